@@ -1,0 +1,103 @@
+// A patcher of 10,000 boxes and 10,000 cords, each announced to one
+// registered view, then freed: time per run and heap bytes per box (the
+// growth of the heap while the patcher exists, divided by the boxes).
+#include "kernel/vek.h"
+#include "kernel/data/dictionary.h"
+#include "patcher/vekpatcher.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+namespace {
+
+constexpr long kBoxes = 10000;
+
+vekclass *s_view, *s_box;
+long s_notes;
+
+struct bench_box {
+    _jbox box;
+};
+
+void view_note(void *, symbol *, long, atom *) { s_notes++; }
+
+void *box_new(symbol *, long argc, atom *argv)
+{
+    bench_box *x = (bench_box *)object_alloc(s_box);
+    if (jbox_new(&x->box, BOXFLAG_DRAWFIRSTIN, argc, argv) != VEK_ERR_NONE) {
+        object_free(x);
+        return nullptr;
+    }
+    x->box.b_object = (object *)x;
+    outlet_new(x, nullptr);
+    jbox_ready(&x->box);
+    return x;
+}
+
+void box_free(bench_box *x) { jbox_free(&x->box); }
+void box_anything(bench_box *, symbol *, long, atom *) {}
+
+void setup()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    vek_core_init(VEK_TARGET_EDITOR);
+    s_view = class_new("benchview", nullptr, nullptr, sizeof(object) + 8, nullptr, ATOM_NOTHING, 0);
+    for (const char *m : {"boxnotify", "linenotify", "patchernotify"})
+        class_addmethod(s_view, (method)view_note, m, ATOM_GIMME, 0);
+    class_register(gensym("nobox"), s_view);
+    s_box = class_new("benchbox", (method)box_new, (method)box_free, sizeof(bench_box), nullptr, ATOM_GIMME, 0);
+    class_setflags(s_box, CLASS_FLAG_BOX);
+    jbox_initclass(s_box, 0);
+    class_addmethod(s_box, (method)box_anything, "anything", ATOM_GIMME, 0);
+    class_register(gensym("box"), s_box);
+}
+
+size_t heap_in_use() { return mallinfo2().uordblks; }
+
+void BM_PatcherBuildNotifyFree(benchmark::State &state)
+{
+    setup();
+    double bytes_per_box = 0, boxes_only = 0;
+    for (auto _ : state) {
+        size_t before = heap_in_use();
+        _jpatcher *p = (_jpatcher *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
+        void *view = object_alloc(s_view);
+        jpatcher_linkview(p, view);
+        std::vector<_jbox *> boxes;
+        boxes.reserve(kBoxes);
+        _dictionary *d = dictionary_new();
+        dictionary_appendsym(d, gensym("vekclass"), gensym("benchbox"));
+        for (long i = 0; i < kBoxes; i++) {
+            atom r[4];
+            atom_setfloat(r, (double)(i % 100) * 60), atom_setfloat(r + 1, (double)(i / 100) * 40);
+            atom_setfloat(r + 2, 50), atom_setfloat(r + 3, 20);
+            dictionary_appendatoms(d, gensym("patching_rect"), 4, r);
+            atom a, res;
+            atom_setobj(&a, d);
+            jpatcher_newobject(p, gensym("newobject"), 1, &a, &res);
+            boxes.push_back((_jbox *)atom_getobj(&res));
+        }
+        object_free(d);
+        boxes_only = (double)(heap_in_use() - before) / kBoxes;
+        for (long i = 0; i < kBoxes; i++)
+            jpatcher_doconnectobj(p, boxes[i], 0, boxes[(i + 1) % kBoxes], 0);
+        bytes_per_box = (double)(heap_in_use() - before) / kBoxes;
+        jpatcher_unlinkview(p, view);
+        object_free(view);
+        object_free(p);
+        benchmark::DoNotOptimize(s_notes);
+    }
+    state.counters["bytes_per_box"] = bytes_per_box;
+    state.counters["box_bytes_without_cords"] = boxes_only;
+    state.counters["notifications"] = (double)s_notes / (double)state.iterations();
+    s_notes = 0;
+}
+
+BENCHMARK(BM_PatcherBuildNotifyFree)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,966 @@
+/* Attribute records: the classes "attr", "attr_offset" and
+ * "attr_offset_array", their standard accessors and filters, the messages
+ * every attribute answers, class attributes, their settings (attribute-of-
+ * attribute values) and sticky settings.
+ *
+ * An attribute either keeps its own value (offset -1) or reads and writes a
+ * field of the object at a byte offset, laid out by its type. A null getter
+ * or setter means the standard accessor for that layout, so "getmethod"
+ * always answers a callable function and "setmethod" with null restores it.
+ * Settings are standalone attributes owned by the record they describe. */
+#include "kernel/attr_private.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+using namespace vekattr;
+
+vekclass *s_class_attr, *s_class_offset, *s_class_array;
+std::mutex s_own_mutex;   /* guards the own values of standalone attributes */
+
+struct filterrec {
+    long clip, usemin, usemax;
+    double min, max, scale;
+    method proc;            /* (object, attribute, count, atoms) -> error code */
+};
+
+typedef t_vek_err (*filter_fn)(void *o, void *attr, long argc, atom *argv);
+
+symbol *type_or_atom(symbol *type)
+{
+    return type && type->name[0] ? type : VEK_SYM("atom");
+}
+
+long layout_of(symbol *type)
+{
+    if (type == VEK_SYM("char"))
+        return FT_CHAR;
+    if (type == VEK_SYM("long") || type == VEK_SYM("atom_long"))
+        return FT_LONG;
+    if (type == VEK_SYM("float32"))
+        return FT_FLOAT32;
+    if (type == VEK_SYM("float64") || type == VEK_SYM("atom_float"))
+        return FT_FLOAT64;
+    if (type == VEK_SYM("symbol"))
+        return FT_SYM;
+    if (type == VEK_SYM("object"))
+        return FT_OBJ;
+    return FT_ATOM;
+}
+
+long layout_size(long kind)
+{
+    switch (kind) {
+    case FT_CHAR: return 1;
+    case FT_FLOAT32: return (long)sizeof(float);
+    case FT_ATOM: return (long)sizeof(atom);
+    default: return 8;
+    }
+}
+
+/* Truncates toward zero; values past the range of a long saturate, NaN is 0. */
+t_atom_long double_to_long(double d)
+{
+    if (!(d == d))
+        return 0;
+    if (d >= 9223372036854775807.0)
+        return INT64_MAX;
+    if (d <= -9223372036854775808.0)
+        return INT64_MIN;
+    return (t_atom_long)d;
+}
+
+t_atom_long as_long(const atom *a)
+{
+    if (a->a_type == ATOM_LONG)
+        return a->a_w.w_long;
+    if (a->a_type == ATOM_FLOAT)
+        return double_to_long(a->a_w.w_float);
+    return 0;
+}
+
+double as_double(const atom *a)
+{
+    if (a->a_type == ATOM_FLOAT)
+        return a->a_w.w_float;
+    if (a->a_type == ATOM_LONG)
+        return (double)a->a_w.w_long;
+    return 0.0;
+}
+
+void read_field(long kind, const char *p, atom *out)
+{
+    switch (kind) {
+    case FT_CHAR:
+        out->a_type = ATOM_LONG;
+        out->a_w.w_long = *(const unsigned char *)p;
+        break;
+    case FT_LONG:
+        out->a_type = ATOM_LONG;
+        std::memcpy(&out->a_w.w_long, p, sizeof(t_atom_long));
+        break;
+    case FT_FLOAT32: {
+        float f;
+        std::memcpy(&f, p, sizeof f);
+        out->a_type = ATOM_FLOAT;
+        out->a_w.w_float = f;
+        break;
+    }
+    case FT_FLOAT64:
+        out->a_type = ATOM_FLOAT;
+        std::memcpy(&out->a_w.w_float, p, sizeof(double));
+        break;
+    case FT_SYM: {
+        symbol *s;
+        std::memcpy(&s, p, sizeof s);
+        out->a_type = ATOM_SYM;
+        out->a_w.w_sym = s ? s : vek_sym_empty();
+        break;
+    }
+    case FT_OBJ:
+        out->a_type = ATOM_OBJ;
+        std::memcpy(&out->a_w.w_obj, p, sizeof(object *));
+        break;
+    default:
+        std::memcpy(out, p, sizeof(atom));
+        break;
+    }
+}
+
+void write_field(long kind, char *p, const atom *in)
+{
+    switch (kind) {
+    case FT_CHAR: {
+        t_atom_long v = as_long(in);
+        *(unsigned char *)p = (unsigned char)(v < 0 ? 0 : v > 255 ? 255 : v);
+        break;
+    }
+    case FT_LONG: {
+        t_atom_long v = as_long(in);
+        std::memcpy(p, &v, sizeof v);
+        break;
+    }
+    case FT_FLOAT32: {
+        float f = (float)as_double(in);
+        std::memcpy(p, &f, sizeof f);
+        break;
+    }
+    case FT_FLOAT64: {
+        double d = as_double(in);
+        std::memcpy(p, &d, sizeof d);
+        break;
+    }
+    case FT_SYM: {
+        symbol *s = in->a_type == ATOM_SYM && in->a_w.w_sym ? in->a_w.w_sym : vek_sym_empty();
+        std::memcpy(p, &s, sizeof s);
+        break;
+    }
+    case FT_OBJ: {
+        object *o = in->a_type == ATOM_OBJ ? in->a_w.w_obj : nullptr;
+        std::memcpy(p, &o, sizeof o);
+        break;
+    }
+    default:
+        std::memcpy(p, in, sizeof(atom));
+        break;
+    }
+}
+
+/* n atoms in the caller's places: the given block when it holds them, else a
+ * new one the caller frees. No value is count 0 with the pointer left alone. */
+t_vek_err make_room(long n, long *ac, atom **av)
+{
+    if (n <= 0) {
+        *ac = 0;
+        return VEK_ERR_NONE;
+    }
+    if (!(*av && *ac >= n)) {
+        atom *block = (atom *)sysmem_newptr(n * (long)sizeof(atom));
+        if (!block)
+            return VEK_ERR_OUT_OF_MEMORY;
+        *av = block;
+    }
+    *ac = n;
+    return VEK_ERR_NONE;
+}
+
+long array_count(const _attr *a, const char *base)
+{
+    if (a->sizeoffset < 0)
+        return a->size;
+    long n;
+    std::memcpy(&n, base + a->sizeoffset, sizeof n);
+    return n < 0 ? 0 : n > a->size ? a->size : n;
+}
+
+t_vek_err std_get(void *o, void *attr, long *ac, atom **av)
+{
+    _attr *a = (_attr *)attr;
+    if (!ac || !av)
+        return VEK_ERR_INVALID_PTR;
+    if (a->offset < 0) {
+        std::lock_guard<std::mutex> lock(s_own_mutex);
+        t_vek_err err = make_room(a->ownc, ac, av);
+        if (err == VEK_ERR_NONE && a->ownc)
+            std::memcpy(*av, a->ownv, a->ownc * sizeof(atom));
+        return err;
+    }
+    if (!o)
+        return VEK_ERR_GENERIC;
+    const char *base = (const char *)o;
+    long kind = a->fieldtype & FT_KIND;
+    long n = (a->fieldtype & FT_ARRAY) ? array_count(a, base) : 1;
+    t_vek_err err = make_room(n, ac, av);
+    if (err != VEK_ERR_NONE)
+        return err;
+    long step = layout_size(kind);
+    for (long i = 0; i < n; i++)
+        read_field(kind, base + a->offset + i * step, *av + i);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err std_set(void *o, void *attr, long ac, atom *av)
+{
+    _attr *a = (_attr *)attr;
+    if (ac < 0 || (ac && !av))
+        return VEK_ERR_INVALID_PTR;
+    if (a->offset < 0) {
+        atom *copy = nullptr;
+        if (ac) {
+            copy = (atom *)sysmem_newptr(ac * (long)sizeof(atom));
+            if (!copy)
+                return VEK_ERR_OUT_OF_MEMORY;
+            std::memcpy(copy, av, ac * sizeof(atom));
+        }
+        atom *old;
+        {
+            std::lock_guard<std::mutex> lock(s_own_mutex);
+            old = a->ownv;
+            a->ownv = copy;
+            a->ownc = ac;
+        }
+        sysmem_freeptr(old);
+        return VEK_ERR_NONE;
+    }
+    if (!o)
+        return VEK_ERR_GENERIC;
+    char *base = (char *)o;
+    long kind = a->fieldtype & FT_KIND;
+    if (!(a->fieldtype & FT_ARRAY)) {
+        if (ac < 1)
+            return VEK_ERR_GENERIC;
+        write_field(kind, base + a->offset, av);
+        return VEK_ERR_NONE;
+    }
+    long n = ac < a->size ? ac : a->size;
+    long step = layout_size(kind);
+    for (long i = 0; i < n; i++)
+        write_field(kind, base + a->offset + i * step, av + i);
+    if (a->sizeoffset >= 0)
+        std::memcpy(base + a->sizeoffset, &n, sizeof n);
+    return VEK_ERR_NONE;
+}
+
+/* The set filter on atoms the caller lets it change: the procedure first,
+ * then the clip, so a stored value always lies within the declared range. */
+t_vek_err filter_run(void *o, _attr *a, long ac, atom *av)
+{
+    filterrec *f = (filterrec *)a->filterset;
+    if (!f)
+        return VEK_ERR_NONE;
+    if (f->proc) {
+        t_vek_err err = ((filter_fn)f->proc)(o, a, ac, av);
+        if (err != VEK_ERR_NONE)
+            return err;
+    }
+    if (f->clip) {
+        for (long i = 0; i < ac; i++) {
+            if (av[i].a_type != ATOM_LONG && av[i].a_type != ATOM_FLOAT)
+                continue;
+            if (av[i].a_type == ATOM_LONG && f->scale == 1.0) { /* exact for every long */
+                t_atom_long n = av[i].a_w.w_long;
+                if (f->usemin && (double)n < f->min)
+                    n = double_to_long(f->min);
+                if (f->usemax && (double)n > f->max)
+                    n = double_to_long(f->max);
+                av[i].a_w.w_long = n;
+                continue;
+            }
+            double v = as_double(av + i) * f->scale;
+            if (f->usemin && v < f->min)
+                v = f->min;
+            if (f->usemax && v > f->max)
+                v = f->max;
+            if (av[i].a_type == ATOM_LONG)
+                av[i].a_w.w_long = double_to_long(v);
+            else
+                av[i].a_w.w_float = v;
+        }
+    }
+    return VEK_ERR_NONE;
+}
+
+filterrec *filter_enforce(void **slot)
+{
+    if (!*slot) {
+        filterrec *f = (filterrec *)sysmem_newptrclear(sizeof(filterrec));
+        if (f)
+            f->scale = 1.0;
+        *slot = f;
+    }
+    return (filterrec *)*slot;
+}
+
+t_vek_err filter_proc_install(void *attr, bool set, method proc)
+{
+    if (!is_attr(attr))
+        return VEK_ERR_INVALID_PTR;
+    _attr *a = (_attr *)attr;
+    filterrec *f = filter_enforce(set ? &a->filterset : &a->filterget);
+    if (!f)
+        return VEK_ERR_OUT_OF_MEMORY;
+    f->proc = proc;
+    return VEK_ERR_NONE;
+}
+
+void *filter_copy(void *f)
+{
+    if (!f)
+        return nullptr;
+    void *n = sysmem_newptr(sizeof(filterrec));
+    if (n)
+        std::memcpy(n, f, sizeof(filterrec));
+    return n;
+}
+
+/* The messages of attribute records (all direct calls). */
+void *msg_getname(_attr *a) { return a->name; }
+void *msg_gettype(_attr *a) { return a->type; }
+void *msg_getoffset(_attr *a) { return (void *)(t_ptr_int)a->offset; }
+void *msg_get_filterset(_attr *a) { return a->filterset; }
+
+void *msg_getmethod(_attr *a, symbol *which)
+{
+    if (which == VEK_SYM("get"))
+        return a->get ? (void *)a->get : (void *)std_get;
+    if (which == VEK_SYM("set"))
+        return a->set ? (void *)a->set : (void *)std_set;
+    return nullptr;
+}
+
+void *msg_setmethod(_attr *a, symbol *which, method fn)
+{
+    if (which == VEK_SYM("get"))
+        a->get = fn;
+    else if (which == VEK_SYM("set"))
+        a->set = fn;
+    else
+        return (void *)(t_ptr_int)VEK_ERR_GENERIC;
+    return nullptr;
+}
+
+void *msg_get_default(_attr *a, void *o, long *ac, atom **av)
+{
+    return (void *)(t_ptr_int)std_get(o, a, ac, av);
+}
+
+void *msg_set_default(_attr *a, void *o, long ac, atom *av)
+{
+    return (void *)(t_ptr_int)std_set(o, a, ac, av);
+}
+
+void *msg_setname(_attr *a, symbol *name)
+{
+    if (!name)
+        return (void *)(t_ptr_int)VEK_ERR_INVALID_PTR;
+    a->name = name;
+    return nullptr;
+}
+
+void *msg_clone(_attr *a) { return attr_object_clone(a); }
+
+_attr *attr_make(vekclass *const *c, const char *name, symbol *type, long flags, method get, method set)
+{
+    attr_initclasses();
+    if (!name)
+        return nullptr;
+    _attr *a = (_attr *)object_alloc(*c);
+    if (a)
+        attr_object_setup(a, gensym(name), type, flags, get, set);
+    return a;
+}
+
+_attr *attr_from_atoms(const char *name, symbol *type, long flags, long ac, atom *av)
+{
+    _attr *a = attr_make(&s_class_attr, name, type, flags, nullptr, nullptr);
+    if (a && ac > 0)
+        std_set(nullptr, a, ac, av);
+    return a;
+}
+
+_attr *class_attr_named(vekclass *c, const char *attrname)
+{
+    return c && attrname ? attr_find_class(c, gensym(attrname)) : nullptr;
+}
+
+/* Puts a setting made here on a class attribute; the setting goes when it cannot. */
+t_vek_err class_setting_add(vekclass *c, const char *attrname, _attr *setting)
+{
+    _attr *a = class_attr_named(c, attrname);
+    if (!a || !setting) {
+        if (setting)
+            object_free(setting);
+        return a ? VEK_ERR_OUT_OF_MEMORY : VEK_ERR_GENERIC;
+    }
+    setting_put(a, setting, true);
+    return VEK_ERR_NONE;
+}
+
+} // namespace
+
+namespace vekattr {
+
+void append_names(_linklist *order, std::vector<symbol *> &names)
+{
+    if (!order)
+        return;
+    linklist_funall(order, [](void *item, void *arg) {
+        auto &v = *(std::vector<symbol *> *)arg;
+        if (std::find(v.begin(), v.end(), (symbol *)item) == v.end())
+            v.push_back((symbol *)item);
+    }, &names);
+}
+
+std::mutex &make_mutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+t_vek_err symbols_out(const std::vector<symbol *> &v, long *count, symbol ***names)
+{
+    *count = 0;
+    *names = nullptr;
+    if (v.empty())
+        return VEK_ERR_NONE;
+    *names = (symbol **)sysmem_newptr((long)(v.size() * sizeof(symbol *)));
+    if (!*names)
+        return VEK_ERR_OUT_OF_MEMORY;
+    std::memcpy(*names, v.data(), v.size() * sizeof(symbol *));
+    *count = (long)v.size();
+    return VEK_ERR_NONE;
+}
+
+bool is_attr(void *o)
+{
+    return valid(o) && class_method(vek_class_of(o), VEK_SYM("getname")) == (method)msg_getname;
+}
+
+_hashtab *table_enforce(_hashtab **slot, long flags)
+{
+    _hashtab *t = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
+    if (t)
+        return t;
+    _hashtab *n = hashtab_new(kSmallTableSlots);
+    if (!n)
+        return nullptr;
+    hashtab_flags(n, flags);
+    _hashtab *expected = nullptr;
+    if (__atomic_compare_exchange_n(slot, &expected, n, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+        return n;
+    object_free(n);
+    return expected;
+}
+
+_linklist *list_enforce(_linklist **slot, long flags)
+{
+    _linklist *l = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
+    if (l)
+        return l;
+    _linklist *n = linklist_new();
+    if (!n)
+        return nullptr;
+    linklist_flags(n, flags);
+    _linklist *expected = nullptr;
+    if (__atomic_compare_exchange_n(slot, &expected, n, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+        return n;
+    object_free(n);
+    return expected;
+}
+
+void attr_initclasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        symbol *nobox = gensym("nobox");
+        vekclass **slots[] = {&s_class_attr, &s_class_offset, &s_class_array};
+        const char *names[] = {"attr", "attr_offset", "attr_offset_array"};
+        for (int i = 0; i < 3; i++) {
+            vekclass *c = class_new(names[i], nullptr, (method)attr_object_delete, sizeof(_attr), nullptr,
+                                    ATOM_NOTHING, 0);
+            attr_setup_class(c);
+            class_register(nobox, c);
+            *slots[i] = c;
+        }
+    });
+}
+
+_attr *attr_find_class(vekclass *c, symbol *name)
+{
+    for (; c; c = c->c_superclass) {
+        void *a = nullptr;
+        if (c->c_attributes && hashtab_lookup(c->c_attributes, name, &a) == VEK_ERR_NONE && a)
+            return (_attr *)a;
+    }
+    return nullptr;
+}
+
+t_vek_err attr_get(void *o, _attr *a, long *ac, atom **av)
+{
+    attr_getter fn = a->get ? (attr_getter)a->get : std_get;
+    t_vek_err err = fn(o, a, ac, av);
+    filterrec *f = (filterrec *)a->filterget;
+    if (err == VEK_ERR_NONE && f && f->proc && ac && av && *ac > 0)
+        err = ((filter_fn)f->proc)(o, a, *ac, *av);
+    return err;
+}
+
+t_vek_err attr_set(void *o, _attr *a, long ac, const atom *av)
+{
+    attr_setter fn = a->set ? (attr_setter)a->set : std_set;
+    if (!a->filterset || ac <= 0 || !av)
+        return fn(o, a, ac, const_cast<atom *>(av));
+    /* the filter may rewrite the atoms: it works on a copy */
+    atom local[16];
+    atom *copy = ac <= 16 ? local : (atom *)sysmem_newptr(ac * (long)sizeof(atom));
+    if (!copy)
+        return VEK_ERR_OUT_OF_MEMORY;
+    std::memcpy(copy, av, ac * sizeof(atom));
+    t_vek_err err = attr_filterset_wrap_method(o, a, ac, copy, (method)fn);
+    if (copy != local)
+        sysmem_freeptr(copy);
+    return err;
+}
+
+_attr *attr_standalone_new(symbol *name, symbol *type, long flags, long ac, const atom *av)
+{
+    return name ? attr_from_atoms(name->name, type, flags, ac, const_cast<atom *>(av)) : nullptr;
+}
+
+_attr *setting_find(_attr *a, symbol *setting)
+{
+    void *s = nullptr;
+    if (a && setting && a->settings)
+        hashtab_lookup(a->settings, setting, &s);
+    return (_attr *)s;
+}
+
+void setting_put(_attr *a, _attr *setting, bool replace)
+{
+    _hashtab *t = table_enforce(&a->settings, HASHTAB_FLAG_OBJECTS);
+    _linklist *order = list_enforce(&a->settingorder, LINKLIST_FLAG_DATA);
+    if (!t || !order) {
+        object_free(setting);
+        return;
+    }
+    _attr *old = setting_find(a, setting->name);
+    if (old == setting)
+        return;
+    if (old && !replace) {
+        object_free(setting);
+        return;
+    }
+    hashtab_store(t, setting->name, setting);
+    if (!old)
+        linklist_append(order, setting->name);
+}
+
+t_vek_err setting_setvalue(_attr *holder, symbol *setting, symbol *type, long ac, const atom *av)
+{
+    if (_attr *s = setting_find(holder, setting))
+        return attr_set(nullptr, s, ac, av);
+    _attr *s = attr_standalone_new(setting, type, 0, ac, av);
+    if (!s)
+        return VEK_ERR_OUT_OF_MEMORY;
+    setting_put(holder, s, true);
+    return VEK_ERR_NONE;
+}
+
+void sticky_apply(_hashtab *sticky, _attr *a)
+{
+    if (!sticky || hashtab_getsize(sticky) == 0)
+        return;
+    long n = 0;
+    symbol **keys = nullptr;
+    hashtab_getkeys(sticky, &n, &keys);
+    for (long i = 0; i < n; i++) {
+        void *value = nullptr;
+        if (setting_find(a, keys[i]) || hashtab_lookup(sticky, keys[i], &value) != VEK_ERR_NONE)
+            continue;
+        void *copy = object_clone(value);
+        if (is_attr(copy))
+            setting_put(a, (_attr *)copy, false);
+        else if (copy)
+            object_free(copy);
+    }
+    sysmem_freeptr(keys);
+}
+
+t_vek_err sticky_store(_hashtab **slot, symbol *name, object *value)
+{
+    _hashtab *t = table_enforce(slot, HASHTAB_FLAG_OBJECTS);
+    if (!t)
+        return VEK_ERR_OUT_OF_MEMORY;
+    if (is_attr(value))
+        ((_attr *)value)->name = name; /* copies are filed under their own name */
+    void *old = nullptr;
+    if (hashtab_lookup(t, name, &old) == VEK_ERR_NONE && old == value)
+        return VEK_ERR_NONE;
+    return hashtab_store(t, name, value);
+}
+
+t_vek_err sticky_clear(_hashtab *t, symbol *name)
+{
+    if (!t || hashtab_getsize(t) == 0)
+        return VEK_ERR_GENERIC;
+    if (!name || name == VEK_SYM("all")) {
+        hashtab_clear(t);
+        return VEK_ERR_NONE;
+    }
+    return hashtab_delete(t, name) == VEK_ERR_NONE ? VEK_ERR_NONE : VEK_ERR_GENERIC;
+}
+
+_hashtab **sticky_table(symbol *kind, _hashtab **attrs, _hashtab **methods)
+{
+    if (kind == VEK_SYM("sticky_attr"))
+        return attrs;
+    if (kind == VEK_SYM("sticky_method"))
+        return methods;
+    return nullptr;
+}
+
+} // namespace vekattr
+
+VEK_BEGIN_C
+
+void attr_initclass(void) { attr_initclasses(); }
+
+void attr_setup_class(vekclass *c)
+{
+    if (!c)
+        return;
+    struct { method fn; const char *name; } msgs[] = {
+        {(method)msg_getname, "getname"},         {(method)msg_gettype, "gettype"},
+        {(method)msg_getoffset, "getoffset"},     {(method)msg_getmethod, "getmethod"},
+        {(method)msg_setmethod, "setmethod"},     {(method)msg_get_default, "get_default"},
+        {(method)msg_set_default, "set_default"}, {(method)msg_get_filterset, "get_filterset"},
+        {(method)msg_setname, "setname"},         {(method)msg_clone, "object_clone"},
+    };
+    for (auto &m : msgs)
+        class_addmethod(c, m.fn, m.name, ATOM_CANT, 0);
+}
+
+t_vek_err attr_object_setup(_attr *a, symbol *name, symbol *type, long flags, method get, method set)
+{
+    if (!a || !name)
+        return VEK_ERR_INVALID_PTR;
+    a->name = name;
+    a->type = type_or_atom(type);
+    a->flags = flags;
+    a->get = get;
+    a->set = set;
+    a->offset = -1;
+    a->size = 1;
+    a->sizeoffset = -1;
+    a->fieldtype = layout_of(a->type);
+    return VEK_ERR_NONE;
+}
+
+void attr_object_delete(_attr *a)
+{
+    if (!a)
+        return;
+    sysmem_freeptr(a->ownv);
+    sysmem_freeptr(a->filterget);
+    sysmem_freeptr(a->filterset);
+    if (a->settings)
+        object_free(a->settings);
+    if (a->settingorder)
+        object_free(a->settingorder);
+    a->ownv = nullptr;
+    a->ownc = 0;
+    a->filterget = a->filterset = nullptr;
+    a->settings = nullptr;
+    a->settingorder = nullptr;
+}
+
+_attr *attr_object_clone(_attr *a)
+{
+    if (!valid(a))
+        return nullptr;
+    _attr *n = (_attr *)object_alloc(vek_class_of(a));
+    if (!n)
+        return nullptr;
+    attr_object_setup(n, a->name, a->type, a->flags, a->get, a->set);
+    n->offset = a->offset;
+    n->size = a->size;
+    n->sizeoffset = a->sizeoffset;
+    n->fieldtype = a->fieldtype;
+    n->filterget = filter_copy(a->filterget);
+    n->filterset = filter_copy(a->filterset);
+    if (a->offset < 0) {
+        long ac = 0;
+        atom *av = nullptr;
+        if (std_get(nullptr, a, &ac, &av) == VEK_ERR_NONE && ac) {
+            n->ownc = ac;
+            n->ownv = av;
+        }
+    }
+    if (a->settingorder) {
+        std::vector<symbol *> names;
+        append_names(a->settingorder, names);
+        for (symbol *s : names)
+            if (_attr *copy = attr_object_clone(setting_find(a, s)))
+                setting_put(n, copy, true);
+    }
+    return n;
+}
+
+symbol *attr_getname(void *attr) { return is_attr(attr) ? ((_attr *)attr)->name : nullptr; }
+symbol *attr_gettype(void *attr) { return is_attr(attr) ? ((_attr *)attr)->type : nullptr; }
+long attr_getflags(void *attr) { return is_attr(attr) ? ((_attr *)attr)->flags : 0; }
+
+_attr *attribute_new(const char *name, symbol *type, long flags, method get, method set)
+{
+    return attr_make(&s_class_attr, name, type, flags, get, set);
+}
+
+_attr *attribute_new_atoms(const char *name, symbol *type, long flags, long ac, const atom *av)
+{
+    return attr_from_atoms(name, type, flags, av ? ac : 0, const_cast<atom *>(av));
+}
+
+_attr *attribute_new_sym(const char *name, symbol *type, long flags, symbol *value)
+{
+    atom a;
+    a.a_type = ATOM_SYM;
+    a.a_w.w_sym = value ? value : vek_sym_empty();
+    return attr_from_atoms(name, type, flags, 1, &a);
+}
+
+_attr *attribute_new_long(const char *name, symbol *type, long flags, t_atom_long value)
+{
+    atom a;
+    a.a_type = ATOM_LONG;
+    a.a_w.w_long = value;
+    return attr_from_atoms(name, type, flags, 1, &a);
+}
+
+_attr *attribute_new_format(const char *name, symbol *type, long flags, const char *fmt, ...)
+{
+    madeatoms m;
+    va_list args;
+    va_start(args, fmt);
+    m.format(fmt, args);
+    va_end(args);
+    return attr_from_atoms(name, type, flags, m.err == VEK_ERR_NONE ? m.ac : 0, m.av);
+}
+
+_attr *attribute_new_parse(const char *name, symbol *type, long flags, const char *text)
+{
+    madeatoms m;
+    m.parse(text);
+    return attr_from_atoms(name, type, flags, m.ac, m.av);
+}
+
+_attr *attr_offset_new(const char *name, symbol *type, long flags, method get, method set, long offset)
+{
+    _attr *a = attr_make(&s_class_offset, name, type, flags, get, set);
+    if (a)
+        a->offset = offset < 0 ? 0 : offset;
+    return a;
+}
+
+_attr *attr_offset_array_new(const char *name, symbol *type, long size, long flags, method get, method set,
+                             long sizeoffset, long offset)
+{
+    _attr *a = attr_make(&s_class_array, name, type, flags, get, set);
+    if (a) {
+        a->offset = offset < 0 ? 0 : offset;
+        a->size = size < 0 ? 0 : size;
+        a->sizeoffset = sizeoffset;
+        a->fieldtype |= FT_ARRAY;
+    }
+    return a;
+}
+
+t_vek_err attr_addfilter_clip_scale(void *attr, double scale, long usemin, long usemax, double min, double max)
+{
+    if (!is_attr(attr))
+        return VEK_ERR_INVALID_PTR;
+    filterrec *f = filter_enforce(&((_attr *)attr)->filterset);
+    if (!f)
+        return VEK_ERR_OUT_OF_MEMORY;
+    f->clip = 1;
+    f->scale = scale;
+    f->usemin = usemin;
+    f->usemax = usemax;
+    f->min = min;
+    f->max = max;
+    return VEK_ERR_NONE;
+}
+
+t_vek_err attr_addfilter_clip(void *attr, long usemin, long usemax, double min, double max)
+{
+    return attr_addfilter_clip_scale(attr, 1.0, usemin, usemax, min, max);
+}
+
+t_vek_err attr_addfilterset_proc(void *attr, method proc) { return filter_proc_install(attr, true, proc); }
+t_vek_err attr_addfilterget_proc(void *attr, method proc) { return filter_proc_install(attr, false, proc); }
+
+t_vek_err attr_filterset_wrap_method(void *o, void *attr, long argc, atom *argv, method setter)
+{
+    if (!is_attr(attr))
+        return VEK_ERR_INVALID_PTR;
+    _attr *a = (_attr *)attr;
+    t_vek_err err = filter_run(o, a, argc, argv);
+    if (err != VEK_ERR_NONE)
+        return err;
+    attr_setter fn = setter ? (attr_setter)setter : std_set;
+    return fn(o, a, argc, argv);
+}
+
+/* Class attributes. */
+
+t_vek_err class_addattr(vekclass *c, void *attr)
+{
+    if (!c || !is_attr(attr))
+        return VEK_ERR_INVALID_PTR;
+    _attr *a = (_attr *)attr;
+    _hashtab *t = table_enforce(&c->c_attributes, HASHTAB_FLAG_OBJECTS);
+    _linklist *order = list_enforce(&c->c_attrorder, LINKLIST_FLAG_DATA);
+    if (!t || !order)
+        return VEK_ERR_OUT_OF_MEMORY;
+    void *old = nullptr;
+    bool existed = hashtab_lookup(t, a->name, &old) == VEK_ERR_NONE;
+    if (old == a)
+        return VEK_ERR_NONE;
+    hashtab_store(t, a->name, a);
+    if (!existed)
+        linklist_append(order, a->name);
+    sticky_apply(c->c_sticky_attr, a);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err class_deleteattr(vekclass *c, symbol *name)
+{
+    if (!c || !name)
+        return VEK_ERR_INVALID_PTR;
+    if (!c->c_attributes || hashtab_delete(c->c_attributes, name) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    if (c->c_attrorder)
+        linklist_chuckobject(c->c_attrorder, name);
+    return VEK_ERR_NONE;
+}
+
+void *class_attr_get(vekclass *c, symbol *name)
+{
+    return c && name ? attr_find_class(c, name) : nullptr;
+}
+
+t_vek_err class_attr_getnames(vekclass *c, long *count, symbol ***names)
+{
+    if (!c || !count || !names)
+        return VEK_ERR_INVALID_PTR;
+    std::vector<symbol *> v;
+    for (vekclass *k = c; k; k = k->c_superclass)
+        append_names(k->c_attrorder, v);
+    return symbols_out(v, count, names);
+}
+
+t_vek_err class_attr_addattr(vekclass *c, const char *attrname, void *setting)
+{
+    if (!c || !attrname || !is_attr(setting))
+        return VEK_ERR_INVALID_PTR;
+    _attr *a = class_attr_named(c, attrname);
+    if (!a)
+        return VEK_ERR_GENERIC;
+    setting_put(a, (_attr *)setting, true);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err class_attr_addattr_atoms(vekclass *c, const char *attrname, const char *setting, symbol *type, long flags,
+                                   long ac, const atom *av)
+{
+    if (!c || !attrname || !setting)
+        return VEK_ERR_INVALID_PTR;
+    return class_setting_add(c, attrname, attribute_new_atoms(setting, type, flags, ac, av));
+}
+
+t_vek_err class_attr_addattr_parse(vekclass *c, const char *attrname, const char *setting, symbol *type, long flags,
+                                   const char *text)
+{
+    if (!c || !attrname || !setting)
+        return VEK_ERR_INVALID_PTR;
+    return class_setting_add(c, attrname, attribute_new_parse(setting, type, flags, text));
+}
+
+t_vek_err class_attr_addattr_format(vekclass *c, const char *attrname, const char *setting, symbol *type, long flags,
+                                    const char *fmt, ...)
+{
+    if (!c || !attrname || !setting)
+        return VEK_ERR_INVALID_PTR;
+    madeatoms m;
+    va_list args;
+    va_start(args, fmt);
+    m.format(fmt, args);
+    va_end(args);
+    if (m.err != VEK_ERR_NONE)
+        return m.err;
+    return class_setting_add(c, attrname, attribute_new_atoms(setting, type, flags, m.ac, m.av));
+}
+
+void *class_attr_attr_get(vekclass *c, symbol *attrname, symbol *setting)
+{
+    return setting_find(c && attrname ? attr_find_class(c, attrname) : nullptr, setting);
+}
+
+t_vek_err class_attr_attr_getvalueof(vekclass *c, symbol *attrname, symbol *setting, long *ac, atom **av)
+{
+    if (!ac || !av)
+        return VEK_ERR_INVALID_PTR;
+    _attr *s = (_attr *)class_attr_attr_get(c, attrname, setting);
+    return s ? attr_get(nullptr, s, ac, av) : (t_vek_err)VEK_ERR_GENERIC;
+}
+
+t_vek_err class_attr_attr_setvalueof(vekclass *c, symbol *attrname, symbol *setting, long ac, const atom *av)
+{
+    if (!c || !attrname || !setting)
+        return VEK_ERR_INVALID_PTR;
+    _attr *a = attr_find_class(c, attrname);
+    if (!a)
+        return VEK_ERR_GENERIC;
+    return setting_setvalue(a, setting, nullptr, ac, av);
+}
+
+t_vek_err class_sticky(vekclass *c, symbol *kind, symbol *name, object *value)
+{
+    if (!c || !kind || !name || !value)
+        return VEK_ERR_INVALID_PTR;
+    _hashtab **slot = sticky_table(kind, &c->c_sticky_attr, &c->c_sticky_method);
+    return slot ? sticky_store(slot, name, value) : (t_vek_err)VEK_ERR_GENERIC;
+}
+
+t_vek_err class_sticky_clear(vekclass *c, symbol *kind, symbol *name)
+{
+    if (!c || !kind)
+        return VEK_ERR_INVALID_PTR;
+    _hashtab **slot = sticky_table(kind, &c->c_sticky_attr, &c->c_sticky_method);
+    return slot ? sticky_clear(*slot, name) : (t_vek_err)VEK_ERR_GENERIC;
+}
+
+VEK_END_C

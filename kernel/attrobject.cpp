@@ -1,0 +1,897 @@
+/* Attributes of one object by name: values through the accessors, typed
+ * forms, instance attributes, instance-level settings, per-instance state
+ * (modified, disabled, invisible, enumeration), the tests the inspector asks,
+ * the attribute lock and the "foo" / "getfoo" messages.
+ *
+ * An instance attribute hides a class attribute of the same name. Every
+ * successful set and every touch marks the attribute modified for this
+ * object and tells its clients "attr_modified" with the attribute record.
+ * Code reaches values regardless of the flags 0x1 and 0x2; only messages
+ * (attr_dispatch) respect them. */
+#include "kernel/attr_private.h"
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vekattr;
+
+constexpr long kRoom = 8;  /* atoms the typed getters offer before a getter must allocate */
+
+std::vector<symbol *> all_names(void *o)
+{
+    std::vector<symbol *> names;
+    for (vekclass *c = vek_class_of(o); c; c = c->c_superclass)
+        append_names(c->c_attrorder, names);
+    if (obexrecord *r = obex_record(o))
+        append_names(r->attrorder, names);
+    return names;
+}
+
+/* The first value of a through its getter, offering local room first. */
+t_vek_err first_atom(void *o, _attr *a, atom *out)
+{
+    if (!a)
+        return VEK_ERR_GENERIC;
+    atom room[kRoom];
+    long ac = kRoom;
+    atom *av = room;
+    t_vek_err err = attr_get(o, a, &ac, &av);
+    if (err == VEK_ERR_NONE && (ac < 1 || !av))
+        err = VEK_ERR_GENERIC;
+    if (err == VEK_ERR_NONE)
+        *out = av[0];
+    if (av != room)
+        sysmem_freeptr(av);
+    return err;
+}
+
+t_vek_err first_value(void *o, symbol *name, atom *out)
+{
+    return first_atom(o, attr_find(o, name), out);
+}
+
+t_vek_err set_one(void *o, symbol *name, const atom &a)
+{
+    return object_attr_setvalueof(o, name, 1, &a);
+}
+
+template <typename T> long get_array(void *o, symbol *name, long max, T *values, T (*conv)(const atom *))
+{
+    long ac = 0;
+    atom *av = nullptr;
+    if (object_attr_getvalueof(o, name, &ac, &av) != VEK_ERR_NONE)
+        return 0;
+    for (long i = 0; i < ac && i < max && values; i++)
+        values[i] = conv(av + i);
+    sysmem_freeptr(av);
+    return ac;
+}
+
+template <typename T> t_vek_err set_array(void *o, symbol *name, long count, const T *values, void (*conv)(atom *, T))
+{
+    if (count < 0 || (count && !values))
+        return VEK_ERR_INVALID_PTR;
+    atom local[16] = {};
+    atom *av = count <= 16 ? local : (atom *)sysmem_newptr(count * (long)sizeof(atom));
+    if (!av)
+        return VEK_ERR_OUT_OF_MEMORY;
+    for (long i = 0; i < count; i++)
+        conv(av + i, values[i]);
+    t_vek_err err = object_attr_setvalueof(o, name, count, av);
+    if (av != local)
+        sysmem_freeptr(av);
+    return err;
+}
+
+t_atom_long conv_long(const atom *a) { return atom_getlong(a); }
+double conv_double(const atom *a) { return atom_getfloat(a); }
+unsigned char conv_char(const atom *a) { return (unsigned char)atom_getcharfix(a); }
+void put_long(atom *a, t_atom_long v) { a->a_type = ATOM_LONG; a->a_w.w_long = v; }
+void put_double(atom *a, double v) { a->a_type = ATOM_FLOAT; a->a_w.w_float = v; }
+void put_char(atom *a, unsigned char v) { a->a_type = ATOM_LONG; a->a_w.w_long = v; }
+
+/* Where instance-level settings of an attribute live: an instance attribute
+ * carries them itself, a class attribute gets a holder in the object's state. */
+_attr *settings_holder(void *o, _attr *a, bool create)
+{
+    if (attr_find_instance(o, a->name) == a)
+        return a;
+    attrstate *st = attrstate_get(o, a->name, create);
+    if (!st || !create)
+        return st ? st->settings : nullptr;
+    return made_once([st] { return st->settings; },
+                     [st, a] { return st->settings = attr_standalone_new(a->name, nullptr, 0, 0, nullptr); });
+}
+
+/* The instance-level setting, else the one of the attribute record. */
+_attr *setting_of(void *o, symbol *attrname, symbol *setting)
+{
+    _attr *a = attr_find(o, attrname);
+    if (!a)
+        return nullptr;
+    if (_attr *s = setting_find(settings_holder(o, a, false), setting))
+        return s;
+    return setting_find(a, setting);
+}
+
+t_atom_long setting_long(void *o, symbol *attrname, const char *setting)
+{
+    return object_attr_attr_getlong(o, attrname, gensym(setting));
+}
+
+symbol *setting_sym(void *o, symbol *attrname, const char *setting)
+{
+    atom a;
+    if (first_atom(o, setting_of(o, attrname, gensym(setting)), &a) == VEK_ERR_NONE && a.a_type == ATOM_SYM)
+        return a.a_w.w_sym;
+    return nullptr;
+}
+
+/* A value kept in the store under key, made on first use when asked. */
+template <typename Make> void *store_value(void *o, symbol *key, bool create, Make make)
+{
+    auto find = [o, key]() -> void * {
+        void *v = nullptr;
+        object_obex_lookup(o, key, &v);
+        return v;
+    };
+    if (!create)
+        return find();
+    return made_once(find, [o, key, make]() -> void * {
+        void *v = make();
+        if (v)
+            object_obex_store(o, key, v);
+        return v;
+    });
+}
+
+_hashtab *store_table(void *o, symbol *key, bool create)
+{
+    return (_hashtab *)store_value(o, key, create, [] {
+        _hashtab *t = hashtab_new(kSmallTableSlots);
+        hashtab_flags(t, HASHTAB_FLAG_DATA);
+        return (void *)t;
+    });
+}
+
+t_vek_err remove_instance_attr(void *o, symbol *name, bool free_it)
+{
+    if (!full(o) || !name)
+        return VEK_ERR_INVALID_PTR;
+    _attr *a = attr_find_instance(o, name);
+    if (!a)
+        return VEK_ERR_GENERIC;
+    obexrecord *r = obex_record(o);
+    object_notify(o, VEK_SYM("attr_deleted"), a);
+    if (free_it)
+        hashtab_delete(r->attrs, name);
+    else
+        hashtab_chuckkey(r->attrs, name);
+    if (r->attrorder)
+        linklist_chuckobject(r->attrorder, name);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err add_setting(void *o, const char *attrname, _attr *setting)
+{
+    if (!setting)
+        return VEK_ERR_OUT_OF_MEMORY;
+    t_vek_err err = object_attr_addattr(o, gensym(attrname), setting);
+    if (err != VEK_ERR_NONE)
+        object_free(setting);
+    return err;
+}
+
+/* The recursive mutex behind object_attr_lock. */
+struct mutex_object {
+    object ob;
+    systhread_mutex mutex;
+};
+
+void mutex_object_free(mutex_object *x)
+{
+    if (x->mutex)
+        systhread_mutex_free(x->mutex);
+}
+
+mutex_object *attr_lock_get(void *o, bool create)
+{
+    static vekclass *s_class;
+    static std::once_flag once;
+    if (create)
+        std::call_once(once, [] {
+            s_class = class_new("mutex_object", nullptr, (method)mutex_object_free, sizeof(mutex_object), nullptr,
+                                ATOM_NOTHING, 0);
+            class_register(gensym("nobox"), s_class);
+        });
+    return (mutex_object *)store_value(o, VEK_SYM("attr_lock"), create, [] {
+        mutex_object *x = (mutex_object *)object_alloc(s_class);
+        if (x)
+            systhread_mutex_new(&x->mutex, SYSTHREAD_MUTEX_RECURSIVE);
+        return (void *)x;
+    });
+}
+
+} // namespace
+
+namespace vekattr {
+
+obexrecord *obex_record(void *o)
+{
+    return full(o) ? __atomic_load_n(&((object *)o)->o_obex, __ATOMIC_ACQUIRE) : nullptr;
+}
+
+_attr *attr_find_instance(void *o, symbol *name)
+{
+    if (!full(o) || !(flags_get((object *)o) & OBJFLAG_INSTANCEATTRS))
+        return nullptr;
+    obexrecord *r = obex_record(o);
+    void *a = nullptr;
+    if (r && r->attrs)
+        hashtab_lookup(r->attrs, name, &a);
+    return (_attr *)a;
+}
+
+_attr *attr_find(void *o, symbol *name)
+{
+    if (!valid(o) || !name)
+        return nullptr;
+    if (_attr *a = attr_find_instance(o, name))
+        return a;
+    return attr_find_class(vek_class_of(o), name);
+}
+
+attrstate *attrstate_get(void *o, symbol *name, bool create)
+{
+    obexrecord *r = create ? object_obex_enforce(o) : obex_record(o);
+    if (!r)
+        return nullptr;
+    _hashtab *t = create ? table_enforce(&r->attrstate, HASHTAB_FLAG_DATA) : r->attrstate;
+    if (!t)
+        return nullptr;
+    auto find = [t, name]() -> attrstate * {
+        void *st = nullptr;
+        hashtab_lookup(t, name, &st);
+        return (attrstate *)st;
+    };
+    if (!create)
+        return find();
+    return made_once(find, [t, name] {
+        attrstate *n = new attrstate();
+        hashtab_storeflags(t, name, n, HASHTAB_FLAG_DATA);
+        return n;
+    });
+}
+
+void attrstate_free_all(obexrecord *r)
+{
+    if (!r->attrstate)
+        return;
+    hashtab_funall(r->attrstate, [](_hashtab_entry *e, void *) {
+        attrstate *st = (attrstate *)e->value;
+        sysmem_freeptr(st->enumv);
+        if (st->settings)
+            object_free(st->settings);
+        delete st;
+    }, nullptr);
+    object_free(r->attrstate);
+    r->attrstate = nullptr;
+}
+
+void attr_changed(void *o, _attr *a)
+{
+    if (full(o))
+        if (attrstate *st = attrstate_get(o, a->name, true))
+            st->modified = 1;
+    object_notify(o, VEK_SYM("attr_modified"), a);
+}
+
+} // namespace vekattr
+
+VEK_BEGIN_C
+
+void *object_attr_get(void *o, symbol *name) { return attr_find(o, name); }
+
+t_vek_err object_attr_getvalueof(void *o, symbol *name, long *ac, atom **av)
+{
+    _attr *a = attr_find(o, name);
+    if (!a)
+        return VEK_ERR_GENERIC;
+    if (!ac || !av)
+        return VEK_ERR_INVALID_PTR;
+    return attr_get(o, a, ac, av);
+}
+
+t_vek_err object_attr_setvalueof(void *o, symbol *name, long ac, const atom *av)
+{
+    _attr *a = attr_find(o, name);
+    if (!a)
+        return VEK_ERR_GENERIC;
+    t_vek_err err = attr_set(o, a, ac, av);
+    if (err == VEK_ERR_NONE)
+        attr_changed(o, a);
+    return err;
+}
+
+t_vek_err object_attr_setvalueof_imp(void *o, symbol *name, long ac, const atom *av)
+{
+    return object_attr_setvalueof(o, name, ac, av);
+}
+
+t_vek_err object_attr_getvalueof_ext(void *o, symbol *name, long *ac, atom **av)
+{
+    _attr *a = attr_find(o, name);
+    method m = a ? zgetfn(a, VEK_SYM("get_ext")) : nullptr;
+    if (!m)
+        return object_attr_getvalueof(o, name, ac, av);
+    if (!ac || !av)
+        return VEK_ERR_INVALID_PTR;
+    return (t_vek_err)(t_ptr_int)((void *(*)(void *, void *, long *, atom **))m)(a, o, ac, av);
+}
+
+t_vek_err object_attr_setvalueof_ext(void *o, symbol *name, long ac, const atom *av)
+{
+    _attr *a = attr_find(o, name);
+    method m = a ? zgetfn(a, VEK_SYM("set_ext")) : nullptr;
+    if (!m)
+        return object_attr_setvalueof(o, name, ac, av);
+    t_vek_err err = (t_vek_err)(t_ptr_int)((void *(*)(void *, void *, long, const atom *))m)(a, o, ac, av);
+    if (err == VEK_ERR_NONE)
+        attr_changed(o, a);
+    return err;
+}
+
+t_atom_long object_attr_getlong(void *o, symbol *name)
+{
+    atom a;
+    return first_value(o, name, &a) == VEK_ERR_NONE ? atom_getlong(&a) : 0;
+}
+
+char object_attr_getchar(void *o, symbol *name)
+{
+    atom a;
+    return first_value(o, name, &a) == VEK_ERR_NONE ? (char)atom_getlong(&a) : 0;
+}
+
+t_atom_float object_attr_getfloat(void *o, symbol *name)
+{
+    atom a;
+    return first_value(o, name, &a) == VEK_ERR_NONE ? atom_getfloat(&a) : 0.0;
+}
+
+symbol *object_attr_getsym(void *o, symbol *name)
+{
+    atom a;
+    if (first_value(o, name, &a) == VEK_ERR_NONE && a.a_type == ATOM_SYM && a.a_w.w_sym)
+        return a.a_w.w_sym;
+    return vek_sym_empty();
+}
+
+void *object_attr_getobj(void *o, symbol *name)
+{
+    atom a;
+    return first_value(o, name, &a) == VEK_ERR_NONE && a.a_type == ATOM_OBJ ? a.a_w.w_obj : nullptr;
+}
+
+t_vek_err object_attr_setlong(void *o, symbol *name, t_atom_long v)
+{
+    atom a;
+    put_long(&a, v);
+    return set_one(o, name, a);
+}
+
+t_vek_err object_attr_setchar(void *o, symbol *name, char v)
+{
+    atom a;
+    put_char(&a, (unsigned char)v);
+    return set_one(o, name, a);
+}
+
+t_vek_err object_attr_setfloat(void *o, symbol *name, t_atom_float v)
+{
+    atom a;
+    put_double(&a, v);
+    return set_one(o, name, a);
+}
+
+t_vek_err object_attr_setsym(void *o, symbol *name, symbol *v)
+{
+    atom a;
+    a.a_type = ATOM_SYM;
+    a.a_w.w_sym = v ? v : vek_sym_empty();
+    return set_one(o, name, a);
+}
+
+t_vek_err object_attr_setobj(void *o, symbol *name, void *v)
+{
+    atom a;
+    a.a_type = ATOM_OBJ;
+    a.a_w.w_obj = (object *)v;
+    return set_one(o, name, a);
+}
+
+long object_attr_getlong_array(void *o, symbol *name, long max, t_atom_long *values)
+{
+    return get_array(o, name, max, values, conv_long);
+}
+
+t_vek_err object_attr_setlong_array(void *o, symbol *name, long count, const t_atom_long *values)
+{
+    return set_array(o, name, count, values, put_long);
+}
+
+long object_attr_getdouble_array(void *o, symbol *name, long max, double *values)
+{
+    return get_array(o, name, max, values, conv_double);
+}
+
+t_vek_err object_attr_setdouble_array(void *o, symbol *name, long count, const double *values)
+{
+    return set_array(o, name, count, values, put_double);
+}
+
+long object_attr_getchar_array(void *o, symbol *name, long max, unsigned char *values)
+{
+    return get_array(o, name, max, values, conv_char);
+}
+
+t_vek_err object_attr_setchar_array(void *o, symbol *name, long count, const unsigned char *values)
+{
+    return set_array(o, name, count, values, put_char);
+}
+
+t_vek_err object_attr_touch(void *o, symbol *name)
+{
+    _attr *a = attr_find(o, name);
+    if (!a)
+        return VEK_ERR_GENERIC;
+    attr_changed(o, a);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err object_attr_touch_parse(void *o, const char *names)
+{
+    if (!names)
+        return VEK_ERR_INVALID_PTR;
+    t_vek_err result = VEK_ERR_NONE;
+    std::string word;
+    for (const char *p = names;; p++) {
+        if (*p && *p != ' ' && *p != '\t' && *p != '\n') {
+            word += *p;
+            continue;
+        }
+        if (!word.empty() && object_attr_touch(o, gensym(word.c_str())) != VEK_ERR_NONE)
+            result = VEK_ERR_GENERIC;
+        word.clear();
+        if (!*p)
+            break;
+    }
+    return result;
+}
+
+long object_attr_modified(void *o, symbol *name)
+{
+    attrstate *st = name ? attrstate_get(o, name, false) : nullptr;
+    return st ? st->modified : 0;
+}
+
+void object_attr_cleanall(void *o)
+{
+    obexrecord *r = obex_record(o);
+    if (r && r->attrstate)
+        hashtab_funall(r->attrstate, [](_hashtab_entry *e, void *) { ((attrstate *)e->value)->modified = 0; },
+                       nullptr);
+}
+
+t_vek_err object_attr_getnames(void *o, long *count, symbol ***names)
+{
+    if (!valid(o) || !count || !names)
+        return VEK_ERR_INVALID_PTR;
+    return symbols_out(all_names(o), count, names);
+}
+
+/* flag 1 leaves out the attributes of the box part, flag 2 keeps only those of
+ * the "Parameter" category. */
+t_vek_err object_getattrlist(void *o, long flag, _linklist **list)
+{
+    if (!valid(o) || !list)
+        return VEK_ERR_INVALID_PTR;
+    _linklist *l = linklist_new();
+    if (!l)
+        return VEK_ERR_OUT_OF_MEMORY;
+    linklist_flags(l, LINKLIST_FLAG_DATA);
+    for (symbol *s : all_names(o)) {
+        if ((flag & 1) && object_attr_jboxattr(o, s))
+            continue;
+        if ((flag & 2) && setting_sym(o, s, "category") != VEK_SYM("Parameter"))
+            continue;
+        linklist_append(l, s);
+    }
+    *list = l;
+    return VEK_ERR_NONE;
+}
+
+long object_attr_hasdefault(void *o, symbol *name)
+{
+    return setting_of(o, name, VEK_SYM("default")) ? 1 : 0;
+}
+
+void *object_attr_gettarget(void *o, symbol *name)
+{
+    return attr_find(o, name) ? o : nullptr;
+}
+
+t_vek_err object_attr_lock(void *o)
+{
+    if (!full(o))
+        return VEK_ERR_INVALID_PTR;
+    mutex_object *m = attr_lock_get(o, true);
+    if (!m || !m->mutex)
+        return VEK_ERR_OUT_OF_MEMORY;
+    systhread_mutex_lock(m->mutex);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err object_attr_unlock(void *o)
+{
+    mutex_object *m = full(o) ? attr_lock_get(o, false) : nullptr;
+    if (!m || !m->mutex)
+        return VEK_ERR_GENERIC;
+    systhread_mutex_unlock(m->mutex);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err object_attr_method(void *o, symbol *methodname, symbol **attrname, long *get)
+{
+    if (!valid(o) || !methodname || !attrname || !get)
+        return VEK_ERR_INVALID_PTR;
+    if (attr_find(o, methodname)) {
+        *attrname = methodname;
+        *get = 0;
+        return VEK_ERR_NONE;
+    }
+    const char *t = methodname->name;
+    if (std::strncmp(t, "get", 3) == 0 && t[3]) {
+        symbol *n = gensym(t + 3);
+        if (attr_find(o, n)) {
+            *attrname = n;
+            *get = 1;
+            return VEK_ERR_NONE;
+        }
+    }
+    return VEK_ERR_GENERIC;
+}
+
+/* Instance attributes. */
+
+t_vek_err object_addattr(void *o, void *attr)
+{
+    if (!full(o) || !is_attr(attr))
+        return VEK_ERR_INVALID_PTR;
+    _attr *a = (_attr *)attr;
+    obexrecord *r = object_obex_enforce(o);
+    _hashtab *t = r ? table_enforce(&r->attrs, HASHTAB_FLAG_OBJECTS) : nullptr;
+    _linklist *order = r ? list_enforce(&r->attrorder, LINKLIST_FLAG_DATA) : nullptr;
+    if (!t || !order)
+        return VEK_ERR_OUT_OF_MEMORY;
+    void *old = nullptr;
+    bool existed = hashtab_lookup(t, a->name, &old) == VEK_ERR_NONE;
+    if (old == a)
+        return VEK_ERR_NONE;
+    sticky_apply(r->sticky_attr, a);
+    hashtab_store(t, a->name, a);
+    if (!existed)
+        linklist_append(order, a->name);
+    flags_set((object *)o, OBJFLAG_INSTANCEATTRS);
+    object_notify(o, VEK_SYM("attr_added"), a);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err object_deleteattr(void *o, symbol *name) { return remove_instance_attr(o, name, true); }
+t_vek_err object_chuckattr(void *o, symbol *name) { return remove_instance_attr(o, name, false); }
+
+t_vek_err object_addattr_atoms(void *o, symbol *name, symbol *type, long flags, long ac, const atom *av)
+{
+    if (!full(o) || !name)
+        return VEK_ERR_GENERIC;
+    _attr *a = attr_standalone_new(name, type, flags, av ? ac : 0, av);
+    if (!a)
+        return VEK_ERR_GENERIC;
+    if (object_addattr(o, a) != VEK_ERR_NONE) {
+        object_free(a);
+        return VEK_ERR_GENERIC;
+    }
+    return VEK_ERR_NONE;
+}
+
+t_vek_err object_addattr_format(void *o, const char *name, symbol *type, long flags, const char *fmt, ...)
+{
+    if (!name)
+        return VEK_ERR_INVALID_PTR;
+    madeatoms m;
+    va_list args;
+    va_start(args, fmt);
+    m.format(fmt, args);
+    va_end(args);
+    if (m.err != VEK_ERR_NONE)
+        return m.err;
+    return object_addattr_atoms(o, gensym(name), type, flags, m.ac, m.av);
+}
+
+t_vek_err object_addattr_parse(void *o, const char *name, symbol *type, long flags, const char *text)
+{
+    if (!name)
+        return VEK_ERR_INVALID_PTR;
+    madeatoms m;
+    m.parse(text);
+    return object_addattr_atoms(o, gensym(name), type, flags, m.ac, m.av);
+}
+
+/* Instance-level settings. */
+
+t_vek_err object_attr_addattr(void *o, symbol *attrname, void *setting)
+{
+    if (!full(o) || !attrname || !is_attr(setting))
+        return VEK_ERR_INVALID_PTR;
+    _attr *a = attr_find(o, attrname);
+    _attr *holder = a ? settings_holder(o, a, true) : nullptr;
+    if (!holder)
+        return VEK_ERR_GENERIC;
+    setting_put(holder, (_attr *)setting, true);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err object_attr_addattr_parse(void *o, const char *attrname, const char *setting, symbol *type, long flags,
+                                    const char *text)
+{
+    if (!attrname || !setting)
+        return VEK_ERR_INVALID_PTR;
+    return add_setting(o, attrname, attribute_new_parse(setting, type, flags, text));
+}
+
+t_vek_err object_attr_addattr_atoms(void *o, const char *attrname, const char *setting, symbol *type, long flags,
+                                    long ac, const atom *av)
+{
+    if (!attrname || !setting)
+        return VEK_ERR_INVALID_PTR;
+    return add_setting(o, attrname, attribute_new_atoms(setting, type, flags, ac, av));
+}
+
+void *object_attr_attr_get(void *o, symbol *attrname, symbol *setting)
+{
+    return setting_of(o, attrname, setting);
+}
+
+t_atom_long object_attr_attr_getlong(void *o, symbol *attrname, symbol *setting)
+{
+    atom a;
+    return first_atom(o, setting_of(o, attrname, setting), &a) == VEK_ERR_NONE ? atom_getlong(&a) : 0;
+}
+
+t_vek_err object_attr_attr_getvalueof(void *o, symbol *attrname, symbol *setting, long *ac, atom **av)
+{
+    _attr *s = setting_of(o, attrname, setting);
+    if (!s)
+        return VEK_ERR_GENERIC;
+    if (!ac || !av)
+        return VEK_ERR_INVALID_PTR;
+    return attr_get(o, s, ac, av);
+}
+
+t_vek_err object_attr_attr_setvalueof(void *o, symbol *attrname, symbol *setting, long ac, const atom *av)
+{
+    if (!full(o) || !attrname || !setting)
+        return VEK_ERR_INVALID_PTR;
+    _attr *a = attr_find(o, attrname);
+    _attr *holder = a ? settings_holder(o, a, true) : nullptr;
+    if (!holder)
+        return VEK_ERR_GENERIC;
+    _attr *classlevel = setting_find(a, setting);
+    return setting_setvalue(holder, setting, classlevel ? classlevel->type : nullptr, ac, av);
+}
+
+t_vek_err object_sticky(void *o, symbol *kind, symbol *name, object *value)
+{
+    if (!o || !kind || !name || !value)
+        return VEK_ERR_INVALID_PTR;
+    obexrecord *r = full(o) ? object_obex_enforce(o) : nullptr;
+    _hashtab **slot = r ? sticky_table(kind, &r->sticky_attr, &r->sticky_method) : nullptr;
+    return slot ? sticky_store(slot, name, value) : (t_vek_err)VEK_ERR_GENERIC;
+}
+
+t_vek_err object_sticky_clear(void *o, symbol *kind, symbol *name)
+{
+    if (!o || !kind)
+        return VEK_ERR_INVALID_PTR;
+    obexrecord *r = obex_record(o);
+    _hashtab **slot = r ? sticky_table(kind, &r->sticky_attr, &r->sticky_method) : nullptr;
+    return slot ? sticky_clear(*slot, name) : (t_vek_err)VEK_ERR_GENERIC;
+}
+
+/* Per-instance state. */
+
+t_vek_err object_attr_setdisabled(void *o, symbol *name, long flag)
+{
+    _attr *a = full(o) ? attr_find(o, name) : nullptr;
+    if (!a)
+        return VEK_ERR_GENERIC;
+    _hashtab *t = store_table(o, VEK_SYM("disabledattrs"), true);
+    if (!t)
+        return VEK_ERR_OUT_OF_MEMORY;
+    hashtab_storelong(t, name, flag ? 1 : 0);
+    object_notify(o, VEK_SYM("attr_setdisabled"), a);
+    return VEK_ERR_NONE;
+}
+
+long object_attr_getdisabled(void *o, symbol *name)
+{
+    if (!attr_find(o, name))
+        return 0;
+    t_atom_long v = 0;
+    _hashtab *t = full(o) ? store_table(o, VEK_SYM("disabledattrs"), false) : nullptr;
+    if (t && hashtab_lookuplong(t, name, &v) == VEK_ERR_NONE)
+        return v ? 1 : 0;
+    return setting_long(o, name, "disabled") ? 1 : 0;
+}
+
+long object_attr_disabled(void *o, symbol *name) { return object_attr_getdisabled(o, name); }
+
+t_vek_err object_attr_setinvisible(void *o, symbol *name, long flag)
+{
+    attrstate *st = full(o) && attr_find(o, name) ? attrstate_get(o, name, true) : nullptr;
+    if (!st)
+        return VEK_ERR_GENERIC;
+    st->invisible = flag ? 2 : 1; /* 0: not set for this instance */
+    return VEK_ERR_NONE;
+}
+
+long object_attr_getinvisible(void *o, symbol *name)
+{
+    if (!attr_find(o, name))
+        return 0;
+    attrstate *st = attrstate_get(o, name, false);
+    if (st && st->invisible)
+        return st->invisible == 2;
+    return setting_long(o, name, "invisible") ? 1 : 0;
+}
+
+t_vek_err object_attr_setenumenabled(void *o, symbol *name, long ac, const atom *av)
+{
+    if (ac < 0 || (ac && !av))
+        return VEK_ERR_INVALID_PTR;
+    attrstate *st = full(o) && attr_find(o, name) ? attrstate_get(o, name, true) : nullptr;
+    if (!st)
+        return VEK_ERR_GENERIC;
+    atom *v = ac ? (atom *)sysmem_newptr(ac * (long)sizeof(atom)) : nullptr;
+    if (ac && !v)
+        return VEK_ERR_OUT_OF_MEMORY;
+    for (long i = 0; i < ac; i++)
+        put_long(v + i, atom_getlong(av + i) ? 1 : 0);
+    std::lock_guard<std::mutex> lock(make_mutex());
+    sysmem_freeptr(st->enumv);
+    st->enumv = v;
+    st->enumc = ac;
+    return VEK_ERR_NONE;
+}
+
+t_vek_err object_attr_getenumenabled(void *o, symbol *name, long *ac, atom **av)
+{
+    if (!ac || !av)
+        return VEK_ERR_INVALID_PTR;
+    if (!attr_find(o, name))
+        return VEK_ERR_GENERIC;
+    *ac = 0;
+    *av = nullptr;
+    attrstate *st = attrstate_get(o, name, false);
+    std::unique_lock<std::mutex> lock(make_mutex());
+    if (st && st->enumv) {
+        *av = (atom *)sysmem_newptr(st->enumc * (long)sizeof(atom));
+        if (!*av)
+            return VEK_ERR_OUT_OF_MEMORY;
+        std::memcpy(*av, st->enumv, st->enumc * sizeof(atom));
+        *ac = st->enumc;
+        return VEK_ERR_NONE;
+    }
+    lock.unlock();
+    if (object_attr_attr_getvalueof(o, name, VEK_SYM("enumenabled"), ac, av) != VEK_ERR_NONE) {
+        *ac = 0;
+        *av = nullptr;
+    }
+    return VEK_ERR_NONE;
+}
+
+/* Tests. */
+
+long object_attr_usercanget(void *o, symbol *name)
+{
+    _attr *a = attr_find(o, name);
+    return a && !(a->flags & ATTR_GET_OPAQUE_USER) ? 1 : 0;
+}
+
+long object_attr_usercanset(void *o, symbol *name)
+{
+    _attr *a = attr_find(o, name);
+    return a && !(a->flags & ATTR_SET_OPAQUE_USER) ? 1 : 0;
+}
+
+long object_attr_inspectable(void *o, symbol *name)
+{
+    return object_attr_usercanget(o, name) && !setting_of(o, name, VEK_SYM("alias")) &&
+           !object_attr_getinvisible(o, name) && !setting_long(o, name, "dynamicattr");
+}
+
+long object_attr_frozen(void *o, symbol *name) { return setting_long(o, name, "frozen") ? 1 : 0; }
+long object_attr_unique(void *o, symbol *name) { return setting_long(o, name, "unique") ? 1 : 0; }
+long object_attr_jboxattr(void *o, symbol *name) { return setting_long(o, name, "jboxattr") ? 1 : 0; }
+
+long object_attr_instanceattr(void *o, symbol *name)
+{
+    return attr_find_instance(o, name) || setting_long(o, name, "instanceattr") ? 1 : 0;
+}
+
+long object_attr_numeric(void *o, symbol *name)
+{
+    _attr *a = attr_find(o, name);
+    if (!a || a->size != 1 || (a->fieldtype & FT_ARRAY))
+        return 0;
+    symbol *t = a->type;
+    if (t == VEK_SYM("float32") || t == VEK_SYM("float64") || t == VEK_SYM("atom_float"))
+        return 2;
+    if (t == VEK_SYM("char") || t == VEK_SYM("long") || t == VEK_SYM("atom_long"))
+        return 1;
+    return 0;
+}
+
+long objectlist_attr_isparam(_linklist *list, symbol *name)
+{
+    void *o = list ? linklist_getindex(list, 0) : nullptr;
+    return o && attr_find(o, VEK_SYM("parameter_enable")) &&
+           setting_sym(o, name, "category") == VEK_SYM("Parameter");
+}
+
+long objectlist_params_purgeable(_linklist *list, symbol *name)
+{
+    void *o = list ? linklist_getindex(list, 0) : nullptr;
+    symbol *enable = VEK_SYM("parameter_enable");
+    if (!o || !attr_find(o, name) || !attr_find(o, enable) || object_attr_getlong(o, enable) != 0)
+        return 0;
+    if (name == enable || name == VEK_SYM("parameter_mappable"))
+        return 0;
+    return setting_sym(o, name, "category") == VEK_SYM("Parameter");
+}
+
+VEK_END_C
+
+/* "foo values" sets the attribute foo, "getfoo" sends its value out of the
+ * dumpout outlet as "foo values"; the flags 0x2 and 0x1 close them. */
+t_vek_err attr_dispatch(void *o, symbol *sel, long argc, const atom *argv, bool *handled)
+{
+    *handled = false;
+    symbol *name = nullptr;
+    long get = 0;
+    if (object_attr_method(o, sel, &name, &get) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    _attr *a = attr_find(o, name);
+    if (!get) {
+        if (a->flags & ATTR_SET_OPAQUE)
+            return VEK_ERR_GENERIC;
+        *handled = true;
+        return object_attr_setvalueof(o, name, argc, argv);
+    }
+    if (a->flags & ATTR_GET_OPAQUE)
+        return VEK_ERR_GENERIC;
+    *handled = true;
+    atom room[kRoom];
+    long ac = kRoom;
+    atom *av = room;
+    t_vek_err err = attr_get(o, a, &ac, &av);
+    if (err == VEK_ERR_NONE)
+        object_obex_dumpout(o, name, ac, av);
+    if (av != room)
+        sysmem_freeptr(av);
+    return err;
+}

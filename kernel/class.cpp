@@ -1,0 +1,667 @@
+/* Classes: the class record, its method table, registration in name spaces
+ * and the small-header kernel classes.
+ *
+ * Method entries are allocated one by one and never move, so a pointer from
+ * class_mess stays valid for the life of the class; the table that finds
+ * them is open-addressed on the selector's address and only grows. The hot
+ * selectors (bang, int, float, list, anything, symbol) are cached in the
+ * record and refreshed after every change to the method list. */
+#include "kernel/internal.h"
+
+#include <cstring>
+#include <mutex>
+#include <strings.h>
+
+namespace {
+
+std::recursive_mutex s_namespace_mutex;
+_hashtab *s_namespaces;          /* name space symbol -> hashtab of classes */
+_hashtab *s_filename_properties; /* class file name -> hashtab of properties */
+
+inline size_t sel_hash(const symbol *s)
+{
+    return (size_t)(((uintptr_t)s >> 4) * 0x9E3779B97F4A7C15ull >> 32);
+}
+
+void methodtable_grow(methodtable *t)
+{
+    long cap = t->mask ? (t->mask + 1) * 2 : 16;
+    messlist **slots = (messlist **)sysmem_newptrclear(cap * (long)sizeof(messlist *));
+    for (long i = 0; i < t->count; i++) {
+        size_t h = sel_hash(t->order[i]->m_sym) & (size_t)(cap - 1);
+        while (slots[h])
+            h = (h + 1) & (size_t)(cap - 1);
+        slots[h] = t->order[i];
+    }
+    sysmem_freeptr(t->slots);
+    t->slots = slots;
+    t->mask = cap - 1;
+}
+
+void refresh_hot(vekclass *c)
+{
+    methodtable *t = &c->c_methods;
+    c->c_mbang = methodtable_find(t, gensym("bang"));
+    c->c_mint = methodtable_find(t, gensym("int"));
+    c->c_mfloat = methodtable_find(t, gensym("float"));
+    c->c_mlist = methodtable_find(t, gensym("list"));
+    c->c_manything = methodtable_find(t, gensym("anything"));
+    c->c_msymbol = methodtable_find(t, gensym("symbol"));
+}
+
+void read_types(char *types, long max, va_list args)
+{
+    long i = 0;
+    for (;;) {
+        int t = va_arg(args, int);
+        if (t == ATOM_NOTHING || i >= max)
+            break;
+        types[i++] = (char)t;
+    }
+    types[i] = 0;
+}
+
+vekclass *vekclass_method_class;
+void *method_object_new_imp(messlist *m);
+void method_object_free(object *x);
+
+struct method_object {
+    object ob;
+    messlist *m;
+};
+
+void ensure_method_class()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        vekclass *c = class_new("method", (method)method_object_new_imp, (method)method_object_free,
+                                sizeof(method_object), nullptr, ATOM_CANT, 0);
+        class_register(gensym("nobox"), c);
+        vekclass_method_class = c;
+    });
+}
+
+void *method_object_new_imp(messlist *m)
+{
+    method_object *x = (method_object *)object_alloc(vekclass_method_class);
+    if (x)
+        x->m = m;
+    return x;
+}
+
+void method_object_free(object *) {}
+
+/* Applies the class's sticky method settings to a method just added. */
+void apply_sticky_methods(vekclass *c, symbol *sel)
+{
+    if (!c->c_sticky_method || hashtab_getsize(c->c_sticky_method) == 0)
+        return;
+    object *mo = class_getmethod_object(c, sel);
+    if (!mo)
+        return;
+    long n = 0;
+    symbol **keys = nullptr;
+    hashtab_getkeys(c->c_sticky_method, &n, &keys);
+    for (long i = 0; i < n; i++) {
+        void *setting = nullptr;
+        hashtab_lookup(c->c_sticky_method, keys[i], &setting);
+        if (setting) {
+            void *copy = object_clone(setting);
+            if (copy)
+                object_addattr(mo, copy);
+        }
+    }
+    sysmem_freeptr(keys);
+}
+
+t_vek_err addmethod_types(vekclass *c, method fn, const char *name, const char *types)
+{
+    if (!c || !name)
+        return VEK_ERR_INVALID_PTR;
+    symbol *sel = gensym(name);
+    methodtable_add(&c->c_methods, sel, fn, types);
+    refresh_hot(c);
+    if (c->c_methodobjects) {
+        /* a replaced method keeps its method object, pointing at the same entry */
+    }
+    apply_sticky_methods(c, sel);
+    return VEK_ERR_NONE;
+}
+
+void set_flag(vekclass *c, long flag, long on)
+{
+    if (!c)
+        return;
+    if (on)
+        c->c_flags |= flag;
+    else
+        c->c_flags &= ~flag;
+}
+
+_hashtab *namespace_table(symbol *ns, bool create)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_namespace_mutex);
+    if (!s_namespaces) {
+        if (!create)
+            return nullptr;
+        s_namespaces = hashtab_new(0);
+        hashtab_flags(s_namespaces, HASHTAB_FLAG_REFERENCE);
+    }
+    void *t = nullptr;
+    hashtab_lookup(s_namespaces, ns, &t);
+    if (!t && create) {
+        t = hashtab_new(0);
+        hashtab_flags((_hashtab *)t, HASHTAB_FLAG_REFERENCE);
+        hashtab_store(s_namespaces, ns, t);
+    }
+    return (_hashtab *)t;
+}
+
+} // namespace
+
+messlist *methodtable_find(const methodtable *t, const symbol *sel)
+{
+    if (!t->mask)
+        return nullptr;
+    size_t h = sel_hash(sel) & (size_t)t->mask;
+    for (;;) {
+        messlist *m = t->slots[h];
+        if (!m)
+            return nullptr;
+        if (m->m_sym == sel)
+            return m;
+        h = (h + 1) & (size_t)t->mask;
+    }
+}
+
+messlist *methodtable_add(methodtable *t, symbol *sel, method fn, const char *types)
+{
+    messlist *m = methodtable_find(t, sel);
+    if (!m) {
+        if ((t->count + 1) * 2 > t->mask + 1)
+            methodtable_grow(t);
+        if (t->count == t->capacity) {
+            t->capacity = t->capacity ? t->capacity * 2 : 16;
+            t->order = (messlist **)sysmem_resizeptr(t->order, t->capacity * (long)sizeof(messlist *));
+        }
+        m = (messlist *)sysmem_newptrclear(sizeof(messlist));
+        m->m_sym = sel;
+        t->order[t->count++] = m;
+        size_t h = sel_hash(sel) & (size_t)t->mask;
+        while (t->slots[h])
+            h = (h + 1) & (size_t)t->mask;
+        t->slots[h] = m;
+    }
+    m->m_fun = fn;
+    std::memset(m->m_type, 0, sizeof m->m_type);
+    if (types)
+        std::strncpy(m->m_type, types, VEK_MSG_MAXARG);
+    return m;
+}
+
+void methodtable_destroy(methodtable *t)
+{
+    for (long i = 0; i < t->count; i++)
+        sysmem_freeptr(t->order[i]);
+    sysmem_freeptr(t->order);
+    sysmem_freeptr(t->slots);
+    std::memset(t, 0, sizeof *t);
+}
+
+VEK_BEGIN_C
+
+vekclass *class_new(const char *name, method newfn, method freefn, long size, method menufn, short type, ...)
+{
+    if (!name)
+        return nullptr;
+    vekclass *c = (vekclass *)sysmem_newptrclear(sizeof(vekclass));
+    if (!c)
+        return nullptr;
+    c->c_sym = gensym(name);
+    c->c_head.m_sym = c->c_sym;
+    c->c_filename = c->c_sym;
+    c->c_new = newfn;
+    c->c_free = freefn;
+    c->c_menufun = menufn;
+    c->c_size = size < (long)sizeof(object) ? (long)sizeof(object) : size;
+    c->c_newtypes[0] = (char)type;
+    if (type != ATOM_NOTHING) {
+        va_list args;
+        va_start(args, type);
+        read_types(c->c_newtypes + 1, VEK_NEW_MAXARG, args);
+        va_end(args);
+    }
+    c->c_obexoffset = -1;
+    return c;
+}
+
+t_vek_err class_free(vekclass *c)
+{
+    if (!c)
+        return VEK_ERR_INVALID_PTR;
+    if (c->c_namespace)
+        class_unregister(c->c_namespace, c);
+    methodtable_destroy(&c->c_methods);
+    _hashtab *tables[] = {c->c_attributes, c->c_extra, c->c_sticky_attr, c->c_sticky_method,
+                          c->c_commandtab, c->c_enablertab, c->c_properties, c->c_methodobjects};
+    for (_hashtab *t : tables)
+        if (t)
+            object_free(t);
+    if (c->c_attrorder)
+        object_free(c->c_attrorder);
+    sysmem_freeptr(c);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err class_addmethod(vekclass *c, method fn, const char *name, ...)
+{
+    char types[VEK_MSG_MAXARG + 1];
+    va_list args;
+    va_start(args, name);
+    read_types(types, VEK_MSG_MAXARG, args);
+    va_end(args);
+    return addmethod_types(c, fn, name, types);
+}
+
+t_vek_err class_replacemethod(vekclass *c, method fn, const char *name, ...)
+{
+    char types[VEK_MSG_MAXARG + 1];
+    va_list args;
+    va_start(args, name);
+    read_types(types, VEK_MSG_MAXARG, args);
+    va_end(args);
+    return addmethod_types(c, fn, name, types);
+}
+
+method class_method(vekclass *c, symbol *sel)
+{
+    messlist *m = c ? methodtable_find(&c->c_methods, sel) : nullptr;
+    return m ? m->m_fun : nullptr;
+}
+
+messlist *class_mess(vekclass *c, symbol *sel)
+{
+    return c ? methodtable_find(&c->c_methods, sel) : nullptr;
+}
+
+object *class_getmethod_object(vekclass *c, symbol *sel)
+{
+    messlist *m = class_mess(c, sel);
+    if (!m)
+        return nullptr;
+    _hashtab *extra = class_extra_get(c, 1);
+    void *table = nullptr;
+    symbol *key = gensym("methods");
+    hashtab_lookup(extra, key, &table);
+    if (!table) {
+        table = hashtab_new(0);
+        hashtab_store(extra, key, table);
+    }
+    void *mo = nullptr;
+    hashtab_lookup((_hashtab *)table, sel, &mo);
+    if (!mo) {
+        mo = method_object_new_messlist(m);
+        hashtab_store((_hashtab *)table, sel, mo);
+    }
+    return (object *)mo;
+}
+
+method method_object_getmethod(object *mo)
+{
+    if (!mo || !object_valid(mo) || object_class(mo) != vekclass_method_class)
+        return nullptr;
+    return ((method_object *)mo)->m->m_fun;
+}
+
+object *method_object_new_messlist(messlist *m)
+{
+    ensure_method_class();
+    return (object *)method_object_new_imp(m);
+}
+
+t_vek_err class_alias(vekclass *c, symbol *alias)
+{
+    if (!c || !alias)
+        return VEK_ERR_INVALID_PTR;
+    if (c->c_naliases >= (long)(sizeof c->c_aliases / sizeof c->c_aliases[0]))
+        return VEK_ERR_GENERIC;
+    c->c_aliases[c->c_naliases++] = alias;
+    if (c->c_namespace) {
+        _hashtab *t = namespace_table(c->c_namespace, true);
+        void *old = nullptr;
+        if (hashtab_lookup(t, alias, &old) != 0)
+            hashtab_store(t, alias, c);
+    }
+    return VEK_ERR_NONE;
+}
+
+t_vek_err class_register(symbol *ns, vekclass *c)
+{
+    if (!ns || !c)
+        return VEK_ERR_INVALID_PTR;
+    _hashtab *t = namespace_table(ns, true);
+    void *old = nullptr;
+    if (hashtab_lookup(t, c->c_sym, &old) == 0 && old)
+        return old == c ? VEK_ERR_NONE : VEK_ERR_DUPLICATE;
+    hashtab_store(t, c->c_sym, c);
+    for (long i = 0; i < c->c_naliases; i++)
+        if (hashtab_lookup(t, c->c_aliases[i], &old) != 0)
+            hashtab_store(t, c->c_aliases[i], c);
+    c->c_namespace = ns;
+    c->c_flags |= CLASS_FLAG_REGISTERED;
+    vekcore_class_buildprototype(c);
+    if (ns == gensym("box") && class_method(c, gensym("getvalueof")) && class_method(c, gensym("setvalueof")) &&
+        !class_attr_get(c, gensym("parameter_enable"))) {
+        c->c_flags |= CLASS_FLAG_PARAMETER;
+        vekcore_class_parameter_init(c);
+    }
+    return VEK_ERR_NONE;
+}
+
+t_vek_err class_unregister(symbol *ns, vekclass *c)
+{
+    if (!ns || !c)
+        return VEK_ERR_INVALID_PTR;
+    _hashtab *t = namespace_table(ns, false);
+    if (!t)
+        return VEK_ERR_GENERIC;
+    void *old = nullptr;
+    if (hashtab_lookup(t, c->c_sym, &old) == 0 && old == c)
+        hashtab_chuckkey(t, c->c_sym);
+    for (long i = 0; i < c->c_naliases; i++)
+        if (hashtab_lookup(t, c->c_aliases[i], &old) == 0 && old == c)
+            hashtab_chuckkey(t, c->c_aliases[i]);
+    if (c->c_namespace == ns) {
+        c->c_namespace = nullptr;
+        c->c_flags &= ~CLASS_FLAG_REGISTERED;
+    }
+    return VEK_ERR_NONE;
+}
+
+vekclass *class_findbyname(symbol *ns, symbol *name)
+{
+    if (!ns || !name)
+        return nullptr;
+    _hashtab *t = namespace_table(ns, false);
+    void *c = nullptr;
+    if (t)
+        hashtab_lookup(t, name, &c);
+    return (vekclass *)c;
+}
+
+vekclass *class_findbyname_casefree(symbol *ns, symbol *name)
+{
+    vekclass *c = class_findbyname(ns, name);
+    if (c || !ns || !name)
+        return c;
+    _hashtab *t = namespace_table(ns, false);
+    if (!t)
+        return nullptr;
+    long n = 0;
+    symbol **keys = nullptr;
+    hashtab_getkeys(t, &n, &keys);
+    for (long i = 0; i < n && !c; i++)
+        if (strcasecmp(keys[i]->name, name->name) == 0)
+            c = class_findbyname(ns, keys[i]);
+    sysmem_freeptr(keys);
+    return c;
+}
+
+vekclass *class_getifloaded(symbol *ns, symbol *name)
+{
+    return class_findbyname(ns, name);
+}
+
+_hashtab *class_namespace_fromsym(symbol *ns)
+{
+    return ns ? namespace_table(ns, true) : nullptr;
+}
+
+symbol *class_nameget(vekclass *c) { return c ? c->c_sym : vek_sym_empty(); }
+symbol *class_namespace(vekclass *c) { return c ? c->c_namespace : nullptr; }
+long class_getflags(vekclass *c) { return c ? c->c_flags : 0; }
+void class_setflags(vekclass *c, long flags)
+{
+    if (!c)
+        return;
+    c->c_flags |= flags;
+    if ((flags & CLASS_FLAG_SMALLHEADER) && c->c_size < (long)sizeof(smallobject))
+        c->c_size = sizeof(smallobject);
+}
+void class_clearflags(vekclass *c, long flags) { if (c) c->c_flags &= ~flags; }
+long class_getobjflags(vekclass *c) { return c ? c->c_objflags : 0; }
+void class_setobjflags(vekclass *c, long flags) { if (c) c->c_objflags |= flags; }
+long class_getsize(vekclass *c) { return c ? c->c_size : 0; }
+short class_getpath(vekclass *c) { return c ? c->c_path : 0; }
+void class_setpath(vekclass *c, short path) { if (c) c->c_path = path; }
+
+symbol *class_getproperty(vekclass *c, symbol *key)
+{
+    if (!c || !key || !c->c_properties)
+        return nullptr;
+    symbol *v = nullptr;
+    hashtab_lookupsym(c->c_properties, key, &v);
+    return v;
+}
+
+void class_setproperty(vekclass *c, symbol *key, symbol *value)
+{
+    if (!c || !key)
+        return;
+    if (!c->c_properties) {
+        c->c_properties = hashtab_new(0);
+        hashtab_flags(c->c_properties, HASHTAB_FLAG_DATA);
+    }
+    hashtab_storesym(c->c_properties, key, value);
+}
+
+symbol *classfilename_getproperty(symbol *filename, symbol *property)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_namespace_mutex);
+    if (!s_filename_properties || !filename || !property)
+        return vek_sym_empty();
+    void *t = nullptr;
+    symbol *v = nullptr;
+    if (hashtab_lookup(s_filename_properties, filename, &t) == 0 && t)
+        hashtab_lookupsym((_hashtab *)t, property, &v);
+    return v ? v : vek_sym_empty();
+}
+
+void classfilename_setproperty(symbol *filename, symbol *property, symbol *value)
+{
+    if (!filename || !property)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(s_namespace_mutex);
+    if (!s_filename_properties)
+        s_filename_properties = hashtab_new(0);
+    void *t = nullptr;
+    hashtab_lookup(s_filename_properties, filename, &t);
+    if (!t) {
+        t = hashtab_new(0);
+        hashtab_flags((_hashtab *)t, HASHTAB_FLAG_DATA);
+        hashtab_store(s_filename_properties, filename, t);
+    }
+    hashtab_storesym((_hashtab *)t, property, value);
+}
+
+t_vek_err class_obexoffset_set(vekclass *c, long offset)
+{
+    if (!c)
+        return VEK_ERR_INVALID_PTR;
+    c->c_obexoffset = offset;
+    return VEK_ERR_NONE;
+}
+
+long class_obexoffset_get(vekclass *c) { return c ? c->c_obexoffset : -1; }
+
+void class_setnoinlet(vekclass *c, long flag) { set_flag(c, CLASS_FLAG_NOINLET, flag); }
+
+long class_noinlet(vekclass *c) { return c && (c->c_flags & CLASS_FLAG_NOINLET) ? 1 : 0; }
+long class_is_box(vekclass *c) { return c && (c->c_flags & CLASS_FLAG_BOX) ? 1 : 0; }
+long class_is_ui(vekclass *c) { return c && (c->c_flags & CLASS_FLAG_UI) ? 1 : 0; }
+
+void class_set_ui(vekclass *c, long flag) { set_flag(c, CLASS_FLAG_UI, flag); }
+
+void class_set_multitouch(vekclass *c, long flag) { set_flag(c, CLASS_FLAG_MULTITOUCH, flag); }
+
+long class_is_multitouch(vekclass *c) { return c && (c->c_flags & CLASS_FLAG_MULTITOUCH) ? 1 : 0; }
+
+t_vek_err class_addcommand(vekclass *c, method action, method enabler, method handler, symbol *name)
+{
+    if (!c || !name)
+        return VEK_ERR_INVALID_PTR;
+    if (!c->c_commandtab) {
+        c->c_commandtab = hashtab_new(0);
+        hashtab_flags(c->c_commandtab, HASHTAB_FLAG_DATA);
+        c->c_enablertab = hashtab_new(0);
+        hashtab_flags(c->c_enablertab, HASHTAB_FLAG_DATA);
+    }
+    hashtab_readonly(c->c_commandtab, 0);
+    hashtab_readonly(c->c_enablertab, 0);
+    hashtab_store(c->c_commandtab, name, (void *)action);
+    if (enabler)
+        hashtab_store(c->c_enablertab, name, (void *)enabler);
+    hashtab_readonly(c->c_commandtab, 1);
+    hashtab_readonly(c->c_enablertab, 1);
+    char types[2] = {ATOM_GIMMEBACK, 0};
+    return addmethod_types(c, handler ? handler : action, name->name, types);
+}
+
+t_vek_err class_addtransform(vekclass *c, method fn, symbol *methodname, symbol *enablename, symbol *label, void *)
+{
+    if (!c || !methodname)
+        return VEK_ERR_INVALID_PTR;
+    char types[2] = {ATOM_CANT, 0};
+    addmethod_types(c, fn, methodname->name, types);
+    _hashtab *extra = class_extra_get(c, 1);
+    void *t = nullptr;
+    symbol *key = gensym("transforms");
+    hashtab_lookup(extra, key, &t);
+    if (!t) {
+        t = hashtab_new(0);
+        hashtab_flags((_hashtab *)t, HASHTAB_FLAG_DATA);
+        hashtab_store(extra, key, t);
+    }
+    hashtab_storesym((_hashtab *)t, methodname, label ? label : methodname);
+    if (enablename)
+        class_setproperty(c, gensym((std::string("enable_") + methodname->name).c_str()), enablename);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err finder_symaddclass(symbol *category, symbol *classname, symbol *s)
+{
+    if (!category || !classname)
+        return VEK_ERR_INVALID_PTR;
+    static _hashtab *categories;
+    static std::mutex m;
+    std::lock_guard<std::mutex> lock(m);
+    if (!categories)
+        categories = hashtab_new(0);
+    void *list = nullptr;
+    hashtab_lookup(categories, category, &list);
+    if (!list) {
+        list = linklist_new();
+        linklist_flags((_linklist *)list, LINKLIST_FLAG_DATA);
+        hashtab_store(categories, category, list);
+    }
+    linklist_append_unique((_linklist *)list, s ? s : classname);
+    return VEK_ERR_NONE;
+}
+
+_hashtab *class_extra_get(vekclass *c, long create)
+{
+    if (!c)
+        return nullptr;
+    if (!c->c_extra && create)
+        c->c_extra = hashtab_new(0);
+    return c->c_extra;
+}
+
+void *class_messlist_count(vekclass *c, long *count)
+{
+    if (count)
+        *count = c ? c->c_methods.count : 0;
+    return c ? c->c_methods.order : nullptr;
+}
+
+vekclass *class_superclass(vekclass *c) { return c ? c->c_superclass : nullptr; }
+void class_setsuperclass(vekclass *c, vekclass *super) { if (c) c->c_superclass = super; }
+
+/* Small-header kernel classes. */
+
+vekclass *c_setup(vekclass **pclass, method newfn, method freefn, short size, method menufn, short type, ...)
+{
+    char types[VEK_NEW_MAXARG + 2] = {0};
+    types[0] = (char)type;
+    if (type != ATOM_NOTHING) {
+        va_list args;
+        va_start(args, type);
+        read_types(types + 1, VEK_NEW_MAXARG, args);
+        va_end(args);
+    }
+    vekclass *c = class_new("", newfn, freefn, size, menufn, ATOM_NOTHING, 0);
+    if (c)
+        std::memcpy(c->c_newtypes, types, sizeof types);
+    if (pclass)
+        *pclass = c;
+    return c;
+}
+
+void c_install(vekclass *c, const char *name)
+{
+    if (!c || !name)
+        return;
+    c->c_sym = gensym(name);
+    c->c_head.m_sym = c->c_sym;
+    c->c_filename = c->c_sym;
+    class_register(gensym("nobox"), c);
+}
+
+vekclass *c_new(const char *name, method freefn, long size)
+{
+    vekclass *c = class_new(name, nullptr, freefn, size, nullptr, ATOM_NOTHING, 0);
+    class_setflags(c, CLASS_FLAG_SMALLHEADER);
+    if (c && size >= (long)sizeof(smallobject))
+        c->c_size = size;
+    return c;
+}
+
+void c_addmess(vekclass *c, method fn, const char *name, ...)
+{
+    char types[VEK_MSG_MAXARG + 1];
+    va_list args;
+    va_start(args, name);
+    read_types(types, VEK_MSG_MAXARG, args);
+    va_end(args);
+    addmethod_types(c, fn, name, types);
+}
+
+inlet *c_inlet_new(object *o, object *owner, const char *msg, const char *newmsg)
+{
+    return inlet4(o ? o : owner, owner ? owner : o, msg, newmsg);
+}
+
+outlet *c_outlet_new(object *o, const char *type)
+{
+    return outlet_new(o, type);
+}
+
+void *obj_new(vekclass **pclass, const char *name, method freefn, long size)
+{
+    if (!pclass)
+        return nullptr;
+    if (!*pclass)
+        *pclass = c_new(name, freefn, size);
+    return object_alloc(*pclass);
+}
+
+void *box_obj_new(vekclass **pclass, void (*build)(vekclass **pclass))
+{
+    if (!pclass)
+        return nullptr;
+    if (!*pclass && build)
+        build(pclass);
+    return *pclass ? object_alloc(*pclass) : nullptr;
+}
+
+VEK_END_C

@@ -1,0 +1,405 @@
+/* Kernel start-up and shutdown, the target flags and version word, the
+ * global kernel objects and the patcher-facing queries.
+ *
+ * vek_core_init runs a fixed table of steps in order, each between a
+ * "-> name()" and a "<- name(): ms" trace line. A step may have a kernel
+ * function and a hook filed by a later subsystem under the step's name
+ * (vek_core_sethook); the kernel function runs first, a missing hook is
+ * skipped, and the trace lines are written either way. The target flags
+ * only ever gain bits, and only from vek_core_init. */
+#include "kernel/internal.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::atomic<long> s_targetflags{0};
+std::atomic<long> s_initialized{0};
+std::atomic<short> s_version{0x0864};
+std::atomic<long> s_loading{0};
+
+struct corestate {
+    std::mutex lock;
+    std::vector<std::string> args;
+    std::map<std::string, vek_core_step_fn> hooks;
+};
+
+corestate &core()
+{
+    static corestate *s = new corestate;
+    return *s;
+}
+
+vek_core_step_fn hook_for(const char *step)
+{
+    corestate &s = core();
+    std::lock_guard<std::mutex> guard(s.lock);
+    auto it = s.hooks.find(step);
+    return it == s.hooks.end() ? nullptr : it->second;
+}
+
+void run_step(const char *name, void (*kernel)(void))
+{
+    const char *arg = "";
+    veklogger_log(nullptr, VEKLOG_TRACE, "-> %s(%s)", name, arg);
+    auto start = std::chrono::steady_clock::now();
+    if (kernel)
+        kernel();
+    if (vek_core_step_fn hook = hook_for(name))
+        hook();
+    std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    veklogger_log(nullptr, VEKLOG_TRACE, "<- %s(%s): %0.3f\n", name, arg, elapsed.count());
+}
+
+/* The timer, audio and perform marks are per-thread storage of the thread
+ * layer; what start-up adds is which thread is the main one. */
+void threadkeys_init()
+{
+    systhread_setmainthread();
+}
+
+/* The extension store is made of the kernel's tables, lists and attributes. */
+void obex_init()
+{
+    hashtab_initclass();
+    linklist_initclass();
+    atomarray_initclass();
+    string_initclass();
+    attr_initclass();
+    binbuf_initclass();
+    toolfile_initclass();
+}
+
+/* Names whose bound-object slots the kernel publishes or reads. */
+void globalsymbols_init()
+{
+    static const char *const names[] = {"#N", "#D", "#P", "#B", "##eventnotifier##", "__takeover", "zarvel"};
+    for (const char *name : names)
+        gensym(name);
+}
+
+struct step {
+    const char *name;
+    void (*kernel)(void);
+};
+
+const step kSteps[] = {
+    {"systhread_keys_init", threadkeys_init},
+    {"common_symbols_init", common_symbols_init},
+    {"defer_init", nullptr},
+    {"obex_init", obex_init},
+    {"globalsymbols_init", globalsymbols_init},
+    {"charset_initclass", charset_initclass},
+    {"json_initclass", nullptr},
+    {"msg_stack_init", msg_stack_init},
+    {"fileformat_init", nullptr},
+    {"path_init", nullptr},
+    {"eventcontext_init", eventcontext_init},
+    {"sched_init", nullptr},
+    {"sysqueue_init", nullptr},
+    {"b64_init", b64_init},
+    {"itm_initclass", nullptr},
+    {"sysmidi_initclass", nullptr},
+    {"jmidifile_initclass", jmidifile_initclass},
+    {"proxy_initclass", proxy_initclass},
+    {"qnew_init", qnew_init},
+    {"sched_start", nullptr},
+    {"global_eventnotifier_init", global_eventnotifier_init},
+    {"jpatcher_kernel_syms_init", jpatcher_kernel_syms_init},
+};
+
+/* ---- patcher-facing hooks ---- */
+
+std::atomic<long (*)(void *)> s_ispatcher{nullptr};
+std::atomic<void *(*)(void *, long *, void *)> s_subpatcher{nullptr};
+std::atomic<void *(*)(void *)> s_toppatcher{nullptr};
+std::atomic<void (*)(long (*)(void *, void *), void *)> s_eachdo{nullptr};
+std::atomic<void (*)(void *, double *)> s_getftime{nullptr};
+
+bool has_classname(void *o, const char *name)
+{
+    return o && object_valid(o) && object_classname(o) == gensym(name);
+}
+
+/* ---- placeholder boxes ---- */
+
+struct juibogus {
+    object ob;
+    symbol *realclass; /* the class that could not be made */
+};
+
+vekclass *s_juibogus_class;
+
+void *juibogus_new(symbol *, long argc, atom *argv)
+{
+    juibogus *x = (juibogus *)object_alloc(s_juibogus_class);
+    if (!x)
+        return nullptr;
+    x->realclass = vek_sym_empty();
+    if (_dictionary *d = object_dictionaryarg(argc, argv))
+        attr_dictionary_process(x, d);
+    attr_args_process(x, (short)argc, argv);
+    return x;
+}
+
+/* The object whose inlets and outlets a box shows: the box itself when it
+ * is its own object. */
+object *box_object(void *box)
+{
+    if (!box || !object_valid(box))
+        return nullptr;
+    object *o = vekcore_jbox_get_object((object *)box);
+    return o && object_valid(o) ? o : (object *)box;
+}
+
+/* Runs a change of the box's inlets or outlets inside the box's dynlet
+ * bracket, so the box redraws them once. */
+void box_dynlet(void *box, object *o, void (*grow)(object *o, long index), long index)
+{
+    bool bracket = box != o;
+    if (bracket)
+        if (method m = zgetfn(box, gensym("dynlet_begin")))
+            ((void *(*)(void *))m)(box);
+    grow(o, index);
+    if (bracket)
+        if (method m = zgetfn(box, gensym("dynlet_end")))
+            ((void *(*)(void *))m)(box);
+}
+
+/* outlet_new and proxy_new put the new endpoint leftmost; a placeholder
+ * grows to the right, so the newcomer moves to the end of the list. */
+void grow_outlets(object *o, long index)
+{
+    while (outlet_count(o) <= index) {
+        outlet *x = outlet_new(o, nullptr);
+        if (!x)
+            return;
+        outlet_move(x, outlet_count(o));
+    }
+}
+
+void grow_inlets(object *o, long index)
+{
+    while (inlet_count(o) <= index) {
+        inlet *x = (inlet *)proxy_new(o, inlet_count(o), nullptr);
+        if (!x)
+            return;
+        inlet_move(x, inlet_count(o));
+    }
+}
+
+} // namespace
+
+VEK_BEGIN_C
+
+/* ---- start-up and shutdown ---- */
+
+void vek_core_setargs(int argc, const char *const *argv)
+{
+    corestate &s = core();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.args.clear();
+    for (int i = 0; argv && i < argc; i++)
+        s.args.emplace_back(argv[i] ? argv[i] : "");
+}
+
+void vek_core_sethook(const char *step, vek_core_step_fn fn)
+{
+    if (!step)
+        return;
+    corestate &s = core();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (fn)
+        s.hooks[step] = fn;
+    else
+        s.hooks.erase(step);
+}
+
+t_vek_err vek_core_init(long flags)
+{
+    s_targetflags.fetch_or(flags);
+    if (s_initialized.load())
+        return VEK_ERR_NONE;
+    std::vector<std::string> args;
+    {
+        corestate &s = core();
+        std::lock_guard<std::mutex> guard(s.lock);
+        args = s.args;
+    }
+    std::vector<const char *> argv;
+    for (const std::string &a : args)
+        argv.push_back(a.c_str());
+    veklogger_init((int)argv.size(), argv.data(), nullptr);
+    veklogger_log(nullptr, VEKLOG_INFO, "Vek is starting: %s\n", vek_versionstring());
+    for (const step &st : kSteps)
+        run_step(st.name, st.kernel);
+    s_initialized.store(1);
+    return VEK_ERR_NONE;
+}
+
+void vek_core_deinit(void)
+{
+    run_step("sched_stop", nullptr);
+    veklogger_log(nullptr, VEKLOG_INFO, "Vek is quitting\n");
+    veklogger_shutdown();
+    s_initialized.store(0);
+}
+
+long vek_core_isinitialized(void) { return s_initialized.load(); }
+
+/* ---- target flags and version ---- */
+
+long vek_target_flags_get(void) { return s_targetflags.load(); }
+long vek_gettargetrtany(void) { return s_targetflags.load() & VEK_TARGET_RUNTIME_ANY; }
+long vek_gettargetvft(void) { return s_targetflags.load() & VEK_TARGET_VFT; }
+long vek_gettargeteditor(void) { return s_targetflags.load() & (VEK_TARGET_EDITOR | VEK_TARGET_EDITOR_2); }
+
+short vekversion(void) { return s_version.load(); }
+void vekversion_set(short version) { s_version.store(version); }
+
+const char *vek_versionstring(void)
+{
+    thread_local char text[16];
+    unsigned v = (unsigned short)s_version.load();
+    std::snprintf(text, sizeof text, "%u.%u.%u", (v >> 8) & 0xF, (v >> 4) & 0xF, v & 0xF);
+    return text;
+}
+
+/* ---- global kernel objects ---- */
+
+void global_eventnotifier_init(void)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        vekclass *c = class_new("eventnotifier", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
+        class_register(gensym("nobox"), c);
+        gensym("##eventnotifier##")->thing = object_alloc(c);
+    });
+}
+
+long obex_zvl_init(void)
+{
+    /* The video library publishes its entry points as methods of the object
+     * it binds to "zarvel"; until it is loaded "zarvel" is unbound or holds
+     * the application's placeholder. */
+    static std::mutex lock;
+    static method findregistered, getinner;
+    std::lock_guard<std::mutex> guard(lock);
+    if (findregistered && getinner)
+        return 1;
+    void *z = gensym("zarvel")->thing;
+    if (!z || !object_valid(z) || has_classname(z, "zarveldummy"))
+        return 0;
+    findregistered = zgetfn(z, gensym("zvl_object_findregistered"));
+    getinner = zgetfn(z, gensym("zvl_object_getinner"));
+    return findregistered && getinner ? 1 : 0;
+}
+
+/* ---- patcher-facing queries ---- */
+
+void vek_set_patcher_hooks(const vek_patcher_hooks *hooks)
+{
+    vek_patcher_hooks none = {};
+    const vek_patcher_hooks &h = hooks ? *hooks : none;
+    s_ispatcher.store(h.ispatcher);
+    s_subpatcher.store(h.subpatcher);
+    s_toppatcher.store(h.toppatcher);
+    s_eachdo.store(h.eachdo);
+    s_getftime.store(h.getftime);
+}
+
+long ispatcher(void *o)
+{
+    if (!o || !object_valid(o))
+        return 0;
+    if (has_classname(o, "jpatcher"))
+        return 1;
+    auto fn = s_ispatcher.load();
+    return fn ? fn(o) : 0;
+}
+
+long isbpatcher(void *o) { return has_classname(o, "bpatcher") ? 1 : 0; }
+
+void *object_subpatcher(void *o, long *index, void *arg)
+{
+    auto fn = s_subpatcher.load();
+    return fn && o ? fn(o, index, arg) : nullptr;
+}
+
+void *object_top_patcher(void *o)
+{
+    auto fn = s_toppatcher.load();
+    return fn && o ? fn(o) : nullptr;
+}
+
+void patcher_eachdo(long (*fn)(void *patcher, void *arg), void *arg)
+{
+    auto each = s_eachdo.load();
+    if (each && fn)
+        each(fn, arg);
+}
+
+long is_loading_patcher_or_in_ui_command(void) { return s_loading.load() > 0 ? 1 : 0; }
+
+void vek_set_loading_patcher(long delta)
+{
+    long now = s_loading.fetch_add(delta) + delta;
+    if (now < 0)
+        s_loading.fetch_sub(now); /* an unmatched end never drives the count below zero */
+}
+
+void object_getftime(void *o, double *time)
+{
+    if (!time)
+        return;
+    auto fn = s_getftime.load();
+    if (fn)
+        fn(o, time);
+    else
+        *time = 0;
+}
+
+/* ---- placeholder boxes ---- */
+
+void jbogus_initclass(void)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        vekclass *c = class_new("juibogus", (method)juibogus_new, nullptr, sizeof(juibogus), nullptr, ATOM_GIMME, 0);
+        class_addattr(c, attr_offset_new("realclass", gensym("symbol"), 0, nullptr, nullptr,
+                                         (long)offsetof(juibogus, realclass)));
+        s_juibogus_class = c;
+        run_class_registration(c);
+        class_register(gensym("box"), c);
+    });
+}
+
+void *jbogus_makeoutlet(void *box, long index)
+{
+    object *o = box_object(box);
+    if (!o || index < 0)
+        return nullptr;
+    box_dynlet(box, o, grow_outlets, index);
+    return outlet_nth(o, index);
+}
+
+void *jbogus_makeinlet(void *box, long index)
+{
+    object *o = box_object(box);
+    if (!o || index < 0)
+        return nullptr;
+    box_dynlet(box, o, grow_inlets, index);
+    bool leftmost = !class_noinlet(object_class(o));
+    if (leftmost && index == 0)
+        return o; /* the leftmost inlet is the object itself */
+    return inlet_nth(o, leftmost ? index : index + 1);
+}
+
+VEK_END_C

@@ -1,0 +1,67 @@
+/* Kernel start-up and shutdown, target flags, the version word, global
+ * kernel objects and the patcher-facing queries. */
+#ifndef VEK_KERNEL_CORE_H
+#define VEK_KERNEL_CORE_H
+#include "kernel/types.h"
+
+enum {
+    VEK_TARGET_EDITOR = 0x01,
+    VEK_TARGET_RUNTIME_APP = 0x02,
+    VEK_TARGET_RUNTIME_ANY = 0x04,
+    VEK_TARGET_VFT = 0x08,
+    VEK_TARGET_NOBUNDLE = 0x10,
+    VEK_TARGET_EDITOR_2 = 0x20
+};
+
+VEK_BEGIN_C
+VEK_API t_vek_err vek_core_init(long flags);
+VEK_API void vek_core_deinit(void);
+VEK_API long vek_core_isinitialized(void);
+/* Command line for logging ("--log <level>"); set before vek_core_init. */
+VEK_API void vek_core_setargs(int argc, const char *const *argv);
+VEK_API long vek_target_flags_get(void);
+VEK_API long vek_gettargetrtany(void);
+VEK_API long vek_gettargetvft(void);
+VEK_API long vek_gettargeteditor(void);
+VEK_API short vekversion(void);
+VEK_API void vekversion_set(short version);
+VEK_API const char *vek_versionstring(void);           /* "8.6.4" from the version word */
+
+/* Start-up steps of other subsystems: each is called by vek_core_init when set.
+ * Steps, in order: "systhread_keys_init", "common_symbols_init", "defer_init",
+ * "obex_init", "globalsymbols_init", "charset_initclass", "json_initclass",
+ * "msg_stack_init", "fileformat_init", "path_init", "eventcontext_init",
+ * "sched_init", "sysqueue_init", "b64_init", "itm_initclass",
+ * "sysmidi_initclass", "jmidifile_initclass", "proxy_initclass", "qnew_init",
+ * "sched_start", "global_eventnotifier_init", "jpatcher_kernel_syms_init";
+ * vek_core_deinit runs "sched_stop". A hook runs after the kernel's own work
+ * of its step; a null fn withdraws it. */
+typedef void (*vek_core_step_fn)(void);
+VEK_API void vek_core_sethook(const char *step, vek_core_step_fn fn);
+
+VEK_API void global_eventnotifier_init(void);
+VEK_API long obex_zvl_init(void);
+
+/* Patcher-facing queries; the patcher layer installs their implementation. */
+VEK_API long ispatcher(void *o);
+VEK_API long isbpatcher(void *o);
+VEK_API void *object_subpatcher(void *o, long *index, void *arg);
+VEK_API void *object_top_patcher(void *o);
+VEK_API void patcher_eachdo(long (*fn)(void *patcher, void *arg), void *arg);
+VEK_API long is_loading_patcher_or_in_ui_command(void);
+VEK_API void vek_set_loading_patcher(long delta);      /* +1 when a load starts, -1 when it ends */
+VEK_API void object_getftime(void *o, double *time);
+VEK_API void jbogus_initclass(void);
+VEK_API void *jbogus_makeoutlet(void *box, long index);
+VEK_API void *jbogus_makeinlet(void *box, long index);
+
+typedef struct vek_patcher_hooks {
+    long (*ispatcher)(void *o);
+    void *(*subpatcher)(void *o, long *index, void *arg);
+    void *(*toppatcher)(void *o);
+    void (*eachdo)(long (*fn)(void *patcher, void *arg), void *arg);
+    void (*getftime)(void *o, double *time);
+} vek_patcher_hooks;
+VEK_API void vek_set_patcher_hooks(const vek_patcher_hooks *hooks);
+VEK_END_C
+#endif

@@ -1,0 +1,1031 @@
+/* The document loader: files read by type into patchers, device documents
+ * by their chunks, object creation by class name, the standalone test and
+ * the interface to the application's project, keys and text editor.
+ *
+ * A load that finds the in-load flag clear is top-level: it owns the flag
+ * until it ends and only then gives the whole tree its load bangs, so every
+ * abstraction it pulled in has been built by then. The recursion list holds
+ * the file of every load in progress; a file found in it again is a patcher
+ * loading itself and is refused. While a top-level JSON load (or a bulk
+ * load) runs, each parsed file stays in the JSON cache under its name and
+ * folder and is never parsed again before the load ends. Every exit after
+ * the recursion guard restores the list, the no-unlock flag and the in-load
+ * flag. */
+#include "kernel/files/files_internal.h"
+#include "kernel/files/loading_internal.h"
+#include "kernel/data/dicttext.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+/* The patcher layer defines these beside its own code when it is linked. */
+__attribute__((weak)) long g_loader_inlowload;
+__attribute__((weak)) long g_jpatcher_loaddepth;
+char g_vek_no_unlock;
+short g_vek_memislow;
+
+namespace {
+
+constexpr t_fourcc kVekb = VEK_FOURCC('v', 'e', 'k', 'b');
+constexpr t_fourcc kTvkd = VEK_FOURCC('t', 'v', 'k', 'd');
+constexpr t_fourcc kSnapshot = VEK_FOURCC('m', 'S', 'n', 'p');
+constexpr t_fourcc kOldText = VEK_FOURCC('O', 'r', 'u', 'X');
+constexpr t_fourcc kCollective = VEK_FOURCC('v', 'k', '@', 'c');
+constexpr long kKeyBytes = 256;
+
+vek_loading_interface s_interface;
+std::vector<symbol *> s_recursion;
+_hashtab *s_jsoncache;
+long s_bulk;
+long s_disableoldreadatom;
+short s_usepath;
+t_fourcc s_usetype;
+_dictionary *s_deprecatedfile;
+_dictionary *s_deprecated;
+bool s_deprecatedread;
+long s_single;
+bool s_singledone;
+char s_singlehas;
+long s_parses;
+
+symbol *sym(const char *s) { return gensym(s); }
+
+bool valid(void *o) { return o && object_valid(o); }
+
+/* The ten symbols "#0" to "#9": a document opened directly keeps its own
+ * "#n" references. */
+atom *crosshatch()
+{
+    static atom args[10];
+    static bool made = false;
+    if (!made) {
+        for (int i = 0; i < 10; i++) {
+            char text[3] = {'#', (char)('0' + i), 0};
+            atom_setsym(args + i, gensym(text));
+        }
+        made = true;
+    }
+    return args;
+}
+
+/* The "%s+%d" key of the JSON cache. */
+symbol *cache_key(const char *name, short path)
+{
+    std::string key = std::string(name) + "+" + std::to_string(path);
+    return gensym(key.c_str());
+}
+
+/* The first 256 bytes hold the key "patcher" with its quotation marks.
+ * -1 when the file cannot be opened or read. */
+int has_patcher_key(const char *name, short path)
+{
+    _filestruct *f = nullptr;
+    if (path_opensysfile(name, path, &f, PATH_READ_PERM) != 0 || !f)
+        return -1;
+    char buf[kKeyBytes + 1] = {};
+    long n = kKeyBytes;
+    t_vek_err err = sysfile_read(f, &n, buf);
+    sysfile_close(f);
+    if (err != 0 && n <= 0)
+        return -1;
+    static const char key[] = "\"patcher\"";
+    const char *end = buf + std::max(0L, std::min(n, kKeyBytes));
+    return std::search((const char *)buf, end, key, key + sizeof key - 1) != end ? 1 : 0;
+}
+
+bool suspended() { return loadbang_suspendcount() > 0; }
+
+/* One load-bang pass over a finished top-level load. */
+void give_loadbangs(void *o)
+{
+    eventcontext *ec = eventcontext_begin(EVENTCONTEXT_LOADING, 0x401, 0, o);
+    loadbang_patcher(o);
+    loadbang_clearqueue();
+    eventcontext_end(ec);
+}
+
+/* Takes the in-load flag when no load is in progress; true when taken. */
+bool begin_toplevel()
+{
+    if (g_loader_inlowload)
+        return false;
+    if (!suspended())
+        loadbang_clearqueue();
+    g_loader_inlowload = 1;
+    return true;
+}
+
+void end_toplevel(bool owned, void *o)
+{
+    if (!owned)
+        return;
+    g_loader_inlowload = 0;
+    if (o && !suspended())
+        give_loadbangs(o);
+}
+
+/* The next patcher's load table, published under "##nextobexprototype##". */
+void *swap_prototype(void *table)
+{
+    symbol *s = gensym("##nextobexprototype##");
+    void *previous = s->thing;
+    s->thing = table;
+    return previous;
+}
+
+void *app_object() { return valid(gensym("vek")->thing) ? gensym("vek")->thing : nullptr; }
+
+/* Parses JSON text; the dictionary, or null with the reader's error posted. */
+_dictionary *parse_patcher(const char *name, const char *text, long length, bool report)
+{
+    _jsonreader *reader = jsonreader_new();
+    if (!reader)
+        return nullptr;
+    atom result;
+    result.a_type = ATOM_NOTHING;
+    result.a_w.w_obj = nullptr;
+    s_parses++;
+    t_vek_err err = jsonreader_parse_len(reader, text, length, &result);
+    _dictionary *d = nullptr;
+    if (err == VEK_ERR_NONE && result.a_type == ATOM_OBJ && atomisdictionary(&result)) {
+        d = (_dictionary *)atom_getobj(&result);
+    } else if (err == VEK_ERR_NONE && result.a_type == ATOM_OBJ) {
+        object_free(atom_getobj(&result));
+        if (report)
+            error("patcher file %s missing patcher!", name ? name : "");
+    } else if (report) {
+        char why[256] = "";
+        jsonreader_errorstring(reader, text, why);
+        error("%s %s", str_tr("error parsing patcher file"), name ? name : "");
+        error("%s", why);
+    }
+    object_free(reader);
+    return d;
+}
+
+void post_recursion(const char *name)
+{
+    error("patcher attempting to load itself: %s", name);
+    error("perhaps you have mistakenly named a patcher file the same name as an object it contains. this is not "
+          "permitted.");
+}
+
+/* Reads a chunk header's four bytes. */
+bool read4(_filestruct *f, unsigned char *out)
+{
+    long n = 4;
+    return sysfile_read(f, &n, out) == 0 && n == 4;
+}
+
+long long bytes_left(_filestruct *f)
+{
+    long long pos = 0, eof = 0;
+    if (sysfile_getpos_64(f, &pos) != 0 || sysfile_geteof_64(f, &eof) != 0)
+        return 0;
+    return std::max(0LL, eof - pos);
+}
+
+/* A patcher in an open window of the file, through the window class's "iterate". */
+struct windowsearch {
+    symbol *full;
+    void *patcher;
+};
+
+void window_visit(object *window, void *data)
+{
+    windowsearch *w = (windowsearch *)data;
+    if (!w->patcher && valid(window) && object_attr_getsym(window, gensym("filepath")) == w->full)
+        w->patcher = object_attr_getobj(window, gensym("patcher"));
+}
+
+/* newload's last step: "No such object", then the package hint or the
+ * deprecation notes. */
+void report_missing(symbol *classname)
+{
+    object_error(gensym("#B")->thing, "%s: %s", classname->name, str_tr("No such object"));
+    _dictionary *packages = s_interface.getserverpackages ? s_interface.getserverpackages() : nullptr;
+    if (!packages)
+        return;
+    long n = 0;
+    symbol **keys = nullptr;
+    dictionary_getkeys(packages, &n, &keys);
+    for (long i = 0; i < n; i++) {
+        object *package = nullptr, *filelist = nullptr;
+        long count = 0;
+        atom *externals = nullptr;
+        if (dictionary_getdictionary(packages, keys[i], &package) != VEK_ERR_NONE || !package ||
+            dictionary_getdictionary((_dictionary *)package, gensym("filelist"), &filelist) != VEK_ERR_NONE ||
+            !filelist || dictionary_getatoms((_dictionary *)filelist, gensym("externals"), &count, &externals) != 0)
+            continue;
+        for (long k = 0; k < count; k++) {
+            std::string entry = std::string(atom_getsym(externals + k)->name).substr(0, 511);
+            size_t dot = entry.rfind('.');
+            if (dot != std::string::npos)
+                entry.erase(dot);
+            if (entry == classname->name) {
+                object_bug(nullptr, "%s: object is available in the %s package", classname->name, keys[i]->name);
+                dictionary_freekeys(packages, n, keys);
+                return;
+            }
+        }
+    }
+    dictionary_freekeys(packages, n, keys);
+    if (!s_deprecatedread)
+        loader_initdeprecated();
+    object *entry = nullptr;
+    if (s_deprecated && dictionary_getdictionary(s_deprecated, classname, &entry) == VEK_ERR_NONE && entry) {
+        error("%s is no longer supported", classname->name);
+        const char *version = nullptr;
+        if (dictionary_getstring((_dictionary *)entry, gensym("version"), &version) == VEK_ERR_NONE && version)
+            error("the last version containing %s is %s", classname->name, version);
+    }
+}
+
+void *newload_internal(symbol *classname, long argc, const atom *argv, bool setclass)
+{
+    symbol *P = gensym("#P");
+    void *savedP = P->thing;
+    long found = 0;
+    void *o = auxtable_search(&found, classname, argc, argv);
+    if (!found && class_load(classname) == VEK_ERR_NONE)
+        o = auxtable_search(&found, classname, argc, argv);
+    bool done = found != 0;
+    if (!done) {
+        t_fourcc docs[TYPELIST_MAX], externals[TYPELIST_MAX];
+        short ndocs = 0, next = 0;
+        typelist_make(docs, 1 | 2, &ndocs);
+        typelist_make(externals, 2, &next);
+        char file[VEK_PATH_MAX];
+        long registered = nametab_filename(file, classname);
+        method handler = registered && valid(g_vek_qnewobj) ? class_method(object_class(g_vek_qnewobj), gensym(file))
+                                                            : nullptr;
+        if (handler) {
+            o = typedmess(g_vek_qnewobj, gensym(file), argc, (atom *)argv);
+            done = true;
+        } else {
+            short path = 0;
+            t_fourcc type = s_usetype;
+            bool located = s_usepath != 0 || locatefile_extended(file, &path, &type, docs, ndocs) == 0;
+            if (located && !registered && typelist_included(type, externals, next))
+                if ((o = auxtable_checkname(file, argc, argv)))
+                    done = true;
+            if (located && !done) {
+                if (s_usepath) {
+                    path = s_usepath;
+                    type = s_usetype;
+                    s_usepath = 0;
+                    s_usetype = 0;
+                }
+                symbol *kind = nullptr;
+                if (typelist_included(type, externals, next)) {
+                    o = extload(file, path, classname, (short)argc, (atom *)argv);
+                } else if (!(type == kTypeText && filekind_getname(file, path, &kind) == 0 && kind == sym("reffile"))) {
+                    o = intload_type(file, path, type, (short)argc, (atom *)argv);
+                    if (o && setclass && ispatcher(o))
+                        object_method(o, gensym("setclass"));
+                }
+                done = o != nullptr;
+            }
+        }
+    }
+    if (!done)
+        report_missing(classname);
+    s_usepath = 0;
+    s_usetype = 0;
+    P->thing = savedP;
+    return o;
+}
+
+/* A load by name: a fresh "#0" and the given arguments; nothing while memory is low. */
+void *padded_lowload(const char *name, short path, t_fourcc type, short argc, atom *argv, short openastext)
+{
+    if (g_vek_memislow)
+        return nullptr;
+    long n = 0;
+    atom *padded = nullptr;
+    argpad(argc, argv, &n, &padded);
+    void *o = lowload_type(name, path, type, (short)n, padded, openastext);
+    sysmem_freeptr(padded);
+    return o;
+}
+
+void *nameload_unique_internal(const char *name, short path, t_fourcc type, short argc, atom *argv, char front,
+                               char unique)
+{
+    if (unique)
+        if (void *open = loader_findtoplevelwindow(name, path)) {
+            if (front)
+                object_method(open, gensym("front"));
+            return open;
+        }
+    if (type == kTypeJson || type == kTypeText || type == kSnapshot || type == kVekb) {
+        s_recursion.clear();
+        void *o = padded_lowload(name, path, type, argc, argv, 0);
+        if (front && o) {
+            char sfx[FILEFORMAT_SUFFIX_MAX];
+            fileformat_suffix(name, sfx);
+            if (lower_copy(sfx) == ".vekhelp")
+                object_attr_setchar(o, gensym("ishelpfile"), 1);
+            object_method(o, gensym("vis"));
+        }
+        return o;
+    }
+    /* 'vekc' and 'vk@c' open a collective: none can be opened here */
+    return nullptr;
+}
+
+/* Locates a name among a kind of document (typelist_make flags). */
+bool locate_kind(const char *name, long flags, char *found, short *path, t_fourcc *type)
+{
+    t_fourcc types[TYPELIST_MAX];
+    short n = 0;
+    typelist_make(types, flags, &n);
+    posix_copy(found, VEK_PATH_MAX, name ? name : "");
+    return *found && locatefile_extended(found, path, type, types, n) == 0;
+}
+
+/* The type of a file to open: the patcher-file test, then the registry. */
+t_fourcc document_type(const char *name, short path)
+{
+    t_fourcc type = 0;
+    if (path_getvekfiletype(name, path, &type) == 0 && type)
+        return type;
+    t_fileinfo info = {};
+    return path_extendedfileinfo(name, path, &info, nullptr, 0, 1) == 0 ? info.type : 0;
+}
+
+void startup_step()
+{
+    external_set_newload(newload);
+    loadbang_initclass();
+    pvar_initclass();
+    opened_initclass();
+}
+
+/* Files the loader under the kernel's "qnew_init" step: newload answers the
+ * "#N" receiver's "anything" from then on. */
+struct registrar {
+    registrar() { vek_core_sethook("qnew_init", startup_step); }
+} s_registrar;
+
+} // namespace
+
+long loader_jsonparsecount() { return s_parses; }
+long loader_recursiondepth() { return (long)s_recursion.size(); }
+
+VEK_BEGIN_C
+
+/* ---- the application's operations ---- */
+
+void loading_set_interface(const vek_loading_interface *i) { s_interface = i ? *i : vek_loading_interface(); }
+long loading_interface_has_project_locatefile(void) { return s_interface.project_locatefile != nullptr; }
+
+short project_object_locatefile(object *project, char *name, short *path, t_fourcc *type, const t_fourcc *types,
+                                short count, long flags)
+{
+    if (!s_interface.project_locatefile)
+        return -1;
+    return s_interface.project_locatefile(project, name, path, type, types, count, flags);
+}
+
+long interface_CmdKeyDown(void) { return s_interface.cmdkeydown ? s_interface.cmdkeydown() : 0; }
+long interface_ShiftKeyDown(void) { return s_interface.shiftkeydown ? s_interface.shiftkeydown() : 0; }
+
+void interface_jed_openfile(const char *name, short path)
+{
+    if (s_interface.jed_openfile)
+        s_interface.jed_openfile(name, path);
+}
+
+void interface_jed_binbuf(binbuf *b)
+{
+    if (s_interface.jed_binbuf)
+        s_interface.jed_binbuf(b);
+}
+
+/* ---- loading files ---- */
+
+void *lowload_type(const char *name, short path, t_fourcc type, short argc, atom *argv, short openastext)
+{
+    if (!name || !*name)
+        return nullptr;
+    if (type == kTvkd) {
+        _dictionary *info = dictionary_new();
+        dictionary_appendsym(info, gensym("name"), gensym(name));
+        eventcontext *ec = eventcontext_begin(EVENTCONTEXT_LOADING, 0x403, 0, info);
+        void *o = nullptr;
+        t_handle chunk = nullptr;
+        if (loader_loadtvkd_tohandle(name, path, &chunk) == 0) {
+            _hashtab *table = hashtab_new(0);
+            hashtab_flags(table, HASHTAB_FLAG_REFERENCE);
+            hashtab_storelong(table, gensym("###pluginvol###"), path);
+            hashtab_storesym(table, gensym("###pluginfilename###"), gensym(name));
+            hashtab_storeflags(table, gensym("##attributedefiner##"), nullptr, HASHTAB_FLAG_REFERENCE);
+            o = lowload_jpatcher_fromtvkd_data(gensym(name), *chunk, (long)sysmem_handlesize(chunk), table);
+            object_free(table);
+            sysmem_freehandle(chunk);
+        }
+        eventcontext_end(ec);
+        object_free(info);
+        return o;
+    }
+    char sfx[FILEFORMAT_SUFFIX_MAX];
+    fileformat_suffix(name, sfx);
+    bool json = false, docpage = false;
+    if (type == kTypeJson || type == kSnapshot) {
+        json = has_patcher_key(name, path) == 1;
+    } else if (type == kTypeText) {
+        if (*sfx && fileformat_suffixtotype(gensym(sfx)) == kTypeJson) {
+            json = has_patcher_key(name, path) == 1;
+        } else if (*sfx) {
+            char doubled[FILEFORMAT_SUFFIX_MAX];
+            if (fileformat_isxml_doublesuffix(name, doubled) &&
+                (std::strstr(doubled, ".vekref.") || std::strstr(doubled, ".vektut.") ||
+                 std::strstr(doubled, ".vekvig."))) {
+                docpage = true;
+                char full[VEK_PATH_MAX];
+                if (path_topathname(path, name, full) == 0)
+                    if (void *app = app_object())
+                        object_method(app, gensym("showdoc"), gensym(full));
+            }
+        }
+    } else if (type != kOldText && type != kVekb) {
+        return nullptr;
+    }
+
+    symbol *file = gensym(name);
+    if (std::find(s_recursion.begin(), s_recursion.end(), file) != s_recursion.end()) {
+        post_recursion(name);
+        return nullptr;
+    }
+    s_recursion.push_back(file);
+    bool owned = begin_toplevel();
+    if (path > 0)
+        g_vek_no_unlock = 1;
+
+    void *o = nullptr;
+    long format = 0;
+    if (json) {
+        o = jpatcher_load_namespace(name, path, argc, argv, gensym("box"));
+    } else {
+        bool direct = false, readable = true;
+        if (type == kVekb) {
+            long fast = 0;
+            if (bf_newformat(name, path, &fast) != 0) {
+                readable = false;
+            } else if (fast) {
+                o = bf_fastload(name, path, 1, argc, argv);
+                format = 2;
+                direct = true;
+            }
+        }
+        if (readable && !direct) {
+            binbuf *b = binbuf_new();
+            long previous = s_disableoldreadatom ? 0 : cmdlex_setoldreadatom(1);
+            t_vek_err err = binbuf_read(b, name, path, type == kVekb);
+            if (!s_disableoldreadatom)
+                cmdlex_setoldreadatom(previous);
+            if (err == VEK_ERR_NONE) {
+                if (binbuf_chkload(b)) {
+                    g_vek_memislow = 0;
+                    o = binbuf_loadeval(b, argc, argv, 0);
+                    format = type == kVekb ? 1 : 0;
+                } else if (openastext) {
+                    if (type == kVekb)
+                        interface_jed_binbuf(b);
+                    else if (!docpage)
+                        interface_jed_openfile(name, path);
+                }
+            }
+            freeobject(b);
+        }
+    }
+
+    if (g_vek_memislow && o) {
+        if (g_vek_memislow == 1)
+            error("%s: can't load, out of memory", name);
+        object_free(o);
+        o = nullptr;
+    } else if (o && zgetfn(o, gensym("filename"))) {
+        object_method(o, gensym("filename"), (void *)name, (void *)(t_ptr_int)path, (void *)(t_ptr_int)format);
+    }
+    s_recursion.pop_back();
+    g_vek_no_unlock = 0;
+    end_toplevel(owned, o);
+    return o;
+}
+
+void *fileload_extended(const char *name, short path, t_fourcc type, short argc, atom *argv, short *out)
+{
+    if (!name)
+        return nullptr;
+    char copy[VEK_FILENAME_MAX];
+    posix_copy(copy, sizeof copy, name);
+    path_setdefault(path, 0);
+    if (path > 0)
+        g_vek_no_unlock = 1;
+    if (!type)
+        type = document_type(copy, path);
+    s_recursion.clear();
+    void *o = lowload_type(copy, path, type, argc, argv, 1);
+    g_vek_no_unlock = 0;
+    if (out)
+        *out = 0;
+    return o;
+}
+
+void *fileload(const char *name, short path) { return fileload_type(name, path, 0); }
+
+void *fileload_type(const char *name, short path, t_fourcc type)
+{
+    short ignored = 0;
+    return fileload_extended(name, path, type, 10, crosshatch(), &ignored);
+}
+
+void *fileload_unique(const char *name, short path, t_fourcc type, char unique)
+{
+    if (unique)
+        if (void *open = loader_findtoplevelwindow(name, path))
+            return open;
+    return fileload_type(name, path, type);
+}
+
+void *primload(const char *name, short path)
+{
+    if (!name)
+        return nullptr;
+    t_fileinfo info = {};
+    if (path_extendedfileinfo(name, path, &info, nullptr, 0, 1) != 0)
+        return nullptr;
+    path_setdefault(path, 0);
+    if (path > 0)
+        g_vek_no_unlock = 1;
+    void *o = lowload_type(name, path, info.type, 10, crosshatch(), 0);
+    g_vek_no_unlock = 0;
+    return o;
+}
+
+long startupfile(const char *name, short path, t_fourcc type)
+{
+    if (!name)
+        return 0;
+    symbol *comment = gensym("//");
+    void *saved = comment->thing;
+    comment->thing = app_object();
+    path_setdefault(path, 0);
+    if (path > 0)
+        g_vek_no_unlock = 1;
+    void *o = lowload_type(name, path, type, 10, crosshatch(), 0);
+    g_vek_no_unlock = 0;
+    comment->thing = saved;
+    if (o)
+        object_method(o, gensym("front"));
+    return o ? 1 : 0;
+}
+
+void *stringload(const char *name) { return stringload_unique(name, 0); }
+
+void *stringload_unique(const char *name, char unique)
+{
+    char found[VEK_PATH_MAX];
+    short path = 0;
+    t_fourcc type = 0;
+    if (!locate_kind(name, 1, found, &path, &type))
+        return nullptr;
+    if (unique)
+        if (void *open = loader_findtoplevelwindow(found, path)) {
+            object_method(open, gensym("vis"));
+            return open;
+        }
+    short ignored = 0;
+    void *o = fileload_extended(found, path, type, 10, crosshatch(), &ignored);
+    if (o)
+        object_method(o, gensym("vis"));
+    return o;
+}
+
+void *nameload(const char *name, short argc, atom *argv, short front)
+{
+    return nameload_unique(name, argc, argv, (char)front, 0);
+}
+
+void *nameload_unique(const char *name, short argc, atom *argv, char front, char unique)
+{
+    char found[VEK_PATH_MAX];
+    short path = 0;
+    t_fourcc type = 0;
+    if (!locate_kind(name, 1 | 4 | 8 | 0x40, found, &path, &type))
+        return nullptr;
+    return nameload_unique_internal(found, path, type, argc, argv, front, unique);
+}
+
+void *intload_type(const char *name, short path, t_fourcc type, short argc, atom *argv)
+{
+    return padded_lowload(name, path, type, argc, argv, 0);
+}
+
+void *intload(const char *name, short path, long, short argc, atom *argv, short openastext)
+{
+    if (g_vek_memislow || !name)
+        return nullptr;
+    t_fourcc types[TYPELIST_MAX];
+    short n = 0;
+    typelist_make(types, 1, &n);
+    t_fileinfo info = {};
+    if (path_extendedfileinfo(name, path, &info, types, n, 1) != 0 || !typelist_included(info.type, types, n))
+        return nullptr;
+    return padded_lowload(name, path, info.type, argc, argv, openastext);
+}
+
+void *extload(const char *name, short path, symbol *classname, short argc, atom *argv)
+{
+    if (g_vek_memislow || !name || !classname)
+        return nullptr;
+    char file[VEK_PATH_MAX];
+    posix_copy(file, sizeof file, name);
+    if (external_load(file, path, classname) != 0)
+        return nullptr;
+    long found = 0;
+    void *o = auxtable_search(&found, classname, argc, argv);
+    if (!o && std::strcmp(name, classname->name) != 0) {
+        t_fourcc types[TYPELIST_MAX];
+        short n = 0;
+        typelist_make(types, 2, &n);
+        posix_copy(file, sizeof file, name);
+        fileformat_stripsuffix(file, types, n);
+        o = auxtable_search(&found, gensym(file), argc, argv);
+    }
+    return o;
+}
+
+void *newload(symbol *classname, long argc, const atom *argv)
+{
+    if (!classname)
+        return nullptr;
+    void *o = newload_internal(classname, argc, argv, true);
+    s_usepath = 0;
+    s_usetype = 0;
+    return o;
+}
+
+void loader_setpath(t_fourcc type, short path)
+{
+    s_usetype = type;
+    s_usepath = path;
+}
+
+long loader_setdisablesetoldreadatom(long value)
+{
+    long previous = s_disableoldreadatom;
+    s_disableoldreadatom = value;
+    return previous;
+}
+
+/* ---- JSON patchers ---- */
+
+void *jpatcher_load(const char *name, short path, long argc, atom *argv)
+{
+    return jpatcher_load_namespace(name, path, argc, argv, gensym("box"));
+}
+
+void *jpatcher_load_namespace(const char *name, short path, long argc, atom *argv, symbol *name_space)
+{
+    if (!name || has_patcher_key(name, path) != 1)
+        return nullptr;
+    g_jpatcher_loaddepth++;
+    bool made = false;
+    if (s_jsoncache) {
+        void *cached = nullptr;
+        if (hashtab_lookup(s_jsoncache, cache_key(name, path), &cached) == VEK_ERR_NONE && cached) {
+            void *o = jpatcher_load_fromdictionary_namespace(name, path, (_dictionary *)cached, argc, argv,
+                                                             name_space);
+            g_jpatcher_loaddepth--;
+            return o;
+        }
+    } else {
+        s_jsoncache = hashtab_new(0);
+        made = true;
+    }
+    void *o = nullptr;
+    _filestruct *f = nullptr;
+    short err = path_opensysfile(name, path, &f, PATH_READ_PERM);
+    if (err || !f) {
+        error("%s %d %s %s", str_tr("can't load patcher: error"), (int)err, str_tr("opening"), name);
+    } else {
+        t_handle h = nullptr;
+        t_vek_err rerr = sysfile_readtohandle(f, &h);
+        sysfile_close(f);
+        long size = h ? (long)sysmem_handlesize(h) : -1;
+        if (rerr != VEK_ERR_NONE || size < 0) {
+            error("jpatcher_load_namespace: patcher [%s] is too big!", name);
+        } else if (sysmem_resizehandle(h, size + 1) == VEK_ERR_NONE) {
+            (*h)[size] = 0;
+            o = jpatcher_load_frombuffer_namespace(name, path, *h, size, argc, argv, name_space);
+        }
+        if (h)
+            sysmem_freehandle(h);
+    }
+    if (made) {
+        object_free(s_jsoncache);
+        s_jsoncache = nullptr;
+    }
+    g_jpatcher_loaddepth--;
+    return o;
+}
+
+void *jpatcher_load_frombuffer(const char *name, short path, const char *text, long length, long argc, atom *argv)
+{
+    if (text && length)
+        return jpatcher_load_frombuffer_namespace(name, path, text, length, argc, argv, gensym("box"));
+    return object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
+}
+
+void *jpatcher_load_frombuffer_namespace(const char *name, short path, const char *text, long length, long argc,
+                                         atom *argv, symbol *name_space)
+{
+    _dictionary *d = parse_patcher(name, text, length, true);
+    if (!d)
+        return nullptr;
+    void *o = jpatcher_load_fromdictionary_namespace(name, path, d, argc, argv, name_space);
+    if (name && s_jsoncache)
+        hashtab_store(s_jsoncache, cache_key(name, path), d);
+    else
+        object_free(d);
+    return o;
+}
+
+void *jpatcher_load_fromdictionary(const char *name, short path, _dictionary *d, long argc, atom *argv)
+{
+    return jpatcher_load_fromdictionary_namespace(name, path, d, argc, argv, gensym("box"));
+}
+
+void *jpatcher_load_fromdictionary_namespace(const char *name, short path, _dictionary *d, long argc, atom *argv,
+                                             symbol *name_space)
+{
+    if (!d)
+        return nullptr;
+    object *patcher = nullptr;
+    if (dictionary_getdictionary(d, gensym("patcher"), &patcher) != VEK_ERR_NONE || !patcher) {
+        error("patcher file %s missing patcher!", name ? name : "");
+        return nullptr;
+    }
+    _dictionary *p = (_dictionary *)patcher;
+    dictionary_deleteentry(p, gensym("arguments"));
+    if (argc)
+        dictionary_appendatoms(p, gensym("arguments"), argc, argv);
+    if (name && path) {
+        dictionary_appendsym(p, gensym("filename"), gensym(name));
+        dictionary_appendlong(p, gensym("vol"), path);
+    }
+    if (!name_space || name_space == gensym(""))
+        name_space = gensym("box");
+    dictionary_appendsym(p, gensym("classnamespace"), name_space);
+    symbol *appversion = gensym("##loader_appversion##");
+    void *saved = appversion->thing;
+    object *version = nullptr;
+    bool bound = dictionary_getdictionary(p, gensym("appversion"), &version) == VEK_ERR_NONE && version;
+    if (bound)
+        appversion->thing = version;
+    atom a;
+    atom_setobj(&a, p);
+    void *o = object_new_typed(gensym("nobox"), gensym("jpatcher"), 1, &a);
+    if (bound)
+        appversion->thing = saved;
+    return o;
+}
+
+void *lowload_jpatcher_frombuffer(const char *text, long length)
+{
+    bool owned = begin_toplevel();
+    g_vek_no_unlock = 1;
+    void *o = text && length ? jpatcher_load_frombuffer_namespace(nullptr, 0, text, length, 0, nullptr, gensym("box"))
+                             : object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
+    g_vek_no_unlock = 0;
+    end_toplevel(owned, o);
+    return o;
+}
+
+void *lowload_jpatcher_frombuffer_withobexprototype(const char *text, long length, _hashtab *prototype)
+{
+    void *previous = swap_prototype(prototype);
+    void *o = lowload_jpatcher_frombuffer(text, length);
+    swap_prototype(previous);
+    return o;
+}
+
+void jpatcher_bulk_load_begin(void)
+{
+    if (!s_jsoncache) {
+        s_jsoncache = hashtab_new(0);
+        s_bulk = 1;
+    }
+}
+
+void jpatcher_bulk_load_end(void)
+{
+    if (s_bulk == 1 && s_jsoncache) {
+        object_free(s_jsoncache);
+        s_jsoncache = nullptr;
+    }
+    s_bulk = 0;
+}
+
+void *loader_findtoplevelwindow(const char *name, short path)
+{
+    vekclass *c = class_findbyname(gensym("nobox"), gensym("jwind"));
+    method iterate = c ? class_method(c, gensym("iterate")) : nullptr;
+    if (!iterate || !name)
+        return nullptr;
+    char full[VEK_PATH_MAX];
+    if (path < 0) {
+        if (path_topathname(path, name, full) != 0)
+            return nullptr;
+    } else {
+        posix_copy(full, sizeof full, name);
+    }
+    windowsearch w = {gensym(full), nullptr};
+    ((void (*)(void *, void (*)(object *, void *), void *))iterate)(nullptr, window_visit, &w);
+    return w.patcher;
+}
+
+/* ---- device documents ---- */
+
+long loader_loadtvkd_nextblock_oftype(_filestruct *file, t_fourcc *tag, long *size, t_handle *out)
+{
+    t_fourcc wanted = tag ? *tag : 0;
+    if (tag)
+        *tag = 0;
+    if (size)
+        *size = 0;
+    if (out)
+        *out = nullptr;
+    if (!file)
+        return -1;
+    unsigned char head[4];
+    if (!read4(file, head))
+        return -1;
+    for (;;) {
+        t_fourcc code = VEK_FOURCC(head[0], head[1], head[2], head[3]);
+        unsigned char lenbytes[4];
+        if (!read4(file, lenbytes))
+            return -1;
+        long long length = (long long)lenbytes[0] | ((long long)lenbytes[1] << 8) | ((long long)lenbytes[2] << 16) |
+                           ((long long)lenbytes[3] << 24);
+        if (length > bytes_left(file))
+            return -2;
+        if (wanted && code != wanted) {
+            if (sysfile_setpos_64(file, SYSFILE_FROMMARK, length) != 0 || !read4(file, head))
+                return -1;
+            continue;
+        }
+        t_handle h = sysmem_newhandle((long)length);
+        if (!h)
+            return -1;
+        long n = (long)length;
+        if (length > 0 && (sysfile_read(file, &n, *h) != 0 || n != (long)length)) {
+            sysmem_freehandle(h);
+            return -1;
+        }
+        if (tag)
+            *tag = code;
+        if (size)
+            *size = (long)length;
+        if (out)
+            *out = h;
+        else
+            sysmem_freehandle(h);
+        return 0;
+    }
+}
+
+long loader_loadtvkd_tohandle(const char *name, short path, t_handle *out)
+{
+    if (out)
+        *out = nullptr;
+    _filestruct *f = nullptr;
+    if (!name || path_opensysfile(name, path, &f, PATH_READ_PERM) != 0 || !f)
+        return -1;
+    t_fourcc tag = VEK_FOURCC('a', 'm', 'p', 'f');
+    long size = 0;
+    t_handle chunk = nullptr;
+    long r = loader_loadtvkd_nextblock_oftype(f, &tag, &size, &chunk);
+    if (r == 0) {
+        /* the device kind (size >= 4) is recorded by the device-load record when one runs */
+        sysmem_freehandle(chunk);
+        chunk = nullptr;
+        tag = VEK_FOURCC('p', 't', 'c', 'h');
+        r = loader_loadtvkd_nextblock_oftype(f, &tag, &size, &chunk);
+    }
+    sysfile_close(f);
+    if (r == -2)
+        error("%s: damaged device document: a chunk is longer than the file", name);
+    if (r != 0)
+        return -1;
+    if (out)
+        *out = chunk;
+    else
+        sysmem_freehandle(chunk);
+    return 0;
+}
+
+void *lowload_jpatcher_fromtvkd_data(symbol *name, const char *data, long length, _hashtab *table)
+{
+    if (!data || length <= 0)
+        return nullptr;
+    t_fourcc type = 0;
+    if (fileformat_sniffdata(data, length, &type, &kCollective, 1)) {
+        error("%s: the device document holds a collective, which cannot be opened", name ? name->name : "");
+        return nullptr;
+    }
+    if (_dictionary *d = parse_patcher(name ? name->name : nullptr, data, length, false)) {
+        object *patcher = nullptr, *version = nullptr;
+        bool refused = false;
+        if (dictionary_getdictionary(d, gensym("patcher"), &patcher) == VEK_ERR_NONE && patcher &&
+            dictionary_getdictionary((_dictionary *)patcher, gensym("appversion"), &version) == VEK_ERR_NONE &&
+            version) {
+            t_atom_long major = 0, minor = 0, revision = 0;
+            dictionary_getlong((_dictionary *)version, gensym("major"), &major);
+            dictionary_getlong((_dictionary *)version, gensym("minor"), &minor);
+            dictionary_getlong((_dictionary *)version, gensym("revision"), &revision);
+            if (void *app = app_object())
+                refused = object_method(app, gensym("checkpatcherversion"), (void *)major, (void *)minor,
+                                        (void *)revision) != nullptr;
+        }
+        object_free(d);
+        if (refused)
+            return nullptr;
+    }
+    _hashtab *own = table ? nullptr : hashtab_new(0);
+    if (own)
+        hashtab_flags(own, HASHTAB_FLAG_REFERENCE);
+    bool made = false;
+    if (!s_jsoncache) {
+        s_jsoncache = hashtab_new(0);
+        s_bulk = 1;
+        made = true;
+    }
+    void *previous = swap_prototype(table ? table : own);
+    void *o = lowload_jpatcher_frombuffer(data, length);
+    swap_prototype(previous);
+    if (made) {
+        object_free(s_jsoncache);
+        s_jsoncache = nullptr;
+        s_bulk = 0;
+    }
+    if (own)
+        object_free(own);
+    return o;
+}
+
+/* ---- standalones and deprecations ---- */
+
+void loader_initdeprecated(void)
+{
+    if (s_deprecatedread)
+        return;
+    s_deprecatedread = true;
+    char name[VEK_PATH_MAX] = "vekdeprecated.json";
+    short path = 0;
+    t_fourcc type = 0;
+    if (locatefile_extended(name, &path, &type, nullptr, 0) != 0)
+        return;
+    _dictionary *d = nullptr;
+    if (dictionary_read(name, path, &d) != VEK_ERR_NONE || !d)
+        return;
+    object *sub = nullptr;
+    if (dictionary_getdictionary(d, gensym("deprecated"), &sub) == VEK_ERR_NONE && sub) {
+        s_deprecatedfile = d;
+        s_deprecated = (_dictionary *)sub;
+    } else {
+        object_free(d);
+    }
+}
+
+long single_check(void)
+{
+    if (s_singledone)
+        return s_single;
+    s_singledone = true;
+    std::string app = path_getappfilename() ? path_getappfilename() : "";
+    if (app.size() > 4 && app.compare(app.size() - 4, 4, ".app") == 0)
+        app.erase(app.size() - 4);
+    symbol *suffix = fileformat_typetofirstsuffix(kCollective, nullptr);
+    std::string name = app + (suffix ? suffix->name : "");
+    short resources = path_resourcespath();
+    s_single = !app.empty() && resources && path_exists(resources, name.c_str()) ? 1 : 0;
+    return s_single;
+}
+
+void single_open(void)
+{
+    if (single_check() == 1)
+        s_singlehas = 1;
+}
+
+void single_checkappforfiles(void)
+{
+    /* a standalone opens its own collective here; no collective can be opened in this system */
+}
+
+VEK_END_C

@@ -1,0 +1,183 @@
+// Standard folders under XDG: the application, support and preferences
+// folders, the user and shared folders by target, the published symbols,
+// and the first-run copy of the previous version's packages.
+#include "kernel/files/tests/filetest.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+
+namespace {
+
+using filetest::pathname;
+using filetest::Tree;
+
+TEST(StandardFolders, ApplicationSupportAndPreferences)
+{
+    const filetest::Home &h = filetest::home();
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(n, 0);
+    exe[n] = 0;
+    std::string folder(exe, std::string(exe).rfind('/'));
+    EXPECT_EQ(pathname(path_getapppath()), "Linux:" + folder);
+    EXPECT_STREQ(path_getappfilename(), "files_tests");
+    // no "Q31" or "resources" folder beside the program: the support path is its folder
+    EXPECT_EQ(path_getsupportpath(), path_getapppath());
+    EXPECT_EQ(path_supportname(), folder.substr(folder.rfind('/') + 1));
+    EXPECT_EQ(path_resourcespath(), 0);
+
+    short prefs = 0;
+    ASSERT_EQ(preferences_path(nullptr, 1, &prefs), 0);
+    EXPECT_EQ(pathname(prefs), "Linux:" + h.data + "/Orbel/Vek 8/Settings");
+    EXPECT_EQ(pathname(path_appsupport_vekfolder()), "Linux:" + h.data + "/Orbel/Vek 8");
+    EXPECT_EQ(path_examplesfolder(), 0);
+    EXPECT_STREQ(path_uservekfolderbasename(), "Vek 8");
+    EXPECT_STREQ(path_uservekfolderbasename_previousversion(), "Vek 7");
+    EXPECT_STREQ(path_getbootname(), "Linux");
+
+    EXPECT_EQ(gensym("__pathlist_search__")->thing, (void *)&g_path_pathlist_search);
+    EXPECT_EQ(gensym("__pathlist_default__")->thing, (void *)&g_path_pathlist_default);
+    EXPECT_EQ(gensym("##temppath##")->thing, (void *)path_tempfolder);
+    EXPECT_EQ(gensym("__path_getsearchpath_forcontext__")->thing, (void *)path_getsearchpath_forcontext);
+    char full[VEK_PATH_MAX];
+    ASSERT_EQ(path_vft_getapppath(full), 0);
+    EXPECT_EQ(std::string(full), "Linux:" + std::string(exe));
+}
+
+TEST(StandardFolders, PreferencesFolderIsMadeOnlyWhenAsked)
+{
+    Tree t;
+    std::string saved = getenv("XDG_DATA_HOME");
+    setenv("XDG_DATA_HOME", t.path("data").c_str(), 1);
+    short prefs = 0;
+    EXPECT_EQ(preferences_path(nullptr, 0, &prefs), -1);
+    EXPECT_FALSE(t.exists("data/Orbel/Vek 8"));
+    EXPECT_EQ(preferences_path(nullptr, 1, &prefs), 0);
+    EXPECT_TRUE(t.exists("data/Orbel/Vek 8/Settings"));
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+}
+
+TEST(StandardFolders, UserFolderNameDependsOnTheTarget)
+{
+    Tree t;
+    std::string saved = getenv("XDG_DOCUMENTS_DIR");
+    setenv("XDG_DOCUMENTS_DIR", t.folder("Documents").c_str(), 1);
+    {
+        filetest::TargetFlags runtime(VEK_TARGET_RUNTIME_APP | VEK_TARGET_RUNTIME_ANY);
+        path_folders_reset_for_test("Vek.app");
+        EXPECT_STREQ(path_uservekfoldername(), "Vek");
+        EXPECT_EQ(path_uservekfolder(), 0);   // never made for a runtime
+        EXPECT_FALSE(t.exists("Documents/Vek"));
+        EXPECT_EQ(path_systemvekfolder(), 0);
+        EXPECT_EQ(path_dovekfolder(t.id(), 0), 0);
+    }
+    path_folders_reset_for_test("files_tests");
+    EXPECT_STREQ(path_uservekfoldername(), "Vek 8");
+    short user = path_uservekfolder();
+    EXPECT_EQ(pathname(user), "Linux:" + t.path("Documents/Vek 8"));
+    EXPECT_EQ(path_uservekfolder(), user);
+    EXPECT_EQ(path_uservekfolder_previousversion(), 0);
+    short shared = path_systemvekfolder();
+    EXPECT_EQ(pathname(shared), "Linux:" + filetest::home().shared + "/Vek 8");
+    EXPECT_EQ(path_dovekfolder(0, 0), 0);
+    setenv("XDG_DOCUMENTS_DIR", saved.c_str(), 1);
+    path_folders_reset_for_test(nullptr);
+}
+
+std::atomic<long> s_resumed{0};
+std::atomic<long> s_suspended{0};
+
+class PackagesInterface : public vekcore_default_interface {
+public:
+    long packages_suspend_startup() override
+    {
+        s_suspended++;
+        return 0;
+    }
+    void packages_resume_startup() override { s_resumed++; }
+};
+
+TEST(StandardFolders, FirstRunCopiesThePreviousVersionsPackages)
+{
+    Tree t;
+    std::string saved = getenv("XDG_DOCUMENTS_DIR"), data = getenv("XDG_DATA_HOME");
+    setenv("XDG_DOCUMENTS_DIR", t.folder("Documents").c_str(), 1);
+    setenv("XDG_DATA_HOME", t.folder("data").c_str(), 1);
+    t.file("Documents/Vek 7/Packages/pkgA/help/a.vekhelp", "{}");
+    t.file("data/Orbel/Vek 7/vekpackages.json", "[1]");
+    PackagesInterface iface;
+    vekcore_set_interface(&iface);
+    s_resumed = s_suspended = 0;
+    path_folders_reset_for_test(nullptr);
+    systhread_setmainthread();
+    PostCapture posts;
+    ASSERT_NE(path_uservekfolder(), 0);
+    EXPECT_EQ(s_suspended.load(), 1);
+    for (int i = 0; i < 500 && !s_resumed; i++) {
+        sched_dequeue();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(s_resumed.load(), 1);
+    EXPECT_EQ(t.read("Documents/Vek 8/Packages/pkgA/help/a.vekhelp"), "{}");
+    EXPECT_EQ(t.read("data/Orbel/Vek 8/Settings/vekpackages.json"), "[1]");
+    EXPECT_TRUE(posts.contains("Vek copied your Vek 7 Packages to '~/Documents/Vek 8/Packages'."));
+    EXPECT_TRUE(posts.contains("Restart Vek to complete the transition process."));
+
+    path_folders_reset_for_test(nullptr);   // the next run finds the folder: no copy
+    path_uservekfolder();
+    EXPECT_EQ(s_suspended.load(), 1);
+    vekcore_set_interface(nullptr);
+    setenv("XDG_DOCUMENTS_DIR", saved.c_str(), 1);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    path_folders_reset_for_test(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+ino_t inode_of(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST(StandardFolders, ExamplesAreCopiedOnlyWhenChanged)
+{
+    filetest::Tree t;
+    t.file("src/Examples/a/x.vekpat", "{}");
+    t.file("src/Examples/b/y.txt", "y");
+    short source = t.id("src/Examples"), dest = t.id("dst");
+    short prefs = 0;
+    ASSERT_EQ(preferences_path(nullptr, 1, &prefs), 0);
+    std::string info = path_native(prefs) + "/examples_info.json";
+    std::remove(info.c_str());
+    path_copyexamples_from(source, dest);
+    EXPECT_EQ(t.read("dst/Examples/a/x.vekpat"), "{}");
+    std::ifstream in(info);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\"version\" : \"864\""), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("\"contents\""), std::string::npos);
+    ino_t first = inode_of(info);
+    ASSERT_NE(first, 0u);
+
+    path_copyexamples_from(source, dest);   // nothing changed: no copy, no new info file
+    EXPECT_EQ(inode_of(info), first);
+
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, t.path("dst/Examples/b").c_str(), times, 0), 0);
+    t.file("src/Examples/c/z.txt", "z");
+    path_copyexamples_from(source, dest);   // a subfolder's date changed: copied anew
+    EXPECT_NE(inode_of(info), first);
+    EXPECT_TRUE(t.exists("dst/Examples/c/z.txt"));
+    bool listed = false;
+    for (t_pathlink *n = g_path_pathlist_search; n; n = n->next)
+        listed = listed || n->path == t.id("dst/Examples/c");
+    EXPECT_TRUE(listed);
+}
+
+} // namespace

@@ -1,0 +1,304 @@
+/* Inlets and proxies.
+ *
+ * An object's leftmost inlet is the object itself; its further inlets are
+ * records chained from the header, leftmost first. A new record goes right
+ * of the leftmost inlet, so owners make them right to left. A proxy passes
+ * every message to its owner and, for the length of the call, publishes its
+ * inlet number in the thread's dispatch state (proxy_getinlet reads it). */
+#include "kernel/internal.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+vekclass *s_inlet_class;
+
+vekclass *inlet_class()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        s_inlet_class = class_new("inlet", nullptr, nullptr, sizeof(inlet), nullptr, ATOM_NOTHING, 0);
+        class_setflags(s_inlet_class, CLASS_FLAG_SMALLHEADER);
+        s_inlet_class->c_size = sizeof(inlet);
+    });
+    return s_inlet_class;
+}
+
+inlet *inlet_make(void *o, void *owner, short kind)
+{
+    if (!object_valid(o) || object_is_smallheader(o))
+        return nullptr;
+    inlet *x = (inlet *)object_alloc(inlet_class());
+    if (!x)
+        return nullptr;
+    x->i_owner = (object *)o;
+    x->i_who = owner;
+    x->i_kind = kind;
+    object *ob = (object *)o;
+    x->i_next = ob->o_inlet;
+    ob->o_inlet = x;
+    return x;
+}
+
+symbol *s_int() { static symbol *s = gensym("int"); return s; }
+symbol *s_float() { static symbol *s = gensym("float"); return s; }
+
+bool is_outlet_ptr(void *p)
+{
+    return p && ((smallobject *)p)->o_magic == VEK_OBJECT_MAGIC && object_classname(p) == gensym("outlet");
+}
+
+/* Sends sel to the receiver of a plain inlet: an object, or an outlet it relays through. */
+void *pass_on(void *who, symbol *sel, long argc, const atom *argv)
+{
+    if (is_outlet_ptr(who))
+        return outlet_anything((outlet *)who, sel, argc, argv);
+    return vek_deliver(who, sel, argc, argv);
+}
+
+void *deliver_plain(inlet *x, symbol *sel, long argc, const atom *argv)
+{
+    void *who = x->i_who;
+    if (!who)
+        return nullptr;
+    if (!x->i_msg)
+        return pass_on(who, sel, argc, argv);
+    symbol *newmsg = x->i_newmsg ? x->i_newmsg : x->i_msg;
+    bool number = argc >= 1 && (argv[0].a_type == ATOM_LONG || argv[0].a_type == ATOM_FLOAT);
+    if (x->i_msg == s_int() && number && (sel == s_int() || sel == s_float() || sel == gensym("list"))) {
+        atom a;
+        atom_setlong(&a, atom_getlong(argv));
+        return pass_on(who, newmsg, 1, &a);
+    }
+    if (x->i_msg == s_float() && number && (sel == s_int() || sel == s_float() || sel == gensym("list"))) {
+        atom a;
+        atom_setfloat(&a, atom_getfloat(argv));
+        return pass_on(who, newmsg, 1, &a);
+    }
+    if (sel == x->i_msg)
+        return pass_on(who, newmsg, argc, argv);
+    object_error(x->i_owner, "inlet: expected '%s' but got '%s'", x->i_msg->name, sel->name);
+    return nullptr;
+}
+
+void *deliver_proxy(inlet *x, symbol *sel, long argc, const atom *argv)
+{
+    void *owner = x->i_who;
+    if (!owner)
+        return nullptr;
+    vek_threadstate *ts = vek_threadstate_get();
+    inlet *saved = ts->proxy;
+    long savednum = ts->inletnum;
+    long savedstuff = 0;
+    ts->proxy = x;
+    ts->inletnum = x->i_num;
+    if (x->i_stuffloc) {
+        savedstuff = *x->i_stuffloc;
+        *x->i_stuffloc = x->i_num;
+    }
+    void *r = nullptr;
+    if (x->i_anythingmap) {
+        messlist *m = class_mess(object_class(owner), x->i_anythingmap);
+        if (m)
+            r = vek_call_messlist((object *)owner, m, sel, argc, argv, true);
+        else
+            object_error(owner, "doesn't understand \"%s\"", x->i_anythingmap->name);
+    } else {
+        /* dispatch without resetting the proxy slot: the owner must see it */
+        void *target = owner;
+        r = typedmess(target, sel, argc, argv);
+    }
+    if (x->i_stuffloc)
+        *x->i_stuffloc = savedstuff;
+    ts->proxy = saved;
+    ts->inletnum = savednum;
+    return r;
+}
+
+} // namespace
+
+/* Called by the dispatcher for a receiver that is an inlet record. */
+void *vek_inlet_deliver(inlet *x, symbol *sel, long argc, const atom *argv)
+{
+    return x->i_kind == INLET_PROXY ? deliver_proxy(x, sel, argc, argv) : deliver_plain(x, sel, argc, argv);
+}
+
+VEK_BEGIN_C
+
+inlet *inlet4(void *o, void *owner, const char *msg, const char *newmsg)
+{
+    inlet *x = inlet_make(o, owner, INLET_PLAIN);
+    if (!x)
+        return nullptr;
+    x->i_msg = msg && *msg ? gensym(msg) : nullptr;
+    x->i_newmsg = newmsg && *newmsg ? gensym(newmsg) : x->i_msg;
+    return x;
+}
+
+inlet *inlet_new(void *o, const char *msg)
+{
+    return inlet4(o, o, msg, msg);
+}
+
+inlet *intin(void *o, short n)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "in%d", n);
+    return inlet4(o, o, "int", name);
+}
+
+inlet *floatin(void *o, short n)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "ft%d", n);
+    return inlet4(o, o, "float", name);
+}
+
+void inlet_to(inlet *x, void *to)
+{
+    if (x)
+        x->i_who = to;
+}
+
+void inlet_chain(inlet *x, void *forward)
+{
+    if (!x)
+        return;
+    if (is_outlet_ptr(forward)) {
+        ((outlet *)forward)->o_chained = x;
+        x->i_forward = (outlet *)forward;
+    }
+    x->i_who = forward;
+}
+
+inlet *inlet_nth(void *o, long n)
+{
+    if (!object_valid(o) || object_is_smallheader(o) || n < 1)
+        return nullptr;
+    for (inlet *x = ((object *)o)->o_inlet; x; x = x->i_next)
+        if (--n == 0)
+            return x;
+    return nullptr;
+}
+
+long inlet_count(void *o)
+{
+    if (!object_valid(o) || object_is_smallheader(o))
+        return 0;
+    long n = class_noinlet(object_class(o)) ? 0 : 1;
+    for (inlet *x = ((object *)o)->o_inlet; x; x = x->i_next)
+        n++;
+    return n;
+}
+
+void *inlet_owner(inlet *x) { return x ? x->i_owner : nullptr; }
+
+long inlet_getnum(inlet *x)
+{
+    if (!x || !x->i_owner)
+        return -1;
+    long n = 1;
+    for (inlet *i = x->i_owner->o_inlet; i; i = i->i_next, n++)
+        if (i == x)
+            return n;
+    return -1;
+}
+
+short inlet_getposition(inlet *x) { return x ? x->i_position : 0; }
+void inlet_setposition(inlet *x, short pos) { if (x) x->i_position = pos; }
+
+long inlet_isinlet(void *p)
+{
+    return p && ((smallobject *)p)->o_magic == VEK_OBJECT_MAGIC && s_inlet_class && vek_class_of(p) == s_inlet_class;
+}
+
+void inlet_delete(inlet *x)
+{
+    if (!x)
+        return;
+    if (x->i_owner) {
+        inlet **pp = &x->i_owner->o_inlet;
+        while (*pp && *pp != x)
+            pp = &(*pp)->i_next;
+        if (*pp)
+            *pp = x->i_next;
+    }
+    if (x->i_forward && x->i_forward->o_chained == x)
+        x->i_forward->o_chained = nullptr;
+    object_free(x);
+}
+
+t_vek_err inlet_move(inlet *x, long n)
+{
+    if (!x || !x->i_owner)
+        return VEK_ERR_INVALID_PTR;
+    inlet **pp = &x->i_owner->o_inlet;
+    while (*pp && *pp != x)
+        pp = &(*pp)->i_next;
+    if (!*pp)
+        return VEK_ERR_GENERIC;
+    *pp = x->i_next;
+    pp = &x->i_owner->o_inlet;
+    for (long i = 1; i < n && *pp; i++)
+        pp = &(*pp)->i_next;
+    x->i_next = *pp;
+    *pp = x;
+    return VEK_ERR_NONE;
+}
+
+void inlet_free_all(void *o)
+{
+    if (!object_valid(o) || object_is_smallheader(o))
+        return;
+    object *ob = (object *)o;
+    while (ob->o_inlet)
+        inlet_delete(ob->o_inlet);
+}
+
+void *proxy_new(void *owner, long id, long *stuffloc)
+{
+    inlet *x = inlet_make(owner, owner, INLET_PROXY);
+    if (!x)
+        return nullptr;
+    x->i_num = id;
+    x->i_stuffloc = stuffloc;
+    return x;
+}
+
+void *proxy_construct(void *owner, long id)
+{
+    return proxy_new(owner, id, nullptr);
+}
+
+void proxy_delete(void *p)
+{
+    if (inlet_isinlet(p))
+        inlet_delete((inlet *)p);
+}
+
+long proxy_getinlet(void *owner)
+{
+    vek_threadstate *ts = vek_threadstate_get();
+    if (!ts->proxy || ts->proxy->i_who != owner)
+        return 0;
+    return ts->inletnum;
+}
+
+void *proxy_getcurrent(void)
+{
+    return vek_threadstate_get()->proxy;
+}
+
+void proxy_initclass(void)
+{
+    inlet_class();
+}
+
+void proxy_set_anythingmap(void *p, symbol *sel)
+{
+    if (inlet_isinlet(p))
+        ((inlet *)p)->i_anythingmap = sel;
+}
+
+VEK_END_C

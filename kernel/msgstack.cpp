@@ -1,0 +1,188 @@
+/* The per-thread dispatch state: nesting depth, the stack guard, the proxy of
+ * the current message and the message stack the debugger reads.
+ *
+ * The guard compares the address of a local with a limit computed once per
+ * thread from the thread's real stack, so runaway recursion stops well
+ * before the stack ends whatever the frame sizes are. Once it trips, every
+ * outlet on the thread stays silent until the outermost delivery returns. */
+#include "kernel/internal.h"
+
+#include <algorithm>
+#include <mutex>
+#include <pthread.h>
+#include <vector>
+
+namespace {
+
+
+void init_stack_limit(vek_threadstate *ts)
+{
+    char here;
+    size_t size = 8 * 1024 * 1024;
+    char *low = &here - size + 64 * 1024;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        void *addr = nullptr;
+        size_t sz = 0;
+        if (pthread_attr_getstack(&attr, &addr, &sz) == 0 && addr && sz) {
+            size = sz;
+            low = (char *)addr;
+        }
+        pthread_attr_destroy(&attr);
+    }
+    size_t margin = size / 8;
+    if (margin < 64 * 1024)
+        margin = 64 * 1024;
+    if (margin > size / 2)
+        margin = size / 2;
+    ts->stacklimit = low + margin;
+}
+
+/* Every thread that ever delivered a message, for the reclaimer's check. */
+std::mutex s_threads_mutex;
+std::vector<vek_threadstate *> *s_threads;
+
+struct stack_holder {
+    bool registered = false;
+    ~stack_holder()
+    {
+        if (registered) {
+            std::lock_guard<std::mutex> lock(s_threads_mutex);
+            auto &v = *s_threads;
+            v.erase(std::remove(v.begin(), v.end(), &t_vek_threadstate), v.end());
+        }
+        sysmem_freeptr(t_vek_threadstate.stack);
+        t_vek_threadstate.stack = nullptr;
+    }
+};
+thread_local stack_holder t_holder;
+
+} // namespace
+
+__attribute__((tls_model("initial-exec"))) thread_local vek_threadstate t_vek_threadstate;
+long g_msg_debug_intraceloop;
+long g_vek_trace;
+
+vek_threadstate *vek_threadstate_init()
+{
+    vek_threadstate *ts = &t_vek_threadstate;
+    if (!ts->stacklimit) {
+        init_stack_limit(ts);
+        ts->stackcap = 256;
+        ts->stack = (decltype(ts->stack))sysmem_newptrclear(ts->stackcap * (long)sizeof(*ts->stack));
+        std::lock_guard<std::mutex> lock(s_threads_mutex);
+        if (!s_threads)
+            s_threads = new std::vector<vek_threadstate *>();
+        s_threads->push_back(ts);
+        t_holder.registered = true;
+    }
+    return ts;
+}
+
+bool vek_threadstate_anydelivering()
+{
+    std::lock_guard<std::mutex> lock(s_threads_mutex);
+    if (!s_threads)
+        return false;
+    for (vek_threadstate *ts : *s_threads)
+        if (__atomic_load_n(&ts->depth, __ATOMIC_ACQUIRE) > 0)
+            return true;
+    return false;
+}
+
+bool vek_thread_stackoverflow(vek_threadstate *ts)
+{
+    if (!ts->overflow) {
+        ts->overflow = 1;
+        error("stack overflow -- outlets are disabled until this message is cleared");
+    }
+    return false;
+}
+
+VEK_BEGIN_C
+
+void msg_stack_init(void)
+{
+    vek_threadstate_get();
+}
+
+void msg_stack_push(void *o, symbol *sel)
+{
+    vek_threadstate *ts = vek_threadstate_get();
+    if (ts->depth >= ts->stackcap) {
+        long cap = ts->stackcap * 2;
+        void *p = sysmem_resizeptr(ts->stack, cap * (long)sizeof(*ts->stack));
+        if (p) {
+            ts->stack = (decltype(ts->stack))p;
+            ts->stackcap = cap;
+        }
+    }
+    if (ts->depth < ts->stackcap) {
+        ts->stack[ts->depth].o = o;
+        ts->stack[ts->depth].sel = sel;
+    }
+    ts->depth++;
+}
+
+void msg_stack_pop(void)
+{
+    vek_threadstate *ts = vek_threadstate_get();
+    if (ts->depth > 0 && --ts->depth == 0)
+        ts->overflow = 0;
+}
+
+long msg_stack_depth(void)
+{
+    return vek_threadstate_get()->depth;
+}
+
+long msg_stack_contains_object(void *o)
+{
+    vek_threadstate *ts = vek_threadstate_get();
+    long n = ts->depth < ts->stackcap ? ts->depth : ts->stackcap;
+    for (long i = 0; i < n; i++)
+        if (ts->stack[i].o == o)
+            return 1;
+    return 0;
+}
+
+long msg_stack_overflowed(void)
+{
+    return vek_threadstate_get()->overflow;
+}
+
+void msg_stack_clearoverflow(void)
+{
+    vek_threadstate_get()->overflow = 0;
+}
+
+/* The message debugger needs the application's trace loop; without it the
+ * loop returns at once and stepping only records what was asked. */
+namespace {
+long s_debug_autostep;
+long s_debug_pause_requested;
+}
+
+void msg_stack_traceloop(void)
+{
+    g_msg_debug_intraceloop = 0;
+}
+
+long msg_debug_canstep(void) { return g_msg_debug_intraceloop ? 1 : 0; }
+long msg_debug_canpause(void) { return g_vek_trace && msg_stack_depth() > 0 ? 1 : 0; }
+void msg_debug_step(void) { g_msg_debug_intraceloop = 0; }
+void msg_debug_continue(void) { g_msg_debug_intraceloop = 0; }
+void msg_debug_abort(void)
+{
+    g_msg_debug_intraceloop = 0;
+    s_debug_pause_requested = 0;
+}
+void msg_debug_pause(void) { s_debug_pause_requested = 1; }
+void msg_debug_autocontinue(void)
+{
+    s_debug_autostep = 0;
+    g_msg_debug_intraceloop = 0;
+}
+void msg_debug_setautostep(long flag) { s_debug_autostep = flag; }
+
+VEK_END_C

@@ -1,0 +1,27 @@
+/* The extension store of an object: a table of named values and a flags
+ * word (0x10 needs scheduler purge, 0x20 owns queue elements). */
+#ifndef VEK_KERNEL_OBEX_H
+#define VEK_KERNEL_OBEX_H
+#include "kernel/types.h"
+
+enum { OBEX_FLAG_SCHEDPURGE = 0x10, OBEX_FLAG_OWNSQELEMS = 0x20, OBEX_FLAG_AUTOSTIMULATE = 0x40 };
+enum { OBEX_STORE_OWNED = 0, OBEX_STORE_REFERENCE = 1, OBEX_STORE_VALUE = 2, OBEX_STORE_MEMORY = 4 };
+
+VEK_BEGIN_C
+VEK_API t_vek_err object_obex_store(void *o, symbol *key, void *value);
+VEK_API t_vek_err object_obex_storeflags(void *o, symbol *key, void *value, long flags);
+VEK_API t_vek_err object_obex_storelong(void *o, symbol *key, t_atom_long value);
+VEK_API t_vek_err object_obex_storesym(void *o, symbol *key, symbol *value);
+VEK_API t_vek_err object_obex_lookup(void *o, symbol *key, void **value);
+VEK_API t_vek_err object_obex_lookuplong(void *o, symbol *key, t_atom_long *value);
+VEK_API t_vek_err object_obex_lookupsym(void *o, symbol *key, symbol **value);
+VEK_API t_vek_err object_obex_chuck(void *o, symbol *key);
+VEK_API _hashtab *object_obex_get(void *o);
+VEK_API struct obexrecord *object_obex_enforce(void *o);
+VEK_API long object_obex_getflags(void *o);
+VEK_API t_vek_err object_obex_needsschedpurge_set(void *o, long flag);
+VEK_API t_vek_err object_obex_ownsqelems_set(void *o, long flag);
+VEK_API t_vek_err object_obex_autostimulate_set(void *o, long flag);
+VEK_API void object_obex_dumpout(void *o, symbol *sel, long argc, const atom *argv);
+VEK_END_C
+#endif

@@ -1,0 +1,959 @@
+/* Objects: allocation, creation by name, freeing, references and typed
+ * message dispatch.
+ *
+ * Typed methods are called with every pointer-sized argument in integer
+ * registers and every double in floating-point registers, in order; on the
+ * x86-64 calling convention that matches any prototype mixing longs,
+ * pointers and doubles, so one call shape serves all typed methods.
+ * Dispatch looks a selector up in the instance's own methods, then the
+ * class and its superclasses; an unknown int, float, list or bang is
+ * converted to the nearest method the class has before "anything". */
+#include "kernel/internal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+object *g_vek_newest;
+void (*vek_hook_schedpurge)(object *o);
+void (*vek_hook_qelempurge)(object *o);
+
+namespace {
+
+typedef void *(*typed_fn)(void *, t_ptr_int, t_ptr_int, t_ptr_int, t_ptr_int, t_ptr_int, t_ptr_int, t_ptr_int,
+                          t_ptr_int, t_ptr_int, t_ptr_int, double, double, double, double, double, double, double,
+                          double);
+typedef void *(*gimme_fn)(void *, symbol *, long, const atom *);
+typedef void *(*gimme_new_fn)(symbol *, long, const atom *);
+typedef void *(*ctor_fn)(t_ptr_int, t_ptr_int, t_ptr_int, t_ptr_int, t_ptr_int, t_ptr_int, t_ptr_int, t_ptr_int,
+                         t_ptr_int, t_ptr_int, double, double, double, double, double, double, double, double);
+typedef void *(*ptr10_fn)(void *, void *, void *, void *, void *, void *, void *, void *, void *, void *);
+typedef t_vek_err (*gimmeback_fn)(void *, symbol *, long, const atom *, atom *);
+typedef void *(*ptr_fn)(void *, void *, void *, void *, void *, void *, void *, void *, void *);
+
+struct syms {
+    symbol *s_int, *s_float, *s_list, *s_bang, *s_anything, *s_symbol, *s_P, *s_B, *s_freshB, *s_X,
+        *s_object_clone, *s_decorator, *s_getvalueof, *s_setvalueof, *s_getvalueof_ext, *s_setvalueof_ext,
+        *s_box, *s_nobox;
+};
+
+const syms &S()
+{
+    static syms s = {gensym("int"), gensym("float"), gensym("list"), gensym("bang"), gensym("anything"),
+                     gensym("symbol"), gensym("#P"), gensym("#B"), gensym("##fresh_#B##"), gensym("#X"),
+                     gensym("object_clone"), gensym("decorator"), gensym("getvalueof"), gensym("setvalueof"),
+                     gensym("getvalueof_ext"), gensym("setvalueof_ext"), gensym("box"), gensym("nobox")};
+    return s;
+}
+
+inline bool valid(const void *o)
+{
+    return o && ((const smallobject *)o)->o_magic == VEK_OBJECT_MAGIC;
+}
+
+inline bool small(const void *o)
+{
+    return vek_class_of(o)->c_flags & CLASS_FLAG_SMALLHEADER;
+}
+
+messlist *find_method(void *o, symbol *sel)
+{
+    if (!small(o)) {
+        obexrecord *r = ((object *)o)->o_obex;
+        if (r && r->methods)
+            if (messlist *m = methodtable_find(r->methods, sel))
+                return m;
+    }
+    for (vekclass *c = vek_class_of(o); c; c = c->c_superclass)
+        if (messlist *m = methodtable_find(&c->c_methods, sel))
+            return m;
+    return nullptr;
+}
+
+void bad_arguments(void *o, symbol *sel)
+{
+    object_error(o, "bad arguments for message \"%s\"", sel->name);
+}
+
+/* Object deletion watchers: watched object -> watchers. */
+std::mutex s_watch_mutex;
+std::unordered_multimap<const void *, object *> *s_watchers;
+
+struct deletionwatcher {
+    object ob;
+    void *watched;
+    long deleted;
+};
+vekclass *s_watcher_class;
+
+void watcher_free(deletionwatcher *w)
+{
+    std::lock_guard<std::mutex> lock(s_watch_mutex);
+    if (!w->deleted && s_watchers) {
+        auto range = s_watchers->equal_range(w->watched);
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second == (object *)w) {
+                s_watchers->erase(it);
+                break;
+            }
+    }
+}
+
+enum { OBJFLAG_WATCHED = 0x100 };
+
+void notify_watchers(object *o)
+{
+    std::lock_guard<std::mutex> lock(s_watch_mutex);
+    if (!s_watchers)
+        return;
+    auto range = s_watchers->equal_range(o);
+    for (auto it = range.first; it != range.second; ++it)
+        ((deletionwatcher *)it->second)->deleted = 1;
+    s_watchers->erase(o);
+}
+
+void free_small(smallobject *o)
+{
+    vekclass *c = vek_class_of(o);
+    if (c->c_free)
+        ((void (*)(void *))c->c_free)(o);
+    o->o_magic = VEK_OBJECT_FREED;
+    sysmem_freeptr(o);
+}
+
+void free_full(object *o)
+{
+    vekclass *c = vek_class_of(o);
+    o->o_flags |= OBJFLAG_FREEING;
+    if (o->o_obex) {
+        long flags = o->o_obex->flags;
+        if ((flags & OBEX_FLAG_SCHEDPURGE) && vek_hook_schedpurge)
+            vek_hook_schedpurge(o);
+        if ((flags & OBEX_FLAG_OWNSQELEMS) && vek_hook_qelempurge)
+            vek_hook_qelempurge(o);
+    }
+    eventcontext_clearobject(o);
+    if (S().s_X->thing == o)
+        S().s_X->thing = nullptr;
+    if (o->o_flags & OBJFLAG_HASCLIENTS)
+        registry_willfree(o);
+    if (o->o_flags & OBJFLAG_REGISTERED)
+        registry_unregister_for_free(o);
+    if (c->c_free)
+        ((void (*)(void *))c->c_free)(o);
+    if (o->o_flags & OBJFLAG_WATCHED)
+        notify_watchers(o);
+    outlet_free_all(o);
+    inlet_free_all(o);
+    if (o->o_obex)
+        obex_free_record(o);
+    o->o_magic = VEK_OBJECT_FREED;
+    sysmem_freeptr(o);
+}
+
+/* Converts atoms to the typed arguments of a method or constructor and calls it. */
+void *call_typed(method fn, void *o, const char *types, symbol *sel, long argc, const atom *argv, bool *ok)
+{
+    t_ptr_int iv[10] = {0};
+    double dv[8] = {0};
+    int ni = 0, nd = 0;
+    *ok = true;
+    for (int i = 0; types[i] && i < VEK_MSG_MAXARG; i++) {
+        const atom *a = i < argc ? argv + i : nullptr;
+        switch (types[i]) {
+        case ATOM_LONG:
+        case ATOM_DEFLONG:
+            if (a && a->a_type == ATOM_LONG)
+                iv[ni] = a->a_w.w_long;
+            else if (a && a->a_type == ATOM_FLOAT)
+                iv[ni] = (t_ptr_int)a->a_w.w_float;
+            else if (a) {
+                *ok = false;
+                return nullptr;
+            }
+            ni++;
+            break;
+        case ATOM_FLOAT:
+        case ATOM_DEFFLOAT:
+            if (a && a->a_type == ATOM_FLOAT)
+                dv[nd] = a->a_w.w_float;
+            else if (a && a->a_type == ATOM_LONG)
+                dv[nd] = (double)a->a_w.w_long;
+            else if (a) {
+                *ok = false;
+                return nullptr;
+            }
+            nd++;
+            break;
+        case ATOM_SYM:
+        case ATOM_DEFSYM:
+            if (a && a->a_type == ATOM_SYM)
+                iv[ni] = (t_ptr_int)a->a_w.w_sym;
+            else if (a) {
+                *ok = false;
+                return nullptr;
+            } else
+                iv[ni] = (t_ptr_int)vek_sym_empty();
+            ni++;
+            break;
+        case ATOM_OBJ:
+            if (a && a->a_type == ATOM_OBJ)
+                iv[ni] = (t_ptr_int)a->a_w.w_obj;
+            else if (a) {
+                *ok = false;
+                return nullptr;
+            }
+            ni++;
+            break;
+        default:
+            *ok = false;
+            return nullptr;
+        }
+    }
+    (void)sel;
+    return ((typed_fn)fn)(o, iv[0], iv[1], iv[2], iv[3], iv[4], iv[5], iv[6], iv[7], iv[8], iv[9], dv[0], dv[1],
+                          dv[2], dv[3], dv[4], dv[5], dv[6], dv[7]);
+}
+
+void *dispatch(void *o, symbol *sel, long argc, const atom *argv, bool exact);
+
+void *call_with(void *o, messlist *m, symbol *sel, long argc, const atom *argv)
+{
+    return vek_call_messlist((object *)o, m, sel, argc, argv, true);
+}
+
+void *dispatch(void *o, symbol *sel, long argc, const atom *argv, bool exact)
+{
+    const syms &s = S();
+    if (messlist *m = find_method(o, sel))
+        return call_with(o, m, sel, argc, argv);
+    if (!exact) {
+        if (sel == s.s_int || sel == s.s_float) {
+            messlist *alt = find_method(o, sel == s.s_int ? s.s_float : s.s_int);
+            if (alt && argc >= 1)
+                return call_with(o, alt, sel == s.s_int ? s.s_float : s.s_int, argc, argv);
+            if (messlist *l = find_method(o, s.s_list))
+                return call_with(o, l, s.s_list, argc, argv);
+        } else if (sel == s.s_list) {
+            if (argc == 1 && (argv[0].a_type == ATOM_LONG || argv[0].a_type == ATOM_FLOAT)) {
+                symbol *one = argv[0].a_type == ATOM_LONG ? s.s_int : s.s_float;
+                symbol *other = one == s.s_int ? s.s_float : s.s_int;
+                if (messlist *m = find_method(o, one))
+                    return call_with(o, m, one, argc, argv);
+                if (messlist *m = find_method(o, other))
+                    return call_with(o, m, other, argc, argv);
+            } else if (argc == 1 && argv[0].a_type == ATOM_SYM) {
+                if (messlist *m = find_method(o, s.s_symbol))
+                    return call_with(o, m, s.s_symbol, argc, argv);
+            } else if (argc == 0) {
+                if (messlist *m = find_method(o, s.s_bang))
+                    return call_with(o, m, s.s_bang, 0, nullptr);
+            }
+        } else if (sel == s.s_bang) {
+            if (messlist *l = find_method(o, s.s_list))
+                return call_with(o, l, s.s_list, 0, nullptr);
+        }
+    }
+    if (!small(o)) {
+        bool handled = false;
+        t_vek_err err = attr_dispatch(o, sel, argc, argv, &handled);
+        if (handled)
+            return (void *)(t_ptr_int)err;
+    }
+    if (messlist *a = find_method(o, s.s_anything))
+        return vek_call_messlist((object *)o, a, sel, argc, argv, true);
+    object_error(o, "doesn't understand \"%s\"", sel->name);
+    return nullptr;
+}
+
+void *nop_method(void *, ...)
+{
+    return nullptr;
+}
+
+void *construct(vekclass *c, symbol *name, long argc, const atom *argv)
+{
+    if (!c->c_new)
+        return nullptr;
+    const char *types = c->c_newtypes;
+    switch (types[0]) {
+    case ATOM_NOTHING:
+        return ((void *(*)())c->c_new)();
+    case ATOM_GIMME:
+        return ((gimme_new_fn)c->c_new)(name, argc, argv);
+    case ATOM_CANT: {
+        t_ptr_int w[10] = {0};
+        for (long i = 0; i < argc && i < 10; i++)
+            w[i] = argv[i].a_type == ATOM_FLOAT ? (t_ptr_int)argv[i].a_w.w_float : (t_ptr_int)argv[i].a_w.w_long;
+        return ((ptr10_fn)c->c_new)((void *)w[0], (void *)w[1], (void *)w[2], (void *)w[3], (void *)w[4],
+                                    (void *)w[5], (void *)w[6], (void *)w[7], (void *)w[8], (void *)w[9]);
+    }
+    default: {
+        /* typed constructor: the first argument is not the object */
+        t_ptr_int iv[10] = {0};
+        double dv[8] = {0};
+        int ni = 0, nd = 0;
+        for (int i = 0; types[i] && i < VEK_NEW_MAXARG; i++) {
+            const atom *a = i < argc ? argv + i : nullptr;
+            switch (types[i]) {
+            case ATOM_LONG:
+            case ATOM_DEFLONG:
+                iv[ni++] = a ? (t_ptr_int)atom_getlong(a) : 0;
+                break;
+            case ATOM_FLOAT:
+            case ATOM_DEFFLOAT:
+                dv[nd++] = a ? atom_getfloat(a) : 0.0;
+                break;
+            case ATOM_SYM:
+            case ATOM_DEFSYM:
+                iv[ni++] = (t_ptr_int)(a && a->a_type == ATOM_SYM ? a->a_w.w_sym : vek_sym_empty());
+                break;
+            case ATOM_OBJ:
+                iv[ni++] = (t_ptr_int)(a && a->a_type == ATOM_OBJ ? a->a_w.w_obj : nullptr);
+                break;
+            default:
+                break;
+            }
+        }
+        return ((ctor_fn)c->c_new)(iv[0], iv[1], iv[2], iv[3], iv[4], iv[5], iv[6], iv[7], iv[8], iv[9], dv[0],
+                                   dv[1], dv[2], dv[3], dv[4], dv[5], dv[6], dv[7]);
+    }
+    }
+}
+
+} // namespace
+
+void *vek_call_messlist(object *o, const messlist *m, symbol *sel, long argc, const atom *argv, bool report)
+{
+    switch (m->m_type[0]) {
+    case ATOM_GIMME:
+        return ((gimme_fn)m->m_fun)(o, sel, argc, argv);
+    case ATOM_GIMMEBACK: {
+        atom rv = {};
+        return (void *)(t_ptr_int)((gimmeback_fn)m->m_fun)(o, sel, argc, argv, &rv);
+    }
+    case ATOM_CANT:
+        if (report)
+            object_error(o, "doesn't understand \"%s\"", sel->name);
+        return nullptr;
+    default: {
+        bool ok = true;
+        void *r = call_typed(m->m_fun, o, m->m_type, sel, argc, argv, &ok);
+        if (!ok && report)
+            bad_arguments(o, sel);
+        return r;
+    }
+    }
+}
+
+void *vek_deliver(void *receiver, symbol *sel, long argc, const atom *argv)
+{
+    if (small(receiver)) {
+        if (inlet_isinlet(receiver))
+            return vek_inlet_deliver((inlet *)receiver, sel, argc, argv);
+        if (object_classname(receiver) == gensym("outlet"))
+            return outlet_anything((outlet *)receiver, sel, argc, argv);
+        return dispatch(receiver, sel, argc, argv, false);
+    }
+    vek_threadstate *ts = vek_threadstate_get();
+    inlet *saved = ts->proxy;
+    long savednum = ts->inletnum;
+    ts->proxy = nullptr;
+    ts->inletnum = 0;
+    void *r = dispatch(receiver, sel, argc, argv, false);
+    ts->proxy = saved;
+    ts->inletnum = savednum;
+    return r;
+}
+
+void *vek_deliver_int(void *receiver, t_atom_long n)
+{
+    atom a;
+    a.a_type = ATOM_LONG;
+    a.a_w.w_long = n;
+    return vek_deliver(receiver, S().s_int, 1, &a);
+}
+
+void *vek_deliver_float(void *receiver, double f)
+{
+    atom a;
+    a.a_type = ATOM_FLOAT;
+    a.a_w.w_float = f;
+    return vek_deliver(receiver, S().s_float, 1, &a);
+}
+
+void *vek_deliver_bang(void *receiver)
+{
+    return vek_deliver(receiver, S().s_bang, 0, nullptr);
+}
+
+VEK_BEGIN_C
+
+void *object_alloc(vekclass *c)
+{
+    if (!c)
+        return nullptr;
+    void *p = sysmem_newptrclear(c->c_size);
+    if (!p)
+        return nullptr;
+    smallobject *so = (smallobject *)p;
+    so->o_messlist = &c->c_head;
+    so->o_magic = VEK_OBJECT_MAGIC;
+    if (c->c_flags & CLASS_FLAG_SMALLHEADER)
+        return p;
+    object *o = (object *)p;
+    o->o_refcount = 1;
+    if (c->c_namespace == S().s_box) {
+        if (S().s_P->thing)
+            object_obex_storeflags(o, S().s_P, S().s_P->thing, OBEX_STORE_REFERENCE);
+        if (S().s_freshB->thing) {
+            if (!(c->c_flags & CLASS_FLAG_UI) && S().s_B->thing)
+                object_obex_storeflags(o, S().s_B, S().s_B->thing, OBEX_STORE_REFERENCE);
+            S().s_freshB->thing = nullptr;
+        }
+    }
+    return o;
+}
+
+void *object_new_typed_flags(symbol *ns, symbol *classname, long argc, const atom *argv, long flags)
+{
+    (void)flags;
+    if (!ns || !classname)
+        return nullptr;
+    vekclass *c = class_findbyname(ns, classname);
+    if (!c)
+        return nullptr;
+    void *o = construct(c, classname, argc, argv);
+    if (o && ns == S().s_box)
+        g_vek_newest = (object *)o;
+    return o;
+}
+
+void *object_new_typed(symbol *ns, symbol *classname, long argc, const atom *argv)
+{
+    return object_new_typed_flags(ns, classname, argc, argv, 0);
+}
+
+void *object_new_imp(symbol *ns, symbol *classname, void *a1, void *a2, void *a3, void *a4, void *a5, void *a6,
+                     void *a7, void *a8, void *a9, void *a10)
+{
+    if (!ns || !classname)
+        return nullptr;
+    vekclass *c = class_findbyname(ns, classname);
+    if (!c || !c->c_new)
+        return nullptr;
+    void *o;
+    switch (c->c_newtypes[0]) {
+    case ATOM_NOTHING:
+        o = ((void *(*)())c->c_new)();
+        break;
+    case ATOM_GIMME:
+        o = ((gimme_new_fn)c->c_new)(classname, (long)(t_ptr_int)a1, (const atom *)a2);
+        break;
+    default:
+        o = ((ptr10_fn)c->c_new)(a1, a2, a3, a4, a5, a6, a7, a8, a9, a10);
+        break;
+    }
+    if (o && ns == S().s_box)
+        g_vek_newest = (object *)o;
+    return o;
+}
+
+void *(object_new)(symbol *ns, symbol *classname, ...)
+{
+    void *a[10];
+    va_list args;
+    va_start(args, classname);
+    for (void *&p : a)
+        p = va_arg(args, void *);
+    va_end(args);
+    return object_new_imp(ns, classname, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]);
+}
+
+t_vek_err object_free(void *x)
+{
+    if (!valid(x))
+        return VEK_ERR_INVALID_PTR;
+    if (small(x)) {
+        free_small((smallobject *)x);
+        return VEK_ERR_NONE;
+    }
+    object *o = (object *)x;
+    if (o->o_flags & OBJFLAG_FREEING)
+        return VEK_ERR_NONE;
+    if ((o->o_flags & OBJFLAG_REGISTERED) && __atomic_load_n(&o->o_refcount, __ATOMIC_ACQUIRE) > 1) {
+        __atomic_sub_fetch(&o->o_refcount, 1, __ATOMIC_ACQ_REL);
+        return VEK_ERR_NONE;
+    }
+    free_full(o);
+    return VEK_ERR_NONE;
+}
+
+void freeobject(void *o)
+{
+    object_free(o);
+}
+
+t_vek_err object_retain(void *x)
+{
+    if (!valid(x) || small(x))
+        return VEK_ERR_GENERIC;
+    __atomic_add_fetch(&((object *)x)->o_refcount, 1, __ATOMIC_ACQ_REL);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err object_release(void *x)
+{
+    if (!valid(x) || small(x))
+        return VEK_ERR_GENERIC;
+    object *o = (object *)x;
+    if (__atomic_sub_fetch(&o->o_refcount, 1, __ATOMIC_ACQ_REL) <= 0) {
+        if (!(o->o_flags & OBJFLAG_FREEING))
+            free_full(o);
+    }
+    return VEK_ERR_NONE;
+}
+
+long object_getrefcount(void *x)
+{
+    return valid(x) && !small(x) ? __atomic_load_n(&((object *)x)->o_refcount, __ATOMIC_ACQUIRE) : 0;
+}
+
+void *object_clone(void *o)
+{
+    if (!valid(o))
+        return nullptr;
+    messlist *m = find_method(o, S().s_object_clone);
+    if (!m)
+        return nullptr;
+    return ((void *(*)(void *))m->m_fun)(o);
+}
+
+void *object_clone_generic(void *o)
+{
+    if (!valid(o))
+        return nullptr;
+    vekclass *c = vek_class_of(o);
+    void *p = sysmem_newptr(c->c_size);
+    if (!p)
+        return nullptr;
+    std::memcpy(p, o, c->c_size);
+    if (!small(o)) {
+        object *n = (object *)p;
+        n->o_inlet = nullptr;
+        n->o_outlet = nullptr;
+        n->o_obex = nullptr;
+        n->o_refcount = 1;
+        n->o_flags = 0;
+    }
+    return p;
+}
+
+long object_valid(void *o) { return valid(o) ? 1 : 0; }
+long object_is_smallheader(void *o) { return valid(o) && small(o) ? 1 : 0; }
+vekclass *object_class(void *o) { return valid(o) ? vek_class_of(o) : nullptr; }
+
+symbol *object_classname(void *o)
+{
+    return valid(o) ? vek_class_of(o)->c_sym : vek_sym_empty();
+}
+
+symbol *object_namespace(void *o)
+{
+    vekclass *c = object_class(o);
+    return c && c->c_namespace ? c->c_namespace : vek_sym_empty();
+}
+
+_dictionary *object_dictionaryarg(long argc, const atom *argv)
+{
+    if (argc > 0 && argv && atomisdictionary(argv))
+        return (_dictionary *)argv[0].a_w.w_obj;
+    return nullptr;
+}
+
+_dictionary *object_dictionary_fromnewargs(symbol *ns, symbol *classname, long argc, const atom *argv, long flags,
+                                           void **patcher)
+{
+    (void)flags;
+    (void)patcher;
+    vekclass *c = class_findbyname(ns, classname);
+    if (!c)
+        return nullptr;
+    if (_dictionary *d = object_dictionaryarg(argc, argv)) {
+        vekcore_dictionary_copyunique_defaults(d, c);
+        return d;
+    }
+    return vekcore_class_cloneprototype(c);
+}
+
+object *objectdeletionwatcher_new(void *watched)
+{
+    if (!valid(watched) || small(watched))
+        return nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        s_watcher_class = class_new("objectdeletionwatcher", nullptr, (method)watcher_free,
+                                    sizeof(deletionwatcher), nullptr, ATOM_NOTHING, 0);
+        class_register(S().s_nobox, s_watcher_class);
+    });
+    deletionwatcher *w = (deletionwatcher *)object_alloc(s_watcher_class);
+    if (!w)
+        return nullptr;
+    w->watched = watched;
+    std::lock_guard<std::mutex> lock(s_watch_mutex);
+    if (!s_watchers)
+        s_watchers = new std::unordered_multimap<const void *, object *>();
+    s_watchers->emplace(watched, (object *)w);
+    ((object *)watched)->o_flags |= OBJFLAG_WATCHED;
+    return (object *)w;
+}
+
+long objectdeletionwatcher_wasobjectdeleted(object *w)
+{
+    return valid(w) ? ((deletionwatcher *)w)->deleted : 1;
+}
+
+void *object_method_imp(void *o, symbol *sel, void *a1, void *a2, void *a3, void *a4, void *a5, void *a6,
+                        void *a7, void *a8)
+{
+    if (!valid(o)) {
+        object_warn(nullptr, "method %s called on invalid object", sel ? sel->name : "(null)");
+        return nullptr;
+    }
+    if (!sel)
+        return nullptr;
+    messlist *m = find_method(o, sel);
+    if (m) {
+        switch (m->m_type[0]) {
+        case ATOM_GIMME:
+            return ((gimme_fn)m->m_fun)(o, sel, (long)(t_ptr_int)a1, (const atom *)a2);
+        case ATOM_GIMMEBACK:
+            return (void *)(t_ptr_int)((gimmeback_fn)m->m_fun)(o, sel, (long)(t_ptr_int)a1, (const atom *)a2,
+                                                               (atom *)a3);
+        default:
+            return ((ptr_fn)m->m_fun)(o, a1, a2, a3, a4, a5, a6, a7, a8);
+        }
+    }
+    if (!small(o)) {
+        symbol *attrname = nullptr;
+        long get = 0;
+        if (object_attr_method(o, sel, &attrname, &get) == VEK_ERR_NONE) {
+            if (get)
+                return (void *)(t_ptr_int)object_attr_getvalueof(o, attrname, (long *)a1, (atom **)a2);
+            return (void *)(t_ptr_int)object_attr_setvalueof(o, attrname, (long)(t_ptr_int)a1, (const atom *)a2);
+        }
+    }
+    return nullptr;
+}
+
+void *(object_method)(void *o, symbol *sel, ...)
+{
+    void *a[8];
+    va_list args;
+    va_start(args, sel);
+    for (void *&p : a)
+        p = va_arg(args, void *);
+    va_end(args);
+    return object_method_imp(o, sel, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+}
+
+t_vek_err object_method_typed(void *o, symbol *sel, long argc, const atom *argv, atom *result)
+{
+    if (result)
+        result->a_type = ATOM_NOTHING;
+    if (!valid(o)) {
+        object_warn(nullptr, "method %s called on invalid object", sel ? sel->name : "(null)");
+        return VEK_ERR_GENERIC;
+    }
+    if (!sel)
+        return VEK_ERR_GENERIC;
+    messlist *m = find_method(o, sel);
+    if (!m) {
+        if (!small(o)) {
+            symbol *attrname = nullptr;
+            long get = 0;
+            if (object_attr_method(o, sel, &attrname, &get) == VEK_ERR_NONE && !get)
+                return object_attr_setvalueof(o, attrname, argc, argv);
+        }
+        return VEK_ERR_GENERIC;
+    }
+    if (m->m_type[0] == ATOM_GIMMEBACK) {
+        atom dummy;
+        return ((gimmeback_fn)m->m_fun)(o, sel, argc, argv, result ? result : &dummy);
+    }
+    if (m->m_type[0] == ATOM_CANT)
+        return VEK_ERR_GENERIC;
+    vek_call_messlist((object *)o, m, sel, argc, argv, true);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err object_method_parse(void *o, symbol *sel, const char *text, atom *result)
+{
+    long ac = 0;
+    atom *av = nullptr;
+    if (text && atom_setparse(&ac, &av, text) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    t_vek_err err = object_method_typed(o, sel, ac, av, result);
+    sysmem_freeptr(av);
+    return err;
+}
+
+t_vek_err object_method_format(void *o, symbol *sel, atom *result, const char *fmt, ...)
+{
+    long ac = 0;
+    atom *av = nullptr;
+    va_list args;
+    va_start(args, fmt);
+    t_vek_err err = atom_setformat_va(&ac, &av, fmt, args);
+    va_end(args);
+    if (err != VEK_ERR_NONE)
+        return err;
+    err = object_method_typed(o, sel, ac, av, result);
+    sysmem_freeptr(av);
+    return err;
+}
+
+void *typedmess(void *o, symbol *sel, long argc, const atom *argv)
+{
+    if (!sel)
+        return nullptr;
+    if (!valid(o)) {
+        error("%s: message sent to an invalid object", sel->name);
+        return nullptr;
+    }
+    return dispatch(o, sel, argc, argv, false);
+}
+
+method zgetfn(void *o, symbol *sel)
+{
+    if (!valid(o) || !sel)
+        return nullptr;
+    messlist *m = find_method(o, sel);
+    return m ? m->m_fun : nullptr;
+}
+
+method getfn(void *o, symbol *sel)
+{
+    method m = zgetfn(o, sel);
+    if (m)
+        return m;
+    if (valid(o) && sel)
+        object_error(o, "doesn't understand \"%s\"", sel->name);
+    return (method)nop_method;
+}
+
+method egetfn(void *o, symbol *sel)
+{
+    method m = zgetfn(o, sel);
+    return m ? m : (method)nop_method;
+}
+
+method getfn_shared(void *o, symbol *sel)
+{
+    return zgetfn(o, sel);
+}
+
+void *method_false(void *, ...)
+{
+    return nullptr;
+}
+
+void *method_true(void *, ...)
+{
+    return (void *)1;
+}
+
+method object_getmethod(void *o, symbol *sel)
+{
+    method m = zgetfn(o, sel);
+    if (m)
+        return m;
+    if (valid(o) && sel && !small(o)) {
+        method d = (method)zgetfn(o, S().s_decorator);
+        if (d) {
+            void *delegate = ((void *(*)(void *))d)(o);
+            if (valid(delegate) && delegate != o)
+                if (method dm = zgetfn(delegate, sel))
+                    return dm;
+        }
+    }
+    return (method)method_false;
+}
+
+method my_object_getmethod(void *o, symbol *sel)
+{
+    method m = object_getmethod(o, sel);
+    return m == (method)method_false ? nullptr : m;
+}
+
+object *object_getmethod_object(void *o, symbol *sel)
+{
+    if (!valid(o) || !sel)
+        return nullptr;
+    if (!small(o) && sel == gensym("paint")) {
+        void *painter = nullptr;
+        if (object_obex_lookup(o, gensym("jspainter"), &painter) == 0 && painter)
+            return (object *)painter;
+    }
+    for (vekclass *c = vek_class_of(o); c; c = c->c_superclass)
+        if (object *mo = class_getmethod_object(c, sel))
+            return mo;
+    return nullptr;
+}
+
+method object_method_direct_getmethod(void *o, symbol *sel)
+{
+    if (!valid(o)) {
+        object_warn(nullptr, "method %s called on invalid object", sel ? sel->name : "(null)");
+        return (method)method_false;
+    }
+    if (!sel) {
+        object_warn(o, "trying to call NULL method");
+        return (method)method_false;
+    }
+    void *target = object_method_direct_getobject(o, sel);
+    method m = zgetfn(target, sel);
+    return m ? m : (method)method_false;
+}
+
+void *object_method_direct_getobject(void *o, symbol *sel)
+{
+    if (!valid(o) || !sel || zgetfn(o, sel) || small(o))
+        return o;
+    method d = zgetfn(o, S().s_decorator);
+    if (d) {
+        void *delegate = ((void *(*)(void *))d)(o);
+        if (valid(delegate) && zgetfn(delegate, sel))
+            return delegate;
+    }
+    return o;
+}
+
+t_vek_err object_addmethod(void *o, method fn, const char *sel, ...)
+{
+    if (!valid(o) || small(o) || !sel)
+        return VEK_ERR_INVALID_PTR;
+    char types[VEK_MSG_MAXARG + 1] = {0};
+    va_list args;
+    va_start(args, sel);
+    for (int i = 0; i < VEK_MSG_MAXARG; i++) {
+        int t = va_arg(args, int);
+        if (t == ATOM_NOTHING)
+            break;
+        types[i] = (char)t;
+    }
+    va_end(args);
+    obexrecord *r = object_obex_enforce(o);
+    if (!r)
+        return VEK_ERR_OUT_OF_MEMORY;
+    if (!r->methods)
+        r->methods = (methodtable *)sysmem_newptrclear(sizeof(methodtable));
+    methodtable_add(r->methods, gensym(sel), fn, types);
+    return VEK_ERR_NONE;
+}
+
+void stdfloat(void *o, double f)
+{
+    atom a;
+    atom_setlong(&a, (t_atom_long)f);
+    if (messlist *m = valid(o) ? find_method(o, S().s_int) : nullptr)
+        vek_call_messlist((object *)o, m, S().s_int, 1, &a, true);
+}
+
+void stdlist(void *o, symbol *, long argc, atom *argv)
+{
+    if (!valid(o) || argc <= 0)
+        return;
+    for (long i = argc - 1; i >= 1; i--) {
+        inlet *in = inlet_nth(o, i);
+        if (!in)
+            continue;
+        if (argv[i].a_type == ATOM_LONG)
+            vek_deliver_int(in, argv[i].a_w.w_long);
+        else if (argv[i].a_type == ATOM_FLOAT)
+            vek_deliver_float(in, argv[i].a_w.w_float);
+    }
+    if (argv[0].a_type == ATOM_LONG)
+        vek_deliver_int(o, argv[0].a_w.w_long);
+    else if (argv[0].a_type == ATOM_FLOAT)
+        vek_deliver_float(o, argv[0].a_w.w_float);
+}
+
+void stdinletinfo(void *, void *, long index, char *flag)
+{
+    if (flag)
+        *flag = index != 0 ? 1 : 0;
+}
+
+t_vek_err object_getvalueof(void *o, long *argc, atom **argv)
+{
+    method m = zgetfn(o, S().s_getvalueof);
+    if (!m)
+        return VEK_ERR_GENERIC;
+    return (t_vek_err)(t_ptr_int)((void *(*)(void *, long *, atom **))m)(o, argc, argv);
+}
+
+t_vek_err object_setvalueof(void *o, long argc, const atom *argv)
+{
+    if (!argc || !argv)
+        return VEK_ERR_INVALID_PTR;
+    method m = zgetfn(o, S().s_setvalueof);
+    if (!m)
+        return VEK_ERR_GENERIC;
+    t_vek_err err = (t_vek_err)(t_ptr_int)((void *(*)(void *, long, const atom *))m)(o, argc, argv);
+    object_notify(o, S().s_setvalueof, nullptr);
+    return err;
+}
+
+t_vek_err object_getvalueof_ext(void *o, void *parameter, long *argc, atom **argv)
+{
+    method m = zgetfn(o, S().s_getvalueof_ext);
+    if (!m)
+        return object_getvalueof(o, argc, argv);
+    return (t_vek_err)(t_ptr_int)((void *(*)(void *, void *, long *, atom **))m)(o, parameter, argc, argv);
+}
+
+t_vek_err object_setvalueof_ext(void *o, long argc, const atom *argv, void *parameter)
+{
+    if (!argc || !argv)
+        return VEK_ERR_INVALID_PTR;
+    method m = zgetfn(o, S().s_setvalueof_ext);
+    t_vek_err err;
+    if (m)
+        err = (t_vek_err)(t_ptr_int)((void *(*)(void *, long, const atom *, void *))m)(o, argc, argv, parameter);
+    else {
+        method s = zgetfn(o, S().s_setvalueof);
+        if (!s)
+            return VEK_ERR_GENERIC;
+        err = (t_vek_err)(t_ptr_int)((void *(*)(void *, long, const atom *))s)(o, argc, argv);
+    }
+    object_notify(o, S().s_setvalueof, nullptr);
+    return err;
+}
+
+long object_commandenabled(void *o, symbol *cmd)
+{
+    vekclass *c = object_class(o);
+    if (!c || !c->c_enablertab || !cmd)
+        return 0;
+    void *fn = nullptr;
+    if (hashtab_lookup(c->c_enablertab, cmd, &fn) != 0 || !fn)
+        return 0;
+    return (long)(t_ptr_int)((void *(*)(void *, symbol *))fn)(o, cmd);
+}
+
+t_vek_err object_handlecommand(void *o, symbol *cmd, long argc, const atom *argv, atom *result)
+{
+    vekclass *c = object_class(o);
+    if (!c || !c->c_commandtab || !cmd)
+        return 0;
+    void *fn = nullptr;
+    if (hashtab_lookup(c->c_commandtab, cmd, &fn) != 0 || !fn)
+        return 0;
+    atom dummy;
+    return ((gimmeback_fn)fn)(o, cmd, argc, argv, result ? result : &dummy);
+}
+
+VEK_END_C

@@ -1,0 +1,790 @@
+/* Outlets and their connections.
+ *
+ * Delivery walks the connection list from the head and calls each receiver
+ * synchronously, so a message reaches everything downstream of the first
+ * connection before the second connection hears of it. Walks take no lock
+ * and no atomic operation: a removed connection is unlinked at once but only
+ * parked, and parked connections are freed when every thread is outside all
+ * deliveries. Each thread's delivery depth is a plain store; the remover
+ * pairs it with a process-wide memory barrier (membarrier) before reading
+ * the depths, which orders it against walks on every other thread. */
+#include "kernel/internal.h"
+
+#include <atomic>
+#include <type_traits>
+#include <cstring>
+#include <linux/membarrier.h>
+#include <mutex>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+void outlet_release(outlet *x);
+
+namespace {
+
+vekclass *s_outlet_class;
+void init_membarrier();
+std::recursive_mutex s_connect_mutex; /* guards connection lists against concurrent edits */
+
+vekclass *outlet_class()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        s_outlet_class = class_new("outlet", nullptr, (method)outlet_release, sizeof(outlet), nullptr, ATOM_NOTHING, 0);
+        class_setflags(s_outlet_class, CLASS_FLAG_SMALLHEADER);
+        s_outlet_class->c_size = sizeof(outlet);
+        init_membarrier();
+    });
+    return s_outlet_class;
+}
+
+inline bool is_outlet(const void *p)
+{
+    return p && ((const smallobject *)p)->o_magic == VEK_OBJECT_MAGIC && vek_class_of(p) == s_outlet_class;
+}
+
+std::atomic<bool> s_pending{false};
+connection *s_graveyard;      /* parked connections, chained through prev */
+bool s_membarrier;            /* the asymmetric barrier is available */
+
+long membarrier_call(int cmd)
+{
+    return syscall(__NR_membarrier, cmd, 0, 0);
+}
+
+void init_membarrier()
+{
+    long q = membarrier_call(MEMBARRIER_CMD_QUERY);
+    s_membarrier = q > 0 && (q & MEMBARRIER_CMD_PRIVATE_EXPEDITED) &&
+                   membarrier_call(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
+}
+
+/* Frees the parked connections when no thread is delivering. Caller holds s_connect_mutex. */
+void reclaim_locked()
+{
+    if (!s_graveyard)
+        return;
+    if (s_membarrier)
+        membarrier_call(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
+    else
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (vek_threadstate_anydelivering())
+        return;
+    connection *c = s_graveyard;
+    s_graveyard = nullptr;
+    s_pending.store(false, std::memory_order_relaxed);
+    while (c) {
+        connection *n = c->prev;
+        sysmem_freeptr(c);
+        c = n;
+    }
+}
+
+void reclaim()
+{
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    reclaim_locked();
+}
+
+void park(connection *c)
+{
+    c->removed = 1;
+    c->monitor = nullptr;
+    c->prev = s_graveyard;
+    s_graveyard = c;
+    s_pending.store(true, std::memory_order_relaxed);
+}
+
+} // namespace
+
+/* The outlet class's destructor. A walk of this outlet may be in progress
+ * (its owner freed by the message), so the connections are parked, not freed. */
+void outlet_release(outlet *x)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    if (x->o_owner) {
+        outlet **pp = &x->o_owner->o_outlet;
+        while (*pp && *pp != x)
+            pp = &(*pp)->o_next;
+        if (*pp)
+            *pp = x->o_next;
+        x->o_owner = nullptr;
+    }
+    connection *c = x->o_conns;
+    x->o_conns = nullptr;
+    while (c) {
+        connection *n = c->next;
+        park(c);
+        c = n;
+    }
+    sysmem_freeptr(x->o_cachev);
+    x->o_cachev = nullptr;
+    reclaim_locked();
+}
+
+namespace {
+
+struct busy_guard {
+    vek_threadstate *ts;
+    bool ok;
+    busy_guard(outlet *) : ts(vek_threadstate_get())
+    {
+        ok = !ts->overflow && vek_thread_stackcheck(ts);
+        if (!ok)
+            return;
+        __atomic_store_n(&ts->depth, ts->depth + 1, __ATOMIC_RELAXED);
+        if (s_membarrier)
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+        else
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+    }
+    ~busy_guard()
+    {
+        if (!ok)
+            return;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        long d = ts->depth - 1;
+        __atomic_store_n(&ts->depth, d, __ATOMIC_RELEASE);
+        if (d == 0) {
+            ts->overflow = 0;
+            if (s_pending.load(std::memory_order_relaxed))
+                reclaim();
+        }
+    }
+};
+
+inline void record(vek_threadstate *ts, void *dest, symbol *sel)
+{
+    long d = ts->depth - 1;
+    if (d >= 0 && d < ts->stackcap) {
+        ts->stack[d].o = dest;
+        ts->stack[d].sel = sel;
+    }
+}
+
+void cache(outlet *x, symbol *sel, long argc, const atom *argv)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    if (argc > x->o_cachecap) {
+        sysmem_freeptr(x->o_cachev);
+        x->o_cachev = (atom *)sysmem_newptr(argc * (long)sizeof(atom));
+        x->o_cachecap = x->o_cachev ? argc : 0;
+    }
+    x->o_cachesel = sel;
+    x->o_cachec = argc <= x->o_cachecap ? argc : 0;
+    if (x->o_cachec)
+        std::memcpy(x->o_cachev, argv, argc * sizeof(atom));
+    x->o_cacheserial++;
+}
+
+void monitor(connection *c, symbol *sel, long argc, const atom *argv)
+{
+    object_method(c->monitor, c->monitorsel ? c->monitorsel : gensym("monitor"), sel, (void *)(t_ptr_int)argc,
+                  argv);
+}
+
+/* One message to one connection's destination. */
+void *deliver_one(connection *c, symbol *sel, long argc, const atom *argv)
+{
+    if (c->monitor)
+        monitor(c, sel, argc, argv);
+    switch (c->kind) {
+    case CONN_OUTLET:
+        return outlet_anything((outlet *)c->dest, sel, argc, argv);
+    case CONN_INLET:
+        return vek_deliver(c->dest, sel, argc, argv);
+    default:
+        return vek_deliver(c->dest, sel, argc, argv);
+    }
+}
+
+symbol *sym_int() { static symbol *s = gensym("int"); return s; }
+symbol *sym_float() { static symbol *s = gensym("float"); return s; }
+symbol *sym_bang() { static symbol *s = gensym("bang"); return s; }
+symbol *sym_list() { static symbol *s = gensym("list"); return s; }
+
+bool object_can_take(void *dest, symbol *type)
+{
+    if (!type || type == gensym("anything") || is_outlet(dest))
+        return true;
+    if (inlet_isinlet(dest)) {
+        inlet *in = (inlet *)dest;
+        if (in->i_kind == INLET_PROXY || !in->i_msg)
+            return true;
+        if (in->i_msg == type)
+            return true;
+        bool num_in = in->i_msg == sym_int() || in->i_msg == sym_float();
+        bool num_out = type == sym_int() || type == sym_float() || type == sym_list();
+        return num_in && num_out;
+    }
+    if (zgetfn(dest, type) || zgetfn(dest, gensym("anything")))
+        return true;
+    if (type == sym_int() || type == sym_float())
+        return zgetfn(dest, sym_int()) || zgetfn(dest, sym_float()) || zgetfn(dest, sym_list());
+    if (type == sym_list())
+        return zgetfn(dest, sym_int()) || zgetfn(dest, sym_float());
+    if (type == sym_bang())
+        return zgetfn(dest, sym_list()) != nullptr;
+    return false;
+}
+
+object *dest_owner(void *dest)
+{
+    if (inlet_isinlet(dest))
+        return (object *)inlet_owner((inlet *)dest);
+    if (is_outlet(dest))
+        return ((outlet *)dest)->o_owner;
+    return (object *)dest;
+}
+
+connection *find_conn(outlet *x, void *dest)
+{
+    for (connection *c = x->o_conns; c; c = c->next)
+        if (c->dest == dest)
+            return c;
+    return nullptr;
+}
+
+void unlink_conn(outlet *x, connection *c)
+{
+    if (c->prev)
+        c->prev->next = c->next;
+    else
+        x->o_conns = c->next;
+    if (c->next)
+        c->next->prev = c->prev;
+    park(c); /* c->next stays valid for a walk standing on c */
+}
+
+} // namespace
+
+VEK_BEGIN_C
+
+outlet *outlet_new(void *owner, const char *type)
+{
+    outlet *x = (outlet *)object_alloc(outlet_class());
+    if (!x)
+        return nullptr;
+    x->o_owner = (object *)owner;
+    x->o_type = type ? gensym(type) : nullptr;
+    if (owner && object_valid(owner) && !object_is_smallheader(owner)) {
+        object *o = (object *)owner;
+        x->o_next = o->o_outlet;
+        o->o_outlet = x;
+    }
+    return x;
+}
+
+outlet *intout(void *owner) { return outlet_new(owner, "int"); }
+outlet *floatout(void *owner) { return outlet_new(owner, "float"); }
+outlet *listout(void *owner) { return outlet_new(owner, "list"); }
+outlet *bangout(void *owner) { return outlet_new(owner, "bang"); }
+
+void *outlet_bang(outlet *x)
+{
+    if (!x || x->o_disabled || !x->o_conns)
+        return nullptr;
+    busy_guard g(x);
+    if (!g.ok)
+        return nullptr;
+    if (x->o_cacheon)
+        cache(x, sym_bang(), 0, nullptr);
+    for (connection *c = x->o_conns; c; c = c->next) {
+        if (c->removed)
+            continue;
+        record(g.ts, c->dest, sym_bang());
+        if (c->kind == CONN_OUTLET && !c->monitor)
+            outlet_bang((outlet *)c->dest);
+        else
+            deliver_one(c, sym_bang(), 0, nullptr);
+    }
+    return nullptr;
+}
+
+VEK_END_C
+
+/* The number loops of outlet_int and outlet_float. */
+template <typename T>
+void *outlet_number(outlet *x, T v, symbol *sel, void *(*self)(outlet *, T),
+                    void *(*fast)(vek_threadstate *, void *, T), void *(*slow)(void *, T))
+{
+    if (!x || x->o_disabled || !x->o_conns)
+        return nullptr;
+    busy_guard g(x);
+    if (!g.ok)
+        return nullptr;
+    atom a;
+    if (std::is_same<T, double>::value)
+        atom_setfloat(&a, (double)v);
+    else
+        atom_setlong(&a, (t_atom_long)v);
+    if (x->o_cacheon)
+        cache(x, sel, 1, &a);
+    for (connection *c = x->o_conns; c; c = c->next) {
+        if (c->removed)
+            continue;
+        record(g.ts, c->dest, sel);
+        if (c->monitor)
+            deliver_one(c, sel, 1, &a);
+        else if (c->kind == CONN_OBJECT)
+            fast(g.ts, c->dest, v);
+        else if (c->kind == CONN_OUTLET)
+            self((outlet *)c->dest, v);
+        else
+            slow(c->dest, v);
+    }
+    return nullptr;
+}
+
+VEK_BEGIN_C
+
+void *outlet_int(outlet *x, t_atom_long n)
+{
+    return outlet_number<t_atom_long>(x, n, sym_int(), outlet_int, vek_deliver_int_fast, vek_deliver_int);
+}
+
+void *outlet_float(outlet *x, double f)
+{
+    return outlet_number<double>(x, f, sym_float(), outlet_float, vek_deliver_float_fast, vek_deliver_float);
+}
+
+void *outlet_list(outlet *x, symbol *, long argc, const atom *argv)
+{
+    return outlet_anything(x, sym_list(), argc, argv);
+}
+
+void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
+{
+    if (!x || x->o_disabled || !x->o_conns || !sel)
+        return nullptr;
+    busy_guard g(x);
+    if (!g.ok)
+        return nullptr;
+    if (x->o_cacheon)
+        cache(x, sel, argc, argv);
+    for (connection *c = x->o_conns; c; c = c->next) {
+        if (c->removed)
+            continue;
+        record(g.ts, c->dest, sel);
+        deliver_one(c, sel, argc, argv);
+    }
+    return nullptr;
+}
+
+void *outlet_anything_exact(outlet *x, symbol *sel, long argc, const atom *argv)
+{
+    if (!x || x->o_disabled || !x->o_conns || !sel)
+        return nullptr;
+    busy_guard g(x);
+    if (!g.ok)
+        return nullptr;
+    for (connection *c = x->o_conns; c; c = c->next) {
+        if (c->removed)
+            continue;
+        record(g.ts, c->dest, sel);
+        if (c->kind == CONN_OUTLET)
+            outlet_anything_exact((outlet *)c->dest, sel, argc, argv);
+        else if (c->kind == CONN_INLET)
+            vek_deliver(c->dest, sel, argc, argv);
+        else {
+            method m = zgetfn(c->dest, sel);
+            if (!m)
+                m = zgetfn(c->dest, gensym("anything"));
+            if (m)
+                typedmess(c->dest, sel, argc, argv);
+            else
+                object_error(c->dest, "doesn't understand \"%s\"", sel->name);
+        }
+    }
+    return nullptr;
+}
+
+void *outlet_object(outlet *x, void *o)
+{
+    atom a;
+    atom_setobj(&a, o);
+    return outlet_anything(x, gensym("object"), 1, &a);
+}
+
+void *outlet_array(outlet *x, symbol *name)
+{
+    atom a;
+    atom_setsym(&a, name);
+    return outlet_anything(x, gensym("array"), 1, &a);
+}
+
+void *outlet_string(outlet *x, symbol *name)
+{
+    atom a;
+    atom_setsym(&a, name);
+    return outlet_anything(x, gensym("string"), 1, &a);
+}
+
+void *outlet_atoms(outlet *x, long argc, const atom *argv)
+{
+    return outlet_atoms_ext(x, argc, argv, 0);
+}
+
+void *outlet_atoms_ext(outlet *x, long argc, const atom *argv, long objects)
+{
+    if (!x || argc <= 0 || !argv)
+        return nullptr;
+    if (argc == 1) {
+        const atom *a = argv;
+        switch (a->a_type) {
+        case ATOM_LONG:
+            return outlet_int(x, a->a_w.w_long);
+        case ATOM_FLOAT:
+            return outlet_float(x, a->a_w.w_float);
+        case ATOM_SYM:
+            return outlet_anything(x, a->a_w.w_sym, 0, nullptr);
+        case ATOM_OBJ: {
+            if (!objects)
+                return nullptr;
+            symbol *kind = atomisdictionary(a) ? gensym("dictionary")
+                           : atomisatomarray(a) ? gensym("array")
+                           : atomisstring(a)   ? gensym("string")
+                                               : nullptr;
+            if (!kind)
+                return nullptr;
+            symbol *ns = kind == gensym("array") ? gensym("array") : kind;
+            void *obj = a->a_w.w_obj;
+            symbol *regns = nullptr, *name = nullptr;
+            bool temporary = false;
+            if (object_findregisteredbyptr(&regns, &name, obj) != VEK_ERR_NONE || !name) {
+                name = object_register_unique(ns, nullptr, obj);
+                temporary = name != nullptr;
+                if (temporary)
+                    object_retain(obj);
+            }
+            if (!name)
+                return nullptr;
+            atom n;
+            atom_setsym(&n, name);
+            outlet_anything(x, kind, 1, &n);
+            if (temporary) {
+                object_unregister(obj);
+                object_release(obj);
+            }
+            return nullptr;
+        }
+        default:
+            return nullptr;
+        }
+    }
+    if (argv[0].a_type == ATOM_SYM)
+        return outlet_anything(x, argv[0].a_w.w_sym, argc - 1, argv + 1);
+    return outlet_list(x, nullptr, argc, argv);
+}
+
+t_vek_err outlet_add(outlet *x, void *dest)
+{
+    if (!x || !dest)
+        return VEK_ERR_INVALID_PTR;
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    if (find_conn(x, dest)) {
+        object_warn(x->o_owner, "outlet_add: already in table");
+        return VEK_ERR_DUPLICATE;
+    }
+    if (!object_can_take(dest, x->o_type)) {
+        object *to = dest_owner(dest);
+        object_error(x->o_owner, "can't connect (%s) to (%s)", object_classname(x->o_owner)->name,
+                     object_classname(to)->name);
+        object_error(x->o_owner, "(doesn't match \"%s\")", x->o_type->name);
+        return VEK_ERR_GENERIC;
+    }
+    connection *c = (connection *)sysmem_newptrclear(sizeof(connection));
+    if (!c)
+        return VEK_ERR_OUT_OF_MEMORY;
+    c->dest = dest;
+    c->kind = is_outlet(dest) ? CONN_OUTLET : inlet_isinlet(dest) ? CONN_INLET : CONN_OBJECT;
+    c->next = x->o_conns;
+    if (c->next)
+        c->next->prev = c;
+    x->o_conns = c;
+    return VEK_ERR_NONE;
+}
+
+t_vek_err outlet_rm(outlet *x, void *dest)
+{
+    if (!x || !dest)
+        return VEK_ERR_INVALID_PTR;
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    connection *c = find_conn(x, dest);
+    if (!c) {
+        bug("outlet_rm: wasn't in table");
+        return VEK_ERR_GENERIC;
+    }
+    unlink_conn(x, c);
+    reclaim_locked();
+    return VEK_ERR_NONE;
+}
+
+long outlet_canadd(outlet *x, void *dest)
+{
+    if (!x || !dest)
+        return 0;
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    return !find_conn(x, dest) && object_can_take(dest, x->o_type) ? 1 : 0;
+}
+
+long outlet_connected(outlet *x, void *dest)
+{
+    if (!x)
+        return 0;
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    return find_conn(x, dest) ? 1 : 0;
+}
+
+void outlet_enable(outlet *x, long enable)
+{
+    if (x)
+        x->o_disabled = enable ? 0 : 1;
+}
+
+long outlet_getorder(outlet *x, void *dest)
+{
+    if (!x)
+        return -1;
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    long i = 0;
+    for (connection *c = x->o_conns; c; c = c->next, i++)
+        if (c->dest == dest)
+            return i;
+    return -1;
+}
+
+long outlet_hasmultipleconnections(outlet *x)
+{
+    return x && x->o_conns && x->o_conns->next ? 1 : 0;
+}
+
+long outlet_connectioncount(outlet *x)
+{
+    if (!x)
+        return 0;
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    long n = 0;
+    for (connection *c = x->o_conns; c; c = c->next)
+        n++;
+    return n;
+}
+
+void *outlet_nthconnection(outlet *x, long index)
+{
+    if (!x || index < 0)
+        return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    for (connection *c = x->o_conns; c; c = c->next)
+        if (index-- == 0)
+            return c->dest;
+    return nullptr;
+}
+
+long outlet_ordinal(outlet *x)
+{
+    if (!x || !x->o_owner)
+        return -1;
+    long i = 0;
+    for (outlet *o = x->o_owner->o_outlet; o; o = o->o_next, i++)
+        if (o == x)
+            return i;
+    return -1;
+}
+
+outlet *outlet_nth(void *owner, long index)
+{
+    if (!object_valid(owner) || object_is_smallheader(owner) || index < 0)
+        return nullptr;
+    for (outlet *o = ((object *)owner)->o_outlet; o; o = o->o_next)
+        if (index-- == 0)
+            return o;
+    return nullptr;
+}
+
+long outlet_count(void *owner)
+{
+    if (!object_valid(owner) || object_is_smallheader(owner))
+        return 0;
+    long n = 0;
+    for (outlet *o = ((object *)owner)->o_outlet; o; o = o->o_next)
+        n++;
+    return n;
+}
+
+void *outlet_owner(outlet *x) { return x ? x->o_owner : nullptr; }
+symbol *outlet_gettype(outlet *x) { return x && x->o_type ? x->o_type : vek_sym_empty(); }
+
+void outlet_notify(outlet *x)
+{
+    if (!x)
+        return;
+    if (x->o_owner)
+        if (method m = zgetfn(x->o_owner, gensym("userconnect")))
+            ((void *(*)(void *, outlet *))m)(x->o_owner, x);
+    for (connection *c = x->o_conns; c; c = c->next)
+        if (c->kind == CONN_OUTLET)
+            outlet_notify((outlet *)c->dest);
+}
+
+t_vek_err outlet_addmonitor(outlet *x, void *mon, void *receiver, symbol *sel, long flags)
+{
+    if (!x || !mon)
+        return VEK_ERR_INVALID_PTR;
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    connection *c = find_conn(x, receiver);
+    if (!c)
+        return VEK_ERR_GENERIC;
+    c->monitor = (object *)mon;
+    c->monitorsel = sel;
+    c->monitorflags = flags;
+    return VEK_ERR_NONE;
+}
+
+t_vek_err outlet_removemonitor(outlet *x, void *receiver, symbol *, long)
+{
+    if (!x)
+        return VEK_ERR_INVALID_PTR;
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    connection *c = find_conn(x, receiver);
+    if (!c)
+        return VEK_ERR_GENERIC;
+    c->monitor = nullptr;
+    c->monitorsel = nullptr;
+    c->monitorflags = 0;
+    return VEK_ERR_NONE;
+}
+
+t_vek_err outlet_cache_getdata(outlet *x, symbol **sel, long *argc, atom **argv, t_atom_long *serial)
+{
+    if (!x)
+        return VEK_ERR_INVALID_PTR;
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    x->o_cacheon = 1;
+    if (sel)
+        *sel = x->o_cachesel;
+    if (argc)
+        *argc = x->o_cachec;
+    if (argv) {
+        *argv = nullptr;
+        if (x->o_cachec) {
+            *argv = (atom *)sysmem_newptr(x->o_cachec * (long)sizeof(atom));
+            if (*argv)
+                std::memcpy(*argv, x->o_cachev, x->o_cachec * sizeof(atom));
+        }
+    }
+    if (serial)
+        *serial = x->o_cacheserial;
+    return x->o_cachesel ? VEK_ERR_NONE : VEK_ERR_GENERIC;
+}
+
+void outlet_cache_clear(outlet *x)
+{
+    if (!x)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    x->o_cachesel = nullptr;
+    x->o_cachec = 0;
+}
+
+void outlet_msg(outlet *x, symbol *classname, symbol *sel, void *a, void *b)
+{
+    if (!x || !sel)
+        return;
+    for (connection *c = x->o_conns; c; c = c->next) {
+        object *owner = dest_owner(c->dest);
+        if (owner && object_classname(owner) == classname)
+            if (method m = zgetfn(owner, sel))
+                ((void *(*)(void *, void *, void *))m)(owner, a, b);
+    }
+}
+
+void *substmess(void *o, outlet *stop, outlet **replacements, symbol *sel, long argc, const atom *argv)
+{
+    if (!object_valid(o) || object_is_smallheader(o) || !replacements)
+        return nullptr;
+    outlet *outs[60];
+    connection *saved[60];
+    long n = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+        for (outlet *x = ((object *)o)->o_outlet; x && n < 60 && replacements[n]; x = x->o_next) {
+            outs[n] = x;
+            saved[n] = x->o_conns;
+            x->o_conns = replacements[n]->o_conns;
+            n++;
+            if (x == stop)
+                break;
+        }
+    }
+    void *r = typedmess(o, sel, argc, argv);
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    for (long i = 0; i < n; i++)
+        outs[i]->o_conns = saved[i];
+    return r;
+}
+
+void *outlet_substmess(outlet *x, outlet **replacements, symbol *sel, long argc, const atom *argv)
+{
+    if (!x)
+        return nullptr;
+    for (connection *c = x->o_conns; c; c = c->next)
+        substmess(dest_owner(c->dest), x, replacements, sel, argc, argv);
+    return nullptr;
+}
+
+void *outlet_fanmess(outlet *x, outlet **replacements, symbol *sel, long argc, const atom *argv)
+{
+    if (!x)
+        return nullptr;
+    for (connection *c = x->o_conns; c; c = c->next)
+        substmess(dest_owner(c->dest), nullptr, replacements, sel, argc, argv);
+    return nullptr;
+}
+
+void outlet_delete(outlet *x)
+{
+    if (!x)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    if (x->o_owner) {
+        outlet **pp = &x->o_owner->o_outlet;
+        while (*pp && *pp != x)
+            pp = &(*pp)->o_next;
+        if (*pp)
+            *pp = x->o_next;
+        x->o_owner = nullptr;
+    }
+    object_free(x);
+    reclaim_locked();
+}
+
+t_vek_err outlet_move(outlet *x, long index)
+{
+    if (!x || !x->o_owner)
+        return VEK_ERR_INVALID_PTR;
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    outlet **pp = &x->o_owner->o_outlet;
+    while (*pp && *pp != x)
+        pp = &(*pp)->o_next;
+    if (!*pp)
+        return VEK_ERR_GENERIC;
+    *pp = x->o_next;
+    pp = &x->o_owner->o_outlet;
+    for (long i = 0; i < index && *pp; i++)
+        pp = &(*pp)->o_next;
+    x->o_next = *pp;
+    *pp = x;
+    return VEK_ERR_NONE;
+}
+
+void outlet_free_all(void *owner)
+{
+    if (!object_valid(owner) || object_is_smallheader(owner))
+        return;
+    object *o = (object *)owner;
+    while (o->o_outlet)
+        outlet_delete(o->o_outlet);
+}
+
+VEK_END_C

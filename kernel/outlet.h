@@ -1,0 +1,51 @@
+/* Outlets: synchronous, depth-first delivery to each connection in list
+ * order from the head. New connections go to the head. */
+#ifndef VEK_KERNEL_OUTLET_H
+#define VEK_KERNEL_OUTLET_H
+#include "kernel/types.h"
+
+VEK_BEGIN_C
+VEK_API outlet *outlet_new(void *owner, const char *type);
+VEK_API outlet *intout(void *owner);
+VEK_API outlet *floatout(void *owner);
+VEK_API outlet *listout(void *owner);
+VEK_API outlet *bangout(void *owner);
+VEK_API void outlet_delete(outlet *x);                 /* removes it from its owner and frees it */
+VEK_API void *outlet_bang(outlet *x);
+VEK_API void *outlet_int(outlet *x, t_atom_long n);
+VEK_API void *outlet_float(outlet *x, double f);
+VEK_API void *outlet_list(outlet *x, symbol *sel, long argc, const atom *argv);
+VEK_API void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv);
+VEK_API void *outlet_anything_exact(outlet *x, symbol *sel, long argc, const atom *argv);
+VEK_API void *outlet_object(outlet *x, void *o);
+VEK_API void *outlet_array(outlet *x, symbol *name);
+VEK_API void *outlet_string(outlet *x, symbol *name);
+VEK_API void *outlet_atoms(outlet *x, long argc, const atom *argv);
+VEK_API void *outlet_atoms_ext(outlet *x, long argc, const atom *argv, long objects);
+VEK_API t_vek_err outlet_add(outlet *x, void *destination);
+VEK_API t_vek_err outlet_rm(outlet *x, void *destination);
+VEK_API long outlet_canadd(outlet *x, void *destination);
+VEK_API long outlet_connected(outlet *x, void *destination);
+VEK_API void outlet_enable(outlet *x, long enable);
+VEK_API long outlet_getorder(outlet *x, void *destination);
+VEK_API long outlet_hasmultipleconnections(outlet *x);
+VEK_API long outlet_connectioncount(outlet *x);
+VEK_API void *outlet_nthconnection(outlet *x, long index); /* destination: an inlet, an object or an outlet */
+VEK_API long outlet_ordinal(outlet *x);
+VEK_API outlet *outlet_nth(void *owner, long index);
+VEK_API long outlet_count(void *owner);
+VEK_API void *outlet_owner(outlet *x);
+VEK_API symbol *outlet_gettype(outlet *x);
+VEK_API void outlet_notify(outlet *x);
+VEK_API t_vek_err outlet_addmonitor(outlet *x, void *monitor, void *receiver, symbol *sel, long flags);
+VEK_API t_vek_err outlet_removemonitor(outlet *x, void *receiver, symbol *sel, long flags);
+VEK_API t_vek_err outlet_cache_getdata(outlet *x, symbol **sel, long *argc, atom **argv, t_atom_long *serial);
+VEK_API void outlet_cache_clear(outlet *x);
+VEK_API void outlet_msg(outlet *x, symbol *classname, symbol *sel, void *a, void *b);
+VEK_API void *substmess(void *o, outlet *stop, outlet **replacements, symbol *sel, long argc, const atom *argv);
+VEK_API void *outlet_substmess(outlet *x, outlet **replacements, symbol *sel, long argc, const atom *argv);
+VEK_API void *outlet_fanmess(outlet *x, outlet **replacements, symbol *sel, long argc, const atom *argv);
+VEK_API void outlet_free_all(void *owner);
+VEK_API t_vek_err outlet_move(outlet *x, long index); /* to position index of its owner's outlets (past the end: last) */             /* the object model frees an object's outlets */
+VEK_END_C
+#endif

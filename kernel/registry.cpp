@@ -1,0 +1,514 @@
+/* The registry of named objects and the attachment of clients.
+ *
+ * One record per object the registry knows: registered under a name, with
+ * clients attached, or attached itself to servers. Records live in one map
+ * keyed by the object and, while named, in the table of their name space;
+ * one mutex guards all of it and is never held while a client runs. The
+ * header bits OBJFLAG_REGISTERED and OBJFLAG_HASCLIENTS, and the extension
+ * record's OBEX_FLAG_CLIENT, mirror the record, so unrelated objects skip the
+ * registry entirely and every object with a record is forgotten when freed.
+ *
+ * Notification takes a snapshot of the clients and checks, before calling
+ * each one, that it is still attached: a client may detach itself or others,
+ * or free the sender, from inside its "notify". */
+#include "kernel/attr_private.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+using namespace vekattr;
+
+struct record {
+    object *obj;
+    symbol *ns = nullptr;        /* name space and name while registered */
+    symbol *name = nullptr;
+    long registrations = 0;
+    std::vector<object *> clients; /* in attachment order */
+    std::vector<object *> servers; /* what this object is attached to */
+};
+
+struct registry {
+    std::recursive_mutex mutex;
+    std::unordered_map<symbol *, std::unordered_map<symbol *, record *>> spaces;
+    std::unordered_map<object *, record *> records;
+};
+
+/* Never destroyed: objects may still be freed while the process exits. */
+registry &R()
+{
+    static registry *r = new registry();
+    return *r;
+}
+
+typedef std::lock_guard<std::recursive_mutex> guard;
+
+bool small_header(const object *o) { return vek_class_of(o)->c_flags & CLASS_FLAG_SMALLHEADER; }
+
+/* Whether the registry may hold something for o; small-header objects have
+ * no flags word and are always looked up. */
+bool maybe_known(const object *o, t_int32 bits)
+{
+    return small_header(o) || (flags_get(o) & bits);
+}
+
+bool is_client(object *o)
+{
+    obexrecord *x = obex_record(o);
+    return x && (__atomic_load_n(&x->flags, __ATOMIC_ACQUIRE) & OBEX_FLAG_CLIENT);
+}
+
+record *find(object *o)
+{
+    auto it = R().records.find(o);
+    return it == R().records.end() ? nullptr : it->second;
+}
+
+record *enforce(object *o)
+{
+    record *&r = R().records[o];
+    if (!r) {
+        r = new record();
+        r->obj = o;
+    }
+    return r;
+}
+
+/* Mirrors the record in the header bits and drops a record that holds nothing. */
+void sync(record *r)
+{
+    object *o = r->obj;
+    if (!small_header(o)) {
+        auto mirror = [o](t_int32 bit, bool on) { on ? flags_set(o, bit) : flags_clear(o, bit); };
+        mirror(OBJFLAG_REGISTERED, r->name != nullptr);
+        mirror(OBJFLAG_HASCLIENTS, !r->clients.empty());
+        if (obexrecord *x = obex_record(o)) {
+            if (r->servers.empty())
+                __atomic_fetch_and(&x->flags, ~(long)OBEX_FLAG_CLIENT, __ATOMIC_ACQ_REL);
+            else
+                __atomic_fetch_or(&x->flags, (long)OBEX_FLAG_CLIENT, __ATOMIC_ACQ_REL);
+        }
+    }
+    if (!r->name && r->clients.empty() && r->servers.empty()) {
+        R().records.erase(o);
+        delete r;
+    }
+}
+
+void unname(record *r)
+{
+    if (!r->name)
+        return;
+    auto sp = R().spaces.find(r->ns);
+    if (sp != R().spaces.end()) {
+        sp->second.erase(r->name);
+        if (sp->second.empty())
+            R().spaces.erase(sp);
+    }
+    r->ns = r->name = nullptr;
+    r->registrations = 0;
+}
+
+record *named(symbol *ns, symbol *name)
+{
+    auto sp = R().spaces.find(ns);
+    if (sp == R().spaces.end())
+        return nullptr;
+    auto it = sp->second.find(name);
+    return it == sp->second.end() ? nullptr : it->second;
+}
+
+bool erase_one(std::vector<object *> &v, object *o)
+{
+    auto it = std::find(v.begin(), v.end(), o);
+    if (it == v.end())
+        return false;
+    v.erase(it);
+    return true;
+}
+
+bool is_obj_form(symbol *s) { return std::strncmp(s->name, "obj:", 4) == 0; }
+
+symbol *singlesym(symbol *ns, symbol *name)
+{
+    std::string s = std::string("obj:") + ns->name + ":" + name->name;
+    return gensym(s.c_str());
+}
+
+/* Splits "obj:<name space>:<name>"; false when s has another form. */
+bool split(symbol *s, symbol **ns, symbol **name)
+{
+    if (!s || !is_obj_form(s))
+        return false;
+    const char *rest = s->name + 4;
+    const char *colon = std::strchr(rest, ':');
+    if (!colon || colon == rest || !colon[1])
+        return false;
+    *ns = gensym(std::string(rest, colon - rest).c_str());
+    *name = gensym(colon + 1);
+    return true;
+}
+
+typedef t_vek_err (*notify_fn)(void *client, symbol *name, symbol *msg, void *sender, void *data);
+
+/* Sends msg to the clients attached now, skipping any that left meanwhile;
+ * with name null the sender's current name goes with it. */
+void notify_clients(object *sender, symbol *name, symbol *msg, void *data)
+{
+    object *local[16];
+    std::vector<object *> heap;
+    object **clients = local;
+    size_t n = 0;
+    {
+        guard g(R().mutex);
+        record *r = find(sender);
+        if (!r || r->clients.empty())
+            return;
+        if (!name)
+            name = r->name;
+        n = r->clients.size();
+        if (n > 16) {
+            heap = r->clients;
+            clients = heap.data();
+        } else
+            std::copy(r->clients.begin(), r->clients.end(), local);
+    }
+    for (size_t i = 0; i < n; i++) {
+        method fn;
+        {
+            guard g(R().mutex);
+            record *r = find(sender);
+            if (!r)
+                return;
+            if (std::find(r->clients.begin(), r->clients.end(), clients[i]) == r->clients.end())
+                continue;
+            fn = zgetfn(clients[i], VEK_SYM("notify"));
+        }
+        if (fn)
+            ((notify_fn)fn)(clients[i], name, msg, sender, data);
+    }
+}
+
+} // namespace
+
+VEK_BEGIN_C
+
+void *object_register(symbol *ns, symbol *name, void *x)
+{
+    if (!ns || !valid(x))
+        return nullptr;
+    object *o = (object *)x;
+    if (!name)
+        name = symbol_unique();
+    if (name == vek_sym_empty()) {
+        object_unregister(o);
+        return o;
+    }
+    if (is_obj_form(name)) {
+        object_error(nullptr, "object_register: trying to register object using single symbol registered object syntax %s",
+                     name->name);
+        return nullptr;
+    }
+    object *held = nullptr;
+    {
+        guard g(R().mutex);
+        if (record *r = named(ns, name)) {
+            if (r->obj == o)
+                return o;
+            held = r->obj;
+            if (vek_class_of(held) == vek_class_of(o)) {
+                r->registrations++;
+                object_retain(held);
+            } else
+                held = nullptr;
+        } else {
+            record *mine = enforce(o);
+            unname(mine);
+            mine->ns = ns;
+            mine->name = name;
+            mine->registrations = 1;
+            R().spaces[ns][name] = mine;
+            sync(mine);
+            return o;
+        }
+    }
+    /* the name is taken: the object passed in goes, the holder answers if alike */
+    object_free(o);
+    return held;
+}
+
+symbol *object_register_unique(symbol *ns, symbol *name, void *o)
+{
+    if (!ns || !valid(o))
+        return nullptr;
+    {
+        guard g(R().mutex);
+        record *r = find((object *)o);
+        if (r && r->name)
+            return r->name;
+        if (name && name != vek_sym_empty() && !is_obj_form(name) && !named(ns, name)) {
+            object_register(ns, name, o);
+            return name;
+        }
+    }
+    symbol *unique = symbol_unique();
+    return object_register(ns, unique, o) == o ? unique : nullptr;
+}
+
+t_vek_err object_unregister(void *o)
+{
+    if (!valid(o))
+        return VEK_ERR_INVALID_PTR;
+    guard g(R().mutex);
+    record *r = find((object *)o);
+    if (!r || !r->name)
+        return VEK_ERR_GENERIC;
+    if (--r->registrations > 0)
+        return VEK_ERR_NONE;
+    unname(r);
+    sync(r);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err object_register_getnames(symbol *ns, long *count, symbol ***names)
+{
+    if (!ns || !count || !names)
+        return VEK_ERR_INVALID_PTR;
+    std::vector<symbol *> v;
+    {
+        guard g(R().mutex);
+        auto sp = R().spaces.find(ns);
+        if (sp != R().spaces.end())
+            for (auto &e : sp->second)
+                v.push_back(e.first);
+    }
+    std::sort(v.begin(), v.end(), [](symbol *a, symbol *b) { return std::strcmp(a->name, b->name) < 0; });
+    return symbols_out(v, count, names);
+}
+
+void *object_findregistered(symbol *ns, symbol *name)
+{
+    if (!ns || !name)
+        return nullptr;
+    symbol *sns, *sname;
+    if (split(name, &sns, &sname)) {
+        if (sns != ns) {
+            object_error(nullptr, "object_findregistered: %s is not in the name space %s", name->name, ns->name);
+            return nullptr;
+        }
+        name = sname;
+    }
+    guard g(R().mutex);
+    record *r = named(ns, name);
+    return r ? r->obj : nullptr;
+}
+
+t_vek_err object_findregisteredbyptr(symbol **ns, symbol **name, void *o)
+{
+    if (!valid(o))
+        return VEK_ERR_INVALID_PTR;
+    guard g(R().mutex);
+    record *r = find((object *)o);
+    bool ok = r && r->name;
+    if (ns)
+        *ns = ok ? r->ns : nullptr;
+    if (name)
+        *name = ok ? r->name : nullptr;
+    return ok ? VEK_ERR_NONE : VEK_ERR_GENERIC;
+}
+
+long object_isregistered(void *o)
+{
+    return valid(o) && object_findregisteredbyptr(nullptr, nullptr, o) == VEK_ERR_NONE ? 1 : 0;
+}
+
+symbol *reg_object_singlesym(symbol *ns, symbol *name)
+{
+    if (!ns || !name)
+        return nullptr;
+    guard g(R().mutex);
+    return named(ns, name) ? singlesym(ns, name) : nullptr;
+}
+
+symbol *reg_object_singlesymbyptr(void *o)
+{
+    symbol *ns = nullptr, *name = nullptr;
+    return object_findregisteredbyptr(&ns, &name, o) == VEK_ERR_NONE ? singlesym(ns, name) : nullptr;
+}
+
+t_vek_err reg_object_singlesym_split_resolve(symbol *s, symbol **ns, symbol **name, void **o)
+{
+    symbol *sns, *sname;
+    if (!split(s, &sns, &sname))
+        return VEK_ERR_GENERIC;
+    void *found = object_findregistered(sns, sname);
+    if (!found)
+        return VEK_ERR_GENERIC;
+    if (ns)
+        *ns = sns;
+    if (name)
+        *name = sname;
+    if (o)
+        *o = found;
+    return VEK_ERR_NONE;
+}
+
+t_vek_err object_attach_byptr(void *client, void *server)
+{
+    if (!valid(client) || !valid(server))
+        return VEK_ERR_INVALID_PTR;
+    if (!object_obex_enforce(client)) /* a client needs a record to be forgotten when freed */
+        return VEK_ERR_GENERIC;
+    {
+        guard g(R().mutex);
+        record *r = find((object *)server);
+        if (r && r->name) {
+            if (std::find(r->clients.begin(), r->clients.end(), client) == r->clients.end()) {
+                r->clients.push_back((object *)client);
+                record *c = enforce((object *)client);
+                c->servers.push_back((object *)server);
+                sync(c);
+                sync(r);
+            }
+            return VEK_ERR_NONE;
+        }
+    }
+    object_error(client, "object_attach_byptr: %s is not registered. trying to attach %s",
+                 object_classname(server)->name, object_classname(client)->name);
+    return VEK_ERR_GENERIC;
+}
+
+t_vek_err object_attach_byptr_register(void *client, void *server, symbol *ns)
+{
+    if (!valid(client) || !valid(server))
+        return VEK_ERR_GENERIC;
+    if (!object_isregistered(server) && !object_register_unique(ns, nullptr, server))
+        return VEK_ERR_GENERIC;
+    return object_attach_byptr(client, server) == VEK_ERR_NONE ? VEK_ERR_NONE : VEK_ERR_GENERIC;
+}
+
+t_vek_err object_detach_byptr(void *client, void *server)
+{
+    if (!valid(client) || !valid(server))
+        return VEK_ERR_INVALID_PTR;
+    guard g(R().mutex);
+    record *r = find((object *)server);
+    if (!r || !erase_one(r->clients, (object *)client))
+        return VEK_ERR_GENERIC;
+    if (record *c = find((object *)client)) {
+        erase_one(c->servers, (object *)server);
+        sync(c);
+    }
+    sync(r);
+    return VEK_ERR_NONE;
+}
+
+void *object_attach(symbol *ns, symbol *name, void *client)
+{
+    void *server = object_findregistered(ns, name);
+    return server && object_attach_byptr(client, server) == VEK_ERR_NONE ? server : nullptr;
+}
+
+t_vek_err object_detach(symbol *ns, symbol *name, void *client)
+{
+    void *server = object_findregistered(ns, name);
+    return server ? object_detach_byptr(client, server) : (t_vek_err)VEK_ERR_GENERIC;
+}
+
+t_vek_err object_notify(void *sender, symbol *msg, void *data)
+{
+    if (!valid(sender))
+        return VEK_ERR_GENERIC;
+    object *o = (object *)sender;
+    if (!maybe_known(o, OBJFLAG_HASCLIENTS))
+        return VEK_ERR_NONE;
+    notify_clients(o, nullptr, msg, data);
+    return VEK_ERR_NONE;
+}
+
+long object_attached_count(void *server)
+{
+    if (!valid(server))
+        return 0;
+    guard g(R().mutex);
+    record *r = find((object *)server);
+    return r ? (long)r->clients.size() : 0;
+}
+
+void obex_shutdown(void)
+{
+    guard g(R().mutex);
+    for (auto &e : R().records) {
+        object *o = e.first;
+        e.second->name = nullptr;
+        e.second->clients.clear();
+        e.second->servers.clear();
+        if (!small_header(o)) {
+            flags_clear(o, OBJFLAG_REGISTERED | OBJFLAG_HASCLIENTS);
+            if (obexrecord *x = obex_record(o))
+                __atomic_fetch_and(&x->flags, ~(long)OBEX_FLAG_CLIENT, __ATOMIC_ACQ_REL);
+        }
+        delete e.second;
+    }
+    R().records.clear();
+    R().spaces.clear();
+}
+
+VEK_END_C
+
+/* "willfree" to the clients. An object that was unregistered while clients
+ * stayed attached is not unregistered by object_free, so it is forgotten here. */
+void registry_willfree(object *o)
+{
+    if (!maybe_known(o, OBJFLAG_HASCLIENTS))
+        return;
+    notify_clients(o, nullptr, VEK_SYM("willfree"), nullptr);
+    if (small_header(o) || !(flags_get(o) & OBJFLAG_REGISTERED))
+        registry_forget(o);
+}
+
+void registry_unregister_for_free(object *o)
+{
+    if (maybe_known(o, OBJFLAG_REGISTERED | OBJFLAG_HASCLIENTS) || is_client(o))
+        registry_forget(o);
+}
+
+void vekattr::registry_forget(object *o)
+{
+    symbol *name;
+    {
+        guard g(R().mutex);
+        record *r = find(o);
+        if (!r)
+            return;
+        name = r->name;
+        unname(r);
+        if (!small_header(o))
+            flags_clear(o, OBJFLAG_REGISTERED);
+    }
+    notify_clients(o, name, VEK_SYM("free"), nullptr);
+    guard g(R().mutex);
+    record *r = find(o);
+    if (!r)
+        return;
+    for (object *c : r->clients)
+        if (record *cr = find(c)) {
+            erase_one(cr->servers, o);
+            if (cr != r)
+                sync(cr);
+        }
+    for (object *s : r->servers)
+        if (record *sr = find(s)) {
+            erase_one(sr->clients, o);
+            if (sr != r)
+                sync(sr);
+        }
+    r->clients.clear();
+    r->servers.clear();
+    sync(r);
+}

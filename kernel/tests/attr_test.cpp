@@ -1,0 +1,853 @@
+// Attributes: offset fields of every type, arrays, the getter's room
+// convention, accessors and filters, attribute messages, settings and sticky
+// settings, instance attributes, per-instance state and tests, the "foo" /
+// "getfoo" messages, the attribute lock and attribute arguments.
+#include "kernel/data/dictionary.h"
+#include "kernel/tests/posts.h"
+#include "kernel/vek.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct thing {
+    object ob;
+    char c;
+    t_atom_long l;
+    float f32;
+    double f64;
+    symbol *s;
+    object *obj;
+    atom at;
+    t_atom_long al;
+    double af;
+    long count;
+    t_atom_long arr[4];
+    double darr[3];
+    t_atom_long custom;
+    long getcalls, setcalls;
+};
+
+symbol *S(const char *t) { return gensym(t); }
+
+t_vek_err custom_get(thing *x, void *, long *ac, atom **av)
+{
+    x->getcalls++;
+    char alloc;
+    atom_alloc(ac, av, &alloc);
+    atom_setlong(*av, x->custom * 10);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err custom_set(thing *x, void *, long ac, atom *av)
+{
+    x->setcalls++;
+    if (ac)
+        x->custom = atom_getlong(av) + 1;
+    return VEK_ERR_NONE;
+}
+
+t_vek_err other_set(thing *x, void *, long ac, atom *av)
+{
+    if (ac)
+        x->custom = -atom_getlong(av);
+    return VEK_ERR_NONE;
+}
+
+vekclass *thing_class()
+{
+    static vekclass *c = [] {
+        vekclass *k = class_new("attrtest_thing", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+        struct { const char *name, *type; size_t off; } fields[] = {
+            {"c", "char", offsetof(thing, c)},          {"l", "long", offsetof(thing, l)},
+            {"f32", "float32", offsetof(thing, f32)},   {"f64", "float64", offsetof(thing, f64)},
+            {"s", "symbol", offsetof(thing, s)},        {"obj", "object", offsetof(thing, obj)},
+            {"at", "atom", offsetof(thing, at)},        {"al", "atom_long", offsetof(thing, al)},
+            {"af", "atom_float", offsetof(thing, af)},
+        };
+        for (auto &f : fields)
+            class_addattr(k, attr_offset_new(f.name, S(f.type), 0, nullptr, nullptr, (long)f.off));
+        class_addattr(k, attr_offset_array_new("arr", S("long"), 4, 0, nullptr, nullptr, offsetof(thing, count),
+                                               offsetof(thing, arr)));
+        class_addattr(k, attr_offset_array_new("darr", S("float64"), 3, 0, nullptr, nullptr, -1,
+                                               offsetof(thing, darr)));
+        class_addattr(k, attr_offset_new("custom", S("long"), 0, (method)custom_get, (method)custom_set,
+                                         offsetof(thing, custom)));
+        class_addattr(k, attr_offset_new("ro", S("long"), ATTR_READONLY, nullptr, nullptr, offsetof(thing, custom)));
+        class_addattr(k, attr_offset_new("hidden", S("long"), ATTR_GET_OPAQUE | ATTR_GET_OPAQUE_USER, nullptr,
+                                         nullptr, offsetof(thing, custom)));
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+thing *thing_new() { return (thing *)object_alloc(thing_class()); }
+
+// A client that records its notifications and a receiver for dumpout.
+struct listener {
+    object ob;
+    std::vector<std::string> *log;
+    std::vector<void *> *data;
+};
+
+t_vek_err listener_notify(listener *x, symbol *, symbol *msg, void *, void *data)
+{
+    x->log->push_back(msg->name);
+    x->data->push_back(data);
+    return VEK_ERR_NONE;
+}
+
+void listener_anything(listener *x, symbol *s, long argc, atom *argv)
+{
+    long size = 0;
+    char *text = nullptr;
+    atom_gettext(argc, argv, &size, &text, 0);
+    x->log->push_back(std::string(s->name) + " " + (text ? text : ""));
+    sysmem_freeptr(text);
+}
+
+void listener_free(listener *x)
+{
+    delete x->log;
+    delete x->data;
+}
+
+listener *listener_new()
+{
+    static vekclass *c = [] {
+        vekclass *k = class_new("attrtest_listener", nullptr, (method)listener_free, sizeof(listener), nullptr,
+                                ATOM_NOTHING, 0);
+        class_addmethod(k, (method)listener_notify, "notify", ATOM_CANT, 0);
+        class_addmethod(k, (method)listener_anything, "anything", ATOM_GIMME, 0);
+        return k;
+    }();
+    listener *x = (listener *)object_alloc(c);
+    x->log = new std::vector<std::string>();
+    x->data = new std::vector<void *>();
+    return x;
+}
+
+// An object with a listener attached and the listener as its dumpout receiver.
+struct Watched {
+    thing *t = thing_new();
+    listener *l = listener_new();
+    Watched()
+    {
+        object_attach_byptr_register(l, t, S("nobox"));
+        outlet *dump = outlet_new(t, nullptr);
+        outlet_add(dump, l);
+        object_obex_storeflags(t, S("dumpout"), dump, OBEX_STORE_REFERENCE);
+    }
+    ~Watched()
+    {
+        object_free(t);
+        object_free(l);
+    }
+    std::vector<std::string> &log() { return *l->log; }
+};
+
+atom A(t_atom_long v) { atom a; atom_setlong(&a, v); return a; }
+atom F(double v) { atom a; atom_setfloat(&a, v); return a; }
+atom Y(const char *s) { atom a; atom_setsym(&a, gensym(s)); return a; }
+
+std::string text_of(long ac, const atom *av)
+{
+    long size = 0;
+    char *text = nullptr;
+    atom_gettext(ac, av, &size, &text, 0);
+    std::string s = text ? text : "";
+    sysmem_freeptr(text);
+    return s;
+}
+
+std::string value_of(void *o, const char *name)
+{
+    long ac = 0;
+    atom *av = nullptr;
+    if (object_attr_getvalueof(o, S(name), &ac, &av) != VEK_ERR_NONE)
+        return "<error>";
+    std::string s = text_of(ac, av);
+    sysmem_freeptr(av);
+    return s;
+}
+
+} // namespace
+
+TEST(AttrOffset, EveryTypeReadsAndWritesItsField)
+{
+    thing *x = thing_new();
+    object *other = (object *)thing_new();
+    struct { const char *name; atom in; const char *out; } cases[] = {
+        {"c", A(65), "65"},         {"c", A(300), "255"},   {"c", A(-5), "0"},     {"l", F(-7.9), "-7"},
+        {"f32", F(0.5), "0.5"},     {"f64", A(3), "3."},    {"s", Y("hey"), "hey"}, {"s", A(4), ""},
+        {"at", Y("anything"), "anything"}, {"al", F(2.5), "2"}, {"af", A(9), "9."},
+        {"l", F(1e300), "9223372036854775807"}, {"l", F(-1e300), "-9223372036854775808"}, // saturate
+    };
+    for (auto &k : cases) {
+        EXPECT_EQ(object_attr_setvalueof(x, S(k.name), 1, &k.in), VEK_ERR_NONE) << k.name;
+        EXPECT_EQ(value_of(x, k.name), k.out) << k.name;
+    }
+    object_attr_setlong(x, S("c"), 7);
+    object_attr_setfloat(x, S("f32"), 1.25);
+    object_attr_setsym(x, S("s"), S("field"));
+    object_attr_setobj(x, S("obj"), other);
+    object_attr_setlong(x, S("l"), 1L << 40);
+    EXPECT_EQ(x->c, 7);
+    EXPECT_EQ(x->f32, 1.25f);
+    EXPECT_EQ(x->s, S("field"));
+    EXPECT_EQ(x->obj, other);
+    EXPECT_EQ(x->l, 1L << 40);
+    EXPECT_EQ(object_attr_getobj(x, S("obj")), other);
+    EXPECT_EQ(object_attr_getchar(x, S("c")), 7);
+    EXPECT_DOUBLE_EQ(object_attr_getfloat(x, S("f32")), 1.25);
+    // a zeroed symbol field reads as the empty symbol, never null
+    thing *fresh = thing_new();
+    EXPECT_EQ(object_attr_getsym(fresh, S("s")), vek_sym_empty());
+    // no atoms leaves a scalar field alone and reports it
+    EXPECT_NE(object_attr_setvalueof(x, S("l"), 0, nullptr), VEK_ERR_NONE);
+    EXPECT_EQ(x->l, 1L << 40);
+    object_free(fresh);
+    object_free(other);
+    object_free(x);
+}
+
+TEST(AttrOffset, ArraysHonourTheCountFieldOrTheLargestCount)
+{
+    thing *x = thing_new();
+    atom six[] = {A(1), A(2), A(3), A(4), A(5), A(6)};
+    EXPECT_EQ(value_of(x, "arr"), "");
+    object_attr_setvalueof(x, S("arr"), 3, six);
+    EXPECT_EQ(x->count, 3);
+    EXPECT_EQ(value_of(x, "arr"), "1 2 3");
+    object_attr_setvalueof(x, S("arr"), 6, six);
+    EXPECT_EQ(x->count, 4);
+    EXPECT_EQ(value_of(x, "arr"), "1 2 3 4");
+    x->count = 99; // an out-of-range count field is clamped, never overread
+    EXPECT_EQ(value_of(x, "arr"), "1 2 3 4");
+
+    EXPECT_EQ(value_of(x, "darr"), "0. 0. 0.");
+    double d[] = {0.5, 1.5};
+    object_attr_setdouble_array(x, S("darr"), 2, d);
+    EXPECT_EQ(value_of(x, "darr"), "0.5 1.5 0.");
+    double back[3] = {};
+    EXPECT_EQ(object_attr_getdouble_array(x, S("darr"), 2, back), 3);
+    EXPECT_EQ(back[1], 1.5);
+    EXPECT_EQ(back[2], 0.0); // only max values written
+    t_atom_long longs[] = {7, 8};
+    object_attr_setlong_array(x, S("arr"), 2, longs);
+    t_atom_long lback[4] = {};
+    EXPECT_EQ(object_attr_getlong_array(x, S("arr"), 4, lback), 2);
+    EXPECT_EQ(lback[1], 8);
+    EXPECT_EQ(object_attr_getlong_array(x, S("nope"), 4, lback), 0);
+    EXPECT_EQ(object_attr_numeric(x, S("arr")), 0);
+    object_free(x);
+}
+
+TEST(AttrGetvalueof, CallerRoomIsUsedWhenLargeEnoughElseANewBlock)
+{
+    thing *x = thing_new();
+    atom vals[] = {A(4), A(5), A(6)};
+    object_attr_setvalueof(x, S("arr"), 3, vals);
+
+    atom room[4];
+    long ac = 4;
+    atom *av = room;
+    ASSERT_EQ(object_attr_getvalueof(x, S("arr"), &ac, &av), VEK_ERR_NONE);
+    EXPECT_EQ(av, room);
+    EXPECT_EQ(ac, 3);
+    EXPECT_EQ(atom_getlong(room + 2), 6);
+
+    ac = 2;
+    av = room;
+    ASSERT_EQ(object_attr_getvalueof(x, S("arr"), &ac, &av), VEK_ERR_NONE);
+    EXPECT_NE(av, room);
+    EXPECT_EQ(ac, 3);
+    sysmem_freeptr(av);
+
+    x->count = 0;
+    ac = 4;
+    av = room;
+    ASSERT_EQ(object_attr_getvalueof(x, S("arr"), &ac, &av), VEK_ERR_NONE);
+    EXPECT_EQ(ac, 0);
+    EXPECT_EQ(av, room);
+
+    ac = 7;
+    av = room;
+    EXPECT_EQ(object_attr_getvalueof(x, S("missing"), &ac, &av), VEK_ERR_GENERIC);
+    EXPECT_EQ(ac, 7); // untouched
+    EXPECT_EQ(object_attr_getvalueof(nullptr, S("l"), &ac, &av), VEK_ERR_GENERIC);
+    object_free(x);
+}
+
+TEST(AttrByName, MissingThingsAnswerNeutralValuesAndErrors)
+{
+    thing *x = thing_new();
+    EXPECT_EQ(object_attr_getlong(x, S("missing")), 0);
+    EXPECT_EQ(object_attr_getfloat(x, S("missing")), 0.0);
+    EXPECT_EQ(object_attr_getsym(x, S("missing")), vek_sym_empty());
+    EXPECT_EQ(object_attr_getsym(nullptr, S("s")), vek_sym_empty());
+    EXPECT_EQ(object_attr_getobj(x, S("l")), nullptr); // not an object value
+    EXPECT_EQ(object_attr_getlong(x, nullptr), 0);
+    EXPECT_EQ(object_attr_get(x, S("missing")), nullptr);
+    atom a = A(1);
+    EXPECT_EQ(object_attr_setvalueof(nullptr, S("l"), 1, &a), VEK_ERR_GENERIC);
+    EXPECT_EQ(object_attr_setvalueof(x, nullptr, 1, &a), VEK_ERR_GENERIC);
+    EXPECT_EQ(object_attr_setvalueof(x, S("missing"), 1, &a), VEK_ERR_GENERIC);
+    EXPECT_EQ(object_attr_setlong(x, S("missing"), 1), VEK_ERR_GENERIC);
+    EXPECT_EQ(object_attr_touch(x, S("missing")), VEK_ERR_GENERIC);
+    object_free(x);
+}
+
+TEST(AttrAccessors, InstalledGetterSetterAndTheStandardOnes)
+{
+    thing *x = thing_new();
+    _attr *a = (_attr *)object_attr_get(x, S("custom"));
+    ASSERT_NE(a, nullptr);
+    object_attr_setlong(x, S("custom"), 4);
+    EXPECT_EQ(x->custom, 5);
+    EXPECT_EQ(object_attr_getlong(x, S("custom")), 50);
+    EXPECT_EQ(x->getcalls, 1);
+
+    // "getmethod" answers the installed one, or a callable standard one
+    EXPECT_EQ((method)object_method(a, S("getmethod"), S("set")), (method)custom_set);
+    method stdget = (method)object_method(object_attr_get(x, S("l")), S("getmethod"), S("get"));
+    ASSERT_NE(stdget, nullptr);
+    x->l = 12;
+    long ac = 0;
+    atom *av = nullptr;
+    EXPECT_EQ(((attr_getter)stdget)(x, object_attr_get(x, S("l")), &ac, &av), VEK_ERR_NONE);
+    EXPECT_EQ(atom_getlong(av), 12);
+    sysmem_freeptr(av);
+
+    // "get_default" runs the standard getter in spite of the installed one
+    av = nullptr;
+    ac = 0;
+    EXPECT_EQ((t_vek_err)(t_ptr_int)object_method(a, S("get_default"), x, &ac, &av), VEK_ERR_NONE);
+    EXPECT_EQ(atom_getlong(av), 5);
+    sysmem_freeptr(av);
+    atom nine = A(9);
+    object_method(a, S("set_default"), x, (void *)1, &nine);
+    EXPECT_EQ(x->custom, 9);
+
+    object_method(a, S("setmethod"), S("set"), (method)other_set);
+    object_attr_setlong(x, S("custom"), 3);
+    EXPECT_EQ(x->custom, -3);
+    object_method(a, S("setmethod"), S("set"), nullptr); // back to the standard setter
+    object_method(a, S("setmethod"), S("get"), nullptr);
+    object_attr_setlong(x, S("custom"), 3);
+    EXPECT_EQ(x->custom, 3);
+    EXPECT_EQ(object_attr_getlong(x, S("custom")), 3);
+    object_method(a, S("setmethod"), S("get"), (method)custom_get);
+    object_method(a, S("setmethod"), S("set"), (method)custom_set);
+    object_free(x);
+}
+
+TEST(AttrMessages, NameTypeOffsetCloneAndDefaultType)
+{
+    vekclass *c = thing_class();
+    _attr *a = (_attr *)class_attr_get(c, S("f64"));
+    EXPECT_EQ(object_method(a, S("getname")), S("f64"));
+    EXPECT_EQ(object_method(a, S("gettype")), S("float64"));
+    EXPECT_EQ((long)(t_ptr_int)object_method(a, S("getoffset")), (long)offsetof(thing, f64));
+    EXPECT_EQ(object_method(a, S("get_filterset")), nullptr);
+
+    _attr *untyped = attribute_new("u", nullptr, 0, nullptr, nullptr);
+    EXPECT_EQ(attr_gettype(untyped), S("atom"));
+    object_method(untyped, S("setname"), S("renamed"));
+    EXPECT_EQ(attr_getname(untyped), S("renamed"));
+    object_free(untyped);
+
+    // the clone is an alias: the same field, its own copy of the settings
+    class_attr_addattr_parse(c, "f64", "label", S("symbol"), 0, "Level");
+    _attr *copy = (_attr *)object_clone(a);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, a);
+    EXPECT_EQ(object_classname(copy), S("attr_offset"));
+    thing *x = thing_new();
+    atom v = F(2.5);
+    attr_getter get = (attr_getter)object_method(copy, S("getmethod"), S("get"));
+    object_attr_setvalueof(x, S("f64"), 1, &v);
+    long ac = 0;
+    atom *av = nullptr;
+    get(x, copy, &ac, &av);
+    EXPECT_EQ(atom_getfloat(av), 2.5);
+    sysmem_freeptr(av);
+    void *label = nullptr;
+    ASSERT_NE(copy->settings, nullptr);
+    EXPECT_NE(copy->settings, a->settings);
+    EXPECT_EQ(hashtab_lookup(copy->settings, S("label"), &label), VEK_ERR_NONE);
+    EXPECT_NE(label, class_attr_attr_get(c, S("f64"), S("label")));
+    object_free(copy);
+    object_free(x);
+}
+
+TEST(AttrStandalone, KeepTheirOwnValue)
+{
+    _attr *plain = attribute_new("plain", S("long"), 0, nullptr, nullptr);
+    _attr *l = attribute_new_long("l", S("long"), 0, 42);
+    _attr *s = attribute_new_sym("s", S("symbol"), 0, S("word"));
+    atom two[] = {A(1), Y("x")};
+    _attr *at = attribute_new_atoms("at", nullptr, 0, 2, two);
+    _attr *p = attribute_new_parse("p", S("atom"), 0, "3 4.5 five");
+    _attr *f = attribute_new_format("f", S("atom"), 0, "ls", 7L, S("seven"));
+    thing *x = thing_new();
+    struct { _attr *a; const char *text; } cases[] = {
+        {plain, ""}, {l, "42"}, {s, "word"}, {at, "1 x"}, {p, "3 4.5 five"}, {f, "7 seven"},
+    };
+    for (auto &k : cases) {
+        object_addattr(x, k.a);
+        EXPECT_EQ(value_of(x, attr_getname(k.a)->name), k.text);
+    }
+    atom nine = A(9);
+    object_attr_setvalueof(x, S("plain"), 1, &nine);
+    EXPECT_EQ(object_attr_getlong(x, S("plain")), 9);
+    object_free(x); // the instance attributes go with it
+}
+
+namespace {
+long s_filtercalls;
+t_vek_err double_it(void *, void *, long ac, atom *av)
+{
+    s_filtercalls++;
+    for (long i = 0; i < ac; i++)
+        atom_setlong(av + i, atom_getlong(av + i) * 2);
+    return VEK_ERR_NONE;
+}
+t_vek_err refuse(void *, void *, long, atom *) { return VEK_ERR_GENERIC; }
+} // namespace
+
+TEST(AttrFilter, ClipAndProcedureRunBeforeStoringOnACopy)
+{
+    vekclass *c = class_new("attrtest_filtered", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+    _attr *clipped = attr_offset_new("l", S("long"), 0, nullptr, nullptr, offsetof(thing, l));
+    _attr *ratio = attr_offset_new("f64", S("float64"), 0, nullptr, nullptr, offsetof(thing, f64));
+    _attr *doubled = attr_offset_new("al", S("long"), 0, nullptr, nullptr, offsetof(thing, al));
+    attr_addfilter_clip(clipped, 1, 1, 0, 10);
+    attr_addfilter_clip(ratio, 0, 1, 0, 1);
+    attr_addfilterset_proc(doubled, (method)double_it);
+    attr_addfilter_clip(doubled, 0, 1, 0, 100); // after the procedure
+    for (_attr *a : {clipped, ratio, doubled})
+        class_addattr(c, a);
+    EXPECT_NE(object_method(clipped, S("get_filterset")), nullptr);
+    thing *x = (thing *)object_alloc(c);
+
+    struct { const char *name; atom in; const char *out; } cases[] = {
+        {"l", A(-4), "0"}, {"l", A(40), "10"}, {"l", A(5), "5"},
+        {"f64", F(-3.0), "-3."}, {"f64", F(1.5), "1."}, {"al", A(21), "42"}, {"al", A(70), "100"},
+    };
+    for (auto &k : cases) {
+        atom in = k.in;
+        object_attr_setvalueof(x, S(k.name), 1, &in);
+        EXPECT_EQ(value_of(x, k.name), k.out) << k.name;
+        EXPECT_EQ(in.a_w.w_long, k.in.a_w.w_long) << "the caller's atom stays as it was";
+    }
+    attr_addfilterset_proc(doubled, (method)refuse);
+    EXPECT_EQ(object_attr_setlong(x, S("al"), 1), VEK_ERR_GENERIC);
+    EXPECT_EQ(x->al, 100);
+    // a setter wrapped by hand goes through the same filter
+    atom big = A(99);
+    attr_filterset_wrap_method(x, clipped, 1, &big, nullptr);
+    EXPECT_EQ(x->l, 10);
+    object_free(x);
+    class_free(c);
+}
+
+TEST(AttrFlags, CodeIgnoresOpaqueFlagsMessagesDoNot)
+{
+    Watched w;
+    thing *x = w.t;
+    EXPECT_EQ(object_attr_setlong(x, S("ro"), 7), VEK_ERR_NONE);
+    EXPECT_EQ(x->custom, 7);
+    EXPECT_EQ(object_attr_getlong(x, S("hidden")), 7);
+
+    PostCapture posts;
+    atom eight = A(8);
+    typedmess(x, S("ro"), 1, &eight);
+    EXPECT_EQ(x->custom, 7);
+    EXPECT_TRUE(posts.contains("doesn't understand \"ro\""));
+    w.log().clear();
+    typedmess(x, S("gethidden"), 0, nullptr);
+    EXPECT_TRUE(posts.contains("doesn't understand \"gethidden\""));
+    EXPECT_TRUE(w.log().empty());
+
+    typedmess(x, S("l"), 1, &eight);
+    EXPECT_EQ(x->l, 8);
+    typedmess(x, S("getl"), 0, nullptr);
+    ASSERT_FALSE(w.log().empty());
+    EXPECT_EQ(w.log().back(), "l 8");
+    typedmess(x, S("getarr"), 0, nullptr); // no value still answers, with no atoms
+    EXPECT_EQ(w.log().back(), "arr ");
+
+    struct { const char *name; long canget, canset; } cases[] = {
+        {"l", 1, 1}, {"ro", 1, 0}, {"hidden", 0, 1}, {"missing", 0, 0},
+    };
+    for (auto &k : cases) {
+        EXPECT_EQ(object_attr_usercanget(x, S(k.name)), k.canget) << k.name;
+        EXPECT_EQ(object_attr_usercanset(x, S(k.name)), k.canset) << k.name;
+    }
+}
+
+TEST(AttrNotify, SetsAndTouchesNotifyAndMarkModified)
+{
+    Watched w;
+    thing *x = w.t;
+    void *la = object_attr_get(x, S("l"));
+    object_attr_setlong(x, S("l"), 1);
+    object_attr_setsym(x, S("s"), S("a"));
+    object_attr_touch(x, S("f64"));
+    object_attr_setvalueof(x, S("l"), 0, nullptr); // fails: no notice
+    ASSERT_EQ(w.log().size(), 3u);
+    EXPECT_EQ(w.log()[0], "attr_modified");
+    EXPECT_EQ((*w.l->data)[0], la);
+    EXPECT_EQ(object_method((*w.l->data)[1], S("getname")), S("s"));
+    EXPECT_EQ(object_attr_modified(x, S("l")), 1);
+    EXPECT_EQ(object_attr_modified(x, S("f64")), 1);
+    EXPECT_EQ(object_attr_modified(x, S("c")), 0);
+
+    thing *other = thing_new(); // marks belong to one instance
+    EXPECT_EQ(object_attr_modified(other, S("l")), 0);
+    object_free(other);
+    object_attr_cleanall(x);
+    EXPECT_EQ(object_attr_modified(x, S("l")), 0);
+    EXPECT_EQ(object_attr_touch_parse(x, "l  s"), VEK_ERR_NONE);
+    EXPECT_EQ(object_attr_modified(x, S("s")), 1);
+    EXPECT_EQ(object_attr_touch_parse(x, "l nope"), VEK_ERR_GENERIC);
+}
+
+TEST(AttrClass, AddReplaceDeleteAndNamesInOrder)
+{
+    vekclass *c = class_new("attrtest_names", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+    class_addattr(c, attr_offset_new("b", S("long"), 0, nullptr, nullptr, offsetof(thing, l)));
+    class_addattr(c, attr_offset_new("a", S("long"), 0, nullptr, nullptr, offsetof(thing, al)));
+    _attr *again = attr_offset_new("b", S("float64"), 0, nullptr, nullptr, offsetof(thing, f64));
+    class_addattr(c, again); // replaces, keeps its place
+    EXPECT_EQ(class_attr_get(c, S("b")), again);
+    long n = 0;
+    symbol **names = nullptr;
+    ASSERT_EQ(class_attr_getnames(c, &n, &names), VEK_ERR_NONE);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(names[0], S("b"));
+    EXPECT_EQ(names[1], S("a"));
+    sysmem_freeptr(names);
+    EXPECT_EQ(class_deleteattr(c, S("b")), VEK_ERR_NONE);
+    EXPECT_EQ(class_deleteattr(c, S("b")), VEK_ERR_GENERIC);
+    EXPECT_EQ(class_attr_get(c, S("b")), nullptr);
+    EXPECT_EQ(class_addattr(c, nullptr), VEK_ERR_INVALID_PTR);
+    class_free(c);
+}
+
+TEST(AttrSettings, ClassSettingsAndInstanceOverrides)
+{
+    vekclass *c = class_new("attrtest_settings", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+    class_addattr(c, attr_offset_new("mode", S("long"), 0, nullptr, nullptr, offsetof(thing, l)));
+    EXPECT_EQ(class_attr_addattr_parse(c, "mode", "label", S("symbol"), 0, "\"Play Mode\""), VEK_ERR_NONE);
+    EXPECT_EQ(class_attr_addattr_format(c, "mode", "default", S("long"), 0, "l", 2L), VEK_ERR_NONE);
+    atom vals[] = {Y("off"), Y("on")};
+    EXPECT_EQ(class_attr_addattr_atoms(c, "mode", "enumvals", S("atom"), 0, 2, vals), VEK_ERR_NONE);
+    EXPECT_EQ(class_attr_addattr_parse(c, "nope", "label", S("symbol"), 0, "x"), VEK_ERR_GENERIC);
+
+    long ac = 0;
+    atom *av = nullptr;
+    ASSERT_EQ(class_attr_attr_getvalueof(c, S("mode"), S("label"), &ac, &av), VEK_ERR_NONE);
+    EXPECT_EQ(text_of(ac, av), "\"Play Mode\"");
+    sysmem_freeptr(av);
+    atom three[] = {Y("a"), Y("b"), Y("c")};
+    EXPECT_EQ(class_attr_attr_setvalueof(c, S("mode"), S("enumvals"), 3, three), VEK_ERR_NONE);
+    EXPECT_EQ(class_attr_attr_setvalueof(c, S("mode"), S("style"), 1, three), VEK_ERR_NONE); // made when missing
+    av = nullptr;
+    class_attr_attr_getvalueof(c, S("mode"), S("enumvals"), &ac, &av);
+    EXPECT_EQ(text_of(ac, av), "a b c");
+    sysmem_freeptr(av);
+    EXPECT_NE(class_attr_attr_get(c, S("mode"), S("style")), nullptr);
+    EXPECT_EQ(class_attr_attr_get(c, S("mode"), S("nothing")), nullptr);
+    EXPECT_EQ(class_attr_attr_getvalueof(c, S("mode"), S("nothing"), &ac, &av), VEK_ERR_GENERIC);
+
+    thing *x = (thing *)object_alloc(c);
+    thing *y = (thing *)object_alloc(c);
+    EXPECT_EQ(object_attr_attr_getlong(x, S("mode"), S("default")), 2);
+    EXPECT_EQ(object_attr_hasdefault(x, S("mode")), 1);
+    EXPECT_EQ(object_attr_attr_getlong(x, S("mode"), S("absent")), 0);
+    EXPECT_EQ(object_attr_addattr_parse(x, "mode", "default", S("long"), 0, "5"), VEK_ERR_NONE);
+    EXPECT_EQ(object_attr_attr_getlong(x, S("mode"), S("default")), 5);
+    EXPECT_EQ(object_attr_attr_getlong(y, S("mode"), S("default")), 2);
+    atom one = A(1);
+    EXPECT_EQ(object_attr_attr_setvalueof(y, S("mode"), S("frozen"), 1, &one), VEK_ERR_NONE);
+    EXPECT_EQ(object_attr_frozen(y, S("mode")), 1);
+    EXPECT_EQ(object_attr_frozen(x, S("mode")), 0);
+    EXPECT_EQ(object_attr_addattr_parse(x, "nope", "label", S("symbol"), 0, "x"), VEK_ERR_GENERIC);
+    EXPECT_EQ(object_attr_attr_setvalueof(x, S("nope"), S("label"), 1, &one), VEK_ERR_GENERIC);
+    object_free(x);
+    object_free(y);
+    class_free(c);
+}
+
+namespace {
+void plain_method(void *) {}
+} // namespace
+
+TEST(AttrSticky, LaterDeclarationsGetTheSettingUntilCleared)
+{
+    vekclass *c = class_new("attrtest_sticky", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+    class_addattr(c, attr_offset_new("before", S("long"), 0, nullptr, nullptr, offsetof(thing, l)));
+    EXPECT_EQ(class_sticky(c, S("sticky_attr"), S("category"), (object *)attribute_new_parse("x", S("symbol"), 0, "Behavior")),
+              VEK_ERR_NONE);
+    class_addattr(c, attr_offset_new("during", S("long"), 0, nullptr, nullptr, offsetof(thing, al)));
+    class_sticky(c, S("sticky_method"), S("undocumented"), (object *)attribute_new_long("undocumented", S("long"), 0, 1));
+    class_addmethod(c, (method)plain_method, "hush", ATOM_CANT, 0);
+    EXPECT_EQ(class_sticky_clear(c, S("sticky_attr"), S("category")), VEK_ERR_NONE);
+    EXPECT_EQ(class_sticky_clear(c, S("sticky_attr"), S("category")), VEK_ERR_GENERIC);
+    EXPECT_EQ(class_sticky_clear(c, S("sticky_method"), nullptr), VEK_ERR_NONE);
+    EXPECT_EQ(class_sticky_clear(c, S("sticky_method"), S("all")), VEK_ERR_GENERIC);
+    class_addattr(c, attr_offset_new("after", S("long"), 0, nullptr, nullptr, offsetof(thing, f64)));
+    class_addmethod(c, (method)plain_method, "loud", ATOM_CANT, 0);
+
+    EXPECT_EQ(class_attr_attr_get(c, S("before"), S("category")), nullptr);
+    ASSERT_NE(class_attr_attr_get(c, S("during"), S("category")), nullptr);
+    EXPECT_EQ(class_attr_attr_get(c, S("after"), S("category")), nullptr);
+    thing *x = (thing *)object_alloc(c);
+    long ac = 0;
+    atom *av = nullptr;
+    class_attr_attr_getvalueof(c, S("during"), S("category"), &ac, &av);
+    EXPECT_EQ(text_of(ac, av), "Behavior");
+    sysmem_freeptr(av);
+    EXPECT_EQ(object_attr_getlong(class_getmethod_object(c, S("hush")), S("undocumented")), 1);
+    EXPECT_EQ(object_attr_get(class_getmethod_object(c, S("loud")), S("undocumented")), nullptr);
+
+    EXPECT_EQ(class_sticky(nullptr, S("sticky_attr"), S("a"), (object *)x), VEK_ERR_INVALID_PTR);
+    EXPECT_EQ(class_sticky(c, S("sticky_attr"), S("a"), nullptr), VEK_ERR_INVALID_PTR);
+    EXPECT_EQ(class_sticky_clear(c, S("sticky_other"), nullptr), VEK_ERR_GENERIC);
+
+    // the same on one instance
+    object_sticky(x, S("sticky_attr"), S("label"), (object *)attribute_new_parse("label", S("symbol"), 0, "Mine"));
+    object_addattr(x, attribute_new_long("extra", S("long"), 0, 3));
+    EXPECT_NE(object_attr_attr_get(x, S("extra"), S("label")), nullptr);
+    EXPECT_EQ(object_sticky_clear(x, S("sticky_attr"), nullptr), VEK_ERR_NONE);
+    EXPECT_EQ(object_sticky_clear(x, S("sticky_attr"), nullptr), VEK_ERR_GENERIC);
+    object_free(x);
+    class_free(c);
+}
+
+TEST(AttrInstance, AddHideDeleteAndNames)
+{
+    Watched w;
+    thing *x = w.t;
+    _attr *mine = attribute_new_long("l", S("long"), 0, 77); // hides the class attribute
+    EXPECT_EQ(object_addattr(x, mine), VEK_ERR_NONE);
+    EXPECT_EQ(w.log().back(), "attr_added");
+    EXPECT_EQ(w.l->data->back(), mine);
+    EXPECT_EQ(object_attr_getlong(x, S("l")), 77);
+    EXPECT_EQ(object_attr_instanceattr(x, S("l")), 1);
+    EXPECT_EQ(object_attr_instanceattr(x, S("c")), 0);
+    EXPECT_EQ(object_addattr_atoms(x, S("extra"), S("long"), 0, 0, nullptr), VEK_ERR_NONE);
+    EXPECT_EQ(object_addattr_parse(x, "words", S("symbol"), 0, "one two"), VEK_ERR_NONE);
+    EXPECT_EQ(value_of(x, "words"), "one two");
+    thing *other = thing_new();
+    EXPECT_EQ(object_attr_getlong(other, S("words")), 0);
+    object_free(other);
+
+    long n = 0;
+    symbol **names = nullptr;
+    object_attr_getnames(x, &n, &names);
+    std::vector<std::string> got;
+    for (long i = 0; i < n; i++)
+        got.push_back(names[i]->name);
+    sysmem_freeptr(names);
+    EXPECT_EQ(got.size(), 16u); // 14 class attributes, "l" once, then "extra" and "words"
+    EXPECT_EQ(got.front(), "c");
+    EXPECT_EQ(got.back(), "words");
+
+    EXPECT_EQ(object_deleteattr(x, S("l")), VEK_ERR_NONE);
+    EXPECT_EQ(w.log().back(), "attr_deleted");
+    EXPECT_EQ(object_attr_getlong(x, S("l")), 0); // the class field again
+    EXPECT_EQ(object_deleteattr(x, S("c")), VEK_ERR_GENERIC); // a class attribute stays
+    _attr *kept = (_attr *)object_attr_get(x, S("extra"));
+    EXPECT_EQ(object_chuckattr(x, S("extra")), VEK_ERR_NONE);
+    EXPECT_EQ(object_attr_get(x, S("extra")), nullptr);
+    object_free(kept);
+}
+
+TEST(AttrState, DisabledInvisibleAndEnumerations)
+{
+    Watched w;
+    thing *x = w.t;
+    vekclass *c = thing_class();
+    class_attr_addattr_parse(c, "f32", "invisible", S("long"), 0, "1");
+    class_attr_addattr_parse(c, "f32", "disabled", S("long"), 0, "1");
+
+    EXPECT_EQ(object_attr_setdisabled(x, S("missing"), 1), VEK_ERR_GENERIC);
+    EXPECT_EQ(object_attr_setdisabled(x, S("l"), 1), VEK_ERR_NONE);
+    EXPECT_EQ(w.log().back(), "attr_setdisabled");
+    EXPECT_EQ(w.l->data->back(), object_attr_get(x, S("l")));
+    void *table = nullptr;
+    ASSERT_EQ(object_obex_lookup(x, S("disabledattrs"), &table), VEK_ERR_NONE);
+    t_atom_long flag = 0;
+    EXPECT_EQ(hashtab_lookuplong((_hashtab *)table, S("l"), &flag), VEK_ERR_NONE);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(object_attr_getdisabled(x, S("l")), 1);
+    EXPECT_EQ(object_attr_disabled(x, S("c")), 0);
+    EXPECT_EQ(object_attr_getdisabled(x, S("f32")), 1); // from the class setting
+    object_attr_setdisabled(x, S("f32"), 0);            // the instance overrides it
+    EXPECT_EQ(object_attr_getdisabled(x, S("f32")), 0);
+
+    EXPECT_EQ(object_attr_getinvisible(x, S("f32")), 1);
+    EXPECT_EQ(object_attr_inspectable(x, S("f32")), 0);
+    object_attr_setinvisible(x, S("f32"), 0);
+    EXPECT_EQ(object_attr_getinvisible(x, S("f32")), 0);
+    object_attr_setinvisible(x, S("l"), 1);
+    EXPECT_EQ(object_attr_getinvisible(x, S("l")), 1);
+    EXPECT_EQ(object_attr_setinvisible(x, S("missing"), 1), VEK_ERR_GENERIC);
+
+    long ac = 5;
+    atom *av = nullptr;
+    EXPECT_EQ(object_attr_getenumenabled(x, S("l"), &ac, &av), VEK_ERR_NONE);
+    EXPECT_EQ(ac, 0);
+    EXPECT_EQ(av, nullptr);
+    atom flags[] = {A(1), A(0), A(7)};
+    EXPECT_EQ(object_attr_setenumenabled(x, S("l"), 3, flags), VEK_ERR_NONE);
+    ASSERT_EQ(object_attr_getenumenabled(x, S("l"), &ac, &av), VEK_ERR_NONE);
+    EXPECT_EQ(text_of(ac, av), "1 0 1");
+    sysmem_freeptr(av);
+    EXPECT_EQ(object_attr_setenumenabled(x, S("missing"), 3, flags), VEK_ERR_GENERIC);
+    class_attr_attr_setvalueof(c, S("f32"), S("invisible"), 1, flags + 1);
+    class_attr_attr_setvalueof(c, S("f32"), S("disabled"), 1, flags + 1);
+}
+
+TEST(AttrTests, InspectorQuestionsFromFlagsAndSettings)
+{
+    vekclass *c = class_new("attrtest_tests", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+    struct { const char *name, *type; long flags; const char *setting; } decl[] = {
+        {"plain", "long", 0, nullptr},           {"ratio", "float32", 0, nullptr},
+        {"gain", "atom_float", 0, nullptr},      {"flag", "char", 0, nullptr},
+        {"word", "symbol", 0, nullptr},          {"secret", "long", ATTR_GET_OPAQUE_USER, nullptr},
+        {"aliased", "long", 0, "alias"},         {"dyn", "long", 0, "dynamicattr"},
+        {"once", "long", 0, "unique"},           {"boxy", "long", 0, "jboxattr"},
+    };
+    for (auto &d : decl) {
+        class_addattr(c, attr_offset_new(d.name, S(d.type), d.flags, nullptr, nullptr, offsetof(thing, l)));
+        if (d.setting)
+            class_attr_addattr_parse(c, d.name, d.setting, S("long"), 0, "1");
+    }
+    thing *x = (thing *)object_alloc(c);
+    struct { const char *name; long inspectable, numeric, unique, jbox; } cases[] = {
+        {"plain", 1, 1, 0, 0}, {"ratio", 1, 2, 0, 0}, {"gain", 1, 2, 0, 0}, {"flag", 1, 1, 0, 0},
+        {"word", 1, 0, 0, 0},  {"secret", 0, 1, 0, 0}, {"aliased", 0, 1, 0, 0}, {"dyn", 0, 1, 0, 0},
+        {"once", 1, 1, 1, 0},  {"boxy", 1, 1, 0, 1},  {"missing", 0, 0, 0, 0},
+    };
+    for (auto &k : cases) {
+        EXPECT_EQ(object_attr_inspectable(x, S(k.name)), k.inspectable) << k.name;
+        EXPECT_EQ(object_attr_numeric(x, S(k.name)), k.numeric) << k.name;
+        EXPECT_EQ(object_attr_unique(x, S(k.name)), k.unique) << k.name;
+        EXPECT_EQ(object_attr_jboxattr(x, S(k.name)), k.jbox) << k.name;
+    }
+    _linklist *list = nullptr;
+    ASSERT_EQ(object_getattrlist(x, 1, &list), VEK_ERR_NONE);
+    EXPECT_EQ(linklist_getsize(list), 9); // all but the box attribute
+    object_free(list);
+    object_free(x);
+    class_free(c);
+}
+
+TEST(AttrTests, ParameterListsFollowTheFirstObject)
+{
+    vekclass *c = class_new("attrtest_params", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+    class_addattr(c, attr_offset_new("parameter_enable", S("long"), 0, nullptr, nullptr, offsetof(thing, l)));
+    class_addattr(c, attr_offset_new("parameter_mappable", S("long"), 0, nullptr, nullptr, offsetof(thing, al)));
+    class_addattr(c, attr_offset_new("range", S("float64"), 0, nullptr, nullptr, offsetof(thing, f64)));
+    class_addattr(c, attr_offset_new("color", S("float64"), 0, nullptr, nullptr, offsetof(thing, af)));
+    for (const char *n : {"parameter_mappable", "range"})
+        class_attr_addattr_parse(c, n, "category", S("symbol"), 0, "Parameter");
+    thing *x = (thing *)object_alloc(c);
+    _linklist *list = linklist_new();
+    linklist_flags(list, LINKLIST_FLAG_REFERENCE);
+    EXPECT_EQ(objectlist_attr_isparam(list, S("range")), 0); // empty list
+    linklist_append(list, x);
+    EXPECT_EQ(objectlist_attr_isparam(list, S("range")), 1);
+    EXPECT_EQ(objectlist_attr_isparam(list, S("color")), 0);
+    EXPECT_EQ(objectlist_params_purgeable(list, S("range")), 1);
+    EXPECT_EQ(objectlist_params_purgeable(list, S("parameter_mappable")), 0);
+    EXPECT_EQ(objectlist_params_purgeable(list, S("color")), 0);
+    x->l = 1; // parameters enabled: nothing to purge
+    EXPECT_EQ(objectlist_params_purgeable(list, S("range")), 0);
+    _linklist *params = nullptr;
+    object_getattrlist(x, 2, &params);
+    EXPECT_EQ(linklist_getsize(params), 2);
+    object_free(params);
+    object_free(list);
+    object_free(x);
+    class_free(c);
+}
+
+TEST(AttrLock, RecursivePerObjectMutexMadeOnFirstLock)
+{
+    thing *x = thing_new();
+    EXPECT_EQ(object_attr_unlock(x), VEK_ERR_GENERIC);
+    EXPECT_EQ(object_attr_lock(x), VEK_ERR_NONE);
+    EXPECT_EQ(object_attr_lock(x), VEK_ERR_NONE);
+    void *m = nullptr;
+    ASSERT_EQ(object_obex_lookup(x, S("attr_lock"), &m), VEK_ERR_NONE);
+    EXPECT_EQ(object_classname(m), S("mutex_object"));
+    EXPECT_EQ(object_attr_unlock(x), VEK_ERR_NONE);
+    EXPECT_EQ(object_attr_unlock(x), VEK_ERR_NONE);
+    object_free(x); // the mutex goes with the store
+}
+
+TEST(AttrArgs, OffsetAndProcessing)
+{
+    struct { std::vector<atom> args; long offset; } cases[] = {
+        {{}, 0},
+        {{A(1), A(2)}, 2},
+        {{A(1), Y("@l"), A(3)}, 1},
+        {{Y("@"), Y("x@y"), Y("@c"), A(1)}, 2},
+        {{Y("@l")}, 0},
+    };
+    for (auto &k : cases)
+        EXPECT_EQ(attr_args_offset((short)k.args.size(), k.args.data()), k.offset);
+
+    thing *x = thing_new();
+    std::vector<atom> args = {A(100), Y("@l"), A(3), Y("@arr"), A(1), A(2), Y("@bogus"), A(5), Y("@s")};
+    PostCapture posts;
+    attr_args_process(x, (short)args.size(), args.data());
+    EXPECT_EQ(x->l, 3);
+    EXPECT_EQ(value_of(x, "arr"), "1 2");
+    EXPECT_TRUE(posts.contains("no attribute \"bogus\""));
+    object_free(x);
+}
+
+TEST(AttrDictionary, ArgumentsIntoADictionaryAndBack)
+{
+    _dictionary *d = dictionary_new();
+    std::vector<atom> args = {A(9), Y("@l"), A(4), Y("@arr"), A(1), A(2), Y("@s"), Y("word"), Y("@none")};
+    attr_args_dictionary(d, (short)args.size(), args.data());
+    long n = 0;
+    symbol **keys = nullptr;
+    dictionary_getkeys(d, &n, &keys);
+    EXPECT_EQ(n, 3); // "none" has no values and is left out
+    dictionary_freekeys(d, n, keys);
+    long ac = 0;
+    atom *av = nullptr;
+    ASSERT_EQ(dictionary_getatoms(d, S("arr"), &ac, &av), VEK_ERR_NONE);
+    EXPECT_EQ(ac, 2);
+
+    thing *x = thing_new();
+    object_attr_touch(x, S("c"));
+    attr_dictionary_process(x, d);
+    EXPECT_EQ(x->l, 4);
+    EXPECT_EQ(x->s, S("word"));
+    EXPECT_EQ(value_of(x, "arr"), "1 2");
+    EXPECT_EQ(object_attr_modified(x, S("l")), 0); // processed attributes end clean
+    EXPECT_EQ(object_attr_modified(x, S("c")), 0);
+
+    atom one = A(1);
+    dictionary_appendatom(d, S("bogus"), &one);
+    PostCapture posts;
+    attr_dictionary_check(x, d);
+    EXPECT_TRUE(posts.contains("no attribute \"bogus\""));
+    EXPECT_EQ(posts.lines().size(), 1u);
+    object_free(x);
+    object_free(d);
+}

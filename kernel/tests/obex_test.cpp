@@ -1,0 +1,189 @@
+// The extension store: ownership of stored values, lookups, chucking, the
+// record's flags, dumpout and a racing first use.
+#include "kernel/tests/counted.h"
+#include "kernel/vek.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+symbol *S(const char *t) { return gensym(t); }
+
+struct sink {
+    object ob;
+    std::string last;
+};
+
+void sink_anything(sink *x, symbol *s, long argc, atom *argv)
+{
+    x->last = s->name;
+    for (long i = 0; i < argc; i++)
+        x->last += " " + std::to_string(atom_getlong(argv + i));
+}
+
+sink *sink_new()
+{
+    static vekclass *c = [] {
+        vekclass *k = class_new("obextest_sink", nullptr, nullptr, sizeof(sink), nullptr, ATOM_NOTHING, 0);
+        class_addmethod(k, (method)sink_anything, "anything", ATOM_GIMME, 0);
+        return k;
+    }();
+    sink *x = (sink *)object_alloc(c);
+    new (&x->last) std::string();
+    return x;
+}
+
+void sink_free(sink *x)
+{
+    x->last.~basic_string();
+    object_free(x);
+}
+
+} // namespace
+
+TEST(ObexStore, OwnershipFollowsTheFlags)
+{
+    FreeCounter freed;
+    counted *owner = counted_new();
+    counted *owned = counted_new(), *byref = counted_new(), *replaced = counted_new(), *again = counted_new();
+    EXPECT_EQ(object_obex_store(owner, S("owned"), owned), VEK_ERR_NONE);
+    EXPECT_EQ(object_obex_storeflags(owner, S("ref"), byref, OBEX_STORE_REFERENCE), VEK_ERR_NONE);
+    object_obex_storeflags(owner, S("mem"), sysmem_newptr(64), OBEX_STORE_MEMORY);
+    object_obex_storelong(owner, S("n"), -12);
+    object_obex_storesym(owner, S("name"), S("sym"));
+    object_obex_store(owner, S("slot"), replaced);
+    object_obex_store(owner, S("slot"), again);  // the older owned value goes
+    EXPECT_EQ(freed.freed(), 1);
+    object_obex_store(owner, S("slot"), again);  // the same value again stays alive
+    object_obex_store(owner, S("owned"), owned);
+    EXPECT_EQ(freed.freed(), 1);
+
+    void *v = nullptr;
+    ASSERT_EQ(object_obex_lookup(owner, S("ref"), &v), VEK_ERR_NONE);
+    EXPECT_EQ(v, byref);
+    t_atom_long n = 0;
+    EXPECT_EQ(object_obex_lookuplong(owner, S("n"), &n), VEK_ERR_NONE);
+    EXPECT_EQ(n, -12);
+    symbol *s = nullptr;
+    EXPECT_EQ(object_obex_lookupsym(owner, S("name"), &s), VEK_ERR_NONE);
+    EXPECT_EQ(s, S("sym"));
+    EXPECT_EQ(hashtab_getsize(object_obex_get(owner)), 6);
+
+    object_free(owner); // owner, owned and again; byref stays
+    EXPECT_EQ(freed.freed(), 4);
+    object_free(byref);
+}
+
+TEST(ObexStore, MissingKeysAndRecordsAnswerNonZeroAndNull)
+{
+    counted *o = counted_new();
+    void *v = (void *)1;
+    EXPECT_NE(object_obex_lookup(o, S("nothing"), &v), VEK_ERR_NONE); // no record yet
+    EXPECT_EQ(v, nullptr);
+    EXPECT_EQ(o->ob.o_obex, nullptr);
+    EXPECT_EQ(object_obex_getflags(o), 0);
+    EXPECT_EQ(object_obex_lookup(o, S("nothing"), nullptr), VEK_ERR_INVALID_PTR);
+    object_obex_storelong(o, S("n"), 3);
+    v = (void *)1;
+    EXPECT_NE(object_obex_lookup(o, S("other"), &v), VEK_ERR_NONE);
+    EXPECT_EQ(v, nullptr);
+    symbol *s = S("x");
+    EXPECT_NE(object_obex_lookupsym(o, S("other"), &s), VEK_ERR_NONE);
+    EXPECT_EQ(s, nullptr);
+    EXPECT_NE(object_obex_lookup(nullptr, S("n"), &v), VEK_ERR_NONE);
+    EXPECT_EQ(object_obex_store(nullptr, S("n"), o), VEK_ERR_INVALID_PTR);
+    EXPECT_EQ(object_obex_store(o, nullptr, o), VEK_ERR_INVALID_PTR);
+    EXPECT_NE(object_obex_chuck(o, S("other")), VEK_ERR_NONE);
+    object_free(o);
+}
+
+TEST(ObexStore, ChuckRemovesWithoutFreeing)
+{
+    FreeCounter freed;
+    counted *owner = counted_new(), *value = counted_new();
+    object_obex_store(owner, S("v"), value);
+    EXPECT_EQ(object_obex_chuck(owner, S("v")), VEK_ERR_NONE);
+    void *v = nullptr;
+    EXPECT_NE(object_obex_lookup(owner, S("v"), &v), VEK_ERR_NONE);
+    object_free(owner);
+    EXPECT_EQ(freed.freed(), 1);
+    object_free(value);
+}
+
+TEST(ObexRecord, EnforceOnceAndTheFlagsWord)
+{
+    counted *o = counted_new();
+    EXPECT_EQ(object_obex_needsschedpurge_set(o, 1), VEK_ERR_GENERIC); // no record yet
+    EXPECT_EQ(object_obex_ownsqelems_set(o, 1), VEK_ERR_GENERIC);
+    EXPECT_EQ(object_obex_autostimulate_set(o, 1), VEK_ERR_GENERIC);
+    obexrecord *r = object_obex_enforce(o);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(object_obex_enforce(o), r);
+    EXPECT_EQ(object_obex_needsschedpurge_set(o, 1), VEK_ERR_NONE);
+    EXPECT_EQ(object_obex_ownsqelems_set(o, 1), VEK_ERR_NONE);
+    EXPECT_EQ(object_obex_getflags(o) & (OBEX_FLAG_SCHEDPURGE | OBEX_FLAG_OWNSQELEMS),
+              OBEX_FLAG_SCHEDPURGE | OBEX_FLAG_OWNSQELEMS);
+    object_obex_needsschedpurge_set(o, 0);
+    EXPECT_EQ(object_obex_getflags(o) & OBEX_FLAG_SCHEDPURGE, 0);
+    EXPECT_EQ(object_obex_getflags(o) & OBEX_FLAG_OWNSQELEMS, OBEX_FLAG_OWNSQELEMS);
+    object_obex_ownsqelems_set(o, 0);
+    object_obex_autostimulate_set(o, 1);
+    EXPECT_EQ(object_obex_getflags(o) & OBEX_FLAG_AUTOSTIMULATE, OBEX_FLAG_AUTOSTIMULATE);
+    object_free(o);
+}
+
+TEST(ObexRecord, SmallHeaderObjectsHaveNone)
+{
+    vekclass *c = c_new("obextest_small", nullptr, sizeof(smallobject));
+    void *x = object_alloc(c);
+    EXPECT_EQ(object_obex_enforce(x), nullptr);
+    EXPECT_NE(object_obex_storelong(x, S("n"), 1), VEK_ERR_NONE);
+    void *v = nullptr;
+    EXPECT_NE(object_obex_lookup(x, S("n"), &v), VEK_ERR_NONE);
+    EXPECT_EQ(object_obex_get(x), nullptr);
+    object_obex_dumpout(x, S("x"), 0, nullptr);
+    object_free(x);
+    class_free(c);
+}
+
+TEST(ObexRecord, ThreadsRacingOnAFreshObjectShareOneRecordAndStore)
+{
+    for (int round = 0; round < 20; round++) {
+        counted *o = counted_new();
+        std::atomic<int> go{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 6; t++)
+            threads.emplace_back([&, t] {
+                while (!go.load()) {
+                }
+                object_obex_storelong(o, gensym(("k" + std::to_string(t)).c_str()), t);
+            });
+        go = 1;
+        for (auto &t : threads)
+            t.join();
+        EXPECT_EQ(hashtab_getsize(object_obex_get(o)), 6);
+        object_free(o);
+    }
+}
+
+TEST(ObexDumpout, SendsOutOfTheStoredOutletOrNothing)
+{
+    counted *o = counted_new();
+    object_obex_dumpout(o, S("quiet"), 0, nullptr); // no outlet: nothing happens
+    sink *s = sink_new();
+    outlet *out = outlet_new(o, nullptr);
+    outlet_add(out, s);
+    object_obex_storeflags(o, S("dumpout"), out, OBEX_STORE_REFERENCE);
+    atom a[2];
+    atom_setlong(a, 4);
+    atom_setlong(a + 1, 5);
+    object_obex_dumpout(o, S("size"), 2, a);
+    EXPECT_EQ(s->last, "size 4 5");
+    object_free(o);
+    sink_free(s);
+}

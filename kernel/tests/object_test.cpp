@@ -1,0 +1,389 @@
+// The object model: classes, creation by name, typed dispatch, outlets,
+// inlets and proxies, the stack guard, references and freeing.
+#include "kernel/tests/posts.h"
+#include "kernel/vek.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A probe records every message it receives, in order, as text.
+struct probe {
+    object ob;
+    outlet *out;
+    outlet *right;
+    std::vector<std::string> *log;
+    long feedback;
+};
+
+vekclass *s_probe;
+std::vector<std::string> *s_freelog;
+
+void *probe_new(symbol *, long argc, atom *argv)
+{
+    probe *x = (probe *)object_alloc(s_probe);
+    x->log = new std::vector<std::string>();
+    x->right = outlet_new(x, nullptr);
+    x->out = outlet_new(x, nullptr);
+    if (argc > 0 && atom_gettype(argv) == ATOM_LONG)
+        for (long i = atom_getlong(argv); i > 0; i--)
+            proxy_new(x, i, nullptr);
+    return x;
+}
+
+void probe_free(probe *x)
+{
+    if (s_freelog)
+        s_freelog->push_back("destructor");
+    delete x->log;
+}
+
+void probe_int(probe *x, long n)
+{
+    x->log->push_back("int " + std::to_string(n) + " @" + std::to_string(proxy_getinlet(x)));
+    if (x->feedback)
+        outlet_int(x->out, n + 1);
+}
+
+void probe_float(probe *x, double f)
+{
+    x->log->push_back("float " + std::to_string(f));
+}
+
+void probe_in1(probe *x, long n)
+{
+    x->log->push_back("in1 " + std::to_string(n));
+}
+
+void probe_anything(probe *x, symbol *s, long argc, atom *argv)
+{
+    std::string line = std::string(s->name) + "/" + std::to_string(argc) + " @" + std::to_string(proxy_getinlet(x));
+    for (long i = 0; i < argc; i++)
+        if (atom_gettype(argv + i) == ATOM_SYM)
+            line += " " + std::string(atom_getsym(argv + i)->name);
+    x->log->push_back(line);
+}
+
+void probe_mixed(probe *x, long a, double b, symbol *c, long d, double e)
+{
+    x->log->push_back("mixed " + std::to_string(a) + " " + std::to_string(b) + " " + c->name + " " +
+                      std::to_string(d) + " " + std::to_string(e));
+}
+
+void *probe_direct(probe *x, void *a, void *b)
+{
+    x->log->push_back("direct");
+    return (void *)((t_ptr_int)a + (t_ptr_int)b);
+}
+
+t_vek_err probe_back(probe *x, symbol *, long argc, atom *, atom *rv)
+{
+    x->log->push_back("back");
+    atom_setlong(rv, argc * 10);
+    return VEK_ERR_NONE;
+}
+
+void probe_notify(probe *x, symbol *, symbol *msg, void *, void *)
+{
+    if (s_freelog)
+        s_freelog->push_back(msg->name);
+    (void)x;
+}
+
+class ObjectModel : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (s_probe)
+            return;
+        s_probe = class_new("probe", (method)probe_new, (method)probe_free, sizeof(probe), nullptr, ATOM_GIMME, 0);
+        class_addmethod(s_probe, (method)probe_int, "int", ATOM_LONG, 0);
+        class_addmethod(s_probe, (method)probe_float, "float", ATOM_FLOAT, 0);
+        class_addmethod(s_probe, (method)probe_in1, "in1", ATOM_LONG, 0);
+        class_addmethod(s_probe, (method)probe_anything, "anything", ATOM_GIMME, 0);
+        class_addmethod(s_probe, (method)probe_mixed, "mixed", ATOM_LONG, ATOM_FLOAT, ATOM_SYM, ATOM_DEFLONG,
+                        ATOM_DEFFLOAT, 0);
+        class_addmethod(s_probe, (method)probe_direct, "direct", ATOM_CANT, 0);
+        class_addmethod(s_probe, (method)probe_back, "back", ATOM_GIMMEBACK, 0);
+        class_addmethod(s_probe, (method)probe_notify, "notify", ATOM_CANT, 0);
+        ASSERT_EQ(class_register(gensym("box"), s_probe), VEK_ERR_NONE);
+    }
+
+    probe *make(long proxies = 0)
+    {
+        atom a;
+        atom_setlong(&a, proxies);
+        probe *p = (probe *)object_new_typed(gensym("box"), gensym("probe"), 1, &a);
+        made.push_back(p);
+        return p;
+    }
+
+    void TearDown() override
+    {
+        for (probe *p : made)
+            object_free(p);
+    }
+
+    std::vector<probe *> made;
+    PostCapture posts;
+};
+
+TEST_F(ObjectModel, RegistrationRefusesTakenNamesAndFindsByName)
+{
+    vekclass *other = class_new("probe", (method)probe_new, nullptr, sizeof(probe), nullptr, ATOM_GIMME, 0);
+    EXPECT_EQ(class_register(gensym("box"), other), VEK_ERR_DUPLICATE);
+    EXPECT_EQ(class_findbyname(gensym("box"), gensym("probe")), s_probe);
+    EXPECT_EQ(class_findbyname(gensym("nobox"), gensym("probe")), nullptr);
+    EXPECT_EQ(class_findbyname_casefree(gensym("box"), gensym("PROBE")), s_probe);
+    class_free(other);
+    EXPECT_EQ(object_new_typed(gensym("box"), gensym("no_such_class"), 0, nullptr), nullptr);
+}
+
+TEST_F(ObjectModel, TypedArgumentsAreConvertedAndOptionalOnesDefaulted)
+{
+    probe *p = make();
+    atom av[5];
+    atom_setlong(av, 3);
+    atom_setlong(av + 1, 2); // int where a float is expected
+    atom_setsym(av + 2, gensym("sym"));
+    typedmess(p, gensym("mixed"), 3, av);
+    atom_setfloat(av + 3, 7.9); // float where a long is expected: truncated
+    atom_setfloat(av + 4, 0.5);
+    typedmess(p, gensym("mixed"), 5, av);
+    ASSERT_EQ(p->log->size(), 2u);
+    EXPECT_EQ((*p->log)[0], "mixed 3 2.000000 sym 0 0.000000");
+    EXPECT_EQ((*p->log)[1], "mixed 3 2.000000 sym 7 0.500000");
+
+    atom_setsym(av, gensym("oops"));
+    typedmess(p, gensym("mixed"), 3, av);
+    EXPECT_EQ(p->log->size(), 2u);
+    EXPECT_TRUE(posts.contains("bad arguments for message \"mixed\"", POST_KIND_ERROR));
+}
+
+TEST_F(ObjectModel, UnknownSelectorsReachAnythingElseTheyAreReported)
+{
+    probe *p = make();
+    typedmess(p, gensym("foo"), 0, nullptr);
+    EXPECT_EQ(p->log->back(), "foo/0 @0");
+
+    vekclass *bare = class_new("bare", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
+    object *b = (object *)object_alloc(bare);
+    typedmess(b, gensym("foo"), 0, nullptr);
+    auto lines = posts.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().text, "doesn't understand \"foo\"");
+    EXPECT_EQ(lines.back().o, b);
+    EXPECT_EQ(lines.back().kind, POST_KIND_ERROR);
+    object_free(b);
+    class_free(bare);
+}
+
+TEST_F(ObjectModel, ObjectMethodOnInvalidObjectWarnsAndAnswersNull)
+{
+    EXPECT_EQ(object_method(nullptr, gensym("foo")), nullptr);
+    EXPECT_TRUE(posts.contains("method foo called on invalid object", POST_KIND_WARNING));
+
+    probe *p = make();
+    EXPECT_EQ((t_ptr_int)object_method(p, gensym("direct"), (void *)2, (void *)3), 5);
+    atom rv;
+    EXPECT_EQ(object_method_typed(p, gensym("back"), 2, nullptr, &rv), VEK_ERR_NONE);
+    EXPECT_EQ(atom_getlong(&rv), 20);
+    EXPECT_EQ(object_method_typed(p, gensym("nothing_here"), 0, nullptr, &rv), VEK_ERR_GENERIC);
+    EXPECT_EQ(object_getmethod(p, gensym("nothing_here")), (method)method_false);
+    EXPECT_EQ(zgetfn(p, gensym("nothing_here")), nullptr);
+    EXPECT_EQ(zgetfn(p, gensym("direct")), (method)probe_direct);
+}
+
+TEST_F(ObjectModel, OutletsDeliverDepthFirstFromTheNewestConnection)
+{
+    probe *src = make(), *a = make(), *b = make(), *c = make();
+    ASSERT_EQ(outlet_add(src->out, a), VEK_ERR_NONE);
+    ASSERT_EQ(outlet_add(src->out, b), VEK_ERR_NONE);
+    ASSERT_EQ(outlet_add(b->out, c), VEK_ERR_NONE);
+    // b forwards into c before a hears anything
+    b->feedback = 1;
+    outlet_int(src->out, 5);
+    EXPECT_EQ(*b->log, (std::vector<std::string>{"int 5 @0"}));
+    EXPECT_EQ(*c->log, (std::vector<std::string>{"int 6 @0"}));
+    EXPECT_EQ(*a->log, (std::vector<std::string>{"int 5 @0"}));
+    EXPECT_EQ(outlet_getorder(src->out, b), 0);
+    EXPECT_EQ(outlet_getorder(src->out, a), 1);
+
+    EXPECT_NE(outlet_add(src->out, a), VEK_ERR_NONE);
+    EXPECT_TRUE(posts.contains("outlet_add: already in table", POST_KIND_WARNING));
+
+    EXPECT_EQ(outlet_rm(src->out, a), VEK_ERR_NONE);
+    outlet_float(src->out, 1.5);
+    EXPECT_EQ(a->log->size(), 1u);
+    EXPECT_EQ(b->log->back(), "float 1.500000");
+    EXPECT_NE(outlet_rm(src->out, a), VEK_ERR_NONE);
+}
+
+TEST_F(ObjectModel, InletsConvertAndProxiesReportTheirNumber)
+{
+    probe *src = make(), *dst = make(2);
+    inlet *in = intin(dst, 1); // right of the leftmost, before the proxies
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(inlet_nth(dst, 1), in);
+    outlet_add(src->out, in);
+    outlet_float(src->out, 3.9); // a float at an int inlet is truncated
+    EXPECT_EQ(dst->log->back(), "in1 3");
+
+    outlet_rm(src->out, in);
+    inlet *proxy2 = inlet_nth(dst, 3);
+    ASSERT_NE(proxy2, nullptr);
+    outlet_add(src->out, proxy2);
+    outlet_int(src->out, 4);
+    EXPECT_EQ(dst->log->back(), "int 4 @2");
+    outlet_anything(src->out, gensym("hello"), 0, nullptr);
+    EXPECT_EQ(dst->log->back(), "hello/0 @2");
+    EXPECT_EQ(proxy_getinlet(dst), 0); // only during the call
+}
+
+TEST_F(ObjectModel, ProxyNumberDoesNotLeakIntoDownstreamObjects)
+{
+    probe *src = make(), *mid = make(1), *end = make();
+    outlet_add(src->out, inlet_nth(mid, 1));
+    outlet_add(mid->out, end);
+    mid->feedback = 1;
+    outlet_int(src->out, 1);
+    EXPECT_EQ(mid->log->back(), "int 1 @1");
+    EXPECT_EQ(end->log->back(), "int 2 @0");
+}
+
+TEST_F(ObjectModel, RunawayLoopStopsAndOutletsWorkAgainAfterwards)
+{
+    probe *p = make(), *q = make();
+    outlet_add(p->out, p);
+    p->feedback = 1;
+    outlet_int(p->out, 0);
+    EXPECT_EQ(posts.count("stack overflow -- outlets are disabled until this message is cleared"), 1u);
+    EXPECT_GT(p->log->size(), 100u);
+    EXPECT_EQ(msg_stack_overflowed(), 0);
+
+    outlet_rm(p->out, p);
+    p->feedback = 0;
+    outlet_add(p->out, q);
+    outlet_int(p->out, 7);
+    EXPECT_EQ(q->log->back(), "int 7 @0");
+}
+
+TEST_F(ObjectModel, ConnectionRemovedDuringDeliveryIsSkippedSafely)
+{
+    // b removes c's connection while src is delivering; c must not be called.
+    probe *src = make(), *b = make(), *c = make();
+    outlet_add(src->out, c);
+    outlet_add(src->out, b);
+    struct ctx {
+        probe *src, *c;
+    } k{src, c};
+    static ctx *sk;
+    sk = &k;
+    object_addmethod(b, (method)+[](probe *, long) { outlet_rm(sk->src->out, sk->c); }, "int", ATOM_LONG, 0);
+    outlet_int(src->out, 1);
+    EXPECT_TRUE(c->log->empty());
+    outlet_int(src->out, 2);
+    EXPECT_TRUE(c->log->empty());
+}
+
+TEST_F(ObjectModel, StdlistSpreadsRightToLeft)
+{
+    probe *p = make(1);
+    std::vector<std::string> seen;
+    object_addmethod(p, (method)stdlist, "list", ATOM_GIMME, 0);
+    atom av[2];
+    atom_setlong(av, 1);
+    atom_setlong(av + 1, 2);
+    typedmess(p, gensym("list"), 2, av);
+    ASSERT_EQ(p->log->size(), 2u);
+    EXPECT_EQ((*p->log)[0], "int 2 @1");
+    EXPECT_EQ((*p->log)[1], "int 1 @0");
+}
+
+TEST_F(ObjectModel, RetainDelaysFreeUntilTheLastRelease)
+{
+    probe *p = (probe *)object_new_typed(gensym("box"), gensym("probe"), 0, nullptr);
+    std::vector<std::string> log;
+    s_freelog = &log;
+    object_retain(p);
+    object_release(p);
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(object_valid(p));
+    object_release(p);
+    EXPECT_EQ(log, (std::vector<std::string>{"destructor"}));
+    s_freelog = nullptr;
+    EXPECT_EQ(object_free(nullptr), VEK_ERR_INVALID_PTR);
+}
+
+TEST_F(ObjectModel, FreeTellsClientsWillfreeThenFreeThenRunsTheDestructor)
+{
+    probe *server = (probe *)object_new_typed(gensym("box"), gensym("probe"), 0, nullptr);
+    probe *client = make();
+    ASSERT_EQ(object_register(gensym("nobox"), gensym("freeorder_server"), server), server);
+    ASSERT_EQ(object_attach_byptr(client, server), VEK_ERR_NONE);
+    std::vector<std::string> log;
+    s_freelog = &log;
+    object_free(server);
+    s_freelog = nullptr;
+    EXPECT_EQ(log, (std::vector<std::string>{"willfree", "free", "destructor"}));
+    EXPECT_EQ(object_findregistered(gensym("nobox"), gensym("freeorder_server")), nullptr);
+}
+
+TEST(EventContexts, NestPerThreadAndForgetFreedObjects)
+{
+    EXPECT_EQ(eventcontext_get(), nullptr);
+    object dummy{};
+    eventcontext *outer = eventcontext_begin(EVENTCONTEXT_QUEUE, 0, 0, nullptr);
+    eventcontext *inner = eventcontext_begin(EVENTCONTEXT_LOADING, 0x401, 0, &dummy);
+    EXPECT_EQ(eventcontext_get(), inner);
+    EXPECT_EQ(inner->older, outer);
+    EXPECT_NE(inner->id, outer->id);
+    EXPECT_TRUE(eventcontext_insideclass(EVENTCONTEXT_QUEUE));
+    EXPECT_FALSE(eventcontext_insideclass(EVENTCONTEXT_MIDI));
+    eventcontext_clearobject(&dummy);
+    EXPECT_EQ(inner->obj, nullptr);
+    eventcontext_end(outer); // pops everything above it too
+    EXPECT_EQ(eventcontext_get(), nullptr);
+
+    // more than the pool holds still works
+    std::vector<eventcontext *> many;
+    for (int i = 0; i < EVENTCONTEXT_POOLSIZE + 10; i++)
+        many.push_back(eventcontext_begin(EVENTCONTEXT_UI, 256, 0, nullptr));
+    EXPECT_EQ(eventcontext_get(), many.back());
+    eventcontext_end(many.front());
+    EXPECT_EQ(eventcontext_get(), nullptr);
+}
+
+TEST(QuitTasks, RunNewestFirstOnce)
+{
+    static std::vector<long> order;
+    order.clear();
+    auto fn = +[](void *arg) { order.push_back((long)(t_ptr_int)arg); };
+    quittask_install((method)fn, (void *)1);
+    quittask_install((method)fn, (void *)2);
+    quittask_install((method)fn, (void *)3);
+    quittask_remove((method)fn, (void *)2);
+    quittask_exec();
+    quittask_exec();
+    EXPECT_EQ(order, (std::vector<long>{3, 1}));
+}
+
+TEST(Posting, LinesAreCutTo2047BytesAndCarryTheirKind)
+{
+    PostCapture posts;
+    std::string big(5000, 'x');
+    post("%s", big.c_str());
+    object_warn(nullptr, "w");
+    error("e");
+    auto lines = posts.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text.size(), 2047u);
+    EXPECT_EQ(lines[0].kind, POST_KIND_POST);
+    EXPECT_EQ(lines[1].kind, POST_KIND_WARNING);
+    EXPECT_EQ(lines[2].kind, POST_KIND_ERROR);
+}
+
+} // namespace

@@ -1,0 +1,351 @@
+// The registry: names in name spaces, the rules for taken names, the
+// single-symbol form, attachment, notification order and safety while
+// clients come and go, the notices around freeing, threads and shutdown.
+#include "kernel/tests/counted.h"
+#include "kernel/tests/posts.h"
+#include "kernel/internal.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+symbol *S(const char *t) { return gensym(t); }
+
+// A client that logs "<client id>:<sender name>:<message>" to a shared log
+// and can run an action from inside its notify.
+struct client {
+    object ob;
+    long id;
+    std::vector<std::string> *log;
+    void (*action)(client *self, void *sender);
+    void *target;
+};
+
+t_vek_err client_notify(client *x, symbol *name, symbol *msg, void *sender, void *)
+{
+    x->log->push_back(std::to_string(x->id) + ":" + (name ? name->name : "-") + ":" + msg->name);
+    if (x->action)
+        x->action(x, sender);
+    return VEK_ERR_NONE;
+}
+
+vekclass *client_class()
+{
+    static vekclass *c = [] {
+        vekclass *k = class_new("regtest_client", nullptr, nullptr, sizeof(client), nullptr, ATOM_NOTHING, 0);
+        class_addmethod(k, (method)client_notify, "notify", ATOM_CANT, 0);
+        return k;
+    }();
+    return c;
+}
+
+client *client_new(long id, std::vector<std::string> *log)
+{
+    client *x = (client *)object_alloc(client_class());
+    x->id = id;
+    x->log = log;
+    return x;
+}
+
+vekclass *other_class()
+{
+    static vekclass *c = class_new("regtest_other", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
+    return c;
+}
+
+} // namespace
+
+TEST(RegistryNames, RegisterFindUnregister)
+{
+    counted *a = counted_new();
+    EXPECT_EQ(object_register(S("regtest"), S("alpha"), a), a);
+    EXPECT_EQ(object_findregistered(S("regtest"), S("alpha")), a);
+    EXPECT_EQ(object_findregistered(S("regtest2"), S("alpha")), nullptr); // name spaces are apart
+    EXPECT_EQ(object_register(S("regtest"), S("alpha"), a), a);       // again: nothing changes
+    symbol *ns = nullptr, *name = nullptr;
+    EXPECT_EQ(object_findregisteredbyptr(&ns, &name, a), VEK_ERR_NONE);
+    EXPECT_EQ(ns, S("regtest"));
+    EXPECT_EQ(name, S("alpha"));
+    EXPECT_EQ(object_isregistered(a), 1);
+    EXPECT_TRUE(a->ob.o_flags & OBJFLAG_REGISTERED);
+
+    // another name moves it
+    object_register(S("regtest"), S("beta"), a);
+    EXPECT_EQ(object_findregistered(S("regtest"), S("alpha")), nullptr);
+    EXPECT_EQ(object_findregistered(S("regtest"), S("beta")), a);
+
+    EXPECT_EQ(object_unregister(a), VEK_ERR_NONE);
+    EXPECT_EQ(object_unregister(a), VEK_ERR_GENERIC);
+    EXPECT_EQ(object_findregistered(S("regtest"), S("beta")), nullptr);
+    EXPECT_FALSE(a->ob.o_flags & OBJFLAG_REGISTERED);
+    EXPECT_NE(object_findregisteredbyptr(&ns, &name, a), VEK_ERR_NONE);
+    EXPECT_EQ(name, nullptr);
+
+    // a null name is a fresh unique one; the empty name unregisters
+    EXPECT_EQ(object_register(S("regtest"), nullptr, a), a);
+    object_findregisteredbyptr(&ns, &name, a);
+    EXPECT_TRUE(symbol_is_unique(name));
+    EXPECT_EQ(object_register(S("regtest"), vek_sym_empty(), a), a);
+    EXPECT_EQ(object_isregistered(a), 0);
+    EXPECT_EQ(object_register(nullptr, S("x"), a), nullptr);
+    object_free(a);
+}
+
+TEST(RegistryNames, TakenNamesAndTheObjFormRefused)
+{
+    FreeCounter freed;
+    counted *first = counted_new(1), *second = counted_new(2);
+    ASSERT_EQ(object_register(S("regtest"), S("shared"), first), first);
+    // same class: the newcomer goes, the holder answers with one more reference
+    EXPECT_EQ(object_register(S("regtest"), S("shared"), second), first);
+    EXPECT_EQ(freed.freed(), 1);
+    EXPECT_EQ(object_getrefcount(first), 2);
+    object_free(first); // the second holder's free only drops the count
+    EXPECT_EQ(freed.freed(), 1);
+    EXPECT_EQ(object_findregistered(S("regtest"), S("shared")), first);
+
+    object *stranger = (object *)object_alloc(other_class());
+    EXPECT_EQ(object_register(S("regtest"), S("shared"), stranger), nullptr); // freed: another class
+    EXPECT_EQ(object_findregistered(S("regtest"), S("shared")), first);
+
+    PostCapture posts;
+    counted *c = counted_new(3);
+    EXPECT_EQ(object_register(S("regtest"), S("obj:regtest:x"), c), nullptr);
+    EXPECT_TRUE(posts.contains(
+        "object_register: trying to register object using single symbol registered object syntax obj:regtest:x",
+        POST_KIND_ERROR));
+    EXPECT_EQ(posts.lines().front().o, nullptr);
+    object_free(c);
+    object_free(first);
+    EXPECT_EQ(object_findregistered(S("regtest"), S("shared")), nullptr);
+    EXPECT_EQ(freed.freed(), 3);
+}
+
+TEST(RegistryNames, UniqueVariantAndTheNameList)
+{
+    counted *a = counted_new(), *b = counted_new(), *c = counted_new();
+    EXPECT_EQ(object_register_unique(S("regtest_u"), S("one"), a), S("one"));
+    symbol *bn = object_register_unique(S("regtest_u"), S("one"), b);
+    ASSERT_NE(bn, nullptr);
+    EXPECT_NE(bn, S("one"));
+    EXPECT_EQ(object_findregistered(S("regtest_u"), bn), b);
+    EXPECT_EQ(object_register_unique(S("regtest_u"), S("other"), b), bn); // already registered: kept
+    object_register(S("regtest_u"), S("aardvark"), c);
+
+    long n = 0;
+    symbol **names = nullptr;
+    ASSERT_EQ(object_register_getnames(S("regtest_u"), &n, &names), VEK_ERR_NONE);
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(names[0], S("aardvark"));
+    EXPECT_EQ(names[1], S("one"));
+    sysmem_freeptr(names);
+    EXPECT_EQ(object_register_getnames(S("regtest_empty"), &n, &names), VEK_ERR_NONE);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(names, nullptr);
+    for (counted *x : {a, b, c})
+        object_free(x);
+}
+
+TEST(RegistryNames, SingleSymbolForm)
+{
+    counted *a = counted_new();
+    object_register(S("regtest_s"), S("thing"), a);
+    EXPECT_EQ(reg_object_singlesym(S("regtest_s"), S("thing")), S("obj:regtest_s:thing"));
+    EXPECT_EQ(reg_object_singlesym(S("regtest_s"), S("nothing")), nullptr);
+    EXPECT_EQ(reg_object_singlesymbyptr(a), S("obj:regtest_s:thing"));
+    EXPECT_EQ(object_findregistered(S("regtest_s"), S("obj:regtest_s:thing")), a);
+
+    PostCapture posts;
+    EXPECT_EQ(object_findregistered(S("elsewhere"), S("obj:regtest_s:thing")), nullptr);
+    ASSERT_EQ(posts.lines().size(), 1u);
+    EXPECT_EQ(posts.lines()[0].kind, POST_KIND_ERROR);
+
+    symbol *ns = nullptr, *name = nullptr;
+    void *found = nullptr;
+    EXPECT_EQ(reg_object_singlesym_split_resolve(S("obj:regtest_s:thing"), &ns, &name, &found), VEK_ERR_NONE);
+    EXPECT_EQ(ns, S("regtest_s"));
+    EXPECT_EQ(name, S("thing"));
+    EXPECT_EQ(found, a);
+    for (const char *bad : {"obj:regtest_s:nothing", "regtest_s:thing", "obj:nocolon", "obj::thing", "obj:regtest_s:"})
+        EXPECT_EQ(reg_object_singlesym_split_resolve(S(bad), &ns, &name, &found), VEK_ERR_GENERIC) << bad;
+    object_free(a);
+    EXPECT_EQ(reg_object_singlesymbyptr(a = counted_new()), nullptr);
+    object_free(a);
+}
+
+TEST(RegistryAttach, UnregisteredServersAreRefused)
+{
+    std::vector<std::string> log;
+    client *c = client_new(1, &log);
+    counted *server = counted_new();
+    PostCapture posts;
+    EXPECT_EQ(object_attach_byptr(c, server), VEK_ERR_GENERIC);
+    EXPECT_TRUE(posts.contains("object_attach_byptr: test_counted is not registered. trying to attach regtest_client",
+                               POST_KIND_ERROR));
+    EXPECT_EQ(object_attach_byptr(nullptr, server), VEK_ERR_INVALID_PTR);
+    EXPECT_EQ(object_attach_byptr_register(c, server, S("regtest_a")), VEK_ERR_NONE);
+    EXPECT_EQ(object_isregistered(server), 1);
+    EXPECT_EQ(object_attached_count(server), 1);
+    EXPECT_EQ(object_attach_byptr(c, server), VEK_ERR_NONE); // once only
+    EXPECT_EQ(object_attached_count(server), 1);
+    EXPECT_EQ(object_detach_byptr(c, server), VEK_ERR_NONE);
+    EXPECT_EQ(object_detach_byptr(c, server), VEK_ERR_GENERIC);
+    EXPECT_EQ(object_attached_count(server), 0);
+
+    symbol *ns = nullptr, *name = nullptr;
+    object_findregisteredbyptr(&ns, &name, server);
+    EXPECT_EQ(object_attach(ns, name, c), server);
+    EXPECT_EQ(object_attach(ns, S("regtest_nobody"), c), nullptr);
+    EXPECT_EQ(object_detach(ns, name, c), VEK_ERR_NONE);
+    EXPECT_EQ(object_detach(ns, S("regtest_nobody"), c), VEK_ERR_GENERIC);
+    object_free(server);
+    object_free(c);
+}
+
+TEST(RegistryNotify, InAttachmentOrderWithTheSendersName)
+{
+    std::vector<std::string> log;
+    counted *server = counted_new();
+    object_register(S("regtest_n"), S("srv"), server);
+    client *a = client_new(1, &log), *b = client_new(2, &log), *c = client_new(3, &log);
+    for (client *x : {b, a, c})
+        object_attach_byptr(x, server);
+    EXPECT_EQ(object_notify(server, S("modified"), nullptr), VEK_ERR_NONE);
+    EXPECT_EQ(log, (std::vector<std::string>{"2:srv:modified", "1:srv:modified", "3:srv:modified"}));
+    EXPECT_EQ(object_notify(nullptr, S("modified"), nullptr), VEK_ERR_GENERIC);
+    counted *quiet = counted_new();
+    EXPECT_EQ(object_notify(quiet, S("modified"), nullptr), VEK_ERR_NONE); // no clients: nothing
+    object_free(quiet);
+
+    // freeing: "willfree", then "free" with the name, then nobody is attached
+    log.clear();
+    object_free(server);
+    EXPECT_EQ(log, (std::vector<std::string>{"2:srv:willfree", "1:srv:willfree", "3:srv:willfree", "2:srv:free",
+                                             "1:srv:free", "3:srv:free"}));
+    EXPECT_EQ(object_findregistered(S("regtest_n"), S("srv")), nullptr);
+    for (client *x : {a, b, c}) {
+        EXPECT_EQ(x->ob.o_flags & (OBJFLAG_REGISTERED | OBJFLAG_HASCLIENTS), 0);
+        object_free(x);
+    }
+}
+
+TEST(RegistryNotify, ClientsMayDetachOrFreeTheSenderMidway)
+{
+    std::vector<std::string> log;
+    counted *server = counted_new();
+    object_register(S("regtest_m"), S("srv"), server);
+    client *a = client_new(1, &log), *b = client_new(2, &log), *c = client_new(3, &log);
+    for (client *x : {a, b, c})
+        object_attach_byptr(x, server);
+    // a detaches b (which then hears nothing) and itself
+    a->action = [](client *self, void *sender) {
+        object_detach_byptr(self->target, sender);
+        object_detach_byptr(self, sender);
+    };
+    a->target = b;
+    object_notify(server, S("ping"), nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"1:srv:ping", "3:srv:ping"}));
+
+    // c frees the sender from inside its notify: the rest is skipped safely
+    client *d = client_new(4, &log);
+    object_attach_byptr(d, server);
+    c->action = [](client *self, void *sender) {
+        self->action = nullptr;
+        object_free(sender);
+    };
+    log.clear();
+    object_notify(server, S("ping"), nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"3:srv:ping", "3:srv:willfree", "4:srv:willfree", "3:srv:free",
+                                             "4:srv:free"}));
+    for (client *x : {a, b, c, d})
+        object_free(x);
+}
+
+TEST(RegistryNotify, FreedClientsAreDetachedFirst)
+{
+    std::vector<std::string> log;
+    counted *server = counted_new();
+    object_register(S("regtest_f"), S("srv"), server);
+    client *gone = client_new(1, &log), *stays = client_new(2, &log);
+    object_attach_byptr(gone, server);
+    object_attach_byptr(stays, server);
+    object_free(gone);
+    EXPECT_EQ(object_attached_count(server), 1);
+    object_notify(server, S("ping"), nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"2:srv:ping"}));
+
+    // unregistered while a client stays: freeing still tells it and lets go
+    object_unregister(server);
+    log.clear();
+    object_free(server);
+    EXPECT_EQ(log, (std::vector<std::string>{"2:-:willfree", "2:-:free"}));
+    object_free(stays);
+}
+
+namespace {
+std::atomic<long> s_heard{0};
+t_vek_err ear_notify(object *, symbol *, symbol *, void *, void *)
+{
+    s_heard++;
+    return VEK_ERR_NONE;
+}
+} // namespace
+
+TEST(RegistryThreads, ConcurrentNamesAndNotices)
+{
+    constexpr int kThreads = 6, kRounds = 300;
+    static vekclass *ear = [] {
+        vekclass *k = class_new("regtest_ear", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
+        class_addmethod(k, (method)ear_notify, "notify", ATOM_CANT, 0);
+        return k;
+    }();
+    s_heard = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; t++)
+        threads.emplace_back([t] {
+            object *listener = (object *)object_alloc(ear);
+            for (int i = 0; i < kRounds; i++) {
+                counted *x = counted_new();
+                std::string name = "regtest_t" + std::to_string(t) + "_" + std::to_string(i % 7);
+                object_register(S("regtest_threads"), S(name.c_str()), x);
+                object_attach_byptr(listener, x);
+                object_notify(x, S("ping"), nullptr);
+                object_findregistered(S("regtest_threads"), S(name.c_str()));
+                object_free(x);
+            }
+            object_free(listener);
+        });
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(s_heard.load(), (long)kThreads * kRounds * 3); // ping, willfree, free
+    long n = 0;
+    symbol **names = nullptr;
+    object_register_getnames(S("regtest_threads"), &n, &names);
+    EXPECT_EQ(n, 0);
+    sysmem_freeptr(names);
+}
+
+TEST(RegistryShutdown, TearsDownWhateverIsLeft)
+{
+    EXPECT_EXIT(
+        {
+            std::vector<std::string> log;
+            counted *server = counted_new();
+            object_register(S("regtest_down"), S("srv"), server);
+            client *c = client_new(1, &log);
+            object_attach_byptr(c, server);
+            obex_shutdown();
+            bool ok = object_findregistered(S("regtest_down"), S("srv")) == nullptr &&
+                      object_attached_count(server) == 0 && !(server->ob.o_flags & OBJFLAG_REGISTERED);
+            object_free(server); // no notices, no stale records
+            object_free(c);
+            _exit(ok && log.empty() ? 0 : 1); // skip exit-time leak checks: the parent's objects are orphaned here
+        },
+        testing::ExitedWithCode(0), "");
+}

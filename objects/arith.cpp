@@ -1,0 +1,330 @@
+/* The seventeen two-operand operators ("+" to "<<"), each an integer class
+ * and, for ten of them, a float class of the same name that the integer
+ * class's constructor picks when its first argument is a float.
+ *
+ * Every method is instantiated per operator, so the hot "int" path is one
+ * store, the operation and the outlet call. Integer arithmetic wraps in 64
+ * bits; the right operand of "/" and "%" is never 0, and the one quotient
+ * that overflows (the most negative value by -1) is computed without
+ * dividing. */
+#include "objects/common.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+using namespace vekobj;
+
+enum opcode { PLUS, MINUS, TIMES, DIV, GT, GE, LT, LE, EQ, NE, LAND, BAND, LOR, BOR, MOD, SHR, SHL, NOPS };
+
+struct opinfo {
+    const char *name;
+    const char *file;
+    bool hasfloat;
+    const char *floatoutlet;   /* declared type of the float class's outlet */
+};
+
+const opinfo k_ops[NOPS] = {
+    {"+", "plus", true, "float"},           {"-", "minus", true, "float"},
+    {"*", "times", true, "float"},          {"/", "div", true, "float"},
+    {">", "greaterthan", true, "int"},      {">=", "greaterthaneq", true, "int"},
+    {"<", "lessthan", true, "int"},         {"<=", "lessthaneq", true, "int"},
+    {"==", "equals", true, "int"},          {"!=", "notequals", true, "int"},
+    {"&&", "logand", false, nullptr},       {"&", "bitand", false, nullptr},
+    {"||", "logor", false, nullptr},        {"|", "bitor", false, nullptr},
+    {"%", "modulo", true, "int"},           {">>", "shiftright", false, nullptr},
+    {"<<", "shiftleft", false, nullptr},
+};
+
+constexpr bool is_fuzzy(int op) { return op == GE || op == LE || op == EQ || op == NE; }
+constexpr bool is_comparison(int op) { return op >= GT && op <= NE; }
+constexpr bool guards_zero(int op) { return op == DIV || op == MOD; }
+
+struct ibinop {
+    object ob;
+    t_atom_long left;
+    t_atom_long right;
+    outlet *out;
+};
+
+struct fbinop {
+    object ob;
+    double left;
+    double right;      /* "/" keeps the reciprocal */
+    outlet *out;
+    atom fuzzy;        /* the fuzzy classes' attribute value */
+    double epsilon;
+};
+
+vekclass *s_iclass[NOPS], *s_fclass[NOPS];
+
+template <int OP>
+inline t_atom_long icompute(t_atom_long l, t_atom_long r)
+{
+    typedef t_atom_ulong u;
+    switch (OP) {
+    case PLUS: return (t_atom_long)((u)l + (u)r);
+    case MINUS: return (t_atom_long)((u)l - (u)r);
+    case TIMES: return (t_atom_long)((u)l * (u)r);
+    case DIV:
+        if (r == -1)
+            return (t_atom_long)(0 - (u)l); /* wraps for the most negative value */
+        return r ? l / r : l;
+    case GT: return l > r;
+    case GE: return l >= r;
+    case LT: return l < r;
+    case LE: return l <= r;
+    case EQ: return l == r;
+    case NE: return l != r;
+    case LAND: return l && r;
+    case BAND: return l & r;
+    case LOR: return l || r;
+    case BOR: return l | r;
+    case MOD: return r == -1 || r == 0 ? 0 : l % r;
+    case SHR: return l >> (r & 63);
+    case SHL: return (t_atom_long)((u)l << (r & 63));
+    default: return 0;
+    }
+}
+
+template <int OP>
+inline double fcompute(double l, double r)
+{
+    switch (OP) {
+    case PLUS: return l + r;
+    case MINUS: return l - r;
+    case TIMES: return l * r;
+    case DIV: return l * r;
+    case GT: return l > r;
+    case GE: return l >= r;
+    case LT: return l < r;
+    case LE: return l <= r;
+    case EQ: return l == r;
+    case NE: return l != r;
+    case MOD: return std::fmod(l, r);
+    default: return 0;
+    }
+}
+
+/* ---- integer instances ---- */
+
+template <int OP>
+void ibinop_bang(ibinop *x)
+{
+    outlet_int(x->out, icompute<OP>(x->left, x->right));
+}
+
+template <int OP>
+void ibinop_int(ibinop *x, t_atom_long n)
+{
+    x->left = n;
+    outlet_int(x->out, icompute<OP>(n, x->right));
+}
+
+template <int OP>
+void ibinop_float(ibinop *x, double f)
+{
+    ibinop_int<OP>(x, (t_atom_long)f);
+}
+
+void ibinop_set(ibinop *x, t_atom_long n)
+{
+    x->left = n;
+}
+
+template <int OP>
+void ibinop_in1(ibinop *x, t_atom_long n)
+{
+    x->right = guards_zero(OP) && n == 0 ? 1 : n;
+}
+
+/* ---- float instances ---- */
+
+template <int OP>
+void fbinop_send(fbinop *x, double result)
+{
+    if (OP == MOD || !is_comparison(OP))
+        outlet_float(x->out, result);
+    else
+        outlet_int(x->out, (t_atom_long)result);
+}
+
+template <int OP>
+void fbinop_bang(fbinop *x)
+{
+    fbinop_send<OP>(x, fcompute<OP>(x->left, x->right));
+}
+
+template <int OP>
+void fbinop_int(fbinop *x, t_atom_long n)
+{
+    x->left = (double)n;
+    fbinop_bang<OP>(x);
+}
+
+/* Only a float at the left inlet compares within the epsilon. */
+template <int OP>
+void fbinop_float(fbinop *x, double f)
+{
+    x->left = f;
+    if (!is_fuzzy(OP) || x->epsilon == 0)
+        return fbinop_bang<OP>(x);
+    bool equal = fuzzy_floatcmp(f, x->right, x->epsilon) != 0;
+    bool result = OP == EQ ? equal : OP == NE ? !equal : OP == GE ? (f >= x->right || equal) : (f <= x->right || equal);
+    outlet_int(x->out, result);
+}
+
+void fbinop_set(fbinop *x, double f)
+{
+    x->left = f;
+}
+
+template <int OP>
+void fbinop_ft1(fbinop *x, double f)
+{
+    x->right = OP == DIV ? 1.0 / f : f;
+}
+
+t_vek_err fbinop_fuzzy_set(fbinop *x, void *, long argc, atom *argv)
+{
+    return fuzzy_store(&x->fuzzy, &x->epsilon, argc, argv);
+}
+
+/* ---- shared by both kinds ---- */
+
+void binop_assist(object *x, void *, long kind, long index, char *text)
+{
+    char name[256];
+    strncpy_zero(name, object_classname(x)->name, sizeof name);
+    if (kind == ASSIST_OUTLET)
+        assist(text, "Result = Left %s Right", name);
+    else if (index == 0)
+        assist(text, "Set Left Operand, Trigger the Calculation");
+    else if (index == 1)
+        assist(text, "Set Right Operand");
+    else
+        assist(text, "%s", "");
+}
+
+long binop_opname(object *x, char *text)
+{
+    if (text)
+        strncpy_zero(text, object_classname(x)->name, 256);
+    return 0;
+}
+
+template <int OP>
+void *binop_new(symbol *, long argc, atom *argv)
+{
+    atom first;
+    if (argc > 0)
+        first = argv[0];
+    else
+        atom_setlong(&first, 0);
+    if (first.a_type == ATOM_FLOAT) {
+        if (!s_fclass[OP]) {
+            object_error(newbox(), "int only");
+            return nullptr;
+        }
+        fbinop *x = (fbinop *)object_alloc(s_fclass[OP]);
+        if (!x)
+            return nullptr;
+        x->out = outlet_new(x, k_ops[OP].floatoutlet);
+        inlet4(x, x, "float", "ft1");
+        double r = first.a_w.w_float;
+        if (OP == DIV)
+            r = 1.0 / r;
+        else if (OP == MOD && r == 0)
+            r = 1.0;
+        x->right = r;
+        if (is_fuzzy(OP)) {
+            atom_setfloat(&x->fuzzy, 0.0);
+            attr_args_process(x, (short)argc, argv);
+        }
+        return x;
+    }
+    ibinop *x = (ibinop *)object_alloc(s_iclass[OP]);
+    if (!x)
+        return nullptr;
+    x->out = outlet_new(x, "int");
+    inlet4(x, x, "int", "in1");
+    x->right = first.a_type == ATOM_LONG ? first.a_w.w_long : 0;
+    if (guards_zero(OP) && x->right == 0)
+        x->right = 1;
+    return x;
+}
+
+void add_common(vekclass *c)
+{
+    class_addmethod(c, (method)stdlist, "list", ATOM_GIMME, 0);
+    class_addmethod(c, (method)binop_assist, "assist", ATOM_CANT, 0);
+    class_addmethod(c, (method)stdinletinfo, "inletinfo", ATOM_CANT, 0);
+    class_addmethod(c, (method)binop_opname, "opname", ATOM_CANT, 0);
+}
+
+template <int OP>
+void mkfix()
+{
+    const opinfo &info = k_ops[OP];
+    vekclass *c = class_new(info.name, (method)binop_new<OP>, nullptr, sizeof(ibinop), nullptr, ATOM_GIMME, 0);
+    class_addmethod(c, (method)ibinop_int<OP>, "int", ATOM_LONG, 0);
+    class_addmethod(c, (method)ibinop_bang<OP>, "bang", 0);
+    class_addmethod(c, (method)ibinop_set, "set", ATOM_LONG, 0);
+    class_addmethod(c, (method)ibinop_float<OP>, "float", ATOM_FLOAT, 0);
+    class_addmethod(c, (method)ibinop_in1<OP>, "in1", ATOM_LONG, 0);
+    add_common(c);
+    nametab_add(gensym(info.name), gensym(info.file), gensym(""), 0);
+    register_box(c);
+    s_iclass[OP] = c;
+}
+
+template <int OP>
+void mkflt_setup()
+{
+    const opinfo &info = k_ops[OP];
+    vekclass *c = class_new(info.name, (method)binop_new<OP>, nullptr, sizeof(fbinop), nullptr, ATOM_GIMME, 0);
+    class_addmethod(c, (method)fbinop_int<OP>, "int", ATOM_LONG, 0);
+    class_addmethod(c, (method)fbinop_bang<OP>, "bang", 0);
+    class_addmethod(c, (method)fbinop_set, "set", ATOM_FLOAT, 0);
+    class_addmethod(c, (method)fbinop_float<OP>, "float", ATOM_FLOAT, 0);
+    class_addmethod(c, (method)fbinop_ft1<OP>, "ft1", ATOM_FLOAT, 0);
+    add_common(c);
+    if (is_fuzzy(OP)) {
+        _attr *a = declare_attr(c, "fuzzy", "atom", offsetof(fbinop, fuzzy), "Fuzzy floating-point comparison epsilon",
+                                nullptr, nullptr, false);
+        object_method(a, gensym("setmethod"), gensym("set"), (method)fbinop_fuzzy_set);
+        class_attr_addattr_parse(c, "fuzzy", "default", gensym("atom"), 0, "0.");
+    }
+    /* the integer class holds the name; the float class is reached only
+     * through its constructor */
+    s_fclass[OP] = c;
+}
+
+template <int OP>
+void make()
+{
+    if (k_ops[OP].hasfloat)
+        mkflt_setup<OP>();
+    mkfix<OP>();
+}
+
+template <int... OPS>
+void make_all(std::integer_sequence<int, OPS...>)
+{
+    (make<OPS>(), ...);
+}
+
+} // namespace
+
+VEK_BEGIN_C
+
+void binop_initclass(void)
+{
+    if (s_iclass[0])
+        return;
+    make_all(std::make_integer_sequence<int, NOPS>());
+}
+
+VEK_END_C

@@ -1,0 +1,90 @@
+/* Helpers shared by the built-in object sources (not part of the host API):
+ * cached symbols, the box being made, bounded hint texts, attribute
+ * declarations, the one way a list of atoms leaves an outlet, and the
+ * records and methods that several classes hold alike (number stores, the
+ * entry blocks of trigger and unpack, the routing of gate and switch).
+ * Nothing here keeps state of its own. */
+#ifndef VEK_OBJECTS_COMMON_H
+#define VEK_OBJECTS_COMMON_H
+#include "objects/objects.h"
+
+#ifdef __cplusplus
+/* gensym once per call site: the hot paths compare symbols by identity. */
+#define OSYM(text) ([]() -> symbol * { static symbol *s_ = gensym(text); return s_; }())
+
+namespace vekobj {
+
+constexpr long ASSIST_MAX = 500;   /* hint texts are cut to this many bytes */
+enum { ASSIST_INLET = 1, ASSIST_OUTLET = 2 };
+
+/* The box being made, against which creation errors are posted (may be null). */
+inline void *newbox() { return gensym("#B")->thing; }
+
+/* Writes a hint text, cut to ASSIST_MAX bytes. */
+void assist(char *text, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+
+/* One message of atoms: none a bang, a symbol first its selector, one
+ * number an int or float, several a list. */
+void outlet_message(outlet *x, long argc, const atom *argv);
+
+/* Declares an attribute of an instance field with its label, style and
+ * (when not null) category; shown among the basic attributes when basic. */
+_attr *declare_attr(vekclass *c, const char *name, const char *type, long offset, const char *label,
+                    const char *style, const char *category, bool basic);
+/* Attribute settings, one symbol or parsed text. */
+void attr_setting(vekclass *c, const char *name, const char *setting, const char *text);
+
+/* Sets a "fuzzy" attribute: a number is its own epsilon, the symbol
+ * "epsilon" one millionth, and the atom is kept as the value; anything else
+ * is refused and changes nothing. */
+t_vek_err fuzzy_store(atom *value, double *epsilon, long argc, const atom *argv);
+
+/* The receiver of a "send" message: the valid object bound to its first
+ * atom's symbol, or null (posted when the atom is missing or no symbol). */
+void *send_target(void *x, long argc, const atom *argv);
+
+/* One stored number that the left inlet stores and sends, "set" stores and
+ * "bang" sends again: the int and float objects and the number boxes. */
+struct t_intstore {
+    object ob;
+    outlet *out;
+    t_atom_long value;
+};
+struct t_floatstore {
+    object ob;
+    outlet *out;
+    double value;
+};
+/* "bang", "int", "float", "set" and "list" (spread by the kernel). */
+void intstore_methods(vekclass *c);
+void floatstore_methods(vekclass *c);
+void intstore_int(t_intstore *x, t_atom_long n);
+void intstore_set(t_intstore *x, t_atom_long n);
+void floatstore_set(t_floatstore *x, double f);
+
+/* The routing description of gate and switch for connection editors:
+ * "numins", "numouts", "exclusive" 3, "offset" 1, "enablegain" 0 and, when
+ * one route is open (in >= 0), "connections" holding {in, out, gain 1.0}. */
+void routing_describe(_dictionary *d, long numins, long numouts, long in, long out);
+/* The first route of a routing description ("in" and "out" default 0,
+ * "gain" 1.0); false when it has none. */
+bool routing_first(_dictionary *d, t_atom_long *in, t_atom_long *out, double *gain);
+
+/* The head that trigger and unpack share: a count and an owned block of
+ * entries, freed by fan_free. */
+struct t_fan {
+    object ob;
+    long count;
+    void *entries;
+};
+void fan_free(t_fan *x);
+
+/* "inletinfo" of classes whose left inlet is the cold one. */
+void inletinfo_coldleft(void *x, void *box, long index, char *flag);
+
+/* Registers the class in "box" unless done already; aliases after. */
+void register_box(vekclass *c, const char *const *aliases = nullptr);
+
+} // namespace vekobj
+#endif
+#endif

@@ -1,0 +1,54 @@
+/* The built-in objects: registration of every built-in class, the legacy
+ * creators of the "#N" class factory and the error-listener functions.
+ * Each class registers itself through its initclass function, which is
+ * idempotent; vek_internals_init calls them all once, in a fixed order. */
+#ifndef VEK_OBJECTS_OBJECTS_H
+#define VEK_OBJECTS_OBJECTS_H
+#include "kernel/vek.h"
+
+VEK_BEGIN_C
+/* Registers the built-in classes in "box" and "nobox"; a second call changes nothing. */
+VEK_API void vek_internals_init(void);
+/* Adds the legacy creators ("f", "float", "select", "sel", "fswap", "swap",
+ * "unpack") to the class given, the "#N" class factory. */
+VEK_API void qnew_register_internals(vekclass *c);
+
+/* Error listeners: objects that receive "error" with the atoms of every
+ * error line posted. subscribe answers the new count (-1 on failure),
+ * unsubscribe 0, or -1 when the object was not listening. */
+VEK_API t_atom_long error_subscribe(void *o);
+VEK_API t_vek_err error_unsubscribe(void *o);
+/* Hands one error line to the listeners, on the posting thread; a line
+ * posted while this thread is already dispatching is not dispatched again. */
+VEK_API void error_dispatch(object *o, symbol *name, const char *text);
+
+VEK_API void abs_initclass(void);
+VEK_API void accum_initclass(void);
+VEK_API void change_initclass(void);
+VEK_API void error_initclass(void);
+VEK_API void gate_initclass(void);
+VEK_API void int_initclass(void);
+VEK_API void binop_initclass(void);
+VEK_API void pack_initclass(void);
+VEK_API void print_initclass(void);
+VEK_API void random_initclass(void);
+VEK_API void route_initclass(void);
+VEK_API void select_initclass(void);
+VEK_API void switch_initclass(void);
+VEK_API void trigger_initclass(void);
+VEK_API void unpack_initclass(void);
+/* The standard patcher boxes: "message", "button", "toggle", "number",
+ * "flonum", "comment". Each answers the private messages "gettext"
+ * (long *size, char **text: a new block the caller frees with
+ * sysmem_freeptr) and "settext" (const char *text). */
+VEK_API void stdboxes_initclass(void);
+
+/* The constructors that the "#N" legacy creators call; float and swap are
+ * built on first use and reachable only this way. */
+VEK_API void *float_new(double value);
+VEK_API void *swap_new(symbol *sel, long argc, atom *argv);
+VEK_API void *fswap_new(symbol *sel, long argc, atom *argv);
+VEK_API void *select_new(symbol *sel, long argc, atom *argv);
+VEK_API void *unpack_new(symbol *sel, long argc, atom *argv);
+VEK_END_C
+#endif

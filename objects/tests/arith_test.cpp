@@ -1,0 +1,120 @@
+// The operators beyond the group table: hints, names, the fuzzy attribute,
+// results that are not plain numbers and the overflow that would trap.
+#include "objects/tests/harness.h"
+
+#include <climits>
+
+namespace {
+
+using objtest::hint;
+using objtest::make;
+using objtest::Recorder;
+using objtest::send;
+
+TEST(ObjectsArith, HintsAndOperatorNames)
+{
+    for (const char *text : {"- 3", "- 3.5"}) {
+        void *o = make(text);
+        ASSERT_TRUE(o) << text;
+        EXPECT_EQ(hint(o, 1, 0), "Set Left Operand, Trigger the Calculation");
+        EXPECT_EQ(hint(o, 1, 1), "Set Right Operand");
+        EXPECT_EQ(hint(o, 1, 2), "");
+        EXPECT_EQ(hint(o, 2, 0), "Result = Left - Right");
+        char name[256] = "";
+        EXPECT_EQ(object_method(o, gensym("opname"), name), nullptr);
+        EXPECT_STREQ(name, "-");
+        object_free(o);
+    }
+}
+
+TEST(ObjectsArith, OutletTypesFollowTheMembers)
+{
+    const struct { const char *text, *type; } cases[] = {
+        {"+ 1", "int"}, {"+ 1.", "float"}, {"/ 2.", "float"}, {"> 1.", "int"},
+        {"== 1.", "int"}, {"% 2.", "int"}, {"<< 1", "int"}};
+    for (const auto &c : cases) {
+        void *o = make(c.text);
+        ASSERT_TRUE(o) << c.text;
+        EXPECT_STREQ(outlet_gettype(outlet_nth(o, 0))->name, c.type) << c.text;
+        object_free(o);
+    }
+}
+
+TEST(ObjectsArith, FloatOnlyMembersRefuseFloats)
+{
+    for (const char *op : {"&&", "&", "||", "|", ">>", "<<"}) {
+        PostCapture c;
+        EXPECT_EQ(make(std::string(op) + " 2.5"), nullptr) << op;
+        ASSERT_EQ(c.lines().size(), 1u) << op;
+        EXPECT_EQ(c.lines()[0].text, "int only");
+        EXPECT_EQ(c.lines()[0].kind, POST_KIND_ERROR);
+    }
+    void *sym = make("+ foo"); // a symbol argument is the int 0
+    Recorder rec;
+    rec.listen(sym, 0);
+    send(sym, 0, "int 4");
+    EXPECT_EQ(rec.take(), std::vector<std::string>{"0 int 4"});
+    object_free(sym);
+}
+
+TEST(ObjectsArith, FuzzyAttributeRefusesOtherSymbols)
+{
+    void *eq = make("== 0.5");
+    Recorder rec;
+    rec.listen(eq, 0);
+    atom a;
+    atom_setsym(&a, gensym("epsilon"));
+    EXPECT_EQ(object_attr_setvalueof(eq, gensym("fuzzy"), 1, &a), VEK_ERR_NONE);
+    atom_setsym(&a, gensym("loose"));
+    EXPECT_NE(object_attr_setvalueof(eq, gensym("fuzzy"), 1, &a), VEK_ERR_NONE);
+    EXPECT_NE(object_attr_setvalueof(eq, gensym("fuzzy"), 0, nullptr), VEK_ERR_NONE);
+    EXPECT_EQ(object_attr_getsym(eq, gensym("fuzzy")), gensym("epsilon")); // the refused value left it
+    send(eq, 0, "float 0.5000004");
+    atom_setfloat(&a, 0.1);
+    EXPECT_EQ(object_attr_setvalueof(eq, gensym("fuzzy"), 1, &a), VEK_ERR_NONE);
+    send(eq, 0, "float 0.52");
+    send(eq, 0, "float 0.6");
+    EXPECT_EQ(rec.take(), (std::vector<std::string>{"0 int 1", "0 int 1", "0 int 0"}));
+    object_free(eq);
+}
+
+TEST(ObjectsArith, FloatDivisionAndRemainderByZero)
+{
+    void *div = make("/ 2.");
+    void *mod = make("% 2.");
+    Recorder rec(2);
+    rec.listen(div, 0, 0);
+    rec.listen(mod, 0, 1);
+    send(div, 1, "float 0.");
+    send(div, 0, "int 0"); // 0 times infinity
+    send(div, 0, "int -1");
+    send(mod, 1, "float 0.");
+    send(mod, 0, "float 5.");
+    std::vector<std::string> got = rec.take();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_NE(got[0].find("nan"), std::string::npos) << got[0];
+    EXPECT_EQ(got[1], "0 float -inf");
+    EXPECT_NE(got[2].find("nan"), std::string::npos) << got[2];
+    object_free(div);
+    object_free(mod);
+}
+
+TEST(ObjectsArith, IntegerWrapsWithoutTrapping)
+{
+    const struct { const char *op; t_atom_long left, right, result; } cases[] = {
+        {"/", LONG_MIN, -1, LONG_MIN}, {"%", LONG_MIN, -1, 0},     {"+", LONG_MAX, 1, LONG_MIN},
+        {"-", LONG_MIN, 1, LONG_MAX},  {"*", LONG_MIN, -1, LONG_MIN}, {"<<", 1, 63, LONG_MIN},
+        {">>", LONG_MIN, 63, -1},      {"/", 7, -2, -3},           {"%", 7, -2, 1}};
+    for (const auto &c : cases) {
+        void *o = make(c.op);
+        Recorder rec;
+        rec.listen(o, 0);
+        send(o, 1, "int " + std::to_string(c.right));
+        send(o, 0, "int " + std::to_string(c.left));
+        EXPECT_EQ(rec.take(), std::vector<std::string>{"0 int " + std::to_string(c.result)})
+            << c.left << " " << c.op << " " << c.right;
+        object_free(o);
+    }
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+// trigger, unpack, select and route beyond the group tables: outlet types,
+// messages the console cannot show, and hints.
+#include "objects/tests/harness.h"
+
+namespace {
+
+using objtest::hint;
+using objtest::make;
+using objtest::Recorder;
+using objtest::send;
+
+std::string type_of(void *o, long outlet)
+{
+    symbol *t = outlet_gettype(outlet_nth(o, outlet));
+    return t && *t->name ? t->name : "(none)";
+}
+
+TEST(ObjectsTrigger, OutletTypesAndHints)
+{
+    void *t = make("t 3 2.5 i f l s b #2 foo getx");
+    const char *types[] = {"int", "float", "int", "float", "(none)", "(none)", "bang", "(none)", "foo", "(none)"};
+    const char *what[] = {"3", "2.500000", "int", "float", "list", "symbol", "bang", "anything", "foo", "getx"};
+    ASSERT_EQ(outlet_count(t), 10);
+    for (long i = 0; i < 10; i++) {
+        EXPECT_EQ(type_of(t, i), types[i]) << i;
+        EXPECT_EQ(hint(t, 2, i), "Output Order " + std::to_string(10 - i) + " (" + what[i] + ")");
+    }
+    EXPECT_EQ(hint(t, 1, 0), "Message to be Fanned to Multiple Outputs");
+    object_free(t);
+    void *plain = make("trigger");
+    EXPECT_EQ(outlet_count(plain), 2);
+    EXPECT_EQ(type_of(plain, 0), "(none)");
+    object_free(plain);
+}
+
+TEST(ObjectsTrigger, SymbolOfInputAndEmptyLists)
+{
+    void *t = make("t s l");
+    Recorder rec(2);
+    rec.listen(t, 0, 0);
+    rec.listen(t, 1, 1);
+    send(t, 0, "int 5");
+    send(t, 0, "float 1.5");
+    send(t, 0, "list foo 2");
+    send(t, 0, "list");
+    EXPECT_EQ(rec.take(), (std::vector<std::string>{"1 int 5", "0 ", "1 float 1.5", "0 ", "1 list foo 2",
+                                                    "0  foo 2"}));
+    object_free(t);
+}
+
+TEST(ObjectsUnpack, OutletTypesAndHints)
+{
+    void *u = make("unpack 1 2.5 i f foo");
+    const char *types[] = {"int", "float", "int", "float", "(none)"};
+    for (long i = 0; i < 5; i++) {
+        EXPECT_EQ(type_of(u, i), types[i]) << i;
+        EXPECT_EQ(hint(u, 2, i), "Element " + std::to_string(i + 1) + " of List");
+    }
+    EXPECT_EQ(hint(u, 1, 0), "List to be Unpacked");
+    object_free(u);
+}
+
+TEST(ObjectsSelect, FuzzyRefusalKeepsTheEpsilon)
+{
+    void *s = make("select 0.1 @matchfloat 1 @fuzzy 0.01");
+    Recorder rec;
+    rec.listen(s, 0);
+    atom a;
+    atom_setsym(&a, gensym("wide"));
+    EXPECT_NE(object_attr_setvalueof(s, gensym("fuzzy"), 1, &a), VEK_ERR_NONE);
+    send(s, 0, "float 0.1005");
+    EXPECT_EQ(rec.take(), std::vector<std::string>{"0 bang"});
+    EXPECT_EQ(object_attr_getchar(s, gensym("exact")), 1); // the alias reads the same field
+    object_free(s);
+}
+
+TEST(ObjectsSelect, Hints)
+{
+    void *s = make("select 1 foo");
+    EXPECT_EQ(hint(s, 1, 0), "Value to be Tested");
+    EXPECT_EQ(hint(s, 1, 2), "Set Value (foo) to Match");
+    EXPECT_EQ(hint(s, 2, 0), "bang if Input Matches 1");
+    EXPECT_EQ(hint(s, 2, 2), "Input if Input Doesn't Match");
+    EXPECT_EQ(type_of(s, 0), "bang");
+    object_free(s);
+}
+
+TEST(ObjectsRoute, HintsAndHelpName)
+{
+    void *r = make("route 1 foo"), *p = make("routepass 1"), *m = make("messfilt a b");
+    EXPECT_EQ(hint(r, 1, 0), "Number or list to be Routed");
+    EXPECT_EQ(hint(r, 1, 2), "Change Selector for Match foo");
+    EXPECT_EQ(hint(r, 2, 0), "Outputs if Input Matches 1");
+    EXPECT_EQ(hint(r, 2, 2), "Input if Input Doesn't Match");
+    EXPECT_EQ(hint(m, 1, 0), "Message to be Routed");
+    EXPECT_EQ(hint(m, 2, 1), "Message Arguments if Message is b");
+    EXPECT_EQ(hint(m, 2, 2), "Input Message if Message Doesn't Match");
+    char name[256];
+    object_method(r, gensym("helpname"), name);
+    EXPECT_STREQ(name, "route");
+    object_method(p, gensym("helpname"), name);
+    EXPECT_STREQ(name, "routepass");
+    EXPECT_EQ(inlet_count(r), 3);
+    void *many = make("messfilt a b c d e f g h i j k l");
+    EXPECT_EQ(outlet_count(many), 11); // ten entries and the no-match outlet
+    for (void *o : {r, p, m, many})
+        object_free(o);
+}
+
+TEST(ObjectsNumeric, Hints)
+{
+    void *a = make("abs"), *ac = make("accum"), *c = make("change");
+    EXPECT_EQ(hint(a, 1, 0), " Input for Absolute Value");
+    EXPECT_EQ(hint(a, 2, 0), " Absolute Value of Input");
+    EXPECT_EQ(hint(ac, 1, 1), " Add Input to Current Value");
+    EXPECT_EQ(hint(ac, 1, 2), " Multiplies Current Value by Input");
+    EXPECT_EQ(hint(ac, 2, 0), " Accumulator Output");
+    EXPECT_EQ(hint(c, 2, 1), " 1 for Logical Transition from 0 to Non-Zero");
+    EXPECT_EQ(hint(c, 2, 2), " 1 for Logical Transition from Non-Zero to 0");
+    for (void *o : {a, ac, c})
+        object_free(o);
+}
+
+} // namespace

@@ -1,0 +1,411 @@
+// The send and receive hub beyond the group tables: inlets and hints,
+// names taken by other objects, delivery between schedulers, completion,
+// presets, attaching and detaching while a message travels, and the shared
+// value under concurrent use.
+#include "objects/tests/support2.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using objtest::hint;
+using objtest::make;
+using objtest::Recorder;
+using objtest::send;
+using objtest2::make_in;
+using objtest2::make_patcher;
+using objtest2::Patcher;
+using objtest2::pump;
+
+_through *hub_of(const char *name)
+{
+    void *o = gensym(name)->thing;
+    return through_is(o) ? (_through *)o : nullptr;
+}
+
+TEST(ObjectsSend, InletsHintsAndHubLifetime)
+{
+    void *named = make("receive vekhint");
+    void *unnamed = make("r");
+    ASSERT_TRUE(named && unnamed);
+    EXPECT_EQ(inlet_count(unnamed), 1);
+    void *again = make("r vekhint");
+    EXPECT_EQ(inlet_count(again), 0);
+    EXPECT_EQ(hint(named, 1, 0), "set Changes Receive Source (currently vekhint)");
+    EXPECT_EQ(hint(unnamed, 1, 0), "set Changes Receive Source (currently not assigned)");
+    EXPECT_EQ(hint(named, 2, 0), "Message Received from send vekhint");
+    EXPECT_EQ(hint(unnamed, 2, 0), "Message Received from send ");
+    void *s = make("s vekhint");
+    EXPECT_EQ(hint(s, 1, 0), "Message to Send to receive vekhint");
+    EXPECT_EQ(object_method(s, gensym("checkin")), nullptr);
+    EXPECT_TRUE(class_getobjflags(object_class(s)) & 0x10);
+    EXPECT_TRUE(hub_of("vekhint"));
+    for (void *o : {named, unnamed, again, s})
+        object_free(o);
+    EXPECT_EQ(gensym("vekhint")->thing, nullptr); // the last holder took the hub with it
+}
+
+TEST(ObjectsSend, NameTakenByAnotherObject)
+{
+    void *other = make("print vekother");
+    gensym("vekother")->thing = other;
+    for (const char *text : {"send vekother", "receive vekother", "value vekother"}) {
+        PostCapture c;
+        EXPECT_EQ(make(text), nullptr) << text;
+        EXPECT_TRUE(c.contains("vekother: already exists", POST_KIND_ERROR)) << text;
+    }
+    // "set" to such a name keeps the old hub
+    void *r = make("receive vekkept");
+    Recorder rec;
+    rec.listen(r, 0);
+    {
+        PostCapture c;
+        send(r, 0, "set vekother");
+        EXPECT_TRUE(c.contains("vekother: already exists"));
+    }
+    void *s = make("send vekkept");
+    send(s, 0, "int 3");
+    EXPECT_EQ(rec.take(), std::vector<std::string>{"0 int 3"});
+    gensym("vekother")->thing = nullptr;
+    for (void *o : {r, s, other})
+        object_free(o);
+}
+
+TEST(ObjectsSend, HubAnswersItsOwnMessages)
+{
+    void *r = make("receive vekself");
+    Recorder rec;
+    rec.listen(r, 0);
+    void *hub = gensym("vekself")->thing;
+    object_method(hub, gensym("int"), (void *)(t_ptr_int)4);
+    atom a[2];
+    atom_setsym(a, gensym("x"));
+    atom_setlong(a + 1, 1);
+    typedmess(hub, gensym("foo"), 2, a);
+    typedmess(hub, gensym("bang"), 0, nullptr);
+    EXPECT_EQ(rec.take(), (std::vector<std::string>{"0 int 4", "0 foo x 1", "0 bang"}));
+    object_free(r);
+}
+
+// Two schedulers that do not share a time base; the sender runs on its
+// own thread as a scheduler thread does.
+struct TwoSchedulers {
+    TwoSchedulers() : s1(scheduler_new()), s2(scheduler_new()), p1(make_patcher(s1)), p2(make_patcher(s2)) {}
+    ~TwoSchedulers()
+    {
+        objtest2::free_patcher(p1);
+        objtest2::free_patcher(p2);
+        object_free(s1);
+        object_free(s2);
+    }
+    // Runs fn on a scheduler thread of s1 at the logical time `at`.
+    template <class F> void on_s1(double at, F fn)
+    {
+        std::thread t([&] {
+            systhread_marktimerthread(1);
+            void *before = scheduler_set(s1);
+            scheduler_settime(s1, at);
+            fn();
+            scheduler_set(before);
+            systhread_marktimerthread(0);
+        });
+        t.join();
+    }
+    void *s1, *s2;
+    Patcher *p1, *p2;
+};
+
+TEST(ObjectsSend, BetweenSchedulersArrivesAtTheSendersTime)
+{
+    TwoSchedulers two;
+    void *r = make_in(two.p2, "receive vekcross");
+    void *near = make_in(two.p1, "receive vekcross");
+    void *s = make_in(two.p1, "send vekcross");
+    ASSERT_TRUE(r && near && s);
+    Recorder rec(2);
+    rec.listen(r, 0, 0);
+    rec.listen(near, 0, 1);
+    scheduler_run(two.s2, 40.0);
+    two.on_s1(100.0, [&] {
+        send(s, 0, "int 1");
+        send(s, 0, "foo 2");
+        send(s, 0, "int 3");
+    });
+    // the receiver of the sender's own scheduler heard each at once
+    EXPECT_EQ(rec.take(), (std::vector<std::string>{"1 int 1", "1 foo 2", "1 int 3"}));
+    scheduler_run(two.s2, 99.0);
+    EXPECT_TRUE(rec.take().empty()); // 60 ms later: the difference of the two times
+    scheduler_run(two.s2, 100.5);
+    EXPECT_EQ(rec.take(), (std::vector<std::string>{"0 int 1", "0 foo 2", "0 int 3"}));
+    for (void *o : {s, near, r})
+        object_free(o);
+}
+
+TEST(ObjectsSend, ChainedSchedulersShareTheirTime)
+{
+    TwoSchedulers two;
+    scheduler_chaintoglobal(two.s1, 1);
+    scheduler_chaintoglobal(two.s2, 1);
+    void *r = make_in(two.p2, "receive vekchained");
+    void *s = make_in(two.p1, "send vekchained");
+    Recorder rec;
+    rec.listen(r, 0);
+    two.on_s1(10.0, [&] { send(s, 0, "int 8"); });
+    EXPECT_EQ(rec.take(), std::vector<std::string>{"0 int 8"});
+    object_free(s);
+    object_free(r);
+    scheduler_chaintoglobal(two.s1, 0);
+    scheduler_chaintoglobal(two.s2, 0);
+}
+
+struct Done {
+    static void call(void *arg) { ((std::atomic<int> *)arg)->fetch_add(1); }
+};
+
+TEST(ObjectsSend, CompletionRunsOnceAfterTheLastDelivery)
+{
+    TwoSchedulers two;
+    void *r = make_in(two.p2, "receive vekdone");
+    void *s = make_in(two.p1, "send vekdone");
+    _through *hub = hub_of("vekdone");
+    std::atomic<int> done{0};
+    // from the main thread every delivery is immediate
+    through_scheduler_sendit_extended(hub, two.s1, nullptr, 0, gensym("bang"), 0, nullptr, Done::call, &done);
+    EXPECT_EQ(done.load(), 1);
+    scheduler_run(two.s2, 5.0);
+    two.on_s1(7.0, [&] {
+        through_scheduler_sendit_extended(hub, two.s1, nullptr, 0, gensym("bang"), 0, nullptr, Done::call, &done);
+    });
+    EXPECT_EQ(done.load(), 1); // queued: not yet
+    scheduler_run(two.s2, 8.0);
+    EXPECT_EQ(done.load(), 2);
+    // flag 1: nothing is queued, so the completion runs at once
+    two.on_s1(9.0, [&] {
+        through_scheduler_sendit_extended(hub, two.s1, nullptr, 1, gensym("bang"), 0, nullptr, Done::call, &done);
+    });
+    EXPECT_EQ(done.load(), 3);
+    object_free(s);
+    object_free(r);
+}
+
+TEST(ObjectsSend, PlugDeviceGetsACopy)
+{
+    struct device {
+        object ob;
+        std::vector<std::string> *log;
+        static void handlesend(device *d, symbol *name, symbol *sel, long argc, atom *argv)
+        {
+            d->log->push_back(std::string(name->name) + " " + sel->name + " " + std::to_string(argc) + " " +
+                              std::to_string(atom_getlong(argv)));
+        }
+    };
+    static vekclass *c = [] {
+        vekclass *k = class_new("vekplugdevice", nullptr, nullptr, sizeof(device), nullptr, ATOM_NOTHING, 0);
+        class_addmethod(k, (method)device::handlesend, "handlesend", ATOM_CANT, 0);
+        return k;
+    }();
+    std::vector<std::string> log;
+    device *d = (device *)object_alloc(c);
+    d->log = &log;
+    Patcher *p = make_patcher();
+    object_obex_storeflags(p, gensym("##plugdevice##"), d, OBEX_STORE_REFERENCE);
+    void *s = make_in(p, "send vekplug");
+    send(s, 0, "int 6");
+    EXPECT_EQ(log, std::vector<std::string>{"vekplug int 1 6"});
+    object_free(s);
+    objtest2::free_patcher(p);
+    object_free(d);
+}
+
+// A receiver that writes one preset message per "preset" it hears.
+struct PresetWriter {
+    object ob;
+    static void preset(PresetWriter *x)
+    {
+        binbuf *b = (binbuf *)gensym("_preset")->thing;
+        binbuf_vinsert(b, "ossl", x, gensym("writer"), gensym("int"), 5);
+    }
+};
+
+TEST(ObjectsSend, PresetMessagesAreAddressedToTheSendBox)
+{
+    static vekclass *c = [] {
+        vekclass *k = class_new("vekpresetwriter", nullptr, nullptr, sizeof(PresetWriter), nullptr, ATOM_NOTHING, 0);
+        class_addmethod(k, (method)PresetWriter::preset, "preset", 0);
+        return k;
+    }();
+    void *r = make("receive vekpreset");
+    PresetWriter *w = (PresetWriter *)object_alloc(c);
+    outlet_add(outlet_nth(r, 0), w);
+    void *s = make("send vekpreset");
+    binbuf *previous = binbuf_new();
+    symbol *slot = gensym("_preset");
+    void *before = slot->thing;
+    slot->thing = previous;
+    object_method(s, gensym("preset"));
+    slot->thing = before;
+    long n = 0;
+    atom *av = nullptr;
+    binbuf_getatoms(previous, &n, &av);
+    ASSERT_EQ(n, 5);
+    EXPECT_EQ(atom_getobj(av), (object *)s);
+    EXPECT_EQ(atom_getsym(av + 1), gensym("send"));
+    EXPECT_EQ(atom_getsym(av + 2), gensym("int"));
+    EXPECT_EQ(atom_getlong(av + 3), 5);
+    EXPECT_EQ(av[4].a_type, ATOM_SEMI);
+    sysmem_freeptr(av);
+    object_free(previous);
+    object_free(s);
+    object_free(r);
+    object_free(w);
+}
+
+// A receiver that attaches or detaches an outlet while the message it hears
+// is still travelling through the hub.
+struct Meddler {
+    object ob;
+    _through *hub;
+    void *scheduler;
+    outlet *victim;
+    long attached;
+    bool detach;
+    static void anything(Meddler *x, symbol *, long, atom *)
+    {
+        if (x->detach)
+            through_rm(x->hub, x->scheduler, x->victim);
+        else
+            x->attached = through_add(x->hub, x->scheduler, x->victim);
+    }
+};
+
+vekclass *meddler_class()
+{
+    static vekclass *c = [] {
+        vekclass *k = class_new("vekmeddler", nullptr, nullptr, sizeof(Meddler), nullptr, ATOM_NOTHING, 0);
+        class_addmethod(k, (method)Meddler::anything, "anything", ATOM_GIMME, 0);
+        return k;
+    }();
+    return c;
+}
+
+TEST(ObjectsSend, AttachingWhileSendingIsRefusedThenRetried)
+{
+    void *other = scheduler_new();
+    void *r = make("receive vekmeddle");
+    Meddler *m = (Meddler *)object_alloc(meddler_class());
+    m->hub = hub_of("vekmeddle");
+    m->scheduler = other;
+    m->victim = outlet_new(nullptr, nullptr);
+    outlet_add(outlet_nth(r, 0), m);
+    void *s = make("send vekmeddle");
+    send(s, 0, "bang");
+    EXPECT_EQ(m->attached, -1); // the send holds the hub's read lock
+    EXPECT_EQ(through_add(m->hub, other, m->victim), 0);
+    // detaching the last receiver of a scheduler during a send finishes later
+    m->detach = true;
+    send(s, 0, "bang");
+    pump();
+    EXPECT_EQ(through_add(m->hub, other, m->victim), 0);
+    through_rm(m->hub, other, m->victim);
+    object_free(s);
+    object_free(r);
+    object_free(m->victim);
+    object_free(m);
+    object_free(other);
+    EXPECT_EQ(gensym("vekmeddle")->thing, nullptr);
+}
+
+// A receiver that frees the receive box it hangs on, the last holder of the hub.
+struct Freer {
+    object ob;
+    void *box;
+    static void anything(Freer *x, symbol *, long, atom *)
+    {
+        object_free(x->box);
+        x->box = nullptr;
+    }
+};
+
+TEST(ObjectsSend, LastReceiverFreedByItsOwnMessage)
+{
+    static vekclass *c = [] {
+        vekclass *k = class_new("vekfreer", nullptr, nullptr, sizeof(Freer), nullptr, ATOM_NOTHING, 0);
+        class_addmethod(k, (method)Freer::anything, "anything", ATOM_GIMME, 0);
+        return k;
+    }();
+    Freer *f = (Freer *)object_alloc(c);
+    f->box = make("receive vekfreed");
+    outlet_add(outlet_nth(f->box, 0), f);
+    typedmess(gensym("vekfreed")->thing, gensym("foo"), 0, nullptr);
+    pump();
+    EXPECT_EQ(f->box, nullptr);
+    EXPECT_EQ(gensym("vekfreed")->thing, nullptr);
+    object_free(f);
+}
+
+TEST(ObjectsSend, ValueIsConsistentUnderConcurrentStores)
+{
+    void *writer = make("value vekrace");
+    void *reader = make("value vekrace");
+    // each stored list holds its own length n, n times
+    struct Check {
+        object ob;
+        std::atomic<long> *bad;
+        static void list(Check *x, symbol *, long argc, atom *argv)
+        {
+            for (long i = 0; i < argc; i++)
+                if (atom_getlong(argv + i) != argc)
+                    x->bad->fetch_add(1);
+        }
+    };
+    static vekclass *c = [] {
+        vekclass *k = class_new("vekvaluecheck", nullptr, nullptr, sizeof(Check), nullptr, ATOM_NOTHING, 0);
+        class_addmethod(k, (method)Check::list, "list", ATOM_GIMME, 0);
+        class_addmethod(k, (method)Check::list, "int", ATOM_GIMME, 0);
+        return k;
+    }();
+    std::atomic<long> bad{0};
+    Check *check = (Check *)object_alloc(c);
+    check->bad = &bad;
+    outlet_add(outlet_nth(reader, 0), check);
+    std::atomic<bool> stop{false};
+    std::thread t([&] {
+        atom av[40];
+        for (long round = 0; !stop.load(); round++) {
+            long n = 1 + round % 40;
+            for (long i = 0; i < n; i++)
+                atom_setlong(av + i, n);
+            object_method(writer, gensym("list"), (void *)(t_ptr_int)n, av);
+        }
+    });
+    for (int i = 0; i < 20000; i++)
+        object_method(reader, gensym("bang"));
+    stop.store(true);
+    t.join();
+    EXPECT_EQ(bad.load(), 0);
+    object_free(writer);
+    object_free(reader);
+    object_free(check);
+}
+
+TEST(ObjectsSend, ValueHintsAndBadArguments)
+{
+    void *v = make("v vekhinted 1");
+    EXPECT_EQ(hint(v, 1, 0), "int or float Sets Value, bang Causes Output");
+    EXPECT_EQ(hint(v, 2, 0), "Value Shared by All value vekhinted Objects");
+    PostCapture c;
+    EXPECT_EQ(make("value 3"), nullptr);
+    EXPECT_EQ(make("value"), nullptr);
+    EXPECT_EQ(c.count("value: new: missing or bad arguments"), 2u);
+    object_free(v);
+    // all boxes gone: the value went with the hub
+    void *again = make("value vekhinted");
+    Recorder rec;
+    rec.listen(again, 0);
+    send(again, 0, "bang");
+    EXPECT_TRUE(rec.take().empty());
+    object_free(again);
+}
+
+} // namespace

@@ -1,0 +1,1151 @@
+/* Boxes: the class set-up every box class runs, the instance life cycle
+ * (jbox_new, jbox_ready, jbox_free), the box's own notifications, its
+ * attributes and messages, scripting names and redraw requests.
+ *
+ * A box class is recognised by the flags jbox_initclass leaves in the
+ * class's extra table. The box stores itself under "#B" in its own
+ * extension store by reference (never owned, or freeing the store would
+ * free the box). Every attribute declared here is marked "jboxattr". */
+#include "patcher/patcher_links.h"
+#include "patcher/patcher_private.h"
+
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace {
+
+bool valid(void *o) { return o && object_valid(o); }
+
+#define BFIELD(f) ((long)offsetof(_jbox, f))
+#define JBOX_MARK 0x40000000L
+
+long s_boxinstances;
+
+const unsigned char kBoxColors[16][3] = {{255, 255, 255}, {204, 156, 97}, {255, 189, 156}, {204, 140, 140},
+                                         {255, 156, 156}, {255, 227, 23},  {40, 204, 140},  {74, 156, 97},
+                                         {97, 156, 156},  {156, 179, 255}, {194, 181, 207}, {153, 153, 255},
+                                         {102, 102, 204}, {153, 102, 153}, {255, 92, 174},  {255, 138, 215}};
+
+_jrgba box_color_entry(long entry)
+{
+    if (entry < 0 || entry > 15)
+        entry = 0;
+    return {kBoxColors[entry][0] / 255., kBoxColors[entry][1] / 255., kBoxColors[entry][2] / 255., 1};
+}
+
+void mark_jboxattr(vekclass *c, const char *name, bool direct)
+{
+    atom a;
+    atom_setlong(&a, 1);
+    class_attr_addattr_atoms(c, name, "jboxattr", _sym->s_long, 0, 1, &a);
+    if (direct)
+        if (_attr *attr = (_attr *)class_attr_get(c, gensym(name)))
+            attr->flags |= 0x10000000;
+}
+
+void setting_long(vekclass *c, const char *name, const char *setting, long v)
+{
+    atom a;
+    atom_setlong(&a, v);
+    class_attr_addattr_atoms(c, name, setting, _sym->s_long, 0, 1, &a);
+}
+
+void setting_sym(vekclass *c, const char *name, const char *setting, const char *v, bool translate)
+{
+    atom a;
+    atom_setsym(&a, translate ? gensym_tr(v) : gensym(v));
+    class_attr_addattr_atoms(c, name, setting, _sym->s_symbol, 0, 1, &a);
+}
+
+void bfield(vekclass *c, const char *name, symbol *type, long flags, long offset, method get, method set)
+{
+    class_addattr(c, attr_offset_new(name, type, flags, get, set, offset));
+    mark_jboxattr(c, name, true);
+    if ((flags & 0x300) == 0x300)
+        setting_long(c, name, "invisible", 1);
+}
+
+t_vek_err refuse(void *, void *, long, atom *) { return VEK_ERR_GENERIC; }
+
+void bcomputed(vekclass *c, const char *name, symbol *type, long flags, method get, method set)
+{
+    class_addattr(c, attribute_new(name, type, flags, get, set ? set : (method)refuse));
+    mark_jboxattr(c, name, false);
+    if ((flags & 0x300) == 0x300)
+        setting_long(c, name, "invisible", 1);
+}
+
+t_vek_err answer_one(long *ac, atom **av)
+{
+    char alloc = 0;
+    return atom_alloc(ac, av, &alloc) == VEK_ERR_NONE ? (t_vek_err)VEK_ERR_NONE : (t_vek_err)VEK_ERR_GENERIC;
+}
+
+t_vek_err answer_sym(long *ac, atom **av, symbol *s)
+{
+    if (answer_one(ac, av) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    atom_setsym(*av, s ? s : vek_sym_empty());
+    return VEK_ERR_NONE;
+}
+
+t_vek_err answer_obj(long *ac, atom **av, void *o)
+{
+    if (answer_one(ac, av) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    atom_setobj(*av, o);
+    return VEK_ERR_NONE;
+}
+
+char *copy_text(const char *text)
+{
+    size_t n = std::strlen(text);
+    char *p = (char *)sysmem_newptr((long)n + 1);
+    if (p)
+        std::memcpy(p, text, n + 1);
+    return p;
+}
+
+void replace_text(char **field, const char *text)
+{
+    char *old = *field;
+    *field = text ? copy_text(text) : nullptr;
+    sysmem_freeptr(old);
+}
+
+/* ---- attribute accessors ---- */
+
+t_vek_err get_vekclass(_jbox *b, void *, long *ac, atom **av) { return answer_sym(ac, av, jbox_getclassname(b)); }
+t_vek_err get_object(_jbox *b, void *, long *ac, atom **av) { return answer_obj(ac, av, jbox_getobject(b)); }
+
+t_vek_err set_flag_and_notify(_jbox *b, char *field, long ac, atom *av, const char *note)
+{
+    if (ac < 1 || !av)
+        return VEK_ERR_GENERIC;
+    *field = atom_getlong(av) != 0;
+    jpatcher_boxnotify(b->b_patcher, b, gensym(note));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_hidden(_jbox *b, void *, long ac, atom *av) { return set_flag_and_notify(b, &b->b_hidden, ac, av, "hidden"); }
+t_vek_err set_opaque(_jbox *b, void *, long ac, atom *av) { return set_flag_and_notify(b, &b->b_opaque, ac, av, "opaque"); }
+t_vek_err set_useimagebuffer(_jbox *b, void *, long ac, atom *av)
+{
+    return set_flag_and_notify(b, &b->b_useimagebuffer, ac, av, "useimagebuffer");
+}
+
+t_vek_err get_text_sym(char *text, long *ac, atom **av) { return answer_sym(ac, av, text ? gensym(text) : vek_sym_empty()); }
+
+/* A text attribute's setter: the first argument must be a symbol. */
+t_vek_err set_text_sym(_jbox *b, char **field, long ac, atom *av, const char *note)
+{
+    if (ac < 1 || !av || av->a_type != ATOM_SYM)
+        return VEK_ERR_GENERIC;
+    replace_text(field, av->a_w.w_sym->name);
+    if (note)
+        jpatcher_boxnotify(b->b_patcher, b, gensym(note));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err get_hint(_jbox *b, void *, long *ac, atom **av) { return get_text_sym(b->b_hint, ac, av); }
+t_vek_err set_hint(_jbox *b, void *, long ac, atom *av) { return set_text_sym(b, &b->b_hint, ac, av, nullptr); }
+t_vek_err get_annotation(_jbox *b, void *, long *ac, atom **av) { return get_text_sym(b->b_annotation, ac, av); }
+t_vek_err set_annotation(_jbox *b, void *, long ac, atom *av)
+{
+    return set_text_sym(b, &b->b_annotation, ac, av, "annotation");
+}
+
+t_vek_err set_color(_jbox *b, void *, long ac, atom *av)
+{
+    if (ac == 1 && av) {
+        long n = (long)atom_getlong(av);
+        b->b_color = box_color_entry(n >= 0 && n <= 15 ? n : 0);
+    } else if (ac >= 3 && av) {
+        b->b_color = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), ac > 3 ? atom_getfloat(av + 3) : 1};
+    } else
+        return VEK_ERR_GENERIC;
+    jpatcher_boxnotify(b->b_patcher, b, gensym("color"));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err get_nextobject(_jbox *b, void *, long *ac, atom **av)
+{
+    void *next = nullptr;
+    if (b->b_patcher)
+        linklist_next(b->b_patcher->p_boxes, b, &next);
+    return answer_obj(ac, av, next);
+}
+
+t_vek_err get_prevobject(_jbox *b, void *, long *ac, atom **av)
+{
+    void *prev = nullptr;
+    if (b->b_patcher)
+        linklist_prev(b->b_patcher->p_boxes, b, &prev);
+    return answer_obj(ac, av, prev);
+}
+
+t_vek_err set_varname(_jbox *b, void *, long ac, atom *av)
+{
+    symbol *s = ac > 0 && av ? atom_getsym(av) : vek_sym_empty();
+    return jbox_setname(b, s ? s : vek_sym_empty());
+}
+
+t_vek_err set_background(_jbox *b, void *, long ac, atom *av)
+{
+    if (ac < 1 || !av)
+        return VEK_ERR_GENERIC;
+    char value = atom_getlong(av) != 0;
+    if (value == b->b_background)
+        return VEK_ERR_NONE;
+    b->b_background = value;
+    jbox_sendtoback(b);
+    jpatcher_boxnotify(b->b_patcher, b, gensym("background"));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_ignoreclick(_jbox *b, void *, long ac, atom *av)
+{
+    if (ac < 1 || !av)
+        return VEK_ERR_GENERIC;
+    char old = b->b_ignoreclick;
+    b->b_ignoreclick = atom_getlong(av) != 0;
+    jpatcher_boxnotify(b->b_patcher, b, gensym("ignoreclick"));
+    if (b->b_ignoreclick || old)
+        object_attr_setdisabled(b, gensym("annotation"), b->b_ignoreclick);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err get_vekfilename(_jbox *b, void *, long *ac, atom **av)
+{
+    void *o = jbox_getobject(b);
+    vekclass *c = valid(o) ? object_class(o) : nullptr;
+    symbol *file = nullptr;
+    if (c) {
+        char name[VEK_PATH_MAX] = "";
+        if (nametab_filename(name, class_nameget(c)) && name[0])
+            file = gensym(name);
+    }
+    return answer_sym(ac, av, file);
+}
+
+t_vek_err get_jspainterfile(_jbox *b, void *, long *ac, atom **av)
+{
+    void *painter = nullptr;
+    object_obex_lookup(b, gensym("jspainter"), &painter);
+    return answer_sym(ac, av, valid(painter) ? object_attr_getsym(painter, gensym("filename")) : vek_sym_empty());
+}
+
+t_vek_err set_jspainterfile(_jbox *b, void *, long ac, atom *av)
+{
+    void *painter = nullptr;
+    if (object_obex_lookup(b, gensym("jspainter"), &painter) == VEK_ERR_NONE) {
+        if (valid(painter))
+            object_method(painter, gensym("resetbox"));
+        object_obex_chuck(b, gensym("jspainter"));
+        if (valid(painter))
+            object_free(painter);
+    }
+    symbol *file = ac > 0 && av ? atom_getsym(av) : nullptr;
+    if (file && file != vek_sym_empty()) {
+        if (!gensym("__JS_INIT_GLOBAL_VARS__")->thing) {
+            symbol *P = _sym->s_P, *B = _sym->s_B;
+            void *savedP = P->thing, *savedB = B->thing;
+            P->thing = B->thing = nullptr;
+            if (void *js = object_new_typed(_sym->s_box, gensym("js"), 0, nullptr))
+                object_free(js);
+            P->thing = savedP, B->thing = savedB;
+        }
+        object_new(_sym->s_nobox, gensym("jspainter"), b, file);
+    }
+    return VEK_ERR_NONE;
+}
+
+/* ---- box messages ---- */
+
+void *box_message(_jbox *b, symbol *, long argc, atom *argv)
+{
+    if (argc < 1 || argv[0].a_type != ATOM_SYM)
+        return (void *)(t_ptr_int)VEK_ERR_GENERIC;
+    return typedmess(b->b_object, argv[0].a_w.w_sym, argc - 1, argv + 1);
+}
+
+t_vek_err box_subpatcher(_jbox *b, symbol *, long argc, atom *argv, atom *result)
+{
+    void *sub = nullptr;
+    if (b->b_object && (void *)b->b_object != (void *)b) {
+        long index = argc > 0 ? (long)atom_getlong(argv) : 0;
+        sub = object_subpatcher(b->b_object, &index, nullptr);
+    }
+    if (result)
+        atom_setobj(result, sub);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err box_understands(_jbox *b, symbol *, long argc, atom *argv, atom *result)
+{
+    long yes = b->b_object && argc > 0 && argv[0].a_type == ATOM_SYM && zgetfn(b->b_object, argv[0].a_w.w_sym) ? 1 : 0;
+    if (result)
+        atom_setlong(result, yes);
+    return VEK_ERR_NONE;
+}
+
+void *box_bpupdate(_jbox *b, void *arg)
+{
+    void *o = b->b_object;
+    method m = valid(o) ? zgetfn(o, gensym("pupdate")) : nullptr;
+    return m ? ((void *(*)(void *, void *))m)(o, arg) : nullptr;
+}
+
+void box_boxdump(_jbox *b)
+{
+    object_post(b, "jbox: varname=[%s] vekclass=[%s] background=[%d]", b->b_varname ? b->b_varname->name : "",
+                jbox_getclassname(b)->name, (int)b->b_background);
+}
+
+void box_iosetup(_jbox *b, void *o)
+{
+    if (valid(o) && !class_noinlet(object_class(o)))
+        b->b_drawfirstin = 1;
+    jbox_io(b);
+}
+
+void box_startprogress(_jbox *b, void *arg) { object_method(b->b_patcher, gensym("startprogress"), b, arg); }
+void box_stopprogress(_jbox *b) { object_method(b->b_patcher, gensym("stopprogress"), b); }
+
+void box_legacycolor(_jbox *b, symbol *, long argc, atom *argv)
+{
+    _jrgba c;
+    if (argc == 1) {
+        long n = (long)atom_getlong(argv);
+        c = box_color_entry(n < 0 ? 0 : n > 15 ? 15 : n);
+    } else if (argc == 3 || argc == 4) {
+        double v[3];
+        for (int i = 0; i < 3; i++) {
+            v[i] = atom_getfloat(argv + i);
+            if (v[i] > 1)
+                v[i] /= 255;
+        }
+        c = {v[0], v[1], v[2], argc == 4 ? atom_getfloat(argv + 3) : 1};
+    } else
+        return;
+    atom av[4];
+    atom_setfloat(av, c.red), atom_setfloat(av + 1, c.green), atom_setfloat(av + 2, c.blue), atom_setfloat(av + 3, c.alpha);
+    object_attr_setvalueof(b, gensym("color"), 4, av);
+}
+
+/* ---- creation helpers ---- */
+
+/* Atoms of a key: the dictionary's, else the prototype's. */
+bool key_atoms(_dictionary *d, _dictionary *proto, symbol *key, long *ac, atom **av)
+{
+    if (d && dictionary_getatoms(d, key, ac, av) == VEK_ERR_NONE)
+        return true;
+    return proto && dictionary_getatoms(proto, key, ac, av) == VEK_ERR_NONE;
+}
+
+/* Sets the box's attribute of that name from the key, or the wrapped
+ * object's when the box has none; a key no one has is left alone. */
+void apply_key(_jbox *b, _dictionary *d, _dictionary *proto, const char *name)
+{
+    symbol *key = gensym(name);
+    long ac = 0;
+    atom *av = nullptr;
+    if (!key_atoms(d, proto, key, &ac, &av))
+        return;
+    if (object_attr_get(b, key))
+        object_attr_setvalueof(b, key, ac, av);
+    else if (b->b_object && (void *)b->b_object != (void *)b && object_attr_get(b->b_object, key))
+        object_attr_setvalueof(b->b_object, key, ac, av);
+}
+
+t_atom_long key_long(_dictionary *d, _dictionary *proto, const char *name)
+{
+    long ac = 0;
+    atom *av = nullptr;
+    return key_atoms(d, proto, gensym(name), &ac, &av) && ac > 0 ? atom_getlong(av) : 0;
+}
+
+symbol *key_sym(_dictionary *d, const char *name)
+{
+    long ac = 0;
+    atom *av = nullptr;
+    if (d && dictionary_getatoms(d, gensym(name), &ac, &av) == VEK_ERR_NONE && ac > 0 && av->a_type == ATOM_SYM)
+        return av->a_w.w_sym;
+    return nullptr;
+}
+
+const char *key_text(_dictionary *d, const char *name)
+{
+    long ac = 0;
+    atom *av = nullptr;
+    if (!d || dictionary_getatoms(d, gensym(name), &ac, &av) != VEK_ERR_NONE || ac < 1)
+        return nullptr;
+    if (av->a_type == ATOM_SYM)
+        return av->a_w.w_sym->name;
+    if (av->a_type == ATOM_OBJ && valid(av->a_w.w_obj) && object_classname(av->a_w.w_obj) == _sym->s_string)
+        return string_getptr((_string *)av->a_w.w_obj);
+    return nullptr;
+}
+
+_dictionary *key_dict(_dictionary *d, const char *name)
+{
+    long ac = 0;
+    atom *av = nullptr;
+    if (!d || dictionary_getatoms(d, gensym(name), &ac, &av) != VEK_ERR_NONE || ac < 1 || av->a_type != ATOM_OBJ)
+        return nullptr;
+    return valid(av->a_w.w_obj) && object_classname(av->a_w.w_obj) == _sym->s_dictionary ? (_dictionary *)av->a_w.w_obj
+                                                                                         : nullptr;
+}
+
+struct boxtextinfo {
+    t_atom_long fixwidth, linecount, presentation_linecount;
+};
+
+void set_textfield_text(_jbox *b, const char *text)
+{
+    if (b->b_textfield && text)
+        object_method(b->b_textfield, gensym("settext"), (void *)text);
+}
+
+} // namespace
+
+bool jbox_is(void *o)
+{
+    if (!valid(o) || object_is_smallheader(o))
+        return false;
+    _hashtab *extra = class_extra_get(object_class(o), 0);
+    t_atom_long flags = 0;
+    return extra && hashtab_lookuplong(extra, PSYM("jboxflags"), &flags) == VEK_ERR_NONE && (flags & JBOX_MARK);
+}
+
+VEK_BEGIN_C
+
+void set_jrgba_from_boxcolor_index(long index, _jrgba *c)
+{
+    if (!c)
+        return;
+    unsigned short n = (unsigned short)(index - 1);
+    *c = box_color_entry(n <= 15 ? n : 0);
+}
+
+long jbox_classflags(vekclass *c)
+{
+    _hashtab *extra = c ? class_extra_get(c, 0) : nullptr;
+    t_atom_long flags = 0;
+    if (!extra || hashtab_lookuplong(extra, PSYM("jboxflags"), &flags) != VEK_ERR_NONE)
+        return 0;
+    return (long)(flags & ~JBOX_MARK);
+}
+
+t_vek_err jbox_initclass(vekclass *c, long flags)
+{
+    if (!c)
+        return VEK_ERR_INVALID_PTR;
+    class_set_ui(c, 1);
+    if (flags & BOXFLAG_MULTITOUCH)
+        class_set_multitouch(c, 1);
+    class_obexoffset_set(c, (long)offsetof(object, o_obex));
+    symbol *ch = _sym->s_char, *sy = _sym->s_symbol, *ob = _sym->s_object;
+
+    bcomputed(c, "vekclass", sy, 0x302, (method)get_vekclass, nullptr);
+    bcomputed(c, "object", ob, 0x302, (method)get_object, nullptr);
+    bfield(c, "patcher", ob, 0x302, BFIELD(b_patcher), nullptr, nullptr);
+    bfield(c, "hidden", ch, 0, BFIELD(b_hidden), nullptr, (method)set_hidden);
+    setting_long(c, "hidden", "save", 1);
+    setting_sym(c, "hidden", "style", "onoff", false);
+    setting_sym(c, "hidden", "label", "Hide on Lock", true);
+    setting_sym(c, "hidden", "category", "Appearance", true);
+    class_attr_addattr_parse(c, "hidden", "default", _sym->s_atom, 0, "0");
+    bcomputed(c, "hint", sy, 0, (method)get_hint, (method)set_hint);
+    setting_sym(c, "hint", "style", "text_large_onesymbol", false);
+    setting_sym(c, "hint", "label", "Hint", true);
+    setting_sym(c, "hint", "category", "Description", true);
+    if (flags & BOXFLAG_COLOR) {
+        class_addattr(c, attr_offset_array_new("color", _sym->s_float64, 4, 0, nullptr, (method)set_color, -1,
+                                               BFIELD(b_color)));
+        mark_jboxattr(c, "color", true);
+        setting_long(c, "color", "save", 1);
+        setting_sym(c, "color", "style", "rgba", false);
+        setting_sym(c, "color", "label", "Color", true);
+        setting_sym(c, "color", "category", "Color", true);
+    }
+    bcomputed(c, "nextobject", ob, 0x302, (method)get_nextobject, nullptr);
+    bcomputed(c, "prevobject", ob, 0x302, (method)get_prevobject, nullptr);
+    bfield(c, "varname", sy, 0, BFIELD(b_varname), nullptr, (method)set_varname);
+    setting_sym(c, "varname", "style", "filtertext", false);
+    setting_sym(c, "varname", "label", "Scripting Name", true);
+    setting_sym(c, "varname", "filterval", ".:", false);
+    setting_sym(c, "varname", "category", "Name", true);
+    setting_long(c, "varname", "unique", 1);
+    bfield(c, "id", sy, 0x302, BFIELD(b_id), nullptr, nullptr);
+    setting_long(c, "id", "save", 1);
+    setting_sym(c, "id", "style", "text", false);
+    setting_sym(c, "id", "label", "Object ID", true);
+    bfield(c, "canhilite", ch, 0x302, BFIELD(b_canhilite), nullptr, nullptr);
+    bfield(c, "background", ch, 0, BFIELD(b_background), nullptr, (method)set_background);
+    setting_long(c, "background", "save", 1);
+    setting_sym(c, "background", "style", "onoff", false);
+    setting_sym(c, "background", "label", "Include in Background", true);
+    setting_sym(c, "background", "category", "Appearance", true);
+    class_attr_addattr_parse(c, "background", "default", _sym->s_atom, 0, "0");
+    bool ignore = flags & BOXFLAG_IGNORECLICK;
+    bfield(c, "ignoreclick", ch, ignore ? 0x302 : 0, BFIELD(b_ignoreclick), nullptr, (method)set_ignoreclick);
+    setting_long(c, "ignoreclick", "save", 1);
+    setting_sym(c, "ignoreclick", "style", "onoff", false);
+    setting_sym(c, "ignoreclick", "label", "Ignore Click", true);
+    setting_sym(c, "ignoreclick", "category", "Behavior", true);
+    class_attr_addattr_parse(c, "ignoreclick", "default", _sym->s_atom, 0, ignore ? "1" : "0");
+    if (ignore)
+        setting_long(c, "ignoreclick", "invisible", 1);
+    bcomputed(c, "vekfilename", sy, 0x302, (method)get_vekfilename, nullptr);
+    static const char *const hiddenflags[] = {"drawfirstin", "growy", "growboth", "nogrow", "drawinlast"};
+    const long hiddenoffsets[] = {BFIELD(b_drawfirstin), BFIELD(b_growy), BFIELD(b_growboth), BFIELD(b_nogrow),
+                                  BFIELD(b_drawinlast)};
+    for (int i = 0; i < 5; i++)
+        bfield(c, hiddenflags[i], ch, 0x302, hiddenoffsets[i], nullptr, nullptr);
+    bfield(c, "mousedragdelta", ch, 0x300, BFIELD(b_mousedragdelta), nullptr, nullptr);
+    bfield(c, "textfield", ob, 0x302, BFIELD(b_textfield), nullptr, nullptr);
+    bfield(c, "opaque", ch, 0x300, BFIELD(b_opaque), nullptr, (method)set_opaque);
+    bfield(c, "useimagebuffer", ch, 0x300, BFIELD(b_useimagebuffer), nullptr, (method)set_useimagebuffer);
+    bfield(c, "editactive", ch, 0x300, BFIELD(b_editactive), nullptr, nullptr);
+    bfield(c, "paintoverchildren", ch, 0x300, BFIELD(b_paintoverchildren), nullptr, nullptr);
+    bfield(c, "prototypename", sy, 0x300, BFIELD(b_prototypename), nullptr, nullptr);
+    jbox_geometry_initclass(c, flags);
+    bcomputed(c, "annotation", sy, 0, (method)get_annotation, (method)set_annotation);
+    setting_sym(c, "annotation", "style", "text_large_onesymbol", false);
+    setting_sym(c, "annotation", "label", "Annotation", true);
+    setting_sym(c, "annotation", "category", "Description", true);
+    if (ignore)
+        setting_long(c, "annotation", "disabled", 1);
+    bcomputed(c, "jspainterfile", sy, 0, (method)get_jspainterfile, (method)set_jspainterfile);
+    setting_long(c, "jspainterfile", "paint", 1);
+    setting_sym(c, "jspainterfile", "style", "filename", false);
+    setting_sym(c, "jspainterfile", "label", "JS Painter File", true);
+    setting_sym(c, "jspainterfile", "category", "Appearance", true);
+    if (flags & (BOXFLAG_TEXTFIELD | BOXFLAG_FONTATTR)) {
+        bfield(c, "fontname", sy, 0, BFIELD(b_fontname), nullptr, nullptr);
+        class_addattr(c, attr_offset_new("fontsize", _sym->s_float64, 0, nullptr, nullptr, BFIELD(b_fontsize)));
+        attr_addfilter_clip(class_attr_get(c, gensym("fontsize")), 1, 0, 4, 0);
+        mark_jboxattr(c, "fontsize", true);
+        bfield(c, "fontface", ch, 0, BFIELD(b_fontface), nullptr, nullptr);
+    }
+
+    class_addmethod(c, (method)box_message, "message", ATOM_GIMME, 0);
+    class_addmethod(c, (method)box_subpatcher, "subpatcher", ATOM_GIMMEBACK, 0);
+    class_addmethod(c, (method)box_understands, "understands", ATOM_GIMMEBACK, 0);
+    class_addmethod(c, (method)box_bpupdate, "bpupdate", ATOM_CANT, 0);
+    class_addmethod(c, (method)jbox_orderafter, "orderafter", ATOM_CANT, 0);
+    class_addmethod(c, (method)jbox_orderbefore, "orderbefore", ATOM_CANT, 0);
+    class_addmethod(c, (method)jbox_orderincrement, "orderincrement", ATOM_CANT, 0);
+    class_addmethod(c, (method)jbox_orderdecrement, "orderdecrement", ATOM_CANT, 0);
+    class_addmethod(c, (method)jbox_bringtofront, "bringtofront", ATOM_CANT, 0);
+    class_addmethod(c, (method)jbox_bringforward, "bringforward", ATOM_CANT, 0);
+    class_addmethod(c, (method)jbox_sendtoback, "sendtoback", ATOM_CANT, 0);
+    class_addmethod(c, (method)jbox_sendbackward, "sendbackward", ATOM_CANT, 0);
+    class_addmethod(c, (method)jbox_canmoveforward, "canmoveforward", ATOM_CANT, 0);
+    class_addmethod(c, (method)jbox_canmovebackward, "canmovebackward", ATOM_CANT, 0);
+    class_addmethod(c, (method)box_boxdump, "boxdump", ATOM_CANT, 0);
+    class_addmethod(c, (method)box_iosetup, "iosetup", ATOM_CANT, 0);
+    class_addmethod(c, (method)jbox_dynlet_begin, "dynlet_begin", ATOM_CANT, 0);
+    class_addmethod(c, (method)jbox_dynlet_end, "dynlet_end", ATOM_CANT, 0);
+    class_addmethod(c, (method)jbox_dynlet_update, "dynlet_update", ATOM_CANT, 0);
+    class_addmethod(c, (method)jbox_notify, "notify", ATOM_CANT, 0);
+    class_addmethod(c, (method)box_startprogress, "startprogress", ATOM_CANT, 0);
+    class_addmethod(c, (method)box_stopprogress, "stopprogress", ATOM_CANT, 0);
+    if (flags & BOXFLAG_LEGACYCOLOR) {
+        class_addmethod(c, (method)box_legacycolor, "color", ATOM_GIMME, 0);
+        if (object *m = class_getmethod_object(c, gensym("color")))
+            object_addattr(m, attribute_new_long("undocumented", _sym->s_long, 0, 1));
+    }
+    if (_hashtab *extra = class_extra_get(c, 1))
+        hashtab_storelong(extra, PSYM("jboxflags"), (t_atom_long)flags | JBOX_MARK);
+    run_class_registration_with_name(c, "jbox");
+    return VEK_ERR_NONE;
+}
+
+t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv)
+{
+    if (!b)
+        return VEK_ERR_INVALID_PTR;
+    object *newest = g_vek_newest;
+    std::memset((char *)b + sizeof(object), 0, sizeof(_jbox) - sizeof(object));
+
+    vekclass *c = object_class(b);
+    _dictionary *d = nullptr, *proto = nullptr;
+    _jpatcher *p = nullptr;
+    bool dictform = class_is_box(c) != 0;
+    if (dictform) {
+        d = object_dictionaryarg(argc, argv);
+        long ac = 0;
+        atom *av = nullptr;
+        if (d && dictionary_getatoms(d, _sym->s_P, &ac, &av) == VEK_ERR_NONE && ac > 0 && av->a_type == ATOM_OBJ)
+            p = (_jpatcher *)av->a_w.w_obj;
+        if (!patcher_is(p)) {
+            error("no patcher in box dictionary constructor");
+            g_vek_newest = newest;
+            return VEK_ERR_GENERIC;
+        }
+    } else {
+        if (argc > 0 && argv[0].a_type == ATOM_OBJ)
+            p = (_jpatcher *)argv[0].a_w.w_obj;
+        if (!patcher_is(p)) {
+            error("no patcher in box constructor");
+            g_vek_newest = newest;
+            return VEK_ERR_GENERIC;
+        }
+        if (argc > 1 && argv[1].a_type == ATOM_OBJ)
+            d = object_dictionaryarg(argc - 1, argv + 1);
+    }
+    proto = dictionary_prototypefromclass(c);
+    if (!d)
+        d = proto;
+    if (proto == d)
+        proto = nullptr;
+
+    object_obex_chuck(b, _sym->s_B);
+    object_obex_storeflags(b, _sym->s_B, b, OBEX_STORE_REFERENCE);
+
+    b->b_patcher = p;
+    b->b_varname = b->b_id = b->b_prototypename = vek_sym_empty();
+    b->b_hidden = p->p_hiddencreation != 0;
+    b->b_canhilite = (flags & BOXFLAG_HILITE) || class_attr_get(c, gensym("nextfocus"));
+    b->b_background = (flags & BOXFLAG_BACKGROUND) != 0;
+    b->b_ignoreclick = (flags & BOXFLAG_IGNORECLICK) != 0;
+    b->b_drawfirstin = (flags & BOXFLAG_DRAWFIRSTIN) != 0;
+    b->b_border = !(flags & BOXFLAG_NOBORDER);
+    b->b_growy = (flags & BOXFLAG_GROWY) != 0;
+    b->b_growboth = (flags & BOXFLAG_GROWBOTH) != 0;
+    b->b_nogrow = (flags & BOXFLAG_NOGROW) != 0;
+    b->b_drawinlast = (flags & BOXFLAG_DRAWINLAST) != 0;
+    b->b_mousedragdelta = (flags & BOXFLAG_MOUSEDRAGDELTA) != 0;
+    b->b_lockediolets = (flags & BOXFLAG_LOCKEDIOLETS) != 0;
+    b->b_bgfill = (flags & BOXFLAG_BGFILL) != 0;
+    b->b_color = {1, 1, 1, 1};
+    b->b_useimagebuffer = 1;
+    b->b_fontname = p->p_fontname;
+    b->b_fontsize = p->p_fontsize;
+    b->b_fontface = (char)p->p_fontface;
+    b->b_textjustification = p->p_textjustification;
+    if (flags & BOXFLAG_BOXATOMS)
+        b->b_boxatoms = atombuf_new(0, nullptr);
+    if (jpatcher_getvisibleviewcount(p) < 1)
+        b->b_state = JBOX_STATE_DEFERRED;
+
+    symbol *givenid = nullptr, *prototypename = nullptr;
+    _jbox *before = nullptr;
+    t_atom_long orderfront = 0, fixwidth = 0, linecount = 0, plinecount = 0;
+    const char *text = nullptr;
+    if (d) {
+        text = key_text(d, "text");
+        if (!text)
+            text = key_text(key_dict(d, "textfield"), "text");
+        if (text && b->b_boxatoms) {
+            symbol *cls = key_sym(d, "vekclass");
+            b->b_newobj = cls == gensym("newobj");
+            atombuf_text_flags(&b->b_boxatoms, text, (long)std::strlen(text), b->b_newobj ? 3 : 0);
+        }
+        if (!dictionary_hasentry(d, gensym("patching_rect"))) {
+            long ac = 0;
+            atom *av = nullptr;
+            if (dictionary_getatoms(d, gensym("rect"), &ac, &av) == VEK_ERR_NONE ||
+                (proto && dictionary_getatoms(proto, gensym("rect"), &ac, &av) == VEK_ERR_NONE))
+                dictionary_appendatoms(d, gensym("patching_rect"), ac, av);
+        }
+        apply_key(b, d, proto, "patching_rect");
+        apply_key(b, d, proto, "patching_position");
+        apply_key(b, d, proto, "presentation");
+        long ac = 0;
+        atom *av = nullptr;
+        if (dictionary_getatoms(d, gensym("presentation_rect"), &ac, &av) == VEK_ERR_NONE && ac >= 4 &&
+            atom_getfloat(av + 2) > 0 && atom_getfloat(av + 3) > 0)
+            object_attr_setvalueof(b, gensym("presentation_rect"), ac, av);
+        static const char *const first[] = {"presentation_position", "hint", "hidden", "fontname", "fontface",
+                                            "fontsize", "color", "varname"};
+        for (const char *k : first)
+            apply_key(b, d, proto, k);
+        givenid = key_sym(d, "id");
+        static const char *const second[] = {"background", "ignoreclick", "boxalpha", "annotation", "hinttrack"};
+        for (const char *k : second)
+            apply_key(b, d, proto, k);
+        prototypename = key_sym(d, "prototypename");
+        if (prototypename)
+            b->b_prototypename = prototypename;
+        if (symbol *ob = key_sym(d, "orderbefore"))
+            before = jpatcher_getboxfromid(p, ob);
+        orderfront = key_long(d, proto, "orderfront");
+        fixwidth = key_long(d, proto, "fixwidth");
+        linecount = key_long(d, proto, "linecount");
+        plinecount = key_long(d, proto, "presentation_linecount");
+        apply_key(b, d, proto, "nextfocus");
+        apply_key(b, d, proto, "prevfocus");
+        if (b->b_state & JBOX_STATE_DEFERRED) {
+            boxtextinfo *info = (boxtextinfo *)sysmem_newptrclear(sizeof(boxtextinfo));
+            if (info) {
+                info->fixwidth = fixwidth, info->linecount = linecount, info->presentation_linecount = plinecount;
+                object_obex_storeflags(b, gensym("boxtextinfo"), info, OBEX_STORE_MEMORY);
+            }
+        }
+    }
+
+    if (!givenid || givenid == vek_sym_empty() || jpatcher_getboxfromid(p, givenid)) {
+        b->b_id = jpatcher_newobjid(p);
+        if (givenid && givenid != vek_sym_empty())
+            jpatcher_appendnamechange(p, givenid, b->b_id);
+    } else
+        b->b_id = givenid;
+
+    if (_dictionary *inst = key_dict(d, "instance_attributes")) {
+        long n = 0;
+        symbol **keys = nullptr;
+        if (dictionary_getkeys(inst, &n, &keys) == VEK_ERR_NONE) {
+            for (long i = 0; i < n; i++) {
+                object_addattr(b, attribute_new(keys[i]->name, nullptr, 0x300, nullptr, nullptr));
+                atom one;
+                atom_setlong(&one, 1);
+                object_attr_addattr_atoms(b, keys[i]->name, "instanceattr", _sym->s_long, 0, 1, &one);
+                long ac = 0;
+                atom *av = nullptr;
+                if (dictionary_getatoms(inst, keys[i], &ac, &av) == VEK_ERR_NONE)
+                    object_attr_setvalueof(b, keys[i], ac, av);
+            }
+            dictionary_freekeys(inst, n, keys);
+        }
+    }
+    if (d) {
+        long ac = 0;
+        atom *av = nullptr;
+        if (dictionary_getatoms(d, gensym("frozen_box_attributes"), &ac, &av) == VEK_ERR_NONE && ac > 0) {
+            _linklist *pending = linklist_new();
+            linklist_flags(pending, LINKLIST_FLAG_DATA);
+            for (long i = 0; i < ac; i++) {
+                symbol *s = av[i].a_type == ATOM_SYM ? av[i].a_w.w_sym : nullptr;
+                if (!s && av[i].a_type == ATOM_OBJ && valid(av[i].a_w.w_obj) &&
+                    object_classname(av[i].a_w.w_obj) == _sym->s_string)
+                    s = gensym(string_getptr((_string *)av[i].a_w.w_obj));
+                if (s)
+                    linklist_append(pending, s);
+            }
+            object_obex_store(b, gensym("frozen_pendingattrs"), pending);
+        }
+        if (_dictionary *saa = key_dict(d, "saved_attribute_attributes"))
+            if (void *copy = object_clone(saa))
+                object_obex_store(b, gensym("saved_attribute_attributes"), copy);
+    }
+
+    if (flags & BOXFLAG_TEXTFIELD) {
+        atom a;
+        atom_setobj(&a, b);
+        b->b_textfield = (object *)object_new_typed(_sym->s_nobox, gensym("textfield"), 1, &a);
+    }
+    if (d && (dictionary_hasentry(d, gensym("textjustification")) ||
+              (proto && dictionary_hasentry(proto, gensym("textjustification")))))
+        apply_key(b, d, proto, "textjustification");
+    if (flags & BOXFLAG_TEXTFIELD) {
+        if (b->b_boxatoms && atombuf_count(b->b_boxatoms) > 0) {
+            char *buf = nullptr;
+            long size = 0;
+            if (atombuf_totext_flags(b->b_boxatoms, &buf, &size, b->b_newobj ? 3 : 0) == VEK_ERR_NONE && buf) {
+                set_textfield_text(b, buf);
+                sysmem_freeptr(buf);
+            }
+        } else if (text && *text)
+            set_textfield_text(b, text);
+        apply_key(b, d, proto, "textcolor");
+    }
+    apply_key(b, d, proto, "jspainterfile");
+
+    jpatcher_linkbox(p, b);
+    if (before && before->b_patcher == p && before != b) {
+        linklist_chuckobject(p->p_boxes, b);
+        linklist_insertindex(p->p_boxes, b, jpatcher_boxindex(p, before));
+        jpatcher_boxnotify(p, b, gensym("zorder"));
+    } else if (orderfront)
+        jbox_bringtofront(b);
+
+    symbol *cls = class_nameget(c);
+    if (cls != gensym("newobj") && cls != gensym("message") && cls != gensym("comment")) {
+        object_register(_sym->s_box, symbol_unique(), b);
+        if (dictform)
+            object_attach_byptr(b, b);
+    }
+    g_vek_newest = newest;
+    s_boxinstances++;
+    if (vekdebug_setformat && vekdebug_isenabled && vekdebug_isenabled())
+        vekdebug_setformat("jbox_instances", "%ld", s_boxinstances);
+    return VEK_ERR_NONE;
+}
+
+void jbox_ready(_jbox *b)
+{
+    if (!b)
+        return;
+    void *pending = nullptr;
+    if (object_obex_lookup(b, gensym("frozen_pendingattrs"), &pending) == VEK_ERR_NONE && pending) {
+        long n = (long)linklist_getsize((_linklist *)pending);
+        for (long i = 0; i < n; i++) {
+            symbol *name = (symbol *)linklist_getindex((_linklist *)pending, i);
+            long ac = 0;
+            atom *av = nullptr;
+            if (object_attr_getvalueof(b, name, &ac, &av) == VEK_ERR_NONE) {
+                atom one;
+                atom_setlong(&one, 1);
+                object_attr_addattr_atoms(b, name->name, "frozen", _sym->s_char, 0, 1, &one);
+                object_attr_addattr_atoms(b, name->name, "freezevalue", _sym->s_atom, 0, ac, av);
+                sysmem_freeptr(av);
+            }
+        }
+        object_obex_chuck(b, gensym("frozen_pendingattrs"));
+        object_free(pending);
+    }
+    void *saa = nullptr;
+    if (object_obex_lookup(b, gensym("saved_attribute_attributes"), &saa) == VEK_ERR_NONE && saa) {
+        long n = 0;
+        symbol **keys = nullptr;
+        if (dictionary_getkeys((_dictionary *)saa, &n, &keys) == VEK_ERR_NONE) {
+            for (long i = 0; i < n; i++) {
+                _dictionary *settings = key_dict((_dictionary *)saa, keys[i]->name);
+                if (!settings || !object_attr_get(b, keys[i]))
+                    continue;
+                long m = 0;
+                symbol **names = nullptr;
+                if (dictionary_getkeys(settings, &m, &names) != VEK_ERR_NONE)
+                    continue;
+                for (long j = 0; j < m; j++) {
+                    long ac = 0;
+                    atom *av = nullptr;
+                    if (dictionary_getatoms(settings, names[j], &ac, &av) == VEK_ERR_NONE)
+                        object_attr_attr_setvalueof(b, keys[i], names[j], ac, av);
+                }
+                dictionary_freekeys(settings, m, names);
+            }
+            dictionary_freekeys((_dictionary *)saa, n, keys);
+        }
+        object_obex_chuck(b, gensym("saved_attribute_attributes"));
+        object_free(saa);
+    }
+    jbox_io(b);
+    if (b->b_textfield)
+        object_attr_setchar(b->b_textfield, gensym("ready"), 1);
+    object_obex_autostimulate_set(b, 1);
+    if (!(b->b_state & JBOX_STATE_DEFERRED))
+        jbox_validaterects(b);
+    jpatcher_boxnotify(b->b_patcher, b, gensym("newobject"));
+    g_vek_newest = (object *)b;
+    b->b_state |= JBOX_STATE_READY;
+}
+
+void jbox_notifyfree(_jbox *b)
+{
+    if (!b || !b->b_patcher || (b->b_state & JBOX_STATE_FREETOLD))
+        return;
+    b->b_state |= JBOX_STATE_FREETOLD;
+    jpatcher_boxnotify(b->b_patcher, b, _sym->s_free);
+}
+
+void jbox_free(_jbox *b)
+{
+    if (!b || !b->b_patcher)
+        return;
+    jbox_notifyfree(b);
+    jpatcher_unlinkbox(b->b_patcher, b);
+    if (b->b_object && (void *)b->b_object != (void *)b) {
+        /* the chains are the wrapped object's: it frees them */
+        b->b_ob.o_inlet = nullptr;
+        b->b_ob.o_outlet = nullptr;
+    }
+    void *view = nullptr;
+    if (object_obex_lookup(b, gensym("jboxview"), &view) == VEK_ERR_NONE) {
+        object_obex_chuck(b, gensym("jboxview"));
+        if (valid(view))
+            object_free(view);
+    }
+    if (object_attr_get(b, gensym("frozen_text"))) {
+        void *frozen = object_attr_getobj(b, gensym("frozen_text"));
+        object_deleteattr(b, gensym("frozen_text"));
+        if (valid(frozen))
+            object_free(frozen);
+    }
+    if (valid(b->b_textfield))
+        object_free(b->b_textfield);
+    b->b_textfield = nullptr;
+    atombuf_free(b->b_boxatoms);
+    b->b_boxatoms = nullptr;
+    sysmem_freeptr(b->b_annotation);
+    sysmem_freeptr(b->b_hint);
+    b->b_annotation = b->b_hint = nullptr;
+    s_boxinstances--;
+}
+
+void *jbox_notify(_jbox *b, symbol *, symbol *msg, void *sender, void *data)
+{
+    if (!b || sender != b)
+        return nullptr;
+    if (msg == _sym->s_attr_modified && data) {
+        symbol *name = attr_getname(data);
+        long paint = object_attr_attr_getlong(b, name, gensym("paint"));
+        if (name == gensym("viewvisibility"))
+            jpatcher_boxnotify(b->b_patcher, b, gensym("viewvisibilitychanged"));
+        else if (name == gensym("locked_bgcolor") || name == gensym("bgmode")) {
+            jbox_redraw(b);
+            return nullptr;
+        } else if (name == gensym("border")) {
+            jpatcher_boxnotify(b->b_patcher, b, gensym("inletoutlet"));
+            jbox_redraw(b);
+            return nullptr;
+        } else if (name == gensym("textcolor")) {
+            if (b->b_textfield && object_attr_getchar(b->b_textfield, gensym("isediting")))
+                jpatcher_boxnotify(b->b_patcher, b, gensym("textchanged"));
+        }
+        if (paint)
+            jbox_redraw(b);
+    } else if (msg == _sym->s_free || msg == gensym("freecontainedview") || msg == gensym("rebuildcontainedview")) {
+        jpatcher_boxnotify(b->b_patcher, b, msg);
+    }
+    return nullptr;
+}
+
+/* ---- services ---- */
+
+void *jbox_getobject(_jbox *b) { return b ? (b->b_object ? (void *)b->b_object : (void *)b) : nullptr; }
+
+symbol *jbox_getclassname(_jbox *b)
+{
+    void *o = jbox_getobject(b);
+    return valid(o) ? object_classname(o) : vek_sym_empty();
+}
+
+void *jbox_get_jboxview(_jbox *b)
+{
+    void *v = nullptr;
+    return b && object_obex_lookup(b, gensym("jboxview"), &v) == VEK_ERR_NONE ? v : nullptr;
+}
+
+t_vek_err jbox_setname(_jbox *b, symbol *name)
+{
+    if (!b || !name)
+        return VEK_ERR_GENERIC;
+    if (name == b->b_varname)
+        return VEK_ERR_NONE;
+    symbol *chosen = name;
+    _jbox *holder = name != vek_sym_empty() ? jpatcher_getnamedbox(b->b_patcher, name) : nullptr;
+    if (holder && holder != b) {
+        std::string base = name->name;
+        if (!base.empty() && base.back() == ']') {
+            size_t open = base.rfind('[');
+            if (open != std::string::npos)
+                base.resize(open);
+        }
+        for (long n = 1;; n++) {
+            symbol *candidate = gensym((base + "[" + std::to_string(n) + "]").c_str());
+            _jbox *owner = jpatcher_getnamedbox(b->b_patcher, candidate);
+            if (owner == b)
+                return VEK_ERR_NONE;
+            if (!owner) {
+                chosen = candidate;
+                break;
+            }
+        }
+        jpatcher_appendnamechange(b->b_patcher, name, chosen);
+    }
+    if (b->b_varname && b->b_varname != vek_sym_empty())
+        jpatcher_boxnotify(b->b_patcher, b, gensym("varname_unset"));
+    b->b_varname = chosen;
+    jpatcher_boxnotify(b->b_patcher, b, gensym("varname_set"));
+    return VEK_ERR_NONE;
+}
+
+void jbox_swapme(_jbox *b, _dictionary *d)
+{
+    if (b)
+        object_method(b->b_patcher, gensym("replace"), d, b);
+}
+
+void jbox_grabfocus(_jbox *b)
+{
+    if (b)
+        object_method(b->b_patcher, gensym("grabfocus"), b);
+}
+
+void jbox_show_caption(_jbox *b)
+{
+    if (b)
+        jpatcher_boxnotify(b->b_patcher, b, gensym("showcaption"));
+}
+
+void jbox_hide_caption(_jbox *b)
+{
+    if (b)
+        jpatcher_boxnotify(b->b_patcher, b, gensym("hidecaption"));
+}
+
+long jbox_get_bogus(_jbox *b) { return b ? b->b_bogus : 0; }
+
+long jbox_containsbpatcher(_jbox *b)
+{
+    void *o = jbox_getobject(b);
+    if (!valid(o))
+        return 0;
+    if (isbpatcher(o))
+        return 1;
+    if (patcher_is(o)) {
+        _jbox *holder = ((_jpatcher *)o)->p_box;
+        return holder && isbpatcher(jbox_getobject(holder)) ? 1 : 0;
+    }
+    return 0;
+}
+
+long jbox_containsvsttilde(_jbox *b) { return jbox_getclassname(b) == gensym("vst~") ? 1 : 0; }
+
+long jbox_containsvektilde(_jbox *b)
+{
+    symbol *s = jbox_getclassname(b);
+    return s == gensym("vek~") || s == gensym("tvkd~") ? 1 : 0;
+}
+
+symbol *jbox_get_boxpath(_jbox *b)
+{
+    if (!b || !b->b_id)
+        return nullptr;
+    std::string path;
+    _jpatcher *p = b->b_patcher;
+    for (int depth = 0; patcher_is(p) && depth < 1023; depth++) {
+        void *assoc = nullptr;
+        jpatcher_getassoc(p, &assoc);
+        _jbox *level = nullptr;
+        std::string name;
+        if (valid(assoc)) {
+            if (method m = zgetfn(assoc, gensym("getindex"))) {
+                long index = (long)(t_ptr_int)((void *(*)(void *, void *))m)(assoc, p);
+                void *holder = nullptr;
+                if (index > 0 && object_obex_lookup(assoc, _sym->s_B, &holder) == VEK_ERR_NONE && jbox_is(holder) &&
+                    ((_jbox *)holder)->b_id) {
+                    level = (_jbox *)holder;
+                    name = std::string(level->b_id->name) + "." + std::to_string(index);
+                }
+            } else if (void *owner = object_attr_getobj(assoc, gensym("owner"))) {
+                void *holder = nullptr;
+                if (object_obex_lookup(owner, _sym->s_B, &holder) == VEK_ERR_NONE && jbox_is(holder)) {
+                    level = (_jbox *)holder;
+                    name = level->b_id ? level->b_id->name : "";
+                }
+            }
+        }
+        if (!level) {
+            level = (_jbox *)jpatcher_get_box_loadsafe(p);
+            if (!jbox_is(level) || !level->b_id || level->b_id == vek_sym_empty())
+                break;
+            name = level->b_id->name;
+        }
+        path = name + "::" + path;
+        p = level->b_patcher;
+    }
+    return gensym((path + b->b_id->name).c_str());
+}
+
+/* ---- redraw requests ---- */
+
+static void request_redraw(_jbox *b, char kind)
+{
+    if (!b || !b->b_patcher)
+        return;
+    b->b_redrawpending = kind;
+    _jpatcher *shower = b->b_patcher;
+    for (int depth = 0; shower->p_box && jbox_containsbpatcher(shower->p_box) && depth < 1024; depth++)
+        shower = shower->p_box->b_patcher;
+    long visible = jpatcher_getvisibleviewcount(shower);
+    if (visible > 0 && b->b_patcher->p_redrawtask)
+        object_method(b->b_patcher->p_redrawtask, _sym->s_set);
+}
+
+void jbox_redraw(_jbox *b) { request_redraw(b, 2); }
+void jbox_redrawcontents(_jbox *b) { request_redraw(b, 1); }
+
+void jbox_redrawpeers(_jbox *b)
+{
+    if (!b || !b->b_patcher || b->b_patcher->p_freeingcontents)
+        return;
+    _jpatcher *p = b->b_patcher;
+    vekclass *c = object_class(jbox_getobject(b));
+    long n = linklist_getsize(p->p_boxes);
+    for (long i = 0; i < n; i++) {
+        _jbox *other = (_jbox *)linklist_getindex(p->p_boxes, i);
+        if (other && other != b && object_class(jbox_getobject(other)) == c)
+            jbox_redraw(other);
+    }
+}
+
+/* ---- accessors by attribute ---- */
+
+#define CHAR_GET(name) \
+    char jbox_get_##name(_jbox *b) { return b ? object_attr_getchar(b, gensym(#name)) : 0; }
+#define CHAR_SET(name) \
+    t_vek_err jbox_set_##name(_jbox *b, char c) { return b ? object_attr_setchar(b, gensym(#name), c) : (t_vek_err)VEK_ERR_GENERIC; }
+CHAR_GET(hidden)
+CHAR_SET(hidden)
+CHAR_GET(background)
+CHAR_SET(background)
+CHAR_GET(ignoreclick)
+CHAR_SET(ignoreclick)
+CHAR_GET(presentation)
+CHAR_GET(drawfirstin)
+CHAR_GET(drawinlast)
+CHAR_GET(growy)
+CHAR_GET(growboth)
+CHAR_GET(nogrow)
+CHAR_GET(canhilite)
+#undef CHAR_GET
+#undef CHAR_SET
+
+void *jbox_get_patcher(_jbox *b) { return b ? object_attr_getobj(b, gensym("patcher")) : nullptr; }
+void *jbox_get_nextobject(_jbox *b) { return b ? object_attr_getobj(b, gensym("nextobject")) : nullptr; }
+void *jbox_get_prevobject(_jbox *b) { return b ? object_attr_getobj(b, gensym("prevobject")) : nullptr; }
+void *jbox_get_textfield(_jbox *b) { return b ? object_attr_getobj(b, gensym("textfield")) : nullptr; }
+void *jbox_get_object(_jbox *b) { return jbox_getobject(b); }
+symbol *jbox_get_vekclass(_jbox *b) { return b ? object_attr_getsym(b, gensym("vekclass")) : nullptr; }
+symbol *jbox_get_varname(_jbox *b) { return b ? object_attr_getsym(b, gensym("varname")) : nullptr; }
+t_vek_err jbox_set_varname(_jbox *b, symbol *s) { return b ? object_attr_setsym(b, gensym("varname"), s) : (t_vek_err)VEK_ERR_GENERIC; }
+symbol *jbox_get_id(_jbox *b) { return b ? object_attr_getsym(b, gensym("id")) : nullptr; }
+symbol *jbox_get_hint(_jbox *b) { return b ? object_attr_getsym(b, gensym("hint")) : nullptr; }
+double jbox_get_fontsize(_jbox *b) { return b ? object_attr_getfloat(b, gensym("fontsize")) : 0; }
+symbol *jbox_get_fontname(_jbox *b) { return b ? object_attr_getsym(b, gensym("fontname")) : nullptr; }
+
+t_vek_err jbox_get_color(_jbox *b, _jrgba *c)
+{
+    _rect r;
+    t_vek_err err = object_attr_get_rect(b, gensym("color"), &r);
+    if (err == VEK_ERR_NONE && c)
+        *c = {r.x, r.y, r.width, r.height};
+    return err;
+}
+
+t_vek_err jbox_set_color(_jbox *b, const _jrgba *c)
+{
+    if (!c)
+        return VEK_ERR_GENERIC;
+    _rect r = {c->red, c->green, c->blue, c->alpha};
+    return object_attr_set_rect(b, gensym("color"), &r);
+}
+
+const char *jbox_get_hintstring(_jbox *b) { return b && b->b_hint ? b->b_hint : ""; }
+void jbox_set_hintstring(_jbox *b, const char *text)
+{
+    if (b)
+        replace_text(&b->b_hint, text);
+}
+const char *jbox_get_annotation(_jbox *b) { return b && b->b_annotation ? b->b_annotation : ""; }
+void jbox_set_annotation(_jbox *b, const char *text)
+{
+    if (b)
+        replace_text(&b->b_annotation, text);
+}
+void jbox_set_prototypename(_jbox *b, symbol *name)
+{
+    if (b)
+        b->b_prototypename = name ? name : vek_sym_empty();
+}
+
+long jbox_instancecount(void) { return s_boxinstances; }
+
+VEK_END_C

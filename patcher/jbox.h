@@ -1,0 +1,220 @@
+/* Boxes: the record every user-interface object begins with, the creation
+ * flags, the class set-up and life cycle, geometry, inlets and outlets.
+ * A user-interface class embeds _jbox at the start of its own record, so
+ * box and object are one allocation; the object box ("newobj") keeps the
+ * object it made in b_object. Outside the patcher layer a box is read and
+ * written by attribute name. */
+#ifndef VEK_PATCHER_JBOX_H
+#define VEK_PATCHER_JBOX_H
+#include "kernel/types.h"
+#include "patcher/jpatcher.h"
+
+/* Creation flags: class-level bits are read by jbox_initclass, instance
+ * bits by jbox_new. */
+enum {
+    BOXFLAG_DRAWFIRSTIN = 0x1,
+    BOXFLAG_NOBORDER = 0x2,
+    BOXFLAG_DRAWINLAST = 0x4,
+    BOXFLAG_NOGROW = 0x10,
+    BOXFLAG_GROWY = 0x20,
+    BOXFLAG_GROWBOTH = 0x40,
+    BOXFLAG_IGNORECLICK = 0x80,
+    BOXFLAG_HILITE = 0x100,
+    BOXFLAG_BACKGROUND = 0x200,
+    BOXFLAG_TEXTFIELD = 0x800,
+    BOXFLAG_MOUSEDRAGDELTA = 0x1000,
+    BOXFLAG_COLOR = 0x2000,
+    BOXFLAG_BOXATOMS = 0x4000,
+    BOXFLAG_LOCKEDIOLETS = 0x8000,
+    BOXFLAG_BGFILL = 0x10000,
+    BOXFLAG_FONTATTR = 0x40000,
+    BOXFLAG_FIXWIDTH = 0x80000,
+    BOXFLAG_TEXTJUSTIFICATION = 0x200000,
+    BOXFLAG_LEGACYCOLOR = 0x400000,
+    BOXFLAG_CONTAININGVIEW = 0x800000,
+    BOXFLAG_MULTITOUCH = 0x4000000
+};
+
+/* Bits of b_state. */
+enum { JBOX_STATE_READY = 1, JBOX_STATE_DEFERRED = 2, JBOX_STATE_VALIDATING = 4, JBOX_STATE_FREETOLD = 8 };
+
+struct _jbox {
+    object b_ob;                    /* o_obex is the box's extension store */
+    _jpatcher *b_patcher;
+    _rect b_patching_rect;
+    _rect b_presentation_rect;
+    symbol *b_varname;
+    symbol *b_id;
+    object *b_object;               /* the object whose inlets and outlets the box shows */
+    object *b_textfield;            /* owned */
+    symbol *b_fontname;
+    double b_fontsize;
+    char *b_hint;                   /* owned, sysmem */
+    _jrgba b_color;
+    t_atom_ulong b_temp;            /* temporary mark bits */
+    atombuf *b_boxatoms;            /* owned */
+    char b_redrawpending;           /* 0 none, 1 contents, 2 whole box */
+    char b_hidden;
+    char b_canhilite;
+    char b_background;
+    char b_ignoreclick;
+    char b_bogus;
+    char b_drawfirstin;
+    char b_border;
+    char b_growy;
+    char b_growboth;
+    char b_nogrow;
+    char b_drawinlast;
+    char b_paintoverchildren;
+    char b_mousedragdelta;
+    char b_presentation;
+    char b_lockediolets;
+    char b_draghover;
+    char b_bgfill;
+    char b_fontface;
+    char *b_annotation;             /* owned, sysmem */
+    char b_opaque;
+    char b_useimagebuffer;
+    char b_editactive;
+    symbol *b_prototypename;
+    char b_newobj;
+    char b_state;                   /* JBOX_STATE_* */
+    char b_textjustification;
+};
+
+typedef struct _jboxdrawparams {
+    float d_inletheight;
+    float d_inletvoffset;
+    float d_outletheight;
+    float d_outletvoffset;
+    float d_cornersize;
+    float d_borderthickness;
+    _jrgba d_bordercolor;
+    _jrgba d_boxfillcolor;
+} _jboxdrawparams;
+
+VEK_BEGIN_C
+/* Class set-up and life cycle. */
+VEK_API t_vek_err jbox_initclass(vekclass *c, long flags);
+VEK_API long jbox_classflags(vekclass *c);          /* the flags a class was set up with */
+VEK_API t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv);
+VEK_API void jbox_ready(_jbox *b);
+VEK_API void jbox_free(_jbox *b);
+/* Tells the views "free" (which drops the box's cords) once; jbox_free does it too. */
+VEK_API void jbox_notifyfree(_jbox *b);
+VEK_API void *jbox_notify(_jbox *b, symbol *s, symbol *msg, void *sender, void *data);
+
+/* Services. */
+VEK_API void *jbox_getobject(_jbox *b);             /* the wrapped object, else the box */
+VEK_API symbol *jbox_getclassname(_jbox *b);
+VEK_API void *jbox_get_jboxview(_jbox *b);
+VEK_API t_vek_err jbox_setname(_jbox *b, symbol *name);
+VEK_API void jbox_swapme(_jbox *b, _dictionary *d);
+VEK_API void jbox_grabfocus(_jbox *b);
+VEK_API void jbox_show_caption(_jbox *b);
+VEK_API void jbox_hide_caption(_jbox *b);
+VEK_API long jbox_get_bogus(_jbox *b);
+VEK_API symbol *jbox_get_boxpath(_jbox *b);
+VEK_API long jbox_containsbpatcher(_jbox *b);
+VEK_API long jbox_containsvsttilde(_jbox *b);
+VEK_API long jbox_containsvektilde(_jbox *b);
+VEK_API void jbox_redraw(_jbox *b);
+VEK_API void jbox_redrawcontents(_jbox *b);
+VEK_API void jbox_redrawpeers(_jbox *b);
+VEK_API void jbox_boxnotifyredrawifspooled(_jbox *b);
+
+/* Geometry. */
+VEK_API void jbox_setrect(_jbox *b, symbol *name, double x, double y, double width, double height);
+VEK_API void jbox_getrect(_jbox *b, symbol *name, _rect *r);
+VEK_API t_vek_err jbox_setrect_fromatoms(_jbox *b, symbol *name, long argc, atom *argv);
+VEK_API void jbox_checksize(_jbox *b, symbol *name, _rect *r);
+VEK_API void jbox_validaterects(_jbox *b);
+VEK_API long jbox_hiddenforview(_jbox *b, void *view);
+VEK_API long jbox_intersectspt(_jbox *b, symbol *name, _pt *pt);
+VEK_API void *jbox_get_dragtarget(_jbox *b, long locked);
+
+/* Z-order: 0, or -1 when the box is not in its patcher's list or has no such neighbour. */
+VEK_API long jbox_bringtofront(_jbox *b);
+VEK_API long jbox_sendtoback(_jbox *b);
+VEK_API long jbox_bringforward(_jbox *b);
+VEK_API long jbox_sendbackward(_jbox *b);
+VEK_API long jbox_canmoveforward(_jbox *b);
+VEK_API long jbox_canmovebackward(_jbox *b);
+VEK_API long jbox_orderafter(_jbox *b, _jbox *other);
+VEK_API long jbox_orderbefore(_jbox *b, _jbox *other);
+VEK_API long jbox_orderincrement(_jbox *b);
+VEK_API long jbox_orderdecrement(_jbox *b);
+
+/* Inlets and outlets. */
+VEK_API void jbox_io(_jbox *b);
+VEK_API void jbox_setinlet(_jbox *b, void *o);
+VEK_API void *jbox_getinlet(_jbox *b, long n);      /* inlet 0 with drawfirstin is the object itself */
+VEK_API void *jbox_getoutlet(_jbox *b, long n);
+VEK_API long jbox_numinlets(_jbox *b);
+VEK_API long jbox_numoutlets(_jbox *b);
+VEK_API long jbox_getinletindex(_jbox *b, void *in);   /* 1-based in the inlet chain, 0 when absent */
+VEK_API long jbox_getoutletindex(_jbox *b, void *out);
+VEK_API t_vek_err jbox_ioplacement(_jbox *b, void *ignored, long index, _rect *r, double *value, long isoutlet);
+VEK_API void jbox_getdrawparams(_jbox *b, void *view, _jboxdrawparams *params);
+VEK_API void jbox_sort_outlet(_jbox *b, void *out);
+VEK_API long jbox_io_isconnected(_jbox *b, long index, long isoutlet);
+VEK_API long jbox_outletcanconnecttoinlet(_jbox *dest, _jbox *src, long outletnum, long inletnum);
+VEK_API long jbox_outletcanconnect(_jbox *dest, _jbox *src, long outletnum);
+VEK_API long jbox_inletcanconnect(_jbox *src, _jbox *dest, long inletnum);
+VEK_API void jbox_dynlet_begin(_jbox *b);
+VEK_API void jbox_dynlet_end(_jbox *b);
+VEK_API void jbox_dynlet_update(_jbox *b);
+
+/* Accessors by attribute. */
+VEK_API char jbox_get_hidden(_jbox *b);
+VEK_API t_vek_err jbox_set_hidden(_jbox *b, char c);
+VEK_API char jbox_get_background(_jbox *b);
+VEK_API t_vek_err jbox_set_background(_jbox *b, char c);
+VEK_API char jbox_get_ignoreclick(_jbox *b);
+VEK_API t_vek_err jbox_set_ignoreclick(_jbox *b, char c);
+VEK_API char jbox_get_presentation(_jbox *b);
+VEK_API char jbox_get_drawfirstin(_jbox *b);
+VEK_API char jbox_get_drawinlast(_jbox *b);
+VEK_API char jbox_get_growy(_jbox *b);
+VEK_API char jbox_get_growboth(_jbox *b);
+VEK_API char jbox_get_nogrow(_jbox *b);
+VEK_API char jbox_get_canhilite(_jbox *b);
+VEK_API void *jbox_get_patcher(_jbox *b);
+VEK_API void *jbox_get_nextobject(_jbox *b);
+VEK_API void *jbox_get_prevobject(_jbox *b);
+VEK_API void *jbox_get_textfield(_jbox *b);
+VEK_API void *jbox_get_object(_jbox *b);
+VEK_API symbol *jbox_get_vekclass(_jbox *b);
+VEK_API symbol *jbox_get_varname(_jbox *b);
+VEK_API t_vek_err jbox_set_varname(_jbox *b, symbol *s);
+VEK_API symbol *jbox_get_id(_jbox *b);
+VEK_API symbol *jbox_get_hint(_jbox *b);
+VEK_API double jbox_get_fontsize(_jbox *b);
+VEK_API symbol *jbox_get_fontname(_jbox *b);
+VEK_API t_vek_err jbox_get_patching_rect(_jbox *b, _rect *r);
+VEK_API t_vek_err jbox_set_patching_rect(_jbox *b, const _rect *r);
+VEK_API t_vek_err jbox_get_presentation_rect(_jbox *b, _rect *r);
+VEK_API t_vek_err jbox_set_presentation_rect(_jbox *b, const _rect *r);
+VEK_API t_vek_err jbox_set_rect(_jbox *b, const _rect *r);  /* presentation, then patching */
+VEK_API t_vek_err jbox_get_rect_for_view(_jbox *b, void *view, _rect *r);
+VEK_API t_vek_err jbox_set_rect_for_view(_jbox *b, void *view, const _rect *r);
+VEK_API t_vek_err jbox_get_rect_for_sym(_jbox *b, symbol *name, _rect *r);
+VEK_API t_vek_err jbox_set_rect_for_sym(_jbox *b, symbol *name, const _rect *r);
+VEK_API t_vek_err jbox_get_color(_jbox *b, _jrgba *c);
+VEK_API t_vek_err jbox_set_color(_jbox *b, const _jrgba *c);
+VEK_API const char *jbox_get_hintstring(_jbox *b);
+VEK_API void jbox_set_hintstring(_jbox *b, const char *text);
+VEK_API const char *jbox_get_annotation(_jbox *b);
+VEK_API void jbox_set_annotation(_jbox *b, const char *text);
+VEK_API void jbox_set_prototypename(_jbox *b, symbol *name);
+
+/* Legacy colour numbers: 1 to 16 give box colour 0 to 15, others colour 0. */
+VEK_API void set_jrgba_from_boxcolor_index(long index, _jrgba *c);
+VEK_API long jbox_instancecount(void);
+
+/* Attribute access by name for 4-value attributes. */
+VEK_API t_vek_err object_attr_get_rect(void *o, symbol *name, _rect *r);
+VEK_API t_vek_err object_attr_set_rect(void *o, symbol *name, const _rect *r);
+VEK_API void object_attr_set_xywh(void *o, symbol *name, double x, double y, double w, double h);
+VEK_END_C
+#endif

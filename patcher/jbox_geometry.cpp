@@ -1,0 +1,890 @@
+/* Box geometry: the patching and presentation rectangles with their size
+ * rules, presentation membership, the z-order of the box list, and the
+ * box's inlets and outlets as the patcher sees them (placement, counting,
+ * the order of outgoing connections, connection tests, run-time changes).
+ *
+ * The box header's inlet and outlet chain heads point at the wrapped
+ * object's further inlets and its outlets (jbox_io), so the kernel's chain
+ * walks work on a box as on any object; inlet 0 is the object itself when
+ * drawfirstin is set. A rectangle is stored only when the size rules leave
+ * it different from the stored one, and only then are the views told. */
+#include "patcher/patcher_links.h"
+#include "patcher/patcher_private.h"
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+bool valid(void *o) { return o && object_valid(o); }
+
+#define BFIELD(f) ((long)offsetof(_jbox, f))
+
+symbol *s_patching() { return PSYM("patching_rect"); }
+symbol *s_presentation() { return PSYM("presentation_rect"); }
+
+_rect *field_of(_jbox *b, symbol *name)
+{
+    if (name == s_patching())
+        return &b->b_patching_rect;
+    if (name == s_presentation())
+        return &b->b_presentation_rect;
+    return nullptr;
+}
+
+void mark(vekclass *c, const char *name)
+{
+    atom a;
+    atom_setlong(&a, 1);
+    class_attr_addattr_atoms(c, name, "jboxattr", _sym->s_long, 0, 1, &a);
+}
+
+void setting(vekclass *c, const char *name, const char *key, const char *value, bool translate = false)
+{
+    atom a;
+    atom_setsym(&a, translate ? gensym_tr(value) : gensym(value));
+    class_attr_addattr_atoms(c, name, key, _sym->s_symbol, 0, 1, &a);
+}
+
+void flag_setting(vekclass *c, const char *name, const char *key)
+{
+    atom a;
+    atom_setlong(&a, 1);
+    class_attr_addattr_atoms(c, name, key, _sym->s_long, 0, 1, &a);
+}
+
+void geometry_attr(vekclass *c, const char *name, long size, long flags, long offset, method get, method set)
+{
+    _attr *a = offset >= 0 ? attr_offset_array_new(name, _sym->s_float64, size, flags, get, set, -1, offset)
+                           : attribute_new(name, _sym->s_float64, flags, get, set);
+    class_addattr(c, a);
+    mark(c, name);
+}
+
+/* Rectangle from at most four numbers over the current one. */
+_rect rect_from(_jbox *b, symbol *name, long ac, const atom *av, long first = 0)
+{
+    _rect r = *field_of(b, name);
+    double *parts[4] = {&r.x, &r.y, &r.width, &r.height};
+    for (long i = 0; i < 4 - first && i < ac; i++)
+        *parts[first + i] = atom_getfloat(av + i);
+    return r;
+}
+
+void set_named(_jbox *b, symbol *name, const _rect &r) { jbox_setrect(b, name, r.x, r.y, r.width, r.height); }
+
+void modified(_jbox *b, symbol *name)
+{
+    if (void *attr = object_attr_get(b, name))
+        object_notify(b, _sym->s_attr_modified, attr);
+}
+
+t_vek_err set_rect(_jbox *b, void *attr, long ac, atom *av)
+{
+    if (!b || !attr)
+        return VEK_ERR_GENERIC;
+    jbox_setrect_fromatoms(b, s_presentation(), ac, av);
+    modified(b, s_presentation());
+    jbox_setrect_fromatoms(b, s_patching(), ac, av);
+    modified(b, s_patching());
+    return VEK_ERR_NONE;
+}
+
+t_vek_err get_presentation_rect(_jbox *b, void *, long *ac, atom **av)
+{
+    char alloc = 0;
+    if (atom_alloc_array(4, ac, av, &alloc) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    const _rect &r = b->b_presentation ? b->b_presentation_rect : b->b_patching_rect;
+    atom_setfloat(*av, r.x), atom_setfloat(*av + 1, r.y), atom_setfloat(*av + 2, r.width), atom_setfloat(*av + 3, r.height);
+    *ac = 4;
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_presentation_rect(_jbox *b, void *attr, long ac, atom *av)
+{
+    return b && attr ? jbox_setrect_fromatoms(b, s_presentation(), ac, av) : (t_vek_err)VEK_ERR_GENERIC;
+}
+
+t_vek_err set_patching_rect(_jbox *b, void *attr, long ac, atom *av)
+{
+    return b && attr ? jbox_setrect_fromatoms(b, s_patching(), ac, av) : (t_vek_err)VEK_ERR_GENERIC;
+}
+
+t_vek_err set_position(_jbox *b, void *attr, long ac, atom *av)
+{
+    if (!b || !attr)
+        return VEK_ERR_GENERIC;
+    long n = ac < 2 ? ac : 2;
+    set_named(b, s_presentation(), rect_from(b, s_presentation(), n, av));
+    set_named(b, s_patching(), rect_from(b, s_patching(), n, av));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_presentation_position(_jbox *b, void *attr, long ac, atom *av)
+{
+    if (!b || !attr)
+        return VEK_ERR_GENERIC;
+    set_named(b, s_presentation(), rect_from(b, s_presentation(), ac < 2 ? ac : 2, av));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_patching_position(_jbox *b, void *attr, long ac, atom *av)
+{
+    if (!b || !attr)
+        return VEK_ERR_GENERIC;
+    set_named(b, s_patching(), rect_from(b, s_patching(), ac < 2 ? ac : 2, av));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_size(_jbox *b, void *, long ac, atom *av)
+{
+    if (!b || ac != 2 || !av)
+        return VEK_ERR_GENERIC;
+    set_named(b, s_presentation(), rect_from(b, s_presentation(), 2, av, 2));
+    set_named(b, s_patching(), rect_from(b, s_patching(), 2, av, 2));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_presentation_size(_jbox *b, void *, long ac, atom *av)
+{
+    if (!b || ac != 2 || !av)
+        return VEK_ERR_GENERIC;
+    set_named(b, s_presentation(), rect_from(b, s_presentation(), 2, av, 2));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_patching_size(_jbox *b, void *, long ac, atom *av)
+{
+    if (!b || ac != 2 || !av)
+        return VEK_ERR_GENERIC;
+    set_named(b, s_patching(), rect_from(b, s_patching(), 2, av, 2));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_presentation(_jbox *b, void *attr, long ac, atom *av)
+{
+    if (!b || !attr || ac < 1 || !av)
+        return VEK_ERR_GENERIC;
+    char value = atom_getlong(av) != 0;
+    if (value == b->b_presentation)
+        return VEK_ERR_NONE;
+    b->b_presentation = value;
+    if (value)
+        set_named(b, s_presentation(), b->b_patching_rect);
+    else
+        b->b_presentation_rect = {0, 0, 0, 0};
+    jpatcher_boxnotify(b->b_patcher, b, gensym("presentation"));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err answer_long(long *ac, atom **av, long v)
+{
+    char alloc = 0;
+    if (atom_alloc(ac, av, &alloc) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    atom_setlong(*av, v);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err get_numinlets(_jbox *b, void *, long *ac, atom **av) { return answer_long(ac, av, jbox_numinlets(b)); }
+t_vek_err get_numoutlets(_jbox *b, void *, long *ac, atom **av) { return answer_long(ac, av, jbox_numoutlets(b)); }
+
+t_vek_err get_outlettype(_jbox *b, void *, long *ac, atom **av)
+{
+    long n = jbox_numoutlets(b);
+    if (!ac || !av)
+        return VEK_ERR_INVALID_PTR;
+    if (n == 0) {
+        *ac = 0;
+        return VEK_ERR_NONE;
+    }
+    char alloc = 0;
+    if (atom_alloc_array(n, ac, av, &alloc) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    for (long i = 0; i < n; i++) {
+        symbol *type = outlet_gettype((outlet *)jbox_getoutlet(b, i));
+        atom_setsym(*av + i, type ? type : vek_sym_empty());
+    }
+    *ac = n;
+    return VEK_ERR_NONE;
+}
+
+t_vek_err refuse(void *, void *, long, atom *) { return VEK_ERR_GENERIC; }
+
+long inlet_chain_length(_jbox *b)
+{
+    long n = 0;
+    while (inlet_nth(b, n + 1))
+        n++;
+    return n;
+}
+
+long outlet_chain_length(_jbox *b)
+{
+    long n = 0;
+    while (outlet_nth(b, n))
+        n++;
+    return n;
+}
+
+/* Moves the box to index to in its patcher's list. */
+void move_to(_jbox *b, long to)
+{
+    _linklist *list = b->b_patcher->p_boxes;
+    linklist_chuckobject(list, b);
+    linklist_insertindex(list, b, to);
+}
+
+void notify_zorder(_jbox *b) { jpatcher_boxnotify(b->b_patcher, b, gensym("zorder")); }
+
+/* The index of the last box of the box's layer. */
+long layer_end(_jbox *b)
+{
+    _jpatcher *p = b->b_patcher;
+    return b->b_background ? jpatcher_countbgboxes_now(p) - 1 : (long)linklist_getsize(p->p_boxes) - 1;
+}
+
+void deferred_zorder(_jbox *b, symbol *sel, long, atom *)
+{
+    if (jbox_is(b))
+        object_method(b, sel);
+}
+
+/* Z-order calls made while the box list is walked run later, as the box
+ * message of the same name. */
+bool queued_for_later(_jbox *b, const char *name)
+{
+    if (!jpatcher_iterating(b->b_patcher))
+        return false;
+    patcher_defer_low(b, (method)deferred_zorder, gensym(name), 0, nullptr);
+    return true;
+}
+
+} // namespace
+
+void jbox_geometry_initclass(vekclass *c, long)
+{
+    geometry_attr(c, "rect", 4, 0x101, -1, nullptr, (method)set_rect);
+    geometry_attr(c, "presentation_rect", 4, 0, BFIELD(b_presentation_rect), (method)get_presentation_rect,
+                  (method)set_presentation_rect);
+    setting(c, "presentation_rect", "style", "rect");
+    setting(c, "presentation_rect", "label", "Presentation Rectangle", true);
+    setting(c, "presentation_rect", "category", "Appearance", true);
+    class_attr_addattr_parse(c, "presentation_rect", "default", _sym->s_atom, 0, "0. 0. 0. 0.");
+    geometry_attr(c, "patching_rect", 4, 0, BFIELD(b_patching_rect), nullptr, (method)set_patching_rect);
+    flag_setting(c, "patching_rect", "save");
+    setting(c, "patching_rect", "style", "rect");
+    setting(c, "patching_rect", "label", "Patching Rectangle", true);
+    setting(c, "patching_rect", "category", "Appearance", true);
+    geometry_attr(c, "position", 2, 0x101, -1, nullptr, (method)set_position);
+    geometry_attr(c, "presentation_position", 2, 0, BFIELD(b_presentation_rect), nullptr, (method)set_presentation_position);
+    setting(c, "presentation_position", "alias", "presentation_rect");
+    geometry_attr(c, "patching_position", 2, 0, BFIELD(b_patching_rect), nullptr, (method)set_patching_position);
+    setting(c, "patching_position", "alias", "patching_rect");
+    geometry_attr(c, "size", 2, 0x101, -1, nullptr, (method)set_size);
+    geometry_attr(c, "presentation_size", 2, 0, BFIELD(b_presentation_rect) + 2 * (long)sizeof(double), nullptr,
+                  (method)set_presentation_size);
+    setting(c, "presentation_size", "alias", "presentation_rect");
+    geometry_attr(c, "patching_size", 2, 0, BFIELD(b_patching_rect) + 2 * (long)sizeof(double), nullptr,
+                  (method)set_patching_size);
+    setting(c, "patching_size", "alias", "patching_rect");
+    class_attr_addattr_parse(c, "patching_size", "min", _sym->s_atom, 0, "10. 10.");
+
+    class_addattr(c, attr_offset_new("presentation", _sym->s_char, 0, nullptr, (method)set_presentation, BFIELD(b_presentation)));
+    mark(c, "presentation");
+    flag_setting(c, "presentation", "save");
+    setting(c, "presentation", "style", "onoff");
+    setting(c, "presentation", "label", "Include in Presentation", true);
+    setting(c, "presentation", "category", "Appearance", true);
+    class_attr_addattr_parse(c, "presentation", "default", _sym->s_atom, 0, "0");
+
+    struct computed {
+        const char *name;
+        symbol *type;
+        method get;
+    } const io[] = {{"numinlets", _sym->s_long, (method)get_numinlets},
+                    {"numoutlets", _sym->s_long, (method)get_numoutlets},
+                    {"outlettype", _sym->s_symbol, (method)get_outlettype}};
+    for (const computed &e : io) {
+        class_addattr(c, attribute_new(e.name, e.type, 0x302, e.get, (method)refuse));
+        mark(c, e.name);
+        flag_setting(c, e.name, "save");
+        flag_setting(c, e.name, "invisible");
+    }
+}
+
+VEK_BEGIN_C
+
+/* ---- rectangles ---- */
+
+t_vek_err jbox_setrect_fromatoms(_jbox *b, symbol *name, long argc, atom *argv)
+{
+    if (!b || !field_of(b, name))
+        return VEK_ERR_GENERIC;
+    set_named(b, name, rect_from(b, name, argc, argv));
+    return VEK_ERR_NONE;
+}
+
+void jbox_setrect(_jbox *b, symbol *name, double x, double y, double width, double height)
+{
+    _rect *f = b ? field_of(b, name) : nullptr;
+    if (!f)
+        return;
+    _rect r = {x, y, width, height};
+    jbox_checksize(b, name, &r);
+    if (r.x == f->x && r.y == f->y && r.width == f->width && r.height == f->height)
+        return;
+    *f = r;
+    bool patching = name == s_patching();
+    if (patching)
+        jbox_io(b);
+    jpatcher_boxnotify(b->b_patcher, b, name);
+    if (!patching || !b->b_patcher || !b->b_patcher->p_box)
+        return;
+    symbol *cls = jbox_getclassname(b);
+    if (cls == gensym("inlet") || cls == gensym("outlet")) {
+        jbox_redraw(b);
+        jbox_redrawpeers(b);
+    }
+}
+
+void jbox_getrect(_jbox *b, symbol *name, _rect *r)
+{
+    _rect *f = b ? field_of(b, name) : nullptr;
+    if (f && r)
+        *r = *f;
+}
+
+void jbox_checksize(_jbox *b, symbol *name, _rect *r)
+{
+    _rect *stored = b && r ? field_of(b, name) : nullptr;
+    if (!stored)
+        return;
+    if (b->b_state & JBOX_STATE_DEFERRED)
+        return;
+    if ((b->b_state & JBOX_STATE_READY) && !(b->b_state & JBOX_STATE_VALIDATING) && stored->width > 0 &&
+        stored->height > 0 && r->width == stored->width && r->height == stored->height)
+        return;
+    if (name == s_presentation() && r->width == 0 && r->height == 0 && !b->b_presentation)
+        return;
+    if (method oksize = zgetfn(b, gensym("oksize")))
+        if (!((t_ptr_int(*)(void *, _rect *, symbol *))oksize)(b, r, name))
+            return;
+    long ac = 0;
+    atom *av = nullptr;
+    if (object_attr_attr_getvalueof(b, gensym("patching_size"), gensym("min"), &ac, &av) == VEK_ERR_NONE) {
+        if (ac >= 2) {
+            double w = atom_getfloat(av), h = atom_getfloat(av + 1);
+            if (r->width < w)
+                r->width = w;
+            if (r->height < h)
+                r->height = h;
+        }
+        sysmem_freeptr(av);
+    }
+    ac = 0, av = nullptr;
+    if (object_attr_attr_getvalueof(b, gensym("patching_size"), gensym("max"), &ac, &av) == VEK_ERR_NONE) {
+        if (ac >= 2) {
+            double w = atom_getfloat(av), h = atom_getfloat(av + 1);
+            if (r->width > w)
+                r->width = w;
+            if (r->height > h)
+                r->height = h;
+        }
+        sysmem_freeptr(av);
+    }
+    if (b->b_textfield && !b->b_growboth) {
+        double w = r->width, h = r->height, minw = 0, minh = 0;
+        long lines = 0;
+        symbol *layout = gensym("getlayoutinfo");
+        t_ptr_int err = (t_ptr_int)object_method(b->b_textfield, layout, (void *)1, &w, &h, &lines, &minw, &minh);
+        if (err == 0) {
+            if (minw > r->width) {
+                r->width = minw;
+                w = minw, h = r->height;
+                object_method(b->b_textfield, layout, (void *)1, &w, &h, &lines, &minw, &minh);
+            }
+            r->height = minh > h ? minh : h;
+        }
+    }
+}
+
+void jbox_validaterects(_jbox *b)
+{
+    if (!b || (b->b_state & JBOX_STATE_DEFERRED))
+        return;
+    b->b_state |= JBOX_STATE_VALIDATING;
+    set_named(b, s_patching(), b->b_patching_rect);
+    if (b->b_presentation)
+        set_named(b, s_presentation(), b->b_presentation_rect);
+    b->b_state &= ~JBOX_STATE_VALIDATING;
+}
+
+long jbox_hiddenforview(_jbox *b, void *view)
+{
+    if (!b || !view)
+        return 0;
+    if (b->b_hidden && object_attr_getchar(view, gensym("locked")))
+        return -1;
+    if (!b->b_presentation && object_attr_getchar(view, gensym("presentation")))
+        return -1;
+    return 0;
+}
+
+long jbox_intersectspt(_jbox *b, symbol *name, _pt *pt)
+{
+    _rect *r = b && pt ? field_of(b, name) : nullptr;
+    if (!r)
+        return 0;
+    return r->x <= pt->x && pt->x < r->x + r->width && r->y <= pt->y && pt->y < r->y + r->height ? 1 : 0;
+}
+
+void *jbox_get_dragtarget(_jbox *b, long locked)
+{
+    if (!b)
+        return nullptr;
+    if (method m = zgetfn(b, gensym("dragtarget")))
+        return ((void *(*)(void *, long))m)(b, locked);
+    return jbox_getobject(b);
+}
+
+/* ---- z-order ---- */
+
+long jbox_bringtofront(_jbox *b)
+{
+    if (!b || !b->b_patcher || queued_for_later(b, "bringtofront"))
+        return 0;
+    _jpatcher *p = b->b_patcher;
+    if (jpatcher_boxindex(p, b) < 0)
+        return -1;
+    long bg = jpatcher_countbgboxes_now(p);
+    move_to(b, b->b_background ? bg - 1 : linklist_getsize(p->p_boxes) - 1);
+    notify_zorder(b);
+    return 0;
+}
+
+long jbox_sendtoback(_jbox *b)
+{
+    if (!b || !b->b_patcher || queued_for_later(b, "sendtoback"))
+        return 0;
+    _jpatcher *p = b->b_patcher;
+    if (jpatcher_boxindex(p, b) < 0)
+        return -1;
+    linklist_chuckobject(p->p_boxes, b);
+    long bg = jpatcher_countbgboxes_now(p);
+    linklist_insertindex(p->p_boxes, b, b->b_background ? 0 : bg);
+    notify_zorder(b);
+    return 0;
+}
+
+long jbox_bringforward(_jbox *b)
+{
+    if (!b || !b->b_patcher || queued_for_later(b, "bringforward"))
+        return 0;
+    _jpatcher *p = b->b_patcher;
+    long i = jpatcher_boxindex(p, b);
+    if (i < 0)
+        return -1;
+    if (i < layer_end(b))
+        linklist_swap(p->p_boxes, i, i + 1);
+    notify_zorder(b);
+    return 0;
+}
+
+long jbox_sendbackward(_jbox *b)
+{
+    if (!b || !b->b_patcher || queued_for_later(b, "sendbackward"))
+        return 0;
+    _jpatcher *p = b->b_patcher;
+    long i = jpatcher_boxindex(p, b);
+    if (i < 0)
+        return -1;
+    if (i == 0)
+        return -1;
+    if (b->b_background || i != jpatcher_countbgboxes_now(p))
+        linklist_swap(p->p_boxes, i, i - 1);
+    notify_zorder(b);
+    return 0;
+}
+
+long jbox_canmoveforward(_jbox *b)
+{
+    if (!b || !b->b_patcher)
+        return 0;
+    _jpatcher *p = b->b_patcher;
+    long i = jpatcher_boxindex(p, b);
+    if (i < 0)
+        return 0;
+    return i < layer_end(b) ? 1 : 0;
+}
+
+long jbox_canmovebackward(_jbox *b)
+{
+    if (!b || !b->b_patcher)
+        return 0;
+    _jpatcher *p = b->b_patcher;
+    long i = jpatcher_boxindex(p, b);
+    return i > 0 && (b->b_background || i > jpatcher_countbgboxes_now(p)) ? 1 : 0;
+}
+
+/* Moves the box next to another of its patcher, after it (offset 1) or before it (0). */
+static long order_next_to(_jbox *b, _jbox *other, long offset)
+{
+    if (other->b_patcher != b->b_patcher)
+        return -1;
+    _jpatcher *p = b->b_patcher;
+    if (jpatcher_boxindex(p, b) < 0 || jpatcher_boxindex(p, other) < 0 || other == b)
+        return -1;
+    linklist_chuckobject(p->p_boxes, b);
+    linklist_insertindex(p->p_boxes, b, jpatcher_boxindex(p, other) + offset);
+    notify_zorder(b);
+    return 0;
+}
+
+long jbox_orderafter(_jbox *b, _jbox *other)
+{
+    if (!b || !b->b_patcher)
+        return -1;
+    return other ? order_next_to(b, other, 1) : jbox_sendtoback(b);
+}
+
+long jbox_orderbefore(_jbox *b, _jbox *other)
+{
+    if (!b || !b->b_patcher)
+        return -1;
+    return other ? order_next_to(b, other, 0) : jbox_bringtofront(b);
+}
+
+long jbox_orderincrement(_jbox *b)
+{
+    void *next = nullptr;
+    if (!b || !b->b_patcher || linklist_next(b->b_patcher->p_boxes, b, &next) != 0 || !next)
+        return -1;
+    return jbox_orderafter(b, (_jbox *)next);
+}
+
+long jbox_orderdecrement(_jbox *b)
+{
+    void *prev = nullptr;
+    if (!b || !b->b_patcher || linklist_prev(b->b_patcher->p_boxes, b, &prev) != 0 || !prev)
+        return -1;
+    return jbox_orderbefore(b, (_jbox *)prev);
+}
+
+/* ---- inlets and outlets ---- */
+
+void jbox_io(_jbox *b)
+{
+    if (!b)
+        return;
+    object *o = b->b_object;
+    if (!valid(o)) {
+        b->b_ob.o_inlet = nullptr;
+        b->b_ob.o_outlet = nullptr;
+        return;
+    }
+    b->b_ob.o_inlet = inlet_nth(o, 1);
+    b->b_ob.o_outlet = o->o_outlet;
+    long chain = inlet_chain_length(b);
+    long first = b->b_drawfirstin ? 1 : 0;
+    for (long k = 0; k < chain; k++) {
+        _rect r;
+        if (jbox_ioplacement(b, nullptr, k + first, &r, nullptr, 0) == VEK_ERR_NONE)
+            inlet_setposition(inlet_nth(b, k + 1), (short)std::trunc(r.x));
+    }
+}
+
+void jbox_setinlet(_jbox *b, void *o)
+{
+    if (!b)
+        return;
+    jbox_redraw(b);
+    b->b_drawfirstin = 0;
+    b->b_object = (object *)o;
+    b->b_ob.o_inlet = nullptr;
+    b->b_ob.o_outlet = nullptr;
+    if (!valid(o))
+        return;
+    if (method imbed = zgetfn(o, gensym("imbed"))) {
+        ((void *(*)(void *, void *))imbed)(o, b);
+        return;
+    }
+    if (!class_noinlet(object_class(o)))
+        b->b_drawfirstin = 1;
+    jbox_io(b);
+}
+
+long jbox_numinlets(_jbox *b) { return b ? (b->b_drawfirstin ? 1 : 0) + inlet_chain_length(b) : 0; }
+long jbox_numoutlets(_jbox *b) { return b ? outlet_chain_length(b) : 0; }
+
+void *jbox_getinlet(_jbox *b, long n)
+{
+    if (!b || n < 0)
+        return nullptr;
+    if (b->b_drawfirstin) {
+        if (n == 0)
+            return b->b_object;
+        return inlet_nth(b, n);
+    }
+    return inlet_nth(b, n + 1);
+}
+
+void *jbox_getoutlet(_jbox *b, long n) { return b && n >= 0 ? outlet_nth(b, n) : nullptr; }
+
+long jbox_getinletindex(_jbox *b, void *in)
+{
+    if (!b || !b->b_object || !in)
+        return 0;
+    for (long k = 1; inlet *i = inlet_nth(b, k); k++)
+        if ((void *)i == in)
+            return k;
+    return 0;
+}
+
+long jbox_getoutletindex(_jbox *b, void *out)
+{
+    if (!b || !b->b_object || !out)
+        return 0;
+    for (long k = 0; outlet *o = outlet_nth(b, k); k++)
+        if ((void *)o == out)
+            return k + 1;
+    return 0;
+}
+
+t_vek_err jbox_ioplacement(_jbox *b, void *, long index, _rect *rect, double *value, long isoutlet)
+{
+    if (!b || !rect || !b->b_patcher)
+        return VEK_ERR_GENERIC;
+    long n = isoutlet ? jbox_numoutlets(b) : jbox_numinlets(b);
+    if (index < 0 || index >= n)
+        return VEK_ERR_GENERIC;
+    _jpatcher *p = b->b_patcher;
+    if (value)
+        *value = p->p_inletheight;
+    double bw = b->b_patching_rect.width, bh = b->b_patching_rect.height;
+    double w = p->p_inlettargetwidth, s = p->p_inletinset, r = p->p_inletscaleratio, c = p->p_drawparams[4];
+    float height = isoutlet ? (float)p->p_drawparams[2] : (float)p->p_drawparams[0];
+    float offset = isoutlet ? (float)p->p_drawparams[3] : (float)p->p_drawparams[1];
+    rect->height = height;
+    rect->y = isoutlet ? bh - offset - height / 2.0f : offset - height / 2.0f;
+    double l = s + w / 2, width, centre = l;
+    if (n == 1) {
+        if (l + w / 2 <= bw - 3)
+            width = w;
+        else if (bw - 3 - l >= 3)
+            width = 2 * (bw - 3 - l);
+        else if (bw - 9 > 1) {
+            rect->x = bw - 9, rect->width = 6;
+            return VEK_ERR_NONE;
+        } else {
+            rect->x = 0.1 * bw;
+            rect->width = 0.8 * bw < 6 ? 0.8 * bw : 6;
+            return VEK_ERR_NONE;
+        }
+    } else {
+        width = (bw - 2 * l) * r / (n - r);
+        if (width > w)
+            width = w;
+        else if (width < 4) {
+            width = 4;
+            if (4.0 * n > (bw - 2 * l) + 4) {
+                double centred = (bw - 4.0 * (n - 1)) / 2;
+                l = 0.3 * c > centred ? 0.3 * c : centred;
+            }
+        }
+        centre = index > 0 ? l + (bw - 2 * l) * index / (n - 1) : l;
+    }
+    double x = centre - width / 2;
+    if (x < 0)
+        x = 0;
+    else if (index == 0 && x > s) {
+        x = s;
+        width = w;
+    }
+    rect->x = x;
+    rect->width = width;
+    return VEK_ERR_NONE;
+}
+
+void jbox_getdrawparams(_jbox *b, void *, _jboxdrawparams *params)
+{
+    if (!b || !params || !b->b_patcher)
+        return;
+    _jpatcher *p = b->b_patcher;
+    params->d_inletheight = (float)p->p_drawparams[0];
+    params->d_inletvoffset = (float)p->p_drawparams[1];
+    params->d_outletheight = (float)p->p_drawparams[2];
+    params->d_outletvoffset = (float)p->p_drawparams[3];
+    params->d_cornersize = (float)p->p_drawparams[4];
+    params->d_borderthickness = b->b_border ? (float)p->p_drawparams[5] : 0.0f;
+    params->d_bordercolor = p->p_boxbordercolor;
+    params->d_boxfillcolor = p->p_boxfillcolor;
+}
+
+void jbox_sort_outlet(_jbox *b, void *out)
+{
+    outlet *o = (outlet *)out;
+    if (!b || !b->b_patcher || !o)
+        return;
+    struct conn {
+        void *dest;
+        double x, y;
+    };
+    std::vector<conn> current;
+    for (long i = 0; void *dest = outlet_nthconnection(o, i); i++) {
+        conn c = {dest, 0, 0};
+        void *owner = dest;
+        if (inlet_isinlet(dest)) {
+            c.x = inlet_getposition((inlet *)dest);
+            owner = inlet_owner((inlet *)dest);
+        }
+        if (_jbox *db = jpatcher_getjboxfromobj(b->b_patcher, owner)) {
+            c.x += db->b_patching_rect.x;
+            c.y = db->b_patching_rect.y;
+        }
+        current.push_back(c);
+    }
+    std::vector<conn> sorted;
+    for (const conn &c : current) {
+        size_t at = sorted.size();
+        for (size_t k = 0; k < sorted.size(); k++) {
+            double dx = std::trunc(c.x - sorted[k].x);
+            bool samex = std::trunc(c.x) == std::trunc(sorted[k].x);
+            if (dx > 0 || (samex && std::trunc(c.y - sorted[k].y) > 0)) {
+                at = k;
+                break;
+            }
+        }
+        sorted.insert(sorted.begin() + (long)at, c);
+    }
+    bool same = true;
+    for (size_t k = 0; k < sorted.size(); k++)
+        if (sorted[k].dest != current[k].dest)
+            same = false;
+    if (same)
+        return;
+    /* outlet_add puts a connection at the head: remove all, add back last first */
+    for (const conn &c : current)
+        outlet_rm(o, c.dest);
+    for (size_t k = sorted.size(); k-- > 0;)
+        outlet_add(o, sorted[k].dest);
+}
+
+long jbox_io_isconnected(_jbox *b, long index, long isoutlet)
+{
+    if (!b || !b->b_patcher)
+        return 0;
+    long n = linklist_getsize(b->b_patcher->p_lines);
+    for (long i = 0; i < n; i++) {
+        _jpatchline *l = (_jpatchline *)linklist_getindex(b->b_patcher->p_lines, i);
+        if (!l)
+            continue;
+        if (isoutlet && l->l_box1 == b && l->l_outletnum == index)
+            return 1;
+        if (!isoutlet && l->l_box2 == b && l->l_inletnum == index)
+            return 1;
+    }
+    return 0;
+}
+
+long jbox_outletcanconnecttoinlet(_jbox *dest, _jbox *src, long outletnum, long inletnum)
+{
+    if (!dest || !src || dest == src || (outletnum < 0 && inletnum < 0))
+        return 0;
+    if (jbox_numinlets(dest) == 0 || jbox_numoutlets(src) == 0)
+        return 0;
+    if (outletnum >= 0 && inletnum >= 0) {
+        outlet *o = (outlet *)jbox_getoutlet(src, outletnum);
+        void *in = jbox_getinlet(dest, inletnum);
+        if (!o || !in || !(outlet_canadd(o, in) & 0xFFFF))
+            return 0;
+        if (src->b_object && dest->b_object)
+            if (method accept = zgetfn(src->b_object, gensym("connectionaccept")))
+                return ((t_ptr_int(*)(void *, void *, void *, long, long, void *, void *))accept)(
+                           src->b_object, src->b_object, dest->b_object, outletnum, inletnum, o, in)
+                           ? 1
+                           : 0;
+        return 1;
+    }
+    if (outletnum >= 0) {
+        outlet *o = (outlet *)jbox_getoutlet(src, outletnum);
+        if (!o)
+            return 0;
+        for (long i = 0; void *in = jbox_getinlet(dest, i); i++)
+            if (outlet_canadd(o, in) & 0xFFFF)
+                return 1;
+        return 0;
+    }
+    void *in = jbox_getinlet(dest, inletnum);
+    if (!in)
+        return 0;
+    for (long i = 0; outlet *o = (outlet *)jbox_getoutlet(src, i); i++)
+        if (outlet_canadd(o, in) & 0xFFFF)
+            return 1;
+    return 0;
+}
+
+long jbox_outletcanconnect(_jbox *dest, _jbox *src, long outletnum)
+{
+    return jbox_outletcanconnecttoinlet(dest, src, outletnum, -1);
+}
+
+long jbox_inletcanconnect(_jbox *src, _jbox *dest, long inletnum)
+{
+    return jbox_outletcanconnecttoinlet(dest, src, -1, inletnum);
+}
+
+void jbox_dynlet_begin(_jbox *) { critical_enter(nullptr); }
+
+void jbox_dynlet_end(_jbox *b)
+{
+    jbox_dynlet_update(b);
+    critical_exit(nullptr);
+}
+
+void jbox_dynlet_update(_jbox *b)
+{
+    if (!b)
+        return;
+    jbox_io(b);
+    jpatcher_applytolines(b->b_patcher, [](_jpatchline *l, void *box) {
+        if (l->l_box2 == box)
+            jpatchline_updateinletnum(l, 0);
+        if (l->l_box1 == box)
+            jpatchline_updateoutletnum(l, 0);
+    }, b);
+    jpatcher_boxnotify(b->b_patcher, b, gensym("inletoutlet"));
+    jbox_redraw(b);
+}
+
+/* ---- rectangle accessors ---- */
+
+t_vek_err jbox_get_patching_rect(_jbox *b, _rect *r) { return object_attr_get_rect(b, s_patching(), r); }
+t_vek_err jbox_set_patching_rect(_jbox *b, const _rect *r) { return object_attr_set_rect(b, s_patching(), r); }
+t_vek_err jbox_get_presentation_rect(_jbox *b, _rect *r) { return object_attr_get_rect(b, s_presentation(), r); }
+t_vek_err jbox_set_presentation_rect(_jbox *b, const _rect *r) { return object_attr_set_rect(b, s_presentation(), r); }
+
+t_vek_err jbox_set_rect(_jbox *b, const _rect *r)
+{
+    t_vek_err err = object_attr_set_rect(b, s_presentation(), r);
+    return err == VEK_ERR_NONE ? object_attr_set_rect(b, s_patching(), r) : err;
+}
+
+static symbol *rect_for_view(void *view)
+{
+    return view && object_attr_getchar(view, gensym("presentation")) ? s_presentation() : s_patching();
+}
+
+t_vek_err jbox_get_rect_for_view(_jbox *b, void *view, _rect *r) { return object_attr_get_rect(b, rect_for_view(view), r); }
+
+t_vek_err jbox_set_rect_for_view(_jbox *b, void *view, const _rect *r)
+{
+    return b && r ? object_attr_set_rect(b, rect_for_view(view), r) : (t_vek_err)VEK_ERR_GENERIC;
+}
+
+t_vek_err jbox_get_rect_for_sym(_jbox *b, symbol *name, _rect *r) { return object_attr_get_rect(b, name, r); }
+t_vek_err jbox_set_rect_for_sym(_jbox *b, symbol *name, const _rect *r) { return object_attr_set_rect(b, name, r); }
+
+VEK_END_C

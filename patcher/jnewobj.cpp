@@ -1,0 +1,421 @@
+/* The object box: box class "newobj" (alias "newex"). Its text names a class
+ * and its arguments; the box evaluates the text as a message to its
+ * patcher's class factory and wraps the object that results, or stands as
+ * a placeholder ("jbogus") when nothing is made. Retyping keeps the object
+ * when its class allows it, otherwise asks the patcher to replace the box.
+ *
+ * While the object is made, "#B" is bound to the box so that the object
+ * (and the loader's messages) find it; the previous binding is restored.
+ * The box tells its views and frees its cords before it frees its object,
+ * so no cord is ever unplugged from outlets that are already gone. */
+#include "patcher/jnewobj.h"
+#include "patcher/patcher_links.h"
+#include "patcher/patcher_private.h"
+#include "patcher/textfield.h"
+
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace {
+
+struct jnewobj {
+    _jbox j_box;
+    double j_bgcolor[4];
+};
+
+vekclass *s_class;
+vekclass *s_bogusclass;
+
+const long kClassBoxFlags = 0xE82800;
+const long kInstanceBoxFlags = 0x1C802;
+
+bool valid(void *o) { return o && object_valid(o); }
+
+atombuf *box_atoms(jnewobj *x) { return x->j_box.b_boxatoms; }
+
+bool first_word_is_patcher(atombuf *ab)
+{
+    if (!ab || atombuf_count(ab) < 1)
+        return false;
+    atom *a = atombuf_firstatom(ab);
+    return a->a_type == ATOM_SYM && (a->a_w.w_sym == gensym("p") || a->a_w.w_sym == gensym("patcher"));
+}
+
+/* A comma or semicolon anywhere but last refuses the text. */
+bool has_separator(atombuf *ab)
+{
+    long n = ab ? atombuf_count(ab) : 0;
+    atom *av = n ? atombuf_firstatom(ab) : nullptr;
+    for (long i = 0; i + 1 < n; i++)
+        if (av[i].a_type == ATOM_SEMI || av[i].a_type == ATOM_COMMA)
+            return true;
+    return false;
+}
+
+void *make_placeholder()
+{
+    void *o = nullptr;
+    if (void *qn = gensym("#N")->thing)
+        o = typedmess(qn, gensym("jbogus"), 0, nullptr);
+    if (!valid(o))
+        o = object_new_typed(_sym->s_box, gensym("jbogus"), 0, nullptr);
+    return o;
+}
+
+/* Makes the object the text names through the patcher's class factory. */
+void *evaluate_text(jnewobj *x, _jpatcher *p)
+{
+    atombuf *ab = box_atoms(x);
+    void *factory = jpatcher_getclassfactory(p);
+    if (!ab || atombuf_count(ab) < 1 || !valid(factory))
+        return nullptr;
+    g_vek_newest = nullptr;
+    x->j_box.b_bogus = 1;
+    void *result = atombuf_eval(ab, 0, nullptr, factory);
+    x->j_box.b_bogus = 0;
+    void *made = g_vek_newest ? (void *)g_vek_newest : result;
+    return valid(made) && (void *)made != (void *)x ? made : nullptr;
+}
+
+void make_subpatcher(jnewobj *x, _jpatcher *p, _dictionary *boxdict, symbol *ns)
+{
+    _dictionary *pd = nullptr;
+    bool made = false;
+    long n = 0;
+    atom *av = nullptr;
+    if (boxdict && dictionary_getatoms(boxdict, gensym("patcher"), &n, &av) == VEK_ERR_NONE && n > 0 &&
+        av->a_type == ATOM_OBJ && valid(av->a_w.w_obj))
+        pd = (_dictionary *)av->a_w.w_obj;
+    if (!pd) {
+        pd = dictionary_new();
+        made = true;
+        atom one, zero;
+        atom_setlong(&one, 1);
+        atom_setlong(&zero, 0);
+        dictionary_appendatoms(pd, gensym("visible"), 1, &one);
+        dictionary_appendatoms(pd, gensym("locked"), 1, &zero);
+        if (p->p_subpatcher_template && p->p_subpatcher_template != vek_sym_empty()) {
+            atom t;
+            atom_setsym(&t, p->p_subpatcher_template);
+            dictionary_appendatoms(pd, gensym("newobj_subpatcher_template"), 1, &t);
+        }
+    } else {
+        atom zero;
+        atom_setlong(&zero, 0);
+        dictionary_appendatoms(pd, gensym("vol"), 1, &zero);
+    }
+    dictionary_appendobject_flags(pd, _sym->s_B, (object *)x, DICTIONARY_FLAG_NOFREE);
+    if (ns != _sym->s_box) {
+        atom s;
+        atom_setsym(&s, ns);
+        dictionary_appendatoms(pd, gensym("classnamespace"), 1, &s);
+    }
+    atom d;
+    atom_setobj(&d, pd);
+    symbol *B = _sym->s_B;
+    void *savedB = B->thing;
+    B->thing = x;
+    g_vek_newest = (object *)object_new_typed(_sym->s_nobox, gensym("jpatcher"), 1, &d);
+    B->thing = savedB;
+    dictionary_deleteentry(pd, gensym("arguments"));
+    dictionary_chuckentry(pd, _sym->s_B);
+    if (made)
+        object_free(pd);
+}
+
+/* The dictionary's entries for attributes of the object box itself; the box
+ * attributes were applied by jbox_new with its rules (a duplicate id is
+ * replaced there and must not come back here). */
+void apply_own_attributes(jnewobj *x, _dictionary *d)
+{
+    long n = 0;
+    symbol **keys = nullptr;
+    if (dictionary_getkeys(d, &n, &keys) != VEK_ERR_NONE)
+        return;
+    for (long i = 0; i < n; i++) {
+        long ac = 0;
+        atom *av = nullptr;
+        if (object_attr_get(x, keys[i]) && !object_attr_jboxattr(x, keys[i]) &&
+            dictionary_getatoms(d, keys[i], &ac, &av) == VEK_ERR_NONE)
+            object_attr_setvalueof(x, keys[i], ac, av);
+    }
+    dictionary_freekeys(d, n, keys);
+}
+
+void set_margins(jnewobj *x, _jpatcher *p)
+{
+    object *tf = x->j_box.b_textfield;
+    if (!tf)
+        return;
+    double m = p && p->p_tallnewobj ? 6 : 4;
+    double margins[4] = {4, m, 4, m};
+    object_attr_setdouble_array(tf, gensym("textmargins"), 4, margins);
+}
+
+void *jnewobj_new(symbol *, long argc, atom *argv)
+{
+    _dictionary *d = object_dictionaryarg(argc, argv);
+    if (!d)
+        return nullptr;
+    jnewobj *x = (jnewobj *)object_alloc(s_class);
+    if (!x)
+        return nullptr;
+    long n = 0;
+    atom *av = nullptr;
+    t_atom_long donewobj = 0;
+    if (dictionary_getatoms(d, gensym("donewobj"), &n, &av) == VEK_ERR_NONE && n > 0)
+        donewobj = atom_getlong(av);
+    symbol *B = _sym->s_B;
+    void *savedB = B->thing;
+    B->thing = x;
+    gensym("##fresh_#B##")->thing = (void *)1;
+    bool ok = jbox_new(&x->j_box, kInstanceBoxFlags, argc, argv) == VEK_ERR_NONE;
+    _jpatcher *p = ok ? x->j_box.b_patcher : nullptr;
+    void *made = nullptr;
+    bool placeholder_iolets = false;
+    if (ok) {
+        symbol *ns = p && p->p_classnamespace ? p->p_classnamespace : _sym->s_box;
+        t_atom_long noeval = 0;
+        if (dictionary_getatoms(d, gensym("noeval"), &n, &av) == VEK_ERR_NONE && n > 0)
+            noeval = atom_getlong(av);
+        if (!donewobj)
+            g_vek_newest = nullptr;
+        atombuf *ab = box_atoms(x);
+        if (!donewobj && first_word_is_patcher(ab) && ns == _sym->s_box) {
+            make_subpatcher(x, p, d, ns);
+            made = g_vek_newest;
+        } else if (!donewobj) {
+            if (ab && has_separator(ab))
+                object_error(x, "object box has comma or semicolon");
+            else if (noeval || !ab || atombuf_count(ab) == 0) {
+                made = make_placeholder();
+                placeholder_iolets = true;
+            } else {
+                made = evaluate_text(x, p);
+                if (!made) {
+                    made = make_placeholder();
+                    x->j_box.b_bogus = 1;
+                }
+            }
+        } else {
+            made = g_vek_newest;
+            if (!made) {
+                made = make_placeholder();
+                x->j_box.b_bogus = 1;
+            }
+        }
+        if (valid(made)) {
+            jbox_setinlet(&x->j_box, made);
+            void *held = nullptr;
+            if (object_obex_lookup(made, _sym->s_B, &held) != VEK_ERR_NONE || held != x) {
+                object_obex_chuck(made, _sym->s_B);
+                object_obex_storeflags(made, _sym->s_B, x, OBEX_STORE_REFERENCE);
+            }
+            void *op = nullptr;
+            if (object_obex_lookup(made, _sym->s_P, &op) != VEK_ERR_NONE)
+                object_obex_storeflags(made, _sym->s_P, p, OBEX_STORE_REFERENCE);
+            if (placeholder_iolets) {
+                jbogus_makeinlet(x, 0);
+                jbogus_makeoutlet(x, 0);
+                jbox_io(&x->j_box);
+            }
+            g_vek_newest = nullptr;
+        }
+    }
+    apply_own_attributes(x, d);
+    set_margins(x, p);
+    if (object_class(x) && x->j_box.b_textfield) {
+        object *tf = x->j_box.b_textfield;
+        object_attr_setchar(tf, gensym("editwhenunlocked"), 1);
+        object_attr_setchar(tf, gensym("autofixwidth"), 1);
+        object_attr_setchar(tf, gensym("editonclick"), 0);
+        object_attr_setchar(tf, gensym("wantsreturn"), 0);
+    }
+    if (patcher_is(made) && first_word_is_patcher(box_atoms(x)))
+        atombuf_eval(box_atoms(x), 0, nullptr, made);
+    B->thing = savedB;
+    gensym("##fresh_#B##")->thing = nullptr;
+    if (!ok) {
+        object_free(x);
+        return nullptr;
+    }
+    jbox_ready(&x->j_box);
+    return x;
+}
+
+void jnewobj_free(jnewobj *x)
+{
+    jbox_notifyfree(&x->j_box);
+    object *o = x->j_box.b_object;
+    x->j_box.b_object = nullptr;
+    x->j_box.b_ob.o_inlet = nullptr;
+    x->j_box.b_ob.o_outlet = nullptr;
+    if (valid(o) && (void *)o != (void *)x)
+        object_free(o);
+    jbox_free(&x->j_box);
+}
+
+/* "enter": the user finished typing into the box. */
+void jnewobj_enter(jnewobj *x)
+{
+    object *tf = x->j_box.b_textfield;
+    if (!tf) {
+        object_error(x, "jnewobj_enter: no textfield!");
+        return;
+    }
+    char *textptr = nullptr;
+    object_method(tf, gensym("gettextptr"), &textptr, nullptr);
+    if (!textptr) {
+        object_error(x, "jnewobj_enter: textPtr is NULL!");
+        return;
+    }
+    if (!*textptr && !x->j_box.b_object)
+        return;
+    std::string text(textptr, strnlen(textptr, 1023));
+    size_t end = text.find_first_of(" \t\r\n");
+    std::string word = text.substr(0, end);
+    object *o = x->j_box.b_object;
+    bool patcherword = word == "p" || word == "patcher";
+    bool retype = false;
+    if (valid(o)) {
+        vekclass *c = object_class(o);
+        if ((class_getflags(c) & CLASS_FLAG_RETYPEABLE) && word == object_classname(o)->name) {
+            method noretype = zgetfn(o, gensym("noretype"));
+            retype = !noretype || !((t_ptr_int(*)(void *, const char *))noretype)(o, textptr);
+        }
+        if (!retype && patcherword && first_word_is_patcher(box_atoms(x)))
+            retype = true;
+    }
+    if (retype) {
+        if (object_attr_get(x, gensym("frozen_text"))) {
+            void *frozen = object_attr_getobj(x, gensym("frozen_text"));
+            object_deleteattr(x, gensym("frozen_text"));
+            if (valid(frozen))
+                object_free(frozen);
+        }
+        atombuf_text_flags(&x->j_box.b_boxatoms, text.c_str(), (long)text.size(), 3);
+        atombuf_eval(box_atoms(x), 0, nullptr, o);
+        return;
+    }
+    /* another class: the patcher replaces this box by one made from the text */
+    _dictionary *box = dictionary_new();
+    atom a;
+    atom_setsym(&a, gensym("newobj"));
+    dictionary_appendatoms(box, gensym("vekclass"), 1, &a);
+    _rect r = x->j_box.b_patching_rect;
+    atom rv[4];
+    atom_setfloat(rv, r.x), atom_setfloat(rv + 1, r.y), atom_setfloat(rv + 2, r.width), atom_setfloat(rv + 3, r.height);
+    dictionary_appendatoms(box, gensym("patching_rect"), 4, rv);
+    if (x->j_box.b_varname && x->j_box.b_varname != vek_sym_empty()) {
+        atom_setsym(&a, x->j_box.b_varname);
+        dictionary_appendatoms(box, gensym("varname"), 1, &a);
+    }
+    atom_setsym(&a, gensym(text.c_str()));
+    dictionary_appendatoms(box, gensym("text"), 1, &a);
+    _dictionary *entry = dictionary_new(), *wrap = dictionary_new();
+    atom_setobj(&a, box);
+    dictionary_appendatoms(entry, gensym("box"), 1, &a);
+    atom_setobj(&a, entry);
+    dictionary_appendatoms(wrap, gensym("boxes"), 1, &a);
+    jbox_swapme(&x->j_box, wrap);
+    object_free(wrap);
+}
+
+void jnewobj_pupdate(jnewobj *x)
+{
+    void *frozen = object_attr_get(x, gensym("frozen_text")) ? object_attr_getobj(x, gensym("frozen_text")) : nullptr;
+    if (valid(frozen) && x->j_box.b_textfield)
+        textfield_settext(x->j_box.b_textfield, string_getptr((_string *)frozen));
+    jnewobj_enter(x);
+}
+
+void jnewobj_postname(jnewobj *x, symbol **out)
+{
+    if (!out)
+        return;
+    if (x->j_box.b_bogus) {
+        atombuf *ab = box_atoms(x);
+        atom *first = ab && atombuf_count(ab) > 0 ? atombuf_firstatom(ab) : nullptr;
+        *out = first && first->a_type == ATOM_SYM ? first->a_w.w_sym : vek_sym_empty();
+    } else
+        *out = x->j_box.b_object ? object_classname(x->j_box.b_object) : vek_sym_empty();
+}
+
+void jnewobj_updatetextmargins(jnewobj *x, _jpatcher *p) { set_margins(x, p); }
+
+void *jnewobj_mousedoubleclick(jnewobj *x, void *, _pt *pt, long modifiers)
+{
+    object *o = x->j_box.b_object;
+    if (!valid(o))
+        return nullptr;
+    if (method m = zgetfn(o, gensym("dblclick")))
+        return ((void *(*)(void *))m)(o);
+    if (method m = zgetfn(o, gensym("mousedoubleclick")))
+        return ((void *(*)(void *, _pt *, long))m)(o, pt, modifiers);
+    return nullptr;
+}
+
+void jnewobj_preset(jnewobj *) {}
+void *jnewobj_getimage(jnewobj *) { return nullptr; }
+void jnewobj_setimage(jnewobj *) {}
+
+struct bogus {
+    object ob;
+};
+
+void *bogus_new(symbol *, long, atom *) { return object_alloc(s_bogusclass); }
+
+} // namespace
+
+VEK_BEGIN_C
+
+void jbogus_placeholder_initclass(void)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        s_bogusclass = class_new("jbogus", (method)bogus_new, nullptr, sizeof(bogus), nullptr, ATOM_GIMME, 0);
+        class_register(_sym->s_box, s_bogusclass);
+    });
+}
+
+void jnewobj_initclass(void)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        textfield_initclass();
+        jbogus_placeholder_initclass();
+        vekclass *c = class_new("newobj", (method)jnewobj_new, (method)jnewobj_free, sizeof(jnewobj), nullptr,
+                                ATOM_GIMME, 0);
+        class_setflags(c, CLASS_FLAG_BOX);
+        jbox_initclass(c, kClassBoxFlags);
+        class_attr_addattr_parse(c, "patching_rect", "default", _sym->s_atom, 0, "0. 0. 100. 0.");
+        class_addattr(c, attr_offset_array_new("bgcolor", _sym->s_float64, 4, 0, nullptr, nullptr, -1,
+                                               (long)offsetof(jnewobj, j_bgcolor)));
+        class_attr_addattr_parse(c, "bgcolor", "save", _sym->s_long, 0, "1");
+        class_attr_addattr_parse(c, "bgcolor", "paint", _sym->s_long, 0, "1");
+        class_attr_addattr_parse(c, "bgcolor", "style", _sym->s_symbol, 0, "rgba");
+        class_addmethod(c, (method)jnewobj_enter, "enter", ATOM_CANT, 0);
+        class_addmethod(c, (method)jnewobj_pupdate, "pupdate", ATOM_CANT, 0);
+        class_addmethod(c, (method)jnewobj_mousedoubleclick, "mousedoubleclick", ATOM_CANT, 0);
+        class_addmethod(c, (method)jnewobj_postname, "postname", ATOM_CANT, 0);
+        class_addmethod(c, (method)jnewobj_updatetextmargins, "updatetextmargins", ATOM_CANT, 0);
+        class_addmethod(c, (method)jnewobj_preset, "preset", 0);
+        class_addmethod(c, (method)jnewobj_getimage, "getimage", ATOM_CANT, 0);
+        class_addmethod(c, (method)jnewobj_setimage, "setimage", ATOM_CANT, 0);
+        class_alias(c, gensym("newex"));
+        class_register(_sym->s_box, c);
+        s_class = c;
+    });
+}
+
+long patcher_boxname(void *, void *box, symbol **out)
+{
+    if (!box || !out)
+        return -1;
+    *out = ((_jbox *)box)->b_varname;
+    return 0;
+}
+
+VEK_END_C

@@ -1,0 +1,872 @@
+/* The patcher object: construction, teardown, identity and the upward walks.
+ *
+ * A patcher binds itself to "#P" while it is built so that the objects made
+ * inside it find it, and puts the previous binding back when construction
+ * completes (legacy construction completes later, at "pop"). Teardown sets
+ * the freeing-contents flag around freeing boxes and cords, so unlinking
+ * them neither notifies nor touches the lists being freed. Patcher ids are
+ * "pat-N" from a process-wide counter and are never reused. */
+#include "patcher/patcher_links.h"
+#include "patcher/patcher_private.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+vekclass *s_class;
+_hashtab *s_ids;                 /* patcher id -> patcher, not owned */
+_hashtab *s_globalnames;         /* global patcher name -> patcher, not owned */
+long s_nextnumber = 1;
+long s_dontshowsubpatchers;
+long s_instances;
+long s_veksendcontext;
+_jpatcher *s_lastcompleted;
+
+bool valid(void *o) { return o && object_valid(o); }
+
+void *lookup_obex(void *o, symbol *key)
+{
+    void *v = nullptr;
+    return object_obex_lookup(o, key, &v) == VEK_ERR_NONE ? v : nullptr;
+}
+
+bool has_obex(void *o, symbol *key)
+{
+    void *v = nullptr;
+    return object_obex_lookup(o, key, &v) == VEK_ERR_NONE;
+}
+
+bool classname_is(void *o, const char *name)
+{
+    return valid(o) && object_classname(o) == gensym(name);
+}
+
+void count_instances()
+{
+    if (vekdebug_setformat)
+        vekdebug_setformat("jpatcher_instances", "%ld", s_instances);
+}
+
+/* The defaults of the field table (construction step 10). */
+void initdefaults(_jpatcher *x)
+{
+    static const double lineparams[12] = {0, 0.3, 1, 0.9, 0.4, 0.6, 1, 0.9, 0.4, 0.3, 3, 0.5};
+    static const double drawparams[7] = {8, 0, 8, 0, 0, 1, 0};
+    x->p_rect[0] = 0, x->p_rect[1] = 0, x->p_rect[2] = 640, x->p_rect[3] = 480;
+    x->p_title = x->p_name = x->p_filename = vek_sym_empty();
+    x->p_nextboxnum = 1;
+    x->p_locked = 1;
+    x->p_cansave = 1;
+    x->p_gridsize[0] = x->p_gridsize[1] = 15;
+    x->p_boxscale = x->p_fontscale = 1;
+    x->p_inlettargetwidth = 7;
+    x->p_inletscaleratio = 0.85;
+    x->p_inletheight = 3;
+    std::memcpy(x->p_drawparams, drawparams, sizeof drawparams);
+    x->p_boxbordercolor = {146 / 255., 146 / 255., 146 / 255., 1};
+    x->p_boxfillcolor = {1, 1, 1, 0};
+    x->p_boxanimatetime = 200;
+    x->p_enablehscroll = x->p_enablevscroll = 1;
+    x->p_toolbarvisible = 1;
+    x->p_toolbarid = patcher_target_runtime() ? vek_sym_empty() : gensym("patchereditor");
+    x->p_fontname = gensym("Arial");
+    x->p_fontsize = 12;
+    x->p_globalpatchername = x->p_defaultfocusbox = x->p_oldformatfilename = vek_sym_empty();
+    x->p_save_frozen_text = 1;
+    x->p_inletinset = 6;
+    x->p_fileversion = 1;
+    x->p_zoomfactor = 1;
+    x->p_showrootpatcherontab = 1;
+    x->p_statusbarvisible = 2;
+    x->p_linedrawflag = 1;
+    std::memcpy(x->p_linedrawvalues, lineparams, sizeof lineparams);
+    x->p_description = x->p_digest = x->p_tags = x->p_stylename = x->p_subpatcher_template = vek_sym_empty();
+    x->p_objectsnaponopen = 1;
+    x->p_boxidprefix = vek_sym_empty();
+    if (_jpatcher *parent = patcher_is(x->p_creationparent) ? (_jpatcher *)x->p_creationparent : nullptr)
+        x->p_boxidprefix = parent->p_boxidprefix;
+    static const char *const colors[] = {"locked_bgcolor", "editing_bgcolor", "locked_iocolor", "unlocked_iocolor",
+                                         "default_plcolor", "default_sigplcolor", "default_matrixplcolor"};
+    _jrgba *fields[] = {&x->p_locked_bgcolor, &x->p_editing_bgcolor, &x->p_locked_iocolor, &x->p_unlocked_iocolor,
+                        &x->p_default_plcolor, &x->p_default_sigplcolor, &x->p_default_matrixplcolor};
+    for (int i = 0; i < 7; i++)
+        jpatcher_getdefaultcolor(x, gensym(colors[i]), fields[i]);
+    char id[32];
+    std::snprintf(id, sizeof id, "pat-%ld", s_nextnumber++);
+    x->p_patcherid = gensym(id);
+    hashtab_storeflags(s_ids, x->p_patcherid, x, HASHTAB_FLAG_REFERENCE);
+}
+
+/* Legacy arguments: x y width height (numbers), locked, visible. */
+void read_legacy(_jpatcher *x, long argc, const atom *argv, long *locked, long *visible)
+{
+    for (long i = 0; i < 4 && i < argc; i++)
+        if (argv[i].a_type == ATOM_LONG || argv[i].a_type == ATOM_FLOAT)
+            x->p_rect[i] = atom_getfloat(argv + i);
+    if (argc > 4)
+        *locked = atom_getlong(argv + 4);
+    if (argc > 5)
+        *visible = atom_getlong(argv + 5);
+}
+
+/* Construction step 19, and "pop" for a legacy patcher. */
+void complete(_jpatcher *x)
+{
+    symbol *P = gensym("#P"), *B = gensym("#B");
+    P->thing = x->p_creationparent;
+    B->thing = x->p_creationbox;
+    x->p_creationparent = x->p_creationbox = nullptr;
+    x->p_importing = 0;
+    x->p_legacyfont->id = -1;
+    if (loadbang_queueobject)
+        loadbang_queueobject(x);
+    s_lastcompleted = x;
+}
+
+void quit_freenames(void *)
+{
+    if (s_globalnames) {
+        object_unregister(s_globalnames);
+        hashtab_chuck(s_globalnames);
+        s_globalnames = nullptr;
+    }
+}
+
+} // namespace
+
+/* ---- helpers shared by the patcher sources ---- */
+
+long patcher_target_runtime() { return vek_target_flags_get() & VEK_TARGET_RUNTIME_ANY; }
+
+bool patcher_is(void *o) { return s_class && valid(o) && object_class(o) == s_class; }
+
+VEK_BEGIN_C
+
+long g_jpatcher_loaddepth;
+long g_loader_inlowload;
+
+/* ---- construction ---- */
+
+void *jpatcher_new(symbol *, long argc, atom *argv)
+{
+    jpatcher_initclass();
+    object *mixer = (object *)gensym("##mixerengineinstance##")->thing;
+    _jpatcher *x = (_jpatcher *)object_alloc(s_class);
+    if (!x)
+        return nullptr;
+    if (object_register(_sym->s_nobox, symbol_unique(), x) != x) {
+        object_free(x);
+        return nullptr;
+    }
+    symbol *P = gensym("#P"), *B = gensym("#B");
+    x->p_creationparent = valid(P->thing) ? (object *)P->thing : nullptr;
+    x->p_creationbox = valid(B->thing) ? (object *)B->thing : nullptr;
+    x->p_legacyfont = (jpatcher_legacyfont *)sysmem_newptrclear(sizeof(jpatcher_legacyfont));
+    x->p_legacyfont->name = vek_sym_empty();
+    x->p_legacyfont->id = -1;
+    P->thing = x;
+
+    _dictionary *d = nullptr;
+    if (argc > 0 && argv[0].a_type == ATOM_OBJ && classname_is(argv[0].a_w.w_obj, "dictionary"))
+        d = (_dictionary *)argv[0].a_w.w_obj;
+    bool legacy = !d && argc > 0;
+    x->p_construction = JPATCHER_CONSTRUCTING;
+
+    /* the extension-store entries a patcher inherits */
+    bool ownproto = false, tookproto = false;
+    symbol *nextproto = gensym("##nextobexprototype##");
+    void *takenproto = nullptr;
+    _hashtab *proto = nullptr;
+    if (x->p_creationparent)
+        proto = (_hashtab *)lookup_obex(x->p_creationparent, gensym("##obexprototype##"));
+    else if (valid(nextproto->thing)) {
+        takenproto = nextproto->thing;
+        proto = (_hashtab *)takenproto;
+        nextproto->thing = nullptr;
+        tookproto = true;
+    }
+    if (!proto) {
+        proto = hashtab_new(0);
+        hashtab_flags(proto, HASHTAB_FLAG_REFERENCE);
+        ownproto = true;
+    }
+
+    /* loading context and scheduler */
+    eventcontext *ec = nullptr;
+    if (!eventcontext_insideclass(EVENTCONTEXT_LOADING) && !(x->p_creationparent == nullptr && g_loader_inlowload))
+        ec = eventcontext_begin(EVENTCONTEXT_LOADING, 0x400, 0, x);
+    void *prevsched = nullptr;
+    bool setsched = false;
+    if (x->p_creationparent) {
+        void *s = scheduler_fromobject(x->p_creationparent);
+        if (s) {
+            object_obex_storeflags(x, _sym->s_S, s, OBEX_STORE_REFERENCE);
+            prevsched = scheduler_set(s);
+            setsched = true;
+        }
+    } else {
+        (void)mixer; /* a mixer engine's plug interface is made by the host subsystem when it exists */
+        void *s = scheduler_new();
+        if (s) {
+            object_attr_setobj(s, gensym("owner"), x);
+            object_obex_store(x, _sym->s_S, s);
+            scheduler_chaintoglobal(s, 1);
+            void *dev = nullptr;
+            hashtab_lookup(proto, gensym("##plugdevice##"), &dev);
+            if (classname_is(dev, "tarnowner"))
+                scheduler_is_run_by_pluginterface(s);
+            prevsched = scheduler_set(s);
+            setsched = true;
+        }
+    }
+
+    x->p_boxes = linklist_new();
+    x->p_lines = linklist_new();
+    x->p_views = linklist_new();
+    linklist_flags(x->p_views, LINKLIST_FLAG_REFERENCE);
+    x->p_varnames = hashtab_new(0);
+    hashtab_flags(x->p_varnames, HASHTAB_FLAG_REFERENCE);
+    x->p_boxids = hashtab_new(0);
+    hashtab_flags(x->p_boxids, HASHTAB_FLAG_REFERENCE);
+    x->p_redrawtask = (object *)object_new(_sym->s_nobox, gensym("sysqelem"), x, (void *)jpatcher_redrawqfn);
+    x->p_controller = (object *)object_new(_sym->s_nobox, gensym("jpatchercontroller"), x);
+    x->p_classnamespace = _sym->s_box;
+    initdefaults(x);
+    if (jpatcher_initstyle)
+        jpatcher_initstyle(x);
+
+    /* inherited extension-store entries */
+    long protoentries = hashtab_getsize(proto);
+    if (protoentries > 0) {
+        long n = 0;
+        symbol **keys = nullptr;
+        hashtab_getkeys(proto, &n, &keys);
+        for (long i = 0; i < n; i++) {
+            void *v = nullptr;
+            long flags = 0;
+            if (hashtab_lookupflags(proto, keys[i], &v, &flags) == VEK_ERR_NONE)
+                object_obex_storeflags(x, keys[i], v, flags | OBEX_STORE_REFERENCE);
+        }
+        sysmem_freeptr(keys);
+        if (x->p_creationparent)
+            object_obex_storeflags(x, gensym("##obexprototype##"), proto, OBEX_STORE_REFERENCE);
+        else {
+            _hashtab *passed = hashtab_new(0);
+            hashtab_flags(passed, HASHTAB_FLAG_REFERENCE);
+            for (long i = 0; i < n; i++) {
+                void *v = nullptr;
+                long flags = 0;
+                if (hashtab_lookupflags(proto, keys ? keys[i] : nullptr, &v, &flags) == VEK_ERR_NONE && (flags & 0x200))
+                    hashtab_storeflags(passed, keys[i], v, flags | OBEX_STORE_REFERENCE);
+            }
+            object_obex_store(x, gensym("##obexprototype##"), passed);
+        }
+    }
+
+    /* contents */
+    long locked = 1, visible = 0;
+    if (d) {
+        if (method fromdict = zgetfn(x, gensym("fromdictionary"))) {
+            g_jpatcher_loaddepth++;
+            vek_set_loading_patcher(1);
+            ((void *(*)(void *, _dictionary *))fromdict)(x, d);
+            vek_set_loading_patcher(-1);
+            g_jpatcher_loaddepth--;
+        }
+        long n = 0;
+        atom *av = nullptr;
+        if (dictionary_getatoms(d, gensym("visible"), &n, &av) == VEK_ERR_NONE && n > 0)
+            visible = atom_getlong(av);
+        if (dictionary_getatoms(d, gensym("locked"), &n, &av) == VEK_ERR_NONE && n > 0)
+            locked = atom_getlong(av);
+        x->p_presentation = x->p_openinpresentation;
+        x->p_oldformat = 0;
+    } else if (legacy) {
+        read_legacy(x, argc, argv, &locked, &visible);
+        x->p_importing = 1;
+        x->p_oldformat = 1;
+        if (!x->p_creationparent)
+            x->p_path = path_getdefault();
+    }
+
+    /* device attributes */
+    void *definer = nullptr;
+    if (object_obex_lookup(x, gensym("##attributedefiner##"), &definer) == VEK_ERR_NONE) {
+        object *who = valid(definer) ? (object *)definer : (object *)x;
+        object_method(who, gensym("defineattributes"), x, d);
+    }
+
+    jpatcher_set_locked(x, locked != 0);
+    jpatcher_set_presentation(x, x->p_presentation);
+
+    bool outermost = ec != nullptr && !x->p_creationparent;
+    if (visible && !s_dontshowsubpatchers && !gensym("inhibit_subpatcher_vis")->thing) {
+        char saved = x->p_workspacedisabled;
+        if (!outermost)
+            x->p_workspacedisabled = 1;
+        jpatcher_vis_imp(x, 1);
+        x->p_workspacedisabled = saved;
+    }
+
+    if (!legacy)
+        complete(x);
+
+    object_attach_byptr_register(x, x, _sym->s_nobox);
+    if (setsched)
+        scheduler_set(prevsched);
+    if (ec)
+        eventcontext_end(ec);
+
+    x->p_construction = 0;
+    s_instances++;
+    count_instances();
+    if (tookproto)
+        nextproto->thing = takenproto;
+    if (ownproto)
+        hashtab_chuck(proto);
+    return x;
+}
+
+void jpatcher_free(_jpatcher *x)
+{
+    if (!x)
+        return;
+    if (loadbang_deleteobject)
+        loadbang_deleteobject(x);
+    x->p_freed = 1;
+    if (valid(x->p_assoc))
+        object_method(x->p_assoc, gensym("pclose"), x);
+    if (valid(x->p_tabowner))
+        object_free(x->p_tabowner);
+    x->p_tabowner = nullptr;
+    jpatcher_patchernotify(x, _sym->s_free);
+    if (valid(x->p_filewatcher))
+        object_free(x->p_filewatcher);
+    x->p_filewatcher = nullptr;
+
+    linklist_chuck(x->p_views);
+    x->p_views = nullptr;
+
+    x->p_freeingcontents = 1;
+    if (x->p_lines) {
+        _linklist *lines = x->p_lines;
+        x->p_lines = nullptr;
+        while (void *line = linklist_getindex(lines, 0)) {
+            linklist_chuckindex(lines, 0);
+            object_free(line);
+        }
+        linklist_chuck(lines);
+    }
+    if (x->p_boxes) {
+        while (void *box = linklist_getindex(x->p_boxes, 0)) {
+            linklist_chuckindex(x->p_boxes, 0);
+            object_free(box);
+        }
+        linklist_chuck(x->p_boxes);
+        x->p_boxes = nullptr;
+    }
+    hashtab_chuck(x->p_varnames);
+    hashtab_chuck(x->p_boxids);
+    x->p_varnames = x->p_boxids = nullptr;
+    x->p_freeingcontents = 0;
+
+    if (valid(x->p_controller))
+        object_free(x->p_controller);
+    x->p_controller = nullptr;
+    if (valid(x->p_collective))
+        object_release(x->p_collective);
+    linklist_chuck(x->p_boxlisteners);
+    if (valid(x->p_dspchain))
+        object_method(x->p_dspchain, gensym("derefpatcher"), x);
+    if (valid(x->p_redrawtask))
+        object_free(x->p_redrawtask);
+    if (valid(x->p_mixerownertask))
+        object_free(x->p_mixerownertask);
+
+    symbol *P = gensym("#P");
+    if (P->thing == x)
+        P->thing = nullptr;
+    sysmem_freeptr(x->p_legacyfont);
+
+    if (s_globalnames && x->p_globalpatchername != vek_sym_empty()) {
+        void *holder = nullptr;
+        if (hashtab_lookup(s_globalnames, x->p_globalpatchername, &holder) == VEK_ERR_NONE && holder == x)
+            hashtab_chuckkey(s_globalnames, x->p_globalpatchername);
+    }
+    hashtab_chuckkey(s_ids, x->p_patcherid);
+
+    if (x->p_pendingwindow)
+        object_free(x->p_pendingwindow);
+    if (x->p_obtrusiveerrors)
+        object_free(x->p_obtrusiveerrors);
+    linklist_chuck(x->p_newobjlog);
+    linklist_chuck(x->p_tabs);
+    if (valid(x->p_project)) {
+        object_detach_byptr(x, x->p_project);
+        if (x->p_ownsproject)
+            object_free(x->p_project);
+    }
+    if (x->p_snippetinfo)
+        object_free(x->p_snippetinfo);
+    s_instances--;
+    count_instances();
+    if (x->p_toolbarinclude)
+        object_free(x->p_toolbarinclude);
+    if (x->p_toolbarexclude)
+        object_free(x->p_toolbarexclude);
+    if (s_lastcompleted == x)
+        s_lastcompleted = nullptr;
+}
+
+void *jpatcher_preparetofree(_jpatcher *x)
+{
+    _jpatcher *top = jpatcher_get_toppatcher(x);
+    void *hub = top && parameter_get_hub_for_patcher ? parameter_get_hub_for_patcher(top) : nullptr;
+    return hub ? object_method(hub, gensym("bogusify"), x) : nullptr;
+}
+
+void jpatcher_getdefaultcolor(_jpatcher *x, symbol *attrname, _jrgba *out)
+{
+    if (!x || !attrname || !out || !defaults_attr_getvalueof)
+        return;
+    long ac = 0;
+    atom *av = nullptr;
+    char mustfree = 0;
+    if (defaults_attr_getvalueof(x, attrname, &ac, &av, &mustfree) == VEK_ERR_NONE && ac > 0 && av) {
+        double *parts[4] = {&out->red, &out->green, &out->blue, &out->alpha};
+        for (long i = 0; i < 4 && i < ac; i++)
+            *parts[i] = atom_getfloat(av + i);
+    }
+    if (mustfree)
+        sysmem_freeptr(av);
+}
+
+/* ---- identity and walks ---- */
+
+symbol *jpatcher_get_patcherid(_jpatcher *x) { return patcher_is(x) ? x->p_patcherid : nullptr; }
+
+_jpatcher *jpatcher_getbyid(symbol *id)
+{
+    void *p = nullptr;
+    return s_ids && id && hashtab_lookup(s_ids, id, &p) == VEK_ERR_NONE ? (_jpatcher *)p : nullptr;
+}
+
+long jpatcher_is_patcher(void *o) { return valid(o) && object_classname(o) == gensym("jpatcher") ? 1 : 0; }
+
+_jpatcher *jpatcher_get_parentpatcher(_jpatcher *x)
+{
+    if (!patcher_is(x))
+        return nullptr;
+    if (x->p_box)
+        return x->p_box->b_patcher;
+    if (valid(x->p_assoc)) {
+        void *parent = nullptr;
+        if (method m = zgetfn(x->p_assoc, gensym("parentpatcher")))
+            ((void *(*)(void *, void **))m)(x->p_assoc, &parent);
+        return patcher_is(parent) ? (_jpatcher *)parent : nullptr;
+    }
+    return patcher_is(x->p_creationparent) ? (_jpatcher *)x->p_creationparent : nullptr;
+}
+
+_jpatcher *jpatcher_get_toppatcher(_jpatcher *x)
+{
+    if (!patcher_is(x))
+        return nullptr;
+    for (_jpatcher *p = jpatcher_get_parentpatcher(x); p && p != x; p = jpatcher_get_parentpatcher(p))
+        x = p;
+    return x;
+}
+
+_jpatcher *jpatcher_get_hubholder(_jpatcher *x)
+{
+    if (!patcher_is(x))
+        return nullptr;
+    symbol *key = gensym("##plugdevice##");
+    _jpatcher *p = x;
+    while (!has_obex(p, key)) {
+        _jpatcher *up = jpatcher_get_parentpatcher(p);
+        if (!up)
+            return p;
+        p = up;
+    }
+    void *dev = lookup_obex(p, key);
+    for (_jpatcher *up = jpatcher_get_parentpatcher(p); up && has_obex(up, key) && lookup_obex(up, key) == dev;
+         up = jpatcher_get_parentpatcher(up))
+        p = up;
+    return p;
+}
+
+void *jpatcher_getdspchain(_jpatcher *x)
+{
+    if (!patcher_is(x))
+        return nullptr;
+    if (x->p_dspchain)
+        return x->p_dspchain;
+    if (x->p_box)
+        return jpatcher_getdspchain(x->p_box->b_patcher);
+    if (gensym("__poly~__")->thing || gensym("__pfft~__")->thing)
+        return nullptr;
+    if (valid(x->p_assoc) && object_attr_getlong(x->p_assoc, gensym("ownsdspchain")))
+        return nullptr;
+    return jpatcher_getdspchain(jpatcher_get_parentpatcher(x));
+}
+
+void *jpatcher_get_box_loadsafe(_jpatcher *x)
+{
+    if (!patcher_is(x))
+        return nullptr;
+    if (x->p_box)
+        return x->p_box;
+    if (void *b = lookup_obex(x, gensym("###box###")))
+        return b;
+    if (x->p_creationparent && valid(x->p_creationbox))
+        return x->p_creationbox;
+    return nullptr;
+}
+
+_patcherview *jpatcher_getfirstview(_jpatcher *x)
+{
+    return patcher_is(x) ? (_patcherview *)linklist_getindex(x->p_views, 0) : nullptr;
+}
+
+void jpatcher_getassoc(_jpatcher *x, void **assoc)
+{
+    if (assoc)
+        *assoc = patcher_is(x) ? x->p_assoc : nullptr;
+}
+
+void jpatcher_setassoc(_jpatcher *x, void *assoc)
+{
+    if (patcher_is(x))
+        x->p_assoc = (object *)assoc;
+}
+
+long jpatcher_get_dontshowsubpatcher(void) { return s_dontshowsubpatchers; }
+void jpatcher_set_dontshowsubpatcher(void *, long flag) { s_dontshowsubpatchers = flag != 0; }
+long jpatcher_inc_veksendcontext(void) { return ++s_veksendcontext; }
+long jpatcher_instancecount(void) { return s_instances; }
+
+/* ---- host tests ---- */
+
+long jpatcher_is_in_tarn(_jpatcher *x)
+{
+    void *dev = lookup_obex(jpatcher_get_hubholder(x), gensym("##plugdevice##"));
+    return classname_is(dev, "tarnowner") || classname_is(dev, "vft_device") ? 1 : 0;
+}
+
+long jpatcher_is_in_vektilde(_jpatcher *x)
+{
+    return classname_is(lookup_obex(jpatcher_get_hubholder(x), gensym("##plugdevice##")), "vektilde_plugdevice") ? 1 : 0;
+}
+
+long jpatcher_holdstvkd(_jpatcher *x)
+{
+    return patcher_is(x) && x->p_project && has_obex(x, gensym("##tvkd##")) ? 1 : 0;
+}
+
+long jpatcher_is_oru_patcher(_jpatcher *x) { return patcher_is(x) && classname_is(x->p_assoc, "oru.patcher"); }
+long jpatcher_is_zepo_patcher(_jpatcher *x) { return patcher_is(x) && classname_is(x->p_assoc, "zepopatcher"); }
+
+long jpatcher_is_inside_zepo_patcher(_jpatcher *x)
+{
+    for (_jpatcher *p = jpatcher_get_parentpatcher(x); p; p = jpatcher_get_parentpatcher(p))
+        if (p->p_classnamespace == gensym("zepo"))
+            return 1;
+    return 0;
+}
+
+long jpatcher_is_box_namespace(_jpatcher *x)
+{
+    if (!patcher_is(x))
+        return 1;
+    symbol *ns = x->p_classnamespace;
+    return !ns || ns == vek_sym_empty() || ns == _sym->s_box ? 1 : 0;
+}
+
+long jpatcher_wantsquickref(_jpatcher *x)
+{
+    if (jpatcher_is_box_namespace(x))
+        return 1;
+    return object_method(x, gensym("wantsquickref")) ? 1 : 0;
+}
+
+long jpatcher_candisplayview(_jpatcher *x) { return patcher_is(x) && x->p_box && jbox_containsbpatcher(x->p_box); }
+
+/* ---- lists and the legacy font ---- */
+
+long jpatcher_getboxfont(_jpatcher *x, short fontid, short *size, symbol **name)
+{
+    /* Font ids name the faces of the old text form; the font table of the
+     * style system is not part of a headless build, so every id names the
+     * patcher's default font. */
+    symbol *idname = patcher_is(x) ? x->p_fontname : gensym("Arial");
+    if (!patcher_is(x) || x->p_legacyfont->id == -1) {
+        if (name)
+            *name = idname;
+        return fontid;
+    }
+    if (size)
+        *size = (short)(long)x->p_legacyfont->size;
+    if (name) {
+        if (x->p_legacyfont->id == 0 || x->p_legacyfont->id == -100)
+            *name = idname != vek_sym_empty() ? idname : x->p_legacyfont->name;
+        else
+            *name = x->p_legacyfont->name;
+    }
+    return 0;
+}
+
+void jpatcher_swapboxlist(_jpatcher *x, _linklist *list)
+{
+    if (!patcher_is(x) || !list)
+        return;
+    linklist_chuck(x->p_boxes);
+    x->p_boxes = list;
+}
+
+void jpatcher_swaplinelist(_jpatcher *x, _linklist *list)
+{
+    if (!patcher_is(x) || !list)
+        return;
+    linklist_chuck(x->p_lines);
+    x->p_lines = list;
+}
+
+/* ---- the direct accessor messages ---- */
+
+void *jpatcher_getparent(_jpatcher *, void **out)
+{
+    if (out)
+        *out = nullptr;
+    return nullptr;
+}
+
+void *jpatcher_getlocked_msg(_jpatcher *, char *out)
+{
+    if (out)
+        *out = 0;
+    return nullptr;
+}
+
+void *jpatcher_getvnewobj(_jpatcher *x, void **out)
+{
+    if (out)
+        *out = x->p_box;
+    return x->p_box;
+}
+
+void *jpatcher_getvnewobjparent(_jpatcher *x, void **out)
+{
+    void *p = x->p_box ? x->p_box->b_patcher : nullptr;
+    if (out)
+        *out = p;
+    return p;
+}
+
+void *jpatcher_getname(_jpatcher *x, symbol **out)
+{
+    if (out)
+        *out = x->p_name;
+    return x->p_name;
+}
+
+void jpatcher_setname(_jpatcher *x, symbol *name)
+{
+    x->p_name = name ? name : vek_sym_empty();
+    jpatcher_patchernotify(x, gensym("title"));
+}
+
+void jpatcher_settitle(_jpatcher *x, symbol *title)
+{
+    x->p_title = title ? title : vek_sym_empty();
+    jpatcher_patchernotify(x, gensym("title"));
+}
+
+void *jpatcher_getcompiledflag(_jpatcher *x, char *out)
+{
+    if (out)
+        *out = x->p_compiled;
+    return (void *)(t_ptr_int)x->p_compiled;
+}
+
+void jpatcher_setcompiledflag(_jpatcher *x, long flag) { x->p_compiled = flag != 0; }
+
+void *jpatcher_getfreed(_jpatcher *x, char *out)
+{
+    if (out)
+        *out = x->p_freed;
+    return (void *)(t_ptr_int)x->p_freed;
+}
+
+void *jpatcher_getassoc_msg(_jpatcher *x, void **out)
+{
+    jpatcher_getassoc(x, out);
+    return x->p_assoc;
+}
+
+void jpatcher_setassoc_msg(_jpatcher *x, void *assoc) { jpatcher_setassoc(x, assoc); }
+
+void *jpatcher_subpatcher(_jpatcher *x, long index, void *)
+{
+    return index == 0 ? x : nullptr;
+}
+
+void jpatcher_extension(_jpatcher *, char *buffer, long size)
+{
+    if (!buffer || size <= 0)
+        return;
+    if (size >= 8)
+        std::strcpy(buffer, ".vekpat");
+    else
+        buffer[0] = 0;
+}
+
+void *jpatcher_gethub(_jpatcher *x) { return parameter_get_hub_for_patcher ? parameter_get_hub_for_patcher(x) : nullptr; }
+
+void *jpatcher_getplugdevice(_jpatcher *x, void **out)
+{
+    void *dev = lookup_obex(jpatcher_get_hubholder(x), gensym("##plugdevice##"));
+    if (out)
+        *out = dev;
+    return dev;
+}
+
+void *jpatcher_getproject(_jpatcher *x)
+{
+    _jpatcher *top = jpatcher_get_toppatcher(x);
+    return top ? top->p_project : nullptr;
+}
+
+void jpatcher_showproject(_jpatcher *x)
+{
+    if (void *p = jpatcher_getproject(x))
+        object_method(p, gensym("vis"));
+}
+
+void jpatcher_releaseresources(_jpatcher *x)
+{
+    if (valid(x->p_filewatcher))
+        object_free(x->p_filewatcher);
+    x->p_filewatcher = nullptr;
+}
+
+void *jpatcher_getboxview(_jpatcher *x)
+{
+    atom args[2];
+    atom_setobj(args, x);
+    atom_setsym(args + 1, vek_sym_empty());
+    return object_new_typed(_sym->s_nobox, gensym("patcherview"), 2, args);
+}
+
+void *jpatcher_getdspchain_msg(_jpatcher *x, void **out)
+{
+    void *chain = jpatcher_getdspchain(x);
+    if (out)
+        *out = chain;
+    return chain;
+}
+
+void jpatcher_setdspchain(_jpatcher *x, void *chain)
+{
+    if (chain == x->p_dspchain)
+        return;
+    if (valid(x->p_dspchain))
+        object_method(x->p_dspchain, gensym("derefpatcher"), x);
+    x->p_dspchain = (object *)chain;
+    if (valid(chain))
+        object_method(chain, gensym("refpatcher"), x);
+}
+
+void *jpatcher_getdontshowsubpatcher_msg(_jpatcher *) { return (void *)(t_ptr_int)s_dontshowsubpatchers; }
+void jpatcher_setdontshowsubpatcher_msg(_jpatcher *x, long flag) { jpatcher_set_dontshowsubpatcher(x, flag); }
+void *jpatcher_candisplayview_msg(_jpatcher *x) { return (void *)(t_ptr_int)jpatcher_candisplayview(x); }
+void *jpatcher_holdstvkd_msg(_jpatcher *x) { return (void *)(t_ptr_int)jpatcher_holdstvkd(x); }
+void *jpatcher_isintarn_msg(_jpatcher *x) { return (void *)(t_ptr_int)jpatcher_is_in_tarn(x); }
+void *jpatcher_isinvektilde_msg(_jpatcher *x) { return (void *)(t_ptr_int)jpatcher_is_in_vektilde(x); }
+void *jpatcher_pop(_jpatcher *x, long)
+{
+    /* "pop" completes a patcher built from legacy arguments */
+    if (x->p_importing)
+        complete(x);
+    return nullptr;
+}
+
+VEK_END_C
+
+/* ---- class-level state used by the class set-up ---- */
+
+void jpatcher_register_state(vekclass *c)
+{
+    s_class = c;
+    s_dontshowsubpatchers = (vek_target_flags_get() & VEK_TARGET_VFT) ? 1 : 0;
+    s_ids = hashtab_new(497);
+    hashtab_flags(s_ids, HASHTAB_FLAG_REFERENCE);
+    hashtab_readonly(s_ids, 1);
+    s_globalnames = hashtab_new(497);
+    hashtab_flags(s_globalnames, HASHTAB_FLAG_REFERENCE);
+    object_register(_sym->s_nobox, gensym("__pattr_marker_tab"), s_globalnames);
+    quittask_install((method)quit_freenames, nullptr);
+}
+
+_hashtab *jpatcher_globalnames() { return s_globalnames; }
+
+/* Every top-level patcher, until fn answers non-zero. */
+void jpatcher_eachtoplevel(long (*fn)(void *patcher, void *arg), void *arg)
+{
+    if (!s_ids || !fn)
+        return;
+    long n = 0;
+    symbol **keys = nullptr;
+    hashtab_getkeys(s_ids, &n, &keys);
+    for (long i = 0; i < n; i++) {
+        _jpatcher *p = jpatcher_getbyid(keys[i]);
+        if (p && !jpatcher_get_parentpatcher(p) && fn(p, arg))
+            break;
+    }
+    sysmem_freeptr(keys);
+}
+_jpatcher *jpatcher_lastcompleted() { return s_lastcompleted; }
+
+/* The message table of the patcher-identity group. */
+void jpatcher_identity_messages(vekclass *c)
+{
+    struct entry {
+        method fn;
+        const char *name;
+    };
+    static const entry direct[] = {
+        {(method)jpatcher_getparent, "getparent"},
+        {(method)jpatcher_getvnewobj, "getvnewobj"},
+        {(method)jpatcher_getname, "getname"},
+        {(method)jpatcher_setname, "setname"},
+        {(method)jpatcher_settitle, "settitle"},
+        {(method)jpatcher_getcompiledflag, "getcompiledflag"},
+        {(method)jpatcher_setcompiledflag, "setcompiledflag"},
+        {(method)jpatcher_getdspchain_msg, "getdspchain"},
+        {(method)jpatcher_setdspchain, "setdspchain"},
+        {(method)jpatcher_getfreed, "getfreed"},
+        {(method)jpatcher_getlocked_msg, "getlocked"},
+        {(method)jpatcher_getvnewobjparent, "getvnewobjparent"},
+        {(method)jpatcher_getassoc_msg, "getassoc"},
+        {(method)jpatcher_setassoc_msg, "setassoc"},
+        {(method)jpatcher_subpatcher, "subpatcher"},
+        {(method)jpatcher_extension, "extension"},
+        {(method)jpatcher_gethub, "gethub"},
+        {(method)jpatcher_showproject, "showproject"},
+        {(method)jpatcher_getproject, "getproject"},
+        {(method)jpatcher_releaseresources, "releaseresources"},
+        {(method)jpatcher_getdontshowsubpatcher_msg, "getdontshowsubpatcher"},
+        {(method)jpatcher_setdontshowsubpatcher_msg, "setdontshowsubpatcher"},
+        {(method)jpatcher_candisplayview_msg, "candisplayview"},
+        {(method)jpatcher_getboxview, "getboxview"},
+        {(method)jpatcher_holdstvkd_msg, "holdstvkd"},
+        {(method)jpatcher_getplugdevice, "getplugdevice"},
+        {(method)jpatcher_isintarn_msg, "isintarn"},
+        {(method)jpatcher_isinvektilde_msg, "isinvektilde"},
+        {(method)jpatcher_preparetofree, "preparetofree"},
+    };
+    for (const entry &e : direct)
+        class_addmethod(c, e.fn, e.name, ATOM_CANT, 0);
+    class_addmethod(c, (method)jpatcher_pop, "pop", ATOM_DEFLONG, 0);
+}

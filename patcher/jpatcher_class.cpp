@@ -1,0 +1,864 @@
+/* The patcher class: its registration, its attribute table and the getters
+ * and setters that do more than read or write a field.
+ *
+ * Attributes are declared in table order; each row's settings are one
+ * compact text ("label=..|category=..|hidden|selfsave") so the table reads
+ * like a declaration list. Attributes that forward to the views do so while
+ * the patcher has views and use the stored field otherwise; booleans are
+ * stored as 0 or 1. */
+#include "patcher/patcher_links.h"
+#include "patcher/patcher_private.h"
+
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+void jpatcher_register_state(vekclass *c);
+void jpatcher_identity_messages(vekclass *c);
+void jpatcher_notify_messages(vekclass *c);
+void jpatcher_create_messages(vekclass *c);
+_hashtab *jpatcher_globalnames();
+bool valid_assoc(_jpatcher *x);
+
+namespace {
+
+vekclass *s_class;
+_jrgba s_boguscolor = {0.73, 0.62, 0.52, 0.35};
+
+#define FIELD(f) ((long)offsetof(_jpatcher, f))
+
+symbol *sym_char() { return _sym->s_char; }
+symbol *sym_long() { return _sym->s_long; }
+symbol *sym_float64() { return _sym->s_float64; }
+symbol *sym_symbol() { return _sym->s_symbol; }
+symbol *sym_object() { return _sym->s_object; }
+
+/* Applies "key=value|flag|..." settings to an attribute of the class. */
+void settings(vekclass *c, const char *name, const char *spec)
+{
+    std::string text = spec ? spec : "";
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t bar = text.find('|', start);
+        std::string item = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        start = bar == std::string::npos ? text.size() + 1 : bar + 1;
+        if (item.empty())
+            continue;
+        size_t eq = item.find('=');
+        std::string key = item.substr(0, eq);
+        std::string value = eq == std::string::npos ? "" : item.substr(eq + 1);
+        atom a;
+        if (key == "hidden")
+            key = "invisible";
+        if (eq == std::string::npos) {
+            atom_setlong(&a, 1);
+            class_attr_addattr_atoms(c, name, key.c_str(), sym_long(), 0, 1, &a);
+        } else if (key == "label" || key == "category") {
+            atom_setsym(&a, gensym_tr(value.c_str()));
+            class_attr_addattr_atoms(c, name, key.c_str(), sym_symbol(), 0, 1, &a);
+        } else if (key == "style" || key == "alias") {
+            atom_setsym(&a, gensym(value.c_str()));
+            class_attr_addattr_atoms(c, name, key.c_str(), sym_symbol(), 0, 1, &a);
+        } else if (key == "values") {
+            class_attr_addattr_parse(c, name, "enumvals", _sym->s_atom, 0, value.c_str());
+        } else {
+            class_attr_addattr_parse(c, name, key.c_str(), _sym->s_atom, 0, value.c_str());
+        }
+    }
+}
+
+void field(vekclass *c, const char *name, symbol *type, long flags, long offset, method get, method set,
+           const char *spec)
+{
+    class_addattr(c, attr_offset_new(name, type, flags, get, set, offset));
+    settings(c, name, spec);
+}
+
+void array(vekclass *c, const char *name, long size, long flags, long offset, method get, method set, const char *spec)
+{
+    class_addattr(c, attr_offset_array_new(name, sym_float64(), size, flags, get, set, -1, offset));
+    settings(c, name, spec);
+}
+
+t_vek_err refuse_set(void *, void *, long, atom *) { return VEK_ERR_GENERIC; }
+
+void computed(vekclass *c, const char *name, symbol *type, long flags, method get, const char *spec)
+{
+    class_addattr(c, attribute_new(name, type, flags, get, (method)refuse_set));
+    settings(c, name, spec);
+}
+
+/* ---- answering atoms ---- */
+
+t_vek_err answer(long *ac, atom **av, long n)
+{
+    char alloc = 0;
+    return n <= 1 ? atom_alloc(ac, av, &alloc) : atom_alloc_array(n, ac, av, &alloc);
+}
+
+t_vek_err answer_long(long *ac, atom **av, t_atom_long v)
+{
+    if (answer(ac, av, 1) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    atom_setlong(*av, v);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err answer_sym(long *ac, atom **av, symbol *s)
+{
+    if (answer(ac, av, 1) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    atom_setsym(*av, s ? s : vek_sym_empty());
+    return VEK_ERR_NONE;
+}
+
+t_vek_err answer_obj(long *ac, atom **av, void *o)
+{
+    if (answer(ac, av, 1) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    atom_setobj(*av, o);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err answer_doubles(long *ac, atom **av, const double *v, long n)
+{
+    if (answer(ac, av, n) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    for (long i = 0; i < n; i++)
+        atom_setfloat(*av + i, v[i]);
+    *ac = n;
+    return VEK_ERR_NONE;
+}
+
+long first_long(long ac, atom *av) { return ac > 0 && av ? (long)atom_getlong(av) : 0; }
+
+bool has_views(_jpatcher *x) { return linklist_getsize(x->p_views) > 0; }
+
+void each_view(_jpatcher *x, void (*fn)(void *view, void *arg), void *arg)
+{
+    long n = linklist_getsize(x->p_views);
+    for (long i = 0; i < n; i++)
+        if (void *v = linklist_getindex(x->p_views, i))
+            fn(v, arg);
+}
+
+void set_view_char(void *view, void *arg)
+{
+    std::pair<symbol *, char> *p = (std::pair<symbol *, char> *)arg;
+    object_attr_setchar(view, p->first, p->second);
+}
+
+void to_rgba(long ac, atom *av, _jrgba *c)
+{
+    double *parts[4] = {&c->red, &c->green, &c->blue, &c->alpha};
+    for (long i = 0; i < 4 && i < ac; i++)
+        *parts[i] = atom_getfloat(av + i);
+    if (ac == 3)
+        c->alpha = 1;
+}
+
+/* ---- computed getters ---- */
+
+t_vek_err get_count(_jpatcher *x, void *, long *ac, atom **av) { return answer_long(ac, av, linklist_getsize(x->p_boxes)); }
+t_vek_err get_bgcount(_jpatcher *x, void *, long *ac, atom **av) { return answer_long(ac, av, jpatcher_countbgboxes_now(x)); }
+t_vek_err get_fgcount(_jpatcher *x, void *, long *ac, atom **av)
+{
+    return answer_long(ac, av, linklist_getsize(x->p_boxes) - jpatcher_countbgboxes_now(x));
+}
+t_vek_err get_numviews(_jpatcher *x, void *, long *ac, atom **av) { return answer_long(ac, av, linklist_getsize(x->p_views)); }
+t_vek_err get_numwindowviews(_jpatcher *x, void *, long *ac, atom **av)
+{
+    long n = 0, count = linklist_getsize(x->p_views);
+    for (long i = 0; i < count; i++)
+        if (object_attr_getlong(linklist_getindex(x->p_views, i), gensym("viewownswindow")))
+            n++;
+    return answer_long(ac, av, n);
+}
+t_vek_err get_firstobject(_jpatcher *x, void *, long *ac, atom **av) { return answer_obj(ac, av, linklist_getindex(x->p_boxes, 0)); }
+t_vek_err get_lastobject(_jpatcher *x, void *, long *ac, atom **av)
+{
+    return answer_obj(ac, av, linklist_last(x->p_boxes, nullptr));
+}
+t_vek_err get_firstline(_jpatcher *x, void *, long *ac, atom **av) { return answer_obj(ac, av, linklist_getindex(x->p_lines, 0)); }
+t_vek_err get_firstview(_jpatcher *x, void *, long *ac, atom **av) { return answer_obj(ac, av, linklist_getindex(x->p_views, 0)); }
+
+t_vek_err get_fulltitle(_jpatcher *x, void *, long *ac, atom **av)
+{
+    if (valid_assoc(x)) {
+        if (method m = zgetfn(x->p_assoc, gensym("titleassoc"))) {
+            char *text = nullptr;
+            ((void *(*)(void *, void *, char **))m)(x->p_assoc, x, &text);
+            if (text) {
+                t_vek_err err = answer_sym(ac, av, gensym(text));
+                sysmem_freeptr(text);
+                return err;
+            }
+        }
+    }
+    return answer_sym(ac, av, x->p_title != vek_sym_empty() ? x->p_title : x->p_name);
+}
+
+t_vek_err get_filename(_jpatcher *x, void *, long *ac, atom **av)
+{
+    if (!x)
+        return answer_sym(ac, av, vek_sym_empty());
+    return answer_sym(ac, av, x->p_filename && x->p_filename != vek_sym_empty() ? x->p_filename : x->p_title);
+}
+
+symbol *filepath_of(_jpatcher *x)
+{
+    if (!x->p_path || !x->p_filename || x->p_filename == vek_sym_empty())
+        return vek_sym_empty();
+    char name[VEK_PATH_MAX];
+    if (path_topathname((short)x->p_path, x->p_filename->name, name) != 0)
+        return vek_sym_empty();
+    return gensym(name);
+}
+
+t_vek_err get_filepath(_jpatcher *x, void *, long *ac, atom **av) { return answer_sym(ac, av, filepath_of(x)); }
+
+t_vek_err get_savefilepath(_jpatcher *x, void *, long *ac, atom **av)
+{
+    for (_jpatcher *p = x; p; p = p->p_box ? p->p_box->b_patcher : nullptr) {
+        symbol *s = filepath_of(p);
+        if (s != vek_sym_empty())
+            return answer_sym(ac, av, s);
+    }
+    return answer_sym(ac, av, vek_sym_empty());
+}
+
+t_vek_err get_vol(_jpatcher *x, void *, long *ac, atom **av) { return answer_long(ac, av, (short)x->p_path); }
+
+t_vek_err get_noedit(_jpatcher *x, void *, long *ac, atom **av)
+{
+    return answer_long(ac, av, x->p_noedit || (x->p_abstraction && !x->p_editedabstraction) ? 1 : 0);
+}
+
+t_vek_err get_parentpatcher(_jpatcher *x, void *, long *ac, atom **av) { return answer_obj(ac, av, jpatcher_get_parentpatcher(x)); }
+t_vek_err get_toppatcher(_jpatcher *x, void *, long *ac, atom **av) { return answer_obj(ac, av, jpatcher_get_toppatcher(x)); }
+
+t_vek_err get_parentclass(_jpatcher *x, void *, long *ac, atom **av)
+{
+    _jpatcher *p = jpatcher_get_parentpatcher(x);
+    if (!p)
+        return answer_obj(ac, av, nullptr);
+    return answer_sym(ac, av, object_classname(p));
+}
+
+t_vek_err get_vekclass(_jpatcher *x, void *, long *ac, atom **av) { return answer_sym(ac, av, object_classname(x)); }
+
+t_vek_err get_filetype(_jpatcher *x, void *, long *ac, atom **av)
+{
+    (void)x;
+    return answer_sym(ac, av, gensym("JSON"));
+}
+
+t_vek_err get_presentation(_jpatcher *x, void *, long *ac, atom **av)
+{
+    if (has_views(x))
+        return answer_long(ac, av, object_attr_getchar(linklist_getindex(x->p_views, 0), gensym("presentation")) ? 1 : 0);
+    return answer_long(ac, av, x->p_presentation);
+}
+
+t_vek_err get_rect(_jpatcher *x, void *, long *ac, atom **av)
+{
+    long n = linklist_getsize(x->p_views);
+    for (long i = 0; i < n; i++) {
+        void *v = linklist_getindex(x->p_views, i);
+        void *holder = nullptr;
+        object_method(v, gensym("getholder"), &holder);
+        if (holder) {
+            _rect r = {};
+            t_vek_err err = object_attr_get_rect(v, gensym("rect"), &r);
+            if (err != VEK_ERR_NONE)
+                return err;
+            double values[4] = {r.x, r.y, r.width, r.height};
+            return answer_doubles(ac, av, values, 4);
+        }
+    }
+    return answer_doubles(ac, av, x->p_rect, 4);
+}
+
+t_vek_err get_zoomfactor(_jpatcher *x, void *, long *ac, atom **av)
+{
+    double z = has_views(x) ? object_attr_getfloat(linklist_getindex(x->p_views, 0), gensym("zoomfactor")) : x->p_zoomfactor;
+    return answer_doubles(ac, av, &z, 1);
+}
+
+t_vek_err get_boguscolor(_jpatcher *, void *, long *ac, atom **av)
+{
+    double v[4] = {s_boguscolor.red, s_boguscolor.green, s_boguscolor.blue, s_boguscolor.alpha};
+    return answer_doubles(ac, av, v, 4);
+}
+
+t_vek_err get_dirty(_jpatcher *x, void *, long *ac, atom **av);
+
+/* ---- setters ---- */
+
+t_vek_err set_locked(_jpatcher *x, void *, long ac, atom *av)
+{
+    long value = first_long(ac, av);
+    if (!value && (x->p_noedit || (x->p_abstraction && !x->p_editedabstraction)))
+        return VEK_ERR_NONE;
+    if (patcher_target_runtime())
+        return VEK_ERR_NONE;
+    if (has_views(x)) {
+        std::pair<symbol *, char> p(gensym("locked"), value != 0);
+        each_view(x, set_view_char, &p);
+    } else
+        x->p_locked = value != 0;
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_presentation(_jpatcher *x, void *, long ac, atom *av)
+{
+    long value = first_long(ac, av);
+    if (has_views(x)) {
+        std::pair<symbol *, char> p(gensym("presentation"), value != 0);
+        each_view(x, set_view_char, &p);
+    } else
+        x->p_presentation = value != 0;
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_openinpresentation(_jpatcher *x, void *, long ac, atom *av)
+{
+    if (ac && av) {
+        x->p_openinpresentation = (char)atom_getlong(av);
+        jpatcher_patchernotify(x, gensym("redraw"));
+    }
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_title(_jpatcher *x, void *, long ac, atom *av)
+{
+    char buffer[512];
+    long size = sizeof buffer;
+    char *text = buffer;
+    buffer[0] = 0;
+    if (ac > 0 && av)
+        atom_gettext(ac, av, &size, &text, ATOM_GETTEXT_NOQUOTE);
+    x->p_title = gensym(buffer);
+    jpatcher_patchernotify(x, gensym("title"));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_noedit(_jpatcher *x, void *, long ac, atom *av)
+{
+    if (!ac || !av || !atom_getlong(av))
+        return VEK_ERR_GENERIC;
+    x->p_noedit = 1;
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_collective(_jpatcher *x, void *, long ac, atom *av)
+{
+    if (ac < 1 || !av || av->a_type != ATOM_OBJ || !av->a_w.w_obj)
+        return VEK_ERR_GENERIC;
+    if (x->p_collective && object_valid(x->p_collective))
+        object_release(x->p_collective);
+    x->p_collective = av->a_w.w_obj;
+    object_retain(x->p_collective);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_bglocked(_jpatcher *x, void *, long ac, atom *av)
+{
+    x->p_bglocked = first_long(ac, av) != 0;
+    jpatcher_patchernotify(x, gensym("bglocked"));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_rect(_jpatcher *x, void *, long ac, atom *av)
+{
+    if (ac < 4 || !av)
+        return VEK_ERR_GENERIC;
+    if (has_views(x)) {
+        _rect r = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3)};
+        return object_attr_set_rect(linklist_getindex(x->p_views, 0), gensym("rect"), &r);
+    }
+    for (int i = 0; i < 4; i++)
+        x->p_rect[i] = atom_getfloat(av + i);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_openrect(_jpatcher *x, void *, long ac, atom *av)
+{
+    if (ac < 4 || !av)
+        return VEK_ERR_GENERIC;
+    for (int i = 0; i < 4; i++)
+        x->p_openrect[i] = atom_getfloat(av + i);
+    if (x->p_devicewidth != 0)
+        x->p_devicewidth = x->p_openrect[2];
+    if (x->p_deviceheight != 0)
+        x->p_deviceheight = x->p_openrect[3];
+    jpatcher_patchernotify(x, gensym("redraw"));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_devicewidth(_jpatcher *x, void *, long ac, atom *av)
+{
+    if (ac > 0 && av)
+        x->p_devicewidth = atom_getfloat(av);
+    jpatcher_patchernotify(x, gensym("redraw"));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_project(_jpatcher *x, void *, long ac, atom *av)
+{
+    object *p = ac > 0 && av && av->a_type == ATOM_OBJ ? av->a_w.w_obj : nullptr;
+    if (x->p_project && object_valid(x->p_project))
+        object_detach_byptr(x, x->p_project);
+    x->p_project = p;
+    if (p)
+        object_attach_byptr_register(x, p, _sym->s_nobox);
+    return VEK_ERR_NONE;
+}
+
+void update_line(_jpatchline *line, void *) { jpatchline_notifychanged(line); }
+
+t_vek_err set_plcolor(_jpatcher *x, _jrgba *field, long ac, atom *av)
+{
+    to_rgba(ac, av, field);
+    jpatcher_applytolines(x, update_line, nullptr);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_default_plcolor(_jpatcher *x, void *, long ac, atom *av) { return set_plcolor(x, &x->p_default_plcolor, ac, av); }
+t_vek_err set_default_sigplcolor(_jpatcher *x, void *, long ac, atom *av) { return set_plcolor(x, &x->p_default_sigplcolor, ac, av); }
+t_vek_err set_default_matrixplcolor(_jpatcher *x, void *, long ac, atom *av)
+{
+    return set_plcolor(x, &x->p_default_matrixplcolor, ac, av);
+}
+t_vek_err set_default_multichannelplcolor(_jpatcher *x, void *, long ac, atom *av)
+{
+    return set_plcolor(x, &x->p_default_multichannelplcolor, ac, av);
+}
+
+/* Stores a colour and tells the views with the given notification. */
+t_vek_err set_color_notify(_jpatcher *x, _jrgba *field, long ac, atom *av, const char *note)
+{
+    to_rgba(ac, av, field);
+    jpatcher_patchernotify(x, gensym(note));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_locked_iocolor(_jpatcher *x, void *, long ac, atom *av)
+{
+    return set_color_notify(x, &x->p_locked_iocolor, ac, av, "redraw");
+}
+t_vek_err set_unlocked_iocolor(_jpatcher *x, void *, long ac, atom *av)
+{
+    return set_color_notify(x, &x->p_unlocked_iocolor, ac, av, "redraw");
+}
+t_vek_err set_boguscolor(_jpatcher *x, void *, long ac, atom *av) { return set_color_notify(x, &s_boguscolor, ac, av, "redraw"); }
+
+t_vek_err set_gridsize(_jpatcher *x, void *attr, long ac, atom *av)
+{
+    if (!x || !attr || ac < 1 || !av)
+        return VEK_ERR_GENERIC;
+    double gx = atom_getfloat(av), gy = ac > 1 ? atom_getfloat(av + 1) : gx;
+    if (gx == x->p_gridsize[0] && gy == x->p_gridsize[1])
+        return VEK_ERR_NONE;
+    if (gx >= 1)
+        x->p_gridsize[0] = gx;
+    if (gy >= 1)
+        x->p_gridsize[1] = gy;
+    jpatcher_patchernotify(x, gensym("snaptogrid"));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_flag_notify(char *field, _jpatcher *x, long ac, atom *av, const char *note)
+{
+    if (ac < 1 || !av)
+        return VEK_ERR_GENERIC;
+    *field = atom_getlong(av) != 0;
+    if (note)
+        jpatcher_patchernotify(x, gensym(note));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_enablehscroll(_jpatcher *x, void *, long ac, atom *av)
+{
+    return set_flag_notify(&x->p_enablehscroll, x, ac, av, "enablehscroll");
+}
+t_vek_err set_enablevscroll(_jpatcher *x, void *, long ac, atom *av)
+{
+    return set_flag_notify(&x->p_enablevscroll, x, ac, av, "enablevscroll");
+}
+t_vek_err set_toolbarvisible(_jpatcher *x, void *, long ac, atom *av)
+{
+    return set_flag_notify(&x->p_toolbarvisible, x, ac, av, nullptr);
+}
+
+t_vek_err set_tallnewobj(_jpatcher *x, void *, long ac, atom *av)
+{
+    t_vek_err err = set_flag_notify(&x->p_tallnewobj, x, ac, av, nullptr);
+    if (err != VEK_ERR_NONE)
+        return err;
+    long n = linklist_getsize(x->p_boxes);
+    for (long i = 0; i < n; i++) {
+        _jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i);
+        if (!b || object_classname(b) != gensym("newobj"))
+            continue;
+        object_method(b, gensym("updatetextmargins"), x);
+        _rect r = b->b_patching_rect;
+        jbox_setrect(b, gensym("patching_rect"), r.x, r.y, r.width, r.height);
+        jpatcher_applytolines(x, (void (*)(_jpatchline *, void *))jpatchline_updateifconnected, b);
+        jbox_redraw(b);
+    }
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_zoomfactor(_jpatcher *x, void *, long ac, atom *av)
+{
+    if (ac < 1 || !av)
+        return VEK_ERR_GENERIC;
+    double z = atom_getfloat(av);
+    if (has_views(x)) {
+        long n = linklist_getsize(x->p_views);
+        for (long i = 0; i < n; i++)
+            object_attr_setfloat(linklist_getindex(x->p_views, i), gensym("zoomfactor"), z);
+    } else
+        x->p_zoomfactor = z;
+    return VEK_ERR_NONE;
+}
+
+t_vek_err get_description(_jpatcher *x, void *, long *ac, atom **av) { return answer_sym(ac, av, x->p_description); }
+t_vek_err get_tags(_jpatcher *x, void *, long *ac, atom **av) { return answer_sym(ac, av, x->p_tags); }
+t_vek_err get_digest(_jpatcher *x, void *, long *ac, atom **av) { return answer_sym(ac, av, x->p_digest); }
+
+t_vek_err set_described(_jpatcher *x, symbol **field, const char *key, long ac, atom *av)
+{
+    symbol *s = ac > 0 && av ? atom_getsym(av) : vek_sym_empty();
+    *field = s ? s : vek_sym_empty();
+    if (key && x->p_snippetinfo) {
+        atom a;
+        atom_setsym(&a, *field);
+        dictionary_appendatoms(x->p_snippetinfo, gensym(key), 1, &a);
+    }
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_description(_jpatcher *x, void *, long ac, atom *av) { return set_described(x, &x->p_description, "description", ac, av); }
+t_vek_err set_tags(_jpatcher *x, void *, long ac, atom *av) { return set_described(x, &x->p_tags, "tags", ac, av); }
+t_vek_err set_digest(_jpatcher *x, void *, long ac, atom *av) { return set_described(x, &x->p_digest, nullptr, ac, av); }
+
+t_vek_err set_globalpatchername(_jpatcher *x, void *, long ac, atom *av)
+{
+    _hashtab *names = jpatcher_globalnames();
+    if (!names)
+        return VEK_ERR_GENERIC;
+    if (x->p_globalpatchername != vek_sym_empty()) {
+        void *holder = nullptr;
+        if (hashtab_lookup(names, x->p_globalpatchername, &holder) == VEK_ERR_NONE && holder == x) {
+            hashtab_chuckkey(names, x->p_globalpatchername);
+            x->p_globalpatchername = vek_sym_empty();
+        }
+    }
+    symbol *name = ac > 0 && av ? atom_getsym(av) : nullptr;
+    if (name && name != vek_sym_empty()) {
+        symbol *unique = name;
+        void *holder = nullptr;
+        for (long n = 1; hashtab_lookup(names, unique, &holder) == VEK_ERR_NONE; n++) {
+            std::string text = std::string(name->name) + "[" + std::to_string(n) + "]";
+            unique = gensym(text.c_str());
+        }
+        hashtab_storeflags(names, unique, x, HASHTAB_FLAG_REFERENCE);
+        x->p_globalpatchername = unique;
+    }
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_lockedbgcolor(_jpatcher *x, void *, long ac, atom *av)
+{
+    _jrgba c = {0, 0, 0, 1};
+    double *parts[4] = {&c.red, &c.green, &c.blue, &c.alpha};
+    for (long i = 0; i < 4 && i < ac; i++)
+        *parts[i] = atom_getfloat(av + i);
+    x->p_locked_bgcolor = c;
+    jpatcher_patchernotify(x, gensym("locked_bgcolor"));
+    object_notify(x, gensym("locked_bgcolor"), &x->p_locked_bgcolor);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_editingbgcolor(_jpatcher *x, void *, long ac, atom *av)
+{
+    return set_color_notify(x, &x->p_editing_bgcolor, ac, av, "bgcolor");
+}
+
+t_vek_err set_dirty(_jpatcher *x, void *, long ac, atom *av)
+{
+    char value = first_long(ac, av) != 0;
+    if (value == x->p_dirty)
+        return VEK_ERR_NONE;
+    x->p_dirty = value;
+    jpatcher_updatedirty(x);
+    return VEK_ERR_NONE;
+}
+
+/* Unsaved changes anywhere below: the patcher or one of its subpatchers. */
+bool changed_below(_jpatcher *x, int depth)
+{
+    if (x->p_dirty)
+        return true;
+    if (depth > 64)
+        return false;
+    long n = linklist_getsize(x->p_boxes);
+    for (long i = 0; i < n; i++) {
+        _jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i);
+        void *o = b ? jbox_getobject(b) : nullptr;
+        long index = 0;
+        for (void *sub; (sub = object_subpatcher(o, &index, nullptr));)
+            if (patcher_is(sub) && sub != x && changed_below((_jpatcher *)sub, depth + 1))
+                return true;
+    }
+    return false;
+}
+
+t_vek_err get_dirty(_jpatcher *x, void *, long *ac, atom **av)
+{
+    if (!x->p_cansave || x->p_collective)
+        return answer_long(ac, av, 0);
+    return answer_long(ac, av, changed_below(x, 0) ? 1 : 0);
+}
+
+} // namespace
+
+bool valid_assoc(_jpatcher *x) { return x->p_assoc && object_valid(x->p_assoc); }
+
+/* The attribute table, in declaration order. */
+void jpatcher_attrs_initclass(vekclass *c)
+{
+    long runtime = patcher_target_runtime();
+    symbol *ch = sym_char(), *lg = sym_long(), *fl = sym_float64(), *sy = sym_symbol(), *ob = sym_object();
+    field(c, "box", ob, 514, FIELD(p_box), nullptr, nullptr, "hidden");
+    field(c, "locked", ch, runtime ? 514 : 0, FIELD(p_locked), nullptr, (method)set_locked, "hidden");
+    field(c, "presentation", ch, 0, FIELD(p_presentation), (method)get_presentation, (method)set_presentation, "hidden");
+    field(c, "openinpresentation", ch, 0, FIELD(p_openinpresentation), nullptr, (method)set_openinpresentation,
+          "category=View|style=onoff|label=Open in Presentation|basic|selfsave");
+    computed(c, "count", lg, 514, (method)get_count, "hidden");
+    computed(c, "fgcount", lg, 514, (method)get_fgcount, "hidden");
+    computed(c, "bgcount", lg, 514, (method)get_bgcount, "hidden");
+    computed(c, "numviews", lg, 514, (method)get_numviews, "hidden");
+    computed(c, "numwindowviews", lg, 514, (method)get_numwindowviews, "hidden");
+    computed(c, "firstobject", ob, 514, (method)get_firstobject, "hidden");
+    computed(c, "lastobject", ob, 514, (method)get_lastobject, "hidden");
+    computed(c, "firstline", ob, 514, (method)get_firstline, "hidden");
+    computed(c, "firstview", ob, 514, (method)get_firstview, "hidden");
+    field(c, "title", sy, 0, FIELD(p_title), nullptr, (method)set_title, "label=Title|selfsave|category=Description");
+    computed(c, "fulltitle", sy, 514, (method)get_fulltitle, "hidden");
+    field(c, "name", sy, 514, FIELD(p_name), nullptr, nullptr, "hidden");
+    field(c, "filename", sy, 0, FIELD(p_filename), (method)get_filename, nullptr, "hidden");
+    field(c, "abstraction", ch, 0, FIELD(p_abstraction), nullptr, nullptr, "hidden");
+    field(c, "editedabstraction", ch, 0, FIELD(p_editedabstraction), nullptr, nullptr, "hidden");
+    computed(c, "filepath", sy, 514, (method)get_filepath, "label=File Path|category=Description|selfsave");
+    computed(c, "vol", lg, 514, (method)get_vol, "hidden");
+    computed(c, "savefilepath", sy, 514, (method)get_savefilepath, "hidden");
+    computed(c, "pathname", sy, 770, (method)get_filepath, "hidden");
+    field(c, "fileversion", lg, 0, FIELD(p_fileversion), nullptr, nullptr, "hidden");
+    class_addattr(c, attribute_new("noedit", ch, 0, (method)get_noedit, (method)set_noedit));
+    settings(c, "noedit", "hidden");
+    field(c, "collective", ob, 0, FIELD(p_collective), nullptr, (method)set_collective, "hidden");
+    field(c, "cansave", ch, 514, FIELD(p_cansave), nullptr, nullptr, "hidden");
+    field(c, "bglocked", ch, 0, FIELD(p_bglocked), nullptr, (method)set_bglocked, "hidden");
+    array(c, "rect", 4, 0, FIELD(p_rect), (method)get_rect, (method)set_rect, "hidden");
+    array(c, "defrect", 4, 0, FIELD(p_rect), nullptr, nullptr, "hidden");
+    array(c, "openrect", 4, 0, FIELD(p_openrect), nullptr, (method)set_openrect,
+          "category=View|style=rect|label=Fixed Initial Window Location|selfsave");
+    field(c, "devicewidth", fl, 0, FIELD(p_devicewidth), nullptr, (method)set_devicewidth,
+          "category=View|label=Device Width|hidden");
+    field(c, "deviceheight", fl, 0, FIELD(p_deviceheight), nullptr, nullptr, "hidden");
+    computed(c, "parentpatcher", ob, 514, (method)get_parentpatcher, "hidden");
+    computed(c, "toppatcher", ob, 514, (method)get_toppatcher, "hidden");
+    computed(c, "vekclass", ob, 514, (method)get_vekclass, "hidden");
+    computed(c, "parentclass", ob, 514, (method)get_parentclass, "hidden");
+    field(c, "controller", ob, 514, FIELD(p_controller), nullptr, nullptr, "hidden");
+    field(c, "classnamespace", sy, 768, FIELD(p_classnamespace), nullptr, nullptr, "hidden");
+    computed(c, "filetype", ob, 514, (method)get_filetype, "hidden");
+    field(c, "project", ob, 0, FIELD(p_project), nullptr, (method)set_project, "hidden");
+    array(c, "default_plcolor", 4, 0, FIELD(p_default_plcolor), nullptr, (method)set_default_plcolor,
+          "category=Color|style=rgba|label=Default Patchline Color|default=.8 .8 .8 .9|hidden");
+    array(c, "default_sigplcolor", 4, 0, FIELD(p_default_sigplcolor), nullptr, (method)set_default_sigplcolor,
+          "category=Color|style=rgba|label=Default Signal Patchline Color|defaultname=0.854 1. 0.514 1.|hidden");
+    array(c, "default_matrixplcolor", 4, 0, FIELD(p_default_matrixplcolor), nullptr, (method)set_default_matrixplcolor,
+          "category=Color|style=rgba|label=Default Matrix Patchline Color|defaultname=0.5 0.9 .5 1.|hidden");
+    array(c, "default_multichannelplcolor", 4, 0, FIELD(p_default_multichannelplcolor), nullptr,
+          (method)set_default_multichannelplcolor,
+          "category=Color|style=rgba|label=Default Multichannel Patchline Color|defaultname=0.43 0.85 1. 1.|hidden");
+    array(c, "locked_iocolor", 4, 0, FIELD(p_locked_iocolor), nullptr, (method)set_locked_iocolor,
+          "category=Color|style=rgba|label=Locked Inlet Outlet Color|defaultname=.45 .45 .45 1.|hidden");
+    array(c, "unlocked_iocolor", 4, 0, FIELD(p_unlocked_iocolor), nullptr, (method)set_unlocked_iocolor,
+          "category=Color|style=rgba|label=Unlocked Inlet Outlet Color|defaultname=.33 .33 .33 1.|hidden");
+    class_addattr(c, attr_offset_array_new("boguscolor", fl, 4, 0, (method)get_boguscolor, (method)set_boguscolor, -1, 0));
+    settings(c, "boguscolor", "category=Color|style=rgba|label=Bogus Object Color|defaultname=0.73 0.62 0.52 0.35|hidden");
+    array(c, "gridsize", 2, 0, FIELD(p_gridsize), nullptr, (method)set_gridsize, "category=Editing|label=Grid Size|selfsave");
+    field(c, "gridonopen", ch, 0, FIELD(p_gridonopen), nullptr, nullptr,
+          "category=View|style=onoff|label=Show Grid on Open|selfsave");
+    field(c, "gridsnaponopen", ch, 0, FIELD(p_gridsnaponopen), nullptr, nullptr,
+          "category=View|style=onoff|label=Snap to Grid on Open|selfsave");
+    field(c, "objectsnaponopen", ch, 0, FIELD(p_objectsnaponopen), nullptr, nullptr,
+          "category=View|style=onoff|label=Snap to Objects on Open|selfsave");
+    field(c, "defaultfocusbox", sy, 0, FIELD(p_defaultfocusbox), nullptr, nullptr,
+          "label=Default Focus Box|style=text_onesymbol|category=View|selfsave");
+    field(c, "enablehscroll", ch, 0, FIELD(p_enablehscroll), nullptr, (method)set_enablehscroll,
+          "category=View|style=onoff|label=Show Horizontal Scrollbar|basic|selfsave");
+    field(c, "enablevscroll", ch, 0, FIELD(p_enablevscroll), nullptr, (method)set_enablevscroll,
+          "category=View|style=onoff|label=Show Vertical Scrollbar|basic|selfsave");
+    field(c, "boxanimatetime", lg, 0, FIELD(p_boxanimatetime), nullptr, nullptr,
+          "category=Editing|label=Box Animate Time|selfsave");
+    attr_addfilter_clip(class_attr_get(c, gensym("boxanimatetime")), 1, 1, 0, 10000);
+    field(c, "integercoordinates", ch, 0, FIELD(p_integercoordinates), nullptr, nullptr,
+          "category=Editing|style=onoff|label=Snap to Pixel|selfsave");
+    attr_addfilter_clip(class_attr_get(c, gensym("integercoordinates")), 1, 1, 0, 1);
+    field(c, "fontname", sy, 0, FIELD(p_fontname), nullptr, nullptr,
+          "selfsave|paint|style=font|label=Default Font Name|category=Font|basic");
+    field(c, "fontface", lg, 0, FIELD(p_fontface), nullptr, nullptr,
+          "selfsave|paint|style=enumindex|values=regular bold italic \"bold italic\"|label=Default Font Style|category=Font|basic");
+    field(c, "fontsize", fl, 0, FIELD(p_fontsize), nullptr, nullptr,
+          "selfsave|paint|style=enum|values=8 9 10 11 12 13 14 16 18 20 24 30 36 48 64 72|label=Default Font Size|category=Font|basic");
+    field(c, "statusbarvisible", ch, 0, FIELD(p_statusbarvisible), nullptr, nullptr, "hidden");
+    field(c, "toolbarvisible", ch, 0, FIELD(p_toolbarvisible), nullptr, (method)set_toolbarvisible,
+          "style=onoff|label=Show Toolbar on Open|category=View|selfsave|basic");
+    static const char *const pins[4][2] = {{"lefttoolbarpinned", "Pin Left Toolbar on Open"},
+                                           {"toptoolbarpinned", "Pin Top Toolbar on Open"},
+                                           {"righttoolbarpinned", "Pin Right Toolbar on Open"},
+                                           {"bottomtoolbarpinned", "Pin Bottom Toolbar on Open"}};
+    for (int i = 0; i < 4; i++) {
+        std::string spec = std::string("style=enumindex|values=\"last saved\" pin unpin|label=") + pins[i][1] +
+                           "|category=View|selfsave";
+        field(c, pins[i][0], ch, 0, FIELD(p_toolbarpinned) + i, nullptr, nullptr, spec.c_str());
+    }
+    field(c, "toolbars_unpinned_last_save", ch, 0, FIELD(p_toolbars_unpinned_last_save), nullptr, nullptr, "hidden");
+    field(c, "tallnewobj", ch, 0, FIELD(p_tallnewobj), nullptr, (method)set_tallnewobj,
+          "selfsave|style=onoff|label=Tall Object Box|category=Editing|default=0|basic");
+    field(c, "subpatcher_template", sy, 0, FIELD(p_subpatcher_template), nullptr, nullptr,
+          "label=Subpatcher Template|category=Editing|selfsave|style=enum");
+    field(c, "importing", ch, 0, FIELD(p_importing), nullptr, nullptr, "hidden");
+    field(c, "save_frozen_text", ch, 0, FIELD(p_save_frozen_text), nullptr, nullptr, "hidden");
+    field(c, "zoomfactor", fl, 0, FIELD(p_zoomfactor), (method)get_zoomfactor, (method)set_zoomfactor, "hidden");
+    field(c, "inlettargetwidth", fl, 0, FIELD(p_inlettargetwidth), nullptr, nullptr, "paint|label=Inlet/Outlet Width|hidden");
+    field(c, "inletscaleratio", fl, 0, FIELD(p_inletscaleratio), nullptr, nullptr,
+          "paint|label=Inlet/Outlet Scale Ratio|hidden");
+    field(c, "inletinset", fl, 0, FIELD(p_inletinset), nullptr, nullptr, "paint|label=Inlet/Outlet Inset|hidden");
+    field(c, "helpsidebarclosed", ch, 0, FIELD(p_helpsidebarclosed), nullptr, nullptr,
+          "style=onoff|label=Help File Sidebar Closed|category=Editing|selfsave");
+    field(c, "description", sy, 0, FIELD(p_description), (method)get_description, (method)set_description,
+          "style=text_onesymbol|label=Description|category=Description|save");
+    field(c, "digest", sy, 0, FIELD(p_digest), (method)get_digest, (method)set_digest,
+          "style=text_onesymbol|label=Digest|category=Description|save");
+    field(c, "tags", sy, 0, FIELD(p_tags), (method)get_tags, (method)set_tags,
+          "style=text_onesymbol|label=Tags|category=Description|save");
+    field(c, "saver", ob, 768, FIELD(p_saver), nullptr, nullptr, "hidden");
+    field(c, "showcpuusage", ch, 0, FIELD(p_showcpuusage), nullptr, nullptr, "hidden");
+    field(c, "ishelpfile", ch, 0, FIELD(p_ishelpfile), nullptr, nullptr, "hidden");
+    field(c, "lockededit", ch, 0, FIELD(p_lockededit), nullptr, nullptr, "hidden");
+    field(c, "newviewdisabled", ch, 0, FIELD(p_newviewdisabled), nullptr, nullptr, "hidden|default=0");
+    field(c, "workspacedisabled", ch, 0, FIELD(p_workspacedisabled), nullptr, nullptr,
+          "style=onoff|label=Disable Workspace|selfsave|category=Editing");
+    field(c, "globalpatchername", sy, 0, FIELD(p_globalpatchername), nullptr, (method)set_globalpatchername,
+          "save|label=Global Patcher Name|category=Description|selfsave");
+
+    /* The style system adds its colours here; without it the patcher still
+     * carries the two background colours whose setters are its own. */
+    if (jpatcher_class_style_init)
+        jpatcher_class_style_init(c);
+    else {
+        array(c, "locked_bgcolor", 4, 0, FIELD(p_locked_bgcolor), nullptr, (method)set_lockedbgcolor, "style=rgba|hidden");
+        array(c, "editing_bgcolor", 4, 0, FIELD(p_editing_bgcolor), nullptr, (method)set_editingbgcolor, "style=rgba|hidden");
+    }
+    settings(c, "locked_bgcolor", "selfsave");
+    settings(c, "editing_bgcolor", "selfsave");
+
+    field(c, "isolateaudio", ch, 0, FIELD(p_isolateaudio), nullptr, nullptr,
+          "style=onoff|label=Isolate Start and Stop of Patcher Audio|category=Editing|selfsave");
+    field(c, "assistshowspatchername", ch, 0, FIELD(p_assistshowspatchername), nullptr, nullptr,
+          "style=onoff|label=Assistance Shows Patcher Name|category=Description|selfsave");
+    field(c, "boxidprefix", sy, 0, FIELD(p_boxidprefix), nullptr, nullptr, "label=Box ID Prefix|category=Description|hidden");
+
+    /* The unsaved-changes state the views show ("dirty", "clean"). */
+    field(c, "dirty", ch, runtime ? 512 : 0, FIELD(p_dirty), (method)get_dirty, (method)set_dirty, "hidden");
+}
+
+/* Setter entry points for the style system's declarations. */
+t_vek_err jpatcher_attrsetlockedbgcolor(_jpatcher *x, void *attr, long ac, atom *av) { return set_lockedbgcolor(x, attr, ac, av); }
+t_vek_err jpatcher_attrseteditingbgcolor(_jpatcher *x, void *attr, long ac, atom *av) { return set_editingbgcolor(x, attr, ac, av); }
+
+/* ---- messages of the varname notifier and the class factory ---- */
+
+namespace {
+
+struct classfactory {
+    object ob;
+    symbol *name_space;
+    void *(*creator)(symbol *, symbol *, long, atom *);
+};
+
+vekclass *s_factoryclass;
+
+void *classfactory_new(symbol *name_space, void *(*creator)(symbol *, symbol *, long, atom *))
+{
+    classfactory *x = (classfactory *)object_alloc(s_factoryclass);
+    if (x) {
+        x->name_space = name_space ? name_space : _sym->s_box;
+        x->creator = creator;
+    }
+    return x;
+}
+
+void *classfactory_anything(classfactory *x, symbol *s, long argc, atom *argv)
+{
+    void *o = x->creator ? x->creator(x->name_space, s, argc, argv) : object_new_typed(x->name_space, s, argc, argv);
+    g_vek_newest = (object *)o;
+    return o;
+}
+
+} // namespace
+
+VEK_BEGIN_C
+
+void jpatcher_initclass(void)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        vekclass *c = class_new("jpatcher", (method)jpatcher_new, (method)jpatcher_free, sizeof(_jpatcher), nullptr,
+                                ATOM_GIMME, 0);
+        class_set_ui(c, 1);
+        class_obexoffset_set(c, (long)offsetof(object, o_obex));
+        s_class = c;
+        jpatcher_register_state(c);
+        jpatcher_attrs_initclass(c);
+
+        _attr *undocumented = attribute_new_long("undocumented", _sym->s_long, 0, 1);
+        class_sticky(c, gensym("sticky_method"), gensym("undocumented"), (object *)undocumented);
+        jpatcher_identity_messages(c);
+        jpatcher_notify_messages(c);
+        jpatcher_create_messages(c);
+        class_sticky_clear(c, gensym("sticky_method"), gensym("undocumented"));
+
+        run_class_registration(c);
+        class_register(_sym->s_nobox, c);
+
+        static const char *const premade[] = {"##plugdevice##", "##pluginterface##", "##obexprototype##",
+                                              "##nextobexprototype##", "##mixerengineinstance##", "#S",
+                                              "###pluginvol###", "###pluginfilename###", "inhibit_subpatcher_vis"};
+        for (const char *s : premade)
+            gensym(s);
+
+        vekclass *notifier = class_new("varname_notifier", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
+        class_register(_sym->s_nobox, notifier);
+        gensym("##varname_notifier##")->thing = object_alloc(notifier);
+
+        s_factoryclass = class_new("jpatcher_classfactory", (method)classfactory_new, nullptr, sizeof(classfactory),
+                                   nullptr, ATOM_CANT, 0);
+        class_addmethod(s_factoryclass, (method)classfactory_anything, "anything", ATOM_GIMME, 0);
+        class_register(_sym->s_nobox, s_factoryclass);
+
+        jpatchline_initclass();
+    });
+}
+
+VEK_END_C
+
+vekclass *jpatcher_class() { return s_class; }

@@ -1,0 +1,506 @@
+/* Change notification: "boxnotify", "linenotify" and "patchernotify" to
+ * every view, with the bookkeeping the patcher does on the way (box, cord
+ * and view lists, the scripting-name and box-id tables, cords following
+ * moved boxes, bulk updates, the redraw task, the dirty indicator,
+ * transactions, temporary marks and box listeners).
+ *
+ * Every notification is two atoms, the name and the subject, handed to the
+ * main thread with defer; list and table changes happen only there. Views
+ * are walked through a copy of the view list, so a view may unlink itself
+ * while it is told. */
+#include "patcher/patcher_links.h"
+#include "patcher/patcher_private.h"
+
+#include <vector>
+
+_jpatcher *jpatcher_lastcompleted();
+
+namespace {
+
+bool valid(void *o) { return o && object_valid(o); }
+
+std::vector<void *> views_of(_jpatcher *x)
+{
+    std::vector<void *> v;
+    long n = linklist_getsize(x->p_views);
+    v.reserve(n);
+    for (long i = 0; i < n; i++)
+        if (void *view = linklist_getindex(x->p_views, i))
+            v.push_back(view);
+    return v;
+}
+
+void tell_views(_jpatcher *x, symbol *msg, long argc, atom *argv)
+{
+    for (void *view : views_of(x))
+        if (valid(view))
+            object_method_typed(view, msg, argc, argv, nullptr);
+}
+
+void raise(_jpatcher *x, void *subject, symbol *name, void (*body)(_jpatcher *, symbol *, long, atom *))
+{
+    if (!patcher_is(x) || !name)
+        return;
+    atom av[2];
+    atom_setsym(av, name);
+    atom_setobj(av + 1, subject);
+    patcher_defer(x, (method)body, name, 2, av);
+}
+
+/* Edits outside construction, loading and teardown make the patcher show
+ * unsaved changes; with an editing controller present the controller's
+ * transactions decide instead. */
+void note_edit(_jpatcher *x)
+{
+    if (x->p_construction || x->p_freeingcontents || x->p_freed || x->p_controller)
+        return;
+    if (eventcontext_insideclass(EVENTCONTEXT_LOADING) || g_jpatcher_loaddepth > 0)
+        return;
+    if (!x->p_dirty) {
+        x->p_dirty = 1;
+        jpatcher_updatedirty(x);
+    }
+}
+
+void varname_set_deferred(_jbox *box, symbol *name, long, atom *)
+{
+    object_notify(box, gensym("varname_set"), name);
+    object_notify(gensym("##varname_notifier##")->thing, gensym("varname_set"), name);
+}
+
+void varname_unset_deferred(void *, symbol *name, long, atom *)
+{
+    object_notify(gensym("##varname_notifier##")->thing, gensym("varname_unset"), name);
+}
+
+void update_if_marked(_jpatchline *line, void *arg) { jpatchline_updateifboxmarked(line, (_jpatcher *)arg); }
+void update_if_connected(_jpatchline *line, void *arg) { jpatchline_updateifconnected(line, (_jbox *)arg); }
+
+} // namespace
+
+/* ---- deferral ---- */
+
+void patcher_defer(void *receiver, method fn, symbol *sel, long argc, atom *argv)
+{
+    defer(receiver, fn, sel, argc, argv);
+}
+
+void patcher_defer_low(void *receiver, method fn, symbol *sel, long argc, atom *argv)
+{
+    defer_low(receiver, fn, sel, argc, argv);
+}
+
+VEK_BEGIN_C
+
+/* ---- the three notifications ---- */
+
+void jpatcher_boxnotify(_jpatcher *x, _jbox *box, symbol *name) { raise(x, box, name, jpatcher_doboxnotify); }
+void jpatcher_linenotify(_jpatcher *x, _jpatchline *line, symbol *name) { raise(x, line, name, jpatcher_dolinenotify); }
+
+void jpatcher_patchernotify(_jpatcher *x, symbol *name)
+{
+    if (!patcher_is(x) || !name)
+        return;
+    if (name == gensym("title") && valid(x->p_tabowner))
+        object_method(x->p_tabowner, gensym("updatename"), x);
+    raise(x, x, name, jpatcher_dopatchernotify);
+}
+
+void jpatcher_doboxnotify(_jpatcher *x, symbol *name, long argc, atom *argv)
+{
+    if (argc < 2 || !argv || !patcher_is(x))
+        return;
+    _jbox *box = (_jbox *)atom_getobj(argv + 1);
+    symbol *s_free = _sym->s_free;
+    bool isbox = valid(box);
+    if (name == s_free && x->p_newobjlog)
+        linklist_chuckobject(x->p_newobjlog, box);
+    if (isbox && (name == s_free || name == gensym("varname_unset"))) {
+        symbol *v = box->b_varname;
+        void *holder = nullptr;
+        if (v && v != vek_sym_empty() && hashtab_lookup(x->p_varnames, v, &holder) == VEK_ERR_NONE && holder == box) {
+            object_notify(x, gensym("varname_unset"), v);
+            hashtab_chuckkey(x->p_varnames, v);
+            patcher_defer_low(nullptr, (method)varname_unset_deferred, v, 0, nullptr);
+        }
+    }
+    if (isbox && name == gensym("varname_set")) {
+        symbol *v = box->b_varname;
+        if (v && v != vek_sym_empty()) {
+            hashtab_storeflags(x->p_varnames, v, box, HASHTAB_FLAG_REFERENCE);
+            bool global;
+            if (x->p_construction & JPATCHER_CONSTRUCTING) {
+                if (x->p_construction < JPATCHER_VARNAME_INLOAD) {
+                    if (eventcontext_insideclass(EVENTCONTEXT_LOADING))
+                        x->p_construction |= JPATCHER_VARNAME_INLOAD;
+                    x->p_construction |= JPATCHER_VARNAME_SEEN;
+                }
+                global = !(x->p_construction & JPATCHER_VARNAME_INLOAD) && x->p_loadbangserial != 0;
+            } else
+                global = x->p_loadbangserial != 0;
+            if (global)
+                patcher_defer_low(box, (method)varname_set_deferred, v, 0, nullptr);
+        }
+    }
+    tell_views(x, psym_boxnotify(), argc, argv);
+    if (!isbox)
+        return;
+    if (name == s_free) {
+        jpatcher_freelinesofbox(x, box);
+        note_edit(x);
+    } else if (name == gensym("patching_rect")) {
+        if (x->p_bulkupdate)
+            jpatcher_box_settemp(x, box, 1);
+        else
+            jpatcher_applytolines(x, update_if_connected, box);
+        note_edit(x);
+    } else if (name == gensym("newobject") || name == gensym("presentation_rect"))
+        note_edit(x);
+}
+
+void jpatcher_dolinenotify(_jpatcher *x, symbol *name, long argc, atom *argv)
+{
+    if (argc < 2 || !argv || !patcher_is(x))
+        return;
+    tell_views(x, psym_linenotify(), argc, argv);
+    if (name == gensym("newobject") || name == _sym->s_free)
+        note_edit(x);
+}
+
+void jpatcher_dopatchernotify(_jpatcher *x, symbol *, long argc, atom *argv)
+{
+    if (argc < 2 || !argv || !patcher_is(x))
+        return;
+    tell_views(x, psym_patchernotify(), argc, argv);
+}
+
+void *jpatcher_patchernotify_msg(_jpatcher *x, symbol *name)
+{
+    jpatcher_patchernotify(x, name);
+    return nullptr;
+}
+
+void jpatcher_redraw(_jpatcher *x)
+{
+    if (patcher_is(x))
+        patcher_defer(x, (method)jpatcher_doredraw, gensym("redraw"), 0, nullptr);
+}
+
+void jpatcher_doredraw(_jpatcher *x)
+{
+    if (!patcher_is(x))
+        return;
+    atom av[2];
+    atom_setsym(av, gensym("redraw"));
+    atom_setobj(av + 1, x);
+    jpatcher_dopatchernotify(x, av[0].a_w.w_sym, 2, av);
+}
+
+void jpatcher_dorefresh(_jpatcher *x) { jpatcher_patchernotify(x, gensym("refresh")); }
+
+/* ---- the redraw task ---- */
+
+void jbox_boxnotifyredrawifspooled(_jbox *b)
+{
+    char pending = b->b_redrawpending;
+    if (!pending)
+        return;
+    b->b_redrawpending = 0;
+    jpatcher_boxnotify(b->b_patcher, b, (pending & 1) ? gensym("redrawcontents") : gensym("redraw"));
+}
+
+void jpatcher_redrawpendingnow(_jpatcher *x)
+{
+    if (!patcher_is(x))
+        return;
+    std::vector<_jbox *> boxes;
+    long n = linklist_getsize(x->p_boxes);
+    boxes.reserve(n);
+    for (long i = 0; i < n; i++)
+        boxes.push_back((_jbox *)linklist_getindex(x->p_boxes, i));
+    for (_jbox *b : boxes)
+        if (valid(b))
+            jbox_boxnotifyredrawifspooled(b);
+}
+
+void jpatcher_redrawqfn(_jpatcher *x) { jpatcher_redrawpendingnow(x); }
+
+void jpatcher_updatelines(_jpatcher *x)
+{
+    jpatcher_applytolines(x, [](_jpatchline *line, void *) { jpatchline_notifychanged(line); }, nullptr);
+}
+
+/* ---- lists ---- */
+
+void jpatcher_linkview(_jpatcher *x, void *view)
+{
+    if (!patcher_is(x) || !view || linklist_objptr2index(x->p_views, view) >= 0)
+        return;
+    linklist_append(x->p_views, view);
+    object_notify(x, gensym("linkview"), view);
+}
+
+void jpatcher_unlinkview(_jpatcher *x, void *view)
+{
+    if (!patcher_is(x) || x->p_freeingcontents || !x->p_views || linklist_objptr2index(x->p_views, view) < 0)
+        return;
+    object_notify(x, gensym("unlinkview"), view);
+    linklist_chuckobject(x->p_views, view);
+}
+
+void jpatcher_linkbox(_jpatcher *x, _jbox *box)
+{
+    if (!patcher_is(x) || !box)
+        return;
+    linklist_insertindex(x->p_boxes, box, 0);
+    if (box->b_id && box->b_id != vek_sym_empty())
+        hashtab_storeflags(x->p_boxids, box->b_id, box, HASHTAB_FLAG_REFERENCE);
+}
+
+void jpatcher_unlinkbox(_jpatcher *x, _jbox *box)
+{
+    if (!patcher_is(x) || x->p_freeingcontents || !box)
+        return;
+    linklist_chuckobject(x->p_boxes, box);
+    void *held = nullptr;
+    if (box->b_id && hashtab_lookup(x->p_boxids, box->b_id, &held) == VEK_ERR_NONE && held == box)
+        hashtab_chuckkey(x->p_boxids, box->b_id);
+}
+
+void jpatcher_linkline(_jpatcher *x, _jpatchline *line)
+{
+    if (patcher_is(x) && line)
+        linklist_insertindex(x->p_lines, line, 0);
+}
+
+void jpatcher_unlinkline(_jpatcher *x, _jpatchline *line)
+{
+    if (!patcher_is(x) || x->p_freeingcontents || !line || !x->p_lines)
+        return;
+    linklist_chuckobject(x->p_lines, line);
+}
+
+void jpatcher_viewnotify(_jpatcher *x, void *, symbol *name)
+{
+    if (!patcher_is(x) || name != gensym("locked") || patcher_target_runtime())
+        return;
+    char all = 1;
+    for (void *view : views_of(x))
+        if (!object_attr_getchar(view, gensym("locked")))
+            all = 0;
+    x->p_locked = all;
+}
+
+/* ---- dirty state ---- */
+
+void jpatcher_dirty(_jpatcher *x) { object_attr_setchar(x, gensym("dirty"), 1); }
+void jpatcher_clean(_jpatcher *x) { object_attr_setchar(x, gensym("dirty"), 0); }
+t_vek_err jpatcher_set_dirty(_jpatcher *x, char c) { return x ? object_attr_setchar(x, gensym("dirty"), c) : (t_vek_err)VEK_ERR_GENERIC; }
+char jpatcher_get_dirty(_jpatcher *x) { return x ? object_attr_getchar(x, gensym("dirty")) : 0; }
+
+void jpatcher_updatedirty(_jpatcher *x)
+{
+    for (int depth = 0; patcher_is(x) && depth < 1024; depth++) {
+        jpatcher_patchernotify(x, gensym("dirty"));
+        if (x->p_path)
+            return;
+        _jpatcher *up = jpatcher_get_parentpatcher(x);
+        if (up == x)
+            return;
+        x = up;
+    }
+}
+
+/* ---- bulk updates and transactions ---- */
+
+void jpatcher_beginbulkupdate(_jpatcher *x)
+{
+    if (!patcher_is(x))
+        return;
+    jpatcher_box_pushtemp(x);
+    jpatcher_box_cleartemp(x);
+    x->p_bulkupdate = 1;
+}
+
+void jpatcher_finishbulkupdate(_jpatcher *x)
+{
+    if (!patcher_is(x))
+        return;
+    jpatcher_applytolines(x, update_if_marked, x);
+    jpatcher_box_poptemp(x);
+    x->p_bulkupdate = 0;
+}
+
+static void notify_transaction(_jpatcher *x, void *client, const char *what)
+{
+    if (!patcher_is(x))
+        return;
+    if (client) {
+        object_notify(client, gensym(what), x);
+        return;
+    }
+    for (void *view : views_of(x))
+        object_notify(view, gensym(what), x);
+}
+
+void jpatcher_notifybegintransaction(_jpatcher *x, void *client) { notify_transaction(x, client, "begintransaction"); }
+void jpatcher_notifyendtransaction(_jpatcher *x, void *client) { notify_transaction(x, client, "endtransaction"); }
+
+/* ---- temporary marks ---- */
+
+void jpatcher_box_pushtemp(_jpatcher *x)
+{
+    if (patcher_is(x))
+        x->p_tempbit = x->p_tempbit ? x->p_tempbit * 2 : 1;
+}
+
+void jpatcher_box_poptemp(_jpatcher *x)
+{
+    if (patcher_is(x))
+        x->p_tempbit /= 2;
+}
+
+void jpatcher_box_cleartemp(_jpatcher *x)
+{
+    if (!patcher_is(x))
+        return;
+    long n = linklist_getsize(x->p_boxes);
+    for (long i = 0; i < n; i++)
+        if (_jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i))
+            b->b_temp &= ~(t_atom_ulong)x->p_tempbit;
+    jpatcher_applytolines(x, [](_jpatchline *line, void *) { jpatchline_cleartemp(line); }, nullptr);
+}
+
+void jpatcher_box_settemp(_jpatcher *x, _jbox *box, long flag)
+{
+    if (!patcher_is(x) || !box)
+        return;
+    if (flag)
+        box->b_temp |= (t_atom_ulong)x->p_tempbit;
+    else
+        box->b_temp &= ~(t_atom_ulong)x->p_tempbit;
+}
+
+long jpatcher_box_checktemp(_jpatcher *x, _jbox *box)
+{
+    return patcher_is(x) && box && (box->b_temp & (t_atom_ulong)x->p_tempbit) ? 1 : 0;
+}
+
+void jpatcher_box_marktemp(_jpatcher *x, long argc, atom *argv)
+{
+    if (!patcher_is(x))
+        return;
+    if (x->p_tempbit == 0) {
+        bug("jpatcher_box_marktemp: not inside jpatcher_box_pushtemp!");
+        return;
+    }
+    for (long i = 0; i < argc; i++)
+        if (_jbox *b = jpatcher_boxfromatom(x, argv + i))
+            jpatcher_box_settemp(x, b, 1);
+}
+
+/* ---- box listeners ---- */
+
+long jpatcher_addboxlistener(_jpatcher *x, void *listener)
+{
+    if (!patcher_is(x) || !listener)
+        return 0;
+    if (!x->p_boxlisteners) {
+        x->p_boxlisteners = linklist_new();
+        linklist_flags(x->p_boxlisteners, LINKLIST_FLAG_REFERENCE);
+    }
+    return (long)linklist_append(x->p_boxlisteners, listener);
+}
+
+void jpatcher_removeboxlistener(_jpatcher *x, void *listener)
+{
+    if (!patcher_is(x) || !x->p_boxlisteners)
+        return;
+    linklist_chuckobject(x->p_boxlisteners, listener);
+    if (linklist_getsize(x->p_boxlisteners) == 0) {
+        linklist_chuck(x->p_boxlisteners);
+        x->p_boxlisteners = nullptr;
+    }
+}
+
+/* ---- the patcher's own "notify" ---- */
+
+void *jpatcher_notify(_jpatcher *x, symbol *, symbol *msg, void *sender, void *data)
+{
+    if (!patcher_is(x))
+        return nullptr;
+    if (sender == x) {
+        if (msg == gensym("patcherattrchange")) {
+            if ((symbol *)data == gensym("enabletransparentbgwithtitlebar"))
+                jpatcher_patchernotify(x, gensym("bgcolor"));
+            jpatcher_redraw(x);
+        } else if (msg == _sym->s_attr_modified && data && attr_getname(data) == gensym("title")) {
+            if (void *view = linklist_getindex(x->p_views, 0))
+                object_method(view, gensym("commandupdate"));
+        }
+        return nullptr;
+    }
+    if (msg == _sym->s_free) {
+        if (sender && sender == x->p_project) {
+            object_detach_byptr(x, x->p_project);
+            x->p_project = nullptr;
+        } else if (sender && zgetfn(sender, gensym("isplugdevice")))
+            object_obex_chuck(x, gensym("##plugdevice##"));
+        return nullptr;
+    }
+    if (sender && linklist_objptr2index(x->p_views, sender) >= 0 && linklist_getsize(x->p_views) >= 2) {
+        if (msg == gensym("startdrag"))
+            x->p_viewdrag = 1;
+        else if (msg == gensym("enddrag"))
+            x->p_viewdrag = 0;
+    }
+    return nullptr;
+}
+
+static void preview_walk(_jpatcher *x, long value, int depth)
+{
+    long n = linklist_getsize(x->p_boxes);
+    for (long i = 0; i < n; i++) {
+        _jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i);
+        void *o = b ? jbox_getobject(b) : nullptr;
+        if (!o)
+            continue;
+        if (method m = zgetfn(o, gensym("notifypreview")))
+            ((void *(*)(void *, long))m)(o, value);
+        long index = 0;
+        for (void *sub; depth < 64 && (sub = object_subpatcher(o, &index, nullptr));)
+            if (patcher_is(sub) && sub != x)
+                preview_walk((_jpatcher *)sub, value, depth + 1);
+    }
+}
+
+void jpatcher_notifypreview(_jpatcher *x, long value)
+{
+    if (patcher_is(x) && !jpatcher_get_parentpatcher(x))
+        preview_walk(x, value, 0);
+}
+
+long jpatcher_getvisibleviewcount(_jpatcher *x)
+{
+    long n = 0;
+    if (patcher_is(x))
+        for (void *view : views_of(x))
+            if (object_attr_getchar(view, gensym("visible")))
+                n++;
+    return n;
+}
+
+VEK_END_C
+
+symbol *psym_boxnotify() { return PSYM("boxnotify"); }
+symbol *psym_linenotify() { return PSYM("linenotify"); }
+symbol *psym_patchernotify() { return PSYM("patchernotify"); }
+
+void jpatcher_notify_messages(vekclass *c)
+{
+    class_addmethod(c, (method)jpatcher_dirty, "dirty", 0);
+    class_addmethod(c, (method)jpatcher_clean, "clean", 0);
+    class_addmethod(c, (method)jpatcher_notify, "notify", ATOM_CANT, 0);
+    class_addmethod(c, (method)jpatcher_patchernotify_msg, "patchernotify", ATOM_CANT, 0);
+    class_addmethod(c, (method)jpatcher_notifypreview, "notifypreview", ATOM_CANT, 0);
+}

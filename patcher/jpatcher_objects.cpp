@@ -1,0 +1,552 @@
+/* Boxes in a patcher: ids, lookup by id, object and scripting name, the
+ * class factory, making boxes from dictionaries and box text, removing
+ * them, showing the patcher, and the accessors that read the patcher by
+ * attribute.
+ *
+ * Box ids are "obj-N" (or "obj-<prefix>-N") from the patcher's counter; the
+ * id table is a cache of the box list, so a lookup that misses searches the
+ * list and enters what it finds. */
+#include "patcher/patcher_links.h"
+#include "patcher/patcher_private.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool valid(void *o) { return o && object_valid(o); }
+
+long s_iterating; /* nesting of walks over some patcher's box list */
+
+struct match_call {
+    bool (*match)(_jbox *, void *);
+    void *arg;
+};
+
+long match_one(void *item, void *arg)
+{
+    match_call *m = (match_call *)arg;
+    return item && m->match((_jbox *)item, m->arg) ? 1 : 0;
+}
+
+_jbox *find_in_list(_jpatcher *x, bool (*match)(_jbox *, void *), void *arg)
+{
+    match_call m = {match, arg};
+    void *found = nullptr;
+    linklist_findfirst(x->p_boxes, &found, match_one, &m);
+    return (_jbox *)found;
+}
+
+bool id_matches(_jbox *b, void *id) { return b->b_id == (symbol *)id; }
+bool object_matches(_jbox *b, void *o) { return (void *)b == o || (void *)b->b_object == o; }
+
+symbol *dict_sym(_dictionary *d, const char *key)
+{
+    long n = 0;
+    atom *av = nullptr;
+    if (dictionary_getatoms(d, gensym(key), &n, &av) != VEK_ERR_NONE || n < 1 || av->a_type != ATOM_SYM)
+        return nullptr;
+    return av->a_w.w_sym;
+}
+
+_dictionary *dict_dict(_dictionary *d, const char *key)
+{
+    long n = 0;
+    atom *av = nullptr;
+    if (dictionary_getatoms(d, gensym(key), &n, &av) != VEK_ERR_NONE || n < 1 || av->a_type != ATOM_OBJ)
+        return nullptr;
+    object *o = av->a_w.w_obj;
+    return valid(o) && object_classname(o) == _sym->s_dictionary ? (_dictionary *)o : nullptr;
+}
+
+/* Makes the object of a box dictionary: a box class gets the dictionary
+ * with "#P" in it, any other class the patcher and the dictionary. */
+void *make_from_dictionary(_jpatcher *x, _dictionary *d)
+{
+    symbol *name = dict_sym(d, "vekclass");
+    if (!name)
+        return nullptr;
+    symbol *ns = x->p_classnamespace ? x->p_classnamespace : _sym->s_box;
+    vekclass *c = class_findbyname_casefree(ns, name);
+    void *o = nullptr;
+    if (c && class_is_box(c)) {
+        atom da;
+        dictionary_appendobject_flags(d, _sym->s_P, (object *)x, DICTIONARY_FLAG_NOFREE);
+        atom_setobj(&da, d);
+        o = object_new_typed(ns, class_nameget(c), 1, &da);
+        dictionary_chuckentry(d, _sym->s_P);
+    } else if (c) {
+        atom args[2];
+        atom_setobj(args, x);
+        atom_setobj(args + 1, d);
+        o = object_new_typed(ns, class_nameget(c), 2, args);
+    }
+    if (!o) {
+        long n = 0;
+        atom *av = nullptr;
+        if (!dictionary_hasentry(d, gensym("patching_rect")) &&
+            dictionary_getatoms(d, gensym("patching_position"), &n, &av) == VEK_ERR_NONE && n >= 2) {
+            atom r[4];
+            r[0] = av[0], r[1] = av[1];
+            atom_setfloat(r + 2, 100);
+            atom_setfloat(r + 3, 20);
+            dictionary_appendatoms(d, gensym("patching_rect"), 4, r);
+        }
+        o = jpatcher_makejuibogus(x, name, d);
+    }
+    if (o && jbox_is(o) && (x->p_offset[0] != 0 || x->p_offset[1] != 0)) {
+        _jbox *b = (_jbox *)o;
+        jbox_setrect(b, gensym("patching_rect"), b->b_patching_rect.x + x->p_offset[0],
+                     b->b_patching_rect.y + x->p_offset[1], b->b_patching_rect.width, b->b_patching_rect.height);
+    }
+    return o;
+}
+
+} // namespace
+
+bool jpatcher_iterating(_jpatcher *) { return s_iterating > 0; }
+void jpatcher_iterate_begin(_jpatcher *) { s_iterating++; }
+void jpatcher_iterate_end(_jpatcher *) { s_iterating--; }
+
+long jpatcher_countbgboxes_now(_jpatcher *x)
+{
+    long n = linklist_getsize(x->p_boxes), count = 0;
+    for (long i = 0; i < n; i++) {
+        _jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i);
+        if (b && b->b_background)
+            count++;
+    }
+    return count;
+}
+
+long jpatcher_boxindex(_jpatcher *x, _jbox *b) { return (long)linklist_objptr2index(x->p_boxes, b); }
+
+VEK_BEGIN_C
+
+/* ---- ids and names ---- */
+
+symbol *jpatcher_newobjid(_jpatcher *x)
+{
+    if (!patcher_is(x))
+        return nullptr;
+    char text[512];
+    for (;;) {
+        long n = x->p_nextboxnum++;
+        if (x->p_boxidprefix && x->p_boxidprefix != vek_sym_empty())
+            std::snprintf(text, sizeof text, "obj-%s-%ld", x->p_boxidprefix->name, n);
+        else
+            std::snprintf(text, sizeof text, "obj-%ld", n);
+        symbol *id = gensym(text);
+        if (!jpatcher_getboxfromid(x, id))
+            return id;
+    }
+}
+
+_jbox *jpatcher_getboxfromid(_jpatcher *x, symbol *id)
+{
+    if (!patcher_is(x) || !id)
+        return nullptr;
+    void *b = nullptr;
+    if (hashtab_lookup(x->p_boxids, id, &b) == VEK_ERR_NONE)
+        return (_jbox *)b;
+    /* linked boxes enter the table; only when the table misses some is the list searched */
+    if (hashtab_getsize(x->p_boxids) >= linklist_getsize(x->p_boxes))
+        return nullptr;
+    _jbox *found = find_in_list(x, id_matches, id);
+    if (found)
+        hashtab_storeflags(x->p_boxids, id, found, HASHTAB_FLAG_REFERENCE);
+    return found;
+}
+
+_jbox *jpatcher_getjboxfromobj(_jpatcher *x, void *o)
+{
+    if (!patcher_is(x) || !valid(o))
+        return nullptr;
+    /* a box is its own object; a wrapped object knows its box under "#B" */
+    if (jbox_is(o) && ((_jbox *)o)->b_patcher == x)
+        return (_jbox *)o;
+    void *held = nullptr;
+    if (object_obex_lookup(o, _sym->s_B, &held) == VEK_ERR_NONE && jbox_is(held) && ((_jbox *)held)->b_patcher == x &&
+        ((_jbox *)held)->b_object == o)
+        return (_jbox *)held;
+    return find_in_list(x, object_matches, o);
+}
+
+_jbox *jpatcher_getnamedbox(_jpatcher *x, symbol *name)
+{
+    void *b = nullptr;
+    if (!patcher_is(x) || !name || name == vek_sym_empty())
+        return nullptr;
+    return hashtab_lookup(x->p_varnames, name, &b) == VEK_ERR_NONE ? (_jbox *)b : nullptr;
+}
+
+symbol *jpatcher_uniqueboxname(_jpatcher *x, symbol *name)
+{
+    if (!name || !jpatcher_getnamedbox(x, name))
+        return name;
+    for (long n = 1;; n++) {
+        std::string text = std::string(name->name) + "[" + std::to_string(n) + "]";
+        symbol *s = gensym(text.c_str());
+        if (!jpatcher_getnamedbox(x, s))
+            return s;
+    }
+}
+
+void jpatcher_appendnamechange(_jpatcher *x, symbol *oldname, symbol *newname)
+{
+    if (!patcher_is(x) || !x->p_pastestate || !oldname || !newname)
+        return;
+    atom a;
+    atom_setsym(&a, newname);
+    dictionary_appendatoms((_dictionary *)x->p_pastestate, oldname, 1, &a);
+}
+
+symbol *jpatcher_getnamechange(_jpatcher *x, symbol *name)
+{
+    if (!patcher_is(x) || !x->p_pastestate || !name)
+        return name;
+    long n = 0;
+    atom *av = nullptr;
+    if (dictionary_getatoms((_dictionary *)x->p_pastestate, name, &n, &av) == VEK_ERR_NONE && n > 0 &&
+        av->a_type == ATOM_SYM)
+        return av->a_w.w_sym;
+    return name;
+}
+
+void jpatcher_setoffset(_jpatcher *x, double dx, double dy)
+{
+    if (patcher_is(x))
+        x->p_offset[0] = dx, x->p_offset[1] = dy;
+}
+
+void jpatcher_getoffset(_jpatcher *x, _pt *offset)
+{
+    if (patcher_is(x) && offset)
+        offset->x = x->p_offset[0], offset->y = x->p_offset[1];
+}
+
+void jpatcher_applytolines(_jpatcher *x, void (*fn)(_jpatchline *line, void *arg), void *arg)
+{
+    if (!patcher_is(x) || !fn || !x->p_lines)
+        return;
+    /* a copy: the function may free the cord it is given */
+    long n = linklist_getsize(x->p_lines);
+    if (n <= 0)
+        return;
+    void **lines = (void **)sysmem_newptr(n * (long)sizeof(void *));
+    if (!lines)
+        return;
+    n = (long)linklist_makearray(x->p_lines, lines, n);
+    for (long i = 0; i < n; i++) {
+        /* once the list shrank, a cord may be gone: ask before touching it */
+        bool shrunk = linklist_getsize(x->p_lines) != n;
+        if (!shrunk || linklist_objptr2index(x->p_lines, lines[i]) >= 0)
+            fn((_jpatchline *)lines[i], arg);
+    }
+    sysmem_freeptr(lines);
+}
+
+/* ---- making and removing boxes ---- */
+
+void *jpatcher_getclassfactory(_jpatcher *x)
+{
+    if (!patcher_is(x) || !x->p_classnamespace || x->p_classnamespace == _sym->s_box)
+        return gensym("#N")->thing;
+    symbol *factories = gensym("jpatcher_classfactory");
+    void *f = object_findregistered(factories, x->p_classnamespace);
+    if (!f) {
+        f = object_new(_sym->s_nobox, factories, x->p_classnamespace, nullptr);
+        if (f)
+            object_register(factories, x->p_classnamespace, f);
+    }
+    return f;
+}
+
+t_vek_err jpatcher_newobject(_jpatcher *x, symbol *, long argc, atom *argv, atom *result)
+{
+    if (!patcher_is(x) || argc < 1 || !argv)
+        return VEK_ERR_GENERIC;
+    symbol *P = _sym->s_P;
+    void *savedP = P->thing;
+    P->thing = x;
+    short savedpath = path_getdefault();
+    if (x->p_path)
+        path_setdefault((short)x->p_path, 0);
+    t_vek_err err = VEK_ERR_NONE;
+    void *o = nullptr;
+    if (argv[0].a_type == ATOM_OBJ && valid(argv[0].a_w.w_obj) && object_classname(argv[0].a_w.w_obj) == _sym->s_dictionary) {
+        _dictionary *d = (_dictionary *)argv[0].a_w.w_obj;
+        if (_dictionary *inner = dict_dict(d, "box"))
+            d = inner;
+        o = dict_sym(d, "vekclass") ? make_from_dictionary(x, d) : nullptr;
+        err = o ? (t_vek_err)VEK_ERR_NONE : (t_vek_err)VEK_ERR_GENERIC;
+    } else if (argv[0].a_type == ATOM_SYM) {
+        o = typedmess(x, argv[0].a_w.w_sym, argc, argv);
+        err = o ? (t_vek_err)VEK_ERR_NONE : (t_vek_err)VEK_ERR_GENERIC;
+    } else
+        err = VEK_ERR_GENERIC;
+    if (result) {
+        atom_setobj(result, o);
+        if (o) {
+            x->p_lastcreated = (object *)o;
+            if (x->p_newobjlog && linklist_last(x->p_newobjlog, nullptr) != o)
+                linklist_append(x->p_newobjlog, o);
+            if (x->p_hiddencreation && jbox_is(o))
+                jbox_set_hidden((_jbox *)o, 1);
+        }
+    }
+    P->thing = savedP;
+    if (x->p_path)
+        path_setdefault(savedpath, 0);
+    return err;
+}
+
+_jbox *newobject_fromboxtext(_jpatcher *x, const char *text)
+{
+    if (!patcher_is(x) || !text)
+        return nullptr;
+    std::string dtext;
+    if (std::strncmp(text, "newobj", 6) == 0) {
+        dtext = std::string("@vekclass ") + text;
+        if (dtext.size() > 4095)
+            dtext.resize(4095);
+    } else {
+        dtext = "@vekclass newobj @text \"";
+        for (const char *p = text; *p && dtext.size() < 4094; p++) {
+            if (*p == '"' || *p == '\\') {
+                if (dtext.size() + 2 > 4094)
+                    break;
+                dtext += '\\';
+            }
+            dtext += *p;
+        }
+        dtext += '"';
+    }
+    /* the dictionary text is attribute-style: "@key value..." */
+    long ac = 0;
+    atom *av = nullptr;
+    if (text_toatoms(dtext.c_str(), &ac, &av) != VEK_ERR_NONE)
+        return nullptr;
+    _dictionary *d = dictionary_new();
+    attr_args_dictionary(d, (short)ac, av);
+    sysmem_freeptr(av);
+    _dictionary *wrap = dictionary_new();
+    atom a, res;
+    atom_setobj(&a, d);
+    dictionary_appendatoms(wrap, gensym("box"), 1, &a);
+    atom_setobj(&a, wrap);
+    atom_setobj(&res, nullptr);
+    jpatcher_newobject(x, gensym("newobject"), 1, &a, &res);
+    object_free(wrap);
+    void *o = atom_getobj(&res);
+    return jbox_is(o) ? (_jbox *)o : nullptr;
+}
+
+void *jpatcher_makejuibogus(_jpatcher *x, symbol *classname, _dictionary *d)
+{
+    if (!patcher_is(x) || !classname)
+        return nullptr;
+    _dictionary *copy = d ? (_dictionary *)object_clone(d) : dictionary_new();
+    if (!copy)
+        return nullptr;
+    atom a;
+    dictionary_appendobject_flags(copy, _sym->s_P, (object *)x, DICTIONARY_FLAG_NOFREE);
+    atom_setsym(&a, classname);
+    dictionary_appendatoms(copy, gensym("realclass"), 1, &a);
+    atom_setobj(&a, copy);
+    void *o = object_new_typed(_sym->s_box, gensym("juibogus"), 1, &a);
+    object_free(copy);
+    if (o && !jbox_is(o)) {
+        /* a placeholder that is no box cannot stand in the patcher */
+        object_free(o);
+        o = nullptr;
+    }
+    if (o) {
+        ((_jbox *)o)->b_bogus = 1;
+        object_error(o, "%s: no such object", classname->name);
+    }
+    return o;
+}
+
+void jpatcher_deleteobj(_jpatcher *x, _jbox *box)
+{
+    if (!patcher_is(x) || !jbox_is(box) || box->b_patcher != x)
+        return;
+    atom av[2];
+    atom_setsym(av, _sym->s_free);
+    atom_setobj(av + 1, box);
+    patcher_defer(x, (method)jpatcher_doboxnotify, _sym->s_free, 2, av);
+    object_free(box);
+}
+
+_jbox *jpatcher_boxfromatom(_jpatcher *x, const atom *a)
+{
+    if (!a)
+        return nullptr;
+    if (a->a_type == ATOM_OBJ)
+        return jpatcher_getjboxfromobj(x, a->a_w.w_obj);
+    if (a->a_type == ATOM_SYM)
+        return jpatcher_getboxfromid(x, a->a_w.w_sym);
+    return nullptr;
+}
+
+t_vek_err jpatcher_remove(_jpatcher *x, symbol *, long argc, atom *argv)
+{
+    if (!patcher_is(x) || argc < 1)
+        return VEK_ERR_GENERIC;
+    for (long i = 0; i < argc; i++)
+        if (_jbox *b = jpatcher_boxfromatom(x, argv + i))
+            jpatcher_deleteobj(x, b);
+    return VEK_ERR_NONE;
+}
+
+/* ---- showing ---- */
+
+void *jpatcher_makeview(_jpatcher *x, void *parentview)
+{
+    if (!patcher_is(x))
+        return nullptr;
+    atom args[2];
+    atom_setobj(args, x);
+    atom_setobj(args + 1, parentview);
+    return object_new_typed(_sym->s_nobox, gensym("patcherview"), parentview ? 2 : 1, args);
+}
+
+void *jpatcher_vis_imp(_jpatcher *x, long check)
+{
+    if (!patcher_is(x))
+        return nullptr;
+    long windows = 0, n = linklist_getsize(x->p_views);
+    for (long i = 0; i < n; i++)
+        if (object_attr_getlong(linklist_getindex(x->p_views, i), gensym("viewownswindow")))
+            windows++;
+    if (!windows)
+        jpatcher_makeview(x, nullptr);
+    if (x->p_pendingwindow) {
+        linklist_methodall(x->p_pendingwindow, gensym("invoke"));
+        object_free(x->p_pendingwindow);
+        x->p_pendingwindow = nullptr;
+    }
+    if (check) {
+        n = linklist_getsize(x->p_views);
+        for (long i = 0; i < n; i++) {
+            void *v = linklist_getindex(x->p_views, i);
+            void *owner = object_attr_getobj(v, gensym("owner"));
+            bool tarn = valid(owner) && object_classname(owner) == gensym("tarnowner");
+            if (tarn || !object_attr_getlong(v, gensym("inhibitosboundsconstraints")))
+                object_method(v, gensym("moveifoffdisplay"));
+        }
+    }
+    jpatcher_patchernotify(x, gensym("vis"));
+    return linklist_getindex(x->p_views, 0);
+}
+
+void *jpatcher_vis(_jpatcher *x) { return jpatcher_vis_imp(x, 1); }
+
+/* ---- accessors by attribute ---- */
+
+char jpatcher_get_locked(_jpatcher *x) { return x ? object_attr_getchar(x, gensym("locked")) : 0; }
+t_vek_err jpatcher_set_locked(_jpatcher *x, char c) { return x ? object_attr_setchar(x, gensym("locked"), c) : (t_vek_err)VEK_ERR_GENERIC; }
+char jpatcher_get_presentation(_jpatcher *x) { return x ? object_attr_getchar(x, gensym("presentation")) : 0; }
+t_vek_err jpatcher_set_presentation(_jpatcher *x, char c)
+{
+    return x ? object_attr_setchar(x, gensym("presentation"), c) : (t_vek_err)VEK_ERR_GENERIC;
+}
+char jpatcher_get_noedit(_jpatcher *x) { return x ? object_attr_getchar(x, gensym("noedit")) : 0; }
+char jpatcher_get_bglocked(_jpatcher *x) { return x ? object_attr_getchar(x, gensym("bglocked")) : 0; }
+t_atom_long jpatcher_get_count(_jpatcher *x) { return x ? object_attr_getlong(x, gensym("count")) : 0; }
+void *jpatcher_get_box(_jpatcher *x) { return x ? object_attr_getobj(x, gensym("box")) : nullptr; }
+void *jpatcher_get_firstobject(_jpatcher *x) { return x ? object_attr_getobj(x, gensym("firstobject")) : nullptr; }
+void *jpatcher_get_lastobject(_jpatcher *x) { return x ? object_attr_getobj(x, gensym("lastobject")) : nullptr; }
+void *jpatcher_get_firstline(_jpatcher *x) { return x ? object_attr_getobj(x, gensym("firstline")) : nullptr; }
+void *jpatcher_get_firstview(_jpatcher *x) { return x ? object_attr_getobj(x, gensym("firstview")) : nullptr; }
+void *jpatcher_get_controller(_jpatcher *x) { return x ? object_attr_getobj(x, gensym("controller")) : nullptr; }
+symbol *jpatcher_get_title(_jpatcher *x) { return x ? object_attr_getsym(x, gensym("title")) : nullptr; }
+t_vek_err jpatcher_set_title(_jpatcher *x, symbol *s) { return x ? object_attr_setsym(x, gensym("title"), s) : (t_vek_err)VEK_ERR_GENERIC; }
+symbol *jpatcher_get_name(_jpatcher *x) { return x ? object_attr_getsym(x, gensym("name")) : nullptr; }
+symbol *jpatcher_get_filename(_jpatcher *x) { return x ? object_attr_getsym(x, gensym("filename")) : nullptr; }
+symbol *jpatcher_get_vekclass(_jpatcher *x) { return x ? object_attr_getsym(x, gensym("vekclass")) : nullptr; }
+symbol *jpatcher_get_parentclass(_jpatcher *x) { return x ? object_attr_getsym(x, gensym("parentclass")) : nullptr; }
+t_vek_err jpatcher_get_rect(_jpatcher *x, _rect *r) { return object_attr_get_rect(x, gensym("rect"), r); }
+t_vek_err jpatcher_set_rect(_jpatcher *x, const _rect *r) { return object_attr_set_rect(x, gensym("rect"), r); }
+
+t_vek_err jpatcher_get_gridsize(_jpatcher *x, double *gx, double *gy)
+{
+    double v[2];
+    if (!x || object_attr_getdouble_array(x, gensym("gridsize"), 2, v) != 2)
+        return VEK_ERR_GENERIC;
+    if (gx)
+        *gx = v[0];
+    if (gy)
+        *gy = v[1];
+    return VEK_ERR_NONE;
+}
+
+t_vek_err jpatcher_set_gridsize(_jpatcher *x, double gx, double gy)
+{
+    double v[2] = {gx, gy};
+    return x ? object_attr_setdouble_array(x, gensym("gridsize"), 2, v) : (t_vek_err)VEK_ERR_GENERIC;
+}
+
+symbol *jpatcher_get_default_fontname(_jpatcher *x) { return x ? object_attr_getsym(x, gensym("fontname")) : nullptr; }
+float jpatcher_get_default_fontsize(_jpatcher *x) { return x ? (float)object_attr_getfloat(x, gensym("fontsize")) : 0; }
+long jpatcher_get_default_fontface(_jpatcher *x) { return x ? (long)object_attr_getlong(x, gensym("fontface")) : 0; }
+long jpatcher_get_currentfileversion(void) { return 1; }
+char jpatcher_get_outletsdisabled(_jpatcher *x) { return patcher_is(x) ? x->p_outletsdisabled : 0; }
+void jpatcher_set_outletsdisabled(_jpatcher *x, char c)
+{
+    if (patcher_is(x))
+        x->p_outletsdisabled = c;
+}
+
+t_vek_err object_attr_get_rect(void *o, symbol *name, _rect *r)
+{
+    if (!o || !name || !r)
+        return VEK_ERR_GENERIC;
+    atom local[4];
+    long ac = 4;
+    atom *av = local;
+    t_vek_err err = object_attr_getvalueof(o, name, &ac, &av);
+    if (err != VEK_ERR_NONE)
+        return err;
+    if (ac != 4) {
+        if (av != local)
+            sysmem_freeptr(av);
+        return VEK_ERR_GENERIC;
+    }
+    r->x = atom_getfloat(av), r->y = atom_getfloat(av + 1);
+    r->width = atom_getfloat(av + 2), r->height = atom_getfloat(av + 3);
+    if (av != local)
+        sysmem_freeptr(av);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err object_attr_set_rect(void *o, symbol *name, const _rect *r)
+{
+    if (!o || !name || !r)
+        return VEK_ERR_GENERIC;
+    atom av[4];
+    atom_setfloat(av, r->x), atom_setfloat(av + 1, r->y);
+    atom_setfloat(av + 2, r->width), atom_setfloat(av + 3, r->height);
+    return object_attr_setvalueof(o, name, 4, av);
+}
+
+void object_attr_set_xywh(void *o, symbol *name, double x, double y, double w, double h)
+{
+    if (!o || !name)
+        return;
+    _rect r = {x, y, w, h};
+    object_attr_set_rect(o, name, &r);
+}
+
+VEK_END_C
+
+void jpatcher_create_messages(vekclass *c)
+{
+    class_addmethod(c, (method)jpatcher_newobject, "newobject", ATOM_GIMMEBACK, 0);
+    class_addmethod(c, (method)jpatcher_remove, "remove", ATOM_GIMME, 0);
+    class_addmethod(c, (method)jpatcher_deleteobj, "deleteobj", ATOM_CANT, 0);
+    class_addmethod(c, (method)jpatcher_vis, "vis", ATOM_CANT, 0);
+    class_addmethod(c, (method)jpatcher_makeview, "makeview", ATOM_CANT, 0);
+}

@@ -1,0 +1,241 @@
+/* Records and helpers private to the patcher layer (patcher/ only).
+ * The patcher owns its boxes and cords; views are referenced, not owned.
+ * The box list runs back to front: background boxes first, then the
+ * foreground ones; the box-id and scripting-name tables are caches of the
+ * box list and follow it through link, unlink and the box notifications. */
+#ifndef VEK_PATCHER_PRIVATE_H
+#define VEK_PATCHER_PRIVATE_H
+#include "kernel/vek.h"
+#include "kernel/data/dictionary.h"
+#include "patcher/jbox.h"
+#include "patcher/jpatcher.h"
+#include "patcher/jpatchline.h"
+
+/* A symbol made once per call site. */
+#define PSYM(text) ([]() -> symbol * { static symbol *const s_ = gensym(text); return s_; }())
+
+/* The old-form font record: name, font id (-1 none), size, reserved. */
+struct jpatcher_legacyfont {
+    symbol *name;
+    t_atom_long id;
+    double size;
+    t_atom_long reserved;
+};
+
+/* Bits of p_construction. */
+enum { JPATCHER_CONSTRUCTING = 1, JPATCHER_VARNAME_INLOAD = 16, JPATCHER_VARNAME_SEEN = 32 };
+
+struct _jpatcher {
+    object p_ob;                    /* o_obex is the patcher's extension store */
+    _linklist *p_boxes;             /* owned boxes, back to front */
+    _linklist *p_lines;             /* owned cords */
+    _linklist *p_views;             /* not owned */
+    _jbox *p_box;                   /* containing box */
+    t_atom_long p_loadbangserial;
+    object *p_nextloadbang;
+    double p_rect[4];               /* stored window rectangle */
+    symbol *p_title;
+    symbol *p_name;
+    symbol *p_filename;
+    t_atom_long p_path;
+    t_atom_long p_nextboxnum;
+    _jrgba p_locked_bgcolor;
+    object *p_controller;           /* owned */
+    object *p_redrawtask;           /* owned "sysqelem", null without a display queue */
+    _hashtab *p_varnames;           /* scripting name -> box, not owned */
+    void *p_pastestate;
+    _linklist *p_newobjlog;
+    object *p_creationparent;
+    object *p_creationbox;
+    object *p_lastcreated;
+    jpatcher_legacyfont *p_legacyfont; /* owned */
+    object *p_lastline;
+    t_atom_long p_hiddencreation;
+    t_atom_long p_linecount;
+    double p_offset[2];             /* paste offset */
+    _linklist *p_pendingwindow;
+    char p_freeingcontents;
+    char p_locked;
+    char p_noedit;
+    char p_abstraction;
+    char p_cansave;
+    char p_bglocked;
+    char p_compiled;
+    char p_freed;
+    object *p_assoc;
+    double p_gridsize[2];
+    double p_boxscale;
+    double p_fontscale;
+    double p_inlettargetwidth;
+    double p_inletscaleratio;
+    double p_inletheight;
+    _jrgba p_locked_iocolor;
+    _jrgba p_unlocked_iocolor;
+    double p_drawparams[7];         /* inlet h, inlet voffset, outlet h, outlet voffset, corner, border, reserved */
+    _jrgba p_boxbordercolor;
+    _jrgba p_boxfillcolor;
+    t_atom_long p_boxanimatetime;    /* declared int32; kept in 64 bits, the attribute layouts have no 32-bit integer */
+    char p_presentation;
+    char p_windowstate[2];
+    char p_enablehscroll;
+    char p_enablevscroll;
+    char p_openinpresentation;
+    char p_toolbarvisible;
+    symbol *p_toolbarid;
+    symbol *p_fontname;
+    double p_fontsize;
+    t_atom_long p_fontface;
+    symbol *p_globalpatchername;
+    symbol *p_patcherid;
+    object *p_collective;
+    symbol *p_defaultfocusbox;
+    _jrgba p_editing_bgcolor;
+    _jrgba p_default_plcolor;
+    char p_editedabstraction;
+    char p_viewdrag;
+    char p_gridonopen;
+    char p_gridsnaponopen;
+    char p_importing;
+    char p_oldformat;
+    char p_visited;
+    char p_save_frozen_text;
+    char p_bulkupdate;
+    char p_outletsdisabled;
+    double p_inletinset;
+    _jrgba p_default_sigplcolor;
+    _jrgba p_default_matrixplcolor;
+    symbol *p_oldformatfilename;
+    _linklist *p_obtrusiveerrors;
+    void *p_savingstate;
+    double p_openrect[4];
+    _linklist *p_boxlisteners;
+    t_atom_long p_fileversion;
+    t_atom_long p_tempbit;
+    object *p_dspchain;
+    _linklist *p_dependencies;
+    _linklist *p_dependencylist;
+    double p_zoomfactor;
+    double p_devicewidth;
+    double p_deviceheight;
+    object *p_filewatcher;
+    t_atom_long p_workspacevalue;
+    symbol *p_classnamespace;
+    _linklist *p_tabs;
+    char p_showrootpatcherontab;
+    object *p_tabowner;
+    object *p_mixerownertask;
+    char p_lockededit;
+    char p_statusbarvisible;
+    char p_linedrawflag;
+    double p_linedrawvalues[12];
+    object *p_project;
+    char p_ownsproject;
+    char p_showcpuusage;
+    symbol *p_description;
+    symbol *p_digest;
+    symbol *p_tags;
+    object *p_saver;
+    short p_savingpath;
+    char p_ishelpfile;
+    char p_construction;            /* JPATCHER_* bits */
+    char p_newviewdisabled;
+    char p_workspacedisabled;
+    _dictionary *p_snippetinfo;
+    symbol *p_stylename;
+    _linklist *p_toolbarexclude;
+    _linklist *p_toolbarinclude;
+    _jrgba p_color, p_bgcolor, p_elementcolor, p_selectioncolor, p_textcolor, p_textcolor_inverse,
+        p_accentcolor, p_clearcolor, p_stripecolor;
+    char p_textjustification;
+    char p_isolateaudio;
+    char p_toolbarpinned[4];        /* left, top, right, bottom */
+    char p_toolbars_unpinned_last_save;
+    char p_tallnewobj;
+    symbol *p_subpatcher_template;
+    char p_drag;
+    char p_objectsnaponopen;
+    _hashtab *p_boxids;             /* box id -> box, not owned */
+    _jrgba p_default_multichannelplcolor;
+    object *p_styleoverride;
+    char p_helpsidebarclosed;
+    char p_assistshowspatchername;
+    symbol *p_boxidprefix;
+    char p_enabletransparentbgwithtitlebar;
+    char p_pastingstyles;
+    char p_integercoordinates;
+    _jrgba p_bubble_bgcolor;
+    _jrgba p_bubble_outlinecolor;
+    char p_dirty;                   /* what the views show; set by "dirty" and "clean" */
+};
+
+struct _jpatchline {
+    object l_ob;
+    _jpatcher *l_patcher;
+    _jbox *l_box1;
+    t_atom_long l_outletnum;
+    _jbox *l_box2;
+    t_atom_long l_inletnum;
+    outlet *l_outlet;
+    void *l_inlet;
+    t_atom_long l_wiretapflags;
+    t_atom_long l_wiretapid;
+    object *l_wiretap;
+    void *l_trail;                  /* count, capacity, then capacity points */
+    void *l_pathcontext;
+    void *l_path;
+    void *l_strokedpath;
+    double l_pathcurvature;
+    t_atom_long l_pathstyle;
+    _rect l_bounds;
+    method l_paintmethod;
+    t_atom_long l_temp;
+    void *l_routedata;
+    _jrgba l_color;
+    char l_disabled;
+    char l_connected;
+    char l_straightstart;
+    char l_straightend;
+    char l_hidden;
+    char l_pulsate;
+    char l_probeshown;
+    char l_owncolor;
+    char l_probing;
+    char l_editactive;
+    double l_straightthresh;
+    symbol *l_defaultpainttype;
+    void *l_animation;
+    t_atom_long l_order;
+    t_atom_long l_messagestamp;
+};
+
+/* The midpoint buffer of a cord. */
+struct jpatchline_trail {
+    t_atom_long count;
+    t_atom_long capacity;
+    _pt points[1];
+};
+
+/* Symbols shared by the patcher sources. */
+symbol *psym_boxnotify();
+symbol *psym_linenotify();
+symbol *psym_patchernotify();
+
+/* Helpers shared between the patcher sources. */
+long patcher_target_runtime();                   /* kernel target flag 4 */
+bool patcher_is(void *o);                        /* a live object of class "jpatcher" */
+bool jbox_is(void *o);                           /* a live object whose class was set up by jbox_initclass */
+long jpatcher_countbgboxes_now(_jpatcher *x);
+long jpatcher_boxindex(_jpatcher *x, _jbox *b);
+bool jpatcher_iterating(_jpatcher *x);           /* the box list is being walked */
+void jpatcher_iterate_begin(_jpatcher *x);
+void jpatcher_iterate_end(_jpatcher *x);
+void jpatchline_updateifconnected(_jpatchline *line, _jbox *box);
+void jpatchline_updateifboxmarked(_jpatchline *line, _jpatcher *x);
+void jpatcher_freelinesofbox(_jpatcher *x, _jbox *box);
+void jbox_geometry_initclass(vekclass *c, long flags);
+void jbox_geometry_init(_jbox *b);
+void patcher_defer(void *receiver, method fn, symbol *sel, long argc, atom *argv);
+void patcher_defer_low(void *receiver, method fn, symbol *sel, long argc, atom *argv);
+void jpatcher_attrs_initclass(vekclass *c);
+void jpatcher_messages_initclass(vekclass *c);
+#endif

@@ -1,0 +1,196 @@
+/* Start-up of the patcher layer: the three steps the application calls at
+ * fixed points (early, main, internal classes), the "#N" registration hook,
+ * and the patcher-facing queries the kernel asks of this layer.
+ *
+ * Each step runs once however often it is called, so the application's
+ * start-up and the kernel hook that starts a headless program can both
+ * call them. The "#N" hook is filed by a static initialiser, before the
+ * kernel makes its new-object receiver. */
+#include "patcher/jnewobj.h"
+#include "patcher/patcher_links.h"
+#include "patcher/patcher_private.h"
+#include "patcher/textfield.h"
+#include "patcher/vekpatcher.h"
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <typeinfo>
+
+void jpatcher_eachtoplevel(long (*fn)(void *patcher, void *arg), void *arg);
+
+namespace {
+
+/* Runs one start-up call between the kernel's trace lines. */
+void traced(const char *name, void (*fn)(void))
+{
+    if (!fn)
+        return;
+    veklogger_log(nullptr, VEKLOG_TRACE, "-> %s(%s)", name, "");
+    auto start = std::chrono::steady_clock::now();
+    fn();
+    std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
+    veklogger_log(nullptr, VEKLOG_TRACE, "<- %s(%s): %0.3f\n", name, "", ms.count());
+}
+
+bool valid(void *o) { return o && object_valid(o); }
+
+/* ---- legacy creators of "#N" ---- */
+
+void *vpatcher_new(void *, long left, long top, long right, long bottom)
+{
+    symbol *po = gensym("#PO");
+    if (patcher_is(po->thing)) {
+        void *p = po->thing;
+        po->thing = nullptr;
+        return p;
+    }
+    atom av[6];
+    atom_setfloat(av, (float)left);
+    atom_setfloat(av + 1, (float)top);
+    atom_setfloat(av + 2, (float)(right - left));
+    atom_setfloat(av + 3, (float)(bottom - top));
+    atom_setlong(av + 4, 1);
+    atom_setlong(av + 5, 0);
+    return object_new_typed(_sym->s_nobox, gensym("jpatcher"), 6, av);
+}
+
+void *qpicture_new(void *, symbol *, long, atom *) { return object_new_typed(_sym->s_nobox, gensym("picture"), 0, nullptr); }
+
+void *vtable_new(void *x, symbol *, long argc, atom *argv) { return typedmess(x, gensym("table"), argc, argv); }
+
+/* ---- kernel hooks ---- */
+
+long hook_ispatcher(void *o) { return patcher_is(o) ? 1 : 0; }
+
+void *hook_subpatcher(void *o, long *index, void *arg)
+{
+    if (!valid(o) || !index)
+        return nullptr;
+    if (jbox_is(o) && ((_jbox *)o)->b_object && (void *)((_jbox *)o)->b_object != o)
+        o = ((_jbox *)o)->b_object;
+    method m = zgetfn(o, gensym("subpatcher"));
+    if (!m || jbox_is(o))
+        return nullptr;
+    void *sub = ((void *(*)(void *, long, void *))m)(o, *index, arg);
+    (*index)++;
+    return sub;
+}
+
+_jpatcher *patcher_holding(void *o)
+{
+    if (patcher_is(o))
+        return (_jpatcher *)o;
+    if (jbox_is(o))
+        return ((_jbox *)o)->b_patcher;
+    void *p = nullptr;
+    if (valid(o) && object_obex_lookup(o, _sym->s_P, &p) == VEK_ERR_NONE && patcher_is(p))
+        return (_jpatcher *)p;
+    return nullptr;
+}
+
+void *hook_toppatcher(void *o) { return jpatcher_get_toppatcher(patcher_holding(o)); }
+
+void hook_eachdo(long (*fn)(void *patcher, void *arg), void *arg) { jpatcher_eachtoplevel(fn, arg); }
+
+void hook_getftime(void *o, double *time)
+{
+    *time = 0;
+    if (void *s = scheduler_fromobject(o))
+        scheduler_gettime(s, time);
+}
+
+void install_hooks()
+{
+    vek_patcher_hooks hooks = {hook_ispatcher, hook_subpatcher, hook_toppatcher, hook_eachdo, hook_getftime};
+    vek_set_patcher_hooks(&hooks);
+}
+
+/* Without the application's core interface the kernel cannot see through
+ * a box to the object it wraps; a headless program gets this one. */
+class headless_core : public vekcore_default_interface {
+public:
+    object *jbox_get_object(object *box) override
+    {
+        return jbox_is(box) ? (object *)jbox_getobject((_jbox *)box) : nullptr;
+    }
+};
+
+/* The last kernel start-up step brings the patcher layer up in a program
+ * that has no application start-up of its own. */
+void after_kernel_start()
+{
+    vekcore_interface *current = vekcore_get_interface();
+    if (current && typeid(*current) == typeid(vekcore_default_interface)) {
+        static headless_core core;
+        vekcore_set_interface(&core);
+    }
+    vek_patcher_early_init();
+    vek_patcher_init();
+    vek_patcher_internals_init();
+    vek_patcher_editor_init();
+}
+
+struct registrar {
+    registrar()
+    {
+        register_class_registration_hook("#N", qnew_register_vekpatcher);
+        vek_core_sethook("jpatcher_kernel_syms_init", after_kernel_start);
+    }
+} s_registrar;
+
+} // namespace
+
+VEK_BEGIN_C
+
+void qnew_register_vekpatcher(vekclass *c)
+{
+    /* "anything" is the kernel's own: it forwards to the loader's newload */
+    class_addmethod(c, (method)vpatcher_new, "vpatcher", ATOM_LONG, ATOM_LONG, ATOM_LONG, ATOM_LONG, 0);
+    class_addmethod(c, (method)qpicture_new, "picture", ATOM_GIMME, 0);
+    class_addmethod(c, (method)vtable_new, "vtable", ATOM_GIMME, 0);
+}
+
+void vek_patcher_early_init(void)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (vek_safemode_get && vek_safemode_get())
+            veklogger_log(nullptr, VEKLOG_INFO, "Vek: safemode enabled");
+        traced("parameter_init", parameter_init);
+    });
+}
+
+void vek_patcher_init(void)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        traced("style_initclass", style_initclass);
+        traced("jpatcher_initclass", jpatcher_initclass);
+        install_hooks();
+    });
+}
+
+void vek_patcher_internals_init(void)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        traced("jbogus_initclass", jbogus_initclass);
+        traced("jcolor_initclass", jcolor_initclass);
+        traced("jcolorlistener_initclass", jcolorlistener_initclass);
+        traced("loadbang_initclass", loadbang_initclass);
+        traced("pvar_initclass", pvar_initclass);
+        traced("thispatcher_initclass", thispatcher_initclass);
+    });
+}
+
+void vek_patcher_editor_init(void)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        traced("textfield_initclass", textfield_initclass);
+        traced("jnewobj_initclass", jnewobj_initclass);
+    });
+}
+
+VEK_END_C

@@ -1,0 +1,58 @@
+// Test fixtures of the patcher layer: a started kernel, a recording view,
+// a user-interface box class with a chosen number of inlets and outlets,
+// and a plain object class for object boxes.
+#pragma once
+#include "kernel/vek.h"
+#include "kernel/data/dictionary.h"
+#include "kernel/tests/posts.h"
+#include "patcher/vekpatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ptest {
+
+struct Note {
+    std::string kind;    // "boxnotify", "linenotify", "patchernotify"
+    std::string name;
+    void *subject;
+};
+
+// A view: records every notification; "visible", "locked" and "presentation" are plain attributes.
+struct View {
+    object ob;
+    std::vector<Note> *notes;
+    char visible, locked, presentation;
+};
+
+vekclass *view_class();
+View *make_view(_jpatcher *p, bool visible = true);
+void free_view(_jpatcher *p, View *v);
+std::vector<std::string> names(const View *v, const std::string &kind, void *subject = nullptr);
+void clear(View *v);
+
+// A box class ("ptestbox", dictionary form) with "ins" further inlets and "outs" outlets.
+struct TestBox {
+    _jbox box;
+};
+_jbox *make_box(_jpatcher *p, double x, double y, double w, double h, long ins = 1, long outs = 1,
+                const char *id = nullptr);
+
+// A plain object class "ptestobj" (retypeable) with one further inlet and one outlet.
+struct TestObj {
+    object ob;
+    long args;
+    t_atom_long first;
+    long retyped;
+};
+
+_jpatcher *new_patcher();
+
+class Env : public ::testing::Environment {
+public:
+    void SetUp() override;
+};
+
+} // namespace ptest

@@ -1,0 +1,14 @@
+/* The text field of text boxes: nobox class "textfield", made with the box
+ * as its argument; the box owns it. */
+#ifndef VEK_PATCHER_TEXTFIELD_H
+#define VEK_PATCHER_TEXTFIELD_H
+#include "kernel/types.h"
+
+VEK_BEGIN_C
+VEK_API void textfield_initclass(void);
+/* 0, -1 without a text field or text, -4 out of memory (the field then holds no text). */
+VEK_API t_vek_err textfield_settext(object *tf, const char *text);
+VEK_API const char *textfield_gettext(object *tf);   /* never null */
+VEK_API long textfield_getcapacity(object *tf);
+VEK_END_C
+#endif

@@ -1,0 +1,19 @@
+/* The patcher layer's umbrella header and its start-up steps. */
+#ifndef VEK_PATCHER_VEKPATCHER_H
+#define VEK_PATCHER_VEKPATCHER_H
+#include "patcher/jbox.h"
+#include "patcher/jnewobj.h"
+#include "patcher/jpatcher.h"
+#include "patcher/jpatchline.h"
+#include "patcher/textfield.h"
+
+VEK_BEGIN_C
+/* Start-up steps; each runs once. A program whose kernel starts without
+ * the application gets all of them from the kernel's last start-up step. */
+VEK_API void vek_patcher_early_init(void);
+VEK_API void vek_patcher_init(void);
+VEK_API void vek_patcher_internals_init(void);
+VEK_API void vek_patcher_editor_init(void);       /* the object box and the text field */
+VEK_API void qnew_register_vekpatcher(vekclass *c);
+VEK_END_C
+#endif
