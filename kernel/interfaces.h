@@ -7,6 +7,15 @@
 #include "kernel/types.h"
 
 typedef struct _midi_eventnotification _midi_eventnotification;
+/* An incoming channel message offered to parameter mapping. */
+struct _midi_eventnotification {
+    t_atom_long kind;            /* upper nibble of the status minus 8 */
+    t_atom_long data1;
+    t_atom_long data2;
+    t_atom_long channel;         /* absolute, 0-based */
+    symbol *portname;
+    t_atom_long letter;          /* the port's letter index */
+};
 typedef long t_dynamiccolor_flags;
 
 #ifdef __cplusplus

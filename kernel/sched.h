@@ -197,5 +197,14 @@ VEK_API long vek_mainloop_run_until_idle(double max_seconds);
 /* Non-zero while clocks are set in the global list, or queue elements,
  * deferred calls or display elements wait. */
 VEK_API long vek_mainloop_pending(void);
+/* Work outside the queues that keeps a headless program running while it
+ * lasts (a listening server): +1 when it starts, -1 when it ends; the count
+ * never goes below 0. A headless loop runs on while it is non-zero. */
+VEK_API void vek_mainloop_hold(long delta);
+VEK_API long vek_mainloop_holdcount(void);
+/* A quit asked for without an application (the "vek" object's "quit"):
+ * a headless loop ends at its next pass; the request wakes it. */
+VEK_API void vek_mainloop_requestquit(void);
+VEK_API long vek_mainloop_quitrequested(void);
 VEK_END_C
 #endif

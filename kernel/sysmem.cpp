@@ -44,8 +44,8 @@ bool prefix_readable(const void *user)
     uintptr_t p = (uintptr_t)user;
     if (p < 4096 || (p & 15))
         return false;
-    const size_t pg = (size_t)sysconf(_SC_PAGESIZE);
-    if ((p & (pg - 1)) < sizeof(blockprefix)) {
+    static const size_t pg = (size_t)sysconf(_SC_PAGESIZE);
+    if (__builtin_expect((p & (pg - 1)) < sizeof(blockprefix), 0)) {
         unsigned char vec;
         void *prev = (void *)((p & ~(uintptr_t)(pg - 1)) - pg);
         if (mincore(prev, pg, &vec) != 0)

@@ -9,6 +9,7 @@
  * safe to repeat. */
 #include "objects/builtins.h"
 #include "objects/common.h"
+#include "objects/midi.h"
 
 #include <mutex>
 
@@ -68,6 +69,7 @@ void qnew_register_internals(vekclass *c)
     class_addmethod(c, (method)qnew_swap, "swap", ATOM_GIMME, 0);
     class_addmethod(c, (method)qnew_unpack, "unpack", ATOM_GIMME, 0);
     stripnote_qnew_register(c);
+    seq_qnew_register(c);
 }
 
 void vek_internals_init(void)
@@ -109,6 +111,9 @@ void vek_internals_init(void)
         thispatcher_initclass();
         pcontrol_initclass();
         stdboxes_initclass();
+        vek_internals_midi_init();
+        seq_initclass();
+        follow_initclass();
         if (g_vek_qnewobj)
             qnew_register_internals(object_class(g_vek_qnewobj));
     });

@@ -23,16 +23,11 @@ bool valid(void *o) { return o && object_valid(o); }
 
 long s_boxinstances;
 
-const unsigned char kBoxColors[16][3] = {{255, 255, 255}, {204, 156, 97}, {255, 189, 156}, {204, 140, 140},
-                                         {255, 156, 156}, {255, 227, 23},  {40, 204, 140},  {74, 156, 97},
-                                         {97, 156, 156},  {156, 179, 255}, {194, 181, 207}, {153, 153, 255},
-                                         {102, 102, 204}, {153, 102, 153}, {255, 92, 174},  {255, 138, 215}};
-
 _jrgba box_color_entry(long entry)
 {
-    if (entry < 0 || entry > 15)
-        entry = 0;
-    return {kBoxColors[entry][0] / 255., kBoxColors[entry][1] / 255., kBoxColors[entry][2] / 255., 1};
+    _jrgba c;
+    jrgba_boxcolor_entry(entry, &c);
+    return c;
 }
 
 void mark_jboxattr(vekclass *c, const char *name, bool direct)
@@ -411,6 +406,25 @@ void set_textfield_text(_jbox *b, const char *text)
 
 } // namespace
 
+/* The dictionary's entries for the class's own attributes (those not
+ * declared by the box layer, which jbox_new applied with its own rules: a
+ * duplicate id is replaced there and must not come back here). */
+void jbox_apply_own_attributes(_jbox *b, _dictionary *d)
+{
+    long n = 0;
+    symbol **keys = nullptr;
+    if (!b || !d || dictionary_getkeys_ordered(d, &n, &keys) != VEK_ERR_NONE)
+        return;
+    for (long i = 0; i < n; i++) {
+        long ac = 0;
+        atom *av = nullptr;
+        if (object_attr_get(b, keys[i]) && !object_attr_jboxattr(b, keys[i]) &&
+            dictionary_getatoms(d, keys[i], &ac, &av) == VEK_ERR_NONE)
+            object_attr_setvalueof(b, keys[i], ac, av);
+    }
+    dictionary_freekeys(d, n, keys);
+}
+
 bool jbox_is(void *o)
 {
     if (!valid(o) || object_is_smallheader(o))
@@ -421,14 +435,6 @@ bool jbox_is(void *o)
 }
 
 VEK_BEGIN_C
-
-void set_jrgba_from_boxcolor_index(long index, _jrgba *c)
-{
-    if (!c)
-        return;
-    unsigned short n = (unsigned short)(index - 1);
-    *c = box_color_entry(n <= 15 ? n : 0);
-}
 
 long jbox_classflags(vekclass *c)
 {
@@ -524,14 +530,9 @@ t_vek_err jbox_initclass(vekclass *c, long flags)
     setting_sym(c, "jspainterfile", "style", "filename", false);
     setting_sym(c, "jspainterfile", "label", "JS Painter File", true);
     setting_sym(c, "jspainterfile", "category", "Appearance", true);
-    if (flags & (BOXFLAG_TEXTFIELD | BOXFLAG_FONTATTR)) {
-        bfield(c, "fontname", sy, 0, BFIELD(b_fontname), nullptr, nullptr);
-        class_addattr(c, attr_offset_new("fontsize", _sym->s_float64, 0, nullptr, nullptr, BFIELD(b_fontsize)));
-        attr_addfilter_clip(class_attr_get(c, gensym("fontsize")), 1, 0, 4, 0);
-        mark_jboxattr(c, "fontsize", true);
-        bfield(c, "fontface", ch, 0, BFIELD(b_fontface), nullptr, nullptr);
-    }
+    jbox_text_initclass(c, flags);
 
+    class_addmethod(c, (method)jbox_appendtodictionary, "appendtodictionary", ATOM_CANT, 0);
     class_addmethod(c, (method)box_message, "message", ATOM_GIMME, 0);
     class_addmethod(c, (method)box_subpatcher, "subpatcher", ATOM_GIMMEBACK, 0);
     class_addmethod(c, (method)box_understands, "understands", ATOM_GIMMEBACK, 0);
@@ -744,12 +745,12 @@ t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv)
         apply_key(b, d, proto, "textjustification");
     if (flags & BOXFLAG_TEXTFIELD) {
         if (b->b_boxatoms && atombuf_count(b->b_boxatoms) > 0) {
-            char *buf = nullptr;
+            t_handle h = sysmem_newhandle(0);
             long size = 0;
-            if (atombuf_totext_flags(b->b_boxatoms, &buf, &size, b->b_newobj ? 3 : 0) == VEK_ERR_NONE && buf) {
-                set_textfield_text(b, buf);
-                sysmem_freeptr(buf);
-            }
+            if (h && atombuf_totext_flags(b->b_boxatoms, h, &size, b->b_newobj ? 3 : 0) == VEK_ERR_NONE && *h)
+                set_textfield_text(b, *h);
+            if (h)
+                sysmem_freehandle(h);
         } else if (text && *text)
             set_textfield_text(b, text);
         apply_key(b, d, proto, "textcolor");

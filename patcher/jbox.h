@@ -8,6 +8,7 @@
 #define VEK_PATCHER_JBOX_H
 #include "kernel/types.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jrgba.h"
 
 /* Creation flags: class-level bits are read by jbox_initclass, instance
  * bits by jbox_new. */
@@ -103,6 +104,9 @@ VEK_API void jbox_free(_jbox *b);
 /* Tells the views "free" (which drops the box's cords) once; jbox_free does it too. */
 VEK_API void jbox_notifyfree(_jbox *b);
 VEK_API void *jbox_notify(_jbox *b, symbol *s, symbol *msg, void *sender, void *data);
+/* The box record of the patcher document ("appendtodictionary"), and its attribute part. */
+VEK_API t_vek_err jbox_appendtodictionary(_jbox *b, _dictionary *d);
+VEK_API void jbox_appendattributes(_jbox *b, _dictionary *d);
 
 /* Services. */
 VEK_API void *jbox_getobject(_jbox *b);             /* the wrapped object, else the box */
@@ -148,6 +152,12 @@ VEK_API long jbox_orderdecrement(_jbox *b);
 /* Inlets and outlets. */
 VEK_API void jbox_io(_jbox *b);
 VEK_API void jbox_setinlet(_jbox *b, void *o);
+/* The inlets and outlets of an object that shows a subpatcher follow the
+ * left-to-right order of the inlet and outlet boxes inside it. */
+VEK_API void jbox_inlet(_jbox *b, void *in);
+VEK_API void jbox_outlet(_jbox *b, void *out);
+VEK_API void jbox_moveinlet(_jbox *b, void *in);
+VEK_API void jbox_moveoutlet(_jbox *b, void *out);
 VEK_API void *jbox_getinlet(_jbox *b, long n);      /* inlet 0 with drawfirstin is the object itself */
 VEK_API void *jbox_getoutlet(_jbox *b, long n);
 VEK_API long jbox_numinlets(_jbox *b);
@@ -208,9 +218,28 @@ VEK_API const char *jbox_get_annotation(_jbox *b);
 VEK_API void jbox_set_annotation(_jbox *b, const char *text);
 VEK_API void jbox_set_prototypename(_jbox *b, symbol *name);
 
-/* Legacy colour numbers: 1 to 16 give box colour 0 to 15, others colour 0. */
-VEK_API void set_jrgba_from_boxcolor_index(long index, _jrgba *c);
 VEK_API long jbox_instancecount(void);
+
+/* Text and fonts. */
+VEK_API void jbox_setfontsize(_jbox *b, double size);
+VEK_API void jbox_prepareforfontchanges(_jbox *b);
+VEK_API void jbox_updatesizeafterfontchanges(_jbox *b);
+VEK_API void jbox_fontchanged(_jbox *b, symbol *name);
+VEK_API void jbox_measuretext(_jbox *b, symbol *name, long *lines, double *ratio);
+VEK_API void jbox_reline(_jbox *b, symbol *name, long lines);
+VEK_API void jbox_fontfixwidth(_jbox *b, symbol *name, long lines, double ratio);
+VEK_API void *jbox_bfixwidth(_jbox *b, symbol *s, long argc, atom *argv);
+VEK_API void *jbox_set_to_defaultsize(_jbox *b, symbol *s, long argc, atom *argv);
+VEK_API t_vek_err jbox_setrect_scalefontsize(_jbox *b, symbol *name, const _rect *r);
+VEK_API void jbox_settextjustification(_jbox *b, long value);
+VEK_API void jbox_bfont(_jbox *b, long size, long number);
+VEK_API void jbox_settext(_jbox *b, const char *text);
+/* Gives the text field the box's text atoms: mode 0 directly, otherwise
+ * under the mutex, or the timer lock of the box's scheduler without one. */
+VEK_API void jbox_updatetextfield_lock(_jbox *b, long mode, systhread_mutex mutex);
+VEK_API void jbox_updatetextfield(_jbox *b);
+VEK_API void jbox_updatetextfield_lockmutex(_jbox *b, systhread_mutex mutex);
+VEK_API void jbox_updatetextfield_safe(_jbox *b, long mode);
 
 /* Attribute access by name for 4-value attributes. */
 VEK_API t_vek_err object_attr_get_rect(void *o, symbol *name, _rect *r);

@@ -9,6 +9,7 @@
  * drawfirstin is set. A rectangle is stored only when the size rules leave
  * it different from the stored one, and only then are the views told. */
 #include "patcher/patcher_links.h"
+#include "patcher/jinout.h"
 #include "patcher/patcher_private.h"
 
 #include <cmath>
@@ -308,7 +309,11 @@ void jbox_geometry_initclass(vekclass *c, long)
                     {"numoutlets", _sym->s_long, (method)get_numoutlets},
                     {"outlettype", _sym->s_symbol, (method)get_outlettype}};
     for (const computed &e : io) {
-        class_addattr(c, attribute_new(e.name, e.type, 0x302, e.get, (method)refuse));
+        /* the outlet types are a list, also when there is one */
+        if (e.get == (method)get_outlettype)
+            class_addattr(c, attr_offset_array_new(e.name, e.type, 1024, 0x302, e.get, (method)refuse, -1, -1));
+        else
+            class_addattr(c, attribute_new(e.name, e.type, 0x302, e.get, (method)refuse));
         mark(c, e.name);
         flag_setting(c, e.name, "save");
         flag_setting(c, e.name, "invisible");
@@ -344,10 +349,20 @@ void jbox_setrect(_jbox *b, symbol *name, double x, double y, double width, doub
     if (!patching || !b->b_patcher || !b->b_patcher->p_box)
         return;
     symbol *cls = jbox_getclassname(b);
-    if (cls == gensym("inlet") || cls == gensym("outlet")) {
-        jbox_redraw(b);
-        jbox_redrawpeers(b);
+    bool isinlet = cls == PSYM("inlet");
+    if (!isinlet && cls != PSYM("outlet"))
+        return;
+    long ac = 0;
+    atom *av = nullptr;
+    if (object_attr_getvalueof(b, isinlet ? PSYM("inlet") : PSYM("outlet"), &ac, &av) == VEK_ERR_NONE && ac == 1) {
+        if (isinlet)
+            jbox_moveinlet(b->b_patcher->p_box, atom_getobj(av));
+        else
+            jbox_moveoutlet(b->b_patcher->p_box, atom_getobj(av));
     }
+    sysmem_freeptr(av);
+    jbox_redraw(b);
+    jbox_redrawpeers(b);
 }
 
 void jbox_getrect(_jbox *b, symbol *name, _rect *r)
@@ -615,6 +630,67 @@ void jbox_setinlet(_jbox *b, void *o)
         b->b_drawfirstin = 1;
     jbox_io(b);
 }
+
+/* The left-to-right key of a record that stands for an inlet or outlet box
+ * inside the object's patcher: that box's patching x; records of no such
+ * box stay to the right. */
+static double io_key(void *record)
+{
+    _jbox *owner = jinout_boxofrecord(record);
+    return owner ? owner->b_patching_rect.x : HUGE_VAL;
+}
+
+/* Moves a record to its place among the object's records (inlets when
+ * isinlet, else outlets) and lets the box and its cords follow. */
+static void io_move(_jbox *b, void *record, bool isinlet)
+{
+    if (!b || !record || !valid(b->b_object))
+        return;
+    double key = io_key(record);
+    long target = 0;
+    for (long k = 0;; k++) {
+        void *other = isinlet ? (void *)inlet_nth(b->b_object, k + 1) : (void *)outlet_nth(b->b_object, k);
+        if (!other)
+            break;
+        if (other == record)
+            continue;
+        if (io_key(other) >= key)
+            break;
+        target++;
+    }
+    if (isinlet)
+        inlet_move((inlet *)record, target + 1);
+    else
+        outlet_move((outlet *)record, target);
+    jbox_io(b);
+    jpatcher_applytolines(b->b_patcher, [](_jpatchline *l, void *box) {
+        if (l->l_box2 == box)
+            jpatchline_updateinletnum(l, 0);
+        if (l->l_box1 == box)
+            jpatchline_updateoutletnum(l, 0);
+    }, b);
+    jpatcher_boxnotify(b->b_patcher, b, gensym("inletoutlet"));
+    jbox_redraw(b);
+}
+
+void jbox_inlet(_jbox *b, void *in)
+{
+    if (!b || !valid(b->b_object))
+        return;
+    b->b_ob.o_inlet = inlet_nth(b->b_object, 1);
+    io_move(b, in, true);
+}
+
+void jbox_outlet(_jbox *b, void *out)
+{
+    if (!b || !valid(b->b_object))
+        return;
+    b->b_ob.o_outlet = b->b_object->o_outlet;
+    io_move(b, out, false);
+}
+
+void jbox_moveinlet(_jbox *b, void *in) { io_move(b, in, true); }
+void jbox_moveoutlet(_jbox *b, void *out) { io_move(b, out, false); }
 
 long jbox_numinlets(_jbox *b) { return b ? (b->b_drawfirstin ? 1 : 0) + inlet_chain_length(b) : 0; }
 long jbox_numoutlets(_jbox *b) { return b ? outlet_chain_length(b) : 0; }

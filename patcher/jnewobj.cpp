@@ -8,6 +8,7 @@
  * (and the loader's messages) find it; the previous binding is restored.
  * The box tells its views and frees its cords before it frees its object,
  * so no cord is ever unplugged from outlets that are already gone. */
+#include "patcher/attrdefaults.h"
 #include "patcher/jnewobj.h"
 #include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
@@ -73,9 +74,23 @@ void *evaluate_text(jnewobj *x, _jpatcher *p)
         return nullptr;
     g_vek_newest = nullptr;
     x->j_box.b_bogus = 1;
-    void *result = atombuf_eval(ab, 0, nullptr, factory);
+    /* A class name that is no method of the factory goes to its "anything"
+     * as it is: the typed dispatch would turn "int 5" into the factory's
+     * "float" creator, making a float box of an int box. */
+    atom *av = atombuf_firstatom(ab);
+    long ac = atombuf_count(ab);
+    if (ac > 0 && av[ac - 1].a_type == ATOM_SEMI)
+        ac--;
+    method anything = zgetfn(factory, gensym("anything"));
+    void *result = nullptr;
+    if (ac > 0 && av[0].a_type == ATOM_SYM && anything && !class_method(object_class(factory), av[0].a_w.w_sym))
+        result = ((void *(*)(void *, symbol *, long, atom *))anything)(factory, av[0].a_w.w_sym, ac - 1, av + 1);
+    else
+        result = atombuf_eval(ab, 0, nullptr, factory);
     x->j_box.b_bogus = 0;
-    void *made = g_vek_newest ? (void *)g_vek_newest : result;
+    /* the factory's answer first: an abstraction leaves the newest object
+     * somewhere inside itself */
+    void *made = valid(result) ? result : (void *)g_vek_newest;
     return valid(made) && (void *)made != (void *)x ? made : nullptr;
 }
 
@@ -125,25 +140,6 @@ void make_subpatcher(jnewobj *x, _jpatcher *p, _dictionary *boxdict, symbol *ns)
         object_free(pd);
 }
 
-/* The dictionary's entries for attributes of the object box itself; the box
- * attributes were applied by jbox_new with its rules (a duplicate id is
- * replaced there and must not come back here). */
-void apply_own_attributes(jnewobj *x, _dictionary *d)
-{
-    long n = 0;
-    symbol **keys = nullptr;
-    if (dictionary_getkeys(d, &n, &keys) != VEK_ERR_NONE)
-        return;
-    for (long i = 0; i < n; i++) {
-        long ac = 0;
-        atom *av = nullptr;
-        if (object_attr_get(x, keys[i]) && !object_attr_jboxattr(x, keys[i]) &&
-            dictionary_getatoms(d, keys[i], &ac, &av) == VEK_ERR_NONE)
-            object_attr_setvalueof(x, keys[i], ac, av);
-    }
-    dictionary_freekeys(d, n, keys);
-}
-
 void set_margins(jnewobj *x, _jpatcher *p)
 {
     object *tf = x->j_box.b_textfield;
@@ -154,6 +150,96 @@ void set_margins(jnewobj *x, _jpatcher *p)
     object_attr_setdouble_array(tf, gensym("textmargins"), 4, margins);
 }
 
+/* Evaluates messages an older format saved for the object ("save",
+ * "save2"), with the patcher's arguments for its dollar arguments. */
+void eval_saved(_dictionary *d, const char *key, _jpatcher *p)
+{
+    long n = 0;
+    atom *av = nullptr;
+    if (dictionary_getatoms(d, gensym(key), &n, &av) != VEK_ERR_NONE || n < 1)
+        return;
+    binbuf *b = binbuf_new();
+    if (!b)
+        return;
+    binbuf_set(b, nullptr, n, av);
+    long argc = 0;
+    atom *argv = nullptr;
+    if (p && object_attr_get(p, gensym("arguments")))
+        object_attr_getvalueof(p, gensym("arguments"), &argc, &argv);
+    binbuf_eval(b, argc, argv, nullptr);
+    sysmem_freeptr(argv);
+    freeobject(b);
+}
+
+/* Sets the object's attributes from a saved dictionary (frozen: and freezes them). */
+long set_saved_attributes(object *o, _dictionary *saved, bool frozen)
+{
+    long n = 0;
+    symbol **keys = nullptr;
+    t_atom_long enable = 0;
+    if (!saved || dictionary_getkeys_ordered(saved, &n, &keys) != VEK_ERR_NONE)
+        return 0;
+    for (long i = 0; i < n; i++) {
+        symbol *key = keys[i];
+        if (key == gensym("parameter_enable")) {
+            dictionary_getlong(saved, key, &enable);
+            continue;
+        }
+        if (!object_attr_get(o, key) || (!frozen && object_attr_attr_get(o, key, gensym("dontsave"))))
+            continue;
+        long ac = 0;
+        atom *av = nullptr;
+        if (dictionary_getatoms(saved, key, &ac, &av) != VEK_ERR_NONE)
+            continue;
+        object_attr_setvalueof(o, key, ac, av);
+        if (frozen) {
+            atom one;
+            atom_setlong(&one, 1);
+            object_attr_addattr_atoms(o, key->name, "frozen", _sym->s_char, 0, 1, &one);
+            object_attr_addattr_atoms(o, key->name, "freezevalue", _sym->s_atom, 0, ac, av);
+        }
+    }
+    dictionary_freekeys(saved, n, keys);
+    return (long)enable;
+}
+
+_dictionary *saved_dict(_dictionary *d, const char *key)
+{
+    object *o = nullptr;
+    return dictionary_getdictionary(d, gensym(key), &o) == VEK_ERR_NONE ? (_dictionary *)o : nullptr;
+}
+
+/* Applies saved settings to the attributes of the object (own: of the box). */
+void jnewobj_getattrattributes(jnewobj *x, _dictionary *saved, long own)
+{
+    void *target = own ? (void *)x : (void *)x->j_box.b_object;
+    if (!valid(target) || !saved)
+        return;
+    _dictionary *wrap = dictionary_new();
+    dictionary_appenddictionary(wrap, gensym("saved_attribute_attributes"), (object *)object_clone(saved));
+    object_process_saved_attr_attributes(target, wrap);
+    object_free(wrap);
+}
+
+/* Step 8 of creation: the object's saved messages, attributes and settings. */
+void restore_saved_state(jnewobj *x, _dictionary *d)
+{
+    object *o = x->j_box.b_object;
+    eval_saved(d, "save2", x->j_box.b_patcher);
+    long enable = 0;
+    if (_dictionary *saved = saved_dict(d, "saved_object_attributes")) {
+        eventcontext *ec = eventcontext_begin(EVENTCONTEXT_LOADING, 8192, 0, x);
+        enable = set_saved_attributes(o, saved, false);
+        eventcontext_end(ec);
+    }
+    if (_dictionary *frozen = saved_dict(d, "frozen_object_attributes"))
+        enable = set_saved_attributes(o, frozen, true);
+    jnewobj_getattrattributes(x, saved_dict(d, "saved_attribute_attributes"), 0);
+    jnewobj_getattrattributes(x, saved_dict(d, "saved_newobj_attribute_attributes"), 1);
+    if (enable)
+        object_attr_setlong(valid(o) ? (void *)o : (void *)x, gensym("parameter_enable"), 1);
+}
+
 void *jnewobj_new(symbol *, long argc, atom *argv)
 {
     _dictionary *d = object_dictionaryarg(argc, argv);
@@ -162,6 +248,7 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
     jnewobj *x = (jnewobj *)object_alloc(s_class);
     if (!x)
         return nullptr;
+    x->j_bgcolor[0] = x->j_bgcolor[1] = x->j_bgcolor[2] = x->j_bgcolor[3] = 1;
     long n = 0;
     atom *av = nullptr;
     t_atom_long donewobj = 0;
@@ -186,6 +273,13 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
         if (!donewobj && first_word_is_patcher(ab) && ns == _sym->s_box) {
             make_subpatcher(x, p, d, ns);
             made = g_vek_newest;
+        } else if (!donewobj && dictionary_hasentry(d, gensym("save"))) {
+            eval_saved(d, "save", p);
+            made = g_vek_newest;
+            if (!made) {
+                made = make_placeholder();
+                x->j_box.b_bogus = 1;
+            }
         } else if (!donewobj) {
             if (ab && has_separator(ab))
                 object_error(x, "object box has comma or semicolon");
@@ -224,7 +318,9 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
             g_vek_newest = nullptr;
         }
     }
-    apply_own_attributes(x, d);
+    if (ok && valid(x->j_box.b_object))
+        restore_saved_state(x, d);
+    jbox_apply_own_attributes(&x->j_box, d);
     set_margins(x, p);
     if (object_class(x) && x->j_box.b_textfield) {
         object *tf = x->j_box.b_textfield;
@@ -323,6 +419,55 @@ void jnewobj_enter(jnewobj *x)
     object_free(wrap);
 }
 
+/* The object's part of the box record: its saved messages, its own
+ * entries (a subpatcher's document), its saved and frozen attributes and
+ * the saved settings of its attributes and of the box's. */
+void jnewobj_jsave(jnewobj *x, _dictionary *d)
+{
+    object *o = x->j_box.b_object;
+    if (!valid(o) || (void *)o == (void *)x || !d)
+        return;
+    if (patcher_is(o) && !first_word_is_patcher(box_atoms(x)))
+        return;
+    if (method save = zgetfn(o, gensym("save"))) {
+        binbuf *b = binbuf_new();
+        ((void *(*)(void *, binbuf *))save)(o, b);
+        long n = 0;
+        atom *av = nullptr;
+        binbuf_getatoms(b, &n, &av);
+        if (n > 0)
+            dictionary_appendatoms(d, gensym("save"), n, av);
+        sysmem_freeptr(av);
+        freeobject(b);
+    }
+    if (method save2 = zgetfn(o, gensym("save2"))) {
+        binbuf *b = binbuf_new();
+        ((void *(*)(void *, binbuf *))save2)(o, b);
+        long n = 0;
+        atom *av = nullptr;
+        binbuf_getatoms(b, &n, &av);
+        if (n > 0)
+            dictionary_appendatoms(d, gensym("save2"), n, av);
+        sysmem_freeptr(av);
+        freeobject(b);
+    }
+    if (method append = zgetfn(o, gensym("appendtodictionary")))
+        ((void *(*)(void *, _dictionary *))append)(o, d);
+    if (!patcher_is(o)) {
+        object_appendobjectattributes(o, d, gensym("save"), 0, gensym("saved_object_attributes"));
+        object_appendobjectattributes(o, d, gensym("save"), 1, gensym("frozen_object_attributes"));
+    }
+    /* the box's own settings were written under the common key: they move to
+     * the object box's key, and the object's take the common one */
+    object *boxsettings = nullptr;
+    if (dictionary_getdictionary(d, gensym("saved_attribute_attributes"), &boxsettings) == VEK_ERR_NONE && boxsettings) {
+        dictionary_chuckentry(d, gensym("saved_attribute_attributes"));
+        dictionary_appenddictionary(d, gensym("saved_newobj_attribute_attributes"), boxsettings);
+    }
+    if (!patcher_is(o))
+        object_append_saved_attr_attributes(o, d);
+}
+
 void jnewobj_pupdate(jnewobj *x)
 {
     void *frozen = object_attr_get(x, gensym("frozen_text")) ? object_attr_getobj(x, gensym("frozen_text")) : nullptr;
@@ -396,8 +541,13 @@ void jnewobj_initclass(void)
         class_attr_addattr_parse(c, "bgcolor", "save", _sym->s_long, 0, "1");
         class_attr_addattr_parse(c, "bgcolor", "paint", _sym->s_long, 0, "1");
         class_attr_addattr_parse(c, "bgcolor", "style", _sym->s_symbol, 0, "rgba");
+        /* without the style system the box's colours stand at these */
+        class_attr_addattr_parse(c, "bgcolor", "default", _sym->s_atom, 0, "1. 1. 1. 1.");
+        class_attr_addattr_parse(c, "bgcolor", "legacydefault", _sym->s_atom, 0, "1. 1. 1. 1.");
+        class_attr_addattr_parse(c, "color", "default", _sym->s_atom, 0, "1. 1. 1. 1.");
         class_addmethod(c, (method)jnewobj_enter, "enter", ATOM_CANT, 0);
         class_addmethod(c, (method)jnewobj_pupdate, "pupdate", ATOM_CANT, 0);
+        class_addmethod(c, (method)jnewobj_jsave, "jsave", ATOM_CANT, 0);
         class_addmethod(c, (method)jnewobj_mousedoubleclick, "mousedoubleclick", ATOM_CANT, 0);
         class_addmethod(c, (method)jnewobj_postname, "postname", ATOM_CANT, 0);
         class_addmethod(c, (method)jnewobj_updatetextmargins, "updatetextmargins", ATOM_CANT, 0);

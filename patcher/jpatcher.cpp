@@ -143,9 +143,6 @@ bool patcher_is(void *o) { return s_class && valid(o) && object_class(o) == s_cl
 
 VEK_BEGIN_C
 
-long g_jpatcher_loaddepth;
-long g_loader_inlowload;
-
 /* ---- construction ---- */
 
 void *jpatcher_new(symbol *, long argc, atom *argv)

@@ -153,7 +153,106 @@ VEK_API void jpatcher_set_outletsdisabled(_jpatcher *x, char c);
 VEK_API void *jpatcher_vis(_jpatcher *x);
 VEK_API void *jpatcher_vis_imp(_jpatcher *x, long check);
 VEK_API void *jpatcher_makeview(_jpatcher *x, void *parentview);
-VEK_API extern long g_jpatcher_loaddepth;  /* nested patcher loads in progress */
-VEK_API extern long g_loader_inlowload;    /* a device or plug-in-host load is in progress */
+
+/* ---- making, connecting and replacing ---- */
+VEK_API _jbox *newobject_sprintf(_jpatcher *x, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+VEK_API void *newobject_fromdictionary(_jpatcher *x, _dictionary *d);
+VEK_API long jnewobj_stdargs(_dictionary *d, symbol *classname, long argc, atom *argv);
+VEK_API void jpatcher_forceboxname(_jpatcher *x, _jbox *box, symbol *name);
+VEK_API t_vek_err jpatcher_connect(_jpatcher *x, symbol *s, long argc, atom *argv);
+VEK_API t_vek_err jpatcher_connectobj(_jpatcher *x, _jbox *box1, long outletnum, _jbox *box2, long inletnum, long flag,
+                                      long colorindex, long hidden);
+VEK_API t_vek_err jpatcher_connectobj_withlineformat(_jpatcher *x, _jbox *box1, long outletnum, _jbox *box2,
+                                                     long inletnum, _dictionary *format);
+VEK_API t_vek_err jpatcher_disconnect(_jpatcher *x, symbol *s, long argc, atom *argv);
+VEK_API t_vek_err jpatcher_sendpatchline(_jpatcher *x, symbol *s, long argc, atom *argv);
+VEK_API t_vek_err jpatcher_newpatchline(_jpatcher *x, symbol *s, long argc, atom *argv, atom *result);
+VEK_API long jpatcher_findline(_jpatchline *line, atom *argv);
+VEK_API t_vek_err jpatcher_replace(_jpatcher *x, symbol *s, long argc, atom *argv);
+VEK_API void *jpatcher_linefromobjects(_jpatcher *x, void *src, void *dst, long outletnum);
+VEK_API long jpatcher_linefromobjects_cb(_jpatchline *line, void *key);
+VEK_API t_vek_err jpatcher_baglines(_jpatcher *x, _jbox *box, long *count, atom **dictionaries);
+VEK_API void jpatcher_restorelines(_jpatcher *x, long count, atom *dictionaries);
+VEK_API void jpatcher_freelinesconnectedto(_jpatcher *x, _jbox *box, long freeit, void *record);
+VEK_API long jpatcher_freelineifattached(_jpatchline *line, atom *record);
+VEK_API t_vek_err jpatcher_nearestconnectableio(_jpatcher *x, void *view, _jbox *from, long fromindex, long outlets,
+                                                long inlets, double px, double py, long count, atom *boxes,
+                                                _jbox **box, long *index, long *kind);
+VEK_API t_vek_err jpatcher_nearestinlet(_jpatcher *x, void *view, long count, atom *boxes, _jbox **box, long *index,
+                                        double px, double py);
+VEK_API t_vek_err jpatcher_nearestoutlet(_jpatcher *x, void *view, long count, atom *boxes, _jbox **box, long *index,
+                                         double px, double py);
+VEK_API symbol *jclipboard_datatypes(void);
+VEK_API void jpatcher_beginlognewobjects(_jpatcher *x);
+VEK_API t_vek_err jpatcher_getnewobjects(_jpatcher *x, long *count, atom **objects);  /* the caller frees them */
+VEK_API long jpatcher_getnewobjectssize(_jpatcher *x);
+VEK_API void jpatcher_endlognewobjects(_jpatcher *x);
+VEK_API void *jpatcher_classfactory_new(symbol *name_space, void *(*creator)(symbol *, symbol *, long, atom *));
+VEK_API void *jpatcher_classfactory_anything(void *factory, symbol *classname, long argc, atom *argv);
+VEK_API void *jpatcher_getnextobexprototype(void);
+VEK_API void *jpatcher_setnextobexprototype(void *table);   /* the previous one */
+VEK_API void *jpatcher_imbed(_jpatcher *x, _jbox *box);
+VEK_API void jpatcher_imbedboxes(_jbox *box, _jbox *holder);
+
+/* ---- the document: loading (fromdictionary, paste) ---- */
+VEK_API t_vek_err jpatcher_fromdictionary(_jpatcher *x, _dictionary *d);
+VEK_API t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d);
+VEK_API t_vek_err jpatcher_pastefrompatcher(_jpatcher *x, _jpatcher *other);
+VEK_API t_vek_err jpatcher_pastefrombinbuf(_jpatcher *x, binbuf *b, long flag);
+VEK_API long jpatcher_definestylesfromdictionary(_jpatcher *x, _dictionary *pd, long *conflicts);
+VEK_API void jpatcher_unfreeze(_jpatcher *x);
+VEK_API long jpatcher_dictionary_version(void);
+VEK_API long jpatcher_dictionary_modernui(_dictionary *d);    /* null: the dictionary bound to "#PD" */
+VEK_API _dictionary *jpatcher_fallback_version(void);         /* the caller owns it */
+VEK_API void jpatcher_filename(_jpatcher *x, const char *name, long path);
+
+/* ---- the document: saving ---- */
+VEK_API t_vek_err jpatcher_appendtodictionary(_jpatcher *x, _dictionary *d);
+VEK_API t_vek_err jpatcher_appendboxesandlines(_jpatcher *x, _dictionary *d);
+VEK_API t_vek_err jpatcher_appendboxestodictionary(_jpatcher *x, _dictionary *d, long count, atom *boxes);
+VEK_API t_vek_err jpatcher_appendlinestodictionary(_jpatcher *x, _dictionary *d, long count, atom *cords);
+VEK_API t_vek_err jpatcher_linestodictionaries(_jpatcher *x, long count, atom *cords, atom **result);
+VEK_API t_vek_err jpatcher_appendclassnamespacetodictionary(_jpatcher *x, _dictionary *d);
+VEK_API t_vek_err jpatcher_appendappversiontodictionary(_dictionary *d);
+VEK_API void jpatcher_boxstyles_appendtodictionary(_jpatcher *x, _dictionary *d);
+VEK_API void jpatcher_relevant_boxstyles_appendtodictionary(_jpatcher *x, long count, atom *boxes, _dictionary *d);
+VEK_API long jpatcher_sortdictionary(_dictionary *doc);
+VEK_API long jpatcher_sortnameddictionary(_dictionary *doc, symbol *key);
+VEK_API t_vek_err jpatcher_savetohandle(_jpatcher *x, t_handle *out);   /* the caller owns the handle */
+VEK_API t_vek_err jpatcher_dosavetohandle(_jpatcher *x, t_handle *out);
+/* 0, else the error of the write (the patcher then keeps its name and dirty state). */
+VEK_API t_vek_err jpatcher_saveto(_jpatcher *x, void *view, const char *name, long path, long flags);
+VEK_API void jpatcher_write(_jpatcher *x);
+VEK_API void jpatcher_writeas(_jpatcher *x);
+VEK_API void jpatcher_dowrite(_jpatcher *x);
+VEK_API void jpatcher_dowriteas(_jpatcher *x);
+VEK_API symbol *jpatcher_getfiletype(_jpatcher *x);
+VEK_API t_fourcc jpatcher_filetype(_jpatcher *x);
+VEK_API void jpatcher_registerfileformats(void);
+VEK_API extern char g_vek_sort_patcher_dict_on_save;  /* canonical order before writing (default on) */
+VEK_API extern long g_vek_savedependencies;          /* the "savedependencies" preference (default on) */
+
+/* ---- walks and load bangs ---- */
+typedef long (*jpatcher_traverse_fn)(_jpatcher *p, void *context);
+/* flags: 1 skip subpatchers with a file of their own, 2 children before
+ * parents, 4 a non-zero answer only skips that patcher's children. */
+VEK_API long jpatcher_traverse_flags(_jpatcher *x, jpatcher_traverse_fn fn, void *context, long *result, long flags);
+VEK_API long jpatcher_traverse(_jpatcher *x, jpatcher_traverse_fn fn, void *context, long *result);
+VEK_API void *jpatcher_loadbang(_jpatcher *x);
+VEK_API void jpatcher_loadbang_parameter(void *patcher);
+VEK_API void *jpatcher_getnextloadbang(_jpatcher *x, void **out);
+VEK_API void jpatcher_setnextloadbang(_jpatcher *x, void *next);
+
+/* ---- exported accessors ---- */
+VEK_API char jpatcher_get_imprint(_jpatcher *x);
+VEK_API char jpatcher_get_fileversion(_jpatcher *x);
+VEK_API void *jpatcher_get_collective(_jpatcher *x);
+VEK_API symbol *jpatcher_get_filepath(_jpatcher *x);
+VEK_API t_vek_err jpatcher_get_defrect(_jpatcher *x, _rect *r);
+VEK_API t_vek_err jpatcher_set_defrect(_jpatcher *x, const _rect *r);
+VEK_API t_vek_err jpatcher_get_locked_bgcolor(_jpatcher *x, _jrgba *c);
+VEK_API t_vek_err jpatcher_get_bgcolor(_jpatcher *x, _jrgba *c);
+VEK_API t_vek_err jpatcher_set_bgcolor(_jpatcher *x, const _jrgba *c);
+VEK_API t_vek_err jpatcher_get_editing_bgcolor(_jpatcher *x, _jrgba *c);
 VEK_END_C
 #endif

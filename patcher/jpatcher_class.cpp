@@ -18,6 +18,10 @@ void jpatcher_register_state(vekclass *c);
 void jpatcher_identity_messages(vekclass *c);
 void jpatcher_notify_messages(vekclass *c);
 void jpatcher_create_messages(vekclass *c);
+void jpatcher_connect_messages(vekclass *c);
+void jpatcher_load_messages(vekclass *c);
+void jpatcher_save_messages(vekclass *c);
+void jpatcher_traverse_messages(vekclass *c);
 _hashtab *jpatcher_globalnames();
 bool valid_assoc(_jpatcher *x);
 
@@ -818,6 +822,19 @@ void *classfactory_anything(classfactory *x, symbol *s, long argc, atom *argv)
 
 VEK_BEGIN_C
 
+void *jpatcher_classfactory_new(symbol *name_space, void *(*creator)(symbol *, symbol *, long, atom *))
+{
+    jpatcher_initclass();
+    return classfactory_new(name_space, creator);
+}
+
+void *jpatcher_classfactory_anything(void *factory, symbol *classname, long argc, atom *argv)
+{
+    if (!factory || object_class(factory) != s_factoryclass)
+        return nullptr;
+    return classfactory_anything((classfactory *)factory, classname, argc, argv);
+}
+
 void jpatcher_initclass(void)
 {
     static std::once_flag once;
@@ -835,6 +852,10 @@ void jpatcher_initclass(void)
         jpatcher_identity_messages(c);
         jpatcher_notify_messages(c);
         jpatcher_create_messages(c);
+        jpatcher_connect_messages(c);
+        jpatcher_load_messages(c);
+        jpatcher_save_messages(c);
+        jpatcher_traverse_messages(c);
         class_sticky_clear(c, gensym("sticky_method"), gensym("undocumented"));
 
         run_class_registration(c);

@@ -6,9 +6,13 @@
  * Box ids are "obj-N" (or "obj-<prefix>-N") from the patcher's counter; the
  * id table is a cache of the box list, so a lookup that misses searches the
  * list and enters what it finds. */
+#include "patcher/jnewobj.h"
 #include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
 
+#include "kernel/data/dicttext.h"
+
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -60,8 +64,27 @@ _dictionary *dict_dict(_dictionary *d, const char *key)
     return valid(o) && object_classname(o) == _sym->s_dictionary ? (_dictionary *)o : nullptr;
 }
 
+/* A placeholder for a missing class, at the record's "patching_position"
+ * with the standard size when it gives no rectangle. */
+void *make_placeholder(_jpatcher *x, symbol *name, _dictionary *d)
+{
+    long n = 0;
+    atom *av = nullptr;
+    if (!dictionary_hasentry(d, gensym("patching_rect")) &&
+        dictionary_getatoms(d, gensym("patching_position"), &n, &av) == VEK_ERR_NONE && n >= 2) {
+        atom r[4];
+        r[0] = av[0], r[1] = av[1];
+        atom_setfloat(r + 2, 100);
+        atom_setfloat(r + 3, 20);
+        dictionary_appendatoms(d, gensym("patching_rect"), 4, r);
+    }
+    return jpatcher_makejuibogus(x, name, d);
+}
+
 /* Makes the object of a box dictionary: a box class gets the dictionary
- * with "#P" in it, any other class the patcher and the dictionary. */
+ * with "#P" in it, a standard box object its wrapper box, any other class
+ * the patcher and the dictionary (a result that is no box cannot stand in
+ * the patcher and is given up for a placeholder). */
 void *make_from_dictionary(_jpatcher *x, _dictionary *d)
 {
     symbol *name = dict_sym(d, "vekclass");
@@ -70,31 +93,44 @@ void *make_from_dictionary(_jpatcher *x, _dictionary *d)
     symbol *ns = x->p_classnamespace ? x->p_classnamespace : _sym->s_box;
     vekclass *c = class_findbyname_casefree(ns, name);
     void *o = nullptr;
-    if (c && class_is_box(c)) {
+    if (c && (class_is_box(c) || jstdbox_wraps(c))) {
+        bool wrap = !class_is_box(c);
         atom da;
         dictionary_appendobject_flags(d, _sym->s_P, (object *)x, DICTIONARY_FLAG_NOFREE);
+        if (wrap)
+            dictionary_appendsym(d, gensym("realclass"), class_nameget(c));
         atom_setobj(&da, d);
-        o = object_new_typed(ns, class_nameget(c), 1, &da);
+        o = wrap ? object_new_typed(_sym->s_nobox, gensym("stdbox"), 1, &da)
+                 : object_new_typed(ns, class_nameget(c), 1, &da);
         dictionary_chuckentry(d, _sym->s_P);
+        if (wrap)
+            dictionary_deleteentry(d, gensym("realclass"));
+        if (_dictionary *replaced = dict_dict(d, "replaced_args")) {
+            long n = 0;
+            symbol **keys = nullptr;
+            if (dictionary_getkeys_ordered(replaced, &n, &keys) == VEK_ERR_NONE) {
+                for (long i = 0; i < n; i++) {
+                    long ac = 0;
+                    atom *av = nullptr;
+                    if (dictionary_getatoms(replaced, keys[i], &ac, &av) == VEK_ERR_NONE)
+                        dictionary_appendatoms(d, keys[i], ac, av);
+                }
+                dictionary_freekeys(replaced, n, keys);
+            }
+            dictionary_deleteentry(d, gensym("replaced_args"));
+        }
     } else if (c) {
         atom args[2];
         atom_setobj(args, x);
         atom_setobj(args + 1, d);
         o = object_new_typed(ns, class_nameget(c), 2, args);
-    }
-    if (!o) {
-        long n = 0;
-        atom *av = nullptr;
-        if (!dictionary_hasentry(d, gensym("patching_rect")) &&
-            dictionary_getatoms(d, gensym("patching_position"), &n, &av) == VEK_ERR_NONE && n >= 2) {
-            atom r[4];
-            r[0] = av[0], r[1] = av[1];
-            atom_setfloat(r + 2, 100);
-            atom_setfloat(r + 3, 20);
-            dictionary_appendatoms(d, gensym("patching_rect"), 4, r);
+        if (o && !jbox_is(o)) {
+            object_free(o);
+            o = nullptr;
         }
-        o = jpatcher_makejuibogus(x, name, d);
     }
+    if (!o)
+        o = make_placeholder(x, name, d);
     if (o && jbox_is(o) && (x->p_offset[0] != 0 || x->p_offset[1] != 0)) {
         _jbox *b = (_jbox *)o;
         jbox_setrect(b, gensym("patching_rect"), b->b_patching_rect.x + x->p_offset[0],
@@ -271,16 +307,19 @@ t_vek_err jpatcher_newobject(_jpatcher *x, symbol *, long argc, atom *argv, atom
     void *savedP = P->thing;
     P->thing = x;
     short savedpath = path_getdefault();
-    if (x->p_path)
-        path_setdefault((short)x->p_path, 0);
+    short path = (short)x->p_path;
+    if (!path && !x->p_creationparent)
+        path = path_getapppath();
+    path_setdefault(path, 0);
+    loadbang_suspend();
     t_vek_err err = VEK_ERR_NONE;
     void *o = nullptr;
-    if (argv[0].a_type == ATOM_OBJ && valid(argv[0].a_w.w_obj) && object_classname(argv[0].a_w.w_obj) == _sym->s_dictionary) {
+    if (atomisdictionary(argv)) {
         _dictionary *d = (_dictionary *)argv[0].a_w.w_obj;
         if (_dictionary *inner = dict_dict(d, "box"))
             d = inner;
         o = dict_sym(d, "vekclass") ? make_from_dictionary(x, d) : nullptr;
-        err = o ? (t_vek_err)VEK_ERR_NONE : (t_vek_err)VEK_ERR_GENERIC;
+        err = dict_sym(d, "vekclass") ? (t_vek_err)VEK_ERR_NONE : (t_vek_err)VEK_ERR_GENERIC;
     } else if (argv[0].a_type == ATOM_SYM) {
         o = typedmess(x, argv[0].a_w.w_sym, argc, argv);
         err = o ? (t_vek_err)VEK_ERR_NONE : (t_vek_err)VEK_ERR_GENERIC;
@@ -296,9 +335,9 @@ t_vek_err jpatcher_newobject(_jpatcher *x, symbol *, long argc, atom *argv, atom
                 jbox_set_hidden((_jbox *)o, 1);
         }
     }
+    loadbang_resume();
     P->thing = savedP;
-    if (x->p_path)
-        path_setdefault(savedpath, 0);
+    path_setdefault(savedpath, 0);
     return err;
 }
 
@@ -323,14 +362,9 @@ _jbox *newobject_fromboxtext(_jpatcher *x, const char *text)
         }
         dtext += '"';
     }
-    /* the dictionary text is attribute-style: "@key value..." */
-    long ac = 0;
-    atom *av = nullptr;
-    if (text_toatoms(dtext.c_str(), &ac, &av) != VEK_ERR_NONE)
+    _dictionary *d = dictionary_fromtext(dtext.c_str());
+    if (!d)
         return nullptr;
-    _dictionary *d = dictionary_new();
-    attr_args_dictionary(d, (short)ac, av);
-    sysmem_freeptr(av);
     _dictionary *wrap = dictionary_new();
     atom a, res;
     atom_setobj(&a, d);
@@ -343,6 +377,120 @@ _jbox *newobject_fromboxtext(_jpatcher *x, const char *text)
     return jbox_is(o) ? (_jbox *)o : nullptr;
 }
 
+_jbox *newobject_sprintf(_jpatcher *x, const char *fmt, ...)
+{
+    if (!patcher_is(x) || !fmt)
+        return nullptr;
+    va_list args;
+    va_start(args, fmt);
+    _dictionary *d = dictionary_vsprintf(fmt, args);
+    va_end(args);
+    if (!d)
+        return nullptr;
+    _dictionary *wrap = dictionary_new();
+    dictionary_appenddictionary(wrap, gensym("box"), (object *)d);
+    atom a, res;
+    atom_setobj(&a, wrap);
+    atom_setobj(&res, nullptr);
+    jpatcher_newobject(x, gensym("newobject"), 1, &a, &res);
+    object_free(wrap);
+    void *o = atom_getobj(&res);
+    return jbox_is(o) ? (_jbox *)o : nullptr;
+}
+
+long jnewobj_stdargs(_dictionary *d, symbol *classname, long argc, atom *argv)
+{
+    if (!d)
+        return 0;
+    if (classname == gensym("newobj"))
+        dictionary_appendlong(d, gensym("donewobj"), 1);
+    if (argc >= 3) {
+        _rect r = {atom_getfloat(argv), atom_getfloat(argv + 1), atom_getfloat(argv + 2), 0};
+        dictionary_appendtrect(d, gensym("patching_rect"), &r);
+    }
+    _jpatcher *p = patcher_is(_sym->s_P->thing) ? (_jpatcher *)_sym->s_P->thing : nullptr;
+    if (argc >= 4) {
+        long packed = (long)atom_getlong(argv + 3);
+        short size = (short)(packed & 0xFFFF);
+        symbol *name = nullptr;
+        jpatcher_getboxfont(p, (short)(packed >> 16), &size, &name);
+        if (name)
+            dictionary_appendsym(d, gensym("fontname"), name);
+        dictionary_appendfloat(d, gensym("fontsize"), size);
+        dictionary_appendlong(d, gensym("linecount"), p ? p->p_linecount : 0);
+    }
+    if (argc > 4) {
+        atombuf *ab = atombuf_new(argc - 4, argv + 4);
+        t_handle h = sysmem_newhandle(0);
+        long length = 0;
+        if (ab && h && atombuf_totext(ab, h, &length) == VEK_ERR_NONE)
+            dictionary_appendsym(d, gensym("text"), gensym(*h));
+        if (h)
+            sysmem_freehandle(h);
+        atombuf_free(ab);
+    }
+    return 0;
+}
+
+void jpatcher_forceboxname(_jpatcher *x, _jbox *box, symbol *name)
+{
+    if (!patcher_is(x) || !box || !name)
+        return;
+    if (_jbox *holder = jpatcher_getnamedbox(x, name))
+        if (holder != box)
+            jbox_set_varname(holder, vek_sym_empty());
+    jbox_set_varname(box, name);
+}
+
+void jpatcher_beginlognewobjects(_jpatcher *x)
+{
+    if (patcher_is(x) && !x->p_newobjlog) {
+        x->p_newobjlog = linklist_new();
+        linklist_flags(x->p_newobjlog, LINKLIST_FLAG_REFERENCE);
+    }
+}
+
+t_vek_err jpatcher_getnewobjects(_jpatcher *x, long *count, atom **objects)
+{
+    if (!count || !objects)
+        return VEK_ERR_GENERIC;
+    *count = 0;
+    *objects = nullptr;
+    long n = patcher_is(x) && x->p_newobjlog ? (long)linklist_getsize(x->p_newobjlog) : 0;
+    if (n == 0)
+        return VEK_ERR_GENERIC;
+    *objects = (atom *)sysmem_newptr(n * (long)sizeof(atom));
+    if (!*objects)
+        return VEK_ERR_OUT_OF_MEMORY;
+    for (long i = 0; i < n; i++)
+        atom_setobj(*objects + i, linklist_getindex(x->p_newobjlog, i));
+    *count = n;
+    return VEK_ERR_NONE;
+}
+
+long jpatcher_getnewobjectssize(_jpatcher *x)
+{
+    return patcher_is(x) && x->p_newobjlog ? (long)linklist_getsize(x->p_newobjlog) : 0;
+}
+
+void jpatcher_endlognewobjects(_jpatcher *x)
+{
+    if (patcher_is(x) && x->p_newobjlog) {
+        linklist_chuck(x->p_newobjlog);
+        x->p_newobjlog = nullptr;
+    }
+}
+
+void *jpatcher_getnextobexprototype(void) { return gensym("##nextobexprototype##")->thing; }
+
+void *jpatcher_setnextobexprototype(void *table)
+{
+    symbol *s = gensym("##nextobexprototype##");
+    void *previous = s->thing;
+    s->thing = table;
+    return previous;
+}
+
 void *jpatcher_makejuibogus(_jpatcher *x, symbol *classname, _dictionary *d)
 {
     if (!patcher_is(x) || !classname)
@@ -352,10 +500,10 @@ void *jpatcher_makejuibogus(_jpatcher *x, symbol *classname, _dictionary *d)
         return nullptr;
     atom a;
     dictionary_appendobject_flags(copy, _sym->s_P, (object *)x, DICTIONARY_FLAG_NOFREE);
-    atom_setsym(&a, classname);
-    dictionary_appendatoms(copy, gensym("realclass"), 1, &a);
+    dictionary_appendsym(copy, gensym("realclass"), classname);
     atom_setobj(&a, copy);
     void *o = object_new_typed(_sym->s_box, gensym("juibogus"), 1, &a);
+    dictionary_chuckentry(copy, _sym->s_P);
     object_free(copy);
     if (o && !jbox_is(o)) {
         /* a placeholder that is no box cannot stand in the patcher */
@@ -364,7 +512,7 @@ void *jpatcher_makejuibogus(_jpatcher *x, symbol *classname, _dictionary *d)
     }
     if (o) {
         ((_jbox *)o)->b_bogus = 1;
-        object_error(o, "%s: no such object", classname->name);
+        object_error(o, str_tr("%s: no such object"), classname->name);
     }
     return o;
 }
@@ -393,7 +541,7 @@ _jbox *jpatcher_boxfromatom(_jpatcher *x, const atom *a)
 
 t_vek_err jpatcher_remove(_jpatcher *x, symbol *, long argc, atom *argv)
 {
-    if (!patcher_is(x) || argc < 1)
+    if (!patcher_is(x) || argc < 1 || g_msg_debug_intraceloop)
         return VEK_ERR_GENERIC;
     for (long i = 0; i < argc; i++)
         if (_jbox *b = jpatcher_boxfromatom(x, argv + i))

@@ -1,18 +1,26 @@
-/* Patch cords: creation in the list form, plugging into and out of the
- * source outlet, the connection notices, inlet and outlet renumbering when
- * a box changes, freeing, and the per-cord steps the patcher runs over its
+/* Patch cords: creation in the list and dictionary forms, plugging into and
+ * out of the source outlet, the connection notices, the midpoint trail and
+ * its snapping, colour, the saved form, inlet and outlet renumbering when a
+ * box changes, freeing, and the per-cord steps the patcher runs over its
  * cord list.
  *
  * A cord is connected exactly while its outlet holds a connection to its
  * inlet (unless the cord is disabled, in which case it keeps both records
  * but the outlet holds nothing for it). A freed cord unplugs first, so no
- * outlet ever keeps a connection for a cord that is gone. */
+ * outlet ever keeps a connection for a cord that is gone. The trail is
+ * never null after creation and always has room for its points. */
+#include "patcher/accessors.h"
+#include "patcher/attrdefaults.h"
+#include "patcher/jinout.h"
 #include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -33,6 +41,26 @@ jpatchline_trail *trail_new(long capacity)
     return t;
 }
 
+jpatchline_trail *trail_of(_jpatchline *x) { return (jpatchline_trail *)x->l_trail; }
+
+/* Room for `capacity` points, keeping the present ones; false when out of memory. */
+bool trail_grow(_jpatchline *x, long capacity)
+{
+    jpatchline_trail *t = trail_of(x);
+    if (t && t->capacity >= capacity)
+        return true;
+    jpatchline_trail *n = trail_new(capacity);
+    if (!n)
+        return false;
+    if (t) {
+        n->count = t->count;
+        std::memcpy(n->points, t->points, (size_t)t->count * sizeof(_pt));
+        sysmem_freeptr(t);
+    }
+    x->l_trail = n;
+    return true;
+}
+
 _jbox *resolve_box(_jpatcher *p, const atom *a)
 {
     if (a->a_type == ATOM_OBJ)
@@ -51,6 +79,12 @@ void notify(_jpatchline *x, const char *name)
         jpatcher_linenotify(x->l_patcher, x, gensym(name));
 }
 
+void changed(_jpatchline *x)
+{
+    jpatchline_freepath(x);
+    notify(x, "linechanged");
+}
+
 void call_update(void *o, _jpatchline *x, long type)
 {
     if (!valid(o))
@@ -62,14 +96,103 @@ void call_update(void *o, _jpatchline *x, long type)
 
 bool zepo(_jpatchline *x) { return x->l_patcher && x->l_patcher->p_classnamespace == gensym("zepo"); }
 
+/* The patcher's cord colour: its "patchlinecolor" when it has one (the style
+ * system's), else its default cord colour. */
+_jrgba patcher_color(_jpatcher *p)
+{
+    _jrgba c = {0, 0, 0, 1};
+    if (!p)
+        return c;
+    if (object_attr_get(p, PSYM("patchlinecolor")) && object_attr_getcolor(p, PSYM("patchlinecolor"), &c) == VEK_ERR_NONE)
+        return c;
+    return p->p_default_plcolor;
+}
+
+bool imprint(_jpatcher *p) { return p && object_attr_get(p, PSYM("imprint")) && object_attr_getlong(p, PSYM("imprint")); }
+
+/* A long index and an "index outside 0..count-1 means the last" rule. */
+long clamp_index(long index, long count) { return index < 0 || index >= count ? count - 1 : index; }
+
 /* ---- attributes ---- */
 
 #define LFIELD(f) ((long)offsetof(_jpatchline, f))
 
+t_vek_err answer(long *ac, atom **av, long n)
+{
+    if (n <= 0) {
+        *ac = 0;
+        return VEK_ERR_NONE;
+    }
+    char alloc = 0;
+    if ((n == 1 ? atom_alloc(ac, av, &alloc) : atom_alloc_array(n, ac, av, &alloc)) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    *ac = n;
+    return VEK_ERR_NONE;
+}
+
+t_vek_err answer_points(long *ac, atom **av, const std::vector<_pt> &points)
+{
+    if (answer(ac, av, (long)points.size() * 2) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    for (size_t i = 0; i < points.size(); i++) {
+        atom_setfloat(*av + 2 * i, points[i].x);
+        atom_setfloat(*av + 2 * i + 1, points[i].y);
+    }
+    return VEK_ERR_NONE;
+}
+
+std::vector<_pt> midpoints_of(_jpatchline *x)
+{
+    jpatchline_trail *t = trail_of(x);
+    return t ? std::vector<_pt>(t->points, t->points + t->count) : std::vector<_pt>();
+}
+
+t_vek_err get_startpoint(_jpatchline *x, void *, long *ac, atom **av)
+{
+    _pt p = {0, 0};
+    jpatchline_getstartpoint(x, &p.x, &p.y);
+    return answer_points(ac, av, {p});
+}
+
+t_vek_err get_endpoint(_jpatchline *x, void *, long *ac, atom **av)
+{
+    _pt p = {0, 0};
+    jpatchline_getendpoint(x, &p.x, &p.y);
+    return answer_points(ac, av, {p});
+}
+
+t_vek_err get_nummidpoints(_jpatchline *x, void *, long *ac, atom **av)
+{
+    if (answer(ac, av, 1) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    atom_setlong(*av, trail_of(x) ? trail_of(x)->count : 0);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err get_midpoints(_jpatchline *x, void *, long *ac, atom **av) { return answer_points(ac, av, midpoints_of(x)); }
+
+t_vek_err set_midpoints(_jpatchline *x, void *, long ac, atom *av)
+{
+    jpatchline_settrail(x, ac, av);
+    notify(x, "linechanged");
+    return VEK_ERR_NONE;
+}
+
+t_vek_err get_allpoints(_jpatchline *x, void *, long *ac, atom **av)
+{
+    std::vector<_pt> points, mid = midpoints_of(x);
+    _pt p;
+    if (x->l_box1 && jpatchline_getstartpoint(x, &p.x, &p.y) == VEK_ERR_NONE)
+        points.push_back(p);
+    points.insert(points.end(), mid.begin(), mid.end());
+    if (x->l_box2 && jpatchline_getendpoint(x, &p.x, &p.y) == VEK_ERR_NONE)
+        points.push_back(p);
+    return answer_points(ac, av, points);
+}
+
 t_vek_err get_pending(_jpatchline *x, void *, long *ac, atom **av)
 {
-    char alloc = 0;
-    if (atom_alloc(ac, av, &alloc) != VEK_ERR_NONE)
+    if (answer(ac, av, 1) != VEK_ERR_NONE)
         return VEK_ERR_GENERIC;
     atom_setlong(*av, x->l_box2 ? 0 : 1);
     return VEK_ERR_NONE;
@@ -77,11 +200,10 @@ t_vek_err get_pending(_jpatchline *x, void *, long *ac, atom **av)
 
 t_vek_err get_nextline(_jpatchline *x, void *, long *ac, atom **av)
 {
-    char alloc = 0;
-    if (atom_alloc(ac, av, &alloc) != VEK_ERR_NONE)
+    if (answer(ac, av, 1) != VEK_ERR_NONE)
         return VEK_ERR_GENERIC;
     void *next = nullptr;
-    if (x->l_patcher)
+    if (x->l_patcher && x->l_patcher->p_lines)
         linklist_next(x->l_patcher->p_lines, x, &next);
     atom_setobj(*av, next);
     return VEK_ERR_NONE;
@@ -96,18 +218,187 @@ t_vek_err set_hidden(_jpatchline *x, void *, long ac, atom *av)
     return VEK_ERR_NONE;
 }
 
+t_vek_err get_color(_jpatchline *x, void *, long *ac, atom **av)
+{
+    if (answer(ac, av, 4) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    _jrgba c;
+    jpatchline_getcolor(x, &c);
+    jrgba_to_atoms(&c, *av);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_color(_jpatchline *x, void *, long ac, atom *av)
+{
+    _jrgba c;
+    if (atoms_to_jrgba(ac, av, &c) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    x->l_color = c;
+    _jrgba pc = patcher_color(x->l_patcher);
+    x->l_owncolor = !jrgba_compare(&c, &pc);
+    notify(x, "color");
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_disabled(_jpatchline *x, void *, long ac, atom *av)
+{
+    char value = ac > 0 && av && atom_getlong(av) != 0;
+    if (value == x->l_disabled)
+        return VEK_ERR_NONE;
+    if (value) {
+        x->l_disabled = 1;
+        if (x->l_outlet && x->l_inlet)
+            outlet_rm(x->l_outlet, x->l_inlet);
+        jpatchline_patchlineupdate(x, 0);
+    } else {
+        x->l_disabled = 0;
+        if (x->l_outlet && x->l_inlet) {
+            outlet_add(x->l_outlet, x->l_inlet);
+            jpatchline_patchlineupdate(x, 1);
+        } else
+            jpatchline_plugin(x);
+    }
+    notify(x, "linechanged");
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_editactive(_jpatchline *x, void *, long ac, atom *av)
+{
+    char value = ac > 0 && av && atom_getlong(av) != 0;
+    if (value != x->l_editactive) {
+        x->l_editactive = value;
+        notify(x, "color");
+    }
+    return VEK_ERR_NONE;
+}
+
+t_vek_err get_colorattrname(_jpatchline *, void *, long *ac, atom **av)
+{
+    if (answer(ac, av, 1) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    atom_setsym(*av, PSYM("patchlinecolor"));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err get_channels(_jpatchline *x, void *, long *ac, atom **av)
+{
+    if (answer(ac, av, 1) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    t_atom_long n = 0;
+    if (method m = zgetfn(x, PSYM("getchannels")))
+        n = (t_atom_long)(t_ptr_int)((void *(*)(void *, symbol *))m)(x, PSYM("probechannels"));
+    atom_setlong(*av, n > 0 ? n : 1);
+    return VEK_ERR_NONE;
+}
+
 t_vek_err refuse(void *, void *, long, atom *) { return VEK_ERR_GENERIC; }
+
+void computed(vekclass *c, const char *name, symbol *type, method get, method set = nullptr)
+{
+    class_addattr(c, attribute_new(name, type, set ? 0 : ATTR_READONLY, get, set ? set : (method)refuse));
+}
 
 void readonly(vekclass *c, const char *name, symbol *type, long offset)
 {
     class_addattr(c, attr_offset_new(name, type, ATTR_READONLY, nullptr, (method)refuse, offset));
 }
 
+void field(vekclass *c, const char *name, symbol *type, long offset, method set = nullptr)
+{
+    class_addattr(c, attr_offset_new(name, type, 0, nullptr, set, offset));
+}
+
+void points_attr(vekclass *c, const char *name, method get, method set)
+{
+    class_addattr(c, attr_offset_array_new(name, _sym->s_float64, 1024, set ? 0 : ATTR_READONLY, get,
+                                           set ? set : (method)refuse, -1, -1));
+}
+
+/* ---- messages ---- */
+
+void *line_insertsegment(_jpatchline *x, t_atom_long index, double px, double py)
+{
+    jpatchline_trail *t = trail_of(x);
+    if (t->count >= t->capacity && !trail_grow(x, t->capacity + 20))
+        return (void *)(t_ptr_int)VEK_ERR_OUT_OF_MEMORY;
+    t = trail_of(x);
+    long at = index < 0 || index >= t->count ? (long)t->count : (long)index;
+    std::memmove(t->points + at + 1, t->points + at, (size_t)(t->count - at) * sizeof(_pt));
+    t->points[at] = {px, py};
+    t->count++;
+    changed(x);
+    return nullptr;
+}
+
+void line_removesegment(_jpatchline *x, t_atom_long index)
+{
+    jpatchline_trail *t = trail_of(x);
+    if (t->count > 0) {
+        long at = clamp_index((long)index, (long)t->count);
+        std::memmove(t->points + at, t->points + at + 1, (size_t)(t->count - at - 1) * sizeof(_pt));
+        t->count--;
+    }
+    changed(x);
+}
+
+void *line_setmidpoint(_jpatchline *x, t_atom_long index, double px, double py)
+{
+    t_vek_err err = jpatchline_dosetmidpoint(x, (long)index, px, py);
+    if (err == VEK_ERR_NONE)
+        changed(x);
+    return (void *)(t_ptr_int)err;
+}
+
+/* The final step of straightening: the straightened ends follow their boxes. */
+bool realign(_jpatchline *x)
+{
+    jpatchline_trail *t = trail_of(x);
+    if (!t || t->count < 2)
+        return false;
+    double sx = 0, sy = 0, ex = 0, ey = 0;
+    if (x->l_straightstart && jpatchline_getstartpoint(x, &sx, &sy) == VEK_ERR_NONE)
+        t->points[x->l_box1 ? 0 : 1].x = sx;
+    if (x->l_straightend && jpatchline_getendpoint(x, &ex, &ey) == VEK_ERR_NONE)
+        t->points[x->l_box2 ? t->count - 1 : t->count - 2].x = ex;
+    return x->l_straightstart || x->l_straightend;
+}
+
+void line_offsetmidpoints(_jpatchline *x, double dx, double dy)
+{
+    jpatchline_trail *t = trail_of(x);
+    for (long i = 0; i < t->count; i++)
+        t->points[i].x += dx, t->points[i].y += dy;
+    realign(x);
+    changed(x);
+}
+
 void *line_straighten(_jpatchline *x, symbol *, long argc, atom *argv)
 {
-    if (argc == 0 || atom_getlong(argv))
-        jpatchline_notifychanged(x);
+    jpatchline_dostraighten(x, argc == 0 || atom_getlong(argv) ? 1 : 0);
     return nullptr;
+}
+
+void line_lineup(_jpatchline *x)
+{
+    double sx = 0, sy = 0, ex = 0, ey = 0;
+    jpatchline_getstartpoint(x, &sx, &sy);
+    jpatchline_getendpoint(x, &ex, &ey);
+    atom av[8];
+    long n;
+    if (ey > sy) {
+        double m = (sy + ey) / 2;
+        double v[4] = {sx, m, ex, m};
+        for (int i = 0; i < 4; i++)
+            atom_setfloat(av + i, v[i]);
+        n = 4;
+    } else {
+        double c = (sx + ex) / 2;
+        double v[8] = {sx, sy + 10, c, sy + 10, c, ey - 10, ex, ey - 10};
+        for (int i = 0; i < 8; i++)
+            atom_setfloat(av + i, v[i]);
+        n = 8;
+    }
+    object_attr_setvalueof(x, PSYM("midpoints"), n, av);
 }
 
 void *line_notify(_jpatchline *x, symbol *, symbol *msg, void *sender, void *data)
@@ -116,6 +407,20 @@ void *line_notify(_jpatchline *x, symbol *, symbol *msg, void *sender, void *dat
         attr_getname(data) == gensym("lastmessage"))
         notify(x, "watchpoint_gotmessage");
     return nullptr;
+}
+
+void *line_defaultattr(_jpatchline *x) { return (void *)(t_ptr_int)(x->l_owncolor ? 0 : 1); }
+
+void line_setdefaultattr(_jpatchline *x, long flag, long notify_flag)
+{
+    x->l_owncolor = !flag;
+    if (notify_flag)
+        changed(x);
+}
+
+void *line_appendtodictionary(_jpatchline *x, _dictionary *d)
+{
+    return (void *)(t_ptr_int)jpatchline_appendtodictionary(x, d);
 }
 
 } // namespace
@@ -132,9 +437,8 @@ void jpatchline_updateifconnected(_jpatchline *x, _jbox *box)
         jbox_sort_outlet(x->l_box1, x->l_outlet);
         jpatchline_patchlineupdate(x, 2);
     }
-    line_straighten(x, nullptr, 0, nullptr);
-    jpatchline_freepath(x);
-    notify(x, "linechanged");
+    jpatchline_dostraighten(x, 0);
+    changed(x);
 }
 
 void jpatchline_updateifboxmarked(_jpatchline *x, _jpatcher *p)
@@ -150,9 +454,8 @@ void jpatchline_updateifboxmarked(_jpatchline *x, _jpatcher *p)
         jbox_sort_outlet(x->l_box1, x->l_outlet);
         jpatchline_patchlineupdate(x, 2);
     }
-    line_straighten(x, nullptr, 0, nullptr);
-    jpatchline_freepath(x);
-    notify(x, "linechanged");
+    jpatchline_dostraighten(x, 0);
+    changed(x);
 }
 
 void jpatcher_freelinesofbox(_jpatcher *x, _jbox *box)
@@ -163,29 +466,52 @@ void jpatcher_freelinesofbox(_jpatcher *x, _jbox *box)
     }, box);
 }
 
+bool jpatchline_is(void *o) { return is_line(o); }
+
 VEK_BEGIN_C
 
 void *jpatchline_new(symbol *, long argc, atom *argv)
 {
     if (argc < 1 || argv[0].a_type != ATOM_OBJ || !patcher_is(argv[0].a_w.w_obj)) {
-        error("jpatchline_new: missing patcher");
+        error("%s", "jpatchline_new: missing patcher");
         return nullptr;
     }
     _jpatcher *p = (_jpatcher *)argv[0].a_w.w_obj;
+    _dictionary *d = argc >= 2 && atomisdictionary(argv + 1) ? (_dictionary *)argv[1].a_w.w_obj : nullptr;
     _jbox *box1 = nullptr, *box2 = nullptr;
     t_atom_long outletnum = -1, inletnum = -1;
-    if (argc >= 3) {
-        box1 = resolve_box(p, argv + 1);
-        outletnum = atom_getlong(argv + 2);
-        if (box1 && !box1->b_bogus && outletnum >= jbox_numoutlets(box1))
-            object_error(box1, "%s", str_tr("patchcord outlet out of range: deleting patchcord"));
+    bool hassource = false, hasdest = false;
+    auto read_end = [&](const atom *ends, long n, _jbox **box, t_atom_long *index) {
+        if (n < 2)
+            return false;
+        *box = resolve_box(p, ends);
+        *index = atom_getlong(ends + 1);
+        return true;
+    };
+    if (d) {
+        long n = 0;
+        atom *av = nullptr;
+        if (dictionary_getatoms(d, PSYM("source"), &n, &av) == VEK_ERR_NONE)
+            hassource = read_end(av, n, &box1, &outletnum);
+        if (dictionary_getatoms(d, PSYM("destination"), &n, &av) == VEK_ERR_NONE)
+            hasdest = read_end(av, n, &box2, &inletnum);
+    } else {
+        hassource = read_end(argv + 1, argc - 1, &box1, &outletnum);
+        hasdest = read_end(argv + 3, argc - 3, &box2, &inletnum);
     }
-    if (argc >= 5) {
-        box2 = resolve_box(p, argv + 3);
-        inletnum = atom_getlong(argv + 4);
-    }
+    if (box1 && !box1->b_bogus && outletnum >= jbox_numoutlets(box1))
+        object_error(box1, "%s", str_tr("patchcord outlet out of range: deleting patchcord"));
     if (!box1 && !box2)
         return nullptr;
+    if (d && !box1) {
+        object_error(box2, "%s", str_tr("patchcord source not found: deleting patchcord"));
+        return nullptr;
+    }
+    if (d && !box2) {
+        object_error(box1, "%s", str_tr("patchcord destination not found: deleting patchcord"));
+        return nullptr;
+    }
+    (void)hassource, (void)hasdest;
     if ((box1 && outletnum < 0) || (box2 && inletnum < 0))
         return nullptr;
     _jpatchline *x = (_jpatchline *)object_alloc(s_class);
@@ -198,15 +524,20 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
     x->l_order = -1;
     x->l_straightthresh = 6.0;
     x->l_defaultpainttype = vek_sym_empty();
-    x->l_color = p->p_default_plcolor;
+    x->l_color = patcher_color(p);
+    if (!x->l_trail) {
+        x->l_patcher = nullptr;
+        object_free(x);
+        return nullptr;
+    }
     if (box1)
         x->l_outlet = (outlet *)jbox_getoutlet(box1, (long)outletnum);
     if (box2)
         x->l_inlet = jbox_getinlet(box2, (long)inletnum);
-    if (zepo(x) && x->l_outlet)
-        outlet_enable(x->l_outlet, 0);
+    jpatchline_disableoutlet(x);
     if (box1 && box2) {
         method complete = zgetfn(x, gensym("completeconnection"));
+        x->l_outlet = nullptr, x->l_inlet = nullptr;
         t_ptr_int err = complete ? (t_ptr_int)((void *(*)(void *, void *, long))complete)(x, nullptr, 0)
                                  : (t_ptr_int)jpatchline_plugin(x);
         if (err != 0) {
@@ -215,9 +546,27 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
             return nullptr;
         }
     }
+    if (d) {
+        static const char *const keys[][2] = {
+            {"hidden", "hidden"}, {"color", "patchlinecolor"}, {"midpoints", "midpoints"}, {"disabled", "disabled"}};
+        for (const auto &k : keys) {
+            long n = 0;
+            atom *av = nullptr;
+            if (dictionary_getatoms(d, gensym(k[0]), &n, &av) == VEK_ERR_NONE)
+                object_attr_setvalueof(x, gensym(k[1]), n, av);
+        }
+        if (object_process_saved_attr_attributes(x, d))
+            vekcore_object_dynamiccolor_postprocess((object *)x, d);
+    }
     object_method(x, gensym("initpaintmethod"));
     jpatcher_linkline(p, x);
     notify(x, "newobject");
+    if (d) {
+        t_atom_long id = 0, flags = 0;
+        if (dictionary_getlong(d, PSYM("watchpoint_id"), &id) == VEK_ERR_NONE &&
+            dictionary_getlong(d, PSYM("watchpoint_flags"), &flags) == VEK_ERR_NONE)
+            object_method(x, gensym("addwiretap"), (void *)(t_ptr_int)id, (void *)(t_ptr_int)flags);
+    }
     return x;
 }
 
@@ -256,11 +605,10 @@ t_vek_err jpatchline_plugin(_jpatchline *x)
         x->l_outlet = o;
         x->l_inlet = in;
         object_method(x, gensym("initpaintmethod"));
-        if (zepo(x))
-            outlet_enable(o, 0);
+        jpatchline_disableoutlet(x);
         jbox_sort_outlet(x->l_box1, o);
-        jpatchline_freepath(x);
-        notify(x, "linechanged");
+        jpatchline_straightenends(x);
+        changed(x);
         jpatchline_patchlineupdate(x, 1);
         return VEK_ERR_NONE;
     }
@@ -282,8 +630,7 @@ t_vek_err jpatchline_unplug(_jpatchline *x)
         x->l_outlet = nullptr;
         x->l_inlet = nullptr;
     }
-    jpatchline_freepath(x);
-    notify(x, "linechanged");
+    changed(x);
     return VEK_ERR_NONE;
 }
 
@@ -309,6 +656,12 @@ t_vek_err jpatchline_patchlineupdate(_jpatchline *x, long type)
     if ((type == 0 || type == 1) && !eventcontext_insideclass(EVENTCONTEXT_LOADING))
         outlet_notify((outlet *)jbox_getoutlet(x->l_box1, (long)x->l_outletnum));
     return VEK_ERR_NONE;
+}
+
+void jpatchline_disableoutlet(_jpatchline *x)
+{
+    if (is_line(x) && zepo(x) && x->l_outlet)
+        outlet_enable(x->l_outlet, 0);
 }
 
 void jpatchline_updateinletnum(_jpatchline *x, long notify_flag)
@@ -349,13 +702,11 @@ void jpatchline_freepath(_jpatchline *x)
 
 void jpatchline_notifychanged(_jpatchline *x)
 {
-    if (!is_line(x))
-        return;
-    jpatchline_freepath(x);
-    notify(x, "linechanged");
+    if (is_line(x))
+        changed(x);
 }
 
-static t_vek_err endpoint(_jpatchline *x, _jbox *b, long index, bool isoutlet, double *px, double *py)
+static t_vek_err endpoint(_jbox *b, long index, bool isoutlet, double *px, double *py)
 {
     _rect r;
     t_vek_err err = jbox_ioplacement(b, nullptr, index, &r, nullptr, isoutlet);
@@ -363,13 +714,12 @@ static t_vek_err endpoint(_jpatchline *x, _jbox *b, long index, bool isoutlet, d
         return err;
     *px = b->b_patching_rect.x + r.x + r.width / 2;
     *py = b->b_patching_rect.y + r.y + r.height / 2 - (isoutlet ? 0 : 1);
-    (void)x;
     return VEK_ERR_NONE;
 }
 
 static t_vek_err trail_point(_jpatchline *x, bool last, double *px, double *py)
 {
-    jpatchline_trail *t = (jpatchline_trail *)x->l_trail;
+    jpatchline_trail *t = trail_of(x);
     if (!t || t->count == 0)
         return VEK_ERR_GENERIC;
     const _pt &p = t->points[last ? t->count - 1 : 0];
@@ -389,9 +739,9 @@ static t_vek_err cord_point(_jpatchline *x, bool start, double *px, double *py)
         return VEK_ERR_GENERIC;
     _jbox *own = start ? x->l_box1 : x->l_box2, *other = start ? x->l_box2 : x->l_box1;
     long ownindex = (long)(start ? x->l_outletnum : x->l_inletnum), otherindex = (long)(start ? x->l_inletnum : x->l_outletnum);
-    t_vek_err err = own ? endpoint(x, own, ownindex, start, &dx, &dy) : trail_point(x, !start, &dx, &dy);
+    t_vek_err err = own ? endpoint(own, ownindex, start, &dx, &dy) : trail_point(x, !start, &dx, &dy);
     if (err != VEK_ERR_NONE && !own && other)
-        err = endpoint(x, other, otherindex, !start, &dx, &dy);
+        err = endpoint(other, otherindex, !start, &dx, &dy);
     if (err == VEK_ERR_NONE)
         *px = dx, *py = dy;
     return err;
@@ -399,6 +749,186 @@ static t_vek_err cord_point(_jpatchline *x, bool start, double *px, double *py)
 
 t_vek_err jpatchline_getstartpoint(_jpatchline *x, double *px, double *py) { return cord_point(x, true, px, py); }
 t_vek_err jpatchline_getendpoint(_jpatchline *x, double *px, double *py) { return cord_point(x, false, px, py); }
+
+t_vek_err jpatchline_alloctrail(_jpatchline *x, long capacity)
+{
+    if (!is_line(x))
+        return VEK_ERR_GENERIC;
+    jpatchline_trail *t = trail_new(capacity);
+    if (!t)
+        return VEK_ERR_OUT_OF_MEMORY;
+    sysmem_freeptr(x->l_trail);
+    x->l_trail = t;
+    return VEK_ERR_NONE;
+}
+
+t_vek_err jpatchline_dosetmidpoint(_jpatchline *x, long index, double px, double py)
+{
+    jpatchline_trail *t = is_line(x) ? trail_of(x) : nullptr;
+    if (!t || t->count == 0)
+        return VEK_ERR_GENERIC;
+    index = clamp_index(index, (long)t->count);
+    if (x->l_straightthresh > 0) {
+        _pt ref = {0, 0};
+        if (index > 0)
+            ref = t->points[index - 1];
+        else if (x->l_box1)
+            jpatchline_getstartpoint(x, &ref.x, &ref.y);
+        else if (t->count >= 2)
+            ref = t->points[1];
+        else
+            jpatchline_getendpoint(x, &ref.x, &ref.y);
+        double dx = std::fabs(px - ref.x), dy = std::fabs(py - ref.y);
+        if (dx > dy && dy <= x->l_straightthresh && !(index == 0 && x->l_box1))
+            py = ref.y;
+        if (dx <= dy && dx <= x->l_straightthresh)
+            px = ref.x;
+    }
+    t->points[index] = {px, py};
+    return VEK_ERR_NONE;
+}
+
+void jpatchline_straightenends(_jpatchline *x)
+{
+    jpatchline_trail *t = is_line(x) ? trail_of(x) : nullptr;
+    if (!t || t->count < 2)
+        return;
+    long n = (long)t->count;
+    _pt *p = t->points;
+    double sx = 0, sy = 0, ex = 0, ey = 0;
+    jpatchline_getstartpoint(x, &sx, &sy);
+    if (p[0].y == p[1].y)
+        p[0].x = sx;
+    double near = x->l_box1 ? p[0].x : p[1].x;
+    x->l_straightstart = std::fabs(near - sx) < 6;
+    if (x->l_straightstart)
+        p[0].x = sx;
+    jpatchline_getendpoint(x, &ex, &ey);
+    if (p[n - 1].y == p[n - 2].y)
+        p[n - 1].x = ex;
+    near = x->l_box2 ? p[n - 1].x : p[n - 2].x;
+    x->l_straightend = std::fabs(near - ex) < 6;
+    if (x->l_straightend)
+        p[n - 1].x = ex;
+    realign(x);
+}
+
+void jpatchline_dostraighten(_jpatchline *x, long notify_flag)
+{
+    if (is_line(x) && realign(x) && notify_flag)
+        changed(x);
+}
+
+void jpatchline_settrail(_jpatchline *x, long argc, atom *argv)
+{
+    if (!is_line(x))
+        return;
+    long n = argv ? argc / 2 : 0;
+    if (jpatchline_alloctrail(x, n) != VEK_ERR_NONE)
+        return;
+    jpatchline_trail *t = trail_of(x);
+    _pt offset = {0, 0};
+    jpatcher_getoffset(x->l_patcher, &offset);
+    /* every point is in place before the first is snapped, so a reference
+     * point is never one not yet given */
+    t->count = n;
+    for (long i = 0; i < n; i++)
+        t->points[i] = {atom_getfloat(argv + 2 * i) + offset.x, atom_getfloat(argv + 2 * i + 1) + offset.y};
+    for (long i = 0; i < n; i++)
+        jpatchline_dosetmidpoint(x, i, t->points[i].x, t->points[i].y);
+    jpatchline_straightenends(x);
+    changed(x);
+}
+
+void jpatchline_getcolor(_jpatchline *x, _jrgba *c)
+{
+    if (!is_line(x) || !c)
+        return;
+    *c = x->l_owncolor ? x->l_color : patcher_color(x->l_patcher);
+}
+
+_dictionary *jpatchline_getformatting(_jpatchline *x)
+{
+    if (!is_line(x))
+        return nullptr;
+    _dictionary *d = dictionary_new();
+    if (x->l_owncolor)
+        dictionary_appendjrgba(d, PSYM("patchlinecolor"), &x->l_color);
+    dictionary_appendlong(d, PSYM("disabled"), x->l_disabled);
+    dictionary_appendlong(d, PSYM("hidden"), x->l_hidden);
+    return d;
+}
+
+void jpatchline_applyformatting(_jpatchline *x, _dictionary *d)
+{
+    if (!is_line(x) || !d)
+        return;
+    for (const char *key : {"patchlinecolor", "hidden", "disabled"}) {
+        long n = 0;
+        atom *av = nullptr;
+        if (dictionary_getatoms(d, gensym(key), &n, &av) == VEK_ERR_NONE)
+            object_attr_setvalueof(x, gensym(key), n, av);
+    }
+}
+
+t_vek_err jpatchline_appendtodictionary(_jpatchline *x, _dictionary *d)
+{
+    if (!is_line(x) || !d || !x->l_box1 || !x->l_box2)
+        return VEK_ERR_GENERIC;
+    atom end[2];
+    atom_setsym(end, x->l_box1->b_id);
+    atom_setlong(end + 1, x->l_outletnum);
+    dictionary_appendatoms(d, PSYM("source"), 2, end);
+    atom_setsym(end, x->l_box2->b_id);
+    atom_setlong(end + 1, x->l_inletnum);
+    dictionary_appendatoms(d, PSYM("destination"), 2, end);
+    if (x->l_hidden)
+        dictionary_appendlong(d, PSYM("hidden"), 1);
+    if (x->l_owncolor || imprint(x->l_patcher))
+        dictionary_appendattribute(d, PSYM("color"), PSYM("patchlinecolor"), x);
+    if (trail_of(x)->count > 0)
+        dictionary_appendattribute(d, PSYM("midpoints"), PSYM("midpoints"), x);
+    if (x->l_wiretap)
+        object_method(x, gensym("appendwiretap"), d);
+    if (x->l_disabled)
+        dictionary_appendlong(d, PSYM("disabled"), 1);
+    if (x->l_outlet && outlet_connectioncount(x->l_outlet) >= 2) {
+        long order = outlet_getorder(x->l_outlet, x->l_inlet);
+        if (order >= 0)
+            dictionary_appendlong(d, PSYM("order"), order);
+        x->l_order = order;
+    } else
+        x->l_order = 0;
+    object_append_saved_attr_attributes(x, d);
+    return VEK_ERR_NONE;
+}
+
+symbol *outlet_gets2(outlet *o, void **owner, long *index)
+{
+    if (!o)
+        return nullptr;
+    _jbox *feeder = jinout_boxofrecord(o);
+    if (!feeder || jbox_getclassname(feeder) != PSYM("outlet")) {
+        if (owner)
+            *owner = outlet_owner(o);
+        if (index)
+            *index = outlet_ordinal(o);
+        return outlet_gettype(o);
+    }
+    /* a subpatcher's outlet: the type of the first typed cord into its outlet box */
+    struct query {
+        _jbox *box;
+        void **owner;
+        long *index;
+        symbol *type;
+    } q = {feeder, owner, index, nullptr};
+    jpatcher_applytolines(feeder->b_patcher, [](_jpatchline *line, void *arg) {
+        query *q = (query *)arg;
+        if (!q->type && line->l_box2 == q->box && line->l_outlet)
+            q->type = outlet_gets2(line->l_outlet, q->owner, q->index);
+    }, &q);
+    return q.type;
+}
 
 void jpatchline_cleartemp(_jpatchline *x)
 {
@@ -410,7 +940,7 @@ t_vek_err jpatchline_setpendingend(_jpatchline *x, _jbox *box, long index)
 {
     if (!is_line(x) || !box)
         return VEK_ERR_GENERIC;
-    jpatchline_trail *t = (jpatchline_trail *)x->l_trail;
+    jpatchline_trail *t = trail_of(x);
     if (!x->l_box1) {
         x->l_box1 = box, x->l_outletnum = index;
         if (t && t->count > 0) {
@@ -426,18 +956,6 @@ t_vek_err jpatchline_setpendingend(_jpatchline *x, _jbox *box, long index)
 }
 
 long jpatchline_isconnected(_jpatchline *x) { return is_line(x) && x->l_connected ? 1 : 0; }
-
-void *jpatchline_get_box1(_jpatchline *x) { return x ? object_attr_getobj(x, gensym("box1")) : nullptr; }
-void *jpatchline_get_box2(_jpatchline *x) { return x ? object_attr_getobj(x, gensym("box2")) : nullptr; }
-t_atom_long jpatchline_get_outletnum(_jpatchline *x) { return x ? object_attr_getlong(x, gensym("outletnum")) : 0; }
-t_atom_long jpatchline_get_inletnum(_jpatchline *x) { return x ? object_attr_getlong(x, gensym("inletnum")) : 0; }
-void *jpatchline_get_nextline(_jpatchline *x) { return x ? object_attr_getobj(x, gensym("nextline")) : nullptr; }
-char jpatchline_get_pending(_jpatchline *x) { return x ? object_attr_getchar(x, gensym("pending")) : 0; }
-char jpatchline_get_hidden(_jpatchline *x) { return x ? object_attr_getchar(x, gensym("hidden")) : 0; }
-t_vek_err jpatchline_set_hidden(_jpatchline *x, char c)
-{
-    return x ? object_attr_setchar(x, gensym("hidden"), c) : (t_vek_err)VEK_ERR_GENERIC;
-}
 
 /* ---- cords of a patcher ---- */
 
@@ -475,6 +993,107 @@ _jpatchline *jpatcher_doconnectobj(_jpatcher *x, _jbox *box1, long outletnum, _j
     return line;
 }
 
+/* Cords against a set of boxes: which = 1 destination in the set, 2 source
+ * in the set, 3 both, 4 at least one. Counted first, then filled. */
+static t_vek_err lines_for_boxes(_jpatcher *x, long count, atom *boxes, long *n, atom **lines, int which)
+{
+    if (!n || !lines)
+        return VEK_ERR_GENERIC;
+    *n = 0;
+    *lines = nullptr;
+    if (!patcher_is(x))
+        return VEK_ERR_GENERIC;
+    std::vector<_jbox *> set;
+    for (long i = 0; i < count && boxes; i++)
+        if (_jbox *b = jpatcher_boxfromatom(x, boxes + i))
+            set.push_back(b);
+    auto in = [&set](_jbox *b) { return b && std::find(set.begin(), set.end(), b) != set.end(); };
+    std::vector<void *> found;
+    for (long i = 0, size = (long)linklist_getsize(x->p_lines); i < size; i++) {
+        _jpatchline *l = (_jpatchline *)linklist_getindex(x->p_lines, i);
+        if (!l)
+            continue;
+        bool src = in(l->l_box1), dst = in(l->l_box2);
+        bool take = which == 1 ? dst : which == 2 ? src : which == 3 ? src && dst : src || dst;
+        if (take)
+            found.push_back(l);
+    }
+    if (found.empty())
+        return VEK_ERR_NONE;
+    *lines = (atom *)sysmem_newptr((long)found.size() * (long)sizeof(atom));
+    if (!*lines)
+        return VEK_ERR_OUT_OF_MEMORY;
+    for (size_t i = 0; i < found.size(); i++)
+        atom_setobj(*lines + i, found[i]);
+    *n = (long)found.size();
+    return VEK_ERR_NONE;
+}
+
+t_vek_err jpatcher_getinletlines(_jpatcher *x, long count, atom *boxes, long *n, atom **lines)
+{
+    return lines_for_boxes(x, count, boxes, n, lines, 1);
+}
+
+t_vek_err jpatcher_getoutletlines(_jpatcher *x, long count, atom *boxes, long *n, atom **lines)
+{
+    return lines_for_boxes(x, count, boxes, n, lines, 2);
+}
+
+t_vek_err jpatcher_getfullyconnectedlines(_jpatcher *x, long count, atom *boxes, long *n, atom **lines)
+{
+    return lines_for_boxes(x, count, boxes, n, lines, 3);
+}
+
+t_vek_err jpatcher_getsemiconnectedlines(_jpatcher *x, long count, atom *boxes, long *n, atom **lines)
+{
+    return lines_for_boxes(x, count, boxes, n, lines, 4);
+}
+
+/* ---- accessors by attribute ---- */
+
+void *jpatchline_get_box1(_jpatchline *x) { return x ? object_attr_getobj(x, gensym("box1")) : nullptr; }
+void *jpatchline_get_box2(_jpatchline *x) { return x ? object_attr_getobj(x, gensym("box2")) : nullptr; }
+t_atom_long jpatchline_get_outletnum(_jpatchline *x) { return x ? object_attr_getlong(x, gensym("outletnum")) : 0; }
+t_atom_long jpatchline_get_inletnum(_jpatchline *x) { return x ? object_attr_getlong(x, gensym("inletnum")) : 0; }
+t_atom_long jpatchline_get_nummidpoints(_jpatchline *x) { return x ? object_attr_getlong(x, gensym("nummidpoints")) : 0; }
+void *jpatchline_get_nextline(_jpatchline *x) { return x ? object_attr_getobj(x, gensym("nextline")) : nullptr; }
+void *jpatchline_get_wiretap(_jpatchline *x) { return x ? object_attr_getobj(x, gensym("wiretap")) : nullptr; }
+
+#define LINE_CHAR(name)                                                                                             \
+    char jpatchline_get_##name(_jpatchline *x) { return x ? object_attr_getchar(x, gensym(#name)) : 0; }
+#define LINE_SETCHAR(name)                                                                                          \
+    t_vek_err jpatchline_set_##name(_jpatchline *x, char c)                                                         \
+    {                                                                                                               \
+        return x ? object_attr_setchar(x, gensym(#name), c) : (t_vek_err)VEK_ERR_GENERIC;                           \
+    }
+LINE_CHAR(pending)
+LINE_CHAR(hidden)
+LINE_SETCHAR(hidden)
+LINE_CHAR(straightstart)
+LINE_SETCHAR(straightstart)
+LINE_CHAR(straightend)
+LINE_SETCHAR(straightend)
+#undef LINE_CHAR
+#undef LINE_SETCHAR
+
+double jpatchline_get_straightthresh(_jpatchline *x) { return x ? object_attr_getfloat(x, gensym("straightthresh")) : 0; }
+t_vek_err jpatchline_set_straightthresh(_jpatchline *x, double value)
+{
+    return x ? object_attr_setfloat(x, gensym("straightthresh"), value) : (t_vek_err)VEK_ERR_GENERIC;
+}
+
+static t_vek_err point_attr(_jpatchline *x, const char *name, double *px, double *py)
+{
+    if (!px || !py)
+        return VEK_ERR_GENERIC;
+    return object_attr_getpt(x, gensym(name), px, py);
+}
+
+t_vek_err jpatchline_get_startpoint(_jpatchline *x, double *px, double *py) { return point_attr(x, "startpoint", px, py); }
+t_vek_err jpatchline_get_endpoint(_jpatchline *x, double *px, double *py) { return point_attr(x, "endpoint", px, py); }
+t_vek_err jpatchline_get_color(_jpatchline *x, _jrgba *c) { return c ? object_attr_getcolor(x, gensym("patchlinecolor"), c) : (t_vek_err)VEK_ERR_GENERIC; }
+t_vek_err jpatchline_set_color(_jpatchline *x, const _jrgba *c) { return object_attr_setcolor(x, gensym("patchlinecolor"), c); }
+
 void jpatchline_initclass(void)
 {
     static std::once_flag once;
@@ -482,20 +1101,49 @@ void jpatchline_initclass(void)
         vekclass *c = class_new("jpatchline", (method)jpatchline_new, (method)jpatchline_free, sizeof(_jpatchline),
                                 nullptr, ATOM_GIMME, 0);
         s_class = c;
-        symbol *ob = _sym->s_object, *lg = _sym->s_long;
+        symbol *ob = _sym->s_object, *lg = _sym->s_long, *ch = _sym->s_char, *fl = _sym->s_float64;
+        points_attr(c, "startpoint", (method)get_startpoint, nullptr);
+        points_attr(c, "endpoint", (method)get_endpoint, nullptr);
+        computed(c, "nummidpoints", lg, (method)get_nummidpoints);
+        points_attr(c, "midpoints", (method)get_midpoints, (method)set_midpoints);
+        points_attr(c, "allpoints", (method)get_allpoints, nullptr);
         readonly(c, "box1", ob, LFIELD(l_box1));
         readonly(c, "outletnum", lg, LFIELD(l_outletnum));
         readonly(c, "box2", ob, LFIELD(l_box2));
         readonly(c, "inletnum", lg, LFIELD(l_inletnum));
-        class_addattr(c, attribute_new("pending", _sym->s_char, ATTR_READONLY, (method)get_pending, (method)refuse));
-        class_addattr(c, attr_offset_new("hidden", _sym->s_char, 0, nullptr, (method)set_hidden, LFIELD(l_hidden)));
-        class_addattr(c, attr_offset_new("straightthresh", _sym->s_float64, 0, nullptr, nullptr, LFIELD(l_straightthresh)));
-        class_addattr(c, attribute_new("nextline", ob, ATTR_READONLY, (method)get_nextline, (method)refuse));
+        computed(c, "pending", ch, (method)get_pending);
+        field(c, "hidden", ch, LFIELD(l_hidden), (method)set_hidden);
+        class_addattr(c, attr_offset_array_new("patchlinecolor", fl, 4, 0, (method)get_color, (method)set_color, -1,
+                                               LFIELD(l_color)));
+        class_attr_addattr_parse(c, "patchlinecolor", "style", _sym->s_symbol, 0, "rgba");
+        atom label;
+        atom_setsym(&label, gensym_tr("Color"));
+        class_attr_addattr_atoms(c, "patchlinecolor", "label", _sym->s_symbol, 0, 1, &label);
+        class_attr_addattr_parse(c, "patchlinecolor", "defaultattr", _sym->s_long, 0, "1");
+        class_attr_addattr_parse(c, "patchlinecolor", "dynamiccolor_default", _sym->s_symbol, 0, "patchlinecolor");
+        vekcore_class_attr_dynamiccolor_init(c, gensym("patchlinecolor"), 0);
+        field(c, "straightthresh", fl, LFIELD(l_straightthresh));
+        field(c, "straightstart", ch, LFIELD(l_straightstart));
+        field(c, "straightend", ch, LFIELD(l_straightend));
+        computed(c, "nextline", ob, (method)get_nextline);
         readonly(c, "wiretap", ob, LFIELD(l_wiretap));
         readonly(c, "inlet", ob, LFIELD(l_inlet));
         readonly(c, "outlet", ob, LFIELD(l_outlet));
+        computed(c, "colorattrname", _sym->s_symbol, (method)get_colorattrname);
+        field(c, "disabled", ch, LFIELD(l_disabled), (method)set_disabled);
+        field(c, "editactive", ch, LFIELD(l_editactive), (method)set_editactive);
+        computed(c, "channels", _sym->s_atom, (method)get_channels);
+
+        class_addmethod(c, (method)line_insertsegment, "insertsegment", ATOM_LONG, ATOM_FLOAT, ATOM_FLOAT, 0);
+        class_addmethod(c, (method)line_removesegment, "removesegment", ATOM_LONG, 0);
+        class_addmethod(c, (method)line_setmidpoint, "setmidpoint", ATOM_LONG, ATOM_FLOAT, ATOM_FLOAT, 0);
+        class_addmethod(c, (method)line_offsetmidpoints, "offsetmidpoints", ATOM_FLOAT, ATOM_FLOAT, 0);
         class_addmethod(c, (method)line_straighten, "straighten", ATOM_GIMME, 0);
+        class_addmethod(c, (method)line_lineup, "lineup", 0);
+        class_addmethod(c, (method)line_appendtodictionary, "appendtodictionary", ATOM_CANT, 0);
         class_addmethod(c, (method)line_notify, "notify", ATOM_CANT, 0);
+        class_addmethod(c, (method)line_defaultattr, "defaultattr", ATOM_CANT, 0);
+        class_addmethod(c, (method)line_setdefaultattr, "setdefaultattr", ATOM_CANT, 0);
         class_addmethod(c, (method)jpatchline_plugin, "plugin", ATOM_CANT, 0);
         class_addmethod(c, (method)jpatchline_unplug, "unplug", ATOM_CANT, 0);
         run_class_registration(c);

@@ -25,6 +25,16 @@ void jcolorlistener_initclass(void) PATCHER_WEAK;
 void parameter_init(void) PATCHER_WEAK;
 void *parameter_get_hub_for_patcher(void *patcher) PATCHER_WEAK;
 void thispatcher_initclass(void) PATCHER_WEAK;
+/* Style inheritance and registered defaults (subsystem 10). */
+long object_attr_isstyleattr(void *o, symbol *name) PATCHER_WEAK;
+long object_attr_getinherited(void *o, symbol *name) PATCHER_WEAK;
+long object_attr_setinherited(void *o, symbol *name, long flag) PATCHER_WEAK;
+long object_attr_dynamiccolor_equalsdefault(void *o, symbol *name) PATCHER_WEAK;
+long defaults_comparevalue(void *o, symbol *name) PATCHER_WEAK;
+void defaults_register(vekclass *c, void *attr) PATCHER_WEAK;
+void dynamiccolor_process_saved_attr_attributes(void *o, _dictionary *d) PATCHER_WEAK;
+long style_mergetopatcher(void *patcher, _dictionary *style, long *conflict) PATCHER_WEAK;
+void style_applydifferences(void *patcher, void *box, symbol *stylename, _dictionary *style) PATCHER_WEAK;
 /* Debug counters and safe mode (subsystem 13). */
 long vekdebug_isenabled(void) PATCHER_WEAK;
 void vekdebug_setformat(const char *name, const char *fmt, ...) PATCHER_WEAK;

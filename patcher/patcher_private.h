@@ -224,6 +224,8 @@ symbol *psym_patchernotify();
 long patcher_target_runtime();                   /* kernel target flag 4 */
 bool patcher_is(void *o);                        /* a live object of class "jpatcher" */
 bool jbox_is(void *o);                           /* a live object whose class was set up by jbox_initclass */
+bool jpatchline_is(void *o);                     /* a live patch cord */
+void jbox_apply_own_attributes(_jbox *b, _dictionary *d);
 long jpatcher_countbgboxes_now(_jpatcher *x);
 long jpatcher_boxindex(_jpatcher *x, _jbox *b);
 bool jpatcher_iterating(_jpatcher *x);           /* the box list is being walked */
@@ -233,9 +235,12 @@ void jpatchline_updateifconnected(_jpatchline *line, _jbox *box);
 void jpatchline_updateifboxmarked(_jpatchline *line, _jpatcher *x);
 void jpatcher_freelinesofbox(_jpatcher *x, _jbox *box);
 void jbox_geometry_initclass(vekclass *c, long flags);
+void jbox_text_initclass(vekclass *c, long flags);
 void jbox_geometry_init(_jbox *b);
 void patcher_defer(void *receiver, method fn, symbol *sel, long argc, atom *argv);
 void patcher_defer_low(void *receiver, method fn, symbol *sel, long argc, atom *argv);
 void jpatcher_attrs_initclass(vekclass *c);
+/* Marks a dictionary that only the main thread uses as needing no lock. */
+void patcher_dictionary_readonly(_dictionary *d);
 void jpatcher_messages_initclass(vekclass *c);
 #endif

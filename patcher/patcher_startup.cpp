@@ -6,6 +6,7 @@
  * start-up and the kernel hook that starts a headless program can both
  * call them. The "#N" hook is filed by a static initialiser, before the
  * kernel makes its new-object receiver. */
+#include "patcher/headless_core.h"
 #include "patcher/jnewobj.h"
 #include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
@@ -106,23 +107,13 @@ void install_hooks()
     vek_set_patcher_hooks(&hooks);
 }
 
-/* Without the application's core interface the kernel cannot see through
- * a box to the object it wraps; a headless program gets this one. */
-class headless_core : public vekcore_default_interface {
-public:
-    object *jbox_get_object(object *box) override
-    {
-        return jbox_is(box) ? (object *)jbox_getobject((_jbox *)box) : nullptr;
-    }
-};
-
 /* The last kernel start-up step brings the patcher layer up in a program
  * that has no application start-up of its own. */
 void after_kernel_start()
 {
     vekcore_interface *current = vekcore_get_interface();
     if (current && typeid(*current) == typeid(vekcore_default_interface)) {
-        static headless_core core;
+        static vekpatcher_headless_core core;
         vekcore_set_interface(&core);
     }
     vek_patcher_early_init();
@@ -140,6 +131,18 @@ struct registrar {
 } s_registrar;
 
 } // namespace
+
+object *vekpatcher_headless_core::jbox_get_object(object *box)
+{
+    return jbox_is(box) ? (object *)jbox_getobject((_jbox *)box) : nullptr;
+}
+
+long vekpatcher_headless_core::class_buildprototype(vekclass *c) { return ::class_buildprototype(c); }
+_dictionary *vekpatcher_headless_core::class_cloneprototype(vekclass *c) { return ::class_cloneprototype(c); }
+long vekpatcher_headless_core::dictionary_copyunique_defaults(_dictionary *d, vekclass *c)
+{
+    return ::dictionary_copyunique_defaults(d, c);
+}
 
 VEK_BEGIN_C
 
@@ -175,7 +178,10 @@ void vek_patcher_internals_init(void)
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        /* the placeholder box of missing classes is the patcher layer's */
+        traced("juibogus_initclass", juibogus_initclass);
         traced("jbogus_initclass", jbogus_initclass);
+        traced("jstdbox_initclass", jstdbox_initclass);
         traced("jcolor_initclass", jcolor_initclass);
         traced("jcolorlistener_initclass", jcolorlistener_initclass);
         traced("loadbang_initclass", loadbang_initclass);
@@ -190,6 +196,9 @@ void vek_patcher_editor_init(void)
     std::call_once(once, [] {
         traced("textfield_initclass", textfield_initclass);
         traced("jnewobj_initclass", jnewobj_initclass);
+        traced("jinlet_initclass", jinlet_initclass);
+        traced("joutlet_initclass", joutlet_initclass);
+        jpatcher_registerfileformats();
     });
 }
 

@@ -1,10 +1,14 @@
 /* The patcher layer's umbrella header and its start-up steps. */
 #ifndef VEK_PATCHER_VEKPATCHER_H
 #define VEK_PATCHER_VEKPATCHER_H
+#include "patcher/accessors.h"
+#include "patcher/attrdefaults.h"
 #include "patcher/jbox.h"
+#include "patcher/jinout.h"
 #include "patcher/jnewobj.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatchline.h"
+#include "patcher/jrgba.h"
 #include "patcher/textfield.h"
 
 VEK_BEGIN_C

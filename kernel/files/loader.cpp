@@ -19,9 +19,8 @@
 #include <cstring>
 #include <vector>
 
-/* The patcher layer defines these beside its own code when it is linked. */
-__attribute__((weak)) long g_loader_inlowload;
-__attribute__((weak)) long g_jpatcher_loaddepth;
+long g_loader_inlowload;
+long g_jpatcher_loaddepth;
 char g_vek_no_unlock;
 short g_vek_memislow;
 

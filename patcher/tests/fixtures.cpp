@@ -55,13 +55,6 @@ void obj_anything(TestObj *x, symbol *s, long argc, atom *argv)
     }
 }
 
-void *test_newload(symbol *name, long argc, const atom *argv)
-{
-    void *o = newinstance(name, argc, argv);
-    g_vek_newest = (object *)o;
-    return o;
-}
-
 } // namespace
 
 vekclass *view_class() { return s_view; }
@@ -136,7 +129,7 @@ void Env::SetUp()
     class_setflags(s_obj, CLASS_FLAG_RETYPEABLE);
     class_addmethod(s_obj, (method)obj_anything, "anything", ATOM_GIMME, 0);
     class_register(gensym("box"), s_obj);
-    external_set_newload(test_newload);
+    external_set_newload(newload);
 }
 
 } // namespace ptest

@@ -1,0 +1,504 @@
+// The vek object: its binding from kernel start-up on, the routes that
+// reach it, its queries' replies and the settings of its vocabulary.
+#include <gtest/gtest.h>
+#include "app/vekobject/vekobj.h"
+#include "kernel/tests/posts.h"
+#include "objects/objects.h"
+#include "remote/vekremote.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+symbol *S(const char *name) { return gensym(name); }
+void *vek() { return S("vek")->thing; }
+
+std::string text_of(long argc, const atom *argv)
+{
+    long size = 0;
+    char *text = nullptr;
+    atom_gettext(argc, argv, &size, &text, ATOM_GETTEXT_DEFAULT);
+    std::string s = text ? text : "";
+    sysmem_freeptr(text);
+    return s;
+}
+
+// Collects the replies its receiver symbol gets.
+struct Receiver {
+    object ob;
+    std::vector<std::string> *got;
+};
+vekclass *s_receiver_class;
+
+void receiver_anything(Receiver *x, symbol *s, long argc, atom *argv)
+{
+    std::string line = s->name;
+    if (argc)
+        line += " " + text_of(argc, argv);
+    x->got->push_back(line);
+}
+
+class Replies {
+public:
+    explicit Replies(const char *name) : sym_(S(name))
+    {
+        r_ = (Receiver *)object_alloc(s_receiver_class);
+        r_->got = &got_;
+        sym_->thing = r_;
+    }
+    ~Replies()
+    {
+        sym_->thing = nullptr;
+        object_free(r_);
+    }
+    std::vector<std::string> take() { return std::move(got_); }
+
+private:
+    symbol *sym_;
+    Receiver *r_;
+    std::vector<std::string> got_;
+};
+
+std::vector<atom> parse(const std::string &text)
+{
+    long ac = 0;
+    atom *av = nullptr;
+    atom_setparse(&ac, &av, text.c_str());
+    std::vector<atom> out(av, av + ac);
+    sysmem_freeptr(av);
+    return out;
+}
+
+// Sends the vek object one message given as text ("selector atoms...").
+void tell(const std::string &message)
+{
+    std::vector<atom> av = parse(message);
+    ASSERT_FALSE(av.empty());
+    typedmess(vek(), atom_getsym(av.data()), (long)av.size() - 1, av.data() + 1);
+}
+
+void *call(const char *sel, long a = 0) { return object_method(vek(), S(sel), (void *)(t_ptr_int)a); }
+
+std::vector<std::string> texts(const PostCapture &c)
+{
+    std::vector<std::string> out;
+    for (const PostedLine &l : c.lines())
+        out.push_back(l.text);
+    return out;
+}
+
+class Env : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        vek_core_init(VEK_TARGET_EDITOR);
+        vek_internals_init();
+        s_receiver_class = class_new("vekobjtest_receiver", nullptr, nullptr, sizeof(Receiver), nullptr,
+                                     ATOM_NOTHING, 0);
+        class_addmethod(s_receiver_class, (method)receiver_anything, "anything", ATOM_GIMME, 0);
+        class_addmethod(s_receiver_class, (method)receiver_anything, "hello", ATOM_GIMME, 0); // typed calls need it
+    }
+};
+::testing::Environment *const s_env = ::testing::AddGlobalTestEnvironment(new Env);
+
+TEST(VekObject, IsTheBoundNoboxInstanceFromKernelStartUp)
+{
+    t_vekobj *x = vek_getinstance();
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(vek(), (void *)x);
+    EXPECT_EQ(object_classname(x), S("vek"));
+    EXPECT_EQ(class_findbyname(S("nobox"), S("vek")), object_class(x));
+    EXPECT_TRUE(object_isregistered(x));
+    EXPECT_EQ(S("g_vek_newest")->thing, (void *)&g_vek_newest);
+    ASSERT_NE(S("zarvel")->thing, nullptr);
+    EXPECT_EQ(object_classname(S("zarvel")->thing), S("zarveldummy"));
+    EXPECT_EQ(S("zvl")->thing, S("zarvel")->thing);
+    m_obj_init(); // once only
+    EXPECT_EQ(vek(), (void *)x);
+
+    EXPECT_EQ(object_attr_getlong(x, S("eventinterval")), 2);
+    EXPECT_EQ(object_attr_getsym(x, S("fontpanelfontname")), S("Arial"));
+    EXPECT_EQ(object_attr_getfloat(x, S("fontpanelfontsize")), 12);
+    EXPECT_EQ(object_attr_getfloat(x, S("mixerlatency")), 30);
+    EXPECT_EQ(object_attr_getfloat(x, S("mixerramptime")), 10);
+    EXPECT_EQ(object_attr_getlong(x, S("locked")), 1);
+    EXPECT_EQ(object_attr_getchar(x, S("scrollbarmode")), 2);
+    EXPECT_EQ(object_attr_getchar(x, S("openvekzip")), 1);
+    EXPECT_EQ(object_attr_getchar(x, S("isruntime")), 1);
+    EXPECT_EQ(object_attr_getsym(x, S("vekurlproxy")), vek_sym_empty());
+    double rgba[4] = {};
+    EXPECT_EQ(object_attr_getdouble_array(x, S("fontpanelfontcolor"), 4, rgba), 4);
+    EXPECT_EQ(rgba[3], 1.0);
+    for (const char *a : {"activewindow", "quitting", "eventinterval", "islib", "disablevirtualmididestinations"})
+        EXPECT_EQ(object_attr_attr_getlong(x, S(a), S("invisible")), 1) << a;
+    EXPECT_EQ(object_attr_attr_getlong(x, S("disablevirtualmidisources"), S("documented")), 1);
+    EXPECT_EQ(preferences_getsym("fontpanelfontname"), S("Arial"));
+    EXPECT_EQ(preferences_setsym("fontpanelfontname", S("Courier")), VEK_ERR_NONE);
+    EXPECT_EQ(preferences_getsym("fontpanelfontname"), S("Courier"));
+}
+
+TEST(VekObject, AMessageBoxSegmentReachesItAndQueriesAnswerItsReceiver)
+{
+    Replies r("vekobjtest_rcv");
+    void *box = object_new_typed(S("box"), S("message"), 0, nullptr);
+    ASSERT_NE(box, nullptr);
+    object_method(box, S("settext"), "; vek setdefaultpatcherwidth 640; vek getdefaultpatcherwidth vekobjtest_rcv");
+    typedmess(box, S("bang"), 0, nullptr);
+    object_free(box);
+    EXPECT_EQ(g_vek_defaultpatcherwidth, 640);
+    EXPECT_EQ(r.take(), std::vector<std::string>{"int 640"});
+}
+
+TEST(VekObject, QueriesReplyThroughTheReceiverNamedLast)
+{
+    Replies r("vekobjtest_q");
+    struct row {
+        const char *message;
+        const char *reply;
+    } rows[] = {
+        {"getversion vekobjtest_q", "int 2148"},
+        {"getsystem vekobjtest_q", "macintosh"},
+        {"getarch vekobjtest_q", "x64"},
+        {"getruntime vekobjtest_q", "int 1"},
+        {"geteventinterval vekobjtest_q", "int 2"},
+        {"getrefreshrate vekobjtest_q", "float 30."},
+        {"getimportfontscale vekobjtest_q", "float 1."},
+        {"getenablepathcache vekobjtest_q", "int 1"},
+        {"getsetdlgtofilepath vekobjtest_q", "int 1"},
+        {"checkpreempt vekobjtest_q", "int 0"},
+        {"getautoboxedit vekobjtest_q", "int 0"},
+        {"getdefaultpatcherheight vekobjtest_q", "int 400"},
+        {"sendattr eventinterval vekobjtest_q", "eventinterval 2"},
+    };
+    for (const row &w : rows) {
+        tell(w.message);
+        EXPECT_EQ(r.take(), std::vector<std::string>{w.reply}) << w.message;
+    }
+    // the scheduler's settings are read back as they are
+    tell("setpollthrottle 33");
+    tell("setpollthrottle 0"); // ignored
+    tell("getpollthrottle vekobjtest_q");
+    tell("setqueuethrottle 44");
+    tell("getqueuethrottle vekobjtest_q");
+    tell("setsysqelemthrottle 55");
+    tell("getsysqelemthrottle vekobjtest_q");
+    tell("setslop 12.5");
+    tell("setslop 0.5"); // ignored
+    tell("getslop vekobjtest_q");
+    EXPECT_EQ(r.take(), (std::vector<std::string>{"int 33", "int 44", "int 55", "float 12.5"}));
+    // an unbound receiver gets nothing, and nothing is posted
+    PostCapture c;
+    tell("getversion vekobjtest_nobody");
+    EXPECT_TRUE(c.lines().empty());
+}
+
+TEST(VekObject, TargetFlagQueriesReportTheFlagsSet)
+{
+    auto flag = [](const char *q) { return (long)(t_ptr_int)call(q); };
+    EXPECT_EQ(flag("gettargetflags"), VEK_TARGET_EDITOR);
+    EXPECT_EQ(flag("gettargeteditor"), VEK_TARGET_EDITOR);
+    EXPECT_EQ(flag("gettargetrtapp"), 0);
+    EXPECT_EQ(flag("gettargetrtany"), 0);
+    EXPECT_EQ(flag("gettargetvft"), 0);
+    vek_core_init(0x06 | VEK_TARGET_EDITOR_2); // only ORs bits in
+    EXPECT_EQ(flag("gettargetflags"), 0x27);
+    EXPECT_EQ(flag("gettargeteditor"), 0x21);
+    EXPECT_EQ(flag("gettargetrtapp"), 0x02);
+    EXPECT_EQ(flag("gettargetrtany"), 0x04);
+    EXPECT_EQ(flag("gettargetvft"), 0);
+    EXPECT_EQ(flag("gettarnstartup"), 0);
+    EXPECT_STREQ((const char *)call("getpattr_separator"), "::");
+    EXPECT_EQ(call("getpbs"), (void *)S("production"));
+    tell("setpbs development");
+    EXPECT_EQ(call("getpbs"), (void *)S("development"));
+    tell("setpbs staging");
+    EXPECT_EQ(call("getpbs"), (void *)S("production"));
+    EXPECT_EQ((long)(t_ptr_int)call("vstscan_getprogress"), -1);
+    EXPECT_EQ(call("vstscan_gettooltip"), nullptr);
+}
+
+TEST(VekObject, SettingsKeepTheirRanges)
+{
+    Replies r("vekobjtest_s");
+    tell("interval 0.5");
+    tell("interval 25");
+    tell("sendinterval vekobjtest_s");
+    tell("interval 20");
+    tell("sendinterval vekobjtest_s");
+    EXPECT_EQ(r.take(), (std::vector<std::string>{"float 1.", "float 20."}));
+    EXPECT_EQ(g_vek_optionsdirty, 1);
+    tell("interval 1");
+
+    tell("setdefaultpatcherheight 100");
+    EXPECT_EQ(g_vek_defaultpatcherheight, 400);
+    tell("setdefaultpatcherheight 101");
+    EXPECT_EQ(g_vek_defaultpatcherheight, 101);
+
+    tell("seteventinterval -5");
+    EXPECT_EQ(object_attr_getlong(vek(), S("eventinterval")), 0);
+    tell("seteventinterval 7");
+    EXPECT_EQ(object_attr_getlong(vek(), S("eventinterval")), 7);
+
+    tell("refreshrate 0");
+    EXPECT_EQ(g_vek_flushrate, 30.0);
+    tell("refreshrate 60");
+    EXPECT_EQ(g_vek_flushrate, 60.0);
+
+    struct flagrow {
+        const char *on, *off;
+        char *value;
+    } flags[] = {
+        {"notypeinfo 3", "notypeinfo 0", &g_vek_notypeinfo},
+        {"postobjectcasts 1", "postobjectcasts", &g_vek_postobjectcasts},
+        {"showstylemap 1", "showstylemap 0", &g_vek_showstylemap},
+        {"autoboxedit_patching 9", "autoboxedit 0", &g_vek_autoboxedit_patching},
+        {"selecttextonclick_patching 1", "selecttextonclick_patching 0", &g_vek_selecttextonclick_patching},
+        {"sortpatcherdictonsave 1", "sortpatcherdictonsave 0", &g_vek_sort_patcher_dict_on_save},
+        {"setdlgtofilepath 1", "setdlgtofilepath 0", &g_vek_setdlgtofilepath},
+        {"db.enable 1", "db.enable 0", &g_vek_enabledatabase},
+        {"vekinwmenu 0", "vekinwmenu 1", &g_vek_nostatusitem},
+        {"safemode 1", "safemode 0", &g_vek_safemode},
+        {"testing_dialogsuppress 1", "testing_dialogsuppress 0", &g_vek_testing_dialogsuppress},
+    };
+    for (const flagrow &f : flags) {
+        tell(f.on);
+        EXPECT_EQ(*f.value, 1) << f.on;
+        tell(f.off);
+        EXPECT_EQ(*f.value, 0) << f.off;
+    }
+    tell("safemode 1");
+    EXPECT_EQ(vek_safemode_get(), 1);
+    tell("safemode 0");
+
+    tell("stopscheduler");
+    EXPECT_TRUE(sched_isstopped());
+    tell("resume");
+    EXPECT_FALSE(sched_isstopped());
+}
+
+TEST(VekObject, OverdriveLocksRestoreTheStateBeforeTheFirst)
+{
+    for (long before : {1, 0}) {
+        vek_setoverdrive(before);
+        EXPECT_EQ(g_vek_preempt, before);
+        object_method(vek(), S("lockoverdrive"), (void *)0);
+        object_method(vek(), S("lockoverdrive"), (void *)0);
+        EXPECT_EQ(g_vek_preempt, 0);
+        object_method(vek(), S("unlockoverdrive"), (void *)0);
+        object_method(vek(), S("unlockoverdrive"), (void *)0);
+        EXPECT_EQ(g_vek_preempt, before) << before;
+        EXPECT_EQ(g_vek_lockpreempt, 0);
+        // an unlock without a lock changes nothing
+        object_method(vek(), S("unlockoverdrive"), (void *)0);
+        EXPECT_EQ(g_vek_lockpreempt, 0);
+        EXPECT_EQ(g_vek_preempt, before);
+    }
+    tell("preempt 1");
+    EXPECT_EQ(sched_getoverdrive(), 1);
+    tell("preempt 0");
+    EXPECT_EQ(sched_getoverdrive(), 0);
+}
+
+TEST(VekObject, ReportsPostTheirLines)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    struct row {
+        const char *message;
+        std::vector<std::string> lines;
+    } rows[] = {
+        {"goto 1 1 1904", {"0"}},
+        {"goto 1 2 1904", {"15180"}},
+        {"test2floats 1 2.5", {"f1=1.000000, f2=2.500000"}},
+        {"test5floats 1 2 3 4 5", {"f1=1.000000, f2=2.000000, f3=3.000000, f4=4.000000, f5=5.000000"}},
+        {"debug 1", {"turning on debugging"}},
+        {"debug 0", {"turning off debugging"}},
+        {"setmaxdeferredpaintrects 12", {"Max of 12 paint rectangles will be deferred"}},
+        {"buffercordstoimage 1", {"buffer cords to image set, reload patcher to take effect"}},
+        {"buffercordstoimage 1", {}},
+        {"debugrepaints 1", {"debugrepaints message is no longer supported!"}},
+        {"newtable", {"vek_newtable: no longer supported"}},
+    };
+    for (const row &w : rows) {
+        PostCapture c;
+        tell(w.message);
+        EXPECT_EQ(texts(c), w.lines) << w.message;
+    }
+    tell("buffercordstoimage 0");
+    PostCapture c;
+    tell("size");
+    ASSERT_EQ(c.lines().size(), 1u);
+    EXPECT_NE(c.lines()[0].text.find(" symbols in memory"), std::string::npos);
+    c.clear();
+    gensym("vekobjtest_bound")->thing = (void *)(t_ptr_int)0x2a;
+    tell("printsymvalue vekobjtest_bound");
+    gensym("vekobjtest_bound")->thing = nullptr;
+    EXPECT_EQ(texts(c), std::vector<std::string>{"vekobjtest_bound value 2a (42)"});
+}
+
+TEST(VekObject, PatcherVersionCheckWarnsAboutNewerDocumentsOnly)
+{
+    PostCapture c;
+    EXPECT_EQ(object_method(vek(), S("checkpatcherversion"), (void *)8, (void *)6, (void *)4), nullptr);
+    EXPECT_TRUE(c.lines().empty());
+    EXPECT_EQ(object_method(vek(), S("checkpatcherversion"), (void *)9, (void *)0, (void *)0), nullptr);
+    std::vector<std::string> lines = texts(c);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "You are opening a patcher or device created with Vek 9 in an older");
+    EXPECT_EQ(lines[1], "version of the software (8.6.4). It's possible that everything");
+    EXPECT_EQ(lines[4].rfind("is available from ", 0), 0u);
+}
+
+TEST(VekObject, ConditionalAndForwardedMessages)
+{
+    tell("system macintosh setdefaultscrollbarwidth 17");
+    EXPECT_EQ(g_vek_scrollbarwidth, 17);
+    tell("system windows setdefaultscrollbarwidth 3");
+    tell("runtime 0 setdefaultscrollbarwidth 4");
+    EXPECT_EQ(g_vek_scrollbarwidth, 17);
+    tell("runtime 1 setdefaultscrollbarwidth 5");
+    EXPECT_EQ(g_vek_scrollbarwidth, 5);
+
+    Replies r("vekobjtest_named");
+    tell("sendtonamed vekobjtest_named hello 1 2");
+    tell("sendtonamed vekobjtest_unbound hello");
+    EXPECT_EQ(r.take(), std::vector<std::string>{"hello 1 2"});
+
+    atom rv = {};
+    atom_setsym(&rv, S("x"));
+    EXPECT_EQ(object_method_typed(vek(), S("loadbangsuspend"), 0, nullptr, &rv), VEK_ERR_NONE);
+    EXPECT_EQ(atom_gettype(&rv), ATOM_LONG);
+    EXPECT_EQ(atom_getlong(&rv), 0);
+    EXPECT_EQ(object_method_typed(vek(), S("loadbangresume"), 0, nullptr, &rv), VEK_ERR_NONE);
+}
+
+TEST(VekObject, UnknownSelectorsFailButEveryListedMessageIsTaken)
+{
+    PostCapture c;
+    for (const char *m : {"vek 1 2 3", "zvl a", "dsp", "v2", "int 4", "cascade", "restoreall", "newpatcher",
+                          "showdebugger", "db.log x", "db.search a b", "stop", "start", "write 1", "granularity 2",
+                          "enabledspstatus", "modifiers 3", "setvekwindowsize 1 2 3 4", "portenforce 1",
+                          "updatepath x", "fontinfomake a", "refgen", "setrefgentestpath /tmp", "newobj_border 1 2",
+                          "editmenustatus", "setscrollmultiplier 2.5", "importfontscale 2", "optionsdirty",
+                          "printthreads", "install", "checkforupdates"})
+        tell(m);
+    for (const PostedLine &l : c.lines())
+        ADD_FAILURE() << "unexpected line: " << l.text;
+    c.clear();
+    tell("vekobjtest_nosuchmessage 1");
+    ASSERT_EQ(c.lines().size(), 1u);
+    EXPECT_EQ(c.lines()[0].text, "doesn't understand \"vekobjtest_nosuchmessage\"");
+    EXPECT_EQ(c.lines()[0].kind, POST_KIND_ERROR);
+}
+
+TEST(VekObject, ReferenceMarkingLeavesOutTheUndocumented)
+{
+    vekclass *c = object_class(vek());
+    auto undocumented = [c](const char *sel) {
+        object *mo = class_getmethod_object(c, S(sel));
+        return mo && object_attr_get(mo, S("undocumented")) && object_attr_getlong(mo, S("undocumented")) == 1;
+    };
+    for (const char *sel : {"dspstatus", "newpatcher", "sendtonamed", "gettargetflags", "runfuzzyfloatcmptests",
+                            "stopscheduler", "resume"})
+        EXPECT_FALSE(undocumented(sel)) << sel;
+    for (const char *sel : {"size", "takedump", "quit", "formats", "setsearchpath", "startvekserver", "debugipc"})
+        EXPECT_TRUE(undocumented(sel)) << sel;
+}
+
+TEST(VekObject, FileLayerMessagesGoThroughIt)
+{
+    PostCapture direct;
+    fileformat_printlist();
+    std::vector<std::string> expected = texts(direct);
+    direct.clear();
+    ASSERT_FALSE(expected.empty());
+    tell("formats");
+    EXPECT_EQ(texts(direct), expected);
+
+    tell("fileformat .vekobjtest VOBT");
+    EXPECT_EQ(fileformat_suffixtotype(S(".vekobjtest")), VEK_FOURCC('V', 'O', 'B', 'T'));
+
+    direct.clear();
+    tell("closefile vekobjtest_nodoc");
+    EXPECT_EQ(texts(direct), std::vector<std::string>{"closefile: no patcher associated with vekobjtest_nodoc"});
+    direct.clear();
+    gensym("vekobjtest_taken")->thing = vek();
+    tell("openfile vekobjtest_taken some.vekpat");
+    gensym("vekobjtest_taken")->thing = nullptr;
+    EXPECT_EQ(texts(direct), std::vector<std::string>{"openfile: vekobjtest_taken: symbol in use"});
+    direct.clear();
+    tell("openfile vekobjtest_doc vekobjtest-missing.vekpat");
+    EXPECT_EQ(texts(direct), std::vector<std::string>{"openfile: vekobjtest-missing.vekpat: file not found"});
+    EXPECT_EQ(gensym("vekobjtest_doc")->thing, nullptr);
+    EXPECT_EQ((short)(t_ptr_int)call("appsupport_path"), path_getsupportpath());
+}
+
+long free_port()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, (sockaddr *)&a, sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, (sockaddr *)&a, &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+TEST(VekObject, StartsAndStopsTheOneRemoteServer)
+{
+    long port = free_port(), other = free_port();
+    EXPECT_EQ(vek_mainloop_holdcount(), 0);
+    tell("startvekserver " + std::to_string(port));
+    ASSERT_TRUE(remote_server_isrunning());
+    void *server = vekserver_getinstance();
+    EXPECT_EQ(vek_mainloop_holdcount(), 1);
+    tell("startvekserver " + std::to_string(other)); // a second start does nothing
+    EXPECT_EQ(vekserver_getinstance(), server);
+    EXPECT_EQ(vekserver_getremoteurl(), S(("vekremote://127.0.0.1:" + std::to_string(port + 1)).c_str()));
+    tell("stopvekserver");
+    EXPECT_FALSE(remote_server_isrunning());
+    EXPECT_EQ(vekserver_getinstance(), nullptr);
+    EXPECT_EQ(vek_mainloop_holdcount(), 0);
+
+    // a port that is taken: reported, and no server is kept
+    int busy = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons((uint16_t)other);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(busy, (sockaddr *)&a, sizeof a), 0);
+    ASSERT_EQ(listen(busy, 1), 0);
+    PostCapture c;
+    tell("startvekserver " + std::to_string(other));
+    close(busy);
+    EXPECT_EQ(vekserver_getinstance(), nullptr);
+    EXPECT_TRUE(c.contains("startvekserver: the remote object server could not listen", POST_KIND_ERROR));
+    EXPECT_EQ(vek_mainloop_holdcount(), 0);
+
+    tell("debugipc 1");
+    EXPECT_EQ(g_vekremote_cpost_enable, 1);
+    tell("debugipc 0");
+    EXPECT_EQ(g_vekremote_cpost_enable, 0);
+}
+
+TEST(VekObject, QuitEndsTheHeadlessLoopOnALaterPass)
+{
+    ASSERT_EQ(vek_mainloop_quitrequested(), 0);
+    tell("quit");
+    EXPECT_EQ(vek_mainloop_quitrequested(), 0); // deferred
+    for (int i = 0; i < 50 && !vek_mainloop_quitrequested(); i++)
+        vek_mainloop_runonce(20);
+    EXPECT_EQ(vek_mainloop_quitrequested(), 1);
+    EXPECT_EQ(object_attr_getchar(vek(), S("quitting")), 1);
+}
+
+} // namespace

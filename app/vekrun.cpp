@@ -1,0 +1,239 @@
+// vekrun: runs patchers without a window.
+//
+//   vekrun [--for SECONDS] PATCHER...
+//
+// Starts the kernel as the editor does, loads each patcher as the loader
+// does, runs the scheduler and the main-thread queues until nothing is
+// pending (or SECONDS have passed), frees everything and exits 0. Every
+// console line goes to standard output as the console shows it: one line
+// per console row, "name: text" (the text alone without a poster), partial
+// posts joined into their row. A file that cannot be read ends the program
+// with exit status 1 before anything is loaded.
+#include "kernel/vek.h"
+#include "objects/objects.h"
+#include "patcher/headless_core.h"
+#include "patcher/vekpatcher.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The console's rows written to standard output. A row is printed when it
+// is closed (or added alone); an open row that never reached the console's
+// store is dropped, as the console drops it.
+class Console : public vekpatcher_headless_core {
+public:
+    void object_poststring(object *o, long kind, long flags, char *text) override
+    {
+        trim(text);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            add(o, name_of(o), text, flags ? flags : 7);
+        }
+        post_default_output(o, kind, flags, text);
+    }
+
+    // Prints an open row that the console already shows.
+    void flush()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        close();
+    }
+
+private:
+    struct Row {
+        object *referent = nullptr;
+        std::string name, text;
+        bool instore = false;
+    };
+
+    static void trim(char *text)
+    {
+        for (size_t n = text ? std::strlen(text) : 0; n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n'); n--)
+            text[n - 1] = 0;
+    }
+
+    static std::string name_of(object *o)
+    {
+        symbol *s = object_postname(o);
+        std::string name = s ? s->name : "";
+        return name == "jpatcher" ? "patcher" : name;
+    }
+
+    static void print(const Row &r)
+    {
+        std::string line = r.name.empty() ? r.text : r.name + ": " + r.text;
+        for (char &c : line)
+            if (c == '\n' || c == '\r')
+                c = ' ';
+        std::fprintf(stdout, "%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+
+    void close()
+    {
+        if (open_ && open_->instore)
+            print(*open_);
+        open_.reset();
+    }
+
+    static void join(Row &into, const std::string &text) { into.text = into.text.empty() ? text : into.text + " " + text; }
+
+    void add(object *o, std::string name, const char *text, long flags)
+    {
+        Row row;
+        row.referent = o;
+        row.name = std::move(name);
+        row.text = text ? text : "";
+        if (flags & 1) {
+            if (open_ && open_->referent == o) {
+                join(*open_, row.text);
+                open_->instore = true;
+                close();
+            } else {
+                close();
+                print(row);
+            }
+            return;
+        }
+        if ((flags & 8) && open_ && open_->referent != o) {
+            close();
+            print(row);
+            return;
+        }
+        if (flags & 2) {
+            if (open_)
+                join(*open_, row.text);
+            else
+                open_.reset(new Row(row));
+        }
+        if ((flags & 4) && open_)
+            open_->instore = true;
+    }
+
+    std::mutex mutex_;
+    std::unique_ptr<Row> open_;
+};
+
+struct Options {
+    double seconds = -1;
+    std::vector<std::string> files;
+};
+
+int usage()
+{
+    std::fprintf(stderr, "usage: vekrun [--for SECONDS] PATCHER...\n");
+    return 2;
+}
+
+bool parse(int argc, char **argv, Options &opt)
+{
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        if (a == "--for") {
+            if (i + 1 >= argc)
+                return false;
+            char *end = nullptr;
+            opt.seconds = std::strtod(argv[++i], &end);
+            if (!end || *end || opt.seconds < 0)
+                return false;
+        } else if (a == "--log") {
+            i++; /* the kernel reads it */
+        } else if (!a.empty() && a[0] == '-' && a != "-") {
+            return false;
+        } else {
+            opt.files.push_back(a);
+        }
+    }
+    return !opt.files.empty();
+}
+
+// The absolute path of a readable file, or the reason it cannot be read.
+bool readable(const std::string &file, std::string &full, std::string &why)
+{
+    FILE *f = std::fopen(file.c_str(), "rb");
+    if (!f) {
+        why = std::strerror(errno);
+        return false;
+    }
+    std::fclose(f);
+    char resolved[PATH_MAX];
+    if (!realpath(file.c_str(), resolved)) {
+        why = std::strerror(errno);
+        return false;
+    }
+    full = resolved;
+    return true;
+}
+
+/* Runs the main-thread side and the scheduler while anything is pending or
+ * held (a listening server holds the loop), until a quit is asked for or
+ * the time is up. */
+void run(double seconds)
+{
+    double end = systimer_gettime() + seconds * 1000.0;
+    while (!vek_mainloop_quitrequested() && (vek_mainloop_pending() || vek_mainloop_holdcount() > 0)) {
+        double now = systimer_gettime();
+        if (now >= end)
+            break;
+        vek_mainloop_runonce(end - now < 100 ? end - now : 100);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options opt;
+    if (!parse(argc, argv, opt))
+        return usage();
+    std::vector<std::string> paths;
+    for (const std::string &file : opt.files) {
+        std::string full, why;
+        if (!readable(file, full, why)) {
+            std::fprintf(stderr, "vekrun: can't read %s: %s\n", file.c_str(), why.c_str());
+            return 1;
+        }
+        paths.push_back(full);
+    }
+
+    static Console console;
+    vekcore_set_interface(&console);
+    vek_core_setargs(argc, (const char *const *)argv);
+    if (vek_core_init(VEK_TARGET_EDITOR) != 0) {
+        std::fprintf(stderr, "vekrun: the kernel did not start\n");
+        return 1;
+    }
+    vek_internals_init();
+    sysmidi_createinstance();
+    sysmidi_initdrivers();
+
+    std::vector<void *> patchers;
+    for (const std::string &full : paths) {
+        char name[VEK_FILENAME_MAX];
+        short path = 0;
+        if (path_frompathname(full.c_str(), &path, name) != 0) {
+            error("vekrun: can't find the folder of %s", full.c_str());
+            continue;
+        }
+        if (void *p = fileload(name, path))
+            patchers.push_back(p);
+    }
+    run(opt.seconds >= 0 ? opt.seconds : 1e12);
+
+    for (void *p : patchers)
+        if (object_valid(p))
+            object_free(p);
+    console.flush();
+    vek_core_deinit();
+    vekcore_set_interface(nullptr);
+    return 0;
+}

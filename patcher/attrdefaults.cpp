@@ -1,0 +1,449 @@
+/* Attribute defaults, class prototypes and saved attribute-attributes.
+ *
+ * An attribute counts as default when it takes its value from its style
+ * (without the style system, a box font equal to its patcher's default
+ * font stands for that), matches its registered default, or equals its
+ * "default" setting atom for atom. Settings (attribute-attributes) live in
+ * each attribute record's own table; those flagged "save" on an attribute
+ * flagged "attr_attr_save" travel in "saved_attribute_attributes". */
+#include "patcher/attrdefaults.h"
+#include "patcher/patcher_links.h"
+#include "patcher/patcher_private.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool valid(void *o) { return o && object_valid(o); }
+
+/* A setting (attribute-attribute) record of an attribute, or null. */
+_attr *setting_of(_attr *a, symbol *name)
+{
+    void *s = nullptr;
+    if (a && a->settings && hashtab_lookup(a->settings, name, &s) == VEK_ERR_NONE)
+        return (_attr *)s;
+    return nullptr;
+}
+
+bool same_atoms(long ac, const atom *av, long bc, const atom *bv)
+{
+    if (ac != bc)
+        return false;
+    for (long i = 0; i < ac; i++)
+        if (!atom_equal(av + i, bv + i))
+            return false;
+    return true;
+}
+
+/* The headless stand-in for style inheritance: a box's font that equals
+ * its patcher's default font follows the patcher. */
+bool follows_patcher(void *o, symbol *name)
+{
+    if (!jbox_is(o) || !patcher_is(((_jbox *)o)->b_patcher))
+        return false;
+    _jbox *b = (_jbox *)o;
+    _jpatcher *p = b->b_patcher;
+    if (name == PSYM("fontname"))
+        return b->b_fontname == p->p_fontname;
+    if (name == PSYM("fontsize"))
+        return b->b_fontsize == p->p_fontsize;
+    if (name == PSYM("fontface"))
+        return b->b_fontface == (char)p->p_fontface;
+    return false;
+}
+
+bool inherited(void *o, symbol *name)
+{
+    if (object_attr_isstyleattr && object_attr_getinherited)
+        return object_attr_isstyleattr(o, name) && object_attr_getinherited(o, name);
+    return follows_patcher(o, name);
+}
+
+symbol *entry_key(void *e) { return dictionary_entry_getkey((_dictionary_entry *)e); }
+
+/* Sorted copy of a symbol list by the document's key order. */
+void sort_names(std::vector<symbol *> &names)
+{
+    std::stable_sort(names.begin(), names.end(), [](symbol *a, symbol *b) {
+        return jpatcher_string_cmpfn(a->name, b->name) && !jpatcher_string_cmpfn(b->name, a->name);
+    });
+}
+
+std::vector<symbol *> attribute_names(void *o)
+{
+    long n = 0;
+    symbol **names = nullptr;
+    std::vector<symbol *> out;
+    if (object_attr_getnames(o, &n, &names) == VEK_ERR_NONE && names) {
+        out.assign(names, names + n);
+        sysmem_freeptr(names);
+    }
+    return out;
+}
+
+/* Appends atoms as one value, or as a list for several or for an array attribute. */
+void append_value(_dictionary *d, symbol *key, long ac, atom *av, bool array)
+{
+    if (ac > 1 || array)
+        dictionary_appendatoms_flags(d, key, ac, av, DICTIONARY_FLAG_CLONE);
+    else if (ac == 1)
+        dictionary_appendatom_flags(d, key, av, DICTIONARY_FLAG_CLONE);
+}
+
+/* A setting's own setting (its "save" flag or its default): on the
+ * object's record of the setting, else on the class's. */
+_attr *meta_of(_attr *instance, _attr *declared, symbol *name)
+{
+    _attr *m = setting_of(instance, name);
+    return m ? m : setting_of(declared, name);
+}
+
+/* The saved settings of one attribute of an object, without those at their
+ * defaults. Setting names come from the attribute's record, their values
+ * from the object (which may hold its own copies). */
+_dictionary *saved_settings(void *o, symbol *attrname)
+{
+    _attr *a = (_attr *)object_attr_get(o, attrname);
+    if (!a || !a->settingorder)
+        return nullptr;
+    std::vector<symbol *> names;
+    for (long i = 0, n = (long)linklist_getsize(a->settingorder); i < n; i++)
+        names.push_back((symbol *)linklist_getindex(a->settingorder, i));
+    sort_names(names);
+    _dictionary *d = nullptr;
+    for (symbol *name : names) {
+        _attr *declared = setting_of(a, name);
+        _attr *s = (_attr *)object_attr_attr_get(o, attrname, name);
+        _attr *save = s ? meta_of(s, declared, PSYM("save")) : nullptr;
+        if (!s || !save || save->ownc < 1 || !atom_getlong(save->ownv) || s->ownc < 1)
+            continue;
+        if (_attr *def = meta_of(s, declared, PSYM("default")))
+            if (same_atoms(s->ownc, s->ownv, def->ownc, def->ownv))
+                continue;
+        if (!d)
+            d = dictionary_new();
+        append_value(d, name, s->ownc, s->ownv, s->ownc > 1);
+    }
+    return d;
+}
+
+} // namespace
+
+void patcher_dictionary_readonly(_dictionary *d)
+{
+    if (valid(d))
+        object_method(d, gensym("readonly"), (void *)1);
+}
+
+VEK_BEGIN_C
+
+long jpatcher_string_cmpfn(const char *a, const char *b)
+{
+    if (!a || !b)
+        return a ? 0 : 1;
+    size_t la = std::strlen(a), lb = std::strlen(b), n = std::min(la, lb);
+    for (size_t i = 0; i < n; i++) {
+        signed char ca = (signed char)a[i], cb = (signed char)b[i];
+        if (ca != cb)
+            return ca < cb ? 1 : 0;
+    }
+    return la <= lb ? 1 : 0;
+}
+
+long object_sortdictionary_bykeys_cmpfn(void *a, void *b)
+{
+    symbol *ka = a ? entry_key(a) : nullptr, *kb = b ? entry_key(b) : nullptr;
+    return jpatcher_string_cmpfn(ka ? ka->name : nullptr, kb ? kb->name : nullptr);
+}
+
+void patcher_dictionary_sortkeys(_dictionary *d)
+{
+    long n = 0;
+    symbol **keys = nullptr;
+    if (!d || dictionary_getkeys_ordered(d, &n, &keys) != VEK_ERR_NONE || n < 2) {
+        dictionary_freekeys(d, n, keys);
+        return;
+    }
+    std::vector<symbol *> order(keys, keys + n);
+    dictionary_freekeys(d, n, keys);
+    std::vector<symbol *> sorted = order;
+    sort_names(sorted);
+    if (sorted == order)
+        return;
+    /* every key leaves and comes back at the end in the new order; the
+     * value moves with it (the document's values are all owned) */
+    for (symbol *key : sorted) {
+        atom a;
+        if (dictionary_getatom_ext(d, key, 0, &a) != VEK_ERR_NONE)
+            continue;
+        dictionary_chuckentry(d, key);
+        dictionary_appendatom_flags(d, key, &a, 0);
+    }
+}
+
+t_vek_err patcher_attr_getvalue_frozen(void *o, symbol *name, long frozenonly, long *ac, atom **av)
+{
+    if (object_attr_attr_getlong(o, name, PSYM("frozen")))
+        return object_attr_attr_getvalueof(o, name, PSYM("freezevalue"), ac, av);
+    if (frozenonly)
+        return VEK_ERR_GENERIC;
+    return object_attr_getvalueof(o, name, ac, av);
+}
+
+long object_isdefaultattribute(void *o, symbol *name)
+{
+    _attr *a = valid(o) && name ? (_attr *)object_attr_get(o, name) : nullptr;
+    if (!a)
+        return 0;
+    if (inherited(o, name))
+        return 1;
+    if (_attr *alias = setting_of(a, PSYM("stylealias")))
+        if (alias->ownc > 0 && alias->ownv->a_type == ATOM_SYM && inherited(o, alias->ownv->a_w.w_sym))
+            return 1;
+    if (setting_of(a, PSYM("defaultname")) && defaults_comparevalue)
+        return defaults_comparevalue(o, name) ? 1 : 0;
+    _attr *def = setting_of(a, PSYM("default"));
+    if (!def || def->ownc < 1)
+        return 0;
+    long ac = 0;
+    atom *av = nullptr;
+    long result = 0;
+    if (object_attr_getvalueof(o, name, &ac, &av) == VEK_ERR_NONE)
+        result = same_atoms(ac, av, def->ownc, def->ownv) ? 1 : 0;
+    sysmem_freeptr(av);
+    return result;
+}
+
+long jbox_isdefaultattribute(void *box, symbol *name) { return object_isdefaultattribute(box, name); }
+
+void object_removedefaultattributes(void *o, _dictionary *d)
+{
+    long n = 0;
+    symbol **keys = nullptr;
+    if (!valid(o) || !d || dictionary_getkeys_ordered(d, &n, &keys) != VEK_ERR_NONE)
+        return;
+    for (long i = 0; i < n; i++) {
+        object *sub = nullptr;
+        _attr *a = (_attr *)object_attr_get(o, keys[i]);
+        if (dictionary_entryisdictionary(d, keys[i]) && dictionary_getdictionary(d, keys[i], &sub) == VEK_ERR_NONE) {
+            if (!a)
+                continue;
+            long m = 0;
+            symbol **names = nullptr;
+            if (dictionary_getkeys_ordered((_dictionary *)sub, &m, &names) == VEK_ERR_NONE) {
+                for (long j = 0; j < m; j++)
+                    if (object_isdefaultattribute(a, names[j]))
+                        dictionary_deleteentry((_dictionary *)sub, names[j]);
+                dictionary_freekeys((_dictionary *)sub, m, names);
+            }
+            if (dictionary_getentrycount((_dictionary *)sub) == 0)
+                dictionary_deleteentry(d, keys[i]);
+        } else if (object_isdefaultattribute(o, keys[i])) {
+            dictionary_deleteentry(d, keys[i]);
+        }
+    }
+    dictionary_freekeys(d, n, keys);
+}
+
+void object_append_saved_attr_attributes(void *o, _dictionary *d)
+{
+    if (!valid(o) || !d)
+        return;
+    std::vector<symbol *> names;
+    for (symbol *name : attribute_names(o))
+        if (object_attr_attr_getlong(o, name, PSYM("attr_attr_save")))
+            names.push_back(name);
+    if (names.empty())
+        return;
+    sort_names(names);
+    _dictionary *saved = dictionary_new();
+    for (symbol *name : names)
+        if (_dictionary *settings = saved_settings(o, name))
+            dictionary_appenddictionary(saved, name, (object *)settings);
+    if (dictionary_getentrycount(saved) > 0)
+        dictionary_appenddictionary(d, PSYM("saved_attribute_attributes"), (object *)saved);
+    else
+        object_free(saved);
+}
+
+void object_appendobjectattributes(void *o, _dictionary *d, symbol *flag, long frozen, symbol *key)
+{
+    if (!valid(o) || !d || !flag || !key)
+        return;
+    std::vector<symbol *> names;
+    for (symbol *name : attribute_names(o))
+        if (object_attr_attr_getlong(o, name, flag))
+            names.push_back(name);
+    if (names.empty())
+        return;
+    sort_names(names);
+    _dictionary *sub = dictionary_new();
+    for (symbol *name : names) {
+        long ac = 0;
+        atom *av = nullptr;
+        if (patcher_attr_getvalue_frozen(o, name, frozen, &ac, &av) == VEK_ERR_NONE && ac > 0) {
+            _attr *a = (_attr *)object_attr_get(o, name);
+            append_value(sub, name, ac, av, a && object_classname(a) == PSYM("attr_offset_array"));
+        }
+        sysmem_freeptr(av);
+    }
+    object_removedefaultattributes(o, sub);
+    if (dictionary_getentrycount(sub) > 0) {
+        patcher_dictionary_sortkeys(sub);
+        dictionary_appenddictionary(d, key, (object *)sub);
+    } else
+        object_free(sub);
+}
+
+long object_process_saved_attr_attributes(void *o, _dictionary *d)
+{
+    object *saved = nullptr;
+    if (!valid(o) || !d || dictionary_getdictionary(d, PSYM("saved_attribute_attributes"), &saved) != VEK_ERR_NONE ||
+        !saved)
+        return 0;
+    if (dynamiccolor_process_saved_attr_attributes)
+        dynamiccolor_process_saved_attr_attributes(o, (_dictionary *)saved);
+    long n = 0;
+    symbol **keys = nullptr;
+    if (dictionary_getkeys_ordered((_dictionary *)saved, &n, &keys) != VEK_ERR_NONE)
+        return 1;
+    for (long i = 0; i < n; i++) {
+        object *settings = nullptr;
+        if (!object_attr_get(o, keys[i]) ||
+            dictionary_getdictionary((_dictionary *)saved, keys[i], &settings) != VEK_ERR_NONE || !settings)
+            continue;
+        long m = 0;
+        symbol **names = nullptr;
+        if (dictionary_getkeys_ordered((_dictionary *)settings, &m, &names) != VEK_ERR_NONE)
+            continue;
+        for (long j = 0; j < m; j++) {
+            long ac = 0;
+            atom *av = nullptr;
+            if (dictionary_getatoms((_dictionary *)settings, names[j], &ac, &av) == VEK_ERR_NONE)
+                object_attr_attr_setvalueof(o, keys[i], names[j], ac, av);
+        }
+        dictionary_freekeys((_dictionary *)settings, m, names);
+    }
+    dictionary_freekeys((_dictionary *)saved, n, keys);
+    return 1;
+}
+
+void object_addattrs_fromdictionary_cb(_dictionary_entry *entry, void *context)
+{
+    attrdefaults_context *ctx = (attrdefaults_context *)context;
+    symbol *key = entry ? dictionary_entry_getkey(entry) : nullptr;
+    if (!key || !ctx || !valid(ctx->object) || key == PSYM("arguments") || key == _sym->s_P ||
+        object_attr_get(ctx->object, key))
+        return;
+    if (object_addattr(ctx->object, attribute_new(key->name, nullptr, 0, nullptr, nullptr)) != VEK_ERR_NONE)
+        return;
+    long ac = 0;
+    atom *av = nullptr;
+    dictionary_entry_getvalues(entry, &ac, &av);
+    object_attr_setvalueof(ctx->object, key, ac, av);
+    atom one;
+    atom_setlong(&one, 1);
+    object_attr_addattr_atoms(ctx->object, key->name, "save", _sym->s_char, 0, 1, &one);
+    object_attr_addattr_atoms(ctx->object, key->name, "bogus", _sym->s_char, 0, 1, &one);
+}
+
+long dictionary_copyunique_defaults(_dictionary *d, vekclass *c)
+{
+    if (!d || !c)
+        return 0;
+    _dictionary *source = nullptr;
+    void *patcher = _sym->s_P->thing;
+    if (patcher_is(patcher))
+        if (method m = zgetfn(patcher, gensym("getoverriddenprototype")))
+            source = (_dictionary *)((void *(*)(void *, symbol *))m)(patcher, class_nameget(c));
+    if (!valid(source))
+        source = dictionary_prototypefromclass(c);
+    if (!source)
+        return 0;
+    bool legacy = !jpatcher_dictionary_modernui(nullptr);
+    long n = 0;
+    symbol **keys = nullptr;
+    if (dictionary_getkeys_ordered(source, &n, &keys) != VEK_ERR_NONE)
+        return 0;
+    for (long i = 0; i < n; i++) {
+        symbol *key = keys[i];
+        if (dictionary_hasentry(d, key))
+            continue;
+        long ac = 0;
+        atom *av = nullptr, *legacyv = nullptr;
+        if (dictionary_getatoms_ext(source, key, 0, &ac, &av) != VEK_ERR_NONE)
+            continue;
+        long lc = 0;
+        if (legacy && class_attr_get(c, key) &&
+            class_attr_attr_getvalueof(c, key, PSYM("legacydefault"), &lc, &legacyv) == VEK_ERR_NONE && lc > 0)
+            ac = lc, av = legacyv;
+        bool objects = false;
+        for (long k = 0; k < ac; k++)
+            objects |= av[k].a_type == ATOM_OBJ;
+        if (objects && ac == 1) {
+            object *copy = valid(av->a_w.w_obj) ? (object *)object_clone(av->a_w.w_obj) : nullptr;
+            if (!copy)
+                cpost("dictionary_copyunique_defaults_cb: non-clonable entity for key %s; class is %s", key->name,
+                      valid(av->a_w.w_obj) ? object_classname(av->a_w.w_obj)->name : "<NULL>");
+            atom a;
+            atom_setobj(&a, copy);
+            dictionary_appendatom(d, key, &a);
+        } else {
+            dictionary_appendatoms_flags(d, key, ac, av, objects ? DICTIONARY_FLAG_CLONE : 0);
+        }
+        sysmem_freeptr(legacyv);
+    }
+    dictionary_freekeys(source, n, keys);
+    return 0;
+}
+
+void class_attr_prototype_cb(void *attr, vekclass *c)
+{
+    _attr *a = (_attr *)attr;
+    if (!a || !c)
+        return;
+    _attr *value = setting_of(a, PSYM("default"));
+    bool named = false;
+    if (!value || value->ownc < 1) {
+        value = setting_of(a, PSYM("defaultname"));
+        named = true;
+    }
+    if (!value || value->ownc < 1)
+        return;
+    _dictionary *proto = dictionary_prototypefromclass(c);
+    if (!proto)
+        return;
+    if (value->ownc == 1 && a->size <= 1)
+        dictionary_appendatom_flags(proto, a->name, value->ownv, DICTIONARY_FLAG_CLONE);
+    else
+        dictionary_appendatoms(proto, a->name, value->ownc, value->ownv);
+    if (named && defaults_register)
+        defaults_register(c, a);
+}
+
+long class_buildprototype(vekclass *c)
+{
+    long n = 0;
+    symbol **names = nullptr;
+    if (!c || class_attr_getnames(c, &n, &names) != VEK_ERR_NONE)
+        return 0;
+    for (long i = 0; i < n; i++)
+        class_attr_prototype_cb(class_attr_get(c, names[i]), c);
+    sysmem_freeptr(names);
+    return 0;
+}
+
+_dictionary *class_cloneprototype(vekclass *c)
+{
+    void *proto = c ? class_extra_lookup(c, gensym("prototype")) : nullptr;
+    _dictionary *d = valid(proto) ? (_dictionary *)object_clone(proto) : nullptr;
+    if (!d)
+        d = dictionary_new();
+    if (d)
+        patcher_dictionary_readonly(d);
+    return d;
+}
+
+VEK_END_C

@@ -1,0 +1,554 @@
+/* Box text and fonts: the font attributes and their setters, text colour
+ * and justification, the protocol that keeps a text box's shape through a
+ * font change, line and width fitting, the default size, and how the box's
+ * text atoms reach its text field.
+ *
+ * Layout figures come only from the text field ("getlayoutinfo"); when it
+ * cannot measure (no font layer), every step that needs a figure leaves the
+ * box as it is, so a headless box keeps the size it was given. Text
+ * measurements live in the box's extension store only between the two
+ * halves of one font change. */
+#include "patcher/accessors.h"
+#include "patcher/patcher_links.h"
+#include "patcher/patcher_private.h"
+#include "patcher/textfield.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool valid(void *o) { return o && object_valid(o); }
+
+#define BFIELD(f) ((long)offsetof(_jbox, f))
+
+struct layout {
+    double width, height, minwidth, minheight;
+    long lines;
+};
+
+/* The text laid out at a size; false when the text field cannot measure. */
+bool lay_out(_jbox *b, double width, double height, layout *out)
+{
+    object *tf = b->b_textfield;
+    method m = valid(tf) ? zgetfn(tf, gensym("getlayoutinfo")) : nullptr;
+    if (!m)
+        return false;
+    layout l = {width, height, 0, 0, 0};
+    t_ptr_int err = (t_ptr_int)((void *(*)(void *, long, double *, double *, long *, double *, double *))m)(
+        tf, 1, &l.width, &l.height, &l.lines, &l.minwidth, &l.minheight);
+    if (err != 0)
+        return false;
+    *out = l;
+    return true;
+}
+
+struct measurements {
+    long lines;
+    double ratio;
+    long plines;
+    double pratio;
+    char presentation;
+};
+
+symbol *s_measure() { return PSYM("boxtextmeasurements"); }
+
+void notify(_jbox *b, const char *what) { jpatcher_boxnotify(b->b_patcher, b, gensym(what)); }
+
+void mark_set_on_box(_jbox *b, symbol *name)
+{
+    if (object_attr_isstyleattr && object_attr_setinherited && object_attr_isstyleattr(b, name))
+        object_attr_setinherited(b, name, 0);
+}
+
+/* The font change protocol around storing one font field. */
+template <typename Store> void font_change(_jbox *b, symbol *name, Store store)
+{
+    jbox_prepareforfontchanges(b);
+    store();
+    mark_set_on_box(b, name);
+    jbox_updatesizeafterfontchanges(b);
+    jbox_fontchanged(b, name);
+}
+
+t_vek_err set_fontname(_jbox *b, void *, long ac, atom *av)
+{
+    if (ac < 1 || !av)
+        return VEK_ERR_GENERIC;
+    symbol *s = atom_getsym(av);
+    font_change(b, PSYM("fontname"), [&] { b->b_fontname = s ? s : vek_sym_empty(); });
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_fontface(_jbox *b, void *, long ac, atom *av)
+{
+    if (ac < 1 || !av)
+        return VEK_ERR_GENERIC;
+    char face;
+    if (av->a_type == ATOM_SYM) {
+        symbol *s = av->a_w.w_sym;
+        face = s == gensym("bold") ? 1 : s == gensym("italic") ? 2 : s == gensym("bold_italic") ? 3 : 0;
+    } else if (av->a_type == ATOM_LONG)
+        face = (char)av->a_w.w_long;
+    else
+        return VEK_ERR_NONE;
+    font_change(b, PSYM("fontface"), [&] { b->b_fontface = face; });
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_fontsize(_jbox *b, void *, long ac, atom *av)
+{
+    if (ac < 1 || !av)
+        return VEK_ERR_GENERIC;
+    jbox_setfontsize(b, atom_getfloat(av));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err answer_n(long *ac, atom **av, long n)
+{
+    char alloc = 0;
+    if ((n == 1 ? atom_alloc(ac, av, &alloc) : atom_alloc_array(n, ac, av, &alloc)) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    *ac = n;
+    return VEK_ERR_NONE;
+}
+
+t_vek_err get_textcolor(_jbox *b, void *, long *ac, atom **av)
+{
+    if (!valid(b->b_textfield)) {
+        *ac = 0;
+        return VEK_ERR_NONE;
+    }
+    _jrgba c = {0, 0, 0, 1};
+    object_attr_getcolor(b->b_textfield, gensym("textcolor"), &c);
+    if (answer_n(ac, av, 4) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    jrgba_to_atoms(&c, *av);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_textcolor(_jbox *b, void *, long ac, atom *av)
+{
+    _jrgba c;
+    if (valid(b->b_textfield) && ac >= 4 && atoms_to_jrgba(ac, av, &c) == VEK_ERR_NONE)
+        object_attr_setcolor(b->b_textfield, gensym("textcolor"), &c);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err get_boxatoms(_jbox *b, void *, long *ac, atom **av)
+{
+    if (!b->b_boxatoms)
+        return VEK_ERR_GENERIC;
+    long n = atombuf_count(b->b_boxatoms);
+    if (n == 0) {
+        *ac = 0;
+        return VEK_ERR_NONE;
+    }
+    if (answer_n(ac, av, n) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    atom *src = atombuf_firstatom(b->b_boxatoms);
+    for (long i = 0; i < n; i++) {
+        atom *a = *av + i;
+        char text[256];
+        switch (src[i].a_type) {
+        case ATOM_SEMI: atom_setsym(a, gensym(";")); break;
+        case ATOM_COMMA: atom_setsym(a, gensym(",")); break;
+        case ATOM_DOLLAR:
+            std::snprintf(text, sizeof text, "$%ld ", (long)src[i].a_w.w_long);
+            atom_setsym(a, gensym(text));
+            break;
+        case ATOM_DOLLSYM:
+            std::snprintf(text, sizeof text, "$%s", src[i].a_w.w_sym->name);
+            atom_setsym(a, gensym(text));
+            break;
+        default: *a = src[i]; break;
+        }
+    }
+    return VEK_ERR_NONE;
+}
+
+t_vek_err refuse(void *, void *, long, atom *) { return VEK_ERR_GENERIC; }
+
+t_vek_err set_textjustification(_jbox *b, void *, long ac, atom *av)
+{
+    if (ac > 0 && av && av->a_type == ATOM_LONG)
+        jbox_settextjustification(b, (unsigned char)av->a_w.w_long);
+    return VEK_ERR_NONE;
+}
+
+/* The named rectangle from a view (its presentation or patching), a name,
+ * or "patching_rect". */
+symbol *rect_named(long argc, atom *argv, void **view)
+{
+    *view = nullptr;
+    if (argc > 0 && argv[0].a_type == ATOM_OBJ) {
+        *view = argv[0].a_w.w_obj;
+        return valid(*view) && object_attr_getchar(*view, gensym("presentation")) ? PSYM("presentation_rect")
+                                                                                   : PSYM("patching_rect");
+    }
+    if (argc > 0 && argv[0].a_type == ATOM_SYM)
+        return argv[0].a_w.w_sym;
+    return PSYM("patching_rect");
+}
+
+_rect stored(_jbox *b, symbol *name)
+{
+    _rect r = {0, 0, 0, 0};
+    jbox_getrect(b, name, &r);
+    return r;
+}
+
+/* ---- messages ---- */
+
+void *box_reline(_jbox *b, symbol *name, long lines) { jbox_reline(b, name, lines); return nullptr; }
+void *box_settext(_jbox *b, const char *text) { jbox_settext(b, text); return nullptr; }
+void *box_bfont(_jbox *b, long size, long number) { jbox_bfont(b, size, number); return nullptr; }
+void *box_fontchanged(_jbox *b, symbol *name) { jbox_fontchanged(b, name); return nullptr; }
+void *box_measuretext(_jbox *b, symbol *name, long *lines, double *ratio)
+{
+    jbox_measuretext(b, name, lines, ratio);
+    return nullptr;
+}
+void *box_fontfixwidth(_jbox *b, symbol *name, long lines, double *ratio)
+{
+    jbox_fontfixwidth(b, name, lines, ratio ? *ratio : 0);
+    return nullptr;
+}
+
+void setting(vekclass *c, const char *name, const char *key, const char *value, bool translate = false)
+{
+    atom a;
+    atom_setsym(&a, translate ? gensym_tr(value) : gensym(value));
+    class_attr_addattr_atoms(c, name, key, _sym->s_symbol, 0, 1, &a);
+}
+
+void flags(vekclass *c, const char *name)
+{
+    for (const char *f : {"save", "paint", "jboxattr"})
+        class_attr_addattr_parse(c, name, f, _sym->s_long, 0, "1");
+}
+
+void font_attr(vekclass *c, _attr *a, const char *style, const char *label, const char *category)
+{
+    class_addattr(c, a);
+    const char *name = a->name->name;
+    flags(c, name);
+    setting(c, name, "style", style);
+    setting(c, name, "label", label, true);
+    setting(c, name, "category", category, true);
+}
+
+} // namespace
+
+/* The box layer's text attributes and messages, by the class's flags. */
+void jbox_text_initclass(vekclass *c, long boxflags)
+{
+    bool text = boxflags & BOXFLAG_TEXTFIELD;
+    if (text || (boxflags & BOXFLAG_FONTATTR)) {
+        symbol *fl = _sym->s_float64;
+        font_attr(c, attr_offset_new("fontname", _sym->s_symbol, 0, nullptr, (method)set_fontname, BFIELD(b_fontname)),
+                  "font", "Font Name", "Font");
+        font_attr(c, attr_offset_new("fontface", _sym->s_char, 0, nullptr, (method)set_fontface, BFIELD(b_fontface)),
+                  "enumindex", "Font Style", "Font");
+        class_attr_addattr_parse(c, "fontface", "enumvals", _sym->s_atom, 0, "regular bold italic \"bold italic\"");
+        font_attr(c, attr_offset_new("fontsize", fl, 0, nullptr, (method)set_fontsize, BFIELD(b_fontsize)), "enum",
+                  "Font Size", "Font");
+        class_attr_addattr_parse(c, "fontsize", "enumvals", _sym->s_atom, 0, "8 9 10 11 12 13 14 16 18 20 24 30 36 48 64 72");
+        font_attr(c, attribute_new("textcolor", fl, 0, (method)get_textcolor, (method)set_textcolor), "rgba",
+                  "Text Color", "Color");
+        class_attr_addattr_parse(c, "textcolor", "default", _sym->s_atom, 0, "0. 0. 0. 1.");
+        class_addattr(c, attribute_new("boxatoms", _sym->s_atom, 0x202, (method)get_boxatoms, (method)refuse));
+        class_attr_addattr_parse(c, "boxatoms", "invisible", _sym->s_long, 0, "1");
+        class_attr_addattr_parse(c, "boxatoms", "jboxattr", _sym->s_long, 0, "1");
+    }
+    if (boxflags & BOXFLAG_TEXTJUSTIFICATION) {
+        font_attr(c,
+                  attr_offset_new("textjustification", _sym->s_char, 0, nullptr, (method)set_textjustification,
+                                  BFIELD(b_textjustification)),
+                  "enumindex", "Text Justification", "Font");
+        class_attr_addattr_parse(c, "textjustification", "enumvals", _sym->s_atom, 0, "left center right");
+        class_attr_addattr_parse(c, "textjustification", "default", _sym->s_atom, 0, "0");
+    }
+    if (boxflags & BOXFLAG_FIXWIDTH)
+        class_addmethod(c, (method)(text ? (method)jbox_bfixwidth : (method)jbox_set_to_defaultsize), "bfixwidth",
+                        ATOM_GIMME, 0);
+    if (text) {
+        class_addmethod(c, (method)box_reline, "reline", ATOM_CANT, 0);
+        class_addmethod(c, (method)box_settext, "settext", ATOM_CANT, 0);
+        class_addmethod(c, (method)box_bfont, "bfont", ATOM_CANT, 0);
+        class_addmethod(c, (method)box_fontchanged, "fontchanged", ATOM_CANT, 0);
+        class_addmethod(c, (method)box_measuretext, "measuretext", ATOM_CANT, 0);
+        class_addmethod(c, (method)box_fontfixwidth, "fontfixwidth", ATOM_CANT, 0);
+    }
+}
+
+VEK_BEGIN_C
+
+void jbox_prepareforfontchanges(_jbox *b)
+{
+    if (!b || !(b->b_state & JBOX_STATE_READY) || !zgetfn(b, gensym("measuretext")))
+        return;
+    measurements *m = (measurements *)sysmem_newptrclear(sizeof(measurements));
+    if (!m)
+        return;
+    jbox_measuretext(b, PSYM("patching_rect"), &m->lines, &m->ratio);
+    if (b->b_presentation) {
+        m->presentation = 1;
+        jbox_measuretext(b, PSYM("presentation_rect"), &m->plines, &m->pratio);
+    }
+    object_obex_chuck(b, s_measure());
+    object_obex_storeflags(b, s_measure(), m, OBEX_STORE_MEMORY);
+}
+
+void jbox_updatesizeafterfontchanges(_jbox *b)
+{
+    void *found = nullptr;
+    if (!b || object_obex_lookup(b, s_measure(), &found) != VEK_ERR_NONE || !found)
+        return;
+    measurements m = *(measurements *)found;
+    object_obex_chuck(b, s_measure());
+    sysmem_freeptr(found);
+    jbox_fontfixwidth(b, PSYM("patching_rect"), m.lines, m.ratio);
+    if (m.presentation)
+        jbox_fontfixwidth(b, PSYM("presentation_rect"), m.plines, m.pratio);
+}
+
+void jbox_setfontsize(_jbox *b, double size)
+{
+    if (!b)
+        return;
+    /* an old document's sizes are in another unit; with no font layer to
+     * measure the ratio they stand as given */
+    font_change(b, PSYM("fontsize"), [&] { b->b_fontsize = size < 4 ? 4 : size; });
+}
+
+void jbox_fontchanged(_jbox *b, symbol *name)
+{
+    if (!b)
+        return;
+    if (!(b->b_state & JBOX_STATE_DEFERRED))
+        jbox_validaterects(b);
+    if (name == PSYM("textjustification"))
+        jbox_settextjustification(b, b->b_textjustification);
+    jbox_redraw(b);
+}
+
+void jbox_measuretext(_jbox *b, symbol *name, long *lines, double *ratio)
+{
+    if (!b || !valid(b->b_textfield))
+        return;
+    _rect r = {0, 0, 0, 0};
+    object_attr_get_rect(b, name, &r);
+    layout l;
+    if (!lay_out(b, r.width, r.height, &l))
+        return;
+    if (lines)
+        *lines = l.lines;
+    if (ratio)
+        *ratio = r.width != 0 ? l.width / r.width : 0;
+}
+
+void jbox_reline(_jbox *b, symbol *name, long lines)
+{
+    if (!b || !valid(b->b_textfield) || object_attr_getchar(b->b_textfield, gensym("useellipsis")))
+        return;
+    long want = lines ? lines : 1;
+    _rect r = stored(b, name);
+    layout l;
+    if (!lay_out(b, r.width, r.height, &l))
+        return;
+    if (l.lines >= 1 && l.lines <= 30 && l.lines != want && lines != 0) {
+        double start = l.minwidth > r.width ? l.minwidth : r.width, w = start, step = l.lines > want ? 2 : -2;
+        double minimum = l.minwidth, height = l.height;
+        bool found = false;
+        while (!found) {
+            w += step;
+            layout t;
+            if (!lay_out(b, w, r.height, &t))
+                break;
+            minimum = t.minwidth, height = t.height;
+            if (t.lines == want)
+                found = true;
+            else if (w > 4800 || w < minimum)
+                break;
+        }
+        if (!found)
+            w = minimum > r.width ? minimum : r.width;
+        jbox_setrect(b, name, r.x, r.y, w, height);
+        notify(b, "textchanged");
+    } else if (l.lines >= 2 && l.lines <= 30 && lines == 0) {
+        layout one;
+        if (lay_out(b, 40000, r.height, &one) && r.width * 1.2 + 100 > one.width)
+            jbox_setrect(b, name, r.x, r.y, one.width, r.height);
+    } else if (l.width > r.width) {
+        jbox_setrect(b, name, r.x, r.y, l.width, l.height > r.height ? l.height : r.height);
+    } else if (l.height > r.height) {
+        jbox_setrect(b, name, r.x, r.y, r.width, l.height);
+    }
+}
+
+void jbox_fontfixwidth(_jbox *b, symbol *name, long lines, double ratio)
+{
+    if (!b || !valid(b->b_textfield))
+        return;
+    jbox_reline(b, name, lines);
+    _rect r = stored(b, name);
+    layout l;
+    if (!lay_out(b, r.width, r.height, &l))
+        return;
+    double w = ratio != 0 ? std::ceil(l.width / ratio) : r.width;
+    if (object_attr_getchar(b->b_textfield, gensym("isediting")))
+        object_method(b->b_textfield, gensym("textchanged"));
+    jbox_setrect(b, name, r.x, r.y, w, r.height);
+}
+
+void *jbox_bfixwidth(_jbox *b, symbol *, long argc, atom *argv)
+{
+    if (!b || !valid(b->b_textfield))
+        return nullptr;
+    void *view = nullptr;
+    symbol *name = rect_named(argc, argv, &view);
+    _rect r = stored(b, name);
+    if (name == PSYM("presentation_rect") && !b->b_presentation && (r.width <= 0 || r.height <= 0))
+        return nullptr;
+    _jpatcher *p = b->b_patcher;
+    long m = jbox_numinlets(b) > jbox_numoutlets(b) ? jbox_numinlets(b) : jbox_numoutlets(b);
+    double minimum = 2 * p->p_inletinset + m * p->p_inlettargetwidth + (m - 1) * p->p_inlettargetwidth / 2;
+    double maximum = 1200;
+    if (view) {
+        double span[4] = {0, 0, 0, 0};
+        _rect at = {0, 0, 0, 0};
+        if (object_attr_getdouble_array(view, gensym("viewspan"), 4, span) == 4 &&
+            jbox_get_rect_for_view(b, view, &at) == VEK_ERR_NONE)
+            maximum = span[0] + span[2] - at.x;
+    }
+    if (method fit = zgetfn(b->b_textfield, gensym("sizeboxtofittext")))
+        ((void *(*)(void *, symbol *, double, double))fit)(b->b_textfield, name, minimum, maximum);
+    notify(b, "textchanged");
+    return nullptr;
+}
+
+void *jbox_set_to_defaultsize(_jbox *b, symbol *, long argc, atom *argv)
+{
+    if (!b)
+        return nullptr;
+    void *view = nullptr;
+    symbol *name = rect_named(argc, argv, &view);
+    _dictionary *proto = dictionary_prototypefromclass(object_class(b));
+    _rect r = {0, 0, 0, 0};
+    bool present = proto && dictionary_gettrect(proto, name, &r) == VEK_ERR_NONE;
+    bool usable = present && r.width != 0 && r.height != 0;
+    if (!usable) {
+        if (name == PSYM("presentation_rect")) {
+            usable = proto && (dictionary_gettrect(proto, PSYM("patching_rect"), &r) == VEK_ERR_NONE ||
+                               dictionary_gettrect(proto, PSYM("rect"), &r) == VEK_ERR_NONE);
+        } else if (name == PSYM("patching_rect")) {
+            usable = present || (proto && dictionary_gettrect(proto, PSYM("rect"), &r) == VEK_ERR_NONE);
+        }
+    }
+    if (!usable)
+        return nullptr;
+    if (name == PSYM("patching_rect"))
+        jbox_set_patching_size(b, r.width, r.height);
+    else
+        jbox_set_presentation_size(b, r.width, r.height);
+    return nullptr;
+}
+
+t_vek_err jbox_setrect_scalefontsize(_jbox *b, symbol *name, const _rect *rect)
+{
+    if (!b || !rect)
+        return VEK_ERR_GENERIC;
+    if (!valid(b->b_textfield) || b->b_growboth)
+        return jbox_set_rect_for_sym(b, name, rect);
+    _rect r = stored(b, name);
+    layout l;
+    long lines = lay_out(b, r.width, r.height, &l) ? l.lines : 0;
+    if (r.height > 0)
+        jbox_set_fontsize(b, b->b_fontsize * rect->height / r.height);
+    t_vek_err err = jbox_set_rect_for_sym(b, name, rect);
+    jbox_reline(b, name, lines);
+    return err;
+}
+
+void jbox_settextjustification(_jbox *b, long value)
+{
+    if (!b)
+        return;
+    b->b_textjustification = value == 1 ? 1 : value == 2 ? 2 : 0;
+    object *tf = b->b_textfield;
+    if (!valid(tf))
+        return;
+    static const char bits[3] = {1, 4, 2};
+    char j = (char)object_attr_getchar(tf, gensym("justification"));
+    object_attr_setchar(tf, gensym("justification"), (char)((j & ~7) | bits[(int)b->b_textjustification]));
+    if (object_attr_getchar(tf, gensym("isediting")))
+        object_method(tf, gensym("textchanged"));
+}
+
+void jbox_bfont(_jbox *b, long size, long number)
+{
+    if (!b)
+        return;
+    symbol *name = nullptr;
+    short s = 0;
+    jpatcher_getboxfont(b->b_patcher, (short)number, &s, &name);
+    if (name && name != vek_sym_empty())
+        b->b_fontname = name;
+    if ((unsigned short)size > 0)
+        b->b_fontsize = (unsigned short)size;
+    object_method(b, gensym("fontchanged"), gensym("fontsize"));
+}
+
+void jbox_settext(_jbox *b, const char *text)
+{
+    if (!b || !valid(b->b_textfield))
+        return;
+    textfield_settext(b->b_textfield, text ? text : "");
+    if (b->b_useimagebuffer)
+        jbox_redraw(b);
+}
+
+void jbox_updatetextfield_lock(_jbox *b, long mode, systhread_mutex mutex)
+{
+    if (!b || !b->b_boxatoms)
+        return;
+    t_handle h = sysmem_newhandle(0);
+    if (!h)
+        return;
+    long length = 0;
+    long tflags = b->b_newobj ? 3 : 0;
+    if (!mode) {
+        atombuf_totext_flags(b->b_boxatoms, h, &length, tflags);
+    } else if (mutex) {
+        systhread_mutex_lock(mutex);
+        atombuf_totext_flags(b->b_boxatoms, h, &length, tflags);
+        systhread_mutex_unlock(mutex);
+    } else {
+        void *sched = scheduler_fromobject(b);
+        systhread_mutex timer = sched ? scheduler_get_timer_critical(sched) : nullptr;
+        if (timer)
+            systhread_mutex_lock(timer);
+        else
+            critical_enter(nullptr);
+        atombuf_totext_flags(b->b_boxatoms, h, &length, tflags);
+        if (timer)
+            systhread_mutex_unlock(timer);
+        else
+            critical_exit(nullptr);
+    }
+    if (valid(b->b_textfield) && *h) {
+        textfield_settext(b->b_textfield, *h);
+        if (b->b_useimagebuffer)
+            jbox_redraw(b);
+    }
+    sysmem_freehandle(h);
+}
+
+void jbox_updatetextfield(_jbox *b) { jbox_updatetextfield_lock(b, 0, nullptr); }
+void jbox_updatetextfield_lockmutex(_jbox *b, systhread_mutex mutex) { jbox_updatetextfield_lock(b, 1, mutex); }
+void jbox_updatetextfield_safe(_jbox *b, long mode) { jbox_updatetextfield_lock(b, mode, nullptr); }
+
+VEK_END_C

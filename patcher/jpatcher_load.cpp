@@ -1,0 +1,432 @@
+/* Loading the patcher document: applying the patcher dictionary's settings
+ * to a new patcher, pasting boxes and cords (also into an existing
+ * patcher), the document version queries, the old text form, and adopting
+ * the file a patcher came from.
+ *
+ * A paste binds "#PD" to the patcher dictionary and owns the patcher's
+ * name-change table while it runs; both are restored or freed on every
+ * exit, and nested pastes (subpatchers) rebind and restore them in turn.
+ * Boxes are made in document order, each at the head of the box list, and
+ * every cord only after the last box, so cords find their boxes by id
+ * (through the name changes when a pasted id was already taken). */
+#include "patcher/attrdefaults.h"
+#include "patcher/patcher_links.h"
+#include "patcher/patcher_private.h"
+
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+bool valid(void *o) { return o && object_valid(o); }
+
+bool has(_dictionary *d, const char *key) { return d && dictionary_hasentry(d, gensym(key)); }
+
+_dictionary *subdict(_dictionary *d, const char *key)
+{
+    object *o = nullptr;
+    if (!d || !dictionary_entryisdictionary(d, gensym(key)) || dictionary_getdictionary(d, gensym(key), &o) != VEK_ERR_NONE)
+        return nullptr;
+    return (_dictionary *)o;
+}
+
+/* The attribute of that name from the key: the key itself, else the class
+ * prototype's, else the attribute is left alone. */
+void read(_jpatcher *x, _dictionary *d, const char *key, const char *attr = nullptr)
+{
+    dictionary_getattribute(d, gensym(key), gensym(attr ? attr : key), x);
+}
+
+void read_present(_jpatcher *x, _dictionary *d, const char *key, const char *attr)
+{
+    if (has(d, key))
+        read(x, d, key, attr);
+}
+
+t_atom_long get_long(_dictionary *d, const char *key, t_atom_long def)
+{
+    t_atom_long v = def;
+    if (dictionary_getlong(d, gensym(key), &v) != VEK_ERR_NONE)
+        v = def;
+    return v;
+}
+
+symbol *get_sym(_dictionary *d, const char *key)
+{
+    symbol *s = nullptr;
+    return d && dictionary_getsym(d, gensym(key), &s) == VEK_ERR_NONE ? s : nullptr;
+}
+
+void read_char(_dictionary *d, const char *key, char *field)
+{
+    if (has(d, key))
+        *field = get_long(d, key, 0) != 0;
+}
+
+/* The symbols of a list entry as a list the patcher owns. */
+_linklist *symbol_list(_dictionary *d, const char *key)
+{
+    long n = 0;
+    atom *av = nullptr;
+    if (dictionary_getatoms(d, gensym(key), &n, &av) != VEK_ERR_NONE || n < 1)
+        return nullptr;
+    _linklist *list = linklist_new();
+    linklist_flags(list, LINKLIST_FLAG_DATA);
+    for (long i = 0; i < n; i++)
+        if (av[i].a_type == ATOM_SYM)
+            linklist_append(list, av[i].a_w.w_sym);
+    return list;
+}
+
+void replace_list(_linklist **field, _linklist *list)
+{
+    if (!list)
+        return;
+    if (*field)
+        object_free(*field);
+    *field = list;
+}
+
+/* Style conflicts of one paste: style name -> the incoming style dictionary. */
+std::unordered_map<symbol *, _dictionary *> *s_conflicts;
+
+} // namespace
+
+VEK_BEGIN_C
+
+_dictionary *jpatcher_fallback_version(void)
+{
+    _dictionary *d = dictionary_new();
+    dictionary_appendlong(d, gensym("major"), 5);
+    dictionary_appendlong(d, gensym("minor"), 0);
+    dictionary_appendlong(d, gensym("revision"), 0);
+    dictionary_appendsym(d, gensym("architecture"), gensym("x86"));
+    return d;
+}
+
+long jpatcher_dictionary_version(void)
+{
+    void *bound = gensym("#PD")->thing;
+    if (valid(bound))
+        if (_dictionary *version = subdict((_dictionary *)bound, "appversion")) {
+            t_atom_long major = 0;
+            if (dictionary_getlong(version, gensym("major"), &major) == VEK_ERR_NONE)
+                return (long)major;
+        }
+    return (vekversion() >> 8) & 0xF;
+}
+
+long jpatcher_dictionary_modernui(_dictionary *d)
+{
+    if (!d) {
+        void *bound = gensym("#PD")->thing;
+        if (!valid(bound))
+            return 1;
+        d = (_dictionary *)bound;
+    }
+    _dictionary *version = subdict(d, "appversion");
+    return version && get_long(version, "modernui", 0) ? 1 : 0;
+}
+
+void jpatcher_filename(_jpatcher *x, const char *name, long path)
+{
+    if (!patcher_is(x) || !name)
+        return;
+    char stripped[VEK_FILENAME_MAX];
+    std::strncpy(stripped, name, sizeof stripped - 1);
+    stripped[sizeof stripped - 1] = 0;
+    t_fourcc type = jpatcher_filetype(x);
+    fileformat_stripsuffix(stripped, &type, 1);
+    x->p_path = (short)path;
+    if (x->p_importing) {
+        char plain[VEK_FILENAME_MAX];
+        std::strncpy(plain, name, sizeof plain - 1);
+        plain[sizeof plain - 1] = 0;
+        fileformat_stripsuffix(plain, nullptr, 0);
+        x->p_name = gensym(plain);
+        x->p_oldformatfilename = gensym(name);
+    } else {
+        x->p_name = gensym(stripped);
+        x->p_filename = gensym(name);
+    }
+    jpatcher_patchernotify(x, gensym("filepath"));
+    jpatcher_patchernotify(x, gensym("title"));
+}
+
+/* The loader's "filename": the name, the path id and the format read. */
+void jpatcher_filename_msg(_jpatcher *x, const char *name, long path, long)
+{
+    jpatcher_filename(x, name, path);
+}
+
+long jpatcher_definestylesfromdictionary(_jpatcher *x, _dictionary *pd, long *conflicts)
+{
+    if (conflicts)
+        *conflicts = 0;
+    long n = 0;
+    atom *av = nullptr;
+    if (!style_mergetopatcher || dictionary_getatoms(pd, gensym("styles"), &n, &av) != VEK_ERR_NONE)
+        return 0;
+    for (long i = 0; i < n; i++) {
+        if (!atomisdictionary(av + i))
+            continue;
+        _dictionary *style = (_dictionary *)av[i].a_w.w_obj;
+        long conflict = 0;
+        style_mergetopatcher(x, style, &conflict);
+        symbol *name = get_sym(style, "name");
+        if (conflict && name) {
+            if (!s_conflicts)
+                s_conflicts = new std::unordered_map<symbol *, _dictionary *>;
+            (*s_conflicts)[name] = style;
+            if (conflicts)
+                *conflicts = 1;
+        }
+    }
+    return 0;
+}
+
+void *newobject_fromdictionary(_jpatcher *x, _dictionary *d)
+{
+    atom a, result;
+    atom_setobj(&a, d);
+    atom_setobj(&result, nullptr);
+    if (object_method_typed(x, gensym("newobject"), 1, &a, &result) != VEK_ERR_NONE)
+        return nullptr;
+    return atom_getobj(&result);
+}
+
+t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
+{
+    if (!patcher_is(x) || !d)
+        return VEK_ERR_GENERIC;
+    symbol *PD = gensym("#PD");
+    void *savedPD = PD->thing;
+    eventcontext *ec = x->p_path > 0 ? eventcontext_begin(EVENTCONTEXT_COLLECTIVE, 0, 0, x) : nullptr;
+    bool madenames = !x->p_pastestate;
+    if (madenames)
+        x->p_pastestate = dictionary_new();
+    _dictionary *pd = subdict(d, "patcher");
+    if (!pd)
+        pd = d;
+    PD->thing = pd;
+    if (!has(pd, "appversion"))
+        dictionary_appenddictionary(pd, gensym("appversion"), (object *)jpatcher_fallback_version());
+
+    long conflicts = 0;
+    auto *outerconflicts = s_conflicts;
+    s_conflicts = nullptr;
+    jpatcher_definestylesfromdictionary(x, pd, &conflicts);
+
+    if (_dictionary *params = subdict(pd, "parameters")) {
+        void *hub = parameter_get_hub_for_patcher && jpatcher_get_hubholder(x) == x ? parameter_get_hub_for_patcher(x)
+                                                                                  : nullptr;
+        if (valid(hub)) {
+            _dictionary *copy = (_dictionary *)object_clone(params);
+            object_method(hub, gensym("restorefromdictionary"), copy);
+            if (copy)
+                object_free(copy);
+        }
+    }
+
+    long n = 0;
+    atom *boxes = nullptr;
+    if (dictionary_getatoms(pd, gensym("boxes"), &n, &boxes) == VEK_ERR_NONE) {
+        /* the array can change under a box that pastes into this patcher: hold the records */
+        std::vector<object *> records;
+        for (long i = 0; i < n; i++)
+            if (atomisdictionary(boxes + i))
+                records.push_back(boxes[i].a_w.w_obj);
+        for (object *record : records) {
+            void *o = newobject_fromdictionary(x, (_dictionary *)record);
+            if (conflicts && s_conflicts && jbox_is(o) && style_applydifferences) {
+                symbol *style = object_attr_getsym(o, gensym("style"));
+                auto it = style ? s_conflicts->find(style) : s_conflicts->end();
+                if (it != s_conflicts->end())
+                    style_applydifferences(x, o, style, it->second);
+            }
+        }
+    }
+    delete s_conflicts;
+    s_conflicts = outerconflicts;
+
+    atom *lines = nullptr;
+    if (dictionary_getatoms(pd, gensym("lines"), &n, &lines) == VEK_ERR_NONE) {
+        std::vector<object *> records;
+        for (long i = 0; i < n; i++) {
+            object *record = nullptr;
+            if (atomisdictionary(lines + i) &&
+                dictionary_getdictionary((_dictionary *)lines[i].a_w.w_obj, gensym("patchline"), &record) ==
+                    VEK_ERR_NONE &&
+                record)
+                records.push_back(record);
+        }
+        for (object *record : records) {
+            atom av[2];
+            atom_setobj(av, x);
+            atom_setobj(av + 1, record);
+            object_new_typed(_sym->s_nobox, gensym("jpatchline"), 2, av);
+        }
+    }
+
+    if (madenames) {
+        object_free((object *)x->p_pastestate);
+        x->p_pastestate = nullptr;
+    }
+    PD->thing = savedPD;
+    if (ec)
+        eventcontext_end(ec);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err jpatcher_fromdictionary(_jpatcher *x, _dictionary *d)
+{
+    if (!patcher_is(x) || !d)
+        return VEK_ERR_GENERIC;
+    object *box = nullptr;
+    bool storedbox = false;
+    if (dictionary_getobject(d, gensym("###box###"), &box) == VEK_ERR_NONE && valid(box)) {
+        object_obex_storeflags(x, gensym("###box###"), box, OBEX_STORE_REFERENCE);
+        storedbox = true;
+    }
+    long n = 0;
+    atom *av = nullptr;
+    if (dictionary_getatoms(d, gensym("arguments"), &n, &av) == VEK_ERR_NONE) {
+        object_addattr(x, attribute_new("arguments", _sym->s_atom, 0, nullptr, nullptr));
+        object_attr_setvalueof(x, gensym("arguments"), n, av);
+        object_attr_setinvisible(x, gensym("arguments"), 1);
+    }
+    x->p_fileversion = get_long(d, "fileversion", 0);
+    symbol *ns = get_sym(d, "classnamespace");
+    x->p_classnamespace = ns && ns != vek_sym_empty() ? ns : _sym->s_box;
+    read(x, d, "rect");
+    read(x, d, "defrect");
+    read(x, d, "openrect");
+    read_present(x, d, "bgcolor", "locked_bgcolor");
+    read_present(x, d, "editing_bgcolor", "editing_bgcolor");
+    read(x, d, "default_fontname", "fontname");
+    read(x, d, "default_fontface", "fontface");
+    /* with no font layer the old unit cannot be converted and stands as read */
+    read(x, d, "default_fontsize", "fontsize");
+    for (const char *key : {"subpatcher_template", "bglocked", "boxanimatetime", "openinpresentation",
+                            "globalpatchername", "tallnewobj"})
+        read(x, d, key);
+    if (symbol *toolbar = get_sym(d, "toolbarid"))
+        x->p_toolbarid = toolbar;
+    x->p_gridonopen = get_long(d, "gridonopen", 0) == 2;
+    x->p_gridsnaponopen = get_long(d, "gridsnaponopen", 0) == 2;
+    for (const char *key : {"objectsnaponopen", "statusbarvisible", "toolbarvisible", "lefttoolbarpinned",
+                            "toptoolbarpinned", "righttoolbarpinned", "bottomtoolbarpinned",
+                            "toolbars_unpinned_last_save", "enablehscroll", "enablevscroll", "defaultfocusbox"})
+        read(x, d, key);
+    t_atom_long imprint = get_long(d, "imprint", 0);
+    for (const char *key : {"devicewidth", "workspacedisabled", "helpsidebarclosed", "description", "digest", "tags",
+                            "assistshowspatchername", "isolateaudio", "integercoordinates"})
+        read(x, d, key);
+    read_char(d, "showrootpatcherontab", &x->p_showrootpatcherontab);
+    read_char(d, "enabletransparentbgwithtitlebar", &x->p_enabletransparentbgwithtitlebar);
+    if (symbol *style = get_sym(d, "style"))
+        x->p_stylename = style;
+    if (dictionary_getatoms(d, gensym("gridsize"), &n, &av) == VEK_ERR_NONE && n == 2) {
+        double g[2] = {atom_getfloat(av), atom_getfloat(av + 1)};
+        object_attr_setdouble_array(x, gensym("gridsize"), 2, g);
+    }
+    if (symbol *name = get_sym(d, "name"))
+        x->p_name = name;
+    read_present(x, d, "title", "title");
+    read_present(x, d, "noedit", "noedit");
+    if (x->p_openrect[0] != 0 && x->p_openrect[1] != 0)
+        x->p_rect[0] = x->p_openrect[0], x->p_rect[1] = x->p_openrect[1];
+    if (x->p_openrect[2] != 0 && x->p_openrect[3] != 0)
+        x->p_rect[2] = x->p_openrect[2], x->p_rect[3] = x->p_openrect[3];
+    if (_dictionary *undo = subdict(d, "undo"))
+        if (valid(x->p_controller) && zgetfn(x->p_controller, gensym("restoreundofromdictionary")))
+            object_method(x->p_controller, gensym("restoreundofromdictionary"), undo);
+    if (void *view = jpatcher_getfirstview(x)) {
+        _rect r = {x->p_rect[0], x->p_rect[1], x->p_rect[2], x->p_rect[3]};
+        object_attr_set_rect(view, gensym("rect"), &r);
+    }
+
+    symbol *file = get_sym(d, "filename");
+    void *stored = nullptr;
+    if (!file && object_obex_lookup(x, gensym("filename"), &stored) == VEK_ERR_NONE)
+        file = (symbol *)stored;
+    t_atom_long vol = 0;
+    bool hasvol = dictionary_getlong(d, gensym("vol"), &vol) == VEK_ERR_NONE;
+    if (!hasvol) {
+        t_atom_long v = 0;
+        if (object_obex_lookuplong(x, gensym("vol"), &v) == VEK_ERR_NONE)
+            vol = v, hasvol = true;
+    }
+    if (file && file != vek_sym_empty() && vol)
+        jpatcher_filename(x, file->name, (long)vol);
+    else if (hasvol)
+        x->p_path = (short)vol;
+
+    if (_dictionary *info = subdict(d, "snippetinfo")) {
+        if (x->p_snippetinfo)
+            object_free(x->p_snippetinfo);
+        x->p_snippetinfo = (_dictionary *)object_clone(info);
+    }
+    replace_list(&x->p_toolbarinclude, symbol_list(d, "toolbaradditions"));
+    replace_list(&x->p_toolbarexclude, symbol_list(d, "toolbarexclusions"));
+    if (object_process_saved_attr_attributes(x, d))
+        vekcore_object_dynamiccolor_postprocess((object *)x, d);
+    jpatcher_pastefromdictionary(x, d);
+    (void)imprint; /* the editing layer's defaults transaction is not part of a headless patcher */
+    if (storedbox)
+        object_obex_chuck(x, gensym("###box###"));
+    x->p_fileversion = 1;
+    return VEK_ERR_NONE;
+}
+
+t_vek_err jpatcher_pastefrompatcher(_jpatcher *x, _jpatcher *other)
+{
+    if (!patcher_is(x) || !patcher_is(other))
+        return VEK_ERR_GENERIC;
+    _dictionary *d = dictionary_new();
+    jpatcher_appendboxesandlines(other, d);
+    jpatcher_pastefromdictionary(x, d);
+    object_free(d);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err jpatcher_pastefrombinbuf(_jpatcher *x, binbuf *b, long flag)
+{
+    if (!patcher_is(x) || !b)
+        return VEK_ERR_GENERIC;
+    short savedpath = path_getdefault();
+    path_setdefault((short)x->p_path, 0);
+    symbol *patcher = gensym("patcher"), *P = _sym->s_P, *PO = gensym("#PO");
+    void *savedpatcher = patcher->thing, *savedP = P->thing, *savedPO = PO->thing;
+    patcher->thing = x;
+    P->thing = x;
+    if (flag)
+        PO->thing = x;
+    atom args[10];
+    for (int i = 0; i < 10; i++) {
+        char text[3] = {'#', (char)('0' + i), 0};
+        atom_setsym(args + i, gensym(text));
+    }
+    binbuf_make(b, 10, args, 0);
+    patcher->thing = savedpatcher;
+    P->thing = savedP;
+    if (flag)
+        PO->thing = savedPO;
+    path_setdefault(savedpath, 0);
+    return VEK_ERR_NONE;
+}
+
+void jpatcher_unfreeze(_jpatcher *)
+{
+    /* frozen devices come from collectives, which this build does not open */
+}
+
+VEK_END_C
+
+void jpatcher_load_messages(vekclass *c)
+{
+    class_addmethod(c, (method)jpatcher_fromdictionary, "fromdictionary", ATOM_CANT, 0);
+    class_addmethod(c, (method)jpatcher_pastefromdictionary, "pastefromdictionary", ATOM_CANT, 0);
+    class_addmethod(c, (method)jpatcher_pastefrompatcher, "pastefrompatcher", ATOM_CANT, 0);
+    class_addmethod(c, (method)jpatcher_filename_msg, "filename", ATOM_CANT, 0);
+}

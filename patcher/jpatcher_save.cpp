@@ -1,0 +1,744 @@
+/* Saving the patcher document: the patcher dictionary with its box and cord
+ * records, the canonical order, JSON text in a handle, and the write to a
+ * file.
+ *
+ * One patcher at a time is the saving patcher: the outermost build marks it
+ * and clears the mark when it ends, so the nested builds of subpatchers know
+ * they are nested. A file is written to a temporary file beside it and
+ * renamed over it, so a failed write leaves the old file whole, and a write
+ * that fails is reported and never leaves the patcher clean. */
+#include "patcher/attrdefaults.h"
+#include "patcher/patcher_links.h"
+#include "patcher/patcher_private.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+char g_vek_sort_patcher_dict_on_save = 1;
+long g_vek_savedependencies = 1;
+
+namespace {
+
+_jpatcher *s_saving;
+void *s_pendingview;
+
+bool valid(void *o) { return o && object_valid(o); }
+
+symbol *S(const char *s) { return gensym(s); }
+
+void put_attr(_dictionary *d, _jpatcher *x, const char *key, const char *attr = nullptr)
+{
+    dictionary_appendattribute(d, S(key), S(attr ? attr : key), x);
+}
+
+void put_array(_dictionary *d, const char *key, const std::vector<atom> &atoms)
+{
+    dictionary_appendatomarray(d, S(key), (object *)atomarray_new((long)atoms.size(), atoms.data()));
+    /* the document owns what it holds */
+    object *array = nullptr;
+    if (dictionary_getatomarray(d, S(key), &array) == VEK_ERR_NONE && array)
+        atomarray_flags((_atomarray *)array, ATOMARRAY_FLAG_FREECHILDREN);
+}
+
+atom wrap(const char *key, _dictionary *record)
+{
+    _dictionary *w = dictionary_new();
+    patcher_dictionary_readonly(w);
+    dictionary_appenddictionary(w, S(key), (object *)record);
+    atom a;
+    atom_setobj(&a, w);
+    return a;
+}
+
+_dictionary *new_record()
+{
+    _dictionary *d = dictionary_new();
+    patcher_dictionary_readonly(d);
+    return d;
+}
+
+bool nonempty(symbol *s) { return s && s != vek_sym_empty() && *s->name; }
+
+void put_sym_if(_dictionary *d, const char *key, symbol *s)
+{
+    if (nonempty(s))
+        dictionary_appendsym(d, S(key), s);
+}
+
+void put_list(_dictionary *d, const char *key, _linklist *symbols)
+{
+    long n = symbols ? (long)linklist_getsize(symbols) : 0;
+    if (n < 1)
+        return;
+    std::vector<atom> atoms((size_t)n);
+    for (long i = 0; i < n; i++)
+        atom_setsym(&atoms[(size_t)i], (symbol *)linklist_getindex(symbols, i));
+    put_array(d, key, atoms);
+}
+
+/* The view whose visibility decides "visible": the pending one, else the
+ * first that is its own root view. */
+void *deciding_view(_jpatcher *x)
+{
+    void *view = s_pendingview;
+    s_pendingview = nullptr;
+    if (view)
+        return view;
+    for (long i = 0, n = (long)linklist_getsize(x->p_views); i < n; i++) {
+        void *v = linklist_getindex(x->p_views, i);
+        if (valid(v) && zgetfn(v, S("rootpatcherview")) && object_method(v, S("rootpatcherview")) == v)
+            return v;
+    }
+    return nullptr;
+}
+
+/* Key 4: the saved rectangle of the first view in a window, else the patcher's. */
+void put_rect(_dictionary *d, _jpatcher *x)
+{
+    for (long i = 0, n = (long)linklist_getsize(x->p_views); i < n; i++) {
+        void *v = linklist_getindex(x->p_views, i);
+        if (valid(v) && zgetfn(v, S("getsaverect"))) {
+            _rect r = {0, 0, 0, 0};
+            object_method(v, S("getsaverect"), &r);
+            dictionary_appendtrect(d, S("rect"), &r);
+            return;
+        }
+    }
+    _rect r = {x->p_rect[0], x->p_rect[1], x->p_rect[2], x->p_rect[3]};
+    dictionary_appendtrect(d, S("rect"), &r);
+}
+
+void put_appversion(_dictionary *d)
+{
+    long v = (unsigned short)vekversion();
+    _dictionary *a = new_record();
+    dictionary_appendlong(a, S("major"), (v >> 8) & 0xF);
+    dictionary_appendlong(a, S("minor"), (v >> 4) & 0xF);
+    dictionary_appendlong(a, S("revision"), v & 0xF);
+    dictionary_appendsym(a, S("architecture"), S("x64"));
+    dictionary_appendlong(a, S("modernui"), 1);
+    dictionary_appenddictionary(d, S("appversion"), (object *)a);
+}
+
+/* The external classes used anywhere inside, by file name. */
+void collect_externals(_jpatcher *x, std::set<std::string> &names, int depth)
+{
+    if (depth > 256)
+        return;
+    for (long i = 0, n = (long)linklist_getsize(x->p_boxes); i < n; i++) {
+        _jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i);
+        void *o = b ? jbox_getobject(b) : nullptr;
+        if (!valid(o))
+            continue;
+        vekclass *c = object_class(o);
+        if (class_getpath(c) != 0) {
+            char file[VEK_PATH_MAX] = "";
+            nametab_filename(file, class_nameget(c));
+            names.insert(*file ? file : class_nameget(c)->name);
+        }
+        long index = 0;
+        for (void *sub; (sub = object_subpatcher(o, &index, nullptr));)
+            if (patcher_is(sub) && sub != x)
+                collect_externals((_jpatcher *)sub, names, depth + 1);
+    }
+}
+
+void put_dependency_cache(_dictionary *d, _jpatcher *x)
+{
+    std::set<std::string> names;
+    if (jpatcher_is_box_namespace(x))
+        collect_externals(x, names, 0);
+    std::vector<atom> entries;
+    for (const std::string &name : names) {
+        _dictionary *e = new_record();
+        dictionary_appendsym(e, S("name"), gensym(name.c_str()));
+        dictionary_appendsym(e, S("type"), S("kWoX"));
+        atom a;
+        atom_setobj(&a, e);
+        entries.push_back(a);
+    }
+    put_array(d, "dependency_cache", entries);
+}
+
+/* A colour set on the patcher itself: one that differs from its default. */
+void put_color_if_set(_dictionary *d, _jpatcher *x, const char *key, const char *attr, const _jrgba &value)
+{
+    _jrgba def = {0, 0, 0, 0};
+    jpatcher_getdefaultcolor(x, S(attr), &def);
+    if (!jrgba_compare(&value, &def))
+        dictionary_appendjrgba(d, S(key), &value);
+}
+
+bool box_selected(const std::vector<_jbox *> *only, _jbox *b)
+{
+    return !only || std::find(only->begin(), only->end(), b) != only->end();
+}
+
+/* "boxes": the records of the boxes, last of the list first. */
+void put_boxes(_dictionary *d, _jpatcher *x, const std::vector<_jbox *> *only)
+{
+    std::vector<atom> records;
+    for (long i = (long)linklist_getsize(x->p_boxes) - 1; i >= 0; i--) {
+        _jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i);
+        if (!b || !box_selected(only, b))
+            continue;
+        _dictionary *record = new_record();
+        object_method(b, S("appendtodictionary"), record);
+        if (dictionary_getentrycount(record) == 0) {
+            object_free(record);
+            continue;
+        }
+        records.push_back(wrap("box", record));
+    }
+    put_array(d, "boxes", records);
+}
+
+/* "lines": the records of the cords, in list order. */
+void put_lines(_dictionary *d, _jpatcher *x, const std::vector<void *> *only)
+{
+    std::vector<atom> records;
+    for (long i = 0, n = (long)linklist_getsize(x->p_lines); i < n; i++) {
+        _jpatchline *l = (_jpatchline *)linklist_getindex(x->p_lines, i);
+        if (!l || (only && std::find(only->begin(), only->end(), (void *)l) == only->end()))
+            continue;
+        _dictionary *record = new_record();
+        if (jpatchline_appendtodictionary(l, record) != VEK_ERR_NONE || dictionary_getentrycount(record) == 0) {
+            object_free(record);
+            continue;
+        }
+        records.push_back(wrap("patchline", record));
+    }
+    put_array(d, "lines", records);
+}
+
+/* ---- canonical order ---- */
+
+symbol *end_id(_dictionary *record, const char *key, t_atom_long *index)
+{
+    long n = 0;
+    atom *av = nullptr;
+    if (dictionary_getatoms(record, S(key), &n, &av) != VEK_ERR_NONE || n < 2 || av[0].a_type != ATOM_SYM)
+        return nullptr;
+    *index = atom_getlong(av + 1);
+    return av[0].a_w.w_sym;
+}
+
+bool cord_before(_dictionary *a, _dictionary *b)
+{
+    t_atom_long ao = 0, ai = 0, bo = 0, bi = 0;
+    symbol *as = end_id(a, "source", &ao), *ad = end_id(a, "destination", &ai);
+    symbol *bs = end_id(b, "source", &bo), *bd = end_id(b, "destination", &bi);
+    if (!as || !ad || !bs || !bd)
+        return false;
+    auto less = [](symbol *p, symbol *q) { return p != q && jpatcher_string_cmpfn(p->name, q->name); };
+    if (as != bs)
+        return less(as, bs);
+    if (ad != bd)
+        return less(ad, bd);
+    if (ao != bo)
+        return ao > bo;
+    return ai > bi;
+}
+
+_dictionary *element_record(const atom *a, const char *key)
+{
+    object *r = nullptr;
+    if (!atomisdictionary(a) || dictionary_getdictionary((_dictionary *)a->a_w.w_obj, S(key), &r) != VEK_ERR_NONE)
+        return nullptr;
+    return (_dictionary *)r;
+}
+
+long sort_boxes(_dictionary *pd)
+{
+    long n = 0;
+    atom *av = nullptr;
+    if (dictionary_getatoms(pd, S("boxes"), &n, &av) != VEK_ERR_NONE)
+        return -1;
+    for (long i = 0; i < n; i++)
+        if (_dictionary *record = element_record(av + i, "box")) {
+            object *nested = nullptr;
+            if (dictionary_getdictionary(record, S("patcher"), &nested) == VEK_ERR_NONE && nested) {
+                sort_boxes((_dictionary *)nested);
+                jpatcher_sortnameddictionary((_dictionary *)nested, S("lines"));
+            }
+            patcher_dictionary_sortkeys(record);
+        }
+    return 0;
+}
+
+long sort_lines(_dictionary *pd)
+{
+    long n = 0;
+    atom *av = nullptr;
+    if (dictionary_getatoms(pd, S("lines"), &n, &av) != VEK_ERR_NONE)
+        return -1;
+    std::vector<_dictionary *> records;
+    std::vector<_dictionary *> wrappers;
+    for (long i = 0; i < n; i++)
+        if (_dictionary *record = element_record(av + i, "patchline")) {
+            patcher_dictionary_sortkeys(record);
+            records.push_back(record);
+            wrappers.push_back((_dictionary *)av[i].a_w.w_obj);
+        }
+    std::vector<_dictionary *> sorted = records;
+    std::stable_sort(sorted.begin(), sorted.end(), cord_before);
+    if (sorted == records)
+        return 0;
+    for (_dictionary *w : wrappers)
+        dictionary_chuckentry(w, S("patchline"));
+    for (size_t i = 0; i < wrappers.size(); i++)
+        dictionary_appenddictionary(wrappers[i], S("patchline"), (object *)sorted[i]);
+    return 0;
+}
+
+_dictionary *patcher_of_document(_dictionary *doc)
+{
+    object *pd = nullptr;
+    if (doc && dictionary_getdictionary(doc, S("patcher"), &pd) == VEK_ERR_NONE && pd)
+        return (_dictionary *)pd;
+    return doc;
+}
+
+/* ---- walks ---- */
+
+long savebang_patcher(_jpatcher *p, void *)
+{
+    for (long i = 0, n = (long)linklist_getsize(p->p_boxes); i < n; i++) {
+        _jbox *b = (_jbox *)linklist_getindex(p->p_boxes, i);
+        void *o = b ? jbox_getobject(b) : nullptr;
+        if (valid(o))
+            if (method m = zgetfn(o, S("savebang")))
+                ((void *(*)(void *))m)(o);
+    }
+    return 0;
+}
+
+/* mkstemp makes files readable by the owner only; a document gets the
+ * usual permissions of a new file. */
+void fchmod_default(const char *name)
+{
+    mode_t mask = umask(0);
+    umask(mask);
+    chmod(name, 0666 & ~mask);
+}
+
+/* Writes bytes to a file atomically: a temporary file beside it, renamed
+ * over it. 0, or the errno of the failing step. */
+int write_atomic(const std::string &target, const char *bytes, size_t size)
+{
+    std::string tmp = target + ".XXXXXX";
+    std::vector<char> name(tmp.begin(), tmp.end());
+    name.push_back(0);
+    int fd = mkstemp(name.data());
+    if (fd < 0)
+        return errno ? errno : EIO;
+    int err = 0;
+    for (size_t done = 0; done < size && !err;) {
+        ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno != EINTR)
+            err = errno ? errno : EIO;
+        else if (n > 0)
+            done += (size_t)n;
+    }
+    if (!err && fsync(fd) != 0)
+        err = errno ? errno : EIO;
+    if (::close(fd) != 0 && !err)
+        err = errno ? errno : EIO;
+    if (!err) {
+        fchmod_default(name.data());
+        if (std::rename(name.data(), target.c_str()) != 0)
+            err = errno ? errno : EIO;
+    }
+    if (err)
+        ::unlink(name.data());
+    return err;
+}
+
+} // namespace
+
+VEK_BEGIN_C
+
+long jpatcher_traverse_flags(_jpatcher *x, long (*fn)(_jpatcher *, void *), void *context, long *result, long flags);
+
+t_vek_err jpatcher_appendclassnamespacetodictionary(_jpatcher *x, _dictionary *d)
+{
+    if (!patcher_is(x) || !d)
+        return VEK_ERR_GENERIC;
+    dictionary_appendsym(d, S("classnamespace"), x->p_classnamespace ? x->p_classnamespace : _sym->s_box);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err jpatcher_appendappversiontodictionary(_dictionary *d)
+{
+    if (!d)
+        return VEK_ERR_GENERIC;
+    put_appversion(d);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err jpatcher_appendtodictionary(_jpatcher *x, _dictionary *d)
+{
+    if (!patcher_is(x) || !d)
+        return VEK_ERR_GENERIC;
+    bool outermost = !s_saving;
+    if (outermost)
+        s_saving = x;
+    void *view = deciding_view(x);
+    _dictionary *pd = new_record();
+    dictionary_appenddictionary(d, S("patcher"), (object *)pd);
+
+    put_attr(pd, x, "fileversion");
+    put_appversion(pd);
+    jpatcher_appendclassnamespacetodictionary(x, pd);
+    const double *o = x->p_openrect;
+    bool openzero = (o[0] == 0 && o[1] == 0) || (o[2] == 0 && o[3] == 0);
+    if (openzero)
+        put_rect(pd, x);
+    if (o[0] != 0 || o[1] != 0 || o[2] != 0 || o[3] != 0)
+        put_attr(pd, x, "openrect");
+    put_attr(pd, x, "bglocked");
+    put_attr(pd, x, "openinpresentation");
+    put_attr(pd, x, "default_fontsize", "fontsize");
+    put_attr(pd, x, "default_fontface", "fontface");
+    put_attr(pd, x, "default_fontname", "fontname");
+    dictionary_appendlong(pd, S("gridonopen"), x->p_gridonopen ? 2 : 1);
+    put_attr(pd, x, "gridsize");
+    dictionary_appendlong(pd, S("gridsnaponopen"), x->p_gridsnaponopen ? 2 : 1);
+    for (const char *key : {"objectsnaponopen", "statusbarvisible", "toolbarvisible", "lefttoolbarpinned",
+                            "toptoolbarpinned", "righttoolbarpinned", "bottomtoolbarpinned"})
+        put_attr(pd, x, key);
+    if (void *first = jpatcher_getfirstview(x))
+        object_method(first, S("update_jpatcher_toolbars_unpinned_last_save_attr"));
+    put_attr(pd, x, "toolbars_unpinned_last_save");
+    put_attr(pd, x, "tallnewobj");
+    put_attr(pd, x, "boxanimatetime");
+    if (object_attr_get(x, S("imprint")))
+        put_attr(pd, x, "imprint");
+    for (const char *key : {"enablehscroll", "enablevscroll", "devicewidth", "description", "digest", "tags"})
+        put_attr(pd, x, key);
+    dictionary_appendsym(pd, S("style"), x->p_stylename ? x->p_stylename : vek_sym_empty());
+    put_attr(pd, x, "subpatcher_template");
+    if (!x->p_showrootpatcherontab)
+        dictionary_appendlong(pd, S("showrootpatcherontab"), 0);
+    if (x->p_helpsidebarclosed)
+        dictionary_appendlong(pd, S("helpsidebarclosed"), 1);
+    if (x->p_workspacedisabled)
+        dictionary_appendlong(pd, S("workspacedisabled"), 1);
+    if (x->p_isolateaudio)
+        dictionary_appendlong(pd, S("isolateaudio"), 1);
+    put_attr(pd, x, "assistshowspatchername");
+    if (x->p_enabletransparentbgwithtitlebar)
+        dictionary_appendlong(pd, S("enabletransparentbgwithtitlebar"), 1);
+    if (x->p_integercoordinates)
+        dictionary_appendlong(pd, S("integercoordinates"), 1);
+    put_sym_if(pd, "globalpatchername", x->p_globalpatchername);
+    put_sym_if(pd, "defaultfocusbox", x->p_defaultfocusbox);
+    put_sym_if(pd, "title", x->p_title);
+    void *holder = x->p_box ? jbox_getobject(x->p_box) : nullptr;
+    bool inline_view = valid(holder) && zgetfn(holder, S("displaycontainingview")) &&
+                       object_method(holder, S("displaycontainingview"));
+    if (x != s_saving && x->p_box && view && !inline_view && object_attr_getchar(view, S("visible")))
+        dictionary_appendlong(pd, S("visible"), 1);
+
+    put_boxes(pd, x, nullptr);
+    put_lines(pd, x, nullptr);
+
+    if (void *hub = parameter_get_hub_for_patcher ? parameter_get_hub_for_patcher(x) : nullptr)
+        object_method(hub, S("appendtodictionary"), pd);
+    if (!jpatcher_get_parentpatcher(x) && g_vek_savedependencies)
+        put_dependency_cache(pd, x);
+    void *definer = nullptr;
+    if (object_obex_lookup(x, S("##attributedefiner##"), &definer) == VEK_ERR_NONE)
+        object_method(valid(definer) ? definer : (void *)x, S("saveattributes"), x, pd);
+    if (x->p_snippetinfo) {
+        object_method(x, S("getsnippetinfo"), x->p_snippetinfo);
+        for (const char *key : {"tags", "description"}) {
+            symbol *mine = nullptr, *theirs = nullptr;
+            dictionary_getsym(pd, S(key), &mine);
+            if (!nonempty(mine) && dictionary_getsym(x->p_snippetinfo, S(key), &theirs) == VEK_ERR_NONE &&
+                nonempty(theirs))
+                dictionary_appendsym(pd, S(key), theirs);
+        }
+        dictionary_appenddictionary(pd, S("snippetinfo"), (object *)object_clone(x->p_snippetinfo));
+    }
+    jpatcher_boxstyles_appendtodictionary(x, pd);
+    put_list(pd, "toolbaradditions", x->p_toolbarinclude);
+    put_list(pd, "toolbarexclusions", x->p_toolbarexclude);
+    put_color_if_set(pd, x, "bgcolor", "locked_bgcolor", x->p_locked_bgcolor);
+    put_color_if_set(pd, x, "editing_bgcolor", "editing_bgcolor", x->p_editing_bgcolor);
+    object_append_saved_attr_attributes(x, pd);
+    if (outermost)
+        s_saving = nullptr;
+    return VEK_ERR_NONE;
+}
+
+/* {"boxes", "lines"} of every box and cord, as a full save writes them. */
+t_vek_err jpatcher_appendboxesandlines(_jpatcher *x, _dictionary *d)
+{
+    if (!patcher_is(x) || !d)
+        return VEK_ERR_GENERIC;
+    put_boxes(d, x, nullptr);
+    put_lines(d, x, nullptr);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err jpatcher_appendboxestodictionary(_jpatcher *x, _dictionary *d, long count, atom *boxes)
+{
+    if (!patcher_is(x) || !d)
+        return VEK_ERR_GENERIC;
+    std::vector<_jbox *> only;
+    for (long i = 0; i < count && boxes; i++)
+        if (_jbox *b = jpatcher_boxfromatom(x, boxes + i))
+            only.push_back(b);
+    put_boxes(d, x, &only);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err jpatcher_appendlinestodictionary(_jpatcher *x, _dictionary *d, long count, atom *cords)
+{
+    if (!patcher_is(x) || !d)
+        return VEK_ERR_GENERIC;
+    std::vector<void *> only;
+    for (long i = 0; i < count && cords; i++)
+        if (jpatchline_is(atom_getobj(cords + i)))
+            only.push_back(atom_getobj(cords + i));
+    put_lines(d, x, &only);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err jpatcher_linestodictionaries(_jpatcher *x, long count, atom *cords, atom **result)
+{
+    if (!patcher_is(x) || !cords || !result)
+        return VEK_ERR_GENERIC;
+    *result = (atom *)sysmem_newptrclear(count * (long)sizeof(atom));
+    if (!*result)
+        return VEK_ERR_OUT_OF_MEMORY;
+    for (long i = 0; i < count; i++) {
+        void *l = atom_getobj(cords + i);
+        if (!jpatchline_is(l))
+            continue;
+        _dictionary *record = new_record();
+        if (jpatchline_appendtodictionary((_jpatchline *)l, record) == VEK_ERR_NONE)
+            (*result)[i] = wrap("patchline", record);
+        else
+            object_free(record);
+    }
+    return VEK_ERR_NONE;
+}
+
+void jpatcher_boxstyles_appendtodictionary(_jpatcher *, _dictionary *)
+{
+    /* local styles belong to the style system; without it a patcher has none */
+}
+
+void jpatcher_relevant_boxstyles_appendtodictionary(_jpatcher *, long, atom *, _dictionary *)
+{
+    /* as above: no local styles, so none are relevant */
+}
+
+long jpatcher_sortnameddictionary(_dictionary *doc, symbol *key)
+{
+    _dictionary *pd = patcher_of_document(doc);
+    if (key == S("boxes"))
+        return sort_boxes(pd);
+    if (key == S("lines"))
+        return sort_lines(pd);
+    return -1;
+}
+
+long jpatcher_sortdictionary(_dictionary *doc)
+{
+    return jpatcher_sortnameddictionary(doc, S("boxes")) | jpatcher_sortnameddictionary(doc, S("lines"));
+}
+
+t_vek_err jpatcher_dosavetohandle(_jpatcher *x, t_handle *out)
+{
+    if (out)
+        *out = nullptr;
+    if (!patcher_is(x) || !out)
+        return VEK_ERR_GENERIC;
+    eventcontext *ec = eventcontext_begin(EVENTCONTEXT_SAVETOHANDLE, 0, 0, x);
+    long stopped = 0;
+    jpatcher_traverse_flags(x, savebang_patcher, nullptr, &stopped, 2);
+    _jsonwriter *writer = jsonwriter_new();
+    _dictionary *d = dictionary_new();
+    t_vek_err err = writer && d ? jpatcher_appendtodictionary(x, d) : (t_vek_err)VEK_ERR_OUT_OF_MEMORY;
+    if (err == VEK_ERR_NONE && g_vek_sort_patcher_dict_on_save)
+        jpatcher_sortdictionary(d);
+    if (err == VEK_ERR_NONE)
+        err = jsonwriter_writedictionary(writer, d);
+    if (err == VEK_ERR_NONE && jsonwriter_getoutput(writer, out) == VEK_ERR_NONE && *out)
+        jsonwriter_detachoutput(writer, 1);
+    else
+        *out = nullptr;
+    if (d)
+        object_free(d);
+    if (writer)
+        object_free(writer);
+    eventcontext_end(ec);
+    return *out ? (t_vek_err)VEK_ERR_NONE : (t_vek_err)VEK_ERR_GENERIC;
+}
+
+t_vek_err jpatcher_savetohandle(_jpatcher *x, t_handle *out)
+{
+    if (out)
+        *out = nullptr;
+    long flags = vek_target_flags_get();
+    if ((flags & VEK_TARGET_RUNTIME_ANY) && !(flags & VEK_TARGET_VFT))
+        return VEK_ERR_NONE;
+    return jpatcher_dosavetohandle(x, out);
+}
+
+symbol *jpatcher_getfiletype(_jpatcher *x)
+{
+    if (!patcher_is(x))
+        return S("JSON");
+    if (jpatcher_holdstvkd(x))
+        return S("tvkd");
+    if (x->p_snippetinfo)
+        return S("mSnp");
+    symbol *ns = x->p_classnamespace;
+    if (!ns || ns == _sym->s_box || ns == vek_sym_empty())
+        return S("JSON");
+    if (valid(x->p_assoc) && zgetfn(x->p_assoc, S("getpatcherfiletype"))) {
+        t_fourcc type = (t_fourcc)(t_ptr_int)object_method(x->p_assoc, S("getpatcherfiletype"));
+        if (!type)
+            return vek_sym_empty();
+        symbol *s = nullptr;
+        return fileformat_filetypetosym(type, &s) ? s : vek_sym_empty();
+    }
+    char code[5] = {0, 0, 0, 0, 0};
+    const char *name = ns->name;
+    size_t len = std::strlen(name);
+    code[0] = len > 4 ? name[4] : ' ';
+    for (int i = 0; i < 3; i++)
+        code[i + 1] = (char)(i < (int)len ? std::toupper((unsigned char)name[i]) : ' ');
+    return gensym(code);
+}
+
+t_fourcc jpatcher_filetype(_jpatcher *x)
+{
+    t_fourcc type = 0;
+    fileformat_symtofiletype(jpatcher_getfiletype(x), &type);
+    return type;
+}
+
+void jpatcher_registerfileformats(void)
+{
+    void *app = gensym("vek")->thing;
+    if (valid(app))
+        object_method(app, S("fileformat"), S(".json"), S("JSON"));
+}
+
+t_vek_err jpatcher_saveto(_jpatcher *x, void *view, const char *name, long path, long flags)
+{
+    if (!patcher_is(x) || !name || !*name)
+        return VEK_ERR_GENERIC;
+    s_pendingview = nullptr;
+    if ((flags & 1) && !x->p_path) {
+        while (!x->p_path && x->p_box && x->p_box->b_patcher)
+            x = x->p_box->b_patcher;
+    } else
+        s_pendingview = view;
+    t_handle h = nullptr;
+    if (valid(x->p_saver)) {
+        jpatcher_savetohandle(x, &h);
+        long saved = 0;
+        object_method(x->p_saver, S("goandsave"), x, h, &saved);
+        if (h)
+            sysmem_freehandle(h);
+        if (saved)
+            return VEK_ERR_NONE;
+        h = nullptr;
+    }
+    bool same = x->p_filename && x->p_filename != vek_sym_empty() && x->p_path &&
+                std::strcmp(x->p_filename->name, name) == 0 && x->p_path == path;
+    x->p_savingpath = (short)path;
+    jpatcher_savetohandle(x, &h);
+    s_pendingview = nullptr;
+    x->p_savingpath = 0;
+    if (!h || !*h) {
+        /* a target that cannot save: nothing is written, and that is no success */
+        if (h)
+            sysmem_freehandle(h);
+        error("jpatcher_saveto: nothing to write for %s", name);
+        return VEK_ERR_GENERIC;
+    }
+    char native[VEK_PATH_MAX];
+    long err = path_toabsoluteplatformpath((short)path, name, native, 1) != 0 ? (long)ENOENT : 0;
+    if (!err) {
+        size_t size = strnlen(*h, (size_t)sysmem_handlesize(h));
+        err = write_atomic(native, *h, size);
+    }
+    sysmem_freehandle(h);
+    if (err) {
+        error("jpatcher_saveto: error %ld writing %s", err, name);
+        return (t_vek_err)err;
+    }
+    x->p_importing = 0;
+    bool copy = !same && jpatcher_get_parentpatcher(x) && !x->p_editedabstraction;
+    if (!copy) {
+        jpatcher_filename(x, name, path);
+        jpatcher_set_dirty(x, 0);
+    }
+    x->p_oldformatfilename = vek_sym_empty();
+    return VEK_ERR_NONE;
+}
+
+void jpatcher_dowrite(_jpatcher *x)
+{
+    if (!patcher_is(x))
+        return;
+    if (void *view = jpatcher_getfirstview(x)) {
+        object_method(view, S("rawwindsave"));
+        return;
+    }
+    if (x->p_path && nonempty(x->p_filename))
+        jpatcher_saveto(x, nullptr, x->p_filename->name, x->p_path, 0);
+}
+
+void jpatcher_dowriteas(_jpatcher *x)
+{
+    if (void *view = patcher_is(x) ? jpatcher_getfirstview(x) : nullptr)
+        object_method(view, S("rawwindsaveas"));
+}
+
+static bool saving_off()
+{
+    long flags = vek_target_flags_get();
+    return (flags & VEK_TARGET_RUNTIME_ANY) && !(flags & VEK_TARGET_VFT);
+}
+
+void jpatcher_write(_jpatcher *x)
+{
+    if (patcher_is(x) && !saving_off())
+        patcher_defer_low(x, (method)jpatcher_dowrite, S("write"), 0, nullptr);
+}
+
+void jpatcher_writeas(_jpatcher *x)
+{
+    if (patcher_is(x) && !saving_off())
+        patcher_defer_low(x, (method)jpatcher_dowriteas, S("writeas"), 0, nullptr);
+}
+
+VEK_END_C
+
+void jpatcher_save_messages(vekclass *c)
+{
+    class_addmethod(c, (method)jpatcher_appendtodictionary, "appendtodictionary", ATOM_CANT, 0);
+    class_addmethod(c, (method)jpatcher_savetohandle, "savetohandle", ATOM_CANT, 0);
+    class_addmethod(c, (method)jpatcher_savetohandle, "savetarndevicetohandle", ATOM_CANT, 0);
+    class_addmethod(c, (method)jpatcher_write, "write", 0);
+    class_addmethod(c, (method)jpatcher_writeas, "writeas", 0);
+    if (!patcher_target_runtime())
+        class_addmethod(c, (method)jpatcher_saveto, "saveto", ATOM_CANT, 0);
+}

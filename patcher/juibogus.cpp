@@ -1,0 +1,163 @@
+/* Boxes that stand for objects of other kinds: the placeholder box
+ * "juibogus" made when a document names a class that does not exist, and
+ * the wrapper box "stdbox" that holds a standard box object (message,
+ * button, toggle, number, flonum, comment), a plain object whose text comes
+ * and goes through its private "gettext" and "settext" messages.
+ *
+ * Both keep the class name the document gave in "realclass", so a saved
+ * record names the same class again. A placeholder keeps every key of its
+ * record that names none of its attributes as an instance attribute flagged
+ * "save" and "bogus", and grows inlets and outlets as cords ask for them. */
+#include "patcher/attrdefaults.h"
+#include "patcher/jnewobj.h"
+#include "patcher/patcher_private.h"
+
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+struct placeholder {
+    _jbox box;
+    symbol *realclass;
+};
+
+vekclass *s_bogusclass, *s_stdclass;
+
+bool valid(void *o) { return o && object_valid(o); }
+
+symbol *dict_realclass(_dictionary *d)
+{
+    symbol *s = nullptr;
+    return d && dictionary_getsym(d, gensym("realclass"), &s) == VEK_ERR_NONE && s ? s : vek_sym_empty();
+}
+
+void *juibogus_new(symbol *, long argc, atom *argv)
+{
+    _dictionary *d = object_dictionaryarg(argc, argv);
+    placeholder *x = (placeholder *)object_alloc(s_bogusclass);
+    if (!x)
+        return nullptr;
+    if (jbox_new(&x->box, BOXFLAG_DRAWFIRSTIN, argc, argv) != VEK_ERR_NONE) {
+        object_free(x);
+        return nullptr;
+    }
+    x->box.b_object = (object *)x;
+    x->box.b_bogus = 1;
+    x->realclass = dict_realclass(d);
+    if (d) {
+        /* the copy stays with the box: the attributes made from its keys
+         * hold its values, sub-dictionaries included */
+        _dictionary *copy = (_dictionary *)object_clone(d);
+        if (copy) {
+            attrdefaults_context ctx = {copy, x};
+            dictionary_funall(copy, object_addattrs_fromdictionary_cb, &ctx);
+            object_obex_store(x, gensym("##bogusrecord##"), (object *)copy);
+        }
+    }
+    jbox_ready(&x->box);
+    return x;
+}
+
+void juibogus_free(placeholder *x) { jbox_free(&x->box); }
+
+/* Messages reaching a placeholder through its cords go nowhere. */
+void juibogus_anything(placeholder *, symbol *, long, atom *) {}
+
+void *stdbox_new(symbol *, long argc, atom *argv)
+{
+    _dictionary *d = object_dictionaryarg(argc, argv);
+    symbol *name = dict_realclass(d);
+    _jpatcher *p = nullptr;
+    object *po = nullptr;
+    if (d && dictionary_getobject(d, _sym->s_P, &po) == VEK_ERR_NONE)
+        p = patcher_is(po) ? (_jpatcher *)po : nullptr;
+    symbol *ns = p && p->p_classnamespace ? p->p_classnamespace : _sym->s_box;
+    void *o = name != vek_sym_empty() ? object_new_typed(ns, name, 0, nullptr) : nullptr;
+    if (!valid(o))
+        return nullptr;
+    placeholder *x = (placeholder *)object_alloc(s_stdclass);
+    if (!x || jbox_new(&x->box, 0, argc, argv) != VEK_ERR_NONE) {
+        object_free(o);
+        if (x)
+            object_free(x);
+        return nullptr;
+    }
+    x->realclass = name;
+    const char *text = nullptr;
+    if (dictionary_getstring(d, gensym("text"), &text) == VEK_ERR_NONE && text && *text)
+        object_method(o, gensym("settext"), (void *)text);
+    jbox_setinlet(&x->box, o);
+    object_obex_storeflags(o, _sym->s_B, x, OBEX_STORE_REFERENCE);
+    object_obex_storeflags(o, _sym->s_P, p, OBEX_STORE_REFERENCE);
+    jbox_apply_own_attributes(&x->box, d);
+    jbox_ready(&x->box);
+    return x;
+}
+
+void stdbox_free(placeholder *x)
+{
+    jbox_notifyfree(&x->box);
+    object *o = x->box.b_object;
+    x->box.b_object = nullptr;
+    x->box.b_ob.o_inlet = nullptr;
+    x->box.b_ob.o_outlet = nullptr;
+    if (valid(o) && (void *)o != (void *)x)
+        object_free(o);
+    jbox_free(&x->box);
+}
+
+/* The wrapped object's text goes into the record as "text". */
+void stdbox_jsave(placeholder *x, _dictionary *d)
+{
+    object *o = x->box.b_object;
+    char *text = nullptr;
+    long size = 0;
+    if (!d || !valid(o) || !zgetfn(o, gensym("gettext")))
+        return;
+    object_method(o, gensym("gettext"), &size, &text);
+    if (text && *text)
+        dictionary_appendsym(d, gensym("text"), gensym(text));
+    sysmem_freeptr(text);
+}
+
+vekclass *make_class(const char *name, method newfn, method freefn, long boxflags)
+{
+    vekclass *c = class_new(name, newfn, freefn, sizeof(placeholder), nullptr, ATOM_GIMME, 0);
+    class_setflags(c, CLASS_FLAG_BOX);
+    jbox_initclass(c, boxflags);
+    class_addattr(c, attr_offset_new("realclass", _sym->s_symbol, 0x300, nullptr, nullptr,
+                                     (long)offsetof(placeholder, realclass)));
+    return c;
+}
+
+} // namespace
+
+VEK_BEGIN_C
+
+void juibogus_initclass(void)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        vekclass *c = make_class("juibogus", (method)juibogus_new, (method)juibogus_free, 0);
+        class_addmethod(c, (method)juibogus_anything, "anything", ATOM_GIMME, 0);
+        class_register(_sym->s_box, c);
+        s_bogusclass = c;
+    });
+}
+
+void jstdbox_initclass(void)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        vekclass *c = make_class("stdbox", (method)stdbox_new, (method)stdbox_free, 0);
+        class_addmethod(c, (method)stdbox_jsave, "jsave", ATOM_CANT, 0);
+        class_register(_sym->s_nobox, c);
+        s_stdclass = c;
+    });
+}
+
+long jstdbox_wraps(vekclass *c) { return c && !class_is_box(c) && class_method(c, gensym("settext")) ? 1 : 0; }
+
+VEK_END_C

@@ -1,0 +1,181 @@
+// Patch cords: sending order, the saved form, dictionary creation errors,
+// midpoints and their snapping, colour, disabling.
+#include "patcher/tests/docfixtures.h"
+
+using namespace dtest;
+
+namespace {
+
+_jpatchline *first_line(_jpatcher *p) { return (_jpatchline *)jpatcher_get_firstline(p); }
+
+std::vector<double> midpoints(_jpatchline *l)
+{
+    double v[64];
+    long n = object_attr_getdouble_array(l, gensym("midpoints"), 64, v);
+    return std::vector<double>(v, v + (n > 0 ? n : 0));
+}
+
+void set_midpoints(_jpatchline *l, std::vector<double> values)
+{
+    object_attr_setdouble_array(l, gensym("midpoints"), (long)values.size(), values.data());
+}
+
+TEST(PatchCord, OutletSendsRightmostDestinationFirstAndSavesTheOrder)
+{
+    _jpatcher *p = load(document({newobj("obj-1", "pemit 5", 20, 20), newobj("obj-2", "precord left", 100, 80),
+                                  newobj("obj-3", "precord right", 200, 80)},
+                                 {cord("obj-1", 0, "obj-2", 0), cord("obj-1", 0, "obj-3", 0)}));
+    records().clear();
+    send(box(p, "obj-1"), "bang");
+    EXPECT_EQ(records(), (std::vector<std::string>{"right 0 list 5", "left 0 list 5"}));
+    _dictionary *doc = parse(save(p));
+    _dictionary *pd = sub(doc, "patcher");
+    for (long i = 0; i < 2; i++) {
+        _dictionary *record = element(pd, "lines", i, "patchline");
+        long n = 0;
+        atom *dest = nullptr;
+        dictionary_getatoms(record, gensym("destination"), &n, &dest);
+        t_atom_long order = -1;
+        dictionary_getlong(record, gensym("order"), &order);
+        EXPECT_EQ(order, atom_getsym(dest) == gensym("obj-3") ? 0 : 1);
+    }
+    object_free(doc);
+
+    // moving the left box past the right one re-sorts the outlet
+    _rect r = {300, 80, 60, 22};
+    jbox_set_patching_rect(box(p, "obj-2"), &r);
+    records().clear();
+    send(box(p, "obj-1"), "bang");
+    EXPECT_EQ(records(), (std::vector<std::string>{"left 0 list 5", "right 0 list 5"}));
+    object_free(p);
+
+    // a single cord has no order
+    p = load(document({newobj("obj-1", "pemit", 0, 0), newobj("obj-2", "precord r", 0, 50)}, {cord("obj-1", 0, "obj-2", 0)}));
+    doc = parse(save(p));
+    EXPECT_FALSE(dictionary_hasentry(element(sub(doc, "patcher"), "lines", 0, "patchline"), gensym("order")));
+    object_free(doc);
+    object_free(p);
+}
+
+TEST(PatchCord, DictionaryFormRefusesUnknownEndsAndDuplicates)
+{
+    PostCapture posts;
+    _jpatcher *p = load(document({newobj("obj-1", "pemit", 0, 0), newobj("obj-2", "precord r", 0, 50)},
+                                 {cord("obj-7", 0, "obj-2", 0), cord("obj-1", 0, "obj-8", 0), cord("obj-1", 0, "obj-2", 3),
+                                  cord("obj-1", 0, "obj-2", 0)}));
+    EXPECT_TRUE(posts.contains("patchcord source not found: deleting patchcord"));
+    EXPECT_TRUE(posts.contains("patchcord destination not found: deleting patchcord"));
+    EXPECT_TRUE(posts.contains("patchcord inlet out of range: deleting patchcord"));
+    ASSERT_NE(first_line(p), nullptr);
+    EXPECT_EQ(jpatchline_get_nextline(first_line(p)), nullptr);
+    posts.clear();
+    EXPECT_EQ(jpatcher_doconnectobj(p, box(p, "obj-1"), 0, box(p, "obj-2"), 0), nullptr);
+    object_free(p);
+}
+
+TEST(PatchCord, MidpointsSnapAndStraighten)
+{
+    _jpatcher *p = load(document({newobj("obj-1", "pemit", 0, 0), newobj("obj-2", "precord r", 300, 300)},
+                                 {cord("obj-1", 0, "obj-2", 0)}));
+    _jpatchline *l = first_line(p);
+    ASSERT_NE(l, nullptr);
+    set_midpoints(l, {100, 100, 150, 200, 250, 300, 400});
+    EXPECT_EQ(jpatchline_get_nummidpoints(l), 3);
+    // 4 units below and 50 to the right of the previous point: same y; at 8 it stays
+    ASSERT_EQ(jpatchline_dosetmidpoint(l, 1, 150, 104), 0);
+    EXPECT_EQ(midpoints(l)[3], 100);
+    jpatchline_dosetmidpoint(l, 1, 150, 108);
+    EXPECT_EQ(midpoints(l)[3], 108);
+    set_midpoints(l, {1, 2});
+    EXPECT_EQ(jpatchline_get_nummidpoints(l), 1);
+    set_midpoints(l, {});
+    EXPECT_EQ(jpatchline_get_nummidpoints(l), 0);
+    object_method(l, gensym("removesegment"), (void *)0);
+    EXPECT_EQ(jpatchline_get_nummidpoints(l), 0);
+
+    // a first midpoint close to the outlet's x lines up with it
+    double sx = 0, sy = 0;
+    jpatchline_getstartpoint(l, &sx, &sy);
+    set_midpoints(l, {sx + 3, 100, 250, 100});
+    EXPECT_EQ(midpoints(l)[0], sx);
+    EXPECT_EQ(jpatchline_get_straightstart(l), 1);
+    object_free(p);
+}
+
+TEST(PatchCord, ColourEqualToThePatchersHasNoOwnColour)
+{
+    _jpatcher *p = load(document({newobj("obj-1", "pemit", 0, 0), newobj("obj-2", "precord r", 0, 50)},
+                                 {cord("obj-1", 0, "obj-2", 0)}));
+    _jpatchline *l = first_line(p);
+    _jrgba own = {1, 0, 0, 1}, patchers;
+    object_attr_getcolor(p, gensym("default_plcolor"), &patchers);
+    jpatchline_set_color(l, &own);
+    EXPECT_EQ((long)object_method(l, gensym("defaultattr")), 0);
+    jpatchline_set_color(l, &patchers);
+    EXPECT_EQ((long)object_method(l, gensym("defaultattr")), 1);
+    // it follows the patcher from then on
+    _jrgba green = {0, 1, 0, 1}, now;
+    object_attr_setcolor(p, gensym("default_plcolor"), &green);
+    jpatchline_getcolor(l, &now);
+    EXPECT_TRUE(jrgba_compare(&now, &green));
+    EXPECT_EQ(jpatchline_set_color(l, nullptr), -1);
+    object_free(p);
+}
+
+TEST(PatchCord, DisabledCordKeepsNoConnectionUntilEnabled)
+{
+    std::string disabled = "{\"patchline\": {\"source\": [\"obj-1\", 0], \"destination\": [\"obj-2\", 0], \"disabled\": 1}}";
+    _jpatcher *p = load(document({newobj("obj-1", "pemit 3", 0, 0), newobj("obj-2", "precord r", 0, 50),
+                                  newobj("obj-3", "precord s", 100, 50)},
+                                 {disabled, cord("obj-1", 0, "obj-3", 0)}));
+    records().clear();
+    send(box(p, "obj-1"), "bang");
+    EXPECT_EQ(records(), std::vector<std::string>{"s 0 list 3"});
+    _jpatchline *l = jpatcher_getpatchline(p, box(p, "obj-1"), 0, box(p, "obj-2"), 0);
+    ASSERT_NE(l, nullptr);
+    _dictionary *doc = parse(save(p));
+    bool saved = false;
+    for (long i = 0; i < 2; i++)
+        saved |= dictionary_hasentry(element(sub(doc, "patcher"), "lines", i, "patchline"), gensym("disabled")) != 0;
+    EXPECT_TRUE(saved);
+    object_free(doc);
+    // enabled again, its connection goes to the head: it is sent to first
+    object_attr_setchar(l, gensym("disabled"), 0);
+    records().clear();
+    send(box(p, "obj-1"), "bang");
+    EXPECT_EQ(records(), (std::vector<std::string>{"r 0 list 3", "s 0 list 3"}));
+    object_free(p);
+}
+
+TEST(PatchCord, LineQueriesAndFormatting)
+{
+    _jpatcher *p = load(document({newobj("obj-1", "pemit", 0, 0), newobj("obj-2", "precord r 2", 0, 50),
+                                  newobj("obj-3", "pemit", 100, 0)},
+                                 {cord("obj-1", 0, "obj-2", 0), cord("obj-3", 0, "obj-2", 1)}));
+    atom set[1];
+    atom_setsym(set, gensym("obj-1"));
+    long n = 0;
+    atom *lines = nullptr;
+    EXPECT_EQ(jpatcher_getoutletlines(p, 1, set, &n, &lines), 0);
+    EXPECT_EQ(n, 1);
+    sysmem_freeptr(lines);
+    atom_setsym(set, gensym("obj-2"));
+    jpatcher_getinletlines(p, 1, set, &n, &lines);
+    EXPECT_EQ(n, 2);
+    sysmem_freeptr(lines);
+    jpatcher_getfullyconnectedlines(p, 1, set, &n, &lines);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(lines, nullptr);
+    EXPECT_EQ(jpatcher_getinletlines(p, 1, set, nullptr, &lines), -1);
+
+    _jpatchline *l = jpatcher_getpatchline(p, box(p, "obj-3"), 0, box(p, "obj-2"), 1);
+    jpatchline_set_hidden(l, 1);
+    _dictionary *format = jpatchline_getformatting(l);
+    _jpatchline *other = jpatcher_getpatchline(p, box(p, "obj-1"), 0, box(p, "obj-2"), 0);
+    jpatchline_applyformatting(other, format);
+    object_free(format);
+    EXPECT_EQ(jpatchline_get_hidden(other), 1);
+    object_free(p);
+}
+
+} // namespace

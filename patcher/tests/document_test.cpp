@@ -1,0 +1,273 @@
+// The patcher document: the canonical saved form, loading it back, pastes,
+// placeholders for missing classes and writing files.
+#include "patcher/tests/docfixtures.h"
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+using namespace dtest;
+
+namespace {
+
+std::string read_file(const std::string &name)
+{
+    std::ifstream in(name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string atoms_text(_dictionary *d, const char *key)
+{
+    long n = 0;
+    atom *av = nullptr;
+    if (dictionary_getatoms(d, gensym(key), &n, &av) != VEK_ERR_NONE)
+        return "<none>";
+    long size = 0;
+    char *text = nullptr;
+    atom_gettext(n, av, &size, &text, 0);
+    std::string s = text ? text : "";
+    sysmem_freeptr(text);
+    return s;
+}
+
+TEST(PatcherDocument, EmptyPatcherSavesTheDefaults)
+{
+    _jpatcher *p = ptest::new_patcher();
+    _dictionary *doc = parse(save(p));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(keys(doc), std::vector<std::string>{"patcher"});
+    _dictionary *pd = sub(doc, "patcher");
+    const std::vector<std::string> expected = {
+        "fileversion", "appversion", "classnamespace", "rect", "bglocked", "openinpresentation", "default_fontsize",
+        "default_fontface", "default_fontname", "gridonopen", "gridsize", "gridsnaponopen", "objectsnaponopen",
+        "statusbarvisible", "toolbarvisible", "lefttoolbarpinned", "toptoolbarpinned", "righttoolbarpinned",
+        "bottomtoolbarpinned", "toolbars_unpinned_last_save", "tallnewobj", "boxanimatetime", "enablehscroll",
+        "enablevscroll", "devicewidth", "description", "digest", "tags", "style", "subpatcher_template",
+        "assistshowspatchername", "boxes", "lines", "dependency_cache"};
+    EXPECT_EQ(keys(pd), expected);
+    struct {
+        const char *key, *text;
+    } const values[] = {{"fileversion", "1"},       {"classnamespace", "box"}, {"rect", "0. 0. 640. 480."},
+                        {"gridonopen", "1"},        {"gridsnaponopen", "1"},   {"gridsize", "15. 15."},
+                        {"statusbarvisible", "2"},  {"boxanimatetime", "200"}, {"objectsnaponopen", "1"},
+                        {"toolbarvisible", "1"},    {"boxes", ""},             {"lines", ""}};
+    for (const auto &v : values)
+        EXPECT_EQ(atoms_text(pd, v.key), v.text) << v.key;
+    _dictionary *version = sub(pd, "appversion");
+    EXPECT_EQ(keys(version), (std::vector<std::string>{"major", "minor", "revision", "architecture", "modernui"}));
+    EXPECT_EQ(atoms_text(version, "architecture"), "x64");
+    object_free(doc);
+    object_free(p);
+}
+
+TEST(PatcherDocument, OpenRectDecidesWhichRectanglesAreWritten)
+{
+    struct {
+        const char *openrect;
+        bool rect, open;
+    } const cases[] = {{"0 0 400 300", true, true}, {"10 20 400 300", false, true}, {"10 20 0 0", true, true}};
+    for (const auto &c : cases) {
+        _jpatcher *p = ptest::new_patcher();
+        long ac = 0;
+        atom *av = nullptr;
+        text_toatoms(c.openrect, &ac, &av);
+        object_attr_setvalueof(p, gensym("openrect"), ac, av);
+        sysmem_freeptr(av);
+        _dictionary *doc = parse(save(p));
+        _dictionary *pd = sub(doc, "patcher");
+        EXPECT_EQ(dictionary_hasentry(pd, gensym("rect")) != 0, c.rect) << c.openrect;
+        EXPECT_EQ(dictionary_hasentry(pd, gensym("openrect")) != 0, c.open) << c.openrect;
+        object_free(doc);
+        object_free(p);
+    }
+}
+
+TEST(PatcherDocument, BoxAndCordRecordsAreInCanonicalOrder)
+{
+    _jpatcher *p = load(document({newobj("obj-1", "pemit 1", 20, 20), newobj("obj-2", "precord r 2", 20, 80)},
+                                 {cord("obj-1", 0, "obj-2", 0), cord("obj-1", 0, "obj-2", 1)}));
+    ASSERT_NE(p, nullptr);
+    _dictionary *doc = parse(save(p));
+    _dictionary *pd = sub(doc, "patcher");
+    EXPECT_EQ(keys(element(pd, "boxes", 0, "box")),
+              (std::vector<std::string>{"id", "numinlets", "numoutlets", "outlettype", "patching_rect", "text", "vekclass"}));
+    EXPECT_EQ(keys(element(pd, "lines", 0, "patchline")), (std::vector<std::string>{"destination", "order", "source"}));
+    // two cords between the same boxes: the higher inlet first
+    EXPECT_EQ(atoms_text(element(pd, "lines", 0, "patchline"), "destination"), "obj-2 1");
+    EXPECT_EQ(atoms_text(element(pd, "lines", 1, "patchline"), "destination"), "obj-2 0");
+    object_free(doc);
+    object_free(p);
+
+    // outlets 0 and 1 of one box into the same box: outlet 1 first
+    p = load(document({newobj("obj-1", "precord a 2", 20, 20), newobj("obj-2", "precord b 2", 20, 80)}, {}));
+    _jbox *a = box(p, "obj-1"), *b = box(p, "obj-2");
+    // a recorder has no outlets: give both cords a source with two
+    _jbox *src = ptest::make_box(p, 0, 0, 40, 20, 1, 2, "obj-9");
+    jpatcher_doconnectobj(p, src, 0, a, 0);
+    jpatcher_doconnectobj(p, src, 1, a, 0);
+    (void)b;
+    doc = parse(save(p));
+    pd = sub(doc, "patcher");
+    EXPECT_EQ(atoms_text(element(pd, "lines", 0, "patchline"), "source"), "obj-9 1");
+    EXPECT_EQ(atoms_text(element(pd, "lines", 1, "patchline"), "source"), "obj-9 0");
+    object_free(doc);
+    object_free(p);
+}
+
+TEST(PatcherDocument, LoadSaveLoadIsStableByteForByte)
+{
+    std::string inner = body({iobox("obj-1", "inlet", 10, 10), newobj("obj-2", "precord inner", 10, 80)},
+                             {cord("obj-1", 0, "obj-2", 0)});
+    std::string sub_patcher = subpatcher("obj-3", "p inner", 200, 20, inner);
+    std::string text = document({newobj("obj-1", "pemit hello 1", 20, 20), newobj("obj-2", "precord out", 20, 80),
+                                 sub_patcher, "{\"box\": {\"id\": \"obj-4\", \"vekclass\": \"nosuchclass\", "
+                                              "\"patching_position\": [300, 40], \"custom\": [1, 2]}}"},
+                                {cord("obj-1", 0, "obj-2", 0), cord("obj-1", 0, "obj-3", 0), cord("obj-1", 0, "obj-4", 2)});
+    _jpatcher *p = load(text);
+    ASSERT_NE(p, nullptr);
+    std::string first = save(p);
+    _jpatcher *q = load(first);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(save(q), first);
+    object_free(q);
+    object_free(p);
+}
+
+TEST(PatcherDocument, MissingClassBecomesAPlaceholderThatSavesBack)
+{
+    PostCapture posts;
+    _jpatcher *p = load(document({"{\"box\": {\"id\": \"obj-1\", \"vekclass\": \"zorblax\", \"patching_position\": "
+                                  "[30, 40], \"setting\": \"kept\"}}"},
+                                 {}, "\"fileversion\": 1"));
+    _jbox *b = box(p, "obj-1");
+    ASSERT_NE(b, nullptr);
+    _rect r;
+    jbox_get_patching_rect(b, &r);
+    EXPECT_EQ(r.x, 30);
+    EXPECT_EQ(r.y, 40);
+    EXPECT_EQ(r.width, 100);
+    EXPECT_EQ(r.height, 20);
+    EXPECT_TRUE(posts.contains("zorblax: no such object", POST_KIND_ERROR));
+    _dictionary *doc = parse(save(p));
+    _dictionary *record = element(sub(doc, "patcher"), "boxes", 0, "box");
+    EXPECT_EQ(atoms_text(record, "vekclass"), "zorblax");
+    EXPECT_EQ(atoms_text(record, "setting"), "kept");
+    object_free(doc);
+    object_free(p);
+}
+
+TEST(PatcherDocument, DocumentWithoutVersionGetsTheFallback)
+{
+    _dictionary *d = parse(document({}, {}));
+    _jpatcher *p = ptest::new_patcher();
+    jpatcher_pastefromdictionary(p, d);
+    _dictionary *version = sub(sub(d, "patcher"), "appversion");
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(keys(version), (std::vector<std::string>{"major", "minor", "revision", "architecture"}));
+    EXPECT_EQ(atoms_text(version, "major"), "5");
+    EXPECT_EQ(atoms_text(version, "architecture"), "x86");
+    EXPECT_EQ(jpatcher_dictionary_modernui(sub(d, "patcher")), 0);
+    object_free(d);
+    object_free(p);
+}
+
+TEST(PatcherDocument, SettingsAreReadFromTheDictionary)
+{
+    struct {
+        const char *extra;
+        const char *attr;
+        long value;
+    } const cases[] = {{"\"gridonopen\": 2", "gridonopen", 1},
+                       {"\"gridonopen\": 1", "gridonopen", 0},
+                       {"\"gridsnaponopen\": 2", "gridsnaponopen", 1},
+                       {"\"tallnewobj\": 1", "tallnewobj", 1},
+                       {"\"boxanimatetime\": 50", "boxanimatetime", 50}};
+    for (const auto &c : cases) {
+        _jpatcher *p = load(document({}, {}, c.extra));
+        EXPECT_EQ(object_attr_getlong(p, gensym(c.attr)), c.value) << c.extra;
+        EXPECT_EQ(object_attr_getlong(p, gensym("fileversion")), 1);
+        object_free(p);
+    }
+    _jpatcher *p = load(document({}, {}, "\"openrect\": [100, 0, 400, 300], \"rect\": [5, 6, 7, 8]"));
+    _rect r;
+    jpatcher_get_rect(p, &r);
+    EXPECT_EQ(r.x, 5);
+    EXPECT_EQ(r.width, 400);
+    EXPECT_EQ(r.height, 300);
+    object_free(p);
+}
+
+TEST(PatcherDocument, PastingTwiceRenamesTheSecondCopy)
+{
+    std::string text = document({newobj("obj-1", "pemit 7", 20, 20), newobj("obj-2", "precord r", 20, 80)},
+                                {cord("obj-1", 0, "obj-2", 0)});
+    _jpatcher *p = ptest::new_patcher();
+    setup();
+    for (int i = 0; i < 2; i++) {
+        _dictionary *d = parse(text);
+        jpatcher_pastefromdictionary(p, d);
+        object_free(d);
+    }
+    EXPECT_EQ(jpatcher_get_count(p), 4);
+    _jbox *second = box(p, "obj-3");
+    ASSERT_NE(second, nullptr);
+    _jbox *target = box(p, "obj-4");
+    ASSERT_NE(target, nullptr);
+    // the second cord joins the second copy's boxes
+    EXPECT_NE(jpatcher_getpatchline(p, second, 0, target, 0), nullptr);
+    EXPECT_NE(jpatcher_getpatchline(p, box(p, "obj-1"), 0, box(p, "obj-2"), 0), nullptr);
+    records().clear();
+    send(second, "bang");
+    EXPECT_EQ(records(), std::vector<std::string>{"r 0 list 7"});
+    object_free(p);
+}
+
+TEST(PatcherDocument, MalformedEntriesAreSkipped)
+{
+    PostCapture posts;
+    _jpatcher *p = load("{\"patcher\": {\"boxes\": [1, \"x\", {\"nobox\": 1}, " + newobj("obj-1", "pemit", 0, 0) +
+                        ", {\"box\": {\"id\": \"obj-2\"}}], \"lines\": [3, {\"other\": 1}, " +
+                        cord("obj-9", 0, "obj-1", 0) + ", " + cord("obj-1", 5, "obj-1", 0) + "]}}");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(jpatcher_get_count(p), 1);
+    EXPECT_EQ(jpatcher_get_firstline(p), nullptr);
+    EXPECT_TRUE(posts.contains("patchcord source not found: deleting patchcord"));
+    EXPECT_TRUE(posts.contains("patchcord outlet out of range: deleting patchcord"));
+    object_free(p);
+}
+
+TEST(PatcherDocument, SavingWritesTheFileAndAdoptsIt)
+{
+    TempFolder dir;
+    _jpatcher *p = load(document({newobj("obj-1", "pemit", 0, 0)}, {}));
+    jpatcher_set_dirty(p, 1);
+    ASSERT_EQ(jpatcher_saveto(p, nullptr, "saved.vekpat", dir.path, 0), 0);
+    EXPECT_EQ(read_file(dir.dir + "/saved.vekpat"), save(p));
+    EXPECT_EQ(jpatcher_get_filename(p), gensym("saved.vekpat"));
+    EXPECT_EQ(jpatcher_get_name(p), gensym("saved"));
+    EXPECT_EQ(jpatcher_get_dirty(p), 0);
+    struct stat st;
+    ASSERT_EQ(stat((dir.dir + "/saved.vekpat").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & 0044, 0u); // a document is readable by others, as new files are
+
+    // a target that cannot be replaced (a folder of that name): reported,
+    // nothing adopted, still dirty, and the folder is left as it was
+    jpatcher_set_dirty(p, 1);
+    ASSERT_EQ(mkdir((dir.dir + "/other.vekpat").c_str(), 0700), 0);
+    PostCapture posts;
+    EXPECT_NE(jpatcher_saveto(p, nullptr, "other.vekpat", dir.path, 0), 0);
+    EXPECT_EQ(jpatcher_get_filename(p), gensym("saved.vekpat"));
+    EXPECT_EQ(jpatcher_get_dirty(p), 1);
+    bool reported = false;
+    for (const auto &l : posts.lines())
+        reported |= l.text.find("jpatcher_saveto: error") == 0 && l.kind == POST_KIND_ERROR;
+    EXPECT_TRUE(reported);
+    struct stat folder;
+    EXPECT_EQ(stat((dir.dir + "/other.vekpat").c_str(), &folder), 0);
+    EXPECT_TRUE(S_ISDIR(folder.st_mode));
+    object_free(p);
+}
+
+} // namespace
