@@ -232,6 +232,7 @@ int main(int argc, char **argv)
     for (void *p : patchers)
         if (object_valid(p))
             object_free(p);
+    quittask_exec(); /* stops a server still listening, frees the MIDI layer */
     console.flush();
     vek_core_deinit();
     vekcore_set_interface(nullptr);

@@ -61,21 +61,12 @@ long write_big_file(const std::string &path)
 
 void *make(const std::string &text)
 {
-    long argc = 0;
-    atom *argv = nullptr;
-    text_toatoms(text.c_str(), &argc, &argv);
-    void *o = object_new_typed(gensym("box"), atom_getsym(argv), argc - 1, argv + 1);
-    sysmem_freeptr(argv);
-    return o;
+    return vekobj::box_fromtext(text.c_str());
 }
 
 void message(void *o, const std::string &text)
 {
-    long argc = 0;
-    atom *argv = nullptr;
-    text_toatoms(text.c_str(), &argc, &argv);
-    typedmess(o, atom_getsym(argv), argc - 1, argv + 1);
-    sysmem_freeptr(argv);
+    vekobj::message_fromtext(o, text.c_str());
 }
 
 long events_of(void *seq)

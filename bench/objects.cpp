@@ -3,6 +3,7 @@
 // match values, all through the object model's real outlets and inlets.
 // Run: build/bench/bench_objects (items_per_second is messages per second,
 // per_msg the time of one box-to-box message).
+#include "objects/common.h"
 #include "objects/objects.h"
 
 #include <benchmark/benchmark.h>
@@ -14,12 +15,7 @@ namespace {
 
 void *box(const std::string &text)
 {
-    long argc = 0;
-    atom *argv = nullptr;
-    text_toatoms(text.c_str(), &argc, &argv);
-    void *o = object_new_typed(gensym("box"), atom_getsym(argv), argc - 1, argv + 1);
-    sysmem_freeptr(argv);
-    return o;
+    return vekobj::box_fromtext(text.c_str());
 }
 
 void count(benchmark::State &state, double messages)

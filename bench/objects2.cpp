@@ -6,6 +6,7 @@
 // per second; allocs_per_send is heap allocations per send, which must be
 // 0 on one scheduler).
 #include "objects/builtins.h"
+#include "objects/common.h"
 #include "objects/objects.h"
 
 #include <benchmark/benchmark.h>
@@ -51,12 +52,7 @@ namespace {
 
 void *box(const std::string &text)
 {
-    long argc = 0;
-    atom *argv = nullptr;
-    text_toatoms(text.c_str(), &argc, &argv);
-    void *o = object_new_typed(gensym("box"), atom_getsym(argv), argc - 1, argv + 1);
-    sysmem_freeptr(argv);
-    return o;
+    return vekobj::box_fromtext(text.c_str());
 }
 
 /* What kernel start-up does first: this thread is the main one. */

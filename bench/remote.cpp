@@ -5,7 +5,8 @@
 // and the throughput of 16 clients calling at once. Every round trip opens
 // and closes its own connection, as the protocol does.
 //
-//   build/bench/bench_remote
+//   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEK_BUILD_TESTS=OFF
+//   ninja -C build-release bench_remote remote_testserver && build-release/bench/bench_remote
 //
 // The server's main thread runs requests from its queue pump, at most once
 // per pump interval (2 ms); VEK_BENCH_PUMP_INTERVAL=0 measures the
@@ -13,29 +14,14 @@
 #include <benchmark/benchmark.h>
 #include "remote/remote_private.h"
 #include "remote/tests/server/serverprocess.h"
+#include "remote/tests/server/testkit.h"
 
-#include <arpa/inet.h>
 #include <cstdlib>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
-
-long free_port()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, (sockaddr *)&a, sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, (sockaddr *)&a, &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 struct Peer {
     std::unique_ptr<rtest::ServerProcess> process;
@@ -51,12 +37,20 @@ Peer &peer(bool tcp)
         if (const char *interval = std::getenv("VEK_BENCH_PUMP_INTERVAL"))
             args.insert(args.end(), {"--interval", interval});
         if (tcp)
-            args.insert(args.end(), {"--port", std::to_string(free_port())});
+            args.insert(args.end(), {"--port", std::to_string(rtest::free_port())});
         p.process = std::make_unique<rtest::ServerProcess>(args);
         p.proxy = remote_object_new_typed(p.process->ready().c_str(), gensym("nobox"), gensym("remotetest"), 0,
                                           nullptr, 0, nullptr);
     }
     return p;
+}
+
+void *proxy_or_skip(benchmark::State &state, bool tcp)
+{
+    void *proxy = peer(tcp).proxy;
+    if (!proxy)
+        state.SkipWithError("no server");
+    return proxy;
 }
 
 bool call(void *proxy)
@@ -67,11 +61,9 @@ bool call(void *proxy)
 
 void round_trips(benchmark::State &state, bool tcp)
 {
-    void *proxy = peer(tcp).proxy;
-    if (!proxy) {
-        state.SkipWithError("no server");
+    void *proxy = proxy_or_skip(state, tcp);
+    if (!proxy)
         return;
-    }
     for (auto _ : state)
         if (!call(proxy)) {
             state.SkipWithError("call failed");
@@ -87,11 +79,9 @@ void BM_RoundTrip_Local_MainThread(benchmark::State &s) { round_trips(s, false);
 // per batch, not per call.
 void worker_trips(benchmark::State &state, bool tcp)
 {
-    void *proxy = peer(tcp).proxy;
-    if (!proxy) {
-        state.SkipWithError("no server");
+    void *proxy = proxy_or_skip(state, tcp);
+    if (!proxy)
         return;
-    }
     for (auto _ : state)
         std::thread([proxy] {
             for (int i = 0; i < 200; i++)
@@ -107,11 +97,9 @@ void BM_RoundTrip_Local_Worker(benchmark::State &s) { worker_trips(s, false); }
 void BM_Throughput_16Clients(benchmark::State &state)
 {
     bool tcp = state.range(0) != 0;
-    void *proxy = peer(tcp).proxy;
-    if (!proxy) {
-        state.SkipWithError("no server");
+    void *proxy = proxy_or_skip(state, tcp);
+    if (!proxy)
         return;
-    }
     for (auto _ : state) {
         std::vector<std::thread> clients;
         for (int c = 0; c < 16; c++)

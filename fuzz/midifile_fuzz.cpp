@@ -9,23 +9,6 @@
 #include <cstdlib>
 #include <string>
 
-/* An escaped event that looks like a channel message but carries a data
- * byte with the top bit set: the writer puts such bytes out as they are,
- * so the file it writes reads back only up to them. */
-static bool has_raw_channel_bytes(t_jmidifile *m)
-{
-    long n = jmidifile_getnumevents(m);
-    for (long i = 0; i < n; i++) {
-        t_jmidievent e;
-        if (jmidifile_getevent(m, i, &e) != 0 || e.count < 2 || e.bytes[0] < 0x80 || e.bytes[0] >= 0xF0)
-            continue;
-        for (long k = 1; k < e.count; k++)
-            if (e.bytes[k] & 0x80)
-                return true;
-    }
-    return false;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > (1 << 20))
@@ -43,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         t_handle h = sysmem_newhandle(0);
         long bytes = 0;
         if (read == 0 && jmidifile_writebytes(m, 0, h, &bytes) == 0) {
-            if (vekobj::midifile_check((const unsigned char *)*h, bytes, &why) != 0 && !has_raw_channel_bytes(m))
+            if (vekobj::midifile_check((const unsigned char *)*h, bytes, &why) != 0)
                 std::abort();
             t_jmidifile *again = jmidifile_new();
             jmidifile_includemeta(again, meta);

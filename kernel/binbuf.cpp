@@ -253,8 +253,10 @@ void *send_to_outlet(outlet *o, const atom *a, long k)
 
 /* Walks the atoms segment by segment (split at commas and semicolons). A
  * message named by its first symbol keeps that receiver for its comma
- * segments; an unbound name skips the message. */
-void *vek_eval_atoms(long n, const atom *av, long argc, const atom *argv, vek_evalmode mode, void *target)
+ * segments; an unbound name skips the message, and so does one the gate
+ * (when given) refuses. */
+static void *eval_atoms(long n, const atom *av, long argc, const atom *argv, vek_evalmode mode, void *target,
+                        binbuf_receivergate gate, void *gatearg)
 {
     if (n <= 0 || !av)
         return nullptr;
@@ -284,6 +286,8 @@ void *vek_eval_atoms(long n, const atom *av, long argc, const atom *argv, vek_ev
                     if (!receiver) {
                         error("%s: no such object", a[0].a_w.w_sym->name);
                         skipmessage = true;
+                    } else if (gate && !gate(gatearg, a[0].a_w.w_sym, k - 1, a + 1)) {
+                        skipmessage = true;
                     }
                 } else {
                     skipmessage = true;
@@ -307,6 +311,11 @@ void *vek_eval_atoms(long n, const atom *av, long argc, const atom *argv, vek_ev
         i++;
     }
     return result;
+}
+
+void *vek_eval_atoms(long n, const atom *av, long argc, const atom *argv, vek_evalmode mode, void *target)
+{
+    return eval_atoms(n, av, argc, argv, mode, target, nullptr, nullptr);
 }
 
 bool vek_text_toatoms(const char *text, long length, long flags, std::vector<atom> &out)
@@ -901,6 +910,14 @@ extern "C" void *binbuf_eval(binbuf *x, long argc, const atom *argv, void *recei
     /* a copy, so that a message that changes the buffer cannot pull the atoms away */
     std::vector<atom> v(x->b_vec, x->b_vec + x->b_n);
     return vek_eval_atoms((long)v.size(), v.data(), argc, argv, receiver ? VEK_EVAL_RECEIVER : VEK_EVAL_BYNAME, receiver);
+}
+
+extern "C" void *binbuf_eval_gated(binbuf *x, long argc, const atom *argv, binbuf_receivergate gate, void *arg)
+{
+    if (!x)
+        return nullptr;
+    std::vector<atom> v(x->b_vec, x->b_vec + x->b_n);
+    return eval_atoms((long)v.size(), v.data(), argc, argv, VEK_EVAL_BYNAME, nullptr, gate, arg);
 }
 
 extern "C" void *binbuf_eval_dynamic(binbuf *x, long argc, const atom *argv, outlet *target, long flags)

@@ -38,6 +38,11 @@ VEK_API t_vek_err binbuf_totext(binbuf *x, t_handle text, long *size);
 VEK_API t_vek_err binbuf_read(binbuf *x, const char *name, short path, long binary);
 VEK_API t_vek_err binbuf_write(binbuf *x, const char *name, short path, long binary);
 VEK_API void *binbuf_eval(binbuf *x, long argc, const atom *argv, void *receiver);
+/* Asked before each message by name is sent: the receiver symbol and the
+ * message (selector first); zero skips the message. */
+typedef long (*binbuf_receivergate)(void *arg, symbol *receiver, long argc, const atom *argv);
+/* Evaluates by name, like binbuf_eval without a receiver, through the gate. */
+VEK_API void *binbuf_eval_gated(binbuf *x, long argc, const atom *argv, binbuf_receivergate gate, void *arg);
 VEK_API void *binbuf_eval_dynamic(binbuf *x, long argc, const atom *argv, outlet *target, long flags);
 VEK_API void *binbuf_make(binbuf *x, long argc, const atom *argv, long reserved);
 VEK_API long binbuf_chkload(binbuf *x);

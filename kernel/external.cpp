@@ -474,6 +474,12 @@ long classfilename_verify_version(const char *name, short path, symbol *)
     return ok ? 0 : -1;
 }
 
+long classname_ispath(symbol *classname)
+{
+    const char *s = classname ? classname->name : "";
+    return *s == ':' || *s == '~' || std::strpbrk(s, "/\\") ? 1 : 0;
+}
+
 long classname_isexternal(symbol *classname)
 {
     loader &l = externals();
@@ -487,6 +493,8 @@ t_vek_err class_load(symbol *classname)
         return VEK_ERR_INVALID_PTR;
     if (find_class(classname))
         return VEK_ERR_NONE;
+    if (classname_ispath(classname)) /* externals come from the search path only */
+        return VEK_ERR_GENERIC;
     char file[VEK_PATH_MAX];
     nametab_filename(file, classname);
     t_fourcc types[TYPELIST_MAX], type = 0;

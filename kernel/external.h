@@ -16,6 +16,9 @@ VEK_API t_vek_err external_bundleload(const char *name, short path, symbol *clas
 VEK_API long external_checkfile(const char *fullpath);  /* 0 when the file may be loaded */
 VEK_API long classfilename_verify_version(const char *name, short path, symbol *classname);
 VEK_API long classname_isexternal(symbol *classname);
+/* Non-zero when a class name names a place in the file system (a path
+ * separator, or a leading ":" or "~"): such names never load an external. */
+VEK_API long classname_ispath(symbol *classname);
 
 VEK_API void typelist_make(t_fourcc *types, long flags, short *count);
 VEK_API long typelist_included(t_fourcc type, const t_fourcc *types, long count);

@@ -310,6 +310,16 @@ int meta_type(const std::vector<unsigned char> &b)
     return b[1];
 }
 
+/* Whether every byte after the status is a data byte: a channel event
+ * carrying a status byte in its data would end the event early on reading. */
+bool plain_data(const std::vector<unsigned char> &b)
+{
+    for (size_t i = 1; i < b.size(); i++)
+        if (b[i] & 0x80)
+            return false;
+    return true;
+}
+
 /* The event in file form, or false for an end-of-track or a malformed meta
  * event, which are not written. */
 bool encode_event(const std::vector<unsigned char> &b, std::string &out)
@@ -326,7 +336,7 @@ bool encode_event(const std::vector<unsigned char> &b, std::string &out)
         out.push_back((char)s);
         put_vlq(out, (uint32_t)(b.size() - 1));
         out.append((const char *)b.data() + 1, b.size() - 1);
-    } else if (s >= 0x80 && s < 0xF0 && (int)b.size() == data_count(s) + 1) {
+    } else if (s >= 0x80 && s < 0xF0 && (int)b.size() == data_count(s) + 1 && plain_data(b)) {
         out.append((const char *)b.data(), b.size());
     } else { /* anything else travels as an escape */
         out.push_back((char)0xF7);

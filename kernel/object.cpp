@@ -123,8 +123,16 @@ void free_small(smallobject *o)
     sysmem_freeptr(o);
 }
 
+/* How many object_free calls this thread is inside (a destructor freeing
+ * what it owns nests). */
+thread_local long t_freeing_depth = 0;
+
 void free_full(object *o)
 {
+    struct depth {
+        depth() { t_freeing_depth++; }
+        ~depth() { t_freeing_depth--; }
+    } nested;
     vekclass *c = vek_class_of(o);
     o->o_flags |= OBJFLAG_FREEING;
     if (o->o_obex) {
@@ -515,6 +523,8 @@ t_vek_err object_release(void *x)
     }
     return VEK_ERR_NONE;
 }
+
+long object_freeingdepth(void) { return t_freeing_depth; }
 
 long object_getrefcount(void *x)
 {

@@ -17,6 +17,7 @@ VEK_API void freeobject(void *o);
 VEK_API t_vek_err object_retain(void *o);
 VEK_API t_vek_err object_release(void *o);
 VEK_API long object_getrefcount(void *o);
+VEK_API long object_freeingdepth(void); /* object_free calls the calling thread is inside */
 VEK_API void *object_clone(void *o);
 VEK_API void *object_clone_generic(void *o);
 VEK_API long object_valid(void *o);                    /* the magic is right */

@@ -866,6 +866,14 @@ void sysmidi_deletemarked(long isinput)
     }
 }
 
+long sysmidi_purge_missing(void)
+{
+    if (_sysmidi *x = instance())
+        for (long isinput : {1L, 0L})
+            linklist_clear(missing_of(x, isinput));
+    return 0;
+}
+
 _midiportinfo *sysmidi_nametoport(symbol *name, long isinput) { return sysmidi_nametoport_flags(name, isinput, 0); }
 
 _midiportinfo *sysmidi_nametoport_flags(symbol *name, long isinput, long partial)

@@ -64,6 +64,7 @@ VEK_API _midiportinfo *sysmidi_createport(t_atom_long id, void *ref, symbol *nam
                                           long flags);
 VEK_API t_atom_long sysmidi_uniqueid(void);
 VEK_API void sysmidi_deletemarked(long isinput);
+VEK_API long sysmidi_purge_missing(void);     /* forgets the settings of ports no driver has; 0 */
 VEK_API _midiportinfo *sysmidi_nametoport(symbol *name, long isinput);
 VEK_API _midiportinfo *sysmidi_nametoport_flags(symbol *name, long isinput, long partial);
 VEK_API _midiportinfo *sysmidi_abbrevtoport(long letter, long isinput);

@@ -235,4 +235,26 @@ void register_box(vekclass *c, const char *const *aliases)
         class_alias(c, gensym(*aliases));
 }
 
+void *box_fromtext(const char *text)
+{
+    long argc = 0;
+    atom *argv = nullptr;
+    text_toatoms(text, &argc, &argv);
+    void *o = argc > 0 && atom_gettype(argv) == ATOM_SYM
+                  ? object_new_typed(gensym("box"), atom_getsym(argv), argc - 1, argv + 1)
+                  : nullptr;
+    sysmem_freeptr(argv);
+    return o;
+}
+
+void message_fromtext(void *o, const char *text)
+{
+    long argc = 0;
+    atom *argv = nullptr;
+    text_toatoms(text, &argc, &argv);
+    if (argc > 0 && atom_gettype(argv) == ATOM_SYM)
+        typedmess(o, atom_getsym(argv), argc - 1, argv + 1);
+    sysmem_freeptr(argv);
+}
+
 } // namespace vekobj

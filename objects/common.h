@@ -85,6 +85,13 @@ void inletinfo_coldleft(void *x, void *box, long index, char *flag);
 /* Registers the class in "box" unless done already; aliases after. */
 void register_box(vekclass *c, const char *const *aliases = nullptr);
 
+/* A box made from its text ("+ 1") in the "box" namespace, outside any
+ * patcher; null when the text names no class. Sends a message given as
+ * text ("read take.mid") to an object. For programs that drive boxes
+ * without a patcher. */
+void *box_fromtext(const char *text);
+void message_fromtext(void *o, const char *text);
+
 } // namespace vekobj
 #endif
 #endif

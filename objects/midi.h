@@ -130,12 +130,39 @@ void *midi_new(symbol *, long argc, atom *argv)
 {
     return getmidiargs(midi_creator<Make, K>, Input, gensym(Names[K]), argc, argv);
 }
+/* The index of the box's class among the classes of its family, 0 when
+ * it is none of them. */
+inline int midi_kindof(void *x, vekclass *const *classes, int count)
+{
+    for (int k = 0; k < count; k++)
+        if (object_class(x) == classes[k])
+            return k;
+    return 0;
+}
 /* The "zerobased" attribute of pgmin and pgmout. */
 void midi_zerobased_attr(vekclass *c, long offset);
 void midi_input_initclass(const char *name);
 void midi_output_initclass(const char *name);
 /* The installed interface, all null when none. */
 t_midiobj_ui midiobj_ui();
+/* Holds the timer region of an object's scheduler, which its clocks run
+ * in: what the main thread does under it never overlaps a clock task of
+ * the object (the region is recursive, so a task may take it again). */
+struct timer_region {
+    explicit timer_region(void *o) : lock(scheduler_get_timer_critical(scheduler_fromobject(o)))
+    {
+        if (lock)
+            systhread_mutex_lock(lock);
+    }
+    ~timer_region()
+    {
+        if (lock)
+            systhread_mutex_unlock(lock);
+    }
+    timer_region(const timer_region &) = delete;
+    timer_region &operator=(const timer_region &) = delete;
+    systhread_mutex lock;
+};
 } // namespace vekobj
 #endif
 #endif

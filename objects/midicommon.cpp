@@ -334,6 +334,10 @@ void vek_internals_midi_init(void)
     midi_output_initclass("touchout");
     sched_set_stdin_sendinput_method(stdin_sendinput);
     sched_set_stdin_handlemapping_method(stdin_handlemapping);
+    /* Boxes must hear of updated and deleted ports in every program, with
+     * or without a user interface: a deleted port's record is freed, and a
+     * box left bound to it would send through freed memory. */
+    sysmidi_ui_initclass();
 }
 
 VEK_END_C

@@ -65,29 +65,13 @@ long bytes_after(const unsigned char *data, _midiportinfo *port)
     return port ? (long)port->p_length : 0;
 }
 
-/* Creation runs under the timer region of the box's scheduler, so no
- * message reaches the box before it is made. */
-struct timer_region {
-    explicit timer_region(void *scheduler) : lock(scheduler_get_timer_critical(scheduler))
-    {
-        if (lock)
-            systhread_mutex_lock(lock);
-    }
-    ~timer_region()
-    {
-        if (lock)
-            systhread_mutex_unlock(lock);
-    }
-    systhread_mutex lock;
-};
-
 void *stdin_create(int k, t_atom_long portid, t_atom_long n1, t_atom_long n2, short count, short letter,
                    short found)
 {
     t_stdin *x = (t_stdin *)object_alloc(s_stdin_class[k]);
     if (!x)
         return nullptr;
-    timer_region region(scheduler_fromobject(x));
+    timer_region region(x); /* no message reaches the box before it is made */
     const stdin_kind &kind = kStdin[k];
     t_atom_long channel = n1, filter = -1;
     bool portarg = gensym("##sysmidi_savedportname##")->thing != nullptr;
@@ -113,14 +97,6 @@ void *stdin_create(int k, t_atom_long portid, t_atom_long n1, t_atom_long n2, sh
 template <int K> void *stdin_new(symbol *s, long argc, atom *argv)
 {
     return midi_new<stdin_create, kStdinNames, 1, K>(s, argc, argv);
-}
-
-int stdin_kindof(t_stdin *x)
-{
-    for (int k = 0; k < STDIN_KINDS; k++)
-        if (object_class(x) == s_stdin_class[k])
-            return k;
-    return NOTEIN;
 }
 
 /* The port and channel filter: the channel to report (relative to a bound
@@ -198,7 +174,7 @@ void stdin_assist(t_stdin *x, void *, long kind, long index, char *text)
         assist(text, " port Message Sets MIDI Input Port/Device");
         return;
     }
-    const stdin_kind &k = kStdin[stdin_kindof(x)];
+    const stdin_kind &k = kStdin[midi_kindof(x, s_stdin_class, STDIN_KINDS)];
     const char *hints[3];
     long n = 0;
     hints[n++] = k.valuehint;
@@ -233,7 +209,7 @@ void *midiin_create(int k, t_atom_long portid, t_atom_long n1, t_atom_long, shor
     t_midiin *x = (t_midiin *)object_alloc(s_midiin_class[k]);
     if (!x)
         return nullptr;
-    timer_region region(scheduler_fromobject(x));
+    timer_region region(x);
     midicommon_setup(&x->head, portid, (long)n1, letter, found, 1);
     if (k == XMIDIIN)
         x->portout = outlet_new(x, nullptr);

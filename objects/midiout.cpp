@@ -158,17 +158,9 @@ void stdout_data(t_stdout *x, t_atom_long n)
     x->data = clamp(n, 0, 127);
 }
 
-int stdout_kindof(t_stdout *x)
-{
-    for (int k = 0; k < STDOUT_KINDS; k++)
-        if (object_class(x) == s_stdout_class[k])
-            return k;
-    return NOTEOUT;
-}
-
 void stdout_assist(t_stdout *x, void *, long kind, long index, char *text)
 {
-    const char *const *hints = kStdout[stdout_kindof(x)].hints;
+    const char *const *hints = kStdout[midi_kindof(x, s_stdout_class, STDOUT_KINDS)].hints;
     if (kind == ASSIST_INLET && index >= 0 && index < 3 && hints[index])
         assist(text, "%s", hints[index]);
 }

@@ -1,10 +1,17 @@
-/* pcontrol: controls the subpatchers connected to its outlet. It never
- * calls them directly: each command is a method call through the outlet
- * to the connected inlets whose owner is of the class of the patcher that
- * holds the box, so only patchers receive it, always later on the main
- * thread. */
+/* pcontrol: controls the subpatchers connected to its outlet and loads
+ * patchers and help files by name. It never calls a subpatcher directly:
+ * each command is a method call through the outlet to the connected inlets
+ * whose owner is of the class of the patcher that holds the box, so only
+ * patchers receive it. Every command but "assist" runs later on the main
+ * thread, also when sent from there. */
 #include "objects/builtins.h"
 #include "objects/common.h"
+#include "kernel/files/loader.h"
+
+#include <cstring>
+
+/* The help service, when it is linked. */
+extern "C" short classname_openhelp(char *classname) __attribute__((weak));
 
 namespace {
 
@@ -38,6 +45,45 @@ void pcontrol_doopen(t_pcontrol *x, symbol *, long, atom *)
 void pcontrol_doclose(t_pcontrol *x, symbol *, long, atom *)
 {
     pcontrol_call(x, "wclose", nullptr, nullptr);
+}
+
+/* "load", "loadunique" and "shroud": a patcher file by name, with the
+ * remaining atoms as its arguments. */
+void pcontrol_doload(t_pcontrol *, symbol *s, long argc, atom *argv)
+{
+    if (argc < 1 || argv[0].a_type != ATOM_SYM)
+        return;
+    char visible = s != OSYM("shroud"), unique = s == OSYM("loadunique");
+    nameload_unique(argv[0].a_w.w_sym->name, (short)(argc - 1), argv + 1, visible, unique);
+}
+
+/* The help of a class: its registered help name, else the name of the
+ * loaded box class, else the name itself. No help patcher is opened
+ * without the help service. */
+void pcontrol_dohelp(t_pcontrol *, symbol *, long argc, atom *argv)
+{
+    if (argc < 1 || argv[0].a_type != ATOM_SYM)
+        return;
+    char name[1024];
+    std::strncpy(name, argv[0].a_w.w_sym->name, sizeof name - 1);
+    name[sizeof name - 1] = 0;
+    if (classname_openhelp) {
+        classname_openhelp(name);
+        return;
+    }
+    char help[1024] = "";
+    if (!nametab_helpname(help, argv[0].a_w.w_sym) || !help[0]) {
+        vekclass *c = class_findbyname(OSYM("box"), argv[0].a_w.w_sym);
+        std::strncpy(help, c ? class_nameget(c)->name : name, sizeof help - 1);
+        help[sizeof help - 1] = 0;
+    }
+    error("no help file found for %s", help);
+}
+
+void pcontrol_later(t_pcontrol *x, symbol *s, long argc, atom *argv)
+{
+    method fn = s == OSYM("help") ? (method)pcontrol_dohelp : (method)pcontrol_doload;
+    defer_low(x, fn, s, argc, argv);
 }
 
 void pcontrol_enable(t_pcontrol *x, symbol *s, long argc, atom *argv)
@@ -84,6 +130,8 @@ void pcontrol_initclass(void)
     class_addmethod(c, (method)pcontrol_enable, "enable", ATOM_GIMME, 0);
     class_addmethod(c, (method)pcontrol_open, "open", 0);
     class_addmethod(c, (method)pcontrol_close, "close", 0);
+    for (const char *m : {"load", "loadunique", "shroud", "help"})
+        class_addmethod(c, (method)pcontrol_later, m, ATOM_GIMME, 0);
     class_addmethod(c, (method)pcontrol_assist, "assist", ATOM_CANT, 0);
     register_box(c);
     s_pcontrol_class = c;

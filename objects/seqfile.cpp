@@ -5,6 +5,9 @@
  *
  * A read builds a whole new sequence and replaces the box's only when it
  * succeeds, so a failed read never leaves the box with part of a file.
+ * Reads and writes run on the main thread, playback and recording on the
+ * box's scheduler: the swap of the sequence and the walk over it that a
+ * write makes hold the scheduler's timer region, which its clocks run in.
  * Writes go to a temporary file in the target's folder that is renamed
  * over the target, so a failed write leaves the old file whole. Standard
  * MIDI files are checked before they are read: a damaged one is read as
@@ -85,8 +88,11 @@ long read_midi(t_seq *x, const char *name, short path)
         sysmem_freehandle(h);
     if (sound > 0)
         object_error(x, "%s: damaged MIDI file (%s), read as far as it is sound", name, why.c_str());
-    seq_replace(x, m);
-    settle_after_midi(x);
+    {
+        timer_region region(x);
+        seq_replace(x, m);
+        settle_after_midi(x);
+    }
     return 0;
 }
 
@@ -138,8 +144,11 @@ long read_text(t_seq *x, const char *name, short path)
         object_free(m);
         return -1;
     }
-    seq_replace(x, m);
-    seq_resettempo(x);
+    {
+        timer_region region(x);
+        seq_replace(x, m);
+        seq_resettempo(x);
+    }
     return 0;
 }
 
@@ -187,13 +196,16 @@ short write_text(t_seq *x, const char *name, short path)
     binbuf *b = binbuf_new();
     t_handle h = sysmem_newhandle(0);
     short err = b && h ? 0 : -1;
-    long n = jmidifile_getnumevents(x->sequence);
-    for (long i = 0; !err && i < n; i++) {
-        t_jmidievent e;
-        if (jmidifile_getevent(x->sequence, i, &e) == 0 && e.count > 0 && e.bytes[0] != 255)
-            add_event_message(b, e);
-    }
     long size = 0;
+    {
+        timer_region region(x);
+        long n = jmidifile_getnumevents(x->sequence);
+        for (long i = 0; !err && i < n; i++) {
+            t_jmidievent e;
+            if (jmidifile_getevent(x->sequence, i, &e) == 0 && e.count > 0 && e.bytes[0] != 255)
+                add_event_message(b, e);
+        }
+    }
     if (!err && binbuf_totext(b, h, &size) != VEK_ERR_NONE)
         err = -1;
     if (!err)
@@ -208,7 +220,12 @@ short write_midi(t_seq *x, const char *name, short path, long flag)
 {
     t_handle h = sysmem_newhandle(0);
     long size = 0;
-    short err = h && jmidifile_writebytes(x->sequence, flag, h, &size) == 0 ? write_handle(name, path, h, size) : -1;
+    bool made = false;
+    if (h) {
+        timer_region region(x);
+        made = jmidifile_writebytes(x->sequence, flag, h, &size) == 0;
+    }
+    short err = made ? write_handle(name, path, h, size) : -1;
     if (h)
         sysmem_freehandle(h);
     return err;

@@ -3,24 +3,35 @@
 #include "patcher/accessors.h"
 #include "patcher/patcher_private.h"
 
-namespace {
-
-t_vek_err get2(void *o, symbol *name, double *a, double *b)
+t_vek_err patcher_attr_getatoms(void *o, symbol *name, long count, atom *out)
 {
-    if (!o || !name || !a || !b)
+    if (!o || !name || !out || count < 1 || count > 16)
         return VEK_ERR_GENERIC;
-    atom local[2];
-    long ac = 2;
+    atom local[16];
+    long ac = count;
     atom *av = local;
     t_vek_err err = object_attr_getvalueof(o, name, &ac, &av);
     if (err != VEK_ERR_NONE)
         return err;
-    bool two = ac == 2;
-    if (two)
-        *a = atom_getfloat(av), *b = atom_getfloat(av + 1);
+    bool exact = ac == count;
+    for (long i = 0; exact && i < count; i++)
+        out[i] = av[i];
     if (av != local)
         sysmem_freeptr(av);
-    return two ? (t_vek_err)VEK_ERR_NONE : (t_vek_err)VEK_ERR_GENERIC;
+    return exact ? (t_vek_err)VEK_ERR_NONE : (t_vek_err)VEK_ERR_GENERIC;
+}
+
+namespace {
+
+t_vek_err get2(void *o, symbol *name, double *a, double *b)
+{
+    atom av[2];
+    if (!a || !b)
+        return VEK_ERR_GENERIC;
+    t_vek_err err = patcher_attr_getatoms(o, name, 2, av);
+    if (err == VEK_ERR_NONE)
+        *a = atom_getfloat(av), *b = atom_getfloat(av + 1);
+    return err;
 }
 
 t_vek_err set2(void *o, symbol *name, double a, double b)

@@ -566,6 +566,26 @@ t_vek_err jbox_initclass(vekclass *c, long flags)
     return VEK_ERR_NONE;
 }
 
+/* An abstraction's "#1"-style arguments in box atoms take the patcher's
+ * arguments; the text as written is kept in "frozen_text" so that saving
+ * writes it back unreplaced. 1 when anything was replaced. */
+long jbox_replace_poundargs(_jbox *b, _jpatcher *p, atombuf *atoms, const char *text)
+{
+    long argc = 0, replaced = 0;
+    atom *argv = nullptr;
+    if (!atoms || !text || !std::strchr(text, '#') || !p || !object_attr_get(p, gensym("arguments")) ||
+        object_attr_getvalueof(p, gensym("arguments"), &argc, &argv) != VEK_ERR_NONE)
+        return 0;
+    if (argc > 0 && atombuf_replacepoundargs(atoms, argc, argv)) {
+        replaced = 1;
+        object_addattr(b, attribute_new("frozen_text", gensym("object"), 0, nullptr, nullptr));
+        object_attr_setobj(b, gensym("frozen_text"), string_new(text));
+        object_attr_setinvisible(b, gensym("frozen_text"), 1);
+    }
+    sysmem_freeptr(argv);
+    return replaced;
+}
+
 t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv)
 {
     if (!b)
@@ -646,6 +666,7 @@ t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv)
             symbol *cls = key_sym(d, "vekclass");
             b->b_newobj = cls == gensym("newobj");
             atombuf_text_flags(&b->b_boxatoms, text, (long)std::strlen(text), b->b_newobj ? 3 : 0);
+            jbox_replace_poundargs(b, p, b->b_boxatoms, text);
         }
         if (!dictionary_hasentry(d, gensym("patching_rect"))) {
             long ac = 0;

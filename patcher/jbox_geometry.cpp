@@ -662,15 +662,7 @@ static void io_move(_jbox *b, void *record, bool isinlet)
         inlet_move((inlet *)record, target + 1);
     else
         outlet_move((outlet *)record, target);
-    jbox_io(b);
-    jpatcher_applytolines(b->b_patcher, [](_jpatchline *l, void *box) {
-        if (l->l_box2 == box)
-            jpatchline_updateinletnum(l, 0);
-        if (l->l_box1 == box)
-            jpatchline_updateoutletnum(l, 0);
-    }, b);
-    jpatcher_boxnotify(b->b_patcher, b, gensym("inletoutlet"));
-    jbox_redraw(b);
+    jbox_dynlet_update(b);
 }
 
 void jbox_inlet(_jbox *b, void *in)

@@ -8,6 +8,7 @@
  * "pat-N" from a process-wide counter and are never reused. */
 #include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
+#include "patcher/jpatcher_files.h"
 
 #include <cstdio>
 #include <cstring>
@@ -329,6 +330,11 @@ void jpatcher_free(_jpatcher *x)
 {
     if (!x)
         return;
+    /* the free bangs went out when the patcher heard its own "willfree",
+     * before its listeners heard "free"; this covers a patcher that heard
+     * nothing. The freed flag goes up after them: it tells the subpatchers
+     * freed below that their objects have had theirs. */
+    jpatcher_freebang(x);
     if (loadbang_deleteobject)
         loadbang_deleteobject(x);
     x->p_freed = 1;
@@ -344,6 +350,8 @@ void jpatcher_free(_jpatcher *x)
 
     linklist_chuck(x->p_views);
     x->p_views = nullptr;
+    /* owners hear "errordismissed" while the boxes among them still live */
+    jpatcher_clear_obtrusiveerrors(x);
 
     x->p_freeingcontents = 1;
     if (x->p_lines) {

@@ -199,6 +199,14 @@ VEK_API t_vek_err jpatcher_fromdictionary(_jpatcher *x, _dictionary *d);
 VEK_API t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d);
 VEK_API t_vek_err jpatcher_pastefrompatcher(_jpatcher *x, _jpatcher *other);
 VEK_API t_vek_err jpatcher_pastefrombinbuf(_jpatcher *x, binbuf *b, long flag);
+/* Clipboard text into the patcher: a JSON document, plain or compressed, or
+ * old patcher text (wrapped as a patcher when it has no "vek v2;" header). */
+VEK_API t_vek_err jpatcher_pastefromtext(_jpatcher *x, const char *text, long length);
+/* Old patcher text: begins, after white space, with "vek v2;", "#P" or "#N". */
+VEK_API long clipboard_ishandlebinbuf(const char *text);
+/* Clipboard text into a message buffer in the old atom-reading mode; text
+ * without "vek v2;" is wrapped as a patcher; *hadheader tells which. */
+VEK_API t_vek_err clipboard_tobinbuf(const char *text, long length, binbuf *out, long *hadheader);
 VEK_API long jpatcher_definestylesfromdictionary(_jpatcher *x, _dictionary *pd, long *conflicts);
 VEK_API void jpatcher_unfreeze(_jpatcher *x);
 VEK_API long jpatcher_dictionary_version(void);
@@ -242,6 +250,16 @@ VEK_API void *jpatcher_loadbang(_jpatcher *x);
 VEK_API void jpatcher_loadbang_parameter(void *patcher);
 VEK_API void *jpatcher_getnextloadbang(_jpatcher *x, void **out);
 VEK_API void jpatcher_setnextloadbang(_jpatcher *x, void *next);
+/* phase 0 "preset", 1 ordinary objects, 2 "loadbang", "loadmess", "patcherargs" */
+VEK_API long jpatcher_loadbangfun(_jbox *b, long phase);
+VEK_API void jpatcher_loadbang_parameter_prepare(_jpatcher *x);
+VEK_API void *jpatcher_closebang(_jpatcher *x);
+VEK_API long jpatcher_closebangfun(void *context, void *o);
+VEK_API void jpatcher_freebang(_jpatcher *x);
+VEK_API long jpatcher_freebang_traversefn(_jpatcher *x);
+VEK_API long jpatcher_freebang_iterfn(void *context, void *o);
+VEK_API long jpatcher_in_toplevel_load(_jpatcher *x);
+VEK_API long jpatcher_loading_eventcontext(void);
 
 /* ---- exported accessors ---- */
 VEK_API char jpatcher_get_imprint(_jpatcher *x);
@@ -254,5 +272,123 @@ VEK_API t_vek_err jpatcher_get_locked_bgcolor(_jpatcher *x, _jrgba *c);
 VEK_API t_vek_err jpatcher_get_bgcolor(_jpatcher *x, _jrgba *c);
 VEK_API t_vek_err jpatcher_set_bgcolor(_jpatcher *x, const _jrgba *c);
 VEK_API t_vek_err jpatcher_get_editing_bgcolor(_jpatcher *x, _jrgba *c);
+/* ---- windows, views and names ---- */
+/* flags: 1 a visible view, 2 a view with a frame, 4 else ask the parent patcher */
+VEK_API void *jpatcher_getview(_jpatcher *x, long flags);
+VEK_API long jpatcher_canbevisible(_jpatcher *x);
+/* The window rectangle (saved: the view's rectangle to save); -1 for a missing patcher or output. */
+VEK_API t_vek_err jpatcher_getrect_imp(_jpatcher *x, _rect *r, long saved);
+VEK_API void jpatcher_update_boxes_before_vis(_jpatcher *x);
+VEK_API void jpatcher_update_box_before_vis(_jbox *b);
+VEK_API void jpatcher_clearifunlocked(void *view, char *flag);
+/* With drag set, a list of (view, answer) pairs for jpatcher_fadetinges, else null. */
+VEK_API _linklist *jpatcher_checktinge(_jpatcher *x, void *source, long viewcount, long sourceindex, long drag);
+VEK_API void jpatcher_fadetinges(_linklist *pairs);
+VEK_API long jpatcher_forbidclose(_jpatcher *x);        /* non-zero: the close is refused */
+VEK_API void jpatcher_close_canceled(_jpatcher *x);
+#define JPATCHER_NAMESTRING_SIZE 512
+VEK_API void jpatcher_namestring(_jpatcher *x, char *text); /* text holds JPATCHER_NAMESTRING_SIZE bytes */
+VEK_API symbol *jpatcher_get_windowtitle(_jpatcher *x, long *istitle);
+
+/* ---- editing a patcher as a whole or a set of its boxes ---- */
+VEK_API t_vek_err jpatcher_moveboxes(_jpatcher *x, symbol *s, long argc, atom *argv);
+VEK_API t_vek_err jpatcher_sizeboxes(_jpatcher *x, symbol *s, long argc, atom *argv);
+VEK_API void jpatcher_scale(_jpatcher *x, double factor);
+VEK_API void jpatcher_scalefonts(_jpatcher *x, double factor);
+VEK_API void jpatcher_allowmod(_jpatcher *x);
+VEK_API void jpatcher_lockdown(_jpatcher *x);
+VEK_API void jpatcher_pupdate(_jpatcher *x, void *object);
+VEK_API void jpatcher_offsetobject(_jpatcher *x, _jbox *box);
+VEK_API t_vek_err jpatcher_excludeboxes(_jpatcher *x, long count, atom *boxes, long *length, atom *objects);
+VEK_API t_vek_err jpatcher_excludemarkedboxes(_jpatcher *x, long *length, atom *objects);
+/* flags: 1 class name, 2 box text, 4 scripting name; 0x10000 keep case, 0x20000 whole text */
+VEK_API t_vek_err jpatcher_find(_jpatcher *x, const char *pattern, long flags, long *count, atom **ids, long *count2,
+                                atom **pairs);
+VEK_API void jpatcher_getdescription(_jpatcher *x, char *text, long size);
+VEK_API void jpatcher_embedproject(_jpatcher *x, void *project);
+VEK_API void jpatcher_setcoll(_jpatcher *x, void *collective); /* drops the old reference, takes one on the new */
+
+/* ---- editing locks and device attributes ---- */
+VEK_API void jpatcher_noedit(_jpatcher *x);
+VEK_API void jpatcher_allowedit(_jpatcher *x, symbol *please);
+VEK_API void jpatcher_defineattributes(void *definer, _jpatcher *x, _dictionary *d);
+VEK_API void jpatcher_saveattributes(void *definer, _jpatcher *x, _dictionary *d);
+
+/* ---- scripting ---- */
+/* A stored typed message, as jpatcher_call_object_method_typed sends it. */
+typedef struct jpatcher_typedmessage {
+    symbol *sel;
+    long argc;
+    atom *argv;
+} jpatcher_typedmessage;
+VEK_API void jpatcher_script(_jpatcher *x, symbol *s, long argc, atom *argv);
+VEK_API long jpatcher_script_replace(_jpatcher *x, long argc, atom *argv);
+/* 1 when the atoms start with exactly the n atom types that follow (ints). */
+VEK_API long jpatcher_script_validate_args(long argc, atom *argv, long n, ...);
+VEK_API _jbox *jpatcher_nthintobox(_jpatcher *x, void *reserved, atom *argv); /* class name, n (from 1) */
+VEK_API long jpatcher_classintobox_iterfun(_jbox *b, void *search);
+VEK_API long jpatcher_nthintobox_iterfun(_jbox *b, void *search);
+VEK_API void jpatcher_movebox(void *reserved, _jbox *box, symbol *rectname, t_atom_long dx, t_atom_long dy);
+VEK_API void jpatcher_sendmessage(void *o, long argc, atom *argv);
+VEK_API long jpatcher_call_object_method_typed(void *o, jpatcher_typedmessage *m);
+
+/* ---- walks, parents and box queries ---- */
+/* flags: 1 into subpatchers, 2 skip boxes without an object, 4 pass boxes,
+ * 8 only "box" name-space subpatchers, 16 call for each patcher first. */
+typedef long (*jpatcher_iterate_fn)(void *context, void *item);
+VEK_API long jpatcher_iterate(_jpatcher *x, jpatcher_iterate_fn fn, void *context, long flags, _jbox **stopped);
+/* visited: patcher id -> patcher; what it holds is skipped, what is walked is entered. */
+VEK_API long jpatcher_traverseunique(_jpatcher *x, jpatcher_traverse_fn fn, void *context, _hashtab *visited,
+                                     long *result);
+VEK_API void jpatcher_traverseclear(_jpatcher *x);
+VEK_API void jpatcher_clearvisited(_jpatcher *x);
+VEK_API _jpatcher *jpatcher_getparentpatcher(_jpatcher *x);
+VEK_API _jpatcher *jpatcher_gettoppatcher(_jpatcher *x);
+VEK_API long jpatcher_containedwithin(_jpatcher *x, symbol *classname, long direct);
+VEK_API long jpatcher_getboxes(_jpatcher *x, long *count, atom **boxes);      /* the caller frees the array */
+VEK_API _jbox *jpatcher_getnthobject(_jpatcher *x, long n);
+VEK_API long jpatcher_getboxconnectioncounts(_jpatcher *x, _jbox *box, long *incoming, long *outgoing);
+VEK_API t_vek_err jpatcher_findconnected(_jpatcher *x, long count, atom *boxes, long *n, atom **out);
+/* excluded: class names ended by the empty symbol, or null. */
+VEK_API t_vek_err jpatcher_getneighbors(_jpatcher *x, _jbox *box, long flags, long n, symbol **excluded, long *count,
+                                        atom **out);
+
+/* ---- identity and sorting ---- */
+VEK_API _dictionary *jpatcher_monikerforobject(_jpatcher *x, void *o);     /* the caller frees it */
+VEK_API void *jpatcher_objectformoniker(_jpatcher *x, void *moniker);
+VEK_API long jpatcher_comparemonikers(void *reserved, void *a, void *b);
+VEK_API long jpatcher_compareboxatoms(void *reserved, atom *a, atom *b);
+VEK_API _jpatcher *jpatcher_frompatcherid(symbol *id);
+/* compare(a, b) gets two boxes; non-zero keeps a first. */
+VEK_API long jpatcher_sortboxes(_jpatcher *x, long count, atom *boxes, long (*compare)(void *a, void *b));
+VEK_API long jpatcher_sortboxes_byxpos_sym(_jpatcher *x, symbol *rectname, long ascending, long count, atom *boxes);
+VEK_API long jpatcher_sortboxes_byypos_sym(_jpatcher *x, symbol *rectname, long ascending, long count, atom *boxes);
+VEK_API long jpatcher_sortlines(_jpatcher *x, long count, atom *cords);
+VEK_API long jbox_cmpfn_patching_rect_leftright(void *a, void *b);
+VEK_API long jbox_cmpfn_patching_rect_rightleft(void *a, void *b);
+VEK_API long jbox_cmpfn_patching_rect_topbottom(void *a, void *b);
+VEK_API long jbox_cmpfn_patching_rect_bottomtop(void *a, void *b);
+VEK_API long jbox_cmpfn_presentation_rect_leftright(void *a, void *b);
+VEK_API long jbox_cmpfn_presentation_rect_rightleft(void *a, void *b);
+VEK_API long jbox_cmpfn_presentation_rect_topbottom(void *a, void *b);
+VEK_API long jbox_cmpfn_presentation_rect_bottomtop(void *a, void *b);
+
+/* ---- names and box paths ---- */
+VEK_API _jbox *jpatcher_getnamedbox_ex(_jpatcher *x, symbol *name, _jpatcher **instance);
+VEK_API t_vek_err jpatcher_getboxnames(_jpatcher *x, long *count, symbol ***names); /* the caller frees the array */
+/* The words of a name path in a new null-ended array the caller frees; the number of words. */
+VEK_API long jpatcher_namepath_symarray_new(symbol *name, symbol ***words);
+VEK_API _jbox *jpatcher_resolvebox_symarray_ex(_jpatcher *x, symbol **words, symbol **attr, _jpatcher **patcher);
+VEK_API _jbox *jpatcher_resolvebox(_jpatcher *x, symbol *name, symbol **attr);
+VEK_API _jbox *jpatcher_resolvebox_ex(_jpatcher *x, symbol *name, symbol **attr, _jpatcher **patcher);
+VEK_API void *jpatcher_resolveobj(_jpatcher *x, symbol *name, symbol **attr);
+VEK_API _jpatcher *jpatcher_resolvepatcher(_jpatcher *x, symbol *name);
+VEK_API _jbox *jpatcher_getboxfromid_ex(_jpatcher *x, symbol *id, _jpatcher **instance);
+VEK_API _jbox *jpatcher_resolvebox_boxpath(_jpatcher *x, symbol *path);
+VEK_API void *jpatcher_resolveobj_boxpath(_jpatcher *x, symbol *path);
+VEK_API _jbox *jpatcher_resolvebox_boxpath_symarray(_jpatcher *x, symbol **ids);
+VEK_API void jpatcher_varname_set(_jbox *box, symbol *name);
+VEK_API void jpatcher_varname_unset(void *reserved, symbol *name);
+VEK_API symbol *jpatcher_uniqueglobalpatchername(_jpatcher *x, symbol *name);
 VEK_END_C
 #endif

@@ -6,6 +6,7 @@
  * like a declaration list. Attributes that forward to the views do so while
  * the patcher has views and use the stored field otherwise; booleans are
  * stored as 0 or 1. */
+#include "patcher/jpatcher_files.h"
 #include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 void jpatcher_register_state(vekclass *c);
 void jpatcher_identity_messages(vekclass *c);
@@ -22,6 +24,14 @@ void jpatcher_connect_messages(vekclass *c);
 void jpatcher_load_messages(vekclass *c);
 void jpatcher_save_messages(vekclass *c);
 void jpatcher_traverse_messages(vekclass *c);
+void jpatcher_window_messages(vekclass *c);
+void jpatcher_edit_messages(vekclass *c);
+void jpatcher_lock_messages(vekclass *c);
+void jpatcher_oldtext_messages(vekclass *c);
+void jpatcher_script_messages(vekclass *c);
+void jpatcher_loadorder_messages(vekclass *c);
+void jpatcher_files_messages(vekclass *c);
+void jpatcher_errors_messages(vekclass *c);
 _hashtab *jpatcher_globalnames();
 bool valid_assoc(_jpatcher *x);
 
@@ -153,14 +163,8 @@ void set_view_char(void *view, void *arg)
     object_attr_setchar(view, p->first, p->second);
 }
 
-void to_rgba(long ac, atom *av, _jrgba *c)
-{
-    double *parts[4] = {&c->red, &c->green, &c->blue, &c->alpha};
-    for (long i = 0; i < 4 && i < ac; i++)
-        *parts[i] = atom_getfloat(av + i);
-    if (ac == 3)
-        c->alpha = 1;
-}
+/* Three or four values make the colour; fewer leave it as it was. */
+void to_rgba(long ac, atom *av, _jrgba *c) { atoms_to_jrgba(ac, av, c); }
 
 /* ---- computed getters ---- */
 
@@ -210,22 +214,12 @@ t_vek_err get_filename(_jpatcher *x, void *, long *ac, atom **av)
     return answer_sym(ac, av, x->p_filename && x->p_filename != vek_sym_empty() ? x->p_filename : x->p_title);
 }
 
-symbol *filepath_of(_jpatcher *x)
-{
-    if (!x->p_path || !x->p_filename || x->p_filename == vek_sym_empty())
-        return vek_sym_empty();
-    char name[VEK_PATH_MAX];
-    if (path_topathname((short)x->p_path, x->p_filename->name, name) != 0)
-        return vek_sym_empty();
-    return gensym(name);
-}
-
-t_vek_err get_filepath(_jpatcher *x, void *, long *ac, atom **av) { return answer_sym(ac, av, filepath_of(x)); }
+t_vek_err get_filepath(_jpatcher *x, void *, long *ac, atom **av) { return answer_sym(ac, av, jpatcher_getfilepath(x)); }
 
 t_vek_err get_savefilepath(_jpatcher *x, void *, long *ac, atom **av)
 {
     for (_jpatcher *p = x; p; p = p->p_box ? p->p_box->b_patcher : nullptr) {
-        symbol *s = filepath_of(p);
+        symbol *s = jpatcher_getfilepath(p);
         if (s != vek_sym_empty())
             return answer_sym(ac, av, s);
     }
@@ -252,11 +246,9 @@ t_vek_err get_parentclass(_jpatcher *x, void *, long *ac, atom **av)
 
 t_vek_err get_vekclass(_jpatcher *x, void *, long *ac, atom **av) { return answer_sym(ac, av, object_classname(x)); }
 
-t_vek_err get_filetype(_jpatcher *x, void *, long *ac, atom **av)
-{
-    (void)x;
-    return answer_sym(ac, av, gensym("JSON"));
-}
+t_vek_err get_filetype(_jpatcher *x, void *, long *ac, atom **av) { return answer_sym(ac, av, jpatcher_getfiletype(x)); }
+
+t_vek_err get_pathname(_jpatcher *x, void *, long *ac, atom **av) { return answer_sym(ac, av, jpatcher_getpathname(x)); }
 
 t_vek_err get_presentation(_jpatcher *x, void *, long *ac, atom **av)
 {
@@ -267,21 +259,12 @@ t_vek_err get_presentation(_jpatcher *x, void *, long *ac, atom **av)
 
 t_vek_err get_rect(_jpatcher *x, void *, long *ac, atom **av)
 {
-    long n = linklist_getsize(x->p_views);
-    for (long i = 0; i < n; i++) {
-        void *v = linklist_getindex(x->p_views, i);
-        void *holder = nullptr;
-        object_method(v, gensym("getholder"), &holder);
-        if (holder) {
-            _rect r = {};
-            t_vek_err err = object_attr_get_rect(v, gensym("rect"), &r);
-            if (err != VEK_ERR_NONE)
-                return err;
-            double values[4] = {r.x, r.y, r.width, r.height};
-            return answer_doubles(ac, av, values, 4);
-        }
-    }
-    return answer_doubles(ac, av, x->p_rect, 4);
+    _rect r = {};
+    t_vek_err err = jpatcher_getrect_imp(x, &r, 0);
+    if (err != VEK_ERR_NONE)
+        return err;
+    double values[4] = {r.x, r.y, r.width, r.height};
+    return answer_doubles(ac, av, values, 4);
 }
 
 t_vek_err get_zoomfactor(_jpatcher *x, void *, long *ac, atom **av)
@@ -348,11 +331,12 @@ t_vek_err set_title(_jpatcher *x, void *, long ac, atom *av)
     return VEK_ERR_NONE;
 }
 
+/* Only switching on: the lock is lifted with "allowedit". */
 t_vek_err set_noedit(_jpatcher *x, void *, long ac, atom *av)
 {
     if (!ac || !av || !atom_getlong(av))
         return VEK_ERR_GENERIC;
-    x->p_noedit = 1;
+    jpatcher_noedit(x);
     return VEK_ERR_NONE;
 }
 
@@ -360,10 +344,7 @@ t_vek_err set_collective(_jpatcher *x, void *, long ac, atom *av)
 {
     if (ac < 1 || !av || av->a_type != ATOM_OBJ || !av->a_w.w_obj)
         return VEK_ERR_GENERIC;
-    if (x->p_collective && object_valid(x->p_collective))
-        object_release(x->p_collective);
-    x->p_collective = av->a_w.w_obj;
-    object_retain(x->p_collective);
+    jpatcher_setcoll(x, av->a_w.w_obj);
     return VEK_ERR_NONE;
 }
 
@@ -412,8 +393,14 @@ t_vek_err set_devicewidth(_jpatcher *x, void *, long ac, atom *av)
 t_vek_err set_project(_jpatcher *x, void *, long ac, atom *av)
 {
     object *p = ac > 0 && av && av->a_type == ATOM_OBJ ? av->a_w.w_obj : nullptr;
-    if (x->p_project && object_valid(x->p_project))
+    if (x->p_project && object_valid(x->p_project)) {
         object_detach_byptr(x, x->p_project);
+        /* a project the patcher embedded goes with it; a project set later is not the patcher's to free */
+        if (x->p_ownsproject && x->p_project != p)
+            object_free(x->p_project);
+    }
+    if (x->p_project != p)
+        x->p_ownsproject = 0;
     x->p_project = p;
     if (p)
         object_attach_byptr_register(x, p, _sym->s_nobox);
@@ -563,12 +550,7 @@ t_vek_err set_globalpatchername(_jpatcher *x, void *, long ac, atom *av)
     }
     symbol *name = ac > 0 && av ? atom_getsym(av) : nullptr;
     if (name && name != vek_sym_empty()) {
-        symbol *unique = name;
-        void *holder = nullptr;
-        for (long n = 1; hashtab_lookup(names, unique, &holder) == VEK_ERR_NONE; n++) {
-            std::string text = std::string(name->name) + "[" + std::to_string(n) + "]";
-            unique = gensym(text.c_str());
-        }
+        symbol *unique = jpatcher_uniqueglobalpatchername(x, name);
         hashtab_storeflags(names, unique, x, HASHTAB_FLAG_REFERENCE);
         x->p_globalpatchername = unique;
     }
@@ -660,7 +642,7 @@ void jpatcher_attrs_initclass(vekclass *c)
     computed(c, "filepath", sy, 514, (method)get_filepath, "label=File Path|category=Description|selfsave");
     computed(c, "vol", lg, 514, (method)get_vol, "hidden");
     computed(c, "savefilepath", sy, 514, (method)get_savefilepath, "hidden");
-    computed(c, "pathname", sy, 770, (method)get_filepath, "hidden");
+    computed(c, "pathname", sy, 770, (method)get_pathname, "hidden");
     field(c, "fileversion", lg, 0, FIELD(p_fileversion), nullptr, nullptr, "hidden");
     class_addattr(c, attribute_new("noedit", ch, 0, (method)get_noedit, (method)set_noedit));
     settings(c, "noedit", "hidden");
@@ -785,6 +767,205 @@ void jpatcher_attrs_initclass(vekclass *c)
     field(c, "dirty", ch, runtime ? 512 : 0, FIELD(p_dirty), (method)get_dirty, (method)set_dirty, "hidden");
 }
 
+/* ---- editing locks ---- */
+
+namespace {
+
+long noedit_fun(_jpatcher *p, void *on)
+{
+    p->p_noedit = on ? 1 : 0;
+    return 0;
+}
+
+void set_noedit_below(_jpatcher *x, bool on)
+{
+    long stopped = 0;
+    if (patcher_is(x))
+        jpatcher_traverse_flags(x, noedit_fun, on ? x : nullptr, &stopped, 0);
+}
+
+/* ---- device attributes: per-instance, kept in one record ---- */
+
+struct device_record {
+    t_atom_long latency;
+    t_atom_long is_mpe;
+    symbol *minimum_tarn_version;
+    symbol *minimum_vek_version;
+    t_atom_long platform_compatibility;
+};
+
+const char *const s_device_keys[5] = {"latency", "is_mpe", "minimum_tarn_version", "minimum_vek_version",
+                                      "platform_compatibility"};
+
+device_record *device_of(_jpatcher *x)
+{
+    void *r = nullptr;
+    return object_obex_lookup(x, gensym("##vftattrs##"), &r) == VEK_ERR_NONE ? (device_record *)r : nullptr;
+}
+
+/* The word of the record an attribute name stands for: its index, or -1. */
+int device_slot(void *attr)
+{
+    symbol *name = attr ? (symbol *)object_method(attr, gensym("getname")) : nullptr;
+    for (int i = 0; name && i < 5; i++)
+        if (name == gensym(s_device_keys[i]))
+            return i;
+    return -1;
+}
+
+bool slot_is_symbol(int slot) { return slot == 2 || slot == 3; }
+
+t_atom_long *long_slot(device_record *r, int slot)
+{
+    return slot == 0 ? &r->latency : slot == 1 ? &r->is_mpe : &r->platform_compatibility;
+}
+
+symbol **symbol_slot(device_record *r, int slot) { return slot == 2 ? &r->minimum_tarn_version : &r->minimum_vek_version; }
+
+t_vek_err device_get(_jpatcher *x, void *attr, long *ac, atom **av)
+{
+    device_record *r = device_of(x);
+    int slot = device_slot(attr);
+    if (!r || !ac || !av || slot < 0)
+        return VEK_ERR_GENERIC;
+    char alloc = 0;
+    if (atom_alloc(ac, av, &alloc) != VEK_ERR_NONE)
+        return VEK_ERR_OUT_OF_MEMORY;
+    if (slot_is_symbol(slot))
+        atom_setsym(*av, *symbol_slot(r, slot) ? *symbol_slot(r, slot) : vek_sym_empty());
+    else
+        atom_setlong(*av, *long_slot(r, slot));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err device_set(_jpatcher *x, void *attr, long ac, atom *av)
+{
+    device_record *r = device_of(x);
+    int slot = device_slot(attr);
+    if (!r || ac < 1 || !av || slot < 0)
+        return VEK_ERR_GENERIC;
+    if (slot_is_symbol(slot)) {
+        symbol *s = atom_getsym(av);
+        *symbol_slot(r, slot) = s ? s : vek_sym_empty();
+    } else
+        *long_slot(r, slot) = atom_getlong(av);
+    return VEK_ERR_NONE;
+}
+
+void add_device_attribute(_jpatcher *x, int slot, const char *label, const char *style, const char *values)
+{
+    const char *name = s_device_keys[slot];
+    if (object_attr_get(x, gensym(name)))
+        return;
+    symbol *type = slot_is_symbol(slot) ? _sym->s_symbol : gensym("atom_long");
+    object_addattr(x, attribute_new(name, type, 0, (method)device_get, (method)device_set));
+    atom a;
+    atom_setsym(&a, gensym_tr(label));
+    object_attr_addattr_atoms(x, name, "label", _sym->s_symbol, 0, 1, &a);
+    atom_setsym(&a, gensym_tr("Vek for Tarn"));
+    object_attr_addattr_atoms(x, name, "category", _sym->s_symbol, 0, 1, &a);
+    atom_setlong(&a, 1);
+    object_attr_addattr_atoms(x, name, "save", _sym->s_long, 0, 1, &a);
+    if (style) {
+        atom_setsym(&a, gensym(style));
+        object_attr_addattr_atoms(x, name, "style", _sym->s_symbol, 0, 1, &a);
+    }
+    if (values)
+        object_attr_addattr_parse(x, name, "enumvals", _sym->s_atom, 0, values);
+}
+
+void each_view_direct(_jpatcher *x, const char *sel, void (*call)(method, void *, void *), void *arg)
+{
+    if (!patcher_is(x))
+        return;
+    std::vector<void *> views;
+    for (long i = 0, n = (long)linklist_getsize(x->p_views); i < n; i++)
+        if (void *v = linklist_getindex(x->p_views, i))
+            views.push_back(v);
+    for (void *v : views) {
+        method m = object_method_direct_getmethod(v, gensym(sel));
+        void *o = object_method_direct_getobject(v, gensym(sel));
+        if (m && o)
+            call(m, o, arg);
+    }
+}
+
+} // namespace
+
+VEK_BEGIN_C
+
+void jpatcher_noedit(_jpatcher *x) { set_noedit_below(x, true); }
+
+void jpatcher_allowedit(_jpatcher *x, symbol *please)
+{
+    if (please == gensym("please"))
+        set_noedit_below(x, false);
+}
+
+void jpatcher_defineattributes(void *, _jpatcher *x, _dictionary *d)
+{
+    if (!patcher_is(x))
+        return;
+    add_device_attribute(x, 0, "Defined Latency", nullptr, nullptr);
+    add_device_attribute(x, 1, "Patch supports MPE", "onoff", nullptr);
+    add_device_attribute(x, 2, "Minimum required Tarn version", "text_onesymbol", nullptr);
+    add_device_attribute(x, 3, "Minimum required Vek version", "text_onesymbol", nullptr);
+    add_device_attribute(x, 4, "Platform Compatibility", "enumindex", "All \"Mac Only\" \"Windows Only\"");
+    device_record *r = device_of(x);
+    if (!r) {
+        r = (device_record *)sysmem_newptrclear(sizeof(device_record));
+        if (!r)
+            return;
+        r->minimum_tarn_version = r->minimum_vek_version = vek_sym_empty();
+        object_obex_storeflags(x, gensym("##vftattrs##"), r, OBEX_STORE_MEMORY);
+    }
+    for (int slot = 0; d && slot < 5; slot++) {
+        symbol *key = gensym(s_device_keys[slot]), *sv = nullptr;
+        t_atom_long lv = 0;
+        if (slot_is_symbol(slot) && dictionary_getsym(d, key, &sv) == VEK_ERR_NONE && sv)
+            *symbol_slot(r, slot) = sv;
+        else if (!slot_is_symbol(slot) && dictionary_getlong(d, key, &lv) == VEK_ERR_NONE)
+            *long_slot(r, slot) = lv;
+    }
+}
+
+void jpatcher_saveattributes(void *, _jpatcher *x, _dictionary *d)
+{
+    device_record *r = patcher_is(x) && d ? device_of(x) : nullptr;
+    for (int slot = 0; r && slot < 5; slot++) {
+        symbol *key = gensym(s_device_keys[slot]);
+        if (slot_is_symbol(slot))
+            dictionary_appendsym(d, key, *symbol_slot(r, slot));
+        else
+            dictionary_appendlong(d, key, *long_slot(r, slot));
+    }
+}
+
+void jpatcher_setprogress(_jpatcher *x, double value)
+{
+    each_view_direct(x, "setprogress",
+                     [](method m, void *o, void *arg) { ((void (*)(void *, double))m)(o, *(double *)arg); }, &value);
+}
+
+void jpatcher_setprogresscolor(_jpatcher *x, _jrgba *color)
+{
+    each_view_direct(x, "setprogresscolor", [](method m, void *o, void *arg) { ((void (*)(void *, void *))m)(o, arg); },
+                     color);
+}
+
+VEK_END_C
+
+/* The message table of the editing-lock and device-attribute group. */
+void jpatcher_lock_messages(vekclass *c)
+{
+    class_addmethod(c, (method)jpatcher_noedit, "noedit", ATOM_CANT, 0);
+    class_addmethod(c, (method)jpatcher_allowedit, "allowedit", ATOM_CANT, 0);
+    class_addmethod(c, (method)jpatcher_defineattributes, "defineattributes", ATOM_CANT, 0);
+    class_addmethod(c, (method)jpatcher_saveattributes, "saveattributes", ATOM_CANT, 0);
+    class_addmethod(c, (method)jpatcher_setprogress, "setprogress", ATOM_CANT, 0);
+    class_addmethod(c, (method)jpatcher_setprogresscolor, "setprogresscolor", ATOM_CANT, 0);
+}
+
 /* Setter entry points for the style system's declarations. */
 t_vek_err jpatcher_attrsetlockedbgcolor(_jpatcher *x, void *attr, long ac, atom *av) { return set_lockedbgcolor(x, attr, ac, av); }
 t_vek_err jpatcher_attrseteditingbgcolor(_jpatcher *x, void *attr, long ac, atom *av) { return set_editingbgcolor(x, attr, ac, av); }
@@ -856,6 +1037,14 @@ void jpatcher_initclass(void)
         jpatcher_load_messages(c);
         jpatcher_save_messages(c);
         jpatcher_traverse_messages(c);
+        jpatcher_window_messages(c);
+        jpatcher_edit_messages(c);
+        jpatcher_lock_messages(c);
+        jpatcher_oldtext_messages(c);
+        jpatcher_script_messages(c);
+        jpatcher_loadorder_messages(c);
+        jpatcher_files_messages(c);
+        jpatcher_errors_messages(c);
         class_sticky_clear(c, gensym("sticky_method"), gensym("undocumented"));
 
         run_class_registration(c);

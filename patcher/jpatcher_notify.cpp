@@ -430,7 +430,9 @@ void *jpatcher_notify(_jpatcher *x, symbol *, symbol *msg, void *sender, void *d
     if (!patcher_is(x))
         return nullptr;
     if (sender == x) {
-        if (msg == gensym("patcherattrchange")) {
+        if (msg == gensym("willfree")) /* before the listeners hear "free" */
+            jpatcher_freebang(x);
+        else if (msg == gensym("patcherattrchange")) {
             if ((symbol *)data == gensym("enabletransparentbgwithtitlebar"))
                 jpatcher_patchernotify(x, gensym("bgcolor"));
             jpatcher_redraw(x);

@@ -23,6 +23,34 @@ bool valid(void *o) { return o && object_valid(o); }
 
 long s_iterating; /* nesting of walks over some patcher's box list */
 
+/* A kernel hash table keeps its slot count, so the patcher's id and name
+ * tables are rebuilt larger as they fill: lookups stay constant-time in a
+ * patcher of any size. Entries are references; moving them frees nothing. */
+void roomier(_hashtab **table)
+{
+    if (!*table)
+        return;
+    long size = hashtab_getsize(*table);
+    if (size <= 2 * hashtab_getslotcount(*table))
+        return;
+    _hashtab *bigger = hashtab_new(4 * size + 1);
+    if (!bigger)
+        return;
+    hashtab_flags(bigger, HASHTAB_FLAG_REFERENCE);
+    long n = 0;
+    symbol **keys = nullptr;
+    hashtab_getkeys(*table, &n, &keys);
+    for (long i = 0; i < n; i++) {
+        void *v = nullptr;
+        long flags = 0;
+        if (hashtab_lookupflags(*table, keys[i], &v, &flags) == VEK_ERR_NONE)
+            hashtab_storeflags(bigger, keys[i], v, flags | HASHTAB_FLAG_REFERENCE);
+    }
+    sysmem_freeptr(keys);
+    hashtab_chuck(*table);
+    *table = bigger;
+}
+
 struct match_call {
     bool (*match)(_jbox *, void *);
     void *arg;
@@ -139,6 +167,22 @@ void *make_from_dictionary(_jpatcher *x, _dictionary *d)
     return o;
 }
 
+/* A box made from its record, which this takes over. */
+_jbox *newobject_fromrecord(_jpatcher *x, _dictionary *record)
+{
+    if (!record)
+        return nullptr;
+    _dictionary *wrap = dictionary_new();
+    dictionary_appenddictionary(wrap, gensym("box"), (object *)record);
+    atom a, res;
+    atom_setobj(&a, wrap);
+    atom_setobj(&res, nullptr);
+    jpatcher_newobject(x, gensym("newobject"), 1, &a, &res);
+    object_free(wrap);
+    void *o = atom_getobj(&res);
+    return jbox_is(o) ? (_jbox *)o : nullptr;
+}
+
 } // namespace
 
 bool jpatcher_iterating(_jpatcher *) { return s_iterating > 0; }
@@ -183,6 +227,7 @@ _jbox *jpatcher_getboxfromid(_jpatcher *x, symbol *id)
 {
     if (!patcher_is(x) || !id)
         return nullptr;
+    roomier(&x->p_boxids);
     void *b = nullptr;
     if (hashtab_lookup(x->p_boxids, id, &b) == VEK_ERR_NONE)
         return (_jbox *)b;
@@ -214,6 +259,7 @@ _jbox *jpatcher_getnamedbox(_jpatcher *x, symbol *name)
     void *b = nullptr;
     if (!patcher_is(x) || !name || name == vek_sym_empty())
         return nullptr;
+    roomier(&x->p_varnames);
     return hashtab_lookup(x->p_varnames, name, &b) == VEK_ERR_NONE ? (_jbox *)b : nullptr;
 }
 
@@ -362,19 +408,7 @@ _jbox *newobject_fromboxtext(_jpatcher *x, const char *text)
         }
         dtext += '"';
     }
-    _dictionary *d = dictionary_fromtext(dtext.c_str());
-    if (!d)
-        return nullptr;
-    _dictionary *wrap = dictionary_new();
-    atom a, res;
-    atom_setobj(&a, d);
-    dictionary_appendatoms(wrap, gensym("box"), 1, &a);
-    atom_setobj(&a, wrap);
-    atom_setobj(&res, nullptr);
-    jpatcher_newobject(x, gensym("newobject"), 1, &a, &res);
-    object_free(wrap);
-    void *o = atom_getobj(&res);
-    return jbox_is(o) ? (_jbox *)o : nullptr;
+    return newobject_fromrecord(x, dictionary_fromtext(dtext.c_str()));
 }
 
 _jbox *newobject_sprintf(_jpatcher *x, const char *fmt, ...)
@@ -385,17 +419,7 @@ _jbox *newobject_sprintf(_jpatcher *x, const char *fmt, ...)
     va_start(args, fmt);
     _dictionary *d = dictionary_vsprintf(fmt, args);
     va_end(args);
-    if (!d)
-        return nullptr;
-    _dictionary *wrap = dictionary_new();
-    dictionary_appenddictionary(wrap, gensym("box"), (object *)d);
-    atom a, res;
-    atom_setobj(&a, wrap);
-    atom_setobj(&res, nullptr);
-    jpatcher_newobject(x, gensym("newobject"), 1, &a, &res);
-    object_free(wrap);
-    void *o = atom_getobj(&res);
-    return jbox_is(o) ? (_jbox *)o : nullptr;
+    return newobject_fromrecord(x, d);
 }
 
 long jnewobj_stdargs(_dictionary *d, symbol *classname, long argc, atom *argv)
@@ -650,24 +674,15 @@ void jpatcher_set_outletsdisabled(_jpatcher *x, char c)
 
 t_vek_err object_attr_get_rect(void *o, symbol *name, _rect *r)
 {
-    if (!o || !name || !r)
+    atom av[4];
+    if (!r)
         return VEK_ERR_GENERIC;
-    atom local[4];
-    long ac = 4;
-    atom *av = local;
-    t_vek_err err = object_attr_getvalueof(o, name, &ac, &av);
-    if (err != VEK_ERR_NONE)
-        return err;
-    if (ac != 4) {
-        if (av != local)
-            sysmem_freeptr(av);
-        return VEK_ERR_GENERIC;
+    t_vek_err err = patcher_attr_getatoms(o, name, 4, av);
+    if (err == VEK_ERR_NONE) {
+        r->x = atom_getfloat(av), r->y = atom_getfloat(av + 1);
+        r->width = atom_getfloat(av + 2), r->height = atom_getfloat(av + 3);
     }
-    r->x = atom_getfloat(av), r->y = atom_getfloat(av + 1);
-    r->width = atom_getfloat(av + 2), r->height = atom_getfloat(av + 3);
-    if (av != local)
-        sysmem_freeptr(av);
-    return VEK_ERR_NONE;
+    return err;
 }
 
 t_vek_err object_attr_set_rect(void *o, symbol *name, const _rect *r)

@@ -183,12 +183,24 @@ bool box_selected(const std::vector<_jbox *> *only, _jbox *b)
     return !only || std::find(only->begin(), only->end(), b) != only->end();
 }
 
+/* The items of a list, read in one pass: the records built between two
+ * reads walk other lists, and a list read by index from the end would
+ * then be walked again for every item. */
+std::vector<void *> items_of(_linklist *list)
+{
+    std::vector<void *> items;
+    for (long i = 0, n = list ? (long)linklist_getsize(list) : 0; i < n; i++)
+        items.push_back(linklist_getindex(list, i));
+    return items;
+}
+
 /* "boxes": the records of the boxes, last of the list first. */
 void put_boxes(_dictionary *d, _jpatcher *x, const std::vector<_jbox *> *only)
 {
     std::vector<atom> records;
-    for (long i = (long)linklist_getsize(x->p_boxes) - 1; i >= 0; i--) {
-        _jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i);
+    std::vector<void *> boxes = items_of(x->p_boxes);
+    for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
+        _jbox *b = (_jbox *)*it;
         if (!b || !box_selected(only, b))
             continue;
         _dictionary *record = new_record();
@@ -206,8 +218,8 @@ void put_boxes(_dictionary *d, _jpatcher *x, const std::vector<_jbox *> *only)
 void put_lines(_dictionary *d, _jpatcher *x, const std::vector<void *> *only)
 {
     std::vector<atom> records;
-    for (long i = 0, n = (long)linklist_getsize(x->p_lines); i < n; i++) {
-        _jpatchline *l = (_jpatchline *)linklist_getindex(x->p_lines, i);
+    for (void *item : items_of(x->p_lines)) {
+        _jpatchline *l = (_jpatchline *)item;
         if (!l || (only && std::find(only->begin(), only->end(), (void *)l) == only->end()))
             continue;
         _dictionary *record = new_record();
@@ -361,6 +373,13 @@ int write_atomic(const std::string &target, const char *bytes, size_t size)
     if (err)
         ::unlink(name.data());
     return err;
+}
+
+/* Runtime targets save nothing, unless they host devices. */
+bool saving_off()
+{
+    long flags = vek_target_flags_get();
+    return (flags & VEK_TARGET_RUNTIME_ANY) && !(flags & VEK_TARGET_VFT);
 }
 
 } // namespace
@@ -592,8 +611,7 @@ t_vek_err jpatcher_savetohandle(_jpatcher *x, t_handle *out)
 {
     if (out)
         *out = nullptr;
-    long flags = vek_target_flags_get();
-    if ((flags & VEK_TARGET_RUNTIME_ANY) && !(flags & VEK_TARGET_VFT))
+    if (saving_off())
         return VEK_ERR_NONE;
     return jpatcher_dosavetohandle(x, out);
 }
@@ -710,12 +728,6 @@ void jpatcher_dowriteas(_jpatcher *x)
 {
     if (void *view = patcher_is(x) ? jpatcher_getfirstview(x) : nullptr)
         object_method(view, S("rawwindsaveas"));
-}
-
-static bool saving_off()
-{
-    long flags = vek_target_flags_get();
-    return (flags & VEK_TARGET_RUNTIME_ANY) && !(flags & VEK_TARGET_VFT);
 }
 
 void jpatcher_write(_jpatcher *x)

@@ -1,15 +1,21 @@
-/* Walking a patcher and its subpatchers, the patcher's load bangs, its
- * link in the loader's load-bang queue, and putting a patcher into the box
- * that holds it.
+/* Walking a patcher and its subpatchers, the parent chain, queries on the
+ * boxes and cords of one patcher (counts, connected sets, neighbours), the
+ * patcher's load bangs, its link in the loader's load-bang queue, and
+ * putting a patcher into the box that holds it.
  *
  * A walk reaches subpatchers through the objects of the boxes (a box that
  * holds a subpatcher or an abstraction answers it as its object's
- * subpatcher). Load bangs go to the objects directly in the patcher, in
- * three phases, and skip boxes that hold a subpatcher: the loader's pass
- * gives every patcher of a tree its own "loadbang", innermost first. */
+ * subpatcher) and works on a copy of the box list, so a callback may
+ * change the patcher it is told about without derailing the walk. Load
+ * bangs go to the objects directly in the patcher, in three phases, and
+ * skip boxes that hold a subpatcher: the loader's pass gives every patcher
+ * of a tree its own "loadbang", innermost first. */
 #include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
 
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -25,30 +31,193 @@ std::vector<_jbox *> boxes_of(_jpatcher *x)
     return out;
 }
 
-/* 1: stopped. */
-long walk(_jpatcher *x, long (*fn)(_jpatcher *, void *), void *context, long flags, int depth)
+/* A copy of the box list for walks that call out: a callback may free
+ * boxes (a script run by a load bang deletes or replaces some), so each
+ * box is checked before the walk reaches it. The id is a symbol, which
+ * outlives its box, so a freed box is recognised without touching it. */
+struct held {
+    _jbox *box;
+    symbol *id;
+};
+
+std::vector<held> held_boxes(_jpatcher *x)
 {
-    if (depth > 512)
-        return 0;
-    bool post = flags & 2;
-    if (!post) {
-        long r = fn(x, context);
-        if (r)
-            return (flags & 4) ? 0 : 1;
-    }
-    for (_jbox *b : boxes_of(x)) {
-        void *o = jbox_getobject(b);
-        long index = 0;
-        for (void *sub; valid(o) && (sub = object_subpatcher(o, &index, nullptr));) {
-            if (!patcher_is(sub) || sub == x)
+    std::vector<held> out;
+    for (_jbox *b : boxes_of(x))
+        out.push_back({b, b->b_id});
+    return out;
+}
+
+bool alive(_jpatcher *x, const held &h)
+{
+    if (h.id && h.id != vek_sym_empty())
+        return jpatcher_getboxfromid(x, h.id) == h.box;
+    return linklist_objptr2index(x->p_boxes, h.box) >= 0;
+}
+
+/* The subpatchers of one box's object, the patcher itself excluded. */
+std::vector<_jpatcher *> subpatchers_of(_jbox *b, _jpatcher *x)
+{
+    std::vector<_jpatcher *> out;
+    void *o = jbox_getobject(b);
+    long index = 0;
+    for (void *sub; valid(o) && (sub = object_subpatcher(o, &index, nullptr));)
+        if (patcher_is(sub) && sub != x)
+            out.push_back((_jpatcher *)sub);
+    return out;
+}
+
+/* A patcher walk: the callback, its flags and the table of patchers seen
+ * (null when patchers may be seen twice). */
+struct patcher_walk {
+    long (*fn)(_jpatcher *, void *);
+    void *context;
+    long flags;
+    _hashtab *visited;
+};
+
+bool first_visit(const patcher_walk &w, _jpatcher *p)
+{
+    if (!w.visited)
+        return true;
+    symbol *key = jpatcher_get_patcherid(p);
+    void *seen = nullptr;
+    if (hashtab_lookup(w.visited, key, &seen) == VEK_ERR_NONE && seen == p)
+        return false;
+    hashtab_storeflags(w.visited, key, p, HASHTAB_FLAG_REFERENCE);
+    return true;
+}
+
+long visit_patcher(_jpatcher *x, const patcher_walk &w, int depth);
+
+/* 1: stopped. */
+long walk_subpatchers(_jpatcher *x, const patcher_walk &w, int depth)
+{
+    for (const held &h : held_boxes(x)) {
+        if (!alive(x, h))
+            continue;
+        for (_jpatcher *sub : subpatchers_of(h.box, x)) {
+            if (!alive(x, h) || ((w.flags & 1) && sub->p_path) || !first_visit(w, sub))
                 continue;
-            if ((flags & 1) && ((_jpatcher *)sub)->p_path)
-                continue;
-            if (walk((_jpatcher *)sub, fn, context, flags, depth + 1))
+            if (visit_patcher(sub, w, depth + 1))
                 return 1;
         }
     }
-    return post && fn(x, context) ? 1 : 0;
+    return 0;
+}
+
+long visit_patcher(_jpatcher *x, const patcher_walk &w, int depth)
+{
+    if (depth > 512)
+        return 0;
+    if (w.flags & 2) {
+        if (walk_subpatchers(x, w, depth))
+            return 1;
+        return w.fn(x, w.context) && !(w.flags & 4) ? 1 : 0;
+    }
+    if (w.fn(x, w.context))
+        return (w.flags & 4) ? 0 : 1;
+    return walk_subpatchers(x, w, depth);
+}
+
+long run_walk(_jpatcher *x, const patcher_walk &w, long *result)
+{
+    if (result)
+        *result = 0;
+    if (!patcher_is(x) || !w.fn || !first_visit(w, x))
+        return 0;
+    long stopped = visit_patcher(x, w, 0);
+    if (result)
+        *result = stopped;
+    return 0;
+}
+
+/* A box walk ("iterate"); 1: stopped, with the box in *stopped. */
+long iterate_boxes(_jpatcher *x, jpatcher_iterate_fn fn, void *context, long flags, _jbox **stopped, int depth)
+{
+    if (depth > 512)
+        return 0;
+    for (const held &h : held_boxes(x)) {
+        _jbox *b = h.box;
+        if (!alive(x, h) || ((flags & 2) && !b->b_object))
+            continue;
+        void *item = (flags & 4) || !b->b_object ? (void *)b : (void *)b->b_object;
+        if (fn(context, item)) {
+            *stopped = b;
+            return 1;
+        }
+        if (!(flags & 1) || !alive(x, h))
+            continue;
+        for (_jpatcher *sub : subpatchers_of(b, x)) {
+            if (!alive(x, h) || ((flags & 8) && !jpatcher_is_box_namespace(sub)))
+                continue;
+            if ((flags & 16) && fn(context, sub))
+                continue;
+            if (iterate_boxes(sub, fn, context, flags, stopped, depth + 1))
+                return 1;
+        }
+    }
+    return 0;
+}
+
+long clear_visited(_jpatcher *p, void *)
+{
+    jpatcher_clearvisited(p);
+    return 0;
+}
+
+/* The box an atom names: a box, an object in a box, or a moniker. */
+_jbox *box_of(_jpatcher *x, const atom *a)
+{
+    if (a->a_type == ATOM_OBJ)
+        return jpatcher_getjboxfromobj(x, jpatcher_objectformoniker(x, a->a_w.w_obj));
+    return a->a_type == ATOM_SYM ? jpatcher_getboxfromid(x, a->a_w.w_sym) : nullptr;
+}
+
+/* A new atom array of boxes, or none for none. */
+t_vek_err answer_boxes(const std::vector<_jbox *> &boxes, long *n, atom **out)
+{
+    *n = 0;
+    *out = nullptr;
+    if (boxes.empty())
+        return VEK_ERR_NONE;
+    *out = (atom *)sysmem_newptr((long)(boxes.size() * sizeof(atom)));
+    if (!*out)
+        return VEK_ERR_OUT_OF_MEMORY;
+    for (size_t i = 0; i < boxes.size(); i++)
+        atom_setobj(*out + i, boxes[i]);
+    *n = (long)boxes.size();
+    return VEK_ERR_NONE;
+}
+
+std::vector<_jpatchline *> lines_of(_jpatcher *x)
+{
+    std::vector<_jpatchline *> out;
+    for (long i = 0, n = x->p_lines ? (long)linklist_getsize(x->p_lines) : 0; i < n; i++)
+        if (_jpatchline *l = (_jpatchline *)linklist_getindex(x->p_lines, i))
+            out.push_back(l);
+    return out;
+}
+
+bool excluded_class(_jbox *b, symbol **excluded)
+{
+    symbol *own = object_classname(b), *held = jbox_getclassname(b);
+    for (symbol **s = excluded; s && *s && *s != vek_sym_empty(); s++)
+        if (*s == own || *s == held)
+            return true;
+    return false;
+}
+
+/* What "applytolines" hands its function. */
+struct line_call {
+    void (*fn)(_jpatchline *, void *, void *, void *);
+    void *a, *b, *c;
+};
+
+void apply_line_call(_jpatchline *line, void *arg)
+{
+    line_call *k = (line_call *)arg;
+    k->fn(line, k->a, k->b, k->c);
 }
 
 bool holds_subpatcher(void *o)
@@ -93,19 +262,153 @@ VEK_BEGIN_C
 
 long jpatcher_traverse_flags(_jpatcher *x, long (*fn)(_jpatcher *, void *), void *context, long *result, long flags)
 {
-    if (result)
-        *result = 0;
-    if (!patcher_is(x) || !fn)
-        return 0;
-    long stopped = walk(x, fn, context, flags, 0);
-    if (result)
-        *result = stopped;
-    return 0;
+    return run_walk(x, {fn, context, flags, nullptr}, result);
 }
 
 long jpatcher_traverse(_jpatcher *x, long (*fn)(_jpatcher *, void *), void *context, long *result)
 {
     return jpatcher_traverse_flags(x, fn, context, result, 0);
+}
+
+long jpatcher_traverseunique(_jpatcher *x, jpatcher_traverse_fn fn, void *context, _hashtab *visited, long *result)
+{
+    return run_walk(x, {fn, context, 0, visited}, result);
+}
+
+void jpatcher_clearvisited(_jpatcher *x)
+{
+    if (patcher_is(x))
+        x->p_visited = 0;
+}
+
+void jpatcher_traverseclear(_jpatcher *x)
+{
+    long stopped = 0;
+    jpatcher_traverse(x, clear_visited, nullptr, &stopped);
+    jpatcher_clearvisited(x);
+}
+
+long jpatcher_iterate(_jpatcher *x, jpatcher_iterate_fn fn, void *context, long flags, _jbox **stopped)
+{
+    if (stopped)
+        *stopped = nullptr;
+    if (!patcher_is(x) || !fn)
+        return 0;
+    if ((flags & 16) && fn(context, x))
+        return 0;
+    _jbox *at = nullptr;
+    iterate_boxes(x, fn, context, flags, &at, 0);
+    if (stopped)
+        *stopped = at;
+    return 0;
+}
+
+_jpatcher *jpatcher_getparentpatcher(_jpatcher *x) { return jpatcher_get_parentpatcher(x); }
+_jpatcher *jpatcher_gettoppatcher(_jpatcher *x) { return jpatcher_get_toppatcher(x); }
+
+long jpatcher_containedwithin(_jpatcher *x, symbol *classname, long direct)
+{
+    for (_jpatcher *p = patcher_is(x) ? x : nullptr; p && jbox_is(p->p_box); p = p->p_box->b_patcher) {
+        if (object_classname(p->p_box) == classname)
+            return 1;
+        if (direct || !patcher_is(p->p_box->b_patcher))
+            break;
+    }
+    return 0;
+}
+
+long jpatcher_getboxes(_jpatcher *x, long *count, atom **boxes)
+{
+    if (!count || !boxes)
+        return -1;
+    *count = 0;
+    *boxes = nullptr;
+    if (!patcher_is(x))
+        return 0;
+    return answer_boxes(boxes_of(x), count, boxes) == VEK_ERR_NONE ? 0 : -1;
+}
+
+_jbox *jpatcher_getnthobject(_jpatcher *x, long n)
+{
+    return patcher_is(x) && n >= 0 ? (_jbox *)linklist_getindex(x->p_boxes, n) : nullptr;
+}
+
+long jpatcher_getboxconnectioncounts(_jpatcher *x, _jbox *box, long *incoming, long *outgoing)
+{
+    long in = 0, out = 0;
+    if (patcher_is(x))
+        for (_jpatchline *l : lines_of(x)) {
+            in += l->l_box2 == box;
+            out += l->l_box1 == box;
+        }
+    if (incoming)
+        *incoming = in;
+    if (outgoing)
+        *outgoing = out;
+    return 0;
+}
+
+t_vek_err jpatcher_findconnected(_jpatcher *x, long count, atom *boxes, long *n, atom **out)
+{
+    if (!n || !out)
+        return VEK_ERR_GENERIC;
+    *n = 0;
+    *out = nullptr;
+    if (!patcher_is(x))
+        return VEK_ERR_GENERIC;
+    std::unordered_set<_jbox *> marked;
+    std::vector<_jbox *> pending;
+    for (long i = 0; i < count && boxes; i++)
+        if (_jbox *b = box_of(x, boxes + i))
+            if (marked.insert(b).second)
+                pending.push_back(b);
+    std::vector<_jpatchline *> lines = lines_of(x);
+    while (!pending.empty()) {
+        _jbox *from = pending.back();
+        pending.pop_back();
+        for (_jpatchline *l : lines)
+            if (l->l_box1 == from && l->l_box2 && marked.insert(l->l_box2).second)
+                pending.push_back(l->l_box2);
+    }
+    std::vector<_jbox *> ordered;
+    for (_jbox *b : boxes_of(x))
+        if (marked.count(b))
+            ordered.push_back(b);
+    return answer_boxes(ordered, n, out);
+}
+
+t_vek_err jpatcher_getneighbors(_jpatcher *x, _jbox *box, long flags, long n, symbol **excluded, long *count,
+                                atom **out)
+{
+    if (!count || !out)
+        return VEK_ERR_GENERIC;
+    *count = 0;
+    *out = nullptr;
+    if (!patcher_is(x) || !jbox_is(box) || n < 1)
+        return VEK_ERR_GENERIC;
+    _rect r = box->b_patching_rect;
+    double rx = r.x + r.width / 2, ry = r.y + r.height;
+    std::vector<std::pair<_jbox *, double>> kept;
+    for (_jbox *b : boxes_of(x)) {
+        if (b == box || (!(flags & 1) && jbox_numinlets(b) < 1) || excluded_class(b, excluded))
+            continue;
+        _rect c = b->b_patching_rect;
+        double d = std::fabs(c.y - ry) + std::fabs(c.x + c.width / 2 - rx);
+        if ((long)kept.size() < n) {
+            kept.push_back({b, d});
+            continue;
+        }
+        auto far = std::max_element(kept.begin(), kept.end(),
+                                    [](const std::pair<_jbox *, double> &a, const std::pair<_jbox *, double> &b) {
+                                        return a.second < b.second;
+                                    });
+        if (d < far->second)
+            *far = {b, d};
+    }
+    std::vector<_jbox *> found;
+    for (auto &k : kept)
+        found.push_back(k.first);
+    return answer_boxes(found, count, out);
 }
 
 void *jpatcher_getnextloadbang(_jpatcher *x, void **out)
@@ -152,21 +455,23 @@ void *jpatcher_loadbang(_jpatcher *x)
     x->p_loadbangserial = serial;
     tell(x, "loadbang_start");
     tell(x, "loadbang_pattr");
-    std::vector<_jbox *> boxes = boxes_of(x);
-    for (_jbox *b : boxes)
-        if (class_in(jbox_getobject(b), {"preset"}))
-            loadbang_box(b);
+    std::vector<held> boxes = held_boxes(x);
+    auto phase = [&](bool (*wanted)(void *o)) {
+        for (const held &h : boxes)
+            if (alive(x, h) && wanted(jbox_getobject(h.box)))
+                loadbang_box(h.box);
+    };
+    phase([](void *o) { return class_in(o, {"preset"}); });
     tell(x, "loadbang_internal");
-    for (_jbox *b : boxes)
-        if (!class_in(jbox_getobject(b), {"preset", "loadbang", "loadmess", "patcherargs"}))
-            loadbang_box(b);
+    phase([](void *o) { return !class_in(o, {"preset", "loadbang", "loadmess", "patcherargs"}); });
     tell(x, "loadbang_loadbang");
-    for (_jbox *b : boxes)
-        if (class_in(jbox_getobject(b), {"loadbang", "loadmess", "patcherargs"}))
-            loadbang_box(b);
+    phase([](void *o) { return class_in(o, {"loadbang", "loadmess", "patcherargs"}); });
     tell(x, "loadbang_end");
     tell(x, "aftersnapshotrestore");
-    for (_jbox *b : boxes) {
+    for (const held &h : boxes) {
+        if (!alive(x, h))
+            continue;
+        _jbox *b = h.box;
         void *o = jbox_getobject(b);
         if (method m = zgetfn(b, gensym("aftersnapshotrestore")))
             ((void *(*)(void *))m)(b);
@@ -219,11 +524,26 @@ void jpatcher_name_msg(_jpatcher *x, symbol *, long argc, atom *argv)
     jpatcher_patchernotify(x, gensym("title"));
 }
 
+/* "applytolines": function(cord, a, b, c) for every cord. */
+void jpatcher_applytolines_msg(_jpatcher *x, void (*fn)(_jpatchline *, void *, void *, void *), void *a, void *b,
+                               void *c)
+{
+    line_call k = {fn, a, b, c};
+    if (fn)
+        jpatcher_applytolines(x, apply_line_call, &k);
+}
+
 void jpatcher_traverse_messages(vekclass *c)
 {
     class_addmethod(c, (method)jpatcher_name_msg, "patcher", ATOM_GIMME, 0);
     class_addmethod(c, (method)jpatcher_name_msg, "p", ATOM_GIMME, 0);
     class_addmethod(c, (method)jpatcher_traverse, "traverse", ATOM_CANT, 0);
+    class_addmethod(c, (method)jpatcher_traverseunique, "traverseunique", ATOM_CANT, 0);
+    class_addmethod(c, (method)jpatcher_traverseclear, "traverseclear", ATOM_CANT, 0);
+    class_addmethod(c, (method)jpatcher_iterate, "iterate", ATOM_CANT, 0);
+    class_addmethod(c, (method)jpatcher_applytolines_msg, "applytolines", ATOM_CANT, 0);
+    class_addmethod(c, (method)jpatcher_findconnected, "findconnected", ATOM_CANT, 0);
+    class_addmethod(c, (method)jpatcher_getneighbors, "getneighbors", ATOM_CANT, 0);
     class_addmethod(c, (method)jpatcher_loadbang, "loadbang", 0);
     class_addmethod(c, (method)jpatcher_getnextloadbang, "getnextloadbang", ATOM_CANT, 0);
     class_addmethod(c, (method)jpatcher_setnextloadbang, "setnextloadbang", ATOM_CANT, 0);

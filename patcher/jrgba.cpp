@@ -4,6 +4,7 @@
  * legacy "color" messages; without the colour system's own tables the old
  * palette and the nearest-colour lookup use it too. */
 #include "patcher/jrgba.h"
+#include "patcher/patcher_private.h"
 #include "kernel/vek.h"
 
 #include <cmath>
@@ -98,18 +99,13 @@ long jrgba_compare(const _jrgba *a, const _jrgba *b)
 
 t_vek_err object_attr_getcolor(void *o, symbol *name, _jrgba *c)
 {
-    atom local[4];
-    long ac = 4;
-    atom *av = local;
-    t_vek_err err = object_attr_getvalueof(o, name, &ac, &av);
-    if (err != VEK_ERR_NONE)
-        return err;
-    bool ok = c && ac == 4;
-    if (ok)
+    atom av[4];
+    if (!c)
+        return VEK_ERR_GENERIC;
+    t_vek_err err = patcher_attr_getatoms(o, name, 4, av);
+    if (err == VEK_ERR_NONE)
         atomstojrgba(4, av, c);
-    if (av != local)
-        sysmem_freeptr(av);
-    return ok ? (t_vek_err)VEK_ERR_NONE : (t_vek_err)VEK_ERR_GENERIC;
+    return err;
 }
 
 t_vek_err object_attr_setcolor(void *o, symbol *name, const _jrgba *c)

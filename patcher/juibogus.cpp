@@ -62,6 +62,23 @@ void *juibogus_new(symbol *, long argc, atom *argv)
 
 void juibogus_free(placeholder *x) { jbox_free(&x->box); }
 
+/* Gives the wrapped object its text, with an abstraction's "#1"-style
+ * arguments put in. */
+void settext_with_args(placeholder *x, _jpatcher *p, void *o, const char *text)
+{
+    atombuf *atoms = nullptr;
+    t_handle h = nullptr;
+    long length = 0;
+    if (std::strchr(text, '#') && atombuf_text_flags(&atoms, text, (long)std::strlen(text), 0) == VEK_ERR_NONE &&
+        jbox_replace_poundargs(&x->box, p, atoms, text) && (h = sysmem_newhandle(0)) &&
+        atombuf_totext_flags(atoms, h, &length, 0) == VEK_ERR_NONE && length > 0)
+        text = *h;
+    object_method(o, gensym("settext"), (void *)text);
+    if (h)
+        sysmem_freehandle(h);
+    atombuf_free(atoms);
+}
+
 /* Messages reaching a placeholder through its cords go nowhere. */
 void juibogus_anything(placeholder *, symbol *, long, atom *) {}
 
@@ -87,7 +104,7 @@ void *stdbox_new(symbol *, long argc, atom *argv)
     x->realclass = name;
     const char *text = nullptr;
     if (dictionary_getstring(d, gensym("text"), &text) == VEK_ERR_NONE && text && *text)
-        object_method(o, gensym("settext"), (void *)text);
+        settext_with_args(x, p, o, text);
     jbox_setinlet(&x->box, o);
     object_obex_storeflags(o, _sym->s_B, x, OBEX_STORE_REFERENCE);
     object_obex_storeflags(o, _sym->s_P, p, OBEX_STORE_REFERENCE);
@@ -108,7 +125,8 @@ void stdbox_free(placeholder *x)
     jbox_free(&x->box);
 }
 
-/* The wrapped object's text goes into the record as "text". */
+/* The wrapped object's text goes into the record as "text" (as written,
+ * when an abstraction's arguments were put into it). */
 void stdbox_jsave(placeholder *x, _dictionary *d)
 {
     object *o = x->box.b_object;
@@ -116,19 +134,28 @@ void stdbox_jsave(placeholder *x, _dictionary *d)
     long size = 0;
     if (!d || !valid(o) || !zgetfn(o, gensym("gettext")))
         return;
+    void *frozen = object_attr_get(x, gensym("frozen_text")) ? object_attr_getobj(x, gensym("frozen_text")) : nullptr;
+    if (valid(frozen) && x->box.b_patcher && x->box.b_patcher->p_save_frozen_text) {
+        dictionary_appendsym(d, gensym("text"), gensym(string_getptr((_string *)frozen)));
+        return;
+    }
     object_method(o, gensym("gettext"), &size, &text);
     if (text && *text)
         dictionary_appendsym(d, gensym("text"), gensym(text));
     sysmem_freeptr(text);
 }
 
-vekclass *make_class(const char *name, method newfn, method freefn, long boxflags)
+/* A placeholder class with its one own method, registered in ns. */
+vekclass *make_class(const char *name, method newfn, method freefn, method own, const char *ownname, long owntype,
+                     symbol *ns)
 {
     vekclass *c = class_new(name, newfn, freefn, sizeof(placeholder), nullptr, ATOM_GIMME, 0);
     class_setflags(c, CLASS_FLAG_BOX);
-    jbox_initclass(c, boxflags);
+    jbox_initclass(c, 0);
     class_addattr(c, attr_offset_new("realclass", _sym->s_symbol, 0x300, nullptr, nullptr,
                                      (long)offsetof(placeholder, realclass)));
+    class_addmethod(c, own, ownname, owntype, 0);
+    class_register(ns, c);
     return c;
 }
 
@@ -140,10 +167,8 @@ void juibogus_initclass(void)
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        vekclass *c = make_class("juibogus", (method)juibogus_new, (method)juibogus_free, 0);
-        class_addmethod(c, (method)juibogus_anything, "anything", ATOM_GIMME, 0);
-        class_register(_sym->s_box, c);
-        s_bogusclass = c;
+        s_bogusclass = make_class("juibogus", (method)juibogus_new, (method)juibogus_free, (method)juibogus_anything,
+                                  "anything", ATOM_GIMME, _sym->s_box);
     });
 }
 
@@ -151,10 +176,8 @@ void jstdbox_initclass(void)
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        vekclass *c = make_class("stdbox", (method)stdbox_new, (method)stdbox_free, 0);
-        class_addmethod(c, (method)stdbox_jsave, "jsave", ATOM_CANT, 0);
-        class_register(_sym->s_nobox, c);
-        s_stdclass = c;
+        s_stdclass = make_class("stdbox", (method)stdbox_new, (method)stdbox_free, (method)stdbox_jsave, "jsave",
+                                ATOM_CANT, _sym->s_nobox);
     });
 }
 

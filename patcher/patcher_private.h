@@ -11,6 +11,8 @@
 #include "patcher/jpatcher.h"
 #include "patcher/jpatchline.h"
 
+#include <vector>
+
 /* A symbol made once per call site. */
 #define PSYM(text) ([]() -> symbol * { static symbol *const s_ = gensym(text); return s_; }())
 
@@ -166,6 +168,7 @@ struct _jpatcher {
     _jrgba p_bubble_bgcolor;
     _jrgba p_bubble_outlinecolor;
     char p_dirty;                   /* what the views show; set by "dirty" and "clean" */
+    char p_freebangsent;            /* the objects of its tree have had "freebang" */
 };
 
 struct _jpatchline {
@@ -208,11 +211,37 @@ struct _jpatchline {
     t_atom_long l_messagestamp;
 };
 
+/* The old form's preset data: a collector bound to "#X" holds one record
+ * per slot (numbered from 1); a record's data starts as the single atom 0. */
+struct preobj_rec {
+    object ob;
+    char used;
+    char flag;
+    _atomarray *data; /* owned */
+};
+struct vpreset_rec {
+    object ob;
+    _linklist *slots; /* owned preobj_rec records */
+};
+/* The collector's slots (the caller's from now on); frees the collector. */
+_linklist *vpreset_takeslots(vpreset_rec *x);
+
+/* The "window" messages kept while the patcher had no view, sent to the view. */
+void jpatcher_flushpendingwindow(_jpatcher *x, void *view);
+
 /* The midpoint buffer of a cord. */
 struct jpatchline_trail {
     t_atom_long count;
     t_atom_long capacity;
     _pt points[1];
+};
+
+/* The layout of a box's "boxtextinfo" extension-store entry: the text
+ * sizing kept for the first view (plain memory, owned by the store). */
+struct jbox_textinfo_record {
+    t_atom_long fixwidth;
+    t_atom_long linecount;
+    t_atom_long presentation_linecount;
 };
 
 /* Symbols shared by the patcher sources. */
@@ -240,7 +269,14 @@ void jbox_geometry_init(_jbox *b);
 void patcher_defer(void *receiver, method fn, symbol *sel, long argc, atom *argv);
 void patcher_defer_low(void *receiver, method fn, symbol *sel, long argc, atom *argv);
 void jpatcher_attrs_initclass(vekclass *c);
+/* Exactly count (at most 16) atoms of an attribute into out; an error otherwise. */
+t_vek_err patcher_attr_getatoms(void *o, symbol *name, long count, atom *out);
 /* Marks a dictionary that only the main thread uses as needing no lock. */
 void patcher_dictionary_readonly(_dictionary *d);
 void jpatcher_messages_initclass(vekclass *c);
+/* A copy of the box list, front of the list first, for walks that may change it. */
+std::vector<_jbox *> jpatcher_boxvector(_jpatcher *x);
+/* Puts an abstraction's arguments into box atoms parsed from text, keeping
+ * the text as written for saving; 1 when anything was replaced. */
+extern "C" long jbox_replace_poundargs(_jbox *b, _jpatcher *p, atombuf *atoms, const char *text);
 #endif

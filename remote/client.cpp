@@ -49,6 +49,8 @@ void exchange(symbol *url, const char *sel, const std::vector<atom> &args, t_ato
     void *c = object_new_typed(S("nobox"), S("tcpconnection"), 0, nullptr);
     if (!c)
         return;
+    /* a reply's header line is held to the limit of a request's; the
+     * wait for it has none, as a method may take its time */
     tcpconnection_setlimits(c, REMOTE_MAX_LINE, 0, 0);
     vekremote_cpost(0, "remoteobject_createconnection: calling connect\n");
     if ((long)(t_ptr_int)object_method(c, S("connect"), url) == 0 &&

@@ -253,22 +253,6 @@ void pc_free(t_pipeconnection *x)
     x->st = nullptr;
 }
 
-struct pipehandoff {
-    void *owner;
-    t_pipeconnection *connection;
-    std::shared_ptr<handoff_gate> gate;
-};
-
-void *pc_handlerthread(void *arg)
-{
-    pipehandoff *h = (pipehandoff *)arg;
-    systhread_set_name("namedpipeconnection_handleconnectionthread");
-    object_method(h->owner, S("handleconnection"), h->connection);
-    h->gate->leave();
-    delete h;
-    return nullptr;
-}
-
 void *pc_listenthread(void *arg)
 {
     t_pipeconnection *x = (t_pipeconnection *)arg;
@@ -310,11 +294,8 @@ void *pc_listenthread(void *arg)
         c->st->owner = st->owner;
         if (x->handleimmediate) {
             object_method(st->owner, S("handleconnection"), c);
-        } else if (!st->gate->enter()) {
-            object_free(c);
-        } else if (systhread_create(pc_handlerthread, new pipehandoff{st->owner, c, st->gate}, 0, 0, 0, nullptr)) {
-            st->gate->leave();
-            object_free(c);
+        } else {
+            remote_handoff(st->owner, c, st->gate, "namedpipeconnection_handleconnectionthread");
         }
     }
     return nullptr;
@@ -483,17 +464,10 @@ void namedpipe_initclass()
     std::call_once(once, [] {
         vekclass *c = class_new("namedpipeconnection", (method)pc_new, (method)pc_free, sizeof(t_pipeconnection),
                                 nullptr, ATOM_GIMME, 0);
-        class_addmethod(c, (method)pc_connect, "connect", ATOM_CANT, 0);
-        class_addmethod(c, (method)pc_disconnect, "disconnect", ATOM_CANT, 0);
-        class_addmethod(c, (method)pc_startlistening, "startlistening", ATOM_GIMME, 0);
-        class_addmethod(c, (method)pc_stoplistening, "stoplistening", ATOM_CANT, 0);
-        class_addmethod(c, (method)pc_isconnected, "isconnected", ATOM_CANT, 0);
-        class_addmethod(c, (method)pc_write, "write", ATOM_CANT, 0);
-        class_addmethod(c, (method)pc_read, "read", ATOM_CANT, 0);
-        class_addmethod(c, (method)pc_readline, "readline", ATOM_CANT, 0);
-        class_addmethod(c, (method)pc_waitforclientdisconnect, "waitforclientdisconnect", ATOM_CANT, 0);
-        class_addattr(c, attr_offset_new("handleimmediate", S("char"), 0, nullptr, nullptr,
-                                         offsetof(t_pipeconnection, handleimmediate)));
+        transport_addmethods(c, {(method)pc_connect, (method)pc_disconnect, (method)pc_startlistening,
+                                 (method)pc_stoplistening, (method)pc_isconnected, (method)pc_write, (method)pc_read,
+                                 (method)pc_readline, (method)pc_waitforclientdisconnect,
+                                 offsetof(t_pipeconnection, handleimmediate)});
         class_register(S("nobox"), c);
         s_connclass = c;
 

@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -72,8 +73,23 @@ struct handoff_gate {
     }
 };
 
+/* Hands connection to the owner's "handleconnection" on a new detached
+ * thread (named threadname unless null) that holds the gate meanwhile. A
+ * connection that cannot be handed over is freed. The thread-creation
+ * error, 0 when the thread runs or the gate was closed already. */
+long remote_handoff(void *owner, void *connection, const std::shared_ptr<handoff_gate> &gate,
+                    const char *threadname);
+
 void tcpconnection_initclass();
 void namedpipe_initclass();
+/* The message set of both connection classes and their attribute
+ * "handleimmediate" (a char at the given offset of the instance). */
+struct transport_methods {
+    method connect, disconnect, startlistening, stoplistening, isconnected, write, read, readline,
+        waitforclientdisconnect;
+    long handleimmediate_offset;
+};
+void transport_addmethods(vekclass *c, const transport_methods &m);
 /* Limits a listener hands to the connections it accepts: longest line
  * (0: none), idle time in ms (0: none), live connections (0: any). */
 void tcpconnection_setlimits(void *connection, long maxline, long idle_ms, long maxconnections);

@@ -162,6 +162,24 @@ int open_tcp(const std::string &host, int port)
     return fd;
 }
 
+/* A stream socket of family bound to addr and listening (backlog 128,
+ * address reuse on); a local socket's file gets mode 0600 before it
+ * listens. -1 on failure. */
+int listen_on(int family, const sockaddr *addr, socklen_t len, const char *path = nullptr)
+{
+    int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    /* the folder admits nobody else, so the mode set after bind is not raced */
+    if (bind(fd, addr, len) != 0 || (path && chmod(path, 0600) != 0) || listen(fd, 128) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 int listen_local(const std::string &path)
 {
     size_t slash = path.rfind('/');
@@ -169,38 +187,19 @@ int listen_local(const std::string &path)
     sockaddr_un addr;
     if (!local_address(path, &addr) || remote_check_socket_folder(folder.empty() && slash == 0 ? "/" : folder) != 0)
         return -1;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     ::unlink(path.c_str());
-    /* the folder admits nobody else, so the mode set after bind is not raced */
-    if (bind(fd, (sockaddr *)&addr, sizeof addr) != 0 || chmod(path.c_str(), 0600) != 0 || listen(fd, 128) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return listen_on(AF_UNIX, (sockaddr *)&addr, sizeof addr, path.c_str());
 }
 
 int listen_tcp(long port)
 {
     if (port < 0 || port > 65535)
         return -1;
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons((uint16_t)port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(fd, (sockaddr *)&addr, sizeof addr) != 0 || listen(fd, 128) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return listen_on(AF_INET, (sockaddr *)&addr, sizeof addr);
 }
 
 /* ---- objects ---- */
@@ -252,13 +251,16 @@ t_tcpconnection *accepted(t_tcpconnection *listener, int fd)
 
 struct handoff {
     void *owner;
-    t_tcpconnection *connection;
+    void *connection;
     std::shared_ptr<handoff_gate> gate;
+    const char *threadname;
 };
 
 void *handler_thread(void *arg)
 {
     handoff *h = (handoff *)arg;
+    if (h->threadname)
+        systhread_set_name(h->threadname);
     object_method(h->owner, S("handleconnection"), h->connection);
     h->gate->leave();
     delete h;
@@ -303,16 +305,8 @@ void *listen_thread(void *arg)
             continue;
         }
         vekremote_cpost(0, "tcpconnection_listenthread: calling systhread_create\n");
-        if (!st->gate->enter()) {
-            object_free(c);
-            continue;
-        }
-        long err = systhread_create(handler_thread, new handoff{st->owner, c, st->gate}, 0, 0, 0, nullptr);
-        if (err) {
-            st->gate->leave();
-            object_free(c);
+        if (long err = remote_handoff(st->owner, c, st->gate, nullptr))
             vekremote_cpost(0, "tcpconnection_listenthread: systhread_create returned error %x\n", (unsigned)err);
-        }
     }
     return nullptr;
 }
@@ -494,23 +488,47 @@ long remote_readline(long (*next)(void *arg, char *byte), void *arg, long maxlin
     return result;
 }
 
+long remote_handoff(void *owner, void *connection, const std::shared_ptr<handoff_gate> &gate,
+                    const char *threadname)
+{
+    if (!gate->enter()) {
+        object_free(connection);
+        return 0;
+    }
+    handoff *h = new handoff{owner, connection, gate, threadname};
+    long err = systhread_create(handler_thread, h, 0, 0, 0, nullptr);
+    if (err) {
+        delete h;
+        gate->leave();
+        object_free(connection);
+    }
+    return err;
+}
+
+void transport_addmethods(vekclass *c, const transport_methods &m)
+{
+    class_addmethod(c, m.connect, "connect", ATOM_CANT, 0);
+    class_addmethod(c, m.disconnect, "disconnect", ATOM_CANT, 0);
+    class_addmethod(c, m.startlistening, "startlistening", ATOM_GIMME, 0);
+    class_addmethod(c, m.stoplistening, "stoplistening", ATOM_CANT, 0);
+    class_addmethod(c, m.isconnected, "isconnected", ATOM_CANT, 0);
+    class_addmethod(c, m.write, "write", ATOM_CANT, 0);
+    class_addmethod(c, m.read, "read", ATOM_CANT, 0);
+    class_addmethod(c, m.readline, "readline", ATOM_CANT, 0);
+    class_addmethod(c, m.waitforclientdisconnect, "waitforclientdisconnect", ATOM_CANT, 0);
+    class_addattr(c, attr_offset_new("handleimmediate", S("char"), 0, nullptr, nullptr, m.handleimmediate_offset));
+}
+
 void tcpconnection_initclass()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         vekclass *c = class_new("tcpconnection", (method)tcp_new, (method)tcp_free, sizeof(t_tcpconnection),
                                 nullptr, ATOM_GIMME, 0);
-        class_addmethod(c, (method)tcp_connect, "connect", ATOM_CANT, 0);
-        class_addmethod(c, (method)tcp_disconnect, "disconnect", ATOM_CANT, 0);
-        class_addmethod(c, (method)tcp_startlistening, "startlistening", ATOM_GIMME, 0);
-        class_addmethod(c, (method)tcp_stoplistening, "stoplistening", ATOM_CANT, 0);
-        class_addmethod(c, (method)tcp_isconnected, "isconnected", ATOM_CANT, 0);
-        class_addmethod(c, (method)tcp_write, "write", ATOM_CANT, 0);
-        class_addmethod(c, (method)tcp_read, "read", ATOM_CANT, 0);
-        class_addmethod(c, (method)tcp_readline, "readline", ATOM_CANT, 0);
-        class_addmethod(c, (method)tcp_waitforclientdisconnect, "waitforclientdisconnect", ATOM_CANT, 0);
-        class_addattr(c, attr_offset_new("handleimmediate", S("char"), 0, nullptr, nullptr,
-                                         offsetof(t_tcpconnection, handleimmediate)));
+        transport_addmethods(c, {(method)tcp_connect, (method)tcp_disconnect, (method)tcp_startlistening,
+                                 (method)tcp_stoplistening, (method)tcp_isconnected, (method)tcp_write,
+                                 (method)tcp_read, (method)tcp_readline, (method)tcp_waitforclientdisconnect,
+                                 offsetof(t_tcpconnection, handleimmediate)});
         class_addattr(c, attr_offset_new("wantsprefix", S("char"), 0, nullptr, nullptr,
                                          offsetof(t_tcpconnection, wantsprefix)));
         class_attr_addattr_parse(c, "wantsprefix", "default", S("char"), 0, "1");

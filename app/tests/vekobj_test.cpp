@@ -4,31 +4,25 @@
 #include "app/vekobject/vekobj.h"
 #include "kernel/tests/posts.h"
 #include "objects/objects.h"
+#include "remote/tests/server/testkit.h"
 #include "remote/vekremote.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
+using rtest::atoms_of;
+using rtest::free_port;
+using rtest::text_of;
+
 symbol *S(const char *name) { return gensym(name); }
 void *vek() { return S("vek")->thing; }
-
-std::string text_of(long argc, const atom *argv)
-{
-    long size = 0;
-    char *text = nullptr;
-    atom_gettext(argc, argv, &size, &text, ATOM_GETTEXT_DEFAULT);
-    std::string s = text ? text : "";
-    sysmem_freeptr(text);
-    return s;
-}
 
 // Collects the replies its receiver symbol gets.
 struct Receiver {
@@ -66,20 +60,10 @@ private:
     std::vector<std::string> got_;
 };
 
-std::vector<atom> parse(const std::string &text)
-{
-    long ac = 0;
-    atom *av = nullptr;
-    atom_setparse(&ac, &av, text.c_str());
-    std::vector<atom> out(av, av + ac);
-    sysmem_freeptr(av);
-    return out;
-}
-
 // Sends the vek object one message given as text ("selector atoms...").
 void tell(const std::string &message)
 {
-    std::vector<atom> av = parse(message);
+    std::vector<atom> av = atoms_of(message);
     ASSERT_FALSE(av.empty());
     typedmess(vek(), atom_getsym(av.data()), (long)av.size() - 1, av.data() + 1);
 }
@@ -224,6 +208,44 @@ TEST(VekObject, TargetFlagQueriesReportTheFlagsSet)
     EXPECT_EQ(call("vstscan_gettooltip"), nullptr);
 }
 
+// An object that asks the vek object how deep in freeing it is while it
+// is freed, and frees the one it owns from its own destructor.
+struct FreeProbe {
+    object ob;
+    FreeProbe *inner;
+    long *seen;
+};
+
+void freeprobe_free(FreeProbe *x)
+{
+    *x->seen = (long)(t_ptr_int)call("within_freeobject");
+    if (x->inner)
+        object_free(x->inner);
+}
+
+FreeProbe *freeprobe(long *seen, FreeProbe *inner)
+{
+    static vekclass *c = [] {
+        vekclass *k = class_new("vektest_freeprobe", nullptr, (method)freeprobe_free, sizeof(FreeProbe), nullptr, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    FreeProbe *x = (FreeProbe *)object_alloc(c);
+    x->inner = inner;
+    x->seen = seen;
+    return x;
+}
+
+TEST(VekObject, WithinFreeobjectCountsNestedFrees)
+{
+    long outer = -1, inner = -1;
+    EXPECT_EQ((long)(t_ptr_int)call("within_freeobject"), 0);
+    object_free(freeprobe(&outer, freeprobe(&inner, nullptr)));
+    EXPECT_EQ(outer, 1);
+    EXPECT_EQ(inner, 2);
+    EXPECT_EQ((long)(t_ptr_int)call("within_freeobject"), 0);
+}
+
 TEST(VekObject, SettingsKeepTheirRanges)
 {
     Replies r("vekobjtest_s");
@@ -337,6 +359,18 @@ TEST(VekObject, ReportsPostTheirLines)
     ASSERT_EQ(c.lines().size(), 1u);
     EXPECT_NE(c.lines()[0].text.find(" symbols in memory"), std::string::npos);
     c.clear();
+    // dictionaries: one more made shows in both counts
+    long live = -1, made = -1, live2 = -1, made2 = -1;
+    tell("dict:instances");
+    _dictionary *d = dictionary_new();
+    tell("dict:instances");
+    object_free(d);
+    ASSERT_EQ(c.lines().size(), 2u);
+    ASSERT_EQ(std::sscanf(c.lines()[0].text.c_str(), "%ld dictionaries in memory (%ld made)", &live, &made), 2);
+    ASSERT_EQ(std::sscanf(c.lines()[1].text.c_str(), "%ld dictionaries in memory (%ld made)", &live2, &made2), 2);
+    EXPECT_EQ(live2, live + 1);
+    EXPECT_EQ(made2, made + 1);
+    c.clear();
     gensym("vekobjtest_bound")->thing = (void *)(t_ptr_int)0x2a;
     tell("printsymvalue vekobjtest_bound");
     gensym("vekobjtest_bound")->thing = nullptr;
@@ -440,19 +474,6 @@ TEST(VekObject, FileLayerMessagesGoThroughIt)
     EXPECT_EQ((short)(t_ptr_int)call("appsupport_path"), path_getsupportpath());
 }
 
-long free_port()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, (sockaddr *)&a, sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, (sockaddr *)&a, &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
 TEST(VekObject, StartsAndStopsTheOneRemoteServer)
 {
     long port = free_port(), other = free_port();
@@ -470,13 +491,8 @@ TEST(VekObject, StartsAndStopsTheOneRemoteServer)
     EXPECT_EQ(vek_mainloop_holdcount(), 0);
 
     // a port that is taken: reported, and no server is kept
-    int busy = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons((uint16_t)other);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(busy, (sockaddr *)&a, sizeof a), 0);
-    ASSERT_EQ(listen(busy, 1), 0);
+    int busy = rtest::occupy_port(other);
+    ASSERT_GE(busy, 0);
     PostCapture c;
     tell("startvekserver " + std::to_string(other));
     close(busy);

@@ -194,6 +194,8 @@ struct registrar {
 
 /* ---- shared by the groups ---- */
 
+void vekmsg::m_ignore(t_vekobj *) {}
+
 void vek_addmessages(vekclass *c, const vek_message *rows)
 {
     for (const vek_message *r = rows; r->name; r++) {

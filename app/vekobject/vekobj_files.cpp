@@ -14,18 +14,12 @@ char g_vek_setdlgtofilepath = 1;
 
 namespace {
 
-#define M(fn) ((method)(fn))
-using X = t_vekobj;
-constexpr short L = ATOM_LONG, Y = ATOM_SYM, G = ATOM_GIMME, C = ATOM_CANT;
-constexpr short DL = ATOM_DEFLONG, DY = ATOM_DEFSYM;
-
-symbol *S(const char *name) { return gensym(name); }
+using namespace vekmsg;
 
 _hashtab *s_openfronts = nullptr; /* main thread only */
 
 void m_pathtest(X *, symbol *name, t_atom_long) { path_test(name ? name->name : nullptr); }
 void *m_appsupport_path(X *) { return (void *)(t_ptr_int)path_getsupportpath(); }
-void m_ignore(X *) {}
 void m_getenablepathcache(X *, symbol *r) { vek_reply_int(r, g_vek_enablepathcache); }
 void m_sortpatcherdictonsave(X *, t_atom_long v) { g_vek_sort_patcher_dict_on_save = v != 0; }
 void m_setdlgtofilepath(X *, t_atom_long v) { g_vek_setdlgtofilepath = v != 0; }

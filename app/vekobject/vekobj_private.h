@@ -14,6 +14,18 @@ struct vek_message {
     bool undocumented;
 };
 
+/* The shorthand of the message tables: a handler cast, the instance type
+ * and the argument types of a row. */
+#define M(fn) ((method)(fn))
+namespace vekmsg {
+using X = t_vekobj;
+constexpr short L = ATOM_LONG, F = ATOM_FLOAT, Y = ATOM_SYM, G = ATOM_GIMME, C = ATOM_CANT;
+constexpr short DL = ATOM_DEFLONG, DY = ATOM_DEFSYM, GB = ATOM_GIMMEBACK;
+inline symbol *S(const char *name) { return gensym(name); }
+/* The handler of the messages that are accepted and ignored. */
+void m_ignore(X *);
+} // namespace vekmsg
+
 /* Adds the rows of a table ended by a null name. */
 void vek_addmessages(vekclass *c, const vek_message *rows);
 /* Adds handlers of another subsystem's table (name, gimme handler). */

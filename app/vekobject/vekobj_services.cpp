@@ -27,14 +27,7 @@ VEK_END_C
 
 namespace {
 
-#define M(fn) ((method)(fn))
-using X = t_vekobj;
-constexpr short L = ATOM_LONG, G = ATOM_GIMME, C = ATOM_CANT, Y = ATOM_SYM;
-constexpr short DL = ATOM_DEFLONG, DY = ATOM_DEFSYM;
-
-symbol *S(const char *name) { return gensym(name); }
-
-void m_ignore(X *) {}
+using namespace vekmsg;
 
 /* ---- the remote-object server ---- */
 

@@ -6,6 +6,7 @@
  * calls into the scheduler; nothing here takes a lock. Queries reply
  * through their receiver argument and send nothing when it is unbound. */
 #include "app/vekobject/vekobj_private.h"
+#include "kernel/data/dictionary_private.h"
 
 #include <cmath>
 #include <cstdio>
@@ -33,12 +34,7 @@ char g_vek_messagecontext[4] = "000";
 
 namespace {
 
-#define M(fn) ((method)(fn))
-using X = t_vekobj;
-constexpr short L = ATOM_LONG, F = ATOM_FLOAT, Y = ATOM_SYM, G = ATOM_GIMME, C = ATOM_CANT;
-constexpr short DL = ATOM_DEFLONG, DY = ATOM_DEFSYM, GB = ATOM_GIMMEBACK;
-
-symbol *S(const char *name) { return gensym(name); }
+using namespace vekmsg;
 
 /* ---- scheduler and timing ---- */
 
@@ -138,7 +134,6 @@ void m_testschedulepurge(X *)
         object_free(s);
 }
 
-void m_ignore(X *) {}
 
 /* ---- system queries and reports ---- */
 
@@ -204,6 +199,14 @@ void m_externs(X *)
 }
 
 void m_midilist(X *) { sysmidi_listinfo(); }
+void m_purgemididevices(X *) { sysmidi_purge_missing(); }
+
+void m_dictinstances(X *)
+{
+    long live = 0, made = 0;
+    dictionary_counts(&live, &made);
+    post("%ld dictionaries in memory (%ld made)", live, made);
+}
 
 void m_printsymvalue(X *, symbol *s)
 {
@@ -256,6 +259,7 @@ void *m_gettargetflags(X *) { return (void *)(t_ptr_int)vek_target_flags_get(); 
 void *m_gettargeteditor(X *) { return (void *)(t_ptr_int)(vek_target_flags_get() & 0x21); }
 void *m_gettargetrtapp(X *) { return (void *)(t_ptr_int)(vek_target_flags_get() & VEK_TARGET_RUNTIME_APP); }
 void *m_gettargetrtany(X *) { return (void *)(t_ptr_int)(vek_target_flags_get() & VEK_TARGET_RUNTIME_ANY); }
+void *m_within_freeobject(X *) { return (void *)(t_ptr_int)object_freeingdepth(); }
 void *m_gettargetvft(X *) { return (void *)(t_ptr_int)(vek_target_flags_get() & VEK_TARGET_VFT); }
 void *m_gettarnstartup(X *) { return (void *)(t_ptr_int)g_vek_tarnstartup; }
 void *m_getpattr_separator(X *) { return (void *)"::"; }
@@ -420,6 +424,8 @@ const vek_message kSettings[] = {
     {"paths", M(m_paths), {}, true},
     {"externs", M(m_externs), {}, true},
     {"midilist", M(m_midilist), {}, true},
+    {"purgemididevices", M(m_purgemididevices), {}, false},
+    {"dict:instances", M(m_dictinstances), {}, true},
     {"printsymvalue", M(m_printsymvalue), {Y}, true},
     {"printproperty", M(m_printproperty), {Y, Y}, true},
     {"notypeinfo", M(m_notypeinfo), {L}, true},
@@ -436,6 +442,7 @@ const vek_message kSettings[] = {
     {"gettargetrtapp", M(m_gettargetrtapp), {C}, false},
     {"gettargetrtany", M(m_gettargetrtany), {C}, false},
     {"gettargetvft", M(m_gettargetvft), {C}, false},
+    {"within_freeobject", M(m_within_freeobject), {C}, true},
     {"gettarnstartup", M(m_gettarnstartup), {C}, false},
     {"getpattr_separator", M(m_getpattr_separator), {C}, true},
     {"int", M(m_ignore), {L}, true},

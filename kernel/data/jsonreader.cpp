@@ -79,6 +79,7 @@ struct _jsonreader {
     /* beyond the reader's public state */
     long nesting;          /* open objects and arrays */
     long toodeep;          /* the parse failed at the nesting bound */
+    long endedearly;       /* the text ended before the top-level value closed */
     unsigned hexvalue;     /* the \u digits so far */
     unsigned highsurrogate; /* waiting for its low half, 0 when none */
     jsonreader_sizehint *hints;
@@ -799,6 +800,7 @@ t_vek_err parse(_jsonreader *x, const char *text, long length, atom *result)
     x->state = S_GO;
     x->lastkey = nullptr;
     x->result = 0;
+    x->endedearly = 0;
     x->line = 1;
     x->column = 1;
     x->finalkind = -1;
@@ -824,6 +826,9 @@ t_vek_err parse(_jsonreader *x, const char *text, long length, atom *result)
         } else {
             post("jsonreader_parse: done but e->s_argc != 1");
         }
+    } else {
+        /* ended inside the top-level value: no value, but a reason to give */
+        x->endedearly = x->state != S_GO;
     }
     free_levels(x, true);
     sysmem_freeptr(x->token);
@@ -932,7 +937,7 @@ t_vek_err jsonreader_errorstring(_jsonreader *x, const char *text, char *buffer)
 {
     if (!x || !buffer)
         return VEK_ERR_GENERIC;
-    if (!x->result) {
+    if (!x->result && !x->endedearly) {
         std::snprintf(buffer, 256, "error: none");
         return VEK_ERR_NONE;
     }

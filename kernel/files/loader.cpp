@@ -278,7 +278,9 @@ void *newload_internal(symbol *classname, long argc, const atom *argv, bool setc
                 }
                 symbol *kind = nullptr;
                 if (typelist_included(type, externals, next)) {
-                    o = extload(file, path, classname, (short)argc, (atom *)argv);
+                    /* externals come from the search path only, never from a named folder */
+                    if (!classname_ispath(classname))
+                        o = extload(file, path, classname, (short)argc, (atom *)argv);
                 } else if (!(type == kTypeText && filekind_getname(file, path, &kind) == 0 && kind == sym("reffile"))) {
                     o = intload_type(file, path, type, (short)argc, (atom *)argv);
                     if (o && setclass && ispatcher(o))

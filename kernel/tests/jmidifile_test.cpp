@@ -163,6 +163,33 @@ TEST_F(Jmidifile, WrittenFilesReadBackAtTheirTimes)
     }
 }
 
+// An escaped event shaped like a channel message but carrying a status byte
+// in its data must go out as an escape again: written plainly, the reader
+// would end the event at that byte and lose the rest of the track.
+TEST_F(Jmidifile, EscapedChannelShapesStayEscaped)
+{
+    const unsigned char bytes[] = {
+        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
+        'M', 'T', 'r', 'k', 0, 0, 0, 17,
+        0x00, 0xF7, 0x03, 0x90, 0x80, 0x40, /* escape: note-on with a status byte as its key */
+        0x60, 0x90, 0x3C, 0x64,
+        0x60, 0x80, 0x3C, 0x00,
+        0x00, 0xFF, 0x2F, 0x00,
+    };
+    ASSERT_EQ(jmidifile_readbytes(m, bytes, (long)sizeof bytes), 0);
+    std::vector<Ev> before = events(m);
+    ASSERT_EQ(before.size(), 3u);
+    EXPECT_EQ(before[0].bytes, (std::vector<int>{0x90, 0x80, 0x40}));
+    std::string out = filebytes(m, 0);
+    t_jmidifile *back = jmidifile_new();
+    ASSERT_EQ(jmidifile_readbytes(back, (const unsigned char *)out.data(), (long)out.size()), 0);
+    std::vector<Ev> after = events(back);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); i++)
+        EXPECT_EQ(after[i].bytes, before[i].bytes) << i;
+    object_free(back);
+}
+
 TEST_F(Jmidifile, TimeEditsRefuseWhatTheyCannotDo)
 {
     EXPECT_EQ(jmidifile_setinitialdelay(m, 10), -1); /* empty */

@@ -6,12 +6,44 @@
 #include "kernel/vek.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <ftw.h>
+#include <unistd.h>
+
 namespace miditest {
+
+// A fresh data folder (XDG_DATA_HOME) for the MIDI set-up files a test
+// writes; the old setting comes back and the folder goes when it ends.
+struct ScratchHome {
+    ScratchHome()
+    {
+        char tmpl[] = "/tmp/vek-midi-XXXXXX";
+        path = mkdtemp(tmpl);
+        const char *old = std::getenv("XDG_DATA_HOME");
+        had = old != nullptr;
+        previous = old ? old : "";
+        setenv("XDG_DATA_HOME", path.c_str(), 1);
+    }
+    ~ScratchHome()
+    {
+        if (had)
+            setenv("XDG_DATA_HOME", previous.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        nftw(path.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return std::remove(p); }, 8,
+             FTW_DEPTH | FTW_PHYS);
+    }
+    ScratchHome(const ScratchHome &) = delete;
+    ScratchHome &operator=(const ScratchHome &) = delete;
+    std::string path, previous;
+    bool had = false;
+};
 
 struct TestDriver {
     _mididriver d;

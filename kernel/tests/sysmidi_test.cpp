@@ -6,12 +6,9 @@
 #include "kernel/tests/posts.h"
 #include "kernel/tests/schedtest.h"
 
-#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
-
-#include <ftw.h>
-#include <unistd.h>
 
 using namespace miditest;
 using schedtest::poll_at;
@@ -23,12 +20,7 @@ protected:
     void SetUp() override
     {
         SchedFixture::SetUp();
-        char tmpl[] = "/tmp/vek-midi-XXXXXX";
-        home_ = mkdtemp(tmpl);
-        const char *old = std::getenv("XDG_DATA_HOME");
-        hadhome_ = old != nullptr;
-        oldhome_ = old ? old : "";
-        setenv("XDG_DATA_HOME", home_.c_str(), 1);
+        home_ = std::make_unique<ScratchHome>();
         sysmidi_createinstance();
         ASSERT_NE(sysmidi_getinstance(), nullptr);
         EXPECT_EQ(gensym("#SM")->thing, sysmidi_getinstance());
@@ -41,12 +33,7 @@ protected:
         if (void *x = sysmidi_getinstance())
             object_free(x);
         EXPECT_EQ(gensym("#SM")->thing, nullptr);
-        if (hadhome_)
-            setenv("XDG_DATA_HOME", oldhome_.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        nftw(home_.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return std::remove(p); }, 8,
-             FTW_DEPTH | FTW_PHYS);
+        home_.reset();
         SchedFixture::TearDown();
     }
     TestDriver *driver(const char *name = "testmidi", bool plain = false)
@@ -85,8 +72,7 @@ protected:
             poll_at(start + i * 0.001);
     }
 
-    std::string home_, oldhome_;
-    bool hadhome_ = false;
+    std::unique_ptr<ScratchHome> home_;
 };
 
 TEST_F(SysmidiTest, PortNamesAreUniquePerDirection)
@@ -300,6 +286,11 @@ TEST_F(SysmidiTest, SetupIsSavedAndRestoredPerDriver)
     text = read("midi@testmidi.txt");
     EXPECT_NE(text.find("#SM portabbrev innum Virtual 0;"), std::string::npos)
         << "a missing port's settings are written back\n" << text;
+    EXPECT_EQ(sysmidi_purge_missing(), 0);
+    sysmidi_stop();
+    text = read("midi@testmidi.txt");
+    EXPECT_EQ(text.find("Virtual"), std::string::npos) << "purged settings are gone\n" << text;
+    EXPECT_NE(text.find("#SM portabbrev innum Synth 1;"), std::string::npos) << "present ports stay\n" << text;
 }
 
 TEST_F(SysmidiTest, TheDefaultDriverFallsBackToTheOlderFile)

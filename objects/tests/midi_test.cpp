@@ -8,11 +8,9 @@
 #include "objects/midi.h"
 #include "objects/tests/support2.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
-
-#include <ftw.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,12 +24,7 @@ protected:
     {
         objtest::setup();
         systhread_setmainthread();
-        char tmpl[] = "/tmp/vek-midiobj-XXXXXX";
-        home_ = mkdtemp(tmpl);
-        const char *old = std::getenv("XDG_DATA_HOME");
-        hadhome_ = old != nullptr;
-        oldhome_ = old ? old : "";
-        setenv("XDG_DATA_HOME", home_.c_str(), 1);
+        home_ = std::make_unique<miditest::ScratchHome>();
         sysmidi_createinstance();
         da_ = TestDriver::make("testmidi");
         db_ = TestDriver::make("testmidi");
@@ -48,12 +41,7 @@ protected:
         for (auto it = boxes_.rbegin(); it != boxes_.rend(); ++it)
             object_free(*it);
         object_free(sysmidi_getinstance());
-        if (hadhome_)
-            setenv("XDG_DATA_HOME", oldhome_.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        nftw(home_.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return std::remove(p); }, 8,
-             FTW_DEPTH | FTW_PHYS);
+        home_.reset();
     }
     void *box(const std::string &text)
     {
@@ -98,8 +86,7 @@ protected:
     _midiportinfo *ina_ = nullptr, *inb_ = nullptr, *outa_ = nullptr, *outb_ = nullptr;
     std::vector<void *> boxes_;
     std::vector<std::unique_ptr<Recorder>> recorders_;
-    std::string home_, oldhome_;
-    bool hadhome_ = false;
+    std::unique_ptr<miditest::ScratchHome> home_;
 };
 
 using Bytes = std::vector<std::vector<long>>;
@@ -352,6 +339,39 @@ TEST_F(MidiBoxes, OneByteKindsAndKeyFilters)
         in(ina_, r.bytes);
         EXPECT_EQ(out.take(), r.out) << r.text;
     }
+}
+
+// Target flags can only be added, by start-up, so the case runs in a child
+// process of its own.
+TEST_F(MidiBoxes, MappingIsOfferedNotesControllersAndBends)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto offered = [this] {
+        struct Mapper : vekcore_default_interface {
+            std::string seen;
+            void parameter_map_global_midievent(_midi_eventnotification *e) override
+            {
+                seen += "[" + std::to_string(e->kind) + " " + std::to_string(e->data1) + " " +
+                        std::to_string(e->data2) + " " + std::to_string(e->channel) + " " + e->portname->name +
+                        " " + std::to_string(e->letter) + "]";
+            }
+        } mapper;
+        vek_core_init(VEK_TARGET_EDITOR_2);
+        vekcore_set_interface(&mapper);
+        ina_->p_mapping = 0;
+        for (_midiportinfo *p : {ina_, inb_})
+            for (std::vector<unsigned char> bytes : {std::vector<unsigned char>{0x81, 60, 5}, {0x92, 61, 100},
+                                                     {62, 0}, {0xB3, 7, 90}, {0xE4, 1, 64}, {0xA0, 1, 2},
+                                                     {0xC0, 3}, {0xD0, 4}, {0xF8}})
+                sched_midipacket_scheduler_impl(p, bytes.data(), (long)bytes.size(), scheduler_getglobal(), 1, 0, 0);
+        vekcore_set_interface(nullptr);
+        home_.reset();
+        std::fprintf(stderr, "%s\n", mapper.seen.c_str());
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(offered(), ::testing::ExitedWithCode(0),
+                "\\[0 60 5 17 Pads 2\\]\\[1 61 100 18 Pads 2\\]\\[1 62 0 18 Pads 2\\]"
+                "\\[3 7 90 19 Pads 2\\]\\[6 1 64 20 Pads 2\\]\n");
 }
 
 TEST_F(MidiBoxes, BoxesMadeWithNoneHearNothing)
@@ -629,8 +649,7 @@ TEST_F(MidiBoxes, DeletedPortRebindsEveryBox)
     w->objects = &objects;
     vek_patcher_hooks hooks = {};
     hooks.eachdo = [](long (*fn)(void *, void *), void *arg) { fn(walked, arg); };
-    vek_set_patcher_hooks(&hooks);
-    sysmidi_ui_initclass();
+    vek_set_patcher_hooks(&hooks);  // the notifications come with the classes, no interface needed
 
     void *onb = box("notein b"), *ona = box("notein a"), *out = box("noteout b");
     objects = {onb, ona, out};
@@ -646,6 +665,28 @@ TEST_F(MidiBoxes, DeletedPortRebindsEveryBox)
 
     vek_set_patcher_hooks(nullptr);
     object_free(w);
+}
+
+TEST_F(MidiBoxes, SetupWindowOpensLaterOnTheMainThread)
+{
+    static int shown, refreshed;
+    shown = refreshed = 0;
+    t_midiobj_ui ui = {};
+    ui.setup_show = [] { shown++; };
+    ui.setup_invalidate = [] { refreshed++; };
+    midiobj_set_ui(&ui);
+    sysmidi_ui_initclass();
+    object_method(sysmidi_getinstance(), gensym("open"));
+    EXPECT_EQ(shown, 0) << "asked for later";
+    sched_dequeue();
+    EXPECT_EQ(shown, 1);
+    object_method(sysmidi_getinstance(), gensym("midisetup_invalidate"));
+    EXPECT_EQ(refreshed, 1);
+    midiobj_set_ui(nullptr);
+    object_method(sysmidi_getinstance(), gensym("open"));
+    object_method(sysmidi_getinstance(), gensym("midisetup_invalidate"));
+    sched_dequeue();
+    EXPECT_EQ(shown + refreshed, 2) << "without an interface nothing is shown";
 }
 
 } // namespace

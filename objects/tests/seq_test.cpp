@@ -91,6 +91,8 @@ TEST_F(Seq, TempoChangeTakesEffectFromTheNextEvent)
     EXPECT_EQ(object_attr_getfloat(s, gensym("tempo")), 60.0) << "below 1 is ignored";
     objtest::send(s, 0, "tempo");
     EXPECT_EQ(object_attr_getfloat(s, gensym("tempo")), 120.0) << "no value resets";
+    objtest::send(s, 0, "sequencetempo 80");
+    EXPECT_EQ(object_attr_getfloat(s, gensym("sequencetempo")), 120.0) << "not settable";
 }
 
 TEST_F(Seq, IncompleteSysexIsClosedOnStop)

@@ -118,6 +118,28 @@ TEST(ObjectCreation, IdsNamesAndTheNewObjectLog)
     object_free(p);
 }
 
+TEST(ObjectCreation, LookupsHoldInALargePatcher)
+{
+    setup();
+    _jpatcher *p = ptest::new_patcher();
+    std::vector<_jbox *> made;
+    for (int i = 0; i < 400; i++) {
+        made.push_back(newobject_fromboxtext(p, "pemit"));
+        jbox_set_varname(made.back(), gensym(("n" + std::to_string(i)).c_str()));
+    }
+    atom a;
+    atom_setsym(&a, gensym("obj-17"));
+    jpatcher_remove(p, gensym("remove"), 1, &a);
+    for (int i = 0; i < 400; i++) {
+        std::string id = "obj-" + std::to_string(i + 1), name = "n" + std::to_string(i);
+        _jbox *want = i == 16 ? nullptr : made[(size_t)i];
+        EXPECT_EQ(jpatcher_getboxfromid(p, gensym(id.c_str())), want) << id;
+        EXPECT_EQ(jpatcher_getnamedbox(p, gensym(name.c_str())), want) << name;
+    }
+    EXPECT_EQ(jpatcher_newobjid(p), gensym("obj-401"));
+    object_free(p);
+}
+
 TEST(ObjectCreation, BagAndRestoreLinesRoundTrip)
 {
     _jpatcher *p = load(document({newobj("obj-1", "pemit 9", 0, 0), newobj("obj-2", "precord r", 0, 50)},

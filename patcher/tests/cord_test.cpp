@@ -49,6 +49,15 @@ TEST(PatchCord, OutletSendsRightmostDestinationFirstAndSavesTheOrder)
     EXPECT_EQ(records(), (std::vector<std::string>{"left 0 list 5", "right 0 list 5"}));
     object_free(p);
 
+    // depth first: the right branch runs to its end before the left one starts
+    p = load(document({newobj("obj-1", "pemit 5", 20, 20), newobj("obj-2", "precord left", 100, 80),
+                       newobj("obj-3", "pemit", 200, 80), newobj("obj-4", "precord deep", 200, 140)},
+                      {cord("obj-1", 0, "obj-2", 0), cord("obj-1", 0, "obj-3", 0), cord("obj-3", 0, "obj-4", 0)}));
+    records().clear();
+    send(box(p, "obj-1"), "bang");
+    EXPECT_EQ(records(), (std::vector<std::string>{"deep 0 int 5", "left 0 list 5"}));
+    object_free(p);
+
     // a single cord has no order
     p = load(document({newobj("obj-1", "pemit", 0, 0), newobj("obj-2", "precord r", 0, 50)}, {cord("obj-1", 0, "obj-2", 0)}));
     doc = parse(save(p));

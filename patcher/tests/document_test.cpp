@@ -2,6 +2,8 @@
 // placeholders for missing classes and writing files.
 #include "patcher/tests/docfixtures.h"
 
+#include <algorithm>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -16,6 +18,19 @@ std::string read_file(const std::string &name)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::vector<std::string> entries(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string atoms_text(_dictionary *d, const char *key)
@@ -57,7 +72,10 @@ TEST(PatcherDocument, EmptyPatcherSavesTheDefaults)
         EXPECT_EQ(atoms_text(pd, v.key), v.text) << v.key;
     _dictionary *version = sub(pd, "appversion");
     EXPECT_EQ(keys(version), (std::vector<std::string>{"major", "minor", "revision", "architecture", "modernui"}));
-    EXPECT_EQ(atoms_text(version, "architecture"), "x64");
+    // the nibbles of the version word 0x0864, high to low
+    for (auto kv : {std::make_pair("major", "8"), std::make_pair("minor", "6"), std::make_pair("revision", "4"),
+                    std::make_pair("architecture", "x64"), std::make_pair("modernui", "1")})
+        EXPECT_EQ(atoms_text(version, kv.first), kv.second) << kv.first;
     object_free(doc);
     object_free(p);
 }
@@ -167,6 +185,8 @@ TEST(PatcherDocument, DocumentWithoutVersionGetsTheFallback)
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(keys(version), (std::vector<std::string>{"major", "minor", "revision", "architecture"}));
     EXPECT_EQ(atoms_text(version, "major"), "5");
+    EXPECT_EQ(atoms_text(version, "minor"), "0");
+    EXPECT_EQ(atoms_text(version, "revision"), "0");
     EXPECT_EQ(atoms_text(version, "architecture"), "x86");
     EXPECT_EQ(jpatcher_dictionary_modernui(sub(d, "patcher")), 0);
     object_free(d);
@@ -267,7 +287,67 @@ TEST(PatcherDocument, SavingWritesTheFileAndAdoptsIt)
     struct stat folder;
     EXPECT_EQ(stat((dir.dir + "/other.vekpat").c_str(), &folder), 0);
     EXPECT_TRUE(S_ISDIR(folder.st_mode));
+    // saving over the file replaces it whole; no temporary file stays behind
+    newobject_fromboxtext(p, "pemit again");
+    ASSERT_EQ(jpatcher_saveto(p, nullptr, "saved.vekpat", dir.path, 0), 0);
+    EXPECT_EQ(read_file(dir.dir + "/saved.vekpat"), save(p));
+    EXPECT_EQ(entries(dir.dir), (std::vector<std::string>{".keep", "other.vekpat", "saved.vekpat"}));
     object_free(p);
+}
+
+TEST(PatcherDocument, ARuntimeTargetWritesNothingAndSaysSo)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TempFolder dir;
+            _jpatcher *p = load(document({newobj("obj-1", "pemit", 0, 0)}, {}));
+            vek_core_init(VEK_TARGET_RUNTIME_APP | VEK_TARGET_RUNTIME_ANY);
+            jpatcher_set_dirty(p, 1);
+            PostCapture posts;
+            bool refused = jpatcher_saveto(p, nullptr, "run.vekpat", dir.path, 0) != 0;
+            bool said = posts.contains("jpatcher_saveto: nothing to write for run.vekpat", POST_KIND_ERROR);
+            bool kept = jpatcher_get_dirty(p) == 1 && jpatcher_get_filename(p) != gensym("run.vekpat");
+            bool nothing = entries(dir.dir) == std::vector<std::string>{".keep"};
+            std::exit(refused && said && kept && nothing ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(PatcherDocument, HostileDocumentsLoadWhatTheyCan)
+{
+    std::string deep = body({}, {});
+    for (int i = 0; i < 60; i++)
+        deep = body({subpatcher("obj-1", "p d", 0, 0, deep)}, {});
+    const std::string cases[] = {
+        "{",
+        "{\"patcher\": 5}",
+        "{\"patcher\": {\"boxes\": 5, \"lines\": \"x\", \"rect\": [\"a\"], \"gridsize\": [1]}}",
+        document({"{\"box\": {\"id\": 3, \"vekclass\": 7, \"text\": 9, \"patching_rect\": [1]}}",
+                  "{\"box\": {\"id\": \"obj-2\", \"vekclass\": \"newobj\", \"text\": \"\"}}",
+                  newobj("obj-3", "p", 0, 0), newobj("obj-3", "pemit", 9, 9)},
+                 {cord("obj-3", 0, "obj-3", 0), cord("obj-3", -1, "obj-2", 0), cord("obj-3", 0, "obj-2", 1000000000000),
+                  "{\"patchline\": {\"source\": [\"obj-3\"], \"destination\": 4, \"midpoints\": [1, 2, 3]}}"}),
+        "{\"patcher\": " + deep + "}",
+        document({newobj("obj-1", "pemit", 0, 0)}, {cord("obj-1", 0, "obj-1", 0)}).substr(0, 90),
+    };
+    // what loads saves; what this system saved loads and saves back the same
+    // (a placeholder grows the inlets the first document's cords asked for,
+    // so only the second save is the fixed point)
+    PostCapture quiet;
+    for (const std::string &text : cases) {
+        _jpatcher *p = load(text);
+        if (!p)
+            continue;
+        _jpatcher *q = load(save(p));
+        ASSERT_NE(q, nullptr) << text;
+        std::string second = save(q);
+        _jpatcher *r = load(second);
+        ASSERT_NE(r, nullptr) << text;
+        EXPECT_EQ(save(r), second) << text;
+        for (_jpatcher *x : {p, q, r})
+            object_free(x);
+    }
 }
 
 } // namespace

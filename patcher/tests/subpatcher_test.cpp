@@ -134,6 +134,51 @@ TEST(Subpatcher, LoaderHandsAbstractionsToThePatcher)
     object_free(p);
 }
 
+TEST(Subpatcher, AbstractionArgumentsFillPoundArgumentsAndSaveAsWritten)
+{
+    TempFolder dir;
+    dir.write("pargs.vekpat", document({newobj("obj-1", "loadbang", 10, 10), newobj("obj-2", "precord #1 #2", 10, 60)},
+                                       {cord("obj-1", 0, "obj-2", 0)}));
+    dir.write("main.vekpat", document({newobj("obj-1", "pargs hello 42", 20, 20)}, {}));
+    setup();
+    records().clear();
+    _jpatcher *p = (_jpatcher *)fileload("main.vekpat", dir.path);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(records(), (std::vector<std::string>{"hello 0 bang"}));
+    _jpatcher *inner = (_jpatcher *)jbox_getobject(box(p, "obj-1"));
+    ASSERT_TRUE(inner && object_classname(inner) == gensym("jpatcher"));
+    // the box runs with the arguments but keeps and saves the text as written
+    _dictionary *doc = parse(save(inner));
+    const char *text = nullptr;
+    ASSERT_EQ(dictionary_getstring(element(sub(doc, "patcher"), "boxes", 1, "box"), gensym("text"), &text),
+              VEK_ERR_NONE);
+    EXPECT_STREQ(text, "precord #1 #2");
+    object_free(doc);
+    object_free(p);
+}
+
+TEST(Subpatcher, AbstractionIsFoundOnTheSearchPath)
+{
+    TempFolder lib, dir;
+    lib.write("plibabs.vekpat", document({iobox("obj-1", "inlet", 10, 10), newobj("obj-2", "pemit lib", 10, 60),
+                                          iobox("obj-3", "outlet", 10, 120)},
+                                         {cord("obj-1", 0, "obj-2", 0), cord("obj-2", 0, "obj-3", 0)}));
+    path_searchpath_add(lib.path, 0);
+    dir.write("user.vekpat", document({newobj("obj-1", "pemit", 0, 0), newobj("obj-2", "plibabs", 0, 40),
+                                       newobj("obj-3", "precord out", 0, 80)},
+                                      {cord("obj-1", 0, "obj-2", 0), cord("obj-2", 0, "obj-3", 0)}));
+    setup();
+    _jpatcher *p = (_jpatcher *)fileload("user.vekpat", dir.path);
+    ASSERT_NE(p, nullptr);
+    _jbox *abs = box(p, "obj-2");
+    ASSERT_TRUE(jpatcher_is_patcher(jbox_get_object(abs)));
+    EXPECT_EQ(jpatcher_get_filename((_jpatcher *)jbox_get_object(abs)), gensym("plibabs.vekpat"));
+    records().clear();
+    send(box(p, "obj-1"), "bang");
+    EXPECT_EQ(records(), std::vector<std::string>{"out 0 lib"});
+    object_free(p);
+}
+
 TEST(Subpatcher, PatcherThatLoadsItselfIsRefused)
 {
     TempFolder dir;

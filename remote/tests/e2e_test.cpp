@@ -91,25 +91,7 @@ TEST(RemoteEndToEnd, ClientCallsDriveAnObjectInAnotherProcess)
     void *p = remote_object_new_typed(url, S("nobox"), S("remotetest"), 0, nullptr, 0, nullptr);
     ASSERT_NE(p, nullptr);
     t_atom_long id = remoteobject_getid(p);
-    atom v;
-    atom_setlong(&v, 21);
-    EXPECT_EQ(remote_object_attr_setvalueof(p, S("value"), 1, &v, 0, nullptr), VEK_ERR_NONE);
-    long ac = 0;
-    atom *av = nullptr;
-    EXPECT_EQ(remote_object_attr_getvalueof(p, S("value"), &ac, &av, 0, nullptr), VEK_ERR_NONE);
-    EXPECT_EQ(text_of(ac, av), "21");
-    sysmem_freeptr(av);
-    atom rv;
-    EXPECT_EQ(remote_object_method_typed(p, S("twice"), 0, nullptr, &rv, 0, nullptr), VEK_ERR_NONE);
-    EXPECT_EQ(atom_getlong(&rv), 42);
-    EXPECT_EQ(remote_object_method_typed(p, S("snapshot"), 0, nullptr, &rv, 0, nullptr), VEK_ERR_NONE);
-    ASSERT_TRUE(atomisdictionary(&rv));
-    symbol *name = nullptr;
-    dictionary_getsym((_dictionary *)atom_getobj(&rv), S("name"), &name);
-    EXPECT_EQ(name, S("a\"b c"));
-    object_free(atom_getobj(&rv));
-    EXPECT_EQ(remote_object_method_typed(p, S("contentsize"), 0, nullptr, &rv, 6, "hello!"), VEK_ERR_NONE);
-    EXPECT_EQ(atom_getlong(&rv), 6);
+    drive_remotetest(p);
     object_free(p); // frees the peer's object
     std::string request = "remote message object_method_typed " + std::to_string((long long)id) + " \"twice\"";
     request += std::string("\0\r\n", 3);
@@ -214,14 +196,14 @@ TEST(RemoteEndToEnd, APeerCanEndTheProgramWithQuit)
 } // namespace
 
 #ifdef VEK_VEKRUN
-// The headless runner: a patcher's message box starts the server, the
-// runner stays up while it listens, and a peer's "quit" ends it.
-TEST(RemoteEndToEnd, APatcherStartsTheServerInsideTheRunner)
+// A patcher whose loadbang starts the server on port and then prints
+// "ready: listening"; the caller removes the file.
+std::string runner_patcher(long port)
 {
-    long port = free_port();
     char name[] = "/tmp/remotetest-patcher-XXXXXX.vekpat";
     int fd = mkstemps(name, 7);
-    ASSERT_GE(fd, 0);
+    if (fd < 0)
+        return "";
     std::string doc = R"({"patcher": {"fileversion": 1, "rect": [0, 0, 400, 300], "boxes": [
  {"box": {"id": "obj-1", "vekclass": "newobj", "text": "loadbang", "patching_rect": [20, 20, 60, 22]}},
  {"box": {"id": "obj-2", "vekclass": "newobj", "text": "t b b", "patching_rect": [20, 60, 50, 22]}},
@@ -234,28 +216,71 @@ TEST(RemoteEndToEnd, APatcherStartsTheServerInsideTheRunner)
  {"patchline": {"source": ["obj-2", 0], "destination": ["obj-4", 0]}},
  {"patchline": {"source": ["obj-4", 0], "destination": ["obj-5", 0]}}]}})";
     doc.replace(doc.find("PORT"), 4, std::to_string(port));
-    ASSERT_EQ(write(fd, doc.data(), doc.size()), (ssize_t)doc.size());
+    bool ok = write(fd, doc.data(), doc.size()) == (ssize_t)doc.size();
     close(fd);
-    {
-        ServerProcess runner({"--for", "30", name}, VEK_VEKRUN, "ready: ");
-        ASSERT_EQ(runner.ready(), "listening");
-        std::string url = "vekremote://127.0.0.1:" + std::to_string(port);
-        void *vek = remote_object_get(url.c_str(), S("vek"), 0, nullptr);
-        ASSERT_NE(vek, nullptr);
-        atom v;
-        atom_setlong(&v, 9);
-        EXPECT_EQ(remote_object_attr_setvalueof(vek, S("eventinterval"), 1, &v, 0, nullptr), VEK_ERR_NONE);
-        long ac = 0;
-        atom *av = nullptr;
-        EXPECT_EQ(remote_object_attr_getvalueof(vek, S("eventinterval"), &ac, &av, 0, nullptr), VEK_ERR_NONE);
-        EXPECT_EQ(text_of(ac, av), "9");
-        sysmem_freeptr(av);
-        atom rv;
-        EXPECT_EQ(remote_object_method_typed(vek, S("quit"), 0, nullptr, &rv, 0, nullptr), VEK_ERR_NONE);
-        object_method(vek, S("detach"));
-        object_free(vek);
-        EXPECT_EQ(runner.wait_exit(10000), 0); // long before its 30 s
+    return ok ? name : "";
+}
+
+std::string values(void *proxy, const char *attr)
+{
+    long ac = 0;
+    atom *av = nullptr;
+    if (remote_object_attr_getvalueof(proxy, S(attr), &ac, &av, 0, nullptr) != VEK_ERR_NONE)
+        return "(failed)";
+    std::string s = text_of(ac, av);
+    sysmem_freeptr(av);
+    return s;
+}
+
+// The headless runner: a patcher's message box starts the server, a peer
+// drives an object it makes by class name and the vek object, and the
+// runner stays up while the server listens, until a peer's "quit" or the
+// end of its --for time.
+TEST(RemoteEndToEnd, APatcherStartsTheServerInsideTheRunner)
+{
+    struct row {
+        const char *seconds;
+        bool quit;
+    } rows[] = {{"30", true}, {"2", false}};
+    for (const row &r : rows) {
+        long port = free_port();
+        std::string file = runner_patcher(port);
+        ASSERT_FALSE(file.empty());
+        {
+            ServerProcess runner({"--for", r.seconds, file}, VEK_VEKRUN, "ready: ");
+            ASSERT_EQ(runner.ready(), "listening");
+            std::string url = "vekremote://127.0.0.1:" + std::to_string(port);
+            void *vek = remote_object_get(url.c_str(), S("vek"), 0, nullptr);
+            ASSERT_NE(vek, nullptr);
+            if (r.quit) {
+                atom high;
+                atom_setlong(&high, 50);
+                void *random = remote_object_new_typed(url.c_str(), S("box"), S("random"), 1, &high, 0, nullptr);
+                ASSERT_NE(random, nullptr);
+                t_atom_long id = remoteobject_getid(random);
+                EXPECT_EQ(values(random, "range"), "0 50");
+                atom seed;
+                atom_setlong(&seed, 1234);
+                EXPECT_EQ(remote_object_attr_setvalueof(random, S("seed"), 1, &seed, 0, nullptr), VEK_ERR_NONE);
+                EXPECT_EQ(values(random, "seed"), "1234");
+                atom rv;
+                EXPECT_EQ(remote_object_method_typed(random, S("bang"), 0, nullptr, &rv, 0, nullptr), VEK_ERR_NONE);
+                object_free(random); // frees it in the runner: its id is gone
+                std::string request = "remote message object_attr_getvalueof " + std::to_string((long long)id) +
+                                      " \"seed\"" + std::string("\0\r\n", 3);
+                EXPECT_EQ(ask(port, request), BYTES("remote message object_attr_getvalueof_response -1\0\r\n"));
+
+                atom v;
+                atom_setlong(&v, 9);
+                EXPECT_EQ(remote_object_attr_setvalueof(vek, S("eventinterval"), 1, &v, 0, nullptr), VEK_ERR_NONE);
+                EXPECT_EQ(values(vek, "eventinterval"), "9");
+                EXPECT_EQ(remote_object_method_typed(vek, S("quit"), 0, nullptr, &rv, 0, nullptr), VEK_ERR_NONE);
+            }
+            object_method(vek, S("detach"));
+            object_free(vek);
+            EXPECT_EQ(runner.wait_exit(20000), 0) << r.seconds; // long before 30 s when told to quit
+        }
+        unlink(file.c_str());
     }
-    unlink(name);
 }
 #endif

@@ -9,16 +9,6 @@ using namespace rtest;
 // A literal with its zero bytes.
 #define BYTES(s) std::string(s, sizeof(s) - 1)
 
-std::vector<atom> atoms(const std::string &text)
-{
-    long ac = 0;
-    atom *av = nullptr;
-    atom_setparse(&ac, &av, text.c_str());
-    std::vector<atom> v(av, av + ac);
-    sysmem_freeptr(av);
-    return v;
-}
-
 std::string written(const char *sel, const std::vector<atom> &args, t_atom_long flags, long clen,
                     const char *content)
 {
@@ -47,7 +37,7 @@ TEST(RemoteProtocol, WritesTheHeaderArgumentsAndContentExactly)
         std::string bytes;
     } rows[] = {
         {"object_free_response", {}, 0, 0, nullptr, "remote message object_free_response\r\n"},
-        {"object_get", atoms("vek"), 1, 0, nullptr, BYTES("remote flags 1 message object_get \"vek\"\0\r\n")},
+        {"object_get", atoms_of("vek"), 1, 0, nullptr, BYTES("remote flags 1 message object_get \"vek\"\0\r\n")},
         {"m", quote, 0, 0, nullptr, BYTES("remote message m \"a\\\"b\"\0\r\n")},
         {"m", mixed, 0, 0, nullptr, BYTES("remote message m -7 2.5 \"back\\\\slash\"\0\r\n")},
         {"m", {}, 3, 5, "hello", "remote flags 3 content-length 5 message m\r\nhello\r\n"},

@@ -3,10 +3,13 @@
 // while they wait), and the limits on what a peer can make it hold.
 #include "remote/tests/support.h"
 #include "kernel/tests/posts.h"
+#include "remote/tests/server/testclass.h"
 
-#include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -14,55 +17,12 @@ namespace {
 
 using namespace rtest;
 
-struct Local {
-    object ob;
-    t_atom_long value;
-};
-vekclass *s_local;
-
-t_vek_err local_twice(Local *x, symbol *, long, atom *, atom *rv)
-{
-    atom_setlong(rv, x->value * 2);
-    return VEK_ERR_NONE;
-}
-
-t_vek_err local_snapshot(Local *x, symbol *, long, atom *, atom *rv)
-{
-    _dictionary *d = dictionary_new();
-    dictionary_appendlong(d, S("value"), x->value);
-    atom_setobj(rv, d);
-    return VEK_ERR_NONE;
-}
-
-t_vek_err local_contentsize(Local *, symbol *, long, atom *, atom *rv)
-{
-    long length = -1;
-    char *content = nullptr;
-    vekserver_getcontent(&length, &content);
-    atom_setlong(rv, content ? length : -1);
-    return VEK_ERR_NONE;
-}
-
-void *local_new() { return object_alloc(s_local); }
-
-void define_local()
-{
-    if (s_local)
-        return;
-    s_local = class_new("remotetest_local", (method)local_new, nullptr, sizeof(Local), nullptr, ATOM_NOTHING, 0);
-    class_addmethod(s_local, (method)local_twice, "twice", ATOM_GIMMEBACK, 0);
-    class_addmethod(s_local, (method)local_snapshot, "snapshot", ATOM_GIMMEBACK, 0);
-    class_addmethod(s_local, (method)local_contentsize, "contentsize", ATOM_GIMMEBACK, 0);
-    class_addattr(s_local, attr_offset_new("value", S("long"), 0, nullptr, nullptr, offsetof(Local, value)));
-    class_register(S("nobox"), s_local);
-}
-
 // A server of this process on a free port, freed at the end.
 class Server {
 public:
     explicit Server(long mode = 2, long idle_ms = REMOTE_IDLE_MS)
     {
-        define_local();
+        remotetest_defineclass();
         vekremote_prepare(nullptr, mode);
         vekserver_setidletime(idle_ms);
         port_ = free_port();
@@ -87,6 +47,21 @@ private:
     long port_ = 0, started_ = -1;
 };
 
+// A port p with p + 1 free as well (mode 1 listens on the second).
+long free_port_pair()
+{
+    for (;;) {
+        long p = free_port();
+        int a = bind_loopback(p), b = p < 65535 ? bind_loopback(p + 1) : -1;
+        if (a >= 0)
+            close(a);
+        if (b >= 0)
+            close(b);
+        if (a >= 0 && b >= 0)
+            return p;
+    }
+}
+
 std::string startparam(void *server)
 {
     long ac = 0;
@@ -105,9 +80,7 @@ TEST(RemoteServer, TheModePicksTheListeningSideAndTheRemoteUrl)
     } rows[] = {{2, 0, 1}, {1, 1, 0}, {0, 0, 1}};
     for (const row &r : rows) {
         vekremote_prepare(nullptr, r.mode);
-        long p = free_port();
-        while (p >= 65535)
-            p = free_port();
+        long p = free_port_pair();
         void *x = vekserver_new();
         ASSERT_NE(x, nullptr);
         EXPECT_EQ(vekserver_new(), nullptr); // one per process
@@ -161,13 +134,8 @@ TEST(RemoteServer, WithoutAtomsItListensOnThePrivateLocalSocket)
 TEST(RemoteServer, StartAnswersMinusOneWhenItCannotListen)
 {
     long p = free_port();
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    in.sin_port = htons((uint16_t)p);
-    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(fd, (sockaddr *)&in, sizeof in), 0);
-    listen(fd, 1);
+    int fd = occupy_port(p);
+    ASSERT_GE(fd, 0);
     void *x = vekserver_new();
     atom a;
     atom_setlong(&a, p);
@@ -187,33 +155,16 @@ TEST(RemoteServer, MainThreadClientCallsRunTheirOwnServersRequests)
     Server server;
     ASSERT_EQ(server.started(), 0);
     const std::string url = server.url();
-    void *a = remote_object_new_typed(url.c_str(), S("nobox"), S("remotetest_local"), 0, nullptr, 0, nullptr);
+    void *a = remote_object_new_typed(url.c_str(), S("nobox"), S("remotetest"), 0, nullptr, 0, nullptr);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(remoteobject_getid(a), 1);
     EXPECT_EQ(remote_object_new_typed(url.c_str(), S("nobox"), S("remotetest_nosuchclass"), 0, nullptr, 0, nullptr),
               nullptr);
-    void *b = remote_object_new_typed(url.c_str(), S("nobox"), S("remotetest_local"), 0, nullptr, 0, nullptr);
+    void *b = remote_object_new_typed(url.c_str(), S("nobox"), S("remotetest"), 0, nullptr, 0, nullptr);
     EXPECT_EQ(remoteobject_getid(b), 2); // the failed one used no id
 
-    atom v;
-    atom_setlong(&v, 21);
-    EXPECT_EQ(remote_object_attr_setvalueof(a, S("value"), 1, &v, 0, nullptr), VEK_ERR_NONE);
-    long ac = 0;
-    atom *av = nullptr;
-    EXPECT_EQ(remote_object_attr_getvalueof(a, S("value"), &ac, &av, 0, nullptr), VEK_ERR_NONE);
-    EXPECT_EQ(text_of(ac, av), "21");
-    sysmem_freeptr(av);
+    drive_remotetest(a);
     atom rv;
-    EXPECT_EQ(remote_object_method_typed(a, S("twice"), 0, nullptr, &rv, 0, nullptr), VEK_ERR_NONE);
-    EXPECT_EQ(atom_getlong(&rv), 42);
-    EXPECT_EQ(remote_object_method_typed(a, S("snapshot"), 0, nullptr, &rv, 0, nullptr), VEK_ERR_NONE);
-    ASSERT_TRUE(atomisdictionary(&rv));
-    t_atom_long value = 0;
-    dictionary_getlong((_dictionary *)atom_getobj(&rv), S("value"), &value);
-    EXPECT_EQ(value, 21);
-    object_free(atom_getobj(&rv));
-    EXPECT_EQ(remote_object_method_typed(a, S("contentsize"), 0, nullptr, &rv, 5, "hello"), VEK_ERR_NONE);
-    EXPECT_EQ(atom_getlong(&rv), 5);
     EXPECT_EQ(remote_object_method_typed(a, S("nosuchmethod"), 0, nullptr, &rv, 0, nullptr), VEK_ERR_GENERIC);
 
     // named objects: found, but never freed through the server
@@ -285,25 +236,32 @@ TEST(RemoteServer, RepliesOnTheWire)
 {
     Server server;
     ASSERT_EQ(server.started(), 0);
-    EXPECT_EQ(exchange(server.port(), BYTES("remote message object_new_typed \"nobox\"\0\r\n")),
-              BYTES("remote message object_new_typed_response -1 0\0\r\n"));
-    EXPECT_EQ(exchange(server.port(), BYTES("remote message object_get \"vek\"\0\r\n")),
-              BYTES("remote message object_get_response 0 1\0\r\n"));
-    EXPECT_EQ(exchange(server.port(), BYTES("remote message object_free 1\0\r\n")),
-              BYTES("remote message object_free_response 0\0\r\n"));
-    EXPECT_EQ(exchange(server.port(), BYTES("remote message object_free 1\0\r\n")),
-              BYTES("remote message object_free_response -1\0\r\n"));
-    // a second server cannot be made by a peer
-    EXPECT_EQ(exchange(server.port(), BYTES("remote message object_new_typed \"nobox\" \"vekserver\"\0\r\n")),
-              BYTES("remote message object_new_typed_response -1 0\0\r\n"));
-    EXPECT_EQ(exchange(server.port(), BYTES("remote message object_method_typed 99 \"twice\"\0\r\n")),
-              BYTES("remote message object_method_typed_response -1 0\0\r\n"));
-    EXPECT_EQ(exchange(server.port(), BYTES("remote message object_attr_getvalueof 1\0\r\n")),
-              BYTES("remote message object_attr_getvalueof_response -1\0\r\n"));
+    struct row {
+        std::string request, reply;
+    } rows[] = {
+        {BYTES("remote message object_new_typed \"nobox\"\0\r\n"),
+         BYTES("remote message object_new_typed_response -1 0\0\r\n")},
+        {BYTES("remote message object_get \"vek\"\0\r\n"), BYTES("remote message object_get_response 0 1\0\r\n")},
+        {BYTES("remote message object_free 1\0\r\n"), BYTES("remote message object_free_response 0\0\r\n")},
+        {BYTES("remote message object_free 1\0\r\n"), BYTES("remote message object_free_response -1\0\r\n")},
+        // a second server cannot be made by a peer
+        {BYTES("remote message object_new_typed \"nobox\" \"vekserver\"\0\r\n"),
+         BYTES("remote message object_new_typed_response -1 0\0\r\n")},
+        {BYTES("remote message object_method_typed 99 \"twice\"\0\r\n"),
+         BYTES("remote message object_method_typed_response -1 0\0\r\n")},
+        {BYTES("remote message object_attr_getvalueof 1\0\r\n"),
+         BYTES("remote message object_attr_getvalueof_response -1\0\r\n")},
+    };
+    for (const row &r : rows)
+        EXPECT_EQ(exchange(server.port(), r.request), r.reply) << r.request;
 }
 
 TEST(RemoteServer, PeersCannotMakeItHoldTooMuch)
 {
+    // the figures promised; the idle time is shortened below to see it work
+    static_assert(REMOTE_MAX_CONTENT == 64L << 20 && REMOTE_MAX_LINE == 64L << 10 && REMOTE_MAX_CONNECTIONS == 64 &&
+                      REMOTE_IDLE_MS == 60000,
+                  "the server's limits");
     Server server(2, 300);
     ASSERT_EQ(server.started(), 0);
     struct row {
@@ -346,6 +304,67 @@ TEST(RemoteServer, PeersCannotMakeItHoldTooMuch)
         reply = exchange(server.port(), BYTES("remote message object_get \"vek\"\0\r\n"));
     }
     EXPECT_EQ(reply.rfind("remote message object_get_response 0 ", 0), 0u);
+}
+
+// A child process of another user connects over TCP and asks for an
+// object: it is closed without an answer, the refusal is posted, and the
+// request never runs (no object, no id used).
+TEST(RemoteServer, APeerOfAnotherUserIsRefusedAndNothingItSentRuns)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "connecting as another user needs root";
+    Server server;
+    ASSERT_EQ(server.started(), 0);
+    PostCapture posts;
+    long before = remotetest_made();
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        int fd = connect_tcp(server.port());
+        if (fd < 0)
+            _exit(3);
+        timeval limit{5, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        send_all(fd, BYTES("remote message object_new_typed \"nobox\" \"remotetest\"\0\r\n"));
+        char byte;
+        ssize_t n = recv(fd, &byte, 1, 0);
+        _exit(n == 0 || (n < 0 && errno == ECONNRESET) ? 0 : 4); // closed, nothing answered
+    }
+    ASSERT_GT(pid, 0);
+    int status = -1;
+    EXPECT_TRUE(pump_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(posts.contains("remote: refused a connection from a process of another user (tcp, uid 65534)",
+                               POST_KIND_ERROR));
+    pump_until([] { return false; }, 50);
+    EXPECT_EQ(remotetest_made(), before);
+    void *mine = remote_object_new_typed(server.url().c_str(), S("nobox"), S("remotetest"), 0, nullptr, 0,
+                                         nullptr);
+    EXPECT_EQ(remoteobject_getid(mine), 1);
+    object_free(mine);
+}
+
+// "stopvekserver" sent by a peer frees the server while that very request
+// runs; the request finishes and the process goes on without a server.
+TEST(RemoteServer, APeerCanStopTheServerFromInsideARequest)
+{
+    long port = free_port();
+    void *x = vekserver_new();
+    atom a;
+    atom_setlong(&a, port);
+    ASSERT_EQ(vekserver_start(x, 0, 1, &a), 0);
+    std::string url = "vekremote://127.0.0.1:" + std::to_string(port);
+    void *vek = remote_object_get(url.c_str(), S("vek"), 0, nullptr);
+    ASSERT_NE(vek, nullptr);
+    atom rv;
+    remote_object_method_typed(vek, S("stopvekserver"), 0, nullptr, &rv, 0, nullptr); // its reply may be lost
+    EXPECT_EQ(vekserver_getinstance(), nullptr);
+    EXPECT_EQ(vek_mainloop_holdcount(), 0);
+    EXPECT_EQ(connect_tcp(port), -1);
+    object_method(vek, S("detach"));
+    object_free(vek);
+    pump_until([] { return false; }, 100); // the request's record is freed on the main thread
 }
 
 TEST(RemoteServer, FreeingItWithRequestsWaitingLeavesNothingBehind)

@@ -114,19 +114,6 @@ long MemSource::read(char *buffer, long count)
     return count;
 }
 
-long free_port()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, (sockaddr *)&a, sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, (sockaddr *)&a, &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
 int connect_tcp(long port)
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -212,14 +199,30 @@ bool pump_until(const std::function<bool()> &done, double timeout_ms)
     return true;
 }
 
-std::string text_of(long argc, const atom *argv)
+void drive_remotetest(void *proxy)
 {
-    long size = 0;
-    char *text = nullptr;
-    atom_gettext(argc, argv, &size, &text, ATOM_GETTEXT_DEFAULT);
-    std::string s = text ? text : "";
-    sysmem_freeptr(text);
-    return s;
+    atom v;
+    atom_setlong(&v, 21);
+    EXPECT_EQ(remote_object_attr_setvalueof(proxy, S("value"), 1, &v, 0, nullptr), VEK_ERR_NONE);
+    long ac = 0;
+    atom *av = nullptr;
+    EXPECT_EQ(remote_object_attr_getvalueof(proxy, S("value"), &ac, &av, 0, nullptr), VEK_ERR_NONE);
+    EXPECT_EQ(text_of(ac, av), "21");
+    sysmem_freeptr(av);
+    atom rv;
+    EXPECT_EQ(remote_object_method_typed(proxy, S("twice"), 0, nullptr, &rv, 0, nullptr), VEK_ERR_NONE);
+    EXPECT_EQ(atom_getlong(&rv), 42);
+    EXPECT_EQ(remote_object_method_typed(proxy, S("snapshot"), 0, nullptr, &rv, 0, nullptr), VEK_ERR_NONE);
+    ASSERT_TRUE(atomisdictionary(&rv));
+    t_atom_long value = 0;
+    symbol *name = nullptr;
+    dictionary_getlong((_dictionary *)atom_getobj(&rv), S("value"), &value);
+    dictionary_getsym((_dictionary *)atom_getobj(&rv), S("name"), &name);
+    EXPECT_EQ(value, 21);
+    EXPECT_EQ(name, S("a\"b c"));
+    object_free(atom_getobj(&rv));
+    EXPECT_EQ(remote_object_method_typed(proxy, S("contentsize"), 0, nullptr, &rv, 6, "hello!"), VEK_ERR_NONE);
+    EXPECT_EQ(atom_getlong(&rv), 6);
 }
 
 } // namespace rtest

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include "remote/remote_private.h"
 #include "remote/tests/server/serverprocess.h"
+#include "remote/tests/server/testkit.h"
 
 #include <functional>
 #include <string>
@@ -33,7 +34,6 @@ struct MemSource : remote_source {
     long read(char *buffer, long count) override;
 };
 
-long free_port();
 int connect_tcp(long port);
 int connect_local(const std::string &path);
 bool send_all(int fd, const std::string &bytes);
@@ -43,6 +43,10 @@ std::string read_reply(int fd, int lines = 1, int timeout_ms = 5000);
 bool closed_by_peer(int fd, int timeout_ms = 5000);
 // Runs the main loop until done() or timeout ms.
 bool pump_until(const std::function<bool()> &done, double timeout_ms = 5000);
-std::string text_of(long argc, const atom *argv);
+// Drives a "remotetest" proxy through every client call: its value set to
+// 21 and read back, "twice" answers 42, "snapshot" arrives as a new
+// dictionary of that value and the name a"b c, and "contentsize" sees the
+// content sent with the request.
+void drive_remotetest(void *proxy);
 
 } // namespace rtest

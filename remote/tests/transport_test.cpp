@@ -232,6 +232,9 @@ TEST(RemoteTransport, UnsafeFoldersAndLongPathsAreRefused)
         EXPECT_EQ(l.listen_name(base + "/open/s"), -1);
         EXPECT_FALSE(c.lines().empty());
     }
+    // a link to a private folder is not the folder
+    ASSERT_EQ(symlink((base + "/made").c_str(), (base + "/link").c_str()), 0);
+    EXPECT_EQ(l.listen_name(base + "/link/s"), -1);
     if (geteuid() == 0) {
         mkdir((base + "/theirs").c_str(), 0700);
         ASSERT_EQ(chown((base + "/theirs").c_str(), 65534, 65534), 0);
@@ -245,6 +248,36 @@ TEST(RemoteTransport, UnsafeFoldersAndLongPathsAreRefused)
     object_method(l.object(), S("stoplistening"));
     std::string cleanup = "rm -rf " + base;
     EXPECT_EQ(system(cleanup.c_str()), 0);
+}
+
+TEST(RemoteTransport, TheSocketFolderIsInTheRuntimeFolderWhenThereIsOne)
+{
+    const char *was = std::getenv("XDG_RUNTIME_DIR");
+    std::string saved = was ? was : "";
+    const std::string own = "/com.orbel." + std::to_string(geteuid());
+    struct row {
+        const char *runtime; // null: unset
+        std::string folder;
+    } rows[] = {
+        {"/run/user/77", "/run/user/77" + own},
+        {"/run/user/77//", "/run/user/77" + own},
+        {"relative/dir", "/tmp" + own},
+        {"", "/tmp" + own},
+        {nullptr, "/tmp" + own},
+    };
+    for (const row &r : rows) {
+        if (r.runtime)
+            setenv("XDG_RUNTIME_DIR", r.runtime, 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        EXPECT_EQ(remote_socket_folder(), r.folder) << (r.runtime ? r.runtime : "(unset)");
+        EXPECT_EQ(remote_socket_path("abc", true), r.folder + "/abc");
+    }
+    if (was)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(remote_socket_path("abc", false), "abc");
 }
 
 TEST(RemoteTransport, ListeningTwiceStopsTheFirstListener)

@@ -218,6 +218,15 @@ TEST(JsonReader, TruncatedTextGivesNoValueAndFreesWhatWasBuilt)
     // the length is honoured and a final zero not counted
     _jsonreader *r = jsonreader_new();
     atom a = AT(ATOM_NOTHING);
+    // a text that ends early still has a reason to give; blank text has none
+    char why[256];
+    const char *cut = "{ \"a\" : 1";
+    EXPECT_EQ(jsonreader_parse(r, cut, &a), VEK_ERR_NONE);
+    jsonreader_errorstring(r, cut, why);
+    EXPECT_EQ(std::string(why).rfind("parsing number: line=1", 0), 0u) << why;
+    EXPECT_EQ(jsonreader_parse(r, "  ", &a), VEK_ERR_NONE);
+    jsonreader_errorstring(r, "  ", why);
+    EXPECT_STREQ(why, "error: none");
     const char text[] = "{ \"a\" : 1 }{{{{";
     EXPECT_EQ(jsonreader_parse_len(r, text, 11, &a), VEK_ERR_NONE);
     ASSERT_TRUE(atomisdictionary(&a));

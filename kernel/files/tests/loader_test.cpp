@@ -203,7 +203,7 @@ TEST_F(Loader, ReportsOfDamagedFiles)
     std::vector<PostedLine> lines = posts.lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, "error parsing patcher file bad.vekpat");
-    EXPECT_FALSE(lines[1].text.empty());
+    EXPECT_EQ(lines[1].text.rfind("parsing array: line=1", 0), 0u) << lines[1].text;
     posts.clear();
     EXPECT_EQ(fileload("nopatcher.vekpat", w.folder()), nullptr);
     EXPECT_TRUE(posts.contains("patcher file nopatcher.vekpat missing patcher!", POST_KIND_ERROR));

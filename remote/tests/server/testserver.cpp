@@ -9,12 +9,10 @@
  *
  * (--interval sets the main-thread queue pump's interval, 2 ms by default.)
  *
- * "remotetest" has the long attribute "value" and the methods "twice"
- * (answers value * 2), "snapshot" (answers a new dictionary), "echo"
- * (answers its first atom), "contentsize" (answers the request's content
- * length) and "pause" (sleeps the given milliseconds, then answers 0). */
+ * The test class is that of testclass.h. */
 #include "kernel/vek.h"
 #include "remote/remote_private.h"
+#include "remote/tests/server/testclass.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,65 +20,6 @@
 #include <string>
 
 namespace {
-
-struct remotetest {
-    object ob;
-    t_atom_long value;
-};
-
-t_vek_err rt_twice(remotetest *x, symbol *, long, atom *, atom *rv)
-{
-    atom_setlong(rv, x->value * 2);
-    return VEK_ERR_NONE;
-}
-
-t_vek_err rt_snapshot(remotetest *x, symbol *, long, atom *, atom *rv)
-{
-    _dictionary *d = dictionary_new();
-    dictionary_appendlong(d, gensym("value"), x->value);
-    dictionary_appendsym(d, gensym("name"), gensym("a\"b c"));
-    atom_setobj(rv, d);
-    return VEK_ERR_NONE;
-}
-
-t_vek_err rt_echo(remotetest *, symbol *, long argc, atom *argv, atom *rv)
-{
-    if (argc > 0)
-        *rv = argv[0];
-    return VEK_ERR_NONE;
-}
-
-t_vek_err rt_contentsize(remotetest *, symbol *, long, atom *, atom *rv)
-{
-    long length = 0;
-    char *content = nullptr;
-    atom_setlong(rv, vekserver_getcontent(&length, &content) == 0 ? length : -1);
-    return VEK_ERR_NONE;
-}
-
-t_vek_err rt_pause(remotetest *, symbol *, long argc, atom *argv, atom *rv)
-{
-    systhread_sleep(argc > 0 ? (long)atom_getlong(argv) : 0);
-    atom_setlong(rv, 0);
-    return VEK_ERR_NONE;
-}
-
-vekclass *s_class = nullptr;
-
-void *rt_new(void) { return object_alloc(s_class); }
-
-void define_class()
-{
-    vekclass *c = class_new("remotetest", (method)rt_new, nullptr, sizeof(remotetest), nullptr, ATOM_NOTHING, 0);
-    s_class = c;
-    class_addmethod(c, (method)rt_twice, "twice", ATOM_GIMMEBACK, 0);
-    class_addmethod(c, (method)rt_snapshot, "snapshot", ATOM_GIMMEBACK, 0);
-    class_addmethod(c, (method)rt_echo, "echo", ATOM_GIMMEBACK, 0);
-    class_addmethod(c, (method)rt_contentsize, "contentsize", ATOM_GIMMEBACK, 0);
-    class_addmethod(c, (method)rt_pause, "pause", ATOM_GIMMEBACK, 0);
-    class_addattr(c, attr_offset_new("value", gensym("long"), 0, nullptr, nullptr, offsetof(remotetest, value)));
-    class_register(gensym("nobox"), c);
-}
 
 /* The start message goes through the message-text evaluator, as a
  * message box's ";vek startvekserver 5000" segment does. */
@@ -115,7 +54,7 @@ int main(int argc, char **argv)
     }
     if (vek_core_init(VEK_TARGET_EDITOR) != 0)
         return 1;
-    define_class();
+    remotetest_defineclass();
     if (interval >= 0)
         vek_mainloop_setinterval(VEK_PUMP_QUEUE, interval);
     if (idle >= 0)

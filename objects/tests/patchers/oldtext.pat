@@ -1,0 +1,14 @@
+vek v2;
+#N vpatcher 20 40 420 340;
+#P window setfont Sans\ Serif 9.;
+#P window linecount 1;
+#P newex 20 20 60 196617 loadbang;
+#P message 20 60 120 196617 hello from old text;
+#P newex 20 100 60 196617 print old;
+#P newex 140 100 60 196617 t b b;
+#P newex 140 140 60 196617 print fastened;
+#P connect 4 0 1 0;
+#P fasten 1 1 0 0 150 120 150 130;
+#P connect 1 0 3 0;
+#P connect 3 0 2 0;
+#P pop;

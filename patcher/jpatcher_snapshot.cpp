@@ -1,0 +1,204 @@
+/* The patcher's side of parameter snapshots: a top-level patcher's snapshot
+ * list (kept in its extension store), the per-patcher methods the list
+ * calls back, and building and applying the patcher's snapshot payload:
+ * its parameter hub's values plus child snapshots addressed by box path.
+ * The snapshot machinery itself is a neighbouring layer reached through
+ * weak references; without it a patcher has no list and payloads still
+ * apply to the hub and the children. */
+#include "patcher/jpatcher_files.h"
+#include "patcher/patcher_links.h"
+#include "patcher/patcher_private.h"
+
+#include <vector>
+
+extern "C" {
+void *snapshotlist_setup(void *owner, symbol *name, symbol *classname, long typecount, symbol **types,
+                         _dictionary *d, long flags) PATCHER_WEAK;
+t_vek_err snapshotlist_appendtodictionary(void *list, _dictionary *d) PATCHER_WEAK;
+void snapshotlist_rewriteorigin(void *list, symbol *name) PATCHER_WEAK;
+}
+
+namespace {
+
+bool valid(void *o) { return o && object_valid(o); }
+symbol *key_list() { return PSYM("jpatcher_snapshotlist"); }
+
+void *hub_of(_jpatcher *x) { return parameter_get_hub_for_patcher ? parameter_get_hub_for_patcher(x) : nullptr; }
+
+symbol *name_of(_jpatcher *x) { return x->p_name ? x->p_name : vek_sym_empty(); }
+
+void set_snapshotvalid(_jpatcher *x, symbol *, long, atom *)
+{
+    if (!patcher_is(x))
+        return;
+    symbol *name = PSYM("snapshotvalid");
+    if (!object_attr_get(x, name))
+        object_addattr(x, attribute_new("snapshotvalid", _sym->s_long, 0, nullptr, nullptr));
+    object_attr_setlong(x, name, 1);
+}
+
+void *backtodefault(_jpatcher *x)
+{
+    if (void *hub = patcher_is(x) ? hub_of(x) : nullptr)
+        object_method(hub, PSYM("backtodefault"));
+    return nullptr;
+}
+
+} // namespace
+
+VEK_BEGIN_C
+
+void jpatcher_aftersnapshotrestorefun(_jpatcher *x)
+{
+    std::vector<_jbox *> boxes;
+    for (long i = 0, n = patcher_is(x) ? linklist_getsize(x->p_boxes) : 0; i < n; i++)
+        if (_jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i))
+            boxes.push_back(b);
+    for (_jbox *b : boxes) {
+        void *o = jbox_getobject(b);
+        if (method m = zgetfn(b, PSYM("aftersnapshotrestore")))
+            ((void *(*)(void *))m)(b);
+        else if (o != (void *)b && valid(o))
+            if (method m2 = zgetfn(o, PSYM("aftersnapshotrestore")))
+                ((void *(*)(void *))m2)(o);
+    }
+}
+
+long jpatcher_cansnapshot(_jpatcher *x)
+{
+    void *hub = patcher_is(x) ? hub_of(x) : nullptr;
+    return hub ? (long)(t_ptr_int)object_method(hub, PSYM("hasparameters")) : 0;
+}
+
+symbol *jpatcher_snapshotname(_jpatcher *x) { return patcher_is(x) ? name_of(x) : vek_sym_empty(); }
+
+long jpatcher_createsnapshotpayload(_jpatcher *x, symbol **type, symbol **subtype, symbol **name,
+                                    _dictionary **payload)
+{
+    void *hub = patcher_is(x) ? hub_of(x) : nullptr;
+    if (!hub) {
+        if (payload)
+            *payload = nullptr;
+        return 0;
+    }
+    if (type)
+        *type = PSYM("patcher");
+    if (subtype)
+        *subtype = PSYM("Undefined");
+    if (name)
+        *name = name_of(x);
+    _dictionary *values = dictionary_new();
+    object_method(hub, PSYM("getvaluedictionary"), values);
+    _dictionary *d = dictionary_new();
+    long result = dictionary_appenddictionary(d, PSYM("valuedictionary"), (object *)values);
+    if (payload)
+        *payload = d;
+    else
+        object_free(d);
+    return result;
+}
+
+void jpatcher_applysnapshotpayload(_jpatcher *x, _dictionary *payload)
+{
+    if (!patcher_is(x))
+        return;
+    if (payload) {
+        object *values = nullptr;
+        void *hub = hub_of(x);
+        if (hub && dictionary_getdictionary(payload, PSYM("valuedictionary"), &values) == VEK_ERR_NONE && values)
+            object_method(hub, PSYM("setvaluedictionary"), values);
+        object *children = nullptr;
+        if (dictionary_getdictionary(payload, PSYM("childsnapshots"), &children) == VEK_ERR_NONE && children) {
+            long n = 0;
+            symbol **keys = nullptr;
+            dictionary_getkeys_ordered((_dictionary *)children, &n, &keys);
+            for (long i = 0; i < n; i++) {
+                object *child = nullptr;
+                symbol *path = nullptr;
+                if (dictionary_getdictionary((_dictionary *)children, keys[i], &child) != VEK_ERR_NONE || !child ||
+                    dictionary_getsym((_dictionary *)child, PSYM("boxpath"), &path) != VEK_ERR_NONE || !path)
+                    continue;
+                if (void *target = jpatcher_resolveobj_boxpath(x, path))
+                    object_method(target, PSYM("applysnapshot"), child);
+            }
+            dictionary_freekeys((_dictionary *)children, n, keys);
+        }
+    }
+    object_notify(x, PSYM("aftersnapshotrestore"), nullptr);
+    jpatcher_aftersnapshotrestorefun(x);
+    defer_low(x, (method)set_snapshotvalid, nullptr, 0, nullptr);
+}
+
+void jpatcher_getsearchdata(_jpatcher *x, void *, symbol **name, symbol **type)
+{
+    if (name)
+        *name = patcher_is(x) ? name_of(x) : vek_sym_empty();
+    if (type)
+        *type = PSYM("patcher");
+}
+
+void *jpatcher_get_snapshotlist(_jpatcher *x)
+{
+    void *list = nullptr;
+    return patcher_is(x) && object_obex_lookup(x, key_list(), &list) == VEK_ERR_NONE ? list : nullptr;
+}
+
+void jpatcher_free_snapshotlist(_jpatcher *x)
+{
+    void *list = jpatcher_get_snapshotlist(x);
+    if (!list)
+        return;
+    object_obex_chuck(x, key_list());
+    if (valid(list))
+        object_free(list);
+}
+
+void jpatcher_init_snapshotlist(_jpatcher *x, _dictionary *d)
+{
+    if (!patcher_is(x) || (vek_target_flags_get() & VEK_TARGET_VFT))
+        return;
+    object_addmethod(x, (method)jpatcher_cansnapshot, "cansnapshot", ATOM_CANT, 0);
+    object_addmethod(x, (method)jpatcher_snapshotname, "snapshotname", ATOM_CANT, 0);
+    object_addmethod(x, (method)jpatcher_createsnapshotpayload, "createsnapshotpayload", ATOM_CANT, 0);
+    object_addmethod(x, (method)jpatcher_applysnapshotpayload, "applysnapshotpayload", ATOM_CANT, 0);
+    object_addmethod(x, (method)jpatcher_getsearchdata, "getsearchdata", ATOM_CANT, 0);
+    object_addmethod(x, (method)jpatcher_get_snapshotlist, "getsnapshotlist", ATOM_CANT, 0);
+    if (!snapshotlist_setup)
+        return;
+    symbol *types[2] = {PSYM("patcher"), PSYM("list")};
+    if (void *list = snapshotlist_setup(x, PSYM("snapshotlist"), object_classname(x), 2, types, d, 0))
+        object_obex_store(x, key_list(), list);
+}
+
+void jpatcher_snapshot_appendtodictionary(_jpatcher *x, _dictionary *d)
+{
+    void *list = jpatcher_get_snapshotlist(x);
+    if (list && d && snapshotlist_appendtodictionary)
+        snapshotlist_appendtodictionary(list, d);
+}
+
+void jpatcher_snapshot_rewriteorigin(_jpatcher *x)
+{
+    void *list = jpatcher_get_snapshotlist(x);
+    if (!list || !snapshotlist_rewriteorigin)
+        return;
+    bool named = x->p_name && x->p_name != vek_sym_empty();
+    snapshotlist_rewriteorigin(list, named ? x->p_name : x->p_title);
+}
+
+void jpatcher_register_snapshotlist(vekclass *c)
+{
+    if (c)
+        class_addmethod(c, (method)backtodefault, "backtodefault", 0);
+}
+
+VEK_END_C
+
+namespace {
+
+/* Adds "backtodefault" when the patcher class registers. */
+struct registrar {
+    registrar() { register_class_registration_hook("jpatcher", jpatcher_register_snapshotlist); }
+} s_registrar;
+
+} // namespace

@@ -1,0 +1,326 @@
+// Walks over patchers and boxes, box queries (connection counts, connected
+// sets, neighbours, containment), monikers and position sorting.
+#include "patcher/tests/docfixtures.h"
+#include "patcher/patcher_private.h"
+
+#include <algorithm>
+
+using namespace dtest;
+
+namespace {
+
+// top (obj-1 precord a, obj-2 p sub (obj-1 precord b, obj-2 p deeper (obj-1 precord c)), obj-3 pemit 1)
+struct Tree {
+    _jpatcher *top, *sub, *deeper;
+    Tree()
+    {
+        std::string deep = body({newobj("obj-1", "precord c", 0, 0)}, {});
+        std::string inner = body({newobj("obj-1", "precord b", 0, 0), subpatcher("obj-2", "p deeper", 0, 0, deep)}, {});
+        top = load(document({newobj("obj-1", "precord a", 0, 0), subpatcher("obj-2", "p sub", 0, 0, inner),
+                             newobj("obj-3", "pemit 1", 0, 0)},
+                            {}));
+        sub = (_jpatcher *)jbox_get_object(box(top, "obj-2"));
+        deeper = (_jpatcher *)jbox_get_object(box(sub, "obj-2"));
+    }
+    ~Tree() { object_free(top); }
+};
+
+// What a walk saw, and the item at which it answers non-zero.
+struct Seen {
+    std::vector<void *> order;
+    void *stop_at = nullptr;
+    long note(void *item)
+    {
+        order.push_back(item);
+        return item == stop_at ? 1 : 0;
+    }
+};
+
+long note_patcher(_jpatcher *p, void *arg) { return ((Seen *)arg)->note(p); }
+long note_item(void *arg, void *item) { return ((Seen *)arg)->note(item); }
+
+TEST(Traverse, OrdersFlagsAndStops)
+{
+    Tree t;
+    using V = std::vector<void *>;
+    struct walk {
+        long flags;
+        void *stop_at;
+        V order;
+        long stopped;
+    };
+    const walk walks[] = {
+        {0, nullptr, {t.top, t.sub, t.deeper}, 0},
+        {2, nullptr, {t.deeper, t.sub, t.top}, 0},
+        {0, t.sub, {t.top, t.sub}, 1},
+        {4, t.sub, {t.top, t.sub}, 0}, // only the children of sub are skipped
+        {2, t.sub, {t.deeper, t.sub}, 1},
+    };
+    for (const walk &w : walks) {
+        Seen s;
+        s.stop_at = w.stop_at;
+        long stopped = -1;
+        jpatcher_traverse_flags(t.top, note_patcher, &s, &stopped, w.flags);
+        EXPECT_EQ(s.order, w.order) << "flags " << w.flags;
+        EXPECT_EQ(stopped, w.stopped) << "flags " << w.flags;
+    }
+    // flag 1 keeps out of subpatchers with a file of their own
+    t.sub->p_path = -5;
+    Seen s;
+    jpatcher_traverse_flags(t.top, note_patcher, &s, nullptr, 1);
+    EXPECT_EQ(s.order, V{t.top});
+    t.sub->p_path = 0;
+}
+
+TEST(Traverse, UniqueWalksSkipWhatTheTableHolds)
+{
+    Tree t;
+    _hashtab *visited = hashtab_new(0);
+    hashtab_flags(visited, HASHTAB_FLAG_REFERENCE);
+    hashtab_storeflags(visited, jpatcher_get_patcherid(t.sub), t.sub, HASHTAB_FLAG_REFERENCE);
+    Seen s;
+    jpatcher_traverseunique(t.top, note_patcher, &s, visited, nullptr);
+    EXPECT_EQ(s.order, std::vector<void *>{t.top});
+    EXPECT_EQ(hashtab_getsize(visited), 2);
+    Seen again;
+    jpatcher_traverseunique(t.top, note_patcher, &again, visited, nullptr);
+    EXPECT_TRUE(again.order.empty());
+    hashtab_chuck(visited);
+
+    t.sub->p_visited = t.deeper->p_visited = t.top->p_visited = 1;
+    jpatcher_traverseclear(t.top);
+    EXPECT_EQ(t.top->p_visited + t.sub->p_visited + t.deeper->p_visited, 0);
+}
+
+TEST(Iterate, FlagsChooseWhatIsPassedAndWhereItGoes)
+{
+    Tree t;
+    _jbox *a = box(t.top, "obj-1"), *holder = box(t.top, "obj-2"), *e = box(t.top, "obj-3");
+    _jbox *b = box(t.sub, "obj-1"), *dholder = box(t.sub, "obj-2"), *c = box(t.deeper, "obj-1");
+    auto obj = [](_jbox *x) { return jbox_getobject(x); };
+    auto order = [](_jpatcher *p, std::vector<void *> items) {
+        // boxes come in box-list order: sort the expectation the same way
+        std::sort(items.begin(), items.end(), [p](void *l, void *r) {
+            return jpatcher_boxindex(p, (_jbox *)l) < jpatcher_boxindex(p, (_jbox *)r);
+        });
+        return items;
+    };
+    std::vector<void *> top = order(t.top, {a, holder, e});
+    Seen flat;
+    jpatcher_iterate(t.top, note_item, &flat, 4, nullptr);
+    EXPECT_EQ(flat.order, top);
+
+    Seen objects;
+    jpatcher_iterate(t.top, note_item, &objects, 0, nullptr);
+    std::vector<void *> want;
+    for (void *x : top)
+        want.push_back(obj((_jbox *)x));
+    EXPECT_EQ(objects.order, want);
+
+    // descending with boxes: each holder's subpatcher is walked right after the holder
+    Seen deep;
+    jpatcher_iterate(t.top, note_item, &deep, 1 | 4 | 16, nullptr);
+    EXPECT_EQ(deep.order.front(), t.top);
+    EXPECT_EQ(std::count(deep.order.begin(), deep.order.end(), (void *)t.sub), 1);
+    EXPECT_EQ(std::count(deep.order.begin(), deep.order.end(), (void *)c), 1);
+    EXPECT_EQ(deep.order.size(), 3u + 1 + 2 + 1 + 1 + 1); // top boxes, sub, its boxes, deeper, c, and top itself
+    auto at = [&](void *x) { return std::find(deep.order.begin(), deep.order.end(), x) - deep.order.begin(); };
+    EXPECT_LT(at(holder), at(t.sub));
+    EXPECT_LT(at(t.sub), at(b));
+    EXPECT_LT(at(dholder), at(c));
+
+    // a code-generation subpatcher of another name space is not entered under flag 8
+    symbol *saved = t.sub->p_classnamespace;
+    t.sub->p_classnamespace = gensym("dsp.gen");
+    Seen boxspace;
+    jpatcher_iterate(t.top, note_item, &boxspace, 1 | 4 | 8, nullptr);
+    EXPECT_EQ(boxspace.order, top);
+    t.sub->p_classnamespace = saved;
+
+    Seen stopping;
+    stopping.stop_at = b;
+    _jbox *where = nullptr;
+    jpatcher_iterate(t.top, note_item, &stopping, 1 | 4, &where);
+    EXPECT_EQ(where, b);
+    EXPECT_EQ(stopping.order.back(), (void *)b);
+}
+
+TEST(BoxQueries, CountsConnectedSetsAndContainment)
+{
+    _jpatcher *p = load(document({newobj("obj-1", "pemit a", 0, 0), newobj("obj-2", "pemit b", 0, 0),
+                                  newobj("obj-3", "precord c", 0, 0), newobj("obj-4", "pemit d", 0, 0)},
+                                 {cord("obj-1", 0, "obj-2", 0), cord("obj-2", 0, "obj-1", 0), cord("obj-2", 0, "obj-3", 0),
+                                  cord("obj-4", 0, "obj-2", 0)}));
+    _jbox *a = box(p, "obj-1"), *b = box(p, "obj-2"), *c = box(p, "obj-3"), *d = box(p, "obj-4");
+    long in = -1, out = -1;
+    EXPECT_EQ(jpatcher_getboxconnectioncounts(p, b, &in, &out), 0);
+    EXPECT_EQ(std::make_pair(in, out), std::make_pair(2L, 2L));
+    jpatcher_getboxconnectioncounts(p, c, &in, nullptr);
+    EXPECT_EQ(in, 1);
+
+    // a feedback loop ends; the result is in box-list order
+    atom given[2];
+    atom_setobj(given, a);
+    _dictionary *m = jpatcher_monikerforobject(p, jbox_getobject(a)); // an object moniker names the box too
+    atom_setobj(given + 1, m);
+    long n = 0;
+    atom *found = nullptr;
+    ASSERT_EQ(jpatcher_findconnected(p, 2, given, &n, &found), 0);
+    std::vector<void *> got, want;
+    for (long i = 0; i < n; i++)
+        got.push_back(atom_getobj(found + i));
+    for (long i = 0; _jbox *x = jpatcher_getnthobject(p, i); i++)
+        if (x != d)
+            want.push_back(x);
+    EXPECT_EQ(got, want);
+    sysmem_freeptr(found);
+    object_free(m);
+
+    long count = 0;
+    atom *all = nullptr;
+    EXPECT_EQ(jpatcher_getboxes(p, &count, &all), 0);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ((void *)atom_getobj(all + 2), (void *)jpatcher_getnthobject(p, 2));
+    sysmem_freeptr(all);
+    EXPECT_EQ(jpatcher_getboxes(p, &count, nullptr), -1);
+    EXPECT_EQ(jpatcher_getnthobject(p, 4), nullptr);
+    object_free(p);
+
+    Tree t;
+    EXPECT_EQ(jpatcher_containedwithin(t.deeper, gensym("newobj"), 1), 1);
+    EXPECT_EQ(jpatcher_containedwithin(t.deeper, gensym("bpatcher"), 0), 0);
+    EXPECT_EQ(jpatcher_containedwithin(t.top, gensym("newobj"), 0), 0);
+    EXPECT_EQ(jpatcher_gettoppatcher(t.deeper), t.top);
+    EXPECT_EQ(jpatcher_getparentpatcher(t.deeper), t.sub);
+}
+
+// A class whose objects have no inlet at all.
+vekclass *s_noinlet;
+void *noinlet_new() { return object_alloc(s_noinlet); }
+
+TEST(BoxQueries, NeighboursAreTheNearestBelow)
+{
+    _jpatcher *p = ptest::new_patcher();
+    _jbox *from = ptest::make_box(p, 100, 100, 40, 20);
+    _jbox *near = ptest::make_box(p, 100, 130, 40, 20);
+    _jbox *far = ptest::make_box(p, 400, 400, 40, 20);
+    _jbox *mid = ptest::make_box(p, 140, 150, 40, 20);
+    if (!s_noinlet) {
+        s_noinlet = class_new("ptraversenoinlet", (method)noinlet_new, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
+        class_setflags(s_noinlet, CLASS_FLAG_NOINLET);
+        class_register(gensym("box"), s_noinlet);
+    }
+    _jbox *noinlet = newobject_fromboxtext(p, "ptraversenoinlet");
+    ASSERT_NE(noinlet, nullptr);
+    ASSERT_EQ(jbox_numinlets(noinlet), 0);
+    _rect nr = {100, 121, 40, 20};
+    jbox_set_patching_rect(noinlet, &nr);
+    long n = 0;
+    atom *out = nullptr;
+    ASSERT_EQ(jpatcher_getneighbors(p, from, 0, 2, nullptr, &n, &out), 0);
+    std::vector<void *> got;
+    for (long i = 0; i < n; i++)
+        got.push_back(atom_getobj(out + i));
+    sysmem_freeptr(out);
+    std::sort(got.begin(), got.end());
+    std::vector<void *> want = {near, mid};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+    (void)far;
+    // any box with flag 1; excluded classes are skipped
+    ASSERT_EQ(jpatcher_getneighbors(p, from, 1, 1, nullptr, &n, &out), 0);
+    EXPECT_EQ((void *)atom_getobj(out), (void *)noinlet);
+    sysmem_freeptr(out);
+    symbol *excluded[] = {gensym("ptestbox"), gensym("ptraversenoinlet"), gensym("")};
+    ASSERT_EQ(jpatcher_getneighbors(p, from, 1, 1, excluded, &n, &out), 0);
+    EXPECT_EQ(n, 0);
+    object_free(p);
+}
+
+TEST(Monikers, NameBoxesObjectsCordsAndPatchersByIds)
+{
+    _jpatcher *p = load(document({newobj("obj-1", "pemit a", 0, 0), newobj("obj-2", "precord b", 0, 0)},
+                                 {cord("obj-1", 0, "obj-2", 0)}));
+    _jbox *a = box(p, "obj-1");
+    _jpatchline *l = jpatcher_getpatchline(p, a, 0, box(p, "obj-2"), 0);
+    ASSERT_NE(l, nullptr);
+    _dictionary *line1 = jpatcher_monikerforobject(p, l), *line2 = jpatcher_monikerforobject(p, l);
+    _dictionary *boxm = jpatcher_monikerforobject(p, a), *objm = jpatcher_monikerforobject(p, jbox_getobject(a));
+    _dictionary *patm = jpatcher_monikerforobject(p, p), *patm2 = jpatcher_monikerforobject(p, p);
+    EXPECT_EQ(jpatcher_comparemonikers(nullptr, line1, line2), 1);
+    EXPECT_EQ(jpatcher_comparemonikers(nullptr, boxm, objm), 1);
+    EXPECT_EQ(jpatcher_comparemonikers(nullptr, boxm, line1), 0);
+    EXPECT_EQ(jpatcher_comparemonikers(nullptr, patm, patm2), 0); // patchers: only the same pointer
+    EXPECT_EQ(jpatcher_comparemonikers(nullptr, patm, patm), 1);
+    EXPECT_EQ(jpatcher_objectformoniker(p, line1), (void *)l);
+    EXPECT_EQ(jpatcher_objectformoniker(p, boxm), (void *)a);
+    EXPECT_EQ(jpatcher_objectformoniker(p, objm), jbox_getobject(a));
+    EXPECT_EQ(jpatcher_objectformoniker(p, patm), (void *)p);
+    EXPECT_EQ(jpatcher_objectformoniker(p, a), (void *)a); // not a dictionary: itself
+    EXPECT_EQ(jpatcher_monikerforobject(p, nullptr), nullptr);
+    _dictionary *other = dictionary_new();
+    dictionary_appendsym(other, gensym("type"), gensym("jsomething"));
+    EXPECT_EQ(jpatcher_objectformoniker(p, other), nullptr);
+
+    atom x, y;
+    atom_setsym(&x, gensym("obj-1"));
+    atom_setsym(&y, gensym("obj-1"));
+    EXPECT_EQ(jpatcher_compareboxatoms(nullptr, &x, &y), 1);
+    atom_setobj(&x, boxm);
+    atom_setobj(&y, objm);
+    EXPECT_EQ(jpatcher_compareboxatoms(nullptr, &x, &y), 1);
+    atom_setobj(&y, line1);
+    EXPECT_EQ(jpatcher_compareboxatoms(nullptr, &x, &y), 0);
+    EXPECT_EQ(jpatcher_frompatcherid(jpatcher_get_patcherid(p)), p);
+
+    // a cord made again between the same boxes is the one the old moniker names
+    atom which[4];
+    atom_setobj(which, a), atom_setlong(which + 1, 0), atom_setobj(which + 2, box(p, "obj-2")), atom_setlong(which + 3, 0);
+    jpatcher_disconnect(p, gensym("disconnect"), 4, which);
+    EXPECT_EQ(jpatcher_objectformoniker(p, line1), nullptr);
+    jpatcher_connect(p, gensym("connect"), 4, which);
+    EXPECT_NE(jpatcher_objectformoniker(p, line1), nullptr);
+    for (_dictionary *d : {line1, line2, boxm, objm, patm, patm2, other})
+        object_free(d);
+    object_free(p);
+}
+
+TEST(Sorting, StableAscendingReversedTiesDescending)
+{
+    _jpatcher *p = ptest::new_patcher();
+    _jbox *a = ptest::make_box(p, 10, 30, 20, 20), *b = ptest::make_box(p, 10, 20, 20, 20);
+    _jbox *c = ptest::make_box(p, 5, 10, 20, 20);
+    auto sorted = [&](long (*fn)(_jpatcher *, symbol *, long, long, atom *), long ascending) {
+        atom av[4];
+        atom_setobj(av, a), atom_setobj(av + 1, b), atom_setobj(av + 2, c);
+        av[3].a_type = ATOM_NOTHING;
+        atom_setobj(av + 3, nullptr);
+        EXPECT_EQ(fn(p, gensym("patching_rect"), ascending, 4, av), 0);
+        EXPECT_EQ(av[3].a_type, ATOM_NOTHING);
+        return std::vector<void *>{atom_getobj(av), atom_getobj(av + 1), atom_getobj(av + 2)};
+    };
+    using V = std::vector<void *>;
+    EXPECT_EQ(sorted(jpatcher_sortboxes_byxpos_sym, 1), (V{c, a, b}));
+    EXPECT_EQ(sorted(jpatcher_sortboxes_byxpos_sym, 0), (V{b, a, c}));
+    EXPECT_EQ(sorted(jpatcher_sortboxes_byypos_sym, 1), (V{c, b, a}));
+    EXPECT_EQ(sorted(jpatcher_sortboxes_byypos_sym, 0), (V{a, b, c}));
+    EXPECT_EQ(jpatcher_sortboxes(p, 0, nullptr, jbox_cmpfn_patching_rect_leftright), -1);
+    EXPECT_EQ(jpatcher_sortboxes(nullptr, 0, nullptr, jbox_cmpfn_patching_rect_leftright), -1);
+
+    // cords by the smaller x of their ends
+    _jbox *d = ptest::make_box(p, 200, 100, 20, 20);
+    jpatcher_doconnectobj(p, d, 0, a, 0);
+    jpatcher_doconnectobj(p, c, 0, d, 0);
+    atom cords[2];
+    atom_setobj(cords, jpatcher_getpatchline(p, d, 0, a, 0));
+    atom_setobj(cords + 1, jpatcher_getpatchline(p, c, 0, d, 0));
+    void *from_d = atom_getobj(cords), *from_c = atom_getobj(cords + 1);
+    ASSERT_NE(from_d, nullptr);
+    ASSERT_NE(from_c, nullptr);
+    EXPECT_EQ(jpatcher_sortlines(p, 2, cords), 0);
+    EXPECT_EQ((void *)atom_getobj(cords), from_c);
+    EXPECT_EQ((void *)atom_getobj(cords + 1), from_d);
+    object_free(p);
+}
+
+} // namespace

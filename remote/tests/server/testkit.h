@@ -1,0 +1,73 @@
+// Small helpers shared by the remote layer's tests, the vek object's tests
+// and the remote benchmark: loopback ports, atoms from and to message text.
+// Header-only and free of the test framework, so any program may use it.
+#pragma once
+#include "kernel/vek.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace rtest {
+
+// A socket bound to the loopback address on port (0: any); -1 on failure.
+inline int bind_loopback(long port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons((uint16_t)port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && bind(fd, (sockaddr *)&a, sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A loopback port that was free a moment ago.
+inline long free_port()
+{
+    int fd = bind_loopback(0);
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    getsockname(fd, (sockaddr *)&a, &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// Holds port taken (listening) until the caller closes the result.
+inline int occupy_port(long port)
+{
+    int fd = bind_loopback(port);
+    if (fd >= 0 && listen(fd, 1) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+inline std::vector<atom> atoms_of(const std::string &text)
+{
+    long ac = 0;
+    atom *av = nullptr;
+    atom_setparse(&ac, &av, text.c_str());
+    std::vector<atom> out(av, av + ac);
+    sysmem_freeptr(av);
+    return out;
+}
+
+inline std::string text_of(long argc, const atom *argv)
+{
+    long size = 0;
+    char *text = nullptr;
+    atom_gettext(argc, argv, &size, &text, ATOM_GETTEXT_DEFAULT);
+    std::string s = text ? text : "";
+    sysmem_freeptr(text);
+    return s;
+}
+
+} // namespace rtest
