@@ -6,6 +6,7 @@
 // box, which stays flat when the cost grows linearly.
 #include "kernel/vek.h"
 #include "patcher/vekpatcher.h"
+#include "bench/chainbox.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,33 +14,9 @@
 
 namespace {
 
-vekclass *s_class;
-
-struct chain {
-    object ob;
-    outlet *out;
-};
-
-void *chain_new(symbol *, long, atom *)
-{
-    chain *x = (chain *)object_alloc(s_class);
-    proxy_new(x, 1, nullptr);
-    x->out = outlet_new(x, nullptr);
-    return x;
-}
-
-void chain_anything(chain *x, symbol *s, long argc, atom *argv) { outlet_anything(x->out, s, argc, argv); }
-
 void setup()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    vek_core_init(VEK_TARGET_EDITOR);
-    s_class = class_new("bchain", (method)chain_new, nullptr, sizeof(chain), nullptr, ATOM_GIMME, 0);
-    class_addmethod(s_class, (method)chain_anything, "anything", ATOM_GIMME, 0);
-    class_register(gensym("box"), s_class);
+    vekbench::chain_setup("bchain", true);
 }
 
 std::string record(long id, const char *cls, const std::string &text, long x, long y)

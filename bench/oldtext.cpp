@@ -4,6 +4,7 @@
 // patcher), the text's size and the time per box.
 #include "kernel/vek.h"
 #include "patcher/vekpatcher.h"
+#include "bench/chainbox.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,34 +13,10 @@
 
 namespace {
 
-vekclass *s_class;
-
-struct chain {
-    object ob;
-    outlet *out;
-};
-
-void *chain_new(symbol *, long, atom *)
-{
-    chain *x = (chain *)object_alloc(s_class);
-    proxy_new(x, 1, nullptr);
-    x->out = outlet_new(x, nullptr);
-    return x;
-}
-
-void chain_anything(chain *x, symbol *s, long argc, atom *argv) { outlet_anything(x->out, s, argc, argv); }
-
 void setup()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    vek_core_init(VEK_TARGET_EDITOR);
-    jpatcher_set_dontshowsubpatcher(nullptr, 1);
-    s_class = class_new("bchain", (method)chain_new, nullptr, sizeof(chain), nullptr, ATOM_GIMME, 0);
-    class_addmethod(s_class, (method)chain_anything, "anything", ATOM_GIMME, 0);
-    class_register(gensym("box"), s_class);
+    if (vekbench::chain_setup("bchain", true))
+        jpatcher_set_dontshowsubpatcher(nullptr, 1);
 }
 
 long xof(long i) { return (i % 50) * 80; }

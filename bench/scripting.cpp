@@ -5,6 +5,7 @@
 // a name lookup does not grow with the patcher.
 #include "kernel/vek.h"
 #include "patcher/vekpatcher.h"
+#include "bench/chainbox.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,32 +14,9 @@
 
 namespace {
 
-vekclass *s_class;
-
-struct chain {
-    object ob;
-    outlet *out;
-};
-
-void *chain_new(symbol *, long, atom *)
-{
-    chain *x = (chain *)object_alloc(s_class);
-    x->out = outlet_new(x, nullptr);
-    return x;
-}
-
-void chain_anything(chain *x, symbol *s, long argc, atom *argv) { outlet_anything(x->out, s, argc, argv); }
-
 void setup()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    vek_core_init(VEK_TARGET_EDITOR);
-    s_class = class_new("bschain", (method)chain_new, nullptr, sizeof(chain), nullptr, ATOM_GIMME, 0);
-    class_addmethod(s_class, (method)chain_anything, "anything", ATOM_GIMME, 0);
-    class_register(gensym("box"), s_class);
+    vekbench::chain_setup("bschain", false);
 }
 
 symbol *name(long i) { return gensym(("b" + std::to_string(i)).c_str()); }

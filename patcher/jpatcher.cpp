@@ -374,6 +374,7 @@ void jpatcher_free(_jpatcher *x)
     hashtab_chuck(x->p_varnames);
     hashtab_chuck(x->p_boxids);
     x->p_varnames = x->p_boxids = nullptr;
+    jpatcher_lineindex_free(x);
     x->p_freeingcontents = 0;
 
     if (valid(x->p_controller))
@@ -636,6 +637,7 @@ void jpatcher_swaplinelist(_jpatcher *x, _linklist *list)
         return;
     linklist_chuck(x->p_lines);
     x->p_lines = list;
+    jpatcher_lineindex_stale(x);
 }
 
 /* ---- the direct accessor messages ---- */

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+_jpatcher *jpatcher_lastcompleted();
+
 /* Services of neighbouring layers, used when they are linked. */
 extern "C" outlet *thispatcher_getoutlet2(void) __attribute__((weak));
 extern "C" void vekpatcher_recent_add(const char *name, short path, t_fourcc type, long flags) __attribute__((weak));
@@ -652,6 +654,15 @@ long jpatcher_newinstance_prepareargs(_jpatcher *x, symbol **cls, long argc, ato
     return 0;
 }
 
+/* Whether old creation atoms (x, y, width, font, then the text) name "p" or "patcher". */
+static bool holds_subpatcher_text(long argc, const atom *argv)
+{
+    for (long i = 0; i < argc; i++)
+        if (argv[i].a_type == ATOM_SYM)
+            return argv[i].a_w.w_sym == gensym("p") || argv[i].a_w.w_sym == gensym("patcher");
+    return false;
+}
+
 void *jpatcher_newinstance(_jpatcher *x, symbol *cls, long argc, atom *argv)
 {
     long n = 0;
@@ -690,6 +701,12 @@ void *jpatcher_newinstance(_jpatcher *x, symbol *cls, long argc, atom *argv)
         /* an old "newobj" box adopts the object made just before it; one that
          * a box already holds (or a box itself) would then be freed twice */
         g_vek_newest = nullptr;
+    }
+    if (original == gensym("newobj") && !g_vek_newest && holds_subpatcher_text(own, ownv)) {
+        /* the block written before a "p" box is the patcher it holds */
+        _jpatcher *done = jpatcher_lastcompleted();
+        if (patcher_is(done) && done != x && !jpatcher_get_box(done))
+            g_vek_newest = (object *)done;
     }
     void *o = wrapped ? object_new_typed(_sym->s_nobox, gensym("stdbox"), 1, v)
                       : object_new_typed_flags(ns, cls, n, v, 1);

@@ -269,8 +269,10 @@ void jpatcher_unlinkbox(_jpatcher *x, _jbox *box)
 
 void jpatcher_linkline(_jpatcher *x, _jpatchline *line)
 {
-    if (patcher_is(x) && line)
+    if (patcher_is(x) && line) {
         linklist_insertindex(x->p_lines, line, 0);
+        jpatcher_lineindex_add(x, line);
+    }
 }
 
 void jpatcher_unlinkline(_jpatcher *x, _jpatchline *line)
@@ -278,6 +280,7 @@ void jpatcher_unlinkline(_jpatcher *x, _jpatchline *line)
     if (!patcher_is(x) || x->p_freeingcontents || !line || !x->p_lines)
         return;
     linklist_chuckobject(x->p_lines, line);
+    jpatcher_lineindex_remove(x, line);
 }
 
 void jpatcher_viewnotify(_jpatcher *x, void *, symbol *name)

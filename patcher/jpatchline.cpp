@@ -671,6 +671,7 @@ void jpatchline_updateinletnum(_jpatchline *x, long notify_flag)
     for (long i = 0; void *in = jbox_getinlet(x->l_box2, i); i++)
         if (in == x->l_inlet) {
             x->l_inletnum = i;
+            jpatcher_lineindex_stale(x->l_patcher);
             if (notify_flag)
                 jpatchline_notifychanged(x);
             return;
@@ -685,6 +686,7 @@ void jpatchline_updateoutletnum(_jpatchline *x, long notify_flag)
     for (long i = 0; void *o = jbox_getoutlet(x->l_box1, i); i++)
         if (o == x->l_outlet) {
             x->l_outletnum = i;
+            jpatcher_lineindex_stale(x->l_patcher);
             if (notify_flag)
                 jpatchline_notifychanged(x);
             return;
@@ -941,6 +943,7 @@ t_vek_err jpatchline_setpendingend(_jpatchline *x, _jbox *box, long index)
     if (!is_line(x) || !box)
         return VEK_ERR_GENERIC;
     jpatchline_trail *t = trail_of(x);
+    jpatcher_lineindex_stale(x->l_patcher);
     if (!x->l_box1) {
         x->l_box1 = box, x->l_outletnum = index;
         if (t && t->count > 0) {
@@ -963,6 +966,9 @@ _jpatchline *jpatcher_getpatchline(_jpatcher *x, _jbox *box1, long outletnum, _j
 {
     if (!patcher_is(x))
         return nullptr;
+    bool sure = false;
+    if (_jpatchline *l = jpatcher_lineindex_find(x, box1, outletnum, box2, inletnum, &sure); sure)
+        return l;
     struct key {
         _jbox *box1, *box2;
         long outletnum, inletnum;

@@ -31,6 +31,7 @@ struct _jpatcher {
     object p_ob;                    /* o_obex is the patcher's extension store */
     _linklist *p_boxes;             /* owned boxes, back to front */
     _linklist *p_lines;             /* owned cords */
+    void *p_lineindex;              /* cords by their ends, for duplicate checks (jpatcher_lineindex.cpp) */
     _linklist *p_views;             /* not owned */
     _jbox *p_box;                   /* containing box */
     t_atom_long p_loadbangserial;
@@ -278,5 +279,15 @@ void jpatcher_messages_initclass(vekclass *c);
 std::vector<_jbox *> jpatcher_boxvector(_jpatcher *x);
 /* Puts an abstraction's arguments into box atoms parsed from text, keeping
  * the text as written for saving; 1 when anything was replaced. */
+/* Cords by (source box, outlet, destination box, inlet). The index follows
+ * jpatcher_linkline/unlinkline; anything else that changes the cord list or
+ * a cord's ends marks it stale and the next lookup rebuilds it. */
+void jpatcher_lineindex_add(_jpatcher *x, _jpatchline *line);
+void jpatcher_lineindex_remove(_jpatcher *x, _jpatchline *line);
+void jpatcher_lineindex_stale(_jpatcher *x);
+void jpatcher_lineindex_free(_jpatcher *x);
+/* The cord with those ends; sets *sure to 0 when the index cannot tell
+ * (several cords share the ends), and the caller scans the list. */
+_jpatchline *jpatcher_lineindex_find(_jpatcher *x, _jbox *box1, long outletnum, _jbox *box2, long inletnum, bool *sure);
 extern "C" long jbox_replace_poundargs(_jbox *b, _jpatcher *p, atombuf *atoms, const char *text);
 #endif

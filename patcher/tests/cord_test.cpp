@@ -79,6 +79,12 @@ TEST(PatchCord, DictionaryFormRefusesUnknownEndsAndDuplicates)
     EXPECT_EQ(jpatchline_get_nextline(first_line(p)), nullptr);
     posts.clear();
     EXPECT_EQ(jpatcher_doconnectobj(p, box(p, "obj-1"), 0, box(p, "obj-2"), 0), nullptr);
+    // once the cord is gone the same ends connect again, once
+    object_free(first_line(p));
+    EXPECT_EQ(first_line(p), nullptr);
+    EXPECT_EQ(jpatcher_getpatchline(p, box(p, "obj-1"), 0, box(p, "obj-2"), 0), nullptr);
+    EXPECT_NE(jpatcher_doconnectobj(p, box(p, "obj-1"), 0, box(p, "obj-2"), 0), nullptr);
+    EXPECT_EQ(jpatcher_doconnectobj(p, box(p, "obj-1"), 0, box(p, "obj-2"), 0), nullptr);
     object_free(p);
 }
 

@@ -46,12 +46,16 @@ TEST(Subpatcher, MovingAnInletBoxReordersTheHoldersInlets)
     _jpatcher *p = load(holder_document());
     _jbox *holder = box(p, "obj-1");
     _jpatcher *inner = inner_of(holder);
+    _jpatchline *before = jpatcher_getpatchline(p, box(p, "obj-2"), 0, holder, 0);
+    ASSERT_NE(before, nullptr);
     _rect r = {400, 10, 30, 30};
     jbox_set_patching_rect(box(inner, "obj-2"), &r); // "a" moves right of "b"
     EXPECT_EQ(jinlet_getindex(box(inner, "obj-2")), 2);
-    // the cords follow their inlets: each keeps reaching the same inner box
+    // the cords follow their inlets: each keeps reaching the same inner box,
+    // and is found by its new inlet number only
     _jpatchline *l = jpatcher_getpatchline(p, box(p, "obj-2"), 0, holder, 1);
-    EXPECT_NE(l, nullptr);
+    EXPECT_EQ(l, before);
+    EXPECT_EQ(jpatcher_getpatchline(p, box(p, "obj-2"), 0, holder, 0), nullptr);
     records().clear();
     send(box(p, "obj-2"), "bang");
     EXPECT_EQ(records(), (std::vector<std::string>{"out 0 int 1", "a 0 list 1"}));

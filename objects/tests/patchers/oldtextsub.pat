@@ -1,0 +1,15 @@
+vek v2;
+#N vpatcher 20 40 420 340;
+#P newex 20 20 60 196617 loadbang;
+#N vpatcher 30 50 330 250;
+#P inlet 20 20 15 0;
+#P newex 20 60 60 196617 print inner;
+#P connect 1 0 0 0;
+#P pop;
+#P newobj 20 60 40 196617 p sub;
+#P message 100 100 50 196617 done;
+#P newex 100 140 60 196617 print outer;
+#P connect 3 0 2 0;
+#P connect 3 0 1 0;
+#P connect 1 0 0 0;
+#P pop;
