@@ -226,6 +226,8 @@ int main(int argc, char **argv)
         }
         if (void *p = fileload(name, path))
             patchers.push_back(p);
+        else
+            error("vekrun: no patcher loaded from %s", name);
     }
     run(opt.seconds >= 0 ? opt.seconds : 1e12);
 
