@@ -8,6 +8,7 @@
  * free the box). Every attribute declared here is marked "jboxattr". */
 #include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
+#include "kernel/data/dictionary_private.h"
 
 #include <cstddef>
 #include <cstring>
@@ -586,6 +587,47 @@ long jbox_replace_poundargs(_jbox *b, _jpatcher *p, atombuf *atoms, const char *
     return replaced;
 }
 
+/* An abstraction's arguments in the other entries of a box record: the
+ * record takes the replaced value, "replaced_args" keeps the value as
+ * written, and the box's attribute of that name is frozen at it so that
+ * saving writes it back. The text has its own path (box atoms, or the
+ * wrapped object's text). */
+static void replace_attribute_poundargs(_jbox *b, _jpatcher *p, _dictionary *d)
+{
+    long argc = 0, nkeys = 0;
+    atom *argv = nullptr;
+    symbol **keys = nullptr;
+    if (!p || !object_attr_get(p, gensym("arguments")) ||
+        object_attr_getvalueof(p, gensym("arguments"), &argc, &argv) != VEK_ERR_NONE)
+        return;
+    if (argc > 0 && dictionary_getkeys_ordered(d, &nkeys, &keys) == VEK_ERR_NONE) {
+        _dictionary *replaced = nullptr;
+        for (long i = 0; i < nkeys; i++) {
+            symbol *key = keys[i];
+            long oc = 0;
+            atom *ov = nullptr;
+            if (key == gensym("text") || key == gensym("replaced_args") ||
+                !dictionary_replaceargs(d, key, argc, argv, '#', 0, &oc, &ov))
+                continue;
+            if (!replaced) {
+                replaced = dictionary_new();
+                dictionary_appenddictionary(d, gensym("replaced_args"), (object *)replaced);
+            }
+            dictionary_appendatoms(replaced, key, oc, ov);
+            if (object_attr_get(b, key)) {
+                atom one;
+                atom_setlong(&one, 1);
+                object_attr_addattr_atoms(b, key->name, "frozen", _sym->s_char, 0, 1, &one);
+                object_attr_addattr_atoms(b, key->name, "autofrozen", _sym->s_char, 0, 1, &one);
+                object_attr_addattr_atoms(b, key->name, "freezevalue", _sym->s_atom, 0, oc, ov);
+            }
+            sysmem_freeptr(ov);
+        }
+        dictionary_freekeys(d, nkeys, keys);
+    }
+    sysmem_freeptr(argv);
+}
+
 t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv)
 {
     if (!b)
@@ -668,6 +710,7 @@ t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv)
             atombuf_text_flags(&b->b_boxatoms, text, (long)std::strlen(text), b->b_newobj ? 3 : 0);
             jbox_replace_poundargs(b, p, b->b_boxatoms, text);
         }
+        replace_attribute_poundargs(b, p, d);
         if (!dictionary_hasentry(d, gensym("patching_rect"))) {
             long ac = 0;
             atom *av = nullptr;

@@ -161,6 +161,38 @@ TEST(Subpatcher, AbstractionArgumentsFillPoundArgumentsAndSaveAsWritten)
     object_free(p);
 }
 
+TEST(Subpatcher, AbstractionArgumentsInAttributesAreFrozenAsWritten)
+{
+    TempFolder dir;
+    dir.write("phint.vekpat",
+              document({"{\"box\": {\"id\": \"obj-1\", \"vekclass\": \"newobj\", \"text\": \"precord h\", "
+                        "\"hint\": \"#1 tip\", \"patching_rect\": [10, 10, 60, 22]}}"},
+                       {}));
+    dir.write("main.vekpat", document({newobj("obj-1", "phint hello", 20, 20)}, {}));
+    setup();
+    _jpatcher *p = (_jpatcher *)fileload("main.vekpat", dir.path);
+    ASSERT_NE(p, nullptr);
+    _jpatcher *inner = (_jpatcher *)jbox_getobject(box(p, "obj-1"));
+    ASSERT_TRUE(inner && object_classname(inner) == gensym("jpatcher"));
+    long ac = 0;
+    atom *av = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(box(inner, "obj-1"), gensym("hint"), &ac, &av), VEK_ERR_NONE);
+    char *text = nullptr;
+    long size = 0;
+    atom_gettext(ac, av, &size, &text, ATOM_GETTEXT_NOQUOTE);
+    EXPECT_STREQ(text, "hello tip");
+    sysmem_freeptr(text);
+    sysmem_freeptr(av);
+    _dictionary *doc = parse(save(inner));
+    _dictionary *rec = element(sub(doc, "patcher"), "boxes", 0, "box");
+    const char *hint = nullptr;
+    ASSERT_EQ(dictionary_getstring(rec, gensym("hint"), &hint), VEK_ERR_NONE);
+    EXPECT_STREQ(hint, "#1 tip");
+    EXPECT_FALSE(dictionary_hasentry(rec, gensym("frozen_box_attributes"))) << "frozen by itself, not by the user";
+    object_free(doc);
+    object_free(p);
+}
+
 TEST(Subpatcher, AbstractionIsFoundOnTheSearchPath)
 {
     TempFolder lib, dir;
