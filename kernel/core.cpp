@@ -173,6 +173,11 @@ void box_dynlet(void *box, object *o, void (*grow)(object *o, long index), long 
             ((void *(*)(void *))m)(box);
 }
 
+/* A placeholder grows the inlets and outlets its cords ask for, up to a
+ * bound that no real box comes near: a damaged document asking for inlet
+ * 196617 gets a refused cord, not two hundred thousand inlets. */
+constexpr long JBOGUS_MAXLETS = 1024;
+
 /* outlet_new and proxy_new put the new endpoint leftmost; a placeholder
  * grows to the right, so the newcomer moves to the end of the list. */
 void grow_outlets(object *o, long index)
@@ -384,7 +389,7 @@ void jbogus_initclass(void)
 void *jbogus_makeoutlet(void *box, long index)
 {
     object *o = box_object(box);
-    if (!o || index < 0)
+    if (!o || index < 0 || index >= JBOGUS_MAXLETS)
         return nullptr;
     box_dynlet(box, o, grow_outlets, index);
     return outlet_nth(o, index);
@@ -393,7 +398,7 @@ void *jbogus_makeoutlet(void *box, long index)
 void *jbogus_makeinlet(void *box, long index)
 {
     object *o = box_object(box);
-    if (!o || index < 0)
+    if (!o || index < 0 || index >= JBOGUS_MAXLETS)
         return nullptr;
     box_dynlet(box, o, grow_inlets, index);
     bool leftmost = !class_noinlet(object_class(o));

@@ -145,6 +145,8 @@ void free_full(object *o)
     eventcontext_clearobject(o);
     if (S().s_X->thing == o)
         S().s_X->thing = nullptr;
+    if (g_vek_newest == o) /* creators read it after making something */
+        g_vek_newest = nullptr;
     if (o->o_flags & OBJFLAG_HASCLIENTS)
         registry_willfree(o);
     if (o->o_flags & OBJFLAG_REGISTERED)

@@ -317,6 +317,12 @@ TEST(Placeholder, GrowsInletsAndOutletsToTheRight)
     EXPECT_EQ(inlet_getnum((inlet *)i3), 3);
     EXPECT_EQ(jbogus_makeoutlet(nullptr, 0), nullptr);
     EXPECT_EQ(jbogus_makeinlet(x, -1), nullptr);
+    // a damaged document's absurd index is refused without growing anything
+    EXPECT_EQ(jbogus_makeinlet(x, 196617), nullptr);
+    EXPECT_EQ(jbogus_makeoutlet(x, 196617), nullptr);
+    EXPECT_EQ(inlet_count(x), 4);
+    EXPECT_EQ(outlet_count(x), 3);
+    EXPECT_NE(jbogus_makeinlet(x, 1023), nullptr) << "a large real box still fits";
     object_free(x);
 }
 

@@ -306,6 +306,7 @@ TEST_F(ObjectModel, StdlistSpreadsRightToLeft)
 TEST_F(ObjectModel, RetainDelaysFreeUntilTheLastRelease)
 {
     probe *p = (probe *)object_new_typed(gensym("box"), gensym("probe"), 0, nullptr);
+    EXPECT_EQ(g_vek_newest, (object *)p);
     std::vector<std::string> log;
     s_freelog = &log;
     object_retain(p);
@@ -314,6 +315,7 @@ TEST_F(ObjectModel, RetainDelaysFreeUntilTheLastRelease)
     EXPECT_TRUE(object_valid(p));
     object_release(p);
     EXPECT_EQ(log, (std::vector<std::string>{"destructor"}));
+    EXPECT_EQ(g_vek_newest, nullptr) << "the newest object does not outlive itself";
     s_freelog = nullptr;
     EXPECT_EQ(object_free(nullptr), VEK_ERR_INVALID_PTR);
 }
