@@ -1,7 +1,8 @@
 /* Atom arrays: the nobox class "atomarray", a growable block of atoms.
  *
  * av holds `capacity` atoms of which the first `ac` are in use; av is null
- * exactly when capacity is 0. With flag 1 the array owns the objects of its
+ * exactly when capacity is 0. Up to kInlineAtoms atoms live in room
+ * allocated right after the record, more in a sysmem block. With flag 1 the array owns the objects of its
  * object atoms: an owned object is freed when its atom leaves the array
  * (cleared, overwritten, deleted, or the array freed) unless the atom that
  * replaces it holds the same object. With flag 2 the array has a read-write
@@ -23,6 +24,21 @@
 namespace {
 
 std::atomic<vekclass *> s_atomarray_class{nullptr};
+
+/* Small arrays share the object's allocation. */
+constexpr long kInlineAtoms = 4;
+
+atom *inline_atoms(_atomarray *x)
+{
+    return (atom *)(x + 1);
+}
+
+void free_block(_atomarray *x)
+{
+    if (x->av != inline_atoms(x))
+        sysmem_freeptr(x->av);
+    x->av = nullptr;
+}
 
 struct readguard {
     _atomarray *x;
@@ -165,8 +181,7 @@ void *atomarray_construct(long ac, const atom *av)
 void atomarray_destroy(_atomarray *x)
 {
     release(x, x->ac, x->av);
-    sysmem_freeptr(x->av);
-    x->av = nullptr;
+    free_block(x);
     x->ac = x->capacity = 0;
     if (x->lock)
         systhread_rwlock_free(x->lock);
@@ -270,7 +285,7 @@ vekclass *make_class()
         {kernel_method(m_getvaluetext), "getvaluetext"},
     };
     return kernel_class_make("atomarray", kernel_method(atomarray_construct), kernel_method(atomarray_destroy),
-                             (long)sizeof(_atomarray), methods);
+                             (long)sizeof(_atomarray) + kInlineAtoms * (long)sizeof(atom), methods);
 }
 
 } // namespace
@@ -501,12 +516,19 @@ t_vek_err atomarray_realloc_nolock(_atomarray *x, long capacity)
     if (capacity == x->capacity)
         return VEK_ERR_NONE;
     if (capacity == 0) {
-        sysmem_freeptr(x->av);
-        x->av = nullptr;
+        free_block(x);
         x->capacity = 0;
         return VEK_ERR_NONE;
     }
-    atom *block = (atom *)sysmem_resizeptr(x->av, (long)sizeof(atom) * capacity);
+    atom *block;
+    if ((!x->av || x->av == inline_atoms(x)) && capacity <= kInlineAtoms) {
+        block = inline_atoms(x);
+    } else if (x->av == inline_atoms(x)) {
+        if ((block = (atom *)sysmem_newptr((long)sizeof(atom) * capacity)))
+            std::memcpy(block, x->av, sizeof(atom) * (size_t)x->capacity);
+    } else {
+        block = (atom *)sysmem_resizeptr(x->av, (long)sizeof(atom) * capacity);
+    }
     if (!block)
         return VEK_ERR_OUT_OF_MEMORY;
     x->av = block;

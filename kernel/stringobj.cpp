@@ -1,8 +1,9 @@
 /* String objects: the nobox class "string", a growable UTF-8 text with an
  * optional read-write lock.
  *
- * s_text is always a sysmem block of s_size bytes holding a terminated
- * text, never null once the object exists. Functions without "_nolock"
+ * s_text always holds a terminated text in s_size bytes, never null once
+ * the object exists: the kInlineText bytes allocated right after the record
+ * until the text outgrows them, a sysmem block from then on. Functions without "_nolock"
  * take the lock themselves when the string has one; the _nolock forms are
  * for callers that already hold the write lock.
  */
@@ -19,6 +20,14 @@ namespace {
 
 std::atomic<vekclass *> s_string_class{nullptr};
 
+/* Short texts share the object's allocation. */
+constexpr long kInlineText = 16;
+
+char *inline_text(_string *x)
+{
+    return (char *)(x + 1);
+}
+
 /* Makes room for `needed` bytes (terminator included). */
 bool reserve_bytes(_string *x, long needed)
 {
@@ -27,7 +36,13 @@ bool reserve_bytes(_string *x, long needed)
     long size = x->s_size > 0 ? x->s_size : 16;
     while (size < needed)
         size *= 2;
-    char *text = (char *)sysmem_resizeptr(x->s_text, size);
+    char *text;
+    if (x->s_text == inline_text(x)) {
+        if ((text = (char *)sysmem_newptr(size)))
+            std::memcpy(text, x->s_text, (size_t)x->s_size);
+    } else {
+        text = (char *)sysmem_resizeptr(x->s_text, size);
+    }
     if (!text)
         return false;
     x->s_text = text;
@@ -83,16 +98,17 @@ _string *make(const char *text, long length, bool locked)
     _string *x = (_string *)object_alloc(s_string_class.load(std::memory_order_acquire));
     if (!x)
         return nullptr;
-    x->s_text = nullptr;
-    x->s_size = 0;
+    x->s_text = inline_text(x);
+    x->s_size = kInlineText;
+    x->s_text[0] = 0;
     x->s_lock = nullptr;
     if (locked && systhread_rwlock_new(&x->s_lock, 0) != 0)
         x->s_lock = nullptr;
-    set_bytes(x, text ? text : "", text ? length : 0);
-    if (!x->s_text) {
+    if (!reserve_bytes(x, (text ? length : 0) + 1)) {
         object_free(x);
         return nullptr;
     }
+    set_bytes(x, text ? text : "", text ? length : 0);
     return x;
 }
 
@@ -103,7 +119,8 @@ void *string_construct(const char *text)
 
 void string_destroy(_string *x)
 {
-    sysmem_freeptr(x->s_text);
+    if (x->s_text != inline_text(x))
+        sysmem_freeptr(x->s_text);
     x->s_text = nullptr;
     if (x->s_lock)
         systhread_rwlock_free(x->s_lock);
@@ -168,7 +185,7 @@ void string_initclass(void)
             {kernel_method(string_getvaluetext), "getvaluetext"},
         };
         return kernel_class_make("string", kernel_method(string_construct), kernel_method(string_destroy),
-                                 (long)sizeof(_string), methods);
+                                 (long)sizeof(_string) + kInlineText, methods);
     });
 }
 

@@ -5,7 +5,7 @@
 
 struct _string {
     object ob;
-    char *s_text;        /* sysmem block, always NUL-terminated */
+    char *s_text;        /* inline after the record, or a sysmem block; always NUL-terminated */
     long s_size;         /* bytes allocated */
     systhread_rwlock s_lock; /* null without one */
 };

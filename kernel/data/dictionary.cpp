@@ -2,7 +2,8 @@
  * storing, reading (key paths included), keys, removal and read-only mode.
  *
  * Every store ends in store(): one entry per key, found through its slot
- * chain, kept in the list in the order keys were first stored. Entries come
+ * chain (on the list while the dictionary is small), kept in the list in
+ * the order keys were first stored. Entries come
  * from blocks the dictionary owns and go back to its spare list, so a
  * dictionary costs a few allocations however many keys it holds. A
  * replaced value is freed by its old flags after the lock is released,
@@ -166,6 +167,7 @@ static_assert(sizeof(_dictionary_entry) == 64, "an entry is one cache line");
 namespace {
 
 constexpr long kFirstBlock = 8;
+constexpr long kListedKeys = 8;
 
 long odd_slots(long slots)
 {
@@ -174,17 +176,71 @@ long odd_slots(long slots)
     return slots % 2 ? slots : slots + 1;
 }
 
+/* The slot heads are allocated only when the keys outgrow kListedKeys;
+ * until then keys are found on the order list. */
 bool table_init(dictionary_table *t, long slots)
 {
     t->nslots = odd_slots(slots);
-    t->slots = (_dictionary_entry **)std::calloc((size_t)t->nslots, sizeof(_dictionary_entry *));
+    t->slots = nullptr;
     t->count = 0;
-    return t->slots != nullptr;
+    return true;
+}
+
+inline t_ptr_uint slot_index(const dictionary_table *t, symbol *key)
+{
+    return (t_ptr_uint)key % (t_ptr_uint)t->nslots;
 }
 
 inline _dictionary_entry **slot_of(dictionary_table *t, symbol *key)
 {
-    return t->slots + (t_ptr_uint)key % (t_ptr_uint)t->nslots;
+    return t->slots + slot_index(t, key);
+}
+
+_dictionary_entry **chain_end(_dictionary_entry **link)
+{
+    while (*link)
+        link = &(*link)->e_chain;
+    return link;
+}
+
+/* Chains the live entries in list order, which is the order stores into a
+ * table would have chained them. */
+bool table_build(_dictionary *d)
+{
+    dictionary_table *t = &d->d_table;
+    t->slots = (_dictionary_entry **)std::calloc((size_t)t->nslots, sizeof(_dictionary_entry *));
+    if (!t->slots)
+        return false;
+    for (_dictionary_entry *e = d->d_entries.first; e; e = e->e_next) {
+        if (e->e_key) {
+            e->e_chain = nullptr;
+            *chain_end(slot_of(t, e->e_key)) = e;
+        }
+    }
+    return true;
+}
+
+_dictionary_entry *listed_find(_dictionary *d, symbol *key)
+{
+    _dictionary_entry *e = d->d_entries.first;
+    while (e && e->e_key != key)
+        e = e->e_next;
+    return e;
+}
+
+bool block_add(dictionary_entrylist &l, long capacity)
+{
+    size_t bytes = offsetof(dictionary_entryblock, entries) + (size_t)capacity * sizeof(_dictionary_entry);
+    void *raw = std::malloc(bytes + 63);
+    if (!raw)
+        return false;
+    auto *fresh = (dictionary_entryblock *)(((t_ptr_uint)raw + 63) & ~(t_ptr_uint)63);
+    fresh->allocation = raw;
+    fresh->next = l.blocks;
+    fresh->capacity = capacity;
+    fresh->used = 0;
+    l.blocks = fresh;
+    return true;
 }
 
 _dictionary_entry *entry_new(_dictionary *d, symbol *key, const atom &value, t_atom_long flags)
@@ -196,17 +252,9 @@ _dictionary_entry *entry_new(_dictionary *d, symbol *key, const atom &value, t_a
     } else {
         dictionary_entryblock *b = l.blocks;
         if (!b || b->used == b->capacity) {
-            long capacity = b ? b->capacity * 2 : kFirstBlock;
-            size_t bytes = offsetof(dictionary_entryblock, entries) + (size_t)capacity * sizeof(_dictionary_entry);
-            void *raw = std::malloc(bytes + 63);
-            if (!raw)
+            if (!block_add(l, b ? b->capacity * 2 : kFirstBlock))
                 return nullptr;
-            auto *fresh = (dictionary_entryblock *)(((t_ptr_uint)raw + 63) & ~(t_ptr_uint)63);
-            fresh->allocation = raw;
-            fresh->next = b;
-            fresh->capacity = capacity;
-            fresh->used = 0;
-            l.blocks = b = fresh;
+            b = l.blocks;
         }
         e = b->entries + b->used++;
     }
@@ -248,7 +296,8 @@ _dictionary_entry *entry_before(_dictionary *d, _dictionary_entry *e)
  * list; its value is freed, or left alone when chucked. */
 void entry_remove(_dictionary *d, _dictionary_entry *e, bool freevalue)
 {
-    for (_dictionary_entry **link = slot_of(&d->d_table, e->e_key); *link; link = &(*link)->e_chain) {
+    for (_dictionary_entry **link = d->d_table.slots ? slot_of(&d->d_table, e->e_key) : nullptr; link && *link;
+         link = &(*link)->e_chain) {
         if (*link == e) {
             *link = e->e_chain;
             break;
@@ -302,21 +351,33 @@ t_vek_err store(_dictionary *d, symbol *key, const atom &value, t_atom_long flag
     t_atom_long oldflags = 0;
     {
         dictionary_guard g(d);
-        _dictionary_entry **link = slot_of(&d->d_table, key);
-        while (*link && (*link)->e_key != key)
-            link = &(*link)->e_chain;
-        if (!*link) {
-            _dictionary_entry *e = entry_new(d, key, value, flags);
+        dictionary_table *t = &d->d_table;
+        _dictionary_entry **link = nullptr, *e;
+        if (t->slots) {
+            link = slot_of(t, key);
+            while (*link && (*link)->e_key != key)
+                link = &(*link)->e_chain;
+            e = *link;
+        } else {
+            e = listed_find(d, key);
+        }
+        if (!e) {
+            if (!link && t->count >= kListedKeys) {
+                if (!table_build(d))
+                    return VEK_ERR_OUT_OF_MEMORY;
+                link = chain_end(slot_of(t, key));
+            }
+            e = entry_new(d, key, value, flags);
             if (!e)
                 return VEK_ERR_OUT_OF_MEMORY;
-            *link = e;
+            if (link)
+                *link = e;
             dictionary_entrylist &l = d->d_entries;
             (l.last ? l.last->e_next : l.first) = e;
             l.last = e;
-            d->d_table.count++;
+            t->count++;
             return VEK_ERR_NONE;
         }
-        _dictionary_entry *e = *link;
         old = e->e_value;
         oldflags = e->e_flags;
         e->e_value = value;
@@ -591,10 +652,23 @@ long dictionary_slotcount(_dictionary *d)
 
 _dictionary_entry *dictionary_findentry(_dictionary *d, symbol *key)
 {
-    _dictionary_entry *e = key ? *slot_of(&d->d_table, key) : nullptr;
+    if (!key)
+        return nullptr;
+    if (!d->d_table.slots)
+        return listed_find(d, key);
+    _dictionary_entry *e = *slot_of(&d->d_table, key);
     while (e && e->e_key != key)
         e = e->e_chain;
     return e;
+}
+
+t_vek_err dictionary_reserve(_dictionary *d, long count)
+{
+    dictionary_guard g(d);
+    dictionary_entrylist &l = d->d_entries;
+    if (count <= 0 || l.blocks || l.spare)
+        return VEK_ERR_NONE;
+    return block_add(l, count) ? VEK_ERR_NONE : VEK_ERR_OUT_OF_MEMORY;
 }
 
 void dictionary_walk_begin(_dictionary *d)
@@ -1232,10 +1306,15 @@ static t_vek_err keys_block(_dictionary *d, long *numkeys, symbol ***keys, bool 
     symbol **at = block;
     if (ordered) {
         dictionary_foreach(d, [&](_dictionary_entry *e) { *at++ = e->e_key; });
-    } else {
+    } else if (d->d_table.slots) {
         for (long i = 0; i < d->d_table.nslots; i++)
             for (_dictionary_entry *e = d->d_table.slots[i]; e; e = e->e_chain)
                 *at++ = e->e_key;
+    } else {
+        /* the order a table would give: by slot, in list order within one */
+        dictionary_foreach(d, [&](_dictionary_entry *e) { *at++ = e->e_key; });
+        const dictionary_table *t = &d->d_table;
+        std::stable_sort(block, at, [t](symbol *a, symbol *b) { return slot_index(t, a) < slot_index(t, b); });
     }
     *numkeys = n;
     *keys = block;

@@ -4,8 +4,9 @@
  *
  * Entries are small-header objects of class "dictionary_entry", one cache
  * line each, that the dictionary allocates from its own blocks. Each live
- * entry is in exactly one slot chain (key address modulo the odd slot
- * count, in storing order) and in the list of insertion order. An entry
+ * entry is in the list of insertion order and, once the slot heads exist
+ * (they are made when the keys outgrow a few), in exactly one slot chain
+ * (key address modulo the odd slot count, in storing order). An entry
  * removed while a walk is in progress loses its key (that marks it dead)
  * and stays in the order list, out of its chain, until the last walk ends,
  * so a walk may remove any entry, its own included. While `d_locking` is 0
@@ -99,6 +100,8 @@ inline bool dict_isa(const void *o, symbol *classname) { return o && dict_classn
 
 /* A dictionary with a given slot count (0 or less: 59; an even count one more). */
 _dictionary *dictionary_new_slots(long slots);
+/* Room for count entries in one block, when none has been made yet. */
+t_vek_err dictionary_reserve(_dictionary *d, long count);
 /* Gives an empty dictionary another slot count. */
 t_vek_err dictionary_setslots(_dictionary *d, long slots);
 /* Non-zero: read-only mode (no locking anywhere); 0: locking again. */

@@ -4,17 +4,20 @@
  * Each byte is classified, the state table gives the next state or an
  * action, and the token buffer collects the text of the string or number
  * being read. A completed value is appended to the top level; closing a
- * level hands its result to the level below, so at every moment each value
- * built so far is held by exactly one level, and a failed parse frees them
- * all with the stack. The stack lives on the heap and nesting is bounded,
- * so no input can exhaust the machine stack, here or when the result is
- * freed. */
+ * level hands its result to the level below (an object's key-value pairs
+ * wait on its level and are stored when it closes, all entries in one
+ * block), so at every moment each value built so far is held by exactly one
+ * level, and a failed parse frees them all with the stack. The stack lives
+ * on the heap and nesting is bounded, so no input can exhaust the machine
+ * stack, here or when the result is freed. Line and column are worked out
+ * from the stopping position only when a message needs them. */
 #include "kernel/data/dictionary_private.h"
 #include "kernel/data/json.h"
 #include "kernel/noboxclass.h"
 
 #include <algorithm>
 #include <charconv>
+#include <emmintrin.h>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -60,6 +63,11 @@ struct jsonreader_sizehint {
     long deep;  /* nesting inside it goes beyond ten levels */
 };
 
+struct jsonreader_cachedkey {
+    symbol *sym;
+    long length; /* of its name */
+};
+
 struct _jsonreader {
     object ob;
     const unsigned char *text;
@@ -85,11 +93,19 @@ struct _jsonreader {
     jsonreader_sizehint *hints;
     long nhints, nexthint;
     long prescanned;
+    long counted;         /* the bytes that line and column are of, counted when needed */
+    jsonreader_cachedkey keycache[64]; /* recent keys (symbols are never freed) */
 };
 
 namespace {
 
 std::atomic<vekclass *> s_reader_class{nullptr};
+
+/* Atoms are set in place, the pointers and symbols never null. */
+inline void set_long(atom *a, t_atom_long v) { a->a_type = ATOM_LONG, a->a_w.w_long = v; }
+inline void set_float(atom *a, double v) { a->a_type = ATOM_FLOAT, a->a_w.w_float = v; }
+inline void set_sym(atom *a, symbol *s) { a->a_type = ATOM_SYM, a->a_w.w_sym = s; }
+inline void set_obj(atom *a, void *o) { a->a_type = ATOM_OBJ, a->a_w.w_obj = (object *)o; }
 
 /* ---- character classes and the state table ---- */
 
@@ -365,7 +381,10 @@ bool level_append(jsonreader_stack_entry *e, const atom &a)
 {
     if (!room_for_one(e->atoms, e->count, e->capacity, 8))
         return false;
-    e->atoms[e->count++] = a;
+    /* field by field: the caller has just written them one by one */
+    atom &to = e->atoms[e->count++];
+    to.a_type = a.a_type;
+    to.a_w = a.a_w;
     return true;
 }
 
@@ -376,6 +395,27 @@ bool append(_jsonreader *x, const atom &a)
         return true;
     free_atoms(1, const_cast<atom *>(&a));
     return false;
+}
+
+bool room_for_two(jsonreader_stack_entry *e)
+{
+    return room_for_one(e->atoms, e->count + 1, e->capacity, 8);
+}
+
+/* Stores the key-value pairs that follow a closing object's dictionary on
+ * its level, in text order, into entries made in one block. */
+void store_pairs(jsonreader_stack_entry *e)
+{
+    if (e->atoms[0].a_type != ATOM_OBJ)
+        return free_from(e, 1);
+    auto *d = (_dictionary *)e->atoms[0].a_w.w_obj;
+    dictionary_reserve(d, (e->count - 1) / 2);
+    for (long i = 1; i + 1 < e->count; i += 2)
+        if (dictionary_appendatom(d, e->atoms[i].a_w.w_sym, &e->atoms[i + 1]) != VEK_ERR_NONE)
+            free_atoms(1, &e->atoms[i + 1]);
+    if (e->count % 2 == 0)
+        free_from(e, e->count - 1);
+    e->count = 1;
 }
 
 symbol *atom_keysym(const atom &a)
@@ -411,23 +451,24 @@ bool pop(_jsonreader *x, long kind)
         if (e->count > 1)
             value = e->atoms[1];
         else
-            value.a_type = ATOM_NOTHING;
+            value.a_type = ATOM_NOTHING, value.a_w.w_long = 0;
         if (below->count < 1 || below->atoms[0].a_type != ATOM_OBJ) {
             post("jsonreader_pop: MODE_OBJECT: e1 is not an obj!");
             free_from(e, 1);
             return true;
         }
-        if (!key || dictionary_appendatom((_dictionary *)below->atoms[0].a_w.w_obj, key, &value) != VEK_ERR_NONE)
+        /* the pair waits on the dictionary's level until the object closes */
+        atom keyatom;
+        set_sym(&keyatom, key);
+        if (!key || !room_for_two(below) || !level_append(below, keyatom) || !level_append(below, value))
             free_atoms(1, &value);
         free_from(e, 2);
         return true;
     }
     case KIND_DICTIONARY: {
-        if (e->count != 1)
+        if (e->count % 2 != 1)
             post("jsonreader_pop: MODE_DICTIONARY: argc not 1!");
-        bool ok = true;
-        for (long i = 0; i < e->count; i++)
-            ok = level_append(below, e->atoms[i]) && ok;
+        bool ok = e->count < 1 || (store_pairs(e), level_append(below, e->atoms[0]));
         x->nesting--;
         return ok;
     }
@@ -440,7 +481,7 @@ bool pop(_jsonreader *x, long kind)
         }
         atomarray_flags(arr, ATOMARRAY_FLAG_FREECHILDREN);
         atom a;
-        atom_setobj(&a, arr);
+        set_obj(&a, arr);
         return append(x, a);
     }
     default: return false;
@@ -452,6 +493,22 @@ bool pop(_jsonreader *x, long kind)
 long slots_for(long keys)
 {
     return keys < 500 ? 0 : keys < 10000 ? 113 : keys < 50000 ? 557 : 1997;
+}
+
+/* The first of "{", "}", ":" and NUL from p on, sixteen bytes at a time;
+ * near the end, where fewer are left, the caller goes on byte by byte. */
+const unsigned char *next_stop(const unsigned char *p, const unsigned char *end)
+{
+    const __m128i open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}'), colon = _mm_set1_epi8(':');
+    const __m128i zero = _mm_setzero_si128();
+    for (; end - p >= 16; p += 16) {
+        __m128i v = _mm_loadu_si128((const __m128i *)p);
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(v, colon), _mm_cmpeq_epi8(v, zero)));
+        if (int mask = _mm_movemask_epi8(hit))
+            return p + __builtin_ctz((unsigned)mask);
+    }
+    return p;
 }
 
 /* One pass over the whole text gives every object what a scan from its own
@@ -485,6 +542,7 @@ void prescan(_jsonreader *x)
         }
     } kStops;
     for (const unsigned char *p = t, *end = t + x->length; p < end; p++) {
+        p = next_stop(p, end);
         while (p < end && !kStops.at[*p])
             p++;
         if (p == end || !*p)
@@ -535,6 +593,21 @@ long object_slots(_jsonreader *x, long pos)
 
 /* ---- actions ---- */
 
+/* The symbol of the key token; the same few keys recur throughout a text. */
+symbol *key_symbol(_jsonreader *x)
+{
+    const char *t = x->token;
+    long n = x->toklen;
+    unsigned h = n ? ((unsigned)n * 31u + (unsigned char)t[0] * 7u + (unsigned char)t[n - 1]) & 63u : 0;
+    jsonreader_cachedkey &c = x->keycache[h];
+    /* a token with a NUL inside never matches: gensym takes it to the NUL */
+    if (c.sym && c.length == n && std::memcmp(c.sym->name, t, (size_t)n) == 0)
+        return c.sym;
+    c.sym = gensym(t);
+    c.length = (long)std::strlen(c.sym->name);
+    return c.sym;
+}
+
 atom string_atom(_jsonreader *x)
 {
     const char *t = x->token;
@@ -559,7 +632,7 @@ atom string_atom(_jsonreader *x)
             }
         }
     }
-    atom_setobj(&a, string_new_fromcstring(t, n));
+    set_obj(&a, string_new_fromcstring(t, n));
     return a;
 }
 
@@ -582,9 +655,9 @@ bool run_action(_jsonreader *x, int action, int *next)
         _dictionary *d = dictionary_new_slots(object_slots(x, x->pos));
         if (!d)
             return false;
-        dictionary_readonly(d, 1);
+        d->d_locking = 0; /* read-only mode: nobody else sees it yet */
         atom a;
-        atom_setobj(&a, d);
+        set_obj(&a, d);
         if (!push(x, KIND_DICTIONARY)) {
             object_free(d);
             return false;
@@ -602,7 +675,7 @@ bool run_action(_jsonreader *x, int action, int *next)
         atom a;
         if (kind == KIND_KEY) {
             *next = S_KEYDONE;
-            atom_setsym(&a, gensym(x->token));
+            set_sym(&a, key_symbol(x));
         } else if (kind == KIND_DICTVALUE || kind == KIND_ARRAY) {
             *next = S_AFTER;
             a = string_atom(x);
@@ -625,11 +698,40 @@ bool run_action(_jsonreader *x, int action, int *next)
         if (!pop(x, KIND_KEY) || !push(x, KIND_DICTVALUE))
             return false;
         atom a;
-        atom_setsym(&a, x->lastkey ? x->lastkey : vek_sym_empty());
+        set_sym(&a, x->lastkey ? x->lastkey : vek_sym_empty());
         return append(x, a);
     }
     default: return false;
     }
+}
+
+/* A decimal without exponent of at most 15 digits, 22 after the point: its
+ * digits and the power of ten are exact doubles, so one division rounds
+ * correctly, as from_chars would. */
+bool simple_decimal(const char *p, const char *end, double *v)
+{
+    static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    bool negative = p < end && *p == '-';
+    p += negative;
+    unsigned long long m = 0;
+    int digits = 0, after = -1;
+    for (; p < end; p++) {
+        if (*p >= '0' && *p <= '9') {
+            m = m * 10 + (unsigned)(*p - '0');
+            digits++;
+            after += after >= 0;
+        } else if (*p == '.' && after < 0) {
+            after = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || digits > 15 || after < 1 || after > 22)
+        return false;
+    double r = (double)m / kPow10[after];
+    *v = negative ? -r : r;
+    return true;
 }
 
 /* The number token as an atom; false when it does not fit. A float too
@@ -641,17 +743,21 @@ bool number_atom(_jsonreader *x, int state, atom *a)
         long long v = 0;
         if (std::from_chars(begin, end, v).ec != std::errc())
             return false;
-        atom_setlong(a, (t_atom_long)v);
+        set_long(a, (t_atom_long)v);
         return true;
     }
     double v = 0;
+    if (simple_decimal(begin, end, &v)) {
+        set_float(a, v);
+        return true;
+    }
     if (std::from_chars(begin, end, v).ec != std::errc()) {
         errno = 0;
         v = std::strtod(begin, nullptr);
         if (errno == ERANGE && std::isinf(v))
             return false;
     }
-    atom_setfloat(a, v);
+    set_float(a, v);
     return true;
 }
 
@@ -669,36 +775,78 @@ void free_levels(_jsonreader *x, bool values)
 
 /* ---- the machine ---- */
 
+inline bool is_digit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+/* The end of the run of digits from pos. */
+inline long digits_from(const unsigned char *text, long pos, long length)
+{
+    while (pos < length && is_digit(text[pos]))
+        pos++;
+    return pos;
+}
+
+/* Line and column after the first `count` bytes: every byte counts one
+ * column; CR, LF and CR LF end a line. */
+void count_position(_jsonreader *x, long count)
+{
+    const unsigned char *text = x->text;
+    for (long i = 0; i < count; i++) {
+        unsigned char c = text[i];
+        x->column++;
+        if (c == '\n') {
+            if (!(i > 0 && text[i - 1] == '\r'))
+                x->line++;
+            x->column = 1;
+        } else if (c == '\r') {
+            x->line++;
+            x->column = 1;
+        }
+    }
+}
+
 /* Runs the machine over the text; false at a syntax error, the state field
  * then telling what failed. Runs of spaces, of plain string text and of
- * digits are taken in one step each, with the same effect as byte by byte. */
+ * digits are taken in one step each, with the same effect as byte by byte.
+ * Where it stopped is kept as a byte count; line and column come from it
+ * only when a message needs them. */
 bool run(_jsonreader *x)
 {
     const unsigned char *text = x->text;
     const long length = x->length;
     int state = S_GO;
-    t_atom_long line = x->line, column = x->column;
     long pos = 0;
     auto stop = [&](int s, bool ok) {
         x->state = s;
         x->pos = pos;
-        x->line = line;
-        x->column = column;
+        x->counted = pos + 1; /* the byte it stopped at counts */
         return ok;
+    };
+    /* After an action: the spaces, colons and commas that follow, taken
+     * as the loop below would take them, in one go; false when an action
+     * fails (the stop is made). */
+    auto punctuation = [&]() {
+        for (;;) {
+            if (kTable.next[state][C_SPACE] == state)
+                while (pos + 1 < length && text[pos + 1] == ' ')
+                    pos++;
+            if (pos + 1 >= length || (text[pos + 1] != ':' && text[pos + 1] != ','))
+                return true;
+            int action = kTable.next[state][kClass.of[text[pos + 1]]];
+            if (action != A_COLON && action != A_COMMA)
+                return true;
+            int arrived = state;
+            x->pos = ++pos;
+            if (!run_action(x, action, &state))
+                return stop(arrived, false);
+        }
     };
     for (; pos < length; pos++) {
         unsigned char c = text[pos];
         if (!c)
             break;
-        column++;
-        if (c == '\n') {
-            if (!(pos > 0 && text[pos - 1] == '\r'))
-                line++;
-            column = 1;
-        } else if (c == '\r') {
-            line++;
-            column = 1;
-        }
         int cls = kClass.of[c];
         if (cls == C_IGNORE)
             continue;
@@ -707,7 +855,7 @@ bool run(_jsonreader *x)
         int next = kTable.next[state][cls];
         if (cls == C_SPACE && next == state && state != S_STRING) {
             while (pos + 1 < length && text[pos + 1] == ' ')
-                pos++, column++;
+                pos++;
             continue;
         }
         if (next == ERR)
@@ -723,7 +871,7 @@ bool run(_jsonreader *x)
             if (state == S_N3)
                 a.a_type = ATOM_NOTHING, a.a_w.w_long = 0;
             else
-                atom_setlong(&a, state == S_T3 ? 1 : 0);
+                set_long(&a, state == S_T3 ? 1 : 0);
             if (!append(x, a))
                 return stop(state, false);
         }
@@ -752,14 +900,27 @@ bool run(_jsonreader *x)
                 while (run < length && kPlain.plain[text[run]])
                     run++;
             } else if (next == S_INT || next == S_FRAC || next == S_E3) {
-                while (run < length && text[run] >= '0' && text[run] <= '9')
-                    run++;
+                run = digits_from(text, run, length);
+            }
+            if ((next == S_INT || next == S_ZERO) && run + 1 < length && text[run] == '.' && is_digit(text[run + 1])) {
+                /* the point and the digits after it, as S_FRAC takes them */
+                run = digits_from(text, run + 2, length);
+                next = S_FRAC;
             }
             if (run > pos + 1) {
                 flush_surrogate(x);
                 token_put(x, (const char *)text + pos + 1, run - pos - 1);
-                column += run - pos - 1;
                 pos = run - 1;
+            }
+            if (next == S_STRING && run < length && text[run] == '"') {
+                /* the closing quote at once */
+                state = S_STRING;
+                x->pos = pos = run;
+                if (!run_action(x, A_ENDSTRING, &state))
+                    return stop(S_STRING, false);
+                if (!punctuation())
+                    return false;
+                continue;
             }
         } else if (next == S_U1) {
             x->hexvalue = 0;
@@ -772,11 +933,15 @@ bool run(_jsonreader *x)
             x->pos = pos;
             if (!run_action(x, next, &state))
                 return stop(is_number_state(arrived) ? next : arrived, false);
+            if (!punctuation())
+                return false;
         } else {
             state = next;
         }
     }
-    return stop(state, true);
+    stop(state, true);
+    x->counted = pos;
+    return true;
 }
 
 void reader_free(_jsonreader *x)
@@ -807,6 +972,7 @@ t_vek_err parse(_jsonreader *x, const char *text, long length, atom *result)
     x->toklen = 0;
     x->escape = x->deep = x->nesting = x->toodeep = 0;
     x->highsurrogate = 0;
+    std::fill(std::begin(x->keycache), std::end(x->keycache), jsonreader_cachedkey{nullptr, 0});
     x->tokcap = 8192;
     x->token = (char *)sysmem_resizeptr(x->token, x->tokcap);
     if (!x->token || !push(x, KIND_ROOT)) {
@@ -814,6 +980,7 @@ t_vek_err parse(_jsonreader *x, const char *text, long length, atom *result)
         return VEK_ERR_GENERIC;
     }
     x->token[0] = 0;
+    x->counted = 0;
     bool ok = run(x);
     x->finalkind = x->nlevels ? top(x)->kind : -1;
     if (!ok) {
@@ -830,6 +997,8 @@ t_vek_err parse(_jsonreader *x, const char *text, long length, atom *result)
         /* ended inside the top-level value: no value, but a reason to give */
         x->endedearly = x->state != S_GO;
     }
+    if (x->result || x->endedearly)
+        count_position(x, x->counted);
     free_levels(x, true);
     sysmem_freeptr(x->token);
     x->token = nullptr;

@@ -111,6 +111,18 @@ TEST(AtomArray, Editing)
     EXPECT_EQ(x->capacity, 3);
     atomarray_dispose(x);
     EXPECT_EQ(atomarray_getsize(x), 0);
+    atom upto5[] = {L(1), L(2), L(3), L(4), L(5)};
+    for (long n : {4L, 5L}) { // four atoms fit in the object itself, a fifth moves them out
+        atomarray_setatoms(x, n - 1, upto5);
+        atomarray_appendatom(x, upto5 + n - 1);
+        long ac = 0;
+        atom *av = nullptr;
+        atomarray_getatoms(x, &ac, &av);
+        ASSERT_EQ(ac, n);
+        for (long i = 0; i < n; i++)
+            EXPECT_EQ(av[i].a_w.w_long, i + 1);
+        atomarray_clear(x);
+    }
     atomarray_appendatom(x, &nine);
     atomarray_clear(x);
     EXPECT_EQ(atomarray_getsize(x), 0);

@@ -26,6 +26,12 @@ TEST(StringObj, EditingFunctions)
     EXPECT_STREQ(string_getptr(s), "w");
     string_chop(s, 10);
     EXPECT_STREQ(string_getptr(s), "");
+    _string *t = string_new("0123456789abcde"); // the longest text kept in the object itself
+    EXPECT_EQ(t->s_size, 16);
+    string_append(t, string_getptr(t)); // its own text, moving out of the object
+    EXPECT_EQ(t->s_size, 32);
+    EXPECT_STREQ(string_getptr(t), "0123456789abcde0123456789abcde");
+    object_free(t);
     string_append(s, "grow");
     string_reserve(s, 4096);
     EXPECT_GE(s->s_size, 4096);

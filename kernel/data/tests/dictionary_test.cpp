@@ -357,6 +357,52 @@ TEST(Dictionary, KeysInTableOrderAndInInsertionOrder)
     object_free(d);
 }
 
+// Small dictionaries find keys without slot heads until they grow; the
+// orders and lookups must not show where that happens, even mid-walk.
+TEST(Dictionary, GrowingPastTheFirstFewKeysChangesNoOrder)
+{
+    auto table_order = [](std::vector<symbol *> keys) {
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](symbol *a, symbol *b) { return (t_ptr_uint)a % 59 < (t_ptr_uint)b % 59; });
+        return keys;
+    };
+    struct walk {
+        _dictionary *d;
+        std::vector<symbol *> expect;
+    } w{dictionary_new(), {}};
+    for (int i = 0; i < 5; i++) {
+        w.expect.push_back(S(("s" + std::to_string(i)).c_str()));
+        dictionary_appendlong(w.d, w.expect.back(), i);
+    }
+    dictionary_deleteentry(w.d, S("s1"));
+    dictionary_appendlong(w.d, S("s1"), 10); // back at the end
+    w.expect.erase(w.expect.begin() + 1);
+    w.expect.push_back(S("s1"));
+    EXPECT_EQ(keys_of(w.d), w.expect);
+    EXPECT_EQ(keys_of(w.d, false), table_order(w.expect));
+    dictionary_funall(w.d, [](_dictionary_entry *e, void *arg) {
+        auto *w = (walk *)arg;
+        if (dictionary_entry_getkey(e) != S("s0"))
+            return;
+        dictionary_deleteentry(w->d, S("s2")); // dead until the walk ends, while the table is built
+        w->expect.erase(w->expect.begin() + 1);
+        for (int i = 0; i < 20; i++) {
+            w->expect.push_back(S(("g" + std::to_string(i)).c_str()));
+            dictionary_appendlong(w->d, w->expect.back(), 100 + i);
+        }
+    }, &w);
+    EXPECT_EQ(dictionary_getentrycount(w.d), 24);
+    EXPECT_EQ(keys_of(w.d), w.expect);
+    EXPECT_EQ(keys_of(w.d, false), table_order(w.expect));
+    t_atom_long v = 0;
+    EXPECT_EQ(dictionary_getlong(w.d, S("s1"), &v), VEK_ERR_NONE);
+    EXPECT_EQ(v, 10);
+    EXPECT_EQ(dictionary_getlong(w.d, S("g19"), &v), VEK_ERR_NONE);
+    EXPECT_EQ(v, 119);
+    EXPECT_EQ(dictionary_hasentry(w.d, S("s2")), 0);
+    object_free(w.d);
+}
+
 TEST(Dictionary, DeleteFreesChuckKeepsAndIndexedDeleteTakesOneAtom)
 {
     FreeCounter freed;

@@ -4,6 +4,9 @@
 // large objects, and the round trip through the writer.
 #include "kernel/data/tests/datatest.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 // The value of a one-element array text, freed with the array.
@@ -205,6 +208,28 @@ TEST(JsonReader, LargeNumbersThatFitAreKept)
     EXPECT_EQ(tiny.a.a_type, ATOM_FLOAT);
     EXPECT_EQ(tiny.a.a_w.w_float, 0.0);
     EXPECT_EQ(wide.a.a_w.w_float, 1.5e308);
+}
+
+// Decimals are read exactly as strtod reads them, short or long, and a
+// key with a NUL escape is the symbol of the text before it.
+TEST(JsonReader, DecimalsRoundAsStrtodAndKeysStopAtANul)
+{
+    for (const char *text : {"0.1", "-0.0", "2.675", "1234.5", "0.30000000000000004", "123456789012345.6",
+                             "999999999999999.9", "0.0000000000000000000001", "4.9e-324", "1.7976931348623157e308",
+                             "-22.000000000000000000001"}) {
+        element e(text);
+        EXPECT_EQ(e.a.a_type, ATOM_FLOAT) << text;
+        double expect = std::strtod(text, nullptr);
+        EXPECT_EQ(std::memcmp(&e.a.a_w.w_float, &expect, sizeof expect), 0) << text;
+    }
+    NoDictionaryLeft check;
+    _dictionary *d = json_dict(R"({ "k\u0000x" : 1, "k" : 2, "k\u0000y" : 3 })");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(keys_of(d), (std::vector<symbol *>{S("k")}));
+    t_atom_long v = 0;
+    dictionary_getlong(d, S("k"), &v);
+    EXPECT_EQ(v, 3);
+    object_free(d);
 }
 
 TEST(JsonReader, TruncatedTextGivesNoValueAndFreesWhatWasBuilt)
