@@ -3,12 +3,12 @@
 // one before it by a cord. Reports the time per load (text to a running
 // patcher), the text's size and the time per box.
 #include "kernel/vek.h"
+#include "patcher/patcher_private.h"
 #include "patcher/vekpatcher.h"
 #include "bench/chainbox.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <string>
 
 namespace {
@@ -51,12 +51,7 @@ std::string json(long n)
 void *load_oldtext(const std::string &text)
 {
     binbuf *b = binbuf_new();
-    t_handle h = sysmem_newhandle((long)text.size() + 1);
-    std::memcpy(*h, text.c_str(), text.size() + 1);
-    long previous = cmdlex_setoldreadatom(1);
-    binbuf_text(b, h, (long)text.size());
-    cmdlex_setoldreadatom(previous);
-    sysmem_freehandle(h);
+    jpatcher_oldtext_parse(b, text);
     void *p = binbuf_loadeval(b, 0, nullptr, 0);
     freeobject(b);
     return p;

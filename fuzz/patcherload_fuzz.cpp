@@ -4,34 +4,14 @@
 // a placeholder box grows inlets as the cords of the original document ask
 // for them, and cords straighten their ends against the box as it is then;
 // a document this system wrote asks in one order only.)
-#include "kernel/vek.h"
-#include "patcher/vekpatcher.h"
+#include "fuzz/patcherfuzz.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <string>
-
-static std::string save(void *patcher)
-{
-    t_handle h = nullptr;
-    jpatcher_savetohandle((_jpatcher *)patcher, &h);
-    std::string text = h && *h ? *h : "";
-    if (h)
-        sysmem_freehandle(h);
-    return text;
-}
 
 static void *load(const char *text, long length)
 {
     return jpatcher_load_frombuffer(nullptr, 0, text, length, 0, nullptr);
-}
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    setenv("VEK_LOGGING", "disabled", 1);
-    vek_core_init(VEK_TARGET_EDITOR);
-    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -1,20 +1,10 @@
 // Fuzz target: pasting any bytes into a patcher, as the clipboard would
 // hand them over (the old text form, the compressed form or a JSON
 // document). Whatever was pasted must save and load again.
-#include "kernel/vek.h"
-#include "patcher/vekpatcher.h"
+#include "fuzz/patcherfuzz.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <string>
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    setenv("VEK_LOGGING", "disabled", 1);
-    vek_core_init(VEK_TARGET_EDITOR);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -28,11 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     jpatcher_pastefromtext(p, text, (long)size);
     std::free(text);
-    t_handle h = nullptr;
-    jpatcher_savetohandle(p, &h);
-    std::string saved = h && *h ? *h : "";
-    if (h)
-        sysmem_freehandle(h);
+    std::string saved = save(p);
     object_free(p);
     if (saved.empty())
         std::abort();

@@ -869,7 +869,8 @@ t_vek_err object_addmethod(void *o, method fn, const char *sel, ...)
 void stdfloat(void *o, double f)
 {
     atom a;
-    atom_setlong(&a, (t_atom_long)f);
+    atom_setfloat(&a, f);
+    atom_setlong(&a, atom_getlong(&a)); /* NaN and out-of-range floats give 0, as atoms do */
     if (messlist *m = valid(o) ? find_method(o, S().s_int) : nullptr)
         vek_call_messlist((object *)o, m, S().s_int, 1, &a, true);
 }

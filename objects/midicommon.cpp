@@ -216,9 +216,9 @@ symbol *midicommon_getsymbol(const char *kind, symbol *classname)
 
 void midicommon_setup(t_midicommon *x, t_atom_long portid, long channel, short letter, short found, long input)
 {
-    symbol *savedname = (symbol *)gensym("##sysmidi_savedportname##")->thing;
-    short savedletter = (short)(t_ptr_int)gensym("##sysmidi_savedportabbrev##")->thing;
-    char matchport = gensym("##sysmidi_matchport##")->thing ? 1 : 0;
+    symbol *savedname = (symbol *)OSYM("##sysmidi_savedportname##")->thing;
+    short savedletter = (short)(t_ptr_int)OSYM("##sysmidi_savedportabbrev##")->thing;
+    char matchport = OSYM("##sysmidi_matchport##")->thing ? 1 : 0;
     bool noneorall = savedname == OSYM("none") || savedname == OSYM("all");
 
     x->plug = nullptr;

@@ -74,7 +74,7 @@ void *stdin_create(int k, t_atom_long portid, t_atom_long n1, t_atom_long n2, sh
     timer_region region(x); /* no message reaches the box before it is made */
     const stdin_kind &kind = kStdin[k];
     t_atom_long channel = n1, filter = -1;
-    bool portarg = gensym("##sysmidi_savedportname##")->thing != nullptr;
+    bool portarg = OSYM("##sysmidi_savedportname##")->thing != nullptr;
     if (kind.filterarg && !(k == POLYIN && portarg)) {
         channel = n2;
         if (count >= 1)

@@ -143,7 +143,12 @@ void pgmout_int(t_stdout *x, t_atom_long v)
 
 void stdout_float(t_stdout *x, double f)
 {
-    object_method(x, OSYM("int"), (void *)(t_ptr_int)trunc_long(f));
+    stdout_int(x, trunc_long(f));
+}
+
+void pgmout_float(t_stdout *x, double f)
+{
+    pgmout_int(x, trunc_long(f));
 }
 
 void stdout_chan(t_stdout *x, t_atom_long n)
@@ -239,7 +244,7 @@ void midi_output_initclass(const char *name)
             continue;
         vekclass *c = class_new(name, news[k], nullptr, sizeof(t_stdout), nullptr, ATOM_GIMME, 0);
         class_addmethod(c, (method)(k == PGMOUT ? pgmout_int : stdout_int), "int", ATOM_LONG, 0);
-        class_addmethod(c, (method)stdout_float, "float", ATOM_FLOAT, 0);
+        class_addmethod(c, (method)(k == PGMOUT ? pgmout_float : stdout_float), "float", ATOM_FLOAT, 0);
         if (has_datainlet(k)) {
             class_addmethod(c, (method)stdout_data, "in1", ATOM_LONG, 0);
             class_addmethod(c, (method)stdout_chan, "in2", ATOM_LONG, 0);

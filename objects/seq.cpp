@@ -83,10 +83,11 @@ long read_vlq(const unsigned char *p, const unsigned char *end, t_atom_long *val
 
 symbol *meta_name(int type)
 {
-    static const char *const text[8] = {"sequencenumber", "text",   "copyright", "sequenceortrackname",
-                                        "instrumentname", "lyric",  "marker",    "cuepoint"};
+    static symbol *const names[8] = {gensym("sequencenumber"), gensym("text"),  gensym("copyright"),
+                                     gensym("sequenceortrackname"), gensym("instrumentname"), gensym("lyric"),
+                                     gensym("marker"), gensym("cuepoint")};
     if (type < 8)
-        return gensym(text[type]);
+        return names[type];
     switch (type) {
     case 32: return OSYM("midichannelprefix");
     case 47: return OSYM("endoftrack");

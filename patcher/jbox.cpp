@@ -395,10 +395,6 @@ _dictionary *key_dict(_dictionary *d, const char *name)
                                                                                          : nullptr;
 }
 
-struct boxtextinfo {
-    t_atom_long fixwidth, linecount, presentation_linecount;
-};
-
 void set_textfield_text(_jbox *b, const char *text)
 {
     if (b->b_textfield && text)
@@ -746,7 +742,7 @@ t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv)
         apply_key(b, d, proto, "nextfocus");
         apply_key(b, d, proto, "prevfocus");
         if (b->b_state & JBOX_STATE_DEFERRED) {
-            boxtextinfo *info = (boxtextinfo *)sysmem_newptrclear(sizeof(boxtextinfo));
+            jbox_textinfo_record *info = (jbox_textinfo_record *)sysmem_newptrclear(sizeof(jbox_textinfo_record));
             if (info) {
                 info->fixwidth = fixwidth, info->linecount = linecount, info->presentation_linecount = plinecount;
                 object_obex_storeflags(b, gensym("boxtextinfo"), info, OBEX_STORE_MEMORY);

@@ -294,6 +294,7 @@ void *newinstance_msg(_jpatcher *x, symbol *s, long argc, atom *argv)
 
 /* ---- message wrappers ---- */
 
+/* The loader's "filename" (name, path id, format read): the file is watched from then on. */
 void files_filename_msg(_jpatcher *x, const char *name, long path, long)
 {
     jpatcher_filename(x, name, path);

@@ -153,12 +153,6 @@ void jpatcher_filename(_jpatcher *x, const char *name, long path)
     jpatcher_patchernotify(x, gensym("title"));
 }
 
-/* The loader's "filename": the name, the path id and the format read. */
-void jpatcher_filename_msg(_jpatcher *x, const char *name, long path, long)
-{
-    jpatcher_filename(x, name, path);
-}
-
 long jpatcher_definestylesfromdictionary(_jpatcher *x, _dictionary *pd, long *conflicts)
 {
     if (conflicts)
@@ -428,5 +422,4 @@ void jpatcher_load_messages(vekclass *c)
     class_addmethod(c, (method)jpatcher_fromdictionary, "fromdictionary", ATOM_CANT, 0);
     class_addmethod(c, (method)jpatcher_pastefromdictionary, "pastefromdictionary", ATOM_CANT, 0);
     class_addmethod(c, (method)jpatcher_pastefrompatcher, "pastefrompatcher", ATOM_CANT, 0);
-    class_addmethod(c, (method)jpatcher_filename_msg, "filename", ATOM_CANT, 0);
 }

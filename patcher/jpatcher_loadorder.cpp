@@ -78,11 +78,7 @@ long jpatcher_loadbangfun(_jbox *b, long phase)
     bool late = class_is_one_of(o, {PSYM("loadbang"), PSYM("loadmess"), PSYM("patcherargs")});
     if (phase != (preset ? 0 : late ? 2 : 1))
         return 0;
-    if (method m = zgetfn(b, PSYM("loadbang")))
-        ((void *(*)(void *))m)(b);
-    else if (o != (void *)b)
-        if (method m2 = zgetfn(o, PSYM("loadbang")))
-            ((void *(*)(void *))m2)(o);
+    jpatcher_callboxorobject(b, PSYM("loadbang"));
     return 0;
 }
 
@@ -144,6 +140,16 @@ long jpatcher_in_toplevel_load(_jpatcher *x)
 long jpatcher_loading_eventcontext(void) { return loading_context_for(nullptr) ? 1 : 0; }
 
 VEK_END_C
+
+void jpatcher_callboxorobject(_jbox *b, symbol *sel)
+{
+    void *o = jbox_getobject(b);
+    if (method m = zgetfn(b, sel))
+        ((void *(*)(void *))m)(b);
+    else if (o != (void *)b && valid(o))
+        if (method m2 = zgetfn(o, sel))
+            ((void *(*)(void *))m2)(o);
+}
 
 void jpatcher_loadorder_messages(vekclass *c)
 {

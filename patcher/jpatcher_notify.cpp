@@ -62,16 +62,8 @@ void note_edit(_jpatcher *x)
     }
 }
 
-void varname_set_deferred(_jbox *box, symbol *name, long, atom *)
-{
-    object_notify(box, gensym("varname_set"), name);
-    object_notify(gensym("##varname_notifier##")->thing, gensym("varname_set"), name);
-}
-
-void varname_unset_deferred(void *, symbol *name, long, atom *)
-{
-    object_notify(gensym("##varname_notifier##")->thing, gensym("varname_unset"), name);
-}
+void varname_set_deferred(_jbox *box, symbol *name, long, atom *) { jpatcher_varname_set(box, name); }
+void varname_unset_deferred(void *, symbol *name, long, atom *) { jpatcher_varname_unset(nullptr, name); }
 
 void update_if_marked(_jpatchline *line, void *arg) { jpatchline_updateifboxmarked(line, (_jpatcher *)arg); }
 void update_if_connected(_jpatchline *line, void *arg) { jpatchline_updateifconnected(line, (_jbox *)arg); }
@@ -115,16 +107,16 @@ void jpatcher_doboxnotify(_jpatcher *x, symbol *name, long argc, atom *argv)
     bool isbox = valid(box);
     if (name == s_free && x->p_newobjlog)
         linklist_chuckobject(x->p_newobjlog, box);
-    if (isbox && (name == s_free || name == gensym("varname_unset"))) {
+    if (isbox && (name == s_free || name == PSYM("varname_unset"))) {
         symbol *v = box->b_varname;
         void *holder = nullptr;
         if (v && v != vek_sym_empty() && hashtab_lookup(x->p_varnames, v, &holder) == VEK_ERR_NONE && holder == box) {
-            object_notify(x, gensym("varname_unset"), v);
+            object_notify(x, PSYM("varname_unset"), v);
             hashtab_chuckkey(x->p_varnames, v);
             patcher_defer_low(nullptr, (method)varname_unset_deferred, v, 0, nullptr);
         }
     }
-    if (isbox && name == gensym("varname_set")) {
+    if (isbox && name == PSYM("varname_set")) {
         symbol *v = box->b_varname;
         if (v && v != vek_sym_empty()) {
             hashtab_storeflags(x->p_varnames, v, box, HASHTAB_FLAG_REFERENCE);
@@ -148,13 +140,13 @@ void jpatcher_doboxnotify(_jpatcher *x, symbol *name, long argc, atom *argv)
     if (name == s_free) {
         jpatcher_freelinesofbox(x, box);
         note_edit(x);
-    } else if (name == gensym("patching_rect")) {
+    } else if (name == PSYM("patching_rect")) {
         if (x->p_bulkupdate)
             jpatcher_box_settemp(x, box, 1);
         else
             jpatcher_applytolines(x, update_if_connected, box);
         note_edit(x);
-    } else if (name == gensym("newobject") || name == gensym("presentation_rect"))
+    } else if (name == PSYM("newobject") || name == PSYM("presentation_rect"))
         note_edit(x);
 }
 
@@ -163,7 +155,7 @@ void jpatcher_dolinenotify(_jpatcher *x, symbol *name, long argc, atom *argv)
     if (argc < 2 || !argv || !patcher_is(x))
         return;
     tell_views(x, psym_linenotify(), argc, argv);
-    if (name == gensym("newobject") || name == _sym->s_free)
+    if (name == PSYM("newobject") || name == _sym->s_free)
         note_edit(x);
 }
 
@@ -433,15 +425,15 @@ void *jpatcher_notify(_jpatcher *x, symbol *, symbol *msg, void *sender, void *d
     if (!patcher_is(x))
         return nullptr;
     if (sender == x) {
-        if (msg == gensym("willfree")) /* before the listeners hear "free" */
+        if (msg == PSYM("willfree")) /* before the listeners hear "free" */
             jpatcher_freebang(x);
-        else if (msg == gensym("patcherattrchange")) {
-            if ((symbol *)data == gensym("enabletransparentbgwithtitlebar"))
-                jpatcher_patchernotify(x, gensym("bgcolor"));
+        else if (msg == PSYM("patcherattrchange")) {
+            if ((symbol *)data == PSYM("enabletransparentbgwithtitlebar"))
+                jpatcher_patchernotify(x, PSYM("bgcolor"));
             jpatcher_redraw(x);
-        } else if (msg == _sym->s_attr_modified && data && attr_getname(data) == gensym("title")) {
+        } else if (msg == _sym->s_attr_modified && data && attr_getname(data) == PSYM("title")) {
             if (void *view = linklist_getindex(x->p_views, 0))
-                object_method(view, gensym("commandupdate"));
+                object_method(view, PSYM("commandupdate"));
         }
         return nullptr;
     }
@@ -449,14 +441,14 @@ void *jpatcher_notify(_jpatcher *x, symbol *, symbol *msg, void *sender, void *d
         if (sender && sender == x->p_project) {
             object_detach_byptr(x, x->p_project);
             x->p_project = nullptr;
-        } else if (sender && zgetfn(sender, gensym("isplugdevice")))
-            object_obex_chuck(x, gensym("##plugdevice##"));
+        } else if (sender && zgetfn(sender, PSYM("isplugdevice")))
+            object_obex_chuck(x, PSYM("##plugdevice##"));
         return nullptr;
     }
     if (sender && linklist_objptr2index(x->p_views, sender) >= 0 && linklist_getsize(x->p_views) >= 2) {
-        if (msg == gensym("startdrag"))
+        if (msg == PSYM("startdrag"))
             x->p_viewdrag = 1;
-        else if (msg == gensym("enddrag"))
+        else if (msg == PSYM("enddrag"))
             x->p_viewdrag = 0;
     }
     return nullptr;

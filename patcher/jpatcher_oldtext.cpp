@@ -240,20 +240,6 @@ bool contains(const char *s, long length, const char *word)
     return false;
 }
 
-/* Parses text into a buffer in the old atom-reading mode. */
-t_vek_err parse_old(binbuf *b, const std::string &text)
-{
-    t_handle h = sysmem_newhandle((long)text.size() + 1);
-    if (!h)
-        return VEK_ERR_OUT_OF_MEMORY;
-    std::memcpy(*h, text.c_str(), text.size() + 1);
-    long previous = cmdlex_setoldreadatom(1);
-    t_vek_err err = binbuf_text(b, h, (long)text.size());
-    cmdlex_setoldreadatom(previous);
-    sysmem_freehandle(h);
-    return err;
-}
-
 /* A JSON patcher document pasted into x; false when the text is no JSON object. */
 bool paste_json(_jpatcher *x, const char *text, long length, t_vek_err *err)
 {
@@ -314,7 +300,7 @@ t_vek_err clipboard_tobinbuf(const char *text, long length, binbuf *out, long *h
     all.append(text, (size_t)length);
     if (!header)
         all += "\r#P pop;\r";
-    return parse_old(out, all);
+    return jpatcher_oldtext_parse(out, all);
 }
 
 t_vek_err jpatcher_pastefromtext(_jpatcher *x, const char *text, long length)
@@ -347,6 +333,19 @@ t_vek_err jpatcher_pastefromtext(_jpatcher *x, const char *text, long length)
 }
 
 VEK_END_C
+
+t_vek_err jpatcher_oldtext_parse(binbuf *b, const std::string &text)
+{
+    t_handle h = sysmem_newhandle((long)text.size() + 1);
+    if (!h)
+        return VEK_ERR_OUT_OF_MEMORY;
+    std::memcpy(*h, text.c_str(), text.size() + 1);
+    long previous = cmdlex_setoldreadatom(1);
+    t_vek_err err = binbuf_text(b, h, (long)text.size());
+    cmdlex_setoldreadatom(previous);
+    sysmem_freehandle(h);
+    return err;
+}
 
 void jpatcher_flushpendingwindow(_jpatcher *x, void *view)
 {

@@ -50,18 +50,9 @@ VEK_BEGIN_C
 
 void jpatcher_aftersnapshotrestorefun(_jpatcher *x)
 {
-    std::vector<_jbox *> boxes;
-    for (long i = 0, n = patcher_is(x) ? linklist_getsize(x->p_boxes) : 0; i < n; i++)
-        if (_jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i))
-            boxes.push_back(b);
-    for (_jbox *b : boxes) {
-        void *o = jbox_getobject(b);
-        if (method m = zgetfn(b, PSYM("aftersnapshotrestore")))
-            ((void *(*)(void *))m)(b);
-        else if (o != (void *)b && valid(o))
-            if (method m2 = zgetfn(o, PSYM("aftersnapshotrestore")))
-                ((void *(*)(void *))m2)(o);
-    }
+    for (const jpatcher_heldbox &h : jpatcher_heldboxes(x))
+        if (jpatcher_heldbox_alive(x, h))
+            jpatcher_callboxorobject(h.box, PSYM("aftersnapshotrestore"));
 }
 
 long jpatcher_cansnapshot(_jpatcher *x)

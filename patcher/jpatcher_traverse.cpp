@@ -18,6 +18,22 @@
 #include <unordered_set>
 #include <vector>
 
+std::vector<jpatcher_heldbox> jpatcher_heldboxes(_jpatcher *x)
+{
+    std::vector<jpatcher_heldbox> out;
+    for (long i = 0, n = patcher_is(x) ? (long)linklist_getsize(x->p_boxes) : 0; i < n; i++)
+        if (_jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i))
+            out.push_back({b, b->b_id});
+    return out;
+}
+
+bool jpatcher_heldbox_alive(_jpatcher *x, const jpatcher_heldbox &h)
+{
+    if (h.id && h.id != vek_sym_empty())
+        return jpatcher_getboxfromid(x, h.id) == h.box;
+    return linklist_objptr2index(x->p_boxes, h.box) >= 0;
+}
+
 namespace {
 
 bool valid(void *o) { return o && object_valid(o); }
@@ -29,30 +45,6 @@ std::vector<_jbox *> boxes_of(_jpatcher *x)
         if (_jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i))
             out.push_back(b);
     return out;
-}
-
-/* A copy of the box list for walks that call out: a callback may free
- * boxes (a script run by a load bang deletes or replaces some), so each
- * box is checked before the walk reaches it. The id is a symbol, which
- * outlives its box, so a freed box is recognised without touching it. */
-struct held {
-    _jbox *box;
-    symbol *id;
-};
-
-std::vector<held> held_boxes(_jpatcher *x)
-{
-    std::vector<held> out;
-    for (_jbox *b : boxes_of(x))
-        out.push_back({b, b->b_id});
-    return out;
-}
-
-bool alive(_jpatcher *x, const held &h)
-{
-    if (h.id && h.id != vek_sym_empty())
-        return jpatcher_getboxfromid(x, h.id) == h.box;
-    return linklist_objptr2index(x->p_boxes, h.box) >= 0;
 }
 
 /* The subpatchers of one box's object, the patcher itself excluded. */
@@ -93,11 +85,11 @@ long visit_patcher(_jpatcher *x, const patcher_walk &w, int depth);
 /* 1: stopped. */
 long walk_subpatchers(_jpatcher *x, const patcher_walk &w, int depth)
 {
-    for (const held &h : held_boxes(x)) {
-        if (!alive(x, h))
+    for (const jpatcher_heldbox &h : jpatcher_heldboxes(x)) {
+        if (!jpatcher_heldbox_alive(x, h))
             continue;
         for (_jpatcher *sub : subpatchers_of(h.box, x)) {
-            if (!alive(x, h) || ((w.flags & 1) && sub->p_path) || !first_visit(w, sub))
+            if (!jpatcher_heldbox_alive(x, h) || ((w.flags & 1) && sub->p_path) || !first_visit(w, sub))
                 continue;
             if (visit_patcher(sub, w, depth + 1))
                 return 1;
@@ -137,19 +129,19 @@ long iterate_boxes(_jpatcher *x, jpatcher_iterate_fn fn, void *context, long fla
 {
     if (depth > 512)
         return 0;
-    for (const held &h : held_boxes(x)) {
+    for (const jpatcher_heldbox &h : jpatcher_heldboxes(x)) {
         _jbox *b = h.box;
-        if (!alive(x, h) || ((flags & 2) && !b->b_object))
+        if (!jpatcher_heldbox_alive(x, h) || ((flags & 2) && !b->b_object))
             continue;
         void *item = (flags & 4) || !b->b_object ? (void *)b : (void *)b->b_object;
         if (fn(context, item)) {
             *stopped = b;
             return 1;
         }
-        if (!(flags & 1) || !alive(x, h))
+        if (!(flags & 1) || !jpatcher_heldbox_alive(x, h))
             continue;
         for (_jpatcher *sub : subpatchers_of(b, x)) {
-            if (!alive(x, h) || ((flags & 8) && !jpatcher_is_box_namespace(sub)))
+            if (!jpatcher_heldbox_alive(x, h) || ((flags & 8) && !jpatcher_is_box_namespace(sub)))
                 continue;
             if ((flags & 16) && fn(context, sub))
                 continue;
@@ -220,12 +212,6 @@ void apply_line_call(_jpatchline *line, void *arg)
     k->fn(line, k->a, k->b, k->c);
 }
 
-bool holds_subpatcher(void *o)
-{
-    long index = 0;
-    return valid(o) && object_subpatcher(o, &index, nullptr) != nullptr;
-}
-
 bool class_in(void *o, std::initializer_list<const char *> names)
 {
     symbol *c = valid(o) ? object_classname(o) : nullptr;
@@ -233,19 +219,6 @@ bool class_in(void *o, std::initializer_list<const char *> names)
         if (c == gensym(n))
             return true;
     return false;
-}
-
-/* The box's "loadbang" when its class has one, else its object's. */
-void loadbang_box(_jbox *b)
-{
-    void *o = jbox_getobject(b);
-    if (holds_subpatcher(o))
-        return;
-    if (method m = zgetfn(b, gensym("loadbang")))
-        ((void *(*)(void *))m)(b);
-    else if ((void *)o != (void *)b && valid(o))
-        if (method m2 = zgetfn(o, gensym("loadbang")))
-            ((void *(*)(void *))m2)(o);
 }
 
 void tell(_jpatcher *x, const char *what) { object_notify(x, gensym(what), nullptr); }
@@ -454,31 +427,19 @@ void *jpatcher_loadbang(_jpatcher *x)
         return nullptr;
     x->p_loadbangserial = serial;
     tell(x, "loadbang_start");
-    tell(x, "loadbang_pattr");
-    std::vector<held> boxes = held_boxes(x);
-    auto phase = [&](bool (*wanted)(void *o)) {
-        for (const held &h : boxes)
-            if (alive(x, h) && wanted(jbox_getobject(h.box)))
-                loadbang_box(h.box);
-    };
-    phase([](void *o) { return class_in(o, {"preset"}); });
-    tell(x, "loadbang_internal");
-    phase([](void *o) { return !class_in(o, {"preset", "loadbang", "loadmess", "patcherargs"}); });
-    tell(x, "loadbang_loadbang");
-    phase([](void *o) { return class_in(o, {"loadbang", "loadmess", "patcherargs"}); });
+    std::vector<jpatcher_heldbox> boxes = jpatcher_heldboxes(x);
+    static const char *const starts[3] = {"loadbang_pattr", "loadbang_internal", "loadbang_loadbang"};
+    for (long phase = 0; phase < 3; phase++) {
+        tell(x, starts[phase]);
+        for (const jpatcher_heldbox &h : boxes)
+            if (jpatcher_heldbox_alive(x, h))
+                jpatcher_loadbangfun(h.box, phase);
+    }
     tell(x, "loadbang_end");
     tell(x, "aftersnapshotrestore");
-    for (const held &h : boxes) {
-        if (!alive(x, h))
-            continue;
-        _jbox *b = h.box;
-        void *o = jbox_getobject(b);
-        if (method m = zgetfn(b, gensym("aftersnapshotrestore")))
-            ((void *(*)(void *))m)(b);
-        else if ((void *)o != (void *)b && valid(o))
-            if (method m2 = zgetfn(o, gensym("aftersnapshotrestore")))
-                ((void *(*)(void *))m2)(o);
-    }
+    for (const jpatcher_heldbox &h : boxes)
+        if (jpatcher_heldbox_alive(x, h))
+            jpatcher_callboxorobject(h.box, PSYM("aftersnapshotrestore"));
     return nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "patcher/jpatcher.h"
 #include "patcher/jpatchline.h"
 
+#include <string>
 #include <vector>
 
 /* A symbol made once per call site. */
@@ -244,6 +245,23 @@ struct jbox_textinfo_record {
     t_atom_long linecount;
     t_atom_long presentation_linecount;
 };
+
+/* Parses text into b in the old atom-reading mode (the mode is restored after). */
+t_vek_err jpatcher_oldtext_parse(binbuf *b, const std::string &text);
+
+/* A copy of the box list for walks that call out: a callback may free
+ * boxes (a script run by a load bang deletes or replaces some), so each
+ * box is checked before the walk reaches it. The id is a symbol, which
+ * outlives its box, so a freed box is recognised without touching it. */
+struct jpatcher_heldbox {
+    _jbox *box;
+    symbol *id;
+};
+std::vector<jpatcher_heldbox> jpatcher_heldboxes(_jpatcher *x);
+bool jpatcher_heldbox_alive(_jpatcher *x, const jpatcher_heldbox &h);
+
+/* sel (no arguments) on the box when its class has it, else on its object. */
+void jpatcher_callboxorobject(_jbox *b, symbol *sel);
 
 /* Symbols shared by the patcher sources. */
 symbol *psym_boxnotify();

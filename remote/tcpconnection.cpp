@@ -10,6 +10,7 @@
  * blocking accept, and joins the thread before the socket is closed. */
 #include "remote/remote_private.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -43,6 +44,9 @@ struct tcpstate {
     long maxline = 0, idle_ms = 0, maxconnections = 0;
     std::shared_ptr<std::atomic<long>> live; /* listener: its children; child: its listener's */
     std::shared_ptr<handoff_gate> gate;      /* listener: its handler threads' way to the owner */
+    /* received, not yet handed out; only the reading thread touches it */
+    char inbuf[4096];
+    long inpos = 0, inlen = 0;
 };
 
 struct t_tcpconnection {
@@ -72,15 +76,32 @@ bool wait_readable(int fd, long idle_ms)
     }
 }
 
+/* Up to count bytes: what is buffered, else one receive (a large request
+ * straight into the caller's buffer, a small one through ours, so a line
+ * costs a receive per few kilobytes rather than per byte). 0 at the end,
+ * -1 on a failure or the idle timeout. */
 long read_some(t_tcpconnection *x, char *buffer, long count)
 {
+    tcpstate *st = x ? x->st : nullptr;
+    if (st && st->inpos < st->inlen) {
+        long n = std::min(count, st->inlen - st->inpos);
+        std::memcpy(buffer, st->inbuf + st->inpos, (size_t)n);
+        st->inpos += n;
+        return n;
+    }
     int fd = fd_of(x);
-    if (fd < 0 || !wait_readable(fd, x->st->idle_ms))
+    if (fd < 0 || !wait_readable(fd, st->idle_ms))
         return -1;
+    bool direct = count >= (long)sizeof st->inbuf;
     for (;;) {
-        ssize_t n = recv(fd, buffer, (size_t)count, 0);
-        if (n >= 0 || errno != EINTR)
+        ssize_t n = direct ? recv(fd, buffer, (size_t)count, 0) : recv(fd, st->inbuf, sizeof st->inbuf, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || direct)
             return (long)n;
+        st->inpos = 0;
+        st->inlen = (long)n;
+        return read_some(x, buffer, count);
     }
 }
 
@@ -92,6 +113,7 @@ void close_fd(tcpstate *st)
     if (st->fd >= 0)
         ::close(st->fd);
     st->fd = -1;
+    st->inpos = st->inlen = 0;
 }
 
 /* Connects fd within the time limit; the socket is blocking afterwards. */
@@ -395,6 +417,8 @@ void *tcp_isconnected(t_tcpconnection *x)
     int fd = fd_of(x);
     if (fd < 0 || x->st->listening || x->st->aborted)
         return word(0);
+    if (x->st->inpos < x->st->inlen)
+        return word(1);
     /* a closed peer whose last bytes are still unread counts as connected */
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN))

@@ -178,12 +178,11 @@ long odd_slots(long slots)
 
 /* The slot heads are allocated only when the keys outgrow kListedKeys;
  * until then keys are found on the order list. */
-bool table_init(dictionary_table *t, long slots)
+void table_init(dictionary_table *t, long slots)
 {
     t->nslots = odd_slots(slots);
     t->slots = nullptr;
     t->count = 0;
-    return true;
 }
 
 inline t_ptr_uint slot_index(const dictionary_table *t, symbol *key)
@@ -616,10 +615,7 @@ _dictionary *dictionary_new_slots(long slots)
     d->d_locking = 1;
     s_live.fetch_add(1, std::memory_order_relaxed);
     s_made.fetch_add(1, std::memory_order_relaxed);
-    if (!table_init(&d->d_table, slots)) {
-        object_free(d);
-        return nullptr;
-    }
+    table_init(&d->d_table, slots);
     return d;
 }
 
@@ -629,8 +625,7 @@ t_vek_err dictionary_setslots(_dictionary *d, long slots)
     if (d->d_table.count)
         return VEK_ERR_GENERIC;
     dictionary_table t;
-    if (!table_init(&t, slots))
-        return VEK_ERR_OUT_OF_MEMORY;
+    table_init(&t, slots);
     std::free(d->d_table.slots);
     d->d_table = t;
     return VEK_ERR_NONE;
@@ -1384,8 +1379,7 @@ t_vek_err dictionary_clear(_dictionary *d)
         return VEK_ERR_GENERIC;
     dictionary_guard g(d);
     dictionary_table fresh;
-    if (!table_init(&fresh, DICTIONARY_DEFAULT_SLOTS))
-        return VEK_ERR_OUT_OF_MEMORY;
+    table_init(&fresh, DICTIONARY_DEFAULT_SLOTS);
     if (d->d_walking) {
         /* the walks go on over dead entries; their memory stays until then */
         dictionary_foreach(d, [d](_dictionary_entry *e) { entry_remove(d, e, true); });

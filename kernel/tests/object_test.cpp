@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -301,6 +303,15 @@ TEST_F(ObjectModel, StdlistSpreadsRightToLeft)
     ASSERT_EQ(p->log->size(), 2u);
     EXPECT_EQ((*p->log)[0], "int 2 @1");
     EXPECT_EQ((*p->log)[1], "int 1 @0");
+}
+
+TEST_F(ObjectModel, StdfloatTruncatesAndRefusesWhatNoIntHolds)
+{
+    probe *p = make();
+    p->log->clear();
+    for (double f : {-2.7, 3.9, std::nan(""), 1e300, -1e300})
+        stdfloat(p, f);
+    EXPECT_EQ(*p->log, (std::vector<std::string>{"int -2 @0", "int 3 @0", "int 0 @0", "int 0 @0", "int 0 @0"}));
 }
 
 TEST_F(ObjectModel, RetainDelaysFreeUntilTheLastRelease)

@@ -143,7 +143,7 @@ TEST(PatcherAttributes, ColourSettersNeedThreeValues)
             atom_setfloat(&av[i], r.values[i]);
         object_attr_setvalueof(p, gensym(r.attr), (long)av.size(), av.data());
         for (size_t i = 0; i < r.want.size(); i++)
-            EXPECT_DOUBLE_EQ(get(p, r.attr, (long)i), r.want[i]) << r.attr << " " << i;
+            EXPECT_DOUBLE_EQ(getd(p, r.attr, (long)i), r.want[i]) << r.attr << " " << i;
         object_free(p);
     }
 }

@@ -62,11 +62,11 @@ TEST(EditingMessages, MovingBoxesMovesTheCordsBetweenThem)
         set_midpoints(inside, {50, 100, 50, 120});
         set_midpoints(outside, {50, 100, 50, 120});
         EXPECT_EQ(send(p, "moveboxes", r.args), 0) << r.args;
-        EXPECT_EQ(get(box(p, "obj-1"), "patching_rect", 0), r.x1) << r.args;
-        EXPECT_EQ(get(box(p, "obj-2"), "patching_rect", 0), r.x2) << r.args;
-        EXPECT_EQ(get(inside, "midpoints", 0), r.midx) << r.args;
-        EXPECT_EQ(get(inside, "midpoints", 2), r.midx) << r.args;
-        EXPECT_EQ(get(outside, "midpoints", 0), 50) << r.args; // only one end moved
+        EXPECT_EQ(getd(box(p, "obj-1"), "patching_rect", 0), r.x1) << r.args;
+        EXPECT_EQ(getd(box(p, "obj-2"), "patching_rect", 0), r.x2) << r.args;
+        EXPECT_EQ(getd(inside, "midpoints", 0), r.midx) << r.args;
+        EXPECT_EQ(getd(inside, "midpoints", 2), r.midx) << r.args;
+        EXPECT_EQ(getd(outside, "midpoints", 0), 50) << r.args; // only one end moved
         object_free(p);
     }
 }
@@ -75,14 +75,14 @@ TEST(EditingMessages, SizingAndMovingNeedFourAtoms)
 {
     _jpatcher *p = four_boxes();
     EXPECT_EQ(send(p, "sizeboxes", "patching_rect 5 7 obj-3"), 0);
-    EXPECT_EQ(get(box(p, "obj-3"), "patching_rect", 2), 45);
-    EXPECT_EQ(get(box(p, "obj-3"), "patching_rect", 3), 27);
-    EXPECT_EQ(get(box(p, "obj-3"), "patching_rect", 0), 200);
+    EXPECT_EQ(getd(box(p, "obj-3"), "patching_rect", 2), 45);
+    EXPECT_EQ(getd(box(p, "obj-3"), "patching_rect", 3), 27);
+    EXPECT_EQ(getd(box(p, "obj-3"), "patching_rect", 0), 200);
     for (const char *sel : {"moveboxes", "sizeboxes"}) {
         EXPECT_NE(send(p, sel, "patching_rect 5 7"), 0) << sel;
         EXPECT_NE(send(p, sel, "width 5 7 obj-3"), 0) << sel;
     }
-    EXPECT_EQ(get(box(p, "obj-3"), "patching_rect", 2), 45);
+    EXPECT_EQ(getd(box(p, "obj-3"), "patching_rect", 2), 45);
     object_free(p);
 }
 
@@ -142,8 +142,8 @@ TEST(EditingMessages, ScalingIsAbsoluteAndClamped)
             atom_setfloat(&a, f);
             typedmess(p, gensym("scalefonts"), 1, &a);
         }
-        EXPECT_DOUBLE_EQ(get(box(p, "obj-2"), "patching_rect", 2), r.width);
-        EXPECT_DOUBLE_EQ(get(box(p, "obj-2"), "patching_rect", 0), 100 * r.width / 40);
+        EXPECT_DOUBLE_EQ(getd(box(p, "obj-2"), "patching_rect", 2), r.width);
+        EXPECT_DOUBLE_EQ(getd(box(p, "obj-2"), "patching_rect", 0), 100 * r.width / 40);
         EXPECT_DOUBLE_EQ(jbox_get_fontsize(text), r.fontsize);
         object_free(p);
     }
@@ -271,10 +271,10 @@ TEST(EditingMessages, BackgroundColourMessages)
     for (const row &r : rows) {
         _jpatcher *p = ptest::new_patcher();
         send(p, r.sel, r.args);
-        EXPECT_DOUBLE_EQ(get(p, "locked_bgcolor", 0), r.r) << r.sel << " " << r.args;
-        EXPECT_DOUBLE_EQ(get(p, "locked_bgcolor", 1), r.g) << r.sel << " " << r.args;
-        EXPECT_DOUBLE_EQ(get(p, "locked_bgcolor", 2), r.b) << r.sel << " " << r.args;
-        EXPECT_DOUBLE_EQ(get(p, "locked_bgcolor", 3), r.a) << r.sel << " " << r.args;
+        EXPECT_DOUBLE_EQ(getd(p, "locked_bgcolor", 0), r.r) << r.sel << " " << r.args;
+        EXPECT_DOUBLE_EQ(getd(p, "locked_bgcolor", 1), r.g) << r.sel << " " << r.args;
+        EXPECT_DOUBLE_EQ(getd(p, "locked_bgcolor", 2), r.b) << r.sel << " " << r.args;
+        EXPECT_DOUBLE_EQ(getd(p, "locked_bgcolor", 3), r.a) << r.sel << " " << r.args;
         object_free(p);
     }
 }
@@ -409,13 +409,13 @@ TEST(EditingMessages, ExcludingBoxesAndThePasteOffset)
 
     _jbox *b = box(p, "obj-4");
     jpatcher_offsetobject(p, b); // no offset: nothing moves
-    EXPECT_EQ(get(b, "patching_rect", 0), 300);
+    EXPECT_EQ(getd(b, "patching_rect", 0), 300);
     jpatcher_setoffset(p, 5, 6);
     _rect pr = {1, 2, 30, 40};
     jbox_set_presentation_rect(b, &pr);
     jpatcher_offsetobject(p, b);
-    EXPECT_EQ(get(b, "patching_rect", 0), 305);
-    EXPECT_EQ(get(b, "patching_rect", 1), 16);
+    EXPECT_EQ(getd(b, "patching_rect", 0), 305);
+    EXPECT_EQ(getd(b, "patching_rect", 1), 16);
     jbox_getrect(b, gensym("presentation_rect"), &pr);
     EXPECT_EQ(pr.x, 6);
     EXPECT_EQ(pr.y, 8);
@@ -450,10 +450,10 @@ TEST(EditingMessages, OffsetAndBorderGoToTheHoldingBoxWhenItHasThem)
     _jpatcher *inner = ptest::new_patcher();
     inner->p_box = holder; // as a box that shows a patcher sets it
     send(inner, "offset", "3 4");
-    EXPECT_EQ(get(holder, "offset", 0), 3);
-    EXPECT_EQ(get(holder, "offset", 1), 4);
+    EXPECT_EQ(getd(holder, "offset", 0), 3);
+    EXPECT_EQ(getd(holder, "offset", 1), 4);
     send(inner, "border", "2"); // the box has no "border": nothing changes
-    EXPECT_TRUE(std::isnan(get(holder, "border", 0)));
+    EXPECT_TRUE(std::isnan(getd(holder, "border", 0)));
     inner->p_box = nullptr;
     object_free(inner);
     object_free(host);

@@ -1,6 +1,7 @@
 // The fixtures of fixtures.h and the test environment that starts the kernel.
 #include "patcher/tests/fixtures.h"
 
+#include <cmath>
 #include <cstddef>
 
 namespace ptest {
@@ -130,6 +131,17 @@ void Env::SetUp()
     class_addmethod(s_obj, (method)obj_anything, "anything", ATOM_GIMME, 0);
     class_register(gensym("box"), s_obj);
     external_set_newload(newload);
+}
+
+double getd(void *o, const char *name, long i)
+{
+    long ac = 0;
+    atom *av = nullptr;
+    double v = NAN;
+    if (object_attr_getvalueof(o, gensym(name), &ac, &av) == VEK_ERR_NONE && i < ac)
+        v = atom_getfloat(av + i);
+    sysmem_freeptr(av);
+    return v;
 }
 
 } // namespace ptest

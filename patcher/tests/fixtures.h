@@ -50,6 +50,9 @@ struct TestObj {
 
 _jpatcher *new_patcher();
 
+// Value i of an attribute, NAN when it has none.
+double getd(void *o, const char *name, long i = 0);
+
 class Env : public ::testing::Environment {
 public:
     void SetUp() override;

@@ -2,24 +2,12 @@
 // attribute rules and start-up.
 #include "patcher/tests/fixtures.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 using namespace ptest;
 
 namespace {
-
-double getd(void *o, const char *name, long i = 0)
-{
-    long ac = 0;
-    atom *av = nullptr;
-    double v = NAN;
-    if (object_attr_getvalueof(o, gensym(name), &ac, &av) == VEK_ERR_NONE && i < ac)
-        v = atom_getfloat(av + i);
-    sysmem_freeptr(av);
-    return v;
-}
 
 void setd(void *o, const char *name, std::initializer_list<double> values)
 {

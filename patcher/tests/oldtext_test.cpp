@@ -23,12 +23,7 @@ namespace {
 binbuf *parse(const std::string &text)
 {
     binbuf *b = binbuf_new();
-    t_handle h = sysmem_newhandle((long)text.size() + 1);
-    std::memcpy(*h, text.c_str(), text.size() + 1);
-    long previous = cmdlex_setoldreadatom(1);
-    binbuf_text(b, h, (long)text.size());
-    cmdlex_setoldreadatom(previous);
-    sysmem_freehandle(h);
+    jpatcher_oldtext_parse(b, text);
     return b;
 }
 

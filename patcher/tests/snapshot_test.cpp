@@ -45,10 +45,12 @@ struct List {
 vekclass *s_list;
 void list_free(List *l) { delete l->origin; }
 
-// An object that logs snapshot calls.
+// An object that logs snapshot calls; "psnapobj NAME ID" deletes box ID
+// in its aftersnapshotrestore.
 struct Snap {
     object ob;
-    symbol *name;
+    symbol *name, *victim;
+    _jpatcher *patcher;
 };
 vekclass *s_snap;
 std::vector<std::string> s_snaplog;
@@ -56,6 +58,8 @@ void *snap_new(symbol *, long argc, atom *argv)
 {
     Snap *s = (Snap *)object_alloc(s_snap);
     s->name = argc > 0 ? atom_getsym(argv) : gensym("?");
+    s->victim = argc > 1 ? atom_getsym(argv + 1) : nullptr;
+    s->patcher = (_jpatcher *)gensym("#P")->thing;
     return s;
 }
 void snap_apply(Snap *s, _dictionary *d)
@@ -64,7 +68,12 @@ void snap_apply(Snap *s, _dictionary *d)
     dictionary_getlong(d, gensym("value"), &v);
     s_snaplog.push_back(std::string(s->name->name) + " applysnapshot " + std::to_string(v));
 }
-void snap_after(Snap *s) { s_snaplog.push_back(std::string(s->name->name) + " aftersnapshotrestore"); }
+void snap_after(Snap *s)
+{
+    s_snaplog.push_back(std::string(s->name->name) + " aftersnapshotrestore");
+    if (_jbox *b = s->victim ? jpatcher_getboxfromid(s->patcher, s->victim) : nullptr)
+        jpatcher_deleteobj(s->patcher, b);
+}
 
 void classes()
 {
@@ -225,5 +234,21 @@ TEST(PatcherSnapshots, TopLevelPatcherKeepsAList)
     take_hub(p);
     jpatcher_free_snapshotlist(p);
     EXPECT_EQ(jpatcher_get_snapshotlist(p), nullptr);
+    object_free(p);
+}
+
+TEST(PatcherSnapshots, AfterRestoreSkipsBoxesDeletedOnTheWay)
+{
+    classes();
+    // the walk runs front to back: c first, which deletes b
+    _jpatcher *p = load(document({newobj("obj-1", "psnapobj a", 0, 0), newobj("obj-2", "psnapobj b", 0, 40),
+                                  newobj("obj-3", "psnapobj c obj-2", 0, 80)},
+                                 {}));
+    ASSERT_NE(p, nullptr);
+    s_snaplog.clear();
+    jpatcher_aftersnapshotrestorefun(p);
+    EXPECT_EQ(s_snaplog, (std::vector<std::string>{"c aftersnapshotrestore", "a aftersnapshotrestore"}));
+    EXPECT_EQ(jpatcher_get_count(p), 2);
+    s_snaplog.clear();
     object_free(p);
 }

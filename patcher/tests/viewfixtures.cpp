@@ -1,7 +1,6 @@
 // The fixtures of viewfixtures.h.
 #include "patcher/tests/viewfixtures.h"
 
-#include <cmath>
 #include <cstddef>
 #include <mutex>
 #include <sstream>
@@ -229,17 +228,6 @@ std::vector<std::string> order(_jpatcher *p)
     for (long i = 0, n = (long)linklist_getsize(p->p_boxes); i < n; i++)
         out.push_back(((_jbox *)linklist_getindex(p->p_boxes, i))->b_id->name);
     return out;
-}
-
-double get(void *o, const char *name, long i)
-{
-    long ac = 0;
-    atom *av = nullptr;
-    double v = NAN;
-    if (object_attr_getvalueof(o, gensym(name), &ac, &av) == VEK_ERR_NONE && i < ac)
-        v = atom_getfloat(av + i);
-    sysmem_freeptr(av);
-    return v;
 }
 
 void run_queue()

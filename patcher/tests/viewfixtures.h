@@ -54,8 +54,7 @@ MObj *obj_of(_jbox *b);
 std::vector<atom> atoms(const char *text);
 // The ids of a patcher's boxes in list order.
 std::vector<std::string> order(_jpatcher *p);
-// Value i of an attribute, NAN when it has none.
-double get(void *o, const char *name, long i = 0);
+using ptest::getd;
 // Runs the main-thread queue until it is empty.
 void run_queue();
 

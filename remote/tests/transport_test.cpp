@@ -146,6 +146,15 @@ TEST(RemoteTransport, TcpLinesArriveByTheTransportRules)
     char buf[2] = {};
     EXPECT_EQ(answer(object_method(s, S("read"), buf, word(2))), 2);
     EXPECT_EQ(std::string(buf, 2), "xy");
+    // a block behind a line comes whole, however the reads split it
+    std::string block(10000, 'b');
+    block[0] = 'B';
+    block.back() = 'E';
+    EXPECT_EQ(write_text(c, "h\n" + block), 10002);
+    EXPECT_EQ(readline(s), std::make_pair(0L, std::string("h")));
+    std::string got(block.size(), 0);
+    EXPECT_EQ(answer(object_method(s, S("read"), &got[0], word((long)got.size()))), (long)got.size());
+    EXPECT_EQ(got, block);
     // the answer goes the other way too, and a closed peer ends the line
     EXPECT_EQ(write_text(s, "back"), 4);
     EXPECT_EQ(answer(object_method(c, S("disconnect"))), 0);
