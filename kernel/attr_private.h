@@ -10,9 +10,6 @@
 #include <mutex>
 #include <vector>
 
-/* A symbol made once per use site: the hot paths never hash the text again. */
-#define VEK_SYM(text) ([]() -> symbol * { static symbol *const s_ = gensym(text); return s_; }())
-
 namespace vekattr {
 
 inline bool valid(const void *o)

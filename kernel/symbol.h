@@ -29,6 +29,13 @@ VEK_API symbol *symbol_tr(symbol *s);
 VEK_API long sprintf_tr(char *buffer, const char *fmt, ...);
 VEK_END_C
 
+/* A well-known symbol, interned once per use site: delivery paths never hash
+ * the text again. The one way for code of this tree to name a constant
+ * symbol; `_sym` below is the table externals bind. */
+#ifdef __cplusplus
+#define VEK_SYM(text) ([]() -> symbol * { static symbol *const s_ = gensym(text); return s_; }())
+#endif
+
 /* Common symbols used by kernel code instead of repeated gensym calls. */
 #ifdef __cplusplus
 extern "C" {
