@@ -3,7 +3,7 @@
 // test stands in for the audio library), and the delivery of MIDI packets
 // from the poll.
 #include "kernel/tests/posts.h"
-#include "kernel/tests/schedtest.h"
+#include "kernel/time/tests/schedtest.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
  * /dev/snd/seq) the driver still loads, makes no ports and says why. */
 #include "kernel/internal.h"
 #include "kernel/noboxclass.h"
-#include "kernel/sysmidi.h"
+#include "kernel/midi/sysmidi.h"
 
 #include <alsa/asoundlib.h>
 

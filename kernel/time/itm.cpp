@@ -8,7 +8,7 @@
  * state or source re-anchors the origin at the current position first, so
  * the position never jumps. Transports of one name share a list, one per
  * scheduler; the name table points at one of them. */
-#include "kernel/itm_private.h"
+#include "kernel/time/itm_private.h"
 
 #include <climits>
 #include <cmath>

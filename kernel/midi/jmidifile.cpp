@@ -8,7 +8,7 @@
  * bytes that remain, so a damaged file ends the track being read, never the
  * process.
  */
-#include "kernel/jmidifile.h"
+#include "kernel/midi/jmidifile.h"
 #include "kernel/class.h"
 #include "kernel/files/path.h"
 #include "kernel/logger.h"

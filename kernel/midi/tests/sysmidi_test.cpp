@@ -2,9 +2,9 @@
 // arguments of MIDI objects, packets from a driver thread to the scheduler's
 // hooks, output through a driver and the bounded packet FIFO.
 #include "kernel/tests/logcapture.h"
-#include "kernel/tests/midi_testdriver.h"
+#include "kernel/midi/tests/midi_testdriver.h"
 #include "kernel/tests/posts.h"
-#include "kernel/tests/schedtest.h"
+#include "kernel/time/tests/schedtest.h"
 
 #include <fstream>
 #include <memory>

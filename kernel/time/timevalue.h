@@ -13,7 +13,7 @@
 #ifndef VEK_KERNEL_TIMEVALUE_H
 #define VEK_KERNEL_TIMEVALUE_H
 #include "kernel/types.h"
-#include "kernel/itm.h"
+#include "kernel/time/itm.h"
 
 /* Flags of time objects, shared by parsing and formatting. */
 enum {

@@ -8,7 +8,7 @@
  * remove, free or seek while a pass runs: the one-shot pass takes each event
  * out before running it, the permanent pass walks a copy and skips events
  * that left the list, and a seek ends the pass through the seek flag. */
-#include "kernel/itm_private.h"
+#include "kernel/time/itm_private.h"
 
 #include <algorithm>
 #include <cmath>

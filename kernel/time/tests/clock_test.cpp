@@ -3,7 +3,7 @@
 // does. Polls run at explicit times on the main thread, where tasks see the
 // scheduler's own time.
 #include "kernel/tests/posts.h"
-#include "kernel/tests/schedtest.h"
+#include "kernel/time/tests/schedtest.h"
 
 #include <gtest/gtest.h>
 

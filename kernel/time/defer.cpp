@@ -7,7 +7,7 @@
  * records through the extension flags, so a freed receiver is never called.
  * The scheduled queue never refuses an item: what its 32-slot ring cannot
  * hold waits, in order, in an overflow list. */
-#include "kernel/sched_private.h"
+#include "kernel/time/sched_private.h"
 
 #include <cstring>
 #include <deque>

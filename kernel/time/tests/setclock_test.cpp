@@ -1,7 +1,7 @@
 // setclock: a named time base driven by messages, by a multiple of
 // scheduler time or by interpolation, with clocks scheduled on it by name;
 // and the table accessors.
-#include "kernel/tests/itmtest.h"
+#include "kernel/time/tests/itmtest.h"
 #include "kernel/tests/posts.h"
 
 #include <string>

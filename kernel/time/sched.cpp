@@ -8,7 +8,7 @@
  * at or takes the first clock, so tasks run with no list or queue lock held
  * and may set, unset or free any clock. A chained scheduler's clocks live in
  * the global list; moving them happens under both list locks, global first. */
-#include "kernel/sched_private.h"
+#include "kernel/time/sched_private.h"
 
 #include <algorithm>
 #include <cstddef>

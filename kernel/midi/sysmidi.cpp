@@ -11,10 +11,10 @@
  * dropped and counted, and the count goes to the log. A port record is freed
  * only after the FIFO has forgotten it, so no waiting packet names freed
  * memory. */
-#include "kernel/sched_private.h"
+#include "kernel/time/sched_private.h"
 #include "kernel/files/locatefile.h"
 #include "kernel/noboxclass.h"
-#include "kernel/sysmidi.h"
+#include "kernel/midi/sysmidi.h"
 
 #include <algorithm>
 #include <chrono>

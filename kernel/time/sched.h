@@ -8,7 +8,7 @@
 #ifndef VEK_KERNEL_SCHED_H
 #define VEK_KERNEL_SCHED_H
 #include "kernel/types.h"
-#include "kernel/clock.h"
+#include "kernel/time/clock.h"
 
 /* Scheduler (class "scheduler" in "nobox"). */
 typedef struct _scheduler {

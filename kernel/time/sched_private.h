@@ -9,8 +9,8 @@
 #ifndef VEK_KERNEL_SCHED_PRIVATE_H
 #define VEK_KERNEL_SCHED_PRIVATE_H
 #include "kernel/internal.h"
-#include "kernel/sched.h"
-#include "kernel/defer.h"
+#include "kernel/time/sched.h"
+#include "kernel/time/defer.h"
 
 #include <atomic>
 

@@ -10,7 +10,7 @@
  * clock_unset and clock_fdelay take them out as from any list. The list is
  * changed under the clock's scheduler list lock and used on the scheduler
  * thread. */
-#include "kernel/sched_private.h"
+#include "kernel/time/sched_private.h"
 
 #include <algorithm>
 #include <cmath>

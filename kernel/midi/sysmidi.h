@@ -10,7 +10,7 @@
 #ifndef VEK_KERNEL_SYSMIDI_H
 #define VEK_KERNEL_SYSMIDI_H
 #include "kernel/types.h"
-#include "kernel/sched.h"
+#include "kernel/time/sched.h"
 
 #define MIDIFIFO_INITBYTES 8192
 #define MIDIFIFO_MAXBYTES (1L << 20)

@@ -1,6 +1,6 @@
 // Time values: the atom forms read by itm_parse and written by itm_format,
 // and the conversions under a transport.
-#include "kernel/tests/itmtest.h"
+#include "kernel/time/tests/itmtest.h"
 
 #include <climits>
 #include <string>

@@ -7,7 +7,7 @@
  * "is set" never lies. A queue element is in its queue exactly while its set
  * flag is 1; the flag is read unlocked only as a hint and decided again under
  * the queue lock. Setting, unsetting and delaying allocate nothing. */
-#include "kernel/sched_private.h"
+#include "kernel/time/sched_private.h"
 
 #include <algorithm>
 #include <deque>

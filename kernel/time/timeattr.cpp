@@ -9,7 +9,7 @@
  * every such change. The interface lives in the owner's obex under "time"
  * and holds one reference to its transport; its table does not own the time
  * objects, which remove themselves when freed. */
-#include "kernel/itm_private.h"
+#include "kernel/time/itm_private.h"
 
 #include <cmath>
 #include <mutex>

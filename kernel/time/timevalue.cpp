@@ -7,7 +7,7 @@
  * tempo or sample rate reads as 120 bpm and 44100 Hz, and every signature
  * part below 1 as 1, so no conversion divides by zero; whole numbers come
  * from trunc_long, which never overflows. */
-#include "kernel/itm_private.h"
+#include "kernel/time/itm_private.h"
 
 #include <cmath>
 #include <climits>

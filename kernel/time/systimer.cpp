@@ -8,7 +8,7 @@
  * lock, so no wake-up is lost. Each pump runs only when triggered, at most
  * once per interval measured from the end of its previous run, and never
  * twice at once; a burst of triggers gives one run. */
-#include "kernel/sched_private.h"
+#include "kernel/time/sched_private.h"
 
 #include <algorithm>
 #include <chrono>

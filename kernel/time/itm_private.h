@@ -3,9 +3,9 @@
 #ifndef VEK_KERNEL_ITM_PRIVATE_H
 #define VEK_KERNEL_ITM_PRIVATE_H
 #include "kernel/internal.h"
-#include "kernel/itm.h"
+#include "kernel/time/itm.h"
 #include "kernel/noboxclass.h"
-#include "kernel/timevalue.h"
+#include "kernel/time/timevalue.h"
 
 /* A symbol looked up once per use site. */
 #define ITM_SYM(text) ([]() -> symbol * { static symbol *const s_ = gensym(text); return s_; }())

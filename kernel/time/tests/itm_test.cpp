@@ -1,6 +1,6 @@
 // Transports: position, tempo, signature, state, seek, lookup by name and
 // the events they run.
-#include "kernel/tests/itmtest.h"
+#include "kernel/time/tests/itmtest.h"
 #include "kernel/tests/posts.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // Time objects and time attributes: values in any unit, scheduling on a
 // clock or a transport, quantisation, limited scheduling, signatures and
 // the positive minimum.
-#include "kernel/tests/itmtest.h"
+#include "kernel/time/tests/itmtest.h"
 
 #include <string>
 #include <vector>

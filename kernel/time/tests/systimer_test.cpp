@@ -3,7 +3,7 @@
 // (checked in a forked child, since start-up runs once a process). Timing
 // is only ever bounded generously.
 #include "kernel/tests/logcapture.h"
-#include "kernel/tests/schedtest.h"
+#include "kernel/time/tests/schedtest.h"
 
 #include <gtest/gtest.h>
 
