@@ -206,7 +206,7 @@ mutex_object *attr_lock_get(void *o, bool create)
         std::call_once(once, [] {
             s_class = class_new("mutex_object", nullptr, (method)mutex_object_free, sizeof(mutex_object), nullptr,
                                 ATOM_NOTHING, 0);
-            class_register(gensym("nobox"), s_class);
+            class_register(VEK_SYM("nobox"), s_class);
         });
     return (mutex_object *)store_value(o, VEK_SYM("attr_lock"), create, [] {
         mutex_object *x = (mutex_object *)object_alloc(s_class);
@@ -368,7 +368,7 @@ symbol *object_attr_getsym(void *o, symbol *name)
     atom a;
     if (first_value(o, name, &a) == VEK_ERR_NONE && a.a_type == ATOM_SYM && a.a_w.w_sym)
         return a.a_w.w_sym;
-    return vek_sym_empty();
+    return VEK_SYM("");
 }
 
 void *object_attr_getobj(void *o, symbol *name)
@@ -402,7 +402,7 @@ t_vek_err object_attr_setsym(void *o, symbol *name, symbol *v)
 {
     atom a;
     a.a_type = ATOM_SYM;
-    a.a_w.w_sym = v ? v : vek_sym_empty();
+    a.a_w.w_sym = v ? v : VEK_SYM("");
     return set_one(o, name, a);
 }
 

@@ -201,7 +201,6 @@ void registry_willfree(object *o);               /* "willfree" to clients */
 void registry_unregister_for_free(object *o);    /* unregister, "free" to clients, detach */
 t_vek_err attr_dispatch(void *o, symbol *sel, long argc, const atom *argv, bool *handled); /* "foo args" / "getfoo" */
 void obex_free_record(object *o);                /* frees the store and instance attributes */
-symbol *kernel_sym(const char *text);            /* gensym cached by address of a static */
 
 /* Frees a list or table member as ownership flags say: 1 and 2 never, 4 with
  * sysmem_freeptr, otherwise object_free. */

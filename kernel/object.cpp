@@ -41,10 +41,10 @@ struct syms {
 
 const syms &S()
 {
-    static syms s = {gensym("int"), gensym("float"), gensym("list"), gensym("bang"), gensym("anything"),
-                     gensym("symbol"), gensym("#P"), gensym("#B"), gensym("##fresh_#B##"), gensym("#X"),
-                     gensym("object_clone"), gensym("decorator"), gensym("getvalueof"), gensym("setvalueof"),
-                     gensym("getvalueof_ext"), gensym("setvalueof_ext"), gensym("box"), gensym("nobox")};
+    static syms s = {VEK_SYM("int"), VEK_SYM("float"), VEK_SYM("list"), VEK_SYM("bang"), VEK_SYM("anything"),
+                     VEK_SYM("symbol"), VEK_SYM("#P"), VEK_SYM("#B"), VEK_SYM("##fresh_#B##"), VEK_SYM("#X"),
+                     VEK_SYM("object_clone"), VEK_SYM("decorator"), VEK_SYM("getvalueof"), VEK_SYM("setvalueof"),
+                     VEK_SYM("getvalueof_ext"), VEK_SYM("setvalueof_ext"), VEK_SYM("box"), VEK_SYM("nobox")};
     return s;
 }
 
@@ -205,7 +205,7 @@ void *call_typed(method fn, void *o, const char *types, symbol *sel, long argc, 
                 *ok = false;
                 return nullptr;
             } else
-                iv[ni] = (t_ptr_int)vek_sym_empty();
+                iv[ni] = (t_ptr_int)VEK_SYM("");
             ni++;
             break;
         case ATOM_OBJ:
@@ -318,7 +318,7 @@ void *construct(vekclass *c, symbol *name, long argc, const atom *argv)
                 break;
             case ATOM_SYM:
             case ATOM_DEFSYM:
-                iv[ni++] = (t_ptr_int)(a && a->a_type == ATOM_SYM ? a->a_w.w_sym : vek_sym_empty());
+                iv[ni++] = (t_ptr_int)(a && a->a_type == ATOM_SYM ? a->a_w.w_sym : VEK_SYM(""));
                 break;
             case ATOM_OBJ:
                 iv[ni++] = (t_ptr_int)(a && a->a_type == ATOM_OBJ ? a->a_w.w_obj : nullptr);
@@ -363,7 +363,7 @@ void *vek_deliver(void *receiver, symbol *sel, long argc, const atom *argv)
     if (small(receiver)) {
         if (inlet_isinlet(receiver))
             return vek_inlet_deliver((inlet *)receiver, sel, argc, argv);
-        if (object_classname(receiver) == gensym("outlet"))
+        if (object_classname(receiver) == VEK_SYM("outlet"))
             return outlet_anything((outlet *)receiver, sel, argc, argv);
         return dispatch(receiver, sel, argc, argv, false);
     }
@@ -569,13 +569,13 @@ vekclass *object_class(void *o) { return valid(o) ? vek_class_of(o) : nullptr; }
 
 symbol *object_classname(void *o)
 {
-    return valid(o) ? vek_class_of(o)->c_sym : vek_sym_empty();
+    return valid(o) ? vek_class_of(o)->c_sym : VEK_SYM("");
 }
 
 symbol *object_namespace(void *o)
 {
     vekclass *c = object_class(o);
-    return c && c->c_namespace ? c->c_namespace : vek_sym_empty();
+    return c && c->c_namespace ? c->c_namespace : VEK_SYM("");
 }
 
 _dictionary *object_dictionaryarg(long argc, const atom *argv)
@@ -804,9 +804,9 @@ object *object_getmethod_object(void *o, symbol *sel)
 {
     if (!valid(o) || !sel)
         return nullptr;
-    if (!small(o) && sel == gensym("paint")) {
+    if (!small(o) && sel == VEK_SYM("paint")) {
         void *painter = nullptr;
-        if (object_obex_lookup(o, gensym("jspainter"), &painter) == 0 && painter)
+        if (object_obex_lookup(o, VEK_SYM("jspainter"), &painter) == 0 && painter)
             return (object *)painter;
     }
     for (vekclass *c = vek_class_of(o); c; c = c->c_superclass)

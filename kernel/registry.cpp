@@ -205,7 +205,7 @@ void *object_register(symbol *ns, symbol *name, void *x)
     object *o = (object *)x;
     if (!name)
         name = symbol_unique();
-    if (name == vek_sym_empty()) {
+    if (name == VEK_SYM("")) {
         object_unregister(o);
         return o;
     }
@@ -251,7 +251,7 @@ symbol *object_register_unique(symbol *ns, symbol *name, void *o)
         record *r = find((object *)o);
         if (r && r->name)
             return r->name;
-        if (name && name != vek_sym_empty() && !is_obj_form(name) && !named(ns, name)) {
+        if (name && name != VEK_SYM("") && !is_obj_form(name) && !named(ns, name)) {
             object_register(ns, name, o);
             return name;
         }

@@ -74,18 +74,18 @@ long jpatcher_loadbangfun(_jbox *b, long phase)
     long index = 0;
     if (object_subpatcher(o, &index, nullptr))
         return 0; /* the subpatcher gets its own pass */
-    bool preset = class_is_one_of(o, {PSYM("preset")});
-    bool late = class_is_one_of(o, {PSYM("loadbang"), PSYM("loadmess"), PSYM("patcherargs")});
+    bool preset = class_is_one_of(o, {VEK_SYM("preset")});
+    bool late = class_is_one_of(o, {VEK_SYM("loadbang"), VEK_SYM("loadmess"), VEK_SYM("patcherargs")});
     if (phase != (preset ? 0 : late ? 2 : 1))
         return 0;
-    jpatcher_callboxorobject(b, PSYM("loadbang"));
+    jpatcher_callboxorobject(b, VEK_SYM("loadbang"));
     return 0;
 }
 
 void jpatcher_loadbang_parameter_prepare(_jpatcher *x)
 {
     if (patcher_is(x))
-        object_notify(x, PSYM("loadbang_parameter"), nullptr);
+        object_notify(x, VEK_SYM("loadbang_parameter"), nullptr);
 }
 
 void *jpatcher_closebang(_jpatcher *x)
@@ -98,14 +98,14 @@ void *jpatcher_closebang(_jpatcher *x)
 long jpatcher_closebangfun(void *, void *o)
 {
     /* a subpatcher hears its own window's close, not its parent's */
-    if (method m = valid(o) && !patcher_is(o) ? zgetfn(o, PSYM("closebang")) : nullptr)
-        ((void *(*)(void *, symbol *))m)(o, PSYM("closebang"));
+    if (method m = valid(o) && !patcher_is(o) ? zgetfn(o, VEK_SYM("closebang")) : nullptr)
+        ((void *(*)(void *, symbol *))m)(o, VEK_SYM("closebang"));
     return 0;
 }
 
 long jpatcher_freebang_iterfn(void *, void *o)
 {
-    if (method m = valid(o) ? zgetfn(o, PSYM("freebang")) : nullptr)
+    if (method m = valid(o) ? zgetfn(o, VEK_SYM("freebang")) : nullptr)
         ((void *(*)(void *))m)(o);
     return 0;
 }
