@@ -457,7 +457,7 @@ t_vek_err symbols_out(const std::vector<symbol *> &v, long *count, symbol ***nam
 
 bool is_attr(void *o)
 {
-    return valid(o) && class_method(vek_class_of(o), VEK_SYM("getname")) == (method)msg_getname;
+    return object_valid_fast(o) && class_method(vek_class_of(o), VEK_SYM("getname")) == (method)msg_getname;
 }
 
 _hashtab *table_enforce(_hashtab **slot, long flags)
@@ -700,7 +700,7 @@ void attr_object_delete(_attr *a)
 
 _attr *attr_object_clone(_attr *a)
 {
-    if (!valid(a))
+    if (!object_valid_fast(a))
         return nullptr;
     _attr *n = (_attr *)object_alloc(vek_class_of(a));
     if (!n)

@@ -238,7 +238,7 @@ _attr *attr_find_instance(void *o, symbol *name)
 
 _attr *attr_find(void *o, symbol *name)
 {
-    if (!valid(o) || !name)
+    if (!object_valid_fast(o) || !name)
         return nullptr;
     if (_attr *a = attr_find_instance(o, name))
         return a;
@@ -489,7 +489,7 @@ void object_attr_cleanall(void *o)
 
 t_vek_err object_attr_getnames(void *o, long *count, symbol ***names)
 {
-    if (!valid(o) || !count || !names)
+    if (!object_valid_fast(o) || !count || !names)
         return VEK_ERR_INVALID_PTR;
     return symbols_out(all_names(o), count, names);
 }
@@ -498,7 +498,7 @@ t_vek_err object_attr_getnames(void *o, long *count, symbol ***names)
  * the "Parameter" category. */
 t_vek_err object_getattrlist(void *o, long flag, _linklist **list)
 {
-    if (!valid(o) || !list)
+    if (!object_valid_fast(o) || !list)
         return VEK_ERR_INVALID_PTR;
     _linklist *l = linklist_new();
     if (!l)
@@ -547,7 +547,7 @@ t_vek_err object_attr_unlock(void *o)
 
 t_vek_err object_attr_method(void *o, symbol *methodname, symbol **attrname, long *get)
 {
-    if (!valid(o) || !methodname || !attrname || !get)
+    if (!object_valid_fast(o) || !methodname || !attrname || !get)
         return VEK_ERR_INVALID_PTR;
     if (attr_find(o, methodname)) {
         *attrname = methodname;

@@ -51,6 +51,13 @@ struct vekclass {
     _hashtab *c_methodobjects;  /* selector -> method object, made on demand */
 };
 
+/* object_valid without the call, for the kernel's hot paths: true for a
+ * live object (non-null, the magic in place), as object_valid. */
+inline bool object_valid_fast(const void *o)
+{
+    return o && ((const smallobject *)o)->o_magic == VEK_OBJECT_MAGIC;
+}
+
 inline vekclass *vek_class_of(const void *o)
 {
     return (vekclass *)(((const smallobject *)o)->o_messlist);

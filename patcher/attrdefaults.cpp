@@ -16,7 +16,6 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 /* A setting (attribute-attribute) record of an attribute, or null. */
 _attr *setting_of(_attr *a, symbol *name)
@@ -133,7 +132,7 @@ _dictionary *saved_settings(void *o, symbol *attrname)
 
 void patcher_dictionary_readonly(_dictionary *d)
 {
-    if (valid(d))
+    if (object_valid(d))
         object_method(d, VEK_SYM("readonly"), (void *)1);
 }
 
@@ -194,7 +193,7 @@ t_vek_err patcher_attr_getvalue_frozen(void *o, symbol *name, long frozenonly, l
 
 long object_isdefaultattribute(void *o, symbol *name)
 {
-    _attr *a = valid(o) && name ? (_attr *)object_attr_get(o, name) : nullptr;
+    _attr *a = object_valid(o) && name ? (_attr *)object_attr_get(o, name) : nullptr;
     if (!a)
         return 0;
     if (inherited(o, name))
@@ -222,7 +221,7 @@ void object_removedefaultattributes(void *o, _dictionary *d)
 {
     long n = 0;
     symbol **keys = nullptr;
-    if (!valid(o) || !d || dictionary_getkeys_ordered(d, &n, &keys) != VEK_ERR_NONE)
+    if (!object_valid(o) || !d || dictionary_getkeys_ordered(d, &n, &keys) != VEK_ERR_NONE)
         return;
     for (long i = 0; i < n; i++) {
         object *sub = nullptr;
@@ -249,7 +248,7 @@ void object_removedefaultattributes(void *o, _dictionary *d)
 
 void object_append_saved_attr_attributes(void *o, _dictionary *d)
 {
-    if (!valid(o) || !d)
+    if (!object_valid(o) || !d)
         return;
     std::vector<symbol *> names;
     for (symbol *name : attribute_names(o))
@@ -270,7 +269,7 @@ void object_append_saved_attr_attributes(void *o, _dictionary *d)
 
 void object_appendobjectattributes(void *o, _dictionary *d, symbol *flag, long frozen, symbol *key)
 {
-    if (!valid(o) || !d || !flag || !key)
+    if (!object_valid(o) || !d || !flag || !key)
         return;
     std::vector<symbol *> names;
     for (symbol *name : attribute_names(o))
@@ -300,7 +299,7 @@ void object_appendobjectattributes(void *o, _dictionary *d, symbol *flag, long f
 long object_process_saved_attr_attributes(void *o, _dictionary *d)
 {
     object *saved = nullptr;
-    if (!valid(o) || !d || dictionary_getdictionary(d, VEK_SYM("saved_attribute_attributes"), &saved) != VEK_ERR_NONE ||
+    if (!object_valid(o) || !d || dictionary_getdictionary(d, VEK_SYM("saved_attribute_attributes"), &saved) != VEK_ERR_NONE ||
         !saved)
         return 0;
     if (dynamiccolor_process_saved_attr_attributes)
@@ -334,7 +333,7 @@ void object_addattrs_fromdictionary_cb(_dictionary_entry *entry, void *context)
 {
     attrdefaults_context *ctx = (attrdefaults_context *)context;
     symbol *key = entry ? dictionary_entry_getkey(entry) : nullptr;
-    if (!key || !ctx || !valid(ctx->object) || key == VEK_SYM("arguments") || key == VEK_SYM("#P") ||
+    if (!key || !ctx || !object_valid(ctx->object) || key == VEK_SYM("arguments") || key == VEK_SYM("#P") ||
         object_attr_get(ctx->object, key))
         return;
     if (object_addattr(ctx->object, attribute_new(key->name, nullptr, 0, nullptr, nullptr)) != VEK_ERR_NONE)
@@ -358,7 +357,7 @@ long dictionary_copyunique_defaults(_dictionary *d, vekclass *c)
     if (patcher_is(patcher))
         if (method m = zgetfn(patcher, VEK_SYM("getoverriddenprototype")))
             source = (_dictionary *)((void *(*)(void *, symbol *))m)(patcher, class_nameget(c));
-    if (!valid(source))
+    if (!object_valid(source))
         source = dictionary_prototypefromclass(c);
     if (!source)
         return 0;
@@ -383,10 +382,10 @@ long dictionary_copyunique_defaults(_dictionary *d, vekclass *c)
         for (long k = 0; k < ac; k++)
             objects |= av[k].a_type == ATOM_OBJ;
         if (objects && ac == 1) {
-            object *copy = valid(av->a_w.w_obj) ? (object *)object_clone(av->a_w.w_obj) : nullptr;
+            object *copy = object_valid(av->a_w.w_obj) ? (object *)object_clone(av->a_w.w_obj) : nullptr;
             if (!copy)
                 cpost("dictionary_copyunique_defaults_cb: non-clonable entity for key %s; class is %s", key->name,
-                      valid(av->a_w.w_obj) ? object_classname(av->a_w.w_obj)->name : "<NULL>");
+                      object_valid(av->a_w.w_obj) ? object_classname(av->a_w.w_obj)->name : "<NULL>");
             atom a;
             atom_setobj(&a, copy);
             dictionary_appendatom(d, key, &a);
@@ -438,7 +437,7 @@ long class_buildprototype(vekclass *c)
 _dictionary *class_cloneprototype(vekclass *c)
 {
     void *proto = c ? class_extra_lookup(c, VEK_SYM("prototype")) : nullptr;
-    _dictionary *d = valid(proto) ? (_dictionary *)object_clone(proto) : nullptr;
+    _dictionary *d = object_valid(proto) ? (_dictionary *)object_clone(proto) : nullptr;
     if (!d)
         d = dictionary_new();
     if (d)

@@ -17,7 +17,6 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 #define BFIELD(f) ((long)offsetof(_jbox, f))
 #define JBOX_MARK 0x40000000L
@@ -216,7 +215,7 @@ t_vek_err set_ignoreclick(_jbox *b, void *, long ac, atom *av)
 t_vek_err get_vekfilename(_jbox *b, void *, long *ac, atom **av)
 {
     void *o = jbox_getobject(b);
-    vekclass *c = valid(o) ? object_class(o) : nullptr;
+    vekclass *c = object_valid(o) ? object_class(o) : nullptr;
     symbol *file = nullptr;
     if (c) {
         char name[VEK_PATH_MAX] = "";
@@ -230,17 +229,17 @@ t_vek_err get_jspainterfile(_jbox *b, void *, long *ac, atom **av)
 {
     void *painter = nullptr;
     object_obex_lookup(b, VEK_SYM("jspainter"), &painter);
-    return answer_sym(ac, av, valid(painter) ? object_attr_getsym(painter, VEK_SYM("filename")) : VEK_SYM(""));
+    return answer_sym(ac, av, object_valid(painter) ? object_attr_getsym(painter, VEK_SYM("filename")) : VEK_SYM(""));
 }
 
 t_vek_err set_jspainterfile(_jbox *b, void *, long ac, atom *av)
 {
     void *painter = nullptr;
     if (object_obex_lookup(b, VEK_SYM("jspainter"), &painter) == VEK_ERR_NONE) {
-        if (valid(painter))
+        if (object_valid(painter))
             object_method(painter, VEK_SYM("resetbox"));
         object_obex_chuck(b, VEK_SYM("jspainter"));
-        if (valid(painter))
+        if (object_valid(painter))
             object_free(painter);
     }
     symbol *file = ac > 0 && av ? atom_getsym(av) : nullptr;
@@ -290,7 +289,7 @@ t_vek_err box_understands(_jbox *b, symbol *, long argc, atom *argv, atom *resul
 void *box_bpupdate(_jbox *b, void *arg)
 {
     void *o = b->b_object;
-    method m = valid(o) ? zgetfn(o, VEK_SYM("pupdate")) : nullptr;
+    method m = object_valid(o) ? zgetfn(o, VEK_SYM("pupdate")) : nullptr;
     return m ? ((void *(*)(void *, void *))m)(o, arg) : nullptr;
 }
 
@@ -302,7 +301,7 @@ void box_boxdump(_jbox *b)
 
 void box_iosetup(_jbox *b, void *o)
 {
-    if (valid(o) && !class_noinlet(object_class(o)))
+    if (object_valid(o) && !class_noinlet(object_class(o)))
         b->b_drawfirstin = 1;
     jbox_io(b);
 }
@@ -380,7 +379,7 @@ const char *key_text(_dictionary *d, const char *name)
         return nullptr;
     if (av->a_type == ATOM_SYM)
         return av->a_w.w_sym->name;
-    if (av->a_type == ATOM_OBJ && valid(av->a_w.w_obj) && object_classname(av->a_w.w_obj) == VEK_SYM("string"))
+    if (av->a_type == ATOM_OBJ && object_valid(av->a_w.w_obj) && object_classname(av->a_w.w_obj) == VEK_SYM("string"))
         return string_getptr((_string *)av->a_w.w_obj);
     return nullptr;
 }
@@ -391,7 +390,7 @@ _dictionary *key_dict(_dictionary *d, const char *name)
     atom *av = nullptr;
     if (!d || dictionary_getatoms(d, gensym(name), &ac, &av) != VEK_ERR_NONE || ac < 1 || av->a_type != ATOM_OBJ)
         return nullptr;
-    return valid(av->a_w.w_obj) && object_classname(av->a_w.w_obj) == VEK_SYM("dictionary") ? (_dictionary *)av->a_w.w_obj
+    return object_valid(av->a_w.w_obj) && object_classname(av->a_w.w_obj) == VEK_SYM("dictionary") ? (_dictionary *)av->a_w.w_obj
                                                                                          : nullptr;
 }
 
@@ -424,7 +423,7 @@ void jbox_apply_own_attributes(_jbox *b, _dictionary *d)
 
 bool jbox_is(void *o)
 {
-    if (!valid(o) || object_is_smallheader(o))
+    if (!object_valid(o) || object_is_smallheader(o))
         return false;
     _hashtab *extra = class_extra_get(object_class(o), 0);
     t_atom_long flags = 0;
@@ -782,7 +781,7 @@ t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv)
             linklist_flags(pending, LINKLIST_FLAG_DATA);
             for (long i = 0; i < ac; i++) {
                 symbol *s = av[i].a_type == ATOM_SYM ? av[i].a_w.w_sym : nullptr;
-                if (!s && av[i].a_type == ATOM_OBJ && valid(av[i].a_w.w_obj) &&
+                if (!s && av[i].a_type == ATOM_OBJ && object_valid(av[i].a_w.w_obj) &&
                     object_classname(av[i].a_w.w_obj) == VEK_SYM("string"))
                     s = gensym(string_getptr((_string *)av[i].a_w.w_obj));
                 if (s)
@@ -919,16 +918,16 @@ void jbox_free(_jbox *b)
     void *view = nullptr;
     if (object_obex_lookup(b, VEK_SYM("jboxview"), &view) == VEK_ERR_NONE) {
         object_obex_chuck(b, VEK_SYM("jboxview"));
-        if (valid(view))
+        if (object_valid(view))
             object_free(view);
     }
     if (object_attr_get(b, VEK_SYM("frozen_text"))) {
         void *frozen = object_attr_getobj(b, VEK_SYM("frozen_text"));
         object_deleteattr(b, VEK_SYM("frozen_text"));
-        if (valid(frozen))
+        if (object_valid(frozen))
             object_free(frozen);
     }
-    if (valid(b->b_textfield))
+    if (object_valid(b->b_textfield))
         object_free(b->b_textfield);
     b->b_textfield = nullptr;
     atombuf_free(b->b_boxatoms);
@@ -974,7 +973,7 @@ void *jbox_getobject(_jbox *b) { return b ? (b->b_object ? (void *)b->b_object :
 symbol *jbox_getclassname(_jbox *b)
 {
     void *o = jbox_getobject(b);
-    return valid(o) ? object_classname(o) : VEK_SYM("");
+    return object_valid(o) ? object_classname(o) : VEK_SYM("");
 }
 
 void *jbox_get_jboxview(_jbox *b)
@@ -1046,7 +1045,7 @@ long jbox_get_bogus(_jbox *b) { return b ? b->b_bogus : 0; }
 long jbox_containsbpatcher(_jbox *b)
 {
     void *o = jbox_getobject(b);
-    if (!valid(o))
+    if (!object_valid(o))
         return 0;
     if (isbpatcher(o))
         return 1;
@@ -1076,7 +1075,7 @@ symbol *jbox_get_boxpath(_jbox *b)
         jpatcher_getassoc(p, &assoc);
         _jbox *level = nullptr;
         std::string name;
-        if (valid(assoc)) {
+        if (object_valid(assoc)) {
             if (method m = zgetfn(assoc, VEK_SYM("getindex"))) {
                 long index = (long)(t_ptr_int)((void *(*)(void *, void *))m)(assoc, p);
                 void *holder = nullptr;

@@ -18,7 +18,6 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 #define BFIELD(f) ((long)offsetof(_jbox, f))
 
@@ -593,7 +592,7 @@ void jbox_io(_jbox *b)
     if (!b)
         return;
     object *o = b->b_object;
-    if (!valid(o)) {
+    if (!object_valid(o)) {
         b->b_ob.o_inlet = nullptr;
         b->b_ob.o_outlet = nullptr;
         return;
@@ -618,7 +617,7 @@ void jbox_setinlet(_jbox *b, void *o)
     b->b_object = (object *)o;
     b->b_ob.o_inlet = nullptr;
     b->b_ob.o_outlet = nullptr;
-    if (!valid(o))
+    if (!object_valid(o))
         return;
     if (method imbed = zgetfn(o, VEK_SYM("imbed"))) {
         ((void *(*)(void *, void *))imbed)(o, b);
@@ -642,7 +641,7 @@ static double io_key(void *record)
  * isinlet, else outlets) and lets the box and its cords follow. */
 static void io_move(_jbox *b, void *record, bool isinlet)
 {
-    if (!b || !record || !valid(b->b_object))
+    if (!b || !record || !object_valid(b->b_object))
         return;
     double key = io_key(record);
     long target = 0;
@@ -665,7 +664,7 @@ static void io_move(_jbox *b, void *record, bool isinlet)
 
 void jbox_inlet(_jbox *b, void *in)
 {
-    if (!b || !valid(b->b_object))
+    if (!b || !object_valid(b->b_object))
         return;
     b->b_ob.o_inlet = inlet_nth(b->b_object, 1);
     io_move(b, in, true);
@@ -673,7 +672,7 @@ void jbox_inlet(_jbox *b, void *in)
 
 void jbox_outlet(_jbox *b, void *out)
 {
-    if (!b || !valid(b->b_object))
+    if (!b || !object_valid(b->b_object))
         return;
     b->b_ob.o_outlet = b->b_object->o_outlet;
     io_move(b, out, false);

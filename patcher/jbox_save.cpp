@@ -14,7 +14,6 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 bool nonempty(const char *text) { return text && *text; }
 bool nonempty(symbol *s) { return s && s != VEK_SYM("") && *s->name; }
@@ -124,7 +123,7 @@ void append_text(_jbox *b, _dictionary *d)
 {
     if (b->b_boxatoms) {
         void *frozen = object_attr_get(b, VEK_SYM("frozen_text")) ? object_attr_getobj(b, VEK_SYM("frozen_text")) : nullptr;
-        if (valid(frozen) && b->b_patcher && b->b_patcher->p_save_frozen_text) {
+        if (object_valid(frozen) && b->b_patcher && b->b_patcher->p_save_frozen_text) {
             dictionary_appendsym(d, VEK_SYM("text"), gensym(string_getptr((_string *)frozen)));
             return;
         }
@@ -137,7 +136,7 @@ void append_text(_jbox *b, _dictionary *d)
         return;
     }
     object *tf = b->b_textfield;
-    if (valid(tf) && !object_attr_getchar(tf, VEK_SYM("dontsave")) && nonempty(textfield_gettext(tf)))
+    if (object_valid(tf) && !object_attr_getchar(tf, VEK_SYM("dontsave")) && nonempty(textfield_gettext(tf)))
         dictionary_appendsym(d, VEK_SYM("text"), gensym(textfield_gettext(tf)));
 }
 

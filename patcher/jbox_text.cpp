@@ -20,7 +20,6 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 #define BFIELD(f) ((long)offsetof(_jbox, f))
 
@@ -33,7 +32,7 @@ struct layout {
 bool lay_out(_jbox *b, double width, double height, layout *out)
 {
     object *tf = b->b_textfield;
-    method m = valid(tf) ? zgetfn(tf, VEK_SYM("getlayoutinfo")) : nullptr;
+    method m = object_valid(tf) ? zgetfn(tf, VEK_SYM("getlayoutinfo")) : nullptr;
     if (!m)
         return false;
     layout l = {width, height, 0, 0, 0};
@@ -116,7 +115,7 @@ t_vek_err answer_n(long *ac, atom **av, long n)
 
 t_vek_err get_textcolor(_jbox *b, void *, long *ac, atom **av)
 {
-    if (!valid(b->b_textfield)) {
+    if (!object_valid(b->b_textfield)) {
         *ac = 0;
         return VEK_ERR_NONE;
     }
@@ -131,7 +130,7 @@ t_vek_err get_textcolor(_jbox *b, void *, long *ac, atom **av)
 t_vek_err set_textcolor(_jbox *b, void *, long ac, atom *av)
 {
     _jrgba c;
-    if (valid(b->b_textfield) && ac >= 4 && atoms_to_jrgba(ac, av, &c) == VEK_ERR_NONE)
+    if (object_valid(b->b_textfield) && ac >= 4 && atoms_to_jrgba(ac, av, &c) == VEK_ERR_NONE)
         object_attr_setcolor(b->b_textfield, VEK_SYM("textcolor"), &c);
     return VEK_ERR_NONE;
 }
@@ -184,7 +183,7 @@ symbol *rect_named(long argc, atom *argv, void **view)
     *view = nullptr;
     if (argc > 0 && argv[0].a_type == ATOM_OBJ) {
         *view = argv[0].a_w.w_obj;
-        return valid(*view) && object_attr_getchar(*view, VEK_SYM("presentation")) ? VEK_SYM("presentation_rect")
+        return object_valid(*view) && object_attr_getchar(*view, VEK_SYM("presentation")) ? VEK_SYM("presentation_rect")
                                                                                    : VEK_SYM("patching_rect");
     }
     if (argc > 0 && argv[0].a_type == ATOM_SYM)
@@ -336,7 +335,7 @@ void jbox_fontchanged(_jbox *b, symbol *name)
 
 void jbox_measuretext(_jbox *b, symbol *name, long *lines, double *ratio)
 {
-    if (!b || !valid(b->b_textfield))
+    if (!b || !object_valid(b->b_textfield))
         return;
     _rect r = {0, 0, 0, 0};
     object_attr_get_rect(b, name, &r);
@@ -351,7 +350,7 @@ void jbox_measuretext(_jbox *b, symbol *name, long *lines, double *ratio)
 
 void jbox_reline(_jbox *b, symbol *name, long lines)
 {
-    if (!b || !valid(b->b_textfield) || object_attr_getchar(b->b_textfield, VEK_SYM("useellipsis")))
+    if (!b || !object_valid(b->b_textfield) || object_attr_getchar(b->b_textfield, VEK_SYM("useellipsis")))
         return;
     long want = lines ? lines : 1;
     _rect r = stored(b, name);
@@ -390,7 +389,7 @@ void jbox_reline(_jbox *b, symbol *name, long lines)
 
 void jbox_fontfixwidth(_jbox *b, symbol *name, long lines, double ratio)
 {
-    if (!b || !valid(b->b_textfield))
+    if (!b || !object_valid(b->b_textfield))
         return;
     jbox_reline(b, name, lines);
     _rect r = stored(b, name);
@@ -405,7 +404,7 @@ void jbox_fontfixwidth(_jbox *b, symbol *name, long lines, double ratio)
 
 void *jbox_bfixwidth(_jbox *b, symbol *, long argc, atom *argv)
 {
-    if (!b || !valid(b->b_textfield))
+    if (!b || !object_valid(b->b_textfield))
         return nullptr;
     void *view = nullptr;
     symbol *name = rect_named(argc, argv, &view);
@@ -460,7 +459,7 @@ t_vek_err jbox_setrect_scalefontsize(_jbox *b, symbol *name, const _rect *rect)
 {
     if (!b || !rect)
         return VEK_ERR_GENERIC;
-    if (!valid(b->b_textfield) || b->b_growboth)
+    if (!object_valid(b->b_textfield) || b->b_growboth)
         return jbox_set_rect_for_sym(b, name, rect);
     _rect r = stored(b, name);
     layout l;
@@ -478,7 +477,7 @@ void jbox_settextjustification(_jbox *b, long value)
         return;
     b->b_textjustification = value == 1 ? 1 : value == 2 ? 2 : 0;
     object *tf = b->b_textfield;
-    if (!valid(tf))
+    if (!object_valid(tf))
         return;
     static const char bits[3] = {1, 4, 2};
     char j = (char)object_attr_getchar(tf, VEK_SYM("justification"));
@@ -503,7 +502,7 @@ void jbox_bfont(_jbox *b, long size, long number)
 
 void jbox_settext(_jbox *b, const char *text)
 {
-    if (!b || !valid(b->b_textfield))
+    if (!b || !object_valid(b->b_textfield))
         return;
     textfield_settext(b->b_textfield, text ? text : "");
     if (b->b_useimagebuffer)
@@ -538,7 +537,7 @@ void jbox_updatetextfield_lock(_jbox *b, long mode, systhread_mutex mutex)
         else
             critical_exit(nullptr);
     }
-    if (valid(b->b_textfield) && *h) {
+    if (object_valid(b->b_textfield) && *h) {
         textfield_settext(b->b_textfield, *h);
         if (b->b_useimagebuffer)
             jbox_redraw(b);

@@ -35,7 +35,6 @@ std::unordered_map<void *, jinout *> s_records;
 
 const long kBoxFlags = BOXFLAG_NOBORDER | BOXFLAG_DRAWINLAST | BOXFLAG_GROWY;
 
-bool valid(void *o) { return o && object_valid(o); }
 
 bool is_inlet(jinout *x) { return object_class(x) == s_inletclass; }
 
@@ -203,7 +202,7 @@ void jinout_stdargs(void *, _dictionary *d, symbol *, long argc, atom *argv)
 {
     symbol *holdersym = VEK_SYM("g_inout_binlet");
     t_handle text = nullptr;
-    if (valid(holdersym->thing)) {
+    if (object_valid(holdersym->thing)) {
         binbuf *b = (binbuf *)holdersym->thing;
         long size = 0;
         text = sysmem_newhandle(0);
@@ -312,12 +311,12 @@ void joutlet_initclass(void)
 
 long jinlet_getindex(void *box)
 {
-    return valid(box) && object_class(box) == s_inletclass ? getindex((jinout *)box) : 0;
+    return object_valid(box) && object_class(box) == s_inletclass ? getindex((jinout *)box) : 0;
 }
 
 long joutlet_getindex(void *box)
 {
-    return valid(box) && object_class(box) == s_outletclass ? getindex((jinout *)box) : 0;
+    return object_valid(box) && object_class(box) == s_outletclass ? getindex((jinout *)box) : 0;
 }
 
 _jbox *jinout_boxofrecord(void *record)

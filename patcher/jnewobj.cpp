@@ -32,7 +32,6 @@ vekclass *s_bogusclass;
 const long kClassBoxFlags = 0xE82800;
 const long kInstanceBoxFlags = 0x1C802;
 
-bool valid(void *o) { return o && object_valid(o); }
 
 atombuf *box_atoms(jnewobj *x) { return x->j_box.b_boxatoms; }
 
@@ -60,7 +59,7 @@ void *make_placeholder()
     void *o = nullptr;
     if (void *qn = VEK_SYM("#N")->thing)
         o = typedmess(qn, VEK_SYM("jbogus"), 0, nullptr);
-    if (!valid(o))
+    if (!object_valid(o))
         o = object_new_typed(VEK_SYM("box"), VEK_SYM("jbogus"), 0, nullptr);
     return o;
 }
@@ -70,7 +69,7 @@ void *evaluate_text(jnewobj *x, _jpatcher *p)
 {
     atombuf *ab = box_atoms(x);
     void *factory = jpatcher_getclassfactory(p);
-    if (!ab || atombuf_count(ab) < 1 || !valid(factory))
+    if (!ab || atombuf_count(ab) < 1 || !object_valid(factory))
         return nullptr;
     g_vek_newest = nullptr;
     x->j_box.b_bogus = 1;
@@ -90,8 +89,8 @@ void *evaluate_text(jnewobj *x, _jpatcher *p)
     x->j_box.b_bogus = 0;
     /* the factory's answer first: an abstraction leaves the newest object
      * somewhere inside itself */
-    void *made = valid(result) ? result : (void *)g_vek_newest;
-    return valid(made) && (void *)made != (void *)x ? made : nullptr;
+    void *made = object_valid(result) ? result : (void *)g_vek_newest;
+    return object_valid(made) && (void *)made != (void *)x ? made : nullptr;
 }
 
 void make_subpatcher(jnewobj *x, _jpatcher *p, _dictionary *boxdict, symbol *ns)
@@ -101,7 +100,7 @@ void make_subpatcher(jnewobj *x, _jpatcher *p, _dictionary *boxdict, symbol *ns)
     long n = 0;
     atom *av = nullptr;
     if (boxdict && dictionary_getatoms(boxdict, VEK_SYM("patcher"), &n, &av) == VEK_ERR_NONE && n > 0 &&
-        av->a_type == ATOM_OBJ && valid(av->a_w.w_obj))
+        av->a_type == ATOM_OBJ && object_valid(av->a_w.w_obj))
         pd = (_dictionary *)av->a_w.w_obj;
     if (!pd) {
         pd = dictionary_new();
@@ -213,7 +212,7 @@ _dictionary *saved_dict(_dictionary *d, const char *key)
 void jnewobj_getattrattributes(jnewobj *x, _dictionary *saved, long own)
 {
     void *target = own ? (void *)x : (void *)x->j_box.b_object;
-    if (!valid(target) || !saved)
+    if (!object_valid(target) || !saved)
         return;
     _dictionary *wrap = dictionary_new();
     dictionary_appenddictionary(wrap, VEK_SYM("saved_attribute_attributes"), (object *)object_clone(saved));
@@ -237,7 +236,7 @@ void restore_saved_state(jnewobj *x, _dictionary *d)
     jnewobj_getattrattributes(x, saved_dict(d, "saved_attribute_attributes"), 0);
     jnewobj_getattrattributes(x, saved_dict(d, "saved_newobj_attribute_attributes"), 1);
     if (enable)
-        object_attr_setlong(valid(o) ? (void *)o : (void *)x, VEK_SYM("parameter_enable"), 1);
+        object_attr_setlong(object_valid(o) ? (void *)o : (void *)x, VEK_SYM("parameter_enable"), 1);
 }
 
 void *jnewobj_new(symbol *, long argc, atom *argv)
@@ -300,7 +299,7 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
                 x->j_box.b_bogus = 1;
             }
         }
-        if (valid(made)) {
+        if (object_valid(made)) {
             jbox_setinlet(&x->j_box, made);
             void *held = nullptr;
             if (object_obex_lookup(made, VEK_SYM("#B"), &held) != VEK_ERR_NONE || held != x) {
@@ -318,7 +317,7 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
             g_vek_newest = nullptr;
         }
     }
-    if (ok && valid(x->j_box.b_object))
+    if (ok && object_valid(x->j_box.b_object))
         restore_saved_state(x, d);
     jbox_apply_own_attributes(&x->j_box, d);
     set_margins(x, p);
@@ -348,7 +347,7 @@ void jnewobj_free(jnewobj *x)
     x->j_box.b_object = nullptr;
     x->j_box.b_ob.o_inlet = nullptr;
     x->j_box.b_ob.o_outlet = nullptr;
-    if (valid(o) && (void *)o != (void *)x)
+    if (object_valid(o) && (void *)o != (void *)x)
         object_free(o);
     jbox_free(&x->j_box);
 }
@@ -375,7 +374,7 @@ void jnewobj_enter(jnewobj *x)
     object *o = x->j_box.b_object;
     bool patcherword = word == "p" || word == "patcher";
     bool retype = false;
-    if (valid(o)) {
+    if (object_valid(o)) {
         vekclass *c = object_class(o);
         if ((class_getflags(c) & CLASS_FLAG_RETYPEABLE) && word == object_classname(o)->name) {
             method noretype = zgetfn(o, VEK_SYM("noretype"));
@@ -388,7 +387,7 @@ void jnewobj_enter(jnewobj *x)
         if (object_attr_get(x, VEK_SYM("frozen_text"))) {
             void *frozen = object_attr_getobj(x, VEK_SYM("frozen_text"));
             object_deleteattr(x, VEK_SYM("frozen_text"));
-            if (valid(frozen))
+            if (object_valid(frozen))
                 object_free(frozen);
         }
         atombuf_text_flags(&x->j_box.b_boxatoms, text.c_str(), (long)text.size(), 3);
@@ -425,7 +424,7 @@ void jnewobj_enter(jnewobj *x)
 void jnewobj_jsave(jnewobj *x, _dictionary *d)
 {
     object *o = x->j_box.b_object;
-    if (!valid(o) || (void *)o == (void *)x || !d)
+    if (!object_valid(o) || (void *)o == (void *)x || !d)
         return;
     if (patcher_is(o) && !first_word_is_patcher(box_atoms(x)))
         return;
@@ -471,7 +470,7 @@ void jnewobj_jsave(jnewobj *x, _dictionary *d)
 void jnewobj_pupdate(jnewobj *x)
 {
     void *frozen = object_attr_get(x, VEK_SYM("frozen_text")) ? object_attr_getobj(x, VEK_SYM("frozen_text")) : nullptr;
-    if (valid(frozen) && x->j_box.b_textfield)
+    if (object_valid(frozen) && x->j_box.b_textfield)
         textfield_settext(x->j_box.b_textfield, string_getptr((_string *)frozen));
     jnewobj_enter(x);
 }
@@ -493,7 +492,7 @@ void jnewobj_updatetextmargins(jnewobj *x, _jpatcher *p) { set_margins(x, p); }
 void *jnewobj_mousedoubleclick(jnewobj *x, void *, _pt *pt, long modifiers)
 {
     object *o = x->j_box.b_object;
-    if (!valid(o))
+    if (!object_valid(o))
         return nullptr;
     if (method m = zgetfn(o, VEK_SYM("dblclick")))
         return ((void *(*)(void *))m)(o);

@@ -24,7 +24,6 @@ long s_instances;
 long s_veksendcontext;
 _jpatcher *s_lastcompleted;
 
-bool valid(void *o) { return o && object_valid(o); }
 
 void *lookup_obex(void *o, symbol *key)
 {
@@ -40,7 +39,7 @@ bool has_obex(void *o, symbol *key)
 
 bool classname_is(void *o, const char *name)
 {
-    return valid(o) && object_classname(o) == gensym(name);
+    return object_valid(o) && object_classname(o) == gensym(name);
 }
 
 void count_instances()
@@ -140,7 +139,7 @@ void quit_freenames(void *)
 
 long patcher_target_runtime() { return vek_target_flags_get() & VEK_TARGET_RUNTIME_ANY; }
 
-bool patcher_is(void *o) { return s_class && valid(o) && object_class(o) == s_class; }
+bool patcher_is(void *o) { return s_class && object_valid(o) && object_class(o) == s_class; }
 
 VEK_BEGIN_C
 
@@ -158,8 +157,8 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
         return nullptr;
     }
     symbol *P = VEK_SYM("#P"), *B = VEK_SYM("#B");
-    x->p_creationparent = valid(P->thing) ? (object *)P->thing : nullptr;
-    x->p_creationbox = valid(B->thing) ? (object *)B->thing : nullptr;
+    x->p_creationparent = object_valid(P->thing) ? (object *)P->thing : nullptr;
+    x->p_creationbox = object_valid(B->thing) ? (object *)B->thing : nullptr;
     x->p_legacyfont = (jpatcher_legacyfont *)sysmem_newptrclear(sizeof(jpatcher_legacyfont));
     x->p_legacyfont->name = VEK_SYM("");
     x->p_legacyfont->id = -1;
@@ -178,7 +177,7 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
     _hashtab *proto = nullptr;
     if (x->p_creationparent)
         proto = (_hashtab *)lookup_obex(x->p_creationparent, VEK_SYM("##obexprototype##"));
-    else if (valid(nextproto->thing)) {
+    else if (object_valid(nextproto->thing)) {
         takenproto = nextproto->thing;
         proto = (_hashtab *)takenproto;
         nextproto->thing = nullptr;
@@ -291,7 +290,7 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
     /* device attributes */
     void *definer = nullptr;
     if (object_obex_lookup(x, VEK_SYM("##attributedefiner##"), &definer) == VEK_ERR_NONE) {
-        object *who = valid(definer) ? (object *)definer : (object *)x;
+        object *who = object_valid(definer) ? (object *)definer : (object *)x;
         object_method(who, VEK_SYM("defineattributes"), x, d);
     }
 
@@ -338,13 +337,13 @@ void jpatcher_free(_jpatcher *x)
     if (loadbang_deleteobject)
         loadbang_deleteobject(x);
     x->p_freed = 1;
-    if (valid(x->p_assoc))
+    if (object_valid(x->p_assoc))
         object_method(x->p_assoc, VEK_SYM("pclose"), x);
-    if (valid(x->p_tabowner))
+    if (object_valid(x->p_tabowner))
         object_free(x->p_tabowner);
     x->p_tabowner = nullptr;
     jpatcher_patchernotify(x, VEK_SYM("free"));
-    if (valid(x->p_filewatcher))
+    if (object_valid(x->p_filewatcher))
         object_free(x->p_filewatcher);
     x->p_filewatcher = nullptr;
 
@@ -377,17 +376,17 @@ void jpatcher_free(_jpatcher *x)
     jpatcher_lineindex_free(x);
     x->p_freeingcontents = 0;
 
-    if (valid(x->p_controller))
+    if (object_valid(x->p_controller))
         object_free(x->p_controller);
     x->p_controller = nullptr;
-    if (valid(x->p_collective))
+    if (object_valid(x->p_collective))
         object_release(x->p_collective);
     linklist_chuck(x->p_boxlisteners);
-    if (valid(x->p_dspchain))
+    if (object_valid(x->p_dspchain))
         object_method(x->p_dspchain, VEK_SYM("derefpatcher"), x);
-    if (valid(x->p_redrawtask))
+    if (object_valid(x->p_redrawtask))
         object_free(x->p_redrawtask);
-    if (valid(x->p_mixerownertask))
+    if (object_valid(x->p_mixerownertask))
         object_free(x->p_mixerownertask);
 
     symbol *P = VEK_SYM("#P");
@@ -408,7 +407,7 @@ void jpatcher_free(_jpatcher *x)
         object_free(x->p_obtrusiveerrors);
     linklist_chuck(x->p_newobjlog);
     linklist_chuck(x->p_tabs);
-    if (valid(x->p_project)) {
+    if (object_valid(x->p_project)) {
         object_detach_byptr(x, x->p_project);
         if (x->p_ownsproject)
             object_free(x->p_project);
@@ -458,7 +457,7 @@ _jpatcher *jpatcher_getbyid(symbol *id)
     return s_ids && id && hashtab_lookup(s_ids, id, &p) == VEK_ERR_NONE ? (_jpatcher *)p : nullptr;
 }
 
-long jpatcher_is_patcher(void *o) { return valid(o) && object_classname(o) == VEK_SYM("jpatcher") ? 1 : 0; }
+long jpatcher_is_patcher(void *o) { return object_valid(o) && object_classname(o) == VEK_SYM("jpatcher") ? 1 : 0; }
 
 _jpatcher *jpatcher_get_parentpatcher(_jpatcher *x)
 {
@@ -466,7 +465,7 @@ _jpatcher *jpatcher_get_parentpatcher(_jpatcher *x)
         return nullptr;
     if (x->p_box)
         return x->p_box->b_patcher;
-    if (valid(x->p_assoc)) {
+    if (object_valid(x->p_assoc)) {
         void *parent = nullptr;
         if (method m = zgetfn(x->p_assoc, VEK_SYM("parentpatcher")))
             ((void *(*)(void *, void **))m)(x->p_assoc, &parent);
@@ -513,7 +512,7 @@ void *jpatcher_getdspchain(_jpatcher *x)
         return jpatcher_getdspchain(x->p_box->b_patcher);
     if (VEK_SYM("__poly~__")->thing || VEK_SYM("__pfft~__")->thing)
         return nullptr;
-    if (valid(x->p_assoc) && object_attr_getlong(x->p_assoc, VEK_SYM("ownsdspchain")))
+    if (object_valid(x->p_assoc) && object_attr_getlong(x->p_assoc, VEK_SYM("ownsdspchain")))
         return nullptr;
     return jpatcher_getdspchain(jpatcher_get_parentpatcher(x));
 }
@@ -526,7 +525,7 @@ void *jpatcher_get_box_loadsafe(_jpatcher *x)
         return x->p_box;
     if (void *b = lookup_obex(x, VEK_SYM("###box###")))
         return b;
-    if (x->p_creationparent && valid(x->p_creationbox))
+    if (x->p_creationparent && object_valid(x->p_creationbox))
         return x->p_creationbox;
     return nullptr;
 }
@@ -753,7 +752,7 @@ void jpatcher_showproject(_jpatcher *x)
 
 void jpatcher_releaseresources(_jpatcher *x)
 {
-    if (valid(x->p_filewatcher))
+    if (object_valid(x->p_filewatcher))
         object_free(x->p_filewatcher);
     x->p_filewatcher = nullptr;
 }
@@ -778,10 +777,10 @@ void jpatcher_setdspchain(_jpatcher *x, void *chain)
 {
     if (chain == x->p_dspchain)
         return;
-    if (valid(x->p_dspchain))
+    if (object_valid(x->p_dspchain))
         object_method(x->p_dspchain, VEK_SYM("derefpatcher"), x);
     x->p_dspchain = (object *)chain;
-    if (valid(chain))
+    if (object_valid(chain))
         object_method(chain, VEK_SYM("refpatcher"), x);
 }
 

@@ -16,7 +16,6 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 bool tracer_holds() { return g_msg_debug_intraceloop != 0; }
 
@@ -76,7 +75,7 @@ std::vector<atom> cords_as_dictionaries(_jpatcher *x, _jbox *box)
 void free_atoms(std::vector<atom> &v)
 {
     for (atom &a : v)
-        if (valid(atom_getobj(&a)))
+        if (object_valid(atom_getobj(&a)))
             object_free(atom_getobj(&a));
     v.clear();
 }

@@ -23,7 +23,6 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 std::vector<_jbox *> boxes_of(_jpatcher *x) { return jpatcher_boxvector(x); }
 
@@ -182,9 +181,9 @@ struct finder {
     bool matches(_jbox *b) const
     {
         void *o = jbox_getobject(b);
-        if ((flags & 1) && valid(o) && test(object_classname(o)->name))
+        if ((flags & 1) && object_valid(o) && test(object_classname(o)->name))
             return true;
-        if ((flags & 2) && valid(b->b_textfield) && test(textfield_gettext(b->b_textfield)))
+        if ((flags & 2) && object_valid(b->b_textfield) && test(textfield_gettext(b->b_textfield)))
             return true;
         return (flags & 4) && b->b_varname && b->b_varname != VEK_SYM("") && test(b->b_varname->name);
     }
@@ -213,7 +212,7 @@ struct finder {
 
 long enable_object(void *context, void *o)
 {
-    if (method m = valid(o) ? zgetfn(o, VEK_SYM("enable")) : nullptr)
+    if (method m = object_valid(o) ? zgetfn(o, VEK_SYM("enable")) : nullptr)
         ((void *(*)(void *, long))m)(o, *(long *)context);
     return 0;
 }
@@ -240,7 +239,7 @@ void mixertask_free(mixertask *t)
 void make_mixer_owner(_jpatcher *x)
 {
     void *engine = VEK_SYM("##mixerengineinstance##")->thing;
-    if (!valid(engine) || !patcher_is(x))
+    if (!object_valid(engine) || !patcher_is(x))
         return;
     _jpatcher *top = jpatcher_get_toppatcher(x);
     void *owner = nullptr;
@@ -441,9 +440,9 @@ void jpatcher_setcoll(_jpatcher *x, void *coll)
 {
     if (!patcher_is(x) || coll == x->p_collective)
         return;
-    if (valid(x->p_collective))
+    if (object_valid(x->p_collective))
         object_release(x->p_collective);
-    x->p_collective = valid(coll) ? (object *)coll : nullptr;
+    x->p_collective = object_valid(coll) ? (object *)coll : nullptr;
     if (x->p_collective)
         object_retain(x->p_collective);
 }
@@ -489,7 +488,7 @@ void jpatcher_refresh(_jpatcher *x)
 
 void jpatcher_pupdate(_jpatcher *x, void *object)
 {
-    if (!patcher_is(x) || !valid(object))
+    if (!patcher_is(x) || !object_valid(object))
         return;
     short saved = path_getdefault();
     path_setdefault((short)x->p_path, 0);
@@ -503,12 +502,12 @@ void jpatcher_pupdate(_jpatcher *x, void *object)
 void *jpatcher_signal_getcpuusage(_jpatcher *x, void *a, void *b, void *c)
 {
     void *chain = jpatcher_getdspchain(x);
-    return valid(chain) ? object_method(chain, VEK_SYM("getcpuusage_forpatcher"), x, a, b, c) : nullptr;
+    return object_valid(chain) ? object_method(chain, VEK_SYM("getcpuusage_forpatcher"), x, a, b, c) : nullptr;
 }
 
 void jpatcher_embedproject(_jpatcher *x, void *project)
 {
-    if (!patcher_is(x) || !valid(project))
+    if (!patcher_is(x) || !object_valid(project))
         return;
     object_attr_setobj(x, VEK_SYM("project"), project);
     x->p_ownsproject = 1;
@@ -585,7 +584,7 @@ void jpatcher_getdescription(_jpatcher *x, char *text, long size)
         else if (*file)
             std::snprintf(buffer, sizeof buffer, "abstraction %s", file);
         else {
-            const char *boxtext = valid(b->b_textfield) ? textfield_gettext(b->b_textfield) : "";
+            const char *boxtext = object_valid(b->b_textfield) ? textfield_gettext(b->b_textfield) : "";
             const char *blank = std::strchr(boxtext, ' ');
             std::snprintf(buffer, sizeof buffer, "subpatcher %s", blank ? blank + 1 : "");
         }

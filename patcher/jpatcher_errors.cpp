@@ -13,13 +13,12 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 
 /* A view that shows its patcher in a window of its own. */
 bool framed_and_visible(void *view)
 {
-    if (!valid(view) || !object_attr_getlong(view, VEK_SYM("visible")))
+    if (!object_valid(view) || !object_attr_getlong(view, VEK_SYM("visible")))
         return false;
     if (object_attr_getlong(view, VEK_SYM("viewownswindow")))
         return true;
@@ -177,11 +176,11 @@ long jpatcher_get_obtrusiveerror(_jpatcher *x, long index, void **subject, const
     if (subject) {
         object *o = nullptr;
         dictionary_getobject(d, VEK_SYM("object"), &o);
-        *subject = valid(o) ? o : nullptr;
+        *subject = object_valid(o) ? o : nullptr;
         if (owner) {
             object *w = nullptr;
             dictionary_getobject(d, VEK_SYM("owner"), &w);
-            *owner = valid(w) ? w : nullptr;
+            *owner = object_valid(w) ? w : nullptr;
         }
         if (param) {
             t_atom_long p = 0;
@@ -212,7 +211,7 @@ void jpatcher_clear_obtrusiveerror(_jpatcher *x, long index)
     if (!d)
         return;
     object *owner = nullptr;
-    if (dictionary_getobject(d, VEK_SYM("owner"), &owner) == VEK_ERR_NONE && valid(owner)) {
+    if (dictionary_getobject(d, VEK_SYM("owner"), &owner) == VEK_ERR_NONE && object_valid(owner)) {
         t_atom_long param = 0;
         dictionary_getlong(d, VEK_SYM("param"), &param);
         object_method(owner, VEK_SYM("errordismissed"), (void *)(t_ptr_int)param);
@@ -255,7 +254,7 @@ void jpatcher_obtrusiveerror_linkclicked(_jpatcher *, const char *, const char *
         return;
     }
     void *app = VEK_SYM("vek")->thing;
-    if (valid(app) && argv[0].a_type == ATOM_SYM)
+    if (object_valid(app) && argv[0].a_type == ATOM_SYM)
         typedmess(app, argv[0].a_w.w_sym, argc - 1, argv + 1);
     sysmem_freeptr(argv);
 }

@@ -30,7 +30,6 @@ extern "C" void jpatcher_offsetobject(_jpatcher *x, _jbox *box) __attribute__((w
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 bool nonempty(symbol *s) { return s && s != VEK_SYM("") && s->name[0]; }
 symbol *empty() { return VEK_SYM(""); }
 
@@ -84,7 +83,7 @@ std::string folder_of(short path)
 object *plugdevice(_jpatcher *x)
 {
     void *d = nullptr;
-    return object_obex_lookup(x, VEK_SYM("##plugdevice##"), &d) == VEK_ERR_NONE && valid(d) ? (object *)d : nullptr;
+    return object_obex_lookup(x, VEK_SYM("##plugdevice##"), &d) == VEK_ERR_NONE && object_valid(d) ? (object *)d : nullptr;
 }
 
 bool in_device_host(_jpatcher *x) { return (vek_target_flags_get() & VEK_TARGET_VFT) && plugdevice(x); }
@@ -114,7 +113,7 @@ void gather_patcher(_jpatcher *x, gathering &g, int depth);
 
 void gather_object(void *o, gathering &g, int depth)
 {
-    if (!valid(o))
+    if (!object_valid(o))
         return;
     if (patcher_is(o)) {
         _jpatcher *p = (_jpatcher *)o;
@@ -217,7 +216,7 @@ void update_box_path(_jbox *b)
     if (method m = zgetfn(b, VEK_SYM("updatepath"))) {
         ((void *(*)(void *))m)(b);
         called = true;
-    } else if (valid(o) && (void *)o != (void *)b) {
+    } else if (object_valid(o) && (void *)o != (void *)b) {
         if (method m2 = zgetfn(o, VEK_SYM("updatepath"))) {
             ((void *(*)(void *))m2)(o);
             called = true;
@@ -226,7 +225,7 @@ void update_box_path(_jbox *b)
     method boxupdate = zgetfn(b, VEK_SYM("box_updatepath"));
     if (boxupdate)
         ((void *(*)(void *))boxupdate)(b);
-    if (called || boxupdate || !valid(o))
+    if (called || boxupdate || !object_valid(o))
         return;
     symbol *attr = class_getproperty(object_class(o), VEK_SYM("file"));
     if (!nonempty(attr))
@@ -371,7 +370,7 @@ void jpatcher_filewatch(_jpatcher *x, const char *name, long path)
     if (!patcher_is(x) || !name)
         return;
     symbol *file = gensym(name);
-    if (valid(x->p_filewatcher)) {
+    if (object_valid(x->p_filewatcher)) {
         if (!object_method(x->p_filewatcher, VEK_SYM("matchkeyforpath"), (void *)(t_ptr_int)path, file)) {
             object_free(x->p_filewatcher);
             x->p_filewatcher = nullptr;
@@ -533,7 +532,7 @@ long jpatcher_updateobjectpaths(_jpatcher *x)
         if (_jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i))
             boxes.push_back(b);
     for (_jbox *b : boxes)
-        if (valid(b))
+        if (object_valid(b))
             update_box_path(b);
     return 0;
 }
@@ -549,7 +548,7 @@ void jpatcher_filechanged(_jpatcher *x)
 {
     if (!patcher_is(x) || jpatcher_is_in_vektilde(x))
         return;
-    if (!x->p_box && !valid(x->p_assoc))
+    if (!x->p_box && !object_valid(x->p_assoc))
         return;
     /* the reload replaces this patcher: nothing of it is read afterwards */
     _jpatcher *top = jpatcher_get_toppatcher(x);
@@ -599,7 +598,7 @@ void *jpatcher_getoverriddenprototype(_jpatcher *x, symbol *classname)
 {
     void *defaults = nullptr;
     if (!patcher_is(x) || !classname || object_obex_lookup(x, VEK_SYM("defaults"), &defaults) != VEK_ERR_NONE ||
-        !valid(defaults))
+        !object_valid(defaults))
         return nullptr;
     symbol *key = VEK_SYM("overriddenprototypes");
     void *cache = nullptr;
@@ -793,7 +792,7 @@ t_vek_err jpatcher_collectfiles_into(_jpatcher *x, short folder)
     long stopped = 0;
     jpatcher_traverse(top, walker::visit, &objects, &stopped);
     for (void *o : objects)
-        if (valid(o) && !patcher_is(o))
+        if (object_valid(o) && !patcher_is(o))
             if (method m = zgetfn(o, VEK_SYM("fileusage")))
                 ((void *(*)(void *, void *))m)(o, usage);
 

@@ -15,9 +15,8 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
-bool is_dictionary(void *o) { return valid(o) && object_classname(o) == VEK_SYM("dictionary"); }
+bool is_dictionary(void *o) { return object_valid(o) && object_classname(o) == VEK_SYM("dictionary"); }
 
 symbol *entry_sym(_dictionary *d, const char *key)
 {
@@ -134,7 +133,7 @@ VEK_BEGIN_C
 
 _dictionary *jpatcher_monikerforobject(_jpatcher *x, void *o)
 {
-    if (!valid(o))
+    if (!object_valid(o))
         return nullptr;
     _dictionary *d = nullptr;
     if (jpatchline_is(o)) {

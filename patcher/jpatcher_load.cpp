@@ -18,7 +18,6 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 bool has(_dictionary *d, const char *key) { return d && dictionary_hasentry(d, gensym(key)); }
 
@@ -107,7 +106,7 @@ _dictionary *jpatcher_fallback_version(void)
 long jpatcher_dictionary_version(void)
 {
     void *bound = VEK_SYM("#PD")->thing;
-    if (valid(bound))
+    if (object_valid(bound))
         if (_dictionary *version = subdict((_dictionary *)bound, "appversion")) {
             t_atom_long major = 0;
             if (dictionary_getlong(version, VEK_SYM("major"), &major) == VEK_ERR_NONE)
@@ -120,7 +119,7 @@ long jpatcher_dictionary_modernui(_dictionary *d)
 {
     if (!d) {
         void *bound = VEK_SYM("#PD")->thing;
-        if (!valid(bound))
+        if (!object_valid(bound))
             return 1;
         d = (_dictionary *)bound;
     }
@@ -214,7 +213,7 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
     if (_dictionary *params = subdict(pd, "parameters")) {
         void *hub = parameter_get_hub_for_patcher && jpatcher_get_hubholder(x) == x ? parameter_get_hub_for_patcher(x)
                                                                                   : nullptr;
-        if (valid(hub)) {
+        if (object_valid(hub)) {
             _dictionary *copy = (_dictionary *)object_clone(params);
             object_method(hub, VEK_SYM("restorefromdictionary"), copy);
             if (copy)
@@ -278,7 +277,7 @@ t_vek_err jpatcher_fromdictionary(_jpatcher *x, _dictionary *d)
         return VEK_ERR_GENERIC;
     object *box = nullptr;
     bool storedbox = false;
-    if (dictionary_getobject(d, VEK_SYM("###box###"), &box) == VEK_ERR_NONE && valid(box)) {
+    if (dictionary_getobject(d, VEK_SYM("###box###"), &box) == VEK_ERR_NONE && object_valid(box)) {
         object_obex_storeflags(x, VEK_SYM("###box###"), box, OBEX_STORE_REFERENCE);
         storedbox = true;
     }
@@ -333,7 +332,7 @@ t_vek_err jpatcher_fromdictionary(_jpatcher *x, _dictionary *d)
     if (x->p_openrect[2] != 0 && x->p_openrect[3] != 0)
         x->p_rect[2] = x->p_openrect[2], x->p_rect[3] = x->p_openrect[3];
     if (_dictionary *undo = subdict(d, "undo"))
-        if (valid(x->p_controller) && zgetfn(x->p_controller, VEK_SYM("restoreundofromdictionary")))
+        if (object_valid(x->p_controller) && zgetfn(x->p_controller, VEK_SYM("restoreundofromdictionary")))
             object_method(x->p_controller, VEK_SYM("restoreundofromdictionary"), undo);
     if (void *view = jpatcher_getfirstview(x)) {
         _rect r = {x->p_rect[0], x->p_rect[1], x->p_rect[2], x->p_rect[3]};

@@ -19,7 +19,6 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 std::vector<void *> views_of(_jpatcher *x)
 {
@@ -87,7 +86,7 @@ void *jpatcher_editobject(_jpatcher *x)
         return nullptr;
     /* a box that hosts the patcher decides how to open it */
     void *host = x->p_box ? jbox_getobject(x->p_box) : nullptr;
-    if (valid(host) && host != (void *)x && zgetfn(host, VEK_SYM("editobject")))
+    if (object_valid(host) && host != (void *)x && zgetfn(host, VEK_SYM("editobject")))
         return object_method(host, VEK_SYM("editobject"));
     return jpatcher_vis_imp(x, 1);
 }
@@ -130,7 +129,7 @@ void *jpatcher_view(_jpatcher *x, symbol *, long argc, atom *argv)
         return answer_of(result);
     }
     for (void *v : views_of(x))
-        if (valid(v))
+        if (object_valid(v))
             object_method_typed(v, sel, argc - 1, argv + 1, nullptr);
     return nullptr;
 }
@@ -140,7 +139,7 @@ void jpatcher_wclose(_jpatcher *x)
     if (!patcher_is(x))
         return;
     for (void *v : views_of(x))
-        if (valid(v))
+        if (object_valid(v))
             object_method(v, VEK_SYM("wclose"));
 }
 
@@ -283,7 +282,7 @@ void jpatcher_fadetinges(_linklist *pairs)
         return;
     for (long i = 0, n = (long)linklist_getsize(pairs); i < n; i++) {
         tinge_pair *p = (tinge_pair *)linklist_getindex(pairs, i);
-        if (p && valid(p->view))
+        if (p && object_valid(p->view))
             object_method(p->view, VEK_SYM("fadetinge"), p->answer);
     }
     object_free(pairs);
@@ -297,7 +296,7 @@ long jpatcher_forbidclose(_jpatcher *x)
         return 0;
     for (_jbox *b : boxes_of(x)) {
         void *o = jbox_getobject(b);
-        if (!valid(o))
+        if (!object_valid(o))
             continue;
         if (msg_stack_contains_object(o)) {
             vekcore_object_error_obtrusive((object *)o, "%s",
@@ -319,7 +318,7 @@ void jpatcher_close_canceled(_jpatcher *x)
         return;
     for (_jbox *b : boxes_of(x)) {
         void *o = jbox_getobject(b);
-        if (method m = valid(o) ? zgetfn(o, VEK_SYM("close_canceled")) : nullptr)
+        if (method m = object_valid(o) ? zgetfn(o, VEK_SYM("close_canceled")) : nullptr)
             ((void *(*)(void *))m)(o);
     }
 }
@@ -386,7 +385,7 @@ void jpatcher_inspector_title(_jpatcher *x, symbol **out)
 
 void jpatcher_inspector_customize(_jpatcher *, void *inspector)
 {
-    if (valid(inspector))
+    if (object_valid(inspector))
         object_attr_setlong(inspector, VEK_SYM("name_width"), 260);
 }
 

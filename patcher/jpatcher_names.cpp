@@ -19,18 +19,17 @@ _hashtab *jpatcher_globalnames();
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 char separator()
 {
     void *app = VEK_SYM("vek")->thing;
     const char *text = nullptr;
-    if (valid(app) && zgetfn(app, VEK_SYM("getpattr_separator")))
+    if (object_valid(app) && zgetfn(app, VEK_SYM("getpattr_separator")))
         text = (const char *)object_method(app, VEK_SYM("getpattr_separator"));
     return text && *text ? text[0] : ':';
 }
 
-bool is_poly(void *o) { return valid(o) && object_classname(o) == VEK_SYM("poly~"); }
+bool is_poly(void *o) { return object_valid(o) && object_classname(o) == VEK_SYM("poly~"); }
 
 /* The n-th subpatcher (from 1) of an object. */
 _jpatcher *nth_subpatcher(void *o, long n)
@@ -50,7 +49,7 @@ _jpatcher *inner_patcher(_jbox *b)
     void *o = jbox_getobject(b);
     if (patcher_is(o))
         return (_jpatcher *)o;
-    return valid(o) ? nth_subpatcher(o, 1) : nullptr;
+    return object_valid(o) ? nth_subpatcher(o, 1) : nullptr;
 }
 
 /* Looks a word up whole, else as "base.N": the box of base, and for a
@@ -77,7 +76,7 @@ _jbox *with_suffix(_jpatcher *x, symbol *word, _jpatcher **instance, _jbox *(*lo
     return b;
 }
 
-bool has_attribute(void *o, symbol *name) { return valid(o) && object_attr_get(o, name) != nullptr; }
+bool has_attribute(void *o, symbol *name) { return object_valid(o) && object_attr_get(o, name) != nullptr; }
 
 /* A "poly~" asked through "getassoc" answers the patcher holding it. */
 _jpatcher *parent_of(_jpatcher *p)
@@ -97,7 +96,7 @@ _jpatcher *marked_patcher(symbol *marker)
 {
     void *table = object_findregistered(VEK_SYM("nobox"), VEK_SYM("__pattr_marker_tab"));
     void *p = nullptr;
-    if (!valid(table) || !marker || hashtab_lookup((_hashtab *)table, marker, &p) != VEK_ERR_NONE)
+    if (!object_valid(table) || !marker || hashtab_lookup((_hashtab *)table, marker, &p) != VEK_ERR_NONE)
         return nullptr;
     return patcher_is(p) ? (_jpatcher *)p : nullptr;
 }
@@ -185,10 +184,10 @@ resolution resolve_name(_jpatcher *x, symbol *name)
 
 void notify_all(void *subject, symbol *what, symbol *name)
 {
-    if (valid(subject))
+    if (object_valid(subject))
         object_notify(subject, what, name);
     void *notifier = VEK_SYM("##varname_notifier##")->thing;
-    if (valid(notifier))
+    if (object_valid(notifier))
         object_notify(notifier, what, name);
 }
 

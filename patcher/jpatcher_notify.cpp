@@ -17,7 +17,6 @@ _jpatcher *jpatcher_lastcompleted();
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 std::vector<void *> views_of(_jpatcher *x)
 {
@@ -33,7 +32,7 @@ std::vector<void *> views_of(_jpatcher *x)
 void tell_views(_jpatcher *x, symbol *msg, long argc, atom *argv)
 {
     for (void *view : views_of(x))
-        if (valid(view))
+        if (object_valid(view))
             object_method_typed(view, msg, argc, argv, nullptr);
 }
 
@@ -93,7 +92,7 @@ void jpatcher_patchernotify(_jpatcher *x, symbol *name)
 {
     if (!patcher_is(x) || !name)
         return;
-    if (name == VEK_SYM("title") && valid(x->p_tabowner))
+    if (name == VEK_SYM("title") && object_valid(x->p_tabowner))
         object_method(x->p_tabowner, VEK_SYM("updatename"), x);
     raise(x, x, name, jpatcher_dopatchernotify);
 }
@@ -104,7 +103,7 @@ void jpatcher_doboxnotify(_jpatcher *x, symbol *name, long argc, atom *argv)
         return;
     _jbox *box = (_jbox *)atom_getobj(argv + 1);
     symbol *s_free = VEK_SYM("free");
-    bool isbox = valid(box);
+    bool isbox = object_valid(box);
     if (name == s_free && x->p_newobjlog)
         linklist_chuckobject(x->p_newobjlog, box);
     if (isbox && (name == s_free || name == VEK_SYM("varname_unset"))) {
@@ -211,7 +210,7 @@ void jpatcher_redrawpendingnow(_jpatcher *x)
     for (long i = 0; i < n; i++)
         boxes.push_back((_jbox *)linklist_getindex(x->p_boxes, i));
     for (_jbox *b : boxes)
-        if (valid(b))
+        if (object_valid(b))
             jbox_boxnotifyredrawifspooled(b);
 }
 

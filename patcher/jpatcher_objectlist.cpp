@@ -32,7 +32,6 @@ namespace {
 
 vekclass *s_class;
 
-bool valid(void *o) { return o && object_valid(o); }
 
 void objectlist_destroy(_objectlist *x)
 {
@@ -246,7 +245,7 @@ void objectlist_detach(_objectlist *x, void *client)
 void objectlist_attr_setvalueof(_objectlist *x, symbol *name, long argc, atom *argv)
 {
     for (object *o : items_of(x))
-        if (valid(o))
+        if (object_valid(o))
             set_one(o, name, argc, argv);
 }
 

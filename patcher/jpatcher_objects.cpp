@@ -19,7 +19,6 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 long s_iterating; /* nesting of walks over some patcher's box list */
 
@@ -89,7 +88,7 @@ _dictionary *dict_dict(_dictionary *d, const char *key)
     if (dictionary_getatoms(d, gensym(key), &n, &av) != VEK_ERR_NONE || n < 1 || av->a_type != ATOM_OBJ)
         return nullptr;
     object *o = av->a_w.w_obj;
-    return valid(o) && object_classname(o) == VEK_SYM("dictionary") ? (_dictionary *)o : nullptr;
+    return object_valid(o) && object_classname(o) == VEK_SYM("dictionary") ? (_dictionary *)o : nullptr;
 }
 
 /* A placeholder for a missing class, at the record's "patching_position"
@@ -242,7 +241,7 @@ _jbox *jpatcher_getboxfromid(_jpatcher *x, symbol *id)
 
 _jbox *jpatcher_getjboxfromobj(_jpatcher *x, void *o)
 {
-    if (!patcher_is(x) || !valid(o))
+    if (!patcher_is(x) || !object_valid(o))
         return nullptr;
     /* a box is its own object; a wrapped object knows its box under "#B" */
     if (jbox_is(o) && ((_jbox *)o)->b_patcher == x)
@@ -605,7 +604,7 @@ void *jpatcher_vis_imp(_jpatcher *x, long check)
         for (long i = 0; i < n; i++) {
             void *v = linklist_getindex(x->p_views, i);
             void *owner = object_attr_getobj(v, VEK_SYM("owner"));
-            bool tarn = valid(owner) && object_classname(owner) == VEK_SYM("tarnowner");
+            bool tarn = object_valid(owner) && object_classname(owner) == VEK_SYM("tarnowner");
             if (tarn || !object_attr_getlong(v, VEK_SYM("inhibitosboundsconstraints")))
                 object_method(v, VEK_SYM("moveifoffdisplay"));
         }

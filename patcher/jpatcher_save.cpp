@@ -31,7 +31,6 @@ namespace {
 _jpatcher *s_saving;
 void *s_pendingview;
 
-bool valid(void *o) { return o && object_valid(o); }
 
 
 void put_attr(_dictionary *d, _jpatcher *x, const char *key, const char *attr = nullptr)
@@ -94,7 +93,7 @@ void *deciding_view(_jpatcher *x)
         return view;
     for (long i = 0, n = (long)linklist_getsize(x->p_views); i < n; i++) {
         void *v = linklist_getindex(x->p_views, i);
-        if (valid(v) && zgetfn(v, VEK_SYM("rootpatcherview")) && object_method(v, VEK_SYM("rootpatcherview")) == v)
+        if (object_valid(v) && zgetfn(v, VEK_SYM("rootpatcherview")) && object_method(v, VEK_SYM("rootpatcherview")) == v)
             return v;
     }
     return nullptr;
@@ -105,7 +104,7 @@ void put_rect(_dictionary *d, _jpatcher *x)
 {
     for (long i = 0, n = (long)linklist_getsize(x->p_views); i < n; i++) {
         void *v = linklist_getindex(x->p_views, i);
-        if (valid(v) && zgetfn(v, VEK_SYM("getsaverect"))) {
+        if (object_valid(v) && zgetfn(v, VEK_SYM("getsaverect"))) {
             _rect r = {0, 0, 0, 0};
             object_method(v, VEK_SYM("getsaverect"), &r);
             dictionary_appendtrect(d, VEK_SYM("rect"), &r);
@@ -136,7 +135,7 @@ void collect_externals(_jpatcher *x, std::set<std::string> &names, int depth)
     for (long i = 0, n = (long)linklist_getsize(x->p_boxes); i < n; i++) {
         _jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i);
         void *o = b ? jbox_getobject(b) : nullptr;
-        if (!valid(o))
+        if (!object_valid(o))
             continue;
         vekclass *c = object_class(o);
         if (class_getpath(c) != 0) {
@@ -326,7 +325,7 @@ long savebang_patcher(_jpatcher *p, void *)
     for (long i = 0, n = (long)linklist_getsize(p->p_boxes); i < n; i++) {
         _jbox *b = (_jbox *)linklist_getindex(p->p_boxes, i);
         void *o = b ? jbox_getobject(b) : nullptr;
-        if (valid(o))
+        if (object_valid(o))
             if (method m = zgetfn(o, VEK_SYM("savebang")))
                 ((void *(*)(void *))m)(o);
     }
@@ -462,7 +461,7 @@ t_vek_err jpatcher_appendtodictionary(_jpatcher *x, _dictionary *d)
     put_sym_if(pd, "defaultfocusbox", x->p_defaultfocusbox);
     put_sym_if(pd, "title", x->p_title);
     void *holder = x->p_box ? jbox_getobject(x->p_box) : nullptr;
-    bool inline_view = valid(holder) && zgetfn(holder, VEK_SYM("displaycontainingview")) &&
+    bool inline_view = object_valid(holder) && zgetfn(holder, VEK_SYM("displaycontainingview")) &&
                        object_method(holder, VEK_SYM("displaycontainingview"));
     if (x != s_saving && x->p_box && view && !inline_view && object_attr_getchar(view, VEK_SYM("visible")))
         dictionary_appendlong(pd, VEK_SYM("visible"), 1);
@@ -476,7 +475,7 @@ t_vek_err jpatcher_appendtodictionary(_jpatcher *x, _dictionary *d)
         put_dependency_cache(pd, x);
     void *definer = nullptr;
     if (object_obex_lookup(x, VEK_SYM("##attributedefiner##"), &definer) == VEK_ERR_NONE)
-        object_method(valid(definer) ? definer : (void *)x, VEK_SYM("saveattributes"), x, pd);
+        object_method(object_valid(definer) ? definer : (void *)x, VEK_SYM("saveattributes"), x, pd);
     if (x->p_snippetinfo) {
         object_method(x, VEK_SYM("getsnippetinfo"), x->p_snippetinfo);
         for (const char *key : {"tags", "description"}) {
@@ -626,7 +625,7 @@ symbol *jpatcher_getfiletype(_jpatcher *x)
     symbol *ns = x->p_classnamespace;
     if (!ns || ns == VEK_SYM("box") || ns == VEK_SYM(""))
         return VEK_SYM("JSON");
-    if (valid(x->p_assoc) && zgetfn(x->p_assoc, VEK_SYM("getpatcherfiletype"))) {
+    if (object_valid(x->p_assoc) && zgetfn(x->p_assoc, VEK_SYM("getpatcherfiletype"))) {
         t_fourcc type = (t_fourcc)(t_ptr_int)object_method(x->p_assoc, VEK_SYM("getpatcherfiletype"));
         if (!type)
             return VEK_SYM("");
@@ -652,7 +651,7 @@ t_fourcc jpatcher_filetype(_jpatcher *x)
 void jpatcher_registerfileformats(void)
 {
     void *app = VEK_SYM("vek")->thing;
-    if (valid(app))
+    if (object_valid(app))
         object_method(app, VEK_SYM("fileformat"), VEK_SYM(".json"), VEK_SYM("JSON"));
 }
 
@@ -667,7 +666,7 @@ t_vek_err jpatcher_saveto(_jpatcher *x, void *view, const char *name, long path,
     } else
         s_pendingview = view;
     t_handle h = nullptr;
-    if (valid(x->p_saver)) {
+    if (object_valid(x->p_saver)) {
         jpatcher_savetohandle(x, &h);
         long saved = 0;
         object_method(x->p_saver, VEK_SYM("goandsave"), x, h, &saved);

@@ -19,7 +19,6 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 /* At least as many atoms as types, each of the first of exactly its type. */
 bool matches(long argc, const atom *argv, const char *types, long n)
@@ -109,7 +108,7 @@ void script_new(const call &c)
     P->thing = savedP;
     if (!made)
         return;
-    if (!valid(made)) {
+    if (!object_valid(made)) {
         error("instantiating object via scripting: name=%s", name->name);
         return;
     }
@@ -193,7 +192,7 @@ bool same_text(_jbox *b, long argc, const atom *argv)
 bool holds_subpatcher(void *o)
 {
     long index = 0;
-    return valid(o) && object_subpatcher(o, &index, nullptr) != nullptr;
+    return object_valid(o) && object_subpatcher(o, &index, nullptr) != nullptr;
 }
 
 /* What "class" looks for. */
@@ -418,7 +417,7 @@ void script_duplicate(const call &c)
                 boxes.push_back(a);
             }
     void *controller = c.x->p_controller;
-    if (boxes.empty() || !valid(controller))
+    if (boxes.empty() || !object_valid(controller))
         return;
     atom dummy;
     atom_setsym(&dummy, VEK_SYM("dummy"));
@@ -578,7 +577,7 @@ long jpatcher_classintobox_iterfun(_jbox *b, void *arg)
 {
     class_search *s = (class_search *)arg;
     void *o = b ? jbox_getobject(b) : nullptr;
-    if (!valid(o) || (object_classname(o) != s->classname && !holds_subpatcher(o)))
+    if (!object_valid(o) || (object_classname(o) != s->classname && !holds_subpatcher(o)))
         return 0;
     return same_text(b, s->argc, s->argv) ? 1 : 0;
 }
@@ -587,7 +586,7 @@ long jpatcher_nthintobox_iterfun(_jbox *b, void *arg)
 {
     nth_search *s = (nth_search *)arg;
     void *o = b ? jbox_getobject(b) : nullptr;
-    return valid(o) && object_classname(o) == s->classname && --s->n == 0 ? 1 : 0;
+    return object_valid(o) && object_classname(o) == s->classname && --s->n == 0 ? 1 : 0;
 }
 
 void jpatcher_movebox(void *, _jbox *box, symbol *rectname, t_atom_long dx, t_atom_long dy)
@@ -604,7 +603,7 @@ void jpatcher_movebox(void *, _jbox *box, symbol *rectname, t_atom_long dx, t_at
 
 void jpatcher_sendmessage(void *o, long argc, atom *argv)
 {
-    symbol *sel = valid(o) ? message_selector(argc, argv) : nullptr;
+    symbol *sel = object_valid(o) ? message_selector(argc, argv) : nullptr;
     if (!sel)
         return;
     if (argv[0].a_type == ATOM_SYM)
@@ -615,7 +614,7 @@ void jpatcher_sendmessage(void *o, long argc, atom *argv)
 
 long jpatcher_call_object_method_typed(void *o, jpatcher_typedmessage *m)
 {
-    if (valid(o) && m && m->sel)
+    if (object_valid(o) && m && m->sel)
         object_method_typed(o, m->sel, m->argc, m->argv, nullptr);
     return 0;
 }

@@ -20,7 +20,6 @@ void snapshotlist_rewriteorigin(void *list, symbol *name) PATCHER_WEAK;
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 void *hub_of(_jpatcher *x) { return parameter_get_hub_for_patcher ? parameter_get_hub_for_patcher(x) : nullptr; }
 
@@ -139,7 +138,7 @@ void jpatcher_free_snapshotlist(_jpatcher *x)
     if (!list)
         return;
     object_obex_chuck(x, VEK_SYM("jpatcher_snapshotlist"));
-    if (valid(list))
+    if (object_valid(list))
         object_free(list);
 }
 

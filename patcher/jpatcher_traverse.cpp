@@ -36,7 +36,6 @@ bool jpatcher_heldbox_alive(_jpatcher *x, const jpatcher_heldbox &h)
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 std::vector<_jbox *> boxes_of(_jpatcher *x)
 {
@@ -53,7 +52,7 @@ std::vector<_jpatcher *> subpatchers_of(_jbox *b, _jpatcher *x)
     std::vector<_jpatcher *> out;
     void *o = jbox_getobject(b);
     long index = 0;
-    for (void *sub; valid(o) && (sub = object_subpatcher(o, &index, nullptr));)
+    for (void *sub; object_valid(o) && (sub = object_subpatcher(o, &index, nullptr));)
         if (patcher_is(sub) && sub != x)
             out.push_back((_jpatcher *)sub);
     return out;
@@ -214,7 +213,7 @@ void apply_line_call(_jpatchline *line, void *arg)
 
 bool class_in(void *o, std::initializer_list<const char *> names)
 {
-    symbol *c = valid(o) ? object_classname(o) : nullptr;
+    symbol *c = object_valid(o) ? object_classname(o) : nullptr;
     for (const char *n : names)
         if (c == gensym(n))
             return true;
@@ -413,7 +412,7 @@ void jpatcher_loadbang_parameter(void *patcher)
     for (eventcontext *ec = eventcontext_get(); ec; ec = ec->older)
         loading |= ec->kind == EVENTCONTEXT_LOADING && ec->obj == (object *)top;
     void *hub = loading && parameter_get_hub_for_patcher ? parameter_get_hub_for_patcher(top) : nullptr;
-    if (valid(hub) && !object_method(hub, VEK_SYM("has_gathered")))
+    if (object_valid(hub) && !object_method(hub, VEK_SYM("has_gathered")))
         object_method(hub, VEK_SYM("quicksetup"));
 }
 
@@ -470,7 +469,7 @@ void *jpatcher_imbed(_jpatcher *x, _jbox *box)
             x->p_abstraction = p->p_abstraction;
         if (!x->p_editedabstraction)
             x->p_editedabstraction = p->p_editedabstraction;
-        if (valid(x->p_tabowner))
+        if (object_valid(x->p_tabowner))
             object_method(x->p_tabowner, VEK_SYM("addtab"), p);
     }
     return nullptr;

@@ -26,9 +26,8 @@ namespace {
 
 vekclass *s_class;
 
-bool valid(void *o) { return o && object_valid(o); }
 
-bool is_line(void *o) { return s_class && valid(o) && object_class(o) == s_class; }
+bool is_line(void *o) { return s_class && object_valid(o) && object_class(o) == s_class; }
 
 jpatchline_trail *trail_new(long capacity)
 {
@@ -87,7 +86,7 @@ void changed(_jpatchline *x)
 
 void call_update(void *o, _jpatchline *x, long type)
 {
-    if (!valid(o))
+    if (!object_valid(o))
         return;
     if (method m = zgetfn(o, VEK_SYM("patchlineupdate")))
         ((void *(*)(void *, void *, long, void *, long, void *, long))m)(
@@ -584,7 +583,7 @@ void jpatchline_free(_jpatchline *x)
     }
     sysmem_freeptr(x->l_trail);
     x->l_trail = nullptr;
-    if (valid(x->l_wiretap))
+    if (object_valid(x->l_wiretap))
         object_free(x->l_wiretap);
 }
 

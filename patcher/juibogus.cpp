@@ -25,7 +25,6 @@ struct placeholder {
 
 vekclass *s_bogusclass, *s_stdclass;
 
-bool valid(void *o) { return o && object_valid(o); }
 
 symbol *dict_realclass(_dictionary *d)
 {
@@ -92,7 +91,7 @@ void *stdbox_new(symbol *, long argc, atom *argv)
         p = patcher_is(po) ? (_jpatcher *)po : nullptr;
     symbol *ns = p && p->p_classnamespace ? p->p_classnamespace : VEK_SYM("box");
     void *o = name != VEK_SYM("") ? object_new_typed(ns, name, 0, nullptr) : nullptr;
-    if (!valid(o))
+    if (!object_valid(o))
         return nullptr;
     placeholder *x = (placeholder *)object_alloc(s_stdclass);
     if (!x || jbox_new(&x->box, 0, argc, argv) != VEK_ERR_NONE) {
@@ -120,7 +119,7 @@ void stdbox_free(placeholder *x)
     x->box.b_object = nullptr;
     x->box.b_ob.o_inlet = nullptr;
     x->box.b_ob.o_outlet = nullptr;
-    if (valid(o) && (void *)o != (void *)x)
+    if (object_valid(o) && (void *)o != (void *)x)
         object_free(o);
     jbox_free(&x->box);
 }
@@ -132,10 +131,10 @@ void stdbox_jsave(placeholder *x, _dictionary *d)
     object *o = x->box.b_object;
     char *text = nullptr;
     long size = 0;
-    if (!d || !valid(o) || !zgetfn(o, VEK_SYM("gettext")))
+    if (!d || !object_valid(o) || !zgetfn(o, VEK_SYM("gettext")))
         return;
     void *frozen = object_attr_get(x, VEK_SYM("frozen_text")) ? object_attr_getobj(x, VEK_SYM("frozen_text")) : nullptr;
-    if (valid(frozen) && x->box.b_patcher && x->box.b_patcher->p_save_frozen_text) {
+    if (object_valid(frozen) && x->box.b_patcher && x->box.b_patcher->p_save_frozen_text) {
         dictionary_appendsym(d, VEK_SYM("text"), gensym(string_getptr((_string *)frozen)));
         return;
     }

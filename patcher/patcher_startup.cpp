@@ -34,7 +34,6 @@ void traced(const char *name, void (*fn)(void))
     veklogger_log(nullptr, VEKLOG_TRACE, "<- %s(%s): %0.3f\n", name, "", ms.count());
 }
 
-bool valid(void *o) { return o && object_valid(o); }
 
 /* ---- legacy creators of "#N" ---- */
 
@@ -66,7 +65,7 @@ long hook_ispatcher(void *o) { return patcher_is(o) ? 1 : 0; }
 
 void *hook_subpatcher(void *o, long *index, void *arg)
 {
-    if (!valid(o) || !index)
+    if (!object_valid(o) || !index)
         return nullptr;
     if (jbox_is(o) && ((_jbox *)o)->b_object && (void *)((_jbox *)o)->b_object != o)
         o = ((_jbox *)o)->b_object;
@@ -85,7 +84,7 @@ _jpatcher *patcher_holding(void *o)
     if (jbox_is(o))
         return ((_jbox *)o)->b_patcher;
     void *p = nullptr;
-    if (valid(o) && object_obex_lookup(o, VEK_SYM("#P"), &p) == VEK_ERR_NONE && patcher_is(p))
+    if (object_valid(o) && object_obex_lookup(o, VEK_SYM("#P"), &p) == VEK_ERR_NONE && patcher_is(p))
         return (_jpatcher *)p;
     return nullptr;
 }

@@ -34,7 +34,6 @@ vekclass *s_class;
 
 #define TFIELD(f) ((long)offsetof(textfield, f))
 
-bool valid(void *o) { return o && object_valid(o); }
 
 _jpatcher *patcher_of(textfield *x)
 {
@@ -43,7 +42,7 @@ _jpatcher *patcher_of(textfield *x)
 
 void *textfield_new(symbol *, long argc, atom *argv)
 {
-    if (argc < 1 || argv[0].a_type != ATOM_OBJ || !valid(argv[0].a_w.w_obj)) {
+    if (argc < 1 || argv[0].a_type != ATOM_OBJ || !object_valid(argv[0].a_w.w_obj)) {
         error("textfield_new: first parameter needs to be the owner.");
         return nullptr;
     }
@@ -66,7 +65,7 @@ void *textfield_new(symbol *, long argc, atom *argv)
         _dictionary *d = (_dictionary *)argv[1].a_w.w_obj;
         long n = 0;
         atom *av = nullptr;
-        if (valid(d) && dictionary_getatoms(d, VEK_SYM("text"), &n, &av) == VEK_ERR_NONE && n > 0)
+        if (object_valid(d) && dictionary_getatoms(d, VEK_SYM("text"), &n, &av) == VEK_ERR_NONE && n > 0)
             if (av->a_type == ATOM_SYM)
                 textfield_settext((object *)x, av->a_w.w_sym->name);
     }

@@ -50,7 +50,6 @@ long s_parses;
 
 symbol *sym(const char *s) { return gensym(s); }
 
-bool valid(void *o) { return o && object_valid(o); }
 
 /* The ten symbols "#0" to "#9": a document opened directly keeps its own
  * "#n" references. */
@@ -133,7 +132,7 @@ void *swap_prototype(void *table)
     return previous;
 }
 
-void *app_object() { return valid(VEK_SYM("vek")->thing) ? VEK_SYM("vek")->thing : nullptr; }
+void *app_object() { return object_valid(VEK_SYM("vek")->thing) ? VEK_SYM("vek")->thing : nullptr; }
 
 /* Parses JSON text; the dictionary, or null with the reader's error posted. */
 _dictionary *parse_patcher(const char *name, const char *text, long length, bool report)
@@ -194,7 +193,7 @@ struct windowsearch {
 void window_visit(object *window, void *data)
 {
     windowsearch *w = (windowsearch *)data;
-    if (!w->patcher && valid(window) && object_attr_getsym(window, VEK_SYM("filepath")) == w->full)
+    if (!w->patcher && object_valid(window) && object_attr_getsym(window, VEK_SYM("filepath")) == w->full)
         w->patcher = object_attr_getobj(window, VEK_SYM("patcher"));
 }
 
@@ -257,7 +256,7 @@ void *newload_internal(symbol *classname, long argc, const atom *argv, bool setc
         typelist_make(externals, 2, &next);
         char file[VEK_PATH_MAX];
         long registered = nametab_filename(file, classname);
-        method handler = registered && valid(g_vek_qnewobj) ? class_method(object_class(g_vek_qnewobj), gensym(file))
+        method handler = registered && object_valid(g_vek_qnewobj) ? class_method(object_class(g_vek_qnewobj), gensym(file))
                                                             : nullptr;
         if (handler) {
             o = typedmess(g_vek_qnewobj, gensym(file), argc, (atom *)argv);

@@ -30,21 +30,20 @@ struct pvar {
 
 vekclass *s_class;
 
-bool valid(void *o) { return o && object_valid(o); }
 
 /* The object of the box named so in the pvar's patcher, or null. */
 object *find_target(pvar *x, symbol *name)
 {
-    if (!name || !*name->name || !jpatcher_getnamedbox || !valid(x->patcher))
+    if (!name || !*name->name || !jpatcher_getnamedbox || !object_valid(x->patcher))
         return nullptr;
     void *box = jpatcher_getnamedbox(x->patcher, name);
     object *o = box ? vekcore_jbox_get_object((object *)box) : nullptr;
-    return valid(o) ? o : nullptr;
+    return object_valid(o) ? o : nullptr;
 }
 
 void disconnect(pvar *x)
 {
-    if (x->target && valid(x->target)) {
+    if (x->target && object_valid(x->target)) {
         object_detach_byptr(x, x->target);
         for (long i = 0; i < x->count; i++)
             if (x->mirrored[i])
@@ -97,7 +96,7 @@ void *pvar_new(symbol *, long argc, atom *argv)
     x->name = VEK_SYM("");
     x->count = 1;
     void *p = VEK_SYM("#P")->thing;
-    x->patcher = valid(p) ? (object *)p : nullptr;
+    x->patcher = object_valid(p) ? (object *)p : nullptr;
     if (x->patcher)
         object_attach_byptr(x, x->patcher);
     if (argc > 0 && atom_gettype(argv) == ATOM_LONG) {
@@ -125,12 +124,12 @@ void pvar_free(pvar *x)
     if (x->count > 0 && x->target) {
         if (g_vek_debug)
             post("disconnect %s", x->name->name);
-        if (valid(x->target))
+        if (object_valid(x->target))
             disconnect(x);
     }
     sysmem_freeptr(x->outs);
     sysmem_freeptr(x->mirrored);
-    if (valid(x->patcher))
+    if (object_valid(x->patcher))
         object_detach_byptr(x, x->patcher);
 }
 
