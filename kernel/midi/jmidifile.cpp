@@ -491,20 +491,8 @@ extern "C" long jmidifile_write(t_jmidifile *x, const char *name, short path, lo
     t_handle h = sysmem_newhandle(0);
     long size = 0;
     long err = h ? jmidifile_writebytes(x, flag, h, &size) : -1;
-    _filestruct *f = nullptr;
     if (!err)
-        err = path_createsysfile(name, path, kTypeMidi, &f);
-    if (!err && f) {
-        long count = size;
-        err = sysfile_write(f, &count, *h);
-        if (!err)
-            err = sysfile_seteof(f, size);
-        long cerr = sysfile_close(f);
-        if (!err)
-            err = cerr;
-    } else if (!err) {
-        err = -1;
-    }
+        err = path_writefile_safely(name, path, *h, size);
     if (h)
         sysmem_freehandle(h);
     if (err)
