@@ -52,6 +52,13 @@ void *mem_read(MemConn *x, char *buffer, long count)
     return (void *)(t_ptr_int)count;
 }
 
+/* A closed connection has nothing more to read. */
+void *mem_disconnect(MemConn *x)
+{
+    *x->pos = x->in->size();
+    return nullptr;
+}
+
 class Env : public ::testing::Environment {
 public:
     void SetUp() override
@@ -61,6 +68,7 @@ public:
         class_addmethod(s_memconn, (method)mem_write, "write", ATOM_CANT, 0);
         class_addmethod(s_memconn, (method)mem_readline, "readline", ATOM_CANT, 0);
         class_addmethod(s_memconn, (method)mem_read, "read", ATOM_CANT, 0);
+        class_addmethod(s_memconn, (method)mem_disconnect, "disconnect", ATOM_CANT, 0);
         signal(SIGPIPE, SIG_IGN);
         /* a socket folder of this test process's own (server processes inherit it) */
         char tmpl[] = "/tmp/remotetest-run-XXXXXX";
