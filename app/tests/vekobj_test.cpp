@@ -2,7 +2,7 @@
 // reach it, its queries' replies and the settings of its vocabulary.
 #include <gtest/gtest.h>
 #include "app/vekobject/vekobj.h"
-#include "kernel/tests/posts.h"
+#include "tests/support/posts.h"
 #include "objects/objects.h"
 #include "remote/tests/server/testkit.h"
 #include "remote/vekremote.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include "kernel/vek.h"
 #include "kernel/data/dictionary.h"
-#include "kernel/tests/posts.h"
+#include "tests/support/posts.h"
 #include "patcher/vekpatcher.h"
 
 #include <gtest/gtest.h>

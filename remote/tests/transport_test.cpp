@@ -1,7 +1,7 @@
 // The connection transports: TCP and local stream sockets, their lines,
 // limits and folders, the peer checks, and the named pipes.
 #include "remote/tests/support.h"
-#include "kernel/tests/posts.h"
+#include "tests/support/posts.h"
 
 #include <arpa/inet.h>
 #include <condition_variable>
