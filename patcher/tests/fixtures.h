@@ -53,9 +53,7 @@ _jpatcher *new_patcher();
 // Value i of an attribute, NAN when it has none.
 double getd(void *o, const char *name, long i = 0);
 
-class Env : public ::testing::Environment {
-public:
-    void SetUp() override;
-};
+// The program's classes, registered once the kernel has started.
+void register_classes();
 
 } // namespace ptest
