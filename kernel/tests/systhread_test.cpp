@@ -3,7 +3,7 @@
  * read locks with a writer waiting, critical regions, keys and marks. */
 #include "kernel/systhread.h"
 #include "kernel/sysmem.h"
-#include "kernel/tests/logcapture.h"
+#include "tests/support/logcapture.h"
 
 #include <gtest/gtest.h>
 
