@@ -179,6 +179,8 @@ inlet *inlet_nth(void *o, long n)
     return nullptr;
 }
 
+inlet *inlet_next(inlet *x) { return x ? x->i_next : nullptr; }
+
 long inlet_count(void *o)
 {
     if (!object_valid(o) || object_is_smallheader(o))

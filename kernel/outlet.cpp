@@ -576,6 +576,18 @@ void *outlet_nthconnection(outlet *x, long index)
     return nullptr;
 }
 
+long outlet_connections(outlet *x, void **dests, long max)
+{
+    if (!x)
+        return 0;
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    long n = 0;
+    for (connection *c = x->o_conns; c; c = c->next, n++)
+        if (dests && n < max)
+            dests[n] = c->dest;
+    return n;
+}
+
 long outlet_ordinal(outlet *x)
 {
     if (!x || !x->o_owner)
@@ -596,6 +608,8 @@ outlet *outlet_nth(void *owner, long index)
             return o;
     return nullptr;
 }
+
+outlet *outlet_next(outlet *x) { return x ? x->o_next : nullptr; }
 
 long outlet_count(void *owner)
 {

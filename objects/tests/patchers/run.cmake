@@ -2,7 +2,8 @@
 # file of expected console lines, line for line.
 #   cmake -DVEKRUN=... -DPATCHER=... -DEXPECTED=... [-DRESULT=n] -P run.cmake
 # With RESULT the exit status must be that number (the output is then not
-# compared unless EXPECTED is given too).
+# compared unless EXPECTED is given too). PATCHER may name several files
+# joined by "|", run in one vekrun.
 if(NOT DEFINED RESULT)
   set(RESULT 0)
 endif()
@@ -24,7 +25,8 @@ set(ENV{XDG_CACHE_HOME} ${home}/.cache)
 file(MAKE_DIRECTORY ${home}/run)
 file(CHMOD ${home}/run DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 set(ENV{XDG_RUNTIME_DIR} ${home}/run)
-execute_process(COMMAND ${VEKRUN} ${PATCHER}
+string(REPLACE "|" ";" patchers "${PATCHER}")
+execute_process(COMMAND ${VEKRUN} ${patchers}
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 120)
 file(REMOVE_RECURSE ${home})
 if(NOT rc STREQUAL "${RESULT}")
