@@ -878,23 +878,8 @@ extern "C" t_vek_err binbuf_write(binbuf *x, const char *name, short path, long 
         return VEK_ERR_OUT_OF_MEMORY;
     long size = 0;
     t_vek_err err = binary ? binbuf_tobinary(x, h, &size) : binbuf_totext(x, h, &size);
-    _filestruct *f = nullptr;
-    if (!err) {
-        err = path_createsysfile(name, path, binary ? kTypeBinary : kTypeText, &f);
-        if (!err && !f)
-            err = VEK_ERR_GENERIC;
-    }
-    if (!err) {
-        long count = size;
-        err = sysfile_write(f, &count, *h);
-        if (!err && count != size)
-            err = VEK_ERR_GENERIC;
-        if (!err)
-            err = sysfile_seteof(f, size);
-        t_vek_err cerr = sysfile_close(f);
-        if (!err)
-            err = cerr;
-    }
+    if (!err && path_writefile_safely(name, path, *h, size) != 0)
+        err = VEK_ERR_GENERIC;
     sysmem_freehandle(h);
     if (err)
         vek_setlastfileerror(err);

@@ -619,11 +619,14 @@ void outlet_notify(outlet *x)
 {
     if (!x)
         return;
+    busy_guard g(x);
+    if (!g.ok)
+        return;
     if (x->o_owner)
         if (method m = zgetfn(x->o_owner, gensym("userconnect")))
             ((void *(*)(void *, outlet *))m)(x->o_owner, x);
     for (connection *c = x->o_conns; c; c = c->next)
-        if (c->kind == CONN_OUTLET)
+        if (!c->removed && c->kind == CONN_OUTLET)
             outlet_notify((outlet *)c->dest);
 }
 
@@ -691,7 +694,12 @@ void outlet_msg(outlet *x, symbol *classname, symbol *sel, void *a, void *b)
 {
     if (!x || !sel)
         return;
+    busy_guard g(x);
+    if (!g.ok)
+        return;
     for (connection *c = x->o_conns; c; c = c->next) {
+        if (c->removed)
+            continue;
         object *owner = dest_owner(c->dest);
         if (owner && object_classname(owner) == classname)
             if (method m = zgetfn(owner, sel))
@@ -728,8 +736,12 @@ void *outlet_substmess(outlet *x, outlet **replacements, symbol *sel, long argc,
 {
     if (!x)
         return nullptr;
+    busy_guard g(x);
+    if (!g.ok)
+        return nullptr;
     for (connection *c = x->o_conns; c; c = c->next)
-        substmess(dest_owner(c->dest), x, replacements, sel, argc, argv);
+        if (!c->removed)
+            substmess(dest_owner(c->dest), x, replacements, sel, argc, argv);
     return nullptr;
 }
 
@@ -737,8 +749,12 @@ void *outlet_fanmess(outlet *x, outlet **replacements, symbol *sel, long argc, c
 {
     if (!x)
         return nullptr;
+    busy_guard g(x);
+    if (!g.ok)
+        return nullptr;
     for (connection *c = x->o_conns; c; c = c->next)
-        substmess(dest_owner(c->dest), nullptr, replacements, sel, argc, argv);
+        if (!c->removed)
+            substmess(dest_owner(c->dest), nullptr, replacements, sel, argc, argv);
     return nullptr;
 }
 

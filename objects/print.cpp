@@ -8,7 +8,7 @@
  * being served (an error feeding a print at level "Error") from being
  * dispatched again, which would otherwise recurse without end. */
 #include "objects/common.h"
-#include "kernel/clock.h"
+#include "kernel/time/clock.h"
 
 #include <atomic>
 #include <cstdio>

@@ -7,6 +7,7 @@
  * they are nested. A file is written to a temporary file beside it and
  * renamed over it, so a failed write leaves the old file whole, and a write
  * that fails is reported and never leaves the patcher clean. */
+#include "kernel/files/atomicfile.h"
 #include "patcher/attrdefaults.h"
 #include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
@@ -16,11 +17,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 char g_vek_sort_patcher_dict_on_save = 1;
@@ -332,47 +330,6 @@ long savebang_patcher(_jpatcher *p, void *)
                 ((void *(*)(void *))m)(o);
     }
     return 0;
-}
-
-/* mkstemp makes files readable by the owner only; a document gets the
- * usual permissions of a new file. */
-void fchmod_default(const char *name)
-{
-    mode_t mask = umask(0);
-    umask(mask);
-    chmod(name, 0666 & ~mask);
-}
-
-/* Writes bytes to a file atomically: a temporary file beside it, renamed
- * over it. 0, or the errno of the failing step. */
-int write_atomic(const std::string &target, const char *bytes, size_t size)
-{
-    std::string tmp = target + ".XXXXXX";
-    std::vector<char> name(tmp.begin(), tmp.end());
-    name.push_back(0);
-    int fd = mkstemp(name.data());
-    if (fd < 0)
-        return errno ? errno : EIO;
-    int err = 0;
-    for (size_t done = 0; done < size && !err;) {
-        ssize_t n = ::write(fd, bytes + done, size - done);
-        if (n < 0 && errno != EINTR)
-            err = errno ? errno : EIO;
-        else if (n > 0)
-            done += (size_t)n;
-    }
-    if (!err && fsync(fd) != 0)
-        err = errno ? errno : EIO;
-    if (::close(fd) != 0 && !err)
-        err = errno ? errno : EIO;
-    if (!err) {
-        fchmod_default(name.data());
-        if (std::rename(name.data(), target.c_str()) != 0)
-            err = errno ? errno : EIO;
-    }
-    if (err)
-        ::unlink(name.data());
-    return err;
 }
 
 /* Runtime targets save nothing, unless they host devices. */
@@ -695,7 +652,7 @@ t_vek_err jpatcher_saveto(_jpatcher *x, void *view, const char *name, long path,
     long err = path_toabsoluteplatformpath((short)path, name, native, 1) != 0 ? (long)ENOENT : 0;
     if (!err) {
         size_t size = strnlen(*h, (size_t)sysmem_handlesize(h));
-        err = write_atomic(native, *h, size);
+        err = atomicfile_write(native, *h, size);
     }
     sysmem_freehandle(h);
     if (err) {

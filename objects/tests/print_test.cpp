@@ -1,6 +1,6 @@
 // print and error beyond the group table: quoting, kinds, names, hints,
 // popups, bounded texts and the listener functions.
-#include "kernel/sched.h"
+#include "kernel/time/sched.h"
 #include "objects/tests/harness.h"
 
 #include <cstring>

@@ -291,6 +291,26 @@ TEST(PatcherDocument, SavingWritesTheFileAndAdoptsIt)
     object_free(p);
 }
 
+TEST(PatcherDocument, SavingThroughALinkKeepsTheLinkAndTheMode)
+{
+    TempFolder dir;
+    ASSERT_EQ(mkdir((dir.dir + "/real").c_str(), 0700), 0);
+    std::string real = dir.dir + "/real/doc.vekpat";
+    std::ofstream(real) << "old";
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    ASSERT_EQ(symlink("real/doc.vekpat", (dir.dir + "/doc.vekpat").c_str()), 0);
+    _jpatcher *p = load(document({newobj("obj-1", "pemit", 0, 0)}, {}));
+    ASSERT_EQ(jpatcher_saveto(p, nullptr, "doc.vekpat", dir.path, 0), 0);
+    struct stat st;
+    ASSERT_EQ(lstat((dir.dir + "/doc.vekpat").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_file(real), save(p));
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(entries(dir.dir + "/real"), (std::vector<std::string>{"doc.vekpat"}));
+    object_free(p);
+}
+
 TEST(PatcherDocument, ARuntimeTargetWritesNothingAndSaysSo)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
