@@ -53,6 +53,13 @@ void *mem_read(MemConn *x, char *buffer, long count)
     return (void *)(t_ptr_int)count;
 }
 
+/* A closed connection has nothing more to read. */
+void *mem_disconnect(MemConn *x)
+{
+    *x->pos = x->in->size();
+    return nullptr;
+}
+
 // The kernel, the memory connection class, and writes to a closed socket
 // that fail rather than end the program. Sockets go to the temporary
 // home's runtime folder, which server processes inherit.
@@ -61,6 +68,7 @@ void *mem_read(MemConn *x, char *buffer, long count)
     class_addmethod(s_memconn, (method)mem_write, "write", ATOM_CANT, 0);
     class_addmethod(s_memconn, (method)mem_readline, "readline", ATOM_CANT, 0);
     class_addmethod(s_memconn, (method)mem_read, "read", ATOM_CANT, 0);
+    class_addmethod(s_memconn, (method)mem_disconnect, "disconnect", ATOM_CANT, 0);
     signal(SIGPIPE, SIG_IGN);
 });
 
