@@ -4,7 +4,7 @@
 // old text form, built by a stand-in builder that records what it was
 // given and answers a stand-in patcher.
 #include "tests/support/posts.h"
-#include "objects/tests/support2.h"
+#include "objects/tests/standins.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -12,8 +12,8 @@
 namespace {
 
 using objtest::send;
-using objtest2::make_patcher;
-using objtest2::pump;
+using standin::make_patcher;
+using standin::pump;
 
 // What the builder made: the arguments after the instance number, and
 // how often it was shown.
@@ -77,8 +77,8 @@ TEST(ObjectsPcontrol, LoadsPatcherFilesByNameLater)
 {
     Folder folder;
     binbuf_set_patcherbuilder(builder);
-    objtest2::Patcher *home = make_patcher();
-    void *pc = objtest2::make_in(home, "pcontrol");
+    standin::Patcher *home = make_patcher();
+    void *pc = standin::make_in(home, "pcontrol");
     ASSERT_TRUE(pc);
     struct loadcase {
         const char *message;
@@ -107,7 +107,7 @@ TEST(ObjectsPcontrol, LoadsPatcherFilesByNameLater)
     EXPECT_TRUE(s_built.empty());
     binbuf_set_patcherbuilder(nullptr);
     object_free(pc);
-    objtest2::free_patcher(home);
+    standin::free_patcher(home);
 }
 
 TEST(ObjectsPcontrol, HelpWithoutAHelpService)

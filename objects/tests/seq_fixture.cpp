@@ -1,5 +1,5 @@
-// The fixtures of seq_support.h.
-#include "objects/tests/seq_support.h"
+// The sequencer fixture of seq_fixture.h.
+#include "objects/tests/seq_fixture.h"
 #include "objects/seq.h"
 
 #include <cstdio>
@@ -20,7 +20,7 @@ void SeqFixture::SetUp()
      * sets, on any thread (a time of 0 would mean "not started"). */
     scheduler_is_run_by_pluginterface(sched_);
     scheduler_settime(sched_, 1);
-    patcher_ = objtest2::make_patcher(sched_);
+    patcher_ = standin::make_patcher(sched_);
     char tmpl[] = "/tmp/vek-seq-XXXXXX";
     dir_ = mkdtemp(tmpl);
 }
@@ -30,7 +30,7 @@ void SeqFixture::TearDown()
     for (auto it = boxes_.rbegin(); it != boxes_.rend(); ++it)
         object_free(*it);
     recorders_.clear();
-    objtest2::free_patcher(patcher_);
+    standin::free_patcher(patcher_);
     object_free(sched_);
     nftw(dir_.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return std::remove(p); }, 8,
          FTW_DEPTH | FTW_PHYS);
@@ -38,7 +38,7 @@ void SeqFixture::TearDown()
 
 void *SeqFixture::box(const std::string &text)
 {
-    void *o = objtest2::make_in(patcher_, text);
+    void *o = standin::make_in(patcher_, text);
     if (o)
         boxes_.push_back(o);
     return o;

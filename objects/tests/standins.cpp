@@ -1,10 +1,10 @@
-// The fixtures of support2.h.
-#include "objects/tests/support2.h"
+// The stand-ins of standins.h.
+#include "objects/tests/standins.h"
 
 #include <cstddef>
 #include <mutex>
 
-namespace objtest2 {
+namespace standin {
 
 namespace {
 
@@ -210,4 +210,4 @@ void pump()
         sched_dequeue();
 }
 
-} // namespace objtest2
+} // namespace standin
