@@ -5,6 +5,7 @@
 // given and answers a stand-in patcher.
 #include "tests/support/posts.h"
 #include "objects/tests/standins.h"
+#include "tests/support/tempfolder.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -52,20 +53,13 @@ void free_built(Built *b)
     object_free(b);
 }
 
-struct Folder {
-    Folder()
+struct Folder : vektest::TempFolder {
+    Folder() : TempFolder("vekpcontrol"), dir(root())
     {
-        char tmpl[] = "/tmp/vekpcontrolXXXXXX";
-        dir = mkdtemp(tmpl);
-        std::ofstream(dir + "/pcabs.txt") << "#N vpatcher 10 10 200 200;\n#P pop;\n";
+        file("pcabs.txt", "#N vpatcher 10 10 200 200;\n#P pop;\n");
         char name[VEK_FILENAME_MAX];
         path_frompathname((dir + "/pcabs.txt").c_str(), &path, name);
         path_setdefault(path, 0);
-    }
-    ~Folder()
-    {
-        if (std::system(("rm -rf '" + dir + "'").c_str()) != 0)
-            std::fprintf(stderr, "could not remove %s\n", dir.c_str());
     }
     std::string dir;
     short path = 0;

@@ -21,8 +21,8 @@ void SeqFixture::SetUp()
     scheduler_is_run_by_pluginterface(sched_);
     scheduler_settime(sched_, 1);
     patcher_ = standin::make_patcher(sched_);
-    char tmpl[] = "/tmp/vek-seq-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    folder_ = std::make_unique<vektest::TempFolder>("vek-seq");
+    dir_ = folder_->root();
 }
 
 void SeqFixture::TearDown()
@@ -32,8 +32,7 @@ void SeqFixture::TearDown()
     recorders_.clear();
     standin::free_patcher(patcher_);
     object_free(sched_);
-    nftw(dir_.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return std::remove(p); }, 8,
-         FTW_DEPTH | FTW_PHYS);
+    folder_.reset();
 }
 
 void *SeqFixture::box(const std::string &text)
@@ -66,10 +65,7 @@ objtest::Recorder &SeqFixture::rec(void *o)
 
 std::string SeqFixture::read_file(const std::string &name) const
 {
-    std::ifstream in(file(name), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return vektest::read_file(file(name));
 }
 
 void SeqFixture::write_file(const std::string &name, const std::vector<unsigned char> &bytes) const

@@ -4,6 +4,7 @@
 #pragma once
 #include "objects/midi.h"
 #include "objects/tests/standins.h"
+#include "tests/support/tempfolder.h"
 
 #include <memory>
 #include <string>
@@ -34,6 +35,7 @@ protected:
     standin::Patcher *patcher_ = nullptr;
     std::vector<void *> boxes_;
     std::vector<std::unique_ptr<objtest::Recorder>> recorders_;
+    std::unique_ptr<vektest::TempFolder> folder_;
     std::string dir_;
 };
 
