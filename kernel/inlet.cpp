@@ -335,6 +335,7 @@ void inlet_delete(inlet *x)
     if (x->i_forward && x->i_forward->o_chained == x)
         x->i_forward->o_chained = nullptr;
     object_free(x);
+    vek_dispatch_changed(); /* no connection keeps calling past it */
 }
 
 t_vek_err inlet_move(inlet *x, long n)
