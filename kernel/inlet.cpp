@@ -44,10 +44,6 @@ inlet *inlet_make(void *o, void *owner, short kind)
     return x;
 }
 
-symbol *s_int() { return VEK_SYM("int"); }
-symbol *s_float() { return VEK_SYM("float"); }
-symbol *s_list() { return VEK_SYM("list"); }
-
 bool is_outlet_ptr(void *p)
 {
     return vek_is_outlet(p);
@@ -70,12 +66,12 @@ void *deliver_plain(inlet *x, symbol *sel, long argc, const atom *argv)
         return pass_on(who, sel, argc, argv);
     symbol *newmsg = x->i_newmsg ? x->i_newmsg : x->i_msg;
     bool number = argc >= 1 && (argv[0].a_type == ATOM_LONG || argv[0].a_type == ATOM_FLOAT);
-    if (x->i_msg == s_int() && number && (sel == s_int() || sel == s_float() || sel == s_list())) {
+    if (x->i_msg == VEK_SYM("int") && number && (sel == VEK_SYM("int") || sel == VEK_SYM("float") || sel == VEK_SYM("list"))) {
         atom a;
         atom_setlong(&a, atom_getlong(argv));
         return pass_on(who, newmsg, 1, &a);
     }
-    if (x->i_msg == s_float() && number && (sel == s_int() || sel == s_float() || sel == s_list())) {
+    if (x->i_msg == VEK_SYM("float") && number && (sel == VEK_SYM("int") || sel == VEK_SYM("float") || sel == VEK_SYM("list"))) {
         atom a;
         atom_setfloat(&a, atom_getfloat(argv));
         return pass_on(who, newmsg, 1, &a);
@@ -158,9 +154,9 @@ bool plain_number(inlet *x, double f, t_atom_long n, bool is_float, void **resul
     if (!who || !x->i_msg || is_outlet_ptr(who))
         return false;
     symbol *newmsg = x->i_newmsg ? x->i_newmsg : x->i_msg;
-    if (x->i_msg == s_int())
+    if (x->i_msg == VEK_SYM("int"))
         *result = vek_deliver_int_as(who, newmsg, is_float ? (t_atom_long)f : n);
-    else if (x->i_msg == s_float())
+    else if (x->i_msg == VEK_SYM("float"))
         *result = vek_deliver_float_as(who, newmsg, is_float ? f : (double)n);
     else
         return false;
@@ -186,10 +182,10 @@ void vek_resolve_inlet(connection *c, inlet *x)
         vek_resolve_object(&plain, who);
         c->fint = plain.fint, c->ffloat = plain.ffloat;
         c->tint = c->tfloat = who;
-    } else if (x->i_msg == s_int()) {
+    } else if (x->i_msg == VEK_SYM("int")) {
         if (method m = vek_exact_number_method(who, newmsg, ATOM_LONG))
             c->fint = (void *(*)(void *, t_atom_long))m, c->tint = who;
-    } else if (x->i_msg == s_float()) {
+    } else if (x->i_msg == VEK_SYM("float")) {
         if (method m = vek_exact_number_method(who, newmsg, ATOM_FLOAT))
             c->ffloat = (void *(*)(void *, double))m, c->tfloat = who;
     }
@@ -200,13 +196,13 @@ void *vek_inlet_deliver_int(inlet *x, t_atom_long n)
     void *r = nullptr;
     if (x->i_kind == INLET_PROXY) {
         void *owner = x->i_who;
-        return proxy_number<t_atom_long>(x, n, owner ? vek_class_of(owner)->c_fastint : nullptr, s_int());
+        return proxy_number<t_atom_long>(x, n, owner ? vek_class_of(owner)->c_fastint : nullptr, VEK_SYM("int"));
     }
     if (plain_number(x, 0, n, false, &r))
         return r;
     atom a;
     atom_setlong(&a, n);
-    return deliver_plain(x, s_int(), 1, &a);
+    return deliver_plain(x, VEK_SYM("int"), 1, &a);
 }
 
 void *vek_inlet_deliver_float(inlet *x, double f)
@@ -214,13 +210,13 @@ void *vek_inlet_deliver_float(inlet *x, double f)
     void *r = nullptr;
     if (x->i_kind == INLET_PROXY) {
         void *owner = x->i_who;
-        return proxy_number<double>(x, f, owner ? vek_class_of(owner)->c_fastfloat : nullptr, s_float());
+        return proxy_number<double>(x, f, owner ? vek_class_of(owner)->c_fastfloat : nullptr, VEK_SYM("float"));
     }
     if (plain_number(x, f, 0, true, &r))
         return r;
     atom a;
     atom_setfloat(&a, f);
-    return deliver_plain(x, s_float(), 1, &a);
+    return deliver_plain(x, VEK_SYM("float"), 1, &a);
 }
 
 /* Called by the dispatcher for a receiver that is an inlet record. */
@@ -289,6 +285,8 @@ inlet *inlet_nth(void *o, long n)
             return x;
     return nullptr;
 }
+
+inlet *inlet_next(inlet *x) { return x ? x->i_next : nullptr; }
 
 long inlet_count(void *o)
 {

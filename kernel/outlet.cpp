@@ -280,7 +280,7 @@ __attribute__((noinline)) bool resolve(connection *c)
 
 void monitor(connection *c, symbol *sel, long argc, const atom *argv)
 {
-    object_method(c->monitor, c->monitorsel ? c->monitorsel : gensym("monitor"), sel, (void *)(t_ptr_int)argc,
+    object_method(c->monitor, c->monitorsel ? c->monitorsel : VEK_SYM("monitor"), sel, (void *)(t_ptr_int)argc,
                   argv);
 }
 
@@ -299,14 +299,9 @@ void *deliver_one(connection *c, symbol *sel, long argc, const atom *argv)
     }
 }
 
-symbol *sym_int() { return VEK_SYM("int"); }
-symbol *sym_float() { return VEK_SYM("float"); }
-symbol *sym_bang() { return VEK_SYM("bang"); }
-symbol *sym_list() { return VEK_SYM("list"); }
-
 bool object_can_take(void *dest, symbol *type)
 {
-    if (!type || type == gensym("anything") || is_outlet(dest))
+    if (!type || type == VEK_SYM("anything") || is_outlet(dest))
         return true;
     if (inlet_isinlet(dest)) {
         inlet *in = (inlet *)dest;
@@ -314,18 +309,18 @@ bool object_can_take(void *dest, symbol *type)
             return true;
         if (in->i_msg == type)
             return true;
-        bool num_in = in->i_msg == sym_int() || in->i_msg == sym_float();
-        bool num_out = type == sym_int() || type == sym_float() || type == sym_list();
+        bool num_in = in->i_msg == VEK_SYM("int") || in->i_msg == VEK_SYM("float");
+        bool num_out = type == VEK_SYM("int") || type == VEK_SYM("float") || type == VEK_SYM("list");
         return num_in && num_out;
     }
-    if (zgetfn(dest, type) || zgetfn(dest, gensym("anything")))
+    if (zgetfn(dest, type) || zgetfn(dest, VEK_SYM("anything")))
         return true;
-    if (type == sym_int() || type == sym_float())
-        return zgetfn(dest, sym_int()) || zgetfn(dest, sym_float()) || zgetfn(dest, sym_list());
-    if (type == sym_list())
-        return zgetfn(dest, sym_int()) || zgetfn(dest, sym_float());
-    if (type == sym_bang())
-        return zgetfn(dest, sym_list()) != nullptr;
+    if (type == VEK_SYM("int") || type == VEK_SYM("float"))
+        return zgetfn(dest, VEK_SYM("int")) || zgetfn(dest, VEK_SYM("float")) || zgetfn(dest, VEK_SYM("list"));
+    if (type == VEK_SYM("list"))
+        return zgetfn(dest, VEK_SYM("int")) || zgetfn(dest, VEK_SYM("float"));
+    if (type == VEK_SYM("bang"))
+        return zgetfn(dest, VEK_SYM("list")) != nullptr;
     return false;
 }
 
@@ -395,7 +390,7 @@ outlet *bangout(void *owner) { return outlet_new(owner, "bang"); }
 __attribute__((noinline)) static void bang_off_path(connection *c)
 {
     if (!c->removed)
-        deliver_one(c, sym_bang(), 0, nullptr);
+        deliver_one(c, VEK_SYM("bang"), 0, nullptr);
 }
 
 __attribute__((noinline)) static void *outlet_bang_general(outlet *x)
@@ -406,17 +401,17 @@ __attribute__((noinline)) static void *outlet_bang_general(outlet *x)
     if (!g.ok)
         return nullptr;
     if (x->o_cacheon)
-        cache(x, sym_bang(), 0, nullptr);
+        cache(x, VEK_SYM("bang"), 0, nullptr);
     for (connection *c = x->o_conns; c; c = c->next) {
         if (c->removed)
             continue;
-        g.record(c->dest, sym_bang());
+        g.record(c->dest, VEK_SYM("bang"));
         if (c->monitor)
-            deliver_one(c, sym_bang(), 0, nullptr);
+            deliver_one(c, VEK_SYM("bang"), 0, nullptr);
         else if (c->stamp == vek_dispatch_stamp_now() || resolve(c))
             c->fbang(c->dest);
         else
-            deliver_one(c, sym_bang(), 0, nullptr);
+            deliver_one(c, VEK_SYM("bang"), 0, nullptr);
     }
     return nullptr;
 }
@@ -453,7 +448,7 @@ inline void resolved_call(connection *c, T v)
 template <typename T>
 symbol *number_sel()
 {
-    return std::is_same<T, double>::value ? sym_float() : sym_int();
+    return std::is_same<T, double>::value ? VEK_SYM("float") : VEK_SYM("int");
 }
 
 template <typename T>
@@ -526,7 +521,7 @@ void *outlet_float(outlet *x, double f)
 
 void *outlet_list(outlet *x, symbol *, long argc, const atom *argv)
 {
-    return outlet_anything(x, sym_list(), argc, argv);
+    return outlet_anything(x, VEK_SYM("list"), argc, argv);
 }
 
 void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
@@ -565,7 +560,7 @@ void *outlet_anything_exact(outlet *x, symbol *sel, long argc, const atom *argv)
         else {
             method m = zgetfn(c->dest, sel);
             if (!m)
-                m = zgetfn(c->dest, gensym("anything"));
+                m = zgetfn(c->dest, VEK_SYM("anything"));
             if (m)
                 typedmess(c->dest, sel, argc, argv);
             else
@@ -579,21 +574,21 @@ void *outlet_object(outlet *x, void *o)
 {
     atom a;
     atom_setobj(&a, o);
-    return outlet_anything(x, gensym("object"), 1, &a);
+    return outlet_anything(x, VEK_SYM("object"), 1, &a);
 }
 
 void *outlet_array(outlet *x, symbol *name)
 {
     atom a;
     atom_setsym(&a, name);
-    return outlet_anything(x, gensym("array"), 1, &a);
+    return outlet_anything(x, VEK_SYM("array"), 1, &a);
 }
 
 void *outlet_string(outlet *x, symbol *name)
 {
     atom a;
     atom_setsym(&a, name);
-    return outlet_anything(x, gensym("string"), 1, &a);
+    return outlet_anything(x, VEK_SYM("string"), 1, &a);
 }
 
 void *outlet_atoms(outlet *x, long argc, const atom *argv)
@@ -617,13 +612,13 @@ void *outlet_atoms_ext(outlet *x, long argc, const atom *argv, long objects)
         case ATOM_OBJ: {
             if (!objects)
                 return nullptr;
-            symbol *kind = atomisdictionary(a) ? gensym("dictionary")
-                           : atomisatomarray(a) ? gensym("array")
-                           : atomisstring(a)   ? gensym("string")
+            symbol *kind = atomisdictionary(a) ? VEK_SYM("dictionary")
+                           : atomisatomarray(a) ? VEK_SYM("array")
+                           : atomisstring(a)   ? VEK_SYM("string")
                                                : nullptr;
             if (!kind)
                 return nullptr;
-            symbol *ns = kind == gensym("array") ? gensym("array") : kind;
+            symbol *ns = kind == VEK_SYM("array") ? VEK_SYM("array") : kind;
             void *obj = a->a_w.w_obj;
             symbol *regns = nullptr, *name = nullptr;
             bool temporary = false;
@@ -760,6 +755,18 @@ void *outlet_nthconnection(outlet *x, long index)
     return nullptr;
 }
 
+long outlet_connections(outlet *x, void **dests, long max)
+{
+    if (!x)
+        return 0;
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    long n = 0;
+    for (connection *c = x->o_conns; c; c = c->next, n++)
+        if (dests && n < max)
+            dests[n] = c->dest;
+    return n;
+}
+
 long outlet_ordinal(outlet *x)
 {
     if (!x || !x->o_owner)
@@ -781,6 +788,8 @@ outlet *outlet_nth(void *owner, long index)
     return nullptr;
 }
 
+outlet *outlet_next(outlet *x) { return x ? x->o_next : nullptr; }
+
 long outlet_count(void *owner)
 {
     if (!object_valid(owner) || object_is_smallheader(owner))
@@ -792,7 +801,7 @@ long outlet_count(void *owner)
 }
 
 void *outlet_owner(outlet *x) { return x ? x->o_owner : nullptr; }
-symbol *outlet_gettype(outlet *x) { return x && x->o_type ? x->o_type : vek_sym_empty(); }
+symbol *outlet_gettype(outlet *x) { return x && x->o_type ? x->o_type : VEK_SYM(""); }
 
 void outlet_notify(outlet *x)
 {
@@ -802,7 +811,7 @@ void outlet_notify(outlet *x)
     if (!g.ok)
         return;
     if (x->o_owner)
-        if (method m = zgetfn(x->o_owner, gensym("userconnect")))
+        if (method m = zgetfn(x->o_owner, VEK_SYM("userconnect")))
             ((void *(*)(void *, outlet *))m)(x->o_owner, x);
     for (connection *c = x->o_conns; c; c = c->next)
         if (!c->removed && c->kind == CONN_OUTLET)

@@ -1,7 +1,7 @@
 // Outlet walks: monitors, the message cache, exact and atom-shaped sends,
 // substituted outlets, and a receiver removing its own connection from
 // inside every kind of walk.
-#include "kernel/tests/posts.h"
+#include "tests/support/posts.h"
 #include "kernel/vek.h"
 
 #include <gtest/gtest.h>
