@@ -526,7 +526,16 @@ void *outlet_list(outlet *x, symbol *, long argc, const atom *argv)
 
 void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
 {
-    if (!x || x->o_disabled || !x->o_conns || !sel)
+    if (!x || !sel)
+        return nullptr;
+    if (__builtin_expect(!x->o_slow && fast_enter(&t_vek_threadstate), 1)) {
+        for (connection *c = x->o_conns; c; c = c->next)
+            if (!c->removed)
+                deliver_one(c, sel, argc, argv);
+        fast_leave(&t_vek_threadstate);
+        return nullptr;
+    }
+    if (x->o_disabled || !x->o_conns)
         return nullptr;
     busy_guard g(x);
     if (!g.ok)
