@@ -18,6 +18,20 @@ static float stroke_scale(const juce::AffineTransform &m)
     return std::sqrt((x - ox) * (x - ox) + (y - oy) * (y - oy));
 }
 
+/* JUCE's renderer builds its edge table over the whole clip, whatever the
+ * shape's size: clipping to the shape's own bounds first makes a small box
+ * cost rows of its own height instead of the whole surface's. */
+static void fill_within_bounds(juce::Graphics *gfx, const juce::Path &path, const juce::AffineTransform &t)
+{
+    if (path.isEmpty())
+        return;
+    const juce::Rectangle<int> area = path.getBoundsTransformed(t).getSmallestIntegerContainer().expanded(1);
+    gfx->saveState();
+    gfx->reduceClipRegion(area);
+    gfx->fillPath(path, t);
+    gfx->restoreState();
+}
+
 static void apply_source(t_jgraphics *g, juce::Graphics *gfx, double alpha)
 {
     jgraphics_state *st = g->state;
@@ -30,7 +44,7 @@ static void fill_path(t_jgraphics *g, double alpha, bool preserve)
     if (juce::Graphics *gfx = jgraphics_gfx(g)) {
         g->path.setUsingNonZeroWinding(g->state->fillrule == 0);
         apply_source(g, gfx, alpha);
-        gfx->fillPath(g->path, g->state->base);
+        fill_within_bounds(gfx, g->path, g->state->base);
     }
     if (!preserve)
         g->path.clear();
@@ -63,7 +77,7 @@ static void stroke_dashed(t_jgraphics *g, juce::Graphics *gfx, double alpha)
     jgraphics_stroke_type(st->linewidth * k, st->linejoin, st->linecap)
         .createDashedStroke(outline, g->path, dashes.data(), (int)dashes.size(), juce::AffineTransform(), 1.0f);
     apply_source(g, gfx, alpha);
-    gfx->fillPath(outline, st->base);
+    fill_within_bounds(gfx, outline, st->base);
 }
 
 static void stroke_path(t_jgraphics *g, double alpha, bool preserve)
@@ -76,7 +90,10 @@ static void stroke_path(t_jgraphics *g, double alpha, bool preserve)
         const float k = stroke_scale(jgraphics_drawing_transform(g));
         g->path.setUsingNonZeroWinding(st->fillrule == 0);
         apply_source(g, gfx, alpha);
-        gfx->strokePath(g->path, jgraphics_stroke_type(st->linewidth * k, st->linejoin, st->linecap), st->base);
+        juce::Path outline;
+        jgraphics_stroke_type(st->linewidth * k, st->linejoin, st->linecap)
+            .createStrokedPath(outline, g->path, st->base, gfx->getInternalContext().getPhysicalPixelScaleFactor());
+        fill_within_bounds(gfx, outline, {});
     }
     if (!preserve)
         g->path.clear();

@@ -73,6 +73,21 @@ void jgraphics_rectangle(t_jgraphics *g, double x, double y, double w, double h)
     append(g, shape);
 }
 
+/* A quarter of the ellipse inscribed in (bx, by, w, h), between two JUCE
+ * angles a quarter turn apart, as one cubic joined to the path with a line.
+ * JUCE's own arcs are polylines of 0.05-radian steps; a cubic is flattened
+ * to the size it is drawn at, which keeps small corners cheap. */
+static void add_quarter(juce::Path &s, float bx, float by, float w, float h, float from)
+{
+    const float rx = w / 2, ry = h / 2, cx = bx + rx, cy = by + ry, to = from + 1.5707964f;
+    const float k = 0.55228475f; /* 4/3 tan(pi/8) */
+    auto at = [&](float a) { return juce::Point<float>(cx + rx * std::sin(a), cy - ry * std::cos(a)); };
+    auto tangent = [&](float a) { return juce::Point<float>(rx * std::cos(a), ry * std::sin(a)); };
+    const juce::Point<float> p0 = at(from), p3 = at(to);
+    s.lineTo(p0);
+    s.cubicTo(p0 + tangent(from) * k, p3 - tangent(to) * k, p3);
+}
+
 void jgraphics_rectangle_rounded(t_jgraphics *g, double x, double y, double w, double h, double ow, double oh)
 {
     oh = std::max(std::min(oh, h), 0.0);
@@ -80,21 +95,21 @@ void jgraphics_rectangle_rounded(t_jgraphics *g, double x, double y, double w, d
     const bool arcs = ow > 0 && oh > 0;
     const float fx = (float)x, fy = (float)y, fw = (float)w, fh = (float)h, fow = (float)ow, foh = (float)oh;
     juce::Path s;
-    auto corner = [&](float cx, float cy, float from, float to) {
+    auto corner = [&](float cx, float cy, float from) {
         if (arcs)
-            s.addArc(cx, cy, fow, foh, from, to);
+            add_quarter(s, cx, cy, fow, foh, from);
     };
     s.startNewSubPath(fx, fy + foh / 2);
-    corner(fx, fy, 4.712389f, 6.2831855f);
+    corner(fx, fy, 4.712389f);
     if (w - ow > 0)
         s.lineTo(fx + fw - fow / 2, fy);
-    corner(fx + fw - fow, fy, 0.0f, 1.5707964f);
+    corner(fx + fw - fow, fy, 0.0f);
     if (h - oh > 0)
         s.lineTo(fx + fw, fy + fh - foh / 2);
-    corner(fx + fw - fow, fy + fh - foh, 1.5707964f, 3.1415927f);
+    corner(fx + fw - fow, fy + fh - foh, 1.5707964f);
     if (w - ow > 0)
         s.lineTo(fx + fow / 2, fy + fh);
-    corner(fx, fy + fh - foh, 3.1415927f, 4.712389f);
+    corner(fx, fy + fh - foh, 3.1415927f);
     s.closeSubPath();
     append(g, s);
 }
