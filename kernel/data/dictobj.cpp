@@ -16,18 +16,6 @@
 
 namespace {
 
-symbol *dict_ns()
-{
-    static symbol *const s = gensym("dictionary");
-    return s;
-}
-
-symbol *sym_name()
-{
-    static symbol *const s = gensym("name");
-    return s;
-}
-
 struct instancetable {
     std::mutex lock;
     std::unordered_map<symbol *, std::vector<void *>> boxes;
@@ -41,18 +29,18 @@ instancetable &instances()
 
 bool has_name(symbol *s)
 {
-    return s && s != vek_sym_empty();
+    return s && s != VEK_SYM("");
 }
 
 symbol *box_name(void *box)
 {
-    return box && object_valid(box) ? object_attr_getsym(box, sym_name()) : nullptr;
+    return box && object_valid(box) ? object_attr_getsym(box, VEK_SYM("name")) : nullptr;
 }
 
 _dictionary *registered(symbol *name)
 {
-    void *o = has_name(name) ? object_findregistered(dict_ns(), name) : nullptr;
-    return dict_isa(o, dict_sym_dictionary()) ? (_dictionary *)o : nullptr;
+    void *o = has_name(name) ? object_findregistered(VEK_SYM("dictionary"), name) : nullptr;
+    return dict_isa(o, VEK_SYM("dictionary")) ? (_dictionary *)o : nullptr;
 }
 
 } // namespace
@@ -68,7 +56,7 @@ _dictionary *dictobj_register(_dictionary *d, symbol **name)
         name = &local;
     if (!has_name(*name))
         *name = symbol_unique();
-    return (_dictionary *)object_register(dict_ns(), *name, d);
+    return (_dictionary *)object_register(VEK_SYM("dictionary"), *name, d);
 }
 
 t_vek_err dictobj_unregister(_dictionary *d)
@@ -102,7 +90,7 @@ _dictionary *dictobj_findregistered_clone(symbol *name)
 symbol *dictobj_namefromptr(_dictionary *d)
 {
     symbol *ns = nullptr, *name = nullptr;
-    if (!d || object_findregisteredbyptr(&ns, &name, d) != VEK_ERR_NONE || ns != dict_ns())
+    if (!d || object_findregisteredbyptr(&ns, &name, d) != VEK_ERR_NONE || ns != VEK_SYM("dictionary"))
         return nullptr;
     return name;
 }
@@ -113,9 +101,9 @@ void dictobj_modify(void *box, _dictionary *d)
     _dictionary *own = registered(name);
     _dictionary *changed = d ? d : own;
     if (changed)
-        object_notify(changed, _sym->s_modified, nullptr);
+        object_notify(changed, VEK_SYM("modified"), nullptr);
     if (own && changed != own)
-        object_notify(own, _sym->s_modified, nullptr);
+        object_notify(own, VEK_SYM("modified"), nullptr);
     dictobj_notify_modified(box, name);
 }
 
@@ -154,14 +142,14 @@ void dictobj_notify_modified(void *box, symbol *name)
         if (it != t.boxes.end())
             boxes = it->second;
     }
-    bool embed = box && object_valid(box) && object_attr_getlong(box, gensym("embed"));
+    bool embed = box && object_valid(box) && object_attr_getlong(box, VEK_SYM("embed"));
     for (void *b : boxes) {
         if (!object_valid(b) || box_name(b) != name)
             continue;
-        object_notify(b, _sym->s_modified, nullptr);
+        object_notify(b, VEK_SYM("modified"), nullptr);
         void *patcher = nullptr;
-        if (embed && object_obex_lookup(b, _sym->s_P, &patcher) == VEK_ERR_NONE && patcher)
-            object_attr_setlong(patcher, gensym("dirty"), 1);
+        if (embed && object_obex_lookup(b, VEK_SYM("#P"), &patcher) == VEK_ERR_NONE && patcher)
+            object_attr_setlong(patcher, VEK_SYM("dirty"), 1);
     }
 }
 
