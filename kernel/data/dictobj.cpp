@@ -8,6 +8,7 @@
  * Notification walks a copy of the list, so boxes may rebind meanwhile. */
 #include "kernel/data/dictionary_private.h"
 #include "kernel/data/dictobj.h"
+#include "kernel/data/registered.h"
 
 #include <algorithm>
 #include <mutex>
@@ -51,8 +52,7 @@ symbol *box_name(void *box)
 
 _dictionary *registered(symbol *name)
 {
-    void *o = has_name(name) ? object_findregistered(dict_ns(), name) : nullptr;
-    return dict_isa(o, dict_sym_dictionary()) ? (_dictionary *)o : nullptr;
+    return (_dictionary *)datareg::find(dict_ns(), dict_sym_dictionary(), name);
 }
 
 } // namespace
@@ -61,14 +61,7 @@ VEK_BEGIN_C
 
 _dictionary *dictobj_register(_dictionary *d, symbol **name)
 {
-    if (!d)
-        return nullptr;
-    symbol *local = nullptr;
-    if (!name)
-        name = &local;
-    if (!has_name(*name))
-        *name = symbol_unique();
-    return (_dictionary *)object_register(dict_ns(), *name, d);
+    return (_dictionary *)datareg::register_named(dict_ns(), d, name);
 }
 
 t_vek_err dictobj_unregister(_dictionary *d)
@@ -78,10 +71,7 @@ t_vek_err dictobj_unregister(_dictionary *d)
 
 _dictionary *dictobj_findregistered_retain(symbol *name)
 {
-    _dictionary *d = registered(name);
-    if (d)
-        object_retain(d);
-    return d;
+    return (_dictionary *)datareg::find_retain(dict_ns(), dict_sym_dictionary(), name);
 }
 
 t_vek_err dictobj_release(_dictionary *d)
@@ -91,20 +81,12 @@ t_vek_err dictobj_release(_dictionary *d)
 
 _dictionary *dictobj_findregistered_clone(symbol *name)
 {
-    _dictionary *d = dictobj_findregistered_retain(name);
-    if (!d)
-        return nullptr;
-    _dictionary *copy = (_dictionary *)object_clone(d);
-    dictobj_release(d);
-    return copy;
+    return (_dictionary *)datareg::find_clone(dict_ns(), dict_sym_dictionary(), name);
 }
 
 symbol *dictobj_namefromptr(_dictionary *d)
 {
-    symbol *ns = nullptr, *name = nullptr;
-    if (!d || object_findregisteredbyptr(&ns, &name, d) != VEK_ERR_NONE || ns != dict_ns())
-        return nullptr;
-    return name;
+    return datareg::name_of(dict_ns(), d);
 }
 
 void dictobj_modify(void *box, _dictionary *d)
