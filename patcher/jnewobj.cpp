@@ -257,6 +257,8 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
     symbol *B = _sym->s_B;
     void *savedB = B->thing;
     B->thing = x;
+    void *savedD = _sym->s_D->thing; /* the saved box, for objects that restore from it */
+    _sym->s_D->thing = d;
     gensym("##fresh_#B##")->thing = (void *)1;
     bool ok = jbox_new(&x->j_box, kInstanceBoxFlags, argc, argv) == VEK_ERR_NONE;
     _jpatcher *p = ok ? x->j_box.b_patcher : nullptr;
@@ -332,6 +334,7 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
     if (patcher_is(made) && first_word_is_patcher(box_atoms(x)))
         atombuf_eval(box_atoms(x), 0, nullptr, made);
     B->thing = savedB;
+    _sym->s_D->thing = savedD;
     gensym("##fresh_#B##")->thing = nullptr;
     if (!ok) {
         object_free(x);
