@@ -220,18 +220,25 @@ void dict_append(t_dictobj *x, symbol *, long argc, atom *argv)
 
 /* ---- whole contents ---- */
 
-void copy_in(t_dictobj *x, symbol *name)
+/* A deep copy of the named dictionary into the own; false when none was made. */
+bool copy_from(t_dictobj *x, symbol *name)
 {
     if (name == x->name) {
         object_warn(&x->ob, "cannot clone dictionary '%s' to itself.", name->name);
-        return;
+        return false;
     }
     _dictionary *src = dictobj_findregistered_retain(name);
     if (!src)
-        return;
+        return false;
     dictionary_clone_to_existing(src, x->dict);
     dictobj_release(src);
-    dict_announce(x, nullptr);
+    return true;
+}
+
+void copy_in(t_dictobj *x, symbol *name)
+{
+    if (copy_from(x, name))
+        dict_announce(x, nullptr);
 }
 
 void send_name(t_dictobj *x)
@@ -252,19 +259,10 @@ void dict_dictionary(t_dictobj *x, symbol *name)
         return;
     if (proxy_getinlet(x) == 1) {
         copy_in(x, name);
-        return;
+    } else if (copy_from(x, name)) {
+        send_name(x);
+        dict_announce(x, nullptr);
     }
-    if (name == x->name) {
-        object_warn(&x->ob, "cannot clone dictionary '%s' to itself.", name->name);
-        return;
-    }
-    _dictionary *src = dictobj_findregistered_retain(name);
-    if (!src)
-        return;
-    dictionary_clone_to_existing(src, x->dict);
-    dictobj_release(src);
-    send_name(x);
-    dict_announce(x, nullptr);
 }
 
 void dict_clone(t_dictobj *x, symbol *name)
