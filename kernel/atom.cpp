@@ -19,7 +19,7 @@ namespace {
 
 symbol *empty()
 {
-    return vek_sym_empty();
+    return VEK_SYM("");
 }
 
 /* Non-zero when the atom holds a live object of the named class. */
@@ -31,7 +31,7 @@ bool holds_class(const atom *a, symbol *classname)
 
 _string *held_string(const atom *a)
 {
-    return holds_class(a, _sym->s_string) ? (_string *)a->a_w.w_obj : nullptr;
+    return holds_class(a, VEK_SYM("string")) ? (_string *)a->a_w.w_obj : nullptr;
 }
 
 t_atom_long parse_long(symbol *s)
@@ -383,17 +383,17 @@ t_vek_err atom_getformat(long ac, const atom *av, const char *fmt, ...)
 
 long atomisdictionary(const atom *a)
 {
-    return holds_class(a, _sym->s_dictionary);
+    return holds_class(a, VEK_SYM("dictionary"));
 }
 
 long atomisatomarray(const atom *a)
 {
-    return holds_class(a, _sym->s_atomarray);
+    return holds_class(a, VEK_SYM("atomarray"));
 }
 
 long atomisstring(const atom *a)
 {
-    return holds_class(a, _sym->s_string);
+    return holds_class(a, VEK_SYM("string"));
 }
 
 void string_toatom(atom *a)

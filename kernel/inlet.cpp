@@ -41,12 +41,9 @@ inlet *inlet_make(void *o, void *owner, short kind)
     return x;
 }
 
-symbol *s_int() { static symbol *s = gensym("int"); return s; }
-symbol *s_float() { static symbol *s = gensym("float"); return s; }
-
 bool is_outlet_ptr(void *p)
 {
-    return p && ((smallobject *)p)->o_magic == VEK_OBJECT_MAGIC && object_classname(p) == gensym("outlet");
+    return p && ((smallobject *)p)->o_magic == VEK_OBJECT_MAGIC && object_classname(p) == VEK_SYM("outlet");
 }
 
 /* Sends sel to the receiver of a plain inlet: an object, or an outlet it relays through. */
@@ -66,12 +63,12 @@ void *deliver_plain(inlet *x, symbol *sel, long argc, const atom *argv)
         return pass_on(who, sel, argc, argv);
     symbol *newmsg = x->i_newmsg ? x->i_newmsg : x->i_msg;
     bool number = argc >= 1 && (argv[0].a_type == ATOM_LONG || argv[0].a_type == ATOM_FLOAT);
-    if (x->i_msg == s_int() && number && (sel == s_int() || sel == s_float() || sel == gensym("list"))) {
+    if (x->i_msg == VEK_SYM("int") && number && (sel == VEK_SYM("int") || sel == VEK_SYM("float") || sel == VEK_SYM("list"))) {
         atom a;
         atom_setlong(&a, atom_getlong(argv));
         return pass_on(who, newmsg, 1, &a);
     }
-    if (x->i_msg == s_float() && number && (sel == s_int() || sel == s_float() || sel == gensym("list"))) {
+    if (x->i_msg == VEK_SYM("float") && number && (sel == VEK_SYM("int") || sel == VEK_SYM("float") || sel == VEK_SYM("list"))) {
         atom a;
         atom_setfloat(&a, atom_getfloat(argv));
         return pass_on(who, newmsg, 1, &a);
@@ -181,6 +178,8 @@ inlet *inlet_nth(void *o, long n)
             return x;
     return nullptr;
 }
+
+inlet *inlet_next(inlet *x) { return x ? x->i_next : nullptr; }
 
 long inlet_count(void *o)
 {

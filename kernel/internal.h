@@ -51,6 +51,13 @@ struct vekclass {
     _hashtab *c_methodobjects;  /* selector -> method object, made on demand */
 };
 
+/* object_valid without the call, for the kernel's hot paths: true for a
+ * live object (non-null, the magic in place), as object_valid. */
+inline bool object_valid_fast(const void *o)
+{
+    return o && ((const smallobject *)o)->o_magic == VEK_OBJECT_MAGIC;
+}
+
 inline vekclass *vek_class_of(const void *o)
 {
     return (vekclass *)(((const smallobject *)o)->o_messlist);
@@ -201,7 +208,6 @@ void registry_willfree(object *o);               /* "willfree" to clients */
 void registry_unregister_for_free(object *o);    /* unregister, "free" to clients, detach */
 t_vek_err attr_dispatch(void *o, symbol *sel, long argc, const atom *argv, bool *handled); /* "foo args" / "getfoo" */
 void obex_free_record(object *o);                /* frees the store and instance attributes */
-symbol *kernel_sym(const char *text);            /* gensym cached by address of a static */
 
 /* Frees a list or table member as ownership flags say: 1 and 2 never, 4 with
  * sysmem_freeptr, otherwise object_free. */

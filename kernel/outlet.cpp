@@ -179,7 +179,7 @@ void cache(outlet *x, symbol *sel, long argc, const atom *argv)
 
 void monitor(connection *c, symbol *sel, long argc, const atom *argv)
 {
-    object_method(c->monitor, c->monitorsel ? c->monitorsel : gensym("monitor"), sel, (void *)(t_ptr_int)argc,
+    object_method(c->monitor, c->monitorsel ? c->monitorsel : VEK_SYM("monitor"), sel, (void *)(t_ptr_int)argc,
                   argv);
 }
 
@@ -198,14 +198,9 @@ void *deliver_one(connection *c, symbol *sel, long argc, const atom *argv)
     }
 }
 
-symbol *sym_int() { static symbol *s = gensym("int"); return s; }
-symbol *sym_float() { static symbol *s = gensym("float"); return s; }
-symbol *sym_bang() { static symbol *s = gensym("bang"); return s; }
-symbol *sym_list() { static symbol *s = gensym("list"); return s; }
-
 bool object_can_take(void *dest, symbol *type)
 {
-    if (!type || type == gensym("anything") || is_outlet(dest))
+    if (!type || type == VEK_SYM("anything") || is_outlet(dest))
         return true;
     if (inlet_isinlet(dest)) {
         inlet *in = (inlet *)dest;
@@ -213,18 +208,18 @@ bool object_can_take(void *dest, symbol *type)
             return true;
         if (in->i_msg == type)
             return true;
-        bool num_in = in->i_msg == sym_int() || in->i_msg == sym_float();
-        bool num_out = type == sym_int() || type == sym_float() || type == sym_list();
+        bool num_in = in->i_msg == VEK_SYM("int") || in->i_msg == VEK_SYM("float");
+        bool num_out = type == VEK_SYM("int") || type == VEK_SYM("float") || type == VEK_SYM("list");
         return num_in && num_out;
     }
-    if (zgetfn(dest, type) || zgetfn(dest, gensym("anything")))
+    if (zgetfn(dest, type) || zgetfn(dest, VEK_SYM("anything")))
         return true;
-    if (type == sym_int() || type == sym_float())
-        return zgetfn(dest, sym_int()) || zgetfn(dest, sym_float()) || zgetfn(dest, sym_list());
-    if (type == sym_list())
-        return zgetfn(dest, sym_int()) || zgetfn(dest, sym_float());
-    if (type == sym_bang())
-        return zgetfn(dest, sym_list()) != nullptr;
+    if (type == VEK_SYM("int") || type == VEK_SYM("float"))
+        return zgetfn(dest, VEK_SYM("int")) || zgetfn(dest, VEK_SYM("float")) || zgetfn(dest, VEK_SYM("list"));
+    if (type == VEK_SYM("list"))
+        return zgetfn(dest, VEK_SYM("int")) || zgetfn(dest, VEK_SYM("float"));
+    if (type == VEK_SYM("bang"))
+        return zgetfn(dest, VEK_SYM("list")) != nullptr;
     return false;
 }
 
@@ -288,15 +283,15 @@ void *outlet_bang(outlet *x)
     if (!g.ok)
         return nullptr;
     if (x->o_cacheon)
-        cache(x, sym_bang(), 0, nullptr);
+        cache(x, VEK_SYM("bang"), 0, nullptr);
     for (connection *c = x->o_conns; c; c = c->next) {
         if (c->removed)
             continue;
-        record(g.ts, c->dest, sym_bang());
+        record(g.ts, c->dest, VEK_SYM("bang"));
         if (c->kind == CONN_OUTLET && !c->monitor)
             outlet_bang((outlet *)c->dest);
         else
-            deliver_one(c, sym_bang(), 0, nullptr);
+            deliver_one(c, VEK_SYM("bang"), 0, nullptr);
     }
     return nullptr;
 }
@@ -340,17 +335,17 @@ VEK_BEGIN_C
 
 void *outlet_int(outlet *x, t_atom_long n)
 {
-    return outlet_number<t_atom_long>(x, n, sym_int(), outlet_int, vek_deliver_int_fast, vek_deliver_int);
+    return outlet_number<t_atom_long>(x, n, VEK_SYM("int"), outlet_int, vek_deliver_int_fast, vek_deliver_int);
 }
 
 void *outlet_float(outlet *x, double f)
 {
-    return outlet_number<double>(x, f, sym_float(), outlet_float, vek_deliver_float_fast, vek_deliver_float);
+    return outlet_number<double>(x, f, VEK_SYM("float"), outlet_float, vek_deliver_float_fast, vek_deliver_float);
 }
 
 void *outlet_list(outlet *x, symbol *, long argc, const atom *argv)
 {
-    return outlet_anything(x, sym_list(), argc, argv);
+    return outlet_anything(x, VEK_SYM("list"), argc, argv);
 }
 
 void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
@@ -389,7 +384,7 @@ void *outlet_anything_exact(outlet *x, symbol *sel, long argc, const atom *argv)
         else {
             method m = zgetfn(c->dest, sel);
             if (!m)
-                m = zgetfn(c->dest, gensym("anything"));
+                m = zgetfn(c->dest, VEK_SYM("anything"));
             if (m)
                 typedmess(c->dest, sel, argc, argv);
             else
@@ -403,21 +398,21 @@ void *outlet_object(outlet *x, void *o)
 {
     atom a;
     atom_setobj(&a, o);
-    return outlet_anything(x, gensym("object"), 1, &a);
+    return outlet_anything(x, VEK_SYM("object"), 1, &a);
 }
 
 void *outlet_array(outlet *x, symbol *name)
 {
     atom a;
     atom_setsym(&a, name);
-    return outlet_anything(x, gensym("array"), 1, &a);
+    return outlet_anything(x, VEK_SYM("array"), 1, &a);
 }
 
 void *outlet_string(outlet *x, symbol *name)
 {
     atom a;
     atom_setsym(&a, name);
-    return outlet_anything(x, gensym("string"), 1, &a);
+    return outlet_anything(x, VEK_SYM("string"), 1, &a);
 }
 
 void *outlet_atoms(outlet *x, long argc, const atom *argv)
@@ -441,13 +436,13 @@ void *outlet_atoms_ext(outlet *x, long argc, const atom *argv, long objects)
         case ATOM_OBJ: {
             if (!objects)
                 return nullptr;
-            symbol *kind = atomisdictionary(a) ? gensym("dictionary")
-                           : atomisatomarray(a) ? gensym("array")
-                           : atomisstring(a)   ? gensym("string")
+            symbol *kind = atomisdictionary(a) ? VEK_SYM("dictionary")
+                           : atomisatomarray(a) ? VEK_SYM("array")
+                           : atomisstring(a)   ? VEK_SYM("string")
                                                : nullptr;
             if (!kind)
                 return nullptr;
-            symbol *ns = kind == gensym("array") ? gensym("array") : kind;
+            symbol *ns = kind == VEK_SYM("array") ? VEK_SYM("array") : kind;
             void *obj = a->a_w.w_obj;
             symbol *regns = nullptr, *name = nullptr;
             bool temporary = false;
@@ -581,6 +576,18 @@ void *outlet_nthconnection(outlet *x, long index)
     return nullptr;
 }
 
+long outlet_connections(outlet *x, void **dests, long max)
+{
+    if (!x)
+        return 0;
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    long n = 0;
+    for (connection *c = x->o_conns; c; c = c->next, n++)
+        if (dests && n < max)
+            dests[n] = c->dest;
+    return n;
+}
+
 long outlet_ordinal(outlet *x)
 {
     if (!x || !x->o_owner)
@@ -602,6 +609,8 @@ outlet *outlet_nth(void *owner, long index)
     return nullptr;
 }
 
+outlet *outlet_next(outlet *x) { return x ? x->o_next : nullptr; }
+
 long outlet_count(void *owner)
 {
     if (!object_valid(owner) || object_is_smallheader(owner))
@@ -613,17 +622,20 @@ long outlet_count(void *owner)
 }
 
 void *outlet_owner(outlet *x) { return x ? x->o_owner : nullptr; }
-symbol *outlet_gettype(outlet *x) { return x && x->o_type ? x->o_type : vek_sym_empty(); }
+symbol *outlet_gettype(outlet *x) { return x && x->o_type ? x->o_type : VEK_SYM(""); }
 
 void outlet_notify(outlet *x)
 {
     if (!x)
         return;
+    busy_guard g(x);
+    if (!g.ok)
+        return;
     if (x->o_owner)
-        if (method m = zgetfn(x->o_owner, gensym("userconnect")))
+        if (method m = zgetfn(x->o_owner, VEK_SYM("userconnect")))
             ((void *(*)(void *, outlet *))m)(x->o_owner, x);
     for (connection *c = x->o_conns; c; c = c->next)
-        if (c->kind == CONN_OUTLET)
+        if (!c->removed && c->kind == CONN_OUTLET)
             outlet_notify((outlet *)c->dest);
 }
 
@@ -691,7 +703,12 @@ void outlet_msg(outlet *x, symbol *classname, symbol *sel, void *a, void *b)
 {
     if (!x || !sel)
         return;
+    busy_guard g(x);
+    if (!g.ok)
+        return;
     for (connection *c = x->o_conns; c; c = c->next) {
+        if (c->removed)
+            continue;
         object *owner = dest_owner(c->dest);
         if (owner && object_classname(owner) == classname)
             if (method m = zgetfn(owner, sel))
@@ -728,8 +745,12 @@ void *outlet_substmess(outlet *x, outlet **replacements, symbol *sel, long argc,
 {
     if (!x)
         return nullptr;
+    busy_guard g(x);
+    if (!g.ok)
+        return nullptr;
     for (connection *c = x->o_conns; c; c = c->next)
-        substmess(dest_owner(c->dest), x, replacements, sel, argc, argv);
+        if (!c->removed)
+            substmess(dest_owner(c->dest), x, replacements, sel, argc, argv);
     return nullptr;
 }
 
@@ -737,8 +758,12 @@ void *outlet_fanmess(outlet *x, outlet **replacements, symbol *sel, long argc, c
 {
     if (!x)
         return nullptr;
+    busy_guard g(x);
+    if (!g.ok)
+        return nullptr;
     for (connection *c = x->o_conns; c; c = c->next)
-        substmess(dest_owner(c->dest), nullptr, replacements, sel, argc, argv);
+        if (!c->removed)
+            substmess(dest_owner(c->dest), nullptr, replacements, sel, argc, argv);
     return nullptr;
 }
 

@@ -245,7 +245,7 @@ void send_name(t_dictobj *x)
 {
     atom a;
     atom_setsym(&a, x->name);
-    outlet_anything(x->dictout, _sym->s_dictionary, 1, &a);
+    outlet_anything(x->dictout, VEK_SYM("dictionary"), 1, &a);
 }
 
 void dict_bang(t_dictobj *x)
@@ -402,14 +402,14 @@ _atomarray *names_array(long withunique)
 {
     long n = 0;
     symbol **names = nullptr;
-    if (object_register_getnames(_sym->s_dictionary, &n, &names) != VEK_ERR_NONE)
+    if (object_register_getnames(VEK_SYM("dictionary"), &n, &names) != VEK_ERR_NONE)
         return nullptr;
     std::vector<symbol *> kept;
     for (long i = 0; i < n; i++)
         if (dictobj_findregistered_retain(names[i]) && (withunique || !is_unique_name(names[i])))
             kept.push_back(names[i]);
     for (symbol *s : kept)
-        dictobj_release((_dictionary *)object_findregistered(_sym->s_dictionary, s));
+        dictobj_release((_dictionary *)object_findregistered(VEK_SYM("dictionary"), s));
     if (names)
         sysmem_freeptr(names);
     return kept.empty() ? nullptr : symbols_array((long)kept.size(), kept.data());
@@ -463,7 +463,7 @@ bool type_of(t_dictobj *x, const atom *keyatom, symbol **type)
             return false;
         *type = dictobj_atomtotype(&av[index]);
     } else {
-        *type = ac == 1 ? dictobj_atomtotype(av) : OSYM("array");
+        *type = ac == 1 ? dictobj_atomtotype(av) : VEK_SYM("array");
     }
     return true;
 }
@@ -493,7 +493,7 @@ void dict_gettype(t_dictobj *x, symbol *, long argc, atom *argv)
 void dict_appendtodictionary(t_dictobj *x, _dictionary *boxdict)
 {
     if (x->embed && x->dict && boxdict)
-        dictionary_appenddictionary(boxdict, OSYM("data"), (object *)dictionary_clone(x->dict));
+        dictionary_appenddictionary(boxdict, VEK_SYM("data"), (object *)dictionary_clone(x->dict));
 }
 
 t_vek_err dict_getvalueof(t_dictobj *x, long *ac, atom **av)
@@ -531,7 +531,7 @@ void dict_retype(t_dictobj *x, symbol *, long argc, atom *argv)
         dictobj_bindname(x, nullptr, &x->name, &x->dict);
     if (lead >= 2) {
         atom file = argv[1];
-        dict_import(x, OSYM("read"), 1, &file);
+        dict_import(x, VEK_SYM("read"), 1, &file);
     }
 }
 
@@ -554,8 +554,8 @@ void dict_assist(t_dictobj *, void *, long kind, long index, char *text)
 /* The saved box dictionary while a patcher loads the box, or null. */
 _dictionary *saved_box()
 {
-    void *d = _sym->s_D->thing;
-    return d && object_valid(d) && object_classname(d) == _sym->s_dictionary ? (_dictionary *)d : nullptr;
+    void *d = VEK_SYM("#D")->thing;
+    return d && object_valid(d) && object_classname(d) == VEK_SYM("dictionary") ? (_dictionary *)d : nullptr;
 }
 
 char legacy_default()
@@ -564,10 +564,10 @@ char legacy_default()
     if (!box)
         return 0;
     object *saved = nullptr;
-    if (dictionary_getdictionary(box, OSYM("saved_object_attributes"), &saved) != VEK_ERR_NONE || !saved)
+    if (dictionary_getdictionary(box, VEK_SYM("saved_object_attributes"), &saved) != VEK_ERR_NONE || !saved)
         return 1;
     t_atom_long v = 0;
-    if (dictionary_getlong((_dictionary *)saved, OSYM("legacy"), &v) != VEK_ERR_NONE)
+    if (dictionary_getlong((_dictionary *)saved, VEK_SYM("legacy"), &v) != VEK_ERR_NONE)
         return 1;
     return v ? 1 : 0;
 }
@@ -609,13 +609,13 @@ void restore_embedded(t_dictobj *x)
 {
     _dictionary *box = saved_box();
     object *data = nullptr;
-    if (box && dictionary_getdictionary(box, OSYM("data"), &data) == VEK_ERR_NONE && data)
+    if (box && dictionary_getdictionary(box, VEK_SYM("data"), &data) == VEK_ERR_NONE && data)
         dictionary_clone_to_existing((_dictionary *)data, x->dict);
 }
 
 void *dict_new(symbol *sel, long argc, atom *argv)
 {
-    bool wrap = sel == OSYM("dictwrap");
+    bool wrap = sel == VEK_SYM("dictwrap");
     t_dictobj *x = (t_dictobj *)object_alloc(wrap ? s_dictwrap_class : s_dict_class);
     if (!x)
         return nullptr;
@@ -639,7 +639,7 @@ void *dict_new(symbol *sel, long argc, atom *argv)
     if (file && file != vek_sym_empty()) {
         atom a;
         atom_setsym(&a, file);
-        dict_import(x, OSYM("read"), 1, &a);
+        dict_import(x, VEK_SYM("read"), 1, &a);
     }
     return x;
 }
@@ -692,7 +692,7 @@ void wrap_return(long ac, atom *av, atom *rv)
     *rv = av[0];
     if (atomisdictionary(av)) {
         _dictionary *copy = dictionary_clone((_dictionary *)av->a_w.w_obj);
-        t_dictobj *w = (t_dictobj *)dict_new(OSYM("dictwrap"), 0, nullptr);
+        t_dictobj *w = (t_dictobj *)dict_new(VEK_SYM("dictwrap"), 0, nullptr);
         if (w && copy) {
             dictionary_clone_to_existing(copy, w->dict);
             atom_setobj(rv, w);
@@ -705,7 +705,7 @@ void wrap_return(long ac, atom *av, atom *rv)
         atomarray_getatoms((_atomarray *)av->a_w.w_obj, &n, &elems);
         for (long i = 0; i < n; i++)
             if (elems[i].a_type == ATOM_OBJ) {
-                if (void *w = object_new_typed(_sym->s_nobox, OSYM("arraywrap"), n, elems))
+                if (void *w = object_new_typed(VEK_SYM("nobox"), VEK_SYM("arraywrap"), n, elems))
                     atom_setobj(rv, w);
                 break;
             }
@@ -790,7 +790,7 @@ std::string json_text(_dictionary *d, long format)
     _jsonwriter *w = jsonwriter_new();
     if (!w)
         return "";
-    object_attr_setlong(w, OSYM("format"), format);
+    object_attr_setlong(w, VEK_SYM("format"), format);
     jsonwriter_writedictionary(w, d);
     t_handle h = nullptr;
     jsonwriter_getoutput(w, &h);
@@ -814,8 +814,8 @@ t_vek_err wrap_stringify(t_dictobj *x, symbol *s, long, atom *, atom *rv)
     rv->a_type = ATOM_NOTHING;
     if (!x->dict)
         return VEK_ERR_GENERIC;
-    std::string text = json_text(x->dict, s == OSYM("stringify") ? 1 : 0);
-    if (s == OSYM("stringify_compressed")) {
+    std::string text = json_text(x->dict, s == VEK_SYM("stringify") ? 1 : 0);
+    if (s == VEK_SYM("stringify_compressed")) {
         t_handle packed = nullptr;
         if (compression_compressjson_headless(text.c_str(), (long)text.size(), &packed) == VEK_ERR_NONE && packed) {
             text = *packed;
@@ -860,7 +860,7 @@ t_vek_err wrap_clone(t_dictobj *x, symbol *, long argc, atom *argv, atom *rv)
 
 void file_message(t_dictobj *x, symbol *s, long argc, atom *argv)
 {
-    if (s == OSYM("export_json") || s == OSYM("export_yaml"))
+    if (s == VEK_SYM("export_json") || s == VEK_SYM("export_yaml"))
         dict_export(x, s, argc, argv);
     else
         dict_import(x, s, argc, argv);
@@ -897,7 +897,7 @@ void declare_name(vekclass *c, const char *label)
 {
     _attr *a = declare_attr(c, "name", "symbol", offsetof(t_dictobj, name), label, nullptr,
                             label ? "Dictionary" : nullptr, label != nullptr);
-    object_method(a, gensym("setmethod"), gensym("set"), (method)name_set);
+    object_method(a, VEK_SYM("setmethod"), VEK_SYM("set"), (method)name_set);
 }
 
 void declare_quiet(vekclass *c)
@@ -996,7 +996,7 @@ void dict_wrap_class()
     declare_quiet(c);
     class_setobjflags(c, CLASS_OBJFLAG_OBJECTATOMS);
     class_setflags(c, 2);
-    class_register(_sym->s_nobox, c);
+    class_register(VEK_SYM("nobox"), c);
     s_dictwrap_class = c;
 }
 

@@ -97,8 +97,8 @@ void remember(t_dictobj *x, short folder, const char *name)
 
 symbol *reported_selector(symbol *s)
 {
-    if (!s || s == vek_sym_empty() || s == OSYM("readagain") || s == OSYM("readany"))
-        return OSYM("read");
+    if (!s || s == vek_sym_empty() || s == VEK_SYM("readagain") || s == VEK_SYM("readany"))
+        return VEK_SYM("read");
     return s;
 }
 
@@ -135,14 +135,14 @@ _dictionary *read_file(t_dictobj *x, const char *name, short folder, t_fourcc ty
 void do_import(t_dictobj *x, symbol *s, long argc, atom *argv)
 {
     symbol *sel = reported_selector(s);
-    bool changed = s == OSYM("filechanged");
+    bool changed = s == VEK_SYM("filechanged");
     char name[NAME_MAX_BYTES] = "";
     short folder = 0;
     t_fourcc type = 0;
     if (argc >= 1 && argv[0].a_type == ATOM_SYM) {
         snprintf(name, NAME_MAX_BYTES, "%s", argv[0].a_w.w_sym->name);
-        if (s != OSYM("readany") && s != OSYM("readagain") && !changed) {
-            t_fourcc want = s == OSYM("import_yaml") ? TYPE_YAML : 0;
+        if (s != VEK_SYM("readany") && s != VEK_SYM("readagain") && !changed) {
+            t_fourcc want = s == VEK_SYM("import_yaml") ? TYPE_YAML : 0;
             dictobj_enforce_filesuffix(name, &want);
         }
         if (locate(name, &folder, &type) != 0) {
@@ -195,10 +195,10 @@ bool export_target(long argc, atom *argv, char *name, short *folder, t_fourcc *t
 
 void do_export(t_dictobj *x, symbol *s, long argc, atom *argv)
 {
-    symbol *sel = s == OSYM("writeagain") ? OSYM("write") : s;
+    symbol *sel = s == VEK_SYM("writeagain") ? VEK_SYM("write") : s;
     char name[NAME_MAX_BYTES] = "";
     short folder = 0;
-    t_fourcc type = s == OSYM("export_yaml") ? TYPE_YAML : s == OSYM("export_json") ? TYPE_JSON : 0;
+    t_fourcc type = s == VEK_SYM("export_yaml") ? TYPE_YAML : s == VEK_SYM("export_json") ? TYPE_JSON : 0;
     if (!export_target(argc, argv, name, &folder, &type)) {
         report(x, sel, "<unknown>", 0);
         return;
@@ -223,7 +223,7 @@ void *coll_of(t_dictobj *x, symbol *name)
         object_error(&x->ob, "%s is not an object reference", name ? name->name : "");
         return nullptr;
     }
-    if (!object_valid(o) || object_attr_getsym(o, OSYM("name")) != name) {
+    if (!object_valid(o) || object_attr_getsym(o, VEK_SYM("name")) != name) {
         object_error(&x->ob, "%s is not a valid coll reference", name->name);
         return nullptr;
     }
@@ -245,7 +245,7 @@ bool coll_entries(void *coll, long *count, t_coll_entry **entries)
 {
     *count = 0;
     *entries = nullptr;
-    return object_method(coll, OSYM("getentries"), count, entries) == nullptr && *entries;
+    return object_method(coll, VEK_SYM("getentries"), count, entries) == nullptr && *entries;
 }
 
 /* "store" of one key: the key, then its atoms with each named dictionary
@@ -262,14 +262,14 @@ void store_key(void *coll, _dictionary *d, symbol *key)
         symbol *n = atomisdictionary(&av[i]) ? dictobj_namefromptr((_dictionary *)av[i].a_w.w_obj) : nullptr;
         if (n && n != vek_sym_empty()) {
             atom pair[2];
-            atom_setsym(&pair[0], _sym->s_dictionary);
+            atom_setsym(&pair[0], VEK_SYM("dictionary"));
             atom_setsym(&pair[1], n);
             msg.insert(msg.end(), pair, pair + 2);
         } else {
             msg.push_back(av[i]);
         }
     }
-    typedmess((object *)coll, OSYM("store"), (long)msg.size(), msg.data());
+    typedmess((object *)coll, VEK_SYM("store"), (long)msg.size(), msg.data());
 }
 
 void deferred_import(t_dictobj *x, symbol *s, long argc, atom *argv)
@@ -319,14 +319,14 @@ void dict_writeagain(t_dictobj *x)
 {
     atom a;
     atom_setsym(&a, x->filepath);
-    dict_export(x, OSYM("writeagain"), x->filepath ? 1 : 0, &a);
+    dict_export(x, VEK_SYM("writeagain"), x->filepath ? 1 : 0, &a);
 }
 
 void dict_readagain(t_dictobj *x)
 {
     atom a;
     atom_setsym(&a, x->filepath);
-    dict_import(x, OSYM("readagain"), x->filepath ? 1 : 0, &a);
+    dict_import(x, VEK_SYM("readagain"), x->filepath ? 1 : 0, &a);
 }
 
 void dict_filechanged(t_dictobj *x, char *name, short path)
@@ -338,7 +338,7 @@ void dict_filechanged(t_dictobj *x, char *name, short path)
     atom a[2];
     atom_setsym(&a[0], x->filepath);
     atom_setlong(&a[1], 1);
-    dict_import(x, OSYM("filechanged"), 2, a);
+    dict_import(x, VEK_SYM("filechanged"), 2, a);
 }
 
 void dict_pullcoll(t_dictobj *x, symbol *name)
@@ -372,7 +372,7 @@ void dict_pushcoll(t_dictobj *x, symbol *name)
     atom args[2];
     atom_setsym(&args[0], name);
     atom_setlong(&args[1], 1);
-    void *coll = object_new_typed(_sym->s_box, OSYM("coll"), 2, args);
+    void *coll = object_new_typed(VEK_SYM("box"), VEK_SYM("coll"), 2, args);
     if (!coll)
         return;
     dictionary_transaction_lock(x->dict);

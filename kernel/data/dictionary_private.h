@@ -91,9 +91,6 @@ private:
 };
 
 /* The symbols the dictionary code compares class names with. */
-symbol *dict_sym_dictionary();
-symbol *dict_sym_atomarray();
-symbol *dict_sym_string();
 /* The class name of a valid object, else null. */
 symbol *dict_classname(const void *o);
 inline bool dict_isa(const void *o, symbol *classname) { return o && dict_classname(o) == classname; }

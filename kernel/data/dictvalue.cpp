@@ -24,27 +24,27 @@ symbol *sym_array() { return VEK_SYM("array"); }
 symbol *data_ns(void *o)
 {
     symbol *c = dict_classname(o);
-    if (c == dict_sym_dictionary())
-        return dict_sym_dictionary();
-    if (c == dict_sym_atomarray())
+    if (c == VEK_SYM("dictionary"))
+        return VEK_SYM("dictionary");
+    if (c == VEK_SYM("atomarray"))
         return sym_array();
-    if (c == dict_sym_string())
-        return dict_sym_string();
+    if (c == VEK_SYM("string"))
+        return VEK_SYM("string");
     return nullptr;
 }
 
 symbol *ns_class(symbol *ns)
 {
-    return ns == sym_array() ? dict_sym_atomarray() : ns;
+    return ns == sym_array() ? VEK_SYM("atomarray") : ns;
 }
 
 /* The object a script wrapper holds, by the name it is bound to. */
 void *unwrap(void *o)
 {
     symbol *c = dict_classname(o);
-    symbol *ns = c == VEK_SYM("dictwrap")    ? dict_sym_dictionary()
+    symbol *ns = c == VEK_SYM("dictwrap")    ? VEK_SYM("dictionary")
                  : c == VEK_SYM("arraywrap")  ? sym_array()
-                 : c == VEK_SYM("stringwrap") ? dict_sym_string()
+                 : c == VEK_SYM("stringwrap") ? VEK_SYM("string")
                                               : nullptr;
     if (!ns)
         return o;
@@ -77,7 +77,7 @@ void *resolve_pair(const atom *first, const atom *second)
     if (first->a_type != ATOM_SYM || second->a_type != ATOM_SYM)
         return nullptr;
     symbol *ns = first->a_w.w_sym;
-    if (ns != dict_sym_dictionary() && ns != sym_array() && ns != dict_sym_string())
+    if (ns != VEK_SYM("dictionary") && ns != sym_array() && ns != VEK_SYM("string"))
         return nullptr;
     return datareg::find(ns, ns_class(ns), second->a_w.w_sym);
 }
@@ -283,7 +283,7 @@ void outlet_atoms_prefix(outlet *x, symbol *prefix, long argc, atom *argv)
     }
     if (ns == sym_array())
         outlet_array(x, name);
-    else if (ns == dict_sym_string())
+    else if (ns == VEK_SYM("string"))
         outlet_string(x, name);
     else {
         atom a;
@@ -358,7 +358,7 @@ symbol *dictobj_atomtotype(const atom *a)
         symbol *c = a->a_w.w_obj ? dict_classname(a->a_w.w_obj) : nullptr;
         if (!c)
             return vek_sym_empty();
-        return c == dict_sym_atomarray() ? sym_array() : c;
+        return c == VEK_SYM("atomarray") ? sym_array() : c;
     }
     default: return vek_sym_empty();
     }

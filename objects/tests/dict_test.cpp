@@ -230,9 +230,9 @@ TEST(DictBox, EmbeddedContentsTravelWithTheBox)
         object_method(d.box, gensym("appendtodictionary"), boxdict);
     }
     ASSERT_TRUE(dictionary_entryisdictionary(boxdict, gensym("data")));
-    _sym->s_D->thing = boxdict; // as while a patcher makes the box from it
+    VEK_SYM("#D")->thing = boxdict; // as while a patcher makes the box from it
     Dict back;
-    _sym->s_D->thing = nullptr;
+    VEK_SYM("#D")->thing = nullptr;
     EXPECT_EQ(back("get k"), lines{"1 k 42"});
     // A box from a saved dictionary without a "legacy" entry is legacy.
     EXPECT_EQ(object_attr_getlong(back.box, gensym("legacy")), 1);
@@ -254,7 +254,7 @@ TEST(DictWrap, ReturnsValues)
     objtest::setup();
     atom name;
     atom_setsym(&name, gensym("dictwraptest"));
-    void *w = object_new_typed(_sym->s_nobox, gensym("dictwrap"), 1, &name);
+    void *w = object_new_typed(VEK_SYM("nobox"), gensym("dictwrap"), 1, &name);
     ASSERT_TRUE(w);
     atom args[4], rv;
     atom_setsym(&args[0], gensym("n"));

@@ -3,7 +3,7 @@
 // the help message without a help service. Patcher files here are in the
 // old text form, built by a stand-in builder that records what it was
 // given and answers a stand-in patcher.
-#include "kernel/tests/posts.h"
+#include "tests/support/posts.h"
 #include "objects/tests/support2.h"
 
 #include <cstdlib>
