@@ -42,8 +42,8 @@ struct connection_source : remote_source {
     }
     void close() override
     {
-        if (zgetfn(connection, S("disconnect")))
-            object_method(connection, S("disconnect"));
+        if (zgetfn(connection, VEK_SYM("disconnect")))
+            object_method(connection, VEK_SYM("disconnect"));
     }
 };
 
