@@ -26,7 +26,6 @@ long g_vekremote_cpost_enable = 0;
 
 namespace {
 
-symbol *S(const char *name) { return gensym(name); }
 
 /* Reads through a connection object's "readline" and "read". */
 struct connection_source : remote_source {
@@ -34,17 +33,17 @@ struct connection_source : remote_source {
     explicit connection_source(void *c) : connection(c) {}
     long readline(char **text, long *length) override
     {
-        return (long)(t_ptr_int)object_method(connection, S("readline"), text, length);
+        return (long)(t_ptr_int)object_method(connection, VEK_SYM("readline"), text, length);
     }
     long read(char *buffer, long count) override
     {
-        long n = (long)(t_ptr_int)object_method(connection, S("read"), buffer, (void *)(t_ptr_int)count);
+        long n = (long)(t_ptr_int)object_method(connection, VEK_SYM("read"), buffer, (void *)(t_ptr_int)count);
         return n == count ? n : -1;
     }
     void close() override
     {
-        if (zgetfn(connection, S("disconnect")))
-            object_method(connection, S("disconnect"));
+        if (zgetfn(connection, VEK_SYM("disconnect")))
+            object_method(connection, VEK_SYM("disconnect"));
     }
 };
 
@@ -52,7 +51,7 @@ bool write_all(void *connection, const char *data, long count)
 {
     if (count <= 0)
         return true;
-    return (long)(t_ptr_int)object_method(connection, S("write"), (void *)data, (void *)(t_ptr_int)count) == count;
+    return (long)(t_ptr_int)object_method(connection, VEK_SYM("write"), (void *)data, (void *)(t_ptr_int)count) == count;
 }
 
 std::atomic<long> s_readcount{0};

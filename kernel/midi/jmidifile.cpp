@@ -427,7 +427,7 @@ extern "C" void jmidifile_initclass(void)
             {(method)m_scaleevents, "scaleevents"}};
         for (auto &e : ms)
             class_addmethod(c, e.fn, e.name, ATOM_CANT, 0);
-        class_register(gensym("nobox"), c);
+        class_register(VEK_SYM("nobox"), c);
         g_class = c;
     });
 }

@@ -242,7 +242,7 @@ void *driver_new()
     alsadriver *x = (alsadriver *)object_alloc(s_class.load());
     if (!x)
         return nullptr;
-    x->d.d_name = gensym("coremidi");
+    x->d.d_name = VEK_SYM("coremidi");
     x->d.d_send = driver_send;
     x->client = x->inport = x->outport = x->queue = -1;
     x->wake[0] = x->wake[1] = -1;

@@ -27,8 +27,8 @@ vekclass *clockclass()
     static std::once_flag once;
     std::call_once(once, [] {
         vekclass *c = c_new("clock", (method)clock_dofree, sizeof(_clock));
-        class_register(gensym("nobox"), c);
-        gensym("clock_setowner")->thing = reinterpret_cast<void *>(&clock_setowner);
+        class_register(VEK_SYM("nobox"), c);
+        VEK_SYM("clock_setowner")->thing = reinterpret_cast<void *>(&clock_setowner);
         s_clockclass.store(c);
     });
     return s_clockclass.load();
@@ -548,7 +548,7 @@ long gettime(void) { return (long)clock_returntime(); }
 qelem *qelem_new(void *arg, method fn)
 {
     static std::once_flag once;
-    std::call_once(once, [] { gensym("qelem_setowner")->thing = reinterpret_cast<void *>(&qelem_setowner); });
+    std::call_once(once, [] { VEK_SYM("qelem_setowner")->thing = reinterpret_cast<void *>(&qelem_setowner); });
     qelem *q = (qelem *)sysmem_newptrclear(sizeof(qelem));
     if (!q)
         return nullptr;
@@ -661,7 +661,7 @@ void sysqelem_initclass(void)
                                 ATOM_CANT, 0);
         class_addmethod(c, (method)sysqelem_set, "set", 0);
         class_addmethod(c, (method)sysqelem_unset, "unset", 0);
-        class_register(gensym("nobox"), c);
+        class_register(VEK_SYM("nobox"), c);
         s_sysqelemclass.store(c);
         DQ();
     });

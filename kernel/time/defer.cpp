@@ -18,12 +18,6 @@ using namespace vsched;
 
 namespace {
 
-symbol *idlepriority()
-{
-    static symbol *const s = gensym("idlepriority");
-    return s;
-}
-
 bool receiver_ok(void *r) { return !r || object_valid(r); }
 
 /* Atoms handed to a record: a private copy, null for none. */
@@ -112,7 +106,7 @@ deferrec *queued_record(void *receiver, method fn, symbol *sel, long argc, const
     }
     r->d_element = q;
     r->d_idle = idle;
-    if (sel != idlepriority() && receiver)
+    if (sel != VEK_SYM("idlepriority") && receiver)
         qelem_setowner(q, receiver);
     return r;
 }
@@ -170,7 +164,7 @@ schedrec *make_schedule(void *receiver, method fn, symbol *sel, long argc, const
     schedrec *r = (schedrec *)object_alloc(scheduleclass());
     if (!r)
         return nullptr;
-    object_obex_storeflags(r, gensym("#S"), scheduler_fromobject(receiver), OBEX_STORE_VALUE);
+    object_obex_storeflags(r, VEK_SYM("#S"), scheduler_fromobject(receiver), OBEX_STORE_VALUE);
     bool ok;
     r->s_argv = copy_atoms(argc, argv, &ok);
     r->s_argc = r->s_argv ? argc : 0;
@@ -292,7 +286,7 @@ void schedule_purgefree(void *record)
 
 VEK_BEGIN_C
 
-void defer_init(void) { idlepriority(); }
+void defer_init(void) { VEK_SYM("idlepriority"); }
 
 void *defer(void *receiver, method fn, symbol *sel, long argc, const atom *argv)
 {
@@ -318,7 +312,7 @@ void *defer_low(void *receiver, method fn, symbol *sel, long argc, const atom *a
 
 void *defer_front(void *receiver, method fn, symbol *sel, long argc, const atom *argv)
 {
-    bool idle = sel == idlepriority();
+    bool idle = sel == VEK_SYM("idlepriority");
     deferrec *r = queued_record(receiver, fn, sel, argc, argv, idle);
     if (!r)
         return nullptr;
@@ -335,7 +329,7 @@ void *defer_sys_low(void *receiver, method fn, symbol *sel, long argc, const ato
     if (!r)
         return nullptr;
     sysqelem_initclass();
-    void *e = object_new_imp(gensym("nobox"), gensym("sysqelem"), r, (void *)defer_exec_sys, nullptr, nullptr,
+    void *e = object_new_imp(VEK_SYM("nobox"), VEK_SYM("sysqelem"), r, (void *)defer_exec_sys, nullptr, nullptr,
                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (!e) {
         object_free(r);
@@ -344,7 +338,7 @@ void *defer_sys_low(void *receiver, method fn, symbol *sel, long argc, const ato
     r->d_element = e;
     r->d_sys = 1;
     /* Tied to the receiver like queue elements, so freeing it drops the call. */
-    if (sel != idlepriority() && receiver && object_valid(receiver) && !object_is_smallheader(receiver) &&
+    if (sel != VEK_SYM("idlepriority") && receiver && object_valid(receiver) && !object_is_smallheader(receiver) &&
         object_obex_enforce(receiver))
         object_obex_ownsqelems_set(receiver, 1);
     sysqelem_set((_sysqelem *)e);

@@ -64,7 +64,7 @@ void internal_gettimesignature(_itm_clocksource *, _itm *t, t_atom_long *num, t_
 
 void internal_getsr(_itm_clocksource *src, _itm *, double *sr)
 {
-    void *dsp = gensym("dsp")->thing;
+    void *dsp = VEK_SYM("dsp")->thing;
     if (dsp && object_valid(dsp))
         object_method(dsp, ITM_SYM("getsr"), sr);
     else if (src && src->c_name == ITM_SYM("tarn"))
@@ -346,7 +346,7 @@ void ensure_classes()
         hashtab_flags(g.names, HASHTAB_FLAG_REFERENCE);
         g.sources = hashtab_new(0);
         hashtab_flags(g.sources, HASHTAB_FLAG_REFERENCE);
-        g.defaultname = gensym("internal");
+        g.defaultname = VEK_SYM("internal");
         itmclock_class();
         time_initclass();
 
@@ -356,10 +356,10 @@ void ensure_classes()
         add_attr(c, "sr", "float64", 0, (method)get_attr, (method)set_sr);
         add_attr(c, "tempo", "float64", 0, (method)get_attr, (method)set_tempo);
         add_attr(c, "clocksource", "symbol", 0, (method)get_attr, (method)set_clocksource);
-        class_addattr(c, attr_offset_new("resetbarcount", gensym("char"), 0, nullptr, nullptr,
+        class_addattr(c, attr_offset_new("resetbarcount", VEK_SYM("char"), 0, nullptr, nullptr,
                                          (long)offsetof(_itm, t_resetbarcount)));
         add_attr(c, "externalsync", "char", ATTR_READONLY, (method)get_attr, nullptr);
-        class_register(gensym("nobox"), c);
+        class_register(VEK_SYM("nobox"), c);
         s_itmclass.store(c);
 
         vekclass *sc = class_new("itm_clocksource", nullptr, nullptr, sizeof(_itm_clocksource), nullptr, ATOM_CANT,
@@ -484,7 +484,7 @@ void itm_initclass(void)
         _itm *t = itm_new(G().defaultname, nullptr, nullptr);
         t->t_refcount += 2;
         G().global = t;
-        gensym("##plugsync_host##")->thing = t->t_sync;
+        VEK_SYM("##plugsync_host##")->thing = t->t_sync;
         sched_set_globaltransportmethod([]() -> void * { return itm_getglobal(); });
     });
 }
@@ -501,7 +501,7 @@ _itm *itm_new(symbol *name, void *scheduler, symbol *sourcename)
     linklist_flags(t->t_oneshot, LINKLIST_FLAG_REFERENCE);
     linklist_flags(t->t_permanent, LINKLIST_FLAG_REFERENCE);
     t->t_scheduler = scheduler ? scheduler : scheduler_getglobal();
-    object_obex_storeflags(t, gensym("#S"), t->t_scheduler, OBEX_STORE_VALUE);
+    object_obex_storeflags(t, VEK_SYM("#S"), t->t_scheduler, OBEX_STORE_VALUE);
     t->t_oneshotclock = clock_new_withscheduler(t, (method)oneshot_task, t->t_scheduler);
     t->t_permclock = clock_new_withscheduler(t, (method)permanent_task, t->t_scheduler);
     t->t_passlimit = 300;
@@ -529,7 +529,7 @@ _itm *itm_new(symbol *name, void *scheduler, symbol *sourcename)
         hashtab_storeflags(g.names, t->t_name, t, HASHTAB_FLAG_REFERENCE);
     }
     linklist_append(t->t_samename, t);
-    object_register(gensym("nobox"), symbol_unique(), t);
+    object_register(VEK_SYM("nobox"), symbol_unique(), t);
     attach_source(t, true);
     return t;
 }
@@ -597,15 +597,15 @@ _itm *itm_getfromarg(void *o, symbol *name)
     if (s && s != global) {
         object *owner = ((_scheduler *)s)->s_owner;
         void *pi = nullptr;
-        if (owner && object_valid(owner) && object_obex_lookup(owner, gensym("##pluginterface##"), &pi) == 0 && pi &&
-            object_valid(pi) && object_attr_getlong(pi, gensym("plugcontext")) == 1)
+        if (owner && object_valid(owner) && object_obex_lookup(owner, VEK_SYM("##pluginterface##"), &pi) == 0 && pi &&
+            object_valid(pi) && object_attr_getlong(pi, VEK_SYM("plugcontext")) == 1)
             sched = s;
     }
     symbol *defaultname = nullptr;
     void *patcher = nullptr;
-    if (o && object_valid(o) && !object_is_smallheader(o) && object_obex_lookup(o, gensym("#P"), &patcher) == 0 &&
+    if (o && object_valid(o) && !object_is_smallheader(o) && object_obex_lookup(o, VEK_SYM("#P"), &patcher) == 0 &&
         patcher && object_valid(patcher))
-        object_obex_lookupsym(patcher, gensym("##defaultclocksourcename##"), &defaultname);
+        object_obex_lookupsym(patcher, VEK_SYM("##defaultclocksourcename##"), &defaultname);
     return itm_getnamed(name, sched, defaultname, 1);
 }
 

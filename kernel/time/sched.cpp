@@ -30,9 +30,6 @@ thread_local _scheduler *t_current;
 
 std::atomic<vekclass *> s_schedclass{nullptr};
 
-symbol *sym_S() { static symbol *const s = gensym("#S"); return s; }
-symbol *sym_P() { static symbol *const s = gensym("#P"); return s; }
-
 void trigger(std::atomic<void (*)(void)> &hook)
 {
     if (auto fn = hook.load())
@@ -125,11 +122,11 @@ vekclass *schedclass()
     std::call_once(once, [] {
         vekclass *c = class_new("scheduler", nullptr, (method)scheduler_free, sizeof(_scheduler), nullptr,
                                 ATOM_NOTHING, 0);
-        class_addattr(c, attr_offset_new("owner", gensym("object"), ATTR_READONLY, nullptr, nullptr,
+        class_addattr(c, attr_offset_new("owner", VEK_SYM("object"), ATTR_READONLY, nullptr, nullptr,
                                          (long)offsetof(_scheduler, s_owner)));
-        class_addattr(c, attribute_new("chaintoglobal", gensym("long"), 0, (method)scheduler_attrgetchaintoglobal,
+        class_addattr(c, attribute_new("chaintoglobal", VEK_SYM("long"), 0, (method)scheduler_attrgetchaintoglobal,
                                        (method)scheduler_attrsetchaintoglobal));
-        class_register(gensym("nobox"), c);
+        class_register(VEK_SYM("nobox"), c);
         s_schedclass.store(c);
     });
     return s_schedclass.load();
@@ -155,10 +152,10 @@ void sched_init_step()
     dstore(&r.time, 0.0);
     dstore(&r.samplerate, 44100.0);
     r.overdrive = &S().overdrive;
-    gensym("__takeover")->thing = &r;
+    VEK_SYM("__takeover")->thing = &r;
     sysqelem_initclass();
-    gensym("sched_midipacket_scheduler")->thing = reinterpret_cast<void *>(&sched_midipacket_scheduler);
-    gensym("sched_disablequeue")->thing = reinterpret_cast<void *>(&sched_disablequeue);
+    VEK_SYM("sched_midipacket_scheduler")->thing = reinterpret_cast<void *>(&sched_midipacket_scheduler);
+    VEK_SYM("sched_disablequeue")->thing = reinterpret_cast<void *>(&sched_disablequeue);
 }
 
 /* The kernel's start-up steps are filed as soon as the library is loaded. */
@@ -281,13 +278,13 @@ void *scheduler_fromobject(void *o)
     if (!o || !object_valid(o) || object_is_smallheader(o))
         return g;
     void *s = nullptr;
-    if (object_obex_lookup(o, sym_S(), &s) == VEK_ERR_NONE && is_scheduler(s))
+    if (object_obex_lookup(o, VEK_SYM("#S"), &s) == VEK_ERR_NONE && is_scheduler(s))
         return s;
     void *p = nullptr;
-    if (object_obex_lookup(o, sym_P(), &p) == VEK_ERR_NONE && p && object_valid(p) && !object_is_smallheader(p) &&
-        object_obex_lookup(p, sym_S(), &s) == VEK_ERR_NONE && is_scheduler(s)) {
+    if (object_obex_lookup(o, VEK_SYM("#P"), &p) == VEK_ERR_NONE && p && object_valid(p) && !object_is_smallheader(p) &&
+        object_obex_lookup(p, VEK_SYM("#S"), &s) == VEK_ERR_NONE && is_scheduler(s)) {
         /* By reference: the patcher owns its scheduler, the box only finds it. */
-        object_obex_storeflags(o, sym_S(), s, OBEX_STORE_REFERENCE);
+        object_obex_storeflags(o, VEK_SYM("#S"), s, OBEX_STORE_REFERENCE);
         return s;
     }
     return g;
@@ -710,9 +707,9 @@ _schedtakeover *sched_gettakeover(void) { return &takeover_rec(); }
 void sched_close(void)
 {
     S().closing.store(1);
-    void *dsp = gensym("dsp")->thing;
+    void *dsp = VEK_SYM("dsp")->thing;
     if (dsp && object_valid(dsp))
-        object_attr_setlong(dsp, gensym("attr_dspstate"), 0);
+        object_attr_setlong(dsp, VEK_SYM("attr_dspstate"), 0);
     systimer_stop();
     if (auto stop = S().h.midistop.load())
         stop();

@@ -298,7 +298,7 @@ void setclock_initclass(void)
         class_addmethod(c, (method)sc_reset, "reset", ATOM_DEFFLOAT, 0);
         class_addmethod(c, (method)sc_dblclick, "dblclick", ATOM_CANT, 0);
         class_addmethod(c, (method)sc_assist, "assist", ATOM_CANT, 0);
-        class_register(gensym("box"), c);
+        class_register(VEK_SYM("box"), c);
         s_class = c;
     });
 }
@@ -307,7 +307,7 @@ void *setclock_new(symbol *, long argc, atom *argv)
 {
     setclock_initclass();
     if (argc < 1 || !argv || argv[0].a_type != ATOM_SYM) {
-        object_error(gensym("#B")->thing, "setclock: bad arguments");
+        object_error(VEK_SYM("#B")->thing, "setclock: bad arguments");
         return nullptr;
     }
     _setclock *x = (_setclock *)object_alloc(s_class);

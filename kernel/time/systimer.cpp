@@ -244,7 +244,7 @@ void systimer_start(void)
     std::lock_guard<std::mutex> guard(s_ctl);
     if (s_run.load())
         return;
-    gensym("systimer_notifystartiovector")->thing = reinterpret_cast<void *>(&systimer_notifystartiovector);
+    VEK_SYM("systimer_notifystartiovector")->thing = reinterpret_cast<void *>(&systimer_notifystartiovector);
     global();
     cond();
     timerrun *run = new timerrun;

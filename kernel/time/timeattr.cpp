@@ -198,14 +198,14 @@ void setting_sym(vekclass *c, const char *attr, const char *setting, symbol *val
 {
     atom a;
     atom_setsym(&a, value);
-    class_attr_addattr_atoms(c, attr, setting, gensym("symbol"), 0, 1, &a);
+    class_attr_addattr_atoms(c, attr, setting, VEK_SYM("symbol"), 0, 1, &a);
 }
 
 void setting_long(vekclass *c, const char *attr, const char *setting, t_atom_long value)
 {
     atom a;
     atom_setlong(&a, value);
-    class_attr_addattr_atoms(c, attr, setting, gensym("long"), 0, 1, &a);
+    class_attr_addattr_atoms(c, attr, setting, VEK_SYM("long"), 0, 1, &a);
 }
 
 /* The time object a companion attribute reads and writes. */
@@ -325,12 +325,12 @@ void time_initclass(void)
         vekclass *c = class_new("time", nullptr, (method)time_free, sizeof(_timeobject), nullptr, ATOM_CANT, 0);
         class_addmethod(c, (method)time_getowner, "getowner", ATOM_CANT, 0);
         class_addmethod(c, (method)time_notify, "notify", ATOM_CANT, 0);
-        class_addattr(c, attribute_new("positiveminimum", gensym("atom"), 0, (method)get_posmin, (method)set_posmin));
-        class_register(gensym("nobox"), c);
+        class_addattr(c, attribute_new("positiveminimum", VEK_SYM("atom"), 0, (method)get_posmin, (method)set_posmin));
+        class_register(VEK_SYM("nobox"), c);
         s_timeclass.store(c);
         vekclass *ic = class_new("itm_interface", nullptr, (method)iface_free, sizeof(_itm_interface), nullptr,
                                  ATOM_CANT, 0);
-        class_register(gensym("nobox"), ic);
+        class_register(VEK_SYM("nobox"), ic);
         s_ifaceclass.store(ic);
     });
 }
@@ -369,7 +369,7 @@ _timeobject *time_new_custom(void *owner, symbol *attrname, method task, long fl
         hashtab_storeflags(i->i_times, attrname, x, HASHTAB_FLAG_REFERENCE);
     object_attach_byptr(x, itm_getglobal());
     if (owner && object_valid(owner))
-        object_obex_storeflags(x, gensym("#S"), scheduler_fromobject(owner), OBEX_STORE_VALUE);
+        object_obex_storeflags(x, VEK_SYM("#S"), scheduler_fromobject(owner), OBEX_STORE_VALUE);
     x->t_owner = (object *)owner;
     x->t_reported = (object *)reported;
     x->t_unit = (flags & TIME_FLAG_TICKSONLY) ? ITM_SYM("ticks") : ITM_SYM("ms");
@@ -458,18 +458,18 @@ t_vek_err class_time_addattr(vekclass *c, const char *attrname, const char *labe
 {
     if (!c || !attrname)
         return VEK_ERR_INVALID_PTR;
-    _attr *a = attribute_new(attrname, gensym("atom"), 0, (method)time_attr_getvalue, (method)time_attr_setvalue);
+    _attr *a = attribute_new(attrname, VEK_SYM("atom"), 0, (method)time_attr_getvalue, (method)time_attr_setvalue);
     if (!a)
         return VEK_ERR_OUT_OF_MEMORY;
     a->size = 10;
     class_addattr(c, a);
-    setting_sym(c, attrname, "style", gensym("time"));
+    setting_sym(c, attrname, "style", VEK_SYM("time"));
     if (label)
         setting_sym(c, attrname, "label", gensym_tr(label));
     const char *units = (flags & TIME_FLAG_TICKSONLY)   ? "ticks bars.beats.units notevalues"
                         : (flags & TIME_FLAG_FIXEDONLY) ? "ms hh:mm:ss hz samples"
                                                         : "ms hh:mm:ss ticks bars.beats.units notevalues hz samples";
-    class_attr_addattr_parse(c, attrname, "units", gensym("atom"), 0, units);
+    class_attr_addattr_parse(c, attrname, "units", VEK_SYM("atom"), 0, units);
     setting_sym(c, attrname, "category", gensym_tr("Timing"));
     if (flags & TIME_FLAG_LOOKAHEAD) {
         add_companion(c, attrname, "lookahead", "float64", "Lookahead");
@@ -477,7 +477,7 @@ t_vek_err class_time_addattr(vekclass *c, const char *attrname, const char *labe
     }
     if (flags & TIME_FLAG_TASKSELF) {
         add_companion(c, attrname, "defer", "float64", "Defer");
-        setting_sym(c, "defer", "style", gensym("onoff"));
+        setting_sym(c, "defer", "style", VEK_SYM("onoff"));
         setting_sym(c, "defer", "category", gensym_tr("Timing"));
     }
     if (flags & TIME_FLAG_TRANSPORT) {

@@ -221,7 +221,7 @@ TEST_F(Loader, SettingsFilesReachTheLoaderThroughTheCoreInterface)
     // syntax alike, never a patcher
     loadtest::Recorder r;
     symbol *name = gensym("ldtest_settings");
-    name->thing = r.o;
+    name->thing = r.box;
     w.write("prefs.txt", "ldtest_settings setsearchpath 7 \"Linux:/a b\" <none>;\nldtest_settings bang;\n");
     vekcore_interface *core = vekcore_get_interface();
     char file[] = "prefs.txt";
