@@ -12,6 +12,7 @@
 #include "patcher/jinout.h"
 #include "patcher/patcher_private.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -214,7 +215,7 @@ t_vek_err refuse(void *, void *, long, atom *) { return VEK_ERR_GENERIC; }
 long inlet_chain_length(_jbox *b)
 {
     long n = 0;
-    while (inlet_nth(b, n + 1))
+    for (inlet *i = inlet_nth(b, 1); i; i = inlet_next(i))
         n++;
     return n;
 }
@@ -222,7 +223,7 @@ long inlet_chain_length(_jbox *b)
 long outlet_chain_length(_jbox *b)
 {
     long n = 0;
-    while (outlet_nth(b, n))
+    for (outlet *o = outlet_nth(b, 0); o; o = outlet_next(o))
         n++;
     return n;
 }
@@ -587,6 +588,8 @@ long jbox_orderdecrement(_jbox *b)
 
 /* ---- inlets and outlets ---- */
 
+static t_vek_err ioplacement(_jbox *b, long index, long n, _rect *rect, double *value, long isoutlet);
+
 void jbox_io(_jbox *b)
 {
     if (!b)
@@ -599,12 +602,12 @@ void jbox_io(_jbox *b)
     }
     b->b_ob.o_inlet = inlet_nth(o, 1);
     b->b_ob.o_outlet = o->o_outlet;
-    long chain = inlet_chain_length(b);
     long first = b->b_drawfirstin ? 1 : 0;
-    for (long k = 0; k < chain; k++) {
+    long count = first + inlet_chain_length(b), k = first;
+    for (inlet *in = inlet_nth(b, 1); in; in = inlet_next(in), k++) {
         _rect r;
-        if (jbox_ioplacement(b, nullptr, k + first, &r, nullptr, 0) == VEK_ERR_NONE)
-            inlet_setposition(inlet_nth(b, k + 1), (short)std::trunc(r.x));
+        if (ioplacement(b, k, count, &r, nullptr, 0) == VEK_ERR_NONE)
+            inlet_setposition(in, (short)std::trunc(r.x));
     }
 }
 
@@ -645,10 +648,8 @@ static void io_move(_jbox *b, void *record, bool isinlet)
         return;
     double key = io_key(record);
     long target = 0;
-    for (long k = 0;; k++) {
-        void *other = isinlet ? (void *)inlet_nth(b->b_object, k + 1) : (void *)outlet_nth(b->b_object, k);
-        if (!other)
-            break;
+    void *other = isinlet ? (void *)inlet_nth(b->b_object, 1) : (void *)outlet_nth(b->b_object, 0);
+    for (; other; other = isinlet ? (void *)inlet_next((inlet *)other) : (void *)outlet_next((outlet *)other)) {
         if (other == record)
             continue;
         if (io_key(other) >= key)
@@ -702,7 +703,8 @@ long jbox_getinletindex(_jbox *b, void *in)
 {
     if (!b || !b->b_object || !in)
         return 0;
-    for (long k = 1; inlet *i = inlet_nth(b, k); k++)
+    long k = 1;
+    for (inlet *i = inlet_nth(b, 1); i; i = inlet_next(i), k++)
         if ((void *)i == in)
             return k;
     return 0;
@@ -712,9 +714,10 @@ long jbox_getoutletindex(_jbox *b, void *out)
 {
     if (!b || !b->b_object || !out)
         return 0;
-    for (long k = 0; outlet *o = outlet_nth(b, k); k++)
+    long k = 1;
+    for (outlet *o = outlet_nth(b, 0); o; o = outlet_next(o), k++)
         if ((void *)o == out)
-            return k + 1;
+            return k;
     return 0;
 }
 
@@ -722,7 +725,12 @@ t_vek_err jbox_ioplacement(_jbox *b, void *, long index, _rect *rect, double *va
 {
     if (!b || !rect || !b->b_patcher)
         return VEK_ERR_GENERIC;
-    long n = isoutlet ? jbox_numoutlets(b) : jbox_numinlets(b);
+    return ioplacement(b, index, isoutlet ? jbox_numoutlets(b) : jbox_numinlets(b), rect, value, isoutlet);
+}
+
+/* The rectangle of inlet (or outlet) index of n, in box coordinates. */
+static t_vek_err ioplacement(_jbox *b, long index, long n, _rect *rect, double *value, long isoutlet)
+{
     if (index < 0 || index >= n)
         return VEK_ERR_GENERIC;
     _jpatcher *p = b->b_patcher;
@@ -788,6 +796,9 @@ void jbox_getdrawparams(_jbox *b, void *, _jboxdrawparams *params)
     params->d_boxfillcolor = p->p_boxfillcolor;
 }
 
+/* Orders an outlet's connections right to left, then bottom to top, as the
+ * destinations lie; connections that tie keep their order. Only the head
+ * up to the last misplaced connection is taken out and put back. */
 void jbox_sort_outlet(_jbox *b, void *out)
 {
     outlet *o = (outlet *)out;
@@ -797,8 +808,11 @@ void jbox_sort_outlet(_jbox *b, void *out)
         void *dest;
         double x, y;
     };
+    std::vector<void *> dests((size_t)outlet_connections(o, nullptr, 0));
+    dests.resize((size_t)outlet_connections(o, dests.data(), (long)dests.size()));
     std::vector<conn> current;
-    for (long i = 0; void *dest = outlet_nthconnection(o, i); i++) {
+    current.reserve(dests.size());
+    for (void *dest : dests) {
         conn c = {dest, 0, 0};
         void *owner = dest;
         if (inlet_isinlet(dest)) {
@@ -811,29 +825,18 @@ void jbox_sort_outlet(_jbox *b, void *out)
         }
         current.push_back(c);
     }
-    std::vector<conn> sorted;
-    for (const conn &c : current) {
-        size_t at = sorted.size();
-        for (size_t k = 0; k < sorted.size(); k++) {
-            double dx = std::trunc(c.x - sorted[k].x);
-            bool samex = std::trunc(c.x) == std::trunc(sorted[k].x);
-            if (dx > 0 || (samex && std::trunc(c.y - sorted[k].y) > 0)) {
-                at = k;
-                break;
-            }
-        }
-        sorted.insert(sorted.begin() + (long)at, c);
-    }
-    bool same = true;
-    for (size_t k = 0; k < sorted.size(); k++)
-        if (sorted[k].dest != current[k].dest)
-            same = false;
-    if (same)
-        return;
-    /* outlet_add puts a connection at the head: remove all, add back last first */
-    for (const conn &c : current)
-        outlet_rm(o, c.dest);
-    for (size_t k = sorted.size(); k-- > 0;)
+    std::vector<conn> sorted = current;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const conn &a, const conn &c) {
+        double ax = std::trunc(a.x), cx = std::trunc(c.x);
+        return ax > cx || (ax == cx && std::trunc(a.y) > std::trunc(c.y));
+    });
+    size_t last = sorted.size();
+    while (last > 0 && sorted[last - 1].dest == current[last - 1].dest)
+        last--;
+    /* outlet_add puts a connection at the head: take the head out, add back last first */
+    for (size_t k = 0; k < last; k++)
+        outlet_rm(o, current[k].dest);
+    for (size_t k = last; k-- > 0;)
         outlet_add(o, sorted[k].dest);
 }
 

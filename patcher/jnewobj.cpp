@@ -93,6 +93,21 @@ void *evaluate_text(jnewobj *x, _jpatcher *p)
     return object_valid(made) && (void *)made != (void *)x ? made : nullptr;
 }
 
+/* An embedded subpatcher is part of its abstraction: it takes the
+ * abstraction's arguments for its own "#1"-style arguments. They are only
+ * lent to the build and removed after it, so saving never writes them. */
+void inherit_arguments(_dictionary *pd, _jpatcher *p)
+{
+    long argc = 0;
+    atom *argv = nullptr;
+    if (!p || dictionary_hasentry(pd, gensym("arguments")) || !object_attr_get(p, gensym("arguments")) ||
+        object_attr_getvalueof(p, gensym("arguments"), &argc, &argv) != VEK_ERR_NONE)
+        return;
+    if (argc > 0)
+        dictionary_appendatoms(pd, gensym("arguments"), argc, argv);
+    sysmem_freeptr(argv);
+}
+
 void make_subpatcher(jnewobj *x, _jpatcher *p, _dictionary *boxdict, symbol *ns)
 {
     _dictionary *pd = nullptr;
@@ -126,6 +141,7 @@ void make_subpatcher(jnewobj *x, _jpatcher *p, _dictionary *boxdict, symbol *ns)
         atom_setsym(&s, ns);
         dictionary_appendatoms(pd, VEK_SYM("classnamespace"), 1, &s);
     }
+    inherit_arguments(pd, p);
     atom d;
     atom_setobj(&d, pd);
     symbol *B = VEK_SYM("#B");
@@ -256,6 +272,9 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
     symbol *B = VEK_SYM("#B");
     void *savedB = B->thing;
     B->thing = x;
+    symbol *D = VEK_SYM("#D"); /* the saved box, for objects that restore from it */
+    void *savedD = D->thing;
+    D->thing = d;
     VEK_SYM("##fresh_#B##")->thing = (void *)1;
     bool ok = jbox_new(&x->j_box, kInstanceBoxFlags, argc, argv) == VEK_ERR_NONE;
     _jpatcher *p = ok ? x->j_box.b_patcher : nullptr;
@@ -331,6 +350,7 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
     if (patcher_is(made) && first_word_is_patcher(box_atoms(x)))
         atombuf_eval(box_atoms(x), 0, nullptr, made);
     B->thing = savedB;
+    D->thing = savedD;
     VEK_SYM("##fresh_#B##")->thing = nullptr;
     if (!ok) {
         object_free(x);

@@ -498,8 +498,11 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
         hassource = read_end(argv + 1, argc - 1, &box1, &outletnum);
         hasdest = read_end(argv + 3, argc - 3, &box2, &inletnum);
     }
-    if (box1 && !box1->b_bogus && outletnum >= jbox_numoutlets(box1))
+    if (box1 && !box1->b_bogus && outletnum >= jbox_numoutlets(box1)) {
+        /* the refusal ends the attempt: a plug-in would only post it again */
         object_error(box1, "%s", str_tr("patchcord outlet out of range: deleting patchcord"));
+        return nullptr;
+    }
     if (!box1 && !box2)
         return nullptr;
     if (d && !box1) {

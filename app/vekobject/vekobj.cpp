@@ -179,6 +179,7 @@ void run_quit()
 void headless_startup()
 {
     m_obj_init();
+    path_readprefpaths();   /* its messages go to the object m_obj_init binds to "vek" */
     vekremote_prepare(nullptr, 2);
 }
 

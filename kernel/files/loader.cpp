@@ -406,6 +406,27 @@ void interface_jed_binbuf(binbuf *b)
 
 /* ---- loading files ---- */
 
+namespace {
+
+/* A settings or start-up text that is no patcher holds messages to named
+ * receivers ("vek setsearchpath ..."): each is sent. False for a patcher
+ * text, which loads as a patcher. */
+bool eval_message_file(const char *name, short path)
+{
+    binbuf *b = binbuf_new();
+    long previous = s_disableoldreadatom ? 0 : cmdlex_setoldreadatom(1);
+    t_vek_err err = binbuf_read(b, name, path, 0);
+    if (!s_disableoldreadatom)
+        cmdlex_setoldreadatom(previous);
+    bool messages = err == VEK_ERR_NONE && !binbuf_chkload(b);
+    if (messages)
+        binbuf_eval(b, 0, nullptr, nullptr);
+    freeobject(b);
+    return messages;
+}
+
+} // namespace
+
 void *lowload_type(const char *name, short path, t_fourcc type, short argc, atom *argv, short openastext)
 {
     if (!name || !*name)
@@ -559,6 +580,8 @@ void *primload(const char *name, short path)
     if (path_extendedfileinfo(name, path, &info, nullptr, 0, 1) != 0)
         return nullptr;
     path_setdefault(path, 0);
+    if (info.type == kTypeText && has_patcher_key(name, path) != 1 && eval_message_file(name, path))
+        return nullptr;
     if (path > 0)
         g_vek_no_unlock = 1;
     void *o = lowload_type(name, path, info.type, 10, crosshatch(), 0);

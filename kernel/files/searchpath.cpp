@@ -856,6 +856,15 @@ void path_buildresources(void)
     skiptable_free();
 }
 
+void path_readprefpaths(void)
+{
+    searchstate &s = ss();
+    bool was = s.reading;
+    s.reading = true;
+    textpreferences_read("veksearchpaths.txt", 0, 0);
+    s.reading = was;
+}
+
 void path_initprefs(void)
 {
     searchstate &s = ss();
@@ -863,8 +872,8 @@ void path_initprefs(void)
     if (flags & (VEK_TARGET_EDITOR | VEK_TARGET_EDITOR_2 | VEK_TARGET_VFT)) {
         /* there is no Applications folder to compare with: the folder is always added */
         path_build(&g_path_pathlist_search, path_getapppath(), 0);
+        path_readprefpaths();
         s.reading = true;
-        textpreferences_read("veksearchpaths.txt", 0, 0);
         if (flags & VEK_TARGET_VFT)
             skiptable_set({"docs"});
         else

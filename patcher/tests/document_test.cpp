@@ -1,6 +1,7 @@
 // The patcher document: the canonical saved form, loading it back, pastes,
 // placeholders for missing classes and writing files.
 #include "patcher/tests/docfixtures.h"
+#include "tests/support/atoms.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -39,12 +40,7 @@ std::string atoms_text(_dictionary *d, const char *key)
     atom *av = nullptr;
     if (dictionary_getatoms(d, gensym(key), &n, &av) != VEK_ERR_NONE)
         return "<none>";
-    long size = 0;
-    char *text = nullptr;
-    atom_gettext(n, av, &size, &text, 0);
-    std::string s = text ? text : "";
-    sysmem_freeptr(text);
-    return s;
+    return vektest::text_of(n, av);
 }
 
 TEST(PatcherDocument, EmptyPatcherSavesTheDefaults)

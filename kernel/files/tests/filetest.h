@@ -2,7 +2,7 @@
 // program's temporary home, path names of ids and target flags.
 #pragma once
 #include "kernel/files/files_internal.h"
-#include "kernel/tests/posts.h"
+#include "tests/support/posts.h"
 #include "tests/support/home.h"
 #include "tests/support/tempfolder.h"
 

@@ -1,7 +1,8 @@
 // The MIDI event store: byte assembly, standard MIDI files through the tempo
 // map, the time edits, the message interface and damaged files.
-#include "kernel/tests/logcapture.h"
+#include "tests/support/logcapture.h"
 #include "kernel/vek.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -258,9 +259,8 @@ TEST_F(Jmidifile, DamagedFilesNeverCrash)
 
 TEST_F(Jmidifile, ReadsAndWritesFilesByPath)
 {
-    char tmpl[] = "/tmp/vek-midi-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
-    short path = path_new_from_folder(dir.c_str());
+    vektest::TempFolder temp("vek-midi");
+    short path = path_new_from_folder(temp.root().c_str());
     feed(m, 0, {0x90, 60, 100});
     feed(m, 500, {0x80, 60, 0});
     ASSERT_EQ(jmidifile_write(m, "t.mid", path, 0), 0);
@@ -271,7 +271,6 @@ TEST_F(Jmidifile, ReadsAndWritesFilesByPath)
     EXPECT_NEAR(got[1].time, 500, 1);
     EXPECT_EQ(jmidifile_read(back, "missing.mid", path), -1);
     object_free(back);
-    std::system(("rm -rf " + dir).c_str());
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // its own settings, and feeds packets into the MIDI system from a thread.
 #pragma once
 #include "kernel/vek.h"
+#include "tests/support/home.h"
+#include "tests/support/tempfolder.h"
 
 #include <atomic>
 #include <cstdio>
@@ -13,36 +15,15 @@
 #include <thread>
 #include <vector>
 
-#include <ftw.h>
-#include <unistd.h>
-
 namespace miditest {
 
 // A fresh data folder (XDG_DATA_HOME) for the MIDI set-up files a test
 // writes; the old setting comes back and the folder goes when it ends.
 struct ScratchHome {
-    ScratchHome()
-    {
-        char tmpl[] = "/tmp/vek-midi-XXXXXX";
-        path = mkdtemp(tmpl);
-        const char *old = std::getenv("XDG_DATA_HOME");
-        had = old != nullptr;
-        previous = old ? old : "";
-        setenv("XDG_DATA_HOME", path.c_str(), 1);
-    }
-    ~ScratchHome()
-    {
-        if (had)
-            setenv("XDG_DATA_HOME", previous.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        nftw(path.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return std::remove(p); }, 8,
-             FTW_DEPTH | FTW_PHYS);
-    }
-    ScratchHome(const ScratchHome &) = delete;
-    ScratchHome &operator=(const ScratchHome &) = delete;
-    std::string path, previous;
-    bool had = false;
+    ScratchHome() : folder("vek-midi"), data("XDG_DATA_HOME", folder.root().c_str()), path(folder.root()) {}
+    vektest::TempFolder folder;
+    vektest::ScopedEnv data;
+    std::string path;
 };
 
 struct TestDriver {

@@ -1,7 +1,7 @@
 // Transports: position, tempo, signature, state, seek, lookup by name and
 // the events they run.
 #include "kernel/time/tests/itmtest.h"
-#include "kernel/tests/posts.h"
+#include "tests/support/posts.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // scheduler time or by interpolation, with clocks scheduled on it by name;
 // and the table accessors.
 #include "kernel/time/tests/itmtest.h"
-#include "kernel/tests/posts.h"
+#include "tests/support/posts.h"
 
 #include <string>
 #include <vector>

@@ -2,8 +2,9 @@
 // main loop and its pumps, and the start-up steps of the timing subsystem
 // (checked in a forked child, since start-up runs once a process). Timing
 // is only ever bounded generously.
-#include "kernel/tests/logcapture.h"
 #include "kernel/time/tests/schedtest.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -286,8 +287,8 @@ int child_startup()
 
 TEST(SchedStartup, StepsPublishTheTakeoverRecordAndRunTheTimerThread)
 {
-    char tmpl[] = "/tmp/vek-schedtest-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    vektest::TempFolder temp("vek-schedtest");
+    const std::string &dir = temp.root();
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -296,8 +297,6 @@ TEST(SchedStartup, StepsPublishTheTakeoverRecordAndRunTheTimerThread)
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    nftw(dir.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return std::remove(p); }, 8,
-         FTW_DEPTH | FTW_PHYS);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "checks failed in the child";
 }

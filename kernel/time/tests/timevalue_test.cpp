@@ -1,6 +1,7 @@
 // Time values: the atom forms read by itm_parse and written by itm_format,
 // and the conversions under a transport.
 #include "kernel/time/tests/itmtest.h"
+#include "tests/support/atoms.h"
 
 #include <climits>
 #include <string>
@@ -9,15 +10,7 @@ using namespace itmtest;
 
 namespace {
 
-std::string text_of(long ac, const atom *av)
-{
-    long size = 0;
-    char *text = nullptr;
-    atom_gettext(ac, av, &size, &text, 0);
-    std::string s = text ? text : "";
-    sysmem_freeptr(text);
-    return s;
-}
+using vektest::text_of;
 
 struct Parsed {
     t_vek_err err;

@@ -1,4 +1,6 @@
-// Test helper: collects every line posted while it is alive.
+// Post capture: collects every line posted while it is alive (the kernel's
+// one post listener is its own for that time), with the object that posted
+// each and its kind, and gives them back as the console shows them.
 #pragma once
 #include "kernel/vek.h"
 
@@ -28,6 +30,28 @@ public:
             if (l.text == text && (kind < 0 || l.kind == kind))
                 return true;
         return false;
+    }
+    // The texts alone, in order.
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> out;
+        for (const auto &l : lines())
+            out.push_back(l.text);
+        return out;
+    }
+    // The lines as the console shows them: "name: text", or the text alone
+    // for a line without a poster.
+    std::vector<std::string> console() const
+    {
+        std::vector<std::string> out;
+        for (const auto &l : lines())
+            out.push_back(console_line(l));
+        return out;
+    }
+    static std::string console_line(const PostedLine &line)
+    {
+        symbol *name = object_postname(line.o);
+        return *name->name ? std::string(name->name) + ": " + line.text : line.text;
     }
     size_t count(const std::string &text) const
     {

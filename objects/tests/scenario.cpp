@@ -1,6 +1,7 @@
-// The scenario runner and the recorder box of the built-in object tests.
+// The scenario runner of the built-in object tests.
 #include <gtest/gtest.h>
-#include "objects/tests/harness.h"
+#include "objects/tests/scenario.h"
+#include "tests/support/atoms.h"
 
 #include <algorithm>
 #include <fstream>
@@ -10,33 +11,6 @@
 namespace objtest {
 
 namespace {
-
-// Atoms of one text, separators and dollars as message text has them.
-std::vector<atom> parse(const std::string &text)
-{
-    binbuf *b = binbuf_new();
-    char *p = const_cast<char *>(text.c_str());
-    binbuf_text(b, &p, (long)text.size());
-    long n = 0;
-    atom *av = nullptr;
-    binbuf_getatoms(b, &n, &av);
-    std::vector<atom> out(av, av + n);
-    sysmem_freeptr(av);
-    object_free(b);
-    while (!out.empty() && out.back().a_type == ATOM_SEMI)
-        out.pop_back();
-    return out;
-}
-
-std::string atoms_text(long argc, const atom *argv)
-{
-    long size = 0;
-    char *text = nullptr;
-    atom_gettext(argc, argv, &size, &text, ATOM_GETTEXT_RAWQUOTE);
-    std::string s = text ? text : "";
-    sysmem_freeptr(text);
-    return s;
-}
 
 void deliver(outlet *out, symbol *sel, long argc, const atom *argv)
 {
@@ -52,22 +26,6 @@ void deliver(outlet *out, symbol *sel, long argc, const atom *argv)
         outlet_anything(out, sel, argc, argv);
 }
 
-vekclass *s_recorder_class;
-
-struct recorder {
-    object ob;
-    long inletnum;
-    std::vector<std::string> *log;
-};
-
-void recorder_anything(recorder *x, symbol *s, long argc, atom *argv)
-{
-    std::string line = std::to_string(proxy_getinlet(x)) + " " + s->name;
-    if (argc > 0)
-        line += " " + atoms_text(argc, argv);
-    x->log->push_back(line);
-}
-
 } // namespace
 
 void setup()
@@ -76,22 +34,13 @@ void setup()
     std::call_once(once, [] {
         qnew_init();
         vek_internals_init();
-        s_recorder_class = class_new("recorder", nullptr, nullptr, sizeof(recorder), nullptr, ATOM_NOTHING, 0);
-        class_addmethod(s_recorder_class, (method)recorder_anything, "anything", ATOM_GIMME, 0);
-        class_addmethod(s_recorder_class, (method)recorder_anything, "error", ATOM_GIMME, 0);
     });
-}
-
-std::string console_line(const PostedLine &line)
-{
-    symbol *name = object_postname(line.o);
-    return *name->name ? std::string(name->name) + ": " + line.text : line.text;
 }
 
 void *make(const std::string &text)
 {
     setup();
-    std::vector<atom> av = parse(text);
+    std::vector<atom> av = vektest::message_atoms(text);
     if (av.empty() || av[0].a_type != ATOM_SYM)
         return nullptr;
     symbol *cls = av[0].a_w.w_sym;
@@ -103,7 +52,7 @@ void *make(const std::string &text)
 
 void send(void *o, long inlet, const std::string &message)
 {
-    std::vector<atom> av = parse(message);
+    std::vector<atom> av = vektest::message_atoms(message);
     void *dest = inlet == 0 ? o : (void *)inlet_nth(o, inlet);
     ASSERT_TRUE(dest) << "no inlet " << inlet;
     outlet *feed = outlet_new(nullptr, nullptr);
@@ -206,10 +155,7 @@ bool Scenario::run(const std::string &command)
 
 std::vector<std::string> Scenario::lines() const
 {
-    std::vector<std::string> out;
-    for (const PostedLine &l : capture_.lines())
-        out.push_back(console_line(l));
-    return out;
+    return capture_.console();
 }
 
 std::vector<std::string> run_group(const std::string &group)
@@ -233,36 +179,6 @@ void expect_lines(const std::vector<std::string> &actual, const std::vector<std:
         EXPECT_EQ(i < actual.size() ? actual[i] : missing, i < expected.size() ? expected[i] : missing)
             << "line " << i + 1;
     }
-}
-
-Recorder::Recorder(long inlets)
-{
-    setup();
-    recorder *x = (recorder *)object_alloc(s_recorder_class);
-    x->log = new std::vector<std::string>();
-    for (long i = inlets - 1; i >= 1; i--)
-        proxy_new(x, i, &x->inletnum);
-    box = (object *)x;
-}
-
-Recorder::~Recorder()
-{
-    delete ((recorder *)box)->log;
-    object_free(box);
-}
-
-void Recorder::listen(void *from, long outletnum, long inlet)
-{
-    void *dest = inlet == 0 ? (void *)box : (void *)inlet_nth(box, inlet);
-    ASSERT_TRUE(outlet_nth(from, outletnum)) << "no outlet " << outletnum;
-    ASSERT_EQ(outlet_add(outlet_nth(from, outletnum), dest), VEK_ERR_NONE);
-}
-
-std::vector<std::string> Recorder::take()
-{
-    std::vector<std::string> out;
-    out.swap(*((recorder *)box)->log);
-    return out;
 }
 
 } // namespace objtest

@@ -1,7 +1,7 @@
-// Test harness for the built-in objects: a scenario runner that builds a
-// small network of boxes by name, sends messages through real outlets and
-// returns the console lines posted meanwhile as "name: text", and a
-// recorder box that logs whatever reaches its inlets.
+// Scenarios of the built-in objects: a runner that builds a small network
+// of boxes by name, sends messages through real outlets and returns the
+// console lines posted meanwhile as "name: text"; boxes made and messages
+// sent by text; and the library's recorder box.
 //
 // Scenario files (tests/scenarios/<group>.txt) hold one command a line:
 //   new NAME CLASS ARGS...           a box ("#N" creators for f, swap, ...)
@@ -11,7 +11,8 @@
 // Lines starting with "#" are comments. The lines the network posts are
 // compared with tests/expected/<group>.txt line for line.
 #pragma once
-#include "kernel/tests/posts.h"
+#include "tests/support/posts.h"
+#include "tests/support/recorder.h"
 #include "objects/objects.h"
 
 #include <gtest/gtest.h>
@@ -24,10 +25,6 @@ namespace objtest {
 
 // Registers the built-in classes and the "#N" factory once.
 void setup();
-
-// The console form of a posted line: "name: text", or the text alone
-// without a poster.
-std::string console_line(const PostedLine &line);
 
 // A box made by its text, as an object box would be ("f 2.5", "route 1 2").
 void *make(const std::string &text);
@@ -65,14 +62,7 @@ std::vector<std::string> expected_group(const std::string &group);
 
 // A box that logs every message reaching any of its inlets as
 // "<inlet> <selector> <atoms>", floats as the console writes them.
-struct Recorder {
-    explicit Recorder(long inlets = 1);
-    ~Recorder();
-    // Connects outlet `outlet` of `from` to inlet `inlet` of the recorder.
-    void listen(void *from, long outlet, long inlet = 0);
-    std::vector<std::string> take();
-    object *box;
-};
+using vektest::Recorder;
 
 // Compares posted lines with a table, line for line.
 void expect_lines(const std::vector<std::string> &actual, const std::vector<std::string> &expected);
