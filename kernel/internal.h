@@ -237,6 +237,13 @@ void *vek_call_messlist(object *o, const messlist *m, symbol *sel, long argc, co
 extern void (*vek_hook_schedpurge)(object *o);   /* scheduler_purgeclocks */
 extern void (*vek_hook_qelempurge)(object *o);   /* queue elements owned by o */
 
+/* The patcher layer's hooks (vek_set_patcher_hooks); without a patcher
+ * layer the lookup finds nothing, the call does nothing and the error
+ * answers false so the caller can post it another way. */
+void *vek_patcher_getnamedbox(void *patcher, symbol *name);
+void vek_patcher_loadbang_parameter(void *patcher);
+bool vek_patcher_error_obtrusive(void *patcher, const char *text, symbol *dontshowid);
+
 /* Registry and attribute layers, called by object_free and dispatch. */
 void registry_willfree(object *o);               /* "willfree" to clients */
 void registry_unregister_for_free(object *o);    /* unregister, "free" to clients, detach */
