@@ -233,6 +233,11 @@ bool vek_is_outlet(const void *p);
 void *vek_inlet_deliver(inlet *x, symbol *sel, long argc, const atom *argv);
 void *vek_call_messlist(object *o, const messlist *m, symbol *sel, long argc, const atom *argv, bool report);
 
+/* Records of up to VEK_SMALLHEAP_MAX bytes, zeroed, packed by size (smallheap.cpp). */
+#define VEK_SMALLHEAP_MAX 256
+void *vek_smallheap_alloc(long size);
+void vek_smallheap_free(void *p); /* a record from vek_smallheap_alloc */
+
 /* Hooks filled by later subsystems; null until set. */
 extern void (*vek_hook_schedpurge)(object *o);   /* scheduler_purgeclocks */
 extern void (*vek_hook_qelempurge)(object *o);   /* queue elements owned by o */
