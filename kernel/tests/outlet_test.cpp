@@ -1,8 +1,9 @@
 // Outlet walks: monitors, the message cache, exact and atom-shaped sends,
 // substituted outlets, and a receiver removing its own connection from
 // inside every kind of walk.
-#include "tests/support/posts.h"
 #include "kernel/vek.h"
+#include "tests/support/atoms.h"
+#include "tests/support/posts.h"
 
 #include <gtest/gtest.h>
 
@@ -27,15 +28,7 @@ vekclass *s_walker;
 
 std::string text_of(symbol *sel, long argc, const atom *argv)
 {
-    std::string t = sel ? sel->name : "?";
-    for (long i = 0; i < argc; i++) {
-        char *buf = nullptr;
-        long size = 0;
-        atom_gettext(1, argv + i, &size, &buf, 0);
-        t += std::string(" ") + (buf ? buf : "");
-        sysmem_freeptr(buf);
-    }
-    return t;
+    return vektest::message_text(sel ? sel : gensym("?"), argc, argv, ATOM_GETTEXT_DEFAULT);
 }
 
 void hit(walker *x, const std::string &what)
