@@ -651,7 +651,7 @@ void dict_free(t_dictobj *x)
     if (x->textcache)
         object_free(x->textcache);
     if (x->proxy)
-        object_free(x->proxy);
+        proxy_delete(x->proxy);
     if (x->dict)
         dictobj_release(x->dict);
     if (x->editor && object_valid(x->editor))
