@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -358,7 +359,7 @@ void *vek_deliver(void *receiver, symbol *sel, long argc, const atom *argv)
     if (small(receiver)) {
         if (inlet_isinlet(receiver))
             return vek_inlet_deliver((inlet *)receiver, sel, argc, argv);
-        if (object_classname(receiver) == VEK_SYM("outlet"))
+        if (vek_is_outlet(receiver))
             return outlet_anything((outlet *)receiver, sel, argc, argv);
         return dispatch(receiver, sel, argc, argv, false);
     }
@@ -392,6 +393,50 @@ void *vek_deliver_float(void *receiver, double f)
 void *vek_deliver_bang(void *receiver)
 {
     return vek_deliver(receiver, S().s_bang, 0, nullptr);
+}
+
+/* The receiver's own method for sel when it takes exactly one number of that type. */
+method vek_exact_number_method(void *receiver, symbol *sel, char type)
+{
+    if (small(receiver) || (((object *)receiver)->o_flags & OBJFLAG_INSTANCEMETHODS))
+        return nullptr;
+    const messlist *m = methodtable_find(&vek_class_of(receiver)->c_methods, sel);
+    return m && m->m_type[0] == type && !m->m_type[1] ? m->m_fun : nullptr;
+}
+
+namespace {
+
+template <typename T>
+void *deliver_number_as(void *receiver, symbol *sel, T v)
+{
+    char type = std::is_same<T, double>::value ? ATOM_FLOAT : ATOM_LONG;
+    if (method f = vek_exact_number_method(receiver, sel, type))
+        return ((void *(*)(void *, T))f)(receiver, v);
+    atom a = vek_number_atom(v);
+    return vek_deliver(receiver, sel, 1, &a);
+}
+
+} // namespace
+
+void *vek_deliver_int_as(void *receiver, symbol *sel, t_atom_long n)
+{
+    return deliver_number_as<t_atom_long>(receiver, sel, n);
+}
+
+void *vek_deliver_float_as(void *receiver, symbol *sel, double f)
+{
+    return deliver_number_as<double>(receiver, sel, f);
+}
+
+/* A connection to an object: its own exact methods, else the general dispatch. */
+void vek_resolve_object(connection *c, void *receiver)
+{
+    bool own = !small(receiver) && !(((object *)receiver)->o_flags & OBJFLAG_INSTANCEMETHODS);
+    vekclass *k = vek_class_of(receiver);
+    c->fint = own && k->c_fastint ? (void *(*)(void *, t_atom_long))k->c_fastint : vek_deliver_int;
+    c->ffloat = own && k->c_fastfloat ? (void *(*)(void *, double))k->c_fastfloat : vek_deliver_float;
+    c->fbang = own && k->c_fastbang ? (void *(*)(void *))k->c_fastbang : vek_deliver_bang;
+    c->tint = c->tfloat = receiver;
 }
 
 VEK_BEGIN_C
@@ -858,6 +903,8 @@ t_vek_err object_addmethod(void *o, method fn, const char *sel, ...)
     if (!r->methods)
         r->methods = (methodtable *)sysmem_newptrclear(sizeof(methodtable));
     methodtable_add(r->methods, gensym(sel), fn, types);
+    __atomic_fetch_or(&((object *)o)->o_flags, (t_int32)OBJFLAG_INSTANCEMETHODS, __ATOMIC_RELAXED);
+    vek_dispatch_changed();
     return VEK_ERR_NONE;
 }
 

@@ -49,4 +49,8 @@
 #include "kernel/data/json.h"
 #include "kernel/data/dictobj.h"
 #include "kernel/data/class_extra.h"
+#include "kernel/data/dictvalue.h"
+#include "kernel/data/dictsyntax.h"
+#include "kernel/data/arrayreg.h"
+#include "kernel/data/stringreg.h"
 #endif

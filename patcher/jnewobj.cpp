@@ -272,6 +272,9 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
     symbol *B = VEK_SYM("#B");
     void *savedB = B->thing;
     B->thing = x;
+    symbol *D = VEK_SYM("#D"); /* the saved box, for objects that restore from it */
+    void *savedD = D->thing;
+    D->thing = d;
     VEK_SYM("##fresh_#B##")->thing = (void *)1;
     bool ok = jbox_new(&x->j_box, kInstanceBoxFlags, argc, argv) == VEK_ERR_NONE;
     _jpatcher *p = ok ? x->j_box.b_patcher : nullptr;
@@ -347,6 +350,7 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
     if (patcher_is(made) && first_word_is_patcher(box_atoms(x)))
         atombuf_eval(box_atoms(x), 0, nullptr, made);
     B->thing = savedB;
+    D->thing = savedD;
     VEK_SYM("##fresh_#B##")->thing = nullptr;
     if (!ok) {
         object_free(x);

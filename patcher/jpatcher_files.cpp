@@ -31,7 +31,6 @@ extern "C" void jpatcher_offsetobject(_jpatcher *x, _jbox *box) __attribute__((w
 namespace {
 
 bool nonempty(symbol *s) { return s && s != VEK_SYM("") && s->name[0]; }
-symbol *empty() { return VEK_SYM(""); }
 
 void copy_text(char *dst, size_t size, const char *src)
 {
@@ -322,7 +321,7 @@ void *collector_new(void)
 symbol *jpatcher_getfilepath(_jpatcher *x)
 {
     if (!patcher_is(x))
-        return empty();
+        return VEK_SYM("");
     short path = (short)x->p_path;
     char full[VEK_PATH_MAX];
     if (path < 0 && nonempty(x->p_filename) && path_topathname(path, x->p_filename->name, full) == 0)
@@ -340,13 +339,13 @@ symbol *jpatcher_getfilepath(_jpatcher *x)
                 return gensym(full);
         }
     }
-    return nonempty(x->p_filename) ? x->p_filename : empty();
+    return nonempty(x->p_filename) ? x->p_filename : VEK_SYM("");
 }
 
 symbol *jpatcher_getpathname(_jpatcher *x)
 {
     if (!patcher_is(x) || !x->p_path)
-        return empty();
+        return VEK_SYM("");
     short path = (short)x->p_path;
     if (path > 0) {
         path = 0;
@@ -362,7 +361,7 @@ symbol *jpatcher_getpathname(_jpatcher *x)
         }
     }
     std::string folder = folder_of(path);
-    return folder.empty() ? empty() : gensym(folder.c_str());
+    return folder.empty() ? VEK_SYM("") : gensym(folder.c_str());
 }
 
 void jpatcher_filewatch(_jpatcher *x, const char *name, long path)

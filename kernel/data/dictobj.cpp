@@ -8,6 +8,7 @@
  * Notification walks a copy of the list, so boxes may rebind meanwhile. */
 #include "kernel/data/dictionary_private.h"
 #include "kernel/data/dictobj.h"
+#include "kernel/data/registered.h"
 
 #include <algorithm>
 #include <mutex>
@@ -39,8 +40,7 @@ symbol *box_name(void *box)
 
 _dictionary *registered(symbol *name)
 {
-    void *o = has_name(name) ? object_findregistered(VEK_SYM("dictionary"), name) : nullptr;
-    return dict_isa(o, VEK_SYM("dictionary")) ? (_dictionary *)o : nullptr;
+    return (_dictionary *)datareg::find(VEK_SYM("dictionary"), VEK_SYM("dictionary"), name);
 }
 
 } // namespace
@@ -49,14 +49,7 @@ VEK_BEGIN_C
 
 _dictionary *dictobj_register(_dictionary *d, symbol **name)
 {
-    if (!d)
-        return nullptr;
-    symbol *local = nullptr;
-    if (!name)
-        name = &local;
-    if (!has_name(*name))
-        *name = symbol_unique();
-    return (_dictionary *)object_register(VEK_SYM("dictionary"), *name, d);
+    return (_dictionary *)datareg::register_named(VEK_SYM("dictionary"), d, name);
 }
 
 t_vek_err dictobj_unregister(_dictionary *d)
@@ -66,10 +59,7 @@ t_vek_err dictobj_unregister(_dictionary *d)
 
 _dictionary *dictobj_findregistered_retain(symbol *name)
 {
-    _dictionary *d = registered(name);
-    if (d)
-        object_retain(d);
-    return d;
+    return (_dictionary *)datareg::find_retain(VEK_SYM("dictionary"), VEK_SYM("dictionary"), name);
 }
 
 t_vek_err dictobj_release(_dictionary *d)
@@ -79,20 +69,12 @@ t_vek_err dictobj_release(_dictionary *d)
 
 _dictionary *dictobj_findregistered_clone(symbol *name)
 {
-    _dictionary *d = dictobj_findregistered_retain(name);
-    if (!d)
-        return nullptr;
-    _dictionary *copy = (_dictionary *)object_clone(d);
-    dictobj_release(d);
-    return copy;
+    return (_dictionary *)datareg::find_clone(VEK_SYM("dictionary"), VEK_SYM("dictionary"), name);
 }
 
 symbol *dictobj_namefromptr(_dictionary *d)
 {
-    symbol *ns = nullptr, *name = nullptr;
-    if (!d || object_findregisteredbyptr(&ns, &name, d) != VEK_ERR_NONE || ns != VEK_SYM("dictionary"))
-        return nullptr;
-    return name;
+    return datareg::name_of(VEK_SYM("dictionary"), d);
 }
 
 void dictobj_modify(void *box, _dictionary *d)
