@@ -7,6 +7,7 @@
  * until the next change) always has exactly one non-zero type byte per atom.
  */
 #include "kernel/binbuf.h"
+#include "kernel/charset.h"
 #include "kernel/atom.h"
 #include "kernel/class.h"
 #include "kernel/files/path.h"
@@ -600,7 +601,8 @@ extern "C" t_vek_err binbuf_text(binbuf *x, t_handle text, long size)
 {
     if (!x || !text)
         return VEK_ERR_INVALID_PTR;
-    return parse_into(x, *text, size) ? 0 : VEK_ERR_OUT_OF_MEMORY;
+    long bom = charset_utf8_bomlength(*text, size);
+    return parse_into(x, *text + bom, size - bom) ? 0 : VEK_ERR_OUT_OF_MEMORY;
 }
 
 extern "C" t_vek_err binbuf_totext(binbuf *x, t_handle text, long *size)

@@ -138,6 +138,12 @@ long charset_isspace(int c)
     return c == ' ' || (c >= 9 && c <= 13);
 }
 
+long charset_utf8_bomlength(const char *text, long length)
+{
+    const unsigned char *u = (const unsigned char *)text;
+    return u && length >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF ? 3 : 0;
+}
+
 long charset_utf8_char_bytelength(const char *p)
 {
     if (!p)

@@ -6,6 +6,7 @@
 VEK_BEGIN_C
 VEK_API long charset_isspace(int c);
 VEK_API long charset_utf8_char_bytelength(const char *p);
+VEK_API long charset_utf8_bomlength(const char *text, long length); /* 3 when the text opens with a UTF-8 byte-order mark, else 0 */
 VEK_API long charset_utf8_count(const char *text, long *bytes);
 VEK_API const char *charset_utf8_offset(const char *text, long index);
 /* length -1: up to the terminator; *out (may be null): bytes valid before the first bad sequence */

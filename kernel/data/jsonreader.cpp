@@ -94,6 +94,7 @@ struct _jsonreader {
     long nhints, nexthint;
     long prescanned;
     long counted;         /* the bytes that line and column are of, counted when needed */
+    long bom;             /* bytes of a byte-order mark skipped before the text */
     jsonreader_cachedkey keycache[64]; /* recent keys (symbols are never freed) */
 };
 
@@ -959,8 +960,9 @@ t_vek_err parse(_jsonreader *x, const char *text, long length, atom *result)
     sysmem_freeptr(x->hints);
     x->hints = nullptr;
     x->nhints = x->nexthint = x->prescanned = 0;
-    x->text = (const unsigned char *)text;
-    x->length = length;
+    x->bom = charset_utf8_bomlength(text, length);
+    x->text = (const unsigned char *)text + x->bom;
+    x->length = length - x->bom;
     x->pos = 0;
     x->state = S_GO;
     x->lastkey = nullptr;
@@ -1111,6 +1113,8 @@ t_vek_err jsonreader_errorstring(_jsonreader *x, const char *text, char *buffer)
         return VEK_ERR_NONE;
     }
     std::string excerpt;
+    if (text)
+        text += x->bom;
     if (text && x->pos < x->length) {
         long from = std::max(0L, x->pos - 64);
         for (long i = from; i <= x->pos && text[i]; i++) {

@@ -138,6 +138,8 @@ TEST_F(Binbuf, TextRoundTrips)
     for (const char *t : texts) {
         settext(b, t);
         EXPECT_EQ(totext(b), t);
+        settext(b, std::string("\xEF\xBB\xBF") + t); /* a leading byte-order mark is not text */
+        EXPECT_EQ(totext(b), t);
     }
 }
 

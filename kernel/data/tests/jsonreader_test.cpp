@@ -194,6 +194,12 @@ TEST(JsonReader, ErrorsDescribeStateLineColumnAndText)
         EXPECT_EQ(p.error, k.error) << k.json;
         EXPECT_EQ(p.value.a_type, ATOM_NOTHING) << k.json;
     }
+    // a leading byte-order mark is skipped: no error of its own, positions after it
+    parsed bom = json_parse("\xEF\xBB\xBF{ \"a\" : 1 }");
+    EXPECT_EQ(bom.err, VEK_ERR_NONE) << bom.error;
+    if (atomisdictionary(&bom.value))
+        object_free(bom.value.a_w.w_obj);
+    EXPECT_EQ(json_parse("\xEF\xBB\xBF[1}").error, "'}' character unexpected: line=1, char=4, text='...[1}'");
     // the excerpt is the 64 bytes before the failing one, blanks folded
     std::string longtext = "[ \"" + std::string(100, 'y') + "\", \t\n 1x ]";
     parsed p = json_parse(longtext);
