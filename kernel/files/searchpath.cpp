@@ -175,6 +175,18 @@ void ensure_entries(long count)
         s.entries.push_back({VEK_SYM("<none>"), VEK_SYM("<none>"), 0});
 }
 
+/* Entry numbers run up to the folder table's ids: a number beyond them is
+ * refused, saying so, before any entry is made for it. */
+constexpr long kMaxSearchEntries = 32767;
+
+bool entry_in_range(long index)
+{
+    if (index <= kMaxSearchEntries)
+        return true;
+    error("setsearchpath: entry %ld is out of range (1 to %ld)", index, kMaxSearchEntries);
+    return false;
+}
+
 long clamp_index(long index)
 {
     long count = (long)ss().entries.size();
@@ -531,6 +543,8 @@ void path_setprefstring(long kind, long index, symbol *name, long flags, symbol 
     if (kind == PATH_PREF_HELP) {
         s.helpname = name;
     } else if (kind == PATH_PREF_SEARCH) {
+        if (!entry_in_range(index))
+            return;
         long n = path_expandsearchnames(index, s.reading, flags);
         s.entries[(size_t)n - 1] = {name, label, flags};
         if (n != index)
@@ -770,6 +784,8 @@ void path_setsearchpath(symbol *s, long argc, const atom *argv)
     if (i < argc && argv[i].a_type == ATOM_SYM)
         label = argv[i++].a_w.w_sym;
     bool recursive = !s || std::strcmp(s->name, "setsearchpath_nonrecursive") != 0;
+    if (!entry_in_range(index))
+        return;
     if (name != VEK_SYM("<none>")) {
         t_pathobject po;
         if (pathobject_fromstring(&po, name->name) == 0)

@@ -328,6 +328,31 @@ TEST_F(SearchPath, SetSearchPathSavesAndComesBackAtStartup)
     EXPECT_NE(node(g_path_pathlist_search, library), nullptr);
 }
 
+TEST_F(SearchPath, EntryNumbersBeyondTheFolderTableAreRefused)
+{
+    t.folder("far");
+    std::string far = "Linux:" + t.path("far");
+    struct {
+        double index;
+        bool refused;
+    } cases[] = {{1e9, true}, {40000, true}, {32768, true}, {32767, false}};
+    for (const auto &c : cases) {
+        path_searchpath_reset_for_test();
+        PostCapture posts;
+        atom args[2];
+        if (c.index == 1e9)
+            atom_setfloat(args, c.index);
+        else
+            atom_setlong(args, (t_atom_long)c.index);
+        atom_setsym(args + 1, gensym(far.c_str()));
+        path_setsearchpath(gensym("setsearchpath"), 2, args);
+        std::string why = "setsearchpath: entry " + std::to_string((long)c.index) + " is out of range (1 to 32767)";
+        EXPECT_EQ(posts.contains(why, POST_KIND_ERROR), c.refused) << c.index;
+        EXPECT_EQ(node(g_path_pathlist_search, t.id("far")) == nullptr, c.refused) << c.index;
+        EXPECT_EQ(path_getprefsize(PATH_PREF_SEARCH) == 32767, !c.refused) << c.index; // no entries made for a refusal
+    }
+}
+
 TEST_F(SearchPath, NothingIsSavedForARuntimeTarget)
 {
     short prefs = 0;
