@@ -9,6 +9,7 @@
  * so no caller ever holds a pointer into the table. */
 #include "kernel/files/files_internal.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -101,16 +102,19 @@ static short find_locked(pathtable &t, t_pathobject *po)
     return 0;
 }
 
-/* Stores a copy in the first empty slot, growing the table when full. */
-static short insert_locked(pathtable &t, t_pathobject *po)
+/* Stores a copy in the first empty slot, growing the table when full;
+ * *full tells a refusal because every id is taken. */
+static short insert_locked(pathtable &t, t_pathobject *po, bool *full)
 {
     ensure_table_locked(t);
     for (;;) {
-        for (long i = 1; i < t.size; i++) {
+        for (long i = t.maxindex + 1; i < t.size; i++) { /* slots fill in order and are never emptied */
             if (t.slots[i])
                 continue;
-            if (i > 32767)
+            if (i > 32767) {
+                *full = true;
                 return 0;   /* ids are 16 bits */
+            }
             t_pathobject *copy = new (std::nothrow) t_pathobject(*po);
             if (!copy)
                 return 0;
@@ -121,7 +125,11 @@ static short insert_locked(pathtable &t, t_pathobject *po)
                 t.maxindex = i;
             return po->id;
         }
-        if (t.size > 32767 || !grow_locked(t, t.size + kGrowSlots))
+        if (t.size > 32767) {
+            *full = true;
+            return 0;
+        }
+        if (!grow_locked(t, t.size + kGrowSlots))
             return 0;
     }
 }
@@ -137,13 +145,40 @@ short pathobject_lookup(t_pathobject *po)
     return find_locked(t, po);
 }
 
+/* A folder the full table left out: said once in the console and the log,
+ * naming it; later ones are left out silently. */
+static void report_full(t_pathobject *po)
+{
+    static std::atomic<bool> said{false};
+    if (said.exchange(true))
+        return;
+    const std::string &folder = pathobject_native(po);
+    const char *text = "the folder table is full (32767 folders): %s and the folders after it are left out";
+    error(text, folder.c_str());
+    veklogger_log(nullptr, VEKLOG_ERROR, text, folder.c_str());
+}
+
+/* Inserts under the lock; a refusal for a full table is reported after it. */
+static short insert_or_report(pathtable &t, t_pathobject *po, bool lookup)
+{
+    bool full = false;
+    short id = 0;
+    {
+        std::lock_guard<std::mutex> guard(t.lock);
+        id = lookup ? find_locked(t, po) : 0;
+        if (!id)
+            id = insert_locked(t, po, &full);
+    }
+    if (full)
+        report_full(po);
+    return id;
+}
+
 short path_newfrompathobject(t_pathobject *po)
 {
     if (!po || !po->ref.valid())
         return 0;
-    pathtable &t = table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    return insert_locked(t, po);
+    return insert_or_report(table(), po, false);
 }
 
 /* Lookup and insertion under one hold of the lock: two threads registering
@@ -154,10 +189,7 @@ short pathobject_genpath_pack(t_pathobject *po)
         return 0;
     if (po->id)
         return po->id;
-    pathtable &t = table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    short id = find_locked(t, po);
-    return id ? id : insert_locked(t, po);
+    return insert_or_report(table(), po, true);
 }
 
 short pathobject_genpath_dir(t_pathobject *po)

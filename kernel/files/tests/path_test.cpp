@@ -67,6 +67,33 @@ TEST(PathIds, SameFolderFromManyThreadsGetsOneId)
         EXPECT_EQ(ids[k], ids[0]);
 }
 
+/* Fills the folder table of a child process: the first folder left out is
+ * named once, in the console, and later ones are left out silently. */
+TEST(PathIds, AFullTableNamesTheFirstFolderLeftOutOnce)
+{
+    Tree t;
+    std::string filler = t.folder("filler"), left = t.folder("left"), later = t.folder("later");
+    auto child = [&]() -> int {
+        t_pathobject po;
+        if (pathobject_fromnative(&po, filler) != 0)
+            return 2;
+        short id;
+        do {
+            po.id = 0;
+            id = path_newfrompathobject(&po);
+        } while (id != 0 && id != -32767);
+        if (id != -32767)
+            return 3;
+        PostCapture posts;
+        if (path_new_from_folder(left.c_str()) != 0 || path_new_from_folder(later.c_str()) != 0)
+            return 4;
+        std::vector<PostedLine> lines = posts.lines();
+        std::string want = "the folder table is full (32767 folders): " + left + " and the folders after it are left out";
+        return lines.size() == 1 && lines[0].text == want && lines[0].kind == POST_KIND_ERROR ? 0 : 5;
+    };
+    EXPECT_EXIT(std::exit(child()), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(PathNames, ConversionsBothWays)
 {
     Tree t;
