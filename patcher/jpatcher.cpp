@@ -245,7 +245,6 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
             if (hashtab_lookupflags(proto, keys[i], &v, &flags) == VEK_ERR_NONE)
                 object_obex_storeflags(x, keys[i], v, flags | OBEX_STORE_REFERENCE);
         }
-        sysmem_freeptr(keys);
         if (x->p_creationparent)
             object_obex_storeflags(x, VEK_SYM("##obexprototype##"), proto, OBEX_STORE_REFERENCE);
         else {
@@ -254,11 +253,12 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
             for (long i = 0; i < n; i++) {
                 void *v = nullptr;
                 long flags = 0;
-                if (hashtab_lookupflags(proto, keys ? keys[i] : nullptr, &v, &flags) == VEK_ERR_NONE && (flags & 0x200))
+                if (hashtab_lookupflags(proto, keys[i], &v, &flags) == VEK_ERR_NONE && (flags & 0x200))
                     hashtab_storeflags(passed, keys[i], v, flags | OBEX_STORE_REFERENCE);
             }
             object_obex_store(x, VEK_SYM("##obexprototype##"), passed);
         }
+        sysmem_freeptr(keys); /* after both walks over the keys */
     }
 
     /* contents */

@@ -155,6 +155,25 @@ TEST(PatcherFiles, LoadedPatcherAdoptsItsFileAndWatchesIt)
     object_free(p);
 }
 
+/* A device document: a sound device's kind chunk, then the patcher; the
+ * load table's entries reach the patcher whole. */
+TEST(PatcherFiles, DeviceDocumentOfASoundDeviceLoads)
+{
+    setup_fakes();
+    TempFolder dir;
+    auto chunk = [](const std::string &tag, const std::string &data) {
+        std::string out = tag;
+        for (int i = 0; i < 4; i++)
+            out.push_back((char)((data.size() >> (8 * i)) & 0xff));
+        return out + data;
+    };
+    dir.write("dev.tvkd", chunk("ampf", "aaaa") + chunk("ptch", document({newobj("obj-1", "pemit", 0, 0)}, {})));
+    _jpatcher *p = (_jpatcher *)fileload("dev.tvkd", dir.path);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(jpatcher_get_count(p), 1);
+    object_free(p);
+}
+
 TEST(PatcherFiles, WatcherFollowsTheFileAndOnlyForFolders)
 {
     setup_fakes();
