@@ -34,6 +34,11 @@ constexpr t_fourcc kSnapshot = VEK_FOURCC('m', 'S', 'n', 'p');
 constexpr t_fourcc kOldText = VEK_FOURCC('O', 'r', 'u', 'X');
 constexpr t_fourcc kCollective = VEK_FOURCC('v', 'k', '@', 'c');
 constexpr long kKeyBytes = 256;
+/* Files loading inside one another (each abstraction is one), and patcher
+ * loads in progress of any kind: past these a load is refused, well before
+ * the stack runs out. */
+constexpr long kMaxFileNesting = 256;
+constexpr long kMaxLoadDepth = 512;
 
 /* Every mutable setting and table of the loader. Loads run on the main
  * thread, but any thread may set the use-path, the old-reader switch or
@@ -291,6 +296,16 @@ _dictionary *parse_patcher(const char *name, const char *text, long length, bool
     }
     object_free(reader);
     return d;
+}
+
+/* Refuses a file that would nest too deep, saying so. */
+bool nests_too_deep(const char *name)
+{
+    long files = locked([](loaderstate &s) { return (long)s.recursion.size(); });
+    if (files <= kMaxFileNesting && g_jpatcher_loaddepth < kMaxLoadDepth) /* this file counted */
+        return false;
+    error("patcher nesting too deep (more than %ld files inside one another): %s", kMaxFileNesting, name);
+    return true;
 }
 
 void post_recursion(const char *name)
@@ -641,6 +656,10 @@ void *lowload_type(const char *name, short path, t_fourcc type, short argc, atom
 
     if (!enter_recursion(gensym(name))) {
         post_recursion(name);
+        return nullptr;
+    }
+    if (nests_too_deep(name)) {
+        leave_recursion();
         return nullptr;
     }
     bool owned = begin_toplevel();

@@ -120,6 +120,26 @@ TEST_F(Loader, PatcherThatLoadsItself)
     object_free(p);
 }
 
+/* Abstractions a thousand deep, each the next one's only box: loading stops
+ * at the bound with an error naming the file, and the outer loads finish. */
+TEST_F(Loader, AbstractionsNestedPastTheBoundAreRefused)
+{
+    const int depth = 1000;
+    for (int i = 0; i < depth; i++)
+        w.write("n" + std::to_string(i) + ".vekpat",
+                loadtest::patcher_json(i + 1 < depth ? std::vector<std::string>{"n" + std::to_string(i + 1)}
+                                                     : std::vector<std::string>{}));
+    PostCapture posts;
+    void *p = fileload("n0.vekpat", w.folder());
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(posts.contains("patcher nesting too deep (more than 256 files inside one another): n256.vekpat",
+                               POST_KIND_ERROR));
+    EXPECT_FALSE(posts.contains("patcher nesting too deep (more than 256 files inside one another): n257.vekpat",
+                                POST_KIND_ERROR));
+    EXPECT_EQ(loader_recursiondepth(), 0);
+    object_free(p);
+}
+
 TEST_F(Loader, JsonCacheParsesEachFileOncePerLoad)
 {
     w.write("abs.vekpat", loadtest::patcher_json({}));
