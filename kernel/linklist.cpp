@@ -446,15 +446,48 @@ void *linklist_last(_linklist *x, void **item)
     return last;
 }
 
+namespace {
+
+/* The neighbour answered last in a few lists, per thread: a walk by
+ * next (or prev) asks for that node's neighbour next, and gets it without
+ * a search. Valid while the list's id and version match. */
+struct llneighbour {
+    const _linklist *list;
+    uint64_t id, version;
+    llnode *node;
+};
+thread_local llneighbour t_neighbours[4];
+thread_local unsigned t_nextneighbour;
+
+llnode *ll_find_walked(_linklist *x, void *item)
+{
+    for (llneighbour &c : t_neighbours)
+        if (c.list == x && c.id == x->s.id && c.version == x->s.version && c.node->item == item)
+            return c.node;
+    return ll_find(x, item, nullptr);
+}
+
+void ll_remember_walked(_linklist *x, llnode *n)
+{
+    llneighbour *cur = nullptr;
+    for (llneighbour &c : t_neighbours)
+        if (c.list == x) cur = &c;
+    if (!cur) cur = &t_neighbours[t_nextneighbour++ % 4];
+    *cur = llneighbour{x, x->s.id, x->s.version, n};
+}
+
+}  // namespace
+
 /* The neighbour of item's node in one direction. */
 static t_atom_long ll_neighbour(_linklist *x, void *item, void **out, bool forward)
 {
     if (out) *out = nullptr;
     if (!x) return -1;
     llguard g(x, false);
-    llnode *n = ll_find(x, item, nullptr);
+    llnode *n = ll_find_walked(x, item);
     if (!n) return -1;
     llnode *m = forward ? n->next : n->prev;
+    if (m) ll_remember_walked(x, m);
     if (out && m) *out = m->item;
     return 0;
 }

@@ -472,7 +472,7 @@ TEST(Linklist, RandomEditsMatchAModel)
         for (int step = 0; step < 4000; step++) {
             long size = (long)model.size();
             long at = (long)(rng() % (size + 3)) - 1;
-            switch (rng() % 9) {
+            switch (rng() % 10) {
             case 0:
             case 1:
                 linklist_append(l, P(next));
@@ -521,6 +521,20 @@ TEST(Linklist, RandomEditsMatchAModel)
                     long i = (long)(rng() % size);
                     EXPECT_EQ(linklist_substitute(l, P(model[(size_t)i]), P(next)), 0);
                     model[(size_t)i] = next++;
+                }
+                break;
+            case 9: /* a few steps by next or prev from an item, as box walks take them */
+                if (size) {
+                    bool forward = rng() % 2;
+                    long i = (long)(rng() % size);
+                    void *item = P(model[(size_t)i]);
+                    for (int k = 0; k < 4 && item; k++) {
+                        void *neighbour = nullptr;
+                        EXPECT_EQ(forward ? linklist_next(l, item, &neighbour) : linklist_prev(l, item, &neighbour), 0);
+                        i += forward ? 1 : -1;
+                        EXPECT_EQ(N(neighbour), i >= 0 && i < size ? model[(size_t)i] : 0);
+                        item = neighbour;
+                    }
                 }
                 break;
             }
