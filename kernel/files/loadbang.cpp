@@ -7,7 +7,8 @@
  * its successor itself ("getnextloadbang"/"setnextloadbang"); a patcher
  * class that does not answer those keeps it in a table here. A patcher is
  * in the queue at most once, so the links never form a cycle, and every
- * round of the drain takes at least its head out. */
+ * round of the drain takes at least its head out. A table of each queued
+ * patcher's predecessor makes membership and removal constant time. */
 #include "kernel/files/files_internal.h"
 #include "kernel/files/loading_internal.h"
 #include "kernel/internal.h"
@@ -27,6 +28,9 @@ bool s_disabled;
 long s_nolbdisable;
 long s_suspendcount;
 std::unordered_map<void *, void *> *s_links = new std::unordered_map<void *, void *>;
+/* Each queued patcher's predecessor (null for the head): membership and
+ * removal without walking the queue. */
+std::unordered_map<void *, void *> *s_prev = new std::unordered_map<void *, void *>;
 
 
 void *next_of(void *p)
@@ -146,6 +150,9 @@ void loadbang_queueobject(void *patcher)
         return;
     loadbang_deleteobject(patcher);
     set_next(patcher, s_head);
+    if (s_head)
+        (*s_prev)[s_head] = patcher;
+    (*s_prev)[patcher] = nullptr;
     s_head = patcher;
 }
 
@@ -156,21 +163,21 @@ void loadbang_clearqueue(void)
     if (g_vek_debug)
         post("loadbang_clearqueue");
     s_head = nullptr;
+    s_prev->clear();
 }
 
 void loadbang_deleteobject(void *patcher)
 {
-    void *prev = nullptr;
-    for (void *cur = s_head; cur; cur = next_of(cur)) {
-        if (cur == patcher) {
-            void *after = next_of(cur);
-            if (prev)
-                set_next(prev, after);
-            else
-                s_head = after;
-            break;
-        }
-        prev = cur;
+    auto it = s_prev->find(patcher);
+    if (it != s_prev->end()) {
+        void *prev = it->second, *after = next_of(patcher);
+        s_prev->erase(it);
+        if (prev)
+            set_next(prev, after);
+        else
+            s_head = after;
+        if (after)
+            (*s_prev)[after] = prev;
     }
     s_links->erase(patcher);
 }

@@ -113,6 +113,26 @@ TEST_F(LoadBangs, QueueKeepsEachPatcherOnce)
     object_free(b);
 }
 
+TEST_F(LoadBangs, RemovalAnywhereInTheQueueKeepsTheRestInOrder)
+{
+    for (const char *name : {"a", "b", "c", "d", "e"})
+        w.write(std::string(name) + ".vekpat", loadtest::patcher_json({}));
+    loadbang_suspend();
+    std::vector<void *> p;
+    for (const char *name : {"a", "b", "c", "d", "e"})
+        p.push_back(fileload((std::string(name) + ".vekpat").c_str(), w.folder()));
+    loadbang_deleteobject(p[4]);   // the head
+    loadbang_deleteobject(p[2]);   // the middle
+    loadbang_deleteobject(p[0]);   // the tail
+    loadbang_deleteobject(p[0]);   // not queued any more: nothing changes
+    loadbang_queueobject(p[2]);    // back, at the head
+    loadtest::log().clear();
+    loadbang_resume();
+    EXPECT_EQ(loadbangs(), (std::vector<std::string>{"c.vekpat", "d.vekpat", "b.vekpat"}));
+    for (void *q : p)
+        object_free(q);
+}
+
 // ---- opened ----
 
 void *make_opened(const char *filter, const char *open)
