@@ -162,7 +162,45 @@ void jpatcher_window(_jpatcher *x, symbol *, long argc, atom *argv)
 struct gate_state {
     void *X, *B;
     std::vector<symbol *> bulk;
+    long open = 0;      /* patchers opened by "#N vpatcher" and not yet popped */
+    long skipped = 0;   /* of those, the ones refused for nesting too deep */
 };
+
+/* Patchers of old text inside one another, as for files loading inside one another. */
+constexpr long kMaxTextNesting = 256;
+
+bool is_selector(long argc, const atom *argv, const char *name)
+{
+    return argc >= 1 && argv[0].a_type == ATOM_SYM && !std::strcmp(argv[0].a_w.w_sym->name, name);
+}
+
+/* Counts patchers opening and closing; true when the message is to be
+ * refused because it opens, fills or closes a patcher past the bound. */
+bool nested_too_deep(gate_state *st, symbol *receiver, long argc, const atom *argv)
+{
+    if (receiver == VEK_SYM("#N") && is_selector(argc, argv, "vpatcher")) {
+        if (st->skipped || st->open >= kMaxTextNesting) {
+            if (!st->skipped)
+                error("patcher text nested too deep (more than %ld patchers inside one another): the rest is left out",
+                      kMaxTextNesting);
+            st->skipped++;
+            return true;
+        }
+        st->open++;
+        return false;
+    }
+    if (receiver != VEK_SYM("#P"))
+        return false;
+    bool pop = is_selector(argc, argv, "pop");
+    if (st->skipped) {
+        if (pop)
+            st->skipped--;
+        return true;
+    }
+    if (pop && st->open > 0)
+        st->open--;
+    return false;
+}
 
 void hold_updates(gate_state *st, void *o)
 {
@@ -185,6 +223,8 @@ long document_gate(void *arg, symbol *receiver, long argc, const atom *argv)
     gate_state *st = (gate_state *)arg;
     static symbol *const P = VEK_SYM("#P"), *const N = VEK_SYM("#N"), *const X = VEK_SYM("#X"), *const B = VEK_SYM("#B"),
                          *const vek = VEK_SYM("vek"), *const v2 = VEK_SYM("v2");
+    if (nested_too_deep(st, receiver, argc, argv))
+        return 0;
     if (receiver == P)
         hold_updates(st, P->thing);
     if (receiver == P || receiver == N)
@@ -203,7 +243,7 @@ void *oldtext_build(binbuf *b, long argc, const atom *argv)
     symbol *P = VEK_SYM("#P");
     void *outerP = P->thing;
     _jpatcher *before = jpatcher_lastcompleted();
-    gate_state st = {VEK_SYM("#X")->thing, VEK_SYM("#B")->thing, {}};
+    gate_state st = {VEK_SYM("#X")->thing, VEK_SYM("#B")->thing, {}, 0, 0};
     binbuf_eval_gated(b, argc, argv, document_gate, &st);
     release_updates(&st);
     /* a block without its "pop" would leave "#P" on an unfinished patcher */

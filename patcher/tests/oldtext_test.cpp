@@ -103,6 +103,48 @@ TEST(OldText, VpatcherMakesThePatcherOfTheLegacyRectangle)
     jpatcher_set_dontshowsubpatcher(nullptr, 0);
 }
 
+/* Depth of a chain of "p" boxes, each patcher holding one. */
+long chain_depth(_jpatcher *p)
+{
+    long depth = 0;
+    while (p && linklist_getsize(p->p_boxes) == 1) {
+        long index = 0;
+        p = (_jpatcher *)object_subpatcher(jbox_get_object((_jbox *)linklist_getindex(p->p_boxes, 0)), &index, nullptr);
+        depth++;
+    }
+    return depth;
+}
+
+// Patchers nested past the bound are left out with one error, their boxes
+// and pops with them; a hundred thousand unclosed blocks end as quickly.
+TEST(OldText, NestingPastTheBoundIsLeftOut)
+{
+    jpatcher_set_dontshowsubpatcher(nullptr, 1);
+    void *outer = gensym("#P")->thing;
+    std::string text = "vek v2;\n";
+    for (int i = 0; i < 300; i++)
+        text += "#N vpatcher 0 0 100 100;\n";
+    for (int i = 0; i < 300; i++)
+        text += "#P pop;\n#P newobj 20 20 40 196617 p sub;\n";
+    PostCapture posts;
+    _jpatcher *p = load_text(text);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(posts.count("patcher text nested too deep (more than 256 patchers inside one another): the rest is left out"),
+              1);
+    EXPECT_EQ(chain_depth(p), 256);   // the 256th keeps its "p" box, with an empty patcher
+    EXPECT_EQ(gensym("#P")->thing, outer);
+    object_free(p);
+
+    std::string unclosed = "vek v2;\n";
+    for (int i = 0; i < 100000; i++)
+        unclosed += "#N vpatcher 0 0 100 100;\n";
+    p = load_text(unclosed);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(gensym("#P")->thing, outer);
+    object_free(p);
+    jpatcher_set_dontshowsubpatcher(nullptr, 0);
+}
+
 // Pasted "#P" lines fill the patcher; box indexes count from the newest box.
 TEST(OldText, ConnectCountsBoxesFromTheNewest)
 {
