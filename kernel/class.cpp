@@ -295,6 +295,20 @@ messlist *class_mess(vekclass *c, symbol *sel)
     return c ? methodtable_find(&c->c_methods, sel) : nullptr;
 }
 
+long class_takespointers(vekclass *c, symbol *sel)
+{
+    if (!c)
+        return 0;
+    const messlist *m = sel ? class_mess(c, sel) : nullptr;
+    if (sel && !m)
+        return 0;
+    const char *types = sel ? m->m_type : c->c_newtypes;
+    for (const char *t = types; *t; t++)
+        if (*t == ATOM_CANT || *t == ATOM_OBJ)
+            return 1;
+    return 0;
+}
+
 object *class_getmethod_object(vekclass *c, symbol *sel)
 {
     messlist *m = class_mess(c, sel);

@@ -30,6 +30,9 @@ VEK_API t_vek_err class_addmethod(vekclass *c, method fn, const char *name, ...)
 VEK_API t_vek_err class_replacemethod(vekclass *c, method fn, const char *name, ...);
 VEK_API method class_method(vekclass *c, symbol *sel);
 VEK_API messlist *class_mess(vekclass *c, symbol *sel);
+/* Non-zero when the constructor (sel null) or the method sel takes raw
+ * pointers ("cant" or object arguments), which atoms from outside must not reach. */
+VEK_API long class_takespointers(vekclass *c, symbol *sel);
 VEK_API object *class_getmethod_object(vekclass *c, symbol *sel);
 VEK_API method method_object_getmethod(object *methodobject);
 VEK_API object *method_object_new_messlist(messlist *m);

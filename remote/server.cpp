@@ -160,12 +160,32 @@ void load_audio_library()
             object_free(cycle);
 }
 
+/* The wire carries atoms: classes and methods that take raw pointers are
+ * not a peer's to create or call. A refusal is posted and nothing runs. */
+bool refused_constructor(symbol *ns, symbol *cls)
+{
+    vekclass *k = class_findbyname(ns, cls);
+    if (!k || !class_takespointers(k, nullptr))
+        return false;
+    error("object_new_typed: %s takes pointers, not atoms: refused to a peer", cls->name);
+    return true;
+}
+
+bool refused_method(void *o, symbol *sel)
+{
+    if (!class_takespointers(object_class(o), sel))
+        return false;
+    error("object_method_typed: %s of %s takes pointers, not atoms: refused to a peer", sel->name,
+          object_classname(o)->name);
+    return true;
+}
+
 void h_object_new_typed(t_vekservercontext *c, symbol *, long argc, atom *argv)
 {
     t_vekserver *x = server_of(c);
     t_atom_long id = 0;
     t_vek_err result = VEK_ERR_GENERIC;
-    if (x && argc >= 2 && named(argv) && named(argv + 1)) {
+    if (x && argc >= 2 && named(argv) && named(argv + 1) && !refused_constructor(atom_getsym(argv), atom_getsym(argv + 1))) {
         symbol *ns = atom_getsym(argv), *cls = atom_getsym(argv + 1);
         void *o = object_new_typed(ns, cls, argc - 2, argv + 2);
         for (int attempt = 0; !o && attempt < 2; attempt++) {
@@ -213,7 +233,7 @@ void h_object_method_typed(t_vekservercontext *c, symbol *, long argc, atom *arg
     atom_setlong(out, VEK_ERR_GENERIC);
     atom_setlong(out + 1, 0);
     t_handle blob = nullptr;
-    if (o && atom_gettype(argv + 1) == ATOM_SYM) {
+    if (o && atom_gettype(argv + 1) == ATOM_SYM && !refused_method(o, atom_getsym(argv + 1))) {
         vekremote_cpost(0, "vekservercontext_object_method_typed: calling %s method on %p\n",
                         atom_getsym(argv + 1)->name, o);
         atom rv = {};

@@ -48,6 +48,24 @@ std::string ask_content(long port, const std::string &request)
     return reply;
 }
 
+// Numbers a constructor or method would take as pointers are refused over
+// the wire, and the server goes on serving.
+TEST(RemoteEndToEnd, PointerTakingClassesAndMethodsAreRefused)
+{
+    long port = free_port();
+    ServerProcess server({"--port", std::to_string(port), "--for", "60"});
+    ASSERT_EQ(server.ready(), "vekremote://127.0.0.1:" + std::to_string(port));
+    const std::string refused = BYTES("remote message object_new_typed_response -1 0\0\r\n");
+    EXPECT_EQ(ask(port, BYTES("remote message object_new_typed \"nobox\" \"vekpcre\" 4096 0\0\r\n")), refused);
+    EXPECT_EQ(ask(port, BYTES("remote message object_new_typed \"nobox\" \"sysqelem\" 0 4660 0 0\0\r\n")), refused);
+    EXPECT_EQ(ask(port, BYTES("remote message object_get \"vek\"\0\r\n")),
+              BYTES("remote message object_get_response 0 1\0\r\n"));
+    EXPECT_EQ(ask(port, BYTES("remote message object_method_typed 1 \"notify\" 4660 0 0 0\0\r\n")),
+              BYTES("remote message object_method_typed_response -1 0\0\r\n"));
+    EXPECT_EQ(ask(port, BYTES("remote message object_new_typed \"nobox\" \"remotetest\"\0\r\n")),
+              BYTES("remote message object_new_typed_response 0 2\0\r\n"));
+}
+
 TEST(RemoteEndToEnd, TheWireFormatOfAServerProcess)
 {
     long port = free_port();
