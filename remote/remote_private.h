@@ -17,6 +17,7 @@ constexpr long REMOTE_MAX_CONTENT = 64L << 20;    /* content-length above: refus
 constexpr long REMOTE_MAX_LINE = 64L << 10;       /* a longer header line closes the connection */
 constexpr long REMOTE_MAX_CONNECTIONS = 64;       /* served at once */
 constexpr long REMOTE_IDLE_MS = 60000;            /* a silent client is dropped */
+constexpr long REMOTE_LINE_MS = 10000;            /* a request line not complete by then: dropped, idle or dripping */
 constexpr long REMOTE_SOCKETPATH_MAX = 104;       /* socket paths must be shorter */
 
 /* ---- sockets and peers ---- */
@@ -93,6 +94,8 @@ void transport_addmethods(vekclass *c, const transport_methods &m);
 /* Limits a listener hands to the connections it accepts: longest line
  * (0: none), idle time in ms (0: none), live connections (0: any). */
 void tcpconnection_setlimits(void *connection, long maxline, long idle_ms, long maxconnections);
+/* The time a whole line may take to arrive (0: no bound); connections a listener makes inherit it. */
+void tcpconnection_setlinetime(void *connection, long line_ms);
 /* Ends pending and later reads and writes of a connection from another
  * thread; the owner still frees it. */
 void tcpconnection_abort(void *connection);
@@ -127,4 +130,5 @@ long vekremote_parse(remote_source &source, symbol **sel, long *argc, atom **arg
 void remoteobject_initclass();
 /* The idle time of the connections of servers started later (tests). */
 void vekserver_setidletime(long ms);
+void vekserver_setlinetime(long ms);
 #endif

@@ -80,6 +80,7 @@ vekclass *s_serverclass, *s_contextclass, *s_recordclass;
 stateref *s_state = nullptr;            /* the process's server's, under remote_lock */
 t_vekservercontext *s_current = nullptr; /* the innermost executing request (main thread) */
 long s_idle_ms = REMOTE_IDLE_MS;
+long s_line_ms = REMOTE_LINE_MS;
 long s_mode = 0;
 std::string *s_commandline = nullptr;
 
@@ -497,6 +498,7 @@ void *server_start(t_vekserver *x, long argc, atom *argv)
         return word(-1);
     object_attr_setchar(x->listener, VEK_SYM("handleimmediate"), 1);
     tcpconnection_setlimits(x->listener, REMOTE_MAX_LINE, s_idle_ms, REMOTE_MAX_CONNECTIONS);
+    tcpconnection_setlinetime(x->listener, s_line_ms);
     atom where[2];
     if (port >= 0)
         atom_setlong(where, port);
@@ -630,6 +632,7 @@ bool vekserver_hasrunnable_locked()
 }
 
 void vekserver_setidletime(long ms) { s_idle_ms = ms; }
+void vekserver_setlinetime(long ms) { s_line_ms = ms; }
 
 VEK_BEGIN_C
 

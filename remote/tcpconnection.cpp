@@ -4,7 +4,8 @@
  *
  * A listening object runs one listen thread that accepts, checks the peer
  * and hands each new connection to its owner's "handleconnection"; the
- * connections it makes inherit its limits (line length, idle time) and
+ * connections it makes inherit its limits (line length, idle time, the
+ * time a request line may take, so a dripping peer cannot hold a slot) and
  * share a count of live connections that the listener keeps under its
  * maximum. Stopping shuts the listening socket down, which ends the
  * blocking accept, and joins the thread before the socket is closed. */
@@ -14,6 +15,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -41,7 +43,10 @@ struct tcpstate {
     systhread listenthread = nullptr;
     std::atomic<t_atom_long> stop{0};
     void *owner = nullptr;
-    long maxline = 0, idle_ms = 0, maxconnections = 0;
+    long maxline = 0, idle_ms = 0, maxconnections = 0, line_ms = 0;
+    /* while a line is read under line_ms: when it must be complete */
+    std::chrono::steady_clock::time_point deadline{};
+    bool bounded = false;
     std::shared_ptr<std::atomic<long>> live; /* listener: its children; child: its listener's */
     std::shared_ptr<handoff_gate> gate;      /* listener: its handler threads' way to the owner */
     /* received, not yet handed out; only the reading thread touches it */
@@ -62,12 +67,26 @@ void *word(t_atom_long v) { return (void *)(t_ptr_int)v; }
 
 int fd_of(t_tcpconnection *x) { return x && x->st ? x->st->fd : -1; }
 
-/* Waits until fd is readable; false on timeout (idle_ms > 0) or error. */
-bool wait_readable(int fd, long idle_ms)
+/* The wait allowed for the next bytes: the idle time, cut to what is left
+ * of a line's deadline; 0 when the deadline has passed, -1 for no bound. */
+long wait_ms(const tcpstate *st)
 {
+    long ms = st->idle_ms > 0 ? st->idle_ms : -1;
+    if (!st->bounded)
+        return ms;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(st->deadline - std::chrono::steady_clock::now());
+    long rest = std::max(0L, (long)left.count());
+    return ms < 0 ? rest : std::min(ms, rest);
+}
+
+/* Waits until fd is readable; false on timeout (wait 0 or more) or error. */
+bool wait_readable(int fd, long ms)
+{
+    if (ms == 0)
+        return false;
     pollfd p{fd, POLLIN, 0};
     for (;;) {
-        int r = poll(&p, 1, idle_ms > 0 ? (int)idle_ms : -1);
+        int r = poll(&p, 1, ms > 0 ? (int)ms : -1);
         if (r > 0)
             return true;
         if (r == 0 || errno != EINTR)
@@ -89,7 +108,7 @@ long read_some(t_tcpconnection *x, char *buffer, long count)
         return n;
     }
     int fd = fd_of(x);
-    if (fd < 0 || !wait_readable(fd, st->idle_ms))
+    if (fd < 0 || !wait_readable(fd, wait_ms(st)))
         return -1;
     bool direct = count >= (long)sizeof st->inbuf;
     for (;;) {
@@ -264,6 +283,7 @@ t_tcpconnection *accepted(t_tcpconnection *listener, int fd)
     c->st->owner = ls->owner;
     c->st->maxline = ls->maxline;
     c->st->idle_ms = ls->idle_ms;
+    c->st->line_ms = ls->line_ms;
     c->st->live = ls->live;
     c->st->live->fetch_add(1);
     c->st->child = true;
@@ -461,7 +481,13 @@ void *tcp_readline(t_tcpconnection *x, char **text, long *length)
 {
     if (!text || !length || fd_of(x) < 0 || !tcp_isconnected(x))
         return word(-1);
-    return word(remote_readline(next_byte, x, x->st->maxline, false, text, length));
+    tcpstate *st = x->st;
+    st->bounded = st->line_ms > 0;
+    if (st->bounded)
+        st->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(st->line_ms);
+    long r = remote_readline(next_byte, x, st->maxline, false, text, length);
+    st->bounded = false;
+    return word(r);
 }
 
 void *tcp_waitforclientdisconnect(t_tcpconnection *x)
@@ -569,6 +595,13 @@ void tcpconnection_setlimits(void *connection, long maxline, long idle_ms, long 
     x->st->maxline = maxline;
     x->st->idle_ms = idle_ms;
     x->st->maxconnections = maxconnections;
+}
+
+void tcpconnection_setlinetime(void *connection, long line_ms)
+{
+    t_tcpconnection *x = (t_tcpconnection *)connection;
+    if (x && x->st)
+        x->st->line_ms = line_ms;
 }
 
 void tcpconnection_abort(void *connection)

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -304,6 +305,37 @@ TEST(RemoteServer, PeersCannotMakeItHoldTooMuch)
         reply = exchange(server.port(), BYTES("remote message object_get \"vek\"\0\r\n"));
     }
     EXPECT_EQ(reply.rfind("remote message object_get_response 0 ", 0), 0u);
+}
+
+// A request line must be complete within the line time, however the bytes
+// drip in: a dripping and a silent client are dropped long before the idle
+// time, so a peer's half-open connections cannot hold the slots.
+TEST(RemoteServer, ARequestLineNotCompleteInTimeIsDropped)
+{
+    static_assert(REMOTE_LINE_MS == 10000, "the line time promised; shortened below to see it work");
+    vekserver_setlinetime(400);
+    Server server;
+    vekserver_setlinetime(REMOTE_LINE_MS);
+    ASSERT_EQ(server.started(), 0);
+    for (bool drip : {true, false}) {
+        std::atomic<bool> closed{false};
+        std::thread t([&] {
+            int fd = connect_tcp(server.port());
+            auto start = std::chrono::steady_clock::now();
+            while (!closed && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+                if (drip)
+                    send_all(fd, "r");
+                closed = closed_by_peer(fd, 100);
+            }
+            close(fd);
+        });
+        pump_until([&] { return closed.load(); }, 6000);
+        t.join();
+        EXPECT_TRUE(closed) << (drip ? "dripping" : "silent");
+    }
+    EXPECT_EQ(exchange(server.port(), BYTES("remote message object_get \"vek\"\0\r\n")).rfind(
+                  "remote message object_get_response 0 ", 0),
+              0u);
 }
 
 // A child process of another user connects over TCP and asks for an
