@@ -8,7 +8,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <set>
+#include <vector>
+
+#include <dirent.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,13 +61,36 @@ std::string temp_name(const std::string &target)
     return target.find('/') == std::string::npos ? name : (folder == "/" ? "/" : folder + "/") + name;
 }
 
+/* The temporaries this process is writing now, which are never stale. */
+std::mutex s_writinglock;
+std::set<std::string> s_writing;
+
+void writing(const std::string &tmp, bool on)
+{
+    std::lock_guard<std::mutex> guard(s_writinglock);
+    if (on)
+        s_writing.insert(tmp);
+    else
+        s_writing.erase(tmp);
+}
+
+bool being_written(const std::string &tmp)
+{
+    std::lock_guard<std::mutex> guard(s_writinglock);
+    return s_writing.count(tmp) != 0;
+}
+
 /* Creates a fresh temporary beside target; its name goes to tmp. */
 int open_temp(const std::string &target, std::string &tmp)
 {
     for (int i = 0; i < kNameTries; i++) {
         tmp = temp_name(target);
+        writing(tmp, true);
         int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd >= 0)
+            return fd;
+        writing(tmp, false);
+        if (errno != EEXIST)
             return fd;
     }
     errno = EEXIST;
@@ -96,11 +124,10 @@ int commit(const std::string &tmp, const std::string &target, int err)
 {
     if (!err && rename(tmp.c_str(), target.c_str()) != 0)
         err = last_error();
-    if (err) {
+    if (err)
         unlink(tmp.c_str());
-        return err;
-    }
-    return sync_folder(target);
+    writing(tmp, false);
+    return err ? err : sync_folder(target);
 }
 
 int write_all(int fd, const char *data, size_t size)
@@ -141,6 +168,7 @@ int atomicfile_replace(const std::string &path, const std::function<int(int fd)>
     if (path.empty() || !fill)
         return EINVAL;
     std::string target = options.follow_links ? atomicfile_resolve(path) : path;
+    atomicfile_removestale(target.c_str());
     int mode = wanted_mode(target, options.mode);
     std::string tmp;
     int fd = open_temp(target, tmp);
@@ -190,6 +218,27 @@ int atomicfile_istemporary(const char *entry, const char *target)
     const char *tag = entry + pre + tlen + 1;
     return std::strncmp(entry, VEK_ATOMICFILE_TEMP_PREFIX, pre) == 0 && std::strncmp(entry + pre, target, tlen) == 0 &&
            entry[pre + tlen] == '.' && std::strcmp(tag + VEK_ATOMICFILE_TEMP_RANDOM, VEK_ATOMICFILE_TEMP_SUFFIX) == 0;
+}
+
+long atomicfile_removestale(const char *path)
+{
+    if (!path || !*path)
+        return 0;
+    std::string target = path, folder = folder_of(target), leaf = leaf_of(target);
+    DIR *d = opendir(folder.c_str());
+    if (!d)
+        return 0;
+    std::vector<std::string> stale;
+    while (dirent *e = readdir(d))
+        if (atomicfile_istemporary(e->d_name, leaf.c_str()))
+            stale.push_back(target.find('/') == std::string::npos ? std::string(e->d_name)
+                                                                 : (folder == "/" ? "/" : folder + "/") + e->d_name);
+    closedir(d);
+    long removed = 0;
+    for (const std::string &tmp : stale)
+        if (!being_written(tmp) && unlink(tmp.c_str()) == 0)
+            removed++;
+    return removed;
 }
 
 VEK_END_C

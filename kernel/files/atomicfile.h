@@ -22,6 +22,10 @@ VEK_API int atomicfile_write(const char *path, const void *data, size_t size);
 /* Nonzero when entry, a name in a folder, is a temporary of the writer for
  * target, a name in the same folder. */
 VEK_API int atomicfile_istemporary(const char *entry, const char *target);
+/* Removes the temporaries that writes of the document at path (native) left
+ * behind when they were killed midway; a write of this process still in
+ * progress keeps its own. The count removed. */
+VEK_API long atomicfile_removestale(const char *path);
 VEK_END_C
 
 #ifdef __cplusplus

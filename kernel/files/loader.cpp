@@ -11,6 +11,7 @@
  * folder and is never parsed again before the load ends. Every exit after
  * the recursion guard restores the list, the no-unlock flag and the in-load
  * flag. */
+#include "kernel/files/atomicfile.h"
 #include "kernel/files/files_internal.h"
 #include "kernel/files/loading_internal.h"
 #include "kernel/data/dicttext.h"
@@ -296,6 +297,14 @@ _dictionary *parse_patcher(const char *name, const char *text, long length, bool
     }
     object_free(reader);
     return d;
+}
+
+/* What saves of the document killed midway left beside it goes when it loads. */
+void remove_stale_temporaries(const char *name, short path)
+{
+    char native[VEK_PATH_MAX];
+    if (path_toabsolutesystempath(path, name, native) == 0)
+        atomicfile_removestale(native);
 }
 
 /* Refuses a file that would nest too deep, saying so. */
@@ -662,6 +671,7 @@ void *lowload_type(const char *name, short path, t_fourcc type, short argc, atom
         leave_recursion();
         return nullptr;
     }
+    remove_stale_temporaries(name, path);
     bool owned = begin_toplevel();
     if (path > 0)
         g_vek_no_unlock = 1;

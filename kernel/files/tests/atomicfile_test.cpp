@@ -140,4 +140,41 @@ TEST(AtomicFile, TemporaryNamesAreRecognised)
     EXPECT_TRUE(atomicfile_istemporary(seen.c_str(), "doc.vekpat")) << seen;
 }
 
+// Temporaries a killed save left beside a document go at its next save or
+// load; other documents' temporaries, other files and a save in progress stay.
+TEST(AtomicFile, StaleTemporariesGoAtTheNextSaveOrLoad)
+{
+    Tree t;
+    t.folder("d");
+    auto leave = [&](const std::string &name) { std::ofstream(t.path("d/" + name)) << std::string(1000, 'x'); };
+    const std::string doc = t.path("d/doc.vekpat");
+    ASSERT_EQ(write_text(doc, "{\"patcher\": {\"boxes\": []}}"), 0);
+    auto killed_saves = [&] {
+        leave(".doc.vekpat.Killed.tmp");
+        leave(".doc.vekpat.killd2.tmp");
+        leave(".other.vekpat.Killed.tmp");
+        leave("doc.vekpat.bak");
+    };
+    const std::vector<std::string> kept = {".other.vekpat.Killed.tmp", "doc.vekpat", "doc.vekpat.bak"};
+
+    killed_saves();
+    ASSERT_EQ(write_text(doc, "{\"patcher\": {\"boxes\": []}}"), 0);   // the next save
+    EXPECT_EQ(names_in(t.path("d")), kept);
+
+    killed_saves();
+    void *p = fileload("doc.vekpat", t.id("d"));                       // the next load
+    if (p)
+        object_free(p);
+    EXPECT_EQ(names_in(t.path("d")), kept);
+
+    // a save in progress keeps its temporary while another cleans
+    long removed = -1;
+    atomicfile_replace(doc, [&](int) {
+        removed = atomicfile_removestale(doc.c_str());
+        return 0;
+    });
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(names_in(t.path("d")), kept);
+}
+
 } // namespace
