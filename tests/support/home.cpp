@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -92,15 +93,15 @@ TemporaryHome::TemporaryHome(const std::string &program, Origin origin)
         {"XDG_DOCUMENTS_DIR", folders_.documents}, {"XDG_DESKTOP_DIR", folders_.desktop},
         {"TMPDIR", folders_.tmp},          {"VEK_TEST_HOME", folders_.root}};
     for (const auto &v : vars)
-        env_.push_back(new ScopedEnv(v.first, v.second.c_str()));
+        env_.push_back(std::make_unique<ScopedEnv>(v.first, v.second.c_str()));
     if (!s_current)
         s_current = this;
 }
 
 TemporaryHome::~TemporaryHome()
 {
-    for (auto it = env_.rbegin(); it != env_.rend(); ++it)
-        delete *it;
+    while (!env_.empty()) // the last variable set is the first restored
+        env_.pop_back();
     if (owned_)
         remove_tree(folders_.root);
     if (s_current == this)

@@ -6,8 +6,8 @@
 // runs it, and parallel runs never share one.
 #pragma once
 
+#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace vektest {
@@ -60,7 +60,7 @@ private:
     HomeFolders folders_;
     std::string original_home_;
     bool owned_ = true;
-    std::vector<ScopedEnv *> env_;
+    std::vector<std::unique_ptr<ScopedEnv>> env_;
 };
 
 // The home of this test program (made by the shared test main).
