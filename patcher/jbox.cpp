@@ -8,7 +8,7 @@
  * free the box). Every attribute declared here is marked "jboxattr". */
 #include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
-#include "kernel/data/dictionary_private.h"
+#include "kernel/data/dictionary.h"
 
 #include <cstddef>
 #include <cstring>
