@@ -476,8 +476,6 @@ void array_free(t_arrayobj *x)
 {
     if (x->array)
         arrayobj_release(x->array);
-    if (x->proxy)
-        object_free(x->proxy);
 }
 
 void declare_common(vekclass *c, bool wrap)

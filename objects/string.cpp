@@ -323,8 +323,6 @@ void string_free_box(t_stringobj *x)
 {
     if (x->string)
         stringobj_release(x->string);
-    if (x->proxy)
-        object_free(x->proxy);
 }
 
 void declare_common(vekclass *c)

@@ -47,9 +47,7 @@ vekclass *s_inlet_class, *s_outlet_class, *s_cache_class;
 void inlet_free(arrayobj_inlet *x)
 {
     if (x->value)
-        object_free(x->value);
-    if (x->proxy)
-        object_free(x->proxy);
+        object_free(x->value); /* the proxy goes with its owner's inlets */
 }
 
 void outlet_free_record(arrayobj_outlet *x)

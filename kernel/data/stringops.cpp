@@ -38,9 +38,7 @@ std::once_flag s_once;
 void inlet_free(stringobj_inlet *x)
 {
     if (x->value)
-        object_free(x->value);
-    if (x->proxy)
-        object_free(x->proxy);
+        object_free(x->value); /* the proxy goes with its owner's inlets */
 }
 
 void outlet_free_record(stringobj_outlet *x)
