@@ -47,6 +47,16 @@ void refresh_hot(vekclass *c)
     c->c_mlist = methodtable_find(t, VEK_SYM("list"));
     c->c_manything = methodtable_find(t, VEK_SYM("anything"));
     c->c_msymbol = methodtable_find(t, VEK_SYM("symbol"));
+    static const char bang_types[] = {0}, int_types[] = {ATOM_LONG, 0}, float_types[] = {ATOM_FLOAT, 0};
+    auto exact = [c](const messlist *m, const char *types) -> method {
+        if (!m || (c->c_flags & CLASS_FLAG_SMALLHEADER) || std::strcmp(m->m_type, types) != 0)
+            return nullptr;
+        return m->m_fun;
+    };
+    c->c_fastbang = exact(c->c_mbang, bang_types);
+    c->c_fastint = exact(c->c_mint, int_types);
+    c->c_fastfloat = exact(c->c_mfloat, float_types);
+    vek_dispatch_changed();
 }
 
 void read_types(char *types, long max, va_list args)
@@ -136,6 +146,7 @@ void set_flag(vekclass *c, long flag, long on)
         c->c_flags |= flag;
     else
         c->c_flags &= ~flag;
+    refresh_hot(c); /* the fast methods depend on the header kind */
 }
 
 _hashtab *namespace_table(symbol *ns, bool create)
@@ -427,6 +438,7 @@ void class_setflags(vekclass *c, long flags)
     c->c_flags |= flags;
     if ((flags & CLASS_FLAG_SMALLHEADER) && c->c_size < (long)sizeof(smallobject))
         c->c_size = sizeof(smallobject);
+    refresh_hot(c);
 }
 void class_clearflags(vekclass *c, long flags) { if (c) c->c_flags &= ~flags; }
 method class_setfreemethod(vekclass *c, method fn)

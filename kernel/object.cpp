@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -109,13 +110,20 @@ void notify_watchers(object *o)
     s_watchers->erase(o);
 }
 
+/* An object's memory, from the small-record heap or a block of its own
+ * (the heap hands blocks that are not its own to sysmem_freeptr). */
+void release_memory(void *o)
+{
+    vek_smallheap_free(o);
+}
+
 void free_small(smallobject *o)
 {
     vekclass *c = vek_class_of(o);
     if (c->c_free)
         ((void (*)(void *))c->c_free)(o);
     o->o_magic = VEK_OBJECT_FREED;
-    sysmem_freeptr(o);
+    release_memory(o);
 }
 
 /* How many object_free calls this thread is inside (a destructor freeing
@@ -155,7 +163,7 @@ void free_full(object *o)
     if (o->o_obex)
         obex_free_record(o);
     o->o_magic = VEK_OBJECT_FREED;
-    sysmem_freeptr(o);
+    release_memory(o);
 }
 
 /* Converts atoms to the typed arguments of a method or constructor and calls it. */
@@ -358,7 +366,7 @@ void *vek_deliver(void *receiver, symbol *sel, long argc, const atom *argv)
     if (small(receiver)) {
         if (inlet_isinlet(receiver))
             return vek_inlet_deliver((inlet *)receiver, sel, argc, argv);
-        if (object_classname(receiver) == VEK_SYM("outlet"))
+        if (vek_is_outlet(receiver))
             return outlet_anything((outlet *)receiver, sel, argc, argv);
         return dispatch(receiver, sel, argc, argv, false);
     }
@@ -394,13 +402,58 @@ void *vek_deliver_bang(void *receiver)
     return vek_deliver(receiver, S().s_bang, 0, nullptr);
 }
 
+/* The receiver's own method for sel when it takes exactly one number of that type. */
+method vek_exact_number_method(void *receiver, symbol *sel, char type)
+{
+    if (small(receiver) || (((object *)receiver)->o_flags & OBJFLAG_INSTANCEMETHODS))
+        return nullptr;
+    const messlist *m = methodtable_find(&vek_class_of(receiver)->c_methods, sel);
+    return m && m->m_type[0] == type && !m->m_type[1] ? m->m_fun : nullptr;
+}
+
+namespace {
+
+template <typename T>
+void *deliver_number_as(void *receiver, symbol *sel, T v)
+{
+    char type = std::is_same<T, double>::value ? ATOM_FLOAT : ATOM_LONG;
+    if (method f = vek_exact_number_method(receiver, sel, type))
+        return ((void *(*)(void *, T))f)(receiver, v);
+    atom a = vek_number_atom(v);
+    return vek_deliver(receiver, sel, 1, &a);
+}
+
+} // namespace
+
+void *vek_deliver_int_as(void *receiver, symbol *sel, t_atom_long n)
+{
+    return deliver_number_as<t_atom_long>(receiver, sel, n);
+}
+
+void *vek_deliver_float_as(void *receiver, symbol *sel, double f)
+{
+    return deliver_number_as<double>(receiver, sel, f);
+}
+
+/* A connection to an object: its own exact methods, else the general dispatch. */
+void vek_resolve_object(connection *c, void *receiver)
+{
+    bool own = !small(receiver) && !(((object *)receiver)->o_flags & OBJFLAG_INSTANCEMETHODS);
+    vekclass *k = vek_class_of(receiver);
+    c->fint = own && k->c_fastint ? (void *(*)(void *, t_atom_long))k->c_fastint : vek_deliver_int;
+    c->ffloat = own && k->c_fastfloat ? (void *(*)(void *, double))k->c_fastfloat : vek_deliver_float;
+    c->fbang = own && k->c_fastbang ? (void *(*)(void *))k->c_fastbang : vek_deliver_bang;
+    c->tint = c->tfloat = receiver;
+}
+
 VEK_BEGIN_C
 
 void *object_alloc(vekclass *c)
 {
     if (!c)
         return nullptr;
-    void *p = sysmem_newptrclear(c->c_size);
+    void *p = c->c_size > 0 && c->c_size <= VEK_SMALLHEAP_MAX ? vek_smallheap_alloc(c->c_size)
+                                                                : sysmem_newptrclear(c->c_size);
     if (!p)
         return nullptr;
     smallobject *so = (smallobject *)p;
@@ -858,6 +911,8 @@ t_vek_err object_addmethod(void *o, method fn, const char *sel, ...)
     if (!r->methods)
         r->methods = (methodtable *)sysmem_newptrclear(sizeof(methodtable));
     methodtable_add(r->methods, gensym(sel), fn, types);
+    __atomic_fetch_or(&((object *)o)->o_flags, (t_int32)OBJFLAG_INSTANCEMETHODS, __ATOMIC_RELAXED);
+    vek_dispatch_changed();
     return VEK_ERR_NONE;
 }
 

@@ -6,8 +6,18 @@
  * and no atomic operation: a removed connection is unlinked at once but only
  * parked, and parked connections are freed when every thread is outside all
  * deliveries. Each thread's delivery depth is a plain store; the remover
- * pairs it with a process-wide memory barrier (membarrier) before reading
- * the depths, which orders it against walks on every other thread. */
+ * pairs it with a process-wide memory barrier (membarrier, registered at the
+ * first reclaim that finds another thread) before reading the depths, which
+ * orders it against walks on every other thread.
+ *
+ * The common walk (outlet neither disabled nor cached, no tracing, depth
+ * and stack within the guard) tests the outlet's slow word and the thread's
+ * depth cap, then makes each connection's resolved call: the receiver's own
+ * method where it takes the message as it is, the general delivery else.
+ * A connection resolves again whenever its stamp is not the dispatch stamp
+ * (so any change of methods or inlet receivers reaches it); one that is
+ * monitored or removed never resolves and always goes the general way, as
+ * do outlets and threads off the common case. */
 #include "kernel/internal.h"
 
 #include <atomic>
@@ -20,10 +30,11 @@
 
 void outlet_release(outlet *x);
 
+long vek_dispatch_stamp = 1; /* connections start at 0: unresolved */
+
 namespace {
 
 vekclass *s_outlet_class;
-void init_membarrier();
 std::recursive_mutex s_connect_mutex; /* guards connection lists against concurrent edits */
 
 vekclass *outlet_class()
@@ -33,7 +44,6 @@ vekclass *outlet_class()
         s_outlet_class = class_new("outlet", nullptr, (method)outlet_release, sizeof(outlet), nullptr, ATOM_NOTHING, 0);
         class_setflags(s_outlet_class, CLASS_FLAG_SMALLHEADER);
         s_outlet_class->c_size = sizeof(outlet);
-        init_membarrier();
     });
     return s_outlet_class;
 }
@@ -45,18 +55,44 @@ inline bool is_outlet(const void *p)
 
 std::atomic<bool> s_pending{false};
 connection *s_graveyard;      /* parked connections, chained through prev */
-bool s_membarrier;            /* the asymmetric barrier is available */
+
 
 long membarrier_call(int cmd)
 {
     return syscall(__NR_membarrier, cmd, 0, 0);
 }
 
-void init_membarrier()
+/* The asymmetric barrier is available (a cheap query, made once). */
+bool membarrier_available()
 {
-    long q = membarrier_call(MEMBARRIER_CMD_QUERY);
-    s_membarrier = q > 0 && (q & MEMBARRIER_CMD_PRIVATE_EXPEDITED) &&
-                   membarrier_call(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
+    static const bool available = [] {
+        long q = membarrier_call(MEMBARRIER_CMD_QUERY);
+        return q > 0 && (q & MEMBARRIER_CMD_PRIVATE_EXPEDITED) && (q & MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED);
+    }();
+    return available;
+}
+
+/* Registration costs milliseconds, so it waits for the first barrier needed. */
+bool membarrier_registered()
+{
+    static const bool registered = membarrier_call(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
+    return registered;
+}
+
+/* Orders this thread's unlinking against the depth stores of walks on other
+ * threads. Without another thread that ever delivered, program order does.
+ * Answers false when walks cannot be ordered: the parked connections stay. */
+bool order_against_walkers()
+{
+    if (!vek_threadstate_othersknown())
+        return true;
+    if (!membarrier_available()) {
+        std::atomic_thread_fence(std::memory_order_seq_cst); /* walkers fence on their side */
+        return true;
+    }
+    if (!membarrier_registered())
+        return false;
+    return membarrier_call(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0;
 }
 
 /* Frees the parked connections when no thread is delivering. Caller holds s_connect_mutex. */
@@ -64,18 +100,14 @@ void reclaim_locked()
 {
     if (!s_graveyard)
         return;
-    if (s_membarrier)
-        membarrier_call(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
-    else
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (vek_threadstate_anydelivering())
+    if (!order_against_walkers() || vek_threadstate_anydelivering())
         return;
     connection *c = s_graveyard;
     s_graveyard = nullptr;
     s_pending.store(false, std::memory_order_relaxed);
     while (c) {
         connection *n = c->prev;
-        sysmem_freeptr(c);
+        vek_smallheap_free(c);
         c = n;
     }
 }
@@ -89,7 +121,10 @@ void reclaim()
 void park(connection *c)
 {
     c->removed = 1;
+    c->slow |= CONN_SLOW_REMOVED;
+    c->stamp = 0;
     c->monitor = nullptr;
+    c->slow &= ~CONN_SLOW_MONITOR;
     c->prev = s_graveyard;
     s_graveyard = c;
     s_pending.store(true, std::memory_order_relaxed);
@@ -124,42 +159,78 @@ void outlet_release(outlet *x)
 
 namespace {
 
+/* A thread with no walk in progress hands in the parked connections. */
+void outermost_done(vek_threadstate *ts)
+{
+    if (ts->overflow)
+        vek_thread_clearoverflow(ts);
+    if (s_pending.load(std::memory_order_relaxed))
+        reclaim();
+}
+
+/* The general walk's guard: sets the thread up, keeps the stack guard,
+ * fences where the asymmetric barrier is missing, and records what is being
+ * handled for the message debugger while tracing. */
 struct busy_guard {
     vek_threadstate *ts;
     bool ok;
+    bool tracing = false;
     busy_guard(outlet *) : ts(vek_threadstate_get())
     {
         ok = !ts->overflow && vek_thread_stackcheck(ts);
         if (!ok)
             return;
         __atomic_store_n(&ts->depth, ts->depth + 1, __ATOMIC_RELAXED);
-        if (s_membarrier)
+        if (membarrier_available())
             std::atomic_signal_fence(std::memory_order_seq_cst);
         else
             std::atomic_thread_fence(std::memory_order_seq_cst);
+        tracing = g_vek_trace != 0;
     }
     ~busy_guard()
     {
         if (!ok)
             return;
-        std::atomic_signal_fence(std::memory_order_seq_cst);
         long d = ts->depth - 1;
+        if (tracing && d < ts->stackcap)
+            ts->stack[d].o = nullptr;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         __atomic_store_n(&ts->depth, d, __ATOMIC_RELEASE);
-        if (d == 0) {
-            ts->overflow = 0;
-            if (s_pending.load(std::memory_order_relaxed))
-                reclaim();
+        if (d == 0)
+            outermost_done(ts);
+    }
+    void record(void *dest, symbol *sel)
+    {
+        long d = ts->depth - 1;
+        if (tracing && d >= 0 && d < ts->stackcap) {
+            ts->stack[d].o = dest;
+            ts->stack[d].sel = sel;
         }
     }
 };
 
-inline void record(vek_threadstate *ts, void *dest, symbol *sel)
+/* The common walk's guard: one test of the depth cap (which is 0 before
+ * set-up, after an overflow and where full fences are needed), the stack
+ * limit and tracing; on failure the caller takes the general walk. */
+inline bool fast_enter(vek_threadstate *ts)
 {
+    char *sp;
+    __asm__("mov %%rsp, %0" : "=r"(sp));
+    long d = ts->depth;
+    if (__builtin_expect(d >= ts->depthcap || sp <= ts->stacklimit || vek_trace_on, 0))
+        return false;
+    __atomic_store_n(&ts->depth, d + 1, __ATOMIC_RELAXED);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    return true;
+}
+
+inline void fast_leave(vek_threadstate *ts)
+{
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     long d = ts->depth - 1;
-    if (d >= 0 && d < ts->stackcap) {
-        ts->stack[d].o = dest;
-        ts->stack[d].sel = sel;
-    }
+    __atomic_store_n(&ts->depth, d, __ATOMIC_RELEASE);
+    if (__builtin_expect(d == 0, 0))
+        outermost_done(ts);
 }
 
 void cache(outlet *x, symbol *sel, long argc, const atom *argv)
@@ -177,6 +248,36 @@ void cache(outlet *x, symbol *sel, long argc, const atom *argv)
     x->o_cacheserial++;
 }
 
+void refresh_slow(outlet *x)
+{
+    x->o_slow = (x->o_disabled ? 1 : 0) | (x->o_cacheon ? 2 : 0);
+}
+
+/* Fills a connection's resolved calls for the current dispatch stamp.
+ * Answers false for a connection that must take the general way. */
+__attribute__((noinline)) bool resolve(connection *c)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    if (c->slow)
+        return false;
+    long stamp = vek_dispatch_stamp_now();
+    switch (c->kind) {
+    case CONN_OUTLET:
+        c->fint = (void *(*)(void *, t_atom_long))outlet_int;
+        c->ffloat = (void *(*)(void *, double))outlet_float;
+        c->fbang = (void *(*)(void *))outlet_bang;
+        c->tint = c->tfloat = c->dest;
+        break;
+    case CONN_INLET:
+        vek_resolve_inlet(c, (inlet *)c->dest);
+        break;
+    default:
+        vek_resolve_object(c, c->dest);
+    }
+    __atomic_store_n(&c->stamp, stamp, __ATOMIC_RELEASE);
+    return true;
+}
+
 void monitor(connection *c, symbol *sel, long argc, const atom *argv)
 {
     object_method(c->monitor, c->monitorsel ? c->monitorsel : VEK_SYM("monitor"), sel, (void *)(t_ptr_int)argc,
@@ -192,7 +293,7 @@ void *deliver_one(connection *c, symbol *sel, long argc, const atom *argv)
     case CONN_OUTLET:
         return outlet_anything((outlet *)c->dest, sel, argc, argv);
     case CONN_INLET:
-        return vek_deliver(c->dest, sel, argc, argv);
+        return vek_inlet_deliver((inlet *)c->dest, sel, argc, argv);
     default:
         return vek_deliver(c->dest, sel, argc, argv);
     }
@@ -253,6 +354,16 @@ void unlink_conn(outlet *x, connection *c)
 
 } // namespace
 
+bool vek_is_outlet(const void *p)
+{
+    return is_outlet(p);
+}
+
+long vek_thread_fastdepthcap()
+{
+    return membarrier_available() ? VEK_MAX_DELIVERY_DEPTH : 0;
+}
+
 VEK_BEGIN_C
 
 outlet *outlet_new(void *owner, const char *type)
@@ -275,7 +386,14 @@ outlet *floatout(void *owner) { return outlet_new(owner, "float"); }
 outlet *listout(void *owner) { return outlet_new(owner, "list"); }
 outlet *bangout(void *owner) { return outlet_new(owner, "bang"); }
 
-void *outlet_bang(outlet *x)
+/* The general bang walk, for every case the common walk leaves out. */
+__attribute__((noinline)) static void bang_off_path(connection *c)
+{
+    if (!c->removed)
+        deliver_one(c, VEK_SYM("bang"), 0, nullptr);
+}
+
+__attribute__((noinline)) static void *outlet_bang_general(outlet *x)
 {
     if (!x || x->o_disabled || !x->o_conns)
         return nullptr;
@@ -287,60 +405,118 @@ void *outlet_bang(outlet *x)
     for (connection *c = x->o_conns; c; c = c->next) {
         if (c->removed)
             continue;
-        record(g.ts, c->dest, VEK_SYM("bang"));
-        if (c->kind == CONN_OUTLET && !c->monitor)
-            outlet_bang((outlet *)c->dest);
+        g.record(c->dest, VEK_SYM("bang"));
+        if (c->monitor)
+            deliver_one(c, VEK_SYM("bang"), 0, nullptr);
+        else if (c->stamp == vek_dispatch_stamp_now() || resolve(c))
+            c->fbang(c->dest);
         else
             deliver_one(c, VEK_SYM("bang"), 0, nullptr);
     }
     return nullptr;
 }
 
+void *outlet_bang(outlet *x)
+{
+    if (__builtin_expect(!x || x->o_slow || !fast_enter(&t_vek_threadstate), 0))
+        return outlet_bang_general(x);
+    for (connection *c = x->o_conns; c; c = c->next) {
+        if (__builtin_expect(c->stamp == vek_dispatch_stamp_now(), 1) || resolve(c))
+            c->fbang(c->dest);
+        else
+            bang_off_path(c);
+    }
+    fast_leave(&t_vek_threadstate);
+    return nullptr;
+}
+
 VEK_END_C
 
-/* The number loops of outlet_int and outlet_float. */
+namespace {
+
 template <typename T>
-void *outlet_number(outlet *x, T v, symbol *sel, void *(*self)(outlet *, T),
-                    void *(*fast)(vek_threadstate *, void *, T), void *(*slow)(void *, T))
+inline void resolved_call(connection *c, T v)
 {
+    if (std::is_same<T, double>::value)
+        c->ffloat(c->tfloat, (double)v);
+    else
+        c->fint(c->tint, (t_atom_long)v);
+}
+
+/* One number to a connection off the resolved path: monitored, or removed
+ * or changed since the walk began. */
+template <typename T>
+symbol *number_sel()
+{
+    return std::is_same<T, double>::value ? VEK_SYM("float") : VEK_SYM("int");
+}
+
+template <typename T>
+__attribute__((noinline)) void number_to(connection *c, T v)
+{
+    symbol *sel = number_sel<T>();
+    if (c->monitor) {
+        atom a = vek_number_atom(v);
+        deliver_one(c, sel, 1, &a);
+    } else if (!c->removed && resolve(c))
+        resolved_call<T>(c, v);
+}
+
+/* The general number walk of outlet_int and outlet_float. */
+template <typename T>
+__attribute__((noinline)) void *outlet_number_general(outlet *x, T v)
+{
+    symbol *sel = number_sel<T>();
     if (!x || x->o_disabled || !x->o_conns)
         return nullptr;
     busy_guard g(x);
     if (!g.ok)
         return nullptr;
-    atom a;
-    if (std::is_same<T, double>::value)
-        atom_setfloat(&a, (double)v);
-    else
-        atom_setlong(&a, (t_atom_long)v);
-    if (x->o_cacheon)
+    if (x->o_cacheon) {
+        atom a = vek_number_atom(v);
         cache(x, sel, 1, &a);
+    }
     for (connection *c = x->o_conns; c; c = c->next) {
         if (c->removed)
             continue;
-        record(g.ts, c->dest, sel);
-        if (c->monitor)
-            deliver_one(c, sel, 1, &a);
-        else if (c->kind == CONN_OBJECT)
-            fast(g.ts, c->dest, v);
-        else if (c->kind == CONN_OUTLET)
-            self((outlet *)c->dest, v);
+        g.record(c->dest, sel);
+        if (c->stamp == vek_dispatch_stamp_now())
+            resolved_call<T>(c, v);
         else
-            slow(c->dest, v);
+            number_to<T>(c, v);
     }
     return nullptr;
 }
+
+/* The common number walk: one test of the outlet and the thread, then each
+ * connection's resolved call. */
+template <typename T>
+inline void *outlet_number(outlet *x, T v)
+{
+    if (__builtin_expect(!x || x->o_slow || !fast_enter(&t_vek_threadstate), 0))
+        return outlet_number_general<T>(x, v);
+    for (connection *c = x->o_conns; c; c = c->next) {
+        if (__builtin_expect(c->stamp == vek_dispatch_stamp_now(), 1))
+            resolved_call<T>(c, v);
+        else
+            number_to<T>(c, v);
+    }
+    fast_leave(&t_vek_threadstate);
+    return nullptr;
+}
+
+} // namespace
 
 VEK_BEGIN_C
 
 void *outlet_int(outlet *x, t_atom_long n)
 {
-    return outlet_number<t_atom_long>(x, n, VEK_SYM("int"), outlet_int, vek_deliver_int_fast, vek_deliver_int);
+    return outlet_number<t_atom_long>(x, n);
 }
 
 void *outlet_float(outlet *x, double f)
 {
-    return outlet_number<double>(x, f, VEK_SYM("float"), outlet_float, vek_deliver_float_fast, vek_deliver_float);
+    return outlet_number<double>(x, f);
 }
 
 void *outlet_list(outlet *x, symbol *, long argc, const atom *argv)
@@ -350,7 +526,16 @@ void *outlet_list(outlet *x, symbol *, long argc, const atom *argv)
 
 void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
 {
-    if (!x || x->o_disabled || !x->o_conns || !sel)
+    if (!x || !sel)
+        return nullptr;
+    if (__builtin_expect(!x->o_slow && fast_enter(&t_vek_threadstate), 1)) {
+        for (connection *c = x->o_conns; c; c = c->next)
+            if (!c->removed)
+                deliver_one(c, sel, argc, argv);
+        fast_leave(&t_vek_threadstate);
+        return nullptr;
+    }
+    if (x->o_disabled || !x->o_conns)
         return nullptr;
     busy_guard g(x);
     if (!g.ok)
@@ -360,7 +545,7 @@ void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
     for (connection *c = x->o_conns; c; c = c->next) {
         if (c->removed)
             continue;
-        record(g.ts, c->dest, sel);
+        g.record(c->dest, sel);
         deliver_one(c, sel, argc, argv);
     }
     return nullptr;
@@ -376,7 +561,7 @@ void *outlet_anything_exact(outlet *x, symbol *sel, long argc, const atom *argv)
     for (connection *c = x->o_conns; c; c = c->next) {
         if (c->removed)
             continue;
-        record(g.ts, c->dest, sel);
+        g.record(c->dest, sel);
         if (c->kind == CONN_OUTLET)
             outlet_anything_exact((outlet *)c->dest, sel, argc, argv);
         else if (c->kind == CONN_INLET)
@@ -488,11 +673,12 @@ t_vek_err outlet_add(outlet *x, void *dest)
         object_error(x->o_owner, "(doesn't match \"%s\")", x->o_type->name);
         return VEK_ERR_GENERIC;
     }
-    connection *c = (connection *)sysmem_newptrclear(sizeof(connection));
+    connection *c = (connection *)vek_smallheap_alloc(sizeof(connection));
     if (!c)
         return VEK_ERR_OUT_OF_MEMORY;
     c->dest = dest;
     c->kind = is_outlet(dest) ? CONN_OUTLET : inlet_isinlet(dest) ? CONN_INLET : CONN_OBJECT;
+
     c->next = x->o_conns;
     if (c->next)
         c->next->prev = c;
@@ -533,8 +719,10 @@ long outlet_connected(outlet *x, void *dest)
 
 void outlet_enable(outlet *x, long enable)
 {
-    if (x)
-        x->o_disabled = enable ? 0 : 1;
+    if (!x)
+        return;
+    x->o_disabled = enable ? 0 : 1;
+    refresh_slow(x);
 }
 
 long outlet_getorder(outlet *x, void *dest)
@@ -650,6 +838,8 @@ t_vek_err outlet_addmonitor(outlet *x, void *mon, void *receiver, symbol *sel, l
     c->monitor = (object *)mon;
     c->monitorsel = sel;
     c->monitorflags = flags;
+    c->slow |= CONN_SLOW_MONITOR;
+    __atomic_store_n(&c->stamp, 0, __ATOMIC_RELAXED);
     return VEK_ERR_NONE;
 }
 
@@ -664,6 +854,7 @@ t_vek_err outlet_removemonitor(outlet *x, void *receiver, symbol *, long)
     c->monitor = nullptr;
     c->monitorsel = nullptr;
     c->monitorflags = 0;
+    c->slow &= ~CONN_SLOW_MONITOR;
     return VEK_ERR_NONE;
 }
 
@@ -673,6 +864,7 @@ t_vek_err outlet_cache_getdata(outlet *x, symbol **sel, long *argc, atom **argv,
         return VEK_ERR_INVALID_PTR;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
     x->o_cacheon = 1;
+    refresh_slow(x);
     if (sel)
         *sel = x->o_cachesel;
     if (argc)

@@ -643,6 +643,8 @@ void dict_free(t_dictobj *x)
     dictobj_registername(x, nullptr, x->name);
     if (x->textcache)
         object_free(x->textcache);
+    if (x->proxy)
+        proxy_delete(x->proxy);
     if (x->dict)
         dictobj_release(x->dict);
     if (x->editor && object_valid(x->editor))

@@ -323,6 +323,8 @@ void string_free_box(t_stringobj *x)
 {
     if (x->string)
         stringobj_release(x->string);
+    if (x->proxy)
+        proxy_delete(x->proxy);
 }
 
 void declare_common(vekclass *c)

@@ -1,8 +1,9 @@
 // Outlet walks: monitors, the message cache, exact and atom-shaped sends,
 // substituted outlets, and a receiver removing its own connection from
 // inside every kind of walk.
-#include "tests/support/posts.h"
 #include "kernel/vek.h"
+#include "tests/support/atoms.h"
+#include "tests/support/posts.h"
 
 #include <gtest/gtest.h>
 
@@ -27,15 +28,7 @@ vekclass *s_walker;
 
 std::string text_of(symbol *sel, long argc, const atom *argv)
 {
-    std::string t = sel ? sel->name : "?";
-    for (long i = 0; i < argc; i++) {
-        char *buf = nullptr;
-        long size = 0;
-        atom_gettext(1, argv + i, &size, &buf, 0);
-        t += std::string(" ") + (buf ? buf : "");
-        sysmem_freeptr(buf);
-    }
-    return t;
+    return vektest::message_text(sel ? sel : gensym("?"), argc, argv, ATOM_GETTEXT_DEFAULT);
 }
 
 void hit(walker *x, const std::string &what)
@@ -119,6 +112,8 @@ TEST_F(Outlets, MonitorSeesEachMessageBeforeItsReceiverUntilRemoved)
 {
     walker *src = make(), *dst = make(), *mon = make();
     ASSERT_EQ(outlet_add(src->out, dst), VEK_ERR_NONE);
+    outlet_int(src->out, 6); // the connection has been used before the monitor comes
+    dst->log->clear();
     ASSERT_EQ(outlet_addmonitor(src->out, mon, dst, nullptr, 0), VEK_ERR_NONE);
     EXPECT_NE(outlet_addmonitor(src->out, mon, mon, nullptr, 0), VEK_ERR_NONE); // not a receiver
 
@@ -135,6 +130,58 @@ TEST_F(Outlets, MonitorSeesEachMessageBeforeItsReceiverUntilRemoved)
     outlet_int(src->out, 8);
     EXPECT_EQ(mon->log->size(), 3u);
     EXPECT_EQ(dst->log->back(), "int 8");
+}
+
+// Connections that have delivered keep up with later changes of what their
+// receivers do: methods of an object's own, and an inlet's new receiver.
+TEST_F(Outlets, DeliveryFollowsReceiverChangesAfterFirstUse)
+{
+    walker *src = make(), *dst = make(), *other = make();
+    outlet_add(src->out, dst);
+    inlet *in = inlet4(dst, dst, "int", "echo");
+    outlet_add(src->relay, in);
+    outlet_int(src->out, 1);
+    outlet_int(src->relay, 2);
+    EXPECT_EQ(*dst->log, (std::vector<std::string>{"int 1", "echo 2"}));
+
+    ASSERT_EQ(object_addmethod(dst, (method) + [](walker *x, long n) { hit(x, "own " + std::to_string(n)); }, "int",
+                               ATOM_LONG, 0),
+              VEK_ERR_NONE);
+    outlet_int(src->out, 3);
+    EXPECT_EQ(dst->log->back(), "own 3");
+
+    inlet_to(in, other);
+    outlet_int(src->relay, 4);
+    EXPECT_EQ(other->log->back(), "echo 4");
+    EXPECT_EQ(dst->log->size(), 3u);
+
+    outlet_enable(src->out, 0);
+    outlet_int(src->out, 5);
+    EXPECT_EQ(dst->log->size(), 3u);
+    outlet_enable(src->out, 1);
+    outlet_float(src->out, 6.0); // no float method of its own: the class's
+    EXPECT_EQ(dst->log->back(), "float 6.000000");
+}
+
+// While tracing, the message stack names each receiver being handled, and
+// nothing once it returns; without tracing, walks leave it alone.
+TEST_F(Outlets, TracingRecordsTheReceiverOnlyWhileItHandles)
+{
+    walker *src = make(), *dst = make();
+    outlet_add(src->out, dst);
+    static walker *s_seen;
+    static long s_contained;
+    s_seen = dst;
+    object_addmethod(dst, (method) + [](walker *, long) { s_contained = msg_stack_contains_object(s_seen); },
+                     "int", ATOM_LONG, 0);
+    for (long trace : {1L, 0L}) {
+        g_vek_trace = trace;
+        s_contained = -1;
+        outlet_int(src->out, 1);
+        EXPECT_EQ(s_contained, trace) << trace;
+        EXPECT_EQ(msg_stack_contains_object(dst), 0);
+    }
+    g_vek_trace = 0;
 }
 
 TEST_F(Outlets, CacheKeepsTheLastMessageOnceAsked)

@@ -1,7 +1,7 @@
 // print and error beyond the group table: quoting, kinds, names, hints,
 // popups, bounded texts and the listener functions.
 #include "kernel/time/sched.h"
-#include "objects/tests/harness.h"
+#include "objects/tests/scenario.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // pack, int, float and swap beyond the group tables: sending to named
 // objects, preset capture, element types and hints.
-#include "objects/tests/harness.h"
+#include "objects/tests/scenario.h"
 
 namespace {
 

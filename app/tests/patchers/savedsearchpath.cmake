@@ -3,9 +3,10 @@
 # folder is found there.
 #   cmake -DVEKRUN=... -DWORK=<scratch folder> -P savedsearchpath.cmake
 file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK}/lib ${WORK}/support ${WORK}/home)
+file(MAKE_DIRECTORY ${WORK}/lib ${WORK}/support)
+include(${CMAKE_CURRENT_LIST_DIR}/../../../tests/support/home.cmake)
+vek_test_home(${WORK})
 set(ENV{XDG_DATA_HOME} ${WORK}/support)
-set(ENV{HOME} ${WORK}/home)
 
 function(patcher file boxes lines)
   file(WRITE ${file} "{\"patcher\": {\"fileversion\": 1, \"boxes\": [${boxes}], \"lines\": [${lines}]}}\n")

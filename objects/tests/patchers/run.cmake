@@ -7,24 +7,9 @@
 if(NOT DEFINED RESULT)
   set(RESULT 0)
 endif()
-# The runner gets a home of its own, removed when it is done, so it never
-# writes logs or settings into the home of whoever runs the tests.
-set(tmp /tmp)
-if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
-  set(tmp $ENV{TMPDIR})
-endif()
-execute_process(COMMAND mktemp -d ${tmp}/vek-home-vekrun-XXXXXX
-  OUTPUT_VARIABLE home OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE made)
-if(NOT made EQUAL 0 OR NOT IS_DIRECTORY "${home}")
-  message(FATAL_ERROR "cannot make a temporary home under ${tmp}")
-endif()
-set(ENV{HOME} ${home})
-set(ENV{XDG_DATA_HOME} ${home}/.local/share)
-set(ENV{XDG_CONFIG_HOME} ${home}/.config)
-set(ENV{XDG_CACHE_HOME} ${home}/.cache)
-file(MAKE_DIRECTORY ${home}/run)
-file(CHMOD ${home}/run DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-set(ENV{XDG_RUNTIME_DIR} ${home}/run)
+# The runner gets a home of its own, removed when it is done.
+include(${CMAKE_CURRENT_LIST_DIR}/../../../tests/support/home.cmake)
+vek_make_test_home(home)
 string(REPLACE "|" ";" patchers "${PATCHER}")
 execute_process(COMMAND ${VEKRUN} ${patchers}
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 120)

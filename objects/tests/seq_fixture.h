@@ -3,7 +3,8 @@
 // for files, and standard MIDI files built from track bytes.
 #pragma once
 #include "objects/midi.h"
-#include "objects/tests/support2.h"
+#include "objects/tests/standins.h"
+#include "tests/support/tempfolder.h"
 
 #include <memory>
 #include <string>
@@ -31,9 +32,10 @@ protected:
     static std::vector<std::string> events(void *seqbox);
 
     void *sched_ = nullptr;
-    objtest2::Patcher *patcher_ = nullptr;
+    standin::Patcher *patcher_ = nullptr;
     std::vector<void *> boxes_;
     std::vector<std::unique_ptr<objtest::Recorder>> recorders_;
+    std::unique_ptr<vektest::TempFolder> folder_;
     std::string dir_;
 };
 

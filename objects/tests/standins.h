@@ -1,14 +1,14 @@
-// Fixtures of the second set of built-in object tests: stand-in patchers
-// that carry a scheduler ("#S") and answer messages by logging them, table
-// objects of the class "tabledata", and a pump of the main-thread queue.
+// Stand-ins for the built-in object tests: patchers that carry a scheduler
+// ("#S") and answer messages by logging them, their views, table objects of
+// the class "tabledata", and a pump of the main-thread queue.
 #pragma once
 #include "objects/builtins.h"
-#include "objects/tests/harness.h"
+#include "objects/tests/scenario.h"
 
 #include <string>
 #include <vector>
 
-namespace objtest2 {
+namespace standin {
 
 // A stand-in patcher: boxes made while it is current ("#P") belong to it
 // and run on its scheduler. Every message it gets is logged as
@@ -52,4 +52,4 @@ struct Table {
 // Runs what waits in the main-thread queue.
 void pump();
 
-} // namespace objtest2
+} // namespace standin

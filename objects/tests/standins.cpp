@@ -1,31 +1,21 @@
-// The fixtures of support2.h.
-#include "objects/tests/support2.h"
+// The stand-ins of standins.h.
+#include "objects/tests/standins.h"
+#include "tests/support/atoms.h"
 
 #include <cstddef>
 #include <mutex>
 
-namespace objtest2 {
+namespace standin {
 
 namespace {
 
 vekclass *s_patcher, *s_view, *s_table, *s_tableclient;
 
-std::string text_of(symbol *s, long argc, const atom *argv)
-{
-    std::string line = s->name;
-    if (argc > 0) {
-        long size = 0;
-        char *text = nullptr;
-        atom_gettext(argc, argv, &size, &text, ATOM_GETTEXT_RAWQUOTE);
-        line += std::string(" ") + (text ? text : "");
-        sysmem_freeptr(text);
-    }
-    return line;
-}
+using vektest::message_text;
 
 void patcher_anything(Patcher *p, symbol *s, long argc, atom *argv)
 {
-    p->log->push_back(text_of(s, argc, argv));
+    p->log->push_back(message_text(s, argc, argv));
 }
 
 void *patcher_tab(Patcher *p, void *)
@@ -52,13 +42,13 @@ void patcher_wclose(Patcher *p)
 // Window and path queries answer through the dispatching thispatcher box.
 void patcher_window(Patcher *p, symbol *s, long argc, atom *argv)
 {
-    p->log->push_back(text_of(s, argc, argv));
+    p->log->push_back(message_text(s, argc, argv));
     outlet_anything(thispatcher_getoutlet1(), s, argc, argv);
 }
 
 void patcher_path(Patcher *p, symbol *s, long argc, atom *argv)
 {
-    p->log->push_back(text_of(s, argc, argv));
+    p->log->push_back(message_text(s, argc, argv));
     outlet_anything(thispatcher_getoutlet2(), s, argc, argv);
 }
 
@@ -210,4 +200,4 @@ void pump()
         sched_dequeue();
 }
 
-} // namespace objtest2
+} // namespace standin

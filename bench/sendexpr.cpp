@@ -2,7 +2,7 @@
 // paths: one send box to 1, 10 and 100 receive boxes of one name (each
 // feeding a box of its own), counting heap allocations per send, and
 // expr_eval of a five-operator expression.
-// Run: build/bench/bench_objects2 (items_per_second is sends or evaluations
+// Run: build/bench/bench_sendexpr (items_per_second is sends or evaluations
 // per second; allocs_per_send is heap allocations per send, which must be
 // 0 on one scheduler).
 #include "objects/builtins.h"

@@ -1,6 +1,6 @@
 // The scenario runner of the built-in object tests.
 #include <gtest/gtest.h>
-#include "objects/tests/harness.h"
+#include "objects/tests/scenario.h"
 #include "tests/support/atoms.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
-// Test harness for the built-in objects: a scenario runner that builds a
-// small network of boxes by name, sends messages through real outlets and
-// returns the console lines posted meanwhile as "name: text", and a
-// recorder box that logs whatever reaches its inlets.
+// Scenarios of the built-in objects: a runner that builds a small network
+// of boxes by name, sends messages through real outlets and returns the
+// console lines posted meanwhile as "name: text"; boxes made and messages
+// sent by text; and the library's recorder box.
 //
 // Scenario files (tests/scenarios/<group>.txt) hold one command a line:
 //   new NAME CLASS ARGS...           a box ("#N" creators for f, swap, ...)

@@ -1,5 +1,5 @@
-// The fixtures of seq_support.h.
-#include "objects/tests/seq_support.h"
+// The sequencer fixture of seq_fixture.h.
+#include "objects/tests/seq_fixture.h"
 #include "objects/seq.h"
 
 #include <cstdio>
@@ -20,9 +20,9 @@ void SeqFixture::SetUp()
      * sets, on any thread (a time of 0 would mean "not started"). */
     scheduler_is_run_by_pluginterface(sched_);
     scheduler_settime(sched_, 1);
-    patcher_ = objtest2::make_patcher(sched_);
-    char tmpl[] = "/tmp/vek-seq-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    patcher_ = standin::make_patcher(sched_);
+    folder_ = std::make_unique<vektest::TempFolder>("vek-seq");
+    dir_ = folder_->root();
 }
 
 void SeqFixture::TearDown()
@@ -30,15 +30,14 @@ void SeqFixture::TearDown()
     for (auto it = boxes_.rbegin(); it != boxes_.rend(); ++it)
         object_free(*it);
     recorders_.clear();
-    objtest2::free_patcher(patcher_);
+    standin::free_patcher(patcher_);
     object_free(sched_);
-    nftw(dir_.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return std::remove(p); }, 8,
-         FTW_DEPTH | FTW_PHYS);
+    folder_.reset();
 }
 
 void *SeqFixture::box(const std::string &text)
 {
-    void *o = objtest2::make_in(patcher_, text);
+    void *o = standin::make_in(patcher_, text);
     if (o)
         boxes_.push_back(o);
     return o;
@@ -66,10 +65,7 @@ objtest::Recorder &SeqFixture::rec(void *o)
 
 std::string SeqFixture::read_file(const std::string &name) const
 {
-    std::ifstream in(file(name), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return vektest::read_file(file(name));
 }
 
 void SeqFixture::write_file(const std::string &name, const std::vector<unsigned char> &bytes) const
