@@ -1,7 +1,7 @@
 // The array box: contents from every kind of message with the keywords,
 // edits by index and index path, sharing by name, output, and arraywrap;
 // the operator layer's comparison and element output.
-#include "objects/tests/harness.h"
+#include "objects/tests/scenario.h"
 
 namespace {
 

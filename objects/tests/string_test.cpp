@@ -1,7 +1,7 @@
 // The string box: text from messages, the two inlets, edits, atoms out,
 // sharing by name, UTF-8 length, stringwrap parsing; the string layer's
 // character search and its unsupported messages.
-#include "objects/tests/harness.h"
+#include "objects/tests/scenario.h"
 
 namespace {
 
