@@ -54,4 +54,5 @@
 #include "kernel/data/arrayreg.h"
 #include "kernel/data/stringreg.h"
 #include "kernel/data/arrayops.h"
+#include "kernel/data/stringops.h"
 #endif
