@@ -495,8 +495,9 @@ VEK_BEGIN_C
 
 void xpcoll_init(void)
 {
-    s_counter = 10;
-    xpcoll_list();
+    /* once per process: volume ids are never handed out twice */
+    if (!s_list)
+        xpcoll_list();
     vkt_folder();
 }
 

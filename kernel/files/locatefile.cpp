@@ -14,6 +14,7 @@
 #include "kernel/files/files_internal.h"
 #include "kernel/files/loading_internal.h"
 #include "kernel/files/collective.h"
+#include "kernel/files/filewatcher.h"
 #include "kernel/data/dicttext.h"
 
 #include <cstring>
@@ -313,6 +314,8 @@ void path_startup_step()
 {
     path_init();
     dictionary_textforms_init();
+    xpcoll_init();
+    filewatcher_initclasses();
 }
 
 /* Files the path layer's start-up under the kernel's "path_init" step. */
