@@ -48,6 +48,7 @@
 #include "kernel/files/collective.h"
 #include "kernel/files/fileusage.h"
 #include "kernel/files/filewatcher.h"
+#include "kernel/files/asyncfile.h"
 #include "kernel/data/dictionary.h"
 #include "kernel/data/json.h"
 #include "kernel/data/dictobj.h"
