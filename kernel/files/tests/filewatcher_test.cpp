@@ -3,7 +3,6 @@
 // watcher among the clients of a file.
 #include "kernel/files/filewatcher.h"
 #include "kernel/files/tests/filetest.h"
-#include "kernel/tests/schedtest.h"
 
 #include <chrono>
 #include <functional>
@@ -70,8 +69,8 @@ protected:
         Clock::time_point end = Clock::now() + span;
         while (Clock::now() < end) {
             double t = 0;
-            clock_getftime_nocache(&t);
-            schedtest::poll_at(t);
+            clock_getftime_nocache(&t);   // the last poll's time plus the real time since
+            sched_takepoll(1, &t);
             sched_dequeue();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
