@@ -4,7 +4,8 @@
 //
 // Starts the kernel as the editor does, loads each patcher as the loader
 // does, runs the scheduler and the main-thread queues until nothing is
-// pending (or SECONDS have passed), frees everything and exits 0. Every
+// pending (or SECONDS have passed), frees everything and exits 0, or 1
+// when a file given loaded no patcher (the others still run). Every
 // console line goes to standard output as the console shows it: one line
 // per console row, "name: text" (the text alone without a poster), partial
 // posts joined into their row. A file that cannot be read ends the program
@@ -22,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -174,6 +176,22 @@ bool readable(const std::string &file, std::string &full, std::string &why)
     return true;
 }
 
+/* The loaded patchers still open: a patcher may have freed itself while it
+ * ran, so only those among the live top-level patchers are kept. */
+std::vector<void *> still_open(const std::vector<void *> &loaded)
+{
+    std::unordered_set<void *> live;
+    patcher_eachdo([](void *p, void *arg) -> long {
+        ((std::unordered_set<void *> *)arg)->insert(p);
+        return 0;
+    }, &live);
+    std::vector<void *> out;
+    for (void *p : loaded)
+        if (live.count(p))
+            out.push_back(p);
+    return out;
+}
+
 /* Runs the main-thread side and the scheduler while anything is pending or
  * held (a listening server holds the loop), until a quit is asked for or
  * the time is up. */
@@ -217,26 +235,29 @@ int main(int argc, char **argv)
     sysmidi_initdrivers();
 
     std::vector<void *> patchers;
+    bool failed = false;
     for (const std::string &full : paths) {
         char name[VEK_FILENAME_MAX];
         short path = 0;
         if (path_frompathname(full.c_str(), &path, name) != 0) {
             error("vekrun: can't find the folder of %s", full.c_str());
+            failed = true;
             continue;
         }
-        if (void *p = fileload(name, path))
+        if (void *p = fileload(name, path)) {
             patchers.push_back(p);
-        else
+        } else {
             error("vekrun: no patcher loaded from %s", name);
+            failed = true;
+        }
     }
     run(opt.seconds >= 0 ? opt.seconds : 1e12);
 
-    for (void *p : patchers)
-        if (object_valid(p))
-            object_free(p);
+    for (void *p : still_open(patchers))
+        object_free(p);
     quittask_exec(); /* stops a server still listening, frees the MIDI layer */
     console.flush();
     vek_core_deinit();
     vekcore_set_interface(nullptr);
-    return 0;
+    return failed ? 1 : 0;
 }

@@ -1,6 +1,7 @@
-// The built-in objects on the message hot path: a chain of 1,000 "+ 1"
-// boxes driven by an int box, and route and select dispatching among 16
-// match values, all through the object model's real outlets and inlets.
+// The built-in objects on the message hot path: chains of "+ 1" boxes
+// driven by an int box, numbers into right inlets (a plain inlet and a
+// proxy), and route and select dispatching among 16 match values, all
+// through the object model's real outlets and inlets.
 // Run: build/bench/bench_objects (items_per_second is messages per second,
 // per_msg the time of one box-to-box message).
 #include "objects/common.h"
@@ -25,10 +26,12 @@ void count(benchmark::State &state, double messages)
         benchmark::Counter(state.iterations() * messages, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The cost a message should not depend on the chain's length: Arg is the
+// number of boxes, the bangs make about 10^7 messages whatever it is.
 void BM_PlusChain(benchmark::State &state)
 {
     vek_internals_init();
-    constexpr int boxes = 1000, bangs = 10000;
+    const int boxes = (int)state.range(0), bangs = 10000000 / boxes;
     void *driver = box("int 0");
     std::vector<void *> chain;
     void *prev = driver;
@@ -46,7 +49,35 @@ void BM_PlusChain(benchmark::State &state)
         object_free(o);
     object_free(driver);
 }
-BENCHMARK(BM_PlusChain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlusChain)->Unit(benchmark::kMillisecond)->Arg(10)->Arg(100)->Arg(990);
+
+// Numbers into right inlets: "+ 1"'s plain int inlet and "pack"'s proxy,
+// each driven by a chain of ten "+ 1" so most sends are nested.
+void right_inlet(benchmark::State &state, const char *target)
+{
+    vek_internals_init();
+    void *driver = box("int 0"), *dest = box(target);
+    std::vector<void *> chain;
+    void *prev = driver;
+    for (int i = 0; i < 10; i++) {
+        void *plus = box("+ 1");
+        outlet_add(outlet_nth(prev, 0), plus);
+        outlet_add(outlet_nth(plus, 0), inlet_nth(dest, 1));
+        chain.push_back(plus);
+        prev = plus;
+    }
+    for (auto _ : state)
+        typedmess(driver, gensym("bang"), 0, nullptr);
+    count(state, 21); // ten hops down the chain, ten into the right inlet, one out of the driver
+    for (void *o : chain)
+        object_free(o);
+    object_free(dest);
+    object_free(driver);
+}
+void BM_RightInletPlain(benchmark::State &state) { right_inlet(state, "+ 1"); }
+void BM_RightInletProxy(benchmark::State &state) { right_inlet(state, "pack 0 0"); }
+BENCHMARK(BM_RightInletPlain);
+BENCHMARK(BM_RightInletProxy);
 
 // One int through a 16-way router (every match value in turn) into a sink box.
 void dispatch16(benchmark::State &state, const char *cls)

@@ -17,11 +17,6 @@
 
 namespace {
 
-symbol *empty()
-{
-    return vek_sym_empty();
-}
-
 /* Non-zero when the atom holds a live object of the named class. */
 bool holds_class(const atom *a, symbol *classname)
 {
@@ -31,7 +26,7 @@ bool holds_class(const atom *a, symbol *classname)
 
 _string *held_string(const atom *a)
 {
-    return holds_class(a, _sym->s_string) ? (_string *)a->a_w.w_obj : nullptr;
+    return holds_class(a, VEK_SYM("string")) ? (_string *)a->a_w.w_obj : nullptr;
 }
 
 t_atom_long parse_long(symbol *s)
@@ -113,12 +108,12 @@ t_atom_float atom_getfloat(const atom *a)
 symbol *atom_getsym(const atom *a)
 {
     if (!a)
-        return empty();
+        return VEK_SYM("");
     if (a->a_type == ATOM_SYM)
-        return a->a_w.w_sym ? a->a_w.w_sym : empty();
+        return a->a_w.w_sym ? a->a_w.w_sym : VEK_SYM("");
     if (_string *s = held_string(a))
         return gensym(string_getptr(s));
-    return empty();
+    return VEK_SYM("");
 }
 
 object *atom_getobj(const atom *a)
@@ -155,7 +150,7 @@ t_vek_err atom_setsym(atom *a, symbol *s)
     if (!a)
         return VEK_ERR_INVALID_PTR;
     a->a_type = ATOM_SYM;
-    a->a_w.w_sym = s ? s : empty();
+    a->a_w.w_sym = s ? s : VEK_SYM("");
     return VEK_ERR_NONE;
 }
 
@@ -383,17 +378,17 @@ t_vek_err atom_getformat(long ac, const atom *av, const char *fmt, ...)
 
 long atomisdictionary(const atom *a)
 {
-    return holds_class(a, _sym->s_dictionary);
+    return holds_class(a, VEK_SYM("dictionary"));
 }
 
 long atomisatomarray(const atom *a)
 {
-    return holds_class(a, _sym->s_atomarray);
+    return holds_class(a, VEK_SYM("atomarray"));
 }
 
 long atomisstring(const atom *a)
 {
-    return holds_class(a, _sym->s_string);
+    return holds_class(a, VEK_SYM("string"));
 }
 
 void string_toatom(atom *a)

@@ -110,7 +110,7 @@ extern "C" long atombuf_misc(atombuf *x)
     }
     const atom &first = x->a_argv[0];
     if (first.a_type == ATOM_SYM && first.a_w.w_sym) {
-        static symbol *s_N = gensym("#N"), *s_P = gensym("#P");
+        static symbol *s_N = VEK_SYM("#N"), *s_P = VEK_SYM("#P");
         if (first.a_w.w_sym == s_N || first.a_w.w_sym == s_P)
             bits |= 1;
     }

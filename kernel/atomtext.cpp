@@ -34,12 +34,12 @@ void append_object(std::string &out, object *o, long flags)
         return;
     }
     symbol *cls = object_classname(o);
-    if (cls == _sym->s_string) {
+    if (cls == VEK_SYM("string")) {
         const char *t = string_getptr((_string *)o);
         out += t ? t : "";
         return;
     }
-    symbol *sel = _sym->s_getvaluetext;
+    symbol *sel = VEK_SYM("getvaluetext");
     if (messlist *m = class_mess(object_class(o), sel)) {
         if (m->m_type[0] == ATOM_CANT) {
             long size = 0;

@@ -118,7 +118,7 @@ void read_field(long kind, const char *p, atom *out)
         symbol *s;
         std::memcpy(&s, p, sizeof s);
         out->a_type = ATOM_SYM;
-        out->a_w.w_sym = s ? s : vek_sym_empty();
+        out->a_w.w_sym = s ? s : VEK_SYM("");
         break;
     }
     case FT_OBJ:
@@ -155,7 +155,7 @@ void write_field(long kind, char *p, const atom *in)
         break;
     }
     case FT_SYM: {
-        symbol *s = in->a_type == ATOM_SYM && in->a_w.w_sym ? in->a_w.w_sym : vek_sym_empty();
+        symbol *s = in->a_type == ATOM_SYM && in->a_w.w_sym ? in->a_w.w_sym : VEK_SYM("");
         std::memcpy(p, &s, sizeof s);
         break;
     }
@@ -457,7 +457,7 @@ t_vek_err symbols_out(const std::vector<symbol *> &v, long *count, symbol ***nam
 
 bool is_attr(void *o)
 {
-    return valid(o) && class_method(vek_class_of(o), VEK_SYM("getname")) == (method)msg_getname;
+    return object_valid_fast(o) && class_method(vek_class_of(o), VEK_SYM("getname")) == (method)msg_getname;
 }
 
 _hashtab *table_enforce(_hashtab **slot, long flags)
@@ -496,7 +496,7 @@ void attr_initclasses()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        symbol *nobox = gensym("nobox");
+        symbol *nobox = VEK_SYM("nobox");
         vekclass **slots[] = {&s_class_attr, &s_class_offset, &s_class_array};
         const char *names[] = {"attr", "attr_offset", "attr_offset_array"};
         for (int i = 0; i < 3; i++) {
@@ -700,7 +700,7 @@ void attr_object_delete(_attr *a)
 
 _attr *attr_object_clone(_attr *a)
 {
-    if (!valid(a))
+    if (!object_valid_fast(a))
         return nullptr;
     _attr *n = (_attr *)object_alloc(vek_class_of(a));
     if (!n)
@@ -748,7 +748,7 @@ _attr *attribute_new_sym(const char *name, symbol *type, long flags, symbol *val
 {
     atom a;
     a.a_type = ATOM_SYM;
-    a.a_w.w_sym = value ? value : vek_sym_empty();
+    a.a_w.w_sym = value ? value : VEK_SYM("");
     return attr_from_atoms(name, type, flags, 1, &a);
 }
 

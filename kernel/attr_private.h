@@ -12,15 +12,10 @@
 
 namespace vekattr {
 
-inline bool valid(const void *o)
-{
-    return o && ((const smallobject *)o)->o_magic == VEK_OBJECT_MAGIC;
-}
-
 /* A valid object with the full header (only those have flags and a store). */
 inline bool full(const void *o)
 {
-    return valid(o) && !(vek_class_of(o)->c_flags & CLASS_FLAG_SMALLHEADER);
+    return object_valid_fast(o) && !(vek_class_of(o)->c_flags & CLASS_FLAG_SMALLHEADER);
 }
 
 /* Atomic bit changes of object.o_flags, which several threads may touch. */

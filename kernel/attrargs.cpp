@@ -63,7 +63,7 @@ long attr_args_offset(short ac, const atom *av)
 
 void attr_args_process(void *o, short ac, const atom *av)
 {
-    if (!valid(o))
+    if (!object_valid_fast(o))
         return;
     each_group(ac, av, [o](symbol *name, long n, const atom *values) {
         if (!attr_find(o, name))
@@ -87,7 +87,7 @@ void attr_args_dictionary(_dictionary *d, short ac, const atom *av)
 
 void attr_dictionary_process(void *o, _dictionary *d)
 {
-    if (!valid(o) || !d)
+    if (!object_valid_fast(o) || !d)
         return;
     each_key(d, [o, d](symbol *key) {
         long ac = 0;
@@ -100,7 +100,7 @@ void attr_dictionary_process(void *o, _dictionary *d)
 
 void attr_dictionary_check(void *o, _dictionary *d)
 {
-    if (!valid(o) || !d)
+    if (!object_valid_fast(o) || !d)
         return;
     each_key(d, [o](symbol *key) {
         if (!attr_find(o, key))

@@ -206,7 +206,7 @@ mutex_object *attr_lock_get(void *o, bool create)
         std::call_once(once, [] {
             s_class = class_new("mutex_object", nullptr, (method)mutex_object_free, sizeof(mutex_object), nullptr,
                                 ATOM_NOTHING, 0);
-            class_register(gensym("nobox"), s_class);
+            class_register(VEK_SYM("nobox"), s_class);
         });
     return (mutex_object *)store_value(o, VEK_SYM("attr_lock"), create, [] {
         mutex_object *x = (mutex_object *)object_alloc(s_class);
@@ -238,7 +238,7 @@ _attr *attr_find_instance(void *o, symbol *name)
 
 _attr *attr_find(void *o, symbol *name)
 {
-    if (!valid(o) || !name)
+    if (!object_valid_fast(o) || !name)
         return nullptr;
     if (_attr *a = attr_find_instance(o, name))
         return a;
@@ -368,7 +368,7 @@ symbol *object_attr_getsym(void *o, symbol *name)
     atom a;
     if (first_value(o, name, &a) == VEK_ERR_NONE && a.a_type == ATOM_SYM && a.a_w.w_sym)
         return a.a_w.w_sym;
-    return vek_sym_empty();
+    return VEK_SYM("");
 }
 
 void *object_attr_getobj(void *o, symbol *name)
@@ -402,7 +402,7 @@ t_vek_err object_attr_setsym(void *o, symbol *name, symbol *v)
 {
     atom a;
     a.a_type = ATOM_SYM;
-    a.a_w.w_sym = v ? v : vek_sym_empty();
+    a.a_w.w_sym = v ? v : VEK_SYM("");
     return set_one(o, name, a);
 }
 
@@ -489,7 +489,7 @@ void object_attr_cleanall(void *o)
 
 t_vek_err object_attr_getnames(void *o, long *count, symbol ***names)
 {
-    if (!valid(o) || !count || !names)
+    if (!object_valid_fast(o) || !count || !names)
         return VEK_ERR_INVALID_PTR;
     return symbols_out(all_names(o), count, names);
 }
@@ -498,7 +498,7 @@ t_vek_err object_attr_getnames(void *o, long *count, symbol ***names)
  * the "Parameter" category. */
 t_vek_err object_getattrlist(void *o, long flag, _linklist **list)
 {
-    if (!valid(o) || !list)
+    if (!object_valid_fast(o) || !list)
         return VEK_ERR_INVALID_PTR;
     _linklist *l = linklist_new();
     if (!l)
@@ -547,7 +547,7 @@ t_vek_err object_attr_unlock(void *o)
 
 t_vek_err object_attr_method(void *o, symbol *methodname, symbol **attrname, long *get)
 {
-    if (!valid(o) || !methodname || !attrname || !get)
+    if (!object_valid_fast(o) || !methodname || !attrname || !get)
         return VEK_ERR_INVALID_PTR;
     if (attr_find(o, methodname)) {
         *attrname = methodname;

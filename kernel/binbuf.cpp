@@ -211,8 +211,8 @@ atom substitute(evalstate &st, const atom &a)
 
 symbol *sel_of(const atom *a, long k, long *skip)
 {
-    static symbol *s_int = gensym("int"), *s_float = gensym("float"), *s_list = gensym("list"),
-                  *s_bang = gensym("bang");
+    static symbol *s_int = VEK_SYM("int"), *s_float = VEK_SYM("float"), *s_list = VEK_SYM("list"),
+                  *s_bang = VEK_SYM("bang");
     *skip = 0;
     if (k == 0)
         return s_bang;
@@ -415,7 +415,7 @@ extern "C" void binbuf_initclass(void)
         if (!c)
             return;
         class_setflags(c, CLASS_FLAG_SMALLHEADER);
-        class_register(gensym("nobox"), c);
+        class_register(VEK_SYM("nobox"), c);
         g_binbuf_class = c;
     });
 }
@@ -725,7 +725,7 @@ extern "C" t_vek_err binbuf_tobinary(binbuf *x, t_handle out, long *size)
                 break;
             }
             case ATOM_SYM:
-            case ATOM_DOLLSYM: put32(pay, symindex(a.a_w.w_sym ? a.a_w.w_sym : gensym(""))); break;
+            case ATOM_DOLLSYM: put32(pay, symindex(a.a_w.w_sym ? a.a_w.w_sym : VEK_SYM(""))); break;
             default: break;
             }
         }
@@ -878,23 +878,8 @@ extern "C" t_vek_err binbuf_write(binbuf *x, const char *name, short path, long 
         return VEK_ERR_OUT_OF_MEMORY;
     long size = 0;
     t_vek_err err = binary ? binbuf_tobinary(x, h, &size) : binbuf_totext(x, h, &size);
-    _filestruct *f = nullptr;
-    if (!err) {
-        err = path_createsysfile(name, path, binary ? kTypeBinary : kTypeText, &f);
-        if (!err && !f)
-            err = VEK_ERR_GENERIC;
-    }
-    if (!err) {
-        long count = size;
-        err = sysfile_write(f, &count, *h);
-        if (!err && count != size)
-            err = VEK_ERR_GENERIC;
-        if (!err)
-            err = sysfile_seteof(f, size);
-        t_vek_err cerr = sysfile_close(f);
-        if (!err)
-            err = cerr;
-    }
+    if (!err && path_writefile_safely(name, path, *h, size) != 0)
+        err = VEK_ERR_GENERIC;
     sysmem_freehandle(h);
     if (err)
         vek_setlastfileerror(err);

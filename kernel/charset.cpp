@@ -230,17 +230,17 @@ symbol *charset_whichencoding(const char *text, long size, long *out)
     while (n > 0 && p[n - 1] == 0) /* a terminator is no sign of binary data */
         n--;
     if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
-        result = gensym("utf-16be"), bom = 2;
+        result = VEK_SYM("utf-16be"), bom = 2;
     } else if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-        result = gensym("utf-16le"), bom = 2;
+        result = VEK_SYM("utf-16le"), bom = 2;
     } else if (n && std::memchr(p, 0, n)) {
-        result = gensym("binary");
+        result = VEK_SYM("binary");
     } else if (charset_isvalidutf8(text ? text : "", (long)n, nullptr)) {
-        result = gensym("utf-8");
+        result = VEK_SYM("utf-8");
         if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
             bom = 3;
     } else {
-        result = gensym("macroman");
+        result = VEK_SYM("macroman");
     }
     if (out)
         *out = bom;
@@ -351,7 +351,7 @@ char *charset_unicodetoutf8(const unsigned short *units, long count, long *outle
 char *charset_utf8tomacroman(const char *text, long length, long *outlen)
 {
     char *out = nullptr;
-    if (charset_convert(gensym("utf-8"), text, length, gensym("macroman"), &out, outlen) != VEK_ERR_NONE)
+    if (charset_convert(VEK_SYM("utf-8"), text, length, VEK_SYM("macroman"), &out, outlen) != VEK_ERR_NONE)
         return nullptr;
     return out;
 }
@@ -389,7 +389,7 @@ t_vek_err charset_convert_with(object *converter, const char *in, long inlen, ch
         *out = nullptr;
     if (!converter || !object_valid(converter))
         return VEK_ERR_INVALID_PTR;
-    return (t_vek_err)(t_ptr_int)object_method(converter, gensym("convert"), in, inlen, out, outlen);
+    return (t_vek_err)(t_ptr_int)object_method(converter, VEK_SYM("convert"), in, inlen, out, outlen);
 }
 
 VEK_END_C

@@ -41,12 +41,22 @@ void methodtable_grow(methodtable *t)
 void refresh_hot(vekclass *c)
 {
     methodtable *t = &c->c_methods;
-    c->c_mbang = methodtable_find(t, gensym("bang"));
-    c->c_mint = methodtable_find(t, gensym("int"));
-    c->c_mfloat = methodtable_find(t, gensym("float"));
-    c->c_mlist = methodtable_find(t, gensym("list"));
-    c->c_manything = methodtable_find(t, gensym("anything"));
-    c->c_msymbol = methodtable_find(t, gensym("symbol"));
+    c->c_mbang = methodtable_find(t, VEK_SYM("bang"));
+    c->c_mint = methodtable_find(t, VEK_SYM("int"));
+    c->c_mfloat = methodtable_find(t, VEK_SYM("float"));
+    c->c_mlist = methodtable_find(t, VEK_SYM("list"));
+    c->c_manything = methodtable_find(t, VEK_SYM("anything"));
+    c->c_msymbol = methodtable_find(t, VEK_SYM("symbol"));
+    static const char bang_types[] = {0}, int_types[] = {ATOM_LONG, 0}, float_types[] = {ATOM_FLOAT, 0};
+    auto exact = [c](const messlist *m, const char *types) -> method {
+        if (!m || (c->c_flags & CLASS_FLAG_SMALLHEADER) || std::strcmp(m->m_type, types) != 0)
+            return nullptr;
+        return m->m_fun;
+    };
+    c->c_fastbang = exact(c->c_mbang, bang_types);
+    c->c_fastint = exact(c->c_mint, int_types);
+    c->c_fastfloat = exact(c->c_mfloat, float_types);
+    vek_dispatch_changed();
 }
 
 void read_types(char *types, long max, va_list args)
@@ -76,7 +86,7 @@ void ensure_method_class()
     std::call_once(once, [] {
         vekclass *c = class_new("method", (method)method_object_new_imp, (method)method_object_free,
                                 sizeof(method_object), nullptr, ATOM_CANT, 0);
-        class_register(gensym("nobox"), c);
+        class_register(VEK_SYM("nobox"), c);
         vekclass_method_class = c;
     });
 }
@@ -136,6 +146,7 @@ void set_flag(vekclass *c, long flag, long on)
         c->c_flags |= flag;
     else
         c->c_flags &= ~flag;
+    refresh_hot(c); /* the fast methods depend on the header kind */
 }
 
 _hashtab *namespace_table(symbol *ns, bool create)
@@ -291,7 +302,7 @@ object *class_getmethod_object(vekclass *c, symbol *sel)
         return nullptr;
     _hashtab *extra = class_extra_get(c, 1);
     void *table = nullptr;
-    symbol *key = gensym("methods");
+    symbol *key = VEK_SYM("methods");
     hashtab_lookup(extra, key, &table);
     if (!table) {
         table = hashtab_new(0);
@@ -350,8 +361,8 @@ t_vek_err class_register(symbol *ns, vekclass *c)
     c->c_namespace = ns;
     c->c_flags |= CLASS_FLAG_REGISTERED;
     vekcore_class_buildprototype(c);
-    if (ns == gensym("box") && class_method(c, gensym("getvalueof")) && class_method(c, gensym("setvalueof")) &&
-        !class_attr_get(c, gensym("parameter_enable"))) {
+    if (ns == VEK_SYM("box") && class_method(c, VEK_SYM("getvalueof")) && class_method(c, VEK_SYM("setvalueof")) &&
+        !class_attr_get(c, VEK_SYM("parameter_enable"))) {
         c->c_flags |= CLASS_FLAG_PARAMETER;
         vekcore_class_parameter_init(c);
     }
@@ -417,7 +428,7 @@ _hashtab *class_namespace_fromsym(symbol *ns)
     return ns ? namespace_table(ns, true) : nullptr;
 }
 
-symbol *class_nameget(vekclass *c) { return c ? c->c_sym : vek_sym_empty(); }
+symbol *class_nameget(vekclass *c) { return c ? c->c_sym : VEK_SYM(""); }
 symbol *class_namespace(vekclass *c) { return c ? c->c_namespace : nullptr; }
 long class_getflags(vekclass *c) { return c ? c->c_flags : 0; }
 void class_setflags(vekclass *c, long flags)
@@ -427,6 +438,7 @@ void class_setflags(vekclass *c, long flags)
     c->c_flags |= flags;
     if ((flags & CLASS_FLAG_SMALLHEADER) && c->c_size < (long)sizeof(smallobject))
         c->c_size = sizeof(smallobject);
+    refresh_hot(c);
 }
 void class_clearflags(vekclass *c, long flags) { if (c) c->c_flags &= ~flags; }
 long class_getobjflags(vekclass *c) { return c ? c->c_objflags : 0; }
@@ -459,12 +471,12 @@ symbol *classfilename_getproperty(symbol *filename, symbol *property)
 {
     std::lock_guard<std::recursive_mutex> lock(s_namespace_mutex);
     if (!s_filename_properties || !filename || !property)
-        return vek_sym_empty();
+        return VEK_SYM("");
     void *t = nullptr;
     symbol *v = nullptr;
     if (hashtab_lookup(s_filename_properties, filename, &t) == 0 && t)
         hashtab_lookupsym((_hashtab *)t, property, &v);
-    return v ? v : vek_sym_empty();
+    return v ? v : VEK_SYM("");
 }
 
 void classfilename_setproperty(symbol *filename, symbol *property, symbol *value)
@@ -535,7 +547,7 @@ t_vek_err class_addtransform(vekclass *c, method fn, symbol *methodname, symbol 
     addmethod_types(c, fn, methodname->name, types);
     _hashtab *extra = class_extra_get(c, 1);
     void *t = nullptr;
-    symbol *key = gensym("transforms");
+    symbol *key = VEK_SYM("transforms");
     hashtab_lookup(extra, key, &t);
     if (!t) {
         t = hashtab_new(0);
@@ -614,7 +626,7 @@ void c_install(vekclass *c, const char *name)
     c->c_sym = gensym(name);
     c->c_head.m_sym = c->c_sym;
     c->c_filename = c->c_sym;
-    class_register(gensym("nobox"), c);
+    class_register(VEK_SYM("nobox"), c);
 }
 
 vekclass *c_new(const char *name, method freefn, long size)

@@ -142,7 +142,7 @@ void *juibogus_new(symbol *, long argc, atom *argv)
     juibogus *x = (juibogus *)object_alloc(s_juibogus_class);
     if (!x)
         return nullptr;
-    x->realclass = vek_sym_empty();
+    x->realclass = VEK_SYM("");
     if (_dictionary *d = object_dictionaryarg(argc, argv))
         attr_dictionary_process(x, d);
     attr_args_process(x, (short)argc, argv);
@@ -165,11 +165,11 @@ void box_dynlet(void *box, object *o, void (*grow)(object *o, long index), long 
 {
     bool bracket = box != o;
     if (bracket)
-        if (method m = zgetfn(box, gensym("dynlet_begin")))
+        if (method m = zgetfn(box, VEK_SYM("dynlet_begin")))
             ((void *(*)(void *))m)(box);
     grow(o, index);
     if (bracket)
-        if (method m = zgetfn(box, gensym("dynlet_end")))
+        if (method m = zgetfn(box, VEK_SYM("dynlet_end")))
             ((void *(*)(void *))m)(box);
 }
 
@@ -284,8 +284,8 @@ void global_eventnotifier_init(void)
     static std::once_flag once;
     std::call_once(once, [] {
         vekclass *c = class_new("eventnotifier", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
-        class_register(gensym("nobox"), c);
-        gensym("##eventnotifier##")->thing = object_alloc(c);
+        class_register(VEK_SYM("nobox"), c);
+        VEK_SYM("##eventnotifier##")->thing = object_alloc(c);
     });
 }
 
@@ -299,11 +299,11 @@ long obex_zvl_init(void)
     std::lock_guard<std::mutex> guard(lock);
     if (findregistered && getinner)
         return 1;
-    void *z = gensym("zarvel")->thing;
+    void *z = VEK_SYM("zarvel")->thing;
     if (!z || !object_valid(z) || has_classname(z, "zarveldummy"))
         return 0;
-    findregistered = zgetfn(z, gensym("zvl_object_findregistered"));
-    getinner = zgetfn(z, gensym("zvl_object_getinner"));
+    findregistered = zgetfn(z, VEK_SYM("zvl_object_findregistered"));
+    getinner = zgetfn(z, VEK_SYM("zvl_object_getinner"));
     return findregistered && getinner ? 1 : 0;
 }
 
@@ -378,11 +378,11 @@ void jbogus_initclass(void)
     static std::once_flag once;
     std::call_once(once, [] {
         vekclass *c = class_new("juibogus", (method)juibogus_new, nullptr, sizeof(juibogus), nullptr, ATOM_GIMME, 0);
-        class_addattr(c, attr_offset_new("realclass", gensym("symbol"), 0, nullptr, nullptr,
+        class_addattr(c, attr_offset_new("realclass", VEK_SYM("symbol"), 0, nullptr, nullptr,
                                          (long)offsetof(juibogus, realclass)));
         s_juibogus_class = c;
         run_class_registration(c);
-        class_register(gensym("box"), c);
+        class_register(VEK_SYM("box"), c);
     });
 }
 

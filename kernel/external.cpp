@@ -35,13 +35,11 @@ namespace {
 
 constexpr size_t kNameMax = 512;   /* buffers that receive one file or object name */
 
-symbol *sym_box() { return gensym("box"); }
-symbol *sym_nobox() { return gensym("nobox"); }
 
 vekclass *find_class(symbol *name)
 {
-    vekclass *c = class_findbyname(sym_box(), name);
-    return c ? c : class_findbyname(sym_nobox(), name);
+    vekclass *c = class_findbyname(VEK_SYM("box"), name);
+    return c ? c : class_findbyname(VEK_SYM("nobox"), name);
 }
 
 void copy_name(char *buffer, const char *text)
@@ -512,19 +510,19 @@ void *newinstance(symbol *classname, long argc, const atom *argv)
 {
     if (!classname)
         return nullptr;
-    if (!class_findbyname(sym_box(), classname))
+    if (!class_findbyname(VEK_SYM("box"), classname))
         class_load(classname);
-    return object_new_typed(sym_box(), classname, argc, argv);
+    return object_new_typed(VEK_SYM("box"), classname, argc, argv);
 }
 
 /* ---- creation by name ---- */
 
 void *auxtable_search(long *found, symbol *classname, long argc, const atom *argv)
 {
-    vekclass *c = classname ? class_findbyname(sym_box(), classname) : nullptr;
+    vekclass *c = classname ? class_findbyname(VEK_SYM("box"), classname) : nullptr;
     if (found)
         *found = c ? 1 : 0;
-    return c ? object_new_typed(sym_box(), classname, argc, argv) : nullptr;
+    return c ? object_new_typed(VEK_SYM("box"), classname, argc, argv) : nullptr;
 }
 
 void *auxtable_checkname(const char *filename, long argc, const atom *argv)
@@ -549,30 +547,30 @@ void qnew_init(void)
         vekclass *c = class_new("#N", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
         class_addmethod(c, (method)qnew_anything, "anything", ATOM_GIMME, 0);
         run_class_registration(c); /* the legacy creators join the class here */
-        class_register(sym_nobox(), c);
+        class_register(VEK_SYM("nobox"), c);
         g_vek_qnewobj = (object *)object_alloc(c);
-        gensym("#N")->thing = g_vek_qnewobj;
+        VEK_SYM("#N")->thing = g_vek_qnewobj;
     });
 }
 
 long isnewex(void *box)
 {
-    return box && object_valid(box) && object_classname(box) == gensym("newobj") ? 1 : 0;
+    return box && object_valid(box) && object_classname(box) == VEK_SYM("newobj") ? 1 : 0;
 }
 
 t_vek_err patcherdomain_namespace_init(symbol *name_space, method creator)
 {
     if (!name_space)
         return VEK_ERR_INVALID_PTR;
-    symbol *factories = gensym("jpatcher_classfactory");
+    symbol *factories = VEK_SYM("jpatcher_classfactory");
     if (!object_findregistered(factories, name_space)) {
-        void *factory = object_new(sym_nobox(), factories, name_space, creator);
+        void *factory = object_new(VEK_SYM("nobox"), factories, name_space, creator);
         if (!factory)
             return VEK_ERR_GENERIC;
         object_register(factories, name_space, factory);
     }
-    symbol *newobj = gensym("newobj");
-    vekclass *c = class_findbyname(sym_box(), newobj);
+    symbol *newobj = VEK_SYM("newobj");
+    vekclass *c = class_findbyname(VEK_SYM("box"), newobj);
     _hashtab *table = class_namespace_fromsym(name_space);
     void *old = nullptr;
     if (c && table && hashtab_lookup(table, newobj, &old) != 0)

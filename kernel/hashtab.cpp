@@ -74,24 +74,6 @@ private:
     _hashtab *x_;
 };
 
-symbol *sym_entry_new()
-{
-    static symbol *const s = gensym("hashtab_entry_new");
-    return s;
-}
-
-symbol *sym_entry_free()
-{
-    static symbol *const s = gensym("hashtab_entry_free");
-    return s;
-}
-
-symbol *sym_free()
-{
-    static symbol *const s = gensym("hashtab_free");
-    return s;
-}
-
 /* Clients are told only when some are attached: stores stay cheap. */
 void ht_announce(_hashtab *x, symbol *msg, void *data)
 {
@@ -202,7 +184,7 @@ t_vek_err ht_store(_hashtab *x, symbol *key, void *value, long flags, bool mayfr
         /* storing the same value again must not free it */
         if (mayfree && old != value) container_release(oldownership, old);
     } else if (!(ownership & HASHTAB_FLAG_SILENT)) {
-        ht_announce(x, sym_entry_new(), key);
+        ht_announce(x, VEK_SYM("hashtab_entry_new"), key);
     }
     return VEK_ERR_NONE;
 }
@@ -372,7 +354,7 @@ t_vek_err hashtab_chuckkey(_hashtab *x, symbol *key)
         ownership = ht_ownership(x, n);
     }
     /* clients may still read the value while they hear of its removal */
-    if (!(ownership & HASHTAB_FLAG_SILENT)) ht_announce(x, sym_entry_free(), key);
+    if (!(ownership & HASHTAB_FLAG_SILENT)) ht_announce(x, VEK_SYM("hashtab_entry_free"), key);
     htguard g(x);
     htnode **link = ht_link(x, key);
     if (*link) ht_unlink(x, link);
@@ -394,7 +376,7 @@ t_vek_err hashtab_clear(_hashtab *x)
 t_vek_err hashtab_chuck(_hashtab *x)
 {
     if (!x) return VEK_ERR_INVALID_PTR;
-    if (!(x->s.flags & HASHTAB_FLAG_SILENT)) ht_announce(x, sym_free(), nullptr);
+    if (!(x->s.flags & HASHTAB_FLAG_SILENT)) ht_announce(x, VEK_SYM("hashtab_free"), nullptr);
     x->s.chucking = true;
     return object_free(x);
 }

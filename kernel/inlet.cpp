@@ -4,11 +4,14 @@
  * records chained from the header, leftmost first. A new record goes right
  * of the leftmost inlet, so owners make them right to left. A proxy passes
  * every message to its owner and, for the length of the call, publishes its
- * inlet number in the thread's dispatch state (proxy_getinlet reads it). */
+ * inlet number in the thread's dispatch state (proxy_getinlet reads it) with
+ * the delivery depth it was entered at: walks started from the owner's
+ * method run deeper, so their receivers see no proxy. */
 #include "kernel/internal.h"
 
 #include <cstdio>
 #include <mutex>
+#include <type_traits>
 
 namespace {
 
@@ -41,12 +44,9 @@ inlet *inlet_make(void *o, void *owner, short kind)
     return x;
 }
 
-symbol *s_int() { static symbol *s = gensym("int"); return s; }
-symbol *s_float() { static symbol *s = gensym("float"); return s; }
-
 bool is_outlet_ptr(void *p)
 {
-    return p && ((smallobject *)p)->o_magic == VEK_OBJECT_MAGIC && object_classname(p) == gensym("outlet");
+    return vek_is_outlet(p);
 }
 
 /* Sends sel to the receiver of a plain inlet: an object, or an outlet it relays through. */
@@ -66,12 +66,12 @@ void *deliver_plain(inlet *x, symbol *sel, long argc, const atom *argv)
         return pass_on(who, sel, argc, argv);
     symbol *newmsg = x->i_newmsg ? x->i_newmsg : x->i_msg;
     bool number = argc >= 1 && (argv[0].a_type == ATOM_LONG || argv[0].a_type == ATOM_FLOAT);
-    if (x->i_msg == s_int() && number && (sel == s_int() || sel == s_float() || sel == gensym("list"))) {
+    if (x->i_msg == VEK_SYM("int") && number && (sel == VEK_SYM("int") || sel == VEK_SYM("float") || sel == VEK_SYM("list"))) {
         atom a;
         atom_setlong(&a, atom_getlong(argv));
         return pass_on(who, newmsg, 1, &a);
     }
-    if (x->i_msg == s_float() && number && (sel == s_int() || sel == s_float() || sel == gensym("list"))) {
+    if (x->i_msg == VEK_SYM("float") && number && (sel == VEK_SYM("int") || sel == VEK_SYM("float") || sel == VEK_SYM("list"))) {
         atom a;
         atom_setfloat(&a, atom_getfloat(argv));
         return pass_on(who, newmsg, 1, &a);
@@ -82,21 +82,41 @@ void *deliver_plain(inlet *x, symbol *sel, long argc, const atom *argv)
     return nullptr;
 }
 
+/* Publishes a proxy's inlet number for the length of one message. */
+struct proxy_call {
+    inlet *x;
+    vek_threadstate *ts;
+    inlet *saved;
+    long savednum;
+    long saveddepth;
+    long savedstuff = 0;
+    explicit proxy_call(inlet *p)
+        : x(p), ts(vek_threadstate_get()), saved(ts->proxy), savednum(ts->inletnum), saveddepth(ts->proxydepth)
+    {
+        ts->proxy = x;
+        ts->inletnum = x->i_num;
+        ts->proxydepth = ts->depth;
+        if (x->i_stuffloc) {
+            savedstuff = *x->i_stuffloc;
+            *x->i_stuffloc = x->i_num;
+        }
+    }
+    ~proxy_call()
+    {
+        if (x->i_stuffloc)
+            *x->i_stuffloc = savedstuff;
+        ts->proxy = saved;
+        ts->inletnum = savednum;
+        ts->proxydepth = saveddepth;
+    }
+};
+
 void *deliver_proxy(inlet *x, symbol *sel, long argc, const atom *argv)
 {
     void *owner = x->i_who;
     if (!owner)
         return nullptr;
-    vek_threadstate *ts = vek_threadstate_get();
-    inlet *saved = ts->proxy;
-    long savednum = ts->inletnum;
-    long savedstuff = 0;
-    ts->proxy = x;
-    ts->inletnum = x->i_num;
-    if (x->i_stuffloc) {
-        savedstuff = *x->i_stuffloc;
-        *x->i_stuffloc = x->i_num;
-    }
+    proxy_call call(x);
     void *r = nullptr;
     if (x->i_anythingmap) {
         messlist *m = class_mess(object_class(owner), x->i_anythingmap);
@@ -109,14 +129,95 @@ void *deliver_proxy(inlet *x, symbol *sel, long argc, const atom *argv)
         void *target = owner;
         r = typedmess(target, sel, argc, argv);
     }
-    if (x->i_stuffloc)
-        *x->i_stuffloc = savedstuff;
-    ts->proxy = saved;
-    ts->inletnum = savednum;
     return r;
 }
 
+/* A number through a proxy: the owner's own method of exactly that type
+ * when nothing remaps the message, else the general proxy delivery. */
+template <typename T>
+void *proxy_number(inlet *x, T v, method fast, symbol *sel)
+{
+    void *owner = x->i_who;
+    if (owner && fast && !x->i_anythingmap && !(((object *)owner)->o_flags & OBJFLAG_INSTANCEMETHODS)) {
+        proxy_call call(x);
+        return ((void *(*)(void *, T))fast)(owner, v);
+    }
+    atom a = vek_number_atom(v);
+    return deliver_proxy(x, sel, 1, &a);
+}
+
+/* The plain inlet's own conversion of a number, straight to its receiver;
+ * null when the general path must decide. */
+bool plain_number(inlet *x, double f, t_atom_long n, bool is_float, void **result)
+{
+    void *who = x->i_who;
+    if (!who || !x->i_msg || is_outlet_ptr(who))
+        return false;
+    symbol *newmsg = x->i_newmsg ? x->i_newmsg : x->i_msg;
+    if (x->i_msg == VEK_SYM("int"))
+        *result = vek_deliver_int_as(who, newmsg, is_float ? (t_atom_long)f : n);
+    else if (x->i_msg == VEK_SYM("float"))
+        *result = vek_deliver_float_as(who, newmsg, is_float ? f : (double)n);
+    else
+        return false;
+    return true;
+}
+
 } // namespace
+
+/* A connection to an inlet: straight to the receiver's exact method where
+ * the inlet only renames a number of that type, else through the inlet. */
+void vek_resolve_inlet(connection *c, inlet *x)
+{
+    c->fint = (void *(*)(void *, t_atom_long))vek_inlet_deliver_int;
+    c->ffloat = (void *(*)(void *, double))vek_inlet_deliver_float;
+    c->fbang = vek_deliver_bang;
+    c->tint = c->tfloat = x;
+    void *who = x->i_who;
+    if (x->i_kind != INLET_PLAIN || !who || is_outlet_ptr(who))
+        return;
+    symbol *newmsg = x->i_newmsg ? x->i_newmsg : x->i_msg;
+    if (!x->i_msg) {
+        connection plain = *c;
+        vek_resolve_object(&plain, who);
+        c->fint = plain.fint, c->ffloat = plain.ffloat;
+        c->tint = c->tfloat = who;
+    } else if (x->i_msg == VEK_SYM("int")) {
+        if (method m = vek_exact_number_method(who, newmsg, ATOM_LONG))
+            c->fint = (void *(*)(void *, t_atom_long))m, c->tint = who;
+    } else if (x->i_msg == VEK_SYM("float")) {
+        if (method m = vek_exact_number_method(who, newmsg, ATOM_FLOAT))
+            c->ffloat = (void *(*)(void *, double))m, c->tfloat = who;
+    }
+}
+
+void *vek_inlet_deliver_int(inlet *x, t_atom_long n)
+{
+    void *r = nullptr;
+    if (x->i_kind == INLET_PROXY) {
+        void *owner = x->i_who;
+        return proxy_number<t_atom_long>(x, n, owner ? vek_class_of(owner)->c_fastint : nullptr, VEK_SYM("int"));
+    }
+    if (plain_number(x, 0, n, false, &r))
+        return r;
+    atom a;
+    atom_setlong(&a, n);
+    return deliver_plain(x, VEK_SYM("int"), 1, &a);
+}
+
+void *vek_inlet_deliver_float(inlet *x, double f)
+{
+    void *r = nullptr;
+    if (x->i_kind == INLET_PROXY) {
+        void *owner = x->i_who;
+        return proxy_number<double>(x, f, owner ? vek_class_of(owner)->c_fastfloat : nullptr, VEK_SYM("float"));
+    }
+    if (plain_number(x, f, 0, true, &r))
+        return r;
+    atom a;
+    atom_setfloat(&a, f);
+    return deliver_plain(x, VEK_SYM("float"), 1, &a);
+}
 
 /* Called by the dispatcher for a receiver that is an inlet record. */
 void *vek_inlet_deliver(inlet *x, symbol *sel, long argc, const atom *argv)
@@ -157,8 +258,10 @@ inlet *floatin(void *o, short n)
 
 void inlet_to(inlet *x, void *to)
 {
-    if (x)
+    if (x) {
         x->i_who = to;
+        vek_dispatch_changed();
+    }
 }
 
 void inlet_chain(inlet *x, void *forward)
@@ -170,6 +273,7 @@ void inlet_chain(inlet *x, void *forward)
         x->i_forward = (outlet *)forward;
     }
     x->i_who = forward;
+    vek_dispatch_changed();
 }
 
 inlet *inlet_nth(void *o, long n)
@@ -181,6 +285,8 @@ inlet *inlet_nth(void *o, long n)
             return x;
     return nullptr;
 }
+
+inlet *inlet_next(inlet *x) { return x ? x->i_next : nullptr; }
 
 long inlet_count(void *o)
 {
@@ -227,6 +333,7 @@ void inlet_delete(inlet *x)
     if (x->i_forward && x->i_forward->o_chained == x)
         x->i_forward->o_chained = nullptr;
     object_free(x);
+    vek_dispatch_changed(); /* no connection keeps calling past it */
 }
 
 t_vek_err inlet_move(inlet *x, long n)
@@ -280,14 +387,15 @@ void proxy_delete(void *p)
 long proxy_getinlet(void *owner)
 {
     vek_threadstate *ts = vek_threadstate_get();
-    if (!ts->proxy || ts->proxy->i_who != owner)
+    if (!ts->proxy || ts->proxydepth != ts->depth || ts->proxy->i_who != owner)
         return 0;
     return ts->inletnum;
 }
 
 void *proxy_getcurrent(void)
 {
-    return vek_threadstate_get()->proxy;
+    vek_threadstate *ts = vek_threadstate_get();
+    return ts->proxydepth == ts->depth ? ts->proxy : nullptr;
 }
 
 void proxy_initclass(void)

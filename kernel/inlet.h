@@ -12,6 +12,7 @@ VEK_API inlet *floatin(void *o, short n);
 VEK_API void inlet_to(inlet *x, void *to);
 VEK_API void inlet_chain(inlet *x, void *forward);
 VEK_API inlet *inlet_nth(void *o, long n);
+VEK_API inlet *inlet_next(inlet *x);                  /* the inlet to its right, or null */
 VEK_API long inlet_count(void *o);                    /* including the leftmost */
 VEK_API void *inlet_owner(inlet *x);
 VEK_API long inlet_getnum(inlet *x);                  /* 1 for the first further inlet */

@@ -58,7 +58,10 @@ long vekcore_default_interface::isnewex(object *box) { return ::isnewex(box); }
 object *vekcore_default_interface::jbox_get_object(object *) { return nullptr; }
 void vekcore_default_interface::loadbang_clearqueue() {}
 void vekcore_default_interface::loadbang_dequeue() {}
-long vekcore_default_interface::loader_setdisablesetoldreadatom(long) { return 0; }
+long vekcore_default_interface::loader_setdisablesetoldreadatom(long disable)
+{
+    return ::loader_setdisablesetoldreadatom(disable);
+}
 void vekcore_default_interface::loader_setpath(unsigned int, short) {}
 long vekcore_default_interface::vek_unlockoverdrive(void *, long) { return 0; }
 void vekcore_default_interface::object_consolepurge(object *) {}
@@ -82,8 +85,8 @@ long vekcore_default_interface::packages_suspend_startup() { return 0; }
 void vekcore_default_interface::packages_handlesupportfolder(short) {}
 void vekcore_default_interface::parameter_free() {}
 void vekcore_default_interface::parameter_map_global_midievent(_midi_eventnotification *) {}
-object *vekcore_default_interface::primload(char *, short) { return nullptr; }
-long vekcore_default_interface::single_check() { return 0; }
+object *vekcore_default_interface::primload(char *name, short path) { return (object *)::primload(name, path); }
+long vekcore_default_interface::single_check() { return ::single_check(); }
 long vekcore_default_interface::textpreferences_default(short path) { return ::textpreferences_default(path); }
 void vekcore_default_interface::wiretap_redraw() {}
 void vekcore_default_interface::vekwindow_showoutput(object *) {}

@@ -38,6 +38,9 @@ struct vekclass {
     methodtable c_methods;
     /* hot selectors, refreshed whenever the method list changes */
     messlist *c_mbang, *c_mint, *c_mfloat, *c_mlist, *c_manything, *c_msymbol;
+    /* the bang, int and float methods a delivery may call directly: the
+     * class's own, of exactly that type, on a full header; else null */
+    method c_fastbang, c_fastint, c_fastfloat;
     _hashtab *c_attributes;     /* name -> attribute object (owned) */
     _linklist *c_attrorder;     /* attribute names in declaration order (data) */
     _hashtab *c_extra;          /* class extras, null until first used */
@@ -51,6 +54,13 @@ struct vekclass {
     _hashtab *c_methodobjects;  /* selector -> method object, made on demand */
 };
 
+/* object_valid without the call, for the kernel's hot paths: true for a
+ * live object (non-null, the magic in place), as object_valid. */
+inline bool object_valid_fast(const void *o)
+{
+    return o && ((const smallobject *)o)->o_magic == VEK_OBJECT_MAGIC;
+}
+
 inline vekclass *vek_class_of(const void *o)
 {
     return (vekclass *)(((const smallobject *)o)->o_messlist);
@@ -61,7 +71,8 @@ enum {
     OBJFLAG_REGISTERED = 0x1,   /* the registry holds an entry for it */
     OBJFLAG_HASCLIENTS = 0x2,   /* clients are attached */
     OBJFLAG_FREEING = 0x4,
-    OBJFLAG_INSTANCEATTRS = 0x8
+    OBJFLAG_INSTANCEATTRS = 0x8,
+    OBJFLAG_INSTANCEMETHODS = 0x10 /* methods of its own, found before the class's */
 };
 
 struct obexrecord {
@@ -77,12 +88,30 @@ struct obexrecord {
 
 /* A connection of an outlet. */
 enum { CONN_OBJECT = 0, CONN_INLET = 1, CONN_OUTLET = 2 };
+/* Bits of connection.slow: such a connection is never resolved for the common walk. */
+enum { CONN_SLOW_REMOVED = 2, CONN_SLOW_MONITOR = 4 };
+
+/* The dispatch stamp: bumped by every change that alters what a delivery
+ * to some receiver calls (methods, header kinds, inlet receivers). A
+ * connection whose stamp equals it may call its resolved functions. */
+extern long vek_dispatch_stamp __attribute__((visibility("hidden")));
+extern long vek_trace_on __attribute__((visibility("hidden"))); /* g_vek_trace, read without the GOT */
+inline long vek_dispatch_stamp_now() { return __atomic_load_n(&vek_dispatch_stamp, __ATOMIC_ACQUIRE); }
+inline void vek_dispatch_changed() { __atomic_fetch_add(&vek_dispatch_stamp, 1, __ATOMIC_RELEASE); }
+
 struct connection {
     connection *next;
+    long stamp;                 /* vek_dispatch_stamp when resolved; 0 unresolved */
+    void *(*fint)(void *, t_atom_long);  /* resolved calls, valid while stamp is current */
+    void *tint;
+    void *(*ffloat)(void *, double);
+    void *tfloat;
+    void *(*fbang)(void *);
     connection *prev;
     void *dest;
     short kind;
     short removed;
+    long slow;                  /* CONN_SLOW_*: removed, or monitored */
     long monitorflags;
     object *monitor;
     symbol *monitorsel;
@@ -90,9 +119,10 @@ struct connection {
 
 struct outlet {
     smallobject ob;             /* class "outlet" */
+    connection *o_conns;        /* head delivers first */
+    long o_slow;                /* nonzero (disabled or cached): walks take the general path */
     object *o_owner;            /* null for a free outlet */
     symbol *o_type;             /* null accepts anything */
-    connection *o_conns;        /* head delivers first */
     inlet *o_chained;           /* the inlet recorded by inlet_chain */
     outlet *o_next;             /* next outlet of the owner, to the right */
     long o_disabled;
@@ -123,15 +153,19 @@ struct inlet {
 /* Per-thread dispatch state. */
 struct vek_threadstate {
     long depth;                 /* nested deliveries */
+    long depthcap;              /* depth below which a walk may take the fast path; 0 before
+                                 * set-up and while the overflow guard has tripped */
     long overflow;              /* outlets disabled until the outermost message returns */
     inlet *proxy;               /* proxy of the current message, null for the leftmost */
     long inletnum;
+    long proxydepth;            /* the depth the proxy was entered at: deeper walks see none */
     char *stacklimit;           /* lowest safe stack address */
     struct { void *o; symbol *sel; } *stack; /* what is being handled, by depth */
     long stackcap;
 };
 vek_threadstate *vek_threadstate_init();
-extern __attribute__((tls_model("initial-exec"))) thread_local vek_threadstate t_vek_threadstate;
+/* __thread: plain data, so no initialisation wrapper on each access */
+extern __thread vek_threadstate t_vek_threadstate __attribute__((tls_model("initial-exec")));
 inline vek_threadstate *vek_threadstate_get()
 {
     vek_threadstate *ts = &t_vek_threadstate;
@@ -139,6 +173,9 @@ inline vek_threadstate *vek_threadstate_get()
 }
 bool vek_threadstate_anydelivering(); /* some thread is inside a delivery */
 bool vek_thread_stackoverflow(vek_threadstate *ts); /* trips the guard (posts once); answers false */
+void vek_thread_clearoverflow(vek_threadstate *ts);
+long vek_thread_fastdepthcap(); /* VEK_MAX_DELIVERY_DEPTH, or 0 where walks need a full fence */
+bool vek_threadstate_othersknown(); /* a thread other than this one has delivered */
 #define VEK_MAX_DELIVERY_DEPTH 16384
 inline bool vek_thread_stackcheck(vek_threadstate *ts)
 {
@@ -153,42 +190,46 @@ void *vek_deliver(void *receiver, symbol *sel, long argc, const atom *argv);
 void *vek_deliver_int(void *receiver, t_atom_long n);
 void *vek_deliver_float(void *receiver, double f);
 
-/* The int and float fast paths: the receiver's own method of exactly that
- * type, called with the proxy slot cleared for the call; anything else goes
- * the long way through vek_deliver_int / vek_deliver_float. */
-template <typename T, char Type>
-inline void *vek_deliver_number_fast(vek_threadstate *ts, void *receiver, messlist *m, T v,
-                                     void *(*slow)(void *, T))
-{
-    if (m && m->m_type[0] == Type && !m->m_type[1]) {
-        obexrecord *r = ((object *)receiver)->o_obex;
-        if (!r || !r->methods) {
-            inlet *saved = ts->proxy;
-            if (__builtin_expect(saved == nullptr, 1))
-                return ((void *(*)(void *, T))m->m_fun)(receiver, v);
-            long savednum = ts->inletnum;
-            ts->proxy = nullptr;
-            ts->inletnum = 0;
-            void *res = ((void *(*)(void *, T))m->m_fun)(receiver, v);
-            ts->proxy = saved;
-            ts->inletnum = savednum;
-            return res;
-        }
-    }
-    return slow(receiver, v);
-}
+void *vek_deliver_bang(void *receiver);
 
-inline void *vek_deliver_int_fast(vek_threadstate *ts, void *receiver, t_atom_long n)
+/* The number and bang calls a connection resolves to: the receiver class's
+ * own method of exactly that type when the object has no methods of its
+ * own, else the general dispatch. A walk always runs one level deeper than
+ * any proxy call it starts from, so the proxy slot needs no clearing. */
+void *vek_deliver_bang(void *receiver);
+void vek_resolve_object(connection *c, void *receiver);
+inline void *vek_deliver_int_fast(vek_threadstate *, void *receiver, t_atom_long n)
 {
-    return vek_deliver_number_fast<t_atom_long, ATOM_LONG>(ts, receiver, vek_class_of(receiver)->c_mint, n,
-                                                           vek_deliver_int);
+    method f = vek_class_of(receiver)->c_fastint;
+    if (__builtin_expect(f && !(((object *)receiver)->o_flags & OBJFLAG_INSTANCEMETHODS), 1))
+        return ((void *(*)(void *, t_atom_long))f)(receiver, n);
+    return vek_deliver_int(receiver, n);
 }
-
-inline void *vek_deliver_float_fast(vek_threadstate *ts, void *receiver, double f)
+inline void *vek_deliver_float_fast(vek_threadstate *, void *receiver, double v)
 {
-    return vek_deliver_number_fast<double, ATOM_FLOAT>(ts, receiver, vek_class_of(receiver)->c_mfloat, f,
-                                                       vek_deliver_float);
+    method f = vek_class_of(receiver)->c_fastfloat;
+    if (__builtin_expect(f && !(((object *)receiver)->o_flags & OBJFLAG_INSTANCEMETHODS), 1))
+        return ((void *(*)(void *, double))f)(receiver, v);
+    return vek_deliver_float(receiver, v);
 }
+inline void *vek_deliver_bang_fast(vek_threadstate *, void *receiver)
+{
+    method f = vek_class_of(receiver)->c_fastbang;
+    if (__builtin_expect(f && !(((object *)receiver)->o_flags & OBJFLAG_INSTANCEMETHODS), 1))
+        return ((void *(*)(void *))f)(receiver);
+    return vek_deliver_bang(receiver);
+}
+/* A number under another selector (an inlet's "in1", "ft2"...): the
+ * receiver's own method of exactly that type directly, else dispatch. */
+void *vek_deliver_int_as(void *receiver, symbol *sel, t_atom_long n);
+method vek_exact_number_method(void *receiver, symbol *sel, char type); /* null when not exact */
+void *vek_deliver_float_as(void *receiver, symbol *sel, double f);
+inline atom vek_number_atom(t_atom_long n) { atom a; a.a_type = ATOM_LONG; a.a_w.w_long = n; return a; }
+inline atom vek_number_atom(double f) { atom a; a.a_type = ATOM_FLOAT; a.a_w.w_float = f; return a; }
+void *vek_inlet_deliver_int(inlet *x, t_atom_long n);
+void *vek_inlet_deliver_float(inlet *x, double f);
+void vek_resolve_inlet(connection *c, inlet *x);
+bool vek_is_outlet(const void *p);
 void *vek_inlet_deliver(inlet *x, symbol *sel, long argc, const atom *argv);
 void *vek_call_messlist(object *o, const messlist *m, symbol *sel, long argc, const atom *argv, bool report);
 
@@ -201,7 +242,6 @@ void registry_willfree(object *o);               /* "willfree" to clients */
 void registry_unregister_for_free(object *o);    /* unregister, "free" to clients, detach */
 t_vek_err attr_dispatch(void *o, symbol *sel, long argc, const atom *argv, bool *handled); /* "foo args" / "getfoo" */
 void obex_free_record(object *o);                /* frees the store and instance attributes */
-symbol *kernel_sym(const char *text);            /* gensym cached by address of a static */
 
 /* Frees a list or table member as ownership flags say: 1 and 2 never, 4 with
  * sysmem_freeptr, otherwise object_free. */

@@ -335,7 +335,7 @@ vekclass *container_class(std::atomic<vekclass *> *slot, const char *name, metho
     }
     /* outside the guard: registering takes the name-space lock, and whoever
      * holds that may be making a table */
-    if (registered && !c->c_namespace) class_register(gensym("nobox"), c);
+    if (registered && !c->c_namespace) class_register(VEK_SYM("nobox"), c);
     return c;
 }
 

@@ -4,7 +4,9 @@
  * The guard compares the address of a local with a limit computed once per
  * thread from the thread's real stack, so runaway recursion stops well
  * before the stack ends whatever the frame sizes are. Once it trips, every
- * outlet on the thread stays silent until the outermost delivery returns. */
+ * outlet on the thread stays silent until the outermost delivery returns.
+ * A tripped guard also drops the thread's fast-path depth cap to 0, so every
+ * walk takes the general path, which sees the overflow. */
 #include "kernel/internal.h"
 
 #include <algorithm>
@@ -59,15 +61,17 @@ thread_local stack_holder t_holder;
 
 } // namespace
 
-__attribute__((tls_model("initial-exec"))) thread_local vek_threadstate t_vek_threadstate;
+__thread vek_threadstate t_vek_threadstate __attribute__((tls_model("initial-exec")));
 long g_msg_debug_intraceloop;
 long g_vek_trace;
+extern long vek_trace_on __attribute__((alias("g_vek_trace"), visibility("hidden")));
 
 vek_threadstate *vek_threadstate_init()
 {
     vek_threadstate *ts = &t_vek_threadstate;
     if (!ts->stacklimit) {
         init_stack_limit(ts);
+        ts->depthcap = vek_thread_fastdepthcap();
         ts->stackcap = 256;
         ts->stack = (decltype(ts->stack))sysmem_newptrclear(ts->stackcap * (long)sizeof(*ts->stack));
         std::lock_guard<std::mutex> lock(s_threads_mutex);
@@ -90,10 +94,28 @@ bool vek_threadstate_anydelivering()
     return false;
 }
 
+bool vek_threadstate_othersknown()
+{
+    std::lock_guard<std::mutex> lock(s_threads_mutex);
+    if (!s_threads)
+        return false;
+    for (vek_threadstate *ts : *s_threads)
+        if (ts != &t_vek_threadstate)
+            return true;
+    return false;
+}
+
+void vek_thread_clearoverflow(vek_threadstate *ts)
+{
+    ts->overflow = 0;
+    ts->depthcap = vek_thread_fastdepthcap();
+}
+
 bool vek_thread_stackoverflow(vek_threadstate *ts)
 {
     if (!ts->overflow) {
         ts->overflow = 1;
+        ts->depthcap = 0;
         error("stack overflow -- outlets are disabled until this message is cleared");
     }
     return false;
@@ -127,8 +149,12 @@ void msg_stack_push(void *o, symbol *sel)
 void msg_stack_pop(void)
 {
     vek_threadstate *ts = vek_threadstate_get();
-    if (ts->depth > 0 && --ts->depth == 0)
-        ts->overflow = 0;
+    if (ts->depth <= 0)
+        return;
+    if (--ts->depth < ts->stackcap)
+        ts->stack[ts->depth].o = nullptr; /* no stale entry for walks that record nothing */
+    if (ts->depth == 0)
+        vek_thread_clearoverflow(ts);
 }
 
 long msg_stack_depth(void)
@@ -153,7 +179,7 @@ long msg_stack_overflowed(void)
 
 void msg_stack_clearoverflow(void)
 {
-    vek_threadstate_get()->overflow = 0;
+    vek_thread_clearoverflow(vek_threadstate_get());
 }
 
 /* The message debugger needs the application's trace loop; without it the

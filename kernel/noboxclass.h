@@ -46,7 +46,7 @@ inline vekclass *kernel_nobox_class(std::atomic<vekclass *> *slot, vekclass *(*m
     std::lock_guard<std::recursive_mutex> lock(guard);
     c = slot->load(std::memory_order_relaxed);
     if (!c && (c = make())) {
-        class_register(gensym("nobox"), c);
+        class_register(VEK_SYM("nobox"), c);
         slot->store(c, std::memory_order_release);
     }
     return c;

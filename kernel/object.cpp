@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -41,16 +42,11 @@ struct syms {
 
 const syms &S()
 {
-    static syms s = {gensym("int"), gensym("float"), gensym("list"), gensym("bang"), gensym("anything"),
-                     gensym("symbol"), gensym("#P"), gensym("#B"), gensym("##fresh_#B##"), gensym("#X"),
-                     gensym("object_clone"), gensym("decorator"), gensym("getvalueof"), gensym("setvalueof"),
-                     gensym("getvalueof_ext"), gensym("setvalueof_ext"), gensym("box"), gensym("nobox")};
+    static syms s = {VEK_SYM("int"), VEK_SYM("float"), VEK_SYM("list"), VEK_SYM("bang"), VEK_SYM("anything"),
+                     VEK_SYM("symbol"), VEK_SYM("#P"), VEK_SYM("#B"), VEK_SYM("##fresh_#B##"), VEK_SYM("#X"),
+                     VEK_SYM("object_clone"), VEK_SYM("decorator"), VEK_SYM("getvalueof"), VEK_SYM("setvalueof"),
+                     VEK_SYM("getvalueof_ext"), VEK_SYM("setvalueof_ext"), VEK_SYM("box"), VEK_SYM("nobox")};
     return s;
-}
-
-inline bool valid(const void *o)
-{
-    return o && ((const smallobject *)o)->o_magic == VEK_OBJECT_MAGIC;
 }
 
 inline bool small(const void *o)
@@ -205,7 +201,7 @@ void *call_typed(method fn, void *o, const char *types, symbol *sel, long argc, 
                 *ok = false;
                 return nullptr;
             } else
-                iv[ni] = (t_ptr_int)vek_sym_empty();
+                iv[ni] = (t_ptr_int)VEK_SYM("");
             ni++;
             break;
         case ATOM_OBJ:
@@ -318,7 +314,7 @@ void *construct(vekclass *c, symbol *name, long argc, const atom *argv)
                 break;
             case ATOM_SYM:
             case ATOM_DEFSYM:
-                iv[ni++] = (t_ptr_int)(a && a->a_type == ATOM_SYM ? a->a_w.w_sym : vek_sym_empty());
+                iv[ni++] = (t_ptr_int)(a && a->a_type == ATOM_SYM ? a->a_w.w_sym : VEK_SYM(""));
                 break;
             case ATOM_OBJ:
                 iv[ni++] = (t_ptr_int)(a && a->a_type == ATOM_OBJ ? a->a_w.w_obj : nullptr);
@@ -363,7 +359,7 @@ void *vek_deliver(void *receiver, symbol *sel, long argc, const atom *argv)
     if (small(receiver)) {
         if (inlet_isinlet(receiver))
             return vek_inlet_deliver((inlet *)receiver, sel, argc, argv);
-        if (object_classname(receiver) == gensym("outlet"))
+        if (vek_is_outlet(receiver))
             return outlet_anything((outlet *)receiver, sel, argc, argv);
         return dispatch(receiver, sel, argc, argv, false);
     }
@@ -397,6 +393,50 @@ void *vek_deliver_float(void *receiver, double f)
 void *vek_deliver_bang(void *receiver)
 {
     return vek_deliver(receiver, S().s_bang, 0, nullptr);
+}
+
+/* The receiver's own method for sel when it takes exactly one number of that type. */
+method vek_exact_number_method(void *receiver, symbol *sel, char type)
+{
+    if (small(receiver) || (((object *)receiver)->o_flags & OBJFLAG_INSTANCEMETHODS))
+        return nullptr;
+    const messlist *m = methodtable_find(&vek_class_of(receiver)->c_methods, sel);
+    return m && m->m_type[0] == type && !m->m_type[1] ? m->m_fun : nullptr;
+}
+
+namespace {
+
+template <typename T>
+void *deliver_number_as(void *receiver, symbol *sel, T v)
+{
+    char type = std::is_same<T, double>::value ? ATOM_FLOAT : ATOM_LONG;
+    if (method f = vek_exact_number_method(receiver, sel, type))
+        return ((void *(*)(void *, T))f)(receiver, v);
+    atom a = vek_number_atom(v);
+    return vek_deliver(receiver, sel, 1, &a);
+}
+
+} // namespace
+
+void *vek_deliver_int_as(void *receiver, symbol *sel, t_atom_long n)
+{
+    return deliver_number_as<t_atom_long>(receiver, sel, n);
+}
+
+void *vek_deliver_float_as(void *receiver, symbol *sel, double f)
+{
+    return deliver_number_as<double>(receiver, sel, f);
+}
+
+/* A connection to an object: its own exact methods, else the general dispatch. */
+void vek_resolve_object(connection *c, void *receiver)
+{
+    bool own = !small(receiver) && !(((object *)receiver)->o_flags & OBJFLAG_INSTANCEMETHODS);
+    vekclass *k = vek_class_of(receiver);
+    c->fint = own && k->c_fastint ? (void *(*)(void *, t_atom_long))k->c_fastint : vek_deliver_int;
+    c->ffloat = own && k->c_fastfloat ? (void *(*)(void *, double))k->c_fastfloat : vek_deliver_float;
+    c->fbang = own && k->c_fastbang ? (void *(*)(void *))k->c_fastbang : vek_deliver_bang;
+    c->tint = c->tfloat = receiver;
 }
 
 VEK_BEGIN_C
@@ -484,7 +524,7 @@ void *(object_new)(symbol *ns, symbol *classname, ...)
 
 t_vek_err object_free(void *x)
 {
-    if (!valid(x))
+    if (!object_valid_fast(x))
         return VEK_ERR_INVALID_PTR;
     if (small(x)) {
         free_small((smallobject *)x);
@@ -508,7 +548,7 @@ void freeobject(void *o)
 
 t_vek_err object_retain(void *x)
 {
-    if (!valid(x) || small(x))
+    if (!object_valid_fast(x) || small(x))
         return VEK_ERR_GENERIC;
     __atomic_add_fetch(&((object *)x)->o_refcount, 1, __ATOMIC_ACQ_REL);
     return VEK_ERR_NONE;
@@ -516,7 +556,7 @@ t_vek_err object_retain(void *x)
 
 t_vek_err object_release(void *x)
 {
-    if (!valid(x) || small(x))
+    if (!object_valid_fast(x) || small(x))
         return VEK_ERR_GENERIC;
     object *o = (object *)x;
     if (__atomic_sub_fetch(&o->o_refcount, 1, __ATOMIC_ACQ_REL) <= 0) {
@@ -530,12 +570,12 @@ long object_freeingdepth(void) { return t_freeing_depth; }
 
 long object_getrefcount(void *x)
 {
-    return valid(x) && !small(x) ? __atomic_load_n(&((object *)x)->o_refcount, __ATOMIC_ACQUIRE) : 0;
+    return object_valid_fast(x) && !small(x) ? __atomic_load_n(&((object *)x)->o_refcount, __ATOMIC_ACQUIRE) : 0;
 }
 
 void *object_clone(void *o)
 {
-    if (!valid(o))
+    if (!object_valid_fast(o))
         return nullptr;
     messlist *m = find_method(o, S().s_object_clone);
     if (!m)
@@ -545,7 +585,7 @@ void *object_clone(void *o)
 
 void *object_clone_generic(void *o)
 {
-    if (!valid(o))
+    if (!object_valid_fast(o))
         return nullptr;
     vekclass *c = vek_class_of(o);
     void *p = sysmem_newptr(c->c_size);
@@ -563,19 +603,19 @@ void *object_clone_generic(void *o)
     return p;
 }
 
-long object_valid(void *o) { return valid(o) ? 1 : 0; }
-long object_is_smallheader(void *o) { return valid(o) && small(o) ? 1 : 0; }
-vekclass *object_class(void *o) { return valid(o) ? vek_class_of(o) : nullptr; }
+long object_valid(void *o) { return object_valid_fast(o) ? 1 : 0; }
+long object_is_smallheader(void *o) { return object_valid_fast(o) && small(o) ? 1 : 0; }
+vekclass *object_class(void *o) { return object_valid_fast(o) ? vek_class_of(o) : nullptr; }
 
 symbol *object_classname(void *o)
 {
-    return valid(o) ? vek_class_of(o)->c_sym : vek_sym_empty();
+    return object_valid_fast(o) ? vek_class_of(o)->c_sym : VEK_SYM("");
 }
 
 symbol *object_namespace(void *o)
 {
     vekclass *c = object_class(o);
-    return c && c->c_namespace ? c->c_namespace : vek_sym_empty();
+    return c && c->c_namespace ? c->c_namespace : VEK_SYM("");
 }
 
 _dictionary *object_dictionaryarg(long argc, const atom *argv)
@@ -602,7 +642,7 @@ _dictionary *object_dictionary_fromnewargs(symbol *ns, symbol *classname, long a
 
 object *objectdeletionwatcher_new(void *watched)
 {
-    if (!valid(watched) || small(watched))
+    if (!object_valid_fast(watched) || small(watched))
         return nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
@@ -624,13 +664,13 @@ object *objectdeletionwatcher_new(void *watched)
 
 long objectdeletionwatcher_wasobjectdeleted(object *w)
 {
-    return valid(w) ? ((deletionwatcher *)w)->deleted : 1;
+    return object_valid_fast(w) ? ((deletionwatcher *)w)->deleted : 1;
 }
 
 void *object_method_imp(void *o, symbol *sel, void *a1, void *a2, void *a3, void *a4, void *a5, void *a6,
                         void *a7, void *a8)
 {
-    if (!valid(o)) {
+    if (!object_valid_fast(o)) {
         object_warn(nullptr, "method %s called on invalid object", sel ? sel->name : "(null)");
         return nullptr;
     }
@@ -675,7 +715,7 @@ t_vek_err object_method_typed(void *o, symbol *sel, long argc, const atom *argv,
 {
     if (result)
         result->a_type = ATOM_NOTHING;
-    if (!valid(o)) {
+    if (!object_valid_fast(o)) {
         object_warn(nullptr, "method %s called on invalid object", sel ? sel->name : "(null)");
         return VEK_ERR_GENERIC;
     }
@@ -731,7 +771,7 @@ void *typedmess(void *o, symbol *sel, long argc, const atom *argv)
 {
     if (!sel)
         return nullptr;
-    if (!valid(o)) {
+    if (!object_valid_fast(o)) {
         error("%s: message sent to an invalid object", sel->name);
         return nullptr;
     }
@@ -740,7 +780,7 @@ void *typedmess(void *o, symbol *sel, long argc, const atom *argv)
 
 method zgetfn(void *o, symbol *sel)
 {
-    if (!valid(o) || !sel)
+    if (!object_valid_fast(o) || !sel)
         return nullptr;
     messlist *m = find_method(o, sel);
     return m ? m->m_fun : nullptr;
@@ -751,7 +791,7 @@ method getfn(void *o, symbol *sel)
     method m = zgetfn(o, sel);
     if (m)
         return m;
-    if (valid(o) && sel)
+    if (object_valid_fast(o) && sel)
         object_error(o, "doesn't understand \"%s\"", sel->name);
     return (method)nop_method;
 }
@@ -782,11 +822,11 @@ method object_getmethod(void *o, symbol *sel)
     method m = zgetfn(o, sel);
     if (m)
         return m;
-    if (valid(o) && sel && !small(o)) {
+    if (object_valid_fast(o) && sel && !small(o)) {
         method d = (method)zgetfn(o, S().s_decorator);
         if (d) {
             void *delegate = ((void *(*)(void *))d)(o);
-            if (valid(delegate) && delegate != o)
+            if (object_valid_fast(delegate) && delegate != o)
                 if (method dm = zgetfn(delegate, sel))
                     return dm;
         }
@@ -802,11 +842,11 @@ method my_object_getmethod(void *o, symbol *sel)
 
 object *object_getmethod_object(void *o, symbol *sel)
 {
-    if (!valid(o) || !sel)
+    if (!object_valid_fast(o) || !sel)
         return nullptr;
-    if (!small(o) && sel == gensym("paint")) {
+    if (!small(o) && sel == VEK_SYM("paint")) {
         void *painter = nullptr;
-        if (object_obex_lookup(o, gensym("jspainter"), &painter) == 0 && painter)
+        if (object_obex_lookup(o, VEK_SYM("jspainter"), &painter) == 0 && painter)
             return (object *)painter;
     }
     for (vekclass *c = vek_class_of(o); c; c = c->c_superclass)
@@ -817,7 +857,7 @@ object *object_getmethod_object(void *o, symbol *sel)
 
 method object_method_direct_getmethod(void *o, symbol *sel)
 {
-    if (!valid(o)) {
+    if (!object_valid_fast(o)) {
         object_warn(nullptr, "method %s called on invalid object", sel ? sel->name : "(null)");
         return (method)method_false;
     }
@@ -832,12 +872,12 @@ method object_method_direct_getmethod(void *o, symbol *sel)
 
 void *object_method_direct_getobject(void *o, symbol *sel)
 {
-    if (!valid(o) || !sel || zgetfn(o, sel) || small(o))
+    if (!object_valid_fast(o) || !sel || zgetfn(o, sel) || small(o))
         return o;
     method d = zgetfn(o, S().s_decorator);
     if (d) {
         void *delegate = ((void *(*)(void *))d)(o);
-        if (valid(delegate) && zgetfn(delegate, sel))
+        if (object_valid_fast(delegate) && zgetfn(delegate, sel))
             return delegate;
     }
     return o;
@@ -845,7 +885,7 @@ void *object_method_direct_getobject(void *o, symbol *sel)
 
 t_vek_err object_addmethod(void *o, method fn, const char *sel, ...)
 {
-    if (!valid(o) || small(o) || !sel)
+    if (!object_valid_fast(o) || small(o) || !sel)
         return VEK_ERR_INVALID_PTR;
     char types[VEK_MSG_MAXARG + 1] = {0};
     va_list args;
@@ -863,6 +903,8 @@ t_vek_err object_addmethod(void *o, method fn, const char *sel, ...)
     if (!r->methods)
         r->methods = (methodtable *)sysmem_newptrclear(sizeof(methodtable));
     methodtable_add(r->methods, gensym(sel), fn, types);
+    __atomic_fetch_or(&((object *)o)->o_flags, (t_int32)OBJFLAG_INSTANCEMETHODS, __ATOMIC_RELAXED);
+    vek_dispatch_changed();
     return VEK_ERR_NONE;
 }
 
@@ -871,13 +913,13 @@ void stdfloat(void *o, double f)
     atom a;
     atom_setfloat(&a, f);
     atom_setlong(&a, atom_getlong(&a)); /* NaN and out-of-range floats give 0, as atoms do */
-    if (messlist *m = valid(o) ? find_method(o, S().s_int) : nullptr)
+    if (messlist *m = object_valid_fast(o) ? find_method(o, S().s_int) : nullptr)
         vek_call_messlist((object *)o, m, S().s_int, 1, &a, true);
 }
 
 void stdlist(void *o, symbol *, long argc, atom *argv)
 {
-    if (!valid(o) || argc <= 0)
+    if (!object_valid_fast(o) || argc <= 0)
         return;
     for (long i = argc - 1; i >= 1; i--) {
         inlet *in = inlet_nth(o, i);

@@ -6,8 +6,18 @@
  * and no atomic operation: a removed connection is unlinked at once but only
  * parked, and parked connections are freed when every thread is outside all
  * deliveries. Each thread's delivery depth is a plain store; the remover
- * pairs it with a process-wide memory barrier (membarrier) before reading
- * the depths, which orders it against walks on every other thread. */
+ * pairs it with a process-wide memory barrier (membarrier, registered at the
+ * first reclaim that finds another thread) before reading the depths, which
+ * orders it against walks on every other thread.
+ *
+ * The common walk (outlet neither disabled nor cached, no tracing, depth
+ * and stack within the guard) tests the outlet's slow word and the thread's
+ * depth cap, then makes each connection's resolved call: the receiver's own
+ * method where it takes the message as it is, the general delivery else.
+ * A connection resolves again whenever its stamp is not the dispatch stamp
+ * (so any change of methods or inlet receivers reaches it); one that is
+ * monitored or removed never resolves and always goes the general way, as
+ * do outlets and threads off the common case. */
 #include "kernel/internal.h"
 
 #include <atomic>
@@ -20,10 +30,11 @@
 
 void outlet_release(outlet *x);
 
+long vek_dispatch_stamp = 1; /* connections start at 0: unresolved */
+
 namespace {
 
 vekclass *s_outlet_class;
-void init_membarrier();
 std::recursive_mutex s_connect_mutex; /* guards connection lists against concurrent edits */
 
 vekclass *outlet_class()
@@ -33,7 +44,6 @@ vekclass *outlet_class()
         s_outlet_class = class_new("outlet", nullptr, (method)outlet_release, sizeof(outlet), nullptr, ATOM_NOTHING, 0);
         class_setflags(s_outlet_class, CLASS_FLAG_SMALLHEADER);
         s_outlet_class->c_size = sizeof(outlet);
-        init_membarrier();
     });
     return s_outlet_class;
 }
@@ -45,18 +55,44 @@ inline bool is_outlet(const void *p)
 
 std::atomic<bool> s_pending{false};
 connection *s_graveyard;      /* parked connections, chained through prev */
-bool s_membarrier;            /* the asymmetric barrier is available */
+
 
 long membarrier_call(int cmd)
 {
     return syscall(__NR_membarrier, cmd, 0, 0);
 }
 
-void init_membarrier()
+/* The asymmetric barrier is available (a cheap query, made once). */
+bool membarrier_available()
 {
-    long q = membarrier_call(MEMBARRIER_CMD_QUERY);
-    s_membarrier = q > 0 && (q & MEMBARRIER_CMD_PRIVATE_EXPEDITED) &&
-                   membarrier_call(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
+    static const bool available = [] {
+        long q = membarrier_call(MEMBARRIER_CMD_QUERY);
+        return q > 0 && (q & MEMBARRIER_CMD_PRIVATE_EXPEDITED) && (q & MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED);
+    }();
+    return available;
+}
+
+/* Registration costs milliseconds, so it waits for the first barrier needed. */
+bool membarrier_registered()
+{
+    static const bool registered = membarrier_call(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
+    return registered;
+}
+
+/* Orders this thread's unlinking against the depth stores of walks on other
+ * threads. Without another thread that ever delivered, program order does.
+ * Answers false when walks cannot be ordered: the parked connections stay. */
+bool order_against_walkers()
+{
+    if (!vek_threadstate_othersknown())
+        return true;
+    if (!membarrier_available()) {
+        std::atomic_thread_fence(std::memory_order_seq_cst); /* walkers fence on their side */
+        return true;
+    }
+    if (!membarrier_registered())
+        return false;
+    return membarrier_call(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0;
 }
 
 /* Frees the parked connections when no thread is delivering. Caller holds s_connect_mutex. */
@@ -64,11 +100,7 @@ void reclaim_locked()
 {
     if (!s_graveyard)
         return;
-    if (s_membarrier)
-        membarrier_call(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
-    else
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (vek_threadstate_anydelivering())
+    if (!order_against_walkers() || vek_threadstate_anydelivering())
         return;
     connection *c = s_graveyard;
     s_graveyard = nullptr;
@@ -89,7 +121,10 @@ void reclaim()
 void park(connection *c)
 {
     c->removed = 1;
+    c->slow |= CONN_SLOW_REMOVED;
+    c->stamp = 0;
     c->monitor = nullptr;
+    c->slow &= ~CONN_SLOW_MONITOR;
     c->prev = s_graveyard;
     s_graveyard = c;
     s_pending.store(true, std::memory_order_relaxed);
@@ -124,42 +159,78 @@ void outlet_release(outlet *x)
 
 namespace {
 
+/* A thread with no walk in progress hands in the parked connections. */
+void outermost_done(vek_threadstate *ts)
+{
+    if (ts->overflow)
+        vek_thread_clearoverflow(ts);
+    if (s_pending.load(std::memory_order_relaxed))
+        reclaim();
+}
+
+/* The general walk's guard: sets the thread up, keeps the stack guard,
+ * fences where the asymmetric barrier is missing, and records what is being
+ * handled for the message debugger while tracing. */
 struct busy_guard {
     vek_threadstate *ts;
     bool ok;
+    bool tracing = false;
     busy_guard(outlet *) : ts(vek_threadstate_get())
     {
         ok = !ts->overflow && vek_thread_stackcheck(ts);
         if (!ok)
             return;
         __atomic_store_n(&ts->depth, ts->depth + 1, __ATOMIC_RELAXED);
-        if (s_membarrier)
+        if (membarrier_available())
             std::atomic_signal_fence(std::memory_order_seq_cst);
         else
             std::atomic_thread_fence(std::memory_order_seq_cst);
+        tracing = g_vek_trace != 0;
     }
     ~busy_guard()
     {
         if (!ok)
             return;
-        std::atomic_signal_fence(std::memory_order_seq_cst);
         long d = ts->depth - 1;
+        if (tracing && d < ts->stackcap)
+            ts->stack[d].o = nullptr;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         __atomic_store_n(&ts->depth, d, __ATOMIC_RELEASE);
-        if (d == 0) {
-            ts->overflow = 0;
-            if (s_pending.load(std::memory_order_relaxed))
-                reclaim();
+        if (d == 0)
+            outermost_done(ts);
+    }
+    void record(void *dest, symbol *sel)
+    {
+        long d = ts->depth - 1;
+        if (tracing && d >= 0 && d < ts->stackcap) {
+            ts->stack[d].o = dest;
+            ts->stack[d].sel = sel;
         }
     }
 };
 
-inline void record(vek_threadstate *ts, void *dest, symbol *sel)
+/* The common walk's guard: one test of the depth cap (which is 0 before
+ * set-up, after an overflow and where full fences are needed), the stack
+ * limit and tracing; on failure the caller takes the general walk. */
+inline bool fast_enter(vek_threadstate *ts)
 {
+    char *sp;
+    __asm__("mov %%rsp, %0" : "=r"(sp));
+    long d = ts->depth;
+    if (__builtin_expect(d >= ts->depthcap || sp <= ts->stacklimit || vek_trace_on, 0))
+        return false;
+    __atomic_store_n(&ts->depth, d + 1, __ATOMIC_RELAXED);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    return true;
+}
+
+inline void fast_leave(vek_threadstate *ts)
+{
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     long d = ts->depth - 1;
-    if (d >= 0 && d < ts->stackcap) {
-        ts->stack[d].o = dest;
-        ts->stack[d].sel = sel;
-    }
+    __atomic_store_n(&ts->depth, d, __ATOMIC_RELEASE);
+    if (__builtin_expect(d == 0, 0))
+        outermost_done(ts);
 }
 
 void cache(outlet *x, symbol *sel, long argc, const atom *argv)
@@ -177,9 +248,39 @@ void cache(outlet *x, symbol *sel, long argc, const atom *argv)
     x->o_cacheserial++;
 }
 
+void refresh_slow(outlet *x)
+{
+    x->o_slow = (x->o_disabled ? 1 : 0) | (x->o_cacheon ? 2 : 0);
+}
+
+/* Fills a connection's resolved calls for the current dispatch stamp.
+ * Answers false for a connection that must take the general way. */
+__attribute__((noinline)) bool resolve(connection *c)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    if (c->slow)
+        return false;
+    long stamp = vek_dispatch_stamp_now();
+    switch (c->kind) {
+    case CONN_OUTLET:
+        c->fint = (void *(*)(void *, t_atom_long))outlet_int;
+        c->ffloat = (void *(*)(void *, double))outlet_float;
+        c->fbang = (void *(*)(void *))outlet_bang;
+        c->tint = c->tfloat = c->dest;
+        break;
+    case CONN_INLET:
+        vek_resolve_inlet(c, (inlet *)c->dest);
+        break;
+    default:
+        vek_resolve_object(c, c->dest);
+    }
+    __atomic_store_n(&c->stamp, stamp, __ATOMIC_RELEASE);
+    return true;
+}
+
 void monitor(connection *c, symbol *sel, long argc, const atom *argv)
 {
-    object_method(c->monitor, c->monitorsel ? c->monitorsel : gensym("monitor"), sel, (void *)(t_ptr_int)argc,
+    object_method(c->monitor, c->monitorsel ? c->monitorsel : VEK_SYM("monitor"), sel, (void *)(t_ptr_int)argc,
                   argv);
 }
 
@@ -192,20 +293,15 @@ void *deliver_one(connection *c, symbol *sel, long argc, const atom *argv)
     case CONN_OUTLET:
         return outlet_anything((outlet *)c->dest, sel, argc, argv);
     case CONN_INLET:
-        return vek_deliver(c->dest, sel, argc, argv);
+        return vek_inlet_deliver((inlet *)c->dest, sel, argc, argv);
     default:
         return vek_deliver(c->dest, sel, argc, argv);
     }
 }
 
-symbol *sym_int() { static symbol *s = gensym("int"); return s; }
-symbol *sym_float() { static symbol *s = gensym("float"); return s; }
-symbol *sym_bang() { static symbol *s = gensym("bang"); return s; }
-symbol *sym_list() { static symbol *s = gensym("list"); return s; }
-
 bool object_can_take(void *dest, symbol *type)
 {
-    if (!type || type == gensym("anything") || is_outlet(dest))
+    if (!type || type == VEK_SYM("anything") || is_outlet(dest))
         return true;
     if (inlet_isinlet(dest)) {
         inlet *in = (inlet *)dest;
@@ -213,18 +309,18 @@ bool object_can_take(void *dest, symbol *type)
             return true;
         if (in->i_msg == type)
             return true;
-        bool num_in = in->i_msg == sym_int() || in->i_msg == sym_float();
-        bool num_out = type == sym_int() || type == sym_float() || type == sym_list();
+        bool num_in = in->i_msg == VEK_SYM("int") || in->i_msg == VEK_SYM("float");
+        bool num_out = type == VEK_SYM("int") || type == VEK_SYM("float") || type == VEK_SYM("list");
         return num_in && num_out;
     }
-    if (zgetfn(dest, type) || zgetfn(dest, gensym("anything")))
+    if (zgetfn(dest, type) || zgetfn(dest, VEK_SYM("anything")))
         return true;
-    if (type == sym_int() || type == sym_float())
-        return zgetfn(dest, sym_int()) || zgetfn(dest, sym_float()) || zgetfn(dest, sym_list());
-    if (type == sym_list())
-        return zgetfn(dest, sym_int()) || zgetfn(dest, sym_float());
-    if (type == sym_bang())
-        return zgetfn(dest, sym_list()) != nullptr;
+    if (type == VEK_SYM("int") || type == VEK_SYM("float"))
+        return zgetfn(dest, VEK_SYM("int")) || zgetfn(dest, VEK_SYM("float")) || zgetfn(dest, VEK_SYM("list"));
+    if (type == VEK_SYM("list"))
+        return zgetfn(dest, VEK_SYM("int")) || zgetfn(dest, VEK_SYM("float"));
+    if (type == VEK_SYM("bang"))
+        return zgetfn(dest, VEK_SYM("list")) != nullptr;
     return false;
 }
 
@@ -258,6 +354,16 @@ void unlink_conn(outlet *x, connection *c)
 
 } // namespace
 
+bool vek_is_outlet(const void *p)
+{
+    return is_outlet(p);
+}
+
+long vek_thread_fastdepthcap()
+{
+    return membarrier_available() ? VEK_MAX_DELIVERY_DEPTH : 0;
+}
+
 VEK_BEGIN_C
 
 outlet *outlet_new(void *owner, const char *type)
@@ -280,7 +386,14 @@ outlet *floatout(void *owner) { return outlet_new(owner, "float"); }
 outlet *listout(void *owner) { return outlet_new(owner, "list"); }
 outlet *bangout(void *owner) { return outlet_new(owner, "bang"); }
 
-void *outlet_bang(outlet *x)
+/* The general bang walk, for every case the common walk leaves out. */
+__attribute__((noinline)) static void bang_off_path(connection *c)
+{
+    if (!c->removed)
+        deliver_one(c, VEK_SYM("bang"), 0, nullptr);
+}
+
+__attribute__((noinline)) static void *outlet_bang_general(outlet *x)
 {
     if (!x || x->o_disabled || !x->o_conns)
         return nullptr;
@@ -288,74 +401,141 @@ void *outlet_bang(outlet *x)
     if (!g.ok)
         return nullptr;
     if (x->o_cacheon)
-        cache(x, sym_bang(), 0, nullptr);
+        cache(x, VEK_SYM("bang"), 0, nullptr);
     for (connection *c = x->o_conns; c; c = c->next) {
         if (c->removed)
             continue;
-        record(g.ts, c->dest, sym_bang());
-        if (c->kind == CONN_OUTLET && !c->monitor)
-            outlet_bang((outlet *)c->dest);
+        g.record(c->dest, VEK_SYM("bang"));
+        if (c->monitor)
+            deliver_one(c, VEK_SYM("bang"), 0, nullptr);
+        else if (c->stamp == vek_dispatch_stamp_now() || resolve(c))
+            c->fbang(c->dest);
         else
-            deliver_one(c, sym_bang(), 0, nullptr);
+            deliver_one(c, VEK_SYM("bang"), 0, nullptr);
     }
+    return nullptr;
+}
+
+void *outlet_bang(outlet *x)
+{
+    if (__builtin_expect(!x || x->o_slow || !fast_enter(&t_vek_threadstate), 0))
+        return outlet_bang_general(x);
+    for (connection *c = x->o_conns; c; c = c->next) {
+        if (__builtin_expect(c->stamp == vek_dispatch_stamp_now(), 1) || resolve(c))
+            c->fbang(c->dest);
+        else
+            bang_off_path(c);
+    }
+    fast_leave(&t_vek_threadstate);
     return nullptr;
 }
 
 VEK_END_C
 
-/* The number loops of outlet_int and outlet_float. */
+namespace {
+
 template <typename T>
-void *outlet_number(outlet *x, T v, symbol *sel, void *(*self)(outlet *, T),
-                    void *(*fast)(vek_threadstate *, void *, T), void *(*slow)(void *, T))
+inline void resolved_call(connection *c, T v)
 {
+    if (std::is_same<T, double>::value)
+        c->ffloat(c->tfloat, (double)v);
+    else
+        c->fint(c->tint, (t_atom_long)v);
+}
+
+/* One number to a connection off the resolved path: monitored, or removed
+ * or changed since the walk began. */
+template <typename T>
+symbol *number_sel()
+{
+    return std::is_same<T, double>::value ? VEK_SYM("float") : VEK_SYM("int");
+}
+
+template <typename T>
+__attribute__((noinline)) void number_to(connection *c, T v)
+{
+    symbol *sel = number_sel<T>();
+    if (c->monitor) {
+        atom a = vek_number_atom(v);
+        deliver_one(c, sel, 1, &a);
+    } else if (!c->removed && resolve(c))
+        resolved_call<T>(c, v);
+}
+
+/* The general number walk of outlet_int and outlet_float. */
+template <typename T>
+__attribute__((noinline)) void *outlet_number_general(outlet *x, T v)
+{
+    symbol *sel = number_sel<T>();
     if (!x || x->o_disabled || !x->o_conns)
         return nullptr;
     busy_guard g(x);
     if (!g.ok)
         return nullptr;
-    atom a;
-    if (std::is_same<T, double>::value)
-        atom_setfloat(&a, (double)v);
-    else
-        atom_setlong(&a, (t_atom_long)v);
-    if (x->o_cacheon)
+    if (x->o_cacheon) {
+        atom a = vek_number_atom(v);
         cache(x, sel, 1, &a);
+    }
     for (connection *c = x->o_conns; c; c = c->next) {
         if (c->removed)
             continue;
-        record(g.ts, c->dest, sel);
-        if (c->monitor)
-            deliver_one(c, sel, 1, &a);
-        else if (c->kind == CONN_OBJECT)
-            fast(g.ts, c->dest, v);
-        else if (c->kind == CONN_OUTLET)
-            self((outlet *)c->dest, v);
+        g.record(c->dest, sel);
+        if (c->stamp == vek_dispatch_stamp_now())
+            resolved_call<T>(c, v);
         else
-            slow(c->dest, v);
+            number_to<T>(c, v);
     }
     return nullptr;
 }
+
+/* The common number walk: one test of the outlet and the thread, then each
+ * connection's resolved call. */
+template <typename T>
+inline void *outlet_number(outlet *x, T v)
+{
+    if (__builtin_expect(!x || x->o_slow || !fast_enter(&t_vek_threadstate), 0))
+        return outlet_number_general<T>(x, v);
+    for (connection *c = x->o_conns; c; c = c->next) {
+        if (__builtin_expect(c->stamp == vek_dispatch_stamp_now(), 1))
+            resolved_call<T>(c, v);
+        else
+            number_to<T>(c, v);
+    }
+    fast_leave(&t_vek_threadstate);
+    return nullptr;
+}
+
+} // namespace
 
 VEK_BEGIN_C
 
 void *outlet_int(outlet *x, t_atom_long n)
 {
-    return outlet_number<t_atom_long>(x, n, sym_int(), outlet_int, vek_deliver_int_fast, vek_deliver_int);
+    return outlet_number<t_atom_long>(x, n);
 }
 
 void *outlet_float(outlet *x, double f)
 {
-    return outlet_number<double>(x, f, sym_float(), outlet_float, vek_deliver_float_fast, vek_deliver_float);
+    return outlet_number<double>(x, f);
 }
 
 void *outlet_list(outlet *x, symbol *, long argc, const atom *argv)
 {
-    return outlet_anything(x, sym_list(), argc, argv);
+    return outlet_anything(x, VEK_SYM("list"), argc, argv);
 }
 
 void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
 {
-    if (!x || x->o_disabled || !x->o_conns || !sel)
+    if (!x || !sel)
+        return nullptr;
+    if (__builtin_expect(!x->o_slow && fast_enter(&t_vek_threadstate), 1)) {
+        for (connection *c = x->o_conns; c; c = c->next)
+            if (!c->removed)
+                deliver_one(c, sel, argc, argv);
+        fast_leave(&t_vek_threadstate);
+        return nullptr;
+    }
+    if (x->o_disabled || !x->o_conns)
         return nullptr;
     busy_guard g(x);
     if (!g.ok)
@@ -365,7 +545,7 @@ void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
     for (connection *c = x->o_conns; c; c = c->next) {
         if (c->removed)
             continue;
-        record(g.ts, c->dest, sel);
+        g.record(c->dest, sel);
         deliver_one(c, sel, argc, argv);
     }
     return nullptr;
@@ -381,7 +561,7 @@ void *outlet_anything_exact(outlet *x, symbol *sel, long argc, const atom *argv)
     for (connection *c = x->o_conns; c; c = c->next) {
         if (c->removed)
             continue;
-        record(g.ts, c->dest, sel);
+        g.record(c->dest, sel);
         if (c->kind == CONN_OUTLET)
             outlet_anything_exact((outlet *)c->dest, sel, argc, argv);
         else if (c->kind == CONN_INLET)
@@ -389,7 +569,7 @@ void *outlet_anything_exact(outlet *x, symbol *sel, long argc, const atom *argv)
         else {
             method m = zgetfn(c->dest, sel);
             if (!m)
-                m = zgetfn(c->dest, gensym("anything"));
+                m = zgetfn(c->dest, VEK_SYM("anything"));
             if (m)
                 typedmess(c->dest, sel, argc, argv);
             else
@@ -403,21 +583,21 @@ void *outlet_object(outlet *x, void *o)
 {
     atom a;
     atom_setobj(&a, o);
-    return outlet_anything(x, gensym("object"), 1, &a);
+    return outlet_anything(x, VEK_SYM("object"), 1, &a);
 }
 
 void *outlet_array(outlet *x, symbol *name)
 {
     atom a;
     atom_setsym(&a, name);
-    return outlet_anything(x, gensym("array"), 1, &a);
+    return outlet_anything(x, VEK_SYM("array"), 1, &a);
 }
 
 void *outlet_string(outlet *x, symbol *name)
 {
     atom a;
     atom_setsym(&a, name);
-    return outlet_anything(x, gensym("string"), 1, &a);
+    return outlet_anything(x, VEK_SYM("string"), 1, &a);
 }
 
 void *outlet_atoms(outlet *x, long argc, const atom *argv)
@@ -441,13 +621,13 @@ void *outlet_atoms_ext(outlet *x, long argc, const atom *argv, long objects)
         case ATOM_OBJ: {
             if (!objects)
                 return nullptr;
-            symbol *kind = atomisdictionary(a) ? gensym("dictionary")
-                           : atomisatomarray(a) ? gensym("array")
-                           : atomisstring(a)   ? gensym("string")
+            symbol *kind = atomisdictionary(a) ? VEK_SYM("dictionary")
+                           : atomisatomarray(a) ? VEK_SYM("array")
+                           : atomisstring(a)   ? VEK_SYM("string")
                                                : nullptr;
             if (!kind)
                 return nullptr;
-            symbol *ns = kind == gensym("array") ? gensym("array") : kind;
+            symbol *ns = kind == VEK_SYM("array") ? VEK_SYM("array") : kind;
             void *obj = a->a_w.w_obj;
             symbol *regns = nullptr, *name = nullptr;
             bool temporary = false;
@@ -498,6 +678,7 @@ t_vek_err outlet_add(outlet *x, void *dest)
         return VEK_ERR_OUT_OF_MEMORY;
     c->dest = dest;
     c->kind = is_outlet(dest) ? CONN_OUTLET : inlet_isinlet(dest) ? CONN_INLET : CONN_OBJECT;
+
     c->next = x->o_conns;
     if (c->next)
         c->next->prev = c;
@@ -538,8 +719,10 @@ long outlet_connected(outlet *x, void *dest)
 
 void outlet_enable(outlet *x, long enable)
 {
-    if (x)
-        x->o_disabled = enable ? 0 : 1;
+    if (!x)
+        return;
+    x->o_disabled = enable ? 0 : 1;
+    refresh_slow(x);
 }
 
 long outlet_getorder(outlet *x, void *dest)
@@ -581,6 +764,18 @@ void *outlet_nthconnection(outlet *x, long index)
     return nullptr;
 }
 
+long outlet_connections(outlet *x, void **dests, long max)
+{
+    if (!x)
+        return 0;
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    long n = 0;
+    for (connection *c = x->o_conns; c; c = c->next, n++)
+        if (dests && n < max)
+            dests[n] = c->dest;
+    return n;
+}
+
 long outlet_ordinal(outlet *x)
 {
     if (!x || !x->o_owner)
@@ -602,6 +797,8 @@ outlet *outlet_nth(void *owner, long index)
     return nullptr;
 }
 
+outlet *outlet_next(outlet *x) { return x ? x->o_next : nullptr; }
+
 long outlet_count(void *owner)
 {
     if (!object_valid(owner) || object_is_smallheader(owner))
@@ -613,17 +810,20 @@ long outlet_count(void *owner)
 }
 
 void *outlet_owner(outlet *x) { return x ? x->o_owner : nullptr; }
-symbol *outlet_gettype(outlet *x) { return x && x->o_type ? x->o_type : vek_sym_empty(); }
+symbol *outlet_gettype(outlet *x) { return x && x->o_type ? x->o_type : VEK_SYM(""); }
 
 void outlet_notify(outlet *x)
 {
     if (!x)
         return;
+    busy_guard g(x);
+    if (!g.ok)
+        return;
     if (x->o_owner)
-        if (method m = zgetfn(x->o_owner, gensym("userconnect")))
+        if (method m = zgetfn(x->o_owner, VEK_SYM("userconnect")))
             ((void *(*)(void *, outlet *))m)(x->o_owner, x);
     for (connection *c = x->o_conns; c; c = c->next)
-        if (c->kind == CONN_OUTLET)
+        if (!c->removed && c->kind == CONN_OUTLET)
             outlet_notify((outlet *)c->dest);
 }
 
@@ -638,6 +838,8 @@ t_vek_err outlet_addmonitor(outlet *x, void *mon, void *receiver, symbol *sel, l
     c->monitor = (object *)mon;
     c->monitorsel = sel;
     c->monitorflags = flags;
+    c->slow |= CONN_SLOW_MONITOR;
+    __atomic_store_n(&c->stamp, 0, __ATOMIC_RELAXED);
     return VEK_ERR_NONE;
 }
 
@@ -652,6 +854,7 @@ t_vek_err outlet_removemonitor(outlet *x, void *receiver, symbol *, long)
     c->monitor = nullptr;
     c->monitorsel = nullptr;
     c->monitorflags = 0;
+    c->slow &= ~CONN_SLOW_MONITOR;
     return VEK_ERR_NONE;
 }
 
@@ -661,6 +864,7 @@ t_vek_err outlet_cache_getdata(outlet *x, symbol **sel, long *argc, atom **argv,
         return VEK_ERR_INVALID_PTR;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
     x->o_cacheon = 1;
+    refresh_slow(x);
     if (sel)
         *sel = x->o_cachesel;
     if (argc)
@@ -691,7 +895,12 @@ void outlet_msg(outlet *x, symbol *classname, symbol *sel, void *a, void *b)
 {
     if (!x || !sel)
         return;
+    busy_guard g(x);
+    if (!g.ok)
+        return;
     for (connection *c = x->o_conns; c; c = c->next) {
+        if (c->removed)
+            continue;
         object *owner = dest_owner(c->dest);
         if (owner && object_classname(owner) == classname)
             if (method m = zgetfn(owner, sel))
@@ -728,8 +937,12 @@ void *outlet_substmess(outlet *x, outlet **replacements, symbol *sel, long argc,
 {
     if (!x)
         return nullptr;
+    busy_guard g(x);
+    if (!g.ok)
+        return nullptr;
     for (connection *c = x->o_conns; c; c = c->next)
-        substmess(dest_owner(c->dest), x, replacements, sel, argc, argv);
+        if (!c->removed)
+            substmess(dest_owner(c->dest), x, replacements, sel, argc, argv);
     return nullptr;
 }
 
@@ -737,8 +950,12 @@ void *outlet_fanmess(outlet *x, outlet **replacements, symbol *sel, long argc, c
 {
     if (!x)
         return nullptr;
+    busy_guard g(x);
+    if (!g.ok)
+        return nullptr;
     for (connection *c = x->o_conns; c; c = c->next)
-        substmess(dest_owner(c->dest), nullptr, replacements, sel, argc, argv);
+        if (!c->removed)
+            substmess(dest_owner(c->dest), nullptr, replacements, sel, argc, argv);
     return nullptr;
 }
 

@@ -31,8 +31,10 @@ VEK_API long outlet_getorder(outlet *x, void *destination);
 VEK_API long outlet_hasmultipleconnections(outlet *x);
 VEK_API long outlet_connectioncount(outlet *x);
 VEK_API void *outlet_nthconnection(outlet *x, long index); /* destination: an inlet, an object or an outlet */
+VEK_API long outlet_connections(outlet *x, void **dests, long max); /* the first max destinations in order; the count */
 VEK_API long outlet_ordinal(outlet *x);
 VEK_API outlet *outlet_nth(void *owner, long index);
+VEK_API outlet *outlet_next(outlet *x);                /* the outlet to its right, or null */
 VEK_API long outlet_count(void *owner);
 VEK_API void *outlet_owner(outlet *x);
 VEK_API symbol *outlet_gettype(outlet *x);

@@ -78,8 +78,8 @@ void object_poststring_flags(void *o, long kind, long flags, const char *text)
 symbol *object_postname(void *o)
 {
     if (!o || !object_valid(o))
-        return vek_sym_empty();
-    if (method m = zgetfn(o, gensym("postname"))) {
+        return VEK_SYM("");
+    if (method m = zgetfn(o, VEK_SYM("postname"))) {
         symbol *name = nullptr;
         ((void *(*)(void *, symbol **))m)(o, &name);
         if (name && *name->name)

@@ -200,12 +200,12 @@ VEK_BEGIN_C
 
 void *object_register(symbol *ns, symbol *name, void *x)
 {
-    if (!ns || !valid(x))
+    if (!ns || !object_valid_fast(x))
         return nullptr;
     object *o = (object *)x;
     if (!name)
         name = symbol_unique();
-    if (name == vek_sym_empty()) {
+    if (name == VEK_SYM("")) {
         object_unregister(o);
         return o;
     }
@@ -244,14 +244,14 @@ void *object_register(symbol *ns, symbol *name, void *x)
 
 symbol *object_register_unique(symbol *ns, symbol *name, void *o)
 {
-    if (!ns || !valid(o))
+    if (!ns || !object_valid_fast(o))
         return nullptr;
     {
         guard g(R().mutex);
         record *r = find((object *)o);
         if (r && r->name)
             return r->name;
-        if (name && name != vek_sym_empty() && !is_obj_form(name) && !named(ns, name)) {
+        if (name && name != VEK_SYM("") && !is_obj_form(name) && !named(ns, name)) {
             object_register(ns, name, o);
             return name;
         }
@@ -262,7 +262,7 @@ symbol *object_register_unique(symbol *ns, symbol *name, void *o)
 
 t_vek_err object_unregister(void *o)
 {
-    if (!valid(o))
+    if (!object_valid_fast(o))
         return VEK_ERR_INVALID_PTR;
     guard g(R().mutex);
     record *r = find((object *)o);
@@ -310,7 +310,7 @@ void *object_findregistered(symbol *ns, symbol *name)
 
 t_vek_err object_findregisteredbyptr(symbol **ns, symbol **name, void *o)
 {
-    if (!valid(o))
+    if (!object_valid_fast(o))
         return VEK_ERR_INVALID_PTR;
     guard g(R().mutex);
     record *r = find((object *)o);
@@ -324,7 +324,7 @@ t_vek_err object_findregisteredbyptr(symbol **ns, symbol **name, void *o)
 
 long object_isregistered(void *o)
 {
-    return valid(o) && object_findregisteredbyptr(nullptr, nullptr, o) == VEK_ERR_NONE ? 1 : 0;
+    return object_valid_fast(o) && object_findregisteredbyptr(nullptr, nullptr, o) == VEK_ERR_NONE ? 1 : 0;
 }
 
 symbol *reg_object_singlesym(symbol *ns, symbol *name)
@@ -360,7 +360,7 @@ t_vek_err reg_object_singlesym_split_resolve(symbol *s, symbol **ns, symbol **na
 
 t_vek_err object_attach_byptr(void *client, void *server)
 {
-    if (!valid(client) || !valid(server))
+    if (!object_valid_fast(client) || !object_valid_fast(server))
         return VEK_ERR_INVALID_PTR;
     if (!object_obex_enforce(client)) /* a client needs a record to be forgotten when freed */
         return VEK_ERR_GENERIC;
@@ -385,7 +385,7 @@ t_vek_err object_attach_byptr(void *client, void *server)
 
 t_vek_err object_attach_byptr_register(void *client, void *server, symbol *ns)
 {
-    if (!valid(client) || !valid(server))
+    if (!object_valid_fast(client) || !object_valid_fast(server))
         return VEK_ERR_GENERIC;
     if (!object_isregistered(server) && !object_register_unique(ns, nullptr, server))
         return VEK_ERR_GENERIC;
@@ -394,7 +394,7 @@ t_vek_err object_attach_byptr_register(void *client, void *server, symbol *ns)
 
 t_vek_err object_detach_byptr(void *client, void *server)
 {
-    if (!valid(client) || !valid(server))
+    if (!object_valid_fast(client) || !object_valid_fast(server))
         return VEK_ERR_INVALID_PTR;
     guard g(R().mutex);
     record *r = find((object *)server);
@@ -422,7 +422,7 @@ t_vek_err object_detach(symbol *ns, symbol *name, void *client)
 
 t_vek_err object_notify(void *sender, symbol *msg, void *data)
 {
-    if (!valid(sender))
+    if (!object_valid_fast(sender))
         return VEK_ERR_GENERIC;
     object *o = (object *)sender;
     if (!maybe_known(o, OBJFLAG_HASCLIENTS))
@@ -433,7 +433,7 @@ t_vek_err object_notify(void *sender, symbol *msg, void *data)
 
 long object_attached_count(void *server)
 {
-    if (!valid(server))
+    if (!object_valid_fast(server))
         return 0;
     guard g(R().mutex);
     record *r = find((object *)server);

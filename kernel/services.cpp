@@ -237,7 +237,7 @@ t_fourcc tvkdtype_to_fourcharcode(long type)
 
 long tarn_major_version(long *version)
 {
-    const char *text = (const char *)gensym("##tarn_version##")->thing;
+    const char *text = (const char *)VEK_SYM("##tarn_version##")->thing;
     if (!text || !std::isdigit((unsigned char)text[0]))
         return -1;
     long major = text[0] - '0';

@@ -274,8 +274,7 @@ symbol *gensym(const char *text)
 
 symbol *vek_sym_empty(void)
 {
-    static symbol *empty = gensym("");
-    return empty;
+    return VEK_SYM("");
 }
 
 long symbol_count(void)

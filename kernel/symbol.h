@@ -30,8 +30,10 @@ VEK_API long sprintf_tr(char *buffer, const char *fmt, ...);
 VEK_END_C
 
 /* A well-known symbol, interned once per use site: delivery paths never hash
- * the text again. The one way for code of this tree to name a constant
- * symbol; `_sym` below is the table externals bind. */
+ * the text again. The one rule for code of this tree: a constant name is
+ * always VEK_SYM("text") (also where `_sym` has a slot for it), and gensym
+ * is only for names made at run time. `_sym` below is the table externals
+ * bind; the tree itself does not read it. */
 #ifdef __cplusplus
 #define VEK_SYM(text) ([]() -> symbol * { static symbol *const s_ = gensym(text); return s_; }())
 #endif

@@ -431,7 +431,7 @@ extern "C" t_vek_err sysfile_close(_filestruct *f)
     object *owner = f->owner;
     sysmem_freeptr(f);
     if (owner)
-        object_method(owner, gensym("fclose"));
+        object_method(owner, VEK_SYM("fclose"));
     return err;
 }
 
@@ -587,9 +587,9 @@ extern "C" t_vek_err sysfile_readtextfile(_filestruct *f, t_handle h, long maxle
                     sysmem_resizehandle(h, n - 3);
                 }
             } else {
-                void *conv = object_new(gensym("nobox"), gensym("charset_converter"), enc, gensym("utf-8"));
+                void *conv = object_new(VEK_SYM("nobox"), VEK_SYM("charset_converter"), enc, VEK_SYM("utf-8"));
                 typedef t_vek_err (*convertfn)(void *, const char *, long, char **, long *);
-                convertfn fn = conv ? (convertfn)zgetfn(conv, gensym("convert")) : nullptr;
+                convertfn fn = conv ? (convertfn)zgetfn(conv, VEK_SYM("convert")) : nullptr;
                 char *out = nullptr;
                 long outlen = 0;
                 t_vek_err err = fn ? fn(conv, *h, n, &out, &outlen) : (t_vek_err)VEK_ERR_GENERIC;
@@ -692,7 +692,7 @@ extern "C" void toolfile_initclass(void)
         vekclass *c = class_new("toolfile", nullptr, (method)toolfile_free, (long)sizeof(toolfile), nullptr, 0, 0);
         if (!c)
             return;
-        class_register(gensym("nobox"), c);
+        class_register(VEK_SYM("nobox"), c);
         g_toolfile_class = c;
     });
 }

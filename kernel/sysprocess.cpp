@@ -313,7 +313,7 @@ void sysprocesswatcher_initclass(void)
     std::call_once(once, [] {
         g_watcher_class = class_new("sysprocesswatcher", nullptr, (method)(void *)watcher_free,
                                     sizeof(sysprocesswatcher), nullptr, ATOM_NOTHING, 0);
-        class_register(gensym("nobox"), g_watcher_class);
+        class_register(VEK_SYM("nobox"), g_watcher_class);
     });
 }
 

@@ -116,8 +116,10 @@ long systhread_create(systhread_fn fn, void *arg, long stacksize, long priority,
     rec->arg = arg;
     pthread_attr_t attr;
     pthread_attr_init(&attr);
+    /* glibc carves the static TLS blocks out of the stack, so PTHREAD_STACK_MIN
+     * alone can leave a thread too little to start (sanitizers need more). */
     if (stacksize > 0)
-        pthread_attr_setstacksize(&attr, std::max<size_t>((size_t)stacksize, PTHREAD_STACK_MIN));
+        pthread_attr_setstacksize(&attr, std::max<size_t>((size_t)stacksize, std::max<size_t>(PTHREAD_STACK_MIN, 256 * 1024)));
     /* Nobody can join a thread whose handle is not kept. */
     if (!thread)
         pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);

@@ -259,7 +259,7 @@ long object_classname_compare(void *o, symbol *name)
 {
     if (!name)
         return 0;
-    symbol *cls = o && object_valid(o) ? object_classname(o) : vek_sym_empty();
+    symbol *cls = o && object_valid(o) ? object_classname(o) : VEK_SYM("");
     return cls == name;
 }
 
@@ -356,7 +356,7 @@ long vekstring_conform(const char *text, long length, char **outtext, long *outl
     char *utf8 = nullptr;
     long utf8len = 0;
     if (!charset_isvalidutf8(text, length, nullptr)) {
-        if (charset_convert(gensym("macroman"), text, length, gensym("utf-8"), &utf8, &utf8len) != 0)
+        if (charset_convert(VEK_SYM("macroman"), text, length, VEK_SYM("utf-8"), &utf8, &utf8len) != 0)
             return 0;
     }
     UErrorCode status = U_ZERO_ERROR;

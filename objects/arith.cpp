@@ -275,7 +275,7 @@ void mkfix()
     class_addmethod(c, (method)ibinop_float<OP>, "float", ATOM_FLOAT, 0);
     class_addmethod(c, (method)ibinop_in1<OP>, "in1", ATOM_LONG, 0);
     add_common(c);
-    nametab_add(gensym(info.name), gensym(info.file), gensym(""), 0);
+    nametab_add(gensym(info.name), gensym(info.file), VEK_SYM(""), 0);
     register_box(c);
     s_iclass[OP] = c;
 }
@@ -294,8 +294,8 @@ void mkflt_setup()
     if (is_fuzzy(OP)) {
         _attr *a = declare_attr(c, "fuzzy", "atom", offsetof(fbinop, fuzzy), "Fuzzy floating-point comparison epsilon",
                                 nullptr, nullptr, false);
-        object_method(a, gensym("setmethod"), gensym("set"), (method)fbinop_fuzzy_set);
-        class_attr_addattr_parse(c, "fuzzy", "default", gensym("atom"), 0, "0.");
+        object_method(a, VEK_SYM("setmethod"), VEK_SYM("set"), (method)fbinop_fuzzy_set);
+        class_attr_addattr_parse(c, "fuzzy", "default", VEK_SYM("atom"), 0, "0.");
     }
     /* the integer class holds the name; the float class is reached only
      * through its constructor */

@@ -85,7 +85,7 @@ void bag_send(t_bag *x, symbol *, long argc, atom *argv)
     void *target = send_target(x, argc, argv);
     if (!target)
         return;
-    method m = zgetfn(target, OSYM("int"));
+    method m = zgetfn(target, VEK_SYM("int"));
     if (!m)
         return;
     auto call = [&](t_atom_long n) { ((void (*)(void *, t_atom_long))m)(target, n); };
@@ -93,7 +93,7 @@ void bag_send(t_bag *x, symbol *, long argc, atom *argv)
         std::vector<t_atom_long> items(*x->items);
         for (t_atom_long n : items)
             call(n);
-    } else if (argv[1].a_type == ATOM_SYM && argv[1].a_w.w_sym == OSYM("length")) {
+    } else if (argv[1].a_type == ATOM_SYM && argv[1].a_w.w_sym == VEK_SYM("length")) {
         call((t_atom_long)x->items->size());
     }
 }
@@ -116,7 +116,7 @@ void *bag_new(symbol *arg)
         object_free(x);
         return nullptr;
     }
-    x->duplicates = arg && arg != OSYM("") ? 1 : 0;
+    x->duplicates = arg && arg != VEK_SYM("") ? 1 : 0;
     x->out = outlet_new(x, "int");
     inlet4(x, x, "int", "in1");
     return x;
@@ -165,7 +165,7 @@ void *grab_new(t_atom_long count, symbol *name)
     t_grab *x = (t_grab *)object_alloc(s_grab_class);
     if (!x)
         return nullptr;
-    bool named = name && name != OSYM("");
+    bool named = name && name != VEK_SYM("");
     x->count = count == 0 ? 1 : count < 0 ? 0 : count;
     x->results = (outlet **)sysmem_newptrclear((x->count + 1) * (long)sizeof(outlet *));
     if (!x->results) {

@@ -14,7 +14,7 @@ void method_label(vekclass *c, const char *sel, const char *label)
     if (!m)
         return;
     std::string quoted = std::string("\"") + label + "\"";
-    object_addattr_parse(m, "label", gensym("symbol"), 0, quoted.c_str());
+    object_addattr_parse(m, "label", VEK_SYM("symbol"), 0, quoted.c_str());
 }
 
 t_atom_long trunc_long(double v)

@@ -43,18 +43,18 @@ t_atom_long trunc_long(double v);
 /* "bang", "int" and "float" methods that hand the message on, as its
  * selector and atoms, to one function F of the class. */
 template <class X, void (*F)(X *, symbol *, long, atom *)> struct as_message {
-    static void bang(X *x) { F(x, OSYM("bang"), 0, nullptr); }
+    static void bang(X *x) { F(x, VEK_SYM("bang"), 0, nullptr); }
     static void integer(X *x, t_atom_long n)
     {
         atom a;
         atom_setlong(&a, n);
-        F(x, OSYM("int"), 1, &a);
+        F(x, VEK_SYM("int"), 1, &a);
     }
     static void real(X *x, double f)
     {
         atom a;
         atom_setfloat(&a, f);
-        F(x, OSYM("float"), 1, &a);
+        F(x, VEK_SYM("float"), 1, &a);
     }
     /* Adds them, and F itself as "list" and "anything". */
     static void add(vekclass *c)

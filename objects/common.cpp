@@ -40,22 +40,22 @@ _attr *declare_attr(vekclass *c, const char *name, const char *type, long offset
     atom v;
     if (label) {
         atom_setsym(&v, gensym_tr(label));
-        class_attr_addattr_atoms(c, name, "label", gensym("symbol"), 0, 1, &v);
+        class_attr_addattr_atoms(c, name, "label", VEK_SYM("symbol"), 0, 1, &v);
     }
     if (style)
         attr_setting(c, name, "style", style);
     if (category) {
         atom_setsym(&v, gensym_tr(category));
-        class_attr_addattr_atoms(c, name, "category", gensym("symbol"), 0, 1, &v);
+        class_attr_addattr_atoms(c, name, "category", VEK_SYM("symbol"), 0, 1, &v);
     }
     if (basic)
-        class_attr_addattr_parse(c, name, "basic", gensym("long"), 0, "1");
+        class_attr_addattr_parse(c, name, "basic", VEK_SYM("long"), 0, "1");
     return a;
 }
 
 void attr_setting(vekclass *c, const char *name, const char *setting, const char *text)
 {
-    class_attr_addattr_parse(c, name, setting, gensym("symbol"), 0, text);
+    class_attr_addattr_parse(c, name, setting, VEK_SYM("symbol"), 0, text);
 }
 
 t_vek_err fuzzy_store(atom *value, double *epsilon, long argc, const atom *argv)
@@ -68,7 +68,7 @@ t_vek_err fuzzy_store(atom *value, double *epsilon, long argc, const atom *argv)
         *epsilon = atom_getfloat(argv);
         break;
     case ATOM_SYM:
-        if (argv[0].a_w.w_sym != gensym("epsilon"))
+        if (argv[0].a_w.w_sym != VEK_SYM("epsilon"))
             return VEK_ERR_GENERIC;
         *epsilon = 1e-06;
         break;
@@ -191,15 +191,15 @@ void routing_describe(_dictionary *d, long numins, long numouts, long in, long o
     append_long(route, "out", out);
     atom gain;
     atom_setfloat(&gain, 1.0);
-    dictionary_appendatom(route, gensym("gain"), &gain);
-    dictionary_appenddictionary(d, gensym("connections"), (object *)route);
+    dictionary_appendatom(route, VEK_SYM("gain"), &gain);
+    dictionary_appenddictionary(d, VEK_SYM("connections"), (object *)route);
 }
 
 bool routing_first(_dictionary *d, t_atom_long *in, t_atom_long *out, double *gain)
 {
     long argc = 0;
     atom *argv = nullptr;
-    if (!d || dictionary_getatoms(d, gensym("connections"), &argc, &argv) != VEK_ERR_NONE || argc < 1)
+    if (!d || dictionary_getatoms(d, VEK_SYM("connections"), &argc, &argv) != VEK_ERR_NONE || argc < 1)
         return false;
     _dictionary *route = atomisdictionary(argv) ? (_dictionary *)atom_getobj(argv) : nullptr;
     atom vin, vout, vgain;
@@ -230,7 +230,7 @@ void inletinfo_coldleft(void *, void *, long index, char *flag)
 
 void register_box(vekclass *c, const char *const *aliases)
 {
-    class_register(gensym("box"), c);
+    class_register(VEK_SYM("box"), c);
     for (; aliases && *aliases; aliases++)
         class_alias(c, gensym(*aliases));
 }
@@ -241,7 +241,7 @@ void *box_fromtext(const char *text)
     atom *argv = nullptr;
     text_toatoms(text, &argc, &argv);
     void *o = argc > 0 && atom_gettype(argv) == ATOM_SYM
-                  ? object_new_typed(gensym("box"), atom_getsym(argv), argc - 1, argv + 1)
+                  ? object_new_typed(VEK_SYM("box"), atom_getsym(argv), argc - 1, argv + 1)
                   : nullptr;
     sysmem_freeptr(argv);
     return o;

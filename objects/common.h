@@ -9,16 +9,13 @@
 #include "objects/objects.h"
 
 #ifdef __cplusplus
-/* gensym once per call site: the hot paths compare symbols by identity. */
-#define OSYM(text) ([]() -> symbol * { static symbol *s_ = gensym(text); return s_; }())
-
 namespace vekobj {
 
 constexpr long ASSIST_MAX = 500;   /* hint texts are cut to this many bytes */
 enum { ASSIST_INLET = 1, ASSIST_OUTLET = 2 };
 
 /* The box being made, against which creation errors are posted (may be null). */
-inline void *newbox() { return gensym("#B")->thing; }
+inline void *newbox() { return VEK_SYM("#B")->thing; }
 
 /* Writes a hint text, cut to ASSIST_MAX bytes. */
 void assist(char *text, const char *fmt, ...) __attribute__((format(printf, 2, 3)));

@@ -171,7 +171,7 @@ void watch_views(t_closebang *x)
 {
     if (!x->patcher)
         return;
-    for (void *v = object_attr_getobj(x->patcher, OSYM("firstview")); v; v = object_attr_getobj(v, OSYM("nextview")))
+    for (void *v = object_attr_getobj(x->patcher, VEK_SYM("firstview")); v; v = object_attr_getobj(v, VEK_SYM("nextview")))
         watch_view(x, v);
 }
 
@@ -194,19 +194,19 @@ void *top_of(void *patcher)
 
 bool is_top_firstview(t_closebang *x, void *view)
 {
-    return x->patcher && object_attr_getobj(top_of(x->patcher), OSYM("firstview")) == view;
+    return x->patcher && object_attr_getobj(top_of(x->patcher), VEK_SYM("firstview")) == view;
 }
 
 void closebang_notify(t_closebang *x, symbol *, symbol *msg, void *sender, void *data)
 {
     if (sender && sender == x->patcher) {
-        if (msg == OSYM("linkview")) {
+        if (msg == VEK_SYM("linkview")) {
             watch_view(x, data);
-        } else if (msg == OSYM("unlinkview")) {
+        } else if (msg == VEK_SYM("unlinkview")) {
             bool top = is_top_firstview(x, data);
             if (forget_view(x, data) && !top)
                 outlet_bang(x->out);
-        } else if (msg == OSYM("free")) {
+        } else if (msg == VEK_SYM("free")) {
             bool own_top = top_of(x->patcher) == x->patcher;
             object_detach_byptr(x, x->patcher);
             x->patcher = nullptr;
@@ -218,15 +218,15 @@ void closebang_notify(t_closebang *x, symbol *, symbol *msg, void *sender, void 
     t_atom_long hidden = 0;
     if (!sender || !recorded(x, sender, &hidden))
         return;
-    if (msg == OSYM("attr_modified")) {
-        symbol *name = data ? (symbol *)object_method(data, OSYM("getname")) : nullptr;
-        if (name != OSYM("visible"))
+    if (msg == VEK_SYM("attr_modified")) {
+        symbol *name = data ? (symbol *)object_method(data, VEK_SYM("getname")) : nullptr;
+        if (name != VEK_SYM("visible"))
             return;
-        t_atom_long now = object_attr_getlong(sender, OSYM("visible")) ? 0 : 1;
+        t_atom_long now = object_attr_getlong(sender, VEK_SYM("visible")) ? 0 : 1;
         hashtab_storelong(x->views, viewkey(sender), now);
         if (now && !hidden && !is_top_firstview(x, sender))
             outlet_bang(x->out);
-    } else if (msg == OSYM("free")) {
+    } else if (msg == VEK_SYM("free")) {
         if (forget_view(x, sender))
             outlet_bang(x->out);
     }
@@ -254,7 +254,7 @@ void *closebang_new()
     t_closebang *x = (t_closebang *)object_alloc(s_closebang_class);
     if (!x)
         return nullptr;
-    object_obex_lookup(x, OSYM("#P"), &x->patcher);
+    object_obex_lookup(x, VEK_SYM("#P"), &x->patcher);
     if (x->patcher && !object_valid(x->patcher))
         x->patcher = nullptr;
     x->views = hashtab_new(0);

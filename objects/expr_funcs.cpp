@@ -257,8 +257,8 @@ void ex_store(long, ex_ex *argv, ex_ex *r, t_expr *x)
 
 void ex_checksum(long, ex_ex *argv, ex_ex *r, t_expr *x)
 {
-    void *o = OSYM("__sxformat__")->thing;
-    method m = o && object_valid(o) ? zgetfn(o, OSYM("checksum")) : nullptr;
+    void *o = VEK_SYM("__sxformat__")->thing;
+    method m = o && object_valid(o) ? zgetfn(o, VEK_SYM("checksum")) : nullptr;
     set_int(r, 0);
     if (!m) {
         run_err(x, "checksum: no current object");

@@ -971,12 +971,12 @@ void ex_print(const ex_ex *e)
 bool ex_table(symbol *name, t_atom_long **values, long *size)
 {
     void *o = name ? name->thing : nullptr;
-    if (!o || !object_valid(o) || object_classname(o) != OSYM("tabledata"))
+    if (!o || !object_valid(o) || object_classname(o) != VEK_SYM("tabledata"))
         return false;
     t_handle h = nullptr;
     long n = 0;
-    object_method(o, OSYM("gettabhandle"), &h);
-    object_method(o, OSYM("getsize"), &n);
+    object_method(o, VEK_SYM("gettabhandle"), &h);
+    object_method(o, VEK_SYM("getsize"), &n);
     *values = h && *h ? (t_atom_long *)*h : nullptr;
     *size = *values && n > 0 ? n : 0;
     return true;
@@ -985,8 +985,8 @@ bool ex_table(symbol *name, t_atom_long **values, long *size)
 void ex_table_dirty(symbol *name)
 {
     void *o = name ? name->thing : nullptr;
-    if (o && object_valid(o) && object_classname(o) == OSYM("tabledata"))
-        object_notify(o, OSYM("modified"), nullptr);
+    if (o && object_valid(o) && object_classname(o) == VEK_SYM("tabledata"))
+        object_notify(o, VEK_SYM("modified"), nullptr);
 }
 
 } // namespace vekexpr

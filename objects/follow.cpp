@@ -295,7 +295,7 @@ void *follow_new(symbol *, long argc, atom *argv)
     x->window = 150;
     x->notecount = -1;
     long i = 0;
-    if (i < argc && atom_gettype(argv) == ATOM_SYM && atom_getsym(argv) == OSYM("-o")) {
+    if (i < argc && atom_gettype(argv) == ATOM_SYM && atom_getsym(argv) == VEK_SYM("-o")) {
         x->octave = 1;
         i++;
     }

@@ -30,7 +30,7 @@ void gate_open(t_gate *x, t_atom_long k)
 
 void notify_changed(t_gate *x)
 {
-    object_notify(x, OSYM("connectionschanged"), nullptr);
+    object_notify(x, VEK_SYM("connectionschanged"), nullptr);
 }
 
 void gate_int(t_gate *x, t_atom_long n)
@@ -129,7 +129,7 @@ void gate_initclass(void)
     class_addmethod(c, (method)gate_bang, "bang", 0);
     class_addmethod(c, (method)gate_next, "next", 0);
     class_addmethod(c, (method)gate_set, "set", ATOM_GIMME, 0);
-    object_addattr_parse(class_getmethod_object(c, gensym("set")), "undocumented", gensym("long"), 0, "1");
+    object_addattr_parse(class_getmethod_object(c, VEK_SYM("set")), "undocumented", VEK_SYM("long"), 0, "1");
     class_addmethod(c, (method)gate_assist, "assist", ATOM_CANT, 0);
     class_addmethod(c, (method)inletinfo_coldleft, "inletinfo", ATOM_CANT, 0);
     class_addmethod(c, (method)gate_getconnections, "getconnections", ATOM_CANT, 0);

@@ -45,11 +45,11 @@ int ifthen_initmsg(t_ifthen *x, long argc, atom *argv, binbuf **out)
     std::vector<atom> atoms(argv, argv + argc);
     int to = TO_LEFT;
     if (!atoms.empty() && atoms[0].a_type == ATOM_SYM) {
-        if (atoms[0].a_w.w_sym == OSYM("send")) {
+        if (atoms[0].a_w.w_sym == VEK_SYM("send")) {
             atoms[0].a_type = ATOM_SEMI;
             atoms[0].a_w.w_long = 0;
             to = TO_NONE;
-        } else if (atoms[0].a_w.w_sym == OSYM("out2")) {
+        } else if (atoms[0].a_w.w_sym == VEK_SYM("out2")) {
             atoms.erase(atoms.begin());
             to = TO_RIGHT;
         }
@@ -193,7 +193,7 @@ void *ifthen_new(symbol *, long argc, atom *argv)
     for (int k = 0; k < IF_VALUES; k++) {
         switch (x->types[k]) {
         case TYPE_FLOAT: atom_setfloat(&x->values[k], 0.0); break;
-        case TYPE_SYMBOL: atom_setsym(&x->values[k], OSYM("")); break;
+        case TYPE_SYMBOL: atom_setsym(&x->values[k], VEK_SYM("")); break;
         default: atom_setlong(&x->values[k], 0); break;
         }
     }

@@ -33,7 +33,7 @@ void int_send(t_intstore *x, symbol *, long argc, atom *argv)
         x->value = argv[1].a_w.w_long;
     atom a;
     atom_setlong(&a, x->value);
-    typedmess(target, OSYM("int"), 1, &a);
+    typedmess(target, VEK_SYM("int"), 1, &a);
 }
 
 void *int_new(t_atom_long value)
@@ -60,7 +60,7 @@ void float_send(t_floatstore *x, symbol *, long argc, atom *argv)
         x->value = argv[1].a_w.w_float;
     atom a;
     atom_setfloat(&a, x->value);
-    typedmess(target, OSYM("float"), 1, &a);
+    typedmess(target, VEK_SYM("float"), 1, &a);
 }
 
 void float_build(vekclass **pclass)

@@ -94,8 +94,8 @@ t_atom_long modifier_value(long flags)
 
 long dispatch(direction &d, vek_keyrecord &r, bool down)
 {
-    if (void *notifier = OSYM("##eventnotifier##")->thing)
-        object_notify(notifier, down ? OSYM("key") : OSYM("keyup"), &r);
+    if (void *notifier = VEK_SYM("##eventnotifier##")->thing)
+        object_notify(notifier, down ? VEK_SYM("key") : VEK_SYM("keyup"), &r);
     if (down && (r.resultflags & 1))
         return 1;
     if (!d.masters[0])
@@ -117,7 +117,7 @@ vekclass *key_class(direction &d, method newfn)
     class_setnoinlet(c, 1);
     class_addmethod(c, (method)key_assist, "assist", ATOM_CANT, 0);
     class_addmethod(c, (method)key_keyboard, "(keyboard)", ATOM_CANT, 0);
-    object_addattr_parse(class_getmethod_object(c, gensym("(keyboard)")), "documentable", gensym("long"), 0, "1");
+    object_addattr_parse(class_getmethod_object(c, VEK_SYM("(keyboard)")), "documentable", VEK_SYM("long"), 0, "1");
     register_box(c);
     return c;
 }

@@ -20,15 +20,15 @@ namespace {
 
 long plug_context(void *plug)
 {
-    return object_attr_get(plug, OSYM("plugcontext")) ? (long)object_attr_getlong(plug, OSYM("plugcontext")) : 0;
+    return object_attr_get(plug, VEK_SYM("plugcontext")) ? (long)object_attr_getlong(plug, VEK_SYM("plugcontext")) : 0;
 }
 
 void *plug_of(t_midicommon *x)
 {
     void *patcher = nullptr, *plug = nullptr;
-    if (object_obex_lookup(x, OSYM("#P"), &patcher) != VEK_ERR_NONE || !patcher || !object_valid(patcher))
+    if (object_obex_lookup(x, VEK_SYM("#P"), &patcher) != VEK_ERR_NONE || !patcher || !object_valid(patcher))
         return nullptr;
-    if (object_obex_lookup(patcher, OSYM("##pluginterface##"), &plug) != VEK_ERR_NONE || !plug ||
+    if (object_obex_lookup(patcher, VEK_SYM("##pluginterface##"), &plug) != VEK_ERR_NONE || !plug ||
         !object_valid(plug))
         return nullptr;
     return plug_context(plug) != 2 ? plug : nullptr;
@@ -38,9 +38,9 @@ void *plug_of(t_midicommon *x)
  * channel-message boxes on the hub of their kind. */
 symbol *hubname_of(symbol *cls)
 {
-    if (cls == OSYM("xmidiin"))
-        return midicommon_getsymbol("midiin", OSYM("midiin"));
-    bool bytes = cls == OSYM("midiin") || cls == OSYM("rtin") || cls == OSYM("sysexin");
+    if (cls == VEK_SYM("xmidiin"))
+        return midicommon_getsymbol("midiin", VEK_SYM("midiin"));
+    bool bytes = cls == VEK_SYM("midiin") || cls == VEK_SYM("rtin") || cls == VEK_SYM("sysexin");
     return midicommon_getsymbol(bytes ? "midiin" : "stdin", cls);
 }
 
@@ -127,7 +127,7 @@ t_vek_err name_get(t_midicommon *x, void *, long *argc, atom **argv)
     char alloc;
     if (atom_alloc(argc, argv, &alloc) != VEK_ERR_NONE)
         return VEK_ERR_OUT_OF_MEMORY;
-    symbol *s = x->port ? x->port->p_name : x->raw ? OSYM("none") : x->allports ? OSYM("all") : OSYM("none");
+    symbol *s = x->port ? x->port->p_name : x->raw ? VEK_SYM("none") : x->allports ? VEK_SYM("all") : VEK_SYM("none");
     atom_setsym(*argv, s);
     return VEK_ERR_NONE;
 }
@@ -137,8 +137,8 @@ t_vek_err name_set(t_midicommon *x, void *, long argc, atom *argv)
     if (argc < 1 || !argv || atom_gettype(argv) != ATOM_SYM)
         return VEK_ERR_NONE;
     symbol *s = atom_getsym(argv);
-    if (s == OSYM("none") || s == OSYM("all")) {
-        midicommon_unbind(x, s == OSYM("all"));
+    if (s == VEK_SYM("none") || s == VEK_SYM("all")) {
+        midicommon_unbind(x, s == VEK_SYM("all"));
         return VEK_ERR_NONE;
     }
     if (_midiportinfo *p = sysmidi_nametoport_flags(s, x->input, 1)) {
@@ -171,8 +171,8 @@ void ui_nothing(t_midicommon *) {}
 /* The attribute's value lives in the head, not at its offset. */
 void accessors(_attr *a, method get, method set)
 {
-    object_method(a, gensym("setmethod"), gensym("get"), get);
-    object_method(a, gensym("setmethod"), gensym("set"), set);
+    object_method(a, VEK_SYM("setmethod"), VEK_SYM("get"), get);
+    object_method(a, VEK_SYM("setmethod"), VEK_SYM("set"), set);
 }
 
 } // namespace
@@ -180,7 +180,7 @@ void accessors(_attr *a, method get, method set)
 void midi_zerobased_attr(vekclass *c, long offset)
 {
     declare_attr(c, "zerobased", "char", offset, "Zero-Based", "onoff", nullptr, false);
-    class_attr_addattr_parse(c, "zerobased", "default", gensym("char"), 0, "0");
+    class_attr_addattr_parse(c, "zerobased", "default", VEK_SYM("char"), 0, "0");
 }
 
 void midicommon_addmethods(vekclass *c, long input)
@@ -199,7 +199,7 @@ void midicommon_addmethods(vekclass *c, long input)
     accessors(declare_attr(c, "matchport", "long", 0, "Enable MIDI for exact port match only", "onoff", "Behavior",
                            false),
               (method)matchport_get, (method)matchport_set);
-    class_attr_addattr_parse(c, "matchport", "default", gensym("long"), 0, "0");
+    class_attr_addattr_parse(c, "matchport", "default", VEK_SYM("long"), 0, "0");
 }
 
 } // namespace vekobj
@@ -216,10 +216,10 @@ symbol *midicommon_getsymbol(const char *kind, symbol *classname)
 
 void midicommon_setup(t_midicommon *x, t_atom_long portid, long channel, short letter, short found, long input)
 {
-    symbol *savedname = (symbol *)OSYM("##sysmidi_savedportname##")->thing;
-    short savedletter = (short)(t_ptr_int)OSYM("##sysmidi_savedportabbrev##")->thing;
-    char matchport = OSYM("##sysmidi_matchport##")->thing ? 1 : 0;
-    bool noneorall = savedname == OSYM("none") || savedname == OSYM("all");
+    symbol *savedname = (symbol *)VEK_SYM("##sysmidi_savedportname##")->thing;
+    short savedletter = (short)(t_ptr_int)VEK_SYM("##sysmidi_savedportabbrev##")->thing;
+    char matchport = VEK_SYM("##sysmidi_matchport##")->thing ? 1 : 0;
+    bool noneorall = savedname == VEK_SYM("none") || savedname == VEK_SYM("all");
 
     x->plug = nullptr;
     x->port = nullptr;
@@ -228,15 +228,15 @@ void midicommon_setup(t_midicommon *x, t_atom_long portid, long channel, short l
     x->savedletter = savedletter;
     if (void *plug = plug_of(x)) {
         x->plug = plug;
-        object_method(plug, x->input ? OSYM("announcemidiin") : OSYM("announcemidiout"), x);
+        object_method(plug, x->input ? VEK_SYM("announcemidiin") : VEK_SYM("announcemidiout"), x);
     }
     sysmidi_openports(x->plug);
 
     symbol *cls = object_classname(x);
-    x->raw = cls == OSYM("midiin") || cls == OSYM("midiout");
+    x->raw = cls == VEK_SYM("midiin") || cls == VEK_SYM("midiout");
     x->allports = x->raw || x->matchport ? 0 : -1;
     if (noneorall)
-        x->allports = savedname == OSYM("all") ? 1 : 0;
+        x->allports = savedname == VEK_SYM("all") ? 1 : 0;
 
     if (!x->plug && found) {
         _midiportinfo *p = portid ? sysmidi_idtoport(portid, x->input) : sysmidi_offsettoport(0, x->input);
@@ -265,13 +265,13 @@ void midicommon_port(t_midicommon *x, symbol *s, long argc, atom *argv)
     if (x->plug)
         return;
     symbol *name = s;
-    if (s == OSYM("port")) {
+    if (s == VEK_SYM("port")) {
         if (argc < 1 || !argv || atom_gettype(argv) != ATOM_SYM)
             return;
         name = atom_getsym(argv);
     }
-    if (name == OSYM("none") || name == OSYM("all")) {
-        midicommon_unbind(x, name == OSYM("all"));
+    if (name == VEK_SYM("none") || name == VEK_SYM("all")) {
+        midicommon_unbind(x, name == VEK_SYM("all"));
         return;
     }
     short abbrev = 0, found = 0;
@@ -307,9 +307,9 @@ _midiportinfo *midicommon_getport(t_midicommon *x)
 {
     if (x->plug && !x->port && object_valid(x->plug)) {
         if (x->input && plug_context(x->plug) != 2)
-            x->port = (_midiportinfo *)object_method(x->plug, OSYM("midiinport"), x);
+            x->port = (_midiportinfo *)object_method(x->plug, VEK_SYM("midiinport"), x);
         else if (!x->input)
-            x->port = (_midiportinfo *)object_method(x->plug, OSYM("midioutport"), x);
+            x->port = (_midiportinfo *)object_method(x->plug, VEK_SYM("midioutport"), x);
     }
     return x->port;
 }

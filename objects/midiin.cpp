@@ -74,7 +74,7 @@ void *stdin_create(int k, t_atom_long portid, t_atom_long n1, t_atom_long n2, sh
     timer_region region(x); /* no message reaches the box before it is made */
     const stdin_kind &kind = kStdin[k];
     t_atom_long channel = n1, filter = -1;
-    bool portarg = OSYM("##sysmidi_savedportname##")->thing != nullptr;
+    bool portarg = VEK_SYM("##sysmidi_savedportname##")->thing != nullptr;
     if (kind.filterarg && !(k == POLYIN && portarg)) {
         channel = n2;
         if (count >= 1)
@@ -224,11 +224,11 @@ template <int K> void *midiin_new(symbol *s, long argc, atom *argv)
 
 void send_portname(t_midiin *x, symbol *name)
 {
-    if (!x->portout || !name || name == OSYM(""))
+    if (!x->portout || !name || name == VEK_SYM(""))
         return;
     atom a;
     atom_setsym(&a, name);
-    outlet_anything(x->portout, OSYM("port"), 1, &a);
+    outlet_anything(x->portout, VEK_SYM("port"), 1, &a);
 }
 
 void midiin_input1(t_midiin *x, _midiportinfo *from, const unsigned char *bytes, long count)
@@ -265,7 +265,7 @@ void xmidiin_lastport(t_midiin *x)
 
 symbol *xmidiin_refpagename(t_midiin *)
 {
-    return OSYM("xmidiin");
+    return VEK_SYM("xmidiin");
 }
 
 void midiin_assist(t_midiin *x, void *, long kind, long index, char *text)
@@ -392,7 +392,7 @@ void stdin_sendinput(void *sched, t_atom_long state, _midiportinfo *port, unsign
             atom_setlong(av + ac++, state == 0 ? 0 : data[1]);
     }
     atom_setlong(av + ac++, port->p_channel + 1);
-    through_scheduler_sendit(s_stdin_hub[k], sched, nullptr, hub_flags(), OSYM("input"), ac, av);
+    through_scheduler_sendit(s_stdin_hub[k], sched, nullptr, hub_flags(), VEK_SYM("input"), ac, av);
 }
 
 void stdin_handlemapping(t_atom_long state, _midiportinfo *port, unsigned char *data, double)
@@ -427,7 +427,7 @@ void midiin_sendinput(long kind, void *sched, t_atom_long, _midiportinfo *port, 
     atom_setobj(av, port);
     atom_setobj(av + 1, copy);
     atom_setlong(av + 2, count);
-    through_scheduler_sendit_extended(hub, sched, nullptr, 0, OSYM("input"), 3, av, sysmem_freeptr, copy);
+    through_scheduler_sendit_extended(hub, sched, nullptr, 0, VEK_SYM("input"), 3, av, sysmem_freeptr, copy);
 }
 
 VEK_END_C

@@ -182,7 +182,7 @@ void *midiout_creator(t_atom_long portid, t_atom_long n1, t_atom_long, short, sh
 
 void *midiout_new(symbol *, long argc, atom *argv)
 {
-    return getmidiargs(midiout_creator, 0, OSYM("midiout"), argc, argv);
+    return getmidiargs(midiout_creator, 0, VEK_SYM("midiout"), argc, argv);
 }
 
 void midiout_int(t_midicommon *x, t_atom_long n)

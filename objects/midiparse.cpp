@@ -30,10 +30,10 @@ void hires_attr(vekclass *c, const char *type, long offset)
 {
     declare_attr(c, "hires", type, offset, "High-resolution Pitch Bend", "enumindex", "Behavior", true);
     atom vals[3];
-    atom_setsym(vals, gensym("Off (0-127)"));
-    atom_setsym(vals + 1, gensym("Float (-1 to 1)"));
-    atom_setsym(vals + 2, gensym("14-bit Fixed (-8192 to 8191)"));
-    class_attr_addattr_atoms(c, "hires", "enumvals", gensym("atom"), 0, 3, vals);
+    atom_setsym(vals, VEK_SYM("Off (0-127)"));
+    atom_setsym(vals + 1, VEK_SYM("Float (-1 to 1)"));
+    atom_setsym(vals + 2, VEK_SYM("14-bit Fixed (-8192 to 8191)"));
+    class_attr_addattr_atoms(c, "hires", "enumvals", VEK_SYM("atom"), 0, 3, vals);
     attr_setting(c, "hires", "introduced", "7.2.0");
     class_attr_addattr_parse(c, "hires", "default", gensym(type), 0, "0");
 }
@@ -43,7 +43,7 @@ void midievent(outlet *out, long n, const long *bytes)
     atom av[3];
     for (long i = 0; i < n; i++)
         atom_setlong(av + i, bytes[i]);
-    outlet_anything(out, OSYM("midievent"), n, av);
+    outlet_anything(out, VEK_SYM("midievent"), n, av);
 }
 
 /* ---- midiparse ---- */

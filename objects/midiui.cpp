@@ -68,7 +68,7 @@ long portdialog(symbol *classname, long flags, _midiportinfo **port, long input)
         items.push_back("-");
     }
     if (input && !(flags & 1)) {
-        bool bytes = classname == OSYM("sysexin") || classname == OSYM("xmidiin");
+        bool bytes = classname == VEK_SYM("sysexin") || classname == VEK_SYM("xmidiin");
         items.push_back(str_tr(bytes ? "All Devices" : "All Devices by Channel"));
         allid = (long)items.size();
         items.push_back("-");
@@ -134,7 +134,7 @@ long update_object(void *arg, void *o)
 long update_patcher(void *patcher, void *arg)
 {
     long result = 0;
-    object_method(patcher, OSYM("iterate"), (void *)update_object, arg, (void *)(t_ptr_int)2, &result);
+    object_method(patcher, VEK_SYM("iterate"), (void *)update_object, arg, (void *)(t_ptr_int)2, &result);
     return 0;
 }
 
@@ -159,12 +159,12 @@ void sm_open(void *x)
 
 void sm_updateobjects(void *, _midiportinfo *port, long input)
 {
-    sysmidi_ui_update(input ? OSYM("inportupdate") : OSYM("outportupdate"), port, input);
+    sysmidi_ui_update(input ? VEK_SYM("inportupdate") : VEK_SYM("outportupdate"), port, input);
 }
 
 void sm_reassignobjects(void *, _midiportinfo *port, long input)
 {
-    sysmidi_ui_update(input ? OSYM("inportdeleted") : OSYM("outportdeleted"), port, input);
+    sysmidi_ui_update(input ? VEK_SYM("inportdeleted") : VEK_SYM("outportdeleted"), port, input);
 }
 
 void sm_invalidate(void *)
@@ -226,18 +226,18 @@ void midicommon_ui_objectspecific_enumerate(t_midicommon *x, long *count, symbol
     long flags = flags_of(x);
     std::vector<symbol *> v;
     long checked = -1;
-    v.push_back(OSYM("-"));
+    v.push_back(VEK_SYM("-"));
     if (flags & 2) {
         v.push_back(gensym_tr("None"));
         if (!x->port && (flags & 4))
             checked = (long)v.size() - 1;
-        v.push_back(OSYM("-"));
+        v.push_back(VEK_SYM("-"));
     }
     if (!(flags & 1)) {
         v.push_back(gensym_tr("All Devices by Channel"));
         if (!x->port && !(flags & 4))
             checked = (long)v.size() - 1;
-        v.push_back(OSYM("-"));
+        v.push_back(VEK_SYM("-"));
     }
     for (_midiportinfo *p : listed_ports(x->input)) {
         if (p == x->port)
@@ -278,13 +278,13 @@ void midicommon_ui_initclass(vekclass *c)
 void midicommon_ui_initclasses(void)
 {
     for (const char *name : kMidiClasses)
-        midicommon_ui_initclass(class_findbyname(OSYM("box"), gensym(name)));
+        midicommon_ui_initclass(class_findbyname(VEK_SYM("box"), gensym(name)));
 }
 
 void sysmidi_ui_initclass(void)
 {
     sysmidi_initclass();
-    vekclass *c = class_findbyname(OSYM("nobox"), OSYM("sysmidi"));
+    vekclass *c = class_findbyname(VEK_SYM("nobox"), VEK_SYM("sysmidi"));
     if (!c)
         return;
     class_addmethod(c, (method)sm_nothing, "init", ATOM_CANT, 0);

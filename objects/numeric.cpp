@@ -218,7 +218,7 @@ void change_set(t_change *x, symbol *, long argc, atom *argv)
 
 char mode_of(symbol *s)
 {
-    return s == OSYM("+") ? 2 : s == OSYM("-") ? 1 : 0;
+    return s == VEK_SYM("+") ? 2 : s == VEK_SYM("-") ? 1 : 0;
 }
 
 void change_mode(t_change *x, symbol *s)

@@ -9,6 +9,7 @@
  * safe to repeat. */
 #include "objects/builtins.h"
 #include "objects/common.h"
+#include "objects/dict.h"
 #include "objects/midi.h"
 
 #include <mutex>
@@ -114,6 +115,7 @@ void vek_internals_init(void)
         vek_internals_midi_init();
         seq_initclass();
         follow_initclass();
+        dictobj_initclass();
         if (g_vek_qnewobj)
             qnew_register_internals(object_class(g_vek_qnewobj));
     });

@@ -34,7 +34,7 @@ void store(atom *elem, const atom *value)
                                                          : 0.0;
         break;
     case ATOM_SYM:
-        elem->a_w.w_sym = value->a_type == ATOM_SYM ? value->a_w.w_sym : vek_sym_empty();
+        elem->a_w.w_sym = value->a_type == ATOM_SYM ? value->a_w.w_sym : VEK_SYM("");
         break;
     default:
         break;
@@ -104,7 +104,7 @@ void pack_set(t_pack *x, symbol *, long argc, atom *argv)
 
 void pack_anything(t_pack *x, symbol *s, long argc, atom *argv)
 {
-    if (s == OSYM("list"))
+    if (s == VEK_SYM("list"))
         return pack_list(x, s, argc, argv);
     long first = proxy_getinlet(x);
     atom head;
@@ -124,7 +124,7 @@ void pack_send(t_pack *x, symbol *, long argc, atom *argv)
     if (x->elems[0].a_type == ATOM_SYM)
         typedmess(target, x->elems[0].a_w.w_sym, x->count - 1, x->elems + 1);
     else
-        typedmess(target, OSYM("list"), x->count, x->elems);
+        typedmess(target, VEK_SYM("list"), x->count, x->elems);
 }
 
 void pack_nth(t_pack *x, t_atom_long n)
@@ -140,7 +140,7 @@ void pack_nth(t_pack *x, t_atom_long n)
 
 void pack_preset(t_pack *x)
 {
-    binbuf *b = (binbuf *)gensym("_preset")->thing;
+    binbuf *b = (binbuf *)VEK_SYM("_preset")->thing;
     if (!b)
         return;
     atom *av = (atom *)sysmem_newptr((x->count + 3) * (long)sizeof(atom));
@@ -148,7 +148,7 @@ void pack_preset(t_pack *x)
         return;
     atom_setobj(av, x);
     atom_setsym(av + 1, object_classname(x));
-    atom_setsym(av + 2, OSYM("list"));
+    atom_setsym(av + 2, VEK_SYM("list"));
     atom_copy(x->count, x->elems, av + 3);
     binbuf_insert(b, nullptr, x->count + 3, av);
     sysmem_freeptr(av);
@@ -190,9 +190,9 @@ void *pack_new(symbol *, long argc, atom *argv)
         atom *e = x->elems + i;
         if (argc <= 0)
             atom_setlong(e, 0);
-        else if (argv[i].a_type == ATOM_SYM && argv[i].a_w.w_sym == OSYM("i"))
+        else if (argv[i].a_type == ATOM_SYM && argv[i].a_w.w_sym == VEK_SYM("i"))
             atom_setlong(e, 0);
-        else if (argv[i].a_type == ATOM_SYM && argv[i].a_w.w_sym == OSYM("f"))
+        else if (argv[i].a_type == ATOM_SYM && argv[i].a_w.w_sym == VEK_SYM("f"))
             atom_setfloat(e, 0);
         else
             *e = argv[i];

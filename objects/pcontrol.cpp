@@ -53,7 +53,7 @@ void pcontrol_doload(t_pcontrol *, symbol *s, long argc, atom *argv)
 {
     if (argc < 1 || argv[0].a_type != ATOM_SYM)
         return;
-    char visible = s != OSYM("shroud"), unique = s == OSYM("loadunique");
+    char visible = s != VEK_SYM("shroud"), unique = s == VEK_SYM("loadunique");
     nameload_unique(argv[0].a_w.w_sym->name, (short)(argc - 1), argv + 1, visible, unique);
 }
 
@@ -73,7 +73,7 @@ void pcontrol_dohelp(t_pcontrol *, symbol *, long argc, atom *argv)
     }
     char help[1024] = "";
     if (!nametab_helpname(help, argv[0].a_w.w_sym) || !help[0]) {
-        vekclass *c = class_findbyname(OSYM("box"), argv[0].a_w.w_sym);
+        vekclass *c = class_findbyname(VEK_SYM("box"), argv[0].a_w.w_sym);
         std::strncpy(help, c ? class_nameget(c)->name : name, sizeof help - 1);
         help[sizeof help - 1] = 0;
     }
@@ -82,7 +82,7 @@ void pcontrol_dohelp(t_pcontrol *, symbol *, long argc, atom *argv)
 
 void pcontrol_later(t_pcontrol *x, symbol *s, long argc, atom *argv)
 {
-    method fn = s == OSYM("help") ? (method)pcontrol_dohelp : (method)pcontrol_doload;
+    method fn = s == VEK_SYM("help") ? (method)pcontrol_dohelp : (method)pcontrol_doload;
     defer_low(x, fn, s, argc, argv);
 }
 
@@ -113,7 +113,7 @@ void *pcontrol_new()
     t_pcontrol *x = (t_pcontrol *)object_alloc(s_pcontrol_class);
     if (!x)
         return nullptr;
-    x->home = OSYM("#P")->thing;
+    x->home = VEK_SYM("#P")->thing;
     x->out = outlet_new(x, nullptr);
     return x;
 }

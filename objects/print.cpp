@@ -8,7 +8,7 @@
  * being served (an error feeding a print at level "Error") from being
  * dispatched again, which would otherwise recurse without end. */
 #include "objects/common.h"
-#include "kernel/clock.h"
+#include "kernel/time/clock.h"
 
 #include <atomic>
 #include <cstdio>
@@ -82,7 +82,7 @@ void *printobj_new(t_print *owner, const atom *name)
     if (name)
         x->name = *name;
     else
-        atom_setsym(&x->name, gensym("print"));
+        atom_setsym(&x->name, VEK_SYM("print"));
     return x;
 }
 
@@ -307,19 +307,19 @@ void print_objmessage(t_print *x, symbol *sel, long argc, atom *argv)
     std::string popup = std::string(sel->name) + " " + name->name;
     if (popup.size() > room)
         popup.resize(room);
-    if (sel == OSYM("dictionary")) {
+    if (sel == VEK_SYM("dictionary")) {
         if (_dictionary *d = dictobj_findregistered_retain(name)) {
             object_postdictionary(rec, d, kind);
             dictobj_release(d);
             show_popup(x, rec, popup);
             return;
         }
-    } else if (sel == OSYM("array") && arrayobj_findregistered_retain) {
+    } else if (sel == VEK_SYM("array") && arrayobj_findregistered_retain) {
         if (_atomarray *a = arrayobj_findregistered_retain(name)) {
             object_postatomarray(rec, a, kind);
             if (x->popup) {
                 t_handle h = nullptr;
-                object_method(a, gensym("serializeblob"), &h);
+                object_method(a, VEK_SYM("serializeblob"), &h);
                 popup += " = ";
                 append_cut(popup, h && *h ? *h : "", "", "... ]", room);
                 if (h)
@@ -329,7 +329,7 @@ void print_objmessage(t_print *x, symbol *sel, long argc, atom *argv)
             show_popup(x, rec, popup);
             return;
         }
-    } else if (sel == OSYM("string") && stringobj_findregistered_retain) {
+    } else if (sel == VEK_SYM("string") && stringobj_findregistered_retain) {
         if (_string *s = stringobj_findregistered_retain(name)) {
             object_poststringobj(rec, s, kind);
             if (x->popup) {
@@ -358,7 +358,7 @@ void print_assist(t_print *x, void *, long kind, long index, char *text)
         return;
     }
     const atom *name = index >= 0 && index < x->count ? &x->names[index]->name : nullptr;
-    if (name && name->a_type == ATOM_SYM && name->a_w.w_sym != gensym("print"))
+    if (name && name->a_type == ATOM_SYM && name->a_w.w_sym != VEK_SYM("print"))
         assist(text, str_tr(" Anything to be Printed in Vek Window (%s)"), name->a_w.w_sym->name);
     else
         assist(text, "%s", str_tr(" Anything to be Printed in Vek Window"));
@@ -400,7 +400,7 @@ void *print_new(symbol *, long argc, atom *argv)
         return nullptr;
     }
     void *patcher = nullptr;
-    object_obex_lookup(x, gensym("#P"), &patcher);
+    object_obex_lookup(x, VEK_SYM("#P"), &patcher);
     for (long i = 0; i < x->count; i++) {
         x->names[i] = (printobj *)printobj_new(x, n > 0 ? argv + i : nullptr);
         if (!x->names[i]) {
@@ -408,7 +408,7 @@ void *print_new(symbol *, long argc, atom *argv)
             return nullptr;
         }
         if (patcher)
-            object_obex_storeflags(x->names[i], gensym("#P"), patcher, OBEX_STORE_REFERENCE);
+            object_obex_storeflags(x->names[i], VEK_SYM("#P"), patcher, OBEX_STORE_REFERENCE);
     }
     for (long i = x->count - 1; i >= 1; i--)
         proxy_new(x, i, &x->inletnum);
@@ -457,7 +457,7 @@ struct dispatch_call {
 void dispatch_one(void *listener, void *arg)
 {
     dispatch_call *call = (dispatch_call *)arg;
-    object_method_typed(listener, OSYM("error"), call->argc, call->argv, nullptr);
+    object_method_typed(listener, VEK_SYM("error"), call->argc, call->argv, nullptr);
 }
 
 void error_set(t_error *x, t_atom_long on)
@@ -478,7 +478,7 @@ void error_float(t_error *x, double f)
 
 void error_error(t_error *x, symbol *, long argc, atom *argv)
 {
-    outlet_anything(x->out, OSYM("error"), argc, argv);
+    outlet_anything(x->out, VEK_SYM("error"), argc, argv);
 }
 
 void error_assist(t_error *, void *, long kind, long, char *text)
@@ -552,7 +552,7 @@ void print_initclass(void)
     class_addmethod(s_printobj_class, (method)printobj_postreference, "postreference", ATOM_CANT, 0);
     class_addmethod(s_printobj_class, (method)printobj_enumerate, "objectspecific_enumerate", ATOM_CANT, 0);
     class_addmethod(s_printobj_class, (method)printobj_itemchosen, "objectspecific_itemchosen", ATOM_CANT, 0);
-    class_register(gensym("nobox"), s_printobj_class);
+    class_register(VEK_SYM("nobox"), s_printobj_class);
 
     vekclass *c = class_new("print", (method)print_new, (method)print_free, sizeof(t_print), nullptr, ATOM_GIMME, 0);
     class_addmethod(c, (method)print_bang, "bang", 0);
@@ -569,7 +569,7 @@ void print_initclass(void)
 
     _attr *popup = declare_attr(c, "popup", "char", offsetof(t_print, popup), "Popup When Message Received", "onoff",
                                 "Behavior", true);
-    object_method(popup, gensym("setmethod"), gensym("set"), (method)print_popup_set);
+    object_method(popup, VEK_SYM("setmethod"), VEK_SYM("set"), (method)print_popup_set);
     declare_attr(c, "time", "char", offsetof(t_print, time), "Print Message Time", "onoff", "Behavior", true);
     declare_attr(c, "deltatime", "char", offsetof(t_print, deltatime), "Print Time Between Messages", "onoff",
                  "Behavior", true);
@@ -579,16 +579,16 @@ void print_initclass(void)
     const char *precisions[] = {"regular", "low", "high"};
     for (int i = 0; i < 3; i++)
         atom_setsym(vals + i, gensym_tr(precisions[i]));
-    class_attr_addattr_atoms(c, "floatprecision", "enumvals", gensym("atom"), 0, 3, vals);
+    class_attr_addattr_atoms(c, "floatprecision", "enumvals", VEK_SYM("atom"), 0, 3, vals);
     declare_attr(c, "level", "long", offsetof(t_print, level), "Alert Level", "enumindex", "Behavior", true);
     const char *levels[] = {"Print", "Warn", "Error", "Bug"};
     for (int i = 0; i < 4; i++)
         atom_setsym(vals + i, gensym_tr(levels[i]));
-    class_attr_addattr_atoms(c, "level", "enumvals", gensym("atom"), 0, 4, vals);
+    class_attr_addattr_atoms(c, "level", "enumvals", VEK_SYM("atom"), 0, 4, vals);
     declare_attr(c, "bettersymquotes", "char", offsetof(t_print, bettersymquotes), "Clearer Symbol Quotes", "onoff",
                  "Behavior", true);
     for (const char *name : {"popup", "time", "deltatime", "floatprecision", "level", "bettersymquotes"})
-        class_attr_addattr_parse(c, name, "default", gensym("long"), 0, "0");
+        class_attr_addattr_parse(c, name, "default", VEK_SYM("long"), 0, "0");
     register_box(c);
     s_print_class = c;
 }

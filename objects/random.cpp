@@ -96,7 +96,7 @@ void right_range(t_random *x, const atom *high)
     else
         atom_setlong(&low, 0);
     set_range(x, &low, high);
-    object_attr_touch(x, gensym("range"));
+    object_attr_touch(x, VEK_SYM("range"));
 }
 
 void random_int(t_random *x, t_atom_long n)
@@ -120,7 +120,7 @@ void random_float(t_random *x, double f)
 void random_list(t_random *x, symbol *, long argc, atom *argv)
 {
     if (proxy_getinlet(x) && argc >= 2)
-        object_attr_setvalueof(x, gensym("range"), argc, argv);
+        object_attr_setvalueof(x, VEK_SYM("range"), argc, argv);
 }
 
 void random_assist(t_random *, void *, long kind, long index, char *text)
@@ -178,19 +178,19 @@ void random_initclass(void)
 
     declare_attr(c, "classic", "char", offsetof(t_random, classic), "Use Bad Old Random Number Generator", "onoff",
                  nullptr, false);
-    class_attr_addattr_parse(c, "classic", "default", gensym("long"), 0, "0");
+    class_attr_addattr_parse(c, "classic", "default", VEK_SYM("long"), 0, "0");
     declare_attr(c, "floatoutput", "char", offsetof(t_random, floatoutput), "Generate Floating-Point Values", "onoff",
                  nullptr, false);
-    class_attr_addattr_parse(c, "floatoutput", "default", gensym("long"), 0, "0");
-    _attr *range = attribute_new("range", gensym("atom"), 0, (method)random_range_get, (method)random_range_set);
+    class_attr_addattr_parse(c, "floatoutput", "default", VEK_SYM("long"), 0, "0");
+    _attr *range = attribute_new("range", VEK_SYM("atom"), 0, (method)random_range_get, (method)random_range_set);
     class_addattr(c, range);
     atom label;
     atom_setsym(&label, gensym_tr("Range of Generated Values"));
-    class_attr_addattr_atoms(c, "range", "label", gensym("symbol"), 0, 1, &label);
-    class_attr_addattr_parse(c, "range", "default", gensym("atom"), 0, "0 1");
+    class_attr_addattr_atoms(c, "range", "label", VEK_SYM("symbol"), 0, 1, &label);
+    class_attr_addattr_parse(c, "range", "default", VEK_SYM("atom"), 0, "0 1");
     _attr *seed = declare_attr(c, "seed", "atom_long", offsetof(t_random, seed), "Random Seed", nullptr, nullptr,
                                false);
-    object_method(seed, gensym("setmethod"), gensym("set"), (method)random_seed_set);
+    object_method(seed, VEK_SYM("setmethod"), VEK_SYM("set"), (method)random_seed_set);
     register_box(c);
     s_random_class = c;
 }

@@ -122,12 +122,12 @@ void route_number(t_route *x, T v, symbol *type)
 
 void route_int(t_route *x, t_atom_long n)
 {
-    route_number(x, n, OSYM("int"));
+    route_number(x, n, VEK_SYM("int"));
 }
 
 void route_float(t_route *x, double f)
 {
-    route_number(x, f, OSYM("float"));
+    route_number(x, f, VEK_SYM("float"));
 }
 
 void route_list(t_route *x, symbol *, long argc, atom *argv)
@@ -143,7 +143,7 @@ void route_list(t_route *x, symbol *, long argc, atom *argv)
     for (long i = 0; i < x->count; i++) {
         const atom *e = &x->entries[i].value;
         outlet *out = x->entries[i].out;
-        if (is_sym(e, OSYM("list")) && is_number(argv)) {
+        if (is_sym(e, VEK_SYM("list")) && is_number(argv)) {
             outlet_list(out, nullptr, argc, argv);
             matched = true;
         } else if (list_matches(e, argv)) {
@@ -178,7 +178,7 @@ void route_anything(t_route *x, symbol *s, long argc, atom *argv)
 
 void route_bang(t_route *x)
 {
-    route_anything(x, OSYM("bang"), 0, nullptr);
+    route_anything(x, VEK_SYM("bang"), 0, nullptr);
 }
 
 void entry_text(const atom *a, char *buf, long size)
@@ -220,7 +220,7 @@ void *route_new(symbol *sel, long argc, atom *argv)
         argc = 1;
         argv = &zero;
     }
-    x->pass = sel == OSYM("routepass");
+    x->pass = sel == VEK_SYM("routepass");
     x->count = (short)(argc > 32767 ? 32767 : argc);
     x->entries = (route_entry *)sysmem_newptrclear(x->count * (long)sizeof(route_entry));
     if (!x->entries) {
@@ -259,22 +259,22 @@ void messfilt_dispatch(t_messfilt *x, symbol *s, Send send)
 
 void messfilt_bang(t_messfilt *x)
 {
-    messfilt_dispatch(x, OSYM("bang"), [](outlet *o) { outlet_bang(o); });
+    messfilt_dispatch(x, VEK_SYM("bang"), [](outlet *o) { outlet_bang(o); });
 }
 
 void messfilt_int(t_messfilt *x, t_atom_long n)
 {
-    messfilt_dispatch(x, OSYM("int"), [n](outlet *o) { outlet_int(o, n); });
+    messfilt_dispatch(x, VEK_SYM("int"), [n](outlet *o) { outlet_int(o, n); });
 }
 
 void messfilt_float(t_messfilt *x, double f)
 {
-    messfilt_dispatch(x, OSYM("float"), [f](outlet *o) { outlet_float(o, f); });
+    messfilt_dispatch(x, VEK_SYM("float"), [f](outlet *o) { outlet_float(o, f); });
 }
 
 void messfilt_list(t_messfilt *x, symbol *, long argc, atom *argv)
 {
-    messfilt_dispatch(x, OSYM("list"), [=](outlet *o) { outlet_list(o, nullptr, argc, argv); });
+    messfilt_dispatch(x, VEK_SYM("list"), [=](outlet *o) { outlet_list(o, nullptr, argc, argv); });
 }
 
 void messfilt_anything(t_messfilt *x, symbol *s, long argc, atom *argv)

@@ -116,12 +116,12 @@ void select_symbol(t_select *x, symbol *s)
         return (void)outlet_bang(x->outlets[i]);
     atom a;
     atom_setsym(&a, s);
-    outlet_anything(x->nomatch, OSYM("symbol"), 1, &a);
+    outlet_anything(x->nomatch, VEK_SYM("symbol"), 1, &a);
 }
 
 void select_bang(t_select *x)
 {
-    select_symbol(x, OSYM("bang"));
+    select_symbol(x, VEK_SYM("bang"));
 }
 
 void select_anything(t_select *x, symbol *s, long argc, atom *argv)
@@ -234,13 +234,13 @@ void select_initclass(void)
                                      "onoff", nullptr, false);
     attr_setting(c, "matchfloat", "introduced", "8.3.0");
     _attr *exact = (_attr *)object_clone(matchfloat);
-    object_method(exact, gensym("setname"), gensym("exact"));
+    object_method(exact, VEK_SYM("setname"), VEK_SYM("exact"));
     class_addattr(c, exact);
     attr_setting(c, "exact", "alias", "matchfloat");
     _attr *fuzzy = declare_attr(c, "fuzzy", "atom", offsetof(t_select, fuzzy), "Fuzzy floating-point comparison epsilon",
                                 nullptr, nullptr, false);
-    object_method(fuzzy, gensym("setmethod"), gensym("set"), (method)select_fuzzy_set);
-    class_attr_addattr_parse(c, "fuzzy", "default", gensym("atom"), 0, "0.");
+    object_method(fuzzy, VEK_SYM("setmethod"), VEK_SYM("set"), (method)select_fuzzy_set);
+    class_attr_addattr_parse(c, "fuzzy", "default", VEK_SYM("atom"), 0, "0.");
     register_box(c);
     s_select_class = c;
 }

@@ -122,13 +122,13 @@ bool chained(void *s)
  * without connections sends nothing). */
 void hub_deliver(_through *h, symbol *sel, long argc, const atom *argv)
 {
-    if (sel == OSYM("bang"))
+    if (sel == VEK_SYM("bang"))
         outlet_bang(h->out);
-    else if (sel == OSYM("int") && argc > 0)
+    else if (sel == VEK_SYM("int") && argc > 0)
         outlet_int(h->out, atom_getlong(argv));
-    else if (sel == OSYM("float") && argc > 0)
+    else if (sel == VEK_SYM("float") && argc > 0)
         outlet_float(h->out, atom_getfloat(argv));
-    else if (sel == OSYM("list"))
+    else if (sel == VEK_SYM("list"))
         outlet_list(h->out, nullptr, argc, argv);
     else
         outlet_anything(h->out, sel, argc, argv);
@@ -228,7 +228,7 @@ _through *hub_make(symbol *name, void *scheduler)
     critical_new(&h->pendinglock);
     critical_new(&h->valuelock);
     if (scheduler) {
-        object_obex_storeflags(h, OSYM("#S"), scheduler, OBEX_STORE_VALUE);
+        object_obex_storeflags(h, VEK_SYM("#S"), scheduler, OBEX_STORE_VALUE);
         h->pendingclock = clock_new_withscheduler(h, (method)hub_flush, scheduler);
     }
     h->out = outlet_new(h, nullptr);
@@ -349,7 +349,7 @@ void preset_copy(t_send *x, binbuf *from, binbuf *to)
             if (len > 0)
                 atom_setobj(m, x);
             if (len > 1)
-                atom_setsym(m + 1, OSYM("send"));
+                atom_setsym(m + 1, VEK_SYM("send"));
             binbuf_insert(to, nullptr, len, m);
         }
         start = i + 1;
@@ -359,13 +359,13 @@ void preset_copy(t_send *x, binbuf *from, binbuf *to)
 
 void send_preset(t_send *x)
 {
-    symbol *slot = OSYM("_preset");
+    symbol *slot = VEK_SYM("_preset");
     binbuf *previous = (binbuf *)slot->thing;
     binbuf *fresh = binbuf_new();
     if (!fresh)
         return;
     slot->thing = fresh;
-    through_scheduler_sendit(x->hub, x->scheduler, x->plugdevice, 1, OSYM("preset"), 0, nullptr);
+    through_scheduler_sendit(x->hub, x->scheduler, x->plugdevice, 1, VEK_SYM("preset"), 0, nullptr);
     slot->thing = previous;
     if (previous)
         preset_copy(x, fresh, (binbuf *)previous);
@@ -388,8 +388,8 @@ void *send_new(symbol *name)
     if (!x)
         return nullptr;
     void *patcher = nullptr;
-    if (object_obex_lookup(x, OSYM("#P"), &patcher) == VEK_ERR_NONE && patcher && object_valid(patcher))
-        object_obex_lookup(patcher, OSYM("##plugdevice##"), &x->plugdevice);
+    if (object_obex_lookup(x, VEK_SYM("#P"), &patcher) == VEK_ERR_NONE && patcher && object_valid(patcher))
+        object_obex_lookup(patcher, VEK_SYM("##plugdevice##"), &x->plugdevice);
     x->scheduler = scheduler_fromobject(x);
     x->hub = through_new(name);
     if (!x->hub) {
@@ -429,9 +429,9 @@ void receive_drop(t_receive *x)
 
 void receive_doset(t_receive *x, symbol *name, long, atom *)
 {
-    if (x->hub ? through_name(x->hub) == name : name == OSYM(""))
+    if (x->hub ? through_name(x->hub) == name : name == VEK_SYM(""))
         return;
-    if (name == OSYM("")) {
+    if (name == VEK_SYM("")) {
         receive_drop(x);
         return;
     }
@@ -459,7 +459,7 @@ void receive_assist(t_receive *x, void *, long kind, long, char *text)
 
 void *receive_new(symbol *name)
 {
-    bool named = name && name != OSYM("");
+    bool named = name && name != VEK_SYM("");
     class_setnoinlet(s_receive_class, named);
     t_receive *x = (t_receive *)object_alloc(s_receive_class);
     if (!x)
@@ -504,7 +504,7 @@ void through_initclass(void)
         vekclass *c = class_new("through", nullptr, (method)through_free, sizeof(_through), nullptr, ATOM_NOTHING, 0);
         as_message<_through, through_anything>::add(c);
         class_addmethod(c, (method)nothing_cant, "dblclick", ATOM_CANT, 0);
-        class_register(gensym("nobox"), c);
+        class_register(VEK_SYM("nobox"), c);
         s_record_class = class_new("through_sendit_data", nullptr, (method)record_free, sizeof(t_record), nullptr,
                                    ATOM_NOTHING, 0);
         s_through_class = c;
@@ -656,7 +656,7 @@ void through_scheduler_sendit_extended(_through *h, void *scheduler, void *plugd
         systhread_rwlock_rdunlock(h->schedlock);
     }
     if (plugdevice)
-        object_method(plugdevice, OSYM("handlesend"), h->name, sel, (void *)(t_ptr_int)argc, (void *)argv);
+        object_method(plugdevice, VEK_SYM("handlesend"), h->name, sel, (void *)(t_ptr_int)argc, (void *)argv);
     if (q.record)
         object_release(q.record);
     else if (done)

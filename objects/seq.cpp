@@ -61,7 +61,7 @@ void seq_followtempo(t_seq *x, double bpm)
     } else if (bpm >= 1) {
         x->tempo = bpm;
         x->scale = 1024;
-        object_attr_touch(x, OSYM("tempo"));
+        object_attr_touch(x, VEK_SYM("tempo"));
     }
     seq_settimescale(x);
 }
@@ -83,20 +83,20 @@ long read_vlq(const unsigned char *p, const unsigned char *end, t_atom_long *val
 
 symbol *meta_name(int type)
 {
-    static symbol *const names[8] = {gensym("sequencenumber"), gensym("text"),  gensym("copyright"),
-                                     gensym("sequenceortrackname"), gensym("instrumentname"), gensym("lyric"),
-                                     gensym("marker"), gensym("cuepoint")};
+    static symbol *const names[8] = {VEK_SYM("sequencenumber"), VEK_SYM("text"),  VEK_SYM("copyright"),
+                                     VEK_SYM("sequenceortrackname"), VEK_SYM("instrumentname"), VEK_SYM("lyric"),
+                                     VEK_SYM("marker"), VEK_SYM("cuepoint")};
     if (type < 8)
         return names[type];
     switch (type) {
-    case 32: return OSYM("midichannelprefix");
-    case 47: return OSYM("endoftrack");
-    case 81: return OSYM("tempo");
-    case 84: return OSYM("smpteoffset");
-    case 88: return OSYM("timesignature");
-    case 89: return OSYM("keysignature");
-    case 127: return OSYM("sequencerspecific");
-    default: return OSYM("unknown");
+    case 32: return VEK_SYM("midichannelprefix");
+    case 47: return VEK_SYM("endoftrack");
+    case 81: return VEK_SYM("tempo");
+    case 84: return VEK_SYM("smpteoffset");
+    case 88: return VEK_SYM("timesignature");
+    case 89: return VEK_SYM("keysignature");
+    case 127: return VEK_SYM("sequencerspecific");
+    default: return VEK_SYM("unknown");
     }
 }
 
@@ -148,7 +148,7 @@ void seq_meta(t_seq *x, const unsigned char *bytes, long count)
         }
     }
     x->metabusy = 1;
-    outlet_anything(x->metaout, OSYM("meta"), ac, av);
+    outlet_anything(x->metaout, VEK_SYM("meta"), ac, av);
     x->metabusy = nested;
     if (nested)
         sysmem_freeptr(av);
@@ -309,7 +309,7 @@ void seq_resettempo(t_seq *x)
     x->scale = 1024;
     seq_settimescale(x);
     if (changed)
-        object_attr_touch(x, OSYM("tempo"));
+        object_attr_touch(x, VEK_SYM("tempo"));
 }
 
 void seq_replace(t_seq *x, t_jmidifile *m)
@@ -476,17 +476,17 @@ void seq_initclass(void)
 
     _attr *tempo = declare_attr(c, "tempo", "float64", offsetof(t_seq, tempo), "Playback Tempo", nullptr, nullptr,
                                 false);
-    class_attr_addattr_parse(c, "tempo", "default", gensym("float64"), 0, "120.");
-    object_method(tempo, gensym("setmethod"), gensym("set"), (method)tempo_set);
-    _attr *seqtempo = attr_offset_new("sequencetempo", gensym("float64"), 514, nullptr, nullptr,
+    class_attr_addattr_parse(c, "tempo", "default", VEK_SYM("float64"), 0, "120.");
+    object_method(tempo, VEK_SYM("setmethod"), VEK_SYM("set"), (method)tempo_set);
+    _attr *seqtempo = attr_offset_new("sequencetempo", VEK_SYM("float64"), 514, nullptr, nullptr,
                                       (long)offsetof(t_seq, sequencetempo));
     class_addattr(c, seqtempo);
     atom label;
     atom_setsym(&label, gensym_tr("Sequence Tempo"));
-    class_attr_addattr_atoms(c, "sequencetempo", "label", gensym("symbol"), 0, 1, &label);
+    class_attr_addattr_atoms(c, "sequencetempo", "label", VEK_SYM("symbol"), 0, 1, &label);
     _attr *over = declare_attr(c, "overridetempo", "char", offsetof(t_seq, overridetempo), "Override Sequence Tempo",
                                "onoff", nullptr, false);
-    object_method(over, gensym("setmethod"), gensym("set"), (method)overridetempo_set);
+    object_method(over, VEK_SYM("setmethod"), VEK_SYM("set"), (method)overridetempo_set);
     register_box(c);
     s_seq_class = c;
 }

@@ -8,7 +8,7 @@
  * sequence ends the step before it reads an event that is gone. */
 #ifndef VEK_OBJECTS_SEQ_H
 #define VEK_OBJECTS_SEQ_H
-#include "kernel/jmidifile.h"
+#include "kernel/midi/jmidifile.h"
 #include "objects/common.h"
 
 #include <string>

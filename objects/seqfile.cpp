@@ -40,7 +40,7 @@ void settle_after_midi(t_seq *x)
             x->tempo = t;
             x->scale = 1024;
             seq_settimescale(x);
-            object_attr_touch(x, OSYM("tempo"));
+            object_attr_touch(x, VEK_SYM("tempo"));
         }
         return;
     }
@@ -407,12 +407,12 @@ void do_dump(t_seq *x, symbol *, long, atom *)
             text += "\n";
     }
     sysmem_freehandle(h);
-    void *editor = object_new(OSYM("nobox"), OSYM("jed"), x, nullptr);
+    void *editor = object_new(VEK_SYM("nobox"), VEK_SYM("jed"), x, nullptr);
     if (!editor) {
         object_error(x, "dump: no text editor");
         return;
     }
-    object_method(editor, OSYM("inserttext"), (void *)text.c_str(), OSYM("utf-8"));
+    object_method(editor, VEK_SYM("inserttext"), (void *)text.c_str(), VEK_SYM("utf-8"));
 }
 
 } // namespace

@@ -44,7 +44,7 @@ bool switch_open(t_switch *x, long j)
 void switch_change(t_switch *x, long j)
 {
     if (switch_open(x, j))
-        object_notify(x, OSYM("connectionschanged"), nullptr);
+        object_notify(x, VEK_SYM("connectionschanged"), nullptr);
 }
 
 void switch_int(t_switch *x, t_atom_long n)
@@ -141,7 +141,7 @@ void switch_initclass(void)
     class_addmethod(c, (method)switch_bang, "bang", 0);
     class_addmethod(c, (method)switch_next, "next", 0);
     class_addmethod(c, (method)switch_set, "set", ATOM_GIMME, 0);
-    object_addattr_parse(class_getmethod_object(c, gensym("set")), "undocumented", gensym("long"), 0, "1");
+    object_addattr_parse(class_getmethod_object(c, VEK_SYM("set")), "undocumented", VEK_SYM("long"), 0, "1");
     class_addmethod(c, (method)switch_assist, "assist", ATOM_CANT, 0);
     class_addmethod(c, (method)inletinfo_coldleft, "inletinfo", ATOM_CANT, 0);
     class_addmethod(c, (method)switch_getconnections, "getconnections", ATOM_CANT, 0);

@@ -24,10 +24,6 @@ struct t_thispatcher {
 vekclass *s_thispatcher_class;
 thread_local t_thispatcher *t_dispatching;
 
-symbol *sym_Q()
-{
-    return OSYM("#Q");
-}
 
 void thispatcher_dispatch(t_thispatcher *x, symbol *s, long argc, atom *argv)
 {
@@ -35,14 +31,14 @@ void thispatcher_dispatch(t_thispatcher *x, symbol *s, long argc, atom *argv)
         return;
     t_thispatcher *previous = t_dispatching;
     t_dispatching = x;
-    typedmess(x->patcher, s == OSYM("bgcolor") ? OSYM("locked_bgcolor") : s, argc, argv);
+    typedmess(x->patcher, s == VEK_SYM("bgcolor") ? VEK_SYM("locked_bgcolor") : s, argc, argv);
     t_dispatching = previous;
 }
 
 void thispatcher_anything(t_thispatcher *x, symbol *s, long argc, atom *argv)
 {
-    bool later = s == OSYM("replace") || s == OSYM("patcher") || s == OSYM("wclose") ||
-                 (s == OSYM("window") && sym_Q()->thing != x);
+    bool later = s == VEK_SYM("replace") || s == VEK_SYM("patcher") || s == VEK_SYM("wclose") ||
+                 (s == VEK_SYM("window") && VEK_SYM("#Q")->thing != x);
     if (later)
         defer_low(x, (method)thispatcher_dispatch, s, argc, argv);
     else
@@ -56,21 +52,21 @@ void thispatcher_setactivetab(t_thispatcher *x, symbol *, long argc, atom *argv)
     if (!x->patcher || argc < 1)
         return;
     void *host = nullptr;
-    if (object_attr_getlong(x->patcher, OSYM("showontab")) == 2)
+    if (object_attr_getlong(x->patcher, VEK_SYM("showontab")) == 2)
         host = object_top_patcher(x->patcher);
     else
-        host = object_attr_getobj(x->patcher, OSYM("parentpatcher"));
+        host = object_attr_getobj(x->patcher, VEK_SYM("parentpatcher"));
     if (!host)
         host = x->patcher;
     void *tab = nullptr;
     if (argv[0].a_type == ATOM_LONG)
-        tab = object_method(host, OSYM("gettabpatcherbyindex"), (void *)(t_ptr_int)argv[0].a_w.w_long);
+        tab = object_method(host, VEK_SYM("gettabpatcherbyindex"), (void *)(t_ptr_int)argv[0].a_w.w_long);
     else if (argv[0].a_type == ATOM_SYM)
-        tab = object_method(host, OSYM("gettabpatcherbyname"), argv[0].a_w.w_sym);
+        tab = object_method(host, VEK_SYM("gettabpatcherbyname"), argv[0].a_w.w_sym);
     if (!tab || !object_valid(tab))
         return;
-    if (void *view = object_attr_getobj(tab, OSYM("firstview")))
-        object_method(view, OSYM("showtab"));
+    if (void *view = object_attr_getobj(tab, VEK_SYM("firstview")))
+        object_method(view, VEK_SYM("showtab"));
 }
 
 void thispatcher_savewindow(t_thispatcher *x, t_atom_long on)
@@ -80,18 +76,18 @@ void thispatcher_savewindow(t_thispatcher *x, t_atom_long on)
 
 void thispatcher_end(t_thispatcher *x)
 {
-    if (sym_Q()->thing == x)
-        sym_Q()->thing = nullptr;
+    if (VEK_SYM("#Q")->thing == x)
+        VEK_SYM("#Q")->thing = nullptr;
 }
 
 void thispatcher_save(t_thispatcher *x, binbuf *b)
 {
-    binbuf_vinsert(b, "ss", OSYM("#N"), OSYM("thispatcher"));
+    binbuf_vinsert(b, "ss", VEK_SYM("#N"), VEK_SYM("thispatcher"));
     if (x->savewindow && x->patcher) {
-        object_method(x->patcher, OSYM("savewindow"), b, sym_Q());
-        binbuf_vinsert(b, "ssl", sym_Q(), OSYM("savewindow"), 1);
+        object_method(x->patcher, VEK_SYM("savewindow"), b, VEK_SYM("#Q"));
+        binbuf_vinsert(b, "ssl", VEK_SYM("#Q"), VEK_SYM("savewindow"), 1);
     }
-    binbuf_vinsert(b, "ss", sym_Q(), OSYM("end"));
+    binbuf_vinsert(b, "ss", VEK_SYM("#Q"), VEK_SYM("end"));
 }
 
 void thispatcher_assist(t_thispatcher *, void *, long kind, long index, char *text)
@@ -107,10 +103,10 @@ void *thispatcher_new()
     t_thispatcher *x = (t_thispatcher *)object_alloc(s_thispatcher_class);
     if (!x)
         return nullptr;
-    x->patcher = OSYM("#P")->thing;
+    x->patcher = VEK_SYM("#P")->thing;
     x->pathout = outlet_new(x, nullptr);
     x->infoout = outlet_new(x, nullptr);
-    sym_Q()->thing = x;
+    VEK_SYM("#Q")->thing = x;
     return x;
 }
 

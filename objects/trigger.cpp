@@ -77,7 +77,7 @@ void send_entry(const trigger_entry *e, const reading &r)
             outlet_int(out, r.i);
         else if (r.argc == -2)
             outlet_float(out, r.f);
-        else if (r.argc > 0 && r.sel == vek_sym_empty())
+        else if (r.argc > 0 && r.sel == VEK_SYM(""))
             outlet_list(out, nullptr, r.argc, r.argv);
         else
             outlet_anything(out, r.sel, r.argc, r.argv);
@@ -102,17 +102,17 @@ void fan(t_trigger *x, const reading &r)
 
 void trigger_int(t_trigger *x, t_atom_long n)
 {
-    fan(x, {n, (double)n, vek_sym_empty(), vek_sym_empty(), -1, nullptr, ATOM_LONG});
+    fan(x, {n, (double)n, VEK_SYM(""), VEK_SYM(""), -1, nullptr, ATOM_LONG});
 }
 
 void trigger_float(t_trigger *x, double f)
 {
-    fan(x, {(t_atom_long)f, f, vek_sym_empty(), vek_sym_empty(), -2, nullptr, ATOM_FLOAT});
+    fan(x, {(t_atom_long)f, f, VEK_SYM(""), VEK_SYM(""), -2, nullptr, ATOM_FLOAT});
 }
 
 void trigger_bang(t_trigger *x)
 {
-    fan(x, {0, 0, OSYM("bang"), OSYM("bang"), 0, nullptr, ATOM_SYM});
+    fan(x, {0, 0, VEK_SYM("bang"), VEK_SYM("bang"), 0, nullptr, ATOM_SYM});
 }
 
 void trigger_anything(t_trigger *x, symbol *s, long argc, atom *argv)
@@ -125,7 +125,7 @@ void trigger_list(t_trigger *x, symbol *, long argc, atom *argv)
     if (argc <= 0)
         return;
     const atom *first = argv;
-    reading r = {0, 0, vek_sym_empty(), vek_sym_empty(), argc, argv, first->a_type};
+    reading r = {0, 0, VEK_SYM(""), VEK_SYM(""), argc, argv, first->a_type};
     if (first->a_type == ATOM_LONG || first->a_type == ATOM_FLOAT) {
         r.i = atom_getlong(first);
         r.f = atom_getfloat(first);

@@ -105,9 +105,9 @@ void *unpack_new(symbol *, long argc, atom *argv)
         const atom *arg = argc > 0 ? argv + i : nullptr;
         if (!arg)
             atom_setlong(&e[i].stored, 0);
-        else if (arg->a_type == ATOM_SYM && arg->a_w.w_sym == OSYM("i"))
+        else if (arg->a_type == ATOM_SYM && arg->a_w.w_sym == VEK_SYM("i"))
             atom_setlong(&e[i].stored, 0);
-        else if (arg->a_type == ATOM_SYM && arg->a_w.w_sym == OSYM("f"))
+        else if (arg->a_type == ATOM_SYM && arg->a_w.w_sym == VEK_SYM("f"))
             atom_setfloat(&e[i].stored, 0);
         else
             e[i].stored = *arg;

@@ -63,7 +63,7 @@ void value_anything(t_value *x, symbol *s, long argc, atom *argv)
 void value_dblclick(t_value *x)
 {
     if (vek_target_flags_get() & (VEK_TARGET_EDITOR | VEK_TARGET_EDITOR_2))
-        object_method(x->hub, OSYM("dblclick"));
+        object_method(x->hub, VEK_SYM("dblclick"));
 }
 
 void value_assist(t_value *x, void *, long kind, long, char *text)

@@ -139,7 +139,7 @@ void record_match(const char *subject, int len, const int *ov, int rc, _atomarra
         for (int g = 1; g < rc && m.groups; g++) {
             atom ga;
             if (ov[2 * g] < 0)
-                atom_setsym(&ga, OSYM(""));
+                atom_setsym(&ga, VEK_SYM(""));
             else
                 ga = text_atom(subject + ov[2 * g], ov[2 * g + 1] - ov[2 * g]);
             atomarray_appendatom(m.groups, &ga);
@@ -351,7 +351,7 @@ void vekpcre_init(void)
     class_addmethod(c, (method)vekpcre_set, "set", ATOM_CANT, 0);
     class_addmethod(c, (method)vekpcre_set_substitution_string, "set_substitution_string", ATOM_CANT, 0);
     class_addmethod(c, (method)vekpcre_execute, "execute", ATOM_CANT, 0);
-    class_register(gensym("nobox"), c);
+    class_register(VEK_SYM("nobox"), c);
     s_vekpcre_class = c;
 }
 

@@ -1,5 +1,5 @@
 /* The regular-expression service "vekpcre" (a "nobox" class), made by
- * name: object_new(gensym("nobox"), gensym("vekpcre"), pattern, template),
+ * name: object_new(VEK_SYM("nobox"), VEK_SYM("vekpcre"), pattern, template),
  * each a C text or null. Its messages take private arguments:
  *   "set" (const char *pattern): compiles a new pattern; on failure the
  *       previous one stays (0, or -1 on failure);

@@ -72,9 +72,9 @@ t_vek_err object_attr_setsize(void *o, symbol *name, double w, double h) { retur
 char jpatcher_get_imprint(_jpatcher *x) { return getchar_(x, "imprint"); }
 char jpatcher_get_fileversion(_jpatcher *x) { return getchar_(x, "fileversion"); }
 void *jpatcher_get_collective(_jpatcher *x) { return getobj_(x, "collective"); }
-symbol *jpatcher_get_filepath(_jpatcher *x) { return x ? object_attr_getsym(x, gensym("filepath")) : nullptr; }
-t_vek_err jpatcher_get_defrect(_jpatcher *x, _rect *r) { return object_attr_get_rect(x, gensym("defrect"), r); }
-t_vek_err jpatcher_set_defrect(_jpatcher *x, const _rect *r) { return object_attr_set_rect(x, gensym("defrect"), r); }
+symbol *jpatcher_get_filepath(_jpatcher *x) { return x ? object_attr_getsym(x, VEK_SYM("filepath")) : nullptr; }
+t_vek_err jpatcher_get_defrect(_jpatcher *x, _rect *r) { return object_attr_get_rect(x, VEK_SYM("defrect"), r); }
+t_vek_err jpatcher_set_defrect(_jpatcher *x, const _rect *r) { return object_attr_set_rect(x, VEK_SYM("defrect"), r); }
 t_vek_err jpatcher_get_locked_bgcolor(_jpatcher *x, _jrgba *c) { return getcolor_(x, "locked_bgcolor", c); }
 t_vek_err jpatcher_get_bgcolor(_jpatcher *x, _jrgba *c) { return getcolor_(x, "locked_bgcolor", c); }
 t_vek_err jpatcher_set_bgcolor(_jpatcher *x, const _jrgba *c) { return setcolor_(x, "locked_bgcolor", c); }
@@ -86,26 +86,26 @@ char jbox_get_mousedragdelta(_jbox *b) { return getchar_(b, "mousedragdelta"); }
 t_vek_err jbox_set_mousedragdelta(_jbox *b, char c) { return setchar_(b, "mousedragdelta", c); }
 t_vek_err jbox_set_fontsize(_jbox *b, double size)
 {
-    return b ? object_attr_setfloat(b, gensym("fontsize"), size) : (t_vek_err)VEK_ERR_GENERIC;
+    return b ? object_attr_setfloat(b, VEK_SYM("fontsize"), size) : (t_vek_err)VEK_ERR_GENERIC;
 }
 t_vek_err jbox_set_fontname(_jbox *b, symbol *name)
 {
-    return b ? object_attr_setsym(b, gensym("fontname"), name) : (t_vek_err)VEK_ERR_GENERIC;
+    return b ? object_attr_setsym(b, VEK_SYM("fontname"), name) : (t_vek_err)VEK_ERR_GENERIC;
 }
-t_vek_err jbox_get_patching_position(_jbox *b, double *x, double *y) { return get2(b, gensym("patching_position"), x, y); }
-t_vek_err jbox_set_patching_position(_jbox *b, double x, double y) { return set2(b, gensym("patching_position"), x, y); }
+t_vek_err jbox_get_patching_position(_jbox *b, double *x, double *y) { return get2(b, VEK_SYM("patching_position"), x, y); }
+t_vek_err jbox_set_patching_position(_jbox *b, double x, double y) { return set2(b, VEK_SYM("patching_position"), x, y); }
 t_vek_err jbox_get_presentation_position(_jbox *b, double *x, double *y)
 {
-    return get2(b, gensym("presentation_position"), x, y);
+    return get2(b, VEK_SYM("presentation_position"), x, y);
 }
 t_vek_err jbox_set_presentation_position(_jbox *b, double x, double y)
 {
-    return set2(b, gensym("presentation_position"), x, y);
+    return set2(b, VEK_SYM("presentation_position"), x, y);
 }
-t_vek_err jbox_get_patching_size(_jbox *b, double *w, double *h) { return get2(b, gensym("patching_size"), w, h); }
-t_vek_err jbox_set_patching_size(_jbox *b, double w, double h) { return set2(b, gensym("patching_size"), w, h); }
-t_vek_err jbox_get_presentation_size(_jbox *b, double *w, double *h) { return get2(b, gensym("presentation_size"), w, h); }
-t_vek_err jbox_set_presentation_size(_jbox *b, double w, double h) { return set2(b, gensym("presentation_size"), w, h); }
+t_vek_err jbox_get_patching_size(_jbox *b, double *w, double *h) { return get2(b, VEK_SYM("patching_size"), w, h); }
+t_vek_err jbox_set_patching_size(_jbox *b, double w, double h) { return set2(b, VEK_SYM("patching_size"), w, h); }
+t_vek_err jbox_get_presentation_size(_jbox *b, double *w, double *h) { return get2(b, VEK_SYM("presentation_size"), w, h); }
+t_vek_err jbox_set_presentation_size(_jbox *b, double w, double h) { return set2(b, VEK_SYM("presentation_size"), w, h); }
 
 t_vek_err jbox_set_position(_jbox *b, const _pt *p)
 {
@@ -124,7 +124,7 @@ long jbox_get_understanding(_jbox *b, symbol *selector)
     atom arg, result;
     atom_setsym(&arg, selector);
     atom_setlong(&result, 0);
-    object_method_typed(b, gensym("understands"), 1, &arg, &result);
+    object_method_typed(b, VEK_SYM("understands"), 1, &arg, &result);
     return atom_getlong(&result) ? 1 : 0;
 }
 
@@ -154,27 +154,27 @@ char patcherview_get_visible(void *v) { return getchar_(v, "visible"); }
 t_vek_err patcherview_set_visible(void *v, char c) { return setchar_(v, "visible", c); }
 char patcherview_get_locked(void *v) { return getchar_(v, "locked"); }
 t_vek_err patcherview_set_locked(void *v, char c) { return setchar_(v, "locked", c); }
-double patcherview_get_zoomfactor(void *v) { return v ? object_attr_getfloat(v, gensym("zoomfactor")) : 0; }
+double patcherview_get_zoomfactor(void *v) { return v ? object_attr_getfloat(v, VEK_SYM("zoomfactor")) : 0; }
 t_vek_err patcherview_set_zoomfactor(void *v, double z)
 {
-    return v ? object_attr_setfloat(v, gensym("zoomfactor"), z) : (t_vek_err)VEK_ERR_GENERIC;
+    return v ? object_attr_setfloat(v, VEK_SYM("zoomfactor"), z) : (t_vek_err)VEK_ERR_GENERIC;
 }
 void *patcherview_get_nextview(void *v) { return getobj_(v, "nextview"); }
 void *patcherview_get_patcher(void *v) { return getobj_(v, "patcher"); }
 void *patcherview_get_topview(void *v) { return getobj_(v, "topview"); }
-t_vek_err patcherview_get_rect(void *v, _rect *r) { return object_attr_get_rect(v, gensym("rect"), r); }
-t_vek_err patcherview_set_rect(void *v, const _rect *r) { return object_attr_set_rect(v, gensym("rect"), r); }
+t_vek_err patcherview_get_rect(void *v, _rect *r) { return object_attr_get_rect(v, VEK_SYM("rect"), r); }
+t_vek_err patcherview_set_rect(void *v, const _rect *r) { return object_attr_set_rect(v, VEK_SYM("rect"), r); }
 
 t_vek_err patcherview_canvas_to_screen(void *v, double x, double y, double *sx, double *sy)
 {
-    method m = v ? zgetfn(v, gensym("canvastoscreen")) : nullptr;
+    method m = v ? zgetfn(v, VEK_SYM("canvastoscreen")) : nullptr;
     return m ? (t_vek_err)(t_ptr_int)((void *(*)(void *, double, double, double *, double *))m)(v, x, y, sx, sy)
              : (t_vek_err)VEK_ERR_GENERIC;
 }
 
 t_vek_err patcherview_screen_to_canvas(void *v, double sx, double sy, double *x, double *y)
 {
-    method m = v ? zgetfn(v, gensym("screentocanvas")) : nullptr;
+    method m = v ? zgetfn(v, VEK_SYM("screentocanvas")) : nullptr;
     return m ? (t_vek_err)(t_ptr_int)((void *(*)(void *, double, double, double *, double *))m)(v, sx, sy, x, y)
              : (t_vek_err)VEK_ERR_GENERIC;
 }
@@ -197,10 +197,10 @@ TEXTFIELD_CHAR(autofixwidth)
 #undef TEXTFIELD_CHAR
 
 void *textfield_get_owner(void *tf) { return getobj_(tf, "owner"); }
-symbol *textfield_get_emptytext(void *tf) { return tf ? object_attr_getsym(tf, gensym("emptytext")) : nullptr; }
+symbol *textfield_get_emptytext(void *tf) { return tf ? object_attr_getsym(tf, VEK_SYM("emptytext")) : nullptr; }
 t_vek_err textfield_set_emptytext(void *tf, symbol *s)
 {
-    return tf ? object_attr_setsym(tf, gensym("emptytext"), s) : (t_vek_err)VEK_ERR_GENERIC;
+    return tf ? object_attr_setsym(tf, VEK_SYM("emptytext"), s) : (t_vek_err)VEK_ERR_GENERIC;
 }
 t_vek_err textfield_get_textcolor(void *tf, _jrgba *c) { return getcolor_(tf, "textcolor", c); }
 t_vek_err textfield_set_textcolor(void *tf, const _jrgba *c) { return setcolor_(tf, "textcolor", c); }
@@ -210,7 +210,7 @@ t_vek_err textfield_set_bgcolor(void *tf, const _jrgba *c) { return setcolor_(tf
 t_vek_err textfield_get_textmargins(void *tf, double *left, double *top, double *right, double *bottom)
 {
     double m[4];
-    if (!tf || object_attr_getdouble_array(tf, gensym("textmargins"), 4, m) != 4)
+    if (!tf || object_attr_getdouble_array(tf, VEK_SYM("textmargins"), 4, m) != 4)
         return VEK_ERR_GENERIC;
     double *out[4] = {left, top, right, bottom};
     for (int i = 0; i < 4; i++)
@@ -222,14 +222,14 @@ t_vek_err textfield_get_textmargins(void *tf, double *left, double *top, double 
 t_vek_err textfield_set_textmargins(void *tf, double left, double top, double right, double bottom)
 {
     double m[4] = {left, top, right, bottom};
-    return tf ? object_attr_setdouble_array(tf, gensym("textmargins"), 4, m) : (t_vek_err)VEK_ERR_GENERIC;
+    return tf ? object_attr_setdouble_array(tf, VEK_SYM("textmargins"), 4, m) : (t_vek_err)VEK_ERR_GENERIC;
 }
 
-t_atom_long wiretap_get_id(void *w) { return w ? object_attr_getlong(w, gensym("id")) : 0; }
-t_atom_long wiretap_get_flags(void *w) { return w ? object_attr_getlong(w, gensym("flags")) : 0; }
+t_atom_long wiretap_get_id(void *w) { return w ? object_attr_getlong(w, VEK_SYM("id")) : 0; }
+t_atom_long wiretap_get_flags(void *w) { return w ? object_attr_getlong(w, VEK_SYM("flags")) : 0; }
 t_vek_err wiretap_set_flags(void *w, t_atom_long flags)
 {
-    return w ? object_attr_setlong(w, gensym("flags"), flags) : (t_vek_err)VEK_ERR_GENERIC;
+    return w ? object_attr_setlong(w, VEK_SYM("flags"), flags) : (t_vek_err)VEK_ERR_GENERIC;
 }
 
 VEK_END_C

@@ -16,7 +16,6 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 /* A setting (attribute-attribute) record of an attribute, or null. */
 _attr *setting_of(_attr *a, symbol *name)
@@ -45,11 +44,11 @@ bool follows_patcher(void *o, symbol *name)
         return false;
     _jbox *b = (_jbox *)o;
     _jpatcher *p = b->b_patcher;
-    if (name == PSYM("fontname"))
+    if (name == VEK_SYM("fontname"))
         return b->b_fontname == p->p_fontname;
-    if (name == PSYM("fontsize"))
+    if (name == VEK_SYM("fontsize"))
         return b->b_fontsize == p->p_fontsize;
-    if (name == PSYM("fontface"))
+    if (name == VEK_SYM("fontface"))
         return b->b_fontface == (char)p->p_fontface;
     return false;
 }
@@ -116,10 +115,10 @@ _dictionary *saved_settings(void *o, symbol *attrname)
     for (symbol *name : names) {
         _attr *declared = setting_of(a, name);
         _attr *s = (_attr *)object_attr_attr_get(o, attrname, name);
-        _attr *save = s ? meta_of(s, declared, PSYM("save")) : nullptr;
+        _attr *save = s ? meta_of(s, declared, VEK_SYM("save")) : nullptr;
         if (!s || !save || save->ownc < 1 || !atom_getlong(save->ownv) || s->ownc < 1)
             continue;
-        if (_attr *def = meta_of(s, declared, PSYM("default")))
+        if (_attr *def = meta_of(s, declared, VEK_SYM("default")))
             if (same_atoms(s->ownc, s->ownv, def->ownc, def->ownv))
                 continue;
         if (!d)
@@ -133,8 +132,8 @@ _dictionary *saved_settings(void *o, symbol *attrname)
 
 void patcher_dictionary_readonly(_dictionary *d)
 {
-    if (valid(d))
-        object_method(d, gensym("readonly"), (void *)1);
+    if (object_valid(d))
+        object_method(d, VEK_SYM("readonly"), (void *)1);
 }
 
 VEK_BEGIN_C
@@ -185,8 +184,8 @@ void patcher_dictionary_sortkeys(_dictionary *d)
 
 t_vek_err patcher_attr_getvalue_frozen(void *o, symbol *name, long frozenonly, long *ac, atom **av)
 {
-    if (object_attr_attr_getlong(o, name, PSYM("frozen")))
-        return object_attr_attr_getvalueof(o, name, PSYM("freezevalue"), ac, av);
+    if (object_attr_attr_getlong(o, name, VEK_SYM("frozen")))
+        return object_attr_attr_getvalueof(o, name, VEK_SYM("freezevalue"), ac, av);
     if (frozenonly)
         return VEK_ERR_GENERIC;
     return object_attr_getvalueof(o, name, ac, av);
@@ -194,17 +193,17 @@ t_vek_err patcher_attr_getvalue_frozen(void *o, symbol *name, long frozenonly, l
 
 long object_isdefaultattribute(void *o, symbol *name)
 {
-    _attr *a = valid(o) && name ? (_attr *)object_attr_get(o, name) : nullptr;
+    _attr *a = object_valid(o) && name ? (_attr *)object_attr_get(o, name) : nullptr;
     if (!a)
         return 0;
     if (inherited(o, name))
         return 1;
-    if (_attr *alias = setting_of(a, PSYM("stylealias")))
+    if (_attr *alias = setting_of(a, VEK_SYM("stylealias")))
         if (alias->ownc > 0 && alias->ownv->a_type == ATOM_SYM && inherited(o, alias->ownv->a_w.w_sym))
             return 1;
-    if (setting_of(a, PSYM("defaultname")) && defaults_comparevalue)
+    if (setting_of(a, VEK_SYM("defaultname")) && defaults_comparevalue)
         return defaults_comparevalue(o, name) ? 1 : 0;
-    _attr *def = setting_of(a, PSYM("default"));
+    _attr *def = setting_of(a, VEK_SYM("default"));
     if (!def || def->ownc < 1)
         return 0;
     long ac = 0;
@@ -222,7 +221,7 @@ void object_removedefaultattributes(void *o, _dictionary *d)
 {
     long n = 0;
     symbol **keys = nullptr;
-    if (!valid(o) || !d || dictionary_getkeys_ordered(d, &n, &keys) != VEK_ERR_NONE)
+    if (!object_valid(o) || !d || dictionary_getkeys_ordered(d, &n, &keys) != VEK_ERR_NONE)
         return;
     for (long i = 0; i < n; i++) {
         object *sub = nullptr;
@@ -249,11 +248,11 @@ void object_removedefaultattributes(void *o, _dictionary *d)
 
 void object_append_saved_attr_attributes(void *o, _dictionary *d)
 {
-    if (!valid(o) || !d)
+    if (!object_valid(o) || !d)
         return;
     std::vector<symbol *> names;
     for (symbol *name : attribute_names(o))
-        if (object_attr_attr_getlong(o, name, PSYM("attr_attr_save")))
+        if (object_attr_attr_getlong(o, name, VEK_SYM("attr_attr_save")))
             names.push_back(name);
     if (names.empty())
         return;
@@ -263,14 +262,14 @@ void object_append_saved_attr_attributes(void *o, _dictionary *d)
         if (_dictionary *settings = saved_settings(o, name))
             dictionary_appenddictionary(saved, name, (object *)settings);
     if (dictionary_getentrycount(saved) > 0)
-        dictionary_appenddictionary(d, PSYM("saved_attribute_attributes"), (object *)saved);
+        dictionary_appenddictionary(d, VEK_SYM("saved_attribute_attributes"), (object *)saved);
     else
         object_free(saved);
 }
 
 void object_appendobjectattributes(void *o, _dictionary *d, symbol *flag, long frozen, symbol *key)
 {
-    if (!valid(o) || !d || !flag || !key)
+    if (!object_valid(o) || !d || !flag || !key)
         return;
     std::vector<symbol *> names;
     for (symbol *name : attribute_names(o))
@@ -285,7 +284,7 @@ void object_appendobjectattributes(void *o, _dictionary *d, symbol *flag, long f
         atom *av = nullptr;
         if (patcher_attr_getvalue_frozen(o, name, frozen, &ac, &av) == VEK_ERR_NONE && ac > 0) {
             _attr *a = (_attr *)object_attr_get(o, name);
-            append_value(sub, name, ac, av, a && object_classname(a) == PSYM("attr_offset_array"));
+            append_value(sub, name, ac, av, a && object_classname(a) == VEK_SYM("attr_offset_array"));
         }
         sysmem_freeptr(av);
     }
@@ -300,7 +299,7 @@ void object_appendobjectattributes(void *o, _dictionary *d, symbol *flag, long f
 long object_process_saved_attr_attributes(void *o, _dictionary *d)
 {
     object *saved = nullptr;
-    if (!valid(o) || !d || dictionary_getdictionary(d, PSYM("saved_attribute_attributes"), &saved) != VEK_ERR_NONE ||
+    if (!object_valid(o) || !d || dictionary_getdictionary(d, VEK_SYM("saved_attribute_attributes"), &saved) != VEK_ERR_NONE ||
         !saved)
         return 0;
     if (dynamiccolor_process_saved_attr_attributes)
@@ -334,7 +333,7 @@ void object_addattrs_fromdictionary_cb(_dictionary_entry *entry, void *context)
 {
     attrdefaults_context *ctx = (attrdefaults_context *)context;
     symbol *key = entry ? dictionary_entry_getkey(entry) : nullptr;
-    if (!key || !ctx || !valid(ctx->object) || key == PSYM("arguments") || key == _sym->s_P ||
+    if (!key || !ctx || !object_valid(ctx->object) || key == VEK_SYM("arguments") || key == VEK_SYM("#P") ||
         object_attr_get(ctx->object, key))
         return;
     if (object_addattr(ctx->object, attribute_new(key->name, nullptr, 0, nullptr, nullptr)) != VEK_ERR_NONE)
@@ -345,8 +344,8 @@ void object_addattrs_fromdictionary_cb(_dictionary_entry *entry, void *context)
     object_attr_setvalueof(ctx->object, key, ac, av);
     atom one;
     atom_setlong(&one, 1);
-    object_attr_addattr_atoms(ctx->object, key->name, "save", _sym->s_char, 0, 1, &one);
-    object_attr_addattr_atoms(ctx->object, key->name, "bogus", _sym->s_char, 0, 1, &one);
+    object_attr_addattr_atoms(ctx->object, key->name, "save", VEK_SYM("char"), 0, 1, &one);
+    object_attr_addattr_atoms(ctx->object, key->name, "bogus", VEK_SYM("char"), 0, 1, &one);
 }
 
 long dictionary_copyunique_defaults(_dictionary *d, vekclass *c)
@@ -354,11 +353,11 @@ long dictionary_copyunique_defaults(_dictionary *d, vekclass *c)
     if (!d || !c)
         return 0;
     _dictionary *source = nullptr;
-    void *patcher = _sym->s_P->thing;
+    void *patcher = VEK_SYM("#P")->thing;
     if (patcher_is(patcher))
-        if (method m = zgetfn(patcher, gensym("getoverriddenprototype")))
+        if (method m = zgetfn(patcher, VEK_SYM("getoverriddenprototype")))
             source = (_dictionary *)((void *(*)(void *, symbol *))m)(patcher, class_nameget(c));
-    if (!valid(source))
+    if (!object_valid(source))
         source = dictionary_prototypefromclass(c);
     if (!source)
         return 0;
@@ -377,16 +376,16 @@ long dictionary_copyunique_defaults(_dictionary *d, vekclass *c)
             continue;
         long lc = 0;
         if (legacy && class_attr_get(c, key) &&
-            class_attr_attr_getvalueof(c, key, PSYM("legacydefault"), &lc, &legacyv) == VEK_ERR_NONE && lc > 0)
+            class_attr_attr_getvalueof(c, key, VEK_SYM("legacydefault"), &lc, &legacyv) == VEK_ERR_NONE && lc > 0)
             ac = lc, av = legacyv;
         bool objects = false;
         for (long k = 0; k < ac; k++)
             objects |= av[k].a_type == ATOM_OBJ;
         if (objects && ac == 1) {
-            object *copy = valid(av->a_w.w_obj) ? (object *)object_clone(av->a_w.w_obj) : nullptr;
+            object *copy = object_valid(av->a_w.w_obj) ? (object *)object_clone(av->a_w.w_obj) : nullptr;
             if (!copy)
                 cpost("dictionary_copyunique_defaults_cb: non-clonable entity for key %s; class is %s", key->name,
-                      valid(av->a_w.w_obj) ? object_classname(av->a_w.w_obj)->name : "<NULL>");
+                      object_valid(av->a_w.w_obj) ? object_classname(av->a_w.w_obj)->name : "<NULL>");
             atom a;
             atom_setobj(&a, copy);
             dictionary_appendatom(d, key, &a);
@@ -404,10 +403,10 @@ void class_attr_prototype_cb(void *attr, vekclass *c)
     _attr *a = (_attr *)attr;
     if (!a || !c)
         return;
-    _attr *value = setting_of(a, PSYM("default"));
+    _attr *value = setting_of(a, VEK_SYM("default"));
     bool named = false;
     if (!value || value->ownc < 1) {
-        value = setting_of(a, PSYM("defaultname"));
+        value = setting_of(a, VEK_SYM("defaultname"));
         named = true;
     }
     if (!value || value->ownc < 1)
@@ -437,8 +436,8 @@ long class_buildprototype(vekclass *c)
 
 _dictionary *class_cloneprototype(vekclass *c)
 {
-    void *proto = c ? class_extra_lookup(c, gensym("prototype")) : nullptr;
-    _dictionary *d = valid(proto) ? (_dictionary *)object_clone(proto) : nullptr;
+    void *proto = c ? class_extra_lookup(c, VEK_SYM("prototype")) : nullptr;
+    _dictionary *d = object_valid(proto) ? (_dictionary *)object_clone(proto) : nullptr;
     if (!d)
         d = dictionary_new();
     if (d)

@@ -17,7 +17,6 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 #define BFIELD(f) ((long)offsetof(_jbox, f))
 #define JBOX_MARK 0x40000000L
@@ -35,7 +34,7 @@ void mark_jboxattr(vekclass *c, const char *name, bool direct)
 {
     atom a;
     atom_setlong(&a, 1);
-    class_attr_addattr_atoms(c, name, "jboxattr", _sym->s_long, 0, 1, &a);
+    class_attr_addattr_atoms(c, name, "jboxattr", VEK_SYM("long"), 0, 1, &a);
     if (direct)
         if (_attr *attr = (_attr *)class_attr_get(c, gensym(name)))
             attr->flags |= 0x10000000;
@@ -45,14 +44,14 @@ void setting_long(vekclass *c, const char *name, const char *setting, long v)
 {
     atom a;
     atom_setlong(&a, v);
-    class_attr_addattr_atoms(c, name, setting, _sym->s_long, 0, 1, &a);
+    class_attr_addattr_atoms(c, name, setting, VEK_SYM("long"), 0, 1, &a);
 }
 
 void setting_sym(vekclass *c, const char *name, const char *setting, const char *v, bool translate)
 {
     atom a;
     atom_setsym(&a, translate ? gensym_tr(v) : gensym(v));
-    class_attr_addattr_atoms(c, name, setting, _sym->s_symbol, 0, 1, &a);
+    class_attr_addattr_atoms(c, name, setting, VEK_SYM("symbol"), 0, 1, &a);
 }
 
 void bfield(vekclass *c, const char *name, symbol *type, long flags, long offset, method get, method set)
@@ -83,7 +82,7 @@ t_vek_err answer_sym(long *ac, atom **av, symbol *s)
 {
     if (answer_one(ac, av) != VEK_ERR_NONE)
         return VEK_ERR_GENERIC;
-    atom_setsym(*av, s ? s : vek_sym_empty());
+    atom_setsym(*av, s ? s : VEK_SYM(""));
     return VEK_ERR_NONE;
 }
 
@@ -132,7 +131,7 @@ t_vek_err set_useimagebuffer(_jbox *b, void *, long ac, atom *av)
     return set_flag_and_notify(b, &b->b_useimagebuffer, ac, av, "useimagebuffer");
 }
 
-t_vek_err get_text_sym(char *text, long *ac, atom **av) { return answer_sym(ac, av, text ? gensym(text) : vek_sym_empty()); }
+t_vek_err get_text_sym(char *text, long *ac, atom **av) { return answer_sym(ac, av, text ? gensym(text) : VEK_SYM("")); }
 
 /* A text attribute's setter: the first argument must be a symbol. */
 t_vek_err set_text_sym(_jbox *b, char **field, long ac, atom *av, const char *note)
@@ -162,7 +161,7 @@ t_vek_err set_color(_jbox *b, void *, long ac, atom *av)
         b->b_color = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), ac > 3 ? atom_getfloat(av + 3) : 1};
     } else
         return VEK_ERR_GENERIC;
-    jpatcher_boxnotify(b->b_patcher, b, gensym("color"));
+    jpatcher_boxnotify(b->b_patcher, b, VEK_SYM("color"));
     return VEK_ERR_NONE;
 }
 
@@ -184,8 +183,8 @@ t_vek_err get_prevobject(_jbox *b, void *, long *ac, atom **av)
 
 t_vek_err set_varname(_jbox *b, void *, long ac, atom *av)
 {
-    symbol *s = ac > 0 && av ? atom_getsym(av) : vek_sym_empty();
-    return jbox_setname(b, s ? s : vek_sym_empty());
+    symbol *s = ac > 0 && av ? atom_getsym(av) : VEK_SYM("");
+    return jbox_setname(b, s ? s : VEK_SYM(""));
 }
 
 t_vek_err set_background(_jbox *b, void *, long ac, atom *av)
@@ -197,7 +196,7 @@ t_vek_err set_background(_jbox *b, void *, long ac, atom *av)
         return VEK_ERR_NONE;
     b->b_background = value;
     jbox_sendtoback(b);
-    jpatcher_boxnotify(b->b_patcher, b, gensym("background"));
+    jpatcher_boxnotify(b->b_patcher, b, VEK_SYM("background"));
     return VEK_ERR_NONE;
 }
 
@@ -207,16 +206,16 @@ t_vek_err set_ignoreclick(_jbox *b, void *, long ac, atom *av)
         return VEK_ERR_GENERIC;
     char old = b->b_ignoreclick;
     b->b_ignoreclick = atom_getlong(av) != 0;
-    jpatcher_boxnotify(b->b_patcher, b, gensym("ignoreclick"));
+    jpatcher_boxnotify(b->b_patcher, b, VEK_SYM("ignoreclick"));
     if (b->b_ignoreclick || old)
-        object_attr_setdisabled(b, gensym("annotation"), b->b_ignoreclick);
+        object_attr_setdisabled(b, VEK_SYM("annotation"), b->b_ignoreclick);
     return VEK_ERR_NONE;
 }
 
 t_vek_err get_vekfilename(_jbox *b, void *, long *ac, atom **av)
 {
     void *o = jbox_getobject(b);
-    vekclass *c = valid(o) ? object_class(o) : nullptr;
+    vekclass *c = object_valid(o) ? object_class(o) : nullptr;
     symbol *file = nullptr;
     if (c) {
         char name[VEK_PATH_MAX] = "";
@@ -229,31 +228,31 @@ t_vek_err get_vekfilename(_jbox *b, void *, long *ac, atom **av)
 t_vek_err get_jspainterfile(_jbox *b, void *, long *ac, atom **av)
 {
     void *painter = nullptr;
-    object_obex_lookup(b, gensym("jspainter"), &painter);
-    return answer_sym(ac, av, valid(painter) ? object_attr_getsym(painter, gensym("filename")) : vek_sym_empty());
+    object_obex_lookup(b, VEK_SYM("jspainter"), &painter);
+    return answer_sym(ac, av, object_valid(painter) ? object_attr_getsym(painter, VEK_SYM("filename")) : VEK_SYM(""));
 }
 
 t_vek_err set_jspainterfile(_jbox *b, void *, long ac, atom *av)
 {
     void *painter = nullptr;
-    if (object_obex_lookup(b, gensym("jspainter"), &painter) == VEK_ERR_NONE) {
-        if (valid(painter))
-            object_method(painter, gensym("resetbox"));
-        object_obex_chuck(b, gensym("jspainter"));
-        if (valid(painter))
+    if (object_obex_lookup(b, VEK_SYM("jspainter"), &painter) == VEK_ERR_NONE) {
+        if (object_valid(painter))
+            object_method(painter, VEK_SYM("resetbox"));
+        object_obex_chuck(b, VEK_SYM("jspainter"));
+        if (object_valid(painter))
             object_free(painter);
     }
     symbol *file = ac > 0 && av ? atom_getsym(av) : nullptr;
-    if (file && file != vek_sym_empty()) {
-        if (!gensym("__JS_INIT_GLOBAL_VARS__")->thing) {
-            symbol *P = _sym->s_P, *B = _sym->s_B;
+    if (file && file != VEK_SYM("")) {
+        if (!VEK_SYM("__JS_INIT_GLOBAL_VARS__")->thing) {
+            symbol *P = VEK_SYM("#P"), *B = VEK_SYM("#B");
             void *savedP = P->thing, *savedB = B->thing;
             P->thing = B->thing = nullptr;
-            if (void *js = object_new_typed(_sym->s_box, gensym("js"), 0, nullptr))
+            if (void *js = object_new_typed(VEK_SYM("box"), VEK_SYM("js"), 0, nullptr))
                 object_free(js);
             P->thing = savedP, B->thing = savedB;
         }
-        object_new(_sym->s_nobox, gensym("jspainter"), b, file);
+        object_new(VEK_SYM("nobox"), VEK_SYM("jspainter"), b, file);
     }
     return VEK_ERR_NONE;
 }
@@ -290,7 +289,7 @@ t_vek_err box_understands(_jbox *b, symbol *, long argc, atom *argv, atom *resul
 void *box_bpupdate(_jbox *b, void *arg)
 {
     void *o = b->b_object;
-    method m = valid(o) ? zgetfn(o, gensym("pupdate")) : nullptr;
+    method m = object_valid(o) ? zgetfn(o, VEK_SYM("pupdate")) : nullptr;
     return m ? ((void *(*)(void *, void *))m)(o, arg) : nullptr;
 }
 
@@ -302,13 +301,13 @@ void box_boxdump(_jbox *b)
 
 void box_iosetup(_jbox *b, void *o)
 {
-    if (valid(o) && !class_noinlet(object_class(o)))
+    if (object_valid(o) && !class_noinlet(object_class(o)))
         b->b_drawfirstin = 1;
     jbox_io(b);
 }
 
-void box_startprogress(_jbox *b, void *arg) { object_method(b->b_patcher, gensym("startprogress"), b, arg); }
-void box_stopprogress(_jbox *b) { object_method(b->b_patcher, gensym("stopprogress"), b); }
+void box_startprogress(_jbox *b, void *arg) { object_method(b->b_patcher, VEK_SYM("startprogress"), b, arg); }
+void box_stopprogress(_jbox *b) { object_method(b->b_patcher, VEK_SYM("stopprogress"), b); }
 
 void box_legacycolor(_jbox *b, symbol *, long argc, atom *argv)
 {
@@ -328,7 +327,7 @@ void box_legacycolor(_jbox *b, symbol *, long argc, atom *argv)
         return;
     atom av[4];
     atom_setfloat(av, c.red), atom_setfloat(av + 1, c.green), atom_setfloat(av + 2, c.blue), atom_setfloat(av + 3, c.alpha);
-    object_attr_setvalueof(b, gensym("color"), 4, av);
+    object_attr_setvalueof(b, VEK_SYM("color"), 4, av);
 }
 
 /* ---- creation helpers ---- */
@@ -380,7 +379,7 @@ const char *key_text(_dictionary *d, const char *name)
         return nullptr;
     if (av->a_type == ATOM_SYM)
         return av->a_w.w_sym->name;
-    if (av->a_type == ATOM_OBJ && valid(av->a_w.w_obj) && object_classname(av->a_w.w_obj) == _sym->s_string)
+    if (av->a_type == ATOM_OBJ && object_valid(av->a_w.w_obj) && object_classname(av->a_w.w_obj) == VEK_SYM("string"))
         return string_getptr((_string *)av->a_w.w_obj);
     return nullptr;
 }
@@ -391,14 +390,14 @@ _dictionary *key_dict(_dictionary *d, const char *name)
     atom *av = nullptr;
     if (!d || dictionary_getatoms(d, gensym(name), &ac, &av) != VEK_ERR_NONE || ac < 1 || av->a_type != ATOM_OBJ)
         return nullptr;
-    return valid(av->a_w.w_obj) && object_classname(av->a_w.w_obj) == _sym->s_dictionary ? (_dictionary *)av->a_w.w_obj
+    return object_valid(av->a_w.w_obj) && object_classname(av->a_w.w_obj) == VEK_SYM("dictionary") ? (_dictionary *)av->a_w.w_obj
                                                                                          : nullptr;
 }
 
 void set_textfield_text(_jbox *b, const char *text)
 {
     if (b->b_textfield && text)
-        object_method(b->b_textfield, gensym("settext"), (void *)text);
+        object_method(b->b_textfield, VEK_SYM("settext"), (void *)text);
 }
 
 } // namespace
@@ -424,11 +423,11 @@ void jbox_apply_own_attributes(_jbox *b, _dictionary *d)
 
 bool jbox_is(void *o)
 {
-    if (!valid(o) || object_is_smallheader(o))
+    if (!object_valid(o) || object_is_smallheader(o))
         return false;
     _hashtab *extra = class_extra_get(object_class(o), 0);
     t_atom_long flags = 0;
-    return extra && hashtab_lookuplong(extra, PSYM("jboxflags"), &flags) == VEK_ERR_NONE && (flags & JBOX_MARK);
+    return extra && hashtab_lookuplong(extra, VEK_SYM("jboxflags"), &flags) == VEK_ERR_NONE && (flags & JBOX_MARK);
 }
 
 VEK_BEGIN_C
@@ -437,7 +436,7 @@ long jbox_classflags(vekclass *c)
 {
     _hashtab *extra = c ? class_extra_get(c, 0) : nullptr;
     t_atom_long flags = 0;
-    if (!extra || hashtab_lookuplong(extra, PSYM("jboxflags"), &flags) != VEK_ERR_NONE)
+    if (!extra || hashtab_lookuplong(extra, VEK_SYM("jboxflags"), &flags) != VEK_ERR_NONE)
         return 0;
     return (long)(flags & ~JBOX_MARK);
 }
@@ -450,7 +449,7 @@ t_vek_err jbox_initclass(vekclass *c, long flags)
     if (flags & BOXFLAG_MULTITOUCH)
         class_set_multitouch(c, 1);
     class_obexoffset_set(c, (long)offsetof(object, o_obex));
-    symbol *ch = _sym->s_char, *sy = _sym->s_symbol, *ob = _sym->s_object;
+    symbol *ch = VEK_SYM("char"), *sy = VEK_SYM("symbol"), *ob = VEK_SYM("object");
 
     bcomputed(c, "vekclass", sy, 0x302, (method)get_vekclass, nullptr);
     bcomputed(c, "object", ob, 0x302, (method)get_object, nullptr);
@@ -460,13 +459,13 @@ t_vek_err jbox_initclass(vekclass *c, long flags)
     setting_sym(c, "hidden", "style", "onoff", false);
     setting_sym(c, "hidden", "label", "Hide on Lock", true);
     setting_sym(c, "hidden", "category", "Appearance", true);
-    class_attr_addattr_parse(c, "hidden", "default", _sym->s_atom, 0, "0");
+    class_attr_addattr_parse(c, "hidden", "default", VEK_SYM("atom"), 0, "0");
     bcomputed(c, "hint", sy, 0, (method)get_hint, (method)set_hint);
     setting_sym(c, "hint", "style", "text_large_onesymbol", false);
     setting_sym(c, "hint", "label", "Hint", true);
     setting_sym(c, "hint", "category", "Description", true);
     if (flags & BOXFLAG_COLOR) {
-        class_addattr(c, attr_offset_array_new("color", _sym->s_float64, 4, 0, nullptr, (method)set_color, -1,
+        class_addattr(c, attr_offset_array_new("color", VEK_SYM("float64"), 4, 0, nullptr, (method)set_color, -1,
                                                BFIELD(b_color)));
         mark_jboxattr(c, "color", true);
         setting_long(c, "color", "save", 1);
@@ -492,14 +491,14 @@ t_vek_err jbox_initclass(vekclass *c, long flags)
     setting_sym(c, "background", "style", "onoff", false);
     setting_sym(c, "background", "label", "Include in Background", true);
     setting_sym(c, "background", "category", "Appearance", true);
-    class_attr_addattr_parse(c, "background", "default", _sym->s_atom, 0, "0");
+    class_attr_addattr_parse(c, "background", "default", VEK_SYM("atom"), 0, "0");
     bool ignore = flags & BOXFLAG_IGNORECLICK;
     bfield(c, "ignoreclick", ch, ignore ? 0x302 : 0, BFIELD(b_ignoreclick), nullptr, (method)set_ignoreclick);
     setting_long(c, "ignoreclick", "save", 1);
     setting_sym(c, "ignoreclick", "style", "onoff", false);
     setting_sym(c, "ignoreclick", "label", "Ignore Click", true);
     setting_sym(c, "ignoreclick", "category", "Behavior", true);
-    class_attr_addattr_parse(c, "ignoreclick", "default", _sym->s_atom, 0, ignore ? "1" : "0");
+    class_attr_addattr_parse(c, "ignoreclick", "default", VEK_SYM("atom"), 0, ignore ? "1" : "0");
     if (ignore)
         setting_long(c, "ignoreclick", "invisible", 1);
     bcomputed(c, "vekfilename", sy, 0x302, (method)get_vekfilename, nullptr);
@@ -554,11 +553,11 @@ t_vek_err jbox_initclass(vekclass *c, long flags)
     class_addmethod(c, (method)box_stopprogress, "stopprogress", ATOM_CANT, 0);
     if (flags & BOXFLAG_LEGACYCOLOR) {
         class_addmethod(c, (method)box_legacycolor, "color", ATOM_GIMME, 0);
-        if (object *m = class_getmethod_object(c, gensym("color")))
-            object_addattr(m, attribute_new_long("undocumented", _sym->s_long, 0, 1));
+        if (object *m = class_getmethod_object(c, VEK_SYM("color")))
+            object_addattr(m, attribute_new_long("undocumented", VEK_SYM("long"), 0, 1));
     }
     if (_hashtab *extra = class_extra_get(c, 1))
-        hashtab_storelong(extra, PSYM("jboxflags"), (t_atom_long)flags | JBOX_MARK);
+        hashtab_storelong(extra, VEK_SYM("jboxflags"), (t_atom_long)flags | JBOX_MARK);
     run_class_registration_with_name(c, "jbox");
     return VEK_ERR_NONE;
 }
@@ -570,14 +569,14 @@ long jbox_replace_poundargs(_jbox *b, _jpatcher *p, atombuf *atoms, const char *
 {
     long argc = 0, replaced = 0;
     atom *argv = nullptr;
-    if (!atoms || !text || !std::strchr(text, '#') || !p || !object_attr_get(p, gensym("arguments")) ||
-        object_attr_getvalueof(p, gensym("arguments"), &argc, &argv) != VEK_ERR_NONE)
+    if (!atoms || !text || !std::strchr(text, '#') || !p || !object_attr_get(p, VEK_SYM("arguments")) ||
+        object_attr_getvalueof(p, VEK_SYM("arguments"), &argc, &argv) != VEK_ERR_NONE)
         return 0;
     if (argc > 0 && atombuf_replacepoundargs(atoms, argc, argv)) {
         replaced = 1;
-        object_addattr(b, attribute_new("frozen_text", gensym("object"), 0, nullptr, nullptr));
-        object_attr_setobj(b, gensym("frozen_text"), string_new(text));
-        object_attr_setinvisible(b, gensym("frozen_text"), 1);
+        object_addattr(b, attribute_new("frozen_text", VEK_SYM("object"), 0, nullptr, nullptr));
+        object_attr_setobj(b, VEK_SYM("frozen_text"), string_new(text));
+        object_attr_setinvisible(b, VEK_SYM("frozen_text"), 1);
     }
     sysmem_freeptr(argv);
     return replaced;
@@ -593,8 +592,8 @@ static void replace_attribute_poundargs(_jbox *b, _jpatcher *p, _dictionary *d)
     long argc = 0, nkeys = 0;
     atom *argv = nullptr;
     symbol **keys = nullptr;
-    if (!p || !object_attr_get(p, gensym("arguments")) ||
-        object_attr_getvalueof(p, gensym("arguments"), &argc, &argv) != VEK_ERR_NONE)
+    if (!p || !object_attr_get(p, VEK_SYM("arguments")) ||
+        object_attr_getvalueof(p, VEK_SYM("arguments"), &argc, &argv) != VEK_ERR_NONE)
         return;
     if (argc > 0 && dictionary_getkeys_ordered(d, &nkeys, &keys) == VEK_ERR_NONE) {
         _dictionary *replaced = nullptr;
@@ -602,20 +601,20 @@ static void replace_attribute_poundargs(_jbox *b, _jpatcher *p, _dictionary *d)
             symbol *key = keys[i];
             long oc = 0;
             atom *ov = nullptr;
-            if (key == gensym("text") || key == gensym("replaced_args") ||
+            if (key == VEK_SYM("text") || key == VEK_SYM("replaced_args") ||
                 !dictionary_replaceargs(d, key, argc, argv, '#', 0, &oc, &ov))
                 continue;
             if (!replaced) {
                 replaced = dictionary_new();
-                dictionary_appenddictionary(d, gensym("replaced_args"), (object *)replaced);
+                dictionary_appenddictionary(d, VEK_SYM("replaced_args"), (object *)replaced);
             }
             dictionary_appendatoms(replaced, key, oc, ov);
             if (object_attr_get(b, key)) {
                 atom one;
                 atom_setlong(&one, 1);
-                object_attr_addattr_atoms(b, key->name, "frozen", _sym->s_char, 0, 1, &one);
-                object_attr_addattr_atoms(b, key->name, "autofrozen", _sym->s_char, 0, 1, &one);
-                object_attr_addattr_atoms(b, key->name, "freezevalue", _sym->s_atom, 0, oc, ov);
+                object_attr_addattr_atoms(b, key->name, "frozen", VEK_SYM("char"), 0, 1, &one);
+                object_attr_addattr_atoms(b, key->name, "autofrozen", VEK_SYM("char"), 0, 1, &one);
+                object_attr_addattr_atoms(b, key->name, "freezevalue", VEK_SYM("atom"), 0, oc, ov);
             }
             sysmem_freeptr(ov);
         }
@@ -639,7 +638,7 @@ t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv)
         d = object_dictionaryarg(argc, argv);
         long ac = 0;
         atom *av = nullptr;
-        if (d && dictionary_getatoms(d, _sym->s_P, &ac, &av) == VEK_ERR_NONE && ac > 0 && av->a_type == ATOM_OBJ)
+        if (d && dictionary_getatoms(d, VEK_SYM("#P"), &ac, &av) == VEK_ERR_NONE && ac > 0 && av->a_type == ATOM_OBJ)
             p = (_jpatcher *)av->a_w.w_obj;
         if (!patcher_is(p)) {
             error("no patcher in box dictionary constructor");
@@ -663,13 +662,13 @@ t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv)
     if (proto == d)
         proto = nullptr;
 
-    object_obex_chuck(b, _sym->s_B);
-    object_obex_storeflags(b, _sym->s_B, b, OBEX_STORE_REFERENCE);
+    object_obex_chuck(b, VEK_SYM("#B"));
+    object_obex_storeflags(b, VEK_SYM("#B"), b, OBEX_STORE_REFERENCE);
 
     b->b_patcher = p;
-    b->b_varname = b->b_id = b->b_prototypename = vek_sym_empty();
+    b->b_varname = b->b_id = b->b_prototypename = VEK_SYM("");
     b->b_hidden = p->p_hiddencreation != 0;
-    b->b_canhilite = (flags & BOXFLAG_HILITE) || class_attr_get(c, gensym("nextfocus"));
+    b->b_canhilite = (flags & BOXFLAG_HILITE) || class_attr_get(c, VEK_SYM("nextfocus"));
     b->b_background = (flags & BOXFLAG_BACKGROUND) != 0;
     b->b_ignoreclick = (flags & BOXFLAG_IGNORECLICK) != 0;
     b->b_drawfirstin = (flags & BOXFLAG_DRAWFIRSTIN) != 0;
@@ -702,26 +701,26 @@ t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv)
             text = key_text(key_dict(d, "textfield"), "text");
         if (text && b->b_boxatoms) {
             symbol *cls = key_sym(d, "vekclass");
-            b->b_newobj = cls == gensym("newobj");
+            b->b_newobj = cls == VEK_SYM("newobj");
             atombuf_text_flags(&b->b_boxatoms, text, (long)std::strlen(text), b->b_newobj ? 3 : 0);
             jbox_replace_poundargs(b, p, b->b_boxatoms, text);
         }
         replace_attribute_poundargs(b, p, d);
-        if (!dictionary_hasentry(d, gensym("patching_rect"))) {
+        if (!dictionary_hasentry(d, VEK_SYM("patching_rect"))) {
             long ac = 0;
             atom *av = nullptr;
-            if (dictionary_getatoms(d, gensym("rect"), &ac, &av) == VEK_ERR_NONE ||
-                (proto && dictionary_getatoms(proto, gensym("rect"), &ac, &av) == VEK_ERR_NONE))
-                dictionary_appendatoms(d, gensym("patching_rect"), ac, av);
+            if (dictionary_getatoms(d, VEK_SYM("rect"), &ac, &av) == VEK_ERR_NONE ||
+                (proto && dictionary_getatoms(proto, VEK_SYM("rect"), &ac, &av) == VEK_ERR_NONE))
+                dictionary_appendatoms(d, VEK_SYM("patching_rect"), ac, av);
         }
         apply_key(b, d, proto, "patching_rect");
         apply_key(b, d, proto, "patching_position");
         apply_key(b, d, proto, "presentation");
         long ac = 0;
         atom *av = nullptr;
-        if (dictionary_getatoms(d, gensym("presentation_rect"), &ac, &av) == VEK_ERR_NONE && ac >= 4 &&
+        if (dictionary_getatoms(d, VEK_SYM("presentation_rect"), &ac, &av) == VEK_ERR_NONE && ac >= 4 &&
             atom_getfloat(av + 2) > 0 && atom_getfloat(av + 3) > 0)
-            object_attr_setvalueof(b, gensym("presentation_rect"), ac, av);
+            object_attr_setvalueof(b, VEK_SYM("presentation_rect"), ac, av);
         static const char *const first[] = {"presentation_position", "hint", "hidden", "fontname", "fontface",
                                             "fontsize", "color", "varname"};
         for (const char *k : first)
@@ -745,14 +744,14 @@ t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv)
             jbox_textinfo_record *info = (jbox_textinfo_record *)sysmem_newptrclear(sizeof(jbox_textinfo_record));
             if (info) {
                 info->fixwidth = fixwidth, info->linecount = linecount, info->presentation_linecount = plinecount;
-                object_obex_storeflags(b, gensym("boxtextinfo"), info, OBEX_STORE_MEMORY);
+                object_obex_storeflags(b, VEK_SYM("boxtextinfo"), info, OBEX_STORE_MEMORY);
             }
         }
     }
 
-    if (!givenid || givenid == vek_sym_empty() || jpatcher_getboxfromid(p, givenid)) {
+    if (!givenid || givenid == VEK_SYM("") || jpatcher_getboxfromid(p, givenid)) {
         b->b_id = jpatcher_newobjid(p);
-        if (givenid && givenid != vek_sym_empty())
+        if (givenid && givenid != VEK_SYM(""))
             jpatcher_appendnamechange(p, givenid, b->b_id);
     } else
         b->b_id = givenid;
@@ -765,7 +764,7 @@ t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv)
                 object_addattr(b, attribute_new(keys[i]->name, nullptr, 0x300, nullptr, nullptr));
                 atom one;
                 atom_setlong(&one, 1);
-                object_attr_addattr_atoms(b, keys[i]->name, "instanceattr", _sym->s_long, 0, 1, &one);
+                object_attr_addattr_atoms(b, keys[i]->name, "instanceattr", VEK_SYM("long"), 0, 1, &one);
                 long ac = 0;
                 atom *av = nullptr;
                 if (dictionary_getatoms(inst, keys[i], &ac, &av) == VEK_ERR_NONE)
@@ -777,31 +776,31 @@ t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv)
     if (d) {
         long ac = 0;
         atom *av = nullptr;
-        if (dictionary_getatoms(d, gensym("frozen_box_attributes"), &ac, &av) == VEK_ERR_NONE && ac > 0) {
+        if (dictionary_getatoms(d, VEK_SYM("frozen_box_attributes"), &ac, &av) == VEK_ERR_NONE && ac > 0) {
             _linklist *pending = linklist_new();
             linklist_flags(pending, LINKLIST_FLAG_DATA);
             for (long i = 0; i < ac; i++) {
                 symbol *s = av[i].a_type == ATOM_SYM ? av[i].a_w.w_sym : nullptr;
-                if (!s && av[i].a_type == ATOM_OBJ && valid(av[i].a_w.w_obj) &&
-                    object_classname(av[i].a_w.w_obj) == _sym->s_string)
+                if (!s && av[i].a_type == ATOM_OBJ && object_valid(av[i].a_w.w_obj) &&
+                    object_classname(av[i].a_w.w_obj) == VEK_SYM("string"))
                     s = gensym(string_getptr((_string *)av[i].a_w.w_obj));
                 if (s)
                     linklist_append(pending, s);
             }
-            object_obex_store(b, gensym("frozen_pendingattrs"), pending);
+            object_obex_store(b, VEK_SYM("frozen_pendingattrs"), pending);
         }
         if (_dictionary *saa = key_dict(d, "saved_attribute_attributes"))
             if (void *copy = object_clone(saa))
-                object_obex_store(b, gensym("saved_attribute_attributes"), copy);
+                object_obex_store(b, VEK_SYM("saved_attribute_attributes"), copy);
     }
 
     if (flags & BOXFLAG_TEXTFIELD) {
         atom a;
         atom_setobj(&a, b);
-        b->b_textfield = (object *)object_new_typed(_sym->s_nobox, gensym("textfield"), 1, &a);
+        b->b_textfield = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("textfield"), 1, &a);
     }
-    if (d && (dictionary_hasentry(d, gensym("textjustification")) ||
-              (proto && dictionary_hasentry(proto, gensym("textjustification")))))
+    if (d && (dictionary_hasentry(d, VEK_SYM("textjustification")) ||
+              (proto && dictionary_hasentry(proto, VEK_SYM("textjustification")))))
         apply_key(b, d, proto, "textjustification");
     if (flags & BOXFLAG_TEXTFIELD) {
         if (b->b_boxatoms && atombuf_count(b->b_boxatoms) > 0) {
@@ -821,13 +820,13 @@ t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv)
     if (before && before->b_patcher == p && before != b) {
         linklist_chuckobject(p->p_boxes, b);
         linklist_insertindex(p->p_boxes, b, jpatcher_boxindex(p, before));
-        jpatcher_boxnotify(p, b, gensym("zorder"));
+        jpatcher_boxnotify(p, b, VEK_SYM("zorder"));
     } else if (orderfront)
         jbox_bringtofront(b);
 
     symbol *cls = class_nameget(c);
-    if (cls != gensym("newobj") && cls != gensym("message") && cls != gensym("comment")) {
-        object_register(_sym->s_box, symbol_unique(), b);
+    if (cls != VEK_SYM("newobj") && cls != VEK_SYM("message") && cls != VEK_SYM("comment")) {
+        object_register(VEK_SYM("box"), symbol_unique(), b);
         if (dictform)
             object_attach_byptr(b, b);
     }
@@ -843,7 +842,7 @@ void jbox_ready(_jbox *b)
     if (!b)
         return;
     void *pending = nullptr;
-    if (object_obex_lookup(b, gensym("frozen_pendingattrs"), &pending) == VEK_ERR_NONE && pending) {
+    if (object_obex_lookup(b, VEK_SYM("frozen_pendingattrs"), &pending) == VEK_ERR_NONE && pending) {
         long n = (long)linklist_getsize((_linklist *)pending);
         for (long i = 0; i < n; i++) {
             symbol *name = (symbol *)linklist_getindex((_linklist *)pending, i);
@@ -852,16 +851,16 @@ void jbox_ready(_jbox *b)
             if (object_attr_getvalueof(b, name, &ac, &av) == VEK_ERR_NONE) {
                 atom one;
                 atom_setlong(&one, 1);
-                object_attr_addattr_atoms(b, name->name, "frozen", _sym->s_char, 0, 1, &one);
-                object_attr_addattr_atoms(b, name->name, "freezevalue", _sym->s_atom, 0, ac, av);
+                object_attr_addattr_atoms(b, name->name, "frozen", VEK_SYM("char"), 0, 1, &one);
+                object_attr_addattr_atoms(b, name->name, "freezevalue", VEK_SYM("atom"), 0, ac, av);
                 sysmem_freeptr(av);
             }
         }
-        object_obex_chuck(b, gensym("frozen_pendingattrs"));
+        object_obex_chuck(b, VEK_SYM("frozen_pendingattrs"));
         object_free(pending);
     }
     void *saa = nullptr;
-    if (object_obex_lookup(b, gensym("saved_attribute_attributes"), &saa) == VEK_ERR_NONE && saa) {
+    if (object_obex_lookup(b, VEK_SYM("saved_attribute_attributes"), &saa) == VEK_ERR_NONE && saa) {
         long n = 0;
         symbol **keys = nullptr;
         if (dictionary_getkeys((_dictionary *)saa, &n, &keys) == VEK_ERR_NONE) {
@@ -883,16 +882,16 @@ void jbox_ready(_jbox *b)
             }
             dictionary_freekeys((_dictionary *)saa, n, keys);
         }
-        object_obex_chuck(b, gensym("saved_attribute_attributes"));
+        object_obex_chuck(b, VEK_SYM("saved_attribute_attributes"));
         object_free(saa);
     }
     jbox_io(b);
     if (b->b_textfield)
-        object_attr_setchar(b->b_textfield, gensym("ready"), 1);
+        object_attr_setchar(b->b_textfield, VEK_SYM("ready"), 1);
     object_obex_autostimulate_set(b, 1);
     if (!(b->b_state & JBOX_STATE_DEFERRED))
         jbox_validaterects(b);
-    jpatcher_boxnotify(b->b_patcher, b, gensym("newobject"));
+    jpatcher_boxnotify(b->b_patcher, b, VEK_SYM("newobject"));
     g_vek_newest = (object *)b;
     b->b_state |= JBOX_STATE_READY;
 }
@@ -902,7 +901,7 @@ void jbox_notifyfree(_jbox *b)
     if (!b || !b->b_patcher || (b->b_state & JBOX_STATE_FREETOLD))
         return;
     b->b_state |= JBOX_STATE_FREETOLD;
-    jpatcher_boxnotify(b->b_patcher, b, _sym->s_free);
+    jpatcher_boxnotify(b->b_patcher, b, VEK_SYM("free"));
 }
 
 void jbox_free(_jbox *b)
@@ -917,18 +916,18 @@ void jbox_free(_jbox *b)
         b->b_ob.o_outlet = nullptr;
     }
     void *view = nullptr;
-    if (object_obex_lookup(b, gensym("jboxview"), &view) == VEK_ERR_NONE) {
-        object_obex_chuck(b, gensym("jboxview"));
-        if (valid(view))
+    if (object_obex_lookup(b, VEK_SYM("jboxview"), &view) == VEK_ERR_NONE) {
+        object_obex_chuck(b, VEK_SYM("jboxview"));
+        if (object_valid(view))
             object_free(view);
     }
-    if (object_attr_get(b, gensym("frozen_text"))) {
-        void *frozen = object_attr_getobj(b, gensym("frozen_text"));
-        object_deleteattr(b, gensym("frozen_text"));
-        if (valid(frozen))
+    if (object_attr_get(b, VEK_SYM("frozen_text"))) {
+        void *frozen = object_attr_getobj(b, VEK_SYM("frozen_text"));
+        object_deleteattr(b, VEK_SYM("frozen_text"));
+        if (object_valid(frozen))
             object_free(frozen);
     }
-    if (valid(b->b_textfield))
+    if (object_valid(b->b_textfield))
         object_free(b->b_textfield);
     b->b_textfield = nullptr;
     atombuf_free(b->b_boxatoms);
@@ -943,25 +942,25 @@ void *jbox_notify(_jbox *b, symbol *, symbol *msg, void *sender, void *data)
 {
     if (!b || sender != b)
         return nullptr;
-    if (msg == _sym->s_attr_modified && data) {
+    if (msg == VEK_SYM("attr_modified") && data) {
         symbol *name = attr_getname(data);
-        long paint = object_attr_attr_getlong(b, name, gensym("paint"));
-        if (name == gensym("viewvisibility"))
-            jpatcher_boxnotify(b->b_patcher, b, gensym("viewvisibilitychanged"));
-        else if (name == gensym("locked_bgcolor") || name == gensym("bgmode")) {
+        long paint = object_attr_attr_getlong(b, name, VEK_SYM("paint"));
+        if (name == VEK_SYM("viewvisibility"))
+            jpatcher_boxnotify(b->b_patcher, b, VEK_SYM("viewvisibilitychanged"));
+        else if (name == VEK_SYM("locked_bgcolor") || name == VEK_SYM("bgmode")) {
             jbox_redraw(b);
             return nullptr;
-        } else if (name == gensym("border")) {
-            jpatcher_boxnotify(b->b_patcher, b, gensym("inletoutlet"));
+        } else if (name == VEK_SYM("border")) {
+            jpatcher_boxnotify(b->b_patcher, b, VEK_SYM("inletoutlet"));
             jbox_redraw(b);
             return nullptr;
-        } else if (name == gensym("textcolor")) {
-            if (b->b_textfield && object_attr_getchar(b->b_textfield, gensym("isediting")))
-                jpatcher_boxnotify(b->b_patcher, b, gensym("textchanged"));
+        } else if (name == VEK_SYM("textcolor")) {
+            if (b->b_textfield && object_attr_getchar(b->b_textfield, VEK_SYM("isediting")))
+                jpatcher_boxnotify(b->b_patcher, b, VEK_SYM("textchanged"));
         }
         if (paint)
             jbox_redraw(b);
-    } else if (msg == _sym->s_free || msg == gensym("freecontainedview") || msg == gensym("rebuildcontainedview")) {
+    } else if (msg == VEK_SYM("free") || msg == VEK_SYM("freecontainedview") || msg == VEK_SYM("rebuildcontainedview")) {
         jpatcher_boxnotify(b->b_patcher, b, msg);
     }
     return nullptr;
@@ -974,13 +973,13 @@ void *jbox_getobject(_jbox *b) { return b ? (b->b_object ? (void *)b->b_object :
 symbol *jbox_getclassname(_jbox *b)
 {
     void *o = jbox_getobject(b);
-    return valid(o) ? object_classname(o) : vek_sym_empty();
+    return object_valid(o) ? object_classname(o) : VEK_SYM("");
 }
 
 void *jbox_get_jboxview(_jbox *b)
 {
     void *v = nullptr;
-    return b && object_obex_lookup(b, gensym("jboxview"), &v) == VEK_ERR_NONE ? v : nullptr;
+    return b && object_obex_lookup(b, VEK_SYM("jboxview"), &v) == VEK_ERR_NONE ? v : nullptr;
 }
 
 t_vek_err jbox_setname(_jbox *b, symbol *name)
@@ -990,7 +989,7 @@ t_vek_err jbox_setname(_jbox *b, symbol *name)
     if (name == b->b_varname)
         return VEK_ERR_NONE;
     symbol *chosen = name;
-    _jbox *holder = name != vek_sym_empty() ? jpatcher_getnamedbox(b->b_patcher, name) : nullptr;
+    _jbox *holder = name != VEK_SYM("") ? jpatcher_getnamedbox(b->b_patcher, name) : nullptr;
     if (holder && holder != b) {
         std::string base = name->name;
         if (!base.empty() && base.back() == ']') {
@@ -1010,35 +1009,35 @@ t_vek_err jbox_setname(_jbox *b, symbol *name)
         }
         jpatcher_appendnamechange(b->b_patcher, name, chosen);
     }
-    if (b->b_varname && b->b_varname != vek_sym_empty())
-        jpatcher_boxnotify(b->b_patcher, b, gensym("varname_unset"));
+    if (b->b_varname && b->b_varname != VEK_SYM(""))
+        jpatcher_boxnotify(b->b_patcher, b, VEK_SYM("varname_unset"));
     b->b_varname = chosen;
-    jpatcher_boxnotify(b->b_patcher, b, gensym("varname_set"));
+    jpatcher_boxnotify(b->b_patcher, b, VEK_SYM("varname_set"));
     return VEK_ERR_NONE;
 }
 
 void jbox_swapme(_jbox *b, _dictionary *d)
 {
     if (b)
-        object_method(b->b_patcher, gensym("replace"), d, b);
+        object_method(b->b_patcher, VEK_SYM("replace"), d, b);
 }
 
 void jbox_grabfocus(_jbox *b)
 {
     if (b)
-        object_method(b->b_patcher, gensym("grabfocus"), b);
+        object_method(b->b_patcher, VEK_SYM("grabfocus"), b);
 }
 
 void jbox_show_caption(_jbox *b)
 {
     if (b)
-        jpatcher_boxnotify(b->b_patcher, b, gensym("showcaption"));
+        jpatcher_boxnotify(b->b_patcher, b, VEK_SYM("showcaption"));
 }
 
 void jbox_hide_caption(_jbox *b)
 {
     if (b)
-        jpatcher_boxnotify(b->b_patcher, b, gensym("hidecaption"));
+        jpatcher_boxnotify(b->b_patcher, b, VEK_SYM("hidecaption"));
 }
 
 long jbox_get_bogus(_jbox *b) { return b ? b->b_bogus : 0; }
@@ -1046,7 +1045,7 @@ long jbox_get_bogus(_jbox *b) { return b ? b->b_bogus : 0; }
 long jbox_containsbpatcher(_jbox *b)
 {
     void *o = jbox_getobject(b);
-    if (!valid(o))
+    if (!object_valid(o))
         return 0;
     if (isbpatcher(o))
         return 1;
@@ -1057,12 +1056,12 @@ long jbox_containsbpatcher(_jbox *b)
     return 0;
 }
 
-long jbox_containsvsttilde(_jbox *b) { return jbox_getclassname(b) == gensym("vst~") ? 1 : 0; }
+long jbox_containsvsttilde(_jbox *b) { return jbox_getclassname(b) == VEK_SYM("vst~") ? 1 : 0; }
 
 long jbox_containsvektilde(_jbox *b)
 {
     symbol *s = jbox_getclassname(b);
-    return s == gensym("vek~") || s == gensym("tvkd~") ? 1 : 0;
+    return s == VEK_SYM("vek~") || s == VEK_SYM("tvkd~") ? 1 : 0;
 }
 
 symbol *jbox_get_boxpath(_jbox *b)
@@ -1076,18 +1075,18 @@ symbol *jbox_get_boxpath(_jbox *b)
         jpatcher_getassoc(p, &assoc);
         _jbox *level = nullptr;
         std::string name;
-        if (valid(assoc)) {
-            if (method m = zgetfn(assoc, gensym("getindex"))) {
+        if (object_valid(assoc)) {
+            if (method m = zgetfn(assoc, VEK_SYM("getindex"))) {
                 long index = (long)(t_ptr_int)((void *(*)(void *, void *))m)(assoc, p);
                 void *holder = nullptr;
-                if (index > 0 && object_obex_lookup(assoc, _sym->s_B, &holder) == VEK_ERR_NONE && jbox_is(holder) &&
+                if (index > 0 && object_obex_lookup(assoc, VEK_SYM("#B"), &holder) == VEK_ERR_NONE && jbox_is(holder) &&
                     ((_jbox *)holder)->b_id) {
                     level = (_jbox *)holder;
                     name = std::string(level->b_id->name) + "." + std::to_string(index);
                 }
-            } else if (void *owner = object_attr_getobj(assoc, gensym("owner"))) {
+            } else if (void *owner = object_attr_getobj(assoc, VEK_SYM("owner"))) {
                 void *holder = nullptr;
-                if (object_obex_lookup(owner, _sym->s_B, &holder) == VEK_ERR_NONE && jbox_is(holder)) {
+                if (object_obex_lookup(owner, VEK_SYM("#B"), &holder) == VEK_ERR_NONE && jbox_is(holder)) {
                     level = (_jbox *)holder;
                     name = level->b_id ? level->b_id->name : "";
                 }
@@ -1095,7 +1094,7 @@ symbol *jbox_get_boxpath(_jbox *b)
         }
         if (!level) {
             level = (_jbox *)jpatcher_get_box_loadsafe(p);
-            if (!jbox_is(level) || !level->b_id || level->b_id == vek_sym_empty())
+            if (!jbox_is(level) || !level->b_id || level->b_id == VEK_SYM(""))
                 break;
             name = level->b_id->name;
         }
@@ -1117,7 +1116,7 @@ static void request_redraw(_jbox *b, char kind)
         shower = shower->p_box->b_patcher;
     long visible = jpatcher_getvisibleviewcount(shower);
     if (visible > 0 && b->b_patcher->p_redrawtask)
-        object_method(b->b_patcher->p_redrawtask, _sym->s_set);
+        object_method(b->b_patcher->p_redrawtask, VEK_SYM("set"));
 }
 
 void jbox_redraw(_jbox *b) { request_redraw(b, 2); }
@@ -1159,23 +1158,23 @@ CHAR_GET(canhilite)
 #undef CHAR_GET
 #undef CHAR_SET
 
-void *jbox_get_patcher(_jbox *b) { return b ? object_attr_getobj(b, gensym("patcher")) : nullptr; }
-void *jbox_get_nextobject(_jbox *b) { return b ? object_attr_getobj(b, gensym("nextobject")) : nullptr; }
-void *jbox_get_prevobject(_jbox *b) { return b ? object_attr_getobj(b, gensym("prevobject")) : nullptr; }
-void *jbox_get_textfield(_jbox *b) { return b ? object_attr_getobj(b, gensym("textfield")) : nullptr; }
+void *jbox_get_patcher(_jbox *b) { return b ? object_attr_getobj(b, VEK_SYM("patcher")) : nullptr; }
+void *jbox_get_nextobject(_jbox *b) { return b ? object_attr_getobj(b, VEK_SYM("nextobject")) : nullptr; }
+void *jbox_get_prevobject(_jbox *b) { return b ? object_attr_getobj(b, VEK_SYM("prevobject")) : nullptr; }
+void *jbox_get_textfield(_jbox *b) { return b ? object_attr_getobj(b, VEK_SYM("textfield")) : nullptr; }
 void *jbox_get_object(_jbox *b) { return jbox_getobject(b); }
-symbol *jbox_get_vekclass(_jbox *b) { return b ? object_attr_getsym(b, gensym("vekclass")) : nullptr; }
-symbol *jbox_get_varname(_jbox *b) { return b ? object_attr_getsym(b, gensym("varname")) : nullptr; }
-t_vek_err jbox_set_varname(_jbox *b, symbol *s) { return b ? object_attr_setsym(b, gensym("varname"), s) : (t_vek_err)VEK_ERR_GENERIC; }
-symbol *jbox_get_id(_jbox *b) { return b ? object_attr_getsym(b, gensym("id")) : nullptr; }
-symbol *jbox_get_hint(_jbox *b) { return b ? object_attr_getsym(b, gensym("hint")) : nullptr; }
-double jbox_get_fontsize(_jbox *b) { return b ? object_attr_getfloat(b, gensym("fontsize")) : 0; }
-symbol *jbox_get_fontname(_jbox *b) { return b ? object_attr_getsym(b, gensym("fontname")) : nullptr; }
+symbol *jbox_get_vekclass(_jbox *b) { return b ? object_attr_getsym(b, VEK_SYM("vekclass")) : nullptr; }
+symbol *jbox_get_varname(_jbox *b) { return b ? object_attr_getsym(b, VEK_SYM("varname")) : nullptr; }
+t_vek_err jbox_set_varname(_jbox *b, symbol *s) { return b ? object_attr_setsym(b, VEK_SYM("varname"), s) : (t_vek_err)VEK_ERR_GENERIC; }
+symbol *jbox_get_id(_jbox *b) { return b ? object_attr_getsym(b, VEK_SYM("id")) : nullptr; }
+symbol *jbox_get_hint(_jbox *b) { return b ? object_attr_getsym(b, VEK_SYM("hint")) : nullptr; }
+double jbox_get_fontsize(_jbox *b) { return b ? object_attr_getfloat(b, VEK_SYM("fontsize")) : 0; }
+symbol *jbox_get_fontname(_jbox *b) { return b ? object_attr_getsym(b, VEK_SYM("fontname")) : nullptr; }
 
 t_vek_err jbox_get_color(_jbox *b, _jrgba *c)
 {
     _rect r;
-    t_vek_err err = object_attr_get_rect(b, gensym("color"), &r);
+    t_vek_err err = object_attr_get_rect(b, VEK_SYM("color"), &r);
     if (err == VEK_ERR_NONE && c)
         *c = {r.x, r.y, r.width, r.height};
     return err;
@@ -1186,7 +1185,7 @@ t_vek_err jbox_set_color(_jbox *b, const _jrgba *c)
     if (!c)
         return VEK_ERR_GENERIC;
     _rect r = {c->red, c->green, c->blue, c->alpha};
-    return object_attr_set_rect(b, gensym("color"), &r);
+    return object_attr_set_rect(b, VEK_SYM("color"), &r);
 }
 
 const char *jbox_get_hintstring(_jbox *b) { return b && b->b_hint ? b->b_hint : ""; }
@@ -1204,7 +1203,7 @@ void jbox_set_annotation(_jbox *b, const char *text)
 void jbox_set_prototypename(_jbox *b, symbol *name)
 {
     if (b)
-        b->b_prototypename = name ? name : vek_sym_empty();
+        b->b_prototypename = name ? name : VEK_SYM("");
 }
 
 long jbox_instancecount(void) { return s_boxinstances; }

@@ -12,24 +12,22 @@
 #include "patcher/jinout.h"
 #include "patcher/patcher_private.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 #define BFIELD(f) ((long)offsetof(_jbox, f))
 
-symbol *s_patching() { return PSYM("patching_rect"); }
-symbol *s_presentation() { return PSYM("presentation_rect"); }
 
 _rect *field_of(_jbox *b, symbol *name)
 {
-    if (name == s_patching())
+    if (name == VEK_SYM("patching_rect"))
         return &b->b_patching_rect;
-    if (name == s_presentation())
+    if (name == VEK_SYM("presentation_rect"))
         return &b->b_presentation_rect;
     return nullptr;
 }
@@ -38,27 +36,27 @@ void mark(vekclass *c, const char *name)
 {
     atom a;
     atom_setlong(&a, 1);
-    class_attr_addattr_atoms(c, name, "jboxattr", _sym->s_long, 0, 1, &a);
+    class_attr_addattr_atoms(c, name, "jboxattr", VEK_SYM("long"), 0, 1, &a);
 }
 
 void setting(vekclass *c, const char *name, const char *key, const char *value, bool translate = false)
 {
     atom a;
     atom_setsym(&a, translate ? gensym_tr(value) : gensym(value));
-    class_attr_addattr_atoms(c, name, key, _sym->s_symbol, 0, 1, &a);
+    class_attr_addattr_atoms(c, name, key, VEK_SYM("symbol"), 0, 1, &a);
 }
 
 void flag_setting(vekclass *c, const char *name, const char *key)
 {
     atom a;
     atom_setlong(&a, 1);
-    class_attr_addattr_atoms(c, name, key, _sym->s_long, 0, 1, &a);
+    class_attr_addattr_atoms(c, name, key, VEK_SYM("long"), 0, 1, &a);
 }
 
 void geometry_attr(vekclass *c, const char *name, long size, long flags, long offset, method get, method set)
 {
-    _attr *a = offset >= 0 ? attr_offset_array_new(name, _sym->s_float64, size, flags, get, set, -1, offset)
-                           : attribute_new(name, _sym->s_float64, flags, get, set);
+    _attr *a = offset >= 0 ? attr_offset_array_new(name, VEK_SYM("float64"), size, flags, get, set, -1, offset)
+                           : attribute_new(name, VEK_SYM("float64"), flags, get, set);
     class_addattr(c, a);
     mark(c, name);
 }
@@ -78,17 +76,17 @@ void set_named(_jbox *b, symbol *name, const _rect &r) { jbox_setrect(b, name, r
 void modified(_jbox *b, symbol *name)
 {
     if (void *attr = object_attr_get(b, name))
-        object_notify(b, _sym->s_attr_modified, attr);
+        object_notify(b, VEK_SYM("attr_modified"), attr);
 }
 
 t_vek_err set_rect(_jbox *b, void *attr, long ac, atom *av)
 {
     if (!b || !attr)
         return VEK_ERR_GENERIC;
-    jbox_setrect_fromatoms(b, s_presentation(), ac, av);
-    modified(b, s_presentation());
-    jbox_setrect_fromatoms(b, s_patching(), ac, av);
-    modified(b, s_patching());
+    jbox_setrect_fromatoms(b, VEK_SYM("presentation_rect"), ac, av);
+    modified(b, VEK_SYM("presentation_rect"));
+    jbox_setrect_fromatoms(b, VEK_SYM("patching_rect"), ac, av);
+    modified(b, VEK_SYM("patching_rect"));
     return VEK_ERR_NONE;
 }
 
@@ -105,12 +103,12 @@ t_vek_err get_presentation_rect(_jbox *b, void *, long *ac, atom **av)
 
 t_vek_err set_presentation_rect(_jbox *b, void *attr, long ac, atom *av)
 {
-    return b && attr ? jbox_setrect_fromatoms(b, s_presentation(), ac, av) : (t_vek_err)VEK_ERR_GENERIC;
+    return b && attr ? jbox_setrect_fromatoms(b, VEK_SYM("presentation_rect"), ac, av) : (t_vek_err)VEK_ERR_GENERIC;
 }
 
 t_vek_err set_patching_rect(_jbox *b, void *attr, long ac, atom *av)
 {
-    return b && attr ? jbox_setrect_fromatoms(b, s_patching(), ac, av) : (t_vek_err)VEK_ERR_GENERIC;
+    return b && attr ? jbox_setrect_fromatoms(b, VEK_SYM("patching_rect"), ac, av) : (t_vek_err)VEK_ERR_GENERIC;
 }
 
 t_vek_err set_position(_jbox *b, void *attr, long ac, atom *av)
@@ -118,8 +116,8 @@ t_vek_err set_position(_jbox *b, void *attr, long ac, atom *av)
     if (!b || !attr)
         return VEK_ERR_GENERIC;
     long n = ac < 2 ? ac : 2;
-    set_named(b, s_presentation(), rect_from(b, s_presentation(), n, av));
-    set_named(b, s_patching(), rect_from(b, s_patching(), n, av));
+    set_named(b, VEK_SYM("presentation_rect"), rect_from(b, VEK_SYM("presentation_rect"), n, av));
+    set_named(b, VEK_SYM("patching_rect"), rect_from(b, VEK_SYM("patching_rect"), n, av));
     return VEK_ERR_NONE;
 }
 
@@ -127,7 +125,7 @@ t_vek_err set_presentation_position(_jbox *b, void *attr, long ac, atom *av)
 {
     if (!b || !attr)
         return VEK_ERR_GENERIC;
-    set_named(b, s_presentation(), rect_from(b, s_presentation(), ac < 2 ? ac : 2, av));
+    set_named(b, VEK_SYM("presentation_rect"), rect_from(b, VEK_SYM("presentation_rect"), ac < 2 ? ac : 2, av));
     return VEK_ERR_NONE;
 }
 
@@ -135,7 +133,7 @@ t_vek_err set_patching_position(_jbox *b, void *attr, long ac, atom *av)
 {
     if (!b || !attr)
         return VEK_ERR_GENERIC;
-    set_named(b, s_patching(), rect_from(b, s_patching(), ac < 2 ? ac : 2, av));
+    set_named(b, VEK_SYM("patching_rect"), rect_from(b, VEK_SYM("patching_rect"), ac < 2 ? ac : 2, av));
     return VEK_ERR_NONE;
 }
 
@@ -143,8 +141,8 @@ t_vek_err set_size(_jbox *b, void *, long ac, atom *av)
 {
     if (!b || ac != 2 || !av)
         return VEK_ERR_GENERIC;
-    set_named(b, s_presentation(), rect_from(b, s_presentation(), 2, av, 2));
-    set_named(b, s_patching(), rect_from(b, s_patching(), 2, av, 2));
+    set_named(b, VEK_SYM("presentation_rect"), rect_from(b, VEK_SYM("presentation_rect"), 2, av, 2));
+    set_named(b, VEK_SYM("patching_rect"), rect_from(b, VEK_SYM("patching_rect"), 2, av, 2));
     return VEK_ERR_NONE;
 }
 
@@ -152,7 +150,7 @@ t_vek_err set_presentation_size(_jbox *b, void *, long ac, atom *av)
 {
     if (!b || ac != 2 || !av)
         return VEK_ERR_GENERIC;
-    set_named(b, s_presentation(), rect_from(b, s_presentation(), 2, av, 2));
+    set_named(b, VEK_SYM("presentation_rect"), rect_from(b, VEK_SYM("presentation_rect"), 2, av, 2));
     return VEK_ERR_NONE;
 }
 
@@ -160,7 +158,7 @@ t_vek_err set_patching_size(_jbox *b, void *, long ac, atom *av)
 {
     if (!b || ac != 2 || !av)
         return VEK_ERR_GENERIC;
-    set_named(b, s_patching(), rect_from(b, s_patching(), 2, av, 2));
+    set_named(b, VEK_SYM("patching_rect"), rect_from(b, VEK_SYM("patching_rect"), 2, av, 2));
     return VEK_ERR_NONE;
 }
 
@@ -173,10 +171,10 @@ t_vek_err set_presentation(_jbox *b, void *attr, long ac, atom *av)
         return VEK_ERR_NONE;
     b->b_presentation = value;
     if (value)
-        set_named(b, s_presentation(), b->b_patching_rect);
+        set_named(b, VEK_SYM("presentation_rect"), b->b_patching_rect);
     else
         b->b_presentation_rect = {0, 0, 0, 0};
-    jpatcher_boxnotify(b->b_patcher, b, gensym("presentation"));
+    jpatcher_boxnotify(b->b_patcher, b, VEK_SYM("presentation"));
     return VEK_ERR_NONE;
 }
 
@@ -206,7 +204,7 @@ t_vek_err get_outlettype(_jbox *b, void *, long *ac, atom **av)
         return VEK_ERR_GENERIC;
     for (long i = 0; i < n; i++) {
         symbol *type = outlet_gettype((outlet *)jbox_getoutlet(b, i));
-        atom_setsym(*av + i, type ? type : vek_sym_empty());
+        atom_setsym(*av + i, type ? type : VEK_SYM(""));
     }
     *ac = n;
     return VEK_ERR_NONE;
@@ -217,7 +215,7 @@ t_vek_err refuse(void *, void *, long, atom *) { return VEK_ERR_GENERIC; }
 long inlet_chain_length(_jbox *b)
 {
     long n = 0;
-    while (inlet_nth(b, n + 1))
+    for (inlet *i = inlet_nth(b, 1); i; i = inlet_next(i))
         n++;
     return n;
 }
@@ -225,7 +223,7 @@ long inlet_chain_length(_jbox *b)
 long outlet_chain_length(_jbox *b)
 {
     long n = 0;
-    while (outlet_nth(b, n))
+    for (outlet *o = outlet_nth(b, 0); o; o = outlet_next(o))
         n++;
     return n;
 }
@@ -238,7 +236,7 @@ void move_to(_jbox *b, long to)
     linklist_insertindex(list, b, to);
 }
 
-void notify_zorder(_jbox *b) { jpatcher_boxnotify(b->b_patcher, b, gensym("zorder")); }
+void notify_zorder(_jbox *b) { jpatcher_boxnotify(b->b_patcher, b, VEK_SYM("zorder")); }
 
 /* The index of the last box of the box's layer. */
 long layer_end(_jbox *b)
@@ -273,7 +271,7 @@ void jbox_geometry_initclass(vekclass *c, long)
     setting(c, "presentation_rect", "style", "rect");
     setting(c, "presentation_rect", "label", "Presentation Rectangle", true);
     setting(c, "presentation_rect", "category", "Appearance", true);
-    class_attr_addattr_parse(c, "presentation_rect", "default", _sym->s_atom, 0, "0. 0. 0. 0.");
+    class_attr_addattr_parse(c, "presentation_rect", "default", VEK_SYM("atom"), 0, "0. 0. 0. 0.");
     geometry_attr(c, "patching_rect", 4, 0, BFIELD(b_patching_rect), nullptr, (method)set_patching_rect);
     flag_setting(c, "patching_rect", "save");
     setting(c, "patching_rect", "style", "rect");
@@ -291,23 +289,23 @@ void jbox_geometry_initclass(vekclass *c, long)
     geometry_attr(c, "patching_size", 2, 0, BFIELD(b_patching_rect) + 2 * (long)sizeof(double), nullptr,
                   (method)set_patching_size);
     setting(c, "patching_size", "alias", "patching_rect");
-    class_attr_addattr_parse(c, "patching_size", "min", _sym->s_atom, 0, "10. 10.");
+    class_attr_addattr_parse(c, "patching_size", "min", VEK_SYM("atom"), 0, "10. 10.");
 
-    class_addattr(c, attr_offset_new("presentation", _sym->s_char, 0, nullptr, (method)set_presentation, BFIELD(b_presentation)));
+    class_addattr(c, attr_offset_new("presentation", VEK_SYM("char"), 0, nullptr, (method)set_presentation, BFIELD(b_presentation)));
     mark(c, "presentation");
     flag_setting(c, "presentation", "save");
     setting(c, "presentation", "style", "onoff");
     setting(c, "presentation", "label", "Include in Presentation", true);
     setting(c, "presentation", "category", "Appearance", true);
-    class_attr_addattr_parse(c, "presentation", "default", _sym->s_atom, 0, "0");
+    class_attr_addattr_parse(c, "presentation", "default", VEK_SYM("atom"), 0, "0");
 
     struct computed {
         const char *name;
         symbol *type;
         method get;
-    } const io[] = {{"numinlets", _sym->s_long, (method)get_numinlets},
-                    {"numoutlets", _sym->s_long, (method)get_numoutlets},
-                    {"outlettype", _sym->s_symbol, (method)get_outlettype}};
+    } const io[] = {{"numinlets", VEK_SYM("long"), (method)get_numinlets},
+                    {"numoutlets", VEK_SYM("long"), (method)get_numoutlets},
+                    {"outlettype", VEK_SYM("symbol"), (method)get_outlettype}};
     for (const computed &e : io) {
         /* the outlet types are a list, also when there is one */
         if (e.get == (method)get_outlettype)
@@ -342,19 +340,19 @@ void jbox_setrect(_jbox *b, symbol *name, double x, double y, double width, doub
     if (r.x == f->x && r.y == f->y && r.width == f->width && r.height == f->height)
         return;
     *f = r;
-    bool patching = name == s_patching();
+    bool patching = name == VEK_SYM("patching_rect");
     if (patching)
         jbox_io(b);
     jpatcher_boxnotify(b->b_patcher, b, name);
     if (!patching || !b->b_patcher || !b->b_patcher->p_box)
         return;
     symbol *cls = jbox_getclassname(b);
-    bool isinlet = cls == PSYM("inlet");
-    if (!isinlet && cls != PSYM("outlet"))
+    bool isinlet = cls == VEK_SYM("inlet");
+    if (!isinlet && cls != VEK_SYM("outlet"))
         return;
     long ac = 0;
     atom *av = nullptr;
-    if (object_attr_getvalueof(b, isinlet ? PSYM("inlet") : PSYM("outlet"), &ac, &av) == VEK_ERR_NONE && ac == 1) {
+    if (object_attr_getvalueof(b, isinlet ? VEK_SYM("inlet") : VEK_SYM("outlet"), &ac, &av) == VEK_ERR_NONE && ac == 1) {
         if (isinlet)
             jbox_moveinlet(b->b_patcher->p_box, atom_getobj(av));
         else
@@ -382,14 +380,14 @@ void jbox_checksize(_jbox *b, symbol *name, _rect *r)
     if ((b->b_state & JBOX_STATE_READY) && !(b->b_state & JBOX_STATE_VALIDATING) && stored->width > 0 &&
         stored->height > 0 && r->width == stored->width && r->height == stored->height)
         return;
-    if (name == s_presentation() && r->width == 0 && r->height == 0 && !b->b_presentation)
+    if (name == VEK_SYM("presentation_rect") && r->width == 0 && r->height == 0 && !b->b_presentation)
         return;
-    if (method oksize = zgetfn(b, gensym("oksize")))
+    if (method oksize = zgetfn(b, VEK_SYM("oksize")))
         if (!((t_ptr_int(*)(void *, _rect *, symbol *))oksize)(b, r, name))
             return;
     long ac = 0;
     atom *av = nullptr;
-    if (object_attr_attr_getvalueof(b, gensym("patching_size"), gensym("min"), &ac, &av) == VEK_ERR_NONE) {
+    if (object_attr_attr_getvalueof(b, VEK_SYM("patching_size"), VEK_SYM("min"), &ac, &av) == VEK_ERR_NONE) {
         if (ac >= 2) {
             double w = atom_getfloat(av), h = atom_getfloat(av + 1);
             if (r->width < w)
@@ -400,7 +398,7 @@ void jbox_checksize(_jbox *b, symbol *name, _rect *r)
         sysmem_freeptr(av);
     }
     ac = 0, av = nullptr;
-    if (object_attr_attr_getvalueof(b, gensym("patching_size"), gensym("max"), &ac, &av) == VEK_ERR_NONE) {
+    if (object_attr_attr_getvalueof(b, VEK_SYM("patching_size"), VEK_SYM("max"), &ac, &av) == VEK_ERR_NONE) {
         if (ac >= 2) {
             double w = atom_getfloat(av), h = atom_getfloat(av + 1);
             if (r->width > w)
@@ -413,7 +411,7 @@ void jbox_checksize(_jbox *b, symbol *name, _rect *r)
     if (b->b_textfield && !b->b_growboth) {
         double w = r->width, h = r->height, minw = 0, minh = 0;
         long lines = 0;
-        symbol *layout = gensym("getlayoutinfo");
+        symbol *layout = VEK_SYM("getlayoutinfo");
         t_ptr_int err = (t_ptr_int)object_method(b->b_textfield, layout, (void *)1, &w, &h, &lines, &minw, &minh);
         if (err == 0) {
             if (minw > r->width) {
@@ -431,9 +429,9 @@ void jbox_validaterects(_jbox *b)
     if (!b || (b->b_state & JBOX_STATE_DEFERRED))
         return;
     b->b_state |= JBOX_STATE_VALIDATING;
-    set_named(b, s_patching(), b->b_patching_rect);
+    set_named(b, VEK_SYM("patching_rect"), b->b_patching_rect);
     if (b->b_presentation)
-        set_named(b, s_presentation(), b->b_presentation_rect);
+        set_named(b, VEK_SYM("presentation_rect"), b->b_presentation_rect);
     b->b_state &= ~JBOX_STATE_VALIDATING;
 }
 
@@ -441,9 +439,9 @@ long jbox_hiddenforview(_jbox *b, void *view)
 {
     if (!b || !view)
         return 0;
-    if (b->b_hidden && object_attr_getchar(view, gensym("locked")))
+    if (b->b_hidden && object_attr_getchar(view, VEK_SYM("locked")))
         return -1;
-    if (!b->b_presentation && object_attr_getchar(view, gensym("presentation")))
+    if (!b->b_presentation && object_attr_getchar(view, VEK_SYM("presentation")))
         return -1;
     return 0;
 }
@@ -460,7 +458,7 @@ void *jbox_get_dragtarget(_jbox *b, long locked)
 {
     if (!b)
         return nullptr;
-    if (method m = zgetfn(b, gensym("dragtarget")))
+    if (method m = zgetfn(b, VEK_SYM("dragtarget")))
         return ((void *(*)(void *, long))m)(b, locked);
     return jbox_getobject(b);
 }
@@ -590,24 +588,26 @@ long jbox_orderdecrement(_jbox *b)
 
 /* ---- inlets and outlets ---- */
 
+static t_vek_err ioplacement(_jbox *b, long index, long n, _rect *rect, double *value, long isoutlet);
+
 void jbox_io(_jbox *b)
 {
     if (!b)
         return;
     object *o = b->b_object;
-    if (!valid(o)) {
+    if (!object_valid(o)) {
         b->b_ob.o_inlet = nullptr;
         b->b_ob.o_outlet = nullptr;
         return;
     }
     b->b_ob.o_inlet = inlet_nth(o, 1);
     b->b_ob.o_outlet = o->o_outlet;
-    long chain = inlet_chain_length(b);
     long first = b->b_drawfirstin ? 1 : 0;
-    for (long k = 0; k < chain; k++) {
+    long count = first + inlet_chain_length(b), k = first;
+    for (inlet *in = inlet_nth(b, 1); in; in = inlet_next(in), k++) {
         _rect r;
-        if (jbox_ioplacement(b, nullptr, k + first, &r, nullptr, 0) == VEK_ERR_NONE)
-            inlet_setposition(inlet_nth(b, k + 1), (short)std::trunc(r.x));
+        if (ioplacement(b, k, count, &r, nullptr, 0) == VEK_ERR_NONE)
+            inlet_setposition(in, (short)std::trunc(r.x));
     }
 }
 
@@ -620,9 +620,9 @@ void jbox_setinlet(_jbox *b, void *o)
     b->b_object = (object *)o;
     b->b_ob.o_inlet = nullptr;
     b->b_ob.o_outlet = nullptr;
-    if (!valid(o))
+    if (!object_valid(o))
         return;
-    if (method imbed = zgetfn(o, gensym("imbed"))) {
+    if (method imbed = zgetfn(o, VEK_SYM("imbed"))) {
         ((void *(*)(void *, void *))imbed)(o, b);
         return;
     }
@@ -644,14 +644,12 @@ static double io_key(void *record)
  * isinlet, else outlets) and lets the box and its cords follow. */
 static void io_move(_jbox *b, void *record, bool isinlet)
 {
-    if (!b || !record || !valid(b->b_object))
+    if (!b || !record || !object_valid(b->b_object))
         return;
     double key = io_key(record);
     long target = 0;
-    for (long k = 0;; k++) {
-        void *other = isinlet ? (void *)inlet_nth(b->b_object, k + 1) : (void *)outlet_nth(b->b_object, k);
-        if (!other)
-            break;
+    void *other = isinlet ? (void *)inlet_nth(b->b_object, 1) : (void *)outlet_nth(b->b_object, 0);
+    for (; other; other = isinlet ? (void *)inlet_next((inlet *)other) : (void *)outlet_next((outlet *)other)) {
         if (other == record)
             continue;
         if (io_key(other) >= key)
@@ -667,7 +665,7 @@ static void io_move(_jbox *b, void *record, bool isinlet)
 
 void jbox_inlet(_jbox *b, void *in)
 {
-    if (!b || !valid(b->b_object))
+    if (!b || !object_valid(b->b_object))
         return;
     b->b_ob.o_inlet = inlet_nth(b->b_object, 1);
     io_move(b, in, true);
@@ -675,7 +673,7 @@ void jbox_inlet(_jbox *b, void *in)
 
 void jbox_outlet(_jbox *b, void *out)
 {
-    if (!b || !valid(b->b_object))
+    if (!b || !object_valid(b->b_object))
         return;
     b->b_ob.o_outlet = b->b_object->o_outlet;
     io_move(b, out, false);
@@ -705,7 +703,8 @@ long jbox_getinletindex(_jbox *b, void *in)
 {
     if (!b || !b->b_object || !in)
         return 0;
-    for (long k = 1; inlet *i = inlet_nth(b, k); k++)
+    long k = 1;
+    for (inlet *i = inlet_nth(b, 1); i; i = inlet_next(i), k++)
         if ((void *)i == in)
             return k;
     return 0;
@@ -715,9 +714,10 @@ long jbox_getoutletindex(_jbox *b, void *out)
 {
     if (!b || !b->b_object || !out)
         return 0;
-    for (long k = 0; outlet *o = outlet_nth(b, k); k++)
+    long k = 1;
+    for (outlet *o = outlet_nth(b, 0); o; o = outlet_next(o), k++)
         if ((void *)o == out)
-            return k + 1;
+            return k;
     return 0;
 }
 
@@ -725,7 +725,12 @@ t_vek_err jbox_ioplacement(_jbox *b, void *, long index, _rect *rect, double *va
 {
     if (!b || !rect || !b->b_patcher)
         return VEK_ERR_GENERIC;
-    long n = isoutlet ? jbox_numoutlets(b) : jbox_numinlets(b);
+    return ioplacement(b, index, isoutlet ? jbox_numoutlets(b) : jbox_numinlets(b), rect, value, isoutlet);
+}
+
+/* The rectangle of inlet (or outlet) index of n, in box coordinates. */
+static t_vek_err ioplacement(_jbox *b, long index, long n, _rect *rect, double *value, long isoutlet)
+{
     if (index < 0 || index >= n)
         return VEK_ERR_GENERIC;
     _jpatcher *p = b->b_patcher;
@@ -791,6 +796,9 @@ void jbox_getdrawparams(_jbox *b, void *, _jboxdrawparams *params)
     params->d_boxfillcolor = p->p_boxfillcolor;
 }
 
+/* Orders an outlet's connections right to left, then bottom to top, as the
+ * destinations lie; connections that tie keep their order. Only the head
+ * up to the last misplaced connection is taken out and put back. */
 void jbox_sort_outlet(_jbox *b, void *out)
 {
     outlet *o = (outlet *)out;
@@ -800,8 +808,11 @@ void jbox_sort_outlet(_jbox *b, void *out)
         void *dest;
         double x, y;
     };
+    std::vector<void *> dests((size_t)outlet_connections(o, nullptr, 0));
+    dests.resize((size_t)outlet_connections(o, dests.data(), (long)dests.size()));
     std::vector<conn> current;
-    for (long i = 0; void *dest = outlet_nthconnection(o, i); i++) {
+    current.reserve(dests.size());
+    for (void *dest : dests) {
         conn c = {dest, 0, 0};
         void *owner = dest;
         if (inlet_isinlet(dest)) {
@@ -814,29 +825,18 @@ void jbox_sort_outlet(_jbox *b, void *out)
         }
         current.push_back(c);
     }
-    std::vector<conn> sorted;
-    for (const conn &c : current) {
-        size_t at = sorted.size();
-        for (size_t k = 0; k < sorted.size(); k++) {
-            double dx = std::trunc(c.x - sorted[k].x);
-            bool samex = std::trunc(c.x) == std::trunc(sorted[k].x);
-            if (dx > 0 || (samex && std::trunc(c.y - sorted[k].y) > 0)) {
-                at = k;
-                break;
-            }
-        }
-        sorted.insert(sorted.begin() + (long)at, c);
-    }
-    bool same = true;
-    for (size_t k = 0; k < sorted.size(); k++)
-        if (sorted[k].dest != current[k].dest)
-            same = false;
-    if (same)
-        return;
-    /* outlet_add puts a connection at the head: remove all, add back last first */
-    for (const conn &c : current)
-        outlet_rm(o, c.dest);
-    for (size_t k = sorted.size(); k-- > 0;)
+    std::vector<conn> sorted = current;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const conn &a, const conn &c) {
+        double ax = std::trunc(a.x), cx = std::trunc(c.x);
+        return ax > cx || (ax == cx && std::trunc(a.y) > std::trunc(c.y));
+    });
+    size_t last = sorted.size();
+    while (last > 0 && sorted[last - 1].dest == current[last - 1].dest)
+        last--;
+    /* outlet_add puts a connection at the head: take the head out, add back last first */
+    for (size_t k = 0; k < last; k++)
+        outlet_rm(o, current[k].dest);
+    for (size_t k = last; k-- > 0;)
         outlet_add(o, sorted[k].dest);
 }
 
@@ -869,7 +869,7 @@ long jbox_outletcanconnecttoinlet(_jbox *dest, _jbox *src, long outletnum, long 
         if (!o || !in || !(outlet_canadd(o, in) & 0xFFFF))
             return 0;
         if (src->b_object && dest->b_object)
-            if (method accept = zgetfn(src->b_object, gensym("connectionaccept")))
+            if (method accept = zgetfn(src->b_object, VEK_SYM("connectionaccept")))
                 return ((t_ptr_int(*)(void *, void *, void *, long, long, void *, void *))accept)(
                            src->b_object, src->b_object, dest->b_object, outletnum, inletnum, o, in)
                            ? 1
@@ -923,26 +923,26 @@ void jbox_dynlet_update(_jbox *b)
         if (l->l_box1 == box)
             jpatchline_updateoutletnum(l, 0);
     }, b);
-    jpatcher_boxnotify(b->b_patcher, b, gensym("inletoutlet"));
+    jpatcher_boxnotify(b->b_patcher, b, VEK_SYM("inletoutlet"));
     jbox_redraw(b);
 }
 
 /* ---- rectangle accessors ---- */
 
-t_vek_err jbox_get_patching_rect(_jbox *b, _rect *r) { return object_attr_get_rect(b, s_patching(), r); }
-t_vek_err jbox_set_patching_rect(_jbox *b, const _rect *r) { return object_attr_set_rect(b, s_patching(), r); }
-t_vek_err jbox_get_presentation_rect(_jbox *b, _rect *r) { return object_attr_get_rect(b, s_presentation(), r); }
-t_vek_err jbox_set_presentation_rect(_jbox *b, const _rect *r) { return object_attr_set_rect(b, s_presentation(), r); }
+t_vek_err jbox_get_patching_rect(_jbox *b, _rect *r) { return object_attr_get_rect(b, VEK_SYM("patching_rect"), r); }
+t_vek_err jbox_set_patching_rect(_jbox *b, const _rect *r) { return object_attr_set_rect(b, VEK_SYM("patching_rect"), r); }
+t_vek_err jbox_get_presentation_rect(_jbox *b, _rect *r) { return object_attr_get_rect(b, VEK_SYM("presentation_rect"), r); }
+t_vek_err jbox_set_presentation_rect(_jbox *b, const _rect *r) { return object_attr_set_rect(b, VEK_SYM("presentation_rect"), r); }
 
 t_vek_err jbox_set_rect(_jbox *b, const _rect *r)
 {
-    t_vek_err err = object_attr_set_rect(b, s_presentation(), r);
-    return err == VEK_ERR_NONE ? object_attr_set_rect(b, s_patching(), r) : err;
+    t_vek_err err = object_attr_set_rect(b, VEK_SYM("presentation_rect"), r);
+    return err == VEK_ERR_NONE ? object_attr_set_rect(b, VEK_SYM("patching_rect"), r) : err;
 }
 
 static symbol *rect_for_view(void *view)
 {
-    return view && object_attr_getchar(view, gensym("presentation")) ? s_presentation() : s_patching();
+    return view && object_attr_getchar(view, VEK_SYM("presentation")) ? VEK_SYM("presentation_rect") : VEK_SYM("patching_rect");
 }
 
 t_vek_err jbox_get_rect_for_view(_jbox *b, void *view, _rect *r) { return object_attr_get_rect(b, rect_for_view(view), r); }

@@ -14,15 +14,14 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 bool nonempty(const char *text) { return text && *text; }
-bool nonempty(symbol *s) { return s && s != vek_sym_empty() && *s->name; }
+bool nonempty(symbol *s) { return s && s != VEK_SYM("") && *s->name; }
 
 bool imprinting(_jbox *b)
 {
     _jpatcher *p = b->b_patcher;
-    return p && object_attr_get(p, gensym("imprint")) && object_attr_getlong(p, gensym("imprint"));
+    return p && object_attr_get(p, VEK_SYM("imprint")) && object_attr_getlong(p, VEK_SYM("imprint"));
 }
 
 bool flagged(void *o, symbol *name, const char *setting) { return object_attr_attr_getlong(o, name, gensym(setting)) != 0; }
@@ -45,7 +44,7 @@ void append_attribute(_dictionary *d, void *o, symbol *name, bool imprint, std::
         atom *av = nullptr;
         if (patcher_attr_getvalue_frozen(o, name, 1, &ac, &av) == VEK_ERR_NONE && ac > 0) {
             _attr *a = (_attr *)object_attr_get(o, name);
-            if (ac > 1 || (a && object_classname(a) == gensym("attr_offset_array")))
+            if (ac > 1 || (a && object_classname(a) == VEK_SYM("attr_offset_array")))
                 dictionary_appendatoms_flags(d, name, ac, av, DICTIONARY_FLAG_CLONE);
             else
                 dictionary_appendatom_flags(d, name, av, DICTIONARY_FLAG_CLONE);
@@ -87,7 +86,7 @@ void append_attributes(_jbox *b, _dictionary *d)
     symbol **names = nullptr;
     if (class_attr_getnames(object_class(b), &n, &names) == VEK_ERR_NONE)
         for (symbol *name : names_of(n, names)) {
-            if (name == gensym("valueof") || (!flagged(b, name, "frozen") && !flagged(b, name, "save")))
+            if (name == VEK_SYM("valueof") || (!flagged(b, name, "frozen") && !flagged(b, name, "save")))
                 continue;
             append_attribute(d, b, name, imprint, frozen);
         }
@@ -101,7 +100,7 @@ void append_attributes(_jbox *b, _dictionary *d)
         }
     if (instance) {
         patcher_dictionary_readonly(instance);
-        dictionary_appenddictionary(d, gensym("instance_attributes"), (object *)instance);
+        dictionary_appenddictionary(d, VEK_SYM("instance_attributes"), (object *)instance);
     }
     if (b->b_bogus)
         for (symbol *name : inst)
@@ -111,11 +110,11 @@ void append_attributes(_jbox *b, _dictionary *d)
         std::vector<atom> av(frozen.size());
         for (size_t i = 0; i < frozen.size(); i++)
             atom_setsym(&av[i], frozen[i]);
-        dictionary_appendatoms(d, gensym("frozen_box_attributes"), (long)av.size(), av.data());
+        dictionary_appendatoms(d, VEK_SYM("frozen_box_attributes"), (long)av.size(), av.data());
     }
-    if (object_attr_get(b, gensym("valueof")) && flagged(b, gensym("valueof"), "save") &&
-        !flagged(b, gensym("valueof"), "frozen"))
-        dictionary_appendattribute(d, gensym("valueof"), gensym("valueof"), b);
+    if (object_attr_get(b, VEK_SYM("valueof")) && flagged(b, VEK_SYM("valueof"), "save") &&
+        !flagged(b, VEK_SYM("valueof"), "frozen"))
+        dictionary_appendattribute(d, VEK_SYM("valueof"), VEK_SYM("valueof"), b);
     object_append_saved_attr_attributes(b, d);
 }
 
@@ -123,22 +122,22 @@ void append_attributes(_jbox *b, _dictionary *d)
 void append_text(_jbox *b, _dictionary *d)
 {
     if (b->b_boxatoms) {
-        void *frozen = object_attr_get(b, gensym("frozen_text")) ? object_attr_getobj(b, gensym("frozen_text")) : nullptr;
-        if (valid(frozen) && b->b_patcher && b->b_patcher->p_save_frozen_text) {
-            dictionary_appendsym(d, gensym("text"), gensym(string_getptr((_string *)frozen)));
+        void *frozen = object_attr_get(b, VEK_SYM("frozen_text")) ? object_attr_getobj(b, VEK_SYM("frozen_text")) : nullptr;
+        if (object_valid(frozen) && b->b_patcher && b->b_patcher->p_save_frozen_text) {
+            dictionary_appendsym(d, VEK_SYM("text"), gensym(string_getptr((_string *)frozen)));
             return;
         }
         t_handle h = sysmem_newhandle(0);
         long length = 0;
         if (h && atombuf_totext_flags(b->b_boxatoms, h, &length, b->b_newobj ? 3 : 0) == VEK_ERR_NONE && length > 0)
-            dictionary_appendsym(d, gensym("text"), gensym(*h));
+            dictionary_appendsym(d, VEK_SYM("text"), gensym(*h));
         if (h)
             sysmem_freehandle(h);
         return;
     }
     object *tf = b->b_textfield;
-    if (valid(tf) && !object_attr_getchar(tf, gensym("dontsave")) && nonempty(textfield_gettext(tf)))
-        dictionary_appendsym(d, gensym("text"), gensym(textfield_gettext(tf)));
+    if (object_valid(tf) && !object_attr_getchar(tf, VEK_SYM("dontsave")) && nonempty(textfield_gettext(tf)))
+        dictionary_appendsym(d, VEK_SYM("text"), gensym(textfield_gettext(tf)));
 }
 
 } // namespace
@@ -155,24 +154,24 @@ t_vek_err jbox_appendtodictionary(_jbox *b, _dictionary *d)
 {
     if (!jbox_is(b) || !d)
         return VEK_ERR_GENERIC;
-    symbol *cls = object_attr_get(b, gensym("realclass")) ? object_attr_getsym(b, gensym("realclass")) : nullptr;
-    dictionary_appendsym(d, gensym("vekclass"), nonempty(cls) ? cls : object_classname(b));
+    symbol *cls = object_attr_get(b, VEK_SYM("realclass")) ? object_attr_getsym(b, VEK_SYM("realclass")) : nullptr;
+    dictionary_appendsym(d, VEK_SYM("vekclass"), nonempty(cls) ? cls : object_classname(b));
     if (nonempty(b->b_hint))
-        dictionary_appendsym(d, gensym("hint"), gensym(b->b_hint));
+        dictionary_appendsym(d, VEK_SYM("hint"), gensym(b->b_hint));
     if (nonempty(b->b_annotation))
-        dictionary_appendsym(d, gensym("annotation"), gensym(b->b_annotation));
+        dictionary_appendsym(d, VEK_SYM("annotation"), gensym(b->b_annotation));
     if (nonempty(b->b_varname))
-        dictionary_appendsym(d, gensym("varname"), b->b_varname);
+        dictionary_appendsym(d, VEK_SYM("varname"), b->b_varname);
     if (nonempty(b->b_prototypename))
-        dictionary_appendsym(d, gensym("prototypename"), b->b_prototypename);
+        dictionary_appendsym(d, VEK_SYM("prototypename"), b->b_prototypename);
     append_text(b, d);
     if (b->b_presentation)
-        dictionary_appendattribute(d, gensym("presentation_rect"), gensym("presentation_rect"), b);
+        dictionary_appendattribute(d, VEK_SYM("presentation_rect"), VEK_SYM("presentation_rect"), b);
     append_attributes(b, d);
-    symbol *painter = object_attr_getsym(b, gensym("jspainterfile"));
+    symbol *painter = object_attr_getsym(b, VEK_SYM("jspainterfile"));
     if (nonempty(painter))
-        dictionary_appendsym(d, gensym("jspainterfile"), painter);
-    if (method jsave = zgetfn(b, gensym("jsave")))
+        dictionary_appendsym(d, VEK_SYM("jspainterfile"), painter);
+    if (method jsave = zgetfn(b, VEK_SYM("jsave")))
         ((void *(*)(void *, _dictionary *))jsave)(b, d);
     return VEK_ERR_NONE;
 }

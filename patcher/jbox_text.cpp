@@ -20,7 +20,6 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 #define BFIELD(f) ((long)offsetof(_jbox, f))
 
@@ -33,7 +32,7 @@ struct layout {
 bool lay_out(_jbox *b, double width, double height, layout *out)
 {
     object *tf = b->b_textfield;
-    method m = valid(tf) ? zgetfn(tf, gensym("getlayoutinfo")) : nullptr;
+    method m = object_valid(tf) ? zgetfn(tf, VEK_SYM("getlayoutinfo")) : nullptr;
     if (!m)
         return false;
     layout l = {width, height, 0, 0, 0};
@@ -53,7 +52,6 @@ struct measurements {
     char presentation;
 };
 
-symbol *s_measure() { return PSYM("boxtextmeasurements"); }
 
 void notify(_jbox *b, const char *what) { jpatcher_boxnotify(b->b_patcher, b, gensym(what)); }
 
@@ -78,7 +76,7 @@ t_vek_err set_fontname(_jbox *b, void *, long ac, atom *av)
     if (ac < 1 || !av)
         return VEK_ERR_GENERIC;
     symbol *s = atom_getsym(av);
-    font_change(b, PSYM("fontname"), [&] { b->b_fontname = s ? s : vek_sym_empty(); });
+    font_change(b, VEK_SYM("fontname"), [&] { b->b_fontname = s ? s : VEK_SYM(""); });
     return VEK_ERR_NONE;
 }
 
@@ -89,12 +87,12 @@ t_vek_err set_fontface(_jbox *b, void *, long ac, atom *av)
     char face;
     if (av->a_type == ATOM_SYM) {
         symbol *s = av->a_w.w_sym;
-        face = s == gensym("bold") ? 1 : s == gensym("italic") ? 2 : s == gensym("bold_italic") ? 3 : 0;
+        face = s == VEK_SYM("bold") ? 1 : s == VEK_SYM("italic") ? 2 : s == VEK_SYM("bold_italic") ? 3 : 0;
     } else if (av->a_type == ATOM_LONG)
         face = (char)av->a_w.w_long;
     else
         return VEK_ERR_NONE;
-    font_change(b, PSYM("fontface"), [&] { b->b_fontface = face; });
+    font_change(b, VEK_SYM("fontface"), [&] { b->b_fontface = face; });
     return VEK_ERR_NONE;
 }
 
@@ -117,12 +115,12 @@ t_vek_err answer_n(long *ac, atom **av, long n)
 
 t_vek_err get_textcolor(_jbox *b, void *, long *ac, atom **av)
 {
-    if (!valid(b->b_textfield)) {
+    if (!object_valid(b->b_textfield)) {
         *ac = 0;
         return VEK_ERR_NONE;
     }
     _jrgba c = {0, 0, 0, 1};
-    object_attr_getcolor(b->b_textfield, gensym("textcolor"), &c);
+    object_attr_getcolor(b->b_textfield, VEK_SYM("textcolor"), &c);
     if (answer_n(ac, av, 4) != VEK_ERR_NONE)
         return VEK_ERR_GENERIC;
     jrgba_to_atoms(&c, *av);
@@ -132,8 +130,8 @@ t_vek_err get_textcolor(_jbox *b, void *, long *ac, atom **av)
 t_vek_err set_textcolor(_jbox *b, void *, long ac, atom *av)
 {
     _jrgba c;
-    if (valid(b->b_textfield) && ac >= 4 && atoms_to_jrgba(ac, av, &c) == VEK_ERR_NONE)
-        object_attr_setcolor(b->b_textfield, gensym("textcolor"), &c);
+    if (object_valid(b->b_textfield) && ac >= 4 && atoms_to_jrgba(ac, av, &c) == VEK_ERR_NONE)
+        object_attr_setcolor(b->b_textfield, VEK_SYM("textcolor"), &c);
     return VEK_ERR_NONE;
 }
 
@@ -153,8 +151,8 @@ t_vek_err get_boxatoms(_jbox *b, void *, long *ac, atom **av)
         atom *a = *av + i;
         char text[256];
         switch (src[i].a_type) {
-        case ATOM_SEMI: atom_setsym(a, gensym(";")); break;
-        case ATOM_COMMA: atom_setsym(a, gensym(",")); break;
+        case ATOM_SEMI: atom_setsym(a, VEK_SYM(";")); break;
+        case ATOM_COMMA: atom_setsym(a, VEK_SYM(",")); break;
         case ATOM_DOLLAR:
             std::snprintf(text, sizeof text, "$%ld ", (long)src[i].a_w.w_long);
             atom_setsym(a, gensym(text));
@@ -185,12 +183,12 @@ symbol *rect_named(long argc, atom *argv, void **view)
     *view = nullptr;
     if (argc > 0 && argv[0].a_type == ATOM_OBJ) {
         *view = argv[0].a_w.w_obj;
-        return valid(*view) && object_attr_getchar(*view, gensym("presentation")) ? PSYM("presentation_rect")
-                                                                                   : PSYM("patching_rect");
+        return object_valid(*view) && object_attr_getchar(*view, VEK_SYM("presentation")) ? VEK_SYM("presentation_rect")
+                                                                                   : VEK_SYM("patching_rect");
     }
     if (argc > 0 && argv[0].a_type == ATOM_SYM)
         return argv[0].a_w.w_sym;
-    return PSYM("patching_rect");
+    return VEK_SYM("patching_rect");
 }
 
 _rect stored(_jbox *b, symbol *name)
@@ -221,13 +219,13 @@ void setting(vekclass *c, const char *name, const char *key, const char *value, 
 {
     atom a;
     atom_setsym(&a, translate ? gensym_tr(value) : gensym(value));
-    class_attr_addattr_atoms(c, name, key, _sym->s_symbol, 0, 1, &a);
+    class_attr_addattr_atoms(c, name, key, VEK_SYM("symbol"), 0, 1, &a);
 }
 
 void flags(vekclass *c, const char *name)
 {
     for (const char *f : {"save", "paint", "jboxattr"})
-        class_attr_addattr_parse(c, name, f, _sym->s_long, 0, "1");
+        class_attr_addattr_parse(c, name, f, VEK_SYM("long"), 0, "1");
 }
 
 void font_attr(vekclass *c, _attr *a, const char *style, const char *label, const char *category)
@@ -247,29 +245,29 @@ void jbox_text_initclass(vekclass *c, long boxflags)
 {
     bool text = boxflags & BOXFLAG_TEXTFIELD;
     if (text || (boxflags & BOXFLAG_FONTATTR)) {
-        symbol *fl = _sym->s_float64;
-        font_attr(c, attr_offset_new("fontname", _sym->s_symbol, 0, nullptr, (method)set_fontname, BFIELD(b_fontname)),
+        symbol *fl = VEK_SYM("float64");
+        font_attr(c, attr_offset_new("fontname", VEK_SYM("symbol"), 0, nullptr, (method)set_fontname, BFIELD(b_fontname)),
                   "font", "Font Name", "Font");
-        font_attr(c, attr_offset_new("fontface", _sym->s_char, 0, nullptr, (method)set_fontface, BFIELD(b_fontface)),
+        font_attr(c, attr_offset_new("fontface", VEK_SYM("char"), 0, nullptr, (method)set_fontface, BFIELD(b_fontface)),
                   "enumindex", "Font Style", "Font");
-        class_attr_addattr_parse(c, "fontface", "enumvals", _sym->s_atom, 0, "regular bold italic \"bold italic\"");
+        class_attr_addattr_parse(c, "fontface", "enumvals", VEK_SYM("atom"), 0, "regular bold italic \"bold italic\"");
         font_attr(c, attr_offset_new("fontsize", fl, 0, nullptr, (method)set_fontsize, BFIELD(b_fontsize)), "enum",
                   "Font Size", "Font");
-        class_attr_addattr_parse(c, "fontsize", "enumvals", _sym->s_atom, 0, "8 9 10 11 12 13 14 16 18 20 24 30 36 48 64 72");
+        class_attr_addattr_parse(c, "fontsize", "enumvals", VEK_SYM("atom"), 0, "8 9 10 11 12 13 14 16 18 20 24 30 36 48 64 72");
         font_attr(c, attribute_new("textcolor", fl, 0, (method)get_textcolor, (method)set_textcolor), "rgba",
                   "Text Color", "Color");
-        class_attr_addattr_parse(c, "textcolor", "default", _sym->s_atom, 0, "0. 0. 0. 1.");
-        class_addattr(c, attribute_new("boxatoms", _sym->s_atom, 0x202, (method)get_boxatoms, (method)refuse));
-        class_attr_addattr_parse(c, "boxatoms", "invisible", _sym->s_long, 0, "1");
-        class_attr_addattr_parse(c, "boxatoms", "jboxattr", _sym->s_long, 0, "1");
+        class_attr_addattr_parse(c, "textcolor", "default", VEK_SYM("atom"), 0, "0. 0. 0. 1.");
+        class_addattr(c, attribute_new("boxatoms", VEK_SYM("atom"), 0x202, (method)get_boxatoms, (method)refuse));
+        class_attr_addattr_parse(c, "boxatoms", "invisible", VEK_SYM("long"), 0, "1");
+        class_attr_addattr_parse(c, "boxatoms", "jboxattr", VEK_SYM("long"), 0, "1");
     }
     if (boxflags & BOXFLAG_TEXTJUSTIFICATION) {
         font_attr(c,
-                  attr_offset_new("textjustification", _sym->s_char, 0, nullptr, (method)set_textjustification,
+                  attr_offset_new("textjustification", VEK_SYM("char"), 0, nullptr, (method)set_textjustification,
                                   BFIELD(b_textjustification)),
                   "enumindex", "Text Justification", "Font");
-        class_attr_addattr_parse(c, "textjustification", "enumvals", _sym->s_atom, 0, "left center right");
-        class_attr_addattr_parse(c, "textjustification", "default", _sym->s_atom, 0, "0");
+        class_attr_addattr_parse(c, "textjustification", "enumvals", VEK_SYM("atom"), 0, "left center right");
+        class_attr_addattr_parse(c, "textjustification", "default", VEK_SYM("atom"), 0, "0");
     }
     if (boxflags & BOXFLAG_FIXWIDTH)
         class_addmethod(c, (method)(text ? (method)jbox_bfixwidth : (method)jbox_set_to_defaultsize), "bfixwidth",
@@ -288,31 +286,31 @@ VEK_BEGIN_C
 
 void jbox_prepareforfontchanges(_jbox *b)
 {
-    if (!b || !(b->b_state & JBOX_STATE_READY) || !zgetfn(b, gensym("measuretext")))
+    if (!b || !(b->b_state & JBOX_STATE_READY) || !zgetfn(b, VEK_SYM("measuretext")))
         return;
     measurements *m = (measurements *)sysmem_newptrclear(sizeof(measurements));
     if (!m)
         return;
-    jbox_measuretext(b, PSYM("patching_rect"), &m->lines, &m->ratio);
+    jbox_measuretext(b, VEK_SYM("patching_rect"), &m->lines, &m->ratio);
     if (b->b_presentation) {
         m->presentation = 1;
-        jbox_measuretext(b, PSYM("presentation_rect"), &m->plines, &m->pratio);
+        jbox_measuretext(b, VEK_SYM("presentation_rect"), &m->plines, &m->pratio);
     }
-    object_obex_chuck(b, s_measure());
-    object_obex_storeflags(b, s_measure(), m, OBEX_STORE_MEMORY);
+    object_obex_chuck(b, VEK_SYM("boxtextmeasurements"));
+    object_obex_storeflags(b, VEK_SYM("boxtextmeasurements"), m, OBEX_STORE_MEMORY);
 }
 
 void jbox_updatesizeafterfontchanges(_jbox *b)
 {
     void *found = nullptr;
-    if (!b || object_obex_lookup(b, s_measure(), &found) != VEK_ERR_NONE || !found)
+    if (!b || object_obex_lookup(b, VEK_SYM("boxtextmeasurements"), &found) != VEK_ERR_NONE || !found)
         return;
     measurements m = *(measurements *)found;
-    object_obex_chuck(b, s_measure());
+    object_obex_chuck(b, VEK_SYM("boxtextmeasurements"));
     sysmem_freeptr(found);
-    jbox_fontfixwidth(b, PSYM("patching_rect"), m.lines, m.ratio);
+    jbox_fontfixwidth(b, VEK_SYM("patching_rect"), m.lines, m.ratio);
     if (m.presentation)
-        jbox_fontfixwidth(b, PSYM("presentation_rect"), m.plines, m.pratio);
+        jbox_fontfixwidth(b, VEK_SYM("presentation_rect"), m.plines, m.pratio);
 }
 
 void jbox_setfontsize(_jbox *b, double size)
@@ -321,7 +319,7 @@ void jbox_setfontsize(_jbox *b, double size)
         return;
     /* an old document's sizes are in another unit; with no font layer to
      * measure the ratio they stand as given */
-    font_change(b, PSYM("fontsize"), [&] { b->b_fontsize = size < 4 ? 4 : size; });
+    font_change(b, VEK_SYM("fontsize"), [&] { b->b_fontsize = size < 4 ? 4 : size; });
 }
 
 void jbox_fontchanged(_jbox *b, symbol *name)
@@ -330,14 +328,14 @@ void jbox_fontchanged(_jbox *b, symbol *name)
         return;
     if (!(b->b_state & JBOX_STATE_DEFERRED))
         jbox_validaterects(b);
-    if (name == PSYM("textjustification"))
+    if (name == VEK_SYM("textjustification"))
         jbox_settextjustification(b, b->b_textjustification);
     jbox_redraw(b);
 }
 
 void jbox_measuretext(_jbox *b, symbol *name, long *lines, double *ratio)
 {
-    if (!b || !valid(b->b_textfield))
+    if (!b || !object_valid(b->b_textfield))
         return;
     _rect r = {0, 0, 0, 0};
     object_attr_get_rect(b, name, &r);
@@ -352,7 +350,7 @@ void jbox_measuretext(_jbox *b, symbol *name, long *lines, double *ratio)
 
 void jbox_reline(_jbox *b, symbol *name, long lines)
 {
-    if (!b || !valid(b->b_textfield) || object_attr_getchar(b->b_textfield, gensym("useellipsis")))
+    if (!b || !object_valid(b->b_textfield) || object_attr_getchar(b->b_textfield, VEK_SYM("useellipsis")))
         return;
     long want = lines ? lines : 1;
     _rect r = stored(b, name);
@@ -391,7 +389,7 @@ void jbox_reline(_jbox *b, symbol *name, long lines)
 
 void jbox_fontfixwidth(_jbox *b, symbol *name, long lines, double ratio)
 {
-    if (!b || !valid(b->b_textfield))
+    if (!b || !object_valid(b->b_textfield))
         return;
     jbox_reline(b, name, lines);
     _rect r = stored(b, name);
@@ -399,19 +397,19 @@ void jbox_fontfixwidth(_jbox *b, symbol *name, long lines, double ratio)
     if (!lay_out(b, r.width, r.height, &l))
         return;
     double w = ratio != 0 ? std::ceil(l.width / ratio) : r.width;
-    if (object_attr_getchar(b->b_textfield, gensym("isediting")))
-        object_method(b->b_textfield, gensym("textchanged"));
+    if (object_attr_getchar(b->b_textfield, VEK_SYM("isediting")))
+        object_method(b->b_textfield, VEK_SYM("textchanged"));
     jbox_setrect(b, name, r.x, r.y, w, r.height);
 }
 
 void *jbox_bfixwidth(_jbox *b, symbol *, long argc, atom *argv)
 {
-    if (!b || !valid(b->b_textfield))
+    if (!b || !object_valid(b->b_textfield))
         return nullptr;
     void *view = nullptr;
     symbol *name = rect_named(argc, argv, &view);
     _rect r = stored(b, name);
-    if (name == PSYM("presentation_rect") && !b->b_presentation && (r.width <= 0 || r.height <= 0))
+    if (name == VEK_SYM("presentation_rect") && !b->b_presentation && (r.width <= 0 || r.height <= 0))
         return nullptr;
     _jpatcher *p = b->b_patcher;
     long m = jbox_numinlets(b) > jbox_numoutlets(b) ? jbox_numinlets(b) : jbox_numoutlets(b);
@@ -420,11 +418,11 @@ void *jbox_bfixwidth(_jbox *b, symbol *, long argc, atom *argv)
     if (view) {
         double span[4] = {0, 0, 0, 0};
         _rect at = {0, 0, 0, 0};
-        if (object_attr_getdouble_array(view, gensym("viewspan"), 4, span) == 4 &&
+        if (object_attr_getdouble_array(view, VEK_SYM("viewspan"), 4, span) == 4 &&
             jbox_get_rect_for_view(b, view, &at) == VEK_ERR_NONE)
             maximum = span[0] + span[2] - at.x;
     }
-    if (method fit = zgetfn(b->b_textfield, gensym("sizeboxtofittext")))
+    if (method fit = zgetfn(b->b_textfield, VEK_SYM("sizeboxtofittext")))
         ((void *(*)(void *, symbol *, double, double))fit)(b->b_textfield, name, minimum, maximum);
     notify(b, "textchanged");
     return nullptr;
@@ -441,16 +439,16 @@ void *jbox_set_to_defaultsize(_jbox *b, symbol *, long argc, atom *argv)
     bool present = proto && dictionary_gettrect(proto, name, &r) == VEK_ERR_NONE;
     bool usable = present && r.width != 0 && r.height != 0;
     if (!usable) {
-        if (name == PSYM("presentation_rect")) {
-            usable = proto && (dictionary_gettrect(proto, PSYM("patching_rect"), &r) == VEK_ERR_NONE ||
-                               dictionary_gettrect(proto, PSYM("rect"), &r) == VEK_ERR_NONE);
-        } else if (name == PSYM("patching_rect")) {
-            usable = present || (proto && dictionary_gettrect(proto, PSYM("rect"), &r) == VEK_ERR_NONE);
+        if (name == VEK_SYM("presentation_rect")) {
+            usable = proto && (dictionary_gettrect(proto, VEK_SYM("patching_rect"), &r) == VEK_ERR_NONE ||
+                               dictionary_gettrect(proto, VEK_SYM("rect"), &r) == VEK_ERR_NONE);
+        } else if (name == VEK_SYM("patching_rect")) {
+            usable = present || (proto && dictionary_gettrect(proto, VEK_SYM("rect"), &r) == VEK_ERR_NONE);
         }
     }
     if (!usable)
         return nullptr;
-    if (name == PSYM("patching_rect"))
+    if (name == VEK_SYM("patching_rect"))
         jbox_set_patching_size(b, r.width, r.height);
     else
         jbox_set_presentation_size(b, r.width, r.height);
@@ -461,7 +459,7 @@ t_vek_err jbox_setrect_scalefontsize(_jbox *b, symbol *name, const _rect *rect)
 {
     if (!b || !rect)
         return VEK_ERR_GENERIC;
-    if (!valid(b->b_textfield) || b->b_growboth)
+    if (!object_valid(b->b_textfield) || b->b_growboth)
         return jbox_set_rect_for_sym(b, name, rect);
     _rect r = stored(b, name);
     layout l;
@@ -479,13 +477,13 @@ void jbox_settextjustification(_jbox *b, long value)
         return;
     b->b_textjustification = value == 1 ? 1 : value == 2 ? 2 : 0;
     object *tf = b->b_textfield;
-    if (!valid(tf))
+    if (!object_valid(tf))
         return;
     static const char bits[3] = {1, 4, 2};
-    char j = (char)object_attr_getchar(tf, gensym("justification"));
-    object_attr_setchar(tf, gensym("justification"), (char)((j & ~7) | bits[(int)b->b_textjustification]));
-    if (object_attr_getchar(tf, gensym("isediting")))
-        object_method(tf, gensym("textchanged"));
+    char j = (char)object_attr_getchar(tf, VEK_SYM("justification"));
+    object_attr_setchar(tf, VEK_SYM("justification"), (char)((j & ~7) | bits[(int)b->b_textjustification]));
+    if (object_attr_getchar(tf, VEK_SYM("isediting")))
+        object_method(tf, VEK_SYM("textchanged"));
 }
 
 void jbox_bfont(_jbox *b, long size, long number)
@@ -495,16 +493,16 @@ void jbox_bfont(_jbox *b, long size, long number)
     symbol *name = nullptr;
     short s = 0;
     jpatcher_getboxfont(b->b_patcher, (short)number, &s, &name);
-    if (name && name != vek_sym_empty())
+    if (name && name != VEK_SYM(""))
         b->b_fontname = name;
     if ((unsigned short)size > 0)
         b->b_fontsize = (unsigned short)size;
-    object_method(b, gensym("fontchanged"), gensym("fontsize"));
+    object_method(b, VEK_SYM("fontchanged"), VEK_SYM("fontsize"));
 }
 
 void jbox_settext(_jbox *b, const char *text)
 {
-    if (!b || !valid(b->b_textfield))
+    if (!b || !object_valid(b->b_textfield))
         return;
     textfield_settext(b->b_textfield, text ? text : "");
     if (b->b_useimagebuffer)
@@ -539,7 +537,7 @@ void jbox_updatetextfield_lock(_jbox *b, long mode, systhread_mutex mutex)
         else
             critical_exit(nullptr);
     }
-    if (valid(b->b_textfield) && *h) {
+    if (object_valid(b->b_textfield) && *h) {
         textfield_settext(b->b_textfield, *h);
         if (b->b_useimagebuffer)
             jbox_redraw(b);

@@ -35,7 +35,6 @@ std::unordered_map<void *, jinout *> s_records;
 
 const long kBoxFlags = BOXFLAG_NOBORDER | BOXFLAG_DRAWINLAST | BOXFLAG_GROWY;
 
-bool valid(void *o) { return o && object_valid(o); }
 
 bool is_inlet(jinout *x) { return object_class(x) == s_inletclass; }
 
@@ -44,7 +43,7 @@ _jbox *holder(jinout *x) { return patcher_is(x->patcher) ? x->patcher->p_box : n
 bool imbeddable(_jbox *box)
 {
     void *mark = nullptr;
-    return box && object_obex_lookup(box, gensym("##noimbedinoutlets##"), &mark) != VEK_ERR_NONE;
+    return box && object_obex_lookup(box, VEK_SYM("##noimbedinoutlets##"), &mark) != VEK_ERR_NONE;
 }
 
 void imbed(jinout *x, _jbox *box)
@@ -117,7 +116,7 @@ void jinout_free(jinout *x)
         _jbox *box = holder(x);
         _jpatcher *outer = box ? box->b_patcher : nullptr;
         if (patcher_is(outer) && !x->patcher->p_freeingcontents && !outer->p_freeingcontents)
-            object_method(outer, gensym("freelinesconnectedto"), box, (void *)1, x->record);
+            object_method(outer, VEK_SYM("freelinesconnectedto"), box, (void *)1, x->record);
         else if (is_inlet(x))
             inlet_delete((inlet *)x->record);
         else
@@ -149,7 +148,7 @@ t_vek_err get_comment(jinout *x, void *, long *ac, atom **av)
 
 t_vek_err set_comment(jinout *x, void *, long ac, atom *av)
 {
-    symbol *s = ac > 0 && av && av->a_type == ATOM_SYM ? av->a_w.w_sym : vek_sym_empty();
+    symbol *s = ac > 0 && av && av->a_type == ATOM_SYM ? av->a_w.w_sym : VEK_SYM("");
     if (x->comment)
         string_replace(x->comment, s->name);
     return VEK_ERR_NONE;
@@ -174,8 +173,8 @@ void jinout_jsave(jinout *x, _dictionary *d)
     if (!d)
         return;
     if (x->comment)
-        dictionary_appendsym(d, PSYM("comment"), gensym(comment_text(x)));
-    dictionary_appendlong(d, PSYM("index"), x->index);
+        dictionary_appendsym(d, VEK_SYM("comment"), gensym(comment_text(x)));
+    dictionary_appendlong(d, VEK_SYM("index"), x->index);
 }
 
 void jinout_imbed(jinout *x, _jbox *box) { imbed(x, box); }
@@ -201,9 +200,9 @@ void jinout_assist(jinout *x, void *, long, long, char *text)
 /* Old text form: x, y and a size, and the comment text bound to "g_inout_binlet". */
 void jinout_stdargs(void *, _dictionary *d, symbol *, long argc, atom *argv)
 {
-    symbol *holdersym = gensym("g_inout_binlet");
+    symbol *holdersym = VEK_SYM("g_inout_binlet");
     t_handle text = nullptr;
-    if (valid(holdersym->thing)) {
+    if (object_valid(holdersym->thing)) {
         binbuf *b = (binbuf *)holdersym->thing;
         long size = 0;
         text = sysmem_newhandle(0);
@@ -219,10 +218,10 @@ void jinout_stdargs(void *, _dictionary *d, symbol *, long argc, atom *argv)
         atom r[4];
         atom_setfloat(r, (double)v[0]), atom_setfloat(r + 1, (double)v[1]);
         atom_setfloat(r + 2, (double)v[2]), atom_setfloat(r + 3, (double)v[2]);
-        dictionary_appendatoms(d, PSYM("patching_rect"), 4, r);
+        dictionary_appendatoms(d, VEK_SYM("patching_rect"), 4, r);
     }
     if (d && text && *text)
-        dictionary_appendsym(d, PSYM("comment"), gensym(*text));
+        dictionary_appendsym(d, VEK_SYM("comment"), gensym(*text));
     if (text)
         sysmem_freehandle(text);
 }
@@ -233,12 +232,12 @@ void setting(vekclass *c, const char *name, const char *key, const char *value, 
 {
     atom a;
     atom_setsym(&a, translate ? gensym_tr(value) : gensym(value));
-    class_attr_addattr_atoms(c, name, key, _sym->s_symbol, 0, 1, &a);
+    class_attr_addattr_atoms(c, name, key, VEK_SYM("symbol"), 0, 1, &a);
 }
 
 void flag(vekclass *c, const char *name, const char *key)
 {
-    class_attr_addattr_parse(c, name, key, _sym->s_long, 0, "1");
+    class_attr_addattr_parse(c, name, key, VEK_SYM("long"), 0, "1");
 }
 
 vekclass *make_class(const char *name, method newfn, bool isinlet)
@@ -247,7 +246,7 @@ vekclass *make_class(const char *name, method newfn, bool isinlet)
     class_setflags(c, CLASS_FLAG_BOX | CLASS_FLAG_OBJECTMESSAGES);
     class_setnoinlet(c, 1);
     jbox_initclass(c, BOXFLAG_FIXWIDTH);
-    symbol *ob = _sym->s_object;
+    symbol *ob = VEK_SYM("object");
     class_addattr(c, attribute_new("comment", ob, 0, (method)get_comment, (method)set_comment));
     setting(c, "comment", "style", "text_onesymbol");
     setting(c, "comment", "label", "Comment", true);
@@ -257,8 +256,8 @@ vekclass *make_class(const char *name, method newfn, bool isinlet)
     setting(c, "comment", "introduced", "7.0.0");
     const char *record = isinlet ? "inlet" : "outlet";
     class_addattr(c, attribute_new(record, ob, 0x302, (method)get_record, (method)refuse));
-    class_attr_addattr_parse(c, "patching_rect", "default", _sym->s_atom, 0, "0. 0. 30. 30.");
-    class_addattr(c, attr_offset_array_new("tricolor", _sym->s_float64, 4, 0, nullptr, nullptr, -1,
+    class_attr_addattr_parse(c, "patching_rect", "default", VEK_SYM("atom"), 0, "0. 0. 30. 30.");
+    class_addattr(c, attr_offset_array_new("tricolor", VEK_SYM("float64"), 4, 0, nullptr, nullptr, -1,
                                            (long)offsetof(jinout, tricolor)));
     flag(c, "tricolor", "paint");
     flag(c, "tricolor", "save");
@@ -266,10 +265,10 @@ vekclass *make_class(const char *name, method newfn, bool isinlet)
     setting(c, "tricolor", "label", "Triangle Color", true);
     setting(c, "tricolor", "preview", "triangle_fill_270");
     setting(c, "tricolor", "introduced", "7.0.0");
-    class_attr_addattr_parse(c, "tricolor", "default", _sym->s_atom, 0, "0.5 0.5 0.5 1.");
+    class_attr_addattr_parse(c, "tricolor", "default", VEK_SYM("atom"), 0, "0.5 0.5 0.5 1.");
     if (isinlet) {
-        class_addattr(c, attr_offset_new("cool", _sym->s_char, 0, nullptr, nullptr, (long)offsetof(jinout, cool)));
-        class_attr_addattr_parse(c, "cool", "default", _sym->s_atom, 0, "0");
+        class_addattr(c, attr_offset_new("cool", VEK_SYM("char"), 0, nullptr, nullptr, (long)offsetof(jinout, cool)));
+        class_attr_addattr_parse(c, "cool", "default", VEK_SYM("atom"), 0, "0");
         setting(c, "cool", "label", "Show as Cold", true);
         setting(c, "cool", "style", "onoff");
         flag(c, "cool", "save");
@@ -281,12 +280,12 @@ vekclass *make_class(const char *name, method newfn, bool isinlet)
     class_addmethod(c, (method)jinout_imbed, "imbed", ATOM_CANT, 0);
     class_addmethod(c, (method)jinout_dblclick, "mousedoubleclick", ATOM_CANT, 0);
     class_addmethod(c, (method)jinout_dblclick, "dblclick", ATOM_CANT, 0);
-    if (object *m = class_getmethod_object(c, gensym("dblclick")))
-        object_addattr_parse(m, "label", _sym->s_symbol, 0, "\"Open Parent\"");
+    if (object *m = class_getmethod_object(c, VEK_SYM("dblclick")))
+        object_addattr_parse(m, "label", VEK_SYM("symbol"), 0, "\"Open Parent\"");
     class_addmethod(c, (method)jinout_assist, "assist", ATOM_CANT, 0);
     class_addmethod(c, (method)jinout_stdargs, "stdargs", ATOM_CANT, 0);
     class_addmethod(c, (method)jinout_getindex, "getindex", ATOM_CANT, 0);
-    class_register(_sym->s_box, c);
+    class_register(VEK_SYM("box"), c);
     return c;
 }
 
@@ -298,8 +297,8 @@ void jinlet_initclass(void)
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        gensym("tricolor");
-        gensym("patcher_cool_inlet");
+        VEK_SYM("tricolor");
+        VEK_SYM("patcher_cool_inlet");
         s_inletclass = make_class("inlet", (method)jinlet_new, true);
     });
 }
@@ -312,12 +311,12 @@ void joutlet_initclass(void)
 
 long jinlet_getindex(void *box)
 {
-    return valid(box) && object_class(box) == s_inletclass ? getindex((jinout *)box) : 0;
+    return object_valid(box) && object_class(box) == s_inletclass ? getindex((jinout *)box) : 0;
 }
 
 long joutlet_getindex(void *box)
 {
-    return valid(box) && object_class(box) == s_outletclass ? getindex((jinout *)box) : 0;
+    return object_valid(box) && object_class(box) == s_outletclass ? getindex((jinout *)box) : 0;
 }
 
 _jbox *jinout_boxofrecord(void *record)

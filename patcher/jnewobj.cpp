@@ -32,7 +32,6 @@ vekclass *s_bogusclass;
 const long kClassBoxFlags = 0xE82800;
 const long kInstanceBoxFlags = 0x1C802;
 
-bool valid(void *o) { return o && object_valid(o); }
 
 atombuf *box_atoms(jnewobj *x) { return x->j_box.b_boxatoms; }
 
@@ -41,7 +40,7 @@ bool first_word_is_patcher(atombuf *ab)
     if (!ab || atombuf_count(ab) < 1)
         return false;
     atom *a = atombuf_firstatom(ab);
-    return a->a_type == ATOM_SYM && (a->a_w.w_sym == gensym("p") || a->a_w.w_sym == gensym("patcher"));
+    return a->a_type == ATOM_SYM && (a->a_w.w_sym == VEK_SYM("p") || a->a_w.w_sym == VEK_SYM("patcher"));
 }
 
 /* A comma or semicolon anywhere but last refuses the text. */
@@ -58,10 +57,10 @@ bool has_separator(atombuf *ab)
 void *make_placeholder()
 {
     void *o = nullptr;
-    if (void *qn = gensym("#N")->thing)
-        o = typedmess(qn, gensym("jbogus"), 0, nullptr);
-    if (!valid(o))
-        o = object_new_typed(_sym->s_box, gensym("jbogus"), 0, nullptr);
+    if (void *qn = VEK_SYM("#N")->thing)
+        o = typedmess(qn, VEK_SYM("jbogus"), 0, nullptr);
+    if (!object_valid(o))
+        o = object_new_typed(VEK_SYM("box"), VEK_SYM("jbogus"), 0, nullptr);
     return o;
 }
 
@@ -70,7 +69,7 @@ void *evaluate_text(jnewobj *x, _jpatcher *p)
 {
     atombuf *ab = box_atoms(x);
     void *factory = jpatcher_getclassfactory(p);
-    if (!ab || atombuf_count(ab) < 1 || !valid(factory))
+    if (!ab || atombuf_count(ab) < 1 || !object_valid(factory))
         return nullptr;
     g_vek_newest = nullptr;
     x->j_box.b_bogus = 1;
@@ -81,7 +80,7 @@ void *evaluate_text(jnewobj *x, _jpatcher *p)
     long ac = atombuf_count(ab);
     if (ac > 0 && av[ac - 1].a_type == ATOM_SEMI)
         ac--;
-    method anything = zgetfn(factory, gensym("anything"));
+    method anything = zgetfn(factory, VEK_SYM("anything"));
     void *result = nullptr;
     if (ac > 0 && av[0].a_type == ATOM_SYM && anything && !class_method(object_class(factory), av[0].a_w.w_sym))
         result = ((void *(*)(void *, symbol *, long, atom *))anything)(factory, av[0].a_w.w_sym, ac - 1, av + 1);
@@ -90,8 +89,23 @@ void *evaluate_text(jnewobj *x, _jpatcher *p)
     x->j_box.b_bogus = 0;
     /* the factory's answer first: an abstraction leaves the newest object
      * somewhere inside itself */
-    void *made = valid(result) ? result : (void *)g_vek_newest;
-    return valid(made) && (void *)made != (void *)x ? made : nullptr;
+    void *made = object_valid(result) ? result : (void *)g_vek_newest;
+    return object_valid(made) && (void *)made != (void *)x ? made : nullptr;
+}
+
+/* An embedded subpatcher is part of its abstraction: it takes the
+ * abstraction's arguments for its own "#1"-style arguments. They are only
+ * lent to the build and removed after it, so saving never writes them. */
+void inherit_arguments(_dictionary *pd, _jpatcher *p)
+{
+    long argc = 0;
+    atom *argv = nullptr;
+    if (!p || dictionary_hasentry(pd, gensym("arguments")) || !object_attr_get(p, gensym("arguments")) ||
+        object_attr_getvalueof(p, gensym("arguments"), &argc, &argv) != VEK_ERR_NONE)
+        return;
+    if (argc > 0)
+        dictionary_appendatoms(pd, gensym("arguments"), argc, argv);
+    sysmem_freeptr(argv);
 }
 
 void make_subpatcher(jnewobj *x, _jpatcher *p, _dictionary *boxdict, symbol *ns)
@@ -100,8 +114,8 @@ void make_subpatcher(jnewobj *x, _jpatcher *p, _dictionary *boxdict, symbol *ns)
     bool made = false;
     long n = 0;
     atom *av = nullptr;
-    if (boxdict && dictionary_getatoms(boxdict, gensym("patcher"), &n, &av) == VEK_ERR_NONE && n > 0 &&
-        av->a_type == ATOM_OBJ && valid(av->a_w.w_obj))
+    if (boxdict && dictionary_getatoms(boxdict, VEK_SYM("patcher"), &n, &av) == VEK_ERR_NONE && n > 0 &&
+        av->a_type == ATOM_OBJ && object_valid(av->a_w.w_obj))
         pd = (_dictionary *)av->a_w.w_obj;
     if (!pd) {
         pd = dictionary_new();
@@ -109,33 +123,34 @@ void make_subpatcher(jnewobj *x, _jpatcher *p, _dictionary *boxdict, symbol *ns)
         atom one, zero;
         atom_setlong(&one, 1);
         atom_setlong(&zero, 0);
-        dictionary_appendatoms(pd, gensym("visible"), 1, &one);
-        dictionary_appendatoms(pd, gensym("locked"), 1, &zero);
-        if (p->p_subpatcher_template && p->p_subpatcher_template != vek_sym_empty()) {
+        dictionary_appendatoms(pd, VEK_SYM("visible"), 1, &one);
+        dictionary_appendatoms(pd, VEK_SYM("locked"), 1, &zero);
+        if (p->p_subpatcher_template && p->p_subpatcher_template != VEK_SYM("")) {
             atom t;
             atom_setsym(&t, p->p_subpatcher_template);
-            dictionary_appendatoms(pd, gensym("newobj_subpatcher_template"), 1, &t);
+            dictionary_appendatoms(pd, VEK_SYM("newobj_subpatcher_template"), 1, &t);
         }
     } else {
         atom zero;
         atom_setlong(&zero, 0);
-        dictionary_appendatoms(pd, gensym("vol"), 1, &zero);
+        dictionary_appendatoms(pd, VEK_SYM("vol"), 1, &zero);
     }
-    dictionary_appendobject_flags(pd, _sym->s_B, (object *)x, DICTIONARY_FLAG_NOFREE);
-    if (ns != _sym->s_box) {
+    dictionary_appendobject_flags(pd, VEK_SYM("#B"), (object *)x, DICTIONARY_FLAG_NOFREE);
+    if (ns != VEK_SYM("box")) {
         atom s;
         atom_setsym(&s, ns);
-        dictionary_appendatoms(pd, gensym("classnamespace"), 1, &s);
+        dictionary_appendatoms(pd, VEK_SYM("classnamespace"), 1, &s);
     }
+    inherit_arguments(pd, p);
     atom d;
     atom_setobj(&d, pd);
-    symbol *B = _sym->s_B;
+    symbol *B = VEK_SYM("#B");
     void *savedB = B->thing;
     B->thing = x;
-    g_vek_newest = (object *)object_new_typed(_sym->s_nobox, gensym("jpatcher"), 1, &d);
+    g_vek_newest = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 1, &d);
     B->thing = savedB;
-    dictionary_deleteentry(pd, gensym("arguments"));
-    dictionary_chuckentry(pd, _sym->s_B);
+    dictionary_deleteentry(pd, VEK_SYM("arguments"));
+    dictionary_chuckentry(pd, VEK_SYM("#B"));
     if (made)
         object_free(pd);
 }
@@ -147,7 +162,7 @@ void set_margins(jnewobj *x, _jpatcher *p)
         return;
     double m = p && p->p_tallnewobj ? 6 : 4;
     double margins[4] = {4, m, 4, m};
-    object_attr_setdouble_array(tf, gensym("textmargins"), 4, margins);
+    object_attr_setdouble_array(tf, VEK_SYM("textmargins"), 4, margins);
 }
 
 /* Evaluates messages an older format saved for the object ("save",
@@ -164,8 +179,8 @@ void eval_saved(_dictionary *d, const char *key, _jpatcher *p)
     binbuf_set(b, nullptr, n, av);
     long argc = 0;
     atom *argv = nullptr;
-    if (p && object_attr_get(p, gensym("arguments")))
-        object_attr_getvalueof(p, gensym("arguments"), &argc, &argv);
+    if (p && object_attr_get(p, VEK_SYM("arguments")))
+        object_attr_getvalueof(p, VEK_SYM("arguments"), &argc, &argv);
     binbuf_eval(b, argc, argv, nullptr);
     sysmem_freeptr(argv);
     freeobject(b);
@@ -181,11 +196,11 @@ long set_saved_attributes(object *o, _dictionary *saved, bool frozen)
         return 0;
     for (long i = 0; i < n; i++) {
         symbol *key = keys[i];
-        if (key == gensym("parameter_enable")) {
+        if (key == VEK_SYM("parameter_enable")) {
             dictionary_getlong(saved, key, &enable);
             continue;
         }
-        if (!object_attr_get(o, key) || (!frozen && object_attr_attr_get(o, key, gensym("dontsave"))))
+        if (!object_attr_get(o, key) || (!frozen && object_attr_attr_get(o, key, VEK_SYM("dontsave"))))
             continue;
         long ac = 0;
         atom *av = nullptr;
@@ -195,8 +210,8 @@ long set_saved_attributes(object *o, _dictionary *saved, bool frozen)
         if (frozen) {
             atom one;
             atom_setlong(&one, 1);
-            object_attr_addattr_atoms(o, key->name, "frozen", _sym->s_char, 0, 1, &one);
-            object_attr_addattr_atoms(o, key->name, "freezevalue", _sym->s_atom, 0, ac, av);
+            object_attr_addattr_atoms(o, key->name, "frozen", VEK_SYM("char"), 0, 1, &one);
+            object_attr_addattr_atoms(o, key->name, "freezevalue", VEK_SYM("atom"), 0, ac, av);
         }
     }
     dictionary_freekeys(saved, n, keys);
@@ -213,10 +228,10 @@ _dictionary *saved_dict(_dictionary *d, const char *key)
 void jnewobj_getattrattributes(jnewobj *x, _dictionary *saved, long own)
 {
     void *target = own ? (void *)x : (void *)x->j_box.b_object;
-    if (!valid(target) || !saved)
+    if (!object_valid(target) || !saved)
         return;
     _dictionary *wrap = dictionary_new();
-    dictionary_appenddictionary(wrap, gensym("saved_attribute_attributes"), (object *)object_clone(saved));
+    dictionary_appenddictionary(wrap, VEK_SYM("saved_attribute_attributes"), (object *)object_clone(saved));
     object_process_saved_attr_attributes(target, wrap);
     object_free(wrap);
 }
@@ -237,7 +252,7 @@ void restore_saved_state(jnewobj *x, _dictionary *d)
     jnewobj_getattrattributes(x, saved_dict(d, "saved_attribute_attributes"), 0);
     jnewobj_getattrattributes(x, saved_dict(d, "saved_newobj_attribute_attributes"), 1);
     if (enable)
-        object_attr_setlong(valid(o) ? (void *)o : (void *)x, gensym("parameter_enable"), 1);
+        object_attr_setlong(object_valid(o) ? (void *)o : (void *)x, VEK_SYM("parameter_enable"), 1);
 }
 
 void *jnewobj_new(symbol *, long argc, atom *argv)
@@ -252,28 +267,31 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
     long n = 0;
     atom *av = nullptr;
     t_atom_long donewobj = 0;
-    if (dictionary_getatoms(d, gensym("donewobj"), &n, &av) == VEK_ERR_NONE && n > 0)
+    if (dictionary_getatoms(d, VEK_SYM("donewobj"), &n, &av) == VEK_ERR_NONE && n > 0)
         donewobj = atom_getlong(av);
-    symbol *B = _sym->s_B;
+    symbol *B = VEK_SYM("#B");
     void *savedB = B->thing;
     B->thing = x;
-    gensym("##fresh_#B##")->thing = (void *)1;
+    symbol *D = VEK_SYM("#D"); /* the saved box, for objects that restore from it */
+    void *savedD = D->thing;
+    D->thing = d;
+    VEK_SYM("##fresh_#B##")->thing = (void *)1;
     bool ok = jbox_new(&x->j_box, kInstanceBoxFlags, argc, argv) == VEK_ERR_NONE;
     _jpatcher *p = ok ? x->j_box.b_patcher : nullptr;
     void *made = nullptr;
     bool placeholder_iolets = false;
     if (ok) {
-        symbol *ns = p && p->p_classnamespace ? p->p_classnamespace : _sym->s_box;
+        symbol *ns = p && p->p_classnamespace ? p->p_classnamespace : VEK_SYM("box");
         t_atom_long noeval = 0;
-        if (dictionary_getatoms(d, gensym("noeval"), &n, &av) == VEK_ERR_NONE && n > 0)
+        if (dictionary_getatoms(d, VEK_SYM("noeval"), &n, &av) == VEK_ERR_NONE && n > 0)
             noeval = atom_getlong(av);
         if (!donewobj)
             g_vek_newest = nullptr;
         atombuf *ab = box_atoms(x);
-        if (!donewobj && first_word_is_patcher(ab) && ns == _sym->s_box) {
+        if (!donewobj && first_word_is_patcher(ab) && ns == VEK_SYM("box")) {
             make_subpatcher(x, p, d, ns);
             made = g_vek_newest;
-        } else if (!donewobj && dictionary_hasentry(d, gensym("save"))) {
+        } else if (!donewobj && dictionary_hasentry(d, VEK_SYM("save"))) {
             eval_saved(d, "save", p);
             made = g_vek_newest;
             if (!made) {
@@ -300,16 +318,16 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
                 x->j_box.b_bogus = 1;
             }
         }
-        if (valid(made)) {
+        if (object_valid(made)) {
             jbox_setinlet(&x->j_box, made);
             void *held = nullptr;
-            if (object_obex_lookup(made, _sym->s_B, &held) != VEK_ERR_NONE || held != x) {
-                object_obex_chuck(made, _sym->s_B);
-                object_obex_storeflags(made, _sym->s_B, x, OBEX_STORE_REFERENCE);
+            if (object_obex_lookup(made, VEK_SYM("#B"), &held) != VEK_ERR_NONE || held != x) {
+                object_obex_chuck(made, VEK_SYM("#B"));
+                object_obex_storeflags(made, VEK_SYM("#B"), x, OBEX_STORE_REFERENCE);
             }
             void *op = nullptr;
-            if (object_obex_lookup(made, _sym->s_P, &op) != VEK_ERR_NONE)
-                object_obex_storeflags(made, _sym->s_P, p, OBEX_STORE_REFERENCE);
+            if (object_obex_lookup(made, VEK_SYM("#P"), &op) != VEK_ERR_NONE)
+                object_obex_storeflags(made, VEK_SYM("#P"), p, OBEX_STORE_REFERENCE);
             if (placeholder_iolets) {
                 jbogus_makeinlet(x, 0);
                 jbogus_makeoutlet(x, 0);
@@ -318,21 +336,22 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
             g_vek_newest = nullptr;
         }
     }
-    if (ok && valid(x->j_box.b_object))
+    if (ok && object_valid(x->j_box.b_object))
         restore_saved_state(x, d);
     jbox_apply_own_attributes(&x->j_box, d);
     set_margins(x, p);
     if (object_class(x) && x->j_box.b_textfield) {
         object *tf = x->j_box.b_textfield;
-        object_attr_setchar(tf, gensym("editwhenunlocked"), 1);
-        object_attr_setchar(tf, gensym("autofixwidth"), 1);
-        object_attr_setchar(tf, gensym("editonclick"), 0);
-        object_attr_setchar(tf, gensym("wantsreturn"), 0);
+        object_attr_setchar(tf, VEK_SYM("editwhenunlocked"), 1);
+        object_attr_setchar(tf, VEK_SYM("autofixwidth"), 1);
+        object_attr_setchar(tf, VEK_SYM("editonclick"), 0);
+        object_attr_setchar(tf, VEK_SYM("wantsreturn"), 0);
     }
     if (patcher_is(made) && first_word_is_patcher(box_atoms(x)))
         atombuf_eval(box_atoms(x), 0, nullptr, made);
     B->thing = savedB;
-    gensym("##fresh_#B##")->thing = nullptr;
+    D->thing = savedD;
+    VEK_SYM("##fresh_#B##")->thing = nullptr;
     if (!ok) {
         object_free(x);
         return nullptr;
@@ -348,7 +367,7 @@ void jnewobj_free(jnewobj *x)
     x->j_box.b_object = nullptr;
     x->j_box.b_ob.o_inlet = nullptr;
     x->j_box.b_ob.o_outlet = nullptr;
-    if (valid(o) && (void *)o != (void *)x)
+    if (object_valid(o) && (void *)o != (void *)x)
         object_free(o);
     jbox_free(&x->j_box);
 }
@@ -362,7 +381,7 @@ void jnewobj_enter(jnewobj *x)
         return;
     }
     char *textptr = nullptr;
-    object_method(tf, gensym("gettextptr"), &textptr, nullptr);
+    object_method(tf, VEK_SYM("gettextptr"), &textptr, nullptr);
     if (!textptr) {
         object_error(x, "jnewobj_enter: textPtr is NULL!");
         return;
@@ -375,20 +394,20 @@ void jnewobj_enter(jnewobj *x)
     object *o = x->j_box.b_object;
     bool patcherword = word == "p" || word == "patcher";
     bool retype = false;
-    if (valid(o)) {
+    if (object_valid(o)) {
         vekclass *c = object_class(o);
         if ((class_getflags(c) & CLASS_FLAG_RETYPEABLE) && word == object_classname(o)->name) {
-            method noretype = zgetfn(o, gensym("noretype"));
+            method noretype = zgetfn(o, VEK_SYM("noretype"));
             retype = !noretype || !((t_ptr_int(*)(void *, const char *))noretype)(o, textptr);
         }
         if (!retype && patcherword && first_word_is_patcher(box_atoms(x)))
             retype = true;
     }
     if (retype) {
-        if (object_attr_get(x, gensym("frozen_text"))) {
-            void *frozen = object_attr_getobj(x, gensym("frozen_text"));
-            object_deleteattr(x, gensym("frozen_text"));
-            if (valid(frozen))
+        if (object_attr_get(x, VEK_SYM("frozen_text"))) {
+            void *frozen = object_attr_getobj(x, VEK_SYM("frozen_text"));
+            object_deleteattr(x, VEK_SYM("frozen_text"));
+            if (object_valid(frozen))
                 object_free(frozen);
         }
         atombuf_text_flags(&x->j_box.b_boxatoms, text.c_str(), (long)text.size(), 3);
@@ -398,23 +417,23 @@ void jnewobj_enter(jnewobj *x)
     /* another class: the patcher replaces this box by one made from the text */
     _dictionary *box = dictionary_new();
     atom a;
-    atom_setsym(&a, gensym("newobj"));
-    dictionary_appendatoms(box, gensym("vekclass"), 1, &a);
+    atom_setsym(&a, VEK_SYM("newobj"));
+    dictionary_appendatoms(box, VEK_SYM("vekclass"), 1, &a);
     _rect r = x->j_box.b_patching_rect;
     atom rv[4];
     atom_setfloat(rv, r.x), atom_setfloat(rv + 1, r.y), atom_setfloat(rv + 2, r.width), atom_setfloat(rv + 3, r.height);
-    dictionary_appendatoms(box, gensym("patching_rect"), 4, rv);
-    if (x->j_box.b_varname && x->j_box.b_varname != vek_sym_empty()) {
+    dictionary_appendatoms(box, VEK_SYM("patching_rect"), 4, rv);
+    if (x->j_box.b_varname && x->j_box.b_varname != VEK_SYM("")) {
         atom_setsym(&a, x->j_box.b_varname);
-        dictionary_appendatoms(box, gensym("varname"), 1, &a);
+        dictionary_appendatoms(box, VEK_SYM("varname"), 1, &a);
     }
     atom_setsym(&a, gensym(text.c_str()));
-    dictionary_appendatoms(box, gensym("text"), 1, &a);
+    dictionary_appendatoms(box, VEK_SYM("text"), 1, &a);
     _dictionary *entry = dictionary_new(), *wrap = dictionary_new();
     atom_setobj(&a, box);
-    dictionary_appendatoms(entry, gensym("box"), 1, &a);
+    dictionary_appendatoms(entry, VEK_SYM("box"), 1, &a);
     atom_setobj(&a, entry);
-    dictionary_appendatoms(wrap, gensym("boxes"), 1, &a);
+    dictionary_appendatoms(wrap, VEK_SYM("boxes"), 1, &a);
     jbox_swapme(&x->j_box, wrap);
     object_free(wrap);
 }
@@ -425,44 +444,44 @@ void jnewobj_enter(jnewobj *x)
 void jnewobj_jsave(jnewobj *x, _dictionary *d)
 {
     object *o = x->j_box.b_object;
-    if (!valid(o) || (void *)o == (void *)x || !d)
+    if (!object_valid(o) || (void *)o == (void *)x || !d)
         return;
     if (patcher_is(o) && !first_word_is_patcher(box_atoms(x)))
         return;
-    if (method save = zgetfn(o, gensym("save"))) {
+    if (method save = zgetfn(o, VEK_SYM("save"))) {
         binbuf *b = binbuf_new();
         ((void *(*)(void *, binbuf *))save)(o, b);
         long n = 0;
         atom *av = nullptr;
         binbuf_getatoms(b, &n, &av);
         if (n > 0)
-            dictionary_appendatoms(d, gensym("save"), n, av);
+            dictionary_appendatoms(d, VEK_SYM("save"), n, av);
         sysmem_freeptr(av);
         freeobject(b);
     }
-    if (method save2 = zgetfn(o, gensym("save2"))) {
+    if (method save2 = zgetfn(o, VEK_SYM("save2"))) {
         binbuf *b = binbuf_new();
         ((void *(*)(void *, binbuf *))save2)(o, b);
         long n = 0;
         atom *av = nullptr;
         binbuf_getatoms(b, &n, &av);
         if (n > 0)
-            dictionary_appendatoms(d, gensym("save2"), n, av);
+            dictionary_appendatoms(d, VEK_SYM("save2"), n, av);
         sysmem_freeptr(av);
         freeobject(b);
     }
-    if (method append = zgetfn(o, gensym("appendtodictionary")))
+    if (method append = zgetfn(o, VEK_SYM("appendtodictionary")))
         ((void *(*)(void *, _dictionary *))append)(o, d);
     if (!patcher_is(o)) {
-        object_appendobjectattributes(o, d, gensym("save"), 0, gensym("saved_object_attributes"));
-        object_appendobjectattributes(o, d, gensym("save"), 1, gensym("frozen_object_attributes"));
+        object_appendobjectattributes(o, d, VEK_SYM("save"), 0, VEK_SYM("saved_object_attributes"));
+        object_appendobjectattributes(o, d, VEK_SYM("save"), 1, VEK_SYM("frozen_object_attributes"));
     }
     /* the box's own settings were written under the common key: they move to
      * the object box's key, and the object's take the common one */
     object *boxsettings = nullptr;
-    if (dictionary_getdictionary(d, gensym("saved_attribute_attributes"), &boxsettings) == VEK_ERR_NONE && boxsettings) {
-        dictionary_chuckentry(d, gensym("saved_attribute_attributes"));
-        dictionary_appenddictionary(d, gensym("saved_newobj_attribute_attributes"), boxsettings);
+    if (dictionary_getdictionary(d, VEK_SYM("saved_attribute_attributes"), &boxsettings) == VEK_ERR_NONE && boxsettings) {
+        dictionary_chuckentry(d, VEK_SYM("saved_attribute_attributes"));
+        dictionary_appenddictionary(d, VEK_SYM("saved_newobj_attribute_attributes"), boxsettings);
     }
     if (!patcher_is(o))
         object_append_saved_attr_attributes(o, d);
@@ -470,8 +489,8 @@ void jnewobj_jsave(jnewobj *x, _dictionary *d)
 
 void jnewobj_pupdate(jnewobj *x)
 {
-    void *frozen = object_attr_get(x, gensym("frozen_text")) ? object_attr_getobj(x, gensym("frozen_text")) : nullptr;
-    if (valid(frozen) && x->j_box.b_textfield)
+    void *frozen = object_attr_get(x, VEK_SYM("frozen_text")) ? object_attr_getobj(x, VEK_SYM("frozen_text")) : nullptr;
+    if (object_valid(frozen) && x->j_box.b_textfield)
         textfield_settext(x->j_box.b_textfield, string_getptr((_string *)frozen));
     jnewobj_enter(x);
 }
@@ -483,9 +502,9 @@ void jnewobj_postname(jnewobj *x, symbol **out)
     if (x->j_box.b_bogus) {
         atombuf *ab = box_atoms(x);
         atom *first = ab && atombuf_count(ab) > 0 ? atombuf_firstatom(ab) : nullptr;
-        *out = first && first->a_type == ATOM_SYM ? first->a_w.w_sym : vek_sym_empty();
+        *out = first && first->a_type == ATOM_SYM ? first->a_w.w_sym : VEK_SYM("");
     } else
-        *out = x->j_box.b_object ? object_classname(x->j_box.b_object) : vek_sym_empty();
+        *out = x->j_box.b_object ? object_classname(x->j_box.b_object) : VEK_SYM("");
 }
 
 void jnewobj_updatetextmargins(jnewobj *x, _jpatcher *p) { set_margins(x, p); }
@@ -493,11 +512,11 @@ void jnewobj_updatetextmargins(jnewobj *x, _jpatcher *p) { set_margins(x, p); }
 void *jnewobj_mousedoubleclick(jnewobj *x, void *, _pt *pt, long modifiers)
 {
     object *o = x->j_box.b_object;
-    if (!valid(o))
+    if (!object_valid(o))
         return nullptr;
-    if (method m = zgetfn(o, gensym("dblclick")))
+    if (method m = zgetfn(o, VEK_SYM("dblclick")))
         return ((void *(*)(void *))m)(o);
-    if (method m = zgetfn(o, gensym("mousedoubleclick")))
+    if (method m = zgetfn(o, VEK_SYM("mousedoubleclick")))
         return ((void *(*)(void *, _pt *, long))m)(o, pt, modifiers);
     return nullptr;
 }
@@ -521,7 +540,7 @@ void jbogus_placeholder_initclass(void)
     static std::once_flag once;
     std::call_once(once, [] {
         s_bogusclass = class_new("jbogus", (method)bogus_new, nullptr, sizeof(bogus), nullptr, ATOM_GIMME, 0);
-        class_register(_sym->s_box, s_bogusclass);
+        class_register(VEK_SYM("box"), s_bogusclass);
     });
 }
 
@@ -535,16 +554,16 @@ void jnewobj_initclass(void)
                                 ATOM_GIMME, 0);
         class_setflags(c, CLASS_FLAG_BOX);
         jbox_initclass(c, kClassBoxFlags);
-        class_attr_addattr_parse(c, "patching_rect", "default", _sym->s_atom, 0, "0. 0. 100. 0.");
-        class_addattr(c, attr_offset_array_new("bgcolor", _sym->s_float64, 4, 0, nullptr, nullptr, -1,
+        class_attr_addattr_parse(c, "patching_rect", "default", VEK_SYM("atom"), 0, "0. 0. 100. 0.");
+        class_addattr(c, attr_offset_array_new("bgcolor", VEK_SYM("float64"), 4, 0, nullptr, nullptr, -1,
                                                (long)offsetof(jnewobj, j_bgcolor)));
-        class_attr_addattr_parse(c, "bgcolor", "save", _sym->s_long, 0, "1");
-        class_attr_addattr_parse(c, "bgcolor", "paint", _sym->s_long, 0, "1");
-        class_attr_addattr_parse(c, "bgcolor", "style", _sym->s_symbol, 0, "rgba");
+        class_attr_addattr_parse(c, "bgcolor", "save", VEK_SYM("long"), 0, "1");
+        class_attr_addattr_parse(c, "bgcolor", "paint", VEK_SYM("long"), 0, "1");
+        class_attr_addattr_parse(c, "bgcolor", "style", VEK_SYM("symbol"), 0, "rgba");
         /* without the style system the box's colours stand at these */
-        class_attr_addattr_parse(c, "bgcolor", "default", _sym->s_atom, 0, "1. 1. 1. 1.");
-        class_attr_addattr_parse(c, "bgcolor", "legacydefault", _sym->s_atom, 0, "1. 1. 1. 1.");
-        class_attr_addattr_parse(c, "color", "default", _sym->s_atom, 0, "1. 1. 1. 1.");
+        class_attr_addattr_parse(c, "bgcolor", "default", VEK_SYM("atom"), 0, "1. 1. 1. 1.");
+        class_attr_addattr_parse(c, "bgcolor", "legacydefault", VEK_SYM("atom"), 0, "1. 1. 1. 1.");
+        class_attr_addattr_parse(c, "color", "default", VEK_SYM("atom"), 0, "1. 1. 1. 1.");
         class_addmethod(c, (method)jnewobj_enter, "enter", ATOM_CANT, 0);
         class_addmethod(c, (method)jnewobj_pupdate, "pupdate", ATOM_CANT, 0);
         class_addmethod(c, (method)jnewobj_jsave, "jsave", ATOM_CANT, 0);
@@ -554,8 +573,8 @@ void jnewobj_initclass(void)
         class_addmethod(c, (method)jnewobj_preset, "preset", 0);
         class_addmethod(c, (method)jnewobj_getimage, "getimage", ATOM_CANT, 0);
         class_addmethod(c, (method)jnewobj_setimage, "setimage", ATOM_CANT, 0);
-        class_alias(c, gensym("newex"));
-        class_register(_sym->s_box, c);
+        class_alias(c, VEK_SYM("newex"));
+        class_register(VEK_SYM("box"), c);
         s_class = c;
     });
 }

@@ -24,7 +24,6 @@ long s_instances;
 long s_veksendcontext;
 _jpatcher *s_lastcompleted;
 
-bool valid(void *o) { return o && object_valid(o); }
 
 void *lookup_obex(void *o, symbol *key)
 {
@@ -40,7 +39,7 @@ bool has_obex(void *o, symbol *key)
 
 bool classname_is(void *o, const char *name)
 {
-    return valid(o) && object_classname(o) == gensym(name);
+    return object_valid(o) && object_classname(o) == gensym(name);
 }
 
 void count_instances()
@@ -55,7 +54,7 @@ void initdefaults(_jpatcher *x)
     static const double lineparams[12] = {0, 0.3, 1, 0.9, 0.4, 0.6, 1, 0.9, 0.4, 0.3, 3, 0.5};
     static const double drawparams[7] = {8, 0, 8, 0, 0, 1, 0};
     x->p_rect[0] = 0, x->p_rect[1] = 0, x->p_rect[2] = 640, x->p_rect[3] = 480;
-    x->p_title = x->p_name = x->p_filename = vek_sym_empty();
+    x->p_title = x->p_name = x->p_filename = VEK_SYM("");
     x->p_nextboxnum = 1;
     x->p_locked = 1;
     x->p_cansave = 1;
@@ -70,10 +69,10 @@ void initdefaults(_jpatcher *x)
     x->p_boxanimatetime = 200;
     x->p_enablehscroll = x->p_enablevscroll = 1;
     x->p_toolbarvisible = 1;
-    x->p_toolbarid = patcher_target_runtime() ? vek_sym_empty() : gensym("patchereditor");
-    x->p_fontname = gensym("Arial");
+    x->p_toolbarid = patcher_target_runtime() ? VEK_SYM("") : VEK_SYM("patchereditor");
+    x->p_fontname = VEK_SYM("Arial");
     x->p_fontsize = 12;
-    x->p_globalpatchername = x->p_defaultfocusbox = x->p_oldformatfilename = vek_sym_empty();
+    x->p_globalpatchername = x->p_defaultfocusbox = x->p_oldformatfilename = VEK_SYM("");
     x->p_save_frozen_text = 1;
     x->p_inletinset = 6;
     x->p_fileversion = 1;
@@ -82,9 +81,9 @@ void initdefaults(_jpatcher *x)
     x->p_statusbarvisible = 2;
     x->p_linedrawflag = 1;
     std::memcpy(x->p_linedrawvalues, lineparams, sizeof lineparams);
-    x->p_description = x->p_digest = x->p_tags = x->p_stylename = x->p_subpatcher_template = vek_sym_empty();
+    x->p_description = x->p_digest = x->p_tags = x->p_stylename = x->p_subpatcher_template = VEK_SYM("");
     x->p_objectsnaponopen = 1;
-    x->p_boxidprefix = vek_sym_empty();
+    x->p_boxidprefix = VEK_SYM("");
     if (_jpatcher *parent = patcher_is(x->p_creationparent) ? (_jpatcher *)x->p_creationparent : nullptr)
         x->p_boxidprefix = parent->p_boxidprefix;
     static const char *const colors[] = {"locked_bgcolor", "editing_bgcolor", "locked_iocolor", "unlocked_iocolor",
@@ -114,7 +113,7 @@ void read_legacy(_jpatcher *x, long argc, const atom *argv, long *locked, long *
 /* Construction step 19, and "pop" for a legacy patcher. */
 void complete(_jpatcher *x)
 {
-    symbol *P = gensym("#P"), *B = gensym("#B");
+    symbol *P = VEK_SYM("#P"), *B = VEK_SYM("#B");
     P->thing = x->p_creationparent;
     B->thing = x->p_creationbox;
     x->p_creationparent = x->p_creationbox = nullptr;
@@ -140,7 +139,7 @@ void quit_freenames(void *)
 
 long patcher_target_runtime() { return vek_target_flags_get() & VEK_TARGET_RUNTIME_ANY; }
 
-bool patcher_is(void *o) { return s_class && valid(o) && object_class(o) == s_class; }
+bool patcher_is(void *o) { return s_class && object_valid(o) && object_class(o) == s_class; }
 
 VEK_BEGIN_C
 
@@ -149,19 +148,19 @@ VEK_BEGIN_C
 void *jpatcher_new(symbol *, long argc, atom *argv)
 {
     jpatcher_initclass();
-    object *mixer = (object *)gensym("##mixerengineinstance##")->thing;
+    object *mixer = (object *)VEK_SYM("##mixerengineinstance##")->thing;
     _jpatcher *x = (_jpatcher *)object_alloc(s_class);
     if (!x)
         return nullptr;
-    if (object_register(_sym->s_nobox, symbol_unique(), x) != x) {
+    if (object_register(VEK_SYM("nobox"), symbol_unique(), x) != x) {
         object_free(x);
         return nullptr;
     }
-    symbol *P = gensym("#P"), *B = gensym("#B");
-    x->p_creationparent = valid(P->thing) ? (object *)P->thing : nullptr;
-    x->p_creationbox = valid(B->thing) ? (object *)B->thing : nullptr;
+    symbol *P = VEK_SYM("#P"), *B = VEK_SYM("#B");
+    x->p_creationparent = object_valid(P->thing) ? (object *)P->thing : nullptr;
+    x->p_creationbox = object_valid(B->thing) ? (object *)B->thing : nullptr;
     x->p_legacyfont = (jpatcher_legacyfont *)sysmem_newptrclear(sizeof(jpatcher_legacyfont));
-    x->p_legacyfont->name = vek_sym_empty();
+    x->p_legacyfont->name = VEK_SYM("");
     x->p_legacyfont->id = -1;
     P->thing = x;
 
@@ -173,12 +172,12 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
 
     /* the extension-store entries a patcher inherits */
     bool ownproto = false, tookproto = false;
-    symbol *nextproto = gensym("##nextobexprototype##");
+    symbol *nextproto = VEK_SYM("##nextobexprototype##");
     void *takenproto = nullptr;
     _hashtab *proto = nullptr;
     if (x->p_creationparent)
-        proto = (_hashtab *)lookup_obex(x->p_creationparent, gensym("##obexprototype##"));
-    else if (valid(nextproto->thing)) {
+        proto = (_hashtab *)lookup_obex(x->p_creationparent, VEK_SYM("##obexprototype##"));
+    else if (object_valid(nextproto->thing)) {
         takenproto = nextproto->thing;
         proto = (_hashtab *)takenproto;
         nextproto->thing = nullptr;
@@ -199,7 +198,7 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
     if (x->p_creationparent) {
         void *s = scheduler_fromobject(x->p_creationparent);
         if (s) {
-            object_obex_storeflags(x, _sym->s_S, s, OBEX_STORE_REFERENCE);
+            object_obex_storeflags(x, VEK_SYM("#S"), s, OBEX_STORE_REFERENCE);
             prevsched = scheduler_set(s);
             setsched = true;
         }
@@ -207,11 +206,11 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
         (void)mixer; /* a mixer engine's plug interface is made by the host subsystem when it exists */
         void *s = scheduler_new();
         if (s) {
-            object_attr_setobj(s, gensym("owner"), x);
-            object_obex_store(x, _sym->s_S, s);
+            object_attr_setobj(s, VEK_SYM("owner"), x);
+            object_obex_store(x, VEK_SYM("#S"), s);
             scheduler_chaintoglobal(s, 1);
             void *dev = nullptr;
-            hashtab_lookup(proto, gensym("##plugdevice##"), &dev);
+            hashtab_lookup(proto, VEK_SYM("##plugdevice##"), &dev);
             if (classname_is(dev, "tarnowner"))
                 scheduler_is_run_by_pluginterface(s);
             prevsched = scheduler_set(s);
@@ -227,9 +226,9 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
     hashtab_flags(x->p_varnames, HASHTAB_FLAG_REFERENCE);
     x->p_boxids = hashtab_new(0);
     hashtab_flags(x->p_boxids, HASHTAB_FLAG_REFERENCE);
-    x->p_redrawtask = (object *)object_new(_sym->s_nobox, gensym("sysqelem"), x, (void *)jpatcher_redrawqfn);
-    x->p_controller = (object *)object_new(_sym->s_nobox, gensym("jpatchercontroller"), x);
-    x->p_classnamespace = _sym->s_box;
+    x->p_redrawtask = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("sysqelem"), x, (void *)jpatcher_redrawqfn);
+    x->p_controller = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("jpatchercontroller"), x);
+    x->p_classnamespace = VEK_SYM("box");
     initdefaults(x);
     if (jpatcher_initstyle)
         jpatcher_initstyle(x);
@@ -248,7 +247,7 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
         }
         sysmem_freeptr(keys);
         if (x->p_creationparent)
-            object_obex_storeflags(x, gensym("##obexprototype##"), proto, OBEX_STORE_REFERENCE);
+            object_obex_storeflags(x, VEK_SYM("##obexprototype##"), proto, OBEX_STORE_REFERENCE);
         else {
             _hashtab *passed = hashtab_new(0);
             hashtab_flags(passed, HASHTAB_FLAG_REFERENCE);
@@ -258,14 +257,14 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
                 if (hashtab_lookupflags(proto, keys ? keys[i] : nullptr, &v, &flags) == VEK_ERR_NONE && (flags & 0x200))
                     hashtab_storeflags(passed, keys[i], v, flags | OBEX_STORE_REFERENCE);
             }
-            object_obex_store(x, gensym("##obexprototype##"), passed);
+            object_obex_store(x, VEK_SYM("##obexprototype##"), passed);
         }
     }
 
     /* contents */
     long locked = 1, visible = 0;
     if (d) {
-        if (method fromdict = zgetfn(x, gensym("fromdictionary"))) {
+        if (method fromdict = zgetfn(x, VEK_SYM("fromdictionary"))) {
             g_jpatcher_loaddepth++;
             vek_set_loading_patcher(1);
             ((void *(*)(void *, _dictionary *))fromdict)(x, d);
@@ -274,9 +273,9 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
         }
         long n = 0;
         atom *av = nullptr;
-        if (dictionary_getatoms(d, gensym("visible"), &n, &av) == VEK_ERR_NONE && n > 0)
+        if (dictionary_getatoms(d, VEK_SYM("visible"), &n, &av) == VEK_ERR_NONE && n > 0)
             visible = atom_getlong(av);
-        if (dictionary_getatoms(d, gensym("locked"), &n, &av) == VEK_ERR_NONE && n > 0)
+        if (dictionary_getatoms(d, VEK_SYM("locked"), &n, &av) == VEK_ERR_NONE && n > 0)
             locked = atom_getlong(av);
         x->p_presentation = x->p_openinpresentation;
         x->p_oldformat = 0;
@@ -290,16 +289,16 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
 
     /* device attributes */
     void *definer = nullptr;
-    if (object_obex_lookup(x, gensym("##attributedefiner##"), &definer) == VEK_ERR_NONE) {
-        object *who = valid(definer) ? (object *)definer : (object *)x;
-        object_method(who, gensym("defineattributes"), x, d);
+    if (object_obex_lookup(x, VEK_SYM("##attributedefiner##"), &definer) == VEK_ERR_NONE) {
+        object *who = object_valid(definer) ? (object *)definer : (object *)x;
+        object_method(who, VEK_SYM("defineattributes"), x, d);
     }
 
     jpatcher_set_locked(x, locked != 0);
     jpatcher_set_presentation(x, x->p_presentation);
 
     bool outermost = ec != nullptr && !x->p_creationparent;
-    if (visible && !s_dontshowsubpatchers && !gensym("inhibit_subpatcher_vis")->thing) {
+    if (visible && !s_dontshowsubpatchers && !VEK_SYM("inhibit_subpatcher_vis")->thing) {
         char saved = x->p_workspacedisabled;
         if (!outermost)
             x->p_workspacedisabled = 1;
@@ -310,7 +309,7 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
     if (!legacy)
         complete(x);
 
-    object_attach_byptr_register(x, x, _sym->s_nobox);
+    object_attach_byptr_register(x, x, VEK_SYM("nobox"));
     if (setsched)
         scheduler_set(prevsched);
     if (ec)
@@ -338,13 +337,13 @@ void jpatcher_free(_jpatcher *x)
     if (loadbang_deleteobject)
         loadbang_deleteobject(x);
     x->p_freed = 1;
-    if (valid(x->p_assoc))
-        object_method(x->p_assoc, gensym("pclose"), x);
-    if (valid(x->p_tabowner))
+    if (object_valid(x->p_assoc))
+        object_method(x->p_assoc, VEK_SYM("pclose"), x);
+    if (object_valid(x->p_tabowner))
         object_free(x->p_tabowner);
     x->p_tabowner = nullptr;
-    jpatcher_patchernotify(x, _sym->s_free);
-    if (valid(x->p_filewatcher))
+    jpatcher_patchernotify(x, VEK_SYM("free"));
+    if (object_valid(x->p_filewatcher))
         object_free(x->p_filewatcher);
     x->p_filewatcher = nullptr;
 
@@ -377,25 +376,25 @@ void jpatcher_free(_jpatcher *x)
     jpatcher_lineindex_free(x);
     x->p_freeingcontents = 0;
 
-    if (valid(x->p_controller))
+    if (object_valid(x->p_controller))
         object_free(x->p_controller);
     x->p_controller = nullptr;
-    if (valid(x->p_collective))
+    if (object_valid(x->p_collective))
         object_release(x->p_collective);
     linklist_chuck(x->p_boxlisteners);
-    if (valid(x->p_dspchain))
-        object_method(x->p_dspchain, gensym("derefpatcher"), x);
-    if (valid(x->p_redrawtask))
+    if (object_valid(x->p_dspchain))
+        object_method(x->p_dspchain, VEK_SYM("derefpatcher"), x);
+    if (object_valid(x->p_redrawtask))
         object_free(x->p_redrawtask);
-    if (valid(x->p_mixerownertask))
+    if (object_valid(x->p_mixerownertask))
         object_free(x->p_mixerownertask);
 
-    symbol *P = gensym("#P");
+    symbol *P = VEK_SYM("#P");
     if (P->thing == x)
         P->thing = nullptr;
     sysmem_freeptr(x->p_legacyfont);
 
-    if (s_globalnames && x->p_globalpatchername != vek_sym_empty()) {
+    if (s_globalnames && x->p_globalpatchername != VEK_SYM("")) {
         void *holder = nullptr;
         if (hashtab_lookup(s_globalnames, x->p_globalpatchername, &holder) == VEK_ERR_NONE && holder == x)
             hashtab_chuckkey(s_globalnames, x->p_globalpatchername);
@@ -408,7 +407,7 @@ void jpatcher_free(_jpatcher *x)
         object_free(x->p_obtrusiveerrors);
     linklist_chuck(x->p_newobjlog);
     linklist_chuck(x->p_tabs);
-    if (valid(x->p_project)) {
+    if (object_valid(x->p_project)) {
         object_detach_byptr(x, x->p_project);
         if (x->p_ownsproject)
             object_free(x->p_project);
@@ -429,7 +428,7 @@ void *jpatcher_preparetofree(_jpatcher *x)
 {
     _jpatcher *top = jpatcher_get_toppatcher(x);
     void *hub = top && parameter_get_hub_for_patcher ? parameter_get_hub_for_patcher(top) : nullptr;
-    return hub ? object_method(hub, gensym("bogusify"), x) : nullptr;
+    return hub ? object_method(hub, VEK_SYM("bogusify"), x) : nullptr;
 }
 
 void jpatcher_getdefaultcolor(_jpatcher *x, symbol *attrname, _jrgba *out)
@@ -458,7 +457,7 @@ _jpatcher *jpatcher_getbyid(symbol *id)
     return s_ids && id && hashtab_lookup(s_ids, id, &p) == VEK_ERR_NONE ? (_jpatcher *)p : nullptr;
 }
 
-long jpatcher_is_patcher(void *o) { return valid(o) && object_classname(o) == gensym("jpatcher") ? 1 : 0; }
+long jpatcher_is_patcher(void *o) { return object_valid(o) && object_classname(o) == VEK_SYM("jpatcher") ? 1 : 0; }
 
 _jpatcher *jpatcher_get_parentpatcher(_jpatcher *x)
 {
@@ -466,9 +465,9 @@ _jpatcher *jpatcher_get_parentpatcher(_jpatcher *x)
         return nullptr;
     if (x->p_box)
         return x->p_box->b_patcher;
-    if (valid(x->p_assoc)) {
+    if (object_valid(x->p_assoc)) {
         void *parent = nullptr;
-        if (method m = zgetfn(x->p_assoc, gensym("parentpatcher")))
+        if (method m = zgetfn(x->p_assoc, VEK_SYM("parentpatcher")))
             ((void *(*)(void *, void **))m)(x->p_assoc, &parent);
         return patcher_is(parent) ? (_jpatcher *)parent : nullptr;
     }
@@ -488,7 +487,7 @@ _jpatcher *jpatcher_get_hubholder(_jpatcher *x)
 {
     if (!patcher_is(x))
         return nullptr;
-    symbol *key = gensym("##plugdevice##");
+    symbol *key = VEK_SYM("##plugdevice##");
     _jpatcher *p = x;
     while (!has_obex(p, key)) {
         _jpatcher *up = jpatcher_get_parentpatcher(p);
@@ -511,9 +510,9 @@ void *jpatcher_getdspchain(_jpatcher *x)
         return x->p_dspchain;
     if (x->p_box)
         return jpatcher_getdspchain(x->p_box->b_patcher);
-    if (gensym("__poly~__")->thing || gensym("__pfft~__")->thing)
+    if (VEK_SYM("__poly~__")->thing || VEK_SYM("__pfft~__")->thing)
         return nullptr;
-    if (valid(x->p_assoc) && object_attr_getlong(x->p_assoc, gensym("ownsdspchain")))
+    if (object_valid(x->p_assoc) && object_attr_getlong(x->p_assoc, VEK_SYM("ownsdspchain")))
         return nullptr;
     return jpatcher_getdspchain(jpatcher_get_parentpatcher(x));
 }
@@ -524,9 +523,9 @@ void *jpatcher_get_box_loadsafe(_jpatcher *x)
         return nullptr;
     if (x->p_box)
         return x->p_box;
-    if (void *b = lookup_obex(x, gensym("###box###")))
+    if (void *b = lookup_obex(x, VEK_SYM("###box###")))
         return b;
-    if (x->p_creationparent && valid(x->p_creationbox))
+    if (x->p_creationparent && object_valid(x->p_creationbox))
         return x->p_creationbox;
     return nullptr;
 }
@@ -557,18 +556,18 @@ long jpatcher_instancecount(void) { return s_instances; }
 
 long jpatcher_is_in_tarn(_jpatcher *x)
 {
-    void *dev = lookup_obex(jpatcher_get_hubholder(x), gensym("##plugdevice##"));
+    void *dev = lookup_obex(jpatcher_get_hubholder(x), VEK_SYM("##plugdevice##"));
     return classname_is(dev, "tarnowner") || classname_is(dev, "vft_device") ? 1 : 0;
 }
 
 long jpatcher_is_in_vektilde(_jpatcher *x)
 {
-    return classname_is(lookup_obex(jpatcher_get_hubholder(x), gensym("##plugdevice##")), "vektilde_plugdevice") ? 1 : 0;
+    return classname_is(lookup_obex(jpatcher_get_hubholder(x), VEK_SYM("##plugdevice##")), "vektilde_plugdevice") ? 1 : 0;
 }
 
 long jpatcher_holdstvkd(_jpatcher *x)
 {
-    return patcher_is(x) && x->p_project && has_obex(x, gensym("##tvkd##")) ? 1 : 0;
+    return patcher_is(x) && x->p_project && has_obex(x, VEK_SYM("##tvkd##")) ? 1 : 0;
 }
 
 long jpatcher_is_oru_patcher(_jpatcher *x) { return patcher_is(x) && classname_is(x->p_assoc, "oru.patcher"); }
@@ -577,7 +576,7 @@ long jpatcher_is_zepo_patcher(_jpatcher *x) { return patcher_is(x) && classname_
 long jpatcher_is_inside_zepo_patcher(_jpatcher *x)
 {
     for (_jpatcher *p = jpatcher_get_parentpatcher(x); p; p = jpatcher_get_parentpatcher(p))
-        if (p->p_classnamespace == gensym("zepo"))
+        if (p->p_classnamespace == VEK_SYM("zepo"))
             return 1;
     return 0;
 }
@@ -587,14 +586,14 @@ long jpatcher_is_box_namespace(_jpatcher *x)
     if (!patcher_is(x))
         return 1;
     symbol *ns = x->p_classnamespace;
-    return !ns || ns == vek_sym_empty() || ns == _sym->s_box ? 1 : 0;
+    return !ns || ns == VEK_SYM("") || ns == VEK_SYM("box") ? 1 : 0;
 }
 
 long jpatcher_wantsquickref(_jpatcher *x)
 {
     if (jpatcher_is_box_namespace(x))
         return 1;
-    return object_method(x, gensym("wantsquickref")) ? 1 : 0;
+    return object_method(x, VEK_SYM("wantsquickref")) ? 1 : 0;
 }
 
 long jpatcher_candisplayview(_jpatcher *x) { return patcher_is(x) && x->p_box && jbox_containsbpatcher(x->p_box); }
@@ -606,7 +605,7 @@ long jpatcher_getboxfont(_jpatcher *x, short fontid, short *size, symbol **name)
     /* Font ids name the faces of the old text form; the font table of the
      * style system is not part of a headless build, so every id names the
      * patcher's default font. */
-    symbol *idname = patcher_is(x) ? x->p_fontname : gensym("Arial");
+    symbol *idname = patcher_is(x) ? x->p_fontname : VEK_SYM("Arial");
     if (!patcher_is(x) || x->p_legacyfont->id == -1) {
         if (name)
             *name = idname;
@@ -616,7 +615,7 @@ long jpatcher_getboxfont(_jpatcher *x, short fontid, short *size, symbol **name)
         *size = (short)(long)x->p_legacyfont->size;
     if (name) {
         if (x->p_legacyfont->id == 0 || x->p_legacyfont->id == -100)
-            *name = idname != vek_sym_empty() ? idname : x->p_legacyfont->name;
+            *name = idname != VEK_SYM("") ? idname : x->p_legacyfont->name;
         else
             *name = x->p_legacyfont->name;
     }
@@ -680,14 +679,14 @@ void *jpatcher_getname(_jpatcher *x, symbol **out)
 
 void jpatcher_setname(_jpatcher *x, symbol *name)
 {
-    x->p_name = name ? name : vek_sym_empty();
-    jpatcher_patchernotify(x, gensym("title"));
+    x->p_name = name ? name : VEK_SYM("");
+    jpatcher_patchernotify(x, VEK_SYM("title"));
 }
 
 void jpatcher_settitle(_jpatcher *x, symbol *title)
 {
-    x->p_title = title ? title : vek_sym_empty();
-    jpatcher_patchernotify(x, gensym("title"));
+    x->p_title = title ? title : VEK_SYM("");
+    jpatcher_patchernotify(x, VEK_SYM("title"));
 }
 
 void *jpatcher_getcompiledflag(_jpatcher *x, char *out)
@@ -733,7 +732,7 @@ void *jpatcher_gethub(_jpatcher *x) { return parameter_get_hub_for_patcher ? par
 
 void *jpatcher_getplugdevice(_jpatcher *x, void **out)
 {
-    void *dev = lookup_obex(jpatcher_get_hubholder(x), gensym("##plugdevice##"));
+    void *dev = lookup_obex(jpatcher_get_hubholder(x), VEK_SYM("##plugdevice##"));
     if (out)
         *out = dev;
     return dev;
@@ -748,12 +747,12 @@ void *jpatcher_getproject(_jpatcher *x)
 void jpatcher_showproject(_jpatcher *x)
 {
     if (void *p = jpatcher_getproject(x))
-        object_method(p, gensym("vis"));
+        object_method(p, VEK_SYM("vis"));
 }
 
 void jpatcher_releaseresources(_jpatcher *x)
 {
-    if (valid(x->p_filewatcher))
+    if (object_valid(x->p_filewatcher))
         object_free(x->p_filewatcher);
     x->p_filewatcher = nullptr;
 }
@@ -762,8 +761,8 @@ void *jpatcher_getboxview(_jpatcher *x)
 {
     atom args[2];
     atom_setobj(args, x);
-    atom_setsym(args + 1, vek_sym_empty());
-    return object_new_typed(_sym->s_nobox, gensym("patcherview"), 2, args);
+    atom_setsym(args + 1, VEK_SYM(""));
+    return object_new_typed(VEK_SYM("nobox"), VEK_SYM("patcherview"), 2, args);
 }
 
 void *jpatcher_getdspchain_msg(_jpatcher *x, void **out)
@@ -778,11 +777,11 @@ void jpatcher_setdspchain(_jpatcher *x, void *chain)
 {
     if (chain == x->p_dspchain)
         return;
-    if (valid(x->p_dspchain))
-        object_method(x->p_dspchain, gensym("derefpatcher"), x);
+    if (object_valid(x->p_dspchain))
+        object_method(x->p_dspchain, VEK_SYM("derefpatcher"), x);
     x->p_dspchain = (object *)chain;
-    if (valid(chain))
-        object_method(chain, gensym("refpatcher"), x);
+    if (object_valid(chain))
+        object_method(chain, VEK_SYM("refpatcher"), x);
 }
 
 void *jpatcher_getdontshowsubpatcher_msg(_jpatcher *) { return (void *)(t_ptr_int)s_dontshowsubpatchers; }
@@ -812,7 +811,7 @@ void jpatcher_register_state(vekclass *c)
     hashtab_readonly(s_ids, 1);
     s_globalnames = hashtab_new(497);
     hashtab_flags(s_globalnames, HASHTAB_FLAG_REFERENCE);
-    object_register(_sym->s_nobox, gensym("__pattr_marker_tab"), s_globalnames);
+    object_register(VEK_SYM("nobox"), VEK_SYM("__pattr_marker_tab"), s_globalnames);
     quittask_install((method)quit_freenames, nullptr);
 }
 

@@ -42,11 +42,6 @@ _jrgba s_boguscolor = {0.73, 0.62, 0.52, 0.35};
 
 #define FIELD(f) ((long)offsetof(_jpatcher, f))
 
-symbol *sym_char() { return _sym->s_char; }
-symbol *sym_long() { return _sym->s_long; }
-symbol *sym_float64() { return _sym->s_float64; }
-symbol *sym_symbol() { return _sym->s_symbol; }
-symbol *sym_object() { return _sym->s_object; }
 
 /* Applies "key=value|flag|..." settings to an attribute of the class. */
 void settings(vekclass *c, const char *name, const char *spec)
@@ -67,17 +62,17 @@ void settings(vekclass *c, const char *name, const char *spec)
             key = "invisible";
         if (eq == std::string::npos) {
             atom_setlong(&a, 1);
-            class_attr_addattr_atoms(c, name, key.c_str(), sym_long(), 0, 1, &a);
+            class_attr_addattr_atoms(c, name, key.c_str(), VEK_SYM("long"), 0, 1, &a);
         } else if (key == "label" || key == "category") {
             atom_setsym(&a, gensym_tr(value.c_str()));
-            class_attr_addattr_atoms(c, name, key.c_str(), sym_symbol(), 0, 1, &a);
+            class_attr_addattr_atoms(c, name, key.c_str(), VEK_SYM("symbol"), 0, 1, &a);
         } else if (key == "style" || key == "alias") {
             atom_setsym(&a, gensym(value.c_str()));
-            class_attr_addattr_atoms(c, name, key.c_str(), sym_symbol(), 0, 1, &a);
+            class_attr_addattr_atoms(c, name, key.c_str(), VEK_SYM("symbol"), 0, 1, &a);
         } else if (key == "values") {
-            class_attr_addattr_parse(c, name, "enumvals", _sym->s_atom, 0, value.c_str());
+            class_attr_addattr_parse(c, name, "enumvals", VEK_SYM("atom"), 0, value.c_str());
         } else {
-            class_attr_addattr_parse(c, name, key.c_str(), _sym->s_atom, 0, value.c_str());
+            class_attr_addattr_parse(c, name, key.c_str(), VEK_SYM("atom"), 0, value.c_str());
         }
     }
 }
@@ -91,7 +86,7 @@ void field(vekclass *c, const char *name, symbol *type, long flags, long offset,
 
 void array(vekclass *c, const char *name, long size, long flags, long offset, method get, method set, const char *spec)
 {
-    class_addattr(c, attr_offset_array_new(name, sym_float64(), size, flags, get, set, -1, offset));
+    class_addattr(c, attr_offset_array_new(name, VEK_SYM("float64"), size, flags, get, set, -1, offset));
     settings(c, name, spec);
 }
 
@@ -123,7 +118,7 @@ t_vek_err answer_sym(long *ac, atom **av, symbol *s)
 {
     if (answer(ac, av, 1) != VEK_ERR_NONE)
         return VEK_ERR_GENERIC;
-    atom_setsym(*av, s ? s : vek_sym_empty());
+    atom_setsym(*av, s ? s : VEK_SYM(""));
     return VEK_ERR_NONE;
 }
 
@@ -179,7 +174,7 @@ t_vek_err get_numwindowviews(_jpatcher *x, void *, long *ac, atom **av)
 {
     long n = 0, count = linklist_getsize(x->p_views);
     for (long i = 0; i < count; i++)
-        if (object_attr_getlong(linklist_getindex(x->p_views, i), gensym("viewownswindow")))
+        if (object_attr_getlong(linklist_getindex(x->p_views, i), VEK_SYM("viewownswindow")))
             n++;
     return answer_long(ac, av, n);
 }
@@ -194,7 +189,7 @@ t_vek_err get_firstview(_jpatcher *x, void *, long *ac, atom **av) { return answ
 t_vek_err get_fulltitle(_jpatcher *x, void *, long *ac, atom **av)
 {
     if (valid_assoc(x)) {
-        if (method m = zgetfn(x->p_assoc, gensym("titleassoc"))) {
+        if (method m = zgetfn(x->p_assoc, VEK_SYM("titleassoc"))) {
             char *text = nullptr;
             ((void *(*)(void *, void *, char **))m)(x->p_assoc, x, &text);
             if (text) {
@@ -204,14 +199,14 @@ t_vek_err get_fulltitle(_jpatcher *x, void *, long *ac, atom **av)
             }
         }
     }
-    return answer_sym(ac, av, x->p_title != vek_sym_empty() ? x->p_title : x->p_name);
+    return answer_sym(ac, av, x->p_title != VEK_SYM("") ? x->p_title : x->p_name);
 }
 
 t_vek_err get_filename(_jpatcher *x, void *, long *ac, atom **av)
 {
     if (!x)
-        return answer_sym(ac, av, vek_sym_empty());
-    return answer_sym(ac, av, x->p_filename && x->p_filename != vek_sym_empty() ? x->p_filename : x->p_title);
+        return answer_sym(ac, av, VEK_SYM(""));
+    return answer_sym(ac, av, x->p_filename && x->p_filename != VEK_SYM("") ? x->p_filename : x->p_title);
 }
 
 t_vek_err get_filepath(_jpatcher *x, void *, long *ac, atom **av) { return answer_sym(ac, av, jpatcher_getfilepath(x)); }
@@ -220,10 +215,10 @@ t_vek_err get_savefilepath(_jpatcher *x, void *, long *ac, atom **av)
 {
     for (_jpatcher *p = x; p; p = p->p_box ? p->p_box->b_patcher : nullptr) {
         symbol *s = jpatcher_getfilepath(p);
-        if (s != vek_sym_empty())
+        if (s != VEK_SYM(""))
             return answer_sym(ac, av, s);
     }
-    return answer_sym(ac, av, vek_sym_empty());
+    return answer_sym(ac, av, VEK_SYM(""));
 }
 
 t_vek_err get_vol(_jpatcher *x, void *, long *ac, atom **av) { return answer_long(ac, av, (short)x->p_path); }
@@ -253,7 +248,7 @@ t_vek_err get_pathname(_jpatcher *x, void *, long *ac, atom **av) { return answe
 t_vek_err get_presentation(_jpatcher *x, void *, long *ac, atom **av)
 {
     if (has_views(x))
-        return answer_long(ac, av, object_attr_getchar(linklist_getindex(x->p_views, 0), gensym("presentation")) ? 1 : 0);
+        return answer_long(ac, av, object_attr_getchar(linklist_getindex(x->p_views, 0), VEK_SYM("presentation")) ? 1 : 0);
     return answer_long(ac, av, x->p_presentation);
 }
 
@@ -269,7 +264,7 @@ t_vek_err get_rect(_jpatcher *x, void *, long *ac, atom **av)
 
 t_vek_err get_zoomfactor(_jpatcher *x, void *, long *ac, atom **av)
 {
-    double z = has_views(x) ? object_attr_getfloat(linklist_getindex(x->p_views, 0), gensym("zoomfactor")) : x->p_zoomfactor;
+    double z = has_views(x) ? object_attr_getfloat(linklist_getindex(x->p_views, 0), VEK_SYM("zoomfactor")) : x->p_zoomfactor;
     return answer_doubles(ac, av, &z, 1);
 }
 
@@ -291,7 +286,7 @@ t_vek_err set_locked(_jpatcher *x, void *, long ac, atom *av)
     if (patcher_target_runtime())
         return VEK_ERR_NONE;
     if (has_views(x)) {
-        std::pair<symbol *, char> p(gensym("locked"), value != 0);
+        std::pair<symbol *, char> p(VEK_SYM("locked"), value != 0);
         each_view(x, set_view_char, &p);
     } else
         x->p_locked = value != 0;
@@ -302,7 +297,7 @@ t_vek_err set_presentation(_jpatcher *x, void *, long ac, atom *av)
 {
     long value = first_long(ac, av);
     if (has_views(x)) {
-        std::pair<symbol *, char> p(gensym("presentation"), value != 0);
+        std::pair<symbol *, char> p(VEK_SYM("presentation"), value != 0);
         each_view(x, set_view_char, &p);
     } else
         x->p_presentation = value != 0;
@@ -313,7 +308,7 @@ t_vek_err set_openinpresentation(_jpatcher *x, void *, long ac, atom *av)
 {
     if (ac && av) {
         x->p_openinpresentation = (char)atom_getlong(av);
-        jpatcher_patchernotify(x, gensym("redraw"));
+        jpatcher_patchernotify(x, VEK_SYM("redraw"));
     }
     return VEK_ERR_NONE;
 }
@@ -327,7 +322,7 @@ t_vek_err set_title(_jpatcher *x, void *, long ac, atom *av)
     if (ac > 0 && av)
         atom_gettext(ac, av, &size, &text, ATOM_GETTEXT_NOQUOTE);
     x->p_title = gensym(buffer);
-    jpatcher_patchernotify(x, gensym("title"));
+    jpatcher_patchernotify(x, VEK_SYM("title"));
     return VEK_ERR_NONE;
 }
 
@@ -351,7 +346,7 @@ t_vek_err set_collective(_jpatcher *x, void *, long ac, atom *av)
 t_vek_err set_bglocked(_jpatcher *x, void *, long ac, atom *av)
 {
     x->p_bglocked = first_long(ac, av) != 0;
-    jpatcher_patchernotify(x, gensym("bglocked"));
+    jpatcher_patchernotify(x, VEK_SYM("bglocked"));
     return VEK_ERR_NONE;
 }
 
@@ -361,7 +356,7 @@ t_vek_err set_rect(_jpatcher *x, void *, long ac, atom *av)
         return VEK_ERR_GENERIC;
     if (has_views(x)) {
         _rect r = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3)};
-        return object_attr_set_rect(linklist_getindex(x->p_views, 0), gensym("rect"), &r);
+        return object_attr_set_rect(linklist_getindex(x->p_views, 0), VEK_SYM("rect"), &r);
     }
     for (int i = 0; i < 4; i++)
         x->p_rect[i] = atom_getfloat(av + i);
@@ -378,7 +373,7 @@ t_vek_err set_openrect(_jpatcher *x, void *, long ac, atom *av)
         x->p_devicewidth = x->p_openrect[2];
     if (x->p_deviceheight != 0)
         x->p_deviceheight = x->p_openrect[3];
-    jpatcher_patchernotify(x, gensym("redraw"));
+    jpatcher_patchernotify(x, VEK_SYM("redraw"));
     return VEK_ERR_NONE;
 }
 
@@ -386,7 +381,7 @@ t_vek_err set_devicewidth(_jpatcher *x, void *, long ac, atom *av)
 {
     if (ac > 0 && av)
         x->p_devicewidth = atom_getfloat(av);
-    jpatcher_patchernotify(x, gensym("redraw"));
+    jpatcher_patchernotify(x, VEK_SYM("redraw"));
     return VEK_ERR_NONE;
 }
 
@@ -403,7 +398,7 @@ t_vek_err set_project(_jpatcher *x, void *, long ac, atom *av)
         x->p_ownsproject = 0;
     x->p_project = p;
     if (p)
-        object_attach_byptr_register(x, p, _sym->s_nobox);
+        object_attach_byptr_register(x, p, VEK_SYM("nobox"));
     return VEK_ERR_NONE;
 }
 
@@ -456,7 +451,7 @@ t_vek_err set_gridsize(_jpatcher *x, void *attr, long ac, atom *av)
         x->p_gridsize[0] = gx;
     if (gy >= 1)
         x->p_gridsize[1] = gy;
-    jpatcher_patchernotify(x, gensym("snaptogrid"));
+    jpatcher_patchernotify(x, VEK_SYM("snaptogrid"));
     return VEK_ERR_NONE;
 }
 
@@ -491,11 +486,11 @@ t_vek_err set_tallnewobj(_jpatcher *x, void *, long ac, atom *av)
     long n = linklist_getsize(x->p_boxes);
     for (long i = 0; i < n; i++) {
         _jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i);
-        if (!b || object_classname(b) != gensym("newobj"))
+        if (!b || object_classname(b) != VEK_SYM("newobj"))
             continue;
-        object_method(b, gensym("updatetextmargins"), x);
+        object_method(b, VEK_SYM("updatetextmargins"), x);
         _rect r = b->b_patching_rect;
-        jbox_setrect(b, gensym("patching_rect"), r.x, r.y, r.width, r.height);
+        jbox_setrect(b, VEK_SYM("patching_rect"), r.x, r.y, r.width, r.height);
         jpatcher_applytolines(x, (void (*)(_jpatchline *, void *))jpatchline_updateifconnected, b);
         jbox_redraw(b);
     }
@@ -510,7 +505,7 @@ t_vek_err set_zoomfactor(_jpatcher *x, void *, long ac, atom *av)
     if (has_views(x)) {
         long n = linklist_getsize(x->p_views);
         for (long i = 0; i < n; i++)
-            object_attr_setfloat(linklist_getindex(x->p_views, i), gensym("zoomfactor"), z);
+            object_attr_setfloat(linklist_getindex(x->p_views, i), VEK_SYM("zoomfactor"), z);
     } else
         x->p_zoomfactor = z;
     return VEK_ERR_NONE;
@@ -522,8 +517,8 @@ t_vek_err get_digest(_jpatcher *x, void *, long *ac, atom **av) { return answer_
 
 t_vek_err set_described(_jpatcher *x, symbol **field, const char *key, long ac, atom *av)
 {
-    symbol *s = ac > 0 && av ? atom_getsym(av) : vek_sym_empty();
-    *field = s ? s : vek_sym_empty();
+    symbol *s = ac > 0 && av ? atom_getsym(av) : VEK_SYM("");
+    *field = s ? s : VEK_SYM("");
     if (key && x->p_snippetinfo) {
         atom a;
         atom_setsym(&a, *field);
@@ -541,15 +536,15 @@ t_vek_err set_globalpatchername(_jpatcher *x, void *, long ac, atom *av)
     _hashtab *names = jpatcher_globalnames();
     if (!names)
         return VEK_ERR_GENERIC;
-    if (x->p_globalpatchername != vek_sym_empty()) {
+    if (x->p_globalpatchername != VEK_SYM("")) {
         void *holder = nullptr;
         if (hashtab_lookup(names, x->p_globalpatchername, &holder) == VEK_ERR_NONE && holder == x) {
             hashtab_chuckkey(names, x->p_globalpatchername);
-            x->p_globalpatchername = vek_sym_empty();
+            x->p_globalpatchername = VEK_SYM("");
         }
     }
     symbol *name = ac > 0 && av ? atom_getsym(av) : nullptr;
-    if (name && name != vek_sym_empty()) {
+    if (name && name != VEK_SYM("")) {
         symbol *unique = jpatcher_uniqueglobalpatchername(x, name);
         hashtab_storeflags(names, unique, x, HASHTAB_FLAG_REFERENCE);
         x->p_globalpatchername = unique;
@@ -564,8 +559,8 @@ t_vek_err set_lockedbgcolor(_jpatcher *x, void *, long ac, atom *av)
     for (long i = 0; i < 4 && i < ac; i++)
         *parts[i] = atom_getfloat(av + i);
     x->p_locked_bgcolor = c;
-    jpatcher_patchernotify(x, gensym("locked_bgcolor"));
-    object_notify(x, gensym("locked_bgcolor"), &x->p_locked_bgcolor);
+    jpatcher_patchernotify(x, VEK_SYM("locked_bgcolor"));
+    object_notify(x, VEK_SYM("locked_bgcolor"), &x->p_locked_bgcolor);
     return VEK_ERR_NONE;
 }
 
@@ -618,7 +613,7 @@ bool valid_assoc(_jpatcher *x) { return x->p_assoc && object_valid(x->p_assoc); 
 void jpatcher_attrs_initclass(vekclass *c)
 {
     long runtime = patcher_target_runtime();
-    symbol *ch = sym_char(), *lg = sym_long(), *fl = sym_float64(), *sy = sym_symbol(), *ob = sym_object();
+    symbol *ch = VEK_SYM("char"), *lg = VEK_SYM("long"), *fl = VEK_SYM("float64"), *sy = VEK_SYM("symbol"), *ob = VEK_SYM("object");
     field(c, "box", ob, 514, FIELD(p_box), nullptr, nullptr, "hidden");
     field(c, "locked", ch, runtime ? 514 : 0, FIELD(p_locked), nullptr, (method)set_locked, "hidden");
     field(c, "presentation", ch, 0, FIELD(p_presentation), (method)get_presentation, (method)set_presentation, "hidden");
@@ -694,10 +689,10 @@ void jpatcher_attrs_initclass(vekclass *c)
           "category=View|style=onoff|label=Show Vertical Scrollbar|basic|selfsave");
     field(c, "boxanimatetime", lg, 0, FIELD(p_boxanimatetime), nullptr, nullptr,
           "category=Editing|label=Box Animate Time|selfsave");
-    attr_addfilter_clip(class_attr_get(c, gensym("boxanimatetime")), 1, 1, 0, 10000);
+    attr_addfilter_clip(class_attr_get(c, VEK_SYM("boxanimatetime")), 1, 1, 0, 10000);
     field(c, "integercoordinates", ch, 0, FIELD(p_integercoordinates), nullptr, nullptr,
           "category=Editing|style=onoff|label=Snap to Pixel|selfsave");
-    attr_addfilter_clip(class_attr_get(c, gensym("integercoordinates")), 1, 1, 0, 1);
+    attr_addfilter_clip(class_attr_get(c, VEK_SYM("integercoordinates")), 1, 1, 0, 1);
     field(c, "fontname", sy, 0, FIELD(p_fontname), nullptr, nullptr,
           "selfsave|paint|style=font|label=Default Font Name|category=Font|basic");
     field(c, "fontface", lg, 0, FIELD(p_fontface), nullptr, nullptr,
@@ -800,13 +795,13 @@ const char *const s_device_keys[5] = {"latency", "is_mpe", "minimum_tarn_version
 device_record *device_of(_jpatcher *x)
 {
     void *r = nullptr;
-    return object_obex_lookup(x, gensym("##vftattrs##"), &r) == VEK_ERR_NONE ? (device_record *)r : nullptr;
+    return object_obex_lookup(x, VEK_SYM("##vftattrs##"), &r) == VEK_ERR_NONE ? (device_record *)r : nullptr;
 }
 
 /* The word of the record an attribute name stands for: its index, or -1. */
 int device_slot(void *attr)
 {
-    symbol *name = attr ? (symbol *)object_method(attr, gensym("getname")) : nullptr;
+    symbol *name = attr ? (symbol *)object_method(attr, VEK_SYM("getname")) : nullptr;
     for (int i = 0; name && i < 5; i++)
         if (name == gensym(s_device_keys[i]))
             return i;
@@ -832,7 +827,7 @@ t_vek_err device_get(_jpatcher *x, void *attr, long *ac, atom **av)
     if (atom_alloc(ac, av, &alloc) != VEK_ERR_NONE)
         return VEK_ERR_OUT_OF_MEMORY;
     if (slot_is_symbol(slot))
-        atom_setsym(*av, *symbol_slot(r, slot) ? *symbol_slot(r, slot) : vek_sym_empty());
+        atom_setsym(*av, *symbol_slot(r, slot) ? *symbol_slot(r, slot) : VEK_SYM(""));
     else
         atom_setlong(*av, *long_slot(r, slot));
     return VEK_ERR_NONE;
@@ -846,7 +841,7 @@ t_vek_err device_set(_jpatcher *x, void *attr, long ac, atom *av)
         return VEK_ERR_GENERIC;
     if (slot_is_symbol(slot)) {
         symbol *s = atom_getsym(av);
-        *symbol_slot(r, slot) = s ? s : vek_sym_empty();
+        *symbol_slot(r, slot) = s ? s : VEK_SYM("");
     } else
         *long_slot(r, slot) = atom_getlong(av);
     return VEK_ERR_NONE;
@@ -857,21 +852,21 @@ void add_device_attribute(_jpatcher *x, int slot, const char *label, const char 
     const char *name = s_device_keys[slot];
     if (object_attr_get(x, gensym(name)))
         return;
-    symbol *type = slot_is_symbol(slot) ? _sym->s_symbol : gensym("atom_long");
+    symbol *type = slot_is_symbol(slot) ? VEK_SYM("symbol") : VEK_SYM("atom_long");
     object_addattr(x, attribute_new(name, type, 0, (method)device_get, (method)device_set));
     atom a;
     atom_setsym(&a, gensym_tr(label));
-    object_attr_addattr_atoms(x, name, "label", _sym->s_symbol, 0, 1, &a);
+    object_attr_addattr_atoms(x, name, "label", VEK_SYM("symbol"), 0, 1, &a);
     atom_setsym(&a, gensym_tr("Vek for Tarn"));
-    object_attr_addattr_atoms(x, name, "category", _sym->s_symbol, 0, 1, &a);
+    object_attr_addattr_atoms(x, name, "category", VEK_SYM("symbol"), 0, 1, &a);
     atom_setlong(&a, 1);
-    object_attr_addattr_atoms(x, name, "save", _sym->s_long, 0, 1, &a);
+    object_attr_addattr_atoms(x, name, "save", VEK_SYM("long"), 0, 1, &a);
     if (style) {
         atom_setsym(&a, gensym(style));
-        object_attr_addattr_atoms(x, name, "style", _sym->s_symbol, 0, 1, &a);
+        object_attr_addattr_atoms(x, name, "style", VEK_SYM("symbol"), 0, 1, &a);
     }
     if (values)
-        object_attr_addattr_parse(x, name, "enumvals", _sym->s_atom, 0, values);
+        object_attr_addattr_parse(x, name, "enumvals", VEK_SYM("atom"), 0, values);
 }
 
 void each_view_direct(_jpatcher *x, const char *sel, void (*call)(method, void *, void *), void *arg)
@@ -898,7 +893,7 @@ void jpatcher_noedit(_jpatcher *x) { set_noedit_below(x, true); }
 
 void jpatcher_allowedit(_jpatcher *x, symbol *please)
 {
-    if (please == gensym("please"))
+    if (please == VEK_SYM("please"))
         set_noedit_below(x, false);
 }
 
@@ -916,8 +911,8 @@ void jpatcher_defineattributes(void *, _jpatcher *x, _dictionary *d)
         r = (device_record *)sysmem_newptrclear(sizeof(device_record));
         if (!r)
             return;
-        r->minimum_tarn_version = r->minimum_vek_version = vek_sym_empty();
-        object_obex_storeflags(x, gensym("##vftattrs##"), r, OBEX_STORE_MEMORY);
+        r->minimum_tarn_version = r->minimum_vek_version = VEK_SYM("");
+        object_obex_storeflags(x, VEK_SYM("##vftattrs##"), r, OBEX_STORE_MEMORY);
     }
     for (int slot = 0; d && slot < 5; slot++) {
         symbol *key = gensym(s_device_keys[slot]), *sv = nullptr;
@@ -986,7 +981,7 @@ void *classfactory_new(symbol *name_space, void *(*creator)(symbol *, symbol *, 
 {
     classfactory *x = (classfactory *)object_alloc(s_factoryclass);
     if (x) {
-        x->name_space = name_space ? name_space : _sym->s_box;
+        x->name_space = name_space ? name_space : VEK_SYM("box");
         x->creator = creator;
     }
     return x;
@@ -1028,8 +1023,8 @@ void jpatcher_initclass(void)
         jpatcher_register_state(c);
         jpatcher_attrs_initclass(c);
 
-        _attr *undocumented = attribute_new_long("undocumented", _sym->s_long, 0, 1);
-        class_sticky(c, gensym("sticky_method"), gensym("undocumented"), (object *)undocumented);
+        _attr *undocumented = attribute_new_long("undocumented", VEK_SYM("long"), 0, 1);
+        class_sticky(c, VEK_SYM("sticky_method"), VEK_SYM("undocumented"), (object *)undocumented);
         jpatcher_identity_messages(c);
         jpatcher_notify_messages(c);
         jpatcher_create_messages(c);
@@ -1045,10 +1040,10 @@ void jpatcher_initclass(void)
         jpatcher_loadorder_messages(c);
         jpatcher_files_messages(c);
         jpatcher_errors_messages(c);
-        class_sticky_clear(c, gensym("sticky_method"), gensym("undocumented"));
+        class_sticky_clear(c, VEK_SYM("sticky_method"), VEK_SYM("undocumented"));
 
         run_class_registration(c);
-        class_register(_sym->s_nobox, c);
+        class_register(VEK_SYM("nobox"), c);
 
         static const char *const premade[] = {"##plugdevice##", "##pluginterface##", "##obexprototype##",
                                               "##nextobexprototype##", "##mixerengineinstance##", "#S",
@@ -1057,13 +1052,13 @@ void jpatcher_initclass(void)
             gensym(s);
 
         vekclass *notifier = class_new("varname_notifier", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
-        class_register(_sym->s_nobox, notifier);
-        gensym("##varname_notifier##")->thing = object_alloc(notifier);
+        class_register(VEK_SYM("nobox"), notifier);
+        VEK_SYM("##varname_notifier##")->thing = object_alloc(notifier);
 
         s_factoryclass = class_new("jpatcher_classfactory", (method)classfactory_new, nullptr, sizeof(classfactory),
                                    nullptr, ATOM_CANT, 0);
         class_addmethod(s_factoryclass, (method)classfactory_anything, "anything", ATOM_GIMME, 0);
-        class_register(_sym->s_nobox, s_factoryclass);
+        class_register(VEK_SYM("nobox"), s_factoryclass);
 
         jpatchline_initclass();
     });

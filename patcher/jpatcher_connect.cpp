@@ -16,7 +16,6 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 bool tracer_holds() { return g_msg_debug_intraceloop != 0; }
 
@@ -64,7 +63,7 @@ std::vector<atom> cords_as_dictionaries(_jpatcher *x, _jbox *box)
             continue;
         }
         _dictionary *wrap = dictionary_new();
-        dictionary_appenddictionary(wrap, PSYM("patchline"), (object *)record);
+        dictionary_appenddictionary(wrap, VEK_SYM("patchline"), (object *)record);
         atom a;
         atom_setobj(&a, wrap);
         out.push_back(a);
@@ -76,7 +75,7 @@ std::vector<atom> cords_as_dictionaries(_jpatcher *x, _jbox *box)
 void free_atoms(std::vector<atom> &v)
 {
     for (atom &a : v)
-        if (valid(atom_getobj(&a)))
+        if (object_valid(atom_getobj(&a)))
             object_free(atom_getobj(&a));
     v.clear();
 }
@@ -103,7 +102,7 @@ void copy_attr_if(_dictionary *d, void *box, const char *name, bool nonempty)
     symbol *s = gensym(name);
     if (nonempty) {
         symbol *v = object_attr_getsym(box, s);
-        if (!v || v == vek_sym_empty())
+        if (!v || v == VEK_SYM(""))
             return;
     }
     dictionary_appendattribute(d, s, s, box);
@@ -199,12 +198,12 @@ t_vek_err jpatcher_newpatchline(_jpatcher *x, symbol *, long argc, atom *argv, a
     void *line = nullptr;
     object *record = nullptr;
     if (argc >= 1 && atomisdictionary(argv) &&
-        dictionary_getdictionary((_dictionary *)argv[0].a_w.w_obj, PSYM("patchline"), &record) == VEK_ERR_NONE &&
+        dictionary_getdictionary((_dictionary *)argv[0].a_w.w_obj, VEK_SYM("patchline"), &record) == VEK_ERR_NONE &&
         record) {
         atom av[2];
         atom_setobj(av, x);
         atom_setobj(av + 1, record);
-        line = object_new_typed(_sym->s_nobox, gensym("jpatchline"), 2, av);
+        line = object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatchline"), 2, av);
     }
     if (result)
         atom_setobj(result, line);
@@ -255,7 +254,7 @@ void jpatcher_restorelines(_jpatcher *x, long count, atom *dictionaries)
     for (long i = 0; i < count && dictionaries; i++) {
         atom result;
         atom_setobj(&result, nullptr);
-        jpatcher_newpatchline(x, gensym("newpatchline"), 1, dictionaries + i, &result);
+        jpatcher_newpatchline(x, VEK_SYM("newpatchline"), 1, dictionaries + i, &result);
     }
 }
 
@@ -284,7 +283,7 @@ void jpatcher_freelinesconnectedto(_jpatcher *x, _jbox *box, long freeit, void *
         return;
     jbox_io(box);
     jpatcher_applytolines(x, (void (*)(_jpatchline *, void *))jpatchline_updateifconnected, box);
-    jpatcher_boxnotify(x, box, gensym("inletoutlet"));
+    jpatcher_boxnotify(x, box, VEK_SYM("inletoutlet"));
     jbox_redraw(box);
 }
 
@@ -294,13 +293,13 @@ t_vek_err jpatcher_replace(_jpatcher *x, symbol *, long argc, atom *argv)
         return VEK_ERR_GENERIC;
     _dictionary *pd = (_dictionary *)argv[0].a_w.w_obj;
     object *inner = nullptr;
-    if (dictionary_getdictionary(pd, PSYM("patcher"), &inner) == VEK_ERR_NONE && inner)
+    if (dictionary_getdictionary(pd, VEK_SYM("patcher"), &inner) == VEK_ERR_NONE && inner)
         pd = (_dictionary *)inner;
     long n = 0;
     atom *boxes = nullptr;
     object *boxrecord = nullptr;
-    if (dictionary_getatoms(pd, PSYM("boxes"), &n, &boxes) != VEK_ERR_NONE || n < 1 || !atomisdictionary(boxes) ||
-        dictionary_getdictionary((_dictionary *)boxes[0].a_w.w_obj, PSYM("box"), &boxrecord) != VEK_ERR_NONE ||
+    if (dictionary_getatoms(pd, VEK_SYM("boxes"), &n, &boxes) != VEK_ERR_NONE || n < 1 || !atomisdictionary(boxes) ||
+        dictionary_getdictionary((_dictionary *)boxes[0].a_w.w_obj, VEK_SYM("box"), &boxrecord) != VEK_ERR_NONE ||
         !boxrecord)
         return VEK_ERR_GENERIC;
     _dictionary *B = (_dictionary *)boxrecord;
@@ -322,53 +321,53 @@ t_vek_err jpatcher_replace(_jpatcher *x, symbol *, long argc, atom *argv)
         _rect opr = old->b_patching_rect, oqr = old->b_presentation_rect;
         bool inpresentation = old->b_presentation;
         _jbox *next = (_jbox *)jbox_get_nextobject(old);
-        dictionary_appendsym(B, PSYM("id"), old->b_id);
-        if (old->b_varname && old->b_varname != vek_sym_empty())
-            dictionary_appendsym(B, PSYM("varname"), old->b_varname);
+        dictionary_appendsym(B, VEK_SYM("id"), old->b_id);
+        if (old->b_varname && old->b_varname != VEK_SYM(""))
+            dictionary_appendsym(B, VEK_SYM("varname"), old->b_varname);
         if (keep) {
             copy_attr_if(B, old, "annotation", true);
             copy_attr_if(B, old, "hint", true);
             for (const char *k : {"background", "hidden", "ignoreclick"})
                 copy_attr_if(B, old, k, false);
         }
-        dictionary_deleteentry(B, PSYM("patching_rect"));
-        dictionary_deleteentry(B, PSYM("patching_position"));
+        dictionary_deleteentry(B, VEK_SYM("patching_rect"));
+        dictionary_deleteentry(B, VEK_SYM("patching_position"));
         if (pr.width != 0 && pr.height != 0)
             put_rect(B, "patching_rect", opr.x, opr.y, pr.width, pr.height);
         else
             put_pt(B, "patching_position", opr.x, opr.y);
-        dictionary_deleteentry(B, PSYM("presentation_rect"));
-        dictionary_deleteentry(B, PSYM("presentation_position"));
+        dictionary_deleteentry(B, VEK_SYM("presentation_rect"));
+        dictionary_deleteentry(B, VEK_SYM("presentation_position"));
         if (inpresentation) {
             if (qr.width != 0 && qr.height != 0)
                 put_rect(B, "presentation_rect", oqr.x, oqr.y, qr.width, qr.height);
             else
                 put_pt(B, "presentation_position", oqr.x, oqr.y);
-            dictionary_appendlong(B, PSYM("presentation"), 1);
+            dictionary_appendlong(B, VEK_SYM("presentation"), 1);
         } else
-            dictionary_deleteentry(B, PSYM("presentation"));
-        dictionary_deleteentry(B, PSYM("orderbefore"));
-        dictionary_deleteentry(B, PSYM("orderfront"));
+            dictionary_deleteentry(B, VEK_SYM("presentation"));
+        dictionary_deleteentry(B, VEK_SYM("orderbefore"));
+        dictionary_deleteentry(B, VEK_SYM("orderfront"));
         if (next && next->b_id)
-            dictionary_appendsym(B, PSYM("orderbefore"), next->b_id);
+            dictionary_appendsym(B, VEK_SYM("orderbefore"), next->b_id);
         else
-            dictionary_appendlong(B, PSYM("orderfront"), 1);
+            dictionary_appendlong(B, VEK_SYM("orderfront"), 1);
         void *hub = nullptr;
         long index = 0;
         bool holdssub = object_subpatcher(jbox_getobject(old), &index, nullptr) != nullptr;
         if (holdssub && parameter_get_hub_for_patcher)
             hub = parameter_get_hub_for_patcher(jpatcher_get_toppatcher(x));
         if (hub)
-            object_method(hub, gensym("logdeletions"));
+            object_method(hub, VEK_SYM("logdeletions"));
         atom oa;
         atom_setobj(&oa, old);
-        jpatcher_remove(x, gensym("remove"), 1, &oa);
+        jpatcher_remove(x, VEK_SYM("remove"), 1, &oa);
         if (hub)
-            object_method(hub, gensym("prunedeletions"));
+            object_method(hub, VEK_SYM("prunedeletions"));
         if (!cords.empty())
-            dictionary_appendatoms(pd, PSYM("lines"), (long)cords.size(), cords.data());
+            dictionary_appendatoms(pd, VEK_SYM("lines"), (long)cords.size(), cords.data());
         jpatcher_pastefromdictionary(x, pd);
-        dictionary_deleteentry(pd, PSYM("lines"));
+        dictionary_deleteentry(pd, VEK_SYM("lines"));
         cords.clear(); /* owned by the "lines" entry, freed with it */
     }
     return VEK_ERR_NONE;
@@ -437,10 +436,10 @@ t_vek_err jpatcher_nearestoutlet(_jpatcher *x, void *view, long count, atom *box
 
 symbol *jclipboard_datatypes(void)
 {
-    void *clip = object_new_typed(_sym->s_nobox, gensym("clipboard"), 0, nullptr);
+    void *clip = object_new_typed(VEK_SYM("nobox"), VEK_SYM("clipboard"), 0, nullptr);
     if (!clip)
         return nullptr;
-    symbol *types = (symbol *)object_method(clip, gensym("datatypes"));
+    symbol *types = (symbol *)object_method(clip, VEK_SYM("datatypes"));
     object_free(clip);
     return types;
 }

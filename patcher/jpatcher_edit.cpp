@@ -23,7 +23,6 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 std::vector<_jbox *> boxes_of(_jpatcher *x) { return jpatcher_boxvector(x); }
 
@@ -111,10 +110,10 @@ void offset_lines(_jpatcher *x, _jbox *moved, const std::vector<_jbox *> &all, d
     atom_setfloat(av, dx);
     atom_setfloat(av + 1, dy);
     for (_jpatchline *l : lines)
-        object_method_typed(l, gensym("offsetmidpoints"), 2, av, nullptr);
+        object_method_typed(l, VEK_SYM("offsetmidpoints"), 2, av, nullptr);
 }
 
-bool rect_name_ok(symbol *s) { return s == gensym("patching_rect") || s == gensym("presentation_rect"); }
+bool rect_name_ok(symbol *s) { return s == VEK_SYM("patching_rect") || s == VEK_SYM("presentation_rect"); }
 
 /* "moveboxes" and "sizeboxes": rectangle name, two numbers, boxes. */
 t_vek_err change_boxes(_jpatcher *x, long argc, atom *argv, bool move)
@@ -133,7 +132,7 @@ t_vek_err change_boxes(_jpatcher *x, long argc, atom *argv, bool move)
         else
             r.width += d1, r.height += d2;
         err = jbox_set_rect_for_sym(b, name, &r);
-        if (move && name == gensym("patching_rect"))
+        if (move && name == VEK_SYM("patching_rect"))
             offset_lines(x, b, boxes, d1, d2);
     }
     return move ? err : (t_vek_err)VEK_ERR_NONE;
@@ -182,11 +181,11 @@ struct finder {
     bool matches(_jbox *b) const
     {
         void *o = jbox_getobject(b);
-        if ((flags & 1) && valid(o) && test(object_classname(o)->name))
+        if ((flags & 1) && object_valid(o) && test(object_classname(o)->name))
             return true;
-        if ((flags & 2) && valid(b->b_textfield) && test(textfield_gettext(b->b_textfield)))
+        if ((flags & 2) && object_valid(b->b_textfield) && test(textfield_gettext(b->b_textfield)))
             return true;
-        return (flags & 4) && b->b_varname && b->b_varname != vek_sym_empty() && test(b->b_varname->name);
+        return (flags & 4) && b->b_varname && b->b_varname != VEK_SYM("") && test(b->b_varname->name);
     }
 
     static long visit(void *context, void *item)
@@ -213,7 +212,7 @@ struct finder {
 
 long enable_object(void *context, void *o)
 {
-    if (method m = valid(o) ? zgetfn(o, gensym("enable")) : nullptr)
+    if (method m = object_valid(o) ? zgetfn(o, VEK_SYM("enable")) : nullptr)
         ((void *(*)(void *, long))m)(o, *(long *)context);
     return 0;
 }
@@ -239,13 +238,13 @@ void mixertask_free(mixertask *t)
 
 void make_mixer_owner(_jpatcher *x)
 {
-    void *engine = gensym("##mixerengineinstance##")->thing;
-    if (!valid(engine) || !patcher_is(x))
+    void *engine = VEK_SYM("##mixerengineinstance##")->thing;
+    if (!object_valid(engine) || !patcher_is(x))
         return;
     _jpatcher *top = jpatcher_get_toppatcher(x);
     void *owner = nullptr;
-    if (top && object_obex_lookup(top, gensym("##mixerpatcherowner##"), &owner) != VEK_ERR_NONE)
-        object_new(_sym->s_nobox, gensym("mixerpatcherowner"), engine, top);
+    if (top && object_obex_lookup(top, VEK_SYM("##mixerpatcherowner##"), &owner) != VEK_ERR_NONE)
+        object_new(VEK_SYM("nobox"), VEK_SYM("mixerpatcherowner"), engine, top);
 }
 
 } // namespace
@@ -303,10 +302,10 @@ void jpatcher_offsetobject(_jpatcher *x, _jbox *box)
     if (jbox_get_patching_position(box, &px, &py) == VEK_ERR_NONE)
         jbox_set_patching_position(box, px + x->p_offset[0], py + x->p_offset[1]);
     _rect r = {0, 0, 0, 0};
-    jbox_getrect(box, gensym("presentation_rect"), &r);
+    jbox_getrect(box, VEK_SYM("presentation_rect"), &r);
     if (r.width != 0 && r.height != 0) {
         r.x += x->p_offset[0], r.y += x->p_offset[1];
-        jbox_set_rect_for_sym(box, gensym("presentation_rect"), &r);
+        jbox_set_rect_for_sym(box, VEK_SYM("presentation_rect"), &r);
     }
 }
 
@@ -319,8 +318,8 @@ void jpatcher_scale(_jpatcher *x, double factor)
     factor = clamp_factor(factor);
     double ratio = factor / (x->p_boxscale > 0 ? x->p_boxscale : 1);
     for (_jbox *b : boxes_of(x)) {
-        scale_rect(b, gensym("patching_rect"), ratio);
-        scale_rect(b, gensym("presentation_rect"), ratio);
+        scale_rect(b, VEK_SYM("patching_rect"), ratio);
+        scale_rect(b, VEK_SYM("presentation_rect"), ratio);
     }
     x->p_boxscale = factor;
 }
@@ -384,14 +383,14 @@ void jpatcher_brgb(_jpatcher *x, symbol *, long argc, atom *argv)
     for (long i = 0; i < 3 && i < argc && argv; i++)
         v[i] = (double)atom_getlong(argv + i) / 255.;
     _jrgba c = {v[0], v[1], v[2], 1};
-    object_attr_setcolor(x, gensym("locked_bgcolor"), &c);
+    object_attr_setcolor(x, VEK_SYM("locked_bgcolor"), &c);
 }
 
 void jpatcher_brgba(_jpatcher *x, symbol *, long argc, atom *argv)
 {
     _jrgba c = {0, 0, 0, 1};
     atomstojrgba(argc, argv, &c);
-    object_attr_setcolor(x, gensym("locked_bgcolor"), &c);
+    object_attr_setcolor(x, VEK_SYM("locked_bgcolor"), &c);
 }
 
 t_vek_err jpatcher_grabfocus(_jpatcher *x, symbol *, long argc, atom *argv)
@@ -399,9 +398,9 @@ t_vek_err jpatcher_grabfocus(_jpatcher *x, symbol *, long argc, atom *argv)
     if (!patcher_is(x) || argc < 1 || !argv)
         return VEK_ERR_GENERIC;
     atom av[2];
-    atom_setsym(av, gensym("grabfocus"));
+    atom_setsym(av, VEK_SYM("grabfocus"));
     atom_setobj(av + 1, atom_getobj(argv));
-    patcher_defer(x, (method)jpatcher_doboxnotify, gensym("grabfocus"), 2, av);
+    patcher_defer(x, (method)jpatcher_doboxnotify, VEK_SYM("grabfocus"), 2, av);
     return VEK_ERR_NONE;
 }
 
@@ -430,10 +429,10 @@ void jpatcher_border(_jpatcher *x, long value)
 void jpatcher_setclassnamespace(_jpatcher *x, symbol *s)
 {
     if (patcher_is(x))
-        x->p_classnamespace = s ? s : vek_sym_empty();
+        x->p_classnamespace = s ? s : VEK_SYM("");
 }
 
-void jpatcher_snaptogrid_notify(_jpatcher *x) { jpatcher_patchernotify(x, gensym("snaptogrid")); }
+void jpatcher_snaptogrid_notify(_jpatcher *x) { jpatcher_patchernotify(x, VEK_SYM("snaptogrid")); }
 
 /* ---- collectives ---- */
 
@@ -441,9 +440,9 @@ void jpatcher_setcoll(_jpatcher *x, void *coll)
 {
     if (!patcher_is(x) || coll == x->p_collective)
         return;
-    if (valid(x->p_collective))
+    if (object_valid(x->p_collective))
         object_release(x->p_collective);
-    x->p_collective = valid(coll) ? (object *)coll : nullptr;
+    x->p_collective = object_valid(coll) ? (object *)coll : nullptr;
     if (x->p_collective)
         object_retain(x->p_collective);
 }
@@ -454,11 +453,11 @@ void jpatcher_frontcoll(_jpatcher *x, void *coll, long flag)
         return;
     jpatcher_setcoll(x, coll);
     if (flag) {
-        object_method_parse(x, gensym("window"), "flags noclose", nullptr);
-        object_method_parse(x, gensym("window"), "exec", nullptr);
+        object_method_parse(x, VEK_SYM("window"), "flags noclose", nullptr);
+        object_method_parse(x, VEK_SYM("window"), "exec", nullptr);
     }
     jpatcher_vis(x);
-    object_attr_setlong(x, gensym("noedit"), 1);
+    object_attr_setlong(x, VEK_SYM("noedit"), 1);
 }
 
 /* ---- forwarding ---- */
@@ -476,7 +475,7 @@ void jpatcher_dumpboxes(_jpatcher *x)
 {
     if (patcher_is(x))
         for (_jbox *b : boxes_of(x))
-            object_method(b, gensym("dump"));
+            object_method(b, VEK_SYM("dump"));
 }
 
 static void refresh_now(_jpatcher *x, symbol *, long, atom *) { jpatcher_dorefresh(x); }
@@ -484,18 +483,18 @@ static void refresh_now(_jpatcher *x, symbol *, long, atom *) { jpatcher_dorefre
 void jpatcher_refresh(_jpatcher *x)
 {
     if (patcher_is(x))
-        patcher_defer_low(x, (method)refresh_now, gensym("refresh"), 0, nullptr);
+        patcher_defer_low(x, (method)refresh_now, VEK_SYM("refresh"), 0, nullptr);
 }
 
 void jpatcher_pupdate(_jpatcher *x, void *object)
 {
-    if (!patcher_is(x) || !valid(object))
+    if (!patcher_is(x) || !object_valid(object))
         return;
     short saved = path_getdefault();
     path_setdefault((short)x->p_path, 0);
     eventcontext *ec = eventcontext_begin(EVENTCONTEXT_UNKNOWN, 0, 0, jpatcher_get_toppatcher(x));
     /* the object reloads the abstraction, which may free this patcher */
-    object_method(object, gensym("pupdate"), object, x);
+    object_method(object, VEK_SYM("pupdate"), object, x);
     eventcontext_end(ec);
     path_setdefault(saved, 0);
 }
@@ -503,26 +502,26 @@ void jpatcher_pupdate(_jpatcher *x, void *object)
 void *jpatcher_signal_getcpuusage(_jpatcher *x, void *a, void *b, void *c)
 {
     void *chain = jpatcher_getdspchain(x);
-    return valid(chain) ? object_method(chain, gensym("getcpuusage_forpatcher"), x, a, b, c) : nullptr;
+    return object_valid(chain) ? object_method(chain, VEK_SYM("getcpuusage_forpatcher"), x, a, b, c) : nullptr;
 }
 
 void jpatcher_embedproject(_jpatcher *x, void *project)
 {
-    if (!patcher_is(x) || !valid(project))
+    if (!patcher_is(x) || !object_valid(project))
         return;
-    object_attr_setobj(x, gensym("project"), project);
+    object_attr_setobj(x, VEK_SYM("project"), project);
     x->p_ownsproject = 1;
     t_atom_long vol = 0;
-    if (object_obex_lookuplong(x, gensym("###pluginvol###"), &vol) == VEK_ERR_NONE)
-        object_attr_setlong(project, gensym("pluginvol"), vol);
+    if (object_obex_lookuplong(x, VEK_SYM("###pluginvol###"), &vol) == VEK_ERR_NONE)
+        object_attr_setlong(project, VEK_SYM("pluginvol"), vol);
     t_atom_long type = 0;
-    if (object_obex_lookuplong(x, gensym("###tvkdtype###"), &type) == VEK_ERR_NONE) {
-        object_method(project, gensym("settvkdtype"), (void *)(t_ptr_int)type);
-        if (object_attr_get(project, gensym("tvkdtype"))) {
+    if (object_obex_lookuplong(x, VEK_SYM("###tvkdtype###"), &type) == VEK_ERR_NONE) {
+        object_method(project, VEK_SYM("settvkdtype"), (void *)(t_ptr_int)type);
+        if (object_attr_get(project, VEK_SYM("tvkdtype"))) {
             atom on[4];
             for (int i = 0; i < 4; i++)
                 atom_setlong(on + i, i ? 1 : 0);
-            object_attr_setenumenabled(project, gensym("tvkdtype"), 4, on);
+            object_attr_setenumenabled(project, VEK_SYM("tvkdtype"), 4, on);
         }
     }
 }
@@ -580,12 +579,12 @@ void jpatcher_getdescription(_jpatcher *x, char *text, long size)
     if (jbox_is(b)) {
         symbol *cls = object_classname(b);
         const char *file = x->p_filename ? x->p_filename->name : "";
-        if (cls != gensym("newobj"))
+        if (cls != VEK_SYM("newobj"))
             std::snprintf(buffer, sizeof buffer, "%s %s", cls ? cls->name : "", file);
         else if (*file)
             std::snprintf(buffer, sizeof buffer, "abstraction %s", file);
         else {
-            const char *boxtext = valid(b->b_textfield) ? textfield_gettext(b->b_textfield) : "";
+            const char *boxtext = object_valid(b->b_textfield) ? textfield_gettext(b->b_textfield) : "";
             const char *blank = std::strchr(boxtext, ' ');
             std::snprintf(buffer, sizeof buffer, "subpatcher %s", blank ? blank + 1 : "");
         }

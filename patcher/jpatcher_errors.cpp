@@ -13,26 +13,18 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
-symbol *key_object() { return PSYM("object"); }
-symbol *key_owner() { return PSYM("owner"); }
-symbol *key_param() { return PSYM("param"); }
-symbol *key_message() { return PSYM("message"); }
-symbol *key_linktext() { return PSYM("linktext"); }
-symbol *key_hyperlink() { return PSYM("hyperlink"); }
-symbol *key_dontshowid() { return PSYM("dontshowid"); }
 
 /* A view that shows its patcher in a window of its own. */
 bool framed_and_visible(void *view)
 {
-    if (!valid(view) || !object_attr_getlong(view, gensym("visible")))
+    if (!object_valid(view) || !object_attr_getlong(view, VEK_SYM("visible")))
         return false;
-    if (object_attr_getlong(view, gensym("viewownswindow")))
+    if (object_attr_getlong(view, VEK_SYM("viewownswindow")))
         return true;
     void *holder = nullptr;
-    if (zgetfn(view, gensym("getholder")))
-        object_method(view, gensym("getholder"), &holder);
+    if (zgetfn(view, VEK_SYM("getholder")))
+        object_method(view, VEK_SYM("getholder"), &holder);
     return holder != nullptr;
 }
 
@@ -65,7 +57,7 @@ bool has_message(_jpatcher *x, const char *text)
 {
     for (long i = 0, n = x->p_obtrusiveerrors ? linklist_getsize(x->p_obtrusiveerrors) : 0; i < n; i++) {
         const char *held = nullptr;
-        if (dictionary_getstring(entry_at(x, i), key_message(), &held) == VEK_ERR_NONE && held &&
+        if (dictionary_getstring(entry_at(x, i), VEK_SYM("message"), &held) == VEK_ERR_NONE && held &&
             std::strcmp(held, text) == 0)
             return true;
     }
@@ -139,23 +131,23 @@ void jpatcher_error_obtrusive_owner_options(_jpatcher *x, void *subject, const c
     if (has_message(target, message))
         return;
     _dictionary *d = dictionary_new();
-    dictionary_appendobject_flags(d, key_object(), (object *)subject, DICTIONARY_FLAG_REFERENCE);
+    dictionary_appendobject_flags(d, VEK_SYM("object"), (object *)subject, DICTIONARY_FLAG_REFERENCE);
     if (owner)
-        dictionary_appendobject_flags(d, key_owner(), (object *)owner, DICTIONARY_FLAG_REFERENCE);
-    dictionary_appendlong(d, key_param(), param);
-    dictionary_appendstring(d, key_message(), message);
+        dictionary_appendobject_flags(d, VEK_SYM("owner"), (object *)owner, DICTIONARY_FLAG_REFERENCE);
+    dictionary_appendlong(d, VEK_SYM("param"), param);
+    dictionary_appendstring(d, VEK_SYM("message"), message);
     if (given(linktext))
-        dictionary_appendstring(d, key_linktext(), linktext);
+        dictionary_appendstring(d, VEK_SYM("linktext"), linktext);
     if (given(hyperlink))
-        dictionary_appendstring(d, key_hyperlink(), hyperlink);
+        dictionary_appendstring(d, VEK_SYM("hyperlink"), hyperlink);
     if (dontshowid)
-        dictionary_appendsym(d, key_dontshowid(), dontshowid);
+        dictionary_appendsym(d, VEK_SYM("dontshowid"), dontshowid);
     if (!target->p_obtrusiveerrors)
         target->p_obtrusiveerrors = linklist_new();
     linklist_append(target->p_obtrusiveerrors, d);
-    object_notify(target, gensym("obtrusiveerror"), nullptr);
+    object_notify(target, VEK_SYM("obtrusiveerror"), nullptr);
     if (view && !noraise)
-        object_method(view, gensym("vis"));
+        object_method(view, VEK_SYM("vis"));
 }
 
 void jpatcher_error_obtrusive_owner(_jpatcher *x, void *subject, const char *message, void *owner, long param,
@@ -183,23 +175,23 @@ long jpatcher_get_obtrusiveerror(_jpatcher *x, long index, void **subject, const
         return -1;
     if (subject) {
         object *o = nullptr;
-        dictionary_getobject(d, key_object(), &o);
-        *subject = valid(o) ? o : nullptr;
+        dictionary_getobject(d, VEK_SYM("object"), &o);
+        *subject = object_valid(o) ? o : nullptr;
         if (owner) {
             object *w = nullptr;
-            dictionary_getobject(d, key_owner(), &w);
-            *owner = valid(w) ? w : nullptr;
+            dictionary_getobject(d, VEK_SYM("owner"), &w);
+            *owner = object_valid(w) ? w : nullptr;
         }
         if (param) {
             t_atom_long p = 0;
-            dictionary_getlong(d, key_param(), &p);
+            dictionary_getlong(d, VEK_SYM("param"), &p);
             *param = (long)p;
         }
     }
     const struct {
         const char **out;
         symbol *key;
-    } texts[] = {{message, key_message()}, {linktext, key_linktext()}, {hyperlink, key_hyperlink()}};
+    } texts[] = {{message, VEK_SYM("message")}, {linktext, VEK_SYM("linktext")}, {hyperlink, VEK_SYM("hyperlink")}};
     for (const auto &t : texts)
         if (t.out) {
             *t.out = nullptr;
@@ -207,8 +199,8 @@ long jpatcher_get_obtrusiveerror(_jpatcher *x, long index, void **subject, const
         }
     if (dontshowid) {
         *dontshowid = nullptr;
-        if (dictionary_hasentry(d, key_dontshowid()))
-            dictionary_getsym(d, key_dontshowid(), dontshowid);
+        if (dictionary_hasentry(d, VEK_SYM("dontshowid")))
+            dictionary_getsym(d, VEK_SYM("dontshowid"), dontshowid);
     }
     return 0;
 }
@@ -219,16 +211,16 @@ void jpatcher_clear_obtrusiveerror(_jpatcher *x, long index)
     if (!d)
         return;
     object *owner = nullptr;
-    if (dictionary_getobject(d, key_owner(), &owner) == VEK_ERR_NONE && valid(owner)) {
+    if (dictionary_getobject(d, VEK_SYM("owner"), &owner) == VEK_ERR_NONE && object_valid(owner)) {
         t_atom_long param = 0;
-        dictionary_getlong(d, key_param(), &param);
-        object_method(owner, gensym("errordismissed"), (void *)(t_ptr_int)param);
+        dictionary_getlong(d, VEK_SYM("param"), &param);
+        object_method(owner, VEK_SYM("errordismissed"), (void *)(t_ptr_int)param);
     }
     /* the owner may have cleared entries itself: find this one again */
     long at = linklist_objptr2index(x->p_obtrusiveerrors, d);
     if (at >= 0)
         linklist_deleteindex(x->p_obtrusiveerrors, at);
-    object_notify(x, gensym("obtrusiveerror"), nullptr);
+    object_notify(x, VEK_SYM("obtrusiveerror"), nullptr);
 }
 
 long jpatcher_clear_obtrusiveerror_matching_dontshowid(_jpatcher *x, symbol *id)
@@ -236,7 +228,7 @@ long jpatcher_clear_obtrusiveerror_matching_dontshowid(_jpatcher *x, symbol *id)
     for (long i = 0, n = jpatcher_obtrusiveerror_count(x); i < n; i++) {
         symbol *held = nullptr;
         _dictionary *d = entry_at(x, i);
-        if (dictionary_hasentry(d, key_dontshowid()) && dictionary_getsym(d, key_dontshowid(), &held) == VEK_ERR_NONE &&
+        if (dictionary_hasentry(d, VEK_SYM("dontshowid")) && dictionary_getsym(d, VEK_SYM("dontshowid"), &held) == VEK_ERR_NONE &&
             held == id) {
             jpatcher_clear_obtrusiveerror(x, i);
             return 0;
@@ -261,8 +253,8 @@ void jpatcher_obtrusiveerror_linkclicked(_jpatcher *, const char *, const char *
         sysmem_freeptr(argv);
         return;
     }
-    void *app = gensym("vek")->thing;
-    if (valid(app) && argv[0].a_type == ATOM_SYM)
+    void *app = VEK_SYM("vek")->thing;
+    if (object_valid(app) && argv[0].a_type == ATOM_SYM)
         typedmess(app, argv[0].a_w.w_sym, argc - 1, argv + 1);
     sysmem_freeptr(argv);
 }

@@ -30,9 +30,7 @@ extern "C" void jpatcher_offsetobject(_jpatcher *x, _jbox *box) __attribute__((w
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
-bool nonempty(symbol *s) { return s && s != vek_sym_empty() && s->name[0]; }
-symbol *empty() { return vek_sym_empty(); }
+bool nonempty(symbol *s) { return s && s != VEK_SYM("") && s->name[0]; }
 
 void copy_text(char *dst, size_t size, const char *src)
 {
@@ -84,7 +82,7 @@ std::string folder_of(short path)
 object *plugdevice(_jpatcher *x)
 {
     void *d = nullptr;
-    return object_obex_lookup(x, gensym("##plugdevice##"), &d) == VEK_ERR_NONE && valid(d) ? (object *)d : nullptr;
+    return object_obex_lookup(x, VEK_SYM("##plugdevice##"), &d) == VEK_ERR_NONE && object_valid(d) ? (object *)d : nullptr;
 }
 
 bool in_device_host(_jpatcher *x) { return (vek_target_flags_get() & VEK_TARGET_VFT) && plugdevice(x); }
@@ -94,7 +92,7 @@ bool device_document(_jpatcher *x) { return jpatcher_holdstvkd(x) || jpatcher_is
 short plugin_vol(_jpatcher *x)
 {
     t_atom_long vol = 0;
-    return object_obex_lookuplong(x, gensym("###pluginvol###"), &vol) == VEK_ERR_NONE ? (short)vol : 0;
+    return object_obex_lookuplong(x, VEK_SYM("###pluginvol###"), &vol) == VEK_ERR_NONE ? (short)vol : 0;
 }
 
 /* ---- gathering the files of a tree ---- */
@@ -114,7 +112,7 @@ void gather_patcher(_jpatcher *x, gathering &g, int depth);
 
 void gather_object(void *o, gathering &g, int depth)
 {
-    if (!valid(o))
+    if (!object_valid(o))
         return;
     if (patcher_is(o)) {
         _jpatcher *p = (_jpatcher *)o;
@@ -165,7 +163,7 @@ std::string kind_label(const entry &e)
 {
     if (e.patcher)
         return "Abstraction    ";
-    messlist *dsp64 = class_mess(e.cls, gensym("dsp64")), *dsp = class_mess(e.cls, gensym("dsp"));
+    messlist *dsp64 = class_mess(e.cls, VEK_SYM("dsp64")), *dsp = class_mess(e.cls, VEK_SYM("dsp"));
     return str_tr(dsp64 ? "TVA64 Object   " : dsp ? "TVA32 Object   " : "Vek Object     ");
 }
 
@@ -214,21 +212,21 @@ void update_box_path(_jbox *b)
 {
     void *o = jbox_getobject(b);
     bool called = false;
-    if (method m = zgetfn(b, gensym("updatepath"))) {
+    if (method m = zgetfn(b, VEK_SYM("updatepath"))) {
         ((void *(*)(void *))m)(b);
         called = true;
-    } else if (valid(o) && (void *)o != (void *)b) {
-        if (method m2 = zgetfn(o, gensym("updatepath"))) {
+    } else if (object_valid(o) && (void *)o != (void *)b) {
+        if (method m2 = zgetfn(o, VEK_SYM("updatepath"))) {
             ((void *(*)(void *))m2)(o);
             called = true;
         }
     }
-    method boxupdate = zgetfn(b, gensym("box_updatepath"));
+    method boxupdate = zgetfn(b, VEK_SYM("box_updatepath"));
     if (boxupdate)
         ((void *(*)(void *))boxupdate)(b);
-    if (called || boxupdate || !valid(o))
+    if (called || boxupdate || !object_valid(o))
         return;
-    symbol *attr = class_getproperty(object_class(o), gensym("file"));
+    symbol *attr = class_getproperty(object_class(o), VEK_SYM("file"));
     if (!nonempty(attr))
         return;
     long ac = 0;
@@ -272,7 +270,7 @@ void legacy_entries(_dictionary *d, symbol *cls, long argc, atom *argv)
     if (argc >= 3) {
         double size = atom_getfloat(argv + 2);
         _rect r = {atom_getfloat(argv), atom_getfloat(argv + 1), size, size};
-        dictionary_appendtrect(d, gensym("patching_rect"), &r);
+        dictionary_appendtrect(d, VEK_SYM("patching_rect"), &r);
     }
 }
 
@@ -281,7 +279,7 @@ void *placeholder(_jpatcher *x, symbol *cls, long argc, atom *argv)
 {
     _dictionary *d = dictionary_new();
     _rect r = {argc > 0 ? atom_getfloat(argv) : 0, argc > 1 ? atom_getfloat(argv + 1) : 0, 100, 20};
-    dictionary_appendtrect(d, gensym("patching_rect"), &r);
+    dictionary_appendtrect(d, VEK_SYM("patching_rect"), &r);
     void *o = jpatcher_makejuibogus(x, cls, d);
     object_free(d);
     return o;
@@ -323,39 +321,39 @@ void *collector_new(void)
 symbol *jpatcher_getfilepath(_jpatcher *x)
 {
     if (!patcher_is(x))
-        return empty();
+        return VEK_SYM("");
     short path = (short)x->p_path;
     char full[VEK_PATH_MAX];
     if (path < 0 && nonempty(x->p_filename) && path_topathname(path, x->p_filename->name, full) == 0)
         return gensym(full);
     if (path > 0) {
         if (in_device_host(x)) {
-            symbol *s = (symbol *)object_method(plugdevice(x), gensym("getpath"));
+            symbol *s = (symbol *)object_method(plugdevice(x), VEK_SYM("getpath"));
             if (nonempty(s))
                 return s;
         } else if (device_document(x)) {
             symbol *file = nullptr;
             short vol = plugin_vol(x);
-            if (vol && object_obex_lookupsym(x, gensym("###pluginfilename###"), &file) == VEK_ERR_NONE &&
+            if (vol && object_obex_lookupsym(x, VEK_SYM("###pluginfilename###"), &file) == VEK_ERR_NONE &&
                 nonempty(file) && path_topathname(vol, file->name, full) == 0)
                 return gensym(full);
         }
     }
-    return nonempty(x->p_filename) ? x->p_filename : empty();
+    return nonempty(x->p_filename) ? x->p_filename : VEK_SYM("");
 }
 
 symbol *jpatcher_getpathname(_jpatcher *x)
 {
     if (!patcher_is(x) || !x->p_path)
-        return empty();
+        return VEK_SYM("");
     short path = (short)x->p_path;
     if (path > 0) {
         path = 0;
         if (in_device_host(x)) {
             t_atom_long vol = 0;
-            if (object_obex_lookuplong(x, gensym("devicevol"), &vol) != VEK_ERR_NONE) {
-                vol = (t_atom_long)(t_ptr_int)object_method(plugdevice(x), gensym("getvol"));
-                object_obex_storelong(x, gensym("devicevol"), vol);
+            if (object_obex_lookuplong(x, VEK_SYM("devicevol"), &vol) != VEK_ERR_NONE) {
+                vol = (t_atom_long)(t_ptr_int)object_method(plugdevice(x), VEK_SYM("getvol"));
+                object_obex_storelong(x, VEK_SYM("devicevol"), vol);
             }
             path = (short)vol;
         } else if (device_document(x)) {
@@ -363,7 +361,7 @@ symbol *jpatcher_getpathname(_jpatcher *x)
         }
     }
     std::string folder = folder_of(path);
-    return folder.empty() ? empty() : gensym(folder.c_str());
+    return folder.empty() ? VEK_SYM("") : gensym(folder.c_str());
 }
 
 void jpatcher_filewatch(_jpatcher *x, const char *name, long path)
@@ -371,8 +369,8 @@ void jpatcher_filewatch(_jpatcher *x, const char *name, long path)
     if (!patcher_is(x) || !name)
         return;
     symbol *file = gensym(name);
-    if (valid(x->p_filewatcher)) {
-        if (!object_method(x->p_filewatcher, gensym("matchkeyforpath"), (void *)(t_ptr_int)path, file)) {
+    if (object_valid(x->p_filewatcher)) {
+        if (!object_method(x->p_filewatcher, VEK_SYM("matchkeyforpath"), (void *)(t_ptr_int)path, file)) {
             object_free(x->p_filewatcher);
             x->p_filewatcher = nullptr;
         }
@@ -381,9 +379,9 @@ void jpatcher_filewatch(_jpatcher *x, const char *name, long path)
     }
     if ((short)path < 0 && !x->p_filewatcher)
         x->p_filewatcher =
-            (object *)object_new(_sym->s_nobox, gensym("filewatcherclient"), x, (void *)(t_ptr_int)path, file);
+            (object *)object_new(VEK_SYM("nobox"), VEK_SYM("filewatcherclient"), x, (void *)(t_ptr_int)path, file);
     if (x->p_filewatcher)
-        object_method(x->p_filewatcher, gensym("start"));
+        object_method(x->p_filewatcher, VEK_SYM("start"));
 }
 
 void jpatcher_path(_jpatcher *x)
@@ -401,7 +399,7 @@ void jpatcher_path(_jpatcher *x)
         folder += '/';
     atom a;
     atom_setsym(&a, gensym(folder.c_str()));
-    outlet_anything(out, _sym->s_symbol, 1, &a);
+    outlet_anything(out, VEK_SYM("symbol"), 1, &a);
 }
 
 void jpatcher_helpname(_jpatcher *x, char *out)
@@ -435,7 +433,7 @@ void jpatcher_helpname(_jpatcher *x, char *out)
         }
     }
     symbol *cls = object_classname(x->p_box);
-    copy_text(out, 512, cls == gensym("newobj") ? "patcher" : cls->name);
+    copy_text(out, 512, cls == VEK_SYM("newobj") ? "patcher" : cls->name);
 }
 
 long jpatcher_file_contains_bpatcher(const char *name)
@@ -456,19 +454,19 @@ long jpatcher_file_contains_bpatcher(const char *name)
     object *patcher = nullptr;
     long count = 0;
     atom *boxes = nullptr;
-    if (dictionary_getdictionary(d, gensym("patcher"), &patcher) == VEK_ERR_NONE &&
-        dictionary_getatoms((_dictionary *)patcher, gensym("boxes"), &count, &boxes) == VEK_ERR_NONE) {
+    if (dictionary_getdictionary(d, VEK_SYM("patcher"), &patcher) == VEK_ERR_NONE &&
+        dictionary_getatoms((_dictionary *)patcher, VEK_SYM("boxes"), &count, &boxes) == VEK_ERR_NONE) {
         for (long i = 0; i < count; i++) {
             object *box = nullptr;
             if (!atomisdictionary(boxes + i) ||
-                dictionary_getdictionary((_dictionary *)boxes[i].a_w.w_obj, gensym("box"), &box) != VEK_ERR_NONE)
+                dictionary_getdictionary((_dictionary *)boxes[i].a_w.w_obj, VEK_SYM("box"), &box) != VEK_ERR_NONE)
                 continue;
             symbol *cls = nullptr;
-            if (dictionary_getsym((_dictionary *)box, gensym("vekclass"), &cls) != VEK_ERR_NONE ||
-                cls != gensym("bpatcher"))
+            if (dictionary_getsym((_dictionary *)box, VEK_SYM("vekclass"), &cls) != VEK_ERR_NONE ||
+                cls != VEK_SYM("bpatcher"))
                 continue;
             t_atom_long embed = 0;
-            dictionary_getlong((_dictionary *)box, gensym("embed"), &embed);
+            dictionary_getlong((_dictionary *)box, VEK_SYM("embed"), &embed);
             result = embed != 0;
             break;
         }
@@ -486,7 +484,7 @@ long jpatcher_openoriginal(_jpatcher *x)
         return -1;
     void *p = fileload(file->name, (short)x->p_path);
     if (p && patcher_is(p)) {
-        object_method(p, gensym("vis"));
+        object_method(p, VEK_SYM("vis"));
         t_fourcc type = 0;
         fileformat_filetype(file->name, (short)x->p_path, &type, nullptr, 0, 1);
         if (vekpatcher_recent_add)
@@ -498,14 +496,14 @@ long jpatcher_openoriginal(_jpatcher *x)
 long jpatcher_openparent(_jpatcher *x)
 {
     if (_jpatcher *p = patcher_is(x) ? jpatcher_get_parentpatcher(x) : nullptr)
-        object_method(p, gensym("vis"));
+        object_method(p, VEK_SYM("vis"));
     return 0;
 }
 
 long jpatcher_opentoppatcher(_jpatcher *x)
 {
     if (_jpatcher *p = patcher_is(x) ? jpatcher_get_toppatcher(x) : nullptr)
-        object_method(p, gensym("vis"));
+        object_method(p, VEK_SYM("vis"));
     return 0;
 }
 
@@ -533,7 +531,7 @@ long jpatcher_updateobjectpaths(_jpatcher *x)
         if (_jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i))
             boxes.push_back(b);
     for (_jbox *b : boxes)
-        if (valid(b))
+        if (object_valid(b))
             update_box_path(b);
     return 0;
 }
@@ -549,7 +547,7 @@ void jpatcher_filechanged(_jpatcher *x)
 {
     if (!patcher_is(x) || jpatcher_is_in_vektilde(x))
         return;
-    if (!x->p_box && !valid(x->p_assoc))
+    if (!x->p_box && !object_valid(x->p_assoc))
         return;
     /* the reload replaces this patcher: nothing of it is read afterwards */
     _jpatcher *top = jpatcher_get_toppatcher(x);
@@ -560,25 +558,25 @@ void jpatcher_filechanged(_jpatcher *x)
         return;
     if (top->p_dependencylist)
         linklist_clear(top->p_dependencylist);
-    object_notify(top, gensym("pupdate"), nullptr);
+    object_notify(top, VEK_SYM("pupdate"), nullptr);
 }
 
 void jpatcher_listfiles(_jpatcher *x)
 {
     if (!patcher_is(x))
         return;
-    object *editor = (object *)object_new(_sym->s_nobox, gensym("jed"), x, nullptr);
+    object *editor = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("jed"), x, nullptr);
     if (!editor)
         return;
     std::string name = name_text(x);
     char line[2048];
     std::snprintf(line, sizeof line, str_tr("File List (%s)"), name.c_str());
-    object_attr_setsym(editor, gensym("title"), gensym(line));
+    object_attr_setsym(editor, VEK_SYM("title"), gensym(line));
     std::snprintf(line, sizeof line, str_tr("Externals and subpatcher files for %s:\n"), name.c_str());
-    object_method(editor, gensym("inserttext"), line, gensym("utf-8"));
+    object_method(editor, VEK_SYM("inserttext"), line, VEK_SYM("utf-8"));
     for (const std::string &text : jpatcher_filelist_lines(x))
-        object_method(editor, gensym("inserttext"), (void *)text.c_str(), gensym("utf-8"));
-    object_attr_setchar(editor, gensym("dirty"), 0);
+        object_method(editor, VEK_SYM("inserttext"), (void *)text.c_str(), VEK_SYM("utf-8"));
+    object_attr_setchar(editor, VEK_SYM("dirty"), 0);
 }
 
 t_vek_err jpatcher_collectfiles(_jpatcher *x)
@@ -588,7 +586,7 @@ t_vek_err jpatcher_collectfiles(_jpatcher *x)
     _jpatcher *top = jpatcher_get_toppatcher(x);
     if (top->p_dirty)
         if (void *view = jpatcher_getfirstview(top))
-            object_method(view, gensym("windsave"));
+            object_method(view, VEK_SYM("windsave"));
     short folder = 0;
     if (!interface_getfolder || interface_getfolder(&folder) != 0 || !folder)
         return VEK_ERR_NONE;
@@ -598,10 +596,10 @@ t_vek_err jpatcher_collectfiles(_jpatcher *x)
 void *jpatcher_getoverriddenprototype(_jpatcher *x, symbol *classname)
 {
     void *defaults = nullptr;
-    if (!patcher_is(x) || !classname || object_obex_lookup(x, gensym("defaults"), &defaults) != VEK_ERR_NONE ||
-        !valid(defaults))
+    if (!patcher_is(x) || !classname || object_obex_lookup(x, VEK_SYM("defaults"), &defaults) != VEK_ERR_NONE ||
+        !object_valid(defaults))
         return nullptr;
-    symbol *key = gensym("overriddenprototypes");
+    symbol *key = VEK_SYM("overriddenprototypes");
     void *cache = nullptr;
     if (object_obex_lookup(x, key, &cache) != VEK_ERR_NONE || !cache) {
         cache = hashtab_new(0);
@@ -611,10 +609,10 @@ void *jpatcher_getoverriddenprototype(_jpatcher *x, symbol *classname)
     void *proto = nullptr;
     if (hashtab_lookup((_hashtab *)cache, classname, &proto) == VEK_ERR_NONE && proto)
         return proto;
-    proto = object_method(defaults, gensym("createoverriddenprototype"), classname);
+    proto = object_method(defaults, VEK_SYM("createoverriddenprototype"), classname);
     if (!proto)
         return nullptr;
-    dictionary_appendobject_flags((_dictionary *)proto, _sym->s_P, (object *)x, DICTIONARY_FLAG_REFERENCE);
+    dictionary_appendobject_flags((_dictionary *)proto, VEK_SYM("#P"), (object *)x, DICTIONARY_FLAG_REFERENCE);
     hashtab_store((_hashtab *)cache, classname, (object *)proto);
     return proto;
 }
@@ -626,28 +624,28 @@ long jpatcher_newinstance_prepareargs(_jpatcher *x, symbol **cls, long argc, ato
     if (!patcher_is(x) || !cls || !*cls)
         return -1;
     bool twobyte = false;
-    if (*cls == gensym("user")) {
+    if (*cls == VEK_SYM("user")) {
         if (argc < 1 || argv[0].a_type != ATOM_SYM)
             return -1;
         *cls = argv[0].a_w.w_sym;
         argc--, argv++;
-        if (*cls == gensym("com")) {
-            *cls = gensym("comment");
+        if (*cls == VEK_SYM("com")) {
+            *cls = VEK_SYM("comment");
             twobyte = true;
         }
     }
-    if (*cls == gensym("preset")) {
-        void *collecting = gensym("#X")->thing;
-        if (collecting && object_valid(collecting) && object_classname(collecting) == gensym("vpreset"))
+    if (*cls == VEK_SYM("preset")) {
+        void *collecting = VEK_SYM("#X")->thing;
+        if (collecting && object_valid(collecting) && object_classname(collecting) == VEK_SYM("vpreset"))
             return -1;
     }
-    if (*cls == gensym("vpicture"))
-        *cls = gensym("fpic");
+    if (*cls == VEK_SYM("vpicture"))
+        *cls = VEK_SYM("fpic");
     long n = argc + 1 + (twobyte ? 1 : 0);
     atom *v = (atom *)sysmem_newptr(sizeof(atom) * n);
     atom_setobj(v, x);
     if (twobyte)
-        atom_setsym(v + 1, gensym("twobytecomment"));
+        atom_setsym(v + 1, VEK_SYM("twobytecomment"));
     for (long i = 0; i < argc; i++)
         v[n - argc + i] = argv[i];
     *outc = n;
@@ -660,7 +658,7 @@ static bool holds_subpatcher_text(long argc, const atom *argv)
 {
     for (long i = 0; i < argc; i++)
         if (argv[i].a_type == ATOM_SYM)
-            return argv[i].a_w.w_sym == gensym("p") || argv[i].a_w.w_sym == gensym("patcher");
+            return argv[i].a_w.w_sym == VEK_SYM("p") || argv[i].a_w.w_sym == VEK_SYM("patcher");
     return false;
 }
 
@@ -671,7 +669,7 @@ void *jpatcher_newinstance(_jpatcher *x, symbol *cls, long argc, atom *argv)
     symbol *original = cls;
     if (jpatcher_newinstance_prepareargs(x, &cls, argc, argv, &n, &v) != 0)
         return nullptr;
-    symbol *P = _sym->s_P;
+    symbol *P = VEK_SYM("#P");
     void *savedP = P->thing;
     short savedpath = path_getdefault();
     P->thing = x;
@@ -679,9 +677,9 @@ void *jpatcher_newinstance(_jpatcher *x, symbol *cls, long argc, atom *argv)
         path_setdefault((short)x->p_path, 0);
 
     /* the message's own atoms: those after the patcher and any inserted word */
-    long own = original == gensym("user") && argc > 0 ? argc - 1 : argc;
+    long own = original == VEK_SYM("user") && argc > 0 ? argc - 1 : argc;
     atom *ownv = v + (n - own);
-    symbol *ns = x->p_classnamespace ? x->p_classnamespace : _sym->s_box;
+    symbol *ns = x->p_classnamespace ? x->p_classnamespace : VEK_SYM("box");
     vekclass *c = class_findbyname_casefree(ns, cls);
     _dictionary *d = nullptr;
     bool wrapped = c && !class_is_box(c) && jstdbox_wraps(c);
@@ -689,27 +687,27 @@ void *jpatcher_newinstance(_jpatcher *x, symbol *cls, long argc, atom *argv)
         cls = class_nameget(c);
         d = dictionary_new();
         patcher_dictionary_readonly(d);
-        dictionary_appendobject_flags(d, _sym->s_P, (object *)x, DICTIONARY_FLAG_NOFREE);
-        legacy_entries(d, original == gensym("user") ? cls : original, own, ownv);
+        dictionary_appendobject_flags(d, VEK_SYM("#P"), (object *)x, DICTIONARY_FLAG_NOFREE);
+        legacy_entries(d, original == VEK_SYM("user") ? cls : original, own, ownv);
         if (wrapped)
-            dictionary_appendsym(d, gensym("realclass"), cls);
+            dictionary_appendsym(d, VEK_SYM("realclass"), cls);
         atom_setobj(v, d);
         /* box classes here read their settings from the dictionary only */
         n = 1;
     }
-    if (original == gensym("newobj") && g_vek_newest && object_valid(g_vek_newest) &&
+    if (original == VEK_SYM("newobj") && g_vek_newest && object_valid(g_vek_newest) &&
         (jbox_is(g_vek_newest) || jpatcher_getjboxfromobj(x, g_vek_newest))) {
         /* an old "newobj" box adopts the object made just before it; one that
          * a box already holds (or a box itself) would then be freed twice */
         g_vek_newest = nullptr;
     }
-    if (original == gensym("newobj") && !g_vek_newest && holds_subpatcher_text(own, ownv)) {
+    if (original == VEK_SYM("newobj") && !g_vek_newest && holds_subpatcher_text(own, ownv)) {
         /* the block written before a "p" box is the patcher it holds */
         _jpatcher *done = jpatcher_lastcompleted();
         if (patcher_is(done) && done != x && !jpatcher_get_box(done))
             g_vek_newest = (object *)done;
     }
-    void *o = wrapped ? object_new_typed(_sym->s_nobox, gensym("stdbox"), 1, v)
+    void *o = wrapped ? object_new_typed(VEK_SYM("nobox"), VEK_SYM("stdbox"), 1, v)
                       : object_new_typed_flags(ns, cls, n, v, 1);
     if (o && !jbox_is(o)) {
         object_free(o);
@@ -727,7 +725,7 @@ void *jpatcher_newinstance(_jpatcher *x, symbol *cls, long argc, atom *argv)
             jbox_set_hidden((_jbox *)o, 1);
     }
     if (d) {
-        dictionary_chuckentry(d, _sym->s_P);
+        dictionary_chuckentry(d, VEK_SYM("#P"));
         object_free(d);
     }
     sysmem_freeptr(v);
@@ -793,12 +791,12 @@ t_vek_err jpatcher_collectfiles_into(_jpatcher *x, short folder)
     long stopped = 0;
     jpatcher_traverse(top, walker::visit, &objects, &stopped);
     for (void *o : objects)
-        if (valid(o) && !patcher_is(o))
-            if (method m = zgetfn(o, gensym("fileusage")))
+        if (object_valid(o) && !patcher_is(o))
+            if (method m = zgetfn(o, VEK_SYM("fileusage")))
                 ((void *(*)(void *, void *))m)(o, usage);
 
     collector *c = (collector *)collector_new();
-    symbol *CX = gensym("#CX");
+    symbol *CX = VEK_SYM("#CX");
     void *saved = CX->thing;
     CX->thing = c;
     c->folder = folder;

@@ -15,9 +15,8 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
-bool is_dictionary(void *o) { return valid(o) && object_classname(o) == _sym->s_dictionary; }
+bool is_dictionary(void *o) { return object_valid(o) && object_classname(o) == VEK_SYM("dictionary"); }
 
 symbol *entry_sym(_dictionary *d, const char *key)
 {
@@ -25,7 +24,7 @@ symbol *entry_sym(_dictionary *d, const char *key)
     return dictionary_getsym(d, gensym(key), &s) == VEK_ERR_NONE ? s : nullptr;
 }
 
-bool nonempty(symbol *s) { return s && s != vek_sym_empty(); }
+bool nonempty(symbol *s) { return s && s != VEK_SYM(""); }
 
 bool same_nonempty(_dictionary *a, _dictionary *b, const char *key)
 {
@@ -48,7 +47,7 @@ bool same_if_both(_dictionary *a, _dictionary *b, const char *key)
 _dictionary *moniker(const char *type)
 {
     _dictionary *d = dictionary_new();
-    dictionary_appendsym(d, PSYM("type"), gensym(type));
+    dictionary_appendsym(d, VEK_SYM("type"), gensym(type));
     return d;
 }
 
@@ -118,7 +117,7 @@ long cmp_lines(void *a, void *b) { return line_left(a) < line_left(b) ? 1 : 0; }
 
 long sort_by(_jpatcher *x, symbol *rectname, long ascending, long count, atom *boxes, bool vertical)
 {
-    bool patching = rectname == PSYM("patching_rect");
+    bool patching = rectname == VEK_SYM("patching_rect");
     long (*const table[2][2][2])(void *, void *) = {
         {{cmp_position<true, false, false>, cmp_position<true, false, true>},
          {cmp_position<true, true, false>, cmp_position<true, true, true>}},
@@ -134,26 +133,26 @@ VEK_BEGIN_C
 
 _dictionary *jpatcher_monikerforobject(_jpatcher *x, void *o)
 {
-    if (!valid(o))
+    if (!object_valid(o))
         return nullptr;
     _dictionary *d = nullptr;
     if (jpatchline_is(o)) {
         _jpatchline *l = (_jpatchline *)o;
         d = moniker("jpatchline");
-        dictionary_appendsym(d, PSYM("box1"), l->l_box1 ? l->l_box1->b_id : vek_sym_empty());
-        dictionary_appendlong(d, PSYM("outletnum"), l->l_outletnum);
-        dictionary_appendsym(d, PSYM("box2"), l->l_box2 ? l->l_box2->b_id : vek_sym_empty());
-        dictionary_appendlong(d, PSYM("inletnum"), l->l_inletnum);
+        dictionary_appendsym(d, VEK_SYM("box1"), l->l_box1 ? l->l_box1->b_id : VEK_SYM(""));
+        dictionary_appendlong(d, VEK_SYM("outletnum"), l->l_outletnum);
+        dictionary_appendsym(d, VEK_SYM("box2"), l->l_box2 ? l->l_box2->b_id : VEK_SYM(""));
+        dictionary_appendlong(d, VEK_SYM("inletnum"), l->l_inletnum);
     } else if (patcher_is(o)) {
         d = moniker("jpatcher");
-        dictionary_appendsym(d, PSYM("id"), jpatcher_get_patcherid((_jpatcher *)o));
+        dictionary_appendsym(d, VEK_SYM("id"), jpatcher_get_patcherid((_jpatcher *)o));
     } else if (jbox_is(o)) {
         d = moniker("jbox");
-        dictionary_appendsym(d, PSYM("id"), ((_jbox *)o)->b_id);
+        dictionary_appendsym(d, VEK_SYM("id"), ((_jbox *)o)->b_id);
     } else if (_jbox *b = jpatcher_getjboxfromobj(x, o)) {
         d = moniker("jbox");
-        dictionary_appendsym(d, PSYM("id"), b->b_id);
-        dictionary_appendlong(d, PSYM("isfirstin"), 1);
+        dictionary_appendsym(d, VEK_SYM("id"), b->b_id);
+        dictionary_appendlong(d, VEK_SYM("isfirstin"), 1);
     }
     if (d)
         patcher_dictionary_readonly(d);
@@ -166,22 +165,22 @@ void *jpatcher_objectformoniker(_jpatcher *x, void *m)
         return m;
     _dictionary *d = (_dictionary *)m;
     symbol *type = entry_sym(d, "type");
-    if (type == PSYM("jbox")) {
+    if (type == VEK_SYM("jbox")) {
         _jbox *b = jpatcher_getboxfromid(x, entry_sym(d, "id"));
         t_atom_long first = 0;
-        dictionary_getlong(d, PSYM("isfirstin"), &first);
+        dictionary_getlong(d, VEK_SYM("isfirstin"), &first);
         return b && first ? jbox_getobject(b) : b;
     }
-    if (type == PSYM("jpatchline") && patcher_is(x)) {
+    if (type == VEK_SYM("jpatchline") && patcher_is(x)) {
         cord_key k = {entry_sym(d, "box1"), entry_sym(d, "box2"), 0, 0};
-        dictionary_getlong(d, PSYM("outletnum"), &k.outletnum);
-        dictionary_getlong(d, PSYM("inletnum"), &k.inletnum);
+        dictionary_getlong(d, VEK_SYM("outletnum"), &k.outletnum);
+        dictionary_getlong(d, VEK_SYM("inletnum"), &k.inletnum);
         void *found = nullptr;
         if (nonempty(k.box1) && nonempty(k.box2))
             linklist_findfirst(x->p_lines, &found, cord_matches, &k);
         return found;
     }
-    if (type == PSYM("jpatcher"))
+    if (type == VEK_SYM("jpatcher"))
         return jpatcher_getbyid(entry_sym(d, "id"));
     return nullptr;
 }
@@ -196,9 +195,9 @@ long jpatcher_comparemonikers(void *, void *a, void *b)
     symbol *type = entry_sym(x, "type");
     if (!type || type != entry_sym(y, "type"))
         return 0;
-    if (type == PSYM("jbox"))
+    if (type == VEK_SYM("jbox"))
         return same_nonempty(x, y, "id") ? 1 : 0;
-    if (type == PSYM("jpatchline"))
+    if (type == VEK_SYM("jpatchline"))
         return same_nonempty(x, y, "box1") && same_nonempty(x, y, "box2") && same_if_both(x, y, "outletnum") &&
                        same_if_both(x, y, "inletnum")
                    ? 1

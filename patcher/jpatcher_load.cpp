@@ -18,7 +18,6 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 bool has(_dictionary *d, const char *key) { return d && dictionary_hasentry(d, gensym(key)); }
 
@@ -97,20 +96,20 @@ VEK_BEGIN_C
 _dictionary *jpatcher_fallback_version(void)
 {
     _dictionary *d = dictionary_new();
-    dictionary_appendlong(d, gensym("major"), 5);
-    dictionary_appendlong(d, gensym("minor"), 0);
-    dictionary_appendlong(d, gensym("revision"), 0);
-    dictionary_appendsym(d, gensym("architecture"), gensym("x86"));
+    dictionary_appendlong(d, VEK_SYM("major"), 5);
+    dictionary_appendlong(d, VEK_SYM("minor"), 0);
+    dictionary_appendlong(d, VEK_SYM("revision"), 0);
+    dictionary_appendsym(d, VEK_SYM("architecture"), VEK_SYM("x86"));
     return d;
 }
 
 long jpatcher_dictionary_version(void)
 {
-    void *bound = gensym("#PD")->thing;
-    if (valid(bound))
+    void *bound = VEK_SYM("#PD")->thing;
+    if (object_valid(bound))
         if (_dictionary *version = subdict((_dictionary *)bound, "appversion")) {
             t_atom_long major = 0;
-            if (dictionary_getlong(version, gensym("major"), &major) == VEK_ERR_NONE)
+            if (dictionary_getlong(version, VEK_SYM("major"), &major) == VEK_ERR_NONE)
                 return (long)major;
         }
     return (vekversion() >> 8) & 0xF;
@@ -119,8 +118,8 @@ long jpatcher_dictionary_version(void)
 long jpatcher_dictionary_modernui(_dictionary *d)
 {
     if (!d) {
-        void *bound = gensym("#PD")->thing;
-        if (!valid(bound))
+        void *bound = VEK_SYM("#PD")->thing;
+        if (!object_valid(bound))
             return 1;
         d = (_dictionary *)bound;
     }
@@ -149,8 +148,8 @@ void jpatcher_filename(_jpatcher *x, const char *name, long path)
         x->p_name = gensym(stripped);
         x->p_filename = gensym(name);
     }
-    jpatcher_patchernotify(x, gensym("filepath"));
-    jpatcher_patchernotify(x, gensym("title"));
+    jpatcher_patchernotify(x, VEK_SYM("filepath"));
+    jpatcher_patchernotify(x, VEK_SYM("title"));
 }
 
 long jpatcher_definestylesfromdictionary(_jpatcher *x, _dictionary *pd, long *conflicts)
@@ -159,7 +158,7 @@ long jpatcher_definestylesfromdictionary(_jpatcher *x, _dictionary *pd, long *co
         *conflicts = 0;
     long n = 0;
     atom *av = nullptr;
-    if (!style_mergetopatcher || dictionary_getatoms(pd, gensym("styles"), &n, &av) != VEK_ERR_NONE)
+    if (!style_mergetopatcher || dictionary_getatoms(pd, VEK_SYM("styles"), &n, &av) != VEK_ERR_NONE)
         return 0;
     for (long i = 0; i < n; i++) {
         if (!atomisdictionary(av + i))
@@ -184,7 +183,7 @@ void *newobject_fromdictionary(_jpatcher *x, _dictionary *d)
     atom a, result;
     atom_setobj(&a, d);
     atom_setobj(&result, nullptr);
-    if (object_method_typed(x, gensym("newobject"), 1, &a, &result) != VEK_ERR_NONE)
+    if (object_method_typed(x, VEK_SYM("newobject"), 1, &a, &result) != VEK_ERR_NONE)
         return nullptr;
     return atom_getobj(&result);
 }
@@ -193,7 +192,7 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
 {
     if (!patcher_is(x) || !d)
         return VEK_ERR_GENERIC;
-    symbol *PD = gensym("#PD");
+    symbol *PD = VEK_SYM("#PD");
     void *savedPD = PD->thing;
     eventcontext *ec = x->p_path > 0 ? eventcontext_begin(EVENTCONTEXT_COLLECTIVE, 0, 0, x) : nullptr;
     bool madenames = !x->p_pastestate;
@@ -204,7 +203,7 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
         pd = d;
     PD->thing = pd;
     if (!has(pd, "appversion"))
-        dictionary_appenddictionary(pd, gensym("appversion"), (object *)jpatcher_fallback_version());
+        dictionary_appenddictionary(pd, VEK_SYM("appversion"), (object *)jpatcher_fallback_version());
 
     long conflicts = 0;
     auto *outerconflicts = s_conflicts;
@@ -214,9 +213,9 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
     if (_dictionary *params = subdict(pd, "parameters")) {
         void *hub = parameter_get_hub_for_patcher && jpatcher_get_hubholder(x) == x ? parameter_get_hub_for_patcher(x)
                                                                                   : nullptr;
-        if (valid(hub)) {
+        if (object_valid(hub)) {
             _dictionary *copy = (_dictionary *)object_clone(params);
-            object_method(hub, gensym("restorefromdictionary"), copy);
+            object_method(hub, VEK_SYM("restorefromdictionary"), copy);
             if (copy)
                 object_free(copy);
         }
@@ -224,7 +223,7 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
 
     long n = 0;
     atom *boxes = nullptr;
-    if (dictionary_getatoms(pd, gensym("boxes"), &n, &boxes) == VEK_ERR_NONE) {
+    if (dictionary_getatoms(pd, VEK_SYM("boxes"), &n, &boxes) == VEK_ERR_NONE) {
         /* the array can change under a box that pastes into this patcher: hold the records */
         std::vector<object *> records;
         for (long i = 0; i < n; i++)
@@ -233,7 +232,7 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
         for (object *record : records) {
             void *o = newobject_fromdictionary(x, (_dictionary *)record);
             if (conflicts && s_conflicts && jbox_is(o) && style_applydifferences) {
-                symbol *style = object_attr_getsym(o, gensym("style"));
+                symbol *style = object_attr_getsym(o, VEK_SYM("style"));
                 auto it = style ? s_conflicts->find(style) : s_conflicts->end();
                 if (it != s_conflicts->end())
                     style_applydifferences(x, o, style, it->second);
@@ -244,12 +243,12 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
     s_conflicts = outerconflicts;
 
     atom *lines = nullptr;
-    if (dictionary_getatoms(pd, gensym("lines"), &n, &lines) == VEK_ERR_NONE) {
+    if (dictionary_getatoms(pd, VEK_SYM("lines"), &n, &lines) == VEK_ERR_NONE) {
         std::vector<object *> records;
         for (long i = 0; i < n; i++) {
             object *record = nullptr;
             if (atomisdictionary(lines + i) &&
-                dictionary_getdictionary((_dictionary *)lines[i].a_w.w_obj, gensym("patchline"), &record) ==
+                dictionary_getdictionary((_dictionary *)lines[i].a_w.w_obj, VEK_SYM("patchline"), &record) ==
                     VEK_ERR_NONE &&
                 record)
                 records.push_back(record);
@@ -258,7 +257,7 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
             atom av[2];
             atom_setobj(av, x);
             atom_setobj(av + 1, record);
-            object_new_typed(_sym->s_nobox, gensym("jpatchline"), 2, av);
+            object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatchline"), 2, av);
         }
     }
 
@@ -278,20 +277,20 @@ t_vek_err jpatcher_fromdictionary(_jpatcher *x, _dictionary *d)
         return VEK_ERR_GENERIC;
     object *box = nullptr;
     bool storedbox = false;
-    if (dictionary_getobject(d, gensym("###box###"), &box) == VEK_ERR_NONE && valid(box)) {
-        object_obex_storeflags(x, gensym("###box###"), box, OBEX_STORE_REFERENCE);
+    if (dictionary_getobject(d, VEK_SYM("###box###"), &box) == VEK_ERR_NONE && object_valid(box)) {
+        object_obex_storeflags(x, VEK_SYM("###box###"), box, OBEX_STORE_REFERENCE);
         storedbox = true;
     }
     long n = 0;
     atom *av = nullptr;
-    if (dictionary_getatoms(d, gensym("arguments"), &n, &av) == VEK_ERR_NONE) {
-        object_addattr(x, attribute_new("arguments", _sym->s_atom, 0, nullptr, nullptr));
-        object_attr_setvalueof(x, gensym("arguments"), n, av);
-        object_attr_setinvisible(x, gensym("arguments"), 1);
+    if (dictionary_getatoms(d, VEK_SYM("arguments"), &n, &av) == VEK_ERR_NONE) {
+        object_addattr(x, attribute_new("arguments", VEK_SYM("atom"), 0, nullptr, nullptr));
+        object_attr_setvalueof(x, VEK_SYM("arguments"), n, av);
+        object_attr_setinvisible(x, VEK_SYM("arguments"), 1);
     }
     x->p_fileversion = get_long(d, "fileversion", 0);
     symbol *ns = get_sym(d, "classnamespace");
-    x->p_classnamespace = ns && ns != vek_sym_empty() ? ns : _sym->s_box;
+    x->p_classnamespace = ns && ns != VEK_SYM("") ? ns : VEK_SYM("box");
     read(x, d, "rect");
     read(x, d, "defrect");
     read(x, d, "openrect");
@@ -320,9 +319,9 @@ t_vek_err jpatcher_fromdictionary(_jpatcher *x, _dictionary *d)
     read_char(d, "enabletransparentbgwithtitlebar", &x->p_enabletransparentbgwithtitlebar);
     if (symbol *style = get_sym(d, "style"))
         x->p_stylename = style;
-    if (dictionary_getatoms(d, gensym("gridsize"), &n, &av) == VEK_ERR_NONE && n == 2) {
+    if (dictionary_getatoms(d, VEK_SYM("gridsize"), &n, &av) == VEK_ERR_NONE && n == 2) {
         double g[2] = {atom_getfloat(av), atom_getfloat(av + 1)};
-        object_attr_setdouble_array(x, gensym("gridsize"), 2, g);
+        object_attr_setdouble_array(x, VEK_SYM("gridsize"), 2, g);
     }
     if (symbol *name = get_sym(d, "name"))
         x->p_name = name;
@@ -333,25 +332,25 @@ t_vek_err jpatcher_fromdictionary(_jpatcher *x, _dictionary *d)
     if (x->p_openrect[2] != 0 && x->p_openrect[3] != 0)
         x->p_rect[2] = x->p_openrect[2], x->p_rect[3] = x->p_openrect[3];
     if (_dictionary *undo = subdict(d, "undo"))
-        if (valid(x->p_controller) && zgetfn(x->p_controller, gensym("restoreundofromdictionary")))
-            object_method(x->p_controller, gensym("restoreundofromdictionary"), undo);
+        if (object_valid(x->p_controller) && zgetfn(x->p_controller, VEK_SYM("restoreundofromdictionary")))
+            object_method(x->p_controller, VEK_SYM("restoreundofromdictionary"), undo);
     if (void *view = jpatcher_getfirstview(x)) {
         _rect r = {x->p_rect[0], x->p_rect[1], x->p_rect[2], x->p_rect[3]};
-        object_attr_set_rect(view, gensym("rect"), &r);
+        object_attr_set_rect(view, VEK_SYM("rect"), &r);
     }
 
     symbol *file = get_sym(d, "filename");
     void *stored = nullptr;
-    if (!file && object_obex_lookup(x, gensym("filename"), &stored) == VEK_ERR_NONE)
+    if (!file && object_obex_lookup(x, VEK_SYM("filename"), &stored) == VEK_ERR_NONE)
         file = (symbol *)stored;
     t_atom_long vol = 0;
-    bool hasvol = dictionary_getlong(d, gensym("vol"), &vol) == VEK_ERR_NONE;
+    bool hasvol = dictionary_getlong(d, VEK_SYM("vol"), &vol) == VEK_ERR_NONE;
     if (!hasvol) {
         t_atom_long v = 0;
-        if (object_obex_lookuplong(x, gensym("vol"), &v) == VEK_ERR_NONE)
+        if (object_obex_lookuplong(x, VEK_SYM("vol"), &v) == VEK_ERR_NONE)
             vol = v, hasvol = true;
     }
-    if (file && file != vek_sym_empty() && vol)
+    if (file && file != VEK_SYM("") && vol)
         jpatcher_filename(x, file->name, (long)vol);
     else if (hasvol)
         x->p_path = (short)vol;
@@ -368,7 +367,7 @@ t_vek_err jpatcher_fromdictionary(_jpatcher *x, _dictionary *d)
     jpatcher_pastefromdictionary(x, d);
     (void)imprint; /* the editing layer's defaults transaction is not part of a headless patcher */
     if (storedbox)
-        object_obex_chuck(x, gensym("###box###"));
+        object_obex_chuck(x, VEK_SYM("###box###"));
     x->p_fileversion = 1;
     return VEK_ERR_NONE;
 }
@@ -390,7 +389,7 @@ t_vek_err jpatcher_pastefrombinbuf(_jpatcher *x, binbuf *b, long flag)
         return VEK_ERR_GENERIC;
     short savedpath = path_getdefault();
     path_setdefault((short)x->p_path, 0);
-    symbol *patcher = gensym("patcher"), *P = _sym->s_P, *PO = gensym("#PO");
+    symbol *patcher = VEK_SYM("patcher"), *P = VEK_SYM("#P"), *PO = VEK_SYM("#PO");
     void *savedpatcher = patcher->thing, *savedP = P->thing, *savedPO = PO->thing;
     patcher->thing = x;
     P->thing = x;

@@ -16,7 +16,6 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 /* The objects of the boxes directly in the patcher, in box-list order. */
 std::vector<void *> objects_of(_jpatcher *x)
@@ -25,7 +24,7 @@ std::vector<void *> objects_of(_jpatcher *x)
     for (long i = 0, n = x->p_boxes ? (long)linklist_getsize(x->p_boxes) : 0; i < n; i++) {
         _jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i);
         void *o = b ? jbox_getobject(b) : nullptr;
-        if (valid(o))
+        if (object_valid(o))
             out.push_back(o);
     }
     return out;
@@ -41,7 +40,7 @@ void each_object(_jpatcher *x, long (*fn)(void *, void *))
 
 bool class_is_one_of(void *o, std::initializer_list<symbol *> names)
 {
-    symbol *c = valid(o) ? object_classname(o) : nullptr;
+    symbol *c = object_valid(o) ? object_classname(o) : nullptr;
     for (symbol *n : names)
         if (c == n)
             return true;
@@ -69,23 +68,23 @@ VEK_BEGIN_C
 long jpatcher_loadbangfun(_jbox *b, long phase)
 {
     void *o = b ? jbox_getobject(b) : nullptr;
-    if (!valid(o))
+    if (!object_valid(o))
         return 0;
     long index = 0;
     if (object_subpatcher(o, &index, nullptr))
         return 0; /* the subpatcher gets its own pass */
-    bool preset = class_is_one_of(o, {PSYM("preset")});
-    bool late = class_is_one_of(o, {PSYM("loadbang"), PSYM("loadmess"), PSYM("patcherargs")});
+    bool preset = class_is_one_of(o, {VEK_SYM("preset")});
+    bool late = class_is_one_of(o, {VEK_SYM("loadbang"), VEK_SYM("loadmess"), VEK_SYM("patcherargs")});
     if (phase != (preset ? 0 : late ? 2 : 1))
         return 0;
-    jpatcher_callboxorobject(b, PSYM("loadbang"));
+    jpatcher_callboxorobject(b, VEK_SYM("loadbang"));
     return 0;
 }
 
 void jpatcher_loadbang_parameter_prepare(_jpatcher *x)
 {
     if (patcher_is(x))
-        object_notify(x, PSYM("loadbang_parameter"), nullptr);
+        object_notify(x, VEK_SYM("loadbang_parameter"), nullptr);
 }
 
 void *jpatcher_closebang(_jpatcher *x)
@@ -98,14 +97,14 @@ void *jpatcher_closebang(_jpatcher *x)
 long jpatcher_closebangfun(void *, void *o)
 {
     /* a subpatcher hears its own window's close, not its parent's */
-    if (method m = valid(o) && !patcher_is(o) ? zgetfn(o, PSYM("closebang")) : nullptr)
-        ((void *(*)(void *, symbol *))m)(o, PSYM("closebang"));
+    if (method m = object_valid(o) && !patcher_is(o) ? zgetfn(o, VEK_SYM("closebang")) : nullptr)
+        ((void *(*)(void *, symbol *))m)(o, VEK_SYM("closebang"));
     return 0;
 }
 
 long jpatcher_freebang_iterfn(void *, void *o)
 {
-    if (method m = valid(o) ? zgetfn(o, PSYM("freebang")) : nullptr)
+    if (method m = object_valid(o) ? zgetfn(o, VEK_SYM("freebang")) : nullptr)
         ((void *(*)(void *))m)(o);
     return 0;
 }
@@ -146,7 +145,7 @@ void jpatcher_callboxorobject(_jbox *b, symbol *sel)
     void *o = jbox_getobject(b);
     if (method m = zgetfn(b, sel))
         ((void *(*)(void *))m)(b);
-    else if (o != (void *)b && valid(o))
+    else if (o != (void *)b && object_valid(o))
         if (method m2 = zgetfn(o, sel))
             ((void *(*)(void *))m2)(o);
 }

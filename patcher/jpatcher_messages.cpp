@@ -19,7 +19,6 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 std::vector<void *> views_of(_jpatcher *x)
 {
@@ -87,8 +86,8 @@ void *jpatcher_editobject(_jpatcher *x)
         return nullptr;
     /* a box that hosts the patcher decides how to open it */
     void *host = x->p_box ? jbox_getobject(x->p_box) : nullptr;
-    if (valid(host) && host != (void *)x && zgetfn(host, gensym("editobject")))
-        return object_method(host, gensym("editobject"));
+    if (object_valid(host) && host != (void *)x && zgetfn(host, VEK_SYM("editobject")))
+        return object_method(host, VEK_SYM("editobject"));
     return jpatcher_vis_imp(x, 1);
 }
 
@@ -97,7 +96,7 @@ void *jpatcher_ownervis(_jpatcher *x, void *owner)
     if (!patcher_is(x))
         return nullptr;
     if (void *v = first_view(x))
-        object_attr_setobj(v, gensym("owner"), owner);
+        object_attr_setobj(v, VEK_SYM("owner"), owner);
     else
         jpatcher_makeview(x, owner);
     return jpatcher_vis_imp(x, 1);
@@ -130,7 +129,7 @@ void *jpatcher_view(_jpatcher *x, symbol *, long argc, atom *argv)
         return answer_of(result);
     }
     for (void *v : views_of(x))
-        if (valid(v))
+        if (object_valid(v))
             object_method_typed(v, sel, argc - 1, argv + 1, nullptr);
     return nullptr;
 }
@@ -140,8 +139,8 @@ void jpatcher_wclose(_jpatcher *x)
     if (!patcher_is(x))
         return;
     for (void *v : views_of(x))
-        if (valid(v))
-            object_method(v, gensym("wclose"));
+        if (object_valid(v))
+            object_method(v, VEK_SYM("wclose"));
 }
 
 static void *to_first_view(_jpatcher *x, const char *sel, long n)
@@ -156,7 +155,7 @@ void *jpatcher_topmost(_jpatcher *x, long n) { return to_first_view(x, "topmost"
 void jpatcher_savewindow(_jpatcher *x, void *a, void *b)
 {
     if (void *v = patcher_is(x) ? first_view(x) : nullptr)
-        object_method(v, gensym("savewindow"), a, b);
+        object_method(v, VEK_SYM("savewindow"), a, b);
 }
 
 /* ---- finding views ---- */
@@ -167,7 +166,7 @@ void *jpatcher_getview(_jpatcher *x, long flags)
         for (void *v : views_of(x)) {
             if ((flags & 1) && !patcherview_get_visible(v))
                 continue;
-            if ((flags & 2) && !object_method(v, gensym("getframecomponent_nosearch")))
+            if ((flags & 2) && !object_method(v, VEK_SYM("getframecomponent_nosearch")))
                 continue;
             return v;
         }
@@ -185,7 +184,7 @@ long jpatcher_canbevisible(_jpatcher *x)
     void *v = first_view(x);
     if (!v || x->p_showrootpatcherontab)
         return v || jpatcher_get_parentpatcher(x) ? 1 : 0;
-    return object_method(v, gensym("rootpatcherview")) != v ? 1 : 0;
+    return object_method(v, VEK_SYM("rootpatcherview")) != v ? 1 : 0;
 }
 
 t_vek_err jpatcher_getrect_imp(_jpatcher *x, _rect *r, long saved)
@@ -193,10 +192,10 @@ t_vek_err jpatcher_getrect_imp(_jpatcher *x, _rect *r, long saved)
     if (!patcher_is(x) || !r)
         return VEK_ERR_GENERIC;
     for (void *v : views_of(x)) {
-        if (!object_method(v, gensym("getholder")))
+        if (!object_method(v, VEK_SYM("getholder")))
             continue;
         if (saved)
-            return (t_vek_err)(t_ptr_int)object_method(v, gensym("getsaverect"), r);
+            return (t_vek_err)(t_ptr_int)object_method(v, VEK_SYM("getsaverect"), r);
         return patcherview_get_rect(v, r);
     }
     r->x = x->p_rect[0], r->y = x->p_rect[1], r->width = x->p_rect[2], r->height = x->p_rect[3];
@@ -217,17 +216,17 @@ void jpatcher_update_box_before_vis(_jbox *b)
         return;
     b->b_state &= ~JBOX_STATE_DEFERRED;
     void *stored = nullptr;
-    if (object_obex_lookup(b, gensym("boxtextinfo"), &stored) != VEK_ERR_NONE || !stored)
+    if (object_obex_lookup(b, VEK_SYM("boxtextinfo"), &stored) != VEK_ERR_NONE || !stored)
         return;
     jbox_textinfo_record info = *(jbox_textinfo_record *)stored;
-    object_obex_chuck(b, gensym("boxtextinfo"));
+    object_obex_chuck(b, VEK_SYM("boxtextinfo"));
     sysmem_freeptr(stored);
     if (info.fixwidth)
-        object_method_typed(b, gensym("bfixwidth"), 0, nullptr, nullptr);
+        object_method_typed(b, VEK_SYM("bfixwidth"), 0, nullptr, nullptr);
     if (!b->b_growboth) {
-        jbox_reline(b, gensym("patching_rect"), (long)info.linecount);
+        jbox_reline(b, VEK_SYM("patching_rect"), (long)info.linecount);
         if (b->b_presentation)
-            jbox_reline(b, gensym("presentation_rect"), (long)info.presentation_linecount);
+            jbox_reline(b, VEK_SYM("presentation_rect"), (long)info.presentation_linecount);
     }
     jbox_validaterects(b);
 }
@@ -254,13 +253,13 @@ _linklist *jpatcher_checktinge(_jpatcher *x, void *source, long viewcount, long 
         return nullptr;
     long ac = 0;
     atom *av = nullptr;
-    if (object_attr_getvalueof(source, gensym("selectedboxes"), &ac, &av) != VEK_ERR_NONE || ac < 1 || !av) {
+    if (object_attr_getvalueof(source, VEK_SYM("selectedboxes"), &ac, &av) != VEK_ERR_NONE || ac < 1 || !av) {
         sysmem_freeptr(av);
         return nullptr;
     }
     _linklist *pairs = nullptr;
     for (void *v : others) {
-        void *answer = object_method(v, gensym("tinge"), (void *)(t_ptr_int)ac, av, (void *)(t_ptr_int)drag);
+        void *answer = object_method(v, VEK_SYM("tinge"), (void *)(t_ptr_int)ac, av, (void *)(t_ptr_int)drag);
         if (!drag)
             continue;
         tinge_pair *p = (tinge_pair *)sysmem_newptrclear(sizeof(tinge_pair));
@@ -283,8 +282,8 @@ void jpatcher_fadetinges(_linklist *pairs)
         return;
     for (long i = 0, n = (long)linklist_getsize(pairs); i < n; i++) {
         tinge_pair *p = (tinge_pair *)linklist_getindex(pairs, i);
-        if (p && valid(p->view))
-            object_method(p->view, gensym("fadetinge"), p->answer);
+        if (p && object_valid(p->view))
+            object_method(p->view, VEK_SYM("fadetinge"), p->answer);
     }
     object_free(pairs);
 }
@@ -297,14 +296,14 @@ long jpatcher_forbidclose(_jpatcher *x)
         return 0;
     for (_jbox *b : boxes_of(x)) {
         void *o = jbox_getobject(b);
-        if (!valid(o))
+        if (!object_valid(o))
             continue;
         if (msg_stack_contains_object(o)) {
             vekcore_object_error_obtrusive((object *)o, "%s",
                                            str_tr("patcher cannot be closed because objects are in use by debugger"));
             return 1;
         }
-        if (method m = zgetfn(o, gensym("forbidclose")))
+        if (method m = zgetfn(o, VEK_SYM("forbidclose")))
             if (((void *(*)(void *))m)(o)) {
                 object_warn((object *)o, "%s", str_tr("patcher cannot be closed at this time"));
                 return 1;
@@ -319,7 +318,7 @@ void jpatcher_close_canceled(_jpatcher *x)
         return;
     for (_jbox *b : boxes_of(x)) {
         void *o = jbox_getobject(b);
-        if (method m = valid(o) ? zgetfn(o, gensym("close_canceled")) : nullptr)
+        if (method m = object_valid(o) ? zgetfn(o, VEK_SYM("close_canceled")) : nullptr)
             ((void *(*)(void *))m)(o);
     }
 }
@@ -332,25 +331,25 @@ void jpatcher_namestring(_jpatcher *x, char *text)
         return;
     const char *name = "patcher";
     std::string stem;
-    if (patcher_is(x) && x->p_filename && x->p_filename != vek_sym_empty()) {
+    if (patcher_is(x) && x->p_filename && x->p_filename != VEK_SYM("")) {
         stem = x->p_filename->name;
         size_t dot = stem.rfind('.');
         if (dot != std::string::npos && dot > 0)
             stem.erase(dot);
         name = stem.c_str();
-    } else if (patcher_is(x) && x->p_title && x->p_title != vek_sym_empty())
+    } else if (patcher_is(x) && x->p_title && x->p_title != VEK_SYM(""))
         name = x->p_title->name;
     std::snprintf(text, JPATCHER_NAMESTRING_SIZE, "%s", name);
 }
 
 symbol *jpatcher_get_windowtitle(_jpatcher *x, long *istitle)
 {
-    bool title = patcher_is(x) && x->p_title && x->p_title != vek_sym_empty();
+    bool title = patcher_is(x) && x->p_title && x->p_title != VEK_SYM("");
     if (istitle)
         *istitle = title ? 1 : 0;
     if (title)
         return x->p_title;
-    return patcher_is(x) && x->p_name ? x->p_name : vek_sym_empty();
+    return patcher_is(x) && x->p_name ? x->p_name : VEK_SYM("");
 }
 
 void jpatcher_getmenuclassname(_jpatcher *x, symbol **out)
@@ -386,24 +385,24 @@ void jpatcher_inspector_title(_jpatcher *x, symbol **out)
 
 void jpatcher_inspector_customize(_jpatcher *, void *inspector)
 {
-    if (valid(inspector))
-        object_attr_setlong(inspector, gensym("name_width"), 260);
+    if (object_valid(inspector))
+        object_attr_setlong(inspector, VEK_SYM("name_width"), 260);
 }
 
 void jpatcher_inspector_fontattr(_jpatcher *, symbol **name, symbol **size, symbol **face)
 {
     if (name)
-        *name = gensym("default_fontname");
+        *name = VEK_SYM("default_fontname");
     if (size)
-        *size = gensym("default_fontsize");
+        *size = VEK_SYM("default_fontsize");
     if (face)
-        *face = gensym("default_fontface");
+        *face = VEK_SYM("default_fontface");
 }
 
 void jpatcher_inspector_toolbarid(_jpatcher *, symbol **out)
 {
     if (out)
-        *out = gensym("patcherinspector");
+        *out = VEK_SYM("patcherinspector");
 }
 
 VEK_END_C
@@ -426,8 +425,8 @@ void jpatcher_window_messages(vekclass *c)
     class_addmethod(c, (method)jpatcher_vis, "mousedoubleclick", ATOM_CANT, 0);
     class_addmethod(c, (method)jpatcher_vis, "dblclick", ATOM_CANT, 0);
     class_addmethod(c, (method)jpatcher_editobject, "editobject", ATOM_CANT, 0);
-    if (object *m = class_getmethod_object(c, gensym("editobject")))
-        object_addattr(m, attribute_new_sym("label", _sym->s_symbol, 0, gensym_tr("Open")));
+    if (object *m = class_getmethod_object(c, VEK_SYM("editobject")))
+        object_addattr(m, attribute_new_sym("label", VEK_SYM("symbol"), 0, gensym_tr("Open")));
     class_addmethod(c, (method)jpatcher_wclose, "wclose", 0);
     class_addmethod(c, (method)jpatcher_fullscreen, "fullscreen", ATOM_LONG, 0);
     class_addmethod(c, (method)jpatcher_topmost, "topmost", ATOM_LONG, 0);

@@ -19,18 +19,17 @@ _hashtab *jpatcher_globalnames();
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 char separator()
 {
-    void *app = gensym("vek")->thing;
+    void *app = VEK_SYM("vek")->thing;
     const char *text = nullptr;
-    if (valid(app) && zgetfn(app, gensym("getpattr_separator")))
-        text = (const char *)object_method(app, gensym("getpattr_separator"));
+    if (object_valid(app) && zgetfn(app, VEK_SYM("getpattr_separator")))
+        text = (const char *)object_method(app, VEK_SYM("getpattr_separator"));
     return text && *text ? text[0] : ':';
 }
 
-bool is_poly(void *o) { return valid(o) && object_classname(o) == gensym("poly~"); }
+bool is_poly(void *o) { return object_valid(o) && object_classname(o) == VEK_SYM("poly~"); }
 
 /* The n-th subpatcher (from 1) of an object. */
 _jpatcher *nth_subpatcher(void *o, long n)
@@ -50,7 +49,7 @@ _jpatcher *inner_patcher(_jbox *b)
     void *o = jbox_getobject(b);
     if (patcher_is(o))
         return (_jpatcher *)o;
-    return valid(o) ? nth_subpatcher(o, 1) : nullptr;
+    return object_valid(o) ? nth_subpatcher(o, 1) : nullptr;
 }
 
 /* Looks a word up whole, else as "base.N": the box of base, and for a
@@ -77,7 +76,7 @@ _jbox *with_suffix(_jpatcher *x, symbol *word, _jpatcher **instance, _jbox *(*lo
     return b;
 }
 
-bool has_attribute(void *o, symbol *name) { return valid(o) && object_attr_get(o, name) != nullptr; }
+bool has_attribute(void *o, symbol *name) { return object_valid(o) && object_attr_get(o, name) != nullptr; }
 
 /* A "poly~" asked through "getassoc" answers the patcher holding it. */
 _jpatcher *parent_of(_jpatcher *p)
@@ -86,18 +85,18 @@ _jpatcher *parent_of(_jpatcher *p)
         return up;
     void *assoc = nullptr;
     jpatcher_getassoc(p, &assoc);
-    if (!is_poly(assoc) || !zgetfn(assoc, gensym("parentpatcher")))
+    if (!is_poly(assoc) || !zgetfn(assoc, VEK_SYM("parentpatcher")))
         return nullptr;
     void *parent = nullptr;
-    object_method(assoc, gensym("parentpatcher"), &parent);
+    object_method(assoc, VEK_SYM("parentpatcher"), &parent);
     return patcher_is(parent) ? (_jpatcher *)parent : nullptr;
 }
 
 _jpatcher *marked_patcher(symbol *marker)
 {
-    void *table = object_findregistered(_sym->s_nobox, gensym("__pattr_marker_tab"));
+    void *table = object_findregistered(VEK_SYM("nobox"), VEK_SYM("__pattr_marker_tab"));
     void *p = nullptr;
-    if (!valid(table) || !marker || hashtab_lookup((_hashtab *)table, marker, &p) != VEK_ERR_NONE)
+    if (!object_valid(table) || !marker || hashtab_lookup((_hashtab *)table, marker, &p) != VEK_ERR_NONE)
         return nullptr;
     return patcher_is(p) ? (_jpatcher *)p : nullptr;
 }
@@ -116,7 +115,7 @@ resolution resolve_words(_jpatcher *p, symbol **words)
         n++;
     if (!patcher_is(p) || n == 0)
         return r;
-    symbol *parent = gensym("parent"), *global = gensym("global");
+    symbol *parent = VEK_SYM("parent"), *global = VEK_SYM("global");
     for (long i = 0; i < n - 1; i++) {
         symbol *w = words[i];
         if (w == parent) {
@@ -185,10 +184,10 @@ resolution resolve_name(_jpatcher *x, symbol *name)
 
 void notify_all(void *subject, symbol *what, symbol *name)
 {
-    if (valid(subject))
+    if (object_valid(subject))
         object_notify(subject, what, name);
-    void *notifier = gensym("##varname_notifier##")->thing;
-    if (valid(notifier))
+    void *notifier = VEK_SYM("##varname_notifier##")->thing;
+    if (object_valid(notifier))
         object_notify(notifier, what, name);
 }
 
@@ -226,7 +225,7 @@ long jpatcher_namepath_symarray_new(symbol *name, symbol ***words)
     char c = separator();
     std::vector<symbol *> out;
     if (*text == c)
-        out.push_back(gensym("global"));
+        out.push_back(VEK_SYM("global"));
     for (const char *p = text; *p;) {
         while (*p == c)
             p++;
@@ -323,13 +322,13 @@ void *jpatcher_resolveobj_boxpath(_jpatcher *x, symbol *path)
 void jpatcher_varname_set(_jbox *box, symbol *name)
 {
     if (name)
-        notify_all(box, gensym("varname_set"), name);
+        notify_all(box, VEK_SYM("varname_set"), name);
 }
 
 void jpatcher_varname_unset(void *, symbol *name)
 {
     if (name)
-        notify_all(nullptr, gensym("varname_unset"), name);
+        notify_all(nullptr, VEK_SYM("varname_unset"), name);
 }
 
 symbol *jpatcher_uniqueglobalpatchername(_jpatcher *x, symbol *name)

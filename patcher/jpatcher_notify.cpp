@@ -17,7 +17,6 @@ _jpatcher *jpatcher_lastcompleted();
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 std::vector<void *> views_of(_jpatcher *x)
 {
@@ -33,7 +32,7 @@ std::vector<void *> views_of(_jpatcher *x)
 void tell_views(_jpatcher *x, symbol *msg, long argc, atom *argv)
 {
     for (void *view : views_of(x))
-        if (valid(view))
+        if (object_valid(view))
             object_method_typed(view, msg, argc, argv, nullptr);
 }
 
@@ -93,8 +92,8 @@ void jpatcher_patchernotify(_jpatcher *x, symbol *name)
 {
     if (!patcher_is(x) || !name)
         return;
-    if (name == gensym("title") && valid(x->p_tabowner))
-        object_method(x->p_tabowner, gensym("updatename"), x);
+    if (name == VEK_SYM("title") && object_valid(x->p_tabowner))
+        object_method(x->p_tabowner, VEK_SYM("updatename"), x);
     raise(x, x, name, jpatcher_dopatchernotify);
 }
 
@@ -103,22 +102,22 @@ void jpatcher_doboxnotify(_jpatcher *x, symbol *name, long argc, atom *argv)
     if (argc < 2 || !argv || !patcher_is(x))
         return;
     _jbox *box = (_jbox *)atom_getobj(argv + 1);
-    symbol *s_free = _sym->s_free;
-    bool isbox = valid(box);
+    symbol *s_free = VEK_SYM("free");
+    bool isbox = object_valid(box);
     if (name == s_free && x->p_newobjlog)
         linklist_chuckobject(x->p_newobjlog, box);
-    if (isbox && (name == s_free || name == PSYM("varname_unset"))) {
+    if (isbox && (name == s_free || name == VEK_SYM("varname_unset"))) {
         symbol *v = box->b_varname;
         void *holder = nullptr;
-        if (v && v != vek_sym_empty() && hashtab_lookup(x->p_varnames, v, &holder) == VEK_ERR_NONE && holder == box) {
-            object_notify(x, PSYM("varname_unset"), v);
+        if (v && v != VEK_SYM("") && hashtab_lookup(x->p_varnames, v, &holder) == VEK_ERR_NONE && holder == box) {
+            object_notify(x, VEK_SYM("varname_unset"), v);
             hashtab_chuckkey(x->p_varnames, v);
             patcher_defer_low(nullptr, (method)varname_unset_deferred, v, 0, nullptr);
         }
     }
-    if (isbox && name == PSYM("varname_set")) {
+    if (isbox && name == VEK_SYM("varname_set")) {
         symbol *v = box->b_varname;
-        if (v && v != vek_sym_empty()) {
+        if (v && v != VEK_SYM("")) {
             hashtab_storeflags(x->p_varnames, v, box, HASHTAB_FLAG_REFERENCE);
             bool global;
             if (x->p_construction & JPATCHER_CONSTRUCTING) {
@@ -134,19 +133,19 @@ void jpatcher_doboxnotify(_jpatcher *x, symbol *name, long argc, atom *argv)
                 patcher_defer_low(box, (method)varname_set_deferred, v, 0, nullptr);
         }
     }
-    tell_views(x, psym_boxnotify(), argc, argv);
+    tell_views(x, VEK_SYM("boxnotify"), argc, argv);
     if (!isbox)
         return;
     if (name == s_free) {
         jpatcher_freelinesofbox(x, box);
         note_edit(x);
-    } else if (name == PSYM("patching_rect")) {
+    } else if (name == VEK_SYM("patching_rect")) {
         if (x->p_bulkupdate)
             jpatcher_box_settemp(x, box, 1);
         else
             jpatcher_applytolines(x, update_if_connected, box);
         note_edit(x);
-    } else if (name == PSYM("newobject") || name == PSYM("presentation_rect"))
+    } else if (name == VEK_SYM("newobject") || name == VEK_SYM("presentation_rect"))
         note_edit(x);
 }
 
@@ -154,8 +153,8 @@ void jpatcher_dolinenotify(_jpatcher *x, symbol *name, long argc, atom *argv)
 {
     if (argc < 2 || !argv || !patcher_is(x))
         return;
-    tell_views(x, psym_linenotify(), argc, argv);
-    if (name == PSYM("newobject") || name == _sym->s_free)
+    tell_views(x, VEK_SYM("linenotify"), argc, argv);
+    if (name == VEK_SYM("newobject") || name == VEK_SYM("free"))
         note_edit(x);
 }
 
@@ -163,7 +162,7 @@ void jpatcher_dopatchernotify(_jpatcher *x, symbol *, long argc, atom *argv)
 {
     if (argc < 2 || !argv || !patcher_is(x))
         return;
-    tell_views(x, psym_patchernotify(), argc, argv);
+    tell_views(x, VEK_SYM("patchernotify"), argc, argv);
 }
 
 void *jpatcher_patchernotify_msg(_jpatcher *x, symbol *name)
@@ -175,7 +174,7 @@ void *jpatcher_patchernotify_msg(_jpatcher *x, symbol *name)
 void jpatcher_redraw(_jpatcher *x)
 {
     if (patcher_is(x))
-        patcher_defer(x, (method)jpatcher_doredraw, gensym("redraw"), 0, nullptr);
+        patcher_defer(x, (method)jpatcher_doredraw, VEK_SYM("redraw"), 0, nullptr);
 }
 
 void jpatcher_doredraw(_jpatcher *x)
@@ -183,12 +182,12 @@ void jpatcher_doredraw(_jpatcher *x)
     if (!patcher_is(x))
         return;
     atom av[2];
-    atom_setsym(av, gensym("redraw"));
+    atom_setsym(av, VEK_SYM("redraw"));
     atom_setobj(av + 1, x);
     jpatcher_dopatchernotify(x, av[0].a_w.w_sym, 2, av);
 }
 
-void jpatcher_dorefresh(_jpatcher *x) { jpatcher_patchernotify(x, gensym("refresh")); }
+void jpatcher_dorefresh(_jpatcher *x) { jpatcher_patchernotify(x, VEK_SYM("refresh")); }
 
 /* ---- the redraw task ---- */
 
@@ -198,7 +197,7 @@ void jbox_boxnotifyredrawifspooled(_jbox *b)
     if (!pending)
         return;
     b->b_redrawpending = 0;
-    jpatcher_boxnotify(b->b_patcher, b, (pending & 1) ? gensym("redrawcontents") : gensym("redraw"));
+    jpatcher_boxnotify(b->b_patcher, b, (pending & 1) ? VEK_SYM("redrawcontents") : VEK_SYM("redraw"));
 }
 
 void jpatcher_redrawpendingnow(_jpatcher *x)
@@ -211,7 +210,7 @@ void jpatcher_redrawpendingnow(_jpatcher *x)
     for (long i = 0; i < n; i++)
         boxes.push_back((_jbox *)linklist_getindex(x->p_boxes, i));
     for (_jbox *b : boxes)
-        if (valid(b))
+        if (object_valid(b))
             jbox_boxnotifyredrawifspooled(b);
 }
 
@@ -229,14 +228,14 @@ void jpatcher_linkview(_jpatcher *x, void *view)
     if (!patcher_is(x) || !view || linklist_objptr2index(x->p_views, view) >= 0)
         return;
     linklist_append(x->p_views, view);
-    object_notify(x, gensym("linkview"), view);
+    object_notify(x, VEK_SYM("linkview"), view);
 }
 
 void jpatcher_unlinkview(_jpatcher *x, void *view)
 {
     if (!patcher_is(x) || x->p_freeingcontents || !x->p_views || linklist_objptr2index(x->p_views, view) < 0)
         return;
-    object_notify(x, gensym("unlinkview"), view);
+    object_notify(x, VEK_SYM("unlinkview"), view);
     linklist_chuckobject(x->p_views, view);
 }
 
@@ -245,7 +244,7 @@ void jpatcher_linkbox(_jpatcher *x, _jbox *box)
     if (!patcher_is(x) || !box)
         return;
     linklist_insertindex(x->p_boxes, box, 0);
-    if (box->b_id && box->b_id != vek_sym_empty())
+    if (box->b_id && box->b_id != VEK_SYM(""))
         hashtab_storeflags(x->p_boxids, box->b_id, box, HASHTAB_FLAG_REFERENCE);
 }
 
@@ -277,26 +276,26 @@ void jpatcher_unlinkline(_jpatcher *x, _jpatchline *line)
 
 void jpatcher_viewnotify(_jpatcher *x, void *, symbol *name)
 {
-    if (!patcher_is(x) || name != gensym("locked") || patcher_target_runtime())
+    if (!patcher_is(x) || name != VEK_SYM("locked") || patcher_target_runtime())
         return;
     char all = 1;
     for (void *view : views_of(x))
-        if (!object_attr_getchar(view, gensym("locked")))
+        if (!object_attr_getchar(view, VEK_SYM("locked")))
             all = 0;
     x->p_locked = all;
 }
 
 /* ---- dirty state ---- */
 
-void jpatcher_dirty(_jpatcher *x) { object_attr_setchar(x, gensym("dirty"), 1); }
-void jpatcher_clean(_jpatcher *x) { object_attr_setchar(x, gensym("dirty"), 0); }
-t_vek_err jpatcher_set_dirty(_jpatcher *x, char c) { return x ? object_attr_setchar(x, gensym("dirty"), c) : (t_vek_err)VEK_ERR_GENERIC; }
-char jpatcher_get_dirty(_jpatcher *x) { return x ? object_attr_getchar(x, gensym("dirty")) : 0; }
+void jpatcher_dirty(_jpatcher *x) { object_attr_setchar(x, VEK_SYM("dirty"), 1); }
+void jpatcher_clean(_jpatcher *x) { object_attr_setchar(x, VEK_SYM("dirty"), 0); }
+t_vek_err jpatcher_set_dirty(_jpatcher *x, char c) { return x ? object_attr_setchar(x, VEK_SYM("dirty"), c) : (t_vek_err)VEK_ERR_GENERIC; }
+char jpatcher_get_dirty(_jpatcher *x) { return x ? object_attr_getchar(x, VEK_SYM("dirty")) : 0; }
 
 void jpatcher_updatedirty(_jpatcher *x)
 {
     for (int depth = 0; patcher_is(x) && depth < 1024; depth++) {
-        jpatcher_patchernotify(x, gensym("dirty"));
+        jpatcher_patchernotify(x, VEK_SYM("dirty"));
         if (x->p_path)
             return;
         _jpatcher *up = jpatcher_get_parentpatcher(x);
@@ -425,30 +424,30 @@ void *jpatcher_notify(_jpatcher *x, symbol *, symbol *msg, void *sender, void *d
     if (!patcher_is(x))
         return nullptr;
     if (sender == x) {
-        if (msg == PSYM("willfree")) /* before the listeners hear "free" */
+        if (msg == VEK_SYM("willfree")) /* before the listeners hear "free" */
             jpatcher_freebang(x);
-        else if (msg == PSYM("patcherattrchange")) {
-            if ((symbol *)data == PSYM("enabletransparentbgwithtitlebar"))
-                jpatcher_patchernotify(x, PSYM("bgcolor"));
+        else if (msg == VEK_SYM("patcherattrchange")) {
+            if ((symbol *)data == VEK_SYM("enabletransparentbgwithtitlebar"))
+                jpatcher_patchernotify(x, VEK_SYM("bgcolor"));
             jpatcher_redraw(x);
-        } else if (msg == _sym->s_attr_modified && data && attr_getname(data) == PSYM("title")) {
+        } else if (msg == VEK_SYM("attr_modified") && data && attr_getname(data) == VEK_SYM("title")) {
             if (void *view = linklist_getindex(x->p_views, 0))
-                object_method(view, PSYM("commandupdate"));
+                object_method(view, VEK_SYM("commandupdate"));
         }
         return nullptr;
     }
-    if (msg == _sym->s_free) {
+    if (msg == VEK_SYM("free")) {
         if (sender && sender == x->p_project) {
             object_detach_byptr(x, x->p_project);
             x->p_project = nullptr;
-        } else if (sender && zgetfn(sender, PSYM("isplugdevice")))
-            object_obex_chuck(x, PSYM("##plugdevice##"));
+        } else if (sender && zgetfn(sender, VEK_SYM("isplugdevice")))
+            object_obex_chuck(x, VEK_SYM("##plugdevice##"));
         return nullptr;
     }
     if (sender && linklist_objptr2index(x->p_views, sender) >= 0 && linklist_getsize(x->p_views) >= 2) {
-        if (msg == PSYM("startdrag"))
+        if (msg == VEK_SYM("startdrag"))
             x->p_viewdrag = 1;
-        else if (msg == PSYM("enddrag"))
+        else if (msg == VEK_SYM("enddrag"))
             x->p_viewdrag = 0;
     }
     return nullptr;
@@ -462,7 +461,7 @@ static void preview_walk(_jpatcher *x, long value, int depth)
         void *o = b ? jbox_getobject(b) : nullptr;
         if (!o)
             continue;
-        if (method m = zgetfn(o, gensym("notifypreview")))
+        if (method m = zgetfn(o, VEK_SYM("notifypreview")))
             ((void *(*)(void *, long))m)(o, value);
         long index = 0;
         for (void *sub; depth < 64 && (sub = object_subpatcher(o, &index, nullptr));)
@@ -482,16 +481,13 @@ long jpatcher_getvisibleviewcount(_jpatcher *x)
     long n = 0;
     if (patcher_is(x))
         for (void *view : views_of(x))
-            if (object_attr_getchar(view, gensym("visible")))
+            if (object_attr_getchar(view, VEK_SYM("visible")))
                 n++;
     return n;
 }
 
 VEK_END_C
 
-symbol *psym_boxnotify() { return PSYM("boxnotify"); }
-symbol *psym_linenotify() { return PSYM("linenotify"); }
-symbol *psym_patchernotify() { return PSYM("patchernotify"); }
 
 void jpatcher_notify_messages(vekclass *c)
 {

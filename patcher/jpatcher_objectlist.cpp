@@ -32,7 +32,6 @@ namespace {
 
 vekclass *s_class;
 
-bool valid(void *o) { return o && object_valid(o); }
 
 void objectlist_destroy(_objectlist *x)
 {
@@ -234,7 +233,7 @@ void objectlist_getcommonobjattributes(_objectlist *x, long *count, symbol ***na
 void objectlist_attach(_objectlist *x, void *client)
 {
     for (object *o : items_of(x))
-        object_attach_byptr_register(client, o, _sym->s_box);
+        object_attach_byptr_register(client, o, VEK_SYM("box"));
 }
 
 void objectlist_detach(_objectlist *x, void *client)
@@ -246,7 +245,7 @@ void objectlist_detach(_objectlist *x, void *client)
 void objectlist_attr_setvalueof(_objectlist *x, symbol *name, long argc, atom *argv)
 {
     for (object *o : items_of(x))
-        if (valid(o))
+        if (object_valid(o))
             set_one(o, name, argc, argv);
 }
 
@@ -295,7 +294,7 @@ void *objectlist_addattr(_objectlist *x, symbol *name, symbol *type, long flags,
             continue;
         }
         object_attr_setvalueof(o, name, argc, argv);
-        object_attr_addattr_atoms(o, name->name, "instanceattr", _sym->s_long, 0, 1, &one);
+        object_attr_addattr_atoms(o, name->name, "instanceattr", VEK_SYM("long"), 0, 1, &one);
         if (!first)
             first = a;
     }

@@ -19,7 +19,6 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 long s_iterating; /* nesting of walks over some patcher's box list */
 
@@ -89,7 +88,7 @@ _dictionary *dict_dict(_dictionary *d, const char *key)
     if (dictionary_getatoms(d, gensym(key), &n, &av) != VEK_ERR_NONE || n < 1 || av->a_type != ATOM_OBJ)
         return nullptr;
     object *o = av->a_w.w_obj;
-    return valid(o) && object_classname(o) == _sym->s_dictionary ? (_dictionary *)o : nullptr;
+    return object_valid(o) && object_classname(o) == VEK_SYM("dictionary") ? (_dictionary *)o : nullptr;
 }
 
 /* A placeholder for a missing class, at the record's "patching_position"
@@ -98,13 +97,13 @@ void *make_placeholder(_jpatcher *x, symbol *name, _dictionary *d)
 {
     long n = 0;
     atom *av = nullptr;
-    if (!dictionary_hasentry(d, gensym("patching_rect")) &&
-        dictionary_getatoms(d, gensym("patching_position"), &n, &av) == VEK_ERR_NONE && n >= 2) {
+    if (!dictionary_hasentry(d, VEK_SYM("patching_rect")) &&
+        dictionary_getatoms(d, VEK_SYM("patching_position"), &n, &av) == VEK_ERR_NONE && n >= 2) {
         atom r[4];
         r[0] = av[0], r[1] = av[1];
         atom_setfloat(r + 2, 100);
         atom_setfloat(r + 3, 20);
-        dictionary_appendatoms(d, gensym("patching_rect"), 4, r);
+        dictionary_appendatoms(d, VEK_SYM("patching_rect"), 4, r);
     }
     return jpatcher_makejuibogus(x, name, d);
 }
@@ -118,21 +117,21 @@ void *make_from_dictionary(_jpatcher *x, _dictionary *d)
     symbol *name = dict_sym(d, "vekclass");
     if (!name)
         return nullptr;
-    symbol *ns = x->p_classnamespace ? x->p_classnamespace : _sym->s_box;
+    symbol *ns = x->p_classnamespace ? x->p_classnamespace : VEK_SYM("box");
     vekclass *c = class_findbyname_casefree(ns, name);
     void *o = nullptr;
     if (c && (class_is_box(c) || jstdbox_wraps(c))) {
         bool wrap = !class_is_box(c);
         atom da;
-        dictionary_appendobject_flags(d, _sym->s_P, (object *)x, DICTIONARY_FLAG_NOFREE);
+        dictionary_appendobject_flags(d, VEK_SYM("#P"), (object *)x, DICTIONARY_FLAG_NOFREE);
         if (wrap)
-            dictionary_appendsym(d, gensym("realclass"), class_nameget(c));
+            dictionary_appendsym(d, VEK_SYM("realclass"), class_nameget(c));
         atom_setobj(&da, d);
-        o = wrap ? object_new_typed(_sym->s_nobox, gensym("stdbox"), 1, &da)
+        o = wrap ? object_new_typed(VEK_SYM("nobox"), VEK_SYM("stdbox"), 1, &da)
                  : object_new_typed(ns, class_nameget(c), 1, &da);
-        dictionary_chuckentry(d, _sym->s_P);
+        dictionary_chuckentry(d, VEK_SYM("#P"));
         if (wrap)
-            dictionary_deleteentry(d, gensym("realclass"));
+            dictionary_deleteentry(d, VEK_SYM("realclass"));
         if (_dictionary *replaced = dict_dict(d, "replaced_args")) {
             long n = 0;
             symbol **keys = nullptr;
@@ -145,7 +144,7 @@ void *make_from_dictionary(_jpatcher *x, _dictionary *d)
                 }
                 dictionary_freekeys(replaced, n, keys);
             }
-            dictionary_deleteentry(d, gensym("replaced_args"));
+            dictionary_deleteentry(d, VEK_SYM("replaced_args"));
         }
     } else if (c) {
         atom args[2];
@@ -161,7 +160,7 @@ void *make_from_dictionary(_jpatcher *x, _dictionary *d)
         o = make_placeholder(x, name, d);
     if (o && jbox_is(o) && (x->p_offset[0] != 0 || x->p_offset[1] != 0)) {
         _jbox *b = (_jbox *)o;
-        jbox_setrect(b, gensym("patching_rect"), b->b_patching_rect.x + x->p_offset[0],
+        jbox_setrect(b, VEK_SYM("patching_rect"), b->b_patching_rect.x + x->p_offset[0],
                      b->b_patching_rect.y + x->p_offset[1], b->b_patching_rect.width, b->b_patching_rect.height);
     }
     return o;
@@ -173,11 +172,11 @@ _jbox *newobject_fromrecord(_jpatcher *x, _dictionary *record)
     if (!record)
         return nullptr;
     _dictionary *wrap = dictionary_new();
-    dictionary_appenddictionary(wrap, gensym("box"), (object *)record);
+    dictionary_appenddictionary(wrap, VEK_SYM("box"), (object *)record);
     atom a, res;
     atom_setobj(&a, wrap);
     atom_setobj(&res, nullptr);
-    jpatcher_newobject(x, gensym("newobject"), 1, &a, &res);
+    jpatcher_newobject(x, VEK_SYM("newobject"), 1, &a, &res);
     object_free(wrap);
     void *o = atom_getobj(&res);
     return jbox_is(o) ? (_jbox *)o : nullptr;
@@ -213,7 +212,7 @@ symbol *jpatcher_newobjid(_jpatcher *x)
     char text[512];
     for (;;) {
         long n = x->p_nextboxnum++;
-        if (x->p_boxidprefix && x->p_boxidprefix != vek_sym_empty())
+        if (x->p_boxidprefix && x->p_boxidprefix != VEK_SYM(""))
             std::snprintf(text, sizeof text, "obj-%s-%ld", x->p_boxidprefix->name, n);
         else
             std::snprintf(text, sizeof text, "obj-%ld", n);
@@ -242,13 +241,13 @@ _jbox *jpatcher_getboxfromid(_jpatcher *x, symbol *id)
 
 _jbox *jpatcher_getjboxfromobj(_jpatcher *x, void *o)
 {
-    if (!patcher_is(x) || !valid(o))
+    if (!patcher_is(x) || !object_valid(o))
         return nullptr;
     /* a box is its own object; a wrapped object knows its box under "#B" */
     if (jbox_is(o) && ((_jbox *)o)->b_patcher == x)
         return (_jbox *)o;
     void *held = nullptr;
-    if (object_obex_lookup(o, _sym->s_B, &held) == VEK_ERR_NONE && jbox_is(held) && ((_jbox *)held)->b_patcher == x &&
+    if (object_obex_lookup(o, VEK_SYM("#B"), &held) == VEK_ERR_NONE && jbox_is(held) && ((_jbox *)held)->b_patcher == x &&
         ((_jbox *)held)->b_object == o)
         return (_jbox *)held;
     return find_in_list(x, object_matches, o);
@@ -257,7 +256,7 @@ _jbox *jpatcher_getjboxfromobj(_jpatcher *x, void *o)
 _jbox *jpatcher_getnamedbox(_jpatcher *x, symbol *name)
 {
     void *b = nullptr;
-    if (!patcher_is(x) || !name || name == vek_sym_empty())
+    if (!patcher_is(x) || !name || name == VEK_SYM(""))
         return nullptr;
     roomier(&x->p_varnames);
     return hashtab_lookup(x->p_varnames, name, &b) == VEK_ERR_NONE ? (_jbox *)b : nullptr;
@@ -333,12 +332,12 @@ void jpatcher_applytolines(_jpatcher *x, void (*fn)(_jpatchline *line, void *arg
 
 void *jpatcher_getclassfactory(_jpatcher *x)
 {
-    if (!patcher_is(x) || !x->p_classnamespace || x->p_classnamespace == _sym->s_box)
-        return gensym("#N")->thing;
-    symbol *factories = gensym("jpatcher_classfactory");
+    if (!patcher_is(x) || !x->p_classnamespace || x->p_classnamespace == VEK_SYM("box"))
+        return VEK_SYM("#N")->thing;
+    symbol *factories = VEK_SYM("jpatcher_classfactory");
     void *f = object_findregistered(factories, x->p_classnamespace);
     if (!f) {
-        f = object_new(_sym->s_nobox, factories, x->p_classnamespace, nullptr);
+        f = object_new(VEK_SYM("nobox"), factories, x->p_classnamespace, nullptr);
         if (f)
             object_register(factories, x->p_classnamespace, f);
     }
@@ -349,7 +348,7 @@ t_vek_err jpatcher_newobject(_jpatcher *x, symbol *, long argc, atom *argv, atom
 {
     if (!patcher_is(x) || argc < 1 || !argv)
         return VEK_ERR_GENERIC;
-    symbol *P = _sym->s_P;
+    symbol *P = VEK_SYM("#P");
     void *savedP = P->thing;
     P->thing = x;
     short savedpath = path_getdefault();
@@ -426,29 +425,29 @@ long jnewobj_stdargs(_dictionary *d, symbol *classname, long argc, atom *argv)
 {
     if (!d)
         return 0;
-    if (classname == gensym("newobj"))
-        dictionary_appendlong(d, gensym("donewobj"), 1);
+    if (classname == VEK_SYM("newobj"))
+        dictionary_appendlong(d, VEK_SYM("donewobj"), 1);
     if (argc >= 3) {
         _rect r = {atom_getfloat(argv), atom_getfloat(argv + 1), atom_getfloat(argv + 2), 0};
-        dictionary_appendtrect(d, gensym("patching_rect"), &r);
+        dictionary_appendtrect(d, VEK_SYM("patching_rect"), &r);
     }
-    _jpatcher *p = patcher_is(_sym->s_P->thing) ? (_jpatcher *)_sym->s_P->thing : nullptr;
+    _jpatcher *p = patcher_is(VEK_SYM("#P")->thing) ? (_jpatcher *)VEK_SYM("#P")->thing : nullptr;
     if (argc >= 4) {
         long packed = (long)atom_getlong(argv + 3);
         short size = (short)(packed & 0xFFFF);
         symbol *name = nullptr;
         jpatcher_getboxfont(p, (short)(packed >> 16), &size, &name);
         if (name)
-            dictionary_appendsym(d, gensym("fontname"), name);
-        dictionary_appendfloat(d, gensym("fontsize"), size);
-        dictionary_appendlong(d, gensym("linecount"), p ? p->p_linecount : 0);
+            dictionary_appendsym(d, VEK_SYM("fontname"), name);
+        dictionary_appendfloat(d, VEK_SYM("fontsize"), size);
+        dictionary_appendlong(d, VEK_SYM("linecount"), p ? p->p_linecount : 0);
     }
     if (argc > 4) {
         atombuf *ab = atombuf_new(argc - 4, argv + 4);
         t_handle h = sysmem_newhandle(0);
         long length = 0;
         if (ab && h && atombuf_totext(ab, h, &length) == VEK_ERR_NONE)
-            dictionary_appendsym(d, gensym("text"), gensym(*h));
+            dictionary_appendsym(d, VEK_SYM("text"), gensym(*h));
         if (h)
             sysmem_freehandle(h);
         atombuf_free(ab);
@@ -462,7 +461,7 @@ void jpatcher_forceboxname(_jpatcher *x, _jbox *box, symbol *name)
         return;
     if (_jbox *holder = jpatcher_getnamedbox(x, name))
         if (holder != box)
-            jbox_set_varname(holder, vek_sym_empty());
+            jbox_set_varname(holder, VEK_SYM(""));
     jbox_set_varname(box, name);
 }
 
@@ -505,11 +504,11 @@ void jpatcher_endlognewobjects(_jpatcher *x)
     }
 }
 
-void *jpatcher_getnextobexprototype(void) { return gensym("##nextobexprototype##")->thing; }
+void *jpatcher_getnextobexprototype(void) { return VEK_SYM("##nextobexprototype##")->thing; }
 
 void *jpatcher_setnextobexprototype(void *table)
 {
-    symbol *s = gensym("##nextobexprototype##");
+    symbol *s = VEK_SYM("##nextobexprototype##");
     void *previous = s->thing;
     s->thing = table;
     return previous;
@@ -523,11 +522,11 @@ void *jpatcher_makejuibogus(_jpatcher *x, symbol *classname, _dictionary *d)
     if (!copy)
         return nullptr;
     atom a;
-    dictionary_appendobject_flags(copy, _sym->s_P, (object *)x, DICTIONARY_FLAG_NOFREE);
-    dictionary_appendsym(copy, gensym("realclass"), classname);
+    dictionary_appendobject_flags(copy, VEK_SYM("#P"), (object *)x, DICTIONARY_FLAG_NOFREE);
+    dictionary_appendsym(copy, VEK_SYM("realclass"), classname);
     atom_setobj(&a, copy);
-    void *o = object_new_typed(_sym->s_box, gensym("juibogus"), 1, &a);
-    dictionary_chuckentry(copy, _sym->s_P);
+    void *o = object_new_typed(VEK_SYM("box"), VEK_SYM("juibogus"), 1, &a);
+    dictionary_chuckentry(copy, VEK_SYM("#P"));
     object_free(copy);
     if (o && !jbox_is(o)) {
         /* a placeholder that is no box cannot stand in the patcher */
@@ -546,9 +545,9 @@ void jpatcher_deleteobj(_jpatcher *x, _jbox *box)
     if (!patcher_is(x) || !jbox_is(box) || box->b_patcher != x)
         return;
     atom av[2];
-    atom_setsym(av, _sym->s_free);
+    atom_setsym(av, VEK_SYM("free"));
     atom_setobj(av + 1, box);
-    patcher_defer(x, (method)jpatcher_doboxnotify, _sym->s_free, 2, av);
+    patcher_defer(x, (method)jpatcher_doboxnotify, VEK_SYM("free"), 2, av);
     object_free(box);
 }
 
@@ -582,7 +581,7 @@ void *jpatcher_makeview(_jpatcher *x, void *parentview)
     atom args[2];
     atom_setobj(args, x);
     atom_setobj(args + 1, parentview);
-    return object_new_typed(_sym->s_nobox, gensym("patcherview"), parentview ? 2 : 1, args);
+    return object_new_typed(VEK_SYM("nobox"), VEK_SYM("patcherview"), parentview ? 2 : 1, args);
 }
 
 void *jpatcher_vis_imp(_jpatcher *x, long check)
@@ -591,12 +590,12 @@ void *jpatcher_vis_imp(_jpatcher *x, long check)
         return nullptr;
     long windows = 0, n = linklist_getsize(x->p_views);
     for (long i = 0; i < n; i++)
-        if (object_attr_getlong(linklist_getindex(x->p_views, i), gensym("viewownswindow")))
+        if (object_attr_getlong(linklist_getindex(x->p_views, i), VEK_SYM("viewownswindow")))
             windows++;
     if (!windows)
         jpatcher_makeview(x, nullptr);
     if (x->p_pendingwindow) {
-        linklist_methodall(x->p_pendingwindow, gensym("invoke"));
+        linklist_methodall(x->p_pendingwindow, VEK_SYM("invoke"));
         object_free(x->p_pendingwindow);
         x->p_pendingwindow = nullptr;
     }
@@ -604,13 +603,13 @@ void *jpatcher_vis_imp(_jpatcher *x, long check)
         n = linklist_getsize(x->p_views);
         for (long i = 0; i < n; i++) {
             void *v = linklist_getindex(x->p_views, i);
-            void *owner = object_attr_getobj(v, gensym("owner"));
-            bool tarn = valid(owner) && object_classname(owner) == gensym("tarnowner");
-            if (tarn || !object_attr_getlong(v, gensym("inhibitosboundsconstraints")))
-                object_method(v, gensym("moveifoffdisplay"));
+            void *owner = object_attr_getobj(v, VEK_SYM("owner"));
+            bool tarn = object_valid(owner) && object_classname(owner) == VEK_SYM("tarnowner");
+            if (tarn || !object_attr_getlong(v, VEK_SYM("inhibitosboundsconstraints")))
+                object_method(v, VEK_SYM("moveifoffdisplay"));
         }
     }
-    jpatcher_patchernotify(x, gensym("vis"));
+    jpatcher_patchernotify(x, VEK_SYM("vis"));
     return linklist_getindex(x->p_views, 0);
 }
 
@@ -618,35 +617,35 @@ void *jpatcher_vis(_jpatcher *x) { return jpatcher_vis_imp(x, 1); }
 
 /* ---- accessors by attribute ---- */
 
-char jpatcher_get_locked(_jpatcher *x) { return x ? object_attr_getchar(x, gensym("locked")) : 0; }
-t_vek_err jpatcher_set_locked(_jpatcher *x, char c) { return x ? object_attr_setchar(x, gensym("locked"), c) : (t_vek_err)VEK_ERR_GENERIC; }
-char jpatcher_get_presentation(_jpatcher *x) { return x ? object_attr_getchar(x, gensym("presentation")) : 0; }
+char jpatcher_get_locked(_jpatcher *x) { return x ? object_attr_getchar(x, VEK_SYM("locked")) : 0; }
+t_vek_err jpatcher_set_locked(_jpatcher *x, char c) { return x ? object_attr_setchar(x, VEK_SYM("locked"), c) : (t_vek_err)VEK_ERR_GENERIC; }
+char jpatcher_get_presentation(_jpatcher *x) { return x ? object_attr_getchar(x, VEK_SYM("presentation")) : 0; }
 t_vek_err jpatcher_set_presentation(_jpatcher *x, char c)
 {
-    return x ? object_attr_setchar(x, gensym("presentation"), c) : (t_vek_err)VEK_ERR_GENERIC;
+    return x ? object_attr_setchar(x, VEK_SYM("presentation"), c) : (t_vek_err)VEK_ERR_GENERIC;
 }
-char jpatcher_get_noedit(_jpatcher *x) { return x ? object_attr_getchar(x, gensym("noedit")) : 0; }
-char jpatcher_get_bglocked(_jpatcher *x) { return x ? object_attr_getchar(x, gensym("bglocked")) : 0; }
-t_atom_long jpatcher_get_count(_jpatcher *x) { return x ? object_attr_getlong(x, gensym("count")) : 0; }
-void *jpatcher_get_box(_jpatcher *x) { return x ? object_attr_getobj(x, gensym("box")) : nullptr; }
-void *jpatcher_get_firstobject(_jpatcher *x) { return x ? object_attr_getobj(x, gensym("firstobject")) : nullptr; }
-void *jpatcher_get_lastobject(_jpatcher *x) { return x ? object_attr_getobj(x, gensym("lastobject")) : nullptr; }
-void *jpatcher_get_firstline(_jpatcher *x) { return x ? object_attr_getobj(x, gensym("firstline")) : nullptr; }
-void *jpatcher_get_firstview(_jpatcher *x) { return x ? object_attr_getobj(x, gensym("firstview")) : nullptr; }
-void *jpatcher_get_controller(_jpatcher *x) { return x ? object_attr_getobj(x, gensym("controller")) : nullptr; }
-symbol *jpatcher_get_title(_jpatcher *x) { return x ? object_attr_getsym(x, gensym("title")) : nullptr; }
-t_vek_err jpatcher_set_title(_jpatcher *x, symbol *s) { return x ? object_attr_setsym(x, gensym("title"), s) : (t_vek_err)VEK_ERR_GENERIC; }
-symbol *jpatcher_get_name(_jpatcher *x) { return x ? object_attr_getsym(x, gensym("name")) : nullptr; }
-symbol *jpatcher_get_filename(_jpatcher *x) { return x ? object_attr_getsym(x, gensym("filename")) : nullptr; }
-symbol *jpatcher_get_vekclass(_jpatcher *x) { return x ? object_attr_getsym(x, gensym("vekclass")) : nullptr; }
-symbol *jpatcher_get_parentclass(_jpatcher *x) { return x ? object_attr_getsym(x, gensym("parentclass")) : nullptr; }
-t_vek_err jpatcher_get_rect(_jpatcher *x, _rect *r) { return object_attr_get_rect(x, gensym("rect"), r); }
-t_vek_err jpatcher_set_rect(_jpatcher *x, const _rect *r) { return object_attr_set_rect(x, gensym("rect"), r); }
+char jpatcher_get_noedit(_jpatcher *x) { return x ? object_attr_getchar(x, VEK_SYM("noedit")) : 0; }
+char jpatcher_get_bglocked(_jpatcher *x) { return x ? object_attr_getchar(x, VEK_SYM("bglocked")) : 0; }
+t_atom_long jpatcher_get_count(_jpatcher *x) { return x ? object_attr_getlong(x, VEK_SYM("count")) : 0; }
+void *jpatcher_get_box(_jpatcher *x) { return x ? object_attr_getobj(x, VEK_SYM("box")) : nullptr; }
+void *jpatcher_get_firstobject(_jpatcher *x) { return x ? object_attr_getobj(x, VEK_SYM("firstobject")) : nullptr; }
+void *jpatcher_get_lastobject(_jpatcher *x) { return x ? object_attr_getobj(x, VEK_SYM("lastobject")) : nullptr; }
+void *jpatcher_get_firstline(_jpatcher *x) { return x ? object_attr_getobj(x, VEK_SYM("firstline")) : nullptr; }
+void *jpatcher_get_firstview(_jpatcher *x) { return x ? object_attr_getobj(x, VEK_SYM("firstview")) : nullptr; }
+void *jpatcher_get_controller(_jpatcher *x) { return x ? object_attr_getobj(x, VEK_SYM("controller")) : nullptr; }
+symbol *jpatcher_get_title(_jpatcher *x) { return x ? object_attr_getsym(x, VEK_SYM("title")) : nullptr; }
+t_vek_err jpatcher_set_title(_jpatcher *x, symbol *s) { return x ? object_attr_setsym(x, VEK_SYM("title"), s) : (t_vek_err)VEK_ERR_GENERIC; }
+symbol *jpatcher_get_name(_jpatcher *x) { return x ? object_attr_getsym(x, VEK_SYM("name")) : nullptr; }
+symbol *jpatcher_get_filename(_jpatcher *x) { return x ? object_attr_getsym(x, VEK_SYM("filename")) : nullptr; }
+symbol *jpatcher_get_vekclass(_jpatcher *x) { return x ? object_attr_getsym(x, VEK_SYM("vekclass")) : nullptr; }
+symbol *jpatcher_get_parentclass(_jpatcher *x) { return x ? object_attr_getsym(x, VEK_SYM("parentclass")) : nullptr; }
+t_vek_err jpatcher_get_rect(_jpatcher *x, _rect *r) { return object_attr_get_rect(x, VEK_SYM("rect"), r); }
+t_vek_err jpatcher_set_rect(_jpatcher *x, const _rect *r) { return object_attr_set_rect(x, VEK_SYM("rect"), r); }
 
 t_vek_err jpatcher_get_gridsize(_jpatcher *x, double *gx, double *gy)
 {
     double v[2];
-    if (!x || object_attr_getdouble_array(x, gensym("gridsize"), 2, v) != 2)
+    if (!x || object_attr_getdouble_array(x, VEK_SYM("gridsize"), 2, v) != 2)
         return VEK_ERR_GENERIC;
     if (gx)
         *gx = v[0];
@@ -658,12 +657,12 @@ t_vek_err jpatcher_get_gridsize(_jpatcher *x, double *gx, double *gy)
 t_vek_err jpatcher_set_gridsize(_jpatcher *x, double gx, double gy)
 {
     double v[2] = {gx, gy};
-    return x ? object_attr_setdouble_array(x, gensym("gridsize"), 2, v) : (t_vek_err)VEK_ERR_GENERIC;
+    return x ? object_attr_setdouble_array(x, VEK_SYM("gridsize"), 2, v) : (t_vek_err)VEK_ERR_GENERIC;
 }
 
-symbol *jpatcher_get_default_fontname(_jpatcher *x) { return x ? object_attr_getsym(x, gensym("fontname")) : nullptr; }
-float jpatcher_get_default_fontsize(_jpatcher *x) { return x ? (float)object_attr_getfloat(x, gensym("fontsize")) : 0; }
-long jpatcher_get_default_fontface(_jpatcher *x) { return x ? (long)object_attr_getlong(x, gensym("fontface")) : 0; }
+symbol *jpatcher_get_default_fontname(_jpatcher *x) { return x ? object_attr_getsym(x, VEK_SYM("fontname")) : nullptr; }
+float jpatcher_get_default_fontsize(_jpatcher *x) { return x ? (float)object_attr_getfloat(x, VEK_SYM("fontsize")) : 0; }
+long jpatcher_get_default_fontface(_jpatcher *x) { return x ? (long)object_attr_getlong(x, VEK_SYM("fontface")) : 0; }
 long jpatcher_get_currentfileversion(void) { return 1; }
 char jpatcher_get_outletsdisabled(_jpatcher *x) { return patcher_is(x) ? x->p_outletsdisabled : 0; }
 void jpatcher_set_outletsdisabled(_jpatcher *x, char c)

@@ -70,7 +70,7 @@ void *jpatcher_fasten(_jpatcher *x, symbol *s, long argc, atom *argv)
     std::vector<atom> points((size_t)extra);
     for (long i = 0; i < extra; i++)
         atom_setfloat(&points[(size_t)i], (double)atom_getlong(argv + 4 + i));
-    object_attr_setvalueof(line, PSYM("midpoints"), extra, points.data());
+    object_attr_setvalueof(line, VEK_SYM("midpoints"), extra, points.data());
     return nullptr;
 }
 
@@ -83,7 +83,7 @@ void jpatcher_lcolor(_jpatcher *x, long index)
     _jrgba c = {0.6667, 0.6667, 0.6667, 1};
     if (index <= 0) {
         c = x->p_default_plcolor; /* kept when the defaults registry has no entry */
-        jpatcher_getdefaultcolor(x, PSYM("default_plcolor"), &c);
+        jpatcher_getdefaultcolor(x, VEK_SYM("default_plcolor"), &c);
     }
     else if (index >= 2)
         set_jrgba_from_boxcolor_index(index, &c);
@@ -120,7 +120,7 @@ void jpatcher_background(_jpatcher *x)
 void jpatcher_setbglock(_jpatcher *x, long value)
 {
     x->p_bglocked = (char)value;
-    jpatcher_patchernotify(x, PSYM("bglocked"));
+    jpatcher_patchernotify(x, VEK_SYM("bglocked"));
 }
 
 void jpatcher_origin(_jpatcher *, long, long) {}
@@ -135,10 +135,10 @@ void jpatcher_window(_jpatcher *x, symbol *, long argc, atom *argv)
     if (argc < 1 || argv[0].a_type != ATOM_SYM)
         return;
     symbol *sub = argv[0].a_w.w_sym;
-    if (sub == PSYM("linecount")) {
+    if (sub == VEK_SYM("linecount")) {
         if (argc > 1)
             x->p_linecount = atom_getlong(argv + 1);
-    } else if (sub == PSYM("setfont")) {
+    } else if (sub == VEK_SYM("setfont")) {
         if (argc > 1 && argv[1].a_type == ATOM_SYM) {
             x->p_legacyfont->name = argv[1].a_w.w_sym;
             x->p_legacyfont->id = 1;
@@ -146,7 +146,7 @@ void jpatcher_window(_jpatcher *x, symbol *, long argc, atom *argv)
         if (argc > 2 && (argv[2].a_type == ATOM_LONG || argv[2].a_type == ATOM_FLOAT))
             x->p_legacyfont->size = atom_getfloat(argv + 2);
     } else if (void *view = jpatcher_getfirstview(x)) {
-        typedmess(view, PSYM("window"), argc, argv);
+        typedmess(view, VEK_SYM("window"), argc, argv);
     } else {
         if (!x->p_pendingwindow)
             x->p_pendingwindow = linklist_new();
@@ -184,8 +184,8 @@ void release_updates(gate_state *st)
 long document_gate(void *arg, symbol *receiver, long argc, const atom *argv)
 {
     gate_state *st = (gate_state *)arg;
-    static symbol *const P = gensym("#P"), *const N = gensym("#N"), *const X = gensym("#X"), *const B = gensym("#B"),
-                         *const vek = gensym("vek"), *const v2 = gensym("v2");
+    static symbol *const P = VEK_SYM("#P"), *const N = VEK_SYM("#N"), *const X = VEK_SYM("#X"), *const B = VEK_SYM("#B"),
+                         *const vek = VEK_SYM("vek"), *const v2 = VEK_SYM("v2");
     if (receiver == P)
         hold_updates(st, P->thing);
     if (receiver == P || receiver == N)
@@ -201,16 +201,16 @@ long document_gate(void *arg, symbol *receiver, long argc, const atom *argv)
 /* Evaluates old patcher text; the outermost patcher it completed, or null. */
 void *oldtext_build(binbuf *b, long argc, const atom *argv)
 {
-    symbol *P = _sym->s_P;
+    symbol *P = VEK_SYM("#P");
     void *outerP = P->thing;
     _jpatcher *before = jpatcher_lastcompleted();
-    gate_state st = {_sym->s_X->thing, gensym("#B")->thing, {}};
+    gate_state st = {VEK_SYM("#X")->thing, VEK_SYM("#B")->thing, {}};
     binbuf_eval_gated(b, argc, argv, document_gate, &st);
     release_updates(&st);
     /* a block without its "pop" would leave "#P" on an unfinished patcher */
     while (P->thing != outerP && patcher_is(P->thing) && ((_jpatcher *)P->thing)->p_importing) {
         void *open = P->thing;
-        object_method(open, gensym("pop"));
+        object_method(open, VEK_SYM("pop"));
         if (P->thing == open)
             break;
     }
@@ -253,7 +253,7 @@ bool paste_json(_jpatcher *x, const char *text, long length, t_vek_err *err)
     if (reader)
         object_free(reader);
     object *o = result.a_type == ATOM_OBJ ? result.a_w.w_obj : nullptr;
-    if (!*err && o && object_classname(o) == gensym("dictionary"))
+    if (!*err && o && object_classname(o) == VEK_SYM("dictionary"))
         *err = jpatcher_pastefromdictionary(x, (_dictionary *)o);
     else if (!*err)
         *err = VEK_ERR_GENERIC;
@@ -358,7 +358,7 @@ void jpatcher_flushpendingwindow(_jpatcher *x, void *view)
         long ac = 0;
         atom *av = nullptr;
         if (atomarray_getatoms((_atomarray *)linklist_getindex(pending, i), &ac, &av) == VEK_ERR_NONE)
-            typedmess(view, PSYM("window"), ac, av);
+            typedmess(view, VEK_SYM("window"), ac, av);
     }
     object_free(pending);
 }

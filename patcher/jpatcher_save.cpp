@@ -7,6 +7,7 @@
  * they are nested. A file is written to a temporary file beside it and
  * renamed over it, so a failed write leaves the old file whole, and a write
  * that fails is reported and never leaves the patcher clean. */
+#include "kernel/files/atomicfile.h"
 #include "patcher/attrdefaults.h"
 #include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
@@ -16,11 +17,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 char g_vek_sort_patcher_dict_on_save = 1;
@@ -31,21 +29,19 @@ namespace {
 _jpatcher *s_saving;
 void *s_pendingview;
 
-bool valid(void *o) { return o && object_valid(o); }
 
-symbol *S(const char *s) { return gensym(s); }
 
 void put_attr(_dictionary *d, _jpatcher *x, const char *key, const char *attr = nullptr)
 {
-    dictionary_appendattribute(d, S(key), S(attr ? attr : key), x);
+    dictionary_appendattribute(d, gensym(key), gensym(attr ? attr : key), x);
 }
 
 void put_array(_dictionary *d, const char *key, const std::vector<atom> &atoms)
 {
-    dictionary_appendatomarray(d, S(key), (object *)atomarray_new((long)atoms.size(), atoms.data()));
+    dictionary_appendatomarray(d, gensym(key), (object *)atomarray_new((long)atoms.size(), atoms.data()));
     /* the document owns what it holds */
     object *array = nullptr;
-    if (dictionary_getatomarray(d, S(key), &array) == VEK_ERR_NONE && array)
+    if (dictionary_getatomarray(d, gensym(key), &array) == VEK_ERR_NONE && array)
         atomarray_flags((_atomarray *)array, ATOMARRAY_FLAG_FREECHILDREN);
 }
 
@@ -53,7 +49,7 @@ atom wrap(const char *key, _dictionary *record)
 {
     _dictionary *w = dictionary_new();
     patcher_dictionary_readonly(w);
-    dictionary_appenddictionary(w, S(key), (object *)record);
+    dictionary_appenddictionary(w, gensym(key), (object *)record);
     atom a;
     atom_setobj(&a, w);
     return a;
@@ -66,12 +62,12 @@ _dictionary *new_record()
     return d;
 }
 
-bool nonempty(symbol *s) { return s && s != vek_sym_empty() && *s->name; }
+bool nonempty(symbol *s) { return s && s != VEK_SYM("") && *s->name; }
 
 void put_sym_if(_dictionary *d, const char *key, symbol *s)
 {
     if (nonempty(s))
-        dictionary_appendsym(d, S(key), s);
+        dictionary_appendsym(d, gensym(key), s);
 }
 
 void put_list(_dictionary *d, const char *key, _linklist *symbols)
@@ -95,7 +91,7 @@ void *deciding_view(_jpatcher *x)
         return view;
     for (long i = 0, n = (long)linklist_getsize(x->p_views); i < n; i++) {
         void *v = linklist_getindex(x->p_views, i);
-        if (valid(v) && zgetfn(v, S("rootpatcherview")) && object_method(v, S("rootpatcherview")) == v)
+        if (object_valid(v) && zgetfn(v, VEK_SYM("rootpatcherview")) && object_method(v, VEK_SYM("rootpatcherview")) == v)
             return v;
     }
     return nullptr;
@@ -106,27 +102,27 @@ void put_rect(_dictionary *d, _jpatcher *x)
 {
     for (long i = 0, n = (long)linklist_getsize(x->p_views); i < n; i++) {
         void *v = linklist_getindex(x->p_views, i);
-        if (valid(v) && zgetfn(v, S("getsaverect"))) {
+        if (object_valid(v) && zgetfn(v, VEK_SYM("getsaverect"))) {
             _rect r = {0, 0, 0, 0};
-            object_method(v, S("getsaverect"), &r);
-            dictionary_appendtrect(d, S("rect"), &r);
+            object_method(v, VEK_SYM("getsaverect"), &r);
+            dictionary_appendtrect(d, VEK_SYM("rect"), &r);
             return;
         }
     }
     _rect r = {x->p_rect[0], x->p_rect[1], x->p_rect[2], x->p_rect[3]};
-    dictionary_appendtrect(d, S("rect"), &r);
+    dictionary_appendtrect(d, VEK_SYM("rect"), &r);
 }
 
 void put_appversion(_dictionary *d)
 {
     long v = (unsigned short)vekversion();
     _dictionary *a = new_record();
-    dictionary_appendlong(a, S("major"), (v >> 8) & 0xF);
-    dictionary_appendlong(a, S("minor"), (v >> 4) & 0xF);
-    dictionary_appendlong(a, S("revision"), v & 0xF);
-    dictionary_appendsym(a, S("architecture"), S("x64"));
-    dictionary_appendlong(a, S("modernui"), 1);
-    dictionary_appenddictionary(d, S("appversion"), (object *)a);
+    dictionary_appendlong(a, VEK_SYM("major"), (v >> 8) & 0xF);
+    dictionary_appendlong(a, VEK_SYM("minor"), (v >> 4) & 0xF);
+    dictionary_appendlong(a, VEK_SYM("revision"), v & 0xF);
+    dictionary_appendsym(a, VEK_SYM("architecture"), VEK_SYM("x64"));
+    dictionary_appendlong(a, VEK_SYM("modernui"), 1);
+    dictionary_appenddictionary(d, VEK_SYM("appversion"), (object *)a);
 }
 
 /* The external classes used anywhere inside, by file name. */
@@ -137,7 +133,7 @@ void collect_externals(_jpatcher *x, std::set<std::string> &names, int depth)
     for (long i = 0, n = (long)linklist_getsize(x->p_boxes); i < n; i++) {
         _jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i);
         void *o = b ? jbox_getobject(b) : nullptr;
-        if (!valid(o))
+        if (!object_valid(o))
             continue;
         vekclass *c = object_class(o);
         if (class_getpath(c) != 0) {
@@ -160,8 +156,8 @@ void put_dependency_cache(_dictionary *d, _jpatcher *x)
     std::vector<atom> entries;
     for (const std::string &name : names) {
         _dictionary *e = new_record();
-        dictionary_appendsym(e, S("name"), gensym(name.c_str()));
-        dictionary_appendsym(e, S("type"), S("kWoX"));
+        dictionary_appendsym(e, VEK_SYM("name"), gensym(name.c_str()));
+        dictionary_appendsym(e, VEK_SYM("type"), VEK_SYM("kWoX"));
         atom a;
         atom_setobj(&a, e);
         entries.push_back(a);
@@ -173,9 +169,9 @@ void put_dependency_cache(_dictionary *d, _jpatcher *x)
 void put_color_if_set(_dictionary *d, _jpatcher *x, const char *key, const char *attr, const _jrgba &value)
 {
     _jrgba def = {0, 0, 0, 0};
-    jpatcher_getdefaultcolor(x, S(attr), &def);
+    jpatcher_getdefaultcolor(x, gensym(attr), &def);
     if (!jrgba_compare(&value, &def))
-        dictionary_appendjrgba(d, S(key), &value);
+        dictionary_appendjrgba(d, gensym(key), &value);
 }
 
 bool box_selected(const std::vector<_jbox *> *only, _jbox *b)
@@ -204,7 +200,7 @@ void put_boxes(_dictionary *d, _jpatcher *x, const std::vector<_jbox *> *only)
         if (!b || !box_selected(only, b))
             continue;
         _dictionary *record = new_record();
-        object_method(b, S("appendtodictionary"), record);
+        object_method(b, VEK_SYM("appendtodictionary"), record);
         if (dictionary_getentrycount(record) == 0) {
             object_free(record);
             continue;
@@ -238,7 +234,7 @@ symbol *end_id(_dictionary *record, const char *key, t_atom_long *index)
 {
     long n = 0;
     atom *av = nullptr;
-    if (dictionary_getatoms(record, S(key), &n, &av) != VEK_ERR_NONE || n < 2 || av[0].a_type != ATOM_SYM)
+    if (dictionary_getatoms(record, gensym(key), &n, &av) != VEK_ERR_NONE || n < 2 || av[0].a_type != ATOM_SYM)
         return nullptr;
     *index = atom_getlong(av + 1);
     return av[0].a_w.w_sym;
@@ -264,7 +260,7 @@ bool cord_before(_dictionary *a, _dictionary *b)
 _dictionary *element_record(const atom *a, const char *key)
 {
     object *r = nullptr;
-    if (!atomisdictionary(a) || dictionary_getdictionary((_dictionary *)a->a_w.w_obj, S(key), &r) != VEK_ERR_NONE)
+    if (!atomisdictionary(a) || dictionary_getdictionary((_dictionary *)a->a_w.w_obj, gensym(key), &r) != VEK_ERR_NONE)
         return nullptr;
     return (_dictionary *)r;
 }
@@ -273,14 +269,14 @@ long sort_boxes(_dictionary *pd)
 {
     long n = 0;
     atom *av = nullptr;
-    if (dictionary_getatoms(pd, S("boxes"), &n, &av) != VEK_ERR_NONE)
+    if (dictionary_getatoms(pd, VEK_SYM("boxes"), &n, &av) != VEK_ERR_NONE)
         return -1;
     for (long i = 0; i < n; i++)
         if (_dictionary *record = element_record(av + i, "box")) {
             object *nested = nullptr;
-            if (dictionary_getdictionary(record, S("patcher"), &nested) == VEK_ERR_NONE && nested) {
+            if (dictionary_getdictionary(record, VEK_SYM("patcher"), &nested) == VEK_ERR_NONE && nested) {
                 sort_boxes((_dictionary *)nested);
-                jpatcher_sortnameddictionary((_dictionary *)nested, S("lines"));
+                jpatcher_sortnameddictionary((_dictionary *)nested, VEK_SYM("lines"));
             }
             patcher_dictionary_sortkeys(record);
         }
@@ -291,7 +287,7 @@ long sort_lines(_dictionary *pd)
 {
     long n = 0;
     atom *av = nullptr;
-    if (dictionary_getatoms(pd, S("lines"), &n, &av) != VEK_ERR_NONE)
+    if (dictionary_getatoms(pd, VEK_SYM("lines"), &n, &av) != VEK_ERR_NONE)
         return -1;
     std::vector<_dictionary *> records;
     std::vector<_dictionary *> wrappers;
@@ -306,16 +302,16 @@ long sort_lines(_dictionary *pd)
     if (sorted == records)
         return 0;
     for (_dictionary *w : wrappers)
-        dictionary_chuckentry(w, S("patchline"));
+        dictionary_chuckentry(w, VEK_SYM("patchline"));
     for (size_t i = 0; i < wrappers.size(); i++)
-        dictionary_appenddictionary(wrappers[i], S("patchline"), (object *)sorted[i]);
+        dictionary_appenddictionary(wrappers[i], VEK_SYM("patchline"), (object *)sorted[i]);
     return 0;
 }
 
 _dictionary *patcher_of_document(_dictionary *doc)
 {
     object *pd = nullptr;
-    if (doc && dictionary_getdictionary(doc, S("patcher"), &pd) == VEK_ERR_NONE && pd)
+    if (doc && dictionary_getdictionary(doc, VEK_SYM("patcher"), &pd) == VEK_ERR_NONE && pd)
         return (_dictionary *)pd;
     return doc;
 }
@@ -327,52 +323,11 @@ long savebang_patcher(_jpatcher *p, void *)
     for (long i = 0, n = (long)linklist_getsize(p->p_boxes); i < n; i++) {
         _jbox *b = (_jbox *)linklist_getindex(p->p_boxes, i);
         void *o = b ? jbox_getobject(b) : nullptr;
-        if (valid(o))
-            if (method m = zgetfn(o, S("savebang")))
+        if (object_valid(o))
+            if (method m = zgetfn(o, VEK_SYM("savebang")))
                 ((void *(*)(void *))m)(o);
     }
     return 0;
-}
-
-/* mkstemp makes files readable by the owner only; a document gets the
- * usual permissions of a new file. */
-void fchmod_default(const char *name)
-{
-    mode_t mask = umask(0);
-    umask(mask);
-    chmod(name, 0666 & ~mask);
-}
-
-/* Writes bytes to a file atomically: a temporary file beside it, renamed
- * over it. 0, or the errno of the failing step. */
-int write_atomic(const std::string &target, const char *bytes, size_t size)
-{
-    std::string tmp = target + ".XXXXXX";
-    std::vector<char> name(tmp.begin(), tmp.end());
-    name.push_back(0);
-    int fd = mkstemp(name.data());
-    if (fd < 0)
-        return errno ? errno : EIO;
-    int err = 0;
-    for (size_t done = 0; done < size && !err;) {
-        ssize_t n = ::write(fd, bytes + done, size - done);
-        if (n < 0 && errno != EINTR)
-            err = errno ? errno : EIO;
-        else if (n > 0)
-            done += (size_t)n;
-    }
-    if (!err && fsync(fd) != 0)
-        err = errno ? errno : EIO;
-    if (::close(fd) != 0 && !err)
-        err = errno ? errno : EIO;
-    if (!err) {
-        fchmod_default(name.data());
-        if (std::rename(name.data(), target.c_str()) != 0)
-            err = errno ? errno : EIO;
-    }
-    if (err)
-        ::unlink(name.data());
-    return err;
 }
 
 /* Runtime targets save nothing, unless they host devices. */
@@ -392,7 +347,7 @@ t_vek_err jpatcher_appendclassnamespacetodictionary(_jpatcher *x, _dictionary *d
 {
     if (!patcher_is(x) || !d)
         return VEK_ERR_GENERIC;
-    dictionary_appendsym(d, S("classnamespace"), x->p_classnamespace ? x->p_classnamespace : _sym->s_box);
+    dictionary_appendsym(d, VEK_SYM("classnamespace"), x->p_classnamespace ? x->p_classnamespace : VEK_SYM("box"));
     return VEK_ERR_NONE;
 }
 
@@ -413,7 +368,7 @@ t_vek_err jpatcher_appendtodictionary(_jpatcher *x, _dictionary *d)
         s_saving = x;
     void *view = deciding_view(x);
     _dictionary *pd = new_record();
-    dictionary_appenddictionary(d, S("patcher"), (object *)pd);
+    dictionary_appenddictionary(d, VEK_SYM("patcher"), (object *)pd);
 
     put_attr(pd, x, "fileversion");
     put_appversion(pd);
@@ -429,65 +384,65 @@ t_vek_err jpatcher_appendtodictionary(_jpatcher *x, _dictionary *d)
     put_attr(pd, x, "default_fontsize", "fontsize");
     put_attr(pd, x, "default_fontface", "fontface");
     put_attr(pd, x, "default_fontname", "fontname");
-    dictionary_appendlong(pd, S("gridonopen"), x->p_gridonopen ? 2 : 1);
+    dictionary_appendlong(pd, VEK_SYM("gridonopen"), x->p_gridonopen ? 2 : 1);
     put_attr(pd, x, "gridsize");
-    dictionary_appendlong(pd, S("gridsnaponopen"), x->p_gridsnaponopen ? 2 : 1);
+    dictionary_appendlong(pd, VEK_SYM("gridsnaponopen"), x->p_gridsnaponopen ? 2 : 1);
     for (const char *key : {"objectsnaponopen", "statusbarvisible", "toolbarvisible", "lefttoolbarpinned",
                             "toptoolbarpinned", "righttoolbarpinned", "bottomtoolbarpinned"})
         put_attr(pd, x, key);
     if (void *first = jpatcher_getfirstview(x))
-        object_method(first, S("update_jpatcher_toolbars_unpinned_last_save_attr"));
+        object_method(first, VEK_SYM("update_jpatcher_toolbars_unpinned_last_save_attr"));
     put_attr(pd, x, "toolbars_unpinned_last_save");
     put_attr(pd, x, "tallnewobj");
     put_attr(pd, x, "boxanimatetime");
-    if (object_attr_get(x, S("imprint")))
+    if (object_attr_get(x, VEK_SYM("imprint")))
         put_attr(pd, x, "imprint");
     for (const char *key : {"enablehscroll", "enablevscroll", "devicewidth", "description", "digest", "tags"})
         put_attr(pd, x, key);
-    dictionary_appendsym(pd, S("style"), x->p_stylename ? x->p_stylename : vek_sym_empty());
+    dictionary_appendsym(pd, VEK_SYM("style"), x->p_stylename ? x->p_stylename : VEK_SYM(""));
     put_attr(pd, x, "subpatcher_template");
     if (!x->p_showrootpatcherontab)
-        dictionary_appendlong(pd, S("showrootpatcherontab"), 0);
+        dictionary_appendlong(pd, VEK_SYM("showrootpatcherontab"), 0);
     if (x->p_helpsidebarclosed)
-        dictionary_appendlong(pd, S("helpsidebarclosed"), 1);
+        dictionary_appendlong(pd, VEK_SYM("helpsidebarclosed"), 1);
     if (x->p_workspacedisabled)
-        dictionary_appendlong(pd, S("workspacedisabled"), 1);
+        dictionary_appendlong(pd, VEK_SYM("workspacedisabled"), 1);
     if (x->p_isolateaudio)
-        dictionary_appendlong(pd, S("isolateaudio"), 1);
+        dictionary_appendlong(pd, VEK_SYM("isolateaudio"), 1);
     put_attr(pd, x, "assistshowspatchername");
     if (x->p_enabletransparentbgwithtitlebar)
-        dictionary_appendlong(pd, S("enabletransparentbgwithtitlebar"), 1);
+        dictionary_appendlong(pd, VEK_SYM("enabletransparentbgwithtitlebar"), 1);
     if (x->p_integercoordinates)
-        dictionary_appendlong(pd, S("integercoordinates"), 1);
+        dictionary_appendlong(pd, VEK_SYM("integercoordinates"), 1);
     put_sym_if(pd, "globalpatchername", x->p_globalpatchername);
     put_sym_if(pd, "defaultfocusbox", x->p_defaultfocusbox);
     put_sym_if(pd, "title", x->p_title);
     void *holder = x->p_box ? jbox_getobject(x->p_box) : nullptr;
-    bool inline_view = valid(holder) && zgetfn(holder, S("displaycontainingview")) &&
-                       object_method(holder, S("displaycontainingview"));
-    if (x != s_saving && x->p_box && view && !inline_view && object_attr_getchar(view, S("visible")))
-        dictionary_appendlong(pd, S("visible"), 1);
+    bool inline_view = object_valid(holder) && zgetfn(holder, VEK_SYM("displaycontainingview")) &&
+                       object_method(holder, VEK_SYM("displaycontainingview"));
+    if (x != s_saving && x->p_box && view && !inline_view && object_attr_getchar(view, VEK_SYM("visible")))
+        dictionary_appendlong(pd, VEK_SYM("visible"), 1);
 
     put_boxes(pd, x, nullptr);
     put_lines(pd, x, nullptr);
 
     if (void *hub = parameter_get_hub_for_patcher ? parameter_get_hub_for_patcher(x) : nullptr)
-        object_method(hub, S("appendtodictionary"), pd);
+        object_method(hub, VEK_SYM("appendtodictionary"), pd);
     if (!jpatcher_get_parentpatcher(x) && g_vek_savedependencies)
         put_dependency_cache(pd, x);
     void *definer = nullptr;
-    if (object_obex_lookup(x, S("##attributedefiner##"), &definer) == VEK_ERR_NONE)
-        object_method(valid(definer) ? definer : (void *)x, S("saveattributes"), x, pd);
+    if (object_obex_lookup(x, VEK_SYM("##attributedefiner##"), &definer) == VEK_ERR_NONE)
+        object_method(object_valid(definer) ? definer : (void *)x, VEK_SYM("saveattributes"), x, pd);
     if (x->p_snippetinfo) {
-        object_method(x, S("getsnippetinfo"), x->p_snippetinfo);
+        object_method(x, VEK_SYM("getsnippetinfo"), x->p_snippetinfo);
         for (const char *key : {"tags", "description"}) {
             symbol *mine = nullptr, *theirs = nullptr;
-            dictionary_getsym(pd, S(key), &mine);
-            if (!nonempty(mine) && dictionary_getsym(x->p_snippetinfo, S(key), &theirs) == VEK_ERR_NONE &&
+            dictionary_getsym(pd, gensym(key), &mine);
+            if (!nonempty(mine) && dictionary_getsym(x->p_snippetinfo, gensym(key), &theirs) == VEK_ERR_NONE &&
                 nonempty(theirs))
-                dictionary_appendsym(pd, S(key), theirs);
+                dictionary_appendsym(pd, gensym(key), theirs);
         }
-        dictionary_appenddictionary(pd, S("snippetinfo"), (object *)object_clone(x->p_snippetinfo));
+        dictionary_appenddictionary(pd, VEK_SYM("snippetinfo"), (object *)object_clone(x->p_snippetinfo));
     }
     jpatcher_boxstyles_appendtodictionary(x, pd);
     put_list(pd, "toolbaradditions", x->p_toolbarinclude);
@@ -567,16 +522,16 @@ void jpatcher_relevant_boxstyles_appendtodictionary(_jpatcher *, long, atom *, _
 long jpatcher_sortnameddictionary(_dictionary *doc, symbol *key)
 {
     _dictionary *pd = patcher_of_document(doc);
-    if (key == S("boxes"))
+    if (key == VEK_SYM("boxes"))
         return sort_boxes(pd);
-    if (key == S("lines"))
+    if (key == VEK_SYM("lines"))
         return sort_lines(pd);
     return -1;
 }
 
 long jpatcher_sortdictionary(_dictionary *doc)
 {
-    return jpatcher_sortnameddictionary(doc, S("boxes")) | jpatcher_sortnameddictionary(doc, S("lines"));
+    return jpatcher_sortnameddictionary(doc, VEK_SYM("boxes")) | jpatcher_sortnameddictionary(doc, VEK_SYM("lines"));
 }
 
 t_vek_err jpatcher_dosavetohandle(_jpatcher *x, t_handle *out)
@@ -619,20 +574,20 @@ t_vek_err jpatcher_savetohandle(_jpatcher *x, t_handle *out)
 symbol *jpatcher_getfiletype(_jpatcher *x)
 {
     if (!patcher_is(x))
-        return S("JSON");
+        return VEK_SYM("JSON");
     if (jpatcher_holdstvkd(x))
-        return S("tvkd");
+        return VEK_SYM("tvkd");
     if (x->p_snippetinfo)
-        return S("mSnp");
+        return VEK_SYM("mSnp");
     symbol *ns = x->p_classnamespace;
-    if (!ns || ns == _sym->s_box || ns == vek_sym_empty())
-        return S("JSON");
-    if (valid(x->p_assoc) && zgetfn(x->p_assoc, S("getpatcherfiletype"))) {
-        t_fourcc type = (t_fourcc)(t_ptr_int)object_method(x->p_assoc, S("getpatcherfiletype"));
+    if (!ns || ns == VEK_SYM("box") || ns == VEK_SYM(""))
+        return VEK_SYM("JSON");
+    if (object_valid(x->p_assoc) && zgetfn(x->p_assoc, VEK_SYM("getpatcherfiletype"))) {
+        t_fourcc type = (t_fourcc)(t_ptr_int)object_method(x->p_assoc, VEK_SYM("getpatcherfiletype"));
         if (!type)
-            return vek_sym_empty();
+            return VEK_SYM("");
         symbol *s = nullptr;
-        return fileformat_filetypetosym(type, &s) ? s : vek_sym_empty();
+        return fileformat_filetypetosym(type, &s) ? s : VEK_SYM("");
     }
     char code[5] = {0, 0, 0, 0, 0};
     const char *name = ns->name;
@@ -652,9 +607,9 @@ t_fourcc jpatcher_filetype(_jpatcher *x)
 
 void jpatcher_registerfileformats(void)
 {
-    void *app = gensym("vek")->thing;
-    if (valid(app))
-        object_method(app, S("fileformat"), S(".json"), S("JSON"));
+    void *app = VEK_SYM("vek")->thing;
+    if (object_valid(app))
+        object_method(app, VEK_SYM("fileformat"), VEK_SYM(".json"), VEK_SYM("JSON"));
 }
 
 t_vek_err jpatcher_saveto(_jpatcher *x, void *view, const char *name, long path, long flags)
@@ -668,17 +623,17 @@ t_vek_err jpatcher_saveto(_jpatcher *x, void *view, const char *name, long path,
     } else
         s_pendingview = view;
     t_handle h = nullptr;
-    if (valid(x->p_saver)) {
+    if (object_valid(x->p_saver)) {
         jpatcher_savetohandle(x, &h);
         long saved = 0;
-        object_method(x->p_saver, S("goandsave"), x, h, &saved);
+        object_method(x->p_saver, VEK_SYM("goandsave"), x, h, &saved);
         if (h)
             sysmem_freehandle(h);
         if (saved)
             return VEK_ERR_NONE;
         h = nullptr;
     }
-    bool same = x->p_filename && x->p_filename != vek_sym_empty() && x->p_path &&
+    bool same = x->p_filename && x->p_filename != VEK_SYM("") && x->p_path &&
                 std::strcmp(x->p_filename->name, name) == 0 && x->p_path == path;
     x->p_savingpath = (short)path;
     jpatcher_savetohandle(x, &h);
@@ -695,7 +650,7 @@ t_vek_err jpatcher_saveto(_jpatcher *x, void *view, const char *name, long path,
     long err = path_toabsoluteplatformpath((short)path, name, native, 1) != 0 ? (long)ENOENT : 0;
     if (!err) {
         size_t size = strnlen(*h, (size_t)sysmem_handlesize(h));
-        err = write_atomic(native, *h, size);
+        err = atomicfile_write(native, *h, size);
     }
     sysmem_freehandle(h);
     if (err) {
@@ -708,7 +663,7 @@ t_vek_err jpatcher_saveto(_jpatcher *x, void *view, const char *name, long path,
         jpatcher_filename(x, name, path);
         jpatcher_set_dirty(x, 0);
     }
-    x->p_oldformatfilename = vek_sym_empty();
+    x->p_oldformatfilename = VEK_SYM("");
     return VEK_ERR_NONE;
 }
 
@@ -717,7 +672,7 @@ void jpatcher_dowrite(_jpatcher *x)
     if (!patcher_is(x))
         return;
     if (void *view = jpatcher_getfirstview(x)) {
-        object_method(view, S("rawwindsave"));
+        object_method(view, VEK_SYM("rawwindsave"));
         return;
     }
     if (x->p_path && nonempty(x->p_filename))
@@ -727,19 +682,19 @@ void jpatcher_dowrite(_jpatcher *x)
 void jpatcher_dowriteas(_jpatcher *x)
 {
     if (void *view = patcher_is(x) ? jpatcher_getfirstview(x) : nullptr)
-        object_method(view, S("rawwindsaveas"));
+        object_method(view, VEK_SYM("rawwindsaveas"));
 }
 
 void jpatcher_write(_jpatcher *x)
 {
     if (patcher_is(x) && !saving_off())
-        patcher_defer_low(x, (method)jpatcher_dowrite, S("write"), 0, nullptr);
+        patcher_defer_low(x, (method)jpatcher_dowrite, VEK_SYM("write"), 0, nullptr);
 }
 
 void jpatcher_writeas(_jpatcher *x)
 {
     if (patcher_is(x) && !saving_off())
-        patcher_defer_low(x, (method)jpatcher_dowriteas, S("writeas"), 0, nullptr);
+        patcher_defer_low(x, (method)jpatcher_dowriteas, VEK_SYM("writeas"), 0, nullptr);
 }
 
 VEK_END_C

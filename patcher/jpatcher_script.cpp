@@ -19,7 +19,6 @@
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 /* At least as many atoms as types, each of the first of exactly its type. */
 bool matches(long argc, const atom *argv, const char *types, long n)
@@ -32,21 +31,20 @@ bool matches(long argc, const atom *argv, const char *types, long n)
     return true;
 }
 
-symbol *sym_patching_rect() { return PSYM("patching_rect"); }
 
 _jbox *named(_jpatcher *x, const atom *a) { return jpatcher_getnamedbox(x, atom_getsym(a)); }
 
 _rect patching_rect(_jbox *b)
 {
     _rect r = {0, 0, 0, 0};
-    jbox_get_rect_for_sym(b, sym_patching_rect(), &r);
+    jbox_get_rect_for_sym(b, VEK_SYM("patching_rect"), &r);
     return r;
 }
 
 void set_patching_rect(_jbox *b, double x, double y, double w, double h)
 {
     _rect r = {x, y, w, h};
-    jbox_set_rect_for_sym(b, sym_patching_rect(), &r);
+    jbox_set_rect_for_sym(b, VEK_SYM("patching_rect"), &r);
 }
 
 /* Sends the patcher a message that makes a box and answers what it made:
@@ -77,8 +75,8 @@ symbol *message_selector(long argc, const atom *argv)
     if (t != ATOM_LONG && t != ATOM_FLOAT)
         return nullptr;
     if (argc >= 2)
-        return _sym->s_list;
-    return t == ATOM_LONG ? _sym->s_int : _sym->s_float;
+        return VEK_SYM("list");
+    return t == ATOM_LONG ? VEK_SYM("int") : VEK_SYM("float");
 }
 
 /* Arguments of the handlers: the patcher, hidden mode, the atoms after the
@@ -96,7 +94,7 @@ void script_new(const call &c)
 {
     _jpatcher *x = c.x;
     symbol *name = atom_getsym(c.argv);
-    symbol *P = _sym->s_P;
+    symbol *P = VEK_SYM("#P");
     void *savedP = P->thing;
     t_atom_long savedhidden = x->p_hiddencreation;
     P->thing = x;
@@ -110,7 +108,7 @@ void script_new(const call &c)
     P->thing = savedP;
     if (!made)
         return;
-    if (!valid(made)) {
+    if (!object_valid(made)) {
         error("instantiating object via scripting: name=%s", name->name);
         return;
     }
@@ -194,7 +192,7 @@ bool same_text(_jbox *b, long argc, const atom *argv)
 bool holds_subpatcher(void *o)
 {
     long index = 0;
-    return valid(o) && object_subpatcher(o, &index, nullptr) != nullptr;
+    return object_valid(o) && object_subpatcher(o, &index, nullptr) != nullptr;
 }
 
 /* What "class" looks for. */
@@ -262,7 +260,7 @@ void connect_named(const call &c, const atom *extra)
         av[n++] = *extra;
     else if (c.hidden)
         atom_setlong(av + n++, -1);
-    if (jpatcher_connect(c.x, PSYM("connect"), n, av) == VEK_ERR_NONE && !jbox_getoutlet(src, outletnum))
+    if (jpatcher_connect(c.x, VEK_SYM("connect"), n, av) == VEK_ERR_NONE && !jbox_getoutlet(src, outletnum))
         error("%s", "script connect: NULL outlet returned");
 }
 
@@ -273,7 +271,7 @@ void script_disconnect(const call &c)
 {
     atom av[4];
     _jbox *src, *dst;
-    if (cord_atoms(c.x, c.argv, av, &src, &dst) && jpatcher_disconnect(c.x, PSYM("disconnect"), 4, av) != VEK_ERR_NONE)
+    if (cord_atoms(c.x, c.argv, av, &src, &dst) && jpatcher_disconnect(c.x, VEK_SYM("disconnect"), 4, av) != VEK_ERR_NONE)
         error("%s", "script disconnect: connection not found");
 }
 
@@ -288,7 +286,7 @@ void script_sendpatchline(const call &c)
         return;
     long n = c.argc - 4 < most ? c.argc - 4 : most;
     av.insert(av.end(), c.argv + 4, c.argv + 4 + n);
-    jpatcher_sendpatchline(c.x, PSYM("sendpatchline"), (long)av.size(), av.data());
+    jpatcher_sendpatchline(c.x, VEK_SYM("sendpatchline"), (long)av.size(), av.data());
 }
 
 /* ---- boxes by name ---- */
@@ -296,7 +294,7 @@ void script_sendpatchline(const call &c)
 void script_delete(const call &c)
 {
     if (_jbox *b = named(c.x, c.argv)) {
-        jbox_set_varname(b, vek_sym_empty());
+        jbox_set_varname(b, VEK_SYM(""));
         jpatcher_deleteobj(c.x, b);
     }
 }
@@ -324,7 +322,7 @@ void script_move(const call &c)
 void script_offset(const call &c)
 {
     if (_jbox *b = named(c.x, c.argv))
-        jpatcher_movebox(nullptr, b, sym_patching_rect(), atom_getlong(c.argv + 1), atom_getlong(c.argv + 2));
+        jpatcher_movebox(nullptr, b, VEK_SYM("patching_rect"), atom_getlong(c.argv + 1), atom_getlong(c.argv + 2));
 }
 
 void script_size(const call &c)
@@ -392,10 +390,10 @@ void script_pastereplace(const call &c)
     long nb = 0;
     atom *boxes = nullptr;
     object *record = nullptr;
-    if (dictionary_getatoms(fragment, PSYM("boxes"), &nb, &boxes) == VEK_ERR_NONE && nb > 0 &&
+    if (dictionary_getatoms(fragment, VEK_SYM("boxes"), &nb, &boxes) == VEK_ERR_NONE && nb > 0 &&
         atomisdictionary(boxes) &&
-        dictionary_getdictionary((_dictionary *)boxes[0].a_w.w_obj, PSYM("box"), &record) == VEK_ERR_NONE && record)
-        dictionary_deleteentry((_dictionary *)record, PSYM("varname"));
+        dictionary_getdictionary((_dictionary *)boxes[0].a_w.w_obj, VEK_SYM("box"), &record) == VEK_ERR_NONE && record)
+        dictionary_deleteentry((_dictionary *)record, VEK_SYM("varname"));
     std::vector<atom> av(1);
     atom_setobj(av.data(), fragment);
     for (long i = 1; i < c.argc; i++)
@@ -404,7 +402,7 @@ void script_pastereplace(const call &c)
             av.push_back(a);
         }
     if (av.size() > 1)
-        jpatcher_replace(c.x, PSYM("replace"), (long)av.size(), av.data());
+        jpatcher_replace(c.x, VEK_SYM("replace"), (long)av.size(), av.data());
     object_free(fragment);
 }
 
@@ -419,13 +417,13 @@ void script_duplicate(const call &c)
                 boxes.push_back(a);
             }
     void *controller = c.x->p_controller;
-    if (boxes.empty() || !valid(controller))
+    if (boxes.empty() || !object_valid(controller))
         return;
     atom dummy;
-    atom_setsym(&dummy, PSYM("dummy"));
-    typedmess(controller, PSYM("begintransaction"), 1, &dummy);
-    typedmess(controller, PSYM("duplicate"), (long)boxes.size(), boxes.data());
-    typedmess(controller, PSYM("canceltransaction"), 0, nullptr);
+    atom_setsym(&dummy, VEK_SYM("dummy"));
+    typedmess(controller, VEK_SYM("begintransaction"), 1, &dummy);
+    typedmess(controller, VEK_SYM("duplicate"), (long)boxes.size(), boxes.data());
+    typedmess(controller, VEK_SYM("canceltransaction"), 0, nullptr);
 }
 
 /* ---- the table ---- */
@@ -502,7 +500,7 @@ void jpatcher_script(_jpatcher *x, symbol *, long argc, atom *argv)
 {
     if (!patcher_is(x) || argc < 1 || !argv || argv[0].a_type != ATOM_SYM)
         return;
-    bool hidden = argv[0].a_w.w_sym == PSYM("hidden");
+    bool hidden = argv[0].a_w.w_sym == VEK_SYM("hidden");
     if (hidden) {
         argc--, argv++;
         if (argc < 1 || argv[0].a_type != ATOM_SYM)
@@ -531,7 +529,7 @@ long jpatcher_script_replace(_jpatcher *x, long argc, atom *argv)
     if (started)
         jpatcher_beginlognewobjects(x);
     long before = jpatcher_getnewobjectssize(x);
-    symbol *P = _sym->s_P;
+    symbol *P = VEK_SYM("#P");
     void *savedP = P->thing;
     P->thing = x;
     send_creation(x, argv[1].a_w.w_sym, argc - 2, argv + 2);
@@ -547,7 +545,7 @@ long jpatcher_script_replace(_jpatcher *x, long argc, atom *argv)
         sysmem_freeptr(made);
     if (!boxes.empty()) {
         _jbox *first = (_jbox *)atom_getobj(boxes.data());
-        jbox_set_varname(old, vek_sym_empty());
+        jbox_set_varname(old, VEK_SYM(""));
         jbox_set_varname(first, name);
         _dictionary *fragment = dictionary_new();
         jpatcher_appendboxestodictionary(x, fragment, (long)boxes.size(), boxes.data());
@@ -555,7 +553,7 @@ long jpatcher_script_replace(_jpatcher *x, long argc, atom *argv)
         atom av[2];
         atom_setobj(av, fragment);
         atom_setobj(av + 1, old);
-        jpatcher_replace(x, PSYM("replace"), 2, av);
+        jpatcher_replace(x, VEK_SYM("replace"), 2, av);
         object_free(fragment);
     }
     if (started)
@@ -579,7 +577,7 @@ long jpatcher_classintobox_iterfun(_jbox *b, void *arg)
 {
     class_search *s = (class_search *)arg;
     void *o = b ? jbox_getobject(b) : nullptr;
-    if (!valid(o) || (object_classname(o) != s->classname && !holds_subpatcher(o)))
+    if (!object_valid(o) || (object_classname(o) != s->classname && !holds_subpatcher(o)))
         return 0;
     return same_text(b, s->argc, s->argv) ? 1 : 0;
 }
@@ -588,7 +586,7 @@ long jpatcher_nthintobox_iterfun(_jbox *b, void *arg)
 {
     nth_search *s = (nth_search *)arg;
     void *o = b ? jbox_getobject(b) : nullptr;
-    return valid(o) && object_classname(o) == s->classname && --s->n == 0 ? 1 : 0;
+    return object_valid(o) && object_classname(o) == s->classname && --s->n == 0 ? 1 : 0;
 }
 
 void jpatcher_movebox(void *, _jbox *box, symbol *rectname, t_atom_long dx, t_atom_long dy)
@@ -605,7 +603,7 @@ void jpatcher_movebox(void *, _jbox *box, symbol *rectname, t_atom_long dx, t_at
 
 void jpatcher_sendmessage(void *o, long argc, atom *argv)
 {
-    symbol *sel = valid(o) ? message_selector(argc, argv) : nullptr;
+    symbol *sel = object_valid(o) ? message_selector(argc, argv) : nullptr;
     if (!sel)
         return;
     if (argv[0].a_type == ATOM_SYM)
@@ -616,7 +614,7 @@ void jpatcher_sendmessage(void *o, long argc, atom *argv)
 
 long jpatcher_call_object_method_typed(void *o, jpatcher_typedmessage *m)
 {
-    if (valid(o) && m && m->sel)
+    if (object_valid(o) && m && m->sel)
         object_method_typed(o, m->sel, m->argc, m->argv, nullptr);
     return 0;
 }

@@ -20,27 +20,25 @@ void snapshotlist_rewriteorigin(void *list, symbol *name) PATCHER_WEAK;
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
-symbol *key_list() { return PSYM("jpatcher_snapshotlist"); }
 
 void *hub_of(_jpatcher *x) { return parameter_get_hub_for_patcher ? parameter_get_hub_for_patcher(x) : nullptr; }
 
-symbol *name_of(_jpatcher *x) { return x->p_name ? x->p_name : vek_sym_empty(); }
+symbol *name_of(_jpatcher *x) { return x->p_name ? x->p_name : VEK_SYM(""); }
 
 void set_snapshotvalid(_jpatcher *x, symbol *, long, atom *)
 {
     if (!patcher_is(x))
         return;
-    symbol *name = PSYM("snapshotvalid");
+    symbol *name = VEK_SYM("snapshotvalid");
     if (!object_attr_get(x, name))
-        object_addattr(x, attribute_new("snapshotvalid", _sym->s_long, 0, nullptr, nullptr));
+        object_addattr(x, attribute_new("snapshotvalid", VEK_SYM("long"), 0, nullptr, nullptr));
     object_attr_setlong(x, name, 1);
 }
 
 void *backtodefault(_jpatcher *x)
 {
     if (void *hub = patcher_is(x) ? hub_of(x) : nullptr)
-        object_method(hub, PSYM("backtodefault"));
+        object_method(hub, VEK_SYM("backtodefault"));
     return nullptr;
 }
 
@@ -52,16 +50,16 @@ void jpatcher_aftersnapshotrestorefun(_jpatcher *x)
 {
     for (const jpatcher_heldbox &h : jpatcher_heldboxes(x))
         if (jpatcher_heldbox_alive(x, h))
-            jpatcher_callboxorobject(h.box, PSYM("aftersnapshotrestore"));
+            jpatcher_callboxorobject(h.box, VEK_SYM("aftersnapshotrestore"));
 }
 
 long jpatcher_cansnapshot(_jpatcher *x)
 {
     void *hub = patcher_is(x) ? hub_of(x) : nullptr;
-    return hub ? (long)(t_ptr_int)object_method(hub, PSYM("hasparameters")) : 0;
+    return hub ? (long)(t_ptr_int)object_method(hub, VEK_SYM("hasparameters")) : 0;
 }
 
-symbol *jpatcher_snapshotname(_jpatcher *x) { return patcher_is(x) ? name_of(x) : vek_sym_empty(); }
+symbol *jpatcher_snapshotname(_jpatcher *x) { return patcher_is(x) ? name_of(x) : VEK_SYM(""); }
 
 long jpatcher_createsnapshotpayload(_jpatcher *x, symbol **type, symbol **subtype, symbol **name,
                                     _dictionary **payload)
@@ -73,15 +71,15 @@ long jpatcher_createsnapshotpayload(_jpatcher *x, symbol **type, symbol **subtyp
         return 0;
     }
     if (type)
-        *type = PSYM("patcher");
+        *type = VEK_SYM("patcher");
     if (subtype)
-        *subtype = PSYM("Undefined");
+        *subtype = VEK_SYM("Undefined");
     if (name)
         *name = name_of(x);
     _dictionary *values = dictionary_new();
-    object_method(hub, PSYM("getvaluedictionary"), values);
+    object_method(hub, VEK_SYM("getvaluedictionary"), values);
     _dictionary *d = dictionary_new();
-    long result = dictionary_appenddictionary(d, PSYM("valuedictionary"), (object *)values);
+    long result = dictionary_appenddictionary(d, VEK_SYM("valuedictionary"), (object *)values);
     if (payload)
         *payload = d;
     else
@@ -96,10 +94,10 @@ void jpatcher_applysnapshotpayload(_jpatcher *x, _dictionary *payload)
     if (payload) {
         object *values = nullptr;
         void *hub = hub_of(x);
-        if (hub && dictionary_getdictionary(payload, PSYM("valuedictionary"), &values) == VEK_ERR_NONE && values)
-            object_method(hub, PSYM("setvaluedictionary"), values);
+        if (hub && dictionary_getdictionary(payload, VEK_SYM("valuedictionary"), &values) == VEK_ERR_NONE && values)
+            object_method(hub, VEK_SYM("setvaluedictionary"), values);
         object *children = nullptr;
-        if (dictionary_getdictionary(payload, PSYM("childsnapshots"), &children) == VEK_ERR_NONE && children) {
+        if (dictionary_getdictionary(payload, VEK_SYM("childsnapshots"), &children) == VEK_ERR_NONE && children) {
             long n = 0;
             symbol **keys = nullptr;
             dictionary_getkeys_ordered((_dictionary *)children, &n, &keys);
@@ -107,15 +105,15 @@ void jpatcher_applysnapshotpayload(_jpatcher *x, _dictionary *payload)
                 object *child = nullptr;
                 symbol *path = nullptr;
                 if (dictionary_getdictionary((_dictionary *)children, keys[i], &child) != VEK_ERR_NONE || !child ||
-                    dictionary_getsym((_dictionary *)child, PSYM("boxpath"), &path) != VEK_ERR_NONE || !path)
+                    dictionary_getsym((_dictionary *)child, VEK_SYM("boxpath"), &path) != VEK_ERR_NONE || !path)
                     continue;
                 if (void *target = jpatcher_resolveobj_boxpath(x, path))
-                    object_method(target, PSYM("applysnapshot"), child);
+                    object_method(target, VEK_SYM("applysnapshot"), child);
             }
             dictionary_freekeys((_dictionary *)children, n, keys);
         }
     }
-    object_notify(x, PSYM("aftersnapshotrestore"), nullptr);
+    object_notify(x, VEK_SYM("aftersnapshotrestore"), nullptr);
     jpatcher_aftersnapshotrestorefun(x);
     defer_low(x, (method)set_snapshotvalid, nullptr, 0, nullptr);
 }
@@ -123,15 +121,15 @@ void jpatcher_applysnapshotpayload(_jpatcher *x, _dictionary *payload)
 void jpatcher_getsearchdata(_jpatcher *x, void *, symbol **name, symbol **type)
 {
     if (name)
-        *name = patcher_is(x) ? name_of(x) : vek_sym_empty();
+        *name = patcher_is(x) ? name_of(x) : VEK_SYM("");
     if (type)
-        *type = PSYM("patcher");
+        *type = VEK_SYM("patcher");
 }
 
 void *jpatcher_get_snapshotlist(_jpatcher *x)
 {
     void *list = nullptr;
-    return patcher_is(x) && object_obex_lookup(x, key_list(), &list) == VEK_ERR_NONE ? list : nullptr;
+    return patcher_is(x) && object_obex_lookup(x, VEK_SYM("jpatcher_snapshotlist"), &list) == VEK_ERR_NONE ? list : nullptr;
 }
 
 void jpatcher_free_snapshotlist(_jpatcher *x)
@@ -139,8 +137,8 @@ void jpatcher_free_snapshotlist(_jpatcher *x)
     void *list = jpatcher_get_snapshotlist(x);
     if (!list)
         return;
-    object_obex_chuck(x, key_list());
-    if (valid(list))
+    object_obex_chuck(x, VEK_SYM("jpatcher_snapshotlist"));
+    if (object_valid(list))
         object_free(list);
 }
 
@@ -156,9 +154,9 @@ void jpatcher_init_snapshotlist(_jpatcher *x, _dictionary *d)
     object_addmethod(x, (method)jpatcher_get_snapshotlist, "getsnapshotlist", ATOM_CANT, 0);
     if (!snapshotlist_setup)
         return;
-    symbol *types[2] = {PSYM("patcher"), PSYM("list")};
-    if (void *list = snapshotlist_setup(x, PSYM("snapshotlist"), object_classname(x), 2, types, d, 0))
-        object_obex_store(x, key_list(), list);
+    symbol *types[2] = {VEK_SYM("patcher"), VEK_SYM("list")};
+    if (void *list = snapshotlist_setup(x, VEK_SYM("snapshotlist"), object_classname(x), 2, types, d, 0))
+        object_obex_store(x, VEK_SYM("jpatcher_snapshotlist"), list);
 }
 
 void jpatcher_snapshot_appendtodictionary(_jpatcher *x, _dictionary *d)
@@ -173,7 +171,7 @@ void jpatcher_snapshot_rewriteorigin(_jpatcher *x)
     void *list = jpatcher_get_snapshotlist(x);
     if (!list || !snapshotlist_rewriteorigin)
         return;
-    bool named = x->p_name && x->p_name != vek_sym_empty();
+    bool named = x->p_name && x->p_name != VEK_SYM("");
     snapshotlist_rewriteorigin(list, named ? x->p_name : x->p_title);
 }
 

@@ -39,23 +39,23 @@ long localize_class_fromdictionary(_dictionary *d)
     symbol *cls = nullptr;
     if (!s_classes)
         s_classes = hashtab_new(0);
-    if (!d || dictionary_getsym(d, gensym("class"), &cls) != VEK_ERR_NONE || !cls)
+    if (!d || dictionary_getsym(d, VEK_SYM("class"), &cls) != VEK_ERR_NONE || !cls)
         return 0;
     _hashtab *elements = hashtab_new(0);
     hashtab_flags(elements, HASHTAB_FLAG_REFERENCE);
     hashtab_store(s_classes, cls, elements); /* frees an earlier table of the class */
     long n = 0;
     atom *av = nullptr;
-    if (dictionary_getatoms(d, gensym("elements"), &n, &av) != VEK_ERR_NONE)
+    if (dictionary_getatoms(d, VEK_SYM("elements"), &n, &av) != VEK_ERR_NONE)
         return 0;
     for (long i = 0; i < n; i++) {
         if (!atomisdictionary(av + i))
             continue;
         _dictionary *e = (_dictionary *)av[i].a_w.w_obj;
         symbol *id = nullptr, *label = nullptr;
-        if (dictionary_getsym(e, gensym("id"), &id) != VEK_ERR_NONE || !id)
+        if (dictionary_getsym(e, VEK_SYM("id"), &id) != VEK_ERR_NONE || !id)
             continue;
-        if (dictionary_hasentry(e, gensym("label")) && dictionary_getsym(e, gensym("label"), &label) == VEK_ERR_NONE)
+        if (dictionary_hasentry(e, VEK_SYM("label")) && dictionary_getsym(e, VEK_SYM("label"), &label) == VEK_ERR_NONE)
             label = symbol_tr(label);
         else
             label = nullptr;
@@ -74,7 +74,7 @@ t_vek_err localize_interface_fromjsonfile(const char *name, short path)
         return VEK_ERR_GENERIC;
     long n = 0;
     atom *av = nullptr;
-    if (dictionary_getatoms(d, gensym("vekelements"), &n, &av) == VEK_ERR_NONE)
+    if (dictionary_getatoms(d, VEK_SYM("vekelements"), &n, &av) == VEK_ERR_NONE)
         for (long i = 0; i < n; i++)
             if (atomisdictionary(av + i))
                 localize_class_fromdictionary((_dictionary *)av[i].a_w.w_obj);

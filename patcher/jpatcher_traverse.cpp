@@ -29,14 +29,13 @@ std::vector<jpatcher_heldbox> jpatcher_heldboxes(_jpatcher *x)
 
 bool jpatcher_heldbox_alive(_jpatcher *x, const jpatcher_heldbox &h)
 {
-    if (h.id && h.id != vek_sym_empty())
+    if (h.id && h.id != VEK_SYM(""))
         return jpatcher_getboxfromid(x, h.id) == h.box;
     return linklist_objptr2index(x->p_boxes, h.box) >= 0;
 }
 
 namespace {
 
-bool valid(void *o) { return o && object_valid(o); }
 
 std::vector<_jbox *> boxes_of(_jpatcher *x)
 {
@@ -53,7 +52,7 @@ std::vector<_jpatcher *> subpatchers_of(_jbox *b, _jpatcher *x)
     std::vector<_jpatcher *> out;
     void *o = jbox_getobject(b);
     long index = 0;
-    for (void *sub; valid(o) && (sub = object_subpatcher(o, &index, nullptr));)
+    for (void *sub; object_valid(o) && (sub = object_subpatcher(o, &index, nullptr));)
         if (patcher_is(sub) && sub != x)
             out.push_back((_jpatcher *)sub);
     return out;
@@ -194,7 +193,7 @@ std::vector<_jpatchline *> lines_of(_jpatcher *x)
 bool excluded_class(_jbox *b, symbol **excluded)
 {
     symbol *own = object_classname(b), *held = jbox_getclassname(b);
-    for (symbol **s = excluded; s && *s && *s != vek_sym_empty(); s++)
+    for (symbol **s = excluded; s && *s && *s != VEK_SYM(""); s++)
         if (*s == own || *s == held)
             return true;
     return false;
@@ -214,7 +213,7 @@ void apply_line_call(_jpatchline *line, void *arg)
 
 bool class_in(void *o, std::initializer_list<const char *> names)
 {
-    symbol *c = valid(o) ? object_classname(o) : nullptr;
+    symbol *c = object_valid(o) ? object_classname(o) : nullptr;
     for (const char *n : names)
         if (c == gensym(n))
             return true;
@@ -405,7 +404,7 @@ void jpatcher_loadbang_parameter(void *patcher)
     long stopped = 0;
     jpatcher_traverse_flags(x, notify_parameter, nullptr, &stopped, 2);
     void *device = nullptr;
-    if (object_obex_lookup(jpatcher_get_hubholder(x), gensym("##plugdevice##"), &device) == VEK_ERR_NONE &&
+    if (object_obex_lookup(jpatcher_get_hubholder(x), VEK_SYM("##plugdevice##"), &device) == VEK_ERR_NONE &&
         class_in(device, {"vektilde_plugdevice", "tarnowner", "vft_device"}))
         return;
     _jpatcher *top = jpatcher_get_toppatcher(x);
@@ -413,8 +412,8 @@ void jpatcher_loadbang_parameter(void *patcher)
     for (eventcontext *ec = eventcontext_get(); ec; ec = ec->older)
         loading |= ec->kind == EVENTCONTEXT_LOADING && ec->obj == (object *)top;
     void *hub = loading && parameter_get_hub_for_patcher ? parameter_get_hub_for_patcher(top) : nullptr;
-    if (valid(hub) && !object_method(hub, gensym("has_gathered")))
-        object_method(hub, gensym("quicksetup"));
+    if (object_valid(hub) && !object_method(hub, VEK_SYM("has_gathered")))
+        object_method(hub, VEK_SYM("quicksetup"));
 }
 
 void *jpatcher_loadbang(_jpatcher *x)
@@ -439,13 +438,13 @@ void *jpatcher_loadbang(_jpatcher *x)
     tell(x, "aftersnapshotrestore");
     for (const jpatcher_heldbox &h : boxes)
         if (jpatcher_heldbox_alive(x, h))
-            jpatcher_callboxorobject(h.box, PSYM("aftersnapshotrestore"));
+            jpatcher_callboxorobject(h.box, VEK_SYM("aftersnapshotrestore"));
     return nullptr;
 }
 
 void jpatcher_imbedboxes(_jbox *box, _jbox *holder)
 {
-    if (method m = box ? zgetfn(box, gensym("imbed")) : nullptr)
+    if (method m = box ? zgetfn(box, VEK_SYM("imbed")) : nullptr)
         ((void *(*)(void *, void *))m)(box, holder);
 }
 
@@ -460,8 +459,8 @@ void *jpatcher_imbed(_jpatcher *x, _jbox *box)
     x->p_box = box;
     for (_jbox *b : boxes_of(x))
         jpatcher_imbedboxes(b, box);
-    jpatcher_patchernotify(x, gensym("imbed"));
-    object_notify(x, gensym("imbed"), box);
+    jpatcher_patchernotify(x, VEK_SYM("imbed"));
+    object_notify(x, VEK_SYM("imbed"), box);
     if (box && patcher_is(box->b_patcher)) {
         _jpatcher *p = box->b_patcher;
         if (!x->p_noedit)
@@ -470,8 +469,8 @@ void *jpatcher_imbed(_jpatcher *x, _jbox *box)
             x->p_abstraction = p->p_abstraction;
         if (!x->p_editedabstraction)
             x->p_editedabstraction = p->p_editedabstraction;
-        if (valid(x->p_tabowner))
-            object_method(x->p_tabowner, gensym("addtab"), p);
+        if (object_valid(x->p_tabowner))
+            object_method(x->p_tabowner, VEK_SYM("addtab"), p);
     }
     return nullptr;
 }
@@ -481,8 +480,8 @@ VEK_END_C
 /* "patcher" and "p": the name the holding box's text gives. */
 void jpatcher_name_msg(_jpatcher *x, symbol *, long argc, atom *argv)
 {
-    object_attr_setvalueof(x, gensym("name"), argc, argv);
-    jpatcher_patchernotify(x, gensym("title"));
+    object_attr_setvalueof(x, VEK_SYM("name"), argc, argv);
+    jpatcher_patchernotify(x, VEK_SYM("title"));
 }
 
 /* "applytolines": function(cord, a, b, c) for every cord. */

@@ -26,9 +26,8 @@ namespace {
 
 vekclass *s_class;
 
-bool valid(void *o) { return o && object_valid(o); }
 
-bool is_line(void *o) { return s_class && valid(o) && object_class(o) == s_class; }
+bool is_line(void *o) { return s_class && object_valid(o) && object_class(o) == s_class; }
 
 jpatchline_trail *trail_new(long capacity)
 {
@@ -87,14 +86,14 @@ void changed(_jpatchline *x)
 
 void call_update(void *o, _jpatchline *x, long type)
 {
-    if (!valid(o))
+    if (!object_valid(o))
         return;
-    if (method m = zgetfn(o, gensym("patchlineupdate")))
+    if (method m = zgetfn(o, VEK_SYM("patchlineupdate")))
         ((void *(*)(void *, void *, long, void *, long, void *, long))m)(
             o, x, type, jbox_getobject(x->l_box1), (long)x->l_outletnum, jbox_getobject(x->l_box2), (long)x->l_inletnum);
 }
 
-bool zepo(_jpatchline *x) { return x->l_patcher && x->l_patcher->p_classnamespace == gensym("zepo"); }
+bool zepo(_jpatchline *x) { return x->l_patcher && x->l_patcher->p_classnamespace == VEK_SYM("zepo"); }
 
 /* The patcher's cord colour: its "patchlinecolor" when it has one (the style
  * system's), else its default cord colour. */
@@ -103,12 +102,12 @@ _jrgba patcher_color(_jpatcher *p)
     _jrgba c = {0, 0, 0, 1};
     if (!p)
         return c;
-    if (object_attr_get(p, PSYM("patchlinecolor")) && object_attr_getcolor(p, PSYM("patchlinecolor"), &c) == VEK_ERR_NONE)
+    if (object_attr_get(p, VEK_SYM("patchlinecolor")) && object_attr_getcolor(p, VEK_SYM("patchlinecolor"), &c) == VEK_ERR_NONE)
         return c;
     return p->p_default_plcolor;
 }
 
-bool imprint(_jpatcher *p) { return p && object_attr_get(p, PSYM("imprint")) && object_attr_getlong(p, PSYM("imprint")); }
+bool imprint(_jpatcher *p) { return p && object_attr_get(p, VEK_SYM("imprint")) && object_attr_getlong(p, VEK_SYM("imprint")); }
 
 /* A long index and an "index outside 0..count-1 means the last" rule. */
 long clamp_index(long index, long count) { return index < 0 || index >= count ? count - 1 : index; }
@@ -276,7 +275,7 @@ t_vek_err get_colorattrname(_jpatchline *, void *, long *ac, atom **av)
 {
     if (answer(ac, av, 1) != VEK_ERR_NONE)
         return VEK_ERR_GENERIC;
-    atom_setsym(*av, PSYM("patchlinecolor"));
+    atom_setsym(*av, VEK_SYM("patchlinecolor"));
     return VEK_ERR_NONE;
 }
 
@@ -285,8 +284,8 @@ t_vek_err get_channels(_jpatchline *x, void *, long *ac, atom **av)
     if (answer(ac, av, 1) != VEK_ERR_NONE)
         return VEK_ERR_GENERIC;
     t_atom_long n = 0;
-    if (method m = zgetfn(x, PSYM("getchannels")))
-        n = (t_atom_long)(t_ptr_int)((void *(*)(void *, symbol *))m)(x, PSYM("probechannels"));
+    if (method m = zgetfn(x, VEK_SYM("getchannels")))
+        n = (t_atom_long)(t_ptr_int)((void *(*)(void *, symbol *))m)(x, VEK_SYM("probechannels"));
     atom_setlong(*av, n > 0 ? n : 1);
     return VEK_ERR_NONE;
 }
@@ -310,7 +309,7 @@ void field(vekclass *c, const char *name, symbol *type, long offset, method set 
 
 void points_attr(vekclass *c, const char *name, method get, method set)
 {
-    class_addattr(c, attr_offset_array_new(name, _sym->s_float64, 1024, set ? 0 : ATTR_READONLY, get,
+    class_addattr(c, attr_offset_array_new(name, VEK_SYM("float64"), 1024, set ? 0 : ATTR_READONLY, get,
                                            set ? set : (method)refuse, -1, -1));
 }
 
@@ -398,13 +397,13 @@ void line_lineup(_jpatchline *x)
             atom_setfloat(av + i, v[i]);
         n = 8;
     }
-    object_attr_setvalueof(x, PSYM("midpoints"), n, av);
+    object_attr_setvalueof(x, VEK_SYM("midpoints"), n, av);
 }
 
 void *line_notify(_jpatchline *x, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (msg == _sym->s_attr_modified && data && (sender == x || sender == x->l_wiretap) &&
-        attr_getname(data) == gensym("lastmessage"))
+    if (msg == VEK_SYM("attr_modified") && data && (sender == x || sender == x->l_wiretap) &&
+        attr_getname(data) == VEK_SYM("lastmessage"))
         notify(x, "watchpoint_gotmessage");
     return nullptr;
 }
@@ -491,16 +490,19 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
     if (d) {
         long n = 0;
         atom *av = nullptr;
-        if (dictionary_getatoms(d, PSYM("source"), &n, &av) == VEK_ERR_NONE)
+        if (dictionary_getatoms(d, VEK_SYM("source"), &n, &av) == VEK_ERR_NONE)
             hassource = read_end(av, n, &box1, &outletnum);
-        if (dictionary_getatoms(d, PSYM("destination"), &n, &av) == VEK_ERR_NONE)
+        if (dictionary_getatoms(d, VEK_SYM("destination"), &n, &av) == VEK_ERR_NONE)
             hasdest = read_end(av, n, &box2, &inletnum);
     } else {
         hassource = read_end(argv + 1, argc - 1, &box1, &outletnum);
         hasdest = read_end(argv + 3, argc - 3, &box2, &inletnum);
     }
-    if (box1 && !box1->b_bogus && outletnum >= jbox_numoutlets(box1))
+    if (box1 && !box1->b_bogus && outletnum >= jbox_numoutlets(box1)) {
+        /* the refusal ends the attempt: a plug-in would only post it again */
         object_error(box1, "%s", str_tr("patchcord outlet out of range: deleting patchcord"));
+        return nullptr;
+    }
     if (!box1 && !box2)
         return nullptr;
     if (d && !box1) {
@@ -523,7 +525,7 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
     x->l_trail = trail_new(10);
     x->l_order = -1;
     x->l_straightthresh = 6.0;
-    x->l_defaultpainttype = vek_sym_empty();
+    x->l_defaultpainttype = VEK_SYM("");
     x->l_color = patcher_color(p);
     if (!x->l_trail) {
         x->l_patcher = nullptr;
@@ -536,7 +538,7 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
         x->l_inlet = jbox_getinlet(box2, (long)inletnum);
     jpatchline_disableoutlet(x);
     if (box1 && box2) {
-        method complete = zgetfn(x, gensym("completeconnection"));
+        method complete = zgetfn(x, VEK_SYM("completeconnection"));
         x->l_outlet = nullptr, x->l_inlet = nullptr;
         t_ptr_int err = complete ? (t_ptr_int)((void *(*)(void *, void *, long))complete)(x, nullptr, 0)
                                  : (t_ptr_int)jpatchline_plugin(x);
@@ -558,24 +560,24 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
         if (object_process_saved_attr_attributes(x, d))
             vekcore_object_dynamiccolor_postprocess((object *)x, d);
     }
-    object_method(x, gensym("initpaintmethod"));
+    object_method(x, VEK_SYM("initpaintmethod"));
     jpatcher_linkline(p, x);
     notify(x, "newobject");
     if (d) {
         t_atom_long id = 0, flags = 0;
-        if (dictionary_getlong(d, PSYM("watchpoint_id"), &id) == VEK_ERR_NONE &&
-            dictionary_getlong(d, PSYM("watchpoint_flags"), &flags) == VEK_ERR_NONE)
-            object_method(x, gensym("addwiretap"), (void *)(t_ptr_int)id, (void *)(t_ptr_int)flags);
+        if (dictionary_getlong(d, VEK_SYM("watchpoint_id"), &id) == VEK_ERR_NONE &&
+            dictionary_getlong(d, VEK_SYM("watchpoint_flags"), &flags) == VEK_ERR_NONE)
+            object_method(x, VEK_SYM("addwiretap"), (void *)(t_ptr_int)id, (void *)(t_ptr_int)flags);
     }
     return x;
 }
 
 void jpatchline_free(_jpatchline *x)
 {
-    object_method(x, gensym("cancelanimations"));
-    object_method(x, gensym("eventprobe_stop"));
+    object_method(x, VEK_SYM("cancelanimations"));
+    object_method(x, VEK_SYM("eventprobe_stop"));
     if (x->l_connected && x->l_box1 && x->l_box2) {
-        object_method(x, gensym("endprobe"));
+        object_method(x, VEK_SYM("endprobe"));
         jpatchline_unplug(x);
     }
     if (x->l_patcher) {
@@ -584,7 +586,7 @@ void jpatchline_free(_jpatchline *x)
     }
     sysmem_freeptr(x->l_trail);
     x->l_trail = nullptr;
-    if (valid(x->l_wiretap))
+    if (object_valid(x->l_wiretap))
         object_free(x->l_wiretap);
 }
 
@@ -604,7 +606,7 @@ t_vek_err jpatchline_plugin(_jpatchline *x)
         x->l_connected = 1;
         x->l_outlet = o;
         x->l_inlet = in;
-        object_method(x, gensym("initpaintmethod"));
+        object_method(x, VEK_SYM("initpaintmethod"));
         jpatchline_disableoutlet(x);
         jbox_sort_outlet(x->l_box1, o);
         jpatchline_straightenends(x);
@@ -651,7 +653,7 @@ t_vek_err jpatchline_patchlineupdate(_jpatchline *x, long type)
     else if (type == 1) {
         notify(x, "lineconnected");
         if (x->l_wiretapflags)
-            object_method(x, gensym("addwiretap"), (void *)(t_ptr_int)x->l_wiretapid, (void *)(t_ptr_int)x->l_wiretapflags);
+            object_method(x, VEK_SYM("addwiretap"), (void *)(t_ptr_int)x->l_wiretapid, (void *)(t_ptr_int)x->l_wiretapflags);
     }
     if ((type == 0 || type == 1) && !eventcontext_insideclass(EVENTCONTEXT_LOADING))
         outlet_notify((outlet *)jbox_getoutlet(x->l_box1, (long)x->l_outletnum));
@@ -855,9 +857,9 @@ _dictionary *jpatchline_getformatting(_jpatchline *x)
         return nullptr;
     _dictionary *d = dictionary_new();
     if (x->l_owncolor)
-        dictionary_appendjrgba(d, PSYM("patchlinecolor"), &x->l_color);
-    dictionary_appendlong(d, PSYM("disabled"), x->l_disabled);
-    dictionary_appendlong(d, PSYM("hidden"), x->l_hidden);
+        dictionary_appendjrgba(d, VEK_SYM("patchlinecolor"), &x->l_color);
+    dictionary_appendlong(d, VEK_SYM("disabled"), x->l_disabled);
+    dictionary_appendlong(d, VEK_SYM("hidden"), x->l_hidden);
     return d;
 }
 
@@ -880,24 +882,24 @@ t_vek_err jpatchline_appendtodictionary(_jpatchline *x, _dictionary *d)
     atom end[2];
     atom_setsym(end, x->l_box1->b_id);
     atom_setlong(end + 1, x->l_outletnum);
-    dictionary_appendatoms(d, PSYM("source"), 2, end);
+    dictionary_appendatoms(d, VEK_SYM("source"), 2, end);
     atom_setsym(end, x->l_box2->b_id);
     atom_setlong(end + 1, x->l_inletnum);
-    dictionary_appendatoms(d, PSYM("destination"), 2, end);
+    dictionary_appendatoms(d, VEK_SYM("destination"), 2, end);
     if (x->l_hidden)
-        dictionary_appendlong(d, PSYM("hidden"), 1);
+        dictionary_appendlong(d, VEK_SYM("hidden"), 1);
     if (x->l_owncolor || imprint(x->l_patcher))
-        dictionary_appendattribute(d, PSYM("color"), PSYM("patchlinecolor"), x);
+        dictionary_appendattribute(d, VEK_SYM("color"), VEK_SYM("patchlinecolor"), x);
     if (trail_of(x)->count > 0)
-        dictionary_appendattribute(d, PSYM("midpoints"), PSYM("midpoints"), x);
+        dictionary_appendattribute(d, VEK_SYM("midpoints"), VEK_SYM("midpoints"), x);
     if (x->l_wiretap)
-        object_method(x, gensym("appendwiretap"), d);
+        object_method(x, VEK_SYM("appendwiretap"), d);
     if (x->l_disabled)
-        dictionary_appendlong(d, PSYM("disabled"), 1);
+        dictionary_appendlong(d, VEK_SYM("disabled"), 1);
     if (x->l_outlet && outlet_connectioncount(x->l_outlet) >= 2) {
         long order = outlet_getorder(x->l_outlet, x->l_inlet);
         if (order >= 0)
-            dictionary_appendlong(d, PSYM("order"), order);
+            dictionary_appendlong(d, VEK_SYM("order"), order);
         x->l_order = order;
     } else
         x->l_order = 0;
@@ -910,7 +912,7 @@ symbol *outlet_gets2(outlet *o, void **owner, long *index)
     if (!o)
         return nullptr;
     _jbox *feeder = jinout_boxofrecord(o);
-    if (!feeder || jbox_getclassname(feeder) != PSYM("outlet")) {
+    if (!feeder || jbox_getclassname(feeder) != VEK_SYM("outlet")) {
         if (owner)
             *owner = outlet_owner(o);
         if (index)
@@ -993,7 +995,7 @@ _jpatchline *jpatcher_doconnectobj(_jpatcher *x, _jbox *box1, long outletnum, _j
     atom_setlong(av + 2, outletnum);
     atom_setobj(av + 3, box2);
     atom_setlong(av + 4, inletnum);
-    _jpatchline *line = (_jpatchline *)object_new_typed(_sym->s_nobox, gensym("jpatchline"), 5, av);
+    _jpatchline *line = (_jpatchline *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatchline"), 5, av);
     if (line)
         x->p_lastline = (object *)line;
     return line;
@@ -1057,13 +1059,13 @@ t_vek_err jpatcher_getsemiconnectedlines(_jpatcher *x, long count, atom *boxes, 
 
 /* ---- accessors by attribute ---- */
 
-void *jpatchline_get_box1(_jpatchline *x) { return x ? object_attr_getobj(x, gensym("box1")) : nullptr; }
-void *jpatchline_get_box2(_jpatchline *x) { return x ? object_attr_getobj(x, gensym("box2")) : nullptr; }
-t_atom_long jpatchline_get_outletnum(_jpatchline *x) { return x ? object_attr_getlong(x, gensym("outletnum")) : 0; }
-t_atom_long jpatchline_get_inletnum(_jpatchline *x) { return x ? object_attr_getlong(x, gensym("inletnum")) : 0; }
-t_atom_long jpatchline_get_nummidpoints(_jpatchline *x) { return x ? object_attr_getlong(x, gensym("nummidpoints")) : 0; }
-void *jpatchline_get_nextline(_jpatchline *x) { return x ? object_attr_getobj(x, gensym("nextline")) : nullptr; }
-void *jpatchline_get_wiretap(_jpatchline *x) { return x ? object_attr_getobj(x, gensym("wiretap")) : nullptr; }
+void *jpatchline_get_box1(_jpatchline *x) { return x ? object_attr_getobj(x, VEK_SYM("box1")) : nullptr; }
+void *jpatchline_get_box2(_jpatchline *x) { return x ? object_attr_getobj(x, VEK_SYM("box2")) : nullptr; }
+t_atom_long jpatchline_get_outletnum(_jpatchline *x) { return x ? object_attr_getlong(x, VEK_SYM("outletnum")) : 0; }
+t_atom_long jpatchline_get_inletnum(_jpatchline *x) { return x ? object_attr_getlong(x, VEK_SYM("inletnum")) : 0; }
+t_atom_long jpatchline_get_nummidpoints(_jpatchline *x) { return x ? object_attr_getlong(x, VEK_SYM("nummidpoints")) : 0; }
+void *jpatchline_get_nextline(_jpatchline *x) { return x ? object_attr_getobj(x, VEK_SYM("nextline")) : nullptr; }
+void *jpatchline_get_wiretap(_jpatchline *x) { return x ? object_attr_getobj(x, VEK_SYM("wiretap")) : nullptr; }
 
 #define LINE_CHAR(name)                                                                                             \
     char jpatchline_get_##name(_jpatchline *x) { return x ? object_attr_getchar(x, gensym(#name)) : 0; }
@@ -1082,10 +1084,10 @@ LINE_SETCHAR(straightend)
 #undef LINE_CHAR
 #undef LINE_SETCHAR
 
-double jpatchline_get_straightthresh(_jpatchline *x) { return x ? object_attr_getfloat(x, gensym("straightthresh")) : 0; }
+double jpatchline_get_straightthresh(_jpatchline *x) { return x ? object_attr_getfloat(x, VEK_SYM("straightthresh")) : 0; }
 t_vek_err jpatchline_set_straightthresh(_jpatchline *x, double value)
 {
-    return x ? object_attr_setfloat(x, gensym("straightthresh"), value) : (t_vek_err)VEK_ERR_GENERIC;
+    return x ? object_attr_setfloat(x, VEK_SYM("straightthresh"), value) : (t_vek_err)VEK_ERR_GENERIC;
 }
 
 static t_vek_err point_attr(_jpatchline *x, const char *name, double *px, double *py)
@@ -1097,8 +1099,8 @@ static t_vek_err point_attr(_jpatchline *x, const char *name, double *px, double
 
 t_vek_err jpatchline_get_startpoint(_jpatchline *x, double *px, double *py) { return point_attr(x, "startpoint", px, py); }
 t_vek_err jpatchline_get_endpoint(_jpatchline *x, double *px, double *py) { return point_attr(x, "endpoint", px, py); }
-t_vek_err jpatchline_get_color(_jpatchline *x, _jrgba *c) { return c ? object_attr_getcolor(x, gensym("patchlinecolor"), c) : (t_vek_err)VEK_ERR_GENERIC; }
-t_vek_err jpatchline_set_color(_jpatchline *x, const _jrgba *c) { return object_attr_setcolor(x, gensym("patchlinecolor"), c); }
+t_vek_err jpatchline_get_color(_jpatchline *x, _jrgba *c) { return c ? object_attr_getcolor(x, VEK_SYM("patchlinecolor"), c) : (t_vek_err)VEK_ERR_GENERIC; }
+t_vek_err jpatchline_set_color(_jpatchline *x, const _jrgba *c) { return object_attr_setcolor(x, VEK_SYM("patchlinecolor"), c); }
 
 void jpatchline_initclass(void)
 {
@@ -1107,7 +1109,7 @@ void jpatchline_initclass(void)
         vekclass *c = class_new("jpatchline", (method)jpatchline_new, (method)jpatchline_free, sizeof(_jpatchline),
                                 nullptr, ATOM_GIMME, 0);
         s_class = c;
-        symbol *ob = _sym->s_object, *lg = _sym->s_long, *ch = _sym->s_char, *fl = _sym->s_float64;
+        symbol *ob = VEK_SYM("object"), *lg = VEK_SYM("long"), *ch = VEK_SYM("char"), *fl = VEK_SYM("float64");
         points_attr(c, "startpoint", (method)get_startpoint, nullptr);
         points_attr(c, "endpoint", (method)get_endpoint, nullptr);
         computed(c, "nummidpoints", lg, (method)get_nummidpoints);
@@ -1121,13 +1123,13 @@ void jpatchline_initclass(void)
         field(c, "hidden", ch, LFIELD(l_hidden), (method)set_hidden);
         class_addattr(c, attr_offset_array_new("patchlinecolor", fl, 4, 0, (method)get_color, (method)set_color, -1,
                                                LFIELD(l_color)));
-        class_attr_addattr_parse(c, "patchlinecolor", "style", _sym->s_symbol, 0, "rgba");
+        class_attr_addattr_parse(c, "patchlinecolor", "style", VEK_SYM("symbol"), 0, "rgba");
         atom label;
         atom_setsym(&label, gensym_tr("Color"));
-        class_attr_addattr_atoms(c, "patchlinecolor", "label", _sym->s_symbol, 0, 1, &label);
-        class_attr_addattr_parse(c, "patchlinecolor", "defaultattr", _sym->s_long, 0, "1");
-        class_attr_addattr_parse(c, "patchlinecolor", "dynamiccolor_default", _sym->s_symbol, 0, "patchlinecolor");
-        vekcore_class_attr_dynamiccolor_init(c, gensym("patchlinecolor"), 0);
+        class_attr_addattr_atoms(c, "patchlinecolor", "label", VEK_SYM("symbol"), 0, 1, &label);
+        class_attr_addattr_parse(c, "patchlinecolor", "defaultattr", VEK_SYM("long"), 0, "1");
+        class_attr_addattr_parse(c, "patchlinecolor", "dynamiccolor_default", VEK_SYM("symbol"), 0, "patchlinecolor");
+        vekcore_class_attr_dynamiccolor_init(c, VEK_SYM("patchlinecolor"), 0);
         field(c, "straightthresh", fl, LFIELD(l_straightthresh));
         field(c, "straightstart", ch, LFIELD(l_straightstart));
         field(c, "straightend", ch, LFIELD(l_straightend));
@@ -1135,10 +1137,10 @@ void jpatchline_initclass(void)
         readonly(c, "wiretap", ob, LFIELD(l_wiretap));
         readonly(c, "inlet", ob, LFIELD(l_inlet));
         readonly(c, "outlet", ob, LFIELD(l_outlet));
-        computed(c, "colorattrname", _sym->s_symbol, (method)get_colorattrname);
+        computed(c, "colorattrname", VEK_SYM("symbol"), (method)get_colorattrname);
         field(c, "disabled", ch, LFIELD(l_disabled), (method)set_disabled);
         field(c, "editactive", ch, LFIELD(l_editactive), (method)set_editactive);
-        computed(c, "channels", _sym->s_atom, (method)get_channels);
+        computed(c, "channels", VEK_SYM("atom"), (method)get_channels);
 
         class_addmethod(c, (method)line_insertsegment, "insertsegment", ATOM_LONG, ATOM_FLOAT, ATOM_FLOAT, 0);
         class_addmethod(c, (method)line_removesegment, "removesegment", ATOM_LONG, 0);
@@ -1153,7 +1155,7 @@ void jpatchline_initclass(void)
         class_addmethod(c, (method)jpatchline_plugin, "plugin", ATOM_CANT, 0);
         class_addmethod(c, (method)jpatchline_unplug, "unplug", ATOM_CANT, 0);
         run_class_registration(c);
-        class_register(_sym->s_nobox, c);
+        class_register(VEK_SYM("nobox"), c);
         static const char *const premade[] = {"destination", "patchlineupdate", "watchpoint_gotmessage",
                                               "watchpoint_id", "watchpoint_flags", "patchlinecolor",
                                               "lineconnected", "linedisconnected", "addwiretap", "appendwiretap",

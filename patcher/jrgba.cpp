@@ -216,8 +216,7 @@ void set_jrgba_from_palette_index(long index, _jrgba *c)
     jrgba_boxcolor_entry(index, c);
 }
 
-symbol *systemfontsym(void) { return gensym("Arial"); }
 
-const char *systemfontname(void) { return quotestring(systemfontsym()->name); }
+const char *systemfontname(void) { return quotestring(VEK_SYM("Arial")->name); }
 
 VEK_END_C

@@ -25,12 +25,11 @@ struct placeholder {
 
 vekclass *s_bogusclass, *s_stdclass;
 
-bool valid(void *o) { return o && object_valid(o); }
 
 symbol *dict_realclass(_dictionary *d)
 {
     symbol *s = nullptr;
-    return d && dictionary_getsym(d, gensym("realclass"), &s) == VEK_ERR_NONE && s ? s : vek_sym_empty();
+    return d && dictionary_getsym(d, VEK_SYM("realclass"), &s) == VEK_ERR_NONE && s ? s : VEK_SYM("");
 }
 
 void *juibogus_new(symbol *, long argc, atom *argv)
@@ -53,7 +52,7 @@ void *juibogus_new(symbol *, long argc, atom *argv)
         if (copy) {
             attrdefaults_context ctx = {copy, x};
             dictionary_funall(copy, object_addattrs_fromdictionary_cb, &ctx);
-            object_obex_store(x, gensym("##bogusrecord##"), (object *)copy);
+            object_obex_store(x, VEK_SYM("##bogusrecord##"), (object *)copy);
         }
     }
     jbox_ready(&x->box);
@@ -73,7 +72,7 @@ void settext_with_args(placeholder *x, _jpatcher *p, void *o, const char *text)
         jbox_replace_poundargs(&x->box, p, atoms, text) && (h = sysmem_newhandle(0)) &&
         atombuf_totext_flags(atoms, h, &length, 0) == VEK_ERR_NONE && length > 0)
         text = *h;
-    object_method(o, gensym("settext"), (void *)text);
+    object_method(o, VEK_SYM("settext"), (void *)text);
     if (h)
         sysmem_freehandle(h);
     atombuf_free(atoms);
@@ -88,11 +87,11 @@ void *stdbox_new(symbol *, long argc, atom *argv)
     symbol *name = dict_realclass(d);
     _jpatcher *p = nullptr;
     object *po = nullptr;
-    if (d && dictionary_getobject(d, _sym->s_P, &po) == VEK_ERR_NONE)
+    if (d && dictionary_getobject(d, VEK_SYM("#P"), &po) == VEK_ERR_NONE)
         p = patcher_is(po) ? (_jpatcher *)po : nullptr;
-    symbol *ns = p && p->p_classnamespace ? p->p_classnamespace : _sym->s_box;
-    void *o = name != vek_sym_empty() ? object_new_typed(ns, name, 0, nullptr) : nullptr;
-    if (!valid(o))
+    symbol *ns = p && p->p_classnamespace ? p->p_classnamespace : VEK_SYM("box");
+    void *o = name != VEK_SYM("") ? object_new_typed(ns, name, 0, nullptr) : nullptr;
+    if (!object_valid(o))
         return nullptr;
     placeholder *x = (placeholder *)object_alloc(s_stdclass);
     if (!x || jbox_new(&x->box, 0, argc, argv) != VEK_ERR_NONE) {
@@ -103,11 +102,11 @@ void *stdbox_new(symbol *, long argc, atom *argv)
     }
     x->realclass = name;
     const char *text = nullptr;
-    if (dictionary_getstring(d, gensym("text"), &text) == VEK_ERR_NONE && text && *text)
+    if (dictionary_getstring(d, VEK_SYM("text"), &text) == VEK_ERR_NONE && text && *text)
         settext_with_args(x, p, o, text);
     jbox_setinlet(&x->box, o);
-    object_obex_storeflags(o, _sym->s_B, x, OBEX_STORE_REFERENCE);
-    object_obex_storeflags(o, _sym->s_P, p, OBEX_STORE_REFERENCE);
+    object_obex_storeflags(o, VEK_SYM("#B"), x, OBEX_STORE_REFERENCE);
+    object_obex_storeflags(o, VEK_SYM("#P"), p, OBEX_STORE_REFERENCE);
     jbox_apply_own_attributes(&x->box, d);
     jbox_ready(&x->box);
     return x;
@@ -120,7 +119,7 @@ void stdbox_free(placeholder *x)
     x->box.b_object = nullptr;
     x->box.b_ob.o_inlet = nullptr;
     x->box.b_ob.o_outlet = nullptr;
-    if (valid(o) && (void *)o != (void *)x)
+    if (object_valid(o) && (void *)o != (void *)x)
         object_free(o);
     jbox_free(&x->box);
 }
@@ -132,16 +131,16 @@ void stdbox_jsave(placeholder *x, _dictionary *d)
     object *o = x->box.b_object;
     char *text = nullptr;
     long size = 0;
-    if (!d || !valid(o) || !zgetfn(o, gensym("gettext")))
+    if (!d || !object_valid(o) || !zgetfn(o, VEK_SYM("gettext")))
         return;
-    void *frozen = object_attr_get(x, gensym("frozen_text")) ? object_attr_getobj(x, gensym("frozen_text")) : nullptr;
-    if (valid(frozen) && x->box.b_patcher && x->box.b_patcher->p_save_frozen_text) {
-        dictionary_appendsym(d, gensym("text"), gensym(string_getptr((_string *)frozen)));
+    void *frozen = object_attr_get(x, VEK_SYM("frozen_text")) ? object_attr_getobj(x, VEK_SYM("frozen_text")) : nullptr;
+    if (object_valid(frozen) && x->box.b_patcher && x->box.b_patcher->p_save_frozen_text) {
+        dictionary_appendsym(d, VEK_SYM("text"), gensym(string_getptr((_string *)frozen)));
         return;
     }
-    object_method(o, gensym("gettext"), &size, &text);
+    object_method(o, VEK_SYM("gettext"), &size, &text);
     if (text && *text)
-        dictionary_appendsym(d, gensym("text"), gensym(text));
+        dictionary_appendsym(d, VEK_SYM("text"), gensym(text));
     sysmem_freeptr(text);
 }
 
@@ -152,7 +151,7 @@ vekclass *make_class(const char *name, method newfn, method freefn, method own, 
     vekclass *c = class_new(name, newfn, freefn, sizeof(placeholder), nullptr, ATOM_GIMME, 0);
     class_setflags(c, CLASS_FLAG_BOX);
     jbox_initclass(c, 0);
-    class_addattr(c, attr_offset_new("realclass", _sym->s_symbol, 0x300, nullptr, nullptr,
+    class_addattr(c, attr_offset_new("realclass", VEK_SYM("symbol"), 0x300, nullptr, nullptr,
                                      (long)offsetof(placeholder, realclass)));
     class_addmethod(c, own, ownname, owntype, 0);
     class_register(ns, c);
@@ -168,7 +167,7 @@ void juibogus_initclass(void)
     static std::once_flag once;
     std::call_once(once, [] {
         s_bogusclass = make_class("juibogus", (method)juibogus_new, (method)juibogus_free, (method)juibogus_anything,
-                                  "anything", ATOM_GIMME, _sym->s_box);
+                                  "anything", ATOM_GIMME, VEK_SYM("box"));
     });
 }
 
@@ -177,10 +176,10 @@ void jstdbox_initclass(void)
     static std::once_flag once;
     std::call_once(once, [] {
         s_stdclass = make_class("stdbox", (method)stdbox_new, (method)stdbox_free, (method)stdbox_jsave, "jsave",
-                                ATOM_CANT, _sym->s_nobox);
+                                ATOM_CANT, VEK_SYM("nobox"));
     });
 }
 
-long jstdbox_wraps(vekclass *c) { return c && !class_is_box(c) && class_method(c, gensym("settext")) ? 1 : 0; }
+long jstdbox_wraps(vekclass *c) { return c && !class_is_box(c) && class_method(c, VEK_SYM("settext")) ? 1 : 0; }
 
 VEK_END_C

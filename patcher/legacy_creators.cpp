@@ -42,8 +42,8 @@ void preobj_append(preobj *x, object *o, symbol *sel, long argc, atom *argv)
     atom head[4];
     atom_setlong(head, argc + 4);
     atom_setobj(head + 1, o);
-    atom_setsym(head + 2, o ? object_classname(o) : vek_sym_empty());
-    atom_setsym(head + 3, sel ? sel : vek_sym_empty());
+    atom_setsym(head + 2, o ? object_classname(o) : VEK_SYM(""));
+    atom_setsym(head + 3, sel ? sel : VEK_SYM(""));
     atomarray_appendatoms(x->data, 4, head);
     if (argc > 0 && argv)
         atomarray_appendatoms(x->data, argc, argv);
@@ -51,7 +51,7 @@ void preobj_append(preobj *x, object *o, symbol *sel, long argc, atom *argv)
 
 void vpreset_free(vpreset *x)
 {
-    symbol *X = _sym->s_X;
+    symbol *X = VEK_SYM("#X");
     if (X->thing == x)
         X->thing = nullptr;
     if (x->slots)
@@ -103,14 +103,14 @@ void *vpreset_new(void *, long)
     if (!x)
         return nullptr;
     x->slots = linklist_new();
-    _sym->s_X->thing = x;
+    VEK_SYM("#X")->thing = x;
     return x;
 }
 
 /* "#N comlet atoms...": the comment the next inlet or outlet box takes. */
 void *comlet_new(void *, symbol *, long argc, atom *argv)
 {
-    symbol *holder = gensym("g_inout_binlet");
+    symbol *holder = VEK_SYM("g_inout_binlet");
     binbuf *b = (binbuf *)holder->thing;
     if (!b || !object_valid(b)) {
         b = binbuf_new();

@@ -14,9 +14,6 @@
 #include <string>
 #include <vector>
 
-/* A symbol made once per call site. */
-#define PSYM(text) ([]() -> symbol * { static symbol *const s_ = gensym(text); return s_; }())
-
 /* The old-form font record: name, font id (-1 none), size, reserved. */
 struct jpatcher_legacyfont {
     symbol *name;
@@ -262,11 +259,6 @@ bool jpatcher_heldbox_alive(_jpatcher *x, const jpatcher_heldbox &h);
 
 /* sel (no arguments) on the box when its class has it, else on its object. */
 void jpatcher_callboxorobject(_jbox *b, symbol *sel);
-
-/* Symbols shared by the patcher sources. */
-symbol *psym_boxnotify();
-symbol *psym_linenotify();
-symbol *psym_patchernotify();
 
 /* Helpers shared between the patcher sources. */
 long patcher_target_runtime();                   /* kernel target flag 4 */

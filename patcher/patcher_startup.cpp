@@ -34,13 +34,12 @@ void traced(const char *name, void (*fn)(void))
     veklogger_log(nullptr, VEKLOG_TRACE, "<- %s(%s): %0.3f\n", name, "", ms.count());
 }
 
-bool valid(void *o) { return o && object_valid(o); }
 
 /* ---- legacy creators of "#N" ---- */
 
 void *vpatcher_new(void *, long left, long top, long right, long bottom)
 {
-    symbol *po = gensym("#PO");
+    symbol *po = VEK_SYM("#PO");
     if (patcher_is(po->thing)) {
         void *p = po->thing;
         po->thing = nullptr;
@@ -53,12 +52,12 @@ void *vpatcher_new(void *, long left, long top, long right, long bottom)
     atom_setfloat(av + 3, (float)(bottom - top));
     atom_setlong(av + 4, 1);
     atom_setlong(av + 5, 0);
-    return object_new_typed(_sym->s_nobox, gensym("jpatcher"), 6, av);
+    return object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 6, av);
 }
 
-void *qpicture_new(void *, symbol *, long, atom *) { return object_new_typed(_sym->s_nobox, gensym("picture"), 0, nullptr); }
+void *qpicture_new(void *, symbol *, long, atom *) { return object_new_typed(VEK_SYM("nobox"), VEK_SYM("picture"), 0, nullptr); }
 
-void *vtable_new(void *x, symbol *, long argc, atom *argv) { return typedmess(x, gensym("table"), argc, argv); }
+void *vtable_new(void *x, symbol *, long argc, atom *argv) { return typedmess(x, VEK_SYM("table"), argc, argv); }
 
 /* ---- kernel hooks ---- */
 
@@ -66,11 +65,11 @@ long hook_ispatcher(void *o) { return patcher_is(o) ? 1 : 0; }
 
 void *hook_subpatcher(void *o, long *index, void *arg)
 {
-    if (!valid(o) || !index)
+    if (!object_valid(o) || !index)
         return nullptr;
     if (jbox_is(o) && ((_jbox *)o)->b_object && (void *)((_jbox *)o)->b_object != o)
         o = ((_jbox *)o)->b_object;
-    method m = zgetfn(o, gensym("subpatcher"));
+    method m = zgetfn(o, VEK_SYM("subpatcher"));
     if (!m || jbox_is(o))
         return nullptr;
     void *sub = ((void *(*)(void *, long, void *))m)(o, *index, arg);
@@ -85,7 +84,7 @@ _jpatcher *patcher_holding(void *o)
     if (jbox_is(o))
         return ((_jbox *)o)->b_patcher;
     void *p = nullptr;
-    if (valid(o) && object_obex_lookup(o, _sym->s_P, &p) == VEK_ERR_NONE && patcher_is(p))
+    if (object_valid(o) && object_obex_lookup(o, VEK_SYM("#P"), &p) == VEK_ERR_NONE && patcher_is(p))
         return (_jpatcher *)p;
     return nullptr;
 }

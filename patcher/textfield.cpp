@@ -34,7 +34,6 @@ vekclass *s_class;
 
 #define TFIELD(f) ((long)offsetof(textfield, f))
 
-bool valid(void *o) { return o && object_valid(o); }
 
 _jpatcher *patcher_of(textfield *x)
 {
@@ -43,7 +42,7 @@ _jpatcher *patcher_of(textfield *x)
 
 void *textfield_new(symbol *, long argc, atom *argv)
 {
-    if (argc < 1 || argv[0].a_type != ATOM_OBJ || !valid(argv[0].a_w.w_obj)) {
+    if (argc < 1 || argv[0].a_type != ATOM_OBJ || !object_valid(argv[0].a_w.w_obj)) {
         error("textfield_new: first parameter needs to be the owner.");
         return nullptr;
     }
@@ -60,17 +59,17 @@ void *textfield_new(symbol *, long argc, atom *argv)
     }
     x->textcolor[3] = 1;
     x->textmargins[0] = 4, x->textmargins[1] = 3, x->textmargins[2] = 4, x->textmargins[3] = 3;
-    x->emptytext = vek_sym_empty();
+    x->emptytext = VEK_SYM("");
     x->editonclick = x->selectallonedit = x->wordwrap = x->wantsreturn = x->visible = x->justification = 1;
     if (argc > 1 && argv[1].a_type == ATOM_OBJ) {
         _dictionary *d = (_dictionary *)argv[1].a_w.w_obj;
         long n = 0;
         atom *av = nullptr;
-        if (valid(d) && dictionary_getatoms(d, gensym("text"), &n, &av) == VEK_ERR_NONE && n > 0)
+        if (object_valid(d) && dictionary_getatoms(d, VEK_SYM("text"), &n, &av) == VEK_ERR_NONE && n > 0)
             if (av->a_type == ATOM_SYM)
                 textfield_settext((object *)x, av->a_w.w_sym->name);
     }
-    object_attach_byptr_register(x, x, _sym->s_nobox);
+    object_attach_byptr_register(x, x, VEK_SYM("nobox"));
     object_obex_autostimulate_set(x, 1);
     return x;
 }
@@ -108,8 +107,8 @@ void tf_textchanged(textfield *x)
     if (jbox_is(x->owner) && (((_jbox *)x->owner)->b_state & JBOX_STATE_DEFERRED))
         return;
     if (_jpatcher *p = patcher_of(x))
-        jpatcher_boxnotify(p, (_jbox *)x->owner, gensym("textchanged"));
-    object_method(x->owner, gensym("textchanged"));
+        jpatcher_boxnotify(p, (_jbox *)x->owner, VEK_SYM("textchanged"));
+    object_method(x->owner, VEK_SYM("textchanged"));
 }
 
 void *tf_getlayoutinfo(textfield *, long, double *, double *, long *, double *, double *)
@@ -123,12 +122,12 @@ void tf_appendtodictionary(textfield *x, _dictionary *d)
         return;
     atom a;
     atom_setsym(&a, gensym(x->text ? x->text : ""));
-    dictionary_appendatoms(d, gensym("text"), 1, &a);
+    dictionary_appendatoms(d, VEK_SYM("text"), 1, &a);
 }
 
 void *tf_notify(textfield *x, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (!x->ready || sender != x || msg != _sym->s_attr_modified || !data)
+    if (!x->ready || sender != x || msg != VEK_SYM("attr_modified") || !data)
         return nullptr;
     symbol *name = attr_getname(data);
     static const char *const told[] = {"textmargins", "wordwrap", "useellipsis", "justification", "textcolor",
@@ -160,11 +159,11 @@ void textfield_initclass(void)
         vekclass *c = class_new("textfield", (method)textfield_new, (method)textfield_free, sizeof(textfield), nullptr,
                                 ATOM_GIMME, 0);
         s_class = c;
-        class_addattr(c, attr_offset_new("owner", _sym->s_object, ATTR_READONLY, nullptr, (method)refuse, TFIELD(owner)));
-        class_addattr(c, attr_offset_array_new("textcolor", _sym->s_float64, 4, 0, nullptr, nullptr, -1, TFIELD(textcolor)));
-        class_addattr(c, attr_offset_array_new("textmargins", _sym->s_float64, 4, 0, nullptr, nullptr, -1, TFIELD(textmargins)));
-        class_addattr(c, attr_offset_new("emptytext", _sym->s_symbol, 0, nullptr, nullptr, TFIELD(emptytext)));
-        class_addattr(c, attr_offset_new("editview", _sym->s_object, ATTR_READONLY, nullptr, (method)refuse, TFIELD(editview)));
+        class_addattr(c, attr_offset_new("owner", VEK_SYM("object"), ATTR_READONLY, nullptr, (method)refuse, TFIELD(owner)));
+        class_addattr(c, attr_offset_array_new("textcolor", VEK_SYM("float64"), 4, 0, nullptr, nullptr, -1, TFIELD(textcolor)));
+        class_addattr(c, attr_offset_array_new("textmargins", VEK_SYM("float64"), 4, 0, nullptr, nullptr, -1, TFIELD(textmargins)));
+        class_addattr(c, attr_offset_new("emptytext", VEK_SYM("symbol"), 0, nullptr, nullptr, TFIELD(emptytext)));
+        class_addattr(c, attr_offset_new("editview", VEK_SYM("object"), ATTR_READONLY, nullptr, (method)refuse, TFIELD(editview)));
         struct flag {
             const char *name;
             long offset;
@@ -177,11 +176,11 @@ void textfield_initclass(void)
                            {"underline", TFIELD(underline)},               {"dontsave", TFIELD(dontsave)},
                            {"visible", TFIELD(visible)}};
         for (const flag &f : flags)
-            class_addattr(c, attr_offset_new(f.name, _sym->s_char, 0, nullptr, nullptr, f.offset));
-        class_addattr(c, attr_offset_new("ready", _sym->s_char, ATTR_SET_OPAQUE | ATTR_SET_OPAQUE_USER, nullptr, nullptr,
+            class_addattr(c, attr_offset_new(f.name, VEK_SYM("char"), 0, nullptr, nullptr, f.offset));
+        class_addattr(c, attr_offset_new("ready", VEK_SYM("char"), ATTR_SET_OPAQUE | ATTR_SET_OPAQUE_USER, nullptr, nullptr,
                                          TFIELD(ready)));
-        class_addattr(c, attr_offset_new("justification", _sym->s_char, 0, nullptr, nullptr, TFIELD(justification)));
-        class_addattr(c, attr_offset_new("ownertextcolor", _sym->s_char, 0, nullptr, nullptr, TFIELD(ownertextcolor)));
+        class_addattr(c, attr_offset_new("justification", VEK_SYM("char"), 0, nullptr, nullptr, TFIELD(justification)));
+        class_addattr(c, attr_offset_new("ownertextcolor", VEK_SYM("char"), 0, nullptr, nullptr, TFIELD(ownertextcolor)));
         class_addmethod(c, (method)tf_settext, "settext", ATOM_CANT, 0);
         class_addmethod(c, (method)tf_gettextptr, "gettextptr", ATOM_CANT, 0);
         class_addmethod(c, (method)tf_getptr, "getptr", ATOM_CANT, 0);
@@ -190,7 +189,7 @@ void textfield_initclass(void)
         class_addmethod(c, (method)tf_getlayoutinfo, "getlayoutinfo", ATOM_CANT, 0);
         class_addmethod(c, (method)tf_appendtodictionary, "appendtodictionary", ATOM_CANT, 0);
         class_addmethod(c, (method)tf_notify, "notify", ATOM_CANT, 0);
-        class_register(_sym->s_nobox, c);
+        class_register(VEK_SYM("nobox"), c);
     });
 }
 

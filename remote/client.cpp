@@ -13,7 +13,6 @@
 
 namespace {
 
-symbol *S(const char *name) { return gensym(name); }
 
 struct t_remoteobject {
     object ob;
@@ -37,7 +36,7 @@ struct reply {
         sysmem_freeptr(argv);
         sysmem_freeptr(content);
     }
-    bool is(const char *name, long minargs) const { return err == 0 && sel == S(name) && argc >= minargs; }
+    bool is(const char *name, long minargs) const { return err == 0 && sel == gensym(name) && argc >= minargs; }
     long failure() const { return err != 0 ? err : -1; }
 };
 
@@ -46,15 +45,15 @@ void exchange(symbol *url, const char *sel, const std::vector<atom> &args, t_ato
               const char *content, reply &r)
 {
     vekremote_init();
-    void *c = object_new_typed(S("nobox"), S("tcpconnection"), 0, nullptr);
+    void *c = object_new_typed(VEK_SYM("nobox"), VEK_SYM("tcpconnection"), 0, nullptr);
     if (!c)
         return;
     /* a reply's header line is held to the limit of a request's; the
      * wait for it has none, as a method may take its time */
     tcpconnection_setlimits(c, REMOTE_MAX_LINE, 0, 0);
     vekremote_cpost(0, "remoteobject_createconnection: calling connect\n");
-    if ((long)(t_ptr_int)object_method(c, S("connect"), url) == 0 &&
-        vekremote_sendmessage(c, S(sel), (long)args.size(), args.data(), flags, contentlength, content) == 0)
+    if ((long)(t_ptr_int)object_method(c, VEK_SYM("connect"), url) == 0 &&
+        vekremote_sendmessage(c, gensym(sel), (long)args.size(), args.data(), flags, contentlength, content) == 0)
         r.err = vekremote_readmessage(c, &r.sel, &r.argc, &r.argv, &r.flags, &r.contentlength, &r.content);
     object_free(c);
 }
@@ -72,7 +71,7 @@ std::vector<atom> id_and(t_remoteobject *x, symbol *name, long argc, const atom 
 t_remoteobject *proxy_ok(void *p)
 {
     t_remoteobject *x = (t_remoteobject *)p;
-    return x && object_valid(x) && object_classname(x) == S("remoteobject") && x->id != 0 ? x : nullptr;
+    return x && object_valid(x) && object_classname(x) == VEK_SYM("remoteobject") && x->id != 0 ? x : nullptr;
 }
 
 void *remoteobject_new(symbol *url)
@@ -102,7 +101,7 @@ void *make_proxy(const char *url, const char *sel, const char *response, const s
 {
     if (!url)
         return nullptr;
-    t_remoteobject *x = (t_remoteobject *)remoteobject_new(S(url));
+    t_remoteobject *x = (t_remoteobject *)remoteobject_new(gensym(url));
     if (!x)
         return nullptr;
     reply r;
@@ -124,7 +123,7 @@ void remoteobject_initclass()
         vekclass *c = class_new("remoteobject", (method)remoteobject_new, (method)remoteobject_free,
                                 sizeof(t_remoteobject), nullptr, ATOM_SYM, 0);
         class_addmethod(c, (method)remoteobject_detach, "detach", ATOM_CANT, 0);
-        class_register(S("nobox"), c);
+        class_register(VEK_SYM("nobox"), c);
         s_class = c;
     });
 }
@@ -187,11 +186,11 @@ t_vek_err remote_object_method_typed_flags(void *proxy, symbol *sel, long argc, 
     symbol *cls = atom_gettype(r.argv + 1) == ATOM_SYM ? atom_getsym(r.argv + 1) : nullptr;
     if (!cls || !*cls->name)
         return result;
-    void *o = object_new_typed(S("nobox"), cls, 0, nullptr);
+    void *o = object_new_typed(VEK_SYM("nobox"), cls, 0, nullptr);
     if (!o)
         return VEK_ERR_GENERIC;
     long answer =
-        (long)(t_ptr_int)object_method(o, S("deserializeblob"), (void *)(t_ptr_int)r.contentlength, r.content);
+        (long)(t_ptr_int)object_method(o, VEK_SYM("deserializeblob"), (void *)(t_ptr_int)r.contentlength, r.content);
     if (answer != 0) {
         object_free(o);
         return (t_vek_err)answer;
@@ -258,7 +257,7 @@ t_vek_err remote_object_attr_getvalueof(void *proxy, symbol *name, long *argc, a
 t_atom_long remoteobject_getid(void *proxy)
 {
     t_remoteobject *x = (t_remoteobject *)proxy;
-    return x && object_valid(x) && object_classname(x) == S("remoteobject") ? x->id : 0;
+    return x && object_valid(x) && object_classname(x) == VEK_SYM("remoteobject") ? x->id : 0;
 }
 
 VEK_END_C

@@ -25,7 +25,6 @@
 
 namespace {
 
-symbol *S(const char *name) { return gensym(name); }
 void *word(t_atom_long v) { return (void *)(t_ptr_int)v; }
 
 long long now_ms()
@@ -293,7 +292,7 @@ void *pc_listenthread(void *arg)
         c->st->haspeek = true;
         c->st->owner = st->owner;
         if (x->handleimmediate) {
-            object_method(st->owner, S("handleconnection"), c);
+            object_method(st->owner, VEK_SYM("handleconnection"), c);
         } else {
             remote_handoff(st->owner, c, st->gate, "namedpipeconnection_handleconnectionthread");
         }
@@ -468,7 +467,7 @@ void namedpipe_initclass()
                                  (method)pc_stoplistening, (method)pc_isconnected, (method)pc_write, (method)pc_read,
                                  (method)pc_readline, (method)pc_waitforclientdisconnect,
                                  offsetof(t_pipeconnection, handleimmediate)});
-        class_register(S("nobox"), c);
+        class_register(VEK_SYM("nobox"), c);
         s_connclass = c;
 
         c = class_new("namedpipewrapper", (method)pw_new, (method)pw_free, sizeof(t_pipewrapper), nullptr,
@@ -480,7 +479,7 @@ void namedpipe_initclass()
         class_addmethod(c, (method)pw_write, "write", ATOM_CANT, 0);
         class_addmethod(c, (method)pw_read, "read", ATOM_CANT, 0);
         class_addmethod(c, (method)pw_readline, "readline", ATOM_CANT, 0);
-        class_register(S("nobox"), c);
+        class_register(VEK_SYM("nobox"), c);
         s_wrapperclass = c;
     });
 }
@@ -488,5 +487,5 @@ void namedpipe_initclass()
 long namedpipeconnection_isconnected(void *connection)
 {
     t_pipeconnection *x = (t_pipeconnection *)connection;
-    return x && object_valid(x) && object_classname(x) == S("namedpipeconnection") ? pc_open(x) : 0;
+    return x && object_valid(x) && object_classname(x) == VEK_SYM("namedpipeconnection") ? pc_open(x) : 0;
 }

@@ -4,8 +4,9 @@
  * SELECTOR[ ARGS\0]\r\n", then, when a length was given, exactly that many
  * content bytes and "\r\n". Arguments are atom text with every symbol
  * quoted, so they parse back to the same atoms. The reader refuses a
- * content length outside 0..64 MiB before allocating anything, and a
- * transport with a line limit ends an over-long header line.
+ * content length outside 0..64 MiB before allocating anything and closes
+ * the connection, so the unread block is never taken for the next message;
+ * a transport with a line limit ends an over-long header line.
  *
  * A read on the main thread never just blocks: a helper thread parses
  * while the main thread runs the local server's waiting requests. */
@@ -25,7 +26,6 @@ long g_vekremote_cpost_enable = 0;
 
 namespace {
 
-symbol *S(const char *name) { return gensym(name); }
 
 /* Reads through a connection object's "readline" and "read". */
 struct connection_source : remote_source {
@@ -33,12 +33,17 @@ struct connection_source : remote_source {
     explicit connection_source(void *c) : connection(c) {}
     long readline(char **text, long *length) override
     {
-        return (long)(t_ptr_int)object_method(connection, S("readline"), text, length);
+        return (long)(t_ptr_int)object_method(connection, VEK_SYM("readline"), text, length);
     }
     long read(char *buffer, long count) override
     {
-        long n = (long)(t_ptr_int)object_method(connection, S("read"), buffer, (void *)(t_ptr_int)count);
+        long n = (long)(t_ptr_int)object_method(connection, VEK_SYM("read"), buffer, (void *)(t_ptr_int)count);
         return n == count ? n : -1;
+    }
+    void close() override
+    {
+        if (zgetfn(connection, VEK_SYM("disconnect")))
+            object_method(connection, VEK_SYM("disconnect"));
     }
 };
 
@@ -46,7 +51,7 @@ bool write_all(void *connection, const char *data, long count)
 {
     if (count <= 0)
         return true;
-    return (long)(t_ptr_int)object_method(connection, S("write"), (void *)data, (void *)(t_ptr_int)count) == count;
+    return (long)(t_ptr_int)object_method(connection, VEK_SYM("write"), (void *)data, (void *)(t_ptr_int)count) == count;
 }
 
 std::atomic<long> s_readcount{0};
@@ -192,6 +197,7 @@ long vekremote_parse(remote_source &source, symbol **sel, long *argc, atom **arg
             long long n = std::strtoll(p + 15, &end, 10);
             if (n < 0 || n > REMOTE_MAX_CONTENT) {
                 sysmem_freeptr(line);
+                source.close();
                 return -1;
             }
             clen = (long)n;

@@ -113,6 +113,9 @@ long remote_readline(long (*next)(void *arg, char *byte), void *arg, long maxlin
 struct remote_source {
     virtual long readline(char **text, long *length) = 0; /* as the transports' "readline" */
     virtual long read(char *buffer, long count) = 0;      /* exactly count bytes, or -1 */
+    /* A refused header leaves its announced bytes unread: nothing more may
+     * be read from this source as a message. */
+    virtual void close() {}
     virtual ~remote_source() = default;
 };
 

@@ -22,7 +22,6 @@
 
 namespace {
 
-symbol *S(const char *name) { return gensym(name); }
 void *word(t_atom_long v) { return (void *)(t_ptr_int)v; }
 
 struct t_vekserver;
@@ -84,7 +83,7 @@ long s_idle_ms = REMOTE_IDLE_MS;
 long s_mode = 0;
 std::string *s_commandline = nullptr;
 
-t_vekserver *instance() { return (t_vekserver *)S("s_vekserver_instance")->thing; }
+t_vekserver *instance() { return (t_vekserver *)VEK_SYM("s_vekserver_instance")->thing; }
 
 /* ---- records ---- */
 
@@ -132,7 +131,7 @@ t_vekserver *server_of(t_vekservercontext *c) { return c->d->state->server; }
 void reply(t_vekservercontext *c, const char *sel, long argc, const atom *argv, long contentlength = 0,
            const char *content = nullptr)
 {
-    vekremote_sendmessage(c->connection, S(sel), argc, argv, 0, contentlength, content);
+    vekremote_sendmessage(c->connection, gensym(sel), argc, argv, 0, contentlength, content);
 }
 
 void reply_result(t_vekservercontext *c, const char *sel, t_atom_long result)
@@ -156,8 +155,8 @@ bool named(const atom *a) { return atom_gettype(a) == ATOM_SYM && *atom_getsym(a
 void load_audio_library()
 {
     cpost("loading audio lib!\n");
-    if (!S("dsp")->thing)
-        if (void *cycle = newinstance(S("cycle~"), 0, nullptr))
+    if (!VEK_SYM("dsp")->thing)
+        if (void *cycle = newinstance(VEK_SYM("cycle~"), 0, nullptr))
             object_free(cycle);
 }
 
@@ -224,9 +223,9 @@ void h_object_method_typed(t_vekservercontext *c, symbol *, long argc, atom *arg
             object *ro = atom_getobj(&rv);
             atom_setlong(out + 1, 0);
             if (ro && object_valid(ro)) {
-                if (zgetfn(ro, S("serializeblob"))) {
+                if (zgetfn(ro, VEK_SYM("serializeblob"))) {
                     atom_setsym(out + 1, object_classname(ro));
-                    object_method(ro, S("serializeblob"), &blob);
+                    object_method(ro, VEK_SYM("serializeblob"), &blob);
                 } else {
                     cpost("vekservercontext_object_method_typed: object atom but no serializeblob\n");
                 }
@@ -301,7 +300,7 @@ void processconnection(t_vekservercontext *c)
     st.executing++;
     /* only the protocol's six selectors; anything else gets no reply */
     for (const handler &h : kHandlers)
-        if (c->sel == S(h.sel)) {
+        if (c->sel == gensym(h.sel)) {
             object_method_typed(c, c->sel, c->argc, c->argv, nullptr);
             break;
         }
@@ -391,10 +390,10 @@ long handle_request(const stateref &st, void *connection)
     }
     vekremote_cpost(0, "vekserver_handleconnection: x=%p connection=%p msc=%p waitcompletion returned\n",
                     (void *)st->server, connection, (void *)c);
-    object_method(connection, S("waitforclientdisconnect"));
+    object_method(connection, VEK_SYM("waitforclientdisconnect"));
     vekremote_cpost(0, "vekserver_handleconnection: x=%p connection=%p msc=%p waitforclientdisconnect returned\n",
                     (void *)st->server, connection, (void *)c);
-    object_method(connection, S("disconnect"));
+    object_method(connection, VEK_SYM("disconnect"));
     handler_done(st, connection);
     defer_low(c, (method)context_free_task, nullptr, 0, nullptr);
     return 0;
@@ -444,7 +443,7 @@ void *server_stop(t_vekserver *x)
 {
     if (!x->listener)
         return word(-1);
-    void *result = object_method(x->listener, S("stoplistening"));
+    void *result = object_method(x->listener, VEK_SYM("stoplistening"));
     object_free(x->listener);
     x->listener = nullptr;
     if (x->holding) {
@@ -464,28 +463,28 @@ void *server_start(t_vekserver *x, long argc, atom *argv)
         long p = (long)atom_getlong(argv);
         x->startparam = argv[0];
         port = s_mode == 1 ? p + 1 : p;
-        url = S(("vekremote://127.0.0.1:" + std::to_string(s_mode == 1 ? p : p + 1)).c_str());
+        url = gensym(("vekremote://127.0.0.1:" + std::to_string(s_mode == 1 ? p : p + 1)).c_str());
     } else {
         std::string plain = std::string("vft64_") + vek_versionstring();
-        atom_setsym(&x->startparam, S(plain.c_str()));
+        atom_setsym(&x->startparam, gensym(plain.c_str()));
         bool swapped = s_mode == 1 || s_mode == 2;
         name = swapped ? plain + "_LS" : plain;
-        url = S((swapped ? plain : plain + "_LS").c_str());
+        url = gensym((swapped ? plain : plain + "_LS").c_str());
     }
     x->remoteurl = url;
-    x->listener = object_new_typed(S("nobox"), S("tcpconnection"), 0, nullptr);
+    x->listener = object_new_typed(VEK_SYM("nobox"), VEK_SYM("tcpconnection"), 0, nullptr);
     if (!x->listener)
         return word(-1);
-    object_attr_setchar(x->listener, S("handleimmediate"), 1);
+    object_attr_setchar(x->listener, VEK_SYM("handleimmediate"), 1);
     tcpconnection_setlimits(x->listener, REMOTE_MAX_LINE, s_idle_ms, REMOTE_MAX_CONNECTIONS);
     atom where[2];
     if (port >= 0)
         atom_setlong(where, port);
     else
-        atom_setsym(where, S(name.c_str()));
+        atom_setsym(where, gensym(name.c_str()));
     atom_setobj(where + 1, x);
     /* listening starts here, so the answer says whether it does */
-    if ((long)(t_ptr_int)object_method(x->listener, S("startlistening"), (void *)2, where) != 0) {
+    if ((long)(t_ptr_int)object_method(x->listener, VEK_SYM("startlistening"), (void *)2, where) != 0) {
         object_free(x->listener);
         x->listener = nullptr;
         return word(-1);
@@ -517,7 +516,7 @@ void *server_new(void)
         std::lock_guard<std::mutex> guard(remote_lock());
         s_state = new stateref(*x->state);
     }
-    S("s_vekserver_instance")->thing = x;
+    VEK_SYM("s_vekserver_instance")->thing = x;
     quittask_install((method)server_quittask, x);
     return x;
 }
@@ -557,8 +556,8 @@ void server_free(t_vekserver *x)
     object_free(x->table);
     qelem_free(x->service);
     quittask_remove((method)server_quittask, x);
-    if (S("s_vekserver_instance")->thing == x)
-        S("s_vekserver_instance")->thing = nullptr;
+    if (VEK_SYM("s_vekserver_instance")->thing == x)
+        VEK_SYM("s_vekserver_instance")->thing = nullptr;
     delete x->state;
 }
 
@@ -569,20 +568,20 @@ void initclasses()
     class_addmethod(c, (method)server_start, "start", ATOM_CANT, 0);
     class_addmethod(c, (method)server_stop, "stop", ATOM_CANT, 0);
     class_addmethod(c, (method)server_handleconnection, "handleconnection", ATOM_CANT, 0);
-    class_addattr(c, attr_offset_new("startparam", S("atom"), ATTR_SET_OPAQUE | ATTR_SET_OPAQUE_USER, nullptr,
+    class_addattr(c, attr_offset_new("startparam", VEK_SYM("atom"), ATTR_SET_OPAQUE | ATTR_SET_OPAQUE_USER, nullptr,
                                      nullptr, offsetof(t_vekserver, startparam)));
-    class_register(S("nobox"), c);
+    class_register(VEK_SYM("nobox"), c);
     s_serverclass = c;
 
     c = class_new("vekservercontext", nullptr, (method)context_free, sizeof(t_vekservercontext), nullptr,
                   ATOM_NOTHING, 0);
     for (const handler &h : kHandlers)
         class_addmethod(c, h.fn, h.sel, ATOM_GIMME, 0);
-    class_register(S("nobox"), c);
+    class_register(VEK_SYM("nobox"), c);
     s_contextclass = c;
 
     c = class_new("serverobject", nullptr, (method)record_free, sizeof(t_serverobject), nullptr, ATOM_NOTHING, 0);
-    class_register(S("nobox"), c);
+    class_register(VEK_SYM("nobox"), c);
     s_recordclass = c;
 }
 
@@ -647,7 +646,7 @@ void *vekserver_new(void) { return server_new(); }
 
 long vekserver_start(void *server, long, long argc, atom *argv)
 {
-    if (!server || !object_valid(server) || object_classname(server) != S("vekserver"))
+    if (!server || !object_valid(server) || object_classname(server) != VEK_SYM("vekserver"))
         return -1;
     return (long)(t_ptr_int)server_start((t_vekserver *)server, argc, argv);
 }
@@ -665,13 +664,13 @@ symbol *vekserver_getremoteurl(void)
     if (t_vekserver *x = instance())
         return x->remoteurl;
     const char *sms = s_commandline ? std::strstr(s_commandline->c_str(), "/sms ") : nullptr;
-    void *vek = S("vek")->thing;
+    void *vek = VEK_SYM("vek")->thing;
     if (!sms || !vek || !object_valid(vek))
         return nullptr;
     long ac = 0;
     atom *av = nullptr;
     if (atom_setparse(&ac, &av, sms + 5) == VEK_ERR_NONE && ac > 0)
-        typedmess(vek, S("startvekserver"), 1, av);
+        typedmess(vek, VEK_SYM("startvekserver"), 1, av);
     sysmem_freeptr(av);
     t_vekserver *x = instance();
     return x ? x->remoteurl : nullptr;

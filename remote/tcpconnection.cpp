@@ -58,7 +58,6 @@ struct t_tcpconnection {
 
 vekclass *s_class = nullptr;
 
-symbol *S(const char *name) { return gensym(name); }
 void *word(t_atom_long v) { return (void *)(t_ptr_int)v; }
 
 int fd_of(t_tcpconnection *x) { return x && x->st ? x->st->fd : -1; }
@@ -283,7 +282,7 @@ void *handler_thread(void *arg)
     handoff *h = (handoff *)arg;
     if (h->threadname)
         systhread_set_name(h->threadname);
-    object_method(h->owner, S("handleconnection"), h->connection);
+    object_method(h->owner, VEK_SYM("handleconnection"), h->connection);
     h->gate->leave();
     delete h;
     return nullptr;
@@ -323,7 +322,7 @@ void *listen_thread(void *arg)
             continue;
         if (x->handleimmediate) {
             vekremote_cpost(0, "tcpconnection_listenthread: calling handleconnection\n");
-            object_method(st->owner, S("handleconnection"), c);
+            object_method(st->owner, VEK_SYM("handleconnection"), c);
             continue;
         }
         vekremote_cpost(0, "tcpconnection_listenthread: calling systhread_create\n");
@@ -540,7 +539,7 @@ void transport_addmethods(vekclass *c, const transport_methods &m)
     class_addmethod(c, m.read, "read", ATOM_CANT, 0);
     class_addmethod(c, m.readline, "readline", ATOM_CANT, 0);
     class_addmethod(c, m.waitforclientdisconnect, "waitforclientdisconnect", ATOM_CANT, 0);
-    class_addattr(c, attr_offset_new("handleimmediate", S("char"), 0, nullptr, nullptr, m.handleimmediate_offset));
+    class_addattr(c, attr_offset_new("handleimmediate", VEK_SYM("char"), 0, nullptr, nullptr, m.handleimmediate_offset));
 }
 
 void tcpconnection_initclass()
@@ -553,11 +552,11 @@ void tcpconnection_initclass()
                                  (method)tcp_stoplistening, (method)tcp_isconnected, (method)tcp_write,
                                  (method)tcp_read, (method)tcp_readline, (method)tcp_waitforclientdisconnect,
                                  offsetof(t_tcpconnection, handleimmediate)});
-        class_addattr(c, attr_offset_new("wantsprefix", S("char"), 0, nullptr, nullptr,
+        class_addattr(c, attr_offset_new("wantsprefix", VEK_SYM("char"), 0, nullptr, nullptr,
                                          offsetof(t_tcpconnection, wantsprefix)));
-        class_attr_addattr_parse(c, "wantsprefix", "default", S("char"), 0, "1");
-        class_register(S("nobox"), c);
-        gensym("handleconnection");
+        class_attr_addattr_parse(c, "wantsprefix", "default", VEK_SYM("char"), 0, "1");
+        class_register(VEK_SYM("nobox"), c);
+        VEK_SYM("handleconnection");
         s_class = c;
     });
 }

@@ -2,10 +2,12 @@
 // reach it, its queries' replies and the settings of its vocabulary.
 #include <gtest/gtest.h>
 #include "app/vekobject/vekobj.h"
-#include "kernel/tests/posts.h"
 #include "objects/objects.h"
 #include "remote/tests/server/testkit.h"
 #include "remote/vekremote.h"
+#include "tests/support/kernel.h"
+#include "tests/support/posts.h"
+#include "tests/support/symbols.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +23,7 @@ using rtest::atoms_of;
 using rtest::free_port;
 using rtest::text_of;
 
-symbol *S(const char *name) { return gensym(name); }
+using vektest::S;
 void *vek() { return S("vek")->thing; }
 
 // Collects the replies its receiver symbol gets.
@@ -70,27 +72,12 @@ void tell(const std::string &message)
 
 void *call(const char *sel, long a = 0) { return object_method(vek(), S(sel), (void *)(t_ptr_int)a); }
 
-std::vector<std::string> texts(const PostCapture &c)
-{
-    std::vector<std::string> out;
-    for (const PostedLine &l : c.lines())
-        out.push_back(l.text);
-    return out;
-}
-
-class Env : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        vek_core_init(VEK_TARGET_EDITOR);
-        vek_internals_init();
-        s_receiver_class = class_new("vekobjtest_receiver", nullptr, nullptr, sizeof(Receiver), nullptr,
-                                     ATOM_NOTHING, 0);
-        class_addmethod(s_receiver_class, (method)receiver_anything, "anything", ATOM_GIMME, 0);
-        class_addmethod(s_receiver_class, (method)receiver_anything, "hello", ATOM_GIMME, 0); // typed calls need it
-    }
-};
-::testing::Environment *const s_env = ::testing::AddGlobalTestEnvironment(new Env);
+::testing::Environment *const s_env = vektest::start_kernel(VEK_TARGET_EDITOR, [] {
+    vek_internals_init();
+    s_receiver_class = class_new("vekobjtest_receiver", nullptr, nullptr, sizeof(Receiver), nullptr, ATOM_NOTHING, 0);
+    class_addmethod(s_receiver_class, (method)receiver_anything, "anything", ATOM_GIMME, 0);
+    class_addmethod(s_receiver_class, (method)receiver_anything, "hello", ATOM_GIMME, 0); // typed calls need it
+});
 
 TEST(VekObject, IsTheBoundNoboxInstanceFromKernelStartUp)
 {
@@ -351,7 +338,7 @@ TEST(VekObject, ReportsPostTheirLines)
     for (const row &w : rows) {
         PostCapture c;
         tell(w.message);
-        EXPECT_EQ(texts(c), w.lines) << w.message;
+        EXPECT_EQ(c.texts(), w.lines) << w.message;
     }
     tell("buffercordstoimage 0");
     PostCapture c;
@@ -374,7 +361,7 @@ TEST(VekObject, ReportsPostTheirLines)
     gensym("vekobjtest_bound")->thing = (void *)(t_ptr_int)0x2a;
     tell("printsymvalue vekobjtest_bound");
     gensym("vekobjtest_bound")->thing = nullptr;
-    EXPECT_EQ(texts(c), std::vector<std::string>{"vekobjtest_bound value 2a (42)"});
+    EXPECT_EQ(c.texts(), std::vector<std::string>{"vekobjtest_bound value 2a (42)"});
 }
 
 TEST(VekObject, PatcherVersionCheckWarnsAboutNewerDocumentsOnly)
@@ -383,7 +370,7 @@ TEST(VekObject, PatcherVersionCheckWarnsAboutNewerDocumentsOnly)
     EXPECT_EQ(object_method(vek(), S("checkpatcherversion"), (void *)8, (void *)6, (void *)4), nullptr);
     EXPECT_TRUE(c.lines().empty());
     EXPECT_EQ(object_method(vek(), S("checkpatcherversion"), (void *)9, (void *)0, (void *)0), nullptr);
-    std::vector<std::string> lines = texts(c);
+    std::vector<std::string> lines = c.texts();
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], "You are opening a patcher or device created with Vek 9 in an older");
     EXPECT_EQ(lines[1], "version of the software (8.6.4). It's possible that everything");
@@ -450,26 +437,26 @@ TEST(VekObject, FileLayerMessagesGoThroughIt)
 {
     PostCapture direct;
     fileformat_printlist();
-    std::vector<std::string> expected = texts(direct);
+    std::vector<std::string> expected = direct.texts();
     direct.clear();
     ASSERT_FALSE(expected.empty());
     tell("formats");
-    EXPECT_EQ(texts(direct), expected);
+    EXPECT_EQ(direct.texts(), expected);
 
     tell("fileformat .vekobjtest VOBT");
     EXPECT_EQ(fileformat_suffixtotype(S(".vekobjtest")), VEK_FOURCC('V', 'O', 'B', 'T'));
 
     direct.clear();
     tell("closefile vekobjtest_nodoc");
-    EXPECT_EQ(texts(direct), std::vector<std::string>{"closefile: no patcher associated with vekobjtest_nodoc"});
+    EXPECT_EQ(direct.texts(), std::vector<std::string>{"closefile: no patcher associated with vekobjtest_nodoc"});
     direct.clear();
     gensym("vekobjtest_taken")->thing = vek();
     tell("openfile vekobjtest_taken some.vekpat");
     gensym("vekobjtest_taken")->thing = nullptr;
-    EXPECT_EQ(texts(direct), std::vector<std::string>{"openfile: vekobjtest_taken: symbol in use"});
+    EXPECT_EQ(direct.texts(), std::vector<std::string>{"openfile: vekobjtest_taken: symbol in use"});
     direct.clear();
     tell("openfile vekobjtest_doc vekobjtest-missing.vekpat");
-    EXPECT_EQ(texts(direct), std::vector<std::string>{"openfile: vekobjtest-missing.vekpat: file not found"});
+    EXPECT_EQ(direct.texts(), std::vector<std::string>{"openfile: vekobjtest-missing.vekpat: file not found"});
     EXPECT_EQ(gensym("vekobjtest_doc")->thing, nullptr);
     EXPECT_EQ((short)(t_ptr_int)call("appsupport_path"), path_getsupportpath());
 }

@@ -27,7 +27,6 @@ vekclass *s_vek_class = nullptr;
 t_vekobj *s_vek = nullptr;
 vek_quit_fn s_quitprocedure = nullptr;
 
-symbol *S(const char *name) { return gensym(name); }
 
 /* ---- the matrix-layer placeholder ---- */
 
@@ -38,11 +37,11 @@ struct zarveldummy {
 
 vekclass *s_zarveldummy_class = nullptr;
 
-bool is_dummy(void *o) { return o && object_valid(o) && object_classname(o) == S("zarveldummy"); }
+bool is_dummy(void *o) { return o && object_valid(o) && object_classname(o) == VEK_SYM("zarveldummy"); }
 
 void zarveldummy_forward(symbol *s, long argc, atom *argv)
 {
-    void *z = S("zarvel")->thing;
+    void *z = VEK_SYM("zarvel")->thing;
     if (z && object_valid(z) && !is_dummy(z))
         typedmess(z, s, argc, argv);
 }
@@ -61,8 +60,8 @@ void zarveldummy_anything(zarveldummy *x, symbol *s, long argc, atom *argv)
     typelist_make(types, 1, &ntypes);
     if (locatefile_extended(name, &path, &outtype, types, ntypes) != 0)
         return;
-    void *matrix = object_new_typed(S("box"), S("zvl.matrix"), 0, nullptr);
-    if (!matrix || is_dummy(S("zarvel")->thing)) {
+    void *matrix = object_new_typed(VEK_SYM("box"), VEK_SYM("zvl.matrix"), 0, nullptr);
+    if (!matrix || is_dummy(VEK_SYM("zarvel")->thing)) {
         post("zarveldummy: could not initialize Zarvel");
     } else {
         zarveldummy_forward(s, argc, argv);
@@ -74,7 +73,7 @@ void zarveldummy_anything(zarveldummy *x, symbol *s, long argc, atom *argv)
 
 void *zarveldummy_new(void)
 {
-    void *z = S("zarvel")->thing;
+    void *z = VEK_SYM("zarvel")->thing;
     if (z && object_valid(z))
         return z;
     return object_alloc(s_zarveldummy_class);
@@ -85,7 +84,7 @@ void zarveldummy_initclass()
     vekclass *c = class_new("zarveldummy", (method)zarveldummy_new, nullptr, sizeof(zarveldummy), nullptr,
                             ATOM_NOTHING, 0);
     class_addmethod(c, (method)zarveldummy_anything, "anything", ATOM_GIMME, 0);
-    class_register(S("nobox"), c);
+    class_register(VEK_SYM("nobox"), c);
     s_zarveldummy_class = c;
 }
 
@@ -136,19 +135,19 @@ void add_attributes(vekclass *c)
     for (const attrrow &r : rows) {
         _attr *a;
         if (!std::strcmp(r.name, "fontpanelfontcolor"))
-            a = attr_offset_array_new(r.name, S(r.type), 4, r.flags, nullptr, nullptr, -1, r.offset);
+            a = attr_offset_array_new(r.name, gensym(r.type), 4, r.flags, nullptr, nullptr, -1, r.offset);
         else if (!std::strcmp(r.name, "activewindow"))
-            a = attr_offset_new(r.name, S(r.type), r.flags, nullptr, (method)vek_attr_setactivewindow, r.offset);
+            a = attr_offset_new(r.name, gensym(r.type), r.flags, nullptr, (method)vek_attr_setactivewindow, r.offset);
         else
-            a = attr_offset_new(r.name, S(r.type), r.flags, nullptr, nullptr, r.offset);
+            a = attr_offset_new(r.name, gensym(r.type), r.flags, nullptr, nullptr, r.offset);
         class_addattr(c, a);
-        class_attr_addattr_parse(c, r.name, "invisible", S("long"), 0, "1");
+        class_attr_addattr_parse(c, r.name, "invisible", VEK_SYM("long"), 0, "1");
         if (r.defaultvalue)
-            class_attr_addattr_parse(c, r.name, "default", S(r.type), 0, r.defaultvalue);
+            class_attr_addattr_parse(c, r.name, "default", gensym(r.type), 0, r.defaultvalue);
     }
-    class_attr_addattr_parse(c, "fontpanelfontcolor", "paint", S("long"), 0, "1");
-    class_attr_addattr_parse(c, "disablevirtualmidisources", "documented", S("long"), 0, "1");
-    class_attr_addattr_parse(c, "disablevirtualmididestinations", "documented", S("long"), 0, "1");
+    class_attr_addattr_parse(c, "fontpanelfontcolor", "paint", VEK_SYM("long"), 0, "1");
+    class_attr_addattr_parse(c, "disablevirtualmidisources", "documented", VEK_SYM("long"), 0, "1");
+    class_attr_addattr_parse(c, "disablevirtualmididestinations", "documented", VEK_SYM("long"), 0, "1");
 }
 
 /* The attribute-change clients of the instance hear about the document
@@ -162,7 +161,7 @@ void vek_notify(t_vekobj *x, symbol *s, symbol *msg, void *sender, void *data)
 void default_quit()
 {
     if (s_vek)
-        object_attr_setchar(s_vek, S("quitting"), 1);
+        object_attr_setchar(s_vek, VEK_SYM("quitting"), 1);
     vek_mainloop_requestquit();
 }
 
@@ -179,6 +178,7 @@ void run_quit()
 void headless_startup()
 {
     m_obj_init();
+    path_readprefpaths();   /* its messages go to the object m_obj_init binds to "vek" */
     vekremote_prepare(nullptr, 2);
 }
 
@@ -217,8 +217,8 @@ void vek_adopt(vekclass *c, const path_vekmessage *rows, bool undocumented)
 
 void vek_markundocumented(vekclass *c, const char *name)
 {
-    if (object *mo = class_getmethod_object(c, S(name)))
-        object_addattr(mo, attribute_new_long("undocumented", S("long"), 0, 1));
+    if (object *mo = class_getmethod_object(c, gensym(name)))
+        object_addattr(mo, attribute_new_long("undocumented", VEK_SYM("long"), 0, 1));
 }
 
 void vek_reply(symbol *receiver, symbol *sel, long argc, const atom *argv)
@@ -231,14 +231,14 @@ void vek_reply_int(symbol *receiver, t_atom_long v)
 {
     atom a;
     atom_setlong(&a, v);
-    vek_reply(receiver, _sym->s_int, 1, &a);
+    vek_reply(receiver, VEK_SYM("int"), 1, &a);
 }
 
 void vek_reply_float(symbol *receiver, double v)
 {
     atom a;
     atom_setfloat(&a, v);
-    vek_reply(receiver, _sym->s_float, 1, &a);
+    vek_reply(receiver, VEK_SYM("float"), 1, &a);
 }
 
 void vek_reply_selector(symbol *receiver, symbol *sel)
@@ -268,7 +268,7 @@ void vek_initclass(void)
         class_addmethod(c, (method)vek_notify, "notify", ATOM_CANT, 0);
         add_attributes(c);
         run_class_registration(c);
-        class_register(S("nobox"), c);
+        class_register(VEK_SYM("nobox"), c);
         s_vek_class = c;
         zarveldummy_initclass();
     });
@@ -280,7 +280,7 @@ void *vek_new(void)
     if (!x)
         return nullptr;
     x->v_eventinterval = 2;
-    x->v_fontpanelfontname = S("Arial");
+    x->v_fontpanelfontname = VEK_SYM("Arial");
     x->v_fontpanelfontsize = 12;
     x->v_mixerlatency = 30.0;
     x->v_mixerramptime = 10.0;
@@ -289,8 +289,8 @@ void *vek_new(void)
     x->v_openvekzip = 1;
     x->v_scrollbarmode = 2;
     x->v_isruntime = 1;
-    x->v_vekurlproxy = vek_sym_empty();
-    x->v_pbs = S("production");
+    x->v_vekurlproxy = VEK_SYM("");
+    x->v_pbs = VEK_SYM("production");
     return x;
 }
 
@@ -300,15 +300,15 @@ void m_obj_init(void)
     std::call_once(once, [] {
         vek_initclass();
         s_vek = (t_vekobj *)vek_new();
-        S("vek")->thing = s_vek;
-        object_register(S("nobox"), symbol_unique(), s_vek);
-        S("g_vek_newest")->thing = &g_vek_newest;
-        void *z = S("zarvel")->thing;
+        VEK_SYM("vek")->thing = s_vek;
+        object_register(VEK_SYM("nobox"), symbol_unique(), s_vek);
+        VEK_SYM("g_vek_newest")->thing = &g_vek_newest;
+        void *z = VEK_SYM("zarvel")->thing;
         if (!z) {
             z = object_alloc(s_zarveldummy_class);
-            S("zarvel")->thing = z;
+            VEK_SYM("zarvel")->thing = z;
         }
-        S("zvl")->thing = z;
+        VEK_SYM("zvl")->thing = z;
     });
 }
 
@@ -316,14 +316,14 @@ t_vekobj *vek_getinstance(void) { return s_vek; }
 
 symbol *preferences_getsym(const char *name)
 {
-    return s_vek && name ? object_attr_getsym(s_vek, S(name)) : nullptr;
+    return s_vek && name ? object_attr_getsym(s_vek, gensym(name)) : nullptr;
 }
 
 t_vek_err preferences_setsym(const char *name, symbol *value)
 {
     if (!s_vek || !name)
         return VEK_ERR_INVALID_PTR;
-    return object_attr_setsym(s_vek, S(name), value);
+    return object_attr_setsym(s_vek, gensym(name), value);
 }
 
 void vek_setquitprocedure(vek_quit_fn fn) { s_quitprocedure = fn; }
@@ -331,8 +331,8 @@ void vek_setquitprocedure(vek_quit_fn fn) { s_quitprocedure = fn; }
 void vek_setoverdrive(long on)
 {
     char v = on != 0;
-    if (s_vek && object_attr_get(s_vek, S("overdrive"))) {
-        object_attr_setchar(s_vek, S("overdrive"), v);
+    if (s_vek && object_attr_get(s_vek, VEK_SYM("overdrive"))) {
+        object_attr_setchar(s_vek, VEK_SYM("overdrive"), v);
         return;
     }
     sched_preempt(g_vek_preempt, v);

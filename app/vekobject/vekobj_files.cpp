@@ -41,7 +41,7 @@ void m_classnamehelpcategory(X *, symbol *classname, symbol *category)
 
 void m_midi(X *, symbol *, long argc, atom *argv)
 {
-    void *sm = S("#SM")->thing;
+    void *sm = VEK_SYM("#SM")->thing;
     if (argc >= 1 && atom_gettype(argv) == ATOM_SYM && sm && object_valid(sm))
         typedmess(sm, atom_getsym(argv), argc - 1, argv + 1);
 }
@@ -75,7 +75,7 @@ void doopenfile(X *, symbol *name, long argc, atom *argv)
     void *o = fileload(file, path);
     if (!o || !object_valid(o))
         return;
-    if (method front = zgetfn(o, S("front")))
+    if (method front = zgetfn(o, VEK_SYM("front")))
         ((void (*)(void *))front)(o);
     name->thing = o;
 }
@@ -97,7 +97,7 @@ void m_openfilefront(X *x, symbol *name, symbol *filename, t_atom_long path)
 {
     void *open = nullptr;
     if (s_openfronts && hashtab_lookup(s_openfronts, name, &open) == VEK_ERR_NONE && open) {
-        typedmess(open, S("vis"), 0, nullptr);
+        typedmess(open, VEK_SYM("vis"), 0, nullptr);
         return;
     }
     if (!s_openfronts) {
@@ -111,9 +111,9 @@ void m_openfilefront(X *x, symbol *name, symbol *filename, t_atom_long path)
     if (!o || !object_valid(o))
         return;
     hashtab_store(s_openfronts, name, o);
-    object_addattr_format(o, "openfrontname", S("symbol"), ATTR_SET_OPAQUE_USER, "s", name);
+    object_addattr_format(o, "openfrontname", VEK_SYM("symbol"), ATTR_SET_OPAQUE_USER, "s", name);
     if (object_attach_byptr(x, o) != VEK_ERR_NONE) {
-        object_register(S("nobox"), symbol_unique(), o);
+        object_register(VEK_SYM("nobox"), symbol_unique(), o);
         object_attach_byptr(x, o);
     }
     name->thing = nullptr;
@@ -126,7 +126,7 @@ void m_closefile(X *, symbol *name)
         error("closefile: no patcher associated with %s", name->name);
         return;
     }
-    typedmess(o, S("clean"), 0, nullptr);
+    typedmess(o, VEK_SYM("clean"), 0, nullptr);
     defer_low(o, M(freeobject), nullptr, 0, nullptr);
     name->thing = nullptr;
 }
@@ -168,9 +168,9 @@ void vek_files_adopt(vekclass *c)
 
 void vek_files_notify(t_vekobj *x, symbol *msg, void *sender, void *)
 {
-    if (msg != _sym->s_free || !s_openfronts || !sender || !object_attr_get(sender, S("openfrontname")))
+    if (msg != VEK_SYM("free") || !s_openfronts || !sender || !object_attr_get(sender, VEK_SYM("openfrontname")))
         return;
-    symbol *name = object_attr_getsym(sender, S("openfrontname"));
+    symbol *name = object_attr_getsym(sender, VEK_SYM("openfrontname"));
     if (name)
         hashtab_chuckkey(s_openfronts, name);
     object_detach_byptr(x, sender);

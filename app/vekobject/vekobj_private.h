@@ -21,7 +21,6 @@ namespace vekmsg {
 using X = t_vekobj;
 constexpr short L = ATOM_LONG, F = ATOM_FLOAT, Y = ATOM_SYM, G = ATOM_GIMME, C = ATOM_CANT;
 constexpr short DL = ATOM_DEFLONG, DY = ATOM_DEFSYM, GB = ATOM_GIMMEBACK;
-inline symbol *S(const char *name) { return gensym(name); }
 /* The handler of the messages that are accepted and ignored. */
 void m_ignore(X *);
 } // namespace vekmsg

@@ -57,7 +57,7 @@ void m_handleremotesend(X *, symbol *, long argc, atom *argv)
         !through_scheduler_sendit)
         return;
     void *hub = atom_getsym(argv)->thing;
-    if (hub && object_valid(hub) && object_classname(hub) == S("through"))
+    if (hub && object_valid(hub) && object_classname(hub) == VEK_SYM("through"))
         through_scheduler_sendit((struct _through *)hub, nullptr, nullptr, 0, atom_getsym(argv + 1), argc - 2,
                                  argv + 2);
 }
@@ -72,13 +72,13 @@ void m_setoption(X *, symbol *, long argc, atom *argv)
         return;
     symbol *name = atom_getsym(argv);
     t_atom_long value = argc > 1 ? atom_getlong(argv + 1) : 0;
-    if (name == S("cantclosetoplevelpatchers"))
+    if (name == VEK_SYM("cantclosetoplevelpatchers"))
         g_vek_nopclose = (char)value;
-    else if (name == S("usesearchpath") && value != 0)
+    else if (name == VEK_SYM("usesearchpath") && value != 0)
         path_addpath(path_getapppath(), 1, 0);
-    else if (name == S("noloadbangdisable"))
+    else if (name == VEK_SYM("noloadbangdisable"))
         noloadbangdisable_set((long)value);
-    else if (name == S("overdrive"))
+    else if (name == VEK_SYM("overdrive"))
         vek_setoverdrive((char)value);
 }
 
@@ -87,10 +87,10 @@ void m_mempagealign(X *, t_atom_long v) { sysmem_setmempagealign(v != 0); }
 
 void m_setrefgenpath(X *, symbol *s, long argc, atom *argv)
 {
-    symbol *path = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : vek_sym_empty();
-    if (s == S("setrefgensourcepath"))
+    symbol *path = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : VEK_SYM("");
+    if (s == VEK_SYM("setrefgensourcepath"))
         g_vek_refgensourcepath = path;
-    else if (s == S("setrefgendestinationpath"))
+    else if (s == VEK_SYM("setrefgendestinationpath"))
         g_vek_refgendestinationpath = path;
     else
         g_vek_refgentestpath = path;

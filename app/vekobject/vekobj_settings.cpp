@@ -62,7 +62,7 @@ void m_preempt(X *, t_atom_long v) { vek_setoverdrive(v != 0); }
 void *m_lockoverdrive(X *, t_atom_long a) { return (void *)(t_ptr_int)vek_lockoverdrive((long)a); }
 void *m_unlockoverdrive(X *, t_atom_long a) { return (void *)(t_ptr_int)vek_unlockoverdrive((long)a); }
 void m_checkpreempt(X *, symbol *r) { vek_reply_int(r, g_vek_wantpreempt); }
-void m_seteventinterval(X *x, t_atom_long v) { object_attr_setlong(x, S("eventinterval"), v <= 0 ? 0 : v); }
+void m_seteventinterval(X *x, t_atom_long v) { object_attr_setlong(x, VEK_SYM("eventinterval"), v <= 0 ? 0 : v); }
 void m_geteventinterval(X *x, symbol *r) { vek_reply_int(r, x->v_eventinterval); }
 
 void m_setslop(X *, double s)
@@ -104,7 +104,7 @@ void m_refreshrate(X *x, double r)
     if (r == 0)
         return;
     g_vek_flushrate = r;
-    object_attr_touch(x, S("refreshrate"));
+    object_attr_touch(x, VEK_SYM("refreshrate"));
 }
 
 void m_getrefreshrate(X *, symbol *r) { vek_reply_float(r, g_vek_flushrate); }
@@ -138,8 +138,8 @@ void m_testschedulepurge(X *)
 /* ---- system queries and reports ---- */
 
 void m_getversion(X *, symbol *r) { vek_reply_int(r, (short)vekversion()); }
-void m_getsystem(X *, symbol *r) { vek_reply_selector(r, S("macintosh")); }
-void m_getarch(X *, symbol *r) { vek_reply_selector(r, S("x64")); }
+void m_getsystem(X *, symbol *r) { vek_reply_selector(r, VEK_SYM("macintosh")); }
+void m_getarch(X *, symbol *r) { vek_reply_selector(r, VEK_SYM("x64")); }
 void m_getruntime(X *, symbol *r) { vek_reply_int(r, 1); }
 
 /* "system macintosh sel ..." and "runtime <non-zero> sel ...". */
@@ -147,7 +147,7 @@ void m_conditional(X *x, symbol *s, long argc, atom *argv)
 {
     if (argc < 2 || atom_gettype(argv + 1) != ATOM_SYM)
         return;
-    bool go = s == S("system") ? atom_gettype(argv) == ATOM_SYM && atom_getsym(argv) == S("macintosh")
+    bool go = s == VEK_SYM("system") ? atom_gettype(argv) == ATOM_SYM && atom_getsym(argv) == VEK_SYM("macintosh")
                                : atom_gettype(argv) == ATOM_LONG && atom_getlong(argv) != 0;
     if (go)
         typedmess(x, atom_getsym(argv + 1), argc - 2, argv + 2);
@@ -171,14 +171,14 @@ void m_paths(X *)
 void m_externs(X *)
 {
     post("%s", str_tr("Installed external objects"));
-    _hashtab *box = class_namespace_fromsym(S("box"));
+    _hashtab *box = class_namespace_fromsym(VEK_SYM("box"));
     long n = 0;
     symbol **names = nullptr;
     if (!box || hashtab_getkeys(box, &n, &names) != VEK_ERR_NONE)
         return;
     symbolarray_sort(n, names);
     for (long i = 0; i < n; i++) {
-        vekclass *c = class_getifloaded(S("box"), names[i]);
+        vekclass *c = class_getifloaded(VEK_SYM("box"), names[i]);
         short path = c ? class_getpath(c) : 0;
         if (!(path & 0xFFFF))
             continue;
@@ -215,7 +215,7 @@ void m_printsymvalue(X *, symbol *s)
 
 void m_printproperty(X *, symbol *classname, symbol *property)
 {
-    vekclass *c = class_findbyname(S("box"), classname);
+    vekclass *c = class_findbyname(VEK_SYM("box"), classname);
     symbol *value = c ? class_getproperty(c, property) : nullptr;
     if (value)
         post("property %s of %s is %s", property->name, classname->name, value->name);
@@ -246,11 +246,11 @@ void m_test5floats(X *, double a, double b, double c, double d, double e)
 void m_dspstatus(X *, symbol *, long, atom *)
 {
     void *temporary = nullptr;
-    if (!S("dsp")->thing)
-        temporary = newinstance(S("cycle~"), 0, nullptr);
-    if (void *dsp = S("dsp")->thing)
+    if (!VEK_SYM("dsp")->thing)
+        temporary = newinstance(VEK_SYM("cycle~"), 0, nullptr);
+    if (void *dsp = VEK_SYM("dsp")->thing)
         if (object_valid(dsp))
-            typedmess(dsp, S("status"), 0, nullptr);
+            typedmess(dsp, VEK_SYM("status"), 0, nullptr);
     if (temporary)
         object_free(temporary);
 }
@@ -357,7 +357,7 @@ t_vek_err loadbang_switch(symbol *s, atom *rv)
 {
     if (rv)
         atom_setlong(rv, 0);
-    if (s == S("loadbangsuspend"))
+    if (s == VEK_SYM("loadbangsuspend"))
         loadbang_suspend();
     else
         loadbang_resume();
@@ -369,17 +369,17 @@ t_vek_err m_loadbangswitch(X *, symbol *s, long, atom *, atom *rv) { return load
 /* The plug-in scanner publishes its progress functions on two symbols. */
 void *m_vstscan_getprogress(X *)
 {
-    auto fn = (t_atom_long(*)(void *))S("##setplugpath_vstscan_percent##")->thing;
+    auto fn = (t_atom_long(*)(void *))VEK_SYM("##setplugpath_vstscan_percent##")->thing;
     return (void *)(t_ptr_int)(fn ? fn(nullptr) : -1);
 }
 
 void *m_vstscan_gettooltip(X *)
 {
-    auto fn = (void *(*)(void *))S("##setplugpath_vstscan_progressmsg##")->thing;
+    auto fn = (void *(*)(void *))VEK_SYM("##setplugpath_vstscan_progressmsg##")->thing;
     return fn ? fn(nullptr) : nullptr;
 }
 
-void m_setpbs(X *x, symbol *s) { x->v_pbs = S(s == S("development") ? "development" : "production"); }
+void m_setpbs(X *x, symbol *s) { x->v_pbs = s == VEK_SYM("development") ? VEK_SYM("development") : VEK_SYM("production"); }
 void *m_getpbs(X *x) { return x->v_pbs; }
 void m_dbenable(X *, t_atom_long v) { g_vek_enabledatabase = v != 0; }
 

@@ -15,12 +15,6 @@
 
 namespace {
 
-symbol *sym_prototype()
-{
-    static symbol *const s = gensym("prototype");
-    return s;
-}
-
 /* A "frozen" setting counts when its first atom is non-zero as a number. */
 bool frozen_setting(long ac, const atom *av)
 {
@@ -89,13 +83,13 @@ _dictionary *dictionary_prototypefromclass(vekclass *c)
 {
     if (!c)
         return nullptr;
-    if (void *p = class_extra_lookup(c, sym_prototype()))
+    if (void *p = class_extra_lookup(c, VEK_SYM("prototype")))
         return (_dictionary *)p;
     _dictionary *d = dictionary_new_slots(DICTIONARY_DEFAULT_SLOTS);
     if (!d)
         return nullptr;
     dictionary_readonly(d, 1);
-    if (class_extra_store(c, sym_prototype(), d) != VEK_ERR_NONE) {
+    if (class_extra_store(c, VEK_SYM("prototype"), d) != VEK_ERR_NONE) {
         object_free(d);
         return nullptr;
     }
@@ -115,7 +109,7 @@ t_vek_err dictionary_getattribute(_dictionary *d, symbol *key, symbol *attrname,
     atom *av = nullptr;
     if (d && dictionary_getatoms(d, key, &ac, &av) == VEK_ERR_NONE)
         return object_attr_setvalueof(o, attrname, ac, av);
-    auto *proto = (_dictionary *)class_extra_lookup(object_class(o), sym_prototype());
+    auto *proto = (_dictionary *)class_extra_lookup(object_class(o), VEK_SYM("prototype"));
     if (!proto)
         return VEK_ERR_GENERIC;
     t_vek_err err = dictionary_getatoms(proto, key, &ac, &av);
@@ -136,7 +130,7 @@ t_vek_err dictionary_appendattribute_frozen(_dictionary *d, symbol *key, symbol 
     t_vek_err err = frozen ? object_attr_getvalueof_frozen(o, attrname, 0, &ac, &av)
                            : object_attr_getvalueof(o, attrname, &ac, &av);
     if (err == VEK_ERR_NONE && ac > 0 && av) {
-        if (ac > 1 || object_classname(attr) == gensym("attr_offset_array"))
+        if (ac > 1 || object_classname(attr) == VEK_SYM("attr_offset_array"))
             dictionary_appendatoms_flags(d, key, ac, av, DICTIONARY_FLAG_CLONE);
         else
             dictionary_appendatom_flags(d, key, av, DICTIONARY_FLAG_CLONE);
@@ -147,8 +141,8 @@ t_vek_err dictionary_appendattribute_frozen(_dictionary *d, symbol *key, symbol 
 
 t_vek_err object_attr_getvalueof_frozen(void *o, symbol *attrname, long frozenonly, long *argc, atom **argv)
 {
-    static symbol *const s_frozen = gensym("frozen");
-    static symbol *const s_freezevalue = gensym("freezevalue");
+    static symbol *const s_frozen = VEK_SYM("frozen");
+    static symbol *const s_freezevalue = VEK_SYM("freezevalue");
     long fc = 0;
     atom *fv = nullptr;
     bool frozen = object_attr_attr_getvalueof(o, attrname, s_frozen, &fc, &fv) == VEK_ERR_NONE && frozen_setting(fc, fv);

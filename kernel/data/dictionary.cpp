@@ -87,7 +87,7 @@ t_vek_err dictionary_getvaluetext(_dictionary *d, long *size, char **text, long)
     _jsonwriter *w = jsonwriter_new();
     if (!w)
         return VEK_ERR_OUT_OF_MEMORY;
-    object_attr_setlong(w, gensym("format"), 0);
+    object_attr_setlong(w, VEK_SYM("format"), 0);
     jsonwriter_writedictionary(w, d);
     t_handle h = nullptr;
     jsonwriter_getoutput(w, &h);
@@ -397,7 +397,7 @@ atom objatom(void *o)
 
 bool is_string_atom(const atom &a)
 {
-    return a.a_type == ATOM_OBJ && dict_isa(a.a_w.w_obj, dict_sym_string());
+    return a.a_type == ATOM_OBJ && dict_isa(a.a_w.w_obj, VEK_SYM("string"));
 }
 
 symbol *string_symbol(object *s)
@@ -408,7 +408,7 @@ symbol *string_symbol(object *s)
 
 _atomarray *array_of(const atom &a)
 {
-    return a.a_type == ATOM_OBJ && dict_isa(a.a_w.w_obj, dict_sym_atomarray()) ? (_atomarray *)a.a_w.w_obj : nullptr;
+    return a.a_type == ATOM_OBJ && dict_isa(a.a_w.w_obj, VEK_SYM("atomarray")) ? (_atomarray *)a.a_w.w_obj : nullptr;
 }
 
 /* Replaces the string objects among an array's atoms by the symbols of
@@ -566,24 +566,6 @@ struct json_step_registration {
 } // namespace
 
 /* ---- shared with the other dictionary sources ---- */
-
-symbol *dict_sym_dictionary()
-{
-    static symbol *const s = gensym("dictionary");
-    return s;
-}
-
-symbol *dict_sym_atomarray()
-{
-    static symbol *const s = gensym("atomarray");
-    return s;
-}
-
-symbol *dict_sym_string()
-{
-    static symbol *const s = gensym("string");
-    return s;
-}
 
 symbol *dict_classname(const void *o)
 {
@@ -873,12 +855,12 @@ static t_vek_err append_classed(_dictionary *d, symbol *key, object *o, symbol *
 
 t_vek_err dictionary_appendatomarray(_dictionary *d, symbol *key, object *array)
 {
-    return append_classed(d, key, array, dict_sym_atomarray());
+    return append_classed(d, key, array, VEK_SYM("atomarray"));
 }
 
 t_vek_err dictionary_appenddictionary(_dictionary *d, symbol *key, object *dict)
 {
-    return append_classed(d, key, dict, dict_sym_dictionary());
+    return append_classed(d, key, dict, VEK_SYM("dictionary"));
 }
 
 t_vek_err dictionary_appendobject_flags(_dictionary *d, symbol *key, object *o, long flags)
@@ -961,7 +943,7 @@ t_vek_err dictionary_getsym(_dictionary *d, symbol *key, symbol **value)
         *value = a.a_w.w_sym;
         return VEK_ERR_NONE;
     }
-    *value = vek_sym_empty();
+    *value = VEK_SYM("");
     return VEK_ERR_GENERIC;
 }
 
@@ -1015,12 +997,12 @@ static t_vek_err get_classed(_dictionary *d, symbol *key, symbol *classname, obj
 
 t_vek_err dictionary_getatomarray(_dictionary *d, symbol *key, object **value)
 {
-    return get_classed(d, key, dict_sym_atomarray(), value);
+    return get_classed(d, key, VEK_SYM("atomarray"), value);
 }
 
 t_vek_err dictionary_getdictionary(_dictionary *d, symbol *key, object **value)
 {
-    return get_classed(d, key, dict_sym_dictionary(), value);
+    return get_classed(d, key, VEK_SYM("dictionary"), value);
 }
 
 long dictionary_hasentry(_dictionary *d, symbol *key)
@@ -1040,17 +1022,17 @@ static long entry_is(_dictionary *d, symbol *key, long convert, symbol *classnam
 
 long dictionary_entryisstring(_dictionary *d, symbol *key)
 {
-    return entry_is(d, key, 0, dict_sym_string());
+    return entry_is(d, key, 0, VEK_SYM("string"));
 }
 
 long dictionary_entryisatomarray(_dictionary *d, symbol *key)
 {
-    return entry_is(d, key, 1, dict_sym_atomarray());
+    return entry_is(d, key, 1, VEK_SYM("atomarray"));
 }
 
 long dictionary_entryisdictionary(_dictionary *d, symbol *key)
 {
-    return entry_is(d, key, 1, dict_sym_dictionary());
+    return entry_is(d, key, 1, VEK_SYM("dictionary"));
 }
 
 t_atom_long dictionary_getentrycount(_dictionary *d)

@@ -112,6 +112,8 @@ VEK_API void dictionary_entry_getvalues(_dictionary_entry *entry, long *argc, at
 /* Removing. Delete frees the value by its flags, chuck leaves it alone. */
 VEK_API t_vek_err dictionary_deleteentry(_dictionary *d, symbol *key);
 VEK_API t_vek_err dictionary_chuckentry(_dictionary *d, symbol *key);
+/* index >= 0 on an atom-array value of two or more atoms removes only that atom. */
+VEK_API t_vek_err dictionary_deleteentry_ex(_dictionary *d, symbol *key, long index);
 VEK_API t_vek_err dictionary_clear(_dictionary *d);
 
 /* The dictionary's recursive lock, taken even in read-only mode; nests. */

@@ -146,17 +146,17 @@ long dictionary_atoms_compare_objatom(const atom *a1, const atom *a2, long unord
     symbol *c1 = dict_classname(o1), *c2 = dict_classname(o2);
     if (c1 != c2)
         return 1;
-    if (c1 == dict_sym_string()) {
+    if (c1 == VEK_SYM("string")) {
         stringreadlock l1((_string *)o1), l2((_string *)o2);
         const char *t1 = ((_string *)o1)->s_text, *t2 = ((_string *)o2)->s_text;
         return std::strcmp(t1 ? t1 : "", t2 ? t2 : "") ? 1 : 0;
     }
-    if (c1 == dict_sym_atomarray()) {
+    if (c1 == VEK_SYM("atomarray")) {
         _atomarray *x1 = (_atomarray *)o1, *x2 = (_atomarray *)o2;
         arrayreadlock l1(x1), l2(x2);
         return dictionary_atoms_compare(x1->ac, x1->av, x2->ac, x2->av, unordered);
     }
-    if (c1 == dict_sym_dictionary())
+    if (c1 == VEK_SYM("dictionary"))
         return dictionary_compare((_dictionary *)o1, (_dictionary *)o2, unordered);
     return 0;
 }
@@ -248,12 +248,12 @@ void dictcompare_initclass()
         class_addmethod(c, (method)dictcompare_bang, "bang", 0L);
         class_addmethod(c, (method)dictcompare_dictionary, "dictionary", ATOM_SYM, 0L);
         class_addmethod(c, (method)dictcompare_assist, "assist", ATOM_CANT, 0L);
-        class_addattr(c, attr_offset_new("unordered", gensym("char"), 0, nullptr, nullptr,
+        class_addattr(c, attr_offset_new("unordered", VEK_SYM("char"), 0, nullptr, nullptr,
                                          (long)offsetof(dictcompare, unordered)));
-        class_attr_addattr_parse(c, "unordered", "style", gensym("symbol"), 0, "onoff");
-        class_attr_addattr_parse(c, "unordered", "label", gensym("symbol"), 0, "\"Ignore Order Of Arrays\"");
-        class_attr_addattr_parse(c, "unordered", "default", gensym("char"), 0, "0");
-        class_register(gensym("box"), c);
+        class_attr_addattr_parse(c, "unordered", "style", VEK_SYM("symbol"), 0, "onoff");
+        class_attr_addattr_parse(c, "unordered", "label", VEK_SYM("symbol"), 0, "\"Ignore Order Of Arrays\"");
+        class_attr_addattr_parse(c, "unordered", "default", VEK_SYM("char"), 0, "0");
+        class_register(VEK_SYM("box"), c);
         s_dictcompare_class = c;
     });
 }

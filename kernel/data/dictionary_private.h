@@ -91,9 +91,6 @@ private:
 };
 
 /* The symbols the dictionary code compares class names with. */
-symbol *dict_sym_dictionary();
-symbol *dict_sym_atomarray();
-symbol *dict_sym_string();
 /* The class name of a valid object, else null. */
 symbol *dict_classname(const void *o);
 inline bool dict_isa(const void *o, symbol *classname) { return o && dict_classname(o) == classname; }
@@ -112,8 +109,6 @@ t_vek_err dictionary_getatom_unchanged(_dictionary *d, symbol *key, atom *value)
 /* As getatoms_ext / copyatoms_ext; with expand 0 an atom-array value is not opened. */
 t_vek_err dictionary_getatoms_ext2(_dictionary *d, symbol *key, long convert, long *argc, atom **argv, long expand);
 t_vek_err dictionary_copyatoms_ext2(_dictionary *d, symbol *key, long convert, long *argc, atom **argv, long expand);
-/* index >= 0 on an atom-array value of two or more atoms removes only that atom. */
-t_vek_err dictionary_deleteentry_ex(_dictionary *d, symbol *key, long index);
 /* The same as dictionary_merge_to_existing. */
 t_vek_err dictionary_copy_to_existing(_dictionary *src, _dictionary *dst);
 /* The entry of a key, the dictionary locked by the caller; null when missing. */

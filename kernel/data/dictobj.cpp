@@ -8,6 +8,7 @@
  * Notification walks a copy of the list, so boxes may rebind meanwhile. */
 #include "kernel/data/dictionary_private.h"
 #include "kernel/data/dictobj.h"
+#include "kernel/data/registered.h"
 
 #include <algorithm>
 #include <mutex>
@@ -15,18 +16,6 @@
 #include <vector>
 
 namespace {
-
-symbol *dict_ns()
-{
-    static symbol *const s = gensym("dictionary");
-    return s;
-}
-
-symbol *sym_name()
-{
-    static symbol *const s = gensym("name");
-    return s;
-}
 
 struct instancetable {
     std::mutex lock;
@@ -41,18 +30,17 @@ instancetable &instances()
 
 bool has_name(symbol *s)
 {
-    return s && s != vek_sym_empty();
+    return s && s != VEK_SYM("");
 }
 
 symbol *box_name(void *box)
 {
-    return box && object_valid(box) ? object_attr_getsym(box, sym_name()) : nullptr;
+    return box && object_valid(box) ? object_attr_getsym(box, VEK_SYM("name")) : nullptr;
 }
 
 _dictionary *registered(symbol *name)
 {
-    void *o = has_name(name) ? object_findregistered(dict_ns(), name) : nullptr;
-    return dict_isa(o, dict_sym_dictionary()) ? (_dictionary *)o : nullptr;
+    return (_dictionary *)datareg::find(VEK_SYM("dictionary"), VEK_SYM("dictionary"), name);
 }
 
 } // namespace
@@ -61,14 +49,7 @@ VEK_BEGIN_C
 
 _dictionary *dictobj_register(_dictionary *d, symbol **name)
 {
-    if (!d)
-        return nullptr;
-    symbol *local = nullptr;
-    if (!name)
-        name = &local;
-    if (!has_name(*name))
-        *name = symbol_unique();
-    return (_dictionary *)object_register(dict_ns(), *name, d);
+    return (_dictionary *)datareg::register_named(VEK_SYM("dictionary"), d, name);
 }
 
 t_vek_err dictobj_unregister(_dictionary *d)
@@ -78,10 +59,7 @@ t_vek_err dictobj_unregister(_dictionary *d)
 
 _dictionary *dictobj_findregistered_retain(symbol *name)
 {
-    _dictionary *d = registered(name);
-    if (d)
-        object_retain(d);
-    return d;
+    return (_dictionary *)datareg::find_retain(VEK_SYM("dictionary"), VEK_SYM("dictionary"), name);
 }
 
 t_vek_err dictobj_release(_dictionary *d)
@@ -91,20 +69,12 @@ t_vek_err dictobj_release(_dictionary *d)
 
 _dictionary *dictobj_findregistered_clone(symbol *name)
 {
-    _dictionary *d = dictobj_findregistered_retain(name);
-    if (!d)
-        return nullptr;
-    _dictionary *copy = (_dictionary *)object_clone(d);
-    dictobj_release(d);
-    return copy;
+    return (_dictionary *)datareg::find_clone(VEK_SYM("dictionary"), VEK_SYM("dictionary"), name);
 }
 
 symbol *dictobj_namefromptr(_dictionary *d)
 {
-    symbol *ns = nullptr, *name = nullptr;
-    if (!d || object_findregisteredbyptr(&ns, &name, d) != VEK_ERR_NONE || ns != dict_ns())
-        return nullptr;
-    return name;
+    return datareg::name_of(VEK_SYM("dictionary"), d);
 }
 
 void dictobj_modify(void *box, _dictionary *d)
@@ -113,9 +83,9 @@ void dictobj_modify(void *box, _dictionary *d)
     _dictionary *own = registered(name);
     _dictionary *changed = d ? d : own;
     if (changed)
-        object_notify(changed, _sym->s_modified, nullptr);
+        object_notify(changed, VEK_SYM("modified"), nullptr);
     if (own && changed != own)
-        object_notify(own, _sym->s_modified, nullptr);
+        object_notify(own, VEK_SYM("modified"), nullptr);
     dictobj_notify_modified(box, name);
 }
 
@@ -154,14 +124,14 @@ void dictobj_notify_modified(void *box, symbol *name)
         if (it != t.boxes.end())
             boxes = it->second;
     }
-    bool embed = box && object_valid(box) && object_attr_getlong(box, gensym("embed"));
+    bool embed = box && object_valid(box) && object_attr_getlong(box, VEK_SYM("embed"));
     for (void *b : boxes) {
         if (!object_valid(b) || box_name(b) != name)
             continue;
-        object_notify(b, _sym->s_modified, nullptr);
+        object_notify(b, VEK_SYM("modified"), nullptr);
         void *patcher = nullptr;
-        if (embed && object_obex_lookup(b, _sym->s_P, &patcher) == VEK_ERR_NONE && patcher)
-            object_attr_setlong(patcher, gensym("dirty"), 1);
+        if (embed && object_obex_lookup(b, VEK_SYM("#P"), &patcher) == VEK_ERR_NONE && patcher)
+            object_attr_setlong(patcher, VEK_SYM("dirty"), 1);
     }
 }
 

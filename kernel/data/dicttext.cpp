@@ -21,12 +21,11 @@ namespace {
 
 constexpr long kMaxParsedAtoms = 1048576;
 
-symbol *sym_dictionary() { return gensym("dictionary"); }
 
 bool is_dictionary(const atom &a)
 {
     return a.a_type == ATOM_OBJ && a.a_w.w_obj && object_valid(a.a_w.w_obj) &&
-           object_classname(a.a_w.w_obj) == sym_dictionary();
+           object_classname(a.a_w.w_obj) == VEK_SYM("dictionary");
 }
 
 /* Parses zero-terminated JSON; the result atom holds the top-level value. */
@@ -196,7 +195,7 @@ object *yaml_component()
     static std::once_flag once;
     std::call_once(once, [] {
         yaml_initclass();
-        yaml = (object *)object_new(gensym("nobox"), gensym("yaml"));
+        yaml = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("yaml"));
     });
     return yaml;
 }
@@ -210,7 +209,7 @@ void dictionary_textforms_init(void)
     static std::once_flag once;
     std::call_once(once, [] {
         dictionary_initclass();
-        if (vekclass *c = class_findbyname(gensym("nobox"), sym_dictionary())) {
+        if (vekclass *c = class_findbyname(VEK_SYM("nobox"), VEK_SYM("dictionary"))) {
             class_addmethod(c, (method)method_serializeblob, "serializeblob", ATOM_CANT, 0);
             class_addmethod(c, (method)method_deserializeblob, "deserializeblob", ATOM_CANT, 0);
             class_addmethod(c, (method)dictionary_copytoclipboard, "copytoclipboard", ATOM_CANT, 0);
@@ -355,12 +354,12 @@ t_vek_err dictionary_dump(_dictionary *d, long recurse, long console)
 
 void dictionary_copytoclipboard(_dictionary *d)
 {
-    if (!d || !class_findbyname(gensym("nobox"), gensym("clipboard")))
+    if (!d || !class_findbyname(VEK_SYM("nobox"), VEK_SYM("clipboard")))
         return;
-    void *clip = object_new(gensym("nobox"), gensym("clipboard"));
+    void *clip = object_new(VEK_SYM("nobox"), VEK_SYM("clipboard"));
     if (!clip)
         return;
-    object_method(clip, gensym("fromdictionary"), d);
+    object_method(clip, VEK_SYM("fromdictionary"), d);
     object_free(clip);
 }
 
@@ -409,7 +408,7 @@ t_vek_err dictionary_write(_dictionary *d, const char *name, short path)
 t_vek_err dictionary_read_yaml(const char *name, short path, _dictionary **d)
 {
     object *yaml = yaml_component();
-    method fn = yaml ? zgetfn(yaml, gensym("dictionary_yamlread")) : nullptr;
+    method fn = yaml ? zgetfn(yaml, VEK_SYM("dictionary_yamlread")) : nullptr;
     if (!fn)
         return VEK_ERR_GENERIC;
     return ((t_vek_err(*)(object *, const char *, short, _dictionary **))fn)(yaml, name, path, d);
@@ -418,7 +417,7 @@ t_vek_err dictionary_read_yaml(const char *name, short path, _dictionary **d)
 t_vek_err dictionary_write_yaml(_dictionary *d, const char *name, short path)
 {
     object *yaml = yaml_component();
-    method fn = yaml ? zgetfn(yaml, gensym("dictionary_yamlwrite")) : nullptr;
+    method fn = yaml ? zgetfn(yaml, VEK_SYM("dictionary_yamlwrite")) : nullptr;
     if (!fn)
         return VEK_ERR_GENERIC;
     return ((t_vek_err(*)(object *, _dictionary *, const char *, short))fn)(yaml, d, name, path);

@@ -422,7 +422,7 @@ symbol *atom_keysym(const atom &a)
 {
     if (a.a_type == ATOM_SYM)
         return a.a_w.w_sym;
-    if (a.a_type == ATOM_OBJ && dict_isa(a.a_w.w_obj, dict_sym_string())) {
+    if (a.a_type == ATOM_OBJ && dict_isa(a.a_w.w_obj, VEK_SYM("string"))) {
         symbol *s = gensym(string_getptr((_string *)a.a_w.w_obj));
         object_free(a.a_w.w_obj);
         return s;
@@ -698,7 +698,7 @@ bool run_action(_jsonreader *x, int action, int *next)
         if (!pop(x, KIND_KEY) || !push(x, KIND_DICTVALUE))
             return false;
         atom a;
-        set_sym(&a, x->lastkey ? x->lastkey : vek_sym_empty());
+        set_sym(&a, x->lastkey ? x->lastkey : VEK_SYM(""));
         return append(x, a);
     }
     default: return false;

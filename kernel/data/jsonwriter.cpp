@@ -208,11 +208,11 @@ void write_array(_jsonwriter *x, _atomarray *a);
 t_vek_err write_object(_jsonwriter *x, object *o)
 {
     symbol *cls = dict_classname(o);
-    if (cls == dict_sym_dictionary()) {
+    if (cls == VEK_SYM("dictionary")) {
         write_dictionary(x, (_dictionary *)o);
-    } else if (cls == dict_sym_atomarray()) {
+    } else if (cls == VEK_SYM("atomarray")) {
         write_array(x, (_atomarray *)o);
-    } else if (cls == dict_sym_string()) {
+    } else if (cls == VEK_SYM("string")) {
         put_text(x, string_getptr((_string *)o));
     } else {
         put_string(x, cls ? cls->name : "");
@@ -261,9 +261,9 @@ inline void prefetch_contents(const atom &a)
     if (a.a_type != ATOM_OBJ)
         return;
     symbol *cls = dict_classname(a.a_w.w_obj);
-    if (cls == dict_sym_dictionary())
+    if (cls == VEK_SYM("dictionary"))
         __builtin_prefetch(((_dictionary *)a.a_w.w_obj)->d_entries.first);
-    else if (cls == dict_sym_atomarray())
+    else if (cls == VEK_SYM("atomarray"))
         __builtin_prefetch(((_atomarray *)a.a_w.w_obj)->av);
 }
 
@@ -347,7 +347,7 @@ vekclass *make_writer_class()
     vekclass *c = kernel_class_make("jsonwriter", kernel_method(jsonwriter_new), kernel_method(writer_free),
                                     (long)sizeof(_jsonwriter), methods);
     if (c)
-        class_addattr(c, attr_offset_new("format", gensym("long"), 0, nullptr, nullptr,
+        class_addattr(c, attr_offset_new("format", VEK_SYM("long"), 0, nullptr, nullptr,
                                          (long)offsetof(_jsonwriter, format)));
     return c;
 }

@@ -254,7 +254,7 @@ void yaml_initclass(void)
         s_yamlclass = class_new("yaml", (method)yaml_new, nullptr, sizeof(yamlobject), nullptr, 0, 0);
         class_addmethod(s_yamlclass, (method)yaml_read, "dictionary_yamlread", ATOM_CANT, 0);
         class_addmethod(s_yamlclass, (method)yaml_write, "dictionary_yamlwrite", ATOM_CANT, 0);
-        class_register(gensym("nobox"), s_yamlclass);
+        class_register(VEK_SYM("nobox"), s_yamlclass);
     });
 }
 

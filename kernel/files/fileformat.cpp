@@ -56,7 +56,6 @@ registry &reg()
     return *r;
 }
 
-symbol *empty() { return gensym(""); }
 
 /* The first format whose suffix equals this one ignoring case. */
 _fileformat *first_with_suffix(const char *suffix)
@@ -260,7 +259,7 @@ void msg_fileformat(void *, symbol *, long argc, atom *argv)
     if (argc < 2 || atom_gettype(argv) != ATOM_SYM || atom_gettype(argv + 1) != ATOM_SYM)
         return;
     t_atom_long flags = argc > 2 ? atom_getlong(argv + 2) : 0;
-    symbol *description = argc > 3 ? atom_getsym(argv + 3) : empty();
+    symbol *description = argc > 3 ? atom_getsym(argv + 3) : VEK_SYM("");
     symbol *kinds[16];
     long nkinds = 0;
     for (long i = 4; i < argc && nkinds < 16; i++)
@@ -347,8 +346,8 @@ void fileformat_init(void)
         fileformat_add(gensym(b.suffix), gensym(b.type), b.flags, b.description ? gensym(b.description) : nullptr,
                        gensym(b.kind));
         if (i + 1 == kObjectRows)
-            if (object *kind = filekind_find(gensym("object")))
-                object_attr_setsym(kind, gensym("iconfile"), gensym("object_icon.png"));
+            if (object *kind = filekind_find(VEK_SYM("object")))
+                object_attr_setsym(kind, VEK_SYM("iconfile"), VEK_SYM("object_icon.png"));
     }
     built.store(true, std::memory_order_release);
 }
@@ -377,7 +376,7 @@ t_vek_err fileformat_add(symbol *suffix, symbol *type, t_atom_long flags, symbol
         return VEK_ERR_GENERIC;
     t_fourcc code = 0;
     fileformat_symtofiletype(type, &code);
-    symbol *desc = description ? description : empty();
+    symbol *desc = description ? description : VEK_SYM("");
     _fileformat *same = nullptr;
     for (_fileformat *f : *r.formats)
         if (f->type == code && strcasecmp(f->suffix->name, suffix->name) == 0) {
@@ -398,7 +397,7 @@ t_vek_err fileformat_add(symbol *suffix, symbol *type, t_atom_long flags, symbol
     if (sharing.size() > 1)
         for (_fileformat *f : sharing)
             f->ambiguous = 1;
-    if (kind && kind != empty())
+    if (kind && kind != VEK_SYM(""))
         filekind_add(kind, suffix, type);
     return VEK_ERR_NONE;
 }
@@ -406,9 +405,9 @@ t_vek_err fileformat_add(symbol *suffix, symbol *type, t_atom_long flags, symbol
 t_vek_err fileformat_addmulti(symbol *suffix, symbol *type, t_atom_long flags, symbol *description, long kindcount,
                               symbol **kinds)
 {
-    t_vek_err err = fileformat_add(suffix, type, flags, description, kindcount > 0 && kinds ? kinds[0] : empty());
+    t_vek_err err = fileformat_add(suffix, type, flags, description, kindcount > 0 && kinds ? kinds[0] : VEK_SYM(""));
     for (long i = 1; err == VEK_ERR_NONE && kinds && i < kindcount; i++)
-        if (kinds[i] && kinds[i] != empty())
+        if (kinds[i] && kinds[i] != VEK_SYM(""))
             filekind_add(kinds[i], suffix, type);
     return err;
 }
@@ -656,7 +655,7 @@ long fileformat_typetosuffix_description(t_fourcc type, symbol **suffixes, symbo
 symbol *fileformat_typetofirstsuffix(t_fourcc type, symbol **out)
 {
     const std::vector<_fileformat *> *list = formats_of(type);
-    symbol *s = list && !list->empty() ? list->front()->suffix : empty();
+    symbol *s = list && !list->empty() ? list->front()->suffix : VEK_SYM("");
     if (out)
         *out = s;
     return s;
@@ -958,7 +957,7 @@ long filetypelist_gettypes(const t_filetypelist *list, long count, atom *argv)
     for (long i = 0; i < n; i++) {
         symbol *s = filetypelist_gettypesym(list, i);
         if (!s) {
-            s = gensym("????");
+            s = VEK_SYM("????");
             ok = 0;
         }
         if (argv)

@@ -34,7 +34,6 @@ vekclass *s_class;
 _hashtab *s_byname;   /* name -> kind, owned */
 _hashtab *s_bypair;   /* "suff_%s/type_%s" -> kind, not owned */
 
-symbol *empty() { return gensym(""); }
 
 bool is_kind(void *o) { return s_class && o && object_valid(o) && object_class(o) == s_class; }
 
@@ -68,7 +67,7 @@ t_vek_err answer_sym(long *ac, atom **av, symbol *s)
 
 t_vek_err get_parent(filekind *x, void *, long *ac, atom **av)
 {
-    return answer_sym(ac, av, x->parent ? x->parent->name : empty());
+    return answer_sym(ac, av, x->parent ? x->parent->name : VEK_SYM(""));
 }
 
 t_vek_err get_definedpath(filekind *x, void *, long *ac, atom **av)
@@ -192,17 +191,17 @@ void filekind_initclass(void)
     std::call_once(once, [] {
         vekclass *c = class_new("filekind", (method)filekind_new, (method)kind_free, sizeof(filekind), nullptr,
                                 ATOM_SYM, 0);
-        symbol *sym = gensym("symbol");
+        symbol *sym = VEK_SYM("symbol");
         class_addattr(c, attribute_new("parent", sym, ATTR_READONLY, (method)get_parent, nullptr));
         class_addattr(c, attr_offset_new("name", sym, 0, nullptr, nullptr, offsetof(filekind, name)));
-        class_addattr(c, attr_offset_new("showextension", gensym("char"), 0, nullptr, nullptr,
+        class_addattr(c, attr_offset_new("showextension", VEK_SYM("char"), 0, nullptr, nullptr,
                                          offsetof(filekind, showextension)));
-        class_addattr(c, attribute_new("definedpath", gensym("long"), ATTR_READONLY, (method)get_definedpath, nullptr));
+        class_addattr(c, attribute_new("definedpath", VEK_SYM("long"), ATTR_READONLY, (method)get_definedpath, nullptr));
         class_addattr(c, attr_offset_new("definedfoldername", sym, 0, nullptr, nullptr,
                                          offsetof(filekind, definedfoldername)));
         class_addattr(c, attr_offset_new("iconfile", sym, 771, nullptr, (method)set_iconfile,
                                          offsetof(filekind, iconfile)));
-        class_register(gensym("nobox"), c);
+        class_register(VEK_SYM("nobox"), c);
         s_class = c;
         quittask_install((method)filekind_shutdown, nullptr);
     });
@@ -218,7 +217,7 @@ object *filekind_new(symbol *name)
     if (!x)
         return nullptr;
     x->name = name;
-    x->definedfoldername = empty();
+    x->definedfoldername = VEK_SYM("");
     x->children = linklist_new();
     linklist_flags(x->children, LINKLIST_FLAG_REFERENCE);
     x->pairs = new std::vector<std::pair<symbol *, symbol *>>;
@@ -247,13 +246,13 @@ void filekind_suffixstore(symbol *suffix, symbol *type, object *kind, long map)
     filekind *x = (filekind *)kind;
     if (map)
         hashtab_storeflags(s_bypair, pair_key(suffix->name, type), x, HASHTAB_FLAG_DATA);
-    x->pairs->emplace_back(suffix, type ? type : empty());
+    x->pairs->emplace_back(suffix, type ? type : VEK_SYM(""));
 }
 
 void filekind_define(long argc, const atom *argv)
 {
     filekind_initclass();
-    if (argc < 1 || !argv || atom_gettype(argv) != ATOM_SYM || atom_getsym(argv) == empty())
+    if (argc < 1 || !argv || atom_gettype(argv) != ATOM_SYM || atom_getsym(argv) == VEK_SYM(""))
         return;
     _dictionary *d = dictionary_new();
     attr_args_dictionary(d, (short)std::min<long>(argc, 32767), argv);
@@ -335,7 +334,7 @@ long filekind_getname(const char *name, short path, symbol **out)
         return 0;
     }
     if (out)
-        *out = gensym(name && path_namesfolder(path, name, 0) ? "folder" : "file");
+        *out = name && path_namesfolder(path, name, 0) ? VEK_SYM("folder") : VEK_SYM("file");
     return -1;
 }
 
@@ -343,7 +342,7 @@ long filekind_getname_fromfilename(const char *name, t_fourcc type, symbol **out
 {
     if (!out)
         return -1;
-    *out = gensym("file");
+    *out = VEK_SYM("file");
     std::string sfx = fileformat_suffix_string(name);
     t_fourcc code = sfx.empty() ? 0 : fileformat_suffixtotype(gensym(sfx.c_str()));
     if (!code) {
@@ -355,7 +354,7 @@ long filekind_getname_fromfilename(const char *name, t_fourcc type, symbol **out
         sfx = first->name;
         code = type;
     }
-    *out = empty();
+    *out = VEK_SYM("");
     filekind *kind = kind_for_pair(pair_key(sfx.c_str(), fileformat_filetypetosym(code, nullptr)));
     if (!kind)
         return -1;

@@ -7,6 +7,7 @@
  * Resource forks do not exist here: the fork calls fail as for a file that
  * has none. Settings and documents are written through a temporary file in
  * the same folder renamed over the old one. */
+#include "kernel/files/atomicfile.h"
 #include "kernel/files/files_internal.h"
 
 #include <algorithm>
@@ -47,6 +48,25 @@ fileopsstate &ops()
 {
     static fileopsstate *s = new fileopsstate;
     return *s;
+}
+
+/* The folder and item name a file named by (name, path) is created as: in
+ * the default folder a name may carry its own folder. */
+bool creation_target(const char *name, short path, t_pathobject *folder, std::string &filename)
+{
+    char last[VEK_FILENAME_MAX];
+    short id = path;
+    filename = name;
+    if (path == 0 || path == path_getdefault()) {
+        short split = 0;
+        if (path_namehasseparators(name, nullptr) && path_frompotentialpathname(name, &split, last) == 0 && last[0]) {
+            id = split;
+            filename = last;
+        } else {
+            id = 0;
+        }
+    }
+    return id <= 0 && path_lookup(id, folder) == 0;
 }
 
 int open_flags(short perm)
@@ -342,22 +362,11 @@ short path_createsysfile(const char *name, short path, t_fourcc type, _filestruc
     if (!file || !name || !*name)
         return -1;
     *file = nullptr;
-    char last[VEK_FILENAME_MAX];
-    short folder = path;
-    const char *filename = name;
-    if (path == 0 || path == path_getdefault()) {
-        short split = 0;
-        if (path_namehasseparators(name, nullptr) && path_frompotentialpathname(name, &split, last) == 0 && last[0]) {
-            folder = split;
-            filename = last;
-        } else {
-            folder = 0;
-        }
-    }
     t_pathobject po;
-    if (folder > 0 || path_lookup(folder, &po) != 0)
+    std::string filename;
+    if (!creation_target(name, path, &po, filename))
         return -1;
-    return pathobject_createfile_mac(&po, filename, file, type, PATH_RW_PERM, 1, 0);
+    return pathobject_createfile_mac(&po, filename.c_str(), file, type, PATH_RW_PERM, 1, 0);
 }
 
 short path_closesysfile(_filestruct *file)
@@ -841,44 +850,12 @@ VEK_BEGIN_C
 short path_writefile_safely(const char *name, short path, const char *data, long size)
 {
     t_pathobject po;
-    if (!path_valid_itemname(name) || size < 0 || (size && !data) || path > 0 || path_lookup(path, &po) != 0)
+    std::string filename;
+    if (!name || size < 0 || (size && !data) || !creation_target(name, path, &po, filename) ||
+        !path_valid_itemname(filename.c_str()))
         return -1;
-    std::string target = native_join(pathobject_native(&po), name);
-    char resolved[PATH_MAX];
-    struct stat st;
-    mode_t mode = 0;
-    if (lstat(target.c_str(), &st) == 0) {
-        if (S_ISLNK(st.st_mode) && realpath(target.c_str(), resolved))
-            target = resolved;   /* replace what the link leads to, not the link */
-        if (stat(target.c_str(), &st) == 0)
-            mode = st.st_mode & 07777;
-    }
-    if (!mode) {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    size_t slash = target.rfind('/');
-    std::string tmpl = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back(0);
-    int fd = mkostemp(buf.data(), O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    bool ok = true;
-    for (long done = 0; ok && done < size;) {
-        ssize_t n = write(fd, data + done, (size_t)(size - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += n > 0 ? n : 0;
-    }
-    ok = ok && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(buf.data(), target.c_str()) == 0)
-        return 0;
-    unlink(buf.data());
-    return -1;
+    std::string target = native_join(pathobject_native(&po), filename.c_str());
+    return atomicfile_write(target.c_str(), data, (size_t)size) == 0 ? 0 : -1;
 }
 
 VEK_END_C

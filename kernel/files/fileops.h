@@ -41,8 +41,9 @@ VEK_API short path_getfilecreationdate(const char *name, short path, t_atom_ulon
 VEK_API short path_getfilesize(const char *name, short path, t_atom_ulong *size);
 VEK_API short path_setfilemoddate(const char *name, short path, t_atom_ulong date);
 VEK_API void *path_openfolder_flags(short path, long flags);
-/* Writes a whole file through a temporary file in the same folder that is
- * renamed over the old one: a failed write leaves the old file whole. */
+/* Writes a whole file through atomicfile_write: a link is followed to its
+ * file, the mode is kept, and a failed write leaves the old file whole. In
+ * the default folder the name may carry folders, as for path_createsysfile. */
 VEK_API short path_writefile_safely(const char *name, short path, const char *data, long size);
 VEK_END_C
 #endif

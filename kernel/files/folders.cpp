@@ -155,9 +155,9 @@ bool examples_current(short examples, short prefs, const std::string &version)
         return false;
     symbol *v = nullptr, *sig = nullptr;
     object *contents = nullptr;
-    bool same = dictionary_getsym(info, gensym("version"), &v) == 0 && version == v->name &&
-                dictionary_getsym(info, gensym("signature"), &sig) == 0 && date_text(examples) == sig->name &&
-                dictionary_getdictionary(info, gensym("contents"), &contents) == 0 && contents;
+    bool same = dictionary_getsym(info, VEK_SYM("version"), &v) == 0 && version == v->name &&
+                dictionary_getsym(info, VEK_SYM("signature"), &sig) == 0 && date_text(examples) == sig->name &&
+                dictionary_getdictionary(info, VEK_SYM("contents"), &contents) == 0 && contents;
     auto subs = subfolders_of(examples);
     same = same && !subs.empty();
     for (size_t i = 0; same && i < subs.size(); i++) {
@@ -192,11 +192,11 @@ void path_copyexamples_from(short source, short destparent)
         return;
     _dictionary *info = dictionary_new();
     _dictionary *contents = dictionary_new();
-    dictionary_appendsym(info, gensym("version"), gensym(version));
-    dictionary_appendsym(info, gensym("signature"), gensym(date_text(dest).c_str()));
+    dictionary_appendsym(info, VEK_SYM("version"), gensym(version));
+    dictionary_appendsym(info, VEK_SYM("signature"), gensym(date_text(dest).c_str()));
     for (const auto &sub : subfolders_of(dest))
         dictionary_appendsym(contents, gensym(sub.first.c_str()), gensym(date_text(sub.second).c_str()));
-    dictionary_appenddictionary(info, gensym("contents"), (object *)contents);
+    dictionary_appenddictionary(info, VEK_SYM("contents"), (object *)contents);
     if (dictionary_write(info, "examples_info.json", prefs) != 0)
         error("could not write %s", "examples_info.json");
     object_free(info);
@@ -357,9 +357,9 @@ void path_init(void)
         s.support = kSupportUnset;
         s.supportname.clear();
     }
-    gensym("##temppath##")->thing = (void *)path_tempfolder;
-    gensym("##remotevekpathsync_instance##");
-    gensym("<none>");
+    VEK_SYM("##temppath##")->thing = (void *)path_tempfolder;
+    VEK_SYM("##remotevekpathsync_instance##");
+    VEK_SYM("<none>");
     path_getboot();
     path_setexistingfile(nullptr, 0);
     path_lookup(-1, nullptr);   /* makes the table */
@@ -407,13 +407,13 @@ void path_init(void)
             }
         }
     }
-    gensym("__pathlist_search__")->thing = (void *)&g_path_pathlist_search;
-    gensym("__pathlist_startup__")->thing = (void *)&g_path_pathlist_startup;
-    gensym("__pathlist_help__")->thing = (void *)&g_path_pathlist_help;
-    gensym("__pathlist_default__")->thing = (void *)&g_path_pathlist_default;
+    VEK_SYM("__pathlist_search__")->thing = (void *)&g_path_pathlist_search;
+    VEK_SYM("__pathlist_startup__")->thing = (void *)&g_path_pathlist_startup;
+    VEK_SYM("__pathlist_help__")->thing = (void *)&g_path_pathlist_help;
+    VEK_SYM("__pathlist_default__")->thing = (void *)&g_path_pathlist_default;
     static short resfile = 0;
-    gensym("__pref_resfile__")->thing = (void *)&resfile;
-    gensym("__path_getsearchpath_forcontext__")->thing = (void *)path_getsearchpath_forcontext;
+    VEK_SYM("__pref_resfile__")->thing = (void *)&resfile;
+    VEK_SYM("__path_getsearchpath_forcontext__")->thing = (void *)path_getsearchpath_forcontext;
 }
 
 short path_resourcespath(void)

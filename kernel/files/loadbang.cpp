@@ -31,11 +31,10 @@ long s_nolbdisable;
 long s_suspendcount;
 std::unordered_map<void *, void *> *s_links = new std::unordered_map<void *, void *>;
 
-bool valid(void *o) { return o && object_valid(o); }
 
 void *next_of(void *p)
 {
-    if (method m = valid(p) ? zgetfn(p, gensym("getnextloadbang")) : nullptr) {
+    if (method m = object_valid(p) ? zgetfn(p, VEK_SYM("getnextloadbang")) : nullptr) {
         void *next = nullptr;
         ((void *(*)(void *, void **))m)(p, &next);
         return next;
@@ -46,7 +45,7 @@ void *next_of(void *p)
 
 void set_next(void *p, void *next)
 {
-    if (method m = valid(p) ? zgetfn(p, gensym("setnextloadbang")) : nullptr) {
+    if (method m = object_valid(p) ? zgetfn(p, VEK_SYM("setnextloadbang")) : nullptr) {
         ((void (*)(void *, void *))m)(p, next);
         return;
     }
@@ -60,10 +59,10 @@ void set_next(void *p, void *next)
  * order, each box's subpatchers), the given one last. */
 void collect(void *p, std::vector<void *> &out, std::unordered_set<void *> &seen)
 {
-    if (!valid(p) || !seen.insert(p).second)
+    if (!object_valid(p) || !seen.insert(p).second)
         return;
-    symbol *first = gensym("firstobject"), *next = gensym("nextobject");
-    for (void *box = object_attr_getobj(p, first); valid(box); box = object_attr_getobj(box, next)) {
+    symbol *first = VEK_SYM("firstobject"), *next = VEK_SYM("nextobject");
+    for (void *box = object_attr_getobj(p, first); object_valid(box); box = object_attr_getobj(box, next)) {
         long index = 0;
         for (int guard = 0; guard < 1024; guard++) {
             void *sub = object_subpatcher(box, &index, nullptr);
@@ -87,7 +86,7 @@ void walk(void *p, void (*fn)(void *))
 
 void parameters(void *p)
 {
-    if (jpatcher_loadbang_parameter && valid(p))
+    if (jpatcher_loadbang_parameter && object_valid(p))
         jpatcher_loadbang_parameter(p);
 }
 
@@ -201,11 +200,11 @@ void loadbang_patcher(void *patcher)
         s_disabled = true;
         const char *text = str_tr("loadbang inhibited (due to cmd and shift keys down)");
         if (jpatcher_error_obtrusive)
-            jpatcher_error_obtrusive(patcher, nullptr, text, nullptr, nullptr, gensym("loadbang_disable_noshow"));
+            jpatcher_error_obtrusive(patcher, nullptr, text, nullptr, nullptr, VEK_SYM("loadbang_disable_noshow"));
         else
             vekcore_object_error_obtrusive((object *)patcher, "%s", text);
     }
-    if (valid(patcher)) {
+    if (object_valid(patcher)) {
         parameters(patcher);
         walk(patcher, jpatcher_doloadbang);
     }
@@ -214,8 +213,8 @@ void loadbang_patcher(void *patcher)
 
 void jpatcher_doloadbang(void *patcher)
 {
-    if (valid(patcher))
-        object_method(patcher, gensym("loadbang"));
+    if (object_valid(patcher))
+        object_method(patcher, VEK_SYM("loadbang"));
 }
 
 void jpatcher_doloadbang_dequeue(void *patcher)
@@ -237,9 +236,9 @@ void loadbang_initclass(void)
         class_addmethod(c, (method)loadbang_bang, "bang", 0);
         class_addmethod(c, (method)loadbang_bang, "dblclick", ATOM_CANT, 0);
         class_addmethod(c, (method)loadbang_assist, "assist", ATOM_CANT, 0);
-        if (object *m = class_getmethod_object(c, gensym("dblclick")))
-            object_addattr_parse(m, "label", gensym("symbol"), 0, "Retrigger");
-        class_register(gensym("box"), c);
+        if (object *m = class_getmethod_object(c, VEK_SYM("dblclick")))
+            object_addattr_parse(m, "label", VEK_SYM("symbol"), 0, "Retrigger");
+        class_register(VEK_SYM("box"), c);
         s_loadbangclass = c;
     });
 }

@@ -52,7 +52,6 @@ long s_parses;
 
 symbol *sym(const char *s) { return gensym(s); }
 
-bool valid(void *o) { return o && object_valid(o); }
 
 /* The ten symbols "#0" to "#9": a document opened directly keeps its own
  * "#n" references. */
@@ -129,13 +128,13 @@ void end_toplevel(bool owned, void *o)
 /* The next patcher's load table, published under "##nextobexprototype##". */
 void *swap_prototype(void *table)
 {
-    symbol *s = gensym("##nextobexprototype##");
+    symbol *s = VEK_SYM("##nextobexprototype##");
     void *previous = s->thing;
     s->thing = table;
     return previous;
 }
 
-void *app_object() { return valid(gensym("vek")->thing) ? gensym("vek")->thing : nullptr; }
+void *app_object() { return object_valid(VEK_SYM("vek")->thing) ? VEK_SYM("vek")->thing : nullptr; }
 
 /* Parses JSON text; the dictionary, or null with the reader's error posted. */
 _dictionary *parse_patcher(const char *name, const char *text, long length, bool report)
@@ -196,15 +195,15 @@ struct windowsearch {
 void window_visit(object *window, void *data)
 {
     windowsearch *w = (windowsearch *)data;
-    if (!w->patcher && valid(window) && object_attr_getsym(window, gensym("filepath")) == w->full)
-        w->patcher = object_attr_getobj(window, gensym("patcher"));
+    if (!w->patcher && object_valid(window) && object_attr_getsym(window, VEK_SYM("filepath")) == w->full)
+        w->patcher = object_attr_getobj(window, VEK_SYM("patcher"));
 }
 
 /* newload's last step: "No such object", then the package hint or the
  * deprecation notes. */
 void report_missing(symbol *classname)
 {
-    object_error(gensym("#B")->thing, "%s: %s", classname->name, str_tr("No such object"));
+    object_error(VEK_SYM("#B")->thing, "%s: %s", classname->name, str_tr("No such object"));
     _dictionary *packages = s_interface.getserverpackages ? s_interface.getserverpackages() : nullptr;
     if (!packages)
         return;
@@ -216,8 +215,8 @@ void report_missing(symbol *classname)
         long count = 0;
         atom *externals = nullptr;
         if (dictionary_getdictionary(packages, keys[i], &package) != VEK_ERR_NONE || !package ||
-            dictionary_getdictionary((_dictionary *)package, gensym("filelist"), &filelist) != VEK_ERR_NONE ||
-            !filelist || dictionary_getatoms((_dictionary *)filelist, gensym("externals"), &count, &externals) != 0)
+            dictionary_getdictionary((_dictionary *)package, VEK_SYM("filelist"), &filelist) != VEK_ERR_NONE ||
+            !filelist || dictionary_getatoms((_dictionary *)filelist, VEK_SYM("externals"), &count, &externals) != 0)
             continue;
         for (long k = 0; k < count; k++) {
             std::string entry = std::string(atom_getsym(externals + k)->name).substr(0, 511);
@@ -238,14 +237,14 @@ void report_missing(symbol *classname)
     if (s_deprecated && dictionary_getdictionary(s_deprecated, classname, &entry) == VEK_ERR_NONE && entry) {
         error("%s is no longer supported", classname->name);
         const char *version = nullptr;
-        if (dictionary_getstring((_dictionary *)entry, gensym("version"), &version) == VEK_ERR_NONE && version)
+        if (dictionary_getstring((_dictionary *)entry, VEK_SYM("version"), &version) == VEK_ERR_NONE && version)
             error("the last version containing %s is %s", classname->name, version);
     }
 }
 
 void *newload_internal(symbol *classname, long argc, const atom *argv, bool setclass)
 {
-    symbol *P = gensym("#P");
+    symbol *P = VEK_SYM("#P");
     void *savedP = P->thing;
     long found = 0;
     void *o = auxtable_search(&found, classname, argc, argv);
@@ -259,7 +258,7 @@ void *newload_internal(symbol *classname, long argc, const atom *argv, bool setc
         typelist_make(externals, 2, &next);
         char file[VEK_PATH_MAX];
         long registered = nametab_filename(file, classname);
-        method handler = registered && valid(g_vek_qnewobj) ? class_method(object_class(g_vek_qnewobj), gensym(file))
+        method handler = registered && object_valid(g_vek_qnewobj) ? class_method(object_class(g_vek_qnewobj), gensym(file))
                                                             : nullptr;
         if (handler) {
             o = typedmess(g_vek_qnewobj, gensym(file), argc, (atom *)argv);
@@ -286,7 +285,7 @@ void *newload_internal(symbol *classname, long argc, const atom *argv, bool setc
                 } else if (!(type == kTypeText && filekind_getname(file, path, &kind) == 0 && kind == sym("reffile"))) {
                     o = intload_type(file, path, type, (short)argc, (atom *)argv);
                     if (o && setclass && ispatcher(o))
-                        object_method(o, gensym("setclass"));
+                        object_method(o, VEK_SYM("setclass"));
                 }
                 done = o != nullptr;
             }
@@ -319,7 +318,7 @@ void *nameload_unique_internal(const char *name, short path, t_fourcc type, shor
     if (unique)
         if (void *open = loader_findtoplevelwindow(name, path)) {
             if (front)
-                object_method(open, gensym("front"));
+                object_method(open, VEK_SYM("front"));
             return open;
         }
     if (type == kTypeJson || type == kTypeText || type == kSnapshot || type == kVekb) {
@@ -329,8 +328,8 @@ void *nameload_unique_internal(const char *name, short path, t_fourcc type, shor
             char sfx[FILEFORMAT_SUFFIX_MAX];
             fileformat_suffix(name, sfx);
             if (lower_copy(sfx) == ".vekhelp")
-                object_attr_setchar(o, gensym("ishelpfile"), 1);
-            object_method(o, gensym("vis"));
+                object_attr_setchar(o, VEK_SYM("ishelpfile"), 1);
+            object_method(o, VEK_SYM("vis"));
         }
         return o;
     }
@@ -410,22 +409,43 @@ void interface_jed_binbuf(binbuf *b)
 
 /* ---- loading files ---- */
 
+namespace {
+
+/* A settings or start-up text that is no patcher holds messages to named
+ * receivers ("vek setsearchpath ..."): each is sent. False for a patcher
+ * text, which loads as a patcher. */
+bool eval_message_file(const char *name, short path)
+{
+    binbuf *b = binbuf_new();
+    long previous = s_disableoldreadatom ? 0 : cmdlex_setoldreadatom(1);
+    t_vek_err err = binbuf_read(b, name, path, 0);
+    if (!s_disableoldreadatom)
+        cmdlex_setoldreadatom(previous);
+    bool messages = err == VEK_ERR_NONE && !binbuf_chkload(b);
+    if (messages)
+        binbuf_eval(b, 0, nullptr, nullptr);
+    freeobject(b);
+    return messages;
+}
+
+} // namespace
+
 void *lowload_type(const char *name, short path, t_fourcc type, short argc, atom *argv, short openastext)
 {
     if (!name || !*name)
         return nullptr;
     if (type == kTvkd) {
         _dictionary *info = dictionary_new();
-        dictionary_appendsym(info, gensym("name"), gensym(name));
+        dictionary_appendsym(info, VEK_SYM("name"), gensym(name));
         eventcontext *ec = eventcontext_begin(EVENTCONTEXT_LOADING, 0x403, 0, info);
         void *o = nullptr;
         t_handle chunk = nullptr;
         if (loader_loadtvkd_tohandle(name, path, &chunk) == 0) {
             _hashtab *table = hashtab_new(0);
             hashtab_flags(table, HASHTAB_FLAG_REFERENCE);
-            hashtab_storelong(table, gensym("###pluginvol###"), path);
-            hashtab_storesym(table, gensym("###pluginfilename###"), gensym(name));
-            hashtab_storeflags(table, gensym("##attributedefiner##"), nullptr, HASHTAB_FLAG_REFERENCE);
+            hashtab_storelong(table, VEK_SYM("###pluginvol###"), path);
+            hashtab_storesym(table, VEK_SYM("###pluginfilename###"), gensym(name));
+            hashtab_storeflags(table, VEK_SYM("##attributedefiner##"), nullptr, HASHTAB_FLAG_REFERENCE);
             o = lowload_jpatcher_fromtvkd_data(gensym(name), *chunk, (long)sysmem_handlesize(chunk), table);
             object_free(table);
             sysmem_freehandle(chunk);
@@ -451,7 +471,7 @@ void *lowload_type(const char *name, short path, t_fourcc type, short argc, atom
                 char full[VEK_PATH_MAX];
                 if (path_topathname(path, name, full) == 0)
                     if (void *app = app_object())
-                        object_method(app, gensym("showdoc"), gensym(full));
+                        object_method(app, VEK_SYM("showdoc"), gensym(full));
             }
         }
     } else if (type != kOldText && type != kVekb) {
@@ -471,7 +491,7 @@ void *lowload_type(const char *name, short path, t_fourcc type, short argc, atom
     void *o = nullptr;
     long format = 0;
     if (json) {
-        o = jpatcher_load_namespace(name, path, argc, argv, gensym("box"));
+        o = jpatcher_load_namespace(name, path, argc, argv, VEK_SYM("box"));
     } else {
         bool direct = false, readable = true;
         if (type == kVekb) {
@@ -511,8 +531,8 @@ void *lowload_type(const char *name, short path, t_fourcc type, short argc, atom
             error("%s: can't load, out of memory", name);
         object_free(o);
         o = nullptr;
-    } else if (o && zgetfn(o, gensym("filename"))) {
-        object_method(o, gensym("filename"), (void *)name, (void *)(t_ptr_int)path, (void *)(t_ptr_int)format);
+    } else if (o && zgetfn(o, VEK_SYM("filename"))) {
+        object_method(o, VEK_SYM("filename"), (void *)name, (void *)(t_ptr_int)path, (void *)(t_ptr_int)format);
     }
     s_recursion.pop_back();
     g_vek_no_unlock = 0;
@@ -563,6 +583,8 @@ void *primload(const char *name, short path)
     if (path_extendedfileinfo(name, path, &info, nullptr, 0, 1) != 0)
         return nullptr;
     path_setdefault(path, 0);
+    if (info.type == kTypeText && has_patcher_key(name, path) != 1 && eval_message_file(name, path))
+        return nullptr;
     if (path > 0)
         g_vek_no_unlock = 1;
     void *o = lowload_type(name, path, info.type, 10, crosshatch(), 0);
@@ -574,7 +596,7 @@ long startupfile(const char *name, short path, t_fourcc type)
 {
     if (!name)
         return 0;
-    symbol *comment = gensym("//");
+    symbol *comment = VEK_SYM("//");
     void *saved = comment->thing;
     comment->thing = app_object();
     path_setdefault(path, 0);
@@ -584,7 +606,7 @@ long startupfile(const char *name, short path, t_fourcc type)
     g_vek_no_unlock = 0;
     comment->thing = saved;
     if (o)
-        object_method(o, gensym("front"));
+        object_method(o, VEK_SYM("front"));
     return o ? 1 : 0;
 }
 
@@ -599,13 +621,13 @@ void *stringload_unique(const char *name, char unique)
         return nullptr;
     if (unique)
         if (void *open = loader_findtoplevelwindow(found, path)) {
-            object_method(open, gensym("vis"));
+            object_method(open, VEK_SYM("vis"));
             return open;
         }
     short ignored = 0;
     void *o = fileload_extended(found, path, type, 10, crosshatch(), &ignored);
     if (o)
-        object_method(o, gensym("vis"));
+        object_method(o, VEK_SYM("vis"));
     return o;
 }
 
@@ -690,7 +712,7 @@ long loader_setdisablesetoldreadatom(long value)
 
 void *jpatcher_load(const char *name, short path, long argc, atom *argv)
 {
-    return jpatcher_load_namespace(name, path, argc, argv, gensym("box"));
+    return jpatcher_load_namespace(name, path, argc, argv, VEK_SYM("box"));
 }
 
 void *jpatcher_load_namespace(const char *name, short path, long argc, atom *argv, symbol *name_space)
@@ -741,8 +763,8 @@ void *jpatcher_load_namespace(const char *name, short path, long argc, atom *arg
 void *jpatcher_load_frombuffer(const char *name, short path, const char *text, long length, long argc, atom *argv)
 {
     if (text && length)
-        return jpatcher_load_frombuffer_namespace(name, path, text, length, argc, argv, gensym("box"));
-    return object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
+        return jpatcher_load_frombuffer_namespace(name, path, text, length, argc, argv, VEK_SYM("box"));
+    return object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 0, nullptr);
 }
 
 void *jpatcher_load_frombuffer_namespace(const char *name, short path, const char *text, long length, long argc,
@@ -761,7 +783,7 @@ void *jpatcher_load_frombuffer_namespace(const char *name, short path, const cha
 
 void *jpatcher_load_fromdictionary(const char *name, short path, _dictionary *d, long argc, atom *argv)
 {
-    return jpatcher_load_fromdictionary_namespace(name, path, d, argc, argv, gensym("box"));
+    return jpatcher_load_fromdictionary_namespace(name, path, d, argc, argv, VEK_SYM("box"));
 }
 
 void *jpatcher_load_fromdictionary_namespace(const char *name, short path, _dictionary *d, long argc, atom *argv,
@@ -770,30 +792,30 @@ void *jpatcher_load_fromdictionary_namespace(const char *name, short path, _dict
     if (!d)
         return nullptr;
     object *patcher = nullptr;
-    if (dictionary_getdictionary(d, gensym("patcher"), &patcher) != VEK_ERR_NONE || !patcher) {
+    if (dictionary_getdictionary(d, VEK_SYM("patcher"), &patcher) != VEK_ERR_NONE || !patcher) {
         error("patcher file %s missing patcher!", name ? name : "");
         return nullptr;
     }
     _dictionary *p = (_dictionary *)patcher;
-    dictionary_deleteentry(p, gensym("arguments"));
+    dictionary_deleteentry(p, VEK_SYM("arguments"));
     if (argc)
-        dictionary_appendatoms(p, gensym("arguments"), argc, argv);
+        dictionary_appendatoms(p, VEK_SYM("arguments"), argc, argv);
     if (name && path) {
-        dictionary_appendsym(p, gensym("filename"), gensym(name));
-        dictionary_appendlong(p, gensym("vol"), path);
+        dictionary_appendsym(p, VEK_SYM("filename"), gensym(name));
+        dictionary_appendlong(p, VEK_SYM("vol"), path);
     }
-    if (!name_space || name_space == gensym(""))
-        name_space = gensym("box");
-    dictionary_appendsym(p, gensym("classnamespace"), name_space);
-    symbol *appversion = gensym("##loader_appversion##");
+    if (!name_space || name_space == VEK_SYM(""))
+        name_space = VEK_SYM("box");
+    dictionary_appendsym(p, VEK_SYM("classnamespace"), name_space);
+    symbol *appversion = VEK_SYM("##loader_appversion##");
     void *saved = appversion->thing;
     object *version = nullptr;
-    bool bound = dictionary_getdictionary(p, gensym("appversion"), &version) == VEK_ERR_NONE && version;
+    bool bound = dictionary_getdictionary(p, VEK_SYM("appversion"), &version) == VEK_ERR_NONE && version;
     if (bound)
         appversion->thing = version;
     atom a;
     atom_setobj(&a, p);
-    void *o = object_new_typed(gensym("nobox"), gensym("jpatcher"), 1, &a);
+    void *o = object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 1, &a);
     if (bound)
         appversion->thing = saved;
     return o;
@@ -803,8 +825,8 @@ void *lowload_jpatcher_frombuffer(const char *text, long length)
 {
     bool owned = begin_toplevel();
     g_vek_no_unlock = 1;
-    void *o = text && length ? jpatcher_load_frombuffer_namespace(nullptr, 0, text, length, 0, nullptr, gensym("box"))
-                             : object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
+    void *o = text && length ? jpatcher_load_frombuffer_namespace(nullptr, 0, text, length, 0, nullptr, VEK_SYM("box"))
+                             : object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 0, nullptr);
     g_vek_no_unlock = 0;
     end_toplevel(owned, o);
     return o;
@@ -837,8 +859,8 @@ void jpatcher_bulk_load_end(void)
 
 void *loader_findtoplevelwindow(const char *name, short path)
 {
-    vekclass *c = class_findbyname(gensym("nobox"), gensym("jwind"));
-    method iterate = c ? class_method(c, gensym("iterate")) : nullptr;
+    vekclass *c = class_findbyname(VEK_SYM("nobox"), VEK_SYM("jwind"));
+    method iterate = c ? class_method(c, VEK_SYM("iterate")) : nullptr;
     if (!iterate || !name)
         return nullptr;
     char full[VEK_PATH_MAX];
@@ -993,15 +1015,15 @@ void *lowload_jpatcher_fromtvkd_data(symbol *name, const char *data, long length
     if (_dictionary *d = parse_patcher(name ? name->name : nullptr, data, length, false)) {
         object *patcher = nullptr, *version = nullptr;
         bool refused = false;
-        if (dictionary_getdictionary(d, gensym("patcher"), &patcher) == VEK_ERR_NONE && patcher &&
-            dictionary_getdictionary((_dictionary *)patcher, gensym("appversion"), &version) == VEK_ERR_NONE &&
+        if (dictionary_getdictionary(d, VEK_SYM("patcher"), &patcher) == VEK_ERR_NONE && patcher &&
+            dictionary_getdictionary((_dictionary *)patcher, VEK_SYM("appversion"), &version) == VEK_ERR_NONE &&
             version) {
             t_atom_long major = 0, minor = 0, revision = 0;
-            dictionary_getlong((_dictionary *)version, gensym("major"), &major);
-            dictionary_getlong((_dictionary *)version, gensym("minor"), &minor);
-            dictionary_getlong((_dictionary *)version, gensym("revision"), &revision);
+            dictionary_getlong((_dictionary *)version, VEK_SYM("major"), &major);
+            dictionary_getlong((_dictionary *)version, VEK_SYM("minor"), &minor);
+            dictionary_getlong((_dictionary *)version, VEK_SYM("revision"), &revision);
             if (void *app = app_object())
-                refused = object_method(app, gensym("checkpatcherversion"), (void *)major, (void *)minor,
+                refused = object_method(app, VEK_SYM("checkpatcherversion"), (void *)major, (void *)minor,
                                         (void *)revision) != nullptr;
         }
         object_free(d);
@@ -1051,7 +1073,7 @@ void loader_initdeprecated(void)
     if (dictionary_read(name, path, &d) != VEK_ERR_NONE || !d)
         return;
     object *sub = nullptr;
-    if (dictionary_getdictionary(d, gensym("deprecated"), &sub) == VEK_ERR_NONE && sub) {
+    if (dictionary_getdictionary(d, VEK_SYM("deprecated"), &sub) == VEK_ERR_NONE && sub) {
         s_deprecatedfile = d;
         s_deprecated = (_dictionary *)sub;
     } else {

@@ -223,16 +223,16 @@ bool search_patcher_folder(char *name, short *path, t_fourcc *type, const t_four
         object *o = ec->obj;
         if (!o || !object_valid(o))
             continue;
-        if (object_classname(o) != gensym("jpatcher")) {
+        if (object_classname(o) != VEK_SYM("jpatcher")) {
             void *p = nullptr;
-            if (object_obex_lookup(o, gensym("#P"), &p) != VEK_ERR_NONE || !p || !object_valid(p))
+            if (object_obex_lookup(o, VEK_SYM("#P"), &p) != VEK_ERR_NONE || !p || !object_valid(p))
                 continue;
             o = (object *)p;
         }
-        object *top = (object *)object_attr_getobj(o, gensym("toppatcher"));
+        object *top = (object *)object_attr_getobj(o, VEK_SYM("toppatcher"));
         if (!top || !object_valid(top))
             continue;
-        short vol = (short)object_attr_getlong(top, gensym("vol"));
+        short vol = (short)object_attr_getlong(top, VEK_SYM("vol"));
         t_pathlink *head = g_path_pathlist_default;
         short saved = head ? head->path : 0;
         short savedrecursive = head ? head->recursive : 0;
@@ -578,7 +578,7 @@ short path_nameinpath_iterate_project(const char *name, short root, short *outpa
     object *project = vekcore_event_getproject(nullptr);
     if (!name || !*name || !project)
         return -1;
-    _linklist *ids = (_linklist *)object_method(project, gensym("getpathlist"));
+    _linklist *ids = (_linklist *)object_method(project, VEK_SYM("getpathlist"));
     if (!ids)
         return -1;
     linklist_readonly(ids, 1);
@@ -740,9 +740,9 @@ short event_locatefile_collectiveload(char *name, short *outpath, t_fourcc *outt
     for (eventcontext *ec = eventcontext_get(); ec; ec = ec->older) {
         if (ec->kind != EVENTCONTEXT_COLLECTIVE || !ec->obj || !object_valid(ec->obj))
             continue;
-        short vol = (short)object_attr_getlong(ec->obj, gensym("vol"));
+        short vol = (short)object_attr_getlong(ec->obj, VEK_SYM("vol"));
         if (vol <= 0) {
-            symbol *file = object_attr_getsym(ec->obj, gensym("filename"));
+            symbol *file = object_attr_getsym(ec->obj, VEK_SYM("filename"));
             cpost("bad trigger of collective load for patcher %s\n", file ? file->name : "");
             continue;
         }

@@ -142,7 +142,7 @@ short path_inprojectfolder(short path)
     object *patcher = nullptr;
     if (object *project = vekcore_event_getproject(&patcher)) {
         for (long which = 0; which < 2; which++) {
-            short vol = (short)(t_ptr_int)object_method(project, gensym("getdefaultpotentialvol"), (void *)which);
+            short vol = (short)(t_ptr_int)object_method(project, VEK_SYM("getdefaultpotentialvol"), (void *)which);
             if (vol && path_inpath(path, vol))
                 return 1;
         }
@@ -270,7 +270,7 @@ long path_addfolders(long argc, const atom *argv)
             atom_setsym(args + 1, gensym(last));
             count = 2;
         }
-        path_setsearchpath(gensym("setsearchpath"), count, args);
+        path_setsearchpath(VEK_SYM("setsearchpath"), count, args);
         added++;
     }
     return added;

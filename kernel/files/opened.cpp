@@ -36,11 +36,11 @@ void output(opened *x)
 {
     atom a;
     atom_setsym(&a, x->type);
-    outlet_anything(x->out[2], gensym("symbol"), 1, &a);
+    outlet_anything(x->out[2], VEK_SYM("symbol"), 1, &a);
     atom_setsym(&a, x->filename);
-    outlet_anything(x->out[1], gensym("symbol"), 1, &a);
+    outlet_anything(x->out[1], VEK_SYM("symbol"), 1, &a);
     atom_setsym(&a, x->fullname);
-    outlet_anything(x->out[0], gensym("symbol"), 1, &a);
+    outlet_anything(x->out[0], VEK_SYM("symbol"), 1, &a);
 }
 
 void *make(symbol *filter, symbol *toopen)
@@ -54,8 +54,8 @@ void *make(symbol *filter, symbol *toopen)
     x->filter = kAnyType;
     if (filter && *filter->name)
         fileformat_symtofiletype(filter, &x->filter);
-    x->toopen = toopen ? toopen : gensym("");
-    x->fullname = x->filename = x->type = gensym("");
+    x->toopen = toopen ? toopen : VEK_SYM("");
+    x->fullname = x->filename = x->type = VEK_SYM("");
     x->next = s_first;
     s_first = x;
     return x;
@@ -113,7 +113,7 @@ void opened_initclass(void)
 {
     static std::once_flag once;
     std::call_once(once, [] { build(&s_class); });
-    if (g_vek_qnewobj && object_valid(g_vek_qnewobj) && !class_method(object_class(g_vek_qnewobj), gensym("opened")))
+    if (g_vek_qnewobj && object_valid(g_vek_qnewobj) && !class_method(object_class(g_vek_qnewobj), VEK_SYM("opened")))
         add_creator(object_class(g_vek_qnewobj));
 }
 
@@ -143,7 +143,7 @@ long opened_load(const char *name, short path, t_fourcc type)
             posix_copy(file, sizeof file, x->toopen->name);
             if (locatefile_extended(file, &where, &found, types, 2) == 0) {
                 if (void *o = fileload(file, where))
-                    object_method(o, gensym("front"));
+                    object_method(o, VEK_SYM("front"));
             } else {
                 object_error(x, "can't open %s", x->toopen->name);
             }

@@ -220,7 +220,7 @@ vekclass *cacheclass()
     std::call_once(once, [] {
         s_cacheclass = class_new("pathcache_fast", nullptr, (method)cache_free, sizeof(pathcache), nullptr, 0, 0);
         class_addmethod(s_cacheclass, (method)cache_getpaths, "getpaths", ATOM_CANT, 0);
-        class_register(gensym("nobox"), s_cacheclass);
+        class_register(VEK_SYM("nobox"), s_cacheclass);
     });
     return s_cacheclass;
 }

@@ -155,7 +155,7 @@ short project_folder()
     object *project = vekcore_event_getproject(&patcher);
     if (!project)
         return 0;
-    return (short)(t_ptr_int)object_method(project, gensym("getprojectpath"));
+    return (short)(t_ptr_int)object_method(project, VEK_SYM("getprojectpath"));
 }
 
 /* The folder of the innermost event context's top-level patcher. */
@@ -167,9 +167,9 @@ short patcher_folder()
         void *top = object_top_patcher(ec->obj);
         if (!top)
             continue;
-        short vol = (short)object_attr_getlong(top, gensym("vol"));
+        short vol = (short)object_attr_getlong(top, VEK_SYM("vol"));
         if (vol > 0) {
-            void *coll = object_attr_getobj(top, gensym("collective"));
+            void *coll = object_attr_getobj(top, VEK_SYM("collective"));
             const vek_files_hooks &h = path_hooks();
             vol = coll && h.xpcoll_getpath ? h.xpcoll_getpath(coll) : 0;
         }

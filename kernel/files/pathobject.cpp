@@ -654,7 +654,7 @@ short path_collpathnamefrompath(short vol, short *path, char *name)
     if (path)
         *path = folder;
     if (name) {
-        symbol *s = (symbol *)object_method(coll, gensym("getname"));
+        symbol *s = (symbol *)object_method(coll, VEK_SYM("getname"));
         posix_copy(name, VEK_FILENAME_MAX, s ? s->name : "");
     }
     return 0;

@@ -5,6 +5,7 @@
  * Whole-folder deletion never follows a symbolic link and never touches
  * the root, the home, the support or the documents folder itself; copies
  * never replace an existing folder and never copy a folder into itself. */
+#include "kernel/files/atomicfile.h"
 #include "kernel/files/files_internal.h"
 
 #include <cerrno>
@@ -68,55 +69,36 @@ bool copy_bytes(int in, int out)
     }
 }
 
-/* Copies one regular file or link to dst, replacing dst atomically. */
+/* Copies one regular file or link to dst, replacing what is at dst (a link
+ * there is replaced, not followed) in one step. */
 short copy_item(const std::string &src, const std::string &dst)
 {
     struct stat st;
     if (lstat(src.c_str(), &st) != 0)
         return -1;
-    size_t slash = dst.rfind('/');
-    std::string tmpl = dst.substr(0, slash + 1) + "." + dst.substr(slash + 1) + ".XXXXXX";
-    std::vector<char> tmp(tmpl.begin(), tmpl.end());
-    tmp.push_back(0);
     if (S_ISLNK(st.st_mode)) {
         char link[PATH_MAX];
         ssize_t n = readlink(src.c_str(), link, sizeof link - 1);
         if (n <= 0)
             return -1;
-        link[n] = 0;
-        int fd = mkstemp(tmp.data());
-        if (fd < 0)
-            return -1;
-        close(fd);
-        unlink(tmp.data());
-        if (symlink(link, tmp.data()) != 0)
-            return -1;
-    } else if (S_ISREG(st.st_mode)) {
-        int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0)
-            return -1;
-        int out = mkostemp(tmp.data(), O_CLOEXEC);
-        if (out < 0) {
-            close(in);
-            return -1;
-        }
-        bool ok = copy_bytes(in, out) && fchmod(out, st.st_mode & 07777) == 0;
+        return atomicfile_replace_with_link(dst, std::string(link, (size_t)n)) == 0 ? 0 : -1;
+    }
+    if (!S_ISREG(st.st_mode))
+        return -1;
+    int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return -1;
+    atomicfile_options options;
+    options.mode = (int)(st.st_mode & 07777);
+    options.follow_links = false;
+    int err = atomicfile_replace(dst, [&](int out) {
         struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ok = ok && futimens(out, times) == 0;
-        close(in);
-        ok = close(out) == 0 && ok;
-        if (!ok) {
-            unlink(tmp.data());
-            return -1;
-        }
-    } else {
-        return -1;
-    }
-    if (rename(tmp.data(), dst.c_str()) != 0) {
-        unlink(tmp.data());
-        return -1;
-    }
-    return 0;
+        if (!copy_bytes(in, out) || futimens(out, times) != 0)
+            return errno ? errno : EIO;
+        return 0;
+    }, options);
+    close(in);
+    return err ? -1 : 0;
 }
 
 } // namespace

@@ -30,21 +30,20 @@ struct pvar {
 
 vekclass *s_class;
 
-bool valid(void *o) { return o && object_valid(o); }
 
 /* The object of the box named so in the pvar's patcher, or null. */
 object *find_target(pvar *x, symbol *name)
 {
-    if (!name || !*name->name || !jpatcher_getnamedbox || !valid(x->patcher))
+    if (!name || !*name->name || !jpatcher_getnamedbox || !object_valid(x->patcher))
         return nullptr;
     void *box = jpatcher_getnamedbox(x->patcher, name);
     object *o = box ? vekcore_jbox_get_object((object *)box) : nullptr;
-    return valid(o) ? o : nullptr;
+    return object_valid(o) ? o : nullptr;
 }
 
 void disconnect(pvar *x)
 {
-    if (x->target && valid(x->target)) {
+    if (x->target && object_valid(x->target)) {
         object_detach_byptr(x, x->target);
         for (long i = 0; i < x->count; i++)
             if (x->mirrored[i])
@@ -68,7 +67,7 @@ void connect(pvar *x, object *target)
         post("pvar_connect %s", x->name->name);
     disconnect(x);
     x->target = target;
-    object_attach_byptr_register(x, target, gensym("box"));
+    object_attach_byptr_register(x, target, VEK_SYM("box"));
     for (long i = 0; i < x->count; i++) {
         outlet *o = outlet_nth(target, i);
         if (!o)
@@ -94,10 +93,10 @@ void *pvar_new(symbol *, long argc, atom *argv)
     pvar *x = (pvar *)object_alloc(s_class);
     if (!x)
         return nullptr;
-    x->name = gensym("");
+    x->name = VEK_SYM("");
     x->count = 1;
-    void *p = gensym("#P")->thing;
-    x->patcher = valid(p) ? (object *)p : nullptr;
+    void *p = VEK_SYM("#P")->thing;
+    x->patcher = object_valid(p) ? (object *)p : nullptr;
     if (x->patcher)
         object_attach_byptr(x, x->patcher);
     if (argc > 0 && atom_gettype(argv) == ATOM_LONG) {
@@ -125,12 +124,12 @@ void pvar_free(pvar *x)
     if (x->count > 0 && x->target) {
         if (g_vek_debug)
             post("disconnect %s", x->name->name);
-        if (valid(x->target))
+        if (object_valid(x->target))
             disconnect(x);
     }
     sysmem_freeptr(x->outs);
     sysmem_freeptr(x->mirrored);
-    if (valid(x->patcher))
+    if (object_valid(x->patcher))
         object_detach_byptr(x, x->patcher);
 }
 
@@ -146,17 +145,17 @@ void pvar_int(pvar *x, t_atom_long n)
 {
     atom a;
     atom_setlong(&a, n);
-    forward(x, gensym("int"), 1, &a);
+    forward(x, VEK_SYM("int"), 1, &a);
 }
 
 void pvar_float(pvar *x, double f)
 {
     atom a;
     atom_setfloat(&a, f);
-    forward(x, gensym("float"), 1, &a);
+    forward(x, VEK_SYM("float"), 1, &a);
 }
 
-void pvar_bang(pvar *x) { forward(x, gensym("bang"), 0, nullptr); }
+void pvar_bang(pvar *x) { forward(x, VEK_SYM("bang"), 0, nullptr); }
 void pvar_anything(pvar *x, symbol *s, long argc, atom *argv) { forward(x, s, argc, argv); }
 
 void pvar_loadbang(pvar *x)
@@ -171,7 +170,7 @@ void pvar_loadbang(pvar *x)
 void pvar_setname(pvar *x, symbol *name)
 {
     if (!name)
-        name = gensym("");
+        name = VEK_SYM("");
     if (name == x->name)
         return;
     object *old = find_target(x, x->name);
@@ -184,7 +183,7 @@ void pvar_setname(pvar *x, symbol *name)
 
 void pvar_notify(pvar *x, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (msg == gensym("free")) {
+    if (msg == VEK_SYM("free")) {
         if (sender == x->target)
             disconnect_logged(x);
         else if (sender)
@@ -193,9 +192,9 @@ void pvar_notify(pvar *x, symbol *, symbol *msg, void *sender, void *data)
     }
     if (sender != x->patcher || !*x->name->name || (symbol *)data != x->name)
         return;
-    if (msg == gensym("varname_set"))
+    if (msg == VEK_SYM("varname_set"))
         link_by_name(x);
-    else if (msg == gensym("varname_unset"))
+    else if (msg == VEK_SYM("varname_unset"))
         disconnect_logged(x);
 }
 
@@ -231,7 +230,7 @@ void pvar_initclass(void)
         class_addmethod(c, (method)pvar_setname, "setname", ATOM_DEFSYM, 0);
         class_addmethod(c, (method)pvar_assist, "assist", ATOM_CANT, 0);
         class_addmethod(c, (method)pvar_notify, "notify", ATOM_CANT, 0);
-        class_register(gensym("box"), c);
+        class_register(VEK_SYM("box"), c);
         s_class = c;
     });
 }

@@ -47,14 +47,10 @@ searchstate &ss()
     return *s;
 }
 
-symbol *none()
-{
-    return gensym("<none>");
-}
 
 void *pathsync()
 {
-    void *o = gensym("##remotevekpathsync_instance##")->thing;
+    void *o = VEK_SYM("##remotevekpathsync_instance##")->thing;
     return o && object_valid(o) ? o : nullptr;
 }
 
@@ -176,7 +172,7 @@ void ensure_entries(long count)
 {
     searchstate &s = ss();
     while ((long)s.entries.size() < count)
-        s.entries.push_back({none(), none(), 0});
+        s.entries.push_back({VEK_SYM("<none>"), VEK_SYM("<none>"), 0});
 }
 
 long clamp_index(long index)
@@ -195,12 +191,12 @@ void msg_setsearchpath(void *, symbol *s, long argc, atom *argv)
 
 void msg_sethelppath(void *, symbol *, long argc, atom *argv)
 {
-    path_sethelppath(argc > 0 ? atom_getsym(argv) : none());
+    path_sethelppath(argc > 0 ? atom_getsym(argv) : VEK_SYM("<none>"));
 }
 
 void msg_setactionpath(void *, symbol *, long argc, atom *argv)
 {
-    path_setactionpath(argc > 0 ? atom_getsym(argv) : none());
+    path_setactionpath(argc > 0 ? atom_getsym(argv) : VEK_SYM("<none>"));
 }
 
 void msg_sendapppath(void *, symbol *, long argc, atom *argv)
@@ -236,7 +232,7 @@ long pathlink_append(t_pathlink **list, t_pathlink *node, t_pathlink **existing)
             path_hooks().vekdb_addfolder(node->path);
         if (node->root == node->path)
             if (void *sync = pathsync())
-                object_method(sync, gensym("notifypathadded"), (void *)(t_ptr_int)node->path,
+                object_method(sync, VEK_SYM("notifypathadded"), (void *)(t_ptr_int)node->path,
                               (void *)(t_ptr_int)node->recursive);
     }
     node->next = nullptr;
@@ -316,7 +312,7 @@ void path_removefromlist(t_pathlink **list, short root)
                  [search](t_pathlink *n) {
                      if (search && n->root == n->path)
                          if (void *sync = pathsync())
-                             object_method(sync, gensym("notifypathwillberemoved"), (void *)(t_ptr_int)n->path);
+                             object_method(sync, VEK_SYM("notifypathwillberemoved"), (void *)(t_ptr_int)n->path);
                  });
 }
 
@@ -327,7 +323,7 @@ void path_addpath(short path, short recursive, long index)
         return;
     char name[VEK_PATH_MAX];
     if (path_topathname(path, "", name) == 0)
-        path_setprefstring(PATH_PREF_SEARCH, index, gensym(name), recursive ? 1 : 0, none(), 1);
+        path_setprefstring(PATH_PREF_SEARCH, index, gensym(name), recursive ? 1 : 0, VEK_SYM("<none>"), 1);
 }
 
 void path_removepath(short path)
@@ -380,7 +376,7 @@ long path_getsearchpath_forcontext(long *count, short **paths)
     const vek_files_hooks &h = path_hooks();
     for (eventcontext *ec = eventcontext_get(); ec; ec = ec->older) {
         if (ec->kind == EVENTCONTEXT_COLLECTIVE) {
-            short vol = ec->obj ? (short)object_attr_getlong(ec->obj, gensym("vol")) : 0;
+            short vol = ec->obj ? (short)object_attr_getlong(ec->obj, VEK_SYM("vol")) : 0;
             void *coll = vol > 0 && h.xpcoll_fromvolid ? h.xpcoll_fromvolid(vol) : nullptr;
             short temp = coll && h.xpcoll_gettemppath_forinstance ? h.xpcoll_gettemppath_forinstance(coll) : 0;
             if (temp) {
@@ -395,7 +391,7 @@ long path_getsearchpath_forcontext(long *count, short **paths)
         }
         object *patcher = nullptr;
         if (object *project = vekcore_event_getproject(&patcher)) {
-            object_method(project, gensym("getsearchpath"), count, paths);
+            object_method(project, VEK_SYM("getsearchpath"), count, paths);
             return *count;
         }
     }
@@ -493,10 +489,10 @@ long path_expandsearchnames(long index, long reading, long flags)
     if (reading && !(flags & 0x10)) {
         if (index < 5)
             index = 5;
-        if (index <= count && s.entries[(size_t)index - 1].name != none()) {
+        if (index <= count && s.entries[(size_t)index - 1].name != VEK_SYM("<none>")) {
             long free = count + 1;
             for (long i = index + 1; i <= count; i++)
-                if (s.entries[(size_t)i - 1].name == none()) {
+                if (s.entries[(size_t)i - 1].name == VEK_SYM("<none>")) {
                     free = i;
                     break;
                 }
@@ -514,7 +510,7 @@ long path_expandsearchnames(long index, long reading, long flags)
         ensure_entries(index);
     if (index < 0) {
         for (long i = 1; i <= (long)s.entries.size(); i++)
-            if (s.entries[(size_t)i - 1].name == none())
+            if (s.entries[(size_t)i - 1].name == VEK_SYM("<none>"))
                 return i;
         long first = (long)s.entries.size() + 1;
         ensure_entries(first + 9);
@@ -527,10 +523,10 @@ void path_setprefstring(long kind, long index, symbol *name, long flags, symbol 
 {
     searchstate &s = ss();
     if (!name)
-        name = none();
+        name = VEK_SYM("<none>");
     if (!label)
-        label = none();
-    if (name != none())
+        label = VEK_SYM("<none>");
+    if (name != VEK_SYM("<none>"))
         name = gensym(conformed(name->name).c_str());
     if (kind == PATH_PREF_HELP) {
         s.helpname = name;
@@ -553,22 +549,22 @@ long path_getprefstring(long kind, long index, symbol **out)
         return -1;
     symbol *name;
     if (kind == PATH_PREF_HELP) {
-        name = s.helpname ? s.helpname : none();
+        name = s.helpname ? s.helpname : VEK_SYM("<none>");
     } else if (kind == PATH_PREF_SEARCH) {
         if (s.entries.empty()) {
-            *out = none();
+            *out = VEK_SYM("<none>");
             return 0;
         }
         name = s.entries[(size_t)clamp_index(index) - 1].name;
-        if (name == none()) {
-            *out = none();
+        if (name == VEK_SYM("<none>")) {
+            *out = VEK_SYM("<none>");
             return 0;
         }
     } else {
-        name = gensym("vek-startup");
+        name = VEK_SYM("vek-startup");
     }
-    if (name == none()) {
-        *out = none();
+    if (name == VEK_SYM("<none>")) {
+        *out = VEK_SYM("<none>");
         return 1;
     }
     char buf[VEK_PATH_MAX];
@@ -578,7 +574,7 @@ long path_getprefstring(long kind, long index, symbol **out)
     } else {
         *out = gensym(buf);
     }
-    return *out == none() ? 1 : 0;
+    return *out == VEK_SYM("<none>") ? 1 : 0;
 }
 
 void path_getpreflabel(long, long index, symbol **out)
@@ -586,7 +582,7 @@ void path_getpreflabel(long, long index, symbol **out)
     if (!out)
         return;
     searchstate &s = ss();
-    *out = s.entries.empty() ? none() : s.entries[(size_t)clamp_index(index) - 1].label;
+    *out = s.entries.empty() ? VEK_SYM("<none>") : s.entries[(size_t)clamp_index(index) - 1].label;
 }
 
 void path_getprefflags(long, long index, long *out)
@@ -603,7 +599,7 @@ long path_getprefsize(long kind)
         return 1;
     searchstate &s = ss();
     for (long i = (long)s.entries.size(); i >= 1; i--)
-        if (s.entries[(size_t)i - 1].name != none() || s.entries[(size_t)i - 1].label != none())
+        if (s.entries[(size_t)i - 1].name != VEK_SYM("<none>") || s.entries[(size_t)i - 1].label != VEK_SYM("<none>"))
             return i;
     return 1;
 }
@@ -619,9 +615,9 @@ void path_saveprefpaths(void)
         return;
     for (long i = 5; i <= (long)s.entries.size(); i++) {
         const prefentry &e = s.entries[(size_t)i - 1];
-        if (e.name == none() && e.label == none())
+        if (e.name == VEK_SYM("<none>") && e.label == VEK_SYM("<none>"))
             continue;
-        symbol *sel = gensym(e.flags & 1 ? "setsearchpath" : "setsearchpath_nonrecursive");
+        symbol *sel = e.flags & 1 ? VEK_SYM("setsearchpath") : VEK_SYM("setsearchpath_nonrecursive");
         textpreferences_add(b, "slss", sel, (int)i, e.name, e.label);
     }
     if (textpreferences_close(b, "veksearchpaths.txt", prefs) != 0)
@@ -630,7 +626,7 @@ void path_saveprefpaths(void)
 
 symbol *path_gethelpname(void)
 {
-    return ss().helpname ? ss().helpname : none();
+    return ss().helpname ? ss().helpname : VEK_SYM("<none>");
 }
 
 /* ---- text preference files ---- */
@@ -706,7 +702,7 @@ void textpreferences_addrect(binbuf *b, const char *name, long x, long y, long w
     if (!b || !name)
         return;
     atom a[6];
-    atom_setsym(a, gensym("vek"));
+    atom_setsym(a, VEK_SYM("vek"));
     atom_setsym(a + 1, gensym(name));
     atom_setlong(a + 2, x);
     atom_setlong(a + 3, y);
@@ -766,7 +762,7 @@ long textpreferences_read(const char *name, short path, short hook)
 void path_setsearchpath(symbol *s, long argc, const atom *argv)
 {
     long index = -1, i = 0;
-    symbol *name = none(), *label = none();
+    symbol *name = VEK_SYM("<none>"), *label = VEK_SYM("<none>");
     if (i < argc && (argv[i].a_type == ATOM_LONG || argv[i].a_type == ATOM_FLOAT))
         index = atom_getlong(argv + i++);
     if (i < argc && argv[i].a_type == ATOM_SYM)
@@ -774,7 +770,7 @@ void path_setsearchpath(symbol *s, long argc, const atom *argv)
     if (i < argc && argv[i].a_type == ATOM_SYM)
         label = argv[i++].a_w.w_sym;
     bool recursive = !s || std::strcmp(s->name, "setsearchpath_nonrecursive") != 0;
-    if (name != none()) {
+    if (name != VEK_SYM("<none>")) {
         t_pathobject po;
         if (pathobject_fromstring(&po, name->name) == 0)
             if (short id = pathobject_genpath_dir(&po))
@@ -787,14 +783,14 @@ void path_sethelppath(symbol *name)
 {
     searchstate &s = ss();
     if (!name)
-        name = none();
-    if (name != none()) {
+        name = VEK_SYM("<none>");
+    if (name != VEK_SYM("<none>")) {
         t_pathobject po;
         if (pathobject_fromstring(&po, name->name) == 0)
             if (short id = pathobject_genpath_dir(&po))
                 path_build(&g_path_pathlist_help, id, 1);
     }
-    s.helpname = name == none() ? none() : gensym(conformed(name->name).c_str());
+    s.helpname = name == VEK_SYM("<none>") ? VEK_SYM("<none>") : gensym(conformed(name->name).c_str());
     if (!s.reading && path_target_editor())
         path_saveprefpaths();
 }
@@ -860,6 +856,15 @@ void path_buildresources(void)
     skiptable_free();
 }
 
+void path_readprefpaths(void)
+{
+    searchstate &s = ss();
+    bool was = s.reading;
+    s.reading = true;
+    textpreferences_read("veksearchpaths.txt", 0, 0);
+    s.reading = was;
+}
+
 void path_initprefs(void)
 {
     searchstate &s = ss();
@@ -867,8 +872,8 @@ void path_initprefs(void)
     if (flags & (VEK_TARGET_EDITOR | VEK_TARGET_EDITOR_2 | VEK_TARGET_VFT)) {
         /* there is no Applications folder to compare with: the folder is always added */
         path_build(&g_path_pathlist_search, path_getapppath(), 0);
+        path_readprefpaths();
         s.reading = true;
-        textpreferences_read("veksearchpaths.txt", 0, 0);
         if (flags & VEK_TARGET_VFT)
             skiptable_set({"docs"});
         else

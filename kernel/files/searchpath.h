@@ -70,6 +70,10 @@ VEK_API long path_setactionpath(symbol *name);
 VEK_API void path_sendapppath(symbol *receiver);
 VEK_API void path_setpermanent(void);
 VEK_API void path_initprefs(void);
+/* Reads the saved search-path entries ("veksearchpaths.txt" in the
+ * preferences folder) back, as path_initprefs does, without the library and
+ * example folders it adds. */
+VEK_API void path_readprefpaths(void);
 VEK_API void path_buildresources(void);
 VEK_API symbol *path_gethelpname(void);
 /* The kernel object's search-path messages, ended by a null name. */

@@ -2,8 +2,8 @@
  * argument substitution. */
 #include "kernel/vek.h"
 #include "counted.h"
-#include "logcapture.h"
-#include "posts.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/posts.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,10 @@
 // settings, instance attributes, per-instance state and tests, the "foo" /
 // "getfoo" messages, the attribute lock and attribute arguments.
 #include "kernel/data/dictionary.h"
-#include "kernel/tests/posts.h"
+#include "tests/support/posts.h"
 #include "kernel/vek.h"
+#include "tests/support/symbols.h"
+#include "tests/support/atoms.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +34,7 @@ struct thing {
     long getcalls, setcalls;
 };
 
-symbol *S(const char *t) { return gensym(t); }
+using vektest::S;
 
 t_vek_err custom_get(thing *x, void *, long *ac, atom **av)
 {
@@ -151,19 +153,11 @@ struct Watched {
     std::vector<std::string> &log() { return *l->log; }
 };
 
-atom A(t_atom_long v) { atom a; atom_setlong(&a, v); return a; }
-atom F(double v) { atom a; atom_setfloat(&a, v); return a; }
-atom Y(const char *s) { atom a; atom_setsym(&a, gensym(s)); return a; }
+using vektest::A;
+atom (&F)(double) = vektest::AF;
+atom (&Y)(const char *) = vektest::AS;
 
-std::string text_of(long ac, const atom *av)
-{
-    long size = 0;
-    char *text = nullptr;
-    atom_gettext(ac, av, &size, &text, 0);
-    std::string s = text ? text : "";
-    sysmem_freeptr(text);
-    return s;
-}
+using vektest::text_of;
 
 std::string value_of(void *o, const char *name)
 {

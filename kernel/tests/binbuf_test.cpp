@@ -1,8 +1,9 @@
 // Message buffers and atom buffers: text round trips, insertion rules, the
 // storage layout, evaluation, the old binary form, files and the patcher
 // hooks.
-#include "kernel/tests/posts.h"
+#include "tests/support/posts.h"
 #include "kernel/vek.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -337,14 +338,8 @@ protected:
     void SetUp() override
     {
         Binbuf::SetUp();
-        char tmpl[] = "/tmp/vek-binbuf-XXXXXX";
-        dir = mkdtemp(tmpl);
+        dir = temp.root();
         path = path_new_from_folder(dir.c_str());
-    }
-    void TearDown() override
-    {
-        std::system(("rm -rf " + dir).c_str());
-        Binbuf::TearDown();
     }
     std::string file(const char *name)
     {
@@ -358,6 +353,7 @@ protected:
         std::ofstream out(dir + "/" + name, std::ios::binary);
         out << data;
     }
+    vektest::TempFolder temp{"vek-binbuf"};
     std::string dir;
     short path = 0;
 };

@@ -3,8 +3,9 @@
 //
 // Start-up runs once per process, so the start-up test runs it in a forked
 // child and reads back the log file the child wrote.
-#include "kernel/tests/posts.h"
+#include "tests/support/posts.h"
 #include "kernel/vek.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -100,8 +101,8 @@ std::string message_of(const std::string &line)
 
 TEST(CoreStartup, LogsEveryStepInOrderBetweenStartingAndQuitting)
 {
-    char tmpl[] = "/tmp/vek-coretest-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    vektest::TempFolder temp("vek-coretest");
+    const std::string &dir = temp.root();
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -151,9 +152,6 @@ TEST(CoreStartup, LogsEveryStepInOrderBetweenStartingAndQuitting)
             EXPECT_NE(l.find(" trace] "), std::string::npos) << l;
         }
     }
-
-    nftw(dir.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return std::remove(p); }, 8,
-         FTW_DEPTH | FTW_PHYS);
 }
 
 // ---- global kernel objects ----

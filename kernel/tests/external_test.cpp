@@ -1,7 +1,8 @@
 // External loading, file-type lists, the object-name tables, class
 // registration hooks, the "#N" receiver and creation by name.
-#include "kernel/tests/posts.h"
+#include "tests/support/posts.h"
 #include "kernel/vek.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -322,22 +323,13 @@ TEST(PatcherDomain, RegistersOneFactoryAndCopiesTheObjectBoxClass)
 
 const char *const kExternals = VEK_TEST_BINARY_DIR "/test-externals";
 
-class TempDir {
+class TempDir : public vektest::TempFolder {
 public:
-    TempDir()
-    {
-        char tmpl[] = "/tmp/vek-exttest-XXXXXX";
-        path_ = mkdtemp(tmpl);
-    }
-    ~TempDir()
-    {
-        nftw(path_.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return std::remove(p); }, 8,
-             FTW_DEPTH | FTW_PHYS);
-    }
-    const std::string &path() const { return path_; }
+    TempDir() : TempFolder("vek-exttest") {}
+    const std::string &path() const { return root(); }
     std::string copy_in(const std::string &from, const std::string &name, mode_t mode) const
     {
-        std::string to = path_ + "/" + name;
+        std::string to = root() + "/" + name;
         std::ifstream in(from, std::ios::binary);
         std::ofstream(to, std::ios::binary) << in.rdbuf();
         chmod(to.c_str(), mode);

@@ -1,7 +1,7 @@
 // The core callback interface: the defaults answer until an implementation
 // is installed, and every forwarder reaches the installed one.
-#include "kernel/tests/logcapture.h"
-#include "kernel/tests/posts.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/posts.h"
 #include "kernel/vek.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 /* The log: line format, levels, cpost's switch, the lazily made default
  * logger in the support folder, the console sink and concurrent writers. */
 #include "kernel/logger.h"
-#include "kernel/tests/logcapture.h"
+#include "tests/support/home.h"
+#include "tests/support/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -57,30 +58,6 @@ std::vector<std::string> lines_of(const std::string &text)
     return out;
 }
 
-/* Restores an environment variable when the test ends. */
-class EnvGuard {
-public:
-    explicit EnvGuard(const char *name) : name_(name)
-    {
-        const char *v = std::getenv(name);
-        had_ = v != nullptr;
-        if (had_)
-            old_ = v;
-    }
-    ~EnvGuard()
-    {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char *name_;
-    bool had_;
-    std::string old_;
-};
-
 TEST(LoggerTest, LineHasThePatternAndNoBlankLine)
 {
     LogCapture log;
@@ -129,7 +106,7 @@ TEST(LoggerTest, LevelsFilterAndNameTheirLines)
 TEST(LoggerTest, CpostWritesAtInfoUnlessDisabled)
 {
     LogCapture log;
-    EnvGuard env("VEK_LOGGING");
+    vektest::ScopedEnv env("VEK_LOGGING", std::getenv("VEK_LOGGING"));
     unsetenv("VEK_LOGGING");
     cpost("first %s\n", "line");
     setenv("VEK_LOGGING", "disabled", 1);
@@ -154,8 +131,7 @@ TEST(LoggerTest, LongLinesAreNotCut)
 TEST(LoggerTest, FirstLineWithoutInitGoesToTheSupportFolder)
 {
     LogCapture scratch;  /* only for its temporary folder */
-    EnvGuard env("XDG_DATA_HOME");
-    setenv("XDG_DATA_HOME", scratch.dir().c_str(), 1);
+    vektest::ScopedEnv env("XDG_DATA_HOME", scratch.dir().c_str());
     veklogger_shutdown();
     EXPECT_EQ(veklogger_get(), nullptr);
     veklogger_log(nullptr, VEKLOG_INFO, "made lazily");

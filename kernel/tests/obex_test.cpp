@@ -2,6 +2,7 @@
 // record's flags, dumpout and a racing first use.
 #include "kernel/tests/counted.h"
 #include "kernel/vek.h"
+#include "tests/support/symbols.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-symbol *S(const char *t) { return gensym(t); }
+using vektest::S;
 
 struct sink {
     object ob;

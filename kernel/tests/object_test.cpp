@@ -1,6 +1,6 @@
 // The object model: classes, creation by name, typed dispatch, outlets,
 // inlets and proxies, the stack guard, references and freeing.
-#include "kernel/tests/posts.h"
+#include "tests/support/posts.h"
 #include "kernel/vek.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,9 @@
 // single-symbol form, attachment, notification order and safety while
 // clients come and go, the notices around freeing, threads and shutdown.
 #include "kernel/tests/counted.h"
-#include "kernel/tests/posts.h"
+#include "tests/support/posts.h"
 #include "kernel/internal.h"
+#include "tests/support/symbols.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,7 +16,7 @@
 
 namespace {
 
-symbol *S(const char *t) { return gensym(t); }
+using vektest::S;
 
 // A client that logs "<client id>:<sender name>:<message>" to a shared log
 // and can run an action from inside its notify.

@@ -1,7 +1,8 @@
 // File handles over memory, pointers, windows and descriptors; text reads
 // and writes with line-end conversion; whole-file reads; the toolfile.
-#include "kernel/tests/posts.h"
+#include "tests/support/posts.h"
 #include "kernel/vek.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -226,11 +227,9 @@ class SysfileDisk : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/vek-sysfile-XXXXXX";
-        dir = mkdtemp(tmpl);
+        dir = temp.root();
         path = path_new_from_folder(dir.c_str());
     }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
     void put(const char *name, const std::string &data)
     {
         std::ofstream out(dir + "/" + name, std::ios::binary);
@@ -243,6 +242,7 @@ protected:
         ss << in.rdbuf();
         return ss.str();
     }
+    vektest::TempFolder temp{"vek-sysfile"};
     std::string dir;
     short path = 0;
     PostCapture posts;

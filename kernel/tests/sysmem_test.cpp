@@ -1,7 +1,7 @@
 /* Memory blocks and handles: the prefix layout, refusal of foreign pointers
  * without touching their memory, resizing, page alignment and handles. */
 #include "kernel/sysmem.h"
-#include "kernel/tests/logcapture.h"
+#include "tests/support/logcapture.h"
 
 #include <gtest/gtest.h>
 

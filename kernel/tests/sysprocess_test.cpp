@@ -4,6 +4,8 @@
 #include "kernel/object.h"
 #include "kernel/symbol.h"
 #include "kernel/sysprocess.h"
+#include "tests/support/home.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <memory>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,21 +30,14 @@ class SysprocessTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/vek-proctest-XXXXXX";
-        dir_ = mkdtemp(tmpl);
+        dir_ = temp_.root();
         script_ = dir_ + "/args.sh";
         out_ = dir_ + "/out.txt";
         std::ofstream(script_) << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$VEK_TEST_OUT\"\n";
         chmod(script_.c_str(), 0755);
-        setenv("VEK_TEST_OUT", out_.c_str(), 1);
+        env_ = std::make_unique<vektest::ScopedEnv>("VEK_TEST_OUT", out_.c_str());
     }
-    void TearDown() override
-    {
-        unsetenv("VEK_TEST_OUT");
-        std::remove(script_.c_str());
-        std::remove(out_.c_str());
-        rmdir(dir_.c_str());
-    }
+    void TearDown() override { env_.reset(); }
     std::string run_args(const char *args, long quotes)
     {
         t_sysprocess p = sysprocess_launch_withflags(script_.c_str(), args, quotes, 0);
@@ -56,6 +53,8 @@ protected:
         ss << in.rdbuf();
         return ss.str();
     }
+    vektest::TempFolder temp_{"vek-proctest"};
+    std::unique_ptr<vektest::ScopedEnv> env_;
     std::string dir_, script_, out_;
 };
 

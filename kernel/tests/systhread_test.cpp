@@ -3,7 +3,7 @@
  * read locks with a writer waiting, critical regions, keys and marks. */
 #include "kernel/systhread.h"
 #include "kernel/sysmem.h"
-#include "kernel/tests/logcapture.h"
+#include "tests/support/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ TEST(SysthreadTest, CreateJoinAndTheStartRecord)
 
     EXPECT_NE(systhread_create(nullptr, nullptr, 0, 0, 0, &t), 0);
 
-    /* A small requested stack is raised to the system minimum. */
+    /* A small requested stack is raised to a floor a thread can start on. */
     ASSERT_EQ(systhread_create(add_one, nullptr, 1024, 0, 0, &t), 0);
     EXPECT_EQ(systhread_join(t, nullptr), 0);
 }

@@ -1,12 +1,14 @@
 /* Time and dates: the 1904 epoch, local conversions across a daylight-saving
  * change, date records both ways, and the C-locale date text. */
 #include "kernel/systime.h"
+#include "tests/support/home.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 
 namespace {
@@ -16,18 +18,12 @@ class SystimeTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        const char *tz = std::getenv("TZ");
-        hadtz_ = tz != nullptr;
-        if (hadtz_)
-            oldtz_ = tz;
-        zone("EST5EDT,M3.2.0,M11.1.0");
+        tz_ = std::make_unique<vektest::ScopedEnv>("TZ", "EST5EDT,M3.2.0,M11.1.0");
+        tzset();
     }
     void TearDown() override
     {
-        if (hadtz_)
-            setenv("TZ", oldtz_.c_str(), 1);
-        else
-            unsetenv("TZ");
+        tz_.reset();
         tzset();
     }
     static void zone(const char *tz)
@@ -49,8 +45,7 @@ protected:
     }
 
 private:
-    bool hadtz_ = false;
-    std::string oldtz_;
+    std::unique_ptr<vektest::ScopedEnv> tz_;
 };
 
 TEST_F(SystimeTest, SecondsCountFrom1904)

@@ -1,6 +1,6 @@
 // The operators beyond the group table: hints, names, the fuzzy attribute,
 // results that are not plain numbers and the overflow that would trap.
-#include "objects/tests/harness.h"
+#include "objects/tests/scenario.h"
 
 #include <climits>
 

@@ -1,5 +1,5 @@
 // The standard boxes' text, which documents save and load.
-#include "objects/tests/harness.h"
+#include "objects/tests/scenario.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // gate and switch beyond the group tables: sizes, hints, notifications and
 // the routing descriptions of connection editors.
 #include "kernel/data/dictionary.h"
-#include "objects/tests/harness.h"
+#include "objects/tests/scenario.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // sizes and hints, the internal messages the patcher layer sends, closing
 // and freeing patchers and views, and key dispatch through the event
 // notifier.
-#include "objects/tests/support2.h"
+#include "objects/tests/standins.h"
 
 namespace {
 
@@ -10,11 +10,11 @@ using objtest::hint;
 using objtest::make;
 using objtest::Recorder;
 using objtest::send;
-using objtest2::make_in;
-using objtest2::make_patcher;
-using objtest2::make_view;
-using objtest2::Patcher;
-using objtest2::View;
+using standin::make_in;
+using standin::make_patcher;
+using standin::make_view;
+using standin::Patcher;
+using standin::View;
 
 symbol *method_label(void *o, const char *sel)
 {
@@ -107,10 +107,10 @@ struct Window {
     }
     ~Window()
     {
-        objtest2::free_view(second);
-        objtest2::free_view(first);
+        standin::free_view(second);
+        standin::free_view(first);
         if (top)
-            objtest2::free_patcher(top);
+            standin::free_patcher(top);
     }
     void notify_patcher(const char *msg, void *view) { object_notify(top, gensym(msg), view); }
     void hide(View *v)
@@ -151,8 +151,8 @@ TEST(ObjectsEvents, ClosebangHearsViewsAndPatcher)
     w.notify_patcher("free", nullptr);
     EXPECT_EQ(rec.take().size(), 1u);
     object_free(cb);
-    objtest2::free_view(third);
-    objtest2::free_view(fourth);
+    standin::free_view(third);
+    standin::free_view(fourth);
 }
 
 TEST(ObjectsEvents, ClosebangInASubpatcherIgnoresItsFree)
@@ -170,8 +170,8 @@ TEST(ObjectsEvents, ClosebangInASubpatcherIgnoresItsFree)
     EXPECT_TRUE(rec.take().empty());
     object_free(cb);
     vek_set_patcher_hooks(nullptr);
-    objtest2::free_patcher(sub);
-    objtest2::free_patcher(s_top);
+    standin::free_patcher(sub);
+    standin::free_patcher(s_top);
 }
 
 // A client of the event notifier that logs each key and may consume it.

@@ -1,7 +1,7 @@
 // The expression language, its functions, the expr box beyond the group
 // table and the exported API: one table of expressions with their values,
 // one of compile errors, and the run-time failures that still yield a value.
-#include "objects/tests/support2.h"
+#include "objects/tests/standins.h"
 
 #include <climits>
 #include <cstring>
@@ -187,9 +187,9 @@ TEST(ObjectsExpr, ParseErrorsPrintTheTokens)
 TEST(ObjectsExpr, TablesAndTableFunctions)
 {
     objtest::setup();
-    objtest2::Table t("vekt", {1, 2, 3, 4});
-    objtest2::Table steps("veksteps", {0, 10, 20});
-    objtest2::Table empty("vekempty", {});
+    standin::Table t("vekt", {1, 2, 3, 4});
+    standin::Table steps("veksteps", {0, 10, 20});
+    standin::Table empty("vekempty", {});
     const struct { const char *text, *expected; } cases[] = {
         {"veksteps[1.5]", "i 15"}, {"veksteps[4]", "i 10"}, {"veksteps[-1]", "s veksteps"}, {"veksteps[2.5]", "i 20"},
         {"veksteps[-2]", "i 0"}, {"veksteps[-5.5]", "i 0"}, {"vekempty[3]", "i 0"},
@@ -328,7 +328,7 @@ TEST(ObjectsExpr, BoxInletsHintsAndStores)
 
     void *sym = make("expr $s1[-1]");
     ASSERT_TRUE(sym);
-    objtest2::Table t("veksymres", {1});
+    standin::Table t("veksymres", {1});
     PostCapture c2;
     send(sym, 0, "symbol veksymres");
     EXPECT_TRUE(c2.contains("bang: unrecognized result 7"));

@@ -1,6 +1,6 @@
 // trigger, unpack, select and route beyond the group tables: outlet types,
 // messages the console cannot show, and hints.
-#include "objects/tests/harness.h"
+#include "objects/tests/scenario.h"
 
 namespace {
 

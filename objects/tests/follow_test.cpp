@@ -1,7 +1,7 @@
 // follow: recording a score, following it through matches, skipped and
 // wrong notes, octaves, the look-ahead and window, "next", playback through
 // the internal note parser, and the creation arguments.
-#include "objects/tests/seq_support.h"
+#include "objects/tests/seq_fixture.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // argument, message, attribute and plug, the input filters and outputs,
 // the output messages, the byte parser and formatter tables, and the port
 // menus and set-up notifications of the interface layer.
-#include "kernel/tests/midi_testdriver.h"
+#include "kernel/midi/tests/midi_testdriver.h"
 #include "objects/midi.h"
-#include "objects/tests/support2.h"
+#include "objects/tests/standins.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,9 +50,9 @@ protected:
             boxes_.push_back(o);
         return o;
     }
-    void *box_in(objtest2::Patcher *p, const std::string &text)
+    void *box_in(standin::Patcher *p, const std::string &text)
     {
-        void *o = objtest2::make_in(p, text);
+        void *o = standin::make_in(p, text);
         if (o)
             boxes_.push_back(o);
         return o;
@@ -245,7 +245,7 @@ TEST_F(MidiBoxes, DevicePlugSuppliesThePort)
     plug->log = &log;
     plug->in = inb_;
     plug->out = outa_;
-    objtest2::Patcher *p = objtest2::make_patcher();
+    standin::Patcher *p = standin::make_patcher();
     object_obex_storeflags(p, gensym("##pluginterface##"), plug, OBEX_STORE_REFERENCE);
     void *n = box_in(p, "notein a"), *out = box_in(p, "noteout 18");
     ASSERT_TRUE(n && out);
@@ -264,7 +264,7 @@ TEST_F(MidiBoxes, DevicePlugSuppliesThePort)
         object_free(o);
         boxes_.erase(std::find(boxes_.begin(), boxes_.end(), o));
     }
-    objtest2::free_patcher(p);
+    standin::free_patcher(p);
     object_free(plug);
 }
 

@@ -1,7 +1,7 @@
 // thispatcher and pcontrol against a stand-in patcher: which messages run
 // at once and which later on the main thread, whose outlets carry the
 // patcher's answers, tabs, saving, and the method calls of pcontrol.
-#include "objects/tests/support2.h"
+#include "objects/tests/standins.h"
 
 #include <thread>
 
@@ -10,10 +10,10 @@ namespace {
 using objtest::hint;
 using objtest::Recorder;
 using objtest::send;
-using objtest2::make_in;
-using objtest2::make_patcher;
-using objtest2::Patcher;
-using objtest2::pump;
+using standin::make_in;
+using standin::make_patcher;
+using standin::Patcher;
+using standin::pump;
 
 std::vector<std::string> take(Patcher *p)
 {
@@ -45,7 +45,7 @@ TEST(ObjectsThispatcher, WhenMessagesRun)
     pump();
     EXPECT_EQ(take(p), std::vector<std::string>{"bar"});
     object_free(tp);
-    objtest2::free_patcher(p);
+    standin::free_patcher(p);
 }
 
 TEST(ObjectsThispatcher, AnswersLeaveTheDispatchingBox)
@@ -72,7 +72,7 @@ TEST(ObjectsThispatcher, AnswersLeaveTheDispatchingBox)
     object_free(b);
     EXPECT_EQ(gensym("#Q")->thing, nullptr); // a freed box is not left bound
     object_free(a);
-    objtest2::free_patcher(p);
+    standin::free_patcher(p);
 }
 
 TEST(ObjectsThispatcher, SetActiveTabAndSave)
@@ -80,7 +80,7 @@ TEST(ObjectsThispatcher, SetActiveTabAndSave)
     Patcher *parent = make_patcher();
     Patcher *tab = make_patcher();
     Patcher *p = make_patcher();
-    objtest2::View *view = objtest2::make_view();
+    standin::View *view = standin::make_view();
     tab->firstview = view;
     parent->tab = tab;
     p->parentpatcher = parent;
@@ -100,9 +100,9 @@ TEST(ObjectsThispatcher, SetActiveTabAndSave)
     sysmem_freehandle(h);
     object_free(b);
     object_free(tp);
-    objtest2::free_view(view);
+    standin::free_view(view);
     for (Patcher *q : {p, tab, parent})
-        objtest2::free_patcher(q);
+        standin::free_patcher(q);
 }
 
 TEST(ObjectsPcontrol, CallsConnectedPatchersLater)
@@ -128,8 +128,8 @@ TEST(ObjectsPcontrol, CallsConnectedPatchersLater)
     EXPECT_EQ(hint(pc, 2, 0), " Connect to Inlet of Patcher to be Controlled");
     object_free(pc);
     object_free(plain);
-    objtest2::free_patcher(sub);
-    objtest2::free_patcher(home);
+    standin::free_patcher(sub);
+    standin::free_patcher(home);
 }
 
 } // namespace

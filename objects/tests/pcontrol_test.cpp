@@ -3,8 +3,9 @@
 // the help message without a help service. Patcher files here are in the
 // old text form, built by a stand-in builder that records what it was
 // given and answers a stand-in patcher.
-#include "kernel/tests/posts.h"
-#include "objects/tests/support2.h"
+#include "tests/support/posts.h"
+#include "objects/tests/standins.h"
+#include "tests/support/tempfolder.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -12,8 +13,8 @@
 namespace {
 
 using objtest::send;
-using objtest2::make_patcher;
-using objtest2::pump;
+using standin::make_patcher;
+using standin::pump;
 
 // What the builder made: the arguments after the instance number, and
 // how often it was shown.
@@ -52,20 +53,13 @@ void free_built(Built *b)
     object_free(b);
 }
 
-struct Folder {
-    Folder()
+struct Folder : vektest::TempFolder {
+    Folder() : TempFolder("vekpcontrol"), dir(root())
     {
-        char tmpl[] = "/tmp/vekpcontrolXXXXXX";
-        dir = mkdtemp(tmpl);
-        std::ofstream(dir + "/pcabs.txt") << "#N vpatcher 10 10 200 200;\n#P pop;\n";
+        file("pcabs.txt", "#N vpatcher 10 10 200 200;\n#P pop;\n");
         char name[VEK_FILENAME_MAX];
         path_frompathname((dir + "/pcabs.txt").c_str(), &path, name);
         path_setdefault(path, 0);
-    }
-    ~Folder()
-    {
-        if (std::system(("rm -rf '" + dir + "'").c_str()) != 0)
-            std::fprintf(stderr, "could not remove %s\n", dir.c_str());
     }
     std::string dir;
     short path = 0;
@@ -77,8 +71,8 @@ TEST(ObjectsPcontrol, LoadsPatcherFilesByNameLater)
 {
     Folder folder;
     binbuf_set_patcherbuilder(builder);
-    objtest2::Patcher *home = make_patcher();
-    void *pc = objtest2::make_in(home, "pcontrol");
+    standin::Patcher *home = make_patcher();
+    void *pc = standin::make_in(home, "pcontrol");
     ASSERT_TRUE(pc);
     struct loadcase {
         const char *message;
@@ -107,7 +101,7 @@ TEST(ObjectsPcontrol, LoadsPatcherFilesByNameLater)
     EXPECT_TRUE(s_built.empty());
     binbuf_set_patcherbuilder(nullptr);
     object_free(pc);
-    objtest2::free_patcher(home);
+    standin::free_patcher(home);
 }
 
 TEST(ObjectsPcontrol, HelpWithoutAHelpService)

@@ -1,7 +1,7 @@
 // print and error beyond the group table: quoting, kinds, names, hints,
 // popups, bounded texts and the listener functions.
-#include "kernel/sched.h"
-#include "objects/tests/harness.h"
+#include "kernel/time/sched.h"
+#include "objects/tests/scenario.h"
 
 #include <cstring>
 
@@ -10,14 +10,6 @@ namespace {
 using objtest::make;
 using objtest::Recorder;
 using objtest::send;
-
-std::vector<std::string> console(const PostCapture &c)
-{
-    std::vector<std::string> out;
-    for (const auto &l : c.lines())
-        out.push_back(objtest::console_line(l));
-    return out;
-}
 
 TEST(ObjectsPrint, SymbolQuoting)
 {
@@ -33,7 +25,7 @@ TEST(ObjectsPrint, SymbolQuoting)
         typedmess(p, gensym("two words"), 0, nullptr);
         typedmess(p, gensym("\"q\""), 0, nullptr);
     }
-    EXPECT_EQ(console(c), (std::vector<std::string>{
+    EXPECT_EQ(c.console(), (std::vector<std::string>{
                               "print: 12", "print: x 12 \"a b\"", "print: \"two words\"", "print: \"q\"",
                               "print: \"12\"", "print: x \"12\" \"a b\"", "print: \"two words\"",
                               "print: \\\"q\\\""}));
@@ -50,7 +42,7 @@ TEST(ObjectsPrint, LevelsGiveConsoleKinds)
         send(p, 0, "bang");
         ASSERT_EQ(c.lines().size(), 1u);
         EXPECT_EQ(c.lines()[0].kind, kinds[level]) << level;
-        EXPECT_EQ(objtest::console_line(c.lines()[0]), "lv: bang");
+        EXPECT_EQ(PostCapture::console_line(c.lines()[0]), "lv: bang");
         object_free(p);
     }
 }
@@ -64,7 +56,7 @@ TEST(ObjectsPrint, NamesAndHints)
     PostCapture c;
     send(p, 1, "int 1");
     ASSERT_EQ(c.lines().size(), 1u);
-    EXPECT_EQ(objtest::console_line(c.lines()[0]), "7: 1"); // a number names its inlet as its text
+    EXPECT_EQ(PostCapture::console_line(c.lines()[0]), "7: 1"); // a number names its inlet as its text
     EXPECT_EQ(object_method(c.lines()[0].o, gensym("postreference")), p);
     char text[512];
     object_method(p, gensym("assist"), nullptr, (void *)1, (void *)0, text);
@@ -114,7 +106,7 @@ TEST(ObjectsPrint, TimePrefixesFromTheSchedulerClock)
     scheduler_settime(sched, 350);
     for (void *p : {both, time, delta})
         send(p, 0, "x 1");
-    EXPECT_EQ(console(c), (std::vector<std::string>{
+    EXPECT_EQ(c.console(), (std::vector<std::string>{
                               "b: 250.0 ms 250.0 ms - bang", "t: 250.0 ms - bang", "d: 250.0 ms - bang",
                               "b: 350.0 ms 100.0 ms - x 1", "t: 350.0 ms - x 1", "d: 100.0 ms - x 1"}));
     for (void *p : {both, time, delta})

@@ -1,6 +1,6 @@
 // random: ranges, seeding and both generators, checked against an
 // independent xoshiro256+ seeded through splitmix64.
-#include "objects/tests/harness.h"
+#include "objects/tests/scenario.h"
 
 #include <set>
 

@@ -1,6 +1,6 @@
 // Registration of the built-in classes, their aliases and the legacy
 // creators of the "#N" class factory.
-#include "objects/tests/harness.h"
+#include "objects/tests/scenario.h"
 
 namespace {
 

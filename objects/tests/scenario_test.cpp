@@ -1,7 +1,7 @@
 // Every group's network, run through real outlets and inlets, posts exactly
 // the lines of its table in tests/expected (the same tables serve the
 // end-to-end runs of the patcher files).
-#include "objects/tests/harness.h"
+#include "objects/tests/scenario.h"
 
 namespace {
 
@@ -14,7 +14,8 @@ TEST_P(GroupScenario, PostsTheExpectedLines)
 
 INSTANTIATE_TEST_SUITE_P(Objects, GroupScenario,
                          ::testing::Values("print", "arith", "route", "pack", "intfloat", "swap", "numeric", "gate",
-                                           "random", "trigger", "unpack", "select", "switch", "boxes"),
+                                           "random", "trigger", "unpack", "select", "switch", "boxes", "send",
+                                           "bag", "events", "expr", "if"),
                          [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 } // namespace

@@ -2,7 +2,7 @@
 // names taken by other objects, delivery between schedulers, completion,
 // presets, attaching and detaching while a message travels, and the shared
 // value under concurrent use.
-#include "objects/tests/support2.h"
+#include "objects/tests/standins.h"
 
 #include <atomic>
 #include <thread>
@@ -13,10 +13,10 @@ using objtest::hint;
 using objtest::make;
 using objtest::Recorder;
 using objtest::send;
-using objtest2::make_in;
-using objtest2::make_patcher;
-using objtest2::Patcher;
-using objtest2::pump;
+using standin::make_in;
+using standin::make_patcher;
+using standin::Patcher;
+using standin::pump;
 
 _through *hub_of(const char *name)
 {
@@ -94,8 +94,8 @@ struct TwoSchedulers {
     TwoSchedulers() : s1(scheduler_new()), s2(scheduler_new()), p1(make_patcher(s1)), p2(make_patcher(s2)) {}
     ~TwoSchedulers()
     {
-        objtest2::free_patcher(p1);
-        objtest2::free_patcher(p2);
+        standin::free_patcher(p1);
+        standin::free_patcher(p2);
         object_free(s1);
         object_free(s2);
     }
@@ -214,7 +214,7 @@ TEST(ObjectsSend, PlugDeviceGetsACopy)
     send(s, 0, "int 6");
     EXPECT_EQ(log, std::vector<std::string>{"vekplug int 1 6"});
     object_free(s);
-    objtest2::free_patcher(p);
+    standin::free_patcher(p);
     object_free(d);
 }
 

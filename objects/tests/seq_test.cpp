@@ -3,7 +3,7 @@
 // dialogs, atomic writes, damaged and truncated input), printing, dumping
 // and editing of the sequence.
 #include "objects/seq.h"
-#include "objects/tests/seq_support.h"
+#include "objects/tests/seq_fixture.h"
 
 #include <cstring>
 
@@ -321,9 +321,9 @@ TEST_F(Seq, EveryBoxBuildsItsOwnMetaMessage)
     void *othersched = scheduler_new();
     scheduler_is_run_by_pluginterface(othersched);
     scheduler_settime(othersched, 1);
-    objtest2::Patcher *otherpatcher = objtest2::make_patcher(othersched);
+    standin::Patcher *otherpatcher = standin::make_patcher(othersched);
     void *a = box("seq " + file("a.mid"));
-    void *b = objtest2::make_in(otherpatcher, "seq " + file("b.mid"));
+    void *b = standin::make_in(otherpatcher, "seq " + file("b.mid"));
     ASSERT_TRUE(a && b);
     std::vector<std::string> log;
     Probe *pa = (Probe *)object_alloc(c), *pb = (Probe *)object_alloc(c);
@@ -347,7 +347,7 @@ TEST_F(Seq, EveryBoxBuildsItsOwnMetaMessage)
     object_free(b);
     object_free(pa);
     object_free(pb);
-    objtest2::free_patcher(otherpatcher);
+    standin::free_patcher(otherpatcher);
     object_free(othersched);
 }
 

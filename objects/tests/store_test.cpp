@@ -1,6 +1,6 @@
 // pack, int, float and swap beyond the group tables: sending to named
 // objects, preset capture, element types and hints.
-#include "objects/tests/harness.h"
+#include "objects/tests/scenario.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ TEST(ObjectsStore, SendToNamedObjects)
     send(pk, 0, "send 3");
     send(f, 0, "send");
     ASSERT_EQ(c.lines().size(), 2u);
-    EXPECT_EQ(objtest::console_line(c.lines()[0]), "pack: missing or incorrect arguments to send");
-    EXPECT_EQ(objtest::console_line(c.lines()[1]), "float: missing or incorrect arguments to send");
+    EXPECT_EQ(PostCapture::console_line(c.lines()[0]), "pack: missing or incorrect arguments to send");
+    EXPECT_EQ(PostCapture::console_line(c.lines()[1]), "float: missing or incorrect arguments to send");
     for (void *o : {i, f, pk, pf})
         object_free(o);
 }

@@ -1,7 +1,7 @@
 // The regular-expression service: matches as atoms, group arrays,
 // substitution templates, empty matches, compile errors and the limits
 // that stop a pathological pattern.
-#include "objects/tests/support2.h"
+#include "objects/tests/standins.h"
 
 namespace {
 

@@ -88,6 +88,28 @@ TEST(PatchCord, DictionaryFormRefusesUnknownEndsAndDuplicates)
     object_free(p);
 }
 
+TEST(PatchCord, ARefusedCordPostsOneLine)
+{
+    struct row {
+        std::string cord;
+        const char *line;
+    } rows[] = {
+        {cord("obj-1", 5, "obj-2", 0), "patchcord outlet out of range: deleting patchcord"},
+        {cord("obj-1", 0, "obj-2", 3), "patchcord inlet out of range: deleting patchcord"},
+        {cord("obj-7", 0, "obj-2", 0), "patchcord source not found: deleting patchcord"},
+        {cord("obj-1", 0, "obj-8", 0), "patchcord destination not found: deleting patchcord"},
+    };
+    for (const row &r : rows) {
+        PostCapture posts;
+        _jpatcher *p = load(document({newobj("obj-1", "pemit", 0, 0), newobj("obj-2", "precord r", 0, 50)}, {r.cord}));
+        std::vector<PostedLine> lines = posts.lines();
+        ASSERT_EQ(lines.size(), 1u) << r.line << (lines.size() > 1 ? ", then: " + lines[1].text : "");
+        EXPECT_EQ(lines[0].text, r.line);
+        EXPECT_EQ(first_line(p), nullptr);
+        object_free(p);
+    }
+}
+
 TEST(PatchCord, MidpointsSnapAndStraighten)
 {
     _jpatcher *p = load(document({newobj("obj-1", "pemit", 0, 0), newobj("obj-2", "precord r", 300, 300)},

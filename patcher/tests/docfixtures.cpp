@@ -1,6 +1,7 @@
 // The document test fixtures of docfixtures.h.
 #include "patcher/tests/docfixtures.h"
 #include "kernel/data/dicttext.h"
+#include "tests/support/atoms.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,17 +27,6 @@ struct Emit {
     atom argv[16];
 };
 
-std::string text_of(long argc, const atom *argv)
-{
-    long size = 0;
-    char *text = nullptr;
-    if (argc <= 0 || atom_gettext(argc, argv, &size, &text, 0) != VEK_ERR_NONE || !text)
-        return "";
-    std::string s = text;
-    sysmem_freeptr(text);
-    return s;
-}
-
 void *record_new(symbol *, long argc, atom *argv)
 {
     Record *x = (Record *)object_alloc(s_record);
@@ -50,7 +40,7 @@ void *record_new(symbol *, long argc, atom *argv)
 void record_any(Record *x, symbol *s, long argc, atom *argv)
 {
     std::string line = std::string(x->name->name) + " " + std::to_string(proxy_getinlet(x)) + " " + s->name;
-    std::string args = text_of(argc, argv);
+    std::string args = vektest::text_of(argc, argv);
     records().push_back(args.empty() ? line : line + " " + args);
 }
 
@@ -225,27 +215,16 @@ void send(_jbox *b, const std::string &message)
     sysmem_freeptr(av);
 }
 
-TempFolder::TempFolder()
+TempFolder::TempFolder() : vektest::TempFolder("vekdoc"), dir(root()), path(0)
 {
-    char tmpl[] = "/tmp/vekdocXXXXXX";
-    dir = mkdtemp(tmpl);
     char name[VEK_FILENAME_MAX];
-    path = 0;
     write(".keep", "");
     path_frompathname((dir + "/.keep").c_str(), &path, name);
 }
 
-TempFolder::~TempFolder()
-{
-    std::string cmd = "rm -rf '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0)
-        std::fprintf(stderr, "could not remove %s\n", dir.c_str());
-}
-
 std::string TempFolder::write(const std::string &name, const std::string &text)
 {
-    std::ofstream(dir + "/" + name) << text;
-    return dir + "/" + name;
+    return file(name, text);
 }
 
 } // namespace dtest

@@ -4,6 +4,7 @@
 // helpers that build patchers from JSON text and save them back.
 #pragma once
 #include "patcher/tests/fixtures.h"
+#include "tests/support/tempfolder.h"
 
 #include <string>
 #include <vector>
@@ -48,10 +49,10 @@ _jbox *box(_jpatcher *p, const char *id);
 // Sends a message to the object of a box.
 void send(_jbox *b, const std::string &message);
 
-// A folder of its own for the files of one test, removed afterwards.
-struct TempFolder {
+// A folder of its own for the files of one test, removed afterwards,
+// with its path id.
+struct TempFolder : vektest::TempFolder {
     TempFolder();
-    ~TempFolder();
     std::string write(const std::string &name, const std::string &text);
     std::string dir;
     short path;

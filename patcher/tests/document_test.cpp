@@ -1,6 +1,7 @@
 // The patcher document: the canonical saved form, loading it back, pastes,
 // placeholders for missing classes and writing files.
 #include "patcher/tests/docfixtures.h"
+#include "tests/support/atoms.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -39,12 +40,7 @@ std::string atoms_text(_dictionary *d, const char *key)
     atom *av = nullptr;
     if (dictionary_getatoms(d, gensym(key), &n, &av) != VEK_ERR_NONE)
         return "<none>";
-    long size = 0;
-    char *text = nullptr;
-    atom_gettext(n, av, &size, &text, 0);
-    std::string s = text ? text : "";
-    sysmem_freeptr(text);
-    return s;
+    return vektest::text_of(n, av);
 }
 
 TEST(PatcherDocument, EmptyPatcherSavesTheDefaults)
@@ -292,6 +288,26 @@ TEST(PatcherDocument, SavingWritesTheFileAndAdoptsIt)
     ASSERT_EQ(jpatcher_saveto(p, nullptr, "saved.vekpat", dir.path, 0), 0);
     EXPECT_EQ(read_file(dir.dir + "/saved.vekpat"), save(p));
     EXPECT_EQ(entries(dir.dir), (std::vector<std::string>{".keep", "other.vekpat", "saved.vekpat"}));
+    object_free(p);
+}
+
+TEST(PatcherDocument, SavingThroughALinkKeepsTheLinkAndTheMode)
+{
+    TempFolder dir;
+    ASSERT_EQ(mkdir((dir.dir + "/real").c_str(), 0700), 0);
+    std::string real = dir.dir + "/real/doc.vekpat";
+    std::ofstream(real) << "old";
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    ASSERT_EQ(symlink("real/doc.vekpat", (dir.dir + "/doc.vekpat").c_str()), 0);
+    _jpatcher *p = load(document({newobj("obj-1", "pemit", 0, 0)}, {}));
+    ASSERT_EQ(jpatcher_saveto(p, nullptr, "doc.vekpat", dir.path, 0), 0);
+    struct stat st;
+    ASSERT_EQ(lstat((dir.dir + "/doc.vekpat").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_file(real), save(p));
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(entries(dir.dir + "/real"), (std::vector<std::string>{"doc.vekpat"}));
     object_free(p);
 }
 

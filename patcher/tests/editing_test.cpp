@@ -3,7 +3,7 @@
 // colours, projects and the small forwarding messages.
 #include "patcher/tests/viewfixtures.h"
 
-#include "kernel/tests/posts.h"
+#include "tests/support/posts.h"
 
 #include <algorithm>
 #include <cmath>

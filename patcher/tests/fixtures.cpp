@@ -1,5 +1,6 @@
 // The fixtures of fixtures.h and the test environment that starts the kernel.
 #include "patcher/tests/fixtures.h"
+#include "tests/support/kernel.h"
 
 #include <cmath>
 #include <cstddef>
@@ -109,9 +110,8 @@ _jbox *make_box(_jpatcher *p, double x, double y, double w, double h, long ins, 
 
 _jpatcher *new_patcher() { return (_jpatcher *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr); }
 
-void Env::SetUp()
+void register_classes()
 {
-    vek_core_init(VEK_TARGET_EDITOR);
     s_view = class_new("ptestview", nullptr, nullptr, sizeof(View), nullptr, ATOM_NOTHING, 0);
     for (const char *m : {"boxnotify", "linenotify", "patchernotify"})
         class_addmethod(s_view, (method)view_note, m, ATOM_GIMME, 0);
@@ -146,4 +146,5 @@ double getd(void *o, const char *name, long i)
 
 } // namespace ptest
 
-static ::testing::Environment *const s_env = ::testing::AddGlobalTestEnvironment(new ptest::Env);
+// The kernel starts as the editor's, then the classes are registered.
+static ::testing::Environment *const s_env = vektest::start_kernel(VEK_TARGET_EDITOR, ptest::register_classes);

@@ -4,7 +4,7 @@
 #pragma once
 #include "kernel/vek.h"
 #include "kernel/data/dictionary.h"
-#include "kernel/tests/posts.h"
+#include "tests/support/posts.h"
 #include "patcher/vekpatcher.h"
 
 #include <gtest/gtest.h>
@@ -53,9 +53,7 @@ _jpatcher *new_patcher();
 // Value i of an attribute, NAN when it has none.
 double getd(void *o, const char *name, long i = 0);
 
-class Env : public ::testing::Environment {
-public:
-    void SetUp() override;
-};
+// The program's classes, registered once the kernel has started.
+void register_classes();
 
 } // namespace ptest

@@ -204,6 +204,28 @@ TEST_F(Patch, InletPlacementTable)
     EXPECT_EQ(dp.d_borderthickness, 1);
 }
 
+/* A box of thousands of inlets: every inlet sits where the placement rule
+ * puts it, left to right, and is found at its own index. */
+TEST_F(Patch, WideBoxPlacesAndIndexesEveryInlet)
+{
+    const long further = 3000;
+    _jbox *b = make_box(p, 0, 0, 20000, 20, further, further);
+    ASSERT_EQ(jbox_numinlets(b), further + 1);
+    ASSERT_EQ(jbox_numoutlets(b), further);
+    short previous = -1;
+    for (long k = 1; k <= further; k++) {
+        inlet *in = (inlet *)jbox_getinlet(b, k);
+        _rect r = {};
+        ASSERT_EQ(jbox_ioplacement(b, nullptr, k, &r, nullptr, 0), 0);
+        ASSERT_EQ(inlet_getposition(in), (short)std::trunc(r.x)) << k;
+        ASSERT_GE(inlet_getposition(in), previous) << k;
+        previous = inlet_getposition(in);
+        ASSERT_EQ(jbox_getinletindex(b, in), k);
+    }
+    EXPECT_EQ(jbox_getoutletindex(b, jbox_getoutlet(b, further - 1)), further);
+    object_free(b);
+}
+
 TEST_F(Patch, ZOrderKeepsLayers)
 {
     _jbox *a = make_box(p, 0, 0, 50, 20), *b = make_box(p, 0, 0, 50, 20), *c = make_box(p, 0, 0, 50, 20);

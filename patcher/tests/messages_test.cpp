@@ -3,7 +3,7 @@
 // hooks and the names windows and menus show.
 #include "patcher/tests/viewfixtures.h"
 
-#include "kernel/tests/posts.h"
+#include "tests/support/posts.h"
 
 #include <cstring>
 

@@ -6,6 +6,7 @@
 #include "patcher/jrgba.h"
 #include "patcher/patcher_private.h"
 #include "patcher/tests/fixtures.h"
+#include "tests/support/tempfolder.h"
 
 #include <sys/stat.h>
 
@@ -404,8 +405,8 @@ TEST(OldText, ExternalsLoadOnlyFromTheSearchPath)
 {
     const std::string built = VEK_TEST_BINARY_DIR "/test-externals/vektestext.vkl_x86_64";
     ASSERT_TRUE(std::ifstream(built).good()) << built;
-    char tmpl[] = "/tmp/oldtext-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    vektest::TempFolder temp("oldtext");
+    const std::string &dir = temp.root();
     {
         std::ifstream in(built, std::ios::binary);
         std::ofstream(dir + "/vektestext.vkl_x86_64", std::ios::binary) << in.rdbuf();
@@ -426,6 +427,4 @@ TEST(OldText, ExternalsLoadOnlyFromTheSearchPath)
     newobject_fromboxtext(p, "vektestext");
     EXPECT_NE(class_findbyname(gensym("box"), cls), nullptr);
     object_free(p);
-    nftw(dir.c_str(), [](const char *f, const struct stat *, int, struct FTW *) { return std::remove(f); }, 8,
-         FTW_DEPTH | FTW_PHYS);
 }

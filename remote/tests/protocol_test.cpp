@@ -145,6 +145,27 @@ TEST(RemoteProtocol, ReaderAcceptsWhatThePartsAllowAndRefusesTheRest)
     EXPECT_EQ(limit.result, -1);
 }
 
+TEST(RemoteProtocol, ARefusedLengthClosesTheConnection)
+{
+    // the announced block is never read, so it must never reach the parser
+    // as the next request: the connection is closed instead
+    for (const char *length : {"67108865", "-4"}) {
+        std::string in = std::string("remote content-length ") + length + " message a\r\n" +
+                         "remote message object_free 1\r\n";
+        std::string out;
+        size_t pos = 0;
+        void *c = memconn_new(&in, &pos, &out);
+        symbol *sel = nullptr;
+        long argc = 0, clen = 0;
+        atom *argv = nullptr;
+        char *content = nullptr;
+        EXPECT_EQ(vekremote_readmessage(c, &sel, &argc, &argv, nullptr, &clen, &content), -1) << length;
+        EXPECT_EQ(vekremote_readmessage(c, &sel, &argc, &argv, nullptr, &clen, &content), -1) << length;
+        EXPECT_EQ(sel, nullptr) << length;
+        object_free(c);
+    }
+}
+
 TEST(RemoteProtocol, TheTransportLineReaderFollowsItsRules)
 {
     struct row {

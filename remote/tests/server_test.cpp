@@ -2,7 +2,7 @@
 // client calls against it from the main thread (which run its requests
 // while they wait), and the limits on what a peer can make it hold.
 #include "remote/tests/support.h"
-#include "kernel/tests/posts.h"
+#include "tests/support/posts.h"
 #include "remote/tests/server/testclass.h"
 
 #include <atomic>

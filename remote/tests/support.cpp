@@ -1,5 +1,6 @@
 // The helpers of support.h and the environment that starts the kernel.
 #include "remote/tests/support.h"
+#include "tests/support/kernel.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -52,33 +53,24 @@ void *mem_read(MemConn *x, char *buffer, long count)
     return (void *)(t_ptr_int)count;
 }
 
-class Env : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        vek_core_init(VEK_TARGET_EDITOR);
-        s_memconn = class_new("remotetest_memconn", nullptr, nullptr, sizeof(MemConn), nullptr, ATOM_NOTHING, 0);
-        class_addmethod(s_memconn, (method)mem_write, "write", ATOM_CANT, 0);
-        class_addmethod(s_memconn, (method)mem_readline, "readline", ATOM_CANT, 0);
-        class_addmethod(s_memconn, (method)mem_read, "read", ATOM_CANT, 0);
-        signal(SIGPIPE, SIG_IGN);
-        /* a socket folder of this test process's own (server processes inherit it) */
-        char tmpl[] = "/tmp/remotetest-run-XXXXXX";
-        if (mkdtemp(tmpl)) {
-            runtime_ = tmpl;
-            setenv("XDG_RUNTIME_DIR", tmpl, 1);
-        }
-    }
-    void TearDown() override
-    {
-        if (!runtime_.empty())
-            (void)!system(("rm -rf '" + runtime_ + "'").c_str());
-    }
+/* A closed connection has nothing more to read. */
+void *mem_disconnect(MemConn *x)
+{
+    *x->pos = x->in->size();
+    return nullptr;
+}
 
-private:
-    std::string runtime_;
-};
-::testing::Environment *const s_env = ::testing::AddGlobalTestEnvironment(new Env);
+// The kernel, the memory connection class, and writes to a closed socket
+// that fail rather than end the program. Sockets go to the temporary
+// home's runtime folder, which server processes inherit.
+::testing::Environment *const s_env = vektest::start_kernel(VEK_TARGET_EDITOR, [] {
+    s_memconn = class_new("remotetest_memconn", nullptr, nullptr, sizeof(MemConn), nullptr, ATOM_NOTHING, 0);
+    class_addmethod(s_memconn, (method)mem_write, "write", ATOM_CANT, 0);
+    class_addmethod(s_memconn, (method)mem_readline, "readline", ATOM_CANT, 0);
+    class_addmethod(s_memconn, (method)mem_read, "read", ATOM_CANT, 0);
+    class_addmethod(s_memconn, (method)mem_disconnect, "disconnect", ATOM_CANT, 0);
+    signal(SIGPIPE, SIG_IGN);
+});
 
 long long now_ms()
 {

@@ -1,4 +1,4 @@
-// Test helpers of the remote layer: the kernel environment, a connection
+// Test helpers of the remote layer: a connection
 // object over memory, raw sockets, a free port, the main-loop pump and the
 // server process the end-to-end tests drive.
 #pragma once
@@ -6,6 +6,7 @@
 #include "remote/remote_private.h"
 #include "remote/tests/server/serverprocess.h"
 #include "remote/tests/server/testkit.h"
+#include "tests/support/symbols.h"
 
 #include <functional>
 #include <string>
@@ -13,7 +14,7 @@
 
 namespace rtest {
 
-inline symbol *S(const char *name) { return gensym(name); }
+using vektest::S;
 
 // A connection object over memory: "write" appends to out, "readline" and
 // "read" consume in, with the transports' rules.

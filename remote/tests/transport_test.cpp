@@ -1,7 +1,9 @@
 // The connection transports: TCP and local stream sockets, their lines,
 // limits and folders, the peer checks, and the named pipes.
 #include "remote/tests/support.h"
-#include "kernel/tests/posts.h"
+#include "tests/support/posts.h"
+#include "tests/support/home.h"
+#include "tests/support/tempfolder.h"
 
 #include <arpa/inet.h>
 #include <condition_variable>
@@ -222,9 +224,9 @@ TEST(RemoteTransport, LocalSocketsLiveInThePrivateFolder)
 
 TEST(RemoteTransport, UnsafeFoldersAndLongPathsAreRefused)
 {
-    char tmpl[] = "/tmp/remotetest-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::string base = tmpl;
+    vektest::TempFolder temp("remotetest");
+    ASSERT_FALSE(temp.root().empty());
+    const std::string &base = temp.root();
     chmod(base.c_str(), 0700);
     Listener l;
     object_attr_setchar(l.object(), S("wantsprefix"), 0);
@@ -255,14 +257,11 @@ TEST(RemoteTransport, UnsafeFoldersAndLongPathsAreRefused)
     EXPECT_EQ(client(longpath, false), nullptr);
     EXPECT_EQ(l.listen_name(longpath.substr(0, 103)), 0);
     object_method(l.object(), S("stoplistening"));
-    std::string cleanup = "rm -rf " + base;
-    EXPECT_EQ(system(cleanup.c_str()), 0);
 }
 
 TEST(RemoteTransport, TheSocketFolderIsInTheRuntimeFolderWhenThereIsOne)
 {
-    const char *was = std::getenv("XDG_RUNTIME_DIR");
-    std::string saved = was ? was : "";
+    vektest::ScopedEnv keep("XDG_RUNTIME_DIR", std::getenv("XDG_RUNTIME_DIR"));
     const std::string own = "/com.orbel." + std::to_string(geteuid());
     struct row {
         const char *runtime; // null: unset
@@ -282,10 +281,6 @@ TEST(RemoteTransport, TheSocketFolderIsInTheRuntimeFolderWhenThereIsOne)
         EXPECT_EQ(remote_socket_folder(), r.folder) << (r.runtime ? r.runtime : "(unset)");
         EXPECT_EQ(remote_socket_path("abc", true), r.folder + "/abc");
     }
-    if (was)
-        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(remote_socket_path("abc", false), "abc");
 }
 

@@ -4,7 +4,9 @@
 #pragma once
 #include "kernel/data/dictionary_private.h"
 #include "kernel/tests/counted.h"
-#include "kernel/tests/posts.h"
+#include "tests/support/atoms.h"
+#include "tests/support/posts.h"
+#include "tests/support/symbols.h"
 #include "kernel/vek.h"
 
 #include <gtest/gtest.h>
@@ -12,46 +14,13 @@
 #include <string>
 #include <vector>
 
-inline symbol *S(const char *t)
-{
-    return gensym(t);
-}
-
-inline atom A(t_atom_long v)
-{
-    atom a;
-    atom_setlong(&a, v);
-    return a;
-}
-
-inline atom AF(double v)
-{
-    atom a;
-    atom_setfloat(&a, v);
-    return a;
-}
-
-inline atom AS(const char *t)
-{
-    atom a;
-    atom_setsym(&a, gensym(t));
-    return a;
-}
-
-inline atom AO(void *o)
-{
-    atom a;
-    atom_setobj(&a, o);
-    return a;
-}
-
-inline atom AT(short type, t_atom_long payload = 0)
-{
-    atom a;
-    a.a_type = type;
-    a.a_w.w_long = payload;
-    return a;
-}
+using vektest::A;
+using vektest::AF;
+using vektest::AO;
+using vektest::AS;
+using vektest::AT;
+using vektest::S;
+using vektest::text_of;
 
 // The JSON text of a dictionary in a format.
 inline std::string json_of(_dictionary *d, long format = 1)
@@ -125,16 +94,6 @@ inline std::vector<symbol *> keys_of(_dictionary *d, bool ordered = true)
     std::vector<symbol *> v(k, k + n);
     dictionary_freekeys(d, n, k);
     return v;
-}
-
-inline std::string text_of(long ac, const atom *av)
-{
-    long size = 0;
-    char *t = nullptr;
-    atom_gettext(ac, av, &size, &t, 0);
-    std::string s = t ? t : "";
-    sysmem_freeptr(t);
-    return s;
 }
 
 // The value under a key as message text ("" when missing).

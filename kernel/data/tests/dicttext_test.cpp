@@ -3,7 +3,8 @@
 // json_skipobject.
 #include "kernel/data/dicttext.h"
 #include "kernel/data/tests/datatest.h"
-#include "kernel/tests/logcapture.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/tempfolder.h"
 
 #include <cstring>
 #include <fstream>
@@ -16,31 +17,9 @@
 namespace {
 
 // A temporary folder with its path id.
-struct Folder {
-    Folder()
-    {
-        char tmpl[] = "/tmp/vek-dicttext-XXXXXX";
-        char resolved[4096];
-        root = realpath(mkdtemp(tmpl), resolved);
-        id = path_new_from_folder(root.c_str());
-    }
-    ~Folder()
-    {
-        nftw(root.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return std::remove(p); }, 8,
-             FTW_DEPTH | FTW_PHYS);
-    }
-    void write(const std::string &name, const std::string &text) const
-    {
-        std::ofstream(root + "/" + name, std::ios::binary) << text;
-    }
-    std::string read(const std::string &name) const
-    {
-        std::ifstream in(root + "/" + name, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    std::string root;
+struct Folder : vektest::TempFolder {
+    Folder() : TempFolder("vek-dicttext"), id(path_new_from_folder(root().c_str())) {}
+    void write(const std::string &name, const std::string &text) const { file(name, text); }
     short id;
 };
 

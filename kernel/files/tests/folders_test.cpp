@@ -50,21 +50,18 @@ TEST(StandardFolders, ApplicationSupportAndPreferences)
 TEST(StandardFolders, PreferencesFolderIsMadeOnlyWhenAsked)
 {
     Tree t;
-    std::string saved = getenv("XDG_DATA_HOME");
-    setenv("XDG_DATA_HOME", t.path("data").c_str(), 1);
+    vektest::ScopedEnv data("XDG_DATA_HOME", t.path("data").c_str());
     short prefs = 0;
     EXPECT_EQ(preferences_path(nullptr, 0, &prefs), -1);
     EXPECT_FALSE(t.exists("data/Orbel/Vek 8"));
     EXPECT_EQ(preferences_path(nullptr, 1, &prefs), 0);
     EXPECT_TRUE(t.exists("data/Orbel/Vek 8/Settings"));
-    setenv("XDG_DATA_HOME", saved.c_str(), 1);
 }
 
 TEST(StandardFolders, UserFolderNameDependsOnTheTarget)
 {
     Tree t;
-    std::string saved = getenv("XDG_DOCUMENTS_DIR");
-    setenv("XDG_DOCUMENTS_DIR", t.folder("Documents").c_str(), 1);
+    vektest::ScopedEnv documents("XDG_DOCUMENTS_DIR", t.folder("Documents").c_str());
     {
         filetest::TargetFlags runtime(VEK_TARGET_RUNTIME_APP | VEK_TARGET_RUNTIME_ANY);
         path_folders_reset_for_test("Vek.app");
@@ -83,7 +80,6 @@ TEST(StandardFolders, UserFolderNameDependsOnTheTarget)
     short shared = path_systemvekfolder();
     EXPECT_EQ(pathname(shared), "Linux:" + filetest::home().shared + "/Vek 8");
     EXPECT_EQ(path_dovekfolder(0, 0), 0);
-    setenv("XDG_DOCUMENTS_DIR", saved.c_str(), 1);
     path_folders_reset_for_test(nullptr);
 }
 
@@ -103,9 +99,8 @@ public:
 TEST(StandardFolders, FirstRunCopiesThePreviousVersionsPackages)
 {
     Tree t;
-    std::string saved = getenv("XDG_DOCUMENTS_DIR"), data = getenv("XDG_DATA_HOME");
-    setenv("XDG_DOCUMENTS_DIR", t.folder("Documents").c_str(), 1);
-    setenv("XDG_DATA_HOME", t.folder("data").c_str(), 1);
+    vektest::ScopedEnv documents("XDG_DOCUMENTS_DIR", t.folder("Documents").c_str());
+    vektest::ScopedEnv data("XDG_DATA_HOME", t.folder("data").c_str());
     t.file("Documents/Vek 7/Packages/pkgA/help/a.vekhelp", "{}");
     t.file("data/Orbel/Vek 7/vekpackages.json", "[1]");
     PackagesInterface iface;
@@ -130,8 +125,6 @@ TEST(StandardFolders, FirstRunCopiesThePreviousVersionsPackages)
     path_uservekfolder();
     EXPECT_EQ(s_suspended.load(), 1);
     vekcore_set_interface(nullptr);
-    setenv("XDG_DOCUMENTS_DIR", saved.c_str(), 1);
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
     path_folders_reset_for_test(nullptr);
 }
 

@@ -214,6 +214,26 @@ TEST_F(Loader, ReportsOfDamagedFiles)
     EXPECT_EQ(loader_setdisablesetoldreadatom(0), 1);
 }
 
+TEST_F(Loader, SettingsFilesReachTheLoaderThroughTheCoreInterface)
+{
+    // what a settings file holds: messages to named receivers, old and new
+    // syntax alike, never a patcher
+    loadtest::Recorder r;
+    symbol *name = gensym("ldtest_settings");
+    name->thing = r.box;
+    w.write("prefs.txt", "ldtest_settings setsearchpath 7 \"Linux:/a b\" <none>;\nldtest_settings bang;\n");
+    vekcore_interface *core = vekcore_get_interface();
+    char file[] = "prefs.txt";
+    EXPECT_EQ(core->primload(file, w.folder()), nullptr);
+    EXPECT_EQ(r.take(), (std::vector<std::string>{"setsearchpath 7 \"Linux:/a b\" <none>", "bang"}));
+    name->thing = nullptr;
+
+    char missing[] = "none.txt";
+    EXPECT_EQ(core->primload(missing, w.folder()), nullptr);
+    EXPECT_EQ(core->loader_setdisablesetoldreadatom(1), 0);   // the loader's own switch
+    EXPECT_EQ(loader_setdisablesetoldreadatom(0), 1);
+}
+
 TEST_F(Loader, DeviceDocumentsByTheirChunks)
 {
     std::string json = "{\"patcher\": {\"boxes\": []}}";

@@ -24,12 +24,7 @@ struct fakepatcher {
     symbol *filename;
 };
 
-struct recorder {
-    object ob;
-    std::vector<std::string> *lines;
-};
-
-vekclass *s_boxclass, *s_patcherclass, *s_recorderclass;
+vekclass *s_boxclass, *s_patcherclass;
 
 bool is_box(void *o) { return o && object_valid(o) && object_class(o) == s_boxclass; }
 bool is_fake(void *o) { return o && object_valid(o) && object_class(o) == s_patcherclass; }
@@ -174,25 +169,6 @@ void *hook_subpatcher(void *o, long *index, void *)
     return sub;
 }
 
-void recorder_anything(recorder *x, symbol *s, long argc, atom *argv)
-{
-    std::string line = s->name;
-    for (long i = 0; i < argc; i++) {
-        char text[256];
-        atom_string(argv + i, text, sizeof text);
-        line += std::string(" ") + text;
-    }
-    x->lines->push_back(line);
-}
-void recorder_bang(recorder *x) { recorder_anything(x, gensym("bang"), 0, nullptr); }
-void recorder_int(recorder *x, t_atom_long n)
-{
-    atom a;
-    atom_setlong(&a, n);
-    recorder_anything(x, gensym("int"), 1, &a);
-}
-void recorder_free(recorder *x) { delete x->lines; }
-
 void make_classes()
 {
     static std::once_flag once;
@@ -214,14 +190,6 @@ void make_classes()
         class_addmethod(p, (method)patcher_subpatcher, "subpatcher", ATOM_CANT, 0);
         class_register(gensym("nobox"), p);
         s_patcherclass = p;
-
-        vekclass *r = class_new("testrecorder", nullptr, (method)recorder_free, sizeof(recorder), nullptr, 0, 0);
-        class_addmethod(r, (method)recorder_bang, "bang", 0);
-        class_addmethod(r, (method)recorder_int, "int", ATOM_LONG, 0);
-        class_addmethod(r, (method)recorder_anything, "anything", ATOM_GIMME, 0);
-        class_addmethod(r, (method)recorder_anything, "list", ATOM_GIMME, 0);
-        class_register(gensym("nobox"), r);
-        s_recorderclass = r;
     });
 }
 
@@ -290,28 +258,6 @@ void rename_box(void *patcher, long index, const char *name)
         object_notify(patcher, gensym("varname_unset"), old);
     if (*name)
         object_notify(patcher, gensym("varname_set"), b->varname);
-}
-
-Recorder::Recorder()
-{
-    make_classes();
-    o = (object *)object_alloc(s_recorderclass);
-    ((recorder *)o)->lines = new std::vector<std::string>;
-}
-
-Recorder::~Recorder() { object_free(o); }
-
-void Recorder::listen(void *from, long outlet)
-{
-    ASSERT_TRUE(outlet_nth(from, outlet));
-    ASSERT_EQ(outlet_add(outlet_nth(from, outlet), o), VEK_ERR_NONE);
-}
-
-std::vector<std::string> Recorder::take()
-{
-    std::vector<std::string> out;
-    out.swap(*((recorder *)o)->lines);
-    return out;
 }
 
 World::World()

@@ -2,11 +2,12 @@
 // (nobox class "jpatcher") that builds its boxes from the "boxes" of its
 // dictionary through newload, keeps them in order for the load-bang walk,
 // answers "toppatcher", "vol", "firstobject" and "loadbang", and logs what
-// happens to it; a recorder box; and the hooks and interfaces the loader
+// happens to it; a recorder of messages; and the hooks and interfaces the loader
 // asks (subpatchers, box objects, scripting names, keys, text editor).
 #pragma once
 #include "kernel/files/loading_internal.h"
 #include "kernel/files/tests/filetest.h"
+#include "tests/support/recorder.h"
 
 #include <string>
 #include <vector>
@@ -26,15 +27,9 @@ std::vector<object *> objects_of(void *patcher);
 // Renames box i of a stand-in patcher and notifies "varname_unset" / "varname_set".
 void rename_box(void *patcher, long index, const char *name);
 
-// Records every message to it as "<selector> <atoms>" (nobox class "testrecorder").
-struct Recorder {
-    Recorder();
-    ~Recorder();
-    Recorder(const Recorder &) = delete;
-    Recorder &operator=(const Recorder &) = delete;
-    void listen(void *from, long outlet);   // outlet `outlet` of `from` into the recorder
-    std::vector<std::string> take();
-    object *o;
+// Records every message to it as "<selector> <atoms>".
+struct Recorder : vektest::Recorder {
+    Recorder() : vektest::Recorder(1, false) {}
 };
 
 // Installs the stand-ins for a test and removes them afterwards; holds a

@@ -2,12 +2,18 @@
 # file of expected console lines, line for line.
 #   cmake -DVEKRUN=... -DPATCHER=... -DEXPECTED=... [-DRESULT=n] -P run.cmake
 # With RESULT the exit status must be that number (the output is then not
-# compared unless EXPECTED is given too).
+# compared unless EXPECTED is given too). PATCHER may name several files
+# joined by "|", run in one vekrun.
 if(NOT DEFINED RESULT)
   set(RESULT 0)
 endif()
-execute_process(COMMAND ${VEKRUN} ${PATCHER}
+# The runner gets a home of its own, removed when it is done.
+include(${CMAKE_CURRENT_LIST_DIR}/../../../tests/support/home.cmake)
+vek_make_test_home(home)
+string(REPLACE "|" ";" patchers "${PATCHER}")
+execute_process(COMMAND ${VEKRUN} ${patchers}
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 120)
+file(REMOVE_RECURSE ${home})
 if(NOT rc STREQUAL "${RESULT}")
   message(FATAL_ERROR "vekrun ${PATCHER} exited with ${rc} (expected ${RESULT})\n${err}")
 endif()

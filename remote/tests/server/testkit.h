@@ -1,8 +1,10 @@
 // Small helpers shared by the remote layer's tests, the vek object's tests
-// and the remote benchmark: loopback ports, atoms from and to message text.
+// and the remote benchmark: loopback ports, and atoms from and to message
+// text (the test-support library's).
 // Header-only and free of the test framework, so any program may use it.
 #pragma once
 #include "kernel/vek.h"
+#include "tests/support/atoms.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -50,24 +52,7 @@ inline int occupy_port(long port)
     return fd;
 }
 
-inline std::vector<atom> atoms_of(const std::string &text)
-{
-    long ac = 0;
-    atom *av = nullptr;
-    atom_setparse(&ac, &av, text.c_str());
-    std::vector<atom> out(av, av + ac);
-    sysmem_freeptr(av);
-    return out;
-}
-
-inline std::string text_of(long argc, const atom *argv)
-{
-    long size = 0;
-    char *text = nullptr;
-    atom_gettext(argc, argv, &size, &text, ATOM_GETTEXT_DEFAULT);
-    std::string s = text ? text : "";
-    sysmem_freeptr(text);
-    return s;
-}
+using vektest::atoms_of;
+using vektest::text_of;
 
 } // namespace rtest

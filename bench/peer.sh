@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The message path and start-up of vekrun beside the peer program, and
+# beside another vekrun when one is given: every row of the comparison in
+# one run, so the figures share the machine's load.
+#
+#   bash bench/peer.sh [vekrun] [other-vekrun]
+#
+# vekrun defaults to the first one under build-rel/ or build/. Rows: the
+# message ratio (../shared/peer-bench/ratio.sh, which checks both programs
+# did the work), ns a message for chains of 10, 100 and 990 "+ 1", start-up
+# of a one-box patch (CPU and wall medians), peak memory a box of a loaded
+# chain of 10,000 "+ 1", and, where valgrind is installed, instructions a
+# message (callgrind, the difference of a 10^5- and a 10^4-bang tree, which
+# takes loading and start-up off). RUNS=N sets the timed pairs (default 5).
+# The peer's Debian package: apt-get install puredata-core.
+set -u
+root="$(cd "$(dirname "$0")/.." && pwd)"
+peer="${PEER_BENCH:-$root/../shared/peer-bench}"
+[ -d "$peer" ] || peer=/work/shared/peer-bench
+runs="${RUNS:-5}"
+
+find_vekrun() {
+    for d in build-rel build; do
+        [ -x "$root/$d/app/vekrun" ] && { echo "$root/$d/app/vekrun"; return; }
+    done
+}
+a="$(realpath "${1:-$(find_vekrun)}" 2>/dev/null)"
+b="${2:+$(realpath "$2")}"
+[ -x "$a" ] || { echo "vekrun: not built (give its path)"; exit 1; }
+command -v pd >/dev/null || { echo "pd: not installed (apt-get install puredata-core)"; exit 1; }
+pdrun="pd -nogui -nosound -batch -nrt -noprefs"
+work="$(mktemp -d -t vek-peer.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+gen() { python3 "$peer/gen.py" "$@" >/dev/null; }
+pair() { python3 "$peer/pairtime.py" --timeout 100 "$@" 2>&1; }
+median() { sed -n "s/^$1 $2 s  *[^ ]*  *\([^ ]*\).*/\1/p" "$3"; }
+
+vekruns=("$a")
+[ -n "$b" ] && vekruns+=("$b")
+for v in "${vekruns[@]}"; do
+    echo "== $v"
+    # ratio.sh finds vekrun under a build folder with its CMakeCache.txt
+    VEKRUN_BUILD="$(dirname "$(dirname "$v")")" RUNS="$runs" bash "$peer/ratio.sh" | tail -2
+done
+
+gen vek tiny.vekpat --levels 0 --chain 1
+gen pd tiny.pd --levels 0 --chain 1
+
+echo "== ns a message by chain length (median CPU less tiny's, per outlet send)"
+for lc in "7 10" "6 100" "5 990"; do
+    set -- $lc
+    gen vek "chain$2.vekpat" --levels "$1" --chain "$2"
+    gen pd "chain$2.pd" --levels "$1" --chain "$2"
+    msgs="$(python3 "$peer/gen.py" pd - --levels "$1" --chain "$2" --messages)"
+    line="chain $2:"
+    for v in "${vekruns[@]}"; do
+        pair -n "$runs" -a "$v chain$2.vekpat" -b "$pdrun chain$2.pd" --base-a "$v tiny.vekpat" \
+            --base-b "$pdrun tiny.pd" >t.txt
+        line="$line $(python3 -c "import sys; a,a0,b,b0=map(float,sys.argv[1:5]); n=float(sys.argv[5]); print('%s %.2f ns, pd %.2f ns' % (sys.argv[6], (a-a0)/n*1e9, (b-b0)/n*1e9))" \
+            "$(median A cpu t.txt)" "$(median A0 cpu t.txt)" "$(median B cpu t.txt)" "$(median B0 cpu t.txt)" "$msgs" "$(basename "$(dirname "$(dirname "$v")")")");"
+    done
+    echo "$line"
+done
+
+echo "== start-up of a one-box patch (median of 21)"
+for v in "${vekruns[@]}"; do
+    pair -n 21 -a "$v tiny.vekpat" -b "$pdrun tiny.pd" >t.txt
+    echo "$v: cpu $(median A cpu t.txt) s, wall $(median A wall t.txt) s; pd: cpu $(median B cpu t.txt) s, wall $(median B wall t.txt) s"
+done
+
+echo "== peak memory a box, 10,000 chained \"+ 1\" less none"
+gen vek load0.vekpat --load 0
+gen vek load10000.vekpat --load 10000
+gen pd load0.pd --load 0
+gen pd load10000.pd --load 10000
+rss() { env time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+for v in "${vekruns[@]}"; do
+    echo "$v: $(( ($(rss "$v" load10000.vekpat) - $(rss "$v" load0.vekpat)) * 1024 / 10000 )) bytes a box"
+done
+echo "pd: $(( ($(rss $pdrun load10000.pd) - $(rss $pdrun load0.pd)) * 1024 / 10000 )) bytes a box"
+
+if command -v valgrind >/dev/null; then
+    echo "== instructions a message (callgrind, 10^5 less 10^4 bangs)"
+    gen vek t4.vekpat --levels 4
+    gen vek t5.vekpat --levels 5
+    gen pd t4.pd --levels 4
+    gen pd t5.pd --levels 5
+    m4="$(python3 "$peer/gen.py" pd - --levels 4 --messages)"
+    m5="$(python3 "$peer/gen.py" pd - --levels 5 --messages)"
+    ir() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 | sed -n 's/.*Collected : //p'; }
+    for v in "${vekruns[@]}"; do
+        echo "$v: $(( ($(ir "$v" t5.vekpat) - $(ir "$v" t4.vekpat)) / (m5 - m4) ))"
+    done
+    echo "pd: $(( ($(ir $pdrun t5.pd) - $(ir $pdrun t4.pd)) / (m5 - m4) ))"
+fi

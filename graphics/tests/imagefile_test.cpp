@@ -1,0 +1,269 @@
+// Image files: PNG and JPEG written through the safe writer and read back,
+// file data, base64 text, damaged input, shared surfaces and resources.
+#include "drawtest.h"
+#include "kernel/compression.h"
+#include "kernel/files/path.h"
+
+#include <fstream>
+#include <iterator>
+
+#include <ftw.h>
+#include <unistd.h>
+
+namespace {
+
+// A temporary folder with a path id.
+class Folder {
+public:
+    Folder()
+    {
+        char tmpl[] = "/tmp/vek-images-XXXXXX";
+        root = mkdtemp(tmpl);
+    }
+    ~Folder()
+    {
+        nftw(root.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return std::remove(p); }, 8,
+             FTW_DEPTH | FTW_PHYS);
+    }
+    short id(const std::string &sub = "") const
+    {
+        std::string dir = root + (sub.empty() ? "" : "/" + sub);
+        mkdir(dir.c_str(), 0755);
+        return path_new_from_folder(dir.c_str());
+    }
+    std::string bytes(const std::string &rel) const
+    {
+        std::ifstream in(root + "/" + rel, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void write(const std::string &rel, const std::string &data) const
+    {
+        std::ofstream(root + "/" + rel, std::ios::binary) << data;
+    }
+    int entries() const
+    {
+        int n = 0;
+        for (juce::DirectoryEntry e : juce::RangedDirectoryIterator(juce::File(root), false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+            n += !e.getFile().getFileName().startsWith(".");
+        return n;
+    }
+    std::string root;
+};
+
+// A 6 x 4 picture: opaque colours, one half-transparent and one clear pixel.
+t_jsurface *picture()
+{
+    t_jsurface *s = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, 6, 4);
+    juce::Graphics g(s->image);
+    g.fillAll(juce::Colours::white);
+    g.setColour(juce::Colours::red);
+    g.fillRect(0, 0, 3, 2);
+    s->image.setPixelAt(5, 3, juce::Colour((juce::uint8)0, (juce::uint8)0, (juce::uint8)255, (juce::uint8)128));
+    s->image.clear({4, 3, 1, 1});
+    return s;
+}
+
+juce::uint32 read_be32(const std::string &b, size_t at)
+{
+    return (juce::uint32)(unsigned char)b[at] << 24 | (juce::uint32)(unsigned char)b[at + 1] << 16 |
+           (juce::uint32)(unsigned char)b[at + 2] << 8 | (unsigned char)b[at + 3];
+}
+
+}  // namespace
+
+TEST(ImageFile, PngRoundTripKeepsPixelsAndRecordsTheResolution)
+{
+    Folder f;
+    short dir = f.id();
+    t_jsurface *s = picture();
+    f.write("pic.png", "old contents");
+    ASSERT_EQ(jgraphics_image_surface_writepng(s, "pic.png", dir, 72), 0);
+    EXPECT_EQ(f.entries(), 1);  // replaced in place, no temporary left
+    const std::string bytes = f.bytes("pic.png");
+    size_t phys = bytes.find("pHYs");
+    ASSERT_NE(phys, std::string::npos);
+    EXPECT_EQ(read_be32(bytes, phys + 4), 2835u);
+    EXPECT_EQ(read_be32(bytes, phys + 8), 2835u);
+    EXPECT_EQ(bytes[phys + 12], 1);
+
+    t_jsurface *back = jgraphics_image_surface_create_from_file("pic.png", dir);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->image.getFormat(), juce::Image::ARGB);
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 6; x++)
+            EXPECT_EQ(back->image.getPixelAt(x, y).getPixelARGB().getNativeARGB(),
+                      s->image.getPixelAt(x, y).getPixelARGB().getNativeARGB())
+                << x << "," << y;
+
+    ASSERT_EQ(jgraphics_image_surface_writepng(s, "nodpi.png", dir, 0), 0);
+    EXPECT_EQ(f.bytes("nodpi.png").find("pHYs"), std::string::npos);
+    EXPECT_EQ(jgraphics_image_surface_writepng(s, "missing/x.png", dir, 72), -1);
+    EXPECT_EQ(jgraphics_image_surface_writepng(nullptr, "x.png", dir, 72), -1);
+    jgraphics_surface_destroy(back);
+    jgraphics_surface_destroy(s);
+}
+
+TEST(ImageFile, JpegIsWrittenAsRgbAndReadBackWithinTheCodecError)
+{
+    Folder f;
+    short dir = f.id();
+    t_jsurface *s = picture();
+    ASSERT_EQ(jgraphics_image_surface_writejpeg(s, "pic.jpg", dir), 0);
+    const std::string bytes = f.bytes("pic.jpg");
+    t_jsurface *raw = jgraphics_image_surface_create_from_filedata(bytes.data(), bytes.size());
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(raw->image.getFormat(), juce::Image::RGB);
+    EXPECT_EQ(jgraphics_image_surface_get_width(raw), 6);
+    juce::Colour red = raw->image.getPixelAt(0, 0), white = raw->image.getPixelAt(5, 0);
+    EXPECT_GT(red.getRed(), 230);
+    EXPECT_LT(red.getGreen(), 40);
+    EXPECT_GT(white.getBlue(), 230);
+    t_jsurface *loaded = jgraphics_image_surface_create_from_file("pic.jpg", dir);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->image.getFormat(), juce::Image::ARGB);  // files load as ARGB
+    jgraphics_surface_destroy(loaded);
+    jgraphics_surface_destroy(raw);
+    jgraphics_surface_destroy(s);
+}
+
+TEST(ImageFile, DamagedFilesGiveAnErrorAndNoSurface)
+{
+    Folder f;
+    short dir = f.id();
+    t_jsurface *s = picture();
+    void *png = nullptr, *jpg = nullptr;
+    long pngsize = 0, jpgsize = 0;
+    jgraphics_write_image_surface_to_filedata(s, JGRAPHICS_FILEFORMAT_PNG, &png, &pngsize);
+    jgraphics_write_image_surface_to_filedata(s, JGRAPHICS_FILEFORMAT_JPEG, &jpg, &jpgsize);
+    ASSERT_GT(pngsize, 40);
+    ASSERT_GT(jpgsize, 40);
+    const std::string whole_png((const char *)png, pngsize), whole_jpg((const char *)jpg, jpgsize);
+    std::string flipped = whole_png;
+    flipped[pngsize - 20] ^= 0x55;  // inside the compressed data: a bad checksum
+    const std::string damaged[] = {whole_png.substr(0, pngsize / 2), whole_jpg.substr(0, jpgsize / 2), flipped,
+                                   whole_png.substr(0, 8), "GIF89a\x01\x00", "not an image at all"};
+    for (const std::string &bytes : damaged) {
+        f.write("bad.png", bytes);
+        PostCapture posts;
+        EXPECT_EQ(jgraphics_image_surface_create_from_file("bad.png", dir), nullptr);
+        ASSERT_FALSE(posts.lines().empty());
+        EXPECT_NE(posts.lines().back().text.find("bad.png"), std::string::npos) << posts.lines().back().text;
+        EXPECT_EQ(jgraphics_image_surface_create_from_filedata(bytes.data(), bytes.size()), nullptr);
+    }
+    EXPECT_EQ(jgraphics_image_surface_create_from_file("absent.png", dir), nullptr);
+    EXPECT_EQ(jgraphics_image_surface_create_from_file("pic.png", 0), nullptr);
+    EXPECT_EQ(jgraphics_image_surface_create_from_filedata(nullptr, 10), nullptr);
+
+    // A header that claims an enormous picture is refused before anything is allocated.
+    std::string huge = whole_png;
+    huge[16] = 0x7f;  // width 0x7f000006
+    EXPECT_EQ(jgraphics_image_surface_create_from_filedata(huge.data(), huge.size()), nullptr);
+    sysmem_freeptr(png);
+    sysmem_freeptr(jpg);
+    jgraphics_surface_destroy(s);
+}
+
+TEST(ImageFile, RgbFilesLoadAsArgbButFileDataKeepsItsFormat)
+{
+    Folder f;
+    t_jsurface *rgb = jgraphics_image_surface_create(JGRAPHICS_FORMAT_RGB24, 3, 3);
+    void *data = nullptr;
+    long size = 0;
+    jgraphics_write_image_surface_to_filedata(rgb, JGRAPHICS_FILEFORMAT_PNG, &data, &size);
+    f.write("rgb.png", std::string((const char *)data, size));
+    t_jsurface *fromdata = jgraphics_image_surface_create_from_filedata(data, size);
+    t_jsurface *fromfile = jgraphics_image_surface_create_from_file("rgb.png", f.id());
+    EXPECT_EQ(fromdata->image.getFormat(), juce::Image::RGB);
+    EXPECT_EQ(fromfile->image.getFormat(), juce::Image::ARGB);
+    long none = 7;
+    void *nothing = nullptr;
+    jgraphics_write_image_surface_to_filedata(rgb, 5, &nothing, &none);  // unknown format: nothing encoded
+    EXPECT_EQ(none, 0);
+    sysmem_freeptr(nothing);
+    sysmem_freeptr(data);
+    for (t_jsurface *s : {rgb, fromdata, fromfile})
+        jgraphics_surface_destroy(s);
+}
+
+TEST(ImageFile, Base64TextGivesTheImageThePlaceholderOrNull)
+{
+    t_jsurface *s = picture();
+    char *text = nullptr;
+    long size = 0;
+    jgraphics_write_image_surface_to_base64(s, JGRAPHICS_FILEFORMAT_PNG, &text, &size);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(size, (long)std::strlen(text) + 1);
+    EXPECT_EQ(std::strchr(text, '\n'), nullptr);
+    t_jsurface *back = jgraphics_image_surface_create_from_base64(text, size - 1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(jgraphics_image_surface_get_width(back), 6);
+    EXPECT_EQ(back->image.getPixelAt(0, 0), juce::Colours::red);
+
+    for (const char *notimage : {"YWJj", "abc", "!!!!"}) {
+        t_jsurface *placeholder = jgraphics_image_surface_create_from_base64(notimage, std::strlen(notimage));
+        ASSERT_NE(placeholder, nullptr) << notimage;
+        EXPECT_EQ(jgraphics_image_surface_get_width(placeholder), 512);
+        EXPECT_EQ(jgraphics_image_surface_get_height(placeholder), 512);
+        jgraphics_surface_destroy(placeholder);
+    }
+    EXPECT_EQ(jgraphics_image_surface_create_from_base64("YWJj", 0), nullptr);
+    EXPECT_EQ(jgraphics_image_surface_create_from_base64(nullptr, 4), nullptr);
+    char *untouched = (char *)"x";
+    jgraphics_write_image_surface_to_base64(nullptr, 0, &untouched, &size);
+    EXPECT_STREQ(untouched, "x");
+    sysmem_freeptr(text);
+    jgraphics_surface_destroy(back);
+    jgraphics_surface_destroy(s);
+}
+
+TEST(ImageFile, SharedSurfacesByNameAndFolder)
+{
+    Folder f;
+    short a = f.id("a"), b = f.id("b");
+    t_jsurface *s = picture();
+    ASSERT_EQ(jgraphics_image_surface_writepng(s, "icon.png", a, 72), 0);
+    ASSERT_EQ(jgraphics_image_surface_writepng(s, "icon.png", b, 72), 0);
+    t_jsurface *first = jgraphics_image_surface_create_referenced("icon.png", a);
+    t_jsurface *again = jgraphics_image_surface_create_referenced("icon.png", a);
+    t_jsurface *other = jgraphics_image_surface_create_referenced("icon.png", b);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(first->refcount, 2);
+    EXPECT_NE(first, other);
+    jgraphics_surface_destroy(first);
+    jgraphics_surface_destroy(again);
+    jgraphics_surface_destroy(other);
+    // The entry went with the surface: the file loads again.
+    t_jsurface *third = jgraphics_image_surface_create_referenced("icon.png", a);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->refcount, 1);
+    jgraphics_surface_destroy(third);
+    EXPECT_EQ(jgraphics_image_surface_create_referenced("nothing.png", a), nullptr);
+    jgraphics_surface_destroy(s);
+}
+
+TEST(ImageFile, ResourcesOfAResourceFolder)
+{
+    Folder f;
+    f.id("bundle");
+    f.id("bundle/Resources");
+    t_jsurface *s = picture();
+    void *data = nullptr;
+    long size = 0;
+    jgraphics_write_image_surface_to_filedata(s, JGRAPHICS_FILEFORMAT_PNG, &data, &size);
+    f.write("bundle/Resources/badge.png", std::string((const char *)data, size));
+    f.write("bundle/notes", "plain");
+    const std::string bundle = f.root + "/bundle";
+    t_jsurface *r = jgraphics_image_surface_create_from_resource(bundle.c_str(), "badge");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(jgraphics_image_surface_get_width(r), 6);
+    EXPECT_EQ(jgraphics_image_surface_create_from_resource(bundle.c_str(), "absent"), nullptr);
+    void *out = nullptr;
+    unsigned long outsize = 0;
+    EXPECT_EQ(jgraphics_get_resource_data(bundle.c_str(), "notes", 0, nullptr, &out, &outsize), 0);
+    EXPECT_EQ(std::string((const char *)out, outsize), "plain");
+    sysmem_freeptr(out);
+    sysmem_freeptr(data);
+    jgraphics_surface_destroy(r);
+    jgraphics_surface_destroy(s);
+}

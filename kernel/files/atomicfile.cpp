@@ -1,0 +1,195 @@
+/* Replacing a file through a temporary beside it. The temporary is created
+ * exclusively (O_EXCL) with mode 0666, so the process umask shapes a new
+ * file's mode without touching the umask itself, and lives in the target's
+ * own folder, so the final rename never crosses a file system: a reader of
+ * the target sees the old content or the new, never a part. */
+#include "kernel/files/atomicfile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kMaxLinks = 40;   /* as the kernel's own limit on a link chain */
+constexpr int kNameTries = 100;
+
+int last_error()
+{
+    return errno ? errno : EIO;
+}
+
+std::string folder_of(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string leaf_of(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string random_tag()
+{
+    static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 gen{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof chars - 2);
+    std::string tag;
+    for (int i = 0; i < VEK_ATOMICFILE_TEMP_RANDOM; i++)
+        tag += chars[pick(gen)];
+    return tag;
+}
+
+std::string temp_name(const std::string &target)
+{
+    std::string folder = folder_of(target);
+    std::string name = VEK_ATOMICFILE_TEMP_PREFIX + leaf_of(target) + "." + random_tag() + VEK_ATOMICFILE_TEMP_SUFFIX;
+    return target.find('/') == std::string::npos ? name : (folder == "/" ? "/" : folder + "/") + name;
+}
+
+/* Creates a fresh temporary beside target; its name goes to tmp. */
+int open_temp(const std::string &target, std::string &tmp)
+{
+    for (int i = 0; i < kNameTries; i++) {
+        tmp = temp_name(target);
+        int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+/* The permission bits to give the new file: asked for, the target's, or
+ * -1 to keep what the umask gave the temporary. */
+int wanted_mode(const std::string &target, int asked)
+{
+    if (asked >= 0)
+        return asked & 07777;
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return (int)(st.st_mode & 07777);
+    return -1;
+}
+
+int sync_folder(const std::string &path)
+{
+    int fd = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return last_error();
+    int err = fsync(fd) == 0 || errno == EINVAL ? 0 : last_error();
+    close(fd);
+    return err;
+}
+
+/* Renames tmp over target and syncs the folder; removes tmp on failure. */
+int commit(const std::string &tmp, const std::string &target, int err)
+{
+    if (!err && rename(tmp.c_str(), target.c_str()) != 0)
+        err = last_error();
+    if (err) {
+        unlink(tmp.c_str());
+        return err;
+    }
+    return sync_folder(target);
+}
+
+int write_all(int fd, const char *data, size_t size)
+{
+    for (size_t done = 0; done < size;) {
+        ssize_t n = write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? last_error() : EIO;
+        done += (size_t)n;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string atomicfile_resolve(const std::string &path)
+{
+    std::string at = path;
+    for (int i = 0; i < kMaxLinks; i++) {
+        char link[PATH_MAX];
+        ssize_t n = readlink(at.c_str(), link, sizeof link - 1);
+        if (n <= 0)
+            return at;
+        link[n] = 0;
+        if (link[0] == '/' || at.find('/') == std::string::npos)
+            at = link;
+        else
+            at = folder_of(at) + "/" + link;
+    }
+    return at;
+}
+
+int atomicfile_replace(const std::string &path, const std::function<int(int fd)> &fill,
+                       const atomicfile_options &options)
+{
+    if (path.empty() || !fill)
+        return EINVAL;
+    std::string target = options.follow_links ? atomicfile_resolve(path) : path;
+    int mode = wanted_mode(target, options.mode);
+    std::string tmp;
+    int fd = open_temp(target, tmp);
+    if (fd < 0)
+        return last_error();
+    int err = fill(fd);
+    if (!err && mode >= 0 && fchmod(fd, (mode_t)mode) != 0)
+        err = last_error();
+    if (!err && fsync(fd) != 0)
+        err = last_error();
+    if (close(fd) != 0 && !err)
+        err = last_error();
+    return commit(tmp, target, err);
+}
+
+int atomicfile_replace_with_link(const std::string &path, const std::string &linktext)
+{
+    if (path.empty() || linktext.empty())
+        return EINVAL;
+    for (int i = 0; i < kNameTries; i++) {
+        std::string tmp = temp_name(path);
+        if (symlink(linktext.c_str(), tmp.c_str()) == 0)
+            return commit(tmp, path, 0);
+        if (errno != EEXIST)
+            return last_error();
+    }
+    return EEXIST;
+}
+
+VEK_BEGIN_C
+
+int atomicfile_write(const char *path, const void *data, size_t size)
+{
+    if (!path || (size && !data))
+        return EINVAL;
+    return atomicfile_replace(path, [&](int fd) { return write_all(fd, (const char *)data, size); });
+}
+
+int atomicfile_istemporary(const char *entry, const char *target)
+{
+    if (!entry || !target || !*target)
+        return 0;
+    size_t pre = std::strlen(VEK_ATOMICFILE_TEMP_PREFIX), suf = std::strlen(VEK_ATOMICFILE_TEMP_SUFFIX);
+    size_t tlen = std::strlen(target), elen = std::strlen(entry);
+    if (elen != pre + tlen + 1 + VEK_ATOMICFILE_TEMP_RANDOM + suf)
+        return 0;
+    const char *tag = entry + pre + tlen + 1;
+    return std::strncmp(entry, VEK_ATOMICFILE_TEMP_PREFIX, pre) == 0 && std::strncmp(entry + pre, target, tlen) == 0 &&
+           entry[pre + tlen] == '.' && std::strcmp(tag + VEK_ATOMICFILE_TEMP_RANDOM, VEK_ATOMICFILE_TEMP_SUFFIX) == 0;
+}
+
+VEK_END_C

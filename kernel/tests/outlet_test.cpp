@@ -1,0 +1,365 @@
+// Outlet walks: monitors, the message cache, exact and atom-shaped sends,
+// substituted outlets, and a receiver removing its own connection from
+// inside every kind of walk.
+#include "kernel/vek.h"
+#include "tests/support/atoms.h"
+#include "tests/support/posts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A walker logs what reaches it and, when armed, rewires while it handles
+// the message: removes the connection from `src` to `target`, then makes a
+// connection of its own (which reuses freed connection memory at once).
+struct walker {
+    object ob;
+    outlet *out;
+    outlet *relay;
+    outlet *src;
+    void *target;
+    std::vector<std::string> *log;
+};
+
+vekclass *s_walker;
+
+std::string text_of(symbol *sel, long argc, const atom *argv)
+{
+    return vektest::message_text(sel ? sel : gensym("?"), argc, argv, ATOM_GETTEXT_DEFAULT);
+}
+
+void hit(walker *x, const std::string &what)
+{
+    x->log->push_back(what);
+    if (x->target) {
+        void *t = x->target;
+        x->target = nullptr;
+        outlet_rm(x->src, t);
+        outlet_add(x->out, x);
+    }
+}
+
+void *walker_new()
+{
+    walker *x = (walker *)object_alloc(s_walker);
+    x->log = new std::vector<std::string>();
+    x->relay = outlet_new(x, nullptr);
+    x->out = outlet_new(x, nullptr);
+    return x;
+}
+
+void walker_free(walker *x) { delete x->log; }
+void walker_bang(walker *x) { hit(x, "bang"); }
+void walker_int(walker *x, long n) { hit(x, "int " + std::to_string(n)); }
+void walker_float(walker *x, double f) { hit(x, "float " + std::to_string(f)); }
+void walker_list(walker *x, symbol *s, long argc, atom *argv) { hit(x, text_of(s, argc, argv)); }
+void walker_anything(walker *x, symbol *s, long argc, atom *argv) { hit(x, text_of(s, argc, argv)); }
+void walker_poke(walker *x, void *, void *) { hit(x, "poke"); }
+void walker_userconnect(walker *x, outlet *) { hit(x, "userconnect"); }
+// Answers on its first outlet, which substmess points at the replacements.
+void walker_echo(walker *x, long n)
+{
+    hit(x, "echo " + std::to_string(n));
+    outlet_int(x->out, n * 10);
+}
+
+void walker_monitor(walker *x, symbol *sel, long argc, atom *argv)
+{
+    x->log->push_back("seen " + text_of(sel, argc, argv));
+}
+
+class Outlets : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (s_walker)
+            return;
+        s_walker = class_new("walker", (method)walker_new, (method)walker_free, sizeof(walker), nullptr,
+                             ATOM_NOTHING, 0);
+        class_addmethod(s_walker, (method)walker_bang, "bang", 0);
+        class_addmethod(s_walker, (method)walker_int, "int", ATOM_LONG, 0);
+        class_addmethod(s_walker, (method)walker_float, "float", ATOM_FLOAT, 0);
+        class_addmethod(s_walker, (method)walker_list, "list", ATOM_GIMME, 0);
+        class_addmethod(s_walker, (method)walker_anything, "anything", ATOM_GIMME, 0);
+        class_addmethod(s_walker, (method)walker_poke, "poke", ATOM_CANT, 0);
+        class_addmethod(s_walker, (method)walker_userconnect, "userconnect", ATOM_CANT, 0);
+        class_addmethod(s_walker, (method)walker_echo, "echo", ATOM_LONG, 0);
+        class_addmethod(s_walker, (method)walker_monitor, "monitor", ATOM_CANT, 0);
+        class_register(gensym("nobox"), s_walker);
+    }
+
+    walker *make()
+    {
+        walker *w = (walker *)object_new(gensym("nobox"), gensym("walker"));
+        made.push_back(w);
+        return w;
+    }
+
+    void TearDown() override
+    {
+        for (walker *w : made)
+            object_free(w);
+    }
+
+    std::vector<walker *> made;
+    PostCapture posts;
+};
+
+TEST_F(Outlets, MonitorSeesEachMessageBeforeItsReceiverUntilRemoved)
+{
+    walker *src = make(), *dst = make(), *mon = make();
+    ASSERT_EQ(outlet_add(src->out, dst), VEK_ERR_NONE);
+    outlet_int(src->out, 6); // the connection has been used before the monitor comes
+    dst->log->clear();
+    ASSERT_EQ(outlet_addmonitor(src->out, mon, dst, nullptr, 0), VEK_ERR_NONE);
+    EXPECT_NE(outlet_addmonitor(src->out, mon, mon, nullptr, 0), VEK_ERR_NONE); // not a receiver
+
+    atom av[2];
+    atom_setlong(av, 1);
+    atom_setsym(av + 1, gensym("b"));
+    outlet_bang(src->out);
+    outlet_int(src->out, 7);
+    outlet_anything(src->out, gensym("set"), 2, av);
+    EXPECT_EQ(*mon->log, (std::vector<std::string>{"seen bang", "seen int 7", "seen set 1 b"}));
+    EXPECT_EQ(*dst->log, (std::vector<std::string>{"bang", "int 7", "set 1 b"}));
+
+    ASSERT_EQ(outlet_removemonitor(src->out, dst, nullptr, 0), VEK_ERR_NONE);
+    outlet_int(src->out, 8);
+    EXPECT_EQ(mon->log->size(), 3u);
+    EXPECT_EQ(dst->log->back(), "int 8");
+}
+
+// Connections that have delivered keep up with later changes of what their
+// receivers do: methods of an object's own, and an inlet's new receiver.
+TEST_F(Outlets, DeliveryFollowsReceiverChangesAfterFirstUse)
+{
+    walker *src = make(), *dst = make(), *other = make();
+    outlet_add(src->out, dst);
+    inlet *in = inlet4(dst, dst, "int", "echo");
+    outlet_add(src->relay, in);
+    outlet_int(src->out, 1);
+    outlet_int(src->relay, 2);
+    EXPECT_EQ(*dst->log, (std::vector<std::string>{"int 1", "echo 2"}));
+
+    ASSERT_EQ(object_addmethod(dst, (method) + [](walker *x, long n) { hit(x, "own " + std::to_string(n)); }, "int",
+                               ATOM_LONG, 0),
+              VEK_ERR_NONE);
+    outlet_int(src->out, 3);
+    EXPECT_EQ(dst->log->back(), "own 3");
+
+    inlet_to(in, other);
+    outlet_int(src->relay, 4);
+    EXPECT_EQ(other->log->back(), "echo 4");
+    EXPECT_EQ(dst->log->size(), 3u);
+
+    outlet_enable(src->out, 0);
+    outlet_int(src->out, 5);
+    EXPECT_EQ(dst->log->size(), 3u);
+    outlet_enable(src->out, 1);
+    outlet_float(src->out, 6.0); // no float method of its own: the class's
+    EXPECT_EQ(dst->log->back(), "float 6.000000");
+}
+
+// While tracing, the message stack names each receiver being handled, and
+// nothing once it returns; without tracing, walks leave it alone.
+TEST_F(Outlets, TracingRecordsTheReceiverOnlyWhileItHandles)
+{
+    walker *src = make(), *dst = make();
+    outlet_add(src->out, dst);
+    static walker *s_seen;
+    static long s_contained;
+    s_seen = dst;
+    object_addmethod(dst, (method) + [](walker *, long) { s_contained = msg_stack_contains_object(s_seen); },
+                     "int", ATOM_LONG, 0);
+    for (long trace : {1L, 0L}) {
+        g_vek_trace = trace;
+        s_contained = -1;
+        outlet_int(src->out, 1);
+        EXPECT_EQ(s_contained, trace) << trace;
+        EXPECT_EQ(msg_stack_contains_object(dst), 0);
+    }
+    g_vek_trace = 0;
+}
+
+TEST_F(Outlets, CacheKeepsTheLastMessageOnceAsked)
+{
+    walker *src = make(), *dst = make();
+    outlet_add(src->out, dst);
+    symbol *sel = nullptr;
+    long argc = -1;
+    atom *argv = nullptr;
+    t_atom_long serial = -1;
+    outlet_int(src->out, 1); // before anyone asked: not cached
+    EXPECT_NE(outlet_cache_getdata(src->out, &sel, &argc, &argv, &serial), VEK_ERR_NONE);
+    EXPECT_EQ(sel, nullptr);
+
+    atom av[3];
+    atom_setlong(av, 4);
+    atom_setfloat(av + 1, 2.5);
+    atom_setsym(av + 2, gensym("x"));
+    outlet_list(src->out, nullptr, 3, av);
+    ASSERT_EQ(outlet_cache_getdata(src->out, &sel, &argc, &argv, &serial), VEK_ERR_NONE);
+    EXPECT_EQ(text_of(sel, argc, argv), "list 4 2.5 x");
+    sysmem_freeptr(argv);
+    t_atom_long first = serial;
+
+    outlet_float(src->out, 0.5);
+    ASSERT_EQ(outlet_cache_getdata(src->out, &sel, &argc, &argv, &serial), VEK_ERR_NONE);
+    EXPECT_EQ(text_of(sel, argc, argv), "float 0.5");
+    EXPECT_EQ(serial, first + 1);
+    sysmem_freeptr(argv);
+
+    outlet_cache_clear(src->out);
+    EXPECT_NE(outlet_cache_getdata(src->out, &sel, &argc, nullptr, nullptr), VEK_ERR_NONE);
+    EXPECT_EQ(argc, 0);
+}
+
+TEST_F(Outlets, AnythingExactCallsTheSelectorItselfAndReportsAStranger)
+{
+    walker *src = make(), *dst = make(), *relayed = make();
+    static vekclass *plain = [] {
+        vekclass *c = class_new("exactplain", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
+        class_register(gensym("nobox"), c);
+        return c;
+    }();
+    object *stranger = (object *)object_alloc(plain);
+    outlet_add(src->out, dst);
+    outlet_add(src->out, stranger);
+    outlet_add(src->out, relayed->relay); // through another outlet
+    outlet_add(relayed->relay, relayed);
+
+    outlet_anything_exact(src->out, gensym("echo"), 0, nullptr);      // wrong arguments to a typed method
+    atom a;
+    atom_setlong(&a, 3);
+    outlet_anything_exact(src->out, gensym("echo"), 1, &a);
+    outlet_anything_exact(src->out, gensym("list"), 1, &a); // "list" stays "list", never becomes "int"
+    EXPECT_EQ(*relayed->log, (std::vector<std::string>{"echo 0", "echo 3", "list 3"}));
+    EXPECT_EQ((*dst->log)[1], "echo 3");
+    EXPECT_EQ(posts.count("doesn't understand \"echo\""), 2u);
+    EXPECT_EQ(posts.count("doesn't understand \"list\""), 1u);
+    object_free(stranger);
+}
+
+TEST_F(Outlets, AtomsTakeTheShapeOfTheirFirstAtom)
+{
+    walker *src = make(), *dst = make();
+    outlet_add(src->out, dst);
+    struct row {
+        std::vector<atom> atoms;
+        std::string expect;
+    };
+    auto L = [](long n) { atom a; atom_setlong(&a, n); return a; };
+    auto F = [](double f) { atom a; atom_setfloat(&a, f); return a; };
+    auto S = [](const char *s) { atom a; atom_setsym(&a, gensym(s)); return a; };
+    const std::vector<row> rows = {
+        {{L(5)}, "int 5"},
+        {{F(1.5)}, "float 1.500000"},
+        {{S("go")}, "go"},
+        {{S("set"), L(2)}, "set 2"},
+        {{L(1), S("b")}, "list 1 b"},
+    };
+    for (const row &r : rows) {
+        dst->log->clear();
+        outlet_atoms(src->out, (long)r.atoms.size(), r.atoms.data());
+        ASSERT_EQ(dst->log->size(), 1u) << r.expect;
+        EXPECT_EQ(dst->log->front(), r.expect);
+    }
+    dst->log->clear();
+    outlet_atoms(src->out, 0, nullptr);
+    EXPECT_TRUE(dst->log->empty());
+}
+
+TEST_F(Outlets, AtomsExtNamesAnUnregisteredDictionaryOnlyForTheMessage)
+{
+    walker *src = make(), *dst = make();
+    outlet_add(src->out, dst);
+    void *d = dictionary_new();
+    atom a;
+    atom_setobj(&a, d);
+    outlet_atoms_ext(src->out, 1, &a, 0); // objects not asked for: nothing goes out
+    EXPECT_TRUE(dst->log->empty());
+
+    outlet_atoms_ext(src->out, 1, &a, 1);
+    ASSERT_EQ(dst->log->size(), 1u);
+    const std::string &line = dst->log->front();
+    ASSERT_EQ(line.rfind("dictionary ", 0), 0u) << line;
+    symbol *name = gensym(line.substr(11).c_str());
+    EXPECT_EQ(object_findregistered(gensym("dictionary"), name), nullptr); // named for the send only
+    symbol *ns = nullptr, *n = nullptr;
+    EXPECT_NE(object_findregisteredbyptr(&ns, &n, d), VEK_ERR_NONE);
+    object_free(d);
+}
+
+TEST_F(Outlets, SubstmessPointsTheCalleesOutletsAtTheReplacementsThenRestoresThem)
+{
+    walker *src = make(), *callee = make(), *usual = make(), *instead = make();
+    walker *proxyowner = make();
+    outlet_add(src->out, callee);
+    outlet_add(callee->relay, usual);
+    outlet_add(callee->out, usual);
+    outlet_add(proxyowner->relay, instead);
+    outlet_add(proxyowner->out, instead);
+    outlet *repl[] = {proxyowner->relay, proxyowner->out, nullptr};
+
+    atom a;
+    atom_setlong(&a, 2);
+    outlet_substmess(src->out, repl, gensym("echo"), 1, &a);
+    EXPECT_EQ(*callee->log, std::vector<std::string>{"echo 2"});
+    EXPECT_EQ(*instead->log, std::vector<std::string>{"int 20"});
+    EXPECT_TRUE(usual->log->empty());
+
+    outlet_fanmess(src->out, repl, gensym("echo"), 1, &a);
+    EXPECT_EQ(instead->log->size(), 2u);
+    outlet_int(callee->out, 1); // the callee's own cords are back
+    EXPECT_EQ(*usual->log, std::vector<std::string>{"int 1"});
+}
+
+// Every walk, run with three receivers of which the middle one removes its
+// own connection while it handles the message and no other delivery runs.
+TEST_F(Outlets, ReceiverRemovesItsOwnConnectionFromInsideEveryWalk)
+{
+    struct walk {
+        const char *name;
+        bool via_relay; // the receivers are the walkers' outlets, not the walkers
+        void (*run)(outlet *src);
+    };
+    static outlet *s_repl[] = {nullptr};
+    const walk walks[] = {
+        {"bang", false, [](outlet *o) { outlet_bang(o); }},
+        {"int", false, [](outlet *o) { outlet_int(o, 1); }},
+        {"float", false, [](outlet *o) { outlet_float(o, 1.0); }},
+        {"list", false, [](outlet *o) { atom a[2]; atom_setlong(a, 1); atom_setlong(a + 1, 2); outlet_list(o, nullptr, 2, a); }},
+        {"anything", false, [](outlet *o) { outlet_anything(o, gensym("go"), 0, nullptr); }},
+        {"anything_exact", false, [](outlet *o) { outlet_anything_exact(o, gensym("go"), 0, nullptr); }},
+        {"atoms_ext", false, [](outlet *o) { atom a; atom_setsym(&a, gensym("go")); outlet_atoms_ext(o, 1, &a, 1); }},
+        {"notify", true, [](outlet *o) { outlet_notify(o); }},
+        {"msg", false, [](outlet *o) { outlet_msg(o, gensym("walker"), gensym("poke"), nullptr, nullptr); }},
+        {"substmess", false, [](outlet *o) { outlet_substmess(o, s_repl, gensym("go"), 0, nullptr); }},
+        {"fanmess", false, [](outlet *o) { outlet_fanmess(o, s_repl, gensym("go"), 0, nullptr); }},
+        {"relayed int", true, [](outlet *o) { outlet_int(o, 1); }},
+    };
+    for (const walk &w : walks) {
+        walker *src = make();
+        walker *r[3] = {make(), make(), make()};
+        for (int i = 2; i >= 0; i--) { // head first: r[0] hears first
+            void *dest = w.via_relay ? (void *)r[i]->relay : (void *)r[i];
+            ASSERT_EQ(outlet_add(src->out, dest), VEK_ERR_NONE);
+            if (w.via_relay && std::string(w.name) != "notify")
+                outlet_add(r[i]->relay, r[i]);
+        }
+        void *removed = w.via_relay ? (void *)r[1]->relay : (void *)r[1];
+        r[1]->src = src->out;
+        r[1]->target = removed;
+        w.run(src->out);
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(r[i]->log->size(), 1u) << w.name << " receiver " << i;
+        EXPECT_EQ(outlet_connectioncount(src->out), 2) << w.name;
+        EXPECT_EQ(outlet_connected(src->out, removed), 0) << w.name;
+        EXPECT_EQ(msg_stack_depth(), 0) << w.name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,33 @@
+// The kernel environment (see kernel.h).
+#include "tests/support/kernel.h"
+#include "kernel/vek.h"
+
+#include <utility>
+
+namespace vektest {
+
+namespace {
+
+class KernelEnvironment : public ::testing::Environment {
+public:
+    KernelEnvironment(long flags, std::function<void()> then) : flags_(flags), then_(std::move(then)) {}
+    void SetUp() override
+    {
+        ASSERT_EQ(vek_core_init(flags_), VEK_ERR_NONE);
+        if (then_)
+            then_();
+    }
+
+private:
+    long flags_;
+    std::function<void()> then_;
+};
+
+} // namespace
+
+::testing::Environment *start_kernel(long target_flags, std::function<void()> then)
+{
+    return ::testing::AddGlobalTestEnvironment(new KernelEnvironment(target_flags, std::move(then)));
+}
+
+} // namespace vektest
