@@ -5,7 +5,7 @@
 #include "graphics/graphics_internal.h"
 #include "kernel/post.h"
 #include "kernel/sysmem.h"
-#include "kernel/tests/posts.h"
+#include "tests/support/posts.h"
 
 #include <gtest/gtest.h>
 

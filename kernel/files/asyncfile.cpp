@@ -45,9 +45,13 @@ ring &R()
 enum queue_mode { REFUSE_WHEN_FULL, WAIT_FOR_ROOM };
 
 /* Queues the request; a synchronous one returns once it has run. */
+bool ensure_started();
+
 long queue(t_asyncfile_params *p, queue_mode mode)
 {
     ring &r = R();
+    if (p->kind != ASYNCFILE_TERMINATE)
+        ensure_started();
     completion done;
     bool sync = (p->flags & ASYNCFILE_FLAG_SYNC) != 0;
     std::unique_lock<std::mutex> guard(r.lock);

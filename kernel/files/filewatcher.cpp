@@ -214,7 +214,7 @@ void filewatcher_update(filewatcher *w)
     }
     w->moddate = date;
     if (w->owner)
-        object_method(w->owner, VEK_SYM("filechanged"), gensym(w->name->c_str()), (void *)(t_ptr_int)w->path);
+        object_method(w->owner, VEK_SYM("filechanged"), (void *)w->name->c_str(), (void *)(t_ptr_int)w->path);
 }
 
 void watcher_free(filewatcher *w)
@@ -312,13 +312,14 @@ void manager_notify(filewatchermanager *m)
         object_free((object *)m);
 }
 
-void *client_new(object *owner, long path, const char *name)
+void *client_new(object *owner, long path, symbol *file)
 {
     vekclass *c = kernel_nobox_class(&s_clientclass, nullptr);
     auto *x = c ? (filewatcherclient *)object_alloc(c) : nullptr;
     if (!x)
         return nullptr;
     x->owner = owner;
+    const char *name = file ? file->name : "";
     if ((x->manager = manager_for((short)path, name)))
         (x->manager->pending ? x->manager->pending : x->manager->clients)->push_back(x);
     return x;
@@ -366,9 +367,9 @@ void client_notifyotherclients(filewatcherclient *x)
     x->notifying = 0;
 }
 
-void *client_matchkeyforpath(filewatcherclient *x, long path, const char *name)
+void *client_matchkeyforpath(filewatcherclient *x, long path, symbol *file)
 {
-    return x->manager && *x->manager->key == key_of((short)path, name) ? (void *)1 : nullptr;
+    return x->manager && *x->manager->key == key_of((short)path, file ? file->name : "") ? (void *)1 : nullptr;
 }
 
 vekclass *make_client_class()

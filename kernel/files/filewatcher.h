@@ -16,8 +16,9 @@ VEK_API long filewatcher_start(object *watcher);        /* 0 started, -1 refused
 VEK_API long filewatcher_start_result(object *watcher);  /* -2: started, but the subscription failed */
 VEK_API void filewatcher_stop(object *watcher);
 VEK_API long filewatcher_started(object *watcher);
-/* Clients: object_new(nobox, "filewatcherclient", owner, path, name) and
- * the messages "start", "stop", "notifyotherclients", "matchkeyforpath". */
+/* Clients: object_new(nobox, "filewatcherclient", owner, path, name symbol)
+ * and the messages "start", "stop", "notifyotherclients" and
+ * "matchkeyforpath"(path, name symbol). */
 VEK_API void filewatcher_initclasses(void);
 /* Tests: the event routine, as the system's notification thread calls it. */
 VEK_API void filewatcher_event(object *watcher);

@@ -1,7 +1,7 @@
 // The dict box: values by key and key path, parsing, queries, names,
 // announcements between boxes of one name, files, embedding and colls;
 // and dictwrap's returned values.
-#include "objects/tests/harness.h"
+#include "objects/tests/scenario.h"
 #include "objects/dict.h"
 
 #include <cstdio>

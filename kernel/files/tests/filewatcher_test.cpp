@@ -62,6 +62,7 @@ protected:
     {
         systhread_setmainthread();
         scheduler_init();
+        filewatcher_initclasses();   // as the kernel's start-up does
     }
     // Runs the scheduler and the main queue at its own time for a while.
     void pump_for(std::chrono::milliseconds span)
@@ -157,7 +158,7 @@ TEST_F(FileWatcher, RefusalsAndFailedSubscriptionsAreNotStarted)
 
 object *client(owner *o, short path, const char *name)
 {
-    return (object *)object_new(gensym("nobox"), gensym("filewatcherclient"), o, (void *)(t_ptr_int)path, name);
+    return (object *)object_new(gensym("nobox"), gensym("filewatcherclient"), o, (void *)(t_ptr_int)path, gensym(name));
 }
 
 TEST_F(FileWatcher, ClientsOfOneFileShareAWatcherAndTheSaverIsNotTold)
@@ -169,8 +170,8 @@ TEST_F(FileWatcher, ClientsOfOneFileShareAWatcherAndTheSaverIsNotTold)
     owner *a = new_owner(), *b = new_owner(), *late = new_owner();
     object *ca = client(a, folder, "doc.vekpat"), *cb = client(b, folder, "doc.vekpat");
     ASSERT_TRUE(ca && cb);
-    EXPECT_TRUE(object_method(ca, gensym("matchkeyforpath"), (void *)(t_ptr_int)folder, "doc.vekpat"));
-    EXPECT_FALSE(object_method(ca, gensym("matchkeyforpath"), (void *)(t_ptr_int)folder, "other.vekpat"));
+    EXPECT_TRUE(object_method(ca, gensym("matchkeyforpath"), (void *)(t_ptr_int)folder, gensym("doc.vekpat")));
+    EXPECT_FALSE(object_method(ca, gensym("matchkeyforpath"), (void *)(t_ptr_int)folder, gensym("other.vekpat")));
 
     object *clate = nullptr;
     *b->onnotice = [&] {   // a client made during a notice pass waits for the next one
