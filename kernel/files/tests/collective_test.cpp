@@ -3,6 +3,7 @@
 // named data, transforms and merging back to disk.
 #include "kernel/files/collective_internal.h"
 #include "kernel/files/tests/filetest.h"
+#include "kernel/time/tests/schedtest.h"
 
 #include <cstring>
 #include <functional>
@@ -426,6 +427,31 @@ TEST(CollectiveVolume, NamedDataIsFoundByNameAndSingleEntry)
     xpcoll_free(x);
 }
 
+class NamedData : public schedtest::SchedFixture {};
+
+TEST_F(NamedData, LetGoOnlyAfterAMinuteWithoutAReference)
+{
+    t_handle data = handle_of("bytes");
+    schedtest::poll_at(T(0));
+    t_xpcoll *x = xpcoll_fromnameddata(data, 1, "grace.txt");
+    sysmem_freehandle(data);
+    ASSERT_TRUE(x);
+    short vol = xpcoll_getvol(x);
+    xpcoll_reference(x);
+    xpcoll_dereference(x);
+    schedtest::poll_at(T(59000));
+    sched_dequeue();
+    EXPECT_EQ(xpcoll_fromvolid(vol), x);
+    xpcoll_reference(x);   // a new reference cancels the pending free
+    schedtest::poll_at(T(61000));
+    sched_dequeue();
+    EXPECT_EQ(xpcoll_fromvolid(vol), x);
+    xpcoll_dereference(x);
+    schedtest::poll_at(T(122000));
+    sched_dequeue();
+    EXPECT_EQ(xpcoll_fromvolid(vol), nullptr);
+}
+
 TEST(CollectiveVolume, MemoryCollectiveOfAnotherTypeIsOneLoadEntry)
 {
     t_handle h = handle_of("{}");
@@ -449,7 +475,8 @@ TEST(CollectiveMerge, UnchangedDiskFilesStayAndChangedOnesAreBackedUp)
                                  {{"same.txt", "abcde", kText, 0, 0, (t_uint32)date},
                                   {"changed.txt", "collective text", kText, 0, 0, 5},
                                   {"new.txt", "brand new", kText, 0, 0, 0},
-                                  {"main.vekpat", "{}", kJson, XPCENTRY_FLAG_MAIN, 0, 0}}));
+                                  {"main.vekpat", "{}", kJson, XPCENTRY_FLAG_MAIN, 0, 0},
+                                  {"../outside.txt", "escapes", kText, 0, 0, 0}}));
     Opened c(xpcoll_open("m.vkf", t.id(), VEK_FOURCC('v', 'k', '@', 'c'), 0, 0, nullptr));
     ASSERT_TRUE(c.x);
     path_setdefault(t.id("project"), 0);
@@ -490,6 +517,8 @@ TEST(CollectiveMerge, UnchangedDiskFilesStayAndChangedOnesAreBackedUp)
     EXPECT_EQ(std::string(stamp).rfind("discarded_", 0), 0u);
     EXPECT_EQ(t.read("project/discarded/" + std::string(stamp) + "/changed.txt"), "old disk text");
     EXPECT_TRUE(posted_containing(posts, "file written to " + t.path("project/new.txt"), POST_KIND_POST));
+    EXPECT_TRUE(posted_containing(posts, "\"../outside.txt\" could leave its folder"));
+    EXPECT_FALSE(t.exists("outside.txt"));
 }
 
 } // namespace
