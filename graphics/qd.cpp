@@ -20,7 +20,7 @@ void qd_initclass(void)
     static std::once_flag once;
     std::call_once(once, [] {
         vekclass *c = class_new("qd", (method)qd_new, nullptr, sizeof(t_qd), nullptr, ATOM_CANT, 0L);
-        class_register(_sym->s_nobox, c);
+        class_register(VEK_SYM("nobox"), c);
         s_qd_class = c;
     });
 }

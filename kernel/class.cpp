@@ -441,6 +441,14 @@ void class_setflags(vekclass *c, long flags)
     refresh_hot(c);
 }
 void class_clearflags(vekclass *c, long flags) { if (c) c->c_flags &= ~flags; }
+method class_setfreemethod(vekclass *c, method fn)
+{
+    if (!c)
+        return nullptr;
+    method old = c->c_free;
+    c->c_free = fn;
+    return old;
+}
 long class_getobjflags(vekclass *c) { return c ? c->c_objflags : 0; }
 void class_setobjflags(vekclass *c, long flags) { if (c) c->c_objflags |= flags; }
 long class_getsize(vekclass *c) { return c ? c->c_size : 0; }

@@ -45,6 +45,7 @@ VEK_API symbol *class_nameget(vekclass *c);
 VEK_API symbol *class_namespace(vekclass *c);
 VEK_API long class_getflags(vekclass *c);
 VEK_API void class_setflags(vekclass *c, long flags); /* ORs into the flags word */
+VEK_API method class_setfreemethod(vekclass *c, method fn); /* installs a destructor; the previous one */
 VEK_API void class_clearflags(vekclass *c, long flags);
 VEK_API long class_getobjflags(vekclass *c);
 VEK_API void class_setobjflags(vekclass *c, long flags);

@@ -1,5 +1,5 @@
 /* The compressed text form of patcher JSON, base64 through OpenSSL's BIO
- * filters, and MD5.
+ * filters, and MD5 through its digest interface.
  *
  * The compressed form ("headless") is the decimal byte length of the JSON,
  * a ".", then the base64 of its gzip stream. The marked block puts it
@@ -381,118 +381,38 @@ extern "C" t_vek_err b64_unencode_nonl(const char *text, long length, unsigned c
     return 0;
 }
 
-/* ---- MD5 (RFC 1321) ---- */
+/* ---- MD5, from the crypto library ---- */
 
-namespace {
-
-const t_uint32 kT[64] = {
-    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
-    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
-    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
-    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
-    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
-    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
-    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
-    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
-const int kS[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 5, 9,  14, 20, 5, 9,
-                    14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-                    4, 11, 16, 23, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
-
-inline t_uint32 rotl(t_uint32 x, int c)
-{
-    return (x << c) | (x >> (32 - c));
-}
-
-void md5_block(t_uint32 st[4], const unsigned char *p)
-{
-    t_uint32 m[16];
-    for (int i = 0; i < 16; i++)
-        m[i] = (t_uint32)p[4 * i] | ((t_uint32)p[4 * i + 1] << 8) | ((t_uint32)p[4 * i + 2] << 16) |
-               ((t_uint32)p[4 * i + 3] << 24);
-    t_uint32 a = st[0], b = st[1], c = st[2], d = st[3];
-    for (int i = 0; i < 64; i++) {
-        t_uint32 f;
-        int g;
-        if (i < 16) {
-            f = (b & c) | (~b & d);
-            g = i;
-        } else if (i < 32) {
-            f = (d & b) | (~d & c);
-            g = (5 * i + 1) % 16;
-        } else if (i < 48) {
-            f = b ^ c ^ d;
-            g = (3 * i + 5) % 16;
-        } else {
-            f = c ^ (b | ~d);
-            g = (7 * i) % 16;
-        }
-        t_uint32 tmp = d;
-        d = c;
-        c = b;
-        b = b + rotl(a + f + kT[i] + m[g], kS[i]);
-        a = tmp;
-    }
-    st[0] += a;
-    st[1] += b;
-    st[2] += c;
-    st[3] += d;
-}
-
-} // namespace
+static_assert(sizeof(vek_md5) == 88, "the digest record keeps its size");
 
 extern "C" void md5_init(vek_md5 *ctx)
 {
     if (!ctx)
         return;
-    ctx->state[0] = 0x67452301;
-    ctx->state[1] = 0xefcdab89;
-    ctx->state[2] = 0x98badcfe;
-    ctx->state[3] = 0x10325476;
-    ctx->count[0] = ctx->count[1] = 0;
+    std::memset(ctx, 0, sizeof *ctx);
+    EVP_MD_CTX *digest = EVP_MD_CTX_new();
+    if (digest && EVP_DigestInit_ex(digest, EVP_md5(), nullptr) == 1)
+        ctx->digest = digest;
+    else
+        EVP_MD_CTX_free(digest);
 }
 
-/* count holds the length in bits, low word first. */
 extern "C" void md5_update(vek_md5 *ctx, const void *data, long length)
 {
-    if (!ctx || !data || length <= 0)
+    if (!ctx || !ctx->digest || !data || length <= 0)
         return;
-    const unsigned char *p = (const unsigned char *)data;
-    size_t have = (ctx->count[0] >> 3) & 63;
-    uint64_t bits = ((uint64_t)ctx->count[1] << 32 | ctx->count[0]) + ((uint64_t)length << 3);
-    ctx->count[0] = (t_uint32)bits;
-    ctx->count[1] = (t_uint32)(bits >> 32);
-    size_t n = (size_t)length;
-    if (have) {
-        size_t take = std::min(n, 64 - have);
-        std::memcpy(ctx->buffer + have, p, take);
-        p += take;
-        n -= take;
-        if (have + take < 64)
-            return;
-        md5_block(ctx->state, ctx->buffer);
-    }
-    for (; n >= 64; n -= 64, p += 64)
-        md5_block(ctx->state, p);
-    std::memcpy(ctx->buffer, p, n);
+    EVP_DigestUpdate((EVP_MD_CTX *)ctx->digest, data, (size_t)length);
 }
 
 extern "C" void md5_final(vek_md5 *ctx, unsigned char digest[16])
 {
     if (!ctx || !digest)
         return;
-    unsigned char lenbytes[8];
-    for (int i = 0; i < 4; i++) {
-        lenbytes[i] = (unsigned char)(ctx->count[0] >> (8 * i));
-        lenbytes[4 + i] = (unsigned char)(ctx->count[1] >> (8 * i));
-    }
-    size_t have = (ctx->count[0] >> 3) & 63;
-    static const unsigned char pad[64] = {0x80};
-    size_t padlen = have < 56 ? 56 - have : 120 - have;
-    md5_update(ctx, pad, (long)padlen);
-    md5_update(ctx, lenbytes, 8);
-    for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++)
-            digest[4 * i + j] = (unsigned char)(ctx->state[i] >> (8 * j));
+    unsigned int n = 0;
+    EVP_MD_CTX *running = (EVP_MD_CTX *)ctx->digest;
+    if (!running || EVP_DigestFinal_ex(running, digest, &n) != 1 || n != 16)
+        std::memset(digest, 0, 16);
+    EVP_MD_CTX_free(running);
     std::memset(ctx, 0, sizeof *ctx);
 }
 

@@ -122,6 +122,9 @@ std::atomic<void *(*)(void *, long *, void *)> s_subpatcher{nullptr};
 std::atomic<void *(*)(void *)> s_toppatcher{nullptr};
 std::atomic<void (*)(long (*)(void *, void *), void *)> s_eachdo{nullptr};
 std::atomic<void (*)(void *, double *)> s_getftime{nullptr};
+std::atomic<void *(*)(void *, symbol *)> s_getnamedbox{nullptr};
+std::atomic<void (*)(void *)> s_loadbang_parameter{nullptr};
+std::atomic<decltype(vek_patcher_hooks::error_obtrusive)> s_error_obtrusive{nullptr};
 
 bool has_classname(void *o, const char *name)
 {
@@ -318,6 +321,9 @@ void vek_set_patcher_hooks(const vek_patcher_hooks *hooks)
     s_toppatcher.store(h.toppatcher);
     s_eachdo.store(h.eachdo);
     s_getftime.store(h.getftime);
+    s_getnamedbox.store(h.getnamedbox);
+    s_loadbang_parameter.store(h.loadbang_parameter);
+    s_error_obtrusive.store(h.error_obtrusive);
 }
 
 long ispatcher(void *o)
@@ -359,6 +365,30 @@ void vek_set_loading_patcher(long delta)
     if (now < 0)
         s_loading.fetch_sub(now); /* an unmatched end never drives the count below zero */
 }
+
+VEK_END_C
+
+void *vek_patcher_getnamedbox(void *patcher, symbol *name)
+{
+    auto fn = s_getnamedbox.load();
+    return fn ? fn(patcher, name) : nullptr;
+}
+
+void vek_patcher_loadbang_parameter(void *patcher)
+{
+    if (auto fn = s_loadbang_parameter.load())
+        fn(patcher);
+}
+
+bool vek_patcher_error_obtrusive(void *patcher, const char *text, symbol *dontshowid)
+{
+    auto fn = s_error_obtrusive.load();
+    if (fn)
+        fn(patcher, nullptr, text, nullptr, nullptr, dontshowid);
+    return fn != nullptr;
+}
+
+VEK_BEGIN_C
 
 void object_getftime(void *o, double *time)
 {

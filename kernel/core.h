@@ -42,7 +42,9 @@ VEK_API void vek_core_sethook(const char *step, vek_core_step_fn fn);
 VEK_API void global_eventnotifier_init(void);
 VEK_API long obex_zvl_init(void);
 
-/* Patcher-facing queries; the patcher layer installs their implementation. */
+/* Patcher-facing queries; the patcher layer installs their implementation
+ * with vek_set_patcher_hooks (null slots: no patcher layer, the query answers
+ * as for a non-patcher). */
 VEK_API long ispatcher(void *o);
 VEK_API long isbpatcher(void *o);
 VEK_API void *object_subpatcher(void *o, long *index, void *arg);
@@ -61,6 +63,11 @@ typedef struct vek_patcher_hooks {
     void *(*toppatcher)(void *o);
     void (*eachdo)(long (*fn)(void *patcher, void *arg), void *arg);
     void (*getftime)(void *o, double *time);
+    /* What the load bangs and pvar ask of a patcher: */
+    void *(*getnamedbox)(void *patcher, symbol *name);          /* the box of a scripting name */
+    void (*loadbang_parameter)(void *patcher);                  /* parameters' load-time values */
+    void (*error_obtrusive)(void *patcher, void *object, const char *text, const char *linktext,
+                            const char *hyperlink, symbol *dontshowid); /* a shown error */
 } vek_patcher_hooks;
 VEK_API void vek_set_patcher_hooks(const vek_patcher_hooks *hooks);
 VEK_END_C

@@ -17,11 +17,30 @@ namespace {
 
 vekclass *s_inlet_class;
 
+/* The inlet class's destructor: whichever way it is freed (inlet_delete,
+ * proxy_delete or object_free of a proxy), it leaves its owner's chain and
+ * no connection keeps calling past it. */
+void inlet_unlink(inlet *x)
+{
+    if (x->i_owner) {
+        inlet **pp = &x->i_owner->o_inlet;
+        while (*pp && *pp != x)
+            pp = &(*pp)->i_next;
+        if (*pp)
+            *pp = x->i_next;
+        x->i_owner = nullptr;
+    }
+    if (x->i_forward && x->i_forward->o_chained == x)
+        x->i_forward->o_chained = nullptr;
+    x->i_forward = nullptr;
+    vek_dispatch_changed();
+}
+
 vekclass *inlet_class()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        s_inlet_class = class_new("inlet", nullptr, nullptr, sizeof(inlet), nullptr, ATOM_NOTHING, 0);
+        s_inlet_class = class_new("inlet", nullptr, (method)inlet_unlink, sizeof(inlet), nullptr, ATOM_NOTHING, 0);
         class_setflags(s_inlet_class, CLASS_FLAG_SMALLHEADER);
         s_inlet_class->c_size = sizeof(inlet);
     });
@@ -321,19 +340,8 @@ long inlet_isinlet(void *p)
 
 void inlet_delete(inlet *x)
 {
-    if (!x)
-        return;
-    if (x->i_owner) {
-        inlet **pp = &x->i_owner->o_inlet;
-        while (*pp && *pp != x)
-            pp = &(*pp)->i_next;
-        if (*pp)
-            *pp = x->i_next;
-    }
-    if (x->i_forward && x->i_forward->o_chained == x)
-        x->i_forward->o_chained = nullptr;
-    object_free(x);
-    vek_dispatch_changed(); /* no connection keeps calling past it */
+    if (x)
+        object_free(x); /* the destructor unlinks it */
 }
 
 t_vek_err inlet_move(inlet *x, long n)

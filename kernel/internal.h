@@ -89,7 +89,7 @@ struct obexrecord {
 /* A connection of an outlet. */
 enum { CONN_OBJECT = 0, CONN_INLET = 1, CONN_OUTLET = 2 };
 /* Bits of connection.slow: such a connection is never resolved for the common walk. */
-enum { CONN_SLOW_REMOVED = 2, CONN_SLOW_MONITOR = 4 };
+enum { CONN_SLOW_REMOVED = 1, CONN_SLOW_MONITOR = 2 };
 
 /* The dispatch stamp: bumped by every change that alters what a delivery
  * to some receiver calls (methods, header kinds, inlet receivers). A
@@ -192,33 +192,12 @@ void *vek_deliver_float(void *receiver, double f);
 
 void *vek_deliver_bang(void *receiver);
 
-/* The number and bang calls a connection resolves to: the receiver class's
- * own method of exactly that type when the object has no methods of its
- * own, else the general dispatch. A walk always runs one level deeper than
- * any proxy call it starts from, so the proxy slot needs no clearing. */
-void *vek_deliver_bang(void *receiver);
+/* The number and bang calls a connection to an object resolves to: the
+ * receiver class's own method of exactly that type when the object has no
+ * methods of its own, else the general dispatch. A walk always runs one
+ * level deeper than any proxy call it starts from, so the proxy slot needs
+ * no clearing. */
 void vek_resolve_object(connection *c, void *receiver);
-inline void *vek_deliver_int_fast(vek_threadstate *, void *receiver, t_atom_long n)
-{
-    method f = vek_class_of(receiver)->c_fastint;
-    if (__builtin_expect(f && !(((object *)receiver)->o_flags & OBJFLAG_INSTANCEMETHODS), 1))
-        return ((void *(*)(void *, t_atom_long))f)(receiver, n);
-    return vek_deliver_int(receiver, n);
-}
-inline void *vek_deliver_float_fast(vek_threadstate *, void *receiver, double v)
-{
-    method f = vek_class_of(receiver)->c_fastfloat;
-    if (__builtin_expect(f && !(((object *)receiver)->o_flags & OBJFLAG_INSTANCEMETHODS), 1))
-        return ((void *(*)(void *, double))f)(receiver, v);
-    return vek_deliver_float(receiver, v);
-}
-inline void *vek_deliver_bang_fast(vek_threadstate *, void *receiver)
-{
-    method f = vek_class_of(receiver)->c_fastbang;
-    if (__builtin_expect(f && !(((object *)receiver)->o_flags & OBJFLAG_INSTANCEMETHODS), 1))
-        return ((void *(*)(void *))f)(receiver);
-    return vek_deliver_bang(receiver);
-}
 /* A number under another selector (an inlet's "in1", "ft2"...): the
  * receiver's own method of exactly that type directly, else dispatch. */
 void *vek_deliver_int_as(void *receiver, symbol *sel, t_atom_long n);
@@ -233,9 +212,21 @@ bool vek_is_outlet(const void *p);
 void *vek_inlet_deliver(inlet *x, symbol *sel, long argc, const atom *argv);
 void *vek_call_messlist(object *o, const messlist *m, symbol *sel, long argc, const atom *argv, bool report);
 
+/* Records of up to VEK_SMALLHEAP_MAX bytes, zeroed, packed by size (smallheap.cpp). */
+#define VEK_SMALLHEAP_MAX 256
+void *vek_smallheap_alloc(long size);
+void vek_smallheap_free(void *p); /* a record from vek_smallheap_alloc */
+
 /* Hooks filled by later subsystems; null until set. */
 extern void (*vek_hook_schedpurge)(object *o);   /* scheduler_purgeclocks */
 extern void (*vek_hook_qelempurge)(object *o);   /* queue elements owned by o */
+
+/* The patcher layer's hooks (vek_set_patcher_hooks); without a patcher
+ * layer the lookup finds nothing, the call does nothing and the error
+ * answers false so the caller can post it another way. */
+void *vek_patcher_getnamedbox(void *patcher, symbol *name);
+void vek_patcher_loadbang_parameter(void *patcher);
+bool vek_patcher_error_obtrusive(void *patcher, const char *text, symbol *dontshowid);
 
 /* Registry and attribute layers, called by object_free and dispatch. */
 void registry_willfree(object *o);               /* "willfree" to clients */

@@ -110,13 +110,20 @@ void notify_watchers(object *o)
     s_watchers->erase(o);
 }
 
+/* An object's memory, from the small-record heap or a block of its own
+ * (the heap hands blocks that are not its own to sysmem_freeptr). */
+void release_memory(void *o)
+{
+    vek_smallheap_free(o);
+}
+
 void free_small(smallobject *o)
 {
     vekclass *c = vek_class_of(o);
     if (c->c_free)
         ((void (*)(void *))c->c_free)(o);
     o->o_magic = VEK_OBJECT_FREED;
-    sysmem_freeptr(o);
+    release_memory(o);
 }
 
 /* How many object_free calls this thread is inside (a destructor freeing
@@ -156,7 +163,7 @@ void free_full(object *o)
     if (o->o_obex)
         obex_free_record(o);
     o->o_magic = VEK_OBJECT_FREED;
-    sysmem_freeptr(o);
+    release_memory(o);
 }
 
 /* Converts atoms to the typed arguments of a method or constructor and calls it. */
@@ -445,7 +452,8 @@ void *object_alloc(vekclass *c)
 {
     if (!c)
         return nullptr;
-    void *p = sysmem_newptrclear(c->c_size);
+    void *p = c->c_size > 0 && c->c_size <= VEK_SMALLHEAP_MAX ? vek_smallheap_alloc(c->c_size)
+                                                                : sysmem_newptrclear(c->c_size);
     if (!p)
         return nullptr;
     smallobject *so = (smallobject *)p;

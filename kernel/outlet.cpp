@@ -107,7 +107,7 @@ void reclaim_locked()
     s_pending.store(false, std::memory_order_relaxed);
     while (c) {
         connection *n = c->prev;
-        sysmem_freeptr(c);
+        vek_smallheap_free(c);
         c = n;
     }
 }
@@ -673,7 +673,7 @@ t_vek_err outlet_add(outlet *x, void *dest)
         object_error(x->o_owner, "(doesn't match \"%s\")", x->o_type->name);
         return VEK_ERR_GENERIC;
     }
-    connection *c = (connection *)sysmem_newptrclear(sizeof(connection));
+    connection *c = (connection *)vek_smallheap_alloc(sizeof(connection));
     if (!c)
         return VEK_ERR_OUT_OF_MEMORY;
     c->dest = dest;

@@ -57,4 +57,5 @@
 #include "kernel/data/dictsyntax.h"
 #include "kernel/data/arrayreg.h"
 #include "kernel/data/stringreg.h"
+#include "kernel/data/arrayops.h"
 #endif

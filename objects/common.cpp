@@ -20,6 +20,24 @@ void assist(char *text, const char *fmt, ...)
     va_end(args);
 }
 
+void assist_table(char *text, long kind, long index, const char *const *inlets, long nin,
+                  const char *const *outlets, long nout)
+{
+    if (kind == ASSIST_INLET && index >= 0 && index < nin)
+        assist(text, "%s", inlets[index]);
+    else if (kind == ASSIST_OUTLET && index >= 0 && index < nout)
+        assist(text, "%s", outlets[index]);
+}
+
+t_vek_err getvalueof_object(void *held, long *ac, atom **av)
+{
+    char alloc;
+    if (!held || atom_alloc(ac, av, &alloc) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    atom_setobj(*av, held);
+    return VEK_ERR_NONE;
+}
+
 void outlet_message(outlet *x, long argc, const atom *argv)
 {
     if (argc <= 0)

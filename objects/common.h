@@ -19,6 +19,11 @@ inline void *newbox() { return VEK_SYM("#B")->thing; }
 
 /* Writes a hint text, cut to ASSIST_MAX bytes. */
 void assist(char *text, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+/* A snapshot value of one atom holding the object (-1 for none). */
+t_vek_err getvalueof_object(void *held, long *ac, atom **av);
+/* The hint of an inlet or outlet from tables of fixed texts. */
+void assist_table(char *text, long kind, long index, const char *const *inlets, long nin,
+                  const char *const *outlets, long nout);
 
 /* One message of atoms: none a bang, a symbol first its selector, one
  * number an int or float, several a list. */

@@ -498,11 +498,7 @@ void dict_appendtodictionary(t_dictobj *x, _dictionary *boxdict)
 
 t_vek_err dict_getvalueof(t_dictobj *x, long *ac, atom **av)
 {
-    char alloc;
-    if (!x->dict || atom_alloc(ac, av, &alloc) != VEK_ERR_NONE)
-        return VEK_ERR_GENERIC;
-    atom_setobj(*av, x->dict);
-    return VEK_ERR_NONE;
+    return getvalueof_object(x->dict, ac, av);
 }
 
 t_vek_err dict_setvalueof(t_dictobj *x, long ac, atom *av)
@@ -543,10 +539,7 @@ void dict_assist(t_dictobj *, void *, long kind, long index, char *text)
                                           "list of keys in response to 'getkeys' message",
                                           "list of dictionaries in response to 'getnames' message",
                                           "file operation success/failure notifications"};
-    if (kind == ASSIST_INLET && index >= 0 && index < 2)
-        assist(text, "%s", inlets[index]);
-    else if (kind == ASSIST_OUTLET && index >= 0 && index < 5)
-        assist(text, "%s", outlets[index]);
+    assist_table(text, kind, index, inlets, 2, outlets, 5);
 }
 
 /* ---- creation ---- */
@@ -651,7 +644,7 @@ void dict_free(t_dictobj *x)
     if (x->textcache)
         object_free(x->textcache);
     if (x->proxy)
-        object_free(x->proxy);
+        proxy_delete(x->proxy);
     if (x->dict)
         dictobj_release(x->dict);
     if (x->editor && object_valid(x->editor))

@@ -30,6 +30,8 @@ VEK_BEGIN_C
 /* Registers "dict" (box) and "dictwrap" (nobox); idempotent. */
 VEK_API void dictobj_initclass(void);
 VEK_API void dictobj_set_ui(const t_dictobj_ui *ui);
+/* Registers "array" (box) and "arraywrap" (nobox), then the array operators. */
+VEK_API void arrayobj_initclass(void);
 /* The suffix rule of the file messages on a 2048-byte name: type 'JSON'
  * or 'YAML' appends its suffix unless the name has it, type 0 takes the
  * type from the suffix (".json" by default). */

@@ -116,6 +116,7 @@ void vek_internals_init(void)
         seq_initclass();
         follow_initclass();
         dictobj_initclass();
+        arrayobj_initclass();
         if (g_vek_qnewobj)
             qnew_register_internals(object_class(g_vek_qnewobj));
     });

@@ -8,6 +8,8 @@
  * being served (an error feeding a print at level "Error") from being
  * dispatched again, which would otherwise recurse without end. */
 #include "objects/common.h"
+#include "kernel/data/arrayreg.h"
+#include "kernel/data/stringreg.h"
 #include "kernel/time/clock.h"
 
 #include <atomic>
@@ -16,14 +18,6 @@
 #include <mutex>
 #include <string>
 
-/* Registered arrays and strings belong to the data objects, which a program
- * may lack: without them every such name counts as unregistered. */
-extern "C" {
-_atomarray *arrayobj_findregistered_retain(symbol *name) __attribute__((weak));
-t_vek_err arrayobj_release(_atomarray *a) __attribute__((weak));
-_string *stringobj_findregistered_retain(symbol *name) __attribute__((weak));
-t_vek_err stringobj_release(_string *s) __attribute__((weak));
-}
 
 namespace {
 
@@ -314,7 +308,7 @@ void print_objmessage(t_print *x, symbol *sel, long argc, atom *argv)
             show_popup(x, rec, popup);
             return;
         }
-    } else if (sel == VEK_SYM("array") && arrayobj_findregistered_retain) {
+    } else if (sel == VEK_SYM("array")) {
         if (_atomarray *a = arrayobj_findregistered_retain(name)) {
             object_postatomarray(rec, a, kind);
             if (x->popup) {
@@ -329,7 +323,7 @@ void print_objmessage(t_print *x, symbol *sel, long argc, atom *argv)
             show_popup(x, rec, popup);
             return;
         }
-    } else if (sel == VEK_SYM("string") && stringobj_findregistered_retain) {
+    } else if (sel == VEK_SYM("string")) {
         if (_string *s = stringobj_findregistered_retain(name)) {
             object_poststringobj(rec, s, kind);
             if (x->popup) {

@@ -832,8 +832,8 @@ t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv)
     }
     g_vek_newest = newest;
     s_boxinstances++;
-    if (vekdebug_setformat && vekdebug_isenabled && vekdebug_isenabled())
-        vekdebug_setformat("jbox_instances", "%ld", s_boxinstances);
+    if (patcher_link(vekdebug_setformat) && patcher_link(vekdebug_isenabled) && patcher_link(vekdebug_isenabled)())
+        patcher_link(vekdebug_setformat)("jbox_instances", "%ld", s_boxinstances);
     return VEK_ERR_NONE;
 }
 

@@ -30,7 +30,7 @@ bool flagged(void *o, symbol *name, const char *setting) { return object_attr_at
 void append_unless_default(_dictionary *d, void *o, symbol *name, bool imprint)
 {
     if (!imprint && (object_isdefaultattribute(o, name) ||
-                     (object_attr_dynamiccolor_equalsdefault && object_attr_dynamiccolor_equalsdefault(o, name))))
+                     (patcher_link(object_attr_dynamiccolor_equalsdefault) && patcher_link(object_attr_dynamiccolor_equalsdefault)(o, name))))
         return;
     dictionary_appendattribute(d, name, name, o);
 }

@@ -57,8 +57,8 @@ void notify(_jbox *b, const char *what) { jpatcher_boxnotify(b->b_patcher, b, ge
 
 void mark_set_on_box(_jbox *b, symbol *name)
 {
-    if (object_attr_isstyleattr && object_attr_setinherited && object_attr_isstyleattr(b, name))
-        object_attr_setinherited(b, name, 0);
+    if (patcher_link(object_attr_isstyleattr) && patcher_link(object_attr_setinherited) && patcher_link(object_attr_isstyleattr)(b, name))
+        patcher_link(object_attr_setinherited)(b, name, 0);
 }
 
 /* The font change protocol around storing one font field. */

@@ -100,11 +100,11 @@ void inherit_arguments(_dictionary *pd, _jpatcher *p)
 {
     long argc = 0;
     atom *argv = nullptr;
-    if (!p || dictionary_hasentry(pd, gensym("arguments")) || !object_attr_get(p, gensym("arguments")) ||
-        object_attr_getvalueof(p, gensym("arguments"), &argc, &argv) != VEK_ERR_NONE)
+    if (!p || dictionary_hasentry(pd, VEK_SYM("arguments")) || !object_attr_get(p, VEK_SYM("arguments")) ||
+        object_attr_getvalueof(p, VEK_SYM("arguments"), &argc, &argv) != VEK_ERR_NONE)
         return;
     if (argc > 0)
-        dictionary_appendatoms(pd, gensym("arguments"), argc, argv);
+        dictionary_appendatoms(pd, VEK_SYM("arguments"), argc, argv);
     sysmem_freeptr(argv);
 }
 

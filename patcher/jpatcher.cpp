@@ -6,6 +6,7 @@
  * the freeing-contents flag around freeing boxes and cords, so unlinking
  * them neither notifies nor touches the lists being freed. Patcher ids are
  * "pat-N" from a process-wide counter and are never reused. */
+#include "kernel/files/loader.h"
 #include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
 #include "patcher/jpatcher_files.h"
@@ -44,8 +45,8 @@ bool classname_is(void *o, const char *name)
 
 void count_instances()
 {
-    if (vekdebug_setformat)
-        vekdebug_setformat("jpatcher_instances", "%ld", s_instances);
+    if (auto fn = patcher_link(vekdebug_setformat))
+        fn("jpatcher_instances", "%ld", s_instances);
 }
 
 /* The defaults of the field table (construction step 10). */
@@ -119,8 +120,7 @@ void complete(_jpatcher *x)
     x->p_creationparent = x->p_creationbox = nullptr;
     x->p_importing = 0;
     x->p_legacyfont->id = -1;
-    if (loadbang_queueobject)
-        loadbang_queueobject(x);
+    loadbang_queueobject(x);
     s_lastcompleted = x;
 }
 
@@ -230,8 +230,8 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
     x->p_controller = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("jpatchercontroller"), x);
     x->p_classnamespace = VEK_SYM("box");
     initdefaults(x);
-    if (jpatcher_initstyle)
-        jpatcher_initstyle(x);
+    if (auto fn = patcher_link(jpatcher_initstyle))
+        fn(x);
 
     /* inherited extension-store entries */
     long protoentries = hashtab_getsize(proto);
@@ -334,8 +334,7 @@ void jpatcher_free(_jpatcher *x)
      * nothing. The freed flag goes up after them: it tells the subpatchers
      * freed below that their objects have had theirs. */
     jpatcher_freebang(x);
-    if (loadbang_deleteobject)
-        loadbang_deleteobject(x);
+    loadbang_deleteobject(x);
     x->p_freed = 1;
     if (object_valid(x->p_assoc))
         object_method(x->p_assoc, VEK_SYM("pclose"), x);
@@ -427,18 +426,18 @@ void jpatcher_free(_jpatcher *x)
 void *jpatcher_preparetofree(_jpatcher *x)
 {
     _jpatcher *top = jpatcher_get_toppatcher(x);
-    void *hub = top && parameter_get_hub_for_patcher ? parameter_get_hub_for_patcher(top) : nullptr;
+    void *hub = top ? jpatcher_gethub(top) : nullptr;
     return hub ? object_method(hub, VEK_SYM("bogusify"), x) : nullptr;
 }
 
 void jpatcher_getdefaultcolor(_jpatcher *x, symbol *attrname, _jrgba *out)
 {
-    if (!x || !attrname || !out || !defaults_attr_getvalueof)
+    if (!x || !attrname || !out || !patcher_link(defaults_attr_getvalueof))
         return;
     long ac = 0;
     atom *av = nullptr;
     char mustfree = 0;
-    if (defaults_attr_getvalueof(x, attrname, &ac, &av, &mustfree) == VEK_ERR_NONE && ac > 0 && av) {
+    if (patcher_link(defaults_attr_getvalueof)(x, attrname, &ac, &av, &mustfree) == VEK_ERR_NONE && ac > 0 && av) {
         double *parts[4] = {&out->red, &out->green, &out->blue, &out->alpha};
         for (long i = 0; i < 4 && i < ac; i++)
             *parts[i] = atom_getfloat(av + i);
@@ -728,7 +727,11 @@ void jpatcher_extension(_jpatcher *, char *buffer, long size)
         buffer[0] = 0;
 }
 
-void *jpatcher_gethub(_jpatcher *x) { return parameter_get_hub_for_patcher ? parameter_get_hub_for_patcher(x) : nullptr; }
+void *jpatcher_gethub(_jpatcher *x)
+{
+    auto fn = patcher_link(parameter_get_hub_for_patcher);
+    return fn ? fn(x) : nullptr;
+}
 
 void *jpatcher_getplugdevice(_jpatcher *x, void **out)
 {

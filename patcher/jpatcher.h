@@ -239,6 +239,8 @@ VEK_API t_fourcc jpatcher_filetype(_jpatcher *x);
 VEK_API void jpatcher_registerfileformats(void);
 VEK_API extern char g_vek_sort_patcher_dict_on_save;  /* canonical order before writing (default on) */
 VEK_API extern long g_vek_savedependencies;          /* the "savedependencies" preference (default on) */
+VEK_API extern short g_vek_defaultpatcherwidth;      /* size of a new patcher window (600 by 400); */
+VEK_API extern short g_vek_defaultpatcherheight;     /* the application's settings change it */
 
 /* ---- walks and load bangs ---- */
 typedef long (*jpatcher_traverse_fn)(_jpatcher *p, void *context);

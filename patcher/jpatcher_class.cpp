@@ -743,8 +743,8 @@ void jpatcher_attrs_initclass(vekclass *c)
 
     /* The style system adds its colours here; without it the patcher still
      * carries the two background colours whose setters are its own. */
-    if (jpatcher_class_style_init)
-        jpatcher_class_style_init(c);
+    if (auto fn = patcher_link(jpatcher_class_style_init))
+        fn(c);
     else {
         array(c, "locked_bgcolor", 4, 0, FIELD(p_locked_bgcolor), nullptr, (method)set_lockedbgcolor, "style=rgba|hidden");
         array(c, "editing_bgcolor", 4, 0, FIELD(p_editing_bgcolor), nullptr, (method)set_editingbgcolor, "style=rgba|hidden");

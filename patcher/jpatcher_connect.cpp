@@ -355,8 +355,8 @@ t_vek_err jpatcher_replace(_jpatcher *x, symbol *, long argc, atom *argv)
         void *hub = nullptr;
         long index = 0;
         bool holdssub = object_subpatcher(jbox_getobject(old), &index, nullptr) != nullptr;
-        if (holdssub && parameter_get_hub_for_patcher)
-            hub = parameter_get_hub_for_patcher(jpatcher_get_toppatcher(x));
+        if (holdssub)
+            hub = jpatcher_gethub(jpatcher_get_toppatcher(x));
         if (hub)
             object_method(hub, VEK_SYM("logdeletions"));
         atom oa;

@@ -21,13 +21,6 @@
 
 _jpatcher *jpatcher_lastcompleted();
 
-/* Services of neighbouring layers, used when they are linked. */
-extern "C" outlet *thispatcher_getoutlet2(void) __attribute__((weak));
-extern "C" void vekpatcher_recent_add(const char *name, short path, t_fourcc type, long flags) __attribute__((weak));
-extern "C" short interface_getfolder(short *path) __attribute__((weak));
-extern "C" void jpatcher_pupdate(_jpatcher *x, void *object) __attribute__((weak));
-extern "C" void jpatcher_offsetobject(_jpatcher *x, _jbox *box) __attribute__((weak));
-
 namespace {
 
 bool nonempty(symbol *s) { return s && s != VEK_SYM("") && s->name[0]; }
@@ -487,8 +480,8 @@ long jpatcher_openoriginal(_jpatcher *x)
         object_method(p, VEK_SYM("vis"));
         t_fourcc type = 0;
         fileformat_filetype(file->name, (short)x->p_path, &type, nullptr, 0, 1);
-        if (vekpatcher_recent_add)
-            vekpatcher_recent_add(file->name, (short)x->p_path, type, 0);
+        if (auto fn = patcher_link(vekpatcher_recent_add))
+            fn(file->name, (short)x->p_path, type, 0);
     }
     return 0;
 }
@@ -552,8 +545,7 @@ void jpatcher_filechanged(_jpatcher *x)
     /* the reload replaces this patcher: nothing of it is read afterwards */
     _jpatcher *top = jpatcher_get_toppatcher(x);
     void *loader = x->p_box ? (void *)x->p_box : (void *)x->p_assoc;
-    if (jpatcher_pupdate)
-        jpatcher_pupdate(x, loader);
+    jpatcher_pupdate(x, loader);
     if (!patcher_is(top))
         return;
     if (top->p_dependencylist)
@@ -588,7 +580,7 @@ t_vek_err jpatcher_collectfiles(_jpatcher *x)
         if (void *view = jpatcher_getfirstview(top))
             object_method(view, VEK_SYM("windsave"));
     short folder = 0;
-    if (!interface_getfolder || interface_getfolder(&folder) != 0 || !folder)
+    if (!patcher_link(interface_getfolder) || patcher_link(interface_getfolder)(&folder) != 0 || !folder)
         return VEK_ERR_NONE;
     return jpatcher_collectfiles_into(x, folder);
 }
@@ -716,8 +708,7 @@ void *jpatcher_newinstance(_jpatcher *x, symbol *cls, long argc, atom *argv)
     if (!o)
         o = placeholder(x, cls, own, ownv);
     if (o) {
-        if (jpatcher_offsetobject)
-            jpatcher_offsetobject(x, (_jbox *)o);
+        jpatcher_offsetobject(x, (_jbox *)o);
         x->p_lastcreated = (object *)o;
         if (x->p_newobjlog && linklist_last(x->p_newobjlog, nullptr) != o)
             linklist_append(x->p_newobjlog, o);

@@ -158,14 +158,14 @@ long jpatcher_definestylesfromdictionary(_jpatcher *x, _dictionary *pd, long *co
         *conflicts = 0;
     long n = 0;
     atom *av = nullptr;
-    if (!style_mergetopatcher || dictionary_getatoms(pd, VEK_SYM("styles"), &n, &av) != VEK_ERR_NONE)
+    if (!patcher_link(style_mergetopatcher) || dictionary_getatoms(pd, VEK_SYM("styles"), &n, &av) != VEK_ERR_NONE)
         return 0;
     for (long i = 0; i < n; i++) {
         if (!atomisdictionary(av + i))
             continue;
         _dictionary *style = (_dictionary *)av[i].a_w.w_obj;
         long conflict = 0;
-        style_mergetopatcher(x, style, &conflict);
+        patcher_link(style_mergetopatcher)(x, style, &conflict);
         symbol *name = get_sym(style, "name");
         if (conflict && name) {
             if (!s_conflicts)
@@ -211,8 +211,7 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
     jpatcher_definestylesfromdictionary(x, pd, &conflicts);
 
     if (_dictionary *params = subdict(pd, "parameters")) {
-        void *hub = parameter_get_hub_for_patcher && jpatcher_get_hubholder(x) == x ? parameter_get_hub_for_patcher(x)
-                                                                                  : nullptr;
+        void *hub = jpatcher_get_hubholder(x) == x ? jpatcher_gethub(x) : nullptr;
         if (object_valid(hub)) {
             _dictionary *copy = (_dictionary *)object_clone(params);
             object_method(hub, VEK_SYM("restorefromdictionary"), copy);
@@ -231,11 +230,11 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
                 records.push_back(boxes[i].a_w.w_obj);
         for (object *record : records) {
             void *o = newobject_fromdictionary(x, (_dictionary *)record);
-            if (conflicts && s_conflicts && jbox_is(o) && style_applydifferences) {
+            if (conflicts && s_conflicts && jbox_is(o) && patcher_link(style_applydifferences)) {
                 symbol *style = object_attr_getsym(o, VEK_SYM("style"));
                 auto it = style ? s_conflicts->find(style) : s_conflicts->end();
                 if (it != s_conflicts->end())
-                    style_applydifferences(x, o, style, it->second);
+                    patcher_link(style_applydifferences)(x, o, style, it->second);
             }
         }
     }

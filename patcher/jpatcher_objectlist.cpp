@@ -12,14 +12,6 @@
 #include <vector>
 
 /* The editing layer's undoable setters and the style layer, when linked. */
-extern "C" void jpatchercontroller_setattr(void *controller, long count, object **items, symbol *name, long argc,
-                                           atom *argv) __attribute__((weak));
-extern "C" void jpatchercontroller_dictionary_setattr(void *controller, long count, object **items, symbol *name,
-                                                      _dictionary *d) __attribute__((weak));
-extern "C" void jpatchercontroller_setpatcherattr(void *controller, void *patcher, symbol *name, long argc,
-                                                  atom *argv) __attribute__((weak));
-extern "C" long object_hasstyle(void *o) __attribute__((weak));
-extern "C" symbol *object_attr_attrname_forstylemap(void *o, symbol *name) __attribute__((weak));
 
 struct _objectlist {
     object ob;
@@ -73,14 +65,14 @@ std::vector<object *> items_of(_objectlist *x)
 void set_one(object *item, symbol *name, long argc, atom *argv)
 {
     eventcontext *ec = eventcontext_begin(0, 0, 0, object_top_patcher(item));
-    if (patcher_is(item) && jpatchercontroller_setpatcherattr)
-        jpatchercontroller_setpatcherattr(jpatcher_get_controller((_jpatcher *)item), item, name, argc, argv);
+    if (patcher_is(item) && patcher_link(jpatchercontroller_setpatcherattr))
+        patcher_link(jpatchercontroller_setpatcherattr)(jpatcher_get_controller((_jpatcher *)item), item, name, argc, argv);
     else
         object_attr_setvalueof(item, name, argc, argv);
     eventcontext_end(ec);
 }
 
-long has_style(void *o) { return object_hasstyle ? object_hasstyle(o) : 0; }
+long has_style(void *o) { return patcher_link(object_hasstyle) ? patcher_link(object_hasstyle)(o) : 0; }
 
 /* Names of an item's attributes, in order. */
 std::vector<symbol *> attribute_names(object *o)
@@ -253,11 +245,11 @@ void objectlist_setattr(_objectlist *x, symbol *name, void *controller, long arg
 {
     if (!is_list(x) || x->count == 0)
         return;
-    if (argc == 1 && atomisdictionary(argv) && jpatchercontroller_dictionary_setattr) {
-        jpatchercontroller_dictionary_setattr(controller, (long)x->count, x->items, name,
+    if (argc == 1 && atomisdictionary(argv) && patcher_link(jpatchercontroller_dictionary_setattr)) {
+        patcher_link(jpatchercontroller_dictionary_setattr)(controller, (long)x->count, x->items, name,
                                               (_dictionary *)argv->a_w.w_obj);
-    } else if (jpatchercontroller_setattr) {
-        jpatchercontroller_setattr(controller, (long)x->count, x->items, name, argc, argv);
+    } else if (patcher_link(jpatchercontroller_setattr)) {
+        patcher_link(jpatchercontroller_setattr)(controller, (long)x->count, x->items, name, argc, argv);
     } else {
         /* without the editing layer there is no undo: set each item */
         objectlist_attr_setvalueof(x, name, argc, argv);
@@ -267,7 +259,7 @@ void objectlist_setattr(_objectlist *x, symbol *name, void *controller, long arg
 void objectlist_setinherited(_objectlist *x, symbol *name, void *controller, void *)
 {
     for (object *o : items_of(x)) {
-        symbol *attr = object_attr_attrname_forstylemap ? object_attr_attrname_forstylemap(o, name) : name;
+        symbol *attr = patcher_link(object_attr_attrname_forstylemap) ? patcher_link(object_attr_attrname_forstylemap)(o, name) : name;
         if (!attr)
             continue;
         long ac = 0;

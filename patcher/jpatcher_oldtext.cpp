@@ -24,10 +24,9 @@
 
 _jpatcher *jpatcher_lastcompleted();
 
-/* The application's default size of new patcher windows, when it is linked. */
 VEK_BEGIN_C
-extern short g_vek_defaultpatcherwidth __attribute__((weak));
-extern short g_vek_defaultpatcherheight __attribute__((weak));
+short g_vek_defaultpatcherwidth = 600;
+short g_vek_defaultpatcherheight = 400;
 VEK_END_C
 
 namespace {
@@ -292,8 +291,8 @@ t_vek_err clipboard_tobinbuf(const char *text, long length, binbuf *out, long *h
     std::string all;
     if (!header) {
         char head[128];
-        int width = &g_vek_defaultpatcherwidth ? g_vek_defaultpatcherwidth : 600;
-        int height = &g_vek_defaultpatcherheight ? g_vek_defaultpatcherheight : 400;
+        int width = g_vek_defaultpatcherwidth;
+        int height = g_vek_defaultpatcherheight;
         std::snprintf(head, sizeof head, "vek v2;\r#N vpatcher %d %d %d %d;\r", 100, 100, width + 100, height + 100);
         all = head;
     }

@@ -426,7 +426,7 @@ t_vek_err jpatcher_appendtodictionary(_jpatcher *x, _dictionary *d)
     put_boxes(pd, x, nullptr);
     put_lines(pd, x, nullptr);
 
-    if (void *hub = parameter_get_hub_for_patcher ? parameter_get_hub_for_patcher(x) : nullptr)
+    if (void *hub = jpatcher_gethub(x))
         object_method(hub, VEK_SYM("appendtodictionary"), pd);
     if (!jpatcher_get_parentpatcher(x) && g_vek_savedependencies)
         put_dependency_cache(pd, x);

@@ -12,16 +12,12 @@
 #include <vector>
 
 extern "C" {
-void *snapshotlist_setup(void *owner, symbol *name, symbol *classname, long typecount, symbol **types,
-                         _dictionary *d, long flags) PATCHER_WEAK;
-t_vek_err snapshotlist_appendtodictionary(void *list, _dictionary *d) PATCHER_WEAK;
-void snapshotlist_rewriteorigin(void *list, symbol *name) PATCHER_WEAK;
 }
 
 namespace {
 
 
-void *hub_of(_jpatcher *x) { return parameter_get_hub_for_patcher ? parameter_get_hub_for_patcher(x) : nullptr; }
+void *hub_of(_jpatcher *x) { return jpatcher_gethub(x); }
 
 symbol *name_of(_jpatcher *x) { return x->p_name ? x->p_name : VEK_SYM(""); }
 
@@ -152,27 +148,27 @@ void jpatcher_init_snapshotlist(_jpatcher *x, _dictionary *d)
     object_addmethod(x, (method)jpatcher_applysnapshotpayload, "applysnapshotpayload", ATOM_CANT, 0);
     object_addmethod(x, (method)jpatcher_getsearchdata, "getsearchdata", ATOM_CANT, 0);
     object_addmethod(x, (method)jpatcher_get_snapshotlist, "getsnapshotlist", ATOM_CANT, 0);
-    if (!snapshotlist_setup)
+    if (!patcher_link(snapshotlist_setup))
         return;
     symbol *types[2] = {VEK_SYM("patcher"), VEK_SYM("list")};
-    if (void *list = snapshotlist_setup(x, VEK_SYM("snapshotlist"), object_classname(x), 2, types, d, 0))
+    if (void *list = patcher_link(snapshotlist_setup)(x, VEK_SYM("snapshotlist"), object_classname(x), 2, types, d, 0))
         object_obex_store(x, VEK_SYM("jpatcher_snapshotlist"), list);
 }
 
 void jpatcher_snapshot_appendtodictionary(_jpatcher *x, _dictionary *d)
 {
     void *list = jpatcher_get_snapshotlist(x);
-    if (list && d && snapshotlist_appendtodictionary)
-        snapshotlist_appendtodictionary(list, d);
+    if (list && d && patcher_link(snapshotlist_appendtodictionary))
+        patcher_link(snapshotlist_appendtodictionary)(list, d);
 }
 
 void jpatcher_snapshot_rewriteorigin(_jpatcher *x)
 {
     void *list = jpatcher_get_snapshotlist(x);
-    if (!list || !snapshotlist_rewriteorigin)
+    if (!list || !patcher_link(snapshotlist_rewriteorigin))
         return;
     bool named = x->p_name && x->p_name != VEK_SYM("");
-    snapshotlist_rewriteorigin(list, named ? x->p_name : x->p_title);
+    patcher_link(snapshotlist_rewriteorigin)(list, named ? x->p_name : x->p_title);
 }
 
 void jpatcher_register_snapshotlist(vekclass *c)

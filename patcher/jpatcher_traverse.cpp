@@ -411,7 +411,7 @@ void jpatcher_loadbang_parameter(void *patcher)
     bool loading = false;
     for (eventcontext *ec = eventcontext_get(); ec; ec = ec->older)
         loading |= ec->kind == EVENTCONTEXT_LOADING && ec->obj == (object *)top;
-    void *hub = loading && parameter_get_hub_for_patcher ? parameter_get_hub_for_patcher(top) : nullptr;
+    void *hub = loading ? jpatcher_gethub(top) : nullptr;
     if (object_valid(hub) && !object_method(hub, VEK_SYM("has_gathered")))
         object_method(hub, VEK_SYM("quicksetup"));
 }

@@ -1,43 +1,72 @@
-/* Functions of neighbouring subsystems that the patcher layer calls but
- * that a headless build may not link (scheduler, queues, load bangs,
- * styles, parameters, debug counters). Each is a weak reference: the call
- * sites test it for null and skip the step when its owner is absent, so the
- * patcher runs alone and picks the real work up as soon as it is linked. */
+/* What the patcher layer asks of layers that a program may not link (styles
+ * and colours, parameters and snapshots, the editing controller, the recent
+ * list and the interface, debug counters, the application's switches).
+ *
+ * Each tie is one slot of the table below. The owning layer fills its slots
+ * at start-up, on the main thread and before the first patcher is made;
+ * the patcher reads them wherever it needs them. An empty slot means the
+ * owner is absent: the call site skips the step (or answers as documented),
+ * so the patcher runs alone and picks the work up once the owner is linked. */
 #ifndef VEK_PATCHER_LINKS_H
 #define VEK_PATCHER_LINKS_H
 #include "kernel/types.h"
 
-#define PATCHER_WEAK __attribute__((weak))
+typedef struct patcher_links {
+    /* start-up of neighbouring classes, run by vek_patcher_init and friends */
+    void (*style_initclass)(void);
+    void (*jcolor_initclass)(void);
+    void (*jcolorlistener_initclass)(void);
+    void (*parameter_init)(void);
+    /* styles and registered defaults */
+    t_vek_err (*defaults_attr_getvalueof)(void *o, symbol *attrname, long *ac, atom **av, char *mustfree);
+    void (*jpatcher_class_style_init)(vekclass *c);
+    void (*jpatcher_initstyle)(void *patcher);
+    long (*object_attr_isstyleattr)(void *o, symbol *name);
+    long (*object_attr_getinherited)(void *o, symbol *name);
+    long (*object_attr_setinherited)(void *o, symbol *name, long flag);
+    long (*object_attr_dynamiccolor_equalsdefault)(void *o, symbol *name);
+    long (*defaults_comparevalue)(void *o, symbol *name);
+    void (*defaults_register)(vekclass *c, void *attr);
+    void (*dynamiccolor_process_saved_attr_attributes)(void *o, _dictionary *d);
+    long (*style_mergetopatcher)(void *patcher, _dictionary *style, long *conflict);
+    void (*style_applydifferences)(void *patcher, void *box, symbol *stylename, _dictionary *style);
+    long (*object_hasstyle)(void *o);
+    symbol *(*object_attr_attrname_forstylemap)(void *o, symbol *name);
+    /* parameters and their snapshots */
+    void *(*parameter_get_hub_for_patcher)(void *patcher);
+    void *(*snapshotlist_setup)(void *owner, symbol *name, symbol *classname, long typecount, symbol **types,
+                                _dictionary *d, long flags);
+    t_vek_err (*snapshotlist_appendtodictionary)(void *list, _dictionary *d);
+    void (*snapshotlist_rewriteorigin)(void *list, symbol *name);
+    /* the editing controller's undoable setters */
+    void (*jpatchercontroller_setattr)(void *controller, long count, object **items, symbol *name, long argc,
+                                       atom *argv);
+    void (*jpatchercontroller_dictionary_setattr)(void *controller, long count, object **items, symbol *name,
+                                                  _dictionary *d);
+    void (*jpatchercontroller_setpatcherattr)(void *controller, void *patcher, symbol *name, long argc, atom *argv);
+    /* the recent-files list and the interface's folder of new patchers */
+    void (*vekpatcher_recent_add)(const char *name, short path, t_fourcc type, long flags);
+    short (*interface_getfolder)(short *path);
+    /* debug counters and the application's safe mode */
+    long (*vekdebug_isenabled)(void);
+    void (*vekdebug_setformat)(const char *name, const char *fmt, ...);
+    long (*vek_safemode_get)(void);
+} patcher_links;
 
 VEK_BEGIN_C
-/* Load bangs (subsystem 6). */
-void loadbang_queueobject(void *patcher) PATCHER_WEAK;
-void loadbang_deleteobject(void *patcher) PATCHER_WEAK;
-void loadbang_initclass(void) PATCHER_WEAK;
-void pvar_initclass(void) PATCHER_WEAK;
-/* Styles and colours (subsystem 10), parameters (19), built-ins (9). */
-void style_initclass(void) PATCHER_WEAK;
-t_vek_err defaults_attr_getvalueof(void *o, symbol *attrname, long *ac, atom **av, char *mustfree) PATCHER_WEAK;
-void jpatcher_class_style_init(vekclass *c) PATCHER_WEAK;
-void jpatcher_initstyle(void *patcher) PATCHER_WEAK;
-void jcolor_initclass(void) PATCHER_WEAK;
-void jcolorlistener_initclass(void) PATCHER_WEAK;
-void parameter_init(void) PATCHER_WEAK;
-void *parameter_get_hub_for_patcher(void *patcher) PATCHER_WEAK;
-void thispatcher_initclass(void) PATCHER_WEAK;
-/* Style inheritance and registered defaults (subsystem 10). */
-long object_attr_isstyleattr(void *o, symbol *name) PATCHER_WEAK;
-long object_attr_getinherited(void *o, symbol *name) PATCHER_WEAK;
-long object_attr_setinherited(void *o, symbol *name, long flag) PATCHER_WEAK;
-long object_attr_dynamiccolor_equalsdefault(void *o, symbol *name) PATCHER_WEAK;
-long defaults_comparevalue(void *o, symbol *name) PATCHER_WEAK;
-void defaults_register(vekclass *c, void *attr) PATCHER_WEAK;
-void dynamiccolor_process_saved_attr_attributes(void *o, _dictionary *d) PATCHER_WEAK;
-long style_mergetopatcher(void *patcher, _dictionary *style, long *conflict) PATCHER_WEAK;
-void style_applydifferences(void *patcher, void *box, symbol *stylename, _dictionary *style) PATCHER_WEAK;
-/* Debug counters and safe mode (subsystem 13). */
-long vekdebug_isenabled(void) PATCHER_WEAK;
-void vekdebug_setformat(const char *name, const char *fmt, ...) PATCHER_WEAK;
-long vek_safemode_get(void) PATCHER_WEAK;
+/* The table; never null. Owners write their slots, the patcher reads them. */
+VEK_API patcher_links *patcher_links_table(void);
+
+/* The two ties to the built-in objects, a library linked beside the patcher
+ * (it reaches patchers by message and never links this layer), so it cannot
+ * fill a slot: weak references, null when the objects are not linked. The
+ * class of the forwarding box, and its second outlet while it forwards. */
+void thispatcher_initclass(void) __attribute__((weak));
+outlet *thispatcher_getoutlet2(void) __attribute__((weak));
 VEK_END_C
+
+#ifdef __cplusplus
+/* The slot of one link, null when its owner is absent. */
+#define patcher_link(slot) (patcher_links_table()->slot)
+#endif
 #endif

@@ -261,6 +261,7 @@ bool jpatcher_heldbox_alive(_jpatcher *x, const jpatcher_heldbox &h);
 void jpatcher_callboxorobject(_jbox *b, symbol *sel);
 
 /* Helpers shared between the patcher sources. */
+extern "C" void *jpatcher_gethub(_jpatcher *x);             /* the parameter hub, null without parameters */
 long patcher_target_runtime();                   /* kernel target flag 4 */
 bool patcher_is(void *o);                        /* a live object of class "jpatcher" */
 bool jbox_is(void *o);                           /* a live object whose class was set up by jbox_initclass */

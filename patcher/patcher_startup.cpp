@@ -6,8 +6,10 @@
  * start-up and the kernel hook that starts a headless program can both
  * call them. The "#N" hook is filed by a static initialiser, before the
  * kernel makes its new-object receiver. */
+#include "kernel/files/loader.h"
 #include "patcher/headless_core.h"
 #include "patcher/jnewobj.h"
+#include "patcher/jpatcher_files.h"
 #include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
 #include "patcher/textfield.h"
@@ -100,9 +102,22 @@ void hook_getftime(void *o, double *time)
         scheduler_gettime(s, time);
 }
 
+void *hook_getnamedbox(void *patcher, symbol *name)
+{
+    return patcher_is(patcher) ? jpatcher_getnamedbox((_jpatcher *)patcher, name) : nullptr;
+}
+
+void hook_error_obtrusive(void *patcher, void *object, const char *text, const char *linktext, const char *hyperlink,
+                          symbol *dontshowid)
+{
+    jpatcher_error_obtrusive((_jpatcher *)patcher, object, text, linktext, hyperlink, dontshowid);
+}
+
 void install_hooks()
 {
-    vek_patcher_hooks hooks = {hook_ispatcher, hook_subpatcher, hook_toppatcher, hook_eachdo, hook_getftime};
+    vek_patcher_hooks hooks = {hook_ispatcher,   hook_subpatcher,   hook_toppatcher,
+                               hook_eachdo,      hook_getftime,     hook_getnamedbox,
+                               jpatcher_loadbang_parameter, hook_error_obtrusive};
     vek_set_patcher_hooks(&hooks);
 }
 
@@ -145,6 +160,12 @@ long vekpatcher_headless_core::dictionary_copyunique_defaults(_dictionary *d, ve
 
 VEK_BEGIN_C
 
+patcher_links *patcher_links_table(void)
+{
+    static patcher_links links = {};
+    return &links;
+}
+
 void qnew_register_vekpatcher(vekclass *c)
 {
     /* "anything" is the kernel's own: it forwards to the loader's newload */
@@ -157,9 +178,9 @@ void vek_patcher_early_init(void)
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (vek_safemode_get && vek_safemode_get())
+        if (auto safemode = patcher_link(vek_safemode_get); safemode && safemode())
             veklogger_log(nullptr, VEKLOG_INFO, "Vek: safemode enabled");
-        traced("parameter_init", parameter_init);
+        traced("parameter_init", patcher_link(parameter_init));
     });
 }
 
@@ -167,7 +188,7 @@ void vek_patcher_init(void)
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        traced("style_initclass", style_initclass);
+        traced("style_initclass", patcher_link(style_initclass));
         traced("jpatcher_initclass", jpatcher_initclass);
         install_hooks();
     });
@@ -181,8 +202,8 @@ void vek_patcher_internals_init(void)
         traced("juibogus_initclass", juibogus_initclass);
         traced("jbogus_initclass", jbogus_initclass);
         traced("jstdbox_initclass", jstdbox_initclass);
-        traced("jcolor_initclass", jcolor_initclass);
-        traced("jcolorlistener_initclass", jcolorlistener_initclass);
+        traced("jcolor_initclass", patcher_link(jcolor_initclass));
+        traced("jcolorlistener_initclass", patcher_link(jcolorlistener_initclass));
         traced("loadbang_initclass", loadbang_initclass);
         traced("pvar_initclass", pvar_initclass);
         traced("thispatcher_initclass", thispatcher_initclass);

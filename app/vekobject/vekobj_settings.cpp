@@ -14,8 +14,6 @@
 #include <vector>
 
 double g_vek_flushrate = 30.0;
-short g_vek_defaultpatcherwidth = 600;
-short g_vek_defaultpatcherheight = 400;
 int g_vek_scrollbarwidth = 10;
 char g_vek_autoboxedit_patching = 0;
 char g_vek_selecttextonclick_patching = 0;

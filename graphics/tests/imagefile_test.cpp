@@ -3,6 +3,7 @@
 #include "drawtest.h"
 #include "kernel/compression.h"
 #include "kernel/files/path.h"
+#include "tests/support/tempfolder.h"
 
 #include <fstream>
 #include <iterator>
@@ -13,33 +14,17 @@
 namespace {
 
 // A temporary folder with a path id.
-class Folder {
+class Folder : public vektest::TempFolder {
 public:
-    Folder()
-    {
-        char tmpl[] = "/tmp/vek-images-XXXXXX";
-        root = mkdtemp(tmpl);
-    }
-    ~Folder()
-    {
-        nftw(root.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return std::remove(p); }, 8,
-             FTW_DEPTH | FTW_PHYS);
-    }
+    Folder() : TempFolder("vek-images"), root(TempFolder::root()) {}
     short id(const std::string &sub = "") const
     {
         std::string dir = root + (sub.empty() ? "" : "/" + sub);
         mkdir(dir.c_str(), 0755);
         return path_new_from_folder(dir.c_str());
     }
-    std::string bytes(const std::string &rel) const
-    {
-        std::ifstream in(root + "/" + rel, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    void write(const std::string &rel, const std::string &data) const
-    {
-        std::ofstream(root + "/" + rel, std::ios::binary) << data;
-    }
+    std::string bytes(const std::string &rel) const { return read(rel); }
+    void write(const std::string &rel, const std::string &data) const { file(rel, data); }
     int entries() const
     {
         int n = 0;

@@ -6,21 +6,13 @@
 #include "kernel/data/registered.h"
 
 namespace {
-symbol *ns()
-{
-    return VEK_SYM("array");
-}
-symbol *cls()
-{
-    return VEK_SYM("atomarray");
-}
 } // namespace
 
 VEK_BEGIN_C
 
 _atomarray *arrayobj_register(_atomarray *a, symbol **name)
 {
-    return (_atomarray *)datareg::register_named(ns(), a, name);
+    return (_atomarray *)datareg::register_named(VEK_SYM("array"), a, name);
 }
 
 t_vek_err arrayobj_unregister(_atomarray *a)
@@ -30,7 +22,7 @@ t_vek_err arrayobj_unregister(_atomarray *a)
 
 _atomarray *arrayobj_findregistered_retain(symbol *name)
 {
-    return (_atomarray *)datareg::find_retain(ns(), cls(), name);
+    return (_atomarray *)datareg::find_retain(VEK_SYM("array"), VEK_SYM("atomarray"), name);
 }
 
 t_vek_err arrayobj_release(_atomarray *a)
@@ -40,12 +32,12 @@ t_vek_err arrayobj_release(_atomarray *a)
 
 _atomarray *arrayobj_findregistered_clone(symbol *name)
 {
-    return (_atomarray *)datareg::find_clone(ns(), cls(), name);
+    return (_atomarray *)datareg::find_clone(VEK_SYM("array"), VEK_SYM("atomarray"), name);
 }
 
 symbol *arrayobj_namefromptr(_atomarray *a)
 {
-    return datareg::name_of(ns(), a);
+    return datareg::name_of(VEK_SYM("array"), a);
 }
 
 /* The nested dictionaries and arrays are named where they are, inside the

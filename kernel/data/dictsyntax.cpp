@@ -18,9 +18,6 @@ namespace {
 
 long s_quiet = 0;
 
-symbol *brace_open() { return VEK_SYM("{"); }
-symbol *brace_close() { return VEK_SYM("}"); }
-symbol *colon() { return VEK_SYM(":"); }
 
 /* ---- pass 1: tokens ---- */
 
@@ -262,15 +259,15 @@ bool flatten_value(_dictionary *d, symbol *key, atomlist &list)
     if (!list.reserve_for(ac))
         return false;
     list.push_sym(key);
-    list.push_sym(colon());
+    list.push_sym(VEK_SYM(":"));
     if (atomisdictionary(&av[0])) {
         atomlist nested;
         bool ok = flatten((_dictionary *)av[0].a_w.w_obj, nested) && list.reserve_for(nested.count);
         if (ok) {
-            list.push_sym(brace_open());
+            list.push_sym(VEK_SYM("{"));
             for (long i = 0; i < nested.count; i++)
                 list.push(nested.av[i]);
-            list.push_sym(brace_close());
+            list.push_sym(VEK_SYM("}"));
         }
         if (nested.av)
             sysmem_freeptr(nested.av);
@@ -403,11 +400,11 @@ t_vek_err dictobj_dictionarytoatoms_rewrite(long argc, atom *argv)
         if (argv[i].a_type != ATOM_SYM)
             continue;
         symbol *s = argv[i].a_w.w_sym;
-        if (s == brace_open())
+        if (s == VEK_SYM("{"))
             atom_setsym(&argv[i], VEK_SYM("\"{\""));
-        else if (s == brace_close())
+        else if (s == VEK_SYM("}"))
             atom_setsym(&argv[i], VEK_SYM("\"}\""));
-        else if (s == colon())
+        else if (s == VEK_SYM(":"))
             atom_setsym(&argv[i], VEK_SYM("\":\""));
     }
     return VEK_ERR_NONE;

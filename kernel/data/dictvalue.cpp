@@ -17,8 +17,6 @@
 
 namespace {
 
-symbol *sym_other() { return VEK_SYM("<other-object>"); }
-symbol *sym_array() { return VEK_SYM("array"); }
 
 /* The registry name space of a data object's class, or null. */
 symbol *data_ns(void *o)
@@ -27,7 +25,7 @@ symbol *data_ns(void *o)
     if (c == VEK_SYM("dictionary"))
         return VEK_SYM("dictionary");
     if (c == VEK_SYM("atomarray"))
-        return sym_array();
+        return VEK_SYM("array");
     if (c == VEK_SYM("string"))
         return VEK_SYM("string");
     return nullptr;
@@ -35,7 +33,7 @@ symbol *data_ns(void *o)
 
 symbol *ns_class(symbol *ns)
 {
-    return ns == sym_array() ? VEK_SYM("atomarray") : ns;
+    return ns == VEK_SYM("array") ? VEK_SYM("atomarray") : ns;
 }
 
 /* The object a script wrapper holds, by the name it is bound to. */
@@ -43,7 +41,7 @@ void *unwrap(void *o)
 {
     symbol *c = dict_classname(o);
     symbol *ns = c == VEK_SYM("dictwrap")    ? VEK_SYM("dictionary")
-                 : c == VEK_SYM("arraywrap")  ? sym_array()
+                 : c == VEK_SYM("arraywrap")  ? VEK_SYM("array")
                  : c == VEK_SYM("stringwrap") ? VEK_SYM("string")
                                               : nullptr;
     if (!ns)
@@ -77,7 +75,7 @@ void *resolve_pair(const atom *first, const atom *second)
     if (first->a_type != ATOM_SYM || second->a_type != ATOM_SYM)
         return nullptr;
     symbol *ns = first->a_w.w_sym;
-    if (ns != VEK_SYM("dictionary") && ns != sym_array() && ns != VEK_SYM("string"))
+    if (ns != VEK_SYM("dictionary") && ns != VEK_SYM("array") && ns != VEK_SYM("string"))
         return nullptr;
     return datareg::find(ns, ns_class(ns), second->a_w.w_sym);
 }
@@ -226,7 +224,7 @@ long dictobj_atom_safety_flags(atom *a, long flags)
         return 1;
     symbol *ns = data_ns(o);
     if (!ns) {
-        atom_setsym(a, sym_other());
+        atom_setsym(a, VEK_SYM("<other-object>"));
         return 1;
     }
     symbol *name = datareg::name_of(ns, o);
@@ -239,7 +237,7 @@ long dictobj_atom_safety_flags(atom *a, long flags)
     if (!name)
         name = object_register_unique(ns, nullptr, o);
     if (!name) {
-        atom_setsym(a, sym_other());
+        atom_setsym(a, VEK_SYM("<other-object>"));
         return 1;
     }
     if (flags == 1)
@@ -281,7 +279,7 @@ void outlet_atoms_prefix(outlet *x, symbol *prefix, long argc, atom *argv)
         cpost("outlet_atoms_prefix: bad object: %s\n", c ? c->name : "NULL");
         return;
     }
-    if (ns == sym_array())
+    if (ns == VEK_SYM("array"))
         outlet_array(x, name);
     else if (ns == VEK_SYM("string"))
         outlet_string(x, name);
@@ -317,7 +315,7 @@ void dictobj_outlet_atoms_prefix_ext(outlet *x, symbol *prefix, long argc, atom 
             send_by_name(x, prefix, o, ns);
         } else {
             atom other;
-            atom_setsym(&other, sym_other());
+            atom_setsym(&other, VEK_SYM("<other-object>"));
             outlet_atoms_prefix(x, prefix, 1, &other);
         }
         return;
@@ -358,7 +356,7 @@ symbol *dictobj_atomtotype(const atom *a)
         symbol *c = a->a_w.w_obj ? dict_classname(a->a_w.w_obj) : nullptr;
         if (!c)
             return vek_sym_empty();
-        return c == VEK_SYM("atomarray") ? sym_array() : c;
+        return c == VEK_SYM("atomarray") ? VEK_SYM("array") : c;
     }
     default: return vek_sym_empty();
     }

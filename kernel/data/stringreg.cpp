@@ -4,17 +4,13 @@
 #include "kernel/data/registered.h"
 
 namespace {
-symbol *ns()
-{
-    return VEK_SYM("string");
-}
 } // namespace
 
 VEK_BEGIN_C
 
 _string *stringobj_register(_string *s, symbol **name)
 {
-    return (_string *)datareg::register_named(ns(), s, name);
+    return (_string *)datareg::register_named(VEK_SYM("string"), s, name);
 }
 
 t_vek_err stringobj_unregister(_string *s)
@@ -24,7 +20,7 @@ t_vek_err stringobj_unregister(_string *s)
 
 _string *stringobj_findregistered_retain(symbol *name)
 {
-    return (_string *)datareg::find_retain(ns(), ns(), name);
+    return (_string *)datareg::find_retain(VEK_SYM("string"), VEK_SYM("string"), name);
 }
 
 t_vek_err stringobj_release(_string *s)
@@ -34,12 +30,12 @@ t_vek_err stringobj_release(_string *s)
 
 _string *stringobj_findregistered_clone(symbol *name)
 {
-    return (_string *)datareg::find_clone(ns(), ns(), name);
+    return (_string *)datareg::find_clone(VEK_SYM("string"), VEK_SYM("string"), name);
 }
 
 symbol *stringobj_namefromptr(_string *s)
 {
-    return datareg::name_of(ns(), s);
+    return datareg::name_of(VEK_SYM("string"), s);
 }
 
 t_vek_err stringobj_toatomlist(symbol *name, long *argc, atom **argv, long *found)

@@ -10,6 +10,7 @@
  * round of the drain takes at least its head out. */
 #include "kernel/files/files_internal.h"
 #include "kernel/files/loading_internal.h"
+#include "kernel/internal.h"
 
 #include <cstdio>
 #include <mutex>
@@ -17,10 +18,6 @@
 #include <unordered_set>
 #include <vector>
 
-/* The patcher layer's, when it is linked. */
-extern "C" void jpatcher_loadbang_parameter(void *patcher) __attribute__((weak));
-extern "C" void jpatcher_error_obtrusive(void *patcher, void *unused1, const char *text, void *unused2,
-                                         void *unused3, symbol *dontshowkey) __attribute__((weak));
 
 namespace {
 
@@ -86,8 +83,8 @@ void walk(void *p, void (*fn)(void *))
 
 void parameters(void *p)
 {
-    if (jpatcher_loadbang_parameter && object_valid(p))
-        jpatcher_loadbang_parameter(p);
+    if (object_valid(p))
+        vek_patcher_loadbang_parameter(p);
 }
 
 /* ---- the box class "loadbang" ---- */
@@ -199,9 +196,7 @@ void loadbang_patcher(void *patcher)
     if (!s_nolbdisable && interface_CmdKeyDown() && interface_ShiftKeyDown()) {
         s_disabled = true;
         const char *text = str_tr("loadbang inhibited (due to cmd and shift keys down)");
-        if (jpatcher_error_obtrusive)
-            jpatcher_error_obtrusive(patcher, nullptr, text, nullptr, nullptr, VEK_SYM("loadbang_disable_noshow"));
-        else
+        if (!vek_patcher_error_obtrusive(patcher, text, VEK_SYM("loadbang_disable_noshow")))
             vekcore_object_error_obtrusive((object *)patcher, "%s", text);
     }
     if (object_valid(patcher)) {

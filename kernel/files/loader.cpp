@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 long g_loader_inlowload;
@@ -35,20 +37,149 @@ constexpr t_fourcc kOldText = VEK_FOURCC('O', 'r', 'u', 'X');
 constexpr t_fourcc kCollective = VEK_FOURCC('v', 'k', '@', 'c');
 constexpr long kKeyBytes = 256;
 
-vek_loading_interface s_interface;
-std::vector<symbol *> s_recursion;
-_hashtab *s_jsoncache;
-long s_bulk;
-long s_disableoldreadatom;
-short s_usepath;
-t_fourcc s_usetype;
-_dictionary *s_deprecatedfile;
-_dictionary *s_deprecated;
-bool s_deprecatedread;
-long s_single;
-bool s_singledone;
-char s_singlehas;
-long s_parses;
+/* Every mutable setting and table of the loader. Loads run on the main
+ * thread, but any thread may set the use-path, the old-reader switch or
+ * the application's interface, or ask for the standalone answer, so each
+ * field is read and written under the lock; the lock is never held while
+ * a load or a callback runs, since a load re-enters the loader. */
+struct loaderstate {
+    std::mutex lock;
+    vek_loading_interface app{};
+    std::vector<symbol *> recursion;   /* the file of every load in progress */
+    _hashtab *jsoncache = nullptr;     /* parsed files of the running top-level or bulk load */
+    long bulk = 0;                     /* 1: the cache belongs to a bulk load */
+    long disableoldreadatom = 0;
+    short usepath = 0;                 /* loader_setpath: the folder and type of the next load by name */
+    t_fourcc usetype = 0;
+    _dictionary *deprecatedfile = nullptr;
+    _dictionary *deprecated = nullptr;  /* inside deprecatedfile */
+    bool deprecatedread = false;
+    long single = 0;
+    bool singledone = false;
+    char singlehas = 0;
+    long parses = 0;
+
+    /* Back to the state of a fresh start; what the tables held is freed. */
+    void reset()
+    {
+        _hashtab *cache = nullptr;
+        _dictionary *dep = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            cache = jsoncache;
+            dep = deprecatedfile;
+            app = vek_loading_interface();
+            recursion.clear();
+            jsoncache = nullptr, bulk = 0, disableoldreadatom = 0, usepath = 0, usetype = 0;
+            deprecatedfile = deprecated = nullptr, deprecatedread = false;
+            single = 0, singledone = false, singlehas = 0, parses = 0;
+        }
+        if (cache)
+            object_free(cache);
+        if (dep)
+            object_free(dep);
+    }
+};
+
+loaderstate &ls()
+{
+    static loaderstate *s = new loaderstate;
+    return *s;
+}
+
+/* Runs f on the state under its lock and answers what f answers. */
+template <class F> auto locked(F f)
+{
+    loaderstate &s = ls();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return f(s);
+}
+
+vek_loading_interface app_interface()
+{
+    return locked([](loaderstate &s) { return s.app; });
+}
+
+bool oldreader_disabled()
+{
+    return locked([](loaderstate &s) { return s.disableoldreadatom != 0; });
+}
+
+struct usepath {
+    short path;
+    t_fourcc type;
+};
+
+usepath current_usepath()
+{
+    return locked([](loaderstate &s) { return usepath{s.usepath, s.usetype}; });
+}
+
+void clear_usepath()
+{
+    locked([](loaderstate &s) { s.usepath = 0, s.usetype = 0; });
+}
+
+void clear_recursion()
+{
+    locked([](loaderstate &s) { s.recursion.clear(); });
+}
+
+/* Adds the file to the loads in progress; false when it is loading already. */
+bool enter_recursion(symbol *file)
+{
+    return locked([file](loaderstate &s) {
+        if (std::find(s.recursion.begin(), s.recursion.end(), file) != s.recursion.end())
+            return false;
+        s.recursion.push_back(file);
+        return true;
+    });
+}
+
+void leave_recursion()
+{
+    locked([](loaderstate &s) {
+        if (!s.recursion.empty())
+            s.recursion.pop_back();
+    });
+}
+
+_hashtab *json_cache()
+{
+    return locked([](loaderstate &s) { return s.jsoncache; });
+}
+
+/* Makes the JSON cache when there is none (marked as a bulk load's when
+ * bulk is set); true when this call made it. */
+bool open_json_cache(bool bulk)
+{
+    _hashtab *made = hashtab_new(0);
+    bool taken = locked([&](loaderstate &s) {
+        if (s.jsoncache)
+            return false;
+        s.jsoncache = made;
+        if (bulk)
+            s.bulk = 1;
+        return true;
+    });
+    if (!taken)
+        object_free(made);
+    return taken;
+}
+
+/* Frees the JSON cache (only a bulk load's when bulkonly is set). */
+void close_json_cache(bool bulkonly)
+{
+    _hashtab *cache = locked([bulkonly](loaderstate &s) {
+        _hashtab *c = !bulkonly || s.bulk == 1 ? s.jsoncache : nullptr;
+        if (c)
+            s.jsoncache = nullptr;
+        s.bulk = 0;
+        return c;
+    });
+    if (cache)
+        object_free(cache);
+}
 
 symbol *sym(const char *s) { return gensym(s); }
 
@@ -145,7 +276,7 @@ _dictionary *parse_patcher(const char *name, const char *text, long length, bool
     atom result;
     result.a_type = ATOM_NOTHING;
     result.a_w.w_obj = nullptr;
-    s_parses++;
+    locked([](loaderstate &s) { s.parses++; });
     t_vek_err err = jsonreader_parse_len(reader, text, length, &result);
     _dictionary *d = nullptr;
     if (err == VEK_ERR_NONE && result.a_type == ATOM_OBJ && atomisdictionary(&result)) {
@@ -204,7 +335,8 @@ void window_visit(object *window, void *data)
 void report_missing(symbol *classname)
 {
     object_error(VEK_SYM("#B")->thing, "%s: %s", classname->name, str_tr("No such object"));
-    _dictionary *packages = s_interface.getserverpackages ? s_interface.getserverpackages() : nullptr;
+    vek_loading_interface app = app_interface();
+    _dictionary *packages = app.getserverpackages ? app.getserverpackages() : nullptr;
     if (!packages)
         return;
     long n = 0;
@@ -231,10 +363,10 @@ void report_missing(symbol *classname)
         }
     }
     dictionary_freekeys(packages, n, keys);
-    if (!s_deprecatedread)
-        loader_initdeprecated();
+    loader_initdeprecated();
+    _dictionary *deprecated = locked([](loaderstate &s) { return s.deprecated; });
     object *entry = nullptr;
-    if (s_deprecated && dictionary_getdictionary(s_deprecated, classname, &entry) == VEK_ERR_NONE && entry) {
+    if (deprecated && dictionary_getdictionary(deprecated, classname, &entry) == VEK_ERR_NONE && entry) {
         error("%s is no longer supported", classname->name);
         const char *version = nullptr;
         if (dictionary_getstring((_dictionary *)entry, VEK_SYM("version"), &version) == VEK_ERR_NONE && version)
@@ -265,17 +397,17 @@ void *newload_internal(symbol *classname, long argc, const atom *argv, bool setc
             done = true;
         } else {
             short path = 0;
-            t_fourcc type = s_usetype;
-            bool located = s_usepath != 0 || locatefile_extended(file, &path, &type, docs, ndocs) == 0;
+            usepath use = current_usepath();
+            t_fourcc type = use.type;
+            bool located = use.path != 0 || locatefile_extended(file, &path, &type, docs, ndocs) == 0;
             if (located && !registered && typelist_included(type, externals, next))
                 if ((o = auxtable_checkname(file, argc, argv)))
                     done = true;
             if (located && !done) {
-                if (s_usepath) {
-                    path = s_usepath;
-                    type = s_usetype;
-                    s_usepath = 0;
-                    s_usetype = 0;
+                if (use.path) {
+                    path = use.path;
+                    type = use.type;
+                    clear_usepath();
                 }
                 symbol *kind = nullptr;
                 if (typelist_included(type, externals, next)) {
@@ -293,8 +425,7 @@ void *newload_internal(symbol *classname, long argc, const atom *argv, bool setc
     }
     if (!done)
         report_missing(classname);
-    s_usepath = 0;
-    s_usetype = 0;
+    clear_usepath();
     P->thing = savedP;
     return o;
 }
@@ -322,7 +453,7 @@ void *nameload_unique_internal(const char *name, short path, t_fourcc type, shor
             return open;
         }
     if (type == kTypeJson || type == kTypeText || type == kSnapshot || type == kVekb) {
-        s_recursion.clear();
+        clear_recursion();
         void *o = padded_lowload(name, path, type, argc, argv, 0);
         if (front && o) {
             char sfx[FILEFORMAT_SUFFIX_MAX];
@@ -374,42 +505,78 @@ struct registrar {
 
 } // namespace
 
-long loader_jsonparsecount() { return s_parses; }
-long loader_recursiondepth() { return (long)s_recursion.size(); }
+long loader_jsonparsecount()
+{
+    return locked([](loaderstate &s) { return s.parses; });
+}
+
+long loader_recursiondepth()
+{
+    return locked([](loaderstate &s) { return (long)s.recursion.size(); });
+}
+
+void loader_reset_for_test() { ls().reset(); }
 
 VEK_BEGIN_C
 
 /* ---- the application's operations ---- */
 
-void loading_set_interface(const vek_loading_interface *i) { s_interface = i ? *i : vek_loading_interface(); }
-long loading_interface_has_project_locatefile(void) { return s_interface.project_locatefile != nullptr; }
+void loading_set_interface(const vek_loading_interface *i)
+{
+    vek_loading_interface next = i ? *i : vek_loading_interface();
+    locked([&next](loaderstate &s) { s.app = next; });
+}
+
+long loading_interface_has_project_locatefile(void) { return app_interface().project_locatefile != nullptr; }
 
 short project_object_locatefile(object *project, char *name, short *path, t_fourcc *type, const t_fourcc *types,
                                 short count, long flags)
 {
-    if (!s_interface.project_locatefile)
-        return -1;
-    return s_interface.project_locatefile(project, name, path, type, types, count, flags);
+    vek_loading_interface app = app_interface();
+    return app.project_locatefile ? app.project_locatefile(project, name, path, type, types, count, flags) : -1;
 }
 
-long interface_CmdKeyDown(void) { return s_interface.cmdkeydown ? s_interface.cmdkeydown() : 0; }
-long interface_ShiftKeyDown(void) { return s_interface.shiftkeydown ? s_interface.shiftkeydown() : 0; }
+long interface_CmdKeyDown(void)
+{
+    vek_loading_interface app = app_interface();
+    return app.cmdkeydown ? app.cmdkeydown() : 0;
+}
+
+long interface_ShiftKeyDown(void)
+{
+    vek_loading_interface app = app_interface();
+    return app.shiftkeydown ? app.shiftkeydown() : 0;
+}
 
 void interface_jed_openfile(const char *name, short path)
 {
-    if (s_interface.jed_openfile)
-        s_interface.jed_openfile(name, path);
+    vek_loading_interface app = app_interface();
+    if (app.jed_openfile)
+        app.jed_openfile(name, path);
 }
 
 void interface_jed_binbuf(binbuf *b)
 {
-    if (s_interface.jed_binbuf)
-        s_interface.jed_binbuf(b);
+    vek_loading_interface app = app_interface();
+    if (app.jed_binbuf)
+        app.jed_binbuf(b);
 }
 
 /* ---- loading files ---- */
 
 namespace {
+
+/* Reads a file into b; unless the old-reader switch is set, with the text
+ * reader in old-format mode for the read. */
+t_vek_err read_text(binbuf *b, const char *name, short path, bool binary)
+{
+    bool keep = oldreader_disabled();
+    long previous = keep ? 0 : cmdlex_setoldreadatom(1);
+    t_vek_err err = binbuf_read(b, name, path, binary ? 1 : 0);
+    if (!keep)
+        cmdlex_setoldreadatom(previous);
+    return err;
+}
 
 /* A settings or start-up text that is no patcher holds messages to named
  * receivers ("vek setsearchpath ..."): each is sent. False for a patcher
@@ -417,10 +584,7 @@ namespace {
 bool eval_message_file(const char *name, short path)
 {
     binbuf *b = binbuf_new();
-    long previous = s_disableoldreadatom ? 0 : cmdlex_setoldreadatom(1);
-    t_vek_err err = binbuf_read(b, name, path, 0);
-    if (!s_disableoldreadatom)
-        cmdlex_setoldreadatom(previous);
+    t_vek_err err = read_text(b, name, path, false);
     bool messages = err == VEK_ERR_NONE && !binbuf_chkload(b);
     if (messages)
         binbuf_eval(b, 0, nullptr, nullptr);
@@ -478,12 +642,10 @@ void *lowload_type(const char *name, short path, t_fourcc type, short argc, atom
         return nullptr;
     }
 
-    symbol *file = gensym(name);
-    if (std::find(s_recursion.begin(), s_recursion.end(), file) != s_recursion.end()) {
+    if (!enter_recursion(gensym(name))) {
         post_recursion(name);
         return nullptr;
     }
-    s_recursion.push_back(file);
     bool owned = begin_toplevel();
     if (path > 0)
         g_vek_no_unlock = 1;
@@ -506,10 +668,7 @@ void *lowload_type(const char *name, short path, t_fourcc type, short argc, atom
         }
         if (readable && !direct) {
             binbuf *b = binbuf_new();
-            long previous = s_disableoldreadatom ? 0 : cmdlex_setoldreadatom(1);
-            t_vek_err err = binbuf_read(b, name, path, type == kVekb);
-            if (!s_disableoldreadatom)
-                cmdlex_setoldreadatom(previous);
+            t_vek_err err = read_text(b, name, path, type == kVekb);
             if (err == VEK_ERR_NONE) {
                 if (binbuf_chkload(b)) {
                     g_vek_memislow = 0;
@@ -534,7 +693,7 @@ void *lowload_type(const char *name, short path, t_fourcc type, short argc, atom
     } else if (o && zgetfn(o, VEK_SYM("filename"))) {
         object_method(o, VEK_SYM("filename"), (void *)name, (void *)(t_ptr_int)path, (void *)(t_ptr_int)format);
     }
-    s_recursion.pop_back();
+    leave_recursion();
     g_vek_no_unlock = 0;
     end_toplevel(owned, o);
     return o;
@@ -551,7 +710,7 @@ void *fileload_extended(const char *name, short path, t_fourcc type, short argc,
         g_vek_no_unlock = 1;
     if (!type)
         type = document_type(copy, path);
-    s_recursion.clear();
+    clear_recursion();
     void *o = lowload_type(copy, path, type, argc, argv, 1);
     g_vek_no_unlock = 0;
     if (out)
@@ -690,22 +849,18 @@ void *newload(symbol *classname, long argc, const atom *argv)
     if (!classname)
         return nullptr;
     void *o = newload_internal(classname, argc, argv, true);
-    s_usepath = 0;
-    s_usetype = 0;
+    clear_usepath();
     return o;
 }
 
 void loader_setpath(t_fourcc type, short path)
 {
-    s_usetype = type;
-    s_usepath = path;
+    locked([&](loaderstate &s) { s.usetype = type, s.usepath = path; });
 }
 
 long loader_setdisablesetoldreadatom(long value)
 {
-    long previous = s_disableoldreadatom;
-    s_disableoldreadatom = value;
-    return previous;
+    return locked([value](loaderstate &s) { return std::exchange(s.disableoldreadatom, value); });
 }
 
 /* ---- JSON patchers ---- */
@@ -721,17 +876,16 @@ void *jpatcher_load_namespace(const char *name, short path, long argc, atom *arg
         return nullptr;
     g_jpatcher_loaddepth++;
     bool made = false;
-    if (s_jsoncache) {
+    if (_hashtab *cache = json_cache()) {
         void *cached = nullptr;
-        if (hashtab_lookup(s_jsoncache, cache_key(name, path), &cached) == VEK_ERR_NONE && cached) {
+        if (hashtab_lookup(cache, cache_key(name, path), &cached) == VEK_ERR_NONE && cached) {
             void *o = jpatcher_load_fromdictionary_namespace(name, path, (_dictionary *)cached, argc, argv,
                                                              name_space);
             g_jpatcher_loaddepth--;
             return o;
         }
     } else {
-        s_jsoncache = hashtab_new(0);
-        made = true;
+        made = open_json_cache(false);
     }
     void *o = nullptr;
     _filestruct *f = nullptr;
@@ -752,10 +906,8 @@ void *jpatcher_load_namespace(const char *name, short path, long argc, atom *arg
         if (h)
             sysmem_freehandle(h);
     }
-    if (made) {
-        object_free(s_jsoncache);
-        s_jsoncache = nullptr;
-    }
+    if (made)
+        close_json_cache(false);
     g_jpatcher_loaddepth--;
     return o;
 }
@@ -774,8 +926,9 @@ void *jpatcher_load_frombuffer_namespace(const char *name, short path, const cha
     if (!d)
         return nullptr;
     void *o = jpatcher_load_fromdictionary_namespace(name, path, d, argc, argv, name_space);
-    if (name && s_jsoncache)
-        hashtab_store(s_jsoncache, cache_key(name, path), d);
+    _hashtab *cache = name ? json_cache() : nullptr;
+    if (cache)
+        hashtab_store(cache, cache_key(name, path), d);
     else
         object_free(d);
     return o;
@@ -840,22 +993,9 @@ void *lowload_jpatcher_frombuffer_withobexprototype(const char *text, long lengt
     return o;
 }
 
-void jpatcher_bulk_load_begin(void)
-{
-    if (!s_jsoncache) {
-        s_jsoncache = hashtab_new(0);
-        s_bulk = 1;
-    }
-}
+void jpatcher_bulk_load_begin(void) { open_json_cache(true); }
 
-void jpatcher_bulk_load_end(void)
-{
-    if (s_bulk == 1 && s_jsoncache) {
-        object_free(s_jsoncache);
-        s_jsoncache = nullptr;
-    }
-    s_bulk = 0;
-}
+void jpatcher_bulk_load_end(void) { close_json_cache(true); }
 
 void *loader_findtoplevelwindow(const char *name, short path)
 {
@@ -1033,23 +1173,14 @@ void *lowload_jpatcher_fromtvkd_data(symbol *name, const char *data, long length
     _hashtab *own = table ? nullptr : hashtab_new(0);
     if (own)
         hashtab_flags(own, HASHTAB_FLAG_REFERENCE);
-    bool made = false;
-    if (!s_jsoncache) {
-        s_jsoncache = hashtab_new(0);
-        s_bulk = 1;
-        made = true;
-    }
-    if (coll) {
+    bool made = open_json_cache(true);
+    if (coll)
         store_collective(table ? table : own, coll);
-    }
     void *previous = swap_prototype(table ? table : own);
     void *o = lowload_jpatcher_frombuffer(data, length);
     swap_prototype(previous);
-    if (made) {
-        object_free(s_jsoncache);
-        s_jsoncache = nullptr;
-        s_bulk = 0;
-    }
+    if (made)
+        close_json_cache(true);
     if (own)
         object_free(own);
     if (coll)
@@ -1061,9 +1192,8 @@ void *lowload_jpatcher_fromtvkd_data(symbol *name, const char *data, long length
 
 void loader_initdeprecated(void)
 {
-    if (s_deprecatedread)
+    if (locked([](loaderstate &s) { return std::exchange(s.deprecatedread, true); }))
         return;
-    s_deprecatedread = true;
     char name[VEK_PATH_MAX] = "vekdeprecated.json";
     short path = 0;
     t_fourcc type = 0;
@@ -1074,8 +1204,7 @@ void loader_initdeprecated(void)
         return;
     object *sub = nullptr;
     if (dictionary_getdictionary(d, VEK_SYM("deprecated"), &sub) == VEK_ERR_NONE && sub) {
-        s_deprecatedfile = d;
-        s_deprecated = (_dictionary *)sub;
+        locked([&](loaderstate &s) { s.deprecatedfile = d, s.deprecated = (_dictionary *)sub; });
     } else {
         object_free(d);
     }
@@ -1094,28 +1223,30 @@ static std::string standalone_collective_name(std::string &app)
 
 long single_check(void)
 {
-    if (s_singledone)
-        return s_single;
-    s_singledone = true;
+    long known = locked([](loaderstate &s) { return s.singledone ? s.single : -1; });
+    if (known >= 0)
+        return known;
     std::string app, name = standalone_collective_name(app);
     short resources = path_resourcespath();
-    s_single = !app.empty() && resources && path_exists(resources, name.c_str()) ? 1 : 0;
-    return s_single;
+    long single = !app.empty() && resources && path_exists(resources, name.c_str()) ? 1 : 0;
+    locked([single](loaderstate &s) { s.single = single, s.singledone = true; });
+    return single;
 }
 
 void single_open(void)
 {
     if (single_check() == 1)
-        s_singlehas = 1;
+        locked([](loaderstate &s) { s.singlehas = 1; });
 }
 
 void single_checkappforfiles(void)
 {
-    static t_xpcoll *s_own;
-    if (s_own || !s_singlehas || single_check() != 1)
+    static t_xpcoll *s_own;   /* main thread only, like every collective */
+    if (s_own || !locked([](loaderstate &s) { return s.singlehas != 0; }) || single_check() != 1)
         return;
     std::string app, name = standalone_collective_name(app);
-    s_own = xpcoll_open(name.c_str(), path_resourcespath(), kCollective, 1, 0, nullptr);
+    if ((s_own = xpcoll_open(name.c_str(), path_resourcespath(), kCollective, 1, 0, nullptr)))
+        xpcoll_reference(s_own);   /* kept for the run */
 }
 
 VEK_END_C

@@ -57,4 +57,6 @@ long loadbang_suspendcount();
 long loader_jsonparsecount();
 /* The recursion list's length (0 between top-level loads). */
 long loader_recursiondepth();
+/* The loader's settings and tables back to those of a fresh start. */
+void loader_reset_for_test();
 #endif

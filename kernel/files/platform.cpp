@@ -12,13 +12,14 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -119,33 +120,43 @@ bool path_name_excluded(const char *name, _atomarray *exclusions)
 
 namespace {
 
-short copy_tree(const std::string &src, const std::string &dst, _atomarray *exclusions)
+/* Copies the folder src to the new folder dst (made with src's
+ * permissions), item by item: folders recursively, files and links through
+ * copy_item, excluded names skipped at every level. Links are copied as
+ * links, never followed. A failed item fails the copy; the others are
+ * still copied. */
+short copy_tree(const fs::path &src, const fs::path &dst, _atomarray *exclusions)
 {
-    struct stat st;
-    if (lstat(src.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || mkdir(dst.c_str(), st.st_mode & 07777) != 0)
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(src, ec)) || !fs::create_directory(dst, src, ec) || ec)
         return -1;
-    DIR *dir = opendir(src.c_str());
-    if (!dir)
+    fs::directory_iterator it(src, ec);
+    if (ec)
         return -1;
     short result = 0;
-    while (struct dirent *e = readdir(dir)) {
-        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..") || path_name_excluded(e->d_name, exclusions))
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        fs::path name = it->path().filename();
+        if (path_name_excluded(name.c_str(), exclusions))
             continue;
-        std::string from = native_join(src, e->d_name), to = native_join(dst, e->d_name);
-        struct stat es;
-        if (lstat(from.c_str(), &es) != 0)
+        std::error_code sec;
+        fs::file_status st = it->symlink_status(sec);
+        if (sec)
             continue;
-        short err = S_ISDIR(es.st_mode) ? copy_tree(from, to, exclusions) : copy_item(from, to);
+        short err = fs::is_directory(st) ? copy_tree(it->path(), dst / name, exclusions)
+                                         : copy_item(it->path(), dst / name);
         if (err)
             result = err;
     }
-    closedir(dir);
-    return result;
+    return ec ? -1 : result;
 }
 
-int remove_entry(const char *path, const struct stat *, int, struct FTW *)
+/* Removes a folder and everything in it; a link inside is removed itself,
+ * never followed. */
+short remove_tree(const std::string &path)
 {
-    return remove(path) == 0 ? 0 : -1;
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    return ec ? -1 : 0;
 }
 
 /* A real folder inside the named parent that may be removed. */
@@ -268,7 +279,7 @@ short cocoa_utils_path_copyfolder(short srcpath, short dstpath, const char *name
         if (renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0)
             err = 0;
         else if (errno == EXDEV && copy_tree(src, dst, nullptr) == 0)
-            err = nftw(src.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS) == 0 ? 0 : -1;
+            err = remove_tree(src);
     } else {
         err = copy_tree(src, dst, exclusions);
     }
@@ -282,7 +293,7 @@ short cocoa_utils_path_deletefolder(short path, const char *name)
     std::string full;
     if (!deletable(path_native(path), name, full))
         return -1;
-    return nftw(full.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS) == 0 ? 0 : -1;
+    return remove_tree(full);
 }
 
 VEK_END_C

@@ -8,12 +8,11 @@
  * never takes itself as its target. */
 #include "kernel/files/files_internal.h"
 #include "kernel/files/loading_internal.h"
+#include "kernel/internal.h"
 
 #include <cstdio>
 #include <mutex>
 
-/* The patcher layer's scripting-name lookup, when it is linked. */
-extern "C" void *jpatcher_getnamedbox(void *patcher, symbol *name) __attribute__((weak));
 
 namespace {
 
@@ -34,9 +33,9 @@ vekclass *s_class;
 /* The object of the box named so in the pvar's patcher, or null. */
 object *find_target(pvar *x, symbol *name)
 {
-    if (!name || !*name->name || !jpatcher_getnamedbox || !object_valid(x->patcher))
+    if (!name || !*name->name || !object_valid(x->patcher))
         return nullptr;
-    void *box = jpatcher_getnamedbox(x->patcher, name);
+    void *box = vek_patcher_getnamedbox(x->patcher, name);
     object *o = box ? vekcore_jbox_get_object((object *)box) : nullptr;
     return object_valid(o) ? o : nullptr;
 }

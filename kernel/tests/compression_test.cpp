@@ -174,6 +174,7 @@ TEST(Md5, MatchesTheReferenceDigests)
         {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
+        {std::string(1000000, 'a'), "7707d6ae4e027c70eea2a935c2296f21"},
     };
     for (const auto &c : cases) {
         char hex[33];
@@ -194,6 +195,9 @@ TEST(Md5, MatchesTheReferenceDigests)
     for (int i = 0; i < 16; i++)
         snprintf(pieces + 2 * i, 3, "%02x", d[i]);
     EXPECT_STREQ(pieces, whole);
+    // a finished record runs no digest: a second final gives zeros
+    md5_final(&ctx, d);
+    EXPECT_EQ(std::string((char *)d, 16), std::string(16, '\0'));
 }
 
 } // namespace

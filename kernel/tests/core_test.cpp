@@ -232,7 +232,12 @@ TEST(PatcherQueries, DefaultsThenInstalledHooks)
     object_getftime(box, &t);
     EXPECT_EQ(t, 0);
 
-    vek_patcher_hooks hooks = {fake_ispatcher, fake_subpatcher, fake_toppatcher, fake_eachdo, fake_getftime};
+    vek_patcher_hooks hooks = {};
+    hooks.ispatcher = fake_ispatcher;
+    hooks.subpatcher = fake_subpatcher;
+    hooks.toppatcher = fake_toppatcher;
+    hooks.eachdo = fake_eachdo;
+    hooks.getftime = fake_getftime;
     vek_set_patcher_hooks(&hooks);
     EXPECT_EQ(ispatcher(box), 7);
     EXPECT_EQ(ispatcher(patcher), 1);

@@ -245,6 +245,22 @@ TEST_F(ObjectModel, InletsConvertAndProxiesReportTheirNumber)
     EXPECT_EQ(proxy_getinlet(dst), 0); // only during the call
 }
 
+// A proxy freed as any object leaves its owner's inlets at once, so the
+// owner's own freeing later never walks into it.
+TEST_F(ObjectModel, ProxyFreedAsAnObjectLeavesItsOwner)
+{
+    probe *src = make(), *dst = make(2);
+    long before = inlet_count(dst);
+    inlet *gone = inlet_nth(dst, 1), *kept = inlet_nth(dst, 2);
+    ASSERT_NE(gone, nullptr);
+    EXPECT_EQ(object_free(gone), VEK_ERR_NONE);
+    EXPECT_EQ(inlet_count(dst), before - 1);
+    EXPECT_EQ(inlet_nth(dst, 1), kept);
+    outlet_add(src->out, kept);
+    outlet_int(src->out, 5);
+    EXPECT_EQ(dst->log->back(), "int 5 @2"); // its number is its own, not its place
+}
+
 TEST_F(ObjectModel, ProxyNumberDoesNotLeakIntoDownstreamObjects)
 {
     probe *src = make(), *mid = make(1), *end = make();

@@ -3,6 +3,7 @@
 // and dictwrap's returned values.
 #include "objects/tests/scenario.h"
 #include "objects/dict.h"
+#include "tests/support/tempfolder.h"
 
 #include <cstdio>
 #include <fstream>
@@ -164,8 +165,9 @@ TEST(DictBox, SharedNamesAndCopies)
 TEST(DictBox, FilesReportOnTheRightmostOutlet)
 {
     objtest::setup();
-    char folder[] = "/tmp/dicttestXXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
+    vektest::TempFolder temp("dicttest");
+    ASSERT_FALSE(temp.root().empty());
+    const char *folder = temp.root().c_str();
     Dict d;
     PostCapture c;
     EXPECT_EQ(d("read dicttest_missing"), lines{"4 read dicttest_missing.json 0"});
@@ -187,9 +189,6 @@ TEST(DictBox, FilesReportOnTheRightmostOutlet)
     // A cancelled dialog (none installed) reports <unknown>.
     EXPECT_EQ(d("write"), lines{"4 write <unknown> 0"});
     EXPECT_EQ(d("read"), lines{"4 read <unknown> 0"});
-    for (const char *f : {"/out.json", "/out.yml"})
-        unlink((std::string(folder) + f).c_str());
-    rmdir(folder);
 }
 
 TEST(DictBox, FileSuffixRule)

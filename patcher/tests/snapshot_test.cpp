@@ -3,6 +3,7 @@
 // "snapshotvalid", and the snapshot list kept for a top-level patcher.
 // The parameter layer and the snapshot list are stand-ins defined here:
 // a hub exists only for patchers a test gives one.
+#include "patcher/patcher_links.h"
 #include "patcher/jpatcher_files.h"
 #include "patcher/tests/docfixtures.h"
 
@@ -119,9 +120,11 @@ _dictionary *child(const char *path, long value)
 
 } // namespace
 
-extern "C" {
-void *parameter_get_hub_for_patcher(void *patcher) { return s_hubs.count(patcher) ? s_hubs[patcher] : nullptr; }
-void *snapshotlist_setup(void *, symbol *, symbol *, long typecount, symbol **, _dictionary *, long)
+namespace {
+
+// The parameter and snapshot layers' stand-ins, linked for the whole program.
+void *hub_for_patcher(void *patcher) { return s_hubs.count(patcher) ? s_hubs[patcher] : nullptr; }
+void *list_setup(void *, symbol *, symbol *, long typecount, symbol **, _dictionary *, long)
 {
     classes();
     List *l = (List *)object_alloc(s_list);
@@ -129,8 +132,17 @@ void *snapshotlist_setup(void *, symbol *, symbol *, long typecount, symbol **, 
     l->types = typecount;
     return l;
 }
-void snapshotlist_rewriteorigin(void *list, symbol *name) { *((List *)list)->origin = name->name; }
-}
+void list_rewriteorigin(void *list, symbol *name) { *((List *)list)->origin = name->name; }
+
+const bool s_linked = [] {
+    patcher_links *links = patcher_links_table();
+    links->parameter_get_hub_for_patcher = hub_for_patcher;
+    links->snapshotlist_setup = list_setup;
+    links->snapshotlist_rewriteorigin = list_rewriteorigin;
+    return true;
+}();
+
+} // namespace
 
 TEST(PatcherSnapshots, PayloadComesFromTheHub)
 {

@@ -2,7 +2,7 @@
 // ";vek startvekserver") driven from this one over the real socket: the
 // wire format, the client calls, the local socket, the order of requests
 // that arrive while the main thread waits, and quitting from a peer.
-#include "remote/tests/support.h"
+#include "remote/tests/connections.h"
 
 #include <atomic>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // The message form of the remote protocol: the bytes the writer puts on a
 // connection and what the reader makes of well-formed and hostile input.
-#include "remote/tests/support.h"
+#include "remote/tests/connections.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The server in this process: where it listens, the ids it gives, the
 // client calls against it from the main thread (which run its requests
 // while they wait), and the limits on what a peer can make it hold.
-#include "remote/tests/support.h"
+#include "remote/tests/connections.h"
 #include "tests/support/posts.h"
 #include "remote/tests/server/testclass.h"
 

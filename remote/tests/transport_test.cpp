@@ -1,6 +1,6 @@
 // The connection transports: TCP and local stream sockets, their lines,
 // limits and folders, the peer checks, and the named pipes.
-#include "remote/tests/support.h"
+#include "remote/tests/connections.h"
 #include "tests/support/posts.h"
 #include "tests/support/home.h"
 #include "tests/support/tempfolder.h"

@@ -202,6 +202,34 @@ TEST(FileOps, CopyingFolders)
     object_free(exclusions);
 }
 
+TEST(FileOps, WholeFoldersNeverFollowLinks)
+{
+    Tree t;
+    t.file("outside/precious.txt", "p");
+    t.file("src/sub/a.txt", "a");
+    ASSERT_EQ(chmod(t.path("src/sub").c_str(), 0750), 0);
+    ASSERT_EQ(symlink(t.path("outside").c_str(), t.path("src/away").c_str()), 0);
+    ASSERT_EQ(symlink("sub/a.txt", t.path("src/near").c_str()), 0);
+    short made = 0;
+    ASSERT_EQ(cocoa_utils_path_copyfolder(t.id("src"), t.id("dst"), "copy", &made, nullptr, 0), 0);
+    char link[256] = {};
+    ASSERT_GT(readlink(t.path("dst/copy/away").c_str(), link, sizeof link - 1), 0);   // copied as a link
+    EXPECT_EQ(std::string(link), t.path("outside"));
+    EXPECT_EQ(t.read("dst/copy/near"), "a");
+    struct stat st;
+    ASSERT_EQ(stat(t.path("dst/copy/sub").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0750u);
+
+    ASSERT_EQ(cocoa_utils_path_deletefolder(t.id("dst"), "copy"), 0);
+    ASSERT_EQ(cocoa_utils_path_deletefolder(t.id(), "src"), 0);
+    EXPECT_FALSE(t.exists("dst/copy"));
+    EXPECT_FALSE(t.exists("src"));
+    EXPECT_EQ(t.read("outside/precious.txt"), "p");   // what the links led to is untouched
+    ASSERT_EQ(symlink(t.path("outside").c_str(), t.path("dst/alias").c_str()), 0);
+    EXPECT_EQ(cocoa_utils_path_deletefolder(t.id("dst"), "alias"), -1);   // a link is no folder to delete
+    EXPECT_TRUE(t.exists("outside/precious.txt"));
+}
+
 TEST(FileOps, TemporaryFiles)
 {
     Tree t;

@@ -4,7 +4,9 @@
 #include "kernel/files/tests/loadtest.h"
 #include "kernel/files/collective.h"
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -232,6 +234,51 @@ TEST_F(Loader, SettingsFilesReachTheLoaderThroughTheCoreInterface)
     EXPECT_EQ(core->primload(missing, w.folder()), nullptr);
     EXPECT_EQ(core->loader_setdisablesetoldreadatom(1), 0);   // the loader's own switch
     EXPECT_EQ(loader_setdisablesetoldreadatom(0), 1);
+}
+
+TEST(LoaderState, SettingsFromManyThreadsAreNeverLost)
+{
+    // every value set replaces exactly one: the values handed back, with the
+    // one left at the end, are the values set and the starting 0
+    loader_reset_for_test();
+    constexpr long kThreads = 4, kEach = 20000;
+    std::vector<std::vector<long>> back(kThreads);
+    std::vector<std::thread> threads;
+    for (long t = 0; t < kThreads; t++)
+        threads.emplace_back([t, &back] {
+            for (long i = 1; i <= kEach; i++) {
+                back[(size_t)t].push_back(loader_setdisablesetoldreadatom(t * kEach + i));
+                loader_setpath(VEK_FOURCC('T', 'E', 'X', 'T'), (short)-i);
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    std::vector<long> seen{loader_setdisablesetoldreadatom(0)};
+    for (const std::vector<long> &b : back)
+        seen.insert(seen.end(), b.begin(), b.end());
+    std::sort(seen.begin(), seen.end());
+    for (long v = 0; v <= kThreads * kEach; v++)
+        ASSERT_EQ(seen[(size_t)v], v);
+    loader_reset_for_test();
+}
+
+TEST_F(Loader, AResetForgetsSettingsAndTables)
+{
+    w.write("p.vekpat", loadtest::patcher_json({}));
+    loader_setdisablesetoldreadatom(1);
+    jpatcher_bulk_load_begin();
+    void *o = fileload("p.vekpat", w.folder());
+    ASSERT_NE(o, nullptr);
+    object_free(o);
+    EXPECT_GT(loader_jsonparsecount(), 0);
+    loader_reset_for_test();   // frees the bulk load's cache
+    EXPECT_EQ(loader_jsonparsecount(), 0);
+    EXPECT_EQ(loader_setdisablesetoldreadatom(0), 0);
+    EXPECT_EQ(loader_recursiondepth(), 0);
+    jpatcher_bulk_load_end();   // nothing left to end
+    o = fileload("p.vekpat", w.folder());
+    object_free(o);
+    EXPECT_EQ(loader_jsonparsecount(), 1);
 }
 
 TEST_F(Loader, DeviceDocumentsByTheirChunks)

@@ -157,6 +157,17 @@ void patcher_loadbang(fakepatcher *x)
 
 void *patcher_subpatcher(fakepatcher *x, long index, void *) { return index == 0 ? x : nullptr; }
 
+// The patcher layer's scripting-name lookup, for the stand-in patcher.
+void *hook_getnamedbox(void *patcher, symbol *name)
+{
+    if (!is_fake(patcher) || !name || !*name->name)
+        return nullptr;
+    for (fakebox *b = ((fakepatcher *)patcher)->first; b; b = b->next)
+        if (b->varname == name)
+            return b;
+    return nullptr;
+}
+
 void *hook_subpatcher(void *o, long *index, void *)
 {
     if (is_box(o))
@@ -269,6 +280,7 @@ World::World()
     vekcore_set_interface(&c);
     vek_patcher_hooks hooks = {};
     hooks.subpatcher = hook_subpatcher;
+    hooks.getnamedbox = hook_getnamedbox;
     vek_set_patcher_hooks(&hooks);
     vek_loading_interface li = {};
     li.cmdkeydown = cmddown;
@@ -299,15 +311,3 @@ World::~World()
 std::string World::write(const std::string &name, const std::string &text) const { return tree.file(name, text); }
 
 } // namespace loadtest
-
-// The patcher layer's scripting-name lookup, for the stand-in patcher.
-extern "C" void *jpatcher_getnamedbox(void *patcher, symbol *name)
-{
-    using namespace loadtest;
-    if (!is_fake(patcher) || !name || !*name->name)
-        return nullptr;
-    for (fakebox *b = ((fakepatcher *)patcher)->first; b; b = b->next)
-        if (b->varname == name)
-            return b;
-    return nullptr;
-}

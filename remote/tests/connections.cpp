@@ -1,5 +1,5 @@
-// The helpers of support.h and the environment that starts the kernel.
-#include "remote/tests/support.h"
+// The helpers of connections.h and the environment that starts the kernel.
+#include "remote/tests/connections.h"
 #include "tests/support/kernel.h"
 
 #include <arpa/inet.h>

@@ -1,6 +1,6 @@
-// Test helpers of the remote layer: a connection
-// object over memory, raw sockets, a free port, the main-loop pump and the
-// server process the end-to-end tests drive.
+// Connections of the remote layer's tests: a connection object over
+// memory, raw sockets, a free port, the main-loop pump and the server
+// process the end-to-end tests drive.
 #pragma once
 #include <gtest/gtest.h>
 #include "remote/remote_private.h"

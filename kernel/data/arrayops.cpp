@@ -1,0 +1,620 @@
+/* The array operator layer (see arrayops.h).
+ *
+ * An instance's state lives in its extension store: the lists of inlet and
+ * outlet records ("arrayobj_inlets", "arrayobj_outlets"), the atom caches
+ * and the mutex ("lock", freed here rather than by the store). Lock order
+ * is always the mutex, inlet values in index order, outlet values in index
+ * order; caches are only ever tried, so they never wait. */
+#include "kernel/data/arrayops.h"
+#include "kernel/data/arrayreg.h"
+#include "kernel/data/dictionary_private.h"
+#include "kernel/data/dictvalue.h"
+#include "kernel/data/registered.h"
+#include "kernel/data/stringreg.h"
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+struct arrayobj_inlet {
+    object ob;
+    void *owner;
+    t_atom_long index;
+    _atomarray *value;
+    void *proxy;
+};
+
+struct arrayobj_outlet {
+    object ob;
+    void *owner;
+    t_atom_long index;
+    _atomarray *value;
+    symbol *name;
+    outlet *out;
+};
+
+struct arrayobj_atomcache {
+    object ob;
+    systhread_mutex mutex;
+    atom *buffer;
+    t_atom_long capacity;
+};
+
+vekclass *s_inlet_class, *s_outlet_class, *s_cache_class;
+
+void inlet_free(arrayobj_inlet *x)
+{
+    if (x->value)
+        object_free(x->value);
+    if (x->proxy)
+        object_free(x->proxy);
+}
+
+void outlet_free_record(arrayobj_outlet *x)
+{
+    if (x->value)
+        arrayobj_release(x->value);
+}
+
+void cache_free(arrayobj_atomcache *x)
+{
+    if (x->mutex)
+        systhread_mutex_free(x->mutex);
+    if (x->buffer)
+        sysmem_freeptr(x->buffer);
+}
+
+_atomarray *new_value()
+{
+    _atomarray *a = atomarray_new(0, nullptr);
+    if (a)
+        atomarray_flags(a, ATOMARRAY_FLAG_FREECHILDREN | ATOMARRAY_FLAG_USELOCK);
+    return a;
+}
+
+_linklist *records(void *o, symbol *key)
+{
+    void *l = nullptr;
+    object_obex_lookup(o, key, &l);
+    return (_linklist *)l;
+}
+
+systhread_mutex instance_lock(void *o)
+{
+    void *m = nullptr;
+    object_obex_lookup(o, VEK_SYM("lock"), &m);
+    return (systhread_mutex)m;
+}
+
+arrayobj_atomcache *cache_of(void *o, symbol *key)
+{
+    if (!key || key == vek_sym_empty())
+        key = VEK_SYM("atomcache");
+    void *c = nullptr;
+    object_obex_lookup(o, key, &c);
+    return (arrayobj_atomcache *)c;
+}
+
+long class_count(void *o, const char *key)
+{
+    return (long)(t_ptr_int)class_extra_lookup(object_class(o), gensym(key));
+}
+
+/* ---- the input handlers ---- */
+
+void in_int(void *o, t_atom_long n)
+{
+    atom a;
+    atom_setlong(&a, n);
+    arrayobj_setatoms(o, nullptr, 1, &a, ARRAYOBJ_INT);
+}
+
+void in_float(void *o, double f)
+{
+    atom a;
+    atom_setfloat(&a, f);
+    arrayobj_setatoms(o, nullptr, 1, &a, ARRAYOBJ_FLOAT);
+}
+
+void in_list(void *o, symbol *, long argc, atom *argv)
+{
+    arrayobj_setatoms(o, nullptr, argc, argv, ARRAYOBJ_LIST);
+}
+
+void in_anything(void *o, symbol *s, long argc, atom *argv)
+{
+    bool nosel = !s || s == vek_sym_empty();
+    arrayobj_setatoms(o, nosel ? nullptr : s, argc, argv, nosel ? ARRAYOBJ_LIST : ARRAYOBJ_MESSAGE);
+}
+
+/* A dictionary or string message naming a registered object passes that
+ * object (held for the call); anything else its arguments. */
+void in_named(void *o, long argc, atom *argv, symbol *ns, long kind)
+{
+    void *found = argc == 1 && argv->a_type == ATOM_SYM
+                      ? datareg::find_retain(ns, ns, argv->a_w.w_sym)
+                      : nullptr;
+    if (!found) {
+        arrayobj_setatoms(o, nullptr, argc, argv, kind);
+        return;
+    }
+    atom a;
+    atom_setobj(&a, found);
+    arrayobj_setatoms(o, nullptr, 1, &a, kind);
+    object_release(found);
+}
+
+void in_dictionary(void *o, symbol *, long argc, atom *argv)
+{
+    in_named(o, argc, argv, VEK_SYM("dictionary"), ARRAYOBJ_DICTIONARY);
+}
+
+void in_string(void *o, symbol *, long argc, atom *argv)
+{
+    in_named(o, argc, argv, VEK_SYM("string"), ARRAYOBJ_STRING);
+}
+
+void in_array(void *o, symbol *, long argc, atom *argv)
+{
+    _atomarray *a = argc == 1 && argv->a_type == ATOM_SYM ? arrayobj_findregistered_retain(argv->a_w.w_sym)
+                                                          : nullptr;
+    if (!a) {
+        arrayobj_setatoms(o, nullptr, argc, argv, ARRAYOBJ_ARRAY);
+        return;
+    }
+    atomarray_rdlock(a);
+    arrayobj_setatoms(o, nullptr, a->ac, a->av, ARRAYOBJ_ARRAY);
+    atomarray_rdunlock(a);
+    arrayobj_release(a);
+}
+
+/* ---- keywords of the input stage ---- */
+
+symbol *keyword(const atom *a)
+{
+    if (a->a_type == ATOM_SYM)
+        return a->a_w.w_sym;
+    if (atomisstring(a))
+        return gensym(string_getptr((_string *)a->a_w.w_obj));
+    return nullptr;
+}
+
+/* Applies "emptyarray", "nestedarray" and "emptystring"; the new count. */
+long apply_keywords(atom *buf, long n)
+{
+    if (n == 1) {
+        symbol *k = keyword(buf);
+        if (k == VEK_SYM("emptyarray"))
+            return 0;
+        if (k == VEK_SYM("nestedarray")) {
+            atom_setobj(buf, arrayobj_emptyarray());
+            return 1;
+        }
+    }
+    for (long i = 0; i < n; i++) {
+        symbol *k = keyword(&buf[i]);
+        if (k == VEK_SYM("emptyarray"))
+            atom_setobj(&buf[i], arrayobj_emptyarray());
+        else if (k == VEK_SYM("emptystring"))
+            atom_setobj(&buf[i], arrayobj_emptystring());
+    }
+    return n;
+}
+
+/* arraywrap drops what is no long, float, symbol or object, and "<undefined>". */
+long drop_undefined(atom *buf, long n)
+{
+    long kept = 0;
+    for (long i = 0; i < n; i++) {
+        short t = buf[i].a_type;
+        bool ok = (t == ATOM_LONG || t == ATOM_FLOAT || t == ATOM_SYM || t == ATOM_OBJ) &&
+                  !(t == ATOM_SYM && buf[i].a_w.w_sym == VEK_SYM("<undefined>"));
+        if (ok)
+            buf[kept++] = buf[i];
+    }
+    return kept;
+}
+
+typedef void (*atomproc_fn)(void *, long, atom *, long);
+
+atomproc_fn hook_of(void *o)
+{
+    method m = zgetfn(o, VEK_SYM("atomproc"));
+    return m ? (atomproc_fn)m : arrayobj_atomproc_default;
+}
+
+/* ---- comparison ---- */
+
+bool is_empty_object(symbol *s, void *o)
+{
+    symbol *c = dict_classname(o);
+    if (s == VEK_SYM("emptyarray") && c == VEK_SYM("atomarray"))
+        return atomarray_getsize((_atomarray *)o) == 0;
+    if (s == VEK_SYM("emptystring") && c == VEK_SYM("string")) {
+        const char *t = string_getptr((_string *)o);
+        return !t || !*t;
+    }
+    if (s == VEK_SYM("emptydict") && c == VEK_SYM("dictionary"))
+        return dictionary_getentrycount((_dictionary *)o) == 0;
+    return false;
+}
+
+/* Rule 2 of the comparison: -1 when it does not decide. */
+long compare_symbol_object(symbol *s, void *o)
+{
+    if (is_empty_object(s, o))
+        return 0;
+    if (dict_classname(o) == VEK_SYM("string")) {
+        const char *t = string_getptr((_string *)o);
+        return strcmp(t ? t : "", s->name) == 0 ? 0 : 1;
+    }
+    return -1;
+}
+
+void *resolve(symbol *s, symbol **ns)
+{
+    void *o = nullptr;
+    if (strncmp(s->name, "obj:", 4) != 0 || reg_object_singlesym_split_resolve(s, ns, nullptr, &o) != VEK_ERR_NONE)
+        return nullptr;
+    return o;
+}
+
+std::once_flag s_support_once;
+
+} // namespace
+
+VEK_BEGIN_C
+
+void arrayobj_support_init(void)
+{
+    std::call_once(s_support_once, [] {
+        s_inlet_class = class_new("arrayobj_inlet", nullptr, (method)inlet_free, sizeof(arrayobj_inlet), nullptr, 0);
+        class_register(VEK_SYM("nobox"), s_inlet_class);
+        s_outlet_class =
+            class_new("arrayobj_outlet", nullptr, (method)outlet_free_record, sizeof(arrayobj_outlet), nullptr, 0);
+        class_register(VEK_SYM("nobox"), s_outlet_class);
+        s_cache_class =
+            class_new("arrayobj_atomcache", nullptr, (method)cache_free, sizeof(arrayobj_atomcache), nullptr, 0);
+        class_register(VEK_SYM("nobox"), s_cache_class);
+        arrayobj_emptyarray();
+        arrayobj_emptystring();
+    });
+}
+
+_atomarray *arrayobj_emptyarray(void)
+{
+    static _atomarray *const a = atomarray_new(0, nullptr);
+    return a;
+}
+
+_string *arrayobj_emptystring(void)
+{
+    static _string *const s = string_new("");
+    return s;
+}
+
+void arrayobj_setupclass(vekclass *c, long incount, long outcount, long mask)
+{
+    arrayobj_support_init();
+    if (!c)
+        return;
+    class_setobjflags(c, CLASS_OBJFLAG_OBJECTATOMS);
+    if (!(mask & ARRAYOBJ_MASK_INT))
+        class_addmethod(c, (method)in_int, "int", ATOM_LONG, 0);
+    if (!(mask & ARRAYOBJ_MASK_FLOAT))
+        class_addmethod(c, (method)in_float, "float", ATOM_FLOAT, 0);
+    if (!(mask & ARRAYOBJ_MASK_LIST))
+        class_addmethod(c, (method)in_list, "list", ATOM_GIMME, 0);
+    if (!(mask & ARRAYOBJ_MASK_ANYTHING))
+        class_addmethod(c, (method)in_anything, "anything", ATOM_GIMME, 0);
+    if (!(mask & ARRAYOBJ_MASK_DICTIONARY))
+        class_addmethod(c, (method)in_dictionary, "dictionary", ATOM_GIMME, 0);
+    if (!(mask & ARRAYOBJ_MASK_ARRAY))
+        class_addmethod(c, (method)in_array, "array", ATOM_GIMME, 0);
+    if (!(mask & ARRAYOBJ_MASK_STRING))
+        class_addmethod(c, (method)in_string, "string", ATOM_GIMME, 0);
+    if (!(mask & ARRAYOBJ_MASK_INLETINFO))
+        class_addmethod(c, (method)stdinletinfo, "inletinfo", ATOM_CANT, 0);
+    if (incount > 0)
+        class_extra_store(c, VEK_SYM("arrayobj_incount"), (void *)(t_ptr_int)incount);
+    if (outcount > 0)
+        class_extra_store(c, VEK_SYM("arrayobj_outcount"), (void *)(t_ptr_int)outcount);
+    method own = class_setfreemethod(c, (method)arrayobj_freeobject);
+    if (own && own != (method)arrayobj_freeobject)
+        class_extra_store(c, VEK_SYM("arrayobj_freefn"), (void *)own);
+}
+
+t_vek_err arrayobj_setupobject_direct(void *o, long incount, long outcount)
+{
+    if (incount <= 0 && outcount <= 0)
+        return VEK_ERR_NONE;
+    arrayobj_support_init();
+    _linklist *ins = linklist_new(), *outs = linklist_new();
+    for (long i = incount - 1; i >= 0; i--) {
+        auto *r = (arrayobj_inlet *)object_alloc(s_inlet_class);
+        r->owner = o;
+        r->index = i;
+        r->value = new_value();
+        if (i > 0)
+            r->proxy = proxy_new(o, i, nullptr);
+        linklist_insertindex(ins, r, 0);
+    }
+    for (long i = outcount - 1; i >= 0; i--) {
+        auto *r = (arrayobj_outlet *)object_alloc(s_outlet_class);
+        r->owner = o;
+        r->index = i;
+        r->name = symbol_unique();
+        r->value = arrayobj_register(new_value(), &r->name);
+        r->out = outlet_new(o, nullptr);
+        linklist_insertindex(outs, r, 0);
+    }
+    object_obex_store(o, VEK_SYM("arrayobj_inlets"), ins);
+    object_obex_store(o, VEK_SYM("arrayobj_outlets"), outs);
+    systhread_mutex m = nullptr;
+    systhread_mutex_new(&m, 0);
+    object_obex_storeflags(o, VEK_SYM("lock"), m, OBEX_STORE_VALUE);
+    arrayobj_createatomcache(o, VEK_SYM("atomcache_setatoms"));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err arrayobj_createatomcache(void *o, symbol *key)
+{
+    arrayobj_support_init();
+    if (!key || key == vek_sym_empty())
+        key = VEK_SYM("atomcache");
+    auto *c = (arrayobj_atomcache *)object_alloc(s_cache_class);
+    if (!c)
+        return VEK_ERR_OUT_OF_MEMORY;
+    systhread_mutex_new(&c->mutex, 0);
+    return object_obex_store(o, key, c);
+}
+
+atom *arrayobj_acquireatomcache_ext(void *o, long count, symbol *key)
+{
+    arrayobj_atomcache *c = cache_of(o, key);
+    if (!c)
+        return nullptr;
+    long want = count > 0 ? count : 1;
+    if (systhread_mutex_trylock(c->mutex) != 0)
+        return (atom *)sysmem_newptrclear(want * (long)sizeof(atom));
+    if (c->capacity < want) {
+        t_atom_long cap = c->capacity > 0 ? c->capacity : want;
+        while (cap < want)
+            cap *= 2;
+        atom *grown = (atom *)sysmem_resizeptrclear(c->buffer, cap * (long)sizeof(atom));
+        if (!grown) {
+            systhread_mutex_unlock(c->mutex);
+            return nullptr;
+        }
+        c->buffer = grown;
+        c->capacity = cap;
+    }
+    return c->buffer;
+}
+
+void arrayobj_releaseatomcache_ext(void *o, atom *buffer, symbol *key)
+{
+    arrayobj_atomcache *c = cache_of(o, key);
+    if (c && buffer == c->buffer)
+        systhread_mutex_unlock(c->mutex);
+    else if (buffer)
+        sysmem_freeptr(buffer);
+}
+
+t_vek_err arrayobj_setatoms(void *o, symbol *sel, long argc, const atom *argv, long kind)
+{
+    atomproc_fn hook = hook_of(o);
+    long n = argc + (sel ? 1 : 0);
+    if (n <= 0) {
+        hook(o, 0, nullptr, kind);
+        return VEK_ERR_GENERIC;
+    }
+    if (kind == ARRAYOBJ_ARRAY) {
+        hook(o, argc, (atom *)argv, kind);
+        return VEK_ERR_NONE;
+    }
+    symbol *key = VEK_SYM("atomcache_setatoms");
+    atom *buf = arrayobj_acquireatomcache_ext(o, n, key);
+    std::vector<atom> local;
+    if (!buf) {
+        local.resize(n);
+        buf = local.data();
+    }
+    long at = 0;
+    if (sel)
+        atom_setsym(&buf[at++], sel);
+    memcpy(buf + at, argv, argc * sizeof(atom));
+    if (object_classname(o) == VEK_SYM("arraywrap"))
+        n = drop_undefined(buf, n);
+    n = apply_keywords(buf, n);
+    hook(o, n, n ? buf : nullptr, kind);
+    if (local.empty())
+        arrayobj_releaseatomcache_ext(o, buf, key);
+    return VEK_ERR_NONE;
+}
+
+long arrayobj_inletindex(void *o)
+{
+    return proxy_getinlet(o);
+}
+
+void arrayobj_atomproc_default(void *o, long argc, atom *argv, long)
+{
+    long index = arrayobj_inletindex(o);
+    systhread_mutex m = instance_lock(o);
+    if (m)
+        systhread_mutex_lock(m);
+    _atomarray *v = arrayobj_inletvalue(o, index);
+    if (v) {
+        if (argc <= 0)
+            atomarray_clear(v);
+        else
+            atomarray_setatoms_clone(v, argc, argv);
+    }
+    if (m)
+        systhread_mutex_unlock(m);
+    if (index == 0)
+        object_method(o, VEK_SYM("bang"));
+}
+
+_atomarray *arrayobj_inletvalue(void *o, long index)
+{
+    auto *r = (arrayobj_inlet *)linklist_getindex(records(o, VEK_SYM("arrayobj_inlets")), index);
+    return r ? r->value : nullptr;
+}
+
+_atomarray *arrayobj_outletvalue(void *o, long index)
+{
+    auto *r = (arrayobj_outlet *)linklist_getindex(records(o, VEK_SYM("arrayobj_outlets")), index);
+    return r ? r->value : nullptr;
+}
+
+void arrayobj_outlet_send(void *o, long index)
+{
+    auto *r = (arrayobj_outlet *)linklist_getindex(records(o, VEK_SYM("arrayobj_outlets")), index);
+    if (r && r->out)
+        outlet_array(r->out, r->name);
+}
+
+void arrayobj_lock_direct(void *o, _atomarray **table, long incount, long outcount)
+{
+    if (systhread_mutex m = instance_lock(o))
+        systhread_mutex_lock(m);
+    if (!table)
+        return;
+    for (long i = 0; i < incount && i < ARRAYOBJ_MAXPORTS; i++)
+        if ((table[i] = arrayobj_inletvalue(o, i)))
+            atomarray_rdlock(table[i]);
+    for (long i = 0; i < outcount && i < ARRAYOBJ_MAXPORTS; i++)
+        if ((table[ARRAYOBJ_MAXPORTS + i] = arrayobj_outletvalue(o, i)))
+            atomarray_wrlock(table[ARRAYOBJ_MAXPORTS + i]);
+}
+
+void arrayobj_unlock(void *o, _atomarray **table)
+{
+    if (systhread_mutex m = instance_lock(o))
+        systhread_mutex_unlock(m);
+    if (!table)
+        return;
+    long in = class_count(o, "arrayobj_incount"), out = class_count(o, "arrayobj_outcount");
+    for (long i = 0; i < in && i < ARRAYOBJ_MAXPORTS; i++)
+        if (table[i])
+            atomarray_rdunlock(table[i]);
+    for (long i = 0; i < out && i < ARRAYOBJ_MAXPORTS; i++)
+        if (table[ARRAYOBJ_MAXPORTS + i])
+            atomarray_wrunlock(table[ARRAYOBJ_MAXPORTS + i]);
+}
+
+void arrayobj_prep_atom_for_output(const atom *src, atom *dst, void **retained, long prefersym)
+{
+    *dst = *src;
+    if (src->a_type != ATOM_OBJ || !src->a_w.w_obj)
+        return;
+    void *o = src->a_w.w_obj;
+    if (prefersym && atomisstring(src)) {
+        const char *t = string_getptr((_string *)o);
+        if (t && strlen(t) <= 32767) {
+            atom_setsym(dst, gensym(t));
+            return;
+        }
+    }
+    if (!retained)
+        return;
+    object_retain(o);
+    *retained = o;
+    symbol *single = reg_object_singlesymbyptr(o);
+    if (!single) {
+        symbol *c = dict_classname(o);
+        symbol *ns = c == VEK_SYM("atomarray") ? VEK_SYM("array") : c;
+        bool data = c == VEK_SYM("dictionary") || c == VEK_SYM("atomarray") || c == VEK_SYM("string");
+        symbol *name = data ? object_register_unique(ns, nullptr, o) : nullptr;
+        single = name ? reg_object_singlesym(ns, name) : nullptr;
+        if (!single)
+            single = c ? c : VEK_SYM("<unknown>");
+    }
+    atom_setsym(dst, single);
+}
+
+long arrayobj_compare_objects(void *a, void *b)
+{
+    if (a == b)
+        return 0;
+    symbol *ca = dict_classname(a), *cb = dict_classname(b);
+    if (!ca || ca != cb)
+        return 1;
+    if (ca == VEK_SYM("atomarray")) {
+        _atomarray *x = (_atomarray *)a, *y = (_atomarray *)b;
+        return dictionary_atoms_compare(x->ac, x->av, y->ac, y->av, 0) ? 1 : 0;
+    }
+    if (ca == VEK_SYM("string")) {
+        const char *s = string_getptr((_string *)a), *t = string_getptr((_string *)b);
+        return strcmp(s ? s : "", t ? t : "") ? 1 : 0;
+    }
+    if (ca == VEK_SYM("dictionary"))
+        return dictionary_compare((_dictionary *)a, (_dictionary *)b, 0) ? 1 : 0;
+    return 1;
+}
+
+long arrayobj_compare_atoms(const atom *a, const atom *b)
+{
+    if (a->a_type == ATOM_OBJ && b->a_type == ATOM_OBJ)
+        return arrayobj_compare_objects(a->a_w.w_obj, b->a_w.w_obj);
+    const atom *o = a->a_type == ATOM_OBJ ? a : b->a_type == ATOM_OBJ ? b : nullptr;
+    const atom *s = o == a ? b : a;
+    if (o && s->a_type == ATOM_SYM && o->a_w.w_obj && s->a_w.w_sym) {
+        long r = compare_symbol_object(s->a_w.w_sym, o->a_w.w_obj);
+        if (r >= 0)
+            return r;
+    }
+    if (a->a_type != b->a_type)
+        return 1;
+    if (a->a_w.w_long == b->a_w.w_long)
+        return 0;
+    if (a->a_type == ATOM_FLOAT)
+        return fuzzy_floatcmp(a->a_w.w_float, b->a_w.w_float, 1e-6) ? 0 : 1;
+    return 1;
+}
+
+long arrayobj_compare_atoms_complex(const atom *a, const atom *b)
+{
+    if (a->a_type != ATOM_SYM || b->a_type != ATOM_SYM)
+        return arrayobj_compare_atoms(a, b);
+    symbol *na = nullptr, *nb = nullptr;
+    void *oa = resolve(a->a_w.w_sym, &na), *ob = resolve(b->a_w.w_sym, &nb);
+    if (!oa && !ob)
+        return a->a_w.w_sym == b->a_w.w_sym ? 0 : 1;
+    if (!oa || !ob || na != nb) {
+        void *str = oa && dict_classname(oa) == VEK_SYM("string") ? oa
+                    : !oa && dict_classname(ob) == VEK_SYM("string") ? ob
+                                                                       : nullptr;
+        symbol *plain = str == oa ? b->a_w.w_sym : a->a_w.w_sym;
+        return str ? (compare_symbol_object(plain, str) == 0 ? 0 : 1) : 1;
+    }
+    object_retain(oa);
+    object_retain(ob);
+    long r = arrayobj_compare_objects(oa, ob);
+    object_release(oa);
+    object_release(ob);
+    return r;
+}
+
+void arrayobj_freeobject(void *o)
+{
+    method own = (method)class_extra_lookup(object_class(o), VEK_SYM("arrayobj_freefn"));
+    if (own)
+        ((void (*)(void *))own)(o);
+    systhread_mutex m = instance_lock(o);
+    if (m) {
+        object_obex_chuck(o, VEK_SYM("lock"));
+        systhread_mutex_free(m);
+    }
+}
+
+void array_internals_init(void)
+{
+    arrayobj_support_init();
+}
+
+VEK_END_C

@@ -1,0 +1,121 @@
+/* The small-record heap: objects of up to 256 bytes (boxes' objects,
+ * outlets, inlets) and outlet connections, packed into 64 KB chunks so the
+ * records a message walks through sit on few pages and cache sets instead
+ * of spread among each box's other allocations.
+ *
+ * Every chunk is 64 KB aligned and holds one size class, named in its
+ * first bytes, so a record's class is found from its address alone; a
+ * pointer whose chunk is not one of ours is handed to sysmem_freeptr. Freed
+ * records go on their class's free list (last freed, first reused); chunks
+ * are kept for the life of the process. Under AddressSanitizer each
+ * record is a block of its own, so use after free and leaks of records
+ * are still found exactly. */
+#include "kernel/internal.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
+
+#if defined(__SANITIZE_ADDRESS__)
+
+void *vek_smallheap_alloc(long size)
+{
+    return size > 0 && size <= VEK_SMALLHEAP_MAX ? sysmem_newptrclear(size) : nullptr;
+}
+
+void vek_smallheap_free(void *p)
+{
+    sysmem_freeptr(p);
+}
+
+#else
+
+namespace {
+
+constexpr long kChunk = 64 * 1024;
+constexpr long kStep = 16;
+constexpr long kClasses = VEK_SMALLHEAP_MAX / kStep;
+
+struct freeblock {
+    freeblock *next;
+};
+
+struct chunkhead {
+    long size; /* the record size of this chunk */
+};
+constexpr long kHead = 64; /* records start a cache line in */
+
+struct sizeclass {
+    freeblock *free = nullptr;
+    char *bump = nullptr, *end = nullptr;
+};
+
+std::mutex s_mutex;
+sizeclass s_classes[kClasses];
+std::unordered_set<uintptr_t> *s_owned; /* chunk addresses */
+
+long round_up(long size)
+{
+    return size <= kStep ? kStep : (size + kStep - 1) & ~(kStep - 1);
+}
+
+bool new_chunk(sizeclass &k, long size)
+{
+    void *mem = std::aligned_alloc((size_t)kChunk, (size_t)kChunk);
+    if (!mem)
+        return false;
+    if (!s_owned)
+        s_owned = new std::unordered_set<uintptr_t>();
+    s_owned->insert((uintptr_t)mem);
+    chunkhead *h = (chunkhead *)mem;
+    h->size = size;
+    k.bump = (char *)mem + kHead;
+    k.end = (char *)mem + kChunk;
+    return true;
+}
+
+} // namespace
+
+void *vek_smallheap_alloc(long size)
+{
+    if (size <= 0 || size > VEK_SMALLHEAP_MAX)
+        return nullptr;
+    long rounded = round_up(size);
+    void *p = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        sizeclass &k = s_classes[rounded / kStep - 1];
+        if (k.free) {
+            p = k.free;
+            k.free = k.free->next;
+        } else if ((k.bump && k.end - k.bump >= rounded) || new_chunk(k, rounded)) {
+            p = k.bump;
+            k.bump += rounded;
+        }
+    }
+    if (p)
+        std::memset(p, 0, (size_t)rounded);
+    return p;
+}
+
+void vek_smallheap_free(void *p)
+{
+    if (!p)
+        return;
+    uintptr_t base = (uintptr_t)p & ~(uintptr_t)(kChunk - 1);
+    std::unique_lock<std::mutex> lock(s_mutex);
+    if (!s_owned || !s_owned->count(base) || (uintptr_t)p < base + kHead) {
+        lock.unlock();
+        sysmem_freeptr(p);
+        return;
+    }
+    long rounded = ((chunkhead *)base)->size;
+    sizeclass &k = s_classes[rounded / kStep - 1];
+    freeblock *b = (freeblock *)p;
+    b->next = k.free;
+    k.free = b;
+}
+
+#endif

@@ -1,0 +1,50 @@
+// The small-record heap: zeroed records that never overlap, across chunk
+// boundaries and after reuse, and blocks that are not its own handed on.
+#include "kernel/internal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+TEST(SmallHeap, RecordsAreZeroedAndApartAcrossChunksAndReuse)
+{
+    for (long size : {1L, 16L, 17L, 48L, 120L, 256L}) {
+        std::vector<unsigned char *> recs;
+        for (int i = 0; i < 3000; i++) { // several 64 KB chunks for every size
+            auto *p = (unsigned char *)vek_smallheap_alloc(size);
+            ASSERT_NE(p, nullptr) << size;
+            for (long b = 0; b < size; b++)
+                ASSERT_EQ(p[b], 0) << size << " record " << i;
+            std::memset(p, i & 0xff, (size_t)size);
+            recs.push_back(p);
+        }
+        for (size_t i = 0; i < recs.size(); i += 2) { // every other one back, then again
+            vek_smallheap_free(recs[i]);
+            recs[i] = (unsigned char *)vek_smallheap_alloc(size);
+            ASSERT_EQ(recs[i][size - 1], 0) << size;
+            std::memset(recs[i], (int)(i & 0xff), (size_t)size);
+        }
+        for (size_t i = 0; i < recs.size(); i++)
+            for (long b = 0; b < size; b++)
+                ASSERT_EQ(recs[i][b], (unsigned char)(i & 0xff)) << size << " record " << i;
+        for (unsigned char *p : recs)
+            vek_smallheap_free(p);
+    }
+}
+
+TEST(SmallHeap, RefusesSizesOutsideItsRangeAndPassesForeignBlocksOn)
+{
+    EXPECT_EQ(vek_smallheap_alloc(0), nullptr);
+    EXPECT_EQ(vek_smallheap_alloc(VEK_SMALLHEAP_MAX + 1), nullptr);
+    vek_smallheap_free(nullptr);
+    void *block = sysmem_newptr(32); // freed through sysmem: no leak, no damage to the heap
+    vek_smallheap_free(block);
+    void *p = vek_smallheap_alloc(32);
+    ASSERT_NE(p, nullptr);
+    vek_smallheap_free(p);
+}
+
+} // namespace
