@@ -1,5 +1,5 @@
 // Drawing-layer benchmarks: a patcher-sized frame of 1,000 rounded boxes
-// with 1-pixel borders, 1,000 three-segment cords, the resampler against
+// with 1-pixel borders, 1,000 three-segment cords (long and short), the resampler against
 // its separable multiply-add estimate, and surface creation and release.
 #include "graphics/bitwrap.h"
 #include "graphics/jgraphics.h"
@@ -51,15 +51,18 @@ void BM_RoundedBoxes(benchmark::State &state)
 }
 BENCHMARK(BM_RoundedBoxes)->Unit(benchmark::kMillisecond);
 
+// Cords from each box's outlet to an inlet: across the frame (range 0), or
+// to the box one row down and one column over, as most patch cords run (1).
 void BM_Cords(benchmark::State &state)
 {
+    const bool near = state.range(0) == 1;
     Frame f;
     for (auto _ : state) {
         f.clear();
         jgraphics_set_source_rgba(f.g, 0.2, 0.2, 0.2, 1);
         jgraphics_set_line_width(f.g, 1);
         for (int i = 0; i < kCount; i++) {
-            _rect a = box(i), b = box((i * 37 + 11) % kCount);
+            _rect a = box(i), b = box(near ? (i + 41) % kCount : (i * 37 + 11) % kCount);
             double x0 = a.x + 4, y0 = a.y + a.height, x3 = b.x + 4, y3 = b.y;
             double mx = (x0 + x3) / 2, my = (y0 + y3) / 2;
             jgraphics_move_to(f.g, x0, y0);
@@ -71,7 +74,7 @@ void BM_Cords(benchmark::State &state)
     }
     state.counters["cords"] = kCount;
 }
-BENCHMARK(BM_Cords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Multiply-adds of a separable resample: horizontal pass over the source
 // rows, then the vertical pass, each tap counted once per channel group.

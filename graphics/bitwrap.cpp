@@ -213,21 +213,24 @@ static unsigned char to_byte(double sum)
     return sum > 0 ? (unsigned char)std::min(sum, 255.0) : 0;
 }
 
+/* Row by row, each contributing buffer row added across the whole row, so
+ * the buffer is read in order; every pixel still sums its contributors in
+ * their order. */
 static void vertical_pass(const std::vector<float> &buffer, const contributor_list &rows, t_bitwrap_bitmap *dst)
 {
-    const int dw = dst->width;
-    for (int x = 0; x < dw; x++)
-        for (int y = 0; y < dst->height; y++) {
-            double sum[4] = {0, 0, 0, 0};
-            for (const contributor &c : rows[y]) {
-                const float *in = buffer.data() + ((size_t)c.index * dw + x) * 4;
-                for (int ch = 0; ch < 4; ch++)
-                    sum[ch] += c.weight * (double)in[ch];
-            }
-            unsigned char *out = dst->pixels + (size_t)y * dst->rowbytes + (size_t)x * 4;
-            for (int ch = 0; ch < 4; ch++)
-                out[ch] = to_byte(sum[ch]);
+    const size_t values = (size_t)dst->width * 4;
+    std::vector<double> sum(values);
+    for (int y = 0; y < dst->height; y++) {
+        std::fill(sum.begin(), sum.end(), 0.0);
+        for (const contributor &c : rows[y]) {
+            const float *in = buffer.data() + (size_t)c.index * values;
+            for (size_t i = 0; i < values; i++)
+                sum[i] += c.weight * (double)in[i];
         }
+        unsigned char *out = dst->pixels + (size_t)y * dst->rowbytes;
+        for (size_t i = 0; i < values; i++)
+            out[i] = to_byte(sum[i]);
+    }
 }
 
 long bitwrap_interp(const t_bitwrap_bitmap *src, t_bitwrap_bitmap *dst, t_bitwrap_filter filter, double support)

@@ -1,13 +1,15 @@
 /* Image codecs: PNG through libpng's simplified interface, JPEG through
- * libjpeg with an error handler that jumps out of the decoder, GIF through
- * JUCE's reader. JUCE's own PNG and JPEG readers are not used: built on
- * the system libraries, their error handlers return into the decoder and
- * a damaged file can crash them. Every libjpeg call runs inside a function
+ * libjpeg with an error handler that jumps out of the decoder, GIF (the
+ * first frame) through giflib. JUCE's own readers are not used: built on
+ * the system libraries, its PNG and JPEG error handlers return into the
+ * decoder, and its GIF reader indexes outside its buffer, so a damaged
+ * file can crash them. Every libjpeg call runs inside a function
  * that holds only plain C data, so a jump skips no destructor. Decoding
  * refuses images above kMaxPixels before allocating anything. */
 #include "graphics/graphics_internal.h"
 #include <csetjmp>
 #include <cstring>
+#include <gif_lib.h>
 #include <png.h>
 #include <zlib.h>
 #include <jpeglib.h>
@@ -150,12 +152,101 @@ static juce::Image decode_jpeg(const void *data, size_t size, std::string *reaso
     return image;
 }
 
+struct gif_source {
+    const unsigned char *data;
+    size_t size, at;
+};
+
+static int gif_read(GifFileType *gif, GifByteType *out, int n)
+{
+    gif_source *src = (gif_source *)gif->UserData;
+    const size_t count = std::min((size_t)n, src->size - src->at);
+    std::memcpy(out, src->data + src->at, count);
+    src->at += count;
+    return (int)count;
+}
+
+/* Reads one extension: the transparent colour index a graphics-control block
+ * sets (-1 for none), else the one given; -2 for damaged data. */
+static int gif_transparency(GifFileType *gif, int code, GifByteType *ext, int transparent)
+{
+    while (ext) {
+        GraphicsControlBlock gcb;
+        if (code == GRAPHICS_EXT_FUNC_CODE && DGifExtensionToGCB(ext[0], ext + 1, &gcb) == GIF_OK)
+            transparent = gcb.TransparentColor;
+        code = CONTINUE_EXT_FUNC_CODE;
+        if (DGifGetExtensionNext(gif, &ext) != GIF_OK)
+            return -2;
+    }
+    return transparent;
+}
+
+/* Rows of the first frame's colour indices, interlaced or not. */
+static bool gif_rows(GifFileType *gif, int w, int h, std::vector<GifByteType> &indices)
+{
+    indices.assign((size_t)w * h, 0);
+    static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+    const bool interlaced = gif->Image.Interlace;
+    for (int pass = 0; pass < (interlaced ? 4 : 1); pass++)
+        for (int y = interlaced ? start[pass] : 0; y < h; y += interlaced ? step[pass] : 1)
+            if (DGifGetLine(gif, indices.data() + (size_t)y * w, w) != GIF_OK)
+                return false;
+    return true;
+}
+
+/* The first frame on a canvas of the logical screen's size. */
+static juce::Image gif_frame(GifFileType *gif, int transparent, std::string *reason)
+{
+    const GifImageDesc &d = gif->Image;
+    const ColorMapObject *map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+    const int sw = gif->SWidth > 0 ? gif->SWidth : d.Width, sh = gif->SHeight > 0 ? gif->SHeight : d.Height;
+    std::vector<GifByteType> indices;
+    if (!size_allowed(sw, sh, reason) || !size_allowed(d.Width, d.Height, reason))
+        return {};
+    if (!map || !gif_rows(gif, d.Width, d.Height, indices)) {
+        *reason = map ? "damaged GIF data" : "GIF without colours";
+        return {};
+    }
+    juce::Image image(juce::Image::ARGB, sw, sh, true);
+    juce::Image::BitmapData bd(image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < d.Height; y++)
+        for (int x = 0; x < d.Width; x++) {
+            const int index = indices[(size_t)y * d.Width + x], px = d.Left + x, py = d.Top + y;
+            if (index == transparent || index >= map->ColorCount || px >= sw || py >= sh)
+                continue;
+            const GifColorType &c = map->Colors[index];
+            ((juce::PixelARGB *)bd.getPixelPointer(px, py))->setARGB(255, c.Red, c.Green, c.Blue);
+        }
+    return image;
+}
+
 static juce::Image decode_gif(const void *data, size_t size, std::string *reason)
 {
-    juce::MemoryInputStream in(data, size, false);
-    juce::Image image = juce::GIFImageFormat().decodeImage(in);
-    if (!image.isValid())
-        *reason = "damaged GIF data";
+    gif_source src = {(const unsigned char *)data, size, 0};
+    int error = 0;
+    GifFileType *gif = DGifOpen(&src, gif_read, &error);
+    if (!gif) {
+        *reason = GifErrorString(error);
+        return {};
+    }
+    juce::Image image;
+    int transparent = -1;
+    *reason = "GIF without an image";
+    for (GifRecordType record; DGifGetRecordType(gif, &record) == GIF_OK && record != TERMINATE_RECORD_TYPE;) {
+        if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType *ext = nullptr;
+            if (DGifGetExtension(gif, &code, &ext) != GIF_OK || (transparent = gif_transparency(gif, code, ext, transparent)) == -2)
+                break;
+        } else if (record == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(gif) == GIF_OK)
+                image = gif_frame(gif, transparent, reason);
+            break;
+        }
+    }
+    if (!image.isValid() && gif->Error)
+        *reason = GifErrorString(gif->Error);
+    DGifCloseFile(gif, &error);
     return image;
 }
 

@@ -43,6 +43,19 @@ TEST(Fill, StrokeWidthFollowsTheTransform)
             coverage += c.alpha(x, 30) / 255.0;
         EXPECT_NEAR(coverage, k.width, 0.05) << k.sx << " " << k.sy;
     }
+    // A zoomed context scales the stroke through its base transform.
+    t_jsurface *s = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, 60, 60);
+    t_jgraphics *g = jgraphics_create_zoomed(s, 3);
+    jgraphics_move_to(g, 10, 2);
+    jgraphics_line_to(g, 10, 18);
+    jgraphics_stroke(g);
+    double coverage = 0;
+    for (int x = 0; x < 60; x++)
+        coverage += s->image.getPixelAt(x, 30).getAlpha() / 255.0;
+    EXPECT_NEAR(coverage, 3, 0.05);
+    EXPECT_EQ(s->image.getPixelAt(30, 30).getAlpha(), 255);
+    jgraphics_destroy(g);
+    jgraphics_surface_destroy(s);
 }
 
 TEST(Fill, DashesScaleWithTheUserTransformAndIgnoreTheOffset)

@@ -5,34 +5,27 @@
 #include "kernel/files/path.h"
 #include "tests/support/tempfolder.h"
 
-#include <fstream>
-#include <iterator>
-
-#include <ftw.h>
-#include <unistd.h>
 
 namespace {
 
-// A temporary folder with a path id.
-class Folder : public vektest::TempFolder {
+// A temporary folder whose subfolders get path ids.
+class Folder {
 public:
-    Folder() : TempFolder("vek-images"), root(TempFolder::root()) {}
     short id(const std::string &sub = "") const
     {
-        std::string dir = root + (sub.empty() ? "" : "/" + sub);
-        mkdir(dir.c_str(), 0755);
-        return path_new_from_folder(dir.c_str());
+        return path_new_from_folder(sub.empty() ? temp.root().c_str() : temp.folder(sub).c_str());
     }
-    std::string bytes(const std::string &rel) const { return read(rel); }
-    void write(const std::string &rel, const std::string &data) const { file(rel, data); }
+    std::string bytes(const std::string &rel) const { return temp.read(rel); }
+    void write(const std::string &rel, const std::string &data) const { temp.file(rel, data); }
+    // The entries of the folder, without hidden ones.
     int entries() const
     {
         int n = 0;
-        for (juce::DirectoryEntry e : juce::RangedDirectoryIterator(juce::File(root), false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+        for (const juce::DirectoryEntry &e : juce::RangedDirectoryIterator(juce::File(temp.root()), false))
             n += !e.getFile().getFileName().startsWith(".");
         return n;
     }
-    std::string root;
+    vektest::TempFolder temp{"vek-images"};
 };
 
 // A 6 x 4 picture: opaque colours, one half-transparent and one clear pixel.
@@ -230,15 +223,14 @@ TEST(ImageFile, SharedSurfacesByNameAndFolder)
 TEST(ImageFile, ResourcesOfAResourceFolder)
 {
     Folder f;
-    f.id("bundle");
-    f.id("bundle/Resources");
+    f.temp.folder("bundle/Resources");
     t_jsurface *s = picture();
     void *data = nullptr;
     long size = 0;
     jgraphics_write_image_surface_to_filedata(s, JGRAPHICS_FILEFORMAT_PNG, &data, &size);
     f.write("bundle/Resources/badge.png", std::string((const char *)data, size));
     f.write("bundle/notes", "plain");
-    const std::string bundle = f.root + "/bundle";
+    const std::string bundle = f.temp.path("bundle");
     t_jsurface *r = jgraphics_image_surface_create_from_resource(bundle.c_str(), "badge");
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(jgraphics_image_surface_get_width(r), 6);
@@ -251,4 +243,25 @@ TEST(ImageFile, ResourcesOfAResourceFolder)
     sysmem_freeptr(data);
     jgraphics_surface_destroy(r);
     jgraphics_surface_destroy(s);
+}
+
+TEST(ImageFile, GifFirstFrameWithItsTransparentColour)
+{
+    // 1 x 1, white and black colours, colour 0 transparent, the pixel colour 0.
+    const char *dot = "R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==";
+    unsigned char *bytes = nullptr;
+    long size = 0;
+    ASSERT_EQ(b64_unencode_nonl(dot, (long)std::strlen(dot), &bytes, &size), 0);
+    t_jsurface *s = jgraphics_image_surface_create_from_filedata(bytes, (unsigned long)size);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(jgraphics_image_surface_get_width(s), 1);
+    EXPECT_EQ(s->image.getPixelAt(0, 0).getAlpha(), 0);
+    bytes[22] = 0x00;  // the control block without its transparency flag: the pixel is white
+    t_jsurface *opaque = jgraphics_image_surface_create_from_filedata(bytes, (unsigned long)size);
+    ASSERT_NE(opaque, nullptr);
+    EXPECT_EQ(opaque->image.getPixelAt(0, 0), juce::Colours::white);
+    EXPECT_EQ(jgraphics_image_surface_create_from_filedata(bytes, (unsigned long)size - 6), nullptr);
+    jgraphics_surface_destroy(opaque);
+    jgraphics_surface_destroy(s);
+    sysmem_freeptr(bytes);
 }

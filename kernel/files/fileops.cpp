@@ -668,27 +668,23 @@ short path_overwritefile(const char *srcname, short path, const char *dstname, t
         return -1;
     if (std::strcmp(srcname, dstname) == 0)
         return 0;
-    _filestruct *src = nullptr, *dst = nullptr;
-    if (path_opensysfile(srcname, path, &src, PATH_READ_PERM) != 0) {
+    t_pathobject po;
+    int in = -1;
+    if (path <= 0 && path_valid_itemname(srcname) && path_lookup(path, &po) == 0)
+        in = open(native_join(pathobject_native(&po), srcname).c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
         error("%s: error %d renaming file", srcname, -1);
         return -1;
     }
-    if (path_opensysfile(dstname, path, &dst, PATH_WRITE_PERM) != 0) {
-        short err = path_createsysfile(dstname, path, type, &dst);
-        if (err != 0) {
-            if (err == -5000)
-                error("%s: file is read-only", dstname);
-            else
-                error("%s: error %d creating file", dstname, err);
-            sysfile_close(src);
-            return err;
-        }
+    if (!path_valid_itemname(dstname)) {
+        close(in);
+        error("%s: error %d creating file", dstname, -1);
+        return -1;
     }
-    t_vek_err err = sysfile_seteof(dst, 0);
-    if (!err)
-        err = sysfile_spoolcopy(src, dst, 0);
-    sysfile_close(src);
-    sysfile_close(dst);
+    /* the old content stays whole until the copy is complete */
+    int err = atomicfile_replace(native_join(pathobject_native(&po), dstname),
+                                 [in](int out) { return copy_bytes(in, out) ? 0 : (errno ? errno : EIO); });
+    close(in);
     if (err) {
         error("%s: error %d renaming file", srcname, -1);
         return -1;

@@ -148,6 +148,9 @@ bool path_tempfolder_lockheld();
 short path_readtext(const char *name, short path, std::string &out);
 /* True when the name is one of an exclusion list's symbols or strings. */
 bool path_name_excluded(const char *name, _atomarray *exclusions);
+/* Copies what is left of the descriptor in to out; false on a read or
+ * write error. */
+bool copy_bytes(int in, int out);
 void path_copyuserfolder_frompreviousversion();           /* the copy thread's body */
 void path_copyexamples_from(short source, short destparent);                          /* this process holds its lock file */
 
