@@ -372,7 +372,7 @@ t_xpcoll *xpcoll_make(symbol *name, short path, _filestruct *file, bool mount)
     if (!x)
         return nullptr;
     x->entries = new std::vector<t_xpcentry *>();
-    x->name = name ? name : gensym("");
+    x->name = name ? name : VEK_SYM("");
     x->path = path;
     x->file = file;
     x->dirty = 1;
@@ -391,7 +391,7 @@ t_xpcentry *xpcentry_new(t_xpcoll *x)
     if (!e)
         return nullptr;
     e->owner = x;
-    e->transform = gensym("");
+    e->transform = VEK_SYM("");
     e->mergeaction = XPC_MERGE_USECOLL;
     return e;
 }

@@ -388,7 +388,7 @@ long xpcoll_beginwritetofilehandle(const char *name, short path, _filestruct *fi
         *out = nullptr;
     if (!file || !out || sysfile_seteof(file, 0) != 0)
         return -1;
-    t_xpcoll *x = xpcoll_make(name ? gensym(name) : gensym(""), path, file, false);
+    t_xpcoll *x = xpcoll_make(name ? gensym(name) : VEK_SYM(""), path, file, false);
     if (!x)
         return -1;
     std::string head = header_bytes(0);

@@ -19,7 +19,6 @@ namespace {
 
 thread_local t_usergesture *t_gesture;
 
-symbol *cx() { return VEK_SYM("#CX"); }
 
 void free_gesture(t_usergesture *g)
 {
@@ -63,37 +62,37 @@ void fileusage_addfile(binbuf *list, long flags, symbol *name, short path)
         posix_copy(out, VEK_FILENAME_MAX, name->name);
         locatefile_extended(out, &path, nullptr, nullptr, 0);
     }
-    binbuf_vinsert(list, "sslsl", cx(), VEK_SYM("addfile"), (int)flags, gensym(out), (int)path);
+    binbuf_vinsert(list, "sslsl", VEK_SYM("#CX"), VEK_SYM("addfile"), (int)flags, gensym(out), (int)path);
 }
 
 void fileusage_addfilename(binbuf *list, long flags, symbol *name)
 {
     if (list && name)
-        binbuf_vinsert(list, "ssls", cx(), VEK_SYM("addfilename"), (int)flags, name);
+        binbuf_vinsert(list, "ssls", VEK_SYM("#CX"), VEK_SYM("addfilename"), (int)flags, name);
 }
 
 void fileusage_addpathname(binbuf *list, long flags, symbol *pathname)
 {
     if (list && pathname)
-        binbuf_vinsert(list, "ssls", cx(), VEK_SYM("addpathname"), (int)flags, pathname);
+        binbuf_vinsert(list, "ssls", VEK_SYM("#CX"), VEK_SYM("addpathname"), (int)flags, pathname);
 }
 
 void fileusage_copyfolder(binbuf *list, symbol *name, long flags)
 {
     if (list && name)
-        binbuf_vinsert(list, "sssl", cx(), VEK_SYM("copyfolder"), name, (int)flags);
+        binbuf_vinsert(list, "sssl", VEK_SYM("#CX"), VEK_SYM("copyfolder"), name, (int)flags);
 }
 
 void fileusage_makefolder(binbuf *list, symbol *name)
 {
     if (list && name)
-        binbuf_vinsert(list, "sss", cx(), VEK_SYM("makefolder"), name);
+        binbuf_vinsert(list, "sss", VEK_SYM("#CX"), VEK_SYM("makefolder"), name);
 }
 
 void fileusage_addfolder(binbuf *list, short path, long flags)
 {
     if (list)
-        binbuf_vinsert(list, "ssll", cx(), VEK_SYM("addfolder"), (int)path, (int)flags);
+        binbuf_vinsert(list, "ssll", VEK_SYM("#CX"), VEK_SYM("addfolder"), (int)path, (int)flags);
 }
 
 void fileutils_fileusage(binbuf *list, object *o, object *box, long *reported)

@@ -233,9 +233,9 @@ vekclass *make_watcher_class()
     };
     vekclass *c = kernel_class_make("filewatcher", nullptr, kernel_method(watcher_free), (long)sizeof(filewatcher),
                                     methods);
-    class_addattr(c, attr_offset_new("moddate", _sym->s_long, 0, nullptr, nullptr,
+    class_addattr(c, attr_offset_new("moddate", VEK_SYM("long"), 0, nullptr, nullptr,
                                      (long)offsetof(filewatcher, moddate)));
-    class_addattr(c, attr_offset_new("started", _sym->s_char, ATTR_SET_OPAQUE | ATTR_SET_OPAQUE_USER, nullptr,
+    class_addattr(c, attr_offset_new("started", VEK_SYM("char"), ATTR_SET_OPAQUE | ATTR_SET_OPAQUE_USER, nullptr,
                                      nullptr, (long)offsetof(filewatcher, started)));
     return c;
 }
