@@ -12,6 +12,7 @@
  * dictionary the patcher layer binds that dictionary to "#D"->thing and
  * clears it afterwards. */
 #include "kernel/internal.h"
+#include "kernel/files/collective.h"
 
 #include <algorithm>
 #include <atomic>
@@ -450,8 +451,8 @@ t_vek_err external_bundleload(const char *name, short path, symbol *classname)
 
 short external_load(char *name, short path, symbol *classname)
 {
-    if (path > 0) /* collective volumes: no collectives are open in this layer */
-        return -1;
+    if (path > 0) /* a collective volume: its entry is written out and loaded from there */
+        return xpcoll_extload(name, classname, path) == 0 ? 0 : -1;
     return external_bundleload(name, path, classname) == VEK_ERR_NONE ? 0 : -1;
 }
 

@@ -45,6 +45,10 @@
 #include "kernel/files/fileformat.h"
 #include "kernel/files/locatefile.h"
 #include "kernel/files/loader.h"
+#include "kernel/files/collective.h"
+#include "kernel/files/fileusage.h"
+#include "kernel/files/filewatcher.h"
+#include "kernel/files/asyncfile.h"
 #include "kernel/data/dictionary.h"
 #include "kernel/data/json.h"
 #include "kernel/data/dictobj.h"
@@ -54,4 +58,5 @@
 #include "kernel/data/arrayreg.h"
 #include "kernel/data/stringreg.h"
 #include "kernel/data/arrayops.h"
+#include "kernel/data/stringops.h"
 #endif

@@ -477,7 +477,7 @@ void array_free(t_arrayobj *x)
     if (x->array)
         arrayobj_release(x->array);
     if (x->proxy)
-        object_free(x->proxy);
+        proxy_delete(x->proxy);
 }
 
 void declare_common(vekclass *c, bool wrap)

@@ -1,6 +1,7 @@
-/* The dict box and its script twin dictwrap: a handle on a named
- * dictionary that reads, writes, parses, imports and exports it and
- * announces changes to every box bound to the same name. */
+/* The data boxes. Chiefly the dict box and its script twin dictwrap: a
+ * handle on a named dictionary that reads, writes, parses, imports and
+ * exports it and announces changes to every box bound to the same name;
+ * also the start-up of the array and string boxes. */
 #ifndef VEK_OBJECTS_DICT_H
 #define VEK_OBJECTS_DICT_H
 #include "kernel/types.h"
@@ -30,8 +31,10 @@ VEK_BEGIN_C
 /* Registers "dict" (box) and "dictwrap" (nobox); idempotent. */
 VEK_API void dictobj_initclass(void);
 VEK_API void dictobj_set_ui(const t_dictobj_ui *ui);
-/* Registers "array" (box) and "arraywrap" (nobox), then the array operators. */
+/* The other data boxes: "array" and "string" (box) with "arraywrap" and
+ * "stringwrap" (nobox), then their operator families. */
 VEK_API void arrayobj_initclass(void);
+VEK_API void stringobj_initclass(void);
 /* The suffix rule of the file messages on a 2048-byte name: type 'JSON'
  * or 'YAML' appends its suffix unless the name has it, type 0 takes the
  * type from the suffix (".json" by default). */

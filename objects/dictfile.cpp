@@ -12,12 +12,6 @@
 #include <string>
 #include <vector>
 
-/* File watching belongs to the files layer; without it nothing is watched. */
-extern "C" {
-void *filewatcher_new(void *owner, short path, const char *name) __attribute__((weak));
-long filewatcher_start(void *watcher) __attribute__((weak));
-}
-
 namespace vekobj {
 
 namespace {
@@ -71,11 +65,11 @@ void watch_begin(t_dictobj *x)
         object_free(x->watcher);
         x->watcher = nullptr;
     }
-    if (!filewatcher_new || !x->filename)
+    if (!x->filename)
         return;
-    x->watcher = filewatcher_new(x, x->filefolder, x->filename->name);
-    if (x->watcher && filewatcher_start)
-        filewatcher_start(x->watcher);
+    x->watcher = filewatcher_new((object *)x, x->filefolder, x->filename->name);
+    if (x->watcher)
+        filewatcher_start((object *)x->watcher);
 }
 
 void remember(t_dictobj *x, short folder, const char *name)

@@ -117,6 +117,7 @@ void vek_internals_init(void)
         follow_initclass();
         dictobj_initclass();
         arrayobj_initclass();
+        stringobj_initclass();
         if (g_vek_qnewobj)
             qnew_register_internals(object_class(g_vek_qnewobj));
     });

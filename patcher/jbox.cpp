@@ -8,7 +8,7 @@
  * free the box). Every attribute declared here is marked "jboxattr". */
 #include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
-#include "kernel/data/dictionary_private.h"
+#include "kernel/data/dictionary.h"
 
 #include <cstddef>
 #include <cstring>
@@ -623,45 +623,49 @@ static void replace_attribute_poundargs(_jbox *b, _jpatcher *p, _dictionary *d)
     sysmem_freeptr(argv);
 }
 
-t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv)
-{
-    if (!b)
-        return VEK_ERR_INVALID_PTR;
-    object *newest = g_vek_newest;
-    std::memset((char *)b + sizeof(object), 0, sizeof(_jbox) - sizeof(object));
+VEK_END_C
 
-    vekclass *c = object_class(b);
-    _dictionary *d = nullptr, *proto = nullptr;
+namespace {
+
+/* What the dictionary says about a new box beyond its attributes. */
+struct box_placement {
+    symbol *givenid = nullptr;
+    _jbox *before = nullptr;
+    t_atom_long orderfront = 0;
+    const char *text = nullptr;
+};
+
+/* The patcher a box is made in and its dictionary (null when none), from
+ * either constructor form; null with an error posted when there is none. */
+_jpatcher *box_patcher(bool dictform, long argc, atom *argv, _dictionary **d)
+{
     _jpatcher *p = nullptr;
-    bool dictform = class_is_box(c) != 0;
     if (dictform) {
-        d = object_dictionaryarg(argc, argv);
+        *d = object_dictionaryarg(argc, argv);
         long ac = 0;
         atom *av = nullptr;
-        if (d && dictionary_getatoms(d, VEK_SYM("#P"), &ac, &av) == VEK_ERR_NONE && ac > 0 && av->a_type == ATOM_OBJ)
+        if (*d && dictionary_getatoms(*d, VEK_SYM("#P"), &ac, &av) == VEK_ERR_NONE && ac > 0 && av->a_type == ATOM_OBJ)
             p = (_jpatcher *)av->a_w.w_obj;
         if (!patcher_is(p)) {
             error("no patcher in box dictionary constructor");
-            g_vek_newest = newest;
-            return VEK_ERR_GENERIC;
+            return nullptr;
         }
-    } else {
-        if (argc > 0 && argv[0].a_type == ATOM_OBJ)
-            p = (_jpatcher *)argv[0].a_w.w_obj;
-        if (!patcher_is(p)) {
-            error("no patcher in box constructor");
-            g_vek_newest = newest;
-            return VEK_ERR_GENERIC;
-        }
-        if (argc > 1 && argv[1].a_type == ATOM_OBJ)
-            d = object_dictionaryarg(argc - 1, argv + 1);
+        return p;
     }
-    proto = dictionary_prototypefromclass(c);
-    if (!d)
-        d = proto;
-    if (proto == d)
-        proto = nullptr;
+    if (argc > 0 && argv[0].a_type == ATOM_OBJ)
+        p = (_jpatcher *)argv[0].a_w.w_obj;
+    if (!patcher_is(p)) {
+        error("no patcher in box constructor");
+        return nullptr;
+    }
+    if (argc > 1 && argv[1].a_type == ATOM_OBJ)
+        *d = object_dictionaryarg(argc - 1, argv + 1);
+    return p;
+}
 
+/* The fields a box takes from its class flags and its patcher's font. */
+void box_initfields(_jbox *b, _jpatcher *p, vekclass *c, long flags)
+{
     object_obex_chuck(b, VEK_SYM("#B"));
     object_obex_storeflags(b, VEK_SYM("#B"), b, OBEX_STORE_REFERENCE);
 
@@ -690,110 +694,141 @@ t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv)
         b->b_boxatoms = atombuf_new(0, nullptr);
     if (jpatcher_getvisibleviewcount(p) < 1)
         b->b_state = JBOX_STATE_DEFERRED;
+}
 
-    symbol *givenid = nullptr, *prototypename = nullptr;
-    _jbox *before = nullptr;
-    t_atom_long orderfront = 0, fixwidth = 0, linecount = 0, plinecount = 0;
-    const char *text = nullptr;
-    if (d) {
-        text = key_text(d, "text");
-        if (!text)
-            text = key_text(key_dict(d, "textfield"), "text");
-        if (text && b->b_boxatoms) {
-            symbol *cls = key_sym(d, "vekclass");
-            b->b_newobj = cls == VEK_SYM("newobj");
-            atombuf_text_flags(&b->b_boxatoms, text, (long)std::strlen(text), b->b_newobj ? 3 : 0);
-            jbox_replace_poundargs(b, p, b->b_boxatoms, text);
-        }
-        replace_attribute_poundargs(b, p, d);
-        if (!dictionary_hasentry(d, VEK_SYM("patching_rect"))) {
-            long ac = 0;
-            atom *av = nullptr;
-            if (dictionary_getatoms(d, VEK_SYM("rect"), &ac, &av) == VEK_ERR_NONE ||
-                (proto && dictionary_getatoms(proto, VEK_SYM("rect"), &ac, &av) == VEK_ERR_NONE))
-                dictionary_appendatoms(d, VEK_SYM("patching_rect"), ac, av);
-        }
-        apply_key(b, d, proto, "patching_rect");
-        apply_key(b, d, proto, "patching_position");
-        apply_key(b, d, proto, "presentation");
+/* The box text, into its atoms with "#" arguments replaced. */
+const char *box_readtext(_jbox *b, _jpatcher *p, _dictionary *d)
+{
+    const char *text = key_text(d, "text");
+    if (!text)
+        text = key_text(key_dict(d, "textfield"), "text");
+    if (text && b->b_boxatoms) {
+        symbol *cls = key_sym(d, "vekclass");
+        b->b_newobj = cls == VEK_SYM("newobj");
+        atombuf_text_flags(&b->b_boxatoms, text, (long)std::strlen(text), b->b_newobj ? 3 : 0);
+        jbox_replace_poundargs(b, p, b->b_boxatoms, text);
+    }
+    return text;
+}
+
+/* The patching and presentation geometry; an old "rect" stands for a
+ * missing "patching_rect". */
+void box_readgeometry(_jbox *b, _dictionary *d, _dictionary *proto)
+{
+    if (!dictionary_hasentry(d, VEK_SYM("patching_rect"))) {
         long ac = 0;
         atom *av = nullptr;
-        if (dictionary_getatoms(d, VEK_SYM("presentation_rect"), &ac, &av) == VEK_ERR_NONE && ac >= 4 &&
-            atom_getfloat(av + 2) > 0 && atom_getfloat(av + 3) > 0)
-            object_attr_setvalueof(b, VEK_SYM("presentation_rect"), ac, av);
-        static const char *const first[] = {"presentation_position", "hint", "hidden", "fontname", "fontface",
-                                            "fontsize", "color", "varname"};
-        for (const char *k : first)
-            apply_key(b, d, proto, k);
-        givenid = key_sym(d, "id");
-        static const char *const second[] = {"background", "ignoreclick", "boxalpha", "annotation", "hinttrack"};
-        for (const char *k : second)
-            apply_key(b, d, proto, k);
-        prototypename = key_sym(d, "prototypename");
-        if (prototypename)
-            b->b_prototypename = prototypename;
-        if (symbol *ob = key_sym(d, "orderbefore"))
-            before = jpatcher_getboxfromid(p, ob);
-        orderfront = key_long(d, proto, "orderfront");
-        fixwidth = key_long(d, proto, "fixwidth");
-        linecount = key_long(d, proto, "linecount");
-        plinecount = key_long(d, proto, "presentation_linecount");
-        apply_key(b, d, proto, "nextfocus");
-        apply_key(b, d, proto, "prevfocus");
-        if (b->b_state & JBOX_STATE_DEFERRED) {
-            jbox_textinfo_record *info = (jbox_textinfo_record *)sysmem_newptrclear(sizeof(jbox_textinfo_record));
-            if (info) {
-                info->fixwidth = fixwidth, info->linecount = linecount, info->presentation_linecount = plinecount;
-                object_obex_storeflags(b, VEK_SYM("boxtextinfo"), info, OBEX_STORE_MEMORY);
-            }
+        if (dictionary_getatoms(d, VEK_SYM("rect"), &ac, &av) == VEK_ERR_NONE ||
+            (proto && dictionary_getatoms(proto, VEK_SYM("rect"), &ac, &av) == VEK_ERR_NONE))
+            dictionary_appendatoms(d, VEK_SYM("patching_rect"), ac, av);
+    }
+    apply_key(b, d, proto, "patching_rect");
+    apply_key(b, d, proto, "patching_position");
+    apply_key(b, d, proto, "presentation");
+    long ac = 0;
+    atom *av = nullptr;
+    if (dictionary_getatoms(d, VEK_SYM("presentation_rect"), &ac, &av) == VEK_ERR_NONE && ac >= 4 &&
+        atom_getfloat(av + 2) > 0 && atom_getfloat(av + 3) > 0)
+        object_attr_setvalueof(b, VEK_SYM("presentation_rect"), ac, av);
+}
+
+/* The saved attributes and placement. The geometry goes first because a
+ * font change refits the box's rectangles, which must hold the saved ones by
+ * then; the "#" arguments are replaced before any attribute is read. */
+box_placement box_readdictionary(_jbox *b, _jpatcher *p, _dictionary *d, _dictionary *proto)
+{
+    box_placement place;
+    place.text = box_readtext(b, p, d);
+    replace_attribute_poundargs(b, p, d);
+    box_readgeometry(b, d, proto);
+    static const char *const first[] = {"presentation_position", "hint", "hidden", "fontname", "fontface",
+                                        "fontsize", "color", "varname"};
+    for (const char *k : first)
+        apply_key(b, d, proto, k);
+    place.givenid = key_sym(d, "id");
+    static const char *const second[] = {"background", "ignoreclick", "boxalpha", "annotation", "hinttrack"};
+    for (const char *k : second)
+        apply_key(b, d, proto, k);
+    if (symbol *prototypename = key_sym(d, "prototypename"))
+        b->b_prototypename = prototypename;
+    if (symbol *ob = key_sym(d, "orderbefore"))
+        place.before = jpatcher_getboxfromid(p, ob);
+    place.orderfront = key_long(d, proto, "orderfront");
+    t_atom_long fixwidth = key_long(d, proto, "fixwidth");
+    t_atom_long linecount = key_long(d, proto, "linecount");
+    t_atom_long plinecount = key_long(d, proto, "presentation_linecount");
+    apply_key(b, d, proto, "nextfocus");
+    apply_key(b, d, proto, "prevfocus");
+    if (b->b_state & JBOX_STATE_DEFERRED) {
+        jbox_textinfo_record *info = (jbox_textinfo_record *)sysmem_newptrclear(sizeof(jbox_textinfo_record));
+        if (info) {
+            info->fixwidth = fixwidth, info->linecount = linecount, info->presentation_linecount = plinecount;
+            object_obex_storeflags(b, VEK_SYM("boxtextinfo"), info, OBEX_STORE_MEMORY);
         }
     }
+    return place;
+}
 
+/* The saved id when it is free in the patcher, else a new one (and the
+ * rename noted for the cords that name the old one). */
+void box_assignid(_jbox *b, _jpatcher *p, symbol *givenid)
+{
     if (!givenid || givenid == VEK_SYM("") || jpatcher_getboxfromid(p, givenid)) {
         b->b_id = jpatcher_newobjid(p);
         if (givenid && givenid != VEK_SYM(""))
             jpatcher_appendnamechange(p, givenid, b->b_id);
     } else
         b->b_id = givenid;
+}
 
-    if (_dictionary *inst = key_dict(d, "instance_attributes")) {
-        long n = 0;
-        symbol **keys = nullptr;
-        if (dictionary_getkeys(inst, &n, &keys) == VEK_ERR_NONE) {
-            for (long i = 0; i < n; i++) {
-                object_addattr(b, attribute_new(keys[i]->name, nullptr, 0x300, nullptr, nullptr));
-                atom one;
-                atom_setlong(&one, 1);
-                object_attr_addattr_atoms(b, keys[i]->name, "instanceattr", VEK_SYM("long"), 0, 1, &one);
-                long ac = 0;
-                atom *av = nullptr;
-                if (dictionary_getatoms(inst, keys[i], &ac, &av) == VEK_ERR_NONE)
-                    object_attr_setvalueof(b, keys[i], ac, av);
-            }
-            dictionary_freekeys(inst, n, keys);
-        }
-    }
-    if (d) {
+void box_addinstanceattributes(_jbox *b, _dictionary *d)
+{
+    _dictionary *inst = key_dict(d, "instance_attributes");
+    long n = 0;
+    symbol **keys = nullptr;
+    if (!inst || dictionary_getkeys(inst, &n, &keys) != VEK_ERR_NONE)
+        return;
+    for (long i = 0; i < n; i++) {
+        object_addattr(b, attribute_new(keys[i]->name, nullptr, 0x300, nullptr, nullptr));
+        atom one;
+        atom_setlong(&one, 1);
+        object_attr_addattr_atoms(b, keys[i]->name, "instanceattr", VEK_SYM("long"), 0, 1, &one);
         long ac = 0;
         atom *av = nullptr;
-        if (dictionary_getatoms(d, VEK_SYM("frozen_box_attributes"), &ac, &av) == VEK_ERR_NONE && ac > 0) {
-            _linklist *pending = linklist_new();
-            linklist_flags(pending, LINKLIST_FLAG_DATA);
-            for (long i = 0; i < ac; i++) {
-                symbol *s = av[i].a_type == ATOM_SYM ? av[i].a_w.w_sym : nullptr;
-                if (!s && av[i].a_type == ATOM_OBJ && object_valid(av[i].a_w.w_obj) &&
-                    object_classname(av[i].a_w.w_obj) == VEK_SYM("string"))
-                    s = gensym(string_getptr((_string *)av[i].a_w.w_obj));
-                if (s)
-                    linklist_append(pending, s);
-            }
-            object_obex_store(b, VEK_SYM("frozen_pendingattrs"), pending);
-        }
-        if (_dictionary *saa = key_dict(d, "saved_attribute_attributes"))
-            if (void *copy = object_clone(saa))
-                object_obex_store(b, VEK_SYM("saved_attribute_attributes"), copy);
+        if (dictionary_getatoms(inst, keys[i], &ac, &av) == VEK_ERR_NONE)
+            object_attr_setvalueof(b, keys[i], ac, av);
     }
+    dictionary_freekeys(inst, n, keys);
+}
 
+/* Frozen attributes and saved attribute attributes wait in the box's store
+ * for the object it will hold. */
+void box_keeppending(_jbox *b, _dictionary *d)
+{
+    long ac = 0;
+    atom *av = nullptr;
+    if (dictionary_getatoms(d, VEK_SYM("frozen_box_attributes"), &ac, &av) == VEK_ERR_NONE && ac > 0) {
+        _linklist *pending = linklist_new();
+        linklist_flags(pending, LINKLIST_FLAG_DATA);
+        for (long i = 0; i < ac; i++) {
+            symbol *s = av[i].a_type == ATOM_SYM ? av[i].a_w.w_sym : nullptr;
+            if (!s && av[i].a_type == ATOM_OBJ && object_valid(av[i].a_w.w_obj) &&
+                object_classname(av[i].a_w.w_obj) == VEK_SYM("string"))
+                s = gensym(string_getptr((_string *)av[i].a_w.w_obj));
+            if (s)
+                linklist_append(pending, s);
+        }
+        object_obex_store(b, VEK_SYM("frozen_pendingattrs"), pending);
+    }
+    if (_dictionary *saa = key_dict(d, "saved_attribute_attributes"))
+        if (void *copy = object_clone(saa))
+            object_obex_store(b, VEK_SYM("saved_attribute_attributes"), copy);
+}
+
+/* The text field of a text box, made before its justification is applied
+ * and filled after. */
+void box_maketextfield(_jbox *b, _dictionary *d, _dictionary *proto, long flags, const char *text)
+{
     if (flags & BOXFLAG_TEXTFIELD) {
         atom a;
         atom_setobj(&a, b);
@@ -802,38 +837,89 @@ t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv)
     if (d && (dictionary_hasentry(d, VEK_SYM("textjustification")) ||
               (proto && dictionary_hasentry(proto, VEK_SYM("textjustification")))))
         apply_key(b, d, proto, "textjustification");
-    if (flags & BOXFLAG_TEXTFIELD) {
-        if (b->b_boxatoms && atombuf_count(b->b_boxatoms) > 0) {
-            t_handle h = sysmem_newhandle(0);
-            long size = 0;
-            if (h && atombuf_totext_flags(b->b_boxatoms, h, &size, b->b_newobj ? 3 : 0) == VEK_ERR_NONE && *h)
-                set_textfield_text(b, *h);
-            if (h)
-                sysmem_freehandle(h);
-        } else if (text && *text)
-            set_textfield_text(b, text);
-        apply_key(b, d, proto, "textcolor");
-    }
-    apply_key(b, d, proto, "jspainterfile");
+    if (!(flags & BOXFLAG_TEXTFIELD))
+        return;
+    if (b->b_boxatoms && atombuf_count(b->b_boxatoms) > 0) {
+        t_handle h = sysmem_newhandle(0);
+        long size = 0;
+        if (h && atombuf_totext_flags(b->b_boxatoms, h, &size, b->b_newobj ? 3 : 0) == VEK_ERR_NONE && *h)
+            set_textfield_text(b, *h);
+        if (h)
+            sysmem_freehandle(h);
+    } else if (text && *text)
+        set_textfield_text(b, text);
+    apply_key(b, d, proto, "textcolor");
+}
 
+/* Into the patcher's list, in front or before the saved neighbour. */
+void box_link(_jbox *b, _jpatcher *p, const box_placement &place)
+{
     jpatcher_linkbox(p, b);
-    if (before && before->b_patcher == p && before != b) {
+    if (place.before && place.before->b_patcher == p && place.before != b) {
         linklist_chuckobject(p->p_boxes, b);
-        linklist_insertindex(p->p_boxes, b, jpatcher_boxindex(p, before));
+        linklist_insertindex(p->p_boxes, b, jpatcher_boxindex(p, place.before));
         jpatcher_boxnotify(p, b, VEK_SYM("zorder"));
-    } else if (orderfront)
+    } else if (place.orderfront)
         jbox_bringtofront(b);
+}
 
+/* Boxes other than the text boxes are registered, so clients can attach. */
+void box_register(_jbox *b, vekclass *c, bool dictform)
+{
     symbol *cls = class_nameget(c);
-    if (cls != VEK_SYM("newobj") && cls != VEK_SYM("message") && cls != VEK_SYM("comment")) {
-        object_register(VEK_SYM("box"), symbol_unique(), b);
-        if (dictform)
-            object_attach_byptr(b, b);
-    }
-    g_vek_newest = newest;
+    if (cls == VEK_SYM("newobj") || cls == VEK_SYM("message") || cls == VEK_SYM("comment"))
+        return;
+    object_register(VEK_SYM("box"), symbol_unique(), b);
+    if (dictform)
+        object_attach_byptr(b, b);
+}
+
+void box_count()
+{
     s_boxinstances++;
-    if (patcher_link(vekdebug_setformat) && patcher_link(vekdebug_isenabled) && patcher_link(vekdebug_isenabled)())
-        patcher_link(vekdebug_setformat)("jbox_instances", "%ld", s_boxinstances);
+    auto setformat = patcher_link(vekdebug_setformat);
+    auto enabled = patcher_link(vekdebug_isenabled);
+    if (setformat && enabled && enabled())
+        setformat("jbox_instances", "%ld", s_boxinstances);
+}
+
+} // namespace
+
+VEK_BEGIN_C
+
+t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv)
+{
+    if (!b)
+        return VEK_ERR_INVALID_PTR;
+    object *newest = g_vek_newest;
+    std::memset((char *)b + sizeof(object), 0, sizeof(_jbox) - sizeof(object));
+
+    vekclass *c = object_class(b);
+    bool dictform = class_is_box(c) != 0;
+    _dictionary *d = nullptr;
+    _jpatcher *p = box_patcher(dictform, argc, argv, &d);
+    if (!p) {
+        g_vek_newest = newest;
+        return VEK_ERR_GENERIC;
+    }
+    _dictionary *proto = dictionary_prototypefromclass(c);
+    if (!d)
+        d = proto;
+    if (proto == d)
+        proto = nullptr;
+
+    box_initfields(b, p, c, flags);
+    box_placement place = d ? box_readdictionary(b, p, d, proto) : box_placement{};
+    box_assignid(b, p, place.givenid);
+    box_addinstanceattributes(b, d);
+    if (d)
+        box_keeppending(b, d);
+    box_maketextfield(b, d, proto, flags, place.text);
+    apply_key(b, d, proto, "jspainterfile");
+    box_link(b, p, place);
+    box_register(b, c, dictform);
+    g_vek_newest = newest;
+    box_count();
     return VEK_ERR_NONE;
 }
 

@@ -145,10 +145,14 @@ VEK_BEGIN_C
 
 /* ---- construction ---- */
 
-void *jpatcher_new(symbol *, long argc, atom *argv)
+VEK_END_C
+
+namespace {
+
+/* A new patcher, registered under a unique name; null when either fails. */
+_jpatcher *patcher_alloc()
 {
     jpatcher_initclass();
-    object *mixer = (object *)VEK_SYM("##mixerengineinstance##")->thing;
     _jpatcher *x = (_jpatcher *)object_alloc(s_class);
     if (!x)
         return nullptr;
@@ -156,6 +160,12 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
         object_free(x);
         return nullptr;
     }
+    return x;
+}
+
+/* Notes the patcher and box being built around it and becomes "#P". */
+void begin_creation(_jpatcher *x)
+{
     symbol *P = VEK_SYM("#P"), *B = VEK_SYM("#B");
     x->p_creationparent = object_valid(P->thing) ? (object *)P->thing : nullptr;
     x->p_creationbox = object_valid(B->thing) ? (object *)B->thing : nullptr;
@@ -163,61 +173,92 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
     x->p_legacyfont->name = VEK_SYM("");
     x->p_legacyfont->id = -1;
     P->thing = x;
+}
 
-    _dictionary *d = nullptr;
-    if (argc > 0 && argv[0].a_type == ATOM_OBJ && classname_is(argv[0].a_w.w_obj, "dictionary"))
-        d = (_dictionary *)argv[0].a_w.w_obj;
-    bool legacy = !d && argc > 0;
-    x->p_construction = JPATCHER_CONSTRUCTING;
-
-    /* the extension-store entries a patcher inherits */
-    bool ownproto = false, tookproto = false;
-    symbol *nextproto = VEK_SYM("##nextobexprototype##");
-    void *takenproto = nullptr;
+/* The extension-store entries a patcher inherits: its parent's prototype,
+ * else one handed to the next top-level patcher, else an empty one of its
+ * own. Released once the patcher is built. */
+struct inherited {
     _hashtab *proto = nullptr;
-    if (x->p_creationparent)
-        proto = (_hashtab *)lookup_obex(x->p_creationparent, VEK_SYM("##obexprototype##"));
-    else if (object_valid(nextproto->thing)) {
-        takenproto = nextproto->thing;
-        proto = (_hashtab *)takenproto;
-        nextproto->thing = nullptr;
-        tookproto = true;
-    }
-    if (!proto) {
-        proto = hashtab_new(0);
-        hashtab_flags(proto, HASHTAB_FLAG_REFERENCE);
-        ownproto = true;
-    }
+    bool own = false, took = false;
+    void *taken = nullptr;
+};
 
-    /* loading context and scheduler */
+inherited take_prototype(_jpatcher *x)
+{
+    inherited in;
+    symbol *nextproto = VEK_SYM("##nextobexprototype##");
+    if (x->p_creationparent)
+        in.proto = (_hashtab *)lookup_obex(x->p_creationparent, VEK_SYM("##obexprototype##"));
+    else if (object_valid(nextproto->thing)) {
+        in.taken = nextproto->thing;
+        in.proto = (_hashtab *)in.taken;
+        nextproto->thing = nullptr;
+        in.took = true;
+    }
+    if (!in.proto) {
+        in.proto = hashtab_new(0);
+        hashtab_flags(in.proto, HASHTAB_FLAG_REFERENCE);
+        in.own = true;
+    }
+    return in;
+}
+
+void release_prototype(const inherited &in)
+{
+    if (in.took)
+        VEK_SYM("##nextobexprototype##")->thing = in.taken;
+    if (in.own)
+        hashtab_chuck(in.proto);
+}
+
+/* The loading context and the scheduler the patcher is built under: its
+ * parent's, or a new one of its own for a top-level patcher. */
+struct creation_scope {
     eventcontext *ec = nullptr;
-    if (!eventcontext_insideclass(EVENTCONTEXT_LOADING) && !(x->p_creationparent == nullptr && g_loader_inlowload))
-        ec = eventcontext_begin(EVENTCONTEXT_LOADING, 0x400, 0, x);
     void *prevsched = nullptr;
     bool setsched = false;
-    if (x->p_creationparent) {
-        void *s = scheduler_fromobject(x->p_creationparent);
-        if (s) {
-            object_obex_storeflags(x, VEK_SYM("#S"), s, OBEX_STORE_REFERENCE);
-            prevsched = scheduler_set(s);
-            setsched = true;
-        }
-    } else {
-        (void)mixer; /* a mixer engine's plug interface is made by the host subsystem when it exists */
-        void *s = scheduler_new();
-        if (s) {
-            object_attr_setobj(s, VEK_SYM("owner"), x);
-            object_obex_store(x, VEK_SYM("#S"), s);
-            scheduler_chaintoglobal(s, 1);
-            void *dev = nullptr;
-            hashtab_lookup(proto, VEK_SYM("##plugdevice##"), &dev);
-            if (classname_is(dev, "tarnowner"))
-                scheduler_is_run_by_pluginterface(s);
-            prevsched = scheduler_set(s);
-            setsched = true;
-        }
-    }
+};
 
+creation_scope enter_scope(_jpatcher *x, _hashtab *proto)
+{
+    creation_scope scope;
+    if (!eventcontext_insideclass(EVENTCONTEXT_LOADING) && !(x->p_creationparent == nullptr && g_loader_inlowload))
+        scope.ec = eventcontext_begin(EVENTCONTEXT_LOADING, 0x400, 0, x);
+    void *s = nullptr;
+    if (x->p_creationparent) {
+        s = scheduler_fromobject(x->p_creationparent);
+        if (s)
+            object_obex_storeflags(x, VEK_SYM("#S"), s, OBEX_STORE_REFERENCE);
+    } else if ((s = scheduler_new())) {
+        /* a mixer engine's plug interface is made by the host subsystem when it exists */
+        object_attr_setobj(s, VEK_SYM("owner"), x);
+        object_obex_store(x, VEK_SYM("#S"), s);
+        scheduler_chaintoglobal(s, 1);
+        void *dev = nullptr;
+        hashtab_lookup(proto, VEK_SYM("##plugdevice##"), &dev);
+        if (classname_is(dev, "tarnowner"))
+            scheduler_is_run_by_pluginterface(s);
+    }
+    if (s) {
+        scope.prevsched = scheduler_set(s);
+        scope.setsched = true;
+    }
+    return scope;
+}
+
+void leave_scope(const creation_scope &scope)
+{
+    if (scope.setsched)
+        scheduler_set(scope.prevsched);
+    if (scope.ec)
+        eventcontext_end(scope.ec);
+}
+
+/* The lists and tables of boxes, cords, views and names, the redraw task,
+ * the controller, the defaults and the style. */
+void make_parts(_jpatcher *x)
+{
     x->p_boxes = linklist_new();
     x->p_lines = linklist_new();
     x->p_views = linklist_new();
@@ -232,37 +273,44 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
     initdefaults(x);
     if (auto fn = patcher_link(jpatcher_initstyle))
         fn(x);
+}
 
-    /* inherited extension-store entries */
-    long protoentries = hashtab_getsize(proto);
-    if (protoentries > 0) {
-        long n = 0;
-        symbol **keys = nullptr;
-        hashtab_getkeys(proto, &n, &keys);
-        for (long i = 0; i < n; i++) {
-            void *v = nullptr;
-            long flags = 0;
-            if (hashtab_lookupflags(proto, keys[i], &v, &flags) == VEK_ERR_NONE)
-                object_obex_storeflags(x, keys[i], v, flags | OBEX_STORE_REFERENCE);
-        }
-        if (x->p_creationparent)
-            object_obex_storeflags(x, VEK_SYM("##obexprototype##"), proto, OBEX_STORE_REFERENCE);
-        else {
-            _hashtab *passed = hashtab_new(0);
-            hashtab_flags(passed, HASHTAB_FLAG_REFERENCE);
-            for (long i = 0; i < n; i++) {
-                void *v = nullptr;
-                long flags = 0;
-                if (hashtab_lookupflags(proto, keys[i], &v, &flags) == VEK_ERR_NONE && (flags & 0x200))
-                    hashtab_storeflags(passed, keys[i], v, flags | OBEX_STORE_REFERENCE);
-            }
-            object_obex_store(x, VEK_SYM("##obexprototype##"), passed);
-        }
-        sysmem_freeptr(keys); /* after both walks over the keys */
+/* The inherited entries go into the patcher's store. A subpatcher passes
+ * its parent's prototype on; a top-level patcher passes on only the
+ * entries flagged for its subpatchers (0x200). */
+void inherit_entries(_jpatcher *x, _hashtab *proto)
+{
+    if (hashtab_getsize(proto) <= 0)
+        return;
+    long n = 0;
+    symbol **keys = nullptr;
+    hashtab_getkeys(proto, &n, &keys);
+    _hashtab *passed = nullptr;
+    if (!x->p_creationparent) {
+        passed = hashtab_new(0);
+        hashtab_flags(passed, HASHTAB_FLAG_REFERENCE);
     }
+    for (long i = 0; i < n; i++) {
+        void *v = nullptr;
+        long flags = 0;
+        if (hashtab_lookupflags(proto, keys[i], &v, &flags) != VEK_ERR_NONE)
+            continue;
+        object_obex_storeflags(x, keys[i], v, flags | OBEX_STORE_REFERENCE);
+        if (passed && (flags & 0x200))
+            hashtab_storeflags(passed, keys[i], v, flags | OBEX_STORE_REFERENCE);
+    }
+    sysmem_freeptr(keys);
+    if (passed)
+        object_obex_store(x, VEK_SYM("##obexprototype##"), passed);
+    else
+        object_obex_storeflags(x, VEK_SYM("##obexprototype##"), proto, OBEX_STORE_REFERENCE);
+}
 
-    /* contents */
-    long locked = 1, visible = 0;
+/* The boxes and settings from the dictionary, or the window of the old
+ * argument form; the locked and visible states they ask for. */
+void read_contents(_jpatcher *x, _dictionary *d, bool legacy, long argc, const atom *argv, long *locked,
+                   long *visible)
+{
     if (d) {
         if (method fromdict = zgetfn(x, VEK_SYM("fromdictionary"))) {
             g_jpatcher_loaddepth++;
@@ -274,54 +322,81 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
         long n = 0;
         atom *av = nullptr;
         if (dictionary_getatoms(d, VEK_SYM("visible"), &n, &av) == VEK_ERR_NONE && n > 0)
-            visible = atom_getlong(av);
+            *visible = atom_getlong(av);
         if (dictionary_getatoms(d, VEK_SYM("locked"), &n, &av) == VEK_ERR_NONE && n > 0)
-            locked = atom_getlong(av);
+            *locked = atom_getlong(av);
         x->p_presentation = x->p_openinpresentation;
         x->p_oldformat = 0;
     } else if (legacy) {
-        read_legacy(x, argc, argv, &locked, &visible);
+        read_legacy(x, argc, argv, locked, visible);
         x->p_importing = 1;
         x->p_oldformat = 1;
         if (!x->p_creationparent)
             x->p_path = path_getdefault();
     }
+}
 
-    /* device attributes */
+/* A device document's attributes, from the object that defines them. */
+void define_attributes(_jpatcher *x, _dictionary *d)
+{
     void *definer = nullptr;
     if (object_obex_lookup(x, VEK_SYM("##attributedefiner##"), &definer) == VEK_ERR_NONE) {
         object *who = object_valid(definer) ? (object *)definer : (object *)x;
         object_method(who, VEK_SYM("defineattributes"), x, d);
     }
+}
 
+/* Opens the window when asked, unless subpatchers are kept hidden; only the
+ * outermost patcher of a load may touch the workspace. */
+void show_window(_jpatcher *x, bool outermost)
+{
+    if (s_dontshowsubpatchers || VEK_SYM("inhibit_subpatcher_vis")->thing)
+        return;
+    char saved = x->p_workspacedisabled;
+    if (!outermost)
+        x->p_workspacedisabled = 1;
+    jpatcher_vis_imp(x, 1);
+    x->p_workspacedisabled = saved;
+}
+
+} // namespace
+
+VEK_BEGIN_C
+
+void *jpatcher_new(symbol *, long argc, atom *argv)
+{
+    _jpatcher *x = patcher_alloc();
+    if (!x)
+        return nullptr;
+    begin_creation(x);
+    _dictionary *d = nullptr;
+    if (argc > 0 && argv[0].a_type == ATOM_OBJ && classname_is(argv[0].a_w.w_obj, "dictionary"))
+        d = (_dictionary *)argv[0].a_w.w_obj;
+    bool legacy = !d && argc > 0;
+    x->p_construction = JPATCHER_CONSTRUCTING;
+
+    /* the parts exist and the inherited entries are in place before the
+     * contents are read: boxes made from the dictionary look them up */
+    inherited in = take_prototype(x);
+    creation_scope scope = enter_scope(x, in.proto);
+    make_parts(x);
+    inherit_entries(x, in.proto);
+    long locked = 1, visible = 0;
+    read_contents(x, d, legacy, argc, argv, &locked, &visible);
+    define_attributes(x, d);
     jpatcher_set_locked(x, locked != 0);
     jpatcher_set_presentation(x, x->p_presentation);
-
-    bool outermost = ec != nullptr && !x->p_creationparent;
-    if (visible && !s_dontshowsubpatchers && !VEK_SYM("inhibit_subpatcher_vis")->thing) {
-        char saved = x->p_workspacedisabled;
-        if (!outermost)
-            x->p_workspacedisabled = 1;
-        jpatcher_vis_imp(x, 1);
-        x->p_workspacedisabled = saved;
-    }
-
+    if (visible)
+        show_window(x, scope.ec != nullptr && !x->p_creationparent);
     if (!legacy)
         complete(x);
 
     object_attach_byptr_register(x, x, VEK_SYM("nobox"));
-    if (setsched)
-        scheduler_set(prevsched);
-    if (ec)
-        eventcontext_end(ec);
-
+    leave_scope(scope);
     x->p_construction = 0;
     s_instances++;
     count_instances();
-    if (tookproto)
-        nextproto->thing = takenproto;
-    if (ownproto)
-        hashtab_chuck(proto);
+    release_prototype(in);
     return x;
 }
 

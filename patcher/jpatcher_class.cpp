@@ -609,11 +609,16 @@ t_vek_err get_dirty(_jpatcher *x, void *, long *ac, atom **av)
 
 bool valid_assoc(_jpatcher *x) { return x->p_assoc && object_valid(x->p_assoc); }
 
-/* The attribute table, in declaration order. */
-void jpatcher_attrs_initclass(vekclass *c)
+namespace {
+
+/* Groups of the attribute table. Each keeps its attributes in declaration
+ * order, which is the order they are listed and written to a saved patcher:
+ * moving one changes every file saved from then on. */
+
+/* The editing state, the counts and the first and last of each list. */
+void attrs_state(vekclass *c, long runtime)
 {
-    long runtime = patcher_target_runtime();
-    symbol *ch = VEK_SYM("char"), *lg = VEK_SYM("long"), *fl = VEK_SYM("float64"), *sy = VEK_SYM("symbol"), *ob = VEK_SYM("object");
+    symbol *ch = VEK_SYM("char"), *lg = VEK_SYM("long"), *ob = VEK_SYM("object");
     field(c, "box", ob, 514, FIELD(p_box), nullptr, nullptr, "hidden");
     field(c, "locked", ch, runtime ? 514 : 0, FIELD(p_locked), nullptr, (method)set_locked, "hidden");
     field(c, "presentation", ch, 0, FIELD(p_presentation), (method)get_presentation, (method)set_presentation, "hidden");
@@ -628,6 +633,12 @@ void jpatcher_attrs_initclass(vekclass *c)
     computed(c, "lastobject", ob, 514, (method)get_lastobject, "hidden");
     computed(c, "firstline", ob, 514, (method)get_firstline, "hidden");
     computed(c, "firstview", ob, 514, (method)get_firstview, "hidden");
+}
+
+/* Title, names and the file the patcher comes from. */
+void attrs_identity(vekclass *c)
+{
+    symbol *ch = VEK_SYM("char"), *lg = VEK_SYM("long"), *sy = VEK_SYM("symbol"), *ob = VEK_SYM("object");
     field(c, "title", sy, 0, FIELD(p_title), nullptr, (method)set_title, "label=Title|selfsave|category=Description");
     computed(c, "fulltitle", sy, 514, (method)get_fulltitle, "hidden");
     field(c, "name", sy, 514, FIELD(p_name), nullptr, nullptr, "hidden");
@@ -644,6 +655,12 @@ void jpatcher_attrs_initclass(vekclass *c)
     field(c, "collective", ob, 0, FIELD(p_collective), nullptr, (method)set_collective, "hidden");
     field(c, "cansave", ch, 514, FIELD(p_cansave), nullptr, nullptr, "hidden");
     field(c, "bglocked", ch, 0, FIELD(p_bglocked), nullptr, (method)set_bglocked, "hidden");
+}
+
+/* The window and the device it is shown on. */
+void attrs_window(vekclass *c)
+{
+    symbol *fl = VEK_SYM("float64");
     array(c, "rect", 4, 0, FIELD(p_rect), (method)get_rect, (method)set_rect, "hidden");
     array(c, "defrect", 4, 0, FIELD(p_rect), nullptr, nullptr, "hidden");
     array(c, "openrect", 4, 0, FIELD(p_openrect), nullptr, (method)set_openrect,
@@ -651,6 +668,12 @@ void jpatcher_attrs_initclass(vekclass *c)
     field(c, "devicewidth", fl, 0, FIELD(p_devicewidth), nullptr, (method)set_devicewidth,
           "category=View|label=Device Width|hidden");
     field(c, "deviceheight", fl, 0, FIELD(p_deviceheight), nullptr, nullptr, "hidden");
+}
+
+/* Where the patcher sits: its parents, class, controller and project. */
+void attrs_family(vekclass *c)
+{
+    symbol *sy = VEK_SYM("symbol"), *ob = VEK_SYM("object");
     computed(c, "parentpatcher", ob, 514, (method)get_parentpatcher, "hidden");
     computed(c, "toppatcher", ob, 514, (method)get_toppatcher, "hidden");
     computed(c, "vekclass", ob, 514, (method)get_vekclass, "hidden");
@@ -659,6 +682,12 @@ void jpatcher_attrs_initclass(vekclass *c)
     field(c, "classnamespace", sy, 768, FIELD(p_classnamespace), nullptr, nullptr, "hidden");
     computed(c, "filetype", ob, 514, (method)get_filetype, "hidden");
     field(c, "project", ob, 0, FIELD(p_project), nullptr, (method)set_project, "hidden");
+}
+
+/* Default colours of cords, inlets and outlets and placeholder boxes. */
+void attrs_colors(vekclass *c)
+{
+    symbol *fl = VEK_SYM("float64");
     array(c, "default_plcolor", 4, 0, FIELD(p_default_plcolor), nullptr, (method)set_default_plcolor,
           "category=Color|style=rgba|label=Default Patchline Color|default=.8 .8 .8 .9|hidden");
     array(c, "default_sigplcolor", 4, 0, FIELD(p_default_sigplcolor), nullptr, (method)set_default_sigplcolor,
@@ -674,6 +703,12 @@ void jpatcher_attrs_initclass(vekclass *c)
           "category=Color|style=rgba|label=Unlocked Inlet Outlet Color|defaultname=.33 .33 .33 1.|hidden");
     class_addattr(c, attr_offset_array_new("boguscolor", fl, 4, 0, (method)get_boguscolor, (method)set_boguscolor, -1, 0));
     settings(c, "boguscolor", "category=Color|style=rgba|label=Bogus Object Color|defaultname=0.73 0.62 0.52 0.35|hidden");
+}
+
+/* Grid, snapping, focus, scrolling and box animation. */
+void attrs_grid(vekclass *c)
+{
+    symbol *ch = VEK_SYM("char"), *lg = VEK_SYM("long"), *sy = VEK_SYM("symbol");
     array(c, "gridsize", 2, 0, FIELD(p_gridsize), nullptr, (method)set_gridsize, "category=Editing|label=Grid Size|selfsave");
     field(c, "gridonopen", ch, 0, FIELD(p_gridonopen), nullptr, nullptr,
           "category=View|style=onoff|label=Show Grid on Open|selfsave");
@@ -693,6 +728,12 @@ void jpatcher_attrs_initclass(vekclass *c)
     field(c, "integercoordinates", ch, 0, FIELD(p_integercoordinates), nullptr, nullptr,
           "category=Editing|style=onoff|label=Snap to Pixel|selfsave");
     attr_addfilter_clip(class_attr_get(c, VEK_SYM("integercoordinates")), 1, 1, 0, 1);
+}
+
+/* The default font, the status bar and the toolbars. */
+void attrs_font(vekclass *c)
+{
+    symbol *ch = VEK_SYM("char"), *lg = VEK_SYM("long"), *fl = VEK_SYM("float64"), *sy = VEK_SYM("symbol");
     field(c, "fontname", sy, 0, FIELD(p_fontname), nullptr, nullptr,
           "selfsave|paint|style=font|label=Default Font Name|category=Font|basic");
     field(c, "fontface", lg, 0, FIELD(p_fontface), nullptr, nullptr,
@@ -712,6 +753,12 @@ void jpatcher_attrs_initclass(vekclass *c)
         field(c, pins[i][0], ch, 0, FIELD(p_toolbarpinned) + i, nullptr, nullptr, spec.c_str());
     }
     field(c, "toolbars_unpinned_last_save", ch, 0, FIELD(p_toolbars_unpinned_last_save), nullptr, nullptr, "hidden");
+}
+
+/* Editing switches, zoom, inlet geometry and the description. */
+void attrs_editing(vekclass *c)
+{
+    symbol *ch = VEK_SYM("char"), *fl = VEK_SYM("float64"), *sy = VEK_SYM("symbol"), *ob = VEK_SYM("object");
     field(c, "tallnewobj", ch, 0, FIELD(p_tallnewobj), nullptr, (method)set_tallnewobj,
           "selfsave|style=onoff|label=Tall Object Box|category=Editing|default=0|basic");
     field(c, "subpatcher_template", sy, 0, FIELD(p_subpatcher_template), nullptr, nullptr,
@@ -740,7 +787,11 @@ void jpatcher_attrs_initclass(vekclass *c)
           "style=onoff|label=Disable Workspace|selfsave|category=Editing");
     field(c, "globalpatchername", sy, 0, FIELD(p_globalpatchername), nullptr, (method)set_globalpatchername,
           "save|label=Global Patcher Name|category=Description|selfsave");
+}
 
+/* The background colours, the style system's when it is linked. */
+void attrs_backgrounds(vekclass *c)
+{
     /* The style system adds its colours here; without it the patcher still
      * carries the two background colours whose setters are its own. */
     if (auto fn = patcher_link(jpatcher_class_style_init))
@@ -751,7 +802,12 @@ void jpatcher_attrs_initclass(vekclass *c)
     }
     settings(c, "locked_bgcolor", "selfsave");
     settings(c, "editing_bgcolor", "selfsave");
+}
 
+/* Audio isolation, assistance, box ids and the unsaved-changes state. */
+void attrs_late(vekclass *c, long runtime)
+{
+    symbol *ch = VEK_SYM("char"), *sy = VEK_SYM("symbol");
     field(c, "isolateaudio", ch, 0, FIELD(p_isolateaudio), nullptr, nullptr,
           "style=onoff|label=Isolate Start and Stop of Patcher Audio|category=Editing|selfsave");
     field(c, "assistshowspatchername", ch, 0, FIELD(p_assistshowspatchername), nullptr, nullptr,
@@ -760,6 +816,24 @@ void jpatcher_attrs_initclass(vekclass *c)
 
     /* The unsaved-changes state the views show ("dirty", "clean"). */
     field(c, "dirty", ch, runtime ? 512 : 0, FIELD(p_dirty), (method)get_dirty, (method)set_dirty, "hidden");
+}
+
+} // namespace
+
+/* The attribute table, group by group in declaration order. */
+void jpatcher_attrs_initclass(vekclass *c)
+{
+    long runtime = patcher_target_runtime();
+    attrs_state(c, runtime);
+    attrs_identity(c);
+    attrs_window(c);
+    attrs_family(c);
+    attrs_colors(c);
+    attrs_grid(c);
+    attrs_font(c);
+    attrs_editing(c);
+    attrs_backgrounds(c);
+    attrs_late(c, runtime);
 }
 
 /* ---- editing locks ---- */

@@ -6,7 +6,7 @@
  * calls into the scheduler; nothing here takes a lock. Queries reply
  * through their receiver argument and send nothing when it is unbound. */
 #include "app/vekobject/vekobj_private.h"
-#include "kernel/data/dictionary_private.h"
+#include "kernel/data/dictionary.h"
 
 #include <cmath>
 #include <cstdio>

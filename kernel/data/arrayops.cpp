@@ -47,9 +47,7 @@ vekclass *s_inlet_class, *s_outlet_class, *s_cache_class;
 void inlet_free(arrayobj_inlet *x)
 {
     if (x->value)
-        object_free(x->value);
-    if (x->proxy)
-        object_free(x->proxy);
+        object_free(x->value); /* the proxy goes with its owner's inlets */
 }
 
 void outlet_free_record(arrayobj_outlet *x)
@@ -74,19 +72,9 @@ _atomarray *new_value()
     return a;
 }
 
-_linklist *records(void *o, symbol *key)
-{
-    void *l = nullptr;
-    object_obex_lookup(o, key, &l);
-    return (_linklist *)l;
-}
-
-systhread_mutex instance_lock(void *o)
-{
-    void *m = nullptr;
-    object_obex_lookup(o, VEK_SYM("lock"), &m);
-    return (systhread_mutex)m;
-}
+using datareg::class_count;
+using datareg::instance_lock;
+using datareg::records;
 
 arrayobj_atomcache *cache_of(void *o, symbol *key)
 {
@@ -97,10 +85,6 @@ arrayobj_atomcache *cache_of(void *o, symbol *key)
     return (arrayobj_atomcache *)c;
 }
 
-long class_count(void *o, const char *key)
-{
-    return (long)(t_ptr_int)class_extra_lookup(object_class(o), gensym(key));
-}
 
 /* ---- the input handlers ---- */
 
@@ -321,9 +305,7 @@ void arrayobj_setupclass(vekclass *c, long incount, long outcount, long mask)
         class_extra_store(c, VEK_SYM("arrayobj_incount"), (void *)(t_ptr_int)incount);
     if (outcount > 0)
         class_extra_store(c, VEK_SYM("arrayobj_outcount"), (void *)(t_ptr_int)outcount);
-    method own = class_setfreemethod(c, (method)arrayobj_freeobject);
-    if (own && own != (method)arrayobj_freeobject)
-        class_extra_store(c, VEK_SYM("arrayobj_freefn"), (void *)own);
+    datareg::wrap_destructor(c, (method)arrayobj_freeobject, VEK_SYM("arrayobj_freefn"));
 }
 
 t_vek_err arrayobj_setupobject_direct(void *o, long incount, long outcount)
@@ -352,9 +334,7 @@ t_vek_err arrayobj_setupobject_direct(void *o, long incount, long outcount)
     }
     object_obex_store(o, VEK_SYM("arrayobj_inlets"), ins);
     object_obex_store(o, VEK_SYM("arrayobj_outlets"), outs);
-    systhread_mutex m = nullptr;
-    systhread_mutex_new(&m, 0);
-    object_obex_storeflags(o, VEK_SYM("lock"), m, OBEX_STORE_VALUE);
+    datareg::make_instance_lock(o);
     arrayobj_createatomcache(o, VEK_SYM("atomcache_setatoms"));
     return VEK_ERR_NONE;
 }
@@ -498,7 +478,7 @@ void arrayobj_unlock(void *o, _atomarray **table)
         systhread_mutex_unlock(m);
     if (!table)
         return;
-    long in = class_count(o, "arrayobj_incount"), out = class_count(o, "arrayobj_outcount");
+    long in = class_count(o, VEK_SYM("arrayobj_incount")), out = class_count(o, VEK_SYM("arrayobj_outcount"));
     for (long i = 0; i < in && i < ARRAYOBJ_MAXPORTS; i++)
         if (table[i])
             atomarray_rdunlock(table[i]);
@@ -602,14 +582,7 @@ long arrayobj_compare_atoms_complex(const atom *a, const atom *b)
 
 void arrayobj_freeobject(void *o)
 {
-    method own = (method)class_extra_lookup(object_class(o), VEK_SYM("arrayobj_freefn"));
-    if (own)
-        ((void (*)(void *))own)(o);
-    systhread_mutex m = instance_lock(o);
-    if (m) {
-        object_obex_chuck(o, VEK_SYM("lock"));
-        systhread_mutex_free(m);
-    }
+    datareg::free_instance(o, VEK_SYM("arrayobj_freefn"));
 }
 
 void array_internals_init(void)

@@ -136,4 +136,15 @@ VEK_API t_vek_err dictionary_getattribute(_dictionary *d, symbol *key, symbol *a
 /* The class's prototype dictionary (read-only mode), made on first call; the class owns it. */
 VEK_API _dictionary *dictionary_prototypefromclass(vekclass *c);
 VEK_END_C
+
+#ifdef __cplusplus
+/* Dictionaries in existence and ever made (diagnostics). */
+VEK_API void dictionary_counts(long *live, long *made);
+/* Replaces the marker arguments ("#1".. for marker '#') of the value under
+ * key from argv, in place (keep leaves unmatched ones as they are). When
+ * anything changed: 1, with the value as it was before in outc/outv (free
+ * it with sysmem_freeptr); else 0. */
+VEK_API long dictionary_replaceargs(_dictionary *d, symbol *key, long argc, const atom *argv, char marker, long keep,
+                                    long *outc, atom **outv);
+#endif
 #endif

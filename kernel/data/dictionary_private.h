@@ -126,8 +126,6 @@ template <class F> void dictionary_foreach(_dictionary *d, F fn)
 }
 /* Frees a stored value as its flags say. */
 void dictionary_freevalue(const atom *value, t_atom_long flags);
-/* Dictionaries in existence and ever made (diagnostics). */
-void dictionary_counts(long *live, long *made);
 
 /* Comparison: 0 equivalent, 1 different; the low byte of unordered counts. */
 long dictionary_compare(_dictionary *d1, _dictionary *d2, long unordered);
@@ -139,7 +137,5 @@ void dictcompare_initclass();
 /* Attribute bridge. */
 t_vek_err dictionary_appendattribute_frozen(_dictionary *d, symbol *key, symbol *attrname, long frozen, void *o);
 t_vek_err object_attr_getvalueof_frozen(void *o, symbol *attrname, long frozenonly, long *argc, atom **argv);
-long dictionary_replaceargs(_dictionary *d, symbol *key, long argc, const atom *argv, char marker, long keep,
-                            long *outc, atom **outv);
 object *atom_getobjclass(const atom *a, symbol *classname);
 #endif

@@ -56,4 +56,47 @@ symbol *name_of(symbol *ns, void *o)
     return name;
 }
 
+_linklist *records(void *o, symbol *key)
+{
+    void *l = nullptr;
+    object_obex_lookup(o, key, &l);
+    return (_linklist *)l;
+}
+
+systhread_mutex instance_lock(void *o)
+{
+    void *m = nullptr;
+    object_obex_lookup(o, VEK_SYM("lock"), &m);
+    return (systhread_mutex)m;
+}
+
+void make_instance_lock(void *o)
+{
+    systhread_mutex m = nullptr;
+    if (systhread_mutex_new(&m, 0) == 0 && m)
+        object_obex_storeflags(o, VEK_SYM("lock"), m, OBEX_STORE_VALUE);
+}
+
+long class_count(void *o, symbol *key)
+{
+    return (long)(t_ptr_int)class_extra_lookup(object_class(o), key);
+}
+
+void wrap_destructor(vekclass *c, method wrapper, symbol *key)
+{
+    method own = class_setfreemethod(c, wrapper);
+    if (own && own != wrapper)
+        class_extra_store(c, key, (void *)own);
+}
+
+void free_instance(void *o, symbol *key)
+{
+    if (method own = (method)class_extra_lookup(object_class(o), key))
+        ((void (*)(void *))own)(o);
+    if (systhread_mutex m = instance_lock(o)) {
+        object_obex_chuck(o, VEK_SYM("lock"));
+        systhread_mutex_free(m);
+    }
+}
+
 } // namespace datareg

@@ -23,5 +23,15 @@ void *find_clone(symbol *ns, symbol *cls, symbol *name);
 /* The name o is registered under in ns, or null. */
 symbol *name_of(symbol *ns, void *o);
 
+/* The operator layers' instance state in the extension store. */
+_linklist *records(void *o, symbol *key);                  /* a list of port records, or null */
+systhread_mutex instance_lock(void *o);                      /* "lock", or null */
+void make_instance_lock(void *o);
+long class_count(void *o, symbol *key);                      /* a count class extra, 0 when none */
+/* Installs wrapper as the class's destructor, the old one kept under key. */
+void wrap_destructor(vekclass *c, method wrapper, symbol *key);
+/* The class's own destructor (from key), then the instance lock. */
+void free_instance(void *o, symbol *key);
+
 } // namespace datareg
 #endif

@@ -10,6 +10,8 @@
 #define VEK_FILES_INTERNAL_H
 #include "kernel/vek.h"
 
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,14 @@ std::vector<volumemount> path_volumes();
 void path_setvolumes_for_test(const std::vector<volumemount> *mounts);
 std::string path_native_of(const char *name);          /* any kind -> native absolute, "" on failure */
 void posix_copy(char *dst, size_t size, const std::string &src);
+
+/* ---- inotify ---- */
+struct inotify_event;
+/* Reads inotify events from ifd until stopfd turns readable. Each event of
+ * a batch goes to each() with the lock held; after() runs once, unlocked,
+ * after a batch in which each() answered true. */
+void inotify_read_until(int ifd, int stopfd, const std::function<bool(const inotify_event *)> &each, std::mutex *lock,
+                        const std::function<void()> &after);
 
 /* ---- outside services ---- */
 const vek_files_hooks &path_hooks();

@@ -15,6 +15,8 @@
 #include "kernel/files/files_internal.h"
 #include "kernel/files/loading_internal.h"
 #include "kernel/data/dicttext.h"
+#include "kernel/files/collective.h"
+#include "kernel/files/fileusage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -486,7 +488,8 @@ void *nameload_unique_internal(const char *name, short path, t_fourcc type, shor
         }
         return o;
     }
-    /* 'vekc' and 'vk@c' open a collective: none can be opened here */
+    if (type == kCollective || type == VEK_FOURCC('v', 'e', 'k', 'c'))
+        xpcoll_open(name, path, type, 1, 0, nullptr);   /* its documents open themselves */
     return nullptr;
 }
 
@@ -1121,14 +1124,62 @@ long loader_loadtvkd_tohandle(const char *name, short path, t_handle *out)
     return 0;
 }
 
+/* A device document's collective, opened over a copy of its bytes, with a
+ * reference held; main receives its main document's text. */
+static t_xpcoll *open_device_collective(symbol *name, const char *data, long length, std::string &main)
+{
+    t_handle h = sysmem_newhandle(length);
+    _filestruct *f = nullptr;
+    if (!h || sysfile_openhandle(h, 0, &f) != 0) {
+        sysmem_freehandle(h);
+        return nullptr;
+    }
+    std::memcpy(*h, data, (size_t)length);
+    t_xpcoll *coll = xpcoll_opensysfile(name ? name->name : "", kCollective, f, 0, 0, nullptr);
+    if (!coll) {
+        sysfile_close(f);
+        return nullptr;
+    }
+    xpcoll_reference(coll);
+    _filestruct *doc = nullptr;
+    t_handle text = nullptr;
+    bool ok = xpcoll_openfile(nullptr, xpcoll_getvol(coll), &doc, PATH_READ_PERM) == 0 && doc &&
+              sysfile_readtohandle(doc, &text) == 0 && text;
+    if (ok)
+        main.assign(*text, (size_t)sysmem_handlesize(text));
+    sysmem_freehandle(text);
+    if (doc)
+        sysfile_close(doc);
+    if (!ok) {
+        error("%s: the device document's collective has no main document", name ? name->name : "");
+        xpcoll_dereference(coll);
+        return nullptr;
+    }
+    return coll;
+}
+
+/* The load table names the collective and its volume; a device load being
+ * recorded notes that it is frozen. */
+static void store_collective(_hashtab *table, t_xpcoll *coll)
+{
+    hashtab_storelong(table, VEK_SYM("vol"), xpcoll_getvol(coll));
+    hashtab_storeflags(table, VEK_SYM("collective"), (object *)coll, HASHTAB_FLAG_REFERENCE);
+    if (_dictionary *info = (_dictionary *)fileutils_get_tvkd_info())
+        dictionary_appendlong(info, VEK_SYM("frozen"), 1);
+}
+
 void *lowload_jpatcher_fromtvkd_data(symbol *name, const char *data, long length, _hashtab *table)
 {
     if (!data || length <= 0)
         return nullptr;
     t_fourcc type = 0;
+    t_xpcoll *coll = nullptr;
+    std::string main;
     if (fileformat_sniffdata(data, length, &type, &kCollective, 1)) {
-        error("%s: the device document holds a collective, which cannot be opened", name ? name->name : "");
-        return nullptr;
+        if (!(coll = open_device_collective(name, data, length, main)))
+            return nullptr;
+        data = main.data();
+        length = (long)main.size();
     }
     if (_dictionary *d = parse_patcher(name ? name->name : nullptr, data, length, false)) {
         object *patcher = nullptr, *version = nullptr;
@@ -1152,6 +1203,8 @@ void *lowload_jpatcher_fromtvkd_data(symbol *name, const char *data, long length
     if (own)
         hashtab_flags(own, HASHTAB_FLAG_REFERENCE);
     bool made = open_json_cache(true);
+    if (coll)
+        store_collective(table ? table : own, coll);
     void *previous = swap_prototype(table ? table : own);
     void *o = lowload_jpatcher_frombuffer(data, length);
     swap_prototype(previous);
@@ -1159,6 +1212,8 @@ void *lowload_jpatcher_fromtvkd_data(symbol *name, const char *data, long length
         close_json_cache(true);
     if (own)
         object_free(own);
+    if (coll)
+        xpcoll_dereference(coll);
     return o;
 }
 
@@ -1184,16 +1239,23 @@ void loader_initdeprecated(void)
     }
 }
 
+/* The collective a standalone carries: the application's name (without
+ * ".app") and the collective suffix; app receives the bare name. */
+static std::string standalone_collective_name(std::string &app)
+{
+    app = path_getappfilename() ? path_getappfilename() : "";
+    if (app.size() > 4 && app.compare(app.size() - 4, 4, ".app") == 0)
+        app.erase(app.size() - 4);
+    symbol *suffix = fileformat_typetofirstsuffix(kCollective, nullptr);
+    return app + (suffix ? suffix->name : "");
+}
+
 long single_check(void)
 {
     long known = locked([](loaderstate &s) { return s.singledone ? s.single : -1; });
     if (known >= 0)
         return known;
-    std::string app = path_getappfilename() ? path_getappfilename() : "";
-    if (app.size() > 4 && app.compare(app.size() - 4, 4, ".app") == 0)
-        app.erase(app.size() - 4);
-    symbol *suffix = fileformat_typetofirstsuffix(kCollective, nullptr);
-    std::string name = app + (suffix ? suffix->name : "");
+    std::string app, name = standalone_collective_name(app);
     short resources = path_resourcespath();
     long single = !app.empty() && resources && path_exists(resources, name.c_str()) ? 1 : 0;
     locked([single](loaderstate &s) { s.single = single, s.singledone = true; });
@@ -1208,7 +1270,12 @@ void single_open(void)
 
 void single_checkappforfiles(void)
 {
-    /* a standalone opens its own collective here; no collective can be opened in this system */
+    static t_xpcoll *s_own;   /* main thread only, like every collective */
+    if (s_own || !locked([](loaderstate &s) { return s.singlehas != 0; }) || single_check() != 1)
+        return;
+    std::string app, name = standalone_collective_name(app);
+    if ((s_own = xpcoll_open(name.c_str(), path_resourcespath(), kCollective, 1, 0, nullptr)))
+        xpcoll_reference(s_own);   /* kept for the run */
 }
 
 VEK_END_C

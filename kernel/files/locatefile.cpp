@@ -9,10 +9,12 @@
  * the first place that holds the file in either form answers. A failed
  * search gives the caller back the name it passed in.
  *
- * No collective is ever open in this system, so every collective search
- * answers "not found" and no low-priority hit ever arises. */
+ * A low-priority collective hit does not end the search: it is remembered
+ * and answers only when every other place has failed. */
 #include "kernel/files/files_internal.h"
 #include "kernel/files/loading_internal.h"
+#include "kernel/files/collective.h"
+#include "kernel/files/filewatcher.h"
 #include "kernel/data/dicttext.h"
 
 #include <cstring>
@@ -53,6 +55,15 @@ void conform_in_place(char *name)
     }
 }
 
+short found(short *outpath, t_fourcc *outtype, short path, t_fourcc type)
+{
+    if (outpath)
+        *outpath = path;
+    if (outtype)
+        *outtype = type;
+    return 0;
+}
+
 bool is_separator(char c) { return c == '/' || c == ':' || c == '\\'; }
 
 bool is_relative(const char *name)
@@ -70,13 +81,44 @@ bool is_pathlike(const char *name)
     return false;
 }
 
-/* A collective search: none is ever open. */
-bool collective_search(short, const char *, short *, t_fourcc *, const t_fourcc *, short, char *lowpriority)
+/* A search of one collective volume, or of every open one by name (vol 0). */
+bool collective_search(short vol, const char *name, short *outpath, t_fourcc *outtype, const t_fourcc *typelist,
+                       short count, char *lowpriority)
 {
+    char low = 0;
+    bool hit = xpcoll_filesearch(name, vol, outpath, outtype, typelist, count, &low) == 0;
     if (lowpriority)
-        *lowpriority = 0;
-    return false;
+        *lowpriority = hit ? low : 0;
+    return hit;
 }
+
+/* A low-priority hit kept until every other place has failed. */
+struct lowhit {
+    bool held = false;
+    short path = 0;
+    t_fourcc type = 0;
+    std::string name;
+    void keep(const char *n, short p, t_fourcc t)
+    {
+        if (held)
+            return;
+        held = true;
+        name = n;
+        path = p;
+        type = t;
+    }
+    bool answer(char *n, short *outpath, t_fourcc *outtype) const
+    {
+        if (!held)
+            return false;
+        copy_name(n, name.c_str());
+        if (outpath)
+            *outpath = path;
+        if (outtype)
+            *outtype = type;
+        return true;
+    }
+};
 
 /* The name + each substitutable suffix of the wanted types, in type order;
  * none when the count is 0 or the name already ends with a wanted suffix. */
@@ -272,6 +314,8 @@ void path_startup_step()
 {
     path_init();
     dictionary_textforms_init();
+    xpcoll_init();
+    filewatcher_initclasses();
 }
 
 /* Files the path layer's start-up under the kernel's "path_init" step. */
@@ -299,12 +343,22 @@ short locatefile_extended_flags_internal(char *name, short *outpath, t_fourcc *o
     copy_name(name, saved);
     if (is_pathlike(name) && !is_relative(name))
         return 1;
+    lowhit remembered;
     if (!(flags & LOCATEFILE_SKIP_COLLECTIVES)) {
         char low = 0;
-        if (locatefile_extended_flags_internal_xpcoll(name, outpath, outtype, typelist, count, &low) == 0 && !low)
-            return 0;
-        if (count && path_xpcollextendedsearch(name, outpath, outtype, typelist, count, &low) == 0 && !low)
-            return 0;
+        short p = 0;
+        t_fourcc t = 0;
+        if (locatefile_extended_flags_internal_xpcoll(name, &p, &t, typelist, count, &low) == 0) {
+            if (!low)
+                return found(outpath, outtype, p, t);
+            remembered.keep(name, p, t);
+        }
+        if (count && path_xpcollextendedsearch(name, &p, &t, typelist, count, &low) == 0) {
+            if (!low)
+                return found(outpath, outtype, p, t);
+            remembered.keep(name, p, t);
+        }
+        copy_name(name, saved);
     }
     bool restricted = (flags & LOCATEFILE_COLLECTIVES_AND_SUPPORT) || s_collexclusive;
     if (!restricted) {
@@ -318,7 +372,11 @@ short locatefile_extended_flags_internal(char *name, short *outpath, t_fourcc *o
             return 0;
         if (s_slowsearch && search_list_extended(g_path_pathlist_search, name, outpath, outtype, typelist, count))
             return 0;
+        if (remembered.answer(name, outpath, outtype))
+            return 0;
     } else {
+        if (remembered.answer(name, outpath, outtype))
+            return 0;
         if (path_searchfilelist(g_path_pathlist_support, name, outpath, outtype, typelist, 0, count, 1) == 0)
             return 0;
         if (count > 0 && path_pathlistextendedsearch(g_path_pathlist_support, name, outpath, outtype, typelist,
@@ -330,14 +388,37 @@ short locatefile_extended_flags_internal(char *name, short *outpath, t_fourcc *o
     return 1;
 }
 
+/* The frozen volume (which 0) or the device volume (which 1) of a project. */
+static short project_volumes(object *project, int which)
+{
+    if (which == 0) {
+        void *coll = nullptr;
+        if (object_method(project, VEK_SYM("isfrozendevice"), &coll) && coll)
+            return xpcoll_getvol((t_xpcoll *)coll);
+        return 0;
+    }
+    object *device = (object *)object_method(project, VEK_SYM("getdevice"));
+    if (!device || !object_valid(device))
+        return 0;
+    void *coll = object_attr_getobj(device, VEK_SYM("openfile_xpcoll"));
+    return coll ? xpcoll_getvol((t_xpcoll *)coll) : 0;
+}
+
 short locatefile_extended_flags_internal_xpcoll(char *name, short *outpath, t_fourcc *outtype,
                                                 const t_fourcc *typelist, short count, char *lowpriority)
 {
     if (lowpriority)
         *lowpriority = 0;
-    /* With a project the frozen and device collectives would be searched;
-     * without one every open collective. None is open. */
-    return collective_search(0, name, outpath, outtype, typelist, count, lowpriority) ? 0 : 1;
+    object *project = vekcore_event_getproject(nullptr);
+    if (!project)
+        return collective_search(0, name, outpath, outtype, typelist, count, lowpriority) ? 0 : 1;
+    short vols[2] = {project_volumes(project, 0), project_volumes(project, 1)};
+    if (!vols[0])
+        std::swap(vols[0], vols[1]);
+    for (short vol : vols)
+        if (vol && collective_search(vol, name, outpath, outtype, typelist, count, lowpriority))
+            return 0;
+    return 1;
 }
 
 short path_xpcollextendedsearch(char *name, short *outpath, t_fourcc *outtype, const t_fourcc *typelist, short count,
@@ -631,10 +712,31 @@ short locatefile_extended_flags(char *name, short *outpath, t_fourcc *outtype, c
     return locatefile_extended_flags_internal(name, outpath, outtype, typelist, count, flags);
 }
 
+/* One volume searched for the name, then for its completions (until a
+ * low-priority hit is seen); true for a hit that is not low-priority. */
+bool collective_search_completions(short vol, char *name, short *outpath, t_fourcc *outtype, const t_fourcc *typelist,
+                                   short count)
+{
+    char low = 0;
+    if (collective_search(vol, name, outpath, outtype, typelist, count, &low)) {
+        if (!low)
+            return true;
+        return false;
+    }
+    for (const std::string &c : completions(name, typelist, count)) {
+        if (!collective_search(vol, c.c_str(), outpath, outtype, typelist, count, &low))
+            continue;
+        copy_name(name, c.c_str());
+        if (!low)
+            return true;
+        break;
+    }
+    return false;
+}
+
 short event_locatefile_collectiveload(char *name, short *outpath, t_fourcc *outtype, const t_fourcc *typelist,
                                       short count)
 {
-    (void)name, (void)outpath, (void)outtype, (void)typelist, (void)count;
     for (eventcontext *ec = eventcontext_get(); ec; ec = ec->older) {
         if (ec->kind != EVENTCONTEXT_COLLECTIVE || !ec->obj || !object_valid(ec->obj))
             continue;
@@ -644,7 +746,7 @@ short event_locatefile_collectiveload(char *name, short *outpath, t_fourcc *outt
             cpost("bad trigger of collective load for patcher %s\n", file ? file->name : "");
             continue;
         }
-        return 1;   /* the patcher's collective would be searched here; none is open */
+        return collective_search_completions(vol, name, outpath, outtype, typelist, count) ? 0 : 1;
     }
     return 1;
 }
@@ -653,6 +755,12 @@ short locatefile(const char *name, short *outpath, short *binary)
 {
     if (!name || !*name)
         return 1;
+    t_fourcc found = 0;
+    if (collective_search(0, name, outpath, &found, nullptr, 0, nullptr)) {
+        if (binary)
+            *binary = found == VEK_FOURCC('v', 'e', 'k', 'b') ? 1 : 0;
+        return 0;
+    }
     if (s_collexclusive) {
         error("%s: can't find in collective", name);
         return 1;
@@ -665,12 +773,22 @@ short locatefile(const char *name, short *outpath, short *binary)
 
 short locatefiletype(const char *name, short *outpath, t_fourcc type, t_fourcc creator)
 {
-    if (!name || !*name || s_collexclusive)
+    if (!name || !*name)
         return 1;
+    char low = 0;
+    short p = 0;
+    if (collective_search(0, name, &p, nullptr, &type, type ? 1 : 0, &low) && !low)
+        return found(outpath, nullptr, p, 0);
+    bool lowhit = low != 0;
+    if (s_collexclusive)
+        return lowhit ? found(outpath, nullptr, p, 0) : 1;
     for (t_pathlink *list : {g_path_pathlist_default, g_path_pathlist_search})
         for (t_pathlink *n = list; n; n = n->next) {
-            if (n->path > 0)
-                continue;   /* collective volumes: none is open */
+            if (n->path > 0) {
+                if (collective_search(n->path, name, nullptr, nullptr, &type, type ? 1 : 0, nullptr))
+                    return found(outpath, nullptr, n->path, 0);
+                continue;
+            }
             t_fileinfo info = {};
             if (path_extendedfileinfo(name, n->path, &info, nullptr, 0, 1) != 0 || (info.flags & PATH_FILEINFO_ALIAS))
                 continue;
@@ -680,7 +798,7 @@ short locatefiletype(const char *name, short *outpath, t_fourcc type, t_fourcc c
                 *outpath = n->path;
             return 0;
         }
-    return 1;
+    return lowhit ? found(outpath, nullptr, p, 0) : 1;
 }
 
 short locatefilelist(const char *name, short *outpath, t_fourcc *outtype, const t_fourcc *typelist, short count)
@@ -691,8 +809,12 @@ short locatefilelist(const char *name, short *outpath, t_fourcc *outtype, const 
         count = 0;
     for (t_pathlink *list : {g_path_pathlist_default, g_path_pathlist_search})
         for (t_pathlink *n = list; n; n = n->next) {
-            if (n->path > 0)
+            if (n->path > 0) {
+                t_fourcc t = 0;
+                if (collective_search(n->path, name, nullptr, &t, typelist, count, nullptr))
+                    return found(outpath, outtype, n->path, t);
                 continue;
+            }
             t_fileinfo info = {};
             if (path_extendedfileinfo(name, n->path, &info, typelist, count, 1) != 0 ||
                 (info.flags & PATH_FILEINFO_ALIAS) || (count > 0 && !typelist_included(info.type, typelist, count)))

@@ -8,6 +8,7 @@
  * highest filled index; path objects are copied out before it is released,
  * so no caller ever holds a pointer into the table. */
 #include "kernel/files/files_internal.h"
+#include "kernel/files/collective_internal.h"
 
 #include <atomic>
 #include <cstring>
@@ -56,7 +57,11 @@ void ensure_table_locked(pathtable &t)
 
 vek_files_hooks &hooks_store()
 {
-    static vek_files_hooks *h = new vek_files_hooks();
+    static vek_files_hooks *h = [] {
+        auto *made = new vek_files_hooks();
+        xpcoll_fillhooks(made);
+        return made;
+    }();
     return *h;
 }
 
@@ -228,6 +233,7 @@ VEK_BEGIN_C
 void path_set_hooks(const vek_files_hooks *hooks)
 {
     hooks_store() = hooks ? *hooks : vek_files_hooks();
+    xpcoll_fillhooks(&hooks_store());   /* the kernel's own collectives serve unless replaced */
 }
 
 long path_allocate_internal(long count, long lock)

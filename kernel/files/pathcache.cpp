@@ -157,35 +157,16 @@ void apply_rescans(cachedata &d)
 void watch_loop(cachedata *d)
 {
     systhread_set_name("pathcache");
-    alignas(struct inotify_event) char buf[16384];
-    for (;;) {
-        struct pollfd fds[2] = {{d->ifd, POLLIN, 0}, {d->stopfd, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        if (fds[1].revents)
-            return;
-        ssize_t n = read(d->ifd, buf, sizeof buf);
-        if (n <= 0)
-            continue;
-        bool any = false;
-        {
-            std::lock_guard<std::mutex> guard(d->lock);
-            for (char *p = buf; p < buf + n;) {
-                struct inotify_event *e = (struct inotify_event *)p;
-                auto it = d->wds.find(e->wd);
-                if (it != d->wds.end()) {
-                    d->rescans.insert(it->second);
-                    any = true;
-                }
-                p += sizeof(struct inotify_event) + e->len;
-            }
-        }
-        if (any && d->task)
+    inotify_read_until(d->ifd, d->stopfd, [d](const inotify_event *e) {
+        auto it = d->wds.find(e->wd);
+        if (it == d->wds.end())
+            return false;
+        d->rescans.insert(it->second);
+        return true;
+    }, &d->lock, [d] {
+        if (d->task)
             qelem_set(d->task);
-    }
+    });
 }
 
 /* A new folder record placed after every folder cached so far. */
@@ -250,6 +231,36 @@ cachedata *data_of(object *cache)
 }
 
 } // namespace
+
+void inotify_read_until(int ifd, int stopfd, const std::function<bool(const inotify_event *)> &each, std::mutex *lock,
+                        const std::function<void()> &after)
+{
+    alignas(struct inotify_event) char buf[16384];
+    for (;;) {
+        struct pollfd fds[2] = {{ifd, POLLIN, 0}, {stopfd, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[1].revents)
+            return;
+        ssize_t n = read(ifd, buf, sizeof buf);
+        if (n <= 0)
+            continue;
+        bool any = false;
+        {
+            std::lock_guard<std::mutex> guard(*lock);
+            for (char *p = buf; p < buf + n;) {
+                const struct inotify_event *e = (const struct inotify_event *)p;
+                any = each(e) || any;
+                p += sizeof(struct inotify_event) + e->len;
+            }
+        }
+        if (any && after)
+            after();
+    }
+}
 
 VEK_BEGIN_C
 

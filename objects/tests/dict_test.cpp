@@ -5,8 +5,12 @@
 #include "objects/dict.h"
 #include "tests/support/tempfolder.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <thread>
+
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -189,6 +193,32 @@ TEST(DictBox, FilesReportOnTheRightmostOutlet)
     // A cancelled dialog (none installed) reports <unknown>.
     EXPECT_EQ(d("write"), lines{"4 write <unknown> 0"});
     EXPECT_EQ(d("read"), lines{"4 read <unknown> 0"});
+}
+
+// A file read is watched: rewriting it on disk reads it again about a
+// second later.
+TEST(DictBox, TheReadFileIsWatched)
+{
+    objtest::setup();
+    vektest::TempFolder temp("dicttest");
+    ASSERT_FALSE(temp.root().empty());
+    std::string json = temp.root() + "/watched.json";
+    std::ofstream(json) << "{\"a\": 1}";
+    Dict d;
+    EXPECT_EQ(d("read " + json), lines{"4 read watched.json 1"});
+    EXPECT_EQ(d("get a"), lines{"1 a 1"});
+    std::ofstream(json, std::ios::trunc) << "{\"a\": 2}";
+    struct timeval tv[2] = {{2000000, 0}, {2000000, 0}};
+    utimes(json.c_str(), tv);
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
+    while (std::chrono::steady_clock::now() < end && d("get a") != lines{"1 a 2"}) {
+        double t = 0;
+        clock_getftime_nocache(&t);
+        sched_takepoll(1, &t);
+        sched_dequeue();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(d("get a"), lines{"1 a 2"});
 }
 
 TEST(DictBox, FileSuffixRule)

@@ -93,6 +93,9 @@ void setup_fakes()
     if (done)
         return;
     done = true;
+    // the stand-in takes the place of the kernel's own client class
+    if (vekclass *real = class_findbyname(gensym("nobox"), gensym("filewatcherclient")))
+        class_unregister(gensym("nobox"), real);
     s_watcher = class_new("filewatcherclient", (method)watcher_new, (method)watcher_free, sizeof(Watcher), nullptr, ATOM_CANT, 0);
     class_addmethod(s_watcher, (method)watcher_start, "start", 0);
     class_addmethod(s_watcher, (method)watcher_match, "matchkeyforpath", ATOM_CANT, 0);

@@ -96,6 +96,34 @@ TEST(PatcherObject, LegacyArgumentsImportUntilPop)
     object_free(p);
 }
 
+// Entries handed to the next top-level patcher all reach its store; only
+// those flagged for subpatchers (0x200) are passed on to them.
+TEST(PatcherObject, HandedOnEntriesFillTheStoreAndFlaggedOnesPassOn)
+{
+    _hashtab *handed = hashtab_new(0);
+    hashtab_flags(handed, HASHTAB_FLAG_REFERENCE);
+    object *inherited = (object *)dictionary_new(), *local = (object *)dictionary_new();
+    hashtab_storeflags(handed, gensym("inherited"), inherited, 0x200);
+    hashtab_storeflags(handed, gensym("local"), local, 0);
+    gensym("##nextobexprototype##")->thing = handed;
+    _jpatcher *p = new_patcher();
+    EXPECT_EQ(gensym("##nextobexprototype##")->thing, handed); /* handed back after use */
+    void *v = nullptr;
+    EXPECT_EQ(object_obex_lookup(p, gensym("inherited"), &v), VEK_ERR_NONE);
+    EXPECT_EQ(v, inherited);
+    EXPECT_EQ(object_obex_lookup(p, gensym("local"), &v), VEK_ERR_NONE);
+    EXPECT_EQ(v, local);
+    void *passed = nullptr;
+    ASSERT_EQ(object_obex_lookup(p, gensym("##obexprototype##"), &passed), VEK_ERR_NONE);
+    EXPECT_EQ(hashtab_lookup((_hashtab *)passed, gensym("inherited"), &v), VEK_ERR_NONE);
+    EXPECT_NE(hashtab_lookup((_hashtab *)passed, gensym("local"), &v), VEK_ERR_NONE);
+    gensym("##nextobexprototype##")->thing = nullptr;
+    object_free(p);
+    hashtab_chuck(handed);
+    object_free(inherited);
+    object_free(local);
+}
+
 TEST(PatcherObject, SubpatcherWalksAndHubHolder)
 {
     _jpatcher *top = new_patcher();

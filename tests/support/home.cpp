@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -28,6 +29,7 @@ HomeFolders folders_below(const std::string &root)
     f.shared = root + "/shared";
     f.documents = f.home + "/Documents";
     f.desktop = f.home + "/Desktop";
+    f.tmp = root + "/tmp";
     return f;
 }
 
@@ -82,23 +84,24 @@ TemporaryHome::TemporaryHome(const std::string &program, Origin origin)
     for (const std::string &d : {folders_.home, folders_.shared, folders_.documents, folders_.desktop})
         mkdir(d.c_str(), 0755);
     mkdir(folders_.runtime.c_str(), 0700);
+    mkdir(folders_.tmp.c_str(), 0700);
     std::string shared = folders_.shared + ":/usr/local/share:/usr/share";
     const std::pair<const char *, std::string> vars[] = {
         {"HOME", folders_.home},           {"XDG_DATA_HOME", folders_.data},
         {"XDG_CONFIG_HOME", folders_.config}, {"XDG_CACHE_HOME", folders_.cache},
         {"XDG_RUNTIME_DIR", folders_.runtime}, {"XDG_DATA_DIRS", shared},
         {"XDG_DOCUMENTS_DIR", folders_.documents}, {"XDG_DESKTOP_DIR", folders_.desktop},
-        {"VEK_TEST_HOME", folders_.root}};
+        {"TMPDIR", folders_.tmp},          {"VEK_TEST_HOME", folders_.root}};
     for (const auto &v : vars)
-        env_.push_back(new ScopedEnv(v.first, v.second.c_str()));
+        env_.push_back(std::make_unique<ScopedEnv>(v.first, v.second.c_str()));
     if (!s_current)
         s_current = this;
 }
 
 TemporaryHome::~TemporaryHome()
 {
-    for (auto it = env_.rbegin(); it != env_.rend(); ++it)
-        delete *it;
+    while (!env_.empty()) // the last variable set is the first restored
+        env_.pop_back();
     if (owned_)
         remove_tree(folders_.root);
     if (s_current == this)

@@ -1,13 +1,13 @@
 // The temporary home of a test program: every folder the kernel and the
-// programs it starts write to (HOME and the XDG folders) lies under one
+// programs it starts write to (HOME, the XDG folders, TMPDIR) lies under one
 // fresh folder of the system's temporary folder, made before anything
 // starts the kernel and removed when the program ends. The shared test main
 // makes it, so no test writes logs or settings into the home of whoever
 // runs it, and parallel runs never share one.
 #pragma once
 
+#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace vektest {
@@ -23,6 +23,7 @@ struct HomeFolders {
     std::string shared;    // first folder of XDG_DATA_DIRS
     std::string documents; // XDG_DOCUMENTS_DIR
     std::string desktop;   // XDG_DESKTOP_DIR
+    std::string tmp;       // TMPDIR (mode 0700): temporary folders of the tests
 };
 
 // Sets an environment variable (or unsets it, for a null value) for the
@@ -59,7 +60,7 @@ private:
     HomeFolders folders_;
     std::string original_home_;
     bool owned_ = true;
-    std::vector<ScopedEnv *> env_;
+    std::vector<std::unique_ptr<ScopedEnv>> env_;
 };
 
 // The home of this test program (made by the shared test main).

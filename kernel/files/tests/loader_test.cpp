@@ -2,6 +2,7 @@
 // recursion guard, the JSON cache, open documents, device documents and
 // their damaged forms, and object creation by name.
 #include "kernel/files/tests/loadtest.h"
+#include "kernel/files/collective.h"
 
 #include <algorithm>
 #include <cstring>
@@ -341,6 +342,44 @@ TEST_F(Loader, DeviceDocumentsByTheirChunks)
     App app;
     EXPECT_EQ(fileload("new.tvkd", w.folder()), nullptr);   // the application refuses the version
     EXPECT_EQ(*s_appcalls, std::vector<std::string>{"checkpatcherversion 9"});
+}
+
+// A collective of one main document, as a device document's patcher chunk carries it.
+std::string collective_bytes(short folder, const std::string &main)
+{
+    t_xpcoll *x = nullptr;
+    if (xpcoll_beginwrite("dev.vkf", folder, &x) != 0)
+        return "";
+    t_handle h = sysmem_newhandle((long)main.size());
+    std::memcpy(*h, main.data(), main.size());
+    if (!main.empty())
+        xpcoll_addhandle(x, h, "dev.vekpat", VEK_FOURCC('J', 'S', 'O', 'N'), 0, 0, XPCENTRY_FLAG_MAIN, 0);
+    sysmem_freehandle(h);
+    xpcoll_endwrite(x);
+    xpcoll_free(x);
+    _filestruct *f = nullptr;
+    t_handle bytes = nullptr;
+    if (path_opensysfile("dev.vkf", folder, &f, PATH_READ_PERM) != 0)
+        return "";
+    sysfile_readtohandle(f, &bytes);
+    sysfile_close(f);
+    std::string out(*bytes, (size_t)sysmem_handlesize(bytes));
+    sysmem_freehandle(bytes);
+    return out;
+}
+
+TEST_F(Loader, DeviceDocumentsWithACollectiveLoadItsMainDocument)
+{
+    w.write("frozen.tvkd", chunk("ampf", "aaaa") +
+                               chunk("ptch", collective_bytes(w.folder(), "{\"patcher\": {\"boxes\": []}}")));
+    w.write("nomain.tvkd", chunk("ampf", "aaaa") + chunk("ptch", collective_bytes(w.folder(), "")));
+    PostCapture posts;
+    void *p = fileload("frozen.tvkd", w.folder());
+    ASSERT_TRUE(p);
+    EXPECT_EQ(loadtest::log().front(), "table frozen.tvkd");
+    object_free(p);
+    EXPECT_EQ(fileload("nomain.tvkd", w.folder()), nullptr);
+    EXPECT_TRUE(posts.contains("nomain.tvkd: the device document's collective has no main document", POST_KIND_ERROR));
 }
 
 TEST_F(Loader, ObjectsByName)

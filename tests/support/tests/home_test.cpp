@@ -22,8 +22,9 @@ namespace {
 
 ::testing::Environment *const s_env = vektest::start_kernel(VEK_TARGET_EDITOR);
 
-const char *const kHomeVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
-                                      "XDG_RUNTIME_DIR", "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR"};
+const char *const kHomeVariables[] = {"HOME",           "XDG_DATA_HOME",     "XDG_CONFIG_HOME",
+                                      "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",   "XDG_DOCUMENTS_DIR",
+                                      "XDG_DESKTOP_DIR", "TMPDIR"};
 
 std::string env(const char *name)
 {
@@ -45,15 +46,18 @@ TEST(TemporaryHome, EveryHomeFolderLiesInTheProgramsOwnTemporaryFolder)
 {
     const vektest::HomeFolders &h = vektest::test_home();
     ASSERT_FALSE(h.root.empty());
-    EXPECT_TRUE(vektest::path_within(h.root, temp_root())) << h.root;
+    EXPECT_FALSE(vektest::path_within(h.root, vektest::original_home())) << h.root;
     EXPECT_NE(h.home, vektest::original_home());
+    EXPECT_EQ(temp_root(), h.tmp); // the tests' own temporary folders go with the home
     for (const char *name : kHomeVariables)
         EXPECT_TRUE(vektest::path_within(env(name), h.root)) << name << "=" << env(name);
     EXPECT_EQ(env("HOME"), h.home);
     EXPECT_EQ(env("XDG_DATA_DIRS").substr(0, h.shared.size() + 1), h.shared + ":");
-    struct stat st;
-    ASSERT_EQ(stat(h.runtime.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u); // sockets live there
+    for (const std::string &d : {h.runtime, h.tmp}) {
+        struct stat st;
+        ASSERT_EQ(stat(d.c_str(), &st), 0) << d;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << d; // sockets and scratch files live there
+    }
 }
 
 TEST(TemporaryHome, TheKernelsLogLandsThere)
@@ -90,7 +94,7 @@ TEST(TemporaryHome, AFreshProcessOfTheProgramSharesItsHome)
 
 TEST(TemporaryHome, RestoresTheEnvironmentAndLeavesNothingBehind)
 {
-    std::string before = env("HOME"), runtime = env("XDG_RUNTIME_DIR"), root;
+    std::string before = env("HOME"), runtime = env("XDG_RUNTIME_DIR"), tmp = env("TMPDIR"), root;
     {
         vektest::ScopedEnv unset("XDG_CACHE_HOME", nullptr);
         vektest::TemporaryHome inner("nested");
@@ -104,6 +108,7 @@ TEST(TemporaryHome, RestoresTheEnvironmentAndLeavesNothingBehind)
     EXPECT_FALSE(std::filesystem::exists(root));
     EXPECT_EQ(env("HOME"), before);
     EXPECT_EQ(env("XDG_RUNTIME_DIR"), runtime);
+    EXPECT_EQ(env("TMPDIR"), tmp);
     EXPECT_EQ(env("XDG_CACHE_HOME"), vektest::test_home().cache);
 }
 

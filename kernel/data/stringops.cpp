@@ -1,0 +1,360 @@
+/* The string operator layer (see stringops.h). The instance state lives in
+ * the extension store as in the array layer: "stringobj_inlets",
+ * "stringobj_outlets" (lists of records) and "lock" (freed here). Unlike
+ * the array layer there is no reusable input buffer: each input builds and
+ * frees its own list. */
+#include "kernel/data/stringops.h"
+#include "kernel/data/arrayops.h"
+#include "kernel/data/dictionary_private.h"
+#include "kernel/data/registered.h"
+#include "kernel/data/stringreg.h"
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+struct stringobj_inlet {
+    object ob;
+    void *owner;
+    t_atom_long index;
+    _string *value;
+    void *proxy;
+};
+
+struct stringobj_outlet {
+    object ob;
+    void *owner;
+    t_atom_long index;
+    _string *value;
+    symbol *name;
+    outlet *out;
+};
+
+vekclass *s_inlet_class, *s_outlet_class;
+std::once_flag s_once;
+
+void inlet_free(stringobj_inlet *x)
+{
+    if (x->value)
+        object_free(x->value); /* the proxy goes with its owner's inlets */
+}
+
+void outlet_free_record(stringobj_outlet *x)
+{
+    if (x->value)
+        stringobj_release(x->value);
+}
+
+using datareg::class_count;
+using datareg::instance_lock;
+using datareg::records;
+
+void in_int(void *o, t_atom_long n)
+{
+    atom a;
+    atom_setlong(&a, n);
+    stringobj_setatoms(o, nullptr, 1, &a, 1);
+}
+
+void in_float(void *o, double f)
+{
+    atom a;
+    atom_setfloat(&a, f);
+    stringobj_setatoms(o, nullptr, 1, &a, 2);
+}
+
+void in_list(void *o, symbol *, long argc, atom *argv)
+{
+    stringobj_setatoms(o, nullptr, argc, argv, 3);
+}
+
+void in_anything(void *o, symbol *s, long argc, atom *argv)
+{
+    bool nosel = !s || s == vek_sym_empty();
+    stringobj_setatoms(o, nosel ? nullptr : s, argc, argv, nosel ? 3 : 4);
+}
+
+void in_string(void *o, symbol *, long argc, atom *argv)
+{
+    _string *s = argc == 1 && argv->a_type == ATOM_SYM ? stringobj_findregistered_retain(argv->a_w.w_sym) : nullptr;
+    if (!s) {
+        stringobj_setatoms(o, nullptr, argc, argv, 7);
+        return;
+    }
+    atom a;
+    atom_setobj(&a, s);
+    stringobj_setatoms(o, nullptr, 1, &a, 7);
+    stringobj_release(s);
+}
+
+/* "dictionary" and "array" reach a class's "dictproc" or "arrayproc". */
+void in_named(void *o, long argc, atom *argv, symbol *ns, symbol *cls, symbol *hook)
+{
+    method m = zgetfn(o, hook);
+    if (!m || argc != 1 || argv->a_type != ATOM_SYM)
+        return;
+    void *found = datareg::find_retain(ns, cls, argv->a_w.w_sym);
+    if (!found)
+        return;
+    ((void (*)(void *, void *))m)(o, found);
+    object_release(found);
+}
+
+void in_dictionary(void *o, symbol *, long argc, atom *argv)
+{
+    in_named(o, argc, argv, VEK_SYM("dictionary"), VEK_SYM("dictionary"), VEK_SYM("dictproc"));
+}
+
+void in_array(void *o, symbol *, long argc, atom *argv)
+{
+    in_named(o, argc, argv, VEK_SYM("array"), VEK_SYM("atomarray"), VEK_SYM("arrayproc"));
+}
+
+bool is_emptystring(const atom *a)
+{
+    if (a->a_type == ATOM_SYM)
+        return a->a_w.w_sym == VEK_SYM("emptystring");
+    if (atomisstring(a)) {
+        const char *t = string_getptr((_string *)a->a_w.w_obj);
+        return t && strcmp(t, "emptystring") == 0;
+    }
+    return false;
+}
+
+/* Byte offsets of the characters of text, up to the first bad lead byte. */
+std::vector<size_t> char_offsets(const char *text)
+{
+    std::vector<size_t> at;
+    size_t i = 0;
+    for (long n; (n = charset_utf8_char_bytelength(text + i)) > 0; i += n)
+        at.push_back(i);
+    at.push_back(i);
+    return at;
+}
+
+} // namespace
+
+VEK_BEGIN_C
+
+void stringobj_support_init(void)
+{
+    std::call_once(s_once, [] {
+        s_inlet_class =
+            class_new("stringobj_inlet", nullptr, (method)inlet_free, sizeof(stringobj_inlet), nullptr, 0);
+        class_register(VEK_SYM("nobox"), s_inlet_class);
+        s_outlet_class =
+            class_new("stringobj_outlet", nullptr, (method)outlet_free_record, sizeof(stringobj_outlet), nullptr, 0);
+        class_register(VEK_SYM("nobox"), s_outlet_class);
+        stringobj_emptystring();
+    });
+}
+
+_string *stringobj_emptystring(void)
+{
+    return arrayobj_emptystring();
+}
+
+void stringobj_setupclass(vekclass *c, long incount, long outcount, long mask)
+{
+    stringobj_support_init();
+    if (!c)
+        return;
+    class_setobjflags(c, CLASS_OBJFLAG_OBJECTATOMS);
+    if (!(mask & ARRAYOBJ_MASK_INT))
+        class_addmethod(c, (method)in_int, "int", ATOM_LONG, 0);
+    if (!(mask & ARRAYOBJ_MASK_FLOAT))
+        class_addmethod(c, (method)in_float, "float", ATOM_FLOAT, 0);
+    if (!(mask & ARRAYOBJ_MASK_LIST))
+        class_addmethod(c, (method)in_list, "list", ATOM_GIMME, 0);
+    if (!(mask & ARRAYOBJ_MASK_ANYTHING))
+        class_addmethod(c, (method)in_anything, "anything", ATOM_GIMME, 0);
+    if (mask & STRINGOBJ_MASK_DICTIONARY_UNSUPPORTED)
+        class_addmethod(c, (method)stringobj_method_unsupported, "dictionary", ATOM_GIMME, 0);
+    else if (!(mask & ARRAYOBJ_MASK_DICTIONARY))
+        class_addmethod(c, (method)in_dictionary, "dictionary", ATOM_GIMME, 0);
+    if (mask & STRINGOBJ_MASK_ARRAY_UNSUPPORTED)
+        class_addmethod(c, (method)stringobj_method_unsupported, "array", ATOM_GIMME, 0);
+    else if (!(mask & ARRAYOBJ_MASK_ARRAY))
+        class_addmethod(c, (method)in_array, "array", ATOM_GIMME, 0);
+    if (!(mask & ARRAYOBJ_MASK_STRING))
+        class_addmethod(c, (method)in_string, "string", ATOM_GIMME, 0);
+    if (!(mask & ARRAYOBJ_MASK_INLETINFO))
+        class_addmethod(c, (method)stdinletinfo, "inletinfo", ATOM_CANT, 0);
+    if (incount > 0)
+        class_extra_store(c, VEK_SYM("stringobj_incount"), (void *)(t_ptr_int)incount);
+    if (outcount > 0)
+        class_extra_store(c, VEK_SYM("stringobj_outcount"), (void *)(t_ptr_int)outcount);
+    datareg::wrap_destructor(c, (method)stringobj_freeobject, VEK_SYM("stringobj_freefn"));
+}
+
+t_vek_err stringobj_setupobject_direct(void *o, long incount, long outcount)
+{
+    stringobj_support_init();
+    _linklist *ins = linklist_new(), *outs = linklist_new();
+    for (long i = incount - 1; i >= 0; i--) {
+        auto *r = (stringobj_inlet *)object_alloc(s_inlet_class);
+        r->owner = o;
+        r->index = i;
+        r->value = string_new_lock("");
+        if (i > 0)
+            r->proxy = proxy_new(o, i, nullptr);
+        linklist_insertindex(ins, r, 0);
+    }
+    for (long i = outcount - 1; i >= 0; i--) {
+        auto *r = (stringobj_outlet *)object_alloc(s_outlet_class);
+        r->owner = o;
+        r->index = i;
+        r->name = symbol_unique();
+        r->value = stringobj_register(string_new_lock(""), &r->name);
+        r->out = outlet_new(o, nullptr);
+        linklist_insertindex(outs, r, 0);
+    }
+    object_obex_store(o, VEK_SYM("stringobj_inlets"), ins);
+    object_obex_store(o, VEK_SYM("stringobj_outlets"), outs);
+    datareg::make_instance_lock(o);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err stringobj_setatoms(void *o, symbol *sel, long argc, const atom *argv, long kind)
+{
+    long n = argc + (sel ? 1 : 0);
+    if (n <= 0)
+        return VEK_ERR_GENERIC;
+    std::vector<atom> list;
+    list.reserve(n);
+    if (sel) {
+        atom s;
+        atom_setsym(&s, sel);
+        list.push_back(s);
+    }
+    list.insert(list.end(), argv, argv + argc);
+    for (atom &a : list)
+        if (is_emptystring(&a))
+            atom_setobj(&a, stringobj_emptystring());
+    method hook = zgetfn(o, VEK_SYM("atomproc"));
+    if (hook)
+        ((void (*)(void *, long, atom *, long))hook)(o, n, list.data(), kind);
+    else
+        stringobj_atomproc_default(o, n, list.data(), kind);
+    return VEK_ERR_NONE;
+}
+
+void stringobj_atomproc_default(void *o, long argc, atom *argv, long)
+{
+    char *text = nullptr;
+    long size = 0;
+    if (argc > 0)
+        atom_gettext(argc, argv, &size, &text, 386);
+    const char *t = text && *text ? text : "";
+    method hook = zgetfn(o, VEK_SYM("stringproc"));
+    if (hook)
+        ((void (*)(void *, const char *))hook)(o, t);
+    else
+        stringobj_stringproc_default(o, t);
+    if (text)
+        sysmem_freeptr(text);
+}
+
+void stringobj_stringproc_default(void *o, const char *text)
+{
+    long index = proxy_getinlet(o);
+    systhread_mutex m = instance_lock(o);
+    if (m)
+        systhread_mutex_lock(m);
+    _string *v = stringobj_inletvalue(o, index);
+    if (v)
+        string_replace(v, text);
+    if (m)
+        systhread_mutex_unlock(m);
+    if (index == 0 && v && zgetfn(o, VEK_SYM("bang")))
+        object_method(o, VEK_SYM("bang"));
+}
+
+_string *stringobj_inletvalue(void *o, long index)
+{
+    auto *r = (stringobj_inlet *)linklist_getindex(records(o, VEK_SYM("stringobj_inlets")), index);
+    return r ? r->value : nullptr;
+}
+
+_string *stringobj_outletvalue(void *o, long index)
+{
+    auto *r = (stringobj_outlet *)linklist_getindex(records(o, VEK_SYM("stringobj_outlets")), index);
+    return r ? r->value : nullptr;
+}
+
+void stringobj_outlet_send(void *o, long index)
+{
+    auto *r = (stringobj_outlet *)linklist_getindex(records(o, VEK_SYM("stringobj_outlets")), index);
+    if (r && r->out)
+        outlet_string(r->out, r->name);
+}
+
+void stringobj_lock_direct(void *o, _string **table, long incount, long outcount)
+{
+    if (systhread_mutex m = instance_lock(o))
+        systhread_mutex_lock(m);
+    if (!table)
+        return;
+    for (long i = 0; i < incount && i < ARRAYOBJ_MAXPORTS; i++)
+        if ((table[i] = stringobj_inletvalue(o, i)))
+            string_rdlock(table[i]);
+    for (long i = 0; i < outcount && i < ARRAYOBJ_MAXPORTS; i++)
+        if ((table[ARRAYOBJ_MAXPORTS + i] = stringobj_outletvalue(o, i)))
+            string_wrlock(table[ARRAYOBJ_MAXPORTS + i]);
+}
+
+void stringobj_unlock(void *o, _string **table)
+{
+    if (systhread_mutex m = instance_lock(o))
+        systhread_mutex_unlock(m);
+    if (!table)
+        return;
+    long in = class_count(o, VEK_SYM("stringobj_incount")), out = class_count(o, VEK_SYM("stringobj_outcount"));
+    for (long i = 0; i < in && i < ARRAYOBJ_MAXPORTS; i++)
+        if (table[i])
+            string_rdunlock(table[i]);
+    for (long i = 0; i < out && i < ARRAYOBJ_MAXPORTS; i++)
+        if (table[ARRAYOBJ_MAXPORTS + i])
+            string_wrunlock(table[ARRAYOBJ_MAXPORTS + i]);
+}
+
+void stringobj_method_unsupported(void *o, symbol *sel)
+{
+    object_warn((object *)o, "doesn't understand '%s'", sel ? sel->name : "");
+}
+
+long stringobj_indexof_impl(const char *text, const char *sought, long start)
+{
+    if (!text || !sought)
+        return -1;
+    std::vector<size_t> t = char_offsets(text), s = char_offsets(sought);
+    long n = (long)t.size() - 1, m = (long)s.size() - 1;
+    if (start < 0 || n - start <= 0 || m <= 0)
+        return -1;
+    for (long p = start; p + m <= n; p++) {
+        long k = 0;
+        while (k < m) {
+            size_t tl = t[p + k + 1] - t[p + k], sl = s[k + 1] - s[k];
+            if (tl != sl || memcmp(text + t[p + k], sought + s[k], tl) != 0)
+                break;
+            k++;
+        }
+        if (k == m)
+            return p;
+    }
+    return -1;
+}
+
+void stringobj_freeobject(void *o)
+{
+    datareg::free_instance(o, VEK_SYM("stringobj_freefn"));
+}
+
+void string_internals_init(void)
+{
+    stringobj_support_init();
+}
+
+VEK_END_C

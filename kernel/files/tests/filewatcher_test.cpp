@@ -1,0 +1,209 @@
+// File watchers: one notice a second after a burst of changes, none for an
+// unchanged date, folder watches, refusals, and the managers that share one
+// watcher among the clients of a file.
+#include "kernel/files/filewatcher.h"
+#include "kernel/files/tests/filetest.h"
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <sys/time.h>
+
+namespace {
+
+using filetest::Tree;
+using Clock = std::chrono::steady_clock;
+
+struct owner {
+    object ob;
+    std::vector<Clock::time_point> *notices;
+    std::function<void()> *onnotice;
+};
+vekclass *s_ownerclass;
+
+void owner_filechanged(owner *x)
+{
+    x->notices->push_back(Clock::now());
+    if (*x->onnotice)
+        (*x->onnotice)();
+}
+void owner_free(owner *x)
+{
+    delete x->notices;
+    delete x->onnotice;
+}
+
+owner *new_owner()
+{
+    if (!s_ownerclass) {
+        s_ownerclass = class_new("fwtestowner", nullptr, (method)owner_free, sizeof(owner), nullptr, 0, 0);
+        class_addmethod(s_ownerclass, (method)owner_filechanged, "filechanged", ATOM_CANT, 0);
+        class_register(gensym("nobox"), s_ownerclass);
+    }
+    owner *x = (owner *)object_alloc(s_ownerclass);
+    x->notices = new std::vector<Clock::time_point>();
+    x->onnotice = new std::function<void()>();
+    return x;
+}
+
+size_t heard(owner *x) { return x->notices->size(); }
+
+// Sets a file's modification time to a whole second of its own.
+void set_mtime(const std::string &native, long seconds)
+{
+    struct timeval tv[2] = {{seconds, 0}, {seconds, 0}};
+    utimes(native.c_str(), tv);
+}
+
+class FileWatcher : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        systhread_setmainthread();
+        scheduler_init();
+        filewatcher_initclasses();   // as the kernel's start-up does
+    }
+    // Runs the scheduler and the main queue at its own time for a while.
+    void pump_for(std::chrono::milliseconds span)
+    {
+        Clock::time_point end = Clock::now() + span;
+        while (Clock::now() < end) {
+            double t = 0;
+            clock_getftime_nocache(&t);   // the last poll's time plus the real time since
+            sched_takepoll(1, &t);
+            sched_dequeue();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+};
+
+TEST_F(FileWatcher, ABurstOfChangesGivesOneNoticeASecondAfterItsLast)
+{
+    Tree t;
+    std::string file = t.file("w/watched.txt", "0");
+    set_mtime(file, 1000000);
+    owner *o = new_owner();
+    object *w = filewatcher_new((object *)o, t.id("w"), "watched.txt");
+    ASSERT_EQ(filewatcher_start(w), 0);
+    EXPECT_EQ(object_attr_getchar(w, gensym("started")), 1);
+    Clock::time_point last;
+    for (int i = 1; i <= 3; i++) {
+        t.file("w/watched.txt", std::to_string(i));
+        set_mtime(file, 1000000 + i);
+        last = Clock::now();
+        pump_for(std::chrono::milliseconds(150));
+    }
+    t.file("w/other.txt", "a neighbour's change is not this file's");
+    pump_for(std::chrono::milliseconds(2000));
+    ASSERT_EQ(heard(o), 1u);
+    auto after = std::chrono::duration_cast<std::chrono::milliseconds>(o->notices->front() - last).count();
+    EXPECT_GE(after, 950);
+    EXPECT_LE(after, 1900);
+
+    // the same date again: an event, but no notice
+    t.file("w/watched.txt", "same date");
+    set_mtime(file, 1000003);
+    pump_for(std::chrono::milliseconds(1400));
+    EXPECT_EQ(heard(o), 1u);
+
+    filewatcher_stop(w);   // stopped: changes go unheard
+    t.file("w/watched.txt", "4");
+    set_mtime(file, 1000004);
+    pump_for(std::chrono::milliseconds(1300));
+    EXPECT_EQ(heard(o), 1u);
+    object_free(w);
+    object_free(o);
+}
+
+TEST_F(FileWatcher, AFolderWatchNotifiesOnEveryBurst)
+{
+    Tree t;
+    t.folder("parent/watched");
+    owner *o = new_owner();
+    object *w = filewatcher_new((object *)o, t.id("parent"), "watched");   // a folder's name: that folder
+    ASSERT_EQ(filewatcher_start(w), 0);
+    t.file("parent/watched/a.txt");
+    pump_for(std::chrono::milliseconds(1400));
+    EXPECT_EQ(heard(o), 1u);
+    t.file("parent/watched/b.txt");
+    pump_for(std::chrono::milliseconds(1400));
+    EXPECT_EQ(heard(o), 2u);
+    object_free(w);
+    object_free(o);
+}
+
+TEST_F(FileWatcher, RefusalsAndFailedSubscriptionsAreNotStarted)
+{
+    Tree t;
+    owner *o = new_owner();
+    object *vol = filewatcher_new((object *)o, 12, "in-a-collective.txt");
+    EXPECT_EQ(filewatcher_start(vol), -1);
+    object *missing = filewatcher_new((object *)o, t.id(), "missing.txt");
+    EXPECT_EQ(filewatcher_start(missing), -1);   // no modification date
+    short gone = t.id("gone");
+    rmdir(t.path("gone").c_str());
+    object *lost = filewatcher_new((object *)o, gone, "");
+    PostCapture posts;
+    EXPECT_EQ(filewatcher_start(lost), -1);
+    EXPECT_EQ(filewatcher_started(lost), 0);
+    bool reported = false;
+    for (const auto &l : posts.lines())
+        reported |= l.kind == POST_KIND_ERROR && l.text.find("can't subscribe to file, error") != std::string::npos;
+    EXPECT_TRUE(reported);
+    for (object *w : {vol, missing, lost})
+        object_free(w);
+    object_free(o);
+}
+
+object *client(owner *o, short path, const char *name)
+{
+    return (object *)object_new(gensym("nobox"), gensym("filewatcherclient"), o, (void *)(t_ptr_int)path, gensym(name));
+}
+
+TEST_F(FileWatcher, ClientsOfOneFileShareAWatcherAndTheSaverIsNotTold)
+{
+    Tree t;
+    std::string file = t.file("doc.vekpat", "{}");
+    set_mtime(file, 2000000);
+    short folder = t.id();
+    owner *a = new_owner(), *b = new_owner(), *late = new_owner();
+    object *ca = client(a, folder, "doc.vekpat"), *cb = client(b, folder, "doc.vekpat");
+    ASSERT_TRUE(ca && cb);
+    EXPECT_TRUE(object_method(ca, gensym("matchkeyforpath"), (void *)(t_ptr_int)folder, gensym("doc.vekpat")));
+    EXPECT_FALSE(object_method(ca, gensym("matchkeyforpath"), (void *)(t_ptr_int)folder, gensym("other.vekpat")));
+
+    object *clate = nullptr;
+    *b->onnotice = [&] {   // a client made during a notice pass waits for the next one
+        if (!clate)
+            clate = client(late, folder, "doc.vekpat");
+    };
+    object_method(ca, gensym("notifyotherclients"));
+    EXPECT_EQ(heard(a), 0u);
+    EXPECT_EQ(heard(b), 1u);
+    EXPECT_EQ(heard(late), 0u);
+    object_method(ca, gensym("notifyotherclients"));
+    EXPECT_EQ(heard(b), 2u);
+    EXPECT_EQ(heard(late), 1u);
+
+    // one watcher for all: stopping one client stops it, starting any starts it
+    object_method(ca, gensym("start"));
+    object_method(cb, gensym("stop"));
+    t.file("doc.vekpat", "changed");
+    set_mtime(file, 2000001);
+    pump_for(std::chrono::milliseconds(1300));
+    EXPECT_EQ(heard(a), 0u);
+    object_method(clate, gensym("start"));
+    t.file("doc.vekpat", "changed again");
+    set_mtime(file, 2000002);
+    pump_for(std::chrono::milliseconds(1400));
+    EXPECT_EQ(heard(a), 1u);
+    EXPECT_EQ(heard(b), 3u);
+    EXPECT_EQ(heard(late), 2u);
+    for (object *c : {ca, cb, clate})
+        object_free(c);
+    for (owner *o : {a, b, late})
+        object_free(o);
+}
+
+} // namespace
