@@ -10,9 +10,6 @@
 
 #include <cstring>
 
-/* The help service, when it is linked. */
-extern "C" short classname_openhelp(char *classname) __attribute__((weak));
-
 namespace {
 
 using namespace vekobj;
@@ -58,19 +55,13 @@ void pcontrol_doload(t_pcontrol *, symbol *s, long argc, atom *argv)
 }
 
 /* The help of a class: its registered help name, else the name of the
- * loaded box class, else the name itself. No help patcher is opened
- * without the help service. */
+ * loaded box class, else the name itself. No help patcher is opened:
+ * there is no help service yet. */
 void pcontrol_dohelp(t_pcontrol *, symbol *, long argc, atom *argv)
 {
     if (argc < 1 || argv[0].a_type != ATOM_SYM)
         return;
-    char name[1024];
-    std::strncpy(name, argv[0].a_w.w_sym->name, sizeof name - 1);
-    name[sizeof name - 1] = 0;
-    if (classname_openhelp) {
-        classname_openhelp(name);
-        return;
-    }
+    const char *name = argv[0].a_w.w_sym->name;
     char help[1024] = "";
     if (!nametab_helpname(help, argv[0].a_w.w_sym) || !help[0]) {
         vekclass *c = class_findbyname(VEK_SYM("box"), argv[0].a_w.w_sym);

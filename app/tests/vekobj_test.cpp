@@ -7,6 +7,7 @@
 #include "remote/vekremote.h"
 #include "tests/support/kernel.h"
 #include "tests/support/posts.h"
+#include "tests/support/recorder.h"
 #include "tests/support/symbols.h"
 
 #include <cstdio>
@@ -386,6 +387,16 @@ TEST(VekObject, ConditionalAndForwardedMessages)
     EXPECT_EQ(g_vek_scrollbarwidth, 17);
     tell("runtime 1 setdefaultscrollbarwidth 5");
     EXPECT_EQ(g_vek_scrollbarwidth, 5);
+
+    // a remote send reaches the name's receives through its hub only
+    void *rcv = newinstance(S("receive"), 1, atoms_of("vekobjtest_remote").data());
+    ASSERT_NE(rcv, nullptr);
+    vektest::Recorder heard(1, false);
+    heard.listen(rcv, 0);
+    tell("handleremotesend vekobjtest_remote hello 1 2");
+    tell("handleremotesend vekobjtest_nohub hello");
+    EXPECT_EQ(heard.take(), std::vector<std::string>{"hello 1 2"});
+    object_free(rcv);
 
     Replies r("vekobjtest_named");
     tell("sendtonamed vekobjtest_named hello 1 2");

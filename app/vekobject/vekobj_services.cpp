@@ -18,12 +18,6 @@ symbol *g_vek_refgensourcepath = nullptr;
 symbol *g_vek_refgendestinationpath = nullptr;
 symbol *g_vek_refgentestpath = nullptr;
 
-/* The named send hub of the built-in objects, when they are linked. */
-VEK_BEGIN_C
-struct _through;
-void through_scheduler_sendit(struct _through *hub, void *scheduler, void *plugdevice, long flags, symbol *sel,
-                              long argc, const atom *argv) __attribute__((weak));
-VEK_END_C
 
 namespace {
 
@@ -53,13 +47,13 @@ void m_stopvekserver(X *)
 
 void m_handleremotesend(X *, symbol *, long argc, atom *argv)
 {
-    if (argc < 2 || atom_gettype(argv) != ATOM_SYM || atom_gettype(argv + 1) != ATOM_SYM ||
-        !through_scheduler_sendit)
+    if (argc < 2 || atom_gettype(argv) != ATOM_SYM || atom_gettype(argv + 1) != ATOM_SYM)
         return;
+    /* A name's send hub takes any message and passes it to the name's
+     * receives; nothing else bound to the name is reached. */
     void *hub = atom_getsym(argv)->thing;
     if (hub && object_valid(hub) && object_classname(hub) == VEK_SYM("through"))
-        through_scheduler_sendit((struct _through *)hub, nullptr, nullptr, 0, atom_getsym(argv + 1), argc - 2,
-                                 argv + 2);
+        typedmess((object *)hub, atom_getsym(argv + 1), argc - 2, argv + 2);
 }
 
 void m_debugipc(X *, t_atom_long v) { g_vekremote_cpost_enable = v != 0; }
