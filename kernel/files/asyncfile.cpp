@@ -245,29 +245,20 @@ short asyncfile_create(const char *name, short path, int permission, t_fourcc ty
     return path_opensysfile(name, path, &f->file, (short)permission);
 }
 
-long asyncfile_read(t_asyncfile_params *p)
+/* A request of one kind, refused when the ring is full. */
+static long queue_request(t_asyncfile_params *p, t_uint32 kind)
 {
     if (!p)
         return -1;
-    p->kind = ASYNCFILE_READ;
+    p->kind = kind;
     return queue(p, REFUSE_WHEN_FULL);
 }
 
-long asyncfile_write(t_asyncfile_params *p)
-{
-    if (!p)
-        return -1;
-    p->kind = ASYNCFILE_WRITE;
-    return queue(p, REFUSE_WHEN_FULL);
-}
+long asyncfile_read(t_asyncfile_params *p) { return queue_request(p, ASYNCFILE_READ); }
 
-long asyncfile_object_method(t_asyncfile_params *p)
-{
-    if (!p)
-        return -1;
-    p->kind = ASYNCFILE_METHOD;
-    return queue(p, REFUSE_WHEN_FULL);
-}
+long asyncfile_write(t_asyncfile_params *p) { return queue_request(p, ASYNCFILE_WRITE); }
+
+long asyncfile_object_method(t_asyncfile_params *p) { return queue_request(p, ASYNCFILE_METHOD); }
 
 long asyncfile_close(t_asyncfile *file)
 {
