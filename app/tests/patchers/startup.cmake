@@ -80,6 +80,8 @@ endif()
 # Without a display.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY ${VEK} ${PATCHER}
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 30)
+# A debug build of the toolkit prints its version banner first.
+string(REGEX REPLACE "^JUCE v[0-9.]+\n+" "" err "${err}")
 string(STRIP "${err}" err)
 string(REGEX MATCHALL "\n" breaks "${err}")
 if(NOT rc STREQUAL "2" OR NOT err MATCHES "no display" OR breaks OR NOT out STREQUAL "")
