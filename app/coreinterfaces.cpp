@@ -113,9 +113,9 @@ public:
 
 class vekapp_jfont : public interface_jfont {
 public:
-    struct _jfont *jfont_create(const char *, long, long, double) override { return nullptr; }
-    void jfont_destroy(struct _jfont *) override {}
-    double jfont_get_heighttocharheightratio(struct _jfont *) override { return 0; }
+    struct jfont_record *jfont_create(const char *, long, long, double) override { return nullptr; }
+    void jfont_destroy(struct jfont_record *) override {}
+    double jfont_get_heighttocharheightratio(struct jfont_record *) override { return 0; }
 };
 
 class vekapp_jpatcher : public interface_jpatcher {

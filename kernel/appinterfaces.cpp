@@ -163,16 +163,16 @@ long interface_jboxview_dictionary_appendattributes(_jbox *box, _dictionary *d)
 /* interface_jed */
 
 /* interface_jfont */
-struct _jfont *interface_jfont_create(const char *family, long slant, long weight, double size)
+struct jfont_record *interface_jfont_create(const char *family, long slant, long weight, double size)
 {
     return s_interface_jfont ? s_interface_jfont->jfont_create(family, slant, weight, size) : nullptr;
 }
-void interface_jfont_destroy(struct _jfont *font)
+void interface_jfont_destroy(struct jfont_record *font)
 {
     if (s_interface_jfont)
         s_interface_jfont->jfont_destroy(font);
 }
-double interface_jfont_get_heighttocharheightratio(struct _jfont *font)
+double interface_jfont_get_heighttocharheightratio(struct jfont_record *font)
 {
     return s_interface_jfont ? s_interface_jfont->jfont_get_heighttocharheightratio(font) : 0;
 }

@@ -24,7 +24,7 @@ typedef struct _textfield _textfield;
 typedef struct _fillspec _fillspec;
 typedef struct _jpath t_jpath;
 typedef struct _jgraphics t_jgraphics;
-struct _jfont;
+struct jfont_record; /* t_jfont of the drawing layer */
 typedef void *(*vek_generic_fn)(void *);
 
 class vekpatcher_interface {
@@ -92,9 +92,9 @@ public:
 
 class interface_jfont {
 public:
-    virtual struct _jfont *jfont_create(const char *family, long slant, long weight, double size) = 0; /* 0 */
-    virtual void jfont_destroy(struct _jfont *font) = 0;                                               /* 1 */
-    virtual double jfont_get_heighttocharheightratio(struct _jfont *font) = 0;                         /* 2 */
+    virtual struct jfont_record *jfont_create(const char *family, long slant, long weight, double size) = 0; /* 0 */
+    virtual void jfont_destroy(struct jfont_record *font) = 0;                                               /* 1 */
+    virtual double jfont_get_heighttocharheightratio(struct jfont_record *font) = 0;                         /* 2 */
 };
 
 class interface_jpatcher {
@@ -270,9 +270,9 @@ VEK_API void interface_jboxview_restorejboxviewattributes(_jbox *box);
 VEK_API void interface_jboxview_updatescrollbars(_jbox *box);
 VEK_API void interface_jboxview_notifybgcolor(_jbox *box);
 VEK_API long interface_jboxview_dictionary_appendattributes(_jbox *box, _dictionary *d);
-VEK_API struct _jfont *interface_jfont_create(const char *family, long slant, long weight, double size);
-VEK_API void interface_jfont_destroy(struct _jfont *font);
-VEK_API double interface_jfont_get_heighttocharheightratio(struct _jfont *font);
+VEK_API struct jfont_record *interface_jfont_create(const char *family, long slant, long weight, double size);
+VEK_API void interface_jfont_destroy(struct jfont_record *font);
+VEK_API double interface_jfont_get_heighttocharheightratio(struct jfont_record *font);
 VEK_API void interface_jpatcher_error_obtrusive_owner(_jpatcher *patcher, object *owner, const char *message, object *o,
                                                       long flags, const char *link, const char *url, symbol *key);
 VEK_API char interface_jpatcher_get_outletsdisabled(object *patcher);
