@@ -1,8 +1,8 @@
 # Starts vek with "--log trace" on a patcher that asks to quit once it is
 # loaded, and checks the run: every start-up step's "->" and "<-" lines in
 # the start-up order, "<- vek_startup" after the last of them, the patcher
-# freed at shutdown and exit status 0; then that without a display vek says
-# so in one line and exits 2.
+# freed at shutdown, the missing audio library reported once and exit
+# status 0; then that without a display vek says so in one line and exits 2.
 #   cmake -DVEK=... -DPATCHER=... -P startup.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../../tests/support/home.cmake)
 vek_make_test_home(home)
@@ -25,6 +25,14 @@ foreach(line "started" "closed")
 endforeach()
 
 # A step with an argument is written name|argument.
+# The outside audio library is not beside the program: said once, and the
+# start-up goes on.
+string(REGEX MATCHALL "unable to create bundle for audio lib!" missing "${out}")
+list(LENGTH missing nmissing)
+if(NOT nmissing EQUAL 1)
+  message(FATAL_ERROR "the missing audio library was reported ${nmissing} times on the console\n${out}")
+endif()
+
 set(steps eventcontext_begin sketch_image_init object_refpage_init xmltree_init
   param_hub_window_initclass param_banks_window_initclass parameter_map_window_initclass
   project_init filepreferences_initclass remotevekpathsync_initclass get_vekversion
