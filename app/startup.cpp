@@ -75,20 +75,17 @@ struct step {
     stepfn fn;
 };
 
-void run_timed(const step *steps, size_t n)
+template <size_t N> void run_timed(const step (&steps)[N])
 {
-    for (size_t i = 0; i < n; i++)
-        timed(steps[i].label, steps[i].fn);
+    for (const step &s : steps)
+        timed(s.label, s.fn);
 }
 
-void run_untimed(const step *steps, size_t n)
+template <size_t N> void run_untimed(const step (&steps)[N])
 {
-    for (size_t i = 0; i < n; i++)
-        untimed(steps[i].label, steps[i].fn);
+    for (const step &s : steps)
+        untimed(s.label, s.fn);
 }
-
-template <size_t N> void run_timed(const step (&steps)[N]) { run_timed(steps, N); }
-template <size_t N> void run_untimed(const step (&steps)[N]) { run_untimed(steps, N); }
 
 /* ---- early start-up ---- */
 
