@@ -1,12 +1,15 @@
 // The application shell's smaller services: safe mode from the keys held
 // at start-up, the suspend and resume notices out of the "##suspend##"
 // outlet, the search for the component under a point, and what the vek
-// object does with each domain of a deep link.
+// object does with each domain of a deep link, and the system path of a
+// file in a folder known by path id.
 #include <gtest/gtest.h>
 #include "app/application.h"
 #include "app/startup.h"
+#include "kernel/files/path.h"
 #include "tests/support/posts.h"
 #include "tests/support/recorder.h"
+#include "tests/support/tempfolder.h"
 
 #include <memory>
 
@@ -129,6 +132,22 @@ TEST(DeepLinks, EachDomainIsHandledOrWarnedAbout)
             EXPECT_TRUE(posts.lines().empty()) << c.domain << ": " << posts.lines()[0].text;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(NativePaths, AFileInAFolderByPathIdGivesItsSystemPath)
+{
+    vektest::TempFolder folder;
+    std::string file = folder.file("fonts/a.ttf");
+    char name[VEK_PATH_MAX];
+    short path = 0;
+    ASSERT_EQ(path_frompathname(file.c_str(), &path, name), 0);
+    EXPECT_EQ(VekApplication::getJuceFileFromVekPath(path, "a.ttf"), juce::String(file));
+    EXPECT_EQ(VekApplication::getJuceFileFromVekPath(path, ""), juce::String(folder.path("fonts")));
+    EXPECT_TRUE(VekApplication::getJuceFileFromVekPath(-999, "a.ttf").isEmpty());
 }
 
 } // namespace
