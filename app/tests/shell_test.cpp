@@ -11,6 +11,7 @@
 #include "tests/support/recorder.h"
 #include "tests/support/tempfolder.h"
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -148,6 +149,62 @@ TEST(NativePaths, AFileInAFolderByPathIdGivesItsSystemPath)
     EXPECT_EQ(VekApplication::getJuceFileFromVekPath(path, "a.ttf"), juce::String(file));
     EXPECT_EQ(VekApplication::getJuceFileFromVekPath(path, ""), juce::String(folder.path("fonts")));
     EXPECT_TRUE(VekApplication::getJuceFileFromVekPath(-999, "a.ttf").isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// On the desktop: needs a display (the tests run under a virtual one in CI).
+// The toolkit is told it runs as an application, as in vek, so it installs
+// its X error handlers (a bare virtual display lacks the window manager's
+// atoms the toolkit sets).
+juce::JUCEApplicationBase *no_application() { return nullptr; }
+
+struct AsApplication {
+    AsApplication() { juce::JUCEApplicationBase::createInstance = no_application; }
+    ~AsApplication() { juce::JUCEApplicationBase::createInstance = nullptr; }
+};
+
+class DesktopWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char *display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            GTEST_SKIP() << "no display";
+    }
+    AsApplication application;
+    juce::ScopedJuceInitialiser_GUI toolkit;
+};
+
+TEST_F(DesktopWindows, TemporaryWindowsAreHiddenAndOthersStay)
+{
+    juce::Component popup, window;
+    popup.setBounds(50, 50, 100, 100);
+    window.setBounds(300, 50, 100, 100);
+    popup.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    window.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+    popup.setVisible(true);
+    window.setVisible(true);
+    VekApplication::hideAllTemporaryWindows();
+    EXPECT_FALSE(popup.isVisible());
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(DesktopWindows, TheWindowUnderAScreenPointIsSearched)
+{
+    juce::Component window, inner;
+    window.setBounds(400, 300, 100, 100);
+    window.addAndMakeVisible(inner);
+    inner.setBounds(10, 10, 20, 20);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    auto any = [](juce::Component *) { return true; };
+    juce::Point<int> origin = window.getScreenPosition();
+    EXPECT_EQ(VekApplication::findAcceptableComponentAt(origin + juce::Point<int>(15, 15), any), &inner);
+    EXPECT_EQ(VekApplication::findAcceptableComponentAt(origin + juce::Point<int>(50, 50), any), &window);
+    EXPECT_EQ(VekApplication::findAcceptableComponentAt(origin + juce::Point<int>(-300, -200), any), nullptr);
 }
 
 } // namespace
