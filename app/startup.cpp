@@ -367,10 +367,7 @@ void vek_shutdown(void)
     run_untimed(kShutdownServices);
     run_untimed(kShutdownSave);
     run_untimed(kShutdownClose);
-    if (s_audiolib) {
-        dlclose(s_audiolib);
-        s_audiolib = nullptr;
-    }
+    ad_unload_tva();
     vek_core_deinit();
 }
 
@@ -393,6 +390,13 @@ void ad_load_tva(void)
         return;
     }
     init(0);
+}
+
+void ad_unload_tva(void)
+{
+    if (s_audiolib)
+        dlclose(s_audiolib);
+    s_audiolib = nullptr;
 }
 
 void internals_initclass(void)

@@ -12,6 +12,7 @@
 #include "tests/support/tempfolder.h"
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <memory>
 
 namespace {
@@ -205,6 +206,31 @@ TEST_F(DesktopWindows, TheWindowUnderAScreenPointIsSearched)
     EXPECT_EQ(VekApplication::findAcceptableComponentAt(origin + juce::Point<int>(15, 15), any), &inner);
     EXPECT_EQ(VekApplication::findAcceptableComponentAt(origin + juce::Point<int>(50, 50), any), &window);
     EXPECT_EQ(VekApplication::findAcceptableComponentAt(origin + juce::Point<int>(-300, -200), any), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The stand-in library sits in "Frameworks/VekAudioAPI.framework" beside
+// this program.
+TEST(AudioLibrary, ItsEntryIsCalledOnceWithZeroAndItIsReleasedAtShutdown)
+{
+    std::string lib = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+                          .getSiblingFile("Frameworks/VekAudioAPI.framework/VekAudioAPI.so")
+                          .getFullPathName()
+                          .toStdString();
+    ASSERT_TRUE(juce::File(lib).existsAsFile()) << lib;
+    PostCapture posts;
+    ad_load_tva();
+    EXPECT_TRUE(posts.lines().empty()) << posts.lines()[0].text;
+    void *handle = dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr) << "not kept loaded";
+    EXPECT_EQ(*(int *)dlsym(handle, "vekaudioapi_test_calls"), 1);
+    EXPECT_EQ(*(long *)dlsym(handle, "vekaudioapi_test_argument"), 0);
+    dlclose(handle);
+    ad_unload_tva();
+    EXPECT_EQ(dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "still loaded after the release";
 }
 
 } // namespace
