@@ -15,6 +15,7 @@
 #include "kernel/files/collective.h"
 #include "kernel/files/fileformat.h"
 #include "kernel/files/fileops.h"
+#include "kernel/files/filewatcher.h"
 #include "kernel/files/loader.h"
 #include "kernel/files/path.h"
 #include "kernel/files/searchpath.h"
@@ -273,6 +274,8 @@ const step kShutdownClose[] = {
     {"jwind_close_temporaries", nullptr},
     {"path_deletetempfiles", path_deletetempfiles},
     {"quittask_exec", quittask_exec},
+    {"path_freecache", path_freecache},             /* the watcher threads of the file layer end here */
+    {"filewatcher_shutdown", filewatcher_shutdown},
     {"systhread_shutdown", systhread_shutdown},
     {"vekwindow_shutdown", nullptr},
     {"patcherview_uninitjuce", nullptr},

@@ -6,14 +6,19 @@
 #include <gtest/gtest.h>
 #include "app/application.h"
 #include "app/startup.h"
+#include "kernel/files/filewatcher.h"
 #include "kernel/files/path.h"
+#include "kernel/files/searchpath.h"
 #include "tests/support/posts.h"
 #include "tests/support/recorder.h"
 #include "tests/support/tempfolder.h"
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -231,6 +236,58 @@ TEST(AudioLibrary, ItsEntryIsCalledOnceWithZeroAndItIsReleasedAtShutdown)
     dlclose(handle);
     ad_unload_tva();
     EXPECT_EQ(dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "still loaded after the release";
+}
+
+} // namespace
+
+namespace {
+
+bool thread_named(const std::string &name)
+{
+    for (const auto &e : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(e.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name)
+            return true;
+    }
+    return false;
+}
+
+// A thread names itself once it runs: waits a while for the name to come
+// (or, asked for its absence, to go).
+bool thread_running(const std::string &name, bool expected = true)
+{
+    for (int i = 0; i < 200 && thread_named(name) != expected; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return thread_named(name);
+}
+
+// The file layer's watcher threads end in the shutdown order, so quitting
+// leaves none running.
+TEST(Shutdown, TheFileLayersWatcherThreadsEnd)
+{
+    vektest::TempFolder folder;
+    folder.file("watched/a.txt");
+    char name[VEK_PATH_MAX];
+    short path = 0;
+    ASSERT_EQ(path_frompathname(folder.path("watched/a.txt").c_str(), &path, name), 0);
+    object *w = filewatcher_new(nullptr, path, "a.txt");
+    ASSERT_EQ(filewatcher_start(w), 0);
+    path_buildcache();
+    EXPECT_TRUE(thread_running("filewatcher"));
+    EXPECT_TRUE(thread_running("pathcache"));
+
+    path_freecache();
+    filewatcher_shutdown();
+    EXPECT_FALSE(thread_running("filewatcher", false));
+    EXPECT_FALSE(thread_running("pathcache", false));
+
+    filewatcher_stop(w); // a watcher of before the shutdown stops quietly, and a new one starts a reader
+    EXPECT_EQ(filewatcher_start(w), 0);
+    EXPECT_TRUE(thread_running("filewatcher"));
+    object_free(w);
+    filewatcher_shutdown();
+    path_buildcache();
 }
 
 } // namespace
