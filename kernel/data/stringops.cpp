@@ -134,6 +134,15 @@ std::vector<size_t> char_offsets(const char *text)
     return at;
 }
 
+struct values {
+    static _string *inlet(void *o, long i) { return stringobj_inletvalue(o, i); }
+    static _string *outlet(void *o, long i) { return stringobj_outletvalue(o, i); }
+    static void rdlock(_string *s) { string_rdlock(s); }
+    static void rdunlock(_string *s) { string_rdunlock(s); }
+    static void wrlock(_string *s) { string_wrlock(s); }
+    static void wrunlock(_string *s) { string_wrunlock(s); }
+};
+
 } // namespace
 
 VEK_BEGIN_C
@@ -293,31 +302,18 @@ void stringobj_outlet_send(void *o, long index)
 
 void stringobj_lock_direct(void *o, _string **table, long incount, long outcount)
 {
-    if (systhread_mutex m = instance_lock(o))
-        systhread_mutex_lock(m);
-    if (!table)
-        return;
-    for (long i = 0; i < incount && i < ARRAYOBJ_MAXPORTS; i++)
-        if ((table[i] = stringobj_inletvalue(o, i)))
-            string_rdlock(table[i]);
-    for (long i = 0; i < outcount && i < ARRAYOBJ_MAXPORTS; i++)
-        if ((table[ARRAYOBJ_MAXPORTS + i] = stringobj_outletvalue(o, i)))
-            string_wrlock(table[ARRAYOBJ_MAXPORTS + i]);
+    datareg::lock_values<values>(o, table, incount, outcount);
 }
 
 void stringobj_unlock(void *o, _string **table)
 {
-    if (systhread_mutex m = instance_lock(o))
-        systhread_mutex_unlock(m);
-    if (!table)
-        return;
-    long in = class_count(o, VEK_SYM("stringobj_incount")), out = class_count(o, VEK_SYM("stringobj_outcount"));
-    for (long i = 0; i < in && i < ARRAYOBJ_MAXPORTS; i++)
-        if (table[i])
-            string_rdunlock(table[i]);
-    for (long i = 0; i < out && i < ARRAYOBJ_MAXPORTS; i++)
-        if (table[ARRAYOBJ_MAXPORTS + i])
-            string_wrunlock(table[ARRAYOBJ_MAXPORTS + i]);
+    stringobj_unlock_direct(o, table, class_count(o, VEK_SYM("stringobj_incount")),
+                            class_count(o, VEK_SYM("stringobj_outcount")));
+}
+
+void stringobj_unlock_direct(void *o, _string **table, long incount, long outcount)
+{
+    datareg::unlock_values<values>(o, table, incount, outcount);
 }
 
 void stringobj_method_unsupported(void *o, symbol *sel)

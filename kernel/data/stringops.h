@@ -30,6 +30,9 @@ VEK_API void stringobj_atomproc_default(void *o, long argc, atom *argv, long kin
 VEK_API void stringobj_stringproc_default(void *o, const char *text);
 VEK_API void stringobj_lock_direct(void *o, _string **table, long incount, long outcount);
 VEK_API void stringobj_unlock(void *o, _string **table);
+/* The same with the counts the texts were locked with (the table's layout
+ * and size are those of arrayobj_locktable_size). */
+VEK_API void stringobj_unlock_direct(void *o, _string **table, long incount, long outcount);
 VEK_API _string *stringobj_inletvalue(void *o, long index);
 VEK_API _string *stringobj_outletvalue(void *o, long index);
 VEK_API void stringobj_outlet_send(void *o, long index);
