@@ -564,6 +564,7 @@ void arrayobj_initclass(void)
     array_wrap_class();
     array_internals_init();
     array_slice_init();
+    array_iter_init();
 }
 
 VEK_END_C

@@ -121,3 +121,44 @@ TEST(ArrayOperators, HintsAndHelpNames)
         EXPECT_STREQ(text, help) << box;
     }
 }
+
+TEST(ArrayOperators, IterationAndAccumulation)
+{
+    optest::run_rows({
+        {"array.foreach", {{0, "[a 1 2.5]"}},
+         {"2 int 0", "1 a", "2 int 1", "1 int 1", "2 int 2", "1 float 2.5", "0 bang"}},
+        {"array.foreach", {{0, "emptyarray"}}, {}},
+        {"array.iter", {{0, "[x 3]"}}, {"0 x", "0 int 3"}},
+        {"array.tolist", {{0, "[a b c]"}}, {"0 a b c"}},
+        {"array.tolist", {{0, "[1 x]"}}, {"0 list 1 x"}},
+        {"array.tolist", {{0, "[x]"}}, {"0 x"}},
+        {"array.tolist", {{0, "emptyarray"}}, {}},
+        {"array.tolist @flatten 1", {{0, "[1 [2 [3]] 4]"}}, {"0 list 1 2 3 4"}},
+        {"array.tosymbol", {{0, "[1 2]"}}, {"0 [ 1, 2 ]"}},
+        {"array.tostring", {{0, "[1 2]"}}, {"0 string \"[ 1, 2 ]\""}},
+        {"array.stream 3", {{0, "[1 2 3 4]"}},
+         {"1 int 0", "1 int 0", "1 int 1", "0 array [1 2 3]", "1 int 1", "0 array [2 3 4]"}},
+        {"array.stream -3", {{0, "[1 2 3 4]"}},
+         {"1 int 0", "1 int 0", "1 int 1", "0 array [3 2 1]", "1 int 1", "0 array [4 3 2]"}},
+        {"array.stream 2", {{0, "[1 2]"}, {0, "bang"}, {0, "clear"}, {0, "bang"}},
+         {"1 int 0", "1 int 1", "0 array [1 2]", "1 int 1", "0 array [1 2]", "1 int 0", "1 int 0"}},
+        {"array.stream", {{1, "float 1.7"}, {0, "int 5"}}, {"1 int 0", "1 int 1", "0 array [5]"}},
+        {"array.tuplewise 2", {{0, "[a b c]"}}, {"1 int 0", "0 array [a b]", "1 int 1", "0 array [b c]"}},
+        {"array.tuplewise 2", {{0, "[a b]"}, {0, "clear"}, {0, "[c d]"}}, {"1 int 0", "0 array [a b]", "1 int 0",
+                                                                          "0 array [c d]"}},
+        {"array.push", {{0, "[a]"}, {0, "[b c]"}}, {"0 array [a]", "0 array [a b c]"}},
+        {"array.push @wrapmode 1", {{0, "[a]"}, {0, "[b c]"}}, {"0 array [[a]]", "0 array [[a] [b c]]"}},
+        {"array.unshift", {{0, "[a]"}, {0, "[b c]"}}, {"0 array [a]", "0 array [b c a]"}},
+        {"array.push", {{1, "[x y]"}, {0, "[z]"}, {0, "clear"}, {0, "bang"}},
+         {"0 array [x y z]", "0 array []"}},
+        {"array.pop", {{1, "[x y]"}, {0, "bang"}, {0, "bang"}, {0, "bang"}},
+         {"2 array [x]", "1 y", "2 array []", "1 x", "2 array []", "0 bang"}},
+        {"array.shift", {{1, "[x 2 [3]]"}, {0, "bang"}, {0, "bang"}, {0, "[q]"}, {0, "bang"}},
+         {"2 array [2 [3]]", "1 x", "2 array [[3]]", "1 int 2", "2 array []", "1 array [3]"}},
+    });
+    PostCapture posts;
+    Op pop("array.pop");
+    EXPECT_EQ(pop("[a b]"), lines{});
+    ASSERT_EQ(posts.lines().size(), 1u);
+    EXPECT_EQ(posts.lines()[0].text, "only accepts bang or 'clear' in left inlet");
+}
