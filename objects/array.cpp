@@ -565,6 +565,7 @@ void arrayobj_initclass(void)
     array_internals_init();
     array_slice_init();
     array_iter_init();
+    array_callback_init();
 }
 
 VEK_END_C

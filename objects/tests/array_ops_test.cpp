@@ -162,3 +162,75 @@ TEST(ArrayOperators, IterationAndAccumulation)
     ASSERT_EQ(posts.lines().size(), 1u);
     EXPECT_EQ(posts.lines()[0].text, "only accepts bang or 'clear' in left inlet");
 }
+
+// Callback rows answer through helper boxes: node 0 is the operator,
+// node 1 the first helper.
+TEST(ArrayOperators, Callbacks)
+{
+    using optest::Cord;
+    // outlet 2 (second) into the right inlet of ">", outlet 1 into its left:
+    // the answer is "first > second", which sorts ascending
+    const std::vector<std::string> gt{">"};
+    const std::vector<Cord> ask_gt{{0, 2, 1, 1}, {0, 1, 1, 0}, {1, 0, 0, 1}};
+    auto sorted = [&](const char *in, const char *out) {
+        return Row{"array.sort", {{0, in}}, {std::string("0 array ") + out}, gt, ask_gt, 0};
+    };
+    // filter, some, map: element (outlet 1) through the helper into inlet 1
+    const std::vector<Cord> via1{{0, 1, 1, 0}, {1, 0, 0, 1}};
+    optest::run_rows({
+        {"array.sort", {{0, "[3 1 2]"}},
+         {"2 int 1", "1 int 3", "2 int 2", "1 int 1", "2 int 2", "1 int 3", "0 array [1 2 3]"}, gt, ask_gt},
+        sorted("[2 1 2.0]", "[1 2 2.]"),
+        {"array.sort @simple 1", {{0, "[2 1 2.0]"}}, {"0 array [1 2. 2]"}},
+        {"array.sort @simple 2", {{0, "[2 1 2.0]"}}, {"0 array [2 2. 1]"}},
+        sorted("[5 4 3 2 1 0]", "[0 1 2 3 4 5]"),
+        sorted("[1]", "[1]"),
+        {"array.sort", {{0, "emptyarray"}}, {}, gt, ask_gt},
+        {"array.sort @simple 1", {{0, "[3 b 1.5 a]"}}, {"0 array [a b 1.5 3]"}},
+        {"array.sort @simple 2", {{0, "[3 b 1.5 a]"}}, {"0 array [3 1.5 b a]"}},
+        {"array.filter", {{0, "[1 2 3 4]"}}, {"0 array [2 4]"}, {"expr $i1 % 2 == 0"}, via1, 0},
+        {"array.filter", {{0, "emptyarray"}}, {"0 array []"}, {"expr $i1 % 2 == 0"}, via1, 0},
+        {"array.some", {{0, "[1 3 4]"}}, {"0 int 1"}, {"expr $i1 % 2 == 0"}, via1, 0},
+        {"array.every", {{0, "[2 3 4]"}}, {"0 int 0"}, {"expr $i1 % 2 == 0"}, via1, 0},
+        {"array.every", {{0, "[2 4]"}}, {"0 int 1"}, {"expr $i1 % 2 == 0"}, via1, 0},
+        {"array.every", {{0, "emptyarray"}}, {"0 int 1"}},
+        {"array.some", {{0, "emptyarray"}}, {"0 int 0"}},
+        {"array.map", {{0, "[1 2 3]"}}, {"0 array [11 12 13]"}, {"+ 10"}, via1, 0},
+        {"array.map", {{0, "[1 2]"}}, {"0 array [[1 2] [2 2]]"}, {"pack 0 2"}, via1, 0},
+        {"array.map", {{0, "emptyarray"}}, {"0 array []"}},
+        // accumulator (outlet 1, sent last) into "+"'s left inlet, element
+        // (outlet 2) into its right; the accumulator is also listened to
+        {"array.reduce @initial 10", {{0, "[1 2 3]"}},
+         {"3 int 0", "2 int 1", "1 int 10", "3 int 1", "2 int 2", "1 int 11", "3 int 2", "2 int 3", "1 int 13",
+          "0 int 16"},
+         {"+"}, {{0, 2, 1, 1}, {0, 1, 1, 0}, {1, 0, 0, 1}}},
+        {"array.reduce", {{0, "emptyarray"}}, {}},
+    });
+}
+
+// Answers that come later, one per question, give the same sort; "cancel"
+// drops a pending run and the next answer finds nothing to answer.
+TEST(ArrayOperators, CallbacksAnsweredLater)
+{
+    Op op("array.sort");
+    lines q = op("[2 1 2 0]");
+    for (int guard = 0; guard < 20 && q.size() == 2; guard++) {
+        long second = std::stol(q[0].substr(q[0].rfind(' '))), first = std::stol(q[1].substr(q[1].rfind(' ')));
+        q = op("int " + std::to_string(first > second ? 1 : 0), 1);
+    }
+    EXPECT_EQ(q, lines{"0 array [0 1 2 2]"});
+    EXPECT_EQ(op("[b a]"), (lines{"2 a", "1 b"}));
+    EXPECT_EQ(op("cancel"), lines{});
+    EXPECT_EQ(op("int 1", 1), lines{});
+    Op filter("array.filter");
+    EXPECT_EQ(filter("[a b]"), (lines{"2 int 0", "1 a"}));
+    EXPECT_EQ(filter("int 1", 1), (lines{"2 int 1", "1 b"}));
+    EXPECT_EQ(filter("cancel"), lines{});
+    EXPECT_EQ(filter("int 1", 1), lines{});
+    EXPECT_EQ(filter("[c]"), (lines{"2 int 0", "1 c"}));
+    EXPECT_EQ(filter("int 1", 1), (lines{"0 array [c]"}));
+    Op map("array.map");
+    map("[a b]");
+    EXPECT_EQ(map("x y", 1), (lines{"2 int 1", "1 b"}));
+    EXPECT_EQ(map("z", 1), (lines{"0 array [[x y] z]"}));
+}

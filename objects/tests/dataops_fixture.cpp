@@ -131,10 +131,30 @@ Op::Op(const std::string &text)
     }
 }
 
+void Op::helper(const std::string &text)
+{
+    void *h = objtest::make(text);
+    EXPECT_TRUE(h) << "no helper " << text;
+    helpers_.push_back(h);
+}
+
+void Op::cord(long from, long outlet, long to, long inlet)
+{
+    void *src = node(from), *dst = node(to);
+    if (!src || !dst)
+        return;
+    void *dest = inlet == 0 ? dst : (void *)inlet_nth(dst, inlet);
+    ASSERT_TRUE(dest && outlet_nth(src, outlet)) << from << ":" << outlet << " -> " << to << ":" << inlet;
+    outlet_add(outlet_nth(src, outlet), dest);
+}
+
 Op::~Op()
 {
     if (box)
         object_free(box);
+    for (void *h : helpers_)
+        if (h)
+            object_free(h);
     object_free(listener_);
     for (_atomarray *a : made_)
         arrayobj_release(a);
@@ -172,7 +192,19 @@ void run_rows(const std::vector<Row> &rows)
 {
     for (const Row &r : rows) {
         Op op(r.box);
+        for (const std::string &h : r.helpers)
+            op.helper(h);
+        for (const Cord &c : r.cords)
+            op.cord(c.from, c.outlet, c.to, c.inlet);
         lines got = op.run(r.steps);
+        if (r.only >= 0) {
+            std::string lead = std::to_string(r.only) + " ";
+            lines kept;
+            for (const std::string &l : got)
+                if (l.rfind(lead, 0) == 0)
+                    kept.push_back(l);
+            got = kept;
+        }
         std::string steps;
         for (const In &s : r.steps)
             steps += " | " + std::to_string(s.inlet) + ": " + s.msg;

@@ -32,19 +32,33 @@ public:
     // Sends the message and answers the lines the box sent meanwhile.
     lines operator()(const std::string &msg, long inlet = 0);
     lines run(const std::vector<In> &steps);
+    // A box that answers the operator, freed with it; node 0 is the
+    // operator, helpers are 1, 2, ... in the order made.
+    void helper(const std::string &text);
+    void cord(long from, long outlet, long to, long inlet);
     void *box;
 
 private:
+    void *node(long i) const { return i == 0 ? box : helpers_.at(i - 1); }
+    std::vector<void *> helpers_;
     object *listener_;
     std::vector<std::string> log_;
     std::vector<_atomarray *> made_;
 };
 
-// A table row: the box, its inputs and every line it sends.
+struct Cord {
+    long from, outlet, to, inlet;
+};
+
+// A table row: the box, its inputs and every line it sends; optionally
+// helper boxes and cords between them and the box (node 0).
 struct Row {
     std::string box;
     std::vector<In> steps;
     lines out;
+    std::vector<std::string> helpers = {};
+    std::vector<Cord> cords = {};
+    long only = -1; // when >= 0, only the lines of that outlet count
 };
 
 // Runs each row in a box of its own and compares line for line.
