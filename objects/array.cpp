@@ -566,6 +566,7 @@ void arrayobj_initclass(void)
     array_slice_init();
     array_iter_init();
     array_callback_init();
+    array_search_init();
 }
 
 VEK_END_C

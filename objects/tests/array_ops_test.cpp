@@ -234,3 +234,42 @@ TEST(ArrayOperators, CallbacksAnsweredLater)
     EXPECT_EQ(map("x y", 1), (lines{"2 int 1", "1 b"}));
     EXPECT_EQ(map("z", 1), (lines{"0 array [[x y] z]"}));
 }
+
+TEST(ArrayOperators, SearchCompareAndRoute)
+{
+    optest::run_rows({
+        {"array.indexof", {{1, "[1 2 3 2]"}, {0, "[2]"}}, {"0 int 1"}},
+        {"array.indexof @all 1", {{1, "[1 2 3 2]"}, {0, "[2]"}}, {"0 list 1 3"}},
+        {"array.indexof @offset 2", {{1, "[1 2 3 2]"}, {0, "[2]"}}, {"0 int 3"}},
+        {"array.indexof @offset 4", {{1, "[1 2 3 2]"}, {0, "[2]"}}, {"0 int -1"}},
+        {"array.indexof", {{1, "[1 2 3 2]"}, {0, "[2.0]"}}, {"0 int -1"}},
+        {"array.indexof", {{1, "[x [1 2] y]"}, {0, "[1 2]"}}, {"0 int 1"}},
+        {"array.indexof", {{1, "[x [1 2] y]"}, {0, "[2 1]"}}, {"0 int -1"}},
+        {"array.indexof @all 1", {{1, "[[] x []]"}, {0, "emptyarray"}}, {"0 list 0 2"}},
+        {"array.compare", {{1, "[2 1]"}, {0, "[1 2]"}}, {"0 int 0"}},
+        {"array.compare @unordered 1", {{1, "[2 1]"}, {0, "[1 2]"}}, {"0 int 1"}},
+        {"array.compare", {{1, "[0.1 a]"}, {0, "[0.1000000001 a]"}}, {"0 int 1"}},
+        {"array.change", {{0, "[1 2]"}, {0, "[1 2]"}, {0, "[1 3]"}},
+         {"1 int 1", "0 array [1 2]", "1 int 0", "1 int 1", "0 array [1 3]"}},
+        {"array.union", {{1, "[b c]"}, {0, "[a b a]"}}, {"0 array [a b c]"}},
+        {"array.unique", {{1, "[b c]"}, {0, "[a b a]"}}, {"0 array [a]"}},
+        {"array.sect", {{1, "[b c]"}, {0, "[a b a]"}}, {"0 array [b]"}},
+        {"array.sect", {{1, "[b c]"}, {0, "emptyarray"}}, {"0 array []"}},
+        {"array.routepass foo 1", {{0, "[foo 2]"}}, {"0 array [foo 2]"}},
+        {"array.routepass foo 1", {{0, "[1 x]"}}, {"1 array [1 x]"}},
+        {"array.routepass foo 1", {{0, "[1.0 x]"}, {0, "bar"}}, {"2 array [1. x]", "2 array [bar]"}},
+        {"array.routepass foo 1", {{0, "emptyarray"}}, {"2 array []"}},
+        {"array.routepass foo <empty>", {{0, "emptyarray"}}, {"1 array []"}},
+        {"array.routepass foo 1", {{2, "5"}, {0, "[5 x]"}, {0, "[1]"}}, {"1 array [5 x]", "2 array [1]"}},
+        {"array.routepass foo 1", {{1, "emptyarray"}, {0, "[[]]"}, {1, "[]"}, {0, "emptyarray"}, {0, "[[]]"}},
+         {"2 array [[]]", "2 array []", "0 array [[]]"}},
+        {"array.routepass", {{0, "[a]"}}, {"0 array [a]"}},
+        // more match values than a 16-slot lock table holds
+        {"array.routepass m0 m1 m2 m3 m4 m5 m6 m7 m8 m9 m10 m11",
+         {{0, "[m10 z]"}, {12, "q"}, {0, "[q]"}, {0, "[m12]"}},
+         {"10 array [m10 z]", "11 array [q]", "12 array [m12]"}},
+    });
+    Op route("array.routepass a 7");
+    EXPECT_EQ(objtest::hint(route.box, 2, 1), "array out if comparison matches '7'");
+    EXPECT_EQ(objtest::hint(route.box, 2, 2), "array out if there are no matches");
+}
