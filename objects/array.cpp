@@ -567,6 +567,7 @@ void arrayobj_initclass(void)
     array_iter_init();
     array_callback_init();
     array_search_init();
+    array_buffer_init();
 }
 
 VEK_END_C

@@ -2,6 +2,7 @@
 // slice, iteration and accumulation, callbacks, buffers, search and
 // routing; outputs as the boxes send them, arrays resolved on arrival.
 #include "objects/tests/dataops_fixture.h"
+#include "objects/audiobuffer.h"
 
 #include <algorithm>
 #include <sstream>
@@ -272,4 +273,85 @@ TEST(ArrayOperators, SearchCompareAndRoute)
     Op route("array.routepass a 7");
     EXPECT_EQ(objtest::hint(route.box, 2, 1), "array out if comparison matches '7'");
     EXPECT_EQ(objtest::hint(route.box, 2, 2), "array out if there are no matches");
+}
+
+namespace {
+
+// A buffer of the stand-in audio library, filled with -1 so written
+// samples stand out; its samples as text "frame:channel=value ...".
+struct Buffer {
+    Buffer(const char *name, long frames, long channels) : buf(audiobuffer_new(gensym(name), frames, channels))
+    {
+        long f, c;
+        float *s = (float *)audiobuffer_peek(buf, &f, &c);
+        for (long i = 0; i < f * c; i++)
+            s[i] = -1;
+    }
+    ~Buffer() { object_free(buf); }
+    std::string samples() const
+    {
+        long f, c;
+        const float *s = audiobuffer_peek(buf, &f, &c);
+        std::string t = std::to_string(f) + "x" + std::to_string(c) + ":";
+        for (long i = 0; i < f * c; i++) {
+            char v[32];
+            snprintf(v, sizeof v, " %g", s[i]);
+            t += v;
+        }
+        return t;
+    }
+    void *buf;
+};
+
+} // namespace
+
+TEST(ArrayOperators, BufferExchange)
+{
+    struct Case {
+        const char *box;
+        long frames, channels;
+        const char *input;
+        lines out;
+        const char *samples;
+        std::vector<std::string> errors;
+    } writes[] = {
+        {"array.tobuffer optest_b", 4, 1, "[0.5 1 x]", {"0 int 1"}, "4x1: 0.5 1 0 -1", {}},
+        {"array.tobuffer optest_b", 3, 2, "[0.5 1 x]", {"0 int 1"}, "3x2: 0.5 -1 1 -1 0 -1", {}},
+        {"array.tobuffer optest_b @channelstart 1 @frameoffset 1", 3, 2, "[7 8 9]", {"0 int 1"},
+         "3x2: -1 -1 -1 7 -1 8", {}},
+        {"array.tobuffer optest_b @resize 1", 1, 1, "[[1 2] [3 4 5]]", {"0 int 1"}, "3x2: 1 3 2 4 0 5", {}},
+        {"array.tobuffer optest_b @framelength 1", 3, 1, "[[1 2] [3 4 5]]", {"0 int 1"}, "3x1: 1 -1 -1", {}},
+        {"array.tobuffer optest_b", 2, 1, "[[1 2] 3]", {"0 int 0"}, "2x1: -1 -1",
+         {"bad format of input array, only values or arrays are permitted"}},
+        {"array.tobuffer optest_b @frameoffset 10", 10, 1, "[1]", {"0 int 0"}, "10x1: -1 -1 -1 -1 -1 -1 -1 -1 -1 -1",
+         {"bad offset, buffer is too short"}},
+        {"array.tobuffer optest_b @channelstart 2", 1, 2, "[1]", {"0 int 0"}, "1x2: -1 -1",
+         {"bad channel start, buffer is too short"}},
+        {"array.tobuffer optest_nosuch", 1, 1, "[1]", {"0 int 0"}, "1x1: -1", {}},
+        {"array.tobuffer", 1, 1, "[1]", {"0 int 0"}, "1x1: -1", {}},
+    };
+    for (const Case &c : writes) {
+        Buffer b("optest_b", c.frames, c.channels);
+        Op op(c.box);
+        PostCapture posts;
+        EXPECT_EQ(op(c.input), c.out) << c.box << " " << c.input;
+        EXPECT_EQ(b.samples(), c.samples) << c.box << " " << c.input;
+        std::vector<std::string> errors;
+        for (auto &l : posts.lines())
+            errors.push_back(l.text);
+        EXPECT_EQ(errors, c.errors) << c.box;
+    }
+    Buffer stereo("optest_r", 4, 2);
+    Op fill("array.tobuffer optest_r");
+    fill("[[1 2 3 4] [5 6 7 8]]");
+    optest::run_rows({
+        {"array.frombuffer optest_r", {{0, "bang"}}, {"1 int 2", "0 array [[1. 2. 3. 4.] [5. 6. 7. 8.]]"}},
+        {"array.frombuffer optest_r @channelcount 1 @flatsinglechannel 1", {{0, "bang"}},
+         {"1 int 1", "0 array [1. 2. 3. 4.]"}},
+        {"array.frombuffer @buffername optest_r @channelstart 1 @frameoffset 2", {{0, "bang"}},
+         {"1 int 1", "0 array [[7. 8.]]"}},
+        {"array.frombuffer optest_r @framelength 1", {{0, "bang"}}, {"1 int 2", "0 array [[1.] [5.]]"}},
+        {"array.frombuffer optest_r @frameoffset 4", {{0, "bang"}}, {}},
+        {"array.frombuffer optest_nosuch", {{0, "bang"}}, {}},
+    });
 }
