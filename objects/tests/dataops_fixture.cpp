@@ -158,6 +158,8 @@ Op::~Op()
     object_free(listener_);
     for (_atomarray *a : made_)
         arrayobj_release(a);
+    for (_string *t : texts_)
+        stringobj_release(t);
 }
 
 lines Op::operator()(const std::string &msg, long inlet)
@@ -166,7 +168,11 @@ lines Op::operator()(const std::string &msg, long inlet)
     if (!box)
         return {};
     size_t open = msg.find('[');
-    if (open == std::string::npos) {
+    if (msg.rfind("text:", 0) == 0) {
+        symbol *name = nullptr;
+        texts_.push_back(stringobj_register(string_new(msg.c_str() + 5), &name));
+        objtest::send(box, inlet, "string " + std::string(name->name));
+    } else if (open == std::string::npos) {
         objtest::send(box, inlet, msg);
     } else {
         size_t at = 0;

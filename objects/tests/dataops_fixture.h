@@ -3,7 +3,8 @@
 // "<outlet> <selector> <atoms>", where an array or string message is
 // resolved when it arrives: "0 array [a [b] 1.5]", "1 string \"text\"".
 // Inputs are message texts; "[...]" in one makes a registered array of
-// that shape and sends the array message naming it.
+// that shape and sends the array message naming it, and "text:..." a
+// registered string of the text after the colon, sent by name.
 #pragma once
 #include "objects/tests/scenario.h"
 
@@ -44,6 +45,7 @@ private:
     object *listener_;
     std::vector<std::string> log_;
     std::vector<_atomarray *> made_;
+    std::vector<_string *> texts_;
 };
 
 struct Cord {
