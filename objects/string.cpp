@@ -396,6 +396,7 @@ void stringobj_initclass(void)
     string_wrap_class();
     string_internals_init();
     string_edit_init();
+    string_convert_init();
 }
 
 VEK_END_C

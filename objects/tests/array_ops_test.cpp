@@ -135,7 +135,7 @@ TEST(ArrayOperators, IterationAndAccumulation)
         {"array.tolist", {{0, "[x]"}}, {"0 x"}},
         {"array.tolist", {{0, "emptyarray"}}, {}},
         {"array.tolist @flatten 1", {{0, "[1 [2 [3]] 4]"}}, {"0 list 1 2 3 4"}},
-        {"array.tosymbol", {{0, "[1 2]"}}, {"0 [ 1, 2 ]"}},
+        {"array.tosymbol", {{0, "[1 2]"}}, {"0 \"[ 1, 2 ]\""}},
         {"array.tostring", {{0, "[1 2]"}}, {"0 string \"[ 1, 2 ]\""}},
         {"array.stream 3", {{0, "[1 2 3 4]"}},
          {"1 int 0", "1 int 0", "1 int 1", "0 array [1 2 3]", "1 int 1", "0 array [2 3 4]"}},

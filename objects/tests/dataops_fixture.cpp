@@ -2,6 +2,7 @@
 #include "objects/tests/dataops_fixture.h"
 #include "tests/support/atoms.h"
 
+#include <cstring>
 #include <mutex>
 
 namespace optest {
@@ -44,6 +45,8 @@ std::string resolve(symbol *s, long argc, atom *argv)
             return r;
         }
     }
+    if (s && strchr(s->name, ' ')) // one selector holding a space
+        return "\"" + std::string(s->name) + "\"" + vektest::message_text(nullptr, argc, argv);
     return vektest::message_text(s, argc, argv);
 }
 

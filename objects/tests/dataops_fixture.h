@@ -1,7 +1,8 @@
 // Driving "array." and "string." operator boxes from tables: a box made by
 // its text with a listener on every outlet that writes each message as
 // "<outlet> <selector> <atoms>", where an array or string message is
-// resolved when it arrives: "0 array [a [b] 1.5]", "1 string \"text\"".
+// resolved when it arrives: "0 array [a [b] 1.5]", "1 string \"text\"",
+// and a selector holding a space is quoted.
 // Inputs are message texts; "[...]" in one makes a registered array of
 // that shape and sends the array message naming it, and "text:..." a
 // registered string of the text after the colon, sent by name.

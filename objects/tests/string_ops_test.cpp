@@ -83,3 +83,51 @@ TEST(StringOperators, SlicingAndEditing)
     EXPECT_EQ(object_attr_getsym(app.box, gensym("separator")), gensym("emptystring"));
     EXPECT_EQ(objtest::hint(app.box, 1, 1), "string in will be appended to the string in the left inlet");
 }
+
+TEST(StringOperators, Conversion)
+{
+    optest::run_rows({
+        {"string.iter", {{0, "ab"}}, {"0 a", "0 b"}},
+        {"string.chars", {{0, cafe}}, {"0 c", "0 a", "0 f", "0 \xc3\xa9"}},
+        {"string.bytes", {{0, "\xc3\xa9"}}, {"0 int 195", "0 int 169", "0 int 0"}},
+        {"string.utf8", {{0, "a\xc3\xa9"}}, {"0 int 97", "0 int 50089", "0 int 0"}},
+        {"string.iter", {{0, "emptystring"}}, {}},
+        {"string.bytes", {{0, "emptystring"}}, {"0 int 0"}},
+        {"string.utf8", {{0, "emptystring"}}, {"0 int 0"}},
+        {"string.tosymbol", {{0, "hello world"}}, {"0 \"hello world\""}},
+        {"string.toarray", {{0, "a b c"}}, {"0 array [\"a\" \"b\" \"c\"]"}},
+        {"string.toarray ,", {{0, "text:a,,b"}}, {"0 array [\"a\" \"\" \"b\"]"}},
+        {"string.toarray ,", {{0, "text:a,b,"}}, {"0 array [\"a\" \"b\"]"}},
+        {"string.toarray ,", {{0, "text:,a"}}, {"0 array [\"\" \"a\"]"}},
+        {"string.toarray aa", {{0, "aaaa"}}, {"0 array [\"\" \"\"]"}},
+        {"string.toarray emptystring", {{0, cafe}}, {"0 array [\"c\" \"a\" \"f\" \"\xc3\xa9\"]"}},
+        {"string.toarray ,", {{0, "emptystring"}}, {"0 array [\"\"]"}},
+        {"string.toarray emptystring", {{0, "emptystring"}}, {"0 array []"}},
+        {"string.toarray", {{0, "clear"}, {0, "a b"}, {1, "text: "}, {0, "bang"}},
+         {"0 array [\"a b\"]", "0 array [\"a\" \"b\"]"}},
+        {"string.tolist", {{0, "1 2.5 foo"}}, {"0 list 1 2.5 foo"}},
+        {"string.tolist", {{0, "foo 1"}}, {"0 foo 1"}},
+        {"string.tolist ,", {{0, "1 2"}}, {"0 \"1 2\""}},
+        {"string.tolist emptystring", {{0, "emptystring"}}, {}},
+        {"string.fromutf8", {{0, "99 97 102 50089"}}, {str("0", cafe)}},
+        {"string.frombytes", {{0, "104 105 0 33"}}, {str("0", "hi!")}},
+        {"string.frombytes", {{0, "int 65"}, {0, "bang"}}, {str("0", "A"), str("0", "A")}},
+        {"string.fromsymlist", {{0, "a b c"}}, {str("0", "abc")}},
+        {"string.fromchars", {{0, "x 1 2.5"}}, {str("0", "x12.5")}},
+        {"array.join", {{1, ","}, {0, "[1 2 3]"}}, {str("0", "1,2,3")}},
+        {"array.join", {{1, ","}, {0, "a emptystring b"}}, {str("0", "a,b")}},
+        {"array.join", {{1, ","}, {0, "a b emptystring"}}, {str("0", "a,b,")}},
+        {"array.join", {{0, "a b"}}, {str("0", "ab")}},
+        {"array.join", {{1, "-"}, {0, "x y"}, {0, "clear"}, {0, "bang"}}, {str("0", "x-y"), str("0", "xy")}},
+    });
+    struct Help {
+        const char *box, *help;
+    } helps[] = {{"string.chars", "string.iter"}, {"string.utf8", "string.utf8"},
+                 {"string.tolist", "string.tolist"}, {"string.fromchars", "string.fromsymlist"}};
+    for (const Help &h : helps) {
+        Op op(h.box);
+        char text[256] = "";
+        object_method(op.box, gensym("helpname"), text);
+        EXPECT_STREQ(text, h.help) << h.box;
+    }
+}
