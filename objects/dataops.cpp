@@ -218,11 +218,7 @@ std::vector<t_atom_long> number_args(long argc, atom *argv)
 
 long char_length(const char *p)
 {
-    long n = charset_utf8_char_bytelength(p);
-    for (long k = 1; k < n; k++)
-        if (!p[k])
-            return k; /* a character cut short by the end of the text */
-    return n;
+    return stringobj_charlength(p);
 }
 
 std::vector<size_t> char_offsets(const char *text)

@@ -397,6 +397,7 @@ void stringobj_initclass(void)
     string_internals_init();
     string_edit_init();
     string_convert_init();
+    string_search_init();
 }
 
 VEK_END_C

@@ -42,10 +42,7 @@ bool copy_text(void *x, std::string *text)
 /* The text up to the first byte that cannot start a character. */
 std::string_view walkable(const std::string &t)
 {
-    size_t i = 0;
-    for (long n; (n = char_length(t.c_str() + i)) > 0;)
-        i += n;
-    return std::string_view(t.data(), i);
+    return std::string_view(t.data(), (size_t)stringobj_walkable(t.c_str()));
 }
 
 /* ---- iter, chars, bytes, utf8 ---- */

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -123,16 +124,7 @@ bool is_emptystring(const atom *a)
     return false;
 }
 
-/* Byte offsets of the characters of text, up to the first bad lead byte. */
-std::vector<size_t> char_offsets(const char *text)
-{
-    std::vector<size_t> at;
-    size_t i = 0;
-    for (long n; (n = charset_utf8_char_bytelength(text + i)) > 0; i += n)
-        at.push_back(i);
-    at.push_back(i);
-    return at;
-}
+
 
 struct values {
     static _string *inlet(void *o, long i) { return stringobj_inletvalue(o, i); }
@@ -321,26 +313,44 @@ void stringobj_method_unsupported(void *o, symbol *sel)
     object_warn((object *)o, "doesn't understand '%s'", sel ? sel->name : "");
 }
 
+long stringobj_charlength(const char *p)
+{
+    long n = charset_utf8_char_bytelength(p);
+    for (long k = 1; k < n; k++)
+        if (!p[k])
+            return k; /* a character cut short by the end of the text */
+    return n;
+}
+
+long stringobj_walkable(const char *text)
+{
+    long i = 0;
+    for (long n; text && (n = stringobj_charlength(text + i)) > 0; i += n)
+        ;
+    return i;
+}
+
 long stringobj_indexof_impl(const char *text, const char *sought, long start)
 {
-    if (!text || !sought)
+    if (!text || !sought || start < 0)
         return -1;
-    std::vector<size_t> t = char_offsets(text), s = char_offsets(sought);
-    long n = (long)t.size() - 1, m = (long)s.size() - 1;
-    if (start < 0 || n - start <= 0 || m <= 0)
+    /* a byte match of whole UTF-8 characters starts on a character, so the
+     * first byte match within the walkable texts is the first character
+     * match; positions are counted in characters from there */
+    size_t n = (size_t)stringobj_walkable(text), m = (size_t)stringobj_walkable(sought);
+    std::string_view t(text, n), s(sought, m);
+    size_t from = 0;
+    long chars = 0;
+    for (; chars < start && from < n; chars++)
+        from += stringobj_charlength(text + from);
+    if (chars < start || from >= n || m == 0)
         return -1;
-    for (long p = start; p + m <= n; p++) {
-        long k = 0;
-        while (k < m) {
-            size_t tl = t[p + k + 1] - t[p + k], sl = s[k + 1] - s[k];
-            if (tl != sl || memcmp(text + t[p + k], sought + s[k], tl) != 0)
-                break;
-            k++;
-        }
-        if (k == m)
-            return p;
-    }
-    return -1;
+    size_t at = t.find(s, from);
+    if (at == std::string_view::npos)
+        return -1;
+    for (; from < at; chars++)
+        from += stringobj_charlength(text + from);
+    return chars;
 }
 
 void stringobj_freeobject(void *o)

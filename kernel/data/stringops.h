@@ -37,6 +37,12 @@ VEK_API _string *stringobj_inletvalue(void *o, long index);
 VEK_API _string *stringobj_outletvalue(void *o, long index);
 VEK_API void stringobj_outlet_send(void *o, long index);
 VEK_API void stringobj_method_unsupported(void *o, symbol *sel);
+/* The byte length of the character at p: 0 at the end and at a byte that
+ * cannot start one, and never reaching past the terminating NUL. */
+VEK_API long stringobj_charlength(const char *p);
+/* Bytes of text before the first byte that cannot start a character (the
+ * part the character operations see). */
+VEK_API long stringobj_walkable(const char *text);
 /* The character position of sought in text at or after start, or -1. */
 VEK_API long stringobj_indexof_impl(const char *text, const char *sought, long start);
 VEK_API void stringobj_freeobject(void *o);

@@ -131,3 +131,54 @@ TEST(StringOperators, Conversion)
         EXPECT_STREQ(text, h.help) << h.box;
     }
 }
+
+TEST(StringOperators, SearchAndComparison)
+{
+    std::string many = "string.passcmp";
+    for (int i = 0; i < 12; i++)
+        many += " p" + std::to_string(i) + "x";
+    optest::run_rows({
+        {"string.indexof", {{1, "hello"}, {0, "lo"}}, {"0 int 3"}},
+        {"string.indexof", {{1, cafe}, {0, "\xc3\xa9"}}, {"0 int 3"}},
+        {"string.indexof", {{1, "b" "a\xc3\xa9"}, {0, "a\xc3\xa9"}}, {"0 int 1"}},
+        {"string.indexof", {{1, "hello"}, {0, "emptystring"}}, {"0 int -1"}},
+        {"string.indexof", {{1, "lo"}, {0, "hello"}}, {"0 int -1"}},
+        {"string.compare abd", {{0, "abc"}}, {"0 int 0"}},
+        {"string.compare abd @cmpmode 1", {{0, "abc"}}, {"0 int -1"}},
+        {"string.compare abc @cmpmode 1", {{0, "abd"}}, {"0 int 1"}},
+        {"string.compare abc @casemode 1", {{0, "ABC"}}, {"0 int 1"}},
+        {"string.compare abc", {{0, "ABC"}}, {"0 int 0"}},
+        {"string.change", {{0, "a"}, {0, "a"}, {0, "b"}}, {"1 int 1", str("0", "a"), "1 int 0", "1 int 1", str("0", "b")}},
+        {"string.startswith he", {{0, "hello"}}, {"0 int 1"}},
+        {"string.endswith lo", {{0, "hello"}}, {"0 int 1"}},
+        {"string.contains ell", {{0, "hello"}}, {"0 int 1"}},
+        {"string.contains", {{0, "hello"}}, {"0 int 0"}},
+        {"string.startswith", {{1, "emptystring"}, {0, "hello"}}, {"0 int 0"}},
+        {"string.endswith hello", {{0, "lo"}}, {"0 int 0"}},
+        {"string.startswith x", {{0, "hello"}}, {"0 int 0"}},
+        {"string.replace an AN", {{0, "banana"}}, {str("0", "bANana")}},
+        {"string.replaceall an AN", {{0, "banana"}}, {str("0", "bANANa")}},
+        {"string.replaceall aa b", {{0, "aaaa"}}, {str("0", "bb")}},
+        {"string.replaceall a", {{0, "banana"}}, {str("0", "bnn")}},
+        {"string.replace", {{0, "banana"}}, {str("0", "banana")}},
+        {"string.replaceall \xc3\xa9 e", {{0, "\xc3\xa9t\xc3\xa9"}}, {str("0", "ete")}},
+        {"string.passcmp foo f", {{0, "foobar"}, {0, "fizz"}, {0, "bar"}},
+         {str("0", "foobar"), str("1", "fizz"), str("2", "bar")}},
+        {"string.passcmp emptystring", {{0, "emptystring"}, {0, "x"}}, {str("0", ""), str("1", "x")}},
+        {"string.passcmp", {{0, "any"}}, {str("0", "any")}},
+        // more match texts than a 16-slot lock table holds
+        {many, {{0, "p10xyz"}, {0, "p11x"}, {0, "q"}}, {str("10", "p10xyz"), str("11", "p11x"), str("12", "q")}},
+    });
+    Op pass("string.passcmp foo");
+    EXPECT_EQ(objtest::hint(pass.box, 2, 0), "string out if comparison matches 'foo'");
+    EXPECT_EQ(objtest::hint(pass.box, 2, 1), "string out if there are no matches");
+    char help[256] = "";
+    Op all("string.replaceall");
+    object_method(all.box, gensym("helpname"), help);
+    EXPECT_STREQ(help, "string.replaceall");
+    PostCapture posts;
+    Op concat("string.concat");
+    concat("dictionary foo");
+    ASSERT_EQ(posts.lines().size(), 1u);
+    EXPECT_EQ(posts.lines()[0].text, "doesn't understand 'dictionary'");
+}
