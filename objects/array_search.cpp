@@ -107,14 +107,6 @@ void compare_bang(t_search *x)
 
 /* ---- union, unique, sect ---- */
 
-bool contains(const atom *v, long n, const atom &e)
-{
-    for (long i = 0; i < n; i++)
-        if (arrayobj_compare_atoms(&v[i], &e) == 0)
-            return true;
-    return false;
-}
-
 void union_bang(t_search *x)
 {
     Computing<_atomarray> c(x);
@@ -128,13 +120,16 @@ void union_bang(t_search *x)
     Scratch s(x, l->ac + r->ac);
     atom *out = s.get();
     long n = 0;
+    AtomSet stored, kept;
+    for (long i = 0; x->d.mode != 0 && i < r->ac; i++)
+        stored.insert(r->av[i]); /* the right elements as stored */
     for (const atom &e : left.atoms) {
-        bool keep = x->d.mode == 0 ? true : x->d.mode == 1 ? !contains(r->av, r->ac, e) : contains(r->av, r->ac, e);
-        if (out && keep && !contains(out, n, e))
+        bool keep = x->d.mode == 0 || (x->d.mode == 1) != stored.contains(e);
+        if (out && keep && kept.insert(e))
             out[n++] = e;
     }
     for (const atom &e : right.atoms)
-        if (out && !contains(out, n, e))
+        if (out && kept.insert(e))
             out[n++] = e;
     atomarray_setatoms_nolock(o, n, out); /* prepared atoms hold no objects */
     c.release();

@@ -9,10 +9,7 @@
  * share an object. */
 #include "objects/dataops.h"
 
-#include <cmath>
 #include <cstring>
-#include <set>
-#include <unordered_set>
 
 namespace vekobj {
 
@@ -182,28 +179,6 @@ long flatten_shape(t_slice *x, _atomarray *a, _atomarray *, atom *out)
 
 /* ---- thin: first occurrences of prepared elements ---- */
 
-struct AtomKey {
-    short type;
-    t_atom_long bits;
-    bool operator==(const AtomKey &k) const { return type == k.type && bits == k.bits; }
-};
-struct AtomKeyHash {
-    size_t operator()(const AtomKey &k) const { return std::hash<t_atom_long>()(k.bits) * 31 + k.type; }
-};
-
-/* Kept floats; a new one is a duplicate when a neighbour equals it within
- * a relative 1e-6. */
-bool float_seen(std::set<double> &kept, double f)
-{
-    auto hi = kept.lower_bound(f);
-    if (hi != kept.end() && fuzzy_floatcmp(*hi, f, 1e-6))
-        return true;
-    if (hi != kept.begin() && fuzzy_floatcmp(*std::prev(hi), f, 1e-6))
-        return true;
-    kept.insert(f);
-    return false;
-}
-
 void thin_bang(t_slice *x)
 {
     Computing<_atomarray> c(x);
@@ -212,15 +187,11 @@ void thin_bang(t_slice *x)
         return;
     Prepared p;
     prepare_elements(a->ac, a->av, p);
-    std::unordered_set<AtomKey, AtomKeyHash> seen;
-    std::set<double> floats;
+    AtomSet seen;
     long kept = 0;
-    for (const atom &e : p.atoms) {
-        bool dup = e.a_type == ATOM_FLOAT ? float_seen(floats, e.a_w.w_float)
-                                          : !seen.insert(AtomKey{e.a_type, e.a_w.w_long}).second;
-        if (!dup)
+    for (const atom &e : p.atoms)
+        if (seen.insert(e))
             p.atoms[kept++] = e;
-    }
     atomarray_setatoms_nolock(o, kept, p.atoms.data()); /* prepared atoms hold no objects */
     c.release();
     release_prepared(p);

@@ -6,6 +6,9 @@
 #include "kernel/data/stringreg.h"
 
 #include <cstring>
+#include <iterator>
+#include <set>
+#include <unordered_set>
 
 namespace vekobj {
 
@@ -197,6 +200,65 @@ void release_prepared(Prepared &p)
     p.held.clear();
 }
 
+struct AtomSet::Impl {
+    struct Key {
+        short type;
+        t_atom_long bits;
+        bool operator==(const Key &k) const { return type == k.type && bits == k.bits; }
+    };
+    struct Hash {
+        size_t operator()(const Key &k) const { return std::hash<t_atom_long>()(k.bits) * 31 + k.type; }
+    };
+    std::unordered_set<Key, Hash> exact;
+    std::set<double> floats;
+    std::vector<atom> objects;
+
+    bool near_float(double f) const
+    {
+        auto hi = floats.lower_bound(f);
+        return (hi != floats.end() && fuzzy_floatcmp(*hi, f, 1e-6)) ||
+               (hi != floats.begin() && fuzzy_floatcmp(*std::prev(hi), f, 1e-6));
+    }
+    bool near_object(const atom &a) const
+    {
+        if (a.a_type != ATOM_SYM && a.a_type != ATOM_OBJ)
+            return false;
+        for (const atom &o : objects)
+            if (arrayobj_compare_atoms(&o, &a) == 0)
+                return true;
+        return false;
+    }
+};
+
+AtomSet::AtomSet() : impl_(new Impl) {}
+
+AtomSet::~AtomSet()
+{
+    delete impl_;
+}
+
+bool AtomSet::contains(const atom &a) const
+{
+    if (a.a_type == ATOM_FLOAT)
+        return impl_->near_float(a.a_w.w_float);
+    if (a.a_type != ATOM_OBJ && impl_->exact.count(Impl::Key{a.a_type, a.a_w.w_long}))
+        return true;
+    return impl_->near_object(a);
+}
+
+bool AtomSet::insert(const atom &a)
+{
+    if (contains(a))
+        return false;
+    if (a.a_type == ATOM_FLOAT)
+        impl_->floats.insert(a.a_w.w_float);
+    else if (a.a_type == ATOM_OBJ)
+        impl_->objects.push_back(a);
+    else
+        impl_->exact.insert(Impl::Key{a.a_type, a.a_w.w_long});
+    return true;
+}
+
 t_atom_long atom_number(const atom *a)
 {
     if (a->a_type == ATOM_LONG)
@@ -230,6 +292,25 @@ std::vector<size_t> char_offsets(const char *text)
             at.push_back(i);
     at.push_back(i);
     return at;
+}
+
+size_t skip_chars(const char *text, size_t from, long k)
+{
+    for (long n; k > 0 && (n = stringobj_charlength(text + from)) > 0; k--)
+        from += n;
+    return from;
+}
+
+long count_chars(const char *text)
+{
+    long count = 0;
+    for (size_t i = 0;; count++) {
+        unsigned char c = (unsigned char)text[i];
+        long n = c && c < 0x80 ? 1 : stringobj_charlength(text + i);
+        if (n <= 0)
+            return count;
+        i += n;
+    }
 }
 
 std::string atoms_text(long argc, const atom *argv)

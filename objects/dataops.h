@@ -143,6 +143,24 @@ struct Prepared {
 };
 void prepare_elements(long ac, const atom *av, Prepared &p, long prefersym = 0);
 void release_prepared(Prepared &p);
+/* Elements seen so far, equal as the layer compares atoms: longs and
+ * symbols by value, floats within a relative 1e-6 of a neighbour, objects
+ * (and symbols against them) one by one. */
+class AtomSet {
+public:
+    AtomSet();
+    ~AtomSet();
+    AtomSet(const AtomSet &) = delete;
+    AtomSet &operator=(const AtomSet &) = delete;
+    bool contains(const atom &a) const;
+    /* Adds a; false when an equal element was there already. */
+    bool insert(const atom &a);
+
+private:
+    struct Impl;
+    Impl *impl_;
+};
+
 /* A number argument or int inlet value: longs, floats truncated. */
 t_atom_long atom_number(const atom *a);
 /* The leading number arguments before the first attribute. */
@@ -156,6 +174,10 @@ long char_length(const char *p);
 /* Byte offsets of the characters of a text (one more, its end), up to the
  * first byte that cannot start a character. */
 std::vector<size_t> char_offsets(const char *text);
+/* The byte offset k characters after byte from (fewer at the end). */
+size_t skip_chars(const char *text, size_t from, long k);
+/* The character count of a text as the character walk sees it. */
+long count_chars(const char *text);
 /* The text of atoms (atom-to-text, flags 386), "" for none. */
 std::string atoms_text(long argc, const atom *argv);
 /* A copy of a text that may be null. */

@@ -255,7 +255,7 @@ void join_bang(t_conv *x)
         _string *sep = c.in(1), *out = c.out(0);
         if (sep && out) {
             const char *s = string_getptr(sep) ? string_getptr(sep) : "";
-            string_clear_nolock(out);
+            std::string joined;
             systhread_mutex_lock(x->elemlock);
             long n = x->elements->ac;
             for (long i = 0; i < n; i++) {
@@ -263,11 +263,12 @@ void join_bang(t_conv *x)
                 std::string t = atomisstring(&e) ? text_of((_string *)e.a_w.w_obj) : atoms_text(1, &e);
                 if (t.empty())
                     continue;
-                string_append_nolock(out, t.c_str());
+                joined += t;
                 if (i + 1 < n)
-                    string_append_nolock(out, s);
+                    joined += s;
             }
             systhread_mutex_unlock(x->elemlock);
+            string_replace_nolock(out, joined.c_str());
         }
     }
     stringobj_outlet_send(x, 0);

@@ -63,23 +63,25 @@ void prepend_text(t_strop *x, const char *const *t, _string *out)
 
 void rotate_text(t_strop *x, const char *const *t, _string *out)
 {
-    std::vector<size_t> at = char_offsets(t[0]);
-    long n = (long)at.size() - 1;
-    string_clear_nolock(out);
+    long n = count_chars(t[0]);
     if (n == 0)
-        return;
+        return string_clear_nolock(out);
     long r = (long)(x->a % n), split = r >= 0 ? n - r : -r;
-    append_range(out, t[0], at[split], at[n]);
-    append_range(out, t[0], 0, at[split]);
+    size_t at = skip_chars(t[0], 0, split), end = skip_chars(t[0], at, n - split);
+    std::string r2;
+    r2.reserve(end);
+    r2.append(t[0] + at, end - at).append(t[0], at);
+    string_replace_nolock(out, r2.c_str());
 }
 
 void reverse_text(t_strop *, const char *const *t, _string *out)
 {
-    std::vector<size_t> at = char_offsets(t[0]);
-    std::string r;
-    r.reserve(at.back());
-    for (size_t k = at.size() - 1; k > 0; k--)
-        r.append(t[0] + at[k - 1], at[k] - at[k - 1]);
+    size_t end = (size_t)stringobj_walkable(t[0]);
+    std::string r(end, '\0');
+    for (size_t i = 0, n; i < end; i += n) {
+        n = (size_t)char_length(t[0] + i);
+        memcpy(&r[end - i - n], t[0] + i, n);
+    }
     string_replace_nolock(out, r.c_str());
 }
 
@@ -112,29 +114,34 @@ bool sub_range(t_strop *x, long n, long *s, long *e)
 
 void sub_text(t_strop *x, const char *const *t, _string *out)
 {
-    std::vector<size_t> at = char_offsets(t[0]);
     long s, e;
-    string_clear_nolock(out);
-    if (!sub_range(x, (long)at.size() - 1, &s, &e))
-        return;
-    if (s <= e)
-        return append_range(out, t[0], at[s], at[e + 1]);
-    for (long k = s; k >= e; k--)
-        append_range(out, t[0], at[k], at[k + 1]);
+    if (!sub_range(x, count_chars(t[0]), &s, &e))
+        return string_clear_nolock(out);
+    long lo = s < e ? s : e, hi = s < e ? e : s;
+    size_t from = skip_chars(t[0], 0, lo), to = skip_chars(t[0], from, hi - lo + 1);
+    std::string r(t[0] + from, to - from);
+    if (s > e) { /* backwards, each character whole */
+        std::string fwd = r;
+        for (size_t i = 0, n; i < fwd.size(); i += n) {
+            n = (size_t)char_length(fwd.c_str() + i);
+            memcpy(&r[fwd.size() - i - n], fwd.c_str() + i, n);
+        }
+    }
+    string_replace_nolock(out, r.c_str());
 }
 
 void remove_text(t_strop *x, const char *const *t, _string *out)
 {
-    std::vector<size_t> at = char_offsets(t[0]);
-    long f = (long)at.size() - 2;
+    long f = count_chars(t[0]) - 1;
     auto clamp = [f](t_atom_long v) { return (long)(v < 0 ? 0 : v > f ? f : v); };
     long s = clamp(x->a), e = x->b == 0 ? s : clamp(x->b);
     long lo = s < e ? s : e, hi = s < e ? e : s;
-    string_clear_nolock(out);
     if (f < 0)
-        return;
-    append_range(out, t[0], 0, at[lo]);
-    append_range(out, t[0], at[hi + 1], at.back());
+        return string_clear_nolock(out);
+    size_t from = skip_chars(t[0], 0, lo), to = skip_chars(t[0], from, hi - lo + 1);
+    std::string r(t[0], from);
+    r.append(t[0] + to);
+    string_replace_nolock(out, r.c_str());
 }
 
 bool is_space(char c)
@@ -213,7 +220,7 @@ void index_bang(t_strop *x)
 void length_bang(t_strop *x)
 {
     Computing<_string> c(x);
-    long n = c.in(0) ? charset_utf8_count(string_getptr(c.in(0)), nullptr) : 0;
+    long n = c.in(0) ? count_chars(string_getptr(c.in(0))) : 0;
     c.release();
     outlet_int(x->plain, n);
 }

@@ -111,17 +111,17 @@ void replace_bang(t_search *x)
         const char *t = text(in);
         std::string_view seen(t, (size_t)stringobj_walkable(t));
         std::string_view s(text(sought), (size_t)stringobj_walkable(text(sought)));
-        std::string_view rest(t);
-        string_clear_nolock(out);
+        std::string r;
+        r.reserve(strlen(t));
         size_t from = 0, at;
         while (!s.empty() && (at = seen.find(s, from)) != std::string_view::npos) {
-            string_append_len_nolock(out, t + from, (long)(at - from));
-            string_append_nolock(out, text(with));
+            r.append(t + from, at - from).append(text(with));
             from = at + s.size();
             if (x->d.mode == 0)
                 break;
         }
-        string_append_len_nolock(out, t + from, (long)(rest.size() - from));
+        r.append(t + from);
+        string_replace_nolock(out, r.c_str());
     }
     c.release();
     stringobj_outlet_send(x, 0);

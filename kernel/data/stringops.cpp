@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -244,16 +245,29 @@ t_vek_err stringobj_setatoms(void *o, symbol *sel, long argc, const atom *argv, 
 
 void stringobj_atomproc_default(void *o, long argc, atom *argv, long)
 {
+    method hook = zgetfn(o, VEK_SYM("stringproc"));
+    auto deliver = [o, hook](const char *t) {
+        if (hook)
+            ((void (*)(void *, const char *))hook)(o, t);
+        else
+            stringobj_stringproc_default(o, t);
+    };
+    if (argc == 1 && atomisstring(argv)) {
+        /* one string object: a plain copy of its text, taken under its lock
+         * and delivered after it, since the delivery may write that string */
+        _string *s = (_string *)argv->a_w.w_obj;
+        string_rdlock(s);
+        const char *t = string_getptr(s);
+        std::string copy = t ? t : "";
+        string_rdunlock(s);
+        deliver(copy.c_str());
+        return;
+    }
     char *text = nullptr;
     long size = 0;
     if (argc > 0)
         atom_gettext(argc, argv, &size, &text, 386);
-    const char *t = text && *text ? text : "";
-    method hook = zgetfn(o, VEK_SYM("stringproc"));
-    if (hook)
-        ((void (*)(void *, const char *))hook)(o, t);
-    else
-        stringobj_stringproc_default(o, t);
+    deliver(text && *text ? text : "");
     if (text)
         sysmem_freeptr(text);
 }
@@ -315,6 +329,8 @@ void stringobj_method_unsupported(void *o, symbol *sel)
 
 long stringobj_charlength(const char *p)
 {
+    if ((unsigned char)*p < 0x80)
+        return *p ? 1 : 0;
     long n = charset_utf8_char_bytelength(p);
     for (long k = 1; k < n; k++)
         if (!p[k])
@@ -325,8 +341,12 @@ long stringobj_charlength(const char *p)
 long stringobj_walkable(const char *text)
 {
     long i = 0;
-    for (long n; text && (n = stringobj_charlength(text + i)) > 0; i += n)
-        ;
+    for (long n; text; i += n) {
+        while ((unsigned char)(text[i] - 1) < 0x7f) /* a run of ASCII */
+            i++;
+        if ((n = stringobj_charlength(text + i)) <= 0)
+            break;
+    }
     return i;
 }
 
