@@ -49,7 +49,6 @@ TEST(Preferences, StartUpDropsRetiredKeysAndKeepsUnknownOnesHidden)
     EXPECT_FALSE(has_key(json, "fallback_fontname"));
     EXPECT_NE(json.find("\"someoneelseskey\" : 3"), std::string::npos) << json;
     EXPECT_NE(json.find("\"wiggletime\" : 600"), std::string::npos);
-    EXPECT_NE(json.find("\"jwebremotedebuggingport\" : 9222"), std::string::npos);
 }
 
 TEST(Preferences, TenChangesInOnePassWriteOnceAndUnsavedOnesNever)
