@@ -48,6 +48,13 @@ public:
         write(translations_folder() + "/de", "more.csv", "Patching,Patchen\nScheduler,,Planer\n");
         write(translations_folder() + "/fr", "strings.txt", "\"Preferences\" \"Préférences\"\n");
         write(settings_folder(), "translation2.vekpref", "{\"current_translation\": \"Deutsch (de)\"}\n");
+        // a library on the saved search path with folders the translation replaces
+        for (const char *sub : {"/extras/Tools", "/extras/Other", "/help/Ref"})
+            make_folders(library_folder() + sub);
+        for (const char *sub : {"/extras/Tools", "/help/Ref", "/interfaces/menus"})
+            make_folders(translations_folder() + "/de" + sub);
+        write(translations_folder() + "/de/interfaces/menus", "menus.json", "{}");
+        write(settings_folder(), "veksearchpaths.txt", "vek setsearchpath 5 \"" + library_folder() + "\";\n");
     }
 };
 
@@ -58,6 +65,7 @@ void count_codes(long code, short) { client_codes().push_back(code); }
 std::string settings_folder() { return vektest::test_home().data + "/Orbel/Vek 8/Settings"; }
 std::string translations_folder() { return vektest::test_home().shared + "/Vek 8/Translations"; }
 std::string remembered_folder() { return vektest::test_home().root + "/patches"; }
+std::string library_folder() { return vektest::test_home().root + "/library"; }
 
 std::vector<long> &client_codes()
 {

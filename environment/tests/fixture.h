@@ -16,6 +16,8 @@ std::string settings_folder();     // ".../Orbel/Vek 8/Settings"
 std::string translations_folder(); // ".../Vek 8/Translations" in the shared folder
 // A folder that existed before start-up and was remembered for 'TXT '.
 std::string remembered_folder();
+// A folder on the saved search path holding "extras" and "help".
+std::string library_folder();
 
 // The preferences' client codes heard since start-up (1 loaded, 2 saved).
 std::vector<long> &client_codes();

@@ -29,6 +29,48 @@ TEST(Translation, TheChosenTranslationChangesTranslatedTexts)
     EXPECT_STREQ(str_tr("Not translated"), "Not translated");
 }
 
+short folder(const std::string &native) { return path_new_from_folder(native.c_str()); }
+
+bool searched(short path)
+{
+    for (t_pathlink *l = g_path_pathlist_search; l; l = l->next)
+        if (l->path == path)
+            return true;
+    return false;
+}
+
+TEST(Translation, TranslatedFoldersTakeThePlaceOfTheirOriginals)
+{
+    std::string lib = envtest::library_folder(), de = envtest::translations_folder() + "/de";
+    ASSERT_TRUE(searched(folder(lib)));
+    struct {
+        std::string folder;
+        bool searched;
+    } cases[] = {
+        {de + "/extras", true},        {de + "/extras/Tools", true}, {lib + "/extras", false},
+        {lib + "/extras/Tools", false}, {lib + "/extras/Other", true}, // no translation: it stays
+        {de + "/help/Ref", true},      {lib + "/help/Ref", false},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(searched(folder(c.folder)), c.searched) << c.folder;
+    EXPECT_EQ(translation_extrasfolder(), folder(de + "/extras"));
+    short interfaces = 0;
+    EXPECT_EQ(translation_getinterfacepath("menus.json", &interfaces), 0); // found below the folder
+    EXPECT_EQ(interfaces, folder(de + "/interfaces"));
+    EXPECT_NE(translation_getinterfacepath("absent.json", &interfaces), 0); // no untranslated folder either
+}
+
+TEST(Translation, ThePreferredLanguageHasACodeAndAName)
+{
+    char *code = nullptr, *name = nullptr;
+    ASSERT_EQ(translation_getpreferredlanguage(&code, &name), 0);
+    EXPECT_GE(std::strlen(code), 2u);
+    EXPECT_GT(std::strlen(name), 0u);
+    sysmem_freeptr(code);
+    sysmem_freeptr(name);
+    EXPECT_EQ(translation_activefolder(), path_new_from_folder((envtest::translations_folder() + "/de").c_str()));
+}
+
 TEST(Translation, NamesMatchByTheirCode)
 {
     const struct {
