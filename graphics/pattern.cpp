@@ -216,6 +216,7 @@ void jgraphics_init(void)
 {
     jgraphics_initpatterns();
     jfont_init();
+    boxlayer_initclass();
 }
 
 void jgraphics_set_source_shared(t_jgraphics *g)
