@@ -4,8 +4,9 @@
  * The tables are filled once, in row order, so a name in several rows
  * finds the number of its last row; records are never freed, so a symbol
  * or number handed out stays good for the life of the process. */
-#include "graphics/font.h"
+#include "graphics/jgraphics.h"
 #include "kernel/charset.h"
+#include "kernel/core.h"
 #include "kernel/post.h"
 #include "kernel/symbol.h"
 #include "kernel/sysmem.h"
@@ -112,6 +113,18 @@ const char *icu_name_of(long encoding)
             return n.name;
     return nullptr;
 }
+
+/* The start-up step "fontinfo_init" fills the table and starts the drawing
+ * layer's fonts and layers, whichever start-up runs it. */
+struct registrar {
+    registrar()
+    {
+        vek_core_sethook("fontinfo_init", [] {
+            fontinfo_init();
+            jgraphics_init();
+        });
+    }
+} s_registrar;
 
 /* Converter errors as the old converter's statuses. */
 const long kTextUnsupportedEncodingErr = -8738, kTextMalformedInputErr = -8739;
