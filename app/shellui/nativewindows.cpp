@@ -1,0 +1,221 @@
+/* Window order, input state, cursor, menu-bar mode and the clipboard count.
+ * The window order is the toolkit's desktop order (it moves a window to the
+ * front whenever the window server raises or focuses it), read back to
+ * front and kept to visible top-level windows, so menus and tooltips never
+ * count. Input state is asked of the X server through one display
+ * connection opened on first use and kept for the run. */
+#include "app/shellui/nativewindows.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+std::vector<juce::Component *> windowsFrontToBack()
+{
+    std::vector<juce::Component *> out;
+    juce::Desktop &desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;) {
+        juce::Component *c = desktop.getComponent(i);
+        if (c && c->isVisible() && c->getPeer() && dynamic_cast<juce::TopLevelWindow *>(c))
+            out.push_back(c);
+    }
+    return out;
+}
+
+int indexOf(const std::vector<juce::Component *> &windows, void *view)
+{
+    juce::Component *w = nativewindows_windowforview(view);
+    auto it = std::find(windows.begin(), windows.end(), w);
+    return w && it != windows.end() ? int(it - windows.begin()) : -1;
+}
+
+void *viewAt(const std::vector<juce::Component *> &windows, int index)
+{
+    return index >= 0 && index < int(windows.size()) ? nativewindows_viewof(windows[size_t(index)]) : nullptr;
+}
+
+/* ---- the X server's input state ---- */
+
+Display *display()
+{
+    static std::once_flag once;
+    static Display *d;
+    std::call_once(once, [] { d = XOpenDisplay(nullptr); });
+    return d;
+}
+
+bool keycodeDown(Display *d, unsigned code)
+{
+    char keys[32];
+    XQueryKeymap(d, keys);
+    return code < 256 && (keys[code / 8] & (1 << (code % 8)));
+}
+
+long keysymsDown(KeySym a, KeySym b)
+{
+    Display *d = display();
+    if (!d)
+        return 0;
+    return keycodeDown(d, XKeysymToKeycode(d, a)) || keycodeDown(d, XKeysymToKeycode(d, b)) ? 1 : 0;
+}
+
+unsigned pointerMask()
+{
+    Display *d = display();
+    if (!d)
+        return 0;
+    Window root, child;
+    int rx, ry, wx, wy;
+    unsigned mask = 0;
+    XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    return mask;
+}
+
+int s_cursorhides;
+
+} // namespace
+
+juce::Component *nativewindows_windowforview(void *view)
+{
+    if (!view)
+        return nullptr;
+    juce::Desktop &desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); i++) {
+        juce::Component *c = desktop.getComponent(i);
+        if (c == view || nativewindows_viewof(c) == view)
+            return c;
+    }
+    return nullptr;
+}
+
+void *nativewindows_viewof(juce::Component *window)
+{
+    juce::ComponentPeer *peer = window ? window->getPeer() : nullptr;
+    return peer ? peer->getNativeHandle() : nullptr;
+}
+
+void *cocoa_utils_nextwindow(void *view)
+{
+    std::vector<juce::Component *> windows = windowsFrontToBack();
+    int i = indexOf(windows, view);
+    return i < 0 ? nullptr : viewAt(windows, i + 1);
+}
+
+void *cocoa_utils_prevwindow(void *view)
+{
+    std::vector<juce::Component *> windows = windowsFrontToBack();
+    int i = indexOf(windows, view);
+    if (i < 0)
+        return nullptr;
+    return viewAt(windows, i == 0 ? int(windows.size()) - 1 : i - 1);
+}
+
+void *cocoa_utils_topwindow()
+{
+    return viewAt(windowsFrontToBack(), 0);
+}
+
+void *cocoa_utils_bottomwindow()
+{
+    std::vector<juce::Component *> windows = windowsFrontToBack();
+    return viewAt(windows, int(windows.size()) - 1);
+}
+
+void cocoa_utils_zoom(void *view)
+{
+    if (auto *w = dynamic_cast<juce::ResizableWindow *>(nativewindows_windowforview(view)))
+        w->setFullScreen(!w->isFullScreen());
+}
+
+void cocoa_utils_miniaturizeall()
+{
+    for (juce::Component *c : windowsFrontToBack())
+        if (auto *w = dynamic_cast<juce::ResizableWindow *>(c))
+            w->setMinimised(true);
+}
+
+long cocoa_utils_optiondown()
+{
+    return keysymsDown(XK_Alt_L, XK_Alt_R);
+}
+
+long cocoa_utils_shiftdown()
+{
+    return keysymsDown(XK_Shift_L, XK_Shift_R);
+}
+
+long cocoa_utils_cmddown()
+{
+    return keysymsDown(XK_Control_L, XK_Control_R);
+}
+
+long cocoa_utils_ctrldown()
+{
+    return keysymsDown(XK_Super_L, XK_Super_R);
+}
+
+long cocoa_utils_alphalockdown()
+{
+    return pointerMask() & LockMask ? 1 : 0;
+}
+
+long cocoa_utils_keydown(long code)
+{
+    Display *d = display();
+    return d && keycodeDown(d, unsigned(code & 0xffff)) ? 1 : 0;
+}
+
+long cocoa_utils_cmdperioddown()
+{
+    if (!juce::Process::isForegroundProcess())
+        return 0;
+    return keysymsDown(XK_period, XK_period) && cocoa_utils_cmddown() ? 1 : 0;
+}
+
+long cocoa_utils_leftmousebuttondown()
+{
+    return pointerMask() & Button1Mask ? 1 : 0;
+}
+
+void cocoa_utils_hidecursor()
+{
+    if (s_cursorhides++ == 0)
+        juce::Desktop::getInstance().getMainMouseSource().hideCursor();
+}
+
+void cocoa_utils_showcursor()
+{
+    if (s_cursorhides > 0 && --s_cursorhides == 0)
+        juce::Desktop::getInstance().getMainMouseSource().revealCursor();
+}
+
+void cocoa_utils_showmenubar(long show)
+{
+    juce::Desktop &desktop = juce::Desktop::getInstance();
+    if (show) {
+        desktop.setKioskModeComponent(nullptr);
+        return;
+    }
+    std::vector<juce::Component *> windows = windowsFrontToBack();
+    if (!windows.empty())
+        desktop.setKioskModeComponent(windows.front(), false);
+}
+
+long cocoa_utils_pasteboardchangenumber()
+{
+    static juce::String last;
+    static long changes;
+    juce::String now = juce::SystemClipboard::getTextFromClipboard();
+    if (now != last) {
+        last = now;
+        changes++;
+    }
+    return changes;
+}
