@@ -3,8 +3,11 @@
  * from the modal loop; an alert closed without a button (Escape with no
  * Cancel) answers the question's escape slot, else 0. The alert's title is
  * the question's message and its body the informative text, the way such
- * alerts read on other systems. */
+ * alerts read elsewhere. An alert with a view is centred on that view's
+ * window. */
 #include "app/shellui/QuestionDialogs.h"
+
+#include "app/shellui/nativewindows.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -47,7 +50,7 @@ void addButtons(juce::AlertWindow &window, const VekQuestion &q)
 VekAnswer showAlert(const VekQuestion &q)
 {
     juce::AlertWindow window(juce::String::fromUTF8(q.message.c_str()), juce::String::fromUTF8(q.informative.c_str()),
-                             juce::MessageBoxIconType::NoIcon, static_cast<juce::Component *>(q.view));
+                             juce::MessageBoxIconType::NoIcon, nativewindows_windowforview(q.view));
     if (q.hasField) {
         window.addTextEditor(k_field, juce::String::fromUTF8(q.text.c_str()), {}, q.password);
         juce::TextEditor *field = window.getTextEditor(k_field);
