@@ -47,6 +47,19 @@ void addButtons(juce::AlertWindow &window, const VekQuestion &q)
         buttons[i]->setEnabled(enabled[i]);
 }
 
+/* The field takes the keys with its text selected as soon as the alert
+ * is up, so typing replaces the text. */
+void selectFieldOnceShown(juce::TextEditor *field)
+{
+    juce::Component::SafePointer<juce::TextEditor> safe(field);
+    juce::MessageManager::callAsync([safe] {
+        if (safe && safe->isShowing()) {
+            safe->grabKeyboardFocus();
+            safe->selectAll();
+        }
+    });
+}
+
 VekAnswer showAlert(const VekQuestion &q)
 {
     juce::AlertWindow window(juce::String::fromUTF8(q.message.c_str()), juce::String::fromUTF8(q.informative.c_str()),
@@ -61,6 +74,7 @@ VekAnswer showAlert(const VekQuestion &q)
     if (q.showToggle) {
         toggle = std::make_unique<juce::ToggleButton>(
             q.toggleTitle.empty() ? juce::String("Do not show this message again") : juce::String::fromUTF8(q.toggleTitle.c_str()));
+        toggle->setName({});   // the alert would label a named component with its name
         toggle->setToggleState(q.toggle, juce::dontSendNotification);
         toggle->setSize(240, 24);
         window.addCustomComponent(toggle.get());
@@ -68,7 +82,7 @@ VekAnswer showAlert(const VekQuestion &q)
     addButtons(window, q);
     window.setEscapeKeyCancels(true);
     if (q.hasField)
-        window.getTextEditor(k_field)->grabKeyboardFocus();
+        selectFieldOnceShown(window.getTextEditor(k_field));
 
     VekAnswer answer;
     answer.button = window.runModalLoop();

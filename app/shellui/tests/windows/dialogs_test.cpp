@@ -94,9 +94,10 @@ TEST_F(Dialogs, TextEntryTakesTypedTextAndReturn)
         juce::TextEditor *field = alert.getTextEditor("text");
         ASSERT_NE(field, nullptr);
         EXPECT_EQ(field->getPasswordCharacter(), 0u);
-        user.click(*field);
-        windowtest::pump(50);
-        user.tap(XK_BackSpace);   // the initial text is selected: it goes
+        windowtest::runUntil([&] { return field->hasKeyboardFocus(false); });
+        EXPECT_EQ(field->getHighlightedRegion(), juce::Range<int>(0, 3));   // typing replaces it
+        user.moveTo(field->getScreenBounds().getCentre());
+        windowtest::pump(30);
         user.type("Hello");
         windowtest::pump(50);
         user.tap(XK_Return);
