@@ -2,6 +2,9 @@
 // items, scroll bar thumbs, tabs, table headers, the rounded outline path,
 // and the theme colours read afresh at every paint.
 #include "app/shellui/VekLookAndFeel.h"
+#include "app/shell/questions.h"
+#include "app/shellui/shellui.h"
+#include "kernel/core.h"
 #include "app/shellui/tests/look/looktest.h"
 
 #include <gtest/gtest.h>
@@ -328,6 +331,19 @@ TEST(VekLookAndFeel, BarsAndSectionHeadersPaintTheirColours)
         EXPECT_TRUE(near(c.at(50, 9), Colour::fromRGB(225, 228, 243).darker(selected ? 0.4f : 0.0f), 8))
             << c.at(50, 9).toDisplayString(true);
     }
+}
+
+TEST(VekLookAndFeel, IsTheDefaultAndTheDialogsAskBetweenTheShellSteps)
+{
+    vek_core_gethook("patcherview_initjuce")();
+    ASSERT_NE(VekLookAndFeel::getDefault(), nullptr);
+    EXPECT_TRUE(vek_question_has_presenter());
+    vekshellui_init();   // twice is once
+    VekLookAndFeel *look = VekLookAndFeel::getDefault();
+    EXPECT_EQ(look, &juce::LookAndFeel::getDefaultLookAndFeel());
+    vek_core_gethook("patcherview_uninitjuce")();
+    EXPECT_EQ(VekLookAndFeel::getDefault(), nullptr);
+    EXPECT_FALSE(vek_question_has_presenter());
 }
 
 } // namespace
