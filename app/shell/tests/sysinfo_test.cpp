@@ -206,4 +206,42 @@ TEST_F(Relaunch, StartsTheHelperWithTheProgramAndProcessIdThenQuits)
     EXPECT_EQ(pid, std::to_string(getpid()));
 }
 
+// The helper itself: it starts the program only once the process is gone.
+TEST(RelaunchHelper, StartsTheProgramAfterTheProcessEnds)
+{
+    vektest::TempFolder folder;
+    std::string marker = folder.path() + "/started";
+    std::string program = folder.file("again.sh", "#!/bin/sh\ntouch '" + marker + "'\n");
+    chmod(program.c_str(), 0755);
+
+    pid_t old = fork();
+    if (old == 0) {
+        usleep(300 * 1000);
+        _exit(0);
+    }
+    std::string pid = std::to_string(old);
+    pid_t helper = fork();
+    if (helper == 0) {
+        execl(VEK_TEST_RELAUNCH, VEK_TEST_RELAUNCH, program.c_str(), pid.c_str(), (char *)nullptr);
+        _exit(127);
+    }
+    usleep(100 * 1000);
+    EXPECT_FALSE(folder.exists("started"));   // the old process still runs
+    int status = 0;
+    waitpid(old, &status, 0);
+    ASSERT_EQ(waitpid(helper, &status, 0), helper);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(folder.exists("started"));
+
+    for (const char *bad : {"x", "0", "-3"}) {
+        pid_t p = fork();
+        if (p == 0) {
+            execl(VEK_TEST_RELAUNCH, VEK_TEST_RELAUNCH, program.c_str(), bad, (char *)nullptr);
+            _exit(127);
+        }
+        ASSERT_EQ(waitpid(p, &status, 0), p);
+        EXPECT_EQ(WEXITSTATUS(status), 2) << bad;
+    }
+}
+
 } // namespace
