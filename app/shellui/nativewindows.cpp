@@ -1,9 +1,12 @@
 /* Window order, input state, cursor, menu-bar mode and the clipboard count.
- * The window order is the toolkit's desktop order (it moves a window to the
- * front whenever the window server raises or focuses it), read back to
- * front and kept to visible top-level windows, so menus and tooltips never
- * count. Input state is asked of the X server through one display
- * connection opened on first use and kept for the run. */
+ * The window order is the X server's stacking order of the windows' frames
+ * (what the user sees), kept to visible top-level windows so menus and
+ * tooltips never count; without a server it is the toolkit's desktop
+ * order. Input state is asked of the X server through one display
+ * connection opened on first use and kept for the run (main thread only).
+ * Key codes are the virtual key codes the callers test (55 Command, 56
+ * Shift, 57 Caps Lock, 58 Option, 59 Control, 47 period, ...), mapped to
+ * the keys of this platform. */
 #include "app/shellui/nativewindows.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,9 +16,55 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
+
+Display *display();
+
+/* The child of the root that holds w: its frame, or w itself without a
+ * window manager. */
+Window frameOf(Display *d, Window w)
+{
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &n))
+            return 0;
+        if (children)
+            XFree(children);
+        if (!parent || parent == root)
+            return w;
+        w = parent;
+    }
+}
+
+/* Candidates front first in the server's stacking order; any the server
+ * does not list keep the desktop order after them. */
+std::vector<juce::Component *> stacked(Display *d, std::vector<juce::Component *> candidates)
+{
+    std::vector<std::pair<Window, juce::Component *>> frames;
+    for (juce::Component *c : candidates)
+        frames.emplace_back(frameOf(d, (Window)(uintptr_t)nativewindows_viewof(c)), c);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n))
+        return candidates;
+    std::vector<juce::Component *> out;
+    for (unsigned i = n; i-- > 0;)   // the server lists bottom to top
+        for (auto &f : frames)
+            if (f.second && f.first == children[i]) {
+                out.push_back(f.second);
+                f.second = nullptr;
+            }
+    if (children)
+        XFree(children);
+    for (auto &f : frames)
+        if (f.second)
+            out.push_back(f.second);
+    return out;
+}
 
 std::vector<juce::Component *> windowsFrontToBack()
 {
@@ -26,7 +75,8 @@ std::vector<juce::Component *> windowsFrontToBack()
         if (c && c->isVisible() && c->getPeer() && dynamic_cast<juce::TopLevelWindow *>(c))
             out.push_back(c);
     }
-    return out;
+    Display *d = display();
+    return d ? stacked(d, std::move(out)) : out;
 }
 
 int indexOf(const std::vector<juce::Component *> &windows, void *view)
@@ -76,6 +126,33 @@ unsigned pointerMask()
     unsigned mask = 0;
     XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
     return mask;
+}
+
+/* The virtual key codes of the keyboard's keys. */
+KeySym keysymOf(long code)
+{
+    static const KeySym letters[] = {
+        XK_a, XK_s, XK_d, XK_f, XK_h, XK_g, XK_z, XK_x, XK_c, XK_v, NoSymbol, XK_b, XK_q, XK_w, XK_e, XK_r,
+        XK_y, XK_t, XK_1, XK_2, XK_3, XK_4, XK_6, XK_5, XK_equal, XK_9, XK_7, XK_minus, XK_8, XK_0,
+        XK_bracketright, XK_o, XK_u, XK_bracketleft, XK_i, XK_p, XK_Return, XK_l, XK_j, XK_apostrophe, XK_k,
+        XK_semicolon, XK_backslash, XK_comma, XK_slash, XK_n, XK_m, XK_period, XK_Tab, XK_space, XK_grave,
+        XK_BackSpace, NoSymbol, XK_Escape, NoSymbol, XK_Control_L, XK_Shift_L, XK_Caps_Lock, XK_Alt_L,
+        XK_Super_L, XK_Shift_R, XK_Alt_R, XK_Super_R};
+    code &= 0xffff;
+    if (code < long(sizeof letters / sizeof *letters))
+        return letters[code];
+    switch (code) {
+    case 117: return XK_Delete;
+    case 115: return XK_Home;
+    case 119: return XK_End;
+    case 116: return XK_Prior;
+    case 121: return XK_Next;
+    case 123: return XK_Left;
+    case 124: return XK_Right;
+    case 125: return XK_Down;
+    case 126: return XK_Up;
+    default: return NoSymbol;
+    }
 }
 
 int s_cursorhides;
@@ -168,8 +245,8 @@ long cocoa_utils_alphalockdown()
 
 long cocoa_utils_keydown(long code)
 {
-    Display *d = display();
-    return d && keycodeDown(d, unsigned(code & 0xffff)) ? 1 : 0;
+    KeySym sym = keysymOf(code);
+    return sym != NoSymbol ? keysymsDown(sym, sym) : 0;
 }
 
 long cocoa_utils_cmdperioddown()

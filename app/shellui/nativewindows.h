@@ -5,7 +5,7 @@
  *
  * A window is named by its view: the native handle of its peer (what a
  * window object's "getsyswind" answers); the component itself is accepted
- * too. Keys follow the platform's meaning of the modifiers: Command is
+ * too. The order is the one the window server shows. Keys follow the platform's meaning of the modifiers: Command is
  * Ctrl, Option is Alt, Control is Super. Input state is read from the X
  * server at each call; without a display every answer is 0. */
 #pragma once
@@ -32,7 +32,9 @@ VEK_API long cocoa_utils_shiftdown(void);
 VEK_API long cocoa_utils_cmddown(void);
 VEK_API long cocoa_utils_alphalockdown(void);   /* Caps Lock is on */
 VEK_API long cocoa_utils_ctrldown(void);
-/* An X key code (low 16 bits). */
+/* A virtual key code (low 16 bits): 0 'a', 1 's', ..., 36 Return, 47
+ * period, 49 space, 53 Escape, 55 Command, 56 Shift, 57 Caps Lock, 58
+ * Option, 59 Control, 123-126 the arrows; an unknown code is never down. */
 VEK_API long cocoa_utils_keydown(long code);
 /* Command-period while the application is in front. */
 VEK_API long cocoa_utils_cmdperioddown(void);

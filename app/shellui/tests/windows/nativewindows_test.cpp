@@ -54,10 +54,10 @@ TEST_F(Windows, OrderRunsFrontToBackAndOnlyPreviousWraps)
     EXPECT_EQ(cocoa_utils_nextwindow(&stranger), nullptr);
     EXPECT_EQ(cocoa_utils_prevwindow(&stranger), nullptr);
 
-    // Bringing the back window forward reorders the list.
-    windows[2]->toFront(true);
-    windowtest::pump(50);
-    EXPECT_EQ(cocoa_utils_topwindow(), view(2));
+    // The server raising the back window (as a window manager does on a
+    // click) reorders the list.
+    user.raise(*windows[2]);
+    EXPECT_TRUE(windowtest::runUntil([&] { return cocoa_utils_topwindow() == view(2); }));
     EXPECT_EQ(cocoa_utils_nextwindow(view(2)), view(0));
     // A hidden window is not in the list.
     windows[0]->setVisible(false);
@@ -89,22 +89,33 @@ TEST_F(Windows, KeysAndTheMouseButtonAsTheyArePressed)
     struct Case {
         KeySym key;
         long (*down)();
-    } cases[] = {{XK_Shift_L, cocoa_utils_shiftdown}, {XK_Shift_R, cocoa_utils_shiftdown},
-                 {XK_Control_L, cocoa_utils_cmddown}, {XK_Alt_L, cocoa_utils_optiondown},
-                 {XK_Super_L, cocoa_utils_ctrldown}};
+        long code;   // its virtual key code
+    } cases[] = {{XK_Shift_L, cocoa_utils_shiftdown, 56}, {XK_Shift_R, cocoa_utils_shiftdown, 60},
+                 {XK_Control_L, cocoa_utils_cmddown, 55}, {XK_Alt_L, cocoa_utils_optiondown, 58},
+                 {XK_Super_L, cocoa_utils_ctrldown, 59}};
     for (const Case &c : cases) {
         ASSERT_NE(user.code(c.key), 0u) << XKeysymToString(c.key);
         EXPECT_EQ(c.down(), 0) << XKeysymToString(c.key);
+        EXPECT_EQ(cocoa_utils_keydown(c.code), 0);
         user.key(c.key, true);
         EXPECT_EQ(c.down(), 1) << XKeysymToString(c.key);
-        EXPECT_EQ(cocoa_utils_keydown(long(user.code(c.key))), 1);
+        EXPECT_EQ(cocoa_utils_keydown(c.code), 1) << c.code;
         user.key(c.key, false);
         EXPECT_EQ(c.down(), 0) << XKeysymToString(c.key);
     }
-    // Only the low 16 bits name the key.
-    user.key(XK_a, true);
-    EXPECT_EQ(cocoa_utils_keydown(long(user.code(XK_a)) | 0x10000), 1);
-    user.key(XK_a, false);
+    // Letters, Return and the arrows by their codes; only the low 16 bits count.
+    struct Key {
+        KeySym key;
+        long code;
+    } keys[] = {{XK_a, 0}, {XK_z, 6 | 0x10000}, {XK_Return, 36}, {XK_Left, 123}, {XK_Up, 126}};
+    for (const Key &k : keys) {
+        user.key(k.key, true);
+        EXPECT_EQ(cocoa_utils_keydown(k.code), 1) << k.code;
+        EXPECT_EQ(cocoa_utils_keydown(k.code + 1), 0) << k.code;
+        user.key(k.key, false);
+        EXPECT_EQ(cocoa_utils_keydown(k.code), 0) << k.code;
+    }
+    EXPECT_EQ(cocoa_utils_keydown(10), 0);   // no key has this code
 
     // Caps Lock reads as on between two presses.
     user.tap(XK_Caps_Lock);

@@ -110,6 +110,11 @@ public:
         XTestFakeButtonEvent(display_, 1, down, 0);
         XSync(display_, False);
     }
+    void raise(juce::Component &window)
+    {
+        XRaiseWindow(display_, (Window)(uintptr_t)window.getPeer()->getNativeHandle());
+        XSync(display_, False);
+    }
     void click(juce::Component &c)
     {
         moveTo(c.getScreenBounds().getCentre());
