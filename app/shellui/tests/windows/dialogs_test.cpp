@@ -8,9 +8,11 @@
 #include "app/shellui/nativewindows.h"
 #include "app/shellui/tests/windows/windowtest.h"
 #include "kernel/vek.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -146,6 +148,61 @@ TEST_F(Dialogs, AnAlertOfAWindowShowsOverIt)
     });
     EXPECT_EQ(wind_advise_impl(nativewindows_viewof(&window), "Attached", nullptr, "OK", nullptr, nullptr, 1, 0, 0), 1);
     EXPECT_LT(centre.getDistanceFrom(window.getScreenBounds().getCentre()), 40);
+}
+
+// The file chooser a file question opens: the name typed and the button
+// pressed come back as the chosen path, Cancel as no answer.
+template <typename T> T *findIn(juce::Component &root)
+{
+    if (auto *t = dynamic_cast<T *>(&root))
+        return t;
+    for (juce::Component *c : root.getChildren())
+        if (T *t = findIn<T>(*c))
+            return t;
+    return nullptr;
+}
+
+juce::TextButton *buttonIn(juce::Component &root, const juce::String &title)
+{
+    if (auto *b = dynamic_cast<juce::TextButton *>(&root); b && b->getButtonText() == title)
+        return b;
+    for (juce::Component *c : root.getChildren())
+        if (juce::TextButton *b = buttonIn(*c, title))
+            return b;
+    return nullptr;
+}
+
+TEST_F(Dialogs, FileQuestionsAnswerThePathChosen)
+{
+    vektest::TempFolder folder;
+    folder.file("a.vekpat", "{}");
+    struct Case {
+        bool saving;
+        const char *name;
+        const char *press;
+        int button;
+    } cases[] = {{false, "a.vekpat", "Open", 1}, {true, "new.vekpat", "Save", 1}, {false, "a.vekpat", "Cancel", 0}};
+    for (const Case &c : cases) {
+        bool shown = false;
+        juce::Timer::callAfterDelay(300, [&] {
+            juce::Component *modal = juce::Component::getCurrentlyModalComponent();
+            auto *browser = modal ? findIn<juce::FileBrowserComponent>(*modal) : nullptr;
+            ASSERT_NE(browser, nullptr);
+            shown = true;
+            browser->setFileName(c.name);
+            user.click(*buttonIn(*modal, c.press));
+        });
+        VekQuestion q;
+        q.kind = VekQuestionKind::file;
+        q.message = "Choose";
+        q.saving = c.saving;
+        q.folder = folder.path();
+        q.patterns = "*.vekpat";
+        VekAnswer a = vek_question_ask(q);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(a.button, c.button) << c.press;
+        EXPECT_EQ(a.text, c.button ? folder.path(c.name) : "") << c.press;
+    }
 }
 
 } // namespace
