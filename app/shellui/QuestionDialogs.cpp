@@ -117,6 +117,8 @@ VekAnswer showFileChooser(const VekQuestion &q)
 
 VekAnswer vek_question_show_dialog(const VekQuestion &question)
 {
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+        return {};   // dialogs run on the message thread only: not shown
     if (question.kind == VekQuestionKind::file)
         return showFileChooser(question);
     return showAlert(question);

@@ -5,8 +5,9 @@
 #pragma once
 #include "app/shell/questions.h"
 
-/* Shows the question and waits (main thread, message loop running). The
- * question's view, when set, is the juce::Component the alert belongs to. */
+/* Shows the question and waits (main thread, message loop running; from
+ * any other thread nothing is shown and the answer is button 0). The
+ * question's view, when set, names the window the alert belongs to. */
 VekAnswer vek_question_show_dialog(const VekQuestion &question);
 
 /* Makes the dialogs the presenter of every question. */

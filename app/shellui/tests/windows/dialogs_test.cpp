@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -133,6 +134,14 @@ TEST_F(Dialogs, PasswordFieldHidesAndCheckBoxComesBackOnCancel)
               0);
     EXPECT_EQ(text, nullptr);
     EXPECT_EQ(toggle, 1);
+}
+
+TEST_F(Dialogs, OffTheMainThreadNothingIsShown)
+{
+    VekAnswer answer{7, "x", true};
+    std::thread([&] { answer = vek_question_ask(VekQuestion{}); }).join();
+    EXPECT_EQ(answer.button, 0);
+    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 
 TEST_F(Dialogs, AnAlertOfAWindowShowsOverIt)
