@@ -25,7 +25,7 @@ using juce::Rectangle;
 
 constexpr float k_pi = juce::MathConstants<float>::pi;
 
-Colour named(const char *name)
+Colour named(symbol *name)
 {
     Colour c;
     vek_named_colour(name, c);
@@ -131,7 +131,7 @@ void VekLookAndFeel::drawScrollbar(Graphics &g, juce::ScrollBar &bar, int x, int
     }
     const bool active = mouseOver || mouseDown;
     if (fading) {
-        g.setColour(named(active ? "scrollbar_fading_mouseover" : "scrollbar_fading_nonmouseover"));
+        g.setColour(named(active ? VEK_SYM("scrollbar_fading_mouseover") : VEK_SYM("scrollbar_fading_nonmouseover")));
         g.fillPath(thumb);
         g.setColour(juce::Colours::white.withAlpha(0.92f));
         g.strokePath(thumb, juce::PathStrokeType(0.4f));
@@ -181,7 +181,7 @@ void VekLookAndFeel::drawButtonBackground(Graphics &g, juce::Button &button, con
     const bool left = !button.isConnectedOnLeft(), right = !button.isConnectedOnRight();
     createRoundedPath(outline, x, y, w, h, h * 0.43f, left, right, left, right);
 
-    Colour c = named("vekwindow_posttext");
+    Colour c = named(VEK_SYM("vekwindow_posttext"));
     if (!button.isEnabled())
         c = c.withAlpha(0.5f);
     else if (!topLevelWindowIsActive(button))
@@ -192,7 +192,7 @@ void VekLookAndFeel::drawButtonBackground(Graphics &g, juce::Button &button, con
 
 void VekLookAndFeel::drawButtonText(Graphics &g, juce::TextButton &button, bool highlighted, bool down)
 {
-    Colour c = named("vekwindow_posttext");
+    Colour c = named(VEK_SYM("vekwindow_posttext"));
     if (highlighted && button.isEnabled())
         c = c.brighter(0.1f);
     button.setColour(juce::TextButton::textColourOffId, c);
@@ -427,11 +427,11 @@ void VekLookAndFeel::drawTabButtonText(juce::TabBarButton &button, Graphics &g, 
 
     Colour c;
     if (button.isFrontTab()) {
-        c = named("patcher_tab_text_active");
+        c = named(VEK_SYM("patcher_tab_text_active"));
     } else {
-        c = named("patcher_tab_text_inactive");
+        c = named(VEK_SYM("patcher_tab_text_inactive"));
         if (over || down)
-            c = c.getPerceivedBrightness() >= named("patcher_inactive_tab").getPerceivedBrightness() ? c.brighter(0.37f)
+            c = c.getPerceivedBrightness() >= named(VEK_SYM("patcher_inactive_tab")).getPerceivedBrightness() ? c.brighter(0.37f)
                                                                                                    : c.darker(0.37f);
     }
     Graphics::ScopedSaveState keep(g);
@@ -454,14 +454,14 @@ void VekLookAndFeel::createTabButtonShape(juce::TabBarButton &button, Path &path
 void VekLookAndFeel::fillTabButtonShape(juce::TabBarButton &button, Graphics &g, const Path &path, bool, bool)
 {
     const bool front = button.isFrontTab();
-    g.setColour(named(front ? "patcher_active_tab" : "patcher_inactive_tab"));
+    g.setColour(named(front ? VEK_SYM("patcher_active_tab") : VEK_SYM("patcher_inactive_tab")));
     g.fillPath(path);
     const Rectangle<float> b = path.getBounds();
-    g.setColour(named("patcher_tab_top_line"));
+    g.setColour(named(VEK_SYM("patcher_tab_top_line")));
     g.drawLine(b.getX(), b.getY() + 1, b.getRight(), b.getY() + 1, 1.0f);
     if (!front)
         g.drawLine(b.getRight(), b.getY() + 3, b.getRight(), b.getBottom() - 3, 1.0f);
-    g.setColour(named("patcher_tab_bottom_line"));
+    g.setColour(named(VEK_SYM("patcher_tab_bottom_line")));
     g.drawLine(b.getX(), b.getBottom() - 1, b.getRight(), b.getBottom() - 1, 1.0f);
 }
 
@@ -470,7 +470,7 @@ void VekLookAndFeel::fillTabButtonShape(juce::TabBarButton &button, Graphics &g,
 void VekLookAndFeel::drawTableHeaderBackground(Graphics &g, juce::TableHeaderComponent &header)
 {
     const int w = header.getWidth(), h = header.getHeight();
-    g.fillAll(named("toolbar_background_active"));
+    g.fillAll(named(VEK_SYM("toolbar_background_active")));
     g.setColour(juce::Colours::white.withAlpha(0.2f));
     g.fillRect(0, h - 1, w, 1);
     for (int i = header.getNumColumns(true) - 1; i >= 0; --i)
@@ -481,7 +481,7 @@ void VekLookAndFeel::drawTableHeaderColumn(Graphics &g, juce::TableHeaderCompone
                                            int width, int height, bool, bool down, int flags)
 {
     if (down)
-        g.fillAll(named("toolbar_background_active"));
+        g.fillAll(named(VEK_SYM("toolbar_background_active")));
     int right = width - 6;
     const bool forwards = flags & juce::TableHeaderComponent::sortedForwards;
     const bool backwards = flags & juce::TableHeaderComponent::sortedBackwards;
@@ -490,13 +490,13 @@ void VekLookAndFeel::drawTableHeaderColumn(Graphics &g, juce::TableHeaderCompone
         const float tip = (forwards ? 0.4f : 0.6f) * float(height);
         const float base = float(height) - tip;
         const float x0 = float(right) - 1.25f * s;
-        g.setColour(named("toolbar_enabled_on"));
+        g.setColour(named(VEK_SYM("toolbar_enabled_on")));
         g.fillPath(triangle(x0, base, x0 + s / 2, tip, x0 + s, base));
         right = int(x0);
     }
     if (name.isEmpty())
         return;
-    g.setColour(named("vekwindow_posttext"));
+    g.setColour(named(VEK_SYM("vekwindow_posttext")));
     g.setFont(systemFont(14.0f, Font::bold));
     g.drawFittedText(name, 8, 0, right - 8, height, Justification::centredLeft, 1);
 }
@@ -518,11 +518,11 @@ void VekLookAndFeel::paintToolbarButtonBackground(Graphics &, int, int, bool, bo
 void VekLookAndFeel::paintBarBackground(Graphics &g, int width, int height, bool, bool)
 {
     const float w = float(width), h = float(height);
-    g.setColour(named("patcher_inactive_tab"));
+    g.setColour(named(VEK_SYM("patcher_inactive_tab")));
     g.fillRect(Rectangle<float>(w, h));
-    g.setColour(named("patcher_tab_top_line"));
+    g.setColour(named(VEK_SYM("patcher_tab_top_line")));
     g.drawLine(0, 1, w, 1, 1.0f);
-    g.setColour(named("patcher_tab_bottom_line"));
+    g.setColour(named(VEK_SYM("patcher_tab_bottom_line")));
     g.drawLine(0, h - 1, w, h - 1, 1.0f);
 }
 
@@ -531,7 +531,7 @@ void VekLookAndFeel::paintRowItem(Graphics &g, int width, int height, bool, bool
                                   const juce::String &detail, bool dashed)
 {
     g.fillRect(0, 0, width, height);
-    g.setColour(named("vekwindow_posttext"));
+    g.setColour(named(VEK_SYM("vekwindow_posttext")));
     if (icon.isValid())
         g.drawImageAt(icon, 18, 4);
     if (secondIcon.isValid())
@@ -555,7 +555,7 @@ void VekLookAndFeel::paintSectionHeader(Graphics &g, int width, int height, bool
                                         bool bottomLine)
 {
     fillHeaderBackground(g, width, height, selected, bottomLine);
-    const Colour c = named(selected ? "toolbar_enabled_off" : "toolbar_disabled_active");
+    const Colour c = named(selected ? VEK_SYM("toolbar_enabled_off") : VEK_SYM("toolbar_disabled_active"));
     int x = 4;
     if (showTriangle) {
         drawDisclosureTriangle(g, c, width, height, open, false);

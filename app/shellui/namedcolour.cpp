@@ -37,17 +37,17 @@ std::atomic<VekColourSource> s_source{nullptr};
 
 } // namespace
 
-bool vek_named_colour_default(const char *name, juce::Colour &out)
+bool vek_named_colour_default(symbol *name, juce::Colour &out)
 {
     for (const Default &d : k_defaults)
-        if (name && !std::strcmp(d.name, name)) {
+        if (name && !std::strcmp(d.name, name->name)) {
             out = juce::Colour(d.argb);
             return true;
         }
     return false;
 }
 
-bool vek_named_colour(const char *name, juce::Colour &out)
+bool vek_named_colour(symbol *name, juce::Colour &out)
 {
     VekColourSource source = s_source.load();
     return (source ? source : vek_named_colour_default)(name, out);

@@ -44,9 +44,9 @@ private:
         static std::map<std::string, juce::Colour> c;
         return c;
     }
-    static bool lookup(const char *name, juce::Colour &out)
+    static bool lookup(symbol *name, juce::Colour &out)
     {
-        auto it = colours().find(name);
+        auto it = colours().find(name->name);
         if (it == colours().end())
             return vek_named_colour_default(name, out);
         out = it->second;
