@@ -52,14 +52,16 @@ static int arg_channel(long ac, const atom *av, long i, int fallback)
 
 /* ---- surfaces and locks ---- */
 
-static bool size_allowed(long w, long h)
+bool sketch_size_allowed(const char *who, long w, long h)
 {
     if (w <= SKETCH_IMAGE_MAX_SIDE && h <= SKETCH_IMAGE_MAX_SIDE && w * h <= SKETCH_IMAGE_MAX_PIXELS)
         return true;
-    object_error(nullptr, "sketch_image: %ld x %ld pixels is too large (at most %ld a side and %ld pixels)", w, h,
+    object_error(nullptr, "%s: %ld x %ld pixels is too large (at most %ld a side and %ld pixels)", who, w, h,
                  SKETCH_IMAGE_MAX_SIDE, SKETCH_IMAGE_MAX_PIXELS);
     return false;
 }
+
+static bool size_allowed(long w, long h) { return sketch_size_allowed("sketch_image", w, h); }
 
 /* The surface's pixels, locked read-write over w x h until the guard goes. */
 class pixel_lock {
@@ -620,13 +622,7 @@ static t_jsurface *m_getsurface(t_sketch_image *x) { return x->surface; }
 
 /* ---- the class ---- */
 
-struct sketch_message {
-    const char *name;
-    method fn;
-    short type;
-};
-
-static const sketch_message kMessages[] = {
+static const jgraphics_class_method kMessages[] = {
     {"read", (method)m_read, ATOM_GIMME},
     {"setpixel", (method)m_setpixel, ATOM_GIMME},
     {"getpixel", (method)m_getpixel, ATOM_GIMMEBACK},
@@ -658,8 +654,7 @@ void sketch_image_init(void)
         class_obexoffset_set(c, offsetof(t_sketch_image, obex));
         class_addattr(c, attr_offset_array_new("size", VEK_SYM("long"), 2, 0, nullptr, (method)size_set, -1,
                                                offsetof(t_sketch_image, width)));
-        for (const sketch_message &m : kMessages)
-            class_addmethod(c, m.fn, m.name, m.type, 0);
+        jgraphics_class_addmethods(c, kMessages);
         class_register(VEK_SYM("nobox"), c);
         s_sketch_image_class = c;
     });

@@ -33,4 +33,9 @@ VEK_BEGIN_C
 /* Registers the class once (a start-up step); later calls do nothing. */
 VEK_API void sketch_image_init(void);
 VEK_END_C
+
+#ifdef __cplusplus
+/* Whether w x h (each at least 1) may be made; otherwise posts, for who, why not. */
+bool sketch_size_allowed(const char *who, long w, long h);
+#endif
 #endif
