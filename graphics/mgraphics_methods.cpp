@@ -17,7 +17,7 @@ void mg_redraw_box(t_mgraphics *x);
 
 /* ---- answers ---- */
 
-static t_vek_err answer_floats(atom *rv, long n, const double *v)
+t_vek_err mg_answer_floats(atom *rv, long n, const double *v)
 {
     atom out[6];
     for (long i = 0; i < n; i++)
@@ -177,7 +177,7 @@ static t_vek_err m_get_matrix(t_mgraphics *x, symbol *, long, atom *, atom *rv)
         v[4] *= 2.0 / x->size[1];
         v[5] *= 2.0 / x->size[1];
     }
-    return answer_floats(rv, 6, v);
+    return mg_answer_floats(rv, 6, v);
 }
 
 /* A point the context gives (the origin through a conversion, or the current point). */
@@ -187,7 +187,7 @@ static t_vek_err convert_origin(t_mgraphics *x, atom *rv, void (*convert)(t_jgra
     if (x->g)
         convert(x->g, p, p + 1);
     mg_maybe_point_out(x, p, p + 1);
-    return answer_floats(rv, 2, p);
+    return mg_answer_floats(rv, 2, p);
 }
 
 static t_vek_err m_get_current_point(t_mgraphics *x, symbol *, long, atom *, atom *rv)
@@ -255,7 +255,7 @@ static t_vek_err m_fill_extents(t_mgraphics *x, symbol *, long, atom *, atom *rv
     jgraphics_fill_extents(x->g, v, v + 1, v + 2, v + 3);
     mg_maybe_point_out(x, v, v + 1);
     mg_maybe_point_out(x, v + 2, v + 3);
-    return answer_floats(rv, 4, v);
+    return mg_answer_floats(rv, 4, v);
 }
 
 static t_jsurface *m_get_surface_private(t_mgraphics *x) { return x->g ? jgraphics_get_target(x->g) : nullptr; }
