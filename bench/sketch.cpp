@@ -53,6 +53,10 @@ void run(benchmark::State &state, const char *msg, const std::string &args)
     std::vector<atom> av = vektest::atoms_of(args);
     if (!av.empty() && atom_getsym(av.data()) == gensym("@"))
         atom_setobj(av.data(), other);
+    /* colour and alpha in every channel, so no operation takes a shortcut */
+    std::vector<atom> colour = vektest::atoms_of("0.8 0.5 0.25 0.5");
+    object_method(image, gensym("clear"), (void *)4, colour.data());
+    object_method(other, gensym("clear"), (void *)4, colour.data());
     symbol *sel = gensym(msg);
     long allocations = 0;
     for (auto _ : state) {

@@ -47,20 +47,17 @@ void sketch_fill_channel(const sketch_pixels &p, int channel, unsigned char valu
 void sketch_alphachroma(const sketch_pixels &p, int kr, int kg, int kb, long tolerance, long fade, int amin,
                         int amax)
 {
+    /* the alpha of every distance 0..765, made once per call */
+    unsigned char alpha[766];
     const long far = tolerance + fade;
+    for (long d = 0; d < 766; d++)
+        alpha[d] = (unsigned char)(d <= tolerance ? amin
+                                   : d >= far     ? amax
+                                                  : amin + ((((d - tolerance) * 256) / fade) * (amax - amin) >> 8));
     for (long y = 0; y < p.height; y++) {
         unsigned char *b = p.row(y);
-        for (long x = 0; x < p.width; x++, b += 4) {
-            long d = std::labs(b[2] - kr) + std::labs(b[1] - kg) + std::labs(b[0] - kb);
-            long a;
-            if (d <= tolerance)
-                a = amin;
-            else if (d >= far)
-                a = amax;
-            else
-                a = amin + ((((d - tolerance) * 256) / fade) * (amax - amin) >> 8);
-            b[3] = (unsigned char)a;
-        }
+        for (long x = 0; x < p.width; x++, b += 4)
+            b[3] = alpha[std::abs(b[2] - kr) + std::abs(b[1] - kg) + std::abs(b[0] - kb)];
     }
 }
 
@@ -73,28 +70,44 @@ void sketch_adjust_channel(const sketch_pixels &p, int channel, long scale, long
     }
 }
 
+/* (c x a + 127) >> 8 for the three colour bytes of a word at once: red and
+ * blue share one multiply, their lanes too narrow to carry into each other. */
+static inline uint32_t premultiplied(uint32_t p)
+{
+    const uint32_t a = p >> 24;
+    const uint32_t rb = (((p & 0x00FF00FFu) * a + 0x007F007Fu) >> 8) & 0x00FF00FFu;
+    const uint32_t g = (((p & 0x0000FF00u) * a + 0x00007F00u) >> 8) & 0x0000FF00u;
+    return a == 255 ? p : (p & 0xFF000000u) | rb | g;
+}
+
 void sketch_premultiply(const sketch_pixels &p)
 {
     for (long y = 0; y < p.height; y++) {
-        unsigned char *b = p.row(y);
-        for (long x = 0; x < p.width; x++, b += 4) {
-            unsigned a = b[3];
-            if (a == 255)
-                continue;
-            for (int c = 0; c < 3; c++)
-                b[c] = (unsigned char)((b[c] * a + 127) >> 8);
-        }
+        uint32_t *px = p.pixel(0, y);
+        for (long x = 0; x < p.width; x++)
+            px[x] = premultiplied(px[x]);
     }
 }
 
+/* 65536 / a for every alpha (0 for 0, never used). */
+struct reciprocal_table {
+    unsigned k[256];
+    constexpr reciprocal_table() : k()
+    {
+        for (unsigned a = 1; a < 256; a++)
+            k[a] = 65536 / a;
+    }
+};
+static constexpr reciprocal_table kReciprocal;
+
 static inline void unpremultiply_bytes(unsigned char *b)
 {
-    unsigned a = b[3];
+    const unsigned a = b[3];
     if (a == 0 || a == 255)
         return;
-    unsigned k = 65536 / a;
+    const unsigned k = kReciprocal.k[a];
     for (int c = 0; c < 3; c++) {
-        unsigned v = (k * b[c]) >> 8;
+        const unsigned v = (k * b[c]) >> 8;
         b[c] = (unsigned char)(v > 255 ? 255 : v);
     }
 }
@@ -186,16 +199,25 @@ bool sketch_clip(long dx, long dy, long sx, long sy, long w, long h, long wd, lo
     return true;
 }
 
-/* The four bytes of source pixel (x, y), averaged over its 2 x 2 block when supersampled. */
-static inline void source_bytes(const sketch_pixels &src, long x, long y, bool supersampled, unsigned char out[4])
+/* Source pixel (x, y) as a word, averaged over its 2 x 2 block when supersampled. */
+template <bool Supersampled>
+static inline uint32_t source_word(const sketch_pixels &src, long x, long y)
 {
-    if (!supersampled) {
-        std::memcpy(out, src.row(y) + 4 * x, 4);
-        return;
-    }
+    if (!Supersampled)
+        return *src.pixel(x, y);
     const unsigned char *a = src.row(2 * y) + 8 * x, *b = src.row(2 * y + 1) + 8 * x;
+    uint32_t word = 0;
     for (int c = 0; c < 4; c++)
-        out[c] = (unsigned char)((a[c] + a[c + 4] + b[c] + b[c + 4]) >> 2);
+        word |= (uint32_t)((a[c] + a[c + 4] + b[c] + b[c + 4]) >> 2) << (8 * c);
+    return word;
+}
+
+/* (q x s + (256 - q) x d) >> 8 for the colour bytes of two words; d's alpha stays. */
+static inline uint32_t mixed(uint32_t s, uint32_t d, uint32_t q)
+{
+    const uint32_t rb = (((s & 0x00FF00FFu) * q + (d & 0x00FF00FFu) * (256 - q)) >> 8) & 0x00FF00FFu;
+    const uint32_t g = (((s & 0x0000FF00u) * q + (d & 0x0000FF00u) * (256 - q)) >> 8) & 0x0000FF00u;
+    return (d & 0xFF000000u) | rb | g;
 }
 
 static void copy_whole_pixels(const sketch_pixels &dst, const sketch_pixels &src, const sketch_rect &r)
@@ -207,6 +229,47 @@ static void copy_whole_pixels(const sketch_pixels &dst, const sketch_pixels &src
     }
 }
 
+/* One mode's loop over the rectangle. */
+template <sketch_mode Mode, bool Supersampled>
+static void rect_loop(const sketch_pixels &dst, const sketch_pixels &src, const sketch_rect &r, long imageweight,
+                      long flatweight)
+{
+    for (long j = 0; j < r.ch; j++) {
+        uint32_t *out = dst.pixel(r.dx, r.dy + j);
+        for (long i = 0; i < r.cw; i++) {
+            const uint32_t s = source_word<Supersampled>(src, r.sx + i, r.sy + j);
+            if (Mode == SKETCH_COPY_IMAGE)
+                out[i] = s;
+            else if (Mode == SKETCH_COPY_FLAT)
+                out[i] = s | 0xFF000000u;
+            else if (Mode == SKETCH_BLEND_FLAT)
+                out[i] = mixed(s, out[i], (uint32_t)flatweight);
+            else
+                out[i] = mixed(s, out[i], (uint32_t)full_weight((imageweight * (long)(s >> 24)) >> 8));
+        }
+    }
+}
+
+template <bool Supersampled>
+static void rect_mode(const sketch_pixels &dst, const sketch_pixels &src, const sketch_rect &r, sketch_mode mode,
+                      long imageweight, long flatweight)
+{
+    switch (mode) {
+    case SKETCH_COPY_IMAGE:
+        rect_loop<SKETCH_COPY_IMAGE, Supersampled>(dst, src, r, imageweight, flatweight);
+        break;
+    case SKETCH_COPY_FLAT:
+        rect_loop<SKETCH_COPY_FLAT, Supersampled>(dst, src, r, imageweight, flatweight);
+        break;
+    case SKETCH_BLEND_IMAGE:
+        rect_loop<SKETCH_BLEND_IMAGE, Supersampled>(dst, src, r, imageweight, flatweight);
+        break;
+    case SKETCH_BLEND_FLAT:
+        rect_loop<SKETCH_BLEND_FLAT, Supersampled>(dst, src, r, imageweight, flatweight);
+        break;
+    }
+}
+
 void sketch_copy_rect(const sketch_pixels &dst, const sketch_pixels &src, const sketch_rect &r, sketch_mode mode,
                       bool supersampled, double weight)
 {
@@ -215,28 +278,10 @@ void sketch_copy_rect(const sketch_pixels &dst, const sketch_pixels &src, const 
         return;
     }
     const long imageweight = (long)(weight * 256), flatweight = full_weight((long)(weight * 255));
-    for (long j = 0; j < r.ch; j++) {
-        unsigned char *out = dst.row(r.dy + j) + 4 * r.dx;
-        for (long i = 0; i < r.cw; i++, out += 4) {
-            unsigned char s[4];
-            source_bytes(src, r.sx + i, r.sy + j, supersampled, s);
-            switch (mode) {
-            case SKETCH_COPY_IMAGE:
-                std::memcpy(out, s, 4);
-                break;
-            case SKETCH_COPY_FLAT:
-                out[0] = s[0], out[1] = s[1], out[2] = s[2], out[3] = 255;
-                break;
-            case SKETCH_BLEND_IMAGE:
-            case SKETCH_BLEND_FLAT: {
-                long q = mode == SKETCH_BLEND_FLAT ? flatweight : full_weight((imageweight * s[3]) >> 8);
-                for (int c = 0; c < 3; c++)
-                    out[c] = (unsigned char)((q * s[c] + (256 - q) * out[c]) >> 8);
-                break;
-            }
-            }
-        }
-    }
+    if (supersampled)
+        rect_mode<true>(dst, src, r, mode, imageweight, flatweight);
+    else
+        rect_mode<false>(dst, src, r, mode, imageweight, flatweight);
 }
 
 void sketch_copy_channel(const sketch_pixels &dst, const sketch_pixels &src, int srcchannel, int dstchannel,

@@ -150,6 +150,7 @@ TEST(SketchImage, CreationSizesAndTheSizeAttribute)
 
 TEST(SketchImage, EnormousSizesAreRefusedAndNothingIsLost)
 {
+    sketch_image_init();
     PostCapture posts;
     void *huge = object_new_typed(gensym("nobox"), gensym("sketch_image"), 1, atoms_of("100000").data());
     EXPECT_EQ(huge, nullptr);
