@@ -7,12 +7,18 @@
 
 #include "tests/support/atoms.h"
 
+#include <cstddef>
+
 #include <cmath>
 #include <string>
 #include <vector>
 
 using vektest::AO;
 using vektest::atoms_of;
+
+static int s_redraws;
+// The box redraw of the patcher layer, where the program has none.
+extern "C" __attribute__((weak, visibility("default"))) void jbox_redraw(object *) { s_redraws++; }
 
 namespace {
 
@@ -304,6 +310,84 @@ TEST(MGraphics, ImagesFromImageBuffers)
     EXPECT_EQ(((t_sketch_image *)copy)->width, 8);
     object_free(copy);
     object_free(img);
+}
+
+}  // namespace
+
+namespace {
+
+// A box stand-in: a "paint" method that draws, a text field with "visible",
+// and the box redraw that the patcher layer provides in a full program.
+struct Field {
+    object ob;
+    char visible;
+};
+
+struct Box {
+    object ob;
+    object *textfield;
+    object *painted_view;
+};
+
+
+vekclass *box_class(bool patcherview)
+{
+    static vekclass *field = [] {
+        vekclass *k = class_new("mgtestfield", nullptr, nullptr, sizeof(Field), nullptr, ATOM_CANT, 0);
+        class_addattr(k, attr_offset_new("visible", gensym("char"), 0, nullptr, nullptr, offsetof(Field, visible)));
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    (void)field;
+    auto make = [](const char *name, bool view) {
+        vekclass *k = class_new(name, nullptr, nullptr, sizeof(Box), nullptr, ATOM_CANT, 0);
+        class_addattr(k, attr_offset_new("textfield", gensym("object"), 0, nullptr, nullptr, offsetof(Box, textfield)));
+        class_addmethod(k, (method)+[](Box *b, object *view) { b->painted_view = view; }, "paint", ATOM_CANT, 0);
+        if (view)
+            class_addmethod(k, (method)+[](Box *) {}, "newpatcherview", ATOM_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    };
+    static vekclass *plain = make("mgtestbox", false), *withview = make("mgtestpatcherbox", true);
+    return patcherview ? withview : plain;
+}
+
+TEST(MGraphics, BoxOwnedInstancesReachTheirBox)
+{
+    box_class(false);
+    Box *b = (Box *)object_alloc(box_class(false));
+    Field *f = (Field *)object_alloc(class_findbyname(gensym("nobox"), gensym("mgtestfield")));
+    b->textfield = (object *)f;
+    Drawing d(std::vector<atom>{AO(b)});
+    EXPECT_EQ(object_attr_getlong(d.x, gensym("textfieldvisible")), 0);
+    s_redraws = 0;
+    object_attr_setlong(d.x, gensym("textfieldvisible"), 1);
+    object_attr_setlong(d.x, gensym("textfieldvisible"), 1);  // unchanged: no redraw
+    EXPECT_EQ(f->visible, 1);
+    EXPECT_EQ(object_attr_getlong(d.x, gensym("textfieldvisible")), 1);
+    EXPECT_EQ(s_redraws, 1);
+    d.send("redraw");
+    EXPECT_EQ(s_redraws, 2);
+
+    // The parent's paint runs inside a saved context, and only with a view.
+    drawtest::Canvas canvas;
+    object_attr_setobj(d.x, gensym("jgraphics"), canvas.g);
+    d.send("parentpaint");
+    EXPECT_EQ(b->painted_view, nullptr);
+    object_attr_setobj(d.x, gensym("view"), f);
+    jgraphics_set_line_width(canvas.g, 4);
+    d.send("parentpaint");
+    EXPECT_EQ(b->painted_view, (object *)f);
+
+    Box *pb = (Box *)object_alloc(box_class(true));
+    Drawing inner(std::vector<atom>{AO(pb)});
+    object_attr_setobj(inner.x, gensym("jgraphics"), canvas.g);
+    object_attr_setobj(inner.x, gensym("view"), f);
+    inner.send("parentpaint");
+    EXPECT_EQ(pb->painted_view, nullptr);
+    object_free(pb);
+    object_free(f);
+    object_free(b);
 }
 
 }  // namespace
