@@ -492,16 +492,19 @@ static long m_scale(t_sketch_image *x, symbol *, long ac, atom *av)
     t_jsurface *scaled = new_black_surface(w, h);
     if (!scaled)
         return 0;
-    long done = -1;
+    bool filled = false;
     {
         pixel_lock in(x->surface, x->width, x->height);
         pixel_lock out(scaled, w, h);
         if (in && out) {
             t_bitwrap_bitmap from = describe(in.pixels), to = describe(out.pixels);
-            done = bitwrap_interp(&from, &to, bitwrap_filter_default(&from, &to), 0);
+            /* the filter needs two pixels each way: a thinner image is stretched */
+            if (bitwrap_interp(&from, &to, bitwrap_filter_default(&from, &to), 0) != 0)
+                sketch_nearest(in.pixels, out.pixels);
+            filled = true;
         }
     }
-    if (done != 0) {
+    if (!filled) {
         jgraphics_surface_destroy(scaled);
         return 0;
     }

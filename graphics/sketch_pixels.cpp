@@ -161,6 +161,16 @@ void sketch_transpose(const sketch_pixels &src, const sketch_pixels &dst)
     }
 }
 
+void sketch_nearest(const sketch_pixels &src, const sketch_pixels &dst)
+{
+    for (long y = 0; y < dst.height; y++) {
+        const uint32_t *in = src.pixel(0, y * src.height / dst.height);
+        uint32_t *out = dst.pixel(0, y);
+        for (long x = 0; x < dst.width; x++)
+            out[x] = in[x * src.width / dst.width];
+    }
+}
+
 static bool nothing_to_copy(long dx, long dy, long sx, long sy, long cw, long ch, long wd, long hd, long ws, long hs)
 {
     return dx > wd || dy > hd || sx > ws || sy > hs || dx + cw <= 0 || dy + ch <= 0 || sx + cw <= 0 ||

@@ -44,6 +44,9 @@ void sketch_flip(const sketch_pixels &p, bool horizontal, bool vertical);
 /* dst (x, y) = src (y, x); dst is src's height wide. */
 void sketch_transpose(const sketch_pixels &src, const sketch_pixels &dst);
 
+/* dst filled from src by nearest pixel (for sizes the filtered resampler refuses). */
+void sketch_nearest(const sketch_pixels &src, const sketch_pixels &dst);
+
 /* Clips a request against both images (sizes of the source as it is read,
  * halved already when supersampled); false when nothing is to be copied. */
 bool sketch_clip(long dx, long dy, long sx, long sy, long w, long h, long wd, long hd, long ws, long hs,

@@ -268,6 +268,13 @@ TEST(SketchImage, FlipTransposeAndScale)
     EXPECT_EQ(s.size(), std::make_pair(100L, 20L));
     EXPECT_EQ(s.send("scale"), 0);
     EXPECT_EQ(s.size(), std::make_pair(100L, 20L));
+    // The filter needs two pixels each way; a thinner image is stretched.
+    Image dot("1 3");
+    dot.send("clear", "1 0 0 1");
+    EXPECT_EQ(dot.send("scale", "6"), 0);
+    EXPECT_EQ(dot.size(), std::make_pair(6L, 4L));
+    EXPECT_EQ(dot.at(5, 3), (std::array<int, 4>{255, 0, 0, 255}));
+
     std::array<int, 4> mid = s.at(50, 10);
     EXPECT_NEAR(mid[0], 255, 1);
     EXPECT_NEAR(mid[1], 127, 1);
