@@ -135,7 +135,6 @@ static void h_set_source(t_mgraphics *x, long, const atom *av)
         jgraphics_set_source(x->g, ((t_mgraphics_pattern *)o)->pattern);
 }
 
-void mg_h_set_source_surface(t_mgraphics *x, long ac, const atom *av);
 
 static const mg_entry kTable[] = {
     {"new_path", 0, MG_OP0(jgraphics_new_path), nullptr, nullptr, false},
@@ -200,7 +199,7 @@ static void dispatch(t_mgraphics *x, symbol *s, long ac, atom *av)
         return;
     }
     if (!x->g) {
-        mg_error_nocontext();
+        object_error(nullptr, "mgraphics: no jgraphics context");
         return;
     }
     if (e->handler) {
@@ -216,8 +215,6 @@ static void dispatch(t_mgraphics *x, symbol *s, long ac, atom *av)
     if (e->fills && x->autofill)
         jgraphics_fill(x->g);
 }
-
-void mg_error_nocontext(void) { object_error(nullptr, "mgraphics: no jgraphics context"); }
 
 /* ---- creation ---- */
 

@@ -13,8 +13,6 @@
 
 #include <dlfcn.h>
 
-void mg_redraw_box(t_mgraphics *x);
-
 /* ---- answers ---- */
 
 t_vek_err mg_answer_floats(atom *rv, long n, const double *v)
