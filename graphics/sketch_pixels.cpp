@@ -230,12 +230,15 @@ static inline uint32_t mixed(uint32_t s, uint32_t d, uint32_t q)
     return (d & 0xFF000000u) | rb | g;
 }
 
+/* Pixel by pixel in loop order, so a copy within one image reads what it
+ * has already written exactly as the loops order it. */
 static void copy_whole_pixels(const sketch_pixels &dst, const sketch_pixels &src, const sketch_rect &r)
 {
     for (long j = 0; j < r.ch; j++) {
         uint32_t *out = dst.pixel(r.dx, r.dy + j);
         const uint32_t *in = src.pixel(r.sx, r.sy + j);
-        std::memmove(out, in, 4 * (size_t)r.cw);
+        for (long i = 0; i < r.cw; i++)
+            out[i] = in[i];
     }
 }
 

@@ -298,6 +298,14 @@ TEST(SketchImage, CopyAndBlendRectanglesBetweenImages)
     EXPECT_EQ(d2.at(6, 1), (std::array<int, 4>{1, 2, 3, 4}));
     EXPECT_EQ(d2.send_with("copypixels", src.x, "9 0 0 0 1 1"), 0);
 
+    // Within one image, pixels are read and written in loop order.
+    Image self("4 1");
+    for (int x = 0; x < 4; x++)
+        self.put(x, 0, {x + 1, 0, 0, 255});
+    EXPECT_EQ(self.send_with("copypixels", self.x, "1 0 0 0 3 1"), 0);
+    for (int x = 0; x < 4; x++)
+        EXPECT_EQ(self.at(x, 0)[0], 1) << x;
+
     Image a("2 1"), b("2 1");
     a.put(0, 0, {200, 100, 50, 255});
     b.put(0, 0, {10, 20, 30, 255});
