@@ -7,6 +7,7 @@
  * hidden or destroyed. */
 #include "ui/windows/VekTopLevelWindow.h"
 #include "ui/windows/jwind_private.h"
+#include "ui/windows/platform.h"
 #include "graphics/jgraphics_juce.h"
 
 #include <algorithm>
@@ -248,8 +249,15 @@ void VekTopLevelWindow::makeVisible()
         setContentNonOwned(content, false);
     }
     setVisible(true);
-    toFront(true);
+    bringToFrontWithFocus();
     setBroughtToFrontOnMouseClick(true);
+}
+
+void VekTopLevelWindow::bringToFrontWithFocus()
+{
+    toFront(true);
+    if (auto *peer = getPeer())
+        vek_x11_raise(peer->getNativeHandle());
 }
 
 void VekTopLevelWindow::updateComponent()
@@ -434,7 +442,7 @@ void VekTopLevelWindow::recreateDesktopWindow()
     addToDesktop(getDesktopWindowStyleFlags());
     setAlwaysOnTop(floating_);
     if (visible)
-        toFront(true);
+        bringToFrontWithFocus();
     if (!plainBorder_ && !fullscreen && !floating_)
         setProxyIcon();
     if (fullscreen || reallyFullScreen_) {

@@ -70,6 +70,8 @@ public:
     /* Shows the owner's component as content, brings the window front. */
     void makeVisible();
     void updateComponent();
+    /* Raises the window and gives it the keyboard focus. */
+    void bringToFrontWithFocus();
     void makeInvisible();
 
     void setReallyFullScreen(bool on);

@@ -106,8 +106,8 @@ t_jwind *jwind_of_toplevel(juce::TopLevelWindow *w)
 
 void jwind_putbehind(t_jwind *x, t_jwind *other)
 {
-    if (x && other && x->w_component && other->w_component)
-        x->w_component->toBehind(other->w_component);
+    if (x && other && x != other)
+        vek_x11_putbehind(view_of(x), view_of(other));
 }
 
 bool jwind_isactivenonfloatingwindow(juce::TopLevelWindow *w)

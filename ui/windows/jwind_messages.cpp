@@ -29,10 +29,8 @@ void menu_item_done(long argc, atom *argv)
 
 void bring_to_front(t_jwind *x)
 {
-    if (auto *w = desktop(x)) {
-        w->toFront(true);
-        w->grabKeyboardFocus();
-    }
+    if (auto *w = desktop(x))
+        w->bringToFrontWithFocus();
 }
 
 /* ---- typed messages ---- */

@@ -68,14 +68,50 @@ KeySym keysym_of(long code)
     }
 }
 
-/* Native views of the desktop components, front first. */
+/* The child of the root window that holds w (its window-manager frame,
+ * or w itself without a window manager). */
+Window toplevel_of(Display *d, Window w)
+{
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &n))
+            return 0;
+        if (children)
+            XFree(children);
+        if (!parent || parent == root)
+            return w;
+        w = parent;
+    }
+}
+
+/* Native views of the desktop components, front first: the X server's
+ * stacking order of the root window's children, read on this process's
+ * own connection. */
 std::vector<void *> views_front_to_back()
 {
-    std::vector<void *> out;
+    std::vector<std::pair<Window, void *>> peers;
     auto &desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto *peer = desktop.getComponent(i)->getPeer())
-            out.push_back(peer->getNativeHandle());
+            peers.emplace_back(0, peer->getNativeHandle());
+    std::vector<void *> out;
+    std::lock_guard<std::mutex> guard(s_xlock);
+    Display *d = xdisplay();
+    if (!d)
+        return out;
+    for (auto &p : peers)
+        p.first = toplevel_of(d, (Window)(uintptr_t)p.second);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n))
+        return out;
+    for (unsigned i = n; i-- > 0;) /* bottom to top as the server lists them */
+        for (const auto &p : peers)
+            if (p.first == children[i])
+                out.push_back(p.second);
+    if (children)
+        XFree(children);
     return out;
 }
 
@@ -101,6 +137,31 @@ void vek_x11_intern_window_atoms(void)
         return;
     for (const char *name : names)
         XInternAtom(d, name, False);
+    XSync(d, False);
+}
+
+void vek_x11_raise(void *view)
+{
+    std::lock_guard<std::mutex> guard(s_xlock);
+    Display *d = xdisplay();
+    if (!d || !view)
+        return;
+    if (Window top = toplevel_of(d, (Window)(uintptr_t)view)) {
+        XRaiseWindow(d, top);
+        XSync(d, False);
+    }
+}
+
+void vek_x11_putbehind(void *view, void *otherview)
+{
+    std::lock_guard<std::mutex> guard(s_xlock);
+    Display *d = xdisplay();
+    if (!d || !view || !otherview)
+        return;
+    Window stack[2] = {toplevel_of(d, (Window)(uintptr_t)otherview), toplevel_of(d, (Window)(uintptr_t)view)};
+    if (!stack[0] || !stack[1] || stack[0] == stack[1])
+        return;
+    XRestackWindows(d, stack, 2); /* the first stays above the second */
     XSync(d, False);
 }
 

@@ -51,6 +51,14 @@ VEK_END_C
  * toolkit first opens the display. */
 void vek_x11_intern_window_atoms(void);
 
+/* Raises the native window of a view above the others. (The toolkit only
+ * asks the window manager, so without one nothing would rise.) */
+void vek_x11_raise(void *view);
+
+/* Puts the native window of a view directly behind another one's. (The
+ * toolkit's own toBehind puts it in front on X11.) */
+void vek_x11_putbehind(void *view, void *otherview);
+
 /* The Super and Caps Lock keys from the X keyboard state (0 without a
  * display); the window server's state, so callable from any thread. */
 bool vek_x11_superdown(void);
