@@ -110,8 +110,8 @@ VekTopLevelWindow::VekTopLevelWindow(object *window, object *owner)
     }
     updateTitle();
     editedMark_ = jwind_owner_flag((t_jwind *)window_, "dirty");
-    if (editedMark_ && getPeer())
-        getPeer()->setDocumentEditedStatus(true);
+    if (editedMark_)
+        showEditedStatus();
     updateBackgroundColor();
 }
 
@@ -188,6 +188,17 @@ void VekTopLevelWindow::setName(const juce::String &name)
     s_settingtitle = true;
     DocumentWindow::setName(name);
     s_settingtitle = false;
+    showEditedStatus();
+}
+
+/* X11 windows have no edited status of their own: the title shows it. */
+void VekTopLevelWindow::showEditedStatus()
+{
+    auto *peer = getPeer();
+    if (!peer)
+        return;
+    peer->setDocumentEditedStatus(editedMark_);
+    peer->setTitle(editedMark_ ? "*" + getName() : getName());
 }
 
 void VekTopLevelWindow::updateTitle()
@@ -203,8 +214,7 @@ void VekTopLevelWindow::updateDirty()
     if (dirty == editedMark_)
         return;
     editedMark_ = dirty;
-    if (auto *peer = getPeer())
-        peer->setDocumentEditedStatus(dirty);
+    showEditedStatus();
     repaint();
 }
 
@@ -441,6 +451,7 @@ void VekTopLevelWindow::recreateDesktopWindow()
     applyTitleBar();
     addToDesktop(getDesktopWindowStyleFlags());
     setAlwaysOnTop(floating_);
+    showEditedStatus();
     if (visible)
         bringToFrontWithFocus();
     if (!plainBorder_ && !fullscreen && !floating_)
@@ -470,7 +481,7 @@ void VekTopLevelWindow::setProxyIcon()
         return;
     representedFile_ = juce::File(juce::String::fromUTF8(native));
     getPeer()->setRepresentedFile(representedFile_);
-    getPeer()->setDocumentEditedStatus(editedMark_);
+    showEditedStatus();
 }
 
 bool VekTopLevelWindow::wantsMenu() const

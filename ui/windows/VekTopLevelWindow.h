@@ -136,6 +136,7 @@ private:
     void freeCascadeSlot();
     void applyTitleBar();
     void clearActiveWindow();
+    void showEditedStatus();
 
     object *window_;
     object *owner_;
