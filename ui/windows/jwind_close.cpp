@@ -184,7 +184,7 @@ long jwind_closeprocedure(t_jwind *x)
     if (!x)
         return -1;
     long r = close_steps(x);
-    wind_clearnocancel();
+    g_vek_advise_nocancel = 0;
     return r;
 }
 

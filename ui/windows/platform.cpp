@@ -233,12 +233,16 @@ __attribute__((weak)) void interface_menubar_process(long) {}
 
 __attribute__((weak)) void jmenu_cleartargetwind(object *) {}
 
-__attribute__((weak)) short saveasdialog_extended(char *, short *, t_fourcc *, t_fourcc *, short) { return 1; }
+__attribute__((weak)) short saveasdialog_extended(char *, short *, t_fourcc *, const t_fourcc *, long) { return 1; }
 
-__attribute__((weak)) short wind_advise(object *, const char *, ...) { return 3; }
+__attribute__((weak)) char g_vek_advise_nocancel;
 
-__attribute__((weak)) void wind_nocancel(void) {}
+__attribute__((weak)) long wind_advise(object *, const char *, ...)
+{
+    g_vek_advise_nocancel = 0;
+    return 3;
+}
 
-__attribute__((weak)) void wind_clearnocancel(void) {}
+__attribute__((weak)) void wind_nocancel(void) { g_vek_advise_nocancel = 1; }
 
 VEK_END_C

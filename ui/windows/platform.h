@@ -35,14 +35,15 @@ void interface_menubar_process(long item);
 void jmenu_cleartargetwind(object *window);
 /* The save dialog: 0 when a file was chosen (name, folder and type
  * written back), non-zero when cancelled. */
-short saveasdialog_extended(char *name, short *path, t_fourcc *type, t_fourcc *types, short count);
+VEK_API short saveasdialog_extended(char *name, short *path, t_fourcc *type, const t_fourcc *types, long count);
 
 /* The save-changes question of a window: 1 Save, 3 Cancel, 2 Don't Save;
  * wind_nocancel offers no Cancel button in the next question only. */
-VEK_API short wind_advise(object *window, const char *format, ...);
+VEK_API long wind_advise(object *window, const char *format, ...);
 VEK_API void wind_nocancel(void);
-/* Withdraws a wind_nocancel request that no question has used. */
-void wind_clearnocancel(void);
+/* Set by wind_nocancel until the next question; a close that asks nothing
+ * withdraws it. */
+VEK_API extern char g_vek_advise_nocancel;
 VEK_END_C
 
 /* Interns the window-manager atoms the toolkit only looks up (it sets
