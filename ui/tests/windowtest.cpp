@@ -2,7 +2,6 @@
 // stand-in owner of window objects.
 #include "ui/tests/windowtest.h"
 #include "tests/support/kernel.h"
-#include "ui/windows/platform.h"
 
 #include <cstdlib>
 #include <memory>
@@ -115,7 +114,6 @@ public:
     {
         if (!have_display())
             return;
-        vek_x11_intern_window_atoms();
         juce_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     }
     void TearDown() override { juce_.reset(); }

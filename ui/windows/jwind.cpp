@@ -19,11 +19,14 @@ vekclass *s_jwind_class;
 long s_untitled = 1;
 
 /* The class is made with the kernel object "vek", in every program that
- * links the windows. */
+ * links the windows, before the toolkit opens its first window. */
 struct registrar {
     registrar()
     {
-        register_class_registration_hook("vek", [](vekclass *) { jwind_initclass(); });
+        register_class_registration_hook("vek", [](vekclass *) {
+            jwind_initclass();
+            vek_x11_intern_window_atoms();
+        });
     }
 } s_registrar;
 
