@@ -2,6 +2,10 @@
 // placement, the window-word protocol, size limits and closing.
 #include "ui/tests/windowtest.h"
 #include "tests/support/posts.h"
+#include "tests/support/tempfolder.h"
+
+#include <cstdio>
+#include <filesystem>
 
 #include <string>
 
@@ -342,6 +346,110 @@ TEST_F(JWind, UntitledNumbersNeverRepeatRestoredOnes)
     jwind_setuntitlednum_inuse(first + 4);
     EXPECT_EQ(jwind_getuntitlednum(), first + 5);
     EXPECT_STREQ(jwind_getuntitledprefix(), "Untitled");
+}
+
+} // namespace
+
+namespace {
+
+using namespace wintest;
+
+std::string support_folder()
+{
+    char out[VEK_PATH_MAX] = "";
+    path_toabsolutesystempath(path_appsupport_vekfolder(), "", out);
+    return out;
+}
+
+using JWindSave = WindowTest;
+
+TEST_F(JWindSave, SavesToTheDocumentsOwnPlaceElseAsksWhere)
+{
+    vektest::TempFolder temp;
+    std::string doc = temp.file("songs/a.vekpat", "{}");
+    std::string examples = support_folder() + "/Examples";
+    std::filesystem::create_directories(examples);
+    std::string example = examples + "/demo.vekpat";
+    FILE *f = std::fopen(example.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+
+    struct row {
+        const char *what;
+        std::string filepath, savefilepath;
+        long rawsave;
+        long answer;
+        const char *saved;
+        bool warned;
+    } rows[] = {
+        {"its file", doc, "", 0, 0, "saveto a.vekpat", false},
+        {"the save-file path", "", doc, 0, 0, "saveto a.vekpat", false},
+        {"its own save method", doc, "", 7, 7, nullptr, false},
+        {"no place: save-as, cancelled", "", "", 0, -1, nullptr, false},
+        {"an example: save-as, cancelled", example, "", 0, -1, nullptr, true},
+    };
+    for (const row &r : rows) {
+        Owner *o = make_owner();
+        o->filepath = gensym(r.filepath.c_str());
+        o->savefilepath = gensym(r.savefilepath.c_str());
+        o->rawsave = r.rawsave;
+        t_jwind *w = owner_window(o);
+        PostCapture posts;
+        EXPECT_EQ((long)(t_ptr_int)object_method(w, VEK_SYM("save")), r.answer) << r.what;
+        EXPECT_EQ(received(o, r.saved ? r.saved : "saveto a.vekpat"), r.saved ? 1 : 0) << r.what;
+        EXPECT_EQ(posts.contains("Please save Examples to a new location", 2), r.warned) << r.what;
+    }
+    std::remove(example.c_str());
+}
+
+TEST_F(JWind, FullScreenUndoesAndRestoresFloatingAndTheMissingTitleBar)
+{
+    Owner *o = make_owner();
+    t_jwind *w = owner_window(o);
+    object_method(w, VEK_SYM("vis"));
+    window_words(w, "flags float");
+    window_words(w, "notitle");
+    window_words(w, "exec");
+    long before = received(o, "recreate_invis");
+    object_method(w, VEK_SYM("fullscreen"), (void *)1);
+    EXPECT_EQ(received(o, "recreate_invis"), before + 1);
+    EXPECT_EQ(object_attr_getlong(w, VEK_SYM("floating")), 0);
+    EXPECT_EQ(object_attr_getlong(w, VEK_SYM("hastitlebar")), 8);
+    EXPECT_EQ(object_attr_getlong(w, VEK_SYM("fullscreen")), 1);
+    EXPECT_EQ(object_attr_getlong(w, VEK_SYM("zoomed")), 1);
+    object_method(w, VEK_SYM("fullscreen"), (void *)0);
+    EXPECT_EQ(received(o, "recreate_invis"), before + 2);
+    EXPECT_EQ(object_attr_getlong(w, VEK_SYM("fullscreen")), 0);
+    EXPECT_EQ(object_attr_getlong(w, VEK_SYM("floating")), 1);
+    EXPECT_EQ(object_attr_getlong(w, VEK_SYM("hastitlebar")), 0);
+    object_method(w, VEK_SYM("invis"));
+}
+
+TEST_F(JWind, AWindowWhoseTitleBarIsOffTheDisplaysMovesBack)
+{
+    t_jwind *w = owner_window(make_owner(100, 100, 600, 200));
+    VekTopLevelWindow *d = desktop_of(w);
+    object_method(w, VEK_SYM("vis"));
+    juce::Rectangle<int> area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    d->setTopLeftPosition(area.getRight() - 60, area.getY() + 10); // 60 of 600 pixels showing
+    object_method(w, VEK_SYM("moveifoffdisplay"));
+    EXPECT_EQ(d->getX(), area.getRight() - 60);
+    d->setTopLeftPosition(area.getX() + 10, area.getBottom() + 300);
+    object_method(w, VEK_SYM("moveifoffdisplay"));
+    EXPECT_EQ(d->getPosition(), area.getPosition() + juce::Point<int>(100, 100));
+    object_method(w, VEK_SYM("invis"));
+}
+
+TEST_F(JWind, AFreedCommandTargetIsForgotten)
+{
+    Owner *o = make_owner();
+    Owner *target = owner_new(0, 0, 10, 10);
+    t_jwind *w = owner_window(o);
+    object_attr_setobj(w, VEK_SYM("commandtarget"), target);
+    EXPECT_EQ(object_method(w, VEK_SYM("getassoc")), (void *)target);
+    owner_free(target);
+    EXPECT_EQ(object_method(w, VEK_SYM("getassoc")), nullptr);
+    EXPECT_EQ(object_method(w, VEK_SYM("getowner")), (void *)o);
 }
 
 } // namespace

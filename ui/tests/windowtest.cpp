@@ -49,6 +49,13 @@ void owner_okclose(Owner *o, char *, short *answer)
 }
 
 long owner_forbidclose(Owner *o) { return o->forbid; }
+
+long owner_rawsave(Owner *o, long *handled)
+{
+    if (o->rawsave)
+        *handled = 1;
+    return o->rawsave;
+}
 long owner_refcountoverride(Owner *) { return 0; }
 void owner_close_canceled(Owner *o) { record(o, "close_canceled"); }
 void owner_recreate_invis(Owner *o) { record(o, "recreate_invis"); }
@@ -75,6 +82,7 @@ void owner_initclass()
     const fieldattr fields[] = {
         {"title", "symbol", 0, offsetof(Owner, title)},
         {"filepath", "symbol", 0, offsetof(Owner, filepath)},
+        {"savefilepath", "symbol", 0, offsetof(Owner, savefilepath)},
         {"filename", "symbol", 0, offsetof(Owner, filename)},
         {"name", "symbol", 0, offsetof(Owner, name)},
         {"dirty", "char", 0, offsetof(Owner, dirty)},
@@ -97,6 +105,7 @@ void owner_initclass()
     class_addmethod(c, (method)owner_close, "close", ATOM_CANT, 0);
     class_addmethod(c, (method)owner_okclose, "okclose", ATOM_CANT, 0);
     class_addmethod(c, (method)owner_forbidclose, "forbidclose", ATOM_CANT, 0);
+    class_addmethod(c, (method)owner_rawsave, "rawsave", ATOM_CANT, 0);
     class_addmethod(c, (method)owner_refcountoverride, "refcountoverride", ATOM_CANT, 0);
     class_addmethod(c, (method)owner_close_canceled, "close_canceled", ATOM_CANT, 0);
     class_addmethod(c, (method)owner_recreate_invis, "recreate_invis", ATOM_CANT, 0);
@@ -136,7 +145,7 @@ bool have_display()
 Owner *owner_new(double x, double y, double w, double h)
 {
     auto *o = (Owner *)object_alloc(s_owner_class);
-    o->title = o->filepath = o->filename = o->name = VEK_SYM("");
+    o->title = o->filepath = o->savefilepath = o->filename = o->name = VEK_SYM("");
     o->visible = 1;
     const double white[4] = {1, 1, 1, 1};
     std::copy(white, white + 4, o->bgcolor);

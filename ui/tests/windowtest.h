@@ -21,6 +21,7 @@ struct Owner {
     void *obex;
     symbol *title;
     symbol *filepath;
+    symbol *savefilepath;
     symbol *filename;
     symbol *name;
     char dirty;
@@ -36,6 +37,7 @@ struct Owner {
     object *patcher;
     short okclose_answer;  // 0: no "okclose" answer of its own
     long forbid;
+    long rawsave;          // non-zero: "rawsave" handles the save, answering it
     std::vector<std::string> *received;
     juce::Component *content;
     juce::Component *frame;
