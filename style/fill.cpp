@@ -370,7 +370,11 @@ void fill_appendtodictionary(_dictionary *fill, symbol *attrname, _dictionary *d
     for (long i = 0; i < n; i++) {
         long ac = 0;
         atom *av = nullptr;
-        if (keys[i] != VEK_SYM("dynamiccolor") && dictionary_getatoms(fill, keys[i], &ac, &av) == VEK_ERR_NONE)
+        if (keys[i] == VEK_SYM("dynamiccolor") || dictionary_getatoms(fill, keys[i], &ac, &av) != VEK_ERR_NONE)
+            continue;
+        if (ac == 1)
+            dictionary_appendatom(d, joined(attrname, keys[i]->name), av);
+        else
             dictionary_appendatoms(d, joined(attrname, keys[i]->name), ac, av);
     }
     dictionary_freekeys(fill, n, keys);

@@ -28,6 +28,13 @@ struct colorlistener {
     _hashtab *links;   /* id -> table of attribute names (value 1); read-only, borrowed */
 };
 
+long s_applying;   /* depth of sets the registry makes itself */
+
+struct applying {
+    applying() { s_applying++; }
+    ~applying() { s_applying--; }
+};
+
 symbol *interned(const char *text) { return text ? gensym(text) : nullptr; }
 
 /* The two category words of older colour files. */
@@ -81,6 +88,7 @@ void *listener_notify(colorlistener *x, symbol *, symbol *msg, void *, void *dat
     symbol **names = nullptr;
     hashtab_getkeys((_hashtab *)inner, &n, &names);
     _jrgba c;
+    applying guard;
     if (n > 0 && jcolor_getcolor(id, &c, nullptr) == VEK_ERR_NONE)
         for (long i = 0; i < n; i++)
             object_attr_setcolor(x->owner, names[i], &c);
@@ -272,8 +280,11 @@ t_vek_err jcolor_linkcolor(void *o, symbol *id, symbol *name)
     _jrgba c;
     if (jcolor_getcolor(id, &c, nullptr) != VEK_ERR_NONE)
         return VEK_ERR_NONE;   /* linked; the colour arrives with its first change */
+    applying guard;
     return object_attr_setcolor(o, name, &c);
 }
+
+long jcolor_isapplying(void) { return s_applying; }
 
 t_vek_err jcolor_linkcolor_fromdynamic(void *o, symbol *id, symbol *name) { return jcolor_linkcolor(o, id, name); }
 

@@ -47,6 +47,9 @@ VEK_API t_vek_err jcolor_linkcolor_fromdynamic(void *o, symbol *id, symbol *name
 VEK_API void jcolor_unlinkcolor_fromdynamic(void *o, symbol *id, symbol *name);
 /* Whether name of o follows id (tests and the inspector). */
 VEK_API long jcolor_islinked(void *o, symbol *id, symbol *name);
+/* Non-zero while the registry itself sets a linked attribute (a set from
+ * anywhere else ends the link). */
+VEK_API long jcolor_isapplying(void);
 /* Every id; the caller frees the array with sysmem_freeptr. */
 VEK_API void jcolor_getnames(long *count, symbol ***ids);
 /* category -> {label: id text}, sorted with "Vek Theme Colors" last; null

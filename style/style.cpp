@@ -7,6 +7,7 @@
  * remembered for the walk, so a parent chain that comes back to a style
  * already met is left at that point instead of being followed again. */
 #include "style/style_internal.h"
+#include "style/jcolor.h"
 
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
@@ -240,6 +241,10 @@ void style_set_now(void *o, _attr *a, long ac, atom *av)
     }
     if (setting_sym(a, VEK_SYM("style")) == VEK_SYM("rgba") && !valid_colour(o, name, ac, av))
         return;
+    if (!jcolor_isapplying() && object_attr_dynamiccolor_geton(o, name)) {
+        object_attr_dynamiccolor_setter_override(o, name, ac, av);   /* a plain colour ends the link */
+        return;
+    }
     if (is_style(o)) {
         _style *s = (_style *)o;
         style_setvalueof(s, name, s->classname, ac, av);

@@ -21,6 +21,7 @@ void *box_new(symbol *, long argc, atom *argv)
         return nullptr;
     }
     x->box.b_object = (object *)x;
+    attr_dictionary_process(x, object_dictionaryarg(argc, argv));
     jbox_ready(&x->box);
     return x;
 }
@@ -56,6 +57,11 @@ void register_classes()
     class_attr_setfill(s_box, "bgfillcolor", 0);
     for (const char *font : {"fontname", "fontsize"})
         class_attr_setstyle(s_box, font);
+    class_addattr(s_box, attr_offset_array_new("knobcolor", gensym("float64"), 4, 0, nullptr, nullptr, -1,
+                                               (long)offsetof(StyleBox, knob)));
+    class_attr_addattr_parse(s_box, "knobcolor", "style", gensym("symbol"), 0, "rgba");
+    class_attr_addattr_parse(s_box, "knobcolor", "dynamiccolor_default", gensym("symbol"), 0, "knob_default");
+    class_attr_dynamiccolor_init(s_box, gensym("knobcolor"), 0);
     class_register(gensym("box"), s_box);
 }
 

@@ -20,6 +20,7 @@ namespace stest {
 struct StyleBox {
     _jbox box;
     double colors[8][4];
+    double knob[4];   // "knobcolor": a dynamic colour whose default is the named colour "knob_default"
 };
 extern const char *const kColors[8];
 
