@@ -44,8 +44,7 @@ _hashtab *flag_table(vekclass *c, symbol *key)
 {
     _hashtab *t = (_hashtab *)class_extra_lookup(c, key);
     if (!t) {
-        t = hashtab_new(0);
-        hashtab_flags(t, HASHTAB_FLAG_DATA);
+        t = vekstyle::unlocked_table(0, HASHTAB_FLAG_DATA);
         class_extra_store(c, key, t);
     }
     return t;
@@ -220,7 +219,7 @@ _hashtab *object_dynamiccolor_runtimelist_get(void *o, _dictionary *)
     void *v = nullptr;
     if (object_obex_lookup(o, VEK_SYM("dynamiccolor"), &v) == VEK_ERR_NONE && v)
         return (_hashtab *)v;
-    _hashtab *list = hashtab_new(0);
+    _hashtab *list = vekstyle::unlocked_table(0, HASHTAB_FLAG_OBJECTS);
     object_obex_store(o, VEK_SYM("dynamiccolor"), list);
     vekclass *c = object_class(o);
     _hashtab *possible = (_hashtab *)class_extra_lookup(c, VEK_SYM("possible_dynamic_colors"));

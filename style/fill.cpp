@@ -198,7 +198,7 @@ void store_own_fill(void *o, symbol *attrname, _dictionary *copy)
     if (!x)
         return;
     if (!x->fills)
-        x->fills = hashtab_new(3);
+        x->fills = unlocked_table(3, HASHTAB_FLAG_OBJECTS);   /* read and written under the attribute lock */
     hashtab_store(x->fills, attrname, dictionary_clone(copy));
 }
 

@@ -170,9 +170,11 @@ void jcolor_initclass(void)
     s_colorclass = class_new("jcolor", nullptr, nullptr, sizeof(_jcolor), nullptr, ATOM_NOTHING, 0);
     class_register(VEK_SYM("nobox"), s_colorclass);
     s_ids = hashtab_new(0);
+    hashtab_readonly(s_ids, 1);   /* main thread only */
     VEK_SYM("jcolor_id2color")->thing = s_ids;
     s_labels = hashtab_new(0);
     hashtab_flags(s_labels, HASHTAB_FLAG_REFERENCE);
+    hashtab_readonly(s_labels, 1);
 }
 
 void jcolorlistener_initclass(void)

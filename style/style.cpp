@@ -27,11 +27,18 @@ _style *s_global;
 std::unordered_map<_attr *, kept_accessors> s_kept;
 std::unordered_map<vekclass *, std::vector<symbol *>> s_stylenames;
 
+/* Raised by every change that can move an attribute to another holder;
+ * the read cache below trusts an entry only while it is unchanged. */
+unsigned long s_generation = 1;
+
 /* Longest run of holders a walk visits: far beyond any real chain. */
 constexpr int kMaxWalk = 64;
 
+void forget_reads();
+
 void inheritab_free(inheritab *x)
 {
+    forget_reads();   /* a holder or a reader goes */
     if (x->flags)
         object_free(x->flags);
     if (x->fills)
@@ -44,12 +51,6 @@ void style_free(_style *x)
         object_free(x->values);
 }
 
-_hashtab *small_table(long flags)
-{
-    _hashtab *t = hashtab_new(3);
-    hashtab_flags(t, flags);
-    return t;
-}
 
 /* ---- the style class's messages ---- */
 
@@ -134,11 +135,43 @@ void make_classes()
 }
 
 /* The patcher-qualified key of a local style. */
+/* The key text depends only on the two, so a key once made is kept. */
+struct keypair_hash {
+    size_t operator()(const std::pair<void *, symbol *> &k) const
+    {
+        /* pointers share their low bits: mix them so buckets spread */
+        uint64_t h = (uint64_t)(uintptr_t)k.first * 0x9E3779B97F4A7C15ull ^
+                     ((uint64_t)(uintptr_t)k.second >> 4) * 0xC2B2AE3D27D4EB4Full;
+        return (size_t)(h ^ (h >> 29));
+    }
+};
+std::unordered_map<std::pair<void *, symbol *>, symbol *, keypair_hash> s_localkeys;
+
+struct cachedread {
+    void *holder;
+    symbol *name;
+    unsigned long generation;
+};
+std::unordered_map<std::pair<void *, symbol *>, cachedread, keypair_hash> s_readcache;
+
+/* Entries of freed readers stay until the cache grows past this. */
+constexpr size_t kMaxCachedReads = 1 << 16;
+
+void forget_reads()
+{
+    s_generation++;
+    if (s_readcache.size() > kMaxCachedReads)
+        s_readcache.clear();
+}
+
 symbol *local_key(void *patcher, symbol *name)
 {
+    auto it = s_localkeys.find({patcher, name});
+    if (it != s_localkeys.end())
+        return it->second;
     char key[512];
     snprintf_zero(key, sizeof(key), "%p|||%s", patcher, name->name);
-    return gensym(key);
+    return s_localkeys[{patcher, name}] = gensym(key);
 }
 
 _style *table_find(_hashtab *t, symbol *key)
@@ -167,6 +200,8 @@ bool chain_reaches(_style *from, _style *target)
     }
     return false;
 }
+
+bool is_fill_attr(void *o, symbol *name) { return setting_long_of((_attr *)object_attr_get(o, name), VEK_SYM("fill")); }
 
 bool holds_value(void *h, symbol *name, void *box)
 {
@@ -203,11 +238,11 @@ t_vek_err answer_from(void *h, symbol *name, symbol *asked, void *o, long *ac, a
 {
     if (is_style(h))
         return style_getvalueof((_style *)h, name, asked, object_classname(o), ac, av, o);
-    if (has_setting(h, name, VEK_SYM("fill")))
-        return fill_read(h, name, ac, av);
     _attr *a = (_attr *)object_attr_get(h, name);
     if (!a)
         return VEK_ERR_GENERIC;
+    if (setting_long_of(a, VEK_SYM("fill")))
+        return fill_read(h, name, ac, av);
     return kept_get(h, a, ac, av);
 }
 
@@ -297,6 +332,14 @@ long setting_long_of(_attr *a, symbol *setting)
 {
     _attr *s = setting_of(a, setting);
     return s && s->ownc > 0 ? (long)atom_getlong(s->ownv) : 0;
+}
+
+_hashtab *unlocked_table(long slots, long flags)
+{
+    _hashtab *t = hashtab_new(slots);
+    hashtab_flags(t, flags);
+    hashtab_readonly(t, 1);
+    return t;
 }
 
 bool is_style(void *o) { return o && s_styleclass && object_class(o) == s_styleclass; }
@@ -412,15 +455,17 @@ bool same_value(long ac, const atom *av, long bc, const atom *bv)
     return true;
 }
 
-t_vek_err resolve(void *o, _attr *a, symbol *name, long *ac, atom **av)
+/* The holder that answers name for o, and the name it answers under. */
+t_vek_err find_holder(void *o, symbol *name, void **holder)
 {
-    symbol *asked = a->name;
     void *h = o, *p = o;
     _style *met[kMaxWalk];
     int nmet = 0;
     for (int step = 0; step < kMaxWalk && h; step++) {
-        if (object_attr_get(h, name) && holds_value(h, name, o))
-            return answer_from(h, name, asked, o, ac, av);
+        if (object_attr_get(h, name) && holds_value(h, name, o)) {
+            *holder = h;
+            return VEK_ERR_NONE;
+        }
         symbol *sn = stylename_of(h);
         _style *s = sn && sn->name[0] ? style_lookup(h, sn) : nullptr;
         if (s && s != h && std::find(met, met + nmet, s) == met + nmet && nmet < kMaxWalk) {
@@ -437,6 +482,15 @@ t_vek_err resolve(void *o, _attr *a, symbol *name, long *ac, atom **av)
     return VEK_ERR_GENERIC;
 }
 
+t_vek_err resolve(void *o, _attr *a, symbol *name, long *ac, atom **av)
+{
+    void *h = nullptr;
+    t_vek_err err = find_holder(o, name, &h);
+    return err == VEK_ERR_NONE ? answer_from(h, name, a->name, o, ac, av) : err;
+}
+
+void style_changed() { s_generation++; }
+
 } // namespace vekstyle
 
 using namespace vekstyle;
@@ -448,9 +502,9 @@ void style_initclass(void)
     if (s_styleclass)
         return;
     make_classes();
-    s_globaltable = hashtab_new(0);
-    s_factorytable = hashtab_new(0);
-    s_greenroomtable = hashtab_new(0);
+    s_globaltable = unlocked_table(0, HASHTAB_FLAG_OBJECTS);
+    s_factorytable = unlocked_table(0, HASHTAB_FLAG_OBJECTS);
+    s_greenroomtable = unlocked_table(0, HASHTAB_FLAG_OBJECTS);
     s_global = style_new(VEK_SYM("global"));
     defaults_init_global(s_global);
 }
@@ -470,6 +524,8 @@ _style *style_new(symbol *name)
 }
 
 long object_isstyle(void *o) { return is_style(o); }
+
+void style_touch(void) { style_changed(); }
 
 _style *style_getglobal(void)
 {
@@ -504,7 +560,7 @@ _hashtab *style_gethashtab(void *patcher, long create)
         return (_hashtab *)t;
     if (!create)
         return s_globaltable;
-    t = hashtab_new(0);
+    t = unlocked_table(0, HASHTAB_FLAG_OBJECTS);
     object_obex_store(patcher, VEK_SYM("__styletab__"), t);
     return (_hashtab *)t;
 }
@@ -533,12 +589,14 @@ void style_store(void *patcher, symbol *name, _style *s)
     if (!name || !s)
         return;
     s->patcher = patcher;
+    s_generation++;
     hashtab_store(style_gethashtab(patcher, 1), patcher ? local_key(patcher, name) : name, s);
 }
 
 void style_storefactory(symbol *name, _style *s, long greenroom)
 {
     style_initclass();
+    s_generation++;
     if (name && s)
         hashtab_store(greenroom ? s_greenroomtable : s_factorytable, name, s);
 }
@@ -546,6 +604,7 @@ void style_storefactory(symbol *name, _style *s, long greenroom)
 void style_remove(void *patcher, symbol *name, long)
 {
     /* deleting a library file belongs to the style libraries */
+    s_generation++;
     if (name)
         hashtab_delete(style_gethashtab(patcher, 0), patcher ? local_key(patcher, name) : name);
 }
@@ -598,6 +657,7 @@ t_vek_err style_setparent(_style *s, symbol *parent)
         }
     }
     s->parentstyle = parent;
+    s_generation++;
     return VEK_ERR_NONE;
 }
 
@@ -612,6 +672,7 @@ t_vek_err style_setvalueof(_style *s, symbol *attrname, symbol *classname, long 
         sub = (object *)dictionary_new();
         dictionary_appenddictionary(s->values, attrname, sub);
     }
+    s_generation++;
     symbol *key = s->multi ? classname : VEK_SYM("default");
     if (!s->multi)
         s->classname = classname;
@@ -635,6 +696,9 @@ t_vek_err style_getvalueof(_style *s, symbol *attrname, symbol *requested, symbo
     if (dictionary_getatoms(d, classname ? classname : VEK_SYM("default"), &n, &stored) != VEK_ERR_NONE) {
         if (s->multi)
             return VEK_ERR_GENERIC;
+        /* an ordinary style keeps its value under "default": try it before listing keys */
+        if (dictionary_getatoms(d, VEK_SYM("default"), &n, &stored) == VEK_ERR_NONE)
+            goto found;
         long nk = 0;
         symbol **keys = nullptr;
         dictionary_getkeys_ordered(d, &nk, &keys);
@@ -643,10 +707,10 @@ t_vek_err style_getvalueof(_style *s, symbol *attrname, symbol *requested, symbo
         if (!found)
             return VEK_ERR_GENERIC;
     }
+found:
     if (n == 1 && stored->a_type == ATOM_OBJ && object_classname(stored->a_w.w_obj) == VEK_SYM("dictionary")) {
         _dictionary *fill = (_dictionary *)stored->a_w.w_obj;
-        bool wantsfill = !box || has_setting(box, attrname, VEK_SYM("fill")) ||
-                         (requested && has_setting(box, requested, VEK_SYM("fill")));
+        bool wantsfill = !box || is_fill_attr(box, attrname) || (requested && is_fill_attr(box, requested));
         if (*argc == 4 && *argv) {
             long cn = 4;
             dictionary_copyatoms(fill, VEK_SYM("color"), &cn, argv);
@@ -696,8 +760,9 @@ void inheritab_setflag(void *o, symbol *attrname, t_atom_long mask, long set, lo
                           (void *)(t_ptr_int)notify);
         return;
     }
-    if (!x->flags)
-        x->flags = small_table(HASHTAB_FLAG_DATA);
+    if (!x->flags)   /* styles hold many values, boxes a few */
+        x->flags = unlocked_table(is_style(o) ? 0 : 3, HASHTAB_FLAG_DATA);
+    s_generation++;
     t_atom_long bits = 0;
     hashtab_lookuplong(x->flags, attrname, &bits);
     bits = set ? (bits | mask) : (bits & ~mask);
@@ -796,11 +861,26 @@ void object_attr_style_process(void *box, _dictionary *d)
 t_vek_err object_style_getter(void *o, void *attr, long *argc, atom **argv)
 {
     _attr *a = (_attr *)attr;
+    /* Paint-time reads repeat: on the main thread the holder found last
+     * answers again until something of the styles changes. Readers without
+     * an inheritance record are not remembered (nothing tells their end). */
+    bool main = systhread_ismainthread();
+    if (main) {
+        auto it = s_readcache.find({o, a->name});
+        if (it != s_readcache.end() && it->second.generation == s_generation)
+            return answer_from(it->second.holder, it->second.name, a->name, o, argc, argv);
+    }
     symbol *name = a->name;
     if (!has_ownvalue(o, name))
         if (symbol *map = setting_sym(a, VEK_SYM("stylemap")))
             name = map;
-    return resolve(o, a, name, argc, argv);
+    void *h = nullptr;
+    t_vek_err err = find_holder(o, name, &h);
+    if (err != VEK_ERR_NONE)
+        return err;
+    if (main && inheritab_of(o, false))
+        s_readcache[{o, a->name}] = {h, name, s_generation};
+    return answer_from(h, name, a->name, o, argc, argv);
 }
 
 t_vek_err object_style_setter(void *o, void *attr, long argc, atom *argv)

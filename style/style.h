@@ -59,6 +59,10 @@ VEK_API t_vek_err style_getvalueof(_style *s, symbol *attrname, symbol *requeste
  * is refused with an error and -1. */
 VEK_API t_vek_err style_setparent(_style *s, symbol *parent);
 VEK_API long object_isstyle(void *o);
+/* To be called after a change the layer cannot see (a patcher's
+ * "styleoverride" stored or replaced, a style's fields written directly),
+ * so that the next reads walk the chain again. */
+VEK_API void style_touch(void);
 
 VEK_API t_vek_err object_style_getter(void *o, void *attr, long *argc, atom **argv);
 VEK_API t_vek_err object_style_setter(void *o, void *attr, long argc, atom *argv);

@@ -50,10 +50,15 @@ t_vek_err fill_dictattr_getter(void *o, void *attr, long *ac, atom **av);
 
 /* The read of a style attribute for o under a name (the resolution walk). */
 t_vek_err resolve(void *o, _attr *a, symbol *name, long *ac, atom **av);
+/* Tells the read cache that holders may have moved. */
+void style_changed();
 /* Whether two values are one for the style (floats compared at 8 bits). */
 bool same_value(long ac, const atom *av, long bc, const atom *bv);
 /* A copy of a value into a fresh block (the caller frees it). */
 atom *copy_atoms(long ac, const atom *av);
+
+/* A table of this layer: main thread only, so it takes no lock. */
+_hashtab *unlocked_table(long slots, long flags);
 
 /* Makes sure o's atoms can hold n values: the caller's block when it is big
  * enough, else a new one (the caller frees it). -4 when memory runs out. */

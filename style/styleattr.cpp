@@ -47,6 +47,7 @@ t_vek_err box_style_set(void *o, void *, long ac, atom *av)
     if (name->name[0] && !style_lookup(o, name))
         object_warn(o, "style %s: no such style; the object keeps its own values", name->name);
     object_obex_storesym(o, VEK_SYM("style"), name);
+    style_changed();
     object_updateinherited_forstyle(o);
     set_ownvalue(o, VEK_SYM("style"), true);
     if (box)
@@ -266,9 +267,7 @@ t_vek_err class_attr_stylemap(vekclass *c, const char *attrname, const char *sty
     add_setting_sym(c, attrname, "stylemap", stylename);
     _hashtab *t = (_hashtab *)class_extra_lookup(c, VEK_SYM("stylemaptab"));
     if (!t) {
-        t = hashtab_new(0);
-        hashtab_flags(t, HASHTAB_FLAG_DATA);
-        hashtab_readonly(t, 1);
+        t = unlocked_table(0, HASHTAB_FLAG_DATA);
         class_extra_store(c, VEK_SYM("stylemaptab"), t);
     }
     hashtab_storesym(t, gensym(stylename), gensym(attrname));

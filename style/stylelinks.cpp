@@ -25,7 +25,7 @@ _hashtab *value_table(void *o, bool create)
         return (_hashtab *)t;
     if (!create)
         return nullptr;
-    t = hashtab_new(0);
+    t = unlocked_table(0, HASHTAB_FLAG_OBJECTS);
     object_obex_store(o, VEK_SYM("__stylevalues__"), t);
     return (_hashtab *)t;
 }
