@@ -384,6 +384,40 @@ long object_attr_dynamiccolor_setsym_setup(void *o, symbol *attrname, long argc,
     return 1;
 }
 
+symbol *object_attr_dynamiccolor_getexpression(void *o, symbol *attrname)
+{
+    dcentry *e = entry_of(o, attrname, false);
+    if (!e || !e->on)
+        return e ? VEK_SYM("") : nullptr;
+    if (!e->colorname->name[0])
+        return VEK_SYM("");
+    char text[512];
+    snprintf_zero(text, sizeof(text), "themecolor.%s", e->colorname->name);
+    return gensym(text);
+}
+
+t_vek_err object_attr_dynamiccolor_setexpression(void *o, symbol *attrname, symbol *expression)
+{
+    static const char prefix[] = "themecolor.";
+    const char *text = expression ? expression->name : "";
+    dcentry *e = entry_of(o, attrname, true);
+    if (!e)
+        return VEK_ERR_GENERIC;
+    if (std::strncmp(text, prefix, sizeof(prefix) - 1)) {
+        e->on = 0;   /* anything else: the link is off, the colour stays */
+        set_setting_sym(o, attrname, "expression", VEK_SYM(""));
+        return VEK_ERR_NONE;
+    }
+    if (!text[sizeof(prefix) - 1])
+        return VEK_ERR_GENERIC;
+    dynamiccolor_attr_alloc(o, attrname);
+    set_setting_sym(o, attrname, "expression", expression);
+    rename_entry(o, attrname, e, resolved_name(gensym(text + sizeof(prefix) - 1)));
+    e->on = 1;
+    object_attr_dynamiccolor_apply(o, attrname);
+    return VEK_ERR_NONE;
+}
+
 long object_attr_dynamiccolor_equalsdefault(void *o, symbol *attrname)
 {
     long has = 0;

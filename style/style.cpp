@@ -246,6 +246,39 @@ t_vek_err answer_from(void *h, symbol *name, symbol *asked, void *o, long *ac, a
     return kept_get(h, a, ac, av);
 }
 
+/* Whether box reaches s through the styles it names (and their parents). */
+bool uses_style(void *box, _style *s)
+{
+    _style *met[kMaxWalk];
+    int n = 0;
+    for (symbol *name = stylename_of(box); name && name->name[0] && n < kMaxWalk;) {
+        _style *found = style_lookup(box, name);
+        if (!found || std::find(met, met + n, found) != met + n)
+            return false;
+        if (found == s)
+            return true;
+        met[n++] = found;
+        name = found->parentstyle;
+    }
+    return false;
+}
+
+/* The boxes of a local style's patcher that inherit the changed value
+ * through it hear "attr_modified" (and repaint). */
+void tell_users(_style *s, symbol *stylename)
+{
+    if (!is_patcher(s->patcher))
+        return;
+    for (void *b = jpatcher_get_firstobject((_jpatcher *)s->patcher); b; b = jbox_get_nextobject((_jbox *)b)) {
+        if (!uses_style(b, s))
+            continue;
+        symbol *attrname = object_attr_attrname_forstylemap(b, stylename);
+        void *a = object_attr_get(b, attrname);
+        if (a && object_attr_getinherited(b, attrname))
+            object_notify(b, VEK_SYM("attr_modified"), a);
+    }
+}
+
 /* Three or four numbers from 0 to 1; anything else is reported. */
 bool valid_colour(void *o, symbol *name, long ac, const atom *av)
 {
@@ -284,6 +317,7 @@ void style_set_now(void *o, _attr *a, long ac, atom *av)
         _style *s = (_style *)o;
         style_setvalueof(s, name, s->classname, ac, av);
         set_ownvalue(o, name, true);
+        tell_users(s, name);
         return;
     }
     if (has_ownvalue(o, name)) {

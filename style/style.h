@@ -104,6 +104,11 @@ VEK_API void object_attr_dynamiccolor_apply(void *o, symbol *attrname);
 VEK_API long object_attr_dynamiccolor_setsym_setup(void *o, symbol *attrname, long argc, atom *argv);
 VEK_API t_vek_err object_attr_dynamiccolor_setter_override(void *o, symbol *attrname, long argc, atom *argv);
 VEK_API long object_attr_dynamiccolor_equalsdefault(void *o, symbol *attrname);
+/* The link as the text "themecolor.<name>" (empty while off), and setting
+ * it: that text links to the name (refused with nothing after the dot),
+ * any other text switches the link off. */
+VEK_API symbol *object_attr_dynamiccolor_getexpression(void *o, symbol *attrname);
+VEK_API t_vek_err object_attr_dynamiccolor_setexpression(void *o, symbol *attrname, symbol *expression);
 VEK_API _hashtab *object_dynamiccolor_runtimelist_get(void *o, _dictionary *d);
 VEK_API symbol *dynamiccolor_humanname_to_colorname(symbol *label);
 VEK_API symbol *dynamiccolor_colorname_to_humanname(symbol *name);

@@ -121,3 +121,22 @@ TEST_F(DynamicColour, AStyleColourSetByNameLinksThroughTheStyleSetter)
     jcolor_setcolor(S("dc_style"), &c, nullptr);
     EXPECT_EQ(get(b, "stripecolor"), (std::vector<double>{1, 1, 1, 1}));
 }
+
+TEST_F(DynamicColour, TheExpressionTextLinksOrUnlinks)
+{
+    struct {
+        const char *text;
+        t_vek_err result;
+        bool on;
+        const char *reads;
+    } cases[] = {
+        {"themecolor.knob_default", VEK_ERR_NONE, true, "themecolor.knob_default"},
+        {"themecolor.", VEK_ERR_GENERIC, true, "themecolor.knob_default"},   // refused: nothing changes
+        {"something else", VEK_ERR_NONE, false, ""},
+    };
+    for (auto &c : cases) {
+        EXPECT_EQ(object_attr_dynamiccolor_setexpression(b, S("knobcolor"), S(c.text)), c.result) << c.text;
+        EXPECT_EQ((bool)object_attr_dynamiccolor_geton(b, S("knobcolor")), c.on) << c.text;
+        EXPECT_EQ(object_attr_dynamiccolor_getexpression(b, S("knobcolor")), S(c.reads)) << c.text;
+    }
+}

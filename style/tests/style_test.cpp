@@ -181,6 +181,55 @@ TEST_F(StyleChain, AStyleOfAnotherPatcherIsNotSeen)
     free_patcher(other);
 }
 
+namespace {
+struct Listener {
+    object ob;
+    std::vector<std::string> *heard;
+};
+void *listener_notify(Listener *x, symbol *, symbol *msg, void *, void *data)
+{
+    if (msg == gensym("attr_modified") && data)
+        x->heard->push_back(attr_getname(data)->name);
+    return nullptr;
+}
+Listener *listen_to(void *box, std::vector<std::string> *heard)
+{
+    static vekclass *c = [] {
+        vekclass *k = class_new("stylelistener", nullptr, nullptr, sizeof(Listener), nullptr, ATOM_NOTHING, 0);
+        class_addmethod(k, (method)listener_notify, "notify", ATOM_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    Listener *x = (Listener *)object_alloc(c);
+    x->heard = heard;
+    object_attach_byptr_register(x, box, gensym("nobox"));
+    return x;
+}
+} // namespace
+
+TEST_F(StyleChain, AChangedStyleTellsTheBoxesThatInheritThroughIt)
+{
+    _style *base = make_style(p, "base");
+    make_style(p, "derived", "base");
+    _jbox *direct = b, *through = make_box(p, "derived"), *own = make_box(p, "base"), *other = make_box(p);
+    setsym(direct, "style", "base");
+    set(own, "bgcolor", {0, 0, 0, 1});
+    std::vector<std::string> heard[4];
+    _jbox *boxes[4] = {direct, through, own, other};
+    Listener *listeners[4];
+    for (int i = 0; i < 4; i++)
+        listeners[i] = listen_to(boxes[i], &heard[i]);
+    set(base, "bgcolor", {0.9, 0.8, 0.7, 1});   // through the style's own setter
+    set(base, "accentcolor", {0.1, 0.2, 0.3, 1});
+    EXPECT_EQ(heard[0], (std::vector<std::string>{"bgcolor", "color"}));   // "color" reads "accentcolor"
+    EXPECT_EQ(heard[1], heard[0]);
+    EXPECT_EQ(heard[2], (std::vector<std::string>{"color"}));   // its bgcolor is its own
+    EXPECT_TRUE(heard[3].empty());
+    EXPECT_EQ(get(through, "bgcolor"), (std::vector<double>{0.9, 0.8, 0.7, 1}));
+    for (Listener *l : listeners)
+        object_free(l);
+}
+
 TEST(GlobalStyle, DefaultGradientsFromAtoms)
 {
     struct {
