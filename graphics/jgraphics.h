@@ -290,3 +290,9 @@ VEK_API long jgraphics_rectintersectsrect(const _rect *r1, const _rect *r2);
 VEK_API long jgraphics_rectcontainsrect(const _rect *outer, const _rect *inner);
 VEK_END_C
 #endif
+
+/* Fonts and text, text layouts, SVG drawings and box layers. */
+#include "graphics/font.h"
+#include "graphics/textlayout.h"
+#include "graphics/svg.h"
+#include "graphics/layer.h"

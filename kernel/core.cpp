@@ -230,6 +230,8 @@ void vek_core_sethook(const char *step, vek_core_step_fn fn)
         s.hooks.erase(step);
 }
 
+vek_core_step_fn vek_core_gethook(const char *step) { return step ? hook_for(step) : nullptr; }
+
 t_vek_err vek_core_init(long flags)
 {
     s_targetflags.fetch_or(flags);

@@ -38,6 +38,10 @@ VEK_API const char *vek_versionstring(void);           /* "8.6.4" from the versi
  * of its step; a null fn withdraws it. */
 typedef void (*vek_core_step_fn)(void);
 VEK_API void vek_core_sethook(const char *step, vek_core_step_fn fn);
+/* The hook filed under a step's name, or null. The application's start-up
+ * looks its steps up here too, so a subsystem files its start-up call under
+ * the step's name whichever start-up runs it. */
+VEK_API vek_core_step_fn vek_core_gethook(const char *step);
 
 VEK_API void global_eventnotifier_init(void);
 VEK_API long obex_zvl_init(void);

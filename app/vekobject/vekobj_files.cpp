@@ -131,7 +131,46 @@ void m_closefile(X *, symbol *name)
     name->thing = nullptr;
 }
 
+/* ---- deep links ---- */
+
+/* A patcher named by a deep link opens under the one front name "openfile",
+ * so a second link to a patcher brings the open one forward. */
+void deeplink_patcher(X *x, symbol *path)
+{
+    char name[VEK_PATH_MAX];
+    std::strncpy(name, path->name, sizeof name - 1);
+    name[sizeof name - 1] = 0;
+    short folder = 0;
+    t_fourcc outtype = 0;
+    if (locatefile_extended(name, &folder, &outtype, nullptr, 0) != 0) {
+        object_warn(nullptr, "couldn't handle URL, couldn't find file \"%s\"", path->name);
+        return;
+    }
+    m_openfilefront(x, VEK_SYM("openfile"), gensym(name), folder);
+}
+
+void m_deeplink(X *x, symbol *domain, symbol *path)
+{
+    if (!domain || !path)
+        return;
+    if (domain == VEK_SYM("patcher")) {
+        deeplink_patcher(x, path);
+    } else if (domain == VEK_SYM("reference")) {
+        atom a;
+        atom_setsym(&a, path);
+        if (zgetfn(x, VEK_SYM("showdoc")))
+            typedmess(x, VEK_SYM("showdoc"), 1, &a);
+        else
+            veklogger_log(nullptr, VEKLOG_INFO, "deeplink: no documentation browser for %s", path->name);
+    } else if (domain == VEK_SYM("packagemanager")) {
+        veklogger_log(nullptr, VEKLOG_INFO, "deeplink: no package manager for %s", path->name);
+    } else {
+        object_warn(nullptr, "couldn't handle URL, unrecognized domain \"%s\"", domain->name);
+    }
+}
+
 const vek_message kFiles[] = {
+    {"deeplink", M(m_deeplink), {C}, true},
     {"pathtest", M(m_pathtest), {DY, DL}, true},
     {"appsupport_path", M(m_appsupport_path), {C}, true},
     {"updatepath", M(m_ignore), {Y}, true},

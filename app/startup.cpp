@@ -1,0 +1,436 @@
+/* The two start-up stages and the shutdown stage, in their fixed orders.
+ *
+ * Each stage is a table of steps run in order; a step is timed between the
+ * "-> label(arg)" and "<- label(arg): ms" trace lines unless marked untimed.
+ * A step names the function that does its work; where that function belongs
+ * to a part of the system this build does not hold, the step's function is
+ * whatever a subsystem filed under the label with vek_core_sethook, and
+ * without one the step only writes its lines. The callback tables and the
+ * pump hooks are installed before the kernel starts, so no kernel call into
+ * the application layer finds them missing. */
+#include "app/startup.h"
+#include "app/vekobject/vekobj.h"
+#include "app/x11state.h"
+#include "graphics/bitwrap.h"
+#include "kernel/files/collective.h"
+#include "kernel/files/fileformat.h"
+#include "kernel/files/fileops.h"
+#include "kernel/files/loader.h"
+#include "kernel/files/path.h"
+#include "kernel/files/searchpath.h"
+#include "kernel/services.h"
+#include "objects/key.h"
+#include "objects/midi.h"
+#include "objects/objects.h"
+#include "objects/patcherboxes.h"
+#include "objects/vekpcre.h"
+#include "patcher/vekpatcher.h"
+#include "remote/vekremote.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+char *g_vekapp_commandline = nullptr;
+char g_vek_startupload_init = 0;
+short g_vek_resnum = 0;
+long g_plug_audiooptions = 0, g_plug_midioptions = 0, g_plug_extraoptions = 0;
+
+namespace {
+
+eventcontext *s_startupcontext = nullptr;
+void *s_audiolib = nullptr;
+const char *s_locale = "C.UTF-8";
+bool s_localefallback = false;
+
+using stepfn = void (*)(void);
+
+/* The step's own function, else the hook filed under its label. */
+stepfn resolve(const char *label, stepfn fn) { return fn ? fn : vek_core_gethook(label); }
+
+void untimed(const char *label, stepfn fn)
+{
+    if (stepfn f = resolve(label, fn))
+        f();
+    else
+        veklogger_log(nullptr, VEKLOG_TRACE, "%s: not part of this build", label);
+}
+
+void timed(const char *label, stepfn fn, const char *arg = "")
+{
+    veklogger_log(nullptr, VEKLOG_TRACE, "-> %s(%s)", label, arg);
+    double start = systimer_gettime();
+    if (stepfn f = resolve(label, fn))
+        f();
+    veklogger_log(nullptr, VEKLOG_TRACE, "<- %s(%s): %0.3f\n", label, arg, systimer_gettime() - start);
+}
+
+struct step {
+    const char *label;
+    stepfn fn;
+};
+
+void run_timed(const step *steps, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        timed(steps[i].label, steps[i].fn);
+}
+
+void run_untimed(const step *steps, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        untimed(steps[i].label, steps[i].fn);
+}
+
+template <size_t N> void run_timed(const step (&steps)[N]) { run_timed(steps, N); }
+template <size_t N> void run_untimed(const step (&steps)[N]) { run_untimed(steps, N); }
+
+/* ---- early start-up ---- */
+
+/* LANG would override the locale of child processes and of libraries that
+ * read it; the process runs in one known locale whatever the user's. */
+void fix_environment()
+{
+    unsetenv("LANG");
+    if (std::setlocale(LC_ALL, "en_US.UTF-8")) {
+        s_locale = "en_US.UTF-8";
+    } else {
+        std::setlocale(LC_ALL, "C.UTF-8");
+        s_locale = "C.UTF-8";
+        s_localefallback = true;
+    }
+}
+
+void begin_startupcontext() { s_startupcontext = eventcontext_begin(1, 0, 0, nullptr); }
+
+const step kEarly[] = {
+    {"sketch_image_init", nullptr},
+    {"object_refpage_init", nullptr},
+    {"xmltree_init", nullptr},
+    {"param_hub_window_initclass", nullptr},
+    {"param_banks_window_initclass", nullptr},
+    {"parameter_map_window_initclass", nullptr},
+    {"project_init", nullptr},
+    {"filepreferences_initclass", nullptr},
+    {"remotevekpathsync_initclass", nullptr},
+    {"get_vekversion", get_vekversion},
+    {"translation_init", nullptr},
+    {"m_obj_init", m_obj_init},
+    {"preferences_defaults", nullptr},
+    {"global_eventnotifier_init", global_eventnotifier_init},
+    {"preferences_preload", nullptr},
+    {"path_initprefs", path_initprefs},
+    {"translation_initpaths", nullptr},
+    {"simpleprefs_init", nullptr},
+};
+
+/* ---- main start-up ---- */
+
+void tempfolder() { path_tempfolder(); }
+
+/* The patcher and user-interface classes, the object box and text field
+ * among them. */
+void patcher_init()
+{
+    vek_patcher_init();
+    vek_patcher_editor_init();
+}
+
+const step kMainClasses[] = {
+    {"path_copyexamples", path_copyexamples},
+    {"path_tempfolder", tempfolder},
+    {"xpcoll_init", xpcoll_init},
+    {"fontinfo_init", nullptr},
+    {"fontmap_init", fontmap_init},
+    {"vekpcre_init", vekpcre_init},
+    {"sched_ui_init", sched_ui_init},
+    {"fileutils_init", nullptr},
+    {"boxcolor_init", nullptr},
+    {"vekdb_listener_init", nullptr},
+    {"jpatcher_kernel_syms_init", jpatcher_kernel_syms_init},
+    {"vek_patcher_init", patcher_init},
+    {"jpatcher_api_init", nullptr},
+    {"filldemo_initclass", nullptr},
+    {"preferences_startup", nullptr},
+    {"onecopy_init", nullptr},
+    {"bitwrap_init", bitwrap_init},
+    {"internals_initclass", internals_initclass},
+};
+
+const step kMainMidi[] = {
+    {"sysmidi_ui_initclass", sysmidi_ui_initclass},
+    {"sysmidi_createinstance", sysmidi_createinstance},
+    {"sysmidi_initdrivers", sysmidi_initdrivers},
+    {"path_buildcache", path_buildcache},
+    {"packages_startup", nullptr},
+    {"ad_load_tva", ad_load_tva},
+};
+
+const step kMainLate[] = {
+    {"snippet_init", nullptr},
+    {"defaults_startup", nullptr},
+    {"prototype_init5", nullptr},
+};
+
+/* The start-up folders are loaded by the search-path layer; this build has
+ * no loader of them yet, so the step only writes its lines. */
+void startup_load_step(const char *label, const char *folder) { timed(label, nullptr, folder); }
+
+void load_init_folder()
+{
+    g_vek_startupload_init = 1;
+    startup_load_step("startup_load", "init");
+    g_vek_startupload_init = 0;
+    startup_load_step("startup_load_from_packages", "init");
+}
+
+void checkappforfiles(void *, symbol *, long, atom *) { single_checkappforfiles(); }
+
+void end_startupcontext()
+{
+    eventcontext_end(s_startupcontext);
+    s_startupcontext = nullptr;
+}
+
+void setdefaultpath() { path_setdefault(path_getapppath(), 0); }
+
+/* The interface language's code and name; the translations are not part of
+ * this build, so both stay unset. */
+void preferredlanguage(char **code, char **name)
+{
+    *code = nullptr;
+    *name = nullptr;
+    timed("translation_getpreferredlanguage", nullptr);
+    cpost("translation_getpreferredlanguage-> code: %s, name %s\n", *code ? *code : "", *name ? *name : "");
+    if (*code)
+        sysmem_freeptr(*code);
+    if (*name)
+        sysmem_freeptr(*name);
+}
+
+void finish_normal(double start)
+{
+    timed("vekdb_new", nullptr);
+    timed("vekupdatechecker_init", nullptr);
+    timed("avauthchecker_init", nullptr);
+    char *code, *name;
+    preferredlanguage(&code, &name);
+    timed("eventcontext_end", end_startupcontext);
+    timed("path_setdefault", setdefaultpath);
+    veklogger_log(nullptr, VEKLOG_TRACE, "<- vek_startup: %0.3f\n", systimer_gettime() - start);
+}
+
+void finish_standalone()
+{
+    defer_low(nullptr, (method)checkappforfiles, nullptr, 0, nullptr);
+    timed("eventcontext_end", end_startupcontext);
+}
+
+/* ---- shutdown ---- */
+
+void free_toplevel_patchers()
+{
+    std::vector<void *> open;
+    patcher_eachdo([](void *p, void *arg) -> long {
+        ((std::vector<void *> *)arg)->push_back(p);
+        return 0;
+    }, &open);
+    for (void *p : open)
+        if (object_valid(p))
+            object_free(p);
+}
+
+const step kShutdownServices[] = {
+    {"obex_shutdown", obex_shutdown},
+    {"object_refpage_free", nullptr},
+    {"project_shutdown", nullptr},
+    {"unibrowser_communicator_shutdown", nullptr},
+};
+
+const step kShutdownSave[] = {
+    {"preferences_shutdown", nullptr},
+    {"defaults_shutdown", nullptr},
+    {"swatches_shutdown", nullptr},
+    {"fontpanel_shutdown", nullptr},
+    {"fileutils_saveprefs", nullptr},
+    {"path_saveprefpaths", path_saveprefpaths},
+    {"recent_save", nullptr},
+    {"userhistory_save", nullptr},
+};
+
+const step kShutdownClose[] = {
+    {"sched_close", sched_close},
+    {"jwind_close_temporaries", nullptr},
+    {"path_deletetempfiles", path_deletetempfiles},
+    {"quittask_exec", quittask_exec},
+    {"systhread_shutdown", systhread_shutdown},
+    {"vekwindow_shutdown", nullptr},
+    {"patcherview_uninitjuce", nullptr},
+    {"xpcoll_close", xpcoll_close},
+    {"bitwrap_quit", bitwrap_quit},
+    {"fileformat_shutdown", fileformat_shutdown},
+};
+
+/* The private frameworks folder: "Frameworks" beside the executable. */
+std::string frameworks_folder()
+{
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return "";
+    exe[n] = 0;
+    std::string dir = exe;
+    size_t slash = dir.rfind('/');
+    return slash == std::string::npos ? "" : dir.substr(0, slash) + "/Frameworks";
+}
+
+} // namespace
+
+VEK_BEGIN_C
+
+long vek_safemode_frommodifiers(long modifiers)
+{
+    const long all = 2 | 4 | 8; /* Shift, Control (Super), Option (Alt) */
+    return (modifiers & all) == all ? 1 : 0;
+}
+
+const char *vek_startup_locale(void) { return s_locale; }
+
+void vek_early_startup(void)
+{
+    register_vekcore_interface();
+    sched_set_triggerschedpollmethod(vekapplication_triggerschedpoll);
+    sched_set_triggerscheddequeuemethod(vekapplication_triggerscheddequeue);
+    sysqelem_set_triggersysqelemdequeuemethod(vekapplication_triggersysqelemdequeue);
+    fix_environment();
+    g_vek_safemode = (char)vek_safemode_frommodifiers(vek_x11_modifiers());
+    /* The patcher layer comes up at the application's own steps below, not
+     * with the kernel as in a headless program. The editor application
+     * carries the editor flag for the whole run. */
+    vek_core_sethook("jpatcher_kernel_syms_init", nullptr);
+    vek_core_init(VEK_TARGET_EDITOR);
+    if (s_localefallback)
+        veklogger_log(nullptr, VEKLOG_INFO, "locale en_US.UTF-8 is not available; using C.UTF-8");
+    timed("eventcontext_begin", begin_startupcontext);
+    untimed("vek_patcher_early_init", vek_patcher_early_init);
+    g_vek_resnum = 0; /* no resource files on this platform */
+    g_plug_audiooptions = 1;
+    g_plug_midioptions = 1;
+    g_plug_extraoptions = 0;
+    run_timed(kEarly);
+}
+
+long vek_startup(void)
+{
+    untimed("sysinfo_init", nullptr);
+    vekremote_prepare(g_vekapp_commandline, 2);
+    double start = systimer_gettime();
+    cpost("-> vek_startup\n");
+    run_timed(kMainClasses);
+    load_init_folder();
+    run_timed(kMainMidi);
+    startup_load_step("startup_load", "extensions");
+    untimed("db_init", nullptr);
+    timed("vekdb_startup", nullptr);
+    timed("sysmenu_init", nullptr);
+    timed("interface_init", nullptr);
+    startup_load_step("startup_load_from_packages", "extensions");
+    run_timed(kMainLate);
+    if (single_check()) {
+        timed("single_open", single_open);
+        finish_standalone();
+        return 0;
+    }
+    finish_normal(start);
+    return 0;
+}
+
+void vek_startup_phase2(void) { dropload_markready(); }
+
+void dropload_markready(void) {}
+
+void vek_shutdown(void)
+{
+    /* Windows free their patchers when they close; those left open (a quit
+     * from the system, a patcher without a window) go before the services. */
+    free_toplevel_patchers();
+    run_untimed(kShutdownServices);
+    run_untimed(kShutdownSave);
+    run_untimed(kShutdownClose);
+    if (s_audiolib) {
+        dlclose(s_audiolib);
+        s_audiolib = nullptr;
+    }
+    vek_core_deinit();
+}
+
+void ad_load_tva(void)
+{
+    std::string frameworks = frameworks_folder();
+    if (frameworks.empty()) {
+        object_post(nullptr, "unable to get frameworks URL to load audio lib!");
+        return;
+    }
+    std::string bundle = frameworks + "/VekAudioAPI.framework/VekAudioAPI.so";
+    s_audiolib = dlopen(bundle.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!s_audiolib) {
+        object_post(nullptr, "unable to create bundle for audio lib!");
+        return;
+    }
+    auto init = (void (*)(long))dlsym(s_audiolib, "z_sysinit");
+    if (!init) {
+        object_post(nullptr, "unable to get init function from audio lib!");
+        return;
+    }
+    init(0);
+}
+
+void internals_initclass(void)
+{
+    vek_internals_init();
+    vek_patcher_internals_init();
+    untimed("menubar_initclass", nullptr);
+    loadbang_initclass();
+    follow_initclass();
+    key_initclass();
+    keyup_initclass();
+    untimed("patchertabimpl_initclass", nullptr);
+    midicommon_ui_initclasses();
+    pcontrol_initclass();
+    toolfile_initclass();
+    untimed("send_ui_initclass", nullptr);
+    untimed("receive_ui_initclass", nullptr);
+    untimed("through_ui_initclass", nullptr);
+}
+
+void get_vekversion(void)
+{
+    if (single_check())
+        vekversion_set((short)(vekversion() + 0x4000));
+}
+
+long dropload(const char *name, short path)
+{
+    if (!name || !*name)
+        return 0;
+    return fileload(name, path) ? 1 : 0;
+}
+
+void plug_getoptions(long *audio, long *midi, long *extra)
+{
+    *audio = g_plug_audiooptions = 1;
+    *midi = g_plug_midioptions = 1;
+    *extra = g_plug_extraoptions = 0;
+}
+
+void vft_init(void) {}
+void vft_exit(void) {}
+void vft_guiidle(void) {}
+void vft_idle(void) { sched_dequeue(); }
+
+VEK_END_C
