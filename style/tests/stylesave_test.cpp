@@ -90,3 +90,22 @@ TEST(StyleSave, OnlyOwnValuesAreWrittenAndLoadingRestoresTheResolvedColours)
     free_patcher(again);
     free_patcher(p);
 }
+
+TEST(StyleSave, ObjectBoxesInheritTheirColoursAndSaveNone)
+{
+    std::string doc = "{\"patcher\": {\"boxes\": [{\"box\": {\"id\": \"obj-1\", \"vekclass\": \"newobj\", "
+                      "\"text\": \"t b\", \"patching_rect\": [10, 10, 50, 22]}}], \"lines\": []}}";
+    _jpatcher *p = load(doc);
+    ASSERT_NE(p, nullptr);
+    _jbox *b = box_with_id(p, "obj-1");
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(object_attr_getinherited(b, gensym("bgcolor")));
+    EXPECT_EQ(get(b, "bgcolor"), vec(style_defaultcolor_get(0)->rgba));
+    set(b, "bgcolor", {0.5, 0.5, 0.5, 1});
+    _dictionary *d = dictionary_fromjson(save(p).c_str());
+    EXPECT_TRUE(dictionary_hasentry(saved_box(d, "obj-1"), gensym("bgcolor")));
+    EXPECT_FALSE(dictionary_hasentry(saved_box(d, "obj-1"), gensym("color")));
+    EXPECT_FALSE(dictionary_hasentry(saved_box(d, "obj-1"), gensym("textcolor")));
+    object_free(d);
+    free_patcher(p);
+}
