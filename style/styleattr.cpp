@@ -6,6 +6,7 @@
  * attribute and the two diagnostics. */
 #include "style/style_internal.h"
 
+#include "kernel/data/dicttext.h"
 #include "kernel/files/path.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
@@ -163,7 +164,7 @@ void box_dumpstyle(void *o)
         object *sub = nullptr;
         if (has_ownvalue(s, names[i]) && dictionary_getdictionary(s->values, names[i], &sub) == VEK_ERR_NONE && sub) {
             cpost("%s: style value:\n", names[i]->name);
-            object_postdictionary(nullptr, (_dictionary *)sub, 0);
+            dictionary_dump((_dictionary *)sub, 1, 0);
         } else
             cpost(" %s: <inherited>\n", names[i]->name);
     }
@@ -182,7 +183,10 @@ t_vek_err alias_set(void *o, void *attr, long ac, atom *av)
     _attr *a = (_attr *)attr;
     symbol *target = setting_sym(a, VEK_SYM("stylealias"));
     bool legacyonly = setting_long_of(a, VEK_SYM("aliaslegacy")) && setting_long_of(a, VEK_SYM("setlegacyonly"));
-    if (target && !(legacyonly && jpatcher_dictionary_modernui(nullptr) > 0))
+    /* ignored only while a modern document loads: set directly, outside any
+     * load, the alias is obeyed */
+    bool loading = object_valid(VEK_SYM("#PD")->thing);
+    if (target && !(legacyonly && loading && jpatcher_dictionary_modernui(nullptr) > 0))
         object_attr_setvalueof(o, target, ac, av);
     return VEK_ERR_NONE;
 }
