@@ -279,19 +279,6 @@ void tell_users(_style *s, symbol *stylename)
     }
 }
 
-/* Three or four numbers from 0 to 1; anything else is reported. */
-bool valid_colour(void *o, symbol *name, long ac, const atom *av)
-{
-    bool ok = ac == 3 || ac == 4;
-    for (long i = 0; ok && i < ac; i++) {
-        double v = atom_getfloat((atom *)av + i);
-        ok = (av[i].a_type == ATOM_FLOAT || av[i].a_type == ATOM_LONG) && v >= 0. && v <= 1.;
-    }
-    if (!ok)
-        object_error(o, "%s: a colour is 3 or 4 numbers from 0 to 1; the value is ignored", name->name);
-    return ok;
-}
-
 /* The set of a style attribute on the main thread. A value equal to the
  * inherited one leaves the attribute inherited. */
 void style_set_now(void *o, _attr *a, long ac, atom *av)
@@ -374,6 +361,19 @@ _hashtab *unlocked_table(long slots, long flags)
     hashtab_flags(t, flags);
     hashtab_readonly(t, 1);
     return t;
+}
+
+/* Three or four numbers from 0 to 1; anything else is reported. */
+bool valid_colour(void *o, symbol *name, long ac, const atom *av)
+{
+    bool ok = ac == 3 || ac == 4;
+    for (long i = 0; ok && i < ac; i++) {
+        double v = atom_getfloat((atom *)av + i);
+        ok = (av[i].a_type == ATOM_FLOAT || av[i].a_type == ATOM_LONG) && v >= 0. && v <= 1.;
+    }
+    if (!ok)
+        object_error(o, "%s: a colour is 3 or 4 numbers from 0 to 1; the value is ignored", name->name);
+    return ok;
 }
 
 bool is_style(void *o) { return o && s_styleclass && object_class(o) == s_styleclass; }

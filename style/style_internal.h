@@ -50,6 +50,8 @@ t_vek_err fill_dictattr_getter(void *o, void *attr, long *ac, atom **av);
 
 /* The read of a style attribute for o under a name (the resolution walk). */
 t_vek_err resolve(void *o, _attr *a, symbol *name, long *ac, atom **av);
+/* Three or four numbers from 0 to 1; anything else is reported for o. */
+bool valid_colour(void *o, symbol *name, long ac, const atom *av);
 /* Tells the read cache that holders may have moved. */
 void style_changed();
 /* Whether two values are one for the style (floats compared at 8 bits). */

@@ -117,6 +117,11 @@ t_vek_err style_setdefaultvalue(symbol *attrname, long argc, atom *argv)
         object_free(d);
         return err;
     }
+    bool row = false;
+    for (const style_defaultcolor &c : kColors)
+        row |= attrname == gensym(c.name);
+    if (row && !vekstyle::valid_colour(nullptr, attrname, argc, argv))
+        return VEK_ERR_GENERIC;
     return style_setvalueof(g, attrname, VEK_SYM("default"), argc, argv);
 }
 

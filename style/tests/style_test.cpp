@@ -268,6 +268,11 @@ TEST(GlobalStyle, AChangedDefaultIsSeenAtTheNextRead)
     for (int i = 0; i < 4; i++)
         atom_setfloat(av + i, 0.5);
     style_setdefaultvalue(gensym("stripecolor"), 4, av);
+    {
+        PostCapture posts;
+        EXPECT_EQ(style_setdefaultvalue(gensym("stripecolor"), 2, av), VEK_ERR_GENERIC);
+        EXPECT_TRUE(posts.contains("stripecolor: a colour is 3 or 4 numbers from 0 to 1; the value is ignored", 1));
+    }
     EXPECT_EQ(get(b, "stripecolor"), (std::vector<double>{0.5, 0.5, 0.5, 0.5}));
     EXPECT_EQ(get(p, "stripecolor"), (std::vector<double>{0.5, 0.5, 0.5, 0.5}));
     style_resetdefault();

@@ -109,3 +109,23 @@ TEST(StyleSave, ObjectBoxesInheritTheirColoursAndSaveNone)
     object_free(d);
     free_patcher(p);
 }
+
+TEST(StyleSave, APatchersFontReachesItsBoxesAndIsSavedAgain)
+{
+    std::string doc = "{\"patcher\": {\"default_fontsize\": 18.0, \"default_fontname\": \"Lato\", \"boxes\": [" +
+                      box("obj-1", "") + "], \"lines\": []}}";
+    _jpatcher *p = load(doc);
+    ASSERT_NE(p, nullptr);
+    _jbox *b = box_with_id(p, "obj-1");
+    EXPECT_EQ(get(b, "fontsize"), (std::vector<double>{18}));
+    EXPECT_EQ(object_attr_getsym(b, gensym("fontname")), gensym("Lato"));
+    _dictionary *d = dictionary_fromjson(save(p).c_str());
+    object *patcher = nullptr;
+    dictionary_getdictionary(d, gensym("patcher"), &patcher);
+    double size = 0;
+    dictionary_getfloat((_dictionary *)patcher, gensym("default_fontsize"), &size);
+    EXPECT_DOUBLE_EQ(size, 18);
+    EXPECT_FALSE(dictionary_hasentry(saved_box(d, "obj-1"), gensym("fontsize")));
+    object_free(d);
+    free_patcher(p);
+}
