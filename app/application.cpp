@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "app/vekobject/vekobj.h"
 #include "kernel/files/path.h"
+#include "ui/windows/jwind.h"
 
 #include <csignal>
 #include <cstring>
@@ -193,11 +194,13 @@ void VekApplication::globalFocusChanged(juce::Component *)
     bool foreground = juce::Process::isForegroundProcess();
     if (foreground && inBackground) {
         inBackground = false;
+        jwind_notifyprocessactive(1);
         sched_notifyappresumed();
     } else if (!foreground && !inBackground) {
         inBackground = true;
         hideAllTemporaryWindows();
         sched_notifyappsuspended();
+        jwind_notifyprocessactive(0);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "app/vekobject/vekobj.h"
 #include "app/x11state.h"
+#include "environment/translation.h"
 #include "graphics/bitwrap.h"
 #include "kernel/files/collective.h"
 #include "kernel/files/fileformat.h"
@@ -205,18 +206,21 @@ void end_startupcontext()
 
 void setdefaultpath() { path_setdefault(path_getapppath(), 0); }
 
-/* The interface language's code and name; the translations are not part of
- * this build, so both stay unset. */
-void preferredlanguage(char **code, char **name)
+/* The interface language's code and name, posted to the log. */
+char *s_langcode = nullptr, *s_langname = nullptr;
+
+void getpreferredlanguage() { translation_getpreferredlanguage(&s_langcode, &s_langname); }
+
+void preferredlanguage()
 {
-    *code = nullptr;
-    *name = nullptr;
-    timed("translation_getpreferredlanguage", nullptr);
-    cpost("translation_getpreferredlanguage-> code: %s, name %s\n", *code ? *code : "", *name ? *name : "");
-    if (*code)
-        sysmem_freeptr(*code);
-    if (*name)
-        sysmem_freeptr(*name);
+    timed("translation_getpreferredlanguage", getpreferredlanguage);
+    cpost("translation_getpreferredlanguage-> code: %s, name %s\n", s_langcode ? s_langcode : "",
+          s_langname ? s_langname : "");
+    for (char **text : {&s_langcode, &s_langname}) {
+        if (*text)
+            sysmem_freeptr(*text);
+        *text = nullptr;
+    }
 }
 
 void finish_normal(double start)
@@ -224,8 +228,7 @@ void finish_normal(double start)
     timed("vekdb_new", nullptr);
     timed("vekupdatechecker_init", nullptr);
     timed("avauthchecker_init", nullptr);
-    char *code, *name;
-    preferredlanguage(&code, &name);
+    preferredlanguage();
     timed("eventcontext_end", end_startupcontext);
     timed("path_setdefault", setdefaultpath);
     veklogger_log(nullptr, VEKLOG_TRACE, "<- vek_startup: %0.3f\n", systimer_gettime() - start);
