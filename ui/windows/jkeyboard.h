@@ -72,5 +72,20 @@ long juce_textcharacter_from_vek_character(long character);
 /* JUCE's flags of an event plus the Super and Caps Lock flags read from
  * the keyboard state. */
 int vek_toolkit_modifiers(const juce::ModifierKeys &mods);
+
+/* Tells automatic key repeats, which the toolkit does not mark: it drops
+ * the key releases of a repeat, so a press of the key pressed last, with
+ * no key released since, is a repeat. A component feeds it its key
+ * presses and key-state changes. */
+class KeyRepeatTracker {
+public:
+    /* 1 when the press repeats the key held, else 0. */
+    long keyPressed(const juce::KeyPress &key);
+    void keyStateChanged(bool isKeyDown);
+
+private:
+    int last_ = 0;
+    bool held_ = false;
+};
 #endif
 #endif
