@@ -231,6 +231,8 @@ __attribute__((weak)) long cocoa_utils_leftmousebuttondown(void) { return (point
 
 __attribute__((weak)) void interface_menubar_process(long) {}
 
+__attribute__((weak)) void sysmenu_update(void) {}
+
 __attribute__((weak)) void jmenu_cleartargetwind(object *) {}
 
 __attribute__((weak)) short saveasdialog_extended(char *, short *, t_fourcc *, const t_fourcc *, long) { return 1; }

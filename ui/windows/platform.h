@@ -31,6 +31,8 @@ long cocoa_utils_leftmousebuttondown(void);
 
 /* The Window menu hears which of its items a window command came from. */
 void interface_menubar_process(long item);
+/* Brings the native menus up to date with the active window. */
+VEK_API void sysmenu_update(void);
 /* Clears the menu system's target window when it is this one. */
 void jmenu_cleartargetwind(object *window);
 /* The save dialog: 0 when a file was chosen (name, folder and type
