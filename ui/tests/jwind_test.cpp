@@ -3,6 +3,8 @@
 #include "ui/tests/windowtest.h"
 #include "tests/support/posts.h"
 #include "tests/support/tempfolder.h"
+#include "patcher/jbox.h"
+#include "patcher/jpatcher.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -450,6 +452,51 @@ TEST_F(JWind, AFreedCommandTargetIsForgotten)
     owner_free(target);
     EXPECT_EQ(object_method(w, VEK_SYM("getassoc")), nullptr);
     EXPECT_EQ(object_method(w, VEK_SYM("getowner")), (void *)o);
+}
+
+} // namespace
+
+namespace {
+
+using namespace wintest;
+
+// An outer patcher holding the subpatcher "p inner"; the inner one out.
+_jpatcher *patcher_with_subpatcher(_jpatcher **inner)
+{
+    const std::string text = R"({"patcher": {"fileversion": 1, "boxes": [
+        {"box": {"id": "obj-1", "vekclass": "newobj", "text": "p inner", "patching_rect": [20, 20, 60, 22],
+         "patcher": {"fileversion": 1, "boxes": [], "lines": []}}}], "lines": []}})";
+    auto *outer = (_jpatcher *)lowload_jpatcher_frombuffer(text.c_str(), (long)text.size());
+    _jbox *box = outer ? (_jbox *)jpatcher_get_firstobject(outer) : nullptr;
+    *inner = box ? (_jpatcher *)jbox_get_object(box) : nullptr;
+    return outer;
+}
+
+TEST_F(JWind, ClosingAsksAboutTheDirtySubpatcherWindowsToo)
+{
+    _jpatcher *inner = nullptr, *outer = patcher_with_subpatcher(&inner);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_EQ(jpatcher_get_parentpatcher(inner), outer);
+    struct row {
+        short innerAnswer;
+        bool closed;
+    } rows[] = {{2, true}, {4, false}}; // (a refused window stays open, so it goes last)
+    for (const row &r : rows) {
+        Owner *top = make_owner(), *sub = make_owner(), *other = make_owner();
+        top->patcher = (object *)outer;
+        sub->patcher = (object *)inner;
+        sub->dirty = other->dirty = 1; // the top one is clean: only the others are asked about
+        sub->okclose_answer = r.innerAnswer;
+        other->okclose_answer = 4; // another document: never asked
+        t_jwind *w = owner_window(top);
+        owner_window(sub);
+        owner_window(other);
+        EXPECT_EQ((long)(t_ptr_int)object_method(w, VEK_SYM("close")), r.closed ? 0 : -1);
+        EXPECT_EQ(top->window == nullptr, r.closed);
+        EXPECT_EQ(sub->window == nullptr, r.closed);
+        EXPECT_EQ(received(other, "okclose"), 0);
+    }
+    object_free(outer);
 }
 
 } // namespace
