@@ -5,6 +5,8 @@
 #include "tests/support/tempfolder.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
+#include "app/shell/alerts.h"
+#include "app/shell/questions.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -333,7 +335,9 @@ TEST_F(JWind, ARetainedWindowIsOnlyHidden)
     EXPECT_TRUE(desktop_of(w)->isVisible());
     object_method(w, VEK_SYM("retain"));
     EXPECT_EQ(object_attr_getlong(w, VEK_SYM("refcount")), 1);
+    wind_nocancel(); // for the next question only: a close that asks none withdraws it
     EXPECT_EQ((long)(t_ptr_int)object_method(w, VEK_SYM("close")), 0);
+    EXPECT_EQ(g_vek_advise_nocancel, 0);
     EXPECT_FALSE(desktop_of(w)->isVisible());
     EXPECT_EQ(received(o, "okclose"), 0);
     EXPECT_EQ(received(o, "close"), 0);
@@ -497,6 +501,51 @@ TEST_F(JWind, ClosingAsksAboutTheDirtySubpatcherWindowsToo)
         EXPECT_EQ(received(other, "okclose"), 0);
     }
     object_free(outer);
+}
+
+} // namespace
+
+namespace {
+
+using namespace wintest;
+
+TEST_F(JWind, TheSaveChangesQuestionDecidesTheClose)
+{
+    vektest::TempFolder temp;
+    std::string doc = temp.file("c.vekpat", "{}");
+    struct row {
+        const char *what;
+        int button; // Save, Cancel, Don't Save
+        bool hasplace;
+        long answer;
+        bool closed, saved, canceled;
+    } rows[] = {
+        {"Save", 1, true, 0, true, true, false},
+        {"Cancel", 2, true, -1, false, false, true},
+        {"Don't Save", 3, true, 0, true, false, false},
+        {"Save without a place, the save dialog cancelled", 1, false, -1, false, false, false},
+    };
+    for (const row &r : rows) {
+        Owner *o = make_owner();
+        o->dirty = 1;
+        o->name = VEK_SYM("song");
+        if (r.hasplace)
+            o->filepath = gensym(doc.c_str());
+        t_jwind *w = owner_window(o);
+        std::string asked;
+        vek_question_answer_in_advance([&](const VekQuestion &q) {
+            asked = q.message + " [" + q.buttons[0].title + "|" + q.buttons[1].title + "|" + q.buttons[2].title + "]";
+            VekAnswer a;
+            a.button = r.button;
+            return a;
+        });
+        EXPECT_EQ((long)(t_ptr_int)object_method(w, VEK_SYM("close")), r.answer) << r.what;
+        EXPECT_EQ(asked, "Save changes to song before closing? [Save|Cancel|Don't Save]") << r.what;
+        EXPECT_EQ(o->window == nullptr, r.closed) << r.what;
+        EXPECT_EQ(received(o, "saveto c.vekpat"), r.saved ? 1 : 0) << r.what;
+        EXPECT_EQ(received(o, "close_canceled"), r.canceled ? 1 : 0) << r.what;
+        vek_question_clear_answers();
+    }
 }
 
 } // namespace
