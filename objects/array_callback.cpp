@@ -11,7 +11,9 @@
  * during its send replaced the run. */
 #include "objects/dataops.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace vekobj {
 
@@ -445,10 +447,7 @@ void sort_continue(t_callback *x)
             first = false;
         else if (x->qsize == 0 || x->q == NONE)
             first = true;
-        else if (x->simple) {
-            const atom &a = x->copy->av[x->p], &b = x->copy->av[x->q];
-            first = x->simple == 1 ? ascending_before(a, b) : !ascending_before(a, b);
-        } else {
+        else {
             if (x->response == NONE && (!sort_ask(x) || x->response == NONE))
                 return; /* replaced, or waiting for the answer */
             first = x->response == 1;
@@ -456,6 +455,33 @@ void sort_continue(t_callback *x)
         }
         take(x, first);
     }
+}
+
+/* Simple mode: the same bottom-up merge over an index array (the same
+ * runs and the same choice at every step as the list merge, so the same
+ * order), then the work list in that order. */
+void sort_simple(t_callback *x)
+{
+    long n = x->copy->ac;
+    std::vector<long> from(n), to(n);
+    for (long i = 0; i < n; i++)
+        from[i] = i;
+    const atom *av = x->copy->av;
+    bool ascending = x->simple == 1;
+    for (long w = 1; w < n; w *= 2) {
+        for (long lo = 0; lo < n; lo += 2 * w) {
+            long mid = std::min(lo + w, n), hi = std::min(lo + 2 * w, n), p = lo, q = mid, k = lo;
+            while (p < mid || q < hi) {
+                bool first = q >= hi || (p < mid && ascending_before(av[from[p]], av[from[q]]) == ascending);
+                to[k++] = first ? from[p++] : from[q++];
+            }
+        }
+        from.swap(to);
+    }
+    x->head = n > 0 ? from[0] : NONE;
+    for (long i = 0; i < n; i++)
+        x->next[from[i]] = i + 1 < n ? from[i + 1] : NONE;
+    sort_finish(x);
 }
 
 void sort_bang(t_callback *x)
@@ -468,8 +494,12 @@ void sort_bang(t_callback *x)
             x->next[i] = i + 1 < n ? i + 1 : NONE;
         x->head = 0;
         x->insize = 1;
-        start_pass(x);
-        sort_continue(x);
+        if (x->simple) {
+            sort_simple(x);
+        } else {
+            start_pass(x);
+            sort_continue(x);
+        }
     } else {
         drop_run(x);
     }
