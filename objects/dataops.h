@@ -148,7 +148,8 @@ void release_prepared(Prepared &p);
  * (and symbols against them) one by one. */
 class AtomSet {
 public:
-    AtomSet();
+    /* Room for about expected elements without growing. */
+    explicit AtomSet(long expected = 0);
     ~AtomSet();
     AtomSet(const AtomSet &) = delete;
     AtomSet &operator=(const AtomSet &) = delete;
