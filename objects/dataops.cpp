@@ -330,8 +330,13 @@ std::vector<size_t> char_offsets(const char *text)
 
 size_t skip_chars(const char *text, size_t from, long k)
 {
-    for (long n; k > 0 && (n = stringobj_charlength(text + from)) > 0; k--)
+    for (; k > 0; k--) {
+        unsigned char c = (unsigned char)text[from];
+        long n = c && c < 0x80 ? 1 : stringobj_charlength(text + from);
+        if (n <= 0)
+            break;
         from += n;
+    }
     return from;
 }
 

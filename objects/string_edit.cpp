@@ -79,6 +79,12 @@ void reverse_text(t_strop *, const char *const *t, _string *out)
     size_t end = (size_t)stringobj_walkable(t[0]);
     std::string r(end, '\0');
     for (size_t i = 0, n; i < end; i += n) {
+        unsigned char c = (unsigned char)t[0][i];
+        if (c < 0x80) {
+            r[end - i - 1] = (char)c;
+            n = 1;
+            continue;
+        }
         n = (size_t)char_length(t[0] + i);
         memcpy(&r[end - i - n], t[0] + i, n);
     }

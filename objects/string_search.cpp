@@ -57,6 +57,8 @@ int fold(unsigned char ch, bool nocase)
 /* The difference of the first differing bytes, 0 for equal texts. */
 long compare_bytes(const char *a, const char *b, bool nocase)
 {
+    if (!nocase && strcmp(a, b) == 0)
+        return 0; /* the common case, at the library's speed */
     for (;; a++, b++) {
         int ca = fold((unsigned char)*a, nocase), cb = fold((unsigned char)*b, nocase);
         if (ca != cb || !ca)
