@@ -328,6 +328,13 @@ std::vector<size_t> char_offsets(const char *text)
     return at;
 }
 
+std::string &scratch_text()
+{
+    static thread_local std::string text;
+    text.clear();
+    return text;
+}
+
 size_t skip_chars(const char *text, size_t from, long k)
 {
     for (; k > 0; k--) {

@@ -113,8 +113,7 @@ void replace_bang(t_search *x)
         const char *t = text(in);
         std::string_view seen(t, (size_t)stringobj_walkable(t));
         std::string_view s(text(sought), (size_t)stringobj_walkable(text(sought)));
-        std::string r;
-        r.reserve(strlen(t));
+        std::string &r = scratch_text();
         size_t from = 0, at;
         while (!s.empty() && (at = seen.find(s, from)) != std::string_view::npos) {
             r.append(t + from, at - from).append(text(with));
