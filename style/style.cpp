@@ -151,6 +151,28 @@ bool chain_reaches(_style *from, _style *target)
 
 /* ---- shared with the other files of the layer ---- */
 
+t_vek_err stored_value(_style *s, symbol *attrname, symbol *classname, long *n, atom **stored)
+{
+    object *sub = nullptr;
+    if (!is_style(s) || !has_ownvalue(s, attrname) || dictionary_getdictionary(s->values, attrname, &sub) != VEK_ERR_NONE ||
+        !sub)
+        return VEK_ERR_GENERIC;
+    _dictionary *d = (_dictionary *)sub;
+    if (dictionary_getatoms(d, classname ? classname : VEK_SYM("default"), n, stored) == VEK_ERR_NONE)
+        return VEK_ERR_NONE;
+    if (s->multi)
+        return VEK_ERR_GENERIC;
+    /* an ordinary style keeps its value under "default": try it before listing keys */
+    if (dictionary_getatoms(d, VEK_SYM("default"), n, stored) == VEK_ERR_NONE)
+        return VEK_ERR_NONE;
+    long nk = 0;
+    symbol **keys = nullptr;
+    dictionary_getkeys_ordered(d, &nk, &keys);
+    bool found = nk > 0 && dictionary_getatoms(d, keys[0], n, stored) == VEK_ERR_NONE;
+    dictionary_freekeys(d, nk, keys);
+    return found ? VEK_ERR_NONE : VEK_ERR_GENERIC;
+}
+
 long style_parent(_style *x, void *box, void **out)
 {
     *out = nullptr;
@@ -437,28 +459,10 @@ t_vek_err style_setvalueof(_style *s, symbol *attrname, symbol *classname, long 
 t_vek_err style_getvalueof(_style *s, symbol *attrname, symbol *requested, symbol *classname, long *argc, atom **argv,
                            void *box)
 {
-    object *sub = nullptr;
-    if (!is_style(s) || !argc || !argv || !has_ownvalue(s, attrname) ||
-        dictionary_getdictionary(s->values, attrname, &sub) != VEK_ERR_NONE || !sub)
-        return VEK_ERR_GENERIC;
-    _dictionary *d = (_dictionary *)sub;
     long n = 0;
     atom *stored = nullptr;
-    if (dictionary_getatoms(d, classname ? classname : VEK_SYM("default"), &n, &stored) != VEK_ERR_NONE) {
-        if (s->multi)
-            return VEK_ERR_GENERIC;
-        /* an ordinary style keeps its value under "default": try it before listing keys */
-        if (dictionary_getatoms(d, VEK_SYM("default"), &n, &stored) == VEK_ERR_NONE)
-            goto found;
-        long nk = 0;
-        symbol **keys = nullptr;
-        dictionary_getkeys_ordered(d, &nk, &keys);
-        bool found = nk > 0 && dictionary_getatoms(d, keys[0], &n, &stored) == VEK_ERR_NONE;
-        dictionary_freekeys(d, nk, keys);
-        if (!found)
-            return VEK_ERR_GENERIC;
-    }
-found:
+    if (!argc || !argv || stored_value(s, attrname, classname, &n, &stored) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
     if (n == 1 && stored->a_type == ATOM_OBJ && object_classname(stored->a_w.w_obj) == VEK_SYM("dictionary")) {
         _dictionary *fill = (_dictionary *)stored->a_w.w_obj;
         bool wantsfill = !box || is_fill_attr(box, attrname) || (requested && is_fill_attr(box, requested));

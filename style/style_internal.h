@@ -50,6 +50,9 @@ void set_ownvalue(void *o, symbol *name, bool own);
 
 bool is_style(void *o);
 bool is_fill_attr(void *o, symbol *name);
+/* The atoms a style stores for an attribute and a class (borrowed, valid
+ * until the style's values change); -1 when it holds none. */
+t_vek_err stored_value(_style *s, symbol *attrname, symbol *classname, long *n, atom **stored);
 /* A style's parent holder: the global style for "global", else the style
  * of that name seen from box; -1 when it names none. */
 long style_parent(_style *x, void *box, void **out);

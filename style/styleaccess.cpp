@@ -31,6 +31,8 @@ struct cachedread {
     void *holder;
     symbol *name;
     unsigned long generation;
+    const atom *stored;   /* a style's plain value, answered as it is; null otherwise */
+    long count;
 };
 
 std::unordered_map<std::pair<void *, symbol *>, cachedread, keypair_hash> s_readcache;
@@ -282,8 +284,15 @@ t_vek_err object_style_getter(void *o, void *attr, long *argc, atom **argv)
     bool main = systhread_ismainthread();
     if (main) {
         auto it = s_readcache.find({o, a->name});
-        if (it != s_readcache.end() && it->second.generation == s_generation)
-            return answer_from(it->second.holder, it->second.name, a->name, o, argc, argv);
+        if (it != s_readcache.end() && it->second.generation == s_generation) {
+            const cachedread &c = it->second;
+            if (!c.stored)
+                return answer_from(c.holder, c.name, a->name, o, argc, argv);
+            if (make_room(c.count, argc, argv) != VEK_ERR_NONE)
+                return VEK_ERR_OUT_OF_MEMORY;
+            std::memcpy(*argv, c.stored, (size_t)std::min(c.count, *argc) * sizeof(atom));
+            return VEK_ERR_NONE;
+        }
     }
     symbol *name = a->name;
     if (!has_ownvalue(o, name))
@@ -293,8 +302,13 @@ t_vek_err object_style_getter(void *o, void *attr, long *argc, atom **argv)
     t_vek_err err = find_holder(o, name, &h);
     if (err != VEK_ERR_NONE)
         return err;
-    if (main && inheritab_of(o, false))
-        s_readcache[{o, a->name}] = {h, name, s_generation};
+    if (main && inheritab_of(o, false)) {
+        long n = 0;
+        atom *stored = nullptr;
+        bool plain = is_style(h) && stored_value((_style *)h, name, object_classname(o), &n, &stored) == VEK_ERR_NONE &&
+                     n > 0 && !(n == 1 && stored->a_type == ATOM_OBJ);
+        s_readcache[{o, a->name}] = {h, name, s_generation, plain ? stored : nullptr, n};
+    }
     return answer_from(h, name, a->name, o, argc, argv);
 }
 
