@@ -69,7 +69,9 @@ TEST_F(DynamicColour, ALinkFollowsTheNamedColourUntilAPlainColourIsSet)
     jcolor_setcolor(S("knob_default"), &other, nullptr);
     EXPECT_EQ(get(b, "knobcolor"), vec(other));
 
-    send("knobcolor", {num(0.2), num(0.3), num(0.4)});   // three components: alpha 1
+    // Once linked, the box answers the message named like the attribute.
+    atom three[3] = {num(0.2), num(0.3), num(0.4)};
+    typedmess(b, S("knobcolor"), 3, three);   // three components: alpha 1
     EXPECT_FALSE(object_attr_dynamiccolor_geton(b, S("knobcolor")));
     EXPECT_EQ(get(b, "knobcolor"), (std::vector<double>{0.2, 0.3, 0.4, 1}));
     jcolor_setcolor(S("knob_default"), &knob, nullptr);
