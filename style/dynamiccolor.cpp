@@ -231,7 +231,9 @@ _hashtab *object_dynamiccolor_runtimelist_get(void *o, _dictionary *)
     object_obex_store(o, VEK_SYM("dynamiccolor"), list);
     vekclass *c = object_class(o);
     _hashtab *possible = (_hashtab *)class_extra_lookup(c, VEK_SYM("possible_dynamic_colors"));
-    if (!possible || (class_getflags(c) & kClassHostOnly && !(class_getflags(c) & kClassBuildAll)))
+    /* Without the build-all flag entries are made when first asked for (the
+     * saved attribute settings of a loaded object are applied elsewhere). */
+    if (!possible || !(class_getflags(c) & kClassBuildAll))
         return list;
     long n = 0;
     symbol **names = nullptr;
