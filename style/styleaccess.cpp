@@ -128,7 +128,9 @@ void style_set_now(void *o, _attr *a, long ac, atom *av)
         return;
     }
     if (setting_long_of(a, VEK_SYM("fill"))) {
-        object_style_fill_setvalueof(o, name, ac, av);
+        bool dictionary = (ac == 1 && av->a_type == ATOM_OBJ) || (ac == 2 && av[1].a_type == ATOM_SYM);
+        if (dictionary || valid_colour(o, name, ac, av))
+            object_style_fill_setvalueof(o, name, ac, av);
         return;
     }
     if (setting_sym(a, VEK_SYM("style")) == VEK_SYM("rgba") && !valid_colour(o, name, ac, av))
