@@ -116,6 +116,13 @@ void tell_users(_style *s, symbol *stylename)
     }
 }
 
+/* The style entry an attribute reads while it inherits. */
+symbol *inherited_name(_attr *a)
+{
+    symbol *map = setting_sym(a, VEK_SYM("stylemap"));
+    return map ? map : a->name;
+}
+
 /* The set of a style attribute on the main thread. A value equal to the
  * inherited one leaves the attribute inherited. */
 void style_set_now(void *o, _attr *a, long ac, atom *av)
@@ -153,7 +160,7 @@ void style_set_now(void *o, _attr *a, long ac, atom *av)
     atom local[8];
     long bc = 8;
     atom *bv = local;
-    bool had = resolve(o, a, name, &bc, &bv) == VEK_ERR_NONE;
+    bool had = resolve(o, a, inherited_name(a), &bc, &bv) == VEK_ERR_NONE;
     kept_set(o, a, ac, av);
     if (!had || !same_value(ac, av, bc, bv))
         set_ownvalue(o, name, true);
@@ -296,10 +303,7 @@ t_vek_err object_style_getter(void *o, void *attr, long *argc, atom **argv)
             return VEK_ERR_NONE;
         }
     }
-    symbol *name = a->name;
-    if (!has_ownvalue(o, name))
-        if (symbol *map = setting_sym(a, VEK_SYM("stylemap")))
-            name = map;
+    symbol *name = has_ownvalue(o, a->name) ? a->name : inherited_name(a);
     void *h = nullptr;
     t_vek_err err = find_holder(o, name, &h);
     if (err != VEK_ERR_NONE)

@@ -78,6 +78,8 @@ TEST_F(StyleChain, AMappedAttributeReadsItsStyleEntryWhileItInherits)
     put(s, "color", {1, 0, 0, 1});
     setsym(b, "style", "mapped");
     EXPECT_EQ(get(b, "color"), (std::vector<double>{0.25, 0.5, 0.75, 1}));
+    set(b, "color", {0.25, 0.5, 0.75, 1});   // the mapped entry's value: still inherited
+    EXPECT_TRUE(object_attr_getinherited(b, S("color")));
     EXPECT_EQ(object_attr_attrname_forstylemap(b, S("accentcolor")), S("color"));
     EXPECT_EQ(object_attr_attrname_forstylemap(b, S("bgcolor")), S("bgcolor"));
     set(b, "color", {0, 1, 0, 1});
