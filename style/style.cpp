@@ -25,20 +25,17 @@ _hashtab *s_globaltable, *s_factorytable, *s_greenroomtable;
 _style *s_global;
 std::unordered_map<vekclass *, std::vector<symbol *>> s_stylenames;
 
-
 void style_free(_style *x)
 {
     if (x->values)
         object_free(x->values);
 }
 
-
 /* ---- the style class's messages ---- */
 
 void *style_notify(_style *, symbol *, symbol *, void *, void *) { return nullptr; }
 
 void *style_msg_attrlookup(_style *x, symbol *name) { return has_ownvalue(x, name) ? x : nullptr; }
-
 
 void *style_msg_getparent(_style *x, void *box, void **out) { return (void *)(t_ptr_int)style_parent(x, box, out); }
 
@@ -108,7 +105,6 @@ void make_classes()
 /* The patcher-qualified key of a local style. */
 /* The key text depends only on the two, so a key once made is kept. */
 std::unordered_map<std::pair<void *, symbol *>, symbol *, keypair_hash> s_localkeys;
-
 
 symbol *local_key(void *patcher, symbol *name)
 {
@@ -184,7 +180,6 @@ long style_parent(_style *x, void *box, void **out)
 
 bool is_fill_attr(void *o, symbol *name) { return setting_long_of((_attr *)object_attr_get(o, name), VEK_SYM("fill")); }
 
-
 _attr *setting_of(_attr *a, symbol *setting)
 {
     void *s = nullptr;
@@ -240,8 +235,6 @@ bool has_setting(void *o, symbol *attrname, symbol *setting)
     return object_attr_attr_getlong(o, attrname, setting) != 0;
 }
 
-long setting_long(void *o, symbol *attrname, symbol *setting) { return (long)object_attr_attr_getlong(o, attrname, setting); }
-
 t_vek_err make_room(long n, long *ac, atom **av)
 {
     if (*av && *ac >= n) {
@@ -254,14 +247,6 @@ t_vek_err make_room(long n, long *ac, atom **av)
     *av = block;
     *ac = n;
     return VEK_ERR_NONE;
-}
-
-atom *copy_atoms(long ac, const atom *av)
-{
-    atom *c = (atom *)sysmem_newptr((ac > 0 ? ac : 1) * (long)sizeof(atom));
-    if (c && ac > 0)
-        std::memcpy(c, av, (size_t)ac * sizeof(atom));
-    return c;
 }
 
 } // namespace vekstyle

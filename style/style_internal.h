@@ -65,7 +65,6 @@ _attr *setting_of(_attr *a, symbol *setting);
 symbol *setting_sym(_attr *a, symbol *setting);     /* null unless a symbol */
 long setting_long_of(_attr *a, symbol *setting);    /* 0 when missing */
 bool has_setting(void *o, symbol *attrname, symbol *setting);
-long setting_long(void *o, symbol *attrname, symbol *setting);
 
 /* Fills: the own fill dictionary of o for an attribute (borrowed), and the
  * getter of the dictionary sub-attribute. */
@@ -82,8 +81,6 @@ bool valid_colour(void *o, symbol *name, long ac, const atom *av);
 void style_changed();
 /* Whether two values are one for the style (floats compared at 8 bits). */
 bool same_value(long ac, const atom *av, long bc, const atom *bv);
-/* A copy of a value into a fresh block (the caller frees it). */
-atom *copy_atoms(long ac, const atom *av);
 
 /* A table of this layer: main thread only, so it takes no lock. */
 _hashtab *unlocked_table(long slots, long flags);
