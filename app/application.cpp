@@ -148,6 +148,7 @@ void VekApplication::initialise(const juce::String &)
     vekapplication_init();
     watch_signals(this);
     processCommandLine(parameters);
+    juce::MessageManager::callAsync([] { vek_startup_phase2(); }); /* once the loop runs */
     afterInitialise();
 }
 
