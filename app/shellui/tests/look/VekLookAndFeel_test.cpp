@@ -5,6 +5,9 @@
 #include "app/shell/questions.h"
 #include "app/shellui/shellui.h"
 #include "kernel/core.h"
+#include "kernel/vek.h"
+#include "style/jcolor.h"
+#include "tests/support/kernel.h"
 #include "app/shellui/tests/look/looktest.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +19,32 @@ namespace Colours = juce::Colours;
 using looktest::Canvas;
 using looktest::near;
 using looktest::Theme;
+
+::testing::Environment *const s_kernel = vektest::start_kernel(VEK_TARGET_EDITOR);
+
+TEST(VekLookAndFeel, PaintsTheThemeRegistrysColoursAndDefaultsForNamesItLacks)
+{
+    VekLookAndFeel look;
+    auto paintBar = [&] {
+        Canvas c(50, 20);
+        look.paintBarBackground(c.g, 50, 20, false, false);
+        return c.at(25, 10);
+    };
+    juce::Colour fallback;
+    ASSERT_TRUE(vek_named_colour_default(VEK_SYM("patcher_inactive_tab"), fallback));
+    EXPECT_EQ(paintBar(), fallback);
+
+    _jrgba teal = {0.0, 0.5, 0.5, 1.0};
+    jcolor_new(VEK_SYM("patcher_inactive_tab"), &teal, nullptr, JCOLOR_FLAG_NOOFFCOLOR, nullptr, nullptr, nullptr);
+    EXPECT_EQ(paintBar(), Colour::fromRGB(0, 127, 127));
+    _jrgba plum = {0.5, 0.0, 0.5, 1.0};
+    jcolor_setcolor(VEK_SYM("patcher_inactive_tab"), &plum, nullptr);
+    EXPECT_EQ(paintBar(), Colour::fromRGB(127, 0, 127));   // nothing cached between paints
+
+    juce::Colour unknown = Colours::red;
+    EXPECT_FALSE(vek_named_colour(VEK_SYM("no_such_colour_name"), unknown));
+    EXPECT_EQ(unknown, Colours::red);
+}
 
 TEST(VekLookAndFeel, StartsWithItsMenuDefaultsAndColours)
 {
