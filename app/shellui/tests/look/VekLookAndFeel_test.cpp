@@ -375,4 +375,38 @@ TEST(VekLookAndFeel, IsTheDefaultAndTheDialogsAskBetweenTheShellSteps)
     EXPECT_FALSE(vek_question_has_presenter());
 }
 
+TEST(VekLookAndFeel, TickBoxesAndRowsPlaceTheirParts)
+{
+    VekLookAndFeel look;
+    juce::ToggleButton toggle("");
+    toggle.setSize(100, 20);
+    toggle.setColour(juce::ToggleButton::tickDisabledColourId, Colours::blue);
+    toggle.setColour(juce::ToggleButton::tickColourId, Colours::red);
+    for (bool ticked : {false, true}) {
+        toggle.setToggleState(ticked, juce::dontSendNotification);
+        Canvas c(100, 20);
+        look.drawToggleButton(c.g, toggle, false, false);
+        // The box: font 15, tick width 16.5, at x 4, in the outline colour.
+        EXPECT_EQ(c.at(2, 10).getAlpha(), 0);
+        EXPECT_GT(c.at(4, 10).getAlpha(), 60);
+        EXPECT_TRUE(near(c.at(4, 10).withAlpha(1.0f), Colours::blue, 10)) << c.at(4, 10).toDisplayString(true);
+        int red = 0;
+        for (int x = 6; x < 19; x++)
+            for (int y = 3; y < 17; y++)
+                red += c.at(x, y).getRed() > 200 && c.at(x, y).getBlue() < 80;
+        EXPECT_EQ(red > 0, ticked);
+    }
+    // Row titles start at 36, or 54 after a second icon.
+    for (bool second : {false, true}) {
+        Canvas c(300, 24);
+        juce::Image icon(juce::Image::ARGB, 12, 12, true);
+        c.g.setColour(Colours::transparentBlack);
+        look.paintRowItem(c.g, 300, 24, false, false, juce::Font(13.0f), {}, second ? icon : juce::Image(), "Title", "",
+                          false);
+        int first = c.firstInkColumn();
+        EXPECT_GE(first, second ? 54 : 36);
+        EXPECT_LE(first, (second ? 54 : 36) + 3);
+    }
+}
+
 } // namespace
