@@ -2,13 +2,14 @@
  * polyline, polygon), groups, nested svg elements and use references,
  * presentation attributes and style declarations with their inheritance,
  * transforms, and linear and radial gradients.
- * The text is checked before the XML reader sees it (nesting depth, entity
- * declarations), and the tree is bounded while it is built (depth through
+ * The text is checked before the XML reader sees it (UTF-8, nesting depth,
+ * entity declarations), and the tree is bounded while it is built (depth through
  * references, element count, declared size), so no input can exhaust the
  * stack or memory; anything damaged or beyond a bound refuses the whole
  * drawing with the reason. Text, images, CSS style sheets, markers, masks,
  * clip paths and filters are not drawn. */
 #include "graphics/svg_internal.h"
+#include "kernel/charset.h"
 
 #include <charconv>
 #include <cmath>
@@ -756,6 +757,11 @@ bool svg_parse(const char *text, svg_drawing *out, std::string *reason)
     }
     if (std::strlen(text) > SVG_MAX_TEXT) {
         *reason = "text longer than " + std::to_string(SVG_MAX_TEXT) + " bytes";
+        return false;
+    }
+    long valid = 0;
+    if (!charset_isvalidutf8(text, -1, &valid)) {
+        *reason = "not UTF-8 text (at byte " + std::to_string(valid) + ")";
         return false;
     }
     if (!prescan(text, reason))

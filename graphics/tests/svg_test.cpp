@@ -92,6 +92,7 @@ TEST(Svg, DamagedOrOversizedInputIsRefused)
     const struct { std::string text, reason; } cases[] = {
         {"<svg><rect", "jsvg: can't read SVG text: "},
         {"", "jsvg: can't read SVG text: no text"},
+        {svg("<rect title=\"\xd3\xcd\"/>"), "jsvg: can't read SVG text: not UTF-8 text (at byte 76)"},
         {svg("<path d=\"M0 0 L 10 x\"/>"), "jsvg: can't read SVG text: bad path data"},
         {svg("<path d=\"10 10\"/>"), "jsvg: can't read SVG text: bad path data"},
         {svg("<rect width=\"1\" height=\"1\" transform=\"spin(3)\"/>"), "jsvg: can't read SVG text: bad transform"},
