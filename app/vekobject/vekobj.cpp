@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 char g_vek_preempt = 0;
 char g_vek_wantpreempt = 0;
@@ -176,10 +177,18 @@ void run_quit()
 
 /* The application's start-up steps that a program without the
  * application shell still needs, filed with the kernel start-up. */
+std::vector<vek_startup_client> &startup_clients()
+{
+    static auto *clients = new std::vector<vek_startup_client>;
+    return *clients;
+}
+
 void headless_startup()
 {
     m_obj_init();
     path_readprefpaths();   /* its messages go to the object m_obj_init binds to "vek" */
+    for (vek_startup_client fn : startup_clients())
+        fn();
     vekremote_prepare(nullptr, 2);
 }
 
@@ -326,6 +335,12 @@ t_vek_err preferences_setsym(const char *name, symbol *value)
     if (!s_vek || !name)
         return VEK_ERR_INVALID_PTR;
     return object_attr_setsym(s_vek, gensym(name), value);
+}
+
+void vek_addstartupclient(vek_startup_client fn)
+{
+    if (fn)
+        startup_clients().push_back(fn);
 }
 
 void vek_setquitprocedure(vek_quit_fn fn) { s_quitprocedure = fn; }

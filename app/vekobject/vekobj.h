@@ -49,6 +49,13 @@ VEK_API void vek_initclass(void);
 VEK_API void *vek_new(void);
 VEK_API t_vekobj *vek_getinstance(void);        /* null before m_obj_init */
 
+/* Start-up clients: functions run once each, in the order filed, right
+ * after the instance is bound and the saved search path is read (the
+ * environment's preferences file, for one). File them from static
+ * initialisers; a client filed later is not run. */
+typedef void (*vek_startup_client)(void);
+VEK_API void vek_addstartupclient(vek_startup_client fn);
+
 /* Class-registration hooks of the class "vek" filed by this library. */
 VEK_API void vekobj_register_interface(vekclass *c);
 

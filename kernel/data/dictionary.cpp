@@ -344,7 +344,7 @@ void dictionary_destroy(_dictionary *d)
     s_live.fetch_sub(1, std::memory_order_relaxed);
 }
 
-t_vek_err store(_dictionary *d, symbol *key, const atom &value, t_atom_long flags)
+t_vek_err store_entry(_dictionary *d, symbol *key, const atom &value, t_atom_long flags)
 {
     atom old;
     t_atom_long oldflags = 0;
@@ -386,6 +386,17 @@ t_vek_err store(_dictionary *d, symbol *key, const atom &value, t_atom_long flag
     if (!same)
         dictionary_freevalue(&old, oldflags);
     return VEK_ERR_NONE;
+}
+
+/* Every successful store, of a new key or over an old one, tells the
+ * dictionary's clients "hashtab_entry_new" with the key, after the lock is
+ * released; a dictionary nobody watches pays one flag test. */
+t_vek_err store(_dictionary *d, symbol *key, const atom &value, t_atom_long flags)
+{
+    t_vek_err err = store_entry(d, key, value, flags);
+    if (err == VEK_ERR_NONE)
+        object_notify(d, VEK_SYM("hashtab_entry_new"), key);
+    return err;
 }
 
 atom objatom(void *o)

@@ -11,7 +11,8 @@
  * dictionary is freed; a caller sharing the dictionary with other threads
  * holds the transaction lock while it uses them. Key and copy blocks are
  * memory blocks the caller frees. Results are 0 for success and -1 for
- * failure unless a comment says otherwise. */
+ * failure unless a comment says otherwise. Every store tells the
+ * dictionary's attached clients "hashtab_entry_new" with the key. */
 #ifndef VEK_KERNEL_DATA_DICTIONARY_H
 #define VEK_KERNEL_DATA_DICTIONARY_H
 #include "kernel/types.h"

@@ -544,3 +544,41 @@ TEST(Dictionary, TextFormIsCompactJson)
 }
 
 } // namespace
+
+// Every successful store, over an old key too, is announced to attached
+// clients with its key; removals and failed stores are not.
+struct storewatcher {
+    object ob;
+    std::vector<symbol *> *heard;
+};
+
+void storewatcher_notify(storewatcher *x, symbol *, symbol *msg, void *, void *data)
+{
+    if (msg == S("hashtab_entry_new"))
+        x->heard->push_back((symbol *)data);
+}
+
+TEST(Dictionary, StoresAreAnnouncedToAttachedClients)
+{
+    static vekclass *c = [] {
+        vekclass *k = class_new("dicttest_storewatcher", nullptr, nullptr, sizeof(storewatcher), nullptr, 0);
+        class_addmethod(k, (method)storewatcher_notify, "notify", ATOM_CANT, 0);
+        return k;
+    }();
+    std::vector<symbol *> heard;
+    auto *w = (storewatcher *)object_alloc(c);
+    w->heard = &heard;
+    _dictionary *d = dictionary_new();
+    ASSERT_EQ(object_attach_byptr_register(w, d, S("nobox")), VEK_ERR_NONE);
+    dictionary_appendlong(d, S("a"), 1);
+    dictionary_appendlong(d, S("a"), 1);
+    atom list[2];
+    atom_setlong(list, 1);
+    atom_setlong(list + 1, 2);
+    dictionary_appendatoms(d, S("b"), 2, list);
+    dictionary_deleteentry(d, S("a"));
+    dictionary_appendatom(d, nullptr, list);
+    EXPECT_EQ(heard, (std::vector<symbol *>{S("a"), S("a"), S("b")}));
+    object_free(w);
+    object_free(d);
+}

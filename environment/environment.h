@@ -1,0 +1,19 @@
+/* The environment around documents as one start-up and one shutdown step:
+ * preferences, simple preferences, translations, user history, the file
+ * dialogs' remembered folders and the settings files. The library files
+ * its hooks itself: the registration hooks of the classes "vek" and
+ * "defaults" and a start-up client of the vek object; a program only links
+ * it. Each step runs once, whoever calls it first. */
+#ifndef VEK_ENVIRONMENT_ENVIRONMENT_H
+#define VEK_ENVIRONMENT_ENVIRONMENT_H
+#include "kernel/vek.h"
+
+VEK_BEGIN_C
+/* After the vek object exists and the saved search path is read: the
+ * defaults, the pre-load, the translated folders, the simple preferences,
+ * the dialog folders and the preferences file, in that order. */
+VEK_API void environment_startup(void);
+/* The preferences file a last time, the dialog folders, the history. */
+VEK_API void environment_shutdown(void);
+VEK_END_C
+#endif

@@ -1,0 +1,33 @@
+/* Settings files of the environment (preferences, simple preferences, the
+ * history, the language choice, object-default settings): dictionaries in
+ * JSON in a folder named by path id.
+ *
+ * A file is replaced whole (temporary beside it, renamed over it), so a
+ * crash leaves either the old or the new content. A file that is there but
+ * does not read as a dictionary is never silently dropped: it is reported
+ * with its name and renamed aside before its reader falls back. */
+#ifndef VEK_ENVIRONMENT_SETTINGSFILE_H
+#define VEK_ENVIRONMENT_SETTINGSFILE_H
+#include "kernel/vek.h"
+#include "kernel/data/dicttext.h"
+
+#include <stddef.h>
+
+/* The suffix a damaged file is renamed with ("NAME.damaged", then
+ * "NAME.damaged-2", "-3", ... when that name is taken). */
+#define SETTINGSFILE_DAMAGED_SUFFIX ".damaged"
+
+VEK_BEGIN_C
+/* Reads name in folder path into a new dictionary (*d, caller frees): 0;
+ * -1 when the file is missing; -2 when it was damaged (reported and kept
+ * aside). *d is null unless 0 is answered. */
+VEK_API t_vek_err settingsfile_read(const char *name, short path, _dictionary **d);
+/* Replaces name in folder path with size bytes of text; owneronly makes
+ * the file readable and writable by its owner alone. 0, or the errno of the
+ * failed step, after posting "error %d writing %s". */
+VEK_API int settingsfile_write(const char *name, short path, const char *text, size_t size, long owneronly);
+/* The dictionary as JSON text (as dictionary_write writes it), written
+ * with settingsfile_write. */
+VEK_API int settingsfile_writedictionary(_dictionary *d, const char *name, short path, long owneronly);
+VEK_END_C
+#endif

@@ -1,0 +1,264 @@
+// Preferences: the file read at start-up (retired keys dropped, unknown
+// keys kept hidden and written back), the one write per main-thread pass,
+// late definitions, the defining calls and the file's failure handling.
+#include <gtest/gtest.h>
+#include "app/vekobject/vekobj.h"
+#include "environment/preferences.h"
+#include "environment/settingsfile.h"
+#include "environment/tests/fixture.h"
+#include "tests/support/posts.h"
+#include "tests/support/symbols.h"
+#include "tests/support/tempfolder.h"
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using vektest::S;
+void *vek() { return vek_getinstance(); }
+
+std::string prefs_file() { return envtest::settings_folder() + "/" PREFERENCES_FILENAME; }
+std::string file_text() { return vektest::read_file(prefs_file()); }
+bool has_key(const std::string &json, const char *key) { return json.find("\"" + std::string(key) + "\"") != std::string::npos; }
+
+TEST(Preferences, StartUpDropsRetiredKeysAndKeepsUnknownOnesHidden)
+{
+    ASSERT_FALSE(envtest::client_codes().empty());
+    EXPECT_EQ(envtest::client_codes().front(), PREFERENCES_LOADED);
+    EXPECT_EQ(preferences_getlong("wiggletime"), 500); // the file's value over the default
+    for (const char *retired : {"politeautocompletion", "fallback_fontname"})
+        EXPECT_EQ(object_attr_get(vek(), S(retired)), nullptr) << retired;
+    void *unknown = object_attr_get(vek(), S("someoneelseskey"));
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_EQ(object_attr_getlong(vek(), S("someoneelseskey")), 3);
+    EXPECT_TRUE(object_attr_getinvisible(vek(), S("someoneelseskey")));
+
+    // the file's own value stays answerable after the preference changes
+    preferences_setlong("wiggletime", 600);
+    atom a;
+    ASSERT_EQ(preferences_getatomforkey("wiggletime", &a), VEK_ERR_NONE);
+    EXPECT_EQ(atom_getlong(&a), 500);
+
+    preferences_savenow();
+    std::string json = file_text();
+    EXPECT_FALSE(has_key(json, "politeautocompletion"));
+    EXPECT_FALSE(has_key(json, "fallback_fontname"));
+    EXPECT_NE(json.find("\"someoneelseskey\" : 3"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"wiggletime\" : 600"), std::string::npos);
+}
+
+TEST(Preferences, TenChangesInOnePassWriteOnceAndUnsavedOnesNever)
+{
+    envtest::run_pending();
+    long before = envtest::saves_heard();
+    for (int i = 0; i < 10; i++)
+        preferences_setlong(i % 2 ? "export_dpi" : "wiggletime", 100 + i);
+    EXPECT_EQ(envtest::saves_heard(), before); // nothing before the pass
+    envtest::run_pending();
+    EXPECT_EQ(envtest::saves_heard(), before + 1);
+    EXPECT_NE(file_text().find("\"wiggletime\" : 108"), std::string::npos);
+    EXPECT_NE(file_text().find("\"export_dpi\" : 109"), std::string::npos);
+
+    object_attr_setsym(vek(), S("vstscan"), S("")); // defined not to be saved
+    envtest::run_pending();
+    EXPECT_EQ(envtest::saves_heard(), before + 1);
+    EXPECT_FALSE(has_key(file_text(), "vstscan"));
+}
+
+// The setter of a late definition gets the stored value once; the key is
+// visible from then on unless the definition hides it.
+long s_late_value = -1;
+long s_late_calls = 0;
+t_vek_err late_setter(void *, void *, long argc, atom *argv)
+{
+    s_late_calls++;
+    if (argc > 0)
+        s_late_value = (long)atom_getlong(argv);
+    return VEK_ERR_NONE;
+}
+
+TEST(Preferences, LateDefinitionTakesTheStoredValueAndBecomesVisible)
+{
+    ASSERT_TRUE(object_attr_getinvisible(vek(), S("latedefined")));
+    void *attr = preferences_define("latedefined", "long", "Late", nullptr, "Testing", 0, nullptr,
+                                    (method)late_setter, 0);
+    ASSERT_NE(attr, nullptr);
+    EXPECT_EQ(s_late_calls, 1);
+    EXPECT_EQ(s_late_value, 3);
+    EXPECT_FALSE(object_attr_getinvisible(vek(), S("latedefined")));
+    object_attr_setlong(vek(), S("latedefined"), 4);
+    EXPECT_EQ(s_late_calls, 2);
+}
+
+char s_switch = 0;
+signed char s_notified = -1;
+void notifier(void *, signed char v) { s_notified = v; }
+
+TEST(Preferences, OptionsReadAndWriteTheirSwitchAndTellTheNotifier)
+{
+    void *attr = preferences_defineoption("testoption", "Test Option", "Testing", &s_switch, notifier,
+                                          PREFERENCES_FLAG_INVISIBLE);
+    ASSERT_NE(attr, nullptr);
+    EXPECT_EQ(object_attr_attr_getlong(vek(), S("testoption"), S("invisible")), 1);
+    EXPECT_EQ(object_attr_attr_getlong(vek(), S("testoption"), S("save")), 1);
+    long ac = 0;
+    atom *av = nullptr;
+    ASSERT_EQ(object_attr_attr_getvalueof(vek(), S("testoption"), S("style"), &ac, &av), VEK_ERR_NONE);
+    EXPECT_EQ(atom_getsym(av), S("onoff"));
+    sysmem_freeptr(av);
+    object_attr_setlong(vek(), S("testoption"), 0x101); // the low byte counts
+    EXPECT_EQ(s_switch, 1);
+    EXPECT_EQ(s_notified, 1);
+    s_switch = 0;
+    EXPECT_EQ(object_attr_getlong(vek(), S("testoption")), 0);
+    EXPECT_EQ(preferences_setchar("testoption", 7), VEK_ERR_NONE);
+    EXPECT_EQ(preferences_getchar("testoption"), 7);
+}
+
+TEST(Preferences, LabelsAndCategoriesAreOneTranslatedSymbol)
+{
+    long ac = 0;
+    atom *av = nullptr;
+    ASSERT_EQ(object_attr_attr_getvalueof(vek(), S("savedependencies"), S("category"), &ac, &av), VEK_ERR_NONE);
+    ASSERT_EQ(ac, 1);
+    EXPECT_EQ(atom_getsym(av), S("Files and Folders")); // quoted where defined, one symbol here
+    sysmem_freeptr(av);
+    av = nullptr;
+    ASSERT_EQ(object_attr_attr_getvalueof(vek(), S("overdrive"), S("label"), &ac, &av), VEK_ERR_NONE);
+    EXPECT_EQ(atom_getsym(av), S("Übersteuerung")); // the active translation's text
+    sysmem_freeptr(av);
+}
+
+// ---- a class of its own, for restore and savetohandle ----
+
+struct plain {
+    object ob;
+    t_atom_long known;
+};
+vekclass *plain_class()
+{
+    static vekclass *c = [] {
+        vekclass *k = class_new("envtest_plain", nullptr, nullptr, sizeof(plain), nullptr, ATOM_NOTHING, 0);
+        class_addattr(k, attr_offset_new("known", S("long"), 0, nullptr, nullptr, offsetof(plain, known)));
+        class_attr_addattr_parse(k, "known", "save", S("long"), 0, "1");
+        class_attr_addattr_parse(k, "known", "default", S("long"), 0, "0");
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+TEST(Preferences, RestoreOnAnyObjectKeepsUnknownKeysOnTheObject)
+{
+    vektest::TempFolder tmp;
+    tmp.file("s.json", "{\"defaults\": {\"known\": 5, \"stranger\": [1, 2], \"setmixerasyncmode\": 1}}");
+    short folder = path_new_from_folder(tmp.root().c_str());
+    void *o = object_alloc(plain_class());
+    _dictionary *whole = nullptr, *sub = nullptr;
+    ASSERT_EQ(preferences_restore(o, "s.json", "defaults", folder, &whole, &sub), 0);
+    EXPECT_NE(sub, nullptr);
+    EXPECT_EQ(object_attr_getlong(o, S("known")), 5);
+    EXPECT_NE(object_attr_get(o, S("stranger")), nullptr);
+    EXPECT_EQ(class_attr_get(plain_class(), S("stranger")), nullptr); // on the object, not the class
+    EXPECT_EQ(object_attr_get(o, S("setmixerasyncmode")), nullptr);
+
+    t_handle text = nullptr;
+    ASSERT_EQ(preferences_savetohandle(o, "defaults", &text, PREFERENCES_SAVE_MARKED), 0);
+    std::string json = *text;
+    sysmem_freehandle(text);
+    EXPECT_TRUE(has_key(json, "known"));
+    EXPECT_TRUE(has_key(json, "stranger"));
+    object_free(whole);
+
+    // a file without the key: the caller is left no dictionary to keep
+    tmp.file("t.json", "{\"other\": {}}");
+    EXPECT_EQ(preferences_restore(o, "t.json", "defaults", folder, &whole, &sub), -1);
+    EXPECT_EQ(whole, nullptr);
+    object_free(o);
+}
+
+TEST(Preferences, SaveToHandleWithDefaultsLeftOutWritesAnEmptyDictionary)
+{
+    void *o = object_alloc(plain_class());
+    t_handle text = nullptr;
+    ASSERT_EQ(preferences_savetohandle(o, "k", &text, PREFERENCES_SAVE_ALL | PREFERENCES_SAVE_NONDEFAULT), 0);
+    _dictionary *d = dictionary_fromjson(*text);
+    sysmem_freehandle(text);
+    ASSERT_NE(d, nullptr);
+    object *inner = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(d, S("k"), &inner), VEK_ERR_NONE);
+    EXPECT_EQ(dictionary_getentrycount((_dictionary *)inner), 0);
+    object_free(d);
+    object_free(o);
+}
+
+// ---- failures of the file ----
+
+TEST(Preferences, DamagedFilesAreReportedAndKeptAside)
+{
+    vektest::TempFolder tmp;
+    short folder = path_new_from_folder(tmp.root().c_str());
+    void *o = object_alloc(plain_class());
+    const char *damaged[] = {"{\"preferences\": {\"known\": 1", "", "[1, 2]", "not json"};
+    for (const char *text : damaged) {
+        tmp.file("p.json", text);
+        PostCapture posts;
+        _dictionary *whole = nullptr, *sub = nullptr;
+        EXPECT_EQ(preferences_restore(o, "p.json", "preferences", folder, &whole, &sub), -1) << text;
+        EXPECT_FALSE(tmp.exists("p.json"));
+        EXPECT_TRUE(posts.contains("p.json is damaged; it was kept as p.json.damaged and the defaults are used", 1))
+            << text;
+        EXPECT_EQ(tmp.read("p.json.damaged"), text);
+        vektest::remove_tree(tmp.path("p.json.damaged"));
+    }
+    // an earlier copy kept aside is not overwritten
+    tmp.file("p.json.damaged", "first");
+    tmp.file("p.json", "second{");
+    _dictionary *whole = nullptr, *sub = nullptr;
+    preferences_restore(o, "p.json", "preferences", folder, &whole, &sub);
+    EXPECT_EQ(tmp.read("p.json.damaged"), "first");
+    EXPECT_EQ(tmp.read("p.json.damaged-2"), "second{");
+    // a missing file is no damage and says nothing
+    PostCapture quiet;
+    EXPECT_EQ(preferences_restore(o, "absent.json", "preferences", folder, &whole, &sub), -1);
+    EXPECT_TRUE(quiet.lines().empty());
+    object_free(o);
+}
+
+TEST(Preferences, AFailedWriteIsReportedAndStaysPending)
+{
+    preferences_savenow();
+    ASSERT_EQ(preferences_savepending(), 0);
+    struct stat st;
+    ASSERT_EQ(::stat(prefs_file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u); // it may hold proxy credentials
+    std::string good = file_text();
+
+    // a folder where the file should be: the replacement cannot be renamed over it
+    std::string aside = prefs_file() + ".moved";
+    ASSERT_EQ(::rename(prefs_file().c_str(), aside.c_str()), 0);
+    ASSERT_EQ(::mkdir(prefs_file().c_str(), 0755), 0);
+    long before = envtest::saves_heard();
+    {
+        PostCapture posts;
+        preferences_savenow();
+        bool reported = false;
+        for (const auto &l : posts.lines())
+            reported |= l.kind == 1 && l.text.rfind("error ", 0) == 0 &&
+                        l.text.find(" writing " PREFERENCES_FILENAME) != std::string::npos;
+        EXPECT_TRUE(reported);
+    }
+    EXPECT_EQ(envtest::saves_heard(), before + 1); // clients are told either way
+    EXPECT_EQ(preferences_savepending(), 1);
+    ::rmdir(prefs_file().c_str());
+    ::rename(aside.c_str(), prefs_file().c_str());
+    preferences_savenow();
+    EXPECT_EQ(preferences_savepending(), 0);
+    EXPECT_FALSE(file_text().empty());
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+// Translations: the chosen translation read at start-up changes the texts
+// that go through the translation map; the string-file readers; choosing
+// a language.
+#include <gtest/gtest.h>
+#include "app/vekobject/vekobj.h"
+#include "environment/dialogs.h"
+#include "environment/tests/fixture.h"
+#include "environment/translation.h"
+#include "tests/support/posts.h"
+#include "tests/support/symbols.h"
+#include "tests/support/tempfolder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using vektest::S;
+
+TEST(Translation, TheChosenTranslationChangesTranslatedTexts)
+{
+    EXPECT_EQ(translation_current(), S("Deutsch (de)"));
+    EXPECT_STREQ(str_tr("Preferences"), "Einstellungen");
+    EXPECT_EQ(gensym_tr("Patching"), S("Patchen"));
+    EXPECT_STREQ(str_tr("Scheduler"), "Ablaufsteuerung"); // a later file's entry replaces an earlier one
+    EXPECT_STREQ(str_tr("Not translated"), "Not translated");
+}
+
+short folder(const std::string &native) { return path_new_from_folder(native.c_str()); }
+
+bool searched(short path)
+{
+    for (t_pathlink *l = g_path_pathlist_search; l; l = l->next)
+        if (l->path == path)
+            return true;
+    return false;
+}
+
+TEST(Translation, TranslatedFoldersTakeThePlaceOfTheirOriginals)
+{
+    std::string lib = envtest::library_folder(), de = envtest::translations_folder() + "/de";
+    ASSERT_TRUE(searched(folder(lib)));
+    struct {
+        std::string folder;
+        bool searched;
+    } cases[] = {
+        {de + "/extras", true},        {de + "/extras/Tools", true}, {lib + "/extras", false},
+        {lib + "/extras/Tools", false}, {lib + "/extras/Other", true}, // no translation: it stays
+        {de + "/help/Ref", true},      {lib + "/help/Ref", false},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(searched(folder(c.folder)), c.searched) << c.folder;
+    EXPECT_EQ(translation_extrasfolder(), folder(de + "/extras"));
+    short interfaces = 0;
+    EXPECT_EQ(translation_getinterfacepath("menus.json", &interfaces), 0); // found below the folder
+    EXPECT_EQ(interfaces, folder(de + "/interfaces"));
+    EXPECT_NE(translation_getinterfacepath("absent.json", &interfaces), 0); // no untranslated folder either
+}
+
+TEST(Translation, ThePreferredLanguageHasACodeAndAName)
+{
+    char *code = nullptr, *name = nullptr;
+    ASSERT_EQ(translation_getpreferredlanguage(&code, &name), 0);
+    EXPECT_GE(std::strlen(code), 2u);
+    EXPECT_GT(std::strlen(name), 0u);
+    sysmem_freeptr(code);
+    sysmem_freeptr(name);
+    EXPECT_EQ(translation_activefolder(), path_new_from_folder((envtest::translations_folder() + "/de").c_str()));
+}
+
+TEST(Translation, NamesMatchByTheirCode)
+{
+    const struct {
+        const char *record, *name;
+        long match;
+    } cases[] = {
+        {"de", "Deutsch (de)", 1}, {"de", "de", 1},        {"de", "deutsch", 1}, {"fr", "Deutsch (de)", 0},
+        {"Deutsch (de)", "German (de)", 1}, {"d", "d", 1}, {"d", "de", 0},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(translation_matchname(S(c.record), S(c.name)), c.match) << c.record << " / " << c.name;
+}
+
+std::vector<std::pair<std::string, std::string>> entries(_hashtab *map)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    long n = 0;
+    symbol **keys = nullptr;
+    hashtab_getkeys(map, &n, &keys);
+    for (long i = 0; i < n; i++) {
+        void *v = nullptr;
+        hashtab_lookup(map, keys[i], &v);
+        out.emplace_back(keys[i]->name, ((symbol *)v)->name);
+    }
+    sysmem_freeptr(keys);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(Translation, QuotedPairsSpaceTheirPercentSigns)
+{
+    const struct {
+        const char *file, *english, *translated;
+    } cases[] = {
+        {"\"a\" \"b\"", "a", "b"},
+        {"\"%d files\" \"%d Dateien\"", "%d files", "%d Dateien"},
+        {"\"x\" \"Wert%dPunkte\"", "x", "Wert %dPunkte"},  // letter before "%": a space goes in
+        {"\"y\" \"Wert %d\"", "y", "Wert %d"},             // a space before stays as it is
+        {"\"z\" \"50%   weg\"", "z", "50 %weg"},           // spaces after "%" are dropped
+        {"\"w\" \"100%\"", "w", "100%"},                    // "%" before the closing quote
+        {"\"say \\\"hi\\\"\" \"sag \\\"hallo\\\"\"", "say \"hi\"", "sag \"hallo\""},
+        {"\"ü\" \"ö\"", "ü", "ö"},
+    };
+    for (auto &c : cases) {
+        _hashtab *map = hashtab_new(0);
+        hashtab_flags(map, HASHTAB_FLAG_DATA);
+        translation_processfile(c.file, map);
+        auto e = entries(map);
+        ASSERT_EQ(e.size(), 1u) << c.file;
+        EXPECT_EQ(e[0].first, c.english) << c.file;
+        EXPECT_EQ(e[0].second, c.translated) << c.file;
+        object_free(map);
+    }
+    // a string never closed ends the file; the pairs before it stay
+    _hashtab *map = hashtab_new(0);
+    hashtab_flags(map, HASHTAB_FLAG_DATA);
+    translation_processfile("\"one\" \"eins\"\n\"two\" \"zwei", map);
+    EXPECT_EQ(entries(map), (std::vector<std::pair<std::string, std::string>>{{"one", "eins"}}));
+    object_free(map);
+}
+
+TEST(Translation, CsvLinesTakeTheLastFieldThatHasText)
+{
+    const struct {
+        const char *line, *english, *translated;
+    } cases[] = {
+        {"a,b,c", "a", "c"},          // three plain fields: the third
+        {"a,b,", "a", "b"},           // third empty: the second
+        {"a,b,,", "a", ""},           // ending in two commas: empty
+        {"a,,c", "a", "c"},           // an empty middle field
+        {"a,\"never closed", "a", ""}, // a last field opening a quote
+        {"\"x, y\",\"z\"", "x, y", "z"},
+        {"say,\"sag \"\"hi\"\"\"", "say", "sag \"hi\""},
+        {"back,sl\\\\ash\\\"", "back", "sl\\ash\""},
+        {"cr,wagen\r", "cr", "wagen\r"},
+        {"alone", "alone", ""},
+    };
+    for (auto &c : cases) {
+        symbol *english = nullptr, *translated = nullptr;
+        translation_parsecsvline(c.line, (long)std::strlen(c.line), &english, &translated);
+        EXPECT_EQ(english, S(c.english)) << c.line;
+        EXPECT_EQ(translated, S(c.translated)) << c.line;
+    }
+    _hashtab *map = hashtab_new(0);
+    hashtab_flags(map, HASHTAB_FLAG_DATA);
+    translation_processcsvfile("one,eins\ntwo,zwei", map); // no line feed at the end
+    EXPECT_EQ(entries(map), (std::vector<std::pair<std::string, std::string>>{{"one", "eins"}, {"two", "zwei"}}));
+    object_free(map);
+}
+
+TEST(Translation, ChoosingALanguageRecordsItAndOffersARestart)
+{
+    EXPECT_EQ(translation_set(S("Klingon (tlh)")), -1);
+    PostCapture posts;
+    t_dialog_answer cancel = {};
+    cancel.button = 2;
+    dialog_answer_push(&cancel);
+    object_attr_setsym(vek_getinstance(), S("translation"), S("\"Français (fr)\""));
+    EXPECT_TRUE(posts.contains("Restart Vek to change Vek Translation.", 2));
+    EXPECT_EQ(translation_current(), S("Français (fr)"));
+    std::string choice = vektest::read_file(envtest::settings_folder() + "/" TRANSLATION_CHOICE_FILENAME);
+    EXPECT_NE(choice.find("Français (fr)"), std::string::npos) << choice;
+    EXPECT_STREQ(str_tr("Preferences"), "Einstellungen"); // takes effect after a restart
+
+    long ac = 0;
+    atom *av = nullptr;
+    ASSERT_EQ(object_attr_attr_getvalueof(vek_getinstance(), S("translation"), S("enumvals"), &ac, &av),
+              VEK_ERR_NONE);
+    ASSERT_EQ(ac, 3);
+    EXPECT_EQ(atom_getsym(av), S("English (en)"));
+    EXPECT_EQ(atom_getsym(av + 1), S("German (de)"));
+    sysmem_freeptr(av);
+}
+
+} // namespace
