@@ -112,6 +112,15 @@ TEST(Svg, DamagedOrOversizedInputIsRefused)
         EXPECT_EQ(posts.lines()[0].text.rfind(c.reason, 0), 0u) << posts.lines()[0].text;
         EXPECT_EQ(posts.lines()[0].kind, 1);
     }
+    // Malformed tags that once kept an XML reader looping: refused at once.
+    const std::string soup = vektest::read_file(VEK_TEST_SOURCE_DIR "/fuzz/corpus/svg_fuzz/tag_soup.svg");
+    ASSERT_FALSE(soup.empty());
+    {
+        PostCapture posts;
+        EXPECT_EQ(jsvg_create_from_xmlstring(soup.c_str()), nullptr);
+        EXPECT_EQ(posts.lines().size(), 1u);
+    }
+
     // XML that is no SVG: a handle with nothing to draw, and no message.
     PostCapture posts;
     Drawing other("<html><body/></html>");
