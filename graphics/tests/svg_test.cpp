@@ -193,6 +193,15 @@ TEST(Svg, FilesAndTheCache)
     jsvg_destroy(direct);
     EXPECT_EQ(jsvg_create_from_file(t.path("icons/none.svg").c_str(), 0), nullptr);
 
+    // A bundle's resource of type "svg"; missing and empty resources give none.
+    t.file("bundle/Resources/badge.svg", svg("<rect width=\"4\" height=\"4\"/>"));
+    t.file("bundle/Resources/empty.svg", "");
+    t_jsvg *res = jsvg_create_from_resource(t.path("bundle").c_str(), "badge");
+    EXPECT_TRUE(res);
+    jsvg_destroy(res);
+    EXPECT_EQ(jsvg_create_from_resource(t.path("bundle").c_str(), "absent"), nullptr);
+    EXPECT_EQ(jsvg_create_from_resource(t.path("bundle").c_str(), "empty"), nullptr);
+
     fileformat_init();
     path_init();
     path_searchpath_clear();
