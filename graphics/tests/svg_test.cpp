@@ -70,6 +70,15 @@ TEST(Svg, ShapesPaintsAndTransforms)
     jsvg_render(grad.s, gc.g);
     EXPECT_GT(gc.at(1, 20).getRed(), 230);
     EXPECT_GT(gc.at(38, 20).getBlue(), 230);
+
+    // A gradient squeezed under a pixel is drawn as its end colour.
+    Drawing thin(svg("<defs><linearGradient id=\"g\" x1=\"0.5\" x2=\"0.5001\"><stop offset=\"0\" stop-color=\"red\"/>"
+                     "<stop offset=\"1\" stop-color=\"blue\"/></linearGradient></defs>"
+                     "<rect width=\"40\" height=\"40\" fill=\"url(#g)\"/>"));
+    Canvas tc(40, 40);
+    jsvg_render(thin.s, tc.g);
+    EXPECT_TRUE(near(tc.at(1, 20), 0xFF0000FF));
+    EXPECT_TRUE(near(tc.at(38, 20), 0xFF0000FF));
 }
 
 TEST(Svg, DamagedOrOversizedInputIsRefused)
