@@ -15,6 +15,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -38,13 +39,13 @@ struct cursor {
             p++;
         double v = 0;
         auto r = std::from_chars(p, end, v);
-        if (r.ec != std::errc() || !std::isfinite(v)) {
+        if (r.ec != std::errc() || !(std::fabs(v) <= 1e30)) { /* far beyond any drawing, and a float */
             p = start;
             return false;
         }
         p = r.ptr;
         *out = (float)v;
-        return std::isfinite(*out);
+        return true;
     }
     /* an arc flag: one digit 0 or 1, which may stand right before the next number */
     bool flag(bool *out)
@@ -710,8 +711,9 @@ bool declared_size(const juce::XmlElement &svg, float *w, float *h, std::string 
     *w = *h = 0;
     const bool sized = length(svg.getStringAttribute("width"), 0, w) && length(svg.getStringAttribute("height"), 0, h);
     if (sized && (*w > SVG_MAX_SIZE || *h > SVG_MAX_SIZE)) {
-        *reason = "declared size " + std::to_string((long)*w) + " x " + std::to_string((long)*h) +
-                  " is larger than " + std::to_string(SVG_MAX_SIZE);
+        char text[96];
+        std::snprintf(text, sizeof text, "declared size %.0f x %.0f is larger than %d", *w, *h, SVG_MAX_SIZE);
+        *reason = text;
         return false;
     }
     if (!sized || *w <= 0 || *h <= 0)

@@ -108,6 +108,8 @@ TEST(Svg, DamagedOrOversizedInputIsRefused)
         {svg(deep), "jsvg: can't read SVG text: nesting deeper than 64 elements"},
         {svg("<rect width=\"1\" height=\"1\"/>", "width=\"1000000\" height=\"10\""),
          "jsvg: can't read SVG text: declared size 1000000 x 10 is larger than 100000"},
+        {svg("", "width=\"10\" height=\"1e30\""),
+         "jsvg: can't read SVG text: declared size 10 x 1000000015047466219876688855040 is larger than 100000"},
         {svg("<rect width=\"1e9\" height=\"1\"/>"), "jsvg: can't read SVG text: drawing reaches beyond 100000 units"},
         {"<!DOCTYPE svg [<!ENTITY a \"aaaa\">]>" + svg("&a;"),
          "jsvg: can't read SVG text: entity declarations are not read"},
