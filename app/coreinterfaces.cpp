@@ -9,6 +9,7 @@
 #include "app/inputstate.h"
 #include "app/startup.h"
 #include "app/vekobject/vekobj.h"
+#include "graphics/font.h"
 #include "graphics/jgraphics.h"
 #include "kernel/appinterfaces.h"
 #include "kernel/files/collective.h"
@@ -113,9 +114,16 @@ public:
 
 class vekapp_jfont : public interface_jfont {
 public:
-    struct jfont_record *jfont_create(const char *, long, long, double) override { return nullptr; }
-    void jfont_destroy(struct jfont_record *) override {}
-    double jfont_get_heighttocharheightratio(struct jfont_record *) override { return 0; }
+    struct jfont_record *jfont_create(const char *family, long slant, long weight, double size) override
+    {
+        return ::jfont_create(family, slant ? JGRAPHICS_FONT_SLANT_ITALIC : JGRAPHICS_FONT_SLANT_NORMAL,
+                              weight ? JGRAPHICS_FONT_WEIGHT_BOLD : JGRAPHICS_FONT_WEIGHT_NORMAL, size);
+    }
+    void jfont_destroy(struct jfont_record *font) override { ::jfont_destroy(font); }
+    double jfont_get_heighttocharheightratio(struct jfont_record *font) override
+    {
+        return ::jfont_get_heighttocharheightratio(font);
+    }
 };
 
 class vekapp_jpatcher : public interface_jpatcher {
