@@ -106,6 +106,19 @@ TEST_F(ApplicationInterfaces, FontForwardersReachTheDrawingLayersFonts)
     }
 }
 
+TEST_F(ApplicationInterfaces, ImportFontScaleReachesTheFontTable)
+{
+    void *vek = VEK_SYM("vek")->thing;
+    ASSERT_NE(vek, nullptr);
+    atom a;
+    atom_setfloat(&a, 2.0);
+    typedmess(vek, VEK_SYM("importfontscale"), 1, &a);
+    EXPECT_DOUBLE_EQ(fontinfo_getsize(9), 18.0);
+    atom_setfloat(&a, 1.0);
+    typedmess(vek, VEK_SYM("importfontscale"), 1, &a);
+    EXPECT_DOUBLE_EQ(fontinfo_getsize(9), 9.0);
+}
+
 TEST(UninstalledInterfaces, AnswerNothingFoundAndCancelled)
 {
     char name[VEK_PATH_MAX] = "";
