@@ -13,6 +13,7 @@
 #include "ui/windows/jmouse.h"
 #include "app/startup.h"
 #include "app/vekobject/vekobj.h"
+#include "graphics/font.h"
 #include "graphics/jgraphics.h"
 #include "kernel/appinterfaces.h"
 #include "kernel/files/collective.h"
@@ -102,9 +103,16 @@ public:
 
 class vekapp_jfont : public interface_jfont {
 public:
-    struct jfont_record *jfont_create(const char *, long, long, double) override { return nullptr; }
-    void jfont_destroy(struct jfont_record *) override {}
-    double jfont_get_heighttocharheightratio(struct jfont_record *) override { return 0; }
+    struct jfont_record *jfont_create(const char *family, long slant, long weight, double size) override
+    {
+        return ::jfont_create(family, slant ? JGRAPHICS_FONT_SLANT_ITALIC : JGRAPHICS_FONT_SLANT_NORMAL,
+                              weight ? JGRAPHICS_FONT_WEIGHT_BOLD : JGRAPHICS_FONT_WEIGHT_NORMAL, size);
+    }
+    void jfont_destroy(struct jfont_record *font) override { ::jfont_destroy(font); }
+    double jfont_get_heighttocharheightratio(struct jfont_record *font) override
+    {
+        return ::jfont_get_heighttocharheightratio(font);
+    }
 };
 
 class vekapp_jpatcher : public interface_jpatcher {
@@ -327,6 +335,7 @@ void register_vekcore_interface(void)
     set_jboxview_interface(&s_jboxview);
     set_jed_interface(&s_jed);
     set_jfont_interface(&s_jfont);
+    vek_setimportfontscalehook(fontinfo_setimportfontscale);
     set_jpatcher_interface(&s_jpatcher);
     set_jpatchercontroller_interface(&s_jpatchercontroller);
     set_vekdb_interface(&s_vekdb);
