@@ -66,15 +66,7 @@ struct Image {
         std::vector<atom> args = {vektest::A(px), vektest::A(py)};
         atom rv;
         object_method_typed(x, gensym("getpixel"), 2, args.data(), &rv);
-        _atomarray *arr = (_atomarray *)atom_getobj(&rv);
-        long n = 0;
-        atom *av = nullptr;
-        atomarray_getatoms(arr, &n, &av);
-        std::vector<double> out;
-        for (long i = 0; i < n; i++)
-            out.push_back(atom_getfloat(av + i));
-        object_free(arr);
-        return out;
+        return drawtest::floats_of(rv);
     }
     std::pair<long, long> size() const { return {x->width, x->height}; }
 
