@@ -290,6 +290,12 @@ TEST(SketchImage, CopyAndBlendRectanglesBetweenImages)
     EXPECT_EQ(d2.at(6, 1), (std::array<int, 4>{1, 2, 3, 4}));
     EXPECT_EQ(d2.send_with("copypixels", src.x, "9 0 0 0 1 1"), 0);
 
+    // Numbers far outside every image are clipped without overflowing.
+    for (const char *args : {"1 0 0 0 9223372036854775807 1", "-9223372036854775807 0 0 0 9223372036854775807 1",
+                             "0 0 -9223372036854775807 0 9223372036854775807 9223372036854775807"})
+        EXPECT_EQ(d2.send_with("copypixels", src.x, args), 0) << args;
+    EXPECT_EQ(d2.at(0, 0), (std::array<int, 4>{0, 0, 0, 255}));
+
     // Within one image, pixels are read and written in loop order.
     Image self("4 1");
     for (int x = 0; x < 4; x++)
