@@ -394,6 +394,7 @@ struct Matrix {
     t_sketch_matrix_info info;
     std::vector<unsigned char> cells;
     long locked;
+    bool fixed;  // keeps its size whatever "setinfo" asks
     void shape()
     {
         info.dimstride[1] = 4 * info.dim[0];
@@ -414,6 +415,8 @@ vekclass *matrix_class()
         }, "lock", ATOM_CANT, 0);
         class_addmethod(k, (method)+[](Matrix *m, t_sketch_matrix_info *i) { *i = m->info; }, "getinfo", ATOM_CANT, 0);
         class_addmethod(k, (method)+[](Matrix *m, t_sketch_matrix_info *i) {
+            if (m->fixed)
+                return;
             m->info.dim[0] = i->dim[0];
             m->info.dim[1] = i->dim[1];
             m->info.type = i->type;
@@ -444,6 +447,7 @@ struct MatrixObject {
         m->info.dim[1] = h;
         m->shape();
         m->locked = 7;
+        m->fixed = false;
     }
     ~MatrixObject()
     {
@@ -481,6 +485,14 @@ TEST(SketchImage, NamedMatricesImportPremultipliedAndExportStraight)
         Image keep("2 2");
         EXPECT_EQ(keep.send("fromnamedmatrix", "frame"), -1);
         EXPECT_EQ(keep.size(), std::make_pair(2L, 2L));
+    }
+    {
+        // A matrix that keeps a smaller size gets only what fits in it.
+        MatrixObject small(1, 1, 4);
+        small.m->fixed = true;
+        EXPECT_EQ(i.send("tonamedmatrix", "frame"), 0);
+        EXPECT_EQ(small.m->cells.size(), 4u);
+        EXPECT_EQ(small.m->cells[1], 255);
     }
     {
         MatrixObject one(9, 9, 1);
