@@ -161,11 +161,18 @@ void sketch_flip(const sketch_pixels &p, bool horizontal, bool vertical)
 
 void sketch_transpose(const sketch_pixels &src, const sketch_pixels &dst)
 {
-    for (long y = 0; y < dst.height; y++) {
-        uint32_t *out = dst.pixel(0, y);
-        for (long x = 0; x < dst.width; x++)
-            out[x] = *src.pixel(y, x);
-    }
+    /* in tiles, so both images are walked a few cache lines at a time */
+    const long tile = 32;
+    for (long y0 = 0; y0 < dst.height; y0 += tile)
+        for (long x0 = 0; x0 < dst.width; x0 += tile) {
+            const long y1 = y0 + tile < dst.height ? y0 + tile : dst.height;
+            const long x1 = x0 + tile < dst.width ? x0 + tile : dst.width;
+            for (long y = y0; y < y1; y++) {
+                uint32_t *out = dst.pixel(0, y);
+                for (long x = x0; x < x1; x++)
+                    out[x] = *src.pixel(y, x);
+            }
+        }
 }
 
 void sketch_nearest(const sketch_pixels &src, const sketch_pixels &dst)

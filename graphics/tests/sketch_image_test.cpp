@@ -247,6 +247,19 @@ TEST(SketchImage, FlipTransposeAndScale)
     EXPECT_EQ(i.at(0, 2)[0], 1);
     EXPECT_EQ(i.at(0, 0)[0], 2);
 
+    // Across many rows and columns every pixel lands at its mirror place.
+    Image big("70 33");
+    for (int y = 0; y < 33; y++)
+        for (int x = 0; x < 70; x++)
+            big.put(x, y, {x, y, 0, 255});
+    big.send("swapxy");
+    EXPECT_EQ(big.size(), std::make_pair(33L, 70L));
+    bool mirrored = true;
+    for (int y = 0; y < 70; y++)
+        for (int x = 0; x < 33; x++)
+            mirrored &= big.at(x, y) == std::array<int, 4>{y, x, 0, 255};
+    EXPECT_TRUE(mirrored);
+
     Image narrow("1 3");
     narrow.put(0, 1, {9, 0, 0, 255});
     narrow.send("flip", "1 0");
