@@ -117,7 +117,7 @@ VekApplication::~VekApplication()
         s_application = nullptr;
 }
 
-const juce::String VekApplication::getApplicationName() { return "Vek"; }
+const juce::String VekApplication::getApplicationName() { return juce::String::fromUTF8(path_getappname()); }
 
 const juce::String VekApplication::getApplicationVersion() { return "6.0"; }
 

@@ -4,13 +4,41 @@
  * Each implementation holds no state: an operation hands its arguments to
  * the function of the subsystem that serves it and returns its result.
  * Where that subsystem is not part of this build the operation answers as
- * the kernel's defaults do (nothing found, nothing done). The instances are
- * static and live until the process ends. */
+ * if nothing were there: no object, nothing done, dialogs cancelled. The
+ * instances are static and live until the process ends. */
+#include "app/inputstate.h"
 #include "app/startup.h"
 #include "app/vekobject/vekobj.h"
+#include "graphics/jgraphics.h"
+#include "kernel/appinterfaces.h"
+#include "kernel/files/collective.h"
+#include "kernel/files/loader.h"
 #include "patcher/headless_core.h"
+#include "patcher/jpatcher_files.h"
+#include "patcher/vekpatcher.h"
 
 namespace {
+
+vekapp_inputfunctions s_inputfunctions = vekapp_inputfunctions_default();
+
+/* The key queries test the low 16 bits of their function's answer. */
+bool key_query(long (*fn)(void)) { return fn && (fn() & 0xFFFF) != 0; }
+
+/* Until the window layer's alerts exist, a question gets its first button,
+ * the default one, and is logged so the choice is not silent. */
+short vekapp_advise_explain(object *, const char *message, const char *explanation, const char *button1, const char *,
+                            const char *)
+{
+    veklogger_log(nullptr, VEKLOG_INFO, "%s %s: answered \"%s\"", message ? message : "",
+                  explanation ? explanation : "", button1 ? button1 : "");
+    return 1;
+}
+
+void vekapp_quit()
+{
+    if (void *app = VEK_SYM("vekapplication")->thing)
+        object_method(app, VEK_SYM("quit"), (void *)(t_ptr_int)1);
+}
 
 /* The core interface: the patcher layer's answers (prototypes, the object a
  * box wraps) and the kernel's defaults (posting, loading), plus the vek
@@ -20,15 +48,301 @@ public:
     long vek_unlockoverdrive(void *, long flag) override { return ::vek_unlockoverdrive(flag); }
 };
 
-vekapp_vekcore_interface s_core;
+class vekapp_vekpatcher_interface : public vekpatcher_interface {
+public:
+    object *jmouse_getobject() override { return nullptr; }
+    void jboxgroup_restorefromdictionary(object *, _dictionary *) override {}
+    void jboxgroup_appendtodictionary(object *, _dictionary *) override {}
+    long jbox_invalidate_layer(object *, object *, symbol *) override { return 0; }
+    void fillspec_getfillcolor_atposition(_fillspec *, double, _jrgba *) override {}
+    long appbuilder_logfile_forstandalonecopy(char *, short, unsigned int) override { return 0; }
+    void *packages_getserverpackages() override { return nullptr; }
+    void *snippet_file_to_dbid(const char *, short) override { return nullptr; }
+    void templates_applyattributes(object *, symbol *) override {}
+    object *templates_loaddefault(symbol *) override { return nullptr; }
+    long recent_add(char *, short, unsigned int, short) override { return 0; }
+    void jgraphics_path_destroy(t_jpath *path) override { ::jgraphics_path_destroy(path); }
+    void jgraphics_destroy(t_jgraphics *g) override { ::jgraphics_destroy(g); }
+    long jdialog_showtext(const char *, const char *, long, const char **) override { return 0; }
+};
+
+class vekapp_dialog : public interface_dialog {
+public:
+    short open_dialog(char *, short *, unsigned int *, unsigned int *, short) override
+    {
+        return 1; /* no file chooser: cancelled */
+    }
+    void saveas_promptset(const char *) override {}
+    void saveas_autoextension(bool) override {}
+    void saveas_setselectedtype(unsigned int) override {}
+    short saveasdialog_extended(char *, short *, unsigned int *, unsigned int *, short) override { return 1; }
+    short saveasdialog_extended_filetypelist(char *, short *, _filetype *, const _filetypelist *) override { return 1; }
+    short getfolder(short *) override { return 1; }
+    void dialog_setkey(unsigned int) override {}
+};
+
+class vekapp_input_state : public input_state_interface {
+public:
+    bool CmdPeriodDown() override { return key_query(s_inputfunctions.cmdperiod); }
+    bool OptionKeyDown() override { return key_query(s_inputfunctions.option); }
+    bool ShiftKeyDown() override { return key_query(s_inputfunctions.shift); }
+    bool CmdKeyDown() override { return key_query(s_inputfunctions.command); }
+    bool AnyKeyDown() override { return key_query(s_inputfunctions.anykey); }
+    bool CurrentOptionKeysDown() override { return key_query(s_inputfunctions.optionkeys); }
+    bool IsKeyDown(short key) override { return s_inputfunctions.iskey && (s_inputfunctions.iskey(key) & 0xFFFF) != 0; }
+    bool CtrlKeyDown() override { return key_query(s_inputfunctions.control); }
+    bool AlphaLockDown() override { return key_query(s_inputfunctions.capslock); }
+    bool IsLeftMouseButtonDown() override { return s_inputfunctions.leftbutton && s_inputfunctions.leftbutton() != 0; }
+};
+
+class vekapp_jboxview : public interface_jboxview {
+public:
+    long jboxview_cachejboxviewattributes(_jbox *, _dictionary *) override { return 0; }
+    bool jboxview_can_display_containingview(_jbox *) override { return false; }
+    void jboxview_restorejboxviewattributes(_jbox *) override {}
+    void jboxview_updatescrollbars(_jbox *) override {}
+    void jboxview_notifybgcolor(_jbox *) override {}
+    long jboxview_dictionary_appendattributes(_jbox *, _dictionary *) override { return 0; }
+};
+
+class vekapp_jed : public interface_jed {
+public:
+    long jed_openfile(const char *, short) override { return 0; }
+    void jed_binbuf(void *) override {}
+};
+
+class vekapp_jfont : public interface_jfont {
+public:
+    struct jfont_record *jfont_create(const char *, long, long, double) override { return nullptr; }
+    void jfont_destroy(struct jfont_record *) override {}
+    double jfont_get_heighttocharheightratio(struct jfont_record *) override { return 0; }
+};
+
+class vekapp_jpatcher : public interface_jpatcher {
+public:
+    void jpatcher_error_obtrusive_owner(_jpatcher *patcher, object *owner, const char *message, object *o, long flags,
+                                        const char *link, const char *url, symbol *key) override
+    {
+        ::jpatcher_error_obtrusive_owner(patcher, o, message, owner, flags, link, url, key);
+    }
+    char jpatcher_get_outletsdisabled(object *patcher) override
+    {
+        return ispatcher(patcher) ? ::jpatcher_get_outletsdisabled((_jpatcher *)patcher) : 0;
+    }
+    void jpatcher_set_outletsdisabled(object *patcher, char disabled) override
+    {
+        if (ispatcher(patcher))
+            ::jpatcher_set_outletsdisabled((_jpatcher *)patcher, disabled);
+    }
+    object *jpatcher_get_toppatcher(object *patcher) override
+    {
+        return ispatcher(patcher) ? (object *)::jpatcher_get_toppatcher((_jpatcher *)patcher) : nullptr;
+    }
+    long jpatcher_workspace_vft_restore(_jpatcher *, _hashtab *) override { return 0; }
+    void jpatcher_workspace_recoveredits(_jbox *) override {}
+    void jpatcher_workspace_add(_jpatcher *) override {}
+    void *jpatcher_workspace_remove(_jpatcher *) override { return nullptr; }
+    void jpatcher_toolbarmods_appendtodictionary(_jpatcher *, _dictionary *) override {}
+    void jpatcher_toolbarmods_fromdictionary(_jpatcher *, _dictionary *) override {}
+    void jpatcher_cleardependencies(_jpatcher *) override {}
+    void jpatcher_cleardependencylist(_jpatcher *) override {}
+    void *jpatcher_doappenddependencycachetodictionary(_jpatcher *, _dictionary *, long) override { return nullptr; }
+    void *jpatcher_savedependencies(_jpatcher *, _dictionary *) override { return nullptr; }
+    void *jpatcher_restoredependencies(_jpatcher *, _dictionary *) override { return nullptr; }
+};
+
+class vekapp_jpatchercontroller : public interface_jpatchercontroller {
+public:
+    void jpatchercontroller_addsnapshot(_jpatchercontroller *, object *, _dictionary *, long) override {}
+    void jpatchercontroller_replacesnapshot(_jpatchercontroller *, object *, symbol *, _dictionary *) override {}
+    void jpatchercontroller_deletesnapshot(_jpatchercontroller *, object *, symbol *, long) override {}
+    void jpatchercontroller_movesnapshot(_jpatchercontroller *, object *, symbol *, long) override {}
+    void jpatchercontroller_namesnapshot(_jpatchercontroller *, object *, symbol *, symbol *, symbol *) override {}
+    void jpatchercontroller_autosavesnapshot(_jpatchercontroller *, object *, char) override {}
+    long jpatchercontroller_insidetransaction(_jpatchercontroller *) override { return 0; }
+    void *jpatchercontroller_wrapper_begin(_jpatchercontroller *, symbol *) override { return nullptr; }
+    void *jpatchercontroller_wrapper_end(_jpatchercontroller *, long) override { return nullptr; }
+    void jpatchercontroller_mapping_state(_jpatchercontroller *, _dictionary *) override {}
+    long jpatchercontroller_mapping_update(_jpatchercontroller *, _dictionary *, _dictionary *) override { return 0; }
+    long jpatchercontroller_mapping_delete(_jpatchercontroller *, _dictionary *, unsigned char) override { return 0; }
+    long jpatchercontroller_mapping_create(_jpatchercontroller *, _dictionary *, unsigned char) override { return 0; }
+    long jpatchercontroller_parameterbanks_newbank(_jpatchercontroller *, object *, long, symbol *, long,
+                                                   atom *) override
+    {
+        return 0;
+    }
+    long jpatchercontroller_parameterbanks_deletebank(_jpatchercontroller *, object *, long) override { return 0; }
+    long jpatchercontroller_parameterbanks_editbank(_jpatchercontroller *, object *, long, symbol *, long,
+                                                    atom *) override
+    {
+        return 0;
+    }
+};
+
+class vekapp_vekdb : public interface_vekdb {
+public:
+    long vekdb_addfile(const char *, long *) override { return 0; }
+    long vekdb_addfolder(short) override { return 0; }
+    void vekdb_enablenotifications(long) override {}
+    void *vekdb_pathname_conform(const char *, char *) override { return nullptr; }
+    long vekdb_removefile(const char *) override { return 0; }
+    void vekdb_removefolder(short) override {}
+    void vekdb_transaction_start() override {}
+    void vekdb_transaction_end() override {}
+    void vekdb_update_setready(long) override {}
+    void vekdb_user_singleton_import(_atomarray *) override {}
+    void vekdb_user_singleton_add(const char *) override {}
+    void vekdb_user_singleton_remove(const char *) override {}
+    long vekdb_user_singleton_exists(const char *) override { return 0; }
+    void *vekdb_user_singleton_getall() override { return nullptr; }
+    void *vekdb_getlistener() override { return nullptr; }
+    long vekdb_search(_dictionary *, const _dictionary *) override { return 0; }
+};
+
+class vekapp_prefs : public interface_preferences {
+public:
+    symbol *preferences_getdefaultfontname() override { return VEK_SYM("Arial"); }
+    symbol *preferences_getsystemfontname() override { return VEK_SYM("Arial"); }
+    double preferences_getdefaultfontsize() override { return 12.0; }
+    long preferences_attr_gettemplate_enum(object *, void *, long *, atom **) override { return 0; }
+    void *preferences_define(const char *, const char *, const char *, const char *, const char *, long, vek_generic_fn,
+                             vek_generic_fn, long) override
+    {
+        return nullptr;
+    }
+    void *preferences_defineoption(const char *, const char *, const char *, char *, vek_generic_fn, long) override
+    {
+        return nullptr;
+    }
+};
+
+class vekapp_project : public interface_project {
+public:
+    short project_getdefaultpotentialvol(bool) override { return 0; }
+    long project_object_locatefile(object *, char *, short *, unsigned int *, const unsigned int *, long, long) override
+    {
+        return 0;
+    }
+    object *project_newfrompatcherdictionary(object *, _dictionary *) override { return nullptr; }
+    object *project_newfromdevicepatcher(symbol *, object *) override { return nullptr; }
+    short project_getpackagepath(const char *) override { return 0; }
+};
+
+class vekapp_textfield : public interface_textfield {
+public:
+    long textfield_settext(_textfield *tf, const char *text) override
+    {
+        return ::textfield_settext((object *)tf, text);
+    }
+    void textfield_getlayoutinfo(_textfield *, long, double *, double *, long *, double *, double *) override {}
+    long textfield_sizeboxtofittext(_textfield *, symbol *, double, double) override { return 0; }
+};
+
+class vekapp_wind : public interface_wind {
+public:
+    short wind_advise_explain(object *window, const char *message, const char *explanation, const char *button1,
+                              const char *button2, const char *button3) override
+    {
+        return vekapp_advise_explain(window, message, explanation, button1, button2, button3);
+    }
+    void wind_clean(object *) override {}
+    long wind_allclean() override { return 1; /* no document windows */ }
+    void wind_quit() override { vekapp_quit(); }
+};
+
+class vekapp_xpcoll : public interface_xpcoll {
+public:
+    short xpcoll_filesearch(const char *name, short path, short *outpath, unsigned int *outtype,
+                            const unsigned int *typelist, short numtypes, char *outname) override
+    {
+        return ::xpcoll_filesearch(name, path, outpath, outtype, typelist, numtypes, outname);
+    }
+    object *xpcoll_fromvolid(short volume) override { return (object *)::xpcoll_fromvolid(volume); }
+    short xpcoll_getpath(object *collective) override { return ::xpcoll_getpath((t_xpcoll *)collective); }
+    short xpcoll_getvol(object *collective) override { return ::xpcoll_getvol((t_xpcoll *)collective); }
+    short xpcoll_gettemppath_forinstance(object *collective) override
+    {
+        return ::xpcoll_gettemppath_forinstance((t_xpcoll *)collective);
+    }
+    short xpcoll_gettype(const char *name, short path, const unsigned int *typelist, short numtypes,
+                         unsigned int *outtype) override
+    {
+        return ::xpcoll_gettype(name, path, typelist, numtypes, outtype);
+    }
+    long xpcoll_openfile(const char *name, short path, _filestruct **file, short mode) override
+    {
+        return ::xpcoll_openfile(name, path, file, mode);
+    }
+    short xpcoll_sourcetype(char *name, short path) override { return (short)::xpcoll_sourcetype(name, path); }
+    short xpcoll_voltoname(short volume, char *name) override { return ::xpcoll_voltoname(volume, name); }
+    short xpcoll_extload(char *name, symbol *classname, short path) override
+    {
+        return (short)::xpcoll_extload(name, classname, path);
+    }
+    void *xpcoll_getnamedentry(object *collective, symbol *name) override
+    {
+        return ::xpcoll_getnamedentry((t_xpcoll *)collective, name);
+    }
+};
+
+vekapp_vekcore_interface s_vekcore;
+vekapp_vekpatcher_interface s_vekpatcher_interface;
+vekapp_dialog s_dialog;
+vekapp_input_state s_input_state;
+vekapp_jboxview s_jboxview;
+vekapp_jed s_jed;
+vekapp_jfont s_jfont;
+vekapp_jpatcher s_jpatcher;
+vekapp_jpatchercontroller s_jpatchercontroller;
+vekapp_vekdb s_vekdb;
+vekapp_prefs s_prefs;
+vekapp_project s_project;
+vekapp_textfield s_textfield;
+vekapp_wind s_wind;
+vekapp_xpcoll s_xpcoll;
+
+/* The loader's own forwarders of the key queries and the text editor reach
+ * the same implementations. */
+void install_loading_interface()
+{
+    vek_loading_interface li = {};
+    li.cmdkeydown = [] { return (long)s_input_state.CmdKeyDown(); };
+    li.shiftkeydown = [] { return (long)s_input_state.ShiftKeyDown(); };
+    li.jed_openfile = [](const char *name, short path) { s_jed.jed_openfile(name, path); };
+    li.jed_binbuf = [](binbuf *b) { s_jed.jed_binbuf(b); };
+    loading_set_interface(&li);
+}
 
 } // namespace
 
+vekapp_inputfunctions vekapp_setinputfunctions(const vekapp_inputfunctions &fns)
+{
+    vekapp_inputfunctions old = s_inputfunctions;
+    s_inputfunctions = fns;
+    return old;
+}
+
 VEK_BEGIN_C
 
+/* Installed in the interfaces' fixed order, before the kernel starts. */
 void register_vekcore_interface(void)
 {
-    vekcore_set_interface(&s_core);
+    vekcore_set_interface(&s_vekcore);
+    vekpatcher_set_interface(&s_vekpatcher_interface);
+    set_dialog_interface(&s_dialog);
+    set_input_state_interface(&s_input_state);
+    set_jboxview_interface(&s_jboxview);
+    set_jed_interface(&s_jed);
+    set_jfont_interface(&s_jfont);
+    set_jpatcher_interface(&s_jpatcher);
+    set_jpatchercontroller_interface(&s_jpatchercontroller);
+    set_vekdb_interface(&s_vekdb);
+    set_preferences_interface(&s_prefs);
+    set_project_interface(&s_project);
+    set_textfield_interface(&s_textfield);
+    set_wind_interface(&s_wind);
+    set_xpcoll_interface(&s_xpcoll);
+    install_loading_interface();
 }
 
 VEK_END_C

@@ -4,8 +4,13 @@
  *
  * An object that wants the notices stores its outlet in the slot published
  * on "##suspend##"; the notices leave that outlet on the main thread, from
- * the low-priority queue, so they never interrupt a running message. */
+ * the low-priority queue, so they never interrupt a running message. The
+ * stop test needs the application not suspended, the preference
+ * "disableschedstop" off (when the preferences define it) and Command-period
+ * held in one of the application's windows. */
 #include "app/startup.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 
@@ -13,6 +18,12 @@ namespace {
 
 std::atomic<char> s_suspended{0};
 outlet *s_suspendoutlet = nullptr;
+
+/* Command-period as the windows see it (Command is Ctrl here). */
+bool cmdperiod_down()
+{
+    return juce::ModifierKeys::currentModifiers.isCommandDown() && juce::KeyPress::isKeyCurrentlyDown('.');
+}
 
 void send_state(void *, symbol *, long argc, atom *argv)
 {
@@ -44,9 +55,17 @@ void sched_notifyappsuspended(void) { notify("sched_notifyappsuspended", 1); }
 
 void sched_notifyappresumed(void) { notify("sched_notifyappresumed", 0); }
 
-/* Command-period is read from the keyboard by the platform layer of the
- * windows, which this build does not have yet: the scheduler is never asked
- * to stop, as when the keys are not held. */
-long sched_shouldstop(void) { return 0; }
+/* Asked once per main-thread queue pass: the toolkit's own record of the
+ * modifiers comes first, so the key query runs only with Command held. */
+long sched_shouldstop(void)
+{
+    if (s_suspended || !cmdperiod_down())
+        return 0;
+    void *vek = VEK_SYM("vek")->thing;
+    if (vek && object_attr_get(vek, VEK_SYM("disableschedstop")) &&
+        object_attr_getlong(vek, VEK_SYM("disableschedstop")))
+        return 0;
+    return 1;
+}
 
 VEK_END_C

@@ -75,26 +75,27 @@ struct step {
     stepfn fn;
 };
 
-void run_timed(const step *steps, size_t n)
+template <size_t N> void run_timed(const step (&steps)[N])
 {
-    for (size_t i = 0; i < n; i++)
-        timed(steps[i].label, steps[i].fn);
+    for (const step &s : steps)
+        timed(s.label, s.fn);
 }
 
-void run_untimed(const step *steps, size_t n)
+template <size_t N> void run_untimed(const step (&steps)[N])
 {
-    for (size_t i = 0; i < n; i++)
-        untimed(steps[i].label, steps[i].fn);
+    for (const step &s : steps)
+        untimed(s.label, s.fn);
 }
-
-template <size_t N> void run_timed(const step (&steps)[N]) { run_timed(steps, N); }
-template <size_t N> void run_untimed(const step (&steps)[N]) { run_untimed(steps, N); }
 
 /* ---- early start-up ---- */
 
+} // namespace
+
+VEK_BEGIN_C
+
 /* LANG would override the locale of child processes and of libraries that
  * read it; the process runs in one known locale whatever the user's. */
-void fix_environment()
+void vek_startup_fixenvironment(void)
 {
     unsetenv("LANG");
     if (std::setlocale(LC_ALL, "en_US.UTF-8")) {
@@ -105,6 +106,10 @@ void fix_environment()
         s_localefallback = true;
     }
 }
+
+VEK_END_C
+
+namespace {
 
 void begin_startupcontext() { s_startupcontext = eventcontext_begin(1, 0, 0, nullptr); }
 
@@ -307,7 +312,7 @@ void vek_early_startup(void)
     sched_set_triggerschedpollmethod(vekapplication_triggerschedpoll);
     sched_set_triggerscheddequeuemethod(vekapplication_triggerscheddequeue);
     sysqelem_set_triggersysqelemdequeuemethod(vekapplication_triggersysqelemdequeue);
-    fix_environment();
+    vek_startup_fixenvironment();
     g_vek_safemode = (char)vek_safemode_frommodifiers(vek_x11_modifiers());
     /* The patcher layer comes up at the application's own steps below, not
      * with the kernel as in a headless program. The editor application

@@ -31,6 +31,9 @@ VEK_API void register_vekcore_interface(void);  /* installs the fifteen callback
 /* Safe mode from the modifier keys held at start-up: Shift, Alt and Super
  * (kernel modifier bits 2, 8 and 4) all down. */
 VEK_API long vek_safemode_frommodifiers(long modifiers);
+/* Removes LANG and sets the locale of every category: "en_US.UTF-8", or
+ * "C.UTF-8" where the system lacks it. */
+VEK_API void vek_startup_fixenvironment(void);
 /* The process locale chosen at start-up ("en_US.UTF-8" or "C.UTF-8"). */
 VEK_API const char *vek_startup_locale(void);
 

@@ -4,8 +4,9 @@
 //
 // Starts the kernel with the editor flag, runs the start-up stages, opens
 // each file named as the loader does, and runs until asked to quit, then
-// shuts down in order and exits 0. Without a display it says so in one
-// line and exits 2; the headless runner is vekrun.
+// shuts down in order and exits 0. Console lines also go to standard
+// output. Without a display it says so in one line and exits 2; the
+// headless runner is vekrun.
 #include "app/application.h"
 #include "app/x11state.h"
 #include "kernel/vek.h"
@@ -22,6 +23,7 @@ int main(int argc, char **argv)
         return 2;
     }
     vek_core_setargs(argc, (const char *const *)argv);
+    post_setstdout(1); /* the console's lines, until there is a console window */
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplicationBase::main(argc, (const char **)argv);
 }

@@ -1,14 +1,18 @@
-/* What the application asks of the X server before its toolkit runs: whether
- * a display can be opened, and the modifier keys held right now (for safe
- * mode at start-up). Each call opens and closes its own connection, so
- * nothing is held between calls. */
+/* What the application asks of the X server outside its toolkit: whether a
+ * display can be opened, and the keys and buttons held right now (safe mode
+ * at start-up, the kernel's modifier-key queries). The queries share one
+ * connection of their own, opened on first use under a lock. */
 #ifndef VEK_APP_X11STATE_H
 #define VEK_APP_X11STATE_H
 #include <string>
 
 /* 1 when the display can be opened; else 0 and why not. */
 int vek_x11_displayavailable(std::string &why);
-/* Kernel modifier bits of the keys held: 1 Command (Ctrl), 2 Shift,
- * 4 Control (Super), 8 Option (Alt); 0 without a display. */
+/* Kernel modifier bits of what is held: 1 Command (Ctrl), 2 Shift,
+ * 4 Control (Super), 8 Option (Alt), 16 left button, 256 Caps Lock;
+ * 0 without a display. */
 long vek_x11_modifiers(void);
+/* Whether a key is held: any key, or the one of a character code. */
+long vek_x11_anykeydown(void);
+long vek_x11_keydown(long character);
 #endif

@@ -8,6 +8,7 @@
 #include "objects/builtins.h"
 #include "objects/common.h"
 #include "objects/objects.h"
+#include "bench/alloccount.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,37 +17,6 @@
 #include <string>
 #include <vector>
 
-#if !defined(__SANITIZE_ADDRESS__)
-// Counts every heap allocation of the process while counting is on.
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocs{0};
-
-extern "C" void *__libc_malloc(size_t);
-extern "C" void *__libc_calloc(size_t, size_t);
-extern "C" void *__libc_realloc(void *, size_t);
-
-extern "C" void *malloc(size_t n)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocs.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(n);
-}
-
-extern "C" void *calloc(size_t n, size_t size)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocs.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(n, size);
-}
-
-extern "C" void *realloc(void *p, size_t n)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocs.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, n);
-}
-#define VEK_COUNTS_ALLOCATIONS 1
-#endif
 
 namespace {
 
@@ -79,18 +49,10 @@ void BM_SendReceive(benchmark::State &state)
     outlet_add(feed, s);
     t_atom_long n = 0;
     outlet_int(feed, n++); // warm the per-thread records up
-#ifdef VEK_COUNTS_ALLOCATIONS
-    g_allocs.store(0);
-    g_counting.store(true);
-#endif
+    AllocCount count;
     for (auto _ : state)
         outlet_int(feed, n++);
-#ifdef VEK_COUNTS_ALLOCATIONS
-    g_counting.store(false);
-    state.counters["allocs_per_send"] = (double)g_allocs.load() / (double)state.iterations();
-#else
-    state.counters["allocs_per_send"] = -1; // not counted under the sanitizers
-#endif
+    count.stop(state, "allocs_per_send");
     state.SetItemsProcessed(state.iterations());
     state.counters["deliveries_per_second"] =
         benchmark::Counter((double)state.iterations() * (double)receivers, benchmark::Counter::kIsRate);

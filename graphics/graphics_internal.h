@@ -6,6 +6,7 @@
 #ifndef VEK_GRAPHICS_INTERNAL_H
 #define VEK_GRAPHICS_INTERNAL_H
 #include "graphics/jgraphics_juce.h"
+#include "kernel/class.h"
 #include <string>
 #include <vector>
 
@@ -121,6 +122,18 @@ juce::Image jgraphics_decode_image(const void *data, size_t size, std::string *r
 /* Encodes as PNG (dpi > 0 records pixels per metre) or JPEG (quality 1..100). */
 bool jgraphics_encode_png(const juce::Image &image, long dpi, juce::MemoryBlock &out);
 bool jgraphics_encode_jpeg(const juce::Image &image, int quality, juce::MemoryBlock &out);
+/* A method of the drawing layer's classes, as tables name them. */
+struct jgraphics_class_method {
+    const char *name;
+    method fn;
+    short type; /* argument type code; 0 for none */
+};
+template <size_t N>
+void jgraphics_class_addmethods(vekclass *c, const jgraphics_class_method (&methods)[N])
+{
+    for (const jgraphics_class_method &m : methods)
+        class_addmethod(c, m.fn, m.name, m.type, 0);
+}
 /* Points of a user transform that is not the identity get mapped through it. */
 inline juce::Point<float> jgraphics_map(const juce::AffineTransform &t, double x, double y)
 {

@@ -212,7 +212,12 @@ static void jgraphics_initpatterns()
     quittask_install((method)jgraphics_cleanup, nullptr);
 }
 
-void jgraphics_init(void) { jgraphics_initpatterns(); }
+void jgraphics_init(void)
+{
+    jgraphics_initpatterns();
+    jfont_init();
+    boxlayer_initclass();
+}
 
 void jgraphics_set_source_shared(t_jgraphics *g)
 {

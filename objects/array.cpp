@@ -6,6 +6,7 @@
  * stored; every change touches "size" and sends "modified". */
 #include "objects/common.h"
 #include "kernel/data/arrayops.h"
+#include "objects/dataops.h"
 
 #include <cstdio>
 #include <cstring>
@@ -562,6 +563,11 @@ void arrayobj_initclass(void)
     array_box_class();
     array_wrap_class();
     array_internals_init();
+    array_slice_init();
+    array_iter_init();
+    array_callback_init();
+    array_search_init();
+    array_buffer_init();
 }
 
 VEK_END_C

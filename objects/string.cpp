@@ -4,6 +4,7 @@
  * "length" (in UTF-8 characters) and sends "modified". */
 #include "objects/common.h"
 #include "objects/dict.h"
+#include "objects/dataops.h"
 
 #include <cstring>
 #include <string>
@@ -394,6 +395,9 @@ void stringobj_initclass(void)
     string_box_class();
     string_wrap_class();
     string_internals_init();
+    string_edit_init();
+    string_convert_init();
+    string_search_init();
 }
 
 VEK_END_C

@@ -739,6 +739,12 @@ box_placement box_readdictionary(_jbox *b, _jpatcher *p, _dictionary *d, _dictio
 {
     box_placement place;
     place.text = box_readtext(b, p, d);
+    /* the style first: naming a style clears the box's own values, which the
+     * dictionary then sets again */
+    if (auto init = patcher_link(object_style_init))
+        init(b);
+    if (auto process = patcher_link(object_attr_style_process))
+        process(b, d);
     replace_attribute_poundargs(b, p, d);
     box_readgeometry(b, d, proto);
     static const char *const first[] = {"presentation_position", "hint", "hidden", "fontname", "fontface",

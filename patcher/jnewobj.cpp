@@ -574,6 +574,7 @@ void jnewobj_initclass(void)
         class_addmethod(c, (method)jnewobj_getimage, "getimage", ATOM_CANT, 0);
         class_addmethod(c, (method)jnewobj_setimage, "setimage", ATOM_CANT, 0);
         class_alias(c, VEK_SYM("newex"));
+        run_class_registration(c);   /* the style layer declares the box's style attributes */
         class_register(VEK_SYM("box"), c);
         s_class = c;
     });

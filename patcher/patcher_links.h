@@ -32,6 +32,9 @@ typedef struct patcher_links {
     void (*style_applydifferences)(void *patcher, void *box, symbol *stylename, _dictionary *style);
     long (*object_hasstyle)(void *o);
     symbol *(*object_attr_attrname_forstylemap)(void *o, symbol *name);
+    /* a box made from its dictionary: its inheritance record, then its "style" entry */
+    void (*object_style_init)(void *box);
+    void (*object_attr_style_process)(void *box, _dictionary *d);
     /* parameters and their snapshots */
     void *(*parameter_get_hub_for_patcher)(void *patcher);
     void *(*snapshotlist_setup)(void *owner, symbol *name, symbol *classname, long typecount, symbol **types,

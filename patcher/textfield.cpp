@@ -9,11 +9,23 @@
 #include "patcher/patcher_private.h"
 #include "patcher/textfield.h"
 
+#include "kernel/stringobj.h"
+
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace {
+
+/* The last measurement; valid while font is set. */
+struct layoutcache {
+    void *font;
+    long wrap;
+    double maxwidth, width, height, minwidth, minheight;
+    long lines;
+};
 
 struct textfield {
     object ob;
@@ -25,12 +37,28 @@ struct textfield {
     double emsize[2];
     symbol *emptytext;
     object *editview;
+    layoutcache cache;
     char editwhenunlocked, editonclick, selectallonedit, noactivate, readonly, wordwrap, useellipsis, autoscroll,
         wantsreturn, wantstab, autofixwidth, isediting, underline, dontsave, visible, ready, justification,
         ownertextcolor;
 };
 
 vekclass *s_class;
+
+const t_textfield_fontfuncs *fontfuncs(textfield *x)
+{
+    method m = zgetfn(x, VEK_SYM("fontfuncs"));
+    return m ? (const t_textfield_fontfuncs *)((void *(*)(textfield *))m)(x) : nullptr;
+}
+
+void drop_cache(textfield *x)
+{
+    if (!x->cache.font)
+        return;
+    if (const t_textfield_fontfuncs *ff = fontfuncs(x))
+        ff->destroyfont(x->cache.font);
+    x->cache.font = nullptr;
+}
 
 #define TFIELD(f) ((long)offsetof(textfield, f))
 
@@ -77,6 +105,7 @@ void *textfield_new(symbol *, long argc, atom *argv)
 void textfield_free(textfield *x)
 {
     object_detach_byptr(x, x);
+    drop_cache(x);
     sysmem_freeptr(x->text);
 }
 
@@ -89,10 +118,15 @@ void *tf_gettextptr(textfield *x, char **text, long *capacity)
     *text = x->text;
     if (capacity)
         *capacity = x->capacity;
+    drop_cache(x); /* the caller may write into the buffer */
     return nullptr;
 }
 
-void *tf_getptr(textfield *x) { return x->text; }
+void *tf_getptr(textfield *x)
+{
+    drop_cache(x);
+    return x->text;
+}
 
 void tf_seteditview(textfield *x, void *view)
 {
@@ -102,6 +136,7 @@ void tf_seteditview(textfield *x, void *view)
 
 void tf_textchanged(textfield *x)
 {
+    drop_cache(x);
     if (!x->ready)
         return;
     if (jbox_is(x->owner) && (((_jbox *)x->owner)->b_state & JBOX_STATE_DEFERRED))
@@ -111,9 +146,89 @@ void tf_textchanged(textfield *x)
     object_method(x->owner, VEK_SYM("textchanged"));
 }
 
-void *tf_getlayoutinfo(textfield *, long, double *, double *, long *, double *, double *)
+/* The owner's frozen text when it is longer than the text (the box shows it then). */
+const char *measured_text(textfield *x)
 {
-    return (void *)(t_ptr_int)VEK_ERR_GENERIC; /* no fonts to measure with */
+    const char *text = x->text ? x->text : "";
+    object *frozen = jbox_is(x->owner) ? (object *)object_attr_getobj(x->owner, VEK_SYM("frozen_text")) : nullptr;
+    if (object_valid(frozen)) {
+        const char *f = string_getptr((_string *)frozen);
+        if (f && std::strlen(f) > std::strlen(text)) {
+            drop_cache(x);
+            return f;
+        }
+    }
+    return text;
+}
+
+bool is_newline(char c) { return c == '\r' || c == '\n'; }
+
+/* The length of the line break starting at p (a CR LF pair is one), 0 for none. */
+size_t break_at(const char *p, const char *end)
+{
+    if (p >= end || !is_newline(*p))
+        return 0;
+    return (p[0] == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+}
+
+/* The line breaks at the start, and at the end of a text holding anything
+ * else, are counted and cut off: the text is measured without them and each
+ * adds one line, so none is counted twice. */
+long extra_lines(const char *text, std::string *rest)
+{
+    const char *begin = text, *end = text + std::strlen(text);
+    long lines = 0;
+    for (size_t n; (n = break_at(begin, end)) != 0; begin += n)
+        lines++;
+    while (end > begin && is_newline(end[-1])) {
+        end -= (end - 1 > begin && end[-1] == '\n' && end[-2] == '\r') ? 2 : 1;
+        lines++;
+    }
+    rest->assign(begin, end);
+    return lines;
+}
+
+double round_up(double v) { return std::ceil(v - 0.0001); }
+
+void answer_cache(const layoutcache &c, double *width, double *height, long *lines, double *minw, double *minh)
+{
+    *width = c.width, *height = c.height, *lines = c.lines, *minw = c.minwidth, *minh = c.minheight;
+}
+
+void *tf_getlayoutinfo(textfield *x, long wrap, double *width, double *height, long *lines, double *minw,
+                       double *minh)
+{
+    const t_textfield_fontfuncs *ff = fontfuncs(x);
+    void *font = ff ? ff->createfont(x->owner, x->underline) : nullptr;
+    if (!font || !width || !height || !lines || !minw || !minh) {
+        if (font)
+            ff->destroyfont(font);
+        return (void *)(t_ptr_int)VEK_ERR_GENERIC;
+    }
+    std::string text;
+    const long extra = extra_lines(measured_text(x), &text);
+    ff->emdimensions(font, &x->emsize[0], &x->emsize[1]);
+    x->emsize[0] = round_up(x->emsize[0]), x->emsize[1] = round_up(x->emsize[1]);
+    *width = std::max(*width, x->emsize[0]);
+    *height = std::max(*height, x->emsize[1]);
+    const double *m = x->textmargins;
+    const double maxwidth = x->wordwrap ? *width - m[0] - m[2] : 1e9;
+    layoutcache &c = x->cache;
+    if (c.font && ff->isequal(c.font, font) && (c.wrap != 0) == (wrap != 0) && c.maxwidth == maxwidth) {
+        ff->destroyfont(font);
+        answer_cache(c, width, height, lines, minw, minh);
+        return nullptr;
+    }
+    drop_cache(x);
+    double w = 0, h = 0;
+    long n = 0;
+    ff->measure(font, text.c_str(), maxwidth, wrap, &w, &h, &n);
+    w = std::max(w, x->emsize[0]);
+    h = std::max(h, x->emsize[1]) + extra * ff->lineheight(font);
+    c = {font, wrap, maxwidth, m[0] + m[2] + round_up(w), m[1] + m[3] + round_up(h), x->emsize[0] + m[0] + m[2],
+         x->emsize[1] + m[1] + m[3], n + extra};
+    answer_cache(c, width, height, lines, minw, minh);
+    return nullptr;
 }
 
 void tf_appendtodictionary(textfield *x, _dictionary *d)
@@ -127,9 +242,16 @@ void tf_appendtodictionary(textfield *x, _dictionary *d)
 
 void *tf_notify(textfield *x, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (!x->ready || sender != x || msg != VEK_SYM("attr_modified") || !data)
+    if (!x->ready) {
+        drop_cache(x);
+        return nullptr;
+    }
+    if (sender != x || msg != VEK_SYM("attr_modified") || !data)
         return nullptr;
     symbol *name = attr_getname(data);
+    for (const char *t : {"textmargins", "wordwrap", "useellipsis", "justification"})
+        if (name == gensym(t))
+            drop_cache(x);
     static const char *const told[] = {"textmargins", "wordwrap", "useellipsis", "justification", "textcolor",
                                        "noactivate", "readonly", "autoscroll", "wantsreturn", "wantstab",
                                        "underline", "editonclick"};
@@ -189,6 +311,7 @@ void textfield_initclass(void)
         class_addmethod(c, (method)tf_getlayoutinfo, "getlayoutinfo", ATOM_CANT, 0);
         class_addmethod(c, (method)tf_appendtodictionary, "appendtodictionary", ATOM_CANT, 0);
         class_addmethod(c, (method)tf_notify, "notify", ATOM_CANT, 0);
+        run_class_registration(c); /* the font layer's "fontfuncs" */
         class_register(VEK_SYM("nobox"), c);
     });
 }

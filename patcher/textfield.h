@@ -10,5 +10,18 @@ VEK_API void textfield_initclass(void);
 VEK_API t_vek_err textfield_settext(object *tf, const char *text);
 VEK_API const char *textfield_gettext(object *tf);   /* never null */
 VEK_API long textfield_getcapacity(object *tf);
+
+/* The font layer's measuring calls. It adds them to the class as the
+ * method "fontfuncs" (answering this table) through a class registration
+ * hook; until then "getlayoutinfo" answers -1 and boxes keep their size. */
+typedef struct _textfield_fontfuncs {
+    void *(*createfont)(object *owner, char underline);  /* the owner's font, or null */
+    void (*destroyfont)(void *font);
+    long (*isequal)(void *a, void *b);
+    void (*emdimensions)(void *font, double *width, double *height);
+    double (*lineheight)(void *font);
+    void (*measure)(void *font, const char *text, double wrapwidth, long includewhitespace, double *width,
+                    double *height, long *lines);
+} t_textfield_fontfuncs;
 VEK_END_C
 #endif

@@ -247,6 +247,16 @@ void *resolve(symbol *s, symbol **ns)
 
 std::once_flag s_support_once;
 
+/* The values and locks the shared lock-table code works on. */
+struct values {
+    static _atomarray *inlet(void *o, long i) { return arrayobj_inletvalue(o, i); }
+    static _atomarray *outlet(void *o, long i) { return arrayobj_outletvalue(o, i); }
+    static void rdlock(_atomarray *a) { atomarray_rdlock(a); }
+    static void rdunlock(_atomarray *a) { atomarray_rdunlock(a); }
+    static void wrlock(_atomarray *a) { atomarray_wrlock(a); }
+    static void wrunlock(_atomarray *a) { atomarray_wrunlock(a); }
+};
+
 } // namespace
 
 VEK_BEGIN_C
@@ -460,31 +470,28 @@ void arrayobj_outlet_send(void *o, long index)
 
 void arrayobj_lock_direct(void *o, _atomarray **table, long incount, long outcount)
 {
-    if (systhread_mutex m = instance_lock(o))
-        systhread_mutex_lock(m);
-    if (!table)
-        return;
-    for (long i = 0; i < incount && i < ARRAYOBJ_MAXPORTS; i++)
-        if ((table[i] = arrayobj_inletvalue(o, i)))
-            atomarray_rdlock(table[i]);
-    for (long i = 0; i < outcount && i < ARRAYOBJ_MAXPORTS; i++)
-        if ((table[ARRAYOBJ_MAXPORTS + i] = arrayobj_outletvalue(o, i)))
-            atomarray_wrlock(table[ARRAYOBJ_MAXPORTS + i]);
+    datareg::lock_values<values>(o, table, incount, outcount);
 }
 
 void arrayobj_unlock(void *o, _atomarray **table)
 {
-    if (systhread_mutex m = instance_lock(o))
-        systhread_mutex_unlock(m);
-    if (!table)
-        return;
-    long in = class_count(o, VEK_SYM("arrayobj_incount")), out = class_count(o, VEK_SYM("arrayobj_outcount"));
-    for (long i = 0; i < in && i < ARRAYOBJ_MAXPORTS; i++)
-        if (table[i])
-            atomarray_rdunlock(table[i]);
-    for (long i = 0; i < out && i < ARRAYOBJ_MAXPORTS; i++)
-        if (table[ARRAYOBJ_MAXPORTS + i])
-            atomarray_wrunlock(table[ARRAYOBJ_MAXPORTS + i]);
+    arrayobj_unlock_direct(o, table, class_count(o, VEK_SYM("arrayobj_incount")),
+                           class_count(o, VEK_SYM("arrayobj_outcount")));
+}
+
+void arrayobj_unlock_direct(void *o, _atomarray **table, long incount, long outcount)
+{
+    datareg::unlock_values<values>(o, table, incount, outcount);
+}
+
+long arrayobj_locktable_size(long incount, long outcount)
+{
+    return datareg::lock_slots(incount, outcount);
+}
+
+long arrayobj_compare_arrays(long ac1, const atom *av1, long ac2, const atom *av2, long unordered)
+{
+    return dictionary_atoms_compare(ac1, av1, ac2, av2, unordered) ? 1 : 0;
 }
 
 void arrayobj_prep_atom_for_output(const atom *src, atom *dst, void **retained, long prefersym)

@@ -33,7 +33,7 @@ enum {
     ARRAYOBJ_MASK_STRING = 0x40,
     ARRAYOBJ_MASK_INLETINFO = 0x80
 };
-enum { ARRAYOBJ_LOCKSLOTS = 16, ARRAYOBJ_MAXPORTS = 8 };
+enum { ARRAYOBJ_LOCKSLOTS = 16, ARRAYOBJ_MAXPORTS = 8 }; /* the table of up to 8 and 8 */
 
 VEK_BEGIN_C
 VEK_API void arrayobj_support_init(void);
@@ -51,10 +51,19 @@ VEK_API void arrayobj_atomproc_default(void *o, long argc, atom *argv, long kind
 /* The inlet a message is arriving through (0 for the left one). */
 VEK_API long arrayobj_inletindex(void *o);
 /* Locks the mutex, then inlet values 0..in-1 (read) into table[0..] and
- * outlet values 0..out-1 (write) into table[8..]; table may be null. */
+ * outlet values 0..out-1 (write) into table[8..] (table[in..] when there
+ * are more than 8 inlets); table may be null, else it holds
+ * arrayobj_locktable_size(in, out) slots, null at first. */
 VEK_API void arrayobj_lock_direct(void *o, _atomarray **table, long incount, long outcount);
 /* Releases what arrayobj_lock_direct took, the counts from the class. */
 VEK_API void arrayobj_unlock(void *o, _atomarray **table);
+/* The same with the counts the values were locked with. */
+VEK_API void arrayobj_unlock_direct(void *o, _atomarray **table, long incount, long outcount);
+/* Slots a lock table needs: 16 up to 8 inlets and 8 outlets, more beyond. */
+VEK_API long arrayobj_locktable_size(long incount, long outcount);
+/* Whole arrays: 0 when they hold equal elements, in order or (unordered)
+ * as a one-to-one matching. */
+VEK_API long arrayobj_compare_arrays(long ac1, const atom *av1, long ac2, const atom *av2, long unordered);
 VEK_API _atomarray *arrayobj_inletvalue(void *o, long index);
 VEK_API _atomarray *arrayobj_outletvalue(void *o, long index);
 /* "array <name>" of the outlet value out of outlet index. */

@@ -33,5 +33,47 @@ void wrap_destructor(vekclass *c, method wrapper, symbol *key);
 /* The class's own destructor (from key), then the instance lock. */
 void free_instance(void *o, symbol *key);
 
+/* Slot of outlet value 0 in a lock table: 8 while the inlets fit below it,
+ * so tables of operators with at most 8 of each keep the 16-slot layout. */
+inline long lock_outbase(long incount) { return incount > 8 ? incount : 8; }
+inline long lock_slots(long incount, long outcount)
+{
+    return lock_outbase(incount) + (outcount > 8 ? outcount : 8);
+}
+
+/* Locking shared by the array and string layers. P gives the values of an
+ * instance (P::inlet, P::outlet) and their locks (P::rdlock ... P::wrunlock). */
+template <class P, class V>
+void lock_values(void *o, V **table, long incount, long outcount)
+{
+    if (systhread_mutex m = instance_lock(o))
+        systhread_mutex_lock(m);
+    if (!table)
+        return;
+    long base = lock_outbase(incount);
+    for (long i = 0; i < incount; i++)
+        if ((table[i] = P::inlet(o, i)))
+            P::rdlock(table[i]);
+    for (long i = 0; i < outcount; i++)
+        if ((table[base + i] = P::outlet(o, i)))
+            P::wrlock(table[base + i]);
+}
+
+template <class P, class V>
+void unlock_values(void *o, V **table, long incount, long outcount)
+{
+    if (systhread_mutex m = instance_lock(o))
+        systhread_mutex_unlock(m);
+    if (!table)
+        return;
+    long base = lock_outbase(incount);
+    for (long i = 0; i < incount; i++)
+        if (table[i])
+            P::rdunlock(table[i]);
+    for (long i = 0; i < outcount; i++)
+        if (table[base + i])
+            P::wrunlock(table[base + i]);
+}
+
 } // namespace datareg
 #endif

@@ -11,6 +11,8 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -123,16 +125,16 @@ bool is_emptystring(const atom *a)
     return false;
 }
 
-/* Byte offsets of the characters of text, up to the first bad lead byte. */
-std::vector<size_t> char_offsets(const char *text)
-{
-    std::vector<size_t> at;
-    size_t i = 0;
-    for (long n; (n = charset_utf8_char_bytelength(text + i)) > 0; i += n)
-        at.push_back(i);
-    at.push_back(i);
-    return at;
-}
+
+
+struct values {
+    static _string *inlet(void *o, long i) { return stringobj_inletvalue(o, i); }
+    static _string *outlet(void *o, long i) { return stringobj_outletvalue(o, i); }
+    static void rdlock(_string *s) { string_rdlock(s); }
+    static void rdunlock(_string *s) { string_rdunlock(s); }
+    static void wrlock(_string *s) { string_wrlock(s); }
+    static void wrunlock(_string *s) { string_wrunlock(s); }
+};
 
 } // namespace
 
@@ -243,16 +245,29 @@ t_vek_err stringobj_setatoms(void *o, symbol *sel, long argc, const atom *argv, 
 
 void stringobj_atomproc_default(void *o, long argc, atom *argv, long)
 {
+    method hook = zgetfn(o, VEK_SYM("stringproc"));
+    auto deliver = [o, hook](const char *t) {
+        if (hook)
+            ((void (*)(void *, const char *))hook)(o, t);
+        else
+            stringobj_stringproc_default(o, t);
+    };
+    if (argc == 1 && atomisstring(argv)) {
+        /* one string object: a plain copy of its text, taken under its lock
+         * and delivered after it, since the delivery may write that string */
+        _string *s = (_string *)argv->a_w.w_obj;
+        string_rdlock(s);
+        const char *t = string_getptr(s);
+        std::string copy = t ? t : "";
+        string_rdunlock(s);
+        deliver(copy.c_str());
+        return;
+    }
     char *text = nullptr;
     long size = 0;
     if (argc > 0)
         atom_gettext(argc, argv, &size, &text, 386);
-    const char *t = text && *text ? text : "";
-    method hook = zgetfn(o, VEK_SYM("stringproc"));
-    if (hook)
-        ((void (*)(void *, const char *))hook)(o, t);
-    else
-        stringobj_stringproc_default(o, t);
+    deliver(text && *text ? text : "");
     if (text)
         sysmem_freeptr(text);
 }
@@ -293,31 +308,18 @@ void stringobj_outlet_send(void *o, long index)
 
 void stringobj_lock_direct(void *o, _string **table, long incount, long outcount)
 {
-    if (systhread_mutex m = instance_lock(o))
-        systhread_mutex_lock(m);
-    if (!table)
-        return;
-    for (long i = 0; i < incount && i < ARRAYOBJ_MAXPORTS; i++)
-        if ((table[i] = stringobj_inletvalue(o, i)))
-            string_rdlock(table[i]);
-    for (long i = 0; i < outcount && i < ARRAYOBJ_MAXPORTS; i++)
-        if ((table[ARRAYOBJ_MAXPORTS + i] = stringobj_outletvalue(o, i)))
-            string_wrlock(table[ARRAYOBJ_MAXPORTS + i]);
+    datareg::lock_values<values>(o, table, incount, outcount);
 }
 
 void stringobj_unlock(void *o, _string **table)
 {
-    if (systhread_mutex m = instance_lock(o))
-        systhread_mutex_unlock(m);
-    if (!table)
-        return;
-    long in = class_count(o, VEK_SYM("stringobj_incount")), out = class_count(o, VEK_SYM("stringobj_outcount"));
-    for (long i = 0; i < in && i < ARRAYOBJ_MAXPORTS; i++)
-        if (table[i])
-            string_rdunlock(table[i]);
-    for (long i = 0; i < out && i < ARRAYOBJ_MAXPORTS; i++)
-        if (table[ARRAYOBJ_MAXPORTS + i])
-            string_wrunlock(table[ARRAYOBJ_MAXPORTS + i]);
+    stringobj_unlock_direct(o, table, class_count(o, VEK_SYM("stringobj_incount")),
+                            class_count(o, VEK_SYM("stringobj_outcount")));
+}
+
+void stringobj_unlock_direct(void *o, _string **table, long incount, long outcount)
+{
+    datareg::unlock_values<values>(o, table, incount, outcount);
 }
 
 void stringobj_method_unsupported(void *o, symbol *sel)
@@ -325,26 +327,50 @@ void stringobj_method_unsupported(void *o, symbol *sel)
     object_warn((object *)o, "doesn't understand '%s'", sel ? sel->name : "");
 }
 
+long stringobj_charlength(const char *p)
+{
+    if ((unsigned char)*p < 0x80)
+        return *p ? 1 : 0;
+    long n = charset_utf8_char_bytelength(p);
+    for (long k = 1; k < n; k++)
+        if (!p[k])
+            return k; /* a character cut short by the end of the text */
+    return n;
+}
+
+long stringobj_walkable(const char *text)
+{
+    long i = 0;
+    for (long n; text; i += n) {
+        while ((unsigned char)(text[i] - 1) < 0x7f) /* a run of ASCII */
+            i++;
+        if ((n = stringobj_charlength(text + i)) <= 0)
+            break;
+    }
+    return i;
+}
+
 long stringobj_indexof_impl(const char *text, const char *sought, long start)
 {
-    if (!text || !sought)
+    if (!text || !sought || start < 0)
         return -1;
-    std::vector<size_t> t = char_offsets(text), s = char_offsets(sought);
-    long n = (long)t.size() - 1, m = (long)s.size() - 1;
-    if (start < 0 || n - start <= 0 || m <= 0)
+    /* a byte match of whole UTF-8 characters starts on a character, so the
+     * first byte match within the walkable texts is the first character
+     * match; positions are counted in characters from there */
+    size_t n = (size_t)stringobj_walkable(text), m = (size_t)stringobj_walkable(sought);
+    std::string_view t(text, n), s(sought, m);
+    size_t from = 0;
+    long chars = 0;
+    for (; chars < start && from < n; chars++)
+        from += stringobj_charlength(text + from);
+    if (chars < start || from >= n || m == 0)
         return -1;
-    for (long p = start; p + m <= n; p++) {
-        long k = 0;
-        while (k < m) {
-            size_t tl = t[p + k + 1] - t[p + k], sl = s[k + 1] - s[k];
-            if (tl != sl || memcmp(text + t[p + k], sought + s[k], tl) != 0)
-                break;
-            k++;
-        }
-        if (k == m)
-            return p;
-    }
-    return -1;
+    size_t at = t.find(s, from);
+    if (at == std::string_view::npos)
+        return -1;
+    for (; from < at; chars++)
+        from += stringobj_charlength(text + from);
+    return chars;
 }
 
 void stringobj_freeobject(void *o)

@@ -30,10 +30,19 @@ VEK_API void stringobj_atomproc_default(void *o, long argc, atom *argv, long kin
 VEK_API void stringobj_stringproc_default(void *o, const char *text);
 VEK_API void stringobj_lock_direct(void *o, _string **table, long incount, long outcount);
 VEK_API void stringobj_unlock(void *o, _string **table);
+/* The same with the counts the texts were locked with (the table's layout
+ * and size are those of arrayobj_locktable_size). */
+VEK_API void stringobj_unlock_direct(void *o, _string **table, long incount, long outcount);
 VEK_API _string *stringobj_inletvalue(void *o, long index);
 VEK_API _string *stringobj_outletvalue(void *o, long index);
 VEK_API void stringobj_outlet_send(void *o, long index);
 VEK_API void stringobj_method_unsupported(void *o, symbol *sel);
+/* The byte length of the character at p: 0 at the end and at a byte that
+ * cannot start one, and never reaching past the terminating NUL. */
+VEK_API long stringobj_charlength(const char *p);
+/* Bytes of text before the first byte that cannot start a character (the
+ * part the character operations see). */
+VEK_API long stringobj_walkable(const char *text);
 /* The character position of sought in text at or after start, or -1. */
 VEK_API long stringobj_indexof_impl(const char *text, const char *sought, long start);
 VEK_API void stringobj_freeobject(void *o);

@@ -1,0 +1,298 @@
+/* Window order, input state, cursor, menu-bar mode and the clipboard count.
+ * The window order is the X server's stacking order of the windows' frames
+ * (what the user sees), kept to visible top-level windows so menus and
+ * tooltips never count; without a server it is the toolkit's desktop
+ * order. Input state is asked of the X server through one display
+ * connection opened on first use and kept for the run (main thread only).
+ * Key codes are the virtual key codes the callers test (55 Command, 56
+ * Shift, 57 Caps Lock, 58 Option, 59 Control, 47 period, ...), mapped to
+ * the keys of this platform. */
+#include "app/shellui/nativewindows.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace {
+
+Display *display();
+
+/* The child of the root that holds w: its frame, or w itself without a
+ * window manager. */
+Window frameOf(Display *d, Window w)
+{
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &n))
+            return 0;
+        if (children)
+            XFree(children);
+        if (!parent || parent == root)
+            return w;
+        w = parent;
+    }
+}
+
+/* Candidates front first in the server's stacking order; any the server
+ * does not list keep the desktop order after them. */
+std::vector<juce::Component *> stacked(Display *d, std::vector<juce::Component *> candidates)
+{
+    std::vector<std::pair<Window, juce::Component *>> frames;
+    for (juce::Component *c : candidates)
+        frames.emplace_back(frameOf(d, (Window)(uintptr_t)nativewindows_viewof(c)), c);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n))
+        return candidates;
+    std::vector<juce::Component *> out;
+    for (unsigned i = n; i-- > 0;)   // the server lists bottom to top
+        for (auto &f : frames)
+            if (f.second && f.first == children[i]) {
+                out.push_back(f.second);
+                f.second = nullptr;
+            }
+    if (children)
+        XFree(children);
+    for (auto &f : frames)
+        if (f.second)
+            out.push_back(f.second);
+    return out;
+}
+
+std::vector<juce::Component *> windowsFrontToBack()
+{
+    std::vector<juce::Component *> out;
+    juce::Desktop &desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;) {
+        juce::Component *c = desktop.getComponent(i);
+        if (c && c->isVisible() && c->getPeer() && dynamic_cast<juce::TopLevelWindow *>(c))
+            out.push_back(c);
+    }
+    Display *d = display();
+    return d ? stacked(d, std::move(out)) : out;
+}
+
+int indexOf(const std::vector<juce::Component *> &windows, void *view)
+{
+    juce::Component *w = nativewindows_windowforview(view);
+    auto it = std::find(windows.begin(), windows.end(), w);
+    return w && it != windows.end() ? int(it - windows.begin()) : -1;
+}
+
+void *viewAt(const std::vector<juce::Component *> &windows, int index)
+{
+    return index >= 0 && index < int(windows.size()) ? nativewindows_viewof(windows[size_t(index)]) : nullptr;
+}
+
+/* ---- the X server's input state ---- */
+
+Display *display()
+{
+    static std::once_flag once;
+    static Display *d;
+    std::call_once(once, [] { d = XOpenDisplay(nullptr); });
+    return d;
+}
+
+bool keycodeDown(Display *d, unsigned code)
+{
+    char keys[32];
+    XQueryKeymap(d, keys);
+    return code < 256 && (keys[code / 8] & (1 << (code % 8)));
+}
+
+long keysymsDown(KeySym a, KeySym b)
+{
+    Display *d = display();
+    if (!d)
+        return 0;
+    return keycodeDown(d, XKeysymToKeycode(d, a)) || keycodeDown(d, XKeysymToKeycode(d, b)) ? 1 : 0;
+}
+
+unsigned pointerMask()
+{
+    Display *d = display();
+    if (!d)
+        return 0;
+    Window root, child;
+    int rx, ry, wx, wy;
+    unsigned mask = 0;
+    XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    return mask;
+}
+
+/* The virtual key codes of the keyboard's keys. */
+KeySym keysymOf(long code)
+{
+    static const KeySym letters[] = {
+        XK_a, XK_s, XK_d, XK_f, XK_h, XK_g, XK_z, XK_x, XK_c, XK_v, NoSymbol, XK_b, XK_q, XK_w, XK_e, XK_r,
+        XK_y, XK_t, XK_1, XK_2, XK_3, XK_4, XK_6, XK_5, XK_equal, XK_9, XK_7, XK_minus, XK_8, XK_0,
+        XK_bracketright, XK_o, XK_u, XK_bracketleft, XK_i, XK_p, XK_Return, XK_l, XK_j, XK_apostrophe, XK_k,
+        XK_semicolon, XK_backslash, XK_comma, XK_slash, XK_n, XK_m, XK_period, XK_Tab, XK_space, XK_grave,
+        XK_BackSpace, NoSymbol, XK_Escape, NoSymbol, XK_Control_L, XK_Shift_L, XK_Caps_Lock, XK_Alt_L,
+        XK_Super_L, XK_Shift_R, XK_Alt_R, XK_Super_R};
+    code &= 0xffff;
+    if (code < long(sizeof letters / sizeof *letters))
+        return letters[code];
+    switch (code) {
+    case 117: return XK_Delete;
+    case 115: return XK_Home;
+    case 119: return XK_End;
+    case 116: return XK_Prior;
+    case 121: return XK_Next;
+    case 123: return XK_Left;
+    case 124: return XK_Right;
+    case 125: return XK_Down;
+    case 126: return XK_Up;
+    default: return NoSymbol;
+    }
+}
+
+int s_cursorhides;
+
+} // namespace
+
+juce::Component *nativewindows_windowforview(void *view)
+{
+    if (!view)
+        return nullptr;
+    juce::Desktop &desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); i++) {
+        juce::Component *c = desktop.getComponent(i);
+        if (c == view || nativewindows_viewof(c) == view)
+            return c;
+    }
+    return nullptr;
+}
+
+void *nativewindows_viewof(juce::Component *window)
+{
+    juce::ComponentPeer *peer = window ? window->getPeer() : nullptr;
+    return peer ? peer->getNativeHandle() : nullptr;
+}
+
+void *cocoa_utils_nextwindow(void *view)
+{
+    std::vector<juce::Component *> windows = windowsFrontToBack();
+    int i = indexOf(windows, view);
+    return i < 0 ? nullptr : viewAt(windows, i + 1);
+}
+
+void *cocoa_utils_prevwindow(void *view)
+{
+    std::vector<juce::Component *> windows = windowsFrontToBack();
+    int i = indexOf(windows, view);
+    if (i < 0)
+        return nullptr;
+    return viewAt(windows, i == 0 ? int(windows.size()) - 1 : i - 1);
+}
+
+void *cocoa_utils_topwindow()
+{
+    return viewAt(windowsFrontToBack(), 0);
+}
+
+void *cocoa_utils_bottomwindow()
+{
+    std::vector<juce::Component *> windows = windowsFrontToBack();
+    return viewAt(windows, int(windows.size()) - 1);
+}
+
+void cocoa_utils_zoom(void *view)
+{
+    if (auto *w = dynamic_cast<juce::ResizableWindow *>(nativewindows_windowforview(view)))
+        w->setFullScreen(!w->isFullScreen());
+}
+
+void cocoa_utils_miniaturizeall()
+{
+    for (juce::Component *c : windowsFrontToBack())
+        if (auto *w = dynamic_cast<juce::ResizableWindow *>(c))
+            w->setMinimised(true);
+}
+
+long cocoa_utils_optiondown()
+{
+    return keysymsDown(XK_Alt_L, XK_Alt_R);
+}
+
+long cocoa_utils_shiftdown()
+{
+    return keysymsDown(XK_Shift_L, XK_Shift_R);
+}
+
+long cocoa_utils_cmddown()
+{
+    return keysymsDown(XK_Control_L, XK_Control_R);
+}
+
+long cocoa_utils_ctrldown()
+{
+    return keysymsDown(XK_Super_L, XK_Super_R);
+}
+
+long cocoa_utils_alphalockdown()
+{
+    return pointerMask() & LockMask ? 1 : 0;
+}
+
+long cocoa_utils_keydown(long code)
+{
+    KeySym sym = keysymOf(code);
+    return sym != NoSymbol ? keysymsDown(sym, sym) : 0;
+}
+
+long cocoa_utils_cmdperioddown()
+{
+    if (!juce::Process::isForegroundProcess())
+        return 0;
+    return keysymsDown(XK_period, XK_period) && cocoa_utils_cmddown() ? 1 : 0;
+}
+
+long cocoa_utils_leftmousebuttondown()
+{
+    return pointerMask() & Button1Mask ? 1 : 0;
+}
+
+void cocoa_utils_hidecursor()
+{
+    if (s_cursorhides++ == 0)
+        juce::Desktop::getInstance().getMainMouseSource().hideCursor();
+}
+
+void cocoa_utils_showcursor()
+{
+    if (s_cursorhides > 0 && --s_cursorhides == 0)
+        juce::Desktop::getInstance().getMainMouseSource().revealCursor();
+}
+
+void cocoa_utils_showmenubar(long show)
+{
+    juce::Desktop &desktop = juce::Desktop::getInstance();
+    if (show) {
+        desktop.setKioskModeComponent(nullptr);
+        return;
+    }
+    std::vector<juce::Component *> windows = windowsFrontToBack();
+    if (!windows.empty())
+        desktop.setKioskModeComponent(windows.front(), false);
+}
+
+long cocoa_utils_pasteboardchangenumber()
+{
+    static juce::String last;
+    static long changes;
+    juce::String now = juce::SystemClipboard::getTextFromClipboard();
+    if (now != last) {
+        last = now;
+        changes++;
+    }
+    return changes;
+}

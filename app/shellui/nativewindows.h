@@ -1,0 +1,57 @@
+/* The application's answers about its windows and the input devices: the
+ * front-to-back order of its windows, zooming and minimising them, which
+ * keys and mouse buttons are down right now, the cursor, the menu-bar mode
+ * and the clipboard's change count.
+ *
+ * A window is named by its view: the native handle of its peer (what a
+ * window object's "getsyswind" answers); the component itself is accepted
+ * too. The order is the one the window server shows. Keys follow the platform's meaning of the modifiers: Command is
+ * Ctrl, Option is Alt, Control is Super. Input state is read from the X
+ * server at each call; without a display every answer is 0. */
+#pragma once
+#include "kernel/types.h"
+
+namespace juce {
+class Component;
+}
+
+VEK_BEGIN_C
+/* The window just behind (no wrap-around) or in front of (the front one's
+ * is the last) the view's window; null when it is not in the list. */
+VEK_API void *cocoa_utils_nextwindow(void *view);
+VEK_API void *cocoa_utils_prevwindow(void *view);
+VEK_API void *cocoa_utils_topwindow(void);
+VEK_API void *cocoa_utils_bottomwindow(void);
+/* Maximises or restores the view's window. */
+VEK_API void cocoa_utils_zoom(void *view);
+VEK_API void cocoa_utils_miniaturizeall(void);
+
+/* 1 when down, else 0. */
+VEK_API long cocoa_utils_optiondown(void);
+VEK_API long cocoa_utils_shiftdown(void);
+VEK_API long cocoa_utils_cmddown(void);
+VEK_API long cocoa_utils_alphalockdown(void);   /* Caps Lock is on */
+VEK_API long cocoa_utils_ctrldown(void);
+/* A virtual key code (low 16 bits): 0 'a', 1 's', ..., 36 Return, 47
+ * period, 49 space, 53 Escape, 55 Command, 56 Shift, 57 Caps Lock, 58
+ * Option, 59 Control, 123-126 the arrows; an unknown code is never down. */
+VEK_API long cocoa_utils_keydown(long code);
+/* Command-period while the application is in front. */
+VEK_API long cocoa_utils_cmdperioddown(void);
+VEK_API long cocoa_utils_leftmousebuttondown(void);
+
+/* Hides are counted: the cursor shows again after as many shows. */
+VEK_API void cocoa_utils_hidecursor(void);
+VEK_API void cocoa_utils_showcursor(void);
+/* Non-zero: normal; 0: the kiosk mode, the front window covering the
+ * screen with nothing else shown. */
+VEK_API void cocoa_utils_showmenubar(long show);
+/* Grows by one whenever the clipboard's text was changed since the last
+ * call. */
+VEK_API long cocoa_utils_pasteboardchangenumber(void);
+VEK_END_C
+
+/* The desktop window a view names, or null. */
+juce::Component *nativewindows_windowforview(void *view);
+/* The view of a window (its peer's native handle), or null. */
+void *nativewindows_viewof(juce::Component *window);

@@ -1,0 +1,39 @@
+/* Installation of the look and the dialogs. The look outlives every window
+ * (windows are closed before the uninit step), so the toolkit never paints
+ * with a deleted default. */
+#include "app/shellui/shellui.h"
+
+#include "app/shellui/QuestionDialogs.h"
+#include "app/shellui/VekLookAndFeel.h"
+#include "kernel/core.h"
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<VekLookAndFeel> s_look;
+
+struct registrar {
+    registrar()
+    {
+        vek_core_sethook("patcherview_initjuce", vekshellui_init);
+        vek_core_sethook("patcherview_uninitjuce", vekshellui_uninit);
+    }
+} s_registrar;
+
+} // namespace
+
+void vekshellui_init()
+{
+    if (!s_look)
+        s_look = std::make_unique<VekLookAndFeel>();
+    juce::LookAndFeel::setDefaultLookAndFeel(s_look.get());
+    vek_question_use_dialogs();
+}
+
+void vekshellui_uninit()
+{
+    vek_question_set_presenter({});
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    s_look.reset();
+}

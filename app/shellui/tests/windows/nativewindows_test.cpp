@@ -1,0 +1,158 @@
+// Window order and input state on a display: the front-to-back order of
+// three windows with its one wrap-around, zooming, the kiosk mode of a
+// hidden menu bar, the keys and mouse button pressed through the X test
+// extension, and the clipboard's change count.
+#include "app/shellui/nativewindows.h"
+#include "app/shellui/tests/windows/windowtest.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using windowtest::User;
+
+class Windows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(user.ready()) << "needs a display";
+        for (const char *name : {"W3", "W2", "W1"}) {   // the last shown is in front
+            auto w = std::make_unique<juce::DocumentWindow>(name, juce::Colours::white, juce::DocumentWindow::allButtons);
+            w->setResizable(true, false);
+            w->setBounds(100 + 40 * int(windows.size()), 100, 300, 200);
+            w->setVisible(true);
+            w->toFront(true);
+            windows.insert(windows.begin(), std::move(w));
+        }
+        windowtest::runUntil([&] {
+            for (auto &w : windows)
+                if (!w->getPeer())
+                    return false;
+            return true;
+        });
+    }
+    void *view(size_t i) { return nativewindows_viewof(windows[i].get()); }
+    std::vector<std::unique_ptr<juce::DocumentWindow>> windows;   // W1 (front), W2, W3
+    User user;
+};
+
+TEST_F(Windows, OrderRunsFrontToBackAndOnlyPreviousWraps)
+{
+    ASSERT_NE(view(0), nullptr);
+    EXPECT_EQ(nativewindows_windowforview(view(1)), windows[1].get());
+    EXPECT_EQ(nativewindows_windowforview(windows[1].get()), windows[1].get());   // the component names it too
+    EXPECT_EQ(cocoa_utils_topwindow(), view(0));
+    EXPECT_EQ(cocoa_utils_bottomwindow(), view(2));
+    EXPECT_EQ(cocoa_utils_nextwindow(view(0)), view(1));
+    EXPECT_EQ(cocoa_utils_nextwindow(view(2)), nullptr);
+    EXPECT_EQ(cocoa_utils_prevwindow(view(0)), view(2));
+    EXPECT_EQ(cocoa_utils_prevwindow(view(1)), view(0));
+    int stranger;
+    EXPECT_EQ(cocoa_utils_nextwindow(&stranger), nullptr);
+    EXPECT_EQ(cocoa_utils_prevwindow(&stranger), nullptr);
+
+    // The server raising the back window (as a window manager does on a
+    // click) reorders the list.
+    user.raise(*windows[2]);
+    EXPECT_TRUE(windowtest::runUntil([&] { return cocoa_utils_topwindow() == view(2); }));
+    EXPECT_EQ(cocoa_utils_nextwindow(view(2)), view(0));
+    // A hidden window is not in the list.
+    windows[0]->setVisible(false);
+    EXPECT_EQ(cocoa_utils_nextwindow(view(2)), view(1));
+}
+
+TEST_F(Windows, ZoomMaximisesAndRestores)
+{
+    const juce::Rectangle<int> before = windows[0]->getBounds();
+    cocoa_utils_zoom(view(0));
+    windowtest::pump(50);
+    EXPECT_TRUE(windows[0]->isFullScreen());
+    cocoa_utils_zoom(view(0));
+    windowtest::pump(50);
+    EXPECT_FALSE(windows[0]->isFullScreen());
+    EXPECT_EQ(windows[0]->getBounds(), before);
+}
+
+TEST_F(Windows, HiddenMenuBarGivesTheScreenToTheFrontWindow)
+{
+    cocoa_utils_showmenubar(0);
+    EXPECT_EQ(juce::Desktop::getInstance().getKioskModeComponent(), windows[0].get());
+    cocoa_utils_showmenubar(1);
+    EXPECT_EQ(juce::Desktop::getInstance().getKioskModeComponent(), nullptr);
+}
+
+TEST_F(Windows, KeysAndTheMouseButtonAsTheyArePressed)
+{
+    struct Case {
+        KeySym key;
+        long (*down)();
+        long code;   // its virtual key code
+    } cases[] = {{XK_Shift_L, cocoa_utils_shiftdown, 56}, {XK_Shift_R, cocoa_utils_shiftdown, 60},
+                 {XK_Control_L, cocoa_utils_cmddown, 55}, {XK_Alt_L, cocoa_utils_optiondown, 58},
+                 {XK_Super_L, cocoa_utils_ctrldown, 59}};
+    for (const Case &c : cases) {
+        ASSERT_NE(user.code(c.key), 0u) << XKeysymToString(c.key);
+        EXPECT_EQ(c.down(), 0) << XKeysymToString(c.key);
+        EXPECT_EQ(cocoa_utils_keydown(c.code), 0);
+        user.key(c.key, true);
+        EXPECT_EQ(c.down(), 1) << XKeysymToString(c.key);
+        EXPECT_EQ(cocoa_utils_keydown(c.code), 1) << c.code;
+        user.key(c.key, false);
+        EXPECT_EQ(c.down(), 0) << XKeysymToString(c.key);
+    }
+    // Letters, Return and the arrows by their codes; only the low 16 bits count.
+    struct Key {
+        KeySym key;
+        long code;
+    } keys[] = {{XK_a, 0}, {XK_z, 6 | 0x10000}, {XK_Return, 36}, {XK_Left, 123}, {XK_Up, 126}};
+    for (const Key &k : keys) {
+        user.key(k.key, true);
+        EXPECT_EQ(cocoa_utils_keydown(k.code), 1) << k.code;
+        EXPECT_EQ(cocoa_utils_keydown(k.code + 1), 0) << k.code;
+        user.key(k.key, false);
+        EXPECT_EQ(cocoa_utils_keydown(k.code), 0) << k.code;
+    }
+    EXPECT_EQ(cocoa_utils_keydown(10), 0);   // no key has this code
+
+    // Caps Lock reads as on between two presses.
+    user.tap(XK_Caps_Lock);
+    EXPECT_EQ(cocoa_utils_alphalockdown(), 1);
+    user.tap(XK_Caps_Lock);
+    EXPECT_EQ(cocoa_utils_alphalockdown(), 0);
+
+    user.moveTo({250, 250});
+    user.button(true);
+    EXPECT_EQ(cocoa_utils_leftmousebuttondown(), 1);
+    user.button(false);
+    EXPECT_EQ(cocoa_utils_leftmousebuttondown(), 0);
+}
+
+TEST_F(Windows, CommandPeriodCountsWhileTheApplicationIsInFront)
+{
+    user.click(*windows[0]);   // focus makes it the active application
+    windowtest::runUntil([] { return juce::Process::isForegroundProcess(); });
+    ASSERT_TRUE(juce::Process::isForegroundProcess());
+    user.key(XK_period, true);
+    EXPECT_EQ(cocoa_utils_cmdperioddown(), 0);   // period alone
+    user.key(XK_Control_L, true);
+    EXPECT_EQ(cocoa_utils_cmdperioddown(), 1);
+    user.key(XK_period, false);
+    EXPECT_EQ(cocoa_utils_cmdperioddown(), 0);
+    user.key(XK_Control_L, false);
+}
+
+TEST(Clipboard, ChangeCountGrowsOncePerChange)
+{
+    const long start = cocoa_utils_pasteboardchangenumber();
+    juce::SystemClipboard::copyTextToClipboard("first " + juce::String(start));
+    const long first = cocoa_utils_pasteboardchangenumber();
+    EXPECT_EQ(first, start + 1);
+    EXPECT_EQ(cocoa_utils_pasteboardchangenumber(), first);
+    juce::SystemClipboard::copyTextToClipboard("second");
+    EXPECT_EQ(cocoa_utils_pasteboardchangenumber(), first + 1);
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+// The application's callback tables as the kernel reaches them: installed
+// together, the forwarders reach the serving subsystems, and the key
+// queries read only the low 16 bits of their functions' answers. Also the
+// process environment that start-up fixes.
+#include <gtest/gtest.h>
+#include "app/inputstate.h"
+#include "app/startup.h"
+#include "kernel/appinterfaces.h"
+#include "kernel/files/loader.h"
+#include "patcher/vekpatcher.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Installs the application's tables for one test and puts the program's
+// own core interface and the loader's key queries back afterwards.
+class ApplicationInterfaces : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = vekcore_get_interface();
+        register_vekcore_interface();
+    }
+    void TearDown() override
+    {
+        vekcore_set_interface(previous);
+        loading_set_interface(nullptr);
+        vekpatcher_set_interface(nullptr);
+        set_dialog_interface(nullptr);
+        set_input_state_interface(nullptr);
+        set_jboxview_interface(nullptr);
+        set_jed_interface(nullptr);
+        set_jfont_interface(nullptr);
+        set_jpatcher_interface(nullptr);
+        set_jpatchercontroller_interface(nullptr);
+        set_vekdb_interface(nullptr);
+        set_preferences_interface(nullptr);
+        set_project_interface(nullptr);
+        set_textfield_interface(nullptr);
+        set_wind_interface(nullptr);
+        set_xpcoll_interface(nullptr);
+    }
+    vekcore_interface *previous = nullptr;
+};
+
+long s_answer = 0;
+long answer() { return s_answer; }
+
+TEST_F(ApplicationInterfaces, KeyQueriesTestOnlyTheLow16Bits)
+{
+    vekapp_inputfunctions fns = vekapp_inputfunctions_default();
+    fns.shift = answer;
+    fns.command = answer;
+    vekapp_inputfunctions old = vekapp_setinputfunctions(fns);
+    const struct {
+        long answer;
+        long down;
+    } cases[] = {{0, 0}, {1, 1}, {0x10000, 0}, {0x10001, 1}, {0x8000, 1}, {-0x10000, 0}};
+    for (const auto &c : cases) {
+        s_answer = c.answer;
+        EXPECT_EQ(interface_ShiftKeyDown(), c.down) << std::hex << c.answer;
+        EXPECT_EQ(interface_CmdKeyDown(), c.down) << std::hex << c.answer;
+    }
+    vekapp_setinputfunctions(old);
+}
+
+TEST_F(ApplicationInterfaces, ForwardersReachTheServingSubsystems)
+{
+    void *p = object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 0, nullptr);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(interface_jpatcher_get_toppatcher((object *)p), p);
+    interface_jpatcher_set_outletsdisabled((object *)p, 1);
+    EXPECT_EQ(interface_jpatcher_get_outletsdisabled((object *)p), 1);
+    object_free(p);
+
+    char name[VEK_PATH_MAX] = "";
+    EXPECT_EQ(interface_xpcoll_voltoname(-12345, name), -1) << "an unknown collective volume has a name";
+    EXPECT_EQ(interface_xpcoll_fromvolid(-12345), nullptr);
+    short path = 0;
+    EXPECT_NE(interface_open_dialog(name, &path, nullptr, nullptr, 0), 0) << "a file was chosen without a dialog";
+    EXPECT_EQ(interface_preferences_getdefaultfontname(), VEK_SYM("Arial"));
+}
+
+TEST(UninstalledInterfaces, AnswerNothingFoundAndCancelled)
+{
+    char name[VEK_PATH_MAX] = "";
+    short path = 0;
+    EXPECT_NE(interface_open_dialog(name, &path, nullptr, nullptr, 0), 0);
+    EXPECT_NE(interface_getfolder(&path), 0);
+    EXPECT_EQ(interface_xpcoll_filesearch("x", 0, &path, nullptr, nullptr, 0, name), -1);
+    EXPECT_EQ(interface_jpatcher_get_toppatcher(nullptr), nullptr);
+    EXPECT_EQ(interface_wind_allclean(), 0);
+}
+
+TEST(StartupEnvironment, LangIsRemovedAndTheLocaleIsAUtf8One)
+{
+    setenv("LANG", "fr_FR.ISO-8859-1", 1);
+    vek_startup_fixenvironment();
+    EXPECT_EQ(std::getenv("LANG"), nullptr);
+    const char *locale = vek_startup_locale();
+    EXPECT_TRUE(!std::strcmp(locale, "en_US.UTF-8") || !std::strcmp(locale, "C.UTF-8")) << locale;
+    EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), locale);
+    std::setlocale(LC_ALL, "C");
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+// The application shell's smaller services: safe mode from the keys held
+// at start-up, the suspend and resume notices out of the "##suspend##"
+// outlet, the search for the component under a point, and what the vek
+// object does with each domain of a deep link, and the system path of a
+// file in a folder known by path id.
+#include <gtest/gtest.h>
+#include "app/application.h"
+#include "app/startup.h"
+#include "kernel/files/path.h"
+#include "tests/support/posts.h"
+#include "tests/support/recorder.h"
+#include "tests/support/tempfolder.h"
+
+#include <memory>
+
+namespace {
+
+TEST(SafeMode, NeedsShiftOptionAndControlHeldTogether)
+{
+    const long shift = 2, control = 4, option = 8, command = 1;
+    const struct {
+        long held, safe;
+    } cases[] = {{shift | option | control, 1},           {shift | option | control | command, 1},
+                 {shift | option, 0},                     {shift | control, 0},
+                 {option | control, 0},                   {0, 0},
+                 {command | shift | option, 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(vek_safemode_frommodifiers(c.held), c.safe) << c.held;
+}
+
+// An object with one outlet, stored in the "##suspend##" slot as an object
+// that wants the notices would store it.
+struct Listener {
+    object ob;
+    outlet *out;
+};
+
+TEST(SuspendNotices, LeaveTheStoredOutletOnTheMainThread)
+{
+    static vekclass *c = [] {
+        vekclass *k = class_new("app_test_suspendlistener", nullptr, nullptr, sizeof(Listener), nullptr, ATOM_NOTHING, 0);
+        class_register(VEK_SYM("nobox"), k);
+        return k;
+    }();
+    sched_ui_init();
+    auto *x = (Listener *)object_alloc(c);
+    x->out = intout(x);
+    vektest::Recorder rec;
+    rec.listen(x, 0);
+    auto **slot = (outlet **)VEK_SYM("##suspend##")->thing;
+    ASSERT_NE(slot, nullptr);
+    *slot = x->out;
+
+    sched_notifyappsuspended();
+    EXPECT_TRUE(rec.take().empty()) << "sent before the main thread's queue ran";
+    vek_mainloop_run_until_idle(5);
+    sched_notifyappresumed();
+    vek_mainloop_run_until_idle(5);
+    EXPECT_EQ(rec.take(), (std::vector<std::string>{"0 int 0", "0 int 1"}));
+    EXPECT_EQ(sched_shouldstop(), 0);
+
+    *slot = nullptr;
+    sched_notifyappsuspended(); // no outlet stored: nothing is sent, nothing fails
+    vek_mainloop_run_until_idle(5);
+    sched_notifyappresumed();
+    vek_mainloop_run_until_idle(5);
+    EXPECT_TRUE(rec.take().empty());
+    object_free(x);
+}
+
+// A window of three components: a panel with a button inside, and a second
+// panel over the first's right half.
+class ComponentUnderPoint : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root.setBounds(0, 0, 200, 100);
+        root.addAndMakeVisible(left);
+        left.setBounds(0, 0, 150, 100);
+        left.addAndMakeVisible(button);
+        button.setBounds(10, 10, 30, 20);
+        root.addAndMakeVisible(over);
+        over.setBounds(100, 0, 100, 100);
+        root.setVisible(true);
+    }
+    juce::Component *at(int x, int y, const VekApplication::ComponentPredicate &accept)
+    {
+        return VekApplication::getAcceptableComponentAt(&root, x, y, accept);
+    }
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    juce::Component root, left, button, over;
+};
+
+TEST_F(ComponentUnderPoint, TheDeepestFrontmostAcceptedComponentIsFound)
+{
+    auto any = [](juce::Component *) { return true; };
+    EXPECT_EQ(at(15, 15, any), &button);
+    EXPECT_EQ(at(120, 50, any), &over) << "the later sibling is in front";
+    EXPECT_EQ(at(60, 50, any), &left);
+    EXPECT_EQ(at(250, 50, any), nullptr) << "outside the window";
+}
+
+TEST_F(ComponentUnderPoint, RejectedOrHiddenComponentsGiveWayToTheirParents)
+{
+    auto not_button = [this](juce::Component *c) { return c != &button; };
+    EXPECT_EQ(at(15, 15, not_button), &left);
+    auto only_button = [this](juce::Component *c) { return c == &button; };
+    EXPECT_EQ(at(60, 50, only_button), nullptr);
+    over.setVisible(false);
+    auto any = [](juce::Component *) { return true; };
+    EXPECT_EQ(at(120, 50, any), &left) << "a hidden component is looked through";
+}
+
+TEST(DeepLinks, EachDomainIsHandledOrWarnedAbout)
+{
+    void *vek = VEK_SYM("vek")->thing;
+    ASSERT_NE(vek, nullptr);
+    const struct {
+        const char *domain, *path, *warning;
+    } cases[] = {
+        {"packages", "Foo", "couldn't handle URL, unrecognized domain \"packages\""},
+        {"patcher", "no-such-patcher.vekpat", "couldn't handle URL, couldn't find file \"no-such-patcher.vekpat\""},
+        {"packagemanager", "Foo", nullptr},
+        {"reference", "metro", nullptr},
+    };
+    for (const auto &c : cases) {
+        PostCapture posts;
+        object_method(vek, VEK_SYM("deeplink"), gensym(c.domain), gensym(c.path));
+        if (c.warning) {
+            EXPECT_TRUE(posts.contains(c.warning)) << c.domain;
+        } else {
+            EXPECT_TRUE(posts.lines().empty()) << c.domain << ": " << posts.lines()[0].text;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(NativePaths, AFileInAFolderByPathIdGivesItsSystemPath)
+{
+    vektest::TempFolder folder;
+    std::string file = folder.file("fonts/a.ttf");
+    char name[VEK_PATH_MAX];
+    short path = 0;
+    ASSERT_EQ(path_frompathname(file.c_str(), &path, name), 0);
+    EXPECT_EQ(VekApplication::getJuceFileFromVekPath(path, "a.ttf"), juce::String(file));
+    EXPECT_EQ(VekApplication::getJuceFileFromVekPath(path, ""), juce::String(folder.path("fonts")));
+    EXPECT_TRUE(VekApplication::getJuceFileFromVekPath(-999, "a.ttf").isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,34 @@
+/* Colour attributes: the getter and setters classes install for colour
+ * attributes (four doubles at the attribute's field), a named theme colour
+ * as a pair of toolkit colours, the image file types the drawing layer
+ * accepts, and four retired drawing settings that change nothing. */
+#ifndef VEK_GRAPHICS_COLORATTR_H
+#define VEK_GRAPHICS_COLORATTR_H
+#include "kernel/types.h"
+
+VEK_BEGIN_C
+/* Sets a colour attribute from the four doubles of c. */
+VEK_API t_vek_err object_attr_setjrgba(void *o, symbol *name, const _jrgba *c);
+/* Getter: the four doubles at the attribute's field as floats; -1 for a null
+ * object or an attribute without a field offset. */
+VEK_API t_vek_err jgraphics_attr_getrgba(void *o, void *attr, long *ac, atom **av);
+/* Setter of a legacy colour: up to three longs 0..255, alpha 1; set on the
+ * attribute that the attribute's "stylealias" names, else on this one. */
+VEK_API t_vek_err jgraphics_attr_setrgb_alias(void *o, void *attr, long ac, atom *av);
+/* 34 four-character codes in a static table the caller must not free (*mustfree 0). */
+VEK_API void jgraphics_getfiletypes(void *unused, long *count, t_fourcc **types, char *mustfree);
+/* Retired: each posts that it is no longer supported. */
+VEK_API void jgraphics_setdebugrepaints(long flag);
+VEK_API void jgraphics_setcoalescerepaintrectangles(long flag);
+VEK_API void jgraphics_settriggerrepaintsfrommainthread(long flag);
+VEK_API void jgraphics_setscrollmultiplier(double multiplier);
+VEK_END_C
+
+#ifdef __cplusplus
+#include <juce_graphics/juce_graphics.h>
+/* The on and off colours of a named theme colour (8-bit red, green and blue,
+ * float alpha). An unknown name changes neither; an entry without an off
+ * colour leaves second as it was. */
+void jcolor_getjucecolors(symbol *name, juce::Colour &first, juce::Colour &second);
+#endif
+#endif

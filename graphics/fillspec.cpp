@@ -1,0 +1,98 @@
+/* Fill specifications as drawing sources and toolkit fills. A gradient's
+ * points are proportions of the box: sources place them in box-local
+ * coordinates (the caller's transform puts the box in place), toolkit
+ * fills add the box position. A proportion other than 0.5 moves the middle
+ * of the blend by adding the even mix of the two ends as a stop there. */
+#include "graphics/fillspec_juce.h"
+
+#include "kernel/vek.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool not_half(double p) { return !(p == 0.5); }   /* a NaN counts as not 0.5 */
+
+juce::Colour middle(const juce::Colour &a, const juce::Colour &b)
+{
+    return juce::ColourGradient(a, 0, 0, b, 1, 0, false).getColourAtPosition(0.5);
+}
+
+} // namespace
+
+t_jpattern *jgraphics_setfill_fromfillspec(t_jgraphics *g, const _fillspec *fs, const _rect *r)
+{
+    if (!fs)
+        return nullptr;
+    if (!fs->isgradient) {
+        if (g)
+            jgraphics_set_source_jrgba(g, &fs->color);
+        return nullptr;
+    }
+    _jrgba second = fs->color2;
+    double a = fs->autogradient;
+    if (a != 0) {   /* a NaN counts as not 0 */
+        second = fs->color1;
+        second.red *= a;
+        second.green *= a;
+        second.blue *= a;
+    }
+    _pt p1 = fs->pt1, p2 = fs->pt2;
+    if (!fs->haspoints) {
+        double b = -std::fmod(fs->angle, 360.) / 360. * 2 * M_PI;
+        p1 = {0.5 + 0.5 * std::cos(b - M_PI), 0.5 + 0.5 * std::sin(b - M_PI)};
+        p2 = {0.5 + 0.5 * std::cos(b), 0.5 + 0.5 * std::sin(b)};
+    }
+    t_jpattern *p = nullptr;
+    jgraphics_gradient_with_points(&fs->color1, &second, r, &p, p1.x, p1.y, p2.x, p2.y, fs->proportion);
+    if (g)
+        jgraphics_set_source(g, p);
+    return p;
+}
+
+void jgraphics_gradient_with_points(const _jrgba *c1, const _jrgba *c2, const _rect *r, t_jpattern **out, double x1,
+                                    double y1, double x2, double y2, double proportion)
+{
+    if (!c1 || !c2 || !r || !out)
+        return;
+    t_jpattern *p = jgraphics_pattern_create_linear((float)(x1 * r->width), (float)(y1 * r->height),
+                                                    (float)(x2 * r->width), (float)(y2 * r->height));
+    jgraphics_pattern_set_extend(p, JGRAPHICS_EXTEND_PAD);
+    jgraphics_pattern_add_color_stop_rgba(p, 0, c1->red, c1->green, c1->blue, c1->alpha);
+    jgraphics_pattern_add_color_stop_rgba(p, 1, c2->red, c2->green, c2->blue, c2->alpha);
+    if (not_half(proportion)) {
+        double at = std::isnan(proportion) ? 0 : std::min(1., std::max(0., proportion));
+        _jrgba mid;
+        jrgba_from_juce_color(&mid, middle(juce_color_from_jrgba(*c1), juce_color_from_jrgba(*c2)));
+        jgraphics_pattern_add_color_stop_rgba(p, at, mid.red, mid.green, mid.blue, mid.alpha);
+    }
+    *out = p;
+}
+
+void jgraphics_filltype_from_fillspec(const _fillspec *fs, double x, double y, double w, double h, juce::FillType *out)
+{
+    if (!fs || !out)
+        return;
+    if (!fs->isgradient) {
+        *out = juce::FillType(juce_color_from_jrgba(fs->color));
+        return;
+    }
+    juce::Colour c1 = juce_color_from_jrgba(fs->color1), c2 = juce_color_from_jrgba(fs->color2);
+    juce::ColourGradient grad(c1, (float)(fs->pt1.x * w + x), (float)(fs->pt1.y * h + y), c2,
+                              (float)(fs->pt2.x * w + x), (float)(fs->pt2.y * h + y), false);
+    if (not_half(fs->proportion))
+        grad.addColour(fs->proportion, middle(c1, c2));
+    *out = juce::FillType(grad);
+}
+
+void jgraphics_filltype_from_dictionary(_dictionary *d, double x, double y, double w, double h, juce::FillType *out)
+{
+    _fillspec fs = {};
+    fillspec_fromdictionary(d, &fs);
+    if (d) {
+        dictionary_getdeffloat(d, VEK_SYM("width"), &w, w);
+        dictionary_getdeffloat(d, VEK_SYM("height"), &h, h);
+    }
+    jgraphics_filltype_from_fillspec(&fs, x, y, w, h, out);
+}

@@ -1,0 +1,393 @@
+/* SVG drawing handles: made from text, files or resources, measured, drawn
+ * at their own coordinates or fitted into a rectangle, shared through the
+ * cache of drawings loaded by name, and recoloured on copies.
+ * A handle owns one drawing tree that nothing changes once it is built; a
+ * handle whose text was XML but no SVG holds no tree, and every operation
+ * treats that as nothing to draw. Cached handles belong to the cache until
+ * they are uncached or the layer shuts down. */
+#include "graphics/svg.h"
+#include "graphics/svg_internal.h"
+#include "kernel/files/fileformat.h"
+#include "kernel/files/path.h"
+#include "kernel/files/fileops.h"
+#include "kernel/files/locatefile.h"
+#include "kernel/post.h"
+#include "kernel/symbol.h"
+#include "kernel/sysfile.h"
+#include "kernel/sysmem.h"
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <unordered_map>
+
+struct _jsvg {
+    svg_drawing drawing;
+};
+
+/* ---- the tree ---- */
+
+std::unique_ptr<svg_node> svg_node::copy() const
+{
+    auto n = std::make_unique<svg_node>();
+    n->shape = shape, n->transform = transform, n->opacity = opacity, n->path = path;
+    n->fill = fill, n->stroke = stroke, n->strokewidth = strokewidth, n->join = join, n->cap = cap;
+    for (const auto &c : children)
+        n->children.push_back(c->copy());
+    return n;
+}
+
+static void fill_with(juce::Graphics &g, const svg_paint &paint, const juce::Path &path,
+                      const juce::AffineTransform &t, float alpha)
+{
+    if (paint.type == svg_paint::none)
+        return;
+    juce::FillType fill = paint.type == svg_paint::solid ? juce::FillType(paint.colour) : juce::FillType(paint.grad);
+    if (paint.type == svg_paint::gradient)
+        fill.transform = t;
+    fill.setOpacity(fill.getOpacity() * alpha);
+    g.setFillType(fill);
+    g.fillPath(path, t);
+}
+
+void svg_node::draw(juce::Graphics &g, const juce::AffineTransform &parent, float alpha) const
+{
+    const juce::AffineTransform t = transform.followedBy(parent);
+    const float a = alpha * opacity;
+    if (a <= 0)
+        return;
+    if (!shape) {
+        for (const auto &c : children)
+            c->draw(g, t, a);
+        return;
+    }
+    fill_with(g, fill, path, t, a);
+    if (stroke.type != svg_paint::none) {
+        juce::Path outline;
+        juce::PathStrokeType(strokewidth, join, cap).createStrokedPath(outline, path);
+        fill_with(g, stroke, outline, t, a);
+    }
+}
+
+juce::Rectangle<float> svg_node::bounds() const
+{
+    juce::Rectangle<float> own;
+    if (shape)
+        own = path.getBounds().expanded(stroke.type != svg_paint::none ? strokewidth / 2 : 0);
+    for (const auto &c : children)
+        own = own.getUnion(c->bounds());
+    return own.isEmpty() ? own : own.transformedBy(transform);
+}
+
+/* ---- handles ---- */
+
+static t_jsvg *handle_from_text(const char *text, const char *what)
+{
+    auto *svg = new _jsvg;
+    std::string reason;
+    if (!svg_parse(text, &svg->drawing, &reason)) {
+        error("jsvg: can't read %s: %s", what, reason.c_str());
+        delete svg;
+        return nullptr;
+    }
+    return svg;
+}
+
+static bool read_native(const char *native, std::string *text)
+{
+    std::ifstream in(native, std::ios::binary);
+    if (!in)
+        return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || size > SVG_MAX_TEXT) {
+        error("jsvg: %s is larger than %d bytes", native, SVG_MAX_TEXT);
+        return false;
+    }
+    text->resize((size_t)size);
+    in.seekg(0);
+    in.read(text->data(), size);
+    return !in.bad();
+}
+
+static t_jsvg *from_folder(const char *name, short path)
+{
+    _filestruct *f = nullptr;
+    if (path_opensysfile(name, path, &f, PATH_READ_PERM) != 0 || !f)
+        return nullptr;
+    long eof = 0;
+    t_jsvg *svg = nullptr;
+    if (sysfile_geteof(f, &eof) == 0 && eof > SVG_MAX_TEXT) {
+        error("jsvg: %s is larger than %d bytes", name, SVG_MAX_TEXT);
+    } else {
+        t_handle h = sysmem_newhandle(0);
+        if (sysfile_readtextfile(f, h, 0, TEXT_LB_UNIX) == 0 && sysmem_nullterminatehandle(h) == 0)
+            svg = handle_from_text(*h, name);
+        sysmem_freehandle(h);
+    }
+    sysfile_close(f);
+    return svg;
+}
+
+static t_jsvg *from_full_path(const char *name)
+{
+    char native[VEK_PATH_MAX];
+    if (path_nameconform(name, native, PATH_STYLE_SLASH, PATH_TYPE_BOOT) != 0) {
+        object_error(nullptr, "jsvg_create_from_file: can't get pathname");
+        return nullptr;
+    }
+    std::string text;
+    return read_native(native, &text) ? handle_from_text(text.c_str(), native) : nullptr;
+}
+
+VEK_BEGIN_C
+
+t_jsvg *jsvg_create_from_xmlstring(const char *xml) { return handle_from_text(xml, "SVG text"); }
+
+t_jsvg *jsvg_create_from_file(const char *filename, short path)
+{
+    if (!filename)
+        return nullptr;
+    char name[VEK_PATH_MAX];
+    std::strncpy(name, filename, sizeof name - 1);
+    name[sizeof name - 1] = 0;
+    return path != 0 ? from_folder(name, path) : from_full_path(name); /* folders and collectives have ids */
+}
+
+t_jsvg *jsvg_create_from_resource(const void *bundle, const char *resname)
+{
+    symbol *types[1] = {VEK_SYM("svg")};
+    void *data = nullptr;
+    unsigned long size = 0;
+    jgraphics_get_resource_data(bundle, resname, 1, types, &data, &size);
+    t_jsvg *svg = nullptr;
+    if (data && size > 0) {
+        std::string text((const char *)data, size);
+        svg = handle_from_text(text.c_str(), resname);
+    }
+    sysmem_freeptr(data);
+    return svg;
+}
+
+void jsvg_destroy(t_jsvg *svg) { delete svg; }
+
+void jsvg_get_size(t_jsvg *svg, double *width, double *height)
+{
+    if (width)
+        *width = 0;
+    if (height)
+        *height = 0;
+    if (!svg || !svg->drawing.root)
+        return;
+    const juce::Rectangle<int> b = svg->drawing.root->bounds().getSmallestIntegerContainer();
+    if (width)
+        *width = b.getRight();
+    if (height)
+        *height = b.getBottom();
+}
+
+void jsvg_render(t_jsvg *svg, t_jgraphics *g)
+{
+    juce::Graphics *gfx = g ? jgraphics_gfx(g) : nullptr;
+    if (svg && svg->drawing.root && gfx)
+        svg->drawing.root->draw(*gfx, jgraphics_drawing_transform(g), 1.0f);
+}
+
+void jgraphics_draw_jsvg(t_jgraphics *g, t_jsvg *svg, _rect *r, long flags, double opacity)
+{
+    juce::Graphics *gfx = g ? jgraphics_gfx(g) : nullptr;
+    if (!gfx || !svg || !svg->drawing.root || !r || r->width == 0 || r->height == 0)
+        return;
+    const svg_node &root = *svg->drawing.root;
+    const bool viewbox = (flags & 2) != 0;
+    const juce::Rectangle<float> source = viewbox ? svg->drawing.content : root.bounds();
+    if (source.isEmpty())
+        return;
+    const juce::Rectangle<float> dest((float)r->x, (float)r->y, (float)r->width, (float)r->height);
+    const juce::AffineTransform fit =
+        juce::RectanglePlacement(juce::RectanglePlacement::centred).getTransformToFit(source, dest);
+    if (!viewbox) {
+        root.draw(*gfx, fit.followedBy(g->state->base), (float)opacity);
+        return;
+    }
+    gfx->saveState();
+    gfx->addTransform(g->state->base);
+    gfx->addTransform(fit);
+    gfx->reduceClipRegion(juce::Rectangle<int>::leftTopRightBottom(
+        (int)std::floor(source.getX()), (int)std::floor(source.getY()), (int)std::ceil(source.getRight()),
+        (int)std::ceil(source.getBottom())));
+    root.draw(*gfx, {}, (float)opacity);
+    gfx->restoreState();
+}
+
+VEK_END_C
+
+/* ---- the cache ---- */
+
+static std::unordered_map<symbol *, t_jsvg *> *s_cache;
+
+/* Files ending in ".svg" are found on the search path as type 'svg '. */
+static void register_format()
+{
+    if (!fileformat_suffixtotype(VEK_SYM(".svg")))
+        fileformat_add(VEK_SYM(".svg"), VEK_SYM("svg "), 0, VEK_SYM("SVG drawing"), VEK_SYM("image"));
+}
+
+VEK_BEGIN_C
+
+void jsvg_load_cached(symbol *name, t_jsvg **out)
+{
+    if (!name || !out)
+        return;
+    if (s_cache) {
+        auto it = s_cache->find(name);
+        if (it != s_cache->end()) {
+            *out = it->second;
+            return;
+        }
+    } else {
+        s_cache = new std::unordered_map<symbol *, t_jsvg *>;
+        register_format();
+    }
+    if (std::strlen(name->name) >= VEK_PATH_MAX)
+        return; /* no file has a name this long */
+    char buf[VEK_PATH_MAX];
+    std::strcpy(buf, name->name);
+    short path = 0;
+    t_fourcc type = 0;
+    const t_fourcc types[1] = {VEK_FOURCC('s', 'v', 'g', ' ')};
+    if (locatefile_extended(buf, &path, &type, types, 1) != 0)
+        return;
+    if (t_jsvg *svg = jsvg_create_from_file(buf, path)) {
+        (*s_cache)[name] = svg;
+        *out = svg;
+    }
+}
+
+void jsvg_uncache_drawable(symbol *name)
+{
+    if (!s_cache || !name)
+        return;
+    auto it = s_cache->find(name);
+    if (it == s_cache->end())
+        return;
+    jsvg_destroy(it->second);
+    s_cache->erase(it);
+}
+
+void jgraphics_shutdown(void)
+{
+    if (!s_cache)
+        return;
+    for (auto &entry : *s_cache)
+        jsvg_destroy(entry.second);
+    delete s_cache;
+    s_cache = nullptr;
+}
+
+VEK_END_C
+
+/* ---- recolouring ---- */
+
+/* Makes recoloured copies of a drawing it borrows: colours found in its map
+ * become their mapping; in single-colour mode every visible solid colour
+ * becomes the one colour (gradients and transparent colours stay). */
+class DrawableRemapper {
+public:
+    explicit DrawableRemapper(const svg_node *drawable) : source(drawable) {}
+    void setDrawable(const svg_node *drawable) { source = drawable; }
+    void setSingleMapColor(juce::Colour c) { single = true, singlecolour = c; }
+    void setMapColor(juce::Colour from, juce::Colour to) { map[from.getARGB()] = to; }
+    void clear() { map.clear(); }
+
+    std::unique_ptr<svg_node> createRemappedCopy() const
+    {
+        if (!source)
+            return nullptr;
+        std::unique_ptr<svg_node> copy = source->copy();
+        for (auto &child : copy->children) /* the top drawable itself keeps its colours */
+            remapInternal(*child);
+        return copy;
+    }
+
+    void remapInternal(svg_node &n) const
+    {
+        if (n.shape) {
+            remap(n.fill);
+            remap(n.stroke);
+        }
+        for (auto &child : n.children)
+            remapInternal(*child);
+    }
+
+    juce::ColourGradient getRemappedGradient(const juce::ColourGradient &g) const
+    {
+        juce::ColourGradient out(g);
+        for (int i = 0; i < out.getNumColours(); i++) {
+            auto it = map.find(out.getColour(i).getARGB());
+            if (it != map.end())
+                out.setColour(i, it->second);
+        }
+        return out;
+    }
+
+private:
+    void remap(svg_paint &p) const
+    {
+        if (p.type == svg_paint::gradient) {
+            p.grad = getRemappedGradient(p.grad);
+        } else if (p.type == svg_paint::solid) {
+            auto it = map.find(p.colour.getARGB());
+            if (single && p.colour.getAlpha() != 0)
+                p.colour = singlecolour;
+            else if (it != map.end())
+                p.colour = it->second;
+        }
+    }
+
+    const svg_node *source;
+    std::map<juce::uint32, juce::Colour> map;
+    bool single = false;
+    juce::Colour singlecolour;
+};
+
+struct _jsvg_remap {
+    DrawableRemapper remapper;
+    juce::Rectangle<float> content;
+};
+
+VEK_BEGIN_C
+
+t_jsvg_remap *jsvg_remap_create(t_jsvg *svg)
+{
+    auto *r = new _jsvg_remap{DrawableRemapper(svg ? svg->drawing.root.get() : nullptr), {}};
+    if (svg)
+        r->content = svg->drawing.content;
+    return r;
+}
+
+void jsvg_remap_destroy(t_jsvg_remap *remap) { delete remap; }
+
+void jsvg_remap_addcolor(t_jsvg_remap *remap, const _jrgba *from, const _jrgba *to)
+{
+    if (remap && from && to)
+        remap->remapper.setMapColor(juce_color_from_jrgba(*from), juce_color_from_jrgba(*to));
+}
+
+void jsvg_remap_addsinglecolor(t_jsvg_remap *remap, const _jrgba *color)
+{
+    if (remap && color)
+        remap->remapper.setSingleMapColor(juce_color_from_jrgba(*color));
+}
+
+void jsvg_remap_perform(t_jsvg_remap *remap, t_jsvg **out)
+{
+    if (!remap || !out)
+        return;
+    auto *svg = new _jsvg;
+    svg->drawing.root = remap->remapper.createRemappedCopy();
+    svg->drawing.content = remap->content;
+    *out = svg;
+}
+
+VEK_END_C

@@ -1,0 +1,363 @@
+/* The kernel's callback interfaces to the application layer beyond the core
+ * one (kernel/interfaces.h): the patcher layer's services, file dialogs,
+ * modifier keys, box views, the text editor, fonts, patcher workspaces,
+ * snapshots and mappings, the file database, preferences, projects, text
+ * fields, window closing and collectives.
+ *
+ * Each interface is an abstract class whose slot order is fixed; the
+ * application installs one implementation of each before the kernel starts
+ * and never changes it. A forwarder loads its interface's pointer at every
+ * call; while none is installed (a kernel test, the headless runner) it
+ * does nothing and answers zero or null. The forwarders of the Shift and
+ * Command keys and of the text editor are the loader's (kernel/files/
+ * loader.h), which the application points at these interfaces. */
+#ifndef VEK_KERNEL_APPINTERFACES_H
+#define VEK_KERNEL_APPINTERFACES_H
+#include "kernel/files/fileformat.h"
+#include "kernel/types.h"
+
+#ifdef __cplusplus
+typedef struct _jbox _jbox;
+typedef struct _jpatcher _jpatcher;
+typedef struct _jpatchercontroller _jpatchercontroller;
+typedef struct _textfield _textfield;
+typedef struct _fillspec _fillspec;
+typedef struct _jpath t_jpath;
+typedef struct _jgraphics t_jgraphics;
+struct jfont_record; /* t_jfont of the drawing layer */
+typedef void *(*vek_generic_fn)(void *);
+
+class vekpatcher_interface {
+public:
+    virtual object *jmouse_getobject() = 0;                                                                   /* 0 */
+    virtual void jboxgroup_restorefromdictionary(object *patcher, _dictionary *d) = 0;                        /* 1 */
+    virtual void jboxgroup_appendtodictionary(object *patcher, _dictionary *d) = 0;                           /* 2 */
+    virtual long jbox_invalidate_layer(object *box, object *view, symbol *layer) = 0;                         /* 3 */
+    virtual void fillspec_getfillcolor_atposition(_fillspec *fill, double position, _jrgba *colour) = 0;      /* 4 */
+    virtual long appbuilder_logfile_forstandalonecopy(char *name, short path, unsigned int type) = 0;         /* 5 */
+    virtual void *packages_getserverpackages() = 0;                                                           /* 6 */
+    virtual void *snippet_file_to_dbid(const char *name, short path) = 0;                                     /* 7 */
+    virtual void templates_applyattributes(object *o, symbol *templatename) = 0;                              /* 8 */
+    virtual object *templates_loaddefault(symbol *kind) = 0;                                                  /* 9 */
+    virtual long recent_add(char *name, short path, unsigned int type, short flags) = 0;                      /* 10 */
+    virtual void jgraphics_path_destroy(t_jpath *path) = 0;                                                   /* 11 */
+    virtual void jgraphics_destroy(t_jgraphics *g) = 0;                                                       /* 12 */
+    virtual long jdialog_showtext(const char *prompt, const char *text, long flags, const char **result) = 0; /* 13 */
+};
+
+class interface_dialog {
+public:
+    virtual short open_dialog(char *name, short *path, unsigned int *outtype, unsigned int *typelist,
+                              short numtypes) = 0;              /* 0 */
+    virtual void saveas_promptset(const char *prompt) = 0;      /* 1 */
+    virtual void saveas_autoextension(bool on) = 0;             /* 2 */
+    virtual void saveas_setselectedtype(unsigned int type) = 0; /* 3 */
+    virtual short saveasdialog_extended(char *name, short *path, unsigned int *outtype, unsigned int *typelist,
+                                        short numtypes) = 0; /* 4 */
+    virtual short saveasdialog_extended_filetypelist(char *name, short *path, _filetype *outtype,
+                                                     const _filetypelist *list) = 0; /* 5 */
+    virtual short getfolder(short *path) = 0;                                        /* 6 */
+    virtual void dialog_setkey(unsigned int key) = 0;                                /* 7 */
+};
+
+class input_state_interface {
+public:
+    virtual bool CmdPeriodDown() = 0;         /* 0 */
+    virtual bool OptionKeyDown() = 0;         /* 1 */
+    virtual bool ShiftKeyDown() = 0;          /* 2 */
+    virtual bool CmdKeyDown() = 0;            /* 3 */
+    virtual bool AnyKeyDown() = 0;            /* 4 */
+    virtual bool CurrentOptionKeysDown() = 0; /* 5 */
+    virtual bool IsKeyDown(short key) = 0;    /* 6 */
+    virtual bool CtrlKeyDown() = 0;           /* 7 */
+    virtual bool AlphaLockDown() = 0;         /* 8 */
+    virtual bool IsLeftMouseButtonDown() = 0; /* 9 */
+};
+
+class interface_jboxview {
+public:
+    virtual long jboxview_cachejboxviewattributes(_jbox *box, _dictionary *d) = 0;     /* 0 */
+    virtual bool jboxview_can_display_containingview(_jbox *box) = 0;                  /* 1 */
+    virtual void jboxview_restorejboxviewattributes(_jbox *box) = 0;                   /* 2 */
+    virtual void jboxview_updatescrollbars(_jbox *box) = 0;                            /* 3 */
+    virtual void jboxview_notifybgcolor(_jbox *box) = 0;                               /* 4 */
+    virtual long jboxview_dictionary_appendattributes(_jbox *box, _dictionary *d) = 0; /* 5 */
+};
+
+class interface_jed {
+public:
+    virtual long jed_openfile(const char *name, short path) = 0; /* 0 */
+    virtual void jed_binbuf(void *binbuf) = 0;                   /* 1 */
+};
+
+class interface_jfont {
+public:
+    virtual struct jfont_record *jfont_create(const char *family, long slant, long weight, double size) = 0; /* 0 */
+    virtual void jfont_destroy(struct jfont_record *font) = 0;                                               /* 1 */
+    virtual double jfont_get_heighttocharheightratio(struct jfont_record *font) = 0;                         /* 2 */
+};
+
+class interface_jpatcher {
+public:
+    virtual void jpatcher_error_obtrusive_owner(_jpatcher *patcher, object *owner, const char *message, object *o,
+                                                long flags, const char *link, const char *url, symbol *key) = 0; /* 0 */
+    virtual char jpatcher_get_outletsdisabled(object *patcher) = 0;                                              /* 1 */
+    virtual void jpatcher_set_outletsdisabled(object *patcher, char disabled) = 0;                               /* 2 */
+    virtual object *jpatcher_get_toppatcher(object *patcher) = 0;                                                /* 3 */
+    virtual long jpatcher_workspace_vft_restore(_jpatcher *patcher, _hashtab *state) = 0;                        /* 4 */
+    virtual void jpatcher_workspace_recoveredits(_jbox *box) = 0;                                                /* 5 */
+    virtual void jpatcher_workspace_add(_jpatcher *patcher) = 0;                                                 /* 6 */
+    virtual void *jpatcher_workspace_remove(_jpatcher *patcher) = 0;                                             /* 7 */
+    virtual void jpatcher_toolbarmods_appendtodictionary(_jpatcher *patcher, _dictionary *d) = 0;                /* 8 */
+    virtual void jpatcher_toolbarmods_fromdictionary(_jpatcher *patcher, _dictionary *d) = 0;                    /* 9 */
+    virtual void jpatcher_cleardependencies(_jpatcher *patcher) = 0;   /* 10 */
+    virtual void jpatcher_cleardependencylist(_jpatcher *patcher) = 0; /* 11 */
+    virtual void *jpatcher_doappenddependencycachetodictionary(_jpatcher *patcher, _dictionary *d,
+                                                               long flags) = 0;         /* 12 */
+    virtual void *jpatcher_savedependencies(_jpatcher *patcher, _dictionary *d) = 0;    /* 13 */
+    virtual void *jpatcher_restoredependencies(_jpatcher *patcher, _dictionary *d) = 0; /* 14 */
+};
+
+class interface_jpatchercontroller {
+public:
+    virtual void jpatchercontroller_addsnapshot(_jpatchercontroller *c, object *o, _dictionary *d,
+                                                long flags) = 0; /* 0 */
+    virtual void jpatchercontroller_replacesnapshot(_jpatchercontroller *c, object *o, symbol *name,
+                                                    _dictionary *d) = 0; /* 1 */
+    virtual void jpatchercontroller_deletesnapshot(_jpatchercontroller *c, object *o, symbol *name,
+                                                   long index) = 0; /* 2 */
+    virtual void jpatchercontroller_movesnapshot(_jpatchercontroller *c, object *o, symbol *name,
+                                                 long index) = 0; /* 3 */
+    virtual void jpatchercontroller_namesnapshot(_jpatchercontroller *c, object *o, symbol *name, symbol *oldname,
+                                                 symbol *newname) = 0;                                /* 4 */
+    virtual void jpatchercontroller_autosavesnapshot(_jpatchercontroller *c, object *o, char on) = 0; /* 5 */
+    virtual long jpatchercontroller_insidetransaction(_jpatchercontroller *c) = 0;                    /* 6 */
+    virtual void *jpatchercontroller_wrapper_begin(_jpatchercontroller *c, symbol *name) = 0;         /* 7 */
+    virtual void *jpatchercontroller_wrapper_end(_jpatchercontroller *c, long flags) = 0;             /* 8 */
+    virtual void jpatchercontroller_mapping_state(_jpatchercontroller *c, _dictionary *d) = 0;        /* 9 */
+    virtual long jpatchercontroller_mapping_update(_jpatchercontroller *c, _dictionary *olddict,
+                                                   _dictionary *newdict) = 0; /* 10 */
+    virtual long jpatchercontroller_mapping_delete(_jpatchercontroller *c, _dictionary *d,
+                                                   unsigned char flags) = 0; /* 11 */
+    virtual long jpatchercontroller_mapping_create(_jpatchercontroller *c, _dictionary *d,
+                                                   unsigned char flags) = 0; /* 12 */
+    virtual long jpatchercontroller_parameterbanks_newbank(_jpatchercontroller *c, object *o, long bank, symbol *name,
+                                                           long argc, atom *argv) = 0; /* 13 */
+    virtual long jpatchercontroller_parameterbanks_deletebank(_jpatchercontroller *c, object *o,
+                                                              long bank) = 0; /* 14 */
+    virtual long jpatchercontroller_parameterbanks_editbank(_jpatchercontroller *c, object *o, long bank, symbol *name,
+                                                            long argc, atom *argv) = 0; /* 15 */
+};
+
+class interface_vekdb {
+public:
+    virtual long vekdb_addfile(const char *name, long *id) = 0;                   /* 0 */
+    virtual long vekdb_addfolder(short path) = 0;                                 /* 1 */
+    virtual void vekdb_enablenotifications(long on) = 0;                          /* 2 */
+    virtual void *vekdb_pathname_conform(const char *in, char *out) = 0;          /* 3 */
+    virtual long vekdb_removefile(const char *name) = 0;                          /* 4 */
+    virtual void vekdb_removefolder(short path) = 0;                              /* 5 */
+    virtual void vekdb_transaction_start() = 0;                                   /* 6 */
+    virtual void vekdb_transaction_end() = 0;                                     /* 7 */
+    virtual void vekdb_update_setready(long ready) = 0;                           /* 8 */
+    virtual void vekdb_user_singleton_import(_atomarray *names) = 0;              /* 9 */
+    virtual void vekdb_user_singleton_add(const char *name) = 0;                  /* 10 */
+    virtual void vekdb_user_singleton_remove(const char *name) = 0;               /* 11 */
+    virtual long vekdb_user_singleton_exists(const char *name) = 0;               /* 12 */
+    virtual void *vekdb_user_singleton_getall() = 0;                              /* 13 */
+    virtual void *vekdb_getlistener() = 0;                                        /* 14 */
+    virtual long vekdb_search(_dictionary *result, const _dictionary *query) = 0; /* 15 */
+};
+
+class interface_preferences {
+public:
+    virtual symbol *preferences_getdefaultfontname() = 0;                                                    /* 0 */
+    virtual symbol *preferences_getsystemfontname() = 0;                                                     /* 1 */
+    virtual double preferences_getdefaultfontsize() = 0;                                                     /* 2 */
+    virtual long preferences_attr_gettemplate_enum(object *o, void *attribute, long *argc, atom **argv) = 0; /* 3 */
+    virtual void *preferences_define(const char *name, const char *type, const char *label, const char *style,
+                                     const char *category, long attrflags, vek_generic_fn getter, vek_generic_fn setter,
+                                     long flags) = 0; /* 4 */
+    virtual void *preferences_defineoption(const char *name, const char *label, const char *category, char *storage,
+                                           vek_generic_fn notify, long flags) = 0; /* 5 */
+};
+
+class interface_project {
+public:
+    virtual short project_getdefaultpotentialvol(bool create) = 0; /* 0 */
+    virtual long project_object_locatefile(object *o, char *name, short *path, unsigned int *outtype,
+                                           const unsigned int *typelist, long numtypes, long flags) = 0; /* 1 */
+    virtual object *project_newfrompatcherdictionary(object *patcher, _dictionary *d) = 0;               /* 2 */
+    virtual object *project_newfromdevicepatcher(symbol *name, object *patcher) = 0;                     /* 3 */
+    virtual short project_getpackagepath(const char *name) = 0;                                          /* 4 */
+};
+
+class interface_textfield {
+public:
+    virtual long textfield_settext(_textfield *tf, const char *text) = 0; /* 0 */
+    virtual void textfield_getlayoutinfo(_textfield *tf, long line, double *x, double *y, long *count, double *width,
+                                         double *height) = 0;                                              /* 1 */
+    virtual long textfield_sizeboxtofittext(_textfield *tf, symbol *how, double width, double height) = 0; /* 2 */
+};
+
+class interface_wind {
+public:
+    virtual short wind_advise_explain(object *window, const char *message, const char *explanation, const char *button1,
+                                      const char *button2, const char *button3) = 0; /* 0 */
+    virtual void wind_clean(object *owner) = 0;                                      /* 1 */
+    virtual long wind_allclean() = 0;                                                /* 2 */
+    virtual void wind_quit() = 0;                                                    /* 3 */
+};
+
+class interface_xpcoll {
+public:
+    virtual short xpcoll_filesearch(const char *name, short path, short *outpath, unsigned int *outtype,
+                                    const unsigned int *typelist, short numtypes, char *outname) = 0; /* 0 */
+    virtual object *xpcoll_fromvolid(short volume) = 0;                                               /* 1 */
+    virtual short xpcoll_getpath(object *collective) = 0;                                             /* 2 */
+    virtual short xpcoll_getvol(object *collective) = 0;                                              /* 3 */
+    virtual short xpcoll_gettemppath_forinstance(object *collective) = 0;                             /* 4 */
+    virtual short xpcoll_gettype(const char *name, short path, const unsigned int *typelist, short numtypes,
+                                 unsigned int *outtype) = 0;                                        /* 5 */
+    virtual long xpcoll_openfile(const char *name, short path, _filestruct **file, short mode) = 0; /* 6 */
+    virtual short xpcoll_sourcetype(char *name, short path) = 0;                                    /* 7 */
+    virtual short xpcoll_voltoname(short volume, char *name) = 0;                                   /* 8 */
+    virtual short xpcoll_extload(char *name, symbol *classname, short path) = 0;                    /* 9 */
+    virtual void *xpcoll_getnamedentry(object *collective, symbol *name) = 0;                       /* 10 */
+};
+
+extern "C" {
+VEK_API void vekpatcher_set_interface(vekpatcher_interface *impl);
+VEK_API void set_dialog_interface(interface_dialog *impl);
+VEK_API void set_input_state_interface(input_state_interface *impl);
+VEK_API void set_jboxview_interface(interface_jboxview *impl);
+VEK_API void set_jed_interface(interface_jed *impl);
+VEK_API void set_jfont_interface(interface_jfont *impl);
+VEK_API void set_jpatcher_interface(interface_jpatcher *impl);
+VEK_API void set_jpatchercontroller_interface(interface_jpatchercontroller *impl);
+VEK_API void set_vekdb_interface(interface_vekdb *impl);
+VEK_API void set_preferences_interface(interface_preferences *impl);
+VEK_API void set_project_interface(interface_project *impl);
+VEK_API void set_textfield_interface(interface_textfield *impl);
+VEK_API void set_wind_interface(interface_wind *impl);
+VEK_API void set_xpcoll_interface(interface_xpcoll *impl);
+VEK_API object *vekpatcher_jmouse_getobject(void);
+VEK_API void vekpatcher_jboxgroup_restorefromdictionary(object *patcher, _dictionary *d);
+VEK_API void vekpatcher_jboxgroup_appendtodictionary(object *patcher, _dictionary *d);
+VEK_API long vekpatcher_jbox_invalidate_layer(object *box, object *view, symbol *layer);
+VEK_API void vekpatcher_fillspec_getfillcolor_atposition(_fillspec *fill, double position, _jrgba *colour);
+VEK_API void *vekpatcher_packages_getserverpackages(void);
+VEK_API void *vekpatcher_snippet_file_to_dbid(const char *name, short path);
+VEK_API void vekpatcher_templates_applyattributes(object *o, symbol *templatename);
+VEK_API long vekpatcher_recent_add(char *name, short path, unsigned int type, short flags);
+VEK_API void vekpatcher_jgraphics_path_destroy(t_jpath *path);
+VEK_API void vekpatcher_jgraphics_destroy(t_jgraphics *g);
+VEK_API long vekpatcher_jdialog_showtext(const char *prompt, const char *text, long flags, const char **result);
+VEK_API short interface_open_dialog(char *name, short *path, unsigned int *outtype, unsigned int *typelist,
+                                    short numtypes);
+VEK_API void interface_saveas_promptset(const char *prompt);
+VEK_API void interface_saveas_autoextension(bool on);
+VEK_API void interface_saveas_setselectedtype(unsigned int type);
+VEK_API short interface_saveasdialog_extended(char *name, short *path, unsigned int *outtype, unsigned int *typelist,
+                                              short numtypes);
+VEK_API short interface_saveasdialog_extended_filetypelist(char *name, short *path, _filetype *outtype,
+                                                           const _filetypelist *list);
+VEK_API short interface_getfolder(short *path);
+VEK_API void interface_dialog_setkey(unsigned int key);
+VEK_API long interface_jboxview_cachejboxviewattributes(_jbox *box, _dictionary *d);
+VEK_API long interface_jboxview_can_display_containingview(_jbox *box);
+VEK_API void interface_jboxview_restorejboxviewattributes(_jbox *box);
+VEK_API void interface_jboxview_updatescrollbars(_jbox *box);
+VEK_API void interface_jboxview_notifybgcolor(_jbox *box);
+VEK_API long interface_jboxview_dictionary_appendattributes(_jbox *box, _dictionary *d);
+VEK_API struct jfont_record *interface_jfont_create(const char *family, long slant, long weight, double size);
+VEK_API void interface_jfont_destroy(struct jfont_record *font);
+VEK_API double interface_jfont_get_heighttocharheightratio(struct jfont_record *font);
+VEK_API void interface_jpatcher_error_obtrusive_owner(_jpatcher *patcher, object *owner, const char *message, object *o,
+                                                      long flags, const char *link, const char *url, symbol *key);
+VEK_API char interface_jpatcher_get_outletsdisabled(object *patcher);
+VEK_API void interface_jpatcher_set_outletsdisabled(object *patcher, char disabled);
+VEK_API object *interface_jpatcher_get_toppatcher(object *patcher);
+VEK_API long interface_jpatcher_workspace_vft_restore(_jpatcher *patcher, _hashtab *state);
+VEK_API void interface_jpatcher_workspace_recoveredits(_jbox *box);
+VEK_API void interface_jpatcher_workspace_add(_jpatcher *patcher);
+VEK_API void *interface_jpatcher_workspace_remove(_jpatcher *patcher);
+VEK_API void interface_jpatcher_toolbarmods_appendtodictionary(_jpatcher *patcher, _dictionary *d);
+VEK_API void interface_jpatcher_toolbarmods_fromdictionary(_jpatcher *patcher, _dictionary *d);
+VEK_API void interface_jpatcher_cleardependencies(_jpatcher *patcher);
+VEK_API void interface_jpatcher_cleardependencylist(_jpatcher *patcher);
+VEK_API void *interface_jpatcher_doappenddependencycachetodictionary(_jpatcher *patcher, _dictionary *d, long flags);
+VEK_API void *interface_jpatcher_savedependencies(_jpatcher *patcher, _dictionary *d);
+VEK_API void *interface_jpatcher_restoredependencies(_jpatcher *patcher, _dictionary *d);
+VEK_API void interface_jpatchercontroller_addsnapshot(_jpatchercontroller *c, object *o, _dictionary *d, long flags);
+VEK_API void interface_jpatchercontroller_replacesnapshot(_jpatchercontroller *c, object *o, symbol *name,
+                                                          _dictionary *d);
+VEK_API void interface_jpatchercontroller_deletesnapshot(_jpatchercontroller *c, object *o, symbol *name, long index);
+VEK_API void interface_jpatchercontroller_movesnapshot(_jpatchercontroller *c, object *o, symbol *name, long index);
+VEK_API void interface_jpatchercontroller_namesnapshot(_jpatchercontroller *c, object *o, symbol *name, symbol *oldname,
+                                                       symbol *newname);
+VEK_API void *interface_jpatchercontroller_wrapper_begin(_jpatchercontroller *c, symbol *name);
+VEK_API void *interface_jpatchercontroller_wrapper_end(_jpatchercontroller *c, long flags);
+VEK_API void interface_jpatchercontroller_mapping_state(_jpatchercontroller *c, _dictionary *d);
+VEK_API long interface_jpatchercontroller_mapping_update(_jpatchercontroller *c, _dictionary *olddict,
+                                                         _dictionary *newdict);
+VEK_API long interface_jpatchercontroller_mapping_delete(_jpatchercontroller *c, _dictionary *d, unsigned char flags);
+VEK_API long interface_jpatchercontroller_mapping_create(_jpatchercontroller *c, _dictionary *d, unsigned char flags);
+VEK_API long interface_jpatchercontroller_parameterbanks_newbank(_jpatchercontroller *c, object *o, long bank,
+                                                                 symbol *name, long argc, atom *argv);
+VEK_API long interface_jpatchercontroller_parameterbanks_deletebank(_jpatchercontroller *c, object *o, long bank);
+VEK_API long interface_jpatchercontroller_parameterbanks_editbank(_jpatchercontroller *c, object *o, long bank,
+                                                                  symbol *name, long argc, atom *argv);
+VEK_API long interface_vekdb_addfile(const char *name, long *id);
+VEK_API long interface_vekdb_addfolder(short path);
+VEK_API void interface_vekdb_enablenotifications(long on);
+VEK_API void *interface_vekdb_pathname_conform(const char *in, char *out);
+VEK_API long interface_vekdb_removefile(const char *name);
+VEK_API void interface_vekdb_removefolder(short path);
+VEK_API void interface_vekdb_transaction_start(void);
+VEK_API void interface_vekdb_transaction_end(void);
+VEK_API void interface_vekdb_update_setready(long ready);
+VEK_API void interface_vekdb_user_singleton_add(const char *name);
+VEK_API void interface_vekdb_user_singleton_remove(const char *name);
+VEK_API long interface_vekdb_user_singleton_exists(const char *name);
+VEK_API void *interface_vekdb_getlistener(void);
+VEK_API long interface_vekdb_search(_dictionary *result, const _dictionary *query);
+VEK_API symbol *interface_preferences_getdefaultfontname(void);
+VEK_API symbol *interface_preferences_getsystemfontname(void);
+VEK_API double interface_preferences_getdefaultfontsize(void);
+VEK_API long interface_preferences_attr_gettemplate_enum(object *o, void *attribute, long *argc, atom **argv);
+VEK_API void *interface_preferences_define(const char *name, const char *type, const char *label, const char *style,
+                                           const char *category, long attrflags, vek_generic_fn getter,
+                                           vek_generic_fn setter, long flags);
+VEK_API void *interface_preferences_defineoption(const char *name, const char *label, const char *category,
+                                                 char *storage, vek_generic_fn notify, long flags);
+VEK_API short interface_project_getdefaultpotentialvol(bool create);
+VEK_API long interface_project_object_locatefile(object *o, char *name, short *path, unsigned int *outtype,
+                                                 const unsigned int *typelist, long numtypes, long flags);
+VEK_API object *interface_project_newfrompatcherdictionary(object *patcher, _dictionary *d);
+VEK_API object *interface_project_newfromdevicepatcher(symbol *name, object *patcher);
+VEK_API short interface_project_getpackagepath(const char *name);
+VEK_API long interface_textfield_settext(_textfield *tf, const char *text);
+VEK_API void interface_textfield_getlayoutinfo(_textfield *tf, long line, double *x, double *y, long *count,
+                                               double *width, double *height);
+VEK_API long interface_textfield_sizeboxtofittext(_textfield *tf, symbol *how, double width, double height);
+VEK_API long interface_wind_advise_explain(object *window, const char *message, const char *explanation,
+                                           const char *button1, const char *button2, const char *button3);
+VEK_API long interface_wind_allclean(void);
+VEK_API void interface_wind_quit(void);
+VEK_API long interface_xpcoll_filesearch(const char *name, short path, short *outpath, unsigned int *outtype,
+                                         const unsigned int *typelist, short numtypes, char *outname);
+VEK_API object *interface_xpcoll_fromvolid(short volume);
+VEK_API short interface_xpcoll_getpath(object *collective);
+VEK_API short interface_xpcoll_getvol(object *collective);
+VEK_API short interface_xpcoll_gettemppath_forinstance(object *collective);
+VEK_API short interface_xpcoll_gettype(const char *name, short path, const unsigned int *typelist, short numtypes,
+                                       unsigned int *outtype);
+VEK_API long interface_xpcoll_openfile(const char *name, short path, _filestruct **file, short mode);
+VEK_API short interface_xpcoll_sourcetype(char *name, short path);
+VEK_API short interface_xpcoll_voltoname(short volume, char *name);
+VEK_API short interface_xpcoll_extload(char *name, symbol *classname, short path);
+VEK_API void *interface_xpcoll_getnamedentry(object *collective, symbol *name);
+}
+#endif
+#endif

@@ -1,0 +1,131 @@
+// Fitting text boxes to their text: the text field's layout figures once the
+// font layer's measuring calls are in, their cache, and the box heights
+// that follow them.
+#include "patcher/tests/fixtures.h"
+#include "graphics/font.h"
+#include "patcher/textfield.h"
+
+#include <cmath>
+
+using namespace ptest;
+
+namespace {
+
+struct Figures {
+    double width, height, minwidth, minheight;
+    long lines;
+    long err;
+};
+
+Figures layout_of(object *tf, double width, double height = 0)
+{
+    Figures f = {width, height, 0, 0, 0, 0};
+    f.err = (long)(t_ptr_int)object_method(tf, gensym("getlayoutinfo"), (void *)1, &f.width, &f.height, &f.lines,
+                                           &f.minwidth, &f.minheight);
+    return f;
+}
+
+struct TextFit : ::testing::Test {
+    _jpatcher *p = nullptr;
+    View *v = nullptr;
+    _jbox *b = nullptr;
+    object *tf = nullptr;
+    t_jfont *font = nullptr;
+    void SetUp() override
+    {
+        jfont_init();
+        p = new_patcher();
+        v = make_view(p);                                // boxes lay out once shown
+        b = newobject_fromboxtext(p, "ptestobj 1");
+        ASSERT_TRUE(b);
+        tf = (object *)jbox_get_textfield(b);
+        font = jbox_createfont((object *)b);
+    }
+    void TearDown() override
+    {
+        jfont_destroy(font);
+        free_view(p, v);
+        object_free(p);
+    }
+    double text_width(const char *text)
+    {
+        double w = 0;
+        jfont_text_measure(font, text, &w, nullptr);
+        return w;
+    }
+};
+
+}  // namespace
+
+TEST_F(TextFit, FiguresFollowTheTextAndItsMargins)
+{
+    textfield_settext(tf, "ptestobj 1");
+    Figures f = layout_of(tf, 1000);
+    ASSERT_EQ(f.err, 0);
+    double emw = 0, emh = 0;
+    jfont_get_em_dimensions(font, &emw, &emh);
+    const double margins = getd(tf, "textmargins", 0) + getd(tf, "textmargins", 2);
+    EXPECT_EQ(f.width, margins + std::ceil(text_width("ptestobj 1") - 0.0001));
+    EXPECT_EQ(f.lines, 1);
+    EXPECT_EQ(f.minwidth, std::ceil(emw - 0.0001) + margins);
+    EXPECT_EQ(f.minheight, std::ceil(emh - 0.0001) + getd(tf, "textmargins", 1) + getd(tf, "textmargins", 3));
+    EXPECT_EQ(f.height, f.minheight);                    // one line is one em high
+
+    // A narrow width wraps onto more lines; leading line breaks add lines.
+    textfield_settext(tf, "ptestobj one two three four");
+    Figures narrow = layout_of(tf, 60);
+    EXPECT_GT(narrow.lines, 1);
+    EXPECT_GT(narrow.height, f.height);
+    t_jgraphics_font_extents e;
+    jfont_extents(font, &e);
+    // Line breaks at either end count once each (a CR LF pair is one).
+    const struct { const char *text; long extra, lines; } breaks[] = {
+        {"\n\nptestobj", 2, 3}, {"ptestobj\r\n", 1, 2}, {"\r\rptestobj\n", 3, 4}, {"\n\n", 2, 2},
+    };
+    for (const auto &c : breaks) {
+        textfield_settext(tf, c.text);
+        Figures got = layout_of(tf, 1000);
+        EXPECT_EQ(got.lines, c.lines) << c.text;
+        EXPECT_NEAR(got.height, f.height + c.extra * e.height, 1.0) << c.text;
+    }
+
+    // No wrapping: one line whatever the width.
+    object_attr_setchar(tf, gensym("wordwrap"), 0);
+    textfield_settext(tf, "ptestobj one two three four");
+    EXPECT_EQ(layout_of(tf, 60).lines, 1);
+}
+
+TEST_F(TextFit, CacheIsDroppedByChanges)
+{
+    textfield_settext(tf, "ptestobj 1");
+    Figures a = layout_of(tf, 1000);
+    EXPECT_EQ(layout_of(tf, 1000).width, a.width);       // answered from the cache
+    textfield_settext(tf, "ptestobj 1 2 3");
+    EXPECT_GT(layout_of(tf, 1000).width, a.width);
+    char *text = nullptr;
+    object_method(tf, gensym("gettextptr"), &text, nullptr);
+    text[8] = 0;                                        // written in place: "ptestobj"
+    EXPECT_LT(layout_of(tf, 1000).width, a.width);
+    double m[4] = {10, 3, 10, 3};
+    object_attr_setdouble_array(tf, gensym("textmargins"), 4, m);
+    EXPECT_EQ(layout_of(tf, 1000).width, 20 + std::ceil(text_width("ptestobj") - 0.0001));
+    object_attr_setsym(b, gensym("fontname"), gensym("Lato"));
+    jfont_destroy(font);
+    font = jbox_createfont((object *)b);
+    EXPECT_EQ(layout_of(tf, 1000).width, 20 + std::ceil(text_width("ptestobj") - 0.0001));
+}
+
+TEST_F(TextFit, BoxHeightFollowsItsText)
+{
+    const Figures one = layout_of(tf, 200);
+    double wanted[4] = {10, 10, 200, 5};
+    object_attr_setdouble_array(b, gensym("patching_rect"), 4, wanted);
+    _rect r;
+    jbox_get_patching_rect(b, &r);
+    EXPECT_EQ(r.height, one.height);                     // raised to the text
+    EXPECT_EQ(r.width, 200);
+    wanted[2] = 1;
+    object_attr_setdouble_array(b, gensym("patching_rect"), 4, wanted);
+    jbox_get_patching_rect(b, &r);
+    EXPECT_EQ(r.width, one.minwidth);                    // never narrower than an em
+}

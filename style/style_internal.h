@@ -1,0 +1,72 @@
+/* What the files of the style layer share and nothing outside uses: the
+ * accessors a style attribute kept from before it became one, the
+ * inheritance record and the fill store behind it. */
+#ifndef VEK_STYLE_INTERNAL_H
+#define VEK_STYLE_INTERNAL_H
+#include "style/style.h"
+#include "kernel/vek.h"
+
+namespace vekstyle {
+
+/* The get and set functions an attribute had before the style accessors
+ * replaced them: its custom ones, else the standard ones of its layout. */
+struct kept_accessors {
+    method get = nullptr;
+    method set = nullptr;
+};
+void keep_accessors(_attr *a);
+const kept_accessors *kept_of(_attr *a);
+t_vek_err kept_get(void *o, _attr *a, long *ac, atom **av);
+t_vek_err kept_set(void *o, _attr *a, long ac, atom *av);
+
+/* The inheritance record (nobox "inheritab") in an object's extension store. */
+struct inheritab {
+    object ob;
+    _hashtab *flags;   /* attribute -> bits (plain integers) */
+    _hashtab *fills;   /* attribute -> own fill dictionary (owned) */
+};
+inheritab *inheritab_of(void *o, bool create);
+bool has_ownvalue(void *o, symbol *name);
+void set_ownvalue(void *o, symbol *name, bool own);
+
+bool is_style(void *o);
+bool is_patcher(void *o);
+bool is_box(void *o);
+void *patcher_of(void *o);             /* a box's or any object's patcher ("#P"), null when none */
+symbol *stylename_of(void *o);         /* the style an object names: a style's parent, a box's "style" */
+/* Settings (attribute-of-attribute values) of an attribute record. */
+_attr *setting_of(_attr *a, symbol *setting);
+symbol *setting_sym(_attr *a, symbol *setting);     /* null unless a symbol */
+long setting_long_of(_attr *a, symbol *setting);    /* 0 when missing */
+bool has_setting(void *o, symbol *attrname, symbol *setting);
+long setting_long(void *o, symbol *attrname, symbol *setting);
+
+/* Fills: the own fill dictionary of o for an attribute (borrowed), and the
+ * getter of the dictionary sub-attribute. */
+_dictionary *own_fill(void *o, symbol *attrname);
+void store_own_fill(void *o, symbol *attrname, _dictionary *copy);
+t_vek_err fill_read(void *o, symbol *attrname, long *ac, atom **av);
+t_vek_err fill_dictattr_getter(void *o, void *attr, long *ac, atom **av);
+
+/* The read of a style attribute for o under a name (the resolution walk). */
+t_vek_err resolve(void *o, _attr *a, symbol *name, long *ac, atom **av);
+/* Three or four numbers from 0 to 1; anything else is reported for o. */
+bool valid_colour(void *o, symbol *name, long ac, const atom *av);
+/* Tells the read cache that holders may have moved. */
+void style_changed();
+/* Whether two values are one for the style (floats compared at 8 bits). */
+bool same_value(long ac, const atom *av, long bc, const atom *bv);
+/* A copy of a value into a fresh block (the caller frees it). */
+atom *copy_atoms(long ac, const atom *av);
+
+/* A table of this layer: main thread only, so it takes no lock. */
+_hashtab *unlocked_table(long slots, long flags);
+
+/* Makes sure o's atoms can hold n values: the caller's block when it is big
+ * enough, else a new one (the caller frees it). -4 when memory runs out. */
+t_vek_err make_room(long n, long *ac, atom **av);
+
+void dynamiccolor_class_declared(vekclass *c, symbol *attrname);
+void defaults_init_global(_style *global);
+} // namespace vekstyle
+#endif

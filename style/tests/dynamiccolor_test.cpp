@@ -1,0 +1,142 @@
+// Dynamic colours: style colours that follow the theme through the style,
+// attributes linked to a named colour (by name or by label) that follow
+// its changes until a plain colour is set, and fills that go solid while
+// linked.
+#include "style/tests/stylefixtures.h"
+#include "style/jcolor.h"
+#include "tests/support/posts.h"
+
+using namespace stest;
+
+namespace {
+
+symbol *S(const char *t) { return gensym(t); }
+
+struct DynamicColour : ::testing::Test {
+    _jpatcher *p = nullptr;
+    _jbox *b = nullptr;
+    const _jrgba knob = {0.9, 0.1, 0.1, 1};
+    void SetUp() override
+    {
+        jcolor_new(S("knob_default"), &knob, nullptr, JCOLOR_FLAG_NOOFFCOLOR, "Knob", "Patching", "essential");
+        p = new_patcher();
+        b = make_box(p);
+    }
+    void TearDown() override { free_patcher(p); }
+    void send(const char *attr, std::vector<atom> av)
+    {
+        object_attr_dynamiccolor_setter_override(b, S(attr), (long)av.size(), av.data());
+    }
+    static atom sym(const char *t)
+    {
+        atom a;
+        atom_setsym(&a, gensym(t));
+        return a;
+    }
+    static atom num(double v)
+    {
+        atom a;
+        atom_setfloat(&a, v);
+        return a;
+    }
+};
+
+} // namespace
+
+TEST_F(DynamicColour, AStyleColourFollowsItsStyleNotALink)
+{
+    ASSERT_TRUE(object_attr_dynamiccolor_supported(b, S("bgcolor")));
+    long has = 0;
+    EXPECT_EQ(object_attr_dynamiccolor_getdefault(b, S("bgcolor"), &has), S(""));
+    EXPECT_EQ(has, 1);
+    EXPECT_EQ(object_attr_dynamiccolor_getname(b, S("bgcolor")), nullptr);   // no entry before it is needed
+    EXPECT_EQ(object_attr_dynamiccolor_seton(b, S("bgcolor"), 0), VEK_ERR_NONE);
+    EXPECT_EQ(object_attr_dynamiccolor_getname(b, S("bgcolor")), S(""));
+    EXPECT_FALSE(object_attr_dynamiccolor_geton(b, S("bgcolor")));
+    EXPECT_FALSE(object_attr_dynamiccolor_equalsdefault(b, S("bgcolor")));
+    EXPECT_FALSE(object_attr_dynamiccolor_supported(b, S("fontsize")));
+}
+
+TEST_F(DynamicColour, ALinkFollowsTheNamedColourUntilAPlainColourIsSet)
+{
+    EXPECT_EQ(object_attr_dynamiccolor_getdefault(b, S("knobcolor"), nullptr), S("knob_default"));
+    object_attr_dynamiccolor_apply(b, S("knobcolor"));   // the default link is on
+    EXPECT_EQ(get(b, "knobcolor"), vec(knob));
+    EXPECT_TRUE(object_attr_dynamiccolor_equalsdefault(b, S("knobcolor")));
+    EXPECT_EQ(object_attr_dynamiccolor_gethumanname(b, S("knobcolor")), S("Knob"));
+
+    _jrgba other = {0.1, 0.9, 0.1, 1};
+    jcolor_setcolor(S("knob_default"), &other, nullptr);
+    EXPECT_EQ(get(b, "knobcolor"), vec(other));
+
+    send("knobcolor", {num(0.2), num(0.3), num(0.4)});   // three components: alpha 1
+    EXPECT_FALSE(object_attr_dynamiccolor_geton(b, S("knobcolor")));
+    EXPECT_EQ(get(b, "knobcolor"), (std::vector<double>{0.2, 0.3, 0.4, 1}));
+    jcolor_setcolor(S("knob_default"), &knob, nullptr);
+    EXPECT_EQ(get(b, "knobcolor"), (std::vector<double>{0.2, 0.3, 0.4, 1}));
+    EXPECT_FALSE(object_attr_dynamiccolor_equalsdefault(b, S("knobcolor")));
+}
+
+TEST_F(DynamicColour, ALabelLinksToTheColourThatCarriesIt)
+{
+    _jrgba blue = {0, 0, 1, 1};
+    jcolor_new(S("dc_blue"), &blue, nullptr, JCOLOR_FLAG_NOOFFCOLOR, "Deep Blue", "Patching", nullptr);
+    send("knobcolor", {sym("Deep Blue")});
+    EXPECT_EQ(object_attr_dynamiccolor_getname(b, S("knobcolor")), S("dc_blue"));
+    EXPECT_EQ(get(b, "knobcolor"), vec(blue));
+    // A second patcher's box linked the same way hears the same change.
+    _jpatcher *p2 = new_patcher();
+    _jbox *b2 = make_box(p2);
+    object_attr_dynamiccolor_setter_override(b2, S("knobcolor"), 1, [] { static atom a; atom_setsym(&a, gensym("dc_blue")); return &a; }());
+    _jrgba teal = {0, 0.5, 0.5, 1};
+    jcolor_setcolor(S("dc_blue"), &teal, nullptr);
+    EXPECT_EQ(get(b, "knobcolor"), vec(teal));
+    EXPECT_EQ(get(b2, "knobcolor"), vec(teal));
+    free_patcher(p2);
+}
+
+TEST_F(DynamicColour, AnUnknownColourNameIsReportedAndKeptForLater)
+{
+    std::vector<double> before = get(b, "knobcolor");
+    {
+        PostCapture posts;
+        send("knobcolor", {sym("dc_later")});
+        EXPECT_TRUE(posts.contains("knobcolor: no colour named dc_later; it follows the colour once one is made", 2));
+    }
+    EXPECT_EQ(get(b, "knobcolor"), before);
+    _jrgba later = {0.3, 0.3, 0.3, 1};
+    jcolor_newnotify(S("dc_later"), &later, nullptr, JCOLOR_FLAG_NOOFFCOLOR, nullptr, nullptr, nullptr);
+    EXPECT_EQ(get(b, "knobcolor"), vec(later));
+}
+
+TEST_F(DynamicColour, AStyleColourSetByNameLinksThroughTheStyleSetter)
+{
+    _jrgba c = {0.4, 0.2, 0.0, 1};
+    jcolor_new(S("dc_style"), &c, nullptr, JCOLOR_FLAG_NOOFFCOLOR, nullptr, nullptr, nullptr);
+    setsym(b, "stripecolor", "dc_style");
+    EXPECT_EQ(get(b, "stripecolor"), vec(c));
+    EXPECT_TRUE(jcolor_islinked(b, S("dc_style"), S("stripecolor")));
+    set(b, "stripecolor", {1, 1, 1, 1});   // a plain colour ends the link
+    EXPECT_FALSE(jcolor_islinked(b, S("dc_style"), S("stripecolor")));
+    jcolor_setcolor(S("dc_style"), &c, nullptr);
+    EXPECT_EQ(get(b, "stripecolor"), (std::vector<double>{1, 1, 1, 1}));
+}
+
+TEST_F(DynamicColour, TheExpressionTextLinksOrUnlinks)
+{
+    struct {
+        const char *text;
+        t_vek_err result;
+        bool on;
+        const char *reads;
+    } cases[] = {
+        {"themecolor.knob_default", VEK_ERR_NONE, true, "themecolor.knob_default"},
+        {"themecolor.", VEK_ERR_GENERIC, true, "themecolor.knob_default"},   // refused: nothing changes
+        {"something else", VEK_ERR_NONE, false, ""},
+    };
+    for (auto &c : cases) {
+        EXPECT_EQ(object_attr_dynamiccolor_setexpression(b, S("knobcolor"), S(c.text)), c.result) << c.text;
+        EXPECT_EQ((bool)object_attr_dynamiccolor_geton(b, S("knobcolor")), c.on) << c.text;
+        EXPECT_EQ(object_attr_dynamiccolor_getexpression(b, S("knobcolor")), S(c.reads)) << c.text;
+    }
+}

@@ -1,0 +1,131 @@
+// Saving writes only what differs from the resolved defaults, and loading
+// the saved document gives back the same resolved colours.
+#include "style/tests/stylefixtures.h"
+#include "kernel/data/dicttext.h"
+#include "kernel/files/loader.h"
+
+#include <string>
+
+using namespace stest;
+
+namespace {
+
+std::string box(const char *id, const std::string &extra)
+{
+    return std::string("{\"box\": {\"id\": \"") + id + "\", \"vekclass\": \"stylebox\", \"patching_rect\": [10, 10, 50, 20]" +
+           extra + "}}";
+}
+
+_jpatcher *load(const std::string &json)
+{
+    return (_jpatcher *)jpatcher_load_frombuffer(nullptr, 0, json.c_str(), (long)json.size(), 0, nullptr);
+}
+
+std::string save(_jpatcher *p)
+{
+    t_handle h = nullptr;
+    jpatcher_savetohandle(p, &h);
+    std::string s = h && *h ? *h : "";
+    if (h)
+        sysmem_freehandle(h);
+    return s;
+}
+
+_jbox *box_with_id(_jpatcher *p, const char *id)
+{
+    for (void *b = jpatcher_get_firstobject(p); b; b = jbox_get_nextobject((_jbox *)b))
+        if (jbox_get_id((_jbox *)b) == gensym(id))
+            return (_jbox *)b;
+    return nullptr;
+}
+
+// The saved box record of a box id.
+_dictionary *saved_box(_dictionary *doc, const char *id)
+{
+    object *patcher = nullptr;
+    dictionary_getdictionary(doc, gensym("patcher"), &patcher);
+    long n = 0;
+    atom *av = nullptr;
+    dictionary_getatoms((_dictionary *)patcher, gensym("boxes"), &n, &av);
+    for (long i = 0; i < n; i++) {
+        object *b = nullptr;
+        dictionary_getdictionary((_dictionary *)av[i].a_w.w_obj, gensym("box"), &b);
+        symbol *bid = nullptr;
+        if (b && dictionary_getsym((_dictionary *)b, gensym("id"), &bid) == VEK_ERR_NONE && bid == gensym(id))
+            return (_dictionary *)b;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(StyleSave, OnlyOwnValuesAreWrittenAndLoadingRestoresTheResolvedColours)
+{
+    std::vector<double> inherited = vec(style_defaultcolor_get(0)->rgba);
+    std::string doc = "{\"patcher\": {\"boxes\": [" + box("obj-1", ", \"bgcolor\": [0.1, 0.2, 0.3, 1.0]") + ", " +
+                      box("obj-2", "") + ", " +
+                      box("obj-3", ", \"bgcolor\": [" + std::to_string(inherited[0]) + ", " +
+                                       std::to_string(inherited[1]) + ", " + std::to_string(inherited[2]) + ", 1.0]") +
+                      "], \"lines\": []}}";
+    _jpatcher *p = load(doc);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(get(box_with_id(p, "obj-1"), "bgcolor"), (std::vector<double>{0.1, 0.2, 0.3, 1}));
+    EXPECT_TRUE(object_attr_getinherited(box_with_id(p, "obj-3"), gensym("bgcolor")));   // equal: stays inherited
+
+    std::string saved = save(p);
+    _dictionary *d = dictionary_fromjson(saved.c_str());
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(dictionary_hasentry(saved_box(d, "obj-1"), gensym("bgcolor")));
+    for (const char *id : {"obj-2", "obj-3"})
+        for (const char *name : kColors)
+            EXPECT_FALSE(dictionary_hasentry(saved_box(d, id), gensym(name))) << id << " " << name;
+    EXPECT_FALSE(dictionary_hasentry(saved_box(d, "obj-2"), gensym("fontsize")));
+    object_free(d);
+
+    _jpatcher *again = load(saved);
+    ASSERT_NE(again, nullptr);
+    for (const char *id : {"obj-1", "obj-2", "obj-3"})
+        for (const char *name : kColors)
+            EXPECT_EQ(get(box_with_id(again, id), name), get(box_with_id(p, id), name)) << id << " " << name;
+    free_patcher(again);
+    free_patcher(p);
+}
+
+TEST(StyleSave, ObjectBoxesInheritTheirColoursAndSaveNone)
+{
+    std::string doc = "{\"patcher\": {\"boxes\": [{\"box\": {\"id\": \"obj-1\", \"vekclass\": \"newobj\", "
+                      "\"text\": \"t b\", \"patching_rect\": [10, 10, 50, 22]}}], \"lines\": []}}";
+    _jpatcher *p = load(doc);
+    ASSERT_NE(p, nullptr);
+    _jbox *b = box_with_id(p, "obj-1");
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(object_attr_getinherited(b, gensym("bgcolor")));
+    EXPECT_EQ(get(b, "bgcolor"), vec(style_defaultcolor_get(0)->rgba));
+    set(b, "bgcolor", {0.5, 0.5, 0.5, 1});
+    _dictionary *d = dictionary_fromjson(save(p).c_str());
+    EXPECT_TRUE(dictionary_hasentry(saved_box(d, "obj-1"), gensym("bgcolor")));
+    EXPECT_FALSE(dictionary_hasentry(saved_box(d, "obj-1"), gensym("color")));
+    EXPECT_FALSE(dictionary_hasentry(saved_box(d, "obj-1"), gensym("textcolor")));
+    object_free(d);
+    free_patcher(p);
+}
+
+TEST(StyleSave, APatchersFontReachesItsBoxesAndIsSavedAgain)
+{
+    std::string doc = "{\"patcher\": {\"default_fontsize\": 18.0, \"default_fontname\": \"Lato\", \"boxes\": [" +
+                      box("obj-1", "") + "], \"lines\": []}}";
+    _jpatcher *p = load(doc);
+    ASSERT_NE(p, nullptr);
+    _jbox *b = box_with_id(p, "obj-1");
+    EXPECT_EQ(get(b, "fontsize"), (std::vector<double>{18}));
+    EXPECT_EQ(object_attr_getsym(b, gensym("fontname")), gensym("Lato"));
+    _dictionary *d = dictionary_fromjson(save(p).c_str());
+    object *patcher = nullptr;
+    dictionary_getdictionary(d, gensym("patcher"), &patcher);
+    double size = 0;
+    dictionary_getfloat((_dictionary *)patcher, gensym("default_fontsize"), &size);
+    EXPECT_DOUBLE_EQ(size, 18);
+    EXPECT_FALSE(dictionary_hasentry(saved_box(d, "obj-1"), gensym("fontsize")));
+    object_free(d);
+    free_patcher(p);
+}

@@ -1,0 +1,57 @@
+/* The window object "jwind" behind every document window, and the
+ * functions that find, order, walk, close and move the document windows.
+ *
+ * Kernel code reaches a document window only through the window object's
+ * attributes and messages and these functions. The system keeps no window
+ * list of its own: the document windows are the toolkit's top-level
+ * windows that are desktop windows of window objects. */
+#ifndef VEK_UI_WINDOWS_JWIND_H
+#define VEK_UI_WINDOWS_JWIND_H
+#include "kernel/vek.h"
+
+typedef struct t_jwind t_jwind;
+
+VEK_BEGIN_C
+/* Makes the class "jwind" in "nobox" (once). */
+VEK_API void jwind_initclass(void);
+
+/* Untitled-document numbers: the counter starts at 1; a restored title
+ * "Untitled<n>" raises it past n. */
+VEK_API void jwind_setuntitlednum_inuse(long n);
+VEK_API const char *jwind_getuntitledprefix(void);
+VEK_API long jwind_getuntitlednum(void);
+
+/* The window list. */
+VEK_API long jwind_getcount(void);
+VEK_API t_jwind *jwind_getat(long index);
+VEK_API t_jwind *jwind_getactive(void);
+VEK_API t_jwind *jwind_gettopwindow(void);
+VEK_API t_jwind *jwind_getbottomwindow(void);
+VEK_API t_jwind *jwind_getnext(t_jwind *x);
+VEK_API t_jwind *jwind_getprev(t_jwind *x);
+VEK_API void jwind_checkactive(t_jwind *x);
+VEK_API long jwind_canfullscreen(void);
+VEK_API long jwind_anymodalwindowsactive(void);
+VEK_API void jwind_refreshscrollbarmode(void);
+VEK_API void jwind_notifyprocessactive(long active);
+VEK_API void jwind_moveallwindowstomaindisplay(void);
+
+/* Class messages, called with a null receiver. */
+VEK_API long jwind_closeall(void *unused);
+VEK_API long jwind_iterate(void *unused, method fn, void *arg);
+VEK_API t_jwind *jwind_withnativehandle(void *unused, void *handle);
+VEK_END_C
+
+#ifdef __cplusplus
+namespace juce {
+class Component;
+class TopLevelWindow;
+} // namespace juce
+bool jwind_isactivenonfloatingwindow(juce::TopLevelWindow *w);
+bool jwind_isfloating(juce::TopLevelWindow *w);
+/* Moves a component onto the main display's user area when it lies off
+ * it; each given offset then becomes the offset used plus the title
+ * height, so successive components cascade. */
+void jwind_movecomponenttomainscreen(juce::Component *c, int *xoffset, int *yoffset);
+#endif
+#endif
