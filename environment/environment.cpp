@@ -21,6 +21,7 @@ namespace {
 void vekclass_hook(vekclass *c)
 {
     preferences_setregisteringclass(c);
+    preferences_installinterface();
     translation_init();
     preferences_vekclass(c);
     vekobj_register_defaults(c);
