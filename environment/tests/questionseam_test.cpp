@@ -22,7 +22,7 @@ long ask_ok(const char *, const char *, const char *, const char *)
 }
 void relaunch() { s_relaunched++; }
 
-TEST(Dialogs, AnswersInAdvanceAreTakenInOrderThenQuestionsAreCancelled)
+TEST(QuestionSeam, AnswersInAdvanceAreTakenInOrderThenQuestionsAreCancelled)
 {
     dialog_answer_clear();
     t_dialog_answer first = {}, second = {};
@@ -46,7 +46,7 @@ TEST(Dialogs, AnswersInAdvanceAreTakenInOrderThenQuestionsAreCancelled)
     EXPECT_EQ(std::strlen(text), sizeof text - 1);
 }
 
-TEST(Dialogs, InstalledOperationsAnswerAndARestartRelaunchesOnOK)
+TEST(QuestionSeam, InstalledOperationsAnswerAndARestartRelaunchesOnOK)
 {
     environment_dialog_ops ops = {};
     ops.advise = ask_ok;
