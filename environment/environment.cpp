@@ -84,6 +84,7 @@ void environment_shutdown(void)
     preferences_shutdown();
     fileutils_saveprefs();
     userhistory_save();
+    simpleprefs_shutdown();
 }
 
 VEK_END_C
