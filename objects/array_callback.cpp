@@ -11,7 +11,9 @@
  * during its send replaced the run. */
 #include "objects/dataops.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace vekobj {
 
@@ -372,17 +374,13 @@ void take(t_callback *x, bool first)
     x->tail = e;
 }
 
-void sort_finish(t_callback *x)
+/* The sorted elements (the clone's own, moved) into the outlet value. */
+void sort_finish(t_callback *x, const std::vector<atom> &ordered)
 {
     {
         Computing<_atomarray> c(x);
         if (_atomarray *o = c.out(0)) {
             atomarray_setatoms_nolock(o, 0, nullptr);
-            std::vector<atom> ordered;
-            ordered.reserve(x->copy->ac);
-            for (long e = x->head; e != NONE; e = x->next[e])
-                ordered.push_back(x->copy->av[e]);
-            /* the clone's elements move into the result */
             atomarray_setatoms_nolock(o, (long)ordered.size(), ordered.data());
             x->copy->ac = 0;
         }
@@ -391,6 +389,15 @@ void sort_finish(t_callback *x)
     systhread_mutex_unlock(x->run);
     arrayobj_outlet_send(x, 0);
     systhread_mutex_lock(x->run);
+}
+
+void sort_finish(t_callback *x)
+{
+    std::vector<atom> ordered;
+    ordered.reserve(x->copy->ac);
+    for (long e = x->head; e != NONE; e = x->next[e])
+        ordered.push_back(x->copy->av[e]);
+    sort_finish(x, ordered);
 }
 
 /* Asks whether the first run's head comes after the second's. */
@@ -445,10 +452,7 @@ void sort_continue(t_callback *x)
             first = false;
         else if (x->qsize == 0 || x->q == NONE)
             first = true;
-        else if (x->simple) {
-            const atom &a = x->copy->av[x->p], &b = x->copy->av[x->q];
-            first = x->simple == 1 ? ascending_before(a, b) : !ascending_before(a, b);
-        } else {
+        else {
             if (x->response == NONE && (!sort_ask(x) || x->response == NONE))
                 return; /* replaced, or waiting for the answer */
             first = x->response == 1;
@@ -456,6 +460,27 @@ void sort_continue(t_callback *x)
         }
         take(x, first);
     }
+}
+
+/* Simple mode: the same bottom-up merge over the elements themselves
+ * (the same runs and the same choice at every step as the list merge, so
+ * the same order). */
+void sort_simple(t_callback *x)
+{
+    long n = x->copy->ac;
+    std::vector<atom> from(x->copy->av, x->copy->av + n), to(n);
+    bool ascending = x->simple == 1;
+    for (long w = 1; w < n; w *= 2) {
+        for (long lo = 0; lo < n; lo += 2 * w) {
+            long mid = std::min(lo + w, n), hi = std::min(lo + 2 * w, n), p = lo, q = mid, k = lo;
+            while (p < mid || q < hi) {
+                bool first = q >= hi || (p < mid && ascending_before(from[p], from[q]) == ascending);
+                to[k++] = first ? from[p++] : from[q++];
+            }
+        }
+        from.swap(to);
+    }
+    sort_finish(x, from);
 }
 
 void sort_bang(t_callback *x)
@@ -468,8 +493,12 @@ void sort_bang(t_callback *x)
             x->next[i] = i + 1 < n ? i + 1 : NONE;
         x->head = 0;
         x->insize = 1;
-        start_pass(x);
-        sort_continue(x);
+        if (x->simple) {
+            sort_simple(x);
+        } else {
+            start_pass(x);
+            sort_continue(x);
+        }
     } else {
         drop_run(x);
     }

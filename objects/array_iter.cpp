@@ -334,6 +334,20 @@ void push_bang(t_iter *x)
 
 /* ---- creation ---- */
 
+/* Attributes that a mode does not use are disabled and hidden. */
+void hide_unused_attrs(t_iter *x, vekclass *c)
+{
+    std::vector<const char *> unused;
+    if (c == s_tolist && x->d.mode != 0)
+        unused = {"flatten", "prefersym"};
+    if (c == s_push && (x->d.mode == POP || x->d.mode == SHIFT))
+        unused = {"wrapmode"};
+    for (const char *name : unused) {
+        object_attr_setdisabled(x, gensym(name), 1);
+        object_attr_setinvisible(x, gensym(name), 1);
+    }
+}
+
 void *iter_new(symbol *s, long argc, atom *argv)
 {
     vekclass *c = class_findbyname(VEK_SYM("box"), s);
@@ -381,6 +395,7 @@ void *iter_new(symbol *s, long argc, atom *argv)
     }
     arrayobj_createatomcache(x, nullptr);
     attr_args_process(x, (short)argc, argv);
+    hide_unused_attrs(x, c);
     return x;
 }
 

@@ -120,7 +120,7 @@ void union_bang(t_search *x)
     Scratch s(x, l->ac + r->ac);
     atom *out = s.get();
     long n = 0;
-    AtomSet stored, kept;
+    AtomSet stored(x->d.mode != 0 ? r->ac : 0), kept(l->ac + r->ac);
     for (long i = 0; x->d.mode != 0 && i < r->ac; i++)
         stored.insert(r->av[i]); /* the right elements as stored */
     for (const atom &e : left.atoms) {

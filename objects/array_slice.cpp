@@ -187,7 +187,7 @@ void thin_bang(t_slice *x)
         return;
     Prepared p;
     prepare_elements(a->ac, a->av, p);
-    AtomSet seen;
+    AtomSet seen(a->ac);
     long kept = 0;
     for (const atom &e : p.atoms)
         if (seen.insert(e))

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <iterator>
 #include <set>
-#include <unordered_set>
 
 namespace vekobj {
 
@@ -201,18 +200,45 @@ void release_prepared(Prepared &p)
 }
 
 struct AtomSet::Impl {
+    /* longs and symbols by kind and payload, open addressing (kind 0 is
+     * an empty slot), kept at most half full */
     struct Key {
         short type;
         t_atom_long bits;
-        bool operator==(const Key &k) const { return type == k.type && bits == k.bits; }
     };
-    struct Hash {
-        size_t operator()(const Key &k) const { return std::hash<t_atom_long>()(k.bits) * 31 + k.type; }
-    };
-    std::unordered_set<Key, Hash> exact;
+    std::vector<Key> slots = std::vector<Key>(16, Key{0, 0});
+    long used = 0;
     std::set<double> floats;
     std::vector<atom> objects;
 
+    size_t slot_of(const Key &k) const
+    {
+        size_t h = (size_t)k.bits + (size_t)k.type * 0x9E3779B97F4A7C15ull; /* mixed as splitmix64 does */
+        h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+        size_t mask = slots.size() - 1;
+        for (h = (h ^ (h >> 31)) & mask; slots[h].type && (slots[h].type != k.type || slots[h].bits != k.bits);)
+            h = (h + 1) & mask;
+        return h;
+    }
+    bool has(const Key &k) const { return slots[slot_of(k)].type != 0; }
+    /* One probe: false when k was there already. */
+    bool add(const Key &k)
+    {
+        if (2 * (used + 1) > (long)slots.size()) {
+            std::vector<Key> old(slots.size() * 2, Key{0, 0});
+            old.swap(slots);
+            for (const Key &o : old)
+                if (o.type)
+                    slots[slot_of(o)] = o;
+        }
+        Key &slot = slots[slot_of(k)];
+        if (slot.type)
+            return false;
+        slot = k;
+        used++;
+        return true;
+    }
     bool near_float(double f) const
     {
         auto hi = floats.lower_bound(f);
@@ -230,7 +256,13 @@ struct AtomSet::Impl {
     }
 };
 
-AtomSet::AtomSet() : impl_(new Impl) {}
+AtomSet::AtomSet(long expected) : impl_(new Impl)
+{
+    size_t n = 16;
+    while ((long)n < 2 * expected)
+        n *= 2;
+    impl_->slots.assign(n, Impl::Key{0, 0});
+}
 
 AtomSet::~AtomSet()
 {
@@ -241,21 +273,23 @@ bool AtomSet::contains(const atom &a) const
 {
     if (a.a_type == ATOM_FLOAT)
         return impl_->near_float(a.a_w.w_float);
-    if (a.a_type != ATOM_OBJ && impl_->exact.count(Impl::Key{a.a_type, a.a_w.w_long}))
+    if (a.a_type != ATOM_OBJ && a.a_type && impl_->has(Impl::Key{a.a_type, a.a_w.w_long}))
         return true;
     return impl_->near_object(a);
 }
 
 bool AtomSet::insert(const atom &a)
 {
+    if (a.a_type != ATOM_OBJ && a.a_type != ATOM_FLOAT && a.a_type && impl_->objects.empty())
+        return impl_->add(Impl::Key{a.a_type, a.a_w.w_long});
     if (contains(a))
         return false;
     if (a.a_type == ATOM_FLOAT)
         impl_->floats.insert(a.a_w.w_float);
     else if (a.a_type == ATOM_OBJ)
         impl_->objects.push_back(a);
-    else
-        impl_->exact.insert(Impl::Key{a.a_type, a.a_w.w_long});
+    else if (a.a_type)
+        impl_->add(Impl::Key{a.a_type, a.a_w.w_long});
     return true;
 }
 
@@ -294,10 +328,22 @@ std::vector<size_t> char_offsets(const char *text)
     return at;
 }
 
+std::string &scratch_text()
+{
+    static thread_local std::string text;
+    text.clear();
+    return text;
+}
+
 size_t skip_chars(const char *text, size_t from, long k)
 {
-    for (long n; k > 0 && (n = stringobj_charlength(text + from)) > 0; k--)
+    for (; k > 0; k--) {
+        unsigned char c = (unsigned char)text[from];
+        long n = c && c < 0x80 ? 1 : stringobj_charlength(text + from);
+        if (n <= 0)
+            break;
         from += n;
+    }
     return from;
 }
 

@@ -148,7 +148,8 @@ void release_prepared(Prepared &p);
  * (and symbols against them) one by one. */
 class AtomSet {
 public:
-    AtomSet();
+    /* Room for about expected elements without growing. */
+    explicit AtomSet(long expected = 0);
     ~AtomSet();
     AtomSet(const AtomSet &) = delete;
     AtomSet &operator=(const AtomSet &) = delete;
@@ -180,6 +181,10 @@ size_t skip_chars(const char *text, size_t from, long k);
 long count_chars(const char *text);
 /* The text of atoms (atom-to-text, flags 386), "" for none. */
 std::string atoms_text(long argc, const atom *argv);
+/* A text buffer of the calling thread, emptied, that keeps its room from
+ * one computation to the next (for building a result that is then
+ * written into an outlet text; nothing may be sent while it is in use). */
+std::string &scratch_text();
 /* A copy of a text that may be null. */
 inline std::string text_of(_string *s)
 {

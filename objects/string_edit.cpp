@@ -68,8 +68,7 @@ void rotate_text(t_strop *x, const char *const *t, _string *out)
         return string_clear_nolock(out);
     long r = (long)(x->a % n), split = r >= 0 ? n - r : -r;
     size_t at = skip_chars(t[0], 0, split), end = skip_chars(t[0], at, n - split);
-    std::string r2;
-    r2.reserve(end);
+    std::string &r2 = scratch_text();
     r2.append(t[0] + at, end - at).append(t[0], at);
     string_replace_nolock(out, r2.c_str());
 }
@@ -77,8 +76,15 @@ void rotate_text(t_strop *x, const char *const *t, _string *out)
 void reverse_text(t_strop *, const char *const *t, _string *out)
 {
     size_t end = (size_t)stringobj_walkable(t[0]);
-    std::string r(end, '\0');
+    std::string &r = scratch_text();
+    r.resize(end);
     for (size_t i = 0, n; i < end; i += n) {
+        unsigned char c = (unsigned char)t[0][i];
+        if (c < 0x80) {
+            r[end - i - 1] = (char)c;
+            n = 1;
+            continue;
+        }
         n = (size_t)char_length(t[0] + i);
         memcpy(&r[end - i - n], t[0] + i, n);
     }
@@ -139,8 +145,8 @@ void remove_text(t_strop *x, const char *const *t, _string *out)
     if (f < 0)
         return string_clear_nolock(out);
     size_t from = skip_chars(t[0], 0, lo), to = skip_chars(t[0], from, hi - lo + 1);
-    std::string r(t[0], from);
-    r.append(t[0] + to);
+    std::string &r = scratch_text();
+    r.append(t[0], from).append(t[0] + to);
     string_replace_nolock(out, r.c_str());
 }
 
@@ -164,7 +170,8 @@ void trim_text(t_strop *x, const char *const *t, _string *out)
 
 void case_text(t_strop *x, const char *const *t, _string *out)
 {
-    std::string r = t[0];
+    std::string &r = scratch_text();
+    r.append(t[0]);
     char lo = x->d.mode == 0 ? 'a' : 'A', hi = x->d.mode == 0 ? 'z' : 'Z';
     for (char &ch : r)
         if (ch >= lo && ch <= hi)

@@ -57,6 +57,8 @@ int fold(unsigned char ch, bool nocase)
 /* The difference of the first differing bytes, 0 for equal texts. */
 long compare_bytes(const char *a, const char *b, bool nocase)
 {
+    if (!nocase && strcmp(a, b) == 0)
+        return 0; /* the common case, at the library's speed */
     for (;; a++, b++) {
         int ca = fold((unsigned char)*a, nocase), cb = fold((unsigned char)*b, nocase);
         if (ca != cb || !ca)
@@ -111,8 +113,7 @@ void replace_bang(t_search *x)
         const char *t = text(in);
         std::string_view seen(t, (size_t)stringobj_walkable(t));
         std::string_view s(text(sought), (size_t)stringobj_walkable(text(sought)));
-        std::string r;
-        r.reserve(strlen(t));
+        std::string &r = scratch_text();
         size_t from = 0, at;
         while (!s.empty() && (at = seen.find(s, from)) != std::string_view::npos) {
             r.append(t + from, at - from).append(text(with));

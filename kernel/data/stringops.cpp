@@ -354,23 +354,34 @@ long stringobj_indexof_impl(const char *text, const char *sought, long start)
 {
     if (!text || !sought || start < 0)
         return -1;
-    /* a byte match of whole UTF-8 characters starts on a character, so the
-     * first byte match within the walkable texts is the first character
-     * match; positions are counted in characters from there */
-    size_t n = (size_t)stringobj_walkable(text), m = (size_t)stringobj_walkable(sought);
-    std::string_view t(text, n), s(sought, m);
-    size_t from = 0;
+    /* Byte matches are found at the library's speed and then checked by
+     * walking the characters up to them: a match that the walk reaches
+     * exactly starts on a character (a byte match of whole characters
+     * does, unless a malformed character swallowed its start, and then the
+     * search goes on from there); a walk that stops first has not seen it. */
+    size_t m = (size_t)stringobj_walkable(sought);
+    std::string_view t(text), s(sought, m);
+    auto step = [text](size_t at) -> size_t {
+        unsigned char c = (unsigned char)text[at];
+        return c && c < 0x80 ? 1 : (size_t)stringobj_charlength(text + at);
+    };
+    size_t from = 0, n;
     long chars = 0;
-    for (; chars < start && from < n; chars++)
-        from += stringobj_charlength(text + from);
-    if (chars < start || from >= n || m == 0)
+    for (; chars < start && (n = step(from)) > 0; chars++)
+        from += n;
+    if (chars < start || m == 0)
         return -1;
-    size_t at = t.find(s, from);
-    if (at == std::string_view::npos)
-        return -1;
-    for (; from < at; chars++)
-        from += stringobj_charlength(text + from);
-    return chars;
+    for (size_t at = t.find(s, from); at != std::string_view::npos; at = t.find(s, from)) {
+        while (from < at && (n = step(from)) > 0) {
+            from += n;
+            chars++;
+        }
+        if (from == at && step(at) > 0)
+            return chars;
+        if (from < at)
+            return -1; /* the walk stopped before the match */
+    }
+    return -1;
 }
 
 void stringobj_freeobject(void *o)

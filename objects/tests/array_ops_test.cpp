@@ -355,3 +355,17 @@ TEST(ArrayOperators, BufferExchange)
         {"array.frombuffer optest_nosuch", {{0, "bang"}}, {}},
     });
 }
+
+TEST(ArrayOperators, AttributesAModeDoesNotUse)
+{
+    struct Case {
+        const char *box, *attr;
+        long disabled;
+    } cases[] = {{"array.tolist", "flatten", 0}, {"array.tosymbol", "prefersym", 1}, {"array.tostring", "flatten", 1},
+                 {"array.push", "wrapmode", 0},  {"array.pop", "wrapmode", 1},       {"array.shift", "wrapmode", 1}};
+    for (const Case &c : cases) {
+        Op op(c.box);
+        EXPECT_EQ(object_attr_getdisabled(op.box, gensym(c.attr)), c.disabled) << c.box;
+        EXPECT_EQ(object_attr_getinvisible(op.box, gensym(c.attr)), c.disabled) << c.box;
+    }
+}

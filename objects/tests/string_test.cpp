@@ -3,6 +3,9 @@
 // character search and its unsupported messages.
 #include "objects/tests/scenario.h"
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 using objtest::make;
@@ -114,7 +117,17 @@ TEST(StringOps, CharacterSearch)
         {"caf\xc3\xa9", "\xc3\xa9", 0, 3}, {"ba\xc3\xa9", "a\xc3\xa9", 0, 1}, {"abc", "", 0, -1},
         {"abc", "c", 3, -1},               {"aab", "ab", 0, 1},               {"abcabc", "c", 3, 5},
         {"abc", "d", 0, -1},               {nullptr, "a", 0, -1},
+        // the walk stops at a byte that cannot start a character, and a
+        // character cut short by the end of the text never reads past it
+        {"ab\x80" "cd", "c", 0, -1},       {"ab\xe2", "b", 0, 1},           {"ab\xe2", "x", 0, -1},
+        {"x\xf0", "\xf0", 0, 1},          {"\xf0\x9f", "a", 1, -1},
     };
-    for (auto &c : cases)
-        EXPECT_EQ(stringobj_indexof_impl(c.text, c.sought, c.start), c.at) << (c.text ? c.text : "null");
+    for (auto &c : cases) {
+        // copies of exactly their size, so reading past the end shows
+        std::vector<char> text, sought(c.sought, c.sought + strlen(c.sought) + 1);
+        if (c.text)
+            text.assign(c.text, c.text + strlen(c.text) + 1);
+        EXPECT_EQ(stringobj_indexof_impl(c.text ? text.data() : nullptr, sought.data(), c.start), c.at)
+            << (c.text ? c.text : "null");
+    }
 }
