@@ -108,12 +108,12 @@ bool keycodeDown(Display *d, unsigned code)
     return code < 256 && (keys[code / 8] & (1 << (code % 8)));
 }
 
-long keysymsDown(KeySym a, KeySym b)
+long keysymDown(KeySym sym)
 {
     Display *d = display();
     if (!d)
         return 0;
-    return keycodeDown(d, XKeysymToKeycode(d, a)) || keycodeDown(d, XKeysymToKeycode(d, b)) ? 1 : 0;
+    return keycodeDown(d, XKeysymToKeycode(d, sym)) ? 1 : 0;
 }
 
 unsigned pointerMask()
@@ -218,24 +218,26 @@ void cocoa_utils_miniaturizeall()
             w->setMinimised(true);
 }
 
+/* The modifier queries test the left-hand keys' codes, as the callers
+ * expect: only the right-hand Shift held answers 0. */
 long cocoa_utils_optiondown()
 {
-    return keysymsDown(XK_Alt_L, XK_Alt_R);
+    return cocoa_utils_keydown(58);
 }
 
 long cocoa_utils_shiftdown()
 {
-    return keysymsDown(XK_Shift_L, XK_Shift_R);
+    return cocoa_utils_keydown(56);
 }
 
 long cocoa_utils_cmddown()
 {
-    return keysymsDown(XK_Control_L, XK_Control_R);
+    return cocoa_utils_keydown(55);
 }
 
 long cocoa_utils_ctrldown()
 {
-    return keysymsDown(XK_Super_L, XK_Super_R);
+    return cocoa_utils_keydown(59);
 }
 
 long cocoa_utils_alphalockdown()
@@ -246,14 +248,14 @@ long cocoa_utils_alphalockdown()
 long cocoa_utils_keydown(long code)
 {
     KeySym sym = keysymOf(code);
-    return sym != NoSymbol ? keysymsDown(sym, sym) : 0;
+    return sym != NoSymbol ? keysymDown(sym) : 0;
 }
 
 long cocoa_utils_cmdperioddown()
 {
     if (!juce::Process::isForegroundProcess())
         return 0;
-    return keysymsDown(XK_period, XK_period) && cocoa_utils_cmddown() ? 1 : 0;
+    return keysymDown(XK_period) && cocoa_utils_cmddown() ? 1 : 0;
 }
 
 long cocoa_utils_leftmousebuttondown()

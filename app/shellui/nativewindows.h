@@ -26,7 +26,7 @@ VEK_API void *cocoa_utils_bottomwindow(void);
 VEK_API void cocoa_utils_zoom(void *view);
 VEK_API void cocoa_utils_miniaturizeall(void);
 
-/* 1 when down, else 0. */
+/* 1 while the left-hand key is down, else 0. */
 VEK_API long cocoa_utils_optiondown(void);
 VEK_API long cocoa_utils_shiftdown(void);
 VEK_API long cocoa_utils_cmddown(void);

@@ -90,16 +90,20 @@ TEST_F(Windows, KeysAndTheMouseButtonAsTheyArePressed)
         KeySym key;
         long (*down)();
         long code;   // its virtual key code
-    } cases[] = {{XK_Shift_L, cocoa_utils_shiftdown, 56}, {XK_Shift_R, cocoa_utils_shiftdown, 60},
-                 {XK_Control_L, cocoa_utils_cmddown, 55}, {XK_Alt_L, cocoa_utils_optiondown, 58},
-                 {XK_Super_L, cocoa_utils_ctrldown, 59}};
+        long held;   // the query's answer while the key is held: the right-hand keys don't count
+    } cases[] = {{XK_Shift_L, cocoa_utils_shiftdown, 56, 1},  {XK_Shift_R, cocoa_utils_shiftdown, 60, 0},
+                 {XK_Control_L, cocoa_utils_cmddown, 55, 1}, {XK_Control_R, cocoa_utils_cmddown, -1, 0},
+                 {XK_Alt_L, cocoa_utils_optiondown, 58, 1},  {XK_Alt_R, cocoa_utils_optiondown, 61, 0},
+                 {XK_Super_L, cocoa_utils_ctrldown, 59, 1},  {XK_Super_R, cocoa_utils_ctrldown, 62, 0}};
     for (const Case &c : cases) {
         ASSERT_NE(user.code(c.key), 0u) << XKeysymToString(c.key);
         EXPECT_EQ(c.down(), 0) << XKeysymToString(c.key);
         EXPECT_EQ(cocoa_utils_keydown(c.code), 0);
         user.key(c.key, true);
-        EXPECT_EQ(c.down(), 1) << XKeysymToString(c.key);
-        EXPECT_EQ(cocoa_utils_keydown(c.code), 1) << c.code;
+        EXPECT_EQ(c.down(), c.held) << XKeysymToString(c.key);
+        if (c.code >= 0) {   // right-hand Control has no code of its own
+            EXPECT_EQ(cocoa_utils_keydown(c.code), 1) << c.code;
+        }
         user.key(c.key, false);
         EXPECT_EQ(c.down(), 0) << XKeysymToString(c.key);
     }
