@@ -205,6 +205,28 @@ void *cocoa_utils_bottomwindow()
     return viewAt(windows, int(windows.size()) - 1);
 }
 
+void nativewindows_raise(void *view)
+{
+    Display *d = display();
+    Window frame = d && view ? frameOf(d, (Window)(uintptr_t)view) : 0;
+    if (frame) {
+        XRaiseWindow(d, frame);
+        XSync(d, False);
+    }
+}
+
+void nativewindows_putbehind(void *view, void *otherview)
+{
+    Display *d = display();
+    if (!d || !view || !otherview)
+        return;
+    Window stack[2] = {frameOf(d, (Window)(uintptr_t)otherview), frameOf(d, (Window)(uintptr_t)view)};
+    if (stack[0] && stack[1] && stack[0] != stack[1]) {
+        XRestackWindows(d, stack, 2);   // the first stays above the second
+        XSync(d, False);
+    }
+}
+
 void cocoa_utils_zoom(void *view)
 {
     if (auto *w = dynamic_cast<juce::ResizableWindow *>(nativewindows_windowforview(view)))

@@ -55,3 +55,9 @@ VEK_END_C
 juce::Component *nativewindows_windowforview(void *view);
 /* The view of a window (its peer's native handle), or null. */
 void *nativewindows_viewof(juce::Component *window);
+/* Raises the view's window above the others, or puts it directly behind
+ * another view's, on the window server itself: the toolkit only asks the
+ * window manager to raise (so without one nothing would rise), and its
+ * own toBehind puts the window in front. */
+void nativewindows_raise(void *view);
+void nativewindows_putbehind(void *view, void *otherview);
