@@ -107,7 +107,7 @@ t_jwind *jwind_of_toplevel(juce::TopLevelWindow *w)
 void jwind_putbehind(t_jwind *x, t_jwind *other)
 {
     if (x && other && x != other)
-        vek_x11_putbehind(view_of(x), view_of(other));
+        nativewindows_putbehind(view_of(x), view_of(other));
 }
 
 bool jwind_isactivenonfloatingwindow(juce::TopLevelWindow *w)

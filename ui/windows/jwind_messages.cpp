@@ -24,7 +24,7 @@ void *native_view(t_jwind *x)
 void menu_item_done(long argc, atom *argv)
 {
     if (argc > 0 && argv)
-        interface_menubar_process(atom_getlong(argv));
+        vekwindows_menubar_process(atom_getlong(argv));
 }
 
 void bring_to_front(t_jwind *x)
