@@ -1,4 +1,4 @@
-/* Display, key and button queries on a connection of their own. */
+/* Display and modifier queries on a connection of their own. */
 #include "app/x11state.h"
 
 #include <X11/Xlib.h>
@@ -21,15 +21,6 @@ Display *display_locked()
             s_display = XOpenDisplay(nullptr);
     }
     return s_display;
-}
-
-bool keymap_locked(char keys[32])
-{
-    Display *d = display_locked();
-    if (!d)
-        return false;
-    XQueryKeymap(d, keys);
-    return true;
 }
 
 } // namespace
@@ -69,28 +60,4 @@ long vek_x11_modifiers(void)
         if (mask & m.x)
             bits |= m.bit;
     return bits;
-}
-
-long vek_x11_anykeydown(void)
-{
-    std::lock_guard<std::mutex> guard(s_lock);
-    char keys[32] = {};
-    if (!keymap_locked(keys))
-        return 0;
-    for (char k : keys)
-        if (k)
-            return 1;
-    return 0;
-}
-
-long vek_x11_keydown(long character)
-{
-    if (character <= 0 || character > 0xFF)
-        return 0; /* special keys have no character code */
-    std::lock_guard<std::mutex> guard(s_lock);
-    char keys[32] = {};
-    if (!keymap_locked(keys))
-        return 0;
-    KeyCode code = XKeysymToKeycode(s_display, (KeySym)character); /* Latin-1 keysyms are their codes */
-    return code && (keys[code / 8] & (1 << (code % 8))) ? 1 : 0;
 }
