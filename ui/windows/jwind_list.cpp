@@ -16,14 +16,7 @@ namespace {
 /* The document window whose desktop window's peer has this native view. */
 t_jwind *window_of_view(void *view)
 {
-    if (!view)
-        return nullptr;
-    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i) {
-        t_jwind *x = jwind_of_toplevel(juce::TopLevelWindow::getTopLevelWindow(i));
-        if (x && jwind_getsyswind(x) == view)
-            return x;
-    }
-    return nullptr;
+    return jwind_of_toplevel(dynamic_cast<juce::TopLevelWindow *>(nativewindows_windowforview(view)));
 }
 
 /* Steps through native windows until one belongs to a document window. */
