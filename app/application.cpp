@@ -154,6 +154,7 @@ void VekApplication::initialise(const juce::String &)
     vekapplication_init();
     watch_signals(this);
     processCommandLine(parameters);
+    juce::MessageManager::callAsync([] { vek_startup_phase2(); }); /* once the loop runs */
     afterInitialise();
 }
 
@@ -200,11 +201,13 @@ void VekApplication::globalFocusChanged(juce::Component *)
     bool foreground = juce::Process::isForegroundProcess();
     if (foreground && inBackground) {
         inBackground = false;
+        jwind_notifyprocessactive(1);
         sched_notifyappresumed();
     } else if (!foreground && !inBackground) {
         inBackground = true;
         hideAllTemporaryWindows();
         sched_notifyappsuspended();
+        jwind_notifyprocessactive(0);
     }
 }
 

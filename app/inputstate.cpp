@@ -1,5 +1,5 @@
-/* The default functions behind the input-state queries: the windows' key
- * and button queries, which read the window server's state. */
+/* The default functions behind the input-state queries: the keyboard and
+ * mouse layer of the windows, whose answers the interface reads. */
 #include "app/inputstate.h"
 #include "ui/windows/jkeyboard.h"
 
@@ -10,6 +10,7 @@ long option() { return OptionKeyDown(); }
 long shift() { return ShiftKeyDown(); }
 long command() { return CmdKeyDown(); }
 long anykey() { return AnyKeyDown(); }
+long optionkeys() { return CurrentOptionKeysDown(); }
 long iskey(short key) { return IsKeyDown(key); }
 long control() { return CtrlKeyDown(); }
 long capslock() { return AlphaLockDown(); }
@@ -19,5 +20,5 @@ long leftbutton() { return IsLeftMouseButtonDown(); }
 
 vekapp_inputfunctions vekapp_inputfunctions_default()
 {
-    return {cmdperiod, option, shift, command, anykey, CurrentOptionKeysDown, iskey, control, capslock, leftbutton};
+    return {cmdperiod, option, shift, command, anykey, optionkeys, iskey, control, capslock, leftbutton};
 }

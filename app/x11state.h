@@ -1,7 +1,6 @@
-/* What the application asks of the X server outside its toolkit: whether a
- * display can be opened, and the modifier keys and buttons held right now
- * (safe mode at start-up, before the toolkit starts). The queries share one
- * connection of their own, opened on first use under a lock. */
+/* What the application asks of the X server before its toolkit runs:
+ * whether a display can be opened, and the modifier keys held right now
+ * (safe mode at start-up). Each call opens and closes its own connection. */
 #ifndef VEK_APP_X11STATE_H
 #define VEK_APP_X11STATE_H
 #include <string>

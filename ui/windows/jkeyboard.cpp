@@ -176,7 +176,7 @@ long juce_textcharacter_from_vek_character(long character)
 int vek_toolkit_modifiers(const juce::ModifierKeys &mods)
 {
     int flags = mods.getRawFlags() & ~(VEK_TOOLKIT_SUPER | VEK_TOOLKIT_CAPSLOCK);
-    if (cocoa_utils_keydown(59) || cocoa_utils_keydown(62)) /* either Super key */
+    if (cocoa_utils_ctrldown()) /* the Super key */
         flags |= VEK_TOOLKIT_SUPER;
     if (cocoa_utils_alphalockdown())
         flags |= VEK_TOOLKIT_CAPSLOCK;

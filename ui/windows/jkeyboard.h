@@ -45,7 +45,7 @@ VEK_API short OptionKeyDown(void);
 VEK_API short CtrlKeyDown(void);
 VEK_API short AlphaLockDown(void);
 VEK_API short CmdPeriodDown(void);
-VEK_API short IsKeyDown(long code); /* a virtual key code (nativewindows.h) in the low 16 bits */
+VEK_API short IsKeyDown(long code); /* the X key code in the low 16 bits */
 VEK_API short IsLeftMouseButtonDown(void);
 VEK_API short AnyKeyDown(void); /* always 0 */
 /* Command 256, Shift 512, Caps Lock 1024, Option 2048, Control 4096. */

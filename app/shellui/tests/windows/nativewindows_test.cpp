@@ -89,37 +89,31 @@ TEST_F(Windows, KeysAndTheMouseButtonAsTheyArePressed)
     struct Case {
         KeySym key;
         long (*down)();
-        long code;   // its virtual key code
         long held;   // the query's answer while the key is held: the right-hand keys don't count
-    } cases[] = {{XK_Shift_L, cocoa_utils_shiftdown, 56, 1},  {XK_Shift_R, cocoa_utils_shiftdown, 60, 0},
-                 {XK_Control_L, cocoa_utils_cmddown, 55, 1}, {XK_Control_R, cocoa_utils_cmddown, -1, 0},
-                 {XK_Alt_L, cocoa_utils_optiondown, 58, 1},  {XK_Alt_R, cocoa_utils_optiondown, 61, 0},
-                 {XK_Super_L, cocoa_utils_ctrldown, 59, 1},  {XK_Super_R, cocoa_utils_ctrldown, 62, 0}};
+    } cases[] = {{XK_Shift_L, cocoa_utils_shiftdown, 1},  {XK_Shift_R, cocoa_utils_shiftdown, 0},
+                 {XK_Control_L, cocoa_utils_cmddown, 1}, {XK_Control_R, cocoa_utils_cmddown, 0},
+                 {XK_Alt_L, cocoa_utils_optiondown, 1},  {XK_Alt_R, cocoa_utils_optiondown, 0},
+                 {XK_Super_L, cocoa_utils_ctrldown, 1},  {XK_Super_R, cocoa_utils_ctrldown, 0}};
     for (const Case &c : cases) {
-        ASSERT_NE(user.code(c.key), 0u) << XKeysymToString(c.key);
+        const long code = long(user.code(c.key));
+        ASSERT_NE(code, 0) << XKeysymToString(c.key);
         EXPECT_EQ(c.down(), 0) << XKeysymToString(c.key);
-        EXPECT_EQ(cocoa_utils_keydown(c.code), 0);
+        EXPECT_EQ(cocoa_utils_keydown(code), 0);
         user.key(c.key, true);
         EXPECT_EQ(c.down(), c.held) << XKeysymToString(c.key);
-        if (c.code >= 0) {   // right-hand Control has no code of its own
-            EXPECT_EQ(cocoa_utils_keydown(c.code), 1) << c.code;
-        }
+        EXPECT_EQ(cocoa_utils_keydown(code), 1) << XKeysymToString(c.key);
         user.key(c.key, false);
         EXPECT_EQ(c.down(), 0) << XKeysymToString(c.key);
     }
-    // Letters, Return and the arrows by their codes; only the low 16 bits count.
-    struct Key {
-        KeySym key;
-        long code;
-    } keys[] = {{XK_a, 0}, {XK_z, 6 | 0x10000}, {XK_Return, 36}, {XK_Left, 123}, {XK_Up, 126}};
-    for (const Key &k : keys) {
-        user.key(k.key, true);
-        EXPECT_EQ(cocoa_utils_keydown(k.code), 1) << k.code;
-        EXPECT_EQ(cocoa_utils_keydown(k.code + 1), 0) << k.code;
-        user.key(k.key, false);
-        EXPECT_EQ(cocoa_utils_keydown(k.code), 0) << k.code;
+    // Any key by its X key code; only the low 16 bits count.
+    for (KeySym key : {XK_a, XK_Return, XK_Left}) {
+        const long code = long(user.code(key));
+        user.key(key, true);
+        EXPECT_EQ(cocoa_utils_keydown(code | 0x10000), 1) << XKeysymToString(key);
+        user.key(key, false);
+        EXPECT_EQ(cocoa_utils_keydown(code), 0) << XKeysymToString(key);
     }
-    EXPECT_EQ(cocoa_utils_keydown(10), 0);   // no key has this code
+    EXPECT_EQ(cocoa_utils_keydown(0), 0);
 
     // Caps Lock reads as on between two presses.
     user.tap(XK_Caps_Lock);
