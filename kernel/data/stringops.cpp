@@ -9,6 +9,8 @@
 #include "kernel/data/registered.h"
 #include "kernel/data/stringreg.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -338,16 +340,65 @@ long stringobj_charlength(const char *p)
     return n;
 }
 
-long stringobj_walkable(const char *text)
+long stringobj_asciirun(const char *p, long n)
 {
+    constexpr uint64_t high = 0x8080808080808080ull;
     long i = 0;
-    for (long n; text; i += n) {
-        while ((unsigned char)(text[i] - 1) < 0x7f) /* a run of ASCII */
-            i++;
-        if ((n = stringobj_charlength(text + i)) <= 0)
+    for (uint64_t w[4]; i + 32 <= n; i += 32) { /* four words per test */
+        std::memcpy(w, p + i, sizeof w);
+        if ((w[0] | w[1] | w[2] | w[3]) & high)
             break;
     }
+    for (uint64_t w; i + 8 <= n; i += 8) {
+        std::memcpy(&w, p + i, sizeof w);
+        if (w & high)
+            break;
+    }
+    while (i < n && (unsigned char)p[i] < 0x80)
+        i++;
     return i;
+}
+
+long stringobj_countchars(const char *text, long *bytes)
+{
+    long count = 0, i = 0;
+    if (text) {
+        long len = (long)std::strlen(text);
+        for (long n;; i += n, count++) {
+            long run = stringobj_asciirun(text + i, len - i);
+            i += run;
+            count += run;
+            if ((n = stringobj_charlength(text + i)) <= 0)
+                break;
+        }
+    }
+    if (bytes)
+        *bytes = i;
+    return count;
+}
+
+long stringobj_walkable(const char *text)
+{
+    long bytes;
+    stringobj_countchars(text, &bytes);
+    return bytes;
+}
+
+long stringobj_skipchars(const char *text, long from, long k)
+{
+    /* k characters span at most 4k bytes: the walk needs look no further */
+    long end = k > 0 ? from + (long)strnlen(text + from, (size_t)(k < LONG_MAX / 4 ? 4 * k : LONG_MAX)) : from;
+    while (k > 0) {
+        long run = stringobj_asciirun(text + from, end - from < k ? end - from : k);
+        from += run;
+        k -= run;
+        long n = k > 0 ? stringobj_charlength(text + from) : 0;
+        if (n <= 0)
+            break;
+        from += n;
+        k--;
+    }
+    return from;
 }
 
 long stringobj_indexof_impl(const char *text, const char *sought, long start)
@@ -372,7 +423,12 @@ long stringobj_indexof_impl(const char *text, const char *sought, long start)
     if (chars < start || m == 0)
         return -1;
     for (size_t at = t.find(s, from); at != std::string_view::npos; at = t.find(s, from)) {
-        while (from < at && (n = step(from)) > 0) {
+        while (from < at) {
+            long run = stringobj_asciirun(text + from, (long)(at - from));
+            from += (size_t)run;
+            chars += run;
+            if (from >= at || (n = step(from)) == 0)
+                break;
             from += n;
             chars++;
         }
