@@ -2,7 +2,8 @@
  * the extension store as in the array layer: "stringobj_inlets",
  * "stringobj_outlets" (lists of records) and "lock" (freed here). Unlike
  * the array layer there is no reusable input buffer: each input builds and
- * frees its own list. */
+ * frees its own list; a string object's text goes straight into the inlet
+ * text unless the class reads texts itself ("stringproc"). */
 #include "kernel/data/stringops.h"
 #include "kernel/data/arrayops.h"
 #include "kernel/data/dictionary_private.h"
@@ -129,6 +130,29 @@ bool is_emptystring(const atom *a)
 
 
 
+/* The text of the inlet the message came in by becomes from's text (read
+ * under from's lock, taken after the instance mutex and released before
+ * anything is sent) or text; then inlet 0 bangs. */
+void store_inlet_text(void *o, _string *from, const char *text)
+{
+    long index = proxy_getinlet(o);
+    systhread_mutex m = instance_lock(o);
+    if (m)
+        systhread_mutex_lock(m);
+    _string *v = stringobj_inletvalue(o, index);
+    if (v && from && from != v) {
+        string_rdlock(from);
+        string_replace(v, from->s_text);
+        string_rdunlock(from);
+    } else if (v && !from) {
+        string_replace(v, text);
+    }
+    if (m)
+        systhread_mutex_unlock(m);
+    if (index == 0 && v && zgetfn(o, VEK_SYM("bang")))
+        object_method(o, VEK_SYM("bang"));
+}
+
 struct values {
     static _string *inlet(void *o, long i) { return stringobj_inletvalue(o, i); }
     static _string *outlet(void *o, long i) { return stringobj_outletvalue(o, i); }
@@ -248,6 +272,8 @@ t_vek_err stringobj_setatoms(void *o, symbol *sel, long argc, const atom *argv, 
 void stringobj_atomproc_default(void *o, long argc, atom *argv, long)
 {
     method hook = zgetfn(o, VEK_SYM("stringproc"));
+    if (argc == 1 && atomisstring(argv) && !hook)
+        return store_inlet_text(o, (_string *)argv->a_w.w_obj, nullptr);
     auto deliver = [o, hook](const char *t) {
         if (hook)
             ((void (*)(void *, const char *))hook)(o, t);
@@ -276,17 +302,7 @@ void stringobj_atomproc_default(void *o, long argc, atom *argv, long)
 
 void stringobj_stringproc_default(void *o, const char *text)
 {
-    long index = proxy_getinlet(o);
-    systhread_mutex m = instance_lock(o);
-    if (m)
-        systhread_mutex_lock(m);
-    _string *v = stringobj_inletvalue(o, index);
-    if (v)
-        string_replace(v, text);
-    if (m)
-        systhread_mutex_unlock(m);
-    if (index == 0 && v && zgetfn(o, VEK_SYM("bang")))
-        object_method(o, VEK_SYM("bang"));
+    store_inlet_text(o, nullptr, text);
 }
 
 _string *stringobj_inletvalue(void *o, long index)
