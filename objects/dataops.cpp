@@ -341,9 +341,9 @@ size_t skip_chars(const char *text, size_t from, long k)
     return (size_t)stringobj_skipchars(text, (long)from, k);
 }
 
-long count_chars(const char *text)
+long count_chars(const char *text, long length)
 {
-    return text ? stringobj_countchars(text, nullptr) : 0;
+    return text ? stringobj_countchars(text, length, nullptr) : 0;
 }
 
 namespace {

@@ -177,13 +177,18 @@ long char_length(const char *p);
 std::vector<size_t> char_offsets(const char *text);
 /* The byte offset k characters after byte from (fewer at the end). */
 size_t skip_chars(const char *text, size_t from, long k);
-/* The character count of a text as the character walk sees it. */
-long count_chars(const char *text);
+/* The character count of a text (length: its bytes, -1 to measure) as
+ * the character walk sees it. */
+long count_chars(const char *text, long length = -1);
 /* A text's characters counted once, then found by position: straight from
  * the count when every character is one byte, else by the walk. */
 class CharIndex {
 public:
-    explicit CharIndex(const char *text) : text_(text), count_(stringobj_countchars(text, &bytes_)) {}
+    /* length: bytes before the terminator, -1 to measure */
+    explicit CharIndex(const char *text, long length = -1)
+        : text_(text), count_(stringobj_countchars(text, length, &bytes_))
+    {
+    }
     long count() const { return count_; }
     size_t bytes() const { return (size_t)bytes_; }
     /* The byte offset k characters after byte from (fewer at the end). */

@@ -17,6 +17,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -360,6 +363,15 @@ long stringobj_asciirun(const char *p, long n)
 {
     constexpr uint64_t high = 0x8080808080808080ull;
     long i = 0;
+#ifdef __SSE2__
+    for (; i + 64 <= n; i += 64) { /* four vectors per test */
+        const __m128i *v = (const __m128i *)(p + i);
+        __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                                   _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+        if (_mm_movemask_epi8(any))
+            break;
+    }
+#endif
     for (uint64_t w[4]; i + 32 <= n; i += 32) { /* four words per test */
         std::memcpy(w, p + i, sizeof w);
         if ((w[0] | w[1] | w[2] | w[3]) & high)
@@ -375,11 +387,11 @@ long stringobj_asciirun(const char *p, long n)
     return i;
 }
 
-long stringobj_countchars(const char *text, long *bytes)
+long stringobj_countchars(const char *text, long length, long *bytes)
 {
     long count = 0, i = 0;
     if (text) {
-        long len = (long)std::strlen(text);
+        long len = length >= 0 ? length : (long)std::strlen(text);
         for (long n;; i += n, count++) {
             long run = stringobj_asciirun(text + i, len - i);
             i += run;
@@ -396,7 +408,7 @@ long stringobj_countchars(const char *text, long *bytes)
 long stringobj_walkable(const char *text)
 {
     long bytes;
-    stringobj_countchars(text, &bytes);
+    stringobj_countchars(text, -1, &bytes);
     return bytes;
 }
 

@@ -47,9 +47,10 @@ VEK_API long stringobj_walkable(const char *text);
  * none of which may be the terminator: the walk's fast path, a word at a
  * time. */
 VEK_API long stringobj_asciirun(const char *p, long n);
-/* The characters of text as the walk steps them, and in *bytes (when not
- * null) the bytes they span (stringobj_walkable), in one pass. */
-VEK_API long stringobj_countchars(const char *text, long *bytes);
+/* The characters of text (of length bytes before its terminator, or -1 to
+ * measure) as the walk steps them, and in *bytes (when not null) the bytes
+ * they span (stringobj_walkable), in one pass. */
+VEK_API long stringobj_countchars(const char *text, long length, long *bytes);
 /* The byte offset k characters after byte offset from (fewer at the end of
  * what the walk sees); reads no further than the k-th character. */
 VEK_API long stringobj_skipchars(const char *text, long from, long k);

@@ -149,7 +149,7 @@ TEST(StringOps, CharacterWalkAcrossAsciiRuns)
         "\xe2\x82",         // cut short by the end of the text
     };
     for (const char *tail : tails)
-        for (size_t pad = 0; pad <= 70; pad++)
+        for (size_t pad = 0; pad <= 140; pad++)
             for (const char *after : {"", "Zbc"}) {
                 std::string s = std::string(pad, 'a') + tail + after;
                 std::vector<char> text(s.c_str(), s.c_str() + s.size() + 1); // exactly its size
@@ -160,7 +160,9 @@ TEST(StringOps, CharacterWalkAcrossAsciiRuns)
                     starts.push_back(end);
                 long count = (long)starts.size(), bytes = -1;
                 SCOPED_TRACE(testing::Message() << "pad " << pad << " then " << testing::PrintToString(std::string(tail) + after));
-                ASSERT_EQ(stringobj_countchars(t, &bytes), count);
+                ASSERT_EQ(stringobj_countchars(t, -1, &bytes), count);
+                ASSERT_EQ(bytes, end);
+                ASSERT_EQ(stringobj_countchars(t, (long)s.size(), &bytes), count);
                 ASSERT_EQ(bytes, end);
                 ASSERT_EQ(stringobj_walkable(t), end);
                 for (long k = 0; k <= count + 1; k++)
