@@ -114,7 +114,14 @@ void set_setting_sym(void *o, symbol *attrname, const char *setting, symbol *val
     object_attr_attr_setvalueof(o, attrname, gensym(setting), 1, &a);
 }
 
-/* The per-object settings "dynamiccolor" and "expression", made once. */
+/* The message named like the attribute: a colour name links, numbers unlink. */
+void attr_message(void *o, symbol *sel, long argc, atom *argv)
+{
+    object_attr_dynamiccolor_setter_override(o, sel, argc, argv);
+}
+
+/* The per-object settings "dynamiccolor" and "expression" and the message
+ * named like the attribute, made once. */
 void dynamiccolor_attr_alloc(void *o, symbol *attrname)
 {
     if (object_attr_attr_get(o, attrname, VEK_SYM("dynamiccolor")))
@@ -125,6 +132,7 @@ void dynamiccolor_attr_alloc(void *o, symbol *attrname)
     set_setting_sym(o, attrname, "dynamiccolor", dn);
     std::string expr = dn->name[0] ? std::string("themecolor.") + dn->name : std::string();
     set_setting_sym(o, attrname, "expression", gensym(expr.c_str()));
+    object_addmethod(o, (method)attr_message, attrname->name, ATOM_GIMME, 0);
 }
 
 bool is_fill(void *o, symbol *attrname) { return vekstyle::has_setting(o, attrname, VEK_SYM("fill")); }
@@ -223,7 +231,9 @@ _hashtab *object_dynamiccolor_runtimelist_get(void *o, _dictionary *)
     object_obex_store(o, VEK_SYM("dynamiccolor"), list);
     vekclass *c = object_class(o);
     _hashtab *possible = (_hashtab *)class_extra_lookup(c, VEK_SYM("possible_dynamic_colors"));
-    if (!possible || (class_getflags(c) & kClassHostOnly && !(class_getflags(c) & kClassBuildAll)))
+    /* Without the build-all flag entries are made when first asked for (the
+     * saved attribute settings of a loaded object are applied elsewhere). */
+    if (!possible || !(class_getflags(c) & kClassBuildAll))
         return list;
     long n = 0;
     symbol **names = nullptr;

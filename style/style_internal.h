@@ -6,7 +6,25 @@
 #include "style/style.h"
 #include "kernel/vek.h"
 
+#include <cstdint>
+#include <utility>
+
 namespace vekstyle {
+
+/* Longest run of holders a walk visits: far beyond any real chain. */
+constexpr int kMaxWalk = 64;
+
+/* Hash of an (object, name) pair for the layer's caches. */
+struct keypair_hash {
+    size_t operator()(const std::pair<void *, symbol *> &k) const
+    {
+        /* pointers share their low bits: mix them so buckets spread */
+        uint64_t h = (uint64_t)(uintptr_t)k.first * 0x9E3779B97F4A7C15ull ^
+                     ((uint64_t)(uintptr_t)k.second >> 4) * 0xC2B2AE3D27D4EB4Full;
+        return (size_t)(h ^ (h >> 29));
+    }
+};
+
 
 /* The get and set functions an attribute had before the style accessors
  * replaced them: its custom ones, else the standard ones of its layout. */
@@ -25,11 +43,19 @@ struct inheritab {
     _hashtab *flags;   /* attribute -> bits (plain integers) */
     _hashtab *fills;   /* attribute -> own fill dictionary (owned) */
 };
+void inheritab_initclass();
 inheritab *inheritab_of(void *o, bool create);
 bool has_ownvalue(void *o, symbol *name);
 void set_ownvalue(void *o, symbol *name, bool own);
 
 bool is_style(void *o);
+bool is_fill_attr(void *o, symbol *name);
+/* The atoms a style stores for an attribute and a class (borrowed, valid
+ * until the style's values change); -1 when it holds none. */
+t_vek_err stored_value(_style *s, symbol *attrname, symbol *classname, long *n, atom **stored);
+/* A style's parent holder: the global style for "global", else the style
+ * of that name seen from box; -1 when it names none. */
+long style_parent(_style *x, void *box, void **out);
 bool is_patcher(void *o);
 bool is_box(void *o);
 void *patcher_of(void *o);             /* a box's or any object's patcher ("#P"), null when none */
@@ -39,7 +65,6 @@ _attr *setting_of(_attr *a, symbol *setting);
 symbol *setting_sym(_attr *a, symbol *setting);     /* null unless a symbol */
 long setting_long_of(_attr *a, symbol *setting);    /* 0 when missing */
 bool has_setting(void *o, symbol *attrname, symbol *setting);
-long setting_long(void *o, symbol *attrname, symbol *setting);
 
 /* Fills: the own fill dictionary of o for an attribute (borrowed), and the
  * getter of the dictionary sub-attribute. */
@@ -56,8 +81,6 @@ bool valid_colour(void *o, symbol *name, long ac, const atom *av);
 void style_changed();
 /* Whether two values are one for the style (floats compared at 8 bits). */
 bool same_value(long ac, const atom *av, long bc, const atom *bv);
-/* A copy of a value into a fresh block (the caller frees it). */
-atom *copy_atoms(long ac, const atom *av);
 
 /* A table of this layer: main thread only, so it takes no lock. */
 _hashtab *unlocked_table(long slots, long flags);

@@ -232,8 +232,11 @@ void class_addstyleattr(vekclass *c)
     add_setting_sym(c, "parentstyle", "category", gensym_tr("Appearance")->name);
     class_attr_addattr_parse(c, "parentstyle", "paint", VEK_SYM("long"), 0, "1");
     add_setting_sym(c, "parentstyle", "label", gensym_tr("Parent Style")->name);
+    _attr *undocumented = attribute_new_long("undocumented", VEK_SYM("long"), 0, 1);
+    class_sticky(c, VEK_SYM("sticky_method"), VEK_SYM("undocumented"), (object *)undocumented);
     class_addmethod(c, (method)box_dumpcolors, "dumpcolors", ATOM_DEFSYM, 0);
     class_addmethod(c, (method)box_dumpstyle, "dumpstyle", 0);
+    class_sticky_clear(c, VEK_SYM("sticky_method"), VEK_SYM("undocumented"));
     class_addmethod(c, (method)box_attrlookup, "style_attrlookup", ATOM_CANT, 0);
     class_addmethod(c, class_nameget(c) == VEK_SYM("jpatcher") ? (method)patcher_getparent : (method)box_getparent,
                     "style_getparent", ATOM_CANT, 0);

@@ -7,7 +7,11 @@
  * stay. */
 #include "style/style_internal.h"
 
+#include "environment/builtinprefs.h"
 #include "patcher/jrgba.h"
+
+#pragma weak preferences_getdefaultfontname
+#pragma weak preferences_getdefaultfontsize
 
 #include <cstring>
 
@@ -37,9 +41,10 @@ const style_defaultcolor kColors[] = {
 const _jrgba kElement = {b(96), b(98), b(102), 1};
 const _jrgba kBackground = {b(74), b(79), b(77), 1};
 
-/* The preferences' default font, until the preferences offer one. */
-symbol *default_fontname() { return VEK_SYM("Arial"); }
-double default_fontsize() { return 12.; }
+/* The preferences' default font; a program without the preferences layer
+ * has the same fixed one. */
+symbol *default_fontname() { return preferences_getdefaultfontname ? preferences_getdefaultfontname() : VEK_SYM("Arial"); }
+double default_fontsize() { return preferences_getdefaultfontsize ? preferences_getdefaultfontsize() : 12.; }
 
 void store_default(_style *g, symbol *name, long ac, atom *av)
 {

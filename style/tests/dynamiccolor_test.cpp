@@ -69,7 +69,9 @@ TEST_F(DynamicColour, ALinkFollowsTheNamedColourUntilAPlainColourIsSet)
     jcolor_setcolor(S("knob_default"), &other, nullptr);
     EXPECT_EQ(get(b, "knobcolor"), vec(other));
 
-    send("knobcolor", {num(0.2), num(0.3), num(0.4)});   // three components: alpha 1
+    // Once linked, the box answers the message named like the attribute.
+    atom three[3] = {num(0.2), num(0.3), num(0.4)};
+    typedmess(b, S("knobcolor"), 3, three);   // three components: alpha 1
     EXPECT_FALSE(object_attr_dynamiccolor_geton(b, S("knobcolor")));
     EXPECT_EQ(get(b, "knobcolor"), (std::vector<double>{0.2, 0.3, 0.4, 1}));
     jcolor_setcolor(S("knob_default"), &knob, nullptr);
@@ -139,4 +141,25 @@ TEST_F(DynamicColour, TheExpressionTextLinksOrUnlinks)
         EXPECT_EQ((bool)object_attr_dynamiccolor_geton(b, S("knobcolor")), c.on) << c.text;
         EXPECT_EQ(object_attr_dynamiccolor_getexpression(b, S("knobcolor")), S(c.reads)) << c.text;
     }
+}
+
+TEST_F(DynamicColour, ABuildAllClassGetsItsEntriesAtTheFirstQuery)
+{
+    static vekclass *c = [] {
+        vekclass *k = class_new("dcbuildall", nullptr, nullptr, sizeof(StyleBox), nullptr, ATOM_GIMME, 0);
+        class_addattr(k, attr_offset_array_new("knobcolor", gensym("float64"), 4, 0, nullptr, nullptr, -1,
+                                               (long)offsetof(StyleBox, knob)));
+        class_attr_addattr_parse(k, "knobcolor", "dynamiccolor_default", gensym("symbol"), 0, "knob_default");
+        class_attr_dynamiccolor_init(k, gensym("knobcolor"), DYNAMICCOLOR_FLAG_BUILDALL);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    object *o = (object *)object_alloc(c);
+    _hashtab *list = object_dynamiccolor_runtimelist_get(o, nullptr);
+    EXPECT_EQ(hashtab_getsize(list), 1);
+    EXPECT_EQ(object_attr_dynamiccolor_getname(o, S("knobcolor")), S("knob_default"));
+    EXPECT_TRUE(object_attr_dynamiccolor_geton(o, S("knobcolor")));
+    EXPECT_EQ(object_attr_dynamiccolor_getexpression(o, S("knobcolor")), S("themecolor.knob_default"));
+    EXPECT_EQ(hashtab_getsize(object_dynamiccolor_runtimelist_get(b, nullptr)), 0);   // made when asked for
+    object_free(o);
 }

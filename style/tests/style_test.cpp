@@ -78,6 +78,8 @@ TEST_F(StyleChain, AMappedAttributeReadsItsStyleEntryWhileItInherits)
     put(s, "color", {1, 0, 0, 1});
     setsym(b, "style", "mapped");
     EXPECT_EQ(get(b, "color"), (std::vector<double>{0.25, 0.5, 0.75, 1}));
+    set(b, "color", {0.25, 0.5, 0.75, 1});   // the mapped entry's value: still inherited
+    EXPECT_TRUE(object_attr_getinherited(b, S("color")));
     EXPECT_EQ(object_attr_attrname_forstylemap(b, S("accentcolor")), S("color"));
     EXPECT_EQ(object_attr_attrname_forstylemap(b, S("bgcolor")), S("bgcolor"));
     set(b, "color", {0, 1, 0, 1});
@@ -155,12 +157,15 @@ TEST_F(StyleChain, BadColoursAreReportedAndLeaveTheValue)
     struct {
         std::vector<double> value;
     } cases[] = {{{0.5, 0.5}}, {{0.1, 0.2, 0.3, 0.4, 0.5}}, {{0.5, 1.5, 0.5, 1}}, {{-0.1, 0.5, 0.5, 1}}};
-    for (auto &c : cases) {
-        PostCapture posts;
-        set(b, "bgcolor", c.value);
-        EXPECT_TRUE(posts.contains("bgcolor: a colour is 3 or 4 numbers from 0 to 1; the value is ignored", 1));
-        EXPECT_EQ(get(b, "bgcolor"), (std::vector<double>{0.1, 0.2, 0.3, 1}));
-    }
+    std::vector<double> fill = get(b, "bgfillcolor_color");
+    for (auto &c : cases)
+        for (const char *attr : {"bgcolor", "bgfillcolor"}) {
+            PostCapture posts;
+            set(b, attr, c.value);
+            EXPECT_TRUE(posts.contains(std::string(attr) + ": a colour is 3 or 4 numbers from 0 to 1; the value is ignored", 1));
+        }
+    EXPECT_EQ(get(b, "bgcolor"), (std::vector<double>{0.1, 0.2, 0.3, 1}));
+    EXPECT_EQ(get(b, "bgfillcolor_color"), fill);
 }
 
 TEST_F(StyleChain, AStyleOfAnotherPatcherIsNotSeen)

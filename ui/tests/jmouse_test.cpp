@@ -104,3 +104,34 @@ TEST_F(Mouse, AGlobalListenerHearsTheRestingMouseOnceThenOnlyChanges)
 }
 
 } // namespace
+
+namespace {
+
+using namespace wintest;
+
+TEST_F(Mouse, TheObjectUnderTheMouseIsTheBoxElseThePatcher)
+{
+    juce::Component patcherview, boxview;
+    patcherview.addAndMakeVisible(boxview);
+    boxview.setBounds(10, 10, 60, 20);
+    object box, patcher; // only their addresses are used
+    jmouse_setcomponentobject(&patcherview, JMOUSE_PATCHEROBJECT_PROPERTY, &patcher);
+    jmouse_setcomponentobject(&boxview, JMOUSE_BOXOBJECT_PROPERTY, &box);
+    Owner *o = make_owner(200, 150, 300, 200);
+    o->content = &patcherview;
+    t_jwind *w = owner_window(o);
+    object_method(w, VEK_SYM("vis"));
+    settle(100);
+    jmouse_setposition_global(200 + 20, 150 + 15);
+    settle(100);
+    EXPECT_EQ(jmouse_getobject(), (void *)&box);
+    jmouse_setposition_global(200 + 150, 150 + 150);
+    settle(100);
+    EXPECT_EQ(jmouse_getobject(), (void *)&patcher);
+    jmouse_setposition_global(700, 10);
+    settle(100);
+    EXPECT_EQ(jmouse_getobject(), nullptr);
+    object_method(w, VEK_SYM("invis"));
+}
+
+} // namespace

@@ -1,6 +1,8 @@
 // The document windows as a group: the list, the stacking order, close-all,
 // iteration, the full-screen guard and the move onto the main display.
 #include "ui/tests/windowtest.h"
+#include "app/shell/alerts.h"
+#include "app/shell/questions.h"
 #include "ui/windows/platform.h"
 
 namespace {
@@ -160,6 +162,29 @@ TEST_F(WindowList, WindowsOffTheMainDisplayMoveBackCascading)
         EXPECT_EQ(off[(size_t)i]->getPosition(), area.getPosition() + juce::Point<int>(100 + 75 * i, 100 + 75 * i));
     EXPECT_EQ(inside->getPosition(), juce::Point<int>(300, 300));
     EXPECT_EQ(dx, 100 + 3 * 75);
+}
+
+} // namespace
+
+namespace {
+
+using namespace wintest;
+
+TEST_F(WindowList, QuittingStopsWhenAWindowsQuestionIsCancelled)
+{
+    Owner *clean = make_owner(), *dirty = make_owner(), *last = make_owner();
+    owner_window(clean);
+    owner_window(dirty);
+    owner_window(last);
+    dirty->dirty = 1;
+    vek_question_answer_in_advance(2); // Cancel
+    wind_quit();
+    EXPECT_EQ(last->window, nullptr); // closed before the question
+    EXPECT_NE(dirty->window, nullptr);
+    EXPECT_NE(clean->window, nullptr);
+    EXPECT_EQ(object_attr_getlong(VEK_SYM("vek")->thing, VEK_SYM("quitting")), 0);
+    EXPECT_EQ(g_vek_quit, 0);
+    vek_question_clear_answers();
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 #include "ui/tests/windowtest.h"
 #include "tests/support/posts.h"
 #include "tests/support/tempfolder.h"
+#include "patcher/jbox.h"
+#include "patcher/jpatcher.h"
+#include "app/shell/alerts.h"
+#include "app/shell/questions.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -331,7 +335,9 @@ TEST_F(JWind, ARetainedWindowIsOnlyHidden)
     EXPECT_TRUE(desktop_of(w)->isVisible());
     object_method(w, VEK_SYM("retain"));
     EXPECT_EQ(object_attr_getlong(w, VEK_SYM("refcount")), 1);
+    wind_nocancel(); // for the next question only: a close that asks none withdraws it
     EXPECT_EQ((long)(t_ptr_int)object_method(w, VEK_SYM("close")), 0);
+    EXPECT_EQ(g_vek_advise_nocancel, 0);
     EXPECT_FALSE(desktop_of(w)->isVisible());
     EXPECT_EQ(received(o, "okclose"), 0);
     EXPECT_EQ(received(o, "close"), 0);
@@ -450,6 +456,96 @@ TEST_F(JWind, AFreedCommandTargetIsForgotten)
     owner_free(target);
     EXPECT_EQ(object_method(w, VEK_SYM("getassoc")), nullptr);
     EXPECT_EQ(object_method(w, VEK_SYM("getowner")), (void *)o);
+}
+
+} // namespace
+
+namespace {
+
+using namespace wintest;
+
+// An outer patcher holding the subpatcher "p inner"; the inner one out.
+_jpatcher *patcher_with_subpatcher(_jpatcher **inner)
+{
+    const std::string text = R"({"patcher": {"fileversion": 1, "boxes": [
+        {"box": {"id": "obj-1", "vekclass": "newobj", "text": "p inner", "patching_rect": [20, 20, 60, 22],
+         "patcher": {"fileversion": 1, "boxes": [], "lines": []}}}], "lines": []}})";
+    auto *outer = (_jpatcher *)lowload_jpatcher_frombuffer(text.c_str(), (long)text.size());
+    _jbox *box = outer ? (_jbox *)jpatcher_get_firstobject(outer) : nullptr;
+    *inner = box ? (_jpatcher *)jbox_get_object(box) : nullptr;
+    return outer;
+}
+
+TEST_F(JWind, ClosingAsksAboutTheDirtySubpatcherWindowsToo)
+{
+    _jpatcher *inner = nullptr, *outer = patcher_with_subpatcher(&inner);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_EQ(jpatcher_get_parentpatcher(inner), outer);
+    struct row {
+        short innerAnswer;
+        bool closed;
+    } rows[] = {{2, true}, {4, false}}; // (a refused window stays open, so it goes last)
+    for (const row &r : rows) {
+        Owner *top = make_owner(), *sub = make_owner(), *other = make_owner();
+        top->patcher = (object *)outer;
+        sub->patcher = (object *)inner;
+        sub->dirty = other->dirty = 1; // the top one is clean: only the others are asked about
+        sub->okclose_answer = r.innerAnswer;
+        other->okclose_answer = 4; // another document: never asked
+        t_jwind *w = owner_window(top);
+        owner_window(sub);
+        owner_window(other);
+        EXPECT_EQ((long)(t_ptr_int)object_method(w, VEK_SYM("close")), r.closed ? 0 : -1);
+        EXPECT_EQ(top->window == nullptr, r.closed);
+        EXPECT_EQ(sub->window == nullptr, r.closed);
+        EXPECT_EQ(received(other, "okclose"), 0);
+    }
+    object_free(outer);
+}
+
+} // namespace
+
+namespace {
+
+using namespace wintest;
+
+TEST_F(JWind, TheSaveChangesQuestionDecidesTheClose)
+{
+    vektest::TempFolder temp;
+    std::string doc = temp.file("c.vekpat", "{}");
+    struct row {
+        const char *what;
+        int button; // Save, Cancel, Don't Save
+        bool hasplace;
+        long answer;
+        bool closed, saved, canceled;
+    } rows[] = {
+        {"Save", 1, true, 0, true, true, false},
+        {"Cancel", 2, true, -1, false, false, true},
+        {"Don't Save", 3, true, 0, true, false, false},
+        {"Save without a place, the save dialog cancelled", 1, false, -1, false, false, false},
+    };
+    for (const row &r : rows) {
+        Owner *o = make_owner();
+        o->dirty = 1;
+        o->name = VEK_SYM("song");
+        if (r.hasplace)
+            o->filepath = gensym(doc.c_str());
+        t_jwind *w = owner_window(o);
+        std::string asked;
+        vek_question_answer_in_advance([&](const VekQuestion &q) {
+            asked = q.message + " [" + q.buttons[0].title + "|" + q.buttons[1].title + "|" + q.buttons[2].title + "]";
+            VekAnswer a;
+            a.button = r.button;
+            return a;
+        });
+        EXPECT_EQ((long)(t_ptr_int)object_method(w, VEK_SYM("close")), r.answer) << r.what;
+        EXPECT_EQ(asked, "Save changes to song before closing? [Save|Cancel|Don't Save]") << r.what;
+        EXPECT_EQ(o->window == nullptr, r.closed) << r.what;
+        EXPECT_EQ(received(o, "saveto c.vekpat"), r.saved ? 1 : 0) << r.what;
+        EXPECT_EQ(received(o, "close_canceled"), r.canceled ? 1 : 0) << r.what;
+        vek_question_clear_answers();
+    }
 }
 
 } // namespace

@@ -454,7 +454,7 @@ void VekTopLevelWindow::recreateDesktopWindow()
     showEditedStatus();
     if (visible)
         bringToFrontWithFocus();
-    if (!plainBorder_ && !fullscreen && !floating_)
+    if (!plainBorder_ && !fullscreen && !floating_ && !single_check())
         setProxyIcon();
     if (fullscreen || reallyFullScreen_) {
         reallyFullScreen_ = false;
@@ -519,6 +519,7 @@ void VekTopLevelWindow::activeWindowStatusChanged()
             object_method(x->w_commandtarget, VEK_SYM("activate"), (void *)(t_ptr_int)-1);
         if (!floating_)
             jwind_vek_setwindow("activenonfloatingwindow", window_);
+        sysmenu_update();
     } else {
         x->w_active = 0;
         if (x->w_commandtarget)

@@ -183,6 +183,20 @@ int vek_toolkit_modifiers(const juce::ModifierKeys &mods)
     return flags;
 }
 
+long KeyRepeatTracker::keyPressed(const juce::KeyPress &key)
+{
+    bool repeat = held_ && key.getKeyCode() == last_;
+    last_ = key.getKeyCode();
+    held_ = true;
+    return repeat ? 1 : 0;
+}
+
+void KeyRepeatTracker::keyStateChanged(bool isKeyDown)
+{
+    if (!isKeyDown)
+        held_ = false;
+}
+
 VEK_BEGIN_C
 
 long jkeyboard_getcurrentmodifiers(void)

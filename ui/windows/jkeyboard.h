@@ -45,7 +45,7 @@ VEK_API short OptionKeyDown(void);
 VEK_API short CtrlKeyDown(void);
 VEK_API short AlphaLockDown(void);
 VEK_API short CmdPeriodDown(void);
-VEK_API short IsKeyDown(long code);
+VEK_API short IsKeyDown(long code); /* the X key code in the low 16 bits */
 VEK_API short IsLeftMouseButtonDown(void);
 VEK_API short AnyKeyDown(void); /* always 0 */
 /* Command 256, Shift 512, Caps Lock 1024, Option 2048, Control 4096. */
@@ -72,5 +72,20 @@ long juce_textcharacter_from_vek_character(long character);
 /* JUCE's flags of an event plus the Super and Caps Lock flags read from
  * the keyboard state. */
 int vek_toolkit_modifiers(const juce::ModifierKeys &mods);
+
+/* Tells automatic key repeats, which the toolkit does not mark: it drops
+ * the key releases of a repeat, so a press of the key pressed last, with
+ * no key released since, is a repeat. A component feeds it its key
+ * presses and key-state changes. */
+class KeyRepeatTracker {
+public:
+    /* 1 when the press repeats the key held, else 0. */
+    long keyPressed(const juce::KeyPress &key);
+    void keyStateChanged(bool isKeyDown);
+
+private:
+    int last_ = 0;
+    bool held_ = false;
+};
 #endif
 #endif

@@ -192,11 +192,13 @@ void jmouse_setcursor_surface(void *view, void *box, t_jsurface *surface, int ho
 
 void *jmouse_getobject(void)
 {
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    for (juce::Component *c = source.getComponentUnderMouse(); c; c = c->getParentComponent())
+    /* What lies at the pointer now, not what the last mouse event hit. */
+    auto &desktop = juce::Desktop::getInstance();
+    juce::Component *under = desktop.findComponentAt(desktop.getMainMouseSource().getScreenPosition().roundToInt());
+    for (juce::Component *c = under; c; c = c->getParentComponent())
         if (void *box = component_object(c, JMOUSE_BOXOBJECT_PROPERTY))
             return box;
-    for (juce::Component *c = source.getComponentUnderMouse(); c; c = c->getParentComponent())
+    for (juce::Component *c = under; c; c = c->getParentComponent())
         if (void *patcher = component_object(c, JMOUSE_PATCHEROBJECT_PROPERTY))
             return patcher;
     return nullptr;

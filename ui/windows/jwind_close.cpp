@@ -75,14 +75,15 @@ asked ask_dirty(t_jwind *x)
             return asked::skip_to_close;
         }
     }
+    /* Cancel, and a question that could not be shown, keep the window. */
     switch (wind_advise((object *)x, "%s", question)) {
-    case 3:
-        return asked::refused;
+    case 1:
+        return jwind_save(x) ? asked::failed_save : asked::saved_or_discarded;
     case 2:
         object_attr_setchar(owner, VEK_SYM("dirty"), 0);
         return asked::saved_or_discarded;
     default:
-        return jwind_save(x) ? asked::failed_save : asked::saved_or_discarded;
+        return asked::refused;
     }
 }
 

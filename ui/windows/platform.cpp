@@ -1,8 +1,7 @@
 /* Weak definitions of the native services of platform.h, for programs
- * that do not link the application's platform layer: window order is
- * JUCE's desktop order (the last desktop component is the front one), key
- * state is read from the X server, and the save-changes question answers
- * Cancel, so that nothing is closed or lost unasked.
+ * that do not link the application's native windows and menus: window
+ * order is the X server's stacking order, key state is read from the X
+ * server, and the menus hear nothing.
  *
  * One X connection of its own serves the key-state reads, opened on first
  * use and kept for the run; a mutex serialises it, as Xlib needs. */
@@ -27,18 +26,18 @@ Display *xdisplay()
     return d;
 }
 
+bool keycode_down(Display *d, unsigned code)
+{
+    char keys[32];
+    XQueryKeymap(d, keys);
+    return code && code < 256 && ((keys[code >> 3] >> (code & 7)) & 1);
+}
+
 bool keysym_down(KeySym sym)
 {
     std::lock_guard<std::mutex> guard(s_xlock);
     Display *d = xdisplay();
-    if (!d)
-        return false;
-    KeyCode code = XKeysymToKeycode(d, sym);
-    if (!code)
-        return false;
-    char keys[32];
-    XQueryKeymap(d, keys);
-    return (keys[code >> 3] >> (code & 7)) & 1;
+    return d && keycode_down(d, XKeysymToKeycode(d, sym));
 }
 
 unsigned pointer_mask()
@@ -52,20 +51,6 @@ unsigned pointer_mask()
     unsigned mask = 0;
     XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
     return mask;
-}
-
-/* The left-hand keys of the virtual key codes the callers test. */
-KeySym keysym_of(long code)
-{
-    switch (code & 0xffff) {
-    case 55: return XK_Control_L; /* Command */
-    case 56: return XK_Shift_L;
-    case 57: return XK_Caps_Lock;
-    case 58: return XK_Alt_L;     /* Option */
-    case 59: return XK_Super_L;   /* Control */
-    case 47: return XK_period;
-    default: return NoSymbol;
-    }
 }
 
 /* The child of the root window that holds w (its window-manager frame,
@@ -212,37 +197,29 @@ __attribute__((weak)) void cocoa_utils_zoom(void *view)
 
 __attribute__((weak)) long cocoa_utils_keydown(long code)
 {
-    KeySym sym = keysym_of(code);
-    return sym != NoSymbol && keysym_down(sym);
+    std::lock_guard<std::mutex> guard(s_xlock);
+    Display *d = xdisplay();
+    return d && keycode_down(d, (unsigned)(code & 0xffff));
 }
 
-__attribute__((weak)) long cocoa_utils_cmddown(void) { return cocoa_utils_keydown(55); }
-__attribute__((weak)) long cocoa_utils_shiftdown(void) { return cocoa_utils_keydown(56); }
+/* The left-hand keys: Command is Ctrl, Option is Alt, Control is Super. */
+__attribute__((weak)) long cocoa_utils_cmddown(void) { return keysym_down(XK_Control_L); }
+__attribute__((weak)) long cocoa_utils_shiftdown(void) { return keysym_down(XK_Shift_L); }
 __attribute__((weak)) long cocoa_utils_alphalockdown(void) { return vek_x11_capslock(); }
-__attribute__((weak)) long cocoa_utils_optiondown(void) { return cocoa_utils_keydown(58); }
-__attribute__((weak)) long cocoa_utils_ctrldown(void) { return cocoa_utils_keydown(59); }
+__attribute__((weak)) long cocoa_utils_optiondown(void) { return keysym_down(XK_Alt_L); }
+__attribute__((weak)) long cocoa_utils_ctrldown(void) { return keysym_down(XK_Super_L); }
 
 __attribute__((weak)) long cocoa_utils_cmdperioddown(void)
 {
-    return juce::Process::isForegroundProcess() && cocoa_utils_keydown(47) && cocoa_utils_keydown(55);
+    return juce::Process::isForegroundProcess() && keysym_down(XK_period) && keysym_down(XK_Control_L);
 }
 
 __attribute__((weak)) long cocoa_utils_leftmousebuttondown(void) { return (pointer_mask() & Button1Mask) != 0; }
 
 __attribute__((weak)) void interface_menubar_process(long) {}
 
+__attribute__((weak)) void sysmenu_update(void) {}
+
 __attribute__((weak)) void jmenu_cleartargetwind(object *) {}
-
-__attribute__((weak)) short saveasdialog_extended(char *, short *, t_fourcc *, const t_fourcc *, long) { return 1; }
-
-__attribute__((weak)) char g_vek_advise_nocancel;
-
-__attribute__((weak)) long wind_advise(object *, const char *, ...)
-{
-    g_vek_advise_nocancel = 0;
-    return 3;
-}
-
-__attribute__((weak)) void wind_nocancel(void) { g_vek_advise_nocancel = 1; }
 
 VEK_END_C

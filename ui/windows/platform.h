@@ -1,49 +1,27 @@
 /* The native services the windows use: window order by native view, the
- * zoom of a native window, the input state and the save-changes question.
- * The application's platform layer serves them; platform.cpp holds weak
- * definitions that answer from JUCE's own state, so programs without that
- * layer (the window tests) link and run. A native view is the native handle
- * of a desktop window's peer. */
+ * zoom of a native window, the input state, the menus and the save-changes
+ * question. The application serves them; platform.cpp holds weak
+ * definitions that answer from the X server's own state, so programs
+ * without those layers (the window tests) link and run. A native view is
+ * the native handle of a desktop window's peer. */
 #ifndef VEK_UI_WINDOWS_PLATFORM_H
 #define VEK_UI_WINDOWS_PLATFORM_H
 #include "kernel/vek.h"
 
+/* The window order, the zoom and the input state (the application's
+ * native windows), the save-changes question (its alerts) and the save
+ * dialog (the environment's file dialogs). */
+#include "app/shell/alerts.h"
+#include "app/shellui/nativewindows.h"
+#include "environment/filedialogs.h"
+
 VEK_BEGIN_C
-/* Front-to-back order of the application's native windows: next is the
- * one behind (none after the last), previous the one in front (the front
- * window's previous is the last); none for a view not in the list. */
-void *cocoa_utils_topwindow(void);
-void *cocoa_utils_bottomwindow(void);
-void *cocoa_utils_nextwindow(void *view);
-void *cocoa_utils_prevwindow(void *view);
-/* Maximises or restores the view's window, as its zoom button does. */
-void cocoa_utils_zoom(void *view);
-
-/* Input state: 1 or 0. */
-long cocoa_utils_cmddown(void);
-long cocoa_utils_shiftdown(void);
-long cocoa_utils_optiondown(void);
-long cocoa_utils_ctrldown(void);
-long cocoa_utils_alphalockdown(void);
-long cocoa_utils_keydown(long code);
-long cocoa_utils_cmdperioddown(void);
-long cocoa_utils_leftmousebuttondown(void);
-
 /* The Window menu hears which of its items a window command came from. */
 void interface_menubar_process(long item);
+/* Brings the native menus up to date with the active window. */
+VEK_API void sysmenu_update(void);
 /* Clears the menu system's target window when it is this one. */
 void jmenu_cleartargetwind(object *window);
-/* The save dialog: 0 when a file was chosen (name, folder and type
- * written back), non-zero when cancelled. */
-VEK_API short saveasdialog_extended(char *name, short *path, t_fourcc *type, const t_fourcc *types, long count);
-
-/* The save-changes question of a window: 1 Save, 3 Cancel, 2 Don't Save;
- * wind_nocancel offers no Cancel button in the next question only. */
-VEK_API long wind_advise(object *window, const char *format, ...);
-VEK_API void wind_nocancel(void);
-/* Set by wind_nocancel until the next question; a close that asks nothing
- * withdraws it. */
-VEK_API extern char g_vek_advise_nocancel;
 VEK_END_C
 
 /* Interns the window-manager atoms the toolkit only looks up (it sets
