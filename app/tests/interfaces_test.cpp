@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include "app/inputstate.h"
 #include "app/startup.h"
+#include "environment/builtinprefs.h"
 #include "graphics/font.h"
 #include "kernel/appinterfaces.h"
 #include "kernel/files/loader.h"
@@ -82,7 +83,7 @@ TEST_F(ApplicationInterfaces, ForwardersReachTheServingSubsystems)
     EXPECT_EQ(interface_xpcoll_fromvolid(-12345), nullptr);
     short path = 0;
     EXPECT_NE(interface_open_dialog(name, &path, nullptr, nullptr, 0), 0) << "a file was chosen without a dialog";
-    EXPECT_EQ(interface_preferences_getdefaultfontname(), VEK_SYM("Arial"));
+    EXPECT_EQ(interface_preferences_getdefaultfontname(), preferences_getdefaultfontname());
 }
 
 TEST_F(ApplicationInterfaces, FontForwardersReachTheDrawingLayersFonts)
