@@ -1,8 +1,14 @@
-/* The display and modifier-key queries, each on a connection of its own. */
+/* The display and modifier-key queries. The connection that showed the
+ * display can be opened is kept for the modifier query that follows it at
+ * start-up, which closes it: one handshake with the server instead of two. */
 #include "app/x11state.h"
 
 #include <X11/Xlib.h>
 #include <cstdlib>
+
+namespace {
+Display *s_kept = nullptr; /* main thread only, from the check to the query */
+}
 
 int vek_x11_displayavailable(std::string &why)
 {
@@ -16,14 +22,17 @@ int vek_x11_displayavailable(std::string &why)
         why = std::string("can't open display ") + name;
         return 0;
     }
-    XCloseDisplay(d);
+    if (s_kept)
+        XCloseDisplay(s_kept);
+    s_kept = d;
     return 1;
 }
 
 long vek_x11_modifiers(void)
 {
     const char *name = std::getenv("DISPLAY");
-    Display *d = name && *name ? XOpenDisplay(nullptr) : nullptr;
+    Display *d = s_kept ? s_kept : name && *name ? XOpenDisplay(nullptr) : nullptr;
+    s_kept = nullptr;
     if (!d)
         return 0;
     Window root, child;

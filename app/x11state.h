@@ -1,6 +1,7 @@
 /* What the application asks of the X server before its toolkit runs:
  * whether a display can be opened, and the modifier keys held right now
- * (safe mode at start-up). Each call opens and closes its own connection. */
+ * (safe mode at start-up). The modifier query reuses and closes the
+ * connection a successful display check left open, else opens its own. */
 #ifndef VEK_APP_X11STATE_H
 #define VEK_APP_X11STATE_H
 #include <string>
