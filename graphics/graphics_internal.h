@@ -111,6 +111,8 @@ inline juce::AffineTransform jgraphics_drawing_transform(t_jgraphics *g)
 juce::Image::PixelFormat jgraphics_pixel_format(long format);
 /* A surface over an image; the image's pixels are shared, not copied. */
 t_jsurface *jsurface_new(const juce::Image &image);
+/* Whether a w x h surface is within the image limits; says why not under who's name. */
+bool jsurface_size_allowed(const char *who, long w, long h);
 /* Makes the surface's own graphics over its image, if it has none yet. */
 void jsurface_ensure_graphics(t_jsurface *s);
 /* Drops the old source's hold on the graphics (a fresh default fill). */

@@ -10,6 +10,7 @@
 #include "graphics/sketch_image.h"
 #include "kernel/attr.h"
 #include "kernel/class.h"
+#include "kernel/core.h"
 #include "kernel/hashtab.h"
 #include "kernel/object.h"
 #include "kernel/post.h"
@@ -323,6 +324,20 @@ static void make_table(vekclass *c)
         class_addmethod(c, (method)dispatch, e.name, ATOM_GIMME, 0);
     }
 }
+
+/* The start-up steps "sketch_image_init" and "jpatcher_api_init" make the
+ * image buffer class and the scripted drawing classes, whichever start-up
+ * runs them; programs linking the drawing layer keep this file (see
+ * graphics/CMakeLists.txt). */
+namespace {
+struct registrar {
+    registrar()
+    {
+        vek_core_sethook("sketch_image_init", sketch_image_init);
+        vek_core_sethook("jpatcher_api_init", mgraphics_initclass);
+    }
+} s_registrar;
+} // namespace
 
 void mgraphics_initclass(void)
 {

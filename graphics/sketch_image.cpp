@@ -52,14 +52,7 @@ static int arg_channel(long ac, const atom *av, long i, int fallback)
 
 /* ---- surfaces and locks ---- */
 
-bool sketch_size_allowed(const char *who, long w, long h)
-{
-    if (w <= SKETCH_IMAGE_MAX_SIDE && h <= SKETCH_IMAGE_MAX_SIDE && w * h <= SKETCH_IMAGE_MAX_PIXELS)
-        return true;
-    object_error(nullptr, "%s: %ld x %ld pixels is too large (at most %ld a side and %ld pixels)", who, w, h,
-                 SKETCH_IMAGE_MAX_SIDE, SKETCH_IMAGE_MAX_PIXELS);
-    return false;
-}
+bool sketch_size_allowed(const char *who, long w, long h) { return jsurface_size_allowed(who, w, h); }
 
 static bool size_allowed(long w, long h) { return sketch_size_allowed("sketch_image", w, h); }
 

@@ -5,8 +5,11 @@
  * the old. The shared table holds no reference: a named surface removes
  * its own entry when it is destroyed. */
 #include "graphics/graphics_internal.h"
+#include "graphics/sketch_image.h"
+#include "kernel/post.h"
 #include "kernel/symbol.h"
 #include <cstdio>
+#include <initializer_list>
 #include <unordered_map>
 
 static std::unordered_map<symbol *, t_jsurface *> &shared_table()
@@ -37,11 +40,23 @@ juce::Image::PixelFormat jgraphics_pixel_format(long format)
                                                                                  : juce::Image::SingleChannel);
 }
 
+bool jsurface_size_allowed(const char *who, long w, long h)
+{
+    if (w <= SKETCH_IMAGE_MAX_SIDE && h <= SKETCH_IMAGE_MAX_SIDE && w * h <= SKETCH_IMAGE_MAX_PIXELS)
+        return true;
+    object_error(nullptr, "%s: %ld x %ld pixels is too large (at most %ld a side and %ld pixels)", who, w, h,
+                 SKETCH_IMAGE_MAX_SIDE, SKETCH_IMAGE_MAX_PIXELS);
+    return false;
+}
+
 t_jsurface *jgraphics_image_surface_create(t_jgraphics_format format, long width, long height)
 {
-    /* a size of 0 or less becomes 1 */
-    return jsurface_new(juce::Image(jgraphics_pixel_format(format), width > 0 ? (int)width : 1, height > 0 ? (int)height : 1,
-                                    true));
+    /* a size of 0 or less becomes 1; a size past the limits makes no surface */
+    width = width > 0 ? width : 1;
+    height = height > 0 ? height : 1;
+    if (!jsurface_size_allowed("jgraphics_image_surface_create", width, height))
+        return nullptr;
+    return jsurface_new(juce::Image(jgraphics_pixel_format(format), (int)width, (int)height, true));
 }
 
 t_jsurface *jgraphics_image_surface_create_from_juce_image(const juce::Image &image) { return jsurface_new(image); }
@@ -183,12 +198,31 @@ void jgraphics_surface_get_device_offset(t_jsurface *s, double *x, double *y)
         *y = s ? s->offsety : 0;
 }
 
+/* Whether every value is a number within kDrawLimit of 0, so that it and
+ * the differences of two of them round into an int. */
+static const double kDrawLimit = 1 << 24;
+
+static bool drawable(std::initializer_list<double> values)
+{
+    for (double v : values)
+        if (!(v >= -kDrawLimit && v <= kDrawLimit))
+            return false;
+    return true;
+}
+
 void jgraphics_image_surface_draw(t_jgraphics *g, t_jsurface *s, _rect src, _rect dst)
 {
     juce::Graphics *gfx = jgraphics_gfx(g);
     if (!gfx || !has_image(s))
         return;
     const juce::AffineTransform t = jgraphics_drawing_transform(g);
+    const double x0 = t.mat00 * dst.x + t.mat01 * dst.y + t.mat02, y0 = t.mat10 * dst.x + t.mat11 * dst.y + t.mat12;
+    const double x1 = x0 + t.mat00 * dst.width + t.mat01 * dst.height,
+                 y1 = y0 + t.mat10 * dst.width + t.mat11 * dst.height;
+    if (!drawable({x0, y0, x1, y1, src.x, src.y, src.width, src.height})) {
+        object_error(nullptr, "jgraphics_image_surface_draw: rectangles out of range (at most %.0f from 0)", kDrawLimit);
+        return;
+    }
     gfx->setColour(g->state->colour); /* the image takes the colour's opacity */
     juce::Point<float> p0 = jgraphics_map(t, dst.x, dst.y), p1 = jgraphics_map(t, dst.x + dst.width, dst.y + dst.height);
     gfx->drawImage(s->image, (int)jgraphics_round(p0.x), (int)jgraphics_round(p0.y),

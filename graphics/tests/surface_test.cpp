@@ -1,6 +1,10 @@
 // Surface records, pixel access and locks, scrolling, the device offset,
 // drawing surfaces onto contexts, and surfaces over caller-owned memory.
 #include "drawtest.h"
+#include "graphics/sketch_image.h"
+
+#include <climits>
+#include <limits>
 
 using drawtest::Canvas;
 
@@ -152,4 +156,60 @@ TEST(Surface, RawImageTypeAndClone)
     EXPECT_EQ(raw->pixels[8], 8);  // padding copied
     EXPECT_EQ(raw->pixels[23], 23);
     EXPECT_EQ(raw->createType()->getTypeID(), 101);
+}
+
+// Sizes past the image limits make no surface and say so; 0 or less is 1.
+TEST(Surface, SizesPastTheLimitsAreRefusedWithAnError)
+{
+    struct row {
+        long w, h;
+        bool made;
+    };
+    const row rows[] = {
+        {SKETCH_IMAGE_MAX_SIDE, 1, true},     {-5, SKETCH_IMAGE_MAX_SIDE, true},
+        {SKETCH_IMAGE_MAX_SIDE + 1, 1, false}, {1, 1L << 40, false},
+        {1L << 33, 1L << 33, false},           {LONG_MAX, LONG_MAX, false},
+        {8193, 8193, false},  // each side allowed, too many pixels
+    };
+    for (const row &r : rows) {
+        PostCapture posts;
+        t_jsurface *s = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, r.w, r.h);
+        EXPECT_EQ(s != nullptr, r.made) << r.w << " x " << r.h;
+        EXPECT_EQ(posts.lines().size(), r.made ? 0u : 1u) << r.w << " x " << r.h;
+        jgraphics_surface_destroy(s);
+    }
+}
+
+// Rectangles with a value that is no number or too far out draw nothing and
+// say so; the target keeps its pixels.
+TEST(Surface, DrawingRectanglesOutOfRangeDrawNothing)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    struct row {
+        _rect src, dst;
+        double scale;
+        bool drawn;
+    };
+    const row rows[] = {
+        {{0, 0, 4, 4}, {0, 0, 8, 8}, 1, true},
+        {{0, 0, 4, 4}, {nan, 0, 8, 8}, 1, false},
+        {{0, 0, 4, 4}, {0, 0, inf, 8}, 1, false},
+        {{0, 0, 4, 4}, {0, -inf, 8, 8}, 1, false},
+        {{0, 0, 4, 4}, {0, 0, 1e300, 8}, 1, false},
+        {{0, 0, 4, 4}, {-1e12, 0, 8, 8}, 1, false},
+        {{nan, 0, 4, 4}, {0, 0, 8, 8}, 1, false},
+        {{0, 0, 4, 1e30}, {0, 0, 8, 8}, 1, false},
+        {{0, 0, 4, 4}, {0, 0, 8, 8}, 1e20, false},  // the transform takes it out of range
+    };
+    t_jsurface *img = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, 4, 4);
+    juce::Graphics(img->image).fillAll(juce::Colours::red);
+    for (const row &r : rows) {
+        Canvas c;
+        jgraphics_scale(c.g, r.scale, r.scale);
+        PostCapture posts;
+        jgraphics_image_surface_draw(c.g, img, r.src, r.dst);
+        EXPECT_EQ(c.covered().isEmpty(), !r.drawn) << r.dst.x << " " << r.dst.width << " " << r.src.x;
+        EXPECT_EQ(posts.lines().size(), r.drawn ? 0u : 1u);
+    }
+    jgraphics_surface_destroy(img);
 }
