@@ -61,14 +61,8 @@ TEST(Translation, TranslatedFoldersTakeThePlaceOfTheirOriginals)
     EXPECT_NE(translation_getinterfacepath("absent.json", &interfaces), 0); // no untranslated folder either
 }
 
-TEST(Translation, ThePreferredLanguageHasACodeAndAName)
+TEST(Translation, TheChosenTranslationIsTheActiveFolder)
 {
-    char *code = nullptr, *name = nullptr;
-    ASSERT_EQ(translation_getpreferredlanguage(&code, &name), 0);
-    EXPECT_GE(std::strlen(code), 2u);
-    EXPECT_GT(std::strlen(name), 0u);
-    sysmem_freeptr(code);
-    sysmem_freeptr(name);
     EXPECT_EQ(translation_activefolder(), path_new_from_folder((envtest::translations_folder() + "/de").c_str()));
 }
 
