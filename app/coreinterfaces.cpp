@@ -9,6 +9,7 @@
 #include "app/inputstate.h"
 #include "app/shell/alerts.h"
 #include "environment/builtinprefs.h"
+#include "environment/filedialogs.h"
 #include "environment/preferences.h"
 #include "ui/windows/jmouse.h"
 #include "app/startup.h"
@@ -58,17 +59,33 @@ public:
 
 class vekapp_dialog : public interface_dialog {
 public:
-    short open_dialog(char *, short *, unsigned int *, unsigned int *, short) override
+    short open_dialog(char *name, short *path, unsigned int *outtype, unsigned int *typelist, short n) override
     {
-        return 1; /* no file chooser: cancelled */
+        return ::open_dialog(name, path, outtype, typelist, n);
     }
-    void saveas_promptset(const char *) override {}
-    void saveas_autoextension(bool) override {}
-    void saveas_setselectedtype(unsigned int) override {}
-    short saveasdialog_extended(char *, short *, unsigned int *, unsigned int *, short) override { return 1; }
-    short saveasdialog_extended_filetypelist(char *, short *, _filetype *, const _filetypelist *) override { return 1; }
-    short getfolder(short *) override { return 1; }
-    void dialog_setkey(unsigned int) override {}
+    void saveas_promptset(const char *prompt) override { ::saveas_promptset(prompt); }
+    void saveas_autoextension(bool on) override { ::saveas_autoextension(on ? 1 : 0); }
+    void saveas_setselectedtype(unsigned int type) override { ::saveas_setselectedtype(type); }
+    short saveasdialog_extended(char *name, short *path, unsigned int *outtype, unsigned int *typelist,
+                                short n) override
+    {
+        return ::saveasdialog_extended(name, path, outtype, typelist, n);
+    }
+    short saveasdialog_extended_filetypelist(char *name, short *path, _filetype *outtype,
+                                             const _filetypelist *list) override
+    {
+        t_dialog_typeinfo info = {1, 0};
+        if (outtype && outtype->kind == FILETYPE_KIND_TYPE)
+            info = {0, outtype->value.type};
+        short result = ::saveasdialog_extended_filetypelist(name, path, &info, list);
+        if (!result && outtype) {
+            outtype->kind = FILETYPE_KIND_TYPE;
+            outtype->value.type = info.notype ? 0 : info.type;
+        }
+        return result;
+    }
+    short getfolder(short *path) override { return ::getfolder(path); }
+    void dialog_setkey(unsigned int key) override { ::dialog_setkey(key); }
 };
 
 class vekapp_input_state : public input_state_interface {

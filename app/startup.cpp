@@ -8,6 +8,7 @@
  * without one the step only writes its lines. The callback tables and the
  * pump hooks are installed before the kernel starts, so no kernel call into
  * the application layer finds them missing. */
+#include "app/shell/sysinfo.h"
 #include "app/startup.h"
 #include "app/vekobject/vekobj.h"
 #include "app/x11state.h"
@@ -209,7 +210,7 @@ void setdefaultpath() { path_setdefault(path_getapppath(), 0); }
 /* The interface language's code and name, posted to the log. */
 char *s_langcode = nullptr, *s_langname = nullptr;
 
-void getpreferredlanguage() { translation_getpreferredlanguage(&s_langcode, &s_langname); }
+void getpreferredlanguage() { cocoa_utils_getpreferredlanguage(&s_langcode, &s_langname); }
 
 void preferredlanguage()
 {

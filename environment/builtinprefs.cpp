@@ -672,6 +672,7 @@ t_atom_long cweb_getremotedebuggingport(void) { return K().webport; }
 symbol *preferences_getdefaultfontname(void) { return VEK_SYM("Arial"); }
 double preferences_getdefaultfontsize(void) { return 12.0; }
 symbol *preferences_getsystemfontname(void) { return VEK_SYM("Lato Regular"); }
+symbol *systemfontsym(void) { return preferences_getsystemfontname(); }
 
 symbol *preferences_getsystemfontname_style(long bold, long italic)
 {

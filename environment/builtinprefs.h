@@ -36,6 +36,7 @@ VEK_API t_atom_long cweb_getremotedebuggingport(void);
 VEK_API symbol *preferences_getdefaultfontname(void);
 VEK_API double preferences_getdefaultfontsize(void);
 VEK_API symbol *preferences_getsystemfontname(void);
+VEK_API symbol *systemfontsym(void); /* the system font's name, as the look asks it */
 VEK_API symbol *preferences_getsystemfontname_style(long bold, long italic);
 VEK_END_C
 #endif

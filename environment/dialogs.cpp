@@ -1,84 +1,100 @@
-/* The question seam. Installed operations win; an alert goes next to the
- * application's window interface when there is one; otherwise answers
- * given in advance are taken in order, and with none left every question answers as
- * cancelled (an alert answers its second button), so a headless run never
- * blocks. A relaunch without an interface only says it cannot. */
+/* The environment's questions as VekQuestions. A file answer is the chosen
+ * path; it is split into a folder id and a name here, and its type is the
+ * first type of the question's list its suffix could map to. Any answer
+ * but button 1 (not shown, closed, cancelled) answers as cancelled. */
 #include "environment/dialogs.h"
-#include "kernel/appinterfaces.h"
+#include "environment/questions.h"
+#include "kernel/files/fileformat.h"
 
+#include <atomic>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <string>
 
 namespace {
 
-struct answer {
-    short result;
-    std::string folder, filename, text;
-    t_fourcc type;
-    long button;
-};
+std::atomic<short> s_lastfolder{0};
+std::atomic<long (*)(void)> s_relaunch{nullptr};
 
-struct dialogstate {
-    std::mutex lock;
-    environment_dialog_ops ops{};
-    bool installed = false;
-    std::deque<answer> answers;
-    short lastfolder = 0;
-};
+std::string or_empty(const char *text) { return text ? text : ""; }
 
-dialogstate &D()
+void copy_text(char *to, const std::string &from, size_t size)
 {
-    static dialogstate *s = new dialogstate;
-    return *s;
-}
-
-bool installed(environment_dialog_ops &ops)
-{
-    std::lock_guard<std::mutex> g(D().lock);
-    ops = D().ops;
-    return D().installed;
-}
-
-/* The next answer in advance; a file or folder question (startfolder
- * given) records where it would have started. */
-bool next_answer(answer &a, const short *startfolder = nullptr)
-{
-    std::lock_guard<std::mutex> g(D().lock);
-    if (startfolder)
-        D().lastfolder = *startfolder;
-    if (D().answers.empty())
-        return false;
-    a = D().answers.front();
-    D().answers.pop_front();
-    return true;
-}
-
-void copy_name(char *to, const std::string &from)
-{
-    if (!to)
+    if (!to || !size)
         return;
-    std::strncpy(to, from.c_str(), VEK_FILENAME_MAX - 1);
-    to[VEK_FILENAME_MAX - 1] = 0;
+    std::strncpy(to, from.c_str(), size - 1);
+    to[size - 1] = 0;
 }
 
-/* A file answer: its folder as a path id and its name and type. */
-short answer_file(const answer &a, char *filename, short *path, t_dialog_typeinfo *info)
+std::string native_folder(short folder)
 {
-    if (a.result)
-        return a.result;
-    short folder = path_new_from_folder(a.folder.c_str());
+    char native[VEK_PATH_MAX];
+    if (!folder || path_toabsolutesystempath(folder, "", native) != 0)
+        return {};
+    return native;
+}
+
+/* The entries of a type list as choose-able patterns, "*.txt;*.vkb". */
+std::string patterns_of(const t_filetypelist *types)
+{
+    std::string out;
+    for (long i = 0; types && i < types->count; i++) {
+        const t_filetype &t = types->entries[i];
+        symbol *suffixes[FILEFORMAT_SUFFIXES_MAX];
+        long n = 0;
+        if (t.kind == FILETYPE_KIND_SUFFIX)
+            suffixes[n++] = t.value.suffix;
+        else
+            fileformat_typetosuffix(t.value.type, suffixes, &n);
+        for (long k = 0; k < n; k++)
+            if (suffixes[k] && suffixes[k]->name[0])
+                out += (out.empty() ? "*" : ";*") + std::string(suffixes[k]->name);
+    }
+    return out;
+}
+
+VekQuestion file_question(short startfolder, const t_filetypelist *types, const char *message)
+{
+    s_lastfolder = startfolder;
+    VekQuestion q;
+    q.kind = VekQuestionKind::file;
+    q.message = or_empty(message);
+    q.folder = native_folder(startfolder);
+    q.patterns = patterns_of(types);
+    return q;
+}
+
+void answer_type(const std::string &name, const t_filetypelist *types, t_dialog_typeinfo *info)
+{
+    if (!info)
+        return;
+    info->notype = 1;
+    info->type = 0;
+    for (long i = 0; types && i < types->count; i++)
+        if (types->entries[i].kind == FILETYPE_KIND_TYPE &&
+            fileformat_suffixcouldmap(name.c_str(), types->entries[i].value.type)) {
+            info->notype = 0;
+            info->type = types->entries[i].value.type;
+            return;
+        }
+}
+
+/* A chosen file: its folder as a path id, its name and its type. */
+short answer_file(const VekAnswer &a, char *filename, short *path, t_dialog_typeinfo *info,
+                  const t_filetypelist *types)
+{
+    if (a.button != 1)
+        return 1;
+    size_t slash = a.text.rfind('/');
+    if (slash == std::string::npos || slash + 1 >= a.text.size())
+        return 1;
+    std::string name = a.text.substr(slash + 1);
+    short folder = path_new_from_folder(slash ? a.text.substr(0, slash).c_str() : "/");
     if (!folder)
         return 1;
     if (path)
         *path = folder;
-    if (!a.filename.empty())
-        copy_name(filename, a.filename);
-    if (info) {
-        info->notype = a.type == 0;
-        info->type = a.type;
-    }
+    copy_text(filename, name, VEK_FILENAME_MAX);
+    answer_type(name, types, info);
     return 0;
 }
 
@@ -86,94 +102,78 @@ short answer_file(const answer &a, char *filename, short *path, t_dialog_typeinf
 
 VEK_BEGIN_C
 
-void environment_setdialogops(const environment_dialog_ops *ops)
-{
-    std::lock_guard<std::mutex> g(D().lock);
-    D().installed = ops != nullptr;
-    D().ops = ops ? *ops : environment_dialog_ops{};
-}
-
-void dialog_answer_push(const t_dialog_answer *a)
-{
-    if (!a)
-        return;
-    std::lock_guard<std::mutex> g(D().lock);
-    D().answers.push_back({a->result, a->folder ? a->folder : "", a->filename ? a->filename : "",
-                           a->text ? a->text : "", a->type, a->button});
-}
-
-void dialog_answer_clear(void)
-{
-    std::lock_guard<std::mutex> g(D().lock);
-    D().answers.clear();
-}
-
-short dialog_lastfolder(void)
-{
-    std::lock_guard<std::mutex> g(D().lock);
-    return D().lastfolder;
-}
+short dialog_lastfolder(void) { return s_lastfolder; }
 
 short envdialog_getfile(char *filename, short *path, t_dialog_typeinfo *info, const t_filetypelist *types,
                         short startfolder, const char *message, const char *prompt)
 {
-    environment_dialog_ops ops;
-    if (installed(ops) && ops.getfile)
-        return ops.getfile(filename, path, info, types, startfolder, message, prompt);
-    answer a;
-    return next_answer(a, &startfolder) ? answer_file(a, filename, path, info) : 1;
+    VekQuestion q = file_question(startfolder, types, message);
+    q.informative = or_empty(prompt);
+    return answer_file(vek_question_ask(q), filename, path, info, types);
 }
 
 short envdialog_savefile(char *filename, short *path, t_dialog_typeinfo *info, const t_filetypelist *types,
                          short startfolder, const char *defaultname, const char *prompt, const char *message,
-                         short autoextension)
+                         short)
 {
-    environment_dialog_ops ops;
-    if (installed(ops) && ops.savefile)
-        return ops.savefile(filename, path, info, types, startfolder, defaultname, prompt, message, autoextension);
-    answer a;
-    return next_answer(a, &startfolder) ? answer_file(a, filename, path, info) : 1;
+    VekQuestion q = file_question(startfolder, types, message ? message : prompt);
+    q.saving = true;
+    q.filename = or_empty(defaultname);
+    return answer_file(vek_question_ask(q), filename, path, info, types);
 }
 
 short envdialog_choosefolder(short *path, short startfolder)
 {
-    environment_dialog_ops ops;
-    if (installed(ops) && ops.choosefolder)
-        return ops.choosefolder(path, startfolder);
-    answer a;
-    return next_answer(a, &startfolder) ? answer_file(a, nullptr, path, nullptr) : 1;
+    VekQuestion q = file_question(startfolder, nullptr, "Choose a folder");
+    q.folders = true;
+    VekAnswer a = vek_question_ask(q);
+    if (a.button != 1)
+        return 1;
+    short folder = path_new_from_folder(a.text.c_str());
+    if (!folder)
+        return 1;
+    if (path)
+        *path = folder;
+    return 0;
 }
 
 short envdialog_showtext(const char *title, const char *defaulttext, char *out, long size)
 {
-    environment_dialog_ops ops;
-    if (installed(ops) && ops.showtext)
-        return ops.showtext(title, defaulttext, out, size);
-    answer a;
-    if (!next_answer(a) || a.result || !out || size <= 0)
+    VekQuestion q;
+    q.kind = VekQuestionKind::text;
+    q.message = or_empty(title);
+    q.hasField = true;
+    q.text = or_empty(defaulttext);
+    q.setButton(1, "OK");
+    q.setButton(2, "Cancel");
+    q.escapeButton = 2;
+    VekAnswer a = vek_question_ask(q);
+    if (a.button != 1 || !out || size <= 0)
         return 1;
-    std::strncpy(out, a.text.c_str(), (size_t)size - 1);
-    out[size - 1] = 0;
+    copy_text(out, a.text, (size_t)size);
     return 0;
 }
 
 long envdialog_advise(const char *title, const char *text, const char *button1, const char *button2)
 {
-    environment_dialog_ops ops;
-    if (installed(ops) && ops.advise)
-        return ops.advise(title, text, button1, button2);
-    if (long shown = interface_wind_advise_explain(nullptr, title, text, button1, button2, nullptr))
-        return shown; /* the application's alert */
-    answer a;
-    return next_answer(a) && !a.result ? a.button : 2;
+    VekQuestion q;
+    q.message = or_empty(title);
+    q.informative = or_empty(text);
+    q.setButton(1, button1 && *button1 ? button1 : "OK");
+    if (button2 && *button2) {
+        q.setButton(2, button2);
+        q.escapeButton = 2;
+    }
+    long button = vek_question_ask(q).button;
+    return button == 1 || button == 2 ? button : 2;
 }
+
+void environment_setrelaunch(long (*relaunch)(void)) { s_relaunch = relaunch; }
 
 void envdialog_relaunch(void)
 {
-    environment_dialog_ops ops;
-    if (installed(ops) && ops.relaunch)
-        ops.relaunch();
-    else
+    long (*relaunch)(void) = s_relaunch;
+    if (!relaunch || relaunch() != 0)
         post("Vek cannot relaunch itself here: quit and start it again");
 }
 

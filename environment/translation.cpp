@@ -481,26 +481,4 @@ short translation_activefolder(void)
     return r ? r->folder : 0;
 }
 
-long translation_getpreferredlanguage(char **code, char **name)
-{
-    char language[64];
-    UErrorCode err = U_ZERO_ERROR;
-    int32_t n = uloc_getLanguage(uloc_getDefault(), language, sizeof language, &err);
-    if (!code || !name || U_FAILURE(err) || n <= 0)
-        return -1;
-    std::string full = language_name(language);
-    std::string display = full == language ? full : full.substr(0, full.rfind(" ("));
-    *code = (char *)sysmem_newptr((long)n + 1);
-    *name = (char *)sysmem_newptr((long)display.size() + 1);
-    if (!*code || !*name) {
-        sysmem_freeptr(*code);
-        sysmem_freeptr(*name);
-        *code = *name = nullptr;
-        return -1;
-    }
-    std::memcpy(*code, language, (size_t)n + 1);
-    std::memcpy(*name, display.c_str(), display.size() + 1);
-    return 0;
-}
-
 VEK_END_C

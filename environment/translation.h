@@ -34,9 +34,6 @@ VEK_API short translation_extrasfolder(void);    /* 0 unless the active translat
 /* The active translation's folder, 0 when the interface is English (what
  * the package layer needs to find translated package folders). */
 VEK_API short translation_activefolder(void);
-/* The system's preferred language: its code and its name as two new
- * strings (sysmem_freeptr); 0, or -1 when the system names none. */
-VEK_API long translation_getpreferredlanguage(char **code, char **name);
 /* The code of a language name: the two characters after its first "(", or
  * its first two characters. */
 VEK_API void translation_code(const char *name, char code[3]);

@@ -7,11 +7,8 @@
  * stay. */
 #include "style/style_internal.h"
 
-#include "environment/builtinprefs.h"
+#include "kernel/appinterfaces.h"
 #include "patcher/jrgba.h"
-
-#pragma weak preferences_getdefaultfontname
-#pragma weak preferences_getdefaultfontsize
 
 #include <cstring>
 
@@ -41,10 +38,18 @@ const style_defaultcolor kColors[] = {
 const _jrgba kElement = {b(96), b(98), b(102), 1};
 const _jrgba kBackground = {b(74), b(79), b(77), 1};
 
-/* The preferences' default font; a program without the preferences layer
- * has the same fixed one. */
-symbol *default_fontname() { return preferences_getdefaultfontname ? preferences_getdefaultfontname() : VEK_SYM("Arial"); }
-double default_fontsize() { return preferences_getdefaultfontsize ? preferences_getdefaultfontsize() : 12.; }
+/* The preferences' default font, asked through the kernel's preferences
+ * interface; a program that installs none has the same fixed one. */
+symbol *default_fontname()
+{
+    symbol *name = interface_preferences_getdefaultfontname();
+    return name && name->name[0] ? name : VEK_SYM("Arial");
+}
+double default_fontsize()
+{
+    double size = interface_preferences_getdefaultfontsize();
+    return size > 0 ? size : 12.;
+}
 
 void store_default(_style *g, symbol *name, long ac, atom *av)
 {

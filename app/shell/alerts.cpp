@@ -9,7 +9,7 @@
  * overwriting text that is being shown. */
 #include "app/shell/alerts.h"
 
-#include "app/shell/questions.h"
+#include "environment/questions.h"
 #include "kernel/vek.h"
 #include "kernel/msgstack.h"
 #include "kernel/time/defer.h"

@@ -2,7 +2,7 @@
  * save-changes question of a document window, questions with the caller's
  * buttons, the text-entry dialog, and the quit procedure that asks every
  * document window to close. All of them ask through vek_question_ask
- * (app/shell/questions.h).
+ * (environment/questions.h).
  *
  * Answers: 1 for the first button, 3 for the second, 2 for the third (3
  * again when the third title is empty); 0 when nothing was shown. Only

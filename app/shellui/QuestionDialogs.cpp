@@ -105,7 +105,9 @@ VekAnswer showFileChooser(const VekQuestion &q)
     juce::FileChooser chooser(juce::String::fromUTF8(q.message.c_str()), start, juce::String::fromUTF8(q.patterns.c_str()),
                               false);
     VekAnswer answer;
-    const bool chosen = q.saving ? chooser.browseForFileToSave(true) : chooser.browseForFileToOpen();
+    const bool chosen = q.folders  ? chooser.browseForDirectory()
+                        : q.saving ? chooser.browseForFileToSave(true)
+                                   : chooser.browseForFileToOpen();
     if (chosen) {
         answer.button = 1;
         answer.text = chooser.getResult().getFullPathName().toStdString();

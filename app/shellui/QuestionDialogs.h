@@ -3,7 +3,7 @@
  * an optional text field and check box) or file chooser, run modally on
  * the main thread until a button is pressed. */
 #pragma once
-#include "app/shell/questions.h"
+#include "environment/questions.h"
 
 /* Shows the question and waits (main thread, message loop running; from
  * any other thread nothing is shown and the answer is button 0). The

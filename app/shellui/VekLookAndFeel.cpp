@@ -6,14 +6,12 @@
 #include "app/shellui/VekLookAndFeel.h"
 
 #include "app/shellui/namedcolour.h"
+#include "environment/builtinprefs.h"
 #include "graphics/jgraphics_juce.h"
 #include "kernel/symbol.h"
 
 #include <algorithm>
 #include <cmath>
-
-/* The preferences' system font; absent from programs without them. */
-extern "C" symbol *systemfontsym(void) __attribute__((weak));
 
 namespace {
 
@@ -106,7 +104,7 @@ VekLookAndFeel::~VekLookAndFeel() = default;
 
 juce::String VekLookAndFeel::systemFontName()
 {
-    symbol *s = systemfontsym ? systemfontsym() : nullptr;
+    symbol *s = systemfontsym();
     return s && *s->name ? juce::String::fromUTF8(s->name) : juce::String("Arial");
 }
 

@@ -5,6 +5,8 @@
 
 #include "app/shellui/QuestionDialogs.h"
 #include "app/shellui/VekLookAndFeel.h"
+#include "app/shell/sysinfo.h"
+#include "environment/dialogs.h"
 #include "kernel/core.h"
 
 #include <memory>
@@ -29,11 +31,13 @@ void vekshellui_init()
         s_look = std::make_unique<VekLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel(s_look.get());
     vek_question_use_dialogs();
+    environment_setrelaunch(cocoa_utils_relaunchvek);
 }
 
 void vekshellui_uninit()
 {
     vek_question_set_presenter({});
+    environment_setrelaunch(nullptr);
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     s_look.reset();
 }

@@ -6,6 +6,7 @@
 #include "app/inputstate.h"
 #include "app/startup.h"
 #include "environment/builtinprefs.h"
+#include "environment/questions.h"
 #include "graphics/font.h"
 #include "kernel/appinterfaces.h"
 #include "kernel/files/loader.h"
@@ -119,6 +120,43 @@ TEST_F(ApplicationInterfaces, ForwardersReachTheServingSubsystems)
     short path = 0;
     EXPECT_NE(interface_open_dialog(name, &path, nullptr, nullptr, 0), 0) << "a file was chosen without a dialog";
     EXPECT_EQ(interface_preferences_getdefaultfontname(), preferences_getdefaultfontname());
+}
+
+// The dialog table reaches the environment's file dialogs: a file chosen in
+// advance comes back as its folder, name and listed type.
+TEST_F(ApplicationInterfaces, FileDialogsAskThroughTheEnvironment)
+{
+    auto choose = [](const char *text) {
+        vek_question_answer_in_advance([text](const VekQuestion &) {
+            VekAnswer a;
+            a.button = 1;
+            a.text = text;
+            return a;
+        });
+    };
+    const short tmp = path_new_from_folder("/tmp");
+    char name[VEK_FILENAME_MAX] = "";
+    short path = 0;
+    unsigned int text = VEK_FOURCC('T', 'E', 'X', 'T'), type = 0;
+    choose("/tmp/notes.txt");
+    ASSERT_EQ(interface_open_dialog(name, &path, &type, &text, 1), 0);
+    EXPECT_STREQ(name, "notes.txt");
+    EXPECT_EQ(path, tmp);
+    EXPECT_EQ(type, text);
+
+    t_filetypelist *list = filetypelist_from_types(&text, 1);
+    _filetype out = {};
+    choose("/tmp/saved.txt");
+    ASSERT_EQ(interface_saveasdialog_extended_filetypelist(name, &path, &out, list), 0);
+    EXPECT_STREQ(name, "saved.txt");
+    EXPECT_EQ(out.value.type, text);
+    sysmem_freeptr(list);
+
+    path = 0;
+    choose("/tmp");
+    ASSERT_EQ(interface_getfolder(&path), 0);
+    EXPECT_EQ(path, tmp);
+    EXPECT_NE(interface_getfolder(&path), 0) << "nothing to answer, yet a folder was chosen";
 }
 
 TEST_F(ApplicationInterfaces, FontForwardersReachTheDrawingLayersFonts)

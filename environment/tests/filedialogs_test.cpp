@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "app/vekobject/vekobj.h"
 #include "environment/filedialogs.h"
+#include "environment/questions.h"
 #include "environment/tests/fixture.h"
 #include "tests/support/tempfolder.h"
 
@@ -18,20 +19,21 @@ constexpr t_fourcc kBinary = VEK_FOURCC('v', 'e', 'k', 'b');
 
 short folder_id(const std::string &native) { return path_new_from_folder(native.c_str()); }
 
-void answer(short result, const std::string &folder = "", const char *name = "a.txt", t_fourcc type = kText)
+/* The next file question chooses NAME in FOLDER (result 0) or is cancelled. */
+void answer(short result, const std::string &folder = "", const std::string &name = "a.txt")
 {
-    t_dialog_answer a = {};
-    a.result = result;
-    a.folder = folder.c_str();
-    a.filename = name;
-    a.type = type;
-    dialog_answer_push(&a);
+    vek_question_answer_in_advance([=](const VekQuestion &q) {
+        VekAnswer a;
+        a.button = result ? 2 : 1;
+        a.text = q.folders ? folder : folder + "/" + name;
+        return a;
+    });
 }
 
 class FileDialogs : public ::testing::Test {
 protected:
-    void SetUp() override { dialog_answer_clear(); }
-    void TearDown() override { dialog_answer_clear(); }
+    void SetUp() override { vek_question_clear_answers(); }
+    void TearDown() override { vek_question_clear_answers(); }
     vektest::TempFolder tmp;
     std::string one = tmp.folder("one"), two = tmp.folder("two");
     char name[VEK_FILENAME_MAX] = "untitled";
@@ -96,11 +98,11 @@ TEST_F(FileDialogs, SaveDialogsRememberButStartOnlyInAOneShotFolder)
 TEST_F(FileDialogs, SaveAsReportsTheChosenFormat)
 {
     short format = 0;
-    answer(0, one, "p.vekpat", kBinary);
+    answer(0, one, "p.vkb");
     ASSERT_EQ(saveas_dialog(name, &path, &format), 0);
     EXPECT_EQ(format, 2);
-    EXPECT_STREQ(name, "p.vekpat");
-    answer(0, one, "p.txt", kText);
+    EXPECT_STREQ(name, "p.vkb");
+    answer(0, one, "p.txt");
     ASSERT_EQ(saveas_dialog(name, &path, &format), 0);
     EXPECT_EQ(format, 0);
     format = 5;

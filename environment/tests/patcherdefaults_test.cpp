@@ -2,6 +2,7 @@
 // files of the object-defaults object.
 #include <gtest/gtest.h>
 #include "environment/dialogs.h"
+#include "environment/questions.h"
 #include "environment/patcherdefaults.h"
 #include "tests/support/symbols.h"
 #include "tests/support/tempfolder.h"
@@ -101,10 +102,13 @@ TEST(PatcherDefaults, SettingsFilesSaveAndLoadEveryAttribute)
     auto *d = (defaultsobj *)object_alloc(defaults_class());
     ASSERT_NE(zgetfn(&d->ob, S("saveskin")), nullptr);
     // without a "default-settings" folder on the search path nothing is asked
-    dialog_answer_clear();
-    t_dialog_answer named = {};
-    named.text = "mine";
-    dialog_answer_push(&named);
+    vek_question_clear_answers();
+    vek_question_answer_in_advance([](const VekQuestion &) {
+        VekAnswer named;
+        named.button = 1;
+        named.text = "mine";
+        return named;
+    });
     object_method(d, S("saveskin"));
 
     vektest::TempFolder tmp;
@@ -126,7 +130,7 @@ TEST(PatcherDefaults, SettingsFilesSaveAndLoadEveryAttribute)
     object_method_typed(d, S("loadskin"), 1, &a, nullptr); // refused, nothing read
     EXPECT_EQ(d->gridsize, 12);
     path_removepath(id);
-    dialog_answer_clear();
+    vek_question_clear_answers();
     object_free(d);
 }
 

@@ -1,9 +1,11 @@
-// The question seam: installed operations answer; without them, answers
-// given in advance are taken in order and then every question answers as
-// cancelled. A restart offered by a preference relaunches only on "OK".
+// The environment's questions on the one question road: answers given in
+// advance are taken in order and then every question answers as cancelled;
+// each question carries what the presenter needs to show it. A restart
+// offered by a preference relaunches only on "OK".
 #include <gtest/gtest.h>
 #include "app/vekobject/vekobj.h"
 #include "environment/dialogs.h"
+#include "environment/questions.h"
 #include "tests/support/posts.h"
 #include "tests/support/symbols.h"
 
@@ -14,55 +16,103 @@ namespace {
 using vektest::S;
 
 long s_relaunched = 0;
-long s_asked = 0;
-long ask_ok(const char *, const char *, const char *, const char *)
+long relaunch()
 {
-    s_asked++;
-    return 1;
+    s_relaunched++;
+    return 0;
 }
-void relaunch() { s_relaunched++; }
+
+VekQuestionAnswerer answer_text(const char *text, VekQuestion *seen = nullptr)
+{
+    return [text, seen](const VekQuestion &q) {
+        if (seen)
+            *seen = q;
+        VekAnswer a;
+        a.button = 1;
+        a.text = text;
+        return a;
+    };
+}
 
 TEST(QuestionSeam, AnswersInAdvanceAreTakenInOrderThenQuestionsAreCancelled)
 {
-    dialog_answer_clear();
-    t_dialog_answer first = {}, second = {};
-    first.text = "one";
-    second.button = 1;
-    dialog_answer_push(&first);
-    dialog_answer_push(&second);
+    vek_question_clear_answers();
+    VekQuestion seen;
+    vek_question_answer_in_advance(answer_text("one", &seen));
+    vek_question_answer_in_advance(1);
     char text[8] = "";
     EXPECT_EQ(envdialog_showtext("t", "d", text, sizeof text), 0);
     EXPECT_STREQ(text, "one");
+    EXPECT_EQ(seen.kind, VekQuestionKind::text);
+    EXPECT_TRUE(seen.hasField);
+    EXPECT_EQ(seen.text, "d");
     EXPECT_EQ(envdialog_advise("t", "x", "OK", "Cancel"), 1);
     EXPECT_EQ(envdialog_advise("t", "x", "OK", "Cancel"), 2); // none left
     EXPECT_EQ(envdialog_showtext("t", "d", text, sizeof text), 1);
     short path = 0;
     EXPECT_EQ(envdialog_choosefolder(&path, 0), 1);
 
-    t_dialog_answer longer = {};
-    longer.text = "much longer than the buffer";
-    dialog_answer_push(&longer);
+    vek_question_answer_in_advance(answer_text("much longer than the buffer"));
     EXPECT_EQ(envdialog_showtext("t", "d", text, sizeof text), 0);
     EXPECT_EQ(std::strlen(text), sizeof text - 1);
+    vek_question_answer_in_advance(2); // the field's text is not taken when cancelled
+    EXPECT_EQ(envdialog_showtext("t", "d", text, sizeof text), 1);
+    EXPECT_EQ(vek_question_pending_answers(), 0);
 }
 
-TEST(QuestionSeam, InstalledOperationsAnswerAndARestartRelaunchesOnOK)
+TEST(QuestionSeam, FileQuestionsCarryTheirFolderAndTypesAndSplitTheAnswer)
 {
-    environment_dialog_ops ops = {};
-    ops.advise = ask_ok;
-    ops.relaunch = relaunch;
-    environment_setdialogops(&ops);
+    const char *home = "/tmp";
+    short start = path_new_from_folder(home);
+    ASSERT_NE(start, 0);
+    t_fourcc types[] = {VEK_FOURCC('T', 'E', 'X', 'T'), VEK_FOURCC('v', 'e', 'k', 'b')};
+    t_filetypelist *list = filetypelist_from_types(types, 2);
+    VekQuestion seen;
+    vek_question_answer_in_advance(answer_text("/tmp/p.vkb", &seen));
+    char name[VEK_FILENAME_MAX] = "";
+    short path = 0;
+    t_dialog_typeinfo info = {1, 0};
+    ASSERT_EQ(envdialog_savefile(name, &path, &info, list, start, "untitled", "Save", nullptr, 1), 0);
+    EXPECT_EQ(seen.kind, VekQuestionKind::file);
+    EXPECT_TRUE(seen.saving);
+    EXPECT_EQ(seen.folder, home);
+    EXPECT_EQ(seen.filename, "untitled");
+    EXPECT_NE(seen.patterns.find("*.txt"), std::string::npos) << seen.patterns;
+    EXPECT_NE(seen.patterns.find("*.vkb"), std::string::npos) << seen.patterns;
+    EXPECT_STREQ(name, "p.vkb");
+    EXPECT_EQ(path, start);
+    EXPECT_EQ(info.notype, 0);
+    EXPECT_EQ(info.type, types[1]);
+
+    vek_question_answer_in_advance(answer_text("/no/such/folder/a.txt")); // its folder is gone: cancelled
+    EXPECT_EQ(envdialog_getfile(name, &path, &info, list, start, nullptr, nullptr), 1);
+    vek_question_answer_in_advance(answer_text(home, &seen));
+    ASSERT_EQ(envdialog_choosefolder(&path, 0), 0);
+    EXPECT_TRUE(seen.folders);
+    EXPECT_EQ(path, start);
+    sysmem_freeptr(list);
+}
+
+TEST(QuestionSeam, ARestartRelaunchesOnOK)
+{
+    environment_setrelaunch(relaunch);
+    long asked = 0;
+    vek_question_answer_in_advance([&asked](const VekQuestion &) {
+        asked++;
+        VekAnswer a;
+        a.button = 1;
+        return a;
+    });
     PostCapture posts;
     object_attr_setsym(vek_getinstance(), S("translation"), S("English (en)"));
-    EXPECT_EQ(s_asked, 1);
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(s_relaunched, 1);
     EXPECT_TRUE(posts.contains("Restart Vek to change Vek Translation.", 2));
     object_attr_setsym(vek_getinstance(), S("translation"), S("\"English (en)\"")); // the current one: nothing
-    EXPECT_EQ(s_asked, 1);
-    environment_setdialogops(nullptr);
-    EXPECT_EQ(envdialog_advise("t", "x", "OK", "Cancel"), 2);
-    object_attr_setsym(vek_getinstance(), S("translation"), S("Deutsch (de)")); // back; cancelled
+    EXPECT_EQ(asked, 1);
+    object_attr_setsym(vek_getinstance(), S("translation"), S("Deutsch (de)")); // back; not shown: cancelled
     EXPECT_EQ(s_relaunched, 1);
+    environment_setrelaunch(nullptr);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "app/vekobject/vekobj.h"
 #include "environment/dialogs.h"
+#include "environment/questions.h"
 #include "environment/tests/fixture.h"
 #include "environment/translation.h"
 #include "tests/support/posts.h"
@@ -60,14 +61,8 @@ TEST(Translation, TranslatedFoldersTakeThePlaceOfTheirOriginals)
     EXPECT_NE(translation_getinterfacepath("absent.json", &interfaces), 0); // no untranslated folder either
 }
 
-TEST(Translation, ThePreferredLanguageHasACodeAndAName)
+TEST(Translation, TheChosenTranslationIsTheActiveFolder)
 {
-    char *code = nullptr, *name = nullptr;
-    ASSERT_EQ(translation_getpreferredlanguage(&code, &name), 0);
-    EXPECT_GE(std::strlen(code), 2u);
-    EXPECT_GT(std::strlen(name), 0u);
-    sysmem_freeptr(code);
-    sysmem_freeptr(name);
     EXPECT_EQ(translation_activefolder(), path_new_from_folder((envtest::translations_folder() + "/de").c_str()));
 }
 
@@ -177,9 +172,7 @@ TEST(Translation, ChoosingALanguageRecordsItAndOffersARestart)
 {
     EXPECT_EQ(translation_set(S("Klingon (tlh)")), -1);
     PostCapture posts;
-    t_dialog_answer cancel = {};
-    cancel.button = 2;
-    dialog_answer_push(&cancel);
+    vek_question_answer_in_advance(2); // cancel
     object_attr_setsym(vek_getinstance(), S("translation"), S("\"Français (fr)\""));
     EXPECT_TRUE(posts.contains("Restart Vek to change Vek Translation.", 2));
     EXPECT_EQ(translation_current(), S("Français (fr)"));

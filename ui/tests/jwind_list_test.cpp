@@ -2,7 +2,7 @@
 // iteration, the full-screen guard and the move onto the main display.
 #include "ui/tests/windowtest.h"
 #include "app/shell/alerts.h"
-#include "app/shell/questions.h"
+#include "environment/questions.h"
 #include "ui/windows/platform.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "app/shell/alerts.h"
-#include "app/shell/questions.h"
+#include "environment/questions.h"
 #include "kernel/core.h"
 #include "ui/windows/platform.h"
 

@@ -2,7 +2,7 @@
 // one asks its save-changes question, Cancel stops the quit with the
 // windows not yet visited still open, and Don't Save lets it finish.
 #include "app/shell/alerts.h"
-#include "app/shell/questions.h"
+#include "environment/questions.h"
 #include "ui/tests/windowtest.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/alerts.h"
-#include "app/shell/questions.h"
+#include "environment/questions.h"
 #include "kernel/vek.h"
 #include "kernel/msgstack.h"
 #include "kernel/time/sched.h"

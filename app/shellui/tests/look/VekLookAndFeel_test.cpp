@@ -2,7 +2,7 @@
 // items, scroll bar thumbs, tabs, table headers, the rounded outline path,
 // and the theme colours read afresh at every paint.
 #include "app/shellui/VekLookAndFeel.h"
-#include "app/shell/questions.h"
+#include "environment/questions.h"
 #include "app/shellui/shellui.h"
 #include "kernel/core.h"
 #include "kernel/vek.h"

@@ -2,7 +2,7 @@
  * before the presenter is consulted, so a test that queues an answer never
  * sees a dialog; the lock only guards the queue and the presenter slot, and
  * is released before either runs (an answerer may ask again). */
-#include "app/shell/questions.h"
+#include "environment/questions.h"
 
 #include <deque>
 #include <mutex>

@@ -3,9 +3,10 @@
  * a modal dialog. An answer queued in advance is taken first (one a
  * question, oldest first), so tests answer questions without a person;
  * otherwise the installed presenter (the application's dialogs) asks; with
- * neither, nothing is shown and the answer is button 0. */
-#ifndef VEK_APP_SHELL_QUESTIONS_H
-#define VEK_APP_SHELL_QUESTIONS_H
+ * neither, as in headless programs, nothing is shown and the answer is
+ * button 0: cancelled. */
+#ifndef VEK_ENVIRONMENT_QUESTIONS_H
+#define VEK_ENVIRONMENT_QUESTIONS_H
 #include <functional>
 #include <string>
 
@@ -38,6 +39,7 @@ struct VekQuestion {
     std::string folder;
     std::string filename;
     std::string patterns;               /* "*.vekpat;*.txt", empty: any */
+    bool folders = false;               /* chooses a folder, not a file */
 
     /* Sets slot n (1..3) to a button of that title. */
     void setButton(int n, const std::string &title, bool enabled = true);
