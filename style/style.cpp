@@ -333,7 +333,10 @@ _style *style_lookup(void *context, symbol *name)
         s = table_find(s_globaltable, name);
     else {
         void *p = style_context(context);
-        s = table_find(style_gethashtab(p, 0), p ? local_key(p, name) : name);
+        if (p)
+            s = table_find(style_gethashtab(p, 0), local_key(p, name));
+        if (!s)
+            s = table_find(s_globaltable, name);   /* library styles are seen from every patcher */
     }
     if (!s)
         s = table_find(s_factorytable, name);

@@ -133,5 +133,20 @@ VEK_API void fill_appendtodictionary(_dictionary *fill, symbol *attrname, _dicti
 VEK_API void fill_fromdictionary(void *o, symbol *attrname, _dictionary *d, long check);
 VEK_API void fill_jsave(void *o, _dictionary *d);
 VEK_API long fill_isvek7default(_dictionary *d);
+/* ---- styles as dictionaries, pasting and libraries ---- */
+VEK_API void style_appendtodictionary(_style *s, _dictionary *d);
+VEK_API _style *style_fromdictionary(_dictionary *d);   /* the caller owns it until stored */
+VEK_API long style_equal(_style *a, _style *b);
+VEK_API long style_color_equal(const atom *a, const atom *b);
+/* Takes a loaded style into the patcher's table; a same-named style in
+ * force stays, and *conflict is 1 when its values differ. */
+VEK_API void style_mergetopatcher(void *patcher, _dictionary *d, long *conflict);
+VEK_API void style_applydifferences(void *patcher, void *box, symbol *stylename, _dictionary *d);
+VEK_API void style_copy(void *context, _style *source, _style *target);
+VEK_API void style_copy_internal(void *context, _style *source, _style *target, long replace);
+VEK_API void style_removeunused(void *patcher, long onlyunmarked);
+VEK_API void jpatcher_prepastestyles(void *patcher);
+VEK_API void jpatcher_postpastestyles(void *patcher);
+VEK_API long jpatcher_ispastingstyles(void *patcher);
 VEK_END_C
 #endif
