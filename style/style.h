@@ -148,5 +148,13 @@ VEK_API void style_removeunused(void *patcher, long onlyunmarked);
 VEK_API void jpatcher_prepastestyles(void *patcher);
 VEK_API void jpatcher_postpastestyles(void *patcher);
 VEK_API long jpatcher_ispastingstyles(void *patcher);
+/* Library folders (path ids, 0 when none), their migration, reading every
+ * ".vekstyle" file below a folder (factory 1 and 2: the factory and
+ * greenroom tables), and deleting a library style's file. */
+VEK_API short style_getlibrarypath(void);
+VEK_API short style_prefslibrarypath(void);
+VEK_API void style_fixup(short folder);
+VEK_API long style_loadlibrary(const char *folder, long factory);
+VEK_API t_vek_err style_deletelibraryfile(symbol *name);
 VEK_END_C
 #endif

@@ -5,6 +5,11 @@
 #include "style/tests/stylefixtures.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/data/json.h"
+#include "tests/support/posts.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdlib.h>
 
 using namespace stest;
 
@@ -208,4 +213,53 @@ TEST_F(StyleDict, CopyingFlattensTheParentsWithNearerStylesWinning)
     EXPECT_NEAR(atom_getfloat(av), 0.2, 1e-9);
     sysmem_freeptr(av);
     object_free(target);
+}
+
+namespace {
+
+struct TempFolder {
+    std::filesystem::path dir;
+    TempFolder()
+    {
+        char tmpl[] = "/tmp/vekstyleXXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    ~TempFolder() { std::filesystem::remove_all(dir); }
+    void write(const std::string &rel, const std::string &text)
+    {
+        std::filesystem::create_directories((dir / rel).parent_path());
+        std::ofstream(dir / rel) << text;
+    }
+};
+
+} // namespace
+
+TEST(StyleLibrary, ReadsEveryStyleFileBelowAFolderAndReportsDamagedOnes)
+{
+    TempFolder t;
+    t.write("a.vekstyle", R"({"name": "lib_a", "default": {"fontsize": [11]}, "parentstyle": "", "multi": 0})");
+    t.write("sub/b.vekstyle.old", R"({"name": "lib_b", "default": {"fontsize": [12]}, "multi": 0})");
+    t.write("c.vekstyle", R"({"name": "lib_c", "default": {"fontsize": [1)");
+    t.write("notes.txt", R"({"name": "lib_d"})");
+    PostCapture posts;
+    EXPECT_EQ(style_loadlibrary(t.dir.c_str(), 0), 2);
+    EXPECT_TRUE(style_lookup(nullptr, S("lib_a")));
+    EXPECT_TRUE(style_lookup(nullptr, S("lib_b"))) << "the name may go on after the suffix";
+    EXPECT_FALSE(style_lookup(nullptr, S("lib_c")));
+    EXPECT_FALSE(style_lookup(nullptr, S("lib_d")));
+    bool reported = false;
+    for (const std::string &line : posts.texts())
+        reported |= line.find((t.dir / "c.vekstyle").string()) != std::string::npos;
+    EXPECT_TRUE(reported) << "the damaged file is named";
+    for (const char *n : {"lib_a", "lib_b"})
+        style_remove(nullptr, S(n), 0);
+}
+
+TEST(StyleLibrary, ANameThatIsNotPlainNeverNamesAFileToDelete)
+{
+    for (const char *bad : {"../escape", "a/b", "..", ""}) {
+        PostCapture posts;
+        EXPECT_NE(style_deletelibraryfile(S(bad)), VEK_ERR_NONE) << bad;
+        EXPECT_FALSE(posts.texts().empty()) << bad;
+    }
 }
