@@ -156,5 +156,11 @@ VEK_API short style_prefslibrarypath(void);
 VEK_API void style_fixup(short folder);
 VEK_API long style_loadlibrary(const char *folder, long factory);
 VEK_API t_vek_err style_deletelibraryfile(symbol *name);
+/* ---- a patcher's own colours and the theme's default colours ---- */
+VEK_API void jpatcher_stylecolors_appendtodictionary(void *patcher, _dictionary *d);
+VEK_API void jpatcher_stylecolors_fromdictionary(void *patcher, _dictionary *d);
+VEK_API void jpatcher_style_attrchanged(void *patcher, symbol *attrname);
+VEK_API void style_defaultcolors_appendtodictionary(_dictionary *d);
+VEK_API void style_defaultcolors_fromdictionary(_dictionary *d);
 VEK_END_C
 #endif

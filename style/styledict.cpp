@@ -209,12 +209,36 @@ long merge_link(void *patcher, _dictionary *d, long *conflict)
     return 0;
 }
 
+/* The patcher document's "styles": every local style, each with its name first. */
+void write_styles(void *patcher, _dictionary *pd)
+{
+    long n = 0;
+    symbol **names = nullptr;
+    style_getnames(patcher, &n, &names);
+    std::vector<atom> list;
+    for (long i = 0; i < n; i++) {
+        void *s = nullptr;
+        if (hashtab_lookup(style_gethashtab(patcher, 0), style_hash(patcher, names[i]), &s) != VEK_ERR_NONE ||
+            !is_style(s))
+            continue;
+        _dictionary *d = dictionary_new();
+        dictionary_appendsym(d, VEK_SYM("name"), ((_style *)s)->name);
+        style_appendtodictionary((_style *)s, d);
+        list.emplace_back();
+        atom_setobj(&list.back(), d);
+    }
+    sysmem_freeptr(names);
+    if (!list.empty())
+        dictionary_appendatoms(pd, VEK_SYM("styles"), (long)list.size(), list.data());
+}
+
 struct registrar {
     registrar()
     {
         patcher_links *l = patcher_links_table();
         l->style_mergetopatcher = merge_link;
         l->style_applydifferences = style_applydifferences;
+        l->style_writestyles = write_styles;
     }
 } s_registrar;
 
