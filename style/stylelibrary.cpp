@@ -11,6 +11,7 @@
 #include "kernel/core.h"
 #include "kernel/data/dictionary.h"
 #include "kernel/data/dictsyntax.h"
+#include "kernel/data/json.h"
 #include "kernel/files/path.h"
 
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <system_error>
 
 namespace fs = std::filesystem;
+using namespace vekstyle;
 
 namespace {
 
@@ -57,11 +59,6 @@ bool essentially_empty(const fs::path &folder)
     return true;
 }
 
-bool plain_name(const char *name)
-{
-    return name && name[0] && std::strcmp(name, ".") && std::strcmp(name, "..") && !std::strchr(name, '/');
-}
-
 /* Reads one library file; a damaged one is reported and stores nothing. */
 bool load_file(const fs::path &file, long factory)
 {
@@ -90,6 +87,26 @@ bool load_file(const fs::path &file, long factory)
 }
 
 } // namespace
+
+namespace vekstyle {
+
+bool plain_name(const char *name)
+{
+    return name && name[0] && std::strcmp(name, ".") && std::strcmp(name, "..") && !std::strchr(name, '/');
+}
+
+std::string json_text(_dictionary *d)
+{
+    _jsonwriter *w = jsonwriter_new();
+    jsonwriter_writedictionary(w, d);
+    t_handle h = nullptr;
+    jsonwriter_getoutput(w, &h);
+    std::string out = h && *h ? *h : "";
+    object_free(w);
+    return out;
+}
+
+} // namespace vekstyle
 
 VEK_BEGIN_C
 

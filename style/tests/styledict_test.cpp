@@ -4,7 +4,7 @@
 // in unused, and copying with the parents flattened.
 #include "style/tests/stylefixtures.h"
 #include "kernel/data/dicttext.h"
-#include "kernel/data/json.h"
+#include "style/style_internal.h"
 #include "tests/support/posts.h"
 
 #include <filesystem>
@@ -24,17 +24,6 @@ _dictionary *dict_of(_style *s)
     return d;
 }
 
-std::string json_of(_dictionary *d)
-{
-    _jsonwriter *w = jsonwriter_new();
-    jsonwriter_writedictionary(w, d);
-    t_handle h = nullptr;
-    jsonwriter_getoutput(w, &h);
-    std::string out = h && *h ? *h : "";
-    object_free(w);
-    return out;
-}
-
 struct StyleDict : ::testing::Test {
     _jpatcher *p = nullptr;
     void SetUp() override { p = new_patcher(); }
@@ -49,7 +38,7 @@ TEST_F(StyleDict, WritingAndReadingBackGivesAnEqualStyleInKeyOrder)
     put(s, "fontsize", {14});
     put(s, "accentcolor", {0.1, 0.2, 0.3, 1});
     _dictionary *d = dict_of(s);
-    std::string json = json_of(d);
+    std::string json = vekstyle::json_text(d);
     // "default" with sorted attributes, then the parent, the name and the kind.
     EXPECT_LT(json.find("accentcolor"), json.find("fontsize")) << json;
     EXPECT_LT(json.find("\"default\""), json.find("parentstyle")) << json;
@@ -62,7 +51,7 @@ TEST_F(StyleDict, WritingAndReadingBackGivesAnEqualStyleInKeyOrder)
     EXPECT_EQ(back->parentstyle, S("global"));
     EXPECT_TRUE(style_equal(s, back));
     _dictionary *again = dict_of(back);
-    EXPECT_EQ(json, json_of(again));
+    EXPECT_EQ(json, vekstyle::json_text(again));
     object_free(again);
     object_free(back);
     object_free(d);

@@ -197,6 +197,7 @@ TEST(ThemeColours, ATakenThemeChangesOnlyTheColoursItHasAndFillsItsGradientDefau
     EXPECT_TRUE(dictionary_hasentry(before, gensym("bgfillcolor_color1")));
     EXPECT_FALSE(dictionary_hasentry(before, gensym("bgfillcolor_dynamiccolor")));
 
+    _jcolor *untouched = jcolor_lookup(gensym("theme_textcolor"));
     _dictionary *theme = dictionary_fromjson(
         R"({"accentcolor": [0.9, 0.1, 0.1, 1.0], "bgfillcolor_color1": [0, 0, 0, 1], "bgfillcolor_color2": [1, 1, 1, 1]})");
     style_defaultcolors_fromdictionary(theme);
@@ -217,7 +218,7 @@ TEST(ThemeColours, ATakenThemeChangesOnlyTheColoursItHasAndFillsItsGradientDefau
     EXPECT_EQ(atoms(after, "bgfillcolor_proportion"), std::vector<double>{0.39});
     EXPECT_EQ(atoms(after, "bgfillcolor_color"), (std::vector<double>{1, 1, 1, 1}));
     EXPECT_TRUE(jcolor_lookup(gensym("theme_accentcolor")));
-    EXPECT_FALSE(jcolor_lookup(gensym("theme_textcolor")));
+    EXPECT_EQ(jcolor_lookup(gensym("theme_textcolor")), untouched) << "no entry for a colour the theme lacks";
     style_resetdefault();
     for (_dictionary *d : {before, theme, after})
         object_free(d);
