@@ -5,6 +5,7 @@
 #include "style/tests/stylefixtures.h"
 #include "style/jcolor.h"
 #include "style/jcolortheme.h"
+#include "style/boxcolor.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/files/path.h"
 #include "tests/support/posts.h"
@@ -156,4 +157,43 @@ TEST(ThemeColour, ReportsSetsAndFollowsANamedColour)
     }
     for (object *o : {a, b, other})
         object_free(o);
+}
+
+TEST(BoxColours, OnlyEntriesOneToFifteenChangeAndLookUpIsExact)
+{
+    boxcolor16 grey = {43690, 43690, 43690}, near = {43690, 43690, 43691}, red = {65280, 0, 0}, out = {};
+    EXPECT_EQ(boxcolor_rgb2index(&grey), 0);
+    EXPECT_EQ(boxcolor_rgb2index(&near), -1);
+    boxcolor_setcolor(0, &red, 0);
+    boxcolor_setcolor(16, &red, 0);
+    {
+        PostCapture posts;
+        box_getcolor(nullptr, 0, &out);
+    }
+    EXPECT_EQ(out.red, 43690) << "entry 0 never changes";
+    boxcolor16 was = {};
+    palette_getcolor(nullptr, 47, &was);
+    EXPECT_EQ(was.red, 24243);
+    box_getcolor(nullptr, 3, &was);
+    boxcolor_setcolor(3, &red, 0);
+    EXPECT_EQ(boxcolor_rgb2index(&red), 3);
+    boxcolor_setcolor(3, &was, 0);
+}
+
+TEST(BoxColours, SavingWritesSixteenLinesWithTheHighBytes)
+{
+    boxcolor16 was = {}, c = {0x1200, 0x3400, 0x5600};
+    box_getcolor(nullptr, 15, &was);
+    boxcolor_setcolor(15, &c, 1);
+    short prefs = 0;
+    ASSERT_EQ(preferences_path(nullptr, 1, &prefs), 0);
+    char file[VEK_PATH_MAX] = {0};
+    path_toabsolutesystempath(prefs, "vekboxcolors.txt", file);
+    std::string text = vektest::read_file(file);
+    long lines = 0;
+    for (char ch : text)
+        lines += ch == '\n';
+    EXPECT_EQ(lines, 16) << text;
+    EXPECT_NE(text.find("boxcolor 15 18 52 86 0"), std::string::npos) << text;
+    boxcolor_setcolor(15, &was, 1);
 }
