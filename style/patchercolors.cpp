@@ -36,13 +36,25 @@ bool kept_by_patcher(const char *name) { return !std::strcmp(name, "locked_bgcol
 
 bool is_theme_row(const char *name) { return std::strcmp(name, "darkcolor") && std::strcmp(name, "lightcolor"); }
 
+/* The document's "style" is the patcher's style as this layer holds it
+ * (an existing key keeps its place). */
 void write_colors(void *p, _dictionary *d)
 {
+    symbol *name = stylename_of(p);
+    if (name && dictionary_hasentry(d, VEK_SYM("style")))
+        dictionary_appendsym(d, VEK_SYM("style"), name);
     jpatcher_stylecolors_appendtodictionary(p, d);
 }
 
+/* The styles are defined before the patcher's own entries are read, so
+ * the name is taken as it is, without a look-up. */
 void read_colors(void *p, _dictionary *d)
 {
+    symbol *name = nullptr;
+    if (dictionary_getsym(d, VEK_SYM("style"), &name) == VEK_ERR_NONE && name && name->name[0]) {
+        object_obex_storesym(p, VEK_SYM("style"), name);
+        style_touch();
+    }
     jpatcher_stylecolors_fromdictionary(p, d);
 }
 

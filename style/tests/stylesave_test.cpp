@@ -136,11 +136,19 @@ TEST(StyleSave, APatchersStylesRoundTripByteForByte)
     std::string styles = R"("styles": [{"name": "look", "default": {"bgcolor": [0.1, 0.2, 0.3, 1.0], "fontsize": [13.0]},)"
                          R"( "parentstyle": "base", "multi": 0}, {"name": "base", "newobj": {"textcolor": [1.0, 0.0, 0.0, 1.0]},)"
                          R"( "parentstyle": "", "multi": 1}])";
-    std::string doc = "{\"patcher\": {\"boxes\": [" + box("obj-1", ", \"style\": \"look\"") + "], \"lines\": [], " +
-                      styles + "}}";
+    std::string doc = "{\"patcher\": {\"style\": \"base\", \"boxes\": [" + box("obj-1", ", \"style\": \"look\"") +
+                      "], \"lines\": [], " + styles + "}}";
     _jpatcher *p = load(doc);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(get(box_with_id(p, "obj-1"), "bgcolor"), (std::vector<double>{0.1, 0.2, 0.3, 1}));
+    long sn = 0;
+    atom *sv = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(p, gensym("style"), &sn, &sv), VEK_ERR_NONE);
+    EXPECT_EQ(atom_getsym(sv), gensym("base")) << "the patcher's style is the document's";
+    sysmem_freeptr(sv);
+    setsym(p, "style", "look");
+    EXPECT_NE(save(p).find("\"style\" : \"look\""), std::string::npos) << save(p);
+    setsym(p, "style", "base");
     std::string saved = save(p);
     _dictionary *d = dictionary_fromjson(saved.c_str());
     object *pd = nullptr;
