@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "app/vekobject/vekobj.h"
 #include "kernel/files/path.h"
+#include "ui/windows/jwind.h"
 
 #include <csignal>
 #include <cstring>
@@ -147,6 +148,7 @@ void VekApplication::initialise(const juce::String &)
     vekapplication_init();
     watch_signals(this);
     processCommandLine(parameters);
+    juce::MessageManager::callAsync([] { vek_startup_phase2(); }); /* once the loop runs */
     afterInitialise();
 }
 
@@ -193,11 +195,13 @@ void VekApplication::globalFocusChanged(juce::Component *)
     bool foreground = juce::Process::isForegroundProcess();
     if (foreground && inBackground) {
         inBackground = false;
+        jwind_notifyprocessactive(1);
         sched_notifyappresumed();
     } else if (!foreground && !inBackground) {
         inBackground = true;
         hideAllTemporaryWindows();
         sched_notifyappsuspended();
+        jwind_notifyprocessactive(0);
     }
 }
 

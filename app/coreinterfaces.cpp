@@ -7,8 +7,13 @@
  * if nothing were there: no object, nothing done, dialogs cancelled. The
  * instances are static and live until the process ends. */
 #include "app/inputstate.h"
+#include "app/shell/alerts.h"
+#include "environment/builtinprefs.h"
+#include "environment/preferences.h"
+#include "ui/windows/jmouse.h"
 #include "app/startup.h"
 #include "app/vekobject/vekobj.h"
+#include "graphics/font.h"
 #include "graphics/jgraphics.h"
 #include "kernel/appinterfaces.h"
 #include "kernel/files/collective.h"
@@ -24,33 +29,18 @@ vekapp_inputfunctions s_inputfunctions = vekapp_inputfunctions_default();
 /* The key queries test the low 16 bits of their function's answer. */
 bool key_query(long (*fn)(void)) { return fn && (fn() & 0xFFFF) != 0; }
 
-/* Until the window layer's alerts exist, a question gets its first button,
- * the default one, and is logged so the choice is not silent. */
-short vekapp_advise_explain(object *, const char *message, const char *explanation, const char *button1, const char *,
-                            const char *)
-{
-    veklogger_log(nullptr, VEKLOG_INFO, "%s %s: answered \"%s\"", message ? message : "",
-                  explanation ? explanation : "", button1 ? button1 : "");
-    return 1;
-}
-
-void vekapp_quit()
-{
-    if (void *app = VEK_SYM("vekapplication")->thing)
-        object_method(app, VEK_SYM("quit"), (void *)(t_ptr_int)1);
-}
-
 /* The core interface: the patcher layer's answers (prototypes, the object a
  * box wraps) and the kernel's defaults (posting, loading), plus the vek
  * object's overdrive unlock. */
 class vekapp_vekcore_interface : public vekpatcher_headless_core {
 public:
     long vek_unlockoverdrive(void *, long flag) override { return ::vek_unlockoverdrive(flag); }
+    void ouchstring(const char *format, va_list args) override { ::ouchstring_va(format, args); }
 };
 
 class vekapp_vekpatcher_interface : public vekpatcher_interface {
 public:
-    object *jmouse_getobject() override { return nullptr; }
+    object *jmouse_getobject() override { return (object *)::jmouse_getobject(); }
     void jboxgroup_restorefromdictionary(object *, _dictionary *) override {}
     void jboxgroup_appendtodictionary(object *, _dictionary *) override {}
     long jbox_invalidate_layer(object *, object *, symbol *) override { return 0; }
@@ -113,9 +103,16 @@ public:
 
 class vekapp_jfont : public interface_jfont {
 public:
-    struct jfont_record *jfont_create(const char *, long, long, double) override { return nullptr; }
-    void jfont_destroy(struct jfont_record *) override {}
-    double jfont_get_heighttocharheightratio(struct jfont_record *) override { return 0; }
+    struct jfont_record *jfont_create(const char *family, long slant, long weight, double size) override
+    {
+        return ::jfont_create(family, slant ? JGRAPHICS_FONT_SLANT_ITALIC : JGRAPHICS_FONT_SLANT_NORMAL,
+                              weight ? JGRAPHICS_FONT_WEIGHT_BOLD : JGRAPHICS_FONT_WEIGHT_NORMAL, size);
+    }
+    void jfont_destroy(struct jfont_record *font) override { ::jfont_destroy(font); }
+    double jfont_get_heighttocharheightratio(struct jfont_record *font) override
+    {
+        return ::jfont_get_heighttocharheightratio(font);
+    }
 };
 
 class vekapp_jpatcher : public interface_jpatcher {
@@ -201,18 +198,22 @@ public:
 
 class vekapp_prefs : public interface_preferences {
 public:
-    symbol *preferences_getdefaultfontname() override { return VEK_SYM("Arial"); }
-    symbol *preferences_getsystemfontname() override { return VEK_SYM("Arial"); }
-    double preferences_getdefaultfontsize() override { return 12.0; }
+    symbol *preferences_getdefaultfontname() override { return ::preferences_getdefaultfontname(); }
+    symbol *preferences_getsystemfontname() override { return ::preferences_getsystemfontname(); }
+    double preferences_getdefaultfontsize() override { return ::preferences_getdefaultfontsize(); }
     long preferences_attr_gettemplate_enum(object *, void *, long *, atom **) override { return 0; }
-    void *preferences_define(const char *, const char *, const char *, const char *, const char *, long, vek_generic_fn,
-                             vek_generic_fn, long) override
+    void *preferences_define(const char *name, const char *type, const char *label, const char *style,
+                             const char *category, long attrflags, vek_generic_fn getter, vek_generic_fn setter,
+                             long flags) override
     {
-        return nullptr;
+        return ::preferences_define(name, type, label, style, category, attrflags, (method)getter, (method)setter,
+                                    flags);
     }
-    void *preferences_defineoption(const char *, const char *, const char *, char *, vek_generic_fn, long) override
+    void *preferences_defineoption(const char *name, const char *label, const char *category, char *storage,
+                                   vek_generic_fn notify, long flags) override
     {
-        return nullptr;
+        auto notifier = (preferences_notifier)(void (*)(void))notify;
+        return ::preferences_defineoption(name, label, category, storage, notifier, flags);
     }
 };
 
@@ -221,7 +222,7 @@ public:
     short project_getdefaultpotentialvol(bool) override { return 0; }
     long project_object_locatefile(object *, char *, short *, unsigned int *, const unsigned int *, long, long) override
     {
-        return 0;
+        return -1; /* no projects: not found */
     }
     object *project_newfrompatcherdictionary(object *, _dictionary *) override { return nullptr; }
     object *project_newfromdevicepatcher(symbol *, object *) override { return nullptr; }
@@ -243,11 +244,11 @@ public:
     short wind_advise_explain(object *window, const char *message, const char *explanation, const char *button1,
                               const char *button2, const char *button3) override
     {
-        return vekapp_advise_explain(window, message, explanation, button1, button2, button3);
+        return (short)::wind_advise_explain(window, (char *)message, explanation, button1, button2, (char *)button3);
     }
-    void wind_clean(object *) override {}
-    long wind_allclean() override { return 1; /* no document windows */ }
-    void wind_quit() override { vekapp_quit(); }
+    void wind_clean(object *owner) override { ::wind_clean(owner); }
+    long wind_allclean() override { return ::wind_allclean(); }
+    void wind_quit() override { ::wind_quit(); }
 };
 
 class vekapp_xpcoll : public interface_xpcoll {
@@ -334,6 +335,7 @@ void register_vekcore_interface(void)
     set_jboxview_interface(&s_jboxview);
     set_jed_interface(&s_jed);
     set_jfont_interface(&s_jfont);
+    vek_setimportfontscalehook(fontinfo_setimportfontscale);
     set_jpatcher_interface(&s_jpatcher);
     set_jpatchercontroller_interface(&s_jpatchercontroller);
     set_vekdb_interface(&s_vekdb);

@@ -1,7 +1,7 @@
 /* The functions behind the kernel's modifier-key and mouse-button queries.
  * Each answers a word; the input-state interface answers true when its low
  * 16 bits are non-zero (the whole word for the left button). The defaults
- * read the X server's keyboard and pointer state; a test may put its own in
+ * are the windows' keyboard and mouse functions; a test may put its own in
  * place to see how the answers are read. */
 #ifndef VEK_APP_INPUTSTATE_H
 #define VEK_APP_INPUTSTATE_H

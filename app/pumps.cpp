@@ -8,6 +8,7 @@
  * reach a pump being deleted. Lock order: that mutex, then a pump's own
  * critical section. */
 #include "app/pumps.h"
+#include "app/shell/alerts.h"
 #include "app/startup.h"
 #include "app/vekobject/vekobj.h"
 
@@ -219,17 +220,6 @@ void app_initclass()
     s_appclass = c;
 }
 
-/* Until the window layer asks its save-changes questions, a quit marks the
- * vek object quitting and ends the toolkit's loop; the shutdown that
- * follows frees every patcher still open. */
-void quitprocedure()
-{
-    if (void *vek = VEK_SYM("vek")->thing)
-        object_attr_setchar(vek, VEK_SYM("quitting"), 1);
-    if (void *app = VEK_SYM("vekapplication")->thing)
-        object_method(app, VEK_SYM("quit"), (void *)(t_ptr_int)1);
-}
-
 } // namespace
 
 VEK_BEGIN_C
@@ -252,7 +242,7 @@ void vekapplication_init(void)
         std::lock_guard<std::mutex> guard(applock());
         s_app = x;
     }
-    vek_setquitprocedure(quitprocedure);
+    vek_setquitprocedure(wind_quit); /* closes every document window, then quits */
     x->queue->triggerEvent();
     x->sysqueue->triggerEvent();
 }

@@ -10,6 +10,8 @@
  * held in one of the application's windows. */
 #include "app/startup.h"
 
+#include "ui/windows/jkeyboard.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
@@ -19,11 +21,9 @@ namespace {
 std::atomic<char> s_suspended{0};
 outlet *s_suspendoutlet = nullptr;
 
-/* Command-period as the windows see it (Command is Ctrl here). */
-bool cmdperiod_down()
-{
-    return juce::ModifierKeys::currentModifiers.isCommandDown() && juce::KeyPress::isKeyCurrentlyDown('.');
-}
+/* Command-period held; the toolkit's own record of the modifiers (no
+ * round trip to the window server) is asked first. Command is Ctrl here. */
+bool cmdperiod_down() { return juce::ModifierKeys::currentModifiers.isCommandDown() && CmdPeriodDown(); }
 
 void send_state(void *, symbol *, long argc, atom *argv)
 {
@@ -55,8 +55,7 @@ void sched_notifyappsuspended(void) { notify("sched_notifyappsuspended", 1); }
 
 void sched_notifyappresumed(void) { notify("sched_notifyappresumed", 0); }
 
-/* Asked once per main-thread queue pass: the toolkit's own record of the
- * modifiers comes first, so the key query runs only with Command held. */
+/* Asked once per main-thread queue pass. */
 long sched_shouldstop(void)
 {
     if (s_suspended || !cmdperiod_down())

@@ -11,10 +11,12 @@
 #include "app/startup.h"
 #include "app/vekobject/vekobj.h"
 #include "app/x11state.h"
+#include "environment/translation.h"
 #include "graphics/bitwrap.h"
 #include "kernel/files/collective.h"
 #include "kernel/files/fileformat.h"
 #include "kernel/files/fileops.h"
+#include "kernel/files/filewatcher.h"
 #include "kernel/files/loader.h"
 #include "kernel/files/path.h"
 #include "kernel/files/searchpath.h"
@@ -204,18 +206,21 @@ void end_startupcontext()
 
 void setdefaultpath() { path_setdefault(path_getapppath(), 0); }
 
-/* The interface language's code and name; the translations are not part of
- * this build, so both stay unset. */
-void preferredlanguage(char **code, char **name)
+/* The interface language's code and name, posted to the log. */
+char *s_langcode = nullptr, *s_langname = nullptr;
+
+void getpreferredlanguage() { translation_getpreferredlanguage(&s_langcode, &s_langname); }
+
+void preferredlanguage()
 {
-    *code = nullptr;
-    *name = nullptr;
-    timed("translation_getpreferredlanguage", nullptr);
-    cpost("translation_getpreferredlanguage-> code: %s, name %s\n", *code ? *code : "", *name ? *name : "");
-    if (*code)
-        sysmem_freeptr(*code);
-    if (*name)
-        sysmem_freeptr(*name);
+    timed("translation_getpreferredlanguage", getpreferredlanguage);
+    cpost("translation_getpreferredlanguage-> code: %s, name %s\n", s_langcode ? s_langcode : "",
+          s_langname ? s_langname : "");
+    for (char **text : {&s_langcode, &s_langname}) {
+        if (*text)
+            sysmem_freeptr(*text);
+        *text = nullptr;
+    }
 }
 
 void finish_normal(double start)
@@ -223,8 +228,7 @@ void finish_normal(double start)
     timed("vekdb_new", nullptr);
     timed("vekupdatechecker_init", nullptr);
     timed("avauthchecker_init", nullptr);
-    char *code, *name;
-    preferredlanguage(&code, &name);
+    preferredlanguage();
     timed("eventcontext_end", end_startupcontext);
     timed("path_setdefault", setdefaultpath);
     veklogger_log(nullptr, VEKLOG_TRACE, "<- vek_startup: %0.3f\n", systimer_gettime() - start);
@@ -273,6 +277,8 @@ const step kShutdownClose[] = {
     {"jwind_close_temporaries", nullptr},
     {"path_deletetempfiles", path_deletetempfiles},
     {"quittask_exec", quittask_exec},
+    {"path_freecache", path_freecache},             /* the watcher threads of the file layer end here */
+    {"filewatcher_shutdown", filewatcher_shutdown},
     {"systhread_shutdown", systhread_shutdown},
     {"vekwindow_shutdown", nullptr},
     {"patcherview_uninitjuce", nullptr},
@@ -367,10 +373,7 @@ void vek_shutdown(void)
     run_untimed(kShutdownServices);
     run_untimed(kShutdownSave);
     run_untimed(kShutdownClose);
-    if (s_audiolib) {
-        dlclose(s_audiolib);
-        s_audiolib = nullptr;
-    }
+    ad_unload_tva();
     vek_core_deinit();
 }
 
@@ -393,6 +396,13 @@ void ad_load_tva(void)
         return;
     }
     init(0);
+}
+
+void ad_unload_tva(void)
+{
+    if (s_audiolib)
+        dlclose(s_audiolib);
+    s_audiolib = nullptr;
 }
 
 void internals_initclass(void)

@@ -24,6 +24,7 @@ VEK_API long vek_startup(void);                /* always 0 */
 VEK_API void vek_startup_phase2(void);
 VEK_API void vek_shutdown(void);
 VEK_API void ad_load_tva(void);
+VEK_API void ad_unload_tva(void);              /* releases the library ad_load_tva kept */
 VEK_API void internals_initclass(void);
 VEK_API void get_vekversion(void);
 VEK_API void register_vekcore_interface(void);  /* installs the fifteen callback tables */

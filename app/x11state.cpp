@@ -1,38 +1,8 @@
-/* Display, key and button queries on a connection of their own. */
+/* The display and modifier-key queries, each on a connection of its own. */
 #include "app/x11state.h"
 
 #include <X11/Xlib.h>
 #include <cstdlib>
-#include <mutex>
-
-namespace {
-
-std::mutex s_lock;
-Display *s_display = nullptr;
-bool s_tried = false;
-
-/* The shared connection, or null without a display; call with s_lock held. */
-Display *display_locked()
-{
-    if (!s_tried) {
-        s_tried = true;
-        const char *name = std::getenv("DISPLAY");
-        if (name && *name)
-            s_display = XOpenDisplay(nullptr);
-    }
-    return s_display;
-}
-
-bool keymap_locked(char keys[32])
-{
-    Display *d = display_locked();
-    if (!d)
-        return false;
-    XQueryKeymap(d, keys);
-    return true;
-}
-
-} // namespace
 
 int vek_x11_displayavailable(std::string &why)
 {
@@ -52,14 +22,15 @@ int vek_x11_displayavailable(std::string &why)
 
 long vek_x11_modifiers(void)
 {
-    std::lock_guard<std::mutex> guard(s_lock);
-    Display *d = display_locked();
+    const char *name = std::getenv("DISPLAY");
+    Display *d = name && *name ? XOpenDisplay(nullptr) : nullptr;
     if (!d)
         return 0;
     Window root, child;
     int rx, ry, wx, wy;
     unsigned int mask = 0;
     XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    XCloseDisplay(d);
     const struct {
         unsigned int x;
         long bit;
@@ -69,28 +40,4 @@ long vek_x11_modifiers(void)
         if (mask & m.x)
             bits |= m.bit;
     return bits;
-}
-
-long vek_x11_anykeydown(void)
-{
-    std::lock_guard<std::mutex> guard(s_lock);
-    char keys[32] = {};
-    if (!keymap_locked(keys))
-        return 0;
-    for (char k : keys)
-        if (k)
-            return 1;
-    return 0;
-}
-
-long vek_x11_keydown(long character)
-{
-    if (character <= 0 || character > 0xFF)
-        return 0; /* special keys have no character code */
-    std::lock_guard<std::mutex> guard(s_lock);
-    char keys[32] = {};
-    if (!keymap_locked(keys))
-        return 0;
-    KeyCode code = XKeysymToKeycode(s_display, (KeySym)character); /* Latin-1 keysyms are their codes */
-    return code && (keys[code / 8] & (1 << (code % 8))) ? 1 : 0;
 }

@@ -1,7 +1,6 @@
-/* What the application asks of the X server outside its toolkit: whether a
- * display can be opened, and the keys and buttons held right now (safe mode
- * at start-up, the kernel's modifier-key queries). The queries share one
- * connection of their own, opened on first use under a lock. */
+/* What the application asks of the X server before its toolkit runs:
+ * whether a display can be opened, and the modifier keys held right now
+ * (safe mode at start-up). Each call opens and closes its own connection. */
 #ifndef VEK_APP_X11STATE_H
 #define VEK_APP_X11STATE_H
 #include <string>
@@ -12,7 +11,4 @@ int vek_x11_displayavailable(std::string &why);
  * 4 Control (Super), 8 Option (Alt), 16 left button, 256 Caps Lock;
  * 0 without a display. */
 long vek_x11_modifiers(void);
-/* Whether a key is held: any key, or the one of a character code. */
-long vek_x11_anykeydown(void);
-long vek_x11_keydown(long character);
 #endif

@@ -1,37 +1,17 @@
 // Image-buffer benchmarks: "sketch_image" messages on a 1024 x 1024 image,
 // in megapixels per second, with the heap allocations each message makes
-// (counted by wrapping malloc for this program).
+// (counted by the benchmarks' allocation counter), beside a plain copy of
+// as many words as the ceiling.
+#include "alloccount.h"
 #include "graphics/sketch_image.h"
 #include "kernel/vek.h"
 #include "tests/support/atoms.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
+#include <algorithm>
 #include <string>
 #include <vector>
-
-extern "C" void *__libc_malloc(size_t);
-extern "C" void *__libc_calloc(size_t, size_t);
-extern "C" void *__libc_realloc(void *, size_t);
-
-static std::atomic<long> s_allocations{0};
-
-extern "C" void *malloc(size_t n)
-{
-    s_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(n);
-}
-extern "C" void *calloc(size_t n, size_t size)
-{
-    s_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(n, size);
-}
-extern "C" void *realloc(void *p, size_t n)
-{
-    s_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, n);
-}
 
 namespace {
 
@@ -58,14 +38,11 @@ void run(benchmark::State &state, const char *msg, const std::string &args)
     object_method(image, gensym("clear"), (void *)4, colour.data());
     object_method(other, gensym("clear"), (void *)4, colour.data());
     symbol *sel = gensym(msg);
-    long allocations = 0;
-    for (auto _ : state) {
-        long before = s_allocations.load(std::memory_order_relaxed);
+    AllocCount allocations;
+    for (auto _ : state)
         benchmark::DoNotOptimize(object_method(image, sel, (void *)(t_ptr_int)av.size(), av.data()));
-        allocations += s_allocations.load(std::memory_order_relaxed) - before;
-    }
+    allocations.stop(state, "allocs/op");
     state.counters["Mpixel/s"] = benchmark::Counter((double)kSide * kSide * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["allocs/op"] = benchmark::Counter((double)allocations, benchmark::Counter::kAvgIterations);
     object_free(other);
     object_free(image);
 }
@@ -88,20 +65,30 @@ void BM_scale(benchmark::State &state)
 {
     void *image = make_image(kSide);
     std::vector<atom> down = vektest::atoms_of("512 512"), up = vektest::atoms_of("1024 1024");
-    long allocations = 0;
+    AllocCount allocations;
     for (auto _ : state) {
-        long before = s_allocations.load(std::memory_order_relaxed);
         object_method(image, gensym("scale"), (void *)2, down.data());
         object_method(image, gensym("scale"), (void *)2, up.data());
-        allocations += s_allocations.load(std::memory_order_relaxed) - before;
     }
+    allocations.stop(state, "allocs/2 ops");
     state.counters["Mpixel/s"] = benchmark::Counter(2.0 * kSide * kSide * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["allocs/op"] = benchmark::Counter(allocations / 2.0, benchmark::Counter::kAvgIterations);
     object_free(image);
+}
+
+// The ceiling: copying 1024 x 1024 words with no image around them.
+void BM_baseline_copy(benchmark::State &state)
+{
+    std::vector<uint32_t> from((size_t)(kSide * kSide), 1u), to(from.size());
+    for (auto _ : state) {
+        std::copy(from.begin(), from.end(), to.begin());
+        benchmark::ClobberMemory();
+    }
+    state.counters["Mpixel/s"] = benchmark::Counter((double)kSide * kSide * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 }  // namespace
 
+BENCHMARK(BM_baseline_copy);
 BENCHMARK(BM_clear);
 BENCHMARK(BM_clearchannel);
 BENCHMARK(BM_premultiply);

@@ -1,8 +1,8 @@
 // Text and SVG benchmarks: 1,000 box texts of 10 to 30 characters measured
 // and laid out by the font layer, and through their text fields with the
 // layout cache dropped before each question (uncached) or kept (cached),
-// in microseconds per text; and 100 SVG icons drawn fitted into 16-pixel
-// squares.
+// as time per text; and 100 SVG icons drawn fitted into 16-pixel squares,
+// as time per icon.
 #include "graphics/jgraphics.h"
 #include "kernel/vek.h"
 #include "patcher/textfield.h"
@@ -71,9 +71,8 @@ object *make_owner()
 
 void per_text(benchmark::State &state)
 {
-    state.counters["us_per_text"] =
-        benchmark::Counter((double)kTexts * (double)state.iterations() / 1e6,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_text"] = benchmark::Counter((double)kTexts * (double)state.iterations(),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_MeasureAndLayOut(benchmark::State &state)
@@ -165,9 +164,8 @@ void BM_SvgIcons16(benchmark::State &state)
     jgraphics_surface_destroy(s);
     for (t_jsvg *icon : icons)
         jsvg_destroy(icon);
-    state.counters["us_per_icon"] =
-        benchmark::Counter((double)kIcons * (double)state.iterations() / 1e6,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_icon"] = benchmark::Counter((double)kIcons * (double)state.iterations(),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SvgIcons16)->Unit(benchmark::kMicrosecond);
 

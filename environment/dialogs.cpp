@@ -1,8 +1,10 @@
-/* The question seam. Installed operations win; otherwise answers given in
- * advance are taken in order, and with none left every question answers as
+/* The question seam. Installed operations win; an alert goes next to the
+ * application's window interface when there is one; otherwise answers
+ * given in advance are taken in order, and with none left every question answers as
  * cancelled (an alert answers its second button), so a headless run never
  * blocks. A relaunch without an interface only says it cannot. */
 #include "environment/dialogs.h"
+#include "kernel/appinterfaces.h"
 
 #include <cstring>
 #include <deque>
@@ -160,6 +162,8 @@ long envdialog_advise(const char *title, const char *text, const char *button1, 
     environment_dialog_ops ops;
     if (installed(ops) && ops.advise)
         return ops.advise(title, text, button1, button2);
+    if (long shown = interface_wind_advise_explain(nullptr, title, text, button1, button2, nullptr))
+        return shown; /* the application's alert */
     answer a;
     return next_answer(a) && !a.result ? a.button : 2;
 }

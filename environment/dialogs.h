@@ -1,9 +1,10 @@
 /* The modal questions the environment asks: file choosers, the folder
  * chooser, a text entry and an alert. The interface installs the real ones
- * (environment_setdialogops); without them, as in headless programs, each
- * question takes the next answer given in advance (dialog_answer_push) or
- * else answers as cancelled. So no test and no headless run waits on a
- * person. */
+ * (environment_setdialogops); an alert without them goes to the
+ * application's window interface when one is installed. Otherwise, as in
+ * headless programs, each question takes the next answer given in advance
+ * (dialog_answer_push) or else answers as cancelled. So no test and no
+ * headless run waits on a person. */
 #ifndef VEK_ENVIRONMENT_DIALOGS_H
 #define VEK_ENVIRONMENT_DIALOGS_H
 #include "kernel/vek.h"

@@ -1,8 +1,10 @@
 /* Start-up and shutdown glue of the environment. The class hooks run while
  * the class "vek" is registered, before its instance exists: translations
  * are read first so that the labels defined next are translated. The
- * start-up client runs once the instance is bound; the shutdown runs as a
- * quit task, so every program that runs its quit tasks saves. */
+ * start-up client runs once the instance is bound, in every program; the
+ * application's step tables find the same steps under their labels. The
+ * shutdown runs as a quit task, so every program that runs its quit tasks
+ * saves. */
 #include "environment/environment.h"
 #include "app/vekobject/vekobj.h"
 #include "environment/builtinprefs.h"
@@ -19,6 +21,7 @@ namespace {
 void vekclass_hook(vekclass *c)
 {
     preferences_setregisteringclass(c);
+    preferences_installinterface();
     translation_init();
     preferences_vekclass(c);
     vekobj_register_defaults(c);
@@ -27,12 +30,29 @@ void vekclass_hook(vekclass *c)
 
 void quit_task(void *) { environment_shutdown(); }
 
+/* The steps of the application's start-up and shutdown tables, filed
+ * under their labels; each does its work once, so a program whose vek
+ * object ran environment_startup already finds them done. */
+struct labelled {
+    const char *label;
+    vek_core_step_fn fn;
+};
+const labelled kSteps[] = {
+    {"translation_init", translation_init},         {"preferences_defaults", preferences_defaults},
+    {"preferences_preload", preferences_preload},   {"translation_initpaths", translation_initpaths},
+    {"simpleprefs_init", simpleprefs_init},         {"fileutils_init", fileutils_init},
+    {"preferences_startup", preferences_startup},   {"preferences_shutdown", preferences_shutdown},
+    {"fileutils_saveprefs", fileutils_saveprefs},   {"userhistory_save", userhistory_save},
+};
+
 struct registrar {
     registrar()
     {
         register_class_registration_hook("vek", vekclass_hook);
         register_class_registration_hook("defaults", defaults_register_editor);
         vek_addstartupclient(environment_startup);
+        for (const labelled &s : kSteps)
+            vek_core_sethook(s.label, s.fn);
     }
 } s_registrar;
 
@@ -64,6 +84,7 @@ void environment_shutdown(void)
     preferences_shutdown();
     fileutils_saveprefs();
     userhistory_save();
+    simpleprefs_shutdown();
 }
 
 VEK_END_C

@@ -13,7 +13,8 @@ VEK_BEGIN_C
  * defaults, the pre-load, the translated folders, the simple preferences,
  * the dialog folders and the preferences file, in that order. */
 VEK_API void environment_startup(void);
-/* The preferences file a last time, the dialog folders, the history. */
+/* The preferences file a last time, the dialog folders, the history, a
+ * simple-preferences store still waiting for its write. */
 VEK_API void environment_shutdown(void);
 VEK_END_C
 #endif

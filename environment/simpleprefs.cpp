@@ -6,6 +6,8 @@
 #include "environment/simpleprefs.h"
 #include "environment/settingsfile.h"
 
+#include <vector>
+
 namespace {
 
 struct spwatcher {
@@ -15,6 +17,8 @@ struct spwatcher {
 
 vekclass *s_class = nullptr;
 _dictionary *s_dict = nullptr;
+std::vector<spwatcher *> s_watchers; /* freed at quit */
+bool s_pending = false;              /* a store waits for its write */
 
 void watcher_free(spwatcher *x)
 {
@@ -62,20 +66,33 @@ void *simpleprefs_watcher_new(void)
     x->q = qelem_new(x, (method)simpleprefs_watcher_qfn);
     if (s_dict)
         object_attach_byptr_register(x, s_dict, VEK_SYM("nobox"));
+    s_watchers.push_back(x);
     return x;
 }
 
 void simpleprefs_watcher_notify(void *x, symbol *, symbol *msg, void *, void *)
 {
-    if (msg == VEK_SYM("hashtab_entry_new"))
+    if (msg == VEK_SYM("hashtab_entry_new")) {
+        s_pending = true;
         qelem_set(((spwatcher *)x)->q);
+    }
 }
 
 void simpleprefs_watcher_qfn(void *)
 {
+    s_pending = false;
     short folder = 0;
     if (s_dict && preferences_path(nullptr, 1, &folder) == 0)
         settingsfile_writedictionary(s_dict, SIMPLEPREFS_FILENAME, folder, 0);
+}
+
+void simpleprefs_shutdown(void)
+{
+    if (s_pending)
+        simpleprefs_watcher_qfn(nullptr);
+    for (spwatcher *x : s_watchers)
+        object_free(x);
+    s_watchers.clear();
 }
 
 VEK_END_C

@@ -12,6 +12,9 @@
 VEK_BEGIN_C
 VEK_API void simpleprefs_init(void);               /* once; later calls do nothing */
 VEK_API _dictionary *simpleprefs_dictionary(void); /* never freed; null before simpleprefs_init */
+/* At quit: a store still waiting for its write is written, and the
+ * watchers are freed. */
+VEK_API void simpleprefs_shutdown(void);
 VEK_API void *simpleprefs_watcher_new(void);
 VEK_API void simpleprefs_watcher_notify(void *x, symbol *s, symbol *msg, void *sender, void *data);
 VEK_API void simpleprefs_watcher_qfn(void *x);

@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <string>
 
@@ -74,8 +75,10 @@ struct fontrecord {
     short number;
 };
 
-/* Made on first use, never freed (records outlive every caller). */
+/* Made on first use, never freed (records outlive every caller); replaced
+ * records stay in the list. */
 struct tables {
+    std::deque<fontrecord> records;
     std::map<short, fontrecord *> bynumber;
     std::map<std::string, fontrecord *> byname;
 };
@@ -92,7 +95,8 @@ std::string lowercase(const char *s)
 
 void store(short number, symbol *name)
 {
-    fontrecord *r = new fontrecord{name, number};
+    s_tables->records.push_back({name, number});
+    fontrecord *r = &s_tables->records.back();
     s_tables->bynumber[number] = r;
     s_tables->byname[lowercase(name->name)] = r;
 }

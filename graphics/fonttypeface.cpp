@@ -96,12 +96,36 @@ juce::String file_for(const juce::String &family, bool bold, bool italic)
     return fontconfig_file(family, bold, italic);
 }
 
-/* One typeface per file, read whole once. */
+/* The typefaces made so far: one per file, read whole once, and one alias
+ * per requested name and style. Released with JUCE's other singletons at
+ * shutdown, fontconfig's own caches with them. */
+struct caches : juce::DeletedAtShutdown {
+    std::map<juce::String, juce::Typeface::Ptr> files;
+    std::map<std::tuple<juce::String, bool, bool>, juce::Typeface::Ptr> aliases;
+    ~caches() override
+    {
+        files.clear(), aliases.clear();
+        instance() = nullptr;
+        FcFini();
+    }
+    static caches *&instance()
+    {
+        static caches *s;
+        return s;
+    }
+    static caches &get()
+    {
+        if (!instance())
+            instance() = new caches;
+        return *instance();
+    }
+};
+
 juce::Typeface::Ptr typeface_of_file(const juce::String &path)
 {
-    static std::map<juce::String, juce::Typeface::Ptr> *files = new std::map<juce::String, juce::Typeface::Ptr>;
-    auto it = files->find(path);
-    if (it != files->end())
+    std::map<juce::String, juce::Typeface::Ptr> &files = caches::get().files;
+    auto it = files.find(path);
+    if (it != files.end())
         return it->second;
     juce::MemoryBlock data;
     juce::Typeface::Ptr face;
@@ -110,7 +134,7 @@ juce::Typeface::Ptr typeface_of_file(const juce::String &path)
         if (face && face->getName().isEmpty())
             face = nullptr; /* not a font file FreeType reads */
     }
-    (*files)[path] = face;
+    files[path] = face;
     return face;
 }
 
@@ -137,14 +161,13 @@ juce::Typeface::Ptr resolve(const juce::Font &f) { return font_typeface(f.getTyp
 
 juce::Typeface::Ptr font_typeface(const juce::String &family, bool bold, bool italic)
 {
-    using key = std::tuple<juce::String, bool, bool>;
-    static std::map<key, juce::Typeface::Ptr> *aliases = new std::map<key, juce::Typeface::Ptr>;
+    std::map<std::tuple<juce::String, bool, bool>, juce::Typeface::Ptr> &aliases = caches::get().aliases;
     const juce::String name = family.isEmpty() ? juce::Font::getDefaultSansSerifFontName() : family;
-    auto it = aliases->find({name, bold, italic});
-    if (it != aliases->end())
+    auto it = aliases.find({name, bold, italic});
+    if (it != aliases.end())
         return it->second;
     juce::Typeface::Ptr face = new AliasTypeface(name, style_name(bold, italic), serving_typeface(name, bold, italic));
-    (*aliases)[{name, bold, italic}] = face;
+    aliases[{name, bold, italic}] = face;
     return face;
 }
 

@@ -13,6 +13,7 @@
 #include "kernel/attr.h"
 #include "kernel/class.h"
 #include "kernel/object.h"
+#include "kernel/post.h"
 #include "kernel/symbol.h"
 
 #include <algorithm>
@@ -29,9 +30,26 @@ struct boxlayer {
     t_jsurface *surface;
     t_jgraphics *context;
     long invalid;
+    char refused;      /* the last start asked for too many pixels (said once) */
 };
 
 vekclass *s_class;
+
+/* Wider or taller layers are refused (a 16384-pixel square is already 1 GB). */
+const double BOXLAYER_MAX_PIXELS = 16384;
+
+/* Says once per layer why it has no image, and drops the old one. */
+void refuse(boxlayer *x, double w, double h)
+{
+    if (!x->refused)
+        object_error((object *)x, "box layer %s: %.0f x %.0f pixels is too large", x->name ? x->name->name : "",
+                     std::min(w, 1e12), std::min(h, 1e12));
+    x->refused = 1;
+    jgraphics_destroy(x->context);
+    jgraphics_surface_destroy(x->surface);
+    x->context = nullptr, x->surface = nullptr;
+    x->invalid = 1;
+}
 
 void *boxlayer_new(symbol *name)
 {
@@ -125,7 +143,12 @@ t_jgraphics *jbox_start_layer(object *box, object *view, symbol *name, double wi
     }
     x->zoom = object_attr_getfloat(view, VEK_SYM("zoomfactor"));
     x->imagezoom = std::min(x->zoom, 4.0);
-    const long pw = (long)(width * x->imagezoom * scale), ph = (long)(height * x->imagezoom * scale);
+    const double fw = width * x->imagezoom * scale, fh = height * x->imagezoom * scale;
+    if (!(fw < BOXLAYER_MAX_PIXELS && fh < BOXLAYER_MAX_PIXELS)) {
+        refuse(x, fw, fh);
+        return nullptr;
+    }
+    const long pw = (long)fw, ph = (long)fh;
     if (!x->invalid && x->surface && jgraphics_image_surface_get_width(x->surface) == pw &&
         jgraphics_image_surface_get_height(x->surface) == ph)
         return nullptr; /* the cached image is still good */
@@ -137,7 +160,7 @@ t_jgraphics *jbox_start_layer(object *box, object *view, symbol *name, double wi
         return nullptr;
     x->surface = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, pw, ph);
     x->width = width, x->height = height;
-    x->invalid = 0;
+    x->invalid = 0, x->refused = 0;
     x->context = jgraphics_create_zoomed(x->surface, x->imagezoom * scale);
     return x->context;
 }

@@ -152,6 +152,9 @@ static const mg_entry kTable[] = {
     {"rectangle", 4, MG_OP4(jgraphics_rectangle), "PLL", nullptr, true},
     {"rectangle_rounded", 6, MG_OP6(jgraphics_rectangle_rounded), "PLLLL", nullptr, true},
     {"ellipse", 4, MG_OP4(jgraphics_ellipse), "PLL", nullptr, true},
+    {"set_font_size", 1, mg_op_set_font_size, nullptr, nullptr, false},
+    {"show_text", 1, nullptr, nullptr, mg_h_show_text, false},
+    {"text_path", 1, nullptr, nullptr, mg_h_text_path, false},
     {"translate", 2, MG_OP2(jgraphics_translate), "T", nullptr, false},
     {"scale", 2, MG_OP2(jgraphics_scale), nullptr, nullptr, false},
     {"rotate", 1, MG_OP1(jgraphics_rotate), nullptr, nullptr, false},
@@ -332,6 +335,8 @@ void mgraphics_initclass(void)
         add_attributes(c);
         make_table(c);
         mgraphics_methods_add(c);
+        mgraphics_text_methods_add(c);
+        mgraphics_svg_initclass(c);
         class_register(VEK_SYM("nobox"), c);
         s_mgraphics_class = c;
         mgraphics_companions_initclasses();

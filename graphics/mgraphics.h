@@ -35,9 +35,9 @@ typedef struct _mgraphics_path {
 
 typedef struct _mgraphics_svg {
     object ob;
-    void *svg;           /* the drawing, owned, may be null */
+    t_jsvg *svg;         /* the drawing, owned, may be null */
     t_atom_long loaded;  /* "loaded": 1 while a drawing is held */
-    void *remap;         /* colour map, owned, may be null */
+    void *remap;         /* the colour map with its pairs, owned, may be null */
 } t_mgraphics_svg;
 
 VEK_BEGIN_C

@@ -47,14 +47,21 @@ inline double mg_finite(const atom *a)
 }
 inline double mg_arg(long ac, const atom *av, long i, double fallback) { return i < ac ? mg_finite(av + i) : fallback; }
 
-/* Table handlers that live beside the methods they share code with. */
+/* Table entries that live beside the methods they share code with. */
 void mg_h_set_source_surface(t_mgraphics *x, long ac, const atom *av);
+void mg_h_show_text(t_mgraphics *x, long ac, const atom *av);
+void mg_h_text_path(t_mgraphics *x, long ac, const atom *av);
+void mg_op_set_font_size(t_jgraphics *g, const double *v);
 /* Redraws the box an instance draws for, when the patcher layer is there. */
 void mg_redraw_box(t_mgraphics *x);
 /* A new atom array of n floats (n at most 6) as the result. */
 t_vek_err mg_answer_floats(atom *rv, long n, const double *v);
 /* names[index] (names[0] outside 0..count-1) as the result; -1 without a result atom. */
 t_vek_err mg_answer_name(atom *rv, long index, symbol *const *names, long count);
-/* The methods of their own (mgraphics_methods.cpp). */
+/* The methods of their own (mgraphics_methods.cpp), the font methods
+ * (mgraphics_text.cpp), and the SVG companion class with "svg_render"
+ * (mgraphics_svg.cpp). */
 void mgraphics_methods_add(vekclass *c);
+void mgraphics_text_methods_add(vekclass *c);
+void mgraphics_svg_initclass(vekclass *drawing);
 #endif

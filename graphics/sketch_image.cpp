@@ -396,13 +396,29 @@ static long m_adjustchannel(t_sketch_image *x, symbol *, long ac, atom *av)
     return 0;
 }
 
+/* A position or size of a rectangle copy, bounded far outside any image so sums of them cannot overflow. */
+static long arg_coord(long ac, const atom *av, long i)
+{
+    const long limit = 1L << 40;
+    long v = arg_long(ac, av, i, 0);
+    return v < -limit ? -limit : v > limit ? limit : v;
+}
+
+/* The rectangle (dstx dsty srcx srcy width height) from atom first on. */
+static long copy_rect_args(t_sketch_image *x, const source_image &src, long ac, const atom *av, long first, bool blend,
+                           double weight)
+{
+    return copy_rect(x, src, arg_coord(ac, av, first), arg_coord(ac, av, first + 1), arg_coord(ac, av, first + 2),
+                     arg_coord(ac, av, first + 3), arg_coord(ac, av, first + 4), arg_coord(ac, av, first + 5), blend,
+                     weight);
+}
+
 static long m_copypixels(t_sketch_image *x, symbol *, long ac, atom *av)
 {
     source_image src;
     if (!resolve_source(ac, av, &src))
         return 0;
-    return copy_rect(x, src, arg_long(ac, av, 1, 0), arg_long(ac, av, 2, 0), arg_long(ac, av, 3, 0),
-                     arg_long(ac, av, 4, 0), arg_long(ac, av, 5, 0), arg_long(ac, av, 6, 0), false, 1);
+    return copy_rect_args(x, src, ac, av, 1, false, 1);
 }
 
 static long m_blendpixels(t_sketch_image *x, symbol *, long ac, atom *av)
@@ -410,12 +426,10 @@ static long m_blendpixels(t_sketch_image *x, symbol *, long ac, atom *av)
     source_image src;
     if (!resolve_source(ac, av, &src))
         return 0;
-    double weight = clamp01(arg_float(ac, av, 1, 1));
-    return copy_rect(x, src, arg_long(ac, av, 2, 0), arg_long(ac, av, 3, 0), arg_long(ac, av, 4, 0),
-                     arg_long(ac, av, 5, 0), arg_long(ac, av, 6, 0), arg_long(ac, av, 7, 0), true, weight);
+    return copy_rect_args(x, src, ac, av, 2, true, clamp01(arg_float(ac, av, 1, 1)));
 }
 
-/* Copies (k < 0) or blends (weight k) one channel of another image; args from first. */
+/* Copies or blends (weight k) one channel of another image; channel arguments from first on. */
 static long channel_op(t_sketch_image *x, long ac, const atom *av, long first, bool blend, long k)
 {
     source_image src;

@@ -37,10 +37,12 @@ void sketch_fill(const sketch_pixels &p, uint32_t word)
 
 void sketch_fill_channel(const sketch_pixels &p, int channel, unsigned char value)
 {
+    const int shift = 8 * channel;
+    const uint32_t keep = ~(0xFFu << shift), put = (uint32_t)value << shift;
     for (long y = 0; y < p.height; y++) {
-        unsigned char *b = p.row(y) + channel;
+        uint32_t *px = p.pixel(0, y);
         for (long x = 0; x < p.width; x++)
-            b[4 * x] = value;
+            px[x] = (px[x] & keep) | put;
     }
 }
 
@@ -63,10 +65,15 @@ void sketch_alphachroma(const sketch_pixels &p, int kr, int kg, int kb, long tol
 
 void sketch_adjust_channel(const sketch_pixels &p, int channel, long scale, long offset)
 {
+    const int shift = 8 * channel;
+    const uint32_t keep = ~(0xFFu << shift);
     for (long y = 0; y < p.height; y++) {
-        unsigned char *b = p.row(y) + channel;
-        for (long x = 0; x < p.width; x++)
-            b[4 * x] = (unsigned char)clamp_long(offset + ((scale * b[4 * x]) >> 8), 0, 255);
+        uint32_t *px = p.pixel(0, y);
+        for (long x = 0; x < p.width; x++) {
+            const long c = (px[x] >> shift) & 0xFF;
+            const uint32_t v = (uint32_t)clamp_long(offset + ((scale * c) >> 8), 0, 255);
+            px[x] = (px[x] & keep) | v << shift;
+        }
     }
 }
 
@@ -154,11 +161,18 @@ void sketch_flip(const sketch_pixels &p, bool horizontal, bool vertical)
 
 void sketch_transpose(const sketch_pixels &src, const sketch_pixels &dst)
 {
-    for (long y = 0; y < dst.height; y++) {
-        uint32_t *out = dst.pixel(0, y);
-        for (long x = 0; x < dst.width; x++)
-            out[x] = *src.pixel(y, x);
-    }
+    /* in tiles, so both images are walked a few cache lines at a time */
+    const long tile = 32;
+    for (long y0 = 0; y0 < dst.height; y0 += tile)
+        for (long x0 = 0; x0 < dst.width; x0 += tile) {
+            const long y1 = y0 + tile < dst.height ? y0 + tile : dst.height;
+            const long x1 = x0 + tile < dst.width ? x0 + tile : dst.width;
+            for (long y = y0; y < y1; y++) {
+                uint32_t *out = dst.pixel(0, y);
+                for (long x = x0; x < x1; x++)
+                    out[x] = *src.pixel(y, x);
+            }
+        }
 }
 
 void sketch_nearest(const sketch_pixels &src, const sketch_pixels &dst)

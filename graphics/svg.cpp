@@ -16,6 +16,7 @@
 #include "kernel/sysfile.h"
 #include "kernel/sysmem.h"
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -37,14 +38,40 @@ std::unique_ptr<svg_node> svg_node::copy() const
     return n;
 }
 
+/* Whether JUCE's renderer can draw a gradient through t. It measures the
+ * gradient's length from its first point to the mapped line through its
+ * second point that stands square to it, and its table grows with the
+ * straight distance; a length under a pixel, or under a sixteenth of that
+ * distance (a gradient sheared nearly flat), overflows its arithmetic. */
+static bool drawable_gradient(const juce::ColourGradient &grad, const juce::AffineTransform &t)
+{
+    const juce::Point<float> p3 = juce::Line<float>(grad.point2, grad.point1).getPointAlongLine(0.0f, 100.0f);
+    const juce::Point<float> a = grad.point1.transformedBy(t), b = grad.point2.transformedBy(t);
+    const float straight = a.getDistanceFrom(b);
+    const float length =
+        grad.isRadial ? straight : a.getDistanceFrom(juce::Line<float>(b, p3.transformedBy(t)).findNearestPointTo(a));
+    return length >= 1.0f && length >= straight / 16 && std::isfinite(straight);
+}
+
+/* A gradient it cannot draw is drawn as its end colour, as a gradient
+ * squeezed that far looks. */
+static juce::FillType fill_of(const svg_paint &paint, const juce::AffineTransform &t)
+{
+    if (paint.type == svg_paint::solid)
+        return juce::FillType(paint.colour);
+    if (!drawable_gradient(paint.grad, t))
+        return juce::FillType(paint.grad.getColourAtPosition(1.0));
+    juce::FillType fill(paint.grad);
+    fill.transform = t;
+    return fill;
+}
+
 static void fill_with(juce::Graphics &g, const svg_paint &paint, const juce::Path &path,
                       const juce::AffineTransform &t, float alpha)
 {
     if (paint.type == svg_paint::none)
         return;
-    juce::FillType fill = paint.type == svg_paint::solid ? juce::FillType(paint.colour) : juce::FillType(paint.grad);
-    if (paint.type == svg_paint::gradient)
-        fill.transform = t;
+    juce::FillType fill = fill_of(paint, t);
     fill.setOpacity(fill.getOpacity() * alpha);
     g.setFillType(fill);
     g.fillPath(path, t);
@@ -54,8 +81,8 @@ void svg_node::draw(juce::Graphics &g, const juce::AffineTransform &parent, floa
 {
     const juce::AffineTransform t = transform.followedBy(parent);
     const float a = alpha * opacity;
-    if (a <= 0)
-        return;
+    if (a <= 0 || std::fabs(t.getDeterminant()) < 1e-9f)
+        return; /* nothing visible: transparent, or flattened to a line */
     if (!shape) {
         for (const auto &c : children)
             c->draw(g, t, a);

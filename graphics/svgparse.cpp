@@ -2,16 +2,20 @@
  * polyline, polygon), groups, nested svg elements and use references,
  * presentation attributes and style declarations with their inheritance,
  * transforms, and linear and radial gradients.
- * The text is checked before the XML reader sees it (nesting depth, entity
- * declarations), and the tree is bounded while it is built (depth through
+ * The XML is read by expat (which reads iteratively) into JUCE elements;
+ * the text is checked first (UTF-8, nesting depth, entity declarations), and the tree is bounded while it is built (depth through
  * references, element count, declared size), so no input can exhaust the
  * stack or memory; anything damaged or beyond a bound refuses the whole
  * drawing with the reason. Text, images, CSS style sheets, markers, masks,
  * clip paths and filters are not drawn. */
 #include "graphics/svg_internal.h"
+#include "kernel/charset.h"
+
+#include <expat.h>
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -35,13 +39,13 @@ struct cursor {
             p++;
         double v = 0;
         auto r = std::from_chars(p, end, v);
-        if (r.ec != std::errc() || !std::isfinite(v)) {
+        if (r.ec != std::errc() || !(std::fabs(v) <= 1e30)) { /* far beyond any drawing, and a float */
             p = start;
             return false;
         }
         p = r.ptr;
         *out = (float)v;
-        return std::isfinite(*out);
+        return true;
     }
     /* an arc flag: one digit 0 or 1, which may stand right before the next number */
     bool flag(bool *out)
@@ -707,8 +711,9 @@ bool declared_size(const juce::XmlElement &svg, float *w, float *h, std::string 
     *w = *h = 0;
     const bool sized = length(svg.getStringAttribute("width"), 0, w) && length(svg.getStringAttribute("height"), 0, h);
     if (sized && (*w > SVG_MAX_SIZE || *h > SVG_MAX_SIZE)) {
-        *reason = "declared size " + std::to_string((long)*w) + " x " + std::to_string((long)*h) +
-                  " is larger than " + std::to_string(SVG_MAX_SIZE);
+        char text[96];
+        std::snprintf(text, sizeof text, "declared size %.0f x %.0f is larger than %d", *w, *h, SVG_MAX_SIZE);
+        *reason = text;
         return false;
     }
     if (!sized || *w <= 0 || *h <= 0)
@@ -747,6 +752,52 @@ bool builder::build_root(const juce::XmlElement &svg, svg_drawing *out, std::str
 
 } // namespace
 
+/* The document's elements and attributes (character data is not drawn). */
+struct xmlreader {
+    std::vector<juce::XmlElement *> open;
+    std::unique_ptr<juce::XmlElement> top;
+
+    static void start(void *data, const XML_Char *name, const XML_Char **attrs)
+    {
+        auto *r = (xmlreader *)data;
+        auto *e = new juce::XmlElement(juce::String::fromUTF8(name));
+        for (int i = 0; attrs[i] && attrs[i + 1]; i += 2)
+            e->setAttribute(juce::Identifier(juce::String::fromUTF8(attrs[i])), juce::String::fromUTF8(attrs[i + 1]));
+        if (r->open.empty())
+            r->top.reset(e);
+        else
+            r->open.back()->addChildElement(e);
+        r->open.push_back(e);
+    }
+    static void end(void *data, const XML_Char *)
+    {
+        auto *r = (xmlreader *)data;
+        if (!r->open.empty())
+            r->open.pop_back();
+    }
+};
+
+std::unique_ptr<juce::XmlElement> read_xml(const char *text, std::string *reason)
+{
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    if (!parser) {
+        *reason = "out of memory";
+        return nullptr;
+    }
+    xmlreader r;
+    XML_SetUserData(parser, &r);
+    XML_SetElementHandler(parser, xmlreader::start, xmlreader::end);
+    if (XML_Parse(parser, text, (int)std::strlen(text), 1) == XML_STATUS_ERROR) {
+        *reason = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
+                  std::to_string(XML_GetCurrentLineNumber(parser));
+        r.top.reset();
+    } else if (!r.top) {
+        *reason = "no element";
+    }
+    XML_ParserFree(parser);
+    return std::move(r.top);
+}
+
 bool svg_parse(const char *text, svg_drawing *out, std::string *reason)
 {
     out->root.reset();
@@ -758,14 +809,16 @@ bool svg_parse(const char *text, svg_drawing *out, std::string *reason)
         *reason = "text longer than " + std::to_string(SVG_MAX_TEXT) + " bytes";
         return false;
     }
-    if (!prescan(text, reason))
-        return false;
-    juce::XmlDocument doc(juce::String::fromUTF8(text));
-    std::unique_ptr<juce::XmlElement> top = doc.getDocumentElement();
-    if (!top) {
-        *reason = doc.getLastParseError().isNotEmpty() ? doc.getLastParseError().toStdString() : "not XML";
+    long valid = 0;
+    if (!charset_isvalidutf8(text, -1, &valid)) {
+        *reason = "not UTF-8 text (at byte " + std::to_string(valid) + ")";
         return false;
     }
+    if (!prescan(text, reason))
+        return false;
+    std::unique_ptr<juce::XmlElement> top = read_xml(text, reason);
+    if (!top)
+        return false;
     if (top->getTagNameWithoutNamespace() != "svg")
         return true; /* XML, but nothing to draw */
     builder b(*top);

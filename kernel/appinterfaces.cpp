@@ -424,7 +424,7 @@ void *interface_preferences_defineoption(const char *name, const char *label, co
                : nullptr;
 }
 
-/* interface_project */
+/* interface_project: without one, no project holds a file */
 short interface_project_getdefaultpotentialvol(bool create)
 {
     return s_interface_project ? s_interface_project->project_getdefaultpotentialvol(create) : 0;
@@ -434,7 +434,7 @@ long interface_project_object_locatefile(object *o, char *name, short *path, uns
 {
     return s_interface_project
                ? s_interface_project->project_object_locatefile(o, name, path, outtype, typelist, numtypes, flags)
-               : 0;
+               : -1;
 }
 object *interface_project_newfrompatcherdictionary(object *patcher, _dictionary *d)
 {

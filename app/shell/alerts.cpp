@@ -208,7 +208,9 @@ long wind_advise(object *window, const char *format, ...)
                                     !g_vek_advise_nosave, !g_vek_advise_nocancel, 1);
     g_vek_advise_nosave = 0;
     g_vek_advise_nocancel = 0;
-    return answer;
+    // Nobody to ask: the close is cancelled, so nothing is saved or
+    // discarded unasked.
+    return answer ? answer : 3;
 }
 
 long wind_advise_explain(object *window, char *message, const char *explanation, const char *button1,

@@ -23,7 +23,8 @@ VEK_API long advise(const char *format, ...);
 /* A null button2 or button3 leaves that button out. */
 VEK_API long advise_explain(char *message, const char *explanation, const char *button1, const char *button2,
                             char *button3);
-/* The save-changes question of a window: Save 1, Cancel 3, Don't Save 2. */
+/* The save-changes question of a window: Save 1, Cancel 3, Don't Save 2;
+ * Cancel too when it cannot be shown (no dialogs, no answer). */
 VEK_API long wind_advise(object *window, const char *format, ...);
 VEK_API long wind_advise_explain(object *window, char *message, const char *explanation, const char *button1,
                                  const char *button2, char *button3);

@@ -1,6 +1,10 @@
-/* Named colours: one source pointer, consulted at every call. The defaults
- * are a quiet light theme for the names the shell's painters read. */
+/* Named colours: one source pointer, consulted at every call; without one,
+ * the theme registry answers, and for a name the registry does not hold
+ * (no interface colour file has defined it) a quiet light default keeps
+ * the widget readable instead of painting it transparent. */
 #include "app/shellui/namedcolour.h"
+
+#include "graphics/fillspec_juce.h"
 
 #include <atomic>
 #include <cstring>
@@ -49,8 +53,9 @@ bool vek_named_colour_default(symbol *name, juce::Colour &out)
 
 bool vek_named_colour(symbol *name, juce::Colour &out)
 {
-    VekColourSource source = s_source.load();
-    return (source ? source : vek_named_colour_default)(name, out);
+    if (VekColourSource source = s_source.load())
+        return source(name, out);
+    return jcolor_getjucecolor(name, out) || vek_named_colour_default(name, out);
 }
 
 void vek_named_colour_setsource(VekColourSource source)

@@ -4,9 +4,7 @@
  * tooltips never count; without a server it is the toolkit's desktop
  * order. Input state is asked of the X server through one display
  * connection opened on first use and kept for the run (main thread only).
- * Key codes are the virtual key codes the callers test (55 Command, 56
- * Shift, 57 Caps Lock, 58 Option, 59 Control, 47 period, ...), mapped to
- * the keys of this platform. */
+ * A key code is the platform's own, the X server's key code. */
 #include "app/shellui/nativewindows.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -105,7 +103,7 @@ bool keycodeDown(Display *d, unsigned code)
 {
     char keys[32];
     XQueryKeymap(d, keys);
-    return code < 256 && (keys[code / 8] & (1 << (code % 8)));
+    return code && code < 256 && (keys[code / 8] & (1 << (code % 8)));
 }
 
 long keysymsDown(KeySym a, KeySym b)
@@ -126,33 +124,6 @@ unsigned pointerMask()
     unsigned mask = 0;
     XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
     return mask;
-}
-
-/* The virtual key codes of the keyboard's keys. */
-KeySym keysymOf(long code)
-{
-    static const KeySym letters[] = {
-        XK_a, XK_s, XK_d, XK_f, XK_h, XK_g, XK_z, XK_x, XK_c, XK_v, NoSymbol, XK_b, XK_q, XK_w, XK_e, XK_r,
-        XK_y, XK_t, XK_1, XK_2, XK_3, XK_4, XK_6, XK_5, XK_equal, XK_9, XK_7, XK_minus, XK_8, XK_0,
-        XK_bracketright, XK_o, XK_u, XK_bracketleft, XK_i, XK_p, XK_Return, XK_l, XK_j, XK_apostrophe, XK_k,
-        XK_semicolon, XK_backslash, XK_comma, XK_slash, XK_n, XK_m, XK_period, XK_Tab, XK_space, XK_grave,
-        XK_BackSpace, NoSymbol, XK_Escape, NoSymbol, XK_Control_L, XK_Shift_L, XK_Caps_Lock, XK_Alt_L,
-        XK_Super_L, XK_Shift_R, XK_Alt_R, XK_Super_R};
-    code &= 0xffff;
-    if (code < long(sizeof letters / sizeof *letters))
-        return letters[code];
-    switch (code) {
-    case 117: return XK_Delete;
-    case 115: return XK_Home;
-    case 119: return XK_End;
-    case 116: return XK_Prior;
-    case 121: return XK_Next;
-    case 123: return XK_Left;
-    case 124: return XK_Right;
-    case 125: return XK_Down;
-    case 126: return XK_Up;
-    default: return NoSymbol;
-    }
 }
 
 int s_cursorhides;
@@ -245,8 +216,8 @@ long cocoa_utils_alphalockdown()
 
 long cocoa_utils_keydown(long code)
 {
-    KeySym sym = keysymOf(code);
-    return sym != NoSymbol ? keysymsDown(sym, sym) : 0;
+    Display *d = display();
+    return d && keycodeDown(d, unsigned(code & 0xffff)) ? 1 : 0;
 }
 
 long cocoa_utils_cmdperioddown()

@@ -32,9 +32,7 @@ VEK_API long cocoa_utils_shiftdown(void);
 VEK_API long cocoa_utils_cmddown(void);
 VEK_API long cocoa_utils_alphalockdown(void);   /* Caps Lock is on */
 VEK_API long cocoa_utils_ctrldown(void);
-/* A virtual key code (low 16 bits): 0 'a', 1 's', ..., 36 Return, 47
- * period, 49 space, 53 Escape, 55 Command, 56 Shift, 57 Caps Lock, 58
- * Option, 59 Control, 123-126 the arrows; an unknown code is never down. */
+/* The X key code in the low 16 bits. */
 VEK_API long cocoa_utils_keydown(long code);
 /* Command-period while the application is in front. */
 VEK_API long cocoa_utils_cmdperioddown(void);

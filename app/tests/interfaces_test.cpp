@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include "app/inputstate.h"
 #include "app/startup.h"
+#include "environment/builtinprefs.h"
+#include "graphics/font.h"
 #include "kernel/appinterfaces.h"
 #include "kernel/files/loader.h"
 #include "patcher/vekpatcher.h"
@@ -81,7 +83,41 @@ TEST_F(ApplicationInterfaces, ForwardersReachTheServingSubsystems)
     EXPECT_EQ(interface_xpcoll_fromvolid(-12345), nullptr);
     short path = 0;
     EXPECT_NE(interface_open_dialog(name, &path, nullptr, nullptr, 0), 0) << "a file was chosen without a dialog";
-    EXPECT_EQ(interface_preferences_getdefaultfontname(), VEK_SYM("Arial"));
+    EXPECT_EQ(interface_preferences_getdefaultfontname(), preferences_getdefaultfontname());
+}
+
+TEST_F(ApplicationInterfaces, FontForwardersReachTheDrawingLayersFonts)
+{
+    const struct {
+        long slant, weight;
+        t_jgraphics_font_slant wantslant;
+        t_jgraphics_font_weight wantweight;
+    } cases[] = {{0, 0, JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_NORMAL},
+                 {1, 1, JGRAPHICS_FONT_SLANT_ITALIC, JGRAPHICS_FONT_WEIGHT_BOLD},
+                 {2, 7, JGRAPHICS_FONT_SLANT_ITALIC, JGRAPHICS_FONT_WEIGHT_BOLD}};
+    for (const auto &c : cases) {
+        struct jfont_record *f = interface_jfont_create("Arial", c.slant, c.weight, 14.0);
+        ASSERT_NE(f, nullptr) << c.slant << " " << c.weight;
+        EXPECT_EQ(jfont_get_family(f), VEK_SYM("Arial"));
+        EXPECT_NEAR(jfont_get_font_size(f), 14.0, 1e-4);
+        EXPECT_EQ(jfont_get_slant(f), c.wantslant) << c.slant;
+        EXPECT_EQ(jfont_get_weight(f), c.wantweight) << c.weight;
+        EXPECT_GE(interface_jfont_get_heighttocharheightratio(f), 1.0);
+        interface_jfont_destroy(f);
+    }
+}
+
+TEST_F(ApplicationInterfaces, ImportFontScaleReachesTheFontTable)
+{
+    void *vek = VEK_SYM("vek")->thing;
+    ASSERT_NE(vek, nullptr);
+    atom a;
+    atom_setfloat(&a, 2.0);
+    typedmess(vek, VEK_SYM("importfontscale"), 1, &a);
+    EXPECT_DOUBLE_EQ(fontinfo_getsize(9), 18.0);
+    atom_setfloat(&a, 1.0);
+    typedmess(vek, VEK_SYM("importfontscale"), 1, &a);
+    EXPECT_DOUBLE_EQ(fontinfo_getsize(9), 9.0);
 }
 
 TEST(UninstalledInterfaces, AnswerNothingFoundAndCancelled)

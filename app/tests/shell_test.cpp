@@ -6,12 +6,19 @@
 #include <gtest/gtest.h>
 #include "app/application.h"
 #include "app/startup.h"
+#include "kernel/files/filewatcher.h"
 #include "kernel/files/path.h"
+#include "kernel/files/searchpath.h"
 #include "tests/support/posts.h"
 #include "tests/support/recorder.h"
 #include "tests/support/tempfolder.h"
 
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -148,6 +155,139 @@ TEST(NativePaths, AFileInAFolderByPathIdGivesItsSystemPath)
     EXPECT_EQ(VekApplication::getJuceFileFromVekPath(path, "a.ttf"), juce::String(file));
     EXPECT_EQ(VekApplication::getJuceFileFromVekPath(path, ""), juce::String(folder.path("fonts")));
     EXPECT_TRUE(VekApplication::getJuceFileFromVekPath(-999, "a.ttf").isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// On the desktop: needs a display (the tests run under a virtual one in CI).
+// The toolkit is told it runs as an application, as in vek, so it installs
+// its X error handlers (a bare virtual display lacks the window manager's
+// atoms the toolkit sets).
+juce::JUCEApplicationBase *no_application() { return nullptr; }
+
+struct AsApplication {
+    AsApplication() { juce::JUCEApplicationBase::createInstance = no_application; }
+    ~AsApplication() { juce::JUCEApplicationBase::createInstance = nullptr; }
+};
+
+class DesktopWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char *display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            GTEST_SKIP() << "no display";
+    }
+    AsApplication application;
+    juce::ScopedJuceInitialiser_GUI toolkit;
+};
+
+TEST_F(DesktopWindows, TemporaryWindowsAreHiddenAndOthersStay)
+{
+    juce::Component popup, window;
+    popup.setBounds(50, 50, 100, 100);
+    window.setBounds(300, 50, 100, 100);
+    popup.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    window.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+    popup.setVisible(true);
+    window.setVisible(true);
+    VekApplication::hideAllTemporaryWindows();
+    EXPECT_FALSE(popup.isVisible());
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(DesktopWindows, TheWindowUnderAScreenPointIsSearched)
+{
+    juce::Component window, inner;
+    window.setBounds(400, 300, 100, 100);
+    window.addAndMakeVisible(inner);
+    inner.setBounds(10, 10, 20, 20);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    auto any = [](juce::Component *) { return true; };
+    juce::Point<int> origin = window.getScreenPosition();
+    EXPECT_EQ(VekApplication::findAcceptableComponentAt(origin + juce::Point<int>(15, 15), any), &inner);
+    EXPECT_EQ(VekApplication::findAcceptableComponentAt(origin + juce::Point<int>(50, 50), any), &window);
+    EXPECT_EQ(VekApplication::findAcceptableComponentAt(origin + juce::Point<int>(-300, -200), any), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The stand-in library sits in "Frameworks/VekAudioAPI.framework" beside
+// this program.
+TEST(AudioLibrary, ItsEntryIsCalledOnceWithZeroAndItIsReleasedAtShutdown)
+{
+    std::string lib = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+                          .getSiblingFile("Frameworks/VekAudioAPI.framework/VekAudioAPI.so")
+                          .getFullPathName()
+                          .toStdString();
+    ASSERT_TRUE(juce::File(lib).existsAsFile()) << lib;
+    PostCapture posts;
+    ad_load_tva();
+    EXPECT_TRUE(posts.lines().empty()) << posts.lines()[0].text;
+    void *handle = dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr) << "not kept loaded";
+    EXPECT_EQ(*(int *)dlsym(handle, "vekaudioapi_test_calls"), 1);
+    EXPECT_EQ(*(long *)dlsym(handle, "vekaudioapi_test_argument"), 0);
+    dlclose(handle);
+    ad_unload_tva();
+    EXPECT_EQ(dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "still loaded after the release";
+}
+
+} // namespace
+
+namespace {
+
+bool thread_named(const std::string &name)
+{
+    for (const auto &e : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(e.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name)
+            return true;
+    }
+    return false;
+}
+
+// A thread names itself once it runs: waits a while for the name to come
+// (or, asked for its absence, to go).
+bool thread_running(const std::string &name, bool expected = true)
+{
+    for (int i = 0; i < 200 && thread_named(name) != expected; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return thread_named(name);
+}
+
+// The file layer's watcher threads end in the shutdown order, so quitting
+// leaves none running.
+TEST(Shutdown, TheFileLayersWatcherThreadsEnd)
+{
+    vektest::TempFolder folder;
+    folder.file("watched/a.txt");
+    char name[VEK_PATH_MAX];
+    short path = 0;
+    ASSERT_EQ(path_frompathname(folder.path("watched/a.txt").c_str(), &path, name), 0);
+    object *w = filewatcher_new(nullptr, path, "a.txt");
+    ASSERT_EQ(filewatcher_start(w), 0);
+    path_buildcache();
+    EXPECT_TRUE(thread_running("filewatcher"));
+    EXPECT_TRUE(thread_running("pathcache"));
+
+    path_freecache();
+    filewatcher_shutdown();
+    EXPECT_FALSE(thread_running("filewatcher", false));
+    EXPECT_FALSE(thread_running("pathcache", false));
+
+    filewatcher_stop(w); // a watcher of before the shutdown stops quietly, and a new one starts a reader
+    EXPECT_EQ(filewatcher_start(w), 0);
+    EXPECT_TRUE(thread_running("filewatcher"));
+    object_free(w);
+    filewatcher_shutdown();
+    path_buildcache();
 }
 
 } // namespace

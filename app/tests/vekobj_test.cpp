@@ -293,6 +293,35 @@ TEST(VekObject, SettingsKeepTheirRanges)
     EXPECT_FALSE(sched_isstopped());
 }
 
+std::vector<double> s_scales;
+void record_scale(double scale) { s_scales.push_back(scale); }
+
+TEST(VekObject, ImportFontScaleIsKeptAndHandedToItsHook)
+{
+    vek_setimportfontscalehook(record_scale);
+    EXPECT_EQ(s_scales, std::vector<double>{g_vek_importfontscale}) << "installing does not hand over the scale";
+    const struct {
+        const char *message;
+        double kept;
+        bool handed;
+    } rows[] = {
+        {"importfontscale 2", 2.0, true},   {"importfontscale 0", 2.0, false},
+        {"importfontscale -1", 2.0, false}, {"importfontscale 0.5", 0.5, true},
+        {"importfontscale 3", 3.0, true},
+    };
+    for (const auto &w : rows) {
+        s_scales.clear();
+        tell(w.message);
+        EXPECT_EQ(g_vek_importfontscale, w.kept) << w.message;
+        EXPECT_EQ(s_scales, w.handed ? std::vector<double>{w.kept} : std::vector<double>{}) << w.message;
+    }
+    vek_setimportfontscalehook(nullptr);
+    s_scales.clear();
+    tell("importfontscale 1");
+    EXPECT_TRUE(s_scales.empty()) << "an uninstalled hook is still called";
+    EXPECT_EQ(g_vek_importfontscale, 1.0);
+}
+
 TEST(VekObject, OverdriveLocksRestoreTheStateBeforeTheFirst)
 {
     for (long before : {1, 0}) {

@@ -69,6 +69,12 @@ VEK_API t_vek_err preferences_setsym(const char *name, symbol *value);
 typedef void (*vek_quit_fn)(void);
 VEK_API void vek_setquitprocedure(vek_quit_fn fn);
 
+/* Where "importfontscale" goes besides g_vek_importfontscale: the drawing
+ * layer's font table, installed by the application shell. Installing calls
+ * the hook at once with the scale set so far; null uninstalls. */
+typedef void (*vek_importfontscale_fn)(double scale);
+VEK_API void vek_setimportfontscalehook(vek_importfontscale_fn fn);
+
 /* Overdrive: through the preference attribute "overdrive" when the
  * preferences have added it, else straight to the scheduler. */
 VEK_API void vek_setoverdrive(long on);

@@ -18,6 +18,7 @@ int g_vek_scrollbarwidth = 10;
 char g_vek_autoboxedit_patching = 0;
 char g_vek_selecttextonclick_patching = 0;
 double g_vek_importfontscale = 1.0;
+static vek_importfontscale_fn s_importfontscale_hook = nullptr;
 char g_buffer_cords_to_image = 0;
 t_atom_long g_vek_buffer_to_image_length_or_width = 4096;
 long g_vek_maxdeferredpaintrects = 0;
@@ -306,6 +307,16 @@ void m_selecttextonclick(X *, t_atom_long v) { g_vek_selecttextonclick_patching 
 void m_getautoboxedit(X *, symbol *r) { vek_reply_int(r, g_vek_autoboxedit_patching); }
 void m_getselecttextonclick(X *, symbol *r) { vek_reply_int(r, g_vek_selecttextonclick_patching); }
 void m_getimportfontscale(X *, symbol *r) { vek_reply_float(r, g_vek_importfontscale); }
+
+/* A scale that is not a positive number would give fonts no size; it is ignored. */
+void m_importfontscale(X *, double scale)
+{
+    if (!std::isfinite(scale) || scale <= 0)
+        return;
+    g_vek_importfontscale = scale;
+    if (s_importfontscale_hook)
+        s_importfontscale_hook(scale);
+}
 void m_showstylemap(X *, t_atom_long v) { g_vek_showstylemap = v != 0; }
 void m_vekinwmenu(X *, t_atom_long v) { g_vek_nostatusitem = v == 0; }
 void m_usecontext(X *, t_atom_long v) { utils_usecontext(v != 0); }
@@ -469,7 +480,7 @@ const vek_message kSettings[] = {
     {"getautoboxedit", M(m_getautoboxedit), {Y}, true},
     {"getautoboxedit_patching", M(m_getautoboxedit), {Y}, true},
     {"getselecttextonclick_patching", M(m_getselecttextonclick), {Y}, true},
-    {"importfontscale", M(m_ignore), {F}, true},
+    {"importfontscale", M(m_importfontscale), {F}, true},
     {"getimportfontscale", M(m_getimportfontscale), {Y}, true},
     {"newobj_border", M(m_ignore), {G}, true},
     {"showstylemap", M(m_showstylemap), {L}, true},
@@ -522,3 +533,10 @@ const vek_message kSettings[] = {
 } // namespace
 
 const vek_message *vek_settings_messages(void) { return kSettings; }
+
+void vek_setimportfontscalehook(vek_importfontscale_fn fn)
+{
+    s_importfontscale_hook = fn;
+    if (fn)
+        fn(g_vek_importfontscale);
+}

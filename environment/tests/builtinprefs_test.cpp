@@ -7,6 +7,7 @@
 #include "environment/dialogs.h"
 #include "environment/preferences.h"
 #include "environment/simpleprefs.h"
+#include "kernel/appinterfaces.h"
 #include "tests/support/posts.h"
 #include "tests/support/symbols.h"
 #include "tests/support/tempfolder.h"
@@ -264,6 +265,26 @@ TEST(BuiltinPreferences, WindowHooksAndFontNames)
                   {1, 2, "Lato Heavy"},        {2, 2, "Lato Regular"}, {0, 0, "Lato Regular"}};
     for (auto &s : styles)
         EXPECT_EQ(preferences_getsystemfontname_style(s.bold, s.italic), S(s.name)) << s.bold << s.italic;
+}
+
+} // namespace
+
+namespace {
+
+TEST(BuiltinPreferences, TheKernelsPreferencesInterfaceReachesThem)
+{
+    EXPECT_EQ(interface_preferences_getsystemfontname(), S("Lato Regular"));
+    EXPECT_EQ(interface_preferences_getdefaultfontname(), S("Arial"));
+    EXPECT_EQ(interface_preferences_getdefaultfontsize(), 12.0);
+    static char sw = 0;
+    void *attr = interface_preferences_defineoption("envtest_viainterface", "Via Interface", "Testing", &sw, nullptr, 0);
+    ASSERT_NE(attr, nullptr);
+    object_attr_setlong(vek(), S("envtest_viainterface"), 1);
+    EXPECT_EQ(sw, 1);
+    EXPECT_NE(interface_preferences_define("envtest_viadefine", "long", "Via Define", nullptr, "Testing", 0, nullptr,
+                                           nullptr, 0),
+              nullptr);
+    EXPECT_NE(object_attr_get(vek(), S("envtest_viadefine")), nullptr);
 }
 
 } // namespace

@@ -61,3 +61,17 @@ TEST(SimplePreferences, SameValueStillWritesAndRemovalWaitsForAStore)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SimplePreferences, AStoreWaitingAtQuitIsWrittenThen)
+{
+    envtest::run_pending();
+    std::remove(file().c_str());
+    dictionary_appendsym(simpleprefs_dictionary(), vektest::S("lastword"), vektest::S("bye"));
+    simpleprefs_shutdown(); // no main-thread pass in between
+    EXPECT_NE(vektest::read_file(file()).find("\"lastword\""), std::string::npos);
+    simpleprefs_watcher_new(); // later tests of this program store again
+}
+
+} // namespace

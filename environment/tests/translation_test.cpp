@@ -124,6 +124,18 @@ TEST(Translation, QuotedPairsSpaceTheirPercentSigns)
         EXPECT_EQ(e[0].second, c.translated) << c.file;
         object_free(map);
     }
+    // a string longer than the reader keeps is cut, and reading goes on after it
+    {
+        _hashtab *map = hashtab_new(0);
+        hashtab_flags(map, HASHTAB_FLAG_DATA);
+        std::string file = "\"long\" \"" + std::string(5000, 'x') + "\" \"next\" \"danach\"";
+        translation_processfile(file.c_str(), map);
+        auto e = entries(map);
+        ASSERT_EQ(e.size(), 2u);
+        EXPECT_EQ(e[0].second.size(), (size_t)TRANSLATION_STRING_MAX);
+        EXPECT_EQ(e[1], (std::pair<std::string, std::string>{"next", "danach"}));
+        object_free(map);
+    }
     // a string never closed ends the file; the pairs before it stay
     _hashtab *map = hashtab_new(0);
     hashtab_flags(map, HASHTAB_FLAG_DATA);

@@ -3,13 +3,31 @@
 // releases the layer's shared state and JUCE's singletons at the end.
 #pragma once
 #include "graphics/graphics_internal.h"
+#include "kernel/atomarray.h"
 #include "kernel/post.h"
 #include "kernel/sysmem.h"
 #include "tests/support/posts.h"
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace drawtest {
+
+// An answered atom array as doubles, the array freed; empty for any other answer.
+inline std::vector<double> floats_of(const atom &rv)
+{
+    std::vector<double> out;
+    if (!atomisatomarray(&rv))
+        return out;
+    long n = 0;
+    atom *av = nullptr;
+    atomarray_getatoms((_atomarray *)atom_getobj(&rv), &n, &av);
+    for (long i = 0; i < n; i++)
+        out.push_back(atom_getfloat(av + i));
+    object_free(atom_getobj(&rv));
+    return out;
+}
 
 class Environment : public ::testing::Environment {
 public:

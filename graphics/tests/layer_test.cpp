@@ -222,6 +222,14 @@ TEST_F(Layers, ImageSizeFollowsZoomAndScreen)
     EXPECT_EQ(jgraphics_image_surface_get_height(surface(0)), 20);
     EXPECT_FALSE(paint(0, 0, -5));                      // no pixels: no image, no context
     EXPECT_EQ(surface(0), nullptr);
+
+    // Sizes beyond any screen are refused, and said once.
+    PostCapture posts;
+    EXPECT_FALSE(paint(0, 1e6, 10));
+    EXPECT_FALSE(paint(0, 1e300, 10));
+    EXPECT_EQ(surface(0), nullptr);
+    EXPECT_EQ(posts.texts(), std::vector<std::string>{"box layer bg: 1000000 x 10 pixels is too large"});
+    EXPECT_TRUE(paint(0, 10, 10));
 }
 
 TEST_F(Layers, PaintStretchesTheImageOverTheBox)

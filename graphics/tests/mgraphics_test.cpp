@@ -48,20 +48,10 @@ struct Drawing {
             *err = e;
         return rv;
     }
-    // An answered atom array as doubles (the array freed).
+    // The answered atom array as doubles.
     std::vector<double> floats(const char *msg, const std::string &args = "") const
     {
-        atom rv = ask(msg, args);
-        std::vector<double> out;
-        if (!atomisatomarray(&rv))
-            return out;
-        long n = 0;
-        atom *av = nullptr;
-        atomarray_getatoms((_atomarray *)atom_getobj(&rv), &n, &av);
-        for (long i = 0; i < n; i++)
-            out.push_back(atom_getfloat(av + i));
-        object_free(atom_getobj(&rv));
-        return out;
+        return drawtest::floats_of(ask(msg, args));
     }
     std::pair<double, double> point() const
     {

@@ -66,15 +66,7 @@ struct Image {
         std::vector<atom> args = {vektest::A(px), vektest::A(py)};
         atom rv;
         object_method_typed(x, gensym("getpixel"), 2, args.data(), &rv);
-        _atomarray *arr = (_atomarray *)atom_getobj(&rv);
-        long n = 0;
-        atom *av = nullptr;
-        atomarray_getatoms(arr, &n, &av);
-        std::vector<double> out;
-        for (long i = 0; i < n; i++)
-            out.push_back(atom_getfloat(av + i));
-        object_free(arr);
-        return out;
+        return drawtest::floats_of(rv);
     }
     std::pair<long, long> size() const { return {x->width, x->height}; }
 
@@ -255,6 +247,19 @@ TEST(SketchImage, FlipTransposeAndScale)
     EXPECT_EQ(i.at(0, 2)[0], 1);
     EXPECT_EQ(i.at(0, 0)[0], 2);
 
+    // Across many rows and columns every pixel lands at its mirror place.
+    Image big("70 33");
+    for (int y = 0; y < 33; y++)
+        for (int x = 0; x < 70; x++)
+            big.put(x, y, {x, y, 0, 255});
+    big.send("swapxy");
+    EXPECT_EQ(big.size(), std::make_pair(33L, 70L));
+    bool mirrored = true;
+    for (int y = 0; y < 70; y++)
+        for (int x = 0; x < 33; x++)
+            mirrored &= big.at(x, y) == std::array<int, 4>{y, x, 0, 255};
+    EXPECT_TRUE(mirrored);
+
     Image narrow("1 3");
     narrow.put(0, 1, {9, 0, 0, 255});
     narrow.send("flip", "1 0");
@@ -297,6 +302,12 @@ TEST(SketchImage, CopyAndBlendRectanglesBetweenImages)
     EXPECT_EQ(d2.send_with("copypixels", src.x, "6 1 3 2 1 1"), 0);
     EXPECT_EQ(d2.at(6, 1), (std::array<int, 4>{1, 2, 3, 4}));
     EXPECT_EQ(d2.send_with("copypixels", src.x, "9 0 0 0 1 1"), 0);
+
+    // Numbers far outside every image are clipped without overflowing.
+    for (const char *args : {"1 0 0 0 9223372036854775807 1", "-9223372036854775807 0 0 0 9223372036854775807 1",
+                             "0 0 -9223372036854775807 0 9223372036854775807 9223372036854775807"})
+        EXPECT_EQ(d2.send_with("copypixels", src.x, args), 0) << args;
+    EXPECT_EQ(d2.at(0, 0), (std::array<int, 4>{0, 0, 0, 255}));
 
     // Within one image, pixels are read and written in loop order.
     Image self("4 1");
@@ -396,6 +407,7 @@ struct Matrix {
     t_sketch_matrix_info info;
     std::vector<unsigned char> cells;
     long locked;
+    bool fixed;  // keeps its size whatever "setinfo" asks
     void shape()
     {
         info.dimstride[1] = 4 * info.dim[0];
@@ -416,6 +428,8 @@ vekclass *matrix_class()
         }, "lock", ATOM_CANT, 0);
         class_addmethod(k, (method)+[](Matrix *m, t_sketch_matrix_info *i) { *i = m->info; }, "getinfo", ATOM_CANT, 0);
         class_addmethod(k, (method)+[](Matrix *m, t_sketch_matrix_info *i) {
+            if (m->fixed)
+                return;
             m->info.dim[0] = i->dim[0];
             m->info.dim[1] = i->dim[1];
             m->info.type = i->type;
@@ -446,6 +460,7 @@ struct MatrixObject {
         m->info.dim[1] = h;
         m->shape();
         m->locked = 7;
+        m->fixed = false;
     }
     ~MatrixObject()
     {
@@ -483,6 +498,14 @@ TEST(SketchImage, NamedMatricesImportPremultipliedAndExportStraight)
         Image keep("2 2");
         EXPECT_EQ(keep.send("fromnamedmatrix", "frame"), -1);
         EXPECT_EQ(keep.size(), std::make_pair(2L, 2L));
+    }
+    {
+        // A matrix that keeps a smaller size gets only what fits in it.
+        MatrixObject small(1, 1, 4);
+        small.m->fixed = true;
+        EXPECT_EQ(i.send("tonamedmatrix", "frame"), 0);
+        EXPECT_EQ(small.m->cells.size(), 4u);
+        EXPECT_EQ(small.m->cells[1], 255);
     }
     {
         MatrixObject one(9, 9, 1);

@@ -70,6 +70,15 @@ TEST(Svg, ShapesPaintsAndTransforms)
     jsvg_render(grad.s, gc.g);
     EXPECT_GT(gc.at(1, 20).getRed(), 230);
     EXPECT_GT(gc.at(38, 20).getBlue(), 230);
+
+    // A gradient squeezed under a pixel is drawn as its end colour.
+    Drawing thin(svg("<defs><linearGradient id=\"g\" x1=\"0.5\" x2=\"0.5001\"><stop offset=\"0\" stop-color=\"red\"/>"
+                     "<stop offset=\"1\" stop-color=\"blue\"/></linearGradient></defs>"
+                     "<rect width=\"40\" height=\"40\" fill=\"url(#g)\"/>"));
+    Canvas tc(40, 40);
+    jsvg_render(thin.s, tc.g);
+    EXPECT_TRUE(near(tc.at(1, 20), 0xFF0000FF));
+    EXPECT_TRUE(near(tc.at(38, 20), 0xFF0000FF));
 }
 
 TEST(Svg, DamagedOrOversizedInputIsRefused)
@@ -92,12 +101,15 @@ TEST(Svg, DamagedOrOversizedInputIsRefused)
     const struct { std::string text, reason; } cases[] = {
         {"<svg><rect", "jsvg: can't read SVG text: "},
         {"", "jsvg: can't read SVG text: no text"},
+        {svg("<rect title=\"\xd3\xcd\"/>"), "jsvg: can't read SVG text: not UTF-8 text (at byte 76)"},
         {svg("<path d=\"M0 0 L 10 x\"/>"), "jsvg: can't read SVG text: bad path data"},
         {svg("<path d=\"10 10\"/>"), "jsvg: can't read SVG text: bad path data"},
         {svg("<rect width=\"1\" height=\"1\" transform=\"spin(3)\"/>"), "jsvg: can't read SVG text: bad transform"},
         {svg(deep), "jsvg: can't read SVG text: nesting deeper than 64 elements"},
         {svg("<rect width=\"1\" height=\"1\"/>", "width=\"1000000\" height=\"10\""),
          "jsvg: can't read SVG text: declared size 1000000 x 10 is larger than 100000"},
+        {svg("", "width=\"10\" height=\"1e30\""),
+         "jsvg: can't read SVG text: declared size 10 x 1000000015047466219876688855040 is larger than 100000"},
         {svg("<rect width=\"1e9\" height=\"1\"/>"), "jsvg: can't read SVG text: drawing reaches beyond 100000 units"},
         {"<!DOCTYPE svg [<!ENTITY a \"aaaa\">]>" + svg("&a;"),
          "jsvg: can't read SVG text: entity declarations are not read"},
@@ -111,6 +123,15 @@ TEST(Svg, DamagedOrOversizedInputIsRefused)
         EXPECT_EQ(posts.lines()[0].text.rfind(c.reason, 0), 0u) << posts.lines()[0].text;
         EXPECT_EQ(posts.lines()[0].kind, 1);
     }
+    // Malformed tags that once kept an XML reader looping: refused at once.
+    const std::string soup = vektest::read_file(VEK_TEST_SOURCE_DIR "/fuzz/corpus/svg_fuzz/tag_soup.svg");
+    ASSERT_FALSE(soup.empty());
+    {
+        PostCapture posts;
+        EXPECT_EQ(jsvg_create_from_xmlstring(soup.c_str()), nullptr);
+        EXPECT_EQ(posts.lines().size(), 1u);
+    }
+
     // XML that is no SVG: a handle with nothing to draw, and no message.
     PostCapture posts;
     Drawing other("<html><body/></html>");
@@ -182,6 +203,15 @@ TEST(Svg, FilesAndTheCache)
     ASSERT_TRUE(direct);
     jsvg_destroy(direct);
     EXPECT_EQ(jsvg_create_from_file(t.path("icons/none.svg").c_str(), 0), nullptr);
+
+    // A bundle's resource of type "svg"; missing and empty resources give none.
+    t.file("bundle/Resources/badge.svg", svg("<rect width=\"4\" height=\"4\"/>"));
+    t.file("bundle/Resources/empty.svg", "");
+    t_jsvg *res = jsvg_create_from_resource(t.path("bundle").c_str(), "badge");
+    EXPECT_TRUE(res);
+    jsvg_destroy(res);
+    EXPECT_EQ(jsvg_create_from_resource(t.path("bundle").c_str(), "absent"), nullptr);
+    EXPECT_EQ(jsvg_create_from_resource(t.path("bundle").c_str(), "empty"), nullptr);
 
     fileformat_init();
     path_init();

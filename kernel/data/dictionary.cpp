@@ -394,7 +394,7 @@ t_vek_err store_entry(_dictionary *d, symbol *key, const atom &value, t_atom_lon
 t_vek_err store(_dictionary *d, symbol *key, const atom &value, t_atom_long flags)
 {
     t_vek_err err = store_entry(d, key, value, flags);
-    if (err == VEK_ERR_NONE)
+    if (err == VEK_ERR_NONE && (__atomic_load_n(&d->ob.o_flags, __ATOMIC_RELAXED) & OBJFLAG_HASCLIENTS))
         object_notify(d, VEK_SYM("hashtab_entry_new"), key);
     return err;
 }

@@ -80,13 +80,15 @@ bool being_written(const std::string &tmp)
     return s_writing.count(tmp) != 0;
 }
 
-/* Creates a fresh temporary beside target; its name goes to tmp. */
-int open_temp(const std::string &target, std::string &tmp)
+/* Creates a fresh temporary beside target; its name goes to tmp. It is
+ * created with no more permission than the file will have (create), so a
+ * private file is never readable by others while it is written. */
+int open_temp(const std::string &target, std::string &tmp, mode_t create)
 {
     for (int i = 0; i < kNameTries; i++) {
         tmp = temp_name(target);
         writing(tmp, true);
-        int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, create);
         if (fd >= 0)
             return fd;
         writing(tmp, false);
@@ -171,7 +173,7 @@ int atomicfile_replace(const std::string &path, const std::function<int(int fd)>
     atomicfile_removestale(target.c_str());
     int mode = wanted_mode(target, options.mode);
     std::string tmp;
-    int fd = open_temp(target, tmp);
+    int fd = open_temp(target, tmp, mode >= 0 ? (mode_t)(mode & 0777) : 0666);
     if (fd < 0)
         return last_error();
     int err = fill(fd);

@@ -130,6 +130,32 @@ int subscribe(filewatcher *w, const std::string &native)
     return 0;
 }
 
+/* Ends the reader and forgets every subscription (their descriptor goes). */
+void stop_reader(watchtable &t)
+{
+    std::thread reader;
+    {
+        std::lock_guard<std::mutex> guard(t.lock);
+        if (t.fd < 0)
+            return;
+        char one = 1;
+        ssize_t ignored = write(t.wake[1], &one, 1);
+        (void)ignored;
+        reader = std::move(t.reader);
+    }
+    if (reader.joinable())
+        reader.join();
+    std::lock_guard<std::mutex> guard(t.lock);
+    for (auto &entry : t.bywd)
+        for (filewatcher *w : entry.second)
+            w->wd = -1;
+    t.bywd.clear();
+    for (int *fd : {&t.fd, &t.wake[0], &t.wake[1]}) {
+        close(*fd);
+        *fd = -1;
+    }
+}
+
 void unsubscribe(filewatcher *w)
 {
     watchtable &t = table();
@@ -467,6 +493,8 @@ void filewatcher_stop(object *o)
 }
 
 long filewatcher_started(object *o) { return o && object_valid(o) ? ((filewatcher *)o)->started : 0; }
+
+void filewatcher_shutdown(void) { stop_reader(table()); }
 
 void filewatcher_event(object *o)
 {

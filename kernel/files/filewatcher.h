@@ -20,6 +20,9 @@ VEK_API long filewatcher_started(object *watcher);
  * and the messages "start", "stop", "notifyotherclients" and
  * "matchkeyforpath"(path, name symbol). */
 VEK_API void filewatcher_initclasses(void);
+/* Stops the thread that reads the system's notices (shutdown); watchers
+ * started later open a new one. */
+VEK_API void filewatcher_shutdown(void);
 /* Tests: the event routine, as the system's notification thread calls it. */
 VEK_API void filewatcher_event(object *watcher);
 VEK_END_C

@@ -425,6 +425,14 @@ short path_folder_filtered(short path)
 
 /* ---- the file-name cache ---- */
 
+void path_freecache(void)
+{
+    searchstate &s = ss();
+    if (s.cache)
+        object_free(s.cache);
+    s.cache = nullptr;
+}
+
 void path_buildcache(void)
 {
     searchstate &s = ss();

@@ -47,6 +47,7 @@ VEK_API long path_getsearchpath_forcontext(long *count, short **paths);
 VEK_API short path_folder_filtered(short path);
 VEK_API short path_folder_filtered_by_name(const char *name);
 VEK_API void path_buildcache(void);
+VEK_API void path_freecache(void);     /* frees the cache and stops its folder watcher (shutdown) */
 VEK_API void *path_getcache(void);
 VEK_API void path_dumppathcache(void);
 VEK_API void path_pathcache_notifyfolderchanged(void *cache, short path);

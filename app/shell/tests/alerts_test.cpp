@@ -215,7 +215,8 @@ TEST(Alerts, WithoutPresenterOrAnswerNothingIsShownAndWarningsReachTheConsole)
 {
     ASSERT_FALSE(vek_question_has_presenter());
     vek_question_clear_answers();
-    EXPECT_EQ(wind_advise(nullptr, "unanswered"), 0);
+    EXPECT_EQ(wind_advise(nullptr, "unanswered"), 3);   // the close is cancelled
+    EXPECT_EQ(advise("unanswered"), 0);
     PostCapture posts;
     ouchstring("disk %s is full", "A");
     EXPECT_TRUE(posts.contains("disk A is full", 1));

@@ -57,6 +57,31 @@ TEST(AtomicFile, ReplacesContentKeepingTheMode)
     EXPECT_EQ(t.read("a/fresh.txt"), "");
 }
 
+// A file that is to be private is private while its content is written.
+TEST(AtomicFile, APrivateFileIsNeverWrittenReadableByOthers)
+{
+    Tree t;
+    for (bool existing : {false, true}) {
+        std::string f = t.path(existing ? "kept.txt" : "asked.txt");
+        if (existing) {
+            t.file("kept.txt", "old");
+            ASSERT_EQ(chmod(f.c_str(), 0600), 0);
+        }
+        atomicfile_options o;
+        if (!existing)
+            o.mode = 0600;
+        mode_t during = 0;
+        ASSERT_EQ(atomicfile_replace(f, [&](int fd) {
+                      struct stat st;
+                      fstat(fd, &st);
+                      during = st.st_mode & 07777;
+                      return ::write(fd, "secret", 6) == 6 ? 0 : errno;
+                  }, o), 0);
+        EXPECT_EQ(during & 077, 0u) << f;
+        EXPECT_EQ(mode_of(f), 0600u) << f;
+    }
+}
+
 TEST(AtomicFile, LinksStayLinksAndTheirFileIsWritten)
 {
     Tree t;

@@ -5,6 +5,9 @@
 #include "app/shell/questions.h"
 #include "app/shellui/shellui.h"
 #include "kernel/core.h"
+#include "kernel/vek.h"
+#include "style/jcolor.h"
+#include "tests/support/kernel.h"
 #include "app/shellui/tests/look/looktest.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +19,32 @@ namespace Colours = juce::Colours;
 using looktest::Canvas;
 using looktest::near;
 using looktest::Theme;
+
+::testing::Environment *const s_kernel = vektest::start_kernel(VEK_TARGET_EDITOR);
+
+TEST(VekLookAndFeel, PaintsTheThemeRegistrysColoursAndDefaultsForNamesItLacks)
+{
+    VekLookAndFeel look;
+    auto paintBar = [&] {
+        Canvas c(50, 20);
+        look.paintBarBackground(c.g, 50, 20, false, false);
+        return c.at(25, 10);
+    };
+    juce::Colour fallback;
+    ASSERT_TRUE(vek_named_colour_default(VEK_SYM("patcher_inactive_tab"), fallback));
+    EXPECT_EQ(paintBar(), fallback);
+
+    _jrgba teal = {0.0, 0.5, 0.5, 1.0};
+    jcolor_new(VEK_SYM("patcher_inactive_tab"), &teal, nullptr, JCOLOR_FLAG_NOOFFCOLOR, nullptr, nullptr, nullptr);
+    EXPECT_EQ(paintBar(), Colour::fromRGB(0, 127, 127));
+    _jrgba plum = {0.5, 0.0, 0.5, 1.0};
+    jcolor_setcolor(VEK_SYM("patcher_inactive_tab"), &plum, nullptr);
+    EXPECT_EQ(paintBar(), Colour::fromRGB(127, 0, 127));   // nothing cached between paints
+
+    juce::Colour unknown = Colours::red;
+    EXPECT_FALSE(vek_named_colour(VEK_SYM("no_such_colour_name"), unknown));
+    EXPECT_EQ(unknown, Colours::red);
+}
 
 TEST(VekLookAndFeel, StartsWithItsMenuDefaultsAndColours)
 {
@@ -344,6 +373,40 @@ TEST(VekLookAndFeel, IsTheDefaultAndTheDialogsAskBetweenTheShellSteps)
     vek_core_gethook("patcherview_uninitjuce")();
     EXPECT_EQ(VekLookAndFeel::getDefault(), nullptr);
     EXPECT_FALSE(vek_question_has_presenter());
+}
+
+TEST(VekLookAndFeel, TickBoxesAndRowsPlaceTheirParts)
+{
+    VekLookAndFeel look;
+    juce::ToggleButton toggle("");
+    toggle.setSize(100, 20);
+    toggle.setColour(juce::ToggleButton::tickDisabledColourId, Colours::blue);
+    toggle.setColour(juce::ToggleButton::tickColourId, Colours::red);
+    for (bool ticked : {false, true}) {
+        toggle.setToggleState(ticked, juce::dontSendNotification);
+        Canvas c(100, 20);
+        look.drawToggleButton(c.g, toggle, false, false);
+        // The box: font 15, tick width 16.5, at x 4, in the outline colour.
+        EXPECT_EQ(c.at(2, 10).getAlpha(), 0);
+        EXPECT_GT(c.at(4, 10).getAlpha(), 60);
+        EXPECT_TRUE(near(c.at(4, 10).withAlpha(1.0f), Colours::blue, 10)) << c.at(4, 10).toDisplayString(true);
+        int red = 0;
+        for (int x = 6; x < 19; x++)
+            for (int y = 3; y < 17; y++)
+                red += c.at(x, y).getRed() > 200 && c.at(x, y).getBlue() < 80;
+        EXPECT_EQ(red > 0, ticked);
+    }
+    // Row titles start at 36, or 54 after a second icon.
+    for (bool second : {false, true}) {
+        Canvas c(300, 24);
+        juce::Image icon(juce::Image::ARGB, 12, 12, true);
+        c.g.setColour(Colours::transparentBlack);
+        look.paintRowItem(c.g, 300, 24, false, false, juce::Font(13.0f), {}, second ? icon : juce::Image(), "Title", "",
+                          false);
+        int first = c.firstInkColumn();
+        EXPECT_GE(first, second ? 54 : 36);
+        EXPECT_LE(first, (second ? 54 : 36) + 3);
+    }
 }
 
 } // namespace

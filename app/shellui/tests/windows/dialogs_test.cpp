@@ -52,7 +52,8 @@ TEST_F(Dialogs, SaveChangesAnsweredWithThePointerAndEscape)
             if (c.press) {
                 user.click(*buttonTitled(alert, c.press));
             } else {
-                user.moveTo(alert.getScreenBounds().getCentre());
+                user.clickAt(alert.getScreenBounds().getTopLeft() + juce::Point<int>(12, 8));   // focus it
+                windowtest::pump(50);
                 user.tap(XK_Escape);
             }
         });

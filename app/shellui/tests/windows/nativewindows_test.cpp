@@ -89,33 +89,29 @@ TEST_F(Windows, KeysAndTheMouseButtonAsTheyArePressed)
     struct Case {
         KeySym key;
         long (*down)();
-        long code;   // its virtual key code
-    } cases[] = {{XK_Shift_L, cocoa_utils_shiftdown, 56}, {XK_Shift_R, cocoa_utils_shiftdown, 60},
-                 {XK_Control_L, cocoa_utils_cmddown, 55}, {XK_Alt_L, cocoa_utils_optiondown, 58},
-                 {XK_Super_L, cocoa_utils_ctrldown, 59}};
+    } cases[] = {{XK_Shift_L, cocoa_utils_shiftdown}, {XK_Shift_R, cocoa_utils_shiftdown},
+                 {XK_Control_L, cocoa_utils_cmddown}, {XK_Alt_L, cocoa_utils_optiondown},
+                 {XK_Super_L, cocoa_utils_ctrldown}};
     for (const Case &c : cases) {
-        ASSERT_NE(user.code(c.key), 0u) << XKeysymToString(c.key);
+        const long code = long(user.code(c.key));
+        ASSERT_NE(code, 0) << XKeysymToString(c.key);
         EXPECT_EQ(c.down(), 0) << XKeysymToString(c.key);
-        EXPECT_EQ(cocoa_utils_keydown(c.code), 0);
+        EXPECT_EQ(cocoa_utils_keydown(code), 0);
         user.key(c.key, true);
         EXPECT_EQ(c.down(), 1) << XKeysymToString(c.key);
-        EXPECT_EQ(cocoa_utils_keydown(c.code), 1) << c.code;
+        EXPECT_EQ(cocoa_utils_keydown(code), 1) << XKeysymToString(c.key);
         user.key(c.key, false);
         EXPECT_EQ(c.down(), 0) << XKeysymToString(c.key);
     }
-    // Letters, Return and the arrows by their codes; only the low 16 bits count.
-    struct Key {
-        KeySym key;
-        long code;
-    } keys[] = {{XK_a, 0}, {XK_z, 6 | 0x10000}, {XK_Return, 36}, {XK_Left, 123}, {XK_Up, 126}};
-    for (const Key &k : keys) {
-        user.key(k.key, true);
-        EXPECT_EQ(cocoa_utils_keydown(k.code), 1) << k.code;
-        EXPECT_EQ(cocoa_utils_keydown(k.code + 1), 0) << k.code;
-        user.key(k.key, false);
-        EXPECT_EQ(cocoa_utils_keydown(k.code), 0) << k.code;
+    // Any key by its X key code; only the low 16 bits count.
+    for (KeySym key : {XK_a, XK_Return, XK_Left}) {
+        const long code = long(user.code(key));
+        user.key(key, true);
+        EXPECT_EQ(cocoa_utils_keydown(code | 0x10000), 1) << XKeysymToString(key);
+        user.key(key, false);
+        EXPECT_EQ(cocoa_utils_keydown(code), 0) << XKeysymToString(key);
     }
-    EXPECT_EQ(cocoa_utils_keydown(10), 0);   // no key has this code
+    EXPECT_EQ(cocoa_utils_keydown(0), 0);
 
     // Caps Lock reads as on between two presses.
     user.tap(XK_Caps_Lock);

@@ -100,10 +100,13 @@ public:
             pump(5);
         }
     }
+    // Moves the pointer and waits until the toolkit sees it there.
     void moveTo(juce::Point<int> p)
     {
         XTestFakeMotionEvent(display_, -1, p.x, p.y, 0);
         XSync(display_, False);
+        runUntil([p] { return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == p; },
+                 1000);
     }
     void button(bool down)
     {
@@ -115,13 +118,15 @@ public:
         XRaiseWindow(display_, (Window)(uintptr_t)window.getPeer()->getNativeHandle());
         XSync(display_, False);
     }
-    void click(juce::Component &c)
+    void click(juce::Component &c) { clickAt(c.getScreenBounds().getCentre()); }
+    // A press and release at p, each seen by the toolkit before the next.
+    void clickAt(juce::Point<int> p)
     {
-        moveTo(c.getScreenBounds().getCentre());
-        pump(30);
+        moveTo(p);
         button(true);
-        pump(30);
+        runUntil([] { return juce::Desktop::getInstance().getMainMouseSource().isDragging(); }, 1000);
         button(false);
+        runUntil([] { return !juce::Desktop::getInstance().getMainMouseSource().isDragging(); }, 1000);
     }
 
 private:
@@ -129,10 +134,12 @@ private:
 };
 
 // Calls act once with the alert that is showing modally (from inside its
-// modal loop); after the time is up it closes whatever is modal, so a test
-// never hangs on a dialog.
+// modal loop). A watchdog closes whatever is still modal five seconds
+// after the start with an answer no button gives, so a test whose user
+// missed never hangs and never passes by chance.
 class WhenAlertShows : private juce::Timer {
 public:
+    enum { k_watchdog = -99 };
     explicit WhenAlertShows(std::function<void(juce::AlertWindow &)> act) : act_(std::move(act)) { startTimer(20); }
     ~WhenAlertShows() override { stopTimer(); }
     bool acted() const { return acted_; }
@@ -141,19 +148,20 @@ private:
     void timerCallback() override
     {
         auto *alert = dynamic_cast<juce::AlertWindow *>(juce::Component::getCurrentlyModalComponent());
-        if (alert && alert->isShowing() && !acted_) {
+        shownFor_ = alert && alert->isShowing() && alert->getPeer() ? shownFor_ + 1 : 0;
+        if (shownFor_ >= 5 && !acted_) {   // up for a while: mapped where it shows
             acted_ = true;
-            stopTimer();
             act_(*alert);
             return;
         }
         if (++ticks_ > 250)
             if (juce::Component *modal = juce::Component::getCurrentlyModalComponent())
-                modal->exitModalState(0);
+                modal->exitModalState(k_watchdog);
     }
     std::function<void(juce::AlertWindow &)> act_;
     bool acted_ = false;
     int ticks_ = 0;
+    int shownFor_ = 0;
 };
 
 // The alert's text buttons in order, and one by title.
