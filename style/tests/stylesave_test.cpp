@@ -5,6 +5,7 @@
 #include "kernel/files/loader.h"
 #include "style/jcolor.h"
 
+#include <algorithm>
 #include <string>
 
 using namespace stest;
@@ -230,4 +231,18 @@ TEST(ThemeColours, ATakenThemeChangesOnlyTheColoursItHasAndFillsItsGradientDefau
     style_resetdefault();
     for (_dictionary *d : {before, theme, after})
         object_free(d);
+}
+
+TEST(StyleSave, APatchersFontChangeIsSentToEveryBoxThatAnswersIt)
+{
+    _jpatcher *p = new_patcher();
+    _jbox *a = make_box(p), *b = make_box(p);
+    fontchanges().clear();
+    set(p, "fontsize", {17});
+    set(p, "accentcolor", {0.2, 0.2, 0.2, 1});
+    std::vector<std::pair<void *, symbol *>> expected = {{a, gensym("fontsize")}, {b, gensym("fontsize")}}, seen = fontchanges();
+    std::sort(expected.begin(), expected.end());
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, expected) << "each box once; a colour change sends none";
+    free_patcher(p);
 }
