@@ -104,6 +104,12 @@ VEK_API void object_attr_dynamiccolor_apply(void *o, symbol *attrname);
 VEK_API long object_attr_dynamiccolor_setsym_setup(void *o, symbol *attrname, long argc, atom *argv);
 VEK_API t_vek_err object_attr_dynamiccolor_setter_override(void *o, symbol *attrname, long argc, atom *argv);
 VEK_API long object_attr_dynamiccolor_equalsdefault(void *o, symbol *attrname);
+/* {the default colour's R G B A, its name, 1}; -1 without a default. */
+VEK_API t_vek_err object_attr_dynamiccolor_getdefaultatoms(void *o, symbol *attrname, long *argc, atom **argv);
+/* What the inspector shows: the plain value; or the value and "dynamiccolor"
+ * before the object has its link settings; else twelve atoms (regular
+ * colour, name, on, the named colour, its label, the saved gradient state). */
+VEK_API t_vek_err object_attr_dynamiccolor_getatomsforinspector(void *o, symbol *attrname, long *argc, atom **argv);
 /* The link as the text "themecolor.<name>" (empty while off), and setting
  * it: that text links to the name (refused with nothing after the dot),
  * any other text switches the link off. */
