@@ -318,6 +318,8 @@ t_vek_err jpatcher_fromdictionary(_jpatcher *x, _dictionary *d)
     read_char(d, "enabletransparentbgwithtitlebar", &x->p_enabletransparentbgwithtitlebar);
     if (symbol *style = get_sym(d, "style"))
         x->p_stylename = style;
+    if (patcher_link(jpatcher_stylecolors_fromdictionary))
+        patcher_link(jpatcher_stylecolors_fromdictionary)(x, d);
     if (dictionary_getatoms(d, VEK_SYM("gridsize"), &n, &av) == VEK_ERR_NONE && n == 2) {
         double g[2] = {atom_getfloat(av), atom_getfloat(av + 1)};
         object_attr_setdouble_array(x, VEK_SYM("gridsize"), 2, g);

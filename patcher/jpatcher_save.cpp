@@ -423,8 +423,12 @@ t_vek_err jpatcher_appendtodictionary(_jpatcher *x, _dictionary *d)
     if (x != s_saving && x->p_box && view && !inline_view && object_attr_getchar(view, VEK_SYM("visible")))
         dictionary_appendlong(pd, VEK_SYM("visible"), 1);
 
+    if (patcher_link(jpatcher_stylecolors_appendtodictionary))
+        patcher_link(jpatcher_stylecolors_appendtodictionary)(x, pd);
     put_boxes(pd, x, nullptr);
     put_lines(pd, x, nullptr);
+    if (patcher_link(style_writestyles))
+        patcher_link(style_writestyles)(x, pd);
 
     if (void *hub = jpatcher_gethub(x))
         object_method(hub, VEK_SYM("appendtodictionary"), pd);

@@ -30,6 +30,10 @@ typedef struct patcher_links {
     void (*dynamiccolor_process_saved_attr_attributes)(void *o, _dictionary *d);
     long (*style_mergetopatcher)(void *patcher, _dictionary *style, long *conflict);
     void (*style_applydifferences)(void *patcher, void *box, symbol *stylename, _dictionary *style);
+    /* the patcher document's "styles" and the patcher's own colours */
+    void (*style_writestyles)(void *patcher, _dictionary *pd);
+    void (*jpatcher_stylecolors_appendtodictionary)(void *patcher, _dictionary *pd);
+    void (*jpatcher_stylecolors_fromdictionary)(void *patcher, _dictionary *pd);
     long (*object_hasstyle)(void *o);
     symbol *(*object_attr_attrname_forstylemap)(void *o, symbol *name);
     /* a box made from its dictionary: its inheritance record, then its "style" entry */

@@ -458,4 +458,63 @@ void dynamiccolor_rgba_from_colorname(_jrgba *out, symbol *name)
     jcolor_getcolor(name, out, nullptr);
 }
 
+t_vek_err object_attr_dynamiccolor_getdefaultatoms(void *o, symbol *attrname, long *argc, atom **argv)
+{
+    symbol *d = object_attr_dynamiccolor_getdefault(o, attrname, nullptr);
+    if (!argc || !argv || !d || !d->name[0])
+        return VEK_ERR_GENERIC;
+    if (vekstyle::make_room(6, argc, argv) != VEK_ERR_NONE)
+        return VEK_ERR_OUT_OF_MEMORY;
+    _jrgba c = {0, 0, 0, 1};
+    dynamiccolor_rgba_from_colorname(&c, d);
+    jrgba_to_atoms(&c, *argv);
+    atom_setsym(*argv + 4, d);
+    atom_setlong(*argv + 5, 1);
+    *argc = 6;
+    return VEK_ERR_NONE;
+}
+
+t_vek_err object_attr_dynamiccolor_getatomsforinspector(void *o, symbol *attrname, long *argc, atom **argv)
+{
+    if (!argc || !argv)
+        return VEK_ERR_GENERIC;
+    if (!class_default(o, attrname))
+        return object_attr_getvalueof(o, attrname, argc, argv);
+    if (!object_attr_attr_get(o, attrname, VEK_SYM("dynamiccolor"))) {
+        if (is_fill(o, attrname)) {
+            if (vekstyle::make_room(1, argc, argv) != VEK_ERR_NONE)
+                return VEK_ERR_OUT_OF_MEMORY;
+            atom_setsym(*argv, VEK_SYM("dynamiccolor"));
+            *argc = 1;
+            return VEK_ERR_NONE;
+        }
+        _jrgba c = {0, 0, 0, 1};
+        object_attr_getcolor(o, attrname, &c);
+        if (vekstyle::make_room(5, argc, argv) != VEK_ERR_NONE)
+            return VEK_ERR_OUT_OF_MEMORY;
+        jrgba_to_atoms(&c, *argv);
+        atom_setsym(*argv + 4, VEK_SYM("dynamiccolor"));
+        *argc = 5;
+        return VEK_ERR_NONE;
+    }
+    dcentry *e = entry_of(o, attrname, true);
+    if (!e)
+        return VEK_ERR_GENERIC;
+    if (vekstyle::make_room(12, argc, argv) != VEK_ERR_NONE)
+        return VEK_ERR_OUT_OF_MEMORY;
+    atom *av = *argv;
+    jrgba_to_atoms(&e->regular, av);
+    atom_setsym(av + 4, e->colorname ? e->colorname : VEK_SYM(""));
+    atom_setlong(av + 5, e->on);
+    _jrgba named = {0, 0, 0, 0};
+    jcolor_getcolor(e->colorname, &named, nullptr);
+    jrgba_to_atoms(&named, av + 6);
+    _jcolor *c = e->colorname ? jcolor_lookup(e->colorname) : nullptr;
+    symbol *label = c ? (c->label && c->label->name[0] ? c->label : c->id) : VEK_SYM("");
+    atom_setsym(av + 10, label);
+    atom_setlong(av + 11, e->savedgradient);
+    *argc = 12;
+    return VEK_ERR_NONE;
+}
+
 VEK_END_C

@@ -333,7 +333,10 @@ _style *style_lookup(void *context, symbol *name)
         s = table_find(s_globaltable, name);
     else {
         void *p = style_context(context);
-        s = table_find(style_gethashtab(p, 0), p ? local_key(p, name) : name);
+        if (p)
+            s = table_find(style_gethashtab(p, 0), local_key(p, name));
+        if (!s)
+            s = table_find(s_globaltable, name);   /* library styles are seen from every patcher */
     }
     if (!s)
         s = table_find(s_factorytable, name);
@@ -359,12 +362,13 @@ void style_storefactory(symbol *name, _style *s, long greenroom)
         hashtab_store(greenroom ? s_greenroomtable : s_factorytable, name, s);
 }
 
-void style_remove(void *patcher, symbol *name, long)
+void style_remove(void *patcher, symbol *name, long deletefile)
 {
-    /* deleting a library file belongs to the style libraries */
     style_changed();
     if (name)
         hashtab_delete(style_gethashtab(patcher, 0), patcher ? local_key(patcher, name) : name);
+    if (name && !patcher && deletefile)
+        style_deletelibraryfile(name);
 }
 
 void style_getnames(void *context, long *count, symbol ***names)

@@ -104,6 +104,12 @@ VEK_API void object_attr_dynamiccolor_apply(void *o, symbol *attrname);
 VEK_API long object_attr_dynamiccolor_setsym_setup(void *o, symbol *attrname, long argc, atom *argv);
 VEK_API t_vek_err object_attr_dynamiccolor_setter_override(void *o, symbol *attrname, long argc, atom *argv);
 VEK_API long object_attr_dynamiccolor_equalsdefault(void *o, symbol *attrname);
+/* {the default colour's R G B A, its name, 1}; -1 without a default. */
+VEK_API t_vek_err object_attr_dynamiccolor_getdefaultatoms(void *o, symbol *attrname, long *argc, atom **argv);
+/* What the inspector shows: the plain value; or the value and "dynamiccolor"
+ * before the object has its link settings; else twelve atoms (regular
+ * colour, name, on, the named colour, its label, the saved gradient state). */
+VEK_API t_vek_err object_attr_dynamiccolor_getatomsforinspector(void *o, symbol *attrname, long *argc, atom **argv);
 /* The link as the text "themecolor.<name>" (empty while off), and setting
  * it: that text links to the name (refused with nothing after the dot),
  * any other text switches the link off. */
@@ -133,5 +139,34 @@ VEK_API void fill_appendtodictionary(_dictionary *fill, symbol *attrname, _dicti
 VEK_API void fill_fromdictionary(void *o, symbol *attrname, _dictionary *d, long check);
 VEK_API void fill_jsave(void *o, _dictionary *d);
 VEK_API long fill_isvek7default(_dictionary *d);
+/* ---- styles as dictionaries, pasting and libraries ---- */
+VEK_API void style_appendtodictionary(_style *s, _dictionary *d);
+VEK_API _style *style_fromdictionary(_dictionary *d);   /* the caller owns it until stored */
+VEK_API long style_equal(_style *a, _style *b);
+VEK_API long style_color_equal(const atom *a, const atom *b);
+/* Takes a loaded style into the patcher's table; a same-named style in
+ * force stays, and *conflict is 1 when its values differ. */
+VEK_API void style_mergetopatcher(void *patcher, _dictionary *d, long *conflict);
+VEK_API void style_applydifferences(void *patcher, void *box, symbol *stylename, _dictionary *d);
+VEK_API void style_copy(void *context, _style *source, _style *target);
+VEK_API void style_copy_internal(void *context, _style *source, _style *target, long replace);
+VEK_API void style_removeunused(void *patcher, long onlyunmarked);
+VEK_API void jpatcher_prepastestyles(void *patcher);
+VEK_API void jpatcher_postpastestyles(void *patcher);
+VEK_API long jpatcher_ispastingstyles(void *patcher);
+/* Library folders (path ids, 0 when none), their migration, reading every
+ * ".vekstyle" file below a folder (factory 1 and 2: the factory and
+ * greenroom tables), and deleting a library style's file. */
+VEK_API short style_getlibrarypath(void);
+VEK_API short style_prefslibrarypath(void);
+VEK_API void style_fixup(short folder);
+VEK_API long style_loadlibrary(const char *folder, long factory);
+VEK_API t_vek_err style_deletelibraryfile(symbol *name);
+/* ---- a patcher's own colours and the theme's default colours ---- */
+VEK_API void jpatcher_stylecolors_appendtodictionary(void *patcher, _dictionary *d);
+VEK_API void jpatcher_stylecolors_fromdictionary(void *patcher, _dictionary *d);
+VEK_API void jpatcher_style_attrchanged(void *patcher, symbol *attrname);
+VEK_API void style_defaultcolors_appendtodictionary(_dictionary *d);
+VEK_API void style_defaultcolors_fromdictionary(_dictionary *d);
 VEK_END_C
 #endif

@@ -7,6 +7,7 @@
 #include "kernel/vek.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 namespace vekstyle {
@@ -88,6 +89,12 @@ _hashtab *unlocked_table(long slots, long flags);
 /* Makes sure o's atoms can hold n values: the caller's block when it is big
  * enough, else a new one (the caller frees it). -4 when memory runs out. */
 t_vek_err make_room(long n, long *ac, atom **av);
+
+/* A name from a file or message that may name a file in one folder: not
+ * empty, "." or "..", and without a separator. */
+bool plain_name(const char *name);
+/* The JSON text of a dictionary. */
+std::string json_text(_dictionary *d);
 
 void dynamiccolor_class_declared(vekclass *c, symbol *attrname);
 void defaults_init_global(_style *global);

@@ -173,6 +173,8 @@ void style_set_deferred(void *o, symbol *name, long ac, atom *av)
     _attr *a = (_attr *)object_attr_get(o, name);
     if (a)
         style_set_now(o, a, ac, av);
+    if (a && is_patcher(o))
+        jpatcher_style_attrchanged(o, name);
     if (ac == 1 && av->a_type == ATOM_OBJ && object_classname(av->a_w.w_obj) == VEK_SYM("dictionary"))
         object_free(av->a_w.w_obj);
 }

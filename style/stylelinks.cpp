@@ -10,6 +10,7 @@
 #include "style/style_internal.h"
 
 #include "kernel/atomarray.h"
+#include "patcher/jpatcher.h"
 #include "patcher/patcher_links.h"
 
 #include <cstring>
@@ -53,6 +54,15 @@ t_vek_err table_set(void *o, void *attr, long ac, atom *av)
     return VEK_ERR_NONE;
 }
 
+/* The cord colour: stored like the others, then every cord takes it. */
+t_vek_err patchline_set(void *o, void *attr, long ac, atom *av)
+{
+    t_vek_err err = table_set(o, attr, ac, av);
+    if (err == VEK_ERR_NONE)
+        jpatcher_updatelines((_jpatcher *)o);
+    return err;
+}
+
 void add_sym(vekclass *c, const char *attr, const char *setting, const char *value)
 {
     atom a;
@@ -65,12 +75,11 @@ void patcher_styles(vekclass *c)
 {
     for (long i = 0; i < style_defaultcolor_count(); i++) {
         const style_defaultcolor *row = style_defaultcolor_get(i);
-        if (!std::strcmp(row->name, "patchlinecolor"))
-            continue;   /* the cords keep the patcher's own default until themes own it */
+        bool cords = !std::strcmp(row->name, "patchlinecolor");
         bool dark = !std::strcmp(row->name, "darkcolor") || !std::strcmp(row->name, "lightcolor");
         if (!class_attr_get(c, gensym(row->name))) {
             _attr *a = attribute_new(row->name, VEK_SYM("float64"), dark ? ATTR_SET_OPAQUE_USER : 0,
-                                     (method)table_get, (method)table_set);
+                                     (method)table_get, cords ? (method)patchline_set : (method)table_set);
             a->size = 4;
             class_addattr(c, a);
         }

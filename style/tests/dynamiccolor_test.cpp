@@ -163,3 +163,38 @@ TEST_F(DynamicColour, ABuildAllClassGetsItsEntriesAtTheFirstQuery)
     EXPECT_EQ(hashtab_getsize(object_dynamiccolor_runtimelist_get(b, nullptr)), 0);   // made when asked for
     object_free(o);
 }
+
+TEST_F(DynamicColour, TheInspectorAndTheDefaultAtomsShowTheLinkState)
+{
+    auto atoms = [&](t_vek_err (*fn)(void *, symbol *, long *, atom **), const char *attr) {
+        long n = 0;
+        atom *av = nullptr;
+        std::vector<atom> out;
+        if (fn(b, S(attr), &n, &av) == VEK_ERR_NONE)
+            out.assign(av, av + n);
+        sysmem_freeptr(av);
+        return out;
+    };
+    std::vector<atom> d = atoms(object_attr_dynamiccolor_getdefaultatoms, "knobcolor");
+    ASSERT_EQ(d.size(), 6u);
+    EXPECT_DOUBLE_EQ(atom_getfloat(&d[0]), knob.red);
+    EXPECT_EQ(atom_getsym(&d[4]), S("knob_default"));
+    EXPECT_EQ(atom_getlong(&d[5]), 1);
+    EXPECT_TRUE(atoms(object_attr_dynamiccolor_getdefaultatoms, "bgcolor").empty()) << "a style colour has none";
+
+    struct row {
+        const char *attr;
+        size_t count;
+    } before[] = {{"knobcolor", 5}, {"bgfillcolor", 1}, {"fontsize", 1}};
+    for (const row &r : before)
+        EXPECT_EQ(atoms(object_attr_dynamiccolor_getatomsforinspector, r.attr).size(), r.count) << r.attr;
+
+    object_attr_dynamiccolor_apply(b, S("knobcolor"));
+    std::vector<atom> i = atoms(object_attr_dynamiccolor_getatomsforinspector, "knobcolor");
+    ASSERT_EQ(i.size(), 12u);
+    EXPECT_EQ(atom_getsym(&i[4]), S("knob_default"));
+    EXPECT_EQ(atom_getlong(&i[5]), 1);
+    EXPECT_DOUBLE_EQ(atom_getfloat(&i[6]), knob.red);
+    EXPECT_EQ(atom_getsym(&i[10]), S("Knob"));
+    EXPECT_EQ(atom_getlong(&i[11]), -1);
+}

@@ -6,6 +6,12 @@
 
 namespace stest {
 
+std::vector<std::pair<void *, symbol *>> &fontchanges()
+{
+    static std::vector<std::pair<void *, symbol *>> list;
+    return list;
+}
+
 const char *const kColors[8] = {"color",       "bgcolor",           "elementcolor", "selectioncolor",
                                 "stripecolor", "textcolor_inverse", "bordercolor",  "clearcolor"};
 
@@ -38,10 +44,17 @@ t_vek_err doubled_get(StyleBox *x, void *, long *ac, atom **av)
     return VEK_ERR_NONE;
 }
 
+void *box_fontchanged(StyleBox *x, symbol *name)
+{
+    fontchanges().push_back({x, name});
+    return nullptr;
+}
+
 void register_classes()
 {
     s_box = class_new("stylebox", (method)box_new, (method)box_free, sizeof(StyleBox), nullptr, ATOM_GIMME, 0);
     class_setflags(s_box, CLASS_FLAG_BOX);
+    class_addmethod(s_box, (method)box_fontchanged, "fontchanged", ATOM_CANT, 0);
     jbox_initclass(s_box, BOXFLAG_FONTATTR);
     for (int i = 0; i < 8; i++) {
         long offset = (long)(offsetof(StyleBox, colors) + i * 4 * sizeof(double));

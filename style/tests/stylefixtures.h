@@ -23,6 +23,8 @@ struct StyleBox {
     double knob[4];   // "knobcolor": a dynamic colour whose default is the named colour "knob_default"
 };
 extern const char *const kColors[8];
+// Every "fontchanged" a stylebox was sent: the box and the attribute.
+std::vector<std::pair<void *, symbol *>> &fontchanges();
 
 _jpatcher *new_patcher();
 void free_patcher(_jpatcher *p);

@@ -1,0 +1,96 @@
+/* The `vek` object's messages of the colour and style layer: loading and
+ * saving themes, setting a named colour, and resetting or changing the
+ * global style's defaults. Filed as a registration hook of the class
+ * "vek", so the messages exist wherever this layer is linked.
+ *
+ * Every message checks its arguments and reports a wrong call on the
+ * console; nothing is changed by a refused one. */
+#include "style/jcolor.h"
+#include "style/jcolortheme.h"
+#include "style/style.h"
+#include "kernel/vek.h"
+#include "kernel/external.h"
+#include "kernel/files/locatefile.h"
+#include "kernel/files/path.h"
+
+#include <string>
+
+namespace {
+
+/* The "themes" folder of the interface folder; 0 when there is none. */
+short themes_folder()
+{
+    short interfaces = 0;
+    if (path_sysnameinpath("interfaces", &interfaces) != 0 || !interfaces)
+        return 0;
+    short themes = 0;
+    return path_getpath(interfaces, "themes", &themes) == 0 ? themes : 0;
+}
+
+/* Asks open windows to paint again with the new colours. */
+void refresh_windows(void *vek)
+{
+    if (zgetfn(vek, VEK_SYM("refresh")))
+        object_method(vek, VEK_SYM("refresh"));
+}
+
+void vek_loadtheme(void *x, symbol *, long ac, atom *av)
+{
+    const char *name = ac > 0 && av->a_type == ATOM_SYM ? av->a_w.w_sym->name : "default.vektheme";
+    std::string file = name;
+    if (file.find(".vektheme") == std::string::npos)
+        file += ".vektheme";
+    short folder = themes_folder();
+    if (!folder || jcolor_loadtheme(file.c_str(), folder, JCOLOR_THEME_STYLEDEFAULTS) != VEK_ERR_NONE) {
+        if (!folder)
+            object_error((object *)x, "loadtheme: no themes folder");
+        return;
+    }
+    refresh_windows(x);
+}
+
+void vek_savetheme(void *x, symbol *, long ac, atom *av)
+{
+    if (ac < 1 || av->a_type != ATOM_SYM || !av->a_w.w_sym->name[0]) {
+        object_error((object *)x, "savetheme: needs a file path");
+        return;
+    }
+    jcolor_savetheme(av->a_w.w_sym->name, 0, JCOLOR_THEME_STYLEDEFAULTS | JCOLOR_THEME_NOTHEMECOLORS);
+}
+
+void vek_setcolor(void *x, symbol *, long ac, atom *av)
+{
+    if (ac != 5 || av->a_type != ATOM_SYM) {
+        object_error((object *)x, "setcolor: needs a colour name and four numbers");
+        return;
+    }
+    _jrgba on = {atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3), atom_getfloat(av + 4)};
+    if (jcolor_setcolor(av->a_w.w_sym, &on, nullptr) != VEK_ERR_NONE)
+        object_error((object *)x, "setcolor: unknown color name '%s'", av->a_w.w_sym->name);
+}
+
+void vek_resetdefaultstyle(void *) { style_resetdefault(); }
+
+void vek_setdefaultstylecolor(void *x, symbol *, long ac, atom *av)
+{
+    if (ac < 2 || av->a_type != ATOM_SYM) {
+        object_error((object *)x, "setdefaultstylecolor: needs an attribute name and its value");
+        return;
+    }
+    style_setdefaultvalue(av->a_w.w_sym, ac - 1, av + 1);
+}
+
+void vek_messages(vekclass *c)
+{
+    class_addmethod(c, (method)vek_loadtheme, "loadtheme", ATOM_GIMME, 0);
+    class_addmethod(c, (method)vek_savetheme, "savetheme", ATOM_GIMME, 0);
+    class_addmethod(c, (method)vek_setcolor, "setcolor", ATOM_GIMME, 0);
+    class_addmethod(c, (method)vek_resetdefaultstyle, "resetdefaultstyle", 0);
+    class_addmethod(c, (method)vek_setdefaultstylecolor, "setdefaultstylecolor", ATOM_GIMME, 0);
+}
+
+struct registrar {
+    registrar() { register_class_registration_hook("vek", vek_messages); }
+} s_registrar;
+
+} // namespace
