@@ -6,6 +6,7 @@
 #include "app/application.h"
 #include "app/startup.h"
 #include "app/vekobject/vekobj.h"
+#include "kernel/core.h"
 #include "kernel/files/path.h"
 #include "ui/windows/jwind.h"
 
@@ -17,6 +18,11 @@
 namespace {
 
 VekApplication *s_application = nullptr;
+
+/* The windows hide the temporary windows at shutdown with this. */
+struct registrar {
+    registrar() { vek_core_sethook(JWIND_HIDETEMPORARIES_HOOK, VekApplication::hideAllTemporaryWindows); }
+} s_registrar;
 
 constexpr const char *kLinkScheme = "q31vek://";
 

@@ -8,6 +8,7 @@
  * Files are read once and their typefaces shared; one alias typeface per
  * requested name and style. Main thread only. */
 #include "graphics/font_internal.h"
+#include "graphics/jgraphics_juce.h"
 #include "kernel/post.h"
 
 #include <fontconfig/fontconfig.h>
@@ -155,9 +156,12 @@ juce::String style_name(bool bold, bool italic)
     return bold ? (italic ? "Bold Italic" : "Bold") : (italic ? "Italic" : "Regular");
 }
 
-juce::Typeface::Ptr resolve(const juce::Font &f) { return font_typeface(f.getTypefaceName(), f.isBold(), f.isItalic()); }
-
 } // namespace
+
+juce::Typeface::Ptr jgraphics_typeface_for_font(const juce::Font &f)
+{
+    return font_typeface(f.getTypefaceName(), f.isBold(), f.isItalic());
+}
 
 juce::Typeface::Ptr font_typeface(const juce::String &family, bool bold, bool italic)
 {
@@ -202,8 +206,8 @@ juce::String font_real_style(const juce::String &family, bool bold, bool italic)
 
 void font_install_resolver()
 {
-    if (juce::juce_getTypefaceForFont != resolve) {
-        juce::juce_getTypefaceForFont = resolve;
+    if (juce::juce_getTypefaceForFont != jgraphics_typeface_for_font) {
+        juce::juce_getTypefaceForFont = jgraphics_typeface_for_font;
         juce::Typeface::clearTypefaceCache();
     }
 }

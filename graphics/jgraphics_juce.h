@@ -15,6 +15,11 @@ t_jsurface *jgraphics_image_surface_create_from_juce_image(const juce::Image &im
 juce::Image jgraphics_image_from_surface(t_jsurface *s);
 juce::Path *jgraphics_juce_path_from_path(t_jpath *path);
 
+/* The typeface the drawing layer serves for a font's family and style, the
+ * project's font files first: what a look and feel's getTypefaceForFont
+ * answers so widgets draw with the same files as boxes. Never null. */
+juce::Typeface::Ptr jgraphics_typeface_for_font(const juce::Font &font);
+
 /* Component-wise conversion: clamp to 0..1, times 255, round (bias 1.5e-8). */
 juce::Colour juce_color_from_jrgba(const _jrgba &c);
 void jrgba_from_juce_color(_jrgba *out, juce::Colour c);

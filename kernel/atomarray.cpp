@@ -16,8 +16,9 @@
 #include "kernel/systhread.h"
 #include "kernel/text.h"
 
+#include <algorithm>
 #include <cstring>
-#include <unordered_set>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,17 @@ bool holds_object(long ac, const atom *av, const object *o)
     return false;
 }
 
+/* The objects the atoms hold, in address order. */
+std::vector<object *> sorted_objects(long ac, const atom *av)
+{
+    std::vector<object *> v;
+    for (long i = 0; i < ac; i++)
+        if (av[i].a_type == ATOM_OBJ && av[i].a_w.w_obj)
+            v.push_back(av[i].a_w.w_obj);
+    std::sort(v.begin(), v.end(), std::less<object *>());
+    return v;
+}
+
 /* Frees the owned objects of atoms that leave the array, except those still
  * held by the atoms that stay or arrive (keepc/keepv). */
 void release(_atomarray *x, long ac, const atom *av, long keepc = 0, const atom *keepv = nullptr)
@@ -79,16 +91,12 @@ void release(_atomarray *x, long ac, const atom *av, long keepc = 0, const atom 
         }
         return;
     }
-    /* large arrays: one pass with a set instead of the quadratic scan */
-    std::unordered_set<const object *> keep, seen;
-    for (long i = 0; i < keepc; i++)
-        if (keepv[i].a_type == ATOM_OBJ && keepv[i].a_w.w_obj)
-            keep.insert(keepv[i].a_w.w_obj);
-    for (long i = 0; i < ac; i++) {
-        object *o = av[i].a_type == ATOM_OBJ ? av[i].a_w.w_obj : nullptr;
-        if (o && !keep.count(o) && seen.insert(o).second)
+    /* large arrays: sorted lists instead of the quadratic scan */
+    std::vector<object *> gone = sorted_objects(ac, av), keep = sorted_objects(keepc, keepv);
+    gone.erase(std::unique(gone.begin(), gone.end()), gone.end()); /* each object once */
+    for (object *o : gone)
+        if (!std::binary_search(keep.begin(), keep.end(), o, std::less<object *>()))
             object_free(o);
-    }
 }
 
 bool grow(_atomarray *x, long needed)

@@ -1,8 +1,9 @@
 /* String objects: the nobox class "string", a growable UTF-8 text with an
  * optional read-write lock.
  *
- * s_text always holds a terminated text in s_size bytes, never null once
- * the object exists: the kInlineText bytes allocated right after the record
+ * s_text always holds a terminated text of s_length bytes in s_size bytes,
+ * never null once the object exists (every edit goes through this file and
+ * keeps s_length, so an append costs what it appends): the kInlineText bytes allocated right after the record
  * until the text outgrows them, a sysmem block from then on. Functions without "_nolock"
  * take the lock themselves when the string has one; the _nolock forms are
  * for callers that already hold the write lock.
@@ -66,11 +67,12 @@ void set_bytes(_string *x, const char *text, long length)
     if (length)
         std::memmove(x->s_text, text, (size_t)length);
     x->s_text[length] = 0;
+    x->s_length = length;
 }
 
 void append_bytes(_string *x, const char *text, long length)
 {
-    long have = (long)std::strlen(x->s_text);
+    long have = x->s_length;
     long offset = inside(x, text) ? (long)(text - x->s_text) : -1;
     if (!reserve_bytes(x, have + length + 1))
         return;
@@ -78,6 +80,7 @@ void append_bytes(_string *x, const char *text, long length)
         text = x->s_text + offset;
     std::memmove(x->s_text + have, text, (size_t)length);
     x->s_text[have + length] = 0;
+    x->s_length = have + length;
 }
 
 struct writeguard {
@@ -101,6 +104,7 @@ _string *make(const char *text, long length, bool locked)
     x->s_text = inline_text(x);
     x->s_size = kInlineText;
     x->s_text[0] = 0;
+    x->s_length = 0;
     x->s_lock = nullptr;
     if (locked && systhread_rwlock_new(&x->s_lock, 0) != 0)
         x->s_lock = nullptr;
@@ -138,7 +142,7 @@ t_vek_err string_serializeblob(_string *x, t_handle *out)
     if (!x || !out)
         return VEK_ERR_INVALID_PTR;
     readguard g(x);
-    long n = (long)std::strlen(x->s_text) + 1;
+    long n = x->s_length + 1;
     t_handle h = sysmem_newhandle(n);
     if (!h)
         return VEK_ERR_OUT_OF_MEMORY;
@@ -219,7 +223,7 @@ char *string_copycstr(_string *x)
     if (!x)
         return nullptr;
     readguard g(x);
-    long n = (long)std::strlen(x->s_text) + 1;
+    long n = x->s_length + 1;
     char *copy = (char *)sysmem_newptr(n);
     if (copy)
         std::memcpy(copy, x->s_text, (size_t)n);
@@ -231,7 +235,7 @@ _string *string_clone(_string *x)
     if (!x)
         return nullptr;
     readguard g(x);
-    return make(x->s_text, (long)std::strlen(x->s_text), x->s_lock != nullptr);
+    return make(x->s_text, x->s_length, x->s_lock != nullptr);
 }
 
 void string_clone_to_existing(_string *src, _string *dst)
@@ -269,8 +273,10 @@ void string_clear(_string *x)
 
 void string_clear_nolock(_string *x)
 {
-    if (x && x->s_text)
+    if (x && x->s_text) {
         x->s_text[0] = 0;
+        x->s_length = 0;
+    }
 }
 
 void string_append(_string *x, const char *text)
@@ -307,13 +313,14 @@ void string_chop(_string *x, long count)
         return;
     writeguard g(x);
     /* whole UTF-8 characters, so the text stays valid */
-    long n = (long)std::strlen(x->s_text);
+    long n = x->s_length;
     while (count-- > 0 && n > 0) {
         n--;
         while (n > 0 && ((unsigned char)x->s_text[n] & 0xC0) == 0x80)
             n--;
     }
     x->s_text[n] = 0;
+    x->s_length = n;
 }
 
 void string_reserve(_string *x, long size)

@@ -7,6 +7,7 @@ struct _string {
     object ob;
     char *s_text;        /* inline after the record, or a sysmem block; always NUL-terminated */
     long s_size;         /* bytes allocated */
+    long s_length;       /* bytes of text before the terminator */
     systhread_rwlock s_lock; /* null without one */
 };
 

@@ -5,6 +5,7 @@
 #include "kernel/data/arrayreg.h"
 #include "kernel/data/stringreg.h"
 
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <set>
@@ -337,24 +338,42 @@ std::string &scratch_text()
 
 size_t skip_chars(const char *text, size_t from, long k)
 {
-    for (; k > 0; k--) {
-        unsigned char c = (unsigned char)text[from];
-        long n = c && c < 0x80 ? 1 : stringobj_charlength(text + from);
-        if (n <= 0)
-            break;
-        from += n;
-    }
-    return from;
+    return (size_t)stringobj_skipchars(text, (long)from, k);
 }
 
-long count_chars(const char *text)
+long count_chars(const char *text, long length)
 {
-    long count = 0;
-    for (size_t i = 0;; count++) {
-        unsigned char c = (unsigned char)text[i];
-        long n = c && c < 0x80 ? 1 : stringobj_charlength(text + i);
-        if (n <= 0)
-            return count;
+    return text ? stringobj_countchars(text, length, nullptr) : 0;
+}
+
+namespace {
+
+/* The n bytes at src reversed into dst, a word at a time. */
+void reverse_bytes(const char *__restrict src, size_t n, char *__restrict dst)
+{
+    size_t i = 0;
+    for (uint64_t w; i + 8 <= n; i += 8) {
+        std::memcpy(&w, src + i, 8);
+        w = __builtin_bswap64(w);
+        std::memcpy(dst + n - i - 8, &w, 8);
+    }
+    for (; i < n; i++)
+        dst[n - 1 - i] = src[i];
+}
+
+} // namespace
+
+void reverse_chars(const char *src, size_t len, char *dst)
+{
+    for (size_t i = 0; i < len;) {
+        size_t run = (size_t)stringobj_asciirun(src + i, (long)(len - i));
+        reverse_bytes(src + i, run, dst + len - i - run);
+        if ((i += run) >= len)
+            break;
+        size_t n = (size_t)char_length(src + i);
+        if (n == 0 || n > len - i)
+            break;
+        std::memcpy(dst + len - i - n, src + i, n);
         i += n;
     }
 }

@@ -177,8 +177,37 @@ long char_length(const char *p);
 std::vector<size_t> char_offsets(const char *text);
 /* The byte offset k characters after byte from (fewer at the end). */
 size_t skip_chars(const char *text, size_t from, long k);
-/* The character count of a text as the character walk sees it. */
-long count_chars(const char *text);
+/* The character count of a text (length: its bytes, -1 to measure) as
+ * the character walk sees it. */
+long count_chars(const char *text, long length = -1);
+/* A text's characters counted once, then found by position: straight from
+ * the count when every character is one byte, else by the walk. */
+class CharIndex {
+public:
+    /* length: bytes before the terminator, -1 to measure */
+    explicit CharIndex(const char *text, long length = -1)
+        : text_(text), count_(stringobj_countchars(text, length, &bytes_))
+    {
+    }
+    long count() const { return count_; }
+    size_t bytes() const { return (size_t)bytes_; }
+    /* The byte offset k characters after byte from (fewer at the end). */
+    size_t skip(size_t from, long k) const
+    {
+        if (count_ != bytes_)
+            return skip_chars(text_, from, k);
+        return k <= 0 ? from : (long)from + k < bytes_ ? from + (size_t)k : (size_t)bytes_;
+    }
+
+private:
+    const char *text_;
+    long bytes_ = 0;
+    long count_;
+};
+/* The characters of the len bytes at src (whole characters, as the walk
+ * steps them) in reverse order into dst, each character's bytes kept in
+ * order. */
+void reverse_chars(const char *src, size_t len, char *dst);
 /* The text of atoms (atom-to-text, flags 386), "" for none. */
 std::string atoms_text(long argc, const atom *argv);
 /* A text buffer of the calling thread, emptied, that keeps its room from

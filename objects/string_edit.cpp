@@ -24,19 +24,23 @@ struct t_strop {
 vekclass *s_concat, *s_prepend, *s_rotate, *s_reverse, *s_split, *s_index, *s_sub, *s_remove, *s_trim, *s_case,
     *s_length;
 
-/* Writes outlet 0's text from inlet texts t[0..] (empty when missing). */
-typedef void (*text_fn)(t_strop *, const char *const *t, _string *out);
+/* Writes outlet 0's text from inlet texts t[0..] of len[0..] bytes (empty
+ * when missing). */
+typedef void (*text_fn)(t_strop *, const char *const *t, const long *len, _string *out);
 
 template <text_fn F> void text_bang(t_strop *x)
 {
     Computing<_string> c(x);
     const char *t[3] = {"", "", ""};
+    long len[3] = {0, 0, 0};
     for (long i = 0; i < 3; i++)
-        if (_string *s = c.in(i))
-            t[i] = string_getptr(s) ? string_getptr(s) : "";
+        if (_string *s = c.in(i)) {
+            t[i] = s->s_text; /* under the lock Computing holds */
+            len[i] = s->s_length;
+        }
     if (_string *out = c.out(0))
         if (c.in(0))
-            F(x, t, out);
+            F(x, t, len, out);
     c.release();
     stringobj_outlet_send(x, 0);
 }
@@ -47,13 +51,13 @@ void append_range(_string *out, const char *t, size_t from, size_t to)
         string_append_len_nolock(out, t + from, (long)(to - from));
 }
 
-void concat_text(t_strop *, const char *const *t, _string *out)
+void concat_text(t_strop *, const char *const *t, const long *, _string *out)
 {
     string_replace_nolock(out, t[0]);
     string_append_nolock(out, t[1]);
 }
 
-void prepend_text(t_strop *x, const char *const *t, _string *out)
+void prepend_text(t_strop *x, const char *const *t, const long *, _string *out)
 {
     bool append = x->d.mode == 1;
     string_replace_nolock(out, append ? t[0] : t[1]);
@@ -61,33 +65,27 @@ void prepend_text(t_strop *x, const char *const *t, _string *out)
     string_append_nolock(out, append ? t[1] : t[0]);
 }
 
-void rotate_text(t_strop *x, const char *const *t, _string *out)
+void rotate_text(t_strop *x, const char *const *t, const long *len, _string *out)
 {
-    long n = count_chars(t[0]);
+    CharIndex chars(t[0], len[0]);
+    long n = chars.count();
     if (n == 0)
         return string_clear_nolock(out);
     long r = (long)(x->a % n), split = r >= 0 ? n - r : -r;
-    size_t at = skip_chars(t[0], 0, split), end = skip_chars(t[0], at, n - split);
-    std::string &r2 = scratch_text();
-    r2.append(t[0] + at, end - at).append(t[0], at);
-    string_replace_nolock(out, r2.c_str());
+    size_t at = chars.skip(0, split), end = chars.bytes();
+    string_clear_nolock(out);
+    append_range(out, t[0], at, end);
+    append_range(out, t[0], 0, at);
 }
 
-void reverse_text(t_strop *, const char *const *t, _string *out)
+void reverse_text(t_strop *, const char *const *t, const long *len, _string *out)
 {
-    size_t end = (size_t)stringobj_walkable(t[0]);
+    long bytes;
+    stringobj_countchars(t[0], len[0], &bytes);
+    size_t end = (size_t)bytes;
     std::string &r = scratch_text();
     r.resize(end);
-    for (size_t i = 0, n; i < end; i += n) {
-        unsigned char c = (unsigned char)t[0][i];
-        if (c < 0x80) {
-            r[end - i - 1] = (char)c;
-            n = 1;
-            continue;
-        }
-        n = (size_t)char_length(t[0] + i);
-        memcpy(&r[end - i - n], t[0] + i, n);
-    }
+    reverse_chars(t[0], end, &r[0]);
     string_replace_nolock(out, r.c_str());
 }
 
@@ -118,36 +116,36 @@ bool sub_range(t_strop *x, long n, long *s, long *e)
     return st <= en || !slice;
 }
 
-void sub_text(t_strop *x, const char *const *t, _string *out)
+void sub_text(t_strop *x, const char *const *t, const long *len, _string *out)
 {
+    CharIndex chars(t[0], len[0]);
     long s, e;
-    if (!sub_range(x, count_chars(t[0]), &s, &e))
+    if (!sub_range(x, chars.count(), &s, &e))
         return string_clear_nolock(out);
     long lo = s < e ? s : e, hi = s < e ? e : s;
-    size_t from = skip_chars(t[0], 0, lo), to = skip_chars(t[0], from, hi - lo + 1);
-    std::string r(t[0] + from, to - from);
-    if (s > e) { /* backwards, each character whole */
-        std::string fwd = r;
-        for (size_t i = 0, n; i < fwd.size(); i += n) {
-            n = (size_t)char_length(fwd.c_str() + i);
-            memcpy(&r[fwd.size() - i - n], fwd.c_str() + i, n);
-        }
-    }
+    size_t from = chars.skip(0, lo), to = chars.skip(from, hi - lo + 1);
+    string_clear_nolock(out);
+    if (s <= e)
+        return append_range(out, t[0], from, to);
+    std::string &r = scratch_text(); /* backwards, each character whole */
+    r.resize(to - from);
+    reverse_chars(t[0] + from, to - from, &r[0]);
     string_replace_nolock(out, r.c_str());
 }
 
-void remove_text(t_strop *x, const char *const *t, _string *out)
+void remove_text(t_strop *x, const char *const *t, const long *len, _string *out)
 {
-    long f = count_chars(t[0]) - 1;
+    CharIndex chars(t[0], len[0]);
+    long f = chars.count() - 1;
     auto clamp = [f](t_atom_long v) { return (long)(v < 0 ? 0 : v > f ? f : v); };
     long s = clamp(x->a), e = x->b == 0 ? s : clamp(x->b);
     long lo = s < e ? s : e, hi = s < e ? e : s;
     if (f < 0)
         return string_clear_nolock(out);
-    size_t from = skip_chars(t[0], 0, lo), to = skip_chars(t[0], from, hi - lo + 1);
-    std::string &r = scratch_text();
-    r.append(t[0], from).append(t[0] + to);
-    string_replace_nolock(out, r.c_str());
+    size_t from = chars.skip(0, lo), to = chars.skip(from, hi - lo + 1);
+    string_clear_nolock(out);
+    append_range(out, t[0], 0, from);
+    append_range(out, t[0], to, (size_t)len[0]);
 }
 
 bool is_space(char c)
@@ -155,9 +153,9 @@ bool is_space(char c)
     return c == 9 || c == 10 || c == 11 || c == 12 || c == 13 || c == 32;
 }
 
-void trim_text(t_strop *x, const char *const *t, _string *out)
+void trim_text(t_strop *x, const char *const *t, const long *len, _string *out)
 {
-    size_t from = 0, to = strlen(t[0]);
+    size_t from = 0, to = (size_t)len[0];
     if (x->d.mode != 2)
         while (from < to && is_space(t[0][from]))
             from++;
@@ -168,14 +166,18 @@ void trim_text(t_strop *x, const char *const *t, _string *out)
     append_range(out, t[0], from, to);
 }
 
-void case_text(t_strop *x, const char *const *t, _string *out)
+void case_text(t_strop *x, const char *const *t, const long *len, _string *out)
 {
+    const bool upper = x->d.mode == 0;
+    const unsigned char first = upper ? 'a' : 'A';
+    const char shift = upper ? 'A' - 'a' : 'a' - 'A';
+    size_t n = (size_t)len[0];
     std::string &r = scratch_text();
-    r.append(t[0]);
-    char lo = x->d.mode == 0 ? 'a' : 'A', hi = x->d.mode == 0 ? 'z' : 'Z';
-    for (char &ch : r)
-        if (ch >= lo && ch <= hi)
-            ch = (char)(ch + (x->d.mode == 0 ? 'A' - 'a' : 'a' - 'A'));
+    r.resize(n);
+    const char *__restrict src = t[0];
+    char *__restrict dst = &r[0];
+    for (size_t i = 0; i < n; i++) /* ASCII letters only: bytes of other characters are >= 0x80 */
+        dst[i] = (char)((unsigned char)(src[i] - first) < 26 ? src[i] + shift : src[i]);
     string_replace_nolock(out, r.c_str());
 }
 
@@ -227,7 +229,7 @@ void index_bang(t_strop *x)
 void length_bang(t_strop *x)
 {
     Computing<_string> c(x);
-    long n = c.in(0) ? count_chars(string_getptr(c.in(0))) : 0;
+    long n = c.in(0) ? count_chars(c.in(0)->s_text, c.in(0)->s_length) : 0;
     c.release();
     outlet_int(x->plain, n);
 }

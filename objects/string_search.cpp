@@ -113,10 +113,11 @@ void replace_bang(t_search *x)
         const char *t = text(in);
         std::string_view seen(t, (size_t)stringobj_walkable(t));
         std::string_view s(text(sought), (size_t)stringobj_walkable(text(sought)));
+        std::string_view w(text(with));
         std::string &r = scratch_text();
         size_t from = 0, at;
         while (!s.empty() && (at = seen.find(s, from)) != std::string_view::npos) {
-            r.append(t + from, at - from).append(text(with));
+            r.append(t + from, at - from).append(w);
             from = at + s.size();
             if (x->d.mode == 0)
                 break;

@@ -6,6 +6,7 @@
 #include "app/shellui/VekLookAndFeel.h"
 
 #include "app/shellui/namedcolour.h"
+#include "graphics/jgraphics_juce.h"
 #include "kernel/symbol.h"
 
 #include <algorithm>
@@ -158,13 +159,14 @@ int VekLookAndFeel::getScrollbarButtonSize(juce::ScrollBar &)
     return 0;
 }
 
+/* The drawing layer's typefaces, so widgets draw with the project's font files. */
 juce::Typeface::Ptr VekLookAndFeel::getTypefaceForFont(const Font &font)
 {
     if (font.getTypefaceName() == "Sans Serif") {
         Font platform(Font::getDefaultSansSerifFontName(), font.getHeight(), font.getStyleFlags());
-        return juce::LookAndFeel::getTypefaceForFont(platform);
+        return jgraphics_typeface_for_font(platform);
     }
-    return juce::LookAndFeel::getTypefaceForFont(font);
+    return jgraphics_typeface_for_font(font);
 }
 
 void VekLookAndFeel::playAlertSound() {}

@@ -106,12 +106,12 @@ bool keycodeDown(Display *d, unsigned code)
     return code && code < 256 && (keys[code / 8] & (1 << (code % 8)));
 }
 
-long keysymsDown(KeySym a, KeySym b)
+long keysymDown(KeySym sym)
 {
     Display *d = display();
     if (!d)
         return 0;
-    return keycodeDown(d, XKeysymToKeycode(d, a)) || keycodeDown(d, XKeysymToKeycode(d, b)) ? 1 : 0;
+    return keycodeDown(d, XKeysymToKeycode(d, sym)) ? 1 : 0;
 }
 
 unsigned pointerMask()
@@ -176,6 +176,28 @@ void *cocoa_utils_bottomwindow()
     return viewAt(windows, int(windows.size()) - 1);
 }
 
+void nativewindows_raise(void *view)
+{
+    Display *d = display();
+    Window frame = d && view ? frameOf(d, (Window)(uintptr_t)view) : 0;
+    if (frame) {
+        XRaiseWindow(d, frame);
+        XSync(d, False);
+    }
+}
+
+void nativewindows_putbehind(void *view, void *otherview)
+{
+    Display *d = display();
+    if (!d || !view || !otherview)
+        return;
+    Window stack[2] = {frameOf(d, (Window)(uintptr_t)otherview), frameOf(d, (Window)(uintptr_t)view)};
+    if (stack[0] && stack[1] && stack[0] != stack[1]) {
+        XRestackWindows(d, stack, 2);   // the first stays above the second
+        XSync(d, False);
+    }
+}
+
 void cocoa_utils_zoom(void *view)
 {
     if (auto *w = dynamic_cast<juce::ResizableWindow *>(nativewindows_windowforview(view)))
@@ -189,24 +211,26 @@ void cocoa_utils_miniaturizeall()
             w->setMinimised(true);
 }
 
+/* The modifier queries test the left-hand keys, as the callers expect:
+ * only the right-hand Shift held answers 0. */
 long cocoa_utils_optiondown()
 {
-    return keysymsDown(XK_Alt_L, XK_Alt_R);
+    return keysymDown(XK_Alt_L);
 }
 
 long cocoa_utils_shiftdown()
 {
-    return keysymsDown(XK_Shift_L, XK_Shift_R);
+    return keysymDown(XK_Shift_L);
 }
 
 long cocoa_utils_cmddown()
 {
-    return keysymsDown(XK_Control_L, XK_Control_R);
+    return keysymDown(XK_Control_L);
 }
 
 long cocoa_utils_ctrldown()
 {
-    return keysymsDown(XK_Super_L, XK_Super_R);
+    return keysymDown(XK_Super_L);
 }
 
 long cocoa_utils_alphalockdown()
@@ -224,7 +248,7 @@ long cocoa_utils_cmdperioddown()
 {
     if (!juce::Process::isForegroundProcess())
         return 0;
-    return keysymsDown(XK_period, XK_period) && cocoa_utils_cmddown() ? 1 : 0;
+    return keysymDown(XK_period) && cocoa_utils_cmddown() ? 1 : 0;
 }
 
 long cocoa_utils_leftmousebuttondown()

@@ -26,7 +26,7 @@ VEK_API void *cocoa_utils_bottomwindow(void);
 VEK_API void cocoa_utils_zoom(void *view);
 VEK_API void cocoa_utils_miniaturizeall(void);
 
-/* 1 when down, else 0. */
+/* 1 while the left-hand key is down, else 0. */
 VEK_API long cocoa_utils_optiondown(void);
 VEK_API long cocoa_utils_shiftdown(void);
 VEK_API long cocoa_utils_cmddown(void);
@@ -53,3 +53,9 @@ VEK_END_C
 juce::Component *nativewindows_windowforview(void *view);
 /* The view of a window (its peer's native handle), or null. */
 void *nativewindows_viewof(juce::Component *window);
+/* Raises the view's window above the others, or puts it directly behind
+ * another view's, on the window server itself: the toolkit only asks the
+ * window manager to raise (so without one nothing would rise), and its
+ * own toBehind puts the window in front. */
+void nativewindows_raise(void *view);
+void nativewindows_putbehind(void *view, void *otherview);

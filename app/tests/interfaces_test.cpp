@@ -11,6 +11,10 @@
 #include "kernel/files/loader.h"
 #include "patcher/vekpatcher.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +71,37 @@ TEST_F(ApplicationInterfaces, KeyQueriesTestOnlyTheLow16Bits)
         EXPECT_EQ(interface_CmdKeyDown(), c.down) << std::hex << c.answer;
     }
     vekapp_setinputfunctions(old);
+}
+
+// A key held on the X server through its test extension, for one scope.
+struct HeldKey {
+    HeldKey(Display *d, KeySym sym) : d(d), code(XKeysymToKeycode(d, sym)) { press(True); }
+    ~HeldKey() { press(False); }
+    void press(Bool down)
+    {
+        XTestFakeKeyEvent(d, code, down, CurrentTime);
+        XSync(d, False);
+    }
+    Display *d;
+    KeyCode code;
+};
+
+TEST_F(ApplicationInterfaces, TheKernelsKeyQueriesCountTheLeftHandKeys)
+{
+    Display *d = XOpenDisplay(nullptr);
+    if (!d)
+        GTEST_SKIP() << "no display";
+    const struct {
+        KeySym key;
+        bool shift, command;
+    } cases[] = {{XK_Shift_L, true, false}, {XK_Shift_R, false, false}, {XK_Control_L, false, true},
+                 {XK_Control_R, false, false}};
+    for (const auto &c : cases) {
+        HeldKey held(d, c.key);
+        EXPECT_EQ(interface_ShiftKeyDown(), c.shift) << XKeysymToString(c.key);
+        EXPECT_EQ(interface_CmdKeyDown(), c.command) << XKeysymToString(c.key);
+    }
+    XCloseDisplay(d);
 }
 
 TEST_F(ApplicationInterfaces, ForwardersReachTheServingSubsystems)

@@ -40,6 +40,19 @@ protected:
 
 void run_loop(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 
+// Dispatches until the condition holds or a generous time-out passes, so a
+// loaded machine only makes the test slower; true if the condition held.
+template <typename Condition> bool run_until(Condition holds, double timeoutms = 10000.0)
+{
+    double deadline = systimer_gettime() + timeoutms;
+    while (!holds() && systimer_gettime() < deadline)
+        run_loop(5);
+    return holds();
+}
+
+// A few intervals more, long enough for an unwanted extra run to show.
+void run_intervals(double interval, int count = 5) { run_loop((int)(interval * count) + 10); }
+
 class Pumps : public ::testing::Test {
 protected:
     juce::ScopedJuceInitialiser_GUI toolkit;
@@ -51,7 +64,8 @@ TEST_F(Pumps, TwentyTriggersWithinOneIntervalGiveOneRun)
         CountingPump pump(interval);
         for (int i = 0; i < 20; i++)
             pump.triggerEvent();
-        run_loop((int)interval * 5 + 20);
+        ASSERT_TRUE(run_until([&] { return !pump.runs.empty(); })) << "interval " << interval;
+        run_intervals(interval);
         EXPECT_EQ(pump.runs.size(), 1u) << "interval " << interval;
     }
 }
@@ -62,7 +76,8 @@ TEST_F(Pumps, ATriggerDuringARunGivesExactlyOneMoreRunAnIntervalAfterIt)
         CountingPump pump(interval);
         pump.retriggers_in_first_run = 5;
         pump.triggerEvent();
-        run_loop((int)interval * 5 + 30);
+        ASSERT_TRUE(run_until([&] { return pump.runs.size() >= 2; })) << "interval " << interval;
+        run_intervals(interval);
         ASSERT_EQ(pump.runs.size(), 2u) << "interval " << interval;
         EXPECT_GE(pump.runs[1].start - pump.runs[0].end, interval) << "interval " << interval;
     }
@@ -79,21 +94,29 @@ TEST_F(Pumps, TriggersFromOtherThreadsRunOnTheMessageThreadAndCoalesce)
         });
     for (auto &w : workers)
         w.join();
-    run_loop(60);
+    ASSERT_TRUE(run_until([&] { return !pump.runs.empty(); }));
+    run_intervals(20.0);
     EXPECT_EQ(pump.runs.size(), 1u);
 }
 
+// A trigger more than an interval after the last run is posted at once, not
+// put on a timer: its run comes before a message posted right after it.
 TEST_F(Pumps, ALateTriggerRunsAtOnce)
 {
     CountingPump pump(20.0);
     pump.triggerEvent();
-    run_loop(40); // the first run, and more than an interval after it
+    ASSERT_TRUE(run_until([&] { return !pump.runs.empty(); }));
+    ASSERT_TRUE(run_until([&] { return systimer_gettime() - pump.runs[0].end > 25.0; }));
     ASSERT_EQ(pump.runs.size(), 1u);
-    double asked = systimer_gettime();
     pump.triggerEvent();
-    run_loop(10);
-    ASSERT_EQ(pump.runs.size(), 2u);
-    EXPECT_LT(pump.runs[1].start - asked, 10.0);
+    size_t runs_before_next_message = 0;
+    bool next_message = false;
+    juce::MessageManager::callAsync([&] {
+        runs_before_next_message = pump.runs.size();
+        next_message = true;
+    });
+    ASSERT_TRUE(run_until([&] { return next_message; }));
+    EXPECT_EQ(runs_before_next_message, 2u);
 }
 
 TEST(RefreshInterval, FollowsTheRateWithAFloorForRatesBelowOne)
@@ -138,7 +161,8 @@ TEST_F(ApplicationObject, ServicesTheQueueForCallsDeferredFromWorkers)
             defer_low(nullptr, (method)note_main_thread, nullptr, 0, nullptr);
     });
     worker.join();
-    run_loop(50);
+    ASSERT_TRUE(run_until([] { return s_deferred_on_main.load() >= 3; }));
+    run_intervals(2.0);
     EXPECT_EQ(s_deferred_on_main.load(), 3);
 }
 
@@ -160,7 +184,7 @@ TEST_F(ApplicationObject, QuitWithFlagZeroOutsideANestedLoopChangesNothing)
     object_method(app, VEK_SYM("quit"), (void *)(t_ptr_int)0);
     CountingPump pump(2.0);
     pump.triggerEvent();
-    run_loop(20); // the loop still dispatches
+    EXPECT_TRUE(run_until([&] { return !pump.runs.empty(); })); // the loop still dispatches
     EXPECT_EQ(pump.runs.size(), 1u);
 }
 
@@ -168,8 +192,10 @@ TEST_F(ApplicationObject, ANestedRunLoopDispatchesUntilQuitWithFlagZero)
 {
     void *app = VEK_SYM("vekapplication")->thing;
     bool dispatched = false;
-    juce::Timer::callAfterDelay(5, [&] { dispatched = true; });
-    juce::Timer::callAfterDelay(30, [app] { object_method(app, VEK_SYM("quit"), (void *)(t_ptr_int)0); });
+    juce::Timer::callAfterDelay(5, [&dispatched, app] {
+        dispatched = true;
+        juce::Timer::callAfterDelay(25, [app] { object_method(app, VEK_SYM("quit"), (void *)(t_ptr_int)0); });
+    });
     double start = systimer_gettime();
     object_method(app, VEK_SYM("run"));
     EXPECT_TRUE(dispatched);

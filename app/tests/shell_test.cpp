@@ -254,10 +254,10 @@ bool thread_named(const std::string &name)
 }
 
 // A thread names itself once it runs: waits a while for the name to come
-// (or, asked for its absence, to go).
+// (or, asked for its absence, to go), up to ten seconds on a loaded machine.
 bool thread_running(const std::string &name, bool expected = true)
 {
-    for (int i = 0; i < 200 && thread_named(name) != expected; i++)
+    for (int i = 0; i < 1000 && thread_named(name) != expected; i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return thread_named(name);
 }

@@ -2,18 +2,24 @@
  * the extension store as in the array layer: "stringobj_inlets",
  * "stringobj_outlets" (lists of records) and "lock" (freed here). Unlike
  * the array layer there is no reusable input buffer: each input builds and
- * frees its own list. */
+ * frees its own list; a string object's text goes straight into the inlet
+ * text unless the class reads texts itself ("stringproc"). */
 #include "kernel/data/stringops.h"
 #include "kernel/data/arrayops.h"
 #include "kernel/data/dictionary_private.h"
 #include "kernel/data/registered.h"
 #include "kernel/data/stringreg.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -126,6 +132,29 @@ bool is_emptystring(const atom *a)
 }
 
 
+
+/* The text of the inlet the message came in by becomes from's text (read
+ * under from's lock, taken after the instance mutex and released before
+ * anything is sent) or text; then inlet 0 bangs. */
+void store_inlet_text(void *o, _string *from, const char *text)
+{
+    long index = proxy_getinlet(o);
+    systhread_mutex m = instance_lock(o);
+    if (m)
+        systhread_mutex_lock(m);
+    _string *v = stringobj_inletvalue(o, index);
+    if (v && from && from != v) {
+        string_rdlock(from);
+        string_replace(v, from->s_text);
+        string_rdunlock(from);
+    } else if (v && !from) {
+        string_replace(v, text);
+    }
+    if (m)
+        systhread_mutex_unlock(m);
+    if (index == 0 && v && zgetfn(o, VEK_SYM("bang")))
+        object_method(o, VEK_SYM("bang"));
+}
 
 struct values {
     static _string *inlet(void *o, long i) { return stringobj_inletvalue(o, i); }
@@ -246,6 +275,8 @@ t_vek_err stringobj_setatoms(void *o, symbol *sel, long argc, const atom *argv, 
 void stringobj_atomproc_default(void *o, long argc, atom *argv, long)
 {
     method hook = zgetfn(o, VEK_SYM("stringproc"));
+    if (argc == 1 && atomisstring(argv) && !hook)
+        return store_inlet_text(o, (_string *)argv->a_w.w_obj, nullptr);
     auto deliver = [o, hook](const char *t) {
         if (hook)
             ((void (*)(void *, const char *))hook)(o, t);
@@ -274,17 +305,7 @@ void stringobj_atomproc_default(void *o, long argc, atom *argv, long)
 
 void stringobj_stringproc_default(void *o, const char *text)
 {
-    long index = proxy_getinlet(o);
-    systhread_mutex m = instance_lock(o);
-    if (m)
-        systhread_mutex_lock(m);
-    _string *v = stringobj_inletvalue(o, index);
-    if (v)
-        string_replace(v, text);
-    if (m)
-        systhread_mutex_unlock(m);
-    if (index == 0 && v && zgetfn(o, VEK_SYM("bang")))
-        object_method(o, VEK_SYM("bang"));
+    store_inlet_text(o, nullptr, text);
 }
 
 _string *stringobj_inletvalue(void *o, long index)
@@ -338,16 +359,74 @@ long stringobj_charlength(const char *p)
     return n;
 }
 
-long stringobj_walkable(const char *text)
+long stringobj_asciirun(const char *p, long n)
 {
+    constexpr uint64_t high = 0x8080808080808080ull;
     long i = 0;
-    for (long n; text; i += n) {
-        while ((unsigned char)(text[i] - 1) < 0x7f) /* a run of ASCII */
-            i++;
-        if ((n = stringobj_charlength(text + i)) <= 0)
+#ifdef __SSE2__
+    for (; i + 64 <= n; i += 64) { /* four vectors per test */
+        const __m128i *v = (const __m128i *)(p + i);
+        __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                                   _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+        if (_mm_movemask_epi8(any))
             break;
     }
+#endif
+    for (uint64_t w[4]; i + 32 <= n; i += 32) { /* four words per test */
+        std::memcpy(w, p + i, sizeof w);
+        if ((w[0] | w[1] | w[2] | w[3]) & high)
+            break;
+    }
+    for (uint64_t w; i + 8 <= n; i += 8) {
+        std::memcpy(&w, p + i, sizeof w);
+        if (w & high)
+            break;
+    }
+    while (i < n && (unsigned char)p[i] < 0x80)
+        i++;
     return i;
+}
+
+long stringobj_countchars(const char *text, long length, long *bytes)
+{
+    long count = 0, i = 0;
+    if (text) {
+        long len = length >= 0 ? length : (long)std::strlen(text);
+        for (long n;; i += n, count++) {
+            long run = stringobj_asciirun(text + i, len - i);
+            i += run;
+            count += run;
+            if ((n = stringobj_charlength(text + i)) <= 0)
+                break;
+        }
+    }
+    if (bytes)
+        *bytes = i;
+    return count;
+}
+
+long stringobj_walkable(const char *text)
+{
+    long bytes;
+    stringobj_countchars(text, -1, &bytes);
+    return bytes;
+}
+
+long stringobj_skipchars(const char *text, long from, long k)
+{
+    /* k characters span at most 4k bytes: the walk needs look no further */
+    long end = k > 0 ? from + (long)strnlen(text + from, (size_t)(k < LONG_MAX / 4 ? 4 * k : LONG_MAX)) : from;
+    while (k > 0) {
+        long run = stringobj_asciirun(text + from, end - from < k ? end - from : k);
+        from += run;
+        k -= run;
+        long n = k > 0 ? stringobj_charlength(text + from) : 0;
+        if (n <= 0)
+            break;
+        from += n;
+        k--;
+    }
+    return from;
 }
 
 long stringobj_indexof_impl(const char *text, const char *sought, long start)
@@ -372,7 +451,12 @@ long stringobj_indexof_impl(const char *text, const char *sought, long start)
     if (chars < start || m == 0)
         return -1;
     for (size_t at = t.find(s, from); at != std::string_view::npos; at = t.find(s, from)) {
-        while (from < at && (n = step(from)) > 0) {
+        while (from < at) {
+            long run = stringobj_asciirun(text + from, (long)(at - from));
+            from += (size_t)run;
+            chars += run;
+            if (from >= at || (n = step(from)) == 0)
+                break;
             from += n;
             chars++;
         }

@@ -43,6 +43,17 @@ VEK_API long stringobj_charlength(const char *p);
 /* Bytes of text before the first byte that cannot start a character (the
  * part the character operations see). */
 VEK_API long stringobj_walkable(const char *text);
+/* The number of ASCII bytes (1 to 0x7f) at the start of the n bytes at p,
+ * none of which may be the terminator: the walk's fast path, a word at a
+ * time. */
+VEK_API long stringobj_asciirun(const char *p, long n);
+/* The characters of text (of length bytes before its terminator, or -1 to
+ * measure) as the walk steps them, and in *bytes (when not null) the bytes
+ * they span (stringobj_walkable), in one pass. */
+VEK_API long stringobj_countchars(const char *text, long length, long *bytes);
+/* The byte offset k characters after byte offset from (fewer at the end of
+ * what the walk sees); reads no further than the k-th character. */
+VEK_API long stringobj_skipchars(const char *text, long from, long k);
 /* The character position of sought in text at or after start, or -1. */
 VEK_API long stringobj_indexof_impl(const char *text, const char *sought, long start);
 VEK_API void stringobj_freeobject(void *o);

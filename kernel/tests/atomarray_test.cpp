@@ -184,6 +184,39 @@ TEST(AtomArray, OwnedObjectsAreFreedWhenTheyLeave)
     object_free(a);
 }
 
+// Past 16 atoms the leaving objects are found by another path: each is
+// freed once however often it appears, and never while it stays.
+TEST(AtomArray, LargeArraysFreeEachLeavingObjectOnce)
+{
+    std::vector<counted *> objs;
+    for (int i = 0; i < 10; i++)
+        objs.push_back(counted_new(i));
+    std::vector<atom> all, half;
+    for (int i = 0; i < 10; i++) { // every object twice, among numbers
+        all.push_back(O(objs[i]));
+        all.push_back(L(i));
+        all.push_back(O(objs[i]));
+    }
+    for (int i = 0; i < 5; i++) {
+        half.push_back(O(objs[i]));
+        half.push_back(O(objs[i]));
+        half.push_back(L(i));
+    }
+    half.resize(17, L(0));
+    _atomarray *x = atomarray_new((long)all.size(), all.data());
+    atomarray_flags(x, ATOMARRAY_FLAG_FREECHILDREN);
+    {
+        FreeCounter fc;
+        atomarray_setatoms(x, (long)half.size(), half.data()); // objects 5..9 leave
+        EXPECT_EQ(fc.freed(), 5);
+    }
+    {
+        FreeCounter fc;
+        object_free(x); // objects 0..4
+        EXPECT_EQ(fc.freed(), 5);
+    }
+}
+
 TEST(AtomArray, LockFlag)
 {
     _atomarray *x = atomarray_new(0, nullptr);

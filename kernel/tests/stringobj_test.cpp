@@ -57,6 +57,57 @@ TEST(StringObj, EditingFunctions)
     EXPECT_EQ(string_getptr(nullptr), nullptr);
 }
 
+// Appends go on from the kept length: after every kind of edit the next
+// append must land right after the text, never past an old end or over it.
+TEST(StringObj, AppendsAfterEveryEdit)
+{
+    _string *s = string_new("");
+    std::string model;
+    auto check = [&](const char *step) {
+        ASSERT_STREQ(string_getptr(s), model.c_str()) << "after " << step;
+        string_append(s, "+");
+        model += "+";
+        ASSERT_STREQ(string_getptr(s), model.c_str()) << "append after " << step;
+    };
+    for (int i = 0; i < 3000; i++) { // many small appends, through several moves
+        string_append(s, i % 3 ? "ab" : "\xc3\xa9");
+        model += i % 3 ? "ab" : "\xc3\xa9";
+    }
+    check("appends");
+    string_append_len(s, "xyz\0tail", 8); // stops at the NUL
+    model += "xyz";
+    check("append_len");
+    string_chop(s, 2);
+    model.resize(model.size() - 2);
+    check("chop");
+    string_append(s, string_getptr(s)); // its own text
+    model += model;
+    check("own text");
+    string_replace(s, "short");
+    model = "short";
+    check("replace to shorter");
+    string_clear(s);
+    model.clear();
+    check("clear");
+    object_method(s, gensym("deserializeblob"), 3L, "abcdef");
+    model = "abc";
+    check("deserializeblob");
+    _string *c = string_clone(s);
+    string_append(c, "!");
+    EXPECT_EQ(std::string(string_getptr(c)), model + "!");
+    string_clone_to_existing(c, s);
+    model += "!";
+    check("clone_to_existing");
+    string_wrlock(s);
+    string_replace_nolock(s, "");
+    string_append_nolock(s, "q");
+    string_wrunlock(s);
+    model = "q";
+    check("nolock edits");
+    object_free(c);
+    object_free(s);
+}
+
 TEST(StringObj, CloneAndCopyTo)
 {
     _string *a = string_new_lock("shared");

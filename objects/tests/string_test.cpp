@@ -1,8 +1,10 @@
 // The string box: text from messages, the two inlets, edits, atoms out,
 // sharing by name, UTF-8 length, stringwrap parsing; the string layer's
-// character search and its unsupported messages.
+// character walk and search and its unsupported messages.
 #include "objects/tests/scenario.h"
+#include "objects/dataops.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -130,4 +132,51 @@ TEST(StringOps, CharacterSearch)
         EXPECT_EQ(stringobj_indexof_impl(c.text ? text.data() : nullptr, sought.data(), c.start), c.at)
             << (c.text ? c.text : "null");
     }
+}
+
+// The walk's word-at-a-time path over ASCII runs must step exactly as the
+// character-by-character walk: a run of every length around the word sizes
+// ends at each kind of character, whole, malformed or cut short by the end.
+TEST(StringOps, CharacterWalkAcrossAsciiRuns)
+{
+    const char *tails[] = {
+        "\xc3\xa9",         // two bytes
+        "\xe2\x82\xac",     // three
+        "\xf0\x9f\x8e\xb5", // four
+        "\xc3" "a",         // a lead byte whose continuation is ASCII
+        "\xf8",             // a byte above any lead: one character
+        "\x80",             // a byte that cannot start one: the walk stops
+        "\xe2\x82",         // cut short by the end of the text
+    };
+    for (const char *tail : tails)
+        for (size_t pad = 0; pad <= 140; pad++)
+            for (const char *after : {"", "Zbc"}) {
+                std::string s = std::string(pad, 'a') + tail + after;
+                std::vector<char> text(s.c_str(), s.c_str() + s.size() + 1); // exactly its size
+                const char *t = text.data();
+                std::vector<long> starts; // where the plain walk finds each character
+                long end = 0;
+                for (long n; (n = stringobj_charlength(t + end)) > 0; end += n)
+                    starts.push_back(end);
+                long count = (long)starts.size(), bytes = -1;
+                SCOPED_TRACE(testing::Message() << "pad " << pad << " then " << testing::PrintToString(std::string(tail) + after));
+                ASSERT_EQ(stringobj_countchars(t, -1, &bytes), count);
+                ASSERT_EQ(bytes, end);
+                ASSERT_EQ(stringobj_countchars(t, (long)s.size(), &bytes), count);
+                ASSERT_EQ(bytes, end);
+                ASSERT_EQ(stringobj_walkable(t), end);
+                for (long k = 0; k <= count + 1; k++)
+                    ASSERT_EQ(stringobj_skipchars(t, 0, k), k < count ? starts[k] : end) << "k " << k;
+                if (count > 2) {
+                    ASSERT_EQ(stringobj_skipchars(t, starts[2], count), end);
+                }
+                long z = (long)s.find('Z');
+                long zchar = (long)(std::find(starts.begin(), starts.end(), z) - starts.begin());
+                ASSERT_EQ(stringobj_indexof_impl(t, "Zb", 0), z >= 0 && zchar < count ? zchar : -1);
+                std::string reversed(end, '?'), expect;
+                vekobj::reverse_chars(t, (size_t)end, &reversed[0]);
+                for (long i = count - 1; i >= 0; i--)
+                    expect.append(t + starts[i], (size_t)((i + 1 < count ? starts[i + 1] : end) - starts[i]));
+                ASSERT_EQ(reversed, expect);
+            }
 }

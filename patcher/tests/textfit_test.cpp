@@ -25,6 +25,15 @@ Figures layout_of(object *tf, double width, double height = 0)
     return f;
 }
 
+// The text field's "sizeboxtofittext", called as the box layer calls it.
+void *size_to_fit(object *tf, const char *rect, double minimum, double maximum)
+{
+    method fit = zgetfn(tf, gensym("sizeboxtofittext"));
+    if (!fit)
+        return (void *)(t_ptr_int)-99;
+    return ((void *(*)(void *, symbol *, double, double))fit)(tf, gensym(rect), minimum, maximum);
+}
+
 struct TextFit : ::testing::Test {
     _jpatcher *p = nullptr;
     View *v = nullptr;
@@ -128,4 +137,56 @@ TEST_F(TextFit, BoxHeightFollowsItsText)
     object_attr_setdouble_array(b, gensym("patching_rect"), 4, wanted);
     jbox_get_patching_rect(b, &r);
     EXPECT_EQ(r.width, one.minwidth);                    // never narrower than an em
+}
+
+// The box takes its text's width within the limits asked, the current width
+// for no text, and the height of the text at that width; its place stays.
+TEST_F(TextFit, SizeBoxToFitTextWithinItsLimits)
+{
+    const struct {
+        const char *text;
+        double minimum, maximum;
+        char wordwrap;
+        enum { Text, Current, Minimum, Maximum } width;
+    } rows[] = {
+        {"ptestobj 1", 0, 1000, 1, rows[0].Text},
+        {"ptestobj 1", 300, 1000, 1, rows[0].Minimum},
+        {"", 0, 1000, 1, rows[0].Current},
+        {"ptestobj one two three four five six", 0, 60, 1, rows[0].Text},
+        {"ptestobj one two three four five six", 0, 60, 0, rows[0].Maximum},
+    };
+    for (const auto &w : rows) {
+        object_attr_setchar(tf, gensym("wordwrap"), w.wordwrap);
+        double start[4] = {12, 34, 150, 20};
+        object_attr_setdouble_array(b, gensym("patching_rect"), 4, start);
+        _rect before;
+        jbox_get_patching_rect(b, &before);
+        textfield_settext(tf, w.text);
+        const Figures text = layout_of(tf, w.maximum);
+        void *err = size_to_fit(tf, "patching_rect", w.minimum, w.maximum);
+        EXPECT_EQ(err, nullptr) << w.text;
+        _rect r;
+        jbox_get_patching_rect(b, &r);
+        const double want[] = {text.width, before.width, w.minimum, w.maximum};
+        EXPECT_EQ(r.width, want[w.width]) << w.text;
+        EXPECT_EQ(r.height, layout_of(tf, r.width).height) << w.text;
+        EXPECT_EQ(r.x, 12) << w.text;
+        EXPECT_EQ(r.y, 34) << w.text;
+    }
+    object_attr_setchar(tf, gensym("wordwrap"), 1);
+    EXPECT_GT(layout_of(tf, 60).lines, 1) << "the narrow case did not wrap";
+    EXPECT_NE(size_to_fit(tf, "no_such_rect", 0, 100), nullptr);
+}
+
+// "bfixwidth" grows a box to text typed past its width.
+TEST_F(TextFit, FixWidthGrowsTheBoxToItsText)
+{
+    double start[4] = {10, 10, 40, 20};
+    object_attr_setdouble_array(b, gensym("patching_rect"), 4, start);
+    textfield_settext(tf, "ptestobj one two three");
+    object_method_typed(b, gensym("bfixwidth"), 0, nullptr, nullptr);
+    _rect r;
+    jbox_get_patching_rect(b, &r);
+    EXPECT_EQ(r.width, layout_of(tf, 1200).width);
+    EXPECT_GT(r.width, 40);
 }

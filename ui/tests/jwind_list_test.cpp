@@ -68,7 +68,8 @@ TEST_F(WindowList, NextAndPreviousFollowTheStackingOrder)
     // A window that is not a document window behind the back-most one.
     {
         PlainWindow console;
-        vek_x11_putbehind(console.getWindowHandle(), desktop_of(w3)->getWindowHandle());
+        console.setVisible(true); // hidden windows are in no order
+        nativewindows_putbehind(console.getWindowHandle(), desktop_of(w3)->getWindowHandle());
         EXPECT_EQ(jwind_getbottomwindow(), nullptr);
         EXPECT_EQ(jwind_getnext(w3), nullptr);
     }

@@ -7,6 +7,8 @@
 #include "patcher/jpatcher.h"
 #include "app/shell/alerts.h"
 #include "app/shell/questions.h"
+#include "kernel/core.h"
+#include "ui/windows/platform.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -444,6 +446,57 @@ TEST_F(JWind, AWindowWhoseTitleBarIsOffTheDisplaysMovesBack)
     object_method(w, VEK_SYM("moveifoffdisplay"));
     EXPECT_EQ(d->getPosition(), area.getPosition() + juce::Point<int>(100, 100));
     object_method(w, VEK_SYM("invis"));
+}
+
+// What the windows tell the menus through the hooks the menus set.
+struct MenuCalls {
+    std::vector<long> items;
+    int updates = 0;
+    std::vector<object *> cleared;
+} s_menucalls;
+
+TEST_F(JWind, TheMenusHearOfWindowMenuItemsActivationAndFreedWindows)
+{
+    s_menucalls = {};
+    const vekwindows_menuhooks hooks = {[](long item) { s_menucalls.items.push_back(item); },
+                                        [] { s_menucalls.updates++; },
+                                        [](object *w) { s_menucalls.cleared.push_back(w); }};
+    vekwindows_setmenuhooks(&hooks);
+    struct Content : juce::Component {
+        Content() { setWantsKeyboardFocus(true); }
+    } content;
+    Owner *o = owner_new(100, 100, 300, 200);
+    o->content = &content;
+    t_jwind *w = owner_window(o);
+    object_method(w, VEK_SYM("vis"));
+    object_method(w, VEK_SYM("bringtofront"));
+    settle(100);
+    EXPECT_GE(s_menucalls.updates, 1); // it became the active window
+    atom item;
+    atom_setlong(&item, 7);
+    object_method_typed(w, VEK_SYM("sendwindowtoback"), 1, &item, nullptr);
+    object_method_typed(w, VEK_SYM("sendwindowtoback"), 0, nullptr, nullptr); // from no menu item
+    EXPECT_EQ(s_menucalls.items, std::vector<long>{7});
+    owner_free(o);
+    EXPECT_EQ(s_menucalls.cleared, std::vector<object *>{(object *)w});
+
+    vekwindows_setmenuhooks(nullptr); // withdrawn: the windows tell nothing
+    Owner *again = make_owner();
+    object_method_typed(owner_window(again), VEK_SYM("sendwindowtoback"), 1, &item, nullptr);
+    EXPECT_EQ(s_menucalls.items.size(), 1u);
+}
+
+int s_hides;
+
+TEST(JWindShutdown, TheTemporariesStepRunsTheApplicationsHider)
+{
+    vek_core_step_fn step = vek_core_gethook("jwind_close_temporaries");
+    ASSERT_EQ(step, jwind_close_temporaries);
+    step(); // no hider filed: nothing happens
+    vek_core_sethook(JWIND_HIDETEMPORARIES_HOOK, [] { ++s_hides; });
+    step();
+    vek_core_sethook(JWIND_HIDETEMPORARIES_HOOK, nullptr);
+    EXPECT_EQ(s_hides, 1);
 }
 
 TEST_F(JWind, AFreedCommandTargetIsForgotten)

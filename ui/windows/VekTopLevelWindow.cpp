@@ -267,7 +267,7 @@ void VekTopLevelWindow::bringToFrontWithFocus()
 {
     toFront(true);
     if (auto *peer = getPeer())
-        vek_x11_raise(peer->getNativeHandle());
+        nativewindows_raise(peer->getNativeHandle());
 }
 
 void VekTopLevelWindow::updateComponent()
@@ -519,7 +519,7 @@ void VekTopLevelWindow::activeWindowStatusChanged()
             object_method(x->w_commandtarget, VEK_SYM("activate"), (void *)(t_ptr_int)-1);
         if (!floating_)
             jwind_vek_setwindow("activenonfloatingwindow", window_);
-        sysmenu_update();
+        vekwindows_menuupdate();
     } else {
         x->w_active = 0;
         if (x->w_commandtarget)

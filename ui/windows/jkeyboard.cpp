@@ -176,9 +176,9 @@ long juce_textcharacter_from_vek_character(long character)
 int vek_toolkit_modifiers(const juce::ModifierKeys &mods)
 {
     int flags = mods.getRawFlags() & ~(VEK_TOOLKIT_SUPER | VEK_TOOLKIT_CAPSLOCK);
-    if (vek_x11_superdown())
+    if (cocoa_utils_ctrldown()) /* the Super key */
         flags |= VEK_TOOLKIT_SUPER;
-    if (vek_x11_capslock())
+    if (cocoa_utils_alphalockdown())
         flags |= VEK_TOOLKIT_CAPSLOCK;
     return flags;
 }

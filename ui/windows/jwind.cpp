@@ -447,7 +447,7 @@ void jwind_free(t_jwind *x)
     if (x->w_repaint)
         qelem_free(x->w_repaint);
     x->w_repaint = nullptr;
-    jmenu_cleartargetwind((object *)x);
+    vekwindows_cleartargetwind((object *)x);
     if (x->w_commandtarget && x->w_commandtarget != x->w_assoc)
         object_detach_byptr(x, x->w_commandtarget);
     x->w_commandtarget = nullptr;

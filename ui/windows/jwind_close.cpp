@@ -7,12 +7,17 @@
 #include "ui/windows/jwind_private.h"
 #include "ui/windows/VekTopLevelWindow.h"
 #include "ui/windows/platform.h"
+#include "kernel/core.h"
 #include "patcher/jpatcher.h"
 
 #include <cstring>
 #include <string>
 
 namespace {
+
+struct registrar {
+    registrar() { vek_core_sethook("jwind_close_temporaries", jwind_close_temporaries); }
+} s_registrar;
 
 long refuse(t_jwind *x)
 {
@@ -257,4 +262,10 @@ long jwind_saveas(t_jwind *x)
     if (types)
         sysmem_freeptr(types);
     return result;
+}
+
+void jwind_close_temporaries(void)
+{
+    if (vek_core_step_fn hide = vek_core_gethook(JWIND_HIDETEMPORARIES_HOOK))
+        hide();
 }

@@ -16,26 +16,13 @@ namespace {
 /* The document window whose desktop window's peer has this native view. */
 t_jwind *window_of_view(void *view)
 {
-    if (!view)
-        return nullptr;
-    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i) {
-        t_jwind *x = jwind_of_toplevel(juce::TopLevelWindow::getTopLevelWindow(i));
-        if (x && x->w_component->getPeer() && x->w_component->getPeer()->getNativeHandle() == view)
-            return x;
-    }
-    return nullptr;
-}
-
-void *view_of(t_jwind *x)
-{
-    auto *peer = x && x->w_component ? x->w_component->getPeer() : nullptr;
-    return peer ? peer->getNativeHandle() : nullptr;
+    return jwind_of_toplevel(dynamic_cast<juce::TopLevelWindow *>(nativewindows_windowforview(view)));
 }
 
 /* Steps through native windows until one belongs to a document window. */
 t_jwind *step(t_jwind *x, void *(*next)(void *))
 {
-    void *view = view_of(x);
+    void *view = jwind_getsyswind(x);
     if (!view)
         return nullptr;
     for (void *v = next(view); v && v != view; v = next(v))
@@ -107,7 +94,7 @@ t_jwind *jwind_of_toplevel(juce::TopLevelWindow *w)
 void jwind_putbehind(t_jwind *x, t_jwind *other)
 {
     if (x && other && x != other)
-        vek_x11_putbehind(view_of(x), view_of(other));
+        nativewindows_putbehind(jwind_getsyswind(x), jwind_getsyswind(other));
 }
 
 bool jwind_isactivenonfloatingwindow(juce::TopLevelWindow *w)

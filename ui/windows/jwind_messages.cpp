@@ -14,17 +14,12 @@ namespace {
 
 VekTopLevelWindow *desktop(t_jwind *x) { return x ? x->w_component : nullptr; }
 
-void *native_view(t_jwind *x)
-{
-    auto *w = desktop(x);
-    return w && w->getPeer() ? w->getPeer()->getNativeHandle() : nullptr;
-}
 
 /* The Window menu hears which item a window command came from. */
 void menu_item_done(long argc, atom *argv)
 {
     if (argc > 0 && argv)
-        interface_menubar_process(atom_getlong(argv));
+        vekwindows_menubar_process(atom_getlong(argv));
 }
 
 void bring_to_front(t_jwind *x)
@@ -54,7 +49,7 @@ void jwind_restore(t_jwind *x, symbol *, long argc, atom *argv)
 
 void jwind_zoomwindow(t_jwind *x, symbol *, long argc, atom *argv)
 {
-    cocoa_utils_zoom(native_view(x));
+    cocoa_utils_zoom(jwind_getsyswind(x));
     menu_item_done(argc, argv);
 }
 
@@ -177,8 +172,6 @@ object *jwind_getassoc(t_jwind *x) { return x->w_commandtarget; }
 object *jwind_getowner(t_jwind *x) { return x->w_assoc; }
 
 t_jwind *jwind_getwind(t_jwind *x) { return x; }
-
-void *jwind_getsyswind(t_jwind *x) { return native_view(x); }
 
 void jwind_getcomponentpeer(t_jwind *x, juce::ComponentPeer **peer)
 {
@@ -342,6 +335,8 @@ const messagerow s_messages[] = {
 };
 
 } // namespace
+
+void *jwind_getsyswind(t_jwind *x) { return nativewindows_viewof(desktop(x)); }
 
 void jwind_messages_register(vekclass *c)
 {

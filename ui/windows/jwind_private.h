@@ -34,6 +34,8 @@ object *jwind_vekobject(void);
 object *jwind_vek_activewindow(void);
 void jwind_vek_setwindow(const char *attribute, object *window);
 
+/* The native view of the window's desktop window (its peer's handle), or null. */
+void *jwind_getsyswind(t_jwind *x);
 /* The content area's screen rectangle, and setting it (rounded). */
 bool jwind_getcontentrect(t_jwind *x, _rect *r);
 bool jwind_setcontentrect(t_jwind *x, const _rect *r);

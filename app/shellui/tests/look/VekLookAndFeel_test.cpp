@@ -9,6 +9,7 @@
 #include "style/jcolor.h"
 #include "tests/support/kernel.h"
 #include "app/shellui/tests/look/looktest.h"
+#include "graphics/font.h"
 
 #include <gtest/gtest.h>
 
@@ -410,6 +411,56 @@ TEST(VekLookAndFeel, TickBoxesAndRowsPlaceTheirParts)
         EXPECT_GE(first, second ? 54 : 36);
         EXPECT_LE(first, (second ? 54 : 36) + 3);
     }
+}
+
+} // namespace
+
+namespace {
+
+juce::Typeface::Ptr typeface_of_file(const char *path)
+{
+    juce::MemoryBlock data;
+    if (!juce::File(path).loadFileAsData(data))
+        return nullptr;
+    return juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
+}
+
+// A look made after the drawing layer's fonts started takes JUCE's font
+// lookup; widgets must still draw with the project's font files.
+TEST(VekLookAndFeel, WidgetsDrawWithTheProjectsFontFiles)
+{
+    jfont_init();
+    VekLookAndFeel look;
+    juce::LookAndFeel::setDefaultLookAndFeel(&look);
+    juce::Typeface::clearTypefaceCache();
+    const struct {
+        juce::String family;
+        int style;
+        const char *file;
+    } rows[] = {
+        {juce::Font::getDefaultSansSerifFontName(), juce::Font::plain,
+         "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"},
+        {"Arial", juce::Font::bold, "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"},
+        {"Sans Serif", juce::Font::plain, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"},
+        {"Lato", juce::Font::italic, "/usr/share/fonts/truetype/lato/Lato-Italic.ttf"},
+    };
+    const juce::String text = "Hamburgefonstiv 0123";
+    for (const auto &w : rows) {
+        juce::Typeface::Ptr file = typeface_of_file(w.file);
+        ASSERT_NE(file, nullptr) << w.file;
+        juce::Label label;
+        label.setFont(juce::Font(w.family, 20.0f, w.style));
+        juce::Typeface::Ptr face = label.getFont().getTypefacePtr();
+        ASSERT_NE(face, nullptr) << w.family;
+        EXPECT_FLOAT_EQ(face->getStringWidth(text), file->getStringWidth(text)) << w.family << " " << w.file;
+        EXPECT_FLOAT_EQ(face->getAscent(), file->getAscent()) << w.family << " " << w.file;
+    }
+    juce::Label plain;
+    EXPECT_FLOAT_EQ(plain.getFont().getTypefacePtr()->getStringWidth(text),
+                    typeface_of_file(rows[0].file)->getStringWidth(text))
+        << "a widget's own font is not the project's sans-serif";
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    juce::Typeface::clearTypefaceCache();
 }
 
 } // namespace

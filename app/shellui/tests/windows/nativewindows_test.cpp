@@ -88,16 +88,18 @@ TEST_F(Windows, KeysAndTheMouseButtonAsTheyArePressed)
     struct Case {
         KeySym key;
         long (*down)();
-    } cases[] = {{XK_Shift_L, cocoa_utils_shiftdown}, {XK_Shift_R, cocoa_utils_shiftdown},
-                 {XK_Control_L, cocoa_utils_cmddown}, {XK_Alt_L, cocoa_utils_optiondown},
-                 {XK_Super_L, cocoa_utils_ctrldown}};
+        long held;   // the query's answer while the key is held: the right-hand keys don't count
+    } cases[] = {{XK_Shift_L, cocoa_utils_shiftdown, 1},  {XK_Shift_R, cocoa_utils_shiftdown, 0},
+                 {XK_Control_L, cocoa_utils_cmddown, 1}, {XK_Control_R, cocoa_utils_cmddown, 0},
+                 {XK_Alt_L, cocoa_utils_optiondown, 1},  {XK_Alt_R, cocoa_utils_optiondown, 0},
+                 {XK_Super_L, cocoa_utils_ctrldown, 1},  {XK_Super_R, cocoa_utils_ctrldown, 0}};
     for (const Case &c : cases) {
         const long code = long(user.code(c.key));
         ASSERT_NE(code, 0) << XKeysymToString(c.key);
         EXPECT_EQ(c.down(), 0) << XKeysymToString(c.key);
         EXPECT_EQ(cocoa_utils_keydown(code), 0);
         user.key(c.key, true);
-        EXPECT_EQ(c.down(), 1) << XKeysymToString(c.key);
+        EXPECT_EQ(c.down(), c.held) << XKeysymToString(c.key);
         EXPECT_EQ(cocoa_utils_keydown(code), 1) << XKeysymToString(c.key);
         user.key(c.key, false);
         EXPECT_EQ(c.down(), 0) << XKeysymToString(c.key);
