@@ -15,6 +15,7 @@
 
 #include <unicode/locid.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -214,19 +215,28 @@ TEST(RelaunchHelper, StartsTheProgramAfterTheProcessEnds)
     std::string program = folder.file("again.sh", "#!/bin/sh\ntouch '" + marker + "'\n");
     chmod(program.c_str(), 0755);
 
+    // The old process runs until the test closes the pipe it reads.
+    int lifeline[2];
+    ASSERT_EQ(pipe(lifeline), 0);
     pid_t old = fork();
     if (old == 0) {
-        usleep(300 * 1000);
+        close(lifeline[1]);
+        char c;
+        while (read(lifeline[0], &c, 1) < 0 && errno == EINTR) {
+        }
         _exit(0);
     }
+    close(lifeline[0]);
     std::string pid = std::to_string(old);
     pid_t helper = fork();
     if (helper == 0) {
+        close(lifeline[1]);
         execl(VEK_TEST_RELAUNCH, VEK_TEST_RELAUNCH, program.c_str(), pid.c_str(), (char *)nullptr);
         _exit(127);
     }
     usleep(100 * 1000);
     EXPECT_FALSE(folder.exists("started"));   // the old process still runs
+    close(lifeline[1]);
     int status = 0;
     waitpid(old, &status, 0);
     ASSERT_EQ(waitpid(helper, &status, 0), helper);

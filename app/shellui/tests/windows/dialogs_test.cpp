@@ -53,7 +53,7 @@ TEST_F(Dialogs, SaveChangesAnsweredWithThePointerAndEscape)
                 user.click(*buttonTitled(alert, c.press));
             } else {
                 user.clickAt(alert.getScreenBounds().getTopLeft() + juce::Point<int>(12, 8));   // focus it
-                windowtest::pump(50);
+                ASSERT_TRUE(windowtest::focused(alert));
                 user.tap(XK_Escape);
             }
         });
@@ -98,12 +98,12 @@ TEST_F(Dialogs, TextEntryTakesTypedTextAndReturn)
         juce::TextEditor *field = alert.getTextEditor("text");
         ASSERT_NE(field, nullptr);
         EXPECT_EQ(field->getPasswordCharacter(), 0u);
-        windowtest::runUntil([&] { return field->hasKeyboardFocus(false); });
+        ASSERT_TRUE(windowtest::runUntil([&] { return field->hasKeyboardFocus(false); }));
+        ASSERT_TRUE(windowtest::focused(alert));
         EXPECT_EQ(field->getHighlightedRegion(), juce::Range<int>(0, 3));   // typing replaces it
         user.moveTo(field->getScreenBounds().getCentre());
-        windowtest::pump(30);
         user.type("Hello");
-        windowtest::pump(50);
+        EXPECT_TRUE(windowtest::runUntil([&] { return field->getText() == "Hello"; })) << field->getText();
         user.tap(XK_Return);
     });
     char *text = nullptr;
@@ -125,7 +125,7 @@ TEST_F(Dialogs, PasswordFieldHidesAndCheckBoxComesBackOnCancel)
         EXPECT_EQ(box->getButtonText(), "Remember");
         EXPECT_FALSE(box->getToggleState());
         user.click(*box);
-        windowtest::pump(50);
+        EXPECT_TRUE(windowtest::runUntil([&] { return box->getToggleState(); }));
         user.click(*buttonTitled(alert, "Cancel"));
     });
     char *text = nullptr;
@@ -150,7 +150,7 @@ TEST_F(Dialogs, AnAlertOfAWindowShowsOverIt)
     juce::DocumentWindow window("Doc", juce::Colours::white, juce::DocumentWindow::allButtons);
     window.setBounds(500, 300, 400, 300);
     window.setVisible(true);
-    windowtest::runUntil([&] { return window.getPeer() != nullptr; });
+    ASSERT_TRUE(windowtest::runUntil([&] { return windowtest::mapped(window); }));
     juce::Point<int> centre;
     WhenAlertShows when([&](juce::AlertWindow &alert) {
         centre = alert.getScreenBounds().getCentre();
@@ -162,16 +162,6 @@ TEST_F(Dialogs, AnAlertOfAWindowShowsOverIt)
 
 // The file chooser a file question opens: the name typed and the button
 // pressed come back as the chosen path, Cancel as no answer.
-template <typename T> T *findIn(juce::Component &root)
-{
-    if (auto *t = dynamic_cast<T *>(&root))
-        return t;
-    for (juce::Component *c : root.getChildren())
-        if (T *t = findIn<T>(*c))
-            return t;
-    return nullptr;
-}
-
 juce::TextButton *buttonIn(juce::Component &root, const juce::String &title)
 {
     if (auto *b = dynamic_cast<juce::TextButton *>(&root); b && b->getButtonText() == title)
@@ -193,14 +183,12 @@ TEST_F(Dialogs, FileQuestionsAnswerThePathChosen)
         int button;
     } cases[] = {{false, "a.vekpat", "Open", 1}, {true, "new.vekpat", "Save", 1}, {false, "a.vekpat", "Cancel", 0}};
     for (const Case &c : cases) {
-        bool shown = false;
-        juce::Timer::callAfterDelay(300, [&] {
-            juce::Component *modal = juce::Component::getCurrentlyModalComponent();
-            auto *browser = modal ? findIn<juce::FileBrowserComponent>(*modal) : nullptr;
-            ASSERT_NE(browser, nullptr);
-            shown = true;
-            browser->setFileName(c.name);
-            user.click(*buttonIn(*modal, c.press));
+        windowtest::WhenModalShows<juce::FileBrowserComponent> when([&](juce::FileBrowserComponent &browser) {
+            browser.setFileName(c.name);
+            juce::TextButton *button = buttonIn(*browser.getTopLevelComponent(), c.press);
+            ASSERT_NE(button, nullptr) << c.press;
+            ASSERT_TRUE(windowtest::runUntil([&] { return button->isEnabled(); })) << c.press;
+            user.click(*button);
         });
         VekQuestion q;
         q.kind = VekQuestionKind::file;
@@ -209,7 +197,7 @@ TEST_F(Dialogs, FileQuestionsAnswerThePathChosen)
         q.folder = folder.path();
         q.patterns = "*.vekpat";
         VekAnswer a = vek_question_ask(q);
-        EXPECT_TRUE(shown);
+        EXPECT_TRUE(when.acted());
         EXPECT_EQ(a.button, c.button) << c.press;
         EXPECT_EQ(a.text, c.button ? folder.path(c.name) : "") << c.press;
     }

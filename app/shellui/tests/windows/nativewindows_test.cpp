@@ -27,12 +27,13 @@ protected:
             w->toFront(true);
             windows.insert(windows.begin(), std::move(w));
         }
-        windowtest::runUntil([&] {
+        // Shown by the server, the last one raised over the others.
+        ASSERT_TRUE(windowtest::runUntil([&] {
             for (auto &w : windows)
-                if (!w->getPeer())
+                if (!windowtest::mapped(*w))
                     return false;
-            return true;
-        });
+            return cocoa_utils_topwindow() == view(0);
+        }));
     }
     void *view(size_t i) { return nativewindows_viewof(windows[i].get()); }
     std::vector<std::unique_ptr<juce::DocumentWindow>> windows;   // W1 (front), W2, W3
@@ -68,12 +69,10 @@ TEST_F(Windows, ZoomMaximisesAndRestores)
 {
     const juce::Rectangle<int> before = windows[0]->getBounds();
     cocoa_utils_zoom(view(0));
-    windowtest::pump(50);
-    EXPECT_TRUE(windows[0]->isFullScreen());
+    EXPECT_TRUE(windowtest::runUntil([&] { return windows[0]->isFullScreen(); }));
     cocoa_utils_zoom(view(0));
-    windowtest::pump(50);
-    EXPECT_FALSE(windows[0]->isFullScreen());
-    EXPECT_EQ(windows[0]->getBounds(), before);
+    EXPECT_TRUE(windowtest::runUntil([&] { return !windows[0]->isFullScreen() && windows[0]->getBounds() == before; }))
+        << windows[0]->getBounds().toString();
 }
 
 TEST_F(Windows, HiddenMenuBarGivesTheScreenToTheFrontWindow)
@@ -131,8 +130,7 @@ TEST_F(Windows, KeysAndTheMouseButtonAsTheyArePressed)
 TEST_F(Windows, CommandPeriodCountsWhileTheApplicationIsInFront)
 {
     user.click(*windows[0]);   // focus makes it the active application
-    windowtest::runUntil([] { return juce::Process::isForegroundProcess(); });
-    ASSERT_TRUE(juce::Process::isForegroundProcess());
+    ASSERT_TRUE(windowtest::runUntil([] { return juce::Process::isForegroundProcess(); }));
     user.key(XK_period, true);
     EXPECT_EQ(cocoa_utils_cmdperioddown(), 0);   // period alone
     user.key(XK_Control_L, true);

@@ -2,7 +2,8 @@
 // kernel and the toolkit started once with the application look as the
 // default, the X test extension driving the pointer and keys as a user
 // would, the message loop run until a condition holds, and a hook that
-// acts on a modal alert once it shows.
+// acts on a modal window once it shows. Every wait is on a condition with
+// a generous time-out, so a loaded machine only makes the tests slower.
 #pragma once
 #include "app/shellui/VekLookAndFeel.h"
 #include "kernel/vek.h"
@@ -48,8 +49,11 @@ private:
 inline ::testing::Environment *const kernel = vektest::start_kernel(VEK_TARGET_EDITOR);
 inline ::testing::Environment *const environment = ::testing::AddGlobalTestEnvironment(new Environment);
 
+// Long enough that only a stuck test runs out of it.
+constexpr int k_patience_ms = 15000;
+
 // Runs the message loop until done() holds or the time is up.
-inline bool runUntil(std::function<bool()> done, int milliseconds = 3000)
+inline bool runUntil(std::function<bool()> done, int milliseconds = k_patience_ms)
 {
     const auto end = juce::Time::getMillisecondCounter() + juce::uint32(milliseconds);
     while (!done()) {
@@ -63,6 +67,29 @@ inline bool runUntil(std::function<bool()> done, int milliseconds = 3000)
 inline void pump(int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+// Whether the server shows the window of c (mapped, with its parents), as
+// seen from a connection of its own.
+inline bool mapped(juce::Component &c)
+{
+    static Display *const display = XOpenDisplay(nullptr);
+    juce::ComponentPeer *peer = c.getPeer();
+    XWindowAttributes attributes;
+    return display && peer && c.isShowing() &&
+           XGetWindowAttributes(display, (Window)(uintptr_t)peer->getNativeHandle(), &attributes) &&
+           attributes.map_state == IsViewable;
+}
+
+// The first component of type T in root or below it.
+template <typename T> T *findIn(juce::Component &root)
+{
+    if (auto *t = dynamic_cast<T *>(&root))
+        return t;
+    for (juce::Component *c : root.getChildren())
+        if (T *t = findIn<T>(*c))
+            return t;
+    return nullptr;
 }
 
 // The pointer and keyboard of the display, driven through the X test
@@ -105,8 +132,7 @@ public:
     {
         XTestFakeMotionEvent(display_, -1, p.x, p.y, 0);
         XSync(display_, False);
-        runUntil([p] { return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == p; },
-                 1000);
+        runUntil([p] { return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == p; });
     }
     void button(bool down)
     {
@@ -118,51 +144,69 @@ public:
         XRaiseWindow(display_, (Window)(uintptr_t)window.getPeer()->getNativeHandle());
         XSync(display_, False);
     }
-    void click(juce::Component &c) { clickAt(c.getScreenBounds().getCentre()); }
-    // A press and release at p, each seen by the toolkit before the next.
+    // A click on c once the server shows it.
+    void click(juce::Component &c)
+    {
+        runUntil([&c] { return mapped(c); });
+        clickAt(c.getScreenBounds().getCentre());
+    }
     void clickAt(juce::Point<int> p)
     {
         moveTo(p);
-        button(true);
-        runUntil([] { return juce::Desktop::getInstance().getMainMouseSource().isDragging(); }, 1000);
-        button(false);
-        runUntil([] { return !juce::Desktop::getInstance().getMainMouseSource().isDragging(); }, 1000);
+        pressAndRelease();
     }
 
 private:
+    // A press and release, each seen by the toolkit before the next.
+    void pressAndRelease()
+    {
+        button(true);
+        runUntil([] { return juce::Desktop::getInstance().getMainMouseSource().isDragging(); });
+        button(false);
+        runUntil([] { return !juce::Desktop::getInstance().getMainMouseSource().isDragging(); });
+    }
     Display *display_;
 };
 
-// Calls act once with the alert that is showing modally (from inside its
-// modal loop). A watchdog closes whatever is still modal five seconds
-// after the start with an answer no button gives, so a test whose user
-// missed never hangs and never passes by chance.
-class WhenAlertShows : private juce::Timer {
+// Calls act once with the T in the window showing modally, once the server
+// shows it (from inside its modal loop). A watchdog closes whatever is
+// still modal a minute after the start with an answer no button gives, so
+// a test whose user missed never hangs and never passes by chance.
+template <typename T> class WhenModalShows : private juce::Timer {
 public:
-    enum { k_watchdog = -99 };
-    explicit WhenAlertShows(std::function<void(juce::AlertWindow &)> act) : act_(std::move(act)) { startTimer(20); }
-    ~WhenAlertShows() override { stopTimer(); }
+    enum { k_watchdog = -99, k_stuck_ms = 60000 };
+    explicit WhenModalShows(std::function<void(T &)> act)
+        : act_(std::move(act)), start_(juce::Time::getMillisecondCounter())
+    {
+        startTimer(20);
+    }
+    ~WhenModalShows() override { stopTimer(); }
     bool acted() const { return acted_; }
 
 private:
     void timerCallback() override
     {
-        auto *alert = dynamic_cast<juce::AlertWindow *>(juce::Component::getCurrentlyModalComponent());
-        shownFor_ = alert && alert->isShowing() && alert->getPeer() ? shownFor_ + 1 : 0;
-        if (shownFor_ >= 5 && !acted_) {   // up for a while: mapped where it shows
-            acted_ = true;
-            act_(*alert);
-            return;
-        }
-        if (++ticks_ > 250)
-            if (juce::Component *modal = juce::Component::getCurrentlyModalComponent())
-                modal->exitModalState(k_watchdog);
+        juce::Component *modal = juce::Component::getCurrentlyModalComponent();
+        if (!acted_ && modal && mapped(*modal))
+            if (T *t = findIn<T>(*modal)) {
+                acted_ = true;
+                act_(*t);
+                return;
+            }
+        if (modal && juce::Time::getMillisecondCounter() - start_ > juce::uint32(k_stuck_ms))
+            modal->exitModalState(k_watchdog);
     }
-    std::function<void(juce::AlertWindow &)> act_;
+    std::function<void(T &)> act_;
     bool acted_ = false;
-    int ticks_ = 0;
-    int shownFor_ = 0;
+    juce::uint32 start_;
 };
+using WhenAlertShows = WhenModalShows<juce::AlertWindow>;
+
+// Waits until the window of c has the keyboard focus of the server.
+inline bool focused(juce::Component &c)
+{
+    return runUntil([&c] { return c.getPeer() && c.getPeer()->isFocused(); });
+}
 
 // The alert's text buttons in order, and one by title.
 inline juce::TextButton *buttonTitled(juce::AlertWindow &alert, const juce::String &title)
