@@ -10,7 +10,7 @@
 #ifndef VEK_STYLE_STYLE_H
 #define VEK_STYLE_STYLE_H
 #include "kernel/types.h"
-#include "style/fillspec.h"
+#include "style/fillcodec.h"
 
 /* A style (nobox class "style"). */
 typedef struct _style {

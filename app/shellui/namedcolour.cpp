@@ -4,7 +4,7 @@
  * the widget readable instead of painting it transparent. */
 #include "app/shellui/namedcolour.h"
 
-#include "graphics/fillspec_juce.h"
+#include "graphics/fillsource_juce.h"
 
 #include <atomic>
 #include <cstring>

@@ -2,7 +2,7 @@
 // toolkit conversion, links that carry a changed colour into attributes in
 // every patcher, and the categorised label lists.
 #include "style/tests/stylefixtures.h"
-#include "graphics/fillspec_juce.h"
+#include "graphics/fillsource_juce.h"
 #include "style/jcolor.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
  * coordinates (the caller's transform puts the box in place), toolkit
  * fills add the box position. A proportion other than 0.5 moves the middle
  * of the blend by adding the even mix of the two ends as a stop there. */
-#include "graphics/fillspec_juce.h"
+#include "graphics/fillsource_juce.h"
 
 #include "kernel/vek.h"
 

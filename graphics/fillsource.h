@@ -1,10 +1,10 @@
-/* Fill specifications (style/fillspec.h) as things that draw: a context
+/* Fill specifications (style/fillcodec.h) as things that draw: a context
  * source for a box's background, or a toolkit fill for code that paints
  * with JUCE directly. Not exported. */
 #ifndef VEK_GRAPHICS_FILLSPEC_H
 #define VEK_GRAPHICS_FILLSPEC_H
 #include "graphics/jgraphics.h"
-#include "style/fillspec.h"
+#include "style/fillcodec.h"
 
 /* Sets g's source from fs for a box of rectangle r (the gradient is in
  * box-local coordinates). Returns the gradient pattern, which the caller

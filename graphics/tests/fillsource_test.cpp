@@ -2,7 +2,7 @@
 // gradients from angles or points, the proportion stop and autogradient,
 // and where each places the gradient, checked on the gradient and by pixels.
 #include "drawtest.h"
-#include "graphics/fillspec_juce.h"
+#include "graphics/fillsource_juce.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 /* Fill dictionaries to and from the decoded record. Missing keys read as
  * their documented defaults (black, angle 270, proportion 0.5, no
  * autogradient), so any dictionary decodes into a drawable fill. */
-#include "style/fillspec.h"
+#include "style/fillcodec.h"
 
 #include "kernel/vek.h"
 

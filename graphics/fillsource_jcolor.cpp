@@ -2,7 +2,7 @@
  * painter reads them: an unknown id leaves the caller's colour, which is
  * therefore the fallback. Kept apart from the fill sources because it
  * needs the colour registry. */
-#include "graphics/fillspec_juce.h"
+#include "graphics/fillsource_juce.h"
 
 #include "style/jcolor.h"
 

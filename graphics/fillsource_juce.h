@@ -3,7 +3,7 @@
  * drawings, the look and feel). Not exported. */
 #ifndef VEK_GRAPHICS_FILLSPEC_JUCE_H
 #define VEK_GRAPHICS_FILLSPEC_JUCE_H
-#include "graphics/fillspec.h"
+#include "graphics/fillsource.h"
 #include "graphics/jgraphics_juce.h"
 
 /* The fill for a box at (x, y, w, h): the box position is added, the
