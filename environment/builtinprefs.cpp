@@ -54,33 +54,6 @@ kept &K()
 
 /* ---- answering one atom ---- */
 
-t_vek_err answer_long(long *argc, atom **argv, t_atom_long v)
-{
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc) != VEK_ERR_NONE)
-        return VEK_ERR_OUT_OF_MEMORY;
-    atom_setlong(*argv, v);
-    return VEK_ERR_NONE;
-}
-
-t_vek_err answer_float(long *argc, atom **argv, double v)
-{
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc) != VEK_ERR_NONE)
-        return VEK_ERR_OUT_OF_MEMORY;
-    atom_setfloat(*argv, v);
-    return VEK_ERR_NONE;
-}
-
-t_vek_err answer_sym(long *argc, atom **argv, symbol *v)
-{
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc) != VEK_ERR_NONE)
-        return VEK_ERR_OUT_OF_MEMORY;
-    atom_setsym(*argv, v ? v : VEK_SYM(""));
-    return VEK_ERR_NONE;
-}
-
 bool given(long argc, atom *argv) { return argc > 0 && argv; }
 
 /* ---- preferences that stand for another attribute of the vek object ---- */
@@ -112,8 +85,8 @@ t_vek_err get_alias(void *o, void *attr, long *argc, atom **argv)
     void *a = object_attr_get(o, target);
     symbol *type = a ? attr_gettype(a) : nullptr;
     if (type == VEK_SYM("float64") || type == VEK_SYM("float32"))
-        return answer_float(argc, argv, object_attr_getfloat(o, target));
-    return answer_long(argc, argv, object_attr_getlong(o, target));
+        return atom_answer_float(argc, argv, object_attr_getfloat(o, target));
+    return atom_answer_long(argc, argv, object_attr_getlong(o, target));
 }
 
 t_vek_err set_alias(void *o, void *attr, long argc, atom *argv)
@@ -149,7 +122,7 @@ t_vek_err get_throttle(void *, void *attr, long *argc, atom **argv)
     long old = 0;
     if (const throttle *t = throttle_of(attr))
         t->fn(-1, &old);
-    return answer_long(argc, argv, old);
+    return atom_answer_long(argc, argv, old);
 }
 
 t_vek_err set_throttle(void *, void *attr, long argc, atom *argv)
@@ -160,7 +133,7 @@ t_vek_err set_throttle(void *, void *attr, long argc, atom *argv)
     return VEK_ERR_NONE;
 }
 
-t_vek_err get_flushrate(void *, void *, long *argc, atom **argv) { return answer_float(argc, argv, g_vek_flushrate); }
+t_vek_err get_flushrate(void *, void *, long *argc, atom **argv) { return atom_answer_float(argc, argv, g_vek_flushrate); }
 
 t_vek_err set_flushrate(void *, void *, long argc, atom *argv)
 {
@@ -169,7 +142,7 @@ t_vek_err set_flushrate(void *, void *, long argc, atom *argv)
     return VEK_ERR_NONE;
 }
 
-t_vek_err get_interval(void *, void *, long *argc, atom **argv) { return answer_float(argc, argv, K().interval); }
+t_vek_err get_interval(void *, void *, long *argc, atom **argv) { return atom_answer_float(argc, argv, K().interval); }
 
 t_vek_err set_interval(void *, void *, long argc, atom *argv)
 {
@@ -182,7 +155,7 @@ t_vek_err get_slop(void *, void *, long *argc, atom **argv)
 {
     double old = 0;
     sched_setslop(&old, -1);
-    return answer_float(argc, argv, old);
+    return atom_answer_float(argc, argv, old);
 }
 
 t_vek_err set_slop(void *, void *, long argc, atom *argv)
@@ -213,7 +186,7 @@ symbol *&kept_symbol(void *attr)
     return unused;
 }
 
-t_vek_err get_kept(void *, void *attr, long *argc, atom **argv) { return answer_sym(argc, argv, kept_symbol(attr)); }
+t_vek_err get_kept(void *, void *attr, long *argc, atom **argv) { return atom_answer_sym(argc, argv, kept_symbol(attr)); }
 
 /* A set without a value clears the name. */
 t_vek_err set_kept(void *, void *attr, long argc, atom *argv)
@@ -239,7 +212,7 @@ symbol *existing_folder(symbol *s)
     return s;
 }
 
-t_vek_err get_n4vpath(void *, void *, long *argc, atom **argv) { return answer_sym(argc, argv, K().n4vlogfolder); }
+t_vek_err get_n4vpath(void *, void *, long *argc, atom **argv) { return atom_answer_sym(argc, argv, K().n4vlogfolder); }
 
 t_vek_err set_n4vpath(void *, void *, long argc, atom *argv)
 {
@@ -248,7 +221,7 @@ t_vek_err set_n4vpath(void *, void *, long argc, atom *argv)
     return VEK_ERR_NONE;
 }
 
-t_vek_err get_zepo_path(void *, void *, long *argc, atom **argv) { return answer_sym(argc, argv, K().zepologfolder); }
+t_vek_err get_zepo_path(void *, void *, long *argc, atom **argv) { return atom_answer_sym(argc, argv, K().zepologfolder); }
 
 t_vek_err set_zepo_path(void *, void *, long argc, atom *argv)
 {
@@ -261,7 +234,7 @@ t_vek_err set_zepo_path(void *, void *, long argc, atom *argv)
 
 t_vek_err get_zepo_log_level(void *, void *, long *argc, atom **argv)
 {
-    return answer_long(argc, argv, K().zepologlevel);
+    return atom_answer_long(argc, argv, K().zepologlevel);
 }
 
 t_vek_err set_zepo_log_level(void *, void *, long argc, atom *argv)
@@ -273,7 +246,7 @@ t_vek_err set_zepo_log_level(void *, void *, long argc, atom *argv)
 
 t_vek_err get_vekurlproxy(void *o, void *, long *argc, atom **argv)
 {
-    return answer_sym(argc, argv, object_attr_getsym(o, VEK_SYM("vekurlproxy")));
+    return atom_answer_sym(argc, argv, object_attr_getsym(o, VEK_SYM("vekurlproxy")));
 }
 
 t_vek_err set_vekurlproxy(void *o, void *, long argc, atom *argv)
@@ -284,7 +257,7 @@ t_vek_err set_vekurlproxy(void *o, void *, long argc, atom *argv)
 
 t_vek_err get_crashrecovery(void *, void *, long *argc, atom **argv)
 {
-    return answer_sym(argc, argv, K().crashrecovery);
+    return atom_answer_sym(argc, argv, K().crashrecovery);
 }
 
 t_vek_err set_crashrecovery(void *, void *, long argc, atom *argv)
@@ -298,7 +271,7 @@ t_vek_err set_crashrecovery(void *, void *, long argc, atom *argv)
 
 t_vek_err get_externaleditor(void *, void *, long *argc, atom **argv)
 {
-    return answer_sym(argc, argv, K().externaleditor);
+    return atom_answer_sym(argc, argv, K().externaleditor);
 }
 
 /* A path to an application is kept as its name without folders and
@@ -322,7 +295,7 @@ t_vek_err get_defaultcachesize(void *, void *, long *argc, atom **argv)
     double size = 1;
     if (_dictionary *d = simpleprefs_dictionary())
         dictionary_getfloat(d, VEK_SYM("defaultcachesize"), &size);
-    return answer_float(argc, argv, size);
+    return atom_answer_float(argc, argv, size);
 }
 
 t_vek_err set_defaultcachesize(void *, void *, long argc, atom *argv)
@@ -336,12 +309,12 @@ t_vek_err set_defaultcachesize(void *, void *, long argc, atom *argv)
 t_vek_err get_glengine(void *, void *, long *argc, atom **argv)
 {
     symbol *engine = K().gfxengine;
-    return answer_sym(argc, argv, engine == VEK_SYM("glcore") ? VEK_SYM("gl3") : engine);
+    return atom_answer_sym(argc, argv, engine == VEK_SYM("glcore") ? VEK_SYM("gl3") : engine);
 }
 
 t_vek_err set_glengine(void *, void *, long, atom *) { return VEK_ERR_NONE; }
 
-t_vek_err get_gfxengine(void *, void *, long *argc, atom **argv) { return answer_sym(argc, argv, K().gfxengine); }
+t_vek_err get_gfxengine(void *, void *, long *argc, atom **argv) { return atom_answer_sym(argc, argv, K().gfxengine); }
 
 /* Changing the engine once a video window class is loaded needs a restart. */
 t_vek_err set_gfxengine(void *, void *, long argc, atom *argv)
@@ -358,7 +331,7 @@ t_vek_err set_gfxengine(void *, void *, long argc, atom *argv)
     return VEK_ERR_NONE;
 }
 
-t_vek_err get_vstscan(void *, void *, long *argc, atom **argv) { return answer_sym(argc, argv, K().vstscan); }
+t_vek_err get_vstscan(void *, void *, long *argc, atom **argv) { return atom_answer_sym(argc, argv, K().vstscan); }
 
 /* The scan button: "inscan" only marks a scan in progress; another text
  * while idle starts a full scan; any text while scanning (the empty one
@@ -385,7 +358,7 @@ t_vek_err set_vstscan(void *, void *, long argc, atom *argv)
 
 t_vek_err get_webport(void *, void *, long *argc, atom **argv)
 {
-    return answer_long(argc, argv, cweb_getremotedebuggingport());
+    return atom_answer_long(argc, argv, cweb_getremotedebuggingport());
 }
 
 t_vek_err set_webport(void *, void *, long argc, atom *argv)

@@ -521,3 +521,39 @@ long atom_replacearg(atom *a, long argc, const atom *argv, char marker, long kee
 }
 
 VEK_END_C
+
+t_vek_err atom_answer_long(long *ac, atom **av, t_atom_long v)
+{
+    char alloc = 0;
+    if (atom_alloc(ac, av, &alloc) != VEK_ERR_NONE)
+        return VEK_ERR_OUT_OF_MEMORY;
+    atom_setlong(*av, v);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err atom_answer_float(long *ac, atom **av, double v)
+{
+    char alloc = 0;
+    if (atom_alloc(ac, av, &alloc) != VEK_ERR_NONE)
+        return VEK_ERR_OUT_OF_MEMORY;
+    atom_setfloat(*av, v);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err atom_answer_sym(long *ac, atom **av, symbol *s)
+{
+    char alloc = 0;
+    if (atom_alloc(ac, av, &alloc) != VEK_ERR_NONE)
+        return VEK_ERR_OUT_OF_MEMORY;
+    atom_setsym(*av, s ? s : VEK_SYM(""));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err atom_answer_obj(long *ac, atom **av, void *o)
+{
+    char alloc = 0;
+    if (atom_alloc(ac, av, &alloc) != VEK_ERR_NONE)
+        return VEK_ERR_OUT_OF_MEMORY;
+    atom_setobj(*av, o);
+    return VEK_ERR_NONE;
+}

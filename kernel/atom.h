@@ -38,6 +38,12 @@ VEK_API long atom_equal(const atom *a, const atom *b);
 VEK_API void atom_copy(long count, const atom *from, atom *to);
 VEK_API t_vek_err atom_alloc(long *ac, atom **av, char *alloc);
 VEK_API t_vek_err atom_alloc_array(long minsize, long *ac, atom **av, char *alloc);
+/* An attribute getter's one-atom answer: makes room in *av when there is
+ * none and sets *ac to 1. A null symbol answers the empty symbol. */
+VEK_API t_vek_err atom_answer_long(long *ac, atom **av, t_atom_long v);
+VEK_API t_vek_err atom_answer_float(long *ac, atom **av, double v);
+VEK_API t_vek_err atom_answer_sym(long *ac, atom **av, symbol *s);
+VEK_API t_vek_err atom_answer_obj(long *ac, atom **av, void *o);
 VEK_API atom *atom_dynamic_start(const atom *local, long capacity, long count);
 VEK_API void atom_dynamic_end(const atom *local, atom *block);
 VEK_API t_vek_err atom_setformat(long *ac, atom **av, const char *fmt, ...);

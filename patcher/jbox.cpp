@@ -72,28 +72,6 @@ void bcomputed(vekclass *c, const char *name, symbol *type, long flags, method g
         setting_long(c, name, "invisible", 1);
 }
 
-t_vek_err answer_one(long *ac, atom **av)
-{
-    char alloc = 0;
-    return atom_alloc(ac, av, &alloc) == VEK_ERR_NONE ? (t_vek_err)VEK_ERR_NONE : (t_vek_err)VEK_ERR_GENERIC;
-}
-
-t_vek_err answer_sym(long *ac, atom **av, symbol *s)
-{
-    if (answer_one(ac, av) != VEK_ERR_NONE)
-        return VEK_ERR_GENERIC;
-    atom_setsym(*av, s ? s : VEK_SYM(""));
-    return VEK_ERR_NONE;
-}
-
-t_vek_err answer_obj(long *ac, atom **av, void *o)
-{
-    if (answer_one(ac, av) != VEK_ERR_NONE)
-        return VEK_ERR_GENERIC;
-    atom_setobj(*av, o);
-    return VEK_ERR_NONE;
-}
-
 char *copy_text(const char *text)
 {
     size_t n = std::strlen(text);
@@ -112,8 +90,8 @@ void replace_text(char **field, const char *text)
 
 /* ---- attribute accessors ---- */
 
-t_vek_err get_vekclass(_jbox *b, void *, long *ac, atom **av) { return answer_sym(ac, av, jbox_getclassname(b)); }
-t_vek_err get_object(_jbox *b, void *, long *ac, atom **av) { return answer_obj(ac, av, jbox_getobject(b)); }
+t_vek_err get_vekclass(_jbox *b, void *, long *ac, atom **av) { return atom_answer_sym(ac, av, jbox_getclassname(b)); }
+t_vek_err get_object(_jbox *b, void *, long *ac, atom **av) { return atom_answer_obj(ac, av, jbox_getobject(b)); }
 
 t_vek_err set_flag_and_notify(_jbox *b, char *field, long ac, atom *av, const char *note)
 {
@@ -131,7 +109,7 @@ t_vek_err set_useimagebuffer(_jbox *b, void *, long ac, atom *av)
     return set_flag_and_notify(b, &b->b_useimagebuffer, ac, av, "useimagebuffer");
 }
 
-t_vek_err get_text_sym(char *text, long *ac, atom **av) { return answer_sym(ac, av, text ? gensym(text) : VEK_SYM("")); }
+t_vek_err get_text_sym(char *text, long *ac, atom **av) { return atom_answer_sym(ac, av, text ? gensym(text) : VEK_SYM("")); }
 
 /* A text attribute's setter: the first argument must be a symbol. */
 t_vek_err set_text_sym(_jbox *b, char **field, long ac, atom *av, const char *note)
@@ -170,7 +148,7 @@ t_vek_err get_nextobject(_jbox *b, void *, long *ac, atom **av)
     void *next = nullptr;
     if (b->b_patcher)
         linklist_next(b->b_patcher->p_boxes, b, &next);
-    return answer_obj(ac, av, next);
+    return atom_answer_obj(ac, av, next);
 }
 
 t_vek_err get_prevobject(_jbox *b, void *, long *ac, atom **av)
@@ -178,7 +156,7 @@ t_vek_err get_prevobject(_jbox *b, void *, long *ac, atom **av)
     void *prev = nullptr;
     if (b->b_patcher)
         linklist_prev(b->b_patcher->p_boxes, b, &prev);
-    return answer_obj(ac, av, prev);
+    return atom_answer_obj(ac, av, prev);
 }
 
 t_vek_err set_varname(_jbox *b, void *, long ac, atom *av)
@@ -222,14 +200,14 @@ t_vek_err get_vekfilename(_jbox *b, void *, long *ac, atom **av)
         if (nametab_filename(name, class_nameget(c)) && name[0])
             file = gensym(name);
     }
-    return answer_sym(ac, av, file);
+    return atom_answer_sym(ac, av, file);
 }
 
 t_vek_err get_jspainterfile(_jbox *b, void *, long *ac, atom **av)
 {
     void *painter = nullptr;
     object_obex_lookup(b, VEK_SYM("jspainter"), &painter);
-    return answer_sym(ac, av, object_valid(painter) ? object_attr_getsym(painter, VEK_SYM("filename")) : VEK_SYM(""));
+    return atom_answer_sym(ac, av, object_valid(painter) ? object_attr_getsym(painter, VEK_SYM("filename")) : VEK_SYM(""));
 }
 
 t_vek_err set_jspainterfile(_jbox *b, void *, long ac, atom *av)

@@ -178,17 +178,8 @@ t_vek_err set_presentation(_jbox *b, void *attr, long ac, atom *av)
     return VEK_ERR_NONE;
 }
 
-t_vek_err answer_long(long *ac, atom **av, long v)
-{
-    char alloc = 0;
-    if (atom_alloc(ac, av, &alloc) != VEK_ERR_NONE)
-        return VEK_ERR_GENERIC;
-    atom_setlong(*av, v);
-    return VEK_ERR_NONE;
-}
-
-t_vek_err get_numinlets(_jbox *b, void *, long *ac, atom **av) { return answer_long(ac, av, jbox_numinlets(b)); }
-t_vek_err get_numoutlets(_jbox *b, void *, long *ac, atom **av) { return answer_long(ac, av, jbox_numoutlets(b)); }
+t_vek_err get_numinlets(_jbox *b, void *, long *ac, atom **av) { return atom_answer_long(ac, av, jbox_numinlets(b)); }
+t_vek_err get_numoutlets(_jbox *b, void *, long *ac, atom **av) { return atom_answer_long(ac, av, jbox_numoutlets(b)); }
 
 t_vek_err get_outlettype(_jbox *b, void *, long *ac, atom **av)
 {

@@ -106,30 +106,6 @@ t_vek_err answer(long *ac, atom **av, long n)
     return n <= 1 ? atom_alloc(ac, av, &alloc) : atom_alloc_array(n, ac, av, &alloc);
 }
 
-t_vek_err answer_long(long *ac, atom **av, t_atom_long v)
-{
-    if (answer(ac, av, 1) != VEK_ERR_NONE)
-        return VEK_ERR_GENERIC;
-    atom_setlong(*av, v);
-    return VEK_ERR_NONE;
-}
-
-t_vek_err answer_sym(long *ac, atom **av, symbol *s)
-{
-    if (answer(ac, av, 1) != VEK_ERR_NONE)
-        return VEK_ERR_GENERIC;
-    atom_setsym(*av, s ? s : VEK_SYM(""));
-    return VEK_ERR_NONE;
-}
-
-t_vek_err answer_obj(long *ac, atom **av, void *o)
-{
-    if (answer(ac, av, 1) != VEK_ERR_NONE)
-        return VEK_ERR_GENERIC;
-    atom_setobj(*av, o);
-    return VEK_ERR_NONE;
-}
-
 t_vek_err answer_doubles(long *ac, atom **av, const double *v, long n)
 {
     if (answer(ac, av, n) != VEK_ERR_NONE)
@@ -163,28 +139,28 @@ void to_rgba(long ac, atom *av, _jrgba *c) { atoms_to_jrgba(ac, av, c); }
 
 /* ---- computed getters ---- */
 
-t_vek_err get_count(_jpatcher *x, void *, long *ac, atom **av) { return answer_long(ac, av, linklist_getsize(x->p_boxes)); }
-t_vek_err get_bgcount(_jpatcher *x, void *, long *ac, atom **av) { return answer_long(ac, av, jpatcher_countbgboxes_now(x)); }
+t_vek_err get_count(_jpatcher *x, void *, long *ac, atom **av) { return atom_answer_long(ac, av, linklist_getsize(x->p_boxes)); }
+t_vek_err get_bgcount(_jpatcher *x, void *, long *ac, atom **av) { return atom_answer_long(ac, av, jpatcher_countbgboxes_now(x)); }
 t_vek_err get_fgcount(_jpatcher *x, void *, long *ac, atom **av)
 {
-    return answer_long(ac, av, linklist_getsize(x->p_boxes) - jpatcher_countbgboxes_now(x));
+    return atom_answer_long(ac, av, linklist_getsize(x->p_boxes) - jpatcher_countbgboxes_now(x));
 }
-t_vek_err get_numviews(_jpatcher *x, void *, long *ac, atom **av) { return answer_long(ac, av, linklist_getsize(x->p_views)); }
+t_vek_err get_numviews(_jpatcher *x, void *, long *ac, atom **av) { return atom_answer_long(ac, av, linklist_getsize(x->p_views)); }
 t_vek_err get_numwindowviews(_jpatcher *x, void *, long *ac, atom **av)
 {
     long n = 0, count = linklist_getsize(x->p_views);
     for (long i = 0; i < count; i++)
         if (object_attr_getlong(linklist_getindex(x->p_views, i), VEK_SYM("viewownswindow")))
             n++;
-    return answer_long(ac, av, n);
+    return atom_answer_long(ac, av, n);
 }
-t_vek_err get_firstobject(_jpatcher *x, void *, long *ac, atom **av) { return answer_obj(ac, av, linklist_getindex(x->p_boxes, 0)); }
+t_vek_err get_firstobject(_jpatcher *x, void *, long *ac, atom **av) { return atom_answer_obj(ac, av, linklist_getindex(x->p_boxes, 0)); }
 t_vek_err get_lastobject(_jpatcher *x, void *, long *ac, atom **av)
 {
-    return answer_obj(ac, av, linklist_last(x->p_boxes, nullptr));
+    return atom_answer_obj(ac, av, linklist_last(x->p_boxes, nullptr));
 }
-t_vek_err get_firstline(_jpatcher *x, void *, long *ac, atom **av) { return answer_obj(ac, av, linklist_getindex(x->p_lines, 0)); }
-t_vek_err get_firstview(_jpatcher *x, void *, long *ac, atom **av) { return answer_obj(ac, av, linklist_getindex(x->p_views, 0)); }
+t_vek_err get_firstline(_jpatcher *x, void *, long *ac, atom **av) { return atom_answer_obj(ac, av, linklist_getindex(x->p_lines, 0)); }
+t_vek_err get_firstview(_jpatcher *x, void *, long *ac, atom **av) { return atom_answer_obj(ac, av, linklist_getindex(x->p_views, 0)); }
 
 t_vek_err get_fulltitle(_jpatcher *x, void *, long *ac, atom **av)
 {
@@ -193,63 +169,63 @@ t_vek_err get_fulltitle(_jpatcher *x, void *, long *ac, atom **av)
             char *text = nullptr;
             ((void *(*)(void *, void *, char **))m)(x->p_assoc, x, &text);
             if (text) {
-                t_vek_err err = answer_sym(ac, av, gensym(text));
+                t_vek_err err = atom_answer_sym(ac, av, gensym(text));
                 sysmem_freeptr(text);
                 return err;
             }
         }
     }
-    return answer_sym(ac, av, x->p_title != VEK_SYM("") ? x->p_title : x->p_name);
+    return atom_answer_sym(ac, av, x->p_title != VEK_SYM("") ? x->p_title : x->p_name);
 }
 
 t_vek_err get_filename(_jpatcher *x, void *, long *ac, atom **av)
 {
     if (!x)
-        return answer_sym(ac, av, VEK_SYM(""));
-    return answer_sym(ac, av, x->p_filename && x->p_filename != VEK_SYM("") ? x->p_filename : x->p_title);
+        return atom_answer_sym(ac, av, VEK_SYM(""));
+    return atom_answer_sym(ac, av, x->p_filename && x->p_filename != VEK_SYM("") ? x->p_filename : x->p_title);
 }
 
-t_vek_err get_filepath(_jpatcher *x, void *, long *ac, atom **av) { return answer_sym(ac, av, jpatcher_getfilepath(x)); }
+t_vek_err get_filepath(_jpatcher *x, void *, long *ac, atom **av) { return atom_answer_sym(ac, av, jpatcher_getfilepath(x)); }
 
 t_vek_err get_savefilepath(_jpatcher *x, void *, long *ac, atom **av)
 {
     for (_jpatcher *p = x; p; p = p->p_box ? p->p_box->b_patcher : nullptr) {
         symbol *s = jpatcher_getfilepath(p);
         if (s != VEK_SYM(""))
-            return answer_sym(ac, av, s);
+            return atom_answer_sym(ac, av, s);
     }
-    return answer_sym(ac, av, VEK_SYM(""));
+    return atom_answer_sym(ac, av, VEK_SYM(""));
 }
 
-t_vek_err get_vol(_jpatcher *x, void *, long *ac, atom **av) { return answer_long(ac, av, (short)x->p_path); }
+t_vek_err get_vol(_jpatcher *x, void *, long *ac, atom **av) { return atom_answer_long(ac, av, (short)x->p_path); }
 
 t_vek_err get_noedit(_jpatcher *x, void *, long *ac, atom **av)
 {
-    return answer_long(ac, av, x->p_noedit || (x->p_abstraction && !x->p_editedabstraction) ? 1 : 0);
+    return atom_answer_long(ac, av, x->p_noedit || (x->p_abstraction && !x->p_editedabstraction) ? 1 : 0);
 }
 
-t_vek_err get_parentpatcher(_jpatcher *x, void *, long *ac, atom **av) { return answer_obj(ac, av, jpatcher_get_parentpatcher(x)); }
-t_vek_err get_toppatcher(_jpatcher *x, void *, long *ac, atom **av) { return answer_obj(ac, av, jpatcher_get_toppatcher(x)); }
+t_vek_err get_parentpatcher(_jpatcher *x, void *, long *ac, atom **av) { return atom_answer_obj(ac, av, jpatcher_get_parentpatcher(x)); }
+t_vek_err get_toppatcher(_jpatcher *x, void *, long *ac, atom **av) { return atom_answer_obj(ac, av, jpatcher_get_toppatcher(x)); }
 
 t_vek_err get_parentclass(_jpatcher *x, void *, long *ac, atom **av)
 {
     _jpatcher *p = jpatcher_get_parentpatcher(x);
     if (!p)
-        return answer_obj(ac, av, nullptr);
-    return answer_sym(ac, av, object_classname(p));
+        return atom_answer_obj(ac, av, nullptr);
+    return atom_answer_sym(ac, av, object_classname(p));
 }
 
-t_vek_err get_vekclass(_jpatcher *x, void *, long *ac, atom **av) { return answer_sym(ac, av, object_classname(x)); }
+t_vek_err get_vekclass(_jpatcher *x, void *, long *ac, atom **av) { return atom_answer_sym(ac, av, object_classname(x)); }
 
-t_vek_err get_filetype(_jpatcher *x, void *, long *ac, atom **av) { return answer_sym(ac, av, jpatcher_getfiletype(x)); }
+t_vek_err get_filetype(_jpatcher *x, void *, long *ac, atom **av) { return atom_answer_sym(ac, av, jpatcher_getfiletype(x)); }
 
-t_vek_err get_pathname(_jpatcher *x, void *, long *ac, atom **av) { return answer_sym(ac, av, jpatcher_getpathname(x)); }
+t_vek_err get_pathname(_jpatcher *x, void *, long *ac, atom **av) { return atom_answer_sym(ac, av, jpatcher_getpathname(x)); }
 
 t_vek_err get_presentation(_jpatcher *x, void *, long *ac, atom **av)
 {
     if (has_views(x))
-        return answer_long(ac, av, object_attr_getchar(linklist_getindex(x->p_views, 0), VEK_SYM("presentation")) ? 1 : 0);
-    return answer_long(ac, av, x->p_presentation);
+        return atom_answer_long(ac, av, object_attr_getchar(linklist_getindex(x->p_views, 0), VEK_SYM("presentation")) ? 1 : 0);
+    return atom_answer_long(ac, av, x->p_presentation);
 }
 
 t_vek_err get_rect(_jpatcher *x, void *, long *ac, atom **av)
@@ -511,9 +487,9 @@ t_vek_err set_zoomfactor(_jpatcher *x, void *, long ac, atom *av)
     return VEK_ERR_NONE;
 }
 
-t_vek_err get_description(_jpatcher *x, void *, long *ac, atom **av) { return answer_sym(ac, av, x->p_description); }
-t_vek_err get_tags(_jpatcher *x, void *, long *ac, atom **av) { return answer_sym(ac, av, x->p_tags); }
-t_vek_err get_digest(_jpatcher *x, void *, long *ac, atom **av) { return answer_sym(ac, av, x->p_digest); }
+t_vek_err get_description(_jpatcher *x, void *, long *ac, atom **av) { return atom_answer_sym(ac, av, x->p_description); }
+t_vek_err get_tags(_jpatcher *x, void *, long *ac, atom **av) { return atom_answer_sym(ac, av, x->p_tags); }
+t_vek_err get_digest(_jpatcher *x, void *, long *ac, atom **av) { return atom_answer_sym(ac, av, x->p_digest); }
 
 t_vek_err set_described(_jpatcher *x, symbol **field, const char *key, long ac, atom *av)
 {
@@ -601,8 +577,8 @@ bool changed_below(_jpatcher *x, int depth)
 t_vek_err get_dirty(_jpatcher *x, void *, long *ac, atom **av)
 {
     if (!x->p_cansave || x->p_collective)
-        return answer_long(ac, av, 0);
-    return answer_long(ac, av, changed_below(x, 0) ? 1 : 0);
+        return atom_answer_long(ac, av, 0);
+    return atom_answer_long(ac, av, changed_below(x, 0) ? 1 : 0);
 }
 
 } // namespace

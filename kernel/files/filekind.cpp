@@ -56,18 +56,9 @@ filekind *kind_for_pair(symbol *key)
     return s_bypair && hashtab_lookup(s_bypair, key, &v) == VEK_ERR_NONE ? (filekind *)v : nullptr;
 }
 
-t_vek_err answer_sym(long *ac, atom **av, symbol *s)
-{
-    char alloc = 0;
-    if (atom_alloc(ac, av, &alloc) != VEK_ERR_NONE)
-        return VEK_ERR_GENERIC;
-    atom_setsym(*av, s);
-    return VEK_ERR_NONE;
-}
-
 t_vek_err get_parent(filekind *x, void *, long *ac, atom **av)
 {
-    return answer_sym(ac, av, x->parent ? x->parent->name : VEK_SYM(""));
+    return atom_answer_sym(ac, av, x->parent ? x->parent->name : VEK_SYM(""));
 }
 
 t_vek_err get_definedpath(filekind *x, void *, long *ac, atom **av)

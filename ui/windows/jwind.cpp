@@ -40,24 +40,6 @@ void repaint_task(t_jwind *x)
 
 /* ---- answering an attribute read ---- */
 
-t_vek_err answer_long(long *ac, atom **av, t_atom_long v)
-{
-    char alloc = 0;
-    if (atom_alloc(ac, av, &alloc) != VEK_ERR_NONE)
-        return VEK_ERR_OUT_OF_MEMORY;
-    atom_setlong(*av, v);
-    return VEK_ERR_NONE;
-}
-
-t_vek_err answer_obj(long *ac, atom **av, void *o)
-{
-    char alloc = 0;
-    if (atom_alloc(ac, av, &alloc) != VEK_ERR_NONE)
-        return VEK_ERR_OUT_OF_MEMORY;
-    atom_setobj(*av, o);
-    return VEK_ERR_NONE;
-}
-
 t_vek_err answer_doubles(long *ac, atom **av, const double *v, long n)
 {
     char alloc = 0;
@@ -146,7 +128,7 @@ t_vek_err flag_get(t_jwind *x, void *attr, long *ac, atom **av)
     const flagattr *f = flagattr_named(attr_name(attr));
     if (!f || !desktop(x))
         return VEK_ERR_GENERIC;
-    return answer_long(ac, av, f->get(desktop(x)));
+    return atom_answer_long(ac, av, f->get(desktop(x)));
 }
 
 t_vek_err flag_set(t_jwind *x, void *attr, long ac, atom *av)
@@ -198,7 +180,7 @@ t_vek_err rect_set(t_jwind *x, void *, long ac, atom *av)
 
 /* ---- the other attributes ---- */
 
-t_vek_err assoc_get(t_jwind *x, void *, long *ac, atom **av) { return answer_obj(ac, av, x->w_assoc); }
+t_vek_err assoc_get(t_jwind *x, void *, long *ac, atom **av) { return atom_answer_obj(ac, av, x->w_assoc); }
 
 t_vek_err commandtarget_set(t_jwind *x, void *, long ac, atom *av)
 {
@@ -211,7 +193,7 @@ t_vek_err next_get(t_jwind *x, void *, long *ac, atom **av)
     t_jwind *n = jwind_getnext(x);
     if (!n)
         return VEK_ERR_GENERIC;
-    return answer_obj(ac, av, n);
+    return atom_answer_obj(ac, av, n);
 }
 
 t_vek_err prev_get(t_jwind *x, void *, long *ac, atom **av)
@@ -219,7 +201,7 @@ t_vek_err prev_get(t_jwind *x, void *, long *ac, atom **av)
     t_jwind *p = jwind_getprev(x);
     if (!p)
         return VEK_ERR_GENERIC;
-    return answer_obj(ac, av, p);
+    return atom_answer_obj(ac, av, p);
 }
 
 t_vek_err hasmenu_set(t_jwind *x, void *, long ac, atom *av)
@@ -232,7 +214,7 @@ t_vek_err hasmenu_set(t_jwind *x, void *, long ac, atom *av)
     return VEK_ERR_NONE;
 }
 
-t_vek_err hasmenu_get(t_jwind *x, void *, long *ac, atom **av) { return answer_long(ac, av, x->w_userwantsmenu); }
+t_vek_err hasmenu_get(t_jwind *x, void *, long *ac, atom **av) { return atom_answer_long(ac, av, x->w_userwantsmenu); }
 
 struct attrrow {
     const char *name;

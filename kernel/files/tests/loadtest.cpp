@@ -29,24 +29,15 @@ vekclass *s_boxclass, *s_patcherclass;
 bool is_box(void *o) { return o && object_valid(o) && object_class(o) == s_boxclass; }
 bool is_fake(void *o) { return o && object_valid(o) && object_class(o) == s_patcherclass; }
 
-t_vek_err answer_obj(long *ac, atom **av, void *o)
-{
-    char alloc = 0;
-    if (atom_alloc(ac, av, &alloc) != VEK_ERR_NONE)
-        return VEK_ERR_GENERIC;
-    atom_setobj(*av, o);
-    return VEK_ERR_NONE;
-}
-
-t_vek_err get_nextobject(fakebox *x, void *, long *ac, atom **av) { return answer_obj(ac, av, x->next); }
-t_vek_err get_firstobject(fakepatcher *x, void *, long *ac, atom **av) { return answer_obj(ac, av, x->first); }
+t_vek_err get_nextobject(fakebox *x, void *, long *ac, atom **av) { return atom_answer_obj(ac, av, x->next); }
+t_vek_err get_firstobject(fakepatcher *x, void *, long *ac, atom **av) { return atom_answer_obj(ac, av, x->first); }
 
 t_vek_err get_toppatcher(fakepatcher *x, void *, long *ac, atom **av)
 {
     object *top = (object *)x;
     while (is_fake(((fakepatcher *)top)->parent))
         top = ((fakepatcher *)top)->parent;
-    return answer_obj(ac, av, top);
+    return atom_answer_obj(ac, av, top);
 }
 
 t_vek_err get_vol(fakepatcher *x, void *, long *ac, atom **av)
