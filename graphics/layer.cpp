@@ -10,6 +10,7 @@
  * "getjgraphics" (the context of its paint in progress). */
 #include "graphics/layer.h"
 #include "graphics/graphics_internal.h"
+#include "graphics/viewcontext.h"
 #include "kernel/attr.h"
 #include "kernel/class.h"
 #include "kernel/object.h"
@@ -178,7 +179,7 @@ t_vek_err jbox_end_layer(object *box, object *view, symbol *name)
 t_vek_err jbox_paint_layer(object *box, object *view, symbol *name, double x0, double y0)
 {
     boxlayer *x = layer_of(box, view, name);
-    t_jgraphics *g = x && x->surface ? call<t_jgraphics *>(view, "getjgraphics") : nullptr;
+    t_jgraphics *g = x && x->surface ? patcherview_get_jgraphics(view) : nullptr;
     if (!g || g == (t_jgraphics *)(t_ptr_int)-1)
         return VEK_ERR_GENERIC;
     const double k = screen_scale(view) * x->imagezoom;
