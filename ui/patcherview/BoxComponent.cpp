@@ -184,7 +184,7 @@ void BoxComponent::paint(juce::Graphics &g, const juce::AffineTransform &transfo
     jgraphics_destroy(jg);
 }
 
-void BoxComponent::paintBackground(t_jgraphics *, const _jboxdrawparams &p, double w, double h)
+void BoxComponent::paintBackground(t_jgraphics *g, const _jboxdrawparams &p, double w, double h)
 {
     if (!((_jbox *)box_)->b_bgfill || p.d_boxfillcolor.alpha <= 0)
         return;
@@ -200,7 +200,9 @@ void BoxComponent::paintBackground(t_jgraphics *, const _jboxdrawparams &p, doub
         fill_rounded(lg, bt / 2, bt / 2, w - bt, h - bt, p.d_cornersize, p.d_boxfillcolor);
         jbox_end_layer(box_, view, layer);
     }
-    jbox_paint_layer(box_, view, layer, -margin, -margin);
+    if (jbox_paint_layer(box_, view, layer, -margin, -margin) != VEK_ERR_NONE)
+        fill_rounded(g, p.d_borderthickness / 2, p.d_borderthickness / 2, w - p.d_borderthickness,
+                     h - p.d_borderthickness, p.d_cornersize, p.d_boxfillcolor);
 }
 
 void BoxComponent::paintOverChildren(juce::Graphics &g, const juce::AffineTransform &transform)
@@ -228,7 +230,8 @@ void BoxComponent::paintOverChildren(juce::Graphics &g, const juce::AffineTransf
             paintFrame(lg, p);
             jbox_end_layer(box_, view, layer);
         }
-        jbox_paint_layer(box_, view, layer, -margin, -margin);
+        if (jbox_paint_layer(box_, view, layer, -margin, -margin) != VEK_ERR_NONE)
+            paintFrame(jg, p);
     } else
         paintFrame(jg, p);
 

@@ -6,6 +6,7 @@
 #include "ui/patcherview/patcherview_internal.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "environment/simpleprefs.h"
+#include "graphics/layer.h"
 #include "patcher/accessors.h"
 #include "patcher/jbox.h"
 #include "patcher/patcher_links.h"
@@ -231,6 +232,7 @@ void patcherview_initclass(void)
 {
     if (s_patcherview_class)
         return;
+    boxlayer_initclass(); /* the boxes' drawing layers */
     vekclass *c = class_new("patcherview", (method)patcherview_new, (method)patcherview_free, sizeof(t_patcherview),
                             nullptr, ATOM_GIMME, 0);
     class_obexoffset_set(c, offsetof(t_patcherview, v_obex));

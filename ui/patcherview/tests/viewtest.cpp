@@ -3,6 +3,7 @@
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "kernel/time/sched.h"
+#include "kernel/data/dictionary.h"
 #include "kernel/files/loader.h"
 #include "tests/support/kernel.h"
 
@@ -21,7 +22,66 @@ private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce_;
 };
 
-::testing::Environment *const s_kernel = vektest::start_kernel(VEK_TARGET_EDITOR);
+struct TestBox {
+    _jbox box;
+};
+vekclass *s_testbox;
+
+void *testbox_new(symbol *, long argc, atom *argv)
+{
+    _dictionary *d = object_dictionaryarg(argc, argv);
+    auto *x = (TestBox *)object_alloc(s_testbox);
+    t_atom_long ins = 1, outs = 1;
+    dictionary_getlong(d, gensym("ins"), &ins);
+    dictionary_getlong(d, gensym("outs"), &outs);
+    if (jbox_new(&x->box, BOXFLAG_DRAWFIRSTIN, argc, argv) != VEK_ERR_NONE) {
+        object_free(x);
+        return nullptr;
+    }
+    x->box.b_object = (object *)x;
+    for (long i = 0; i < outs; i++)
+        outlet_new(x, nullptr);
+    for (long i = ins; i > 0; i--)
+        proxy_new(x, i, nullptr);
+    jbox_ready(&x->box);
+    return x;
+}
+
+void testbox_free(TestBox *x) { jbox_free(&x->box); }
+
+std::string text(double v)
+{
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+void testbox_mouse(const char *name, double x, double y, long modifiers)
+{
+    received().push_back(std::string(name) + " " + text(x) + " " + text(y) + " " + std::to_string(modifiers));
+}
+void testbox_mousedown(TestBox *, object *, double x, double y, long m) { testbox_mouse("mousedown", x, y, m); }
+void testbox_mousedrag(TestBox *, object *, double x, double y, long m) { testbox_mouse("mousedrag", x, y, m); }
+void testbox_mouseup(TestBox *, object *, double x, double y, long m) { testbox_mouse("mouseup", x, y, m); }
+long testbox_key(TestBox *, object *, long code, long modifiers, long character)
+{
+    received().push_back("key " + std::to_string(code) + " " + std::to_string(modifiers) + " " + std::to_string(character));
+    return 1;
+}
+
+void register_testbox()
+{
+    s_testbox = class_new("vtestbox", (method)testbox_new, (method)testbox_free, sizeof(TestBox), nullptr, ATOM_GIMME, 0);
+    class_setflags(s_testbox, CLASS_FLAG_BOX);
+    jbox_initclass(s_testbox, 0);
+    class_addmethod(s_testbox, (method)testbox_mousedown, "mousedown", ATOM_CANT, 0);
+    class_addmethod(s_testbox, (method)testbox_mousedrag, "mousedrag", ATOM_CANT, 0);
+    class_addmethod(s_testbox, (method)testbox_mouseup, "mouseup", ATOM_CANT, 0);
+    class_addmethod(s_testbox, (method)testbox_key, "key", ATOM_CANT, 0);
+    class_register(gensym("box"), s_testbox);
+}
+
+::testing::Environment *const s_kernel = vektest::start_kernel(VEK_TARGET_EDITOR, register_testbox);
 ::testing::Environment *const s_juce = ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
 
 std::string number(double v)
@@ -32,6 +92,17 @@ std::string number(double v)
 }
 
 } // namespace
+
+std::vector<std::string> &received()
+{
+    static std::vector<std::string> r;
+    return r;
+}
+
+std::string testbox(const std::string &id, double x, double y, double w, double h, long ins, long outs)
+{
+    return box("vtestbox", id, x, y, w, h, "\"ins\": " + std::to_string(ins) + ", \"outs\": " + std::to_string(outs));
+}
 
 std::string box(const std::string &vekclass, const std::string &id, double x, double y, double w, double h,
                 const std::string &extra)
@@ -55,7 +126,7 @@ std::string document(const std::vector<std::string> &boxes, const std::vector<st
             s += (i ? ", " : "") + v[i];
         return s;
     };
-    return "{\"patcher\": {\"fileversion\": 1, \"rect\": [0, 0, 400, 300], " + (extra.empty() ? "" : extra + ", ") +
+    return "{\"patcher\": {\"fileversion\": 1, \"rect\": [0, 0, 400, 300], \"locked\": 0, " + (extra.empty() ? "" : extra + ", ") +
            "\"boxes\": [" + join(boxes) + "], \"lines\": [" + join(lines) + "]}}";
 }
 
@@ -83,6 +154,7 @@ object *ViewTest::load(const std::string &json)
     atom_setobj(args, patcher_);
     atom_setsym(args + 1, gensym(""));
     view_ = (object *)object_new_typed(gensym("nobox"), gensym("patcherview"), 2, args);
+    received().clear();
     EXPECT_NE(view_, nullptr);
     pump();
     return patcher_;

@@ -1,6 +1,6 @@
 // The fixture of the patcher view's tests: the kernel with the vek object
 // (which makes the view class), one JUCE message loop for the program, and
-// patchers built from document text with a view that has no window, so
+// patchers built from document text (unlocked unless they say otherwise) with a view that has no window, so
 // the canvas paints into images without a display.
 #pragma once
 
@@ -25,6 +25,12 @@ std::string box(const std::string &vekclass, const std::string &id, double x, do
 std::string cord(const std::string &from, long outlet, const std::string &to, long inlet);
 std::string document(const std::vector<std::string> &boxes, const std::vector<std::string> &lines = {},
                      const std::string &extra = "");
+
+// A user-interface box class for the tests ("vtestbox", box record entries
+// "ins" further inlets and "outs" outlets, one each by default) that
+// records the mouse and key messages it gets: "mousedown 12 5 16".
+std::vector<std::string> &received();
+std::string testbox(const std::string &id, double x, double y, double w, double h, long ins = 1, long outs = 1);
 
 // Runs what the patcher and the view deferred.
 void pump();
