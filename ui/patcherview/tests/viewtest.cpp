@@ -148,6 +148,8 @@ void ViewTest::TearDown()
 
 object *ViewTest::load(const std::string &json)
 {
+    if (patcher_)
+        object_free(patcher_);
     patcher_ = (object *)jpatcher_load_frombuffer(nullptr, 0, json.c_str(), (long)json.size(), 0, nullptr);
     EXPECT_NE(patcher_, nullptr);
     atom args[2];

@@ -38,7 +38,8 @@ void pump();
 class ViewTest : public ::testing::Test {
 protected:
     void TearDown() override;
-    // A patcher from document text and a view of it without a window.
+    // A patcher from document text and a view of it without a window (the
+    // patcher loaded before goes).
     object *load(const std::string &json);
     object *view() const { return view_; }
     object *patcher() const { return patcher_; }
