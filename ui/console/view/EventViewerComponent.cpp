@@ -147,10 +147,7 @@ void EventViewerComponent::paintBackground(juce::Graphics &g, int, int, int widt
     int rows = model->getCachedNumRows();
     int u = (int)unit();
     juce::Viewport *vp = list.getViewport();
-    int lines = 0;
-    for (int r = 0; r < rows; r++)
-        lines += model->getLinesForRow(r);
-    int y0 = lines * u - vp->getViewPositionY();
+    int y0 = list.getContentHeight() - vp->getViewPositionY();
     for (int next = rows; y0 < vp->getHeight(); next++, y0 += u) {
         juce::Colour c;
         model->getBackgroundRowColor(next, c);

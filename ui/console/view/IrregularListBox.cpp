@@ -1,8 +1,10 @@
-/* The variable-height list (see IrregularListBox.h). Every position is
- * found by walking the rows from row 0 and asking the model; the viewport
- * keeps row components only for the rows between the first index and the
- * last whole index, reusing them as the view scrolls. */
+/* The variable-height list (see IrregularListBox.h). Positions come from
+ * the table of row tops made by updateContent; the viewport keeps row
+ * components only for the rows between the first index and the last whole
+ * index, reusing them as the view scrolls. */
 #include "ui/console/view/IrregularListBox.h"
+
+#include <algorithm>
 
 namespace juce {
 
@@ -144,31 +146,14 @@ public:
             updateContents();
     }
 
-    /* The first index, first whole index and last whole index in one walk. */
+    /* The first index, first whole index and last whole index: the first
+     * rows whose bottoms reach y, y + line height - 1 and y + visible height - 1. */
     void findIndexes()
     {
         int y = getViewPositionY(), h = getMaximumVisibleHeight(), lh = owner.lineHeight;
-        int total = owner.totalRows;
-        firstIndex = firstWholeIndex = lastWholeIndex = -1;
-        int bottom = 0;
-        for (int r = 0; r < total; r++) {
-            bottom += owner.getRowHeight(r);
-            if (firstIndex < 0 && bottom >= y)
-                firstIndex = r;
-            if (firstWholeIndex < 0 && bottom >= y + lh - 1)
-                firstWholeIndex = r;
-            if (bottom >= y + h - 1) {
-                lastWholeIndex = r;
-                break;
-            }
-        }
-        int last = total - 1;
-        if (firstIndex < 0)
-            firstIndex = last;
-        if (firstWholeIndex < 0)
-            firstWholeIndex = last;
-        if (lastWholeIndex < 0)
-            lastWholeIndex = last;
+        firstIndex = owner.firstRowReaching(y);
+        firstWholeIndex = owner.firstRowReaching(y + lh - 1);
+        lastWholeIndex = owner.firstRowReaching(y + h - 1);
     }
 
     void updateContents()
@@ -259,36 +244,40 @@ IrregularListBox::~IrregularListBox() = default;
 
 Viewport *IrregularListBox::getViewport() const { return viewport.get(); }
 
+void IrregularListBox::rebuildGeometry()
+{
+    rowTops.assign((size_t)totalRows + 1, 0);
+    for (int r = 0; r < totalRows; r++)
+        rowTops[(size_t)r + 1] = rowTops[(size_t)r] + lineHeight * jmax(0, model->getLinesForRow(r));
+}
+
 int IrregularListBox::getRowHeight(int row) const
 {
-    return model && row >= 0 && row < totalRows ? lineHeight * model->getLinesForRow(row) : 0;
+    return row >= 0 && row < totalRows ? rowTops[(size_t)row + 1] - rowTops[(size_t)row] : 0;
 }
 
-int IrregularListBox::getRowTop(int row) const
+int IrregularListBox::getRowTop(int row) const { return rowTops[(size_t)jlimit(0, totalRows, row)]; }
+
+int IrregularListBox::getContentHeight() const { return rowTops.back(); }
+
+int IrregularListBox::firstRowReaching(int y) const
 {
-    int top = 0;
-    for (int r = 0; r < row && r < totalRows; r++)
-        top += getRowHeight(r);
-    return top;
+    /* rowTops[r + 1] is the bottom of row r */
+    auto it = std::lower_bound(rowTops.begin() + 1, rowTops.end(), y);
+    return it == rowTops.end() ? totalRows - 1 : (int)(it - rowTops.begin()) - 1;
 }
-
-int IrregularListBox::getContentHeight() const { return getRowTop(totalRows); }
 
 int IrregularListBox::getRowAtContentY(int y) const
 {
-    int bottom = 0;
-    for (int r = 0; r < totalRows; r++) {
-        bottom += getRowHeight(r);
-        if (y < bottom)
-            return r;
-    }
-    return -1;
+    auto it = std::upper_bound(rowTops.begin() + 1, rowTops.end(), y);
+    return it == rowTops.end() ? -1 : (int)(it - rowTops.begin()) - 1;
 }
 
 void IrregularListBox::updateContent()
 {
     hasDoneInitialUpdate = true;
     totalRows = model ? model->getNumRows() : 0;
+    rebuildGeometry();
     bool selectionChanged = false;
     if (lastRowSelected >= totalRows) {
         selected.removeRange({totalRows, std::numeric_limits<int>::max()});
@@ -313,12 +302,7 @@ int IrregularListBox::getVisibleRowWidth() const { return viewport->getViewWidth
 int IrregularListBox::getNumRowsOnScreen() const
 {
     int y = viewport->getViewPositionY(), h = viewport->getMaximumVisibleHeight();
-    int r = 0, bottom = 0;
-    for (; r < totalRows; r++) {
-        bottom += getRowHeight(r);
-        if (bottom >= y)
-            break;
-    }
+    int r = jmax(0, firstRowReaching(y));
     int count = 0, sum = 0;
     for (; r < totalRows && sum < h; r++, count++)
         sum += getRowHeight(r);

@@ -4,9 +4,11 @@
  * have (reused) row components, single or multiple selection with mouse
  * and keyboard, dragging of the selected rows, per-row painting.
  *
- * Row positions are sums over the rows before them, asked of the model on
- * each use; nothing is cached, so the model may change row heights at any
- * time and the next update sees them. */
+ * Row positions are sums over the rows before them, taken from the model
+ * once per updateContent (and line-height change) into a table of row tops;
+ * a model that changes row heights calls updateContent, as it does when
+ * rows come or go. Every position is then a look-up or a binary search, so
+ * a list of a million rows scrolls and updates at the cost of one pass. */
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -65,6 +67,8 @@ public:
     int getContentHeight() const;
     /* The row at a y of the content, -1 beyond the rows. */
     int getRowAtContentY(int y) const;
+    /* The first row whose bottom is at or below y; the last row when none is (-1 without rows). */
+    int firstRowReaching(int y) const;
     int getNumRowsOnScreen() const;
     Viewport *getViewport() const;
 
@@ -95,11 +99,12 @@ private:
     friend class ListViewport;
     void selectRowInternal(int row, bool dontScroll, bool deselectOthersFirst, bool isMouseClick);
     void updateOpacity();
-    int rowForLines(int lines) const;
+    void rebuildGeometry();
 
     IrregularListBoxModel *model;
     std::unique_ptr<ListViewport> viewport;
     SparseSet<int> selected;
+    std::vector<int> rowTops{0}; /* rowTops[r]: top of row r; one more entry than rows */
     int totalRows = 0;
     int lineHeight = 22;
     int lastRowSelected = -1;

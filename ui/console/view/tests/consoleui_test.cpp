@@ -2,6 +2,7 @@
 // and keys; the list box's colours, private console and filters; the
 // window controller's copy and save; and the stand-alone window under a
 // display.
+#include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "tests/support/tempfolder.h"
 #include "ui/console/tests/consolefixture.h"
@@ -254,4 +255,59 @@ TEST_F(ConsoleUI, TheStandaloneConsoleShowsPostsFromAnyThread)
     vekwindowcontroller_shutdown();
     drain();
     EXPECT_EQ(s_vekwindowcontroller_standalone, nullptr);
+}
+
+namespace {
+
+// A patcher's associated object that opens a stand-in view, which records
+// the highlight it is asked for.
+struct TingeView {
+    object ob;
+    long count;
+    object *first;
+    std::string text;
+};
+struct Assoc {
+    object ob;
+    TingeView *view;
+};
+void view_tinge(TingeView *v, long count, atom *objs, atom *texts, long, long, long)
+{
+    v->count = count;
+    v->first = count ? (object *)atom_getobj(objs) : nullptr;
+    v->text = texts && atom_getobj(texts) ? string_getptr((_string *)atom_getobj(texts)) : "";
+}
+void *assoc_open(Assoc *a, void *) { return a->view; }
+
+} // namespace
+
+TEST_F(ConsoleUI, ADoubleClickRevealsTheRowsObjectHighlightedWithItsText)
+{
+    static vekclass *viewclass, *assocclass;
+    if (!viewclass) {
+        viewclass = class_new("cttingeview", nullptr, nullptr, sizeof(TingeView), nullptr, 0L);
+        class_addmethod(viewclass, (method)view_tinge, "tinge", ATOM_CANT, 0L);
+        class_register(VEK_SYM("nobox"), viewclass);
+        assocclass = class_new("ctassoc", nullptr, nullptr, sizeof(Assoc), nullptr, 0L);
+        class_addmethod(assocclass, (method)assoc_open, "openassoc", ATOM_CANT, 0L);
+        class_register(VEK_SYM("nobox"), assocclass);
+    }
+    BoxInPatcher b;
+    _jpatcher *p = (_jpatcher *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 0, nullptr);
+    TingeView *view = (TingeView *)object_alloc(viewclass);
+    Assoc *assoc = (Assoc *)object_alloc(assocclass);
+    assoc->view = view;
+    object_method(p, VEK_SYM("setassoc"), assoc);
+    void *inner = jbox_get_object(newobject_fromboxtext(p, "t b"));
+    postline((object *)inner, 0, "tick");
+    drain();
+    ASSERT_EQ(b.box->model->shownRows().size(), 1u);
+    object_method(b.box, VEK_SYM("rowdoubleclicked"), (void *)0);
+    EXPECT_EQ(view->count, 1);
+    EXPECT_EQ(view->first, inner);
+    EXPECT_EQ(view->text, "tick");
+    object_method(p, VEK_SYM("setassoc"), nullptr);
+    object_free(p);
+    object_free(assoc);
+    object_free(view);
 }
