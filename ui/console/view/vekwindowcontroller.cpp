@@ -8,6 +8,7 @@
 #include "kernel/files/path.h"
 #include "patcher/accessors.h"
 #include "patcher/jpatcher.h"
+#include "ui/console/menucommands.h"
 #include "ui/console/reveal.h"
 #include "ui/console/view/EventViewerComponent.h"
 
@@ -85,6 +86,15 @@ int selected_count(vekwindowcontroller *x)
 /* ---- commands ---- */
 
 long enabled_always(vekwindowcontroller *, symbol *) { return 1; }
+/* Always enabled, with a check mark showing the switch. */
+long checked(symbol *cmd, char on)
+{
+    jmenu_command_setstate(cmd, on);
+    return 1;
+}
+long enabled_showonlyerrors(vekwindowcontroller *x, symbol *cmd) { return checked(cmd, x->showonlyerrors); }
+long enabled_showtimestamps(vekwindowcontroller *x, symbol *cmd) { return checked(cmd, x->showtimestamps); }
+long enabled_now(vekwindowcontroller *x, symbol *cmd) { return checked(cmd, x->now); }
 long enabled_selection(vekwindowcontroller *x, symbol *) { return selected_count(x) > 0; }
 long enabled_reveal(vekwindowcontroller *x, symbol *)
 {
@@ -188,9 +198,9 @@ const Command kCommands[] = {
     {"copy", (method)cmd_copy, (method)enabled_selection},
     {"clr", (method)cmd_clr, (method)enabled_selection},
     {"selectall", (method)cmd_selectall, (method)enabled_always},
-    {"showonlyerrors", (method)cmd_showonlyerrors, (method)enabled_always},
-    {"showtimestamps", (method)cmd_showtimestamps, (method)enabled_always},
-    {"now", (method)cmd_now, (method)enabled_always},
+    {"showonlyerrors", (method)cmd_showonlyerrors, (method)enabled_showonlyerrors},
+    {"showtimestamps", (method)cmd_showtimestamps, (method)enabled_showtimestamps},
+    {"now", (method)cmd_now, (method)enabled_now},
     {"reveal", (method)cmd_reveal, (method)enabled_reveal},
     {"vekclearall", (method)cmd_vekclearall, (method)enabled_always},
 };

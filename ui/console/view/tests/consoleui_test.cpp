@@ -5,6 +5,7 @@
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "tests/support/tempfolder.h"
+#include "ui/console/menucommands.h"
 #include "ui/console/tests/consolefixture.h"
 #include "ui/console/view/EventViewerComponent.h"
 #include "ui/console/view/vekwindowcontroller.h"
@@ -310,4 +311,21 @@ TEST_F(ConsoleUI, ADoubleClickRevealsTheRowsObjectHighlightedWithItsText)
     object_free(p);
     object_free(assoc);
     object_free(view);
+}
+
+// The window's switches: their enablers set the commands' check marks;
+// time stamps widen the side space of every row.
+TEST_F(ConsoleUI, SwitchesShowTheirStateAsCheckMarks)
+{
+    jcommand *now = jcommand_register(VEK_SYM("now"), VEK_SYM("Follow"), 0);
+    jcommand *errors = jcommand_register(VEK_SYM("showonlyerrors"), VEK_SYM("Show Only Errors"), 0);
+    vekwindowcontroller *c = vekwindowcontroller_new(1);
+    EXPECT_TRUE(object_commandenabled(c, VEK_SYM("now")));
+    EXPECT_EQ(now->checkstate, 1) << "Follow starts on";
+    object_handlecommand(c, VEK_SYM("showonlyerrors"), 0, nullptr, nullptr);
+    object_commandenabled(c, VEK_SYM("showonlyerrors"));
+    EXPECT_EQ(errors->checkstate, 1);
+    EXPECT_FALSE(object_commandenabled(c, VEK_SYM("copy"))) << "nothing selected";
+    object_free(c->patcher);
+    drain();
 }
