@@ -21,6 +21,7 @@
 #include "kernel/files/loader.h"
 #include "patcher/headless_core.h"
 #include "ui/console/consolecore.h"
+#include "ui/console/view/vekwindowcontroller.h"
 #include "patcher/jpatcher_files.h"
 #include "patcher/vekpatcher.h"
 
@@ -38,6 +39,8 @@ class vekapp_vekcore_interface : public vekconsole_core {
 public:
     long vek_unlockoverdrive(void *, long flag) override { return ::vek_unlockoverdrive(flag); }
     void ouchstring(const char *format, va_list args) override { ::ouchstring_va(format, args); }
+    void vekwindowcontroller_showstandalone() override { ::vekwindowcontroller_showstandalone(); }
+    void vekwindowcontroller_showstandalone_frominterface() override { ::vekwindowcontroller_showstandalone(); }
 };
 
 class vekapp_vekpatcher_interface : public vekpatcher_interface {
@@ -347,6 +350,7 @@ VEK_BEGIN_C
 void register_vekcore_interface(void)
 {
     vekcore_set_interface(&s_vekcore);
+    vekconsoleui_init();
     vekpatcher_set_interface(&s_vekpatcher_interface);
     set_dialog_interface(&s_dialog);
     set_input_state_interface(&s_input_state);
