@@ -451,6 +451,11 @@ void *jpatcher_notify(_jpatcher *x, symbol *, symbol *msg, void *sender, void *d
         }
         return nullptr;
     }
+    if (msg == VEK_SYM("defaultvaluechanged") || msg == VEK_SYM("defaultupdatetransaction")) {
+        if (auto follow = patcher_link(defaults_patcher_notify))
+            follow(x, msg, sender, data);
+        return nullptr;
+    }
     if (msg == VEK_SYM("free")) {
         if (sender && sender == x->p_project) {
             object_detach_byptr(x, x->p_project);

@@ -154,6 +154,13 @@ VEK_API void style_removeunused(void *patcher, long onlyunmarked);
 VEK_API void jpatcher_prepastestyles(void *patcher);
 VEK_API void jpatcher_postpastestyles(void *patcher);
 VEK_API long jpatcher_ispastingstyles(void *patcher);
+/* The paste's side of a style conflict, between the two calls above: the
+ * pasted "styles" are merged (the answer, which the caller frees, maps each
+ * style name that conflicted to its pasted dictionary), and then every
+ * pasted box naming such a style is made to look as it did where it was
+ * copied (style_applydifferences). */
+VEK_API _dictionary *style_pastemerge(void *patcher, long count, atom *styles);
+VEK_API void style_pasteboxes(void *patcher, _dictionary *conflicts, long count, void **boxes);
 /* Library folders (path ids, 0 when none), their migration, reading every
  * ".vekstyle" file below a folder (factory 1 and 2: the factory and
  * greenroom tables), and deleting a library style's file. */

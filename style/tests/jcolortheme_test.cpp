@@ -6,7 +6,9 @@
 #include "style/jcolor.h"
 #include "style/jcolortheme.h"
 #include "style/boxcolor.h"
+#include "kernel/core.h"
 #include "kernel/data/dicttext.h"
+#include "kernel/files/searchpath.h"
 #include "kernel/files/path.h"
 #include "tests/support/posts.h"
 #include "tests/support/recorder.h"
@@ -117,6 +119,39 @@ TEST(ColourFiles, ThemesAreFoundInTheThemesFolderAndTheDefaultOneLoaded)
     EXPECT_DOUBLE_EQ(on_of("tt_default").green, 1.0);
     jcolor_settheme(S("night"));
     EXPECT_EQ(jcolor_gettheme(), S("night"));
+}
+
+// The application's interface step reads the interface colour file and
+// the installed themes from the "interfaces" folder; a theme loaded later
+// reaches every theme colour box that follows one of its colours.
+TEST(ColourFiles, TheInterfaceStartUpStepReadsTheColourFileAndTheThemes)
+{
+    for (const char *step : {"boxcolor_init", "interface_init", "defaults_startup"})
+        EXPECT_NE(vek_core_gethook(step), nullptr) << step;
+    vektest::TempFolder t;
+    t.file("interfaces/vekcolors.json", R"({"colors": [{"id": "tt_iface", "oncolor": [0.0, 0.0, 1.0, 1.0],
+        "label": "TT Interface", "category": "Patching"}], "styledefaults": {}})");
+    t.file("interfaces/themes/default.vektheme", R"({"colors": []})");
+    t.file("interfaces/themes/red.vektheme", R"({"colors": [{"id": "tt_iface", "oncolor": [1.0, 0.0, 0.0, 1.0]}],
+        "styledefaults": {}})");
+    path_searchpath_add(folder_id(t.path("interfaces")), 0);
+    vek_core_gethook("interface_init")();
+    EXPECT_DOUBLE_EQ(on_of("tt_iface").blue, 1.0);
+    EXPECT_EQ(jcolor_themecount(), 2);
+
+    atom arg;
+    atom_setsym(&arg, S("tt_iface"));
+    object *box = (object *)object_new_typed(S("box"), S("themecolor"), 1, &arg);
+    ASSERT_TRUE(box);
+    vektest::Recorder r(2);
+    r.listen(box, 0, 0);
+    r.listen(box, 1, 1);
+    short themes = 0;
+    ASSERT_EQ(path_getpath(folder_id(t.path("interfaces")), "themes", &themes), 0);
+    EXPECT_EQ(jcolor_loadtheme("red.vektheme", themes, JCOLOR_THEME_STYLEDEFAULTS), VEK_ERR_NONE);
+    EXPECT_EQ(r.take(), (std::vector<std::string>{"1 bang", "0 list 1. 0. 0. 1."}));
+    object_free(box);
+    path_searchpath_clear();
 }
 
 TEST(ThemeColour, ReportsSetsAndFollowsANamedColour)

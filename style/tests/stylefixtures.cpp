@@ -19,18 +19,7 @@ namespace {
 
 vekclass *s_box;
 
-void *box_new(symbol *, long argc, atom *argv)
-{
-    StyleBox *x = (StyleBox *)object_alloc(s_box);
-    if (jbox_new(&x->box, BOXFLAG_FONTATTR, argc, argv) != VEK_ERR_NONE) {
-        object_free(x);
-        return nullptr;
-    }
-    x->box.b_object = (object *)x;
-    attr_dictionary_process(x, object_dictionaryarg(argc, argv));
-    jbox_ready(&x->box);
-    return x;
-}
+void *box_new(symbol *, long argc, atom *argv) { return new_box_object(s_box, BOXFLAG_FONTATTR, argc, argv); }
 
 void box_free(StyleBox *x) { jbox_free(&x->box); }
 
@@ -79,6 +68,19 @@ void register_classes()
 }
 
 } // namespace
+
+void *new_box_object(vekclass *c, long flags, long argc, atom *argv)
+{
+    _jbox *x = (_jbox *)object_alloc(c);
+    if (jbox_new(x, flags, argc, argv) != VEK_ERR_NONE) {
+        object_free(x);
+        return nullptr;
+    }
+    x->b_object = (object *)x;
+    attr_dictionary_process(x, object_dictionaryarg(argc, argv));
+    jbox_ready(x);
+    return x;
+}
 
 _jpatcher *new_patcher() { return (_jpatcher *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr); }
 

@@ -26,6 +26,8 @@ extern const char *const kColors[8];
 // Every "fontchanged" a stylebox was sent: the box and the attribute.
 std::vector<std::pair<void *, symbol *>> &fontchanges();
 
+// The body of a box class's "new" for a record that begins with its _jbox.
+void *new_box_object(vekclass *c, long flags, long argc, atom *argv);
 _jpatcher *new_patcher();
 void free_patcher(_jpatcher *p);
 _jbox *make_box(_jpatcher *p, const char *style = nullptr);
