@@ -77,7 +77,6 @@ void jpatchercontroller_notifyviews(_jpatchercontroller *x, symbol *what);
 void jpatchercontroller_endloadbangs(_jpatchercontroller *x);
 void jpatchercontroller_deletelogfile(_jpatchercontroller *x);
 bool jpatchercontroller_recoveryallowed(_jpatchercontroller *x);
-void undomanager_clearstack(_linklist *stack);
 /* Records a call as jpatchercontroller_record does, matched and indexed. */
 long jpatchercontroller_recordmatched(_jpatchercontroller *x, long which, long flags, symbol *message, long argc,
                                       const atom *argv, invocation_match_fn match, invocation_hash_fn hash);

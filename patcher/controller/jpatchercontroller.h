@@ -92,6 +92,9 @@ VEK_API const char *jpatchercontroller_getlogname(_jpatchercontroller *x);
 /* Adopts the log of an earlier run (a name in the log folder). */
 VEK_API void jpatchercontroller_setlogname(_jpatchercontroller *x, const char *name);
 VEK_API long jpatchercontroller_createlogfile(_jpatchercontroller *x);
+/* The patcher was saved: the log is brought up to date (deleted when the
+ * saved state is the current one) on the next main-thread pass. */
+VEK_API void jpatchercontroller_notifysaved(_jpatchercontroller *x);
 /* Writes (or deletes) the log now instead of on the next main-thread pass. */
 VEK_API void undomanager_doupdatelogfile(_undomanager *x);
 

@@ -167,6 +167,12 @@ void jpatchercontroller_deletelogfile(_jpatchercontroller *x)
     x->logpath = 0;
 }
 
+void jpatchercontroller_notifysaved(_jpatchercontroller *x)
+{
+    if (x && x->logname[0])
+        undomanager_armlog(x->undomanager);
+}
+
 void undomanager_doupdatelogfile(_undomanager *m)
 {
     _jpatchercontroller *x = m ? m->controller : nullptr;

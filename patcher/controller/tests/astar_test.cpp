@@ -77,8 +77,9 @@ TEST(AStar, OwnersCostIsUsedAndTheGoalInsideAnObstacleIsReached)
     ASSERT_EQ(astar_process(s, 0, 0, 10, 0), 0);
     std::vector<long> p = path_of(s);
     for (size_t i = 0; i < p.size(); i += 2)
-        if (p[i] == 5)
+        if (p[i] == 5) {
             EXPECT_TRUE(p[i + 1] <= -5 || p[i + 1] >= 5) << p[i + 1]; // around the wall
+        }
     astar_free(s);
 
     s = astar_new(w, 1000); // the goal in the wall costs only the approach

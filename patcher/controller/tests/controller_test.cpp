@@ -115,6 +115,28 @@ TEST_F(Edit, NestedTransactionsMakeOneStepNamedByTheOuter)
     EXPECT_EQ(jpatchercontroller_canredo(c), 1);
 }
 
+TEST_F(Edit, CoalescedTransactionOfTheSameNameJoinsTheLastStep)
+{
+    _jbox *a = box(20, 20, "obj-1", 3, 3), *b = box(20, 100, "obj-2", 3, 3);
+    auto step = [&](const char *name, long outlet, long inlet) {
+        jpatchercontroller_begintransaction(c, name);
+        ASSERT_EQ(drag_cord(a, outlet, b, inlet), 0);
+        jpatchercontroller_endtransaction(c);
+    };
+    step("typing", 0, 0);
+    jpatchercontroller_coalesce_next_transaction(c);
+    step("typing", 1, 1); // at once after the last end: joins it
+    EXPECT_EQ(undomanager_getsize(jpatchercontroller_getundomanager(c), 0), 1);
+    EXPECT_EQ(jpatchercontroller_topserialnumber(c), 2); // stacked again: a new serial
+    jpatchercontroller_coalesce_next_transaction(c);
+    step("other", 2, 2); // another name: a step of its own, and the flag is gone
+    step("other", 0, 1);
+    EXPECT_EQ(undomanager_getsize(jpatchercontroller_getundomanager(c), 0), 3);
+    for (int i = 0; i < 3; i++)
+        jpatchercontroller_undo(c);
+    EXPECT_EQ(cords(), 0);
+}
+
 TEST_F(Edit, CancelWithRevertUndoesWhatWasRecordedOnlyAtTheOutermostLevel)
 {
     _jbox *a = box(20, 20, "obj-1"), *b = box(20, 100, "obj-2");

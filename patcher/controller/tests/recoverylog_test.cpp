@@ -47,6 +47,41 @@ TEST_F(Edit, LogAppearsAfterAnEditAndGoesWhenUndoneToTheSavedState)
     EXPECT_STREQ(jpatchercontroller_getlogname(c), "");
 }
 
+TEST_F(Edit, SavingDeletesTheLog)
+{
+    _jbox *a = box(20, 20, "obj-1"), *b = box(20, 100, "obj-2");
+    drag_cord(a, 0, b, 0);
+    run_queue();
+    ASSERT_EQ(logs().size(), 1u);
+    jpatcher_set_dirty(p, 0);
+    run_queue();
+    EXPECT_TRUE(logs().empty());
+}
+
+// An associated object that forbids saving anything of its patcher.
+struct NoSave {
+    object ob;
+};
+long nosave_answer(NoSave *) { return 1; }
+
+TEST_F(Edit, NoLogForAPatcherThatMayNotBeSaved)
+{
+    static vekclass *k = [] {
+        vekclass *c = class_new("nosaveowner", nullptr, nullptr, sizeof(NoSave), nullptr, ATOM_CANT, 0);
+        class_addmethod(c, (method)nosave_answer, "nosave", ATOM_CANT, 0);
+        class_register(gensym("nobox"), c);
+        return c;
+    }();
+    NoSave *owner = (NoSave *)object_alloc(k);
+    jpatcher_setassoc(p, owner);
+    _jbox *a = box(20, 20, "obj-1"), *b = box(20, 100, "obj-2");
+    drag_cord(a, 0, b, 0);
+    run_queue();
+    EXPECT_TRUE(logs().empty());
+    jpatcher_setassoc(p, nullptr);
+    object_free(owner);
+}
+
 TEST_F(Edit, NoLogWithCrashRecoveryNever)
 {
     set_recovery("Never");
