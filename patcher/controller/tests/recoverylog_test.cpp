@@ -194,6 +194,28 @@ TEST_F(Edit, KilledProgramsUnsavedEditsAreRestoredFromItsLog)
     object_free(q);
 }
 
+TEST_F(Edit, PatcherDocumentWithUndoStepsGivesThemToItsController)
+{
+    std::string undo = R"("undo": {"savedserialnumber": 0, "undostack": [{"name": "Connect", "serialnumber": 1,
+        "do_invocations": [{"message": "newlines", "arguments": [{"patchline": {"source": ["obj-1", 0],
+            "destination": ["obj-2", 0]}}]}],
+        "undo_invocations": [{"message": "removelines", "arguments": [{"type": "jpatchline", "box1": "obj-1",
+            "outletnum": 0, "box2": "obj-2", "inletnum": 0}]}]}]})";
+    _jpatcher *q = dtest::load(dtest::document({dtest::newobj("obj-1", "pemit 1", 20, 20),
+                                                dtest::newobj("obj-2", "precord r", 20, 100)},
+                                               {dtest::cord("obj-1", 0, "obj-2", 0)}, undo));
+    ASSERT_NE(q, nullptr);
+    _jpatchercontroller *k = (_jpatchercontroller *)jpatcher_get_controller(q);
+    EXPECT_STREQ(jpatchercontroller_topundoname(k), "Connect");
+    _jbox *a = dtest::box(q, "obj-1"), *b = dtest::box(q, "obj-2");
+    ASSERT_NE(jpatcher_getpatchline(q, a, 0, b, 0), nullptr);
+    jpatchercontroller_undo(k);
+    EXPECT_EQ(jpatcher_getpatchline(q, a, 0, b, 0), nullptr);
+    jpatchercontroller_redo(k);
+    EXPECT_NE(jpatcher_getpatchline(q, a, 0, b, 0), nullptr);
+    object_free(q);
+}
+
 TEST_F(Edit, LogMadeAfterUndoingPastTheSaveUndoesOnReading)
 {
     _jbox *a = box(20, 20, "obj-1"), *b = box(20, 100, "obj-2");
