@@ -2,6 +2,7 @@
 // the steps it holds, and restoring a killed program's unsaved edits.
 #include "patcher/controller/tests/controllertest.h"
 #include "kernel/data/dicttext.h"
+#include "patcher/jpatcher_files.h"
 #include "patcher/jpatchline.h"
 
 #include <csignal>
@@ -188,6 +189,10 @@ TEST_F(Edit, KilledProgramsUnsavedEditsAreRestoredFromItsLog)
     EXPECT_NE(jpatcher_getpatchline(q, a, 0, b, 0), nullptr);
     EXPECT_EQ(jpatcher_get_dirty(q), 1);
     EXPECT_GT(jpatchercontroller_topserialnumber(k), 0);
+    jpatcher_notifyloadfinished_fun(q, nullptr);
+    const char *message = nullptr;
+    jpatcher_get_obtrusiveerror(q, 0, nullptr, &message, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_STREQ(message, "Unsaved changes were restored! Revert or undo to rollback.");
     jpatchercontroller_undo(k); // undo reaches back to the saved state
     EXPECT_EQ(jpatcher_getpatchline(q, a, 0, b, 0), nullptr);
     EXPECT_EQ(jpatcher_get_dirty(q), 0);
