@@ -7,6 +7,7 @@
  * if nothing were there: no object, nothing done, dialogs cancelled. The
  * instances are static and live until the process ends. */
 #include "app/inputstate.h"
+#include "patcher/controller/jpatchercontroller.h"
 #include "app/shell/alerts.h"
 #include "environment/builtinprefs.h"
 #include "environment/filedialogs.h"
@@ -177,9 +178,18 @@ public:
     void jpatchercontroller_movesnapshot(_jpatchercontroller *, object *, symbol *, long) override {}
     void jpatchercontroller_namesnapshot(_jpatchercontroller *, object *, symbol *, symbol *, symbol *) override {}
     void jpatchercontroller_autosavesnapshot(_jpatchercontroller *, object *, char) override {}
-    long jpatchercontroller_insidetransaction(_jpatchercontroller *) override { return 0; }
-    void *jpatchercontroller_wrapper_begin(_jpatchercontroller *, symbol *) override { return nullptr; }
-    void *jpatchercontroller_wrapper_end(_jpatchercontroller *, long) override { return nullptr; }
+    long jpatchercontroller_insidetransaction(_jpatchercontroller *c) override
+    {
+        return ::jpatchercontroller_insidetransaction(c);
+    }
+    void *jpatchercontroller_wrapper_begin(_jpatchercontroller *c, symbol *key) override
+    {
+        return (void *)(t_ptr_int)::jpatchercontroller_wrapper_begin(c, key);
+    }
+    void *jpatchercontroller_wrapper_end(_jpatchercontroller *c, long cancel) override
+    {
+        return (void *)(t_ptr_int)::jpatchercontroller_wrapper_end(c, cancel);
+    }
     void jpatchercontroller_mapping_state(_jpatchercontroller *, _dictionary *) override {}
     long jpatchercontroller_mapping_update(_jpatchercontroller *, _dictionary *, _dictionary *) override { return 0; }
     long jpatchercontroller_mapping_delete(_jpatchercontroller *, _dictionary *, unsigned char) override { return 0; }
