@@ -20,6 +20,7 @@
 #include "kernel/files/collective.h"
 #include "kernel/files/loader.h"
 #include "patcher/headless_core.h"
+#include "ui/console/consolecore.h"
 #include "patcher/jpatcher_files.h"
 #include "patcher/vekpatcher.h"
 
@@ -31,9 +32,9 @@ vekapp_inputfunctions s_inputfunctions = vekapp_inputfunctions_default();
 bool key_query(long (*fn)(void)) { return fn && (fn() & 0xFFFF) != 0; }
 
 /* The core interface: the patcher layer's answers (prototypes, the object a
- * box wraps) and the kernel's defaults (posting, loading), plus the vek
- * object's overdrive unlock. */
-class vekapp_vekcore_interface : public vekpatcher_headless_core {
+ * box wraps), the console's (posting, reveal, obtrusive errors) and the
+ * kernel's defaults (loading), plus the vek object's overdrive unlock. */
+class vekapp_vekcore_interface : public vekconsole_core {
 public:
     long vek_unlockoverdrive(void *, long flag) override { return ::vek_unlockoverdrive(flag); }
     void ouchstring(const char *format, va_list args) override { ::ouchstring_va(format, args); }

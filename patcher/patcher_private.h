@@ -166,7 +166,8 @@ struct _jpatcher {
     char p_integercoordinates;
     _jrgba p_bubble_bgcolor;
     _jrgba p_bubble_outlinecolor;
-    char p_dirty;                   /* what the views show; set by "dirty" and "clean" */
+    char p_dirty;                   /* changed outside the controller, or "dirty" set */
+    t_atom_long p_savedserial;      /* the controller's serial at the last save */
     char p_freebangsent;            /* the objects of its tree have had "freebang" */
 };
 

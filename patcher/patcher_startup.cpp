@@ -7,6 +7,7 @@
  * call them. The "#N" hook is filed by a static initialiser, before the
  * kernel makes its new-object receiver. */
 #include "kernel/files/loader.h"
+#include "patcher/controller/jpatchercontroller.h"
 #include "patcher/headless_core.h"
 #include "patcher/jnewobj.h"
 #include "patcher/jpatcher_files.h"
@@ -208,6 +209,7 @@ void vek_patcher_init(void)
     std::call_once(once, [] {
         traced("style_initclass", patcher_link(style_initclass));
         traced("jpatcher_initclass", jpatcher_initclass);
+        traced("jpatchercontroller_initclass", jpatchercontroller_initclass);
         install_hooks();
     });
 }
