@@ -7,6 +7,7 @@
 #include "style/jcolortheme.h"
 #include "style/boxcolor.h"
 #include "kernel/core.h"
+#include "kernel/external.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/files/searchpath.h"
 #include "kernel/files/path.h"
@@ -225,6 +226,41 @@ TEST(ColourFiles, ThemePreferencesRecordTheThemeAndFollowTheHostsFile)
     object_attr_setlong(v.vek, S("followtarntheme"), 0);
     jcolor_settheme(S("default"));
     std::remove(file);
+}
+
+// "loadtheme" takes a theme from the interface folder's themes and asks
+// the windows to paint again; one it can't read changes nothing.
+TEST(ColourFiles, TheLoadThemeMessageTakesAThemeAndRefreshesTheWindows)
+{
+    StandInVek v;
+    static bool given = false;
+    if (!given)
+        run_class_registration_with_name(object_class(v.vek), "vek");   // the colour layer's vek messages
+    given = true;
+    vektest::TempFolder t;
+    t.file("interfaces/themes/blue.vektheme", R"({"colors": [{"id": "tt_msg", "oncolor": [0.0, 0.0, 1.0, 1.0]}],
+        "styledefaults": {}})");
+    t.file("interfaces/themes/broken.vektheme", R"({"colors": [{"id": "tt_msg", "oncolor": [1.0, )");
+    _jrgba grey = {0.5, 0.5, 0.5, 1};
+    jcolor_new(S("tt_msg"), &grey, nullptr, JCOLOR_FLAG_NOOFFCOLOR, nullptr, nullptr, nullptr);
+    path_searchpath_add(folder_id(t.path("interfaces")), 0);
+    s_refreshes = 0;
+    atom name;
+    {
+        PostCapture posts;
+        atom_setsym(&name, S("broken"));
+        typedmess(v.vek, S("loadtheme"), 1, &name);
+        std::vector<std::string> texts = posts.texts();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_NE(texts[0].find("broken.vektheme"), std::string::npos) << texts[0];
+    }
+    EXPECT_DOUBLE_EQ(on_of("tt_msg").blue, 0.5);
+    EXPECT_EQ(s_refreshes, 0);
+    atom_setsym(&name, S("blue"));
+    typedmess(v.vek, S("loadtheme"), 1, &name);
+    EXPECT_DOUBLE_EQ(on_of("tt_msg").blue, 1.0);
+    EXPECT_EQ(s_refreshes, 1);
+    path_searchpath_clear();
 }
 
 TEST(ThemeColour, ReportsSetsAndFollowsANamedColour)
