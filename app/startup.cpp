@@ -29,6 +29,7 @@
 #include "objects/vekpcre.h"
 #include "patcher/vekpatcher.h"
 #include "remote/vekremote.h"
+#include "ui/console/vekwindow.h"
 
 #include <cerrno>
 #include <clocale>
@@ -162,7 +163,7 @@ const step kMainClasses[] = {
     {"vekdb_listener_init", nullptr},
     {"jpatcher_kernel_syms_init", jpatcher_kernel_syms_init},
     {"vek_patcher_init", patcher_init},
-    {"jpatcher_api_init", nullptr},
+    {"jpatcher_api_init", vekwindow_initclass},
     {"filldemo_initclass", nullptr},
     {"preferences_startup", nullptr},
     {"onecopy_init", nullptr},
@@ -281,7 +282,7 @@ const step kShutdownClose[] = {
     {"path_freecache", path_freecache},             /* the watcher threads of the file layer end here */
     {"filewatcher_shutdown", filewatcher_shutdown},
     {"systhread_shutdown", systhread_shutdown},
-    {"vekwindow_shutdown", nullptr},
+    {"vekwindow_shutdown", vekwindow_shutdown},
     {"patcherview_uninitjuce", nullptr},
     {"xpcoll_close", xpcoll_close},
     {"bitwrap_quit", bitwrap_quit},
