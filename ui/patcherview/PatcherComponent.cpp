@@ -167,6 +167,24 @@ void PatcherComponent::patchernotify_bglocked()
     backgroundLayer_.setInterceptsMouseClicks(false, take);
 }
 
+void PatcherComponent::freeCachedImages()
+{
+    for (auto &c : boxes_)
+        if (((_jbox *)c->getBox())->b_useimagebuffer) {
+            c->setBufferedToImage(false);
+            c->setBufferedToImage(true);
+        }
+    cordLayer_.setBufferedToImage(false);
+}
+
+void PatcherComponent::visibilityChanged()
+{
+    if (!isShowing())
+        freeCachedImages();
+}
+
+void PatcherComponent::parentHierarchyChanged() { visibilityChanged(); }
+
 /* ---- selection ---- */
 
 bool PatcherComponent::isSelected(const BoxComponent *c) const
