@@ -43,6 +43,9 @@ void PatchlineComponent::paint(juce::Graphics &g, const juce::AffineTransform &t
     double x = 0, y = 0, w = 0, h = 0;
     getBoundsCanvasRelative(x, y, w, h);
     if (zgetfn(line_, VEK_SYM("paint"))) {
+        // The cord draws in canvas coordinates: the origin moves to the content's.
+        const juce::Point<int> origin = getZoomController().getWorldOffset() - getPosition();
+        g.setOrigin(origin);
         t_jgraphics *jg = jgraphics_create_internal(&g, transform, w, h);
         t_jgraphics *before = patcherview_get_jgraphics(view);
         patcherview_set_jgraphics(view, jg);
