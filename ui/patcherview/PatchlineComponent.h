@@ -3,10 +3,12 @@
  * later). The cord paints itself through its class's "paint" (view,
  * hilite, hover) inside a context over the component, in patcher units
  * from the component's top-left corner; a cord class without "paint" is
- * drawn as a straight 1-pixel line from its outlet to its inlet.
+ * drawn as a straight 1-pixel line from its outlet to its inlet. A cord's
+ * "paint" draws in patcher coordinates: the context maps them to the
+ * component's pixels.
  *
  * The component's rectangle is the cord's "getbounds" when the class has
- * it, else the box spanned by its two ends grown by a margin, so the line
+ * it (while that is not empty), else the box spanned by its two ends grown by a margin, so the line
  * and its end caps always lie inside. */
 #ifndef VEK_UI_PATCHERVIEW_PATCHLINECOMPONENT_H
 #define VEK_UI_PATCHERVIEW_PATCHLINECOMPONENT_H
