@@ -18,6 +18,7 @@
 
 class BoxComponent;
 class PatchlineComponent;
+class PatchlineHandleComponent;
 class PatcherComponent;
 
 /* The scroll view of the canvas: animated scrolls by timer, and the strips
@@ -160,6 +161,9 @@ public:
     /* The cord component under the mouse: the selected ones first, then
      * all in creation order, visible ones only; its segment in *segment. */
     PatchlineComponent *getPatchLineForMouseEvent(const juce::MouseEvent &e, int *segment);
+    /* The cord handle under the mouse, null when none (or when it went). */
+    PatchlineHandleComponent *getHoveredHandle() const;
+    void setHoveredHandle(PatchlineHandleComponent *h);
 
     /* The canvas content as a picture, without selection highlights. */
     juce::Image createPatcherSnapshot(const _rect *area, bool selectedOnly, bool noFade);
@@ -196,6 +200,7 @@ private:
     std::vector<std::unique_ptr<PatchlineComponent>> lines_;
     std::vector<BoxComponent *> selected_;
     std::vector<PatchlineComponent *> selectedLines_;
+    juce::Component::SafePointer<juce::Component> hoveredHandle_;
     BoxComponent *pressed_ = nullptr;
     qelem *boundsUpdate_ = nullptr;
     bool viewNotifying_ = false;

@@ -4,6 +4,7 @@
  * every pointer in it is live. */
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
+#include "ui/patcherview/PatchlineHandleComponent.h"
 #include "ui/patcherview/patcherview_internal.h"
 #include "patcher/jpatchline.h"
 
@@ -44,6 +45,7 @@ long fill_list(const std::vector<object *> &objects, long *count, atom **list)
 void set_selected(PatchlineComponent *c, bool selected)
 {
     c->getProperties().set("selected", selected);
+    c->selectionStatusChanged(selected);
     if (selected)
         c->toFront(false);
     c->repaint();
@@ -105,8 +107,17 @@ long PatcherComponent::setHiddenLines(long count, atom *lines)
     return 0;
 }
 
+PatchlineHandleComponent *PatcherComponent::getHoveredHandle() const
+{
+    return static_cast<PatchlineHandleComponent *>(hoveredHandle_.getComponent());
+}
+
+void PatcherComponent::setHoveredHandle(PatchlineHandleComponent *h) { hoveredHandle_ = h; }
+
 PatchlineComponent *PatcherComponent::getPatchLineForMouseEvent(const juce::MouseEvent &e, int *segment)
 {
+    if (PatchlineHandleComponent *h = getHoveredHandle())
+        return h->getPatchlineComponent();
     if (!cordLayer_.isVisible())
         return nullptr;
     int t = (int)std::nearbyint((float)zoom_->getZoom() * 3.5f);

@@ -4,6 +4,7 @@
  * leaves the box's context in place. */
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/PatchlineHandleComponent.h"
 #include "ui/patcherview/viewcolours.h"
 #include "graphics/jgraphics_juce.h"
 #include "graphics/viewcontext.h"
@@ -45,6 +46,37 @@ PatchlineComponent::PatchlineComponent(PatcherComponent *canvas, object *line)
     getProperties().set(PROP_PATCHLINECOMPONENT, true);
     getProperties().set("selected", false);
     setInterceptsMouseClicks(false, false);
+}
+
+PatchlineComponent::~PatchlineComponent()
+{
+    while (!handles_.empty())
+        handles_.pop_back();
+}
+
+void PatchlineComponent::selectionStatusChanged(bool selected)
+{
+    if (selected) {
+        const long p = (long)allpoints(line_).size();
+        handles_.push_back(std::make_unique<PatchlineHandleComponent>(canvas_, this, 0));
+        handles_.push_back(std::make_unique<PatchlineHandleComponent>(canvas_, this, (int)(p - 1)));
+        return;
+    }
+    std::unique_ptr<PatchlineHandleComponent> kept;
+    for (auto &h : handles_)
+        if (h.get() == canvas_->getHoveredHandle())
+            kept = std::move(h);
+    while (!handles_.empty())
+        handles_.pop_back();
+    if (kept)
+        handles_.push_back(std::move(kept));
+}
+
+void PatchlineComponent::resized()
+{
+    for (auto &h : handles_)
+        if (h && h->isShowing())
+            h->updateComponentBounds();
 }
 
 symbol *PatchlineComponent::getType() const { return VEK_SYM("patchline"); }

@@ -15,7 +15,11 @@
 #include "kernel/vek.h"
 #include "ui/patcherview/ZoomableComponent.h"
 
+#include <memory>
+#include <vector>
+
 class PatcherComponent;
+class PatchlineHandleComponent;
 
 class PatchlineComponent : public ZoomableComponent {
 public:
@@ -24,6 +28,8 @@ public:
     static const juce::Identifier PROP_PATCHLINECOMPONENT;
 
     PatchlineComponent(PatcherComponent *canvas, object *line);
+    /* The handles go last first (the canvas's hovered one included). */
+    ~PatchlineComponent() override;
 
     object *getObject() const { return line_; }
     PatcherComponent *getCanvas() const { return canvas_; }
@@ -39,6 +45,12 @@ public:
     bool intersects(const juce::Rectangle<int> &r, int *segment);
     /* The "selected" property (absent: false). */
     bool isSelected() const;
+    /* Selected: a handle at each end; deselected: the handles go, except
+     * the canvas's hovered one, which a drag of that end still uses. */
+    void selectionStatusChanged(bool selected);
+    const std::vector<std::unique_ptr<PatchlineHandleComponent>> &getHandles() const { return handles_; }
+    /* Refreshes the bounds of the handles that show. */
+    void resized() override;
     void setMouseIsOver(bool over);
     bool getMouseIsOver() const { return mouseOver_; }
     /* The longest straight run between consecutive points of "allpoints"
@@ -50,5 +62,6 @@ private:
     PatcherComponent *canvas_;
     object *line_;
     bool mouseOver_ = false;
+    std::vector<std::unique_ptr<PatchlineHandleComponent>> handles_;
 };
 #endif

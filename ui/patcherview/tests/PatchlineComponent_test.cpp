@@ -5,6 +5,7 @@
 #include "ui/patcherview/tests/viewtest.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
+#include "ui/patcherview/PatchlineHandleComponent.h"
 #include "ui/patchlines/jpatchline_paint.h"
 
 #include <cmath>
@@ -163,6 +164,41 @@ TEST_F(PatchlineComponentTest, HiddenCordListsRestoreTheExactSet)
     sysmem_freeptr(list);
     canvas()->setHiddenLines(0, nullptr);
     EXPECT_FALSE(jpatchline_get_hidden((_jpatchline *)c->getObject()));
+}
+
+// Cord lengths 30, 10 and 4 (outlet at y 52.5, inlet at the second box's top).
+TEST_F(PatchlineComponentTest, HandlesSitAlongTheCordAndOneUnderTheMouseSurvivesDeselection)
+{
+    const struct {
+        double box2y, fromstart, fromend;
+    } cases[] = {{83, 6.6, 6.6}, {63, 2, 2}, {57, 0, 0}};
+    for (const auto &k : cases) {
+        load(document({testbox("obj-1", 40, 30, 60, 22), testbox("obj-2", 40, k.box2y, 60, 22)},
+                      {cord("obj-1", 0, "obj-2", 0)}));
+        pump();
+        PatchlineComponent *c = line("obj-1");
+        ASSERT_NE(c, nullptr);
+        select({c});
+        ASSERT_EQ(c->getHandles().size(), 2u);
+        const _pt s = start(c);
+        const double endy = k.box2y - 1 + 0.5;
+        const PatchlineHandleComponent &src = *c->getHandles()[0], &dst = *c->getHandles()[1];
+        EXPECT_NEAR(src.getCentre().x, s.x, 0.01);
+        EXPECT_NEAR(src.getCentre().y, s.y + k.fromstart, 0.05) << k.box2y;
+        EXPECT_NEAR(dst.getCentre().y, endy - k.fromend, 0.05) << k.box2y;
+        EXPECT_EQ(src.getBounds().getWidth(), 12);
+    }
+    // deselecting keeps only the handle under the mouse; deselecting again with none drops all
+    PatchlineComponent *c = line("obj-1");
+    canvas()->setHoveredHandle(c->getHandles()[1].get());
+    EXPECT_EQ(canvas()->getPatchLineForMouseEvent(event_at(0, 0), nullptr), c);   // the handle's cord
+    select({});
+    ASSERT_EQ(c->getHandles().size(), 1u);
+    EXPECT_EQ(c->getHandles()[0]->getEnd(), 1);
+    canvas()->setHoveredHandle(nullptr);
+    select({c});
+    select({});
+    EXPECT_TRUE(c->getHandles().empty());
 }
 
 } // namespace
