@@ -9,6 +9,7 @@
 #include "patcher/accessors.h"
 #include "patcher/jpatcher.h"
 #include "ui/console/menucommands.h"
+#include "ui/fontpanel/fontpanel.h"
 #include "ui/console/reveal.h"
 #include "ui/console/view/EventViewerComponent.h"
 
@@ -245,6 +246,24 @@ void ctl_performsearch(vekwindowcontroller *x, const char *text)
     vekviewerbox_refresh(x->listbox);
 }
 
+/* The font panel's choice: the global font for the stand-alone console,
+ * and the list's font. */
+void ctl_fontinfochanged(vekwindowcontroller *x)
+{
+    symbol *name = nullptr;
+    double size = 0;
+    char face = 0;
+    fontpanel_clientwindow_getfontinfo(x, &name, &size, &face);
+    if (x == s_vekwindowcontroller_standalone) {
+        if (name && name != VEK_SYM(""))
+            s_fontname = name;
+        if (size > 0)
+            s_fontsize = size;
+    }
+    if (x->listbox)
+        vekviewerbox_setfont(x->listbox, name && name != VEK_SYM("") ? name : nullptr, size);
+}
+
 void close_window(vekwindowcontroller *x)
 {
     delete x->window;
@@ -391,6 +410,7 @@ void make_patcher(vekwindowcontroller *x)
         object_method(x->listbox, VEK_SYM("showonlyerrors"), (void *)(t_ptr_int)x->showonlyerrors);
         x->listbox->model->setShowTimes(x->showtimestamps);
     }
+    fontpanel_clientwindow_setfontinfo(x, s_fontname, 0, s_fontsize);
     object_attach_byptr_register(x, x->patcher, VEK_SYM("nobox"));
 }
 
@@ -454,7 +474,7 @@ void vekwindowcontroller_initclass()
         {(method)ctl_caninspect, "caninspect"},       {(method)ctl_gettypelist, "gettypelist"},
         {(method)ctl_getdefext, "getdefext"},         {(method)ctl_getdeftype, "getdeftype"},
         {(method)ctl_refreshcommands, "refreshcommands"}, {(method)ctl_performsearch, "performsearch"},
-        {(method)ctl_notify, "notify"},
+        {(method)ctl_notify, "notify"},           {(method)ctl_fontinfochanged, "fontinfochanged"},
     };
     for (const auto &m : cant)
         class_addmethod(c, m.first, m.second, ATOM_CANT, 0L);
@@ -468,6 +488,7 @@ void vekwindowcontroller_initclass()
     class_addattr(c, attr_offset_new("now", VEK_SYM("char"), 0, nullptr, nullptr, (long)offsetof(vekwindowcontroller, now)));
     class_addattr(c, attr_offset_new("showtimestamps", VEK_SYM("char"), 0, nullptr, nullptr,
                                      (long)offsetof(vekwindowcontroller, showtimestamps)));
+    fontpanel_clientwindow_initclass(c);
     class_register(VEK_SYM("nobox"), c);
     s_class = c;
     define_prefs();

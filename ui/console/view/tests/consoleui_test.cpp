@@ -9,6 +9,7 @@
 #include "ui/console/tests/consolefixture.h"
 #include "ui/console/view/EventViewerComponent.h"
 #include "ui/console/view/vekwindowcontroller.h"
+#include "ui/fontpanel/fontpanel.h"
 
 #include <gtest/gtest.h>
 
@@ -326,6 +327,20 @@ TEST_F(ConsoleUI, SwitchesShowTheirStateAsCheckMarks)
     object_commandenabled(c, VEK_SYM("showonlyerrors"));
     EXPECT_EQ(errors->checkstate, 1);
     EXPECT_FALSE(object_commandenabled(c, VEK_SYM("copy"))) << "nothing selected";
+    object_free(c->patcher);
+    drain();
+}
+
+// The console window is a font panel client: a chosen font reaches its list.
+TEST_F(ConsoleUI, TheFontPanelsChoiceReachesTheConsoleList)
+{
+    vekwindowcontroller *c = vekwindowcontroller_new(1);
+    EXPECT_EQ(object_attr_getlong(c, VEK_SYM("fontpanel_isclientwindow")), 1);
+    fontpanel_clientwindow_setfontinfo(c, gensym("Lato"), 0, 18);
+    object_method(c, VEK_SYM("fontinfochanged"));
+    EXPECT_EQ(c->listbox->fontname, gensym("Lato"));
+    EXPECT_EQ(c->listbox->fontsize, 18);
+    EXPECT_FLOAT_EQ(c->listbox->model->getFont().getHeight(), 18);
     object_free(c->patcher);
     drain();
 }
