@@ -7,6 +7,7 @@
 #include "tests/support/kernel.h"
 
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
 
 #include <string>
 #include <vector>
@@ -33,6 +34,12 @@ void setup()
 }
 
 ::testing::Environment *const s_env = vektest::start_kernel(VEK_TARGET_EDITOR, setup);
+
+/* The font look-ups' caches go with JUCE's singletons at the end. */
+struct JuceSingletons : ::testing::Environment {
+    void TearDown() override { juce::DeletedAtShutdown::deleteAll(); }
+};
+::testing::Environment *const s_juce = ::testing::AddGlobalTestEnvironment(new JuceSingletons);
 
 std::vector<std::string> recent()
 {

@@ -267,7 +267,7 @@ struct TingeView {
     object ob;
     long count;
     object *first;
-    std::string text;
+    char text[64];
 };
 struct Assoc {
     object ob;
@@ -277,7 +277,8 @@ void view_tinge(TingeView *v, long count, atom *objs, atom *texts, long, long, l
 {
     v->count = count;
     v->first = count ? (object *)atom_getobj(objs) : nullptr;
-    v->text = texts && atom_getobj(texts) ? string_getptr((_string *)atom_getobj(texts)) : "";
+    const char *text = texts && atom_getobj(texts) ? string_getptr((_string *)atom_getobj(texts)) : "";
+    snprintf(v->text, sizeof v->text, "%s", text);
 }
 void *assoc_open(Assoc *a, void *) { return a->view; }
 
@@ -307,7 +308,7 @@ TEST_F(ConsoleUI, ADoubleClickRevealsTheRowsObjectHighlightedWithItsText)
     object_method(b.box, VEK_SYM("rowdoubleclicked"), (void *)0);
     EXPECT_EQ(view->count, 1);
     EXPECT_EQ(view->first, inner);
-    EXPECT_EQ(view->text, "tick");
+    EXPECT_STREQ(view->text, "tick");
     object_method(p, VEK_SYM("setassoc"), nullptr);
     object_free(p);
     object_free(assoc);
