@@ -428,8 +428,8 @@ void *ctl_alloc(long sidebar)
     return x;
 }
 
-/* A view of the patcher when a patcher view class exists; otherwise the
- * list in a desktop window of its own. */
+/* A view of the patcher when the patcher view class can hold the list's
+ * component; otherwise the list in a desktop window of its own. */
 void show(vekwindowcontroller *x)
 {
     if (x->window) {
@@ -441,7 +441,8 @@ void show(vekwindowcontroller *x)
         object_method(x->patcher, VEK_SYM("vis"));
         return;
     }
-    if (class_findbyname(VEK_SYM("nobox"), VEK_SYM("patcherview"))) {
+    vekclass *views = class_findbyname(VEK_SYM("nobox"), VEK_SYM("patcherview"));
+    if (views && class_getmethod_object(views, VEK_SYM("setcontainedcomponent"))) {
         x->patcherview = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("patcherview"), x->patcher);
         if (x->patcherview) {
             object_attr_setobj(x->patcherview, VEK_SYM("owner"), x);
