@@ -189,6 +189,46 @@ t_vek_err cmd_vekclearall(vekwindowcontroller *, symbol *, long, atom *, atom *)
     return VEK_ERR_NONE;
 }
 
+/* "save" or "saveas" to the window of the patcher's first view. */
+t_vek_err to_window(vekwindowcontroller *x, const char *message, atom *result)
+{
+    void *view = x->patcher ? jpatcher_get_firstview(x->patcher) : nullptr;
+    void *window = nullptr;
+    if (view && zgetfn(view, VEK_SYM("getwind"))) {
+        void *answer = object_method(view, VEK_SYM("getwind"), &window);
+        window = window ? window : answer;
+    }
+    if (window && zgetfn(window, gensym(message)))
+        object_method(window, gensym(message));
+    if (result)
+        atom_setlong(result, 1);
+    return VEK_ERR_NONE;
+}
+t_vek_err cmd_windsave(vekwindowcontroller *x, symbol *, long, atom *, atom *r) { return to_window(x, "save", r); }
+t_vek_err cmd_windsaveas(vekwindowcontroller *x, symbol *, long, atom *, atom *r) { return to_window(x, "saveas", r); }
+
+/* The current tab's patcher of the window that holds a sidebar console. */
+object *current_tab_patcher(vekwindowcontroller *x)
+{
+    object *root = x->rootpatcherview;
+    void *view = root && zgetfn(root, VEK_SYM("currenttabpatcherview"))
+                     ? object_method(root, VEK_SYM("currenttabpatcherview"))
+                     : nullptr;
+    return view ? (object *)patcherview_get_patcher(view) : nullptr;
+}
+
+t_vek_err cmd_currentpatcheronly(vekwindowcontroller *x, symbol *, long, atom *, atom *)
+{
+    x->currentpatcheronly = !x->currentpatcheronly;
+    object *patcher = current_tab_patcher(x);
+    if (x->listbox && patcher) {
+        x->listbox->model->filter.single = x->currentpatcheronly ? patcher : nullptr;
+        vekviewerbox_rebuild(x->listbox);
+    }
+    return VEK_ERR_NONE;
+}
+long enabled_currentpatcheronly(vekwindowcontroller *x, symbol *cmd) { return checked(cmd, x->currentpatcheronly); }
+
 struct Command {
     const char *name;
     method action;
@@ -204,6 +244,9 @@ const Command kCommands[] = {
     {"now", (method)cmd_now, (method)enabled_now},
     {"reveal", (method)cmd_reveal, (method)enabled_reveal},
     {"vekclearall", (method)cmd_vekclearall, (method)enabled_always},
+    {"windsave", (method)cmd_windsave, (method)enabled_always},
+    {"windsaveas", (method)cmd_windsaveas, (method)enabled_always},
+    {"sidebarpatchervekwindow", (method)cmd_currentpatcheronly, (method)enabled_currentpatcheronly},
 };
 
 /* ---- messages ---- */
