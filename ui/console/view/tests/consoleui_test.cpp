@@ -243,10 +243,13 @@ TEST_F(ConsoleUI, TheStandaloneConsoleShowsPostsFromAnyThread)
             post("from a worker %d", i);
     });
     worker.join();
+    Poster *metro = poster("metro");
+    postline(&metro->ob, 0, "tick");
+    postline(&metro->ob, 2, "a warning");
     postline(nullptr, 1, "an error");
     drain();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
-    EXPECT_EQ(list->getNumRows(), 51);
+    EXPECT_EQ(list->getNumRows(), 53);
     juce::Component *window = vekwindowcontroller_getwindow(s_vekwindowcontroller_standalone);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isShowing());
@@ -257,6 +260,7 @@ TEST_F(ConsoleUI, TheStandaloneConsoleShowsPostsFromAnyThread)
     vekwindowcontroller_shutdown();
     drain();
     EXPECT_EQ(s_vekwindowcontroller_standalone, nullptr);
+    object_free(metro);
 }
 
 namespace {
