@@ -7,11 +7,13 @@
 #include "kernel/files/atomicfile.h"
 #include "kernel/files/path.h"
 #include "patcher/accessors.h"
+#include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "ui/console/menucommands.h"
 #include "ui/fontpanel/fontpanel.h"
 #include "ui/console/reveal.h"
 #include "ui/console/view/EventViewerComponent.h"
+#include "ui/console/view/searchrow.h"
 
 #include <cstdio>
 
@@ -229,6 +231,12 @@ t_vek_err cmd_currentpatcheronly(vekwindowcontroller *x, symbol *, long, atom *,
 }
 long enabled_currentpatcheronly(vekwindowcontroller *x, symbol *cmd) { return checked(cmd, x->currentpatcheronly); }
 
+t_vek_err cmd_addsearchrow(vekwindowcontroller *x, symbol *, long, atom *, atom *)
+{
+    vekwindowcontroller_insertsearchrow(x, nullptr);
+    return VEK_ERR_NONE;
+}
+
 struct Command {
     const char *name;
     method action;
@@ -247,6 +255,7 @@ const Command kCommands[] = {
     {"windsave", (method)cmd_windsave, (method)enabled_always},
     {"windsaveas", (method)cmd_windsaveas, (method)enabled_always},
     {"sidebarpatchervekwindow", (method)cmd_currentpatcheronly, (method)enabled_currentpatcheronly},
+    {"addsearchrow", (method)cmd_addsearchrow, (method)enabled_always},
 };
 
 /* ---- messages ---- */
@@ -313,8 +322,24 @@ void close_window(vekwindowcontroller *x)
     x->window = nullptr;
 }
 
+void ctl_searchchanged(vekwindowcontroller *x, searchrow *) { vekwindowcontroller_searchchanged(x); }
+void ctl_insertsearchrow(vekwindowcontroller *x, searchrow *after) { vekwindowcontroller_insertsearchrow(x, after); }
+long ctl_deletesearchrow(vekwindowcontroller *x, searchrow *row) { return vekwindowcontroller_deletesearchrow(x, row); }
+
+void delete_searchrows(vekwindowcontroller *x)
+{
+    if (!x->searchrows)
+        return;
+    for (searchrow *row : *x->searchrows)
+        searchrow_delete(row);
+    x->searchrows->clear();
+}
+
 void ctl_free(vekwindowcontroller *x)
 {
+    delete_searchrows(x);
+    delete x->searchrows;
+    x->searchrows = nullptr;
     close_window(x);
     if (x->saveclock)
         object_free(x->saveclock);
@@ -327,6 +352,9 @@ void free_task(vekwindowcontroller *x, symbol *, long, atom *) { object_free(x);
 void ctl_notify(vekwindowcontroller *x, symbol *, symbol *msg, void *sender, void *)
 {
     if (msg == VEK_SYM("free") && sender == x->patcher) {
+        for (searchrow *row : *x->searchrows)
+            object_free(row); /* its boxes go with the patcher */
+        x->searchrows->clear();
         close_window(x);
         object_detach_byptr(x, x->patcher);
         x->patcher = nullptr;
@@ -466,6 +494,7 @@ void *ctl_alloc(long sidebar)
     x->showonlyerrors = sidebar ? 0 : s_showonlyerrors;
     x->showtimestamps = sidebar ? 0 : s_showtimestamps;
     x->now = 1;
+    x->searchrows = new std::vector<searchrow *>();
     x->saveclock = clock_new(x, (method)saveclock_tick);
     make_patcher(x);
     return x;
@@ -519,6 +548,8 @@ void vekwindowcontroller_initclass()
         {(method)ctl_getdefext, "getdefext"},         {(method)ctl_getdeftype, "getdeftype"},
         {(method)ctl_refreshcommands, "refreshcommands"}, {(method)ctl_performsearch, "performsearch"},
         {(method)ctl_notify, "notify"},           {(method)ctl_fontinfochanged, "fontinfochanged"},
+        {(method)ctl_searchchanged, "searchchanged"}, {(method)ctl_insertsearchrow, "insertsearchrow"},
+        {(method)ctl_deletesearchrow, "deletesearchrow"},
     };
     for (const auto &m : cant)
         class_addmethod(c, m.first, m.second, ATOM_CANT, 0L);
@@ -533,6 +564,7 @@ void vekwindowcontroller_initclass()
     class_addattr(c, attr_offset_new("showtimestamps", VEK_SYM("char"), 0, nullptr, nullptr,
                                      (long)offsetof(vekwindowcontroller, showtimestamps)));
     fontpanel_clientwindow_initclass(c);
+    searchrow_initclass();
     class_register(VEK_SYM("nobox"), c);
     s_class = c;
     define_prefs();
@@ -579,12 +611,93 @@ void vekwindowcontroller_shutdown()
 
 void vekwindowcontroller_filter_helper(vekwindowcontroller *x, long criterion, object *obj)
 {
-    if (!x || !x->listbox || criterion != 3)
+    if (!x || !x->searchrows)
+        return;
+    delete_searchrows(x);
+    searchrow *row = vekwindowcontroller_insertsearchrow(x, nullptr);
+    if (!row)
+        return;
+    row->criterion = criterion;
+    atom_setobj(&row->value, obj);
+    searchrow_update(row);
+    vekwindowcontroller_searchchanged(x);
+}
+
+void vekwindowcontroller_searchchanged(vekwindowcontroller *x)
+{
+    if (!x->listbox)
         return;
     vekviewerbox_clearfilterlist(x->listbox);
-    if (obj)
-        x->listbox->model->filter.objects.push_back(obj);
+    ConsoleFilter &f = x->listbox->model->filter;
+    for (searchrow *row : *x->searchrows) {
+        if (atom_gettype(&row->value) == ATOM_LONG)
+            continue;
+        if (row->criterion == SEARCHROW_OBJECT)
+            f.objects.push_back((object *)atom_getobj(&row->value));
+        else if (row->criterion == SEARCHROW_PATCHER)
+            f.patchers.push_back((object *)atom_getobj(&row->value));
+        else if (row->criterion == SEARCHROW_CLASS && atom_getsym(&row->value) != VEK_SYM(""))
+            f.classes.push_back(atom_getsym(&row->value));
+    }
     vekviewerbox_rebuild(x->listbox);
+}
+
+searchrow *vekwindowcontroller_insertsearchrow(vekwindowcontroller *x, searchrow *after)
+{
+    searchrow *row = searchrow_new(x);
+    if (!row)
+        return nullptr;
+    auto at = std::find(x->searchrows->begin(), x->searchrows->end(), after);
+    x->searchrows->insert(at == x->searchrows->end() ? x->searchrows->begin() : at + 1, row);
+    vekwindowcontroller_resized(x);
+    vekwindowcontroller_searchchanged(x);
+    searchrow_update(row);
+    return row;
+}
+
+long vekwindowcontroller_deletesearchrow(vekwindowcontroller *x, searchrow *row)
+{
+    auto at = std::find(x->searchrows->begin(), x->searchrows->end(), row);
+    if (at == x->searchrows->end())
+        return -1;
+    x->searchrows->erase(at);
+    searchrow_delete(row);
+    vekwindowcontroller_resized(x);
+    vekwindowcontroller_searchchanged(x);
+    return 0;
+}
+
+void vekwindowcontroller_updateactivepatcher(vekwindowcontroller *x, object *patcher)
+{
+    bool changed = false;
+    for (searchrow *row : *x->searchrows)
+        if (row->thispatcher) {
+            atom_setobj(&row->value, patcher);
+            changed = true;
+        }
+    if (x->currentpatcheronly && patcher && x->listbox)
+        x->listbox->model->filter.single = patcher;
+    if (x->currentpatcheronly || changed)
+        vekwindowcontroller_searchchanged(x);
+}
+
+void vekwindowcontroller_resized(vekwindowcontroller *x)
+{
+    double w = s_saverect[2], h = s_saverect[3];
+    if (x->patcherview) {
+        double r[4] = {0, 0, w, h};
+        if (object_attr_getdouble_array(x->patcherview, VEK_SYM("rect"), 4, r) == 4)
+            w = r[2], h = r[3];
+    }
+    if (h < 1)
+        return;
+    long n = (long)x->searchrows->size();
+    for (long i = 0; i < n; i++)
+        searchrow_resized((*x->searchrows)[(size_t)i], i, w);
+    if (x->listbox) {
+        jbox_set_patching_position(&x->listbox->box, 0, 30.0 * n);
+        jbox_set_patching_size(&x->listbox->box, w, h - 30.0 * n);
+    }
 }
 
 long vekwindowcontroller_saveto(vekwindowcontroller *x, const char *filename, short path)

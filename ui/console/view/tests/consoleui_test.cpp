@@ -8,6 +8,7 @@
 #include "ui/console/menucommands.h"
 #include "ui/console/tests/consolefixture.h"
 #include "ui/console/view/EventViewerComponent.h"
+#include "ui/console/view/searchrow.h"
 #include "ui/console/view/vekwindowcontroller.h"
 #include "ui/fontpanel/fontpanel.h"
 
@@ -348,4 +349,68 @@ TEST_F(ConsoleUI, TheFontPanelsChoiceReachesTheConsoleList)
     EXPECT_FLOAT_EQ(c->listbox->model->getFont().getHeight(), 18);
     object_free(c->patcher);
     drain();
+}
+
+// Search rows: rows of one criterion are alternatives, rows of different
+// criteria must all hold; a device row filters nothing; a new criterion
+// resets the value; filtering by an object leaves one Object row.
+TEST_F(ConsoleUI, SearchRowsBecomeTheListsFilters)
+{
+    Poster *loose = poster("loose");
+    _jpatcher *p = (_jpatcher *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 0, nullptr);
+    object_attr_setsym(p, VEK_SYM("name"), gensym("synth"));
+    object *inner = (object *)jbox_get_object(newobject_fromboxtext(p, "t b"));
+    symbol *innerclass = object_classname(inner);
+    vekwindowcontroller *c = vekwindowcontroller_new(1);
+    postline(&loose->ob, 0, "from loose");
+    postline(inner, 0, "from the box");
+    postline(nullptr, 0, "from nobody");
+    drain();
+    auto shown = [c] {
+        std::vector<std::string> texts;
+        for (Postrow *row : c->listbox->model->shownRows())
+            texts.push_back(row->text);
+        return texts;
+    };
+    ASSERT_EQ(shown().size(), 3u);
+
+    searchrow *byclass = vekwindowcontroller_insertsearchrow(c, nullptr);
+    std::vector<searchrow_choice> classes = searchrow_valuemenu(byclass, nullptr);
+    auto pick = [](searchrow *row, const std::vector<searchrow_choice> &menu, const std::string &label) {
+        for (size_t i = 0; i < menu.size(); i++)
+            if (menu[i].label == label)
+                searchrow_choose(row, menu, (int)i + 2);
+    };
+    pick(byclass, classes, "ctpost");
+    EXPECT_EQ(shown(), std::vector<std::string>{"from loose"});
+    searchrow *other = vekwindowcontroller_insertsearchrow(c, byclass);
+    pick(other, classes, innerclass->name);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"from loose", "from the box"}));
+
+    searchrow *bypatcher = vekwindowcontroller_insertsearchrow(c, other);
+    searchrow_setcriterion(bypatcher, SEARCHROW_PATCHER);
+    std::vector<searchrow_choice> patchers = searchrow_valuemenu(bypatcher, (object *)p);
+    ASSERT_FALSE(patchers.empty());
+    EXPECT_EQ(patchers[0].label, "synth (this patcher)");
+    searchrow_choose(bypatcher, patchers, 2);
+    EXPECT_EQ(shown(), std::vector<std::string>{"from the box"});
+    searchrow_setcriterion(bypatcher, SEARCHROW_DEVICE);
+    EXPECT_EQ(atom_gettype(&bypatcher->value), ATOM_LONG) << "a new criterion resets the value to Any";
+    EXPECT_EQ(shown().size(), 2u) << "a device row filters nothing";
+
+    EXPECT_EQ(vekwindowcontroller_deletesearchrow(c, (searchrow *)loose), -1);
+    std::vector<searchrow_choice> objects = (searchrow_setcriterion(byclass, SEARCHROW_OBJECT),
+                                             searchrow_valuemenu(byclass, nullptr));
+    bool labelled = false;
+    for (const searchrow_choice &o : objects)
+        labelled |= o.label == std::string(innerclass->name) + " (in synth)";
+    EXPECT_TRUE(labelled);
+    vekwindowcontroller_filter_helper(c, SEARCHROW_OBJECT, &loose->ob);
+    ASSERT_EQ(c->searchrows->size(), 1u);
+    EXPECT_EQ((*c->searchrows)[0]->criterion, SEARCHROW_OBJECT);
+    EXPECT_EQ(shown(), std::vector<std::string>{"from loose"});
+    object_free(c->patcher);
+    drain();
+    object_free(p);
+    object_free(loose);
 }
