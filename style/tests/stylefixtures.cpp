@@ -86,21 +86,26 @@ _jpatcher *new_patcher() { return (_jpatcher *)object_new_typed(gensym("nobox"),
 
 void free_patcher(_jpatcher *p) { object_free(p); }
 
-_jbox *make_box(_jpatcher *p, const char *style)
+_jbox *make_box_from(_jpatcher *p, _dictionary *d)
 {
-    _dictionary *d = dictionary_new();
     dictionary_appendsym(d, gensym("vekclass"), gensym("stylebox"));
     atom r[4];
     atom_setfloat(r, 10), atom_setfloat(r + 1, 10), atom_setfloat(r + 2, 50), atom_setfloat(r + 3, 20);
     dictionary_appendatoms(d, gensym("patching_rect"), 4, r);
-    if (style)
-        dictionary_appendsym(d, gensym("style"), gensym(style));
     atom a, res;
     atom_setobj(&a, d);
     atom_setobj(&res, nullptr);
     jpatcher_newobject(p, gensym("newobject"), 1, &a, &res);
     object_free(d);
     return (_jbox *)atom_getobj(&res);
+}
+
+_jbox *make_box(_jpatcher *p, const char *style)
+{
+    _dictionary *d = dictionary_new();
+    if (style)
+        dictionary_appendsym(d, gensym("style"), gensym(style));
+    return make_box_from(p, d);
 }
 
 void set(void *o, const char *name, std::vector<double> v)
