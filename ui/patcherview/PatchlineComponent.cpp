@@ -12,7 +12,7 @@
 #include <algorithm>
 
 namespace {
-using getboundsfn = void *(*)(object *, object *, double *, double *, double *, double *);
+using getboundsfn = void *(*)(object *, _rect *);
 using paintfn = void *(*)(object *, object *, long, long);
 } // namespace
 
@@ -25,7 +25,9 @@ PatchlineComponent::PatchlineComponent(PatcherComponent *canvas, object *line)
 void PatchlineComponent::getBoundsCanvasRelative(double &x, double &y, double &w, double &h)
 {
     if (method m = zgetfn(line_, VEK_SYM("getbounds"))) {
-        ((getboundsfn)m)(line_, canvas_->getView(), &x, &y, &w, &h);
+        _rect r{0, 0, 0, 0};
+        ((getboundsfn)m)(line_, &r);
+        x = r.x, y = r.y, w = r.width, h = r.height;
         return;
     }
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -41,6 +43,9 @@ void PatchlineComponent::paint(juce::Graphics &g, const juce::AffineTransform &t
     double x = 0, y = 0, w = 0, h = 0;
     getBoundsCanvasRelative(x, y, w, h);
     if (zgetfn(line_, VEK_SYM("paint"))) {
+        // The cord draws in canvas coordinates: the origin moves to the content's.
+        const juce::Point<int> origin = getZoomController().getWorldOffset() - getPosition();
+        g.setOrigin(origin);
         t_jgraphics *jg = jgraphics_create_internal(&g, transform, w, h);
         t_jgraphics *before = patcherview_get_jgraphics(view);
         patcherview_set_jgraphics(view, jg);
