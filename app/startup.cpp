@@ -431,11 +431,16 @@ void get_vekversion(void)
         vekversion_set((short)(vekversion() + 0x4000));
 }
 
+/* A document opens once: a second drop of an open file finds it again;
+ * either way it is shown. */
 long dropload(const char *name, short path)
 {
     if (!name || !*name)
         return 0;
-    return fileload(name, path) ? 1 : 0;
+    void *o = fileload_unique(name, path, 0, 1);
+    if (o && zgetfn((object *)o, VEK_SYM("vis")))
+        object_method(o, VEK_SYM("vis"));
+    return o ? 1 : 0;
 }
 
 void plug_getoptions(long *audio, long *midi, long *extra)

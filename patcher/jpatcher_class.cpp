@@ -572,6 +572,7 @@ void mark_saved(_jpatcher *x, int depth)
 {
     x->p_dirty = 0;
     x->p_savedserial = current_serial(x);
+    jpatchercontroller_notifysaved((_jpatchercontroller *)x->p_controller);
     if (depth <= 64)
         any_subpatcher(x, [depth](_jpatcher *sub) {
             if (!sub->p_path)

@@ -184,29 +184,17 @@ struct _jpatchline {
     t_atom_long l_wiretapid;
     object *l_wiretap;
     void *l_trail;                  /* count, capacity, then capacity points */
-    void *l_pathcontext;
-    void *l_path;
-    void *l_strokedpath;
-    double l_pathcurvature;
-    t_atom_long l_pathstyle;
-    _rect l_bounds;
-    method l_paintmethod;
+    jpatchline_view l_view;         /* the view layer's drawing state */
     t_atom_long l_temp;
-    void *l_routedata;
     _jrgba l_color;
     char l_disabled;
     char l_connected;
     char l_straightstart;
     char l_straightend;
     char l_hidden;
-    char l_pulsate;
-    char l_probeshown;
     char l_owncolor;
-    char l_probing;
     char l_editactive;
     double l_straightthresh;
-    symbol *l_defaultpainttype;
-    void *l_animation;
     t_atom_long l_order;
     t_atom_long l_messagestamp;
 };

@@ -3,14 +3,20 @@
  * The open list is ordered by f, and among equal f the node inserted last
  * comes first (a sequence number that only grows breaks the tie), so ties
  * are expanded newest first, as a linear sorted insertion before the
- * first node of greater or equal f would. Every node belongs to exactly
- * one of the open set and the closed table, which free it. Cell keys pack
- * x into 16 bits, so coordinates stay within +-32767. */
+ * first node of greater or equal f would. The list is a binary heap: a
+ * node that gets a better cost is pushed again under a new sequence
+ * number, and an entry whose number is no longer its node's is stale and
+ * skipped, which expands the nodes in the same order as moving the node
+ * within a sorted list. Every cell reached has one record in the table,
+ * open or closed, freed with the search. Cell keys pack x into 16 bits,
+ * so coordinates stay within +-32767. */
 #include "patcher/controller/astar.h"
 #include "kernel/vek.h"
 
-#include <set>
+#include <deque>
+#include <queue>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -18,11 +24,22 @@ const long kSteps[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {
 
 vekclass *s_astar;
 
+enum { CELL_OPEN = 1, CELL_CLOSED = 2 };
+
+/* A reached cell: the node the owner sees first, so a node pointer is the
+ * record's. */
+struct cell {
+    _astarnode node;
+    unsigned char state;
+    t_atom_ulong seq;
+};
+
 struct open_entry {
     long f;
     t_atom_ulong seq;
-    _astarnode *node;
-    bool operator<(const open_entry &o) const { return f != o.f ? f < o.f : seq > o.seq; }
+    cell *c;
+    /* the heap's top is the least f, and of equal f the newest */
+    bool operator<(const open_entry &o) const { return f != o.f ? f > o.f : seq < o.seq; }
 };
 
 typedef long (*movement_fn)(void *owner, _astar *s, _astarnode *node, long x, long y, long direction);
@@ -33,51 +50,57 @@ typedef long (*heuristic_fn)(void *owner, _astar *s, long x, long y);
 struct _astar {
     object ob;
     void *owner;
-    std::set<open_entry> *open;
-    std::unordered_map<long, std::set<open_entry>::iterator> *opentable;
-    std::unordered_map<long, _astarnode *> *closed;
+    std::priority_queue<open_entry> *open;
+    std::unordered_map<long, cell *> *table;
+    std::deque<cell> *cells;
     long start_x, start_y, goal_x, goal_y;
     long orthogonal;
     long time_limit;
     t_atom_ulong seq;
-    _astarnode *goal;
+    cell *goal;
 };
 
 namespace {
 
 long key_of(long x, long y) { return (long)(((unsigned long)y << 16) | ((unsigned long)x & 0xFFFF)); }
 
-void clear_all(_astar *x)
+void astar_destroy(_astar *x)
 {
-    if (x->open)
-        for (const open_entry &e : *x->open)
-            sysmem_freeptr(e.node);
-    if (x->closed)
-        for (auto &c : *x->closed)
-            sysmem_freeptr(c.second);
     delete x->open;
-    delete x->opentable;
-    delete x->closed;
+    delete x->table;
+    delete x->cells;
     x->open = nullptr;
-    x->opentable = nullptr;
-    x->closed = nullptr;
+    x->table = nullptr;
+    x->cells = nullptr;
 }
 
-void astar_destroy(_astar *x) { clear_all(x); }
-
-void push_open(_astar *x, _astarnode *n)
+void push_open(_astar *x, cell *c)
 {
-    auto it = x->open->insert({n->f, ++x->seq, n}).first;
-    (*x->opentable)[key_of(n->x, n->y)] = it;
+    c->state = CELL_OPEN;
+    c->seq = ++x->seq;
+    x->open->push({c->node.f, c->seq, c});
 }
 
-_astarnode *pop_open(_astar *x)
+cell *new_cell(_astar *x, long px, long py)
 {
-    auto it = x->open->begin();
-    _astarnode *n = it->node;
-    x->opentable->erase(key_of(n->x, n->y));
-    x->open->erase(it);
-    return n;
+    x->cells->emplace_back();
+    cell *c = &x->cells->back();
+    c->node = {};
+    c->node.x = px, c->node.y = py;
+    (*x->table)[key_of(px, py)] = c;
+    return c;
+}
+
+/* The next open node, skipping stale entries; null when none is left. */
+cell *pop_open(_astar *x)
+{
+    while (!x->open->empty()) {
+        open_entry e = x->open->top();
+        x->open->pop();
+        if (e.c->state == CELL_OPEN && e.seq == e.c->seq)
+            return e.c;
+    }
+    return nullptr;
 }
 
 struct costs {
@@ -91,31 +114,24 @@ struct costs {
 };
 
 /* Opens or improves the neighbour of k in one direction. */
-void relax(_astar *x, costs &c, _astarnode *k, long dir)
+void relax(_astar *x, costs &c, cell *k, long dir)
 {
-    long nx = k->x + kSteps[dir][0], ny = k->y + kSteps[dir][1], key = key_of(nx, ny);
-    if (x->closed->count(key))
+    long nx = k->node.x + kSteps[dir][0], ny = k->node.y + kSteps[dir][1];
+    auto found = x->table->find(key_of(nx, ny));
+    cell *n = found == x->table->end() ? nullptr : found->second;
+    if (n && n->state == CELL_CLOSED)
         return;
     bool goal = nx == x->goal_x && ny == x->goal_y;
-    long g = goal ? k->g : k->g + c.step(x, k, nx, ny, dir);
-    _astarnode *n = nullptr;
-    auto open = x->opentable->find(key);
-    if (open != x->opentable->end()) {
-        if (g >= open->second->node->g)
-            return;
-        n = open->second->node;
-        x->open->erase(open->second);
-        x->opentable->erase(open);
-    } else {
-        n = astarnode_new();
-    }
-    n->g = g;
-    n->h = c.guess(x, nx, ny);
-    n->f = n->g + n->h;
-    n->parent = k;
-    n->direction = dir;
-    n->x = nx;
-    n->y = ny;
+    long g = goal ? k->node.g : k->node.g + c.step(x, &k->node, nx, ny, dir);
+    if (n && g >= n->node.g)
+        return;
+    if (!n)
+        n = new_cell(x, nx, ny);
+    n->node.g = g;
+    n->node.h = c.guess(x, nx, ny);
+    n->node.f = g + n->node.h;
+    n->node.parent = &k->node;
+    n->node.direction = dir;
     push_open(x, n);
 }
 
@@ -139,9 +155,10 @@ _astar *astar_new(void *owner, long time_limit_ms)
         return nullptr;
     x->owner = owner;
     x->time_limit = time_limit_ms;
-    x->open = new std::set<open_entry>;
-    x->opentable = new std::unordered_map<long, std::set<open_entry>::iterator>;
-    x->closed = new std::unordered_map<long, _astarnode *>;
+    x->open = new std::priority_queue<open_entry>;
+    x->table = new std::unordered_map<long, cell *>;
+    x->table->reserve(997);
+    x->cells = new std::deque<cell>;
     return x;
 }
 
@@ -166,21 +183,19 @@ long astar_process(_astar *x, long start_x, long start_y, long goal_x, long goal
                x->owner ? (heuristic_fn)zgetfn(x->owner, VEK_SYM("heuristiccost")) : nullptr};
     x->start_x = start_x, x->start_y = start_y, x->goal_x = goal_x, x->goal_y = goal_y;
     x->goal = nullptr;
-    if (!x->closed->count(key_of(start_x, start_y))) {
-        _astarnode *start = astarnode_new();
-        start->x = start_x;
-        start->y = start_y;
-        push_open(x, start);
-    }
+    auto found = x->table->find(key_of(start_x, start_y));
+    if (found == x->table->end())
+        push_open(x, new_cell(x, start_x, start_y));
+    else if (found->second->state != CELL_CLOSED)
+        push_open(x, found->second);
     long first = x->orthogonal ? 1 : 0, stride = x->orthogonal ? 2 : 1;
-    while (!x->open->empty()) {
-        _astarnode *k = pop_open(x);
+    while (cell *k = pop_open(x)) {
         if (systimer_gettime_ms() > started + (double)x->time_limit) {
-            sysmem_freeptr(k);
+            k->state = 0; /* not expanded: neither open nor closed */
             return -1;
         }
-        (*x->closed)[key_of(k->x, k->y)] = k;
-        if (k->x == goal_x && k->y == goal_y) {
+        k->state = CELL_CLOSED;
+        if (k->node.x == goal_x && k->node.y == goal_y) {
             x->goal = k;
             return 0;
         }
@@ -199,11 +214,11 @@ void astar_getpath(_astar *x, long *count, long **cells)
     if (!x || !count || !cells || !x->goal)
         return;
     long n = 0;
-    for (_astarnode *p = x->goal; p; p = p->parent)
+    for (_astarnode *p = &x->goal->node; p; p = p->parent)
         n++;
     long *out = (long *)sysmem_newptr((long)sizeof(long) * 2 * n);
     long i = n;
-    for (_astarnode *p = x->goal; p; p = p->parent) {
+    for (_astarnode *p = &x->goal->node; p; p = p->parent) {
         --i;
         out[2 * i] = p->x;
         out[2 * i + 1] = p->y;

@@ -97,6 +97,25 @@ void *jpatchercontroller_resolve(_jpatchercontroller *x, const atom *a)
     return nullptr;
 }
 
+void jpatchercontroller_selectinview(_jpatchercontroller *x, void *o)
+{
+    if (!x || !x->view || !object_valid(x->view) || !o || x->undomanager->loadinglog)
+        return;
+    symbol *attr = object_classname(o) == VEK_SYM("jpatchline") ? VEK_SYM("selectedlines") : VEK_SYM("selectedboxes");
+    long n = 0;
+    atom *av = nullptr;
+    object_attr_getvalueof(x->view, attr, &n, &av);
+    std::vector<atom> selection(av, av + (n > 0 && av ? n : 0));
+    sysmem_freeptr(av);
+    for (const atom &a : selection)
+        if (atom_getobj(&a) == o)
+            return;
+    atom a;
+    atom_setobj(&a, o);
+    selection.push_back(a);
+    object_attr_setvalueof(x->view, attr, (long)selection.size(), selection.data());
+}
+
 symbol *jpatchercontroller_rectattr(const atom *a)
 {
     if (a && a->a_type == ATOM_OBJ && object_valid(a->a_w.w_obj))
@@ -147,6 +166,8 @@ long jpatchercontroller_setattr_imp(_jpatchercontroller *x, symbol *, long argc,
     }
     for (long i = 0; i < ntargets; i++)
         if (void *o = jpatchercontroller_resolve(x, targets + i)) {
+            if (!recording)
+                jpatchercontroller_selectinview(x, o);
             object_attr_setvalueof(o, attr, c, argv + 3);
             set_inherited(o, attr, mode);
         }
@@ -191,6 +212,8 @@ long jpatchercontroller_setboxrect_imp(_jpatchercontroller *x, symbol *, long ar
     }
     long result = 0;
     if (_jbox *b = jpatcher_boxfromatom(x->patcher, argv + 2)) {
+        if (!recording)
+            jpatchercontroller_selectinview(x, b);
         object_deleteattr(b, VEK_SYM("boxtextinfo"));
         if (recording) {
             atom av[7];

@@ -147,8 +147,10 @@ long jpatchercontroller_newlines_imp(_jpatchercontroller *x, symbol *s, long arg
         atom line;
         atom_setobj(&line, nullptr);
         result = (long)jpatcher_newpatchline(x->patcher, s, 1, argv + i, &line);
-        if (result == 0 && is_cord(atom_getobj(&line)))
+        if (result == 0 && is_cord(atom_getobj(&line))) {
             made.push_back(line);
+            jpatchercontroller_selectinview(x, atom_getobj(&line));
+        }
     }
     if (recording) {
         record_made(x, made);

@@ -77,12 +77,14 @@ void jpatchercontroller_notifyviews(_jpatchercontroller *x, symbol *what);
 void jpatchercontroller_endloadbangs(_jpatchercontroller *x);
 void jpatchercontroller_deletelogfile(_jpatchercontroller *x);
 bool jpatchercontroller_recoveryallowed(_jpatchercontroller *x);
-void undomanager_clearstack(_linklist *stack);
 /* Records a call as jpatchercontroller_record does, matched and indexed. */
 long jpatchercontroller_recordmatched(_jpatchercontroller *x, long which, long flags, symbol *message, long argc,
                                       const atom *argv, invocation_match_fn match, invocation_hash_fn hash);
 /* The box, cord or patcher an argument names (object, moniker or box id). */
 void *jpatchercontroller_resolve(_jpatchercontroller *x, const atom *a);
+/* Adds a box or a cord to the selection of the controller's view (its
+ * "selectedboxes" or "selectedlines"), unless a recovery log is applied. */
+void jpatchercontroller_selectinview(_jpatchercontroller *x, void *o);
 /* The rectangle attribute an argument names: a symbol, or a view's mode. */
 symbol *jpatchercontroller_rectattr(const atom *a);
 VEK_END_C

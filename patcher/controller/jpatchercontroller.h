@@ -92,6 +92,12 @@ VEK_API const char *jpatchercontroller_getlogname(_jpatchercontroller *x);
 /* Adopts the log of an earlier run (a name in the log folder). */
 VEK_API void jpatchercontroller_setlogname(_jpatchercontroller *x, const char *name);
 VEK_API long jpatchercontroller_createlogfile(_jpatchercontroller *x);
+/* The patcher was saved: the log is brought up to date (deleted when the
+ * saved state is the current one) on the next main-thread pass. */
+VEK_API void jpatchercontroller_notifysaved(_jpatchercontroller *x);
+/* After a workspace restore loaded the patcher: when it differs from its
+ * saved state it is shown and says that unsaved changes were restored. 0. */
+VEK_API long jpatcher_notifyloadfinished_fun(_jpatcher *patcher, void *unused);
 /* Writes (or deletes) the log now instead of on the next main-thread pass. */
 VEK_API void undomanager_doupdatelogfile(_undomanager *x);
 

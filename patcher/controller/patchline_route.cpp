@@ -14,6 +14,7 @@
 #include "patcher/jbox.h"
 #include "patcher/jpatchline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -23,10 +24,17 @@ struct irect {
     long x, y, w, h;
 };
 
+/* The boxes to avoid, and the same drawn onto the grid's cells (0 clear,
+ * 1 near a box, 2 in one) over the area they cover, so that a step's cost
+ * is one lookup; a raster too large to keep leaves the lists to search. */
 struct route_data {
     void *cord;
     std::vector<irect> obstacles, halos;
+    long ox = 0, oy = 0, w = 0, h = 0;
+    std::vector<unsigned char> cells;
 };
+
+const long kMaxRasterCells = 16L * 1024 * 1024;
 
 route_data *s_route; /* the route being computed (main thread only) */
 
@@ -71,6 +79,53 @@ void route_init(route_data &d, _jpatchline *cord)
     sysmem_freeptr(boxes);
 }
 
+long floordiv(long a, long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+/* The cells a rectangle overlaps: from the first whose end lies past its
+ * start to the last that starts before its end. */
+void cell_span(long start, long length, long &first, long &last)
+{
+    first = floordiv(start - kCell, kCell) + 1;
+    last = floordiv(start + length + kCell - 1, kCell) - 1;
+}
+
+void paint(route_data &d, const irect &r, unsigned char mark)
+{
+    if (r.w <= 0 || r.h <= 0)
+        return;
+    long x0, x1, y0, y1;
+    cell_span(r.x, r.w, x0, x1);
+    cell_span(r.y, r.h, y0, y1);
+    for (long y = y0; y <= y1; y++)
+        for (long x = x0; x <= x1; x++) {
+            unsigned char &c = d.cells[(size_t)((y - d.oy) * d.w + (x - d.ox))];
+            if (c < mark)
+                c = mark;
+        }
+}
+
+void rasterize(route_data &d)
+{
+    if (d.halos.empty())
+        return;
+    long x0 = d.halos[0].x, y0 = d.halos[0].y, x1 = x0, y1 = y0;
+    for (const auto *list : {&d.halos, &d.obstacles})
+        for (const irect &r : *list)
+            x0 = std::min(x0, r.x), y0 = std::min(y0, r.y), x1 = std::max(x1, r.x + r.w), y1 = std::max(y1, r.y + r.h);
+    long cx0, cx1, cy0, cy1;
+    cell_span(x0, x1 - x0, cx0, cx1);
+    cell_span(y0, y1 - y0, cy0, cy1);
+    long w = cx1 - cx0 + 1, h = cy1 - cy0 + 1;
+    if (w <= 0 || h <= 0 || w > kMaxRasterCells / h)
+        return;
+    d.ox = cx0, d.oy = cy0, d.w = w, d.h = h;
+    d.cells.assign((size_t)(w * h), 0);
+    for (const irect &r : d.halos)
+        paint(d, r, 1);
+    for (const irect &r : d.obstacles)
+        paint(d, r, 2);
+}
+
 bool hits(const std::vector<irect> &rects, const irect &cell)
 {
     for (const irect &r : rects)
@@ -88,6 +143,13 @@ long cord_movementcost(_jpatchline *, _astar *search, _astarnode *node, long x, 
         return cost * 10;
     if (!s_route)
         return cost;
+    const route_data &d = *s_route;
+    if (!d.cells.empty()) {
+        if (x < d.ox || y < d.oy || x >= d.ox + d.w || y >= d.oy + d.h)
+            return cost;
+        unsigned char c = d.cells[(size_t)((y - d.oy) * d.w + (x - d.ox))];
+        return c == 2 ? cost * 50 : c == 1 ? cost * 2 : cost;
+    }
     irect cell = {x * kCell, y * kCell, kCell, kCell};
     if (hits(s_route->obstacles, cell))
         return cost * 50;
@@ -148,6 +210,7 @@ long cord_route(_jpatchline *cord)
     route_data data;
     data.cord = cord;
     route_init(data, cord);
+    rasterize(data);
     route_data *outer = s_route;
     s_route = &data;
     _astar *search = astar_new(cord, 1500);

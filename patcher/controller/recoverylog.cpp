@@ -9,6 +9,7 @@
 #include "patcher/controller/controller_records.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/files/atomicfile.h"
+#include "patcher/jpatcher_files.h"
 
 #include <cstdio>
 #include <cstring>
@@ -165,6 +166,27 @@ void jpatchercontroller_deletelogfile(_jpatchercontroller *x)
         std::remove(path.c_str());
     x->logname[0] = 0;
     x->logpath = 0;
+}
+
+long jpatcher_notifyloadfinished_fun(_jpatcher *patcher, void *)
+{
+    _jpatchercontroller *x = (_jpatchercontroller *)jpatcher_get_controller(patcher);
+    if (!x || jpatchercontroller_topserialnumber(x) == jpatcher_get_savedserial(patcher))
+        return 0;
+    void *view = jpatcher_getfirstview(patcher);
+    if (!view)
+        jpatcher_vis(patcher);
+    else if (!object_attr_getchar(view, VEK_SYM("visible")))
+        object_method(view, VEK_SYM("vis"));
+    jpatcher_error_obtrusive(patcher, nullptr, str_tr("Unsaved changes were restored! Revert or undo to rollback."),
+                             nullptr, nullptr, VEK_SYM("unsaved_noshow"));
+    return 0;
+}
+
+void jpatchercontroller_notifysaved(_jpatchercontroller *x)
+{
+    if (x && x->logname[0])
+        undomanager_armlog(x->undomanager);
 }
 
 void undomanager_doupdatelogfile(_undomanager *m)

@@ -175,8 +175,6 @@ void undomanager_free(_undomanager *x)
     x->undostack = x->redostack = nullptr;
 }
 
-void undomanager_clearstack(_linklist *stack) { linklist_clear(stack); }
-
 void undomanager_stack(_undomanager *x, _undoable_command *c)
 {
     c->serialnumber = ++x->serialcounter;

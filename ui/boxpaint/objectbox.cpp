@@ -81,7 +81,10 @@ void placeholder_paint(_jbox *b, void *view)
     _jrgba hatch = theme_color("object_bogus_color", false, kBogusFill);
     hatch.alpha = 0.6;
     jgraphics_set_source_jrgba(c.g, &hatch);
+    jgraphics_save(c.g);
+    jgraphics_clip(c.g, 0, 0, c.w, c.h); /* the hatching runs past the rectangle */
     jgraphics_diagonal_line_fill(c.g, 5, 0, 0, c.w, c.h);
+    jgraphics_restore(c.g);
     symbol *real = object_attr_get(b, VEK_SYM("realclass")) ? object_attr_getsym(b, VEK_SYM("realclass")) : nullptr;
     char label[256];
     std::snprintf(label, sizeof label, "(%s)", real && *real->name ? real->name : "juibogus");

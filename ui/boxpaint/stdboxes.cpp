@@ -17,11 +17,26 @@
 namespace boxpaint {
 
 namespace {
-std::unordered_map<_jbox *, interaction> s_states;
+/* By box, with the object it held: an entry left by a box freed in the
+ * middle of an event is not taken for a later box at the same address. */
+std::unordered_map<_jbox *, std::pair<void *, interaction>> s_states;
 }
 
-interaction &state_of(_jbox *b) { return s_states[b]; }
-bool has_state(_jbox *b) { return s_states.count(b) != 0; }
+interaction &state_of(_jbox *b)
+{
+    auto &entry = s_states[b];
+    if (entry.first != jbox_get_object(b))
+        entry = {jbox_get_object(b), interaction{}};
+    return entry.second;
+}
+
+bool has_state(_jbox *b)
+{
+    auto it = s_states.find(b);
+    if (it != s_states.end() && it->second.first != jbox_get_object(b))
+        s_states.erase(it);
+    return s_states.count(b) != 0;
+}
 void forget_state(_jbox *b) { s_states.erase(b); }
 
 double box_value(void *o)

@@ -139,6 +139,16 @@ void vekwindow_referent_remove(object *o)
         s_vekwindow_referents->erase(o);
 }
 
+void vekwindow_referent_detachall(object *client)
+{
+    std::lock_guard<std::mutex> lock(s_referent_mutex);
+    if (!s_vekwindow_referents)
+        return;
+    for (object *o : *s_vekwindow_referents)
+        object_detach_byptr(client, o);
+    s_vekwindow_referents->clear();
+}
+
 VEK_BEGIN_C
 
 void *object_patcher(void *obj)

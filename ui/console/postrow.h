@@ -48,6 +48,8 @@ void postrow_trim(char *text);
 /* The referent set: objects the console attached to and that live. */
 bool vekwindow_referent_present(object *o);
 void vekwindow_referent_remove(object *o);
+/* Detaches the client from every referent and empties the set (the model's end). */
+void vekwindow_referent_detachall(object *client);
 
 VEK_BEGIN_C
 /* The patcher that holds an object (also through its box), or null. */

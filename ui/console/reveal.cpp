@@ -19,7 +19,11 @@ bool understands(void *o, const char *selector) { return o && object_valid(o) &&
 /* The answer of the patcher's associated object to "openassoc", or null. */
 void *open_assoc(void *patcher)
 {
-    void *assoc = understands(patcher, "getassoc") ? object_method(patcher, VEK_SYM("getassoc")) : nullptr;
+    void *assoc = nullptr;
+    if (understands(patcher, "getassoc")) {
+        void *answer = object_method(patcher, VEK_SYM("getassoc"), &assoc);
+        assoc = assoc ? assoc : answer;
+    }
     if (!understands(assoc, "openassoc"))
         return nullptr;
     void *view = object_method(assoc, VEK_SYM("openassoc"), patcher);
@@ -145,7 +149,11 @@ long patcherview_showtab(void *view)
     void *holder = understands(view, "getholder") ? object_method(view, VEK_SYM("getholder")) : nullptr;
     if (!holder)
         return -1;
-    void *main = understands(holder, "getassoc") ? object_method(holder, VEK_SYM("getassoc")) : nullptr;
+    void *main = nullptr;
+    if (understands(holder, "getassoc")) {
+        void *answer = object_method(holder, VEK_SYM("getassoc"), &main);
+        main = main ? main : answer;
+    }
     patcherview_set_visible(main ? main : view, 1);
     /* The window frame selects the tab showing the view when it has tabs. */
     if (understands(holder, "showtabforview") && object_method(holder, VEK_SYM("showtabforview"), view))

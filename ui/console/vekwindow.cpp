@@ -23,6 +23,7 @@ namespace {
 
 vekclass *s_vekwindow_class;
 void (*s_uiclasses)(void);
+std::atomic<bool> s_shutdown{false}; /* after shutdown, lines only reach the log */
 std::recursive_mutex s_init_mutex;
 long s_zero_words[2];
 
@@ -211,6 +212,10 @@ void vekwindow_free(vekwindow *x)
     qelem_free(x->badge);
     if (x->sysqueue)
         object_free(x->sysqueue);
+    for (auto &entry : *x->patchers)
+        object_detach_byptr(x, entry.first);
+    if (x == s_vekwindow_instance)
+        vekwindow_referent_detachall((object *)x);
     delete x->classcounts;
     delete x->patchers;
     delete x->objectcounts;
@@ -283,6 +288,7 @@ void vekwindow_shutdown()
 {
     std::lock_guard<std::recursive_mutex> lock(s_init_mutex);
     vekwindow *x = s_vekwindow_instance;
+    s_shutdown.store(true);
     if (!x)
         return;
     if (VEK_SYM("__vekwindow__")->thing == (object *)x)
@@ -449,7 +455,7 @@ void object_poststring(object *obj, long type, long flags, char *text)
 {
     if (!flags)
         flags = POSTROW_FINISH | POSTROW_CONTINUE | POSTROW_SHOW; /* the kernel's formatted lines are complete */
-    if (!s_vekwindow_instance)
+    if (!s_vekwindow_instance && !s_shutdown.load())
         vekwindow_initclass();
     if (vekwindow *x = s_vekwindow_instance)
         vekwindow_poststring(x, obj, type, flags, text);

@@ -115,6 +115,28 @@ TEST_F(Edit, NestedTransactionsMakeOneStepNamedByTheOuter)
     EXPECT_EQ(jpatchercontroller_canredo(c), 1);
 }
 
+TEST_F(Edit, CoalescedTransactionOfTheSameNameJoinsTheLastStep)
+{
+    _jbox *a = box(20, 20, "obj-1", 3, 3), *b = box(20, 100, "obj-2", 3, 3);
+    auto step = [&](const char *name, long outlet, long inlet) {
+        jpatchercontroller_begintransaction(c, name);
+        ASSERT_EQ(drag_cord(a, outlet, b, inlet), 0);
+        jpatchercontroller_endtransaction(c);
+    };
+    step("typing", 0, 0);
+    jpatchercontroller_coalesce_next_transaction(c);
+    step("typing", 1, 1); // at once after the last end: joins it
+    EXPECT_EQ(undomanager_getsize(jpatchercontroller_getundomanager(c), 0), 1);
+    EXPECT_EQ(jpatchercontroller_topserialnumber(c), 2); // stacked again: a new serial
+    jpatchercontroller_coalesce_next_transaction(c);
+    step("other", 2, 2); // another name: a step of its own, and the flag is gone
+    step("other", 0, 1);
+    EXPECT_EQ(undomanager_getsize(jpatchercontroller_getundomanager(c), 0), 3);
+    for (int i = 0; i < 3; i++)
+        jpatchercontroller_undo(c);
+    EXPECT_EQ(cords(), 0);
+}
+
 TEST_F(Edit, CancelWithRevertUndoesWhatWasRecordedOnlyAtTheOutermostLevel)
 {
     _jbox *a = box(20, 20, "obj-1"), *b = box(20, 100, "obj-2");
@@ -208,6 +230,52 @@ TEST_F(Edit, RemovedCordComesBackWithItsMidpoints)
     EXPECT_EQ(midpoints(cord(a, 0, b, 0)), mids);
     jpatchercontroller_redo(c);
     EXPECT_EQ(cords(), 0);
+}
+
+// A view with plain selection attributes.
+struct SelectView {
+    object ob;
+    long nboxes, nlines;
+    atom boxes[8], lines[8];
+};
+
+vekclass *select_view_class()
+{
+    static vekclass *k = [] {
+        vekclass *c = class_new("selectview", nullptr, nullptr, sizeof(SelectView), nullptr, ATOM_CANT, 0);
+        class_addattr(c, attr_offset_array_new("selectedboxes", gensym("atom"), 8, 0, nullptr, nullptr,
+                                               offsetof(SelectView, nboxes), offsetof(SelectView, boxes)));
+        class_addattr(c, attr_offset_array_new("selectedlines", gensym("atom"), 8, 0, nullptr, nullptr,
+                                               offsetof(SelectView, nlines), offsetof(SelectView, lines)));
+        class_register(gensym("nobox"), c);
+        return c;
+    }();
+    return k;
+}
+
+TEST_F(Edit, ReplayedEditsSelectWhatTheyChangeInTheView)
+{
+    _jbox *a = box(20, 20, "obj-1"), *b = box(20, 100, "obj-2");
+    drag_cord(a, 0, b, 0);
+    atom al;
+    atom_setobj(&al, cord(a, 0, b, 0));
+    jpatchercontroller_removelines(c, 1, &al);
+    SelectView *v = (SelectView *)object_alloc(select_view_class());
+    jpatchercontroller_setpatcherview(c, v);
+    jpatchercontroller_undo(c); // the cord is made again and selected
+    EXPECT_EQ(v->nlines, 1);
+    EXPECT_EQ((void *)atom_getobj(v->lines), (void *)cord(a, 0, b, 0));
+    EXPECT_EQ(v->nboxes, 0);
+    _rect r = {40, 40, 60, 20};
+    atom ab;
+    atom_setobj(&ab, a);
+    jpatchercontroller_setboxrect(c, 1, &ab, gensym("patching_rect"), &r);
+    jpatchercontroller_undo(c); // undo empties the selection, then the box is selected
+    EXPECT_EQ(v->nlines, 0);
+    EXPECT_EQ(v->nboxes, 1);
+    EXPECT_EQ((void *)atom_getobj(v->boxes), (void *)a);
+    jpatchercontroller_setpatcherview(c, nullptr);
+    object_free(v);
 }
 
 TEST_F(Edit, AlignLinesAndMidpointMovesUndoTheirMidpoints)

@@ -2,6 +2,7 @@
 // the steps it holds, and restoring a killed program's unsaved edits.
 #include "patcher/controller/tests/controllertest.h"
 #include "kernel/data/dicttext.h"
+#include "patcher/jpatcher_files.h"
 #include "patcher/jpatchline.h"
 
 #include <csignal>
@@ -45,6 +46,41 @@ TEST_F(Edit, LogAppearsAfterAnEditAndGoesWhenUndoneToTheSavedState)
     run_queue();
     EXPECT_TRUE(logs().empty());
     EXPECT_STREQ(jpatchercontroller_getlogname(c), "");
+}
+
+TEST_F(Edit, SavingDeletesTheLog)
+{
+    _jbox *a = box(20, 20, "obj-1"), *b = box(20, 100, "obj-2");
+    drag_cord(a, 0, b, 0);
+    run_queue();
+    ASSERT_EQ(logs().size(), 1u);
+    jpatcher_set_dirty(p, 0);
+    run_queue();
+    EXPECT_TRUE(logs().empty());
+}
+
+// An associated object that forbids saving anything of its patcher.
+struct NoSave {
+    object ob;
+};
+long nosave_answer(NoSave *) { return 1; }
+
+TEST_F(Edit, NoLogForAPatcherThatMayNotBeSaved)
+{
+    static vekclass *k = [] {
+        vekclass *c = class_new("nosaveowner", nullptr, nullptr, sizeof(NoSave), nullptr, ATOM_CANT, 0);
+        class_addmethod(c, (method)nosave_answer, "nosave", ATOM_CANT, 0);
+        class_register(gensym("nobox"), c);
+        return c;
+    }();
+    NoSave *owner = (NoSave *)object_alloc(k);
+    jpatcher_setassoc(p, owner);
+    _jbox *a = box(20, 20, "obj-1"), *b = box(20, 100, "obj-2");
+    drag_cord(a, 0, b, 0);
+    run_queue();
+    EXPECT_TRUE(logs().empty());
+    jpatcher_setassoc(p, nullptr);
+    object_free(owner);
 }
 
 TEST_F(Edit, NoLogWithCrashRecoveryNever)
@@ -153,9 +189,35 @@ TEST_F(Edit, KilledProgramsUnsavedEditsAreRestoredFromItsLog)
     EXPECT_NE(jpatcher_getpatchline(q, a, 0, b, 0), nullptr);
     EXPECT_EQ(jpatcher_get_dirty(q), 1);
     EXPECT_GT(jpatchercontroller_topserialnumber(k), 0);
+    jpatcher_notifyloadfinished_fun(q, nullptr);
+    const char *message = nullptr;
+    jpatcher_get_obtrusiveerror(q, 0, nullptr, &message, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_STREQ(message, "Unsaved changes were restored! Revert or undo to rollback.");
     jpatchercontroller_undo(k); // undo reaches back to the saved state
     EXPECT_EQ(jpatcher_getpatchline(q, a, 0, b, 0), nullptr);
     EXPECT_EQ(jpatcher_get_dirty(q), 0);
+    object_free(q);
+}
+
+TEST_F(Edit, PatcherDocumentWithUndoStepsGivesThemToItsController)
+{
+    std::string undo = R"("undo": {"savedserialnumber": 0, "undostack": [{"name": "Connect", "serialnumber": 1,
+        "do_invocations": [{"message": "newlines", "arguments": [{"patchline": {"source": ["obj-1", 0],
+            "destination": ["obj-2", 0]}}]}],
+        "undo_invocations": [{"message": "removelines", "arguments": [{"type": "jpatchline", "box1": "obj-1",
+            "outletnum": 0, "box2": "obj-2", "inletnum": 0}]}]}]})";
+    _jpatcher *q = dtest::load(dtest::document({dtest::newobj("obj-1", "pemit 1", 20, 20),
+                                                dtest::newobj("obj-2", "precord r", 20, 100)},
+                                               {dtest::cord("obj-1", 0, "obj-2", 0)}, undo));
+    ASSERT_NE(q, nullptr);
+    _jpatchercontroller *k = (_jpatchercontroller *)jpatcher_get_controller(q);
+    EXPECT_STREQ(jpatchercontroller_topundoname(k), "Connect");
+    _jbox *a = dtest::box(q, "obj-1"), *b = dtest::box(q, "obj-2");
+    ASSERT_NE(jpatcher_getpatchline(q, a, 0, b, 0), nullptr);
+    jpatchercontroller_undo(k);
+    EXPECT_EQ(jpatcher_getpatchline(q, a, 0, b, 0), nullptr);
+    jpatchercontroller_redo(k);
+    EXPECT_NE(jpatcher_getpatchline(q, a, 0, b, 0), nullptr);
     object_free(q);
 }
 
