@@ -27,8 +27,6 @@ void locatefile_setcollectiveexclusive(long on);
 /* ---- lookup internals ---- */
 extern "C" short event_locatefile_collectiveload(char *name, short *outpath, t_fourcc *outtype,
                                                  const t_fourcc *typelist, short count);
-short locatefile_extended_flags_internal(char *name, short *outpath, t_fourcc *outtype, const t_fourcc *typelist,
-                                         short count, long flags);
 short locatefile_extended_flags_internal_xpcoll(char *name, short *outpath, t_fourcc *outtype,
                                                 const t_fourcc *typelist, short count, char *lowpriority);
 short path_findfile(const char *name, short path, short *outsub, t_fourcc *outtype, const t_fourcc *typelist,
@@ -39,8 +37,6 @@ short path_pathlistextendedsearch(t_pathlink *list, char *name, short *outpath, 
                                   const t_fourcc *typelist, short count);
 short path_xpcollextendedsearch(char *name, short *outpath, t_fourcc *outtype, const t_fourcc *typelist, short count,
                                 char *lowpriority);
-short path_locatefile_defaultsearchpath(char *name, short *outpath, t_fourcc *outtype, const t_fourcc *typelist,
-                                        short count);
 short path_searchpathname(char *name, short *outpath, t_fourcc *outtype, const t_fourcc *typelist, t_fourcc creator,
                           short count);
 short path_searchvekfile(t_pathlink *list, const char *name, short *outpath, short *binary);

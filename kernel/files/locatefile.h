@@ -23,6 +23,13 @@ VEK_BEGIN_C
 VEK_API short locatefile_extended(char *name, short *outpath, t_fourcc *outtype, const t_fourcc *typelist, short count);
 VEK_API short locatefile_extended_flags(char *name, short *outpath, t_fourcc *outtype, const t_fourcc *typelist,
                                         short count, long flags);
+/* The lookup without asking the current project (the project's own lookup
+ * calls it for the global steps); flags as above. 0 found. */
+VEK_API short locatefile_extended_flags_internal(char *name, short *outpath, t_fourcc *outtype,
+                                                 const t_fourcc *typelist, short count, long flags);
+/* The default path list alone (the folders of the document being loaded). */
+VEK_API short path_locatefile_defaultsearchpath(char *name, short *outpath, t_fourcc *outtype,
+                                                const t_fourcc *typelist, short count);
 /* Patcher files ('vekb' or 'TEXT'); binary receives 1 for 'vekb'. 0 found, 1 not. */
 VEK_API short locatefile(const char *name, short *outpath, short *binary);
 /* type and creator 0: any. 0 found, 1 not. */

@@ -1,0 +1,157 @@
+/* The project record, its items and its search-path entries, shared by the
+ * sources of environment/projects/ and by nothing else: other areas reach a
+ * project by message or attribute only.
+ *
+ * Invariant: every item belongs to exactly one category list (the category
+ * of its kind) and is freed only by project_free_dataspec; every pathslot
+ * belongs to the project's search path and is freed with it. */
+#ifndef VEK_PROJECTS_PROJECT_INTERNAL_H
+#define VEK_PROJECTS_PROJECT_INTERNAL_H
+#include "environment/projects/project.h"
+#include "kernel/systime.h"
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#define PROJECT_NOFOLDER ((short)0x7fff)
+#define PROJECT_NAME_MAX 2048
+
+struct _project;
+
+/* One listed file. */
+struct dataspec {
+    symbol *name;
+    std::string kind;
+    int toplevel, explicit_, local, missing, mismatch;
+    std::unordered_map<symbol *, dataspec *> *parents;
+    object *patcher;
+    int reopen, marked;
+    object *watcher;
+    short path;
+    object *jpatcher;
+    std::string lowername;
+};
+
+/* One search-path entry. */
+struct pathslot {
+    struct _project *owner;
+    symbol *name;
+    short path;
+    char recursive, enabled, self, includeincollective;
+    symbol *label;
+    char exists, relative;
+};
+
+/* One category: its kinds, or the kinds it excludes. */
+struct catref {
+    symbol *name;
+    std::unordered_set<symbol *> *kinds;
+    std::unordered_set<symbol *> *excluded;
+};
+
+using itemlist = std::vector<std::pair<symbol *, dataspec *>>; /* in key order */
+
+struct missrecord {
+    std::unordered_set<t_fourcc> types;
+    char anytype;
+};
+
+typedef struct _project {
+    object ob;
+    symbol *name;
+    short path;
+    _datetime creationdate, modificationdate;
+    std::vector<pathslot *> *searchpath;
+    object *pathcache;
+    char searchpathdirty;
+    std::vector<itemlist> *items; /* one list per category, in category order */
+    char autoorganize, savedautoorganize, hideprojectwindow, showdependencies, autolocalize;
+    t_atom_long openitemcount;
+    char quietload;
+    double viewrect[4];
+    char detailsvisible;
+    object *devicepatcher;
+    short devicevol;
+    t_fourcc tvkdtype;
+    symbol *browsertext;
+    char nodatabase;
+    short pluginvol;
+    char readonly, freeing;
+    t_atom_long devpathtype;
+    symbol *devpath;
+    short devpathid;
+    t_atom_long sortmode;
+    char viewmode;
+    std::unordered_map<symbol *, missrecord> *missedfiles;
+    std::unordered_map<short, char> *defaultfolderchecks;
+    std::string *openactions; /* null when none */
+    char includepackages, unfreezing;
+} t_project;
+
+/* Methods that take their arguments from the caller (ATOM_CANT). */
+struct project_method {
+    const char *name;
+    method fn;
+};
+void project_addmethods(vekclass *c, const project_method *rows, size_t count);
+
+/* ---- categories and items (projectcontents.cpp) ---- */
+const std::vector<catref> &project_catrefs();
+long project_catindex_forkind(const char *kind); /* -1 when no category */
+void project_catrefs_init();
+void project_catrefs_free();
+void project_setup_itemdict(t_project *x);
+dataspec *project_spec_from_cat_item_impl(t_project *x, long cat, symbol *name, long caseless);
+dataspec *project_spec_find(t_project *x, symbol *name, long *outcat); /* any category, exact first */
+typedef long (*project_itemfn)(t_project *x, dataspec *item, long cat, void *data);
+long project_iterate_specs(t_project *x, project_itemfn fn, void *data);
+dataspec *project_init_dataspec(const char *name, const char *kind, int explicit_, int local, int toplevel, short path);
+dataspec *project_create_dataspec(t_project *x, const char *name, const char *kind, int explicit_, int local,
+                                  int toplevel, short path);
+long project_add_dataspec(t_project *x, dataspec *item);
+long project_locate_dataspec(t_project *x, dataspec *item, char *outname, short *outpath, long *inoutlocal);
+void project_delete_dataspec(t_project *x, dataspec *item, long force);
+void project_free_dataspec(t_project *x, dataspec *item);
+void project_freeallitems(t_project *x);
+long project_open_dataspec(t_project *x, dataspec *item);
+short project_getpathforcategory(t_project *x, long cat);
+
+/* ---- search path and lookups (projectsearch.cpp) ---- */
+long project_searchpath_doadd(t_project *x, symbol *name, long recursive, long index, long enabled,
+                              long includeincollective, long relative, symbol *label, _dictionary *entry,
+                              long ignorelocation);
+void project_searchpath_addself(t_project *x);
+void project_searchpath_clear(t_project *x);
+void project_pathcache_rebuild(t_project *x);
+void project_pathcache_free(t_project *x);
+long project_folder_filtered_impl(t_project *x, short parent, const char *name, long deep);
+long project_doresolvefile(t_project *x, char *name, short *outpath, long checkcollective);
+void project_searchpath_class(vekclass *c);
+
+/* ---- folders, loading and devices (projectload.cpp) ---- */
+short project_getprojectfolder_impl(t_project *x, long mode);
+long project_has_path(t_project *x);
+long project_name_valid(t_project *x, const char *where); /* posts the invalid-name warning */
+object *project_get_device(t_project *x, long *outflag);
+long project_is_device(t_project *x);
+long project_is_frozendevice(t_project *x, object **outcollective);
+short project_get_devpath(t_project *x);
+void project_set_devpath(t_project *x, symbol *text, long update);
+/* Stores a development path type (0 unless a device project gives 0-2) and
+ * switches organizing and the "devpath" attribute with it. */
+void project_apply_devpathtype(t_project *x, t_atom_long type);
+short project_get_defaultpath(t_project *x);
+void project_initload(t_project *x);
+void project_openlist_add(t_project *x);
+void project_openlist_remove(t_project *x);
+void project_load_class(vekclass *c);
+
+/* ---- open actions (projectactions.cpp) ---- */
+void project_openactions_read(t_project *x);
+
+/* ---- the project file (projectfile.cpp) ---- */
+std::string project_filename(t_project *x); /* "%s.vekproj" */
+#endif

@@ -1,0 +1,133 @@
+// Lookups through a project and its search path: the kernel's lookup asks
+// the project of the current event first, completing names from the
+// project's folders; the search-path messages keep the project's own
+// folder first and entries at their slots.
+#include "environment/projects/tests/projectfixture.h"
+#include "kernel/files/searchpath.h"
+
+#include <gtest/gtest.h>
+
+using namespace projtest;
+
+namespace {
+
+const t_fourcc kPatcherTypes[] = {VEK_FOURCC('J', 'S', 'O', 'N'), VEK_FOURCC('v', 'e', 'k', 'b'),
+                                  VEK_FOURCC('T', 'E', 'X', 'T')};
+
+// A project in the folder of its name, with the files already there.
+object *make_project(vektest::TempFolder &tmp, const char *name)
+{
+    return project_new(gensym(name), folder_id(tmp.folder(name)), PROJECT_QUIETLOAD);
+}
+
+std::string found_file(short path, const char *name)
+{
+    char full[VEK_PATH_MAX];
+    char native[VEK_PATH_MAX];
+    if (path_topathname(path, name, full) != 0 || path_nameconform(full, native, PATH_STYLE_SLASH, PATH_TYPE_BOOT))
+        return "";
+    return native;
+}
+
+TEST(ProjectLookup, OldSuffixFindsTheProjectsPatcher)
+{
+    vektest::TempFolder tmp;
+    tmp.file("Synths/patchers/synth.vekpat", "{\"patcher\": {}}");
+    object *p = make_project(tmp, "Synths");
+    ASSERT_TRUE(p);
+    char name[VEK_PATH_MAX] = "synth.pat";
+    short path = 0;
+    t_fourcc type = 0;
+    {
+        InProject in(p);
+        ASSERT_EQ(event_getproject(nullptr), p);
+        ASSERT_EQ(locatefile_extended(name, &path, &type, kPatcherTypes, 3), 0);
+    }
+    EXPECT_STREQ(name, "synth.vekpat");
+    EXPECT_EQ(found_file(path, name), tmp.path("Synths/patchers/synth.vekpat"));
+    // outside the project's event the file is not on any search path
+    char outside[VEK_PATH_MAX] = "synth.vekpat";
+    EXPECT_NE(locatefile_extended(outside, &path, &type, kPatcherTypes, 3), 0);
+    object_free(p);
+}
+
+TEST(ProjectLookup, ItemsAnswerBeforeTheFolders)
+{
+    vektest::TempFolder tmp;
+    tmp.file("Items/code/tool.js", "post()");
+    tmp.file("elsewhere/tool.txt", "x");
+    object *p = make_project(tmp, "Items");
+    ASSERT_TRUE(p);
+    EXPECT_EQ((long)object_method(p, gensym("add"), gensym("tool.txt"), (void *)(t_ptr_int)folder_id(tmp.path("elsewhere"))),
+              0);
+    char name[VEK_PATH_MAX] = "tool.txt";
+    short path = 0;
+    ASSERT_EQ(project_locatefile_flags(p, name, &path, nullptr, nullptr, 0, nullptr, 0), 0);
+    EXPECT_EQ(found_file(path, name), tmp.path("elsewhere/tool.txt"));
+    char missing[VEK_PATH_MAX] = "nothing.txt";
+    EXPECT_NE(project_locatefile_flags(p, missing, &path, nullptr, nullptr, 0, nullptr, 0), 0);
+    EXPECT_STREQ(missing, "nothing.txt");
+    object_free(p);
+}
+
+TEST(ProjectLookup, FilteredFoldersAreNotCached)
+{
+    vektest::TempFolder tmp;
+    const char *hidden[] = {"node_modules", "CVS", "packages", ".git", "discarded", "duplicates_2024", "ignored"};
+    for (const char *h : hidden)
+        tmp.file(std::string("F/") + h + "/" + h + ".txt", "x");
+    tmp.file("F/ignored/.vekignore", "");
+    tmp.file("F/data/seen.txt", "x");
+    object *p = make_project(tmp, "F");
+    ASSERT_TRUE(p);
+    for (const char *h : hidden) {
+        char name[VEK_PATH_MAX];
+        std::snprintf(name, sizeof name, "%s.txt", h);
+        short path = 0;
+        EXPECT_NE(project_locatefile_flags(p, name, &path, nullptr, nullptr, 0, nullptr, 0), 0) << h;
+    }
+    char name[VEK_PATH_MAX] = "seen.txt";
+    short path = 0;
+    EXPECT_EQ(project_locatefile_flags(p, name, &path, nullptr, nullptr, 0, nullptr, 0), 0);
+    object_free(p);
+}
+
+TEST(ProjectSearchPath, SlotsKeepTheirPlaces)
+{
+    vektest::TempFolder tmp;
+    for (const char *f : {"one", "two", "three", "four"})
+        tmp.folder(f);
+    object *p = make_project(tmp, "Slots");
+    ASSERT_TRUE(p);
+    auto size = [&] { return (long)object_method(p, gensym("pathslot_getprefsize")); };
+    auto slotpath = [&](long slot) {
+        symbol *s = nullptr;
+        object_method(p, gensym("pathslot_getpath"), (void *)slot, &s);
+        return std::string(s ? s->name : "");
+    };
+    ASSERT_EQ(size(), 1);
+    symbol *label = nullptr;
+    object_method(p, gensym("pathslot_getname"), (void *)1, &label);
+    EXPECT_STREQ(label->name, "project default");
+    for (const char *f : {"one", "two", "three"})
+        object_method(p, gensym("pathslot_addslot"), (void *)(t_ptr_int)(size() + 1), gensym(tmp.path(f).c_str()),
+                      (void *)0, gensym(f));
+    ASSERT_EQ(size(), 4);
+    EXPECT_TRUE(object_method(p, gensym("pathslot_isreadonly"), (void *)1));
+    EXPECT_FALSE(object_method(p, gensym("pathslot_isreadonly"), (void *)2));
+    EXPECT_TRUE(object_method(p, gensym("pathslot_isincludedincollective"), (void *)1));
+    object_method(p, gensym("pathslot_setpath"), (void *)3, gensym(tmp.path("four").c_str()));
+    EXPECT_NE(slotpath(3).find("/four"), std::string::npos);
+    // adding a folder that is already there moves it
+    object_method(p, gensym("pathslot_addslot"), (void *)2, gensym(tmp.path("three").c_str()), (void *)0,
+                  gensym("again"));
+    EXPECT_EQ(size(), 4);
+    EXPECT_NE(slotpath(2).find("/three"), std::string::npos);
+    object_method(p, gensym("pathslot_removeslot"), (void *)1);
+    EXPECT_EQ(size(), 4); // the project's own entry stays
+    object_method(p, gensym("pathslot_removeslot"), (void *)4);
+    EXPECT_EQ(size(), 3);
+    object_free(p);
+}
+
+} // namespace
