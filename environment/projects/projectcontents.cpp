@@ -144,6 +144,12 @@ long remove_parent(t_project *x, dataspec *item, long, void *data)
 
 long free_every(t_project *, dataspec *, long, void *) { return 1; }
 
+t_fourcc file_type(const char *name, short path)
+{
+    t_fileinfo info = {};
+    return path_extendedfileinfo(name, path, &info, nullptr, 0, 1) == 0 ? info.type : 0;
+}
+
 } // namespace
 
 const std::vector<catref> &project_catrefs() { return s_catrefs; }
@@ -399,9 +405,8 @@ long project_open_dataspec(t_project *x, dataspec *item)
     } else if (where == PROJECT_NOFOLDER && item->jpatcher) {
         doc = item->jpatcher;
     } else {
-        t_fourcc type = 0, types[TYPELIST_MAX];
+        t_fourcc type = file_type(found, where), types[TYPELIST_MAX];
         short n = 0;
-        path_getvekfiletype(found, where, &type);
         typelist_make(types, 1 | 8 | 0x10, &n);
         if (typelist_included(type, types, n)) {
             doc = (object *)fileload_type(found, where, type);
@@ -410,9 +415,7 @@ long project_open_dataspec(t_project *x, dataspec *item)
         }
     }
     if (doc) {
-        t_fourcc type = 0;
-        path_getvekfiletype(found, where, &type);
-        if (type != VEK_FOURCC('t', 'v', 'k', 'd'))
+        if (file_type(found, where) != VEK_FOURCC('t', 'v', 'k', 'd'))
             object_attr_setobj(doc, VEK_SYM("project"), x);
         object_attach_byptr_register(x, doc, VEK_SYM("nobox"));
         item->patcher = doc;
