@@ -7,6 +7,7 @@
  * if nothing were there: no object, nothing done, dialogs cancelled. The
  * instances are static and live until the process ends. */
 #include "app/inputstate.h"
+#include "patcher/controller/jpatchercontroller.h"
 #include "app/shell/alerts.h"
 #include "environment/builtinprefs.h"
 #include "environment/filedialogs.h"
@@ -21,6 +22,8 @@
 #include "kernel/files/collective.h"
 #include "kernel/files/loader.h"
 #include "patcher/headless_core.h"
+#include "ui/console/consolecore.h"
+#include "ui/console/view/vekwindowcontroller.h"
 #include "patcher/jpatcher_files.h"
 #include "patcher/vekpatcher.h"
 
@@ -32,13 +35,16 @@ vekapp_inputfunctions s_inputfunctions = vekapp_inputfunctions_default();
 bool key_query(long (*fn)(void)) { return fn && (fn() & 0xFFFF) != 0; }
 
 /* The core interface: the patcher layer's answers (prototypes, the object a
- * box wraps) and the kernel's defaults (posting, loading), plus the vek
- * object's overdrive unlock and the project of the current event. */
-class vekapp_vekcore_interface : public vekpatcher_headless_core {
+ * box wraps), the console's (posting, reveal, obtrusive errors) and the
+ * kernel's defaults (loading), plus the vek object's overdrive unlock and
+ * the project of the current event. */
+class vekapp_vekcore_interface : public vekconsole_core {
 public:
     object *event_getproject(object **patcher) override { return ::event_getproject(patcher); }
     long vek_unlockoverdrive(void *, long flag) override { return ::vek_unlockoverdrive(flag); }
     void ouchstring(const char *format, va_list args) override { ::ouchstring_va(format, args); }
+    void vekwindowcontroller_showstandalone() override { ::vekwindowcontroller_showstandalone(); }
+    void vekwindowcontroller_showstandalone_frominterface() override { ::vekwindowcontroller_showstandalone(); }
 };
 
 class vekapp_vekpatcher_interface : public vekpatcher_interface {
@@ -175,9 +181,18 @@ public:
     void jpatchercontroller_movesnapshot(_jpatchercontroller *, object *, symbol *, long) override {}
     void jpatchercontroller_namesnapshot(_jpatchercontroller *, object *, symbol *, symbol *, symbol *) override {}
     void jpatchercontroller_autosavesnapshot(_jpatchercontroller *, object *, char) override {}
-    long jpatchercontroller_insidetransaction(_jpatchercontroller *) override { return 0; }
-    void *jpatchercontroller_wrapper_begin(_jpatchercontroller *, symbol *) override { return nullptr; }
-    void *jpatchercontroller_wrapper_end(_jpatchercontroller *, long) override { return nullptr; }
+    long jpatchercontroller_insidetransaction(_jpatchercontroller *c) override
+    {
+        return ::jpatchercontroller_insidetransaction(c);
+    }
+    void *jpatchercontroller_wrapper_begin(_jpatchercontroller *c, symbol *key) override
+    {
+        return (void *)(t_ptr_int)::jpatchercontroller_wrapper_begin(c, key);
+    }
+    void *jpatchercontroller_wrapper_end(_jpatchercontroller *c, long cancel) override
+    {
+        return (void *)(t_ptr_int)::jpatchercontroller_wrapper_end(c, cancel);
+    }
     void jpatchercontroller_mapping_state(_jpatchercontroller *, _dictionary *) override {}
     long jpatchercontroller_mapping_update(_jpatchercontroller *, _dictionary *, _dictionary *) override { return 0; }
     long jpatchercontroller_mapping_delete(_jpatchercontroller *, _dictionary *, unsigned char) override { return 0; }
@@ -359,6 +374,7 @@ VEK_BEGIN_C
 void register_vekcore_interface(void)
 {
     vekcore_set_interface(&s_vekcore);
+    vekconsoleui_init();
     vekpatcher_set_interface(&s_vekpatcher_interface);
     set_dialog_interface(&s_dialog);
     set_input_state_interface(&s_input_state);

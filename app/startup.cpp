@@ -29,6 +29,7 @@
 #include "objects/vekpcre.h"
 #include "patcher/vekpatcher.h"
 #include "remote/vekremote.h"
+#include "ui/console/vekwindow.h"
 
 #include <cerrno>
 #include <clocale>
@@ -162,7 +163,7 @@ const step kMainClasses[] = {
     {"vekdb_listener_init", nullptr},
     {"jpatcher_kernel_syms_init", jpatcher_kernel_syms_init},
     {"vek_patcher_init", patcher_init},
-    {"jpatcher_api_init", nullptr},
+    {"jpatcher_api_init", vekwindow_initclass},
     {"filldemo_initclass", nullptr},
     {"preferences_startup", nullptr},
     {"onecopy_init", nullptr},
@@ -281,7 +282,7 @@ const step kShutdownClose[] = {
     {"path_freecache", path_freecache},             /* the watcher threads of the file layer end here */
     {"filewatcher_shutdown", filewatcher_shutdown},
     {"systhread_shutdown", systhread_shutdown},
-    {"vekwindow_shutdown", nullptr},
+    {"vekwindow_shutdown", vekwindow_shutdown},
     {"patcherview_uninitjuce", nullptr},
     {"xpcoll_close", xpcoll_close},
     {"bitwrap_quit", bitwrap_quit},
@@ -430,11 +431,16 @@ void get_vekversion(void)
         vekversion_set((short)(vekversion() + 0x4000));
 }
 
+/* A document opens once: a second drop of an open file finds it again;
+ * either way it is shown. */
 long dropload(const char *name, short path)
 {
     if (!name || !*name)
         return 0;
-    return fileload(name, path) ? 1 : 0;
+    void *o = fileload_unique(name, path, 0, 1);
+    if (o && zgetfn((object *)o, VEK_SYM("vis")))
+        object_method(o, VEK_SYM("vis"));
+    return o ? 1 : 0;
 }
 
 void plug_getoptions(long *audio, long *midi, long *extra)

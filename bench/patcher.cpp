@@ -4,6 +4,7 @@
 #include "kernel/vek.h"
 #include "kernel/data/dictionary.h"
 #include "patcher/vekpatcher.h"
+#include "bench/uibox.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -12,30 +13,10 @@ namespace {
 
 constexpr long kBoxes = 10000;
 
-vekclass *s_view, *s_box;
+vekclass *s_view;
 long s_notes;
 
-struct bench_box {
-    _jbox box;
-};
-
 void view_note(void *, symbol *, long, atom *) { s_notes++; }
-
-void *box_new(symbol *, long argc, atom *argv)
-{
-    bench_box *x = (bench_box *)object_alloc(s_box);
-    if (jbox_new(&x->box, BOXFLAG_DRAWFIRSTIN, argc, argv) != VEK_ERR_NONE) {
-        object_free(x);
-        return nullptr;
-    }
-    x->box.b_object = (object *)x;
-    outlet_new(x, nullptr);
-    jbox_ready(&x->box);
-    return x;
-}
-
-void box_free(bench_box *x) { jbox_free(&x->box); }
-void box_anything(bench_box *, symbol *, long, atom *) {}
 
 void setup()
 {
@@ -48,11 +29,7 @@ void setup()
     for (const char *m : {"boxnotify", "linenotify", "patchernotify"})
         class_addmethod(s_view, (method)view_note, m, ATOM_GIMME, 0);
     class_register(gensym("nobox"), s_view);
-    s_box = class_new("benchbox", (method)box_new, (method)box_free, sizeof(bench_box), nullptr, ATOM_GIMME, 0);
-    class_setflags(s_box, CLASS_FLAG_BOX);
-    jbox_initclass(s_box, 0);
-    class_addmethod(s_box, (method)box_anything, "anything", ATOM_GIMME, 0);
-    class_register(gensym("box"), s_box);
+    vekbench::uibox_register("benchbox");
 }
 
 size_t heap_in_use() { return mallinfo2().uordblks; }

@@ -1,6 +1,11 @@
 /* The standard patcher boxes on the kernel side: message, button, toggle,
- * number, flonum and comment. Their drawing and mouse handling belong to
- * the patcher view; here is what they hold and send.
+ * number, flonum, comment and panel. Their drawing and mouse handling
+ * belong to the patcher view; here is what they hold and send, with the
+ * look attributes the painters read ("bgcolor", "textcolor", ...).
+ *
+ * A change the box must show (a new value, a button's flash, new message
+ * text) is told to the object's clients as "redraw"; attribute changes
+ * reach them as "attr_modified". The box around the object listens.
  *
  * Every box answers the private messages "gettext" and "settext", through
  * which documents save and load its text: the message box's content and
@@ -8,6 +13,8 @@
  * setting it changes nothing). */
 #include "objects/common.h"
 
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -15,23 +22,126 @@ namespace {
 
 using namespace vekobj;
 
+/* The font of a text box: an empty name or a size of 0 takes the patcher's. */
+struct t_boxfont {
+    symbol *fontname;
+    double fontsize;
+};
+
 struct t_message {
     object ob;
     outlet *out;
     binbuf *content;
+    double bgcolor[4], textcolor[4];
+    t_boxfont font;
 };
 
 struct t_button {
     object ob;
     outlet *out;
+    _clock *clock;
+    char flashing;
+    double bgcolor[4], color[4], blinkcolor[4];
+};
+
+struct t_toggle {
+    object ob;
+    outlet *out;
+    t_atom_long value;
+    double bgcolor[4], checkedcolor[4];
+};
+
+/* number and flonum: the value is kept within the bounds that are set. */
+struct t_numbox {
+    object ob;
+    outlet *out;
+    double value;
+    double bound[2];    /* minimum, maximum */
+    char bounded[2];
+    char isfloat;
+    t_atom_long format; /* number: 0 decimal, 1 hex, 2 roman, 3 binary, 4 MIDI, 5 MIDI with C4 */
+    t_atom_long decimals; /* flonum: 0 shows as many as the value needs */
+    double bgcolor[4], textcolor[4], tricolor[4];
+    t_boxfont font;
 };
 
 struct t_comment {
     object ob;
     char *text;
+    double bgcolor[4], textcolor[4];
+    t_boxfont font;
 };
 
-vekclass *s_message_class, *s_button_class, *s_toggle_class, *s_number_class, *s_flonum_class, *s_comment_class;
+struct t_panel {
+    object ob;
+    double bgcolor[4], bordercolor[4];
+    t_atom_long border, rounded;
+};
+
+vekclass *s_message_class, *s_button_class, *s_toggle_class, *s_number_class, *s_flonum_class, *s_comment_class,
+    *s_panel_class;
+
+constexpr double kFlashMs = 100;
+
+void tell_redraw(void *x) { object_notify(x, VEK_SYM("redraw"), nullptr); }
+
+/* ---- look attributes ---- */
+
+void setting_long(vekclass *c, const char *name, const char *setting, const char *text)
+{
+    class_attr_addattr_parse(c, name, setting, VEK_SYM("long"), 0, text);
+}
+
+/* A colour the box is painted with: saved, and a change repaints. */
+void look_color(vekclass *c, const char *name, long offset, const char *label, const char *dflt)
+{
+    class_addattr(c, attr_offset_array_new(name, VEK_SYM("float64"), 4, 0, nullptr, nullptr, -1, offset));
+    attr_setting(c, name, "style", "rgba");
+    attr_setting(c, name, "label", gensym_tr(label)->name);
+    attr_setting(c, name, "category", gensym_tr("Color")->name);
+    setting_long(c, name, "save", "1");
+    setting_long(c, name, "paint", "1");
+    class_attr_addattr_parse(c, name, "default", VEK_SYM("atom"), 0, dflt);
+}
+
+/* Another saved setting of the look or behaviour, by its declaration. */
+void look_value(vekclass *c, const char *name, const char *type, long offset, const char *label, const char *style,
+                const char *category, const char *dflt)
+{
+    declare_attr(c, name, type, offset, label, style, category, false);
+    setting_long(c, name, "save", "1");
+    setting_long(c, name, "paint", "1");
+    class_attr_addattr_parse(c, name, "default", VEK_SYM("atom"), 0, dflt);
+}
+
+void look_font(vekclass *c, long offset)
+{
+    look_value(c, "fontname", "symbol", offset + (long)offsetof(t_boxfont, fontname), "Font Name", "font", "Font", "\"\"");
+    look_value(c, "fontsize", "float64", offset + (long)offsetof(t_boxfont, fontsize), "Font Size", "enum", "Font", "0.");
+}
+
+/* A new box starts at its class's declared defaults. */
+void apply_defaults(void *x)
+{
+    long n = 0;
+    symbol **names = nullptr;
+    if (class_attr_getnames(object_class(x), &n, &names) != VEK_ERR_NONE)
+        return;
+    for (long i = 0; i < n; i++) {
+        long ac = 0;
+        atom *av = nullptr;
+        if (class_attr_attr_getvalueof(object_class(x), names[i], VEK_SYM("default"), &ac, &av) == VEK_ERR_NONE &&
+            ac > 0)
+            object_attr_setvalueof(x, names[i], ac, av);
+        sysmem_freeptr(av);
+    }
+    sysmem_freeptr(names);
+}
+
+/* The flat look: boxes in the object box's grey, light text and marks. */
+const char *const kBoxBg = "0.29 0.31 0.30 1.";
+const char *const kBoxMark = "0.80 0.90 0.91 1.";
+const char *const kBoxText = "0.92 0.92 0.93 1.";
 
 t_vek_err text_answer(const char *text, long *size, char **out)
 {
@@ -96,11 +206,13 @@ void message_anything(t_message *x, symbol *s, long argc, atom *argv)
 void message_set(t_message *x, symbol *, long argc, atom *argv)
 {
     binbuf_set(x->content, nullptr, argc, argv);
+    tell_redraw(x);
 }
 
 void message_append(t_message *x, symbol *, long argc, atom *argv)
 {
     binbuf_append(x->content, nullptr, argc, argv);
+    tell_redraw(x);
 }
 
 void message_prepend(t_message *x, symbol *, long argc, atom *argv)
@@ -112,6 +224,7 @@ void message_prepend(t_message *x, symbol *, long argc, atom *argv)
     all.insert(all.end(), old, old + n);
     sysmem_freeptr(old);
     binbuf_set(x->content, nullptr, (long)all.size(), all.data());
+    tell_redraw(x);
 }
 
 t_vek_err message_gettext(t_message *x, long *size, char **text)
@@ -136,10 +249,11 @@ t_vek_err message_gettext(t_message *x, long *size, char **text)
 void message_settext(t_message *x, const char *text)
 {
     binbuf_clear(x->content);
-    if (!text || !*text)
-        return;
-    char *p = (char *)text;
-    binbuf_text(x->content, &p, (long)std::strlen(text));
+    if (text && *text) {
+        char *p = (char *)text;
+        binbuf_text(x->content, &p, (long)std::strlen(text));
+    }
+    tell_redraw(x);
 }
 
 void message_assist(t_message *, void *, long kind, long, char *text)
@@ -159,6 +273,7 @@ void *message_new(symbol *, long argc, atom *argv)
     }
     binbuf_set(x->content, nullptr, argc, argv);
     x->out = outlet_new(x, nullptr);
+    apply_defaults(x);
     return x;
 }
 
@@ -168,53 +283,145 @@ void message_free(t_message *x)
         object_free(x->content);
 }
 
-/* ---- button ---- */
+/* ---- button: any message flashes it and sends bang ---- */
+
+void button_unflash(t_button *x)
+{
+    x->flashing = 0;
+    tell_redraw(x);
+}
+
+void button_getvalue(t_button *x, double *out) { *out = x->flashing; }
 
 void button_anything(t_button *x)
 {
+    x->flashing = 1;
+    tell_redraw(x);
+    clock_fdelay(x->clock, kFlashMs);
     outlet_bang(x->out);
 }
 
 void *button_new()
 {
     t_button *x = (t_button *)object_alloc(s_button_class);
-    if (x)
-        x->out = outlet_new(x, "bang");
+    if (!x)
+        return nullptr;
+    x->clock = clock_new(x, (method)button_unflash);
+    x->out = outlet_new(x, "bang");
+    apply_defaults(x);
     return x;
 }
 
-/* ---- toggle, number and flonum: one stored number ---- */
-
-void toggle_bang(t_intstore *x)
+void button_free(t_button *x)
 {
-    intstore_int(x, x->value ? 0 : 1);
+    if (x->clock)
+        freeobject((object *)x->clock);
 }
 
-void *number_make(vekclass *c)
+/* ---- toggle: 0 or any other number; bang flips it ---- */
+
+void toggle_store(t_toggle *x, t_atom_long n)
 {
-    t_intstore *x = (t_intstore *)object_alloc(c);
-    if (x)
-        x->out = outlet_new(x, "int");
-    return x;
+    x->value = n;
+    tell_redraw(x);
 }
+
+void toggle_int(t_toggle *x, t_atom_long n)
+{
+    toggle_store(x, n);
+    outlet_int(x->out, n);
+}
+
+void toggle_float(t_toggle *x, double f) { toggle_int(x, (t_atom_long)f); }
+void toggle_bang(t_toggle *x) { toggle_int(x, x->value ? 0 : 1); }
+void toggle_set(t_toggle *x, t_atom_long n) { toggle_store(x, n); }
+void toggle_getvalue(t_toggle *x, double *out) { *out = (double)x->value; }
 
 void *toggle_new()
 {
-    return number_make(s_toggle_class);
-}
-
-void *number_new()
-{
-    return number_make(s_number_class);
-}
-
-void *flonum_new()
-{
-    t_floatstore *x = (t_floatstore *)object_alloc(s_flonum_class);
-    if (x)
-        x->out = outlet_new(x, "float");
+    t_toggle *x = (t_toggle *)object_alloc(s_toggle_class);
+    if (!x)
+        return nullptr;
+    x->out = outlet_new(x, "int");
+    apply_defaults(x);
     return x;
 }
+
+/* ---- number and flonum ---- */
+
+double numbox_clip(t_numbox *x, double v)
+{
+    if (x->bounded[0] && v < x->bound[0])
+        v = x->bound[0];
+    if (x->bounded[1] && v > x->bound[1])
+        v = x->bound[1];
+    return x->isfloat ? v : std::trunc(v);
+}
+
+void numbox_store(t_numbox *x, double v)
+{
+    x->value = numbox_clip(x, v);
+    tell_redraw(x);
+}
+
+void numbox_bang(t_numbox *x)
+{
+    if (x->isfloat)
+        outlet_float(x->out, x->value);
+    else
+        outlet_int(x->out, (t_atom_long)x->value);
+}
+
+void numbox_float(t_numbox *x, double f)
+{
+    numbox_store(x, f);
+    numbox_bang(x);
+}
+
+void numbox_int(t_numbox *x, t_atom_long n) { numbox_float(x, (double)n); }
+void numbox_set(t_numbox *x, double f) { numbox_store(x, f); }
+void numbox_getvalue(t_numbox *x, double *out) { *out = x->value; }
+
+/* "minimum" and "maximum": no value is no bound. */
+t_vek_err numbox_getbound(t_numbox *x, long which, long *ac, atom **av)
+{
+    if (!x->bounded[which]) {
+        *ac = 0;
+        return VEK_ERR_NONE;
+    }
+    return x->isfloat ? atom_answer_float(ac, av, x->bound[which])
+                      : atom_answer_long(ac, av, (t_atom_long)x->bound[which]);
+}
+
+t_vek_err numbox_setbound(t_numbox *x, long which, long ac, atom *av)
+{
+    bool number = ac > 0 && av && (av->a_type == ATOM_LONG || av->a_type == ATOM_FLOAT);
+    x->bounded[which] = number;
+    x->bound[which] = number ? atom_getfloat(av) : 0;
+    if (number && !x->isfloat)
+        x->bound[which] = std::trunc(x->bound[which]);
+    x->value = numbox_clip(x, x->value);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err numbox_getmin(t_numbox *x, void *, long *ac, atom **av) { return numbox_getbound(x, 0, ac, av); }
+t_vek_err numbox_getmax(t_numbox *x, void *, long *ac, atom **av) { return numbox_getbound(x, 1, ac, av); }
+t_vek_err numbox_setmin(t_numbox *x, void *, long ac, atom *av) { return numbox_setbound(x, 0, ac, av); }
+t_vek_err numbox_setmax(t_numbox *x, void *, long ac, atom *av) { return numbox_setbound(x, 1, ac, av); }
+
+void *numbox_make(vekclass *c, bool isfloat)
+{
+    t_numbox *x = (t_numbox *)object_alloc(c);
+    if (!x)
+        return nullptr;
+    x->isfloat = isfloat;
+    x->out = outlet_new(x, isfloat ? "float" : "int");
+    apply_defaults(x);
+    return x;
+}
+
+void *number_new() { return numbox_make(s_number_class, false); }
+void *flonum_new() { return numbox_make(s_flonum_class, true); }
 
 /* ---- comment ---- */
 
@@ -224,6 +431,7 @@ void comment_settext(t_comment *x, const char *text)
     x->text = nullptr;
     long size = 0;
     text_answer(text ? text : "", &size, &x->text);
+    tell_redraw(x);
 }
 
 t_vek_err comment_gettext(t_comment *x, long *size, char **text)
@@ -234,7 +442,10 @@ t_vek_err comment_gettext(t_comment *x, long *size, char **text)
 void *comment_new(symbol *, long argc, atom *argv)
 {
     t_comment *x = (t_comment *)object_alloc(s_comment_class);
-    if (!x || argc <= 0)
+    if (!x)
+        return nullptr;
+    apply_defaults(x);
+    if (argc <= 0)
         return x;
     atombuf *ab = atombuf_new(argc, argv);
     t_handle h = sysmem_newhandle(0);
@@ -253,6 +464,20 @@ void comment_free(t_comment *x)
     sysmem_freeptr(x->text);
 }
 
+/* ---- panel: a filled, optionally bordered and rounded rectangle ---- */
+
+void *panel_new()
+{
+    t_panel *x = (t_panel *)object_alloc(s_panel_class);
+    if (!x)
+        return nullptr;
+    apply_defaults(x);
+    return x;
+}
+
+/* Messages to a panel only set its attributes (the kernel does that). */
+void panel_anything(t_panel *, symbol *, long, atom *) {}
+
 vekclass *box_class(const char *name, method newfn, method freefn, long size, short argtype, method gettext,
                     method settext)
 {
@@ -262,14 +487,15 @@ vekclass *box_class(const char *name, method newfn, method freefn, long size, sh
     return c;
 }
 
-} // namespace
-
-VEK_BEGIN_C
-
-void stdboxes_initclass(void)
+vekclass *notext_class(const char *name, method newfn, method freefn, long size)
 {
-    if (s_message_class)
-        return;
+    return box_class(name, newfn, freefn, size, ATOM_NOTHING, (method)notext_get, (method)notext_set);
+}
+
+#define FIELD(type, f) ((long)offsetof(type, f))
+
+void message_class()
+{
     vekclass *c = box_class("message", (method)message_new, (method)message_free, sizeof(t_message), ATOM_GIMME,
                             (method)message_gettext, (method)message_settext);
     class_addmethod(c, (method)message_bang, "bang", 0);
@@ -281,40 +507,116 @@ void stdboxes_initclass(void)
     class_addmethod(c, (method)message_append, "append", ATOM_GIMME, 0);
     class_addmethod(c, (method)message_prepend, "prepend", ATOM_GIMME, 0);
     class_addmethod(c, (method)message_assist, "assist", ATOM_CANT, 0);
+    look_color(c, "bgcolor", FIELD(t_message, bgcolor), "Background Color", "0.40 0.41 0.42 1.");
+    look_color(c, "textcolor", FIELD(t_message, textcolor), "Text Color", kBoxText);
+    look_font(c, FIELD(t_message, font));
     register_box(c);
     s_message_class = c;
+}
 
-    c = box_class("button", (method)button_new, nullptr, sizeof(t_button), ATOM_NOTHING, (method)notext_get,
-                  (method)notext_set);
+void button_class()
+{
+    vekclass *c = notext_class("button", (method)button_new, (method)button_free, sizeof(t_button));
     for (const char *sel : {"bang", "int", "float", "list", "anything"})
         class_addmethod(c, (method)button_anything, sel, ATOM_GIMME, 0);
+    class_addmethod(c, (method)button_getvalue, "getvalue", ATOM_CANT, 0);
+    look_color(c, "bgcolor", FIELD(t_button, bgcolor), "Background Color", kBoxBg);
+    look_color(c, "color", FIELD(t_button, color), "Outline Color", "0.38 0.38 0.40 1.");
+    look_color(c, "blinkcolor", FIELD(t_button, blinkcolor), "Blink Color", kBoxMark);
     register_box(c);
     s_button_class = c;
+}
 
-    c = box_class("toggle", (method)toggle_new, nullptr, sizeof(t_intstore), ATOM_NOTHING, (method)notext_get,
-                  (method)notext_set);
-    intstore_methods(c);
+void toggle_class()
+{
+    vekclass *c = notext_class("toggle", (method)toggle_new, nullptr, sizeof(t_toggle));
     class_addmethod(c, (method)toggle_bang, "bang", 0);
+    class_addmethod(c, (method)toggle_int, "int", ATOM_LONG, 0);
+    class_addmethod(c, (method)toggle_float, "float", ATOM_FLOAT, 0);
+    class_addmethod(c, (method)toggle_set, "set", ATOM_LONG, 0);
+    class_addmethod(c, (method)toggle_getvalue, "getvalue", ATOM_CANT, 0);
+    class_addmethod(c, (method)stdlist, "list", ATOM_GIMME, 0);
+    look_color(c, "bgcolor", FIELD(t_toggle, bgcolor), "Background Color", kBoxBg);
+    look_color(c, "checkedcolor", FIELD(t_toggle, checkedcolor), "Check Color", kBoxMark);
     register_box(c);
     s_toggle_class = c;
+}
 
-    c = box_class("number", (method)number_new, nullptr, sizeof(t_intstore), ATOM_NOTHING, (method)notext_get,
-                  (method)notext_set);
-    intstore_methods(c);
+vekclass *numbox_class(const char *name, method newfn)
+{
+    vekclass *c = notext_class(name, newfn, nullptr, sizeof(t_numbox));
+    class_addmethod(c, (method)numbox_bang, "bang", 0);
+    class_addmethod(c, (method)numbox_int, "int", ATOM_LONG, 0);
+    class_addmethod(c, (method)numbox_float, "float", ATOM_FLOAT, 0);
+    class_addmethod(c, (method)numbox_set, "set", ATOM_FLOAT, 0);
+    class_addmethod(c, (method)numbox_getvalue, "getvalue", ATOM_CANT, 0);
+    class_addmethod(c, (method)stdlist, "list", ATOM_GIMME, 0);
+    look_color(c, "bgcolor", FIELD(t_numbox, bgcolor), "Background Color", kBoxBg);
+    look_color(c, "textcolor", FIELD(t_numbox, textcolor), "Text Color", kBoxText);
+    look_color(c, "tricolor", FIELD(t_numbox, tricolor), "Triangle Color", kBoxMark);
+    look_font(c, FIELD(t_numbox, font));
+    class_addattr(c, attribute_new("minimum", VEK_SYM("atom"), 0, (method)numbox_getmin, (method)numbox_setmin));
+    class_addattr(c, attribute_new("maximum", VEK_SYM("atom"), 0, (method)numbox_getmax, (method)numbox_setmax));
+    for (const char *bound : {"minimum", "maximum"}) {
+        attr_setting(c, bound, "label", gensym_tr(bound[1] == 'i' ? "Minimum" : "Maximum")->name);
+        attr_setting(c, bound, "category", gensym_tr("Value")->name);
+        setting_long(c, bound, "save", "1");
+    }
     register_box(c);
+    return c;
+}
+
+void number_classes()
+{
+    vekclass *c = numbox_class("number", (method)number_new);
+    look_value(c, "format", "long", FIELD(t_numbox, format), "Display Format", "enumindex", "Value", "0");
+    class_attr_addattr_parse(c, "format", "enumvals", VEK_SYM("atom"), 0,
+                             "Decimal Hex Roman Binary MIDI \"MIDI C4\"");
     s_number_class = c;
-
-    c = box_class("flonum", (method)flonum_new, nullptr, sizeof(t_floatstore), ATOM_NOTHING, (method)notext_get,
-                  (method)notext_set);
-    floatstore_methods(c);
-    register_box(c);
+    c = numbox_class("flonum", (method)flonum_new);
+    look_value(c, "numdecimalplaces", "long", FIELD(t_numbox, decimals), "Number of Decimal Places", nullptr, "Value",
+               "0");
     s_flonum_class = c;
+}
 
-    c = box_class("comment", (method)comment_new, (method)comment_free, sizeof(t_comment), ATOM_GIMME,
-                  (method)comment_gettext, (method)comment_settext);
+void comment_class()
+{
+    vekclass *c = box_class("comment", (method)comment_new, (method)comment_free, sizeof(t_comment), ATOM_GIMME,
+                            (method)comment_gettext, (method)comment_settext);
     class_setnoinlet(c, 1);
+    look_color(c, "bgcolor", FIELD(t_comment, bgcolor), "Background Color", "1. 1. 1. 0.");
+    look_color(c, "textcolor", FIELD(t_comment, textcolor), "Text Color", "0. 0. 0. 1.");
+    look_font(c, FIELD(t_comment, font));
     register_box(c);
     s_comment_class = c;
+}
+
+void panel_class()
+{
+    vekclass *c = notext_class("panel", (method)panel_new, nullptr, sizeof(t_panel));
+    class_addmethod(c, (method)panel_anything, "anything", ATOM_GIMME, 0);
+    look_color(c, "bgcolor", FIELD(t_panel, bgcolor), "Background Color", kBoxBg);
+    look_color(c, "bordercolor", FIELD(t_panel, bordercolor), "Border Color", "0.5 0.5 0.5 1.");
+    look_value(c, "border", "long", FIELD(t_panel, border), "Border Size", nullptr, "Appearance", "0");
+    look_value(c, "rounded", "long", FIELD(t_panel, rounded), "Rounded Corners", nullptr, "Appearance", "8");
+    register_box(c);
+    s_panel_class = c;
+}
+
+} // namespace
+
+VEK_BEGIN_C
+
+void stdboxes_initclass(void)
+{
+    if (s_message_class)
+        return;
+    message_class();
+    button_class();
+    toggle_class();
+    number_classes();
+    comment_class();
+    panel_class();
 }
 
 VEK_END_C

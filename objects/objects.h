@@ -38,9 +38,12 @@ VEK_API void switch_initclass(void);
 VEK_API void trigger_initclass(void);
 VEK_API void unpack_initclass(void);
 /* The standard patcher boxes: "message", "button", "toggle", "number",
- * "flonum", "comment". Each answers the private messages "gettext"
+ * "flonum", "comment", "panel". Each answers the private messages "gettext"
  * (long *size, char **text: a new block the caller frees with
- * sysmem_freeptr) and "settext" (const char *text). */
+ * sysmem_freeptr) and "settext" (const char *text); button, toggle, number
+ * and flonum also "getvalue" (double *out: the value shown, for a button 1
+ * while it flashes). They tell their clients "redraw" when what they show
+ * changes. */
 VEK_API void stdboxes_initclass(void);
 
 /* The constructors that the "#N" legacy creators call; float and swap are

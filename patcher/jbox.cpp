@@ -9,6 +9,7 @@
 #include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
 #include "kernel/data/dictionary.h"
+#include "kernel/interfaces.h"
 
 #include <cstddef>
 #include <cstring>
@@ -804,9 +805,50 @@ void box_keeppending(_jbox *b, _dictionary *d)
         }
         object_obex_store(b, VEK_SYM("frozen_pendingattrs"), pending);
     }
-    if (_dictionary *saa = key_dict(d, "saved_attribute_attributes"))
+    if (_dictionary *saa = key_dict(d, "saved_attribute_attributes")) {
         if (void *copy = object_clone(saa))
             object_obex_store(b, VEK_SYM("saved_attribute_attributes"), copy);
+        /* the saved colours decide the dynamic colours' links once they are applied */
+        if (void *whole = object_clone(d))
+            object_obex_store(b, VEK_SYM("##saved_box_dictionary##"), whole);
+    }
+}
+
+/* The box's saved attribute settings, applied when the box is ready: the
+ * dynamic colours they name first, then each setting, then the links
+ * decided from the saved colours. */
+void box_applysavedsettings(_jbox *b, _dictionary *saa)
+{
+    void *o = object_valid(b->b_object) ? (void *)b->b_object : (void *)b;
+    if (auto process = patcher_link(dynamiccolor_process_saved_attr_attributes))
+        process(o, saa);
+    long n = 0;
+    symbol **keys = nullptr;
+    if (dictionary_getkeys(saa, &n, &keys) == VEK_ERR_NONE) {
+        for (long i = 0; i < n; i++) {
+            _dictionary *settings = key_dict(saa, keys[i]->name);
+            if (!settings || !object_attr_get(b, keys[i]))
+                continue;
+            long m = 0;
+            symbol **names = nullptr;
+            if (dictionary_getkeys(settings, &m, &names) != VEK_ERR_NONE)
+                continue;
+            for (long j = 0; j < m; j++) {
+                long ac = 0;
+                atom *av = nullptr;
+                if (dictionary_getatoms(settings, names[j], &ac, &av) == VEK_ERR_NONE)
+                    object_attr_attr_setvalueof(b, keys[i], names[j], ac, av);
+            }
+            dictionary_freekeys(settings, m, names);
+        }
+        dictionary_freekeys(saa, n, keys);
+    }
+    void *whole = nullptr;
+    if (object_obex_lookup(b, VEK_SYM("##saved_box_dictionary##"), &whole) == VEK_ERR_NONE && whole) {
+        vekcore_object_dynamiccolor_postprocess((object *)o, (_dictionary *)whole);
+        object_obex_chuck(b, VEK_SYM("##saved_box_dictionary##"));
+        object_free(whole);
+    }
 }
 
 /* The text field of a text box, made before its justification is applied
@@ -931,27 +973,7 @@ void jbox_ready(_jbox *b)
     }
     void *saa = nullptr;
     if (object_obex_lookup(b, VEK_SYM("saved_attribute_attributes"), &saa) == VEK_ERR_NONE && saa) {
-        long n = 0;
-        symbol **keys = nullptr;
-        if (dictionary_getkeys((_dictionary *)saa, &n, &keys) == VEK_ERR_NONE) {
-            for (long i = 0; i < n; i++) {
-                _dictionary *settings = key_dict((_dictionary *)saa, keys[i]->name);
-                if (!settings || !object_attr_get(b, keys[i]))
-                    continue;
-                long m = 0;
-                symbol **names = nullptr;
-                if (dictionary_getkeys(settings, &m, &names) != VEK_ERR_NONE)
-                    continue;
-                for (long j = 0; j < m; j++) {
-                    long ac = 0;
-                    atom *av = nullptr;
-                    if (dictionary_getatoms(settings, names[j], &ac, &av) == VEK_ERR_NONE)
-                        object_attr_attr_setvalueof(b, keys[i], names[j], ac, av);
-                }
-                dictionary_freekeys(settings, m, names);
-            }
-            dictionary_freekeys((_dictionary *)saa, n, keys);
-        }
+        box_applysavedsettings(b, (_dictionary *)saa);
         object_obex_chuck(b, VEK_SYM("saved_attribute_attributes"));
         object_free(saa);
     }

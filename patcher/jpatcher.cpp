@@ -359,6 +359,23 @@ void show_window(_jpatcher *x, bool outermost)
     x->p_workspacedisabled = saved;
 }
 
+/* The patcher hears the defaults registry's changes, and its own
+ * registry's (the "defaults" entry of its extension store) when it has one. */
+void attach_defaults(_jpatcher *x, bool attach)
+{
+    auto global = patcher_link(defaults_getinstance);
+    void *own = nullptr;
+    object_obex_lookup(x, VEK_SYM("defaults"), &own);
+    for (void *r : {global ? global() : nullptr, object_valid(own) ? own : nullptr}) {
+        if (!r)
+            continue;
+        if (attach)
+            object_attach_byptr(x, r);
+        else
+            object_detach_byptr(x, r);
+    }
+}
+
 } // namespace
 
 VEK_BEGIN_C
@@ -392,6 +409,7 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
         complete(x);
 
     object_attach_byptr_register(x, x, VEK_SYM("nobox"));
+    attach_defaults(x, true);
     leave_scope(scope);
     x->p_construction = 0;
     s_instances++;
@@ -481,6 +499,7 @@ void jpatcher_free(_jpatcher *x)
         object_free(x->p_obtrusiveerrors);
     linklist_chuck(x->p_newobjlog);
     linklist_chuck(x->p_tabs);
+    attach_defaults(x, false);
     if (object_valid(x->p_project)) {
         object_detach_byptr(x, x->p_project);
         if (x->p_ownsproject)

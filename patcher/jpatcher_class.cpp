@@ -6,6 +6,7 @@
  * like a declaration list. Attributes that forward to the views do so while
  * the patcher has views and use the stored field otherwise; booleans are
  * stored as 0 or 1. */
+#include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatcher_files.h"
 #include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
@@ -545,12 +546,52 @@ t_vek_err set_editingbgcolor(_jpatcher *x, void *, long ac, atom *av)
     return set_color_notify(x, &x->p_editing_bgcolor, ac, av, "bgcolor");
 }
 
+t_atom_long current_serial(_jpatcher *x)
+{
+    return jpatchercontroller_topserialnumber((_jpatchercontroller *)x->p_controller);
+}
+
+/* Calls fn on each subpatcher of the boxes of x until it answers true. */
+template <class Fn>
+bool any_subpatcher(_jpatcher *x, Fn fn)
+{
+    long n = linklist_getsize(x->p_boxes);
+    for (long i = 0; i < n; i++) {
+        _jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i);
+        void *o = b ? jbox_getobject(b) : nullptr;
+        long index = 0;
+        for (void *sub; (sub = object_subpatcher(o, &index, nullptr));)
+            if (patcher_is(sub) && sub != x && fn((_jpatcher *)sub))
+                return true;
+    }
+    return false;
+}
+
+/* Clean: the patcher and the subpatchers saved with it read as saved now. */
+void mark_saved(_jpatcher *x, int depth)
+{
+    x->p_dirty = 0;
+    x->p_savedserial = current_serial(x);
+    jpatchercontroller_notifysaved((_jpatchercontroller *)x->p_controller);
+    if (depth <= 64)
+        any_subpatcher(x, [depth](_jpatcher *sub) {
+            if (!sub->p_path)
+                mark_saved(sub, depth + 1);
+            return false;
+        });
+}
+
+bool changed_here(_jpatcher *x) { return x->p_dirty || current_serial(x) != x->p_savedserial; }
+
 t_vek_err set_dirty(_jpatcher *x, void *, long ac, atom *av)
 {
     char value = first_long(ac, av) != 0;
-    if (value == x->p_dirty)
+    if (value == changed_here(x) && (value || !x->p_dirty))
         return VEK_ERR_NONE;
-    x->p_dirty = value;
+    if (value)
+        x->p_dirty = 1;
+    else
+        mark_saved(x, 0);
     jpatcher_updatedirty(x);
     return VEK_ERR_NONE;
 }
@@ -558,20 +599,9 @@ t_vek_err set_dirty(_jpatcher *x, void *, long ac, atom *av)
 /* Unsaved changes anywhere below: the patcher or one of its subpatchers. */
 bool changed_below(_jpatcher *x, int depth)
 {
-    if (x->p_dirty)
+    if (changed_here(x))
         return true;
-    if (depth > 64)
-        return false;
-    long n = linklist_getsize(x->p_boxes);
-    for (long i = 0; i < n; i++) {
-        _jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i);
-        void *o = b ? jbox_getobject(b) : nullptr;
-        long index = 0;
-        for (void *sub; (sub = object_subpatcher(o, &index, nullptr));)
-            if (patcher_is(sub) && sub != x && changed_below((_jpatcher *)sub, depth + 1))
-                return true;
-    }
-    return false;
+    return depth <= 64 && any_subpatcher(x, [depth](_jpatcher *sub) { return changed_below(sub, depth + 1); });
 }
 
 t_vek_err get_dirty(_jpatcher *x, void *, long *ac, atom **av)

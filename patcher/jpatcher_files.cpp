@@ -576,7 +576,7 @@ t_vek_err jpatcher_collectfiles(_jpatcher *x)
     if (!patcher_is(x))
         return VEK_ERR_GENERIC;
     _jpatcher *top = jpatcher_get_toppatcher(x);
-    if (top->p_dirty)
+    if (jpatcher_get_dirty(top))
         if (void *view = jpatcher_getfirstview(top))
             object_method(view, VEK_SYM("windsave"));
     short folder = 0;

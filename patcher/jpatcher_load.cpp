@@ -332,9 +332,9 @@ t_vek_err jpatcher_fromdictionary(_jpatcher *x, _dictionary *d)
         x->p_rect[0] = x->p_openrect[0], x->p_rect[1] = x->p_openrect[1];
     if (x->p_openrect[2] != 0 && x->p_openrect[3] != 0)
         x->p_rect[2] = x->p_openrect[2], x->p_rect[3] = x->p_openrect[3];
-    if (_dictionary *undo = subdict(d, "undo"))
+    if (subdict(d, "undo")) /* the controller reads the "undo" entry of the dictionary */
         if (object_valid(x->p_controller) && zgetfn(x->p_controller, VEK_SYM("restoreundofromdictionary")))
-            object_method(x->p_controller, VEK_SYM("restoreundofromdictionary"), undo);
+            object_method(x->p_controller, VEK_SYM("restoreundofromdictionary"), d);
     if (void *view = jpatcher_getfirstview(x)) {
         _rect r = {x->p_rect[0], x->p_rect[1], x->p_rect[2], x->p_rect[3]};
         object_attr_set_rect(view, VEK_SYM("rect"), &r);

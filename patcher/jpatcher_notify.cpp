@@ -9,6 +9,7 @@
  * are walked through a copy of the view list, so a view may unlink itself
  * while it is told. */
 #include "patcher/patcher_links.h"
+#include "patcher/controller/jpatchercontroller.h"
 #include "patcher/patcher_private.h"
 
 #include <vector>
@@ -47,11 +48,14 @@ void raise(_jpatcher *x, void *subject, symbol *name, void (*body)(_jpatcher *, 
 }
 
 /* Edits outside construction, loading and teardown make the patcher show
- * unsaved changes; with an editing controller present the controller's
- * transactions decide instead. */
+ * unsaved changes; edits the controller makes (in a transaction, or
+ * replaying a step) leave it to the controller's serial numbers, so that
+ * undoing back to the saved state reads clean. */
 void note_edit(_jpatcher *x)
 {
-    if (x->p_construction || x->p_freeingcontents || x->p_freed || x->p_controller)
+    if (x->p_construction || x->p_freeingcontents || x->p_freed)
+        return;
+    if (jpatchercontroller_isediting((_jpatchercontroller *)x->p_controller))
         return;
     if (eventcontext_insideclass(EVENTCONTEXT_LOADING) || g_jpatcher_loaddepth > 0)
         return;
@@ -154,7 +158,10 @@ void jpatcher_dolinenotify(_jpatcher *x, symbol *name, long argc, atom *argv)
     if (argc < 2 || !argv || !patcher_is(x))
         return;
     tell_views(x, VEK_SYM("linenotify"), argc, argv);
-    if (name == VEK_SYM("newobject") || name == VEK_SYM("free"))
+    /* a cord still being dragged (one end loose) is no change of the document */
+    _jpatchline *line = (_jpatchline *)atom_getobj(argv + 1);
+    bool whole = object_valid(line) && jpatchline_get_box1(line) && jpatchline_get_box2(line);
+    if (whole && (name == VEK_SYM("newobject") || name == VEK_SYM("free")))
         note_edit(x);
 }
 
@@ -291,6 +298,14 @@ void jpatcher_dirty(_jpatcher *x) { object_attr_setchar(x, VEK_SYM("dirty"), 1);
 void jpatcher_clean(_jpatcher *x) { object_attr_setchar(x, VEK_SYM("dirty"), 0); }
 t_vek_err jpatcher_set_dirty(_jpatcher *x, char c) { return x ? object_attr_setchar(x, VEK_SYM("dirty"), c) : (t_vek_err)VEK_ERR_GENERIC; }
 char jpatcher_get_dirty(_jpatcher *x) { return x ? object_attr_getchar(x, VEK_SYM("dirty")) : 0; }
+
+t_atom_long jpatcher_get_savedserial(_jpatcher *x) { return patcher_is(x) ? x->p_savedserial : 0; }
+
+void jpatcher_set_savedserial(_jpatcher *x, t_atom_long serial)
+{
+    if (patcher_is(x))
+        x->p_savedserial = serial;
+}
 
 void jpatcher_updatedirty(_jpatcher *x)
 {
@@ -434,6 +449,11 @@ void *jpatcher_notify(_jpatcher *x, symbol *, symbol *msg, void *sender, void *d
             if (void *view = linklist_getindex(x->p_views, 0))
                 object_method(view, VEK_SYM("commandupdate"));
         }
+        return nullptr;
+    }
+    if (msg == VEK_SYM("defaultvaluechanged") || msg == VEK_SYM("defaultupdatetransaction")) {
+        if (auto follow = patcher_link(defaults_patcher_notify))
+            follow(x, msg, sender, data);
         return nullptr;
     }
     if (msg == VEK_SYM("free")) {

@@ -555,6 +555,8 @@ _jbox *jpatcher_boxfromatom(_jpatcher *x, const atom *a)
 {
     if (!a)
         return nullptr;
+    if (atomisdictionary(a)) /* a moniker, as recorded edits name boxes */
+        return jpatcher_getjboxfromobj(x, jpatcher_objectformoniker(x, a->a_w.w_obj));
     if (a->a_type == ATOM_OBJ)
         return jpatcher_getjboxfromobj(x, a->a_w.w_obj);
     if (a->a_type == ATOM_SYM)

@@ -525,7 +525,7 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
     x->l_trail = trail_new(10);
     x->l_order = -1;
     x->l_straightthresh = 6.0;
-    x->l_defaultpainttype = VEK_SYM("");
+    x->l_view.defpaintmethod = VEK_SYM("");
     x->l_color = patcher_color(p);
     if (!x->l_trail) {
         x->l_patcher = nullptr;
@@ -576,6 +576,7 @@ void jpatchline_free(_jpatchline *x)
 {
     object_method(x, VEK_SYM("cancelanimations"));
     object_method(x, VEK_SYM("eventprobe_stop"));
+    jpatchline_freepath(x);
     if (x->l_connected && x->l_box1 && x->l_box2) {
         object_method(x, VEK_SYM("endprobe"));
         jpatchline_unplug(x);
@@ -698,11 +699,16 @@ void jpatchline_updateoutletnum(_jpatchline *x, long notify_flag)
 
 void jpatchline_freepath(_jpatchline *x)
 {
-    /* the cached paths belong to the view layer, which frees them through
-     * its own path hooks; without views there are none */
-    if (is_line(x))
-        x->l_bounds = {0, 0, 0, 0};
+    /* the cached paths belong to the view layer, which frees them in its
+     * "freepath"; without the view layer there are none */
+    if (!is_line(x))
+        return;
+    if (x->l_view.path || x->l_view.strokedpath)
+        object_method(x, VEK_SYM("freepath"));
+    x->l_view.bounds = {0, 0, 0, 0};
 }
+
+jpatchline_view *jpatchline_get_view(_jpatchline *x) { return is_line(x) ? &x->l_view : nullptr; }
 
 void jpatchline_notifychanged(_jpatchline *x)
 {

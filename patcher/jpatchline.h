@@ -7,8 +7,29 @@
 #include "kernel/types.h"
 #include "patcher/jpatcher.h"
 
+/* What the view layer keeps in each cord to draw and hit it. The patcher
+ * layer only hands the record out and, when the cord changes or goes,
+ * drops the paths by sending the cord "freepath" (the view layer's method)
+ * and zeroing the bounds. */
+typedef struct _jpatchline_view {
+    struct _jpath *path;            /* the drawing path; null: rebuild */
+    struct _jpath *strokedpath;     /* outline shape of the path, cached; null: not built */
+    double curvature;               /* with which the path was last built */
+    t_atom_long curved;             /* whether it was built curved */
+    _rect bounds;                   /* the path's extent plus a margin */
+    void *paintmethod;              /* the type painter's record; null: the default painter */
+    void *routedata;                /* obstacles while a route is computed */
+    symbol *defpaintmethod;         /* "defpaintmethod": type used when no end has one */
+    void *animation;                /* present while the cord is animated */
+    char pulsate;
+    signed char probephase;         /* 0 no signal probe; 1..31 phase of its dashes */
+    char probestarted;
+} jpatchline_view;
+
 VEK_BEGIN_C
 VEK_API void jpatchline_initclass(void);
+/* The cord's drawing state, null for anything but a cord. */
+VEK_API jpatchline_view *jpatchline_get_view(_jpatchline *x);
 /* List form: patcher, source box (object or id), outlet, destination box,
  * inlet. Dictionary form: patcher, then the saved "patchline" record. */
 VEK_API void *jpatchline_new(symbol *s, long argc, atom *argv);

@@ -5,7 +5,10 @@
  * and goes through its private "gettext" and "settext" messages.
  *
  * Both keep the class name the document gave in "realclass", so a saved
- * record names the same class again. A placeholder keeps every key of its
+ * record names the same class again. The wrapped object keeps its own look
+ * and behaviour attributes: the record's keys that name them are given to
+ * it, it saves those that differ from their defaults, and the box listens
+ * to it ("redraw", and changes of attributes flagged "paint") to repaint. A placeholder keeps every key of its
  * record that names none of its attributes as an instance attribute flagged
  * "save" and "bogus", and grows inlets and outlets as cords ask for them. */
 #include "patcher/attrdefaults.h"
@@ -81,6 +84,52 @@ void settext_with_args(placeholder *x, _jpatcher *p, void *o, const char *text)
 /* Messages reaching a placeholder through its cords go nowhere. */
 void juibogus_anything(placeholder *, symbol *, long, atom *) {}
 
+/* The record's keys that name attributes of the object and not of the box. */
+void stdbox_giveattributes(placeholder *x, void *o, _dictionary *d)
+{
+    long n = 0;
+    symbol **keys = nullptr;
+    if (!d || dictionary_getkeys_ordered(d, &n, &keys) != VEK_ERR_NONE)
+        return;
+    for (long i = 0; i < n; i++) {
+        long ac = 0;
+        atom *av = nullptr;
+        if (object_attr_get(o, keys[i]) && !object_attr_get(x, keys[i]) &&
+            dictionary_getatoms(d, keys[i], &ac, &av) == VEK_ERR_NONE)
+            object_attr_setvalueof(o, keys[i], ac, av);
+    }
+    dictionary_freekeys(d, n, keys);
+}
+
+/* The object's attributes flagged "save" that hold a value other than their default. */
+void stdbox_saveattributes(void *o, _dictionary *d)
+{
+    long n = 0;
+    symbol **names = nullptr;
+    if (class_attr_getnames(object_class(o), &n, &names) != VEK_ERR_NONE)
+        return;
+    for (long i = 0; i < n; i++) {
+        long ac = 0;
+        atom *av = nullptr;
+        if (object_attr_attr_getlong(o, names[i], VEK_SYM("save")) && !object_isdefaultattribute(o, names[i]) &&
+            object_attr_getvalueof(o, names[i], &ac, &av) == VEK_ERR_NONE && ac > 0)
+            dictionary_appendattribute(d, names[i], names[i], o);
+        sysmem_freeptr(av);
+    }
+    sysmem_freeptr(names);
+}
+
+/* The wrapped object's changes repaint the box; the box's own go to the box layer. */
+void *stdbox_notify(placeholder *x, symbol *s, symbol *msg, void *sender, void *data)
+{
+    if (!sender || sender != (void *)x->box.b_object)
+        return jbox_notify(&x->box, s, msg, sender, data);
+    if (msg == VEK_SYM("redraw") ||
+        (msg == VEK_SYM("attr_modified") && data && object_attr_attr_getlong(sender, attr_getname(data), VEK_SYM("paint"))))
+        jbox_redraw(&x->box);
+    return nullptr;
+}
+
 void *stdbox_new(symbol *, long argc, atom *argv)
 {
     _dictionary *d = object_dictionaryarg(argc, argv);
@@ -104,7 +153,9 @@ void *stdbox_new(symbol *, long argc, atom *argv)
     const char *text = nullptr;
     if (dictionary_getstring(d, VEK_SYM("text"), &text) == VEK_ERR_NONE && text && *text)
         settext_with_args(x, p, o, text);
+    stdbox_giveattributes(x, o, d);
     jbox_setinlet(&x->box, o);
+    object_attach_byptr_register(x, o, VEK_SYM("nobox"));
     object_obex_storeflags(o, VEK_SYM("#B"), x, OBEX_STORE_REFERENCE);
     object_obex_storeflags(o, VEK_SYM("#P"), p, OBEX_STORE_REFERENCE);
     jbox_apply_own_attributes(&x->box, d);
@@ -116,6 +167,8 @@ void stdbox_free(placeholder *x)
 {
     jbox_notifyfree(&x->box);
     object *o = x->box.b_object;
+    if (object_valid(o))
+        object_detach_byptr(x, o);
     x->box.b_object = nullptr;
     x->box.b_ob.o_inlet = nullptr;
     x->box.b_ob.o_outlet = nullptr;
@@ -126,13 +179,10 @@ void stdbox_free(placeholder *x)
 
 /* The wrapped object's text goes into the record as "text" (as written,
  * when an abstraction's arguments were put into it). */
-void stdbox_jsave(placeholder *x, _dictionary *d)
+void stdbox_savetext(placeholder *x, object *o, _dictionary *d)
 {
-    object *o = x->box.b_object;
     char *text = nullptr;
     long size = 0;
-    if (!d || !object_valid(o) || !zgetfn(o, VEK_SYM("gettext")))
-        return;
     void *frozen = object_attr_get(x, VEK_SYM("frozen_text")) ? object_attr_getobj(x, VEK_SYM("frozen_text")) : nullptr;
     if (object_valid(frozen) && x->box.b_patcher && x->box.b_patcher->p_save_frozen_text) {
         dictionary_appendsym(d, VEK_SYM("text"), gensym(string_getptr((_string *)frozen)));
@@ -142,6 +192,15 @@ void stdbox_jsave(placeholder *x, _dictionary *d)
     if (text && *text)
         dictionary_appendsym(d, VEK_SYM("text"), gensym(text));
     sysmem_freeptr(text);
+}
+
+void stdbox_jsave(placeholder *x, _dictionary *d)
+{
+    object *o = x->box.b_object;
+    if (!d || !object_valid(o) || !zgetfn(o, VEK_SYM("gettext")))
+        return;
+    stdbox_savetext(x, o, d);
+    stdbox_saveattributes(o, d);
 }
 
 /* A placeholder class with its one own method, registered in ns. */
@@ -177,6 +236,7 @@ void jstdbox_initclass(void)
     std::call_once(once, [] {
         s_stdclass = make_class("stdbox", (method)stdbox_new, (method)stdbox_free, (method)stdbox_jsave, "jsave",
                                 ATOM_CANT, VEK_SYM("nobox"));
+        class_addmethod(s_stdclass, (method)stdbox_notify, "notify", ATOM_CANT, 0);
     });
 }
 

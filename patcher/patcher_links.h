@@ -27,7 +27,15 @@ typedef struct patcher_links {
     long (*object_attr_dynamiccolor_equalsdefault)(void *o, symbol *name);
     long (*defaults_comparevalue)(void *o, symbol *name);
     void (*defaults_register)(vekclass *c, void *attr);
+    /* the defaults registry a patcher attaches to, and its answer to the
+     * registry's "defaultvaluechanged" and "defaultupdatetransaction" */
+    void *(*defaults_getinstance)(void);
+    void (*defaults_patcher_notify)(void *patcher, symbol *msg, void *sender, void *data);
     void (*dynamiccolor_process_saved_attr_attributes)(void *o, _dictionary *d);
+    /* what the core interface offers the kernel of the style layer */
+    long (*attribute_isstyleattr)(void *attr);
+    t_vek_err (*class_attr_dynamiccolor_init)(vekclass *c, symbol *attrname, long flags);
+    void (*object_dynamiccolor_postprocess)(void *o, _dictionary *d);
     long (*style_mergetopatcher)(void *patcher, _dictionary *style, long *conflict);
     void (*style_applydifferences)(void *patcher, void *box, symbol *stylename, _dictionary *style);
     /* the patcher document's "styles" and the patcher's own colours */

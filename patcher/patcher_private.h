@@ -166,7 +166,8 @@ struct _jpatcher {
     char p_integercoordinates;
     _jrgba p_bubble_bgcolor;
     _jrgba p_bubble_outlinecolor;
-    char p_dirty;                   /* what the views show; set by "dirty" and "clean" */
+    char p_dirty;                   /* changed outside the controller, or "dirty" set */
+    t_atom_long p_savedserial;      /* the controller's serial at the last save */
     char p_freebangsent;            /* the objects of its tree have had "freebang" */
 };
 
@@ -183,29 +184,17 @@ struct _jpatchline {
     t_atom_long l_wiretapid;
     object *l_wiretap;
     void *l_trail;                  /* count, capacity, then capacity points */
-    void *l_pathcontext;
-    void *l_path;
-    void *l_strokedpath;
-    double l_pathcurvature;
-    t_atom_long l_pathstyle;
-    _rect l_bounds;
-    method l_paintmethod;
+    jpatchline_view l_view;         /* the view layer's drawing state */
     t_atom_long l_temp;
-    void *l_routedata;
     _jrgba l_color;
     char l_disabled;
     char l_connected;
     char l_straightstart;
     char l_straightend;
     char l_hidden;
-    char l_pulsate;
-    char l_probeshown;
     char l_owncolor;
-    char l_probing;
     char l_editactive;
     double l_straightthresh;
-    symbol *l_defaultpainttype;
-    void *l_animation;
     t_atom_long l_order;
     t_atom_long l_messagestamp;
 };

@@ -7,6 +7,7 @@
  * call them. The "#N" hook is filed by a static initialiser, before the
  * kernel makes its new-object receiver. */
 #include "kernel/files/loader.h"
+#include "patcher/controller/jpatchercontroller.h"
 #include "patcher/headless_core.h"
 #include "patcher/jnewobj.h"
 #include "patcher/jpatcher_files.h"
@@ -158,6 +159,24 @@ long vekpatcher_headless_core::dictionary_copyunique_defaults(_dictionary *d, ve
     return ::dictionary_copyunique_defaults(d, c);
 }
 
+long vekpatcher_headless_core::attribute_isstyleattr(object *attribute)
+{
+    auto fn = patcher_link(attribute_isstyleattr);
+    return fn ? fn(attribute) : 0;
+}
+
+long vekpatcher_headless_core::class_attr_dynamiccolor_init(vekclass *c, symbol *attribute, t_dynamiccolor_flags flags)
+{
+    auto fn = patcher_link(class_attr_dynamiccolor_init);
+    return fn ? (long)fn(c, attribute, flags) : 0;
+}
+
+void vekpatcher_headless_core::object_dynamiccolor_postprocess(object *o, _dictionary *d)
+{
+    if (auto fn = patcher_link(object_dynamiccolor_postprocess))
+        fn(o, d);
+}
+
 VEK_BEGIN_C
 
 patcher_links *patcher_links_table(void)
@@ -190,6 +209,7 @@ void vek_patcher_init(void)
     std::call_once(once, [] {
         traced("style_initclass", patcher_link(style_initclass));
         traced("jpatcher_initclass", jpatcher_initclass);
+        traced("jpatchercontroller_initclass", jpatchercontroller_initclass);
         install_hooks();
     });
 }

@@ -8,12 +8,15 @@
  * start unlinked with the empty name. Outside the host program no object
  * is in it, so host-only colours have no default there. */
 #include "style/style_internal.h"
+#include "style/defaults.h"
 #include "style/jcolor.h"
 
 #include "patcher/jrgba.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -179,6 +182,218 @@ void link_now(void *o, symbol *attrname, dcentry *e)
     jcolor_linkcolor_fromdynamic(o, e->colorname, attrname);
 }
 
+/* The link's saved form, "expression": "themecolor.<name>" while linked to
+ * a named colour, empty while off. The class declares it with its own
+ * default, so a link on its default is not written. */
+symbol *expression_of(dcentry *e)
+{
+    if (!e->on || !e->colorname || !e->colorname->name[0])
+        return VEK_SYM("");
+    std::string text = std::string("themecolor.") + e->colorname->name;
+    return gensym(text.c_str());
+}
+
+void declare_expression(vekclass *c, _attr *a)
+{
+    symbol *dflt = vekstyle::setting_sym(a, VEK_SYM("dynamiccolor_default"));
+    bool stylecolor = !dflt || !dflt->name[0] || hostonly(c, a->name) || object_attr_get(style_getglobal(), dflt);
+    symbol *text = stylecolor ? VEK_SYM("") : gensym((std::string("themecolor.") + dflt->name).c_str());
+    _attr *expr = attribute_new_sym("expression", VEK_SYM("symbol"), 0, text);
+    if (!expr)
+        return;
+    expr->settings = hashtab_new(0);
+    hashtab_flags(expr->settings, HASHTAB_FLAG_OBJECTS);
+    hashtab_store(expr->settings, VEK_SYM("save"), attribute_new_long("save", VEK_SYM("long"), 0, 1));
+    hashtab_store(expr->settings, VEK_SYM("default"), attribute_new_sym("default", VEK_SYM("symbol"), 0, text));
+    class_attr_addattr(c, a->name->name, expr);
+}
+
+/* Keeps the per-object "expression" in step with the entry, making the
+ * per-object settings once the link leaves its default. */
+void sync_expression(void *o, symbol *attrname, dcentry *e)
+{
+    long has = 0;
+    symbol *dflt = object_attr_dynamiccolor_getdefault(o, attrname, &has);
+    bool atdefault = dflt && e->colorname == (dflt->name[0] ? dflt : VEK_SYM("")) && e->on == (dflt->name[0] != 0);
+    if (!object_attr_attr_get(o, attrname, VEK_SYM("dynamiccolor"))) {
+        if (atdefault)
+            return;
+        dynamiccolor_attr_alloc(o, attrname);
+    }
+    set_setting_sym(o, attrname, "expression", expression_of(e));
+}
+
+bool has_own_settings(void *o, symbol *attrname)
+{
+    return object_attr_attr_get(o, attrname, VEK_SYM("dynamiccolor")) != nullptr;
+}
+
+/* ---- the extended accessors of the attribute system ---- */
+
+t_vek_err dynamiccolor_get_ext(_attr *a, void *o, long *ac, atom **av)
+{
+    if (!ac || !av)
+        return VEK_ERR_GENERIC;
+    if (!has_own_settings(o, a->name))
+        return object_attr_getvalueof(o, a->name, ac, av);
+    dcentry *e = entry_of(o, a->name, true);
+    if (!e)
+        return VEK_ERR_GENERIC;
+    if (vekstyle::make_room(6, ac, av) != VEK_ERR_NONE)
+        return VEK_ERR_OUT_OF_MEMORY;
+    jrgba_to_atoms(&e->regular, *av);
+    atom_setsym(*av + 4, e->colorname ? e->colorname : VEK_SYM(""));
+    atom_setlong(*av + 5, e->on);
+    *ac = 6;
+    return VEK_ERR_NONE;
+}
+
+/* A fill dictionary given whole: its "color" becomes the regular colour. */
+bool set_ext_fill(void *o, symbol *attrname, const atom *av)
+{
+    if (!vekstyle::is_fill_attr(o, attrname) || av->a_type != ATOM_OBJ ||
+        object_classname(av->a_w.w_obj) != VEK_SYM("dictionary"))
+        return false;
+    _jrgba c = {0, 0, 0, 1};
+    long n = 0;
+    atom *cv = nullptr;
+    if (dictionary_getatoms((_dictionary *)av->a_w.w_obj, VEK_SYM("color"), &n, &cv) == VEK_ERR_NONE && n >= 3)
+        atomstojrgba(n, cv, &c);
+    object_attr_dynamiccolor_setregularrgba(o, attrname, &c);
+    object_attr_dynamiccolor_seton(o, attrname, 0);
+    object_attr_setvalueof(o, attrname, 1, av);
+    return true;
+}
+
+t_vek_err dynamiccolor_set_ext(_attr *a, void *o, long ac, atom *av)
+{
+    symbol *name = a->name;
+    if (!has_own_settings(o, name)) {
+        if (ac != 6)
+            return object_attr_setvalueof(o, name, ac, av);
+        dynamiccolor_attr_alloc(o, name);
+    }
+    dcentry *e = entry_of(o, name, true);
+    if (!e || ac < 1 || !av)
+        return VEK_ERR_GENERIC;
+    if (ac == 4) {
+        object_attr_dynamiccolor_setregular(o, name, 4, av);
+        object_attr_dynamiccolor_seton(o, name, 0);
+    } else if (ac == 6) {
+        object_attr_dynamiccolor_setregular(o, name, 4, av);
+        if (av[4].a_type == ATOM_SYM)
+            rename_entry(o, name, e, resolved_name(av[4].a_w.w_sym));
+        object_attr_dynamiccolor_seton(o, name, atom_getlong(av + 5));
+    } else if (ac != 1 || !set_ext_fill(o, name, av)) {
+        return VEK_ERR_GENERIC;
+    }
+    object_attr_dynamiccolor_apply(o, name);
+    return VEK_ERR_NONE;
+}
+
+/* The object whose dynamic colours a saved record describes: the object,
+ * else its box (an object box itself). */
+void *loaded_target(void *o)
+{
+    if (!object_valid(o))
+        return nullptr;
+    if (class_getflags(object_class(o)) & kClassHasDynamic)
+        return o;
+    void *box = nullptr;
+    if (object_obex_lookup(o, VEK_SYM("#B"), &box) != VEK_ERR_NONE || !object_valid(box))
+        return nullptr;
+    return object_classname(box) == VEK_SYM("newobj") || (class_getflags(object_class(box)) & kClassHasDynamic)
+               ? box
+               : nullptr;
+}
+
+/* The link as the saved "expression" left it. */
+void take_saved_link(void *o, symbol *attrname, dcentry *e)
+{
+    static const char prefix[] = "themecolor.";
+    if (!has_own_settings(o, attrname))
+        return;
+    long ac = 0;
+    atom *av = nullptr;
+    symbol *expr = nullptr;
+    if (object_attr_attr_getvalueof(o, attrname, VEK_SYM("expression"), &ac, &av) == VEK_ERR_NONE && ac > 0 &&
+        av->a_type == ATOM_SYM)
+        expr = av->a_w.w_sym;
+    sysmem_freeptr(av);
+    if (!expr)
+        return;
+    const char *text = expr->name;
+    if (!std::strncmp(text, prefix, sizeof(prefix) - 1) && text[sizeof(prefix) - 1]) {
+        rename_entry(o, attrname, e, resolved_name(gensym(text + sizeof(prefix) - 1)));
+        e->on = 1;
+    } else {
+        e->on = 0;
+    }
+}
+
+/* The saved colour of an attribute in d: the patcher keeps its locked
+ * background as "bgcolor" and its background as "default_bgcolor"; a fill
+ * saved by an older version has only "bgcolor". */
+std::vector<atom> saved_colour(void *o, _dictionary *d, symbol *attrname)
+{
+    symbol *key = attrname;
+    if (object_classname(o) == VEK_SYM("jpatcher")) {
+        if (attrname == VEK_SYM("locked_bgcolor"))
+            key = VEK_SYM("bgcolor");
+        else if (attrname == VEK_SYM("bgcolor"))
+            key = VEK_SYM("default_bgcolor");
+    }
+    long n = 0;
+    atom *av = nullptr;
+    if (dictionary_getatoms(d, key, &n, &av) != VEK_ERR_NONE && key == VEK_SYM("bgfillcolor"))
+        dictionary_getatoms(d, VEK_SYM("bgcolor"), &n, &av);
+    return av && n > 0 ? std::vector<atom>(av, av + n) : std::vector<atom>();
+}
+
+bool near_colour(const _jrgba &a, const _jrgba &b)
+{
+    const double tolerance = 1.1920928955078125e-07;   /* 2^-23 */
+    return std::fabs(a.red - b.red) <= tolerance && std::fabs(a.green - b.green) <= tolerance &&
+           std::fabs(a.blue - b.blue) <= tolerance && std::fabs(a.alpha - b.alpha) <= tolerance;
+}
+
+/* Decides after a load whether a link stays: a saved colour other than the
+ * named colour is the user's own and ends it. */
+void decide_link(void *o, _dictionary *d, symbol *attrname, dcentry *e)
+{
+    _jrgba named = {0, 0, 0, 0};
+    jcolor_getcolor(e->colorname, &named, nullptr);
+    std::vector<atom> saved = saved_colour(o, d, attrname);
+    if (saved.empty()) {
+        if (attrname == VEK_SYM("bgfillcolor") &&
+            (dictionary_hasentry(d, VEK_SYM("proportion")) || dictionary_hasentry(d, VEK_SYM("grad1"))))
+            e->on = 0;
+        _fillspec fs;
+        bool linked = e->on && e->colorname && e->colorname->name[0];
+        if (!linked && is_fill(o, attrname) && object_attr_getfillspec(o, attrname, &fs) == VEK_ERR_NONE) {
+            if (fs.isgradient) {
+                e->on = 0;
+                return;
+            }
+            saved.resize(4);
+            jrgba_to_atoms(&fs.color, saved.data());
+        }
+    }
+    long has = 0;
+    symbol *dflt = object_attr_dynamiccolor_getdefault(o, attrname, &has);
+    if (saved.empty() || (has_own_settings(o, attrname) && dflt != e->colorname)) {
+        e->regular = named;
+        return;
+    }
+    atomstojrgba((long)saved.size(), saved.data(), &e->regular);
+    if (defaults_comparevalue(o, attrname))
+        e->regular = named;
+    else if (!near_colour(e->regular, named))
+        e->on = 0;
+    if (e->on && e->colorname->name[0])
+        jcolor_linkcolor_fromdynamic(o, e->colorname, attrname);
+}
+
 } // namespace
 
 VEK_BEGIN_C
@@ -201,6 +416,9 @@ t_vek_err class_attr_dynamiccolor_init(vekclass *c, symbol *attrname, long flags
     if (flags & DYNAMICCOLOR_FLAG_HOSTONLY)
         hashtab_storelong(flag_table(c, VEK_SYM("dynamiccolor_tarnonly")), attrname, 1);
     class_attr_addattr_parse(c, attrname->name, "attr_attr_save", VEK_SYM("long"), 0, "1");
+    declare_expression(c, a);
+    object_addmethod(a, (method)dynamiccolor_get_ext, "get_ext", ATOM_CANT, 0);
+    object_addmethod(a, (method)dynamiccolor_set_ext, "set_ext", ATOM_CANT, 0);
     return VEK_ERR_NONE;
 }
 
@@ -266,6 +484,7 @@ t_vek_err object_attr_dynamiccolor_setname(void *o, symbol *attrname, symbol *na
     if (!e || !name)
         return VEK_ERR_GENERIC;
     rename_entry(o, attrname, e, resolved_name(name));
+    sync_expression(o, attrname, e);
     return VEK_ERR_NONE;
 }
 
@@ -284,6 +503,7 @@ t_vek_err object_attr_dynamiccolor_seton(void *o, symbol *attrname, long on)
     if ((bool)on != (bool)e->on && on && is_fill(o, attrname) && object_attr_getfillspec(o, attrname, &fs) == VEK_ERR_NONE)
         e->savedgradient = fs.isgradient ? 1 : 0;
     e->on = on != 0;
+    sync_expression(o, attrname, e);
     return VEK_ERR_NONE;
 }
 
@@ -352,9 +572,10 @@ void object_attr_dynamiccolor_apply(void *o, symbol *attrname)
         dynamiccolor_attr_alloc(o, attrname);
         set_setting_sym(o, attrname, "dynamiccolor", e->colorname);
         link_now(o, attrname, e);
-        return;
+    } else {
+        apply_regular(o, attrname, e);
     }
-    apply_regular(o, attrname, e);
+    sync_expression(o, attrname, e);
 }
 
 t_vek_err object_attr_dynamiccolor_setter_override(void *o, symbol *attrname, long argc, atom *argv)
@@ -515,6 +736,45 @@ t_vek_err object_attr_dynamiccolor_getatomsforinspector(void *o, symbol *attrnam
     atom_setlong(av + 11, e->savedgradient);
     *argc = 12;
     return VEK_ERR_NONE;
+}
+
+/* ---- after loading ---- */
+
+void dynamiccolor_process_saved_attr_attributes(void *o, _dictionary *saved)
+{
+    void *target = loaded_target(o);
+    long n = 0;
+    symbol **keys = nullptr;
+    if (!target || !saved || dictionary_getkeys(saved, &n, &keys) != VEK_ERR_NONE)
+        return;
+    for (long i = 0; i < n; i++)
+        if (class_default(target, keys[i]) && entry_of(target, keys[i], true))
+            dynamiccolor_attr_alloc(target, keys[i]);
+    dictionary_freekeys(saved, n, keys);
+}
+
+void object_dynamiccolor_postprocess(void *o, _dictionary *d)
+{
+    if (!object_valid(o) || !d || !(class_getflags(object_class(o)) & kClassHasDynamic))
+        return;
+    _hashtab *list = object_dynamiccolor_runtimelist_get(o, d);
+    long n = 0;
+    symbol **keys = nullptr;
+    hashtab_getkeys(list, &n, &keys);
+    for (long i = 0; i < n; i++) {
+        void *v = nullptr;
+        if (hashtab_lookup(list, keys[i], &v) != VEK_ERR_NONE || !v)
+            continue;   /* a placeholder */
+        dcentry *e = (dcentry *)v;
+        take_saved_link(o, keys[i], e);
+        decide_link(o, d, keys[i], e);
+        sync_expression(o, keys[i], e);
+        long has = 0;
+        symbol *dflt = object_attr_dynamiccolor_getdefault(o, keys[i], &has);
+        if (e->on && e->colorname != dflt)
+            object_attr_dynamiccolor_apply(o, keys[i]);
+    }
+    sysmem_freeptr(keys);
 }
 
 VEK_END_C

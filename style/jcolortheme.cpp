@@ -273,6 +273,7 @@ void jcolor_initthemes(short interfaces)
     if (short themespath = folder.empty() ? 0 : path_new_from_folder(folder.c_str()))
         if (fs::exists(fs::path(folder) / "default.vektheme"))
             jcolor_loadtheme("default.vektheme", themespath, JCOLOR_THEME_STYLEDEFAULTS);
+    jcolor_theme_initpreferences();
 }
 
 void jcolor_theme_getenumstring(char **text)

@@ -32,6 +32,13 @@ VEK_API void jcolor_theme_getenumstring(char **text);   /* sysmem_freeptr; null 
 VEK_API symbol *jcolor_gettheme(void);
 VEK_API void jcolor_settheme(symbol *name);
 VEK_API long jcolor_themecount(void);
+/* The preferences "colortheme" and "followtarntheme" on the `vek` object,
+ * and the host program's theme when they ask for it. */
+VEK_API void jcolor_theme_initpreferences(void);
+VEK_API t_vek_err jcolor_attr_gettheme(void *o, void *attr, long *ac, atom **av);
+VEK_API t_vek_err jcolor_attr_settheme(void *o, void *attr, long ac, atom *av);
+VEK_API t_vek_err jcolor_attr_getfollowtarntheme(void *o, void *attr, long *ac, atom **av);
+VEK_API t_vek_err jcolor_attr_setfollowtarntheme(void *o, void *attr, long ac, atom *av);
 
 VEK_API void themecolor_initclass(void);                /* idempotent */
 VEK_END_C

@@ -116,6 +116,13 @@ VEK_API t_vek_err object_attr_dynamiccolor_getatomsforinspector(void *o, symbol 
 VEK_API symbol *object_attr_dynamiccolor_getexpression(void *o, symbol *attrname);
 VEK_API t_vek_err object_attr_dynamiccolor_setexpression(void *o, symbol *attrname, symbol *expression);
 VEK_API _hashtab *object_dynamiccolor_runtimelist_get(void *o, _dictionary *d);
+/* Before saved attribute settings are applied: the per-object settings of
+ * every dynamic colour they name (of the object, else of its box). */
+VEK_API void dynamiccolor_process_saved_attr_attributes(void *o, _dictionary *saved);
+/* After an object is made from its saved dictionary: a saved colour equal
+ * to the linked named colour keeps the link, any other is the user's own
+ * and ends it; links saved explicitly ("expression") are restored. */
+VEK_API void object_dynamiccolor_postprocess(void *o, _dictionary *d);
 VEK_API symbol *dynamiccolor_humanname_to_colorname(symbol *label);
 VEK_API symbol *dynamiccolor_colorname_to_humanname(symbol *name);
 VEK_API void dynamiccolor_rgba_from_colorname(_jrgba *out, symbol *name);
@@ -154,6 +161,13 @@ VEK_API void style_removeunused(void *patcher, long onlyunmarked);
 VEK_API void jpatcher_prepastestyles(void *patcher);
 VEK_API void jpatcher_postpastestyles(void *patcher);
 VEK_API long jpatcher_ispastingstyles(void *patcher);
+/* The paste's side of a style conflict, between the two calls above: the
+ * pasted "styles" are merged (the answer, which the caller frees, maps each
+ * style name that conflicted to its pasted dictionary), and then every
+ * pasted box naming such a style is made to look as it did where it was
+ * copied (style_applydifferences). */
+VEK_API _dictionary *style_pastemerge(void *patcher, long count, atom *styles);
+VEK_API void style_pasteboxes(void *patcher, _dictionary *conflicts, long count, void **boxes);
 /* Library folders (path ids, 0 when none), their migration, reading every
  * ".vekstyle" file below a folder (factory 1 and 2: the factory and
  * greenroom tables), and deleting a library style's file. */

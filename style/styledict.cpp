@@ -463,4 +463,29 @@ void jpatcher_postpastestyles(void *patcher)
 
 long jpatcher_ispastingstyles(void *patcher) { return pasting().count(patcher) != 0; }
 
+_dictionary *style_pastemerge(void *patcher, long count, atom *styles)
+{
+    _dictionary *conflicts = dictionary_new();
+    for (long i = 0; styles && i < count; i++) {
+        if (!is_dictionary_value(1, styles + i))
+            continue;
+        _dictionary *d = (_dictionary *)styles[i].a_w.w_obj;
+        symbol *name = nullptr;
+        long conflict = 0;
+        style_mergetopatcher(patcher, d, &conflict);
+        if (conflict && dictionary_getsym(d, VEK_SYM("name"), &name) == VEK_ERR_NONE && name)
+            dictionary_appenddictionary(conflicts, name, (object *)dictionary_clone(d));
+    }
+    return conflicts;
+}
+
+void style_pasteboxes(void *patcher, _dictionary *conflicts, long count, void **boxes)
+{
+    for (long i = 0; conflicts && boxes && i < count; i++) {
+        symbol *name = object_valid(boxes[i]) ? sym_attr(boxes[i], "style") : nullptr;
+        if (_dictionary *d = name && name->name[0] ? sub_dictionary(conflicts, name) : nullptr)
+            style_applydifferences(patcher, boxes[i], name, d);
+    }
+}
+
 VEK_END_C

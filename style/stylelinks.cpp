@@ -146,6 +146,10 @@ struct registrar {
         l->object_attr_attrname_forstylemap = forstylemap;
         l->object_style_init = object_style_init;
         l->object_attr_style_process = object_attr_style_process;
+        l->dynamiccolor_process_saved_attr_attributes = dynamiccolor_process_saved_attr_attributes;
+        l->attribute_isstyleattr = attribute_isstyleattr;
+        l->class_attr_dynamiccolor_init = class_attr_dynamiccolor_init;
+        l->object_dynamiccolor_postprocess = object_dynamiccolor_postprocess;
     }
 } s_registrar;
 

@@ -1,14 +1,20 @@
 /* The `vek` object's messages of the colour and style layer: loading and
- * saving themes, setting a named colour, and resetting or changing the
- * global style's defaults. Filed as a registration hook of the class
- * "vek", so the messages exist wherever this layer is linked.
+ * saving themes, setting a named colour, resetting or changing the global
+ * style's defaults, and opening the object defaults and colour windows.
+ * Filed as a registration hook of the class "vek", so the messages exist
+ * wherever this layer is linked.
  *
  * Every message checks its arguments and reports a wrong call on the
- * console; nothing is changed by a refused one. */
+ * console; nothing is changed by a refused one. A theme that loads asks
+ * every open patcher to paint again (the named colours have told their
+ * followers already). */
 #include "style/jcolor.h"
 #include "style/jcolortheme.h"
+#include "style/defaults.h"
 #include "style/style.h"
 #include "kernel/vek.h"
+#include "kernel/appinterfaces.h"
+#include "kernel/core.h"
 #include "kernel/external.h"
 #include "kernel/files/locatefile.h"
 #include "kernel/files/path.h"
@@ -27,11 +33,18 @@ short themes_folder()
     return path_getpath(interfaces, "themes", &themes) == 0 ? themes : 0;
 }
 
-/* Asks open windows to paint again with the new colours. */
+/* Asks open windows to paint again with the new colours: through the
+ * application's "refresh" when it has one, else each top-level patcher. */
 void refresh_windows(void *vek)
 {
-    if (zgetfn(vek, VEK_SYM("refresh")))
+    if (zgetfn(vek, VEK_SYM("refresh"))) {
         object_method(vek, VEK_SYM("refresh"));
+        return;
+    }
+    patcher_eachdo([](void *p, void *) -> long {
+        object_method(p, VEK_SYM("refresh"));
+        return 0;
+    }, nullptr);
 }
 
 void vek_loadtheme(void *x, symbol *, long ac, atom *av)
@@ -41,21 +54,53 @@ void vek_loadtheme(void *x, symbol *, long ac, atom *av)
     if (file.find(".vektheme") == std::string::npos)
         file += ".vektheme";
     short folder = themes_folder();
-    if (!folder || jcolor_loadtheme(file.c_str(), folder, JCOLOR_THEME_STYLEDEFAULTS) != VEK_ERR_NONE) {
-        if (!folder)
-            object_error((object *)x, "loadtheme: no themes folder");
+    if (!folder) {
+        object_error((object *)x, "loadtheme: no themes folder");
         return;
     }
+    if (jcolor_loadtheme(file.c_str(), folder, JCOLOR_THEME_STYLEDEFAULTS) != VEK_ERR_NONE)
+        return;
     refresh_windows(x);
 }
 
+/* With a path, there; without, where the save dialog says. */
 void vek_savetheme(void *x, symbol *, long ac, atom *av)
 {
-    if (ac < 1 || av->a_type != ATOM_SYM || !av->a_w.w_sym->name[0]) {
+    const long flags = JCOLOR_THEME_STYLEDEFAULTS | JCOLOR_THEME_NOTHEMECOLORS;
+    if (ac > 0 && (av->a_type != ATOM_SYM || !av->a_w.w_sym->name[0])) {
         object_error((object *)x, "savetheme: needs a file path");
         return;
     }
-    jcolor_savetheme(av->a_w.w_sym->name, 0, JCOLOR_THEME_STYLEDEFAULTS | JCOLOR_THEME_NOTHEMECOLORS);
+    if (ac > 0) {
+        jcolor_savetheme(av->a_w.w_sym->name, 0, flags);
+        return;
+    }
+    char name[VEK_FILENAME_MAX] = "untitled.vektheme";
+    short path = 0;
+    unsigned int type = VEK_FOURCC('v', 'k', 'C', 'T'), types[1] = {type};
+    interface_saveas_setselectedtype(type);
+    if (interface_saveasdialog_extended(name, &path, &type, types, 1) == 0)
+        jcolor_savetheme(name, path, flags);
+}
+
+/* The windows of the colour editor and the object defaults are the
+ * interface's; without it the message says so. */
+void open_window(void *x, const char *message, const char *classname, void *target)
+{
+    if (!class_findbyname(VEK_SYM("nobox"), gensym(classname))) {
+        object_error((object *)x, "%s: no %s window in this program", message, classname);
+        return;
+    }
+    if (void *w = object_new(VEK_SYM("nobox"), gensym(classname), target))
+        object_method(w, VEK_SYM("vis"));
+}
+
+void vek_defaults(void *x) { open_window(x, "defaults", "singleinspector", defaults_getinstance()); }
+void vek_editcolors(void *x) { open_window(x, "editcolors", "coloreditor", nullptr); }
+
+void vek_listcolorfiles(void *x, void *, void *)
+{
+    object_error((object *)x, "listcolorfiles: no colour editor in this program");
 }
 
 void vek_setcolor(void *x, symbol *, long ac, atom *av)
@@ -87,6 +132,9 @@ void vek_messages(vekclass *c)
     class_addmethod(c, (method)vek_setcolor, "setcolor", ATOM_GIMME, 0);
     class_addmethod(c, (method)vek_resetdefaultstyle, "resetdefaultstyle", 0);
     class_addmethod(c, (method)vek_setdefaultstylecolor, "setdefaultstylecolor", ATOM_GIMME, 0);
+    class_addmethod(c, (method)vek_defaults, "defaults", 0);
+    class_addmethod(c, (method)vek_editcolors, "editcolors", 0);
+    class_addmethod(c, (method)vek_listcolorfiles, "listcolorfiles", ATOM_CANT, 0);
 }
 
 struct registrar {

@@ -1,5 +1,7 @@
-// The standard boxes' text, which documents save and load.
+// The standard boxes: their text, which documents save and load, and what
+// the value boxes send and show.
 #include "objects/tests/scenario.h"
+#include "objects/tests/seq_fixture.h"
 
 namespace {
 
@@ -53,6 +55,92 @@ TEST(ObjectsBoxes, CommentKeepsItsTextOthersHaveNone)
         EXPECT_EQ(gettext(o), "") << cls;
         object_free(o);
     }
+}
+
+} // namespace
+
+namespace {
+
+double getvalue(void *o)
+{
+    double v = -1;
+    object_method(o, gensym("getvalue"), &v);
+    return v;
+}
+
+void setattr(void *o, const char *name, const std::string &text)
+{
+    long ac = 0;
+    atom *av = nullptr;
+    atom_setparse(&ac, &av, text.c_str());
+    object_attr_setvalueof(o, gensym(name), ac, av);
+    sysmem_freeptr(av);
+}
+
+// What the value boxes send and show: a toggle flips between 0 and its
+// number, the number boxes keep within their bounds and "set" sends nothing.
+TEST(ObjectsBoxes, ValueBoxesSendAndShowTheirValue)
+{
+    struct {
+        const char *cls, *minimum, *maximum;
+        std::vector<std::string> in, out;
+        double shown;
+    } const cases[] = {
+        {"toggle", "", "", {"bang", "bang", "int 5", "bang", "set 3"}, {"0 int 1", "0 int 0", "0 int 5", "0 int 0"}, 3},
+        {"number", "-2", "10", {"int 50", "float 3.7", "int -9", "set 4", "bang"}, {"0 int 10", "0 int 3", "0 int -2", "0 int 4"}, 4},
+        {"flonum", "0.5", "", {"float 0.25", "int 2", "float 1.5"}, {"0 float 0.5", "0 float 2.", "0 float 1.5"}, 1.5},
+        {"number", "", "", {"int -100000"}, {"0 int -100000"}, -100000},
+    };
+    for (const auto &c : cases) {
+        void *o = make(c.cls);
+        if (*c.minimum)
+            setattr(o, "minimum", c.minimum);
+        if (*c.maximum)
+            setattr(o, "maximum", c.maximum);
+        Recorder out;
+        out.listen(o, 0);
+        for (const std::string &m : c.in)
+            send(o, 0, m);
+        EXPECT_EQ(out.take(), c.out) << c.cls;
+        EXPECT_EQ(getvalue(o), c.shown) << c.cls;
+        object_free(o);
+    }
+}
+
+TEST(ObjectsBoxes, BoundsAnswerNothingUntilSetAndClipTheHeldValue)
+{
+    void *n = make("number");
+    long ac = -1;
+    atom *av = nullptr;
+    object_attr_getvalueof(n, gensym("maximum"), &ac, &av);
+    EXPECT_EQ(ac, 0);
+    sysmem_freeptr(av);
+    send(n, 0, "set 20");
+    setattr(n, "maximum", "12");
+    EXPECT_EQ(getvalue(n), 12);
+    setattr(n, "maximum", "");
+    send(n, 0, "set 20");
+    EXPECT_EQ(getvalue(n), 20) << "an empty bound is none";
+    object_free(n);
+}
+
+} // namespace
+
+namespace {
+
+using ButtonFlash = seqtest::SeqFixture;
+
+// A button lights for a moment after any message.
+TEST_F(ButtonFlash, LightsForAMomentAfterAnyMessage)
+{
+    void *b = box("button");
+    ASSERT_NE(b, nullptr);
+    send_at(10, b, "int 4");
+    EXPECT_EQ(getvalue(b), 1);
+    at(60);
+    EXPECT_EQ(getvalue(b), 1);
+    at(111);
+    EXPECT_EQ(getvalue(b), 0);
 }
 
 } // namespace

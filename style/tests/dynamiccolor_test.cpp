@@ -4,6 +4,7 @@
 // linked.
 #include "style/tests/stylefixtures.h"
 #include "style/jcolor.h"
+#include "patcher/attrdefaults.h"
 #include "tests/support/posts.h"
 
 using namespace stest;
@@ -197,4 +198,98 @@ TEST_F(DynamicColour, TheInspectorAndTheDefaultAtomsShowTheLinkState)
     EXPECT_DOUBLE_EQ(atom_getfloat(&i[6]), knob.red);
     EXPECT_EQ(atom_getsym(&i[10]), S("Knob"));
     EXPECT_EQ(atom_getlong(&i[11]), -1);
+}
+
+namespace {
+
+_jbox *load_box(_jpatcher *p, std::vector<double> saved, const char *expression)
+{
+    _dictionary *d = dictionary_new();
+    std::vector<atom> v(saved.size());
+    for (size_t i = 0; i < saved.size(); i++)
+        atom_setfloat(&v[i], saved[i]);
+    dictionary_appendatoms(d, S("knobcolor"), (long)v.size(), v.data());
+    _dictionary *saa = dictionary_new(), *settings = dictionary_new();
+    if (expression)
+        dictionary_appendsym(settings, S("expression"), S(expression));
+    dictionary_appenddictionary(saa, S("knobcolor"), (object *)settings);
+    dictionary_appenddictionary(d, S("saved_attribute_attributes"), (object *)saa);
+    return make_box_from(p, d);
+}
+
+// The saved "expression" of knobcolor; "-" when nothing is written.
+std::string saved_expression(_jbox *b)
+{
+    _dictionary *d = dictionary_new();
+    object_append_saved_attr_attributes(b, d);
+    std::string out = "-";
+    object *saa = nullptr, *settings = nullptr;
+    symbol *e = nullptr;
+    if (dictionary_getdictionary(d, S("saved_attribute_attributes"), &saa) == VEK_ERR_NONE &&
+        dictionary_getdictionary((_dictionary *)saa, S("knobcolor"), &settings) == VEK_ERR_NONE &&
+        dictionary_getsym((_dictionary *)settings, S("expression"), &e) == VEK_ERR_NONE)
+        out = e->name;
+    object_free(d);
+    return out;
+}
+
+} // namespace
+
+// A loaded box keeps a link when its saved colour is the named colour's and
+// takes a link saved by name; any other saved colour is the user's own.
+// Saving again writes the link only where it left its default.
+TEST_F(DynamicColour, LoadingDecidesTheLinksFromTheSavedColoursAndLinks)
+{
+    const _jrgba other = {0.2, 0.3, 0.4, 1};
+    jcolor_new(S("knob_other"), &other, nullptr, JCOLOR_FLAG_NOOFFCOLOR, "Other", "Patching", "essential");
+    const std::vector<double> kKnob = {0.9, 0.1, 0.1, 1}, kBlue = {0, 0, 1, 1}, kOtherColour = {0.2, 0.3, 0.4, 1};
+    struct loadcase {
+        std::vector<double> saved;
+        const char *expression;   // null: none saved
+        bool on;
+        const char *name;
+        std::vector<double> shown;
+        const char *saveagain;
+    } cases[] = {
+        {kKnob, nullptr, true, "knob_default", kKnob, "-"},
+        {{0.9, 0.1, 0.1 + 1e-8, 1}, nullptr, true, "knob_default", kKnob, "-"},
+        {kBlue, nullptr, false, "knob_default", kBlue, ""},
+        {kKnob, "", false, "knob_default", kKnob, ""},
+        {{0, 1, 0, 1}, "themecolor.knob_other", true, "knob_other", kOtherColour, "themecolor.knob_other"},
+    };
+    for (const loadcase &c : cases) {
+        _jbox *x = load_box(p, c.saved, c.expression);
+        ASSERT_TRUE(x);
+        std::string what = c.expression ? c.expression : "(none)";
+        EXPECT_EQ(object_attr_dynamiccolor_geton(x, S("knobcolor")), c.on) << what;
+        EXPECT_EQ(object_attr_dynamiccolor_getname(x, S("knobcolor")), S(c.name)) << what;
+        std::vector<double> shown = get(x, "knobcolor");
+        for (size_t i = 0; i < 4; i++)
+            EXPECT_NEAR(shown[i], c.shown[i], 1e-6) << what;
+        EXPECT_EQ(saved_expression(x), c.saveagain) << what;
+    }
+}
+
+TEST_F(DynamicColour, TheExtendedAccessorsCarryTheWholeLinkState)
+{
+    send("knobcolor", {sym("Knob")});
+    long n = 0;
+    atom *av = nullptr;
+    ASSERT_EQ(object_attr_getvalueof_ext(b, S("knobcolor"), &n, &av), VEK_ERR_NONE);
+    ASSERT_EQ(n, 6);
+    std::vector<atom> state(av, av + n);
+    sysmem_freeptr(av);
+    EXPECT_EQ(atom_getsym(&state[4]), S("knob_default"));
+    EXPECT_EQ(atom_getlong(&state[5]), 1);
+
+    std::vector<atom> four = {num(0), num(0), num(1), num(1)};
+    ASSERT_EQ(object_attr_setvalueof_ext(b, S("knobcolor"), 4, four.data()), VEK_ERR_NONE);
+    EXPECT_FALSE(object_attr_dynamiccolor_geton(b, S("knobcolor"))) << "four numbers switch it off";
+    EXPECT_EQ(get(b, "knobcolor"), (std::vector<double>{0, 0, 1, 1}));
+
+    ASSERT_EQ(object_attr_setvalueof_ext(b, S("knobcolor"), 6, state.data()), VEK_ERR_NONE);
+    EXPECT_TRUE(object_attr_dynamiccolor_geton(b, S("knobcolor")));
+    EXPECT_EQ(object_attr_dynamiccolor_getname(b, S("knobcolor")), S("knob_default"));
+    EXPECT_NEAR(get(b, "knobcolor")[0], knob.red, 1e-9);
+    EXPECT_EQ(object_attr_setvalueof_ext(b, S("knobcolor"), 0, nullptr), VEK_ERR_GENERIC);
 }

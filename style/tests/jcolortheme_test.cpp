@@ -6,11 +6,17 @@
 #include "style/jcolor.h"
 #include "style/jcolortheme.h"
 #include "style/boxcolor.h"
+#include "kernel/core.h"
+#include "kernel/external.h"
 #include "kernel/data/dicttext.h"
+#include "kernel/files/searchpath.h"
 #include "kernel/files/path.h"
 #include "tests/support/posts.h"
 #include "tests/support/recorder.h"
 #include "tests/support/tempfolder.h"
+
+#include <cstdio>
+#include <fstream>
 
 using namespace stest;
 
@@ -117,6 +123,144 @@ TEST(ColourFiles, ThemesAreFoundInTheThemesFolderAndTheDefaultOneLoaded)
     EXPECT_DOUBLE_EQ(on_of("tt_default").green, 1.0);
     jcolor_settheme(S("night"));
     EXPECT_EQ(jcolor_gettheme(), S("night"));
+}
+
+// The application's interface step reads the interface colour file and
+// the installed themes from the "interfaces" folder; a theme loaded later
+// reaches every theme colour box that follows one of its colours.
+TEST(ColourFiles, TheInterfaceStartUpStepReadsTheColourFileAndTheThemes)
+{
+    for (const char *step : {"boxcolor_init", "interface_init", "defaults_startup"})
+        EXPECT_NE(vek_core_gethook(step), nullptr) << step;
+    vektest::TempFolder t;
+    t.file("interfaces/vekcolors.json", R"({"colors": [{"id": "tt_iface", "oncolor": [0.0, 0.0, 1.0, 1.0],
+        "label": "TT Interface", "category": "Patching"}], "styledefaults": {}})");
+    t.file("interfaces/themes/default.vektheme", R"({"colors": []})");
+    t.file("interfaces/themes/red.vektheme", R"({"colors": [{"id": "tt_iface", "oncolor": [1.0, 0.0, 0.0, 1.0]}],
+        "styledefaults": {}})");
+    path_searchpath_add(folder_id(t.path("interfaces")), 0);
+    vek_core_gethook("interface_init")();
+    EXPECT_DOUBLE_EQ(on_of("tt_iface").blue, 1.0);
+    EXPECT_EQ(jcolor_themecount(), 2);
+
+    atom arg;
+    atom_setsym(&arg, S("tt_iface"));
+    object *box = (object *)object_new_typed(S("box"), S("themecolor"), 1, &arg);
+    ASSERT_TRUE(box);
+    vektest::Recorder r(2);
+    r.listen(box, 0, 0);
+    r.listen(box, 1, 1);
+    short themes = 0;
+    ASSERT_EQ(path_getpath(folder_id(t.path("interfaces")), "themes", &themes), 0);
+    EXPECT_EQ(jcolor_loadtheme("red.vektheme", themes, JCOLOR_THEME_STYLEDEFAULTS), VEK_ERR_NONE);
+    EXPECT_EQ(r.take(), (std::vector<std::string>{"1 bang", "0 list 1. 0. 0. 1."}));
+    object_free(box);
+    path_searchpath_clear();
+}
+
+namespace {
+
+long s_refreshes = 0;
+void standin_refresh(object *) { s_refreshes++; }
+
+// An object standing in for the `vek` object, whose class takes the preferences.
+struct StandInVek {
+    void *was = VEK_SYM("vek")->thing;
+    object *vek = nullptr;
+    StandInVek()
+    {
+        static vekclass *c = [] {
+            vekclass *k = class_new("tt_vekstandin", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
+            class_addmethod(k, (method)standin_refresh, "refresh", 0);
+            class_register(S("nobox"), k);
+            return k;
+        }();
+        vek = (object *)object_alloc(c);
+        VEK_SYM("vek")->thing = vek;
+    }
+    ~StandInVek()
+    {
+        VEK_SYM("vek")->thing = (object *)was;
+        object_free(vek);
+    }
+};
+
+} // namespace
+
+TEST(ColourFiles, ThemePreferencesRecordTheThemeAndFollowTheHostsFile)
+{
+    StandInVek v;
+    short prefs = 0;
+    ASSERT_EQ(preferences_path(nullptr, 1, &prefs), 0);
+    char file[VEK_PATH_MAX] = {0};
+    path_toabsolutesystempath(prefs, "followtarntheme.vektheme", file);
+    {
+        std::ofstream(file) << R"({"colors": [{"id": "tt_host", "oncolor": [0.0, 0.0, 1.0, 1.0]}], "styledefaults": {}})";
+    }
+    _jrgba grey = {0.5, 0.5, 0.5, 1};
+    jcolor_new(S("tt_host"), &grey, nullptr, JCOLOR_FLAG_NOOFFCOLOR, nullptr, nullptr, nullptr);
+    jcolor_theme_initpreferences();
+    EXPECT_EQ(object_attr_getsym(v.vek, S("colortheme")), jcolor_gettheme());
+    for (const char *pref : {"colortheme", "followtarntheme"}) {
+        long ac = 0;
+        atom *av = nullptr;
+        ASSERT_EQ(object_attr_attr_getvalueof(v.vek, S(pref), S("category"), &ac, &av), VEK_ERR_NONE) << pref;
+        EXPECT_EQ(atom_getsym(av), S("Interface"));
+        sysmem_freeptr(av);
+        EXPECT_EQ(object_attr_attr_getlong(v.vek, S(pref), S("save")), 1) << pref;
+    }
+    object_attr_setsym(v.vek, S("colortheme"), S("tt_other"));
+    EXPECT_EQ(jcolor_gettheme(), S("tt_other")) << "recorded; nothing is loaded";
+    EXPECT_DOUBLE_EQ(on_of("tt_host").blue, 0.5);
+
+    s_refreshes = 0;
+    object_attr_setlong(v.vek, S("followtarntheme"), 1);
+    EXPECT_DOUBLE_EQ(on_of("tt_host").blue, 0.5) << "On loads only when the host started us";
+    jcolor_theme_initpreferences();   // defined again: the stored 1 goes to the new setter
+    EXPECT_EQ(object_attr_getlong(v.vek, S("followtarntheme")), 1);
+    EXPECT_DOUBLE_EQ(on_of("tt_host").blue, 0.5);
+    EXPECT_EQ(s_refreshes, 0);
+    object_attr_setlong(v.vek, S("followtarntheme"), 2);
+    EXPECT_DOUBLE_EQ(on_of("tt_host").blue, 1.0) << "Persist loads the host's theme";
+    EXPECT_EQ(s_refreshes, 1);
+    object_attr_setlong(v.vek, S("followtarntheme"), 0);
+    jcolor_settheme(S("default"));
+    std::remove(file);
+}
+
+// "loadtheme" takes a theme from the interface folder's themes and asks
+// the windows to paint again; one it can't read changes nothing.
+TEST(ColourFiles, TheLoadThemeMessageTakesAThemeAndRefreshesTheWindows)
+{
+    StandInVek v;
+    static bool given = false;
+    if (!given)
+        run_class_registration_with_name(object_class(v.vek), "vek");   // the colour layer's vek messages
+    given = true;
+    vektest::TempFolder t;
+    t.file("interfaces/themes/blue.vektheme", R"({"colors": [{"id": "tt_msg", "oncolor": [0.0, 0.0, 1.0, 1.0]}],
+        "styledefaults": {}})");
+    t.file("interfaces/themes/broken.vektheme", R"({"colors": [{"id": "tt_msg", "oncolor": [1.0, )");
+    _jrgba grey = {0.5, 0.5, 0.5, 1};
+    jcolor_new(S("tt_msg"), &grey, nullptr, JCOLOR_FLAG_NOOFFCOLOR, nullptr, nullptr, nullptr);
+    path_searchpath_add(folder_id(t.path("interfaces")), 0);
+    s_refreshes = 0;
+    atom name;
+    {
+        PostCapture posts;
+        atom_setsym(&name, S("broken"));
+        typedmess(v.vek, S("loadtheme"), 1, &name);
+        std::vector<std::string> texts = posts.texts();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_NE(texts[0].find("broken.vektheme"), std::string::npos) << texts[0];
+    }
+    EXPECT_DOUBLE_EQ(on_of("tt_msg").blue, 0.5);
+    EXPECT_EQ(s_refreshes, 0);
+    atom_setsym(&name, S("blue"));
+    typedmess(v.vek, S("loadtheme"), 1, &name);
+    EXPECT_DOUBLE_EQ(on_of("tt_msg").blue, 1.0);
+    EXPECT_EQ(s_refreshes, 1);
+    path_searchpath_clear();
 }
 
 TEST(ThemeColour, ReportsSetsAndFollowsANamedColour)

@@ -182,6 +182,42 @@ TEST_F(StyleDict, APastedBoxShowsThePastedStyleWhereTheTwoDiffer)
     object_free(d);
 }
 
+// The whole paste: a same-named style with other values keeps the
+// patcher's style, its boxes still look as they did when copied, a pasted
+// style no box uses goes, and the patcher's own boxes don't move.
+TEST_F(StyleDict, APasteWithAConflictingStyleKeepsBothLooks)
+{
+    put(make_style(p, "look"), "bgcolor", {1, 0, 0, 1});
+    _jbox *home = make_box(p, "look");
+    _style *theirs = style_new(S("look")), *extra = style_new(S("extra")), *same = style_new(S("same"));
+    put(theirs, "bgcolor", {0, 0, 1, 1});
+    put(make_style(p, "same"), "bgcolor", {0.5, 0.5, 0.5, 1});
+    put(same, "bgcolor", {0.5, 0.5, 0.5, 1});
+    atom styles[4];
+    for (auto [i, s] : {std::pair<int, _style *>{0, theirs}, {1, extra}, {2, same}}) {
+        atom_setobj(styles + i, dict_of(s));
+        object_free(s);
+    }
+    atom_setlong(styles + 3, 7);   // not a style: skipped
+
+    jpatcher_prepastestyles(p);
+    _dictionary *conflicts = style_pastemerge(p, 4, styles);
+    EXPECT_EQ(dictionary_getentrycount(conflicts), 1);
+    EXPECT_TRUE(dictionary_hasentry(conflicts, S("look")));
+    void *pasted[2] = {make_box(p, "look"), make_box(p, "same")};
+    style_pasteboxes(p, conflicts, 2, pasted);
+    jpatcher_postpastestyles(p);
+
+    EXPECT_EQ(get(pasted[0], "bgcolor"), (std::vector<double>{0, 0, 1, 1}));
+    EXPECT_TRUE(object_attr_getinherited(pasted[1], S("bgcolor"))) << "an equal style is no conflict";
+    EXPECT_EQ(get(home, "bgcolor"), (std::vector<double>{1, 0, 0, 1}));
+    EXPECT_FALSE(style_lookup(p, S("extra")));
+    EXPECT_TRUE(style_lookup(p, S("look")) && style_lookup(p, S("same")));
+    object_free(conflicts);
+    for (int i = 0; i < 3; i++)
+        object_free(styles[i].a_w.w_obj);
+}
+
 TEST_F(StyleDict, CopyingFlattensTheParentsWithNearerStylesWinning)
 {
     _style *grand = make_style(p, "grand");

@@ -19,18 +19,7 @@ namespace {
 
 vekclass *s_box;
 
-void *box_new(symbol *, long argc, atom *argv)
-{
-    StyleBox *x = (StyleBox *)object_alloc(s_box);
-    if (jbox_new(&x->box, BOXFLAG_FONTATTR, argc, argv) != VEK_ERR_NONE) {
-        object_free(x);
-        return nullptr;
-    }
-    x->box.b_object = (object *)x;
-    attr_dictionary_process(x, object_dictionaryarg(argc, argv));
-    jbox_ready(&x->box);
-    return x;
-}
+void *box_new(symbol *, long argc, atom *argv) { return new_box_object(s_box, BOXFLAG_FONTATTR, argc, argv); }
 
 void box_free(StyleBox *x) { jbox_free(&x->box); }
 
@@ -80,25 +69,43 @@ void register_classes()
 
 } // namespace
 
+void *new_box_object(vekclass *c, long flags, long argc, atom *argv)
+{
+    _jbox *x = (_jbox *)object_alloc(c);
+    if (jbox_new(x, flags, argc, argv) != VEK_ERR_NONE) {
+        object_free(x);
+        return nullptr;
+    }
+    x->b_object = (object *)x;
+    attr_dictionary_process(x, object_dictionaryarg(argc, argv));
+    jbox_ready(x);
+    return x;
+}
+
 _jpatcher *new_patcher() { return (_jpatcher *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr); }
 
 void free_patcher(_jpatcher *p) { object_free(p); }
 
-_jbox *make_box(_jpatcher *p, const char *style)
+_jbox *make_box_from(_jpatcher *p, _dictionary *d)
 {
-    _dictionary *d = dictionary_new();
     dictionary_appendsym(d, gensym("vekclass"), gensym("stylebox"));
     atom r[4];
     atom_setfloat(r, 10), atom_setfloat(r + 1, 10), atom_setfloat(r + 2, 50), atom_setfloat(r + 3, 20);
     dictionary_appendatoms(d, gensym("patching_rect"), 4, r);
-    if (style)
-        dictionary_appendsym(d, gensym("style"), gensym(style));
     atom a, res;
     atom_setobj(&a, d);
     atom_setobj(&res, nullptr);
     jpatcher_newobject(p, gensym("newobject"), 1, &a, &res);
     object_free(d);
     return (_jbox *)atom_getobj(&res);
+}
+
+_jbox *make_box(_jpatcher *p, const char *style)
+{
+    _dictionary *d = dictionary_new();
+    if (style)
+        dictionary_appendsym(d, gensym("style"), gensym(style));
+    return make_box_from(p, d);
 }
 
 void set(void *o, const char *name, std::vector<double> v)

@@ -26,9 +26,13 @@ extern const char *const kColors[8];
 // Every "fontchanged" a stylebox was sent: the box and the attribute.
 std::vector<std::pair<void *, symbol *>> &fontchanges();
 
+// The body of a box class's "new" for a record that begins with its _jbox.
+void *new_box_object(vekclass *c, long flags, long argc, atom *argv);
 _jpatcher *new_patcher();
 void free_patcher(_jpatcher *p);
 _jbox *make_box(_jpatcher *p, const char *style = nullptr);
+// A stylebox made from the saved entries of d, which it frees.
+_jbox *make_box_from(_jpatcher *p, _dictionary *d);
 
 // Sets an attribute through its setter (deferred sets run at once here).
 void set(void *o, const char *name, std::vector<double> v);

@@ -1,0 +1,110 @@
+// The console under a flood: 1,000,000 lines posted from 4 threads while a
+// console list (the list box of a console window, 575 by 480, painted as a
+// frame into an image after every main-thread pass, following the end) is
+// open. Reports the rows per second that reach the console model, the main
+// thread's time per frame (drain, list update, paint) and how many lines
+// the log file holds (all of them must be there: the console may drop
+// lines under a flood, the log may not).
+#include "kernel/vek.h"
+#include "ui/console/consolecore.h"
+#include "ui/console/view/EventViewerComponent.h"
+#include "ui/console/view/vekwindowcontroller.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kThreads = 4;
+constexpr int kLines = 1000000;
+
+std::string s_logdir;
+
+void setup()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    char dir[] = "/tmp/vek-consolebench-XXXXXX";
+    s_logdir = mkdtemp(dir);
+    vek_core_init(VEK_TARGET_EDITOR);
+    static vekconsole_core core;
+    vekcore_set_interface(&core);
+    veklogger_init(0, nullptr, s_logdir.c_str());
+    vekconsoleui_init();
+    vekwindow_initclass();
+    vekwindowcontroller_initclass();
+    vekviewerbox_initclass();
+}
+
+long log_lines()
+{
+    veklogger_flush();
+    std::ifstream in(veklogger_filepath());
+    long n = 0;
+    for (std::string line; std::getline(in, line);)
+        n += line.find("bench line ") != std::string::npos;
+    return n;
+}
+
+void BM_ConsoleFlood(benchmark::State &state)
+{
+    setup();
+    juce::ScopedJuceInitialiser_GUI gui;
+    for (auto _ : state) {
+        vekwindowcontroller *c = vekwindowcontroller_new(1);
+        std::unique_ptr<EventViewerComponent> list(vekviewerbox_makecomponent(c->listbox));
+        list->setSize(575, 480);
+        juce::Image frame(juce::Image::RGB, 575, 480, true);
+        size_t before = s_vekwindow_instance->store->size();
+        std::atomic<int> running{kThreads};
+        std::vector<std::thread> posters;
+        auto start = std::chrono::steady_clock::now();
+        for (int t = 0; t < kThreads; t++)
+            posters.emplace_back([&running, t] {
+                for (int i = 0; i < kLines / kThreads; i++)
+                    post("bench line %d.%d", t, i);
+                running--;
+            });
+        std::vector<double> frames;
+        while (running.load() || s_vekwindow_instance->queue->ready()) {
+            auto f0 = std::chrono::steady_clock::now();
+            sched_pump_queue();
+            juce::Graphics g(frame);
+            list->paintEntireComponent(g, false);
+            frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count());
+        }
+        for (std::thread &t : posters)
+            t.join();
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        size_t rows = s_vekwindow_instance->store->size() - before;
+        std::sort(frames.begin(), frames.end());
+        state.counters["rows_into_model_per_s"] = (double)rows / seconds;
+        state.counters["rows_into_model"] = (double)rows;
+        state.counters["posts_per_s"] = kLines / seconds;
+        state.counters["frames"] = (double)frames.size();
+        state.counters["frame_ms_median"] = frames.empty() ? 0 : frames[frames.size() / 2];
+        state.counters["frame_ms_p99"] = frames.empty() ? 0 : frames[frames.size() * 99 / 100];
+        state.counters["frame_ms_max"] = frames.empty() ? 0 : frames.back();
+        state.counters["log_lines"] = (double)log_lines();
+        list.reset();
+        object_free(c->patcher);
+        vekwindow_clear(s_vekwindow_instance);
+        sched_pump_queue();
+    }
+}
+BENCHMARK(BM_ConsoleFlood)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,167 @@
+// The editing controller on a patcher of 1,000 boxes: 10,000 undoable
+// edits, then 10,000 undos and 10,000 redos (microseconds per step); the
+// recovery log's write time and size after 100 and after 10,000 unsaved
+// edits; and routing one cord across the patcher with the A* search.
+// The support folder (and with it the log folder) is a temporary one.
+#include "kernel/vek.h"
+#include "kernel/data/dictionary.h"
+#include "patcher/controller/controller_edits.h"
+#include "patcher/vekpatcher.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+constexpr long kBoxes = 1000, kColumns = 40;
+
+vekclass *s_box;
+
+struct bench_box {
+    _jbox box;
+};
+
+void *box_new(symbol *, long argc, atom *argv)
+{
+    bench_box *x = (bench_box *)object_alloc(s_box);
+    if (jbox_new(&x->box, BOXFLAG_DRAWFIRSTIN, argc, argv) != VEK_ERR_NONE) {
+        object_free(x);
+        return nullptr;
+    }
+    x->box.b_object = (object *)x;
+    outlet_new(x, nullptr);
+    jbox_ready(&x->box);
+    return x;
+}
+
+void box_free(bench_box *x) { jbox_free(&x->box); }
+void box_anything(bench_box *, symbol *, long, atom *) {}
+
+void setup()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    char folder[] = "/tmp/vekbench-controller-XXXXXX";
+    if (mkdtemp(folder))
+        setenv("XDG_DATA_HOME", folder, 1);
+    vek_core_init(VEK_TARGET_EDITOR);
+    s_box = class_new("benchbox", (method)box_new, (method)box_free, sizeof(bench_box), nullptr, ATOM_GIMME, 0);
+    class_setflags(s_box, CLASS_FLAG_BOX);
+    jbox_initclass(s_box, 0);
+    class_addmethod(s_box, (method)box_anything, "anything", ATOM_GIMME, 0);
+    class_register(gensym("box"), s_box);
+}
+
+// A grid of 40 x 25 boxes, 80 by 60 points apart.
+_jpatcher *grid(std::vector<_jbox *> &boxes)
+{
+    _jpatcher *p = (_jpatcher *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
+    _dictionary *d = dictionary_new();
+    dictionary_appendsym(d, gensym("vekclass"), gensym("benchbox"));
+    for (long i = 0; i < kBoxes; i++) {
+        atom r[4];
+        atom_setfloat(r, (double)(i % kColumns) * 80), atom_setfloat(r + 1, (double)(i / kColumns) * 60);
+        atom_setfloat(r + 2, 50), atom_setfloat(r + 3, 20);
+        dictionary_appendatoms(d, gensym("patching_rect"), 4, r);
+        atom a, res;
+        atom_setobj(&a, d);
+        jpatcher_newobject(p, gensym("newobject"), 1, &a, &res);
+        boxes.push_back((_jbox *)atom_getobj(&res));
+    }
+    object_free(d);
+    return p;
+}
+
+_jpatchercontroller *controller(_jpatcher *p) { return (_jpatchercontroller *)jpatcher_get_controller(p); }
+
+// One undoable edit: box i moves by a point.
+void move(_jpatchercontroller *c, _jbox *b, long i)
+{
+    _rect r;
+    jbox_get_patching_rect(b, &r);
+    r.x += (i & 1) ? -1 : 1;
+    atom a;
+    atom_setobj(&a, b);
+    jpatchercontroller_setboxrect(c, 1, &a, gensym("patching_rect"), &r);
+}
+
+void edits(_jpatchercontroller *c, std::vector<_jbox *> &boxes, long n)
+{
+    for (long i = 0; i < n; i++)
+        move(c, boxes[(size_t)(i % kBoxes)], i);
+}
+
+void BM_EditsThenUndosThenRedos(benchmark::State &state)
+{
+    setup();
+    const long n = 10000;
+    double edit_us = 0, undo_us = 0, redo_us = 0;
+    for (auto _ : state) {
+        std::vector<_jbox *> boxes;
+        _jpatcher *p = grid(boxes);
+        _jpatchercontroller *c = controller(p);
+        double t0 = systimer_gettime_ms();
+        edits(c, boxes, n);
+        double t1 = systimer_gettime_ms();
+        for (long i = 0; i < n; i++)
+            jpatchercontroller_undo(c);
+        double t2 = systimer_gettime_ms();
+        for (long i = 0; i < n; i++)
+            jpatchercontroller_redo(c);
+        double t3 = systimer_gettime_ms();
+        edit_us += (t1 - t0) * 1000.0 / n, undo_us += (t2 - t1) * 1000.0 / n, redo_us += (t3 - t2) * 1000.0 / n;
+        object_free(p);
+    }
+    double runs = (double)state.iterations();
+    state.counters["edit_us"] = edit_us / runs;
+    state.counters["undo_us"] = undo_us / runs;
+    state.counters["redo_us"] = redo_us / runs;
+}
+BENCHMARK(BM_EditsThenUndosThenRedos)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RecoveryLogWrite(benchmark::State &state)
+{
+    setup();
+    std::vector<_jbox *> boxes;
+    _jpatcher *p = grid(boxes);
+    _jpatchercontroller *c = controller(p);
+    edits(c, boxes, state.range(0));
+    _undomanager *m = jpatchercontroller_getundomanager(c);
+    for (auto _ : state)
+        undomanager_doupdatelogfile(m);
+    char path[VEK_PATH_MAX];
+    struct stat st = {};
+    if (path_toabsolutesystempath(jpatchercontroller_logfolder(), jpatchercontroller_getlogname(c), path) == 0)
+        stat(path, &st);
+    state.counters["log_bytes"] = (double)st.st_size;
+    state.counters["bytes_per_edit"] = (double)st.st_size / (double)state.range(0);
+    object_free(p);
+}
+BENCHMARK(BM_RecoveryLogWrite)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_RouteAcrossThePatcher(benchmark::State &state)
+{
+    setup();
+    std::vector<_jbox *> boxes;
+    _jpatcher *p = grid(boxes);
+    jpatcher_connectobj(p, boxes.front(), 0, boxes.back(), 0, 0, 0, 0);
+    _jpatchline *l = jpatcher_getpatchline(p, boxes.front(), 0, boxes.back(), 0);
+    long failed = 0;
+    for (auto _ : state) {
+        object_attr_setvalueof(l, gensym("midpoints"), 0, nullptr);
+        failed += (long)(t_ptr_int)object_method(l, gensym("route"));
+    }
+    state.counters["corners"] = (double)jpatchline_get_nummidpoints(l);
+    state.counters["failed"] = (double)failed;
+    object_free(p);
+}
+BENCHMARK(BM_RouteAcrossThePatcher)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,52 @@
+// The user-interface box class of the benchmarks that build patchers: the
+// box is its own object, with one inlet and one outlet, and ignores what
+// it receives. Registered once in "box" under the name given.
+#ifndef VEK_BENCH_UIBOX_H
+#define VEK_BENCH_UIBOX_H
+
+#include "kernel/vek.h"
+#include "patcher/vekpatcher.h"
+
+namespace vekbench {
+
+struct uibox {
+    _jbox box;
+};
+
+inline vekclass *&uibox_class()
+{
+    static vekclass *c = nullptr;
+    return c;
+}
+
+inline void *uibox_new(symbol *, long argc, atom *argv)
+{
+    uibox *x = (uibox *)object_alloc(uibox_class());
+    if (jbox_new(&x->box, BOXFLAG_DRAWFIRSTIN, argc, argv) != VEK_ERR_NONE) {
+        object_free(x);
+        return nullptr;
+    }
+    x->box.b_object = (object *)x;
+    outlet_new(x, nullptr);
+    jbox_ready(&x->box);
+    return x;
+}
+
+inline void uibox_free(uibox *x) { jbox_free(&x->box); }
+inline void uibox_anything(uibox *, symbol *, long, atom *) {}
+
+inline void uibox_register(const char *name)
+{
+    if (uibox_class())
+        return;
+    vekclass *c = class_new(name, (method)uibox_new, (method)uibox_free, sizeof(uibox), nullptr, ATOM_GIMME, 0);
+    class_setflags(c, CLASS_FLAG_BOX);
+    jbox_initclass(c, 0);
+    class_addmethod(c, (method)uibox_anything, "anything", ATOM_GIMME, 0);
+    class_register(gensym("box"), c);
+    uibox_class() = c;
+}
+
+} // namespace vekbench
+
+#endif

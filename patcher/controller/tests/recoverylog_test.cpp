@@ -1,0 +1,247 @@
+// The recovery log: when it is written and deleted, its name and content,
+// the steps it holds, and restoring a killed program's unsaved edits.
+#include "patcher/controller/tests/controllertest.h"
+#include "kernel/data/dicttext.h"
+#include "patcher/jpatcher_files.h"
+#include "patcher/jpatchline.h"
+
+#include <csignal>
+#include <regex>
+
+using namespace ctest;
+
+namespace {
+
+std::vector<t_atom_long> serials(_dictionary *d, const char *stack)
+{
+    std::vector<t_atom_long> out;
+    long n = 0;
+    atom *av = nullptr;
+    dictionary_getatoms(dtest::sub(d, "undo"), gensym(stack), &n, &av);
+    for (long i = 0; i < n; i++) {
+        t_atom_long s = -1;
+        dictionary_getlong((_dictionary *)atom_getobj(av + i), gensym("serialnumber"), &s);
+        out.push_back(s);
+    }
+    return out;
+}
+
+TEST_F(Edit, LogAppearsAfterAnEditAndGoesWhenUndoneToTheSavedState)
+{
+    _jbox *a = box(20, 20, "obj-1"), *b = box(20, 100, "obj-2");
+    drag_cord(a, 0, b, 0);
+    EXPECT_TRUE(logs().empty()); // written on the next main-thread pass
+    run_queue();
+    ASSERT_EQ(logs().size(), 1u);
+    std::string name = logs()[0];
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(stack-\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(\[\d+\])?\.log)"))) << name;
+    EXPECT_EQ(name, jpatchercontroller_getlogname(c));
+    _dictionary *d = dictionary_fromjson(log_text(name).c_str());
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(dictionary_hasentry(dtest::sub(d, "undo"), gensym("savedserialnumber")));
+    EXPECT_EQ(serials(d, "undostack"), (std::vector<t_atom_long>{1}));
+    object_free(d);
+
+    jpatchercontroller_undo(c);
+    run_queue();
+    EXPECT_TRUE(logs().empty());
+    EXPECT_STREQ(jpatchercontroller_getlogname(c), "");
+}
+
+TEST_F(Edit, SavingDeletesTheLog)
+{
+    _jbox *a = box(20, 20, "obj-1"), *b = box(20, 100, "obj-2");
+    drag_cord(a, 0, b, 0);
+    run_queue();
+    ASSERT_EQ(logs().size(), 1u);
+    jpatcher_set_dirty(p, 0);
+    run_queue();
+    EXPECT_TRUE(logs().empty());
+}
+
+// An associated object that forbids saving anything of its patcher.
+struct NoSave {
+    object ob;
+};
+long nosave_answer(NoSave *) { return 1; }
+
+TEST_F(Edit, NoLogForAPatcherThatMayNotBeSaved)
+{
+    static vekclass *k = [] {
+        vekclass *c = class_new("nosaveowner", nullptr, nullptr, sizeof(NoSave), nullptr, ATOM_CANT, 0);
+        class_addmethod(c, (method)nosave_answer, "nosave", ATOM_CANT, 0);
+        class_register(gensym("nobox"), c);
+        return c;
+    }();
+    NoSave *owner = (NoSave *)object_alloc(k);
+    jpatcher_setassoc(p, owner);
+    _jbox *a = box(20, 20, "obj-1"), *b = box(20, 100, "obj-2");
+    drag_cord(a, 0, b, 0);
+    run_queue();
+    EXPECT_TRUE(logs().empty());
+    jpatcher_setassoc(p, nullptr);
+    object_free(owner);
+}
+
+TEST_F(Edit, NoLogWithCrashRecoveryNever)
+{
+    set_recovery("Never");
+    _jbox *a = box(20, 20, "obj-1"), *b = box(20, 100, "obj-2");
+    drag_cord(a, 0, b, 0);
+    run_queue();
+    undomanager_doupdatelogfile(jpatchercontroller_getundomanager(c));
+    EXPECT_TRUE(logs().empty());
+    EXPECT_EQ(undomanager_loadfromlogfile(jpatchercontroller_getundomanager(c)), -1);
+}
+
+TEST_F(Edit, SecondLogOfTheSameSecondIsNumbered)
+{
+    _jpatcher *q = ptest::new_patcher();
+    _jpatchercontroller *d = (_jpatchercontroller *)jpatcher_get_controller(q);
+    for (int attempt = 0; attempt < 3; attempt++) {
+        ASSERT_EQ(jpatchercontroller_createlogfile(c), 0);
+        ASSERT_EQ(jpatchercontroller_createlogfile(d), 0);
+        std::string first = jpatchercontroller_getlogname(c), second = jpatchercontroller_getlogname(d);
+        if (first.substr(0, first.size() - 4) + "[1].log" == second)
+            break;
+        EXPECT_NE(first, second); // crossed into the next second: try again
+        object_free(q);
+        remove_logs();
+        jpatchercontroller_setlogname(c, "");
+        q = ptest::new_patcher();
+        d = (_jpatchercontroller *)jpatcher_get_controller(q);
+        ASSERT_LT(attempt, 2);
+    }
+    object_free(q); // a freed controller deletes its log
+    EXPECT_EQ(logs(), (std::vector<std::string>{jpatchercontroller_getlogname(c)}));
+}
+
+TEST_F(Edit, LogHoldsTheStepsBetweenTheSavedAndTheCurrentState)
+{
+    _jbox *a = box(20, 20, "obj-1"), *b = box(20, 100, "obj-2", 4, 4);
+    for (long i = 0; i < 8; i++)
+        drag_cord(a, i % 2, b, i / 2);
+    jpatcher_set_savedserial(p, 5);
+    _undomanager *m = jpatchercontroller_getundomanager(c);
+    struct {
+        long undos;
+        std::vector<t_atom_long> undo, redo;
+    } cases[] = {{0, {8, 7, 6}, {}}, {5, {}, {4, 5}}};
+    for (auto &k : cases) {
+        for (long i = 0; i < k.undos; i++)
+            jpatchercontroller_undo(c);
+        _dictionary *d = dictionary_new();
+        ASSERT_EQ(undomanager_appendtodictionary(m, d, 0), 0);
+        EXPECT_EQ(serials(d, "undostack"), k.undo);
+        EXPECT_EQ(serials(d, "redostack"), k.redo);
+        object_free(d);
+    }
+    for (long i = 0; i < 2; i++)
+        jpatchercontroller_redo(c); // back at the saved state: nothing to write
+    _dictionary *d = dictionary_new();
+    EXPECT_EQ(undomanager_appendtodictionary(m, d, 0), -1);
+    object_free(d);
+}
+
+TEST_F(Edit, RevertUndoesEveryStepSinceTheSaveAndDropsTheRedoStack)
+{
+    _jbox *a = box(20, 20, "obj-1"), *b = box(20, 100, "obj-2", 4, 4);
+    drag_cord(a, 0, b, 0);
+    jpatcher_set_dirty(p, 0);
+    for (long i = 1; i < 6; i++)
+        drag_cord(a, i % 2, b, i / 2);
+    jpatchercontroller_revertchanges(c);
+    EXPECT_EQ(cords(), 1);
+    EXPECT_EQ(jpatcher_get_dirty(p), 0);
+    EXPECT_EQ(jpatchercontroller_canredo(c), 0);
+    EXPECT_EQ(jpatchercontroller_canundo(c), 1);
+}
+
+// The document both runs open: two boxes to join.
+std::string document()
+{
+    return dtest::document({dtest::newobj("obj-1", "pemit 1", 20, 20), dtest::newobj("obj-2", "precord r", 20, 100)},
+                           {});
+}
+
+void edit_and_die()
+{
+    _jpatcher *q = dtest::load(document());
+    _jpatchercontroller *k = (_jpatchercontroller *)jpatcher_get_controller(q);
+    jpatchercontroller_connectobjects(k, dtest::box(q, "obj-1"), 0, dtest::box(q, "obj-2"), 0, gensym("connect"));
+    run_queue(); // the log is written
+    std::raise(SIGKILL);
+}
+
+TEST_F(Edit, KilledProgramsUnsavedEditsAreRestoredFromItsLog)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(edit_and_die(), ::testing::KilledBySignal(SIGKILL), "");
+    ASSERT_EQ(logs().size(), 1u);
+
+    _jpatcher *q = dtest::load(document());
+    _jpatchercontroller *k = (_jpatchercontroller *)jpatcher_get_controller(q);
+    _jbox *a = dtest::box(q, "obj-1"), *b = dtest::box(q, "obj-2");
+    EXPECT_EQ(jpatcher_getpatchline(q, a, 0, b, 0), nullptr);
+    jpatchercontroller_setlogname(k, logs()[0].c_str());
+    jpatcher_set_savedserial(q, 0);
+    undomanager_loadfromlogfile(jpatchercontroller_getundomanager(k));
+    EXPECT_NE(jpatcher_getpatchline(q, a, 0, b, 0), nullptr);
+    EXPECT_EQ(jpatcher_get_dirty(q), 1);
+    EXPECT_GT(jpatchercontroller_topserialnumber(k), 0);
+    jpatcher_notifyloadfinished_fun(q, nullptr);
+    const char *message = nullptr;
+    jpatcher_get_obtrusiveerror(q, 0, nullptr, &message, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_STREQ(message, "Unsaved changes were restored! Revert or undo to rollback.");
+    jpatchercontroller_undo(k); // undo reaches back to the saved state
+    EXPECT_EQ(jpatcher_getpatchline(q, a, 0, b, 0), nullptr);
+    EXPECT_EQ(jpatcher_get_dirty(q), 0);
+    object_free(q);
+}
+
+TEST_F(Edit, PatcherDocumentWithUndoStepsGivesThemToItsController)
+{
+    std::string undo = R"("undo": {"savedserialnumber": 0, "undostack": [{"name": "Connect", "serialnumber": 1,
+        "do_invocations": [{"message": "newlines", "arguments": [{"patchline": {"source": ["obj-1", 0],
+            "destination": ["obj-2", 0]}}]}],
+        "undo_invocations": [{"message": "removelines", "arguments": [{"type": "jpatchline", "box1": "obj-1",
+            "outletnum": 0, "box2": "obj-2", "inletnum": 0}]}]}]})";
+    _jpatcher *q = dtest::load(dtest::document({dtest::newobj("obj-1", "pemit 1", 20, 20),
+                                                dtest::newobj("obj-2", "precord r", 20, 100)},
+                                               {dtest::cord("obj-1", 0, "obj-2", 0)}, undo));
+    ASSERT_NE(q, nullptr);
+    _jpatchercontroller *k = (_jpatchercontroller *)jpatcher_get_controller(q);
+    EXPECT_STREQ(jpatchercontroller_topundoname(k), "Connect");
+    _jbox *a = dtest::box(q, "obj-1"), *b = dtest::box(q, "obj-2");
+    ASSERT_NE(jpatcher_getpatchline(q, a, 0, b, 0), nullptr);
+    jpatchercontroller_undo(k);
+    EXPECT_EQ(jpatcher_getpatchline(q, a, 0, b, 0), nullptr);
+    jpatchercontroller_redo(k);
+    EXPECT_NE(jpatcher_getpatchline(q, a, 0, b, 0), nullptr);
+    object_free(q);
+}
+
+TEST_F(Edit, LogMadeAfterUndoingPastTheSaveUndoesOnReading)
+{
+    _jbox *a = box(20, 20, "obj-1"), *b = box(20, 100, "obj-2");
+    drag_cord(a, 0, b, 0);
+    jpatcher_set_dirty(p, 0); // saved with the cord
+    jpatchercontroller_undo(c);
+    _dictionary *d = dictionary_new();
+    undomanager_appendtodictionary(jpatchercontroller_getundomanager(c), d, 0);
+
+    _jpatcher *q = ptest::new_patcher(); // the saved document: the boxes and the cord
+    _jbox *qa = ptest::make_box(q, 20, 20, 60, 20, 1, 2, "obj-1"), *qb = ptest::make_box(q, 20, 100, 60, 20, 1, 2, "obj-2");
+    jpatcher_connectobj(q, qa, 0, qb, 0, 0, 0, 0);
+    _jpatchercontroller *k = (_jpatchercontroller *)jpatcher_get_controller(q);
+    undomanager_fromdictionary(jpatchercontroller_getundomanager(k), d);
+    object_free(d);
+    jpatcher_set_savedserial(q, 1);
+    undomanager_loadfromlogfile(jpatchercontroller_getundomanager(k)); // no file: the stacks as given
+    EXPECT_EQ(jpatcher_getpatchline(q, qa, 0, qb, 0), nullptr);
+    EXPECT_EQ(jpatcher_get_dirty(q), 1);
+    EXPECT_EQ(jpatchercontroller_canredo(k), 1);
+    object_free(q);
+}
+
+} // namespace

@@ -1,0 +1,331 @@
+// The console's interface: the variable-height list's geometry, selection
+// and keys; the list box's colours, private console and filters; the
+// window controller's copy and save; and the stand-alone window under a
+// display.
+#include "patcher/jbox.h"
+#include "patcher/jpatcher.h"
+#include "tests/support/tempfolder.h"
+#include "ui/console/menucommands.h"
+#include "ui/console/tests/consolefixture.h"
+#include "ui/console/view/EventViewerComponent.h"
+#include "ui/console/view/vekwindowcontroller.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using namespace ctest;
+
+namespace {
+
+std::string s_clipboard;
+
+/* The interface's classes over the console fixture's kernel and model
+ * (once, after the environments started the kernel). */
+void setup_interface()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    vekconsoleui_init();
+    vekwindowcontroller_initclass();
+    vekviewerbox_initclass();
+    console_setclipboard([](const char *text) { s_clipboard = text; });
+}
+
+class JuceEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        juce_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+    void TearDown() override { juce_.reset(); }
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce_;
+};
+
+::testing::Environment *const s_juce = ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
+
+void postline(object *o, long type, const char *text)
+{
+    std::string copy(text);
+    object_poststring(o, type, 7, &copy[0]);
+}
+
+struct Lines : juce::IrregularListBoxModel {
+    std::vector<int> lines;
+    int changes = 0, lastChange = -2;
+    int getNumRows() override { return (int)lines.size(); }
+    int getLinesForRow(int row) override { return row < (int)lines.size() ? lines[(size_t)row] : 0; }
+    void paintListBoxItem(int, juce::Graphics &, int, int, bool) override {}
+    void selectedRowsChanged(int last) override { changes++, lastChange = last; }
+};
+
+struct ConsoleUI : ::testing::Test {
+    void SetUp() override
+    {
+        setup_interface();
+        reset();
+        s_clipboard.clear();
+    }
+};
+
+/* A console list box in a patcher of its own, with its on-screen list. */
+struct BoxInPatcher {
+    explicit BoxInPatcher(const char *attrs = "@globalvekwindow 1")
+    {
+        patcher = (_jpatcher *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 0, nullptr);
+        std::string text = std::string("@vekclass vekviewerbox @patching_rect 0 0 400 300 ") + attrs;
+        box = (vekviewerbox *)newobject_sprintf(patcher, "%s", text.c_str());
+        if (box) {
+            list.reset(vekviewerbox_makecomponent(box));
+            list->setSize(400, 300);
+        }
+    }
+    ~BoxInPatcher()
+    {
+        list.reset();
+        object_free(patcher);
+    }
+    _jpatcher *patcher;
+    vekviewerbox *box;
+    std::unique_ptr<EventViewerComponent> list;
+};
+
+} // namespace
+
+TEST(IrregularListBox, RowsAreWholeLinesAndPositionsSumTheRowsBefore)
+{
+    Lines model;
+    model.lines = {1, 3, 2};
+    juce::IrregularListBox list("l", &model);
+    list.setSize(200, 100);
+    list.setLineHeight(20);
+    EXPECT_EQ(list.getContentHeight(), 120);
+    EXPECT_EQ(list.getRowTop(2), 80);
+    EXPECT_EQ(list.getRowAtContentY(79), 1);
+    list.setLineHeight(0);
+    EXPECT_EQ(list.getLineHeight(), 1);
+}
+
+TEST(IrregularListBox, KeysSelectAndACountBelowTheSelectionCutsIt)
+{
+    Lines model;
+    model.lines = {1, 1, 2, 1, 1};
+    juce::IrregularListBox list("l", &model);
+    list.setSize(200, 100);
+    list.setMultipleSelectionEnabled(true);
+    list.setLineHeight(20);
+    EXPECT_TRUE(list.keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
+    EXPECT_EQ(list.getLastRowSelected(), 1) << "down with nothing selected selects the second row";
+    list.deselectAllRows();
+    list.keyPressed(juce::KeyPress(juce::KeyPress::upKey));
+    EXPECT_EQ(list.getLastRowSelected(), 0);
+    list.keyPressed(juce::KeyPress(juce::KeyPress::endKey));
+    EXPECT_EQ(list.getLastRowSelected(), 4);
+    list.keyPressed(juce::KeyPress(juce::KeyPress::homeKey));
+    list.keyPressed(juce::KeyPress(juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0));
+    list.keyPressed(juce::KeyPress(juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_EQ(list.getSelectedRows().size(), 3);
+    EXPECT_EQ(list.getLastRowSelected(), 2);
+    model.lines = {1, 1};
+    model.changes = 0;
+    list.updateContent();
+    EXPECT_EQ(list.getSelectedRows().size(), 2);
+    EXPECT_EQ(list.getLastRowSelected(), 0);
+    EXPECT_EQ(model.changes, 1);
+    EXPECT_FALSE(list.keyPressed(juce::KeyPress('a', juce::ModifierKeys(), 'a')));
+}
+
+TEST_F(ConsoleUI, RowsAreColouredByTheirKind)
+{
+    BoxInPatcher b;
+    ASSERT_NE(b.box, nullptr);
+    for (long type : {0, 1, 2, 3})
+        postline(nullptr, type, "row");
+    drain();
+    ASSERT_EQ(b.box->model->shownRows().size(), 4u);
+    vekviewerbox *x = b.box;
+    struct Case {
+        _jrgba *background, *text;
+    } cases[] = {{&x->bgcolor, &x->posttext}, {&x->errorbg2, &x->errortext}, {&x->warnbg1, &x->warntext},
+                 {&x->warnbg2, &x->bugtext}};
+    for (long i = 0; i < 4; i++) {
+        _jrgba bg, text;
+        object_method(x, VEK_SYM("background"), (void *)i, &bg);
+        object_method(x, VEK_SYM("textcolor"), (void *)i, &text);
+        EXPECT_EQ(std::memcmp(&bg, cases[i].background, sizeof bg), 0) << i;
+        EXPECT_EQ(std::memcmp(&text, cases[i].text, sizeof text), 0) << i;
+    }
+    juce::Image image(juce::Image::RGB, 400, 300, true);
+    juce::Graphics g(image);
+    b.list->paintEntireComponent(g, false);
+    juce::Colour error = juce::Colour::fromFloatRGBA((float)x->errorbg2.red, (float)x->errorbg2.green,
+                                                     (float)x->errorbg2.blue, 1);
+    int u = b.list->getList().getLineHeight();
+    EXPECT_EQ(image.getPixelAt(2, u + u / 2).toString(), error.toString()) << "the second row is an error row";
+}
+
+TEST_F(ConsoleUI, APrivateBoxShowsOnlyWhatItsInletGets)
+{
+    BoxInPatcher b("@globalvekwindow 0");
+    ASSERT_NE(b.box, nullptr);
+    postline(nullptr, 0, "global only");
+    atom av[2];
+    atom_setlong(av, 1);
+    atom_setfloat(av + 1, 2.5);
+    typedmess(b.box, VEK_SYM("foo"), 2, av);
+    typedmess(b.box, VEK_SYM("int"), 1, av);
+    drain();
+    std::vector<std::string> texts;
+    for (Postrow *row : b.box->model->shownRows())
+        texts.push_back(row->text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"foo 1 2.5", "1"}));
+}
+
+TEST_F(ConsoleUI, CopyGivesTheSelectedRowsAndSaveOnlyTheShownOnes)
+{
+    Poster *metro = poster("metro"), *print = poster("print");
+    vekwindowcontroller *c = vekwindowcontroller_new(1);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->listbox, nullptr);
+    std::unique_ptr<EventViewerComponent> list(vekviewerbox_makecomponent(c->listbox));
+    list->setSize(400, 300);
+    postline(&metro->ob, 0, "tick");
+    postline(&print->ob, 0, "hello");
+    postline(nullptr, 0, "loose");
+    postline(&metro->ob, 0, "tock");
+    drain();
+    ASSERT_EQ(list->getNumRows(), 4);
+    list->getList().selectRangeOfRows(0, 2);
+    EXPECT_TRUE(object_commandenabled(c, VEK_SYM("copy")));
+    object_handlecommand(c, VEK_SYM("copy"), 0, nullptr, nullptr);
+    EXPECT_EQ(s_clipboard, "metro: tick\nprint: hello\nloose\n");
+
+    c->listbox->model->filter.classes.push_back(VEK_SYM("ctpost"));
+    c->listbox->model->filter.objects.push_back(&metro->ob);
+    vekviewerbox_rebuild(c->listbox);
+    vektest::TempFolder folder("vek-consolesave");
+    short path = 0;
+    char name[512];
+    std::ofstream(folder.root() + "/out.txt").put('x');
+    ASSERT_EQ(path_frompathname((folder.root() + "/out.txt").c_str(), &path, name), 0);
+    vekwindowcontroller_saveto(c, "console.txt", path);
+    std::ifstream in(folder.root() + "/console.txt");
+    std::stringstream saved;
+    saved << in.rdbuf();
+    EXPECT_EQ(saved.str(), "metro: tick\nmetro: tock\n");
+
+    object_handlecommand(c, VEK_SYM("showonlyerrors"), 0, nullptr, nullptr);
+    EXPECT_EQ(list->getNumRows(), 0);
+    list.reset();
+    object_free(c->patcher);
+    drain();
+    object_free(metro);
+    object_free(print);
+}
+
+TEST_F(ConsoleUI, TheStandaloneConsoleShowsPostsFromAnyThread)
+{
+    const char *display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no display: the window tests run under Xvfb";
+    auto *list = (EventViewerComponent *)vekwindowcontroller_showstandalone();
+    ASSERT_NE(list, nullptr);
+    std::thread worker([] {
+        for (int i = 0; i < 50; i++)
+            post("from a worker %d", i);
+    });
+    worker.join();
+    postline(nullptr, 1, "an error");
+    drain();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_EQ(list->getNumRows(), 51);
+    juce::Component *window = vekwindowcontroller_getwindow(s_vekwindowcontroller_standalone);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isShowing());
+    EXPECT_EQ(window->getName(), "Vek Console");
+    if (const char *shot = std::getenv("VEK_CONSOLE_SCREENSHOT")) {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(atoi(shot));
+    }
+    vekwindowcontroller_shutdown();
+    drain();
+    EXPECT_EQ(s_vekwindowcontroller_standalone, nullptr);
+}
+
+namespace {
+
+// A patcher's associated object that opens a stand-in view, which records
+// the highlight it is asked for.
+struct TingeView {
+    object ob;
+    long count;
+    object *first;
+    std::string text;
+};
+struct Assoc {
+    object ob;
+    TingeView *view;
+};
+void view_tinge(TingeView *v, long count, atom *objs, atom *texts, long, long, long)
+{
+    v->count = count;
+    v->first = count ? (object *)atom_getobj(objs) : nullptr;
+    v->text = texts && atom_getobj(texts) ? string_getptr((_string *)atom_getobj(texts)) : "";
+}
+void *assoc_open(Assoc *a, void *) { return a->view; }
+
+} // namespace
+
+TEST_F(ConsoleUI, ADoubleClickRevealsTheRowsObjectHighlightedWithItsText)
+{
+    static vekclass *viewclass, *assocclass;
+    if (!viewclass) {
+        viewclass = class_new("cttingeview", nullptr, nullptr, sizeof(TingeView), nullptr, 0L);
+        class_addmethod(viewclass, (method)view_tinge, "tinge", ATOM_CANT, 0L);
+        class_register(VEK_SYM("nobox"), viewclass);
+        assocclass = class_new("ctassoc", nullptr, nullptr, sizeof(Assoc), nullptr, 0L);
+        class_addmethod(assocclass, (method)assoc_open, "openassoc", ATOM_CANT, 0L);
+        class_register(VEK_SYM("nobox"), assocclass);
+    }
+    BoxInPatcher b;
+    _jpatcher *p = (_jpatcher *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 0, nullptr);
+    TingeView *view = (TingeView *)object_alloc(viewclass);
+    Assoc *assoc = (Assoc *)object_alloc(assocclass);
+    assoc->view = view;
+    object_method(p, VEK_SYM("setassoc"), assoc);
+    void *inner = jbox_get_object(newobject_fromboxtext(p, "t b"));
+    postline((object *)inner, 0, "tick");
+    drain();
+    ASSERT_EQ(b.box->model->shownRows().size(), 1u);
+    object_method(b.box, VEK_SYM("rowdoubleclicked"), (void *)0);
+    EXPECT_EQ(view->count, 1);
+    EXPECT_EQ(view->first, inner);
+    EXPECT_EQ(view->text, "tick");
+    object_method(p, VEK_SYM("setassoc"), nullptr);
+    object_free(p);
+    object_free(assoc);
+    object_free(view);
+}
+
+// The window's switches: their enablers set the commands' check marks;
+// time stamps widen the side space of every row.
+TEST_F(ConsoleUI, SwitchesShowTheirStateAsCheckMarks)
+{
+    jcommand *now = jcommand_register(VEK_SYM("now"), VEK_SYM("Follow"), 0);
+    jcommand *errors = jcommand_register(VEK_SYM("showonlyerrors"), VEK_SYM("Show Only Errors"), 0);
+    vekwindowcontroller *c = vekwindowcontroller_new(1);
+    EXPECT_TRUE(object_commandenabled(c, VEK_SYM("now")));
+    EXPECT_EQ(now->checkstate, 1) << "Follow starts on";
+    object_handlecommand(c, VEK_SYM("showonlyerrors"), 0, nullptr, nullptr);
+    object_commandenabled(c, VEK_SYM("showonlyerrors"));
+    EXPECT_EQ(errors->checkstate, 1);
+    EXPECT_FALSE(object_commandenabled(c, VEK_SYM("copy"))) << "nothing selected";
+    object_free(c->patcher);
+    drain();
+}

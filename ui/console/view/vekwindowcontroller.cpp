@@ -1,0 +1,546 @@
+/* The console window controller (see vekwindowcontroller.h). Commands are
+ * class commands with an enabler each; the stand-alone controller keeps
+ * its switches in the preferences. */
+#include "ui/console/view/vekwindowcontroller.h"
+
+#include "environment/preferences.h"
+#include "kernel/files/atomicfile.h"
+#include "kernel/files/path.h"
+#include "patcher/accessors.h"
+#include "patcher/jpatcher.h"
+#include "ui/console/menucommands.h"
+#include "ui/console/reveal.h"
+#include "ui/console/view/EventViewerComponent.h"
+
+#include <cstdio>
+
+vekwindowcontroller *s_vekwindowcontroller_standalone;
+
+namespace {
+
+const unsigned int kTextType = 0x54455854; /* 'TEXT' */
+vekclass *s_class;
+symbol *s_fontname;
+double s_fontsize = 12;
+double s_saverect[4] = {730, 100, 575, 480};
+char s_showonlyerrors, s_showtimestamps;
+
+} // namespace
+
+/* The stand-alone frame used while no patcher view class is registered. */
+class ConsoleWindow : public juce::DocumentWindow {
+public:
+    ConsoleWindow(vekwindowcontroller *c, EventViewerComponent *list)
+        : juce::DocumentWindow(str_tr("Vek Console"), juce::Colours::white, juce::DocumentWindow::allButtons),
+          controller(c)
+    {
+        setUsingNativeTitleBar(true);
+        setResizable(true, false);
+        setContentOwned(list, false);
+        setBounds((int)s_saverect[0], (int)s_saverect[1], (int)s_saverect[2], (int)s_saverect[3]);
+        placed = true;
+    }
+    void closeButtonPressed() override
+    {
+        vekwindowcontroller *c = controller;
+        juce::MessageManager::callAsync([c] {
+            if (c == s_vekwindowcontroller_standalone && c->patcher)
+                object_free(c->patcher);
+        });
+    }
+    void moved() override { remember(); }
+    void resized() override
+    {
+        juce::DocumentWindow::resized();
+        remember();
+    }
+
+private:
+    /* The frame's place, once it stands where the saved rectangle put it. */
+    void remember()
+    {
+        if (!placed)
+            return;
+        juce::Rectangle<int> r = getBounds();
+        if (r.getWidth() >= 100 && r.getHeight() >= 100) {
+            s_saverect[0] = r.getX(), s_saverect[1] = r.getY();
+            s_saverect[2] = r.getWidth(), s_saverect[3] = r.getHeight();
+            if (controller->saveclock)
+                clock_fdelay(controller->saveclock, 500);
+        }
+    }
+    vekwindowcontroller *controller;
+    bool placed = false;
+};
+
+namespace {
+
+EventViewerComponent *list_of(vekwindowcontroller *x) { return x->listbox ? x->listbox->component : nullptr; }
+
+int selected_count(vekwindowcontroller *x)
+{
+    EventViewerComponent *c = list_of(x);
+    return c ? c->getList().getSelectedRows().size() : 0;
+}
+
+/* ---- commands ---- */
+
+long enabled_always(vekwindowcontroller *, symbol *) { return 1; }
+/* Always enabled, with a check mark showing the switch. */
+long checked(symbol *cmd, char on)
+{
+    jmenu_command_setstate(cmd, on);
+    return 1;
+}
+long enabled_showonlyerrors(vekwindowcontroller *x, symbol *cmd) { return checked(cmd, x->showonlyerrors); }
+long enabled_showtimestamps(vekwindowcontroller *x, symbol *cmd) { return checked(cmd, x->showtimestamps); }
+long enabled_now(vekwindowcontroller *x, symbol *cmd) { return checked(cmd, x->now); }
+long enabled_selection(vekwindowcontroller *x, symbol *) { return selected_count(x) > 0; }
+long enabled_reveal(vekwindowcontroller *x, symbol *)
+{
+    if (selected_count(x) != 1)
+        return 0;
+    std::vector<Postrow *> rows = vekviewerbox_makeselectedarray(x->listbox);
+    return !rows.empty() && postrow_referent(rows[0]);
+}
+
+t_vek_err cmd_copy(vekwindowcontroller *x, symbol *, long, atom *, atom *result)
+{
+    if (x->listbox)
+        vekviewerbox_copyfromrows(x->listbox, vekviewerbox_makeselectedarray(x->listbox));
+    if (result)
+        atom_setlong(result, 1);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err cmd_clr(vekwindowcontroller *x, symbol *, long, atom *, atom *)
+{
+    if (x->listbox)
+        vekwindow_delete(x->listbox->console, vekviewerbox_makeselectedarray(x->listbox));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err cmd_cut(vekwindowcontroller *x, symbol *s, long ac, atom *av, atom *result)
+{
+    cmd_copy(x, s, ac, av, result);
+    return cmd_clr(x, s, ac, av, result);
+}
+
+t_vek_err cmd_selectall(vekwindowcontroller *x, symbol *, long, atom *, atom *)
+{
+    if (EventViewerComponent *c = list_of(x)) {
+        int rows = c->getNumRows();
+        if (rows > 0)
+            c->getList().selectRangeOfRows(0, rows - 1, true);
+    }
+    return VEK_ERR_NONE;
+}
+
+void store_option(vekwindowcontroller *x, const char *name, char value)
+{
+    if (x == s_vekwindowcontroller_standalone)
+        preferences_setchar(name, value);
+}
+
+t_vek_err cmd_showonlyerrors(vekwindowcontroller *x, symbol *, long, atom *, atom *)
+{
+    x->showonlyerrors = !x->showonlyerrors;
+    if (x->listbox) {
+        object_method(x->listbox, VEK_SYM("showonlyerrors"), (void *)(t_ptr_int)x->showonlyerrors);
+        vekviewerbox_refresh(x->listbox);
+    }
+    store_option(x, "vekwindow_showonlyerrors", x->showonlyerrors);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err cmd_showtimestamps(vekwindowcontroller *x, symbol *, long, atom *, atom *)
+{
+    x->showtimestamps = !x->showtimestamps;
+    if (x->listbox) {
+        x->listbox->model->setShowTimes(x->showtimestamps);
+        vekviewerbox_refresh(x->listbox);
+        if (EventViewerComponent *c = list_of(x))
+            c->repaint();
+    }
+    store_option(x, "vekwindow_showtime", x->showtimestamps);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err cmd_now(vekwindowcontroller *x, symbol *, long, atom *, atom *)
+{
+    x->now = !x->now;
+    if (x->now && x->listbox)
+        object_method(x->listbox, VEK_SYM("scrolltoend"));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err cmd_reveal(vekwindowcontroller *x, symbol *, long, atom *, atom *)
+{
+    if (x->listbox)
+        vekviewerbox_reveal(x->listbox);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err cmd_vekclearall(vekwindowcontroller *, symbol *, long, atom *, atom *)
+{
+    if (s_vekwindow_instance)
+        vekwindow_clear(s_vekwindow_instance);
+    return VEK_ERR_NONE;
+}
+
+struct Command {
+    const char *name;
+    method action;
+    method enabler;
+};
+const Command kCommands[] = {
+    {"cut", (method)cmd_cut, (method)enabled_selection},
+    {"copy", (method)cmd_copy, (method)enabled_selection},
+    {"clr", (method)cmd_clr, (method)enabled_selection},
+    {"selectall", (method)cmd_selectall, (method)enabled_always},
+    {"showonlyerrors", (method)cmd_showonlyerrors, (method)enabled_showonlyerrors},
+    {"showtimestamps", (method)cmd_showtimestamps, (method)enabled_showtimestamps},
+    {"now", (method)cmd_now, (method)enabled_now},
+    {"reveal", (method)cmd_reveal, (method)enabled_reveal},
+    {"vekclearall", (method)cmd_vekclearall, (method)enabled_always},
+};
+
+/* ---- messages ---- */
+
+long ctl_updatecommand(vekwindowcontroller *x, symbol *cmd, long *enabled)
+{
+    if (enabled)
+        *enabled = 1;
+    return object_commandenabled(x, cmd);
+}
+
+long ctl_saveto(vekwindowcontroller *x, const char *filename, short path)
+{
+    return vekwindowcontroller_saveto(x, filename, path);
+}
+
+long ctl_caninspect(vekwindowcontroller *) { return 1; }
+
+void ctl_gettypelist(vekwindowcontroller *, long *count, unsigned int *types)
+{
+    *count = 1;
+    if (types)
+        types[0] = kTextType;
+}
+void ctl_getdefext(vekwindowcontroller *, char *ext) { std::strcpy(ext, ".txt"); }
+void ctl_getdeftype(vekwindowcontroller *, unsigned int *type) { *type = kTextType; }
+
+void ctl_refreshcommands(vekwindowcontroller *x)
+{
+    if (void *view = x->patcher ? jpatcher_get_firstview(x->patcher) : nullptr)
+        if (zgetfn(view, VEK_SYM("commandupdate")))
+            object_method(view, VEK_SYM("commandupdate"));
+}
+
+void ctl_performsearch(vekwindowcontroller *x, const char *text)
+{
+    if (!x->listbox)
+        return;
+    x->listbox->model->setTextFilter(juce::String::fromUTF8(text ? text : ""));
+    vekviewerbox_refresh(x->listbox);
+}
+
+void close_window(vekwindowcontroller *x)
+{
+    delete x->window;
+    x->window = nullptr;
+}
+
+void ctl_free(vekwindowcontroller *x)
+{
+    close_window(x);
+    if (x->saveclock)
+        object_free(x->saveclock);
+    if (x == s_vekwindowcontroller_standalone)
+        s_vekwindowcontroller_standalone = nullptr;
+}
+
+void free_task(vekwindowcontroller *x, symbol *, long, atom *) { object_free(x); }
+
+void ctl_notify(vekwindowcontroller *x, symbol *, symbol *msg, void *sender, void *)
+{
+    if (msg == VEK_SYM("free") && sender == x->patcher) {
+        close_window(x);
+        object_detach_byptr(x, x->patcher);
+        x->patcher = nullptr;
+        x->listbox = nullptr;
+        defer_low(x, (method)free_task, nullptr, 0, nullptr);
+    }
+}
+
+t_vek_err get_selectedboxes(vekwindowcontroller *x, void *, long *argc, atom **argv)
+{
+    std::vector<Postrow *> rows = x->listbox ? vekviewerbox_makeselectedarray(x->listbox) : std::vector<Postrow *>();
+    object *referent = rows.empty() ? nullptr : postrow_referent(rows[0]);
+    void *box = nullptr;
+    if (!referent || object_obex_lookup(vekwindow_getpostreference(referent), VEK_SYM("#B"), &box) != VEK_ERR_NONE ||
+        !box)
+        return VEK_ERR_GENERIC;
+    char alloc;
+    if (atom_alloc(argc, argv, &alloc) != VEK_ERR_NONE)
+        return VEK_ERR_OUT_OF_MEMORY;
+    atom_setobj(*argv, box);
+    return VEK_ERR_NONE;
+}
+
+void save_task(vekwindowcontroller *, symbol *, long, atom *) { preferences_savenow(); }
+void saveclock_tick(vekwindowcontroller *x) { defer_low(x, (method)save_task, nullptr, 0, nullptr); }
+
+/* ---- preferences ---- */
+
+t_vek_err rect_get(void *, void *, long *argc, atom **argv)
+{
+    char alloc;
+    if (atom_alloc_array(4, argc, argv, &alloc) != VEK_ERR_NONE)
+        return VEK_ERR_OUT_OF_MEMORY;
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(*argv + i, s_saverect[i]);
+    return VEK_ERR_NONE;
+}
+t_vek_err rect_set(void *, void *, long argc, atom *argv)
+{
+    if (argc < 4)
+        return VEK_ERR_GENERIC;
+    for (int i = 0; i < 4; i++)
+        s_saverect[i] = atom_getfloat(argv + i);
+    s_saverect[2] = std::max(100.0, s_saverect[2]);
+    s_saverect[3] = std::max(100.0, s_saverect[3]);
+    return VEK_ERR_NONE;
+}
+struct fontdata {
+    symbol *name;
+    double size;
+};
+t_vek_err fontname_get(void *, void *, long *argc, atom **argv)
+{
+    char alloc;
+    if (atom_alloc(argc, argv, &alloc) != VEK_ERR_NONE)
+        return VEK_ERR_OUT_OF_MEMORY;
+    atom_setsym(*argv, s_fontname);
+    return VEK_ERR_NONE;
+}
+t_vek_err fontname_set(void *, void *, long argc, atom *argv)
+{
+    symbol *name = argc ? atom_getsym(argv) : nullptr;
+    if (!name || name == VEK_SYM(""))
+        return VEK_ERR_GENERIC;
+    s_fontname = name;
+    fontdata f = {name, -1};
+    if (s_vekwindow_instance)
+        object_notify(s_vekwindow_instance, VEK_SYM("font"), &f);
+    return VEK_ERR_NONE;
+}
+t_vek_err fontsize_get(void *, void *, long *argc, atom **argv)
+{
+    char alloc;
+    if (atom_alloc(argc, argv, &alloc) != VEK_ERR_NONE)
+        return VEK_ERR_OUT_OF_MEMORY;
+    atom_setlong(*argv, (t_atom_long)s_fontsize);
+    return VEK_ERR_NONE;
+}
+t_vek_err fontsize_set(void *, void *, long argc, atom *argv)
+{
+    double size = argc ? atom_getfloat(argv) : 0;
+    if (size <= 0)
+        return VEK_ERR_GENERIC;
+    s_fontsize = size;
+    fontdata f = {nullptr, size};
+    if (s_vekwindow_instance)
+        object_notify(s_vekwindow_instance, VEK_SYM("font"), &f);
+    return VEK_ERR_NONE;
+}
+
+void define_prefs()
+{
+    if (!preferences_class())
+        return;
+    preferences_define("vekwindow_rect", "atom", "Vek Console Location", "rect", "Console", 0, (method)rect_get,
+                       (method)rect_set, PREFERENCES_FLAG_INVISIBLE);
+    preferences_define("vekwindow_fontname", "symbol", "Vek Console Font Name", "font", "Console", 0,
+                       (method)fontname_get, (method)fontname_set, 0);
+    preferences_define("vekwindow_fontsize", "long", "Vek Console Font Size", nullptr, "Console", 0,
+                       (method)fontsize_get, (method)fontsize_set, 0);
+    preferences_defineoption("vekwindow_showtime", "Vek Console Show Message Time", "Console", &s_showtimestamps,
+                             nullptr, PREFERENCES_FLAG_INVISIBLE);
+    preferences_defineoption("vekwindow_showonlyerrors", "Vek Console Show Only Errors", "Console",
+                             &s_showonlyerrors, nullptr, PREFERENCES_FLAG_INVISIBLE);
+}
+
+/* ---- the window's patcher ---- */
+
+void make_patcher(vekwindowcontroller *x)
+{
+    x->patcher = (_jpatcher *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 0, nullptr);
+    if (!x->patcher)
+        return;
+    const char *title = x->sidebar ? "vek console" : str_tr("Vek Console");
+    object_attr_setsym(x->patcher, VEK_SYM("title"), gensym(title));
+    object_attr_setchar(x->patcher, VEK_SYM("locked"), 1);
+    _jbox *box = newobject_sprintf(x->patcher,
+                                   "@vekclass vekviewerbox @patching_rect 0. 0. %.1f %.1f @fontname \"%s\" @fontsize "
+                                   "%.1f @globalvekwindow 1 @showcontextmenu 1 @varname thevekviewer",
+                                   s_saverect[2], s_saverect[3], s_fontname->name, s_fontsize);
+    x->listbox = box ? (vekviewerbox *)box : nullptr;
+    if (x->listbox) {
+        x->listbox->controller = (object *)x;
+        object_method(x->listbox, VEK_SYM("showonlyerrors"), (void *)(t_ptr_int)x->showonlyerrors);
+        x->listbox->model->setShowTimes(x->showtimestamps);
+    }
+    object_attach_byptr_register(x, x->patcher, VEK_SYM("nobox"));
+}
+
+void *ctl_alloc(long sidebar)
+{
+    vekwindowcontroller *x = (vekwindowcontroller *)object_alloc(s_class);
+    if (!x)
+        return nullptr;
+    x->sidebar = (char)sidebar;
+    x->showonlyerrors = sidebar ? 0 : s_showonlyerrors;
+    x->showtimestamps = sidebar ? 0 : s_showtimestamps;
+    x->now = 1;
+    x->saveclock = clock_new(x, (method)saveclock_tick);
+    make_patcher(x);
+    return x;
+}
+
+/* A view of the patcher when a patcher view class exists; otherwise the
+ * list in a desktop window of its own. */
+void show(vekwindowcontroller *x)
+{
+    if (x->window) {
+        x->window->setVisible(true);
+        x->window->toFront(true);
+        return;
+    }
+    if (x->patcherview) {
+        object_method(x->patcher, VEK_SYM("vis"));
+        return;
+    }
+    if (class_findbyname(VEK_SYM("nobox"), VEK_SYM("patcherview"))) {
+        x->patcherview = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("patcherview"), x->patcher);
+        if (x->patcherview) {
+            object_attr_setobj(x->patcherview, VEK_SYM("owner"), x);
+            object_attach_byptr_register(x, x->patcherview, VEK_SYM("nobox"));
+            object_method(x->patcher, VEK_SYM("vis"));
+            return;
+        }
+    }
+    if (!x->listbox || !juce::MessageManager::getInstanceWithoutCreating())
+        return;
+    x->window = new ConsoleWindow(x, vekviewerbox_makecomponent(x->listbox));
+    x->window->setVisible(true);
+    if (x->listbox->model->shownRows().size())
+        object_method(x->listbox, VEK_SYM("scrolltoend"));
+}
+
+} // namespace
+
+void vekwindowcontroller_initclass()
+{
+    if (s_class)
+        return;
+    s_fontname = gensym("Arial");
+    vekclass *c = class_new("vekwindowcontroller", (method)ctl_alloc, (method)ctl_free, sizeof(vekwindowcontroller),
+                            nullptr, ATOM_LONG, 0L);
+    for (const Command &cmd : kCommands)
+        class_addcommand(c, cmd.action, cmd.enabler, nullptr, gensym(cmd.name));
+    const std::pair<method, const char *> cant[] = {
+        {(method)ctl_updatecommand, "updatecommand"}, {(method)ctl_saveto, "saveto"},
+        {(method)ctl_caninspect, "caninspect"},       {(method)ctl_gettypelist, "gettypelist"},
+        {(method)ctl_getdefext, "getdefext"},         {(method)ctl_getdeftype, "getdeftype"},
+        {(method)ctl_refreshcommands, "refreshcommands"}, {(method)ctl_performsearch, "performsearch"},
+        {(method)ctl_notify, "notify"},
+    };
+    for (const auto &m : cant)
+        class_addmethod(c, m.first, m.second, ATOM_CANT, 0L);
+    class_addattr(c, attribute_new("selectedboxes", VEK_SYM("object"), 0x2, (method)get_selectedboxes, nullptr));
+    const std::pair<const char *, size_t> objs[] = {{"patcher", offsetof(vekwindowcontroller, patcher)},
+                                                    {"patcherview", offsetof(vekwindowcontroller, patcherview)},
+                                                    {"rootpatcher", offsetof(vekwindowcontroller, rootpatcher)},
+                                                    {"rootpatcherview", offsetof(vekwindowcontroller, rootpatcherview)}};
+    for (const auto &o : objs)
+        class_addattr(c, attr_offset_new(o.first, VEK_SYM("object"), 0, nullptr, nullptr, (long)o.second));
+    class_addattr(c, attr_offset_new("now", VEK_SYM("char"), 0, nullptr, nullptr, (long)offsetof(vekwindowcontroller, now)));
+    class_addattr(c, attr_offset_new("showtimestamps", VEK_SYM("char"), 0, nullptr, nullptr,
+                                     (long)offsetof(vekwindowcontroller, showtimestamps)));
+    class_register(VEK_SYM("nobox"), c);
+    s_class = c;
+    define_prefs();
+    quittask_install((method)vekwindowcontroller_shutdown, nullptr);
+}
+
+vekwindowcontroller *vekwindowcontroller_new(long sidebar)
+{
+    return (vekwindowcontroller *)object_new(VEK_SYM("nobox"), VEK_SYM("vekwindowcontroller"), (void *)(t_ptr_int)sidebar);
+}
+
+void *vekwindowcontroller_showstandalone()
+{
+    vekwindow_initclass();
+    if (!s_vekwindowcontroller_standalone) {
+        s_vekwindowcontroller_standalone = vekwindowcontroller_new(0);
+        if (!s_vekwindowcontroller_standalone)
+            return nullptr;
+    }
+    show(s_vekwindowcontroller_standalone);
+    return list_of(s_vekwindowcontroller_standalone);
+}
+
+_jpatcher *vekwindowcontroller_getstandalonepatcher()
+{
+    return s_vekwindowcontroller_standalone ? s_vekwindowcontroller_standalone->patcher : nullptr;
+}
+
+juce::Component *vekwindowcontroller_getwindow(vekwindowcontroller *x) { return x ? x->window : nullptr; }
+
+void vekwindowcontroller_shutdown()
+{
+    if (vekwindowcontroller *x = s_vekwindowcontroller_standalone) {
+        s_vekwindowcontroller_standalone = nullptr;
+        close_window(x);
+        if (x->patcher) {
+            object_detach_byptr(x, x->patcher);
+            object_free(x->patcher);
+            x->patcher = nullptr;
+        }
+        object_free(x);
+    }
+}
+
+void vekwindowcontroller_filter_helper(vekwindowcontroller *x, long criterion, object *obj)
+{
+    if (!x || !x->listbox || criterion != 3)
+        return;
+    vekviewerbox_clearfilterlist(x->listbox);
+    if (obj)
+        x->listbox->model->filter.objects.push_back(obj);
+    vekviewerbox_rebuild(x->listbox);
+}
+
+long vekwindowcontroller_saveto(vekwindowcontroller *x, const char *filename, short path)
+{
+    if (!x->listbox)
+        return 0;
+    std::string text = vekwindow_gettext(x->listbox->model->shownRows());
+    char native[512];
+    if (text.empty() || path_toabsolutesystempath(path, filename, native) != 0)
+        return 0;
+    atomicfile_write(native, text.data(), text.size());
+    return 0;
+}
+
+void vekconsoleui_init()
+{
+    vekwindow_setuiclasses([] {
+        vekwindowcontroller_initclass();
+        vekviewerbox_initclass();
+    });
+    vekwindow_setfilterhelper([](object *c, long criterion, object *obj) {
+        vekwindowcontroller_filter_helper((vekwindowcontroller *)c, criterion, obj);
+    });
+}

@@ -1,0 +1,48 @@
+/* "vekwindowcontroller": runs one console window, the stand-alone "Vek
+ * Console" or a patcher window's console sidebar. It makes the window's
+ * patcher with its list box "thevekviewer", answers the window's commands
+ * (copy, clear, reveal, show only errors, time stamps, Follow), saves the
+ * shown console text, keeps the window's font and frame and defines the
+ * console window's preferences.
+ *
+ * Without a patcher view class the stand-alone console shows its list in
+ * a desktop window of its own; a view, once there is one, takes over. */
+#pragma once
+
+#include "ui/console/view/vekviewerbox.h"
+
+class ConsoleWindow;
+
+struct vekwindowcontroller {
+    object ob;
+    _jpatcher *patcher;
+    object *patcherview;
+    object *rootpatcher;
+    object *rootpatcherview;
+    vekviewerbox *listbox;
+    _clock *saveclock;
+    char showonlyerrors;
+    char currentpatcheronly;
+    char menuflag;
+    char now; /* Follow */
+    char showtimestamps;
+    char sidebar;
+    ConsoleWindow *window;
+};
+
+extern vekwindowcontroller *s_vekwindowcontroller_standalone;
+
+void vekwindowcontroller_initclass();
+vekwindowcontroller *vekwindowcontroller_new(long sidebar);
+/* Makes (once) and shows the stand-alone console; its list component. */
+void *vekwindowcontroller_showstandalone();
+_jpatcher *vekwindowcontroller_getstandalonepatcher();
+void vekwindowcontroller_shutdown();
+/* Filters the window's list to one object (criterion 3). */
+void vekwindowcontroller_filter_helper(vekwindowcontroller *x, long criterion, object *obj);
+/* Writes the shown console text to the file; 0 always (nothing for no text). */
+long vekwindowcontroller_saveto(vekwindowcontroller *x, const char *filename, short path);
+/* The stand-alone window's desktop component, or null. */
+juce::Component *vekwindowcontroller_getwindow(vekwindowcontroller *x);
+/* Registers the console's interface classes with the console model's class. */
+void vekconsoleui_init();

@@ -1,0 +1,96 @@
+/* The on-screen component of one box in one view. It has no drawing of its
+ * own: it gives the box's class a drawing context in patcher units and
+ * calls the class's "paint", then draws what the environment adds around a
+ * box (background fill, border, inlets and outlets, selection outline).
+ * In a locked view it turns presses, drags, releases and keys into the
+ * class's "mousedown", "mousedrag", "mouseup" and "key" messages.
+ *
+ * The component extends 7 patcher units past the box on every side, so
+ * outlines and inlets drawn outside the box stay inside it; it never owns
+ * its box, and its destructor takes it out of the canvas's table. */
+#ifndef VEK_UI_PATCHERVIEW_BOXCOMPONENT_H
+#define VEK_UI_PATCHERVIEW_BOXCOMPONENT_H
+#include "kernel/vek.h"
+#include "graphics/jgraphics.h"
+#include "patcher/jbox.h"
+#include "ui/patcherview/ZoomableComponent.h"
+
+#include <map>
+
+class PatcherComponent;
+
+class BoxComponent : public ZoomableComponent {
+public:
+    static constexpr double margin = 7.0;
+
+    BoxComponent(PatcherComponent *canvas, object *box);
+    ~BoxComponent() override;
+
+    object *getBox() const { return box_; }
+    PatcherComponent *getCanvas() const { return canvas_; }
+    /* round(zoom * 7): the margin in pixels. */
+    int getMarginForScreen() const;
+    /* The box's rectangle for the view: presentation or patching. */
+    _rect getBoxRect() const;
+    void getBoundsCanvasRelative(double &x, double &y, double &w, double &h) override;
+
+    void paint(juce::Graphics &g, const juce::AffineTransform &transform) override;
+    void paintOverChildren(juce::Graphics &g, const juce::AffineTransform &transform) override;
+    /* Border, inlets and outlets, in box units. */
+    void paintFrame(t_jgraphics *g, const _jboxdrawparams &p);
+
+    /* Repaints less a border of trunc(zoom * inset) + margin pixels. */
+    void repaintCanvasInset(double inset);
+    void invalidateFrame();
+    void invalidateAllLayers();
+    void setHilitedInletOutlet(int index, bool isOutlet);
+    void setBufferedToImage(bool on);
+    void selectionStatusChanged(bool selected);
+
+    /* Box layers, by name (made on first use when create is set). */
+    object *getLayer(symbol *name, bool create);
+    long removeLayer(symbol *name);
+    long invalidateLayer(symbol *name);
+
+    void notify_rect();
+    void notify_presentation_rect();
+    void notify_presentation();
+    void notify_locked(bool locked);
+    void notify_canhilite(bool locked);
+
+    void mouseDown(const juce::MouseEvent &e) override;
+    void mouseDrag(const juce::MouseEvent &e) override;
+    void mouseUp(const juce::MouseEvent &e) override;
+    bool keyPressed(const juce::KeyPress &key) override;
+    bool hitTest(int x, int y) override;
+    void resized() override;
+    /* Ends a press of this component as a release at the press point (its
+     * box is going away during a gesture). */
+    void finishPress();
+    bool isPressed() const { return pressActive_; }
+
+    /* Sends a mouse message to the box's class: (view, x, y, modifiers),
+     * the point in patcher units from the box's top-left corner. */
+    long sendMouseMessage(const juce::MouseEvent &e, symbol *selector);
+
+private:
+    void applyBuffering();
+    void paintBackground(t_jgraphics *g, const _jboxdrawparams &p, double w, double h);
+    void paintSelection(t_jgraphics *g, double w, double h);
+    void paintIolets(t_jgraphics *g, double w, double h, bool show);
+    t_jgraphics *makeContext(juce::Graphics &g, const juce::AffineTransform &transform);
+    bool callPainter(t_jgraphics *jg, juce::Graphics &g, symbol *selector);
+
+    PatcherComponent *canvas_;
+    object *box_;
+    int hilitedInlet_ = -1, hilitedOutlet_ = -1;
+    bool buffered_ = false;
+    bool pressActive_ = false;
+    juce::Point<float> pressPoint_;
+    juce::Point<int> lastDrag_;
+    std::map<symbol *, object *> layers_;
+    float bgCorner_ = -1, frameCorner_ = -1, frameBorder_ = -1;
+    _jrgba bgFill_ = {-1, -1, -1, -1}, frameColour_ = {-1, -1, -1, -1};
+};
+
+#endif

@@ -1,0 +1,243 @@
+/* The canvas: construction and destruction, the layers and their click
+ * rules, the content's background and grid, the mode change, the box
+ * selection, and the box events the canvas decides on.
+ *
+ * The layers always cover the content at (0, 0), so content coordinates
+ * are also the coordinates of every box and cord component's parent. */
+#include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/PatchlineComponent.h"
+#include "ui/patcherview/patcherview_internal.h"
+#include "graphics/jgraphics_juce.h"
+#include "patcher/jbox.h"
+#include "patcher/jpatchline.h"
+
+#include <algorithm>
+
+int PatcherComponent::s_boxfadetime = 200;
+
+namespace {
+
+t_patcherview *view_of(object *view) { return (t_patcherview *)view; }
+
+juce::Colour patcher_colour(object *patcher, symbol *name)
+{
+    double rgba[4] = {1, 1, 1, 1};
+    object_attr_getdouble_array(patcher, name, 4, rgba);
+    return juce_color_from_jrgba({rgba[0], rgba[1], rgba[2], rgba[3]});
+}
+
+} // namespace
+
+juce::Colour patcher_background(PatcherComponent *canvas)
+{
+    return patcher_colour(canvas->getPatcher(), canvas->getLocked() ? VEK_SYM("locked_bgcolor") : VEK_SYM("editing_bgcolor"));
+}
+
+/* ---- the content ---- */
+
+PatcherContentComponent::PatcherContentComponent(PatcherComponent *canvas) : canvas_(canvas)
+{
+    setWantsKeyboardFocus(true);
+    setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
+}
+
+void PatcherContentComponent::paint(juce::Graphics &g)
+{
+    const juce::Colour bg = patcher_background(canvas_);
+    g.fillAll(bg);
+    t_patcherview *view = view_of(canvas_->getView());
+    if (!view || !view->v_grid || canvas_->getLocked())
+        return;
+    double size[2] = {15, 15};
+    object_attr_getdouble_array(canvas_->getPatcher(), VEK_SYM("gridsize"), 2, size);
+    const ZoomController &z = canvas_->getZoomController();
+    if (size[0] * z.getZoom() < 3 || size[1] * z.getZoom() < 3)
+        return;
+    g.setColour(bg.contrasting(0.1f));
+    const juce::Rectangle<int> clip = g.getClipBounds();
+    const juce::Point<double> from = z.toPatcher(clip.getX(), clip.getY());
+    const juce::Point<double> to = z.toPatcher(clip.getRight(), clip.getBottom());
+    for (double x = std::floor(from.x / size[0]) * size[0]; x <= to.x; x += size[0])
+        g.fillRect(z.toContent(x, 0).x, clip.getY(), 1, clip.getHeight());
+    for (double y = std::floor(from.y / size[1]) * size[1]; y <= to.y; y += size[1])
+        g.fillRect(clip.getX(), z.toContent(0, y).y, clip.getWidth(), 1);
+}
+
+void PatcherContentComponent::resized()
+{
+    for (juce::Component *layer : getChildren())
+        layer->setBounds(getLocalBounds());
+}
+
+bool PatcherContentComponent::keyPressed(const juce::KeyPress &key) { return canvas_->handleCanvasKey(key); }
+
+/* ---- construction ---- */
+
+PatcherComponent::PatcherComponent(object *patcher, object *view) : patcher_(patcher), view_(view)
+{
+    boundsUpdate_ = qelem_new(this, (method)updateBoundsTask);
+    content_ = std::make_unique<PatcherContentComponent>(this);
+    zoom_ = std::make_unique<ZoomController>(content_.get());
+    for (juce::Component *layer : {&backgroundLayer_, &boxLayer_, &cordLayer_, &toolsLayer_,
+                                   &hideWhenDraggingLayer_, &patchingToolsLayer_}) {
+        layer->setInterceptsMouseClicks(false, layer != &cordLayer_);
+        content_->addAndMakeVisible(layer);
+    }
+    viewport_ = std::make_unique<PatcherViewport>(this);
+    addAndMakeVisible(viewport_.get());
+    viewport_->setViewedComponent(content_.get(), false);
+    patchernotify_bglocked();
+}
+
+PatcherComponent::~PatcherComponent()
+{
+    selected_.clear();
+    lines_.clear();
+    boxes_.clear();
+    if (boundsUpdate_)
+        qelem_free(boundsUpdate_);
+    boundsUpdate_ = nullptr;
+    viewport_->setViewedComponent(nullptr, false);
+}
+
+bool PatcherComponent::getLocked() const { return view_ && view_of(view_)->v_locked; }
+
+bool PatcherComponent::getPresentation() const { return view_ && view_of(view_)->v_presentation; }
+
+void PatcherComponent::init()
+{
+    for (object *b = (object *)jpatcher_get_firstobject((_jpatcher *)patcher_); b;
+         b = (object *)jbox_get_nextobject((_jbox *)b))
+        boxnotify_newobject(b);
+    for (object *l = (object *)jpatcher_get_firstline((_jpatcher *)patcher_); l;
+         l = (object *)jpatchline_get_nextline((_jpatchline *)l))
+        linenotify_newobject(l);
+    doUpdateBounds(true);
+}
+
+/* ---- the mode change ---- */
+
+void PatcherComponent::setBoxClicks(BoxComponent *c)
+{
+    const bool take = !(getLocked() && ((_jbox *)c->getBox())->b_ignoreclick);
+    c->setInterceptsMouseClicks(take, take);
+}
+
+void PatcherComponent::updateCordLayer()
+{
+    const bool locked = getLocked();
+    cordLayer_.toBehind(locked ? &boxLayer_ : &toolsLayer_);
+    cordLayer_.setVisible(!getPresentation());
+}
+
+void PatcherComponent::updateVisibilityOfContent(bool)
+{
+    const bool locked = getLocked(), presentation = getPresentation();
+    viewport_->repaint();
+    for (auto &c : boxes_) {
+        _jbox *b = (_jbox *)c->getBox();
+        const bool visible = (!locked || !b->b_hidden) && (!presentation || b->b_presentation);
+        c->setAlpha(visible ? 1.0f : 0.0f);
+        c->updateComponentBounds();
+        c->setVisible(visible);
+        c->repaint();
+        c->notify_locked(locked);
+        setBoxClicks(c.get());
+        if (!visible)
+            removeFromSelection(c.get());
+    }
+    updateCordLayer();
+    patchingToolsLayer_.setVisible(!presentation);
+    for (auto &l : lines_) {
+        const bool visible = !presentation && (!locked || !jpatchline_get_hidden((_jpatchline *)l->getObject()));
+        if (visible)
+            l->updateComponentBounds();
+        l->setVisible(visible);
+    }
+    patchernotify_bglocked();
+    resetExtent_ = true;
+    setBoundsUpdate();
+    content_->repaint();
+}
+
+void PatcherComponent::patchernotify_bglocked()
+{
+    const bool take = getLocked() || !jpatcher_get_bglocked((_jpatcher *)patcher_);
+    backgroundLayer_.setInterceptsMouseClicks(false, take);
+}
+
+/* ---- selection ---- */
+
+bool PatcherComponent::isSelected(const BoxComponent *c) const
+{
+    return std::find(selected_.begin(), selected_.end(), c) != selected_.end();
+}
+
+void PatcherComponent::removeFromSelection(BoxComponent *c)
+{
+    auto it = std::find(selected_.begin(), selected_.end(), c);
+    if (it == selected_.end())
+        return;
+    selected_.erase(it);
+    c->selectionStatusChanged(false);
+    patcherview_touch(view_of(view_), "selectedboxes");
+}
+
+void PatcherComponent::setSelectedBoxes(const std::vector<BoxComponent *> &boxes)
+{
+    std::vector<BoxComponent *> old;
+    old.swap(selected_);
+    for (BoxComponent *c : old)
+        if (std::find(boxes.begin(), boxes.end(), c) == boxes.end())
+            c->selectionStatusChanged(false);
+    for (BoxComponent *c : boxes)
+        if (c && c->isVisible() && !isSelected(c)) {
+            selected_.push_back(c);
+            if (std::find(old.begin(), old.end(), c) == old.end())
+                c->selectionStatusChanged(true);
+        }
+    patcherview_touch(view_of(view_), "selectedboxes");
+}
+
+void PatcherComponent::addBoxesToSelection(long count, atom *boxes)
+{
+    std::vector<BoxComponent *> next = selected_;
+    for (long i = 0; i < count && boxes; ++i)
+        if (BoxComponent *c = getBoxComponent((object *)jpatcher_boxfromatom((_jpatcher *)patcher_, boxes + i)))
+            next.push_back(c);
+    setSelectedBoxes(next);
+}
+
+void PatcherComponent::deselectAll() { setSelectedBoxes({}); }
+
+/* ---- box events ---- */
+
+bool PatcherComponent::mouseDownOnBox(const juce::MouseEvent &, BoxComponent *box)
+{
+    pressed_ = box;
+    return getLocked();
+}
+
+bool PatcherComponent::mouseDragOnBox(const juce::MouseEvent &, BoxComponent *) { return getLocked(); }
+
+void PatcherComponent::mouseUpOnBox(const juce::MouseEvent &, BoxComponent *box)
+{
+    if (pressed_ == box)
+        pressed_ = nullptr;
+    if (boundsUpdatePending_)
+        setBoundsUpdate();
+}
+
+bool PatcherComponent::keyPressedOnBox(const juce::KeyPress &, BoxComponent *) { return getLocked(); }
+
+bool PatcherComponent::handleCanvasKey(const juce::KeyPress &key)
+{
+    const juce::ModifierKeys mods = key.getModifiers();
+    if (mods.isCommandDown() && !mods.isAltDown() && !mods.isShiftDown() &&
+        (key.getKeyCode() == 'E' || key.getKeyCode() == 'e')) {
+        object_attr_setchar(view_, VEK_SYM("locked"), getLocked() ? 0 : 1);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,188 @@
+/* The canvas of one patcher view: a viewport over a content component
+ * sized to the patcher's extent, six stacked layers, one BoxComponent per
+ * box and one PatchlineComponent per cord, the box selection, and the zoom
+ * controller that maps patcher coordinates to content pixels.
+ *
+ * Components are made and deleted only by the patcher's reports (the
+ * boxnotify_ and linenotify_ handlers), so the two tables always name
+ * exactly the boxes and cords the canvas shows. The extent is recomputed
+ * through one queue element, so a batch of changes costs one update. */
+#ifndef VEK_UI_PATCHERVIEW_PATCHERCOMPONENT_H
+#define VEK_UI_PATCHERVIEW_PATCHERCOMPONENT_H
+#include "kernel/vek.h"
+#include "ui/patcherview/ZoomableComponent.h"
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class BoxComponent;
+class PatchlineComponent;
+class PatcherComponent;
+
+/* The scroll view of the canvas: animated scrolls by timer, and the strips
+ * outside the content painted in the patcher's background. */
+class PatcherViewport : public juce::Viewport, public juce::Timer {
+public:
+    explicit PatcherViewport(PatcherComponent *canvas);
+    /* Keeps the view position inside the content while clamping is on. */
+    void constrainVisibleArea();
+    /* The view position, or the target of a running scroll animation. */
+    juce::Point<int> getPosition() const;
+    void setPosition(juce::Point<int> p);
+    bool isAnimating() const { return endTime_ != 0; }
+    void startAnimation(juce::Point<int> target, int ms);
+    void stopAnimation();
+    void setClamp(bool on) { clamp_ = on; }
+
+    bool keyPressed(const juce::KeyPress &key) override;
+    void paint(juce::Graphics &g) override;
+    void timerCallback() override;
+    void visibleAreaChanged(const juce::Rectangle<int> &area) override;
+
+private:
+    PatcherComponent *canvas_;
+    juce::uint32 endTime_ = 0;
+    juce::Point<int> target_;
+    bool clamp_ = true;
+};
+
+/* The viewed component: background, grid and the keyboard focus target. */
+class PatcherContentComponent : public juce::Component {
+public:
+    explicit PatcherContentComponent(PatcherComponent *canvas);
+    void paint(juce::Graphics &g) override;
+    void resized() override;
+    bool keyPressed(const juce::KeyPress &key) override;
+
+private:
+    PatcherComponent *canvas_;
+};
+
+/* The patcher's background for the canvas's mode. */
+juce::Colour patcher_background(PatcherComponent *canvas);
+
+class PatcherComponent : public juce::Component {
+public:
+    PatcherComponent(object *patcher, object *view);
+    ~PatcherComponent() override;
+
+    object *getPatcher() const { return patcher_; }
+    object *getView() const { return view_; }
+    PatcherViewport &getViewport() { return *viewport_; }
+    ZoomController &getZoomController() { return *zoom_; }
+    PatcherContentComponent &getContent() { return *content_; }
+    juce::Component &getBoxLayer() { return boxLayer_; }
+    juce::Component &getBackgroundLayer() { return backgroundLayer_; }
+    juce::Component &getCordLayer() { return cordLayer_; }
+    juce::Component &getToolsLayer() { return toolsLayer_; }
+    juce::Component &getHideWhenDraggingLayer() { return hideWhenDraggingLayer_; }
+    juce::Component &getPatchingToolsLayer() { return patchingToolsLayer_; }
+    bool getLocked() const;
+    bool getPresentation() const;
+
+    /* Builds the components of every box and cord of the patcher. */
+    void init();
+    /* The mode change: which boxes and cords show, the cord layer's place. */
+    void updateVisibilityOfContent(bool animate);
+
+    /* ---- extent, coordinates and zoom ---- */
+    void resized() override;
+    void doUpdateBounds(bool force);
+    /* Asks for one deferred extent update. */
+    void setBoundsUpdate();
+    /* Bounds updates wait while the patcher animates its boxes. */
+    void setViewNotifying(bool on);
+    void scrollViewportTo(const _pt *point, bool animate);
+    void scrollViewportToShow(const _rect *rect, bool animate);
+    void updateOffset(double x, double y);
+    double getZoomFactor() const { return zoom_->getZoom(); }
+    void ZoomTo(double zoom, bool keepPoint, _pt point);
+    void worldToCanvas(int x, int y, double &px, double &py) const;
+    void componentPositionToCanvas(juce::Component *c, int x, int y, double &px, double &py);
+    void screenToCanvas(int x, int y, double &px, double &py);
+    void canvasToScreen(double px, double py, int &x, int &y);
+    /* The span of the boxes shown in the view's mode; false when none. */
+    bool boxSpan(_rect &span, bool selectedOnly = false);
+
+    /* ---- box and cord reports ---- */
+    void boxnotify_newobject(object *box);
+    void boxnotify_free(object *box);
+    void boxnotify_zorder(object *box);
+    void boxnotify_hidden(object *box);
+    void boxnotify_presentation(object *box);
+    void boxnotify_presentation_rect(object *box);
+    void boxnotify_patching_rect(object *box);
+    void boxnotify_canhilite(object *box);
+    void boxnotify_ignoreclick(object *box);
+    void boxnotify_redraw(object *box);
+    void boxnotify_color(object *box);
+    void boxnotify_opaque(object *box);
+    void boxnotify_useimagebuffer(object *box);
+    void boxnotify_textchanged(object *box);
+    void boxnotify_grabfocus(object *box);
+    void boxnotify_inletoutlet(object *box);
+    void boxnotify_annotation(object *box);
+    void linenotify_newobject(object *line);
+    void linenotify_free(object *line);
+    void linenotify_hidden(object *line);
+    void linenotify_linechanged(object *line);
+    void patchernotify_bglocked();
+
+    BoxComponent *getBoxComponent(object *box) const;
+    PatchlineComponent *getPatchlineComponent(object *line) const;
+    const std::vector<std::unique_ptr<BoxComponent>> &getBoxComponents() const { return boxes_; }
+    const std::vector<std::unique_ptr<PatchlineComponent>> &getPatchlineComponents() const { return lines_; }
+    /* The box component's destructor takes it out of the table. */
+    void notifyBoxComponentIsAboutToDie(BoxComponent *c);
+
+    /* ---- selection ---- */
+    bool isSelected(const BoxComponent *c) const;
+    void setSelectedBoxes(const std::vector<BoxComponent *> &boxes);
+    void addBoxesToSelection(long count, atom *boxes);
+    void deselectAll();
+    std::vector<BoxComponent *> getSelectedBoxes() const { return selected_; }
+    bool isMovingOrSizing() const { return false; }
+
+    /* The canvas content as a picture, without selection highlights. */
+    juce::Image createPatcherSnapshot(const _rect *area, bool selectedOnly, bool noFade);
+
+    /* ---- events forwarded by box components ---- */
+    /* Whether the box's class also gets the press (locked view). */
+    bool mouseDownOnBox(const juce::MouseEvent &e, BoxComponent *box);
+    bool mouseDragOnBox(const juce::MouseEvent &e, BoxComponent *box);
+    void mouseUpOnBox(const juce::MouseEvent &e, BoxComponent *box);
+    bool keyPressedOnBox(const juce::KeyPress &key, BoxComponent *box);
+    /* The canvas's own keys (Ctrl+E toggles the lock); true when used. */
+    bool handleCanvasKey(const juce::KeyPress &key);
+
+    /* Milliseconds of box and cord fades; 0 shows and hides at once. */
+    static int s_boxfadetime;
+
+private:
+    void placeLayers();
+    void updateCordLayer();
+    void setBoxClicks(BoxComponent *c);
+    void removeFromSelection(BoxComponent *c);
+    static void updateBoundsTask(PatcherComponent *x);
+
+    object *patcher_;
+    object *view_;
+    std::unique_ptr<ZoomController> zoom_;
+    std::unique_ptr<PatcherViewport> viewport_;
+    std::unique_ptr<PatcherContentComponent> content_;
+    juce::Component backgroundLayer_, boxLayer_, cordLayer_, toolsLayer_, hideWhenDraggingLayer_,
+        patchingToolsLayer_;
+    std::unordered_map<object *, BoxComponent *> boxTable_;
+    std::unordered_map<object *, PatchlineComponent *> lineTable_;
+    std::vector<std::unique_ptr<BoxComponent>> boxes_;
+    std::vector<std::unique_ptr<PatchlineComponent>> lines_;
+    std::vector<BoxComponent *> selected_;
+    BoxComponent *pressed_ = nullptr;
+    qelem *boundsUpdate_ = nullptr;
+    bool viewNotifying_ = false;
+    bool boundsUpdatePending_ = false;
+    bool resetExtent_ = false;
+};
+
+#endif

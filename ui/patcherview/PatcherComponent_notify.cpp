@@ -1,0 +1,267 @@
+/* The canvas's handlers of box and cord reports: they make and delete the
+ * components, keep the two tables in step with the patcher, place box
+ * components in their layer and z-order, and pass appearance changes on.
+ *
+ * A component whose box or cord goes is first taken out of every role it
+ * plays (pressed, selected), so no gesture keeps a pointer to it. Every
+ * handler asks for one deferred extent update, also for an object the
+ * canvas does not know. */
+#include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/PatchlineComponent.h"
+#include "ui/patcherview/patcherview_internal.h"
+#include "patcher/jbox.h"
+#include "patcher/jpatchline.h"
+
+#include <algorithm>
+
+BoxComponent *PatcherComponent::getBoxComponent(object *box) const
+{
+    auto it = boxTable_.find(box);
+    return it == boxTable_.end() ? nullptr : it->second;
+}
+
+PatchlineComponent *PatcherComponent::getPatchlineComponent(object *line) const
+{
+    auto it = lineTable_.find(line);
+    return it == lineTable_.end() ? nullptr : it->second;
+}
+
+void PatcherComponent::notifyBoxComponentIsAboutToDie(BoxComponent *c)
+{
+    auto it = boxTable_.find(c->getBox());
+    if (it != boxTable_.end() && it->second == c)
+        boxTable_.erase(it);
+}
+
+/* ---- boxes ---- */
+
+void PatcherComponent::boxnotify_newobject(object *box)
+{
+    if (!box || getBoxComponent(box))
+        return;
+    auto owned = std::make_unique<BoxComponent>(this, box);
+    BoxComponent *c = owned.get();
+    boxTable_[box] = c;
+    boxes_.push_back(std::move(owned));
+    c->notify_canhilite(getLocked());
+    boxnotify_zorder(box);
+    setBoxClicks(c);
+    boxnotify_hidden(box);
+    c->notify_presentation();
+    if (!c->isVisible())
+        removeFromSelection(c);
+    c->updateComponentBounds();
+    if (view_) {
+        symbol *make = zgetfn(box, VEK_SYM("newpatcherview")) ? VEK_SYM("newpatcherview") : VEK_SYM("internalnewpatcherview");
+        if (zgetfn(box, make))
+            object_method(box, make, view_);
+        if (zgetfn(box, VEK_SYM("patcherview_vis")))
+            object_method(box, VEK_SYM("patcherview_vis"), view_);
+    }
+    setBoundsUpdate();
+}
+
+void PatcherComponent::boxnotify_free(object *box)
+{
+    if (BoxComponent *c = getBoxComponent(box)) {
+        if (pressed_ == c) {
+            c->finishPress();
+            pressed_ = nullptr;
+        }
+        c->repaint();
+        c->setVisible(false);
+        removeFromSelection(c);
+        auto it = std::find_if(boxes_.begin(), boxes_.end(), [c](const auto &p) { return p.get() == c; });
+        if (it != boxes_.end())
+            boxes_.erase(it);
+    }
+    setBoundsUpdate();
+}
+
+void PatcherComponent::boxnotify_zorder(object *box)
+{
+    BoxComponent *c = getBoxComponent(box);
+    if (!c)
+        return;
+    _jbox *b = (_jbox *)box;
+    const bool background = b->b_background != 0;
+    /* The component to stand behind: the next box of the same layer. */
+    BoxComponent *behind = nullptr;
+    for (_jbox *n = (_jbox *)jbox_get_nextobject(b); n; n = (_jbox *)jbox_get_nextobject(n)) {
+        if ((n->b_background != 0) != background) {
+            if (background)
+                break;
+            continue;
+        }
+        behind = getBoxComponent((object *)n);
+        break;
+    }
+    juce::Component &layer = background ? backgroundLayer_ : boxLayer_;
+    if (c->getParentComponent() != &layer) {
+        layer.addChildComponent(c);
+        if (!layer.isVisible())
+            removeFromSelection(c);
+    }
+    if (behind && behind->getParentComponent() == &layer)
+        c->toBehind(behind);
+    else
+        c->toFront(false);
+    if (!jbox_hiddenforview(b, view_))
+        c->setVisible(true);
+}
+
+void PatcherComponent::boxnotify_hidden(object *box)
+{
+    if (BoxComponent *c = getBoxComponent(box)) {
+        c->setAlpha(1.0f);
+        c->setVisible(!jbox_hiddenforview((_jbox *)box, view_));
+    }
+    setBoundsUpdate();
+}
+
+void PatcherComponent::boxnotify_presentation(object *box)
+{
+    if (BoxComponent *c = getBoxComponent(box)) {
+        c->notify_presentation();
+        if (!c->isVisible())
+            removeFromSelection(c);
+    }
+}
+
+void PatcherComponent::boxnotify_presentation_rect(object *box)
+{
+    if (BoxComponent *c = getBoxComponent(box))
+        c->notify_presentation_rect();
+    setBoundsUpdate();
+}
+
+void PatcherComponent::boxnotify_patching_rect(object *box)
+{
+    if (BoxComponent *c = getBoxComponent(box))
+        c->notify_rect();
+    setBoundsUpdate();
+}
+
+void PatcherComponent::boxnotify_canhilite(object *box)
+{
+    if (BoxComponent *c = getBoxComponent(box))
+        c->notify_canhilite(getLocked());
+}
+
+void PatcherComponent::boxnotify_ignoreclick(object *box)
+{
+    if (BoxComponent *c = getBoxComponent(box); c && getLocked())
+        setBoxClicks(c);
+}
+
+void PatcherComponent::boxnotify_redraw(object *box)
+{
+    if (BoxComponent *c = getBoxComponent(box)) {
+        c->invalidateFrame();
+        c->repaintCanvasInset(0);
+    }
+}
+
+void PatcherComponent::boxnotify_color(object *box)
+{
+    if (BoxComponent *c = getBoxComponent(box))
+        c->repaint();
+}
+
+void PatcherComponent::boxnotify_opaque(object *box)
+{
+    if (BoxComponent *c = getBoxComponent(box))
+        c->setOpaque(((_jbox *)box)->b_opaque != 0);
+}
+
+void PatcherComponent::boxnotify_useimagebuffer(object *box)
+{
+    if (BoxComponent *c = getBoxComponent(box))
+        c->setBufferedToImage(((_jbox *)box)->b_useimagebuffer != 0);
+}
+
+void PatcherComponent::boxnotify_textchanged(object *box)
+{
+    if (BoxComponent *c = getBoxComponent(box))
+        c->repaint();
+}
+
+void PatcherComponent::boxnotify_grabfocus(object *box)
+{
+    BoxComponent *c = getBoxComponent(box);
+    if (c && !c->hasKeyboardFocus(true) && c->isShowing())
+        c->grabKeyboardFocus();
+}
+
+void PatcherComponent::boxnotify_inletoutlet(object *box)
+{
+    if (BoxComponent *c = getBoxComponent(box)) {
+        c->invalidateFrame();
+        c->repaint();
+    }
+}
+
+void PatcherComponent::boxnotify_annotation(object *box) { boxnotify_inletoutlet(box); }
+
+/* ---- cords ---- */
+
+namespace {
+/* The ends of a cord show whether they are connected: their frames change. */
+void redraw_ends(PatcherComponent *canvas, object *line)
+{
+    for (object *box : {(object *)jpatchline_get_box1((_jpatchline *)line), (object *)jpatchline_get_box2((_jpatchline *)line)})
+        if (BoxComponent *c = box ? canvas->getBoxComponent(box) : nullptr) {
+            c->invalidateFrame();
+            c->repaint();
+        }
+}
+} // namespace
+
+void PatcherComponent::linenotify_newobject(object *line)
+{
+    if (!line || getPatchlineComponent(line))
+        return;
+    auto owned = std::make_unique<PatchlineComponent>(this, line);
+    PatchlineComponent *c = owned.get();
+    lineTable_[line] = c;
+    lines_.push_back(std::move(owned));
+    cordLayer_.addChildComponent(c);
+    c->toFront(false);
+    linenotify_hidden(line);
+    redraw_ends(this, line);
+}
+
+void PatcherComponent::linenotify_free(object *line)
+{
+    if (PatchlineComponent *c = getPatchlineComponent(line)) {
+        c->setVisible(false);
+        cordLayer_.removeChildComponent(c);
+        lineTable_.erase(line);
+        redraw_ends(this, line);
+        auto it = std::find_if(lines_.begin(), lines_.end(), [c](const auto &p) { return p.get() == c; });
+        if (it != lines_.end())
+            lines_.erase(it);
+    }
+    setBoundsUpdate();
+}
+
+void PatcherComponent::linenotify_hidden(object *line)
+{
+    if (PatchlineComponent *c = getPatchlineComponent(line)) {
+        const bool visible = !getPresentation() && (!getLocked() || !jpatchline_get_hidden((_jpatchline *)line));
+        if (visible)
+            c->updateComponentBounds();
+        c->setVisible(visible);
+    }
+    setBoundsUpdate();
+}
+
+void PatcherComponent::linenotify_linechanged(object *line)
+{
+    if (PatchlineComponent *c = getPatchlineComponent(line)) {
+        c->updateComponentBounds();
+        c->repaint();
+    }
+    setBoundsUpdate();
+}

@@ -1,0 +1,78 @@
+/* The zoom controller of one canvas and the components placed through it.
+ *
+ * A ZoomController maps patcher coordinates (doubles) to content pixels:
+ * pixel = round(zoom * p) + world offset, where round adds 1.5e-8 before
+ * rounding to the nearest integer (so halves go up). A ZoomableComponent
+ * never sets its own bounds: it answers its rectangle in patcher units and
+ * the controller places it, so a change of zoom or offset re-places every
+ * zoomable child from the same rule and neighbours never drift apart. */
+#ifndef VEK_UI_PATCHERVIEW_ZOOMABLECOMPONENT_H
+#define VEK_UI_PATCHERVIEW_ZOOMABLECOMPONENT_H
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/* The canvas's rounding: halves go up, and values a hair below a half are
+ * taken as the half they stand for. */
+inline int vek_round(double v) { return (int)std::floor(v + 1.5e-8 + 0.5); }
+
+class ZoomController {
+public:
+    explicit ZoomController(juce::Component *content) : content_(content) {}
+
+    double getZoom() const { return zoom_; }
+    /* Sets the zoom, the transforms, and re-places every zoomable component
+     * under the content. */
+    void ZoomTo(double zoom);
+    juce::Point<int> getWorldOffset() const { return offset_; }
+    /* Re-places the zoomable components when the offset changes. */
+    void setWorldOffset(juce::Point<int> offset);
+    const juce::AffineTransform &getTransform() const { return transform_; }
+    const juce::AffineTransform &getInverse() const { return inverse_; }
+    juce::Component *getContent() const { return content_; }
+    int getAnimationTime() const { return animationTime_; }
+    void setAnimationTime(int ms) { animationTime_ = ms; }
+
+    /* patcher -> content pixels, and content pixels -> patcher. */
+    juce::Point<int> toContent(double x, double y) const;
+    juce::Point<double> toPatcher(double x, double y) const;
+    /* The content rectangle spanned by a patcher rectangle's corners. */
+    juce::Rectangle<int> toContent(double x, double y, double w, double h) const;
+
+    /* Re-places every zoomable descendant of the content. */
+    void updateAll();
+
+private:
+    juce::Component *content_;
+    double zoom_ = 1.0;
+    juce::Point<int> offset_;
+    juce::AffineTransform transform_, inverse_;
+    int animationTime_ = 0;
+};
+
+class ZoomableComponent : public juce::Component {
+public:
+    explicit ZoomableComponent(ZoomController &zoom) : zoom_(zoom) {}
+
+    ZoomController &getZoomController() const { return zoom_; }
+    /* The component's rectangle in patcher units. */
+    virtual void getBoundsCanvasRelative(double &x, double &y, double &w, double &h) = 0;
+    /* The content bounds the controller gives the rectangle above. */
+    juce::Rectangle<int> getComponentBounds();
+    /* Places the component at getComponentBounds. */
+    void updateComponentBounds();
+    /* Whether the component was painted at least once. */
+    bool hasBeenPainted() const { return painted_; }
+
+    /* Paints with the transform from the component's patcher units (origin
+     * at its top-left pixel) to its pixels. */
+    virtual void paint(juce::Graphics &g, const juce::AffineTransform &transform);
+    virtual void paintOverChildren(juce::Graphics &g, const juce::AffineTransform &transform);
+    void paint(juce::Graphics &g) final;
+    void paintOverChildren(juce::Graphics &g) final;
+
+private:
+    ZoomController &zoom_;
+    bool painted_ = false;
+};
+
+#endif

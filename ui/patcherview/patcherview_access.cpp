@@ -1,0 +1,162 @@
+/* What other code asks of a view's components: the canvas and its content,
+ * the component of a box and the one a box embeds, the box's drawing
+ * layers, the selection, focus, and the drawing context of the paint in
+ * progress. Each message answers null, 0 or -1 when the part it needs is
+ * missing. */
+#include "ui/patcherview/patcherview_internal.h"
+#include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/BoxComponent.h"
+
+namespace {
+
+t_patcherview *as_view(void *v)
+{
+    return object_valid(v) && object_classname(v) == VEK_SYM("patcherview") ? (t_patcherview *)v : nullptr;
+}
+
+BoxComponent *box_component(t_patcherview *x, object *box)
+{
+    return x && x->v_component && box ? x->v_component->getBoxComponent(box) : nullptr;
+}
+
+void *answer(juce::Component **out, juce::Component *c)
+{
+    if (out)
+        *out = c;
+    return c;
+}
+
+void *patchercomponent(t_patcherview *x, juce::Component **out) { return answer(out, x->v_component); }
+
+void *patchercontentcomponent(t_patcherview *x, juce::Component **out)
+{
+    return answer(out, x->v_component ? &x->v_component->getContent() : nullptr);
+}
+
+void *getholder(t_patcherview *x, object **out)
+{
+    if (out)
+        *out = x->v_window;
+    return x->v_window;
+}
+
+void *getcomponent(t_patcherview *x, juce::Component **out)
+{
+    return answer(out, x->v_frame ? x->v_frame : x->v_component);
+}
+
+void *getframecomponent(t_patcherview *x, juce::Component **out) { return answer(out, x->v_frame); }
+
+void setchildcomponent(t_patcherview *x, juce::Component *c)
+{
+    if (x->v_component && c)
+        x->v_component->addAndMakeVisible(c);
+}
+
+void *boxcomponent(t_patcherview *x, object *box, juce::Component **out) { return answer(out, box_component(x, box)); }
+
+long isboxshowing(t_patcherview *x, object *box)
+{
+    BoxComponent *c = box_component(x, box);
+    return c && c->isShowing();
+}
+
+long invalidateboxlayer(t_patcherview *x, object *box, symbol *name)
+{
+    BoxComponent *c = box_component(x, box);
+    return c ? c->invalidateLayer(name) : -1;
+}
+
+long removeboxlayer(t_patcherview *x, object *box, symbol *name)
+{
+    BoxComponent *c = box_component(x, box);
+    return c ? c->removeLayer(name) : -1;
+}
+
+void *getboxlayer(t_patcherview *x, object *box, symbol *name)
+{
+    BoxComponent *c = box_component(x, box);
+    return c ? c->getLayer(name, true) : nullptr;
+}
+
+long invalidateallboxlayers(t_patcherview *x, object *box)
+{
+    BoxComponent *c = box_component(x, box);
+    if (!c)
+        return -1;
+    c->invalidateAllLayers();
+    return 0;
+}
+
+void select(t_patcherview *x)
+{
+    if (!x->v_component)
+        return;
+    juce::Component &content = x->v_component->getContent();
+    if (content.isShowing())
+        content.grabKeyboardFocus();
+}
+
+long hasfocus(t_patcherview *x) { return x->v_component && x->v_component->hasKeyboardFocus(true); }
+
+void *getjgraphics(t_patcherview *x) { return x->v_jgraphics; }
+
+void setjgraphics(t_patcherview *x, t_jgraphics *g) { x->v_jgraphics = g; }
+
+const patcherview_message s_messages[] = {
+    {"patchercomponent", (method)patchercomponent},
+    {"patchercontentcomponent", (method)patchercontentcomponent},
+    {"getholder", (method)getholder},
+    {"getcomponent", (method)getcomponent},
+    {"getframecomponent", (method)getframecomponent},
+    {"getframecomponent_nosearch", (method)getframecomponent},
+    {"boxcomponent", (method)boxcomponent},
+    {"isboxshowing", (method)isboxshowing},
+    {"invalidateboxlayer", (method)invalidateboxlayer},
+    {"removeboxlayer", (method)removeboxlayer},
+    {"getboxlayer", (method)getboxlayer},
+    {"invalidateallboxlayers", (method)invalidateallboxlayers},
+    {"select", (method)select},
+    {"hasfocus", (method)hasfocus},
+    {"setchildcomponent", (method)setchildcomponent},
+    {"getjgraphics", (method)getjgraphics},
+    {"setjgraphics", (method)setjgraphics},
+};
+
+} // namespace
+
+void patcherview_access_messages(vekclass *c)
+{
+    patcherview_addmessages(c, s_messages);
+}
+
+VEK_BEGIN_C
+
+void *patcherview_findpatcherview(int x, int y)
+{
+    juce::Component *c = juce::Desktop::getInstance().findComponentAt({x, y});
+    auto *canvas = c ? (dynamic_cast<PatcherComponent *>(c) ? dynamic_cast<PatcherComponent *>(c)
+                                                          : c->findParentComponentOfClass<PatcherComponent>())
+                     : nullptr;
+    return canvas ? canvas->getView() : nullptr;
+}
+
+long patcherview_isboxselected(void *view, void *box)
+{
+    BoxComponent *c = box_component(as_view(view), (object *)box);
+    return c && c->getCanvas()->isSelected(c);
+}
+
+void patcherview_addboxestoselection(void *view, long count, atom *boxes)
+{
+    if (t_patcherview *x = as_view(view); x && x->v_component)
+        x->v_component->addBoxesToSelection(count, boxes);
+}
+
+void patcherview_deselectall(void *view)
+{
+    if (t_patcherview *x = as_view(view); x && x->v_component)
+        x->v_component->deselectAll();
+}
+
+VEK_END_C

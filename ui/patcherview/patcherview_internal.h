@@ -1,0 +1,98 @@
+/* The patcher view's record and the calls its files share; not for other
+ * areas (they use patcherview.h, attributes and messages).
+ *
+ * The canvas exists from creation to freeing; the window only when the
+ * view has one. Every change that menus would follow goes through
+ * patcherview_schedulecommandupdate, so a batch of reports costs one. */
+#ifndef VEK_UI_PATCHERVIEW_PATCHERVIEW_INTERNAL_H
+#define VEK_UI_PATCHERVIEW_PATCHERVIEW_INTERNAL_H
+#include "ui/patcherview/patcherview.h"
+#include "patcher/jpatcher.h"
+
+#include <cstddef>
+
+class PatcherComponent;
+namespace juce {
+class Component;
+}
+
+struct _patcherview {
+    object v_ob;
+    void *v_obex;
+    _jpatcher *v_patcher;
+    object *v_owner;
+    object *v_window;
+    t_atom_long v_ownswindow;
+    PatcherComponent *v_component;
+    juce::Component *v_frame; /* no frame is made here: the canvas is the window's content */
+    t_jgraphics *v_jgraphics;
+    symbol *v_title;
+    char v_visible;
+    char v_locked;
+    char v_autolockunselected;
+    char v_operateselected;
+    char v_unlockedinteraction;
+    char v_presentation;
+    char v_ismappingenabled;
+    char v_enablehscroll, v_enablevscroll;
+    char v_skipactivenotify;
+    char v_listwindow;
+    char v_windowexec;
+    char v_grid, v_gridsnap, v_snaptoobjects;
+    char v_toolbarvisible;
+    char v_active;
+    char v_freeing;
+    char v_showcpuusage;
+    symbol *v_toolbarid;
+    object *v_findmaster;
+    t_atom_long v_drawerwidth;
+    _rect v_minimumviewspan;
+    object *v_drawercontroller;
+    object *v_keydelegate;
+    object *v_captionowner;
+    char v_fitinwindow;
+    char v_overridelockedcommandenable;
+    qelem *v_commandupdater;
+    object *v_mapping_ctx_box;
+    char v_inhibitosboundsconstraints;
+    char v_consolenotice, v_consoleerror, v_consolewarning;
+};
+typedef struct _patcherview t_patcherview;
+
+/* One direct-call message of the class. */
+struct patcherview_message {
+    const char *name;
+    method fn;
+};
+void patcherview_addmessages(vekclass *c, const patcherview_message *rows, size_t count);
+template <size_t N> void patcherview_addmessages(vekclass *c, const patcherview_message (&rows)[N])
+{
+    patcherview_addmessages(c, rows, N);
+}
+
+/* The class's attributes (patcherview_attrs.cpp) and messages of each file. */
+void patcherview_addattributes(vekclass *c);
+void patcherview_show_messages(vekclass *c);
+void patcherview_geometry_messages(vekclass *c);
+void patcherview_notify_messages(vekclass *c);
+void patcherview_access_messages(vekclass *c);
+void patcherview_export_messages(vekclass *c);
+
+/* Menus and toolbars follow later, once per pass. */
+void patcherview_schedulecommandupdate(t_patcherview *x);
+/* Stores the locked state and lets the canvas and boxes follow it. */
+void patcherview_setlocked(t_patcherview *x, char locked);
+void patcherview_setpresentation(t_patcherview *x, long flag);
+void patcherview_setscrollbars(t_patcherview *x);
+void patcherview_getvisiblecanvasrect(t_patcherview *x, _rect *r);
+void patcherview_setvisiblecanvasrect(t_patcherview *x, const _rect *r);
+void patcherview_getviewspan(t_patcherview *x, _rect *r);
+void patcherview_getrect(t_patcherview *x, _rect *r);
+void patcherview_getwindowrect(t_patcherview *x, _rect *r);
+/* The view of this view's window that has the window (itself without one). */
+t_patcherview *patcherview_rootview(t_patcherview *x);
+/* Sends the patcher a message it may not understand (nothing then). */
+void patcherview_tellpatcher(t_patcherview *x, symbol *msg);
+/* Notifies the view's clients that an attribute changed. */
+void patcherview_touch(t_patcherview *x, const char *attribute);
+#endif

@@ -1,0 +1,101 @@
+// Box components: their place at each zoom (the box plus a 7-unit margin),
+// the border and the inlets where the box geometry puts them, and the
+// presses, drags, releases and keys a locked view hands to the box's class.
+#include "ui/patcherview/tests/viewtest.h"
+#include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/PatcherComponent.h"
+
+using namespace viewtest;
+
+namespace {
+
+class BoxComponentTest : public ViewTest {
+protected:
+    juce::MouseEvent event(BoxComponent *c, float x, float y, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        const juce::Time now = juce::Time::getCurrentTime();
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {x, y}, mods, 0, 0, 0, 0, 0, c, c,
+                                now, {x, y}, now, 1, false);
+    }
+};
+
+TEST_F(BoxComponentTest, TakesTheBoxRectangleAndItsMarginAtEachZoom)
+{
+    load(document({testbox("obj-1", 40, 30, 100, 22)}));
+    BoxComponent *c = component("obj-1");
+    ASSERT_NE(c, nullptr);
+    struct row {
+        double zoom;
+        juce::Rectangle<int> bounds;
+    };
+    for (const row &r : {row{1.0, {33, 23, 114, 36}}, row{2.0, {66, 46, 228, 72}}}) {
+        object_attr_setfloat(view(), gensym("zoomfactor"), r.zoom);
+        pump();
+        EXPECT_EQ(c->getBounds(), r.bounds) << "zoom " << r.zoom;
+        double x, y, w, h;
+        c->getBoundsCanvasRelative(x, y, w, h);
+        EXPECT_EQ((juce::Rectangle<double>(x, y, w, h)), (juce::Rectangle<double>(33, 23, 114, 36)));
+    }
+}
+
+// A box 100 wide with three inlets has them at x 6, 46.5 and 87, 7 wide,
+// the lower half of each inside the box; the border is 1 unit of grey.
+TEST_F(BoxComponentTest, PaintsTheBorderAndTheInletsWhereTheGeometryPutsThem)
+{
+    load(document({testbox("obj-1", 40, 30, 100, 22, 2, 1)}));
+    for (int zoom : {1, 2}) {
+        object_attr_setfloat(view(), gensym("zoomfactor"), zoom);
+        const juce::Image image = snapshot();
+        auto at = [&](double x, double y) { return pixel(image, (int)(zoom * x), (int)(zoom * y)); };
+        const rgb border = at(40, 41), inside = at(60, 45);
+        EXPECT_EQ(border.r, 146) << "zoom " << zoom;
+        EXPECT_EQ(border.g, 146);
+        for (double inlet : {6.0, 46.5, 87.0}) {
+            const rgb centre = at(40 + inlet + 3.5, 31.5), beside = at(40 + inlet + 10.5, 31.5);
+            EXPECT_NE(centre.r, inside.r) << "inlet at " << inlet << ", zoom " << zoom;
+            EXPECT_EQ(beside.r, inside.r) << "right of the inlet at " << inlet << ", zoom " << zoom;
+        }
+        const rgb outlet = at(40 + 6 + 3.5, 30 + 22 - 1.5);
+        EXPECT_NE(outlet.r, inside.r) << "outlet, zoom " << zoom;
+    }
+}
+
+TEST_F(BoxComponentTest, InALockedViewTheClassGetsPressDragReleaseAndKeys)
+{
+    load(document({testbox("obj-1", 40, 30, 100, 22)}));
+    BoxComponent *c = component("obj-1");
+    // With the 7-unit margin, (19, 12) in the component is (12, 5) in the box.
+    c->mouseDown(event(c, 19, 12));
+    c->mouseUp(event(c, 19, 12));
+    EXPECT_TRUE(received().empty()) << "an unlocked view edits; the class hears nothing";
+
+    object_attr_setchar(view(), gensym("locked"), 1);
+    c->mouseDown(event(c, 19, 12));
+    c->mouseDrag(event(c, 29, 14));
+    c->mouseUp(event(c, 29, 14, {}));
+    EXPECT_TRUE(c->keyPressed(juce::KeyPress('a', 0, 'a')));
+    EXPECT_EQ(received(), (std::vector<std::string>{"mousedown 12 5 16", "mousedrag 22 7 16", "mouseup 22 7 0",
+                                                    "key 97 0 97"}));
+}
+
+TEST_F(BoxComponentTest, AtZoomTwoTheClassGetsPointsInPatcherUnits)
+{
+    load(document({testbox("obj-1", 40, 30, 100, 22)}));
+    object_attr_setfloat(view(), gensym("zoomfactor"), 2.0);
+    object_attr_setchar(view(), gensym("locked"), 1);
+    BoxComponent *c = component("obj-1");
+    c->mouseDown(event(c, 14 + 24, 14 + 10));
+    EXPECT_EQ(received(), (std::vector<std::string>{"mousedown 12 5 16"}));
+}
+
+TEST_F(BoxComponentTest, CtrlEOnTheCanvasTogglesTheLock)
+{
+    load(document({testbox("obj-1", 40, 30, 100, 22)}));
+    const juce::KeyPress ctrl_e('e', juce::ModifierKeys::commandModifier, 0);
+    for (char expected : {1, 0}) {
+        EXPECT_TRUE(canvas()->getContent().keyPressed(ctrl_e));
+        EXPECT_EQ(object_attr_getchar(view(), gensym("locked")), expected);
+    }
+}
+
+} // namespace

@@ -1,0 +1,63 @@
+// The fixture of the patcher view's tests: the kernel with the vek object
+// (which makes the view class), one JUCE message loop for the program, and
+// patchers built from document text (unlocked unless they say otherwise) with a view that has no window, so
+// the canvas paints into images without a display.
+#pragma once
+
+#include "kernel/vek.h"
+#include "patcher/jbox.h"
+#include "ui/patcherview/patcherview.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <string>
+#include <vector>
+
+class PatcherComponent;
+class BoxComponent;
+
+namespace viewtest {
+
+// A box record: class, id, rectangle, then more entries ("\"text\": \"+ 1\"").
+std::string box(const std::string &vekclass, const std::string &id, double x, double y, double w, double h,
+                const std::string &extra = "");
+std::string cord(const std::string &from, long outlet, const std::string &to, long inlet);
+std::string document(const std::vector<std::string> &boxes, const std::vector<std::string> &lines = {},
+                     const std::string &extra = "");
+
+// A user-interface box class for the tests ("vtestbox", box record entries
+// "ins" further inlets and "outs" outlets, one each by default) that
+// records the mouse and key messages it gets: "mousedown 12 5 16".
+std::vector<std::string> &received();
+std::string testbox(const std::string &id, double x, double y, double w, double h, long ins = 1, long outs = 1);
+
+// Runs what the patcher and the view deferred.
+void pump();
+
+class ViewTest : public ::testing::Test {
+protected:
+    void TearDown() override;
+    // A patcher from document text and a view of it without a window (the
+    // patcher loaded before goes).
+    object *load(const std::string &json);
+    object *view() const { return view_; }
+    object *patcher() const { return patcher_; }
+    PatcherComponent *canvas() const;
+    BoxComponent *component(const char *id) const;
+    _jbox *boxnamed(const char *id) const;
+    // The canvas content at the view's zoom, as an image.
+    juce::Image snapshot() const;
+
+private:
+    object *patcher_ = nullptr;
+    object *view_ = nullptr;
+};
+
+// Colour components of a pixel, 0-255.
+struct rgb {
+    int r, g, b;
+};
+rgb pixel(const juce::Image &image, int x, int y);
+
+} // namespace viewtest

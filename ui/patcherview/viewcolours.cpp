@@ -1,0 +1,39 @@
+/* Named colours with built-in fallbacks, looked up by name each time (the
+ * registry may change them at any moment, and a lookup is one hash probe). */
+#include "ui/patcherview/viewcolours.h"
+#include "style/jcolor.h"
+
+#include <cstring>
+
+namespace {
+
+struct fallback {
+    const char *name;
+    _jrgba on, off;
+};
+
+const fallback s_fallbacks[] = {
+    {"patcher_io_unconnected", {0.55, 0.55, 0.55, 1}, {0.55, 0.55, 0.55, 1}},
+    {"patcher_io_connected_inside", {0.2, 0.2, 0.2, 1}, {0.2, 0.2, 0.2, 1}},
+    {"patcher_hot_inlet", {0.78, 0.27, 0.2, 1}, {0.9, 0.45, 0.38, 1}},
+    {"patcher_cool_inlet", {0.3, 0.5, 0.76, 1}, {0.5, 0.67, 0.88, 1}},
+    {"patcher_outlet", {0.3, 0.3, 0.3, 1}, {0.55, 0.55, 0.55, 1}},
+    {"patcher_box_selection", {0.33, 0.55, 0.92, 1}, {0.33, 0.55, 0.92, 1}},
+    {"presentation_frame", {0.85, 0.55, 0.8, 0.6}, {0.85, 0.55, 0.8, 0.6}},
+    {"patchline", {0.35, 0.35, 0.35, 1}, {0.35, 0.35, 0.35, 1}},
+};
+
+} // namespace
+
+_jrgba view_colour(symbol *name, bool off)
+{
+    _jrgba on = {0, 0, 0, 1}, second = {0, 0, 0, 1};
+    if (jcolor_getcolor(name, &on, &second) == VEK_ERR_NONE) {
+        _jcolor *c = jcolor_lookup(name);
+        return off && c && !(c->flags & JCOLOR_FLAG_NOOFFCOLOR) ? second : on;
+    }
+    for (const fallback &f : s_fallbacks)
+        if (!std::strcmp(f.name, name->name))
+            return off ? f.off : f.on;
+    return on;
+}
