@@ -354,9 +354,14 @@ void project_free_dataspec(t_project *x, dataspec *item)
         item->patcher = nullptr;
         object_detach_byptr(x, doc);
         x->openitemcount--;
-        /* the patcher that holds the project is not the project's to close */
-        if (item->path != PROJECT_NOFOLDER && object_valid(doc))
+        /* the patcher that holds the project is not the project's to close;
+         * a patcher the project loaded and no view shows is its to free */
+        if (item->path != PROJECT_NOFOLDER && object_valid(doc)) {
+            bool shown = !ispatcher(doc) || object_attr_getobj(doc, VEK_SYM("firstview"));
             object_method(doc, VEK_SYM("wclose"));
+            if (!shown && object_valid(doc))
+                object_free(doc);
+        }
     }
     delete item;
     notify_item(x, "delete", found, where);
