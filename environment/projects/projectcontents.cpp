@@ -34,9 +34,9 @@ bool find_cat(const catref &c, symbol *kind)
 {
     if (!kind)
         return false;
-    if (c.kinds && !c.kinds->count(kind))
+    if (c.haskinds && !c.kinds.count(kind))
         return false;
-    return !(c.excluded && c.excluded->count(kind));
+    return !(c.hasexcluded && c.excluded.count(kind));
 }
 
 std::string lowered(const char *s)
@@ -158,30 +158,20 @@ void project_catrefs_init()
 {
     if (!s_catrefs.empty())
         return;
-    auto *others = new std::unordered_set<symbol *>;
+    std::unordered_set<symbol *> others;
     for (const catdef &d : kCategories) {
-        catref c = {gensym(d.name), nullptr, nullptr};
-        if (!d.kinds.empty()) {
-            c.kinds = new std::unordered_set<symbol *>;
-            for (const char *k : d.kinds) {
-                c.kinds->insert(gensym(k));
-                others->insert(gensym(k));
-            }
-        } else {
-            c.excluded = others;
+        catref c = {gensym(d.name), !d.kinds.empty(), d.kinds.empty(), {}, {}};
+        for (const char *k : d.kinds) {
+            c.kinds.insert(gensym(k));
+            others.insert(gensym(k));
         }
+        if (c.hasexcluded)
+            c.excluded = others;
         s_catrefs.push_back(c);
     }
 }
 
-void project_catrefs_free()
-{
-    for (catref &c : s_catrefs) {
-        delete c.kinds;
-        delete c.excluded;
-    }
-    s_catrefs.clear();
-}
+void project_catrefs_free() { s_catrefs.clear(); }
 
 long project_catindex_forkind(const char *kind)
 {
