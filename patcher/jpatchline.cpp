@@ -585,6 +585,8 @@ void jpatchline_free(_jpatchline *x)
         notify(x, "free");
         jpatcher_unlinkline(x->l_patcher, x);
     }
+    /* a view told of the unplugging may have asked for the path again */
+    jpatchline_freepath(x);
     sysmem_freeptr(x->l_trail);
     x->l_trail = nullptr;
     if (object_valid(x->l_wiretap))
