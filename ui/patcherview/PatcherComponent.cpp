@@ -72,6 +72,8 @@ void PatcherContentComponent::resized()
 
 bool PatcherContentComponent::keyPressed(const juce::KeyPress &key) { return canvas_->handleCanvasKey(key); }
 
+void PatcherContentComponent::mouseDown(const juce::MouseEvent &) { grabKeyboardFocus(); }
+
 /* ---- construction ---- */
 
 PatcherComponent::PatcherComponent(object *patcher, object *view) : patcher_(patcher), view_(view)

@@ -55,6 +55,7 @@ public:
     void paint(juce::Graphics &g) override;
     void resized() override;
     bool keyPressed(const juce::KeyPress &key) override;
+    void mouseDown(const juce::MouseEvent &e) override;
 
 private:
     PatcherComponent *canvas_;
