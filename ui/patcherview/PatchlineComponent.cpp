@@ -96,8 +96,10 @@ void PatchlineComponent::getBoundsCanvasRelative(double &x, double &y, double &w
     if (method m = zgetfn(line_, VEK_SYM("getbounds"))) {
         _rect r = {0, 0, 0, 0};
         ((getboundsfn)m)(line_, &r);
-        x = r.x, y = r.y, w = r.width, h = r.height;
-        return;
+        if (r.width > 0 || r.height > 0) {
+            x = r.x, y = r.y, w = r.width, h = r.height;
+            return;
+        }
     }
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     jpatchline_get_startpoint((_jpatchline *)line_, &x1, &y1);
