@@ -576,7 +576,6 @@ void jpatchline_free(_jpatchline *x)
 {
     object_method(x, VEK_SYM("cancelanimations"));
     object_method(x, VEK_SYM("eventprobe_stop"));
-    jpatchline_freepath(x);
     if (x->l_connected && x->l_box1 && x->l_box2) {
         object_method(x, VEK_SYM("endprobe"));
         jpatchline_unplug(x);
@@ -585,8 +584,7 @@ void jpatchline_free(_jpatchline *x)
         notify(x, "free");
         jpatcher_unlinkline(x->l_patcher, x);
     }
-    /* a view told of the unplugging may have asked for the path again */
-    jpatchline_freepath(x);
+    jpatchline_freepath(x); /* last: unplugging reports a change that views answer by asking for the path */
     sysmem_freeptr(x->l_trail);
     x->l_trail = nullptr;
     if (object_valid(x->l_wiretap))

@@ -1,7 +1,7 @@
 // Cord components on the canvas: the cord drawn where its path lies at
 // each zoom, the hit square that grows with the zoom, the cord under a
 // mouse event (selected cords first), the cord selection with its halo,
-// and the hidden-cord lists.
+// the end handles and the hidden-cord lists.
 #include "ui/patcherview/tests/viewtest.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
