@@ -187,9 +187,14 @@ const step kMainLate[] = {
     {"prototype_init5", nullptr},
 };
 
-/* The start-up folders are loaded by the search-path layer; this build has
- * no loader of them yet, so the step only writes its lines. */
-void startup_load_step(const char *label, const char *folder) { timed(label, nullptr, folder); }
+/* A start-up folder step runs the hook filed under "label/folder" (the
+ * package layer files "startup_load/init" and the rest); without one the
+ * step only writes its lines. */
+void startup_load_step(const char *label, const char *folder)
+{
+    std::string hook = std::string(label) + "/" + folder;
+    timed(label, vek_core_gethook(hook.c_str()), folder);
+}
 
 void load_init_folder()
 {
