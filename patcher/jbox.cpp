@@ -319,6 +319,17 @@ bool key_atoms(_dictionary *d, _dictionary *proto, symbol *key, long *ac, atom *
     return proto && dictionary_getatoms(proto, key, ac, av) == VEK_ERR_NONE;
 }
 
+/* Whether the box's style gives this attribute: a style attribute the box's
+ * own dictionary does not name keeps following its style, so the class
+ * default (the look without the style layer) does not pin it. */
+bool style_gives(_jbox *b, _dictionary *d, symbol *key)
+{
+    auto isstyle = patcher_link(object_attr_isstyleattr);
+    if (!isstyle || !isstyle(b, key))
+        return false;
+    return !d || d == dictionary_prototypefromclass(object_class(b)) || !dictionary_hasentry(d, key);
+}
+
 /* Sets the box's attribute of that name from the key, or the wrapped
  * object's when the box has none; a key no one has is left alone. */
 void apply_key(_jbox *b, _dictionary *d, _dictionary *proto, const char *name)
@@ -326,7 +337,7 @@ void apply_key(_jbox *b, _dictionary *d, _dictionary *proto, const char *name)
     symbol *key = gensym(name);
     long ac = 0;
     atom *av = nullptr;
-    if (!key_atoms(d, proto, key, &ac, &av))
+    if (!key_atoms(d, proto, key, &ac, &av) || style_gives(b, d, key))
         return;
     if (object_attr_get(b, key))
         object_attr_setvalueof(b, key, ac, av);

@@ -107,17 +107,19 @@ void patcher_styles(vekclass *c)
         class_attr_setstyle(c, font);
 }
 
-/* The object box: its colours and fonts follow the style; its text colour
- * reads the style's text colour for boxes. */
+/* The object box: its colours and fonts follow the style; its border reads
+ * the style's accent colour and its text the style's text colour for boxes. */
 void newobj_styles(vekclass *c)
 {
-    for (const char *name : {"bgcolor", "color", "fontname", "fontsize", "fontface", "textjustification"})
+    for (const char *name : {"bgcolor", "fontname", "fontsize", "fontface", "textjustification"})
         if (class_attr_get(c, gensym(name)))
             class_attr_setstyle(c, name);
-    if (class_attr_get(c, VEK_SYM("textcolor"))) {
-        class_attr_stylemap(c, "textcolor", "textcolor_inverse");
-        class_attr_setstyle(c, "textcolor");
-    }
+    static const char *const mapped[][2] = {{"color", "accentcolor"}, {"textcolor", "textcolor_inverse"}};
+    for (const auto &m : mapped)
+        if (class_attr_get(c, gensym(m[0]))) {
+            class_attr_stylemap(c, m[0], m[1]);
+            class_attr_setstyle(c, m[0]);
+        }
 }
 
 void patcher_initstyle(void *patcher) { jpatcher_initstyle(patcher); }

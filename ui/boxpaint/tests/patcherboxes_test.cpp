@@ -36,6 +36,35 @@ TEST(BoxPaintObjectBox, FillsWithItsColoursAndAMissingClassWithTheBogusTheme)
     }
 }
 
+TEST(BoxPaintObjectBox, UnsetColoursAreTheStylesAndSetOnesStay)
+{
+    auto b = [](int v) { return v / 255.; };
+    const _jrgba fill = {b(74), b(79), b(77), 1}, accent = {b(125), b(127), b(132), 1};
+    const _jrgba light = {b(235), b(234), b(238), 1}, black = {0, 0, 0, 1};
+    Patch patch;
+    struct {
+        const char *record;
+        _jrgba text;
+    } const cases[] = {
+        {"@vekclass newobj @text \"bprecord wwwww\" @patching_rect 0 0 100 22", light},
+        {"@vekclass newobj @text \"bprecord wwwww\" @patching_rect 0 40 100 22 @textcolor 0. 0. 0. 1.", black},
+    };
+    for (const auto &c : cases) {
+        _jbox *box = patch.box(c.record);
+        ASSERT_NE(box, nullptr) << c.record;
+        t_jsurface *s = paint(box, patch.view);
+        EXPECT_TRUE(near(pixel(s, 98, 11), fill)) << c.record;
+        EXPECT_TRUE(near(pixel(s, 50, 1), accent)) << "top band: " << c.record;
+        EXPECT_TRUE(near(pixel(s, 50, 20), accent)) << "bottom band: " << c.record;
+        long ink = 0;   /* between the bands */
+        for (long y = 5; y < 17; y++)
+            for (long x = 0; x < 100; x++)
+                ink += near(pixel(s, x, y), c.text, 0.1);
+        EXPECT_GT(ink, 15) << "text ink: " << c.record;
+        jgraphics_surface_destroy(s);
+    }
+}
+
 TEST(BoxPaintObjectBox, PlaceholderOfAMissingBoxClassIsHatchedAndLabelled)
 {
     Patch patch;
