@@ -30,6 +30,7 @@
 #include "patcher/vekpatcher.h"
 #include "remote/vekremote.h"
 #include "ui/console/vekwindow.h"
+#include "ui/fontpanel/fontpanel.h"
 
 #include <cerrno>
 #include <clocale>
@@ -272,7 +273,7 @@ const step kShutdownSave[] = {
     {"preferences_shutdown", nullptr},
     {"defaults_shutdown", nullptr},
     {"swatches_shutdown", nullptr},
-    {"fontpanel_shutdown", nullptr},
+    {"fontpanel_shutdown", fontpanel_shutdown},
     {"fileutils_saveprefs", nullptr},
     {"path_saveprefpaths", path_saveprefpaths},
     {"recent_save", nullptr},

@@ -33,6 +33,11 @@ VEK_API object *project_newfrommenu(void);
 VEK_API object *project_newfrompatcherdictionary(object *patcher, _dictionary *d);
 VEK_API object *project_newfromdevicepatcher(symbol *name, object *patcher);
 VEK_API short project_getdefaultpotentialvol(long device);
+/* A copy of the project's folder named `name` inside `folder` (0: the
+ * default projects folder), its file renamed and its name changed. */
+VEK_API object *project_clone(object *project, symbol *name, short folder);
+/* Unpacks a zipped project into the default projects folder and loads it. */
+VEK_API object *project_unpack(const char *archivename, short folder);
 
 /* The project dictionary. */
 VEK_API _dictionary *project_serialize(object *project);

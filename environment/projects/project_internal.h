@@ -48,8 +48,9 @@ struct pathslot {
 /* One category: its kinds, or the kinds it excludes. */
 struct catref {
     symbol *name;
-    std::unordered_set<symbol *> *kinds;
-    std::unordered_set<symbol *> *excluded;
+    bool haskinds, hasexcluded;
+    std::unordered_set<symbol *> kinds;
+    std::unordered_set<symbol *> excluded;
 };
 
 using itemlist = std::vector<std::pair<symbol *, dataspec *>>; /* in key order */

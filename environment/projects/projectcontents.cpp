@@ -34,9 +34,9 @@ bool find_cat(const catref &c, symbol *kind)
 {
     if (!kind)
         return false;
-    if (c.kinds && !c.kinds->count(kind))
+    if (c.haskinds && !c.kinds.count(kind))
         return false;
-    return !(c.excluded && c.excluded->count(kind));
+    return !(c.hasexcluded && c.excluded.count(kind));
 }
 
 std::string lowered(const char *s)
@@ -144,6 +144,12 @@ long remove_parent(t_project *x, dataspec *item, long, void *data)
 
 long free_every(t_project *, dataspec *, long, void *) { return 1; }
 
+t_fourcc file_type(const char *name, short path)
+{
+    t_fileinfo info = {};
+    return path_extendedfileinfo(name, path, &info, nullptr, 0, 1) == 0 ? info.type : 0;
+}
+
 } // namespace
 
 const std::vector<catref> &project_catrefs() { return s_catrefs; }
@@ -152,30 +158,20 @@ void project_catrefs_init()
 {
     if (!s_catrefs.empty())
         return;
-    auto *others = new std::unordered_set<symbol *>;
+    std::unordered_set<symbol *> others;
     for (const catdef &d : kCategories) {
-        catref c = {gensym(d.name), nullptr, nullptr};
-        if (!d.kinds.empty()) {
-            c.kinds = new std::unordered_set<symbol *>;
-            for (const char *k : d.kinds) {
-                c.kinds->insert(gensym(k));
-                others->insert(gensym(k));
-            }
-        } else {
-            c.excluded = others;
+        catref c = {gensym(d.name), !d.kinds.empty(), d.kinds.empty(), {}, {}};
+        for (const char *k : d.kinds) {
+            c.kinds.insert(gensym(k));
+            others.insert(gensym(k));
         }
+        if (c.hasexcluded)
+            c.excluded = others;
         s_catrefs.push_back(c);
     }
 }
 
-void project_catrefs_free()
-{
-    for (catref &c : s_catrefs) {
-        delete c.kinds;
-        delete c.excluded;
-    }
-    s_catrefs.clear();
-}
+void project_catrefs_free() { s_catrefs.clear(); }
 
 long project_catindex_forkind(const char *kind)
 {
@@ -348,9 +344,14 @@ void project_free_dataspec(t_project *x, dataspec *item)
         item->patcher = nullptr;
         object_detach_byptr(x, doc);
         x->openitemcount--;
-        /* the patcher that holds the project is not the project's to close */
-        if (item->path != PROJECT_NOFOLDER && object_valid(doc))
+        /* the patcher that holds the project is not the project's to close;
+         * a patcher the project loaded and no view shows is its to free */
+        if (item->path != PROJECT_NOFOLDER && object_valid(doc)) {
+            bool shown = !ispatcher(doc) || object_attr_getobj(doc, VEK_SYM("firstview"));
             object_method(doc, VEK_SYM("wclose"));
+            if (!shown && object_valid(doc))
+                object_free(doc);
+        }
     }
     delete item;
     notify_item(x, "delete", found, where);
@@ -399,9 +400,8 @@ long project_open_dataspec(t_project *x, dataspec *item)
     } else if (where == PROJECT_NOFOLDER && item->jpatcher) {
         doc = item->jpatcher;
     } else {
-        t_fourcc type = 0, types[TYPELIST_MAX];
+        t_fourcc type = file_type(found, where), types[TYPELIST_MAX];
         short n = 0;
-        path_getvekfiletype(found, where, &type);
         typelist_make(types, 1 | 8 | 0x10, &n);
         if (typelist_included(type, types, n)) {
             doc = (object *)fileload_type(found, where, type);
@@ -410,9 +410,7 @@ long project_open_dataspec(t_project *x, dataspec *item)
         }
     }
     if (doc) {
-        t_fourcc type = 0;
-        path_getvekfiletype(found, where, &type);
-        if (type != VEK_FOURCC('t', 'v', 'k', 'd'))
+        if (file_type(found, where) != VEK_FOURCC('t', 'v', 'k', 'd'))
             object_attr_setobj(doc, VEK_SYM("project"), x);
         object_attach_byptr_register(x, doc, VEK_SYM("nobox"));
         item->patcher = doc;

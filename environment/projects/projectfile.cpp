@@ -375,6 +375,13 @@ void read_searchpath(t_project *x, _dictionary *sp, bool keysheld)
     dictionary_freekeys(sp, n, keys);
 }
 
+/* Deferred by name, so an item removed meanwhile is simply not found. */
+void open_later(t_project *x, symbol *name, long, atom *)
+{
+    if (dataspec *item = project_spec_find(x, name, nullptr))
+        project_open_dataspec(x, item);
+}
+
 void read_item(t_project *x, symbol *key, _dictionary *e)
 {
     std::string name = key->name;
@@ -414,7 +421,7 @@ void read_item(t_project *x, symbol *key, _dictionary *e)
         return;
     }
     if (!x->quietload && item->toplevel && (item->kind == "patcher" || item->kind == "helpfile"))
-        project_open_dataspec(x, item);
+        defer_low(x, (method)open_later, item->name, 0, nullptr);
 }
 
 void read_contents(t_project *x, _dictionary *contents)

@@ -28,6 +28,8 @@ defaultfolder s_default[2]; /* projects, device projects */
 
 const char *kMarker = ".tvkd_devpath";
 
+object *vekobject() { return (object *)gensym("vek")->thing; }
+
 std::string lowered(std::string s)
 {
     for (char &c : s)
@@ -320,6 +322,21 @@ void do_reload(t_project *x)
     project_load(file.c_str(), folder);
 }
 
+/* A name from a caller that makes a folder: one component, never "..". */
+bool single_name(const char *name)
+{
+    return name && *name && !std::strchr(name, '/') && std::strcmp(name, "..") && std::strcmp(name, ".");
+}
+
+void *m_clone(t_project *x, symbol *name, long folder)
+{
+    if (!name || !single_name(name->name) || !project_has_path(x)) {
+        object_error((object *)x, "clone: project name %s refused", name ? name->name : "");
+        return nullptr;
+    }
+    return project_clone((object *)x, name, (short)folder);
+}
+
 void m_reloadproject(t_project *x)
 {
     if (project_has_path(x))
@@ -465,7 +482,8 @@ short project_getprojectfolder_impl(t_project *x, long mode)
         ensure_marker(x, dev);
         return dev;
     }
-    short def = project_get_defaultpath(x);
+    /* the query takes the default folder only when it is already known */
+    short def = mode ? project_get_defaultpath(x) : s_default[project_is_device(x) ? 1 : 0].path;
     bool asifoff = !mode && x->path == dev;
     if (!asifoff && x->path && x->path != PROJECT_NOFOLDER)
         return x->path == def ? 0 : x->path;
@@ -541,6 +559,7 @@ void project_load_class(vekclass *c)
         {"getpotentialprojectpathname", (method)m_getpotentialprojectpathname},
         {"getfoldername", (method)m_getfoldername},
         {"reloadproject", (method)m_reloadproject},
+        {"clone", (method)m_clone},
     };
     project_addmethods(c, rows, sizeof rows / sizeof rows[0]);
 }
@@ -592,7 +611,7 @@ object *project_load(const char *filename, short folder)
 
 object *project_newatpath(char *name, short folder, long flags, long replace)
 {
-    if (!name || !*name || std::strchr(name, '/') || !std::strcmp(name, "..") || !std::strcmp(name, ".")) {
+    if (!single_name(name)) {
         object_error(nullptr, "project name %s refused: a project is made in one folder of that name",
                      name ? name : "");
         return nullptr;
@@ -673,6 +692,48 @@ object *project_newfromdevicepatcher(symbol *name, object *patcher)
     embed(x, patcher);
     disable_type_in_host(x);
     return (object *)x;
+}
+
+object *project_clone(object *o, symbol *name, short folder)
+{
+    auto *x = (t_project *)o;
+    if (!folder)
+        folder = project_get_defaultpath(nullptr);
+    char own[VEK_FILENAME_MAX];
+    short parent = 0, copy = 0;
+    if (!folder || path_getname(x->path, own, &parent) != 0 || path_exists(folder, name->name) ||
+        path_copyfolder(x->path, folder, name->name, 1, &copy) != 0 || !copy)
+        return nullptr;
+    std::string file = std::string(name->name) + ".vekproj";
+    path_renamefile(project_filename(x).c_str(), copy, file.c_str());
+    _dictionary *d = nullptr;
+    if (dictionary_read(file.c_str(), copy, &d) != 0 || !d)
+        return nullptr;
+    dictionary_deleteentry(d, VEK_SYM("name"));
+    dictionary_appendsym(d, VEK_SYM("name"), name);
+    object *sp = nullptr;
+    if (dictionary_getdictionary(d, VEK_SYM("searchpath"), &sp) == 0 && sp)
+        dictionary_deleteentry((_dictionary *)sp, gensym("0"));
+    t_vek_err err = dictionary_write(d, file.c_str(), copy);
+    object_free(d);
+    return err ? nullptr : project_new(name, copy, PROJECT_QUIETLOAD | PROJECT_NODATABASE);
+}
+
+object *project_unpack(const char *archivename, short folder)
+{
+    object *zip = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("vekzlib"), 0, nullptr);
+    if (!zip)
+        return nullptr;
+    object *result = nullptr;
+    char archive[VEK_PATH_MAX], dest[VEK_PATH_MAX], projname[VEK_PATH_MAX] = "";
+    short outpath = 0;
+    short def = project_get_defaultpath(nullptr);
+    if (path_topathname(folder, archivename, archive) == 0 && path_topotentialname(def, "", dest, 0) == 0 &&
+        !object_method(zip, VEK_SYM("unvekzip"), archive, dest, projname, &outpath) && *projname && vekobject() &&
+        object_attr_getlong(vekobject(), VEK_SYM("openvekzip")))
+        result = project_load(projname, outpath);
+    object_free(zip);
+    return result;
 }
 
 short project_getdefaultpotentialvol(long device) { return s_default[device ? 1 : 0].path; }

@@ -339,10 +339,15 @@ bool missed_before(t_project *x, const char *name, const t_fourcc *types, long n
         return false;
     if (!ntypes)
         return it->second.anytype != 0;
+    /* only a request every type of which already failed is answered at
+     * once: a wider request (an abstraction after the external of the same
+     * name) is still searched for its other types */
+    if (it->second.anytype)
+        return true;
     for (long i = 0; i < ntypes; i++)
-        if (it->second.types.count(types[i]))
-            return true;
-    return false;
+        if (!it->second.types.count(types[i]))
+            return false;
+    return true;
 }
 
 /* ---- messages ---- */
@@ -382,7 +387,22 @@ long m_getsearchpath(t_project *x, long *outcount, short **outpaths)
     return *outcount;
 }
 
-void *m_getpathlist(t_project *x) { return x->pathcache ? object_method(x->pathcache, VEK_SYM("getpaths")) : nullptr; }
+/* The cached folders as a new list of path ids (held as pointers), which
+ * the caller frees with linklist_chuck, as the file layer does. */
+void *m_getpathlist(t_project *x)
+{
+    auto *paths = x->pathcache ? (_atomarray *)object_method(x->pathcache, VEK_SYM("getpaths")) : nullptr;
+    if (!paths)
+        return nullptr;
+    _linklist *ids = linklist_new();
+    long ac = 0;
+    atom *av = nullptr;
+    atomarray_getatoms(paths, &ac, &av);
+    for (long i = 0; i < ac; i++)
+        linklist_append(ids, (void *)(t_ptr_int)atom_getlong(av + i));
+    object_free(paths);
+    return ids;
+}
 
 void m_pathslot_getname(t_project *x, long slot, symbol **out)
 {

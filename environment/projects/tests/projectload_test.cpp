@@ -4,6 +4,7 @@
 // and document paths that write nothing outside the allowed folders.
 #include "environment/projects/tests/projectfixture.h"
 #include "kernel/appinterfaces.h"
+#include "kernel/data/dicttext.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -200,9 +201,75 @@ TEST(ProjectFolders, DevelopmentPathIsMadeOnlyInTheUsersDocuments)
     std::string inside = docs_folder() + "/devwork/x/../dev";
     object_attr_setsym(p, gensym("devpath"), gensym(inside.c_str()));
     EXPECT_EQ(::access((docs_folder() + "/devwork/dev/.tvkd_devpath").c_str(), F_OK), 0);
+    // the default-mode query neither switches the development path off nor makes a folder
+    short def = (short)(t_ptr_int)object_method(p, gensym("getdefaultpath"));
+    path_deletefolder(def, "Dev Project"); /* made with the project, empty */
+    object_method(p, gensym("getprojectpath_default"));
+    EXPECT_EQ(object_attr_getlong(p, gensym("devpathtype")), 2);
+    EXPECT_FALSE(def && path_exists(def, "Dev Project"));
     object_free(p);
     object_free(dev);
     vektest::remove_tree(docs_folder() + "/devwork");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProjectLoad, CloneTakesItsNewName)
+{
+    vektest::TempFolder tmp;
+    write_project(tmp, "A", "A",
+                  R"({"name": "A", "searchpath": {"0": {"bootpath": "/gone", "label": "", "recursive": 0,
+                      "enabled": 1, "includeincollective": 0}}})");
+    tmp.folder("copies");
+    object *a = project_new(gensym("A"), folder_id(tmp.path("A")), PROJECT_QUIETLOAD);
+    ASSERT_TRUE(a);
+    object *b = (object *)object_method(a, gensym("clone"), gensym("B"), (void *)(t_ptr_int)folder_id(tmp.path("copies")));
+    ASSERT_TRUE(b);
+    EXPECT_FALSE(tmp.exists("copies/B/A.vekproj"));
+    _dictionary *d = nullptr;
+    ASSERT_EQ(dictionary_read("B.vekproj", folder_id(tmp.path("copies/B")), &d), 0);
+    symbol *name = nullptr;
+    dictionary_getsym(d, gensym("name"), &name);
+    EXPECT_STREQ(name->name, "B");
+    object *sp = nullptr;
+    dictionary_getdictionary(d, gensym("searchpath"), &sp);
+    EXPECT_FALSE(dictionary_hasentry((_dictionary *)sp, gensym("0")));
+    object_free(d);
+    EXPECT_FALSE(object_method(a, gensym("clone"), gensym("../B2"), (void *)(t_ptr_int)folder_id(tmp.path("copies"))));
+    object_free(b);
+    object_free(a);
+}
+
+// The project's toplevel patcher opens after loading, and its boxes find
+// an abstraction that only the project's folder holds.
+TEST(ProjectLoad, ToplevelPatcherFindsItsAbstractionThroughTheProject)
+{
+    vektest::TempFolder tmp;
+    tmp.file("Band/patchers/main.vekpat",
+             R"({"patcher": {"fileversion": 1, "boxes": [
+               {"box": {"id": "obj-1", "vekclass": "newobj", "patching_rect": [10, 10, 80, 22], "text": "bandhelper"}}],
+               "lines": []}})");
+    tmp.file("Band/patchers/bandhelper.vekpat",
+             R"({"patcher": {"fileversion": 1, "boxes": [
+               {"box": {"id": "obj-1", "vekclass": "newobj", "patching_rect": [10, 10, 80, 22], "text": "loadbang"}},
+               {"box": {"id": "obj-2", "vekclass": "newobj", "patching_rect": [10, 50, 80, 22], "text": "print inside"}}],
+               "lines": [{"patchline": {"source": ["obj-1", 0], "destination": ["obj-2", 0]}}]}})");
+    write_project(tmp, "Band", "Band",
+                  R"({"name": "Band", "contents": {"patchers": {"main.vekpat": {"kind": "patcher", "local": 1,
+                      "toplevel": 1}}}})");
+    PostCapture posts;
+    object *p = project_load("Band.vekproj", folder_id(tmp.path("Band")));
+    ASSERT_TRUE(p);
+    for (int i = 0; i < 50 && !posts.contains("bang"); i++)
+        vek_mainloop_runonce(10);
+    EXPECT_TRUE(posts.contains("bang")) << ::testing::PrintToString(posts.console());
+    for (const std::string &line : posts.texts())
+        EXPECT_EQ(line.find("No such object"), std::string::npos) << line;
+    object_free(p);
+    for (int i = 0; i < 5; i++)
+        vek_mainloop_runonce(10);
 }
 
 } // namespace

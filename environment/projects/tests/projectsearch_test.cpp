@@ -92,6 +92,21 @@ TEST(ProjectLookup, FilteredFoldersAreNotCached)
     object_free(p);
 }
 
+TEST(ProjectLookup, FolderNamesAreFoundAmongTheProjectsFolders)
+{
+    vektest::TempFolder tmp;
+    tmp.file("Named/media/loops/beat.wav", "RIFF");
+    object *p = make_project(tmp, "Named");
+    ASSERT_TRUE(p);
+    short path = 0;
+    {
+        InProject in(p);
+        ASSERT_EQ(nameinpath("loops", &path), 0);
+    }
+    EXPECT_EQ(path, folder_id(tmp.path("Named/media/loops")));
+    object_free(p);
+}
+
 TEST(ProjectSearchPath, SlotsKeepTheirPlaces)
 {
     vektest::TempFolder tmp;
