@@ -30,6 +30,7 @@
 #include "patcher/vekpatcher.h"
 #include "remote/vekremote.h"
 #include "ui/console/vekwindow.h"
+#include "ui/fontpanel/fontpanel.h"
 
 #include <cerrno>
 #include <clocale>
@@ -186,9 +187,14 @@ const step kMainLate[] = {
     {"prototype_init5", nullptr},
 };
 
-/* The start-up folders are loaded by the search-path layer; this build has
- * no loader of them yet, so the step only writes its lines. */
-void startup_load_step(const char *label, const char *folder) { timed(label, nullptr, folder); }
+/* A start-up folder step runs the hook filed under "label/folder" (the
+ * package layer files "startup_load/init" and the rest); without one the
+ * step only writes its lines. */
+void startup_load_step(const char *label, const char *folder)
+{
+    std::string hook = std::string(label) + "/" + folder;
+    timed(label, vek_core_gethook(hook.c_str()), folder);
+}
 
 void load_init_folder()
 {
@@ -267,7 +273,7 @@ const step kShutdownSave[] = {
     {"preferences_shutdown", nullptr},
     {"defaults_shutdown", nullptr},
     {"swatches_shutdown", nullptr},
-    {"fontpanel_shutdown", nullptr},
+    {"fontpanel_shutdown", fontpanel_shutdown},
     {"fileutils_saveprefs", nullptr},
     {"path_saveprefpaths", path_saveprefpaths},
     {"recent_save", nullptr},

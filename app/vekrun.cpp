@@ -206,6 +206,18 @@ void run(double seconds)
     }
 }
 
+/* The first package scan (the application makes it with its search path),
+ * the start-up folders and the package start-up, in the application's
+ * order, once the built-in objects exist: the steps filed under the
+ * application's labels (the package layer files them). */
+void run_startup_items()
+{
+    for (const char *step : {"packages_path_build", "startup_load/init", "startup_load_from_packages/init",
+                             "packages_startup", "startup_load/extensions", "startup_load_from_packages/extensions"})
+        if (vek_core_step_fn fn = vek_core_gethook(step))
+            fn();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -233,6 +245,7 @@ int main(int argc, char **argv)
     vek_internals_init();
     sysmidi_createinstance();
     sysmidi_initdrivers();
+    run_startup_items();
 
     std::vector<void *> patchers;
     bool failed = false;

@@ -77,12 +77,37 @@ void vekcore_default_interface::object_error_obtrusive(object *o, const char *fo
 {
     post_error_va(o, format, args);
 }
-short vekcore_default_interface::packages_getpackagepath_caseinsensitive(const char *) { return 0; }
-void *vekcore_default_interface::packages_getsearchpaths() { return nullptr; }
-void vekcore_default_interface::packages_path_build() {}
-void vekcore_default_interface::packages_resume_startup() {}
-long vekcore_default_interface::packages_suspend_startup() { return 0; }
-void vekcore_default_interface::packages_handlesupportfolder(short) {}
+namespace {
+vekcore_packages_ops s_packages = {};
+}
+void vekcore_set_packages_ops(const vekcore_packages_ops *ops) { s_packages = ops ? *ops : vekcore_packages_ops{}; }
+short vekcore_default_interface::packages_getpackagepath_caseinsensitive(const char *name)
+{
+    return s_packages.getpackagepath_caseinsensitive ? s_packages.getpackagepath_caseinsensitive(name) : 0;
+}
+void *vekcore_default_interface::packages_getsearchpaths()
+{
+    return s_packages.getsearchpaths ? s_packages.getsearchpaths() : nullptr;
+}
+void vekcore_default_interface::packages_path_build()
+{
+    if (s_packages.path_build)
+        s_packages.path_build();
+}
+void vekcore_default_interface::packages_resume_startup()
+{
+    if (s_packages.resume_startup)
+        s_packages.resume_startup();
+}
+long vekcore_default_interface::packages_suspend_startup()
+{
+    return s_packages.suspend_startup ? s_packages.suspend_startup() : 0;
+}
+void vekcore_default_interface::packages_handlesupportfolder(short path)
+{
+    if (s_packages.handlesupportfolder)
+        s_packages.handlesupportfolder(path);
+}
 void vekcore_default_interface::parameter_free() {}
 void vekcore_default_interface::parameter_map_global_midievent(_midi_eventnotification *) {}
 object *vekcore_default_interface::primload(char *name, short path) { return (object *)::primload(name, path); }

@@ -123,6 +123,20 @@ VEK_API vekcore_interface *vekcore_get_interface(void); /* the installed one, el
 #endif
 
 VEK_BEGIN_C
+/* The package layer's answers to the core interface's package operations.
+ * The kernel's defaults hand the operations to them once filed (the
+ * package layer files them from a static initialiser); a null slot keeps
+ * the default answer. */
+typedef struct vekcore_packages_ops {
+    short (*getpackagepath_caseinsensitive)(const char *name);
+    void *(*getsearchpaths)(void);
+    void (*path_build)(void);
+    void (*resume_startup)(void);
+    long (*suspend_startup)(void);
+    void (*handlesupportfolder)(short path);
+} vekcore_packages_ops;
+VEK_API void vekcore_set_packages_ops(const vekcore_packages_ops *ops); /* copied; null removes them */
+
 VEK_API long vekcore_attribute_isstyleattr(object *attribute);
 VEK_API long vekcore_class_buildprototype(vekclass *c);
 VEK_API _dictionary *vekcore_class_cloneprototype(vekclass *c);

@@ -582,17 +582,18 @@ void mark_saved(_jpatcher *x, int depth)
 }
 
 bool changed_here(_jpatcher *x) { return x->p_dirty || current_serial(x) != x->p_savedserial; }
+bool changed_below(_jpatcher *x, int depth);
 
 t_vek_err set_dirty(_jpatcher *x, void *, long ac, atom *av)
 {
     char value = first_long(ac, av) != 0;
-    if (value == changed_here(x) && (value || !x->p_dirty))
-        return VEK_ERR_NONE;
+    bool was = changed_below(x, 0);
     if (value)
         x->p_dirty = 1;
     else
         mark_saved(x, 0);
-    jpatcher_updatedirty(x);
+    if (was != (value != 0))
+        jpatcher_updatedirty(x);
     return VEK_ERR_NONE;
 }
 

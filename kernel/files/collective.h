@@ -81,6 +81,9 @@ VEK_API t_xpcentry *xpcoll_addfilehandle(t_xpcoll *x, const char *name, _filestr
  * could not be completed (a named file then keeps its old contents). */
 VEK_API long xpcoll_endwrite(t_xpcoll *x);
 VEK_API void xpcoll_free(t_xpcoll *x);            /* a collective being written, after xpcoll_endwrite */
+/* Marks a collective being written as failed: xpcoll_endwrite then leaves
+ * a named file as it was and answers -1. */
+VEK_API void xpcoll_abandonwrite(t_xpcoll *x);
 
 /* ---- reading the directory ---- */
 VEK_API long xpcoll_loaddirectory(t_xpcoll *x);

@@ -469,6 +469,12 @@ t_xpcentry *xpcoll_addfilehandle(t_xpcoll *x, const char *name, _filestruct *fil
     return add_entry(x, name, type, 0, 0, flags, moddate, (t_uint32)size);
 }
 
+void xpcoll_abandonwrite(t_xpcoll *x)
+{
+    if (writing(x))
+        x->writefailed = 1;
+}
+
 long xpcoll_endwrite(t_xpcoll *x)
 {
     if (!x || !object_valid((object *)x) || !x->file)

@@ -130,6 +130,11 @@ void jpatchercontroller_setlogname(_jpatchercontroller *x, const char *name)
 {
     if (!x)
         return;
+    /* the name comes from a saved workspace: it may only name a file of the log folder */
+    if (name && *name && (std::strchr(name, '/') || !std::strcmp(name, ".") || !std::strcmp(name, ".."))) {
+        error("recovery log name refused: %s", name);
+        name = "";
+    }
     std::snprintf(x->logname, sizeof x->logname, "%s", name ? name : "");
     x->logpath = x->logname[0] ? jpatchercontroller_logfolder() : 0;
 }

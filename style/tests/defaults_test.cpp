@@ -136,6 +136,11 @@ TEST_F(Defaults, BoxesAtTheOldDefaultFollowAChangeAndCustomisedOnesKeepTheirs)
     set(registry, "framebox_framecolor", kRed);
     EXPECT_EQ(get(plain, "framecolor"), kRed);
     EXPECT_EQ(get(custom, "framecolor"), kBlue);
+    // The patcher follows its own class's defaults the same way.
+    const std::vector<double> factory = get(registry, "jpatcher_default_sigplcolor");
+    ASSERT_EQ(get(patcher, "default_sigplcolor"), factory);
+    set(registry, "jpatcher_default_sigplcolor", kGreen);
+    EXPECT_EQ(get(patcher, "default_sigplcolor"), kGreen);
     EXPECT_EQ(user_default(plain, "framecolor"), kRed);
     EXPECT_TRUE(defaults_comparevalue(plain, S("framecolor")));
 

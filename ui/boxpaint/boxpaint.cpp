@@ -42,11 +42,13 @@ _jrgba theme_color(const char *id, bool off, _jrgba fallback)
     return off && second.alpha >= 0 ? second : on;
 }
 
+/* Boxes are drawn unrotated, so their fills go straight to whole pixels. */
 void fill_rect(t_jgraphics *g, double x, double y, double w, double h, const _jrgba &c)
 {
+    if (c.alpha <= 0)
+        return;
     jgraphics_set_source_jrgba(g, &c);
-    jgraphics_rectangle(g, x, y, w, h);
-    jgraphics_fill(g);
+    jgraphics_rectangle_fill_fast(g, x, y, w, h);
 }
 
 void draw_text(t_jgraphics *g, const char *text, t_jfont *f, const _rect &r, long justification, long flags,

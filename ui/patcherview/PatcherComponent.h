@@ -18,6 +18,7 @@
 
 class BoxComponent;
 class PatchlineComponent;
+class PatchlineHandleComponent;
 class PatcherComponent;
 
 /* The scroll view of the canvas: animated scrolls by timer, and the strips
@@ -144,6 +145,26 @@ public:
     std::vector<BoxComponent *> getSelectedBoxes() const { return selected_; }
     bool isMovingOrSizing() const { return false; }
 
+    /* ---- cord selection, hidden cords and cord hit tests ---- */
+    /* The cord selection becomes exactly the listed cords that have
+     * components (cords or their monikers); nothing in presentation. */
+    void setSelectedLines(long count, atom *lines);
+    /* The selected cords in selection order: a new list (the caller frees
+     * it) when *count is 0, else the caller's, -1 when it is too short. */
+    long getSelectedLines(long *count, atom **lines);
+    const std::vector<PatchlineComponent *> &getSelectedPatchlines() const { return selectedLines_; }
+    /* The cords whose "hidden" is on, in component order: 0 and a new list,
+     * or -1, no list and count 0 when there is none. */
+    long getHiddenLines(long *count, atom **lines);
+    /* Every shown cord gets "hidden" 1 when listed, else 0; always 0. */
+    long setHiddenLines(long count, atom *lines);
+    /* The cord component under the mouse: the selected ones first, then
+     * all in creation order, visible ones only; its segment in *segment. */
+    PatchlineComponent *getPatchLineForMouseEvent(const juce::MouseEvent &e, int *segment);
+    /* The cord handle under the mouse, null when none (or when it went). */
+    PatchlineHandleComponent *getHoveredHandle() const;
+    void setHoveredHandle(PatchlineHandleComponent *h);
+
     /* The canvas content as a picture, without selection highlights. */
     juce::Image createPatcherSnapshot(const _rect *area, bool selectedOnly, bool noFade);
 
@@ -178,6 +199,8 @@ private:
     std::vector<std::unique_ptr<BoxComponent>> boxes_;
     std::vector<std::unique_ptr<PatchlineComponent>> lines_;
     std::vector<BoxComponent *> selected_;
+    std::vector<PatchlineComponent *> selectedLines_;
+    juce::Component::SafePointer<juce::Component> hoveredHandle_;
     BoxComponent *pressed_ = nullptr;
     qelem *boundsUpdate_ = nullptr;
     bool viewNotifying_ = false;

@@ -238,6 +238,7 @@ void PatcherComponent::linenotify_free(object *line)
         c->setVisible(false);
         cordLayer_.removeChildComponent(c);
         lineTable_.erase(line);
+        selectedLines_.erase(std::remove(selectedLines_.begin(), selectedLines_.end(), c), selectedLines_.end());
         redraw_ends(this, line);
         auto it = std::find_if(lines_.begin(), lines_.end(), [c](const auto &p) { return p.get() == c; });
         if (it != lines_.end())

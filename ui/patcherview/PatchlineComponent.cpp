@@ -1,32 +1,105 @@
-/* A cord component's bounds and painting. The paint context is the view's
- * current one only for the length of the cord's "paint", and the previous
- * one is put back, so a cord painted while a box paints leaves the box's
- * context in place. */
+/* A cord component's bounds, painting and hit tests. The paint context is
+ * the view's current one only for the length of the cord's "paint", and
+ * the previous one is put back, so a cord painted while a box paints
+ * leaves the box's context in place. */
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/PatchlineHandleComponent.h"
 #include "ui/patcherview/viewcolours.h"
 #include "graphics/jgraphics_juce.h"
 #include "graphics/viewcontext.h"
 #include "patcher/jpatchline.h"
+#include "ui/patchlines/jpatchline_paint.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
-using getboundsfn = void *(*)(object *, object *, double *, double *, double *, double *);
+using getboundsfn = void *(*)(object *, _rect *);
 using paintfn = void *(*)(object *, object *, long, long);
+
+/* The hit square's side at a zoom: 3.5 zoom to the nearest, halves to even, at least 1. */
+int hit_tolerance(double zoom)
+{
+    int t = (int)std::nearbyint((float)zoom * 3.5f);
+    return t < 2 ? 1 : t;
+}
+
+std::vector<_pt> allpoints(object *line)
+{
+    std::vector<_pt> out;
+    long ac = 0;
+    atom *av = nullptr;
+    if (object_attr_getvalueof(line, VEK_SYM("allpoints"), &ac, &av) == VEK_ERR_NONE && av)
+        for (long i = 0; i + 1 < ac; i += 2)
+            out.push_back({atom_getfloat(av + i), atom_getfloat(av + i + 1)});
+    sysmem_freeptr(av);
+    return out;
+}
 } // namespace
+
+const juce::Identifier PatchlineComponent::PROP_PATCHLINECOMPONENT("PatchlineComponent");
 
 PatchlineComponent::PatchlineComponent(PatcherComponent *canvas, object *line)
     : ZoomableComponent(canvas->getZoomController()), canvas_(canvas), line_(line)
 {
+    getProperties().set(PROP_PATCHLINECOMPONENT, true);
+    getProperties().set("selected", false);
     setInterceptsMouseClicks(false, false);
+}
+
+PatchlineComponent::~PatchlineComponent()
+{
+    while (!handles_.empty())
+        handles_.pop_back();
+}
+
+void PatchlineComponent::selectionStatusChanged(bool selected)
+{
+    if (selected) {
+        const long p = (long)allpoints(line_).size();
+        handles_.push_back(std::make_unique<PatchlineHandleComponent>(canvas_, this, 0));
+        handles_.push_back(std::make_unique<PatchlineHandleComponent>(canvas_, this, (int)(p - 1)));
+        return;
+    }
+    std::unique_ptr<PatchlineHandleComponent> kept;
+    for (auto &h : handles_)
+        if (h.get() == canvas_->getHoveredHandle())
+            kept = std::move(h);
+    while (!handles_.empty())
+        handles_.pop_back();
+    if (kept)
+        handles_.push_back(std::move(kept));
+}
+
+void PatchlineComponent::resized()
+{
+    for (auto &h : handles_)
+        if (h && h->isShowing())
+            h->updateComponentBounds();
+}
+
+symbol *PatchlineComponent::getType() const { return VEK_SYM("patchline"); }
+
+bool PatchlineComponent::isSelected() const { return (bool)getProperties()["selected"]; }
+
+void PatchlineComponent::setMouseIsOver(bool over)
+{
+    if (over != mouseOver_) {
+        mouseOver_ = over;
+        repaint();
+    }
 }
 
 void PatchlineComponent::getBoundsCanvasRelative(double &x, double &y, double &w, double &h)
 {
     if (method m = zgetfn(line_, VEK_SYM("getbounds"))) {
-        ((getboundsfn)m)(line_, canvas_->getView(), &x, &y, &w, &h);
-        return;
+        _rect r = {0, 0, 0, 0};
+        ((getboundsfn)m)(line_, &r);
+        if (r.width > 0 || r.height > 0) {
+            x = r.x, y = r.y, w = r.width, h = r.height;
+            return;
+        }
     }
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     jpatchline_get_startpoint((_jpatchline *)line_, &x1, &y1);
@@ -38,27 +111,73 @@ void PatchlineComponent::getBoundsCanvasRelative(double &x, double &y, double &w
 void PatchlineComponent::paint(juce::Graphics &g, const juce::AffineTransform &transform)
 {
     object *view = canvas_->getView();
-    double x = 0, y = 0, w = 0, h = 0;
-    getBoundsCanvasRelative(x, y, w, h);
-    if (zgetfn(line_, VEK_SYM("paint"))) {
-        t_jgraphics *jg = jgraphics_create_internal(&g, transform, w, h);
-        t_jgraphics *before = patcherview_get_jgraphics(view);
-        patcherview_set_jgraphics(view, jg);
-        const bool hilite = getProperties()["selected"] && !canvas_->isMovingOrSizing();
-        ((paintfn)zgetfn(line_, VEK_SYM("paint")))(line_, view, hilite ? 1 : 0, 0);
-        patcherview_set_jgraphics(view, before);
-        jgraphics_destroy(jg);
+    const juce::Point<int> offset = getZoomController().getWorldOffset();
+    g.setOrigin(offset - getPosition());    /* from here on, content coordinates */
+    method paintm = zgetfn(line_, VEK_SYM("paint"));
+    if (!paintm) {
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        jpatchline_get_startpoint((_jpatchline *)line_, &x1, &y1);
+        jpatchline_get_endpoint((_jpatchline *)line_, &x2, &y2);
+        _jrgba c;
+        jpatchline_getcolor((_jpatchline *)line_, &c);
+        if (c.alpha <= 0)
+            c = view_colour(VEK_SYM("patchline"));
+        const double zoom = getZoomController().getZoom();
+        g.setColour(juce_color_from_jrgba(c));
+        g.drawLine((float)(zoom * x1), (float)(zoom * y1), (float)(zoom * x2), (float)(zoom * y2), 1.0f);
         return;
     }
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    jpatchline_get_startpoint((_jpatchline *)line_, &x1, &y1);
-    jpatchline_get_endpoint((_jpatchline *)line_, &x2, &y2);
-    _jrgba c;
-    jpatchline_getcolor((_jpatchline *)line_, &c);
-    if (c.alpha <= 0)
-        c = view_colour(VEK_SYM("patchline"));
+    if (mouseOver_)
+        if (t_jpath *outline = jpatchline_getstrokedpath((_jpatchline *)line_)) {
+            juce::Path shadow = *jgraphics_juce_path_from_path(outline);
+            shadow.applyTransform(transform);
+            juce::DropShadow(juce::Colours::black, vek_round(2 * getZoomController().getZoom()), {}).drawForPath(g, shadow);
+        }
+    double x = 0, y = 0, w = 0, h = 0;
+    getBoundsCanvasRelative(x, y, w, h);
+    t_jgraphics *jg = jgraphics_create_internal(&g, transform, w, h);
+    t_jgraphics *before = patcherview_get_jgraphics(view);
+    patcherview_set_jgraphics(view, jg);
+    const bool hilite = isSelected() && !canvas_->isMovingOrSizing();
+    ((paintfn)paintm)(line_, view, hilite ? 1 : 0, mouseOver_ ? 1 : 0);
+    patcherview_set_jgraphics(view, before);
+    jgraphics_destroy(jg);
+}
+
+bool PatchlineComponent::hitTest(int x, int y)
+{
+    const int t = hit_tolerance(getZoomController().getZoom());
+    return intersects({x + getX() - t / 2, y + getY() - t / 2, t, t}, nullptr);
+}
+
+bool PatchlineComponent::intersects(const juce::Rectangle<int> &r, int *segment)
+{
+    const juce::Rectangle<int> mine = getBounds();
+    if (r.getWidth() <= 0 || r.getHeight() <= 0 || mine.getWidth() <= 0 || mine.getHeight() <= 0 ||
+        !r.intersects(mine))
+        return false;
+    if (r.contains(mine))
+        return true;
     const ZoomController &z = getZoomController();
-    const juce::Point<int> a = z.toContent(x1, y1) - getPosition(), b = z.toContent(x2, y2) - getPosition();
-    g.setColour(juce_color_from_jrgba(c));
-    g.drawLine((float)a.x, (float)a.y, (float)b.x, (float)b.y, 1.0f);
+    const juce::Point<double> a = z.toPatcher(r.getX(), r.getY()), b = z.toPatcher(r.getRight(), r.getBottom());
+    atom av[4], result;
+    atom_setfloat(av, a.x), atom_setfloat(av + 1, a.y), atom_setfloat(av + 2, b.x - a.x), atom_setfloat(av + 3, b.y - a.y);
+    if (object_method_typed(line_, VEK_SYM("hittest"), 4, av, &result) != VEK_ERR_NONE)
+        return false;
+    const long hit = (long)atom_getlong(&result);
+    if (segment)
+        *segment = (int)hit;
+    return hit != -1;
+}
+
+void PatchlineComponent::getLongestSegmentCanvasRelative(double &x1, double &y1, double &x2, double &y2)
+{
+    x1 = y1 = x2 = y2 = 0;
+    const std::vector<_pt> p = allpoints(line_);
+    double longest = -1;
+    for (size_t i = 0; i + 1 < p.size(); i++) {
+        const double dx = p[i + 1].x - p[i].x, dy = p[i + 1].y - p[i].y, d = dx * dx + dy * dy;
+        if (d > longest)
+            longest = d, x1 = p[i].x, y1 = p[i].y, x2 = p[i + 1].x, y2 = p[i + 1].y;
+    }
 }

@@ -1,9 +1,11 @@
-/* The on-screen component of one patch cord in one view (a minimal one:
- * it paints and follows its cord; selection, handles and badges come
- * later). The cord paints itself through its class's "paint" (view,
- * hilite, hover) inside a context over the component, in patcher units
- * from the component's top-left corner; a cord class without "paint" is
- * drawn as a straight 1-pixel line from its outlet to its inlet.
+/* The on-screen component of one patch cord in one view. The cord paints
+ * itself through its class's "paint" (view, hilite, hover) inside a context
+ * whose origin is the content's, so the cord's path (in patcher
+ * coordinates) lands where the zoom controller puts it; a cord class
+ * without "paint" is drawn as a straight 1-pixel line from its outlet to
+ * its inlet. The component takes no clicks: the canvas hit-tests cords
+ * through intersects, which asks the cord's "hittest", so the hit area
+ * follows the drawn path.
  *
  * The component's rectangle is the cord's "getbounds" when the class has
  * it, else the box spanned by its two ends grown by a margin, so the line
@@ -13,23 +15,53 @@
 #include "kernel/vek.h"
 #include "ui/patcherview/ZoomableComponent.h"
 
+#include <memory>
+#include <vector>
+
 class PatcherComponent;
+class PatchlineHandleComponent;
 
 class PatchlineComponent : public ZoomableComponent {
 public:
     static constexpr double margin = 4.0;
+    /* The component property marking cord components. */
+    static const juce::Identifier PROP_PATCHLINECOMPONENT;
 
     PatchlineComponent(PatcherComponent *canvas, object *line);
+    /* The handles go last first (the canvas's hovered one included). */
+    ~PatchlineComponent() override;
 
     object *getObject() const { return line_; }
     PatcherComponent *getCanvas() const { return canvas_; }
+    /* The symbol "patchline": the kind of selectable this is. */
+    symbol *getType() const;
     void getBoundsCanvasRelative(double &x, double &y, double &w, double &h) override;
     void paint(juce::Graphics &g, const juce::AffineTransform &transform) override;
-    /* Cords are hit-tested by the canvas, never by their components. */
-    bool hitTest(int, int) override { return false; }
+    /* A square of round(3.5 zoom) pixels (at least 1) round the point, against the cord. */
+    bool hitTest(int x, int y) override;
+    /* Whether the cord crosses r (cord-layer coordinates) or lies wholly in
+     * it; the crossing segment goes to *segment when given (not set when
+     * the cord is wholly inside). */
+    bool intersects(const juce::Rectangle<int> &r, int *segment);
+    /* The "selected" property (absent: false). */
+    bool isSelected() const;
+    /* Selected: a handle at each end; deselected: the handles go, except
+     * the canvas's hovered one, which a drag of that end still uses. */
+    void selectionStatusChanged(bool selected);
+    const std::vector<std::unique_ptr<PatchlineHandleComponent>> &getHandles() const { return handles_; }
+    /* Refreshes the bounds of the handles that show. */
+    void resized() override;
+    void setMouseIsOver(bool over);
+    bool getMouseIsOver() const { return mouseOver_; }
+    /* The longest straight run between consecutive points of "allpoints"
+     * (the first of equal ones), in patcher coordinates; zeros with fewer
+     * than two points. */
+    void getLongestSegmentCanvasRelative(double &x1, double &y1, double &x2, double &y2);
 
 private:
     PatcherComponent *canvas_;
     object *line_;
+    bool mouseOver_ = false;
+    std::vector<std::unique_ptr<PatchlineHandleComponent>> handles_;
 };
 #endif

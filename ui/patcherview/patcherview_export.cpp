@@ -3,7 +3,9 @@
  * object's "exportimage"). Every picture leaves the view's zoom factor and
  * scroll position as they were. The resolution gives the zoom as its
  * whole number of 72-dpi steps (72 and 96 render at 1, 150 at 2, 300 at 4)
- * and is recorded in the file. */
+ * and is recorded in the file. An export without an area shows the span of
+ * the selected boxes, or of all boxes when none is selected, never the
+ * empty canvas around them. */
 #include "ui/patcherview/patcherview_internal.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/BoxComponent.h"
@@ -128,8 +130,8 @@ t_jsurface *patcherview_getexportimagesurface_ex(void *view, long dpi, long coun
             canvas->boxSpan(area, true);
             canvas->setSelectedBoxes(selection);
             selectedonly = 0;
-        } else if (!canvas->getSelectedBoxes().empty())
-            canvas->boxSpan(area, true);
+        } else
+            canvas->boxSpan(area, !canvas->getSelectedBoxes().empty());
     }
     const double zoom = std::max(1L, dpi / 72);
     return patcherview_dogetimage_ex(x, &area, zoom, selectedonly, nofade);

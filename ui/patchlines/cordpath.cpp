@@ -16,10 +16,14 @@
 
 namespace {
 
+/* Made on first use, released at exit. */
 t_jgraphics *builder()
 {
-    static t_jgraphics *g = jgraphics_create(nullptr);
-    return g;
+    static struct context {
+        t_jgraphics *g = jgraphics_create(nullptr);
+        ~context() { jgraphics_destroy(g); }
+    } s_context;
+    return s_context.g;
 }
 
 /* How the path is to be drawn at this moment. */

@@ -331,3 +331,26 @@ TEST_F(Edit, RecordedStepFindsBoxesMadeAgainById)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Edit, SavingCleansTheSubpatchersSavedWithThePatcher)
+{
+    std::string inner = dtest::body({dtest::newobj("obj-1", "pemit 1", 20, 20), dtest::newobj("obj-2", "precord r", 20, 100)}, {});
+    _jpatcher *q = dtest::load(dtest::document({dtest::subpatcher("obj-1", "p inner", 20, 20, inner)}, {}));
+    ASSERT_NE(q, nullptr);
+    long index = 0;
+    _jpatcher *sub = (_jpatcher *)object_subpatcher(jbox_getobject(dtest::box(q, "obj-1")), &index, nullptr);
+    ASSERT_NE(sub, nullptr);
+    _jpatchercontroller *k = (_jpatchercontroller *)jpatcher_get_controller(sub);
+    jpatchercontroller_connectobjects(k, dtest::box(sub, "obj-1"), 0, dtest::box(sub, "obj-2"), 0, nullptr);
+    EXPECT_EQ(jpatcher_get_dirty(q), 1); // an edit below shows at the top
+    jpatcher_set_dirty(q, 0);
+    EXPECT_EQ(jpatcher_get_dirty(q), 0);
+    EXPECT_EQ(jpatcher_get_dirty(sub), 0);
+    jpatchercontroller_undo(k);
+    EXPECT_EQ(jpatcher_get_dirty(q), 1);
+    object_free(q);
+}
+
+} // namespace

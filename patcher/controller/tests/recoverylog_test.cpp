@@ -3,6 +3,7 @@
 #include "patcher/controller/tests/controllertest.h"
 #include "kernel/data/dicttext.h"
 #include "patcher/jpatcher_files.h"
+#include "tests/support/posts.h"
 #include "patcher/jpatchline.h"
 
 #include <csignal>
@@ -81,6 +82,19 @@ TEST_F(Edit, NoLogForAPatcherThatMayNotBeSaved)
     EXPECT_TRUE(logs().empty());
     jpatcher_setassoc(p, nullptr);
     object_free(owner);
+}
+
+TEST_F(Edit, LogNameOutsideTheLogFolderIsRefused)
+{
+    PostCapture posts;
+    for (const char *bad : {"../stack.log", "..", "/tmp/x.log"}) {
+        jpatchercontroller_setlogname(c, bad);
+        EXPECT_STREQ(jpatchercontroller_getlogname(c), "") << bad;
+        EXPECT_TRUE(posts.contains(std::string("recovery log name refused: ") + bad)) << bad;
+    }
+    jpatchercontroller_setlogname(c, "stack-2020-01-01_00-00-00.log");
+    EXPECT_STREQ(jpatchercontroller_getlogname(c), "stack-2020-01-01_00-00-00.log");
+    jpatchercontroller_setlogname(c, "");
 }
 
 TEST_F(Edit, NoLogWithCrashRecoveryNever)

@@ -7,10 +7,13 @@
 #include "kernel/files/atomicfile.h"
 #include "kernel/files/path.h"
 #include "patcher/accessors.h"
+#include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "ui/console/menucommands.h"
+#include "ui/fontpanel/fontpanel.h"
 #include "ui/console/reveal.h"
 #include "ui/console/view/EventViewerComponent.h"
+#include "ui/console/view/searchrow.h"
 
 #include <cstdio>
 
@@ -188,6 +191,52 @@ t_vek_err cmd_vekclearall(vekwindowcontroller *, symbol *, long, atom *, atom *)
     return VEK_ERR_NONE;
 }
 
+/* "save" or "saveas" to the window of the patcher's first view. */
+t_vek_err to_window(vekwindowcontroller *x, const char *message, atom *result)
+{
+    void *view = x->patcher ? jpatcher_get_firstview(x->patcher) : nullptr;
+    void *window = nullptr;
+    if (view && zgetfn(view, VEK_SYM("getwind"))) {
+        void *answer = object_method(view, VEK_SYM("getwind"), &window);
+        window = window ? window : answer;
+    }
+    if (window && zgetfn(window, gensym(message)))
+        object_method(window, gensym(message));
+    if (result)
+        atom_setlong(result, 1);
+    return VEK_ERR_NONE;
+}
+t_vek_err cmd_windsave(vekwindowcontroller *x, symbol *, long, atom *, atom *r) { return to_window(x, "save", r); }
+t_vek_err cmd_windsaveas(vekwindowcontroller *x, symbol *, long, atom *, atom *r) { return to_window(x, "saveas", r); }
+
+/* The current tab's patcher of the window that holds a sidebar console. */
+object *current_tab_patcher(vekwindowcontroller *x)
+{
+    object *root = x->rootpatcherview;
+    void *view = root && zgetfn(root, VEK_SYM("currenttabpatcherview"))
+                     ? object_method(root, VEK_SYM("currenttabpatcherview"))
+                     : nullptr;
+    return view ? (object *)patcherview_get_patcher(view) : nullptr;
+}
+
+t_vek_err cmd_currentpatcheronly(vekwindowcontroller *x, symbol *, long, atom *, atom *)
+{
+    x->currentpatcheronly = !x->currentpatcheronly;
+    object *patcher = current_tab_patcher(x);
+    if (x->listbox && patcher) {
+        x->listbox->model->filter.single = x->currentpatcheronly ? patcher : nullptr;
+        vekviewerbox_rebuild(x->listbox);
+    }
+    return VEK_ERR_NONE;
+}
+long enabled_currentpatcheronly(vekwindowcontroller *x, symbol *cmd) { return checked(cmd, x->currentpatcheronly); }
+
+t_vek_err cmd_addsearchrow(vekwindowcontroller *x, symbol *, long, atom *, atom *)
+{
+    vekwindowcontroller_insertsearchrow(x, nullptr);
+    return VEK_ERR_NONE;
+}
+
 struct Command {
     const char *name;
     method action;
@@ -203,6 +252,10 @@ const Command kCommands[] = {
     {"now", (method)cmd_now, (method)enabled_now},
     {"reveal", (method)cmd_reveal, (method)enabled_reveal},
     {"vekclearall", (method)cmd_vekclearall, (method)enabled_always},
+    {"windsave", (method)cmd_windsave, (method)enabled_always},
+    {"windsaveas", (method)cmd_windsaveas, (method)enabled_always},
+    {"sidebarpatchervekwindow", (method)cmd_currentpatcheronly, (method)enabled_currentpatcheronly},
+    {"addsearchrow", (method)cmd_addsearchrow, (method)enabled_always},
 };
 
 /* ---- messages ---- */
@@ -245,14 +298,48 @@ void ctl_performsearch(vekwindowcontroller *x, const char *text)
     vekviewerbox_refresh(x->listbox);
 }
 
+/* The font panel's choice: the global font for the stand-alone console,
+ * and the list's font. */
+void ctl_fontinfochanged(vekwindowcontroller *x)
+{
+    symbol *name = nullptr;
+    double size = 0;
+    char face = 0;
+    fontpanel_clientwindow_getfontinfo(x, &name, &size, &face);
+    if (x == s_vekwindowcontroller_standalone) {
+        if (name && name != VEK_SYM(""))
+            s_fontname = name;
+        if (size > 0)
+            s_fontsize = size;
+    }
+    if (x->listbox)
+        vekviewerbox_setfont(x->listbox, name && name != VEK_SYM("") ? name : nullptr, size);
+}
+
 void close_window(vekwindowcontroller *x)
 {
     delete x->window;
     x->window = nullptr;
 }
 
+void ctl_searchchanged(vekwindowcontroller *x, searchrow *) { vekwindowcontroller_searchchanged(x); }
+void ctl_insertsearchrow(vekwindowcontroller *x, searchrow *after) { vekwindowcontroller_insertsearchrow(x, after); }
+long ctl_deletesearchrow(vekwindowcontroller *x, searchrow *row) { return vekwindowcontroller_deletesearchrow(x, row); }
+
+void delete_searchrows(vekwindowcontroller *x)
+{
+    if (!x->searchrows)
+        return;
+    for (searchrow *row : *x->searchrows)
+        searchrow_delete(row);
+    x->searchrows->clear();
+}
+
 void ctl_free(vekwindowcontroller *x)
 {
+    delete_searchrows(x);
+    delete x->searchrows;
+    x->searchrows = nullptr;
     close_window(x);
     if (x->saveclock)
         object_free(x->saveclock);
@@ -265,6 +352,9 @@ void free_task(vekwindowcontroller *x, symbol *, long, atom *) { object_free(x);
 void ctl_notify(vekwindowcontroller *x, symbol *, symbol *msg, void *sender, void *)
 {
     if (msg == VEK_SYM("free") && sender == x->patcher) {
+        for (searchrow *row : *x->searchrows)
+            object_free(row); /* its boxes go with the patcher */
+        x->searchrows->clear();
         close_window(x);
         object_detach_byptr(x, x->patcher);
         x->patcher = nullptr;
@@ -391,6 +481,7 @@ void make_patcher(vekwindowcontroller *x)
         object_method(x->listbox, VEK_SYM("showonlyerrors"), (void *)(t_ptr_int)x->showonlyerrors);
         x->listbox->model->setShowTimes(x->showtimestamps);
     }
+    fontpanel_clientwindow_setfontinfo(x, s_fontname, 0, s_fontsize);
     object_attach_byptr_register(x, x->patcher, VEK_SYM("nobox"));
 }
 
@@ -403,13 +494,14 @@ void *ctl_alloc(long sidebar)
     x->showonlyerrors = sidebar ? 0 : s_showonlyerrors;
     x->showtimestamps = sidebar ? 0 : s_showtimestamps;
     x->now = 1;
+    x->searchrows = new std::vector<searchrow *>();
     x->saveclock = clock_new(x, (method)saveclock_tick);
     make_patcher(x);
     return x;
 }
 
-/* A view of the patcher when a patcher view class exists; otherwise the
- * list in a desktop window of its own. */
+/* A view of the patcher when the patcher view class can hold the list's
+ * component; otherwise the list in a desktop window of its own. */
 void show(vekwindowcontroller *x)
 {
     if (x->window) {
@@ -421,7 +513,8 @@ void show(vekwindowcontroller *x)
         object_method(x->patcher, VEK_SYM("vis"));
         return;
     }
-    if (class_findbyname(VEK_SYM("nobox"), VEK_SYM("patcherview"))) {
+    vekclass *views = class_findbyname(VEK_SYM("nobox"), VEK_SYM("patcherview"));
+    if (views && class_getmethod_object(views, VEK_SYM("setcontainedcomponent"))) {
         x->patcherview = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("patcherview"), x->patcher);
         if (x->patcherview) {
             object_attr_setobj(x->patcherview, VEK_SYM("owner"), x);
@@ -454,7 +547,9 @@ void vekwindowcontroller_initclass()
         {(method)ctl_caninspect, "caninspect"},       {(method)ctl_gettypelist, "gettypelist"},
         {(method)ctl_getdefext, "getdefext"},         {(method)ctl_getdeftype, "getdeftype"},
         {(method)ctl_refreshcommands, "refreshcommands"}, {(method)ctl_performsearch, "performsearch"},
-        {(method)ctl_notify, "notify"},
+        {(method)ctl_notify, "notify"},           {(method)ctl_fontinfochanged, "fontinfochanged"},
+        {(method)ctl_searchchanged, "searchchanged"}, {(method)ctl_insertsearchrow, "insertsearchrow"},
+        {(method)ctl_deletesearchrow, "deletesearchrow"},
     };
     for (const auto &m : cant)
         class_addmethod(c, m.first, m.second, ATOM_CANT, 0L);
@@ -468,6 +563,8 @@ void vekwindowcontroller_initclass()
     class_addattr(c, attr_offset_new("now", VEK_SYM("char"), 0, nullptr, nullptr, (long)offsetof(vekwindowcontroller, now)));
     class_addattr(c, attr_offset_new("showtimestamps", VEK_SYM("char"), 0, nullptr, nullptr,
                                      (long)offsetof(vekwindowcontroller, showtimestamps)));
+    fontpanel_clientwindow_initclass(c);
+    searchrow_initclass();
     class_register(VEK_SYM("nobox"), c);
     s_class = c;
     define_prefs();
@@ -514,12 +611,93 @@ void vekwindowcontroller_shutdown()
 
 void vekwindowcontroller_filter_helper(vekwindowcontroller *x, long criterion, object *obj)
 {
-    if (!x || !x->listbox || criterion != 3)
+    if (!x || !x->searchrows)
+        return;
+    delete_searchrows(x);
+    searchrow *row = vekwindowcontroller_insertsearchrow(x, nullptr);
+    if (!row)
+        return;
+    row->criterion = criterion;
+    atom_setobj(&row->value, obj);
+    searchrow_update(row);
+    vekwindowcontroller_searchchanged(x);
+}
+
+void vekwindowcontroller_searchchanged(vekwindowcontroller *x)
+{
+    if (!x->listbox)
         return;
     vekviewerbox_clearfilterlist(x->listbox);
-    if (obj)
-        x->listbox->model->filter.objects.push_back(obj);
+    ConsoleFilter &f = x->listbox->model->filter;
+    for (searchrow *row : *x->searchrows) {
+        if (atom_gettype(&row->value) == ATOM_LONG)
+            continue;
+        if (row->criterion == SEARCHROW_OBJECT)
+            f.objects.push_back((object *)atom_getobj(&row->value));
+        else if (row->criterion == SEARCHROW_PATCHER)
+            f.patchers.push_back((object *)atom_getobj(&row->value));
+        else if (row->criterion == SEARCHROW_CLASS && atom_getsym(&row->value) != VEK_SYM(""))
+            f.classes.push_back(atom_getsym(&row->value));
+    }
     vekviewerbox_rebuild(x->listbox);
+}
+
+searchrow *vekwindowcontroller_insertsearchrow(vekwindowcontroller *x, searchrow *after)
+{
+    searchrow *row = searchrow_new(x);
+    if (!row)
+        return nullptr;
+    auto at = std::find(x->searchrows->begin(), x->searchrows->end(), after);
+    x->searchrows->insert(at == x->searchrows->end() ? x->searchrows->begin() : at + 1, row);
+    vekwindowcontroller_resized(x);
+    vekwindowcontroller_searchchanged(x);
+    searchrow_update(row);
+    return row;
+}
+
+long vekwindowcontroller_deletesearchrow(vekwindowcontroller *x, searchrow *row)
+{
+    auto at = std::find(x->searchrows->begin(), x->searchrows->end(), row);
+    if (at == x->searchrows->end())
+        return -1;
+    x->searchrows->erase(at);
+    searchrow_delete(row);
+    vekwindowcontroller_resized(x);
+    vekwindowcontroller_searchchanged(x);
+    return 0;
+}
+
+void vekwindowcontroller_updateactivepatcher(vekwindowcontroller *x, object *patcher)
+{
+    bool changed = false;
+    for (searchrow *row : *x->searchrows)
+        if (row->thispatcher) {
+            atom_setobj(&row->value, patcher);
+            changed = true;
+        }
+    if (x->currentpatcheronly && patcher && x->listbox)
+        x->listbox->model->filter.single = patcher;
+    if (x->currentpatcheronly || changed)
+        vekwindowcontroller_searchchanged(x);
+}
+
+void vekwindowcontroller_resized(vekwindowcontroller *x)
+{
+    double w = s_saverect[2], h = s_saverect[3];
+    if (x->patcherview) {
+        double r[4] = {0, 0, w, h};
+        if (object_attr_getdouble_array(x->patcherview, VEK_SYM("rect"), 4, r) == 4)
+            w = r[2], h = r[3];
+    }
+    if (h < 1)
+        return;
+    long n = (long)x->searchrows->size();
+    for (long i = 0; i < n; i++)
+        searchrow_resized((*x->searchrows)[(size_t)i], i, w);
+    if (x->listbox) {
+        jbox_set_patching_position(&x->listbox->box, 0, 30.0 * n);
+        jbox_set_patching_size(&x->listbox->box, w, h - 30.0 * n);
+    }
 }
 
 long vekwindowcontroller_saveto(vekwindowcontroller *x, const char *filename, short path)

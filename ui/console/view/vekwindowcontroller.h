@@ -12,6 +12,7 @@
 #include "ui/console/view/vekviewerbox.h"
 
 class ConsoleWindow;
+struct searchrow;
 
 struct vekwindowcontroller {
     object ob;
@@ -27,6 +28,7 @@ struct vekwindowcontroller {
     char now; /* Follow */
     char showtimestamps;
     char sidebar;
+    std::vector<searchrow *> *searchrows; /* top to bottom */
     ConsoleWindow *window;
 };
 
@@ -40,6 +42,15 @@ _jpatcher *vekwindowcontroller_getstandalonepatcher();
 void vekwindowcontroller_shutdown();
 /* Filters the window's list to one object (criterion 3). */
 void vekwindowcontroller_filter_helper(vekwindowcontroller *x, long criterion, object *obj);
+/* Rebuilds the list's filters from the search rows. */
+void vekwindowcontroller_searchchanged(vekwindowcontroller *x);
+/* A new search row after the given one (at the top for null). */
+searchrow *vekwindowcontroller_insertsearchrow(vekwindowcontroller *x, searchrow *after);
+/* -1 for a row not in the list. */
+long vekwindowcontroller_deletesearchrow(vekwindowcontroller *x, searchrow *row);
+/* Search rows that follow the current tab take its patcher. */
+void vekwindowcontroller_updateactivepatcher(vekwindowcontroller *x, object *patcher);
+void vekwindowcontroller_resized(vekwindowcontroller *x);
 /* Writes the shown console text to the file; 0 always (nothing for no text). */
 long vekwindowcontroller_saveto(vekwindowcontroller *x, const char *filename, short path);
 /* The stand-alone window's desktop component, or null. */

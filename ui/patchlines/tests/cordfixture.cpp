@@ -3,6 +3,8 @@
 #include "graphics/viewcontext.h"
 #include "tests/support/kernel.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cmath>
 #include <cstddef>
 
@@ -174,3 +176,17 @@ void set_curved_now(long curved)
 } // namespace ctest
 
 static ::testing::Environment *const s_env = vektest::start_kernel(VEK_TARGET_EDITOR, ctest::register_classes);
+
+// At the end the quit tasks run (the curved-cords animator goes) and JUCE's
+// singletons are released, so nothing of the drawing layer outlives the program.
+namespace {
+class Shutdown : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        quittask_exec();
+        juce::DeletedAtShutdown::deleteAll();
+    }
+};
+::testing::Environment *const s_shutdown = ::testing::AddGlobalTestEnvironment(new Shutdown);
+} // namespace

@@ -8,7 +8,9 @@
 #include "ui/console/menucommands.h"
 #include "ui/console/tests/consolefixture.h"
 #include "ui/console/view/EventViewerComponent.h"
+#include "ui/console/view/searchrow.h"
 #include "ui/console/view/vekwindowcontroller.h"
+#include "ui/fontpanel/fontpanel.h"
 
 #include <gtest/gtest.h>
 
@@ -242,10 +244,13 @@ TEST_F(ConsoleUI, TheStandaloneConsoleShowsPostsFromAnyThread)
             post("from a worker %d", i);
     });
     worker.join();
+    Poster *metro = poster("metro");
+    postline(&metro->ob, 0, "tick");
+    postline(&metro->ob, 2, "a warning");
     postline(nullptr, 1, "an error");
     drain();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
-    EXPECT_EQ(list->getNumRows(), 51);
+    EXPECT_EQ(list->getNumRows(), 53);
     juce::Component *window = vekwindowcontroller_getwindow(s_vekwindowcontroller_standalone);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isShowing());
@@ -256,6 +261,7 @@ TEST_F(ConsoleUI, TheStandaloneConsoleShowsPostsFromAnyThread)
     vekwindowcontroller_shutdown();
     drain();
     EXPECT_EQ(s_vekwindowcontroller_standalone, nullptr);
+    object_free(metro);
 }
 
 namespace {
@@ -266,7 +272,7 @@ struct TingeView {
     object ob;
     long count;
     object *first;
-    std::string text;
+    char text[64];
 };
 struct Assoc {
     object ob;
@@ -276,7 +282,8 @@ void view_tinge(TingeView *v, long count, atom *objs, atom *texts, long, long, l
 {
     v->count = count;
     v->first = count ? (object *)atom_getobj(objs) : nullptr;
-    v->text = texts && atom_getobj(texts) ? string_getptr((_string *)atom_getobj(texts)) : "";
+    const char *text = texts && atom_getobj(texts) ? string_getptr((_string *)atom_getobj(texts)) : "";
+    snprintf(v->text, sizeof v->text, "%s", text);
 }
 void *assoc_open(Assoc *a, void *) { return a->view; }
 
@@ -306,7 +313,7 @@ TEST_F(ConsoleUI, ADoubleClickRevealsTheRowsObjectHighlightedWithItsText)
     object_method(b.box, VEK_SYM("rowdoubleclicked"), (void *)0);
     EXPECT_EQ(view->count, 1);
     EXPECT_EQ(view->first, inner);
-    EXPECT_EQ(view->text, "tick");
+    EXPECT_STREQ(view->text, "tick");
     object_method(p, VEK_SYM("setassoc"), nullptr);
     object_free(p);
     object_free(assoc);
@@ -328,4 +335,82 @@ TEST_F(ConsoleUI, SwitchesShowTheirStateAsCheckMarks)
     EXPECT_FALSE(object_commandenabled(c, VEK_SYM("copy"))) << "nothing selected";
     object_free(c->patcher);
     drain();
+}
+
+// The console window is a font panel client: a chosen font reaches its list.
+TEST_F(ConsoleUI, TheFontPanelsChoiceReachesTheConsoleList)
+{
+    vekwindowcontroller *c = vekwindowcontroller_new(1);
+    EXPECT_EQ(object_attr_getlong(c, VEK_SYM("fontpanel_isclientwindow")), 1);
+    fontpanel_clientwindow_setfontinfo(c, gensym("Lato"), 0, 18);
+    object_method(c, VEK_SYM("fontinfochanged"));
+    EXPECT_EQ(c->listbox->fontname, gensym("Lato"));
+    EXPECT_EQ(c->listbox->fontsize, 18);
+    EXPECT_FLOAT_EQ(c->listbox->model->getFont().getHeight(), 18);
+    object_free(c->patcher);
+    drain();
+}
+
+// Search rows: rows of one criterion are alternatives, rows of different
+// criteria must all hold; a device row filters nothing; a new criterion
+// resets the value; filtering by an object leaves one Object row.
+TEST_F(ConsoleUI, SearchRowsBecomeTheListsFilters)
+{
+    Poster *loose = poster("loose");
+    _jpatcher *p = (_jpatcher *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 0, nullptr);
+    object_attr_setsym(p, VEK_SYM("name"), gensym("synth"));
+    object *inner = (object *)jbox_get_object(newobject_fromboxtext(p, "t b"));
+    symbol *innerclass = object_classname(inner);
+    vekwindowcontroller *c = vekwindowcontroller_new(1);
+    postline(&loose->ob, 0, "from loose");
+    postline(inner, 0, "from the box");
+    postline(nullptr, 0, "from nobody");
+    drain();
+    auto shown = [c] {
+        std::vector<std::string> texts;
+        for (Postrow *row : c->listbox->model->shownRows())
+            texts.push_back(row->text);
+        return texts;
+    };
+    ASSERT_EQ(shown().size(), 3u);
+
+    searchrow *byclass = vekwindowcontroller_insertsearchrow(c, nullptr);
+    std::vector<searchrow_choice> classes = searchrow_valuemenu(byclass, nullptr);
+    auto pick = [](searchrow *row, const std::vector<searchrow_choice> &menu, const std::string &label) {
+        for (size_t i = 0; i < menu.size(); i++)
+            if (menu[i].label == label)
+                searchrow_choose(row, menu, (int)i + 2);
+    };
+    pick(byclass, classes, "ctpost");
+    EXPECT_EQ(shown(), std::vector<std::string>{"from loose"});
+    searchrow *other = vekwindowcontroller_insertsearchrow(c, byclass);
+    pick(other, classes, innerclass->name);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"from loose", "from the box"}));
+
+    searchrow *bypatcher = vekwindowcontroller_insertsearchrow(c, other);
+    searchrow_setcriterion(bypatcher, SEARCHROW_PATCHER);
+    std::vector<searchrow_choice> patchers = searchrow_valuemenu(bypatcher, (object *)p);
+    ASSERT_FALSE(patchers.empty());
+    EXPECT_EQ(patchers[0].label, "synth (this patcher)");
+    searchrow_choose(bypatcher, patchers, 2);
+    EXPECT_EQ(shown(), std::vector<std::string>{"from the box"});
+    searchrow_setcriterion(bypatcher, SEARCHROW_DEVICE);
+    EXPECT_EQ(atom_gettype(&bypatcher->value), ATOM_LONG) << "a new criterion resets the value to Any";
+    EXPECT_EQ(shown().size(), 2u) << "a device row filters nothing";
+
+    EXPECT_EQ(vekwindowcontroller_deletesearchrow(c, (searchrow *)loose), -1);
+    std::vector<searchrow_choice> objects = (searchrow_setcriterion(byclass, SEARCHROW_OBJECT),
+                                             searchrow_valuemenu(byclass, nullptr));
+    bool labelled = false;
+    for (const searchrow_choice &o : objects)
+        labelled |= o.label == std::string(innerclass->name) + " (in synth)";
+    EXPECT_TRUE(labelled);
+    vekwindowcontroller_filter_helper(c, SEARCHROW_OBJECT, &loose->ob);
+    ASSERT_EQ(c->searchrows->size(), 1u);
+    EXPECT_EQ((*c->searchrows)[0]->criterion, SEARCHROW_OBJECT);
+    EXPECT_EQ(shown(), std::vector<std::string>{"from loose"});
+    object_free(c->patcher);
+    drain();
+    object_free(p);
+    object_free(loose);
 }
