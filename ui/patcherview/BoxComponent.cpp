@@ -7,6 +7,7 @@
  * lock or a highlight the frame shows) changes, so a cached image is never
  * stale. */
 #include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/BoxImageCache.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/viewcolours.h"
 #include "graphics/jgraphics_juce.h"
@@ -344,7 +345,8 @@ void BoxComponent::applyBuffering()
 {
     const bool on = buffered_ && getZoomController().getZoom() <= 4.0 && getWidth() < s_maxbuffersize &&
                     getHeight() < s_maxbuffersize;
-    Component::setBufferedToImage(on);
+    if (on != (getCachedComponentImage() != nullptr))
+        setCachedComponentImage(on ? new BoxImageCache(*this) : nullptr);
 }
 
 void BoxComponent::setBufferedToImage(bool on)

@@ -116,4 +116,39 @@ TEST_F(BoxComponentTest, AClickedToggleInALockedViewShowsItsCross)
     EXPECT_EQ(pixel(snapshot(), 50, 40).r, off.r);
 }
 
+// A buffered box puts down only the inked part of its image: the canvas
+// must come out pixel for pixel as unbuffered, fresh or from the cache, as
+// the selection outline grows the ink into the margin and takes it away.
+TEST_F(BoxComponentTest, ABufferedBoxPaintsExactlyWhatAnUnbufferedOneDoes)
+{
+    load(document({testbox("obj-1", 40, 30, 100, 22, 2, 1), box("toggle", "obj-2", 40, 80, 20, 20)}));
+    BoxComponent *boxes[] = {component("obj-1"), component("obj-2")};
+    auto paint = [&](bool buffered) {
+        for (BoxComponent *c : boxes)
+            c->setBufferedToImage(buffered);
+        juce::Component &content = canvas()->getContent();
+        juce::Image image(juce::Image::ARGB, content.getWidth(), content.getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics g(image);
+        content.paintEntireComponent(g, false);
+        return image;
+    };
+    auto same = [](const juce::Image &a, const juce::Image &b) {
+        for (int y = 0; y < a.getHeight(); y++)
+            for (int x = 0; x < a.getWidth(); x++)
+                if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                    return false;
+        return a.getBounds() == b.getBounds();
+    };
+    for (double zoom : {1.0, 2.0}) {
+        object_attr_setfloat(view(), gensym("zoomfactor"), zoom);
+        for (bool selected : {false, true, false}) {
+            canvas()->setSelectedBoxes(selected ? std::vector<BoxComponent *>{boxes[0]} : std::vector<BoxComponent *>{});
+            pump();
+            const juce::Image plain = paint(false);
+            EXPECT_TRUE(same(plain, paint(true))) << "fresh cache, zoom " << zoom << ", selected " << selected;
+            EXPECT_TRUE(same(plain, paint(true))) << "kept cache, zoom " << zoom << ", selected " << selected;
+        }
+    }
+}
+
 } // namespace

@@ -1,0 +1,88 @@
+/* A box component's cached image, drawn from its inked rectangle only.
+ * The inked rectangle is measured after every repaint of the image, so it
+ * always holds every pixel that could change the canvas. */
+#include "ui/patcherview/BoxImageCache.h"
+
+void BoxImageCache::paint(juce::Graphics &g)
+{
+    scale_ = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const juce::Rectangle<int> bounds = owner_.getLocalBounds();
+    if (!valid_.containsRectangle(bounds))
+        refresh(bounds);
+    if (inkArea_.isEmpty())
+        return;
+    const juce::Rectangle<int> pixels = image_.getBounds();
+    const float sx = (float)bounds.getWidth() / (float)pixels.getWidth();
+    const float sy = (float)bounds.getHeight() / (float)pixels.getHeight();
+    g.setColour(juce::Colours::black.withAlpha(owner_.getAlpha()));
+    g.drawImageTransformed(ink_,
+                           juce::AffineTransform::translation((float)inkArea_.getX(), (float)inkArea_.getY())
+                               .scaled(sx, sy),
+                           false);
+}
+
+/* Repaints the invalid part of the image (all of it when its size changed). */
+void BoxImageCache::refresh(const juce::Rectangle<int> &bounds)
+{
+    const juce::Rectangle<int> pixels = bounds * scale_;
+    const bool opaque = owner_.isOpaque();
+    if (image_.isNull() || image_.getBounds() != pixels) {
+        image_ = juce::Image(opaque ? juce::Image::RGB : juce::Image::ARGB, juce::jmax(1, pixels.getWidth()),
+                             juce::jmax(1, pixels.getHeight()), !opaque);
+        valid_.clear();
+    }
+    {
+        juce::Graphics ig(image_);
+        juce::LowLevelGraphicsContext &lg = ig.getInternalContext();
+        lg.addTransform(juce::AffineTransform::scale(scale_));
+        for (const juce::Rectangle<int> &r : valid_)
+            lg.excludeClipRectangle(r);
+        if (!opaque) {
+            lg.setFill(juce::Colours::transparentBlack);
+            lg.fillRect(bounds, true);
+            lg.setFill(juce::Colours::black);
+        }
+        owner_.paintEntireComponent(ig, true);
+    }
+    valid_ = bounds;
+    measureInk();
+}
+
+/* The bounding rectangle of the pixels whose alpha is not zero. */
+void BoxImageCache::measureInk()
+{
+    inkArea_ = image_.getBounds();
+    if (image_.getFormat() == juce::Image::ARGB) {
+        const juce::Image::BitmapData data(image_, juce::Image::BitmapData::readOnly);
+        int left = data.width, right = -1, top = data.height, bottom = -1;
+        for (int y = 0; y < data.height; y++) {
+            const juce::PixelARGB *row = (const juce::PixelARGB *)data.getLinePointer(y);
+            for (int x = 0; x < data.width; x++)
+                if (row[x].getAlpha() != 0) {
+                    left = juce::jmin(left, x), right = juce::jmax(right, x);
+                    top = juce::jmin(top, y), bottom = y;
+                }
+        }
+        inkArea_ = right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>(left, top, right + 1 - left, bottom + 1 - top);
+    }
+    ink_ = inkArea_.isEmpty() ? juce::Image() : image_.getClippedImage(inkArea_);
+}
+
+bool BoxImageCache::invalidateAll()
+{
+    valid_.clear();
+    return true;
+}
+
+bool BoxImageCache::invalidate(const juce::Rectangle<int> &area)
+{
+    valid_.subtract(area);
+    return true;
+}
+
+void BoxImageCache::releaseResources()
+{
+    image_ = ink_ = juce::Image();
+    inkArea_ = {};
+    valid_.clear();
+}

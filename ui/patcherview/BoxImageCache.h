@@ -1,0 +1,32 @@
+/* The image a buffered box component is drawn from. It is repainted where
+ * the component invalidated it, like JUCE's own cache, and then measured:
+ * only the smallest rectangle holding every pixel that is not fully
+ * transparent is put down on the canvas. A box's component reaches 7
+ * units past the box for outlines that are mostly absent, so the margin
+ * would double the pixels blended per box; a transparent pixel leaves the
+ * canvas unchanged, so skipping them draws exactly the same picture. */
+#ifndef VEK_UI_PATCHERVIEW_BOXIMAGECACHE_H
+#define VEK_UI_PATCHERVIEW_BOXIMAGECACHE_H
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class BoxImageCache : public juce::CachedComponentImage {
+public:
+    explicit BoxImageCache(juce::Component &owner) : owner_(owner) {}
+
+    void paint(juce::Graphics &g) override;
+    bool invalidateAll() override;
+    bool invalidate(const juce::Rectangle<int> &area) override;
+    void releaseResources() override;
+
+private:
+    void refresh(const juce::Rectangle<int> &bounds);
+    void measureInk();
+
+    juce::Component &owner_;
+    juce::Image image_, ink_;
+    juce::Rectangle<int> inkArea_; /* in image pixels; empty when nothing shows */
+    juce::RectangleList<int> valid_;
+    float scale_ = 1.0f;
+};
+
+#endif
