@@ -576,7 +576,6 @@ void jpatchline_free(_jpatchline *x)
 {
     object_method(x, VEK_SYM("cancelanimations"));
     object_method(x, VEK_SYM("eventprobe_stop"));
-    jpatchline_freepath(x);
     if (x->l_connected && x->l_box1 && x->l_box2) {
         object_method(x, VEK_SYM("endprobe"));
         jpatchline_unplug(x);
@@ -585,6 +584,7 @@ void jpatchline_free(_jpatchline *x)
         notify(x, "free");
         jpatcher_unlinkline(x->l_patcher, x);
     }
+    jpatchline_freepath(x);   /* last: views told of the change may have rebuilt the paths */
     sysmem_freeptr(x->l_trail);
     x->l_trail = nullptr;
     if (object_valid(x->l_wiretap))
