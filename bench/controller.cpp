@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -40,6 +41,17 @@ void *box_new(symbol *, long argc, atom *argv)
 void box_free(bench_box *x) { jbox_free(&x->box); }
 void box_anything(bench_box *, symbol *, long, atom *) {}
 
+/* The temporary support folder, removed when the program ends. */
+struct scratch {
+    std::string folder;
+    ~scratch()
+    {
+        std::error_code ignored;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ignored);
+    }
+} s_scratch;
+
 void setup()
 {
     static bool done = false;
@@ -47,8 +59,10 @@ void setup()
         return;
     done = true;
     char folder[] = "/tmp/vekbench-controller-XXXXXX";
-    if (mkdtemp(folder))
+    if (mkdtemp(folder)) {
+        s_scratch.folder = folder;
         setenv("XDG_DATA_HOME", folder, 1);
+    }
     vek_core_init(VEK_TARGET_EDITOR);
     s_box = class_new("benchbox", (method)box_new, (method)box_free, sizeof(bench_box), nullptr, ATOM_GIMME, 0);
     class_setflags(s_box, CLASS_FLAG_BOX);

@@ -584,7 +584,7 @@ void jpatchline_free(_jpatchline *x)
         notify(x, "free");
         jpatcher_unlinkline(x->l_patcher, x);
     }
-    jpatchline_freepath(x);   /* last: views told of the change may have rebuilt the paths */
+    jpatchline_freepath(x); /* last: unplugging reports a change that views answer by asking for the path */
     sysmem_freeptr(x->l_trail);
     x->l_trail = nullptr;
     if (object_valid(x->l_wiretap))

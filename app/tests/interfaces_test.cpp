@@ -1,6 +1,7 @@
 // The application's callback tables as the kernel reaches them: installed
 // together, the forwarders reach the serving subsystems, and the key
-// queries read only the low 16 bits of their functions' answers. Also the
+// queries read only the low 16 bits of their functions' answers; the vek
+// object's "vekwindow" reaches the console window through them. Also the
 // process environment that start-up fixes.
 #include <gtest/gtest.h>
 #include "app/inputstate.h"
@@ -11,6 +12,7 @@
 #include "kernel/appinterfaces.h"
 #include "kernel/files/loader.h"
 #include "patcher/vekpatcher.h"
+#include "ui/console/view/vekwindowcontroller.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -120,6 +122,31 @@ TEST_F(ApplicationInterfaces, ForwardersReachTheServingSubsystems)
     short path = 0;
     EXPECT_NE(interface_open_dialog(name, &path, nullptr, nullptr, 0), 0) << "a file was chosen without a dialog";
     EXPECT_EQ(interface_preferences_getdefaultfontname(), preferences_getdefaultfontname());
+}
+
+// "vekwindow" to the vek object shows the console window, with or without
+// the menu item id a menu command sends; a second one shows the same window.
+TEST_F(ApplicationInterfaces, VekwindowShowsTheConsoleWindow)
+{
+    const char *display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no display";
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    object *vek = (object *)VEK_SYM("vek")->thing;
+    ASSERT_NE(vek, nullptr);
+    object_method_typed(vek, VEK_SYM("vekwindow"), 0, nullptr, nullptr);
+    juce::Component *window = vekwindowcontroller_getwindow(s_vekwindowcontroller_standalone);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isShowing());
+    EXPECT_EQ(window->getName(), "Vek Console");
+
+    window->setVisible(false);
+    atom id;
+    atom_setlong(&id, 4400);
+    object_method_typed(vek, VEK_SYM("vekwindow"), 1, &id, nullptr);
+    EXPECT_EQ(vekwindowcontroller_getwindow(s_vekwindowcontroller_standalone), window);
+    EXPECT_TRUE(window->isShowing());
+    vekwindowcontroller_shutdown();
 }
 
 // The dialog table reaches the environment's file dialogs: a file chosen in

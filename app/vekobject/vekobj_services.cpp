@@ -1,13 +1,15 @@
 /* Small services of the vek object: the remote-object server switch,
  * standalone options, test and developer switches; and the part of the
  * interface group (menus, windows, tracing) that has meaning without a
- * user interface: the scheduler's stop and resume and the messages that
- * are accepted and ignored.
+ * user interface: the scheduler's stop and resume, the console window
+ * (shown through the core interface, so a headless program shows none)
+ * and the messages that are accepted and ignored.
  *
  * At most one server exists: "startvekserver" makes it only when none is
  * bound to "s_vekserver_instance", and a server that cannot listen is not
  * kept, so a later start can try again. */
 #include "app/vekobject/vekobj_private.h"
+#include "kernel/interfaces.h"
 #include "remote/vekremote.h"
 
 #include <cstring>
@@ -114,12 +116,19 @@ void m_stopscheduler(X *, symbol *, long, atom *) { sched_stop(); }
 void m_resume(X *, symbol *, long, atom *) { sched_restart(); }
 void m_optionsdirty(X *) { g_vek_optionsdirty = 1; }
 void m_newtable(X *, symbol *, long, atom *) { bug("vek_newtable: no longer supported"); }
+/* The menu item id that may come with it is for the menu bar's Window
+ * menu, which is not kept in step in this build. */
+void m_vekwindow(X *, symbol *, long, atom *)
+{
+    vekcore_get_interface()->vekwindowcontroller_showstandalone_frominterface();
+}
 
 const vek_message kInterface[] = {
     {"stopscheduler", M(m_stopscheduler), {G}, false},
     {"resume", M(m_resume), {G}, false},
     {"optionsdirty", M(m_optionsdirty), {}, false},
     {"newtable", M(m_newtable), {G}, false},
+    {"vekwindow", M(m_vekwindow), {G}, false},
     {"newpatcher", M(m_ignore), {G}, false},
     {"newtimeline", M(m_ignore), {G}, false},
     {"cascade", M(m_ignore), {G}, false},

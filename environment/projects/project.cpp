@@ -340,7 +340,7 @@ void make_class()
 
 /* The home folder and folders named "Desktop" (or with an empty last
  * component) are never a project's folder. */
-bool inappropriate_folder(const char *full, const std::string &native)
+bool inappropriate_folder(const std::string &native)
 {
     const char *home = std::getenv("HOME");
     std::string h = home ? home : "";
@@ -350,7 +350,6 @@ bool inappropriate_folder(const char *full, const std::string &native)
     while (n.size() > 1 && n.back() == '/')
         n.pop_back();
     std::string last = n.substr(n.rfind('/') + 1);
-    (void)full;
     return (!h.empty() && n == h) || last.empty() || last == "Desktop";
 }
 
@@ -384,7 +383,7 @@ void *project_new_imp(symbol *name, void *folder, void *creationflags)
         if (path_topathname(path, "", full) != 0 ||
             path_nameconform(full, native, PATH_STYLE_SLASH, PATH_TYPE_BOOT) != 0)
             return nullptr;
-        if (inappropriate_folder(full, native)) {
+        if (inappropriate_folder(native)) {
             object_error(nullptr, "The project '%s' appears to have been moved to an inappropriate location (%s).",
                          name->name, full);
             object_error(nullptr, "Please put the %s.vekproj file back in its original enclosing folder and try again.",

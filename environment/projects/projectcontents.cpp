@@ -129,7 +129,7 @@ void notify_item(t_project *x, const char *message, const char *name, short path
     object_notify(x, gensym(message), &r);
 }
 
-long remove_parent(t_project *x, dataspec *item, long, void *data)
+long remove_parent(t_project *, dataspec *item, long, void *data)
 {
     dataspec *gone = (dataspec *)data;
     if (!item->parents || !item->parents->erase(gone->name))
@@ -138,7 +138,6 @@ long remove_parent(t_project *x, dataspec *item, long, void *data)
         return 0;
     delete item->parents;
     item->parents = nullptr;
-    (void)x;
     return item->explicit_ ? 0 : 1;
 }
 

@@ -345,18 +345,15 @@ void read_searchentry(t_project *x, _dictionary *e, bool keysheld)
 {
     std::string rel, full;
     conformed_string(e, "projectrelativepath", rel);
-    short folder = read_location(x, e, full);
-    bool frozen = project_is_frozendevice(x, nullptr);
+    read_location(x, e, full);
     if (full.empty())
         return;
-    (void)folder;
     symbol *label = _sym->s_nothing;
     dictionary_getsym(e, VEK_SYM("label"), &label);
     char recursive = 0, enabled = 0, incoll = 0;
     get_flag(e, "recursive", recursive);
     get_flag(e, "enabled", enabled);
     get_flag(e, "includeincollective", incoll);
-    (void)frozen;
     project_searchpath_doadd(x, gensym(full.c_str()), recursive, -1, enabled, incoll, rel.empty() ? 0 : 1,
                              label ? label : _sym->s_nothing, e, keysheld ? 1 : 0);
 }

@@ -308,6 +308,9 @@ long m_getpotentialprojectpathname(t_project *x, char *out)
     return existing;
 }
 
+/* The file layer asks the current project for the two default folders. */
+long m_getdefaultpotentialvol(t_project *, long device) { return project_getdefaultpotentialvol(device); }
+
 long m_getfoldername(t_project *x, char *out) { return out ? getfoldername(x, out) : 0; }
 
 void do_reload(t_project *x)
@@ -560,6 +563,7 @@ void project_load_class(vekclass *c)
         {"getfoldername", (method)m_getfoldername},
         {"reloadproject", (method)m_reloadproject},
         {"clone", (method)m_clone},
+        {"getdefaultpotentialvol", (method)m_getdefaultpotentialvol},
     };
     project_addmethods(c, rows, sizeof rows / sizeof rows[0]);
 }

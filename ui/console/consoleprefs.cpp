@@ -35,8 +35,10 @@ t_vek_err dequeuesize_set(void *, void *, long argc, atom *argv)
 
 void vekwindow_defineprefs()
 {
-    if (!preferences_class())
+    static bool defined = false;
+    if (defined || !preferences_class())
         return;
+    defined = true;
     preferences_define("vekwindow_dequeuesize", "long", "Vek Console Dequeue Chunk Size", nullptr, "Console", 0,
                        (method)dequeuesize_get, (method)dequeuesize_set, 0);
     preferences_define("vekwindow_queuesize", "long", "Vek Console Queue Size", nullptr, "Console", 0,

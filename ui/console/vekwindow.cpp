@@ -263,15 +263,17 @@ void vekwindow_setuiclasses(void (*initclasses)(void)) { s_uiclasses = initclass
 void vekwindow_initclass()
 {
     std::lock_guard<std::recursive_mutex> lock(s_init_mutex);
-    if (s_vekwindow_instance)
-        return;
-    if (!s_vekwindow_class)
-        make_class();
-    vekwindow *x = vekwindow_new();
-    if (!x)
-        return;
-    s_vekwindow_instance = x;
-    VEK_SYM("__vekwindow__")->thing = (object *)x;
+    if (!s_vekwindow_instance) {
+        if (!s_vekwindow_class)
+            make_class();
+        vekwindow *x = vekwindow_new();
+        if (!x)
+            return;
+        s_vekwindow_instance = x;
+        VEK_SYM("__vekwindow__")->thing = (object *)x;
+    }
+    /* A first post before the kernel object exists leaves the preferences
+     * to the registration at start-up; both steps run once. */
     vekwindow_defineprefs();
     if (s_uiclasses)
         s_uiclasses();

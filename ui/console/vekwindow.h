@@ -42,7 +42,8 @@ extern long s_vekwindow_queuesize;        /* preference "vekwindow_queuesize" */
 extern long s_vekwindow_dequeuechunksize; /* preference "vekwindow_dequeuesize" */
 enum { VEKWINDOW_MINQUEUESIZE = 10000, VEKWINDOW_MINDEQUEUESIZE = 128 };
 
-/* Makes the class and the singleton once; later calls do nothing. */
+/* Makes the class and the singleton once; later calls only add what a
+ * first post before the kernel object existed could not (the preferences). */
 void vekwindow_initclass();
 /* A new model (the singleton or a list box's private one). */
 vekwindow *vekwindow_new();

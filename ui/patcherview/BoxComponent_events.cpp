@@ -44,6 +44,8 @@ bool BoxComponent::hitTest(int x, int y)
 void BoxComponent::mouseDown(const juce::MouseEvent &e)
 {
     juce::Component::SafePointer<BoxComponent> self(this);
+    if (!getWantsKeyboardFocus() && canvas_->getContent().isShowing())
+        canvas_->getContent().grabKeyboardFocus(); /* the canvas's keys stay in reach */
     if (!canvas_->mouseDownOnBox(e, this) || !self)
         return;
     pressActive_ = true;

@@ -72,6 +72,8 @@ void PatcherContentComponent::resized()
 
 bool PatcherContentComponent::keyPressed(const juce::KeyPress &key) { return canvas_->handleCanvasKey(key); }
 
+void PatcherContentComponent::mouseDown(const juce::MouseEvent &) { grabKeyboardFocus(); }
+
 /* ---- construction ---- */
 
 PatcherComponent::PatcherComponent(object *patcher, object *view) : patcher_(patcher), view_(view)
@@ -166,6 +168,24 @@ void PatcherComponent::patchernotify_bglocked()
     const bool take = getLocked() || !jpatcher_get_bglocked((_jpatcher *)patcher_);
     backgroundLayer_.setInterceptsMouseClicks(false, take);
 }
+
+void PatcherComponent::freeCachedImages()
+{
+    for (auto &c : boxes_)
+        if (((_jbox *)c->getBox())->b_useimagebuffer) {
+            c->setBufferedToImage(false);
+            c->setBufferedToImage(true);
+        }
+    cordLayer_.setBufferedToImage(false);
+}
+
+void PatcherComponent::visibilityChanged()
+{
+    if (!isShowing())
+        freeCachedImages();
+}
+
+void PatcherComponent::parentHierarchyChanged() { visibilityChanged(); }
 
 /* ---- selection ---- */
 

@@ -55,6 +55,7 @@ public:
     void paint(juce::Graphics &g) override;
     void resized() override;
     bool keyPressed(const juce::KeyPress &key) override;
+    void mouseDown(const juce::MouseEvent &e) override;
 
 private:
     PatcherComponent *canvas_;
@@ -86,6 +87,10 @@ public:
     void init();
     /* The mode change: which boxes and cords show, the cord layer's place. */
     void updateVisibilityOfContent(bool animate);
+    /* Drops the boxes' cached images (they are made again when painted). */
+    void freeCachedImages();
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
     /* ---- extent, coordinates and zoom ---- */
     void resized() override;
@@ -145,7 +150,20 @@ public:
     std::vector<BoxComponent *> getSelectedBoxes() const { return selected_; }
     bool isMovingOrSizing() const { return false; }
 
-    /* ---- cord selection, hidden cords and cord hit tests ---- */
+    /* ---- selections as object lists, hidden sets, cord hit tests ---- */
+    /* The selected boxes after `lead` empty atoms and before `trail` ones:
+     * a new list (the caller frees it) when *count is 0, else the caller's,
+     * -1 when it is too short; nothing (-1) in mapping mode. */
+    long getSelectedBoxes(long *count, atom **list, long lead, long trail);
+    /* The box selection becomes exactly the listed boxes that have
+     * components (in presentation, those shown there). */
+    void setSelectedBoxes(long count, atom *list);
+    /* As for cords below. */
+    long getHiddenBoxes(long *count, atom **list);
+    long setHiddenBoxes(long count, atom *list);
+    /* Whether the view's "autolockunselected" applies to the box: not to
+     * boxes that ignore clicks or answer "noautolockunselected". */
+    bool getAutoLockUnselected(BoxComponent *box);
     /* The cord selection becomes exactly the listed cords that have
      * components (cords or their monikers); nothing in presentation. */
     void setSelectedLines(long count, atom *lines);

@@ -1,12 +1,15 @@
-/* The canvas's cord selection, its hidden cords and the cord hit test of a
- * mouse event. The cord selection holds only components in the cord
+/* The canvas's selections as object lists, its hidden boxes and cords,
+ * the cord hit test of a mouse event and the auto-lock of unselected
+ * boxes. The cord selection holds only components in the cord
  * table (a freed cord's component leaves it with the table entry), so
  * every pointer in it is live. */
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/PatchlineHandleComponent.h"
 #include "ui/patcherview/patcherview_internal.h"
+#include "patcher/jbox.h"
 #include "patcher/jpatchline.h"
+#include "ui/patcherview/BoxComponent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,22 +27,53 @@ PatchlineComponent *component_of(PatcherComponent *canvas, const atom *a)
     return canvas->getPatchlineComponent((object *)jpatcher_objectformoniker((_jpatcher *)canvas->getPatcher(), o));
 }
 
-/* Objects into a list: a new one when *count is 0, else the caller's; -1 when too short. */
-long fill_list(const std::vector<object *> &objects, long *count, atom **list)
+/* `lead` empty atoms, the objects, `trail` empty atoms: into a new list
+ * when *count is 0, else into the caller's; -1 when that is too short. */
+long fill_list(const std::vector<object *> &objects, long *count, atom **list, long lead = 0, long trail = 0)
 {
     if (!count || !list)
         return -1;
-    const long n = (long)objects.size();
+    const long n = lead + (long)objects.size() + trail;
     if (*count == 0) {
-        *list = n ? (atom *)sysmem_newptr(n * (long)sizeof(atom)) : nullptr;
+        *list = n ? (atom *)sysmem_newptrclear(n * (long)sizeof(atom)) : nullptr;
         if (n && !*list)
             return -1;
     } else if (*count < n)
         return -1;
     for (long i = 0; i < n; i++)
-        atom_setobj(*list + i, objects[(size_t)i]);
+        if (i < lead || i >= lead + (long)objects.size())
+            (*list)[i] = atom{};
+        else
+            atom_setobj(*list + i, objects[(size_t)(i - lead)]);
     *count = n;
     return 0;
+}
+
+/* The objects of the components whose "hidden" is on: 0 and a new list,
+ * or -1, count 0 and no list when there is none. */
+template <class C, class Hidden>
+long hidden_list(const std::vector<std::unique_ptr<C>> &components, object *(C::*get)() const, Hidden hidden,
+                 long *count, atom **list)
+{
+    if (!count || !list)
+        return -1;
+    *count = 0, *list = nullptr;
+    std::vector<object *> found;
+    for (const auto &c : components)
+        if (hidden(((*c).*get)()))
+            found.push_back(((*c).*get)());
+    return found.empty() ? -1 : fill_list(found, count, list);
+}
+
+/* Every component's object hidden exactly when listed. */
+template <class C, class Set>
+void set_hidden(const std::vector<std::unique_ptr<C>> &components, object *(C::*get)() const,
+                const std::vector<object *> &listed, Set set)
+{
+    for (const auto &c : components) {
+        object *o = ((*c).*get)();
+        set(o, std::find(listed.begin(), listed.end(), o) != listed.end());
+    }
 }
 
 void set_selected(PatchlineComponent *c, bool selected)
@@ -82,28 +116,18 @@ long PatcherComponent::getSelectedLines(long *count, atom **lines)
 
 long PatcherComponent::getHiddenLines(long *count, atom **lines)
 {
-    if (!count || !lines)
-        return -1;
-    *count = 0, *lines = nullptr;
-    std::vector<object *> hidden;
-    for (const auto &c : lines_)
-        if (jpatchline_get_hidden((_jpatchline *)c->getObject()))
-            hidden.push_back(c->getObject());
-    if (hidden.empty())
-        return -1;
-    return fill_list(hidden, count, lines);
+    return hidden_list(lines_, &PatchlineComponent::getObject,
+                       [](object *o) { return jpatchline_get_hidden((_jpatchline *)o) != 0; }, count, lines);
 }
 
 long PatcherComponent::setHiddenLines(long count, atom *lines)
 {
-    std::vector<PatchlineComponent *> listed;
+    std::vector<object *> listed;
     for (long i = 0; i < count && lines; i++)
         if (PatchlineComponent *c = component_of(this, lines + i))
-            listed.push_back(c);
-    for (const auto &c : lines_) {
-        const bool hide = std::find(listed.begin(), listed.end(), c.get()) != listed.end();
-        jpatchline_set_hidden((_jpatchline *)c->getObject(), hide ? 1 : 0);
-    }
+            listed.push_back(c->getObject());
+    set_hidden(lines_, &PatchlineComponent::getObject, listed,
+               [](object *o, bool hide) { jpatchline_set_hidden((_jpatchline *)o, hide ? 1 : 0); });
     return 0;
 }
 
@@ -136,4 +160,59 @@ PatchlineComponent *PatcherComponent::getPatchLineForMouseEvent(const juce::Mous
         if (try_cord(c.get()))
             return c.get();
     return nullptr;
+}
+
+long PatcherComponent::getSelectedBoxes(long *count, atom **list, long lead, long trail)
+{
+    if (object_attr_getchar(view_, VEK_SYM("ismappingenabled"))) {
+        if (count)
+            *count = 0;
+        if (list)
+            *list = nullptr;
+        return -1;
+    }
+    std::vector<object *> objects;
+    for (BoxComponent *c : selected_)
+        objects.push_back(c->getBox());
+    return fill_list(objects, count, list, lead, trail);
+}
+
+void PatcherComponent::setSelectedBoxes(long count, atom *list)
+{
+    std::vector<BoxComponent *> next;
+    for (long i = 0; i < count && list; i++) {
+        _jbox *b = jpatcher_boxfromatom((_jpatcher *)patcher_, list + i);
+        BoxComponent *c = b ? getBoxComponent((object *)b) : nullptr;
+        if (c && (!getPresentation() || jbox_get_presentation(b)))
+            next.push_back(c);
+    }
+    setSelectedBoxes(next);
+}
+
+long PatcherComponent::getHiddenBoxes(long *count, atom **list)
+{
+    return hidden_list(boxes_, &BoxComponent::getBox, [](object *o) { return jbox_get_hidden((_jbox *)o) != 0; },
+                       count, list);
+}
+
+long PatcherComponent::setHiddenBoxes(long count, atom *list)
+{
+    std::vector<object *> listed;
+    for (long i = 0; i < count && list; i++)
+        if (_jbox *b = jpatcher_boxfromatom((_jpatcher *)patcher_, list + i))
+            listed.push_back((object *)b);
+    set_hidden(boxes_, &BoxComponent::getBox, listed,
+               [](object *o, bool hide) { jbox_set_hidden((_jbox *)o, hide ? 1 : 0); });
+    return 0;
+}
+
+bool PatcherComponent::getAutoLockUnselected(BoxComponent *box)
+{
+    const long a = (long)object_attr_getlong(view_, VEK_SYM("autolockunselected"));
+    if (!box || a == 0)
+        return a != 0;
+    _jbox *b = (_jbox *)box->getBox();
+    if (jbox_get_ignoreclick(b))
+        return false;
+    return !(zgetfn((object *)b, VEK_SYM("noautolockunselected")) && object_method(b, VEK_SYM("noautolockunselected")));
 }

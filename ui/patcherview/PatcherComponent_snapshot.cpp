@@ -12,6 +12,9 @@
 
 juce::Image PatcherComponent::createPatcherSnapshot(const _rect *area, bool selectedOnly, bool noFade)
 {
+    /* A hidden view hears no redraws: what its boxes cached may be old. */
+    if (view_ && !object_attr_getchar(view_, VEK_SYM("visible")))
+        freeCachedImages();
     const int fadetime = s_boxfadetime;
     const std::vector<BoxComponent *> selection = selected_;
     std::vector<juce::Component *> hidden;

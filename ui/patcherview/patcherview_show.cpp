@@ -144,8 +144,14 @@ void patcherview_dovisible(void *view, long front)
         tell_boxes(x, VEK_SYM("patcherview_vis"));
     if (x->v_component) {
         x->v_component->doUpdateBounds(true);
-        if (front && x->v_window && x->v_component->isShowing())
-            x->v_component->getContent().grabKeyboardFocus();
+        /* the window maps later: the canvas takes the keys once it shows */
+        if (front && x->v_window) {
+            juce::Component::SafePointer<juce::Component> content(&x->v_component->getContent());
+            juce::MessageManager::callAsync([content] {
+                if (content && content->isShowing())
+                    content->grabKeyboardFocus();
+            });
+        }
     }
     patcherview_touch(x, "visible");
     patcherview_tellpatcher(x, VEK_SYM("notifyvekworkspacechange"));

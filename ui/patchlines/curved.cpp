@@ -2,7 +2,7 @@
  * eases every cord from one shape to the other when it changes.
  *
  * The animator is one "nobox" object made on the first change and kept
- * until quit. While its start time is above 0 it runs: every 33 ms its
+ * until quit. While it runs, every 33 ms its
  * clock advances the progress and its queue element reports every cord of
  * every patcher as changed, so all paths are rebuilt with the wiggle of
  * that moment; the last tick sets progress 1 and stops. */
@@ -19,7 +19,8 @@ struct animator {
     object ob;
     _clock *clock;
     qelem *queue;
-    double start;       /* ms; 0 = not running */
+    double start;       /* ms */
+    bool running;       /* the start time counts (the timer may read 0 at first) */
     double duration;    /* ms */
     double progress;    /* 0..1 */
 };
@@ -50,7 +51,7 @@ void animator_tick(animator *x)
         clock_fdelay(x->clock, 33);
     } else {
         x->progress = 1;
-        x->start = 0;
+        x->running = false;
     }
     qelem_set(x->queue);
 }
@@ -107,7 +108,7 @@ t_vek_err pref_set(void *, void *, long ac, atom *av)
 bool curving_progress(double *progress)
 {
     animator *x = s_animator;
-    if (!x || x->start <= 0 || x->progress < 0 || x->progress >= 1)
+    if (!x || !x->running || x->progress < 0 || x->progress >= 1)
         return false;
     if (progress)
         *progress = x->progress;
@@ -133,10 +134,11 @@ void jpatchline_set_curved(long curved, long shift)
     if (!x)
         return;
     if (starting_up()) {
-        x->start = 0;    /* the new shape at once */
+        x->running = false;    /* the new shape at once */
         return;
     }
     x->start = systimer_gettime();
+    x->running = true;
     x->progress = 0;
     x->duration = duration;
     clock_fdelay(x->clock, 0);

@@ -1,7 +1,8 @@
 /* The cord class's drawing attributes and messages, added by the
  * "jpatchline" class-registration hook (filed by a static initialiser, so
  * it runs before the patcher layer makes the class), the built-in type
- * painters and the curved-cords preference.
+ * painters and the curved-cords preference (defined by whichever of the
+ * classes "jpatchline" and "vek" registers last).
  *
  * Everything a cord's view state holds is reached through
  * jpatchline_get_view, so these methods work on any cord the patcher
@@ -92,8 +93,16 @@ const painter kPainters[] = {
     {"multichannelsignal", jpatchline_paint_multichannelsignal},
 };
 
+/* The preference is an attribute of the class "vek": when that class
+ * registers after the cord class, its own hook defines it. */
+void vekclass_hook(vekclass *) { curved_define_preference(); }
+
 struct registrar {
-    registrar() { register_class_registration_hook("jpatchline", jpatchline_register_gui); }
+    registrar()
+    {
+        register_class_registration_hook("jpatchline", jpatchline_register_gui);
+        register_class_registration_hook("vek", vekclass_hook);
+    }
 } s_registrar;
 
 } // namespace

@@ -206,6 +206,10 @@ TEST(PackageInstall, CodeThatCannotUnloadWaitsForTheNextStart)
     write(pending + "/packages_install.json", json);
     vektest::RunResult r = vektest::run_vekrun({VEK_TEST_SOURCE_DIR "/examples/hello.vekpat"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
+    size_t init = r.out.find("packageinit: bang"), extension = r.out.find("packageextension: bang");
+    EXPECT_NE(init, std::string::npos) << r.out;
+    EXPECT_NE(extension, std::string::npos) << r.out;
+    EXPECT_LT(init, extension) << "the runner loads the start-up items in the application's order";
     EXPECT_FALSE(exists(user_packages() + "/Coded"));
     EXPECT_TRUE(exists(user_packages() + "/Later/package-info.json"));
     EXPECT_FALSE(exists(pending));

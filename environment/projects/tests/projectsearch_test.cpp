@@ -104,6 +104,11 @@ TEST(ProjectLookup, FolderNamesAreFoundAmongTheProjectsFolders)
         ASSERT_EQ(nameinpath("loops", &path), 0);
     }
     EXPECT_EQ(path, folder_id(tmp.path("Named/media/loops")));
+    // the file layer's question for the default folders reaches the project
+    object_method(p, gensym("getdefaultpath"));
+    short projects = project_getdefaultpotentialvol(0);
+    ASSERT_NE(projects, 0);
+    EXPECT_EQ((short)(t_ptr_int)object_method(p, gensym("getdefaultpotentialvol"), (void *)0), projects);
     object_free(p);
 }
 

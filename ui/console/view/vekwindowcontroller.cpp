@@ -447,8 +447,10 @@ t_vek_err fontsize_set(void *, void *, long argc, atom *argv)
 
 void define_prefs()
 {
-    if (!preferences_class())
+    static bool defined = false;
+    if (defined || !preferences_class())
         return;
+    defined = true;
     preferences_define("vekwindow_rect", "atom", "Vek Console Location", "rect", "Console", 0, (method)rect_get,
                        (method)rect_set, PREFERENCES_FLAG_INVISIBLE);
     preferences_define("vekwindow_fontname", "symbol", "Vek Console Font Name", "font", "Console", 0,
@@ -535,8 +537,10 @@ void show(vekwindowcontroller *x)
 
 void vekwindowcontroller_initclass()
 {
-    if (s_class)
+    if (s_class) {
+        define_prefs(); /* the class may have come before the kernel object */
         return;
+    }
     s_fontname = gensym("Arial");
     vekclass *c = class_new("vekwindowcontroller", (method)ctl_alloc, (method)ctl_free, sizeof(vekwindowcontroller),
                             nullptr, ATOM_LONG, 0L);

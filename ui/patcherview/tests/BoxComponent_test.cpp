@@ -98,4 +98,22 @@ TEST_F(BoxComponentTest, CtrlEOnTheCanvasTogglesTheLock)
     }
 }
 
+// The toggle's own painter (the box painters) inside the box component: a
+// click in a locked view flips it, and its cross shows.
+TEST_F(BoxComponentTest, AClickedToggleInALockedViewShowsItsCross)
+{
+    load(document({box("toggle", "obj-1", 40, 30, 20, 20)}));
+    object_attr_setchar(view(), gensym("locked"), 1);
+    const rgb off = pixel(snapshot(), 50, 40);
+    BoxComponent *c = component("obj-1");
+    c->mouseDown(event(c, 17, 17));
+    c->mouseUp(event(c, 17, 17, {}));
+    const rgb on = pixel(snapshot(), 50, 40), corner = pixel(snapshot(), 42, 48);
+    EXPECT_GT(on.r, off.r + 60) << "the cross is light on the dark box";
+    EXPECT_EQ(corner.r, off.r) << "away from the cross the box stays dark";
+    c->mouseDown(event(c, 17, 17));
+    c->mouseUp(event(c, 17, 17, {}));
+    EXPECT_EQ(pixel(snapshot(), 50, 40).r, off.r);
+}
+
 } // namespace

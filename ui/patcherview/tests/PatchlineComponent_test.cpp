@@ -1,7 +1,7 @@
 // Cord components on the canvas: the cord drawn where its path lies at
 // each zoom, the hit square that grows with the zoom, the cord under a
 // mouse event (selected cords first), the cord selection with its halo,
-// and the hidden-cord lists.
+// the end handles and the hidden-cord lists.
 #include "ui/patcherview/tests/viewtest.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
@@ -188,14 +188,35 @@ TEST_F(PatchlineComponentTest, HandlesSitAlongTheCordAndOneUnderTheMouseSurvives
         EXPECT_NEAR(dst.getCentre().y, endy - k.fromend, 0.05) << k.box2y;
         EXPECT_EQ(src.getBounds().getWidth(), 12);
     }
-    // deselecting keeps only the handle under the mouse; deselecting again with none drops all
+    // the source handle is green, the destination red; hovering makes the fill opaque
     PatchlineComponent *c = line("obj-1");
-    canvas()->setHoveredHandle(c->getHandles()[1].get());
+    auto centre_of = [](PatchlineHandleComponent &h) {
+        juce::Image image(juce::Image::ARGB, h.getWidth(), h.getHeight(), true);
+        {
+            juce::Graphics g(image);
+            g.fillAll(juce::Colours::white);
+            h.paintEntireComponent(g, false);
+        }
+        return pixel(image, h.getWidth() / 2, h.getHeight() / 2);
+    };
+    const rgb green = centre_of(*c->getHandles()[0]), red = centre_of(*c->getHandles()[1]);
+    EXPECT_GT(green.g, green.r + 10);
+    EXPECT_GT(red.r, red.g + 40);
+    const juce::MouseEvent none(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0, 0, 0, 0, 0,
+                                c->getHandles()[1].get(), c->getHandles()[1].get(), juce::Time(), {}, juce::Time(), 0,
+                                false);
+    c->getHandles()[1]->mouseEnter(none);
+    const rgb hovered = centre_of(*c->getHandles()[1]);
+    EXPECT_LT(hovered.g, red.g - 60) << "opaque red";
+
+    // deselecting keeps only the handle under the mouse; deselecting again with none drops all
+    EXPECT_EQ(canvas()->getHoveredHandle(), c->getHandles()[1].get());   // entered above
     EXPECT_EQ(canvas()->getPatchLineForMouseEvent(event_at(0, 0), nullptr), c);   // the handle's cord
     select({});
     ASSERT_EQ(c->getHandles().size(), 1u);
     EXPECT_EQ(c->getHandles()[0]->getEnd(), 1);
-    canvas()->setHoveredHandle(nullptr);
+    c->getHandles()[0]->mouseExit(none);
+    EXPECT_EQ(canvas()->getHoveredHandle(), nullptr);
     select({c});
     select({});
     EXPECT_TRUE(c->getHandles().empty());

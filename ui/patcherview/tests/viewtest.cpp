@@ -3,6 +3,7 @@
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "kernel/time/sched.h"
+#include "objects/objects.h"
 #include "kernel/data/dictionary.h"
 #include "kernel/files/loader.h"
 #include "tests/support/kernel.h"
@@ -69,8 +70,10 @@ long testbox_key(TestBox *, object *, long code, long modifiers, long character)
     return 1;
 }
 
+/* The built-in objects (the standard boxes among them) and the test box. */
 void register_testbox()
 {
+    vek_internals_init();
     s_testbox = class_new("vtestbox", (method)testbox_new, (method)testbox_free, sizeof(TestBox), nullptr, ATOM_GIMME, 0);
     class_setflags(s_testbox, CLASS_FLAG_BOX);
     jbox_initclass(s_testbox, 0);

@@ -1,0 +1,125 @@
+// The patcher view: a patcher of 1,000 boxes (object boxes, messages,
+// numbers, toggles and buttons) and 1,000 cords opened in a view without a
+// window, its whole canvas painted into an image with the software
+// renderer at zoom 1 and 2 (ms per full paint), one box's area repainted
+// (the paint a box's redraw costs), and the memory the view adds per box
+// (its box and cord components and everything they own), read from the
+// allocator before and after the view is made.
+#include "kernel/vek.h"
+#include "objects/objects.h"
+#include "patcher/vekpatcher.h"
+#include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/PatcherComponent.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kColumns = 25, kRows = 40, kBoxes = kColumns * kRows;
+
+std::string record(int i)
+{
+    const double x = 10 + (i % kColumns) * 45, y = 10 + (i / kColumns) * 28;
+    char rect[64];
+    std::snprintf(rect, sizeof rect, "@patching_rect %g %g", x, y);
+    switch (i % 8) {
+    case 0: case 1: case 2: case 3:
+        return "@vekclass newobj @text \"+ " + std::to_string(i) + "\" " + rect + " 40 22";
+    case 4:
+        return "@vekclass message @text \"go " + std::to_string(i) + "\" " + rect + " 40 22";
+    case 5:
+        return std::string("@vekclass number ") + rect + " 40 22";
+    case 6:
+        return std::string("@vekclass toggle ") + rect + " 22 22";
+    default:
+        return std::string("@vekclass button ") + rect + " 22 22";
+    }
+}
+
+struct scene {
+    _jpatcher *p = nullptr;
+    object *view = nullptr;
+    PatcherComponent *canvas = nullptr;
+    std::vector<_jbox *> boxes;
+    double bytes_per_box = 0;
+};
+
+scene &the_scene()
+{
+    static scene s = [] {
+        static juce::ScopedJuceInitialiser_GUI juce;
+        vek_core_init(VEK_TARGET_EDITOR);
+        vek_internals_init();
+        scene sc;
+        sc.p = (_jpatcher *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
+        for (int i = 0; i < kBoxes; i++)
+            sc.boxes.push_back(newobject_sprintf(sc.p, "%s", record(i).c_str()));
+        /* each box feeds the one below it, and the first row feeds along */
+        for (int i = 0; i + kColumns < kBoxes; i++)
+            jpatcher_doconnectobj(sc.p, sc.boxes[i], 0, sc.boxes[i + kColumns], 0);
+        for (int i = 0; i < kColumns; i++)
+            jpatcher_doconnectobj(sc.p, sc.boxes[kBoxes - kColumns + i], 0, sc.boxes[i], 0);
+        const size_t before = mallinfo2().uordblks;
+        atom args[2];
+        atom_setobj(args, sc.p);
+        atom_setsym(args + 1, gensym(""));
+        sc.view = (object *)object_new_typed(gensym("nobox"), gensym("patcherview"), 2, args);
+        object_method(sc.view, gensym("patchercomponent"), &sc.canvas);
+        sc.canvas->setSize(1160, 1140);
+        sc.canvas->doUpdateBounds(true);
+        sc.bytes_per_box = (double)(mallinfo2().uordblks - before) / kBoxes;
+        return sc;
+    }();
+    return s;
+}
+
+void set_zoom(scene &s, double zoom)
+{
+    object_attr_setfloat(s.view, gensym("zoomfactor"), zoom);
+    s.canvas->doUpdateBounds(true);
+}
+
+void BM_PaintWholeCanvas(benchmark::State &state)
+{
+    scene &s = the_scene();
+    set_zoom(s, (double)state.range(0));
+    juce::Component &content = s.canvas->getContent();
+    juce::Image image(juce::Image::ARGB, content.getWidth(), content.getHeight(), true, juce::SoftwareImageType());
+    for (auto _ : state) {
+        juce::Graphics g(image);
+        content.paintEntireComponent(g, false);
+    }
+    state.counters["bytes_per_box"] = s.bytes_per_box;
+    state.SetLabel(std::to_string(content.getWidth()) + " x " + std::to_string(content.getHeight()) +
+                   " pixels, 1000 boxes, 1000 cords");
+    set_zoom(s, 1.0);
+}
+BENCHMARK(BM_PaintWholeCanvas)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_RepaintOneBox(benchmark::State &state)
+{
+    scene &s = the_scene();
+    set_zoom(s, (double)state.range(0));
+    juce::Component &content = s.canvas->getContent();
+    juce::Image image(juce::Image::ARGB, content.getWidth(), content.getHeight(), true, juce::SoftwareImageType());
+    size_t i = 0;
+    for (auto _ : state) {
+        BoxComponent *c = s.canvas->getBoxComponent((object *)s.boxes[i]);
+        juce::Graphics g(image);
+        g.reduceClipRegion(c->getBoundsInParent());
+        content.paintEntireComponent(g, false);
+        i = (i + 97) % s.boxes.size();
+    }
+    state.SetLabel("the area of one box, the kinds in turn");
+    set_zoom(s, 1.0);
+}
+BENCHMARK(BM_RepaintOneBox)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
