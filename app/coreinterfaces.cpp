@@ -230,27 +230,6 @@ public:
     long vekdb_search(_dictionary *, const _dictionary *) override { return 0; }
 };
 
-class vekapp_prefs : public interface_preferences {
-public:
-    symbol *preferences_getdefaultfontname() override { return ::preferences_getdefaultfontname(); }
-    symbol *preferences_getsystemfontname() override { return ::preferences_getsystemfontname(); }
-    double preferences_getdefaultfontsize() override { return ::preferences_getdefaultfontsize(); }
-    long preferences_attr_gettemplate_enum(object *, void *, long *, atom **) override { return 0; }
-    void *preferences_define(const char *name, const char *type, const char *label, const char *style,
-                             const char *category, long attrflags, vek_generic_fn getter, vek_generic_fn setter,
-                             long flags) override
-    {
-        return ::preferences_define(name, type, label, style, category, attrflags, (method)getter, (method)setter,
-                                    flags);
-    }
-    void *preferences_defineoption(const char *name, const char *label, const char *category, char *storage,
-                                   vek_generic_fn notify, long flags) override
-    {
-        auto notifier = (preferences_notifier)(void (*)(void))notify;
-        return ::preferences_defineoption(name, label, category, storage, notifier, flags);
-    }
-};
-
 class vekapp_project : public interface_project {
 public:
     short project_getdefaultpotentialvol(bool device) override { return ::project_getdefaultpotentialvol(device); }
@@ -337,7 +316,6 @@ vekapp_jfont s_jfont;
 vekapp_jpatcher s_jpatcher;
 vekapp_jpatchercontroller s_jpatchercontroller;
 vekapp_vekdb s_vekdb;
-vekapp_prefs s_prefs;
 vekapp_project s_project;
 vekapp_textfield s_textfield;
 vekapp_wind s_wind;
@@ -385,7 +363,7 @@ void register_vekcore_interface(void)
     set_jpatcher_interface(&s_jpatcher);
     set_jpatchercontroller_interface(&s_jpatchercontroller);
     set_vekdb_interface(&s_vekdb);
-    set_preferences_interface(&s_prefs);
+    preferences_installinterface();
     set_project_interface(&s_project);
     set_textfield_interface(&s_textfield);
     set_wind_interface(&s_wind);

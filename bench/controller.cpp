@@ -7,6 +7,7 @@
 #include "kernel/data/dictionary.h"
 #include "patcher/controller/controller_edits.h"
 #include "patcher/vekpatcher.h"
+#include "bench/uibox.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -18,28 +19,6 @@
 namespace {
 
 constexpr long kBoxes = 1000, kColumns = 40;
-
-vekclass *s_box;
-
-struct bench_box {
-    _jbox box;
-};
-
-void *box_new(symbol *, long argc, atom *argv)
-{
-    bench_box *x = (bench_box *)object_alloc(s_box);
-    if (jbox_new(&x->box, BOXFLAG_DRAWFIRSTIN, argc, argv) != VEK_ERR_NONE) {
-        object_free(x);
-        return nullptr;
-    }
-    x->box.b_object = (object *)x;
-    outlet_new(x, nullptr);
-    jbox_ready(&x->box);
-    return x;
-}
-
-void box_free(bench_box *x) { jbox_free(&x->box); }
-void box_anything(bench_box *, symbol *, long, atom *) {}
 
 /* The temporary support folder, removed when the program ends. */
 struct scratch {
@@ -64,11 +43,7 @@ void setup()
         setenv("XDG_DATA_HOME", folder, 1);
     }
     vek_core_init(VEK_TARGET_EDITOR);
-    s_box = class_new("benchbox", (method)box_new, (method)box_free, sizeof(bench_box), nullptr, ATOM_GIMME, 0);
-    class_setflags(s_box, CLASS_FLAG_BOX);
-    jbox_initclass(s_box, 0);
-    class_addmethod(s_box, (method)box_anything, "anything", ATOM_GIMME, 0);
-    class_register(gensym("box"), s_box);
+    vekbench::uibox_register("benchbox");
 }
 
 // A grid of 40 x 25 boxes, 80 by 60 points apart.

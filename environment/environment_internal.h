@@ -7,8 +7,6 @@
 /* The class "vek" before its instance exists (null afterwards is fine:
  * the instance's class is used then). */
 void preferences_setregisteringclass(vekclass *c);
-/* Answers the preferences operations of the kernel's callback interfaces. */
-void preferences_installinterface(void);
 /* Adds "setdialogpath" to the class "vek". */
 void filedialogs_vekclass(vekclass *c);
 #endif

@@ -77,5 +77,9 @@ VEK_API t_vek_err preferences_setatoms(const char *name, long argc, atom *argv);
 VEK_API t_vek_err preferences_getatomforkey(const char *key, atom *a);
 VEK_API t_vek_err preferences_readdictionary(const char *filename, _dictionary **d);
 VEK_API t_vek_err preferences_writedictionary(_dictionary *d, const char *filename);
+/* Answers the preferences operations of the kernel's callback interfaces
+ * (installed when the class "vek" is registered; the application installs
+ * it again with its other interfaces). */
+VEK_API void preferences_installinterface(void);
 VEK_END_C
 #endif
