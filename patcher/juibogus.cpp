@@ -143,7 +143,9 @@ void *stdbox_new(symbol *, long argc, atom *argv)
     if (!object_valid(o))
         return nullptr;
     placeholder *x = (placeholder *)object_alloc(s_stdclass);
-    if (!x || jbox_new(&x->box, 0, argc, argv) != VEK_ERR_NONE) {
+    /* Number boxes take typed digits, so a click gives them the keyboard. */
+    const long flags = name == VEK_SYM("number") || name == VEK_SYM("flonum") ? BOXFLAG_HILITE : 0;
+    if (!x || jbox_new(&x->box, flags, argc, argv) != VEK_ERR_NONE) {
         object_free(o);
         if (x)
             object_free(x);

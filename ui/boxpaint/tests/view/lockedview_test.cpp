@@ -59,6 +59,8 @@ TEST_F(LockedView, DigitsTypedIntoTheNumberAreSentByReturn)
 {
     BoxComponent *c = component("obj-2");
     ASSERT_NE(c, nullptr);
+    // The keys reach the box only when a click on it takes the keyboard.
+    EXPECT_TRUE(c->getWantsKeyboardFocus() && c->getMouseClickGrabsKeyboardFocus());
     for (char ch : {'4', '2'})
         EXPECT_TRUE(c->keyPressed(juce::KeyPress(ch, 0, (juce::juce_wchar)ch)));
     EXPECT_EQ(value("obj-2"), 0) << "not before Return";
