@@ -21,7 +21,7 @@
 
 class PatcherComponent;
 
-class BoxComponent : public ZoomableComponent {
+class BoxComponent : public ZoomableComponent, public juce::TooltipClient {
 public:
     static constexpr double margin = 7.0;
 
@@ -83,6 +83,9 @@ public:
     bool isHovered() const { return hover_; }
     /* Whether a double click on the box means something to its class. */
     bool boxWantsDoubleClick();
+    /* The canvas's text for the box: the assistance of the inlet or outlet
+     * under the mouse, or the box's hint in a locked view. */
+    juce::String getTooltip() override;
 
     /* Sends a mouse message to the box's class: (view, x, y, modifiers),
      * the point in patcher units from the box's top-left corner; 0 for a

@@ -272,6 +272,8 @@ bool BoxComponent::boxWantsDoubleClick()
     return zgetfn(box_, VEK_SYM("mousedoubleclick")) != nullptr;
 }
 
+juce::String BoxComponent::getTooltip() { return canvas_->getTooltipForBox(this); }
+
 /* ---- keys ---- */
 
 bool BoxComponent::keyPressed(const juce::KeyPress &key)

@@ -201,6 +201,8 @@ void PatcherComponent::visibilityChanged()
 {
     if (!isShowing())
         freeCachedImages();
+    else if (!tooltips_)
+        tooltips_ = std::make_unique<juce::TooltipWindow>(this, 600);
 }
 
 void PatcherComponent::parentHierarchyChanged() { visibilityChanged(); }

@@ -242,6 +242,9 @@ public:
     juce::Component *getHoverComponent() const { return hover_.component.getComponent(); }
     long getHoverIndex() const { return hover_.index; }
     void updateMouseNearParameters(int result, juce::Component *component, long index);
+    /* Tooltip text for a box: the assistance of the hovered inlet or outlet
+     * in an unlocked view, the box's hint in a locked one, else empty. */
+    juce::String getTooltipForBox(BoxComponent *box);
     /* Pending cords: the cords being drawn (PatcherComponent_connect.cpp). */
     bool hasPendingLines() const { return !pending_.empty(); }
     const std::vector<object *> &getPendingLines() const { return pending_; }
@@ -313,7 +316,15 @@ private:
     void beginTransaction(const char *name);
     void endTransaction();
     object *startConnecting(object *box, long index, bool fromOutlet);
-    void dropPendingLine(object *cord);
+    struct TakenLines {
+        std::vector<object *> cords;
+        std::vector<long> starts;
+        std::vector<std::unique_ptr<PatchlineComponent>> components;
+    };
+    TakenLines takePendingLines();
+    void dropTakenLines(TakenLines &taken, bool freeCords);
+    void endConnecting();
+    void updateFanSpacing();
     void finishPendingLine(const juce::MouseEvent &e);
     void pressOnCanvasWithPendingLines(const juce::MouseEvent &e);
     void pressOnBoxWithPendingLines(const juce::MouseEvent &e, BoxComponent *box);
@@ -328,8 +339,13 @@ private:
     HoverRecord hover_;
     juce::Component::SafePointer<BoxComponent> useBox_;
     std::vector<object *> pending_;
+    std::unique_ptr<juce::TooltipWindow> tooltips_;
+    std::vector<long> pendingStart_;
     std::vector<std::unique_ptr<PatchlineComponent>> pendingComponents_;
     bool segmented_ = false, continued_ = false, fromOutlet_ = false, transactionOpen_ = false;
+    bool handleDrag_ = false, handleMove_ = false, insideMouseUp_ = false;
+    object *handleBox_ = nullptr;
+    long handleIndex_ = 0;
     bool cordsBelowBoxes_ = false, firstSegmentMove_ = false;
     double fanSpacing_ = 0;
     qelem *boundsUpdate_ = nullptr;

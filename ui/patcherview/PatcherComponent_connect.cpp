@@ -8,8 +8,9 @@
  * connect to. Completion goes through the patcher's controller, so one
  * connection is one undoable step.
  *
- * Every pending cord has exactly one entry in pending_ and one component
- * in pendingComponents_, made and dropped together. */
+ * Every pending cord has exactly one entry in pending_, pendingStart_ (the
+ * port its moved end had, for a handle drag) and pendingComponents_, made
+ * and dropped together. */
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
@@ -100,6 +101,7 @@ object *PatcherComponent::startConnecting(object *box, long index, bool fromOutl
     if (!cord)
         return nullptr;
     pending_.push_back(cord);
+    pendingStart_.push_back(index);
     jpatchline_set_straightthresh((_jpatchline *)cord, segmented_ ? 5 : 0);
     const juce::Point<int> mouse =
         content_->getLocalPoint(nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().toInt());
@@ -113,31 +115,55 @@ object *PatcherComponent::startConnecting(object *box, long index, bool fromOutl
     return cord;
 }
 
-void PatcherComponent::dropPendingLine(object *cord)
+PatcherComponent::TakenLines PatcherComponent::takePendingLines()
 {
-    auto it = std::find(pending_.begin(), pending_.end(), cord);
-    if (it == pending_.end())
-        return;
-    const size_t i = (size_t)(it - pending_.begin());
-    pending_.erase(it);
-    pendingComponents_[i]->setVisible(false);
-    cordLayer_.removeChildComponent(pendingComponents_[i].get());
-    pendingComponents_.erase(pendingComponents_.begin() + (long)i);
+    TakenLines taken;
+    taken.cords.swap(pending_);
+    taken.starts.swap(pendingStart_);
+    taken.components.swap(pendingComponents_);
+    return taken;
 }
 
-void PatcherComponent::abandonPendingLine(bool)
+/* The components go first: a handle dragged along with them ends the press
+ * as it goes, and by then nothing is pending any more. */
+void PatcherComponent::dropTakenLines(TakenLines &taken, bool freeCords)
 {
-    press_.pendingFinished = true;
-    while (!pending_.empty()) {
-        object *cord = pending_.front();
-        dropPendingLine(cord);
-        object_free(cord);
+    for (auto &c : taken.components) {
+        c->setVisible(false);
+        cordLayer_.removeChildComponent(c.get());
     }
-    endTransaction();
+    taken.components.clear();
+    if (freeCords)
+        for (object *cord : taken.cords)
+            object_free(cord);
+    taken.cords.clear();
+}
+
+void PatcherComponent::endConnecting()
+{
     updateMouseNearParameters(HitNothing, nullptr, 0);
-    continued_ = false;
+    for (auto &c : lines_)
+        for (auto &h : c->getHandles())
+            h->setVisible(true);
+    handleDrag_ = handleMove_ = continued_ = false;
+    handleBox_ = nullptr;
     press_.editDrag = false;
     fanSpacing_ = 0;
+}
+
+void PatcherComponent::abandonPendingLine(bool immediately)
+{
+    press_.pendingFinished = true;
+    TakenLines taken = takePendingLines();
+    if (transactionOpen_ && controller()) {
+        transactionOpen_ = false;
+        if (!taken.cords.empty() && handleMove_ && immediately)
+            jpatchercontroller_canceltransaction(controller(), 1);
+        else
+            jpatchercontroller_endtransaction(controller());
+    }
+    dropTakenLines(taken, true);
+    endConnecting();
 }
 
 void PatcherComponent::finishPendingLine(const juce::MouseEvent &e)
@@ -146,8 +172,16 @@ void PatcherComponent::finishPendingLine(const juce::MouseEvent &e)
     auto *target = dynamic_cast<BoxComponent *>(hover_.component.getComponent());
     const long index = hover_.index;
     if (!target || (hover_.result != HitInlet && hover_.result != HitOutlet)) {
+        if (transactionOpen_)
+            jpatchercontroller_renametransaction_localized(controller(), VEK_SYM("removeline"));
         abandonPendingLine(false);
         return;
+    }
+    /* dropped back where they came from: the old connections return, no step */
+    const bool sameSpot = handleMove_ && getHoveredHandle() && target->getBox() == handleBox_ && index == handleIndex_;
+    if (sameSpot && transactionOpen_) {
+        transactionOpen_ = false;
+        jpatchercontroller_canceltransaction(controller(), 0);
     }
     /* Shift finishes and goes on drawing from the same end */
     object *again = nullptr;
@@ -160,28 +194,37 @@ void PatcherComponent::finishPendingLine(const juce::MouseEvent &e)
         if (again && againIndex >= 0)
             formatting = jpatchline_getformatting(first);
     }
-    std::vector<object *> made;
-    while (!pending_.empty()) {
-        object *cord = pending_.front();
-        dropPendingLine(cord);
-        if (jpatchercontroller_completeconnection(controller(), (_jpatchline *)cord, (_jbox *)target->getBox(), index) == 0)
-            made.push_back(cord);
-        else
-            object_free(cord);
+    TakenLines taken = takePendingLines();
+    std::vector<object *> made, failed;
+    for (size_t k = 0; k < taken.cords.size(); k++) {
+        _jpatchline *cord = (_jpatchline *)taken.cords[k];
+        const long to = index + (handleDrag_ ? taken.starts[k] - handleIndex_ : 0);
+        long err = -1;
+        if (sameSpot) {
+            if (jpatchline_setpendingend(cord, (_jbox *)target->getBox(), to) == VEK_ERR_NONE)
+                err = (long)jpatchline_plugin(cord);
+        } else
+            err = jpatchercontroller_completeconnection(controller(), cord, (_jbox *)target->getBox(), to);
+        (err == 0 ? made : failed).push_back((object *)cord);
     }
+    taken.cords.clear();
+    if (made.empty() && !sameSpot && transactionOpen_)
+        jpatchercontroller_renametransaction_localized(controller(), VEK_SYM("removeline"));
+    dropTakenLines(taken, false);
+    for (object *cord : failed)
+        object_free(cord);
     const bool from = fromOutlet_;
     abandonPendingLine(false);
     if (!e.mods.isShiftDown())
         for (object *cord : made)
             if (PatchlineComponent *c = getPatchlineComponent(cord))
                 setLineSelected(c, true);
-    if (again && againIndex >= 0) {
+    if (again && againIndex >= 0)
         if (object *cord = startConnecting(again, againIndex, from)) {
             if (formatting)
                 jpatchline_applyformatting((_jpatchline *)cord, formatting);
             continued_ = true;
         }
-    }
     if (formatting)
         object_free(formatting);
 }
@@ -247,10 +290,37 @@ void PatcherComponent::updatePendingLinesEndpoint(juce::Point<int> p)
     if (pending_.empty())
         return;
     const point at = zoom_->toPatcher(p.x, p.y);
-    for (object *cord : pending_)
-        send_point(cord, "setmidpoint", fromOutlet_ ? -1 : 0, at);
+    for (size_t k = 0; k < pending_.size(); k++) {
+        updateFanSpacing();
+        const double offset = handleDrag_ ? (double)(pendingStart_[k] - handleIndex_) * fanSpacing_ : 0;
+        send_point(pending_[k], "setmidpoint", fromOutlet_ ? -1 : 0, {at.x + offset, at.y});
+        if (handleMove_) {
+            atom one;
+            atom_setlong(&one, 1);
+            object_method_typed(pending_[k], VEK_SYM("straighten"), 1, &one, nullptr);
+        }
+    }
     updatePendingComponents();
     updateHighlightedInletOrOutlet(at.x, at.y);
+}
+
+/* Spacing of the free ends of several cords: the distance between the
+ * first two ports of the box under the mouse (else of the held end's box). */
+void PatcherComponent::updateFanSpacing()
+{
+    auto *hovered = dynamic_cast<BoxComponent *>(hover_.component.getComponent());
+    _jbox *b = (_jbox *)(hovered ? hovered->getBox() : handleBox_);
+    if (!b)
+        return;
+    _rect a, c;
+    if (fromOutlet_ && jbox_numinlets(b) > 1 && jbox_ioplacement(b, nullptr, 0, &a, nullptr, 0) == VEK_ERR_NONE &&
+        jbox_ioplacement(b, nullptr, 1, &c, nullptr, 0) == VEK_ERR_NONE)
+        fanSpacing_ = c.x - a.x;
+    else if (jbox_numoutlets(b) >= 2 && jbox_ioplacement(b, nullptr, 0, &a, nullptr, 1) == VEK_ERR_NONE &&
+             jbox_ioplacement(b, nullptr, 1, &c, nullptr, 1) == VEK_ERR_NONE)
+        fanSpacing_ = c.x - a.x;
+    else
+        fanSpacing_ = 40;
 }
 
 /* The candidates with a port between the lines of a wedge ahead of the
@@ -362,12 +432,13 @@ void PatcherComponent::updateHighlightedInletOrOutlet(double x, double y)
             jpatcher_nearestinlet(patcher, view_, count, list.data(), &d, &i, x, y);
         else
             jpatcher_nearestoutlet(patcher, view_, count, list.data(), &s, &o, x, y);
-        for (object *cord : pending_) {
-            _jpatchline *c = (_jpatchline *)cord;
+        for (size_t k = 0; k < pending_.size(); k++) {
+            _jpatchline *c = (_jpatchline *)pending_[k];
+            const long f = handleDrag_ ? pendingStart_[k] - handleIndex_ : 0;
             _jbox *from = outlets ? (_jbox *)jpatchline_get_box1(c) : s;
             _jbox *to = outlets ? d : (_jbox *)jpatchline_get_box2(c);
-            const long outlet = outlets ? (long)jpatchline_get_outletnum(c) : o;
-            const long inlet = outlets ? i : (long)jpatchline_get_inletnum(c);
+            const long outlet = outlets ? (long)jpatchline_get_outletnum(c) : o + f;
+            const long inlet = outlets ? i + f : (long)jpatchline_get_inletnum(c);
             if (outlet < 0 || inlet < 0 || !from || !to || !jbox_outletcanconnecttoinlet(to, from, outlet, inlet)) {
                 if (outlets)
                     i = -1, d = nullptr;
@@ -402,4 +473,66 @@ void PatcherComponent::handleDragPatchline(const juce::MouseEvent &e)
     firstSegmentMove_ = false;
 }
 
-void PatcherComponent::handleDragConnection(const juce::MouseEvent &) {}
+/* The first drag of a cord handle turns the selected cords that share its
+ * end into pending cords from their other ends; later drags only move the
+ * free ends. A plain drag moves the cords (the old ones go in the same
+ * step), an Option-drag duplicates them. */
+void PatcherComponent::handleDragConnection(const juce::MouseEvent &e)
+{
+    PatchlineHandleComponent *handle = getHoveredHandle();
+    if (handleDrag_ || !handle || !dynamic_cast<PatchlineComponent *>(hover_.component.getComponent()))
+        return;
+    handleDrag_ = true;
+    fanSpacing_ = 0;
+    handleMove_ = !e.mods.isAltDown();
+    segmented_ = false;
+    beginTransaction(handleMove_ ? "movelines" : "dupconnection");
+    _jpatchline *held = (_jpatchline *)handle->getPatchlineComponent()->getObject();
+    const bool atDestination = handle->getEnd() != 0;
+    handleBox_ = (object *)(atDestination ? jpatchline_get_box2(held) : jpatchline_get_box1(held));
+    handleIndex_ = (long)(atDestination ? jpatchline_get_inletnum(held) : jpatchline_get_outletnum(held));
+    const std::vector<PatchlineComponent *> cords =
+        object_attr_getchar(view_, VEK_SYM("ismappingenabled")) ? std::vector<PatchlineComponent *>{} : selectedLines_;
+    const point mouse = patcherPoint(e);
+    std::vector<atom> removed;
+    for (PatchlineComponent *c : cords) {
+        _jpatchline *line = (_jpatchline *)c->getObject();
+        if ((object *)(atDestination ? jpatchline_get_box2(line) : jpatchline_get_box1(line)) != handleBox_)
+            continue;
+        object *fixed = (object *)(atDestination ? jpatchline_get_box1(line) : jpatchline_get_box2(line));
+        const long fixedIndex = (long)(atDestination ? jpatchline_get_outletnum(line) : jpatchline_get_inletnum(line));
+        const long movedIndex = (long)(atDestination ? jpatchline_get_inletnum(line) : jpatchline_get_outletnum(line));
+        _dictionary *formatting = jpatchline_getformatting(line);
+        std::vector<atom> midpoints;
+        if (handleMove_) {
+            long ac = 0;
+            atom *av = nullptr;
+            if (object_attr_getvalueof(line, VEK_SYM("midpoints"), &ac, &av) == VEK_ERR_NONE && av)
+                midpoints.assign(av, av + ac);
+            sysmem_freeptr(av);
+            removed.emplace_back();
+            atom_setobj(&removed.back(), line);
+        } else
+            setSelectedLines(0, nullptr);
+        if (object *made = startConnecting(fixed, fixedIndex, atDestination)) {
+            pendingStart_.back() = movedIndex;
+            PatchlineComponent *mc = pendingComponents_.back().get();
+            if (movedIndex == handleIndex_)
+                mc->movePatchlineHandleComponentToThisLine(handle);
+            if (!midpoints.empty()) {
+                atom p[2];
+                atom_setfloat(p, mouse.x);
+                atom_setfloat(p + 1, mouse.y);
+                midpoints.insert(atDestination ? midpoints.end() : midpoints.begin(), p, p + 2);
+                object_attr_setvalueof(made, VEK_SYM("midpoints"), (long)midpoints.size(), midpoints.data());
+            }
+            if (formatting)
+                jpatchline_applyformatting((_jpatchline *)made, formatting);
+        }
+        if (formatting)
+            object_free(formatting);
+    }
+    if (!removed.empty() && controller())
+        jpatchercontroller_removelines(controller(), (long)removed.size(), removed.data());
+    updatePendingLinesEndpoint(contentPoint(e));
+}

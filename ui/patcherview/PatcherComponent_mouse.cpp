@@ -112,6 +112,27 @@ void PatcherComponent::updateMouseNearParameters(int result, juce::Component *co
             box->setHilitedInletOutlet((int)index, result == HitOutlet);
 }
 
+juce::String PatcherComponent::getTooltipForBox(BoxComponent *box)
+{
+    _jbox *b = (_jbox *)box->getBox();
+    if (getLocked()) {
+        symbol *hint = jbox_get_hint(b);
+        return hint && *hint->name ? juce::String::fromUTF8(hint->name) : juce::String();
+    }
+    if (hover_.component.getComponent() != box || (hover_.result != HitInlet && hover_.result != HitOutlet))
+        return {};
+    object *o = (object *)jbox_get_object(b);
+    if (!o)
+        o = (object *)b;
+    method assist = zgetfn(o, VEK_SYM("assist"));
+    if (!assist)
+        return {};
+    char text[512] = "";
+    ((void (*)(object *, object *, long, long, char *))assist)(o, (object *)b, hover_.result == HitInlet ? 1 : 2,
+                                                              hover_.index, text);
+    return juce::String::fromUTF8(text);
+}
+
 /* ---- selection ---- */
 
 void PatcherComponent::setLineSelected(PatchlineComponent *cord, bool selected)
@@ -277,8 +298,9 @@ void PatcherComponent::mouseDrag(const juce::MouseEvent &e)
 
 void PatcherComponent::mouseUp(const juce::MouseEvent &e)
 {
-    if (!samePress(e))
+    if (!samePress(e) || insideMouseUp_)
         return;
+    const juce::ScopedValueSetter<bool> inside(insideMouseUp_, true);
     if (press_.lockedAtPress) {
         const bool hand = press_.handScroll;
         press_.handScroll = false;

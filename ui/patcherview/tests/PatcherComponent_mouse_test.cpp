@@ -8,6 +8,7 @@
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
+#include "ui/patcherview/PatchlineHandleComponent.h"
 #include "ui/patcherview/boxhittest.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatchline.h"
@@ -335,6 +336,82 @@ TEST_F(CanvasMouseTest, TargetingSkipsTheAnchorAndPicksTheNearestInletAheadOfThe
     release({150, 140});
     EXPECT_EQ(jpatcher_getpatchline((_jpatcher *)patcher(), boxnamed("obj-1"), 0, boxnamed("obj-3"), 0) != nullptr,
               true);
+}
+
+TEST_F(CanvasMouseTest, HoverOverAPortMarksItAndItsAssistanceIsTheTooltip)
+{
+    load_row();
+    BoxComponent *c = component("obj-2");
+    struct row {
+        juce::Point<float> at;
+        int result;
+        long index;
+        const char *tip;
+    };
+    const row rows[] = {
+        {port("obj-2", 1, false), HitInlet, 1, "inlet 1"},
+        {port("obj-2", 0, true), HitOutlet, 0, "outlet 0"},
+        {{170, 41}, HitFrame, 0, ""},
+    };
+    for (const row &r : rows) {
+        move(r.at);
+        EXPECT_EQ(canvas()->getHoverResult(), r.result) << r.tip;
+        EXPECT_EQ(canvas()->getHoverIndex(), r.index) << r.tip;
+        EXPECT_EQ(c->getTooltip(), juce::String(r.tip));
+    }
+    move({300, 250});
+    EXPECT_EQ(canvas()->getHoverResult(), HitNothing);
+    EXPECT_EQ(c->getTooltip(), juce::String());
+
+    // a locked view shows the box's hint, and no empty one
+    object_attr_setchar(view(), gensym("locked"), 1);
+    EXPECT_EQ(c->getTooltip(), juce::String());
+    object_attr_setsym(boxnamed("obj-2"), gensym("hint"), gensym("adds"));
+    EXPECT_EQ(c->getTooltip(), juce::String("adds"));
+}
+
+// The cord obj-1 -> obj-3 selected and its inlet-end handle dragged: onto
+// obj-2's inlet it moves there in one step, with Option it is copied there,
+// onto empty canvas it goes; undo brings the old connection back each time.
+TEST_F(CanvasMouseTest, DraggingACordHandleReconnectsCopiesOrRemovesItInOneStep)
+{
+    struct row {
+        const char *what;
+        int flags;
+        bool ontoInlet, oldStays, newMade;
+        const char *step;
+    };
+    const row rows[] = {
+        {"move", 0, true, false, true, "movelines"},
+        {"copy with Option", mods::altModifier, true, true, true, "dupconnection"},
+        {"drop on empty canvas", 0, false, false, false, "removeline"},
+    };
+    for (const row &r : rows) {
+        load_row();
+        _jbox *b1 = boxnamed("obj-1"), *b2 = boxnamed("obj-2"), *b3 = boxnamed("obj-3");
+        auto linked = [&](_jbox *to) { return jpatcher_getpatchline((_jpatcher *)patcher(), b1, 0, to, 0) != nullptr; };
+        click({port("obj-1", 0, true).x, 110});
+        ASSERT_EQ(canvas()->getSelectedPatchlines().size(), 1u) << r.what;
+        PatchlineHandleComponent *h = canvas()->getSelectedPatchlines()[0]->getHandles()[1].get();
+        const juce::Point<float> on = canvas()->getZoomController().toContent(h->getCentre().x, h->getCentre().y).toFloat();
+        ASSERT_EQ(under(on), h) << r.what;
+        h->mouseEnter(at(h, on, 0));
+        move(on);
+        press(on, left | r.flags);
+        const juce::Point<float> to = r.ontoInlet ? port("obj-2", 0, false) : juce::Point<float>(300, 250);
+        drag({on.x + 30, on.y - 40}, left | r.flags);
+        drag(to, left | r.flags);
+        release(to, r.flags);
+        EXPECT_FALSE(canvas()->hasPendingLines()) << r.what;
+        EXPECT_FALSE(canvas()->isMouseDown()) << r.what;
+        EXPECT_EQ(linked(b3), r.oldStays) << r.what;
+        EXPECT_EQ(linked(b2), r.newMade) << r.what;
+        EXPECT_EQ(std::string(jpatchercontroller_topundoname(controller())), jpatchercontroller_localizedname(gensym(r.step)))
+            << r.what;
+        jpatchercontroller_undo(controller());
+        EXPECT_TRUE(linked(b3)) << r.what;
+        EXPECT_FALSE(linked(b2)) << r.what;
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "kernel/files/loader.h"
 #include "tests/support/kernel.h"
 
+#include <cstdio>
 #include <memory>
 #include <sstream>
 
@@ -70,6 +71,11 @@ long testbox_key(TestBox *, object *, long code, long modifiers, long character)
     return 1;
 }
 
+void testbox_assist(TestBox *, object *, long kind, long index, char *text)
+{
+    std::snprintf(text, 512, "%s %ld", kind == 1 ? "inlet" : "outlet", index);
+}
+
 /* The built-in objects (the standard boxes among them) and the test box. */
 void register_testbox()
 {
@@ -81,6 +87,7 @@ void register_testbox()
     class_addmethod(s_testbox, (method)testbox_mousedrag, "mousedrag", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_mouseup, "mouseup", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_key, "key", ATOM_CANT, 0);
+    class_addmethod(s_testbox, (method)testbox_assist, "assist", ATOM_CANT, 0);
     class_register(gensym("box"), s_testbox);
 }
 
