@@ -311,10 +311,14 @@ void box_tinge(vekviewerbox *x, object *obj)
     }
 }
 
-/* The view owns the component it is handed. */
+/* The view's component of this box owns the list it is handed. */
 void box_newpatcherview(vekviewerbox *x, object *view)
 {
-    if (view && zgetfn(view, VEK_SYM("setcontainedcomponent")))
+    if (!view || !zgetfn(view, VEK_SYM("setcontainedcomponent")) || !zgetfn(view, VEK_SYM("boxcomponent")))
+        return;
+    juce::Component *holder = nullptr;
+    object_method(view, VEK_SYM("boxcomponent"), x, &holder);
+    if (holder)
         object_method(view, VEK_SYM("setcontainedcomponent"), x, vekviewerbox_makecomponent(x));
 }
 
