@@ -318,8 +318,14 @@ void box_newpatcherview(vekviewerbox *x, object *view)
         return;
     juce::Component *holder = nullptr;
     object_method(view, VEK_SYM("boxcomponent"), x, &holder);
-    if (holder)
-        object_method(view, VEK_SYM("setcontainedcomponent"), x, vekviewerbox_makecomponent(x));
+    if (!holder)
+        return;
+    object_method(view, VEK_SYM("setcontainedcomponent"), x, vekviewerbox_makecomponent(x));
+    if (auto *c = (vekwindowcontroller *)x->controller) {
+        box_showonlyerrors(x, c->showonlyerrors);
+        if (x->model->getShowTimes() != (c->showtimestamps != 0))
+            x->model->setShowTimes(c->showtimestamps);
+    }
 }
 
 void refresh_task(vekviewerbox *x, symbol *, long, atom *) { vekviewerbox_refresh(x); }
