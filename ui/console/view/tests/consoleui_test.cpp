@@ -459,3 +459,42 @@ TEST_F(ConsoleUI, ABoxInAPatcherViewShowsTheRowsOnTheCanvas)
     object_free(p);
     drain();
 }
+
+// The stand-alone console is a window of a view of its patcher: the list
+// box fills the view and follows the window's size; closing the window
+// frees the patcher and the controller, and the next one starts afresh.
+TEST_F(ConsoleUI, TheStandaloneConsoleIsAViewWindowThatTheListFills)
+{
+    const char *display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no display: the window tests run under Xvfb";
+    auto *list = (EventViewerComponent *)vekwindowcontroller_showstandalone();
+    ASSERT_NE(list, nullptr);
+    vekwindowcontroller *c = s_vekwindowcontroller_standalone;
+    ASSERT_NE(c->patcherview, nullptr) << "the console shows no patcher view";
+    juce::Component *window = vekwindowcontroller_getwindow(c);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getName(), "Vek Console");
+    EXPECT_TRUE(window->isParentOf(list));
+
+    for (int width : {640, 420}) {
+        window->setSize(width, 380);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        drain();
+        double r[4];
+        ASSERT_EQ(object_attr_getdouble_array(c->patcherview, VEK_SYM("rect"), 4, r), 4);
+        _rect box;
+        jbox_get_patching_rect(&c->listbox->box, &box);
+        EXPECT_EQ(box.width, r[2]) << "window width " << width;
+        EXPECT_EQ(box.height, r[3]) << "window width " << width;
+        EXPECT_EQ(list->getWidth(), (int)r[2]);
+    }
+
+    object_method(c->patcherview, VEK_SYM("close"));
+    drain();
+    EXPECT_EQ(s_vekwindowcontroller_standalone, nullptr);
+    ASSERT_NE(vekwindowcontroller_showstandalone(), nullptr);
+    EXPECT_NE(vekwindowcontroller_getwindow(s_vekwindowcontroller_standalone), nullptr);
+    vekwindowcontroller_shutdown();
+    drain();
+}
