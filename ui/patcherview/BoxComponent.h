@@ -92,6 +92,8 @@ public:
      * the point in patcher units from the box's top-left corner; 0 for a
      * pointer that does not own the box or a class without the method. */
     long sendMouseMessage(const juce::MouseEvent &e, symbol *selector);
+    /* The "mt_" form for a multitouch class; always 0. */
+    long sendMultitouchMouseMessage(const juce::MouseEvent &e, symbol *selector);
     /* The event's point in patcher coordinates. */
     juce::Point<double> patcherPoint(const juce::MouseEvent &e) const;
 

@@ -9,14 +9,17 @@
  * patcher units from the top-left corner of the box's rectangle; key
  * messages are (view, key code, modifiers, character) with the kernel's
  * codes. A key that reached the class as "key" is reported as "keyup"
- * once it is released or the box loses the keyboard. */
+ * once it is released or the box loses the keyboard. A multitouch class
+ * gets every pointer as "mt_" messages with a pointer record instead. */
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/boxhittest.h"
+#include "ui/patcherview/boxpointerevent.h"
 #include "kernel/files/fileusage.h"
 #include "ui/windows/jkeyboard.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -87,8 +90,44 @@ void BoxComponent::releasePointer(const juce::MouseEvent &e)
     }
 }
 
+/* The "mt_" name of the six mouse messages a multitouch class gets so. */
+static symbol *multitouch_selector(symbol *selector)
+{
+    const std::pair<symbol *, symbol *> mapped[] = {
+        {VEK_SYM("mouseenter"), VEK_SYM("mt_mouseenter")}, {VEK_SYM("mousemove"), VEK_SYM("mt_mousemove")},
+        {VEK_SYM("mousedown"), VEK_SYM("mt_mousedown")},   {VEK_SYM("mousedrag"), VEK_SYM("mt_mousedrag")},
+        {VEK_SYM("mouseup"), VEK_SYM("mt_mouseup")},       {VEK_SYM("mouseleave"), VEK_SYM("mt_mouseleave")}};
+    for (const auto &m : mapped)
+        if (m.first == selector)
+            return m.second;
+    return nullptr;
+}
+
+long BoxComponent::sendMultitouchMouseMessage(const juce::MouseEvent &e, symbol *selector)
+{
+    if (selector == VEK_SYM("mousedown"))
+        beginMouseDown(e);
+    method m = nullptr;
+    if (void *receiver = call(box_, multitouch_selector(selector), m)) {
+        const juce::Point<double> p = patcherPoint(e);
+        const _rect r = getBoxRect();
+        const auto type = e.source.getType();
+        t_boxpointerevent record = {type == juce::MouseInputSource::InputSourceType::mouse   ? BOXPOINTER_MOUSE
+                                    : type == juce::MouseInputSource::InputSourceType::touch ? BOXPOINTER_TOUCH
+                                                                                             : BOXPOINTER_OTHER,
+                                    e.source.getIndex(), p.x - r.x, p.y - r.y, (int32_t)modifiers_of(e.mods),
+                                    e.pressure, e.orientation, e.rotation, e.tiltX, e.tiltY};
+        ((void *(*)(void *, object *, t_boxpointerevent *))m)(receiver, canvas_->getView(), &record);
+    }
+    if (selector == VEK_SYM("mouseup"))
+        releasePointer(e);
+    return 0;
+}
+
 long BoxComponent::sendMouseMessage(const juce::MouseEvent &e, symbol *selector)
 {
+    if (class_is_multitouch(object_class(box_)) && multitouch_selector(selector))
+        return sendMultitouchMouseMessage(e, selector);
     const bool active = isActivePointer(e);
     if (!activePointers_.empty() && !active && selector != VEK_SYM("mousedown"))
         return 0;

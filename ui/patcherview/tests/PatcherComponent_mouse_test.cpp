@@ -14,6 +14,7 @@
 #include "patcher/jpatchline.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 using namespace viewtest;
@@ -22,6 +23,34 @@ namespace {
 
 using mods = juce::ModifierKeys;
 const int left = mods::leftButtonModifier;
+
+// A pointer other than the mouse: the toolkit makes one for the first pen
+// event a window gets, so there is one only where there is a display.
+juce::MouseInputSource *second_pointer()
+{
+    juce::Desktop &desktop = juce::Desktop::getInstance();
+    auto find = [&]() -> juce::MouseInputSource * {
+        for (int i = 0; i < desktop.getNumMouseSources(); i++)
+            if (desktop.getMouseSource(i)->getType() != desktop.getMainMouseSource().getType())
+                return desktop.getMouseSource(i);
+        return nullptr;
+    };
+    const char *display = std::getenv("DISPLAY");
+    if (find() || !display || !*display)
+        return find();
+    struct Window : juce::Component {
+    } window;
+    window.setSize(20, 20);
+    window.addToDesktop(0);
+    if (juce::ComponentPeer *peer = window.getPeer()) {
+        const auto pen = juce::MouseInputSource::InputSourceType::pen;
+        const juce::int64 now = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent(pen, {5, 5}, mods(left), 1, 0, now);
+        peer->handleMouseEvent(pen, {5, 5}, mods(), 0, 0, now + 1);
+    }
+    EXPECT_NE(find(), nullptr) << "a pen on a window makes a second pointer";
+    return find();
+}
 
 class CanvasMouseTest : public ViewTest {
 protected:
@@ -226,11 +255,7 @@ TEST_F(CanvasMouseTest, InALockedViewOnePointerOwnsTheBoxAndOthersNeverHalfAGest
     load_row();
     object_attr_setchar(view(), gensym("locked"), 1);
     BoxComponent *c = component("obj-1");
-    juce::MouseInputSource finger = juce::Desktop::getInstance().getMainMouseSource();
-    juce::MouseInputSource *second = nullptr;
-    for (int i = 0; i < juce::Desktop::getInstance().getNumMouseSources(); i++)
-        if (juce::Desktop::getInstance().getMouseSource(i)->getIndex() != finger.getIndex())
-            second = juce::Desktop::getInstance().getMouseSource(i);
+    juce::MouseInputSource *second = second_pointer();
     down_ = {52, 35};
     c->mouseDown(at(c, {52, 35}, left));
     if (second) {
@@ -248,6 +273,49 @@ TEST_F(CanvasMouseTest, InALockedViewOnePointerOwnsTheBoxAndOthersNeverHalfAGest
 
     // a press in the box's margin hits nothing: the canvas takes it
     EXPECT_EQ(under({52, 26}), &canvas()->getContent());
+}
+
+// A multitouch class hears every pointer, each press, drag and release.
+TEST_F(CanvasMouseTest, AMultitouchClassGetsEveryPointerAsPointerMessages)
+{
+    load_row();
+    object_attr_setchar(view(), gensym("locked"), 1);
+    BoxComponent *c = component("obj-1");
+    vekclass *k = object_class(c->getBox());
+    class_set_multitouch(k, 1);
+    juce::MouseInputSource *second = second_pointer();
+    down_ = {52, 35};
+    c->mouseDown(at(c, {52, 35}, left));
+    if (second)
+        c->mouseDown(at(c, {60, 36}, left, 1, *second));
+    c->mouseDrag(at(c, {56, 37}, left));
+    c->mouseUp(at(c, {56, 37}, 0));
+    if (second)
+        c->mouseUp(at(c, {60, 36}, 0, 1, *second));
+    class_set_multitouch(k, 0);
+    std::vector<std::string> expected = {"mt_mousedown 0 12 5", "mt_mousedrag 0 16 7", "mt_mouseup 0 16 7"};
+    if (second) {
+        const std::string i = std::to_string(second->getIndex());
+        expected.insert(expected.begin() + 1, "mt_mousedown " + i + " 20 6");
+        expected.push_back("mt_mouseup " + i + " 20 6");
+    }
+    EXPECT_EQ(received(), expected);
+    EXPECT_FALSE(c->isPressed());
+}
+
+// In an unlocked view a Command-click goes to the class as in a locked one,
+// "unlockedinteraction" set for the press only.
+TEST_F(CanvasMouseTest, ACommandClickInAnUnlockedViewReachesTheClass)
+{
+    load_row();
+    const int cmd = mods::commandModifier;
+    press({52, 35}, left | cmd);
+    EXPECT_EQ(object_attr_getchar(view(), gensym("unlockedinteraction")), 1);
+    drag({56, 37}, left | cmd);
+    release({56, 37}, cmd);
+    EXPECT_EQ(object_attr_getchar(view(), gensym("unlockedinteraction")), 0);
+    EXPECT_EQ(received(), (std::vector<std::string>{"mousedown 12 5 17", "mousedrag 16 7 17", "mouseup 16 7 1"}));
+    EXPECT_TRUE(selected().empty()) << "an interaction selects nothing";
 }
 
 TEST_F(CanvasMouseTest, ShiftCommandOnEmptyLockedCanvasScrollsByHand)
