@@ -386,6 +386,72 @@ TEST_F(CanvasMouseTest, ClickOutletThenClickInletConnectsAndEscapeOrEmptyCanvasA
     EXPECT_EQ(cords(), before + 1);
 }
 
+// Shift at the start draws a segmented cord: clicks add corners, Option-click
+// takes the last one back, and a Shift-finish goes on drawing from the same
+// outlet, still pending after the release.
+TEST_F(CanvasMouseTest, SegmentedCordsTakeCornersAndAShiftFinishGoesOnDrawing)
+{
+    load_row();
+    auto corners = [&] { return jpatchline_get_nummidpoints((_jpatchline *)canvas()->getPendingLines().front()) - 1; };
+    press(port("obj-1", 0, true), left | mods::shiftModifier);
+    release(port("obj-1", 0, true), mods::shiftModifier);
+    ASSERT_TRUE(canvas()->hasPendingLines());
+    EXPECT_EQ(corners(), 0);
+    move({120, 100});
+    click({120, 100});
+    EXPECT_EQ(corners(), 1);
+    move({125, 90});
+    click({125, 90});
+    EXPECT_EQ(corners(), 2);
+    click({125, 90}, mods::altModifier);
+    EXPECT_EQ(corners(), 1) << "Option-click takes the last corner back";
+    move(port("obj-2", 0, false));
+    click(port("obj-2", 0, false), mods::shiftModifier);
+    _jpatchline *made = jpatcher_getpatchline((_jpatcher *)patcher(), boxnamed("obj-1"), 0, boxnamed("obj-2"), 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(jpatchline_get_nummidpoints(made), 1) << "the corner stays in the cord";
+    ASSERT_TRUE(canvas()->hasPendingLines()) << "Shift finished and goes on";
+    EXPECT_EQ(jpatchline_get_box1((_jpatchline *)canvas()->getPendingLines().front()), boxnamed("obj-1"));
+    move(port("obj-2", 1, false));
+    click(port("obj-2", 1, false));
+    EXPECT_FALSE(canvas()->hasPendingLines());
+    EXPECT_NE(jpatcher_getpatchline((_jpatcher *)patcher(), boxnamed("obj-1"), 0, boxnamed("obj-2"), 1), nullptr);
+}
+
+// A cord with corners: dragging a middle segment moves it in one step
+// "movesegment"; Command-click on a segment deletes a corner.
+TEST_F(CanvasMouseTest, DraggingACordSegmentIsOneStepAndCommandClickDeletesACorner)
+{
+    load(document({testbox("obj-1", 40, 30, 60, 22), testbox("obj-3", 40, 200, 60, 22)},
+                  {"{\"patchline\": {\"source\": [\"obj-1\", 0], \"destination\": [\"obj-3\", 0], "
+                   "\"midpoints\": [49.5, 90, 150, 90, 150, 150, 49.5, 150]}}"}));
+    pump();
+    _jpatchline *cord = (_jpatchline *)jpatcher_get_firstline((_jpatcher *)patcher());
+    ASSERT_EQ(jpatchline_get_nummidpoints(cord), 4);
+    auto points = [&] {
+        long ac = 0;
+        atom *av = nullptr;
+        std::vector<double> out;
+        object_attr_getvalueof(cord, gensym("midpoints"), &ac, &av);
+        for (long i = 0; i < ac; i++)
+            out.push_back(atom_getfloat(av + i));
+        sysmem_freeptr(av);
+        return out;
+    };
+    const std::vector<double> before = points();
+    press({150, 120});
+    drag({160, 120});
+    drag({170, 120});
+    release({170, 120});
+    EXPECT_EQ(points(), (std::vector<double>{49.5, 90, 170, 90, 170, 150, 49.5, 150})) << "the vertical run moved right";
+    EXPECT_EQ(std::string(jpatchercontroller_topundoname(controller())),
+              jpatchercontroller_localizedname(gensym("movesegment")));
+    jpatchercontroller_undo(controller());
+    EXPECT_EQ(points(), before);
+    click({150, 120}, mods::commandModifier);
+    EXPECT_EQ(jpatchline_get_nummidpoints(cord), 3) << "Command-click deletes a corner";
+}
+
 TEST_F(CanvasMouseTest, TargetingSkipsTheAnchorAndPicksTheNearestInletAheadOfTheMotion)
 {
     // obj-2's inlet is nearer the mouse's end point, but behind its motion
