@@ -10,18 +10,6 @@
 
 namespace {
 
-std::vector<_pt> corners(_jpatchline *x)
-{
-    std::vector<_pt> out;
-    long ac = 0;
-    atom *av = nullptr;
-    if (object_attr_getvalueof(x, VEK_SYM("midpoints"), &ac, &av) == VEK_ERR_NONE && av)
-        for (long i = 0; i + 1 < ac; i += 2)
-            out.push_back({atom_getfloat(av + i), atom_getfloat(av + i + 1)});
-    sysmem_freeptr(av);
-    return out;
-}
-
 void set_corner(_jpatchline *x, long index, _pt p)
 {
     atom av[3];
@@ -37,7 +25,7 @@ t_vek_err jpatchline_movesegment_message(_jpatchline *x, symbol *, long argc, at
 {
     if (argc < 3 || !argv)
         return VEK_ERR_GENERIC;
-    std::vector<_pt> c = corners(x);
+    std::vector<_pt> c = cord_corners(x);
     const long index = (long)atom_getlong(argv);
     if (index < 1 || index >= (long)c.size())
         return VEK_ERR_GENERIC;
