@@ -310,7 +310,7 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &e)
             if (!press_.contextClickSeen)
                 return;
         }
-        if (e.mods.isCommandDown() && !hand)
+        if (e.mods.isCommandDown() && !hand && zgetfn(view_, VEK_SYM("updatecommand")))
             object_method(view_, VEK_SYM("updatecommand"), VEK_SYM("edit"));
         return;
     }

@@ -275,6 +275,30 @@ TEST_F(CanvasMouseTest, InALockedViewOnePointerOwnsTheBoxAndOthersNeverHalfAGest
     EXPECT_EQ(under({52, 26}), &canvas()->getContent());
 }
 
+// A right click in a locked view asks the class for its context menu first:
+// when it shows one the class gets no "mousedown".
+TEST_F(CanvasMouseTest, ARightClickThatTheClassAnswersSendsNoMouseDown)
+{
+    load_row();
+    object_attr_setchar(view(), gensym("locked"), 1);
+    const int right = mods::rightButtonModifier;
+    struct row {
+        int flags;
+        std::vector<std::string> heard;
+    };
+    // modifiers: right button 0x20 and popup click 0x80, Shift 2
+    const row rows[] = {
+        {right | mods::shiftModifier, {"boxcontextmenu 12 5 162"}},
+        {right, {"boxcontextmenu 12 5 160", "mousedown 12 5 160", "mouseup 12 5 0"}},
+    };
+    for (const row &r : rows) {
+        received().clear();
+        press({52, 35}, r.flags);
+        release({52, 35}, 0);
+        EXPECT_EQ(received(), r.heard) << r.flags;
+    }
+}
+
 // A multitouch class hears every pointer, each press, drag and release.
 TEST_F(CanvasMouseTest, AMultitouchClassGetsEveryPointerAsPointerMessages)
 {
