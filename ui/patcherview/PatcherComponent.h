@@ -249,6 +249,9 @@ public:
     bool hasPendingLines() const { return !pending_.empty(); }
     const std::vector<object *> &getPendingLines() const { return pending_; }
     void abandonPendingLine(bool immediately);
+    /* A box or cord is going: a gesture on it ends, cords drawn from it go. */
+    void boxGoing(BoxComponent *box);
+    void lineGoing(PatchlineComponent *cord);
 
 private:
     void placeLayers();
@@ -288,7 +291,7 @@ private:
         juce::Rectangle<int> band;
         bool contextClickSeen = false, cordAddedByShift = false, pendingFinished = false;
         bool editTextOnMouseUp = false, editDrag = false;
-        PatchlineComponent *cord = nullptr; /* the cord the press clicked */
+        juce::Component::SafePointer<PatchlineComponent> cord; /* the cord the press clicked */
         int segment = 0;
     };
     struct HoverRecord {

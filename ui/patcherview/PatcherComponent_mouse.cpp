@@ -191,6 +191,34 @@ void PatcherComponent::selectWithin(bool boxes, bool cords, const juce::Rectangl
     }
 }
 
+/* ---- boxes and cords going during a gesture ---- */
+
+void PatcherComponent::boxGoing(BoxComponent *box)
+{
+    object *b = box->getBox();
+    const bool anchored = std::any_of(pending_.begin(), pending_.end(), [b](object *cord) {
+        return jpatchline_get_box1((_jpatchline *)cord) == b || jpatchline_get_box2((_jpatchline *)cord) == b;
+    });
+    if (anchored)
+        abandonPendingLine(true);
+    if (press_.down && press_.component.getComponent() == box) {
+        endTransaction();
+        press_.dragMode = press_.previousDragMode = HitNothing;
+        press_.cord = nullptr;
+        endPress();
+    }
+    if (hover_.component.getComponent() == box)
+        updateMouseNearParameters(HitNothing, nullptr, 0);
+}
+
+void PatcherComponent::lineGoing(PatchlineComponent *cord)
+{
+    if (press_.cord.getComponent() == cord)
+        press_.cord = nullptr;
+    if (hover_.component.getComponent() == cord)
+        updateMouseNearParameters(HitNothing, nullptr, 0);
+}
+
 /* ---- the canvas's own handlers ---- */
 
 void PatcherComponent::mouseDown(const juce::MouseEvent &e)
@@ -329,7 +357,7 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &e)
     /* a double click on empty canvas would open the object palette here */
     if (press_.dragMode == HitLine && press_.mods.isShiftDown() && !press_.cordAddedByShift && press_.cord &&
         press_.cord->isSelected())
-        setLineSelected(press_.cord, false);
+        setLineSelected(press_.cord.getComponent(), false);
     press_.previousDragMode = press_.dragMode;
     press_.dragMode = HitNothing;
     press_.index = 0;

@@ -476,6 +476,32 @@ TEST_F(CanvasMouseTest, DraggingACordSegmentIsOneStepAndCommandClickDeletesACorn
     EXPECT_EQ(jpatchline_get_nummidpoints(cord), 3) << "Command-click deletes a corner";
 }
 
+// A box deleted while a cord is drawn from it, during the press or after:
+// the cord goes with it and the canvas takes the next press as new.
+TEST_F(CanvasMouseTest, DeletingTheBoxACordIsDrawnFromEndsTheGesture)
+{
+    for (bool during : {true, false}) {
+        load(document({box("vtestbox", "obj-1", 40, 30, 60, 22, "\"varname\": \"gone\""),
+                       testbox("obj-2", 140, 30, 60, 22)}));
+        pump();
+        press(port("obj-1", 0, true));
+        if (!during)
+            release(port("obj-1", 0, true));
+        ASSERT_TRUE(canvas()->hasPendingLines()) << during;
+        drag({120, 100});
+        atom av[2];
+        atom_setsym(av, gensym("delete"));
+        atom_setsym(av + 1, gensym("gone"));
+        typedmess(patcher(), gensym("script"), 2, av);
+        pump();
+        EXPECT_FALSE(canvas()->hasPendingLines()) << during;
+        EXPECT_FALSE(canvas()->isMouseDown()) << during;
+        pressed_ = nullptr;
+        click({170, 41});
+        EXPECT_EQ(selected(), (std::vector<std::string>{"obj-2"})) << during;
+    }
+}
+
 TEST_F(CanvasMouseTest, TargetingSkipsTheAnchorAndPicksTheNearestInletAheadOfTheMotion)
 {
     // obj-2's inlet is nearer the mouse's end point, but behind its motion
