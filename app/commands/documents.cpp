@@ -89,7 +89,9 @@ void *jpatcher_newdefault(void)
         return nullptr;
     object_attr_setsym(p, VEK_SYM("name"), gensym(jwind_nextuntitled()));
     object_method(p, VEK_SYM("vis"));
+    object_attr_setchar(p, VEK_SYM("locked"), 0); /* its view opens unlocked */
     jpatcher_loadbang((_jpatcher *)p);
+    jpatcher_set_dirty((_jpatcher *)p, 0); /* naming and showing it are no edits */
     return p;
 }
 
@@ -148,6 +150,9 @@ void commands_listexamples(void *menu, void *command)
     replace_table(s_examples);
     jmenu_enumerate_path(menu, command, s_examplesfolder, JMENU_ENUM_FOLDERS | JMENU_ENUM_NOSUFFIX, example_filter,
                          kDocumentTypes, s_examples, nullptr);
+    /* the list follows the folder, as the templates list does */
+    if (!jcommand_iswatchingpath(command, s_examplesfolder))
+        jcommand_watchpath(command, s_examplesfolder, 0);
 }
 
 /* A template opens as a new document: its file is read, the patcher keeps

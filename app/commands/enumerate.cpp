@@ -95,8 +95,12 @@ std::string item_text(const listing &l, const entry &e)
 {
     char text[VEK_FILENAME_MAX + 4];
     snprintf(text, sizeof text, "%s", e.name.c_str());
-    if (l.flags & JMENU_ENUM_NOSUFFIX)
-        fileformat_stripsuffix(text, &e.type, 1); /* the suffix its type is known by */
+    if (l.flags & JMENU_ENUM_NOSUFFIX) {
+        /* a suffix its own type or one of the listed types is known by */
+        std::vector<t_fourcc> known{e.type};
+        known.insert(known.end(), l.types.begin(), l.types.end());
+        fileformat_stripsuffix(text, known.data(), (long)known.size());
+    }
     std::string out = text;
     if (l.flags & JMENU_ENUM_ELLIPSIS)
         out += "...";

@@ -5,6 +5,7 @@
 #include "kernel/time/clock.h"
 #include "kernel/time/sched.h"
 #include "objects/objects.h"
+#include "tests/support/home.h"
 #include "tests/support/kernel.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 namespace commandstest {
 namespace {
@@ -25,7 +28,27 @@ private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce_;
 };
 
-::testing::Environment *const s_kernel = vektest::start_kernel(VEK_TARGET_EDITOR, [] { vek_internals_init(); });
+/* Before the kernel starts: a user package with templates, as a user's
+ * earlier session left it. */
+class EarlierSession : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const std::string package = templates_package();
+        vektest::remove_tree(package);
+        for (const char *rel : {"/package-info.json", "/templates/Basic.vekpat", "/templates/Synths/Pad.vekpat",
+                                "/templates/notes.txt"})
+            write_file(package + rel, std::string(rel).find(".json") != std::string::npos ? "{\"name\": \"tplpkg\"}"
+                                                                                          : kPatcherText);
+    }
+};
+
+::testing::Environment *const s_session = ::testing::AddGlobalTestEnvironment(new EarlierSession);
+::testing::Environment *const s_kernel = vektest::start_kernel(VEK_TARGET_EDITOR, [] {
+    vek_internals_init();
+    if (vek_core_step_fn scan = vek_core_gethook("packages_path_build")) // the start-up's package scan
+        scan();
+});
 ::testing::Environment *const s_juce = ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
 
 RecordingSink *s_current = nullptr;
@@ -82,6 +105,18 @@ symbol *commandname(void *command)
 }
 
 } // namespace
+
+const char *const kPatcherText = R"({"patcher": {"fileversion": 1, "boxes": [
+    {"box": {"id": "obj-1", "vekclass": "newobj", "text": "t b", "patching_rect": [20, 20, 40, 22]}},
+    {"box": {"id": "obj-2", "vekclass": "newobj", "text": "t b", "patching_rect": [20, 80, 40, 22]}}]}})";
+
+std::string templates_package() { return vektest::test_home().documents + "/Vek 8/Packages/tplpkg"; }
+
+void write_file(const std::string &path, const std::string &text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << text;
+}
 
 std::string Menu::describe() const
 {

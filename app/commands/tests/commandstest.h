@@ -48,6 +48,13 @@ struct RecordingSink {
     t_atom_long nextid = 4353;
 };
 
+// A patcher of two unconnected boxes "obj-1" and "obj-2", as file text.
+extern const char *const kPatcherText;
+// The folder of the user package "tplpkg" that the fixture gives templates:
+// "Basic.vekpat", "Synths/Pad.vekpat" and "notes.txt".
+std::string templates_package();
+void write_file(const std::string &path, const std::string &text);
+
 // Runs the kernel's queues and the message loop until pred holds, at most
 // about five seconds.
 void wait_for(const std::function<bool()> &pred);
