@@ -117,8 +117,20 @@ struct connection {
     symbol *monitorsel;
 };
 
+/* An outlet of one plain connection keeps that connection's resolved calls
+ * itself: a walk then tests the outlet's stamp alone and makes one call.
+ * o_faststamp is the dispatch stamp at which they were copied, 0 when they
+ * stand for nothing; every change of the connection list, a monitor, the
+ * cache or the enable flag sets it to 0 under the connection lock. */
 struct outlet {
     smallobject ob;             /* class "outlet" */
+    long o_faststamp;
+    void *(*o_fint)(void *, t_atom_long);
+    void *o_tint;
+    void *(*o_ffloat)(void *, double);
+    void *o_tfloat;
+    void *(*o_fbang)(void *);
+    void *o_tbang;
     connection *o_conns;        /* head delivers first */
     long o_slow;                /* nonzero (disabled or cached): walks take the general path */
     object *o_owner;            /* null for a free outlet */
@@ -164,8 +176,9 @@ struct vek_threadstate {
     long stackcap;
 };
 vek_threadstate *vek_threadstate_init();
-/* __thread: plain data, so no initialisation wrapper on each access */
-extern __thread vek_threadstate t_vek_threadstate __attribute__((tls_model("initial-exec")));
+/* __thread: plain data, so no initialisation wrapper on each access; the
+ * kernel is linked into executables only, so its offset is a constant */
+extern __thread vek_threadstate t_vek_threadstate __attribute__((tls_model("local-exec")));
 inline vek_threadstate *vek_threadstate_get()
 {
     vek_threadstate *ts = &t_vek_threadstate;
