@@ -75,13 +75,23 @@ enum {
     OBJFLAG_INSTANCEMETHODS = 0x10 /* methods of its own, found before the class's */
 };
 
+/* An attribute some set or touch of this object marked: one per name, kept
+ * until the record goes (cleaning clears the mark, never the node), so a
+ * reader may walk the chain without a lock. */
+struct attrmark {
+    symbol *name;
+    long modified;
+    attrmark *next;
+};
+
 struct obexrecord {
     long flags;                 /* OBEX_FLAG_* */
+    attrmark *marks;            /* modified marks, pushed at the head */
     _hashtab *store;            /* named values, made on demand */
     _hashtab *attrs;            /* instance attributes: name -> attribute (owned) */
     _linklist *attrorder;       /* instance attribute names in order (data) */
     methodtable *methods;       /* instance methods, null when none */
-    _hashtab *attrstate;        /* per-instance attribute state (disabled, invisible, enum, modified) */
+    _hashtab *attrstate;        /* per-instance attribute state (invisible, enumeration, settings) */
     _hashtab *sticky_attr;
     _hashtab *sticky_method;
 };
