@@ -9,6 +9,7 @@
 #include "patcher/controller/controller_records.h"
 #include "patcher/controller/controller_edits.h"
 #include "patcher/controller/clipboardedits.h"
+#include "patcher/controller/attributeflags.h"
 #include "patcher/jpatcher_files.h"
 #include "kernel/files/loader.h"
 
@@ -37,6 +38,8 @@ const struct {
     {"removesegment", "Remove Segment"},
     {"setboxrect", "Move Box"},
     {"saveboxrects", "Save Box Rectangles"},
+    {"patcherattrchange", "Change Patcher Attribute"},
+    {"parameterattrchange", "Change Parameter Attribute"},
 };
 
 /* Labels of the menu commands that name steps. */
@@ -454,6 +457,7 @@ void jpatchercontroller_initclass(void)
     class_addmethod(s_controller, (method)jpatchercontroller_disableoffset, "disableoffset", ATOM_LONG, 0);
     jpatchercontroller_addeditmethods(s_controller);
     jpatchercontroller_addclipboardmethods(s_controller);
+    jpatchercontroller_addattributemethods(s_controller);
     jpatchercontroller_addbasicnewobjects(s_controller); /* last: only where no other is there */
     class_register(VEK_SYM("nobox"), s_controller);
 }
