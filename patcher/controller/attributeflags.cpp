@@ -121,9 +121,18 @@ void *parameter_named(_jpatcher *p, symbol *name)
     return search.found;
 }
 
-/* The patcher layer's ties to these edits (patcher_links.h). */
+long dictionary_setattrs(_jpatchercontroller *x, symbol *prefix, _dictionary *d, long mode, long count, atom *targets);
+
+/* The patcher layer's ties to these edits (patcher_links.h). Without a
+ * controller there is no undo: each item is set directly. */
 void link_setattr(void *controller, long count, object **items, symbol *name, long argc, atom *argv)
 {
+    if (!controller) {
+        for (long i = 0; i < count; i++)
+            if (object_valid(items[i]))
+                object_attr_setvalueof(items[i], name, argc, argv);
+        return;
+    }
     std::vector<atom> targets((size_t)count);
     for (long i = 0; i < count; i++)
         atom_setobj(&targets[i], items[i]);
@@ -135,7 +144,7 @@ void link_dictionary_setattr(void *controller, long count, object **items, symbo
     std::vector<atom> targets((size_t)count);
     for (long i = 0; i < count; i++)
         atom_setobj(&targets[i], items[i]);
-    jpatchercontroller_dictionary_setattr((_jpatchercontroller *)controller, prefix, d, -1, count, targets.data());
+    dictionary_setattrs((_jpatchercontroller *)controller, prefix, d, -1, count, targets.data());
 }
 
 void link_setpatcherattr(void *controller, void *patcher, symbol *name, long argc, atom *argv)
@@ -144,6 +153,31 @@ void link_setpatcherattr(void *controller, void *patcher, symbol *name, long arg
         jpatchercontroller_setpatcherattr((_jpatchercontroller *)controller, name, argc, argv);
     else
         object_attr_setvalueof(patcher, name, argc, argv);
+}
+
+/* One "setattr" per entry, "<prefix>_<key>"; set directly without x. */
+long dictionary_setattrs(_jpatchercontroller *x, symbol *prefix, _dictionary *d, long mode, long count, atom *targets)
+{
+    long n = 0;
+    symbol **keys = nullptr;
+    if (!d || dictionary_getkeys_ordered(d, &n, &keys) != VEK_ERR_NONE)
+        return 0;
+    for (long i = 0; i < n; i++) {
+        char name[512];
+        std::snprintf(name, sizeof name, "%s_%s", prefix ? prefix->name : "", keys[i]->name);
+        long ac = 0;
+        atom *av = nullptr;
+        if (dictionary_getatoms(d, keys[i], &ac, &av) != VEK_ERR_NONE)
+            continue;
+        if (x)
+            setattr(x, gensym(name), mode, ac, av, count, targets);
+        else
+            for (long k = 0; k < count; k++)
+                if (void *o = atom_getobj(targets + k))
+                    object_attr_setvalueof(o, gensym(name), ac, av);
+    }
+    dictionary_freekeys(d, n, keys);
+    return 0;
 }
 
 long no_dependency_edit(_jpatchercontroller *, symbol *, long, atom *) { return -1; }
@@ -172,20 +206,7 @@ long jpatchercontroller_setcolorattr(_jpatchercontroller *x, long count, atom *t
 long jpatchercontroller_dictionary_setattr(_jpatchercontroller *x, symbol *prefix, _dictionary *d, long mode,
                                            long count, atom *targets)
 {
-    long n = 0;
-    symbol **keys = nullptr;
-    if (!x || !d || dictionary_getkeys_ordered(d, &n, &keys) != VEK_ERR_NONE)
-        return 0;
-    for (long i = 0; i < n; i++) {
-        char name[512];
-        std::snprintf(name, sizeof name, "%s_%s", prefix ? prefix->name : "", keys[i]->name);
-        long ac = 0;
-        atom *av = nullptr;
-        if (dictionary_getatoms(d, keys[i], &ac, &av) == VEK_ERR_NONE)
-            setattr(x, gensym(name), mode, ac, av, count, targets);
-    }
-    dictionary_freekeys(d, n, keys);
-    return 0;
+    return x ? dictionary_setattrs(x, prefix, d, mode, count, targets) : 0;
 }
 
 long jpatchercontroller_flagedit_imp(_jpatchercontroller *x, symbol *s, long argc, atom *argv)
