@@ -39,6 +39,8 @@ const struct {
     {"setboxrect", "Move Box"},
     {"saveboxrects", "Save Box Rectangles"},
     {"patcherattrchange", "Change Patcher Attribute"},
+    {"delete", "Delete"},
+    {"extract", "Extract"},
     {"parameterattrchange", "Change Parameter Attribute"},
 };
 
