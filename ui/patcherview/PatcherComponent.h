@@ -20,6 +20,7 @@ class BoxComponent;
 class PatchlineComponent;
 class PatchlineHandleComponent;
 class PatcherComponent;
+class TingeComponent;
 
 /* The scroll view of the canvas: animated scrolls by timer, and the strips
  * outside the content painted in the patcher's background. */
@@ -198,6 +199,17 @@ public:
     /* Milliseconds of box and cord fades; 0 shows and hides at once. */
     static int s_boxfadetime;
 
+    /* ---- tinges ---- */
+    /* A tinge over rect (scrolled into view when asked and both scroll bars
+     * show): kept ones are answered and stay until fadeTingeAndDelete,
+     * others fade by themselves (after 2.5 s when hilite, else 1 s). */
+    TingeComponent *tinge(const _rect *rect, bool hilite, bool scroll, bool animate, bool keep);
+    /* A kept tinge fades (how >= 0) or goes at once (how < 0); any other
+     * pointer is left alone. */
+    void fadeTingeAndDelete(void *tinge, long how);
+    void deleteTinge(TingeComponent *t);
+    const std::vector<std::unique_ptr<TingeComponent>> &getTinges() const { return tinges_; }
+
 private:
     void placeLayers();
     void updateCordLayer();
@@ -224,6 +236,10 @@ private:
     bool viewNotifying_ = false;
     bool boundsUpdatePending_ = false;
     bool resetExtent_ = false;
+
+    /* ---- tinges ---- */
+    std::vector<std::unique_ptr<TingeComponent>> tinges_;
+    std::vector<TingeComponent *> keptTinges_;
 };
 
 #endif

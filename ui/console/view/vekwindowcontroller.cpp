@@ -586,9 +586,7 @@ bool show_in_view(vekwindowcontroller *x)
     vekclass *views = class_findbyname(VEK_SYM("nobox"), VEK_SYM("patcherview"));
     if (!x->patcher || !views || !class_getmethod_object(views, VEK_SYM("setcontainedcomponent")))
         return false;
-    atom arg;
-    atom_setobj(&arg, x->patcher);
-    x->patcherview = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("patcherview"), 1, &arg);
+    x->patcherview = (object *)jpatcher_makeview(x->patcher, nullptr);
     if (!x->patcherview)
         return false;
     object_attr_setobj(x->patcherview, VEK_SYM("owner"), x);

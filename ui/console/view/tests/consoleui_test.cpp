@@ -11,6 +11,8 @@
 #include "ui/console/view/searchrow.h"
 #include "ui/console/view/vekwindowcontroller.h"
 #include "ui/fontpanel/fontpanel.h"
+#include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/TingeComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,15 @@ struct BoxInPatcher {
     vekviewerbox *box;
     std::unique_ptr<EventViewerComponent> list;
 };
+
+/* A view of the patcher without a window (its canvas paints into images). */
+object *windowless_view(_jpatcher *p)
+{
+    atom args[2];
+    atom_setobj(args, p);
+    atom_setsym(args + 1, VEK_SYM(""));
+    return (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("patcherview"), 2, args);
+}
 
 } // namespace
 
@@ -425,10 +436,7 @@ TEST_F(ConsoleUI, ABoxInAPatcherViewShowsTheRowsOnTheCanvas)
     auto *box = (vekviewerbox *)newobject_sprintf(p, "@vekclass vekviewerbox @patching_rect 10 10 300 200 "
                                                      "@globalvekwindow 1");
     ASSERT_NE(box, nullptr);
-    atom args[2];
-    atom_setobj(args, p);
-    atom_setsym(args + 1, VEK_SYM(""));
-    object *view = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("patcherview"), 2, args);
+    object *view = windowless_view(p);
     ASSERT_NE(view, nullptr);
     juce::Component *held = nullptr;
     object_method(view, VEK_SYM("getcontainedcomponent"), box, &held);
@@ -496,5 +504,28 @@ TEST_F(ConsoleUI, TheStandaloneConsoleIsAViewWindowThatTheListFills)
     ASSERT_NE(vekwindowcontroller_showstandalone(), nullptr);
     EXPECT_NE(vekwindowcontroller_getwindow(s_vekwindowcontroller_standalone), nullptr);
     vekwindowcontroller_shutdown();
+    drain();
+}
+
+// A double click on a row of an object in a shown patcher tinges the
+// object's box on that patcher's canvas.
+TEST_F(ConsoleUI, ADoubleClickedRowTingesItsBoxOnTheCanvas)
+{
+    BoxInPatcher b;
+    _jpatcher *p = (_jpatcher *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 0, nullptr);
+    _jbox *box = newobject_sprintf(p, "@vekclass newobj @text \"t b\" @patching_rect 60 40 50 22");
+    ASSERT_NE(box, nullptr);
+    object *view = windowless_view(p);
+    ASSERT_NE(view, nullptr);
+    postline((object *)jbox_get_object(box), 0, "tick");
+    drain();
+    ASSERT_EQ(b.box->model->shownRows().size(), 1u);
+    object_method(b.box, VEK_SYM("rowdoubleclicked"), (void *)0);
+    PatcherComponent *canvas = nullptr;
+    object_method(view, VEK_SYM("patchercomponent"), &canvas);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_EQ(canvas->getTinges().size(), 1u) << "the revealed box is not tinged";
+    EXPECT_EQ(canvas->getTinges().front()->getBounds(), juce::Rectangle<int>(56, 36, 58, 30));
+    object_free(p);
     drain();
 }
