@@ -2,6 +2,7 @@
 // and keys; the list box's colours, private console and filters; the
 // window controller's copy and save; and the stand-alone window under a
 // display.
+#include "environment/preferences.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "tests/support/tempfolder.h"
@@ -496,6 +497,12 @@ TEST_F(ConsoleUI, TheStandaloneConsoleIsAViewWindowThatTheListFills)
         EXPECT_EQ(box.width, r[2]) << "window width " << width;
         EXPECT_EQ(box.height, r[3]) << "window width " << width;
         EXPECT_EQ(list->getWidth(), (int)r[2]);
+        long ac = 0;
+        atom *av = nullptr;
+        ASSERT_EQ(preferences_getatoms("vekwindow_rect", &ac, &av), VEK_ERR_NONE);
+        ASSERT_EQ(ac, 4);
+        EXPECT_EQ(atom_getfloat(av + 2), r[2]) << "the saved rectangle is not the window's";
+        sysmem_freeptr(av);
     }
 
     object_method(c->patcherview, VEK_SYM("close"));
