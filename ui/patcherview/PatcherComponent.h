@@ -20,6 +20,7 @@ class BoxComponent;
 class PatchlineComponent;
 class PatchlineHandleComponent;
 class PatcherComponent;
+class TingeComponent;
 
 /* The selection summary the view enables its menu items from (editops). */
 struct _pvselinfo {
@@ -224,6 +225,16 @@ public:
     /* Whether the box sits between one source and one destination on its
      * first inlet and outlet, so that Shift-Clear can join them. */
     bool canBoxBeExtracted(BoxComponent *box);
+    /* ---- tinges ---- */
+    /* A tinge over rect (scrolled into view when asked and both scroll bars
+     * show): kept ones are answered and stay until fadeTingeAndDelete,
+     * others fade by themselves (after 2.5 s when hilite, else 1 s). */
+    TingeComponent *tinge(const _rect *rect, bool hilite, bool scroll, bool animate, bool keep);
+    /* A kept tinge fades (how >= 0) or goes at once (how < 0); any other
+     * pointer is left alone. */
+    void fadeTingeAndDelete(void *tinge, long how);
+    void deleteTinge(TingeComponent *t);
+    const std::vector<std::unique_ptr<TingeComponent>> &getTinges() const { return tinges_; }
 
 private:
     void placeLayers();
@@ -252,6 +263,10 @@ private:
     bool boundsUpdatePending_ = false;
     bool resetExtent_ = false;
     _rect lastDuplicate_ = {0, 0, 0, 0}; /* the span the last Duplicate copied; reset by selection changes */
+
+    /* ---- tinges ---- */
+    std::vector<std::unique_ptr<TingeComponent>> tinges_;
+    std::vector<TingeComponent *> keptTinges_;
 };
 
 #endif

@@ -454,13 +454,18 @@ void saveclock_tick(vekwindowcontroller *x) { defer_low(x, (method)save_task, nu
 
 /* ---- preferences ---- */
 
+/* The stand-alone view's rectangle while its window exists, else the saved one. */
 t_vek_err rect_get(void *, void *, long *argc, atom **argv)
 {
     char alloc;
     if (atom_alloc_array(4, argc, argv, &alloc) != VEK_ERR_NONE)
         return VEK_ERR_OUT_OF_MEMORY;
+    double r[4] = {s_saverect[0], s_saverect[1], s_saverect[2], s_saverect[3]};
+    vekwindowcontroller *x = s_vekwindowcontroller_standalone;
+    if (x && x->patcherview && object_attr_getdouble_array(x->patcherview, VEK_SYM("rect"), 4, r) != 4)
+        std::copy(s_saverect, s_saverect + 4, r);
     for (int i = 0; i < 4; i++)
-        atom_setfloat(*argv + i, s_saverect[i]);
+        atom_setfloat(*argv + i, r[i]);
     return VEK_ERR_NONE;
 }
 t_vek_err rect_set(void *, void *, long argc, atom *argv)
@@ -586,9 +591,7 @@ bool show_in_view(vekwindowcontroller *x)
     vekclass *views = class_findbyname(VEK_SYM("nobox"), VEK_SYM("patcherview"));
     if (!x->patcher || !views || !class_getmethod_object(views, VEK_SYM("setcontainedcomponent")))
         return false;
-    atom arg;
-    atom_setobj(&arg, x->patcher);
-    x->patcherview = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("patcherview"), 1, &arg);
+    x->patcherview = (object *)jpatcher_makeview(x->patcher, nullptr);
     if (!x->patcherview)
         return false;
     object_attr_setobj(x->patcherview, VEK_SYM("owner"), x);

@@ -2,6 +2,7 @@
 // and keys; the list box's colours, private console and filters; the
 // window controller's copy and save; and the stand-alone window under a
 // display.
+#include "environment/preferences.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "tests/support/tempfolder.h"
@@ -11,6 +12,8 @@
 #include "ui/console/view/searchrow.h"
 #include "ui/console/view/vekwindowcontroller.h"
 #include "ui/fontpanel/fontpanel.h"
+#include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/TingeComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +101,15 @@ struct BoxInPatcher {
     vekviewerbox *box;
     std::unique_ptr<EventViewerComponent> list;
 };
+
+/* A view of the patcher without a window (its canvas paints into images). */
+object *windowless_view(_jpatcher *p)
+{
+    atom args[2];
+    atom_setobj(args, p);
+    atom_setsym(args + 1, VEK_SYM(""));
+    return (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("patcherview"), 2, args);
+}
 
 } // namespace
 
@@ -425,10 +437,7 @@ TEST_F(ConsoleUI, ABoxInAPatcherViewShowsTheRowsOnTheCanvas)
     auto *box = (vekviewerbox *)newobject_sprintf(p, "@vekclass vekviewerbox @patching_rect 10 10 300 200 "
                                                      "@globalvekwindow 1");
     ASSERT_NE(box, nullptr);
-    atom args[2];
-    atom_setobj(args, p);
-    atom_setsym(args + 1, VEK_SYM(""));
-    object *view = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("patcherview"), 2, args);
+    object *view = windowless_view(p);
     ASSERT_NE(view, nullptr);
     juce::Component *held = nullptr;
     object_method(view, VEK_SYM("getcontainedcomponent"), box, &held);
@@ -488,6 +497,12 @@ TEST_F(ConsoleUI, TheStandaloneConsoleIsAViewWindowThatTheListFills)
         EXPECT_EQ(box.width, r[2]) << "window width " << width;
         EXPECT_EQ(box.height, r[3]) << "window width " << width;
         EXPECT_EQ(list->getWidth(), (int)r[2]);
+        long ac = 0;
+        atom *av = nullptr;
+        ASSERT_EQ(preferences_getatoms("vekwindow_rect", &ac, &av), VEK_ERR_NONE);
+        ASSERT_EQ(ac, 4);
+        EXPECT_EQ(atom_getfloat(av + 2), r[2]) << "the saved rectangle is not the window's";
+        sysmem_freeptr(av);
     }
 
     object_method(c->patcherview, VEK_SYM("close"));
@@ -496,5 +511,28 @@ TEST_F(ConsoleUI, TheStandaloneConsoleIsAViewWindowThatTheListFills)
     ASSERT_NE(vekwindowcontroller_showstandalone(), nullptr);
     EXPECT_NE(vekwindowcontroller_getwindow(s_vekwindowcontroller_standalone), nullptr);
     vekwindowcontroller_shutdown();
+    drain();
+}
+
+// A double click on a row of an object in a shown patcher tinges the
+// object's box on that patcher's canvas.
+TEST_F(ConsoleUI, ADoubleClickedRowTingesItsBoxOnTheCanvas)
+{
+    BoxInPatcher b;
+    _jpatcher *p = (_jpatcher *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 0, nullptr);
+    _jbox *box = newobject_sprintf(p, "@vekclass newobj @text \"t b\" @patching_rect 60 40 50 22");
+    ASSERT_NE(box, nullptr);
+    object *view = windowless_view(p);
+    ASSERT_NE(view, nullptr);
+    postline((object *)jbox_get_object(box), 0, "tick");
+    drain();
+    ASSERT_EQ(b.box->model->shownRows().size(), 1u);
+    object_method(b.box, VEK_SYM("rowdoubleclicked"), (void *)0);
+    PatcherComponent *canvas = nullptr;
+    object_method(view, VEK_SYM("patchercomponent"), &canvas);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_EQ(canvas->getTinges().size(), 1u) << "the revealed box is not tinged";
+    EXPECT_EQ(canvas->getTinges().front()->getBounds(), juce::Rectangle<int>(56, 36, 58, 30));
+    object_free(p);
     drain();
 }
