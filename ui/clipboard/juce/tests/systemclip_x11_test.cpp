@@ -3,6 +3,7 @@
 // pasted as old patcher text with its restrictions), and the change count
 // moves when another program takes the clipboard. Needs a display.
 #include "ui/clipboard/systemclip.h"
+#include "graphics/jgraphics.h"
 #include "app/vekobject/vekobj.h"
 #include "patcher/controller/clipboardedits.h"
 #include "patcher/jbox.h"
@@ -35,8 +36,9 @@ private:
 ::testing::Environment *const s_kernel = vektest::start_kernel(VEK_TARGET_EDITOR, [] { m_obj_init(); });
 ::testing::Environment *const s_juce = ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
 
-/* Another program: owns CLIPBOARD with the text and serves it until killed. */
-pid_t other_program_copies(const char *text)
+/* Another program: owns CLIPBOARD with data of one form (text when form is
+ * null) and serves it until killed. */
+pid_t other_program_copies(const std::string &data, const char *form = nullptr)
 {
     int ready[2];
     if (pipe(ready) != 0)
@@ -56,7 +58,7 @@ pid_t other_program_copies(const char *text)
         _exit(1);
     Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     Atom clipboard = XInternAtom(d, "CLIPBOARD", False), utf8 = XInternAtom(d, "UTF8_STRING", False),
-         targets = XInternAtom(d, "TARGETS", False);
+         targets = XInternAtom(d, "TARGETS", False), image = form ? XInternAtom(d, form, False) : None;
     XSetSelectionOwner(d, clipboard, w, CurrentTime);
     XSync(d, False);
     if (write(ready[1], "r", 1) != 1)
@@ -75,11 +77,12 @@ pid_t other_program_copies(const char *text)
         reply.xselection.time = r.time;
         reply.xselection.property = r.property;
         if (r.target == targets) {
-            Atom list[2] = {utf8, XA_STRING};
-            XChangeProperty(d, r.requestor, r.property, XA_ATOM, 32, PropModeReplace, (unsigned char *)list, 2);
-        } else if (r.target == utf8 || r.target == XA_STRING) {
-            XChangeProperty(d, r.requestor, r.property, r.target, 8, PropModeReplace, (const unsigned char *)text,
-                            (int)std::strlen(text));
+            Atom list[3] = {utf8, XA_STRING, image};
+            XChangeProperty(d, r.requestor, r.property, XA_ATOM, 32, PropModeReplace, (unsigned char *)list,
+                            form ? 3 : 2);
+        } else if ((!form && (r.target == utf8 || r.target == XA_STRING)) || (form && r.target == image)) {
+            XChangeProperty(d, r.requestor, r.property, r.target, 8, PropModeReplace,
+                            (const unsigned char *)data.data(), (int)data.size());
         } else {
             reply.xselection.property = None;
         }
@@ -149,6 +152,31 @@ TEST_F(DesktopClip, TextFromAnotherProgramIsReadAndCounted)
     EXPECT_EQ(jpatcher_get_firstline(p) != nullptr, true);
     object_free(p);
     stop(other);
+}
+
+TEST_F(DesktopClip, AnImageFromAnotherProgramBecomesASurface)
+{
+    juce::Image red(juce::Image::ARGB, 3, 2, true);
+    red.clear(red.getBounds(), juce::Colours::red);
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream(red, png);
+    pid_t other = other_program_copies(std::string((const char *)png.getData(), png.getDataSize()), "image/png");
+    ASSERT_GT(other, 0);
+    EXPECT_EQ(systemclip_getimage(nullptr), 0) << "an image is there";
+    t_jsurface *s = nullptr;
+    ASSERT_EQ(systemclip_getimage(&s), 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(jgraphics_image_surface_get_width(s), 3);
+    EXPECT_EQ(jgraphics_image_surface_get_height(s), 2);
+    _jrgba c;
+    jgraphics_image_surface_get_pixel(s, 1, 1, &c);
+    EXPECT_NEAR(c.red, 1, 0.01);
+    EXPECT_NEAR(c.green, 0, 0.01);
+    jgraphics_surface_destroy(s);
+    stop(other);
+
+    systemclip_puttext("only text", 9);
+    EXPECT_EQ(systemclip_getimage(nullptr), -1) << "our own clipboard holds text only";
 }
 
 long find_untitled(void *p, void *out)
