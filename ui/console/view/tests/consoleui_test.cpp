@@ -485,6 +485,12 @@ TEST_F(ConsoleUI, TheStandaloneConsoleIsAViewWindowThatTheListFills)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->getName(), "Vek Console");
     EXPECT_TRUE(window->isParentOf(list));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    auto showing = [c] { return object_method(c->patcherview, VEK_SYM("isboxshowing"), c->listbox) != nullptr; };
+    EXPECT_TRUE(showing());
+    list->setVisible(false);
+    EXPECT_FALSE(showing()) << "a hidden list counts as shown";
+    list->setVisible(true);
 
     for (int width : {640, 420}) {
         window->setSize(width, 380);
