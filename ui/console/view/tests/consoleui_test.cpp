@@ -465,6 +465,12 @@ TEST_F(ConsoleUI, ABoxInAPatcherViewShowsTheRowsOnTheCanvas)
 
     juce::Component *hit = content->getComponentAt(juce::Point<int>(100, 10 + u / 2));
     EXPECT_TRUE(hit && (hit == list || list->isParentOf(hit))) << "a locked view's click misses the list";
+
+    juce::Component::SafePointer<juce::Component> gone(list);
+    object_free(box);
+    drain();
+    EXPECT_EQ(gone, nullptr) << "the list outlived its box";
+    content->createComponentSnapshot({0, 0, 320, 220}, false);
     object_free(p);
     drain();
 }
