@@ -498,6 +498,8 @@ TEST_F(ConsoleUI, TheStandaloneConsoleIsAViewWindowThatTheListFills)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->getName(), "Vek Console");
     EXPECT_TRUE(window->isParentOf(list));
+    object_attr_setchar(c->patcher, VEK_SYM("locked"), 0);
+    EXPECT_EQ(jpatcher_get_locked(c->patcher), 1) << "the console's patcher can be unlocked for editing";
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     auto showing = [c] { return object_method(c->patcherview, VEK_SYM("isboxshowing"), c->listbox) != nullptr; };
     EXPECT_TRUE(showing());
