@@ -236,6 +236,14 @@ public:
     void deleteTinge(TingeComponent *t);
     const std::vector<std::unique_ptr<TingeComponent>> &getTinges() const { return tinges_; }
 
+    /* ---- mouse listeners ---- */
+    /* The listener object gets "mousemove", "mousedown" and the like for
+     * the canvas and its children, as (view, x, y, modifiers) with the
+     * point in patcher coordinates. Removing takes one adapter of that
+     * object away; -1 when there is none (or no object), else 0. */
+    long addMouseListenerObject(object *listener);
+    long removeMouseListenerObject(object *listener);
+
 private:
     void placeLayers();
     void updateCordLayer();
@@ -267,6 +275,9 @@ private:
     /* ---- tinges ---- */
     std::vector<std::unique_ptr<TingeComponent>> tinges_;
     std::vector<TingeComponent *> keptTinges_;
+
+    /* ---- mouse listeners ---- */
+    std::vector<std::unique_ptr<juce::MouseListener>> mouseListeners_;
 };
 
 #endif
