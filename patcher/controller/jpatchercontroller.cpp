@@ -33,6 +33,12 @@ const struct {
     {"removesegment", "Remove Segment"},
     {"setboxrect", "Move Box"},
     {"saveboxrects", "Save Box Rectangles"},
+    {"applygrid", "Snap to Grid"},
+    {"insertobjects", "New Objects"},
+    {"removeobject", "Delete Object"},
+    {"removeobjects", "Delete Objects"},
+    {"typing", "Typing"},
+    {"applyprototype", "Apply Prototype"},
 };
 
 /* Labels of the menu commands that name steps. */
@@ -42,6 +48,24 @@ const struct {
     {"lineup", "Align"},
     {"route", "Auto-Route Patch Cords"},
     {"lineupconnections", "Line Up Connections"},
+    {"fixwidth", "Fix Width"},
+    {"alignmenu", "Align"},
+    {"align_left", "Left Edges"},
+    {"align_center", "Horizontal Centers"},
+    {"align_right", "Right Edges"},
+    {"align_top", "Top Edges"},
+    {"align_middle", "Vertical Centers"},
+    {"align_bottom", "Bottom Edges"},
+    {"distributemenu", "Distribute"},
+    {"distribute_horizontally", "Horizontally"},
+    {"distribute_vertically", "Vertically"},
+    {"bfront", "Bring to Front"},
+    {"back", "Send to Back"},
+    {"forward", "Bring Forward"},
+    {"backward", "Send Backward"},
+    {"includebg", "Include in Background"},
+    {"excludebg", "Remove from Background"},
+    {"setdefaults", "Restore Defaults"},
 };
 
 _undomanager *um(_jpatchercontroller *x) { return x ? x->undomanager : nullptr; }
@@ -441,6 +465,7 @@ void jpatchercontroller_initclass(void)
         class_addmethod(s_controller, d.fn, d.name, ATOM_CANT, 0);
     class_addmethod(s_controller, (method)jpatchercontroller_disableoffset, "disableoffset", ATOM_LONG, 0);
     jpatchercontroller_addeditmethods(s_controller);
+    jpatchercontroller_addplacementmethods(s_controller);
     class_register(VEK_SYM("nobox"), s_controller);
 }
 
