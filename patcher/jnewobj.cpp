@@ -430,8 +430,7 @@ void jnewobj_enter(jnewobj *x)
     atom_setsym(&a, gensym(text.c_str()));
     dictionary_appendatoms(box, VEK_SYM("text"), 1, &a);
     _dictionary *entry = dictionary_new(), *wrap = dictionary_new();
-    atom_setobj(&a, box);
-    dictionary_appendatoms(entry, VEK_SYM("box"), 1, &a);
+    dictionary_appenddictionary(entry, VEK_SYM("box"), (object *)box);
     atom_setobj(&a, entry);
     dictionary_appendatoms(wrap, VEK_SYM("boxes"), 1, &a);
     jbox_swapme(&x->j_box, wrap);
@@ -492,6 +491,10 @@ void jnewobj_pupdate(jnewobj *x)
     void *frozen = object_attr_get(x, VEK_SYM("frozen_text")) ? object_attr_getobj(x, VEK_SYM("frozen_text")) : nullptr;
     if (object_valid(frozen) && x->j_box.b_textfield)
         textfield_settext(x->j_box.b_textfield, string_getptr((_string *)frozen));
+    /* an abstraction's box keeps its patcher: re-making the box here would
+     * search the file from the parent's folder, not from where it moved */
+    if (!object_valid(frozen) && patcher_is(x->j_box.b_object) && !first_word_is_patcher(box_atoms(x)))
+        return;
     jnewobj_enter(x);
 }
 

@@ -7,7 +7,7 @@
  * and the views get one "begintransaction" and one "endtransaction" per
  * step. While the undo manager replays, edits record nothing. */
 #include "patcher/controller/controller_records.h"
-#include "patcher/controller/controller_edits.h"
+#include "patcher/controller/boxedits.h"
 #include "patcher/jpatcher_files.h"
 #include "kernel/files/loader.h"
 
@@ -466,6 +466,7 @@ void jpatchercontroller_initclass(void)
     class_addmethod(s_controller, (method)jpatchercontroller_disableoffset, "disableoffset", ATOM_LONG, 0);
     jpatchercontroller_addeditmethods(s_controller);
     jpatchercontroller_addplacementmethods(s_controller);
+    jpatchercontroller_addboxmethods(s_controller);
     class_register(VEK_SYM("nobox"), s_controller);
 }
 

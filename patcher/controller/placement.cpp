@@ -19,19 +19,6 @@
 
 namespace {
 
-/* The boxes the atoms name, as box object atoms, missing ones left out. */
-std::vector<atom> boxes_of(_jpatchercontroller *x, long argc, atom *argv)
-{
-    std::vector<atom> out;
-    for (long i = 0; i < argc; i++)
-        if (_jbox *b = jpatcher_boxfromatom(x->patcher, argv + i)) {
-            atom a;
-            atom_setobj(&a, b);
-            out.push_back(a);
-        }
-    return out;
-}
-
 bool is_number(const atom *a) { return a->a_type == ATOM_LONG || a->a_type == ATOM_FLOAT; }
 
 _jbox *box_at(const atom &a) { return (_jbox *)a.a_w.w_obj; }
@@ -144,7 +131,7 @@ long mode_edit(_jpatchercontroller *x, long argc, atom *argv, size_t minboxes, s
     if (argc < 2 + (long)minboxes)
         return 0;
     symbol *attr = jpatchercontroller_rectattr(argv), *mode = atom_getsym(argv + 1);
-    std::vector<atom> boxes = boxes_of(x, argc - 2, argv + 2);
+    std::vector<atom> boxes = jpatchercontroller_boxatoms(x, argc - 2, argv + 2);
     if (boxes.size() < minboxes)
         return 0;
     jpatchercontroller_begintransaction_submenu_command(x, menu, mode);
@@ -195,7 +182,7 @@ long order_edit(_jpatchercontroller *x, const order_message &m, long argc, atom 
         object_method_typed(x->patcher, msg, argc, argv, nullptr);
         return 0;
     }
-    std::vector<atom> boxes = boxes_of(x, argc, argv);
+    std::vector<atom> boxes = jpatchercontroller_boxatoms(x, argc, argv);
     jpatchercontroller_begintransaction_command(x, gensym(m.command));
     jpatchercontroller_savezorders(x, UNDOABLE_UNDO, (long)boxes.size(), boxes.data());
     jpatchercontroller_record(x, UNDOABLE_DO, msg, (long)boxes.size(), boxes.data());
@@ -283,6 +270,24 @@ void reset_box(_jpatchercontroller *x, _jbox *b, bool keepstyle)
 
 VEK_BEGIN_C
 
+std::vector<atom> jpatchercontroller_boxatoms(_jpatchercontroller *x, long argc, atom *argv)
+{
+    std::vector<atom> out;
+    for (long i = 0; i < argc; i++)
+        if (_jbox *b = jpatcher_boxfromatom(x->patcher, argv + i)) {
+            atom a;
+            atom_setobj(&a, b);
+            out.push_back(a);
+        }
+    return out;
+}
+
+void jpatchercontroller_addlistmethods(vekclass *c, const controller_listmethod *lists, size_t count)
+{
+    for (size_t i = 0; i < count; i++)
+        class_addmethod(c, lists[i].fn, lists[i].name, ATOM_GIMME, 0);
+}
+
 long jpatchercontroller_moveboxes_imp(_jpatchercontroller *x, symbol *, long argc, atom *argv)
 {
     if (argc < 4 || atom_gettype(argv) != ATOM_SYM || !is_number(argv + 1) || !is_number(argv + 2))
@@ -344,7 +349,7 @@ long jpatchercontroller_fixwidth_imp(_jpatchercontroller *x, symbol *, long argc
         return 0;
     void *view = argv[0].a_type == ATOM_OBJ && object_valid(argv[0].a_w.w_obj) ? argv[0].a_w.w_obj : nullptr;
     symbol *attr = jpatchercontroller_rectattr(argv);
-    std::vector<atom> boxes = boxes_of(x, argc - 1, argv + 1);
+    std::vector<atom> boxes = jpatchercontroller_boxatoms(x, argc - 1, argv + 1);
     bool recording = !jpatchercontroller_isreplaying(x);
     if (recording) {
         jpatchercontroller_begintransaction_command(x, VEK_SYM("fixwidth"));
@@ -371,7 +376,7 @@ long jpatchercontroller_alignboxes_imp(_jpatchercontroller *x, symbol *, long ar
     if (argc < 3)
         return 0;
     symbol *attr = jpatchercontroller_rectattr(argv);
-    std::vector<atom> boxes = boxes_of(x, argc - 1, argv + 1);
+    std::vector<atom> boxes = jpatchercontroller_boxatoms(x, argc - 1, argv + 1);
     if (boxes.size() < 2)
         return 0;
     jpatchercontroller_begintransaction_command(x, VEK_SYM("lineup"));
@@ -399,7 +404,7 @@ long jpatchercontroller_applygrid_imp(_jpatchercontroller *x, symbol *, long arg
     if (!(gx > 0) || !(gy > 0))
         return -1;
     jpatchercontroller_begintransaction_localized(x, VEK_SYM("applygrid"));
-    std::vector<atom> boxes = boxes_of(x, argc - 4, argv + 4);
+    std::vector<atom> boxes = jpatchercontroller_boxatoms(x, argc - 4, argv + 4);
     for (atom &a : boxes) {
         _rect r = rect_of(box_at(a), attr);
         r.x = snap(r.x, gx), r.y = snap(r.y, gy);
@@ -453,10 +458,7 @@ long jpatchercontroller_setdefaults_imp(_jpatchercontroller *x, long count, atom
 
 void jpatchercontroller_addplacementmethods(vekclass *c)
 {
-    const struct {
-        const char *name;
-        method fn;
-    } lists[] = {
+    const controller_listmethod lists[] = {
         {"moveboxes", (method)jpatchercontroller_moveboxes_imp},
         {"sizeboxes", (method)jpatchercontroller_sizeboxes_imp},
         {"fixwidth", (method)jpatchercontroller_fixwidth_imp},
@@ -466,8 +468,7 @@ void jpatchercontroller_addplacementmethods(vekclass *c)
         {"applygrid", (method)jpatchercontroller_applygrid_imp},
         {"setzorder", (method)jpatchercontroller_setzorder_imp},
     };
-    for (const auto &l : lists)
-        class_addmethod(c, l.fn, l.name, ATOM_GIMME, 0);
+    jpatchercontroller_addlistmethods(c, lists, sizeof lists / sizeof lists[0]);
     for (size_t i = 0; i < sizeof kOrderMessages / sizeof kOrderMessages[0]; i++)
         class_addmethod(c, kOrderMethods[i], kOrderMessages[i].message, ATOM_GIMME, 0);
     class_addmethod(c, (method)jpatchercontroller_setdefaults_imp, "setdefaults", ATOM_CANT, 0);

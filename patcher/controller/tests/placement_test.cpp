@@ -9,13 +9,6 @@ using namespace ctest;
 
 namespace {
 
-_rect rect(_jbox *b)
-{
-    _rect r;
-    jbox_get_patching_rect(b, &r);
-    return r;
-}
-
 void place(_jbox *b, double x, double y, double w, double h)
 {
     _rect r = {x, y, w, h};
@@ -45,14 +38,6 @@ atom num(double f)
     atom a;
     atom_setfloat(&a, f);
     return a;
-}
-
-std::vector<std::string> order(_jpatcher *p)
-{
-    std::vector<std::string> ids;
-    for (void *b = jpatcher_get_firstobject(p); b; b = jbox_get_nextobject((_jbox *)b))
-        ids.push_back(jbox_get_id((_jbox *)b)->name);
-    return ids;
 }
 
 } // namespace
@@ -92,16 +77,16 @@ TEST_F(Edit, RowEditsPlaceBoxesAndUndoAsOneStep)
         edit(c, k.msg, head, boxes);
         EXPECT_STREQ(jpatchercontroller_topundoname(c), k.step);
         for (size_t i = 0; i < boxes.size(); i++) {
-            EXPECT_DOUBLE_EQ(rect(boxes[i]).x, k.after[i].x) << i;
-            EXPECT_DOUBLE_EQ(rect(boxes[i]).y, k.after[i].y) << i;
+            EXPECT_DOUBLE_EQ(patching_rect(boxes[i]).x, k.after[i].x) << i;
+            EXPECT_DOUBLE_EQ(patching_rect(boxes[i]).y, k.after[i].y) << i;
         }
         jpatchercontroller_undo(c);
         for (size_t i = 0; i < boxes.size(); i++) {
-            EXPECT_DOUBLE_EQ(rect(boxes[i]).x, k.before[i].x) << i;
-            EXPECT_DOUBLE_EQ(rect(boxes[i]).y, k.before[i].y) << i;
+            EXPECT_DOUBLE_EQ(patching_rect(boxes[i]).x, k.before[i].x) << i;
+            EXPECT_DOUBLE_EQ(patching_rect(boxes[i]).y, k.before[i].y) << i;
         }
         jpatchercontroller_redo(c);
-        EXPECT_DOUBLE_EQ(rect(boxes.back()).y, k.after.back().y);
+        EXPECT_DOUBLE_EQ(patching_rect(boxes.back()).y, k.after.back().y);
         for (_jbox *b : boxes)
             jpatcher_deleteobj(p, b);
     }
@@ -113,18 +98,18 @@ TEST_F(Edit, ApplyGridRoundsHalvesAwayFromZeroAndSnapsSizesOnRequest)
     place(a, 22.5, 7.4, 37, 22);
     place(b, 22.4, -7.5, 38, 23);
     edit(c, "applygrid", {sym("patching_rect"), num(15), num(15), num(0)}, {a, b});
-    EXPECT_DOUBLE_EQ(rect(a).x, 30);
-    EXPECT_DOUBLE_EQ(rect(b).x, 15);
-    EXPECT_DOUBLE_EQ(rect(a).y, 0);
-    EXPECT_DOUBLE_EQ(rect(b).y, -15);
-    EXPECT_DOUBLE_EQ(rect(a).width, 37);
+    EXPECT_DOUBLE_EQ(patching_rect(a).x, 30);
+    EXPECT_DOUBLE_EQ(patching_rect(b).x, 15);
+    EXPECT_DOUBLE_EQ(patching_rect(a).y, 0);
+    EXPECT_DOUBLE_EQ(patching_rect(b).y, -15);
+    EXPECT_DOUBLE_EQ(patching_rect(a).width, 37);
     jpatchercontroller_undo(c);
-    EXPECT_DOUBLE_EQ(rect(a).x, 22.5);
-    EXPECT_DOUBLE_EQ(rect(b).y, -7.5);
+    EXPECT_DOUBLE_EQ(patching_rect(a).x, 22.5);
+    EXPECT_DOUBLE_EQ(patching_rect(b).y, -7.5);
 
     edit(c, "applygrid", {sym("patching_rect"), num(10), num(10), num(1)}, {a});
-    EXPECT_DOUBLE_EQ(rect(a).width, 40);
-    EXPECT_DOUBLE_EQ(rect(a).height, 20);
+    EXPECT_DOUBLE_EQ(patching_rect(a).width, 40);
+    EXPECT_DOUBLE_EQ(patching_rect(a).height, 20);
 }
 
 TEST_F(Edit, PlacementEditsRefuseTooFewArguments)
@@ -137,14 +122,14 @@ TEST_F(Edit, PlacementEditsRefuseTooFewArguments)
     EXPECT_EQ(edit(c, "moveboxes", {sym("patching_rect"), sym("x"), num(1)}, {a}), -1);
     EXPECT_EQ(edit(c, "sizeboxes", {sym("patching_rect"), num(5), num(5)}, {a}), -1);
     EXPECT_EQ(jpatchercontroller_canundo(c), 0);
-    EXPECT_DOUBLE_EQ(rect(a).x, 10);
-    EXPECT_DOUBLE_EQ(rect(a).width, 60);
+    EXPECT_DOUBLE_EQ(patching_rect(a).x, 10);
+    EXPECT_DOUBLE_EQ(patching_rect(a).width, 60);
 }
 
 TEST_F(Edit, FinishedDragIsOneStepWithOldAndNewRectangles)
 {
     _jbox *a = box(10, 10, "obj-1"), *b = box(100, 10, "obj-2");
-    _rect olda = rect(a), oldb = rect(b);
+    _rect olda = patching_rect(a), oldb = patching_rect(b);
     jpatchercontroller_begintransaction(c, "Move");
     atom boxes[2];
     atom_setobj(boxes, a), atom_setobj(boxes + 1, b);
@@ -153,15 +138,15 @@ TEST_F(Edit, FinishedDragIsOneStepWithOldAndNewRectangles)
     jpatchercontroller_finishmoveorsizebox(c, a, gensym("patching_rect"), &olda, 0);
     jpatchercontroller_finishmoveorsizebox(c, b, gensym("patching_rect"), &oldb, 0);
     jpatchercontroller_endtransaction(c);
-    EXPECT_DOUBLE_EQ(rect(a).x, 30);
-    EXPECT_DOUBLE_EQ(rect(b).y, 20);
+    EXPECT_DOUBLE_EQ(patching_rect(a).x, 30);
+    EXPECT_DOUBLE_EQ(patching_rect(b).y, 20);
     EXPECT_EQ(undomanager_getsize(jpatchercontroller_getundomanager(c), 0), 1);
     jpatchercontroller_undo(c);
-    EXPECT_DOUBLE_EQ(rect(a).x, 10);
-    EXPECT_DOUBLE_EQ(rect(b).y, 10);
+    EXPECT_DOUBLE_EQ(patching_rect(a).x, 10);
+    EXPECT_DOUBLE_EQ(patching_rect(b).y, 10);
     jpatchercontroller_redo(c);
-    EXPECT_DOUBLE_EQ(rect(a).x, 30);
-    EXPECT_DOUBLE_EQ(rect(b).x, 120);
+    EXPECT_DOUBLE_EQ(patching_rect(a).x, 30);
+    EXPECT_DOUBLE_EQ(patching_rect(b).x, 120);
     EXPECT_EQ(jpatchercontroller_finishmoveorsizebox(c, a, gensym("patching_rect"), &olda, 0), -1); // no transaction
 }
 
@@ -169,24 +154,24 @@ TEST_F(Edit, OrderEditsUndoToTheExactPreviousOrder)
 {
     for (const char *id : {"obj-1", "obj-2", "obj-3", "obj-4", "obj-5"})
         box(10, 10, id);
-    const std::vector<std::string> before = order(p);
+    const std::vector<std::string> before = box_order(p);
     _jbox *second = jpatcher_getboxfromid(p, gensym("obj-2")), *fourth = jpatcher_getboxfromid(p, gensym("obj-4"));
     for (const char *msg : {"bringtofront", "sendtoback", "bringforward", "sendbackward"}) {
         SCOPED_TRACE(msg);
         edit(c, msg, {}, {second, fourth}); // not adjacent
-        const std::vector<std::string> after = order(p);
+        const std::vector<std::string> after = box_order(p);
         EXPECT_NE(after, before);
         jpatchercontroller_undo(c);
-        EXPECT_EQ(order(p), before);
+        EXPECT_EQ(box_order(p), before);
         jpatchercontroller_redo(c);
-        EXPECT_EQ(order(p), after);
+        EXPECT_EQ(box_order(p), after);
         jpatchercontroller_undo(c);
     }
     edit(c, "includebg", {}, {second});
     EXPECT_EQ(jbox_get_background(second), 1);
     jpatchercontroller_undo(c);
     EXPECT_EQ(jbox_get_background(second), 0);
-    EXPECT_EQ(order(p), before);
+    EXPECT_EQ(box_order(p), before);
 
     atom odd[3] = {sym("obj-1"), sym("obj-2"), sym("obj-3")};
     EXPECT_EQ(jpatchercontroller_setzorder_imp(c, nullptr, 3, odd), -1);
