@@ -5,21 +5,15 @@
 #ifndef VEK_PATCHER_CONTROLLER_BOXEDITS_H
 #define VEK_PATCHER_CONTROLLER_BOXEDITS_H
 #include "patcher/controller/controller_edits.h"
+#include "patcher/controller/clipboardedits.h"
 
-/* Flags of new-object processing. */
+/* Flags of new-object processing beside those of the pastes. */
 enum {
-    NEWOBJ_FRONT = 0x001,       /* bring them to the front */
-    NEWOBJ_SCROLL = 0x002,      /* scroll the view to show them */
-    NEWOBJ_ATOFFSET = 0x004,    /* move them to the patcher's paste offset */
-    NEWOBJ_FIXWIDTH = 0x008,    /* fit their widths */
-    NEWOBJ_SELECT = 0x010,      /* select exactly them */
-    NEWOBJ_AVOID = 0x020,       /* move right until they overlap no other box */
-    NEWOBJ_INTOVIEW = 0x040,    /* move them into the visible part of the view */
-    NEWOBJ_PROTOTYPE = 0x080,   /* give them the controller's prototype name */
-    NEWOBJ_PLACEMENT = 0x100,   /* move each to the controller's placement origin */
-    NEWOBJ_NORECORD = 0x200,    /* record nothing for them */
-    NEWOBJ_AUTOCONNECT = 0x400, /* connect them to what was selected before */
-    NEWOBJ_RECENT = 0x800,      /* add them to the recent objects */
+    NEWOBJ_FIXWIDTH = 0x008,  /* fit their widths */
+    NEWOBJ_AVOID = 0x020,     /* move right until they overlap no other box */
+    NEWOBJ_PROTOTYPE = 0x080, /* give them the controller's prototype name */
+    NEWOBJ_PLACEMENT = 0x100, /* move each to the controller's placement origin */
+    NEWOBJ_RECENT = 0x800,    /* add them to the recent objects */
 };
 
 VEK_BEGIN_C
@@ -32,8 +26,6 @@ VEK_API long jpatchercontroller_newobjects(_jpatchercontroller *x, t_atom_long f
 VEK_API _jbox *jpatchercontroller_createobject(_jpatchercontroller *x, _dictionary *box, t_atom_long flags);
 VEK_API void jpatchercontroller_setkeepnewobjects(_jpatchercontroller *x, long value);
 VEK_API void jpatchercontroller_setautoeditnextbox(_jpatchercontroller *x);
-/* Processes the boxes of the patcher's new-object log; always -1. */
-VEK_API long jpatchercontroller_processnewobjects(_jpatchercontroller *x, void *view, t_atom_long flags);
 /* Records in one list of the open transaction the "newobjects" and
  * "newlines" calls that re-create the boxes; -1 when none could be made. */
 VEK_API long jpatchercontroller_saveboxes(_jpatchercontroller *x, long which, t_atom_long flags, long count,

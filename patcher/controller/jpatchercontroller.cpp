@@ -8,6 +8,9 @@
  * step. While the undo manager replays, edits record nothing. */
 #include "patcher/controller/controller_records.h"
 #include "patcher/controller/boxedits.h"
+#include "patcher/controller/controller_edits.h"
+#include "patcher/controller/clipboardedits.h"
+#include "patcher/controller/attributeflags.h"
 #include "patcher/jpatcher_files.h"
 #include "kernel/files/loader.h"
 
@@ -29,16 +32,20 @@ const struct {
     {"removeline", "Delete Patch Cord"},
     {"removelines", "Delete Patch Cords"},
     {"insertobject", "New Object"},
+    {"insertobjects", "New Objects"},
+    {"removeobject", "Delete Object"},
+    {"removeobjects", "Delete Objects"},
     {"movelines", "Move Patch Cords"},
     {"removesegment", "Remove Segment"},
     {"setboxrect", "Move Box"},
     {"saveboxrects", "Save Box Rectangles"},
     {"applygrid", "Snap to Grid"},
-    {"insertobjects", "New Objects"},
-    {"removeobject", "Delete Object"},
-    {"removeobjects", "Delete Objects"},
     {"typing", "Typing"},
     {"applyprototype", "Apply Prototype"},
+    {"patcherattrchange", "Change Patcher Attribute"},
+    {"delete", "Delete"},
+    {"extract", "Extract"},
+    {"parameterattrchange", "Change Parameter Attribute"},
 };
 
 /* Labels of the menu commands that name steps. */
@@ -66,6 +73,14 @@ const struct {
     {"includebg", "Include in Background"},
     {"excludebg", "Remove from Background"},
     {"setdefaults", "Restore Defaults"},
+    {"cut", "Cut"},
+    {"paste", "Paste"},
+    {"pastereplace", "Paste Replace"},
+    {"dup", "Duplicate"},
+    {"hide", "Hide on Lock"},
+    {"show", "Show on Lock"},
+    {"ignoreclick", "Ignore Click"},
+    {"respondtoclick", "Respond to Click"},
 };
 
 _undomanager *um(_jpatchercontroller *x) { return x ? x->undomanager : nullptr; }
@@ -467,6 +482,9 @@ void jpatchercontroller_initclass(void)
     jpatchercontroller_addeditmethods(s_controller);
     jpatchercontroller_addplacementmethods(s_controller);
     jpatchercontroller_addboxmethods(s_controller);
+    jpatchercontroller_addclipboardmethods(s_controller);
+    jpatchercontroller_addattributemethods(s_controller);
+    jpatchercontroller_addbasicnewobjects(s_controller); /* last: only where no other is there */
     class_register(VEK_SYM("nobox"), s_controller);
 }
 

@@ -191,7 +191,7 @@ void place(_jpatchercontroller *x, void *view, std::vector<atom> &boxes, t_atom_
             s.r.x += dx, s.r.y += dy;
         }
     }
-    if (flags & NEWOBJ_ATOFFSET) {
+    if (flags & NEWOBJ_TOOFFSET) {
         _pt o = {0, 0};
         jpatcher_getoffset(x->patcher, &o);
         jpatchercontroller_moveboxes(x, (long)boxes.size(), boxes.data(), attr, o.x - s.r.x, o.y - s.r.y);
@@ -492,8 +492,9 @@ long jpatchercontroller_processnewobjects(_jpatchercontroller *x, void *view, t_
         if ((flags & NEWOBJ_SELECT) && !load && !patcherview_get_locked(view) && !editnow)
             select_only(x, view, boxes);
     }
-    if ((flags & NEWOBJ_FRONT) && !replay && !boxes.empty())
-        object_method_typed(x->patcher, VEK_SYM("bringtofront"), (long)boxes.size(), boxes.data(), nullptr);
+    if ((flags & NEWOBJ_TOFRONT) && !replay) /* one by one, in the order they were made */
+        for (const atom &a : boxes)
+            jbox_bringtofront(box_at(a));
     if (flags & NEWOBJ_FIXWIDTH)
         jpatchercontroller_fitwidths(x, (long)boxes.size(), boxes.data());
     if ((flags & NEWOBJ_PROTOTYPE) && x->prototypename && x->prototypename != VEK_SYM("")) {
@@ -501,7 +502,7 @@ long jpatchercontroller_processnewobjects(_jpatchercontroller *x, void *view, t_
             jbox_set_prototypename(box_at(a), x->prototypename);
         x->prototypename = VEK_SYM("");
     }
-    if (view && ((flags & (NEWOBJ_PLACEMENT | NEWOBJ_ATOFFSET)) || scroll || ((flags & NEWOBJ_INTOVIEW) && !load)))
+    if (view && ((flags & (NEWOBJ_PLACEMENT | NEWOBJ_TOOFFSET)) || scroll || ((flags & NEWOBJ_INTOVIEW) && !load)))
         place(x, view, boxes, flags, scroll);
     if ((flags & NEWOBJ_AVOID) && !boxes.empty())
         jpatchercontroller_movetoavoidcollision(x, (long)boxes.size(), boxes.data(), view);
@@ -510,7 +511,7 @@ long jpatchercontroller_processnewobjects(_jpatchercontroller *x, void *view, t_
     queue_loadbangs(x, boxes);
     if (recording && !replay && !boxes.empty()) {
         recording_into into(x, recording);
-        jpatchercontroller_saveboxes(x, UNDOABLE_DO, flags & ~(t_atom_long)NEWOBJ_ATOFFSET, (long)boxes.size(),
+        jpatchercontroller_saveboxes(x, UNDOABLE_DO, flags & ~(t_atom_long)NEWOBJ_TOOFFSET, (long)boxes.size(),
                                      boxes.data());
         jpatchercontroller_record(x, UNDOABLE_UNDO, VEK_SYM("removeobjects"), (long)boxes.size(), boxes.data());
     }
