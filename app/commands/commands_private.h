@@ -19,4 +19,5 @@ t_vek_err keycommands_lookupinstructions(object *x, symbol *s, long argc, atom *
 /* vekcommands.cpp, viewcommands.cpp: the message tables. */
 void commands_add_vek_messages(vekclass *c);
 void commands_add_view_messages(vekclass *c);
+void commands_add_trace_messages(vekclass *c);
 #endif

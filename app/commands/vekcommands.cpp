@@ -145,6 +145,8 @@ long m_updatecommand(object *x, symbol *command)
         return -1;
     if (command == VEK_SYM("tracestep") || command == VEK_SYM("tracecontinue") || command == VEK_SYM("traceabort"))
         return msg_debug_canstep() != 0;
+    if (command == VEK_SYM("tracepause"))
+        return msg_debug_canpause() != 0;
     if (command == VEK_SYM("stopscheduler"))
         return !sched_isstopped();
     if (command == VEK_SYM("resume"))
@@ -171,6 +173,14 @@ void m_snaptogrid(object *, long v)
     g_vek_snaptogrid = v;
     jmenu_command_setstate(VEK_SYM("snaptogrid"), v);
     patcher_eachdo(tell_snaptogrid, nullptr);
+}
+
+/* Seventeen items without text: the menu draws them as colour swatches. */
+void m_listcolors(object *, void *menu, void *command)
+{
+    const t_jmenu_sink *sink = jmenu_getsink();
+    for (int i = 0; sink && i < 17; ++i)
+        sink->addenum(menu, command, "");
 }
 
 void m_refreshmenu(object *, symbol *, long argc, atom *argv)
@@ -203,6 +213,7 @@ const row kRows[] = {
     {"updatecommand", (method)m_updatecommand, ATOM_CANT},
     {"snaptogrid", (method)m_snaptogrid, ATOM_LONG},
     {"refreshmenu", (method)m_refreshmenu, ATOM_GIMME},
+    {"listcolors", (method)m_listcolors, ATOM_CANT},
     {"definecommand", (method)keycommands_define, ATOM_GIMMEBACK},
     {"lookupcommand", (method)keycommands_lookup, ATOM_GIMMEBACK},
     {"definecommandinstructions", (method)keycommands_defineinstructions, ATOM_GIMMEBACK},
