@@ -206,6 +206,7 @@ void PatcherComponent::removeFromSelection(BoxComponent *c)
 
 void PatcherComponent::setSelectedBoxes(const std::vector<BoxComponent *> &boxes)
 {
+    lastDuplicate_ = {0, 0, 0, 0};
     std::vector<BoxComponent *> old;
     old.swap(selected_);
     for (BoxComponent *c : old)

@@ -1,6 +1,6 @@
 /* What other code asks of a view's components: the canvas and its content,
  * the component of a box and the one a box embeds, the box's drawing
- * layers, the selection, focus, and the drawing context of the paint in
+ * layers and progress bar, the selection, focus, and the drawing context of the paint in
  * progress. Each message answers null, 0 or -1 when the part it needs is
  * missing. */
 #include "ui/patcherview/patcherview_internal.h"
@@ -58,7 +58,46 @@ void *boxcomponent(t_patcherview *x, object *box, juce::Component **out) { retur
 long isboxshowing(t_patcherview *x, object *box)
 {
     BoxComponent *c = box_component(x, box);
-    return c && c->isShowing();
+    if (!c)
+        return 0;
+    juce::Component *shown = c->getContainedComponent();
+    return (shown ? shown : c)->isShowing();
+}
+
+void setcontainedcomponent(t_patcherview *x, object *box, juce::Component *c)
+{
+    if (BoxComponent *b = box_component(x, box))
+        b->setContainedComponent(c, true);
+}
+
+void setcontainedcomponentnotransform(t_patcherview *x, object *box, juce::Component *c)
+{
+    if (BoxComponent *b = box_component(x, box))
+        b->setContainedComponent(c, false);
+}
+
+void *getcontainedcomponent(t_patcherview *x, object *box, juce::Component **out)
+{
+    BoxComponent *b = box_component(x, box);
+    return answer(out, b ? b->getContainedComponent() : nullptr);
+}
+
+void forgetcontainedcomponent(t_patcherview *x, object *box)
+{
+    if (BoxComponent *b = box_component(x, box))
+        b->forgetContainedComponent();
+}
+
+void startprogress(t_patcherview *x, object *box, double *value)
+{
+    if (BoxComponent *b = box_component(x, box))
+        b->startProgress(value);
+}
+
+void stopprogress(t_patcherview *x, object *box)
+{
+    if (BoxComponent *b = box_component(x, box))
+        b->stopProgress();
 }
 
 long invalidateboxlayer(t_patcherview *x, object *box, symbol *name)
@@ -112,6 +151,12 @@ const patcherview_message s_messages[] = {
     {"getframecomponent_nosearch", (method)getframecomponent},
     {"boxcomponent", (method)boxcomponent},
     {"isboxshowing", (method)isboxshowing},
+    {"setcontainedcomponent", (method)setcontainedcomponent},
+    {"setcontainedcomponentnotransform", (method)setcontainedcomponentnotransform},
+    {"getcontainedcomponent", (method)getcontainedcomponent},
+    {"forgetcontainedcomponent", (method)forgetcontainedcomponent},
+    {"startprogress", (method)startprogress},
+    {"stopprogress", (method)stopprogress},
     {"invalidateboxlayer", (method)invalidateboxlayer},
     {"removeboxlayer", (method)removeboxlayer},
     {"getboxlayer", (method)getboxlayer},
