@@ -20,6 +20,12 @@ struct registrar {
 
 } // namespace
 
+void commands_addmessages(vekclass *c, const commands_message *rows, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        class_addmethod(c, rows[i].fn, rows[i].name, rows[i].type, 0);
+}
+
 VEK_BEGIN_C
 
 void commands_init(void)

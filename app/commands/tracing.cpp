@@ -51,13 +51,7 @@ void m_traceautostep(object *x, long v)
     defer_low(x, (method)check_autostep, nullptr, 1, &a);
 }
 
-struct row {
-    const char *name;
-    method fn;
-    short type;
-};
-
-const row kRows[] = {
+const commands_message kRows[] = {
     {"traceenable", (method)m_traceenable, ATOM_CANT},
     {"tracedisable", (method)m_tracedisable, ATOM_CANT},
     {"tracestep", (method)m_debug<msg_debug_step>, ATOM_CANT},
@@ -90,8 +84,4 @@ void trace_enable(long on)
 
 VEK_END_C
 
-void commands_add_trace_messages(vekclass *c)
-{
-    for (const row &r : kRows)
-        class_addmethod(c, r.fn, r.name, r.type, 0);
-}
+void commands_add_trace_messages(vekclass *c) { commands_addmessages(c, kRows); }

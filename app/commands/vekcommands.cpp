@@ -192,13 +192,7 @@ void m_refreshmenu(object *, symbol *, long argc, atom *argv)
         sink->invalidate(command);
 }
 
-struct row {
-    const char *name;
-    method fn;
-    short type; /* ATOM_GIMME, ATOM_CANT, or ATOM_LONG for one long */
-};
-
-const row kRows[] = {
+const commands_message kRows[] = {
     {"newjpatcher", (method)m_newjpatcher, ATOM_CANT},
     {"newproj", (method)m_newproj, ATOM_CANT},
     {"open", (method)m_open, ATOM_CANT},
@@ -220,13 +214,7 @@ const row kRows[] = {
     {"lookupcommandinstructions", (method)keycommands_lookupinstructions, ATOM_GIMMEBACK},
 };
 
-/* The menus send these directly; patchers reach them with their atoms. */
-void add_vek_messages(vekclass *c)
-{
-    for (const row &r : kRows)
-        class_addmethod(c, r.fn, r.name, r.type, 0);
-}
-
 } // namespace
 
-void commands_add_vek_messages(vekclass *c) { add_vek_messages(c); }
+/* The menus send these directly; patchers reach them with their atoms. */
+void commands_add_vek_messages(vekclass *c) { commands_addmessages(c, kRows); }
