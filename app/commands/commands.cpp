@@ -13,6 +13,7 @@ struct registrar {
         register_class_registration_hook("vek", [](vekclass *c) {
             commands_add_vek_messages(c);
             commands_add_trace_messages(c);
+            commands_add_engine_messages(c);
             commands_init();
         });
     }

@@ -35,4 +35,5 @@ template <size_t N> void commands_addmessages(vekclass *c, const commands_messag
 void commands_add_vek_messages(vekclass *c);
 void commands_add_view_messages(vekclass *c);
 void commands_add_trace_messages(vekclass *c);
+void commands_add_engine_messages(vekclass *c);
 #endif

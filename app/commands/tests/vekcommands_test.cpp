@@ -100,6 +100,47 @@ TEST_F(VekCommands, TracingRunsWithoutOverdriveAndGivesItBack)
     vek_setoverdrive(0);
 }
 
+std::vector<std::string> choices(const char *preference)
+{
+    long ac = 0;
+    atom *av = nullptr;
+    std::vector<std::string> out;
+    if (object_attr_attr_getvalueof(vek(), gensym(preference), gensym("enumvals"), &ac, &av) == VEK_ERR_NONE)
+        for (long i = 0; i < ac; ++i)
+            out.push_back(atom_getsym(av + i)->name);
+    if (av)
+        sysmem_freeptr(av);
+    return out;
+}
+
+void send(const char *selector, std::vector<const char *> words)
+{
+    std::vector<atom> av(words.size());
+    for (size_t i = 0; i < words.size(); ++i)
+        atom_setsym(&av[i], gensym(words[i]));
+    typedmess((object *)vek(), gensym(selector), (long)av.size(), av.data());
+}
+
+TEST_F(VekCommands, GraphicsEnginesAreAddedOnceForThisPlatformAndChosenByName)
+{
+    const std::vector<std::string> before = choices("gfxengine");
+    ASSERT_FALSE(before.empty());
+    send("installglengine", {"metal", "win"});
+    EXPECT_EQ(choices("gfxengine"), before) << "an engine of another platform";
+    send("installglengine", {"metal"});
+    send("installglengine", {"metal"});
+    std::vector<std::string> after = before;
+    after.push_back("metal");
+    EXPECT_EQ(choices("gfxengine"), after);
+    send("installvideoengine", {"gst", "mac"});
+    EXPECT_EQ(choices("videoengine").back(), "gst");
+
+    send("glengine", {"gl3"});
+    EXPECT_STREQ(object_attr_getsym(vek(), gensym("gfxengine"))->name, "glcore");
+    send("gfxengine", {"gl2"});
+    EXPECT_STREQ(object_attr_getsym(vek(), gensym("gfxengine"))->name, "gl2");
+}
+
 TEST_F(VekCommands, KeyCommandsAreStoredUnderContextThenKey)
 {
     EXPECT_EQ(keymessage("definecommand", {"k", "box", "zoomkey"}), "none");
