@@ -28,27 +28,11 @@ object *assoc_of(object *window)
                                                          : nullptr;
 }
 
-/* Sends a command's message. A receiver whose method takes no typed
- * arguments (a direct method) gets the same arguments as plain words, so
- * every kind of method can serve as a command. */
-void send_command(object *receiver, symbol *message, long argc, atom *argv)
-{
-    messlist *m = class_mess(object_class(receiver), message);
-    if (!m || m->m_type[0] != ATOM_CANT) {
-        object_method_typed(receiver, message, argc, argv, nullptr);
-        return;
-    }
-    void *words[3] = {};
-    for (long i = 0; i < argc && i < 3; ++i)
-        words[i] = argv[i].a_type == ATOM_SYM ? (void *)argv[i].a_w.w_sym : (void *)(t_ptr_int)atom_getlong(argv + i);
-    object_method(receiver, message, words[0], words[1], words[2]);
-}
-
 void send_long(object *receiver, symbol *message, t_atom_long value)
 {
     atom a;
     atom_setlong(&a, value);
-    send_command(receiver, message, 1, &a);
+    jmenu_send(receiver, message, 1, &a);
 }
 
 /* A kind-1 item brought up to date for a target. */
@@ -124,6 +108,25 @@ bool still_open(object *window) { return jwind_iterate(nullptr, (method)find_win
 
 /* ---- receivers ---- */
 
+/* Sends a command's message. A receiver whose method takes no typed
+ * arguments (a direct method) gets the same arguments as plain words, so
+ * every kind of method can serve as a command. */
+void jmenu_send(object *receiver, symbol *message, long argc, atom *argv)
+{
+    messlist *m = class_mess(object_class(receiver), message);
+    if (!m || m->m_type[0] != ATOM_CANT) {
+        object_method_typed(receiver, message, argc, argv, nullptr);
+        return;
+    }
+    void *words[3] = {};
+    for (long i = 0; i < argc && i < 3; ++i)
+        words[i] = argv[i].a_type == ATOM_SYM   ? (void *)argv[i].a_w.w_sym
+                   : argv[i].a_type == ATOM_OBJ ? (void *)argv[i].a_w.w_obj
+                                                : (void *)(t_ptr_int)atom_getlong(argv + i);
+    object_method(receiver, message, words[0], words[1], words[2]);
+}
+
+
 object *jmenu_receiver(_jcommand *command, object *target)
 {
     if (command->target == VEK_SYM("owner"))
@@ -187,7 +190,7 @@ long jmenuitem_process(_jcommand *command, t_jmenuitem *item, t_atom_long id, ob
         atom_setsym(av, gensym(text));
         atom_setlong(av + 1, id);
         atom_setlong(av + 2, item ? item->data : 0);
-        send_command(receiver, command->name, 3, av);
+        jmenu_send(receiver, command->name, 3, av);
     } else {
         symbol *message = command->name;
         if (!jmenu_isnone(command->invmsg) && !jmenu_isnone(command->invlabel) &&

@@ -40,6 +40,9 @@ object *jmenu_bound(symbol *name);
 object *jmenu_receiver(_jcommand *command, object *target);
 /* The answer of a receiver's "updatecommand", -1 when it has none. */
 long jmenu_askupdatecommand(object *receiver, symbol *name);
+/* Sends a command's message; a direct method gets the arguments as plain
+ * words. */
+void jmenu_send(object *receiver, symbol *message, long argc, atom *argv);
 /* Makes the model's classes (once). */
 void jmenu_makeclasses();
 vekclass *jmenu_class(const char *name);
