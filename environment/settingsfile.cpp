@@ -3,7 +3,9 @@
  * missing one; only the first is damage, and damage is renamed aside before
  * the caller falls back to its defaults, so what the user set is still on
  * disk. Writes go through atomicfile_replace: the old file stays whole
- * until the new one is complete. */
+ * until the new one is complete. A file that already holds the text (with
+ * the mode asked for) is left as it is, so saving settings nobody changed
+ * costs no sync of the disk. */
 #include "environment/settingsfile.h"
 #include "kernel/files/atomicfile.h"
 
@@ -69,6 +71,16 @@ void keep_aside(const char *name, const std::string &file)
     }
 }
 
+/* The file already holds the text, and is readable by its owner alone
+ * when that is asked for. */
+bool holds_already(const std::string &file, const char *text, size_t size, long owneronly)
+{
+    struct stat st;
+    if (owneronly && (::stat(file.c_str(), &st) != 0 || (st.st_mode & 0777) != 0600))
+        return false;
+    return atomicfile_holds(file.c_str(), text, size) != 0;
+}
+
 } // namespace
 
 VEK_BEGIN_C
@@ -94,6 +106,8 @@ int settingsfile_write(const char *name, short path, const char *text, size_t si
     std::string file;
     int err = EINVAL;
     if (native_path(name, path, file)) {
+        if (holds_already(file, text, size, owneronly))
+            return 0;
         atomicfile_options options;
         if (owneronly)
             options.mode = 0600;

@@ -211,6 +211,8 @@ VEK_API long clipboard_ishandlebinbuf(const char *text);
 /* Clipboard text into a message buffer in the old atom-reading mode; text
  * without "vek v2;" is wrapped as a patcher; *hadheader tells which. */
 VEK_API t_vek_err clipboard_tobinbuf(const char *text, long length, binbuf *out, long *hadheader);
+/* Old patcher text into a message buffer in the old atom-reading mode, as it is. */
+VEK_API t_vek_err clipboard_parsebinbuf(const char *text, long length, binbuf *out);
 VEK_API long jpatcher_definestylesfromdictionary(_jpatcher *x, _dictionary *pd, long *conflicts);
 VEK_API void jpatcher_unfreeze(_jpatcher *x);
 VEK_API long jpatcher_dictionary_version(void);

@@ -342,6 +342,13 @@ t_vek_err clipboard_tobinbuf(const char *text, long length, binbuf *out, long *h
     return jpatcher_oldtext_parse(out, all);
 }
 
+t_vek_err clipboard_parsebinbuf(const char *text, long length, binbuf *out)
+{
+    if (!text || !out || length < 0)
+        return VEK_ERR_INVALID_PTR;
+    return jpatcher_oldtext_parse(out, std::string(text, (size_t)length));
+}
+
 t_vek_err jpatcher_pastefromtext(_jpatcher *x, const char *text, long length)
 {
     if (!patcher_is(x) || !text || length < 0)

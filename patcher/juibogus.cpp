@@ -143,8 +143,11 @@ void *stdbox_new(symbol *, long argc, atom *argv)
     if (!object_valid(o))
         return nullptr;
     placeholder *x = (placeholder *)object_alloc(s_stdclass);
-    /* Number boxes take typed digits, so a click gives them the keyboard. */
-    const long flags = name == VEK_SYM("number") || name == VEK_SYM("flonum") ? BOXFLAG_HILITE : 0;
+    /* Number boxes take typed digits, so a click gives them the keyboard;
+     * comments and panels draw no box frame (a panel draws its own). */
+    long flags = name == VEK_SYM("number") || name == VEK_SYM("flonum") ? BOXFLAG_HILITE : 0;
+    if (name == VEK_SYM("comment") || name == VEK_SYM("panel"))
+        flags |= BOXFLAG_NOBORDER;
     if (!x || jbox_new(&x->box, flags, argc, argv) != VEK_ERR_NONE) {
         object_free(o);
         if (x)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -70,6 +71,62 @@ void free_generated(t_jmenu *sub, _jcommand *command)
     command->flags = flags;
     jmenu_reg().menus.erase(sub->id);
     object_free(sub);
+}
+
+
+/* Asks the command's enumeration target to fill the menu; without a
+ * target a placeholder stands in. */
+void ask_enumerator(t_jmenu *menu, _jcommand *command)
+{
+    object *target = jmenu_bound(command->enumtarget);
+    if (!target) {
+        t_jmenuitem *item = nullptr;
+        jmenu_addenum2(menu, command, "standin", &item);
+        if (item)
+            item->flags = 1;
+        return;
+    }
+    object *owner = (object *)object_attr_getobj(target, VEK_SYM("owner"));
+    if (owner && zgetfn(owner, command->enummsg))
+        target = owner;
+    /* A target that cannot list (yet) leaves the place empty. */
+    if (zgetfn(target, command->enummsg))
+        object_method(target, command->enummsg, menu, command);
+}
+
+/* The generated submenu a command of flag 8 fills instead of the menu: made
+ * anew at every filling, under "<menu>_<command>_submenu", held by the
+ * command's first item in the menu (appended when there is none). */
+t_jmenu *own_submenu(t_jmenu *menu, _jcommand *command)
+{
+    std::string name = std::string(menu->id->name) + "_" + command->name->name + "_submenu";
+    symbol *id = gensym(name.substr(0, 255).c_str());
+    t_jmenuitem *holder = nullptr;
+    for (t_jmenuitem *i : *menu->items)
+        if (i->command == command && (i->flags & 1)) {
+            holder = i;
+            break;
+        }
+    if (holder && holder->submenu) {
+        t_jmenu *old = holder->submenu;
+        holder->submenu = nullptr;
+        sysmenu_assignsubmenu(menu->native, holder->position, nullptr);
+        free_generated(old, command);
+    }
+    if (t_jmenu *old = jmenu_lookup(id))
+        free_generated(old, command);
+    t_jmenu *sub = jmenu_new(id, command->label, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, command->navkey,
+                             JMENU_GENERATED, 0, nullptr);
+    if (!holder) {
+        holder = jmenuitem_new(JMENUITEM_COMMAND, command);
+        holder->id = next_id(command);
+        holder->flags = 1;
+        holder->shortcut = t_jshortcut{};
+        jmenu_appenditem(menu, holder, str_tr(command->label->name));
+    }
+    holder->submenu = sub;
+    sysmenu_assignsubmenu(menu->native, holder->position, sub->native);
+    return sub;
 }
 
 } // namespace
@@ -399,20 +456,9 @@ void jmenu_enumerate(t_jmenu *menu, _jcommand *command)
 {
     if (!menu || !command || (menu->flags & JMENU_GENERATED))
         return;
-    object *target = jmenu_bound(command->enumtarget);
-    if (!target) {
-        t_jmenuitem *item = nullptr;
-        jmenu_addenum2(menu, command, "standin", &item);
-        if (item)
-            item->flags = 1;
-        return;
-    }
-    object *owner = (object *)object_attr_getobj(target, VEK_SYM("owner"));
-    if (owner && zgetfn(owner, command->enummsg))
-        target = owner;
-    /* A target that cannot list (yet) leaves the place empty. */
-    if (zgetfn(target, command->enummsg))
-        object_method(target, command->enummsg, menu, command);
+    if (command->flags & JCOMMAND_OWNSUBMENU)
+        menu = own_submenu(menu, command);
+    ask_enumerator(menu, command);
 }
 
 t_atom_long jmenu_addenum(t_jmenu *menu, _jcommand *command, const char *text)

@@ -229,6 +229,40 @@ TEST(Preferences, DamagedFilesAreReportedAndKeptAside)
     object_free(o);
 }
 
+// A settings file already holding the text is not replaced (its inode
+// stays); new text, or a file readable by others where only the owner may
+// read it, is.
+TEST(Preferences, SettingsWritesReplaceOnlyWhatDiffers)
+{
+    vektest::TempFolder tmp;
+    short folder = path_new_from_folder(tmp.root().c_str());
+    struct Case {
+        const char *had;
+        int mode;
+        const char *writes;
+        long owneronly;
+        bool replaced;
+    } cases[] = {
+        {"{\"a\" : 1}", 0644, "{\"a\" : 1}", 0, false},
+        {"{\"a\" : 1}", 0600, "{\"a\" : 1}", 1, false},
+        {"", 0644, "", 0, false},
+        {"{\"a\" : 1}", 0644, "{\"a\" : 2}", 0, true},
+        {"{\"a\" : 1}", 0644, "{\"a\" : 10}", 0, true},
+        {"{\"a\" : 1}", 0644, "{\"a\" : 1}", 1, true},
+    };
+    for (const Case &c : cases) {
+        std::string file = tmp.file("s.json", c.had);
+        ASSERT_EQ(::chmod(file.c_str(), (mode_t)c.mode), 0);
+        struct stat before, after;
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        EXPECT_EQ(settingsfile_write("s.json", folder, c.writes, std::strlen(c.writes), c.owneronly), 0) << c.writes;
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino != before.st_ino, c.replaced) << c.had << " -> " << c.writes;
+        EXPECT_EQ(tmp.read("s.json"), c.writes);
+        EXPECT_EQ(after.st_mode & 0777, c.owneronly ? 0600u : (unsigned)c.mode);
+    }
+}
+
 TEST(Preferences, AFailedWriteIsReportedAndStaysPending)
 {
     preferences_savenow();

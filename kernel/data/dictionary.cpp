@@ -227,6 +227,17 @@ _dictionary_entry *listed_find(_dictionary *d, symbol *key)
     return e;
 }
 
+/* A full dictionary grows by half what it holds (at least two entries), so
+ * one key added to a dictionary reserved to its exact size costs a small
+ * block while a growing one still makes few. */
+long next_capacity(const dictionary_entrylist &l)
+{
+    long total = 0;
+    for (const dictionary_entryblock *b = l.blocks; b; b = b->next)
+        total += b->capacity;
+    return std::max(2L, total / 2);
+}
+
 bool block_add(dictionary_entrylist &l, long capacity)
 {
     size_t bytes = offsetof(dictionary_entryblock, entries) + (size_t)capacity * sizeof(_dictionary_entry);
@@ -251,7 +262,7 @@ _dictionary_entry *entry_new(_dictionary *d, symbol *key, const atom &value, t_a
     } else {
         dictionary_entryblock *b = l.blocks;
         if (!b || b->used == b->capacity) {
-            if (!block_add(l, b ? b->capacity * 2 : kFirstBlock))
+            if (!block_add(l, b ? next_capacity(l) : kFirstBlock))
                 return nullptr;
             b = l.blocks;
         }

@@ -5,6 +5,7 @@
  * the target sees the old content or the new, never a part. */
 #include "kernel/files/atomicfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -207,6 +208,27 @@ int atomicfile_write(const char *path, const void *data, size_t size)
     if (!path || (size && !data))
         return EINVAL;
     return atomicfile_replace(path, [&](int fd) { return write_all(fd, (const char *)data, size); });
+}
+
+int atomicfile_holds(const char *path, const void *data, size_t size)
+{
+    if (!path || (size && !data))
+        return 0;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct stat st;
+    bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (size_t)st.st_size == size;
+    char buf[4096];
+    for (size_t done = 0; same && done < size;) {
+        ssize_t n = read(fd, buf, std::min(sizeof buf, size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        same = n > 0 && std::memcmp(buf, (const char *)data + done, (size_t)n) == 0;
+        done += n > 0 ? (size_t)n : 0;
+    }
+    close(fd);
+    return same ? 1 : 0;
 }
 
 int atomicfile_istemporary(const char *entry, const char *target)

@@ -19,6 +19,9 @@
 VEK_BEGIN_C
 /* Replaces the file at path (native) with size bytes of data: 0, or an errno. */
 VEK_API int atomicfile_write(const char *path, const void *data, size_t size);
+/* Nonzero when path (native, links followed) is a regular file holding
+ * exactly size bytes of data: a writer of settings leaves such a file be. */
+VEK_API int atomicfile_holds(const char *path, const void *data, size_t size);
 /* Nonzero when entry, a name in a folder, is a temporary of the writer for
  * target, a name in the same folder. */
 VEK_API int atomicfile_istemporary(const char *entry, const char *target);

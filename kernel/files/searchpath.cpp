@@ -10,6 +10,7 @@
  * cache when appended and leaves it when removed. Everything here runs on
  * the main thread; the lists have no lock of their own. */
 #include "kernel/files/files_internal.h"
+#include "kernel/files/atomicfile.h"
 
 #include <cstring>
 #include <set>
@@ -685,6 +686,14 @@ void insert_message(binbuf *b, const char *head, const char *head2, const char *
     binbuf_insert(b, nullptr, (long)atoms.size(), atoms.data());
 }
 
+/* The file already holds these bytes: a preference file nobody changed is
+ * not written again (which would sync the disk at every quit). */
+bool unchanged_on_disk(const char *name, short path, const char *data, long size)
+{
+    char native[VEK_PATH_MAX];
+    return name && path_toabsolutesystempath(path, name, native) == 0 && atomicfile_holds(native, data, (size_t)size);
+}
+
 } // namespace
 
 VEK_BEGIN_C
@@ -750,7 +759,7 @@ short textpreferences_close(binbuf *b, const char *name, short path)
         bytes = size;
     while (bytes > 0 && (*text)[bytes - 1] == 0)
         bytes--;
-    short result = path_writefile_safely(name, path, *text, bytes);
+    short result = unchanged_on_disk(name, path, *text, bytes) ? 0 : path_writefile_safely(name, path, *text, bytes);
     sysmem_freehandle(text);
     return result;
 }

@@ -8,6 +8,8 @@
  * step. While the undo manager replays, edits record nothing. */
 #include "patcher/controller/controller_records.h"
 #include "patcher/controller/controller_edits.h"
+#include "patcher/controller/clipboardedits.h"
+#include "patcher/controller/attributeflags.h"
 #include "patcher/jpatcher_files.h"
 #include "kernel/files/loader.h"
 
@@ -29,10 +31,17 @@ const struct {
     {"removeline", "Delete Patch Cord"},
     {"removelines", "Delete Patch Cords"},
     {"insertobject", "New Object"},
+    {"insertobjects", "New Objects"},
+    {"removeobject", "Delete Object"},
+    {"removeobjects", "Delete Objects"},
     {"movelines", "Move Patch Cords"},
     {"removesegment", "Remove Segment"},
     {"setboxrect", "Move Box"},
     {"saveboxrects", "Save Box Rectangles"},
+    {"patcherattrchange", "Change Patcher Attribute"},
+    {"delete", "Delete"},
+    {"extract", "Extract"},
+    {"parameterattrchange", "Change Parameter Attribute"},
 };
 
 /* Labels of the menu commands that name steps. */
@@ -42,6 +51,14 @@ const struct {
     {"lineup", "Align"},
     {"route", "Auto-Route Patch Cords"},
     {"lineupconnections", "Line Up Connections"},
+    {"cut", "Cut"},
+    {"paste", "Paste"},
+    {"pastereplace", "Paste Replace"},
+    {"dup", "Duplicate"},
+    {"hide", "Hide on Lock"},
+    {"show", "Show on Lock"},
+    {"ignoreclick", "Ignore Click"},
+    {"respondtoclick", "Respond to Click"},
 };
 
 _undomanager *um(_jpatchercontroller *x) { return x ? x->undomanager : nullptr; }
@@ -441,6 +458,9 @@ void jpatchercontroller_initclass(void)
         class_addmethod(s_controller, d.fn, d.name, ATOM_CANT, 0);
     class_addmethod(s_controller, (method)jpatchercontroller_disableoffset, "disableoffset", ATOM_LONG, 0);
     jpatchercontroller_addeditmethods(s_controller);
+    jpatchercontroller_addclipboardmethods(s_controller);
+    jpatchercontroller_addattributemethods(s_controller);
+    jpatchercontroller_addbasicnewobjects(s_controller); /* last: only where no other is there */
     class_register(VEK_SYM("nobox"), s_controller);
 }
 

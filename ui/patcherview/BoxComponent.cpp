@@ -124,6 +124,7 @@ BoxComponent::~BoxComponent()
     layers_.clear();
     if (view && zgetfn(box_, VEK_SYM("freepatcherview")))
         object_method(box_, VEK_SYM("freepatcherview"), view);
+    deleteContained();
     canvas_->notifyBoxComponentIsAboutToDie(this);
 }
 
@@ -430,10 +431,12 @@ void BoxComponent::notify_locked(bool locked)
     invalidateFrame();
     if (zgetfn(box_, VEK_SYM("patcherview_notify_locked")))
         object_method(box_, VEK_SYM("patcherview_notify_locked"), canvas_->getView());
+    updateContainedClicks(locked);
 }
 
 void BoxComponent::resized()
 {
     applyBuffering();
     invalidateFrame();
+    moved();
 }

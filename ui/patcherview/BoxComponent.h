@@ -16,6 +16,7 @@
 #include "ui/patcherview/ZoomableComponent.h"
 
 #include <map>
+#include <memory>
 
 class PatcherComponent;
 
@@ -73,6 +74,21 @@ public:
      * the point in patcher units from the box's top-left corner. */
     long sendMouseMessage(const juce::MouseEvent &e, symbol *selector);
 
+    /* ---- the contained component and the progress bar ---- */
+    /* Holds c (deleted with this component unless forgotten first) and
+     * places it under the view's zoom (followsZoom) or in pixels. */
+    void setContainedComponent(juce::Component *c, bool followsZoom);
+    juce::Component *getContainedComponent() const { return contained_.getComponent(); }
+    /* Lets go of the contained component without deleting it. */
+    virtual void forgetContainedComponent();
+    virtual bool doesDisplayPatcherView() const { return false; }
+    /* A progress bar over the box that follows *value. */
+    void startProgress(double *value);
+    void stopProgress();
+    juce::ProgressBar *getProgressBar() const { return progress_.get(); }
+    /* Places the contained component and the progress bar. */
+    void moved() override;
+
 private:
     void applyBuffering();
     void paintBackground(t_jgraphics *g, const _jboxdrawparams &p, double w, double h);
@@ -91,6 +107,15 @@ private:
     std::map<symbol *, object *> layers_;
     float bgCorner_ = -1, frameCorner_ = -1, frameBorder_ = -1;
     _jrgba bgFill_ = {-1, -1, -1, -1}, frameColour_ = {-1, -1, -1, -1};
+
+    /* ---- the contained component and the progress bar ---- */
+    /* Its clicks while the view is locked; none while it is unlocked. */
+    void updateContainedClicks(bool locked);
+    void deleteContained();
+    juce::Component::SafePointer<juce::Component> contained_;
+    bool containedFollowsZoom_ = true;
+    bool containedClicks_ = true, containedChildClicks_ = true;
+    std::unique_ptr<juce::ProgressBar> progress_;
 };
 
 #endif

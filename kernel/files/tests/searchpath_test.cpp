@@ -370,13 +370,29 @@ TEST_F(SearchPath, NothingIsSavedForARuntimeTarget)
 
 TEST_F(SearchPath, TextPreferences)
 {
-    binbuf *b = textpreferences_open();
-    textpreferences_add(b, "sls", gensym("setoption"), 3, gensym("a b"));
-    textpreferences_addraw(b, "sf", gensym("raw"), 1.5);
-    textpreferences_addoption(b, "sl", gensym("opt"), 1);
-    textpreferences_addrect(b, "window", 1, 2, 300, 400);
-    ASSERT_EQ(textpreferences_close(b, "prefs.txt", t.id()), 0);
+    auto write_sample = [this] {
+        binbuf *b = textpreferences_open();
+        textpreferences_add(b, "sls", gensym("setoption"), 3, gensym("a b"));
+        textpreferences_addraw(b, "sf", gensym("raw"), 1.5);
+        textpreferences_addoption(b, "sl", gensym("opt"), 1);
+        textpreferences_addrect(b, "window", 1, 2, 300, 400);
+        return textpreferences_close(b, "prefs.txt", t.id());
+    };
+    ASSERT_EQ(write_sample(), 0);
     EXPECT_EQ(t.read("prefs.txt"), "vek setoption 3 \"a b\";\nraw 1.5;\nvek setoption opt 1;\nvek window 1 2 300 400;\n");
+    // the same text again leaves the file alone; a change replaces it
+    struct stat first, again;
+    std::string native = t.path() + "/prefs.txt";
+    ASSERT_EQ(stat(native.c_str(), &first), 0);
+    ASSERT_EQ(write_sample(), 0);
+    ASSERT_EQ(stat(native.c_str(), &again), 0);
+    EXPECT_EQ(again.st_ino, first.st_ino);
+    binbuf *changed = textpreferences_open();
+    textpreferences_addrect(changed, "window", 1, 2, 300, 401);
+    ASSERT_EQ(textpreferences_close(changed, "prefs.txt", t.id()), 0);
+    ASSERT_EQ(stat(native.c_str(), &again), 0);
+    EXPECT_NE(again.st_ino, first.st_ino);
+    EXPECT_EQ(t.read("prefs.txt"), "vek window 1 2 300 401;\n");
     EXPECT_EQ(textpreferences_read("prefs.txt", t.id(), 0), 0);   // only the preferences folder is read
     PostCapture posts;
     EXPECT_EQ(textpreferences_read("missing.txt", 0, 0), -1);

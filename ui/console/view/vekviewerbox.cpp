@@ -311,11 +311,21 @@ void box_tinge(vekviewerbox *x, object *obj)
     }
 }
 
-/* The view owns the component it is handed. */
+/* The view's component of this box owns the list it is handed. */
 void box_newpatcherview(vekviewerbox *x, object *view)
 {
-    if (view && zgetfn(view, VEK_SYM("setcontainedcomponent")))
-        object_method(view, VEK_SYM("setcontainedcomponent"), x, vekviewerbox_makecomponent(x));
+    if (!view || !zgetfn(view, VEK_SYM("setcontainedcomponent")) || !zgetfn(view, VEK_SYM("boxcomponent")))
+        return;
+    juce::Component *holder = nullptr;
+    object_method(view, VEK_SYM("boxcomponent"), x, &holder);
+    if (!holder)
+        return;
+    object_method(view, VEK_SYM("setcontainedcomponent"), x, vekviewerbox_makecomponent(x));
+    if (auto *c = (vekwindowcontroller *)x->controller) {
+        box_showonlyerrors(x, c->showonlyerrors);
+        if (x->model->getShowTimes() != (c->showtimestamps != 0))
+            x->model->setShowTimes(c->showtimestamps);
+    }
 }
 
 void refresh_task(vekviewerbox *x, symbol *, long, atom *) { vekviewerbox_refresh(x); }

@@ -76,6 +76,45 @@ private:
     bool placed = false;
 };
 
+/* Follows the stand-alone view's window: a resize lays the window out, and
+ * the view's rectangle becomes the saved one (stored half a second later). */
+class VekWindowControllerComponentListener : public juce::ComponentListener {
+public:
+    VekWindowControllerComponentListener(vekwindowcontroller *c, juce::Component *w) : controller(c), window(w)
+    {
+        w->addComponentListener(this);
+    }
+    ~VekWindowControllerComponentListener() override
+    {
+        if (window)
+            window->removeComponentListener(this);
+    }
+    void componentMovedOrResized(juce::Component &, bool, bool resized) override;
+    void componentBeingDeleted(juce::Component &c) override
+    {
+        c.removeComponentListener(this);
+        window = nullptr;
+    }
+
+private:
+    vekwindowcontroller *controller;
+    juce::Component::SafePointer<juce::Component> window;
+};
+
+void VekWindowControllerComponentListener::componentMovedOrResized(juce::Component &, bool, bool resized)
+{
+    if (resized)
+        vekwindowcontroller_resized(controller);
+    double r[4];
+    if (!controller->patcherview || object_attr_getdouble_array(controller->patcherview, VEK_SYM("rect"), 4, r) != 4)
+        return;
+    if (r[2] >= 100 && r[3] >= 100) {
+        std::copy(r, r + 4, s_saverect);
+        if (controller->saveclock)
+            clock_fdelay(controller->saveclock, 500);
+    }
+}
+
 namespace {
 
 EventViewerComponent *list_of(vekwindowcontroller *x) { return x->listbox ? x->listbox->component : nullptr; }
@@ -320,6 +359,29 @@ void close_window(vekwindowcontroller *x)
 {
     delete x->window;
     x->window = nullptr;
+    delete x->listener;
+    x->listener = nullptr;
+}
+
+void forget_view(vekwindowcontroller *x)
+{
+    delete x->listener;
+    x->listener = nullptr;
+    if (x->patcherview)
+        object_detach_byptr(x, x->patcherview);
+    x->patcherview = nullptr;
+}
+
+/* The desktop window of the view's window object. */
+juce::Component *view_window(vekwindowcontroller *x)
+{
+    object *wind = nullptr;
+    if (x->patcherview)
+        object_method(x->patcherview, VEK_SYM("getholder"), &wind);
+    juce::Component *c = nullptr;
+    if (wind && zgetfn(wind, VEK_SYM("getcomponent")))
+        object_method(wind, VEK_SYM("getcomponent"), &c);
+    return c;
 }
 
 void ctl_searchchanged(vekwindowcontroller *x, searchrow *) { vekwindowcontroller_searchchanged(x); }
@@ -341,6 +403,7 @@ void ctl_free(vekwindowcontroller *x)
     delete x->searchrows;
     x->searchrows = nullptr;
     close_window(x);
+    forget_view(x);
     if (x->saveclock)
         object_free(x->saveclock);
     if (x == s_vekwindowcontroller_standalone)
@@ -349,8 +412,16 @@ void ctl_free(vekwindowcontroller *x)
 
 void free_task(vekwindowcontroller *x, symbol *, long, atom *) { object_free(x); }
 
-void ctl_notify(vekwindowcontroller *x, symbol *, symbol *msg, void *sender, void *)
+void ctl_notify(vekwindowcontroller *x, symbol *, symbol *msg, void *sender, void *data)
 {
+    if (sender && sender == x->patcherview) {
+        if (msg == VEK_SYM("free"))
+            forget_view(x);
+        else if (msg == VEK_SYM("attr_modified") && data &&
+                 (symbol *)object_method(data, VEK_SYM("getname")) == VEK_SYM("rect"))
+            vekwindowcontroller_resized(x);
+        return;
+    }
     if (msg == VEK_SYM("free") && sender == x->patcher) {
         for (searchrow *row : *x->searchrows)
             object_free(row); /* its boxes go with the patcher */
@@ -383,13 +454,18 @@ void saveclock_tick(vekwindowcontroller *x) { defer_low(x, (method)save_task, nu
 
 /* ---- preferences ---- */
 
+/* The stand-alone view's rectangle while its window exists, else the saved one. */
 t_vek_err rect_get(void *, void *, long *argc, atom **argv)
 {
     char alloc;
     if (atom_alloc_array(4, argc, argv, &alloc) != VEK_ERR_NONE)
         return VEK_ERR_OUT_OF_MEMORY;
+    double r[4] = {s_saverect[0], s_saverect[1], s_saverect[2], s_saverect[3]};
+    vekwindowcontroller *x = s_vekwindowcontroller_standalone;
+    if (x && x->patcherview && object_attr_getdouble_array(x->patcherview, VEK_SYM("rect"), 4, r) != 4)
+        std::copy(s_saverect, s_saverect + 4, r);
     for (int i = 0; i < 4; i++)
-        atom_setfloat(*argv + i, s_saverect[i]);
+        atom_setfloat(*argv + i, r[i]);
     return VEK_ERR_NONE;
 }
 t_vek_err rect_set(void *, void *, long argc, atom *argv)
@@ -472,7 +548,13 @@ void make_patcher(vekwindowcontroller *x)
         return;
     const char *title = x->sidebar ? "vek console" : str_tr("Vek Console");
     object_attr_setsym(x->patcher, VEK_SYM("title"), gensym(title));
+    const _rect defrect = {s_saverect[0], s_saverect[1], s_saverect[2], s_saverect[3]};
+    jpatcher_set_defrect(x->patcher, &defrect);
+    const double bg[4] = {0.999, 0.999, 0.999, 1};
+    object_attr_setdouble_array(x->patcher, VEK_SYM("bgcolor"), 4, bg);
     object_attr_setchar(x->patcher, VEK_SYM("locked"), 1);
+    object_attr_setchar(x->patcher, VEK_SYM("enablehscroll"), 0);
+    object_attr_setchar(x->patcher, VEK_SYM("enablevscroll"), 0);
     _jbox *box = newobject_sprintf(x->patcher,
                                    "@vekclass vekviewerbox @patching_rect 0. 0. %.1f %.1f @fontname \"%s\" @fontsize "
                                    "%.1f @globalvekwindow 1 @showcontextmenu 1 @varname thevekviewer",
@@ -502,6 +584,26 @@ void *ctl_alloc(long sidebar)
     return x;
 }
 
+/* A view of the patcher in a window of its own, when the patcher view
+ * class can hold the list's component. */
+bool show_in_view(vekwindowcontroller *x)
+{
+    vekclass *views = class_findbyname(VEK_SYM("nobox"), VEK_SYM("patcherview"));
+    if (!x->patcher || !views || !class_getmethod_object(views, VEK_SYM("setcontainedcomponent")))
+        return false;
+    x->patcherview = (object *)jpatcher_makeview(x->patcher, nullptr);
+    if (!x->patcherview)
+        return false;
+    object_attr_setobj(x->patcherview, VEK_SYM("owner"), x);
+    object_attr_setchar(x->patcherview, VEK_SYM("listwindow"), 0);
+    object_attach_byptr_register(x, x->patcherview, VEK_SYM("nobox"));
+    object_method(x->patcher, VEK_SYM("vis"));
+    if (juce::Component *window = view_window(x))
+        x->listener = new VekWindowControllerComponentListener(x, window);
+    vekwindowcontroller_resized(x);
+    return true;
+}
+
 /* A view of the patcher when the patcher view class can hold the list's
  * component; otherwise the list in a desktop window of its own. */
 void show(vekwindowcontroller *x)
@@ -515,16 +617,8 @@ void show(vekwindowcontroller *x)
         object_method(x->patcher, VEK_SYM("vis"));
         return;
     }
-    vekclass *views = class_findbyname(VEK_SYM("nobox"), VEK_SYM("patcherview"));
-    if (views && class_getmethod_object(views, VEK_SYM("setcontainedcomponent"))) {
-        x->patcherview = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("patcherview"), x->patcher);
-        if (x->patcherview) {
-            object_attr_setobj(x->patcherview, VEK_SYM("owner"), x);
-            object_attach_byptr_register(x, x->patcherview, VEK_SYM("nobox"));
-            object_method(x->patcher, VEK_SYM("vis"));
-            return;
-        }
-    }
+    if (show_in_view(x))
+        return;
     if (!x->listbox || !juce::MessageManager::getInstanceWithoutCreating())
         return;
     x->window = new ConsoleWindow(x, vekviewerbox_makecomponent(x->listbox));
@@ -597,7 +691,12 @@ _jpatcher *vekwindowcontroller_getstandalonepatcher()
     return s_vekwindowcontroller_standalone ? s_vekwindowcontroller_standalone->patcher : nullptr;
 }
 
-juce::Component *vekwindowcontroller_getwindow(vekwindowcontroller *x) { return x ? x->window : nullptr; }
+juce::Component *vekwindowcontroller_getwindow(vekwindowcontroller *x)
+{
+    if (!x)
+        return nullptr;
+    return x->window ? x->window : view_window(x);
+}
 
 void vekwindowcontroller_shutdown()
 {

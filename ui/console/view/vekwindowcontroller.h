@@ -5,13 +5,15 @@
  * shown console text, keeps the window's font and frame and defines the
  * console window's preferences.
  *
- * Without a patcher view class the stand-alone console shows its list in
- * a desktop window of its own; a view, once there is one, takes over. */
+ * The stand-alone console is a window of a view of that patcher, whose
+ * list box holds the list; without a patcher view class it shows the list
+ * in a desktop window of its own. */
 #pragma once
 
 #include "ui/console/view/vekviewerbox.h"
 
 class ConsoleWindow;
+class VekWindowControllerComponentListener;
 struct searchrow;
 
 struct vekwindowcontroller {
@@ -30,6 +32,7 @@ struct vekwindowcontroller {
     char sidebar;
     std::vector<searchrow *> *searchrows; /* top to bottom */
     ConsoleWindow *window;
+    VekWindowControllerComponentListener *listener; /* the stand-alone view's window */
 };
 
 extern vekwindowcontroller *s_vekwindowcontroller_standalone;
@@ -53,7 +56,8 @@ void vekwindowcontroller_updateactivepatcher(vekwindowcontroller *x, object *pat
 void vekwindowcontroller_resized(vekwindowcontroller *x);
 /* Writes the shown console text to the file; 0 always (nothing for no text). */
 long vekwindowcontroller_saveto(vekwindowcontroller *x, const char *filename, short path);
-/* The stand-alone window's desktop component, or null. */
+/* The stand-alone window's desktop component (the view's window or the
+ * window of its own), or null. */
 juce::Component *vekwindowcontroller_getwindow(vekwindowcontroller *x);
 /* Registers the console's interface classes with the console model's class. */
 void vekconsoleui_init();

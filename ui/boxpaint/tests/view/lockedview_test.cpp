@@ -16,7 +16,9 @@ protected:
     {
         vek_internals_init(); /* the standard boxes are built-in objects */
         load(document({box("number", "obj-2", 20, 60, 60, 22),
-                       box("toggle", "obj-3", 20, 100, 30, 30, "\"checkedcolor\": [1, 0, 0, 1], \"bgcolor\": [0, 0, 1, 1]")}));
+                       box("toggle", "obj-3", 20, 100, 30, 30, "\"checkedcolor\": [1, 0, 0, 1], \"bgcolor\": [0, 0, 1, 1]"),
+                       box("comment", "obj-4", 100, 60, 80, 20, "\"text\": \"a note\""),
+                       box("panel", "obj-5", 100, 100, 40, 40, "\"border\": 0, \"bgcolor\": [0, 1, 0, 1]")}));
         object_attr_setchar(view(), gensym("locked"), 1);
         pump();
     }
@@ -67,6 +69,19 @@ TEST_F(LockedView, DigitsTypedIntoTheNumberAreSentByReturn)
     EXPECT_TRUE(c->keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
     pump();
     EXPECT_EQ(value("obj-2"), 42);
+}
+
+TEST_F(LockedView, CommentsAndPanelsHaveNoBoxFrame)
+{
+    const juce::Image s = snapshot();
+    const rgb canvas = pixel(s, 90, 90);
+    for (auto [x, y] : {std::pair{100, 70}, {179, 70}, {140, 60}, {140, 79}}) {
+        const rgb edge = pixel(s, x, y);
+        EXPECT_TRUE(edge.r == canvas.r && edge.g == canvas.g && edge.b == canvas.b)
+            << "comment edge at " << x << ", " << y;
+    }
+    for (auto [x, y] : {std::pair{100, 120}, {139, 120}, {120, 100}, {120, 139}})
+        EXPECT_EQ(pixel(s, x, y).g, 255) << "panel edge at " << x << ", " << y << " is its own fill";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // and keys; the list box's colours, private console and filters; the
 // window controller's copy and save; and the stand-alone window under a
 // display.
+#include "environment/preferences.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "tests/support/tempfolder.h"
@@ -11,6 +12,8 @@
 #include "ui/console/view/searchrow.h"
 #include "ui/console/view/vekwindowcontroller.h"
 #include "ui/fontpanel/fontpanel.h"
+#include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/TingeComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +101,15 @@ struct BoxInPatcher {
     vekviewerbox *box;
     std::unique_ptr<EventViewerComponent> list;
 };
+
+/* A view of the patcher without a window (its canvas paints into images). */
+object *windowless_view(_jpatcher *p)
+{
+    atom args[2];
+    atom_setobj(args, p);
+    atom_setsym(args + 1, VEK_SYM(""));
+    return (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("patcherview"), 2, args);
+}
 
 } // namespace
 
@@ -417,4 +429,114 @@ TEST_F(ConsoleUI, SearchRowsBecomeTheListsFilters)
     drain();
     object_free(p);
     object_free(loose);
+}
+
+// A console list box in a patcher shown by a view: the view's component of
+// the box holds the list, which shows the rows posted from any thread,
+// paints them on the canvas and, the view being locked, takes the clicks.
+TEST_F(ConsoleUI, ABoxInAPatcherViewShowsTheRowsOnTheCanvas)
+{
+    _jpatcher *p = (_jpatcher *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 0, nullptr);
+    object_attr_setchar(p, VEK_SYM("locked"), 1);
+    auto *box = (vekviewerbox *)newobject_sprintf(p, "@vekclass vekviewerbox @patching_rect 10 10 300 200 "
+                                                     "@globalvekwindow 1");
+    ASSERT_NE(box, nullptr);
+    object *view = windowless_view(p);
+    ASSERT_NE(view, nullptr);
+    juce::Component *held = nullptr;
+    object_method(view, VEK_SYM("getcontainedcomponent"), box, &held);
+    auto *list = dynamic_cast<EventViewerComponent *>(held);
+    ASSERT_NE(list, nullptr) << "the box shows no list in the view";
+    EXPECT_EQ(list, box->component);
+
+    postline(nullptr, 1, "an error first");
+    std::thread worker([] {
+        for (int i = 0; i < 20; i++)
+            post("from a worker %d", i);
+    });
+    worker.join();
+    drain();
+    EXPECT_EQ(list->getNumRows(), 21);
+
+    juce::Component *content = nullptr;
+    object_method(view, VEK_SYM("patchercontentcomponent"), &content);
+    ASSERT_NE(content, nullptr);
+    const juce::Image image = content->createComponentSnapshot({0, 0, 320, 220}, false);
+    const int u = list->getList().getLineHeight();
+    const juce::Colour error = juce::Colour::fromFloatRGBA((float)box->errorbg1.red, (float)box->errorbg1.green,
+                                                           (float)box->errorbg1.blue, 1);
+    EXPECT_EQ(image.getPixelAt(14, 10 + u / 2).toString(), error.toString()) << "the error row is not on the canvas";
+
+    juce::Component *hit = content->getComponentAt(juce::Point<int>(100, 10 + u / 2));
+    EXPECT_TRUE(hit && (hit == list || list->isParentOf(hit))) << "a locked view's click misses the list";
+    object_free(p);
+    drain();
+}
+
+// The stand-alone console is a window of a view of its patcher: the list
+// box fills the view and follows the window's size; closing the window
+// frees the patcher and the controller, and the next one starts afresh.
+TEST_F(ConsoleUI, TheStandaloneConsoleIsAViewWindowThatTheListFills)
+{
+    const char *display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no display: the window tests run under Xvfb";
+    auto *list = (EventViewerComponent *)vekwindowcontroller_showstandalone();
+    ASSERT_NE(list, nullptr);
+    vekwindowcontroller *c = s_vekwindowcontroller_standalone;
+    ASSERT_NE(c->patcherview, nullptr) << "the console shows no patcher view";
+    juce::Component *window = vekwindowcontroller_getwindow(c);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getName(), "Vek Console");
+    EXPECT_TRUE(window->isParentOf(list));
+
+    for (int width : {640, 420}) {
+        window->setSize(width, 380);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        drain();
+        double r[4];
+        ASSERT_EQ(object_attr_getdouble_array(c->patcherview, VEK_SYM("rect"), 4, r), 4);
+        _rect box;
+        jbox_get_patching_rect(&c->listbox->box, &box);
+        EXPECT_EQ(box.width, r[2]) << "window width " << width;
+        EXPECT_EQ(box.height, r[3]) << "window width " << width;
+        EXPECT_EQ(list->getWidth(), (int)r[2]);
+        long ac = 0;
+        atom *av = nullptr;
+        ASSERT_EQ(preferences_getatoms("vekwindow_rect", &ac, &av), VEK_ERR_NONE);
+        ASSERT_EQ(ac, 4);
+        EXPECT_EQ(atom_getfloat(av + 2), r[2]) << "the saved rectangle is not the window's";
+        sysmem_freeptr(av);
+    }
+
+    object_method(c->patcherview, VEK_SYM("close"));
+    drain();
+    EXPECT_EQ(s_vekwindowcontroller_standalone, nullptr);
+    ASSERT_NE(vekwindowcontroller_showstandalone(), nullptr);
+    EXPECT_NE(vekwindowcontroller_getwindow(s_vekwindowcontroller_standalone), nullptr);
+    vekwindowcontroller_shutdown();
+    drain();
+}
+
+// A double click on a row of an object in a shown patcher tinges the
+// object's box on that patcher's canvas.
+TEST_F(ConsoleUI, ADoubleClickedRowTingesItsBoxOnTheCanvas)
+{
+    BoxInPatcher b;
+    _jpatcher *p = (_jpatcher *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 0, nullptr);
+    _jbox *box = newobject_sprintf(p, "@vekclass newobj @text \"t b\" @patching_rect 60 40 50 22");
+    ASSERT_NE(box, nullptr);
+    object *view = windowless_view(p);
+    ASSERT_NE(view, nullptr);
+    postline((object *)jbox_get_object(box), 0, "tick");
+    drain();
+    ASSERT_EQ(b.box->model->shownRows().size(), 1u);
+    object_method(b.box, VEK_SYM("rowdoubleclicked"), (void *)0);
+    PatcherComponent *canvas = nullptr;
+    object_method(view, VEK_SYM("patchercomponent"), &canvas);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_EQ(canvas->getTinges().size(), 1u) << "the revealed box is not tinged";
+    EXPECT_EQ(canvas->getTinges().front()->getBounds(), juce::Rectangle<int>(56, 36, 58, 30));
+    object_free(p);
+    drain();
 }

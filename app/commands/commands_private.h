@@ -1,0 +1,22 @@
+/* What the files of app/commands/ share; not for other areas. */
+#ifndef VEK_APP_COMMANDS_COMMANDS_PRIVATE_H
+#define VEK_APP_COMMANDS_COMMANDS_PRIVATE_H
+#include "kernel/vek.h"
+
+/* documents.cpp */
+void commands_listexamples(void *menu, void *command);
+void commands_opentemplate(const char *name, short path);
+void commands_openexample(const char *name, short path);
+/* Drops the lists' tables and the remembered examples folder (tests). */
+void commands_forgetlists(void);
+
+/* keycommands.cpp: the vek object's key-command messages. */
+t_vek_err keycommands_define(object *x, symbol *s, long argc, atom *argv, atom *result);
+t_vek_err keycommands_lookup(object *x, symbol *s, long argc, atom *argv, atom *result);
+t_vek_err keycommands_defineinstructions(object *x, symbol *s, long argc, atom *argv, atom *result);
+t_vek_err keycommands_lookupinstructions(object *x, symbol *s, long argc, atom *argv, atom *result);
+
+/* vekcommands.cpp, viewcommands.cpp: the message tables. */
+void commands_add_vek_messages(vekclass *c);
+void commands_add_view_messages(vekclass *c);
+#endif
