@@ -104,12 +104,19 @@ void command_fromdictionary(_dictionary *d)
     if (jmenu_isnone(name))
         return;
     symbol *none = jmenu_none();
+    std::vector<_dictionary *> attrs;
+    long n = 0;
+    atom *av = nullptr;
+    if (dictionary_getatoms(d, VEK_SYM("attributes"), &n, &av) == VEK_ERR_NONE)
+        for (long i = 0; i < n; ++i)
+            if (av[i].a_type == ATOM_OBJ && object_classname(av[i].a_w.w_obj) == VEK_SYM("dictionary"))
+                attrs.push_back((_dictionary *)av[i].a_w.w_obj);
     jcommand_new(name, translated(sym_mac(d, "label", none)), sym(d, "target", VEK_SYM("vek")),
                  sym(d, "enumtarget", nullptr), sym(d, "enummsg", none), sym(d, "invmsg", none),
                  translated(sym_mac(d, "invlabel", none)), sym_mac(d, "shortcut", none), num_mac(d, "flags", 0),
                  first_char(sym(d, "navkey", none)), sym(d, "icon", nullptr), sym(d, "downicon", nullptr),
                  translated(sym(d, "caption", nullptr)), translated(sym(d, "downcaption", nullptr)),
-                 sym(d, "cluename", none), sym(d, "color", none), 0, nullptr);
+                 sym(d, "cluename", none), sym(d, "color", none), (long)attrs.size(), attrs.data());
 }
 
 void control_fromdictionary(_dictionary *d)

@@ -4,6 +4,7 @@
  * come from one counter that only grows, so an id never names two items. */
 #include "app/menus/jmenu_private.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,7 +24,7 @@ void command_free(_jcommand *x)
         for (object *w : *x->watchers)
             object_free(w);
     delete x->watchers;
-    delete x->attrnames;
+    delete x->attrs;
 }
 
 void bar_free(t_jmenubar *x) { delete x->menus; }
@@ -42,6 +43,81 @@ template <typename K, typename V> V *found(const std::unordered_map<K, V *> &reg
 {
     auto it = registry.find(key);
     return it == registry.end() ? nullptr : it->second;
+}
+
+jcommand_attr *attr_of(_jcommand *x, void *attr)
+{
+    for (jcommand_attr &a : *x->attrs)
+        if (a.name == ((_attr *)attr)->name)
+            return &a;
+    return nullptr;
+}
+
+t_vek_err commandattr_get(_jcommand *x, void *attr, long *argc, atom **argv)
+{
+    jcommand_attr *a = attr_of(x, attr);
+    char alloc = 0;
+    if (!a || atom_alloc(argc, argv, &alloc) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    **argv = a->value;
+    *argc = 1;
+    return VEK_ERR_NONE;
+}
+
+/* Whether an item matches an attribute value, by the attribute's type. */
+bool matches(const jcommand_attr &a, t_jmenuitem *item, long index, const atom &value)
+{
+    char text[256] = "";
+    jmenuitem_gettext(item, text);
+    if (a.type == VEK_SYM("name"))
+        return value.a_type == ATOM_SYM && std::strcmp(text, value.a_w.w_sym->name) == 0;
+    if (a.type == VEK_SYM("number"))
+        return *text && std::strtol(text, nullptr, 10) == atom_getlong(&value);
+    if (a.type == VEK_SYM("index"))
+        return index == atom_getlong(&value);
+    return false;
+}
+
+/* Unchecks the item of the old value, checks the one of the new value. */
+void move_check(_jcommand *x, const jcommand_attr &a, const atom &from, const atom &to)
+{
+    for (t_jmenu *m : *x->menus)
+        for (long k = 0; k < (long)m->items->size(); ++k) {
+            t_jmenuitem *i = (*m->items)[k];
+            if (i->kind != JMENUITEM_COMMAND || i->command != x)
+                continue;
+            if (matches(a, i, k, from))
+                jmenu_checkitem(m, i->position, 0);
+            if (matches(a, i, k, to))
+                jmenu_checkitem(m, i->position, 1);
+        }
+}
+
+t_vek_err commandattr_set(_jcommand *x, void *attr, long argc, atom *argv)
+{
+    jcommand_attr *a = attr_of(x, attr);
+    if (!a || argc < 1)
+        return VEK_ERR_GENERIC;
+    atom old = a->value;
+    a->value = argv[0];
+    move_check(x, *a, old, a->value);
+    return VEK_ERR_NONE;
+}
+
+void add_attributes(_jcommand *x, long count, _dictionary **dicts)
+{
+    x->attrs = new std::vector<jcommand_attr>();
+    for (long i = 0; i < count; ++i) {
+        symbol *name = nullptr, *type = nullptr;
+        if (!dicts[i] || dictionary_getsym(dicts[i], VEK_SYM("name"), &name) != VEK_ERR_NONE || !*name->name)
+            continue;
+        dictionary_getsym(dicts[i], VEK_SYM("type"), &type);
+        jcommand_attr a{name, type ? type : jmenu_none(), {}};
+        atom_setlong(&a.value, 0);
+        x->attrs->push_back(a);
+        object_addattr(x, attribute_new(name->name, VEK_SYM("atom"), 771, (method)commandattr_get,
+                                        (method)commandattr_set));
+    }
 }
 
 /* "F<n>": a function key n, or none for n = 0 or no number. */
@@ -99,6 +175,8 @@ void jmenu_makeclasses()
     for (const spec &s : kClasses) {
         vekclass *c = class_new(s.name, nullptr, s.freefn, s.size, nullptr, 0, 0L);
         classes()[s.name] = c;
+        if (std::strcmp(s.name, "command") == 0)
+            class_obexoffset_set(c, offsetof(_jcommand, obex));
     }
 }
 
@@ -149,7 +227,7 @@ void jmenu_parseshortcut(const char *text, t_jshortcut *sc)
 _jcommand *jcommand_new(symbol *name, symbol *label, symbol *target, symbol *enumtarget, symbol *enummsg,
                         symbol *invmsg, symbol *invlabel, symbol *shortcut, t_atom_long flags, t_atom_long navkey,
                         symbol *icon, symbol *downicon, symbol *caption, symbol *downcaption, symbol *cluename,
-                        symbol *color, long, _dictionary **)
+                        symbol *color, long attrcount, _dictionary **attrs)
 {
     jmenu_init();
     if (!name)
@@ -175,6 +253,7 @@ _jcommand *jcommand_new(symbol *name, symbol *label, symbol *target, symbol *enu
     if (!jmenu_isnone(x->enummsg))
         x->enummenus = new std::vector<t_jmenu *>();
     jmenu_parseshortcut(shortcut ? shortcut->name : "", &x->shortcut);
+    add_attributes(x, attrcount, attrs);
     _jcommand *&slot = jmenu_reg().commands[name];
     if (slot)
         veklogger_log(nullptr, VEKLOG_INFO, "jcommand_new: duplicate command for %s\n", name->name);

@@ -475,6 +475,7 @@ t_atom_long jmenu_addenum3(t_jmenu *menu, _jcommand *command, const char *text, 
 {
     if (!menu || !command)
         return 0;
+    add_once(command->menus, menu);
     t_jmenuitem *item = jmenuitem_new(JMENUITEM_COMMAND, command);
     item->id = next_id(command);
     item->enabled = enabled != 0;

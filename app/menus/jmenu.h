@@ -46,8 +46,17 @@ enum { JMENUITEM_COMMAND = 1, JMENUITEM_SUBMENU = 2, JMENUITEM_SEPARATOR = 3 };
 struct t_jmenu;
 struct t_jmenuitem;
 
+/* An attribute of a command whose value moves a check mark among the
+ * command's items: type "name" (by text), "number" (by the text's decimal
+ * value), "index" (by position); any other type marks nothing. */
+struct jcommand_attr {
+    symbol *name, *type;
+    atom value;
+};
+
 struct _jcommand {
     object ob;
+    void *obex; /* the command's own attributes live here */
     symbol *name, *label, *target, *invmsg, *invlabel, *enummsg, *enumtarget;
     symbol *icon, *downicon, *downcaption, *caption, *cluename, *color;
     t_atom_long flags;
@@ -58,7 +67,7 @@ struct _jcommand {
     std::vector<t_jmenu *> *menus;     /* menus holding plain items of this command */
     std::vector<t_jmenu *> *enummenus; /* menus it generates items into */
     std::vector<object *> *watchers;   /* folder watchers, made on first use */
-    std::vector<symbol *> *attrnames;  /* check-mark attributes */
+    std::vector<jcommand_attr> *attrs;
 };
 
 struct t_jmenu {

@@ -194,4 +194,52 @@ TEST_F(Dispatch, RegeneratingReplacesOnlyTheCommandsItems)
     object_free(m);
 }
 
+// A command's attribute moves a check mark among its items: by text, by
+// the text's number or by position.
+TEST_F(Dispatch, AttributesMoveACheckMarkAmongTheItems)
+{
+    struct Case {
+        const char *type;
+        std::vector<const char *> texts;
+        atom from, to;
+        long checkedbefore, checkedafter; /* positions, 0 for none */
+    };
+    atom arial, courier, two, three, zero, one;
+    atom_setsym(&arial, gensym("Arial"));
+    atom_setsym(&courier, gensym("Courier"));
+    atom_setlong(&two, 12);
+    atom_setlong(&three, 14);
+    atom_setlong(&zero, 0);
+    atom_setlong(&one, 1);
+    const Case cases[] = {
+        {"name", {"Arial", "Courier"}, arial, courier, 1, 2},
+        {"number", {"12", "14"}, two, three, 1, 2},
+        {"index", {"a", "b"}, zero, one, 1, 2},
+        {"plain", {"a", "b"}, zero, one, 0, 0},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        std::string name = "at_cmd" + std::to_string(n), attr = "at_attr" + std::to_string(n);
+        std::string json = R"({"interface": {"commands": [{"message": ")" + name +
+                           R"(", "attributes": [{"name": ")" + attr + R"(", "type": ")" + c.type + R"("}]}]}})";
+        read_interface(json);
+        _jcommand *cmd = jcommand_lookup(gensym(name.c_str()));
+        t_jmenu *m = menu(("at_menu" + std::to_string(n++)).c_str(), "Attrs", {});
+        for (const char *t : c.texts)
+            jmenu_addenum(m, cmd, t);
+        auto checked = [&] {
+            long found = 0, state = 0;
+            for (t_jmenuitem *i : *m->items)
+                if (jmenuitem_getcheck(i, &state), state)
+                    found = i->position;
+            return found;
+        };
+        object_attr_setvalueof(cmd, gensym(attr.c_str()), 1, const_cast<atom *>(&c.from));
+        EXPECT_EQ(checked(), c.checkedbefore) << c.type;
+        object_attr_setvalueof(cmd, gensym(attr.c_str()), 1, const_cast<atom *>(&c.to));
+        EXPECT_EQ(checked(), c.checkedafter) << c.type;
+        object_free(m);
+    }
+}
+
 } // namespace
