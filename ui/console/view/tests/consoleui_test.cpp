@@ -6,7 +6,7 @@
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "tests/support/tempfolder.h"
-#include "ui/console/menucommands.h"
+#include "app/menus/jmenu.h"
 #include "ui/console/tests/consolefixture.h"
 #include "ui/console/view/EventViewerComponent.h"
 #include "ui/console/view/searchrow.h"
@@ -343,14 +343,18 @@ TEST_F(ConsoleUI, ADoubleClickRevealsTheRowsObjectHighlightedWithItsText)
 // time stamps widen the side space of every row.
 TEST_F(ConsoleUI, SwitchesShowTheirStateAsCheckMarks)
 {
-    jcommand *now = jcommand_register(VEK_SYM("now"), VEK_SYM("Follow"), 0);
-    jcommand *errors = jcommand_register(VEK_SYM("showonlyerrors"), VEK_SYM("Show Only Errors"), 0);
+    auto command = [](const char *name, const char *label) {
+        return jcommand_new(gensym(name), gensym(label), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0,
+                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+    };
+    _jcommand *now = command("now", "Follow");
+    _jcommand *errors = command("showonlyerrors", "Show Only Errors");
     vekwindowcontroller *c = vekwindowcontroller_new(1);
     EXPECT_TRUE(object_commandenabled(c, VEK_SYM("now")));
-    EXPECT_EQ(now->checkstate, 1) << "Follow starts on";
+    EXPECT_EQ(now->state, 1) << "Follow starts on";
     object_handlecommand(c, VEK_SYM("showonlyerrors"), 0, nullptr, nullptr);
     object_commandenabled(c, VEK_SYM("showonlyerrors"));
-    EXPECT_EQ(errors->checkstate, 1);
+    EXPECT_EQ(errors->state, 1);
     EXPECT_FALSE(object_commandenabled(c, VEK_SYM("copy"))) << "nothing selected";
     object_free(c->patcher);
     drain();
