@@ -5,6 +5,7 @@
  * The layers always cover the content at (0, 0), so content coordinates
  * are also the coordinates of every box and cord component's parent. */
 #include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/TingeComponent.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/patcherview_internal.h"
@@ -226,6 +227,7 @@ void PatcherComponent::removeFromSelection(BoxComponent *c)
 
 void PatcherComponent::setSelectedBoxes(const std::vector<BoxComponent *> &boxes)
 {
+    lastDuplicate_ = {0, 0, 0, 0};
     std::vector<BoxComponent *> old;
     old.swap(selected_);
     for (BoxComponent *c : old)

@@ -22,6 +22,15 @@ class BoxComponent;
 class PatchlineComponent;
 class PatchlineHandleComponent;
 class PatcherComponent;
+class TingeComponent;
+
+/* The selection summary the view enables its menu items from (editops). */
+struct _pvselinfo {
+    long boxcount, linecount, hiddenboxes, hiddenlines, clickableboxes, clicksettableboxes, backgroundboxes,
+        coloredboxes, unused9, infoboxes, fixedwidthboxes, subpatcherboxes, presentationboxes, probedlines,
+        probeflag1lines, probeflag2lines, flaggedprobes, sameclass, editingtext, cornerlines, disabledlines,
+        signallines, dblclickboxes;
+};
 
 /* The scroll view of the canvas: animated scrolls by timer, and the strips
  * outside the content painted in the patcher's background. */
@@ -201,6 +210,42 @@ public:
     /* Milliseconds of box and cord fades; 0 shows and hides at once. */
     static int s_boxfadetime;
 
+    /* ---- edit operations (PatcherComponent_editops.cpp) ---- */
+    /* Cut, Copy, Paste and Clear apply to the text being edited or to a
+     * focused box first, then to the selection; nothing in mapping mode. */
+    void menu_cut();
+    void menu_copy(bool compressed);
+    void menu_paste(bool atMouse);
+    void menu_clear();
+    /* The copies land where the previous ones were moved to, relative to
+     * their originals, when a Duplicate came since the selection changed. */
+    void menu_dup();
+    void deleteSelection();
+    /* 1 and the colour of the first selected cord (else box); 0 without. */
+    int getColorOfSelection(_jrgba *colour);
+    void menu_reference();
+    void menu_selectioninfo(_pvselinfo *info);
+    /* Whether the box sits between one source and one destination on its
+     * first inlet and outlet, so that Shift-Clear can join them. */
+    bool canBoxBeExtracted(BoxComponent *box);
+    /* ---- tinges ---- */
+    /* A tinge over rect (scrolled into view when asked and both scroll bars
+     * show): kept ones are answered and stay until fadeTingeAndDelete,
+     * others fade by themselves (after 2.5 s when hilite, else 1 s). */
+    TingeComponent *tinge(const _rect *rect, bool hilite, bool scroll, bool animate, bool keep);
+    /* A kept tinge fades (how >= 0) or goes at once (how < 0); any other
+     * pointer is left alone. */
+    void fadeTingeAndDelete(void *tinge, long how);
+    void deleteTinge(TingeComponent *t);
+    const std::vector<std::unique_ptr<TingeComponent>> &getTinges() const { return tinges_; }
+
+    /* ---- mouse listeners ---- */
+    /* The listener object gets "mousemove", "mousedown" and the like for
+     * the canvas and its children, as (view, x, y, modifiers) with the
+     * point in patcher coordinates. Removing takes one adapter of that
+     * object away; -1 when there is none (or no object), else 0. */
+    long addMouseListenerObject(object *listener);
+    long removeMouseListenerObject(object *listener);
     /* ---- the mouse state machine (PatcherComponent_mouse.cpp) ----
      * One gesture runs from a tracked press to its release; events of any
      * other pointer meanwhile are ignored. The press either edits (select,
@@ -355,6 +400,14 @@ private:
     bool viewNotifying_ = false;
     bool boundsUpdatePending_ = false;
     bool resetExtent_ = false;
+    _rect lastDuplicate_ = {0, 0, 0, 0}; /* the span the last Duplicate copied; reset by selection changes */
+
+    /* ---- tinges ---- */
+    std::vector<std::unique_ptr<TingeComponent>> tinges_;
+    std::vector<TingeComponent *> keptTinges_;
+
+    /* ---- mouse listeners ---- */
+    std::vector<std::unique_ptr<juce::MouseListener>> mouseListeners_;
 };
 
 #endif

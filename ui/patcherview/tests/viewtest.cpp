@@ -204,6 +204,18 @@ _jbox *ViewTest::boxnamed(const char *id) const { return jpatcher_getboxfromid((
 
 BoxComponent *ViewTest::component(const char *id) const { return canvas()->getBoxComponent((object *)boxnamed(id)); }
 
+object *ViewTest::showInWindow(PatcherComponent **canvas) const
+{
+    object_method(patcher_, gensym("vis"));
+    pump();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    object *shown = (object *)object_attr_getobj(view_, gensym("nextview"));
+    *canvas = nullptr;
+    if (shown)
+        object_method(shown, gensym("patchercomponent"), canvas);
+    return shown;
+}
+
 juce::Image ViewTest::snapshot() const
 {
     pump();

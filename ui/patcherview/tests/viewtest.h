@@ -51,6 +51,9 @@ protected:
     _jbox *boxnamed(const char *id) const;
     // The canvas content at the view's zoom, as an image.
     juce::Image snapshot() const;
+    // Shows the patcher in a window (needs a display): the new view that
+    // owns the window, and its canvas in *canvas; null when none showed.
+    object *showInWindow(PatcherComponent **canvas) const;
 
 private:
     object *patcher_ = nullptr;

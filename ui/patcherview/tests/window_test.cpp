@@ -31,15 +31,11 @@ protected:
 TEST_F(WindowTest, VisOpensTheCanvasInAWindowAndScriptedBoxesShowAtOnce)
 {
     load(document({testbox("obj-1", 20, 20, 60, 22)}));
-    object_method(patcher(), gensym("vis"));
-    pump();
-    settle();
-    object *shown = (object *)object_attr_getobj(view(), gensym("nextview"));
+    PatcherComponent *canvas = nullptr;
+    object *shown = showInWindow(&canvas);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(object_attr_getlong(shown, gensym("viewownswindow")), 1);
     EXPECT_EQ(object_attr_getchar(shown, gensym("visible")), 1);
-    PatcherComponent *canvas = nullptr;
-    object_method(shown, gensym("patchercomponent"), &canvas);
     ASSERT_NE(canvas, nullptr);
     EXPECT_TRUE(canvas->isShowing());
     auto *window = canvas->findParentComponentOfClass<juce::ResizableWindow>();
