@@ -201,7 +201,10 @@ void PatcherComponent::boxGoing(BoxComponent *box)
     });
     if (anchored)
         abandonPendingLine(true);
+    gestureBoxes_.erase(std::remove(gestureBoxes_.begin(), gestureBoxes_.end(), box), gestureBoxes_.end());
     if (press_.down && press_.component.getComponent() == box) {
+        if (moving_)
+            endMoveBoxes(false);
         endTransaction();
         press_.dragMode = press_.previousDragMode = HitNothing;
         press_.cord = nullptr;
@@ -571,6 +574,12 @@ bool PatcherComponent::mouseDrag(const juce::MouseEvent &e, BoxComponent *box)
         updatePendingLinesEndpoint(p);
     else if (press_.cord && press_.segment > 0 && press_.dragMode == HitLine)
         handleDragPatchline(e);
+    else if (press_.dragMode == HitBox || press_.dragMode == HitFrame) {
+        const juce::Point<double> now = patcherPoint(e), from = zoom_->toPatcher(press_.downPoint.x, press_.downPoint.y);
+        if (!moving_)
+            beginMoveSelectedBoxes();
+        moveBoxes(now.x - from.x, now.y - from.y);
+    }
     press_.lastPoint = p;
     addMousePositionToHistory(e);
     return false;
@@ -589,8 +598,8 @@ bool PatcherComponent::mouseUp(const juce::MouseEvent &e, BoxComponent *box)
     if (!pending_.empty()) {
         if (!e.mouseWasClicked() && !segmented_ && !continued_)
             finishPendingLine(e);
-    } else if ((press_.dragMode == HitBox || press_.dragMode == HitFrame) && e.mouseWasClicked() &&
-               e.mods.isShiftDown() && !press_.cordAddedByShift && isSelected(box))
+    } else if ((press_.dragMode == HitBox || press_.dragMode == HitFrame) && !moving_ && gestureBoxes_.empty() &&
+               e.mods.isShiftDown() && !e.mods.isAltDown() && !press_.cordAddedByShift && isSelected(box))
         removeFromSelection(box);
     if ((press_.dragMode == HitBox || press_.dragMode == HitFrame) && e.mods.isPopupMenu() && !e.mods.isAltDown() &&
         pending_.empty())
@@ -601,6 +610,8 @@ bool PatcherComponent::mouseUp(const juce::MouseEvent &e, BoxComponent *box)
     press_.segment = 0;
     press_.cord = nullptr;
     press_.rubberBand = press_.editTextOnMouseUp = press_.cordAddedByShift = press_.editDrag = false;
+    if (moving_)
+        endMoveBoxes(false);
     if (transactionOpen_ && pending_.empty())
         endTransaction();
     if (boundsUpdatePending_)

@@ -502,6 +502,64 @@ TEST_F(CanvasMouseTest, DeletingTheBoxACordIsDrawnFromEndsTheGesture)
     }
 }
 
+// Dragging a box moves the selection by the drag's offset in one undo step;
+// Shift keeps a mostly horizontal drag on its row; the corners of cords
+// between the moved boxes move with them, those of other cords stay.
+TEST_F(CanvasMouseTest, DraggingBoxesMovesThemInOneStepWithTheCornersBetweenThem)
+{
+    load(document({testbox("obj-1", 40, 30, 60, 22), testbox("obj-2", 40, 160, 60, 22),
+                   testbox("obj-3", 200, 160, 60, 22)},
+                  {"{\"patchline\": {\"source\": [\"obj-1\", 0], \"destination\": [\"obj-2\", 0], "
+                   "\"midpoints\": [49.5, 100, 49.5, 120]}}",
+                   "{\"patchline\": {\"source\": [\"obj-1\", 0], \"destination\": [\"obj-3\", 0], "
+                   "\"midpoints\": [49.5, 100, 209.5, 100]}}"}));
+    pump();
+    auto rect = [&](const char *id) {
+        _rect r;
+        jbox_get_patching_rect(boxnamed(id), &r);
+        return juce::Point<double>(r.x, r.y);
+    };
+    auto first_corner = [&](const char *to) {
+        _jpatchline *c = jpatcher_getpatchline((_jpatcher *)patcher(), boxnamed("obj-1"), 0, boxnamed(to), 0);
+        long ac = 0;
+        atom *av = nullptr;
+        object_attr_getvalueof(c, gensym("midpoints"), &ac, &av);
+        const juce::Point<double> p(atom_getfloat(av), atom_getfloat(av + 1));
+        sysmem_freeptr(av);
+        return p;
+    };
+    canvas()->setSelectedBoxes({component("obj-1"), component("obj-2")});
+    press({70, 41});
+    drag({80, 45});
+    drag({100, 61});
+    EXPECT_TRUE(canvas()->isMovingOrSizing());
+    release({100, 61});
+    EXPECT_FALSE(canvas()->isMovingOrSizing());
+    EXPECT_EQ(rect("obj-1"), juce::Point<double>(70, 50));
+    EXPECT_EQ(rect("obj-2"), juce::Point<double>(70, 180));
+    EXPECT_EQ(rect("obj-3"), juce::Point<double>(200, 160));
+    EXPECT_EQ(first_corner("obj-2"), juce::Point<double>(79.5, 120)) << "a cord between moved boxes follows";
+    EXPECT_EQ(first_corner("obj-3").y, 100) << "a cord to a box left behind keeps its corners";
+    EXPECT_EQ(selected(), (std::vector<std::string>{"obj-1", "obj-2"}));
+    const std::string step = jpatchercontroller_topundoname(controller());
+    EXPECT_NE(step.find("Move"), std::string::npos) << step;
+    jpatchercontroller_undo(controller());
+    EXPECT_EQ(rect("obj-1"), juce::Point<double>(40, 30));
+    EXPECT_EQ(rect("obj-2"), juce::Point<double>(40, 160));
+
+    // Shift: a mostly horizontal drag stays on the row until it is 10 off it
+    const int shift = mods::shiftModifier;
+    press({70, 41}, left | shift);
+    juce::ModifierKeys::currentModifiers = mods(left | shift);
+    drag({100, 49}, left | shift);
+    EXPECT_EQ(rect("obj-1"), juce::Point<double>(70, 30));
+    drag({100, 52}, left | shift);
+    EXPECT_EQ(rect("obj-1"), juce::Point<double>(70, 41));
+    release({100, 52}, shift);
+    juce::ModifierKeys::currentModifiers = mods();
+    EXPECT_EQ(selected(), (std::vector<std::string>{"obj-1", "obj-2"})) << "a Shift-drag deselects nothing";
+}
+
 TEST_F(CanvasMouseTest, TargetingSkipsTheAnchorAndPicksTheNearestInletAheadOfTheMotion)
 {
     // obj-2's inlet is nearer the mouse's end point, but behind its motion
