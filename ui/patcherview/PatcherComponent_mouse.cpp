@@ -576,6 +576,8 @@ bool PatcherComponent::mouseDrag(const juce::MouseEvent &e, BoxComponent *box)
         handleDragPatchline(e);
     else if (press_.dragMode == HitBox || press_.dragMode == HitFrame) {
         const juce::Point<double> now = patcherPoint(e), from = zoom_->toPatcher(press_.downPoint.x, press_.downPoint.y);
+        if (press_.mods.isAltDown() && !press_.duplicated)
+            duplicateForDrag();
         if (!moving_)
             beginMoveSelectedBoxes();
         moveBoxes(now.x - from.x, now.y - from.y);
@@ -609,9 +611,12 @@ bool PatcherComponent::mouseUp(const juce::MouseEvent &e, BoxComponent *box)
     press_.index = 0;
     press_.segment = 0;
     press_.cord = nullptr;
+    /* a duplicate dropped near where it was made is not wanted */
+    const bool cancel = press_.duplicated && e.getDistanceFromDragStart() < 5;
     press_.rubberBand = press_.editTextOnMouseUp = press_.cordAddedByShift = press_.editDrag = false;
+    press_.duplicated = false;
     if (moving_)
-        endMoveBoxes(false);
+        endMoveBoxes(cancel);
     if (transactionOpen_ && pending_.empty())
         endTransaction();
     if (boundsUpdatePending_)
@@ -619,6 +624,22 @@ bool PatcherComponent::mouseUp(const juce::MouseEvent &e, BoxComponent *box)
     object_notify(view_, VEK_SYM("enddrag"), nullptr);
     endPress();
     return false;
+}
+
+/* An Option-drag drags a copy of the selection: one step with the move. */
+void PatcherComponent::duplicateForDrag()
+{
+    press_.duplicated = true;
+    _jpatchercontroller *c = controller();
+    if (!c)
+        return;
+    if (!transactionOpen_) {
+        jpatchercontroller_begintransaction_command(c, VEK_SYM("dup"));
+        transactionOpen_ = true;
+    }
+    const long offset = jpatchercontroller_disableoffset(c, 1);
+    menu_dup();
+    jpatchercontroller_disableoffset(c, offset);
 }
 
 bool PatcherComponent::mouseMove(const juce::MouseEvent &e, BoxComponent *box)

@@ -560,6 +560,41 @@ TEST_F(CanvasMouseTest, DraggingBoxesMovesThemInOneStepWithTheCornersBetweenThem
     EXPECT_EQ(selected(), (std::vector<std::string>{"obj-1", "obj-2"})) << "a Shift-drag deselects nothing";
 }
 
+// An Option-drag drags a copy, one step with its move; let go within 5
+// pixels of the press and the copy goes again.
+TEST_F(CanvasMouseTest, AnOptionDragDragsACopyUnlessDroppedNearThePress)
+{
+    struct row {
+        float to;
+        long boxes;
+    };
+    for (const row &r : {row{40, 2}, row{3, 1}}) {
+        load(document({testbox("obj-1", 40, 30, 60, 22)}));
+        pump();
+        const int alt = mods::altModifier;
+        press({70, 41}, left | alt);
+        drag({70 + r.to / 2, 41}, left | alt);
+        drag({70 + r.to, 41}, left | alt);
+        release({70 + r.to, 41}, alt);
+        long n = 0;
+        for (_jbox *b = (_jbox *)jpatcher_get_firstobject((_jpatcher *)patcher()); b; b = (_jbox *)jbox_get_nextobject(b))
+            n++;
+        EXPECT_EQ(n, r.boxes) << r.to;
+        _rect original;
+        jbox_get_patching_rect(boxnamed("obj-1"), &original);
+        EXPECT_EQ(original.x, 40) << "the original stays";
+        if (r.boxes == 2) {
+            _rect copy;
+            jbox_get_patching_rect((_jbox *)jpatcher_get_lastobject((_jpatcher *)patcher()), &copy);
+            EXPECT_EQ(copy.x, 80);
+            EXPECT_EQ(copy.y, 30);
+            jpatchercontroller_undo(controller());
+            EXPECT_EQ(jpatcher_get_firstobject((_jpatcher *)patcher()), jpatcher_get_lastobject((_jpatcher *)patcher()))
+                << "one undo takes the copy away";
+        }
+    }
+}
+
 TEST_F(CanvasMouseTest, TargetingSkipsTheAnchorAndPicksTheNearestInletAheadOfTheMotion)
 {
     // obj-2's inlet is nearer the mouse's end point, but behind its motion
