@@ -175,6 +175,10 @@ void PatcherComponent::finishMoveOrSizeObjects(bool cancel)
         atom_setobj(&moved.back(), (*it)->getBox());
     }
     gestureBoxes_.clear();
+    /* the span first: cancelling may free the boxes (a dropped duplicate) */
+    _rect span = {0, 0, 0, 0}, visible = {0, 0, 0, 0};
+    if (!moved.empty())
+        jpatcher_boxspan((_jpatcher *)patcher_, view_, (long)moved.size(), moved.data(), &span);
     if (transactionOpen_ && controller()) {
         transactionOpen_ = false;
         if (cancel)
@@ -183,10 +187,8 @@ void PatcherComponent::finishMoveOrSizeObjects(bool cancel)
             jpatchercontroller_endtransaction(controller());
     }
     press_.editDrag = false;
-    if (moved.empty())
+    if (moved.empty() || cancel)
         return;
-    _rect span = {0, 0, 0, 0}, visible = {0, 0, 0, 0};
-    jpatcher_boxspan((_jpatcher *)patcher_, view_, (long)moved.size(), moved.data(), &span);
     patcherview_getvisiblecanvasrect((t_patcherview *)view_, &visible);
     const bool shown = span.x < visible.x + visible.width && visible.x < span.x + span.width &&
                        span.y < visible.y + visible.height && visible.y < span.y + span.height;
