@@ -148,12 +148,15 @@ struct outlet {
     inlet *o_chained;           /* the inlet recorded by inlet_chain */
     outlet *o_next;             /* next outlet of the owner, to the right */
     long o_disabled;
-    symbol *o_cachesel;         /* last message, for outlet_cache_getdata */
-    long o_cachec;
-    atom *o_cachev;
-    long o_cachecap;
-    t_atom_long o_cacheserial;
-    long o_cacheon;
+    struct outlet_cache *o_cache; /* the last message, kept once outlet_cache_getdata asked; else null */
+};
+
+struct outlet_cache {
+    symbol *sel;                /* null: nothing kept */
+    long argc;
+    atom *argv;
+    long cap;
+    t_atom_long serial;
 };
 
 enum { INLET_PLAIN = 0, INLET_PROXY = 1 };
