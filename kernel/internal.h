@@ -75,13 +75,15 @@ enum {
     OBJFLAG_INSTANCEMETHODS = 0x10 /* methods of its own, found before the class's */
 };
 
-/* An attribute some set or touch of this object marked: one per name, kept
- * until the record goes (cleaning clears the mark, never the node), so a
- * reader may walk the chain without a lock. */
+/* Attributes some set or touch of this object marked, a few names a node:
+ * a name once added keeps its place until the record goes (cleaning clears
+ * its bit, never the name), so a reader may walk the chain without a lock. */
+enum { ATTRMARK_NAMES = 6 };
 struct attrmark {
-    symbol *name;
-    long modified;
     attrmark *next;
+    long count;                 /* names filled, published with release */
+    unsigned long modified;     /* bit i: names[i] is modified */
+    symbol *names[ATTRMARK_NAMES];
 };
 
 struct obexrecord {
