@@ -74,6 +74,15 @@ void rect_atoms(atom *av, const _rect &r)
     atom_setfloat(av, r.x), atom_setfloat(av + 1, r.y), atom_setfloat(av + 2, r.width), atom_setfloat(av + 3, r.height);
 }
 
+/* The inherit mode a saved call restores: the current state for a style
+ * attribute, -1 (the value only) otherwise. */
+long saved_mode(void *o, symbol *attr)
+{
+    auto isstyle = patcher_link(object_attr_isstyleattr);
+    auto inherited = patcher_link(object_attr_getinherited);
+    return isstyle && inherited && isstyle(o, attr) ? (inherited(o, attr) ? 1 : 0) : -1;
+}
+
 long set_inherited(void *o, symbol *attr, long mode)
 {
     auto fn = patcher_link(object_attr_setinherited);
@@ -136,7 +145,7 @@ long jpatchercontroller_saveattr(_jpatchercontroller *x, long which, long count,
             continue;
         std::vector<atom> av(4 + n);
         atom_setsym(&av[0], attr);
-        atom_setlong(&av[1], -1);
+        atom_setlong(&av[1], saved_mode(o, attr));
         atom_setlong(&av[2], n);
         for (long k = 0; k < n; k++)
             av[3 + k] = values[k];
@@ -168,7 +177,7 @@ long jpatchercontroller_setattr_imp(_jpatchercontroller *x, symbol *, long argc,
         if (void *o = jpatchercontroller_resolve(x, targets + i)) {
             if (!recording)
                 jpatchercontroller_selectinview(x, o);
-            object_attr_setvalueof(o, attr, c, argv + 3);
+            object_attr_setvalueof_ext(o, attr, c, argv + 3);
             set_inherited(o, attr, mode);
         }
     if (recording) {

@@ -7,7 +7,10 @@
  * and the views get one "begintransaction" and one "endtransaction" per
  * step. While the undo manager replays, edits record nothing. */
 #include "patcher/controller/controller_records.h"
+#include "patcher/controller/boxedits.h"
 #include "patcher/controller/controller_edits.h"
+#include "patcher/controller/clipboardedits.h"
+#include "patcher/controller/attributeflags.h"
 #include "patcher/jpatcher_files.h"
 #include "kernel/files/loader.h"
 
@@ -29,10 +32,20 @@ const struct {
     {"removeline", "Delete Patch Cord"},
     {"removelines", "Delete Patch Cords"},
     {"insertobject", "New Object"},
+    {"insertobjects", "New Objects"},
+    {"removeobject", "Delete Object"},
+    {"removeobjects", "Delete Objects"},
     {"movelines", "Move Patch Cords"},
     {"removesegment", "Remove Segment"},
     {"setboxrect", "Move Box"},
     {"saveboxrects", "Save Box Rectangles"},
+    {"applygrid", "Snap to Grid"},
+    {"typing", "Typing"},
+    {"applyprototype", "Apply Prototype"},
+    {"patcherattrchange", "Change Patcher Attribute"},
+    {"delete", "Delete"},
+    {"extract", "Extract"},
+    {"parameterattrchange", "Change Parameter Attribute"},
 };
 
 /* Labels of the menu commands that name steps. */
@@ -42,6 +55,32 @@ const struct {
     {"lineup", "Align"},
     {"route", "Auto-Route Patch Cords"},
     {"lineupconnections", "Line Up Connections"},
+    {"fixwidth", "Fix Width"},
+    {"alignmenu", "Align"},
+    {"align_left", "Left Edges"},
+    {"align_center", "Horizontal Centers"},
+    {"align_right", "Right Edges"},
+    {"align_top", "Top Edges"},
+    {"align_middle", "Vertical Centers"},
+    {"align_bottom", "Bottom Edges"},
+    {"distributemenu", "Distribute"},
+    {"distribute_horizontally", "Horizontally"},
+    {"distribute_vertically", "Vertically"},
+    {"bfront", "Bring to Front"},
+    {"back", "Send to Back"},
+    {"forward", "Bring Forward"},
+    {"backward", "Send Backward"},
+    {"includebg", "Include in Background"},
+    {"excludebg", "Remove from Background"},
+    {"setdefaults", "Restore Defaults"},
+    {"cut", "Cut"},
+    {"paste", "Paste"},
+    {"pastereplace", "Paste Replace"},
+    {"dup", "Duplicate"},
+    {"hide", "Hide on Lock"},
+    {"show", "Show on Lock"},
+    {"ignoreclick", "Ignore Click"},
+    {"respondtoclick", "Respond to Click"},
 };
 
 _undomanager *um(_jpatchercontroller *x) { return x ? x->undomanager : nullptr; }
@@ -441,6 +480,11 @@ void jpatchercontroller_initclass(void)
         class_addmethod(s_controller, d.fn, d.name, ATOM_CANT, 0);
     class_addmethod(s_controller, (method)jpatchercontroller_disableoffset, "disableoffset", ATOM_LONG, 0);
     jpatchercontroller_addeditmethods(s_controller);
+    jpatchercontroller_addplacementmethods(s_controller);
+    jpatchercontroller_addboxmethods(s_controller);
+    jpatchercontroller_addclipboardmethods(s_controller);
+    jpatchercontroller_addattributemethods(s_controller);
+    jpatchercontroller_addbasicnewobjects(s_controller); /* last: only where no other is there */
     class_register(VEK_SYM("nobox"), s_controller);
 }
 

@@ -1,0 +1,226 @@
+// Copy, cut, paste and duplicate through the controller: where pastes land,
+// that each is one undo step, which cords travel with the boxes, and old
+// message text from the clipboard.
+#include "patcher/controller/tests/controllertest.h"
+#include "patcher/controller/clipboardedits.h"
+#include "patcher/jpatchline.h"
+#include "ui/clipboard/systemclip.h"
+
+#include <algorithm>
+#include <string>
+
+using namespace ctest;
+
+namespace {
+
+struct Clip : Edit {
+    void SetUp() override
+    {
+        Edit::SetUp();
+        systemclip_setbackend(nullptr);
+        systemclip_puttext("", 0);
+    }
+    static atom of(_jbox *b)
+    {
+        atom a;
+        atom_setobj(&a, b);
+        return a;
+    }
+    long steps() const { return (long)undomanager_getsize(jpatchercontroller_getundomanager(c), 0); }
+    std::vector<_jbox *> boxes() const
+    {
+        std::vector<_jbox *> out;
+        for (void *b = jpatcher_get_firstobject(p); b; b = jbox_get_nextobject((_jbox *)b))
+            out.push_back((_jbox *)b);
+        return out;
+    }
+    static std::pair<double, double> at(_jbox *b)
+    {
+        _rect r;
+        jbox_get_patching_rect(b, &r);
+        return {r.x, r.y};
+    }
+    static std::string clip_text()
+    {
+        t_handle h = sysmem_newhandle(0);
+        std::string s = systemclip_gettext(nullptr, h) == 0 ? *h : "";
+        sysmem_freehandle(h);
+        return s;
+    }
+};
+
+TEST_F(Clip, PastesStepFifteenFromTheCopyEachOneUndoStep)
+{
+    _jbox *a = box(100, 50, "obj-1");
+    atom sel = of(a);
+    ASSERT_EQ(jpatchercontroller_copyboxes(c, 1, &sel, 0), 0);
+    EXPECT_EQ(steps(), 0) << "a copy records nothing";
+    for (int k = 1; k <= 3; k++) {
+        ASSERT_EQ(jpatchercontroller_paste(c), 0);
+        EXPECT_EQ(steps(), k);
+        EXPECT_STREQ(jpatchercontroller_topundoname(c), "Paste");
+        std::vector<_jbox *> all = boxes();
+        ASSERT_EQ(all.size(), (size_t)k + 1);
+        EXPECT_EQ(at(all.back()), std::make_pair(100.0 + 15 * k, 50.0 + 15 * k)) << "paste " << k;
+    }
+    jpatchercontroller_undo(c);
+    EXPECT_EQ(boxes().size(), 3u);
+    jpatchercontroller_redo(c);
+    ASSERT_EQ(boxes().size(), 4u);
+    EXPECT_EQ(at(boxes().back()), std::make_pair(145.0, 95.0));
+}
+
+TEST_F(Clip, CutThenPasteRestoresThePlaceAndTheInnerCord)
+{
+    _jbox *a = box(30, 40, "obj-1"), *b = box(30, 120, "obj-2"), *outside = box(200, 40, "obj-3");
+    ASSERT_EQ(drag_cord(a, 0, b, 0), 0);
+    ASSERT_EQ(drag_cord(outside, 0, b, 1), 0);
+    long before = steps();
+    atom sel[2] = {of(a), of(b)};
+    ASSERT_EQ(jpatchercontroller_cutboxes(c, 2, sel), 0);
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_STREQ(jpatchercontroller_topundoname(c), "Cut");
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(cords(), 0);
+
+    ASSERT_EQ(jpatchercontroller_paste(c), 0);
+    std::vector<_jbox *> all = boxes();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(at(all[1]), std::make_pair(30.0, 40.0));
+    EXPECT_EQ(at(all[2]), std::make_pair(30.0, 120.0));
+    EXPECT_EQ(cords(), 1) << "only the cord between the cut boxes travels";
+    EXPECT_NE(cord(all[1], 0, all[2], 0), nullptr);
+
+    jpatchercontroller_undo(c); // the paste
+    jpatchercontroller_undo(c); // the cut
+    EXPECT_EQ(boxes().size(), 3u);
+    EXPECT_EQ(cords(), 2) << "undoing the cut brings back both cords";
+}
+
+TEST_F(Clip, DuplicateLandsFifteenAwayInOneStep)
+{
+    _jbox *a = box(10, 10, "obj-1"), *b = box(10, 90, "obj-2");
+    ASSERT_EQ(drag_cord(a, 0, b, 0), 0);
+    systemclip_puttext("untouched", 9);
+    long before = steps();
+    atom sel[2] = {of(a), of(b)};
+    ASSERT_EQ(jpatchercontroller_duplicateboxes(c, 2, sel), 0);
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_STREQ(jpatchercontroller_topundoname(c), "Duplicate");
+    std::vector<_jbox *> all = boxes();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(at(all[2]), std::make_pair(25.0, 25.0));
+    EXPECT_EQ(at(all[3]), std::make_pair(25.0, 105.0));
+    EXPECT_EQ(cords(), 2);
+    EXPECT_EQ(clip_text(), "untouched") << "duplicate leaves the clipboard alone";
+    _pt offset;
+    jpatcher_getoffset(p, &offset);
+    EXPECT_EQ(offset.x, 0);
+    EXPECT_EQ(offset.y, 0);
+}
+
+TEST_F(Clip, NothingToCopyOrPasteStillMovesTheOffset)
+{
+    systemclip_puttext("keep", 4);
+    EXPECT_EQ(jpatchercontroller_copyboxes(c, 0, nullptr, 0), -1);
+    EXPECT_EQ(clip_text(), "keep");
+    atom sel = of(box(100, 100, "obj-1"));
+    jpatchercontroller_copyboxes(c, 1, &sel, 0);
+    std::string copied = clip_text();
+    systemclip_puttext("keep", 4);
+    EXPECT_EQ(jpatchercontroller_paste(c), -1) << "plain text is no patcher content";
+    EXPECT_EQ(steps(), 0);
+    systemclip_puttext(copied.c_str(), (long)copied.size());
+    jpatchercontroller_paste(c);
+    EXPECT_EQ(at(boxes().back()), std::make_pair(130.0, 130.0)) << "the empty paste advanced the offset";
+}
+
+TEST_F(Clip, CompressedCopyPastesBack)
+{
+    _jbox *a = box(60, 60, "obj-1");
+    atom sel = of(a);
+    ASSERT_EQ(object_method_typed(c, gensym("copycompressed"), 1, &sel, nullptr), VEK_ERR_NONE);
+    EXPECT_EQ(clip_text().find("\"boxes\""), std::string::npos);
+    ASSERT_EQ(jpatchercontroller_paste(c), 0);
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(at(boxes().back()), std::make_pair(75.0, 75.0));
+}
+
+TEST_F(Clip, PasteAtPutsTheBoxesAtThePoint)
+{
+    _jbox *a = box(60, 60, "obj-1");
+    atom sel = of(a);
+    jpatchercontroller_copyboxes(c, 1, &sel, 0);
+    ASSERT_EQ(jpatchercontroller_pasteat(c, 300, 200), 0);
+    EXPECT_EQ(at(boxes().back()), std::make_pair(360.0, 260.0));
+    _pt offset;
+    jpatcher_getoffset(p, &offset);
+    EXPECT_EQ(offset.x, 0);
+    EXPECT_EQ(jpatchercontroller_disableoffset(c, 0), 0) << "the paste gave back its offset switch";
+}
+
+TEST_F(Clip, OldTextFromAnotherProgramKeepsItsRestrictions)
+{
+    const char text[] = "#P newex 40 40 60 196617 ptestobj;\r#P newex 40 90 60 196617 ptestobj;\r"
+                        "#P connect 0 0 1 0;\r#X sendsomewhere 1;\rsomeone bang;";
+    systemclip_puttext(text, (long)sizeof text - 1);
+    PostCapture posts;
+    ASSERT_EQ(jpatchercontroller_paste(c), 0);
+    EXPECT_EQ(steps(), 1);
+    std::vector<_jbox *> all = boxes();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(cords(), 1);
+    EXPECT_TRUE(posts.contains("someone: no such object")) << "messages to other receivers are refused and said";
+    EXPECT_TRUE(posts.contains("#X: no such object"));
+    jpatchercontroller_undo(c);
+    EXPECT_TRUE(boxes().empty());
+}
+
+} // namespace
+
+#include "style/style.h"
+
+namespace {
+
+_style *local_style(_jpatcher *p, const char *name, std::vector<double> bg)
+{
+    _style *s = style_new(gensym(name));
+    style_store(p, gensym(name), s);
+    std::vector<atom> av(bg.size());
+    for (size_t i = 0; i < bg.size(); i++)
+        atom_setfloat(&av[i], bg[i]);
+    style_setvalueof(s, gensym("bgcolor"), gensym("default"), (long)av.size(), av.data());
+    inheritab_setflag(s, gensym("bgcolor"), INHERITAB_OWNVALUE, 1, 0);
+    return s;
+}
+
+std::vector<double> bgcolor(void *b)
+{
+    double v[4] = {0, 0, 0, 0};
+    object_attr_getdouble_array(b, gensym("bgcolor"), 4, v);
+    return {v[0], v[1], v[2], v[3]};
+}
+
+TEST_F(Clip, PastedBoxKeepsItsLookWhereItsStyleDiffers)
+{
+    _jpatcher *source = ptest::new_patcher();
+    local_style(source, "look", {1, 0, 0, 1});
+    _jbox *red = newobject_sprintf(source, "@vekclass newobj @text ptestobj @style look @patching_rect 10 10 60 20");
+    ASSERT_NE(red, nullptr);
+    ASSERT_EQ(bgcolor(red), (std::vector<double>{1, 0, 0, 1}));
+    local_style(p, "look", {0, 0, 1, 1});
+    _jbox *blue = newobject_sprintf(p, "@vekclass newobj @text ptestobj @style look @patching_rect 200 10 60 20");
+    ASSERT_EQ(bgcolor(blue), (std::vector<double>{0, 0, 1, 1}));
+
+    atom sel = of(red);
+    _jpatchercontroller *from = (_jpatchercontroller *)jpatcher_get_controller(source);
+    ASSERT_EQ(jpatchercontroller_copyboxes(from, 1, &sel, 0), 0);
+    ASSERT_EQ(jpatchercontroller_paste(c), 0);
+    std::vector<_jbox *> all = boxes();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(bgcolor(all.back()), (std::vector<double>{1, 0, 0, 1})) << "the pasted box looks as it did";
+    EXPECT_EQ(bgcolor(blue), (std::vector<double>{0, 0, 1, 1})) << "this patcher's style stays";
+    object_free(source);
+}
+
+} // namespace
