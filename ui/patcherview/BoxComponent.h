@@ -111,6 +111,11 @@ public:
     juce::ProgressBar *getProgressBar() const { return progress_.get(); }
     /* Places the contained component and the progress bar. */
     void moved() override;
+    /* When the box's class has "boxscreenrectchanged" or
+     * "boxvisibilitychanged": a watcher that calls them (box, view[, shown])
+     * whenever the component moves or resizes on screen or is shown or hidden. */
+    void makeMovementWatcher();
+    void deleteMovementWatcher() { watcher_.reset(); }
 
 private:
     void applyBuffering();
@@ -144,6 +149,7 @@ private:
     bool containedFollowsZoom_ = true;
     bool containedClicks_ = true, containedChildClicks_ = true;
     std::unique_ptr<juce::ProgressBar> progress_;
+    std::unique_ptr<juce::ComponentMovementWatcher> watcher_;
 };
 
 #endif
