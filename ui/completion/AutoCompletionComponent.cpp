@@ -84,8 +84,9 @@ AutoCompletionComponent::AutoCompletionComponent(BoxComponent *box, juce::TextEd
     setResizeLimits(250, 150, 5000, 5000);
     done_.setButtonText(juce::translate("Done"));
     done_.addListener(this);
-    addAndMakeVisible(done_);
-    addChildComponent(description_);
+    juce::Component::addAndMakeVisible(done_);
+    content_.addChildComponent(description_);
+    setContentNonOwned(&content_, false);
     editor_.addListener(this);
     spaceAccepts_ = pref_on("autocompletionspace", true);
     load_winners();
@@ -467,7 +468,7 @@ void AutoCompletionComponent::showList()
     list_->setRowHeight(kRowHeight);
     list_->setWantsKeyboardFocus(false);
     list_->setOpaque(false);
-    addAndMakeVisible(*list_);
+    content_.addAndMakeVisible(*list_);
     if (!isOnDesktop() && have_display() && editor_.isShowing()) {
         juce::Point<int> at = editor_.getScreenPosition();
         editorHeight_ = editor_.getHeight();
@@ -493,20 +494,24 @@ void AutoCompletionComponent::sizeWindow()
 {
     int rows = std::clamp((int)rows_.size(), 7, 10);
     int w = s_size.x > 0 ? s_size.x : 350, h = s_size.y > 0 ? s_size.y : kRowHeight * rows;
-    setSize(w, h + 20 + (description_.isVisible() ? 40 : 0));
+    setSize(w, h + 20);
 }
 
 void AutoCompletionComponent::resized()
 {
     juce::ResizableWindow::resized();
-    juce::Rectangle<int> area = getLocalBounds().withTrimmedBottom(20);
+    done_.setBounds(7, getHeight() - 15, 12, 12);
+}
+
+void AutoCompletionComponent::layoutContent()
+{
+    juce::Rectangle<int> area = content_.getLocalBounds();
+    if (list_ && isOnDesktop() && area.getWidth() > 0 && area.getHeight() > 0)
+        s_size = {area.getWidth(), area.getHeight()};
     if (description_.isVisible())
         description_.setBounds(area.removeFromBottom(40));
     if (list_)
         list_->setBounds(area);
-    done_.setBounds(7, getHeight() - 15, 12, 12);
-    if (list_ && isOnDesktop() && area.getWidth() > 0 && area.getHeight() > 0)
-        s_size = {area.getWidth(), area.getHeight()};
 }
 
 void AutoCompletionComponent::setDescription(const juce::String &text)
