@@ -100,7 +100,6 @@ t_vek_err sticky_clear(_hashtab *t, symbol *name); /* no name or "all": every on
 
 /* Per-instance attribute state kept in the extension record. */
 struct attrstate {
-    long modified;
     long invisible;
     long enumc;                 /* enumeration on/off flags, enumv null when unset */
     atom *enumv;

@@ -267,8 +267,40 @@ attrstate *attrstate_get(void *o, symbol *name, bool create)
     });
 }
 
+attrmark *mark_of(obexrecord *r, symbol *name)
+{
+    for (attrmark *m = r ? __atomic_load_n(&r->marks, __ATOMIC_ACQUIRE) : nullptr; m; m = m->next)
+        if (m->name == name)
+            return m;
+    return nullptr;
+}
+
+/* Marks the attribute modified: a node of its own the first time. */
+void mark_modified(void *o, symbol *name)
+{
+    obexrecord *r = object_obex_enforce(o);
+    if (!r)
+        return;
+    attrmark *m = made_once([r, name] { return mark_of(r, name); }, [r, name]() -> attrmark * {
+        auto *n = (attrmark *)vek_smallheap_alloc(sizeof(attrmark));
+        if (!n)
+            return nullptr;
+        n->name = name;
+        n->next = r->marks;
+        __atomic_store_n(&r->marks, n, __ATOMIC_RELEASE);
+        return n;
+    });
+    if (m)
+        m->modified = 1;
+}
+
 void attrstate_free_all(obexrecord *r)
 {
+    for (attrmark *m = r->marks, *next; m; m = next) {
+        next = m->next;
+        vek_smallheap_free(m);
+    }
+    r->marks = nullptr;
     if (!r->attrstate)
         return;
     hashtab_funall(r->attrstate, [](_hashtab_entry *e, void *) {
@@ -285,8 +317,7 @@ void attrstate_free_all(obexrecord *r)
 void attr_changed(void *o, _attr *a)
 {
     if (full(o))
-        if (attrstate *st = attrstate_get(o, a->name, true))
-            st->modified = 1;
+        mark_modified(o, a->name);
     object_notify(o, VEK_SYM("attr_modified"), a);
 }
 
@@ -475,16 +506,15 @@ t_vek_err object_attr_touch_parse(void *o, const char *names)
 
 long object_attr_modified(void *o, symbol *name)
 {
-    attrstate *st = name ? attrstate_get(o, name, false) : nullptr;
-    return st ? st->modified : 0;
+    attrmark *m = name ? mark_of(obex_record(o), name) : nullptr;
+    return m ? m->modified : 0;
 }
 
 void object_attr_cleanall(void *o)
 {
     obexrecord *r = obex_record(o);
-    if (r && r->attrstate)
-        hashtab_funall(r->attrstate, [](_hashtab_entry *e, void *) { ((attrstate *)e->value)->modified = 0; },
-                       nullptr);
+    for (attrmark *m = r ? __atomic_load_n(&r->marks, __ATOMIC_ACQUIRE) : nullptr; m; m = m->next)
+        m->modified = 0;
 }
 
 t_vek_err object_attr_getnames(void *o, long *count, symbol ***names)

@@ -75,13 +75,23 @@ enum {
     OBJFLAG_INSTANCEMETHODS = 0x10 /* methods of its own, found before the class's */
 };
 
+/* An attribute some set or touch of this object marked: one per name, kept
+ * until the record goes (cleaning clears the mark, never the node), so a
+ * reader may walk the chain without a lock. */
+struct attrmark {
+    symbol *name;
+    long modified;
+    attrmark *next;
+};
+
 struct obexrecord {
     long flags;                 /* OBEX_FLAG_* */
+    attrmark *marks;            /* modified marks, pushed at the head */
     _hashtab *store;            /* named values, made on demand */
     _hashtab *attrs;            /* instance attributes: name -> attribute (owned) */
     _linklist *attrorder;       /* instance attribute names in order (data) */
     methodtable *methods;       /* instance methods, null when none */
-    _hashtab *attrstate;        /* per-instance attribute state (disabled, invisible, enum, modified) */
+    _hashtab *attrstate;        /* per-instance attribute state (invisible, enumeration, settings) */
     _hashtab *sticky_attr;
     _hashtab *sticky_method;
 };
@@ -117,8 +127,20 @@ struct connection {
     symbol *monitorsel;
 };
 
+/* An outlet of one plain connection keeps that connection's resolved calls
+ * itself: a walk then tests the outlet's stamp alone and makes one call.
+ * o_faststamp is the dispatch stamp at which they were copied, 0 when they
+ * stand for nothing; every change of the connection list, a monitor, the
+ * cache or the enable flag sets it to 0 under the connection lock. */
 struct outlet {
     smallobject ob;             /* class "outlet" */
+    long o_faststamp;
+    void *(*o_fint)(void *, t_atom_long);
+    void *o_tint;
+    void *(*o_ffloat)(void *, double);
+    void *o_tfloat;
+    void *(*o_fbang)(void *);
+    void *o_tbang;
     connection *o_conns;        /* head delivers first */
     long o_slow;                /* nonzero (disabled or cached): walks take the general path */
     object *o_owner;            /* null for a free outlet */
@@ -164,8 +186,9 @@ struct vek_threadstate {
     long stackcap;
 };
 vek_threadstate *vek_threadstate_init();
-/* __thread: plain data, so no initialisation wrapper on each access */
-extern __thread vek_threadstate t_vek_threadstate __attribute__((tls_model("initial-exec")));
+/* __thread: plain data, so no initialisation wrapper on each access; the
+ * kernel is linked into executables only, so its offset is a constant */
+extern __thread vek_threadstate t_vek_threadstate __attribute__((tls_model("local-exec")));
 inline vek_threadstate *vek_threadstate_get()
 {
     vek_threadstate *ts = &t_vek_threadstate;

@@ -61,7 +61,7 @@ thread_local stack_holder t_holder;
 
 } // namespace
 
-__thread vek_threadstate t_vek_threadstate __attribute__((tls_model("initial-exec")));
+__thread vek_threadstate t_vek_threadstate __attribute__((tls_model("local-exec")));
 long g_msg_debug_intraceloop;
 long g_vek_trace;
 extern long vek_trace_on __attribute__((alias("g_vek_trace"), visibility("hidden")));

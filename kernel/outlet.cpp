@@ -17,7 +17,13 @@
  * A connection resolves again whenever its stamp is not the dispatch stamp
  * (so any change of methods or inlet receivers reaches it); one that is
  * monitored or removed never resolves and always goes the general way, as
- * do outlets and threads off the common case. */
+ * do outlets and threads off the common case.
+ *
+ * An outlet of one plain connection goes further: its first walk copies the
+ * connection's resolved calls into the outlet with the stamp they hold for,
+ * and every later send tests that stamp and the thread's guard and makes
+ * the one call. Whatever changes the connection list, monitors, caches or
+ * disables the outlet clears the copy under the connection lock first. */
 #include "kernel/internal.h"
 
 #include <atomic>
@@ -130,6 +136,12 @@ void park(connection *c)
     s_pending.store(true, std::memory_order_relaxed);
 }
 
+/* The outlet's copy of its one connection's calls stands for nothing now. */
+inline void forget_fast(outlet *x)
+{
+    __atomic_store_n(&x->o_faststamp, 0, __ATOMIC_RELEASE);
+}
+
 } // namespace
 
 /* The outlet class's destructor. A walk of this outlet may be in progress
@@ -145,6 +157,7 @@ void outlet_release(outlet *x)
             *pp = x->o_next;
         x->o_owner = nullptr;
     }
+    forget_fast(x);
     connection *c = x->o_conns;
     x->o_conns = nullptr;
     while (c) {
@@ -250,6 +263,7 @@ void cache(outlet *x, symbol *sel, long argc, const atom *argv)
 
 void refresh_slow(outlet *x)
 {
+    forget_fast(x);
     x->o_slow = (x->o_disabled ? 1 : 0) | (x->o_cacheon ? 2 : 0);
 }
 
@@ -276,6 +290,45 @@ __attribute__((noinline)) bool resolve(connection *c)
     }
     __atomic_store_n(&c->stamp, stamp, __ATOMIC_RELEASE);
     return true;
+}
+
+/* The outlet has one connection, neither monitored nor removed, and the
+ * outlet is neither disabled nor cached: its calls may be copied. */
+inline bool single_plain(const outlet *x)
+{
+    const connection *c = x->o_conns;
+    return !x->o_slow && c && !c->next && !c->slow;
+}
+
+/* Copies the one plain connection's resolved calls into the outlet. */
+__attribute__((noinline)) void prime(outlet *x)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    if (!single_plain(x))
+        return;
+    connection *c = x->o_conns;
+    if (c->stamp != vek_dispatch_stamp_now() && !resolve(c))
+        return;
+    x->o_fint = c->fint;
+    x->o_tint = c->tint;
+    x->o_ffloat = c->ffloat;
+    x->o_tfloat = c->tfloat;
+    x->o_fbang = c->fbang;
+    x->o_tbang = c->dest;
+    __atomic_store_n(&x->o_faststamp, c->stamp, __ATOMIC_RELEASE);
+}
+
+/* The outlet's copied calls hold for the current dispatch stamp. */
+inline bool fast_current(const outlet *x)
+{
+    return __atomic_load_n(&x->o_faststamp, __ATOMIC_ACQUIRE) == vek_dispatch_stamp_now();
+}
+
+/* Copies the calls of an outlet that may hold them and does not yet. */
+inline void prime_if_single(outlet *x)
+{
+    if (__builtin_expect(!fast_current(x) && single_plain(x), 0))
+        prime(x);
 }
 
 void monitor(connection *c, symbol *sel, long argc, const atom *argv)
@@ -343,6 +396,7 @@ connection *find_conn(outlet *x, void *dest)
 
 void unlink_conn(outlet *x, connection *c)
 {
+    forget_fast(x);
     if (c->prev)
         c->prev->next = c->next;
     else
@@ -416,9 +470,14 @@ __attribute__((noinline)) static void *outlet_bang_general(outlet *x)
     return nullptr;
 }
 
-void *outlet_bang(outlet *x)
+/* The common bang walk of an outlet of several connections, or of one whose
+ * calls are not copied yet. */
+__attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
 {
-    if (__builtin_expect(!x || x->o_slow || !fast_enter(&t_vek_threadstate), 0))
+    if (!x)
+        return nullptr;
+    prime_if_single(x);
+    if (__builtin_expect(x->o_slow || !fast_enter(&t_vek_threadstate), 0))
         return outlet_bang_general(x);
     for (connection *c = x->o_conns; c; c = c->next) {
         if (__builtin_expect(c->stamp == vek_dispatch_stamp_now(), 1) || resolve(c))
@@ -430,17 +489,35 @@ void *outlet_bang(outlet *x)
     return nullptr;
 }
 
+void *outlet_bang(outlet *x)
+{
+    if (__builtin_expect(x && fast_current(x), 1) && __builtin_expect(fast_enter(&t_vek_threadstate), 1)) {
+        x->o_fbang(x->o_tbang);
+        fast_leave(&t_vek_threadstate);
+        return nullptr;
+    }
+    return outlet_bang_walk(x);
+}
+
 VEK_END_C
 
 namespace {
 
+/* A number to the resolved call of its type (a connection's or an outlet's copy). */
+template <typename T>
+inline void call_number(void *(*fint)(void *, t_atom_long), void *tint, void *(*ffloat)(void *, double),
+                        void *tfloat, T v)
+{
+    if (std::is_same<T, double>::value)
+        ffloat(tfloat, (double)v);
+    else
+        fint(tint, (t_atom_long)v);
+}
+
 template <typename T>
 inline void resolved_call(connection *c, T v)
 {
-    if (std::is_same<T, double>::value)
-        c->ffloat(c->tfloat, (double)v);
-    else
-        c->fint(c->tint, (t_atom_long)v);
+    call_number<T>(c->fint, c->tint, c->ffloat, c->tfloat, v);
 }
 
 /* One number to a connection off the resolved path: monitored, or removed
@@ -488,12 +565,16 @@ __attribute__((noinline)) void *outlet_number_general(outlet *x, T v)
     return nullptr;
 }
 
-/* The common number walk: one test of the outlet and the thread, then each
- * connection's resolved call. */
+/* The common number walk of an outlet of several connections, or of one
+ * whose calls are not copied yet: one test of the outlet and the thread,
+ * then each connection's resolved call. */
 template <typename T>
-inline void *outlet_number(outlet *x, T v)
+__attribute__((noinline)) void *outlet_number_walk(outlet *x, T v)
 {
-    if (__builtin_expect(!x || x->o_slow || !fast_enter(&t_vek_threadstate), 0))
+    if (!x)
+        return nullptr;
+    prime_if_single(x);
+    if (__builtin_expect(x->o_slow || !fast_enter(&t_vek_threadstate), 0))
         return outlet_number_general<T>(x, v);
     for (connection *c = x->o_conns; c; c = c->next) {
         if (__builtin_expect(c->stamp == vek_dispatch_stamp_now(), 1))
@@ -503,6 +584,25 @@ inline void *outlet_number(outlet *x, T v)
     }
     fast_leave(&t_vek_threadstate);
     return nullptr;
+}
+
+template <typename T>
+inline void copied_call(outlet *x, T v)
+{
+    call_number<T>(x->o_fint, x->o_tint, x->o_ffloat, x->o_tfloat, v);
+}
+
+/* The common send: an outlet whose copied calls hold, on a thread within
+ * its guard, makes the one call; everything else walks. */
+template <typename T>
+inline void *outlet_number(outlet *x, T v)
+{
+    if (__builtin_expect(x && fast_current(x), 1) && __builtin_expect(fast_enter(&t_vek_threadstate), 1)) {
+        copied_call<T>(x, v);
+        fast_leave(&t_vek_threadstate);
+        return nullptr;
+    }
+    return outlet_number_walk<T>(x, v);
 }
 
 } // namespace
@@ -679,6 +779,7 @@ t_vek_err outlet_add(outlet *x, void *dest)
     c->dest = dest;
     c->kind = is_outlet(dest) ? CONN_OUTLET : inlet_isinlet(dest) ? CONN_INLET : CONN_OBJECT;
 
+    forget_fast(x);
     c->next = x->o_conns;
     if (c->next)
         c->next->prev = c;
@@ -721,6 +822,7 @@ void outlet_enable(outlet *x, long enable)
 {
     if (!x)
         return;
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
     x->o_disabled = enable ? 0 : 1;
     refresh_slow(x);
 }
@@ -835,6 +937,7 @@ t_vek_err outlet_addmonitor(outlet *x, void *mon, void *receiver, symbol *sel, l
     connection *c = find_conn(x, receiver);
     if (!c)
         return VEK_ERR_GENERIC;
+    forget_fast(x);
     c->monitor = (object *)mon;
     c->monitorsel = sel;
     c->monitorflags = flags;
@@ -920,6 +1023,7 @@ void *substmess(void *o, outlet *stop, outlet **replacements, symbol *sel, long 
         for (outlet *x = ((object *)o)->o_outlet; x && n < 60 && replacements[n]; x = x->o_next) {
             outs[n] = x;
             saved[n] = x->o_conns;
+            forget_fast(x);
             x->o_conns = replacements[n]->o_conns;
             n++;
             if (x == stop)
@@ -928,8 +1032,10 @@ void *substmess(void *o, outlet *stop, outlet **replacements, symbol *sel, long 
     }
     void *r = typedmess(o, sel, argc, argv);
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    for (long i = 0; i < n; i++)
+    for (long i = 0; i < n; i++) {
+        forget_fast(outs[i]);
         outs[i]->o_conns = saved[i];
+    }
     return r;
 }
 

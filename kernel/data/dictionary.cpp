@@ -156,13 +156,14 @@ vekclass *make_dictionary_class()
 
 /* Blocks of entries, aligned so that each entry is one cache line; a
  * dictionary's blocks double in size as it grows. */
+/* The entries follow the header at once: a dictionary of a few keys (most
+ * of a document's) pays no alignment padding per block. */
 struct dictionary_entryblock {
     dictionary_entryblock *next;
-    void *allocation; /* what malloc gave, before the alignment */
     long capacity, used;
-    alignas(64) _dictionary_entry entries[1];
+    _dictionary_entry entries[1];
 };
-static_assert(sizeof(_dictionary_entry) == 64, "an entry is one cache line");
+static_assert(sizeof(_dictionary_entry) == 64, "an entry is one cache line's size");
 
 namespace {
 
@@ -227,14 +228,23 @@ _dictionary_entry *listed_find(_dictionary *d, symbol *key)
     return e;
 }
 
+/* A full dictionary grows by half what it holds (at least two entries), so
+ * one key added to a dictionary reserved to its exact size costs a small
+ * block while a growing one still makes few. */
+long next_capacity(const dictionary_entrylist &l)
+{
+    long total = 0;
+    for (const dictionary_entryblock *b = l.blocks; b; b = b->next)
+        total += b->capacity;
+    return std::max(2L, total / 2);
+}
+
 bool block_add(dictionary_entrylist &l, long capacity)
 {
     size_t bytes = offsetof(dictionary_entryblock, entries) + (size_t)capacity * sizeof(_dictionary_entry);
-    void *raw = std::malloc(bytes + 63);
-    if (!raw)
+    auto *fresh = (dictionary_entryblock *)std::malloc(bytes);
+    if (!fresh)
         return false;
-    auto *fresh = (dictionary_entryblock *)(((t_ptr_uint)raw + 63) & ~(t_ptr_uint)63);
-    fresh->allocation = raw;
     fresh->next = l.blocks;
     fresh->capacity = capacity;
     fresh->used = 0;
@@ -251,7 +261,7 @@ _dictionary_entry *entry_new(_dictionary *d, symbol *key, const atom &value, t_a
     } else {
         dictionary_entryblock *b = l.blocks;
         if (!b || b->used == b->capacity) {
-            if (!block_add(l, b ? b->capacity * 2 : kFirstBlock))
+            if (!block_add(l, b ? next_capacity(l) : kFirstBlock))
                 return nullptr;
             b = l.blocks;
         }
@@ -327,7 +337,7 @@ void contents_free(dictionary_table *t, dictionary_entrylist *l)
             dictionary_freevalue(&e->e_value, e->e_flags);
     while (dictionary_entryblock *b = l->blocks) {
         l->blocks = b->next;
-        std::free(b->allocation);
+        std::free(b);
     }
     std::free(t->slots);
     *t = dictionary_table();

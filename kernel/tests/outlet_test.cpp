@@ -163,6 +163,67 @@ TEST_F(Outlets, DeliveryFollowsReceiverChangesAfterFirstUse)
     EXPECT_EQ(dst->log->back(), "float 6.000000");
 }
 
+// An outlet of one connection that has delivered hears of every later
+// change of its connections: each kind of send, after each change.
+TEST_F(Outlets, UsedSingleConnectionFollowsLaterChanges)
+{
+    struct change {
+        const char *name;
+        void (*apply)(walker *src, walker *a, walker *b);
+        const char *a_hears, *b_hears; // after the change, "" for nothing
+    };
+    const change changes[] = {
+        {"second connection", [](walker *s, walker *, walker *b) { outlet_add(s->out, b); }, "x", "x"},
+        {"removed", [](walker *s, walker *a, walker *) { outlet_rm(s->out, a); }, "", ""},
+        {"replaced", [](walker *s, walker *a, walker *b) { outlet_rm(s->out, a); outlet_add(s->out, b); }, "", "x"},
+        {"monitored", [](walker *s, walker *a, walker *b) { outlet_addmonitor(s->out, b, a, nullptr, 0); }, "x",
+         "seen x"},
+        {"disabled", [](walker *s, walker *, walker *) { outlet_enable(s->out, 0); }, "", ""},
+    };
+    struct send {
+        const char *text, *seen; // as the receiver and a monitor log it
+        void (*run)(outlet *o);
+    };
+    const send sends[] = {
+        {"bang", "bang", [](outlet *o) { outlet_bang(o); }},
+        {"int 3", "int 3", [](outlet *o) { outlet_int(o, 3); }},
+        {"float 1.500000", "float 1.5", [](outlet *o) { outlet_float(o, 1.5); }},
+    };
+    for (const change &c : changes)
+        for (const send &sd : sends) {
+            walker *src = make(), *a = make(), *b = make();
+            outlet_add(src->out, a);
+            sd.run(src->out);
+            sd.run(src->out);
+            ASSERT_EQ(*a->log, (std::vector<std::string>{sd.text, sd.text})) << c.name;
+            a->log->clear();
+            c.apply(src, a, b);
+            sd.run(src->out);
+            auto heard = [&](const char *pattern) {
+                std::string p = pattern;
+                if (p.empty())
+                    return std::vector<std::string>{};
+                bool monitor = p.rfind("seen ", 0) == 0;
+                return std::vector<std::string>{p.replace(p.find('x'), 1, monitor ? sd.seen : sd.text)};
+            };
+            EXPECT_EQ(*a->log, heard(c.a_hears)) << c.name << ", " << sd.text;
+            EXPECT_EQ(*b->log, heard(c.b_hears)) << c.name << ", " << sd.text;
+        }
+}
+
+// A connection to an inlet that has delivered: a bang reaches the owner
+// through the inlet, a number the owner's method straight.
+TEST_F(Outlets, UsedConnectionToAnInletKeepsEachSendsReceiver)
+{
+    walker *src = make(), *dst = make();
+    outlet_add(src->out, inlet_new(dst, nullptr));
+    for (int i = 0; i < 2; i++) {
+        outlet_int(src->out, 4);
+        outlet_bang(src->out);
+    }
+    EXPECT_EQ(*dst->log, (std::vector<std::string>{"int 4", "bang", "int 4", "bang"}));
+}
+
 // While tracing, the message stack names each receiver being handled, and
 // nothing once it returns; without tracing, walks leave it alone.
 TEST_F(Outlets, TracingRecordsTheReceiverOnlyWhileItHandles)
@@ -304,6 +365,8 @@ TEST_F(Outlets, SubstmessPointsTheCalleesOutletsAtTheReplacementsThenRestoresThe
     outlet_add(proxyowner->out, instead);
     outlet *repl[] = {proxyowner->relay, proxyowner->out, nullptr};
 
+    outlet_int(callee->out, 0); // used before: its one connection's calls are kept
+    usual->log->clear();
     atom a;
     atom_setlong(&a, 2);
     outlet_substmess(src->out, repl, gensym("echo"), 1, &a);

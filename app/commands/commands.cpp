@@ -1,0 +1,45 @@
+/* Installs the application's commands: the "vek" object's menu messages
+ * and the patcher view's document commands, when the "vek" class is
+ * registered (the view class is made then too, so both exist together). */
+#include "app/commands/commands.h"
+#include "app/commands/commands_private.h"
+#include "ui/patcherview/patcherview.h"
+
+namespace {
+
+struct registrar {
+    registrar()
+    {
+        register_class_registration_hook("vek", [](vekclass *c) {
+            commands_add_vek_messages(c);
+            commands_add_trace_messages(c);
+            commands_add_engine_messages(c);
+            commands_init();
+        });
+    }
+} s_registrar;
+
+} // namespace
+
+void commands_addmessages(vekclass *c, const commands_message *rows, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        class_addmethod(c, rows[i].fn, rows[i].name, rows[i].type, 0);
+}
+
+VEK_BEGIN_C
+
+void commands_init(void)
+{
+    static bool done = false;
+    if (done)
+        return;
+    patcherview_initclass();
+    vekclass *view = class_findbyname(VEK_SYM("nobox"), VEK_SYM("patcherview"));
+    if (!view)
+        return;
+    commands_add_view_messages(view);
+    done = true;
+}
+
+VEK_END_C
