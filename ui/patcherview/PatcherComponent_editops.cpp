@@ -14,6 +14,7 @@
 #include "ui/patcherview/patcherview_internal.h"
 #include "patcher/accessors.h"
 #include "patcher/controller/attributeflags.h"
+#include "patcher/controller/boxedits.h"
 #include "patcher/controller/boxqueries.h"
 #include "patcher/controller/clipboardedits.h"
 #include "patcher/controller/controller_edits.h"
@@ -275,7 +276,7 @@ void PatcherComponent::deleteSelection()
             opened = true;
             extract_box(this, (_jbox *)only->getBox());
         }
-        object_method_typed(c, VEK_SYM("removeobjects"), (long)boxes.size(), boxes.data(), nullptr);
+        jpatchercontroller_removeobjects(c, (long)boxes.size(), boxes.data());
     }
     if (!lines.empty())
         jpatchercontroller_removelines(c, (long)lines.size(), lines.data());
