@@ -330,13 +330,7 @@ long jpatchercontroller_pastereplaceboxes_imp(_jpatchercontroller *x, symbol *, 
         atom_setobj(&av[1], d);
         for (long i = 0; i < argc; i++)
             av[2 + i] = argv[i];
-        atom r;
-        atom_setlong(&r, -1);
-        result = zgetfn(x, VEK_SYM("replace")) ? (long)(t_atom_long)object_method_typed(
-                                                     x, VEK_SYM("replace"), (long)av.size(), av.data(), &r)
-                                               : -1;
-        if (result == 0 && atom_gettype(&r) == ATOM_LONG)
-            result = (long)atom_getlong(&r);
+        result = jpatchercontroller_replaceboxes_imp(x, VEK_SYM("replace"), (long)av.size(), av.data());
         object_free(d);
     }
     object_free(clip);
