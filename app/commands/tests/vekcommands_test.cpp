@@ -6,7 +6,7 @@
 #include "kernel/msgstack.h"
 #include "kernel/time/sched.h"
 #include "tests/support/atoms.h"
-#include "ui/console/menucommands.h"
+#include "app/menus/jmenu.h"
 
 #include <gtest/gtest.h>
 
@@ -17,26 +17,22 @@ namespace {
 
 void *vek() { return gensym("vek")->thing; }
 
-std::vector<long> s_checks;
-int s_menu;
-void record_check(void *, long, long state) { s_checks.push_back(state); }
-
 class VekCommands : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static const sysmenu_hooks hooks = {nullptr, record_check, nullptr};
-        sysmenu_sethooks(&hooks);
         for (const char *name : {"snaptogrid", "traceenable"})
-            jcommand_register(gensym(name), gensym(name), 1);
-        jmenu_additem(&s_menu, 0, gensym("snaptogrid"), 1);
-        jmenu_additem(&s_menu, 1, gensym("traceenable"), 1);
-        s_checks.clear();
+            if (!jcommand_lookup(gensym(name)))
+                jcommand_new(gensym(name), gensym(name), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 0,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+        jmenu_command_setstate(gensym("snaptogrid"), 0);
+        jmenu_command_setstate(gensym("traceenable"), 0);
     }
-    void TearDown() override
+    static long checked(const char *command)
     {
-        jmenu_removemenu(&s_menu);
-        sysmenu_sethooks(nullptr);
+        long state = -1;
+        jmenu_command_getstate(gensym(command), &state);
+        return state;
     }
     static long updatecommand(const char *command)
     {
@@ -77,10 +73,11 @@ TEST_F(VekCommands, MenuStateFollowsTheSchedulerAndTheActiveWindow)
 TEST_F(VekCommands, SnapToGridChangesAndChecksOnlyOnAChange)
 {
     object_method(vek(), gensym("snaptogrid"), (void *)1);
+    EXPECT_EQ(checked("snaptogrid"), 1);
     object_method(vek(), gensym("snaptogrid"), (void *)1);
-    EXPECT_EQ(s_checks, std::vector<long>{1});
+    EXPECT_EQ(checked("snaptogrid"), 1);
     object_method(vek(), gensym("snaptogrid"), (void *)0);
-    EXPECT_EQ(s_checks, (std::vector<long>{1, 0}));
+    EXPECT_EQ(checked("snaptogrid"), 0);
 }
 
 TEST_F(VekCommands, TracingRunsWithoutOverdriveAndGivesItBack)
@@ -89,14 +86,14 @@ TEST_F(VekCommands, TracingRunsWithoutOverdriveAndGivesItBack)
     object_method(vek(), gensym("traceenable"));
     EXPECT_EQ(g_vek_trace, 1);
     EXPECT_EQ(g_vek_preempt, 0) << "no overdrive while tracing";
-    EXPECT_EQ(s_checks, std::vector<long>{1});
+    EXPECT_EQ(checked("traceenable"), 1);
     object_method(vek(), gensym("traceenable"));
     EXPECT_EQ(g_vek_trace, 0);
     EXPECT_EQ(g_vek_preempt, 1) << "the state before tracing is back";
     EXPECT_EQ(g_vek_lockpreempt, 0);
     object_method(vek(), gensym("tracedisable"));
     EXPECT_EQ(g_vek_lockpreempt, 0) << "turning off what is off changes nothing";
-    EXPECT_EQ(s_checks, (std::vector<long>{1, 0}));
+    EXPECT_EQ(checked("traceenable"), 0);
     vek_setoverdrive(0);
 }
 
