@@ -254,3 +254,31 @@ TEST_F(Clip, PasteOverBoxesReplacesEachKeepingIdsAndCords)
 }
 
 } // namespace
+
+#include "tests/support/tempfolder.h"
+
+namespace {
+
+TEST_F(Clip, PatcherFileAtAPoint)
+{
+    vektest::TempFolder folder("vek-clip");
+    std::string json = R"({"patcher": {"boxes": [{"box": {"id": "obj-1", "vekclass": "newobj", "text": "ptestobj",)"
+                       R"( "patching_rect": [0, 0, 60, 20]}}], "lines": []}})";
+    std::string good = folder.file("snippet.vekpat", json);
+    std::string nopatcher = folder.file("other.json", R"({"boxes": []})");
+    ASSERT_EQ(jpatchercontroller_pastefileat(c, good.c_str(), 120, 80), 0);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(at(boxes().back()), std::make_pair(120.0, 80.0));
+    EXPECT_EQ(steps(), 1);
+    const std::string nothing[] = {nopatcher, folder.path("missing.vekpat")};
+    for (const std::string &name : nothing) {
+        jpatchercontroller_pastefileat(c, name.c_str(), 10, 10);
+        EXPECT_EQ(boxes().size(), 1u) << name;
+    }
+    EXPECT_EQ(steps(), 1);
+    _pt offset;
+    jpatcher_getoffset(p, &offset);
+    EXPECT_EQ(offset.x, 0);
+}
+
+} // namespace
