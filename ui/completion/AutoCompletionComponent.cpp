@@ -10,6 +10,7 @@
 #include "ui/completion/AutoCompletionComponent.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/files/locatefile.h"
+#include "style/jcolor.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -59,6 +60,15 @@ void load_winners()
     }
     dictionary_freekeys(d, n, keys);
     object_free(d);
+}
+
+/* A colour of the theme, or the fallback when the theme has none. */
+juce::Colour theme(const char *id, juce::uint32 fallback)
+{
+    _jrgba on, off;
+    if (jcolor_getcolor(gensym(id), &on, &off) != VEK_ERR_NONE)
+        return juce::Colour(fallback);
+    return juce::Colour::fromFloatRGBA((float)on.red, (float)on.green, (float)on.blue, (float)on.alpha);
 }
 
 bool have_display() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
@@ -520,7 +530,7 @@ void AutoCompletionComponent::setDescription(const juce::String &text)
         description_.setText(text, juce::dontSendNotification);
 }
 
-void AutoCompletionComponent::paint(juce::Graphics &g) { g.fillAll(juce::Colour(0xff2b2b2b)); }
+void AutoCompletionComponent::paint(juce::Graphics &g) { g.fillAll(theme("toolbar_background_active", 0xff2b2b2b)); }
 
 int AutoCompletionComponent::getNumRows() { return (int)rows_.size(); }
 
@@ -530,18 +540,28 @@ void AutoCompletionComponent::paintListBoxItem(int row, juce::Graphics &g, int w
         return;
     const Row &r = rows_[(size_t)row];
     if (r.index < 0) {
-        g.fillAll(juce::Colour(0xff3c3c3c));
-        g.setColour(juce::Colour(0xff555555));
+        g.fillAll(theme("inspector_header_background", 0xff3c3c3c));
+        g.setColour(theme("inspector_headerline", 0xff555555));
         g.drawHorizontalLine(0, 0.0f, (float)width);
+        juce::Path triangle;
+        float cy = height * 0.5f;
+        if (s_open[r.section])
+            triangle.addTriangle(8.0f, cy - 3.0f, 16.0f, cy - 3.0f, 12.0f, cy + 3.0f);
+        else
+            triangle.addTriangle(9.0f, cy - 4.0f, 15.0f, cy, 9.0f, cy + 4.0f);
+        g.setColour(theme("vekwindow_posttext", 0xffcccccc));
+        g.fillPath(triangle);
         juce::String header = juce::translate(kHeaders[r.section]);
         if (hasInfo_)
             header = juce::String(infoName_) + " " + header;
-        g.setColour(juce::Colours::white);
+        g.setColour(theme("toolbar_enabled_off", 0xffffffff));
         g.drawText(header, 23, 0, width - 23, height, juce::Justification::centredLeft, true);
         return;
     }
-    g.fillAll(selected ? juce::Colour(0xff4a6a8a) : (row % 2 ? juce::Colour(0xff333333) : juce::Colour(0xff383838)));
-    g.setColour(juce::Colours::white);
+    g.fillAll(selected     ? theme("inspector_selectedrow", 0xff4a6a8a)
+              : row % 2 ? theme("inspector_background", 0xff333333)
+                        : theme("refbar_stripe2", 0xff383838));
+    g.setColour(theme("toolbar_enabled_off", 0xffffffff));
     g.setFont(font_);
     std::vector<std::string> items = rowsOf((SectionId)r.section);
     if (r.index < (int)items.size())
