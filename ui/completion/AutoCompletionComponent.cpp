@@ -554,6 +554,9 @@ void AutoCompletionComponent::paintListBoxItem(int row, juce::Graphics &g, int w
         juce::String header = juce::translate(kHeaders[r.section]);
         if (hasInfo_)
             header = juce::String(infoName_) + " " + header;
+        size_t count = r.section == Arguments ? arguments_.size() : attributes_.size();
+        if (count)
+            header << " (" << (int)count << ")";
         g.setColour(theme("toolbar_enabled_off", 0xffffffff));
         g.drawText(header, 23, 0, width - 23, height, juce::Justification::centredLeft, true);
         return;
