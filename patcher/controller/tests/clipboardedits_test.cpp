@@ -282,3 +282,17 @@ TEST_F(Clip, PatcherFileAtAPoint)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Clip, OldTextWithItsHeaderPastesItsBoxesHere)
+{
+    const char text[] = "vek v2;\r#N vpatcher 10 10 400 300;\r#P newex 40 40 60 196617 ptestobj;\r"
+                        "#P newex 40 90 60 196617 ptestobj;\r#P pop;";
+    systemclip_puttext(text, (long)sizeof text - 1);
+    ASSERT_EQ(jpatchercontroller_paste(c), 0);
+    EXPECT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(steps(), 1);
+}
+
+} // namespace
