@@ -236,6 +236,17 @@ public:
     void deleteTinge(TingeComponent *t);
     const std::vector<std::unique_ptr<TingeComponent>> &getTinges() const { return tinges_; }
 
+    /* ---- box text editing (PatcherComponent_edit.cpp) ---- */
+    /* Starts editing the box's text (key: the first typed key, or null). */
+    bool beginEditBox(object *box, const juce::KeyPress *key);
+    /* Ends the edit of the box being edited, if any. */
+    void endEditBox();
+    BoxComponent *getEditBox() const { return editBox_; }
+    /* Made by the box that begins or ends an edit. */
+    void setEditBox(BoxComponent *box) { editBox_ = box; }
+    /* A new, empty object box at the canvas point, its text being edited. */
+    BoxComponent *showObjectPalette(double x, double y);
+
 private:
     void placeLayers();
     void updateCordLayer();
@@ -267,6 +278,9 @@ private:
     /* ---- tinges ---- */
     std::vector<std::unique_ptr<TingeComponent>> tinges_;
     std::vector<TingeComponent *> keptTinges_;
+
+    /* ---- box text editing ---- */
+    BoxComponent *editBox_ = nullptr;
 };
 
 #endif
