@@ -14,6 +14,7 @@
 #include "graphics/jgraphics.h"
 #include "patcher/jbox.h"
 #include "ui/patcherview/ZoomableComponent.h"
+#include "ui/textedit/TextfieldComponent.h"
 
 #include <map>
 #include <memory>
@@ -117,6 +118,33 @@ public:
     void makeMovementWatcher();
     void deleteMovementWatcher() { watcher_.reset(); }
 
+    /* ---- text editing (BoxComponent_edit.cpp) ---- */
+    /* Whether the box's text may be edited now: it has a text field and
+     * the view is locked, or the field edits when unlocked, or the box is
+     * unselected in an auto-locking view. */
+    bool canEdit();
+    /* Starts editing, with key as the first typed key; canEdit's answer. */
+    bool beginEdit(const juce::KeyPress *key);
+    /* Ends editing and commits the text (one undo step when it changed);
+     * the component may be gone afterwards when the box was made anew. */
+    void endEdit();
+    bool isEditing() const { return textfield_ && textfield_->isEditing(); }
+    TextfieldComponent *getTextfieldComponent() const { return textfield_.get(); }
+    bool canCutOrCopyTextEditing() const { return textfield_ && textfield_->canCutOrCopy(); }
+    /* While editing: selects [start, start + length), to the end for a negative length. */
+    void setTextHighlightedRegion(int start, int length);
+    void setTextCaretPosition(int position);
+    /* While editing: the whole text becomes text, the caret after it. */
+    void insertText(const char *text);
+    void menu_cut();
+    void menu_copy();
+    void menu_paste();
+    void menu_clear();
+    /* The box class's "keyfilter" may change the key; false swallows it. */
+    bool keyPressedFilter(juce::KeyPress &key);
+    /* The editor's text changed: the box's "settext" hears it. */
+    void textfieldComponentNotifyTextChanged(const char *text);
+
 private:
     void applyBuffering();
     void paintBackground(t_jgraphics *g, const _jboxdrawparams &p, double w, double h);
@@ -150,6 +178,11 @@ private:
     bool containedClicks_ = true, containedChildClicks_ = true;
     std::unique_ptr<juce::ProgressBar> progress_;
     std::unique_ptr<juce::ComponentMovementWatcher> watcher_;
+
+    /* ---- text editing ---- */
+    void placeTextfield();
+    void commitEdit(TextfieldComponent::Commit how, bool shift);
+    std::unique_ptr<TextfieldComponent> textfield_;
 };
 
 #endif
