@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -59,6 +60,42 @@ long log_lines()
     return n;
 }
 
+/* Posts the flood from the threads while the main thread drains the queue
+ * and paints a frame (through paint) after every pass; records the figures
+ * in the state's counters. */
+void flood(benchmark::State &state, const std::function<void()> &paint)
+{
+    size_t before = s_vekwindow_instance->store->size();
+    std::atomic<int> running{kThreads};
+    std::vector<std::thread> posters;
+    auto start = std::chrono::steady_clock::now();
+    for (int t = 0; t < kThreads; t++)
+        posters.emplace_back([&running, t] {
+            for (int i = 0; i < kLines / kThreads; i++)
+                post("bench line %d.%d", t, i);
+            running--;
+        });
+    std::vector<double> frames;
+    while (running.load() || s_vekwindow_instance->queue->ready()) {
+        auto f0 = std::chrono::steady_clock::now();
+        sched_pump_queue();
+        paint();
+        frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count());
+    }
+    for (std::thread &t : posters)
+        t.join();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    size_t rows = s_vekwindow_instance->store->size() - before;
+    std::sort(frames.begin(), frames.end());
+    state.counters["rows_into_model_per_s"] = (double)rows / seconds;
+    state.counters["rows_into_model"] = (double)rows;
+    state.counters["posts_per_s"] = kLines / seconds;
+    state.counters["frames"] = (double)frames.size();
+    state.counters["frame_ms_median"] = frames.empty() ? 0 : frames[frames.size() / 2];
+    state.counters["frame_ms_p99"] = frames.empty() ? 0 : frames[frames.size() * 99 / 100];
+    state.counters["frame_ms_max"] = frames.empty() ? 0 : frames.back();
+}
+
 void BM_ConsoleFlood(benchmark::State &state)
 {
     setup();
@@ -68,36 +105,10 @@ void BM_ConsoleFlood(benchmark::State &state)
         std::unique_ptr<EventViewerComponent> list(vekviewerbox_makecomponent(c->listbox));
         list->setSize(575, 480);
         juce::Image frame(juce::Image::RGB, 575, 480, true);
-        size_t before = s_vekwindow_instance->store->size();
-        std::atomic<int> running{kThreads};
-        std::vector<std::thread> posters;
-        auto start = std::chrono::steady_clock::now();
-        for (int t = 0; t < kThreads; t++)
-            posters.emplace_back([&running, t] {
-                for (int i = 0; i < kLines / kThreads; i++)
-                    post("bench line %d.%d", t, i);
-                running--;
-            });
-        std::vector<double> frames;
-        while (running.load() || s_vekwindow_instance->queue->ready()) {
-            auto f0 = std::chrono::steady_clock::now();
-            sched_pump_queue();
+        flood(state, [&] {
             juce::Graphics g(frame);
             list->paintEntireComponent(g, false);
-            frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count());
-        }
-        for (std::thread &t : posters)
-            t.join();
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        size_t rows = s_vekwindow_instance->store->size() - before;
-        std::sort(frames.begin(), frames.end());
-        state.counters["rows_into_model_per_s"] = (double)rows / seconds;
-        state.counters["rows_into_model"] = (double)rows;
-        state.counters["posts_per_s"] = kLines / seconds;
-        state.counters["frames"] = (double)frames.size();
-        state.counters["frame_ms_median"] = frames.empty() ? 0 : frames[frames.size() / 2];
-        state.counters["frame_ms_p99"] = frames.empty() ? 0 : frames[frames.size() * 99 / 100];
-        state.counters["frame_ms_max"] = frames.empty() ? 0 : frames.back();
+        });
         state.counters["log_lines"] = (double)log_lines();
         list.reset();
         object_free(c->patcher);
@@ -128,35 +139,10 @@ void BM_ConsoleWindowFlood(benchmark::State &state)
         }
         window->setSize(575, 480);
         juce::Image frame(juce::Image::RGB, window->getWidth(), window->getHeight(), true);
-        size_t before = s_vekwindow_instance->store->size();
-        std::atomic<int> running{kThreads};
-        std::vector<std::thread> posters;
-        auto start = std::chrono::steady_clock::now();
-        for (int t = 0; t < kThreads; t++)
-            posters.emplace_back([&running, t] {
-                for (int i = 0; i < kLines / kThreads; i++)
-                    post("bench line %d.%d", t, i);
-                running--;
-            });
-        std::vector<double> frames;
-        while (running.load() || s_vekwindow_instance->queue->ready()) {
-            auto f0 = std::chrono::steady_clock::now();
-            sched_pump_queue();
+        flood(state, [&] {
             juce::Graphics g(frame);
             window->paintEntireComponent(g, false);
-            frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count());
-        }
-        for (std::thread &t : posters)
-            t.join();
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        size_t rows = s_vekwindow_instance->store->size() - before;
-        std::sort(frames.begin(), frames.end());
-        state.counters["rows_into_model_per_s"] = (double)rows / seconds;
-        state.counters["posts_per_s"] = kLines / seconds;
-        state.counters["frames"] = (double)frames.size();
-        state.counters["frame_ms_median"] = frames.empty() ? 0 : frames[frames.size() / 2];
-        state.counters["frame_ms_p99"] = frames.empty() ? 0 : frames[frames.size() * 99 / 100];
-        state.counters["frame_ms_max"] = frames.empty() ? 0 : frames.back();
+        });
         state.counters["rows_in_list"] = list->getNumRows();
         vekwindowcontroller_shutdown();
         vekwindow_clear(s_vekwindow_instance);

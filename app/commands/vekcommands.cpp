@@ -13,7 +13,7 @@
 #include "kernel/msgstack.h"
 #include "kernel/eventcontext.h"
 #include "kernel/time/sched.h"
-#include "ui/console/menucommands.h"
+#include "app/menus/jmenu.h"
 
 
 t_atom_long g_vek_snaptogrid = 0;

@@ -20,7 +20,7 @@
 #include "kernel/files/fileformat.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatcher.h"
-#include "ui/console/menucommands.h"
+#include "app/menus/jmenu.h"
 #include "ui/patcherview/patcherview.h"
 #include "ui/windows/jwind.h"
 

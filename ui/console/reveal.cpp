@@ -47,7 +47,7 @@ void *window_view(void *patcher)
     }
     void *view = open_assoc(patcher);
     if (view == (void *)-1 || !view)
-        view = object_new(VEK_SYM("nobox"), VEK_SYM("patcherview"), patcher);
+        view = jpatcher_makeview((_jpatcher *)patcher, nullptr);
     return view ? view : fallback;
 }
 

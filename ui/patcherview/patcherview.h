@@ -25,6 +25,12 @@ VEK_API void *patcherview_findpatcherview(int x, int y);
 VEK_API long patcherview_isboxselected(void *view, void *box);
 VEK_API void patcherview_deselectall(void *view);
 VEK_API void patcherview_addboxestoselection(void *view, long count, atom *boxes);
+/* Points at the boxes the atoms name: tinges their span (a box that
+ * answers "tingeaction" to its action atom handles itself) or, without
+ * tinge, only scrolls it into view. Answers the tinge when tinge and keep
+ * are set, else null. */
+VEK_API void *patcherview_showboxes(void *view, long count, atom *boxes, atom *actions, long scroll, long animate,
+                                    long tinge, long keep);
 
 /* The zoom menu's table: 9 percentages from 25 to 400. */
 VEK_API void patcherview_get_zoomtable(void *view, int *count, int **values);

@@ -1,11 +1,15 @@
 /* What other code asks of a view's components: the canvas and its content,
  * the component of a box and the one a box embeds, the box's drawing
- * layers and progress bar, the selection, focus, and the drawing context of the paint in
- * progress. Each message answers null, 0 or -1 when the part it needs is
- * missing. */
+ * layers and progress bar, the selection, tinges over boxes, mouse
+ * listeners, focus, and the drawing context of the paint in progress. Each
+ * message answers null, 0 or -1 when the part it needs is missing. */
 #include "ui/patcherview/patcherview_internal.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/BoxComponent.h"
+#include "patcher/controller/boxqueries.h"
+#include "patcher/jpatcher.h"
+
+#include <vector>
 
 namespace {
 
@@ -127,6 +131,47 @@ long invalidateallboxlayers(t_patcherview *x, object *box)
     return 0;
 }
 
+void *tinge(t_patcherview *x, long count, atom *boxes, atom *actions, long scroll, long animate, long keep)
+{
+    return patcherview_showboxes(x, count, boxes, actions, scroll, animate, 1, keep);
+}
+
+void fadetinge(t_patcherview *x, void *tinge, long how)
+{
+    if (x->v_component)
+        x->v_component->fadeTingeAndDelete(tinge, how);
+}
+
+/* The boxes the atoms name that do not tinge themselves. */
+std::vector<atom> boxes_to_show(t_patcherview *x, long count, atom *boxes, atom *actions, bool tinge)
+{
+    std::vector<atom> out;
+    for (long i = 0; i < count; ++i) {
+        _jbox *b = jpatcher_boxfromatom(x->v_patcher, boxes + i);
+        if (!b)
+            continue;
+        if (tinge && zgetfn(b, VEK_SYM("tingeaction"))) {
+            long handled = 0;
+            object_method(b, VEK_SYM("tingeaction"), actions ? actions + i : nullptr, &handled);
+            if (handled)
+                continue;
+        }
+        out.emplace_back();
+        atom_setobj(&out.back(), b);
+    }
+    return out;
+}
+
+long addmouselistener(t_patcherview *x, object *listener)
+{
+    return x->v_component ? x->v_component->addMouseListenerObject(listener) : -1;
+}
+
+long removemouselistener(t_patcherview *x, object *listener)
+{
+    return x->v_component ? x->v_component->removeMouseListenerObject(listener) : -1;
+}
+
 void select(t_patcherview *x)
 {
     if (!x->v_component)
@@ -161,6 +206,10 @@ const patcherview_message s_messages[] = {
     {"removeboxlayer", (method)removeboxlayer},
     {"getboxlayer", (method)getboxlayer},
     {"invalidateallboxlayers", (method)invalidateallboxlayers},
+    {"tinge", (method)tinge},
+    {"fadetinge", (method)fadetinge},
+    {"addmouselistener", (method)addmouselistener},
+    {"removemouselistener", (method)removemouselistener},
     {"select", (method)select},
     {"hasfocus", (method)hasfocus},
     {"setchildcomponent", (method)setchildcomponent},
@@ -196,6 +245,28 @@ void patcherview_addboxestoselection(void *view, long count, atom *boxes)
 {
     if (t_patcherview *x = as_view(view); x && x->v_component)
         x->v_component->addBoxesToSelection(count, boxes);
+}
+
+void *patcherview_showboxes(void *view, long count, atom *boxes, atom *actions, long scroll, long animate, long tinge,
+                            long keep)
+{
+    t_patcherview *x = as_view(view);
+    if (!x || count < 1 || !boxes || !x->v_component)
+        return nullptr;
+    std::vector<atom> shown = boxes_to_show(x, count, boxes, actions, tinge != 0);
+    _rect span = {0, 0, 0, 0};
+    if (shown.empty() || jpatcher_boxspan(x->v_patcher, x, (long)shown.size(), shown.data(), &span) != 0 ||
+        span.width <= 0 || span.height <= 0)
+        return nullptr;
+    PatcherComponent *canvas = x->v_component;
+    if (tinge) {
+        void *t = canvas->tinge(&span, false, scroll != 0, animate != 0, keep != 0);
+        return keep ? t : nullptr;
+    }
+    PatcherViewport &v = canvas->getViewport();
+    if (scroll && v.isVerticalScrollBarShown() && v.isHorizontalScrollBarShown())
+        canvas->scrollViewportToShow(&span, animate != 0);
+    return nullptr;
 }
 
 void patcherview_deselectall(void *view)

@@ -21,6 +21,8 @@ const fallback s_fallbacks[] = {
     {"patcher_box_selection", {0.33, 0.55, 0.92, 1}, {0.33, 0.55, 0.92, 1}},
     {"presentation_frame", {0.85, 0.55, 0.8, 0.6}, {0.85, 0.55, 0.8, 0.6}},
     {"patchline", {0.35, 0.35, 0.35, 1}, {0.35, 0.35, 0.35, 1}},
+    {"patcher_tinge_hilite", {1.0, 0.82, 0.2, 1}, {1.0, 0.82, 0.2, 1}},
+    {"patcher_tinge_object", {0.35, 0.6, 1.0, 1}, {0.35, 0.6, 1.0, 1}},
 };
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "patcher/accessors.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
-#include "ui/console/menucommands.h"
+#include "app/menus/jmenu.h"
 #include "ui/fontpanel/fontpanel.h"
 #include "ui/console/reveal.h"
 #include "ui/console/view/EventViewerComponent.h"
@@ -454,13 +454,18 @@ void saveclock_tick(vekwindowcontroller *x) { defer_low(x, (method)save_task, nu
 
 /* ---- preferences ---- */
 
+/* The stand-alone view's rectangle while its window exists, else the saved one. */
 t_vek_err rect_get(void *, void *, long *argc, atom **argv)
 {
     char alloc;
     if (atom_alloc_array(4, argc, argv, &alloc) != VEK_ERR_NONE)
         return VEK_ERR_OUT_OF_MEMORY;
+    double r[4] = {s_saverect[0], s_saverect[1], s_saverect[2], s_saverect[3]};
+    vekwindowcontroller *x = s_vekwindowcontroller_standalone;
+    if (x && x->patcherview && object_attr_getdouble_array(x->patcherview, VEK_SYM("rect"), 4, r) != 4)
+        std::copy(s_saverect, s_saverect + 4, r);
     for (int i = 0; i < 4; i++)
-        atom_setfloat(*argv + i, s_saverect[i]);
+        atom_setfloat(*argv + i, r[i]);
     return VEK_ERR_NONE;
 }
 t_vek_err rect_set(void *, void *, long argc, atom *argv)
@@ -550,6 +555,10 @@ void make_patcher(vekwindowcontroller *x)
     object_attr_setchar(x->patcher, VEK_SYM("locked"), 1);
     object_attr_setchar(x->patcher, VEK_SYM("enablehscroll"), 0);
     object_attr_setchar(x->patcher, VEK_SYM("enablevscroll"), 0);
+    object_attr_setchar(x->patcher, VEK_SYM("noedit"), 1);
+    object_attr_setsym(x->patcher, VEK_SYM("toolbarid"),
+                       x->sidebar ? VEK_SYM("sidebarvekwindow") : VEK_SYM("standalonevekwindow"));
+    object_attr_setsym(x->patcher, VEK_SYM("defaultfocusbox"), VEK_SYM("thevekviewer"));
     _jbox *box = newobject_sprintf(x->patcher,
                                    "@vekclass vekviewerbox @patching_rect 0. 0. %.1f %.1f @fontname \"%s\" @fontsize "
                                    "%.1f @globalvekwindow 1 @showcontextmenu 1 @varname thevekviewer",
@@ -586,9 +595,7 @@ bool show_in_view(vekwindowcontroller *x)
     vekclass *views = class_findbyname(VEK_SYM("nobox"), VEK_SYM("patcherview"));
     if (!x->patcher || !views || !class_getmethod_object(views, VEK_SYM("setcontainedcomponent")))
         return false;
-    atom arg;
-    atom_setobj(&arg, x->patcher);
-    x->patcherview = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("patcherview"), 1, &arg);
+    x->patcherview = (object *)jpatcher_makeview(x->patcher, nullptr);
     if (!x->patcherview)
         return false;
     object_attr_setobj(x->patcherview, VEK_SYM("owner"), x);
