@@ -12,7 +12,7 @@
 #include "kernel/core.h"
 #include "kernel/msgstack.h"
 #include "kernel/time/defer.h"
-#include "ui/console/menucommands.h"
+#include "app/menus/jmenu.h"
 
 namespace {
 

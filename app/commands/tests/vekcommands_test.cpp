@@ -6,7 +6,7 @@
 #include "kernel/msgstack.h"
 #include "kernel/time/sched.h"
 #include "tests/support/atoms.h"
-#include "ui/console/menucommands.h"
+#include "app/menus/jmenu.h"
 
 #include <gtest/gtest.h>
 
@@ -17,27 +17,39 @@ namespace {
 
 void *vek() { return gensym("vek")->thing; }
 
-std::vector<long> s_checks;
-int s_menu;
-void record_check(void *, long, long state) { s_checks.push_back(state); }
-
 class VekCommands : public ::testing::Test {
 protected:
+    // A menu of the two toggles whose check marks the commands set.
     void SetUp() override
     {
-        static const sysmenu_hooks hooks = {nullptr, record_check, nullptr};
-        sysmenu_sethooks(&hooks);
-        for (const char *name : {"snaptogrid", "traceenable"})
-            jcommand_register(gensym(name), gensym(name), 1);
-        jmenu_additem(&s_menu, 0, gensym("snaptogrid"), 1);
-        jmenu_additem(&s_menu, 1, gensym("traceenable"), 1);
-        s_checks.clear();
+        atom names[2];
+        for (int i = 0; i < 2; ++i) {
+            const char *name = i ? "traceenable" : "snaptogrid";
+            jcommand_new(gensym(name), gensym(name), gensym("vek"), nullptr, nullptr, nullptr, nullptr, nullptr,
+                         JCOMMAND_TOGGLE, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+            atom_setsym(names + i, gensym(name));
+        }
+        menu = jmenu_new(gensym("vc_toggles"), gensym("toggles"), nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, 0, 0, 2, names);
     }
-    void TearDown() override
+    void TearDown() override { object_free(menu); }
+    long check_of(const char *command)
     {
-        jmenu_removemenu(&s_menu);
-        sysmenu_sethooks(nullptr);
+        for (t_jmenuitem *i : *menu->items)
+            if (i->command && i->command->name == gensym(command)) {
+                long state = 0;
+                jmenuitem_getcheck(i, &state);
+                return state;
+            }
+        return -1;
     }
+    void set_check(const char *command, long state)
+    {
+        for (t_jmenuitem *i : *menu->items)
+            if (i->command && i->command->name == gensym(command))
+                jmenu_checkitem(menu, i->position, state);
+    }
+    t_jmenu *menu = nullptr;
     static long updatecommand(const char *command)
     {
         return (long)(t_ptr_int)object_method(vek(), gensym("updatecommand"), gensym(command));
@@ -77,10 +89,14 @@ TEST_F(VekCommands, MenuStateFollowsTheSchedulerAndTheActiveWindow)
 TEST_F(VekCommands, SnapToGridChangesAndChecksOnlyOnAChange)
 {
     object_method(vek(), gensym("snaptogrid"), (void *)1);
+    EXPECT_EQ(check_of("snaptogrid"), 1);
+    set_check("snaptogrid", 0);
     object_method(vek(), gensym("snaptogrid"), (void *)1);
-    EXPECT_EQ(s_checks, std::vector<long>{1});
+    EXPECT_EQ(check_of("snaptogrid"), 0) << "the same value again changes nothing";
     object_method(vek(), gensym("snaptogrid"), (void *)0);
-    EXPECT_EQ(s_checks, (std::vector<long>{1, 0}));
+    object_method(vek(), gensym("snaptogrid"), (void *)1);
+    EXPECT_EQ(check_of("snaptogrid"), 1);
+    object_method(vek(), gensym("snaptogrid"), (void *)0);
 }
 
 TEST_F(VekCommands, TracingRunsWithoutOverdriveAndGivesItBack)
@@ -89,14 +105,14 @@ TEST_F(VekCommands, TracingRunsWithoutOverdriveAndGivesItBack)
     object_method(vek(), gensym("traceenable"));
     EXPECT_EQ(g_vek_trace, 1);
     EXPECT_EQ(g_vek_preempt, 0) << "no overdrive while tracing";
-    EXPECT_EQ(s_checks, std::vector<long>{1});
+    EXPECT_EQ(check_of("traceenable"), 1);
     object_method(vek(), gensym("traceenable"));
     EXPECT_EQ(g_vek_trace, 0);
     EXPECT_EQ(g_vek_preempt, 1) << "the state before tracing is back";
     EXPECT_EQ(g_vek_lockpreempt, 0);
     object_method(vek(), gensym("tracedisable"));
     EXPECT_EQ(g_vek_lockpreempt, 0) << "turning off what is off changes nothing";
-    EXPECT_EQ(s_checks, (std::vector<long>{1, 0}));
+    EXPECT_EQ(check_of("traceenable"), 0);
     vek_setoverdrive(0);
 }
 
