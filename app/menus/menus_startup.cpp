@@ -50,7 +50,11 @@ void prepare_menu(_jm *menu)
 void menubar_process(long item) { interface_menubar_process(item); }
 void cleartarget(object *window) { jmenu_cleartargetwind(window); }
 void *menubar_model() { return static_cast<juce::MenuBarModel *>(sysmenu_getbar()); }
-void *menu_keys() { return static_cast<juce::KeyListener *>(sysmenu_getbar()->getCommandManager().getKeyMappings()); }
+void *menu_keys()
+{
+    VekMenuModel *bar = sysmenu_getbar();
+    return bar ? static_cast<juce::KeyListener *>(bar->getCommandManager().getKeyMappings()) : nullptr;
+}
 
 /* What the application's file lists add to menus, in this model's terms. */
 t_atom_long sink_addenum(void *menu, void *command, const char *text)

@@ -16,6 +16,19 @@ VekPopupAnswerer s_answerer;
 bool s_updating; /* a menu is being prepared */
 int s_plainid = 3000;
 std::vector<VekMenuModel *> s_models; /* every live model */
+bool s_toolkitgone;
+
+/* Deletes the models when the toolkit shuts down, before the toolkit's own
+ * singletons (made earlier) go. */
+struct ModelReaper : juce::DeletedAtShutdown {
+    ~ModelReaper() override
+    {
+        s_toolkitgone = true;
+        while (!s_models.empty())
+            delete s_models.back();
+    }
+};
+ModelReaper *s_reaper;
 
 constexpr int kDeleteKey = 9; /* the shortcut record's key for the delete key */
 
@@ -59,8 +72,12 @@ int vekpopup_show(juce::PopupMenu &menu, const juce::PopupMenu::Options &options
 #endif
 }
 
+bool vekmenumodel_toolkitgone() { return s_toolkitgone; }
+
 VekMenuModel::VekMenuModel()
 {
+    if (!s_reaper)
+        s_reaper = new ModelReaper();
     s_models.push_back(this);
     commandManager.registerAllCommandsForTarget(this);
     commandManager.setFirstCommandTarget(this);
@@ -69,9 +86,12 @@ VekMenuModel::VekMenuModel()
 VekMenuModel::~VekMenuModel()
 {
     s_models.erase(std::remove(s_models.begin(), s_models.end(), this), s_models.end());
-    /* No window's bar may outlive its model. */
-    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
-        if (auto *w = dynamic_cast<juce::DocumentWindow *>(juce::TopLevelWindow::getTopLevelWindow(i)))
+    jm_forgetbar(this);
+    /* No window's bar may outlive its model. (The desktop's list, which
+     * outlives the models at the toolkit's shutdown.) */
+    juce::Desktop &desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto *w = dynamic_cast<juce::DocumentWindow *>(desktop.getComponent(i)))
             if (auto *bar = dynamic_cast<juce::MenuBarComponent *>(w->getMenuBarComponent()))
                 if (bar->getModel() == this) {
                     w->removeKeyListener(commandManager.getKeyMappings());

@@ -6,7 +6,8 @@
  * Every toolkit menu is built fresh from the trees when it opens, after the
  * `vek` object's "updatemenu" has brought the tree's state up to date, so
  * what a menu shows is never older than its opening. Key presses are kept
- * per command id; the first definition of an id wins. */
+ * per command id; the first definition of an id wins. The models go with
+ * the toolkit at its shutdown, and none is made after it. */
 #ifndef VEK_UI_MENUS_VEKMENUMODEL_H
 #define VEK_UI_MENUS_VEKMENUMODEL_H
 #include "ui/menus/jm.h"
@@ -95,6 +96,8 @@ struct vekmenumodel_hooks {
     void (*prepare)(_jm *menu);
 };
 void vekmenumodel_sethooks(const vekmenumodel_hooks &hooks);
+/* True once the toolkit has shut down: no model is made any more. */
+bool vekmenumodel_toolkitgone();
 /* Applies the front window's state to a tree (the prepare hook). */
 void vekmenumodel_prepare(_jm *menu);
 
