@@ -48,12 +48,12 @@ juce::ModifierKeys modifiers_of(long bits)
 
 void vekmenumodel_sethooks(const vekmenumodel_hooks &hooks) { s_hooks = hooks; }
 
-void vekmenumodel_prepare(_jm *menu)
+void vekmenumodel_prepare(_jm *menu, void *window)
 {
     bool was = s_updating;
     s_updating = true;
     if (s_hooks.prepare && menu)
-        s_hooks.prepare(menu);
+        s_hooks.prepare(menu, window);
     s_updating = was;
 }
 
@@ -227,19 +227,34 @@ juce::StringArray VekMenuModel::getMenuBarNames()
     return names;
 }
 
+namespace {
+
+/* The native window of the top-level component of c, or null. */
+void *window_of(juce::Component *c)
+{
+    juce::Component *top = c ? c->getTopLevelComponent() : nullptr;
+    return top && top->isOnDesktop() ? top->getWindowHandle() : nullptr;
+}
+
+} // namespace
+
 juce::PopupMenu VekMenuModel::getMenuForIndex(int index, const juce::String &)
 {
     _jm *menu = getMenu(index);
     if (!menu)
         return {};
-    vekmenumodel_prepare(menu);
+    /* A bar opens under the pointer; its window is the one it serves. */
+    juce::Component *under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    auto *bar = dynamic_cast<juce::MenuBarComponent *>(under);
+    barWindow = bar && bar->getModel() == this ? bar->getTopLevelComponent() : nullptr;
+    vekmenumodel_prepare(menu, window_of(barWindow));
     return buildMenu(menu, false);
 }
 
 void VekMenuModel::menuItemSelected(int id, int)
 {
     if (s_hooks.dispatch)
-        s_hooks.dispatch(id);
+        s_hooks.dispatch(id, window_of(barWindow));
 }
 
 void VekMenuModel::getAllCommands(juce::Array<juce::CommandID> &ids) { ids.addArray(commandIds); }
@@ -280,11 +295,12 @@ bool VekMenuModel::perform(const InvocationInfo &info)
         item = findItem(menus[i], info.commandID, &owner);
     if (!item && applicationMenu)
         item = findItem(applicationMenu, info.commandID, &owner);
+    void *window = window_of(info.originatingComponent);
     if (item && owner)
-        vekmenumodel_prepare(owner);
+        vekmenumodel_prepare(owner, window);
     if (item && !item->enabled)
         return true;
     if (s_hooks.dispatch)
-        s_hooks.dispatch(info.commandID);
+        s_hooks.dispatch(info.commandID, window);
     return true;
 }

@@ -245,14 +245,14 @@ void jm_update(void)
         s_current->requestUpdate();
 }
 
-t_atom_long jm_popup(_jm *menu, void *, double, double, long)
+t_atom_long jm_popup(_jm *menu, void *view, double, double, long)
 {
     if (!menu)
         return 0;
     VekMenuModel *model = current();
     if (!model)
         return 0;
-    vekmenumodel_prepare(menu);
+    vekmenumodel_prepare(menu, view);
     model->registerCommands();
     juce::PopupMenu m = model->buildMenu(menu, true);
     return vekpopup_show(m, juce::PopupMenu::Options().withMousePosition());
