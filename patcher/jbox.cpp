@@ -1121,8 +1121,12 @@ t_vek_err jbox_setname(_jbox *b, symbol *name)
 
 void jbox_swapme(_jbox *b, _dictionary *d)
 {
-    if (b)
-        object_method(b->b_patcher, VEK_SYM("replace"), d, b);
+    if (!b || !b->b_patcher || !d)
+        return;
+    atom av[2];
+    atom_setobj(av, d);
+    atom_setobj(av + 1, b);
+    object_method_typed(b->b_patcher, VEK_SYM("replace"), 2, av, nullptr);
 }
 
 void jbox_grabfocus(_jbox *b)

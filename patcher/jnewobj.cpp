@@ -8,6 +8,7 @@
  * (and the loader's messages) find it; the previous binding is restored.
  * The box tells its views and frees its cords before it frees its object,
  * so no cord is ever unplugged from outlets that are already gone. */
+#include "kernel/files/loader.h"
 #include "patcher/attrdefaults.h"
 #include "patcher/jnewobj.h"
 #include "patcher/patcher_links.h"
@@ -255,6 +256,68 @@ void restore_saved_state(jnewobj *x, _dictionary *d)
         object_attr_setlong(object_valid(o) ? (void *)o : (void *)x, VEK_SYM("parameter_enable"), 1);
 }
 
+/* The user-interface class the text's first word names, null for none. */
+vekclass *ui_class_named(atombuf *ab, symbol *ns)
+{
+    if (!ab || atombuf_count(ab) < 1 || atombuf_firstatom(ab)->a_type != ATOM_SYM)
+        return nullptr;
+    vekclass *c = class_findbyname_casefree(ns, atombuf_firstatom(ab)->a_w.w_sym);
+    return c && class_is_ui(c) ? c : nullptr;
+}
+
+/* The first two values of one of two keys, under a position key. */
+void copy_position(_dictionary *from, _dictionary *to, const char *position, const char *rect)
+{
+    symbol *key = gensym(position);
+    if (dictionary_hasentry(to, key))
+        return;
+    long n = 0;
+    atom *av = nullptr;
+    if ((dictionary_getatoms(from, key, &n, &av) == VEK_ERR_NONE && n >= 2) ||
+        (dictionary_getatoms(from, gensym(rect), &n, &av) == VEK_ERR_NONE && n >= 2))
+        dictionary_appendatoms(to, key, 2, av);
+}
+
+/* The box of the user-interface class typed as object box text: the rest
+ * of the text become its attributes, the place and identity are the box's. */
+_dictionary *ui_box_dictionary(jnewobj *x, _dictionary *d, _jpatcher *p, vekclass *c)
+{
+    _dictionary *ui = dictionary_new();
+    dictionary_appendsym(ui, VEK_SYM("vekclass"), class_nameget(c));
+    atombuf *ab = box_atoms(x);
+    if (atombuf_count(ab) > 1)
+        attr_args_dictionary(ui, (short)(atombuf_count(ab) - 1), atombuf_firstatom(ab) + 1);
+    dictionary_appendobject_flags(ui, VEK_SYM("#P"), (object *)p, DICTIONARY_FLAG_NOFREE);
+    copy_position(d, ui, "patching_position", "patching_rect");
+    copy_position(d, ui, "presentation_position", "presentation_rect");
+    for (const char *key : {"id", "varname", "hidden", "orderfront", "orderbefore", "presentation"}) {
+        long n = 0;
+        atom *av = nullptr;
+        if (!dictionary_hasentry(ui, gensym(key)) && dictionary_getatoms(d, gensym(key), &n, &av) == VEK_ERR_NONE)
+            dictionary_appendatoms(ui, gensym(key), n, av);
+    }
+    long n = 0;
+    atom *av = nullptr;
+    if (!dictionary_hasentry(ui, VEK_SYM("boxtext")) && dictionary_getatoms(d, VEK_SYM("text"), &n, &av) == VEK_ERR_NONE)
+        dictionary_appendatoms(ui, VEK_SYM("boxtext"), n, av);
+    dictionary_copyunique_defaults(ui, c);
+    return ui;
+}
+
+/* Frees the object box and makes the user-interface box in its place. */
+void *become_ui_box(jnewobj *x, _dictionary *d, _jpatcher *p, vekclass *c)
+{
+    _dictionary *ui = ui_box_dictionary(x, d, p, c);
+    object_free(x);
+    atom a, made;
+    atom_setobj(&a, ui);
+    atom_setobj(&made, nullptr);
+    jpatcher_newobject(p, VEK_SYM("newobject"), 1, &a, &made);
+    dictionary_chuckentry(ui, VEK_SYM("#P"));
+    object_free(ui);
+    return atom_getobj(&made);
+}
+
 void *jnewobj_new(symbol *, long argc, atom *argv)
 {
     _dictionary *d = object_dictionaryarg(argc, argv);
@@ -288,6 +351,13 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
         if (!donewobj)
             g_vek_newest = nullptr;
         atombuf *ab = box_atoms(x);
+        vekclass *ui = p && g_jpatcher_loaddepth == 0 ? ui_class_named(ab, ns) : nullptr;
+        if (ui) {
+            B->thing = savedB;
+            D->thing = savedD;
+            VEK_SYM("##fresh_#B##")->thing = nullptr;
+            return become_ui_box(x, d, p, ui);
+        }
         if (!donewobj && first_word_is_patcher(ab) && ns == VEK_SYM("box")) {
             make_subpatcher(x, p, d, ns);
             made = g_vek_newest;
@@ -372,6 +442,41 @@ void jnewobj_free(jnewobj *x)
     jbox_free(&x->j_box);
 }
 
+/* Appends a box attribute's value under its name. */
+void append_attr(jnewobj *x, _dictionary *d, const char *name)
+{
+    long n = 0;
+    atom *av = nullptr;
+    if (object_attr_getvalueof(x, gensym(name), &n, &av) == VEK_ERR_NONE && n > 0)
+        dictionary_appendatoms(d, gensym(name), n, av);
+    sysmem_freeptr(av);
+}
+
+bool attr_is_empty(jnewobj *x, const char *name)
+{
+    symbol *s = object_attr_getsym(x, gensym(name));
+    return !s || s == VEK_SYM("");
+}
+
+/* What the replacing object box takes over: place, look and identity. */
+void append_look(jnewobj *x, _dictionary *d)
+{
+    append_attr(x, d, "patching_rect");
+    if (x->j_box.b_presentation)
+        append_attr(x, d, "presentation_rect");
+    dictionary_appendlong(d, VEK_SYM("linecount"), -1);
+    dictionary_appendlong(d, VEK_SYM("presentation_linecount"), -1);
+    for (const char *name : {"fontname", "fontsize", "fontface", "textjustification", "color", "bgcolor", "textcolor",
+                             "style"})
+        if (!jbox_isdefaultattribute(x, gensym(name)))
+            append_attr(x, d, name);
+    for (const char *name : {"background", "hidden", "ignoreclick"})
+        append_attr(x, d, name);
+    for (const char *name : {"varname", "annotation", "hint"})
+        if (!attr_is_empty(x, name))
+            append_attr(x, d, name);
+}
+
 /* "enter": the user finished typing into the box. */
 void jnewobj_enter(jnewobj *x)
 {
@@ -419,19 +524,15 @@ void jnewobj_enter(jnewobj *x)
     atom a;
     atom_setsym(&a, VEK_SYM("newobj"));
     dictionary_appendatoms(box, VEK_SYM("vekclass"), 1, &a);
-    _rect r = x->j_box.b_patching_rect;
-    atom rv[4];
-    atom_setfloat(rv, r.x), atom_setfloat(rv + 1, r.y), atom_setfloat(rv + 2, r.width), atom_setfloat(rv + 3, r.height);
-    dictionary_appendatoms(box, VEK_SYM("patching_rect"), 4, rv);
-    if (x->j_box.b_varname && x->j_box.b_varname != VEK_SYM("")) {
-        atom_setsym(&a, x->j_box.b_varname);
-        dictionary_appendatoms(box, VEK_SYM("varname"), 1, &a);
-    }
+    vekclass *named = class_findbyname_casefree(VEK_SYM("box"), gensym(word.c_str()));
+    if (patcherword || !(named && class_is_ui(named)))
+        append_look(x, box);
+    else
+        append_attr(x, box, "patching_rect");
     atom_setsym(&a, gensym(text.c_str()));
     dictionary_appendatoms(box, VEK_SYM("text"), 1, &a);
     _dictionary *entry = dictionary_new(), *wrap = dictionary_new();
-    atom_setobj(&a, box);
-    dictionary_appendatoms(entry, VEK_SYM("box"), 1, &a);
+    dictionary_appenddictionary(entry, VEK_SYM("box"), (object *)box);
     atom_setobj(&a, entry);
     dictionary_appendatoms(wrap, VEK_SYM("boxes"), 1, &a);
     jbox_swapme(&x->j_box, wrap);
@@ -492,6 +593,10 @@ void jnewobj_pupdate(jnewobj *x)
     void *frozen = object_attr_get(x, VEK_SYM("frozen_text")) ? object_attr_getobj(x, VEK_SYM("frozen_text")) : nullptr;
     if (object_valid(frozen) && x->j_box.b_textfield)
         textfield_settext(x->j_box.b_textfield, string_getptr((_string *)frozen));
+    /* an abstraction's box keeps its patcher: re-making the box here would
+     * search the file from the parent's folder, not from where it moved */
+    if (!object_valid(frozen) && patcher_is(x->j_box.b_object) && !first_word_is_patcher(box_atoms(x)))
+        return;
     jnewobj_enter(x);
 }
 

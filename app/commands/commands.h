@@ -102,6 +102,9 @@ VEK_API void templates_enumerate(void *menu, void *command);
 VEK_API t_jenumtable *templates_table(void);
 VEK_API t_jenumtable *examples_table(void);
 
+/* Switches tracing of messages on or off (the debugger of the kernel). */
+VEK_API void trace_enable(long on);
+
 /* Installs the messages of the "vek" object and of the patcher view (once;
  * the "vek" class registration runs it). */
 VEK_API void commands_init(void);

@@ -344,10 +344,7 @@ long jpatchercontroller_alignconnections_imp(_jpatchercontroller *x, void *, lon
 
 void jpatchercontroller_addeditmethods(vekclass *c)
 {
-    const struct {
-        const char *name;
-        method fn;
-    } lists[] = {
+    const controller_listmethod lists[] = {
         {"newlines", (method)jpatchercontroller_newlines_imp},
         {"removelines", (method)jpatchercontroller_removelines_imp},
         {"completeconnection", (method)jpatchercontroller_completeconnection_imp},
@@ -356,8 +353,7 @@ void jpatchercontroller_addeditmethods(vekclass *c)
         {"setattr", (method)jpatchercontroller_setattr_imp},
         {"setboxrect", (method)jpatchercontroller_setboxrect_imp},
     };
-    for (const auto &l : lists)
-        class_addmethod(c, l.fn, l.name, ATOM_GIMME, 0);
+    jpatchercontroller_addlistmethods(c, lists, sizeof lists / sizeof lists[0]);
 }
 
 VEK_END_C

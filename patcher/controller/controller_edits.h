@@ -42,5 +42,27 @@ VEK_API long jpatchercontroller_setboxrect(_jpatchercontroller *x, long flags, a
                                            const _rect *r);
 VEK_API long jpatchercontroller_dosaveboxrects(_jpatchercontroller *x, long which, symbol *attr, long count,
                                                atom *boxes);
+
+/* Box placement: moving, fitting, lining up, aligning, distributing,
+ * snapping to the grid, the drawing order and defaults. Rectangle edits
+ * end in "setboxrect"; order edits record "setzorder". */
+VEK_API void jpatchercontroller_addplacementmethods(vekclass *c);
+VEK_API long jpatchercontroller_moveboxes_imp(_jpatchercontroller *x, symbol *s, long argc, atom *argv);
+/* Moves boxes by (dx, dy) directly through the patcher; records nothing. */
+VEK_API long jpatchercontroller_moveboxes(_jpatchercontroller *x, long count, atom *boxes, symbol *attr, double dx,
+                                          double dy);
+/* Inside the caller's transaction: one finished drag or resize of a box. */
+VEK_API long jpatchercontroller_finishmoveorsizebox(_jpatchercontroller *x, _jbox *box, symbol *attr,
+                                                    const _rect *old, double oldfontsize);
+VEK_API long jpatchercontroller_fixwidth_imp(_jpatchercontroller *x, symbol *s, long argc, atom *argv);
+/* "bfixwidth" of each box for both rectangles; records nothing. */
+VEK_API void jpatchercontroller_fitwidths(_jpatchercontroller *x, long count, atom *boxes);
+VEK_API long jpatchercontroller_alignboxes_imp(_jpatchercontroller *x, symbol *s, long argc, atom *argv);
+VEK_API long jpatchercontroller_alignboxes_specific_imp(_jpatchercontroller *x, symbol *s, long argc, atom *argv);
+VEK_API long jpatchercontroller_distribute_imp(_jpatchercontroller *x, symbol *s, long argc, atom *argv);
+VEK_API long jpatchercontroller_applygrid_imp(_jpatchercontroller *x, symbol *s, long argc, atom *argv);
+VEK_API long jpatchercontroller_savezorders(_jpatchercontroller *x, long which, long count, atom *boxes);
+VEK_API long jpatchercontroller_setzorder_imp(_jpatchercontroller *x, symbol *s, long argc, atom *argv);
+VEK_API long jpatchercontroller_setdefaults_imp(_jpatchercontroller *x, long count, atom *boxes, long keepstyle);
 VEK_END_C
 #endif

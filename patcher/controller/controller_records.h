@@ -7,6 +7,7 @@
 #include "patcher/controller/jpatchercontroller.h"
 
 #include <unordered_map>
+#include <vector>
 
 struct _invocation {
     object ob;
@@ -87,4 +88,12 @@ void *jpatchercontroller_resolve(_jpatchercontroller *x, const atom *a);
 void jpatchercontroller_selectinview(_jpatchercontroller *x, void *o);
 /* The rectangle attribute an argument names: a symbol, or a view's mode. */
 symbol *jpatchercontroller_rectattr(const atom *a);
+/* The boxes the atoms name, as box object atoms; missing ones left out. */
+std::vector<atom> jpatchercontroller_boxatoms(_jpatchercontroller *x, long argc, atom *argv);
+struct controller_listmethod {
+    const char *name;
+    method fn;
+};
+/* Adds list methods (typed ATOM_GIMME) to the controller class. */
+void jpatchercontroller_addlistmethods(vekclass *c, const controller_listmethod *lists, size_t count);
 VEK_END_C

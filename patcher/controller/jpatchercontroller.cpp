@@ -7,6 +7,7 @@
  * and the views get one "begintransaction" and one "endtransaction" per
  * step. While the undo manager replays, edits record nothing. */
 #include "patcher/controller/controller_records.h"
+#include "patcher/controller/boxedits.h"
 #include "patcher/controller/controller_edits.h"
 #include "patcher/controller/clipboardedits.h"
 #include "patcher/controller/attributeflags.h"
@@ -38,6 +39,9 @@ const struct {
     {"removesegment", "Remove Segment"},
     {"setboxrect", "Move Box"},
     {"saveboxrects", "Save Box Rectangles"},
+    {"applygrid", "Snap to Grid"},
+    {"typing", "Typing"},
+    {"applyprototype", "Apply Prototype"},
     {"patcherattrchange", "Change Patcher Attribute"},
     {"delete", "Delete"},
     {"extract", "Extract"},
@@ -51,6 +55,24 @@ const struct {
     {"lineup", "Align"},
     {"route", "Auto-Route Patch Cords"},
     {"lineupconnections", "Line Up Connections"},
+    {"fixwidth", "Fix Width"},
+    {"alignmenu", "Align"},
+    {"align_left", "Left Edges"},
+    {"align_center", "Horizontal Centers"},
+    {"align_right", "Right Edges"},
+    {"align_top", "Top Edges"},
+    {"align_middle", "Vertical Centers"},
+    {"align_bottom", "Bottom Edges"},
+    {"distributemenu", "Distribute"},
+    {"distribute_horizontally", "Horizontally"},
+    {"distribute_vertically", "Vertically"},
+    {"bfront", "Bring to Front"},
+    {"back", "Send to Back"},
+    {"forward", "Bring Forward"},
+    {"backward", "Send Backward"},
+    {"includebg", "Include in Background"},
+    {"excludebg", "Remove from Background"},
+    {"setdefaults", "Restore Defaults"},
     {"cut", "Cut"},
     {"paste", "Paste"},
     {"pastereplace", "Paste Replace"},
@@ -458,6 +480,8 @@ void jpatchercontroller_initclass(void)
         class_addmethod(s_controller, d.fn, d.name, ATOM_CANT, 0);
     class_addmethod(s_controller, (method)jpatchercontroller_disableoffset, "disableoffset", ATOM_LONG, 0);
     jpatchercontroller_addeditmethods(s_controller);
+    jpatchercontroller_addplacementmethods(s_controller);
+    jpatchercontroller_addboxmethods(s_controller);
     jpatchercontroller_addclipboardmethods(s_controller);
     jpatchercontroller_addattributemethods(s_controller);
     jpatchercontroller_addbasicnewobjects(s_controller); /* last: only where no other is there */

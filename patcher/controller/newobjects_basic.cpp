@@ -14,6 +14,8 @@
 #include "patcher/jbox.h"
 #include "patcher/jpatchline.h"
 
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -65,27 +67,38 @@ void keep_visible(_jpatchercontroller *x, void *view, std::vector<atom> &boxes)
     }
 }
 
-/* Where a re-made box goes in the drawing order: before the first box
- * after it that is not re-made with it, else in front. */
-void put_order(_jpatcher *p, _dictionary *record, const std::vector<atom> &boxes)
+/* Where each re-made box goes in the drawing order: before the first box
+ * after it that is not re-made with it (null: in front). One walk from the
+ * front of the patcher's list finds them all. */
+std::unordered_map<symbol *, _jbox *> order_anchors(_jpatcher *p, const std::vector<atom> &boxes)
+{
+    std::unordered_set<void *> remade;
+    for (const atom &a : boxes)
+        remade.insert(atom_getobj(&a));
+    std::vector<_jbox *> all;
+    for (void *b = jpatcher_get_firstobject(p); b; b = jbox_get_nextobject((_jbox *)b))
+        all.push_back((_jbox *)b);
+    std::unordered_map<symbol *, _jbox *> anchors;
+    _jbox *outside = nullptr;
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        if (remade.count(*it))
+            anchors[jbox_get_id(*it)] = outside;
+        else
+            outside = *it;
+    }
+    return anchors;
+}
+
+void put_order(_dictionary *record, const std::unordered_map<symbol *, _jbox *> &anchors)
 {
     object *d = nullptr;
     symbol *id = nullptr;
     if (dictionary_getdictionary(record, VEK_SYM("box"), &d) || !d ||
         dictionary_getsym((_dictionary *)d, VEK_SYM("id"), &id) || !id)
         return;
-    _jbox *next = jpatcher_getboxfromid(p, id);
-    auto among = [&](void *b) {
-        for (const atom &a : boxes)
-            if (atom_getobj(&a) == b)
-                return true;
-        return false;
-    };
-    do
-        next = next ? (_jbox *)jbox_get_nextobject(next) : nullptr;
-    while (next && among(next));
-    if (next)
-        dictionary_appendsym((_dictionary *)d, VEK_SYM("orderbefore"), jbox_get_id(next));
+    auto it = anchors.find(id);
+    if (it != anchors.end() && it->second)
+        dictionary_appendsym((_dictionary *)d, VEK_SYM("orderbefore"), jbox_get_id(it->second));
     else
         dictionary_appendlong((_dictionary *)d, VEK_SYM("orderfront"), 1);
 }
@@ -101,10 +114,11 @@ void record_remake(_jpatchercontroller *x, long which, t_atom_long flags, std::v
     dictionary_getatoms(d, VEK_SYM("boxes"), &n, &records);
     std::vector<atom> av(1 + (size_t)n);
     atom_setlong(&av[0], flags);
+    std::unordered_map<symbol *, _jbox *> anchors = order_anchors(x->patcher, boxes);
     for (long i = 0; i < n; i++) {
         av[1 + i] = records[i];
         if (atomisdictionary(records + i))
-            put_order(x->patcher, (_dictionary *)records[i].a_w.w_obj, boxes);
+            put_order((_dictionary *)records[i].a_w.w_obj, anchors);
     }
     long ncords = 0;
     atom *cords = nullptr;

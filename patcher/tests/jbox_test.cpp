@@ -1,6 +1,7 @@
 // Boxes: creation, ids and names, attributes, geometry and inlet placement,
 // z-order, cords and their outlet order, notifications and dirty state,
 // and the object box.
+#include "kernel/data/dicttext.h"
 #include "patcher/tests/fixtures.h"
 
 #include <cmath>
@@ -386,6 +387,27 @@ TEST_F(Patch, ObjectBoxMakesItsObjectFromText)
     EXPECT_EQ(outlet_nthconnection((outlet *)jbox_getoutlet(src, 0), 0), jbox_getinlet(b, 1));
     object_free(b);
     EXPECT_EQ(outlet_connectioncount((outlet *)jbox_getoutlet(src, 0)), 0);
+}
+
+TEST_F(Patch, ObjectBoxTypedWithAnInterfaceClassBecomesThatBox)
+{
+    _dictionary *d = dictionary_sprintf("@vekclass newobj @text \"PTestBox @ins 2\" @patching_rect 40 50 100 22"
+                                        " @id obj-7 @varname knob");
+    _jbox *b = (_jbox *)newobject_fromdictionary(p, d);
+    object_free(d);
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(object_classname(b)->name, "ptestbox");
+    EXPECT_EQ(jbox_numinlets(b), 3); // the rest of the text became its attributes
+    _rect r;
+    jbox_get_patching_rect(b, &r);
+    EXPECT_DOUBLE_EQ(r.x, 40);
+    EXPECT_DOUBLE_EQ(r.y, 50);
+    EXPECT_STREQ(jbox_get_id(b)->name, "obj-7");
+    EXPECT_STREQ(jbox_get_varname(b)->name, "knob");
+    long boxes = 0;
+    for (void *o = jpatcher_get_firstobject(p); o; o = jbox_get_nextobject((_jbox *)o))
+        boxes++;
+    EXPECT_EQ(boxes, 1); // the object box is gone
 }
 
 TEST_F(Patch, ObjectBoxRefusalsAndPlaceholders)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,65 @@ TEST_F(ViewCommands, SaveToWritesTheFileAndAFailureIsAnAlertThatKeepsTheChanges)
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_NE(alerts[0].find("doc.vekpat"), std::string::npos) << alerts[0];
     EXPECT_EQ(jpatcher_get_dirty((_jpatcher *)patcher), 1);
+}
+
+// An owner of a view: it saves by itself and handles "togglelock" when
+// s_ownerhandles is set (it answers the result 1 then).
+struct TestOwner {
+    object ob;
+};
+vekclass *s_ownerclass;
+long s_ownerhandles, s_ownersaves, s_ownerlocks;
+
+t_vek_err owner_togglelock(TestOwner *, symbol *, long, atom *, atom *result)
+{
+    ++s_ownerlocks;
+    atom_setlong(result, s_ownerhandles);
+    return VEK_ERR_NONE;
+}
+long owner_saveto(TestOwner *, const char *, short) { return ++s_ownersaves, 0; }
+void owner_getdefext(TestOwner *, char *suffix) { std::strcpy(suffix, ".txt"); }
+
+object *make_owner()
+{
+    if (!s_ownerclass) {
+        s_ownerclass = class_new("vtestowner", (method)+[]() -> void * { return object_alloc(s_ownerclass); },
+                                 nullptr, sizeof(TestOwner), nullptr, 0);
+        class_addmethod(s_ownerclass, (method)owner_togglelock, "togglelock", ATOM_GIMMEBACK, 0);
+        class_addmethod(s_ownerclass, (method)owner_saveto, "saveto", ATOM_CANT, 0);
+        class_addmethod(s_ownerclass, (method)owner_getdefext, "getdefext", ATOM_CANT, 0);
+        class_addattr(s_ownerclass, attribute_new("activeview", gensym("object"), 0, nullptr, nullptr));
+        class_register(gensym("nobox"), s_ownerclass);
+    }
+    return (object *)object_new(gensym("nobox"), gensym("vtestowner"));
+}
+
+TEST_F(ViewCommands, AnOwnerAnswersFirstAndTheViewRunsWhatItLeaves)
+{
+    load();
+    object *owner = make_owner();
+    ASSERT_NE(owner, nullptr);
+    object_attr_setobj(view, gensym("owner"), owner);
+    object_attr_setchar(view, gensym("locked"), 0);
+    struct row {
+        long handles;
+        char locked_after;
+    } rows[] = {{1, 0}, {0, 1}};
+    for (const row &r : rows) {
+        s_ownerhandles = r.handles;
+        object_attr_setchar(view, gensym("locked"), 0);
+        run("togglelock");
+        EXPECT_EQ(object_attr_getchar(view, gensym("locked")), r.locked_after) << "owner result " << r.handles;
+    }
+    EXPECT_EQ(s_ownerlocks, 2);
+
+    object_method(view, gensym("saveto"), (void *)"x.txt", (void *)0, (void *)0);
+    EXPECT_EQ(s_ownersaves, 1) << "the owner saves its own document";
+    char suffix[64] = "";
+    object_method(view, gensym("getdefext"), suffix);
+    EXPECT_STREQ(suffix, ".txt");
+    object_attr_setobj(view, gensym("owner"), nullptr);
+    object_free(owner);
 }
 
 TEST_F(ViewCommands, SaveDialogTypesComeFromThePatcher)

@@ -177,3 +177,50 @@ TEST_F(Clip, OldTextFromAnotherProgramKeepsItsRestrictions)
 }
 
 } // namespace
+
+#include "style/style.h"
+
+namespace {
+
+_style *local_style(_jpatcher *p, const char *name, std::vector<double> bg)
+{
+    _style *s = style_new(gensym(name));
+    style_store(p, gensym(name), s);
+    std::vector<atom> av(bg.size());
+    for (size_t i = 0; i < bg.size(); i++)
+        atom_setfloat(&av[i], bg[i]);
+    style_setvalueof(s, gensym("bgcolor"), gensym("default"), (long)av.size(), av.data());
+    inheritab_setflag(s, gensym("bgcolor"), INHERITAB_OWNVALUE, 1, 0);
+    return s;
+}
+
+std::vector<double> bgcolor(void *b)
+{
+    double v[4] = {0, 0, 0, 0};
+    object_attr_getdouble_array(b, gensym("bgcolor"), 4, v);
+    return {v[0], v[1], v[2], v[3]};
+}
+
+TEST_F(Clip, PastedBoxKeepsItsLookWhereItsStyleDiffers)
+{
+    _jpatcher *source = ptest::new_patcher();
+    local_style(source, "look", {1, 0, 0, 1});
+    _jbox *red = newobject_sprintf(source, "@vekclass newobj @text ptestobj @style look @patching_rect 10 10 60 20");
+    ASSERT_NE(red, nullptr);
+    ASSERT_EQ(bgcolor(red), (std::vector<double>{1, 0, 0, 1}));
+    local_style(p, "look", {0, 0, 1, 1});
+    _jbox *blue = newobject_sprintf(p, "@vekclass newobj @text ptestobj @style look @patching_rect 200 10 60 20");
+    ASSERT_EQ(bgcolor(blue), (std::vector<double>{0, 0, 1, 1}));
+
+    atom sel = of(red);
+    _jpatchercontroller *from = (_jpatchercontroller *)jpatcher_get_controller(source);
+    ASSERT_EQ(jpatchercontroller_copyboxes(from, 1, &sel, 0), 0);
+    ASSERT_EQ(jpatchercontroller_paste(c), 0);
+    std::vector<_jbox *> all = boxes();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(bgcolor(all.back()), (std::vector<double>{1, 0, 0, 1})) << "the pasted box looks as it did";
+    EXPECT_EQ(bgcolor(blue), (std::vector<double>{0, 0, 1, 1})) << "this patcher's style stays";
+    object_free(source);
+}
+
+} // namespace

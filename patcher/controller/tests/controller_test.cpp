@@ -232,27 +232,6 @@ TEST_F(Edit, RemovedCordComesBackWithItsMidpoints)
     EXPECT_EQ(cords(), 0);
 }
 
-// A view with plain selection attributes.
-struct SelectView {
-    object ob;
-    long nboxes, nlines;
-    atom boxes[8], lines[8];
-};
-
-vekclass *select_view_class()
-{
-    static vekclass *k = [] {
-        vekclass *c = class_new("selectview", nullptr, nullptr, sizeof(SelectView), nullptr, ATOM_CANT, 0);
-        class_addattr(c, attr_offset_array_new("selectedboxes", gensym("atom"), 8, 0, nullptr, nullptr,
-                                               offsetof(SelectView, nboxes), offsetof(SelectView, boxes)));
-        class_addattr(c, attr_offset_array_new("selectedlines", gensym("atom"), 8, 0, nullptr, nullptr,
-                                               offsetof(SelectView, nlines), offsetof(SelectView, lines)));
-        class_register(gensym("nobox"), c);
-        return c;
-    }();
-    return k;
-}
-
 TEST_F(Edit, ReplayedEditsSelectWhatTheyChangeInTheView)
 {
     _jbox *a = box(20, 20, "obj-1"), *b = box(20, 100, "obj-2");

@@ -102,4 +102,33 @@ void run_queue()
 
 void set_recovery(const char *value) { object_attr_setsym(vek_getinstance(), gensym("crashrecovery"), gensym(value)); }
 
+vekclass *select_view_class()
+{
+    static vekclass *k = [] {
+        vekclass *c = class_new("selectview", nullptr, nullptr, sizeof(SelectView), nullptr, ATOM_CANT, 0);
+        class_addattr(c, attr_offset_array_new("selectedboxes", gensym("atom"), 8, 0, nullptr, nullptr,
+                                               offsetof(SelectView, nboxes), offsetof(SelectView, boxes)));
+        class_addattr(c, attr_offset_array_new("selectedlines", gensym("atom"), 8, 0, nullptr, nullptr,
+                                               offsetof(SelectView, nlines), offsetof(SelectView, lines)));
+        class_register(gensym("nobox"), c);
+        return c;
+    }();
+    return k;
+}
+
+_rect patching_rect(_jbox *b)
+{
+    _rect r;
+    jbox_get_patching_rect(b, &r);
+    return r;
+}
+
+std::vector<std::string> box_order(_jpatcher *p)
+{
+    std::vector<std::string> ids;
+    for (void *b = jpatcher_get_firstobject(p); b; b = jbox_get_nextobject((_jbox *)b))
+        ids.push_back(jbox_get_id((_jbox *)b)->name);
+    return ids;
+}
+
 } // namespace ctest
