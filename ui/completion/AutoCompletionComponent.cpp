@@ -84,8 +84,8 @@ AutoCompletionComponent::AutoCompletionComponent(BoxComponent *box, juce::TextEd
     setResizeLimits(250, 150, 5000, 5000);
     done_.setButtonText(juce::translate("Done"));
     done_.addListener(this);
-    addAndMakeVisible(done_);
-    addChildComponent(description_);
+    juce::Component::addAndMakeVisible(done_);
+    juce::Component::addChildComponent(description_);
     editor_.addListener(this);
     spaceAccepts_ = pref_on("autocompletionspace", true);
     load_winners();
@@ -467,7 +467,7 @@ void AutoCompletionComponent::showList()
     list_->setRowHeight(kRowHeight);
     list_->setWantsKeyboardFocus(false);
     list_->setOpaque(false);
-    addAndMakeVisible(*list_);
+    juce::Component::addAndMakeVisible(*list_);
     if (!isOnDesktop() && have_display() && editor_.isShowing()) {
         juce::Point<int> at = editor_.getScreenPosition();
         editorHeight_ = editor_.getHeight();
