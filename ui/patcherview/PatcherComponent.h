@@ -294,6 +294,16 @@ public:
     bool hasPendingLines() const { return !pending_.empty(); }
     const std::vector<object *> &getPendingLines() const { return pending_; }
     void abandonPendingLine(bool immediately);
+    /* ---- box text editing (PatcherComponent_edit.cpp) ---- */
+    /* Starts editing the box's text (key: the first typed key, or null). */
+    bool beginEditBox(object *box, const juce::KeyPress *key);
+    /* Ends the edit of the box being edited, if any. */
+    void endEditBox();
+    BoxComponent *getEditBox() const { return editBox_; }
+    /* Made by the box that begins or ends an edit. */
+    void setEditBox(BoxComponent *box) { editBox_ = box; }
+    /* A new, empty object box at the canvas point, its text being edited. */
+    BoxComponent *showObjectPalette(double x, double y);
     /* Moving boxes (PatcherComponent_move.cpp): begin, steps by the total
      * offset in patcher coordinates, end; one undo step per gesture. */
     void beginMoveSelectedBoxes();
@@ -423,6 +433,8 @@ private:
 
     /* ---- mouse listeners ---- */
     std::vector<std::unique_ptr<juce::MouseListener>> mouseListeners_;
+    /* ---- box text editing ---- */
+    BoxComponent *editBox_ = nullptr;
 };
 
 #endif

@@ -29,6 +29,8 @@ PatchlineComponent *PatcherComponent::getPatchlineComponent(object *line) const
 
 void PatcherComponent::notifyBoxComponentIsAboutToDie(BoxComponent *c)
 {
+    if (editBox_ == c)
+        editBox_ = nullptr;
     auto it = boxTable_.find(c->getBox());
     if (it != boxTable_.end() && it->second == c)
         boxTable_.erase(it);
