@@ -410,6 +410,9 @@ private:
     void moveCordCorners(_jbox *first, const _rect &before);
     void finishMoveOrSizeObjects(bool cancel);
     void duplicateForDrag();
+    void showObjectPaletteAt(const juce::MouseEvent &e);
+    /* To the nearest whole number, halves away from zero. */
+    static double roundHalfAway(double v);
     std::vector<BoxComponent *> gestureBoxes_;
     bool moving_ = false, firstMove_ = false;
     std::unique_ptr<juce::TooltipWindow> tooltips_;

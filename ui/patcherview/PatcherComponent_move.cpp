@@ -27,8 +27,6 @@ const juce::Identifier PatcherComponent::PROP_START_HEIGHT("PROP_START_HEIGHT");
 
 namespace {
 
-double half_away(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
-
 const char *thing(bool several)
 {
     const char *text = nullptr;
@@ -94,7 +92,7 @@ double PatcherComponent::snapCoordinate(double v) const
 {
     const double z = zoom_->getZoom();
     v = std::round(v * z) / z;
-    return object_attr_getchar(patcher_, VEK_SYM("integercoordinates")) ? half_away(v) : v;
+    return object_attr_getchar(patcher_, VEK_SYM("integercoordinates")) ? roundHalfAway(v) : v;
 }
 
 void PatcherComponent::moveBoxes(double dx, double dy)

@@ -81,10 +81,10 @@ protected:
         if (pressed_)
             pressed_->mouseDrag(at(pressed_, p, flags));
     }
-    void release(juce::Point<float> p, int flags = 0)
+    void release(juce::Point<float> p, int flags = 0, int clicks = 1)
     {
         if (pressed_)
-            pressed_->mouseUp(at(pressed_, p, flags));
+            pressed_->mouseUp(at(pressed_, p, flags, clicks));
         pressed_ = nullptr;
     }
     void click(juce::Point<float> p, int flags = 0)
@@ -593,6 +593,41 @@ TEST_F(CanvasMouseTest, AnOptionDragDragsACopyUnlessDroppedNearThePress)
                 << "one undo takes the copy away";
         }
     }
+}
+
+// A click on an object box that was already selected edits its text once
+// the button is up (not when the press moved it); a quick double click on
+// empty canvas makes a new object box there, not with a modifier held.
+TEST_F(CanvasMouseTest, ClicksThatBeginTextEditingAndTheNewObjectBox)
+{
+    load(document({box("newobj", "obj-1", 40, 30, 60, 22, "\"text\": \"+ 1\"")}));
+    pump();
+    BoxComponent *c = component("obj-1");
+    click({70, 41});
+    EXPECT_EQ(canvas()->getEditBox(), nullptr) << "the first click selects";
+    press({70, 41});
+    drag({90, 41});
+    release({90, 41});
+    EXPECT_EQ(canvas()->getEditBox(), nullptr) << "a press that moved the box edits nothing";
+    click({90, 41});
+    EXPECT_EQ(canvas()->getEditBox(), c);
+    canvas()->endEditBox();
+
+    auto boxes = [&] {
+        long n = 0;
+        for (_jbox *b = (_jbox *)jpatcher_get_firstobject((_jpatcher *)patcher()); b; b = (_jbox *)jbox_get_nextobject(b))
+            n++;
+        return n;
+    };
+    for (int flags : {(int)mods::shiftModifier, 0}) {
+        press({200, 150}, left | flags, 2);
+        release({200, 150}, flags, 2);
+        EXPECT_EQ(boxes(), flags ? 1 : 2) << flags;
+    }
+    _rect r;
+    jbox_get_patching_rect((_jbox *)jpatcher_get_lastobject((_jpatcher *)patcher()), &r);
+    EXPECT_EQ(juce::Point<double>(r.x, r.y), juce::Point<double>(200, 150));
+    EXPECT_NE(canvas()->getEditBox(), nullptr) << "the new box's text is being edited";
 }
 
 TEST_F(CanvasMouseTest, TargetingSkipsTheAnchorAndPicksTheNearestInletAheadOfTheMotion)
