@@ -25,8 +25,10 @@ protected:
         atom names[2];
         for (int i = 0; i < 2; ++i) {
             const char *name = i ? "traceenable" : "snaptogrid";
-            jcommand_new(gensym(name), gensym(name), gensym("vek"), nullptr, nullptr, nullptr, nullptr, nullptr,
-                         JCOMMAND_TOGGLE, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+            if (!jcommand_lookup(gensym(name))) // made once, kept by the model
+                commandstest::keep(jcommand_new(gensym(name), gensym(name), gensym("vek"), nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, JCOMMAND_TOGGLE, 0, nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, nullptr, 0, nullptr));
             atom_setsym(names + i, gensym(name));
         }
         menu = jmenu_new(gensym("vc_toggles"), gensym("toggles"), nullptr, nullptr, nullptr, nullptr, nullptr,
