@@ -172,6 +172,13 @@ TEST_F(VekCommands, KeyCommandsAreStoredUnderContextThenKey)
     keymessage("definecommand", {"k", "box", "keycommandmenu"});
     EXPECT_EQ(keymessage("lookupcommandinstructions", {"box", "k"}), "") << "a new record has no instructions yet";
 
+    atom digit[3];
+    atom_setlong(digit, 1);
+    atom_setsym(digit + 1, gensym("box"));
+    atom_setsym(digit + 2, gensym("zoomkey"));
+    object_method_typed(vek(), gensym("definecommand"), 3, digit, nullptr);
+    EXPECT_EQ(keymessage("lookupcommand", {"box", "1"}), "record") << "a digit key, typed as a number";
+
     keymessage("definecommand", {"n", "box", "insertobj", "newobj"});
     ASSERT_NE(interface_lookupinsertobj(gensym("newobj")), nullptr);
     EXPECT_STREQ(interface_lookupinsertobj(gensym("newobj"))->name, "n");
