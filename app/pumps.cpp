@@ -11,6 +11,7 @@
 #include "app/shell/alerts.h"
 #include "app/startup.h"
 #include "app/vekobject/vekobj.h"
+#include "kernel/core.h"
 
 #include <mutex>
 
@@ -116,7 +117,18 @@ double MainThreadEventHandler::getInterval() const
     return interval;
 }
 
-void QueueHandler::handleEvent() { sched_pump_queue(); }
+void QueueHandler::handleEvent()
+{
+    /* The menus' bar goes up once, on the first pass, after the interface
+     * file has filled it. */
+    static bool first = true;
+    if (first) {
+        first = false;
+        if (vek_core_step_fn install = vek_core_gethook("jmenu_startup"))
+            install();
+    }
+    sched_pump_queue();
+}
 void SysqueueHandler::handleEvent() { sched_pump_sysqueue(); }
 void SchedPollHandler::handleEvent() { sched_pump_schedpoll(); }
 

@@ -4,12 +4,15 @@
 // renderer at zoom 1 and 2 (ms per full paint), one box's area repainted
 // (the paint a box's redraw costs), and the memory the view adds per box
 // (its box and cord components and everything they own), read from the
-// allocator before and after the view is made.
+// allocator before and after the view is made. Hit testing: the mouse
+// moved over the canvas of 1,000 boxes and 2,000 cords, each move sent to
+// the component under the point as the toolkit would (us per move).
 #include "kernel/vek.h"
 #include "objects/objects.h"
 #include "patcher/vekpatcher.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
+#include "patcher/jpatchline.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,12 +52,19 @@ struct scene {
     double bytes_per_box = 0;
 };
 
-scene &the_scene()
+/* A view of 1,000 boxes; each box feeds the one below it and the first row
+ * feeds along; with diagonals each box also feeds the one below right and
+ * the first 26 the one two rows down. */
+scene make_scene(bool diagonals)
 {
-    static scene s = [] {
-        static juce::ScopedJuceInitialiser_GUI juce;
+    static juce::ScopedJuceInitialiser_GUI juce;
+    static bool started = [] {
         vek_core_init(VEK_TARGET_EDITOR);
         vek_internals_init();
+        return true;
+    }();
+    (void)started;
+    {
         scene sc;
         sc.p = (_jpatcher *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
         for (int i = 0; i < kBoxes; i++)
@@ -64,6 +74,10 @@ scene &the_scene()
             jpatcher_doconnectobj(sc.p, sc.boxes[i], 0, sc.boxes[i + kColumns], 0);
         for (int i = 0; i < kColumns; i++)
             jpatcher_doconnectobj(sc.p, sc.boxes[kBoxes - kColumns + i], 0, sc.boxes[i], 0);
+        for (int i = 0; diagonals && i + kColumns + 1 < kBoxes; i++)
+            jpatcher_doconnectobj(sc.p, sc.boxes[i], 0, sc.boxes[i + kColumns + 1], 0);
+        for (int i = 0; diagonals && i < 26; i++) /* to 2,000 cords */
+            jpatcher_doconnectobj(sc.p, sc.boxes[i], 0, sc.boxes[i + 2 * kColumns], 0);
         const size_t before = mallinfo2().uordblks;
         atom args[2];
         atom_setobj(args, sc.p);
@@ -74,7 +88,12 @@ scene &the_scene()
         sc.canvas->doUpdateBounds(true);
         sc.bytes_per_box = (double)(mallinfo2().uordblks - before) / kBoxes;
         return sc;
-    }();
+    }
+}
+
+scene &the_scene()
+{
+    static scene s = make_scene(false);
     return s;
 }
 
@@ -119,6 +138,31 @@ void BM_RepaintOneBox(benchmark::State &state)
     set_zoom(s, 1.0);
 }
 BENCHMARK(BM_RepaintOneBox)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+/* Points on a fine lattice over the canvas: on bodies, ports, cords and
+ * empty canvas in turn. */
+void BM_MouseMoveHitTest(benchmark::State &state)
+{
+    static scene s = make_scene(true);
+    long cords = 0;
+    for (void *l = jpatcher_get_firstline(s.p); l; l = jpatchline_get_nextline((_jpatchline *)l))
+        cords++;
+    juce::Component &content = s.canvas->getContent();
+    juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Time now = juce::Time::getCurrentTime();
+    int i = 0;
+    for (auto _ : state) {
+        const juce::Point<int> p(10 + (i * 7) % 1120, 10 + (i * 13) % 1110);
+        juce::Component *c = content.getComponentAt(p);
+        if (!c)
+            c = &content;
+        const juce::Point<float> local = c->getLocalPoint(&content, p.toFloat());
+        c->mouseMove(juce::MouseEvent(source, local, {}, 0, 0, 0, 0, 0, c, c, now, local, now, 0, false));
+        i++;
+    }
+    state.SetLabel(std::to_string(kBoxes) + " boxes, " + std::to_string(cords) + " cords");
+}
+BENCHMARK(BM_MouseMoveHitTest)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -513,14 +513,53 @@ t_vek_err jpatcher_linestodictionaries(_jpatcher *x, long count, atom *cords, at
     return VEK_ERR_NONE;
 }
 
-void jpatcher_boxstyles_appendtodictionary(_jpatcher *, _dictionary *)
+void jpatcher_boxstyles_appendtodictionary(_jpatcher *x, _dictionary *d)
 {
     /* local styles belong to the style system; without it a patcher has none */
+    if (patcher_is(x) && d && patcher_link(style_writestyles))
+        patcher_link(style_writestyles)(x, d);
 }
 
-void jpatcher_relevant_boxstyles_appendtodictionary(_jpatcher *, long, atom *, _dictionary *)
+void jpatcher_relevant_boxstyles_appendtodictionary(_jpatcher *x, long count, atom *boxes, _dictionary *d)
 {
-    /* as above: no local styles, so none are relevant */
+    if (!patcher_is(x) || !d || !patcher_link(style_writestyles))
+        return;
+    std::set<symbol *> wanted;
+    for (long i = 0; i < count && boxes; i++)
+        if (_jbox *b = jpatcher_boxfromatom(x, boxes + i))
+            if (symbol *name = object_attr_getsym(b, VEK_SYM("style")); name && name != VEK_SYM(""))
+                wanted.insert(name);
+    if (wanted.empty())
+        return;
+    _dictionary *all = dictionary_new();
+    patcher_link(style_writestyles)(x, all);
+    long n = 0;
+    atom *styles = nullptr;
+    dictionary_getatoms(all, VEK_SYM("styles"), &n, &styles);
+    /* a style the boxes use brings the local styles it inherits from */
+    for (size_t before = 0; before != wanted.size();) {
+        before = wanted.size();
+        for (long i = 0; i < n; i++) {
+            _dictionary *s = atomisdictionary(styles + i) ? (_dictionary *)styles[i].a_w.w_obj : nullptr;
+            symbol *name = nullptr, *parent = nullptr;
+            if (s && dictionary_getsym(s, VEK_SYM("name"), &name) == VEK_ERR_NONE && wanted.count(name) &&
+                dictionary_getsym(s, VEK_SYM("parentstyle"), &parent) == VEK_ERR_NONE && parent &&
+                parent != VEK_SYM(""))
+                wanted.insert(parent);
+        }
+    }
+    std::vector<atom> kept;
+    for (long i = 0; i < n; i++) {
+        _dictionary *s = atomisdictionary(styles + i) ? (_dictionary *)styles[i].a_w.w_obj : nullptr;
+        symbol *name = nullptr;
+        if (s && dictionary_getsym(s, VEK_SYM("name"), &name) == VEK_ERR_NONE && wanted.count(name)) {
+            kept.emplace_back();
+            atom_setobj(&kept.back(), dictionary_clone(s));
+        }
+    }
+    if (!kept.empty())
+        dictionary_appendatoms(d, VEK_SYM("styles"), (long)kept.size(), kept.data());
+    object_free(all);
 }
 
 long jpatcher_sortnameddictionary(_dictionary *doc, symbol *key)

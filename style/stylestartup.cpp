@@ -21,8 +21,8 @@ namespace {
 
 void boxcolor_step() { boxcolor_init(); }
 
-/* The interface colour file, then the installed themes, from the
- * application's "interfaces" folder. */
+/* The interface colour file, the interface definition file, then the
+ * installed themes, from the application's "interfaces" folder. */
 void interface_step()
 {
     short interfaces = 0;
@@ -31,6 +31,9 @@ void interface_step()
         return;
     }
     jcolor_interface_fromfile("vekcolors.json", interfaces);
+    /* the menus and commands of the interface file, filed by the menus */
+    if (vek_core_step_fn menus = vek_core_gethook("jmenu_interface_init"))
+        menus();
     jcolor_initthemes(interfaces);
 }
 

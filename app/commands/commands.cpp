@@ -12,12 +12,20 @@ struct registrar {
     {
         register_class_registration_hook("vek", [](vekclass *c) {
             commands_add_vek_messages(c);
+            commands_add_trace_messages(c);
+            commands_add_engine_messages(c);
             commands_init();
         });
     }
 } s_registrar;
 
 } // namespace
+
+void commands_addmessages(vekclass *c, const commands_message *rows, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        class_addmethod(c, rows[i].fn, rows[i].name, rows[i].type, 0);
+}
 
 VEK_BEGIN_C
 

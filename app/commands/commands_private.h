@@ -3,6 +3,8 @@
 #define VEK_APP_COMMANDS_COMMANDS_PRIVATE_H
 #include "kernel/vek.h"
 
+#include <cstddef>
+
 /* documents.cpp */
 void commands_listexamples(void *menu, void *command);
 void commands_opentemplate(const char *name, short path);
@@ -16,7 +18,23 @@ t_vek_err keycommands_lookup(object *x, symbol *s, long argc, atom *argv, atom *
 t_vek_err keycommands_defineinstructions(object *x, symbol *s, long argc, atom *argv, atom *result);
 t_vek_err keycommands_lookupinstructions(object *x, symbol *s, long argc, atom *argv, atom *result);
 
-/* vekcommands.cpp, viewcommands.cpp: the message tables. */
+/* One message of a table: its name, function and argument type (ATOM_CANT,
+ * ATOM_GIMME, ATOM_GIMMEBACK, ATOM_LONG for one long, or ATOM_NOTHING for
+ * none: such a message can also be sent from a patcher). */
+struct commands_message {
+    const char *name;
+    method fn;
+    short type;
+};
+void commands_addmessages(vekclass *c, const commands_message *rows, size_t count);
+template <size_t N> void commands_addmessages(vekclass *c, const commands_message (&rows)[N])
+{
+    commands_addmessages(c, rows, N);
+}
+
+/* vekcommands.cpp, viewcommands.cpp, tracing.cpp: the message tables. */
 void commands_add_vek_messages(vekclass *c);
 void commands_add_view_messages(vekclass *c);
+void commands_add_trace_messages(vekclass *c);
+void commands_add_engine_messages(vekclass *c);
 #endif

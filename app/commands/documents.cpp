@@ -171,8 +171,6 @@ void commands_openexample(const char *name, short path) { show(fileload(name, pa
 
 void commands_forgetlists(void)
 {
-    replace_table(s_templates);
-    replace_table(s_examples);
     jenumtable_free(s_templates);
     jenumtable_free(s_examples);
     s_templates = s_examples = nullptr;

@@ -19,20 +19,20 @@ using keytable = std::map<symbol *, atom *>;
 
 std::map<symbol *, keytable> &commands()
 {
-    static std::map<symbol *, keytable> t;
-    return t;
+    static auto *t = new std::map<symbol *, keytable>(); /* never destroyed: it outlives every caller */
+    return *t;
 }
 
 std::map<symbol *, symbol *> &insertobjects()
 {
-    static std::map<symbol *, symbol *> t;
-    return t;
+    static auto *t = new std::map<symbol *, symbol *>();
+    return *t;
 }
 
 std::map<atom *, symbol *> &instructions()
 {
-    static std::map<atom *, symbol *> t;
-    return t;
+    static auto *t = new std::map<atom *, symbol *>();
+    return *t;
 }
 
 bool symbols(long argc, atom *argv, long n)

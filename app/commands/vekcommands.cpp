@@ -13,7 +13,7 @@
 #include "kernel/msgstack.h"
 #include "kernel/eventcontext.h"
 #include "kernel/time/sched.h"
-#include "ui/console/menucommands.h"
+#include "app/menus/jmenu.h"
 
 
 t_atom_long g_vek_snaptogrid = 0;
@@ -145,6 +145,8 @@ long m_updatecommand(object *x, symbol *command)
         return -1;
     if (command == VEK_SYM("tracestep") || command == VEK_SYM("tracecontinue") || command == VEK_SYM("traceabort"))
         return msg_debug_canstep() != 0;
+    if (command == VEK_SYM("tracepause"))
+        return msg_debug_canpause() != 0;
     if (command == VEK_SYM("stopscheduler"))
         return !sched_isstopped();
     if (command == VEK_SYM("resume"))
@@ -173,6 +175,14 @@ void m_snaptogrid(object *, long v)
     patcher_eachdo(tell_snaptogrid, nullptr);
 }
 
+/* Seventeen items without text: the menu draws them as colour swatches. */
+void m_listcolors(object *, void *menu, void *command)
+{
+    const t_jmenu_sink *sink = jmenu_getsink();
+    for (int i = 0; sink && i < 17; ++i)
+        sink->addenum(menu, command, "");
+}
+
 void m_refreshmenu(object *, symbol *, long argc, atom *argv)
 {
     const t_jmenu_sink *sink = jmenu_getsink();
@@ -182,17 +192,11 @@ void m_refreshmenu(object *, symbol *, long argc, atom *argv)
         sink->invalidate(command);
 }
 
-struct row {
-    const char *name;
-    method fn;
-    short type; /* ATOM_GIMME, ATOM_CANT, or ATOM_LONG for one long */
-};
-
-const row kRows[] = {
-    {"newjpatcher", (method)m_newjpatcher, ATOM_CANT},
-    {"newproj", (method)m_newproj, ATOM_CANT},
-    {"open", (method)m_open, ATOM_CANT},
-    {"jopen", (method)m_open, ATOM_CANT},
+const commands_message kRows[] = {
+    {"newjpatcher", (method)m_newjpatcher, ATOM_NOTHING},
+    {"newproj", (method)m_newproj, ATOM_NOTHING},
+    {"open", (method)m_open, ATOM_NOTHING},
+    {"jopen", (method)m_open, ATOM_NOTHING},
     {"listtemplates", (method)m_listtemplates, ATOM_CANT},
     {"template", (method)m_template, ATOM_GIMME},
     {"templatebyname", (method)m_templatebyname, ATOM_GIMME},
@@ -203,19 +207,14 @@ const row kRows[] = {
     {"updatecommand", (method)m_updatecommand, ATOM_CANT},
     {"snaptogrid", (method)m_snaptogrid, ATOM_LONG},
     {"refreshmenu", (method)m_refreshmenu, ATOM_GIMME},
+    {"listcolors", (method)m_listcolors, ATOM_CANT},
     {"definecommand", (method)keycommands_define, ATOM_GIMMEBACK},
     {"lookupcommand", (method)keycommands_lookup, ATOM_GIMMEBACK},
     {"definecommandinstructions", (method)keycommands_defineinstructions, ATOM_GIMMEBACK},
     {"lookupcommandinstructions", (method)keycommands_lookupinstructions, ATOM_GIMMEBACK},
 };
 
-/* The menus send these directly; patchers reach them with their atoms. */
-void add_vek_messages(vekclass *c)
-{
-    for (const row &r : kRows)
-        class_addmethod(c, r.fn, r.name, r.type, 0);
-}
-
 } // namespace
 
-void commands_add_vek_messages(vekclass *c) { add_vek_messages(c); }
+/* The menus send these directly; patchers reach them with their atoms. */
+void commands_add_vek_messages(vekclass *c) { commands_addmessages(c, kRows); }

@@ -6,6 +6,10 @@
  * checked while the view is unlocked), "zoomin" and "zoomout" (the next
  * step of the view's zoom table).
  *
+ * An owner (a console window's controller, say) that saves documents of its
+ * own answers "saveto" and the file types itself, with the window's
+ * arguments as the window sent them.
+ *
  * A command goes to the view's owner first when the owner has a method of
  * its name; the view runs it when the owner leaves the result 0. While the
  * patcher's controller records an edit no command runs, so an undo step is
@@ -16,7 +20,7 @@
 #include "kernel/files/fileformat.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatcher.h"
-#include "ui/console/menucommands.h"
+#include "app/menus/jmenu.h"
 #include "ui/patcherview/patcherview.h"
 #include "ui/windows/jwind.h"
 
@@ -48,8 +52,12 @@ object *window_of(object *view)
 
 /* ---- saving ---- */
 
-long saveto(object *view, const char *name, short path, long)
+long saveto(object *view, const char *name, short path, long flags)
 {
+    object *owner = owner_of(view);
+    if (owner && zgetfn(owner, VEK_SYM("saveto")))
+        return (long)(t_ptr_int)object_method(owner, VEK_SYM("saveto"), (void *)name, (void *)(t_ptr_int)path,
+                                              (void *)(t_ptr_int)flags);
     _jpatcher *p = patcher_of(view);
     if (!p || !name || !*name)
         return -1;
@@ -77,7 +85,7 @@ long gettypelist(object *view, short *count, t_fourcc **types)
         return -1;
     object *owner = owner_of(view);
     if (owner && zgetfn(owner, VEK_SYM("gettypelist")))
-        return (long)(t_ptr_int)object_method(owner, VEK_SYM("gettypelist"), view, count, types);
+        return (long)(t_ptr_int)object_method(owner, VEK_SYM("gettypelist"), count, types);
     *types = (t_fourcc *)sysmem_newptr(sizeof(t_fourcc));
     if (!*types)
         return -1;
@@ -92,7 +100,7 @@ long getdefext(object *view, char *suffix)
         return -1;
     object *owner = owner_of(view);
     if (owner && zgetfn(owner, VEK_SYM("getdefext")))
-        return (long)(t_ptr_int)object_method(owner, VEK_SYM("getdefext"), view, suffix);
+        return (long)(t_ptr_int)object_method(owner, VEK_SYM("getdefext"), suffix);
     _jpatcher *p = patcher_of(view);
     symbol *first = nullptr;
     fileformat_typetofirstsuffix(jpatcher_filetype(p), &first);
@@ -110,7 +118,7 @@ long getdeftype(object *view, t_fourcc *type)
         return -1;
     object *owner = owner_of(view);
     if (owner && zgetfn(owner, VEK_SYM("getdeftype")))
-        return (long)(t_ptr_int)object_method(owner, VEK_SYM("getdeftype"), view, type);
+        return (long)(t_ptr_int)object_method(owner, VEK_SYM("getdeftype"), type);
     *type = jpatcher_filetype(patcher_of(view));
     return 0;
 }
@@ -275,13 +283,7 @@ const commandrow kCommands[] = {
     {"zoomout", (method)zoomout, (method)zoomout_enabled},
 };
 
-struct messagerow {
-    const char *name;
-    method fn;
-    short type;
-};
-
-const messagerow kMessages[] = {
+const commands_message kMessages[] = {
     {"saveto", (method)saveto, ATOM_CANT},
     {"rawwindsave", (method)rawwindsave, ATOM_CANT},
     {"rawwindsaveas", (method)rawwindsaveas, ATOM_CANT},
@@ -296,8 +298,7 @@ const messagerow kMessages[] = {
 
 void commands_add_view_messages(vekclass *c)
 {
-    for (const messagerow &m : kMessages)
-        class_addmethod(c, m.fn, m.name, m.type, 0);
+    commands_addmessages(c, kMessages);
     for (const commandrow &r : kCommands)
         class_addcommand(c, r.action, r.enabler, (method)command, gensym(r.name));
 }

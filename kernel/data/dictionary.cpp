@@ -156,13 +156,14 @@ vekclass *make_dictionary_class()
 
 /* Blocks of entries, aligned so that each entry is one cache line; a
  * dictionary's blocks double in size as it grows. */
+/* The entries follow the header at once: a dictionary of a few keys (most
+ * of a document's) pays no alignment padding per block. */
 struct dictionary_entryblock {
     dictionary_entryblock *next;
-    void *allocation; /* what malloc gave, before the alignment */
     long capacity, used;
-    alignas(64) _dictionary_entry entries[1];
+    _dictionary_entry entries[1];
 };
-static_assert(sizeof(_dictionary_entry) == 64, "an entry is one cache line");
+static_assert(sizeof(_dictionary_entry) == 64, "an entry is one cache line's size");
 
 namespace {
 
@@ -241,11 +242,9 @@ long next_capacity(const dictionary_entrylist &l)
 bool block_add(dictionary_entrylist &l, long capacity)
 {
     size_t bytes = offsetof(dictionary_entryblock, entries) + (size_t)capacity * sizeof(_dictionary_entry);
-    void *raw = std::malloc(bytes + 63);
-    if (!raw)
+    auto *fresh = (dictionary_entryblock *)std::malloc(bytes);
+    if (!fresh)
         return false;
-    auto *fresh = (dictionary_entryblock *)(((t_ptr_uint)raw + 63) & ~(t_ptr_uint)63);
-    fresh->allocation = raw;
     fresh->next = l.blocks;
     fresh->capacity = capacity;
     fresh->used = 0;
@@ -338,7 +337,7 @@ void contents_free(dictionary_table *t, dictionary_entrylist *l)
             dictionary_freevalue(&e->e_value, e->e_flags);
     while (dictionary_entryblock *b = l->blocks) {
         l->blocks = b->next;
-        std::free(b->allocation);
+        std::free(b);
     }
     std::free(t->slots);
     *t = dictionary_table();

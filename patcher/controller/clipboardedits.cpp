@@ -8,6 +8,7 @@
  * sets the patcher's offset and "offsetdisabled", and the pastes then leave
  * the offset alone. Every paste is one transaction, so one undo step. */
 #include "patcher/controller/clipboardedits.h"
+#include "patcher/controller/boxedits.h"
 #include "patcher/controller/controller_edits.h"
 #include "patcher/controller/controller_records.h"
 #include "patcher/jpatchline.h"
@@ -22,10 +23,14 @@
 #include <cstring>
 #include <string>
 
-/* The style layer's bracket around a paste, when it is linked. */
+/* The style layer's side of a paste, when it is linked: the bracket that
+ * drops pasted styles nothing uses, and the merge of the pasted styles
+ * that keeps a pasted box's look where its style differs here. */
 VEK_BEGIN_C
 void jpatcher_prepastestyles(void *patcher) __attribute__((weak));
 void jpatcher_postpastestyles(void *patcher) __attribute__((weak));
+_dictionary *style_pastemerge(void *patcher, long count, atom *styles) __attribute__((weak));
+void style_pasteboxes(void *patcher, _dictionary *conflicts, long count, void **boxes) __attribute__((weak));
 VEK_END_C
 
 namespace {
@@ -91,6 +96,53 @@ _dictionary *paste_content(_dictionary *d, bool *group)
     object *g = nullptr;
     *group = dictionary_getdictionary(d, VEK_SYM("group"), &g) == VEK_ERR_NONE && g;
     return *group ? (_dictionary *)g : d;
+}
+
+/* The pasted "styles" merged into the patcher, taken out of the content
+ * for the patcher's paste (and put back by give_back_styles). */
+struct pasted_styles {
+    _dictionary *content = nullptr;
+    object *styles = nullptr;
+    _dictionary *conflicts = nullptr;
+};
+
+pasted_styles merge_styles(_jpatcher *p, _dictionary *content)
+{
+    pasted_styles out;
+    _dictionary *pd = content;
+    object *inner = nullptr;
+    if (dictionary_getdictionary(content, VEK_SYM("patcher"), &inner) == VEK_ERR_NONE && inner)
+        pd = (_dictionary *)inner;
+    if (!style_pastemerge || dictionary_getatomarray(pd, VEK_SYM("styles"), &out.styles) != VEK_ERR_NONE ||
+        !out.styles)
+        return {};
+    long n = 0;
+    atom *av = nullptr;
+    atomarray_getatoms((_atomarray *)out.styles, &n, &av);
+    out.conflicts = style_pastemerge(p, n, av);
+    dictionary_chuckentry(pd, VEK_SYM("styles"));
+    out.content = pd;
+    return out;
+}
+
+void give_back_styles(_jpatcher *p, pasted_styles &s)
+{
+    if (!s.content)
+        return;
+    if (style_pasteboxes && s.conflicts && dictionary_getentrycount(s.conflicts) > 0) {
+        long n = 0;
+        atom *made = nullptr;
+        jpatcher_getnewobjects(p, &n, &made);
+        std::vector<void *> boxes;
+        for (long i = 0; i < n; i++)
+            if (_jbox *b = jpatcher_boxfromatom(p, made + i))
+                boxes.push_back(b);
+        sysmem_freeptr(made);
+        style_pasteboxes(p, s.conflicts, (long)boxes.size(), boxes.data());
+    }
+    dictionary_appendatomarray(s.content, VEK_SYM("styles"), s.styles);
+    if (s.conflicts)
+        object_free(s.conflicts);
 }
 
 void save_selection(_jpatchercontroller *x)
@@ -198,7 +250,7 @@ long jpatchercontroller_cutboxes_imp(_jpatchercontroller *x, symbol *, long argc
     long result = copy(x, argc, argv, false);
     if (result == 0) {
         set_pasteoffset(x, 0, 0);
-        object_method_typed(x, VEK_SYM("removeobjects"), argc, argv, nullptr);
+        jpatchercontroller_removeobjects(x, argc, argv);
     }
     jpatchercontroller_endtransaction(x);
     return result;
@@ -278,13 +330,7 @@ long jpatchercontroller_pastereplaceboxes_imp(_jpatchercontroller *x, symbol *, 
         atom_setobj(&av[1], d);
         for (long i = 0; i < argc; i++)
             av[2 + i] = argv[i];
-        atom r;
-        atom_setlong(&r, -1);
-        result = zgetfn(x, VEK_SYM("replace")) ? (long)(t_atom_long)object_method_typed(
-                                                     x, VEK_SYM("replace"), (long)av.size(), av.data(), &r)
-                                               : -1;
-        if (result == 0 && atom_gettype(&r) == ATOM_LONG)
-            result = (long)atom_getlong(&r);
+        result = jpatchercontroller_replaceboxes_imp(x, VEK_SYM("replace"), (long)av.size(), av.data());
         object_free(d);
     }
     object_free(clip);
@@ -336,7 +382,9 @@ long jpatchercontroller_pastefromdictionary(_jpatchercontroller *x, _dictionary 
     jpatcher_beginlognewobjects(x->patcher);
     if (jpatcher_prepastestyles)
         jpatcher_prepastestyles(x->patcher);
+    pasted_styles styles = merge_styles(x->patcher, content);
     long result = (long)jpatcher_pastefromdictionary(x->patcher, content);
+    give_back_styles(x->patcher, styles);
     jpatchercontroller_processnewobjects(x, x->view, flags);
     if (jpatcher_postpastestyles)
         jpatcher_postpastestyles(x->patcher);

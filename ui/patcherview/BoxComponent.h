@@ -18,10 +18,12 @@
 
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class PatcherComponent;
 
-class BoxComponent : public ZoomableComponent {
+class BoxComponent : public ZoomableComponent, public juce::TooltipClient {
 public:
     static constexpr double margin = 7.0;
 
@@ -60,20 +62,41 @@ public:
     void notify_locked(bool locked);
     void notify_canhilite(bool locked);
 
+    void resized() override;
+
+    /* ---- event routing (BoxComponent_events.cpp) ---- */
+    void mouseEnter(const juce::MouseEvent &e) override;
+    void mouseMove(const juce::MouseEvent &e) override;
     void mouseDown(const juce::MouseEvent &e) override;
     void mouseDrag(const juce::MouseEvent &e) override;
     void mouseUp(const juce::MouseEvent &e) override;
+    void mouseDoubleClick(const juce::MouseEvent &e) override;
+    void mouseWheelMove(const juce::MouseEvent &e, const juce::MouseWheelDetails &wheel) override;
+    void mouseExit(const juce::MouseEvent &e) override;
     bool keyPressed(const juce::KeyPress &key) override;
+    bool keyStateChanged(bool isKeyDown) override;
+    void focusLost(FocusChangeType cause) override;
+    /* The box test at a component point (the margin never hits). */
     bool hitTest(int x, int y) override;
-    void resized() override;
     /* Ends a press of this component as a release at the press point (its
      * box is going away during a gesture). */
     void finishPress();
-    bool isPressed() const { return pressActive_; }
+    bool isPressed() const { return !activePointers_.empty(); }
+    bool isHovered() const { return hover_; }
+    /* Whether a double click on the box means something to its class. */
+    bool boxWantsDoubleClick();
+    /* The canvas's text for the box: the assistance of the inlet or outlet
+     * under the mouse, or the box's hint in a locked view. */
+    juce::String getTooltip() override;
 
     /* Sends a mouse message to the box's class: (view, x, y, modifiers),
-     * the point in patcher units from the box's top-left corner. */
+     * the point in patcher units from the box's top-left corner; 0 for a
+     * pointer that does not own the box or a class without the method. */
     long sendMouseMessage(const juce::MouseEvent &e, symbol *selector);
+    /* The "mt_" form for a multitouch class; always 0. */
+    long sendMultitouchMouseMessage(const juce::MouseEvent &e, symbol *selector);
+    /* The event's point in patcher coordinates. */
+    juce::Point<double> patcherPoint(const juce::MouseEvent &e) const;
 
     /* ---- the contained component and the progress bar ---- */
     /* Holds c (deleted with this component unless forgotten first) and
@@ -89,6 +112,11 @@ public:
     juce::ProgressBar *getProgressBar() const { return progress_.get(); }
     /* Places the contained component and the progress bar. */
     void moved() override;
+    /* When the box's class has "boxscreenrectchanged" or
+     * "boxvisibilitychanged": a watcher that calls them (box, view[, shown])
+     * whenever the component moves or resizes on screen or is shown or hidden. */
+    void makeMovementWatcher();
+    void deleteMovementWatcher() { watcher_.reset(); }
 
     /* ---- text editing (BoxComponent_edit.cpp) ---- */
     /* Whether the box's text may be edited now: it has a text field and
@@ -129,7 +157,12 @@ private:
     object *box_;
     int hilitedInlet_ = -1, hilitedOutlet_ = -1;
     bool buffered_ = false;
-    bool pressActive_ = false;
+    void beginMouseDown(const juce::MouseEvent &e);
+    bool isActivePointer(const juce::MouseEvent &e) const;
+    void releasePointer(const juce::MouseEvent &e);
+    void sendKeyUps(bool all);
+    std::vector<std::pair<int, int>> activePointers_; /* (source type, index) */
+    bool gestureOpened_ = false, hover_ = false;
     juce::Point<float> pressPoint_;
     juce::Point<int> lastDrag_;
     std::map<symbol *, object *> layers_;
@@ -144,6 +177,7 @@ private:
     bool containedFollowsZoom_ = true;
     bool containedClicks_ = true, containedChildClicks_ = true;
     std::unique_ptr<juce::ProgressBar> progress_;
+    std::unique_ptr<juce::ComponentMovementWatcher> watcher_;
 
     /* ---- text editing ---- */
     void placeTextfield();

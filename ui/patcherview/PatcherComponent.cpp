@@ -73,7 +73,24 @@ void PatcherContentComponent::resized()
 
 bool PatcherContentComponent::keyPressed(const juce::KeyPress &key) { return canvas_->handleCanvasKey(key); }
 
-void PatcherContentComponent::mouseDown(const juce::MouseEvent &) { grabKeyboardFocus(); }
+/* The empty canvas's events are the canvas's. */
+void PatcherContentComponent::mouseDown(const juce::MouseEvent &e) { canvas_->mouseDown(e.getEventRelativeTo(canvas_)); }
+void PatcherContentComponent::mouseDrag(const juce::MouseEvent &e) { canvas_->mouseDrag(e.getEventRelativeTo(canvas_)); }
+void PatcherContentComponent::mouseUp(const juce::MouseEvent &e) { canvas_->mouseUp(e.getEventRelativeTo(canvas_)); }
+void PatcherContentComponent::mouseMove(const juce::MouseEvent &e) { canvas_->mouseMove(e.getEventRelativeTo(canvas_)); }
+void PatcherContentComponent::mouseExit(const juce::MouseEvent &e) { canvas_->mouseExit(e.getEventRelativeTo(canvas_)); }
+
+/* The rubber band over the boxes and cords. */
+void PatcherContentComponent::paintOverChildren(juce::Graphics &g)
+{
+    if (!canvas_->isRubberBandActive())
+        return;
+    const juce::Rectangle<int> r = canvas_->getRubberBandRect();
+    g.setColour(juce::Colour::fromFloatRGBA(0.5f, 0.5f, 0.5f, 0.15f));
+    g.fillRect(r);
+    g.setColour(juce::Colour::fromFloatRGBA(0.3f, 0.3f, 0.3f, 0.8f));
+    g.drawRect(r, 1);
+}
 
 /* ---- construction ---- */
 
@@ -95,6 +112,7 @@ PatcherComponent::PatcherComponent(object *patcher, object *view) : patcher_(pat
 
 PatcherComponent::~PatcherComponent()
 {
+    abandonPendingLine(true);
     selected_.clear();
     lines_.clear();
     boxes_.clear();
@@ -184,6 +202,8 @@ void PatcherComponent::visibilityChanged()
 {
     if (!isShowing())
         freeCachedImages();
+    else if (!tooltips_)
+        tooltips_ = std::make_unique<juce::TooltipWindow>(this, 600);
 }
 
 void PatcherComponent::parentHierarchyChanged() { visibilityChanged(); }
@@ -235,27 +255,15 @@ void PatcherComponent::deselectAll() { setSelectedBoxes({}); }
 
 /* ---- box events ---- */
 
-bool PatcherComponent::mouseDownOnBox(const juce::MouseEvent &, BoxComponent *box)
-{
-    pressed_ = box;
-    return getLocked();
-}
-
-bool PatcherComponent::mouseDragOnBox(const juce::MouseEvent &, BoxComponent *) { return getLocked(); }
-
-void PatcherComponent::mouseUpOnBox(const juce::MouseEvent &, BoxComponent *box)
-{
-    if (pressed_ == box)
-        pressed_ = nullptr;
-    if (boundsUpdatePending_)
-        setBoundsUpdate();
-}
-
 bool PatcherComponent::keyPressedOnBox(const juce::KeyPress &, BoxComponent *) { return getLocked(); }
 
 bool PatcherComponent::handleCanvasKey(const juce::KeyPress &key)
 {
     const juce::ModifierKeys mods = key.getModifiers();
+    if (key.getKeyCode() == juce::KeyPress::escapeKey && hasPendingLines()) {
+        abandonPendingLine(true);
+        return true;
+    }
     if (mods.isCommandDown() && !mods.isAltDown() && !mods.isShiftDown() &&
         (key.getKeyCode() == 'E' || key.getKeyCode() == 'e')) {
         object_attr_setchar(view_, VEK_SYM("locked"), getLocked() ? 0 : 1);

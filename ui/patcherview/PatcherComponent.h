@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct _jbox;
+struct _jpatchercontroller;
 class BoxComponent;
 class PatchlineComponent;
 class PatchlineHandleComponent;
@@ -65,6 +67,11 @@ public:
     void resized() override;
     bool keyPressed(const juce::KeyPress &key) override;
     void mouseDown(const juce::MouseEvent &e) override;
+    void mouseDrag(const juce::MouseEvent &e) override;
+    void mouseUp(const juce::MouseEvent &e) override;
+    void mouseMove(const juce::MouseEvent &e) override;
+    void mouseExit(const juce::MouseEvent &e) override;
+    void paintOverChildren(juce::Graphics &g) override;
 
 private:
     PatcherComponent *canvas_;
@@ -157,7 +164,7 @@ public:
     void addBoxesToSelection(long count, atom *boxes);
     void deselectAll();
     std::vector<BoxComponent *> getSelectedBoxes() const { return selected_; }
-    bool isMovingOrSizing() const { return false; }
+    bool isMovingOrSizing() const { return moving_; }
 
     /* ---- selections as object lists, hidden sets, cord hit tests ---- */
     /* The selected boxes after `lead` empty atoms and before `trail` ones:
@@ -195,11 +202,7 @@ public:
     /* The canvas content as a picture, without selection highlights. */
     juce::Image createPatcherSnapshot(const _rect *area, bool selectedOnly, bool noFade);
 
-    /* ---- events forwarded by box components ---- */
-    /* Whether the box's class also gets the press (locked view). */
-    bool mouseDownOnBox(const juce::MouseEvent &e, BoxComponent *box);
-    bool mouseDragOnBox(const juce::MouseEvent &e, BoxComponent *box);
-    void mouseUpOnBox(const juce::MouseEvent &e, BoxComponent *box);
+    /* ---- keys forwarded by box components ---- */
     bool keyPressedOnBox(const juce::KeyPress &key, BoxComponent *box);
     /* The canvas's own keys (Ctrl+E toggles the lock); true when used. */
     bool handleCanvasKey(const juce::KeyPress &key);
@@ -236,6 +239,61 @@ public:
     void deleteTinge(TingeComponent *t);
     const std::vector<std::unique_ptr<TingeComponent>> &getTinges() const { return tinges_; }
 
+    /* ---- mouse listeners ---- */
+    /* The listener object gets "mousemove", "mousedown" and the like for
+     * the canvas and its children, as (view, x, y, modifiers) with the
+     * point in patcher coordinates. Removing takes one adapter of that
+     * object away; -1 when there is none (or no object), else 0. */
+    long addMouseListenerObject(object *listener);
+    long removeMouseListenerObject(object *listener);
+    /* ---- the mouse state machine (PatcherComponent_mouse.cpp) ----
+     * One gesture runs from a tracked press to its release; events of any
+     * other pointer meanwhile are ignored. The press either edits (select,
+     * rubber band, connect) or, in a locked view or for a box that wants
+     * it, interacts with the box's class, which the box-forwarded handlers
+     * answer with true. */
+    void mouseDown(const juce::MouseEvent &e) override;
+    void mouseDrag(const juce::MouseEvent &e) override;
+    void mouseUp(const juce::MouseEvent &e) override;
+    void mouseMove(const juce::MouseEvent &e) override;
+    void mouseEnter(const juce::MouseEvent &e) override;
+    void mouseExit(const juce::MouseEvent &e) override;
+    void mouseDoubleClick(const juce::MouseEvent &) override {}
+    /* Box-forwarded handlers: true when the box's class gets the event too. */
+    bool mouseDown(const juce::MouseEvent &e, BoxComponent *box, int hit, long index, bool allowTextEdit,
+                   bool wantsInteraction);
+    bool mouseDrag(const juce::MouseEvent &e, BoxComponent *box);
+    bool mouseUp(const juce::MouseEvent &e, BoxComponent *box);
+    bool mouseMove(const juce::MouseEvent &e, BoxComponent *box);
+    bool mouseEnter(const juce::MouseEvent &e, BoxComponent *box);
+    bool mouseExit(const juce::MouseEvent &e, BoxComponent *box);
+    bool mouseDoubleClick(const juce::MouseEvent &e, BoxComponent *box);
+    bool mouseWheelMoveOverBox(const juce::MouseEvent &e, const juce::MouseWheelDetails &wheel, BoxComponent *box);
+    void beginMouseDown(const juce::MouseEvent &e, juce::Component *pressed);
+    /* Boxes (and with cords, cords) touching rect (content coordinates;
+     * null: all) become the selection; toggle turns round those selected
+     * when the rubber band began. Nothing in a locked view. */
+    void selectWithin(bool boxes, bool cords, const juce::Rectangle<int> *rect, bool toggle);
+    void setCurrentUseBox(BoxComponent *box);
+    BoxComponent *getCurrentUseBox() const;
+    /* Focus to the content when it shows (the canvas without one). */
+    void grabKeyboardFocus();
+    bool isMouseDown() const { return press_.down; }
+    bool isRubberBandActive() const { return press_.rubberBand; }
+    juce::Rectangle<int> getRubberBandRect() const { return press_.band; }
+    bool isHandScrolling() const { return press_.handScroll; }
+    /* The hover record: what the last mouse move found under the mouse. */
+    int getHoverResult() const { return hover_.result; }
+    juce::Component *getHoverComponent() const { return hover_.component.getComponent(); }
+    long getHoverIndex() const { return hover_.index; }
+    void updateMouseNearParameters(int result, juce::Component *component, long index);
+    /* Tooltip text for a box: the assistance of the hovered inlet or outlet
+     * in an unlocked view, the box's hint in a locked one, else empty. */
+    juce::String getTooltipForBox(BoxComponent *box);
+    /* Pending cords: the cords being drawn (PatcherComponent_connect.cpp). */
+    bool hasPendingLines() const { return !pending_.empty(); }
+    const std::vector<object *> &getPendingLines() const { return pending_; }
+    void abandonPendingLine(bool immediately);
     /* ---- box text editing (PatcherComponent_edit.cpp) ---- */
     /* Starts editing the box's text (key: the first typed key, or null). */
     bool beginEditBox(object *box, const juce::KeyPress *key);
@@ -246,6 +304,16 @@ public:
     void setEditBox(BoxComponent *box) { editBox_ = box; }
     /* A new, empty object box at the canvas point, its text being edited. */
     BoxComponent *showObjectPalette(double x, double y);
+    /* Moving boxes (PatcherComponent_move.cpp): begin, steps by the total
+     * offset in patcher coordinates, end; one undo step per gesture. */
+    void beginMoveSelectedBoxes();
+    void beginMoveBoxes(const std::vector<BoxComponent *> &boxes);
+    void moveBoxes(double dx, double dy);
+    void endMoveBoxes(bool cancel);
+    static const juce::Identifier PROP_START_X, PROP_START_Y, PROP_START_WIDTH, PROP_START_HEIGHT;
+    /* A box or cord is going: a gesture on it ends, cords drawn from it go. */
+    void boxGoing(BoxComponent *box);
+    void lineGoing(PatchlineComponent *cord);
 
 private:
     void placeLayers();
@@ -269,6 +337,89 @@ private:
     std::vector<PatchlineComponent *> selectedLines_;
     juce::Component::SafePointer<juce::Component> hoveredHandle_;
     BoxComponent *pressed_ = nullptr;
+
+    /* ---- mouse interaction state ---- */
+    struct PressState {
+        bool down = false;
+        juce::Component::SafePointer<juce::Component> component;
+        int sourceType = 0, sourceIndex = -1;
+        int dragMode = 0, previousDragMode = 0;
+        long index = 0;
+        juce::ModifierKeys mods;
+        juce::Point<int> downPoint, lastPoint;
+        std::vector<juce::Point<float>> history;
+        bool lockedAtPress = false, rubberBand = false, handScroll = false;
+        juce::Point<int> handOffset;
+        juce::Rectangle<int> band;
+        bool contextClickSeen = false, cordAddedByShift = false, pendingFinished = false;
+        bool editTextOnMouseUp = false, editDrag = false;
+        juce::Component::SafePointer<PatchlineComponent> cord; /* the cord the press clicked */
+        int segment = 0;
+    };
+    struct HoverRecord {
+        juce::Component::SafePointer<juce::Component> component;
+        int result = 0;
+        long index = 0;
+    };
+    bool samePress(const juce::MouseEvent &e) const;
+    void endPress();
+    void addMousePositionToHistory(const juce::MouseEvent &e);
+    juce::Point<int> contentPoint(const juce::MouseEvent &e) const;
+    juce::Point<double> patcherPoint(const juce::MouseEvent &e) const;
+    void repaintDragRect();
+    void dragRubberBand(const juce::MouseEvent &e);
+    void handleClickOnPatchline(const juce::MouseEvent &e, PatchlineComponent *cord, int segment);
+    void selectBoxOnPress(const juce::MouseEvent &e, BoxComponent *box);
+    void refreshHoverAfterUp(const juce::MouseEvent &e);
+    void setLineSelected(PatchlineComponent *cord, bool selected);
+    void handScrollBy(const juce::MouseEvent &e);
+    bool decideInteraction(const juce::MouseEvent &e, BoxComponent *box, int hit, bool wantsInteraction);
+    void editingPressOnBox(const juce::MouseEvent &e, BoxComponent *box, int hit, long index, PatchlineComponent *cord,
+                           int segment);
+    /* connecting (PatcherComponent_connect.cpp) */
+    _jpatchercontroller *controller() const;
+    void beginTransaction(const char *name);
+    void endTransaction();
+    object *startConnecting(object *box, long index, bool fromOutlet);
+    struct TakenLines {
+        std::vector<object *> cords;
+        std::vector<long> starts;
+        std::vector<std::unique_ptr<PatchlineComponent>> components;
+    };
+    TakenLines takePendingLines();
+    void dropTakenLines(TakenLines &taken, bool freeCords);
+    void endConnecting();
+    void updateFanSpacing();
+    void finishPendingLine(const juce::MouseEvent &e);
+    void pressOnCanvasWithPendingLines(const juce::MouseEvent &e);
+    void pressOnBoxWithPendingLines(const juce::MouseEvent &e, BoxComponent *box);
+    void updatePendingComponents();
+    void insertPendingLineEndpoint(object *cord, juce::Point<int> p);
+    void updatePendingLinesEndpoint(juce::Point<int> p);
+    long narrowToWedge(std::vector<atom> &list, long count, _jbox *anchor, long port);
+    void updateHighlightedInletOrOutlet(double x, double y);
+    void handleDragPatchline(const juce::MouseEvent &e);
+    void handleDragConnection(const juce::MouseEvent &e);
+    PressState press_;
+    HoverRecord hover_;
+    juce::Component::SafePointer<BoxComponent> useBox_;
+    std::vector<object *> pending_;
+    symbol *editedRect() const;
+    void showCordHandles(bool show);
+    double snapCoordinate(double v) const;
+    void moveCordCorners(_jbox *first, const _rect &before);
+    void finishMoveOrSizeObjects(bool cancel);
+    std::vector<BoxComponent *> gestureBoxes_;
+    bool moving_ = false, firstMove_ = false;
+    std::unique_ptr<juce::TooltipWindow> tooltips_;
+    std::vector<long> pendingStart_;
+    std::vector<std::unique_ptr<PatchlineComponent>> pendingComponents_;
+    bool segmented_ = false, continued_ = false, fromOutlet_ = false, transactionOpen_ = false;
+    bool handleDrag_ = false, handleMove_ = false, insideMouseUp_ = false;
+    object *handleBox_ = nullptr;
+    long handleIndex_ = 0;
+    bool cordsBelowBoxes_ = false, firstSegmentMove_ = false;
+    double fanSpacing_ = 0;
     qelem *boundsUpdate_ = nullptr;
     bool viewNotifying_ = false;
     bool boundsUpdatePending_ = false;
@@ -279,6 +430,8 @@ private:
     std::vector<std::unique_ptr<TingeComponent>> tinges_;
     std::vector<TingeComponent *> keptTinges_;
 
+    /* ---- mouse listeners ---- */
+    std::vector<std::unique_ptr<juce::MouseListener>> mouseListeners_;
     /* ---- box text editing ---- */
     BoxComponent *editBox_ = nullptr;
 };

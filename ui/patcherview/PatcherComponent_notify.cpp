@@ -71,6 +71,7 @@ void PatcherComponent::boxnotify_free(object *box)
             c->finishPress();
             pressed_ = nullptr;
         }
+        boxGoing(c);
         c->repaint();
         c->setVisible(false);
         removeFromSelection(c);
@@ -237,6 +238,7 @@ void PatcherComponent::linenotify_newobject(object *line)
 void PatcherComponent::linenotify_free(object *line)
 {
     if (PatchlineComponent *c = getPatchlineComponent(line)) {
+        lineGoing(c);
         c->setVisible(false);
         cordLayer_.removeChildComponent(c);
         lineTable_.erase(line);

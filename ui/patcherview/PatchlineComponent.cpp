@@ -79,6 +79,20 @@ void PatchlineComponent::resized()
             h->updateComponentBounds();
 }
 
+void PatchlineComponent::movePatchlineHandleComponentToThisLine(PatchlineHandleComponent *handle)
+{
+    PatchlineComponent *from = handle ? handle->getPatchlineComponent() : nullptr;
+    if (!from || from == this)
+        return;
+    for (auto &h : from->handles_)
+        if (h.get() == handle) {
+            handles_.push_back(std::move(h));
+            break;
+        }
+    from->handles_.erase(std::remove(from->handles_.begin(), from->handles_.end(), nullptr), from->handles_.end());
+    handle->setPatchlineComponent(this);
+}
+
 symbol *PatchlineComponent::getType() const { return VEK_SYM("patchline"); }
 
 bool PatchlineComponent::isSelected() const { return (bool)getProperties()["selected"]; }

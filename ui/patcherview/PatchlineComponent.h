@@ -52,6 +52,8 @@ public:
     /* Refreshes the bounds of the handles that show. */
     void resized() override;
     void setMouseIsOver(bool over);
+    /* The handle becomes this cord's (a drag of it goes on with a new cord). */
+    void movePatchlineHandleComponentToThisLine(PatchlineHandleComponent *handle);
     bool getMouseIsOver() const { return mouseOver_; }
     /* The longest straight run between consecutive points of "allpoints"
      * (the first of equal ones), in patcher coordinates; zeros with fewer

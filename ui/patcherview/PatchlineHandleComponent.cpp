@@ -160,10 +160,11 @@ void PatchlineHandleComponent::mouseDown(const juce::MouseEvent &e)
 
 void PatchlineHandleComponent::mouseDrag(const juce::MouseEvent &e) { canvas_->mouseDrag(e.getEventRelativeTo(canvas_)); }
 
+/* The release may end with this handle gone (its cord was replaced). */
 void PatchlineHandleComponent::mouseUp(const juce::MouseEvent &e)
 {
-    canvas_->mouseUp(e.getEventRelativeTo(canvas_));
     pressed_ = false;
+    canvas_->mouseUp(e.getEventRelativeTo(canvas_));
 }
 
 void PatchlineHandleComponent::visibilityChanged()

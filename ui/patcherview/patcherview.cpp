@@ -29,7 +29,7 @@ struct registrar {
 void commandupdate_task(t_patcherview *x)
 {
     if (x->v_window)
-        object_method(x->v_window, VEK_SYM("updatecommand"));
+        object_method(x->v_window, VEK_SYM("updatecommand"), nullptr, nullptr);
 }
 
 /* Fields that start from the patcher's own settings. */

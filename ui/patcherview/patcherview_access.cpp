@@ -1,8 +1,8 @@
 /* What other code asks of a view's components: the canvas and its content,
  * the component of a box and the one a box embeds, the box's drawing
- * layers and progress bar, the selection, tinges over boxes, focus, and
- * the drawing context of the paint in progress. Each message answers null,
- * 0 or -1 when the part it needs is missing. */
+ * layers and progress bar, the selection, tinges over boxes, mouse
+ * listeners, focus, and the drawing context of the paint in progress. Each
+ * message answers null, 0 or -1 when the part it needs is missing. */
 #include "ui/patcherview/patcherview_internal.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/BoxComponent.h"
@@ -162,6 +162,16 @@ std::vector<atom> boxes_to_show(t_patcherview *x, long count, atom *boxes, atom 
     return out;
 }
 
+long addmouselistener(t_patcherview *x, object *listener)
+{
+    return x->v_component ? x->v_component->addMouseListenerObject(listener) : -1;
+}
+
+long removemouselistener(t_patcherview *x, object *listener)
+{
+    return x->v_component ? x->v_component->removeMouseListenerObject(listener) : -1;
+}
+
 void select(t_patcherview *x)
 {
     if (!x->v_component)
@@ -198,6 +208,8 @@ const patcherview_message s_messages[] = {
     {"invalidateallboxlayers", (method)invalidateallboxlayers},
     {"tinge", (method)tinge},
     {"fadetinge", (method)fadetinge},
+    {"addmouselistener", (method)addmouselistener},
+    {"removemouselistener", (method)removemouselistener},
     {"select", (method)select},
     {"hasfocus", (method)hasfocus},
     {"setchildcomponent", (method)setchildcomponent},

@@ -42,6 +42,9 @@ VEK_BEGIN_C
 void jpatchline_freepath_view(_jpatchline *x);
 VEK_END_C
 
+/* The "movesegment" message: index (1 .. corners - 1), dx, dy [, free];
+ * result atom; 0, or -1 for too few arguments or a bad index. */
+t_vek_err jpatchline_movesegment_message(_jpatchline *x, symbol *s, long argc, atom *argv, atom *result);
 /* The "hittest" message: rectangle x, y, w, h; result atom; 0 or -1. */
 t_vek_err jpatchline_hittest_message(_jpatchline *x, symbol *s, long argc, atom *argv, atom *result);
 #endif

@@ -78,6 +78,7 @@ const message kMessages[] = {
     {"freepath", (method)jpatchline_freepath_view, ATOM_CANT},
     {"cancelanimations", (method)line_cancelanimations, ATOM_CANT},
     {"hittest", (method)jpatchline_hittest_message, ATOM_GIMMEBACK},
+    {"movesegment", (method)jpatchline_movesegment_message, ATOM_GIMMEBACK},
 };
 
 struct painter {

@@ -102,6 +102,7 @@ VekTopLevelWindow::VekTopLevelWindow(object *window, object *owner)
     setResizable(true, false);
     constrainer_.setSizeLimits(50, 50, 32768, 32768);
     setConstrainer(&constrainer_);
+    applyMenuBar();
     int slot = placeAtCascade();
     addToDesktop(getDesktopWindowStyleFlags());
     if (slot != noCascadeSlot) {
@@ -433,6 +434,20 @@ void VekTopLevelWindow::applyTitleBar()
     setTitleBarButtonsRequired(buttons, false);
 }
 
+void VekTopLevelWindow::applyMenuBar()
+{
+    auto *model = wantsMenu() ? (juce::MenuBarModel *)vekwindows_menubarmodel() : nullptr;
+    auto *bar = dynamic_cast<juce::MenuBarComponent *>(getMenuBarComponent());
+    if ((bar ? bar->getModel() : nullptr) == model)
+        return;
+    setMenuBar(model);
+    if (menuKeys_)
+        removeKeyListener(menuKeys_);
+    menuKeys_ = model ? (juce::KeyListener *)vekwindows_menukeylistener() : nullptr;
+    if (menuKeys_)
+        addKeyListener(menuKeys_);
+}
+
 void VekTopLevelWindow::recreateDesktopWindow()
 {
     if (!isOnDesktop())
@@ -449,6 +464,7 @@ void VekTopLevelWindow::recreateDesktopWindow()
     removeFromDesktop();
     setBackgroundColour(getOwnerBackgroundColor());
     applyTitleBar();
+    applyMenuBar();
     addToDesktop(getDesktopWindowStyleFlags());
     setAlwaysOnTop(floating_);
     showEditedStatus();

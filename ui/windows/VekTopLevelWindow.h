@@ -135,8 +135,11 @@ private:
     int placeAtCascade();
     void freeCascadeSlot();
     void applyTitleBar();
+    /* Shows the menus' bar when the window wants a menu, else none. */
+    void applyMenuBar();
     void clearActiveWindow();
     void showEditedStatus();
+    juce::KeyListener *menuKeys_ = nullptr;
 
     object *window_;
     object *owner_;

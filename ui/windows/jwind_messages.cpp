@@ -246,6 +246,16 @@ void jwind_sendbehind(t_jwind *x, t_jwind *other)
         jwind_putbehind(x, other);
 }
 
+/* Sent without a command by the owner when what its commands can do has
+ * changed: the menus refresh once at the next main-loop pass. Asked about
+ * a command, the window has no opinion. */
+long jwind_updatecommand(t_jwind *, symbol *command, long *)
+{
+    if (!command)
+        vekwindows_menuupdate();
+    return -1;
+}
+
 long jwind_canclose(t_jwind *x)
 {
     auto *w = desktop(x);
@@ -327,6 +337,7 @@ const messagerow s_messages[] = {
     {"sendtoback", (method)jwind_sendtoback, ATOM_CANT},
     {"sendbehind", (method)jwind_sendbehind, ATOM_CANT},
     {"canclose", (method)jwind_canclose, ATOM_CANT},
+    {"updatecommand", (method)jwind_updatecommand, ATOM_CANT},
     {"sendwindowtoback", (method)jwind_sendwindowtoback, ATOM_GIMME},
     {"previouswindow", (method)jwind_previouswindow, ATOM_GIMME},
     {"nextwindow", (method)jwind_nextwindow, ATOM_GIMME},

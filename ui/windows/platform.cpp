@@ -34,6 +34,10 @@ void vekwindows_cleartargetwind(object *window)
         s_menus.cleartargetwind(window);
 }
 
+void *vekwindows_menubarmodel(void) { return s_menus.menubarmodel ? s_menus.menubarmodel() : nullptr; }
+
+void *vekwindows_menukeylistener(void) { return s_menus.keylistener ? s_menus.keylistener() : nullptr; }
+
 void vek_x11_intern_window_atoms(void)
 {
     static const char *const names[] = {"WM_PROTOCOLS",     "WM_TAKE_FOCUS",        "WM_DELETE_WINDOW",

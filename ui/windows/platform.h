@@ -18,12 +18,17 @@ struct vekwindows_menuhooks {
     void (*menubar_process)(long item);       /* the Window menu item a window command came from */
     void (*update)(void);                     /* a window became active: bring the native menus up to date */
     void (*cleartargetwind)(object *window);  /* the window is freed: clear it as the menus' target */
+    void *(*menubarmodel)(void);              /* the juce::MenuBarModel a document window shows */
+    void *(*keylistener)(void);               /* the juce::KeyListener that runs the menus' key presses */
 };
 /* Installs the menus' hooks (copied); null withdraws them. */
 VEK_API void vekwindows_setmenuhooks(const vekwindows_menuhooks *hooks);
 void vekwindows_menubar_process(long item);
 void vekwindows_menuupdate(void);
 void vekwindows_cleartargetwind(object *window);
+/* The menu bar a window shows, or null without menus. */
+void *vekwindows_menubarmodel(void);
+void *vekwindows_menukeylistener(void);
 
 /* Interns the window-manager atoms the toolkit only looks up (it sets
  * properties with them as it makes a window), so that windows open on an

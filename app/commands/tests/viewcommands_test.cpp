@@ -8,10 +8,11 @@
 #include "patcher/controller/controller_edits.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatcher.h"
-#include "ui/console/menucommands.h"
+#include "app/menus/jmenu.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,36 +20,40 @@ namespace {
 
 using namespace commandstest;
 
-// The menu texts and check marks the commands set, by command.
-struct MenuRecord {
-    std::vector<std::string> texts;
-    std::vector<long> checks;
-};
-MenuRecord s_menu;
-int s_undomenu, s_lockmenu;
+// A menu of the named commands, made anew (the menus show what the
+// commands set: texts and check marks).
+t_jmenu *commands_menu(const char *id, const std::vector<std::pair<const char *, const char *>> &commands)
+{
+    std::vector<atom> names(commands.size());
+    for (size_t i = 0; i < commands.size(); ++i) {
+        jcommand_new(gensym(commands[i].first), gensym(commands[i].second), gensym("owner"), nullptr, nullptr,
+                     nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+        atom_setsym(&names[i], gensym(commands[i].first));
+    }
+    return jmenu_new(gensym(id), gensym(id), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0,
+                     (long)names.size(), names.data());
+}
 
-void record_text(void *, long, const char *text) { s_menu.texts.push_back(text); }
-void record_check(void *, long, long state) { s_menu.checks.push_back(state); }
+// The item of a command in a menu.
+t_jmenuitem *item_of(t_jmenu *menu, const char *command)
+{
+    for (t_jmenuitem *i : *menu->items)
+        if (i->command && i->command->name == gensym(command))
+            return i;
+    return nullptr;
+}
 
 class ViewCommands : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static const sysmenu_hooks hooks = {nullptr, record_check, record_text};
-        sysmenu_sethooks(&hooks);
-        for (const char *name : {"undo", "redo"}) {
-            jcommand_register(gensym(name), gensym(name), 0);
-            jmenu_additem(&s_undomenu, name[0] == 'u' ? 0 : 1, gensym(name), 1);
-        }
-        jcommand_register(gensym("togglelock"), gensym("Edit"), 1);
-        jmenu_additem(&s_lockmenu, 0, gensym("togglelock"), 1);
-        s_menu = {};
+        undomenu = commands_menu("vc_undomenu", {{"undo", "undo"}, {"redo", "redo"}});
+        lockmenu = commands_menu("vc_lockmenu", {{"togglelock", "Edit"}});
     }
     void TearDown() override
     {
-        jmenu_removemenu(&s_undomenu);
-        jmenu_removemenu(&s_lockmenu);
-        sysmenu_sethooks(nullptr);
+        object_free(undomenu);
+        object_free(lockmenu);
         vek_question_clear_answers();
         if (patcher)
             object_free(patcher);
@@ -87,24 +92,39 @@ protected:
         atom_setlong(&result, 0);
         return (long)object_method_typed(view, gensym(command), 0, nullptr, &result);
     }
+    // The text the menu shows for a command, and its check mark.
+    std::string text_of(const char *command)
+    {
+        char text[256] = "";
+        jmenuitem_gettext(item_of(undomenu, command), text);
+        return text;
+    }
+    long check_of(const char *command)
+    {
+        long state = 0;
+        jmenuitem_getcheck(item_of(lockmenu, command), &state);
+        return state;
+    }
     object *patcher = nullptr;
     object *view = nullptr;
+    t_jmenu *undomenu = nullptr;
+    t_jmenu *lockmenu = nullptr;
 };
 
 TEST_F(ViewCommands, UndoAndRedoNameTheirStepInTheMenu)
 {
     load();
     EXPECT_EQ(enabled("undo"), 0);
-    EXPECT_EQ(s_menu.texts.back(), "Undo");
+    EXPECT_EQ(text_of("undo"), "Undo");
     connect();
     EXPECT_EQ(enabled("undo"), 1);
-    EXPECT_EQ(s_menu.texts.back(), "Undo Connect");
+    EXPECT_EQ(text_of("undo"), "Undo Connect");
     EXPECT_EQ(enabled("redo"), 0);
 
     run("undo");
     EXPECT_EQ(jpatcher_get_firstline((_jpatcher *)patcher), nullptr) << "the cord went";
     EXPECT_EQ(enabled("redo"), 1);
-    EXPECT_EQ(s_menu.texts.back(), "Redo Connect");
+    EXPECT_EQ(text_of("redo"), "Redo Connect");
     EXPECT_EQ(enabled("undo"), 0);
     run("redo");
     EXPECT_NE(jpatcher_get_firstline((_jpatcher *)patcher), nullptr);
@@ -116,11 +136,11 @@ TEST_F(ViewCommands, EditToggleFlipsTheLockAndIsCheckedWhileUnlocked)
     load();
     object_attr_setchar(view, gensym("locked"), 1);
     EXPECT_EQ(enabled("togglelock"), 1);
-    EXPECT_EQ(s_menu.checks.back(), 0);
+    EXPECT_EQ(check_of("togglelock"), 0);
     run("togglelock");
     EXPECT_EQ(object_attr_getchar(view, gensym("locked")), 0);
     enabled("togglelock");
-    EXPECT_EQ(s_menu.checks.back(), 1);
+    EXPECT_EQ(check_of("togglelock"), 1);
     run("togglelock");
     EXPECT_EQ(object_attr_getchar(view, gensym("locked")), 1);
 }
@@ -194,6 +214,65 @@ TEST_F(ViewCommands, SaveToWritesTheFileAndAFailureIsAnAlertThatKeepsTheChanges)
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_NE(alerts[0].find("doc.vekpat"), std::string::npos) << alerts[0];
     EXPECT_EQ(jpatcher_get_dirty((_jpatcher *)patcher), 1);
+}
+
+// An owner of a view: it saves by itself and handles "togglelock" when
+// s_ownerhandles is set (it answers the result 1 then).
+struct TestOwner {
+    object ob;
+};
+vekclass *s_ownerclass;
+long s_ownerhandles, s_ownersaves, s_ownerlocks;
+
+t_vek_err owner_togglelock(TestOwner *, symbol *, long, atom *, atom *result)
+{
+    ++s_ownerlocks;
+    atom_setlong(result, s_ownerhandles);
+    return VEK_ERR_NONE;
+}
+long owner_saveto(TestOwner *, const char *, short) { return ++s_ownersaves, 0; }
+void owner_getdefext(TestOwner *, char *suffix) { std::strcpy(suffix, ".txt"); }
+
+object *make_owner()
+{
+    if (!s_ownerclass) {
+        s_ownerclass = class_new("vtestowner", (method)+[]() -> void * { return object_alloc(s_ownerclass); },
+                                 nullptr, sizeof(TestOwner), nullptr, 0);
+        class_addmethod(s_ownerclass, (method)owner_togglelock, "togglelock", ATOM_GIMMEBACK, 0);
+        class_addmethod(s_ownerclass, (method)owner_saveto, "saveto", ATOM_CANT, 0);
+        class_addmethod(s_ownerclass, (method)owner_getdefext, "getdefext", ATOM_CANT, 0);
+        class_addattr(s_ownerclass, attribute_new("activeview", gensym("object"), 0, nullptr, nullptr));
+        class_register(gensym("nobox"), s_ownerclass);
+    }
+    return (object *)object_new(gensym("nobox"), gensym("vtestowner"));
+}
+
+TEST_F(ViewCommands, AnOwnerAnswersFirstAndTheViewRunsWhatItLeaves)
+{
+    load();
+    object *owner = make_owner();
+    ASSERT_NE(owner, nullptr);
+    object_attr_setobj(view, gensym("owner"), owner);
+    object_attr_setchar(view, gensym("locked"), 0);
+    struct row {
+        long handles;
+        char locked_after;
+    } rows[] = {{1, 0}, {0, 1}};
+    for (const row &r : rows) {
+        s_ownerhandles = r.handles;
+        object_attr_setchar(view, gensym("locked"), 0);
+        run("togglelock");
+        EXPECT_EQ(object_attr_getchar(view, gensym("locked")), r.locked_after) << "owner result " << r.handles;
+    }
+    EXPECT_EQ(s_ownerlocks, 2);
+
+    object_method(view, gensym("saveto"), (void *)"x.txt", (void *)0, (void *)0);
+    EXPECT_EQ(s_ownersaves, 1) << "the owner saves its own document";
+    char suffix[64] = "";
+    object_method(view, gensym("getdefext"), suffix);
+    EXPECT_STREQ(suffix, ".txt");
+    object_attr_setobj(view, gensym("owner"), nullptr);
+    object_free(owner);
 }
 
 TEST_F(ViewCommands, SaveDialogTypesComeFromThePatcher)

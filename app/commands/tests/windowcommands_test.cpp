@@ -44,9 +44,13 @@ protected:
     void TearDown() override
     {
         vek_question_clear_answers();
-        for (object *p : opened)
-            if (object_valid(p))
-                object_free(p);
+        // the patchers of the windows the test left open (closed ones are gone)
+        for (long i = jwind_getcount(); --i >= 0;) {
+            object *view = (object *)object_method(jwind_getat(i), gensym("getowner"));
+            object *patcher = view ? (object *)object_attr_getobj(view, gensym("patcher")) : nullptr;
+            if (patcher && !jpatcher_get_parentpatcher((_jpatcher *)patcher))
+                object_free(patcher);
+        }
         pump_for(50);
     }
     // Answers the next question with the button of a slot (1-3; 0 closes
@@ -68,14 +72,8 @@ protected:
         dir.file(name, kPatcherText);
         object *p = (object *)fileload(name.c_str(), folder_of(dir.root()));
         EXPECT_NE(p, nullptr);
-        keep(p);
         object_method(p, gensym("vis"));
         pump_for(50);
-        return p;
-    }
-    object *keep(object *p)
-    {
-        opened.push_back(p);
         return p;
     }
     static object *window_of(object *patcher)
@@ -91,19 +89,18 @@ protected:
 
     vektest::TempFolder dir{"vek-windows"};
     std::vector<VekQuestion> asked;
-    std::vector<object *> opened;
     long before = 0;
 };
 
 TEST_F(WindowCommands, NewOpensAnUntitledUnlockedPatcherWindow)
 {
     const long n = jwind_getuntitlednum();
-    object_method(vek(), gensym("newjpatcher"));
+    typedmess((object *)vek(), gensym("newjpatcher"), 0, nullptr); // as "; vek newjpatcher" sends it
     pump_for(50);
     ASSERT_EQ(jwind_getcount(), before + 1);
     object *view = (object *)object_method(jwind_getat(0), gensym("getowner"));
     ASSERT_NE(view, nullptr);
-    object *patcher = keep((object *)object_attr_getobj(view, gensym("patcher")));
+    object *patcher = (object *)object_attr_getobj(view, gensym("patcher"));
     EXPECT_EQ(std::string(object_attr_getsym(view, gensym("title"))->name), "Untitled" + std::to_string(n));
     EXPECT_EQ(object_attr_getchar(view, gensym("locked")), 0);
     EXPECT_EQ(jwind_getuntitlednum(), n + 1);
@@ -122,12 +119,11 @@ TEST_F(WindowCommands, OpenShowsTheChosenFileAndACancelledChooserOpensNothing)
 
     dir.file("chosen.vekpat", kPatcherText);
     answer(1, dir.path("chosen.vekpat"));
-    object_method(vek(), gensym("open"));
+    typedmess((object *)vek(), gensym("open"), 0, nullptr);
     pump_for(50);
     ASSERT_EQ(jwind_getcount(), before + 1);
     object *view = (object *)object_method(jwind_getat(0), gensym("getowner"));
     ASSERT_NE(view, nullptr);
-    keep((object *)object_attr_getobj(view, gensym("patcher")));
     EXPECT_STREQ(object_attr_getsym(view, gensym("filename"))->name, "chosen.vekpat");
 }
 
@@ -237,7 +233,6 @@ TEST_F(WindowCommands, ExamplesAreListedFromTheirFolderAndAChosenOneOpens)
     pump_for(50);
     ASSERT_EQ(jwind_getcount(), before + 1);
     object *view = (object *)object_method(jwind_getat(0), gensym("getowner"));
-    keep((object *)object_attr_getobj(view, gensym("patcher")));
     EXPECT_STREQ(object_attr_getsym(view, gensym("filename"))->name, "Intro.vekpat");
 
     write_file(examples + "/Second.vekpat", kPatcherText);
@@ -265,7 +260,7 @@ TEST_F(WindowCommands, TemplatesAreListedFromPackagesAndOpenAsUntitledDocuments)
     pump_for(50);
     ASSERT_EQ(jwind_getcount(), before + 1);
     object *view = (object *)object_method(jwind_getat(0), gensym("getowner"));
-    object *p = keep((object *)object_attr_getobj(view, gensym("patcher")));
+    object *p = (object *)object_attr_getobj(view, gensym("patcher"));
     EXPECT_EQ(std::string(object_attr_getsym(p, gensym("filepath"))->name), "") << "saving asks for a name";
     EXPECT_EQ(std::string(object_attr_getsym(view, gensym("title"))->name).rfind("Untitled", 0), 0u);
     jcommand_unwatchall(&command);

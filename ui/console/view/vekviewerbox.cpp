@@ -9,6 +9,7 @@
 #include "ui/console/view/EventViewerComponent.h"
 #include "ui/console/view/vekwindowcontroller.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -115,11 +116,23 @@ void box_selectionchanged(vekviewerbox *x)
         object_method(x->controller, VEK_SYM("refreshcommands"));
 }
 
+/* Calls f with every list of the box that still exists. */
+template <class F> void each_list(vekviewerbox *x, F f)
+{
+    if (!x->lists)
+        return;
+    auto &lists = *x->lists;
+    lists.erase(std::remove(lists.begin(), lists.end(), nullptr), lists.end());
+    for (auto &list : std::vector<juce::Component::SafePointer<EventViewerComponent>>(lists))
+        if (list)
+            f(*list.getComponent());
+}
+
 void scroll_to_end(vekviewerbox *x)
 {
     int rows = (int)x->model->shownRows().size();
-    if (x->component && rows)
-        x->component->getList().scrollToEnsureRowIsOnscreen(rows - 1);
+    if (rows)
+        each_list(x, [rows](EventViewerComponent &c) { c.getList().scrollToEnsureRowIsOnscreen(rows - 1); });
 }
 
 bool follows(vekviewerbox *x)
@@ -138,8 +151,8 @@ void box_notify(vekviewerbox *x, symbol *s, symbol *msg, void *sender, void *dat
             scroll_to_end(x);
     } else if (sender == x->console && (msg == VEK_SYM("clear") || msg == VEK_SYM("invalidate"))) {
         x->model->updateData();
-        if (msg == VEK_SYM("clear") && x->component)
-            x->component->getList().deselectAllRows();
+        if (msg == VEK_SYM("clear"))
+            each_list(x, [](EventViewerComponent &c) { c.getList().deselectAllRows(); });
         vekviewerbox_refresh(x);
     } else if (sender == x->console && msg == VEK_SYM("font")) {
         struct fontdata {
@@ -358,6 +371,7 @@ void *box_new(symbol *, long argc, atom *argv)
         x->box.b_drawfirstin = 1;
     }
     x->model = new VekWindowEventViewerModel(x->console, (object *)x);
+    x->lists = new std::vector<juce::Component::SafePointer<EventViewerComponent>>();
     vekviewerbox_setfont(x, x->fontname, x->fontsize);
     object_attach_byptr_register(x, x->console, VEK_SYM("nobox"));
     jbox_ready(&x->box);
@@ -369,6 +383,8 @@ void box_free(vekviewerbox *x)
     if (x->component)
         x->component->backref = nullptr; /* its view or window frees it */
     x->component = nullptr;
+    delete x->lists;
+    x->lists = nullptr;
     delete x->model;
     x->model = nullptr;
     if (x->console) {
@@ -458,6 +474,8 @@ EventViewerComponent *vekviewerbox_makecomponent(vekviewerbox *x)
     auto *c = new EventViewerComponent(x->model);
     x->component = c;
     c->backref = &x->component;
+    if (x->lists)
+        x->lists->emplace_back(c);
     return c;
 }
 
@@ -505,24 +523,27 @@ void vekviewerbox_setfont(vekviewerbox *x, symbol *name, double size)
     if (size > 0)
         x->fontsize = size;
     x->model->setFont(juce::Font(juce::String::fromUTF8(x->fontname->name), (float)x->fontsize, juce::Font::plain));
-    if (x->component) {
-        x->component->getList().setLineHeight((int)(1.5f * x->model->getFont().getHeight()));
-        vekviewerbox_refresh(x);
-        x->component->repaint();
-    }
+    const int height = (int)(1.5f * x->model->getFont().getHeight());
+    each_list(x, [height](EventViewerComponent &c) { c.getList().setLineHeight(height); });
+    vekviewerbox_refresh(x);
+    each_list(x, [](EventViewerComponent &c) { c.repaint(); });
 }
 
 void vekviewerbox_refresh(vekviewerbox *x)
 {
-    if (!x->component)
+    bool shown = false;
+    each_list(x, [&shown](EventViewerComponent &) { shown = true; });
+    if (!shown)
         return;
-    x->component->forgetMouseRow();
     x->model->recalculateLastRow();
-    juce::IrregularListBox &list = x->component->getList();
-    list.updateContent();
-    int rows = (int)x->model->shownRows().size();
-    if (rows)
-        list.repaintRow(rows - 1);
+    const int rows = (int)x->model->shownRows().size();
+    each_list(x, [rows](EventViewerComponent &c) {
+        c.forgetMouseRow();
+        juce::IrregularListBox &list = c.getList();
+        list.updateContent();
+        if (rows)
+            list.repaintRow(rows - 1);
+    });
 }
 
 void vekviewerbox_rebuild(vekviewerbox *x)

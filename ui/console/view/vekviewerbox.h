@@ -3,7 +3,7 @@
  * in a patcher with "globalvekwindow" off it owns a private model fed only
  * by its inlet. It holds the list model, makes the on-screen list for each
  * patcher view, answers the list's colour questions and turns the console
- * model's notifications into list updates. */
+ * model's notifications into updates of every list it made. */
 #pragma once
 
 #include "patcher/jbox.h"
@@ -16,7 +16,8 @@ struct vekviewerbox {
     _jrgba bgcolor, stripe2, errorbg1, errorbg2, warntext, bugtext, warnbg1, warnbg2, selectionbg, posttext,
         postobject, hilitetext, errortext;
     VekWindowEventViewerModel *model;
-    EventViewerComponent *component;
+    EventViewerComponent *component; /* the list made last: its selection is the box's */
+    std::vector<juce::Component::SafePointer<EventViewerComponent>> *lists; /* one per view, as they live */
     vekwindow *console;
     object *controller;
     object *tinged;

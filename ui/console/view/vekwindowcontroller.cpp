@@ -9,7 +9,7 @@
 #include "patcher/accessors.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
-#include "ui/console/menucommands.h"
+#include "app/menus/jmenu.h"
 #include "ui/fontpanel/fontpanel.h"
 #include "ui/console/reveal.h"
 #include "ui/console/view/EventViewerComponent.h"
@@ -555,6 +555,10 @@ void make_patcher(vekwindowcontroller *x)
     object_attr_setchar(x->patcher, VEK_SYM("locked"), 1);
     object_attr_setchar(x->patcher, VEK_SYM("enablehscroll"), 0);
     object_attr_setchar(x->patcher, VEK_SYM("enablevscroll"), 0);
+    object_attr_setchar(x->patcher, VEK_SYM("noedit"), 1);
+    object_attr_setsym(x->patcher, VEK_SYM("toolbarid"),
+                       x->sidebar ? VEK_SYM("sidebarvekwindow") : VEK_SYM("standalonevekwindow"));
+    object_attr_setsym(x->patcher, VEK_SYM("defaultfocusbox"), VEK_SYM("thevekviewer"));
     _jbox *box = newobject_sprintf(x->patcher,
                                    "@vekclass vekviewerbox @patching_rect 0. 0. %.1f %.1f @fontname \"%s\" @fontsize "
                                    "%.1f @globalvekwindow 1 @showcontextmenu 1 @varname thevekviewer",

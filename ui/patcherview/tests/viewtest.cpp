@@ -2,12 +2,14 @@
 #include "ui/patcherview/tests/viewtest.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/boxpointerevent.h"
 #include "kernel/time/sched.h"
 #include "objects/objects.h"
 #include "kernel/data/dictionary.h"
 #include "kernel/files/loader.h"
 #include "tests/support/kernel.h"
 
+#include <cstdio>
 #include <memory>
 #include <sstream>
 
@@ -70,6 +72,27 @@ long testbox_key(TestBox *, object *, long code, long modifiers, long character)
     return 1;
 }
 
+/* The pointer forms, heard once the class is made multitouch. */
+void testbox_mt(const char *name, t_boxpointerevent *e)
+{
+    received().push_back(std::string(name) + " " + std::to_string(e->index) + " " + text(e->x) + " " + text(e->y));
+}
+void testbox_mt_mousedown(TestBox *, object *, t_boxpointerevent *e) { testbox_mt("mt_mousedown", e); }
+void testbox_mt_mousedrag(TestBox *, object *, t_boxpointerevent *e) { testbox_mt("mt_mousedrag", e); }
+void testbox_mt_mouseup(TestBox *, object *, t_boxpointerevent *e) { testbox_mt("mt_mouseup", e); }
+
+/* A context menu of its own on a right click with Shift. */
+long testbox_boxcontextmenu(TestBox *, object *, double x, double y, long m)
+{
+    testbox_mouse("boxcontextmenu", x, y, m);
+    return (m & 2) != 0;
+}
+
+void testbox_assist(TestBox *, object *, long kind, long index, char *text)
+{
+    std::snprintf(text, 512, "%s %ld", kind == 1 ? "inlet" : "outlet", index);
+}
+
 /* The built-in objects (the standard boxes among them) and the test box. */
 void register_testbox()
 {
@@ -81,6 +104,11 @@ void register_testbox()
     class_addmethod(s_testbox, (method)testbox_mousedrag, "mousedrag", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_mouseup, "mouseup", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_key, "key", ATOM_CANT, 0);
+    class_addmethod(s_testbox, (method)testbox_assist, "assist", ATOM_CANT, 0);
+    class_addmethod(s_testbox, (method)testbox_boxcontextmenu, "boxcontextmenu", ATOM_CANT, 0);
+    class_addmethod(s_testbox, (method)testbox_mt_mousedown, "mt_mousedown", ATOM_CANT, 0);
+    class_addmethod(s_testbox, (method)testbox_mt_mousedrag, "mt_mousedrag", ATOM_CANT, 0);
+    class_addmethod(s_testbox, (method)testbox_mt_mouseup, "mt_mouseup", ATOM_CANT, 0);
     class_register(gensym("box"), s_testbox);
 }
 
@@ -175,6 +203,18 @@ PatcherComponent *ViewTest::canvas() const
 _jbox *ViewTest::boxnamed(const char *id) const { return jpatcher_getboxfromid((_jpatcher *)patcher_, gensym(id)); }
 
 BoxComponent *ViewTest::component(const char *id) const { return canvas()->getBoxComponent((object *)boxnamed(id)); }
+
+object *ViewTest::showInWindow(PatcherComponent **canvas) const
+{
+    object_method(patcher_, gensym("vis"));
+    pump();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    object *shown = (object *)object_attr_getobj(view_, gensym("nextview"));
+    *canvas = nullptr;
+    if (shown)
+        object_method(shown, gensym("patchercomponent"), canvas);
+    return shown;
+}
 
 juce::Image ViewTest::snapshot() const
 {

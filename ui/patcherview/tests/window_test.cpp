@@ -1,9 +1,15 @@
 // A patcher shown in a window of its own: "vis" makes a view with a
-// window whose content is the canvas, the boxes show on screen, and a box
-// scripted while the window is open appears in it at once. Needs a display.
+// window whose content is the canvas, the boxes show on screen, a box
+// scripted while the window is open appears in it at once, and the real
+// pointer (faked at the X server) selects and connects. Needs a display.
 #include "ui/patcherview/tests/viewtest.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
+
+#include "patcher/jpatchline.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <cstdlib>
 
@@ -25,15 +31,11 @@ protected:
 TEST_F(WindowTest, VisOpensTheCanvasInAWindowAndScriptedBoxesShowAtOnce)
 {
     load(document({testbox("obj-1", 20, 20, 60, 22)}));
-    object_method(patcher(), gensym("vis"));
-    pump();
-    settle();
-    object *shown = (object *)object_attr_getobj(view(), gensym("nextview"));
+    PatcherComponent *canvas = nullptr;
+    object *shown = showInWindow(&canvas);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(object_attr_getlong(shown, gensym("viewownswindow")), 1);
     EXPECT_EQ(object_attr_getchar(shown, gensym("visible")), 1);
-    PatcherComponent *canvas = nullptr;
-    object_method(shown, gensym("patchercomponent"), &canvas);
     ASSERT_NE(canvas, nullptr);
     EXPECT_TRUE(canvas->isShowing());
     auto *window = canvas->findParentComponentOfClass<juce::ResizableWindow>();
@@ -55,6 +57,64 @@ TEST_F(WindowTest, VisOpensTheCanvasInAWindowAndScriptedBoxesShowAtOnce)
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(c->isShowing());
     EXPECT_EQ(c->getScreenPosition() - canvas->getContent().getScreenPosition(), juce::Point<int>(93, 53));
+}
+
+// The pointer at a screen point, and a button going down or up there.
+struct XPointer {
+    XPointer() : d(XOpenDisplay(nullptr)) {}
+    ~XPointer()
+    {
+        if (d)
+            XCloseDisplay(d);
+    }
+    void to(juce::Point<int> p)
+    {
+        XTestFakeMotionEvent(d, -1, p.x, p.y, CurrentTime);
+        XSync(d, False);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(60);
+    }
+    void button(bool down)
+    {
+        XTestFakeButtonEvent(d, 1, down ? True : False, CurrentTime);
+        XSync(d, False);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(60);
+    }
+    Display *d;
+};
+
+TEST_F(WindowTest, TheRealPointerSelectsABoxAndDrawsACord)
+{
+    load(document({testbox("obj-1", 20, 20, 60, 22), testbox("obj-2", 20, 120, 60, 22)}));
+    object_method(patcher(), gensym("vis"));
+    pump();
+    settle();
+    object *shown = (object *)object_attr_getobj(view(), gensym("nextview"));
+    ASSERT_NE(shown, nullptr);
+    PatcherComponent *canvas = nullptr;
+    object_method(shown, gensym("patchercomponent"), &canvas);
+    ASSERT_NE(canvas, nullptr);
+    XPointer pointer;
+    ASSERT_NE(pointer.d, nullptr);
+    const juce::Point<int> origin = canvas->getContent().getScreenPosition();
+    auto screen = [&](double x, double y) { return origin + juce::Point<int>((int)x, (int)y); };
+
+    pointer.to(screen(50, 31));
+    pointer.button(true);
+    pointer.button(false);
+    ASSERT_EQ(canvas->getSelectedBoxes().size(), 1u);
+    EXPECT_EQ(canvas->getSelectedBoxes()[0]->getBox(), (object *)boxnamed("obj-1"));
+
+    _rect out, in;
+    jbox_ioplacement(boxnamed("obj-1"), nullptr, 0, &out, nullptr, 1);
+    jbox_ioplacement(boxnamed("obj-2"), nullptr, 0, &in, nullptr, 0);
+    pointer.to(screen(20 + out.x + out.width / 2, 20 + out.y + out.height / 2));
+    pointer.button(true);
+    for (int y = 60; y <= 120; y += 20)
+        pointer.to(screen(25, y));
+    pointer.to(screen(20 + in.x + in.width / 2, 120 + in.y + in.height / 2));
+    pointer.button(false);
+    EXPECT_NE(jpatcher_getpatchline((_jpatcher *)patcher(), boxnamed("obj-1"), 0, boxnamed("obj-2"), 0), nullptr);
+    EXPECT_FALSE(canvas->hasPendingLines());
 }
 
 } // namespace

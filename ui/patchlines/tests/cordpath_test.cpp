@@ -164,6 +164,44 @@ TEST_F(Cords, HitTestBySegmentAndAlongCurves)
     EXPECT_EQ(hit(curve, qx - 2, qy - 2, 4, 4), -1);
 }
 
+// "movesegment" moves the run between two corners: a straight run only
+// across itself unless the move is free; bad indices change nothing.
+TEST_F(Cords, MovingASegmentBetweenTwoCorners)
+{
+    _jpatchline *c = connect(box(20, 20), box(150, 160));
+    const struct {
+        long argc;
+        double args[4];
+        long answer;
+        std::vector<double> after;
+    } cases[] = {
+        {3, {1, 5, 7}, 0, {34.5, 60, 34.5, 100, 159.5, 100}},    // vertical run: sideways only
+        {4, {1, 5, 7, 1}, 0, {34.5, 67, 34.5, 107, 159.5, 100}}, // free: both ways
+        {3, {2, 5, 7}, 0, {29.5, 60, 29.5, 107, 159.5, 107}},    // horizontal run: up or down only
+        {3, {0, 5, 7}, -1, {29.5, 60, 29.5, 100, 159.5, 100}},   // before the first corner
+        {3, {3, 5, 7}, -1, {29.5, 60, 29.5, 100, 159.5, 100}},   // after the last
+        {2, {1, 5}, -1, {29.5, 60, 29.5, 100, 159.5, 100}},      // too few numbers
+    };
+    // the first and last corners line up with the outlet (x 29.5) and inlet (159.5)
+    for (const auto &k : cases) {
+        set_midpoints(c, {25, 60, 25, 100, 155, 100});
+        atom av[4], result;
+        for (long i = 0; i < k.argc; i++)
+            atom_setfloat(av + i, k.args[i]);
+        EXPECT_EQ(object_method_typed(c, gensym("movesegment"), k.argc, av, &result) == VEK_ERR_NONE ? 0 : -1,
+                  k.answer)
+            << k.argc << " " << k.args[0];
+        long ac = 0;
+        atom *mid = nullptr;
+        object_attr_getvalueof(c, gensym("midpoints"), &ac, &mid);
+        std::vector<double> got;
+        for (long i = 0; i < ac; i++)
+            got.push_back(atom_getfloat(mid + i));
+        sysmem_freeptr(mid);
+        EXPECT_EQ(got, k.after) << k.argc << " " << k.args[0];
+    }
+}
+
 TEST(CordSegments, LineAgainstRectangle)
 {
     const _rect r = {10, 10, 20, 20};

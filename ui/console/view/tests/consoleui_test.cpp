@@ -6,7 +6,7 @@
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "tests/support/tempfolder.h"
-#include "ui/console/menucommands.h"
+#include "app/menus/jmenu.h"
 #include "ui/console/tests/consolefixture.h"
 #include "ui/console/view/EventViewerComponent.h"
 #include "ui/console/view/searchrow.h"
@@ -109,6 +109,13 @@ object *windowless_view(_jpatcher *p)
     atom_setobj(args, p);
     atom_setsym(args + 1, VEK_SYM(""));
     return (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("patcherview"), 2, args);
+}
+
+/* The rows the on-screen list has laid out (it reads them on an update). */
+int rows_laid_out(EventViewerComponent *list)
+{
+    juce::IrregularListBox &l = list->getList();
+    return l.getContentHeight() > 0 ? l.getRowAtContentY(l.getContentHeight() - 1) + 1 : 0;
 }
 
 } // namespace
@@ -336,14 +343,18 @@ TEST_F(ConsoleUI, ADoubleClickRevealsTheRowsObjectHighlightedWithItsText)
 // time stamps widen the side space of every row.
 TEST_F(ConsoleUI, SwitchesShowTheirStateAsCheckMarks)
 {
-    jcommand *now = jcommand_register(VEK_SYM("now"), VEK_SYM("Follow"), 0);
-    jcommand *errors = jcommand_register(VEK_SYM("showonlyerrors"), VEK_SYM("Show Only Errors"), 0);
+    auto command = [](const char *name, const char *label) {
+        return jcommand_new(gensym(name), gensym(label), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0,
+                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+    };
+    _jcommand *now = command("now", "Follow");
+    _jcommand *errors = command("showonlyerrors", "Show Only Errors");
     vekwindowcontroller *c = vekwindowcontroller_new(1);
     EXPECT_TRUE(object_commandenabled(c, VEK_SYM("now")));
-    EXPECT_EQ(now->checkstate, 1) << "Follow starts on";
+    EXPECT_EQ(now->state, 1) << "Follow starts on";
     object_handlecommand(c, VEK_SYM("showonlyerrors"), 0, nullptr, nullptr);
     object_commandenabled(c, VEK_SYM("showonlyerrors"));
-    EXPECT_EQ(errors->checkstate, 1);
+    EXPECT_EQ(errors->state, 1);
     EXPECT_FALSE(object_commandenabled(c, VEK_SYM("copy"))) << "nothing selected";
     object_free(c->patcher);
     drain();
@@ -465,6 +476,12 @@ TEST_F(ConsoleUI, ABoxInAPatcherViewShowsTheRowsOnTheCanvas)
 
     juce::Component *hit = content->getComponentAt(juce::Point<int>(100, 10 + u / 2));
     EXPECT_TRUE(hit && (hit == list || list->isParentOf(hit))) << "a locked view's click misses the list";
+
+    juce::Component::SafePointer<juce::Component> gone(list);
+    object_free(box);
+    drain();
+    EXPECT_EQ(gone, nullptr) << "the list outlived its box";
+    content->createComponentSnapshot({0, 0, 320, 220}, false);
     object_free(p);
     drain();
 }
@@ -485,6 +502,14 @@ TEST_F(ConsoleUI, TheStandaloneConsoleIsAViewWindowThatTheListFills)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->getName(), "Vek Console");
     EXPECT_TRUE(window->isParentOf(list));
+    object_attr_setchar(c->patcher, VEK_SYM("locked"), 0);
+    EXPECT_EQ(jpatcher_get_locked(c->patcher), 1) << "the console's patcher can be unlocked for editing";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    auto showing = [c] { return object_method(c->patcherview, VEK_SYM("isboxshowing"), c->listbox) != nullptr; };
+    EXPECT_TRUE(showing());
+    list->setVisible(false);
+    EXPECT_FALSE(showing()) << "a hidden list counts as shown";
+    list->setVisible(true);
 
     for (int width : {640, 420}) {
         window->setSize(width, 380);
@@ -533,6 +558,36 @@ TEST_F(ConsoleUI, ADoubleClickedRowTingesItsBoxOnTheCanvas)
     ASSERT_NE(canvas, nullptr);
     ASSERT_EQ(canvas->getTinges().size(), 1u) << "the revealed box is not tinged";
     EXPECT_EQ(canvas->getTinges().front()->getBounds(), juce::Rectangle<int>(56, 36, 58, 30));
+    object_free(p);
+    drain();
+}
+
+// Each view of a patcher holds a list of its own console list box, and
+// every one of them shows the rows posted after it was made.
+TEST_F(ConsoleUI, EveryViewOfTheBoxsPatcherShowsTheNewRows)
+{
+    _jpatcher *p = (_jpatcher *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 0, nullptr);
+    auto *box = (vekviewerbox *)newobject_sprintf(p, "@vekclass vekviewerbox @patching_rect 0 0 300 200 "
+                                                     "@globalvekwindow 1");
+    ASSERT_NE(box, nullptr);
+    object *views[2] = {windowless_view(p), windowless_view(p)};
+    std::vector<EventViewerComponent *> lists;
+    for (object *view : views) {
+        juce::Component *held = nullptr;
+        object_method(view, VEK_SYM("getcontainedcomponent"), box, &held);
+        lists.push_back(dynamic_cast<EventViewerComponent *>(held));
+        ASSERT_NE(lists.back(), nullptr);
+    }
+    EXPECT_NE(lists[0], lists[1]);
+    for (int i = 0; i < 3; i++)
+        postline(nullptr, 0, "row");
+    drain();
+    for (EventViewerComponent *list : lists)
+        EXPECT_EQ(rows_laid_out(list), 3) << "a view's list missed the new rows";
+    object_free(views[1]);
+    postline(nullptr, 0, "after the second view went");
+    drain();
+    EXPECT_EQ(rows_laid_out(lists[0]), 4);
     object_free(p);
     drain();
 }

@@ -1,0 +1,112 @@
+/* How the command model joins the application: the interface file is read
+ * at the start-up step of the interface, the `vek` object answers the
+ * model's messages ("updatemenu", "listwindows" and the window list's
+ * "window"), the menu-bar model reports chosen ids and asks for the front
+ * window's state through hooks, the windows reach the menus through
+ * theirs, and the application's file lists fill menus through the sink. All of it is filed by one static initialiser, so the model works
+ * in every program that links it and in none that does not. */
+#include "app/menus/jmenu.h"
+#include "app/menus/sysmenu.h"
+#include "app/commands/commands.h"
+#include "kernel/core.h"
+#include "kernel/external.h"
+#include "ui/menus/VekMenuModel.h"
+#include "ui/windows/jwind.h"
+#include "ui/windows/platform.h"
+
+namespace {
+
+object *vek_object() { return (object *)VEK_SYM("vek")->thing; }
+
+void vek_updatemenu(object *, _jm *menu) { interface_setmenus_forwindow(interface_gettopwindow(), menu); }
+
+void vek_listwindows(object *, t_jmenu *menu, _jcommand *command) { interface_listwindows(menu, command); }
+
+void vek_window(object *, symbol *, long argc, atom *argv)
+{
+    if (argc >= 2)
+        interface_selectwindow_fromcmd(atom_getlong(argv + 1));
+}
+
+void add_vek_methods(vekclass *c)
+{
+    class_addmethod(c, (method)vek_updatemenu, "updatemenu", ATOM_CANT, 0L);
+    class_addmethod(c, (method)vek_listwindows, "listwindows", ATOM_CANT, 0L);
+    class_addmethod(c, (method)vek_window, "window", ATOM_GIMME, 0L);
+}
+
+/* The window object of a native window; without one the active window,
+ * and without that the front document window. */
+object *window_for(void *handle)
+{
+    if (object *w = handle ? (object *)jwind_withnativehandle(nullptr, handle) : nullptr)
+        return w;
+    if (object *w = interface_gettopwindow())
+        return w;
+    return (object *)jwind_gettopwindow();
+}
+
+void dispatch_chosen(t_atom_long id, void *window) { interface_process(id, window_for(window)); }
+
+/* The state of the window whose bar or keys were used. The `vek` object's
+ * "updatemenu" serves the active window, so it is asked only for that. */
+void prepare_menu(_jm *menu, void *handle)
+{
+    object *window = window_for(handle);
+    object *vek = vek_object();
+    if (window == interface_gettopwindow() && vek && zgetfn(vek, VEK_SYM("updatemenu")))
+        object_method(vek, VEK_SYM("updatemenu"), menu);
+    else
+        interface_setmenus_forwindow(window, menu);
+}
+
+void menubar_process(long item) { interface_menubar_process(item); }
+void cleartarget(object *window) { jmenu_cleartargetwind(window); }
+void *menubar_model() { return static_cast<juce::MenuBarModel *>(sysmenu_getbar()); }
+void *menu_keys()
+{
+    VekMenuModel *bar = sysmenu_getbar();
+    return bar ? static_cast<juce::KeyListener *>(bar->getCommandManager().getKeyMappings()) : nullptr;
+}
+
+/* What the application's file lists add to menus, in this model's terms. */
+t_atom_long sink_addenum(void *menu, void *command, const char *text)
+{
+    return jmenu_addenum((t_jmenu *)menu, (_jcommand *)command, text);
+}
+void sink_clear(void *menu, void *command) { jmenu_clearenums((t_jmenu *)menu, (_jcommand *)command); }
+void *sink_newfoldermenu(symbol *id, symbol *label)
+{
+    if (t_jmenu *old = jmenu_lookup(id))
+        object_free(old);
+    return jmenu_new(id, label, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+                     JMENU_GENERATED | JMENU_FOLDERSUBMENU, 0, nullptr);
+}
+long sink_itemcount(void *menu) { return (long)((t_jmenu *)menu)->items->size(); }
+void sink_addsubmenu(void *menu, void *submenu, void *command)
+{
+    jmenu_addsubmenu((t_jmenu *)menu, (t_jmenu *)submenu, (_jcommand *)command);
+}
+void sink_free(void *menu) { object_free(menu); }
+void sink_invalidate(void *command) { jmenu_command_invalidate(((_jcommand *)command)->name, nullptr, nullptr); }
+void *sink_lookup(symbol *name) { return jcommand_lookup(name); }
+symbol *sink_name(void *command) { return ((_jcommand *)command)->name; }
+
+const t_jmenu_sink kSink = {sink_addenum, sink_clear,      sink_newfoldermenu, sink_itemcount,
+                            sink_addsubmenu, sink_free,    sink_invalidate,    sink_lookup,
+                            sink_name,    jmenu_updatesinhibited};
+
+struct registrar {
+    registrar()
+    {
+        vek_core_sethook("jmenu_interface_init", jmenu_interface_init);
+        vek_core_sethook("jmenu_startup", jmenu_startup);
+        register_class_registration_hook("vek", add_vek_methods);
+        vekmenumodel_sethooks({dispatch_chosen, prepare_menu});
+        static const vekwindows_menuhooks hooks = {menubar_process, jm_update, cleartarget, menubar_model, menu_keys};
+        vekwindows_setmenuhooks(&hooks);
+        jmenu_setsink(&kSink);
+    }
+} s_registrar;
+
+} // namespace

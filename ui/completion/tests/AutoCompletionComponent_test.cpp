@@ -1,0 +1,161 @@
+// The completion popup driven through a plain text editor with an object
+// box as its target: filling in a name, deleting the filled part, putting
+// an attribute into the text, the exact name first, the first list size.
+#include "ui/completion/AutoCompletionComponent.h"
+#include "app/vekobject/vekobj.h"
+#include "patcher/jpatcher.h"
+#include "kernel/attr.h"
+#include "tests/support/kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+/* The user history, in the environment linked beside the popup. */
+VEK_BEGIN_C
+void userhistory_add(symbol *historyclass, symbol *text, symbol *kind, symbol *othertext);
+VEK_END_C
+
+namespace {
+
+struct Tick {
+    object ob;
+    t_atom_long active, interval;
+};
+
+void register_ticks()
+{
+    m_obj_init();
+    for (const char *name : {"popuptick", "popuptick.more", "popuptickle"}) {
+        vekclass *c = class_new(name, nullptr, nullptr, sizeof(Tick), nullptr, ATOM_GIMME, 0);
+        class_addattr(c, attr_offset_new("active", gensym("long"), 0, nullptr, nullptr, offsetof(Tick, active)));
+        class_addattr(c, attr_offset_new("interval", gensym("long"), 0, nullptr, nullptr, offsetof(Tick, interval)));
+        class_register(gensym("box"), c);
+    }
+}
+
+class JuceEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { juce_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void TearDown() override { juce_.reset(); }
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce_;
+};
+
+::testing::Environment *const s_kernel = vektest::start_kernel(VEK_TARGET_EDITOR, register_ticks);
+::testing::Environment *const s_juce = ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
+
+void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); }
+
+struct Popup : ::testing::Test {
+    _jpatcher *p = nullptr;
+    _jbox *box = nullptr;
+    juce::TextEditor editor;
+    std::unique_ptr<AutoCompletionComponent> popup;
+    void SetUp() override
+    {
+        p = (_jpatcher *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
+        box = newobject_sprintf(p, "@vekclass newobj @text popuptick @patching_rect 10 10 80 20");
+        ASSERT_NE(box, nullptr);
+        object *target = nullptr;
+        object_method(box, gensym("autocompletion"), &target);
+        ASSERT_EQ(target, (object *)box) << "the box is its own completion target";
+        editor.setSize(120, 20);
+        popup = std::make_unique<AutoCompletionComponent>(nullptr, editor, target, 2);
+    }
+    void TearDown() override
+    {
+        popup.reset();
+        object_free(p);
+    }
+    void type(const juce::String &text)
+    {
+        editor.insertTextAtCaret(text);
+        pump();
+    }
+    void key(int code)
+    {
+        juce::KeyPress k(code);
+        editor.keyPressed(k);
+        popup->notifyKeyPressed(k);
+        pump();
+    }
+    std::string selected() const { return editor.getHighlightedText().toStdString(); }
+};
+
+TEST_F(Popup, AllButTheLastLetterFillsTheNameWithThatLetterSelected)
+{
+    type("popupti");
+    EXPECT_EQ(editor.getText(), "popuptick");
+    EXPECT_EQ(selected(), "ck");
+    EXPECT_TRUE(popup->listBoxVisible());
+    EXPECT_TRUE(popup->isFillPending());
+    EXPECT_EQ(popup->getWidth(), 350);
+    EXPECT_EQ(popup->getHeight(), 7 * 20 + 20) << "three names: seven rows high";
+    type("c");
+    EXPECT_EQ(editor.getText(), "popuptick");
+    EXPECT_EQ(selected(), "k");
+    type("k");
+    EXPECT_EQ(editor.getText(), "popuptick") << "typing the letter keeps the name";
+    EXPECT_EQ(selected(), "");
+}
+
+TEST_F(Popup, BackspaceDeletesTheSelectionWithoutFillingAgain)
+{
+    type("popuptic");
+    ASSERT_EQ(selected(), "k");
+    key(juce::KeyPress::backspaceKey);
+    EXPECT_EQ(editor.getText(), "popuptic");
+    EXPECT_EQ(selected(), "");
+    EXPECT_FALSE(popup->isFillPending());
+}
+
+TEST_F(Popup, ChoosingAnAttributeReplacesTheWordAfterTheAt)
+{
+    const struct {
+        const char *text, *expected;
+    } cases[] = {
+        {"popuptick @act", "popuptick @active"},
+        {"popuptick @act 1", "popuptick @active 1"},
+        {"popuptick 100", "popuptick 100 @active"},
+    };
+    for (const auto &c : cases) {
+        popup = std::make_unique<AutoCompletionComponent>(nullptr, editor, (object *)box, 2);
+        editor.setText(c.text, false);
+        editor.moveCaretToEnd();
+        popup->tryToComplete(false);
+        std::vector<std::string> rows = popup->rowsOf(AutoCompletionComponent::Attributes);
+        ASSERT_FALSE(rows.empty()) << c.text;
+        EXPECT_EQ(rows.front(), "@active") << c.text;
+        popup->chooseRow(AutoCompletionComponent::Attributes, 0, false);
+        EXPECT_EQ(editor.getText(), c.expected);
+        pump();
+    }
+}
+
+TEST_F(Popup, ExactNameFirstEvenOverRecentNames)
+{
+    userhistory_add(gensym("newobj"), gensym("popuptick.more"), gensym("object"), gensym(""));
+    userhistory_add(gensym("newobj"), gensym("popuptickle"), gensym("object"), gensym(""));
+    type("popuptick");
+    std::vector<std::string> rows = popup->rowsOf(AutoCompletionComponent::TextCompletion);
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "popuptick");
+    EXPECT_EQ(rows[1], "popuptickle") << "then the most recent";
+    EXPECT_EQ(rows[2], "popuptick.more");
+}
+
+TEST_F(Popup, EmptyTextOrNothingFoundHidesTheList)
+{
+    type("popupt");
+    EXPECT_TRUE(popup->listBoxVisible());
+    editor.setText("", true);
+    pump();
+    EXPECT_FALSE(popup->listBoxVisible());
+    type("qqqqzz");
+    EXPECT_FALSE(popup->listBoxVisible());
+    EXPECT_EQ(editor.getText(), "qqqqzz");
+}
+
+} // namespace

@@ -1,0 +1,681 @@
+/* The canvas's mouse state machine: presses on the empty canvas (rubber
+ * band, clearing the selection, hand scrolling, finishing or abandoning
+ * cords being drawn) and the handlers that box components call before
+ * their class sees an event (selecting, connecting, or letting the class
+ * interact as in a locked view).
+ *
+ * A gesture runs from a tracked press to the release of the same pointer;
+ * every drag and release first checks that it comes from that pointer, so
+ * a second finger or pen never half-ends a gesture. Every gesture flag is
+ * cleared at the release. */
+#include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/PatchlineComponent.h"
+#include "ui/patcherview/PatchlineHandleComponent.h"
+#include "ui/patcherview/boxhittest.h"
+#include "ui/patcherview/patcherview_internal.h"
+#include "environment/preferences.h"
+#include "patcher/jbox.h"
+#include "patcher/jpatchline.h"
+#include "patcher/controller/controller_edits.h"
+#include "ui/windows/jkeyboard.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr size_t s_historysize = 10;
+
+bool attr_on(object *o, const char *name) { return o && object_attr_getchar(o, gensym(name)) != 0; }
+
+void set_view_attr(object *view, const char *name, char value) { object_attr_setchar(view, gensym(name), value); }
+
+} // namespace
+
+/* ---- press bookkeeping ---- */
+
+juce::Point<int> PatcherComponent::contentPoint(const juce::MouseEvent &e) const
+{
+    return e.getEventRelativeTo(content_.get()).getPosition();
+}
+
+juce::Point<double> PatcherComponent::patcherPoint(const juce::MouseEvent &e) const
+{
+    const juce::Point<float> p = e.getEventRelativeTo(content_.get()).position;
+    return zoom_->toPatcher(p.x, p.y);
+}
+
+void PatcherComponent::beginMouseDown(const juce::MouseEvent &e, juce::Component *pressed)
+{
+    press_.down = true;
+    press_.component = pressed;
+    press_.sourceType = (int)e.source.getType();
+    press_.sourceIndex = e.source.getIndex();
+}
+
+bool PatcherComponent::samePress(const juce::MouseEvent &e) const
+{
+    return press_.down && press_.sourceType == (int)e.source.getType() && press_.sourceIndex == e.source.getIndex();
+}
+
+void PatcherComponent::endPress()
+{
+    press_.component = nullptr;
+    press_.down = false;
+    press_.sourceIndex = -1;
+    pressed_ = nullptr;
+}
+
+void PatcherComponent::addMousePositionToHistory(const juce::MouseEvent &e)
+{
+    const juce::Point<double> p = patcherPoint(e);
+    press_.history.insert(press_.history.begin(), {(float)p.x, (float)p.y});
+    if (press_.history.size() > s_historysize)
+        press_.history.resize(s_historysize);
+}
+
+void PatcherComponent::grabKeyboardFocus()
+{
+    if (content_ && content_->isShowing())
+        content_->grabKeyboardFocus();
+    else if (!content_)
+        juce::Component::grabKeyboardFocus();
+}
+
+void PatcherComponent::setCurrentUseBox(BoxComponent *box)
+{
+    BoxComponent *old = useBox_.getComponent();
+    if (old == box)
+        return;
+    useBox_ = box;
+    if (old)
+        old->repaint();
+    if (box)
+        box->repaint();
+}
+
+BoxComponent *PatcherComponent::getCurrentUseBox() const { return useBox_.getComponent(); }
+
+void PatcherComponent::updateMouseNearParameters(int result, juce::Component *component, long index)
+{
+    if (hover_.result == result && hover_.component.getComponent() == component && hover_.index == index)
+        return;
+    if (auto *box = dynamic_cast<BoxComponent *>(hover_.component.getComponent()))
+        if (hover_.result == HitInlet || hover_.result == HitOutlet)
+            box->setHilitedInletOutlet(-1, hover_.result == HitOutlet);
+    hover_.result = result;
+    hover_.component = component;
+    hover_.index = index;
+    if (auto *box = dynamic_cast<BoxComponent *>(component))
+        if (result == HitInlet || result == HitOutlet)
+            box->setHilitedInletOutlet((int)index, result == HitOutlet);
+}
+
+juce::String PatcherComponent::getTooltipForBox(BoxComponent *box)
+{
+    _jbox *b = (_jbox *)box->getBox();
+    if (getLocked()) {
+        symbol *hint = jbox_get_hint(b);
+        return hint && *hint->name ? juce::String::fromUTF8(hint->name) : juce::String();
+    }
+    if (hover_.component.getComponent() != box || (hover_.result != HitInlet && hover_.result != HitOutlet))
+        return {};
+    object *o = (object *)jbox_get_object(b);
+    if (!o)
+        o = (object *)b;
+    method assist = zgetfn(o, VEK_SYM("assist"));
+    if (!assist)
+        return {};
+    char text[512] = "";
+    ((void (*)(object *, object *, long, long, char *))assist)(o, (object *)b, hover_.result == HitInlet ? 1 : 2,
+                                                              hover_.index, text);
+    return juce::String::fromUTF8(text);
+}
+
+/* ---- selection ---- */
+
+void PatcherComponent::setLineSelected(PatchlineComponent *cord, bool selected)
+{
+    std::vector<atom> list;
+    for (PatchlineComponent *c : selectedLines_)
+        if (c != cord) {
+            list.emplace_back();
+            atom_setobj(&list.back(), c->getObject());
+        }
+    if (selected) {
+        list.emplace_back();
+        atom_setobj(&list.back(), cord->getObject());
+    }
+    setSelectedLines((long)list.size(), list.data());
+}
+
+void PatcherComponent::selectWithin(bool boxes, bool cords, const juce::Rectangle<int> *rect, bool toggle)
+{
+    if (getLocked())
+        return;
+    static const juce::Identifier atStart("PROP_SELECTED_AT_DRAG_START");
+    auto chosen = [&](juce::Component *c, bool inside) { return inside != (toggle && (bool)c->getProperties()[atStart]); };
+    if (boxes) {
+        const bool bglocked = jpatcher_get_bglocked((_jpatcher *)patcher_);
+        std::vector<BoxComponent *> next;
+        for (const auto &c : boxes_) {
+            _jbox *b = (_jbox *)c->getBox();
+            if ((b->b_background && (bglocked || !backgroundLayer_.isVisible())) ||
+                (!b->b_background && !boxLayer_.isVisible()) || (getPresentation() && !b->b_presentation) ||
+                !c->isVisible())
+                continue;
+            bool inside = true;
+            if (rect) {
+                const int m = c->getMarginForScreen();
+                const juce::Rectangle<int> shrunk = c->getBounds().reduced(m);
+                inside = shrunk.getWidth() > 0 && shrunk.getHeight() > 0 && !rect->isEmpty() &&
+                         shrunk.intersects(*rect);
+            }
+            if (chosen(c.get(), inside))
+                next.push_back(c.get());
+        }
+        setSelectedBoxes(next);
+    }
+    if (cords && !getPresentation()) {
+        std::vector<atom> list;
+        if (cordLayer_.isVisible())
+            for (const auto &c : lines_) {
+                const bool inside = !rect || c->intersects(*rect, nullptr);
+                if (c->isVisible() && chosen(c.get(), inside)) {
+                    list.emplace_back();
+                    atom_setobj(&list.back(), c->getObject());
+                }
+            }
+        setSelectedLines((long)list.size(), list.data());
+    }
+}
+
+/* ---- boxes and cords going during a gesture ---- */
+
+void PatcherComponent::boxGoing(BoxComponent *box)
+{
+    object *b = box->getBox();
+    const bool anchored = std::any_of(pending_.begin(), pending_.end(), [b](object *cord) {
+        return jpatchline_get_box1((_jpatchline *)cord) == b || jpatchline_get_box2((_jpatchline *)cord) == b;
+    });
+    if (anchored)
+        abandonPendingLine(true);
+    gestureBoxes_.erase(std::remove(gestureBoxes_.begin(), gestureBoxes_.end(), box), gestureBoxes_.end());
+    if (press_.down && press_.component.getComponent() == box) {
+        if (moving_)
+            endMoveBoxes(false);
+        endTransaction();
+        press_.dragMode = press_.previousDragMode = HitNothing;
+        press_.cord = nullptr;
+        endPress();
+    }
+    if (hover_.component.getComponent() == box)
+        updateMouseNearParameters(HitNothing, nullptr, 0);
+}
+
+void PatcherComponent::lineGoing(PatchlineComponent *cord)
+{
+    if (press_.cord.getComponent() == cord)
+        press_.cord = nullptr;
+    if (hover_.component.getComponent() == cord)
+        updateMouseNearParameters(HitNothing, nullptr, 0);
+}
+
+/* ---- the canvas's own handlers ---- */
+
+void PatcherComponent::mouseDown(const juce::MouseEvent &e)
+{
+    if (press_.down)
+        return;
+    press_.pendingFinished = false;
+    beginMouseDown(e, this);
+    grabKeyboardFocus();
+    press_.contextClickSeen = press_.cordAddedByShift = false;
+    press_.mods = e.mods;
+    const juce::Point<int> p = contentPoint(e);
+    press_.downPoint = press_.lastPoint = p;
+    press_.history.clear();
+    addMousePositionToHistory(e);
+    press_.band = {p.x, p.y, 0, 0};
+    setCurrentUseBox(nullptr);
+    if (getLocked()) {
+        press_.lockedAtPress = true;
+        if (e.mods.isShiftDown() && e.mods.isCommandDown()) {
+            press_.handScroll = true;
+            press_.handOffset = {};
+        }
+        return;
+    }
+    press_.lockedAtPress = false;
+    object_notify(view_, VEK_SYM("startdrag"), nullptr);
+    if (!pending_.empty()) {
+        pressOnCanvasWithPendingLines(e);
+        return;
+    }
+    int segment = 0;
+    if (PatchlineComponent *cord = getPatchLineForMouseEvent(e, &segment)) {
+        handleClickOnPatchline(e, cord, segment);
+        return;
+    }
+    const bool popup = e.mods.isPopupMenu();
+    if (!e.mods.isShiftDown() && !e.mods.isCtrlDown() && !popup)
+        deselectAll();
+    if (e.mods.isShiftDown() && e.mods.isCommandDown()) {
+        press_.handScroll = true;
+        press_.handOffset = {};
+    } else if (!e.mods.isShiftDown() && !popup)
+        setSelectedLines(0, nullptr);
+}
+
+void PatcherComponent::handScrollBy(const juce::MouseEvent &e)
+{
+    const juce::Point<int> offset = e.getScreenPosition() - e.getMouseDownScreenPosition();
+    const juce::Point<int> step = offset - press_.handOffset;
+    press_.handOffset = offset;
+    viewport_->setPosition(viewport_->getPosition() - step);
+}
+
+void PatcherComponent::repaintDragRect()
+{
+    const juce::Rectangle<int> &r = press_.band;
+    if (r.getWidth() || r.getHeight())
+        content_->repaint(r.expanded(1));
+}
+
+void PatcherComponent::dragRubberBand(const juce::MouseEvent &e)
+{
+    static const juce::Identifier atStart("PROP_SELECTED_AT_DRAG_START");
+    if (!press_.rubberBand) {
+        press_.rubberBand = true;
+        for (const auto &c : boxes_)
+            c->getProperties().set(atStart, isSelected(c.get()));
+        for (const auto &c : lines_)
+            c->getProperties().set(atStart, c->isSelected());
+    }
+    repaintDragRect();
+    const juce::Point<int> a = press_.downPoint, b = contentPoint(e);
+    press_.band = {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x) + 1, std::abs(b.y - a.y) + 1};
+    repaintDragRect();
+    selectWithin(true, e.mods.isAltDown(), &press_.band, e.mods.isShiftDown());
+}
+
+void PatcherComponent::mouseDrag(const juce::MouseEvent &e)
+{
+    if (!samePress(e) || isCurrentlyBlockedByAnotherModalComponent())
+        return;
+    if (press_.handScroll) {
+        handScrollBy(e);
+        return;
+    }
+    if (getLocked() || attr_on(view_, "ismappingenabled"))
+        return;
+    const juce::Point<int> p = contentPoint(e);
+    const juce::Point<int> inViewport = e.getEventRelativeTo(viewport_.get()).getPosition();
+    viewport_->autoScroll(inViewport.x, inViewport.y, 16, 12);
+    if (p == press_.lastPoint)
+        return;
+    if (!pending_.empty())
+        updatePendingLinesEndpoint(p);
+    else if (press_.cord && press_.segment > 0 && press_.dragMode == HitLine)
+        handleDragPatchline(e);
+    else if (getHoveredHandle())
+        handleDragConnection(e);
+    else if (press_.dragMode == HitNothing)
+        dragRubberBand(e);
+    press_.lastPoint = p;
+    addMousePositionToHistory(e);
+}
+
+void PatcherComponent::mouseUp(const juce::MouseEvent &e)
+{
+    if (!samePress(e) || insideMouseUp_)
+        return;
+    const juce::ScopedValueSetter<bool> inside(insideMouseUp_, true);
+    if (press_.lockedAtPress) {
+        const bool hand = press_.handScroll;
+        press_.handScroll = false;
+        endPress();
+        if (e.mods.isPopupMenu()) {
+            press_.contextClickSeen = !press_.contextClickSeen;
+            if (!press_.contextClickSeen)
+                return;
+        }
+        if (e.mods.isCommandDown() && !hand && zgetfn(view_, VEK_SYM("updatecommand")))
+            object_method(view_, VEK_SYM("updatecommand"), VEK_SYM("edit"));
+        return;
+    }
+    if (!pending_.empty() && !segmented_ && !continued_) {
+        if (e.mods.isCommandDown())
+            abandonPendingLine(false);
+        else
+            finishPendingLine(e);
+        endPress();
+        object_notify(view_, VEK_SYM("enddrag"), nullptr);
+        return;
+    }
+    if (pending_.empty() && transactionOpen_) {
+        endTransaction();
+    }
+    /* a double click on empty canvas would open the object palette here */
+    if (press_.dragMode == HitLine && press_.mods.isShiftDown() && !press_.cordAddedByShift && press_.cord &&
+        press_.cord->isSelected())
+        setLineSelected(press_.cord.getComponent(), false);
+    press_.previousDragMode = press_.dragMode;
+    press_.dragMode = HitNothing;
+    press_.index = 0;
+    press_.segment = 0;
+    press_.cord = nullptr;
+    press_.editDrag = press_.cordAddedByShift = press_.handScroll = false;
+    const bool hadBand = press_.rubberBand;
+    press_.rubberBand = false;
+    repaintDragRect();
+    press_.band = {};
+    object_notify(view_, VEK_SYM("enddrag"), nullptr);
+    if (boundsUpdatePending_)
+        setBoundsUpdate();
+    endPress();
+    if (hadBand || !pending_.empty() || press_.previousDragMode != HitNothing)
+        return;
+    refreshHoverAfterUp(e);
+}
+
+void PatcherComponent::refreshHoverAfterUp(const juce::MouseEvent &e)
+{
+    if (e.mods.isPopupMenu() && !press_.contextClickSeen) {
+        press_.contextClickSeen = true;
+        return;
+    }
+    int segment = 0;
+    if (PatchlineComponent *cord = getPatchLineForMouseEvent(e, &segment))
+        updateMouseNearParameters(HitLine, cord, 0);
+    else
+        updateMouseNearParameters(HitNothing, nullptr, 0);
+}
+
+void PatcherComponent::mouseMove(const juce::MouseEvent &e)
+{
+    if (press_.down)
+        return;
+    press_.lastPoint = contentPoint(e);
+    addMousePositionToHistory(e);
+    if (!pending_.empty()) {
+        updatePendingLinesEndpoint(press_.lastPoint);
+        return;
+    }
+    int segment = 0;
+    if (PatchlineComponent *cord = getPatchLineForMouseEvent(e, &segment))
+        updateMouseNearParameters(getLocked() ? HitLineLocked : HitLine, cord, 0);
+    else
+        updateMouseNearParameters(HitNothing, nullptr, 0);
+}
+
+void PatcherComponent::mouseEnter(const juce::MouseEvent &) {}
+
+void PatcherComponent::mouseExit(const juce::MouseEvent &)
+{
+    if (!press_.down)
+        updateMouseNearParameters(HitNothing, nullptr, 0);
+}
+
+/* ---- a click on a cord ---- */
+
+void PatcherComponent::handleClickOnPatchline(const juce::MouseEvent &e, PatchlineComponent *cord, int segment)
+{
+    press_.dragMode = HitLine;
+    press_.mods = e.mods;
+    press_.component = cord;
+    press_.cord = cord;
+    const bool popup = e.mods.isPopupMenu();
+    if (e.mods.isCommandDown() && segment > 0) {
+        if (auto *c = controller())
+            jpatchercontroller_removesegment(c, (_jpatchline *)cord->getObject(), segment - 1);
+        return;
+    }
+    if (e.mods.isShiftDown()) {
+        if (!cord->isSelected()) {
+            setLineSelected(cord, true);
+            press_.cordAddedByShift = true;
+        }
+        if (popup)
+            press_.contextClickSeen = !press_.contextClickSeen;
+        return;
+    }
+    if (!cord->isSelected()) {
+        setSelectedLines(0, nullptr);
+        deselectAll();
+    }
+    setLineSelected(cord, true);
+    if (popup) {
+        press_.contextClickSeen = !press_.contextClickSeen;
+        return;
+    }
+    if (segment > 0 && segment < (int)jpatchline_get_nummidpoints((_jpatchline *)cord->getObject())) {
+        press_.segment = segment;
+        firstSegmentMove_ = true;
+        beginTransaction("movesegment");
+    }
+}
+
+/* ---- events forwarded by box components ---- */
+
+bool PatcherComponent::mouseDown(const juce::MouseEvent &e, BoxComponent *box, int hit, long index, bool,
+                                 bool wantsInteraction)
+{
+    juce::Component::SafePointer<BoxComponent> self(box);
+    if (press_.down)
+        return getLocked() || getAutoLockUnselected(box);
+    beginMouseDown(e, box);
+    pressed_ = box;
+    press_.lockedAtPress = getLocked();
+    press_.downPoint = contentPoint(e);
+    press_.contextClickSeen = false;
+    press_.pendingFinished = false;
+    bool interaction = decideInteraction(e, box, hit, wantsInteraction);
+    int segment = 0;
+    PatchlineComponent *cord = nullptr;
+    if (!getLocked() && !cordsBelowBoxes_) {
+        cord = getPatchLineForMouseEvent(e, &segment);
+        if (cord && hit != HitInlet && hit != HitOutlet && hit != HitGrow)
+            interaction = false;
+        else if (hit == HitInlet || hit == HitOutlet || hit == HitGrow)
+            cord = nullptr;
+    }
+    if (interaction) {
+        set_view_attr(view_, "unlockedinteraction", getLocked() ? 0 : 1);
+        return self != nullptr;
+    }
+    press_.dragMode = hit;
+    press_.index = index;
+    if (!pending_.empty())
+        pressOnBoxWithPendingLines(e, box);
+    else
+        editingPressOnBox(e, box, hit, index, cord, segment);
+    if (!self)
+        return false;
+    press_.lastPoint = contentPoint(e);
+    press_.history.clear();
+    addMousePositionToHistory(e);
+    object_notify(view_, VEK_SYM("startdrag"), nullptr);
+    return false;
+}
+
+bool PatcherComponent::decideInteraction(const juce::MouseEvent &e, BoxComponent *box, int hit, bool wantsInteraction)
+{
+    if (getLocked())
+        return true;
+    if (hit == HitGrow || !pending_.empty())
+        return false;
+    _jbox *b = (_jbox *)box->getBox();
+    if ((e.mods.isCommandDown() || wantsInteraction) && !b->b_ignoreclick)
+        return true;
+    if (hit == HitInlet || hit == HitOutlet || hit == HitFrame)
+        return false;
+    if (box == getCurrentUseBox())
+        return true;
+    if (hit == HitBox && getAutoLockUnselected(box) && (attr_on(view_, "operateselected") || !isSelected(box)))
+        return !e.mods.isShiftDown() && !e.mods.isAltDown();
+    return false;
+}
+
+void PatcherComponent::editingPressOnBox(const juce::MouseEvent &e, BoxComponent *box, int hit, long index,
+                                         PatchlineComponent *cord, int segment)
+{
+    if (!cordLayer_.isVisible() && (hit == HitInlet || hit == HitOutlet))
+        press_.dragMode = hit = HitBox;
+    if (cord && hit != HitInlet && hit != HitOutlet && hit != HitGrow) {
+        handleClickOnPatchline(e, cord, segment);
+        return;
+    }
+    updateMouseNearParameters(hit, box, index);
+    press_.mods = e.mods;
+    if (hit == HitOutlet || (hit == HitInlet && !e.mods.isPopupMenu())) {
+        deselectAll();
+        setSelectedLines(0, nullptr);
+        segmented_ = (preferences_getlong("segpatchcords") != 0) != e.mods.isShiftDown();
+        startConnecting(box->getBox(), index, hit == HitOutlet);
+        return;
+    }
+    if (hit == HitBox || hit == HitFrame)
+        selectBoxOnPress(e, box);
+}
+
+void PatcherComponent::selectBoxOnPress(const juce::MouseEvent &e, BoxComponent *box)
+{
+    if (e.mods.isShiftDown() && !e.mods.isAltDown()) {
+        if (!isSelected(box)) {
+            std::vector<BoxComponent *> next = selected_;
+            next.push_back(box);
+            setSelectedBoxes(next);
+            press_.cordAddedByShift = true;
+        }
+        return;
+    }
+    if (!isSelected(box) || e.getNumberOfClicks() >= 3) {
+        setSelectedBoxes(std::vector<BoxComponent *>{box});
+        setSelectedLines(0, nullptr);
+    }
+}
+
+bool PatcherComponent::mouseDrag(const juce::MouseEvent &e, BoxComponent *box)
+{
+    if (isCurrentlyBlockedByAnotherModalComponent())
+        return false;
+    if (!samePress(e))
+        return getLocked() || getAutoLockUnselected(box);
+    if (attr_on(view_, "unlockedinteraction") || getLocked())
+        return true;
+    const juce::Point<int> p = contentPoint(e);
+    const juce::Point<int> inViewport = e.getEventRelativeTo(viewport_.get()).getPosition();
+    viewport_->autoScroll(inViewport.x, inViewport.y, 16, 12);
+    if (p == press_.lastPoint)
+        return false;
+    if (!pending_.empty())
+        updatePendingLinesEndpoint(p);
+    else if (press_.cord && press_.segment > 0 && press_.dragMode == HitLine)
+        handleDragPatchline(e);
+    else if (press_.dragMode == HitBox || press_.dragMode == HitFrame) {
+        const juce::Point<double> now = patcherPoint(e), from = zoom_->toPatcher(press_.downPoint.x, press_.downPoint.y);
+        if (!moving_)
+            beginMoveSelectedBoxes();
+        moveBoxes(now.x - from.x, now.y - from.y);
+    }
+    press_.lastPoint = p;
+    addMousePositionToHistory(e);
+    return false;
+}
+
+bool PatcherComponent::mouseUp(const juce::MouseEvent &e, BoxComponent *box)
+{
+    if (!samePress(e))
+        return getLocked();
+    if (attr_on(view_, "unlockedinteraction") || press_.lockedAtPress) {
+        set_view_attr(view_, "unlockedinteraction", 0);
+        object_notify(view_, VEK_SYM("enddrag"), nullptr);
+        endPress();
+        return true;
+    }
+    if (!pending_.empty()) {
+        if (!e.mouseWasClicked() && !segmented_ && !continued_)
+            finishPendingLine(e);
+    } else if ((press_.dragMode == HitBox || press_.dragMode == HitFrame) && !moving_ && gestureBoxes_.empty() &&
+               e.mods.isShiftDown() && !e.mods.isAltDown() && !press_.cordAddedByShift && isSelected(box))
+        removeFromSelection(box);
+    if ((press_.dragMode == HitBox || press_.dragMode == HitFrame) && e.mods.isPopupMenu() && !e.mods.isAltDown() &&
+        pending_.empty())
+        press_.contextClickSeen = !press_.contextClickSeen;
+    press_.previousDragMode = press_.dragMode;
+    press_.dragMode = HitNothing;
+    press_.index = 0;
+    press_.segment = 0;
+    press_.cord = nullptr;
+    press_.rubberBand = press_.editTextOnMouseUp = press_.cordAddedByShift = press_.editDrag = false;
+    if (moving_)
+        endMoveBoxes(false);
+    if (transactionOpen_ && pending_.empty())
+        endTransaction();
+    if (boundsUpdatePending_)
+        setBoundsUpdate();
+    object_notify(view_, VEK_SYM("enddrag"), nullptr);
+    endPress();
+    return false;
+}
+
+bool PatcherComponent::mouseMove(const juce::MouseEvent &e, BoxComponent *box)
+{
+    if (press_.down)
+        return getLocked();
+    if (!pending_.empty()) {
+        press_.lastPoint = contentPoint(e);
+        addMousePositionToHistory(e);
+        updatePendingLinesEndpoint(press_.lastPoint);
+        return false;
+    }
+    if (getLocked())
+        return true;
+    int segment = 0;
+    PatchlineComponent *cord = cordsBelowBoxes_ ? nullptr : getPatchLineForMouseEvent(e, &segment);
+    const juce::Point<double> p = patcherPoint(e);
+    long hit = HitNothing, index = 0;
+    jbox_hittest((_jbox *)box->getBox(), view_, vek_modifiers_from_juce_modifier_keys(vek_toolkit_modifiers(e.mods), 0), &hit, &index, p.x, p.y);
+    if (cord && hit != HitInlet && hit != HitOutlet)
+        updateMouseNearParameters(HitLine, cord, 0);
+    else
+        updateMouseNearParameters((int)hit, hit ? box : nullptr, index);
+    return getAutoLockUnselected(box) && zgetfn(box->getBox(), VEK_SYM("mousemove")) &&
+           (hit == HitBox || hit == HitFrame);
+}
+
+bool PatcherComponent::mouseEnter(const juce::MouseEvent &, BoxComponent *box)
+{
+    if (getLocked() || (getAutoLockUnselected(box) && !isSelected(box)))
+        return true;
+    return false;
+}
+
+bool PatcherComponent::mouseExit(const juce::MouseEvent &e, BoxComponent *box)
+{
+    if (samePress(e) && !press_.lockedAtPress && !attr_on(view_, "unlockedinteraction"))
+        mouseUp(e, box); /* a drag leaving the box ends the gesture */
+    if (press_.down)
+        return getLocked();
+    updateMouseNearParameters(HitNothing, nullptr, 0);
+    if (attr_on(view_, "unlockedinteraction") || getAutoLockUnselected(box) || getLocked())
+        return true;
+    box->setMouseCursor(juce::MouseCursor::NormalCursor);
+    return false;
+}
+
+bool PatcherComponent::mouseDoubleClick(const juce::MouseEvent &e, BoxComponent *box)
+{
+    if (e.source.getType() != juce::MouseInputSource::InputSourceType::mouse || getLocked())
+        return getLocked();
+    if (e.mods.isCommandDown() || (getAutoLockUnselected(box) && box->boxWantsDoubleClick()))
+        return true;
+    return box == getCurrentUseBox();
+}
+
+bool PatcherComponent::mouseWheelMoveOverBox(const juce::MouseEvent &, const juce::MouseWheelDetails &, BoxComponent *)
+{
+    return getLocked();
+}

@@ -1,0 +1,201 @@
+/* The box and patcher hit tests. The inlet and outlet zones are the
+ * placements of the ports widened by a tolerance that shrinks above zoom
+ * 1.25 (so ports stay apart when large); an unlocked view also hits a
+ * ring just outside a selected box (or any box with auto-lock) for
+ * editing. The patcher test tries the boxes nearest the point first and
+ * stops at the first hit, so a front box wins over one behind it. */
+#include "ui/patcherview/boxhittest.h"
+#include "patcher/jpatcher.h"
+#include "ui/patcherview/patcherview.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+struct viewstate {
+    bool locked = false, presentation = false, autolock = false;
+    double zoom = 1;
+};
+
+viewstate state_of(void *view)
+{
+    viewstate s;
+    if (!view)
+        return s;
+    s.locked = object_attr_getchar(view, VEK_SYM("unlockedinteraction")) || object_attr_getchar(view, VEK_SYM("locked"));
+    s.presentation = object_attr_getchar(view, VEK_SYM("presentation")) != 0;
+    s.autolock = object_attr_getchar(view, VEK_SYM("autolockunselected")) != 0;
+    s.zoom = object_attr_getfloat(view, VEK_SYM("zoomfactor"));
+    if (s.zoom <= 0)
+        s.zoom = 1;
+    return s;
+}
+
+/* No interaction while unselected: clicks are ignored, or auto-lock does not
+ * apply to the box. */
+bool no_interaction(_jbox *box, bool autolock)
+{
+    if (box->b_ignoreclick)
+        return true;
+    if (!autolock)
+        return false;
+    if (zgetfn((object *)box, VEK_SYM("noautolockunselected")))
+        return object_method(box, VEK_SYM("noautolockunselected")) != nullptr;
+    return !zgetfn((object *)box, VEK_SYM("mousedown")) && !zgetfn((object *)box, VEK_SYM("mt_mousedown"));
+}
+
+/* The port of the row (inlets or outlets) holding the point, -1 for none. */
+long port_at(_jbox *box, bool outlet, double x, double y, double h, bool cordsfirst, double tx, double ty)
+{
+    const long n = outlet ? jbox_numoutlets(box) : jbox_numinlets(box);
+    for (long i = 0; i < n; i++) {
+        _rect r;
+        if (jbox_ioplacement(box, nullptr, i, &r, nullptr, outlet) != VEK_ERR_NONE)
+            continue;
+        double left = r.x - tx / 2, right = r.x + r.width + tx / 2;
+        double top = r.y - ty / 2, bottom = r.y + r.height + ty / 2;
+        if (cordsfirst && !outlet && top < 0)
+            top = 0;
+        if (cordsfirst && outlet && bottom > h + 1)
+            bottom = h + 1;
+        if (x >= left && x <= right && y >= top && y <= bottom)
+            return i;
+    }
+    return -1;
+}
+
+/* Inside the rounded rectangle (0, 0, w, h) with corner radius c. */
+bool in_rounded(double x, double y, double w, double h, double c)
+{
+    const double r = std::min(c, std::min(w, h) / 2);
+    if (r <= 0)
+        return true;
+    const double cx = std::clamp(x, r, w - r), cy = std::clamp(y, r, h - r);
+    return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+}
+
+/* Distance from the point to the box's rectangle for the view (0 inside). */
+double distance_to(_jbox *box, void *view, double x, double y)
+{
+    _rect r;
+    jbox_get_rect_for_view(box, view, &r);
+    const double dx = x < r.x ? r.x - x : x > r.x + r.width ? x - (r.x + r.width) : 0;
+    const double dy = y < r.y ? r.y - y : y > r.y + r.height ? y - (r.y + r.height) : 0;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+bool candidate(_jbox *box, _jpatcher *patcher, bool presentation)
+{
+    return !box->b_hidden && !box->b_ignoreclick && !(box->b_background && jpatcher_get_bglocked(patcher)) &&
+           (!presentation || box->b_presentation);
+}
+
+/* No zone reaches further than this from a box (the 6-unit ring, the ports). */
+constexpr double s_reach = 16;
+
+} // namespace
+
+void jbox_hittest(_jbox *box, void *view, long flags, long *result, long *index, double x, double y)
+{
+    if (!result)
+        return;
+    *result = HitNothing;
+    if (index)
+        *index = 0;
+    if (!box)
+        return;
+    const viewstate v = state_of(view);
+    const bool cordsfirst = (flags & BOXHITTEST_OPTION) != 0;
+    const bool noint = no_interaction(box, v.autolock);
+    const bool selected = view && patcherview_isboxselected(view, box);
+    _rect r;
+    if (view)
+        jbox_get_rect_for_view(box, view, &r);
+    else
+        jbox_get_patching_rect(box, &r);
+    x -= r.x, y -= r.y;
+    const double w = r.width, h = r.height;
+    _jboxdrawparams p;
+    jbox_getdrawparams(box, view, &p);
+    double inband = p.d_inletheight + p.d_inletvoffset, outband = p.d_outletheight + p.d_outletvoffset;
+    if (view && v.autolock && !noint && !selected)
+        inband = outband = 0;
+    if (!v.locked && !v.presentation) {
+        const double shrink = v.zoom > 1.25 ? v.zoom - 1 : 0;
+        const double tx = 4 - shrink, ty = 3 - shrink;
+        const bool inlets = y <= inband, outlets = !inlets && y >= h - outband;
+        if (inlets || outlets) {
+            const long port = port_at(box, outlets, x, y, h, cordsfirst, tx, ty);
+            if (port >= 0) {
+                *result = outlets ? HitOutlet : HitInlet;
+                if (index)
+                    *index = port;
+                return;
+            }
+        }
+    }
+    if (x >= 0 && x < w && y >= 0 && y < h) {
+        if (method m = v.locked ? zgetfn((object *)box, VEK_SYM("hittest")) : nullptr) {
+            using hitfn = long (*)(_jbox *, void *, double, double);
+            *result = ((hitfn)m)(box, view, x, y) ? HitBox : HitNothing;
+            return;
+        }
+        if (!in_rounded(x, y, w, h, p.d_cornersize))
+            return;
+        *result = v.locked || (v.autolock && !noint) ? HitBox : HitFrame;
+        return;
+    }
+    if (v.locked || !(selected || v.autolock))
+        return;
+    const double m = v.autolock ? 6 : 3;
+    if (x >= -m && x <= w + m && y >= -m && y <= h + m)
+        *result = HitFrame;
+}
+
+long jpatcher_hittest(_jpatcher *patcher, void *view, long *result, _jbox **box, long *index, double x, double y)
+{
+    if (!patcher || !view)
+        return -1;
+    if (result)
+        *result = HitNothing;
+    if (box)
+        *box = nullptr;
+    if (index)
+        *index = 0;
+    const bool presentation = object_attr_getchar(view, VEK_SYM("presentation")) != 0;
+    struct entry {
+        _jbox *box;
+        double distance;
+        long order;
+    };
+    std::vector<entry> near;
+    long order = 0;
+    for (_jbox *b = (_jbox *)jpatcher_get_lastobject(patcher); b; b = (_jbox *)jbox_get_prevobject(b), order++)
+        if (candidate(b, patcher, presentation)) {
+            const double d = distance_to(b, view, x, y);
+            if (d <= s_reach)
+                near.push_back({b, d, order});
+        }
+    /* boxes holding the point front-most first, then the nearest */
+    std::stable_sort(near.begin(), near.end(), [](const entry &a, const entry &b) {
+        if ((a.distance == 0) != (b.distance == 0))
+            return a.distance == 0;
+        return a.distance == 0 ? a.order < b.order : a.distance < b.distance;
+    });
+    for (const entry &e : near) {
+        long hit = HitNothing, port = 0;
+        jbox_hittest(e.box, view, 0, &hit, &port, x, y);
+        if (hit != HitNothing) {
+            if (result)
+                *result = hit;
+            if (box)
+                *box = e.box;
+            if (index)
+                *index = port;
+            break;
+        }
+    }
+    return 0;
+}

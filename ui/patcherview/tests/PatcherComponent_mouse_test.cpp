@@ -1,0 +1,659 @@
+// The canvas's mouse state machine driven by synthesized JUCE events sent
+// to the component under the point, as the toolkit would: what a press hits
+// on a box, selecting boxes and cords by click, Shift-click and rubber band,
+// presses routed to the box's class in a locked view (one pointer owns a
+// box), hand scrolling, and drawing cords from outlets to inlets with their
+// undo steps, targeting and hover feedback.
+#include "ui/patcherview/tests/viewtest.h"
+#include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/PatchlineComponent.h"
+#include "ui/patcherview/PatchlineHandleComponent.h"
+#include "ui/patcherview/boxhittest.h"
+#include "patcher/controller/jpatchercontroller.h"
+#include "patcher/jpatchline.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+using namespace viewtest;
+
+namespace {
+
+using mods = juce::ModifierKeys;
+const int left = mods::leftButtonModifier;
+
+// A pointer other than the mouse: the toolkit makes one for the first pen
+// event a window gets, so there is one only where there is a display.
+juce::MouseInputSource *second_pointer()
+{
+    juce::Desktop &desktop = juce::Desktop::getInstance();
+    auto find = [&]() -> juce::MouseInputSource * {
+        for (int i = 0; i < desktop.getNumMouseSources(); i++)
+            if (desktop.getMouseSource(i)->getType() != desktop.getMainMouseSource().getType())
+                return desktop.getMouseSource(i);
+        return nullptr;
+    };
+    const char *display = std::getenv("DISPLAY");
+    if (find() || !display || !*display)
+        return find();
+    struct Window : juce::Component {
+    } window;
+    window.setSize(20, 20);
+    window.addToDesktop(0);
+    if (juce::ComponentPeer *peer = window.getPeer()) {
+        const auto pen = juce::MouseInputSource::InputSourceType::pen;
+        const juce::int64 now = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent(pen, {5, 5}, mods(left), 1, 0, now);
+        peer->handleMouseEvent(pen, {5, 5}, mods(), 0, 0, now + 1);
+    }
+    EXPECT_NE(find(), nullptr) << "a pen on a window makes a second pointer";
+    return find();
+}
+
+class CanvasMouseTest : public ViewTest {
+protected:
+    // Events at a content point, sent to the deepest component there (the
+    // press's component keeps the gesture, as in the toolkit).
+    juce::MouseEvent at(juce::Component *c, juce::Point<float> content, int flags, int clicks = 1,
+                        juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource())
+    {
+        juce::Component &root = canvas()->getContent();
+        const juce::Point<float> p = c->getLocalPoint(&root, content), d = c->getLocalPoint(&root, down_);
+        return juce::MouseEvent(source, p, mods(flags), 0, 0, 0, 0, 0, c, c, now_, d, now_, clicks, content != down_);
+    }
+    juce::Component *under(juce::Point<float> p)
+    {
+        juce::Component &root = canvas()->getContent();
+        juce::Component *c = root.getComponentAt(p.toInt());
+        return c ? c : &root;
+    }
+    juce::Component *press(juce::Point<float> p, int flags = left, int clicks = 1)
+    {
+        down_ = p;
+        pressed_ = under(p);
+        pressed_->mouseDown(at(pressed_, p, flags, clicks));
+        return pressed_;
+    }
+    void drag(juce::Point<float> p, int flags = left)
+    {
+        if (pressed_)
+            pressed_->mouseDrag(at(pressed_, p, flags));
+    }
+    void release(juce::Point<float> p, int flags = 0)
+    {
+        if (pressed_)
+            pressed_->mouseUp(at(pressed_, p, flags));
+        pressed_ = nullptr;
+    }
+    void click(juce::Point<float> p, int flags = 0)
+    {
+        press(p, left | flags);
+        release(p, flags);
+    }
+    void move(juce::Point<float> p, int flags = 0)
+    {
+        down_ = p;
+        juce::Component *c = under(p);
+        c->mouseMove(at(c, p, flags));
+    }
+    // The centre of a box's inlet or outlet, in content coordinates (zoom 1).
+    juce::Point<float> port(const char *id, long index, bool outlet)
+    {
+        _rect r, box;
+        jbox_ioplacement(boxnamed(id), nullptr, index, &r, nullptr, outlet);
+        jbox_get_patching_rect(boxnamed(id), &box);
+        return {(float)(box.x + r.x + r.width / 2), (float)(box.y + r.y + r.height / 2)};
+    }
+    std::vector<std::string> selected()
+    {
+        std::vector<std::string> out;
+        for (BoxComponent *c : canvas()->getSelectedBoxes())
+            out.push_back(jbox_get_id((_jbox *)c->getBox())->name);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    long cords() const
+    {
+        long n = 0;
+        for (void *l = jpatcher_get_firstline((_jpatcher *)patcher()); l; l = jpatchline_get_nextline((_jpatchline *)l))
+            n++;
+        return n;
+    }
+    _jpatchercontroller *controller() const { return (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)patcher()); }
+
+    // Three boxes in a row and one cord from obj-1 to obj-3.
+    void load_row()
+    {
+        load(document({testbox("obj-1", 40, 30, 60, 22), testbox("obj-2", 140, 30, 60, 22),
+                       testbox("obj-3", 40, 160, 60, 22)},
+                      {cord("obj-1", 0, "obj-3", 0)}));
+        pump();
+    }
+
+    juce::Point<float> down_;
+    juce::Component *pressed_ = nullptr;
+    juce::Time now_ = juce::Time::getCurrentTime();
+};
+
+TEST_F(CanvasMouseTest, TheBoxTestFindsBodyPortsAndTheRingOfASelectedBox)
+{
+    load(document({testbox("obj-1", 40, 30, 100, 22)}));
+    _jbox *b = boxnamed("obj-1");
+    const juce::Point<float> in0 = port("obj-1", 0, false), out0 = port("obj-1", 0, true);
+    struct row {
+        const char *what;
+        bool locked, selected;
+        double x, y;
+        long result, index;
+    };
+    const row rows[] = {
+        {"body, unlocked", false, false, 90, 41, HitFrame, 0},
+        {"body, locked", true, false, 90, 41, HitBox, 0},
+        {"inlet 0", false, false, in0.x, in0.y, HitInlet, 0},
+        {"inlet 1", false, false, port("obj-1", 1, false).x, in0.y, HitInlet, 1},
+        {"outlet 0", false, false, out0.x, out0.y, HitOutlet, 0},
+        {"no ports when locked", true, false, out0.x, out0.y - 2, HitBox, 0},
+        {"ring outside a selected box", false, true, 90, 28, HitFrame, 0},
+        {"no ring when unselected", false, false, 90, 28, HitNothing, 0},
+        {"no ring when locked", true, true, 90, 28, HitNothing, 0},
+        {"far away", false, true, 90, 10, HitNothing, 0},
+    };
+    for (const row &r : rows) {
+        object_attr_setchar(view(), gensym("locked"), r.locked);
+        canvas()->setSelectedBoxes(r.selected ? std::vector<BoxComponent *>{component("obj-1")}
+                                              : std::vector<BoxComponent *>{});
+        long result = -1, index = -1;
+        jbox_hittest(b, view(), 0, &result, &index, r.x, r.y);
+        EXPECT_EQ(result, r.result) << r.what;
+        EXPECT_EQ(index, r.index) << r.what;
+    }
+    long result = -1;
+    _jbox *found = nullptr;
+    object_attr_setchar(view(), gensym("locked"), 0);
+    EXPECT_EQ(jpatcher_hittest((_jpatcher *)patcher(), view(), &result, &found, nullptr, out0.x, out0.y), 0);
+    EXPECT_EQ(found, b);
+    EXPECT_EQ(result, HitOutlet);
+    EXPECT_EQ(jpatcher_hittest((_jpatcher *)patcher(), nullptr, &result, &found, nullptr, 0, 0), -1);
+}
+
+TEST_F(CanvasMouseTest, ClicksSelectBoxesAndCordsShiftAddsAndRemovesEmptyCanvasClears)
+{
+    load_row();
+    click({70, 41});
+    EXPECT_EQ(selected(), (std::vector<std::string>{"obj-1"}));
+    click({170, 41}, mods::shiftModifier);
+    EXPECT_EQ(selected(), (std::vector<std::string>{"obj-1", "obj-2"}));
+    click({70, 41}, mods::shiftModifier);
+    EXPECT_EQ(selected(), (std::vector<std::string>{"obj-2"})) << "Shift-click on a selected box deselects it";
+    click({170, 41});
+    EXPECT_EQ(selected(), (std::vector<std::string>{"obj-2"})) << "a click on a selected box keeps the selection";
+
+    // the cord from obj-1 runs down from its outlet at x 49.5
+    const juce::Point<float> on_cord(port("obj-1", 0, true).x, 110);
+    click(on_cord);
+    ASSERT_EQ(canvas()->getSelectedPatchlines().size(), 1u);
+    EXPECT_TRUE(selected().empty()) << "a click on a cord selects it alone";
+    EXPECT_EQ(canvas()->getSelectedPatchlines()[0]->getHandles().size(), 2u) << "a selected cord shows its handles";
+    click({170, 41}, mods::shiftModifier);
+    EXPECT_EQ(selected(), (std::vector<std::string>{"obj-2"}));
+    EXPECT_EQ(canvas()->getSelectedPatchlines().size(), 1u) << "Shift keeps the cord";
+    click(on_cord, mods::shiftModifier);
+    EXPECT_TRUE(canvas()->getSelectedPatchlines().empty()) << "Shift-click on a selected cord deselects it";
+
+    click({300, 250});
+    EXPECT_TRUE(selected().empty());
+    EXPECT_TRUE(canvas()->getSelectedPatchlines().empty());
+}
+
+TEST_F(CanvasMouseTest, ARubberBandSelectsTheBoxesItTouchesAndWithOptionTheCords)
+{
+    load_row();
+    struct row {
+        const char *what;
+        int flags;
+        std::vector<std::string> boxes;
+        size_t cords;
+    };
+    // from above obj-1 to inside obj-2: touches obj-1 and obj-2 and the cord's top
+    const row rows[] = {
+        {"plain", 0, {"obj-1", "obj-2"}, 0},
+        {"with Option", mods::altModifier, {"obj-1", "obj-2"}, 1},
+        {"with Shift over obj-1 selected before", mods::shiftModifier, {"obj-2"}, 0},
+    };
+    for (const row &r : rows) {
+        canvas()->setSelectedBoxes(r.flags == mods::shiftModifier ? std::vector<BoxComponent *>{component("obj-1")}
+                                                                   : std::vector<BoxComponent *>{});
+        canvas()->setSelectedLines(0, nullptr);
+        press({20, 10}, left | r.flags);
+        drag({100, 40}, left | r.flags);
+        drag({160, 70}, left | r.flags);
+        EXPECT_TRUE(canvas()->isRubberBandActive()) << r.what;
+        EXPECT_EQ(canvas()->getRubberBandRect(), juce::Rectangle<int>(20, 10, 141, 61)) << r.what;
+        release({160, 70}, r.flags);
+        EXPECT_FALSE(canvas()->isRubberBandActive()) << r.what;
+        EXPECT_EQ(selected(), r.boxes) << r.what;
+        EXPECT_EQ(canvas()->getSelectedPatchlines().size(), r.cords) << r.what;
+    }
+    // a band without Option leaves the cord selection as it was
+    click({port("obj-1", 0, true).x, 110});
+    press({120, 100});
+    drag({130, 120});
+    release({130, 120});
+    EXPECT_TRUE(selected().empty());
+    EXPECT_TRUE(canvas()->getSelectedPatchlines().empty()) << "the band's press on empty canvas cleared it";
+    click({port("obj-1", 0, true).x, 110});
+    press({20, 10}, left | mods::shiftModifier);
+    drag({160, 70}, left | mods::shiftModifier);
+    release({160, 70}, mods::shiftModifier);
+    EXPECT_EQ(canvas()->getSelectedPatchlines().size(), 1u) << "Shift band without Option keeps the cords";
+}
+
+TEST_F(CanvasMouseTest, InALockedViewOnePointerOwnsTheBoxAndOthersNeverHalfAGesture)
+{
+    load_row();
+    object_attr_setchar(view(), gensym("locked"), 1);
+    BoxComponent *c = component("obj-1");
+    juce::MouseInputSource *second = second_pointer();
+    down_ = {52, 35};
+    c->mouseDown(at(c, {52, 35}, left));
+    if (second) {
+        c->mouseDown(at(c, {60, 36}, left, 1, *second));
+        c->mouseDrag(at(c, {62, 38}, left, 1, *second));
+        c->mouseUp(at(c, {62, 38}, 0, 1, *second));
+    }
+    c->mouseDrag(at(c, {56, 37}, left));
+    c->mouseUp(at(c, {56, 37}, 0));
+    c->mouseUp(at(c, {56, 37}, 0));
+    EXPECT_EQ(received(), (std::vector<std::string>{"mousedown 12 5 16", "mousedrag 16 7 16", "mouseup 16 7 0"}))
+        << "the second pointer and the second release reach nobody";
+    EXPECT_FALSE(c->isPressed());
+    EXPECT_FALSE(canvas()->isMouseDown());
+
+    // a press in the box's margin hits nothing: the canvas takes it
+    EXPECT_EQ(under({52, 26}), &canvas()->getContent());
+}
+
+// A right click in a locked view asks the class for its context menu first:
+// when it shows one the class gets no "mousedown".
+TEST_F(CanvasMouseTest, ARightClickThatTheClassAnswersSendsNoMouseDown)
+{
+    load_row();
+    object_attr_setchar(view(), gensym("locked"), 1);
+    const int right = mods::rightButtonModifier;
+    struct row {
+        int flags;
+        std::vector<std::string> heard;
+    };
+    // modifiers: right button 0x20 and popup click 0x80, Shift 2
+    const row rows[] = {
+        {right | mods::shiftModifier, {"boxcontextmenu 12 5 162"}},
+        {right, {"boxcontextmenu 12 5 160", "mousedown 12 5 160", "mouseup 12 5 0"}},
+    };
+    for (const row &r : rows) {
+        received().clear();
+        press({52, 35}, r.flags);
+        release({52, 35}, 0);
+        EXPECT_EQ(received(), r.heard) << r.flags;
+    }
+}
+
+// A multitouch class hears every pointer, each press, drag and release.
+TEST_F(CanvasMouseTest, AMultitouchClassGetsEveryPointerAsPointerMessages)
+{
+    load_row();
+    object_attr_setchar(view(), gensym("locked"), 1);
+    BoxComponent *c = component("obj-1");
+    vekclass *k = object_class(c->getBox());
+    class_set_multitouch(k, 1);
+    juce::MouseInputSource *second = second_pointer();
+    down_ = {52, 35};
+    c->mouseDown(at(c, {52, 35}, left));
+    if (second)
+        c->mouseDown(at(c, {60, 36}, left, 1, *second));
+    c->mouseDrag(at(c, {56, 37}, left));
+    c->mouseUp(at(c, {56, 37}, 0));
+    if (second)
+        c->mouseUp(at(c, {60, 36}, 0, 1, *second));
+    class_set_multitouch(k, 0);
+    std::vector<std::string> expected = {"mt_mousedown 0 12 5", "mt_mousedrag 0 16 7", "mt_mouseup 0 16 7"};
+    if (second) {
+        const std::string i = std::to_string(second->getIndex());
+        expected.insert(expected.begin() + 1, "mt_mousedown " + i + " 20 6");
+        expected.push_back("mt_mouseup " + i + " 20 6");
+    }
+    EXPECT_EQ(received(), expected);
+    EXPECT_FALSE(c->isPressed());
+}
+
+// In an unlocked view a Command-click goes to the class as in a locked one,
+// "unlockedinteraction" set for the press only.
+TEST_F(CanvasMouseTest, ACommandClickInAnUnlockedViewReachesTheClass)
+{
+    load_row();
+    const int cmd = mods::commandModifier;
+    press({52, 35}, left | cmd);
+    EXPECT_EQ(object_attr_getchar(view(), gensym("unlockedinteraction")), 1);
+    drag({56, 37}, left | cmd);
+    release({56, 37}, cmd);
+    EXPECT_EQ(object_attr_getchar(view(), gensym("unlockedinteraction")), 0);
+    EXPECT_EQ(received(), (std::vector<std::string>{"mousedown 12 5 17", "mousedrag 16 7 17", "mouseup 16 7 1"}));
+    EXPECT_TRUE(selected().empty()) << "an interaction selects nothing";
+}
+
+TEST_F(CanvasMouseTest, ShiftCommandOnEmptyLockedCanvasScrollsByHand)
+{
+    load(document({testbox("obj-1", 40, 30, 60, 22), testbox("obj-2", 900, 700, 60, 22)}));
+    canvas()->setSize(300, 200);
+    object_attr_setchar(view(), gensym("locked"), 1);
+    pump();
+    press({200, 150}, left | mods::shiftModifier);
+    EXPECT_FALSE(canvas()->isHandScrolling()) << "Shift alone does nothing";
+    release({200, 150}, mods::shiftModifier);
+    const juce::Point<int> before = canvas()->getViewport().getViewPosition();
+    const int both = mods::shiftModifier | mods::commandModifier;
+    press({200, 150}, left | both);
+    EXPECT_TRUE(canvas()->isHandScrolling());
+    pressed_->mouseDrag(at(pressed_, {180, 120}, left | both).withNewPosition(juce::Point<float>(180, 120)));
+    release({180, 120}, both);
+    EXPECT_FALSE(canvas()->isHandScrolling());
+    EXPECT_EQ(canvas()->getViewport().getViewPosition(), before + juce::Point<int>(20, 30))
+        << "dragging up and left moves the view down and right";
+}
+
+TEST_F(CanvasMouseTest, DraggingFromAnOutletToAnInletMakesOneUndoableCord)
+{
+    load_row();
+    const long before = cords();
+    press(port("obj-1", 0, true));
+    EXPECT_TRUE(canvas()->hasPendingLines());
+    drag({120, 30});
+    drag(port("obj-2", 1, false));
+    EXPECT_EQ(canvas()->getHoverResult(), HitInlet);
+    EXPECT_EQ(canvas()->getHoverIndex(), 1);
+    release(port("obj-2", 1, false));
+    EXPECT_FALSE(canvas()->hasPendingLines());
+    ASSERT_EQ(cords(), before + 1);
+    _jpatchline *made = jpatcher_getpatchline((_jpatcher *)patcher(), boxnamed("obj-1"), 0, boxnamed("obj-2"), 1);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(canvas()->getPatchlineComponent((object *)made), nullptr);
+    EXPECT_EQ(std::string(jpatchercontroller_topundoname(controller())), jpatchercontroller_localizedname(gensym("connect")));
+    jpatchercontroller_undo(controller());
+    EXPECT_EQ(cords(), before) << "undo removes exactly that cord";
+    EXPECT_NE(jpatcher_getpatchline((_jpatcher *)patcher(), boxnamed("obj-1"), 0, boxnamed("obj-3"), 0), nullptr);
+    jpatchercontroller_redo(controller());
+    EXPECT_EQ(cords(), before + 1);
+    EXPECT_NE(jpatcher_getpatchline((_jpatcher *)patcher(), boxnamed("obj-1"), 0, boxnamed("obj-2"), 1), nullptr);
+}
+
+TEST_F(CanvasMouseTest, ClickOutletThenClickInletConnectsAndEscapeOrEmptyCanvasAbandons)
+{
+    load_row();
+    const long before = cords();
+    click(port("obj-1", 0, true));
+    EXPECT_TRUE(canvas()->hasPendingLines()) << "a click without movement leaves the cord pending";
+    move({120, 30});
+    move(port("obj-2", 0, false));
+    EXPECT_EQ(canvas()->getHoverResult(), HitInlet);
+    click(port("obj-2", 0, false));
+    EXPECT_FALSE(canvas()->hasPendingLines());
+    EXPECT_EQ(cords(), before + 1);
+
+    click(port("obj-2", 0, true));
+    ASSERT_TRUE(canvas()->hasPendingLines());
+    EXPECT_TRUE(canvas()->getContent().keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_FALSE(canvas()->hasPendingLines()) << "Escape abandons at once";
+    click(port("obj-2", 0, true));
+    click({300, 250});
+    EXPECT_FALSE(canvas()->hasPendingLines()) << "a click on empty canvas abandons";
+    EXPECT_EQ(cords(), before + 1);
+}
+
+// Shift at the start draws a segmented cord: clicks add corners, Option-click
+// takes the last one back, and a Shift-finish goes on drawing from the same
+// outlet, still pending after the release.
+TEST_F(CanvasMouseTest, SegmentedCordsTakeCornersAndAShiftFinishGoesOnDrawing)
+{
+    load_row();
+    auto corners = [&] { return jpatchline_get_nummidpoints((_jpatchline *)canvas()->getPendingLines().front()) - 1; };
+    press(port("obj-1", 0, true), left | mods::shiftModifier);
+    release(port("obj-1", 0, true), mods::shiftModifier);
+    ASSERT_TRUE(canvas()->hasPendingLines());
+    EXPECT_EQ(corners(), 0);
+    move({120, 100});
+    click({120, 100});
+    EXPECT_EQ(corners(), 1);
+    move({125, 90});
+    click({125, 90});
+    EXPECT_EQ(corners(), 2);
+    click({125, 90}, mods::altModifier);
+    EXPECT_EQ(corners(), 1) << "Option-click takes the last corner back";
+    move(port("obj-2", 0, false));
+    click(port("obj-2", 0, false), mods::shiftModifier);
+    _jpatchline *made = jpatcher_getpatchline((_jpatcher *)patcher(), boxnamed("obj-1"), 0, boxnamed("obj-2"), 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(jpatchline_get_nummidpoints(made), 1) << "the corner stays in the cord";
+    ASSERT_TRUE(canvas()->hasPendingLines()) << "Shift finished and goes on";
+    EXPECT_EQ(jpatchline_get_box1((_jpatchline *)canvas()->getPendingLines().front()), boxnamed("obj-1"));
+    move(port("obj-2", 1, false));
+    click(port("obj-2", 1, false));
+    EXPECT_FALSE(canvas()->hasPendingLines());
+    EXPECT_NE(jpatcher_getpatchline((_jpatcher *)patcher(), boxnamed("obj-1"), 0, boxnamed("obj-2"), 1), nullptr);
+}
+
+// A cord with corners: dragging a middle segment moves it in one step
+// "movesegment"; Command-click on a segment deletes a corner.
+TEST_F(CanvasMouseTest, DraggingACordSegmentIsOneStepAndCommandClickDeletesACorner)
+{
+    load(document({testbox("obj-1", 40, 30, 60, 22), testbox("obj-3", 40, 200, 60, 22)},
+                  {"{\"patchline\": {\"source\": [\"obj-1\", 0], \"destination\": [\"obj-3\", 0], "
+                   "\"midpoints\": [49.5, 90, 150, 90, 150, 150, 49.5, 150]}}"}));
+    pump();
+    _jpatchline *cord = (_jpatchline *)jpatcher_get_firstline((_jpatcher *)patcher());
+    ASSERT_EQ(jpatchline_get_nummidpoints(cord), 4);
+    auto points = [&] {
+        long ac = 0;
+        atom *av = nullptr;
+        std::vector<double> out;
+        object_attr_getvalueof(cord, gensym("midpoints"), &ac, &av);
+        for (long i = 0; i < ac; i++)
+            out.push_back(atom_getfloat(av + i));
+        sysmem_freeptr(av);
+        return out;
+    };
+    const std::vector<double> before = points();
+    press({150, 120});
+    drag({160, 120});
+    drag({170, 120});
+    release({170, 120});
+    EXPECT_EQ(points(), (std::vector<double>{49.5, 90, 170, 90, 170, 150, 49.5, 150})) << "the vertical run moved right";
+    EXPECT_EQ(std::string(jpatchercontroller_topundoname(controller())),
+              jpatchercontroller_localizedname(gensym("movesegment")));
+    jpatchercontroller_undo(controller());
+    EXPECT_EQ(points(), before);
+    click({150, 120}, mods::commandModifier);
+    EXPECT_EQ(jpatchline_get_nummidpoints(cord), 3) << "Command-click deletes a corner";
+}
+
+// A box deleted while a cord is drawn from it, during the press or after:
+// the cord goes with it and the canvas takes the next press as new.
+TEST_F(CanvasMouseTest, DeletingTheBoxACordIsDrawnFromEndsTheGesture)
+{
+    for (bool during : {true, false}) {
+        load(document({box("vtestbox", "obj-1", 40, 30, 60, 22, "\"varname\": \"gone\""),
+                       testbox("obj-2", 140, 30, 60, 22)}));
+        pump();
+        press(port("obj-1", 0, true));
+        if (!during)
+            release(port("obj-1", 0, true));
+        ASSERT_TRUE(canvas()->hasPendingLines()) << during;
+        drag({120, 100});
+        atom av[2];
+        atom_setsym(av, gensym("delete"));
+        atom_setsym(av + 1, gensym("gone"));
+        typedmess(patcher(), gensym("script"), 2, av);
+        pump();
+        EXPECT_FALSE(canvas()->hasPendingLines()) << during;
+        EXPECT_FALSE(canvas()->isMouseDown()) << during;
+        pressed_ = nullptr;
+        click({170, 41});
+        EXPECT_EQ(selected(), (std::vector<std::string>{"obj-2"})) << during;
+    }
+}
+
+// Dragging a box moves the selection by the drag's offset in one undo step;
+// Shift keeps a mostly horizontal drag on its row; the corners of cords
+// between the moved boxes move with them, those of other cords stay.
+TEST_F(CanvasMouseTest, DraggingBoxesMovesThemInOneStepWithTheCornersBetweenThem)
+{
+    load(document({testbox("obj-1", 40, 30, 60, 22), testbox("obj-2", 40, 160, 60, 22),
+                   testbox("obj-3", 200, 160, 60, 22)},
+                  {"{\"patchline\": {\"source\": [\"obj-1\", 0], \"destination\": [\"obj-2\", 0], "
+                   "\"midpoints\": [49.5, 100, 49.5, 120]}}",
+                   "{\"patchline\": {\"source\": [\"obj-1\", 0], \"destination\": [\"obj-3\", 0], "
+                   "\"midpoints\": [49.5, 100, 209.5, 100]}}"}));
+    pump();
+    auto rect = [&](const char *id) {
+        _rect r;
+        jbox_get_patching_rect(boxnamed(id), &r);
+        return juce::Point<double>(r.x, r.y);
+    };
+    auto first_corner = [&](const char *to) {
+        _jpatchline *c = jpatcher_getpatchline((_jpatcher *)patcher(), boxnamed("obj-1"), 0, boxnamed(to), 0);
+        long ac = 0;
+        atom *av = nullptr;
+        object_attr_getvalueof(c, gensym("midpoints"), &ac, &av);
+        const juce::Point<double> p(atom_getfloat(av), atom_getfloat(av + 1));
+        sysmem_freeptr(av);
+        return p;
+    };
+    canvas()->setSelectedBoxes({component("obj-1"), component("obj-2")});
+    press({70, 41});
+    drag({80, 45});
+    drag({100, 61});
+    EXPECT_TRUE(canvas()->isMovingOrSizing());
+    release({100, 61});
+    EXPECT_FALSE(canvas()->isMovingOrSizing());
+    EXPECT_EQ(rect("obj-1"), juce::Point<double>(70, 50));
+    EXPECT_EQ(rect("obj-2"), juce::Point<double>(70, 180));
+    EXPECT_EQ(rect("obj-3"), juce::Point<double>(200, 160));
+    EXPECT_EQ(first_corner("obj-2"), juce::Point<double>(79.5, 120)) << "a cord between moved boxes follows";
+    EXPECT_EQ(first_corner("obj-3").y, 100) << "a cord to a box left behind keeps its corners";
+    EXPECT_EQ(selected(), (std::vector<std::string>{"obj-1", "obj-2"}));
+    const std::string step = jpatchercontroller_topundoname(controller());
+    EXPECT_NE(step.find("Move"), std::string::npos) << step;
+    jpatchercontroller_undo(controller());
+    EXPECT_EQ(rect("obj-1"), juce::Point<double>(40, 30));
+    EXPECT_EQ(rect("obj-2"), juce::Point<double>(40, 160));
+
+    // Shift: a mostly horizontal drag stays on the row until it is 10 off it
+    const int shift = mods::shiftModifier;
+    press({70, 41}, left | shift);
+    juce::ModifierKeys::currentModifiers = mods(left | shift);
+    drag({100, 49}, left | shift);
+    EXPECT_EQ(rect("obj-1"), juce::Point<double>(70, 30));
+    drag({100, 52}, left | shift);
+    EXPECT_EQ(rect("obj-1"), juce::Point<double>(70, 41));
+    release({100, 52}, shift);
+    juce::ModifierKeys::currentModifiers = mods();
+    EXPECT_EQ(selected(), (std::vector<std::string>{"obj-1", "obj-2"})) << "a Shift-drag deselects nothing";
+}
+
+TEST_F(CanvasMouseTest, TargetingSkipsTheAnchorAndPicksTheNearestInletAheadOfTheMotion)
+{
+    // obj-2's inlet is nearer the mouse's end point, but behind its motion
+    load(document({testbox("obj-1", 40, 30, 60, 22), testbox("obj-2", 60, 150, 60, 22, 0),
+                   testbox("obj-3", 230, 150, 60, 22)}));
+    pump();
+    press(port("obj-1", 0, true));
+    drag({70, 41});
+    EXPECT_EQ(canvas()->getHoverResult(), HitBox) << "over its own box a cord has no target";
+    EXPECT_EQ(canvas()->getHoverComponent(), component("obj-1"));
+    // a horizontal drag to the right: the wedge opens ahead of the mouse
+    for (float x = 60; x <= 150; x += 10)
+        drag({x, 140});
+    EXPECT_EQ(canvas()->getHoverResult(), HitInlet);
+    EXPECT_EQ(canvas()->getHoverComponent(), component("obj-3"));
+    release({150, 140});
+    EXPECT_EQ(jpatcher_getpatchline((_jpatcher *)patcher(), boxnamed("obj-1"), 0, boxnamed("obj-3"), 0) != nullptr,
+              true);
+}
+
+TEST_F(CanvasMouseTest, HoverOverAPortMarksItAndItsAssistanceIsTheTooltip)
+{
+    load_row();
+    BoxComponent *c = component("obj-2");
+    struct row {
+        juce::Point<float> at;
+        int result;
+        long index;
+        const char *tip;
+    };
+    const row rows[] = {
+        {port("obj-2", 1, false), HitInlet, 1, "inlet 1"},
+        {port("obj-2", 0, true), HitOutlet, 0, "outlet 0"},
+        {{170, 41}, HitFrame, 0, ""},
+    };
+    for (const row &r : rows) {
+        move(r.at);
+        EXPECT_EQ(canvas()->getHoverResult(), r.result) << r.tip;
+        EXPECT_EQ(canvas()->getHoverIndex(), r.index) << r.tip;
+        EXPECT_EQ(c->getTooltip(), juce::String(r.tip));
+    }
+    move({300, 250});
+    EXPECT_EQ(canvas()->getHoverResult(), HitNothing);
+    EXPECT_EQ(c->getTooltip(), juce::String());
+
+    // a locked view shows the box's hint, and no empty one
+    object_attr_setchar(view(), gensym("locked"), 1);
+    EXPECT_EQ(c->getTooltip(), juce::String());
+    object_attr_setsym(boxnamed("obj-2"), gensym("hint"), gensym("adds"));
+    EXPECT_EQ(c->getTooltip(), juce::String("adds"));
+}
+
+// The cord obj-1 -> obj-3 selected and its inlet-end handle dragged: onto
+// obj-2's inlet it moves there in one step, with Option it is copied there,
+// onto empty canvas it goes; undo brings the old connection back each time.
+TEST_F(CanvasMouseTest, DraggingACordHandleReconnectsCopiesOrRemovesItInOneStep)
+{
+    struct row {
+        const char *what;
+        int flags;
+        bool ontoInlet, oldStays, newMade;
+        const char *step;
+    };
+    const row rows[] = {
+        {"move", 0, true, false, true, "movelines"},
+        {"copy with Option", mods::altModifier, true, true, true, "dupconnection"},
+        {"drop on empty canvas", 0, false, false, false, "removeline"},
+    };
+    for (const row &r : rows) {
+        load_row();
+        _jbox *b1 = boxnamed("obj-1"), *b2 = boxnamed("obj-2"), *b3 = boxnamed("obj-3");
+        auto linked = [&](_jbox *to) { return jpatcher_getpatchline((_jpatcher *)patcher(), b1, 0, to, 0) != nullptr; };
+        click({port("obj-1", 0, true).x, 110});
+        ASSERT_EQ(canvas()->getSelectedPatchlines().size(), 1u) << r.what;
+        PatchlineHandleComponent *h = canvas()->getSelectedPatchlines()[0]->getHandles()[1].get();
+        const juce::Point<float> on = canvas()->getZoomController().toContent(h->getCentre().x, h->getCentre().y).toFloat();
+        ASSERT_EQ(under(on), h) << r.what;
+        h->mouseEnter(at(h, on, 0));
+        move(on);
+        press(on, left | r.flags);
+        const juce::Point<float> to = r.ontoInlet ? port("obj-2", 0, false) : juce::Point<float>(300, 250);
+        drag({on.x + 30, on.y - 40}, left | r.flags);
+        drag(to, left | r.flags);
+        release(to, r.flags);
+        EXPECT_FALSE(canvas()->hasPendingLines()) << r.what;
+        EXPECT_FALSE(canvas()->isMouseDown()) << r.what;
+        EXPECT_EQ(linked(b3), r.oldStays) << r.what;
+        EXPECT_EQ(linked(b2), r.newMade) << r.what;
+        EXPECT_EQ(std::string(jpatchercontroller_topundoname(controller())), jpatchercontroller_localizedname(gensym(r.step)))
+            << r.what;
+        jpatchercontroller_undo(controller());
+        EXPECT_TRUE(linked(b3)) << r.what;
+        EXPECT_FALSE(linked(b2)) << r.what;
+    }
+}
+
+} // namespace
