@@ -397,6 +397,7 @@ private:
     void insertPendingLineEndpoint(object *cord, juce::Point<int> p);
     void updatePendingLinesEndpoint(juce::Point<int> p);
     long narrowToWedge(std::vector<atom> &list, long count, _jbox *anchor, long port);
+    bool pointedPortConnects(_jbox *under, long hit, long index, bool outlets) const;
     void updateHighlightedInletOrOutlet(double x, double y);
     void handleDragPatchline(const juce::MouseEvent &e);
     void handleDragConnection(const juce::MouseEvent &e);

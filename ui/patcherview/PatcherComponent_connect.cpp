@@ -231,6 +231,25 @@ void PatcherComponent::finishPendingLine(const juce::MouseEvent &e)
 
 /* ---- presses while cords are pending ---- */
 
+/* The port under the mouse takes every pending cord: the wedge ahead of the
+ * motion only picks among ports near the mouse when none is under it. */
+bool PatcherComponent::pointedPortConnects(_jbox *under, long hit, long index, bool outlets) const
+{
+    if (!under || hit != (outlets ? HitInlet : HitOutlet))
+        return false;
+    for (size_t k = 0; k < pending_.size(); k++) {
+        _jpatchline *c = (_jpatchline *)pending_[k];
+        _jbox *from = outlets ? (_jbox *)jpatchline_get_box1(c) : under;
+        _jbox *to = outlets ? under : (_jbox *)jpatchline_get_box2(c);
+        const long f = handleDrag_ ? pendingStart_[k] - handleIndex_ : 0;
+        const long outlet = outlets ? (long)jpatchline_get_outletnum(c) : index + f;
+        const long inlet = outlets ? index + f : (long)jpatchline_get_inletnum(c);
+        if (from == to || !jbox_outletcanconnecttoinlet(to, from, outlet, inlet))
+            return false;
+    }
+    return !pending_.empty();
+}
+
 void PatcherComponent::pressOnCanvasWithPendingLines(const juce::MouseEvent &e)
 {
     const bool onPort = hover_.result == HitInlet || hover_.result == HitOutlet;
@@ -377,6 +396,10 @@ void PatcherComponent::updateHighlightedInletOrOutlet(double x, double y)
         jpatcher_hittest(patcher, view_, &h, &under, &hindex, x, y);
         if (under == anchor) {
             updateMouseNearParameters(HitBox, getBoxComponent((object *)anchor), 0);
+            return;
+        }
+        if (pointedPortConnects(under, h, hindex, outlets)) {
+            updateMouseNearParameters(outlets ? HitInlet : HitOutlet, getBoxComponent((object *)under), hindex);
             return;
         }
     }

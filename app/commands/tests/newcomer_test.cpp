@@ -1,0 +1,261 @@
+// A newcomer's first patcher, made only with mouse and key events on the
+// real components of an untitled window: object boxes by double clicks on
+// empty canvas and typing, a message box retyped in place, a subpatcher
+// edited in the window its double click opens, cords dragged from outlets
+// to inlets, then Save As with the chooser answered; the headless runner
+// prints what the patcher printed. Needs a display.
+#include "app/commands/tests/commandstest.h"
+#include "environment/questions.h"
+#include "graphics/jgraphics.h"
+#include "patcher/jbox.h"
+#include "patcher/jpatcher.h"
+#include "patcher/jpatchline.h"
+#include "patcher/textfield.h"
+#include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/PatcherComponent.h"
+#include "ui/textedit/TextfieldComponent.h"
+#include "ui/windows/jwind.h"
+#include "tests/support/tempfolder.h"
+#include "tests/support/vekrun.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace commandstest;
+using mods = juce::ModifierKeys;
+const int left = mods::leftButtonModifier;
+
+object *canvas_view(t_jwind *w) { return (object *)object_method(w, gensym("getowner")); }
+
+PatcherComponent *canvas_of(object *view)
+{
+    PatcherComponent *c = nullptr;
+    object_method(view, gensym("patchercomponent"), &c);
+    return c;
+}
+
+t_jwind *window_showing(object *patcher)
+{
+    for (long i = 0; i < jwind_getcount(); ++i) {
+        object *view = canvas_view(jwind_getat(i));
+        if (view && object_attr_getobj(view, gensym("patcher")) == patcher)
+            return jwind_getat(i);
+    }
+    return nullptr;
+}
+
+// The user at one canvas: presses, drags and releases at content points go
+// to the deepest component there (the pressed one keeps the gesture), keys
+// to the component that has the keyboard focus.
+struct Hands {
+    explicit Hands(PatcherComponent *c) : canvas(c) {}
+
+    juce::Component *under(juce::Point<float> p)
+    {
+        juce::Component &root = canvas->getContent();
+        juce::Component *c = root.getComponentAt(p.toInt());
+        return c ? c : &root;
+    }
+    juce::MouseEvent at(juce::Component *c, juce::Point<float> p, int flags, int clicks)
+    {
+        juce::Component &root = canvas->getContent();
+        now += juce::RelativeTime::milliseconds(20);
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), c->getLocalPoint(&root, p),
+                                mods(flags), 0, 0, 0, 0, 0, c, c, now, c->getLocalPoint(&root, down), now, clicks,
+                                p != down);
+    }
+    void press(juce::Point<float> p, int clicks = 1)
+    {
+        down = p;
+        pressed = under(p);
+        pressed->mouseDown(at(pressed, p, left, clicks));
+    }
+    void drag(juce::Point<float> p) { pressed->mouseDrag(at(pressed, p, left, 1)); }
+    void release(juce::Point<float> p, int clicks = 1)
+    {
+        juce::Component *c = pressed;
+        c->mouseUp(at(c, p, 0, clicks));
+        if (clicks == 2)
+            c->mouseDoubleClick(at(c, p, 0, 2));
+        pump();
+    }
+    void click(juce::Point<float> p)
+    {
+        press(p);
+        release(p);
+    }
+    void doubleClick(juce::Point<float> p)
+    {
+        click(p);
+        press(p, 2);
+        release(p, 2);
+    }
+    // A drag in steps from one point to another.
+    void dragFromTo(juce::Point<float> from, juce::Point<float> to)
+    {
+        press(from);
+        for (int i = 1; i <= 4; ++i)
+            drag(from + (to - from) * (float)i / 4.0f);
+        release(to);
+    }
+    bool key(const juce::KeyPress &k)
+    {
+        juce::Component *focused = juce::Component::getCurrentlyFocusedComponent();
+        juce::Component *target = focused ? focused : &canvas->getContent();
+        const bool used = target->keyPressed(k);
+        pump();
+        return used;
+    }
+    void type(const std::string &text)
+    {
+        for (char ch : text)
+            key(juce::KeyPress((int)ch, 0, (juce::juce_wchar)ch));
+    }
+    void typeLine(const std::string &text)
+    {
+        type(text);
+        key(juce::KeyPress(juce::KeyPress::returnKey));
+    }
+    void lockToggle() { key(juce::KeyPress('e', mods::commandModifier, 'e')); }
+
+    PatcherComponent *canvas;
+    juce::Point<float> down;
+    juce::Component *pressed = nullptr;
+    juce::Time now = juce::Time::getCurrentTime() - juce::RelativeTime::seconds(60);
+};
+
+class Newcomer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char *d = std::getenv("DISPLAY");
+        if (!d || !*d)
+            GTEST_SKIP() << "no display: the window tests run under Xvfb";
+        jgraphics_init(); // text measuring, as the application starts it
+    }
+    void TearDown() override
+    {
+        vek_question_clear_answers();
+        for (long i = jwind_getcount(); --i >= 0;) {
+            object *view = canvas_view(jwind_getat(i));
+            object *p = view ? (object *)object_attr_getobj(view, gensym("patcher")) : nullptr;
+            if (p && !jpatcher_get_parentpatcher((_jpatcher *)p))
+                object_free(p);
+        }
+        pump_for(50);
+    }
+
+    // A new object box at a point of the hands' canvas, its text typed and
+    // committed: the box made.
+    _jbox *newBox(Hands &h, float x, float y, const std::string &text)
+    {
+        h.doubleClick({x, y});
+        BoxComponent *editing = h.canvas->getEditBox();
+        EXPECT_NE(editing, nullptr) << "a double click on empty canvas edits a new box: " << text;
+        if (!editing)
+            return nullptr;
+        h.typeLine(text);
+        EXPECT_EQ(h.canvas->getEditBox(), nullptr) << "Return ends the edit of " << text;
+        _jbox *made = (_jbox *)jpatcher_get_lastobject(patcher_of(h));
+        return made;
+    }
+    static _jpatcher *patcher_of(Hands &h) { return (_jpatcher *)h.canvas->getPatcher(); }
+
+    // The centre of a port in content coordinates.
+    static juce::Point<float> port(_jbox *b, long index, bool outlet)
+    {
+        _rect r, box;
+        jbox_ioplacement(b, nullptr, index, &r, nullptr, outlet);
+        jbox_get_patching_rect(b, &box);
+        return {(float)(box.x + r.x + r.width / 2), (float)(box.y + r.y + r.height / 2)};
+    }
+    static std::string text_of(_jbox *b) { return textfield_gettext((object *)jbox_get_textfield(b)); }
+    static juce::Point<float> middle(_jbox *b)
+    {
+        _rect r;
+        jbox_get_patching_rect(b, &r);
+        return {(float)(r.x + r.width / 2), (float)(r.y + r.height / 2)};
+    }
+    static void connect(Hands &h, _jbox *from, long outlet, _jbox *to, long inlet)
+    {
+        h.dragFromTo(port(from, outlet, true), port(to, inlet, false));
+        EXPECT_NE(jpatcher_getpatchline(patcher_of(h), from, outlet, to, inlet), nullptr)
+            << text_of(from) << " " << outlet << " -> " << text_of(to) << " " << inlet;
+    }
+
+    vektest::TempFolder dir{"vek-newcomer"};
+};
+
+TEST_F(Newcomer, BuildsTheHelloPatcherByMouseAndKeysSavesItAndTheRunnerPrintsBothLines)
+{
+    typedmess((object *)gensym("vek")->thing, gensym("newjpatcher"), 0, nullptr);
+    pump_for(100);
+    ASSERT_GT(jwind_getcount(), 0);
+    t_jwind *window = jwind_getat(0);
+    object *view = canvas_view(window);
+    ASSERT_NE(view, nullptr);
+    PatcherComponent *canvas = canvas_of(view);
+    ASSERT_NE(canvas, nullptr);
+    Hands hands(canvas);
+
+    _jbox *loadbang = newBox(hands, 20, 20, "loadbang");
+    _jbox *trigger = newBox(hands, 20, 60, "t b b");
+    _jbox *message = newBox(hands, 200, 100, "pack hello world");
+    _jbox *hello = newBox(hands, 200, 140, "print hello");
+    _jbox *sub = newBox(hands, 20, 100, "p multiply");
+    _jbox *answer = newBox(hands, 20, 140, "print answer");
+    ASSERT_TRUE(loadbang && trigger && message && hello && sub && answer);
+
+
+    connect(hands, loadbang, 0, trigger, 0);
+    connect(hands, trigger, 1, message, 0);
+    connect(hands, message, 0, hello, 0);
+
+    // the subpatcher opens in a window of its own on a double click in the
+    // locked view
+    hands.lockToggle();
+    ASSERT_EQ(object_attr_getchar(view, gensym("locked")), 1) << "Ctrl+E locks";
+    hands.doubleClick(middle(sub));
+    object *inner = (object *)jbox_get_object(sub);
+    t_jwind *subwindow = window_showing(inner);
+    ASSERT_NE(subwindow, nullptr) << "a double click on a locked subpatcher box opens it";
+    PatcherComponent *subcanvas = canvas_of(canvas_view(subwindow));
+    ASSERT_NE(subcanvas, nullptr);
+    Hands subhands(subcanvas);
+    EXPECT_EQ(object_attr_getchar(canvas_view(subwindow), gensym("locked")), 0);
+    _jbox *in = newBox(subhands, 20, 20, "inlet");
+    _jbox *six = newBox(subhands, 20, 70, "i 6");
+    _jbox *times = newBox(subhands, 20, 110, "* 7");
+    _jbox *out = newBox(subhands, 20, 160, "outlet");
+    ASSERT_TRUE(in && six && times && out);
+    connect(subhands, in, 0, six, 0);
+    connect(subhands, six, 0, times, 0);
+    connect(subhands, times, 0, out, 0);
+
+    // back in the top window, unlocked, the subpatcher box has its ports
+    hands.lockToggle();
+    ASSERT_EQ(object_attr_getchar(view, gensym("locked")), 0) << "Ctrl+E unlocks";
+    connect(hands, trigger, 0, sub, 0);
+    connect(hands, sub, 0, answer, 0);
+
+    const std::string file = dir.path("hello.vekpat");
+    vek_question_answer_in_advance([&](const VekQuestion &) {
+        VekAnswer a;
+        a.button = 1;
+        a.text = file;
+        return a;
+    });
+    EXPECT_EQ((long)(t_ptr_int)object_method(window, gensym("saveas")), 0);
+    ASSERT_TRUE(dir.exists("hello.vekpat"));
+
+    vektest::RunResult run = vektest::run_vekrun({file});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "hello: hello world\nanswer: 42\n") << run.err;
+}
+
+} // namespace
