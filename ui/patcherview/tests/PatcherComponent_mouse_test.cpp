@@ -650,6 +650,32 @@ TEST_F(CanvasMouseTest, TargetingSkipsTheAnchorAndPicksTheNearestInletAheadOfThe
               true);
 }
 
+// Dropped on an inlet, a cord connects to it however the mouse got there:
+// the motion's wedge only chooses when no port is under the mouse.
+TEST_F(CanvasMouseTest, ACordDroppedOnAnInletConnectsToIt)
+{
+    struct Case {
+        const char *what;
+        double x2, y2; // where the second box is; the first is at (20, 60)
+    } cases[] = {
+        {"just below", 20, 100},
+        {"far to the right and a little below", 200, 100},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        load(document({testbox("obj-1", 20, 60, 34, 23, 1, 2), testbox("obj-2", k.x2, k.y2, 100, 23, 2)}));
+        pump();
+        const juce::Point<float> from = port("obj-1", 1, true), to = port("obj-2", 0, false);
+        press(from);
+        for (int i = 1; i <= 4; ++i)
+            drag(from + (to - from) * (float)i / 4.0f);
+        EXPECT_EQ(canvas()->getHoverResult(), HitInlet);
+        EXPECT_EQ(canvas()->getHoverComponent(), component("obj-2"));
+        release(to);
+        EXPECT_NE(jpatcher_getpatchline((_jpatcher *)patcher(), boxnamed("obj-1"), 1, boxnamed("obj-2"), 0), nullptr);
+    }
+}
+
 TEST_F(CanvasMouseTest, HoverOverAPortMarksItAndItsAssistanceIsTheTooltip)
 {
     load_row();
