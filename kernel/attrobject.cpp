@@ -267,31 +267,49 @@ attrstate *attrstate_get(void *o, symbol *name, bool create)
     });
 }
 
-attrmark *mark_of(obexrecord *r, symbol *name)
+/* The node holding the name's mark and its place there, or null. */
+attrmark *mark_of(obexrecord *r, symbol *name, long *at)
 {
-    for (attrmark *m = r ? __atomic_load_n(&r->marks, __ATOMIC_ACQUIRE) : nullptr; m; m = m->next)
-        if (m->name == name)
-            return m;
+    for (attrmark *m = r ? __atomic_load_n(&r->marks, __ATOMIC_ACQUIRE) : nullptr; m; m = m->next) {
+        long n = __atomic_load_n(&m->count, __ATOMIC_ACQUIRE);
+        for (long i = 0; i < n; i++)
+            if (m->names[i] == name) {
+                *at = i;
+                return m;
+            }
+    }
     return nullptr;
 }
 
-/* Marks the attribute modified: a node of its own the first time. */
+/* Gives the name a place in the head node, or in a new node when it is full. */
+attrmark *mark_add(obexrecord *r, symbol *name, long *at)
+{
+    attrmark *m = r->marks;
+    if (!m || m->count == ATTRMARK_NAMES) {
+        auto *n = (attrmark *)vek_smallheap_alloc(sizeof(attrmark));
+        if (!n)
+            return nullptr;
+        n->next = m;
+        __atomic_store_n(&r->marks, n, __ATOMIC_RELEASE);
+        m = n;
+    }
+    *at = m->count;
+    m->names[*at] = name;
+    __atomic_store_n(&m->count, *at + 1, __ATOMIC_RELEASE);
+    return m;
+}
+
+/* Marks the attribute modified. */
 void mark_modified(void *o, symbol *name)
 {
     obexrecord *r = object_obex_enforce(o);
     if (!r)
         return;
-    attrmark *m = made_once([r, name] { return mark_of(r, name); }, [r, name]() -> attrmark * {
-        auto *n = (attrmark *)vek_smallheap_alloc(sizeof(attrmark));
-        if (!n)
-            return nullptr;
-        n->name = name;
-        n->next = r->marks;
-        __atomic_store_n(&r->marks, n, __ATOMIC_RELEASE);
-        return n;
-    });
+    long at = 0;
+    attrmark *m = made_once([r, name, &at] { return mark_of(r, name, &at); },
+                            [r, name, &at] { return mark_add(r, name, &at); });
     if (m)
-        m->modified = 1;
+        __atomic_fetch_or(&m->modified, 1UL << at, __ATOMIC_RELAXED);
 }
 
 void attrstate_free_all(obexrecord *r)
@@ -506,15 +524,16 @@ t_vek_err object_attr_touch_parse(void *o, const char *names)
 
 long object_attr_modified(void *o, symbol *name)
 {
-    attrmark *m = name ? mark_of(obex_record(o), name) : nullptr;
-    return m ? m->modified : 0;
+    long at = 0;
+    attrmark *m = name ? mark_of(obex_record(o), name, &at) : nullptr;
+    return m && (__atomic_load_n(&m->modified, __ATOMIC_RELAXED) >> at & 1) ? 1 : 0;
 }
 
 void object_attr_cleanall(void *o)
 {
     obexrecord *r = obex_record(o);
     for (attrmark *m = r ? __atomic_load_n(&r->marks, __ATOMIC_ACQUIRE) : nullptr; m; m = m->next)
-        m->modified = 0;
+        __atomic_store_n(&m->modified, 0UL, __ATOMIC_RELAXED);
 }
 
 t_vek_err object_attr_getnames(void *o, long *count, symbol ***names)

@@ -75,13 +75,15 @@ enum {
     OBJFLAG_INSTANCEMETHODS = 0x10 /* methods of its own, found before the class's */
 };
 
-/* An attribute some set or touch of this object marked: one per name, kept
- * until the record goes (cleaning clears the mark, never the node), so a
- * reader may walk the chain without a lock. */
+/* Attributes some set or touch of this object marked, a few names a node:
+ * a name once added keeps its place until the record goes (cleaning clears
+ * its bit, never the name), so a reader may walk the chain without a lock. */
+enum { ATTRMARK_NAMES = 6 };
 struct attrmark {
-    symbol *name;
-    long modified;
     attrmark *next;
+    long count;                 /* names filled, published with release */
+    unsigned long modified;     /* bit i: names[i] is modified */
+    symbol *names[ATTRMARK_NAMES];
 };
 
 struct obexrecord {
@@ -148,12 +150,15 @@ struct outlet {
     inlet *o_chained;           /* the inlet recorded by inlet_chain */
     outlet *o_next;             /* next outlet of the owner, to the right */
     long o_disabled;
-    symbol *o_cachesel;         /* last message, for outlet_cache_getdata */
-    long o_cachec;
-    atom *o_cachev;
-    long o_cachecap;
-    t_atom_long o_cacheserial;
-    long o_cacheon;
+    struct outlet_cache *o_cache; /* the last message, kept once outlet_cache_getdata asked; else null */
+};
+
+struct outlet_cache {
+    symbol *sel;                /* null: nothing kept */
+    long argc;
+    atom *argv;
+    long cap;
+    t_atom_long serial;
 };
 
 enum { INLET_PLAIN = 0, INLET_PROXY = 1 };

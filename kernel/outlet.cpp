@@ -165,8 +165,11 @@ void outlet_release(outlet *x)
         park(c);
         c = n;
     }
-    sysmem_freeptr(x->o_cachev);
-    x->o_cachev = nullptr;
+    if (x->o_cache) {
+        sysmem_freeptr(x->o_cache->argv);
+        sysmem_freeptr(x->o_cache);
+        x->o_cache = nullptr;
+    }
     reclaim_locked();
 }
 
@@ -249,22 +252,23 @@ inline void fast_leave(vek_threadstate *ts)
 void cache(outlet *x, symbol *sel, long argc, const atom *argv)
 {
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    if (argc > x->o_cachecap) {
-        sysmem_freeptr(x->o_cachev);
-        x->o_cachev = (atom *)sysmem_newptr(argc * (long)sizeof(atom));
-        x->o_cachecap = x->o_cachev ? argc : 0;
+    outlet_cache *k = x->o_cache;
+    if (argc > k->cap) {
+        sysmem_freeptr(k->argv);
+        k->argv = (atom *)sysmem_newptr(argc * (long)sizeof(atom));
+        k->cap = k->argv ? argc : 0;
     }
-    x->o_cachesel = sel;
-    x->o_cachec = argc <= x->o_cachecap ? argc : 0;
-    if (x->o_cachec)
-        std::memcpy(x->o_cachev, argv, argc * sizeof(atom));
-    x->o_cacheserial++;
+    k->sel = sel;
+    k->argc = argc <= k->cap ? argc : 0;
+    if (k->argc)
+        std::memcpy(k->argv, argv, argc * sizeof(atom));
+    k->serial++;
 }
 
 void refresh_slow(outlet *x)
 {
     forget_fast(x);
-    x->o_slow = (x->o_disabled ? 1 : 0) | (x->o_cacheon ? 2 : 0);
+    x->o_slow = (x->o_disabled ? 1 : 0) | (x->o_cache ? 2 : 0);
 }
 
 /* Fills a connection's resolved calls for the current dispatch stamp.
@@ -454,7 +458,7 @@ __attribute__((noinline)) static void *outlet_bang_general(outlet *x)
     busy_guard g(x);
     if (!g.ok)
         return nullptr;
-    if (x->o_cacheon)
+    if (x->o_cache)
         cache(x, VEK_SYM("bang"), 0, nullptr);
     for (connection *c = x->o_conns; c; c = c->next) {
         if (c->removed)
@@ -549,7 +553,7 @@ __attribute__((noinline)) void *outlet_number_general(outlet *x, T v)
     busy_guard g(x);
     if (!g.ok)
         return nullptr;
-    if (x->o_cacheon) {
+    if (x->o_cache) {
         atom a = vek_number_atom(v);
         cache(x, sel, 1, &a);
     }
@@ -640,7 +644,7 @@ void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
     busy_guard g(x);
     if (!g.ok)
         return nullptr;
-    if (x->o_cacheon)
+    if (x->o_cache)
         cache(x, sel, argc, argv);
     for (connection *c = x->o_conns; c; c = c->next) {
         if (c->removed)
@@ -966,23 +970,25 @@ t_vek_err outlet_cache_getdata(outlet *x, symbol **sel, long *argc, atom **argv,
     if (!x)
         return VEK_ERR_INVALID_PTR;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    x->o_cacheon = 1;
+    if (!x->o_cache && !(x->o_cache = (outlet_cache *)sysmem_newptrclear(sizeof(outlet_cache))))
+        return VEK_ERR_OUT_OF_MEMORY;
     refresh_slow(x);
+    const outlet_cache *k = x->o_cache;
     if (sel)
-        *sel = x->o_cachesel;
+        *sel = k->sel;
     if (argc)
-        *argc = x->o_cachec;
+        *argc = k->argc;
     if (argv) {
         *argv = nullptr;
-        if (x->o_cachec) {
-            *argv = (atom *)sysmem_newptr(x->o_cachec * (long)sizeof(atom));
+        if (k->argc) {
+            *argv = (atom *)sysmem_newptr(k->argc * (long)sizeof(atom));
             if (*argv)
-                std::memcpy(*argv, x->o_cachev, x->o_cachec * sizeof(atom));
+                std::memcpy(*argv, k->argv, k->argc * sizeof(atom));
         }
     }
     if (serial)
-        *serial = x->o_cacheserial;
-    return x->o_cachesel ? VEK_ERR_NONE : VEK_ERR_GENERIC;
+        *serial = k->serial;
+    return k->sel ? VEK_ERR_NONE : VEK_ERR_GENERIC;
 }
 
 void outlet_cache_clear(outlet *x)
@@ -990,8 +996,10 @@ void outlet_cache_clear(outlet *x)
     if (!x)
         return;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    x->o_cachesel = nullptr;
-    x->o_cachec = 0;
+    if (x->o_cache) {
+        x->o_cache->sel = nullptr;
+        x->o_cache->argc = 0;
+    }
 }
 
 void outlet_msg(outlet *x, symbol *classname, symbol *sel, void *a, void *b)

@@ -256,13 +256,19 @@ void restore_saved_state(jnewobj *x, _dictionary *d)
         object_attr_setlong(object_valid(o) ? (void *)o : (void *)x, VEK_SYM("parameter_enable"), 1);
 }
 
+/* A class of boxes: its own box class, or a standard box the patcher wraps. */
+bool is_interface_class(vekclass *c)
+{
+    return c && class_nameget(c) != VEK_SYM("jpatcher") && (class_is_ui(c) || jstdbox_wraps(c));
+}
+
 /* The user-interface class the text's first word names, null for none. */
 vekclass *ui_class_named(atombuf *ab, symbol *ns)
 {
-    if (!ab || atombuf_count(ab) < 1 || atombuf_firstatom(ab)->a_type != ATOM_SYM)
+    if (!ab || atombuf_count(ab) < 1 || atombuf_firstatom(ab)->a_type != ATOM_SYM || first_word_is_patcher(ab))
         return nullptr;
     vekclass *c = class_findbyname_casefree(ns, atombuf_firstatom(ab)->a_w.w_sym);
-    return c && class_is_ui(c) ? c : nullptr;
+    return is_interface_class(c) ? c : nullptr;
 }
 
 /* The first two values of one of two keys, under a position key. */
@@ -387,6 +393,23 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
                 made = make_placeholder();
                 x->j_box.b_bogus = 1;
             }
+        }
+        if (object_valid(made) && (void *)made != (void *)x && !patcher_is(made) &&
+            is_interface_class(object_class(made))) {
+            /* typed or loaded text made an interface object: the box becomes
+             * a box of that class whatever the load depth; an object of an
+             * interface class the text does not name stays a placeholder */
+            object_free(made);
+            made = nullptr;
+            g_vek_newest = nullptr;
+            if (vekclass *again = ui_class_named(ab, ns)) {
+                B->thing = savedB;
+                D->thing = savedD;
+                VEK_SYM("##fresh_#B##")->thing = nullptr;
+                return become_ui_box(x, d, p, again);
+            }
+            made = make_placeholder();
+            x->j_box.b_bogus = 1;
         }
         if (object_valid(made)) {
             jbox_setinlet(&x->j_box, made);
@@ -525,7 +548,7 @@ void jnewobj_enter(jnewobj *x)
     atom_setsym(&a, VEK_SYM("newobj"));
     dictionary_appendatoms(box, VEK_SYM("vekclass"), 1, &a);
     vekclass *named = class_findbyname_casefree(VEK_SYM("box"), gensym(word.c_str()));
-    if (patcherword || !(named && class_is_ui(named)))
+    if (patcherword || !is_interface_class(named))
         append_look(x, box);
     else
         append_attr(x, box, "patching_rect");

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -511,6 +512,33 @@ TEST(AttrNotify, SetsAndTouchesNotifyAndMarkModified)
     EXPECT_EQ(object_attr_touch_parse(x, "l  s"), VEK_ERR_NONE);
     EXPECT_EQ(object_attr_modified(x, S("s")), 1);
     EXPECT_EQ(object_attr_touch_parse(x, "l nope"), VEK_ERR_GENERIC);
+}
+
+// Marks of many attributes of one object: each name keeps its own, whatever
+// the order of the sets, and cleaning leaves every one unmarked.
+TEST(AttrNotify, MarksOfManyAttributesAreEachTheirOwn)
+{
+    thing *x = thing_new();
+    const int n = 15;
+    for (int i = 0; i < n; i++)
+        object_addattr(x, attribute_new_long(("m" + std::to_string(i)).c_str(), S("long"), 0, 0));
+    auto name = [](int i) { return S(("m" + std::to_string(i)).c_str()); };
+    const int order[] = {14, 3, 7, 0, 12, 9, 5, 13, 1};
+    for (int i : order) {
+        object_attr_setlong(x, name(i), 1);
+        object_attr_setlong(x, name(i), 2); // a second set adds no second mark
+    }
+    std::string marked, want;
+    for (int i = 0; i < n; i++) {
+        marked += object_attr_modified(x, name(i)) ? '1' : '0';
+        want += std::find(std::begin(order), std::end(order), i) != std::end(order) ? '1' : '0';
+    }
+    EXPECT_EQ(marked, want);
+    object_attr_cleanall(x);
+    object_attr_touch(x, name(9));
+    for (int i = 0; i < n; i++)
+        EXPECT_EQ(object_attr_modified(x, name(i)), i == 9 ? 1 : 0) << i;
+    object_free(x);
 }
 
 TEST(AttrClass, AddReplaceDeleteAndNamesInOrder)

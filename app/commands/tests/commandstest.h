@@ -46,6 +46,10 @@ struct RecordingSink {
     int freed = 0;
     bool inhibit = false;
     t_atom_long nextid = 4353;
+
+private:
+    t_jmenu_sink saved_{};
+    bool previous_ = false;
 };
 
 // A patcher of two unconnected boxes "obj-1" and "obj-2", as file text.
