@@ -19,6 +19,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -29,6 +30,20 @@ struct jnewobj {
 
 vekclass *s_class;
 vekclass *s_bogusclass;
+
+/* Words whose entered text is replaced; made on first use, never emptied. */
+std::mutex s_substitutions_lock;
+std::unordered_map<symbol *, std::string> *s_substitutions;
+
+/* The substitution of the first word of an entered text, or the text. */
+std::string substituted(const std::string &word, const std::string &text)
+{
+    std::lock_guard<std::mutex> lock(s_substitutions_lock);
+    if (!s_substitutions)
+        return text;
+    auto it = s_substitutions->find(gensym(word.c_str()));
+    return it == s_substitutions->end() ? text : it->second;
+}
 
 const long kClassBoxFlags = 0xE82800;
 const long kInstanceBoxFlags = 0x1C802;
@@ -552,7 +567,7 @@ void jnewobj_enter(jnewobj *x)
         append_look(x, box);
     else
         append_attr(x, box, "patching_rect");
-    atom_setsym(&a, gensym(text.c_str()));
+    atom_setsym(&a, gensym(substituted(word, text).c_str()));
     dictionary_appendatoms(box, VEK_SYM("text"), 1, &a);
     _dictionary *entry = dictionary_new(), *wrap = dictionary_new();
     dictionary_appenddictionary(entry, VEK_SYM("box"), (object *)box);
@@ -706,6 +721,21 @@ void jnewobj_initclass(void)
         class_register(VEK_SYM("box"), c);
         s_class = c;
     });
+}
+
+void substitute_set(symbol *word, long argc, const atom *argv)
+{
+    long size = 0;
+    char *text = nullptr;
+    if (!word || argc < 1 || atom_gettext(argc, argv, &size, &text, 0) != VEK_ERR_NONE || !text)
+        return;
+    if (*text) {
+        std::lock_guard<std::mutex> lock(s_substitutions_lock);
+        if (!s_substitutions)
+            s_substitutions = new std::unordered_map<symbol *, std::string>;
+        (*s_substitutions)[word] = text;
+    }
+    sysmem_freeptr(text);
 }
 
 long patcher_boxname(void *, void *box, symbol **out)

@@ -10,6 +10,7 @@
 #include "app/commands/commands.h"
 #include "kernel/core.h"
 #include "kernel/external.h"
+#include "ui/menus/VekMenuBarComponent.h"
 #include "ui/menus/VekMenuModel.h"
 #include "ui/windows/jwind.h"
 #include "ui/windows/platform.h"
@@ -63,6 +64,11 @@ void prepare_menu(_jm *menu, void *handle)
 void menubar_process(long item) { interface_menubar_process(item); }
 void cleartarget(object *window) { jmenu_cleartargetwind(window); }
 void *menubar_model() { return static_cast<juce::MenuBarModel *>(sysmenu_getbar()); }
+void *make_menubar(void *model)
+{
+    return static_cast<juce::Component *>(new VekMenuBarComponent((juce::MenuBarModel *)model));
+}
+
 void *menu_keys()
 {
     VekMenuModel *bar = sysmenu_getbar();
@@ -103,7 +109,8 @@ struct registrar {
         vek_core_sethook("jmenu_startup", jmenu_startup);
         register_class_registration_hook("vek", add_vek_methods);
         vekmenumodel_sethooks({dispatch_chosen, prepare_menu});
-        static const vekwindows_menuhooks hooks = {menubar_process, jm_update, cleartarget, menubar_model, menu_keys};
+        static const vekwindows_menuhooks hooks = {menubar_process, jm_update,  cleartarget,
+                                                   menubar_model,   menu_keys, make_menubar};
         vekwindows_setmenuhooks(&hooks);
         jmenu_setsink(&kSink);
     }

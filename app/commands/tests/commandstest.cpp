@@ -151,6 +151,13 @@ void RecordingSink::install()
     jmenu_setsink(&sink);
 }
 
+void *keep(void *o)
+{
+    static auto *kept = new std::vector<void *>(); // never destroyed
+    kept->push_back(o);
+    return o;
+}
+
 void pump()
 {
     double now = 0;

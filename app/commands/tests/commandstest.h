@@ -59,6 +59,10 @@ extern const char *const kPatcherText;
 std::string templates_package();
 void write_file(const std::string &path, const std::string &text);
 
+// Keeps an object the menu model holds for the rest of the program (its
+// registry lets go of nothing), so the leak check sees it held.
+void *keep(void *o);
+
 // Runs the kernel's queues and the message loop until pred holds, at most
 // about five seconds.
 void wait_for(const std::function<bool()> &pred);

@@ -160,9 +160,9 @@ std::string describe(t_jmenu *menu)
 
 TEST(ModelLists, TheTemplatesCommandFillsItsOwnSubmenuInTheApplicationsMenus)
 {
-    jcommand_new(gensym("template"), gensym("New From Template"), gensym("vek"), gensym("vek"),
-                 gensym("listtemplates"), nullptr, nullptr, nullptr, JCOMMAND_OWNSUBMENU, 0, nullptr, nullptr,
-                 nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+    commandstest::keep(jcommand_new(gensym("template"), gensym("New From Template"), gensym("vek"), gensym("vek"),
+                                    gensym("listtemplates"), nullptr, nullptr, nullptr, JCOMMAND_OWNSUBMENU, 0,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr));
     atom name;
     atom_setsym(&name, gensym("template"));
     t_jmenu *file = jmenu_new(gensym("ml_file"), gensym("File"), nullptr, nullptr, nullptr, nullptr, nullptr,

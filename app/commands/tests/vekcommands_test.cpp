@@ -25,8 +25,10 @@ protected:
         atom names[2];
         for (int i = 0; i < 2; ++i) {
             const char *name = i ? "traceenable" : "snaptogrid";
-            jcommand_new(gensym(name), gensym(name), gensym("vek"), nullptr, nullptr, nullptr, nullptr, nullptr,
-                         JCOMMAND_TOGGLE, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+            if (!jcommand_lookup(gensym(name))) // made once, kept by the model
+                commandstest::keep(jcommand_new(gensym(name), gensym(name), gensym("vek"), nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, JCOMMAND_TOGGLE, 0, nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, nullptr, 0, nullptr));
             atom_setsym(names + i, gensym(name));
         }
         menu = jmenu_new(gensym("vc_toggles"), gensym("toggles"), nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -169,6 +171,13 @@ TEST_F(VekCommands, KeyCommandsAreStoredUnderContextThenKey)
     EXPECT_EQ(keymessage("lookupcommandinstructions", {"box", "k"}), "Zooms in");
     keymessage("definecommand", {"k", "box", "keycommandmenu"});
     EXPECT_EQ(keymessage("lookupcommandinstructions", {"box", "k"}), "") << "a new record has no instructions yet";
+
+    atom digit[3];
+    atom_setlong(digit, 1);
+    atom_setsym(digit + 1, gensym("box"));
+    atom_setsym(digit + 2, gensym("zoomkey"));
+    object_method_typed(vek(), gensym("definecommand"), 3, digit, nullptr);
+    EXPECT_EQ(keymessage("lookupcommand", {"box", "1"}), "record") << "a digit key, typed as a number";
 
     keymessage("definecommand", {"n", "box", "insertobj", "newobj"});
     ASSERT_NE(interface_lookupinsertobj(gensym("newobj")), nullptr);

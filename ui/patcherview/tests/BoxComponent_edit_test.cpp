@@ -171,8 +171,11 @@ TEST_F(BoxEditTest, EditingServicesActOnlyWhileEditing)
     c->insertText("xyz");
     EXPECT_EQ(e->getText(), "xyz");
     EXPECT_EQ(e->getCaretPosition(), 3);
-    c->endEdit();
-    EXPECT_FALSE(c->isEditing());
+    c->endEdit(); // "xyz" names no class: the box is made anew, with a new component
+    pump();
+    ASSERT_NE(component("obj-1"), nullptr);
+    EXPECT_FALSE(component("obj-1")->isEditing());
+    EXPECT_EQ(canvas()->getEditBox(), nullptr);
 }
 
 } // namespace
