@@ -19,6 +19,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -29,6 +30,20 @@ struct jnewobj {
 
 vekclass *s_class;
 vekclass *s_bogusclass;
+
+/* Words whose entered text is replaced; made on first use, never emptied. */
+std::mutex s_substitutions_lock;
+std::unordered_map<symbol *, std::string> *s_substitutions;
+
+/* The substitution of the first word of an entered text, or the text. */
+std::string substituted(const std::string &word, const std::string &text)
+{
+    std::lock_guard<std::mutex> lock(s_substitutions_lock);
+    if (!s_substitutions)
+        return text;
+    auto it = s_substitutions->find(gensym(word.c_str()));
+    return it == s_substitutions->end() ? text : it->second;
+}
 
 const long kClassBoxFlags = 0xE82800;
 const long kInstanceBoxFlags = 0x1C802;
@@ -256,13 +271,19 @@ void restore_saved_state(jnewobj *x, _dictionary *d)
         object_attr_setlong(object_valid(o) ? (void *)o : (void *)x, VEK_SYM("parameter_enable"), 1);
 }
 
+/* A class of boxes: its own box class, or a standard box the patcher wraps. */
+bool is_interface_class(vekclass *c)
+{
+    return c && class_nameget(c) != VEK_SYM("jpatcher") && (class_is_ui(c) || jstdbox_wraps(c));
+}
+
 /* The user-interface class the text's first word names, null for none. */
 vekclass *ui_class_named(atombuf *ab, symbol *ns)
 {
-    if (!ab || atombuf_count(ab) < 1 || atombuf_firstatom(ab)->a_type != ATOM_SYM)
+    if (!ab || atombuf_count(ab) < 1 || atombuf_firstatom(ab)->a_type != ATOM_SYM || first_word_is_patcher(ab))
         return nullptr;
     vekclass *c = class_findbyname_casefree(ns, atombuf_firstatom(ab)->a_w.w_sym);
-    return c && class_is_ui(c) ? c : nullptr;
+    return is_interface_class(c) ? c : nullptr;
 }
 
 /* The first two values of one of two keys, under a position key. */
@@ -387,6 +408,23 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
                 made = make_placeholder();
                 x->j_box.b_bogus = 1;
             }
+        }
+        if (object_valid(made) && (void *)made != (void *)x && !patcher_is(made) &&
+            is_interface_class(object_class(made))) {
+            /* typed or loaded text made an interface object: the box becomes
+             * a box of that class whatever the load depth; an object of an
+             * interface class the text does not name stays a placeholder */
+            object_free(made);
+            made = nullptr;
+            g_vek_newest = nullptr;
+            if (vekclass *again = ui_class_named(ab, ns)) {
+                B->thing = savedB;
+                D->thing = savedD;
+                VEK_SYM("##fresh_#B##")->thing = nullptr;
+                return become_ui_box(x, d, p, again);
+            }
+            made = make_placeholder();
+            x->j_box.b_bogus = 1;
         }
         if (object_valid(made)) {
             jbox_setinlet(&x->j_box, made);
@@ -525,11 +563,11 @@ void jnewobj_enter(jnewobj *x)
     atom_setsym(&a, VEK_SYM("newobj"));
     dictionary_appendatoms(box, VEK_SYM("vekclass"), 1, &a);
     vekclass *named = class_findbyname_casefree(VEK_SYM("box"), gensym(word.c_str()));
-    if (patcherword || !(named && class_is_ui(named)))
+    if (patcherword || !is_interface_class(named))
         append_look(x, box);
     else
         append_attr(x, box, "patching_rect");
-    atom_setsym(&a, gensym(text.c_str()));
+    atom_setsym(&a, gensym(substituted(word, text).c_str()));
     dictionary_appendatoms(box, VEK_SYM("text"), 1, &a);
     _dictionary *entry = dictionary_new(), *wrap = dictionary_new();
     dictionary_appenddictionary(entry, VEK_SYM("box"), (object *)box);
@@ -683,6 +721,21 @@ void jnewobj_initclass(void)
         class_register(VEK_SYM("box"), c);
         s_class = c;
     });
+}
+
+void substitute_set(symbol *word, long argc, const atom *argv)
+{
+    long size = 0;
+    char *text = nullptr;
+    if (!word || argc < 1 || atom_gettext(argc, argv, &size, &text, 0) != VEK_ERR_NONE || !text)
+        return;
+    if (*text) {
+        std::lock_guard<std::mutex> lock(s_substitutions_lock);
+        if (!s_substitutions)
+            s_substitutions = new std::unordered_map<symbol *, std::string>;
+        (*s_substitutions)[word] = text;
+    }
+    sysmem_freeptr(text);
 }
 
 long patcher_boxname(void *, void *box, symbol **out)

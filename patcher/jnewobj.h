@@ -14,5 +14,8 @@ VEK_API void juibogus_initclass(void);
  * test for the classes it wraps: plain classes that answer "settext". */
 VEK_API void jstdbox_initclass(void);
 VEK_API long jstdbox_wraps(vekclass *c);
+/* The text that replaces an entered object box text whose first word is
+ * word (the atoms as message text); an empty text stores nothing. */
+VEK_API void substitute_set(symbol *word, long argc, const atom *argv);
 VEK_END_C
 #endif

@@ -5,11 +5,11 @@
  * show as generated items, with the record of which file each item stands
  * for and the folder watchers that refresh a list when its folder changes.
  *
- * The menu model is reached through one table of functions, the menu sink,
- * that the model installs: this library adds items and folder sub-menus
- * only through it, so a list can be filled into any model (and into a
- * recording one in tests). Without a sink nothing is listed. Main thread
- * only. */
+ * The menu model is reached through one table of functions, the menu sink:
+ * this library adds items and folder sub-menus only through it, so a list
+ * can be filled into any model (and into a recording one in tests). The
+ * application's model (app/menus) installs its sink; without one nothing
+ * is listed. Main thread only. */
 #ifndef VEK_APP_COMMANDS_COMMANDS_H
 #define VEK_APP_COMMANDS_COMMANDS_H
 #include "kernel/vek.h"

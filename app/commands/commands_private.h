@@ -19,7 +19,8 @@ t_vek_err keycommands_defineinstructions(object *x, symbol *s, long argc, atom *
 t_vek_err keycommands_lookupinstructions(object *x, symbol *s, long argc, atom *argv, atom *result);
 
 /* One message of a table: its name, function and argument type (ATOM_CANT,
- * ATOM_GIMME, ATOM_GIMMEBACK, or ATOM_LONG for one long). */
+ * ATOM_GIMME, ATOM_GIMMEBACK, ATOM_LONG for one long, or ATOM_NOTHING for
+ * none: such a message can also be sent from a patcher). */
 struct commands_message {
     const char *name;
     method fn;

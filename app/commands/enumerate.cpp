@@ -149,6 +149,7 @@ void fill(void *menu, short path, const listing &l)
 struct t_pathwatcher {
     object ob;
     void *command;
+    symbol *name; /* the command's name: a command freed since is not found */
     short path;
     t_atom_long data;
     object *watcher;
@@ -161,7 +162,8 @@ void watcher_filechanged(t_pathwatcher *x, symbol *, short)
 {
     if (!s_hassink || (s_sink.inhibited && s_sink.inhibited()))
         return;
-    if (s_sink.invalidate)
+    void *now = x->name && s_sink.lookup ? s_sink.lookup(x->name) : x->command;
+    if (now == x->command && s_sink.invalidate)
         s_sink.invalidate(x->command);
 }
 
@@ -278,13 +280,16 @@ void jcommand_watchpath(void *command, short path, t_atom_long data)
     if (!x)
         return;
     x->command = command;
+    x->name = s_hassink && s_sink.commandname ? s_sink.commandname(command) : nullptr;
     x->path = path;
     x->data = data;
     x->watcher = filewatcher_new((object *)x, path, "");
     if (x->watcher)
         filewatcher_start(x->watcher);
-    if (s_watchers.empty())
+    static bool installed = false;
+    if (!installed)
         quittask_install((method)unwatch_everything, nullptr);
+    installed = true;
     s_watchers[command].push_back(x);
 }
 

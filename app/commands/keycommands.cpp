@@ -11,6 +11,7 @@
 #include "app/commands/keycommands.h"
 
 #include <map>
+#include <string>
 #include <utility>
 
 namespace {
@@ -35,12 +36,23 @@ std::map<atom *, symbol *> &instructions()
     return *t;
 }
 
-bool symbols(long argc, atom *argv, long n)
+/* A key or context as a symbol: a digit key arrives as a number. */
+symbol *name_of(const atom *a)
+{
+    if (atom_gettype(a) == ATOM_SYM)
+        return atom_getsym(a);
+    if (atom_gettype(a) == ATOM_LONG)
+        return gensym(std::to_string((long)atom_getlong(a)).c_str());
+    return nullptr;
+}
+
+/* The first n atoms as names; false when there are fewer or one is none. */
+bool names(long argc, atom *argv, long n, symbol **out)
 {
     if (argc < n)
         return false;
     for (long i = 0; i < n; ++i)
-        if (atom_gettype(argv + i) != ATOM_SYM)
+        if (!(out[i] = name_of(argv + i)))
             return false;
     return true;
 }
@@ -87,9 +99,10 @@ void answer_empty(atom *result)
 
 t_vek_err keycommands_define(object *, symbol *, long argc, atom *argv, atom *)
 {
-    if (argc < 3 || !symbols(argc, argv, 3))
+    symbol *n[3];
+    if (!names(argc, argv, 3, n))
         return VEK_ERR_GENERIC;
-    symbol *key = atom_getsym(argv), *context = atom_getsym(argv + 1), *kind = atom_getsym(argv + 2);
+    symbol *key = n[0], *context = n[1], *kind = n[2];
     atom *record = make_record(kind, argc - 3, argv + 3);
     if (!record)
         return VEK_ERR_OUT_OF_MEMORY;
@@ -102,9 +115,10 @@ t_vek_err keycommands_define(object *, symbol *, long argc, atom *argv, atom *)
 t_vek_err keycommands_lookup(object *, symbol *, long argc, atom *argv, atom *result)
 {
     answer_empty(result);
-    if (!symbols(argc, argv, 2))
+    symbol *n[2];
+    if (!names(argc, argv, 2, n))
         return VEK_ERR_GENERIC;
-    atom *record = find(atom_getsym(argv), atom_getsym(argv + 1));
+    atom *record = find(n[0], n[1]);
     if (record && result)
         atom_setobj(result, record);
     return VEK_ERR_NONE;
@@ -112,21 +126,23 @@ t_vek_err keycommands_lookup(object *, symbol *, long argc, atom *argv, atom *re
 
 t_vek_err keycommands_defineinstructions(object *, symbol *, long argc, atom *argv, atom *)
 {
-    if (!symbols(argc, argv, 3))
+    symbol *n[3];
+    if (!names(argc, argv, 3, n))
         return VEK_ERR_GENERIC;
-    atom *record = find(atom_getsym(argv), atom_getsym(argv + 1));
+    atom *record = find(n[0], n[1]);
     if (!record)
         return VEK_ERR_GENERIC;
-    instructions()[record] = atom_getsym(argv + 2);
+    instructions()[record] = n[2];
     return VEK_ERR_NONE;
 }
 
 t_vek_err keycommands_lookupinstructions(object *, symbol *, long argc, atom *argv, atom *result)
 {
     answer_empty(result);
-    if (!symbols(argc, argv, 2))
+    symbol *n[2];
+    if (!names(argc, argv, 2, n))
         return VEK_ERR_GENERIC;
-    atom *record = find(atom_getsym(argv), atom_getsym(argv + 1));
+    atom *record = find(n[0], n[1]);
     auto it = record ? instructions().find(record) : instructions().end();
     if (it != instructions().end() && result)
         atom_setsym(result, it->second);

@@ -52,12 +52,12 @@ void m_traceautostep(object *x, long v)
 }
 
 const commands_message kRows[] = {
-    {"traceenable", (method)m_traceenable, ATOM_CANT},
-    {"tracedisable", (method)m_tracedisable, ATOM_CANT},
-    {"tracestep", (method)m_debug<msg_debug_step>, ATOM_CANT},
-    {"tracecontinue", (method)m_debug<msg_debug_continue>, ATOM_CANT},
-    {"traceabort", (method)m_debug<msg_debug_abort>, ATOM_CANT},
-    {"tracepause", (method)m_debug<msg_debug_pause>, ATOM_CANT},
+    {"traceenable", (method)m_traceenable, ATOM_NOTHING},
+    {"tracedisable", (method)m_tracedisable, ATOM_NOTHING},
+    {"tracestep", (method)m_debug<msg_debug_step>, ATOM_NOTHING},
+    {"tracecontinue", (method)m_debug<msg_debug_continue>, ATOM_NOTHING},
+    {"traceabort", (method)m_debug<msg_debug_abort>, ATOM_NOTHING},
+    {"tracepause", (method)m_debug<msg_debug_pause>, ATOM_NOTHING},
     {"traceautostep", (method)m_traceautostep, ATOM_LONG},
 };
 

@@ -193,10 +193,10 @@ void m_refreshmenu(object *, symbol *, long argc, atom *argv)
 }
 
 const commands_message kRows[] = {
-    {"newjpatcher", (method)m_newjpatcher, ATOM_CANT},
-    {"newproj", (method)m_newproj, ATOM_CANT},
-    {"open", (method)m_open, ATOM_CANT},
-    {"jopen", (method)m_open, ATOM_CANT},
+    {"newjpatcher", (method)m_newjpatcher, ATOM_NOTHING},
+    {"newproj", (method)m_newproj, ATOM_NOTHING},
+    {"open", (method)m_open, ATOM_NOTHING},
+    {"jopen", (method)m_open, ATOM_NOTHING},
     {"listtemplates", (method)m_listtemplates, ATOM_CANT},
     {"template", (method)m_template, ATOM_GIMME},
     {"templatebyname", (method)m_templatebyname, ATOM_GIMME},

@@ -219,8 +219,11 @@ void jmenu_interface_fromdictionary(_dictionary *interface)
     each_dictionary(interface, "commands", command_fromdictionary);
     each_dictionary(interface, "menus", [](_dictionary *d) { jmenu_fromdictionary(d); });
     object *bar = nullptr;
-    if (dictionary_getdictionary(interface, VEK_SYM("menubar"), &bar) == VEK_ERR_NONE && bar)
+    if (dictionary_getdictionary(interface, VEK_SYM("menubar"), &bar) == VEK_ERR_NONE && bar) {
+        if (s_appbar)
+            object_free(s_appbar); /* its menus stay */
         s_appbar = jmenubar_fromdictionary((_dictionary *)bar, nullptr, VEK_SYM("menus_runtime"));
+    }
     each_dictionary(interface, "controls", control_fromdictionary);
     each_dictionary(interface, "commandgroups", commandgroup_fromdictionary);
     each_dictionary(interface, "toolbars", toolbar_fromdictionary);

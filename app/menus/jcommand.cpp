@@ -143,8 +143,9 @@ void item_free_impl(t_jmenuitem *x);
 
 jmenu_registries &jmenu_reg()
 {
-    static jmenu_registries r;
-    return r;
+    /* Never destroyed: what the registries hold lives for the whole run. */
+    static jmenu_registries *r = new jmenu_registries();
+    return *r;
 }
 
 vekclass *jmenu_class(const char *name)
@@ -255,8 +256,10 @@ _jcommand *jcommand_new(symbol *name, symbol *label, symbol *target, symbol *enu
     jmenu_parseshortcut(shortcut ? shortcut->name : "", &x->shortcut);
     add_attributes(x, attrcount, attrs);
     _jcommand *&slot = jmenu_reg().commands[name];
-    if (slot)
+    if (slot) {
         veklogger_log(nullptr, VEKLOG_INFO, "jcommand_new: duplicate command for %s\n", name->name);
+        jmenu_reg().replaced.push_back(slot); /* items made for it may still show it */
+    }
     slot = x;
     return x;
 }

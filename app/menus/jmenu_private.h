@@ -19,6 +19,7 @@ struct jmenu_registries {
     t_atom_long counter = 4352;
     long inhibit = 0;
     t_jmenuitem *separator = nullptr;
+    std::vector<_jcommand *> replaced; /* commands whose name a later one took */
 };
 jmenu_registries &jmenu_reg();
 

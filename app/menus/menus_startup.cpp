@@ -10,7 +10,9 @@
 #include "app/commands/commands.h"
 #include "kernel/core.h"
 #include "kernel/external.h"
+#include "ui/menus/VekMenuBarComponent.h"
 #include "ui/menus/VekMenuModel.h"
+#include "ui/windows/jwind.h"
 #include "ui/windows/platform.h"
 
 namespace {
@@ -34,23 +36,44 @@ void add_vek_methods(vekclass *c)
     class_addmethod(c, (method)vek_window, "window", ATOM_GIMME, 0L);
 }
 
-void dispatch_chosen(t_atom_long id) { interface_process(id, interface_gettopwindow()); }
-
-/* The `vek` object's "updatemenu" when it answers one, else the state of
- * the front window directly. */
-void prepare_menu(_jm *menu)
+/* The window object of a native window; without one the active window,
+ * and without that the front document window. */
+object *window_for(void *handle)
 {
+    if (object *w = handle ? (object *)jwind_withnativehandle(nullptr, handle) : nullptr)
+        return w;
+    if (object *w = interface_gettopwindow())
+        return w;
+    return (object *)jwind_gettopwindow();
+}
+
+void dispatch_chosen(t_atom_long id, void *window) { interface_process(id, window_for(window)); }
+
+/* The state of the window whose bar or keys were used. The `vek` object's
+ * "updatemenu" serves the active window, so it is asked only for that. */
+void prepare_menu(_jm *menu, void *handle)
+{
+    object *window = window_for(handle);
     object *vek = vek_object();
-    if (vek && zgetfn(vek, VEK_SYM("updatemenu")))
+    if (window == interface_gettopwindow() && vek && zgetfn(vek, VEK_SYM("updatemenu")))
         object_method(vek, VEK_SYM("updatemenu"), menu);
     else
-        interface_setmenus_forwindow(interface_gettopwindow(), menu);
+        interface_setmenus_forwindow(window, menu);
 }
 
 void menubar_process(long item) { interface_menubar_process(item); }
 void cleartarget(object *window) { jmenu_cleartargetwind(window); }
 void *menubar_model() { return static_cast<juce::MenuBarModel *>(sysmenu_getbar()); }
-void *menu_keys() { return static_cast<juce::KeyListener *>(sysmenu_getbar()->getCommandManager().getKeyMappings()); }
+void *make_menubar(void *model)
+{
+    return static_cast<juce::Component *>(new VekMenuBarComponent((juce::MenuBarModel *)model));
+}
+
+void *menu_keys()
+{
+    VekMenuModel *bar = sysmenu_getbar();
+    return bar ? static_cast<juce::KeyListener *>(bar->getCommandManager().getKeyMappings()) : nullptr;
+}
 
 /* What the application's file lists add to menus, in this model's terms. */
 t_atom_long sink_addenum(void *menu, void *command, const char *text)
@@ -86,7 +109,8 @@ struct registrar {
         vek_core_sethook("jmenu_startup", jmenu_startup);
         register_class_registration_hook("vek", add_vek_methods);
         vekmenumodel_sethooks({dispatch_chosen, prepare_menu});
-        static const vekwindows_menuhooks hooks = {menubar_process, jm_update, cleartarget, menubar_model, menu_keys};
+        static const vekwindows_menuhooks hooks = {menubar_process, jm_update,  cleartarget,
+                                                   menubar_model,   menu_keys, make_menubar};
         vekwindows_setmenuhooks(&hooks);
         jmenu_setsink(&kSink);
     }

@@ -8,6 +8,7 @@
  * sets the patcher's offset and "offsetdisabled", and the pastes then leave
  * the offset alone. Every paste is one transaction, so one undo step. */
 #include "patcher/controller/clipboardedits.h"
+#include "patcher/controller/boxedits.h"
 #include "patcher/controller/controller_edits.h"
 #include "patcher/controller/controller_records.h"
 #include "patcher/jpatchline.h"
@@ -249,7 +250,7 @@ long jpatchercontroller_cutboxes_imp(_jpatchercontroller *x, symbol *, long argc
     long result = copy(x, argc, argv, false);
     if (result == 0) {
         set_pasteoffset(x, 0, 0);
-        object_method_typed(x, VEK_SYM("removeobjects"), argc, argv, nullptr);
+        jpatchercontroller_removeobjects(x, argc, argv);
     }
     jpatchercontroller_endtransaction(x);
     return result;
@@ -329,13 +330,7 @@ long jpatchercontroller_pastereplaceboxes_imp(_jpatchercontroller *x, symbol *, 
         atom_setobj(&av[1], d);
         for (long i = 0; i < argc; i++)
             av[2 + i] = argv[i];
-        atom r;
-        atom_setlong(&r, -1);
-        result = zgetfn(x, VEK_SYM("replace")) ? (long)(t_atom_long)object_method_typed(
-                                                     x, VEK_SYM("replace"), (long)av.size(), av.data(), &r)
-                                               : -1;
-        if (result == 0 && atom_gettype(&r) == ATOM_LONG)
-            result = (long)atom_getlong(&r);
+        result = jpatchercontroller_replaceboxes_imp(x, VEK_SYM("replace"), (long)av.size(), av.data());
         object_free(d);
     }
     object_free(clip);

@@ -22,9 +22,6 @@ VEK_BEGIN_C
 /* Adds "copy", "copycompressed", "cut", "paste", "pastereplace",
  * "duplicate" and "pastedictobjat" to the controller class. */
 VEK_API void jpatchercontroller_addclipboardmethods(vekclass *c);
-/* Adds the basic "newobjects" and "removeobjects" (newobjects_basic.cpp)
- * unless the class has them already. */
-VEK_API void jpatchercontroller_addbasicnewobjects(vekclass *c);
 
 /* The clipboard record of boxes: "boxes", the cords between them ("lines").
  * The caller frees it; -1 without boxes. */

@@ -484,7 +484,6 @@ void jpatchercontroller_initclass(void)
     jpatchercontroller_addboxmethods(s_controller);
     jpatchercontroller_addclipboardmethods(s_controller);
     jpatchercontroller_addattributemethods(s_controller);
-    jpatchercontroller_addbasicnewobjects(s_controller); /* last: only where no other is there */
     class_register(VEK_SYM("nobox"), s_controller);
 }
 

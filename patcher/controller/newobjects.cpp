@@ -515,7 +515,7 @@ long jpatchercontroller_processnewobjects(_jpatchercontroller *x, void *view, t_
                                      boxes.data());
         jpatchercontroller_record(x, UNDOABLE_UNDO, VEK_SYM("removeobjects"), (long)boxes.size(), boxes.data());
     }
-    if (view && editnow)
+    if (view && editnow && zgetfn(view, VEK_SYM("begineditbox")))
         object_method(view, VEK_SYM("begineditbox"), box_at(boxes[0]));
     x->autoeditnextbox = 0;
     return -1;

@@ -202,17 +202,24 @@ const method kOrderMethods[] = {(method)order_imp<0>, (method)order_imp<1>, (met
                                 (method)order_imp<3>, (method)order_imp<4>, (method)order_imp<5>};
 
 /* "bfixwidth" of one box, for the view's rectangle or both. */
+void send_fixwidth(_jbox *b, const atom &which) { object_method_typed(b, VEK_SYM("bfixwidth"), 1, &which, nullptr); }
+
 void fix_width(_jbox *b, void *view)
 {
     if (!zgetfn(b, VEK_SYM("bfixwidth")))
         return;
+    atom a;
     if (view) {
-        object_method(b, VEK_SYM("bfixwidth"), view);
+        atom_setobj(&a, view);
+        send_fixwidth(b, a);
         return;
     }
-    object_method(b, VEK_SYM("bfixwidth"), VEK_SYM("patching_rect"));
-    if (jbox_get_presentation(b))
-        object_method(b, VEK_SYM("bfixwidth"), VEK_SYM("presentation_rect"));
+    atom_setsym(&a, VEK_SYM("patching_rect"));
+    send_fixwidth(b, a);
+    if (jbox_get_presentation(b)) {
+        atom_setsym(&a, VEK_SYM("presentation_rect"));
+        send_fixwidth(b, a);
+    }
 }
 
 /* "setattr" [name, mode, values..., box] through the controller. */

@@ -1,6 +1,8 @@
 // Boxes: creation, ids and names, attributes, geometry and inlet placement,
 // z-order, cords and their outlet order, notifications and dirty state,
 // and the object box.
+#include "patcher/jnewobj.h"
+#include "patcher/textfield.h"
 #include "kernel/data/dicttext.h"
 #include "patcher/tests/fixtures.h"
 
@@ -408,6 +410,21 @@ TEST_F(Patch, ObjectBoxTypedWithAnInterfaceClassBecomesThatBox)
     for (void *o = jpatcher_get_firstobject(p); o; o = jbox_get_nextobject((_jbox *)o))
         boxes++;
     EXPECT_EQ(boxes, 1); // the object box is gone
+}
+
+TEST_F(Patch, EnteredTextWhoseFirstWordHasASubstitutionIsReplacedWhole)
+{
+    std::vector<atom> av(3);
+    atom_setsym(&av[0], gensym("ptestobj")), atom_setlong(&av[1], 1), atom_setlong(&av[2], 2);
+    substitute_set(gensym("pfoo"), 3, av.data());
+    _jbox *b = newobject_fromboxtext(p, "ptestobj 9");
+    ASSERT_NE(b, nullptr);
+    symbol *id = jbox_get_id(b);
+    jbox_settext(b, "pfoo 3");
+    object_method(b, gensym("enter"));
+    _jbox *now = jpatcher_getboxfromid(p, id);
+    ASSERT_NE(now, nullptr);
+    EXPECT_STREQ(textfield_gettext((object *)jbox_get_textfield(now)), "ptestobj 1 2"); // the typed 3 is not kept
 }
 
 TEST_F(Patch, ObjectBoxRefusalsAndPlaceholders)

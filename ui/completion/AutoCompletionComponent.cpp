@@ -10,6 +10,7 @@
 #include "ui/completion/AutoCompletionComponent.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/files/locatefile.h"
+#include "style/jcolor.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -61,6 +62,15 @@ void load_winners()
     object_free(d);
 }
 
+/* A colour of the theme, or the fallback when the theme has none. */
+juce::Colour theme(const char *id, juce::uint32 fallback)
+{
+    _jrgba on, off;
+    if (jcolor_getcolor(gensym(id), &on, &off) != VEK_ERR_NONE)
+        return juce::Colour(fallback);
+    return juce::Colour::fromFloatRGBA((float)on.red, (float)on.green, (float)on.blue, (float)on.alpha);
+}
+
 bool have_display() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
 
 bool pref_on(const char *name, bool otherwise)
@@ -84,8 +94,9 @@ AutoCompletionComponent::AutoCompletionComponent(BoxComponent *box, juce::TextEd
     setResizeLimits(250, 150, 5000, 5000);
     done_.setButtonText(juce::translate("Done"));
     done_.addListener(this);
-    addAndMakeVisible(done_);
-    addChildComponent(description_);
+    juce::Component::addAndMakeVisible(done_);
+    content_.addChildComponent(description_);
+    setContentNonOwned(&content_, false);
     editor_.addListener(this);
     spaceAccepts_ = pref_on("autocompletionspace", true);
     load_winners();
@@ -467,7 +478,7 @@ void AutoCompletionComponent::showList()
     list_->setRowHeight(kRowHeight);
     list_->setWantsKeyboardFocus(false);
     list_->setOpaque(false);
-    addAndMakeVisible(*list_);
+    content_.addAndMakeVisible(*list_);
     if (!isOnDesktop() && have_display() && editor_.isShowing()) {
         juce::Point<int> at = editor_.getScreenPosition();
         editorHeight_ = editor_.getHeight();
@@ -493,20 +504,24 @@ void AutoCompletionComponent::sizeWindow()
 {
     int rows = std::clamp((int)rows_.size(), 7, 10);
     int w = s_size.x > 0 ? s_size.x : 350, h = s_size.y > 0 ? s_size.y : kRowHeight * rows;
-    setSize(w, h + 20 + (description_.isVisible() ? 40 : 0));
+    setSize(w, h + 20);
 }
 
 void AutoCompletionComponent::resized()
 {
     juce::ResizableWindow::resized();
-    juce::Rectangle<int> area = getLocalBounds().withTrimmedBottom(20);
+    done_.setBounds(7, getHeight() - 15, 12, 12);
+}
+
+void AutoCompletionComponent::layoutContent()
+{
+    juce::Rectangle<int> area = content_.getLocalBounds();
+    if (list_ && isOnDesktop() && area.getWidth() > 0 && area.getHeight() > 0)
+        s_size = {area.getWidth(), area.getHeight()};
     if (description_.isVisible())
         description_.setBounds(area.removeFromBottom(40));
     if (list_)
         list_->setBounds(area);
-    done_.setBounds(7, getHeight() - 15, 12, 12);
-    if (list_ && isOnDesktop() && area.getWidth() > 0 && area.getHeight() > 0)
-        s_size = {area.getWidth(), area.getHeight()};
 }
 
 void AutoCompletionComponent::setDescription(const juce::String &text)
@@ -515,7 +530,7 @@ void AutoCompletionComponent::setDescription(const juce::String &text)
         description_.setText(text, juce::dontSendNotification);
 }
 
-void AutoCompletionComponent::paint(juce::Graphics &g) { g.fillAll(juce::Colour(0xff2b2b2b)); }
+void AutoCompletionComponent::paint(juce::Graphics &g) { g.fillAll(theme("toolbar_background_active", 0xff2b2b2b)); }
 
 int AutoCompletionComponent::getNumRows() { return (int)rows_.size(); }
 
@@ -525,18 +540,31 @@ void AutoCompletionComponent::paintListBoxItem(int row, juce::Graphics &g, int w
         return;
     const Row &r = rows_[(size_t)row];
     if (r.index < 0) {
-        g.fillAll(juce::Colour(0xff3c3c3c));
-        g.setColour(juce::Colour(0xff555555));
+        g.fillAll(theme("inspector_header_background", 0xff3c3c3c));
+        g.setColour(theme("inspector_headerline", 0xff555555));
         g.drawHorizontalLine(0, 0.0f, (float)width);
+        juce::Path triangle;
+        float cy = height * 0.5f;
+        if (s_open[r.section])
+            triangle.addTriangle(8.0f, cy - 3.0f, 16.0f, cy - 3.0f, 12.0f, cy + 3.0f);
+        else
+            triangle.addTriangle(9.0f, cy - 4.0f, 15.0f, cy, 9.0f, cy + 4.0f);
+        g.setColour(theme("vekwindow_posttext", 0xffcccccc));
+        g.fillPath(triangle);
         juce::String header = juce::translate(kHeaders[r.section]);
         if (hasInfo_)
             header = juce::String(infoName_) + " " + header;
-        g.setColour(juce::Colours::white);
+        size_t count = r.section == Arguments ? arguments_.size() : attributes_.size();
+        if (count)
+            header << " (" << (int)count << ")";
+        g.setColour(theme("toolbar_enabled_off", 0xffffffff));
         g.drawText(header, 23, 0, width - 23, height, juce::Justification::centredLeft, true);
         return;
     }
-    g.fillAll(selected ? juce::Colour(0xff4a6a8a) : (row % 2 ? juce::Colour(0xff333333) : juce::Colour(0xff383838)));
-    g.setColour(juce::Colours::white);
+    g.fillAll(selected     ? theme("inspector_selectedrow", 0xff4a6a8a)
+              : row % 2 ? theme("inspector_background", 0xff333333)
+                        : theme("refbar_stripe2", 0xff383838));
+    g.setColour(theme("toolbar_enabled_off", 0xffffffff));
     g.setFont(font_);
     std::vector<std::string> items = rowsOf((SectionId)r.section);
     if (r.index < (int)items.size())

@@ -66,6 +66,7 @@ public:
     void paint(juce::Graphics &g) override;
     void resized() override;
     int getDesktopWindowStyleFlags() const override;
+    juce::BorderSize<int> getBorderThickness() override { return {0, 0, 20, 0}; }
     void textEditorTextChanged(juce::TextEditor &) override;
     void textEditorReturnKeyPressed(juce::TextEditor &) override { hideList(); }
     void textEditorEscapeKeyPressed(juce::TextEditor &) override { hideList(); }
@@ -100,6 +101,7 @@ private:
     void setDescription(const juce::String &text);
     void replaceNames(SectionId section, const std::string &word, long mode);
     void setEditorText(const juce::String &text);
+    void layoutContent();
     const completion_attribute *markedAttribute(int n) const;
     std::string firstWord(const juce::String &text) const;
 
@@ -112,6 +114,12 @@ private:
     int topRow_ = -1;
     bool deleting_ = false;
     juce::Font font_;
+    /* The window's content: the list above the description pane. */
+    struct Content : juce::Component {
+        explicit Content(AutoCompletionComponent &o) : owner(o) {}
+        void resized() override { owner.layoutContent(); }
+        AutoCompletionComponent &owner;
+    } content_{*this};
     juce::Label description_;
     juce::TextButton done_;
     int mode_ = 0;

@@ -16,6 +16,19 @@ VekPopupAnswerer s_answerer;
 bool s_updating; /* a menu is being prepared */
 int s_plainid = 3000;
 std::vector<VekMenuModel *> s_models; /* every live model */
+bool s_toolkitgone;
+
+/* Deletes the models when the toolkit shuts down, before the toolkit's own
+ * singletons (made earlier) go. */
+struct ModelReaper : juce::DeletedAtShutdown {
+    ~ModelReaper() override
+    {
+        s_toolkitgone = true;
+        while (!s_models.empty())
+            delete s_models.back();
+    }
+};
+ModelReaper *s_reaper;
 
 constexpr int kDeleteKey = 9; /* the shortcut record's key for the delete key */
 
@@ -35,12 +48,12 @@ juce::ModifierKeys modifiers_of(long bits)
 
 void vekmenumodel_sethooks(const vekmenumodel_hooks &hooks) { s_hooks = hooks; }
 
-void vekmenumodel_prepare(_jm *menu)
+void vekmenumodel_prepare(_jm *menu, void *window)
 {
     bool was = s_updating;
     s_updating = true;
     if (s_hooks.prepare && menu)
-        s_hooks.prepare(menu);
+        s_hooks.prepare(menu, window);
     s_updating = was;
 }
 
@@ -59,8 +72,12 @@ int vekpopup_show(juce::PopupMenu &menu, const juce::PopupMenu::Options &options
 #endif
 }
 
+bool vekmenumodel_toolkitgone() { return s_toolkitgone; }
+
 VekMenuModel::VekMenuModel()
 {
+    if (!s_reaper)
+        s_reaper = new ModelReaper();
     s_models.push_back(this);
     commandManager.registerAllCommandsForTarget(this);
     commandManager.setFirstCommandTarget(this);
@@ -69,9 +86,12 @@ VekMenuModel::VekMenuModel()
 VekMenuModel::~VekMenuModel()
 {
     s_models.erase(std::remove(s_models.begin(), s_models.end(), this), s_models.end());
-    /* No window's bar may outlive its model. */
-    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
-        if (auto *w = dynamic_cast<juce::DocumentWindow *>(juce::TopLevelWindow::getTopLevelWindow(i)))
+    jm_forgetbar(this);
+    /* No window's bar may outlive its model. (The desktop's list, which
+     * outlives the models at the toolkit's shutdown.) */
+    juce::Desktop &desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto *w = dynamic_cast<juce::DocumentWindow *>(desktop.getComponent(i)))
             if (auto *bar = dynamic_cast<juce::MenuBarComponent *>(w->getMenuBarComponent()))
                 if (bar->getModel() == this) {
                     w->removeKeyListener(commandManager.getKeyMappings());
@@ -207,19 +227,34 @@ juce::StringArray VekMenuModel::getMenuBarNames()
     return names;
 }
 
+namespace {
+
+/* The native window of the top-level component of c, or null. */
+void *window_of(juce::Component *c)
+{
+    juce::Component *top = c ? c->getTopLevelComponent() : nullptr;
+    return top && top->isOnDesktop() ? top->getWindowHandle() : nullptr;
+}
+
+} // namespace
+
 juce::PopupMenu VekMenuModel::getMenuForIndex(int index, const juce::String &)
 {
     _jm *menu = getMenu(index);
     if (!menu)
         return {};
-    vekmenumodel_prepare(menu);
+    /* A bar opens under the pointer; its window is the one it serves. */
+    juce::Component *under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    auto *bar = dynamic_cast<juce::MenuBarComponent *>(under);
+    barWindow = bar && bar->getModel() == this ? bar->getTopLevelComponent() : nullptr;
+    vekmenumodel_prepare(menu, window_of(barWindow));
     return buildMenu(menu, false);
 }
 
 void VekMenuModel::menuItemSelected(int id, int)
 {
     if (s_hooks.dispatch)
-        s_hooks.dispatch(id);
+        s_hooks.dispatch(id, window_of(barWindow));
 }
 
 void VekMenuModel::getAllCommands(juce::Array<juce::CommandID> &ids) { ids.addArray(commandIds); }
@@ -260,11 +295,12 @@ bool VekMenuModel::perform(const InvocationInfo &info)
         item = findItem(menus[i], info.commandID, &owner);
     if (!item && applicationMenu)
         item = findItem(applicationMenu, info.commandID, &owner);
+    void *window = window_of(info.originatingComponent);
     if (item && owner)
-        vekmenumodel_prepare(owner);
+        vekmenumodel_prepare(owner, window);
     if (item && !item->enabled)
         return true;
     if (s_hooks.dispatch)
-        s_hooks.dispatch(info.commandID);
+        s_hooks.dispatch(info.commandID, window);
     return true;
 }

@@ -6,7 +6,8 @@
  * Every toolkit menu is built fresh from the trees when it opens, after the
  * `vek` object's "updatemenu" has brought the tree's state up to date, so
  * what a menu shows is never older than its opening. Key presses are kept
- * per command id; the first definition of an id wins. */
+ * per command id; the first definition of an id wins. The models go with
+ * the toolkit at its shutdown, and none is made after it. */
 #ifndef VEK_UI_MENUS_VEKMENUMODEL_H
 #define VEK_UI_MENUS_VEKMENUMODEL_H
 #include "ui/menus/jm.h"
@@ -83,20 +84,25 @@ private:
     std::map<int, juce::KeyPress> keyPresses;
     juce::ApplicationCommandManager commandManager;
     int updates = 0;
+    /* The window whose bar is open: its items are chosen for it. */
+    juce::Component::SafePointer<juce::Component> barWindow;
     Refresher refresher{*this};
 };
 
-/* The model's refresh hook and the dispatch it reports to, set by the
- * command model: dispatch(id) runs a chosen id for the front window,
- * prepare(menu) applies the front window's state to a tree before it is
- * shown (the `vek` object's "updatemenu"). */
+/* The dispatch the model reports to, set by the command model: dispatch
+ * runs a chosen id for a window, prepare applies a window's state to a
+ * tree before it is shown (the `vek` object's "updatemenu"). The window is
+ * the native handle of the window whose bar or keys were used, null when
+ * not known (then the front window serves). */
 struct vekmenumodel_hooks {
-    void (*dispatch)(t_atom_long id);
-    void (*prepare)(_jm *menu);
+    void (*dispatch)(t_atom_long id, void *window);
+    void (*prepare)(_jm *menu, void *window);
 };
 void vekmenumodel_sethooks(const vekmenumodel_hooks &hooks);
-/* Applies the front window's state to a tree (the prepare hook). */
-void vekmenumodel_prepare(_jm *menu);
+/* True once the toolkit has shut down: no model is made any more. */
+bool vekmenumodel_toolkitgone();
+/* Applies a window's state to a tree (the prepare hook). */
+void vekmenumodel_prepare(_jm *menu, void *window = nullptr);
 
 /* What a shown popup answers, instead of the toolkit's modal menu, while
  * set (tests); the chosen id or 0. */

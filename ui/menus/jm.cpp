@@ -16,8 +16,8 @@ VekMenuModel *s_installed; /* the bar shown in the windows */
 
 std::unordered_set<_jm *> &live()
 {
-    static std::unordered_set<_jm *> all;
-    return all;
+    static std::unordered_set<_jm *> *all = new std::unordered_set<_jm *>(); /* never destroyed */
+    return *all;
 }
 
 _jm *make(const char *text, char separator)
@@ -46,9 +46,10 @@ void jm_free(_jm *x)
     delete x->items;
 }
 
+/* The current model, made on first need; null once the toolkit is gone. */
 VekMenuModel *current()
 {
-    if (!s_current)
+    if (!s_current && !vekmenumodel_toolkitgone())
         s_current = new VekMenuModel();
     return s_current;
 }
@@ -197,14 +198,16 @@ void jm_copyitems(void) {}
 
 void jm_setshortcut(void *, t_atom_long id, long kind, t_atom_long key, long modifiers, long fkey)
 {
-    current()->defineKeyPress(id, kind, key, modifiers, fkey);
+    if (VekMenuModel *model = current())
+        model->defineKeyPress(id, kind, key, modifiers, fkey);
 }
 
 void jm_insertmenu(_jm *menu, long position)
 {
     if (!menu || position == -1)
         return;
-    current()->insertMenu(menu);
+    if (VekMenuModel *model = current())
+        model->insertMenu(menu);
 }
 
 void jm_setbar(VekMenuModel *model)
@@ -221,15 +224,17 @@ void jm_setbar(VekMenuModel *model)
 
 VekMenuModel *jm_getbar(void) { return s_installed ? s_installed : current(); }
 
-void jm_destroybar(VekMenuModel *model)
+void jm_forgetbar(VekMenuModel *model)
 {
-    if (!model)
-        return;
     if (s_installed == model)
         s_installed = nullptr;
     if (s_current == model)
         s_current = nullptr;
-    delete model;
+}
+
+void jm_destroybar(VekMenuModel *model)
+{
+    delete model; /* forgets itself */
 }
 
 void jm_shutdown(void) { jm_destroybar(s_current); }
@@ -240,12 +245,14 @@ void jm_update(void)
         s_current->requestUpdate();
 }
 
-t_atom_long jm_popup(_jm *menu, void *, double, double, long)
+t_atom_long jm_popup(_jm *menu, void *view, double, double, long)
 {
     if (!menu)
         return 0;
     VekMenuModel *model = current();
-    vekmenumodel_prepare(menu);
+    if (!model)
+        return 0;
+    vekmenumodel_prepare(menu, view);
     model->registerCommands();
     juce::PopupMenu m = model->buildMenu(menu, true);
     return vekpopup_show(m, juce::PopupMenu::Options().withMousePosition());

@@ -60,6 +60,8 @@ VEK_API void jm_setbar(VekMenuModel *model);
 VEK_API VekMenuModel *jm_getbar(void);
 VEK_API void jm_destroybar(VekMenuModel *model);
 VEK_API void jm_shutdown(void);
+/* A model is being deleted: it is no longer current or installed. */
+VEK_API void jm_forgetbar(VekMenuModel *model);
 /* Command states may have changed: the bar updates once per main-loop pass. */
 VEK_API void jm_update(void);
 VEK_API t_atom_long jm_popup(_jm *menu, void *view, double x, double y, long defaultposition);

@@ -111,6 +111,7 @@ BoxComponent::BoxComponent(PatcherComponent *canvas, object *box)
     setViewportIgnoreDragFlag(true);
     getProperties().set("selected", false);
     getProperties().set("BoxComponent", true);
+    makeMovementWatcher();
     notify_locked(canvas->getLocked());
 }
 
@@ -122,6 +123,7 @@ BoxComponent::~BoxComponent()
     for (auto &entry : layers_)
         object_free(entry.second);
     layers_.clear();
+    deleteMovementWatcher();
     if (view && zgetfn(box_, VEK_SYM("freepatcherview")))
         object_method(box_, VEK_SYM("freepatcherview"), view);
     deleteContained();

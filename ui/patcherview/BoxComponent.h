@@ -14,6 +14,7 @@
 #include "graphics/jgraphics.h"
 #include "patcher/jbox.h"
 #include "ui/patcherview/ZoomableComponent.h"
+#include "ui/textedit/TextfieldComponent.h"
 
 #include <map>
 #include <memory>
@@ -111,6 +112,38 @@ public:
     juce::ProgressBar *getProgressBar() const { return progress_.get(); }
     /* Places the contained component and the progress bar. */
     void moved() override;
+    /* When the box's class has "boxscreenrectchanged" or
+     * "boxvisibilitychanged": a watcher that calls them (box, view[, shown])
+     * whenever the component moves or resizes on screen or is shown or hidden. */
+    void makeMovementWatcher();
+    void deleteMovementWatcher() { watcher_.reset(); }
+
+    /* ---- text editing (BoxComponent_edit.cpp) ---- */
+    /* Whether the box's text may be edited now: it has a text field and
+     * the view is locked, or the field edits when unlocked, or the box is
+     * unselected in an auto-locking view. */
+    bool canEdit();
+    /* Starts editing, with key as the first typed key; canEdit's answer. */
+    bool beginEdit(const juce::KeyPress *key);
+    /* Ends editing and commits the text (one undo step when it changed);
+     * the component may be gone afterwards when the box was made anew. */
+    void endEdit();
+    bool isEditing() const { return textfield_ && textfield_->isEditing(); }
+    TextfieldComponent *getTextfieldComponent() const { return textfield_.get(); }
+    bool canCutOrCopyTextEditing() const { return textfield_ && textfield_->canCutOrCopy(); }
+    /* While editing: selects [start, start + length), to the end for a negative length. */
+    void setTextHighlightedRegion(int start, int length);
+    void setTextCaretPosition(int position);
+    /* While editing: the whole text becomes text, the caret after it. */
+    void insertText(const char *text);
+    void menu_cut();
+    void menu_copy();
+    void menu_paste();
+    void menu_clear();
+    /* The box class's "keyfilter" may change the key; false swallows it. */
+    bool keyPressedFilter(juce::KeyPress &key);
+    /* The editor's text changed: the box's "settext" hears it. */
+    void textfieldComponentNotifyTextChanged(const char *text);
 
 private:
     void applyBuffering();
@@ -144,6 +177,12 @@ private:
     bool containedFollowsZoom_ = true;
     bool containedClicks_ = true, containedChildClicks_ = true;
     std::unique_ptr<juce::ProgressBar> progress_;
+    std::unique_ptr<juce::ComponentMovementWatcher> watcher_;
+
+    /* ---- text editing ---- */
+    void placeTextfield();
+    void commitEdit(TextfieldComponent::Commit how, bool shift);
+    std::unique_ptr<TextfieldComponent> textfield_;
 };
 
 #endif

@@ -5,9 +5,45 @@
  * it deletes it when it goes or when another one replaces it, unless the
  * class deleted it first or took it back with forgetContainedComponent. The
  * contained component takes clicks (with the settings it had when it was
- * set) only while the view is locked, so an unlocked view edits the box. */
+ * set) only while the view is locked, so an unlocked view edits the box.
+ * A class that places something over its box hears of every move and
+ * change of visibility through a movement watcher. */
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
+
+namespace {
+
+/* Tells the box's class where its component went on screen and whether it
+ * shows, for classes that place something of their own over it. */
+class BoxMovementWatcher : public juce::ComponentMovementWatcher {
+public:
+    explicit BoxMovementWatcher(BoxComponent *c) : juce::ComponentMovementWatcher(c), component_(c) {}
+    void componentMovedOrResized(bool, bool) override { tell(VEK_SYM("boxscreenrectchanged")); }
+    void componentPeerChanged() override {}
+    void componentVisibilityChanged() override { tell(VEK_SYM("boxvisibilitychanged")); }
+
+private:
+    void tell(symbol *selector)
+    {
+        object *box = component_->getBox();
+        object *view = component_->getCanvas()->getView();
+        if (!zgetfn(box, selector))
+            return;
+        if (selector == VEK_SYM("boxvisibilitychanged"))
+            object_method(box, selector, view, (void *)(t_ptr_int)component_->isShowing());
+        else
+            object_method(box, selector, view);
+    }
+    BoxComponent *component_;
+};
+
+} // namespace
+
+void BoxComponent::makeMovementWatcher()
+{
+    if (zgetfn(box_, VEK_SYM("boxscreenrectchanged")) || zgetfn(box_, VEK_SYM("boxvisibilitychanged")))
+        watcher_ = std::make_unique<BoxMovementWatcher>(this);
+}
 
 void BoxComponent::setContainedComponent(juce::Component *c, bool followsZoom)
 {
@@ -21,6 +57,8 @@ void BoxComponent::setContainedComponent(juce::Component *c, bool followsZoom)
     addAndMakeVisible(c);
     updateContainedClicks(canvas_->getLocked());
     resized();
+    if (watcher_)
+        watcher_->componentMovedOrResized(true, true);
 }
 
 void BoxComponent::forgetContainedComponent()

@@ -164,7 +164,7 @@ public:
     void addBoxesToSelection(long count, atom *boxes);
     void deselectAll();
     std::vector<BoxComponent *> getSelectedBoxes() const { return selected_; }
-    bool isMovingOrSizing() const { return false; }
+    bool isMovingOrSizing() const { return moving_; }
 
     /* ---- selections as object lists, hidden sets, cord hit tests ---- */
     /* The selected boxes after `lead` empty atoms and before `trail` ones:
@@ -294,6 +294,26 @@ public:
     bool hasPendingLines() const { return !pending_.empty(); }
     const std::vector<object *> &getPendingLines() const { return pending_; }
     void abandonPendingLine(bool immediately);
+    /* ---- box text editing (PatcherComponent_edit.cpp) ---- */
+    /* Starts editing the box's text (key: the first typed key, or null). */
+    bool beginEditBox(object *box, const juce::KeyPress *key);
+    /* Ends the edit of the box being edited, if any. */
+    void endEditBox();
+    BoxComponent *getEditBox() const { return editBox_; }
+    /* Made by the box that begins or ends an edit. */
+    void setEditBox(BoxComponent *box) { editBox_ = box; }
+    /* A new, empty object box at the canvas point, its text being edited. */
+    BoxComponent *showObjectPalette(double x, double y);
+    /* Moving boxes (PatcherComponent_move.cpp): begin, steps by the total
+     * offset in patcher coordinates, end; one undo step per gesture. */
+    void beginMoveSelectedBoxes();
+    void beginMoveBoxes(const std::vector<BoxComponent *> &boxes);
+    void moveBoxes(double dx, double dy);
+    void endMoveBoxes(bool cancel);
+    static const juce::Identifier PROP_START_X, PROP_START_Y, PROP_START_WIDTH, PROP_START_HEIGHT;
+    /* A box or cord is going: a gesture on it ends, cords drawn from it go. */
+    void boxGoing(BoxComponent *box);
+    void lineGoing(PatchlineComponent *cord);
 
 private:
     void placeLayers();
@@ -333,7 +353,7 @@ private:
         juce::Rectangle<int> band;
         bool contextClickSeen = false, cordAddedByShift = false, pendingFinished = false;
         bool editTextOnMouseUp = false, editDrag = false;
-        PatchlineComponent *cord = nullptr; /* the cord the press clicked */
+        juce::Component::SafePointer<PatchlineComponent> cord; /* the cord the press clicked */
         int segment = 0;
     };
     struct HoverRecord {
@@ -384,6 +404,13 @@ private:
     HoverRecord hover_;
     juce::Component::SafePointer<BoxComponent> useBox_;
     std::vector<object *> pending_;
+    symbol *editedRect() const;
+    void showCordHandles(bool show);
+    double snapCoordinate(double v) const;
+    void moveCordCorners(_jbox *first, const _rect &before);
+    void finishMoveOrSizeObjects(bool cancel);
+    std::vector<BoxComponent *> gestureBoxes_;
+    bool moving_ = false, firstMove_ = false;
     std::unique_ptr<juce::TooltipWindow> tooltips_;
     std::vector<long> pendingStart_;
     std::vector<std::unique_ptr<PatchlineComponent>> pendingComponents_;
@@ -405,6 +432,8 @@ private:
 
     /* ---- mouse listeners ---- */
     std::vector<std::unique_ptr<juce::MouseListener>> mouseListeners_;
+    /* ---- box text editing ---- */
+    BoxComponent *editBox_ = nullptr;
 };
 
 #endif

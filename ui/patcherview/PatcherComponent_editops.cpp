@@ -14,6 +14,7 @@
 #include "ui/patcherview/patcherview_internal.h"
 #include "patcher/accessors.h"
 #include "patcher/controller/attributeflags.h"
+#include "patcher/controller/boxedits.h"
 #include "patcher/controller/boxqueries.h"
 #include "patcher/controller/clipboardedits.h"
 #include "patcher/controller/controller_edits.h"
@@ -24,6 +25,7 @@
 #include "style/style.h"
 
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -57,6 +59,20 @@ std::vector<atom> selected_lines(PatcherComponent *canvas)
         return out;
     out.assign(lines, lines + n);
     sysmem_freeptr(lines);
+    return out;
+}
+
+/* The cords of the list that the patcher still has (compared by address,
+ * never read: some may be freed). */
+std::vector<atom> still_there(_jpatcher *p, const std::vector<atom> &lines)
+{
+    std::unordered_set<void *> live;
+    for (void *l = jpatcher_get_firstline(p); l; l = jpatchline_get_nextline((_jpatchline *)l))
+        live.insert(l);
+    std::vector<atom> out;
+    for (const atom &a : lines)
+        if (live.count(a.a_w.w_obj))
+            out.push_back(a);
     return out;
 }
 
@@ -275,7 +291,8 @@ void PatcherComponent::deleteSelection()
             opened = true;
             extract_box(this, (_jbox *)only->getBox());
         }
-        object_method_typed(c, VEK_SYM("removeobjects"), (long)boxes.size(), boxes.data(), nullptr);
+        jpatchercontroller_removeobjects(c, (long)boxes.size(), boxes.data());
+        lines = still_there((_jpatcher *)patcher_, lines); /* removing a box frees its cords */
     }
     if (!lines.empty())
         jpatchercontroller_removelines(c, (long)lines.size(), lines.data());

@@ -191,6 +191,37 @@ void PatcherComponent::selectWithin(bool boxes, bool cords, const juce::Rectangl
     }
 }
 
+/* ---- boxes and cords going during a gesture ---- */
+
+void PatcherComponent::boxGoing(BoxComponent *box)
+{
+    object *b = box->getBox();
+    const bool anchored = std::any_of(pending_.begin(), pending_.end(), [b](object *cord) {
+        return jpatchline_get_box1((_jpatchline *)cord) == b || jpatchline_get_box2((_jpatchline *)cord) == b;
+    });
+    if (anchored)
+        abandonPendingLine(true);
+    gestureBoxes_.erase(std::remove(gestureBoxes_.begin(), gestureBoxes_.end(), box), gestureBoxes_.end());
+    if (press_.down && press_.component.getComponent() == box) {
+        if (moving_)
+            endMoveBoxes(false);
+        endTransaction();
+        press_.dragMode = press_.previousDragMode = HitNothing;
+        press_.cord = nullptr;
+        endPress();
+    }
+    if (hover_.component.getComponent() == box)
+        updateMouseNearParameters(HitNothing, nullptr, 0);
+}
+
+void PatcherComponent::lineGoing(PatchlineComponent *cord)
+{
+    if (press_.cord.getComponent() == cord)
+        press_.cord = nullptr;
+    if (hover_.component.getComponent() == cord)
+        updateMouseNearParameters(HitNothing, nullptr, 0);
+}
+
 /* ---- the canvas's own handlers ---- */
 
 void PatcherComponent::mouseDown(const juce::MouseEvent &e)
@@ -310,7 +341,7 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &e)
             if (!press_.contextClickSeen)
                 return;
         }
-        if (e.mods.isCommandDown() && !hand)
+        if (e.mods.isCommandDown() && !hand && zgetfn(view_, VEK_SYM("updatecommand")))
             object_method(view_, VEK_SYM("updatecommand"), VEK_SYM("edit"));
         return;
     }
@@ -329,7 +360,7 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &e)
     /* a double click on empty canvas would open the object palette here */
     if (press_.dragMode == HitLine && press_.mods.isShiftDown() && !press_.cordAddedByShift && press_.cord &&
         press_.cord->isSelected())
-        setLineSelected(press_.cord, false);
+        setLineSelected(press_.cord.getComponent(), false);
     press_.previousDragMode = press_.dragMode;
     press_.dragMode = HitNothing;
     press_.index = 0;
@@ -543,6 +574,12 @@ bool PatcherComponent::mouseDrag(const juce::MouseEvent &e, BoxComponent *box)
         updatePendingLinesEndpoint(p);
     else if (press_.cord && press_.segment > 0 && press_.dragMode == HitLine)
         handleDragPatchline(e);
+    else if (press_.dragMode == HitBox || press_.dragMode == HitFrame) {
+        const juce::Point<double> now = patcherPoint(e), from = zoom_->toPatcher(press_.downPoint.x, press_.downPoint.y);
+        if (!moving_)
+            beginMoveSelectedBoxes();
+        moveBoxes(now.x - from.x, now.y - from.y);
+    }
     press_.lastPoint = p;
     addMousePositionToHistory(e);
     return false;
@@ -561,8 +598,8 @@ bool PatcherComponent::mouseUp(const juce::MouseEvent &e, BoxComponent *box)
     if (!pending_.empty()) {
         if (!e.mouseWasClicked() && !segmented_ && !continued_)
             finishPendingLine(e);
-    } else if ((press_.dragMode == HitBox || press_.dragMode == HitFrame) && e.mouseWasClicked() &&
-               e.mods.isShiftDown() && !press_.cordAddedByShift && isSelected(box))
+    } else if ((press_.dragMode == HitBox || press_.dragMode == HitFrame) && !moving_ && gestureBoxes_.empty() &&
+               e.mods.isShiftDown() && !e.mods.isAltDown() && !press_.cordAddedByShift && isSelected(box))
         removeFromSelection(box);
     if ((press_.dragMode == HitBox || press_.dragMode == HitFrame) && e.mods.isPopupMenu() && !e.mods.isAltDown() &&
         pending_.empty())
@@ -573,6 +610,8 @@ bool PatcherComponent::mouseUp(const juce::MouseEvent &e, BoxComponent *box)
     press_.segment = 0;
     press_.cord = nullptr;
     press_.rubberBand = press_.editTextOnMouseUp = press_.cordAddedByShift = press_.editDrag = false;
+    if (moving_)
+        endMoveBoxes(false);
     if (transactionOpen_ && pending_.empty())
         endTransaction();
     if (boundsUpdatePending_)

@@ -29,6 +29,8 @@ PatchlineComponent *PatcherComponent::getPatchlineComponent(object *line) const
 
 void PatcherComponent::notifyBoxComponentIsAboutToDie(BoxComponent *c)
 {
+    if (editBox_ == c)
+        editBox_ = nullptr;
     auto it = boxTable_.find(c->getBox());
     if (it != boxTable_.end() && it->second == c)
         boxTable_.erase(it);
@@ -69,6 +71,7 @@ void PatcherComponent::boxnotify_free(object *box)
             c->finishPress();
             pressed_ = nullptr;
         }
+        boxGoing(c);
         c->repaint();
         c->setVisible(false);
         removeFromSelection(c);
@@ -235,6 +238,7 @@ void PatcherComponent::linenotify_newobject(object *line)
 void PatcherComponent::linenotify_free(object *line)
 {
     if (PatchlineComponent *c = getPatchlineComponent(line)) {
+        lineGoing(c);
         c->setVisible(false);
         cordLayer_.removeChildComponent(c);
         lineTable_.erase(line);

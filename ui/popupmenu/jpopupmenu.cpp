@@ -153,10 +153,10 @@ void jpopupmenu_destroy(t_jpopupmenu *menu)
 {
     if (!menu)
         return;
-    for (t_jpopupmenu *sub : menu->owned)
-        jpopupmenu_destroy(sub);
     menu->menu.setLookAndFeel(nullptr);
     menu->menu = juce::PopupMenu();
+    for (t_jpopupmenu *sub : menu->owned)
+        jpopupmenu_destroy(sub);
     delete menu;
 }
 
@@ -202,8 +202,11 @@ void jpopupmenu_additemwithshortcut(t_jpopupmenu *menu, int id, const char *text
 
 void jpopupmenu_addsubmenu(t_jpopupmenu *menu, const char *text, t_jpopupmenu *submenu, int disabled)
 {
-    if (menu && submenu)
-        menu->menu.addSubMenu(juce::String::fromUTF8(text ? text : ""), submenu->menu, !disabled);
+    if (!menu || !submenu)
+        return;
+    juce::PopupMenu copy = submenu->menu; /* its items, shown in this menu's look */
+    copy.setLookAndFeel(nullptr);
+    menu->menu.addSubMenu(juce::String::fromUTF8(text ? text : ""), copy, !disabled);
 }
 
 void jpopupmenu_addsubmenu_owned(t_jpopupmenu *menu, const char *text, t_jpopupmenu *submenu, int disabled)

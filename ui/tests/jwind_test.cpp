@@ -460,7 +460,8 @@ TEST_F(JWind, TheMenusHearOfWindowMenuItemsActivationAndFreedWindows)
     s_menucalls = {};
     const vekwindows_menuhooks hooks = {[](long item) { s_menucalls.items.push_back(item); },
                                         [] { s_menucalls.updates++; },
-                                        [](object *w) { s_menucalls.cleared.push_back(w); }, nullptr, nullptr};
+                                        [](object *w) { s_menucalls.cleared.push_back(w); }, nullptr, nullptr,
+                                        nullptr};
     vekwindows_setmenuhooks(&hooks);
     struct Content : juce::Component {
         Content() { setWantsKeyboardFocus(true); }

@@ -441,6 +441,8 @@ void VekTopLevelWindow::applyMenuBar()
     if ((bar ? bar->getModel() : nullptr) == model)
         return;
     setMenuBar(model);
+    if (auto *own = model ? (juce::Component *)vekwindows_makemenubar(model) : nullptr)
+        setMenuBarComponent(own); /* the menus' own bar in place of the toolkit's */
     if (menuKeys_)
         removeKeyListener(menuKeys_);
     menuKeys_ = model ? (juce::KeyListener *)vekwindows_menukeylistener() : nullptr;

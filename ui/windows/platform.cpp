@@ -38,6 +38,8 @@ void *vekwindows_menubarmodel(void) { return s_menus.menubarmodel ? s_menus.menu
 
 void *vekwindows_menukeylistener(void) { return s_menus.keylistener ? s_menus.keylistener() : nullptr; }
 
+void *vekwindows_makemenubar(void *model) { return s_menus.makemenubar ? s_menus.makemenubar(model) : nullptr; }
+
 void vek_x11_intern_window_atoms(void)
 {
     static const char *const names[] = {"WM_PROTOCOLS",     "WM_TAKE_FOCUS",        "WM_DELETE_WINDOW",

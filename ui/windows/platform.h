@@ -20,6 +20,7 @@ struct vekwindows_menuhooks {
     void (*cleartargetwind)(object *window);  /* the window is freed: clear it as the menus' target */
     void *(*menubarmodel)(void);              /* the juce::MenuBarModel a document window shows */
     void *(*keylistener)(void);               /* the juce::KeyListener that runs the menus' key presses */
+    void *(*makemenubar)(void *model);        /* a new juce::MenuBarComponent over the model, owned by the caller */
 };
 /* Installs the menus' hooks (copied); null withdraws them. */
 VEK_API void vekwindows_setmenuhooks(const vekwindows_menuhooks *hooks);
@@ -29,6 +30,7 @@ void vekwindows_cleartargetwind(object *window);
 /* The menu bar a window shows, or null without menus. */
 void *vekwindows_menubarmodel(void);
 void *vekwindows_menukeylistener(void);
+void *vekwindows_makemenubar(void *model);
 
 /* Interns the window-manager atoms the toolkit only looks up (it sets
  * properties with them as it makes a window), so that windows open on an

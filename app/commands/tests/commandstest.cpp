@@ -101,7 +101,7 @@ symbol *commandname(void *command)
     for (auto &c : s_current->commands)
         if (c.second == command)
             return c.first;
-    return gensym("");
+    return nullptr;
 }
 
 } // namespace
@@ -134,17 +134,28 @@ RecordingSink::RecordingSink() = default;
 RecordingSink::~RecordingSink()
 {
     if (s_current == this) {
-        jmenu_setsink(nullptr);
+        jmenu_setsink(previous_ ? &saved_ : nullptr); // the application's model again
         s_current = nullptr;
     }
 }
 
 void RecordingSink::install()
 {
+    if (const t_jmenu_sink *before = jmenu_getsink(); before && s_current != this) {
+        saved_ = *before;
+        previous_ = true;
+    }
     s_current = this;
     static const t_jmenu_sink sink = {addenum, clearcommands, newfoldermenu, itemcount, addsubmenu, freemenu,
                                       invalidate, lookup, commandname, inhibited};
     jmenu_setsink(&sink);
+}
+
+void *keep(void *o)
+{
+    static auto *kept = new std::vector<void *>(); // never destroyed
+    kept->push_back(o);
+    return o;
 }
 
 void pump()

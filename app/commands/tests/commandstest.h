@@ -46,6 +46,10 @@ struct RecordingSink {
     int freed = 0;
     bool inhibit = false;
     t_atom_long nextid = 4353;
+
+private:
+    t_jmenu_sink saved_{};
+    bool previous_ = false;
 };
 
 // A patcher of two unconnected boxes "obj-1" and "obj-2", as file text.
@@ -54,6 +58,10 @@ extern const char *const kPatcherText;
 // "Basic.vekpat", "Synths/Pad.vekpat" and "notes.txt".
 std::string templates_package();
 void write_file(const std::string &path, const std::string &text);
+
+// Keeps an object the menu model holds for the rest of the program (its
+// registry lets go of nothing), so the leak check sees it held.
+void *keep(void *o);
 
 // Runs the kernel's queues and the message loop until pred holds, at most
 // about five seconds.

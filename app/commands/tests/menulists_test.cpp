@@ -3,6 +3,7 @@
 // and example lists and the opening of their items through the vek object.
 #include "app/commands/commands.h"
 #include "app/commands/tests/commandstest.h"
+#include "app/menus/jmenu.h"
 #include "kernel/files/filewatcher.h"
 #include "kernel/files/path.h"
 
@@ -140,6 +141,43 @@ TEST_F(MenuLists, AWatchedFolderThatChangesRegeneratesItsCommandUnlessUpdatesAre
 
     jcommand_unwatchall(&command);
     EXPECT_EQ(jcommand_iswatchingpath(&command, root), 0);
+}
+
+// The item texts of a menu of the application's model, sub-menus in
+// brackets.
+std::string describe(t_jmenu *menu)
+{
+    std::string out;
+    for (t_jmenuitem *i : *menu->items) {
+        char text[256] = "";
+        jmenuitem_gettext(i, text);
+        out += (out.empty() ? "" : " ") + std::string(text);
+        if (i->submenu)
+            out += "[" + describe(i->submenu) + "]";
+    }
+    return out;
+}
+
+TEST(ModelLists, TheTemplatesCommandFillsItsOwnSubmenuInTheApplicationsMenus)
+{
+    commandstest::keep(jcommand_new(gensym("template"), gensym("New From Template"), gensym("vek"), gensym("vek"),
+                                    gensym("listtemplates"), nullptr, nullptr, nullptr, JCOMMAND_OWNSUBMENU, 0,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr));
+    atom name;
+    atom_setsym(&name, gensym("template"));
+    t_jmenu *file = jmenu_new(gensym("ml_file"), gensym("File"), nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, 0, 0, 1, &name);
+    ASSERT_NE(file, nullptr);
+    t_jmenu *sub = jmenu_lookup(gensym("ml_file_template_submenu"));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(describe(sub), "Basic notes Synths[Pad]");
+
+    jmenu_command_invalidate(gensym("template"), nullptr, nullptr);
+    sub = jmenu_lookup(gensym("ml_file_template_submenu"));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(describe(sub), "Basic notes Synths[Pad]") << "a regeneration lists each template once";
+    jcommand_unwatchall(jcommand_lookup(gensym("template")));
+    object_free(file);
 }
 
 } // namespace

@@ -19,21 +19,39 @@ void *vek() { return gensym("vek")->thing; }
 
 class VekCommands : public ::testing::Test {
 protected:
+    // A menu of the two toggles whose check marks the commands set.
     void SetUp() override
     {
-        for (const char *name : {"snaptogrid", "traceenable"})
-            if (!jcommand_lookup(gensym(name)))
-                jcommand_new(gensym(name), gensym(name), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 0,
-                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
-        jmenu_command_setstate(gensym("snaptogrid"), 0);
-        jmenu_command_setstate(gensym("traceenable"), 0);
+        atom names[2];
+        for (int i = 0; i < 2; ++i) {
+            const char *name = i ? "traceenable" : "snaptogrid";
+            if (!jcommand_lookup(gensym(name))) // made once, kept by the model
+                commandstest::keep(jcommand_new(gensym(name), gensym(name), gensym("vek"), nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, JCOMMAND_TOGGLE, 0, nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, nullptr, 0, nullptr));
+            atom_setsym(names + i, gensym(name));
+        }
+        menu = jmenu_new(gensym("vc_toggles"), gensym("toggles"), nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, 0, 0, 2, names);
     }
-    static long checked(const char *command)
+    void TearDown() override { object_free(menu); }
+    long check_of(const char *command)
     {
-        long state = -1;
-        jmenu_command_getstate(gensym(command), &state);
-        return state;
+        for (t_jmenuitem *i : *menu->items)
+            if (i->command && i->command->name == gensym(command)) {
+                long state = 0;
+                jmenuitem_getcheck(i, &state);
+                return state;
+            }
+        return -1;
     }
+    void set_check(const char *command, long state)
+    {
+        for (t_jmenuitem *i : *menu->items)
+            if (i->command && i->command->name == gensym(command))
+                jmenu_checkitem(menu, i->position, state);
+    }
+    t_jmenu *menu = nullptr;
     static long updatecommand(const char *command)
     {
         return (long)(t_ptr_int)object_method(vek(), gensym("updatecommand"), gensym(command));
@@ -73,11 +91,14 @@ TEST_F(VekCommands, MenuStateFollowsTheSchedulerAndTheActiveWindow)
 TEST_F(VekCommands, SnapToGridChangesAndChecksOnlyOnAChange)
 {
     object_method(vek(), gensym("snaptogrid"), (void *)1);
-    EXPECT_EQ(checked("snaptogrid"), 1);
+    EXPECT_EQ(check_of("snaptogrid"), 1);
+    set_check("snaptogrid", 0);
     object_method(vek(), gensym("snaptogrid"), (void *)1);
-    EXPECT_EQ(checked("snaptogrid"), 1);
+    EXPECT_EQ(check_of("snaptogrid"), 0) << "the same value again changes nothing";
     object_method(vek(), gensym("snaptogrid"), (void *)0);
-    EXPECT_EQ(checked("snaptogrid"), 0);
+    object_method(vek(), gensym("snaptogrid"), (void *)1);
+    EXPECT_EQ(check_of("snaptogrid"), 1);
+    object_method(vek(), gensym("snaptogrid"), (void *)0);
 }
 
 TEST_F(VekCommands, TracingRunsWithoutOverdriveAndGivesItBack)
@@ -86,14 +107,14 @@ TEST_F(VekCommands, TracingRunsWithoutOverdriveAndGivesItBack)
     object_method(vek(), gensym("traceenable"));
     EXPECT_EQ(g_vek_trace, 1);
     EXPECT_EQ(g_vek_preempt, 0) << "no overdrive while tracing";
-    EXPECT_EQ(checked("traceenable"), 1);
+    EXPECT_EQ(check_of("traceenable"), 1);
     object_method(vek(), gensym("traceenable"));
     EXPECT_EQ(g_vek_trace, 0);
     EXPECT_EQ(g_vek_preempt, 1) << "the state before tracing is back";
     EXPECT_EQ(g_vek_lockpreempt, 0);
     object_method(vek(), gensym("tracedisable"));
     EXPECT_EQ(g_vek_lockpreempt, 0) << "turning off what is off changes nothing";
-    EXPECT_EQ(checked("traceenable"), 0);
+    EXPECT_EQ(check_of("traceenable"), 0);
     vek_setoverdrive(0);
 }
 
@@ -150,6 +171,13 @@ TEST_F(VekCommands, KeyCommandsAreStoredUnderContextThenKey)
     EXPECT_EQ(keymessage("lookupcommandinstructions", {"box", "k"}), "Zooms in");
     keymessage("definecommand", {"k", "box", "keycommandmenu"});
     EXPECT_EQ(keymessage("lookupcommandinstructions", {"box", "k"}), "") << "a new record has no instructions yet";
+
+    atom digit[3];
+    atom_setlong(digit, 1);
+    atom_setsym(digit + 1, gensym("box"));
+    atom_setsym(digit + 2, gensym("zoomkey"));
+    object_method_typed(vek(), gensym("definecommand"), 3, digit, nullptr);
+    EXPECT_EQ(keymessage("lookupcommand", {"box", "1"}), "record") << "a digit key, typed as a number";
 
     keymessage("definecommand", {"n", "box", "insertobj", "newobj"});
     ASSERT_NE(interface_lookupinsertobj(gensym("newobj")), nullptr);

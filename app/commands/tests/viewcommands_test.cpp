@@ -26,8 +26,10 @@ t_jmenu *commands_menu(const char *id, const std::vector<std::pair<const char *,
 {
     std::vector<atom> names(commands.size());
     for (size_t i = 0; i < commands.size(); ++i) {
-        jcommand_new(gensym(commands[i].first), gensym(commands[i].second), gensym("owner"), nullptr, nullptr,
-                     nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+        if (!jcommand_lookup(gensym(commands[i].first))) // made once, kept by the model
+            keep(jcommand_new(gensym(commands[i].first), gensym(commands[i].second), gensym("owner"), nullptr,
+                              nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, 0, nullptr));
         atom_setsym(&names[i], gensym(commands[i].first));
     }
     return jmenu_new(gensym(id), gensym(id), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0,

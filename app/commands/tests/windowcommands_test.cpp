@@ -95,7 +95,7 @@ protected:
 TEST_F(WindowCommands, NewOpensAnUntitledUnlockedPatcherWindow)
 {
     const long n = jwind_getuntitlednum();
-    object_method(vek(), gensym("newjpatcher"));
+    typedmess((object *)vek(), gensym("newjpatcher"), 0, nullptr); // as "; vek newjpatcher" sends it
     pump_for(50);
     ASSERT_EQ(jwind_getcount(), before + 1);
     object *view = (object *)object_method(jwind_getat(0), gensym("getowner"));
@@ -119,7 +119,7 @@ TEST_F(WindowCommands, OpenShowsTheChosenFileAndACancelledChooserOpensNothing)
 
     dir.file("chosen.vekpat", kPatcherText);
     answer(1, dir.path("chosen.vekpat"));
-    object_method(vek(), gensym("open"));
+    typedmess((object *)vek(), gensym("open"), 0, nullptr);
     pump_for(50);
     ASSERT_EQ(jwind_getcount(), before + 1);
     object *view = (object *)object_method(jwind_getat(0), gensym("getowner"));

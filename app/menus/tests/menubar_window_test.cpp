@@ -3,6 +3,8 @@
 // the Window menu's list of open windows and the key presses of items.
 #include "app/menus/tests/menutest.h"
 #include "app/menus/sysmenu.h"
+#include "app/shellui/namedcolour.h"
+#include "ui/menus/VekMenuBarComponent.h"
 #include "ui/menus/VekMenuModel.h"
 #include "ui/tests/windowtest.h"
 
@@ -38,6 +40,13 @@ TEST_F(MenuWindows, EveryDocumentWindowShowsTheApplicationBar)
     EXPECT_EQ(bar->getModel(), sysmenu_getbar());
     EXPECT_TRUE(sysmenu_getbar()->getMenuBarNames().contains("BarFile"));
     EXPECT_GT(bar->getHeight(), 0);
+    ASSERT_NE(dynamic_cast<VekMenuBarComponent *>(bar), nullptr);
+    juce::Image image(juce::Image::ARGB, bar->getWidth(), bar->getHeight(), true);
+    juce::Graphics g(image);
+    bar->paintEntireComponent(g, false);
+    juce::Colour background;
+    ASSERT_TRUE(vek_named_colour(gensym("menu_background"), background));
+    EXPECT_EQ(bar->findColour(juce::PopupMenu::backgroundColourId), background) << "the interface's menu colour";
     object_attr_setlong(w, VEK_SYM("userwantsmenu"), 0);
     desktop_of(w)->updateUserWantsMenu();
     EXPECT_EQ(bar_of(w), nullptr) << "a window that wants no menu shows none";

@@ -82,9 +82,7 @@ TEST(TabMenu, EntriesCountEveryItemAndChosenEntriesMessageTheView)
     EXPECT_EQ((*view->received)[1].rfind("tab_b ", 0), 0u) << "with the element as its argument";
 
     jpopupmenu_destroy(popup);
-    object_free(s_elements);
-    object_free(osc);
-    object_free(file);
+    object_free(s_elements); /* and the elements it holds */
     object_free(m);
     recorder_free(view);
 }

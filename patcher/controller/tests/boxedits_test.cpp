@@ -217,7 +217,9 @@ TEST_F(Boxes, TypingIntoABoxIsOneStepThatKeepsOrReplacesTheBox)
 {
     other_class();
     _jbox *src = box(20, 20, "obj-1");
-    _jbox *t = jpatchercontroller_createobject(c, object_dict("ptestobj 1", 20, 100), 0);
+    _dictionary *d = object_dict("ptestobj 1", 20, 100);
+    _jbox *t = jpatchercontroller_createobject(c, d, 0);
+    object_free(d);
     ASSERT_NE(t, nullptr);
     symbol *id = jbox_get_id(t);
     jpatchercontroller_connectobjects(c, src, 0, t, 1, nullptr);

@@ -224,3 +224,75 @@ TEST_F(Clip, PastedBoxKeepsItsLookWhereItsStyleDiffers)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Clip, PasteOverBoxesReplacesEachKeepingIdsAndCords)
+{
+    _jbox *a = box(20, 20, "obj-1"), *b = box(120, 20, "obj-2"), *sink = box(60, 120, "obj-3");
+    ASSERT_EQ(drag_cord(a, 0, sink, 0), 0);
+    ASSERT_EQ(drag_cord(b, 0, sink, 1), 0);
+    _jpatcher *other = ptest::new_patcher();
+    _jbox *model = newobject_sprintf(other, "@vekclass newobj @text ptestobj @patching_rect 0 0 60 20");
+    atom sel = of(model);
+    jpatchercontroller_copyboxes((_jpatchercontroller *)jpatcher_get_controller(other), 1, &sel, 0);
+    long before = steps();
+    atom targets[2] = {of(a), of(b)};
+    ASSERT_EQ(jpatchercontroller_pastereplaceboxes_imp(c, gensym("pastereplace"), 2, targets), 0);
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_STREQ(jpatchercontroller_topundoname(c), "Paste Replace");
+    for (const char *id : {"obj-1", "obj-2"}) {
+        _jbox *now = jpatcher_getboxfromid(p, gensym(id));
+        ASSERT_NE(now, nullptr) << id;
+        EXPECT_STREQ(jbox_get_vekclass(now)->name, "ptestobj") << id;
+    }
+    EXPECT_EQ(cords(), 2) << "the cords stay";
+    jpatchercontroller_undo(c);
+    EXPECT_STREQ(jbox_get_vekclass(jpatcher_getboxfromid(p, gensym("obj-1")))->name, "ptestbox");
+    EXPECT_EQ(cords(), 2);
+    object_free(other);
+}
+
+} // namespace
+
+#include "tests/support/tempfolder.h"
+
+namespace {
+
+TEST_F(Clip, PatcherFileAtAPoint)
+{
+    vektest::TempFolder folder("vek-clip");
+    std::string json = R"({"patcher": {"boxes": [{"box": {"id": "obj-1", "vekclass": "newobj", "text": "ptestobj",)"
+                       R"( "patching_rect": [0, 0, 60, 20]}}], "lines": []}})";
+    std::string good = folder.file("snippet.vekpat", json);
+    std::string nopatcher = folder.file("other.json", R"({"boxes": []})");
+    ASSERT_EQ(jpatchercontroller_pastefileat(c, good.c_str(), 120, 80), 0);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(at(boxes().back()), std::make_pair(120.0, 80.0));
+    EXPECT_EQ(steps(), 1);
+    const std::string nothing[] = {nopatcher, folder.path("missing.vekpat")};
+    for (const std::string &name : nothing) {
+        jpatchercontroller_pastefileat(c, name.c_str(), 10, 10);
+        EXPECT_EQ(boxes().size(), 1u) << name;
+    }
+    EXPECT_EQ(steps(), 1);
+    _pt offset;
+    jpatcher_getoffset(p, &offset);
+    EXPECT_EQ(offset.x, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Clip, OldTextWithItsHeaderPastesItsBoxesHere)
+{
+    const char text[] = "vek v2;\r#N vpatcher 10 10 400 300;\r#P newex 40 40 60 196617 ptestobj;\r"
+                        "#P newex 40 90 60 196617 ptestobj;\r#P pop;";
+    systemclip_puttext(text, (long)sizeof text - 1);
+    ASSERT_EQ(jpatchercontroller_paste(c), 0);
+    EXPECT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(steps(), 1);
+}
+
+} // namespace

@@ -92,6 +92,9 @@ TEST_F(Clip, ObjectCountStopsAtTwo)
         {"#P newex 10 10 50 196617 metro 100;\r#P connect 0 0 1 0;", 1},
         {"#P newex 1 1 5 5 a;\r#P window setfont x;\r#P newex 1 1 5 5 b;\r#P newex 1 1 5 5 c;", 2},
         {"just words", 0},
+        {R"({"boxes": [ {"box" : {"id": "unterminated)", 1},
+        {R"({"boxes" : [ "box" :)", 1},
+        {"#P window clipboard copycount", 0},
     };
     for (const auto &c : cases) {
         put(c.text);

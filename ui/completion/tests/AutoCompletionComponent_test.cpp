@@ -91,6 +91,8 @@ TEST_F(Popup, AllButTheLastLetterFillsTheNameWithThatLetterSelected)
     EXPECT_EQ(selected(), "ck");
     EXPECT_TRUE(popup->listBoxVisible());
     EXPECT_TRUE(popup->isFillPending());
+    EXPECT_EQ(popup->getWidth(), 350);
+    EXPECT_EQ(popup->getHeight(), 7 * 20 + 20) << "three names: seven rows high";
     type("c");
     EXPECT_EQ(editor.getText(), "popuptick");
     EXPECT_EQ(selected(), "k");

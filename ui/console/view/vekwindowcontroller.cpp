@@ -313,11 +313,17 @@ long ctl_saveto(vekwindowcontroller *x, const char *filename, short path)
 
 long ctl_caninspect(vekwindowcontroller *) { return 1; }
 
-void ctl_gettypelist(vekwindowcontroller *, long *count, unsigned int *types)
+/* As the window's Save As asks: a list it frees, and its length. */
+long ctl_gettypelist(vekwindowcontroller *, short *count, t_fourcc **types)
 {
+    if (!count || !types)
+        return -1;
+    *types = (t_fourcc *)sysmem_newptr(sizeof(t_fourcc));
+    if (!*types)
+        return -1;
+    **types = kTextType;
     *count = 1;
-    if (types)
-        types[0] = kTextType;
+    return 0;
 }
 void ctl_getdefext(vekwindowcontroller *, char *ext) { std::strcpy(ext, ".txt"); }
 void ctl_getdeftype(vekwindowcontroller *, unsigned int *type) { *type = kTextType; }

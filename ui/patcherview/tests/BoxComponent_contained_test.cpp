@@ -1,9 +1,13 @@
 // Components that a box class embeds in its box: their place at each zoom,
 // with and without the view's transform; the clicks they take only in a
-// locked view; who deletes them; and the progress bar of a box.
+// locked view; who deletes them; the progress bar of a box; and the calls
+// a class gets when its box component moves or shows.
 #include "ui/patcherview/tests/viewtest.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
+#include "patcher/accessors.h"
+
+#include <cstdlib>
 
 using namespace viewtest;
 
@@ -143,6 +147,77 @@ TEST_F(ContainedTest, AProgressBarCoversTheBoxUntilStopped)
     object_method(view(), VEK_SYM("stopprogress"), boxnamed("obj-1"));
     EXPECT_EQ(box->getProgressBar(), nullptr);
     EXPECT_EQ(box->getNumChildComponents(), 0);
+}
+
+// A box class that places something over its box: it records the calls
+// that tell it where its component went and whether it shows.
+struct WatchBox {
+    _jbox box;
+};
+vekclass *s_watchbox;
+std::vector<std::string> s_watched;
+
+void *watchbox_new(symbol *, long argc, atom *argv)
+{
+    auto *x = (WatchBox *)object_alloc(s_watchbox);
+    if (jbox_new(&x->box, 0, argc, argv) != VEK_ERR_NONE) {
+        object_free(x);
+        return nullptr;
+    }
+    x->box.b_object = (object *)x;
+    jbox_ready(&x->box);
+    return x;
+}
+void watchbox_free(WatchBox *x) { jbox_free(&x->box); }
+void watchbox_rect(WatchBox *, object *) { s_watched.push_back("rect"); }
+void watchbox_visibility(WatchBox *, object *, long shown) { s_watched.push_back("visible " + std::to_string(shown)); }
+
+std::string watchbox(const std::string &id, double x, double y)
+{
+    if (!s_watchbox) {
+        s_watchbox = class_new("vwatchbox", (method)watchbox_new, (method)watchbox_free, sizeof(WatchBox), nullptr,
+                               ATOM_GIMME, 0L);
+        class_setflags(s_watchbox, CLASS_FLAG_BOX);
+        jbox_initclass(s_watchbox, 0);
+        class_addmethod(s_watchbox, (method)watchbox_rect, "boxscreenrectchanged", ATOM_CANT, 0L);
+        class_addmethod(s_watchbox, (method)watchbox_visibility, "boxvisibilitychanged", ATOM_CANT, 0L);
+        class_register(VEK_SYM("box"), s_watchbox);
+    }
+    return box("vwatchbox", id, x, y, 80, 40);
+}
+
+class WatchTest : public ViewTest {};
+
+TEST_F(WatchTest, AClassHearsWhenItsBoxMovesOrIsHidden)
+{
+    load(document({watchbox("obj-1", 40, 30)}));
+    EXPECT_FALSE(s_watched.empty()) << "placing the new component told the class nothing";
+    s_watched.clear();
+    jbox_set_patching_position(boxnamed("obj-1"), 100, 60);
+    pump();
+    EXPECT_EQ(s_watched, std::vector<std::string>{"rect"});
+    s_watched.clear();
+    object_method(view(), VEK_SYM("setcontainedcomponent"), boxnamed("obj-1"), new juce::Component);
+    EXPECT_FALSE(s_watched.empty()) << "a new contained component told the class nothing";
+    s_watched.clear();
+}
+
+// Shown on screen, hiding and showing the box tells the class each time.
+TEST_F(WatchTest, AShownBoxTellsWhenItStopsAndStartsShowing)
+{
+    const char *d = std::getenv("DISPLAY");
+    if (!d || !*d)
+        GTEST_SKIP() << "no display: the window tests run under Xvfb";
+    load(document({watchbox("obj-1", 40, 30)}));
+    PatcherComponent *canvas = nullptr;
+    ASSERT_TRUE(showInWindow(&canvas) && canvas);
+    BoxComponent *c = canvas->getBoxComponent((object *)boxnamed("obj-1"));
+    ASSERT_TRUE(c && c->isShowing());
+    s_watched.clear();
+    c->setVisible(false);
+    c->setVisible(true);
+    EXPECT_EQ(s_watched, (std::vector<std::string>{"visible 0", "visible 1"}));
+    s_watched.clear();
 }
 
 } // namespace

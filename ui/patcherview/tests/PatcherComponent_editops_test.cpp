@@ -107,8 +107,7 @@ TEST_F(EditOpsTest, CutTakesBoxesOnlyAndClearTakesCords)
     EXPECT_EQ(cords(), 1);
 
     select({"obj-1", "obj-2"});
-    canvas()->setSelectedLines(1, &line);
-    atom_setobj(&line, jpatcher_get_firstline((_jpatcher *)patcher()));
+    atom_setobj(&line, jpatcher_get_firstline((_jpatcher *)patcher())); // the cord undo made again
     canvas()->setSelectedLines(1, &line);
     canvas()->menu_clear();
     EXPECT_TRUE(boxes().empty());

@@ -275,6 +275,30 @@ TEST_F(CanvasMouseTest, InALockedViewOnePointerOwnsTheBoxAndOthersNeverHalfAGest
     EXPECT_EQ(under({52, 26}), &canvas()->getContent());
 }
 
+// A right click in a locked view asks the class for its context menu first:
+// when it shows one the class gets no "mousedown".
+TEST_F(CanvasMouseTest, ARightClickThatTheClassAnswersSendsNoMouseDown)
+{
+    load_row();
+    object_attr_setchar(view(), gensym("locked"), 1);
+    const int right = mods::rightButtonModifier;
+    struct row {
+        int flags;
+        std::vector<std::string> heard;
+    };
+    // modifiers: right button 0x20 and popup click 0x80, Shift 2
+    const row rows[] = {
+        {right | mods::shiftModifier, {"boxcontextmenu 12 5 162"}},
+        {right, {"boxcontextmenu 12 5 160", "mousedown 12 5 160", "mouseup 12 5 0"}},
+    };
+    for (const row &r : rows) {
+        received().clear();
+        press({52, 35}, r.flags);
+        release({52, 35}, 0);
+        EXPECT_EQ(received(), r.heard) << r.flags;
+    }
+}
+
 // A multitouch class hears every pointer, each press, drag and release.
 TEST_F(CanvasMouseTest, AMultitouchClassGetsEveryPointerAsPointerMessages)
 {
@@ -450,6 +474,90 @@ TEST_F(CanvasMouseTest, DraggingACordSegmentIsOneStepAndCommandClickDeletesACorn
     EXPECT_EQ(points(), before);
     click({150, 120}, mods::commandModifier);
     EXPECT_EQ(jpatchline_get_nummidpoints(cord), 3) << "Command-click deletes a corner";
+}
+
+// A box deleted while a cord is drawn from it, during the press or after:
+// the cord goes with it and the canvas takes the next press as new.
+TEST_F(CanvasMouseTest, DeletingTheBoxACordIsDrawnFromEndsTheGesture)
+{
+    for (bool during : {true, false}) {
+        load(document({box("vtestbox", "obj-1", 40, 30, 60, 22, "\"varname\": \"gone\""),
+                       testbox("obj-2", 140, 30, 60, 22)}));
+        pump();
+        press(port("obj-1", 0, true));
+        if (!during)
+            release(port("obj-1", 0, true));
+        ASSERT_TRUE(canvas()->hasPendingLines()) << during;
+        drag({120, 100});
+        atom av[2];
+        atom_setsym(av, gensym("delete"));
+        atom_setsym(av + 1, gensym("gone"));
+        typedmess(patcher(), gensym("script"), 2, av);
+        pump();
+        EXPECT_FALSE(canvas()->hasPendingLines()) << during;
+        EXPECT_FALSE(canvas()->isMouseDown()) << during;
+        pressed_ = nullptr;
+        click({170, 41});
+        EXPECT_EQ(selected(), (std::vector<std::string>{"obj-2"})) << during;
+    }
+}
+
+// Dragging a box moves the selection by the drag's offset in one undo step;
+// Shift keeps a mostly horizontal drag on its row; the corners of cords
+// between the moved boxes move with them, those of other cords stay.
+TEST_F(CanvasMouseTest, DraggingBoxesMovesThemInOneStepWithTheCornersBetweenThem)
+{
+    load(document({testbox("obj-1", 40, 30, 60, 22), testbox("obj-2", 40, 160, 60, 22),
+                   testbox("obj-3", 200, 160, 60, 22)},
+                  {"{\"patchline\": {\"source\": [\"obj-1\", 0], \"destination\": [\"obj-2\", 0], "
+                   "\"midpoints\": [49.5, 100, 49.5, 120]}}",
+                   "{\"patchline\": {\"source\": [\"obj-1\", 0], \"destination\": [\"obj-3\", 0], "
+                   "\"midpoints\": [49.5, 100, 209.5, 100]}}"}));
+    pump();
+    auto rect = [&](const char *id) {
+        _rect r;
+        jbox_get_patching_rect(boxnamed(id), &r);
+        return juce::Point<double>(r.x, r.y);
+    };
+    auto first_corner = [&](const char *to) {
+        _jpatchline *c = jpatcher_getpatchline((_jpatcher *)patcher(), boxnamed("obj-1"), 0, boxnamed(to), 0);
+        long ac = 0;
+        atom *av = nullptr;
+        object_attr_getvalueof(c, gensym("midpoints"), &ac, &av);
+        const juce::Point<double> p(atom_getfloat(av), atom_getfloat(av + 1));
+        sysmem_freeptr(av);
+        return p;
+    };
+    canvas()->setSelectedBoxes({component("obj-1"), component("obj-2")});
+    press({70, 41});
+    drag({80, 45});
+    drag({100, 61});
+    EXPECT_TRUE(canvas()->isMovingOrSizing());
+    release({100, 61});
+    EXPECT_FALSE(canvas()->isMovingOrSizing());
+    EXPECT_EQ(rect("obj-1"), juce::Point<double>(70, 50));
+    EXPECT_EQ(rect("obj-2"), juce::Point<double>(70, 180));
+    EXPECT_EQ(rect("obj-3"), juce::Point<double>(200, 160));
+    EXPECT_EQ(first_corner("obj-2"), juce::Point<double>(79.5, 120)) << "a cord between moved boxes follows";
+    EXPECT_EQ(first_corner("obj-3").y, 100) << "a cord to a box left behind keeps its corners";
+    EXPECT_EQ(selected(), (std::vector<std::string>{"obj-1", "obj-2"}));
+    const std::string step = jpatchercontroller_topundoname(controller());
+    EXPECT_NE(step.find("Move"), std::string::npos) << step;
+    jpatchercontroller_undo(controller());
+    EXPECT_EQ(rect("obj-1"), juce::Point<double>(40, 30));
+    EXPECT_EQ(rect("obj-2"), juce::Point<double>(40, 160));
+
+    // Shift: a mostly horizontal drag stays on the row until it is 10 off it
+    const int shift = mods::shiftModifier;
+    press({70, 41}, left | shift);
+    juce::ModifierKeys::currentModifiers = mods(left | shift);
+    drag({100, 49}, left | shift);
+    EXPECT_EQ(rect("obj-1"), juce::Point<double>(70, 30));
+    drag({100, 52}, left | shift);
+    EXPECT_EQ(rect("obj-1"), juce::Point<double>(70, 41));
+    release({100, 52}, shift);
+    juce::ModifierKeys::currentModifiers = mods();
+    EXPECT_EQ(selected(), (std::vector<std::string>{"obj-1", "obj-2"})) << "a Shift-drag deselects nothing";
 }
 
 TEST_F(CanvasMouseTest, TargetingSkipsTheAnchorAndPicksTheNearestInletAheadOfTheMotion)

@@ -81,6 +81,13 @@ void testbox_mt_mousedown(TestBox *, object *, t_boxpointerevent *e) { testbox_m
 void testbox_mt_mousedrag(TestBox *, object *, t_boxpointerevent *e) { testbox_mt("mt_mousedrag", e); }
 void testbox_mt_mouseup(TestBox *, object *, t_boxpointerevent *e) { testbox_mt("mt_mouseup", e); }
 
+/* A context menu of its own on a right click with Shift. */
+long testbox_boxcontextmenu(TestBox *, object *, double x, double y, long m)
+{
+    testbox_mouse("boxcontextmenu", x, y, m);
+    return (m & 2) != 0;
+}
+
 void testbox_assist(TestBox *, object *, long kind, long index, char *text)
 {
     std::snprintf(text, 512, "%s %ld", kind == 1 ? "inlet" : "outlet", index);
@@ -98,6 +105,7 @@ void register_testbox()
     class_addmethod(s_testbox, (method)testbox_mouseup, "mouseup", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_key, "key", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_assist, "assist", ATOM_CANT, 0);
+    class_addmethod(s_testbox, (method)testbox_boxcontextmenu, "boxcontextmenu", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_mt_mousedown, "mt_mousedown", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_mt_mousedrag, "mt_mousedrag", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_mt_mouseup, "mt_mouseup", ATOM_CANT, 0);

@@ -242,6 +242,15 @@ TEST_F(ConsoleUI, CopyGivesTheSelectedRowsAndSaveOnlyTheShownOnes)
     saved << in.rdbuf();
     EXPECT_EQ(saved.str(), "metro: tick\nmetro: tock\n");
 
+    // The save dialog's file types, asked as the window's Save As asks.
+    short count = 0;
+    t_fourcc *types = nullptr;
+    EXPECT_EQ((long)(t_ptr_int)object_method(c, VEK_SYM("gettypelist"), &count, &types), 0);
+    ASSERT_EQ(count, 1);
+    ASSERT_NE(types, nullptr);
+    EXPECT_EQ(types[0], VEK_FOURCC('T', 'E', 'X', 'T'));
+    sysmem_freeptr(types);
+
     object_handlecommand(c, VEK_SYM("showonlyerrors"), 0, nullptr, nullptr);
     EXPECT_EQ(list->getNumRows(), 0);
     list.reset();

@@ -1,0 +1,197 @@
+/* Moving boxes with the mouse: begin remembers each box's starting
+ * rectangle (as properties of its component) and opens one transaction,
+ * each step sets every box to its start plus the gesture's total offset,
+ * and the finish records one rectangle change per box through the
+ * controller and closes the transaction, so a drag is one undo step.
+ *
+ * The start properties exist exactly between begin and finish, on the
+ * components in gestureBoxes_. */
+#include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/PatchlineComponent.h"
+#include "ui/patcherview/PatchlineHandleComponent.h"
+#include "ui/patcherview/patcherview_internal.h"
+#include "patcher/controller/boxqueries.h"
+#include "patcher/controller/controller_edits.h"
+#include "patcher/jbox.h"
+#include "patcher/jpatcher_files.h"
+#include "patcher/jpatchline.h"
+
+#include <cmath>
+#include <string>
+
+const juce::Identifier PatcherComponent::PROP_START_X("PROP_START_X");
+const juce::Identifier PatcherComponent::PROP_START_Y("PROP_START_Y");
+const juce::Identifier PatcherComponent::PROP_START_WIDTH("PROP_START_WIDTH");
+const juce::Identifier PatcherComponent::PROP_START_HEIGHT("PROP_START_HEIGHT");
+
+namespace {
+
+double half_away(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
+
+const char *thing(bool several)
+{
+    const char *text = nullptr;
+    symbol *key = several ? VEK_SYM("boxes") : VEK_SYM("box");
+    if (localize_lookupstring(VEK_SYM("things"), key, &text) == 0 && text)
+        return text;
+    return key->name;
+}
+
+} // namespace
+
+symbol *PatcherComponent::editedRect() const
+{
+    return getPresentation() ? VEK_SYM("presentation_rect") : VEK_SYM("patching_rect");
+}
+
+void PatcherComponent::showCordHandles(bool show)
+{
+    for (auto &c : lines_)
+        for (auto &h : c->getHandles())
+            if (show || !h->isPressed())
+                h->setVisible(show);
+}
+
+void PatcherComponent::beginMoveSelectedBoxes()
+{
+    if (object_attr_getchar(view_, VEK_SYM("ismappingenabled")) || selected_.empty())
+        return;
+    beginMoveBoxes(selected_);
+}
+
+void PatcherComponent::beginMoveBoxes(const std::vector<BoxComponent *> &boxes)
+{
+    if (moving_) {
+        endMoveBoxes(false);
+        return;
+    }
+    if (!transactionOpen_ && controller()) {
+        const std::string name = std::string(str_tr("Move")) + " " + thing(boxes.size() > 1);
+        jpatchercontroller_begintransaction(controller(), name.c_str());
+        transactionOpen_ = true;
+    }
+    symbol *attr = editedRect();
+    for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
+        _rect r;
+        if (jbox_get_rect_for_sym((_jbox *)(*it)->getBox(), attr, &r) != VEK_ERR_NONE)
+            continue;
+        juce::NamedValueSet &p = (*it)->getProperties();
+        p.set(PROP_START_X, r.x), p.set(PROP_START_Y, r.y);
+        p.set(PROP_START_WIDTH, r.width), p.set(PROP_START_HEIGHT, r.height);
+        gestureBoxes_.push_back(*it);
+        (*it)->repaint();
+    }
+    moving_ = firstMove_ = true;
+    showCordHandles(false);
+    object_notify(view_, VEK_SYM("startmoveboxes"), nullptr);
+    press_.editDrag = true;
+}
+
+/* A coordinate snapped to whole view pixels, and to integers when the
+ * patcher wants them. */
+double PatcherComponent::snapCoordinate(double v) const
+{
+    const double z = zoom_->getZoom();
+    v = std::round(v * z) / z;
+    return object_attr_getchar(patcher_, VEK_SYM("integercoordinates")) ? half_away(v) : v;
+}
+
+void PatcherComponent::moveBoxes(double dx, double dy)
+{
+    if (!moving_ || gestureBoxes_.empty())
+        return;
+    const juce::ModifierKeys mods = juce::ModifierKeys::currentModifiers;
+    if (mods.isShiftDown() && !mods.isCommandDown()) {
+        if (std::fabs(dx) >= std::fabs(dy) && std::fabs(dy) < 10)
+            dy = 0;
+        else if (std::fabs(dx) < std::fabs(dy) && std::fabs(dx) < 10)
+            dx = 0;
+    }
+    symbol *attr = editedRect();
+    _jbox *first = (_jbox *)gestureBoxes_.front()->getBox();
+    _rect before;
+    jbox_get_patching_rect(first, &before);
+    jpatcher_beginbulkupdate((_jpatcher *)patcher_);
+    for (BoxComponent *c : gestureBoxes_) {
+        const juce::NamedValueSet &p = c->getProperties();
+        _rect r;
+        jbox_get_rect_for_sym((_jbox *)c->getBox(), attr, &r);
+        r.x = snapCoordinate((double)p[PROP_START_X] + dx);
+        r.y = snapCoordinate((double)p[PROP_START_Y] + dy);
+        jbox_set_rect_for_sym((_jbox *)c->getBox(), attr, &r);
+    }
+    jpatcher_finishbulkupdate((_jpatcher *)patcher_);
+    if (attr == VEK_SYM("patching_rect"))
+        moveCordCorners(first, before);
+    firstMove_ = false;
+}
+
+/* The corners of the cords joining moved boxes follow the first box's step. */
+void PatcherComponent::moveCordCorners(_jbox *first, const _rect &before)
+{
+    std::vector<atom> boxes(gestureBoxes_.size());
+    for (size_t i = 0; i < boxes.size(); i++)
+        atom_setobj(&boxes[i], gestureBoxes_[i]->getBox());
+    long n = 0;
+    atom *lines = nullptr;
+    if (jpatcher_getfullyconnectedlines((_jpatcher *)patcher_, (long)boxes.size(), boxes.data(), &n, &lines) != 0 ||
+        !lines)
+        return;
+    _rect now;
+    jbox_get_patching_rect(first, &now);
+    for (long i = 0; i < n; i++)
+        if (jpatchline_get_nummidpoints((_jpatchline *)atom_getobj(lines + i)) > 0 && controller())
+            jpatchercontroller_movelines(controller(), firstMove_ ? 1 : 0, 1, lines + i, now.x - before.x,
+                                         now.y - before.y);
+    sysmem_freeptr(lines);
+}
+
+void PatcherComponent::endMoveBoxes(bool cancel)
+{
+    if (moving_)
+        moving_ = false;
+    object_notify(view_, VEK_SYM("endmoveboxes"), nullptr);
+    finishMoveOrSizeObjects(cancel);
+    showCordHandles(true);
+    for (PatchlineComponent *c : selectedLines_)
+        c->repaint();
+}
+
+void PatcherComponent::finishMoveOrSizeObjects(bool cancel)
+{
+    symbol *attr = editedRect();
+    std::vector<atom> moved;
+    for (auto it = gestureBoxes_.rbegin(); it != gestureBoxes_.rend(); ++it) {
+        juce::NamedValueSet &p = (*it)->getProperties();
+        const _rect start = {(double)p[PROP_START_X], (double)p[PROP_START_Y], (double)p[PROP_START_WIDTH],
+                             (double)p[PROP_START_HEIGHT]};
+        if (controller() && transactionOpen_)
+            jpatchercontroller_finishmoveorsizebox(controller(), (_jbox *)(*it)->getBox(), attr, &start, 0);
+        for (const juce::Identifier *id : {&PROP_START_X, &PROP_START_Y, &PROP_START_WIDTH, &PROP_START_HEIGHT})
+            p.remove(*id);
+        (*it)->repaint();
+        moved.emplace_back();
+        atom_setobj(&moved.back(), (*it)->getBox());
+    }
+    gestureBoxes_.clear();
+    if (transactionOpen_ && controller()) {
+        transactionOpen_ = false;
+        if (cancel)
+            jpatchercontroller_canceltransaction(controller(), 1);
+        else
+            jpatchercontroller_endtransaction(controller());
+    }
+    press_.editDrag = false;
+    if (moved.empty())
+        return;
+    _rect span = {0, 0, 0, 0}, visible = {0, 0, 0, 0};
+    jpatcher_boxspan((_jpatcher *)patcher_, view_, (long)moved.size(), moved.data(), &span);
+    patcherview_getvisiblecanvasrect((t_patcherview *)view_, &visible);
+    const bool shown = span.x < visible.x + visible.width && visible.x < span.x + span.width &&
+                       span.y < visible.y + visible.height && visible.y < span.y + span.height;
+    if (shown || visible.width <= 0)
+        doUpdateBounds(true);
+    else
+        scrollViewportToShow(&span, true);
+}

@@ -1,0 +1,181 @@
+// Box text editing in a view: a new object box at a point, text typed with
+// key presses and committed with Return, Tab or Shift+Return, unknown and
+// refused texts, interface classes typed as text, and retyping that keeps
+// the cords; each edit is one undo step.
+#include "ui/patcherview/tests/viewtest.h"
+#include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/PatcherComponent.h"
+#include "patcher/controller/jpatchercontroller.h"
+#include "patcher/jpatchline.h"
+#include "patcher/textfield.h"
+#include "tests/support/posts.h"
+
+using namespace viewtest;
+
+namespace {
+
+class BoxEditTest : public ViewTest {
+protected:
+    _jpatchercontroller *controller() const
+    {
+        return (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)patcher());
+    }
+    // Types the text into the component's editor one key at a time.
+    static void type(BoxComponent *c, const std::string &text)
+    {
+        for (char ch : text)
+            c->getTextfieldComponent()->handleKey(juce::KeyPress((int)ch, 0, (juce::juce_wchar)ch));
+    }
+    static bool press(BoxComponent *c, int code, juce::ModifierKeys mods = {})
+    {
+        return c->getTextfieldComponent()->handleKey(juce::KeyPress(code, mods, 0));
+    }
+    std::vector<_jbox *> boxes() const
+    {
+        std::vector<_jbox *> out;
+        for (void *b = jpatcher_get_firstobject((_jpatcher *)patcher()); b; b = jbox_get_nextobject((_jbox *)b))
+            out.push_back((_jbox *)b);
+        return out;
+    }
+    static const char *class_of(_jbox *b) { return object_classname(jbox_get_object(b))->name; }
+    static std::string text_of(_jbox *b) { return textfield_gettext((object *)jbox_get_textfield(b)); }
+};
+
+TEST_F(BoxEditTest, NewObjectBoxTakesTypedTextAndBecomesItsObject)
+{
+    struct Case {
+        const char *text;
+        int commit;
+        juce::ModifierKeys mods;
+        const char *boxclass, *objectclass;
+        size_t boxes; // Shift+Return goes on with a new box below
+    } cases[] = {
+        {"+ 5", juce::KeyPress::returnKey, {}, "newobj", "+", 1},
+        {"* 2", juce::KeyPress::tabKey, {}, "newobj", "*", 1},
+        {"- 1", juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier, "newobj", "-", 2},
+        {"toggle", juce::KeyPress::returnKey, {}, "stdbox", "toggle", 1}, // the standard box of that class
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.text);
+        load(document({}));
+        BoxComponent *c = canvas()->showObjectPalette(100, 80);
+        ASSERT_NE(c, nullptr);
+        EXPECT_TRUE(c->isEditing());
+        EXPECT_EQ(canvas()->getEditBox(), c);
+        type(c, k.text);
+        EXPECT_TRUE(press(c, k.commit, k.mods));
+        pump();
+        std::vector<_jbox *> all = boxes();
+        ASSERT_EQ(all.size(), k.boxes);
+        if (k.boxes > 1) {
+            BoxComponent *next = canvas()->getEditBox();
+            ASSERT_NE(next, nullptr);
+            _rect below;
+            jbox_get_patching_rect((_jbox *)next->getBox(), &below);
+            EXPECT_GT(below.y, 80);
+            canvas()->endEditBox();
+            jpatchercontroller_undo(controller()); // the box below
+            all = boxes();
+        }
+        EXPECT_STREQ(object_classname(all[0])->name, k.boxclass);
+        EXPECT_STREQ(class_of(all[0]), k.objectclass);
+        _rect r;
+        jbox_get_patching_rect(all[0], &r);
+        EXPECT_DOUBLE_EQ(r.x, 100);
+        EXPECT_DOUBLE_EQ(r.y, 80);
+        EXPECT_EQ(canvas()->getEditBox(), nullptr);
+        EXPECT_STREQ(jpatchercontroller_topundoname(controller()), "Typing");
+        jpatchercontroller_undo(controller()); // the typing: the empty box again
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_EQ(text_of(boxes()[0]), "");
+        jpatchercontroller_undo(controller()); // the new box
+        EXPECT_EQ(boxes().size(), 0u);
+    }
+}
+
+TEST_F(BoxEditTest, UnknownAndRefusedTextsLeavePlaceholdersWithTheirError)
+{
+    struct Case {
+        const char *text, *post;
+        bool bogus;
+    } cases[] = {
+        {"nosuchthing 1", "nosuchthing: No such object", true},
+        {"foo bar, 2", "object box has comma or semicolon", false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.text);
+        load(document({}));
+        PostCapture posts;
+        BoxComponent *c = canvas()->showObjectPalette(40, 40);
+        ASSERT_NE(c, nullptr);
+        type(c, k.text);
+        press(c, juce::KeyPress::returnKey);
+        pump();
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_EQ(jbox_get_bogus(boxes()[0]), k.bogus ? 1 : 0);
+        EXPECT_EQ(text_of(boxes()[0]), k.text);
+        bool found = false;
+        for (const auto &l : posts.lines())
+            found |= l.text == k.post;
+        EXPECT_TRUE(found) << k.post;
+    }
+}
+
+TEST_F(BoxEditTest, RetypingKeepsTheCordsTheNewObjectCanTake)
+{
+    load(document({box("newobj", "obj-1", 20, 20, 60, 22, "\"text\": \"t b b\""),
+                   box("newobj", "obj-2", 20, 80, 60, 22, "\"text\": \"+ 1\""),
+                   box("newobj", "obj-3", 20, 140, 60, 22, "\"text\": \"print\"")},
+                  {cord("obj-1", 1, "obj-2", 0), cord("obj-2", 0, "obj-3", 0)}));
+    struct Case {
+        const char *text;
+        long cords;
+    } cases[] = {{"* 3", 2}, {"print x", 1}}; // print has no outlet: its cord goes
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.text);
+        ASSERT_TRUE(canvas()->beginEditBox((object *)boxnamed("obj-2"), nullptr));
+        BoxComponent *c = canvas()->getEditBox();
+        ASSERT_NE(c, nullptr);
+        c->insertText(k.text);
+        press(c, juce::KeyPress::returnKey);
+        pump();
+        _jbox *b = boxnamed("obj-2");
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(text_of(b), k.text);
+        long n = 0;
+        for (void *l = jpatcher_get_firstline((_jpatcher *)patcher()); l; l = jpatchline_get_nextline((_jpatchline *)l))
+            n++;
+        EXPECT_EQ(n, k.cords);
+        EXPECT_TRUE(canvas()->isSelected(component("obj-2")));
+        jpatchercontroller_undo(controller());
+        EXPECT_EQ(text_of(boxnamed("obj-2")), "+ 1");
+        n = 0;
+        for (void *l = jpatcher_get_firstline((_jpatcher *)patcher()); l; l = jpatchline_get_nextline((_jpatchline *)l))
+            n++;
+        EXPECT_EQ(n, 2);
+    }
+}
+
+TEST_F(BoxEditTest, EditingServicesActOnlyWhileEditing)
+{
+    load(document({box("newobj", "obj-1", 20, 20, 80, 22, "\"text\": \"abcdef\"")}));
+    BoxComponent *c = component("obj-1");
+    c->setTextHighlightedRegion(0, 2); // not editing: nothing happens
+    EXPECT_FALSE(c->isEditing());
+    ASSERT_TRUE(c->beginEdit(nullptr));
+    TextfieldTextEditor *e = c->getTextfieldComponent()->getEditor();
+    c->setTextHighlightedRegion(3, -1);
+    EXPECT_EQ(e->getHighlightedText(), "def");
+    c->setTextHighlightedRegion(2, 0);
+    EXPECT_TRUE(e->getHighlightedRegion().isEmpty());
+    c->insertText("xyz");
+    EXPECT_EQ(e->getText(), "xyz");
+    EXPECT_EQ(e->getCaretPosition(), 3);
+    c->endEdit(); // "xyz" names no class: the box is made anew, with a new component
+    pump();
+    ASSERT_NE(component("obj-1"), nullptr);
+    EXPECT_FALSE(component("obj-1")->isEditing());
+    EXPECT_EQ(canvas()->getEditBox(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+/* The in-place text field (TextfieldComponent.h). The editor is made anew
+ * for each edit and set up from the text field's attributes as they are
+ * then; a change made while the editor is being set up (initialising) is
+ * not the user's and is not reported. */
+#include "ui/textedit/TextfieldComponent.h"
+#include "patcher/jbox.h"
+#include "patcher/textfield.h"
+
+namespace {
+
+bool flag(object *tf, const char *name) { return tf && object_attr_getchar(tf, gensym(name)) != 0; }
+
+juce::Colour colour_of(object *o, const char *name, juce::Colour fallback)
+{
+    double v[4];
+    if (!o || object_attr_getdouble_array(o, gensym(name), 4, v) < 4)
+        return fallback;
+    return juce::Colour::fromFloatRGBA((float)v[0], (float)v[1], (float)v[2], (float)v[3]);
+}
+
+bool is_return(const juce::KeyPress &k) { return k.getKeyCode() == juce::KeyPress::returnKey; }
+bool is_tab(const juce::KeyPress &k) { return k.getKeyCode() == juce::KeyPress::tabKey; }
+
+} // namespace
+
+TextfieldTextEditor::TextfieldTextEditor(TextfieldComponent *owner) : owner_(owner) {}
+
+bool TextfieldTextEditor::keyPressed(const juce::KeyPress &pressed)
+{
+    juce::KeyPress key = pressed;
+    if (owner_->keyFilter && !owner_->keyFilter(key))
+        return true; /* refused: swallowed without a trace */
+    const bool shift = key.getModifiers().isShiftDown();
+    const bool objectbox = object_classname(owner_->getBox()) == VEK_SYM("newobj");
+    /* Shift+Return is Return; an object box keeps its Return choice, every
+     * other box has it the other way round with Shift */
+    bool wantsreturn = owner_->wantsReturn();
+    if (shift && is_return(key) && !objectbox)
+        wantsreturn = !wantsreturn;
+    if ((is_return(key) && !wantsreturn) || (is_tab(key) && !owner_->wantsTab())) {
+        juce::Component::SafePointer<TextfieldTextEditor> alive(this);
+        if (owner_->onCommit)
+            owner_->onCommit(is_return(key) ? TextfieldComponent::Commit::returnKey
+                                            : TextfieldComponent::Commit::tabKey,
+                             shift);
+        (void)alive;
+        return true;
+    }
+    if (is_return(key)) {
+        insertTextAtCaret("\n");
+        return true;
+    }
+    if (is_tab(key)) {
+        insertTextAtCaret("\t");
+        return true;
+    }
+    inserting_++;
+    juce::Component::SafePointer<TextfieldTextEditor> alive(this);
+    bool used = juce::TextEditor::keyPressed(key);
+    if (alive)
+        inserting_--, owner_->noteTextChange();
+    return used;
+}
+
+/* Typed characters that come as text go through the key rules one by one. */
+void TextfieldTextEditor::insertTextAtCaret(const juce::String &text)
+{
+    const bool typed = inserting_ == 0 && text.length() == 1 &&
+                       (text[0] == '\r' || text[0] == '\n' || text[0] == '\t');
+    if (typed) {
+        juce::KeyPress k(text[0] == '\t' ? juce::KeyPress::tabKey : juce::KeyPress::returnKey);
+        if (keyPressed(k))
+            return;
+    }
+    inserting_++;
+    juce::TextEditor::insertTextAtCaret(text);
+    inserting_--;
+    owner_->noteTextChange();
+}
+
+TextfieldComponent::TextfieldComponent(object *box, double zoom)
+    : box_(box), textfield_((object *)jbox_get_textfield((_jbox *)box)), zoom_(zoom)
+{
+    setInterceptsMouseClicks(false, true);
+    setMouseCursor(juce::MouseCursor::IBeamCursor);
+}
+
+TextfieldComponent::~TextfieldComponent()
+{
+    if (editor_)
+        editor_->removeListener(this);
+}
+
+juce::Font TextfieldComponent::boxFont() const
+{
+    symbol *name = jbox_get_fontname((_jbox *)box_);
+    double size = jbox_get_fontsize((_jbox *)box_);
+    long face = (long)object_attr_getlong(box_, VEK_SYM("fontface"));
+    int style = juce::Font::plain;
+    if (face == 1 || face == 3)
+        style |= juce::Font::bold;
+    if (face == 2 || face == 3)
+        style |= juce::Font::italic;
+    juce::String typeface = name && name != VEK_SYM("") ? juce::String(name->name) : juce::String("Courier");
+    return juce::Font(typeface, (float)(zoom_ * (size > 0 ? size : 12)), style);
+}
+
+void TextfieldComponent::applySettings()
+{
+    wantsReturn_ = flag(textfield_, "wantsreturn");
+    wantsTab_ = flag(textfield_, "wantstab");
+    editor_->setPopupMenuEnabled(false);
+    editor_->setReadOnly(flag(textfield_, "readonly"));
+    editor_->setMultiLine(true, flag(textfield_, "wordwrap") || object_classname(box_) == VEK_SYM("newobj"));
+    editor_->setReturnKeyStartsNewLine(false);
+    editor_->setTabKeyUsedAsCharacter(false);
+    editor_->setScrollbarsShown(false);
+    editor_->setScrollToShowCursor(flag(textfield_, "autoscroll"));
+    editor_->setIndents(0, 0);
+    editor_->setBorder(juce::BorderSize<int>(0));
+    juce::Colour text = colour_of(textfield_, "textcolor", juce::Colours::black);
+    juce::Colour fill = colour_of(box_, "bgcolor", juce::Colours::white);
+    editor_->setColour(juce::TextEditor::textColourId, text);
+    editor_->setColour(juce::TextEditor::highlightedTextColourId, text);
+    /* an opaque fill hides the box's own text under the editor */
+    editor_->setColour(juce::TextEditor::backgroundColourId, fill.withAlpha(1.0f));
+    editor_->setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    editor_->setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentWhite);
+    editor_->setColour(juce::TextEditor::shadowColourId, juce::Colours::transparentBlack);
+    editor_->setColour(juce::TextEditor::highlightColourId,
+                       text.getBrightness() > 0.6f ? juce::Colour(0xff6a8bb3) : juce::Colour(0xffb4d5fe));
+    editor_->setColour(juce::CaretComponent::caretColourId, text);
+    editor_->applyFontToAllText(boxFont(), true);
+}
+
+void TextfieldComponent::beginEdit(const juce::KeyPress *firstKey)
+{
+    if (editor_) {
+        if (editor_->isShowing())
+            editor_->grabKeyboardFocus();
+        return;
+    }
+    changed_ = false;
+    editor_ = std::make_unique<TextfieldTextEditor>(this);
+    addAndMakeVisible(*editor_);
+    editor_->addListener(this);
+    initialising_ = true;
+    applySettings();
+    editor_->setBounds(getLocalBounds());
+    editor_->setText(juce::String::fromUTF8(textfield_ ? textfield_gettext(textfield_) : ""), false);
+    original_ = last_ = editor_->getText();
+    initialising_ = false;
+    setInterceptsMouseClicks(true, true);
+    if (flag(textfield_, "selectallonedit"))
+        editor_->selectAll();
+    else
+        editor_->moveCaretToEnd();
+    if (editor_->isShowing())
+        editor_->grabKeyboardFocus();
+    if (textfield_ && zgetfn(textfield_, VEK_SYM("seteditview")))
+        object_method(textfield_, VEK_SYM("seteditview"), nullptr);
+    if (firstKey && !is_return(*firstKey))
+        editor_->keyPressed(*firstKey);
+}
+
+juce::String TextfieldComponent::endEdit(bool *changed)
+{
+    juce::String text;
+    if (editor_) {
+        noteTextChange();
+        text = editor_->getText();
+        editor_->removeListener(this);
+        editor_.reset();
+    }
+    if (changed)
+        *changed = changed_ && text != original_;
+    changed_ = false;
+    setInterceptsMouseClicks(false, true);
+    return text;
+}
+
+bool TextfieldComponent::canCutOrCopy() const { return editor_ && !editor_->getHighlightedRegion().isEmpty(); }
+
+void TextfieldComponent::setZoom(double zoom)
+{
+    zoom_ = zoom;
+    if (editor_)
+        editor_->applyFontToAllText(boxFont(), true);
+}
+
+void TextfieldComponent::resized()
+{
+    if (editor_)
+        editor_->setBounds(getLocalBounds());
+}
+
+bool TextfieldComponent::handleKey(const juce::KeyPress &key) { return editor_ && editor_->keyPressed(key); }
+
+void TextfieldComponent::noteTextChange()
+{
+    if (initialising_ || !editor_ || editor_->getText() == last_)
+        return;
+    last_ = editor_->getText();
+    if (!changed_) {
+        changed_ = true;
+        if (onFirstChange)
+            onFirstChange();
+    }
+    if (onTextChanged)
+        onTextChanged(last_);
+}
+
+void TextfieldComponent::textEditorFocusLost(juce::TextEditor &)
+{
+    if (onCommit)
+        onCommit(Commit::focusLost, false);
+}
