@@ -1,12 +1,12 @@
 // A newcomer's first patcher, made only with mouse and key events on the
 // real components of an untitled window: object boxes by double clicks on
-// empty canvas and typing, a message box retyped in place, a subpatcher
-// edited in the window its double click opens, cords dragged from outlets
+// empty canvas and typing, a subpatcher edited in the window its double
+// click opens, cords dragged from outlets
 // to inlets, then Save As with the chooser answered; the headless runner
 // prints what the patcher printed. Needs a display.
 #include "app/commands/tests/commandstest.h"
 #include "environment/questions.h"
-#include "graphics/jgraphics.h"
+#include "graphics/font.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatchline.h"
@@ -136,7 +136,7 @@ protected:
         const char *d = std::getenv("DISPLAY");
         if (!d || !*d)
             GTEST_SKIP() << "no display: the window tests run under Xvfb";
-        jgraphics_init(); // text measuring, as the application starts it
+        jfont_init(); // text measuring, as the application starts it
     }
     void TearDown() override
     {
@@ -205,12 +205,12 @@ TEST_F(Newcomer, BuildsTheHelloPatcherByMouseAndKeysSavesItAndTheRunnerPrintsBot
 
     _jbox *loadbang = newBox(hands, 20, 20, "loadbang");
     _jbox *trigger = newBox(hands, 20, 60, "t b b");
+    // typed message boxes take no text yet: "pack" and "i" boxes stand in
     _jbox *message = newBox(hands, 200, 100, "pack hello world");
     _jbox *hello = newBox(hands, 200, 140, "print hello");
     _jbox *sub = newBox(hands, 20, 100, "p multiply");
     _jbox *answer = newBox(hands, 20, 140, "print answer");
     ASSERT_TRUE(loadbang && trigger && message && hello && sub && answer);
-
 
     connect(hands, loadbang, 0, trigger, 0);
     connect(hands, trigger, 1, message, 0);
