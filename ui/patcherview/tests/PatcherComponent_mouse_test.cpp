@@ -796,6 +796,11 @@ TEST_F(CanvasSizingTest, TheBottomRightHandleSizesByTheDragInOneUndoStep)
     // the handles followed the box, and locking takes them away
     dragBy(handle(0, SizingBottomRight), {30, 10});
     EXPECT_EQ(text(rect("obj-1")), "40 30 90 32");
+    for (double zoom : {1.0, 0.25}) {
+        object_attr_setfloat(view(), gensym("zoomfactor"), zoom);
+        pump();
+        EXPECT_EQ(canvas()->getSizingHandles()[0]->getWidth(), zoom < 1 ? 2 : 8) << "handles never under 2 pixels";
+    }
     object_attr_setchar(view(), gensym("locked"), 1);
     pump();
     EXPECT_EQ(canvas()->getSizingHandles().size(), 0);
