@@ -846,4 +846,31 @@ TEST_F(CanvasSizingTest, TwoSelectedBoxesSizeTogetherAndUndoTogether)
     EXPECT_EQ(text(rect("obj-2")), "40 100 40 20");
 }
 
+// Shift-sizing a width-only text box scales its font with its height;
+// letting Shift go mid-drag puts the starting font back; undo restores both.
+TEST_F(CanvasSizingTest, ShiftSizingATextBoxScalesItsFontUntilShiftIsReleased)
+{
+    load_sizable();
+    canvas()->setSelectedBoxes({component("obj-3")});
+    const double font = jbox_get_fontsize(boxnamed("obj-3"));
+    const juce::Point<float> from = handle(0, SizingBottomRight);
+    const int shift = mods::shiftModifier;
+    press(from, left | shift);
+    juce::ModifierKeys::currentModifiers = mods(left | shift);
+    drag(from + juce::Point<float>(25, 0), left | shift);
+    EXPECT_DOUBLE_EQ(jbox_get_fontsize(boxnamed("obj-3")), font * 1.5);
+    EXPECT_GT(rect("obj-3").height, 22);
+    juce::ModifierKeys::currentModifiers = mods(left);
+    drag(from + juce::Point<float>(26, 0));
+    EXPECT_DOUBLE_EQ(jbox_get_fontsize(boxnamed("obj-3")), font) << "without Shift the font is the start one";
+    juce::ModifierKeys::currentModifiers = mods(left | shift);
+    drag(from + juce::Point<float>(25, 0), left | shift);
+    release(from + juce::Point<float>(25, 0), shift);
+    juce::ModifierKeys::currentModifiers = mods();
+    EXPECT_DOUBLE_EQ(jbox_get_fontsize(boxnamed("obj-3")), font * 1.5);
+    jpatchercontroller_undo(controller());
+    EXPECT_DOUBLE_EQ(jbox_get_fontsize(boxnamed("obj-3")), font);
+    EXPECT_EQ(text(rect("obj-3")), "200 30 50 22");
+}
+
 } // namespace
