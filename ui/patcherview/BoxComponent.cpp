@@ -148,6 +148,19 @@ void BoxComponent::getBoundsCanvasRelative(double &x, double &y, double &w, doub
     x = r.x - margin, y = r.y - margin, w = r.width + 2 * margin, h = r.height + 2 * margin;
 }
 
+void BoxComponent::updateComponentBounds()
+{
+    const juce::Rectangle<int> bounds = getComponentBounds();
+    const double zoom = getZoomController().getZoom();
+    auto *cache = dynamic_cast<BoxImageCache *>(getCachedComponentImage());
+    const bool moveOnly = cache && zoom == placedZoom_ && bounds.getWidth() == getWidth() && bounds.getHeight() == getHeight();
+    placedZoom_ = zoom;
+    if (moveOnly)
+        cache->moveOwner(bounds);
+    else
+        setBounds(bounds);
+}
+
 /* ---- painting ---- */
 
 t_jgraphics *BoxComponent::makeContext(juce::Graphics &g, const juce::AffineTransform &transform)

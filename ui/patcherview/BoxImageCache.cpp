@@ -70,8 +70,17 @@ void BoxImageCache::measureInk()
 
 bool BoxImageCache::invalidateAll()
 {
-    valid_.clear();
+    if (!moving_)
+        valid_.clear();
     return true;
+}
+
+void BoxImageCache::moveOwner(const juce::Rectangle<int> &bounds)
+{
+    jassert(bounds.getWidth() == owner_.getWidth() && bounds.getHeight() == owner_.getHeight());
+    moving_ = true;
+    owner_.setBounds(bounds);
+    moving_ = false;
 }
 
 bool BoxImageCache::invalidate(const juce::Rectangle<int> &area)
