@@ -144,14 +144,17 @@ struct outlet {
     void *(*o_fbang)(void *);
     void *o_tbang;
     connection *o_conns;        /* head delivers first */
-    long o_slow;                /* nonzero (disabled or cached): walks take the general path */
+    int o_slow;                 /* nonzero (disabled or cached): walks take the general path */
+    int o_disabled;
     object *o_owner;            /* null for a free outlet */
     symbol *o_type;             /* null accepts anything */
     inlet *o_chained;           /* the inlet recorded by inlet_chain */
     outlet *o_next;             /* next outlet of the owner, to the right */
-    long o_disabled;
     struct outlet_cache *o_cache; /* the last message, kept once outlet_cache_getdata asked; else null */
 };
+/* Packed outlets then start on a cache line, and a send reads its stamp and
+ * copied call from one line. */
+static_assert(sizeof(outlet) % 64 == 0, "an outlet is a whole number of cache lines");
 
 struct outlet_cache {
     symbol *sel;                /* null: nothing kept */

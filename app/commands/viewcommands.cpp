@@ -275,7 +275,21 @@ struct commandrow {
     method action, enabler;
 };
 
+/* The Edit menu's commands act on the canvas. */
+t_vek_err edit(object *view, symbol *cmd, long, atom *, atom *result)
+{
+    atom_setlong(result, patcherview_edit(view, cmd));
+    return VEK_ERR_NONE;
+}
+long edit_enabled(object *view, symbol *cmd) { return patcherview_edit_enabled(view, cmd); }
+
 const commandrow kCommands[] = {
+    {"cut", (method)edit, (method)edit_enabled},
+    {"copy", (method)edit, (method)edit_enabled},
+    {"paste", (method)edit, (method)edit_enabled},
+    {"clr", (method)edit, (method)edit_enabled},
+    {"dup", (method)edit, (method)edit_enabled},
+    {"selectall", (method)edit, (method)edit_enabled},
     {"undo", (method)undo, (method)undo_enabled},
     {"redo", (method)redo, (method)redo_enabled},
     {"togglelock", (method)togglelock, (method)togglelock_enabled},

@@ -98,12 +98,15 @@ AutoCompletionComponent::AutoCompletionComponent(BoxComponent *box, juce::TextEd
     content_.addChildComponent(description_);
     setContentNonOwned(&content_, false);
     editor_.addListener(this);
+    watchTopLevel();
     spaceAccepts_ = pref_on("autocompletionspace", true);
     load_winners();
 }
 
 AutoCompletionComponent::~AutoCompletionComponent()
 {
+    if (top_)
+        top_->removeComponentListener(&topWatcher_);
     editor_.removeListener(this);
     done_.removeListener(this);
     hideList();
@@ -430,6 +433,18 @@ void AutoCompletionComponent::notifyTextChanged()
         juce::Point<int> at = editor_.getScreenPosition();
         setTopLeftPosition(at.x, at.y + editorHeight_ + verticalOffset_);
     }
+}
+
+void AutoCompletionComponent::watchTopLevel()
+{
+    juce::Component *top = editor_.getTopLevelComponent();
+    if (top == top_.getComponent())
+        return;
+    if (top_)
+        top_->removeComponentListener(&topWatcher_);
+    top_ = top != &editor_ ? top : nullptr;
+    if (top_)
+        top_->addComponentListener(&topWatcher_);
 }
 
 void AutoCompletionComponent::componentMovedOrResized(bool moved, bool)

@@ -72,7 +72,7 @@ public:
     void textEditorEscapeKeyPressed(juce::TextEditor &) override { hideList(); }
     void textEditorFocusLost(juce::TextEditor &) override {}
     void componentMovedOrResized(bool moved, bool resized) override;
-    void componentPeerChanged() override {}
+    void componentPeerChanged() override { watchTopLevel(); }
     void componentVisibilityChanged() override {}
     void buttonClicked(juce::Button *) override { hideList(); }
 
@@ -102,6 +102,7 @@ private:
     void replaceNames(SectionId section, const std::string &word, long mode);
     void setEditorText(const juce::String &text);
     void layoutContent();
+    void watchTopLevel();
     const completion_attribute *markedAttribute(int n) const;
     std::string firstWord(const juce::String &text) const;
 
@@ -136,5 +137,17 @@ private:
     int verticalOffset_;
     bool nameReplaced_ = false;
     std::vector<Row> rows_;
+    /* The editor's window: its moves hide the list too (the watcher above
+     * sees only moves of the editor within it). */
+    struct TopWatcher : juce::ComponentListener {
+        explicit TopWatcher(AutoCompletionComponent &o) : owner(o) {}
+        void componentMovedOrResized(juce::Component &, bool moved, bool) override
+        {
+            if (moved)
+                owner.hideList();
+        }
+        AutoCompletionComponent &owner;
+    } topWatcher_{*this};
+    juce::Component::SafePointer<juce::Component> top_;
 };
 #endif

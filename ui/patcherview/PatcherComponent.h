@@ -352,7 +352,7 @@ private:
         juce::Point<int> handOffset;
         juce::Rectangle<int> band;
         bool contextClickSeen = false, cordAddedByShift = false, pendingFinished = false;
-        bool editTextOnMouseUp = false, editDrag = false;
+        bool editTextOnMouseUp = false, editDrag = false, duplicated = false;
         juce::Component::SafePointer<PatchlineComponent> cord; /* the cord the press clicked */
         int segment = 0;
     };
@@ -409,6 +409,10 @@ private:
     double snapCoordinate(double v) const;
     void moveCordCorners(_jbox *first, const _rect &before);
     void finishMoveOrSizeObjects(bool cancel);
+    void duplicateForDrag();
+    void showObjectPaletteAt(const juce::MouseEvent &e);
+    /* To the nearest whole number, halves away from zero. */
+    static double roundHalfAway(double v);
     std::vector<BoxComponent *> gestureBoxes_;
     bool moving_ = false, firstMove_ = false;
     std::unique_ptr<juce::TooltipWindow> tooltips_;

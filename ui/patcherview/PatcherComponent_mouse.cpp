@@ -27,11 +27,18 @@ namespace {
 
 constexpr size_t s_historysize = 10;
 
+bool any_modifier(const juce::ModifierKeys &m)
+{
+    return m.isShiftDown() || m.isCtrlDown() || m.isAltDown() || m.isCommandDown();
+}
+
 bool attr_on(object *o, const char *name) { return o && object_attr_getchar(o, gensym(name)) != 0; }
 
 void set_view_attr(object *view, const char *name, char value) { object_attr_setchar(view, gensym(name), value); }
 
 } // namespace
+
+double PatcherComponent::roundHalfAway(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
 
 /* ---- press bookkeeping ---- */
 
@@ -189,6 +196,30 @@ void PatcherComponent::selectWithin(bool boxes, bool cords, const juce::Rectangl
             }
         setSelectedLines((long)list.size(), list.data());
     }
+}
+
+/* A new object box where the empty canvas was double-clicked: on the grid
+ * when snapping, whole units when the patcher wants them, the middle of the
+ * visible canvas for the origin. */
+void PatcherComponent::showObjectPaletteAt(const juce::MouseEvent &e)
+{
+    juce::Point<double> p = patcherPoint(e);
+    if (attr_on(view_, "gridsnap")) {
+        double grid[2] = {0, 0};
+        object_attr_getdouble_array(patcher_, VEK_SYM("gridsize"), 2, grid);
+        if (grid[0] > 0)
+            p.x = roundHalfAway(p.x / grid[0]) * grid[0];
+        if (grid[1] > 0)
+            p.y = roundHalfAway(p.y / grid[1]) * grid[1];
+    }
+    if (attr_on(patcher_, "integercoordinates"))
+        p = {roundHalfAway(p.x), roundHalfAway(p.y)};
+    if (p.x == 0 && p.y == 0) {
+        _rect visible = {0, 0, 0, 0};
+        patcherview_getvisiblecanvasrect((t_patcherview *)view_, &visible);
+        p = {visible.x + visible.width / 2, visible.y + visible.height / 2};
+    }
+    showObjectPalette(p.x, p.y);
 }
 
 /* ---- boxes and cords going during a gesture ---- */
@@ -354,10 +385,12 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &e)
         object_notify(view_, VEK_SYM("enddrag"), nullptr);
         return;
     }
-    if (pending_.empty() && transactionOpen_) {
+    if (pending_.empty() && transactionOpen_)
         endTransaction();
-    }
-    /* a double click on empty canvas would open the object palette here */
+    else if (pending_.empty() && !press_.rubberBand && !any_modifier(e.mods) && press_.dragMode == HitNothing &&
+             press_.previousDragMode == HitNothing && e.getNumberOfClicks() == 2 &&
+             e.getLengthOfMousePress() < juce::MouseEvent::getDoubleClickTimeout())
+        showObjectPaletteAt(e);
     if (press_.dragMode == HitLine && press_.mods.isShiftDown() && !press_.cordAddedByShift && press_.cord &&
         press_.cord->isSelected())
         setLineSelected(press_.cord.getComponent(), false);
@@ -483,7 +516,17 @@ bool PatcherComponent::mouseDown(const juce::MouseEvent &e, BoxComponent *box, i
     }
     if (interaction) {
         set_view_attr(view_, "unlockedinteraction", getLocked() ? 0 : 1);
+        if (hit != HitGrow && getEditBox() && getEditBox() != box)
+            endEditBox();
         return self != nullptr;
+    }
+    if (hit != HitGrow && getEditBox()) {
+        /* the box being edited may be made anew as its text ends */
+        const bool self_edited = getEditBox() == box;
+        if (!self_edited || hit != HitOutlet)
+            endEditBox();
+        if (!self)
+            return false;
     }
     press_.dragMode = hit;
     press_.index = index;
@@ -551,10 +594,14 @@ void PatcherComponent::selectBoxOnPress(const juce::MouseEvent &e, BoxComponent 
         }
         return;
     }
-    if (!isSelected(box) || e.getNumberOfClicks() >= 3) {
+    const bool wasSelected = isSelected(box);
+    if (!wasSelected || e.getNumberOfClicks() >= 3) {
         setSelectedBoxes(std::vector<BoxComponent *>{box});
         setSelectedLines(0, nullptr);
     }
+    press_.editTextOnMouseUp = box->canEdit() && (wasSelected || preferences_getlong("selecttextonclick_patching")) &&
+                               !any_modifier(e.mods) &&
+                               (e.getNumberOfClicks() == 1 || !getAutoLockUnselected(box) || !box->boxWantsDoubleClick());
 }
 
 bool PatcherComponent::mouseDrag(const juce::MouseEvent &e, BoxComponent *box)
@@ -576,6 +623,8 @@ bool PatcherComponent::mouseDrag(const juce::MouseEvent &e, BoxComponent *box)
         handleDragPatchline(e);
     else if (press_.dragMode == HitBox || press_.dragMode == HitFrame) {
         const juce::Point<double> now = patcherPoint(e), from = zoom_->toPatcher(press_.downPoint.x, press_.downPoint.y);
+        if (press_.mods.isAltDown() && !press_.duplicated)
+            duplicateForDrag();
         if (!moving_)
             beginMoveSelectedBoxes();
         moveBoxes(now.x - from.x, now.y - from.y);
@@ -589,6 +638,7 @@ bool PatcherComponent::mouseUp(const juce::MouseEvent &e, BoxComponent *box)
 {
     if (!samePress(e))
         return getLocked();
+    bool editAfterUp = false;
     if (attr_on(view_, "unlockedinteraction") || press_.lockedAtPress) {
         set_view_attr(view_, "unlockedinteraction", 0);
         object_notify(view_, VEK_SYM("enddrag"), nullptr);
@@ -599,8 +649,13 @@ bool PatcherComponent::mouseUp(const juce::MouseEvent &e, BoxComponent *box)
         if (!e.mouseWasClicked() && !segmented_ && !continued_)
             finishPendingLine(e);
     } else if ((press_.dragMode == HitBox || press_.dragMode == HitFrame) && !moving_ && gestureBoxes_.empty() &&
-               e.mods.isShiftDown() && !e.mods.isAltDown() && !press_.cordAddedByShift && isSelected(box))
-        removeFromSelection(box);
+               !press_.duplicated) {
+        if (e.mods.isShiftDown() && !e.mods.isAltDown()) {
+            if (!press_.cordAddedByShift && isSelected(box))
+                removeFromSelection(box);
+        } else if (!e.mods.isAltDown() && !e.mods.isPopupMenu() && press_.editTextOnMouseUp)
+            editAfterUp = true;
+    }
     if ((press_.dragMode == HitBox || press_.dragMode == HitFrame) && e.mods.isPopupMenu() && !e.mods.isAltDown() &&
         pending_.empty())
         press_.contextClickSeen = !press_.contextClickSeen;
@@ -609,16 +664,37 @@ bool PatcherComponent::mouseUp(const juce::MouseEvent &e, BoxComponent *box)
     press_.index = 0;
     press_.segment = 0;
     press_.cord = nullptr;
+    /* a duplicate dropped near where it was made is not wanted */
+    const bool cancel = press_.duplicated && e.getDistanceFromDragStart() < 5;
     press_.rubberBand = press_.editTextOnMouseUp = press_.cordAddedByShift = press_.editDrag = false;
+    press_.duplicated = false;
     if (moving_)
-        endMoveBoxes(false);
+        endMoveBoxes(cancel);
     if (transactionOpen_ && pending_.empty())
         endTransaction();
     if (boundsUpdatePending_)
         setBoundsUpdate();
     object_notify(view_, VEK_SYM("enddrag"), nullptr);
     endPress();
+    if (editAfterUp)
+        beginEditBox(box->getBox(), nullptr);
     return false;
+}
+
+/* An Option-drag drags a copy of the selection: one step with the move. */
+void PatcherComponent::duplicateForDrag()
+{
+    press_.duplicated = true;
+    _jpatchercontroller *c = controller();
+    if (!c)
+        return;
+    if (!transactionOpen_) {
+        jpatchercontroller_begintransaction_command(c, VEK_SYM("dup"));
+        transactionOpen_ = true;
+    }
+    const long offset = jpatchercontroller_disableoffset(c, 1);
+    menu_dup();
+    jpatchercontroller_disableoffset(c, offset);
 }
 
 bool PatcherComponent::mouseMove(const juce::MouseEvent &e, BoxComponent *box)

@@ -27,8 +27,6 @@ const juce::Identifier PatcherComponent::PROP_START_HEIGHT("PROP_START_HEIGHT");
 
 namespace {
 
-double half_away(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
-
 const char *thing(bool several)
 {
     const char *text = nullptr;
@@ -94,7 +92,7 @@ double PatcherComponent::snapCoordinate(double v) const
 {
     const double z = zoom_->getZoom();
     v = std::round(v * z) / z;
-    return object_attr_getchar(patcher_, VEK_SYM("integercoordinates")) ? half_away(v) : v;
+    return object_attr_getchar(patcher_, VEK_SYM("integercoordinates")) ? roundHalfAway(v) : v;
 }
 
 void PatcherComponent::moveBoxes(double dx, double dy)
@@ -175,6 +173,10 @@ void PatcherComponent::finishMoveOrSizeObjects(bool cancel)
         atom_setobj(&moved.back(), (*it)->getBox());
     }
     gestureBoxes_.clear();
+    /* the span first: cancelling may free the boxes (a dropped duplicate) */
+    _rect span = {0, 0, 0, 0}, visible = {0, 0, 0, 0};
+    if (!moved.empty())
+        jpatcher_boxspan((_jpatcher *)patcher_, view_, (long)moved.size(), moved.data(), &span);
     if (transactionOpen_ && controller()) {
         transactionOpen_ = false;
         if (cancel)
@@ -183,10 +185,8 @@ void PatcherComponent::finishMoveOrSizeObjects(bool cancel)
             jpatchercontroller_endtransaction(controller());
     }
     press_.editDrag = false;
-    if (moved.empty())
+    if (moved.empty() || cancel)
         return;
-    _rect span = {0, 0, 0, 0}, visible = {0, 0, 0, 0};
-    jpatcher_boxspan((_jpatcher *)patcher_, view_, (long)moved.size(), moved.data(), &span);
     patcherview_getvisiblecanvasrect((t_patcherview *)view_, &visible);
     const bool shown = span.x < visible.x + visible.width && visible.x < span.x + span.width &&
                        span.y < visible.y + visible.height && visible.y < span.y + span.height;

@@ -33,6 +33,10 @@ VEK_API void *patcherview_showboxes(void *view, long count, atom *boxes, atom *a
                                     long tinge, long keep);
 
 /* The zoom menu's table: 9 percentages from 25 to 400. */
+/* The Edit menu's "cut", "copy", "paste", "clr", "dup" and "selectall" on
+ * the view's canvas: 1 when run; 0 when unknown or not enabled now. */
+VEK_API long patcherview_edit(void *view, symbol *cmd);
+VEK_API long patcherview_edit_enabled(void *view, symbol *cmd);
 VEK_API void patcherview_get_zoomtable(void *view, int *count, int **values);
 
 /* Pictures of the canvas (the caller destroys a returned surface). */

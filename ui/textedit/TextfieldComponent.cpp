@@ -3,6 +3,7 @@
  * then; a change made while the editor is being set up (initialising) is
  * not the user's and is not reported. */
 #include "ui/textedit/TextfieldComponent.h"
+#include "ui/completion/AutoCompletionComponent.h"
 #include "patcher/jbox.h"
 #include "patcher/textfield.h"
 
@@ -30,6 +31,17 @@ bool TextfieldTextEditor::keyPressed(const juce::KeyPress &pressed)
     juce::KeyPress key = pressed;
     if (owner_->keyFilter && !owner_->keyFilter(key))
         return true; /* refused: swallowed without a trace */
+    /* the completion list takes Up, Down and Tab while it shows, and sees
+     * every other key after the editor */
+    AutoCompletionComponent *completion = owner_->getCompletion();
+    const int code = key.getKeyCode();
+    if (completion && completion->listBoxVisible() &&
+        (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey || is_tab(key))) {
+        completion->notifyKeyPressed(key);
+        return true;
+    }
+    if (completion && key.getTextCharacter() == ' ')
+        completion->handleSpaceBar();
     const bool shift = key.getModifiers().isShiftDown();
     const bool objectbox = object_classname(owner_->getBox()) == VEK_SYM("newobj");
     /* Shift+Return is Return; an object box keeps its Return choice, every
@@ -59,6 +71,8 @@ bool TextfieldTextEditor::keyPressed(const juce::KeyPress &pressed)
     bool used = juce::TextEditor::keyPressed(key);
     if (alive)
         inserting_--, owner_->noteTextChange();
+    if (alive && (completion = owner_->getCompletion()))
+        completion->notifyKeyPressed(key);
     return used;
 }
 
@@ -87,6 +101,7 @@ TextfieldComponent::TextfieldComponent(object *box, double zoom)
 
 TextfieldComponent::~TextfieldComponent()
 {
+    completion_.reset();
     if (editor_)
         editor_->removeListener(this);
 }
@@ -159,6 +174,11 @@ void TextfieldComponent::beginEdit(const juce::KeyPress *firstKey)
         editor_->grabKeyboardFocus();
     if (textfield_ && zgetfn(textfield_, VEK_SYM("seteditview")))
         object_method(textfield_, VEK_SYM("seteditview"), nullptr);
+    object *target = nullptr;
+    if (zgetfn(box_, VEK_SYM("autocompletion")))
+        object_method(box_, VEK_SYM("autocompletion"), &target);
+    if (target)
+        completion_ = std::make_unique<AutoCompletionComponent>(nullptr, *editor_, target, 2);
     if (firstKey && !is_return(*firstKey))
         editor_->keyPressed(*firstKey);
 }
@@ -169,6 +189,7 @@ juce::String TextfieldComponent::endEdit(bool *changed)
     if (editor_) {
         noteTextChange();
         text = editor_->getText();
+        completion_.reset();
         editor_->removeListener(this);
         editor_.reset();
     }

@@ -17,6 +17,7 @@
 #include <memory>
 
 class TextfieldComponent;
+class AutoCompletionComponent;
 
 /* The editor: its keys go through the text field's commit rules first. */
 class TextfieldTextEditor : public juce::TextEditor {
@@ -55,6 +56,8 @@ public:
     juce::String endEdit(bool *changed);
     bool isEditing() const { return editor_ != nullptr; }
     TextfieldTextEditor *getEditor() const { return editor_.get(); }
+    /* The completion popup of the edit, when the box offers completions. */
+    AutoCompletionComponent *getCompletion() const { return completion_.get(); }
     /* While editing: true with a non-empty selection. */
     bool canCutOrCopy() const;
     void setZoom(double zoom);
@@ -79,6 +82,7 @@ private:
     object *textfield_;
     double zoom_;
     std::unique_ptr<TextfieldTextEditor> editor_;
+    std::unique_ptr<AutoCompletionComponent> completion_; /* after editor_: it goes first */
     juce::String original_, last_;
     bool initialising_ = false, changed_ = false, wantsReturn_ = false, wantsTab_ = false;
 };

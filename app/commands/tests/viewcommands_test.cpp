@@ -9,6 +9,7 @@
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatcher.h"
 #include "app/menus/jmenu.h"
+#include "ui/patcherview/patcherview.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,35 @@ TEST_F(ViewCommands, EditToggleFlipsTheLockAndIsCheckedWhileUnlocked)
     EXPECT_EQ(check_of("togglelock"), 1);
     run("togglelock");
     EXPECT_EQ(object_attr_getchar(view, gensym("locked")), 1);
+}
+
+// The Edit menu's commands reach the canvas: enabled by the lock and the
+// selection; Duplicate, Select All and Delete each act once and undo.
+TEST_F(ViewCommands, EditMenuCommandsActOnTheSelectionOfAnUnlockedView)
+{
+    load();
+    auto boxes = [this] { return jpatcher_get_count((_jpatcher *)patcher); };
+    object_attr_setchar(view, gensym("locked"), 0);
+    for (const char *c : {"cut", "copy", "clr", "dup"})
+        EXPECT_EQ(enabled(c), 0) << c << " with nothing selected";
+    for (const char *c : {"paste", "selectall"})
+        EXPECT_EQ(enabled(c), 1) << c;
+
+    atom one;
+    atom_setobj(&one, jpatcher_getboxfromid((_jpatcher *)patcher, gensym("obj-1")));
+    patcherview_addboxestoselection(view, 1, &one);
+    EXPECT_EQ(enabled("dup"), 1);
+    run("dup");
+    EXPECT_EQ(boxes(), 3);
+    run("selectall");
+    run("clr");
+    EXPECT_EQ(boxes(), 0);
+    run("undo");
+    EXPECT_EQ(boxes(), 3) << "Delete is one step";
+
+    object_attr_setchar(view, gensym("locked"), 1);
+    for (const char *c : {"cut", "copy", "paste", "clr", "dup", "selectall"})
+        EXPECT_EQ(enabled(c), 0) << c << " in a locked view";
 }
 
 TEST_F(ViewCommands, ZoomStepsThroughTheZoomTableAndStopsAtItsEnds)

@@ -159,3 +159,40 @@ TEST_F(Popup, EmptyTextOrNothingFoundHidesTheList)
 }
 
 } // namespace
+
+namespace {
+
+// On a desktop the list is a window of its own under the editor, which a
+// move of the editor's window hides.
+TEST_F(Popup, OnTheDesktopTheListSitsUnderTheEditorUntilTheWindowMoves)
+{
+    const char *display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "needs a display";
+    juce::DocumentWindow window("editor", juce::Colours::darkgrey, 0);
+    window.setContentNonOwned(&editor, false);
+    window.setBounds(100, 100, 200, 40);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    pump();
+    type("popupti");
+    ASSERT_TRUE(popup->listBoxVisible());
+    EXPECT_TRUE(popup->isOnDesktop());
+    juce::Point<int> under = editor.getScreenPosition().translated(0, editor.getHeight() + 2);
+    EXPECT_EQ(popup->getScreenPosition(), under);
+    if (const char *shot = std::getenv("VEK_POPUP_SHOT")) {
+        juce::Image image = popup->createComponentSnapshot(popup->getLocalBounds());
+        juce::File file(shot);
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        juce::PNGImageFormat().writeImageToStream(image, out);
+    }
+    window.setTopLeftPosition(160, 160);
+    pump();
+    EXPECT_FALSE(popup->listBoxVisible()) << "moving the window hides the list";
+    EXPECT_FALSE(popup->isOnDesktop());
+    popup.reset();
+    window.setContentNonOwned(nullptr, false);
+}
+
+} // namespace

@@ -194,3 +194,45 @@ TEST_F(EditOpsTest, SelectionSummaryCountsWhatIsSelected)
 }
 
 } // namespace
+
+#include "kernel/files/loader.h"
+
+namespace {
+
+long shift_down() { return 1; }
+
+TEST_F(EditOpsTest, ShiftClearTakesTheBoxOutOfItsChainInOneStep)
+{
+    load(document({testbox("src", 20, 20, 40, 22, 1, 2), testbox("mid", 20, 80, 40, 22, 1, 2),
+                   testbox("dst", 20, 140, 40, 22, 2, 1)},
+                  {cord("src", 0, "mid", 0), cord("mid", 0, "dst", 0)}));
+    pump();
+    _jpatcher *p = (_jpatcher *)patcher();
+    _jpatchline *in = jpatcher_getpatchline(p, boxnamed("src"), 0, boxnamed("mid"), 0);
+    ASSERT_NE(in, nullptr);
+    atom corners[2];
+    atom_setfloat(corners, 60), atom_setfloat(corners + 1, 50);
+    object_attr_setvalueof(in, gensym("midpoints"), 2, corners);
+
+    vek_loading_interface keys = {};
+    keys.shiftkeydown = shift_down;
+    loading_set_interface(&keys);
+    select({"mid"});
+    canvas()->menu_clear();
+    loading_set_interface(nullptr);
+
+    EXPECT_EQ(boxnamed("mid"), nullptr);
+    _jpatchline *joined = jpatcher_getpatchline(p, boxnamed("src"), 0, boxnamed("dst"), 0);
+    ASSERT_NE(joined, nullptr) << "source and destination are joined";
+    EXPECT_EQ(cords(), 1);
+    double m[2] = {0, 0};
+    EXPECT_EQ(object_attr_getdouble_array(joined, gensym("midpoints"), 2, m), 2);
+    EXPECT_EQ(m[0], 60);
+    EXPECT_STREQ(jpatchercontroller_topundoname(controller()), "Extract");
+    jpatchercontroller_undo(controller());
+    EXPECT_NE(boxnamed("mid"), nullptr);
+    EXPECT_EQ(cords(), 2);
+    EXPECT_EQ(jpatcher_getpatchline(p, boxnamed("src"), 0, boxnamed("dst"), 0), nullptr);
+}
+
+} // namespace

@@ -81,10 +81,10 @@ protected:
         if (pressed_)
             pressed_->mouseDrag(at(pressed_, p, flags));
     }
-    void release(juce::Point<float> p, int flags = 0)
+    void release(juce::Point<float> p, int flags = 0, int clicks = 1)
     {
         if (pressed_)
-            pressed_->mouseUp(at(pressed_, p, flags));
+            pressed_->mouseUp(at(pressed_, p, flags, clicks));
         pressed_ = nullptr;
     }
     void click(juce::Point<float> p, int flags = 0)
@@ -558,6 +558,76 @@ TEST_F(CanvasMouseTest, DraggingBoxesMovesThemInOneStepWithTheCornersBetweenThem
     release({100, 52}, shift);
     juce::ModifierKeys::currentModifiers = mods();
     EXPECT_EQ(selected(), (std::vector<std::string>{"obj-1", "obj-2"})) << "a Shift-drag deselects nothing";
+}
+
+// An Option-drag drags a copy, one step with its move; let go within 5
+// pixels of the press and the copy goes again.
+TEST_F(CanvasMouseTest, AnOptionDragDragsACopyUnlessDroppedNearThePress)
+{
+    struct row {
+        float to;
+        long boxes;
+    };
+    for (const row &r : {row{40, 2}, row{3, 1}}) {
+        load(document({testbox("obj-1", 40, 30, 60, 22)}));
+        pump();
+        const int alt = mods::altModifier;
+        press({70, 41}, left | alt);
+        drag({70 + r.to / 2, 41}, left | alt);
+        drag({70 + r.to, 41}, left | alt);
+        release({70 + r.to, 41}, alt);
+        long n = 0;
+        for (_jbox *b = (_jbox *)jpatcher_get_firstobject((_jpatcher *)patcher()); b; b = (_jbox *)jbox_get_nextobject(b))
+            n++;
+        EXPECT_EQ(n, r.boxes) << r.to;
+        _rect original;
+        jbox_get_patching_rect(boxnamed("obj-1"), &original);
+        EXPECT_EQ(original.x, 40) << "the original stays";
+        if (r.boxes == 2) {
+            _rect copy;
+            jbox_get_patching_rect((_jbox *)jpatcher_get_lastobject((_jpatcher *)patcher()), &copy);
+            EXPECT_EQ(copy.x, 80);
+            EXPECT_EQ(copy.y, 30);
+            jpatchercontroller_undo(controller());
+            EXPECT_EQ(jpatcher_get_firstobject((_jpatcher *)patcher()), jpatcher_get_lastobject((_jpatcher *)patcher()))
+                << "one undo takes the copy away";
+        }
+    }
+}
+
+// A click on an object box that was already selected edits its text once
+// the button is up (not when the press moved it); a quick double click on
+// empty canvas makes a new object box there, not with a modifier held.
+TEST_F(CanvasMouseTest, ClicksThatBeginTextEditingAndTheNewObjectBox)
+{
+    load(document({box("newobj", "obj-1", 40, 30, 60, 22, "\"text\": \"+ 1\"")}));
+    pump();
+    BoxComponent *c = component("obj-1");
+    click({70, 41});
+    EXPECT_EQ(canvas()->getEditBox(), nullptr) << "the first click selects";
+    press({70, 41});
+    drag({90, 41});
+    release({90, 41});
+    EXPECT_EQ(canvas()->getEditBox(), nullptr) << "a press that moved the box edits nothing";
+    click({90, 41});
+    EXPECT_EQ(canvas()->getEditBox(), c);
+    canvas()->endEditBox();
+
+    auto boxes = [&] {
+        long n = 0;
+        for (_jbox *b = (_jbox *)jpatcher_get_firstobject((_jpatcher *)patcher()); b; b = (_jbox *)jbox_get_nextobject(b))
+            n++;
+        return n;
+    };
+    for (int flags : {(int)mods::shiftModifier, 0}) {
+        press({200, 150}, left | flags, 2);
+        release({200, 150}, flags, 2);
+        EXPECT_EQ(boxes(), flags ? 1 : 2) << flags;
+    }
+    _rect r;
+    jbox_get_patching_rect((_jbox *)jpatcher_get_lastobject((_jpatcher *)patcher()), &r);
+    EXPECT_EQ(juce::Point<double>(r.x, r.y), juce::Point<double>(200, 150));
+    EXPECT_NE(canvas()->getEditBox(), nullptr) << "the new box's text is being edited";
 }
 
 TEST_F(CanvasMouseTest, TargetingSkipsTheAnchorAndPicksTheNearestInletAheadOfTheMotion)

@@ -68,12 +68,18 @@ protected:
         ViewTest::TearDown();
     }
     static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil(150); }
-    void click(juce::Point<int> at)
+    // A real press and release, then the events handled: until the last
+    // listener has heard the release (a loaded X server is slow), at most 3 s.
+    void click(juce::Point<int> at, const Listener *last)
     {
+        const size_t before = last->heard->size();
         XTestFakeMotionEvent(display_, -1, at.x, at.y, 0);
         XTestFakeButtonEvent(display_, 1, True, 0);
         XTestFakeButtonEvent(display_, 1, False, 0);
         XFlush(display_);
+        const juce::uint32 end = juce::Time::getMillisecondCounter() + 3000;
+        while (last->heard->size() < before + 2 && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
         settle();
     }
     Display *display_ = nullptr;
@@ -93,14 +99,14 @@ TEST_F(MouseListenerTest, EveryListenerHearsAPressUntilItIsRemoved)
     Listener *first = listener(), *second = listener();
     for (Listener *l : {first, second})
         EXPECT_EQ(object_method(shown, VEK_SYM("addmouselistener"), l), nullptr);
-    click(centre);
+    click(centre, second);
     const std::vector<std::string> press = {"mousedown 50 31", "mouseup 50 31"};
     EXPECT_EQ(*first->heard, press);
     EXPECT_EQ(*second->heard, press);
 
     EXPECT_EQ((t_ptr_int)object_method(shown, VEK_SYM("removemouselistener"), first), 0);
     EXPECT_EQ((t_ptr_int)object_method(shown, VEK_SYM("removemouselistener"), first), -1);
-    click(centre);
+    click(centre, second);
     EXPECT_EQ(first->heard->size(), 2u) << "a removed listener still hears the mouse";
     EXPECT_EQ(second->heard->size(), 4u);
     EXPECT_EQ((t_ptr_int)object_method(shown, VEK_SYM("removemouselistener"), second), 0);
