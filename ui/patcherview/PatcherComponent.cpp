@@ -180,6 +180,7 @@ void PatcherComponent::updateVisibilityOfContent(bool)
     resetExtent_ = true;
     setBoundsUpdate();
     content_->repaint();
+    updateSizingHandles();
 }
 
 void PatcherComponent::patchernotify_bglocked()
@@ -223,6 +224,7 @@ void PatcherComponent::removeFromSelection(BoxComponent *c)
     selected_.erase(it);
     c->selectionStatusChanged(false);
     patcherview_touch(view_of(view_), "selectedboxes");
+    updateSizingHandles();
 }
 
 void PatcherComponent::setSelectedBoxes(const std::vector<BoxComponent *> &boxes)
@@ -240,6 +242,7 @@ void PatcherComponent::setSelectedBoxes(const std::vector<BoxComponent *> &boxes
                 c->selectionStatusChanged(true);
         }
     patcherview_touch(view_of(view_), "selectedboxes");
+    updateSizingHandles();
 }
 
 void PatcherComponent::addBoxesToSelection(long count, atom *boxes)

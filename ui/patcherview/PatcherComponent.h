@@ -24,6 +24,21 @@ class PatchlineHandleComponent;
 class PatcherComponent;
 class TingeComponent;
 
+/* The handle a size gesture drags: corners and edges clockwise from the
+ * top-left, then moving (inside) and none. */
+enum SizingMode {
+    SizingTopLeft = 0,
+    SizingTop = 1,
+    SizingTopRight = 2,
+    SizingRight = 3,
+    SizingBottomRight = 4,
+    SizingBottom = 5,
+    SizingBottomLeft = 6,
+    SizingLeft = 7,
+    SizingMove = 8,
+    SizingNone = 9
+};
+
 /* The selection summary the view enables its menu items from (editops). */
 struct _pvselinfo {
     long boxcount, linecount, hiddenboxes, hiddenlines, clickableboxes, clicksettableboxes, backgroundboxes,
@@ -164,7 +179,7 @@ public:
     void addBoxesToSelection(long count, atom *boxes);
     void deselectAll();
     std::vector<BoxComponent *> getSelectedBoxes() const { return selected_; }
-    bool isMovingOrSizing() const { return moving_; }
+    bool isMovingOrSizing() const { return moving_ || sizing_; }
 
     /* ---- selections as object lists, hidden sets, cord hit tests ---- */
     /* The selected boxes after `lead` empty atoms and before `trail` ones:
@@ -311,6 +326,22 @@ public:
     void moveBoxes(double dx, double dy);
     void endMoveBoxes(bool cancel);
     static const juce::Identifier PROP_START_X, PROP_START_Y, PROP_START_WIDTH, PROP_START_HEIGHT;
+    /* ---- sizing boxes (PatcherComponent_size.cpp): begin, steps by the
+     * total offset in patcher coordinates, end; one undo step per gesture ---- */
+    void beginSizeSelectedBoxes(SizingMode mode);
+    void beginSizeBoxes(const std::vector<BoxComponent *> &boxes, SizingMode mode);
+    void sizeBoxes(double dx, double dy);
+    void endSizeBoxes();
+    bool isSizing() const { return sizing_; }
+    SizingMode getSizingMode() const { return sizingMode_; }
+    /* Keeps the start rectangle's aspect ratio for the edges of a mode. */
+    static void constrainAspectRatio(SizingMode mode, double &left, double &top, double &right, double &bottom,
+                                     const _rect &start);
+    /* Gives each selected box of an unlocked view its sizing handles: eight
+     * per box, in selection order and mode order. */
+    void updateSizingHandles();
+    const juce::OwnedArray<juce::Component> &getSizingHandles() const { return sizingHandles_; }
+    static const juce::Identifier PROP_START_FONTSIZE;
     /* A box or cord is going: a gesture on it ends, cords drawn from it go. */
     void boxGoing(BoxComponent *box);
     void lineGoing(PatchlineComponent *cord);
@@ -438,6 +469,16 @@ private:
     std::vector<std::unique_ptr<juce::MouseListener>> mouseListeners_;
     /* ---- box text editing ---- */
     BoxComponent *editBox_ = nullptr;
+    /* ---- sizing boxes ---- */
+    _rect sizedRect(BoxComponent *c, SizingMode mode, double edges[4], bool keepAspect, bool heightFollows,
+                    bool &scaleFont);
+    void setSizedRect(BoxComponent *c, const _rect &r, bool scaleFont);
+    void addGestureBoxes(const std::vector<BoxComponent *> &boxes);
+    /* A drag from a handle's press: begins the size, then steps it. */
+    void dragSizingHandle(const juce::MouseEvent &e);
+    bool sizing_ = false;
+    SizingMode sizingMode_ = SizingNone;
+    juce::OwnedArray<juce::Component> sizingHandles_;
 };
 
 #endif

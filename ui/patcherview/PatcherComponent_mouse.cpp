@@ -628,7 +628,8 @@ bool PatcherComponent::mouseDrag(const juce::MouseEvent &e, BoxComponent *box)
         if (!moving_)
             beginMoveSelectedBoxes();
         moveBoxes(now.x - from.x, now.y - from.y);
-    }
+    } else if (press_.dragMode == HitGrow)
+        dragSizingHandle(e);
     press_.lastPoint = p;
     addMousePositionToHistory(e);
     return false;
@@ -670,6 +671,7 @@ bool PatcherComponent::mouseUp(const juce::MouseEvent &e, BoxComponent *box)
     press_.duplicated = false;
     if (moving_)
         endMoveBoxes(cancel);
+    endSizeBoxes();
     if (transactionOpen_ && pending_.empty())
         endTransaction();
     if (boundsUpdatePending_)

@@ -58,17 +58,10 @@ void PatcherComponent::beginMoveSelectedBoxes()
     beginMoveBoxes(selected_);
 }
 
-void PatcherComponent::beginMoveBoxes(const std::vector<BoxComponent *> &boxes)
+/* Each box's starting rectangle into its start properties, from the last
+ * box to the first; boxes whose rectangle cannot be read are left out. */
+void PatcherComponent::addGestureBoxes(const std::vector<BoxComponent *> &boxes)
 {
-    if (moving_) {
-        endMoveBoxes(false);
-        return;
-    }
-    if (!transactionOpen_ && controller()) {
-        const std::string name = std::string(str_tr("Move")) + " " + thing(boxes.size() > 1);
-        jpatchercontroller_begintransaction(controller(), name.c_str());
-        transactionOpen_ = true;
-    }
     symbol *attr = editedRect();
     for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
         _rect r;
@@ -80,6 +73,20 @@ void PatcherComponent::beginMoveBoxes(const std::vector<BoxComponent *> &boxes)
         gestureBoxes_.push_back(*it);
         (*it)->repaint();
     }
+}
+
+void PatcherComponent::beginMoveBoxes(const std::vector<BoxComponent *> &boxes)
+{
+    if (moving_) {
+        endMoveBoxes(false);
+        return;
+    }
+    if (!transactionOpen_ && controller()) {
+        const std::string name = std::string(str_tr("Move")) + " " + thing(boxes.size() > 1);
+        jpatchercontroller_begintransaction(controller(), name.c_str());
+        transactionOpen_ = true;
+    }
+    addGestureBoxes(boxes);
     moving_ = firstMove_ = true;
     showCordHandles(false);
     object_notify(view_, VEK_SYM("startmoveboxes"), nullptr);
@@ -164,9 +171,11 @@ void PatcherComponent::finishMoveOrSizeObjects(bool cancel)
         juce::NamedValueSet &p = (*it)->getProperties();
         const _rect start = {(double)p[PROP_START_X], (double)p[PROP_START_Y], (double)p[PROP_START_WIDTH],
                              (double)p[PROP_START_HEIGHT]};
+        const double font = p.contains(PROP_START_FONTSIZE) ? (double)p[PROP_START_FONTSIZE] : 0;
         if (controller() && transactionOpen_)
-            jpatchercontroller_finishmoveorsizebox(controller(), (_jbox *)(*it)->getBox(), attr, &start, 0);
-        for (const juce::Identifier *id : {&PROP_START_X, &PROP_START_Y, &PROP_START_WIDTH, &PROP_START_HEIGHT})
+            jpatchercontroller_finishmoveorsizebox(controller(), (_jbox *)(*it)->getBox(), attr, &start, font);
+        for (const juce::Identifier *id :
+             {&PROP_START_X, &PROP_START_Y, &PROP_START_WIDTH, &PROP_START_HEIGHT, &PROP_START_FONTSIZE})
             p.remove(*id);
         (*it)->repaint();
         moved.emplace_back();

@@ -41,7 +41,11 @@ juce::Image PatcherComponent::createPatcherSnapshot(const _rect *area, bool sele
         captured = zoom_->toContent(area->x, area->y, area->width, area->height);
     if (noFade)
         s_boxfadetime = 0;
+    /* the sizing handles are editing aids, not part of the picture */
+    const bool handles = hideWhenDraggingLayer_.isVisible();
+    hideWhenDraggingLayer_.setVisible(false);
     juce::Image image = captured.isEmpty() ? juce::Image() : content_->createComponentSnapshot(captured, true, 1.0f);
+    hideWhenDraggingLayer_.setVisible(handles);
     s_boxfadetime = fadetime;
 
     selected_ = keep;

@@ -11,9 +11,11 @@
 #include "ui/patcherview/PatchlineHandleComponent.h"
 #include "ui/patcherview/boxhittest.h"
 #include "patcher/controller/jpatchercontroller.h"
+#include "patcher/jpatcher.h"
 #include "patcher/jpatchline.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -724,6 +726,151 @@ TEST_F(CanvasMouseTest, DraggingACordHandleReconnectsCopiesOrRemovesItInOneStep)
         EXPECT_TRUE(linked(b3)) << r.what;
         EXPECT_FALSE(linked(b2)) << r.what;
     }
+}
+
+// Sizing from the handles of selected boxes: each drag is one undo step
+// from the box's start by the total offset, within the box's minimum size,
+// keeping a width-only box's height, and sizing every selected box.
+class CanvasSizingTest : public CanvasMouseTest {
+protected:
+    // Two boxes that grow both ways and an object box that grows in width only.
+    void load_sizable()
+    {
+        load(document({testbox("obj-1", 40, 30, 60, 22), testbox("obj-2", 40, 100, 40, 20),
+                       box("newobj", "obj-3", 200, 30, 50, 22, "\"text\": \"+ 1\"")}));
+        pump();
+        jpatcher_update_boxes_before_vis((_jpatcher *)patcher()); /* as a window shows it */
+        boxnamed("obj-1")->b_growboth = boxnamed("obj-2")->b_growboth = 1;
+    }
+    _rect rect(const char *id)
+    {
+        _rect r;
+        jbox_get_patching_rect(boxnamed(id), &r);
+        return r;
+    }
+    // The centre of a handle of the n-th selected box, in content coordinates.
+    juce::Point<float> handle(size_t n, SizingMode mode)
+    {
+        juce::Component *h = canvas()->getSizingHandles()[(int)(n * 8 + mode)];
+        EXPECT_NE(h, nullptr);
+        if (!h)
+            return {};
+        EXPECT_EQ(under(h->getBounds().getCentre().toFloat()), h) << "the handle takes a press on it";
+        return canvas()->getContent().getLocalArea(h->getParentComponent(), h->getBounds()).getCentre().toFloat();
+    }
+    void dragBy(juce::Point<float> from, juce::Point<float> offset)
+    {
+        press(from);
+        drag(from + offset * 0.5f);
+        drag(from + offset);
+        EXPECT_TRUE(canvas()->isMovingOrSizing());
+        release(from + offset);
+        EXPECT_FALSE(canvas()->isMovingOrSizing());
+    }
+};
+
+std::string text(const _rect &r)
+{
+    char out[96];
+    std::snprintf(out, sizeof out, "%g %g %g %g", r.x, r.y, r.width, r.height);
+    return out;
+}
+
+TEST_F(CanvasSizingTest, TheBottomRightHandleSizesByTheDragInOneUndoStep)
+{
+    load_sizable();
+    canvas()->setSelectedBoxes({component("obj-1")});
+    ASSERT_EQ(canvas()->getSizingHandles().size(), 8);
+    EXPECT_EQ(canvas()->getSizingHandles()[SizingBottomRight]->getMouseCursor(),
+              juce::MouseCursor(juce::MouseCursor::BottomRightCornerResizeCursor));
+    EXPECT_EQ(canvas()->getSizingHandles()[SizingLeft]->getMouseCursor(),
+              juce::MouseCursor(juce::MouseCursor::LeftRightResizeCursor));
+    const std::string before = jpatchercontroller_topundoname(controller());
+    dragBy(handle(0, SizingBottomRight), {30, 10});
+    EXPECT_EQ(text(rect("obj-1")), "40 30 90 32");
+    EXPECT_NE(jpatchercontroller_topundoname(controller()), before) << "the drag is an undo step";
+    jpatchercontroller_undo(controller());
+    EXPECT_EQ(text(rect("obj-1")), "40 30 60 22") << "one undo takes the whole drag back";
+    EXPECT_EQ(jpatchercontroller_topundoname(controller()), before);
+
+    // the handles followed the box, and locking takes them away
+    dragBy(handle(0, SizingBottomRight), {30, 10});
+    EXPECT_EQ(text(rect("obj-1")), "40 30 90 32");
+    for (double zoom : {1.0, 0.25}) {
+        object_attr_setfloat(view(), gensym("zoomfactor"), zoom);
+        pump();
+        EXPECT_EQ(canvas()->getSizingHandles()[0]->getWidth(), zoom < 1 ? 2 : 8) << "handles never under 2 pixels";
+    }
+    object_attr_setchar(view(), gensym("locked"), 1);
+    pump();
+    EXPECT_EQ(canvas()->getSizingHandles().size(), 0);
+}
+
+TEST_F(CanvasSizingTest, SizesHoldTheMinimumAndTheBoxesOwnRules)
+{
+    struct row {
+        const char *what;
+        const char *id;
+        SizingMode mode;
+        juce::Point<float> offset;
+        _rect expected;
+        bool growy = false;
+    };
+    const row rows[] = {
+        {"the minimum holds", "obj-1", SizingBottomRight, {-100, -100}, {40, 30, 10, 10}},
+        {"the left edge against the minimum keeps the right edge", "obj-1", SizingLeft, {100, 0}, {90, 30, 10, 22}},
+        {"the top-left corner moves two edges", "obj-1", SizingTopLeft, {-10, -8}, {30, 22, 70, 30}},
+        {"a width-only box keeps its height", "obj-3", SizingBottomRight, {30, 10}, {200, 30, 80, 22}},
+        {"a growy box keeps its aspect ratio", "obj-2", SizingBottomRight, {20, 2}, {40, 100, 60, 30}, true},
+    };
+    for (const row &r : rows) {
+        load_sizable();
+        if (r.growy)
+            boxnamed(r.id)->b_growy = 1, boxnamed(r.id)->b_growboth = 0;
+        canvas()->setSelectedBoxes({component(r.id)});
+        dragBy(handle(0, r.mode), r.offset);
+        EXPECT_EQ(text(rect(r.id)), text(r.expected)) << r.what;
+    }
+}
+
+TEST_F(CanvasSizingTest, TwoSelectedBoxesSizeTogetherAndUndoTogether)
+{
+    load_sizable();
+    canvas()->setSelectedBoxes({component("obj-1"), component("obj-2")});
+    ASSERT_EQ(canvas()->getSizingHandles().size(), 16);
+    dragBy(handle(1, SizingRight), {20, 5});
+    EXPECT_EQ(text(rect("obj-1")), "40 30 80 22");
+    EXPECT_EQ(text(rect("obj-2")), "40 100 60 20");
+    jpatchercontroller_undo(controller());
+    EXPECT_EQ(text(rect("obj-1")), "40 30 60 22");
+    EXPECT_EQ(text(rect("obj-2")), "40 100 40 20");
+}
+
+// Shift-sizing a width-only text box scales its font with its height;
+// letting Shift go mid-drag puts the starting font back; undo restores both.
+TEST_F(CanvasSizingTest, ShiftSizingATextBoxScalesItsFontUntilShiftIsReleased)
+{
+    load_sizable();
+    canvas()->setSelectedBoxes({component("obj-3")});
+    const double font = jbox_get_fontsize(boxnamed("obj-3"));
+    const juce::Point<float> from = handle(0, SizingBottomRight);
+    const int shift = mods::shiftModifier;
+    press(from, left | shift);
+    juce::ModifierKeys::currentModifiers = mods(left | shift);
+    drag(from + juce::Point<float>(25, 0), left | shift);
+    EXPECT_DOUBLE_EQ(jbox_get_fontsize(boxnamed("obj-3")), font * 1.5);
+    EXPECT_GT(rect("obj-3").height, 22);
+    juce::ModifierKeys::currentModifiers = mods(left);
+    drag(from + juce::Point<float>(26, 0));
+    EXPECT_DOUBLE_EQ(jbox_get_fontsize(boxnamed("obj-3")), font) << "without Shift the font is the start one";
+    juce::ModifierKeys::currentModifiers = mods(left | shift);
+    drag(from + juce::Point<float>(25, 0), left | shift);
+    release(from + juce::Point<float>(25, 0), shift);
+    juce::ModifierKeys::currentModifiers = mods();
+    EXPECT_DOUBLE_EQ(jbox_get_fontsize(boxnamed("obj-3")), font * 1.5);
+    jpatchercontroller_undo(controller());
+    EXPECT_DOUBLE_EQ(jbox_get_fontsize(boxnamed("obj-3")), font);
+    EXPECT_EQ(text(rect("obj-3")), "200 30 50 22");
 }
 
 } // namespace
