@@ -848,6 +848,31 @@ long jbox_io_isconnected(_jbox *b, long index, long isoutlet)
     return 0;
 }
 
+void jbox_io_connections(_jbox *b, char *inlets, long ninlets, char *outlets, long noutlets)
+{
+    struct ports {
+        _jbox *box;
+        char *in, *out;
+        long nin, nout;
+    } p = {b, inlets, outlets, inlets ? ninlets : 0, outlets ? noutlets : 0};
+    if (p.nin > 0)
+        std::fill(inlets, inlets + p.nin, 0);
+    if (p.nout > 0)
+        std::fill(outlets, outlets + p.nout, 0);
+    if (!b || !b->b_patcher || !b->b_patcher->p_lines)
+        return;
+    linklist_funall(b->b_patcher->p_lines, [](void *item, void *arg) {
+        const _jpatchline *l = (const _jpatchline *)item;
+        const ports *p = (const ports *)arg;
+        if (!l)
+            return;
+        if (l->l_box2 == p->box && l->l_inletnum >= 0 && l->l_inletnum < p->nin)
+            p->in[l->l_inletnum] = 1;
+        if (l->l_box1 == p->box && l->l_outletnum >= 0 && l->l_outletnum < p->nout)
+            p->out[l->l_outletnum] = 1;
+    }, &p);
+}
+
 long jbox_outletcanconnecttoinlet(_jbox *dest, _jbox *src, long outletnum, long inletnum)
 {
     if (!dest || !src || dest == src || (outletnum < 0 && inletnum < 0))

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -97,13 +98,13 @@ void out_of_bg(_jbox *b) { jbox_set_background(b, 0); }
 
 /* Cords with midpoints from a moved box to another moved box keep their
  * shape: their midpoints move with the boxes. */
-void offset_lines(_jpatcher *x, _jbox *moved, const std::vector<_jbox *> &all, double dx, double dy)
+void offset_lines(_jpatcher *x, const std::vector<_jbox *> &boxes, double dx, double dy)
 {
+    const std::unordered_set<_jbox *> moved(boxes.begin(), boxes.end());
     std::vector<_jpatchline *> lines;
     for (long i = 0, n = (long)linklist_getsize(x->p_lines); i < n; i++) {
         _jpatchline *l = (_jpatchline *)linklist_getindex(x->p_lines, i);
-        if (l && l->l_box1 == moved && jpatchline_get_nummidpoints(l) > 0 &&
-            std::find(all.begin(), all.end(), l->l_box2) != all.end())
+        if (l && moved.count(l->l_box1) && moved.count(l->l_box2) && jpatchline_get_nummidpoints(l) > 0)
             lines.push_back(l);
     }
     atom av[2];
@@ -124,6 +125,10 @@ t_vek_err change_boxes(_jpatcher *x, long argc, atom *argv, bool move)
     double d1 = atom_getfloat(argv + 1), d2 = atom_getfloat(argv + 2);
     std::vector<_jbox *> boxes = named_boxes(x, argc - 3, argv + 3);
     t_vek_err err = VEK_ERR_NONE;
+    /* the cords of the changed boxes follow once, after every box changed */
+    const bool outer = x->p_bulkupdate != 0;
+    if (!outer)
+        jpatcher_beginbulkupdate(x);
     for (_jbox *b : boxes) {
         _rect r;
         jbox_getrect(b, name, &r);
@@ -132,9 +137,11 @@ t_vek_err change_boxes(_jpatcher *x, long argc, atom *argv, bool move)
         else
             r.width += d1, r.height += d2;
         err = jbox_set_rect_for_sym(b, name, &r);
-        if (move && name == VEK_SYM("patching_rect"))
-            offset_lines(x, b, boxes, d1, d2);
     }
+    if (move && name == VEK_SYM("patching_rect"))
+        offset_lines(x, boxes, d1, d2);
+    if (!outer)
+        jpatcher_finishbulkupdate(x);
     return move ? err : (t_vek_err)VEK_ERR_NONE;
 }
 

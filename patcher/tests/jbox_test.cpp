@@ -7,6 +7,8 @@
 #include "patcher/tests/fixtures.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 using namespace ptest;
 
@@ -256,6 +258,35 @@ TEST_F(Patch, ZOrderKeepsLayers)
     EXPECT_EQ(jbox_orderafter(b, other), -1);
     EXPECT_TRUE(names(v, "boxnotify").empty());
     object_free(q);
+}
+
+// The ports a cord reaches, for painting: all of a box's at once, right as
+// cords come and go, and never written past the sizes asked for.
+TEST_F(Patch, ConnectionsOfABoxMarkEveryPortACordReaches)
+{
+    _jbox *src = make_box(p, 0, 0, 50, 20, 1, 2), *dst = make_box(p, 0, 100, 50, 20, 3, 1);
+    _jbox *third = make_box(p, 100, 100, 50, 20, 1, 1);
+    ASSERT_TRUE(jpatcher_doconnectobj(p, src, 1, dst, 2));
+    ASSERT_TRUE(jpatcher_doconnectobj(p, src, 1, third, 0));
+    _jpatchline *gone = jpatcher_doconnectobj(p, third, 0, dst, 0);
+    ASSERT_TRUE(gone);
+    auto ports = [](_jbox *b, long nin, long nout) {
+        std::vector<char> in((size_t)nin + 1, 7), out((size_t)nout + 1, 7);
+        jbox_io_connections(b, in.data(), nin, out.data(), nout);
+        std::string s;
+        for (long i = 0; i <= nin; i++)
+            s += (char)('0' + in[(size_t)i]);
+        s += '/';
+        for (long i = 0; i <= nout; i++)
+            s += (char)('0' + out[(size_t)i]);
+        return s;
+    };
+    EXPECT_EQ(ports(dst, 3, 1), "1017/07");
+    EXPECT_EQ(ports(src, 1, 2), "07/017");
+    EXPECT_EQ(ports(dst, 2, 0), "107/7") << "a cord to a port past the sizes is left out";
+    object_free(gone);
+    EXPECT_EQ(ports(dst, 3, 1), "0017/07");
+    EXPECT_EQ(ports(third, 1, 1), "17/07");
 }
 
 TEST_F(Patch, CordsOrderOutletsRightToLeft)

@@ -15,6 +15,7 @@
 #include "graphics/viewcontext.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -146,6 +147,19 @@ void BoxComponent::getBoundsCanvasRelative(double &x, double &y, double &w, doub
 {
     _rect r = getBoxRect();
     x = r.x - margin, y = r.y - margin, w = r.width + 2 * margin, h = r.height + 2 * margin;
+}
+
+void BoxComponent::updateComponentBounds()
+{
+    const juce::Rectangle<int> bounds = getComponentBounds();
+    const double zoom = getZoomController().getZoom();
+    auto *cache = dynamic_cast<BoxImageCache *>(getCachedComponentImage());
+    const bool moveOnly = cache && zoom == placedZoom_ && bounds.getWidth() == getWidth() && bounds.getHeight() == getHeight();
+    placedZoom_ = zoom;
+    if (moveOnly)
+        cache->moveOwner(bounds);
+    else
+        setBounds(bounds);
 }
 
 /* ---- painting ---- */
@@ -289,8 +303,12 @@ void BoxComponent::paintIolets(t_jgraphics *g, double, double, bool show)
     const _jrgba inside = view_colour(VEK_SYM("patcher_io_connected_inside"));
     const _jrgba contrast = contrast_colour(box_, canvas_->getPatcher());
     const double zoom = getZoomController().getZoom();
+    std::vector<char> connected[2] = {std::vector<char>((size_t)jbox_numinlets(b)),
+                                      std::vector<char>((size_t)jbox_numoutlets(b))};
+    jbox_io_connections(b, connected[0].data(), (long)connected[0].size(), connected[1].data(),
+                        (long)connected[1].size());
     for (int outlet = 0; outlet < 2; ++outlet) {
-        const long n = outlet ? jbox_numoutlets(b) : jbox_numinlets(b);
+        const long n = (long)connected[outlet].size();
         const int hilited = outlet ? hilitedOutlet_ : hilitedInlet_;
         for (long i = 0; i < n; ++i) {
             _rect io;
@@ -304,7 +322,7 @@ void BoxComponent::paintIolets(t_jgraphics *g, double, double, bool show)
                 const double x = small ? io.x - 2 : io.x, y = small ? io.y - 1.5 : io.y + 0.5;
                 fill_iolet(g, x, y, s, true, outlet, view_colour(kind, true));
                 fill_iolet(g, x + inset, y + inset, s - 2 * inset, true, outlet, inside);
-            } else if (jbox_io_isconnected(b, i, outlet)) {
+            } else if (connected[outlet][(size_t)i]) {
                 fill_iolet(g, io.x, io.y + 0.5, 7, anyhilite, outlet, view_colour(kind));
                 fill_iolet(g, io.x + 1, io.y + 1.5, 5, anyhilite, outlet, inside);
             } else if (show) {

@@ -37,6 +37,8 @@ public:
     /* The box's rectangle for the view: presentation or patching. */
     _rect getBoxRect() const;
     void getBoundsCanvasRelative(double &x, double &y, double &w, double &h) override;
+    /* A move at the same size and zoom keeps the cached image. */
+    void updateComponentBounds() override;
 
     void paint(juce::Graphics &g, const juce::AffineTransform &transform) override;
     void paintOverChildren(juce::Graphics &g, const juce::AffineTransform &transform) override;
@@ -157,6 +159,7 @@ private:
     object *box_;
     int hilitedInlet_ = -1, hilitedOutlet_ = -1;
     bool buffered_ = false;
+    double placedZoom_ = 0; /* the zoom of the last placement */
     void beginMouseDown(const juce::MouseEvent &e);
     bool isActivePointer(const juce::MouseEvent &e) const;
     void releasePointer(const juce::MouseEvent &e);

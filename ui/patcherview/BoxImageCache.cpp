@@ -70,8 +70,21 @@ void BoxImageCache::measureInk()
 
 bool BoxImageCache::invalidateAll()
 {
-    valid_.clear();
+    if (moving_)
+        moving_ = false;
+    else
+        valid_.clear();
     return true;
+}
+
+/* JUCE's own call comes first, inside setBounds, and only when the owner is
+ * not showing; whatever the move makes others ask still counts. */
+void BoxImageCache::moveOwner(const juce::Rectangle<int> &bounds)
+{
+    jassert(bounds.getWidth() == owner_.getWidth() && bounds.getHeight() == owner_.getHeight());
+    moving_ = !owner_.isShowing();
+    owner_.setBounds(bounds);
+    moving_ = false;
 }
 
 bool BoxImageCache::invalidate(const juce::Rectangle<int> &area)

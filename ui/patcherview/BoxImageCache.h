@@ -17,6 +17,10 @@ public:
     bool invalidateAll() override;
     bool invalidate(const juce::Rectangle<int> &area) override;
     void releaseResources() override;
+    /* Puts the owner at bounds of its present size, keeping the picture:
+     * JUCE drops the whole cache of a component that is not showing on any
+     * move, though the image depends on the size alone. */
+    void moveOwner(const juce::Rectangle<int> &bounds);
 
 private:
     void refresh(const juce::Rectangle<int> &bounds);
@@ -27,6 +31,7 @@ private:
     juce::Rectangle<int> inkArea_; /* in image pixels; empty when nothing shows */
     juce::RectangleList<int> valid_;
     float scale_ = 1.0f;
+    bool moving_ = false;
 };
 
 #endif

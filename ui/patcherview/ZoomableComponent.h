@@ -59,7 +59,7 @@ public:
     /* The content bounds the controller gives the rectangle above. */
     juce::Rectangle<int> getComponentBounds();
     /* Places the component at getComponentBounds. */
-    void updateComponentBounds();
+    virtual void updateComponentBounds();
     /* Whether the component was painted at least once. */
     bool hasBeenPainted() const { return painted_; }
 

@@ -17,7 +17,26 @@ protected:
         return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {x, y}, mods, 0, 0, 0, 0, 0, c, c,
                                 now, {x, y}, now, 1, false);
     }
+    /* The canvas content painted as a window paints it, through the boxes' caches. */
+    juce::Image paintCanvas()
+    {
+        pump();
+        juce::Component &content = canvas()->getContent();
+        juce::Image image(juce::Image::ARGB, content.getWidth(), content.getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics g(image);
+        content.paintEntireComponent(g, false);
+        return image;
+    }
 };
+
+bool same(const juce::Image &a, const juce::Image &b)
+{
+    for (int y = 0; y < a.getHeight(); y++)
+        for (int x = 0; x < a.getWidth(); x++)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return a.getBounds() == b.getBounds();
+}
 
 TEST_F(BoxComponentTest, TakesTheBoxRectangleAndItsMarginAtEachZoom)
 {
@@ -126,18 +145,7 @@ TEST_F(BoxComponentTest, ABufferedBoxPaintsExactlyWhatAnUnbufferedOneDoes)
     auto paint = [&](bool buffered) {
         for (BoxComponent *c : boxes)
             c->setBufferedToImage(buffered);
-        juce::Component &content = canvas()->getContent();
-        juce::Image image(juce::Image::ARGB, content.getWidth(), content.getHeight(), true, juce::SoftwareImageType());
-        juce::Graphics g(image);
-        content.paintEntireComponent(g, false);
-        return image;
-    };
-    auto same = [](const juce::Image &a, const juce::Image &b) {
-        for (int y = 0; y < a.getHeight(); y++)
-            for (int x = 0; x < a.getWidth(); x++)
-                if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                    return false;
-        return a.getBounds() == b.getBounds();
+        return paintCanvas();
     };
     for (double zoom : {1.0, 2.0}) {
         object_attr_setfloat(view(), gensym("zoomfactor"), zoom);
@@ -148,6 +156,49 @@ TEST_F(BoxComponentTest, ABufferedBoxPaintsExactlyWhatAnUnbufferedOneDoes)
             EXPECT_TRUE(same(plain, paint(true))) << "fresh cache, zoom " << zoom << ", selected " << selected;
             EXPECT_TRUE(same(plain, paint(true))) << "kept cache, zoom " << zoom << ", selected " << selected;
         }
+    }
+}
+
+// Only the size, the zoom and what the box shows decide a buffered box's
+// picture: a move keeps the image (the class is not asked to paint again)
+// and puts it down at the new place; every other change paints anew.
+TEST_F(BoxComponentTest, AMovedBufferedBoxKeepsItsImageAndPaintsAtItsNewPlace)
+{
+    load(document({testbox("obj-1", 40, 30, 100, 22, 2, 1)}));
+    BoxComponent *c = component("obj-1");
+    object *b = (object *)boxnamed("obj-1");
+    auto place = [&](double x, double y, double w) {
+        const double r[4] = {x, y, w, 22};
+        object_attr_setdouble_array(b, gensym("patching_rect"), 4, r);
+    };
+    c->setBufferedToImage(true);
+    const juce::Image before = paintCanvas();
+    const int paints = testbox_paints();
+    place(70, 60, 100);
+    const juce::Image moved = paintCanvas();
+    EXPECT_EQ(testbox_paints(), paints) << "a move repainted the cached image";
+    EXPECT_FALSE(same(before, moved));
+    c->setBufferedToImage(false);
+    EXPECT_TRUE(same(moved, paintCanvas())) << "the kept image is not where an unbuffered box paints";
+    c->setBufferedToImage(true);
+
+    struct row {
+        const char *change;
+        std::function<void()> make;
+    };
+    const row rows[] = {
+        {"size", [&] { place(70, 60, 120); }},
+        {"zoom", [&] { object_attr_setfloat(view(), gensym("zoomfactor"), 2.0); }},
+        {"lock", [&] { object_attr_setchar(view(), gensym("locked"), 1); }},
+        {"highlight", [&] { c->setHilitedInletOutlet(1, false); }},
+        {"redraw", [&] { canvas()->boxnotify_redraw(b); }},
+    };
+    for (const row &r : rows) {
+        paintCanvas();
+        const int n = testbox_paints();
+        r.make();
+        paintCanvas();
+        EXPECT_GT(testbox_paints(), n) << r.change << " kept a stale image";
     }
 }
 

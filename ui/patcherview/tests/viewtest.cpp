@@ -72,6 +72,9 @@ long testbox_key(TestBox *, object *, long code, long modifiers, long character)
     return 1;
 }
 
+/* Draws nothing; counts that it was asked. */
+void testbox_paint(TestBox *, object *) { ++testbox_paints(); }
+
 /* The pointer forms, heard once the class is made multitouch. */
 void testbox_mt(const char *name, t_boxpointerevent *e)
 {
@@ -104,6 +107,7 @@ void register_testbox()
     class_addmethod(s_testbox, (method)testbox_mousedrag, "mousedrag", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_mouseup, "mouseup", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_key, "key", ATOM_CANT, 0);
+    class_addmethod(s_testbox, (method)testbox_paint, "paint", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_assist, "assist", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_boxcontextmenu, "boxcontextmenu", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_mt_mousedown, "mt_mousedown", ATOM_CANT, 0);
@@ -128,6 +132,12 @@ std::vector<std::string> &received()
 {
     static std::vector<std::string> r;
     return r;
+}
+
+int &testbox_paints()
+{
+    static int n = 0;
+    return n;
 }
 
 std::string testbox(const std::string &id, double x, double y, double w, double h, long ins, long outs)

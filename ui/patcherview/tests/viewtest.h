@@ -32,7 +32,9 @@ std::string document(const std::vector<std::string> &boxes, const std::vector<st
 // assistance names the port ("inlet 1", "outlet 0"); it handles
 // "boxcontextmenu" itself when Shift is held. Made multitouch, it
 // records its pointer messages: "mt_mousedown 0 12 5" (pointer index, point).
+// Its "paint" draws nothing and counts its calls in testbox_paints().
 std::vector<std::string> &received();
+int &testbox_paints();
 std::string testbox(const std::string &id, double x, double y, double w, double h, long ins = 1, long outs = 1);
 
 // Runs what the patcher and the view deferred.
