@@ -13,10 +13,12 @@
  * "save" and "bogus", and grows inlets and outlets as cords ask for them. */
 #include "patcher/attrdefaults.h"
 #include "patcher/jnewobj.h"
+#include "patcher/textfield.h"
 #include "patcher/patcher_private.h"
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <mutex>
 
 namespace {
@@ -84,6 +86,42 @@ void settext_with_args(placeholder *x, _jpatcher *p, void *o, const char *text)
 /* Messages reaching a placeholder through its cords go nowhere. */
 void juibogus_anything(placeholder *, symbol *, long, atom *) {}
 
+/* A standard box's font is its object's, or else its patcher's: the box
+ * answers "fontname" and "fontsize" so that measuring its text (for its
+ * size and its editor) uses the font its painter draws in. Not saved by
+ * the box: the object saves its own. */
+bool is_font_attr(symbol *name) { return name == VEK_SYM("fontname") || name == VEK_SYM("fontsize"); }
+
+t_vek_err stdbox_getfont(placeholder *x, void *attr, long *ac, atom **av)
+{
+    symbol *name = attr_getname(attr);
+    object *o = x->box.b_object;
+    object *p = (object *)x->box.b_patcher;
+    char alloc = 0;
+    if (atom_alloc(ac, av, &alloc) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    if (name == VEK_SYM("fontname")) {
+        symbol *font = object_valid(o) && object_attr_get(o, name) ? object_attr_getsym(o, name) : nullptr;
+        if ((!font || !*font->name) && object_valid(p) && object_attr_get(p, name))
+            font = object_attr_getsym(p, name);
+        atom_setsym(*av, font ? font : VEK_SYM(""));
+    } else {
+        double size = object_valid(o) && object_attr_get(o, name) ? object_attr_getfloat(o, name) : 0;
+        if (size <= 0 && object_valid(p) && object_attr_get(p, name))
+            size = object_attr_getfloat(p, name);
+        atom_setfloat(*av, size > 0 ? size : 12);
+    }
+    return VEK_ERR_NONE;
+}
+
+t_vek_err stdbox_setfont(placeholder *x, void *attr, long ac, atom *av)
+{
+    object *o = x->box.b_object;
+    if (object_valid(o) && object_attr_get(o, attr_getname(attr)))
+        object_attr_setvalueof(o, attr_getname(attr), ac, av);
+    return VEK_ERR_NONE;
+}
+
 /* The record's keys that name attributes of the object and not of the box. */
 void stdbox_giveattributes(placeholder *x, void *o, _dictionary *d)
 {
@@ -94,7 +132,7 @@ void stdbox_giveattributes(placeholder *x, void *o, _dictionary *d)
     for (long i = 0; i < n; i++) {
         long ac = 0;
         atom *av = nullptr;
-        if (object_attr_get(o, keys[i]) && !object_attr_get(x, keys[i]) &&
+        if (object_attr_get(o, keys[i]) && (!object_attr_get(x, keys[i]) || is_font_attr(keys[i])) &&
             dictionary_getatoms(d, keys[i], &ac, &av) == VEK_ERR_NONE)
             object_attr_setvalueof(o, keys[i], ac, av);
     }
@@ -119,14 +157,61 @@ void stdbox_saveattributes(void *o, _dictionary *d)
     sysmem_freeptr(names);
 }
 
+/* Message and comment boxes are typed into, through the box's text field,
+ * which holds the wrapped object's text between edits. */
+bool has_editable_text(symbol *name) { return name == VEK_SYM("message") || name == VEK_SYM("comment"); }
+
+void stdbox_synctextfield(placeholder *x, object *o)
+{
+    object *tf = x->box.b_textfield;
+    if (!object_valid(tf) || !object_valid(o) || object_attr_getchar(tf, VEK_SYM("isediting")))
+        return;
+    char *text = nullptr;
+    long size = 0;
+    object_method(o, VEK_SYM("gettext"), &size, &text);
+    textfield_settext(tf, text ? text : "");
+    sysmem_freeptr(text);
+}
+
+void stdbox_preparetextfield(placeholder *x, object *o)
+{
+    object *tf = x->box.b_textfield;
+    if (!object_valid(tf))
+        return;
+    object_attr_setchar(tf, VEK_SYM("editwhenunlocked"), 1);
+    object_attr_setchar(tf, VEK_SYM("editonclick"), 0);
+    object_attr_setchar(tf, VEK_SYM("wantsreturn"), 0);
+    object_attr_setchar(tf, VEK_SYM("dontsave"), 1); /* the object saves its text */
+    atom margins[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(margins + i, i % 2 ? 3 : 4);
+    object_attr_setvalueof(tf, VEK_SYM("textmargins"), 4, margins);
+    stdbox_synctextfield(x, o);
+}
+
+/* "enter": the user finished typing; the text becomes the object's. */
+void stdbox_enter(placeholder *x)
+{
+    object *o = x->box.b_object;
+    object *tf = x->box.b_textfield;
+    if (!object_valid(o) || !object_valid(tf))
+        return;
+    std::string text = textfield_gettext(tf);
+    settext_with_args(x, x->box.b_patcher, o, text.c_str());
+    stdbox_synctextfield(x, o);
+    jbox_redraw(&x->box);
+}
+
 /* The wrapped object's changes repaint the box; the box's own go to the box layer. */
 void *stdbox_notify(placeholder *x, symbol *s, symbol *msg, void *sender, void *data)
 {
     if (!sender || sender != (void *)x->box.b_object)
         return jbox_notify(&x->box, s, msg, sender, data);
     if (msg == VEK_SYM("redraw") ||
-        (msg == VEK_SYM("attr_modified") && data && object_attr_attr_getlong(sender, attr_getname(data), VEK_SYM("paint"))))
+        (msg == VEK_SYM("attr_modified") && data && object_attr_attr_getlong(sender, attr_getname(data), VEK_SYM("paint")))) {
+        stdbox_synctextfield(x, (object *)sender);
         jbox_redraw(&x->box);
+    }
     return nullptr;
 }
 
@@ -148,6 +233,8 @@ void *stdbox_new(symbol *, long argc, atom *argv)
     long flags = name == VEK_SYM("number") || name == VEK_SYM("flonum") ? BOXFLAG_HILITE : 0;
     if (name == VEK_SYM("comment") || name == VEK_SYM("panel"))
         flags |= BOXFLAG_NOBORDER;
+    if (has_editable_text(name))
+        flags |= BOXFLAG_TEXTFIELD;
     if (!x || jbox_new(&x->box, flags, argc, argv) != VEK_ERR_NONE) {
         object_free(o);
         if (x)
@@ -159,6 +246,7 @@ void *stdbox_new(symbol *, long argc, atom *argv)
     if (dictionary_getstring(d, VEK_SYM("text"), &text) == VEK_ERR_NONE && text && *text)
         settext_with_args(x, p, o, text);
     stdbox_giveattributes(x, o, d);
+    stdbox_preparetextfield(x, (object *)o);
     jbox_setinlet(&x->box, o);
     object_attach_byptr_register(x, o, VEK_SYM("nobox"));
     object_obex_storeflags(o, VEK_SYM("#B"), x, OBEX_STORE_REFERENCE);
@@ -242,6 +330,11 @@ void jstdbox_initclass(void)
         s_stdclass = make_class("stdbox", (method)stdbox_new, (method)stdbox_free, (method)stdbox_jsave, "jsave",
                                 ATOM_CANT, VEK_SYM("nobox"));
         class_addmethod(s_stdclass, (method)stdbox_notify, "notify", ATOM_CANT, 0);
+        class_addmethod(s_stdclass, (method)stdbox_enter, "enter", ATOM_CANT, 0);
+        class_addattr(s_stdclass, attribute_new("fontname", VEK_SYM("symbol"), 0, (method)stdbox_getfont,
+                                                (method)stdbox_setfont));
+        class_addattr(s_stdclass, attribute_new("fontsize", VEK_SYM("float64"), 0, (method)stdbox_getfont,
+                                                (method)stdbox_setfont));
     });
 }
 

@@ -31,10 +31,15 @@ long preference(const char *name)
     return object_valid(vek) && object_attr_get(vek, gensym(name)) ? (long)object_attr_getlong(vek, gensym(name)) : 0;
 }
 
+/* Object, message and comment boxes (the last two wrap their object). */
 bool is_text_box(object *box)
 {
     symbol *c = object_classname(box);
-    return c == VEK_SYM("newobj") || c == VEK_SYM("message") || c == VEK_SYM("comment");
+    if (c == VEK_SYM("newobj") || c == VEK_SYM("message") || c == VEK_SYM("comment"))
+        return true;
+    object *o = (object *)jbox_get_object((_jbox *)box);
+    symbol *wrapped = o && o != box && object_valid(o) ? object_classname(o) : nullptr;
+    return wrapped == VEK_SYM("message") || wrapped == VEK_SYM("comment");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // refused texts, interface classes typed as text, and retyping that keeps
 // the cords; each edit is one undo step.
 #include "ui/patcherview/tests/viewtest.h"
+#include "graphics/font.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "patcher/controller/jpatchercontroller.h"
@@ -176,6 +177,56 @@ TEST_F(BoxEditTest, EditingServicesActOnlyWhileEditing)
     ASSERT_NE(component("obj-1"), nullptr);
     EXPECT_FALSE(component("obj-1")->isEditing());
     EXPECT_EQ(canvas()->getEditBox(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Message and comment boxes wrap their object: the text typed into the box
+// becomes the object's (what the box shows, sends and saves) in one undo
+// step, the editor starts from the object's current text, and measuring
+// the text keeps the box at the height its font needs.
+TEST_F(BoxEditTest, MessageAndCommentBoxesTakeTypedText)
+{
+    jfont_init(); // text measuring, as the application starts it
+    for (const char *vekclass : {"message", "comment"}) {
+        SCOPED_TRACE(vekclass);
+        load(document({box(vekclass, "obj-1", 20, 20, 100, 22, "\"text\": \"hello\"")}));
+        object_attr_setchar(view(), gensym("locked"), 0);
+        pump();
+        _jbox *b = boxnamed("obj-1");
+        auto object_text = [b] {
+            char *text = nullptr;
+            long size = 0;
+            object_method(jbox_get_object(b), gensym("gettext"), &size, &text);
+            std::string s = text ? text : "";
+            sysmem_freeptr(text);
+            return s;
+        };
+        BoxComponent *c = component("obj-1");
+        ASSERT_NE(c, nullptr);
+        ASSERT_TRUE(c->canEdit());
+        ASSERT_TRUE(c->beginEdit(nullptr));
+        EXPECT_EQ(text_of(b), "hello") << "the editor starts from the object's text";
+        c->getTextfieldComponent()->getEditor()->selectAll();
+        type(c, "hello world");
+        EXPECT_TRUE(press(c, juce::KeyPress::returnKey));
+        pump();
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_EQ(boxes()[0], b) << "the same box";
+        EXPECT_EQ(object_text(), "hello world");
+        // What sizes the box to its text measures it in the font it is drawn in.
+        double w = 100, h = 0, minw = 0, minh = 0;
+        long lines = 0;
+        ASSERT_EQ((t_ptr_int)object_method(jbox_get_textfield(b), gensym("getlayoutinfo"), (void *)1, &w, &h, &lines,
+                                           &minw, &minh),
+                  0);
+        EXPECT_GE(h, 18) << "text height with the margins";
+        EXPECT_STREQ(jpatchercontroller_topundoname(controller()), "Typing");
+        jpatchercontroller_undo(controller());
+        EXPECT_EQ(object_text(), "hello");
+    }
 }
 
 } // namespace
