@@ -164,6 +164,22 @@ protected:
         _jbox *made = (_jbox *)jpatcher_get_lastobject(patcher_of(h));
         return made;
     }
+    // A message box: "message" typed into a new object box, then a click on
+    // the (selected) box edits its text.
+    _jbox *newMessage(Hands &h, float x, float y, const std::string &text)
+    {
+        _jbox *b = newBox(h, x, y, "message");
+        if (!b)
+            return nullptr;
+        EXPECT_STREQ(object_classname(jbox_get_object(b))->name, "message");
+        h.click(middle(b));
+        EXPECT_NE(h.canvas->getEditBox(), nullptr) << "a click on the selected message box edits its text";
+        if (!h.canvas->getEditBox())
+            return nullptr;
+        h.typeLine(text);
+        EXPECT_EQ(text_of(b), text);
+        return b;
+    }
     static _jpatcher *patcher_of(Hands &h) { return (_jpatcher *)h.canvas->getPatcher(); }
 
     // The centre of a port in content coordinates.
@@ -205,8 +221,7 @@ TEST_F(Newcomer, BuildsTheHelloPatcherByMouseAndKeysSavesItAndTheRunnerPrintsBot
 
     _jbox *loadbang = newBox(hands, 20, 20, "loadbang");
     _jbox *trigger = newBox(hands, 20, 60, "t b b");
-    // typed message boxes take no text yet: "pack" and "i" boxes stand in
-    _jbox *message = newBox(hands, 200, 100, "pack hello world");
+    _jbox *message = newMessage(hands, 200, 100, "hello world");
     _jbox *hello = newBox(hands, 200, 140, "print hello");
     _jbox *sub = newBox(hands, 20, 100, "p multiply");
     _jbox *answer = newBox(hands, 20, 140, "print answer");
@@ -229,7 +244,7 @@ TEST_F(Newcomer, BuildsTheHelloPatcherByMouseAndKeysSavesItAndTheRunnerPrintsBot
     Hands subhands(subcanvas);
     EXPECT_EQ(object_attr_getchar(canvas_view(subwindow), gensym("locked")), 0);
     _jbox *in = newBox(subhands, 20, 20, "inlet");
-    _jbox *six = newBox(subhands, 20, 70, "i 6");
+    _jbox *six = newMessage(subhands, 20, 70, "6");
     _jbox *times = newBox(subhands, 20, 110, "* 7");
     _jbox *out = newBox(subhands, 20, 160, "outlet");
     ASSERT_TRUE(in && six && times && out);
