@@ -158,7 +158,7 @@ void jmenu_makeclasses()
 {
     if (!classes().empty())
         return;
-    struct spec {
+    struct classdef {
         const char *name;
         method freefn;
         long size;
@@ -173,7 +173,7 @@ void jmenu_makeclasses()
         {"jcontrol", nullptr, sizeof(_jcontrol)},
         {"jcommandgroup", (method)group_free, sizeof(t_jcommandgroup)},
     };
-    for (const spec &s : kClasses) {
+    for (const classdef &s : kClasses) {
         vekclass *c = class_new(s.name, nullptr, s.freefn, s.size, nullptr, 0, 0L);
         classes()[s.name] = c;
         if (std::strcmp(s.name, "command") == 0)
