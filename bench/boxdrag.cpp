@@ -12,6 +12,8 @@
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
 
+#include "bench/viewscene.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -19,26 +21,8 @@
 
 namespace {
 
-constexpr int kColumns = 25, kRows = 40, kBoxes = kColumns * kRows, kDragged = 100;
-
-std::string record(int i)
-{
-    const double x = 10 + (i % kColumns) * 45, y = 10 + (i / kColumns) * 28;
-    char rect[64];
-    std::snprintf(rect, sizeof rect, "@patching_rect %g %g", x, y);
-    switch (i % 8) {
-    case 0: case 1: case 2: case 3:
-        return "@vekclass newobj @text \"+ " + std::to_string(i) + "\" " + rect + " 40 22";
-    case 4:
-        return "@vekclass message @text \"go " + std::to_string(i) + "\" " + rect + " 40 22";
-    case 5:
-        return std::string("@vekclass number ") + rect + " 40 22";
-    case 6:
-        return std::string("@vekclass toggle ") + rect + " 22 22";
-    default:
-        return std::string("@vekclass button ") + rect + " 22 22";
-    }
-}
+using namespace vekbench;
+constexpr int kColumns = kGridColumns, kDragged = 100;
 
 struct scene {
     _jpatcher *p = nullptr;
@@ -52,24 +36,9 @@ struct scene {
 scene &the_scene()
 {
     static scene s = [] {
-        static juce::ScopedJuceInitialiser_GUI juce;
-        vek_core_init(VEK_TARGET_EDITOR);
-        vek_internals_init();
         scene sc;
-        sc.p = (_jpatcher *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
-        for (int i = 0; i < kBoxes; i++)
-            sc.boxes.push_back(newobject_sprintf(sc.p, "%s", record(i).c_str()));
-        for (int i = 0; i + kColumns < kBoxes; i++)
-            jpatcher_doconnectobj(sc.p, sc.boxes[i], 0, sc.boxes[i + kColumns], 0);
-        for (int i = 0; i < kColumns; i++)
-            jpatcher_doconnectobj(sc.p, sc.boxes[kBoxes - kColumns + i], 0, sc.boxes[i], 0);
-        atom args[2];
-        atom_setobj(args, sc.p);
-        atom_setsym(args + 1, gensym(""));
-        sc.view = (object *)object_new_typed(gensym("nobox"), gensym("patcherview"), 2, args);
-        object_method(sc.view, gensym("patchercomponent"), &sc.canvas);
-        sc.canvas->setSize(1160, 1140);
-        sc.canvas->doUpdateBounds(true);
+        sc.p = grid_patcher(sc.boxes);
+        sc.view = grid_view(sc.p, &sc.canvas);
         sc.controller = (_jpatchercontroller *)jpatcher_get_controller(sc.p);
         /* rows 18 to 21: cords run into the block from above and out below */
         for (int i = 18 * kColumns; i < 18 * kColumns + kDragged; i++) {
@@ -83,11 +52,7 @@ scene &the_scene()
     return s;
 }
 
-void set_zoom(scene &s, double zoom)
-{
-    object_attr_setfloat(s.view, gensym("zoomfactor"), zoom);
-    s.canvas->doUpdateBounds(true);
-}
+void set_zoom(scene &s, double zoom) { grid_zoom(s.view, s.canvas, zoom); }
 
 juce::Rectangle<int> selection_area(scene &s)
 {

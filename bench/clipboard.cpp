@@ -23,29 +23,13 @@ namespace {
 
 constexpr long kBoxes = 1000, kColumns = 40, kClasses = 1500;
 
-struct scratch {
-    std::string folder;
-    ~scratch()
-    {
-        std::error_code ignored;
-        if (!folder.empty())
-            std::filesystem::remove_all(folder, ignored);
-    }
-} s_scratch;
-
 void setup()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
-    char folder[] = "/tmp/vekbench-clipboard-XXXXXX";
-    if (mkdtemp(folder)) {
-        s_scratch.folder = folder;
-        setenv("XDG_DATA_HOME", folder, 1);
-    }
-    vek_core_init(VEK_TARGET_EDITOR);
-    vekbench::uibox_register("benchbox");
+    vekbench::editor_start("clipboard");
     jclipboard_initclass(); /* made with the kernel object "vek" in programs */
 }
 

@@ -20,30 +20,13 @@ namespace {
 
 constexpr long kBoxes = 1000, kColumns = 40;
 
-/* The temporary support folder, removed when the program ends. */
-struct scratch {
-    std::string folder;
-    ~scratch()
-    {
-        std::error_code ignored;
-        if (!folder.empty())
-            std::filesystem::remove_all(folder, ignored);
-    }
-} s_scratch;
-
 void setup()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
-    char folder[] = "/tmp/vekbench-controller-XXXXXX";
-    if (mkdtemp(folder)) {
-        s_scratch.folder = folder;
-        setenv("XDG_DATA_HOME", folder, 1);
-    }
-    vek_core_init(VEK_TARGET_EDITOR);
-    vekbench::uibox_register("benchbox");
+    vekbench::editor_start("controller");
 }
 
 // A grid of 40 x 25 boxes, 80 by 60 points apart.

@@ -13,6 +13,7 @@
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "patcher/jpatchline.h"
+#include "bench/viewscene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,26 +24,8 @@
 
 namespace {
 
-constexpr int kColumns = 25, kRows = 40, kBoxes = kColumns * kRows;
-
-std::string record(int i)
-{
-    const double x = 10 + (i % kColumns) * 45, y = 10 + (i / kColumns) * 28;
-    char rect[64];
-    std::snprintf(rect, sizeof rect, "@patching_rect %g %g", x, y);
-    switch (i % 8) {
-    case 0: case 1: case 2: case 3:
-        return "@vekclass newobj @text \"+ " + std::to_string(i) + "\" " + rect + " 40 22";
-    case 4:
-        return "@vekclass message @text \"go " + std::to_string(i) + "\" " + rect + " 40 22";
-    case 5:
-        return std::string("@vekclass number ") + rect + " 40 22";
-    case 6:
-        return std::string("@vekclass toggle ") + rect + " 22 22";
-    default:
-        return std::string("@vekclass button ") + rect + " 22 22";
-    }
-}
+using namespace vekbench;
+constexpr int kColumns = kGridColumns, kBoxes = kGridBoxes;
 
 struct scene {
     _jpatcher *p = nullptr;
@@ -57,38 +40,16 @@ struct scene {
  * the first 26 the one two rows down. */
 scene make_scene(bool diagonals)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static bool started = [] {
-        vek_core_init(VEK_TARGET_EDITOR);
-        vek_internals_init();
-        return true;
-    }();
-    (void)started;
-    {
-        scene sc;
-        sc.p = (_jpatcher *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
-        for (int i = 0; i < kBoxes; i++)
-            sc.boxes.push_back(newobject_sprintf(sc.p, "%s", record(i).c_str()));
-        /* each box feeds the one below it, and the first row feeds along */
-        for (int i = 0; i + kColumns < kBoxes; i++)
-            jpatcher_doconnectobj(sc.p, sc.boxes[i], 0, sc.boxes[i + kColumns], 0);
-        for (int i = 0; i < kColumns; i++)
-            jpatcher_doconnectobj(sc.p, sc.boxes[kBoxes - kColumns + i], 0, sc.boxes[i], 0);
-        for (int i = 0; diagonals && i + kColumns + 1 < kBoxes; i++)
-            jpatcher_doconnectobj(sc.p, sc.boxes[i], 0, sc.boxes[i + kColumns + 1], 0);
-        for (int i = 0; diagonals && i < 26; i++) /* to 2,000 cords */
-            jpatcher_doconnectobj(sc.p, sc.boxes[i], 0, sc.boxes[i + 2 * kColumns], 0);
-        const size_t before = mallinfo2().uordblks;
-        atom args[2];
-        atom_setobj(args, sc.p);
-        atom_setsym(args + 1, gensym(""));
-        sc.view = (object *)object_new_typed(gensym("nobox"), gensym("patcherview"), 2, args);
-        object_method(sc.view, gensym("patchercomponent"), &sc.canvas);
-        sc.canvas->setSize(1160, 1140);
-        sc.canvas->doUpdateBounds(true);
-        sc.bytes_per_box = (double)(mallinfo2().uordblks - before) / kBoxes;
-        return sc;
-    }
+    scene sc;
+    sc.p = grid_patcher(sc.boxes);
+    for (int i = 0; diagonals && i + kColumns + 1 < kBoxes; i++)
+        jpatcher_doconnectobj(sc.p, sc.boxes[i], 0, sc.boxes[i + kColumns + 1], 0);
+    for (int i = 0; diagonals && i < 26; i++) /* to 2,000 cords */
+        jpatcher_doconnectobj(sc.p, sc.boxes[i], 0, sc.boxes[i + 2 * kColumns], 0);
+    const size_t before = mallinfo2().uordblks;
+    sc.view = grid_view(sc.p, &sc.canvas);
+    sc.bytes_per_box = (double)(mallinfo2().uordblks - before) / kBoxes;
+    return sc;
 }
 
 scene &the_scene()
@@ -97,11 +58,7 @@ scene &the_scene()
     return s;
 }
 
-void set_zoom(scene &s, double zoom)
-{
-    object_attr_setfloat(s.view, gensym("zoomfactor"), zoom);
-    s.canvas->doUpdateBounds(true);
-}
+void set_zoom(scene &s, double zoom) { grid_zoom(s.view, s.canvas, zoom); }
 
 void BM_PaintWholeCanvas(benchmark::State &state)
 {

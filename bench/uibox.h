@@ -7,6 +7,10 @@
 #include "kernel/vek.h"
 #include "patcher/vekpatcher.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 namespace vekbench {
 
 struct uibox {
@@ -45,6 +49,31 @@ inline void uibox_register(const char *name)
     class_addmethod(c, (method)uibox_anything, "anything", ATOM_GIMME, 0);
     class_register(gensym("box"), c);
     uibox_class() = c;
+}
+
+/* The editor's kernel with a temporary support folder (removed when the
+ * program ends) and the box class registered as "benchbox", once. */
+inline void editor_start(const char *name)
+{
+    struct scratch {
+        std::string folder;
+        ~scratch()
+        {
+            std::error_code ignored;
+            if (!folder.empty())
+                std::filesystem::remove_all(folder, ignored);
+        }
+    };
+    static scratch s;
+    if (!s.folder.empty() || uibox_class())
+        return;
+    std::string pattern = std::string("/tmp/vekbench-") + name + "-XXXXXX";
+    if (mkdtemp(pattern.data())) {
+        s.folder = pattern;
+        setenv("XDG_DATA_HOME", pattern.c_str(), 1);
+    }
+    vek_core_init(VEK_TARGET_EDITOR);
+    uibox_register("benchbox");
 }
 
 } // namespace vekbench
