@@ -524,6 +524,7 @@ private:
     struct KeyRoute;
     void followFocus();
     KeyRoute routeKey(const VekKeyPress &key);
+    KeyRoute mappingKey(const VekKeyPress &key);
     KeyRoute editingKey(const VekKeyPress &key);
     bool walkToBox(int direction);
     bool walkCords(int direction);

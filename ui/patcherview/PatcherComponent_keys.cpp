@@ -193,6 +193,8 @@ bool PatcherComponent::keyPressedFromContentComponent(const VekKeyPress &key)
  * in an unlocked view unless another key comes during a mouse press. */
 PatcherComponent::KeyRoute PatcherComponent::routeKey(const VekKeyPress &key)
 {
+    if (view_of(view_)->v_ismappingenabled)
+        return mappingKey(key);
     if (hasPendingLines()) {
         if (is_key(key, juce::KeyPress::escapeKey)) {
             abandonPendingLine(true);
@@ -208,6 +210,18 @@ PatcherComponent::KeyRoute PatcherComponent::routeKey(const VekKeyPress &key)
     if (!getLocked() && (is_zoom_key(key) || !isMouseDown()))
         return editingKey(key);
     return {false, KeyRoute::Delegate};
+}
+
+/* While parameters are being mapped nothing is edited: Command keys are
+ * the menus', every other key reaches only the event notifier (which the
+ * mapping listens to). */
+PatcherComponent::KeyRoute PatcherComponent::mappingKey(const VekKeyPress &key)
+{
+    if (key.getModifiers().isCommandDown())
+        return {false, KeyRoute::End};
+    vek_unicodekeydown_flags(vek_character_from_juce_keypress(key), key.getNativeKeyCode(), key.getKernelModifiers(),
+                             vek_keycode_from_juce_keycode(key.getKeyCode()), 1);
+    return {true, KeyRoute::End};
 }
 
 /* The editing keys of an unlocked view, first match wins. */

@@ -382,6 +382,22 @@ TEST_F(CanvasKeysTest, BoxesGetKeysAndFocusWhenTheyAreUsed)
     ((t_patcherview *)view())->v_ismappingenabled = 0;
 }
 
+// While parameters are mapped the keys edit nothing: they reach only the
+// event notifier (no key object, no key-up later), Command keys not at all.
+TEST_F(CanvasKeysTest, WhileMappingKeysOnlyReachTheEventNotifier)
+{
+    load(document({testbox("obj-1", 40, 30, 60, 20), testbox("obj-2", 200, 30, 60, 20)}));
+    select({"obj-1"});
+    ((t_patcherview *)view())->v_ismappingenabled = 1;
+    EXPECT_TRUE(key(right));
+    EXPECT_FALSE(key(with(right, mods::commandModifier)));
+    ((t_patcherview *)view())->v_ismappingenabled = 0;
+    EXPECT_EQ(rect("obj-1").x, 40);
+    EXPECT_EQ(selectedBoxes(), std::vector<object *>{(object *)boxnamed("obj-1")});
+    EXPECT_EQ(log_, std::vector<std::string>{"key 29"});
+    EXPECT_TRUE(PatcherComponent::keysDown().empty());
+}
+
 // Keyboard focus on a box reaches its class as "focusgained" and
 // "focuslost" only where the box is used (here: a box interaction of an
 // unlocked view, or auto-locked while unselected); selecting an
