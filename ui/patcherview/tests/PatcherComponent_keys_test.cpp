@@ -117,6 +117,16 @@ protected:
         jbox_get_patching_rect(boxnamed(id), &r);
         return r;
     }
+    // What the test box heard of the focus (keys other tests left held
+    // are reported released when a box loses the focus).
+    static std::vector<std::string> focusMessages()
+    {
+        std::vector<std::string> out;
+        for (const std::string &m : received())
+            if (m.rfind("focus", 0) == 0)
+                out.push_back(m);
+        return out;
+    }
     _jpatchercontroller *controller() const
     {
         return (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)patcher());
@@ -422,7 +432,7 @@ TEST_F(CanvasKeysTest, FocusMessagesFollowWhereTheBoxIsUsed)
         box->grabKeyboardFocus();
         ASSERT_TRUE(box->hasKeyboardFocus(false));
         shown->grabKeyboardFocus();
-        EXPECT_EQ(received(), c.heard) << c.attribute;
+        EXPECT_EQ(focusMessages(), c.heard) << c.attribute;
     }
 
     load(document({testbox("obj-1", 20, 20, 60, 22)}));
@@ -434,7 +444,7 @@ TEST_F(CanvasKeysTest, FocusMessagesFollowWhereTheBoxIsUsed)
     box->grabKeyboardFocus();
     shown->setSelectedBoxes(std::vector<BoxComponent *>{box});
     shown->deselectAll();
-    EXPECT_EQ(received(), (std::vector<std::string>{"focusgained", "focuslost", "focusgained"}));
+    EXPECT_EQ(focusMessages(), (std::vector<std::string>{"focusgained", "focuslost", "focusgained"}));
 }
 
 // A real arrow key held in a window (keys faked at the X server, which
