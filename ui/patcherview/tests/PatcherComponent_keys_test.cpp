@@ -240,6 +240,21 @@ TEST_F(CanvasKeysTest, TypingIntoTheSelectedBox)
     preferences_setlong("autoboxedit_patching", before);
 }
 
+// Tab clears both selections (the canvas takes the keyboard); Escape with
+// nothing to abandon is left unused.
+TEST_F(CanvasKeysTest, TabClearsTheSelections)
+{
+    load(document({testbox("obj-1", 40, 30, 60, 20), testbox("obj-2", 40, 100, 60, 20)}, {cord("obj-1", 0, "obj-2", 0)}));
+    select({"obj-1"});
+    atom line;
+    atom_setobj(&line, jpatcher_get_firstline((_jpatcher *)patcher()));
+    canvas()->setSelectedLines(1, &line);
+    EXPECT_TRUE(key(juce::KeyPress(juce::KeyPress::tabKey)));
+    EXPECT_TRUE(selectedBoxes().empty());
+    EXPECT_TRUE(selectedCords().empty());
+    EXPECT_FALSE(key(juce::KeyPress(juce::KeyPress::escapeKey)));
+}
+
 // Delete and Backspace delete the selection, one undo step each.
 TEST_F(CanvasKeysTest, DeleteAndBackspaceDeleteTheSelection)
 {
