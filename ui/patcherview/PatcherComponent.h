@@ -362,8 +362,9 @@ public:
     /* Keeps the start rectangle's aspect ratio for the edges of a mode. */
     static void constrainAspectRatio(SizingMode mode, double &left, double &top, double &right, double &bottom,
                                      const _rect &start);
-    /* Gives each selected box of an unlocked view its sizing handles: eight
-     * per box, in selection order and mode order. */
+    /* Gives each selected box of an unlocked view its sizing handles, in
+     * selection order: on the four corners in the patching view (clockwise
+     * from the top-left), on the edges its growth allows in presentation. */
     void updateSizingHandles();
     const juce::OwnedArray<juce::Component> &getSizingHandles() const { return sizingHandles_; }
     static const juce::Identifier PROP_START_FONTSIZE;
