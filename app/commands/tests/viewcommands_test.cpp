@@ -9,6 +9,7 @@
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatcher.h"
 #include "app/menus/jmenu.h"
+#include "ui/clipboard/systemclip.h"
 #include "ui/patcherview/patcherview.h"
 
 #include <gtest/gtest.h>
@@ -148,22 +149,25 @@ TEST_F(ViewCommands, EditToggleFlipsTheLockAndIsCheckedWhileUnlocked)
     EXPECT_EQ(object_attr_getchar(view, gensym("locked")), 1);
 }
 
-// The Edit menu's commands reach the canvas: enabled by the lock and the
-// selection; Duplicate, Select All and Delete each act once and undo.
+// The Edit menu's commands reach the canvas: enabled by the lock, the
+// selection and the clipboard; Duplicate, Select All and Delete each act
+// once and undo.
 TEST_F(ViewCommands, EditMenuCommandsActOnTheSelectionOfAnUnlockedView)
 {
     load();
     auto boxes = [this] { return jpatcher_get_count((_jpatcher *)patcher); };
     object_attr_setchar(view, gensym("locked"), 0);
-    for (const char *c : {"cut", "copy", "clr", "dup"})
-        EXPECT_EQ(enabled(c), 0) << c << " with nothing selected";
-    for (const char *c : {"paste", "selectall"})
-        EXPECT_EQ(enabled(c), 1) << c;
+    systemclip_puttext("", 0);
+    for (const char *c : {"cut", "copy", "clr", "dup", "paste"})
+        EXPECT_EQ(enabled(c), 0) << c << " with nothing selected and no patcher to paste";
+    EXPECT_EQ(enabled("selectall"), 1);
 
     atom one;
     atom_setobj(&one, jpatcher_getboxfromid((_jpatcher *)patcher, gensym("obj-1")));
     patcherview_addboxestoselection(view, 1, &one);
     EXPECT_EQ(enabled("dup"), 1);
+    run("copy");
+    EXPECT_EQ(enabled("paste"), 1) << "a copied box can be pasted";
     run("dup");
     EXPECT_EQ(boxes(), 3);
     run("selectall");
