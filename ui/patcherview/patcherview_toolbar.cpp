@@ -322,14 +322,17 @@ const patcherview_message kMessages[] = {
     {"toolbarclick", (method)does_nothing},
     {"atbclick", (method)does_nothing},
     {"paintovericon", (method)paintovericon},
-    {"setprogress", (method)setprogress},
     {"setprogresscolor", (method)setprogresscolor},
     {"update_jpatcher_toolbars_unpinned_last_save_attr", (method)update_toolbars_unpinned},
 };
 
 } // namespace
 
-void patcherview_toolbar_messages(vekclass *c) { patcherview_addmessages(c, kMessages); }
+void patcherview_toolbar_messages(vekclass *c)
+{
+    patcherview_addmessages(c, kMessages);
+    class_addmethod(c, (method)setprogress, "setprogress", ATOM_FLOAT, 0); /* a double: typed */
+}
 
 VEK_BEGIN_C
 
