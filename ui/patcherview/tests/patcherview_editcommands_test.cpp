@@ -176,6 +176,39 @@ TEST_F(EditCommandsTest, InsertedObjectBoxLandsAtThePointWithItsTextTyped)
     EXPECT_EQ(jpatcher_get_count((_jpatcher *)patcher()), 2) << "the second insert ended the first edit";
 }
 
+// A box that keeps the keyboard in a locked view answers for the edit
+// commands itself. Needs a display for the focus.
+long box_menuitem_enable(object *, symbol *cmd) { return cmd == gensym("bcopy"); }
+
+TEST_F(EditCommandsTest, AFocusedBoxOfALockedViewDecidesForItself)
+{
+    const char *d = std::getenv("DISPLAY");
+    if (!d || !*d)
+        GTEST_SKIP() << "no display: focus tests run under Xvfb";
+    load(document({testbox("obj-1", 20, 20, 40, 22)}));
+    object *o = (object *)jbox_getobject(boxnamed("obj-1"));
+    if (!zgetfn(o, gensym("menuitem_enable")))
+        class_addmethod(object_class(o), (method)box_menuitem_enable, "menuitem_enable", ATOM_CANT, 0);
+    PatcherComponent *shown = nullptr;
+    object *windowed = showInWindow(&shown);
+    ASSERT_NE(shown, nullptr);
+    object_attr_setchar(windowed, gensym("locked"), 1);
+    BoxComponent *c = shown->getBoxComponent((object *)boxnamed("obj-1"));
+    c->setWantsKeyboardFocus(true);
+    for (int i = 0; i < 20 && !c->hasKeyboardFocus(false); ++i) {
+        c->grabKeyboardFocus();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    }
+    ASSERT_TRUE(c->hasKeyboardFocus(false));
+    long handled = 0;
+    EXPECT_EQ(patcherview_focusedbox_menu_enable(windowed, gensym("bcopy"), &handled), 1);
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(patcherview_edit_enabled(windowed, gensym("copy")), 1) << "the box enables Copy";
+    EXPECT_EQ(patcherview_edit_enabled(windowed, gensym("cut")), 0) << "and not Cut";
+    EXPECT_EQ(patcherview_focusedbox_menu_enable(view(), gensym("bcopy"), &handled), 0)
+        << "another view's box has no say";
+}
+
 // One menu update asks for every command within one event: the selection
 // is counted once then, and afresh in the next event.
 TEST_F(EditCommandsTest, TheSelectionIsCountedOncePerEvent)
