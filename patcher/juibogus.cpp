@@ -186,6 +186,10 @@ void stdbox_preparetextfield(placeholder *x, object *o)
     for (int i = 0; i < 4; i++)
         atom_setfloat(margins + i, i % 2 ? 3 : 4);
     object_attr_setvalueof(tf, VEK_SYM("textmargins"), 4, margins);
+    /* the editor places the text as the painter does: a message's line
+     * centred in the box (left 1 + vertically centred 32), a comment's at the top */
+    if (object_classname(o) == VEK_SYM("message"))
+        object_attr_setchar(tf, VEK_SYM("justification"), 1 | 32);
     stdbox_synctextfield(x, o);
 }
 

@@ -230,3 +230,60 @@ TEST_F(BoxEditTest, MessageAndCommentBoxesTakeTypedText)
 }
 
 } // namespace
+
+namespace {
+
+// The rows and columns of the box's area where text is drawn: pixels much
+// brighter than the box's fill.
+juce::Rectangle<int> text_bounds(const juce::Image &image, juce::Rectangle<int> area)
+{
+    int left = area.getRight(), top = area.getBottom(), right = area.getX(), bottom = area.getY();
+    for (int y = area.getY(); y < area.getBottom(); y++)
+        for (int x = area.getX(); x < area.getRight(); x++)
+            if (image.getPixelAt(x, y).getBrightness() > 0.7f) {
+                left = std::min(left, x), right = std::max(right, x + 1);
+                top = std::min(top, y), bottom = std::max(bottom, y + 1);
+            }
+    return right > left ? juce::Rectangle<int>(left, top, right - left, bottom - top) : juce::Rectangle<int>();
+}
+
+// The editor shows the text as the box draws it, in the box's font at the
+// view's zoom and in its text colour, so nothing moves or changes size when
+// editing begins.
+TEST_F(BoxEditTest, TheEditorShowsTheTextWhereAndAsTheBoxDrawsIt)
+{
+    jfont_init();
+    struct Case {
+        const char *vekclass;
+        double height; // a message box centres its line
+    } cases[] = {{"newobj", 22}, {"message", 22}, {"message", 40}};
+    for (const Case &k : cases)
+        for (double zoom : {1.0, 2.0}) {
+            SCOPED_TRACE(testing::Message() << k.vekclass << " " << k.height << " high at zoom " << zoom);
+            load(document({box(k.vekclass, "obj-1", 20, 20, 140, k.height, "\"text\": \"print hello world\"")}));
+            object_attr_setfloat(view(), gensym("zoomfactor"), zoom);
+            object_attr_setchar(view(), gensym("locked"), 0);
+            pump();
+            const juce::Rectangle<int> area = juce::Rectangle<double>(20, 20, 140, k.height).toNearestInt() * zoom;
+            const juce::Rectangle<int> drawn = text_bounds(snapshot(), area);
+            ASSERT_FALSE(drawn.isEmpty());
+            BoxComponent *c = component("obj-1");
+            ASSERT_TRUE(c->beginEdit(nullptr));
+            TextfieldTextEditor *e = c->getTextfieldComponent()->getEditor();
+            e->setCaretVisible(false);
+            e->moveCaretToEnd(); // no selection colours
+            const double size = jbox_get_fontsize(boxnamed("obj-1"));
+            EXPECT_NEAR(e->getFont().getHeightInPoints(), size * zoom, 0.01);
+            const juce::Rectangle<int> editing = text_bounds(snapshot(), area);
+            // the same place and size, give or take the rounding of a glyph's edge
+            SCOPED_TRACE(testing::Message() << "drawn " << drawn.toString() << ", editing " << editing.toString());
+            EXPECT_LE(std::abs(editing.getX() - drawn.getX()), 1);
+            EXPECT_LE(std::abs(editing.getY() - drawn.getY()), 1);
+            EXPECT_LE(std::abs(editing.getRight() - drawn.getRight()), 1);
+            EXPECT_LE(std::abs(editing.getBottom() - drawn.getBottom()), 1);
+            c->endEdit();
+            pump();
+        }
+}
+
+} // namespace
