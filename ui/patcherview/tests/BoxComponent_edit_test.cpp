@@ -94,6 +94,40 @@ TEST_F(BoxEditTest, NewObjectBoxTakesTypedTextAndBecomesItsObject)
     }
 }
 
+// An interface class typed with attributes takes them; "@text" is the text
+// of a message or comment box, whatever its words, numbers or quotes.
+TEST_F(BoxEditTest, InterfaceClassesTypedWithTextTakeIt)
+{
+    struct Case {
+        const char *typed, *objectclass, *text;
+    } cases[] = {
+        {"message @text hello world", "message", "hello world"},
+        {"message @text set", "message", "set"},
+        {"message @text 1 2.5 foo", "message", "1 2.5 foo"},
+        {"message @text \"a b\" c", "message", "\"a b\" c"},
+        {"comment @text two words", "comment", "two words"},
+        {"message", "message", ""},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.typed);
+        load(document({}));
+        BoxComponent *c = canvas()->showObjectPalette(100, 80);
+        ASSERT_NE(c, nullptr);
+        type(c, k.typed);
+        EXPECT_TRUE(press(c, juce::KeyPress::returnKey));
+        pump();
+        ASSERT_EQ(boxes().size(), 1u);
+        _jbox *b = boxes()[0];
+        ASSERT_STREQ(class_of(b), k.objectclass);
+        char *text = nullptr;
+        long size = 0;
+        object_method(jbox_get_object(b), gensym("gettext"), &size, &text);
+        EXPECT_STREQ(text ? text : "", k.text);
+        sysmem_freeptr(text);
+        EXPECT_EQ(text_of(b), k.text) << "the box shows it";
+    }
+}
+
 TEST_F(BoxEditTest, UnknownAndRefusedTextsLeavePlaceholdersWithTheirError)
 {
     struct Case {
