@@ -247,6 +247,16 @@ void *vek_call_messlist(object *o, const messlist *m, symbol *sel, long argc, co
 #define VEK_SMALLHEAP_MAX 256
 void *vek_smallheap_alloc(long size);
 void vek_smallheap_free(void *p); /* a record from vek_smallheap_alloc */
+/* While one is alive on a thread, object_alloc there takes every object from
+ * the general heap: for a parsed document that is freed as what is built
+ * from it grows, so the memory it gives back serves the new objects (the
+ * small-record heap keeps freed records for their own size only). */
+struct vek_generalheap_scope {
+    vek_generalheap_scope();
+    ~vek_generalheap_scope();
+    vek_generalheap_scope(const vek_generalheap_scope &) = delete;
+    vek_generalheap_scope &operator=(const vek_generalheap_scope &) = delete;
+};
 
 /* Hooks filled by later subsystems; null until set. */
 extern void (*vek_hook_schedpurge)(object *o);   /* scheduler_purgeclocks */

@@ -12,6 +12,8 @@
 #include "patcher/attrdefaults.h"
 #include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
+#include "kernel/atomarray.h"
+#include "kernel/files/loader.h"
 
 #include <cstring>
 #include <unordered_map>
@@ -88,6 +90,23 @@ void replace_list(_linklist **field, _linklist *list)
 
 /* Style conflicts of one paste: style name -> the incoming style dictionary. */
 std::unordered_map<symbol *, _dictionary *> *s_conflicts;
+
+/* Frees the record at index of the array under key, when the array still
+ * holds it there (a box may have changed the array while it was made). The
+ * slot is overwritten in place: the array's own release would search it
+ * whole for another hold of the record, on every box. */
+void give_up_record(_dictionary *pd, symbol *key, long index, object *record)
+{
+    object *array = nullptr;
+    long ac = 0;
+    atom *av = nullptr;
+    if (dictionary_getatomarray(pd, key, &array) != VEK_ERR_NONE || !array ||
+        atomarray_getatoms((_atomarray *)array, &ac, &av) != VEK_ERR_NONE || index >= ac ||
+        av[index].a_type != ATOM_OBJ || av[index].a_w.w_obj != record)
+        return;
+    atom_setlong(av + index, 0);
+    object_free(record);
+}
 
 } // namespace
 
@@ -202,6 +221,8 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
     if (!pd)
         pd = d;
     PD->thing = pd;
+    /* the loader's own document: each record goes once its box or cord stands */
+    bool consume = jpatcher_load_ownsdocument(pd);
     if (!has(pd, "appversion"))
         dictionary_appenddictionary(pd, VEK_SYM("appversion"), (object *)jpatcher_fallback_version());
 
@@ -224,18 +245,20 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
     atom *boxes = nullptr;
     if (dictionary_getatoms(pd, VEK_SYM("boxes"), &n, &boxes) == VEK_ERR_NONE) {
         /* the array can change under a box that pastes into this patcher: hold the records */
-        std::vector<object *> records;
+        std::vector<std::pair<long, object *>> records;
         for (long i = 0; i < n; i++)
             if (atomisdictionary(boxes + i))
-                records.push_back(boxes[i].a_w.w_obj);
-        for (object *record : records) {
-            void *o = newobject_fromdictionary(x, (_dictionary *)record);
+                records.push_back({i, boxes[i].a_w.w_obj});
+        for (auto &record : records) {
+            void *o = newobject_fromdictionary(x, (_dictionary *)record.second);
             if (conflicts && s_conflicts && jbox_is(o) && patcher_link(style_applydifferences)) {
                 symbol *style = object_attr_getsym(o, VEK_SYM("style"));
                 auto it = style ? s_conflicts->find(style) : s_conflicts->end();
                 if (it != s_conflicts->end())
                     patcher_link(style_applydifferences)(x, o, style, it->second);
             }
+            if (consume)
+                give_up_record(pd, VEK_SYM("boxes"), record.first, record.second);
         }
     }
     delete s_conflicts;
@@ -243,20 +266,26 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
 
     atom *lines = nullptr;
     if (dictionary_getatoms(pd, VEK_SYM("lines"), &n, &lines) == VEK_ERR_NONE) {
-        std::vector<object *> records;
+        struct linerecord {
+            long index;
+            object *wrapper, *record;
+        };
+        std::vector<linerecord> records;
         for (long i = 0; i < n; i++) {
             object *record = nullptr;
             if (atomisdictionary(lines + i) &&
                 dictionary_getdictionary((_dictionary *)lines[i].a_w.w_obj, VEK_SYM("patchline"), &record) ==
                     VEK_ERR_NONE &&
                 record)
-                records.push_back(record);
+                records.push_back({i, lines[i].a_w.w_obj, record});
         }
-        for (object *record : records) {
+        for (const linerecord &line : records) {
             atom av[2];
             atom_setobj(av, x);
-            atom_setobj(av + 1, record);
+            atom_setobj(av + 1, line.record);
             object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatchline"), 2, av);
+            if (consume)
+                give_up_record(pd, VEK_SYM("lines"), line.index, line.wrapper);
         }
     }
 
