@@ -86,10 +86,24 @@ struct attrmark {
     symbol *names[ATTRMARK_NAMES];
 };
 
+/* The first few named values of an object's store, in storing order, held
+ * until a table is asked for or they outgrow the block (obex.cpp). */
+enum { OBEX_FEW = 4 };
+struct obexentry {
+    symbol *key;
+    void *value;
+    long flags;                 /* OBEX_STORE_* */
+};
+struct obexfew {
+    long count;
+    obexentry entries[OBEX_FEW];
+};
+
 struct obexrecord {
     long flags;                 /* OBEX_FLAG_* */
     attrmark *marks;            /* modified marks, pushed at the head */
-    _hashtab *store;            /* named values, made on demand */
+    _hashtab *store;            /* named values, made on demand; then few is null */
+    obexfew *few;               /* named values before there is a table */
     _hashtab *attrs;            /* instance attributes: name -> attribute (owned) */
     _linklist *attrorder;       /* instance attribute names in order (data) */
     methodtable *methods;       /* instance methods, null when none */
