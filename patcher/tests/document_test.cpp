@@ -286,9 +286,12 @@ void *seen_new(symbol *, long, atom *)
 TEST(PatcherDocument, OnlyTheLoadersOwnDocumentGivesUpEachRecordAsItsBoxStands)
 {
     object_free(seen_new(nullptr, 0, nullptr)); // registers the class
+    // one cord of just its ends, one with a setting of its own
     std::string three = document({newobj("obj-1", "pseen", 0, 0), newobj("obj-2", "pseen", 0, 40),
                                   newobj("obj-3", "pemit", 0, 80)},
-                                 {cord("obj-3", 0, "obj-1", 0), cord("obj-3", 0, "obj-2", 0)});
+                                 {cord("obj-3", 0, "obj-1", 0),
+                                  "{\"patchline\": {\"source\": [\"obj-3\", 0], \"destination\": [\"obj-2\", 0], "
+                                  "\"hidden\": 1}}"});
     TempFolder dir;
     dir.write("twice.vekpat", three);
     dir.write("main.vekpat", document({newobj("obj-1", "twice", 0, 0), newobj("obj-2", "twice", 0, 40)}, {}));
@@ -325,7 +328,10 @@ TEST(PatcherDocument, OnlyTheLoadersOwnDocumentGivesUpEachRecordAsItsBoxStands)
             std::string saved = save(p);
             _jpatcher *q = load(saved);
             EXPECT_EQ(jpatcher_get_count(q), 3);
-            EXPECT_NE(jpatcher_getpatchline(q, box(q, "obj-3"), 0, box(q, "obj-2"), 0), nullptr);
+            EXPECT_NE(jpatcher_getpatchline(q, box(q, "obj-3"), 0, box(q, "obj-1"), 0), nullptr);
+            void *hidden = jpatcher_getpatchline(q, box(q, "obj-3"), 0, box(q, "obj-2"), 0);
+            ASSERT_NE(hidden, nullptr);
+            EXPECT_EQ(object_attr_getlong(hidden, gensym("hidden")), 1);
             object_free(q);
         }
         if (d)
