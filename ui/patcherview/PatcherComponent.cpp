@@ -6,6 +6,8 @@
  * are also the coordinates of every box and cord component's parent. */
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/TingeComponent.h"
+#include "ui/patcherview/PaletteTargetComponent.h"
+#include "ui/patcherview/PatcherComponentDisableScreen.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/patcherview_internal.h"

@@ -23,6 +23,8 @@ class PatchlineComponent;
 class PatchlineHandleComponent;
 class PatcherComponent;
 class TingeComponent;
+class PaletteTargetComponent;
+class PatcherComponentDisableScreen;
 
 /* The handle a size gesture drags: corners and edges clockwise from the
  * top-left, then moving (inside) and none. */
@@ -87,6 +89,7 @@ public:
     void mouseMove(const juce::MouseEvent &e) override;
     void mouseExit(const juce::MouseEvent &e) override;
     void paintOverChildren(juce::Graphics &g) override;
+    PatcherComponent *getCanvas() const { return canvas_; }
 
 private:
     PatcherComponent *canvas_;
@@ -254,6 +257,28 @@ public:
     void deleteTinge(TingeComponent *t);
     const std::vector<std::unique_ptr<TingeComponent>> &getTinges() const { return tinges_; }
 
+    /* ---- drag scrolling and canvas overlays (PatcherComponent_scroll.cpp) ---- */
+    /* A drag step with the mouse outside the viewport's visible area
+     * scrolls toward it by a fifth of the distance (at most 100 pixels
+     * right or down), never outside the content, and asks for the drag to
+     * repeat every 50 ms while the mouse rests there. */
+    void handleDragAutoScroll(const juce::MouseEvent &e);
+    /* A hand-scroll drag step: the content follows the mouse, and with the
+     * mouse back at the press point the view is back where it was. */
+    void handleDragScroll(const juce::MouseEvent &e);
+    /* The pulsing target marker at a canvas point; a new one replaces the
+     * one shown. hideTarget deletes it. */
+    void showTarget(int x, int y);
+    void hideTarget();
+    PaletteTargetComponent *getTarget() const { return target_.get(); }
+    /* Shows or hides the screen that covers the canvas and takes its
+     * clicks (the view's "disableui"). */
+    void showDisableScreen(bool shown);
+    PatcherComponentDisableScreen *getDisableScreen() const { return disableScreen_.get(); }
+    /* The patcher of the canvas a content component belongs to; null for
+     * any other component. */
+    static object *patcherFromContentComponent(juce::Component *c);
+
     /* ---- mouse listeners ---- */
     /* The listener object gets "mousemove", "mousedown" and the like for
      * the canvas and its children, as (view, x, y, modifiers) with the
@@ -337,8 +362,9 @@ public:
     /* Keeps the start rectangle's aspect ratio for the edges of a mode. */
     static void constrainAspectRatio(SizingMode mode, double &left, double &top, double &right, double &bottom,
                                      const _rect &start);
-    /* Gives each selected box of an unlocked view its sizing handles: eight
-     * per box, in selection order and mode order. */
+    /* Gives each selected box of an unlocked view its sizing handles, in
+     * selection order: on the four corners in the patching view (clockwise
+     * from the top-left), on the edges its growth allows in presentation. */
     void updateSizingHandles();
     const juce::OwnedArray<juce::Component> &getSizingHandles() const { return sizingHandles_; }
     static const juce::Identifier PROP_START_FONTSIZE;
@@ -403,7 +429,6 @@ private:
     void selectBoxOnPress(const juce::MouseEvent &e, BoxComponent *box);
     void refreshHoverAfterUp(const juce::MouseEvent &e);
     void setLineSelected(PatchlineComponent *cord, bool selected);
-    void handScrollBy(const juce::MouseEvent &e);
     bool decideInteraction(const juce::MouseEvent &e, BoxComponent *box, int hit, bool wantsInteraction);
     void editingPressOnBox(const juce::MouseEvent &e, BoxComponent *box, int hit, long index, PatchlineComponent *cord,
                            int segment);
@@ -480,6 +505,11 @@ private:
     bool sizing_ = false;
     SizingMode sizingMode_ = SizingNone;
     juce::OwnedArray<juce::Component> sizingHandles_;
+
+    /* ---- drag scrolling and canvas overlays ---- */
+    std::unique_ptr<PaletteTargetComponent> target_;
+    std::unique_ptr<PatcherComponentDisableScreen> disableScreen_;
+    juce::Point<int> handStart_; /* the view position the hand scroll started from */
 };
 
 #endif

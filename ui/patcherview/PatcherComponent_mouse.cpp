@@ -299,14 +299,6 @@ void PatcherComponent::mouseDown(const juce::MouseEvent &e)
         setSelectedLines(0, nullptr);
 }
 
-void PatcherComponent::handScrollBy(const juce::MouseEvent &e)
-{
-    const juce::Point<int> offset = e.getScreenPosition() - e.getMouseDownScreenPosition();
-    const juce::Point<int> step = offset - press_.handOffset;
-    press_.handOffset = offset;
-    viewport_->setPosition(viewport_->getPosition() - step);
-}
-
 void PatcherComponent::repaintDragRect()
 {
     const juce::Rectangle<int> &r = press_.band;
@@ -336,14 +328,13 @@ void PatcherComponent::mouseDrag(const juce::MouseEvent &e)
     if (!samePress(e) || isCurrentlyBlockedByAnotherModalComponent())
         return;
     if (press_.handScroll) {
-        handScrollBy(e);
+        handleDragScroll(e);
         return;
     }
     if (getLocked() || attr_on(view_, "ismappingenabled"))
         return;
     const juce::Point<int> p = contentPoint(e);
-    const juce::Point<int> inViewport = e.getEventRelativeTo(viewport_.get()).getPosition();
-    viewport_->autoScroll(inViewport.x, inViewport.y, 16, 12);
+    handleDragAutoScroll(e);
     if (p == press_.lastPoint)
         return;
     if (!pending_.empty())
@@ -613,8 +604,7 @@ bool PatcherComponent::mouseDrag(const juce::MouseEvent &e, BoxComponent *box)
     if (attr_on(view_, "unlockedinteraction") || getLocked())
         return true;
     const juce::Point<int> p = contentPoint(e);
-    const juce::Point<int> inViewport = e.getEventRelativeTo(viewport_.get()).getPosition();
-    viewport_->autoScroll(inViewport.x, inViewport.y, 16, 12);
+    handleDragAutoScroll(e);
     if (p == press_.lastPoint)
         return false;
     if (!pending_.empty())
