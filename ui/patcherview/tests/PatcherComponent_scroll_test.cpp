@@ -1,9 +1,9 @@
 // Scrolling the canvas during gestures and its overlays: every editing
 // drag past the viewport's edge scrolls toward the mouse in bounded steps
 // inside the content, keeping what it drags under the mouse; the hand
-// scroll gives the view back when the mouse
-// comes back, tinges wait and fade on their timers, one target marker at a
-// time pulses, and the disable screen takes the canvas's clicks.
+// scroll gives the view back when the mouse comes back, tinges wait and
+// fade on their timers, one target marker at a time pulses, and the
+// disable screen takes the canvas's clicks.
 //
 // Events are given in canvas coordinates (the canvas does not scroll, as
 // the screen does not) and sent to the component the press found, as the
