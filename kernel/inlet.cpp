@@ -133,7 +133,7 @@ struct proxy_call {
         ts->proxy = saved;
         ts->inletnum = savednum;
         ts->proxydepth = saveddepth;
-        vek_thread_returnhops(ts, savedhops);
+        ts->hops = savedhops;
     }
 };
 
