@@ -1,4 +1,6 @@
-/* Package archives through libarchive and the "vekzlib" object.
+/* Package archives through libarchive and the "vekzlib" object. Every
+ * public entry binds the library first (archivelib.h) and fails with the
+ * reason when it is missing; the helpers below run only after that.
  *
  * Invariant: an archive is checked in a first pass (every header and every
  * byte of data read, every name checked) before the second pass writes
@@ -6,8 +8,7 @@
  * is renamed into the destination only when the whole archive came out. */
 #include "environment/packages/vekzlib.h"
 
-#include <archive.h>
-#include <archive_entry.h>
+#include "environment/packages/archivelib.h"
 
 #include <cstring>
 #include <filesystem>
@@ -20,13 +21,20 @@ namespace {
 
 using reader = std::unique_ptr<struct archive, int (*)(struct archive *)>;
 
+/* The bound library; only called once an entry point's load succeeded. */
+const archivelib &la()
+{
+    std::string why;
+    return *archivelib_load(why);
+}
+
 reader open_reader(const std::string &path, std::string &why)
 {
-    reader a(archive_read_new(), archive_read_free);
-    archive_read_support_format_all(a.get());
-    archive_read_support_filter_all(a.get());
-    if (archive_read_open_filename(a.get(), path.c_str(), 16384) != ARCHIVE_OK) {
-        why = archive_error_string(a.get()) ? archive_error_string(a.get()) : "cannot be opened";
+    reader a(la().archive_read_new(), la().archive_read_free);
+    la().archive_read_support_format_all(a.get());
+    la().archive_read_support_filter_all(a.get());
+    if (la().archive_read_open_filename(a.get(), path.c_str(), 16384) != ARCHIVE_OK) {
+        why = la().archive_error_string(a.get()) ? la().archive_error_string(a.get()) : "cannot be opened";
         a.reset();
     }
     return a;
@@ -34,16 +42,16 @@ reader open_reader(const std::string &path, std::string &why)
 
 std::string reason(struct archive *a, const char *fallback)
 {
-    const char *e = archive_error_string(a);
+    const char *e = la().archive_error_string(a);
     return e ? e : fallback;
 }
 
 /* A link inside the archive may point only at a relative place inside it. */
 bool linkok(struct archive_entry *e)
 {
-    const char *target = archive_entry_symlink(e);
+    const char *target = la().archive_entry_symlink(e);
     if (!target)
-        target = archive_entry_hardlink(e);
+        target = la().archive_entry_hardlink(e);
     return !target || vekzlib_entryok(target);
 }
 
@@ -55,8 +63,8 @@ bool check_archive(const std::string &path, std::string &why)
         return false;
     struct archive_entry *e = nullptr;
     int r;
-    while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
-        const char *name = archive_entry_pathname(e);
+    while ((r = la().archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
+        const char *name = la().archive_entry_pathname(e);
         if (!name || !vekzlib_entryok(name) || !linkok(e)) {
             why = std::string("entry '") + (name ? name : "") + "' leaves its folder";
             return false;
@@ -65,7 +73,7 @@ bool check_archive(const std::string &path, std::string &why)
         size_t size;
         la_int64_t offset;
         int d;
-        while ((d = archive_read_data_block(a.get(), &buf, &size, &offset)) == ARCHIVE_OK) {
+        while ((d = la().archive_read_data_block(a.get(), &buf, &size, &offset)) == ARCHIVE_OK) {
         }
         if (d != ARCHIVE_EOF) {
             why = reason(a.get(), "damaged entry");
@@ -84,17 +92,17 @@ bool write_entries(const std::string &path, const std::string &into, std::string
     reader a = open_reader(path, why);
     if (!a)
         return false;
-    reader out(archive_write_disk_new(), archive_write_free);
-    archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+    reader out(la().archive_write_disk_new(), la().archive_write_free);
+    la().archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                                   ARCHIVE_EXTRACT_SECURE_SYMLINKS);
     struct archive_entry *e = nullptr;
     int r;
-    while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
-        std::string target = into + "/" + archive_entry_pathname(e);
-        archive_entry_set_pathname(e, target.c_str());
-        if (const char *hard = archive_entry_hardlink(e))
-            archive_entry_set_hardlink(e, (into + "/" + hard).c_str());
-        if (archive_write_header(out.get(), e) != ARCHIVE_OK) {
+    while ((r = la().archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
+        std::string target = into + "/" + la().archive_entry_pathname(e);
+        la().archive_entry_set_pathname(e, target.c_str());
+        if (const char *hard = la().archive_entry_hardlink(e))
+            la().archive_entry_set_hardlink(e, (into + "/" + hard).c_str());
+        if (la().archive_write_header(out.get(), e) != ARCHIVE_OK) {
             why = reason(out.get(), "cannot write entry");
             return false;
         }
@@ -102,12 +110,12 @@ bool write_entries(const std::string &path, const std::string &into, std::string
         size_t size;
         la_int64_t offset;
         int d;
-        while ((d = archive_read_data_block(a.get(), &buf, &size, &offset)) == ARCHIVE_OK)
-            if (archive_write_data_block(out.get(), buf, size, offset) != ARCHIVE_OK) {
+        while ((d = la().archive_read_data_block(a.get(), &buf, &size, &offset)) == ARCHIVE_OK)
+            if (la().archive_write_data_block(out.get(), buf, size, offset) != ARCHIVE_OK) {
                 why = reason(out.get(), "cannot write entry");
                 return false;
             }
-        if (d != ARCHIVE_EOF || archive_write_finish_entry(out.get()) != ARCHIVE_OK) {
+        if (d != ARCHIVE_EOF || la().archive_write_finish_entry(out.get()) != ARCHIVE_OK) {
             why = reason(a.get(), "damaged entry");
             return false;
         }
@@ -116,7 +124,7 @@ bool write_entries(const std::string &path, const std::string &into, std::string
         why = reason(a.get(), "damaged archive");
         return false;
     }
-    return archive_write_close(out.get()) == ARCHIVE_OK;
+    return la().archive_write_close(out.get()) == ARCHIVE_OK;
 }
 
 bool move_into(const fs::path &from, const fs::path &to, std::string &why)
@@ -137,31 +145,31 @@ bool move_into(const fs::path &from, const fs::path &to, std::string &why)
 
 bool add_file(struct archive *out, const fs::path &file, const std::string &name, std::string &why)
 {
-    struct archive_entry *e = archive_entry_new();
-    archive_entry_set_pathname(e, name.c_str());
-    archive_entry_set_filetype(e, AE_IFREG);
-    archive_entry_set_perm(e, 0644);
+    struct archive_entry *e = la().archive_entry_new();
+    la().archive_entry_set_pathname(e, name.c_str());
+    la().archive_entry_set_filetype(e, AE_IFREG);
+    la().archive_entry_set_perm(e, 0644);
     std::ifstream in(file, std::ios::binary);
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    archive_entry_set_size(e, (la_int64_t)data.size());
-    bool ok = archive_write_header(out, e) == ARCHIVE_OK &&
-              archive_write_data(out, data.data(), data.size()) == (la_ssize_t)data.size();
+    la().archive_entry_set_size(e, (la_int64_t)data.size());
+    bool ok = la().archive_write_header(out, e) == ARCHIVE_OK &&
+              la().archive_write_data(out, data.data(), data.size()) == (la_ssize_t)data.size();
     if (!ok)
         why = reason(out, "cannot write archive");
-    archive_entry_free(e);
+    la().archive_entry_free(e);
     return ok && !in.bad();
 }
 
 bool add_folder(struct archive *out, const std::string &name, std::string &why)
 {
-    struct archive_entry *e = archive_entry_new();
-    archive_entry_set_pathname(e, (name + "/").c_str());
-    archive_entry_set_filetype(e, AE_IFDIR);
-    archive_entry_set_perm(e, 0755);
-    bool ok = archive_write_header(out, e) == ARCHIVE_OK;
+    struct archive_entry *e = la().archive_entry_new();
+    la().archive_entry_set_pathname(e, (name + "/").c_str());
+    la().archive_entry_set_filetype(e, AE_IFDIR);
+    la().archive_entry_set_perm(e, 0755);
+    bool ok = la().archive_write_header(out, e) == ARCHIVE_OK;
     if (!ok)
         why = reason(out, "cannot write archive");
-    archive_entry_free(e);
+    la().archive_entry_free(e);
     return ok;
 }
 
@@ -267,14 +275,16 @@ bool vekzlib_entryok(const std::string &name)
 
 bool vekzlib_list(const std::string &archive, std::vector<std::string> &names, std::string &why)
 {
+    if (!archivelib_load(why))
+        return false;
     reader a = open_reader(archive, why);
     if (!a)
         return false;
     struct archive_entry *e = nullptr;
     int r;
-    while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
-        std::string name = archive_entry_pathname(e) ? archive_entry_pathname(e) : "";
-        if (archive_entry_filetype(e) == AE_IFDIR && (name.empty() || name.back() != '/'))
+    while ((r = la().archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
+        std::string name = la().archive_entry_pathname(e) ? la().archive_entry_pathname(e) : "";
+        if (la().archive_entry_filetype(e) == AE_IFDIR && (name.empty() || name.back() != '/'))
             name += "/";
         names.push_back(name);
     }
@@ -285,16 +295,18 @@ bool vekzlib_list(const std::string &archive, std::vector<std::string> &names, s
 
 bool vekzlib_read(const std::string &archive, const std::string &entry, std::string &data, std::string &why)
 {
+    if (!archivelib_load(why))
+        return false;
     reader a = open_reader(archive, why);
     if (!a)
         return false;
     struct archive_entry *e = nullptr;
-    while (archive_read_next_header(a.get(), &e) == ARCHIVE_OK) {
-        if (entry != (archive_entry_pathname(e) ? archive_entry_pathname(e) : ""))
+    while (la().archive_read_next_header(a.get(), &e) == ARCHIVE_OK) {
+        if (entry != (la().archive_entry_pathname(e) ? la().archive_entry_pathname(e) : ""))
             continue;
         char buf[16384];
         la_ssize_t n;
-        while ((n = archive_read_data(a.get(), buf, sizeof buf)) > 0)
+        while ((n = la().archive_read_data(a.get(), buf, sizeof buf)) > 0)
             data.append(buf, (size_t)n);
         if (n < 0)
             why = reason(a.get(), "damaged entry");
@@ -306,6 +318,8 @@ bool vekzlib_read(const std::string &archive, const std::string &entry, std::str
 
 bool vekzlib_extract(const std::string &archive, const std::string &folder, std::string &why)
 {
+    if (!archivelib_load(why))
+        return false;
     if (!fs::is_directory(folder)) {
         why = "no folder " + folder;
         return false;
@@ -325,6 +339,8 @@ bool vekzlib_extract(const std::string &archive, const std::string &folder, std:
 
 bool vekzlib_zipfolder(const std::string &folder, const std::string &path, std::string &why)
 {
+    if (!archivelib_load(why))
+        return false;
     if (!fs::is_directory(folder)) {
         why = "no folder " + folder;
         return false;
@@ -335,10 +351,10 @@ bool vekzlib_zipfolder(const std::string &folder, const std::string &path, std::
         why = "cannot make a temporary file";
         return false;
     }
-    reader out(archive_write_new(), archive_write_free);
-    archive_write_set_format_zip(out.get());
-    bool ok = archive_write_open_fd(out.get(), fd) == ARCHIVE_OK && zip_tree(out.get(), folder, why);
-    ok = archive_write_close(out.get()) == ARCHIVE_OK && ok;
+    reader out(la().archive_write_new(), la().archive_write_free);
+    la().archive_write_set_format_zip(out.get());
+    bool ok = la().archive_write_open_fd(out.get(), fd) == ARCHIVE_OK && zip_tree(out.get(), folder, why);
+    ok = la().archive_write_close(out.get()) == ARCHIVE_OK && ok;
     ok = ::close(fd) == 0 && ok;
     std::error_code ec;
     if (ok)

@@ -11,6 +11,7 @@
 #define VEK_UI_PATCHERVIEW_PATCHERCOMPONENT_H
 #include "kernel/vek.h"
 #include "ui/patcherview/ZoomableComponent.h"
+#include "ui/windows/jkeyboard.h"
 
 #include <memory>
 #include <unordered_map>
@@ -23,6 +24,8 @@ class PatchlineComponent;
 class PatchlineHandleComponent;
 class PatcherComponent;
 class TingeComponent;
+class PaletteTargetComponent;
+class PatcherComponentDisableScreen;
 
 /* The handle a size gesture drags: corners and edges clockwise from the
  * top-left, then moving (inside) and none. */
@@ -80,16 +83,20 @@ public:
     explicit PatcherContentComponent(PatcherComponent *canvas);
     void paint(juce::Graphics &g) override;
     void resized() override;
+    /* Keys go to the canvas's key map, with their repeat flag. */
     bool keyPressed(const juce::KeyPress &key) override;
+    bool keyStateChanged(bool isKeyDown) override;
     void mouseDown(const juce::MouseEvent &e) override;
     void mouseDrag(const juce::MouseEvent &e) override;
     void mouseUp(const juce::MouseEvent &e) override;
     void mouseMove(const juce::MouseEvent &e) override;
     void mouseExit(const juce::MouseEvent &e) override;
     void paintOverChildren(juce::Graphics &g) override;
+    PatcherComponent *getCanvas() const { return canvas_; }
 
 private:
     PatcherComponent *canvas_;
+    KeyRepeatTracker repeats_;
 };
 
 /* The patcher's background for the canvas's mode. */
@@ -217,10 +224,31 @@ public:
     /* The canvas content as a picture, without selection highlights. */
     juce::Image createPatcherSnapshot(const _rect *area, bool selectedOnly, bool noFade);
 
-    /* ---- keys forwarded by box components ---- */
-    bool keyPressedOnBox(const juce::KeyPress &key, BoxComponent *box);
-    /* The canvas's own keys (Ctrl+E toggles the lock); true when used. */
-    bool handleCanvasKey(const juce::KeyPress &key);
+    /* ---- keys (PatcherComponent_keys.cpp) ---- */
+    /* The key map of a press that reached the content component: editing
+     * keys of an unlocked view, key commands, the key delegate, then the
+     * global key-down event; true when the key was used. */
+    bool keyPressedFromContentComponent(const VekKeyPress &key);
+    /* Key-ups for the keys of the keys-down list that are up now; false. */
+    bool keyStateChangedFromContentComponent(bool isKeyDown);
+    /* Sends target message (view, key code, modifiers, character), between
+     * "keymessage_begin" and "keymessage_end" to the view's clients: false
+     * when it has no such method, else whether it answered non-zero. */
+    bool sendKeyMessageToObject(object *target, const VekKeyPress &key, symbol *message);
+    /* Whether the box's class gets a key pressed on the box. */
+    bool keyPressed(const juce::KeyPress &key, BoxComponent *box);
+    /* Whether the box may keep the keyboard focus it got. */
+    bool focusGained(FocusChangeType type, BoxComponent *box);
+    using juce::Component::focusGained;
+    /* Keys reach the canvas through its content only. */
+    bool keyPressed(const juce::KeyPress &) override { return false; }
+    bool keyStateChanged(bool) override { return false; }
+    /* The presses whose key-down event went out and whose key-up is still
+     * due, oldest first; one list for the application. */
+    static std::vector<VekKeyPress> &keysDown();
+    /* A patcher point on the patcher grid when snapping is on, then in
+     * whole units when the patcher wants them. */
+    juce::Point<double> snapPointForView(juce::Point<double> p) const;
 
     /* Milliseconds of box and cord fades; 0 shows and hides at once. */
     static int s_boxfadetime;
@@ -253,6 +281,28 @@ public:
     void fadeTingeAndDelete(void *tinge, long how);
     void deleteTinge(TingeComponent *t);
     const std::vector<std::unique_ptr<TingeComponent>> &getTinges() const { return tinges_; }
+
+    /* ---- drag scrolling and canvas overlays (PatcherComponent_scroll.cpp) ---- */
+    /* A drag step with the mouse outside the viewport's visible area
+     * scrolls toward it by a fifth of the distance (at most 100 pixels
+     * right or down), never outside the content, and asks for the drag to
+     * repeat every 50 ms while the mouse rests there. */
+    void handleDragAutoScroll(const juce::MouseEvent &e);
+    /* A hand-scroll drag step: the content follows the mouse, and with the
+     * mouse back at the press point the view is back where it was. */
+    void handleDragScroll(const juce::MouseEvent &e);
+    /* The pulsing target marker at a canvas point; a new one replaces the
+     * one shown. hideTarget deletes it. */
+    void showTarget(int x, int y);
+    void hideTarget();
+    PaletteTargetComponent *getTarget() const { return target_.get(); }
+    /* Shows or hides the screen that covers the canvas and takes its
+     * clicks (the view's "disableui"). */
+    void showDisableScreen(bool shown);
+    PatcherComponentDisableScreen *getDisableScreen() const { return disableScreen_.get(); }
+    /* The patcher of the canvas a content component belongs to; null for
+     * any other component. */
+    static object *patcherFromContentComponent(juce::Component *c);
 
     /* ---- mouse listeners ---- */
     /* The listener object gets "mousemove", "mousedown" and the like for
@@ -337,8 +387,9 @@ public:
     /* Keeps the start rectangle's aspect ratio for the edges of a mode. */
     static void constrainAspectRatio(SizingMode mode, double &left, double &top, double &right, double &bottom,
                                      const _rect &start);
-    /* Gives each selected box of an unlocked view its sizing handles: eight
-     * per box, in selection order and mode order. */
+    /* Gives each selected box of an unlocked view its sizing handles, in
+     * selection order: on the four corners in the patching view (clockwise
+     * from the top-left), on the edges its growth allows in presentation. */
     void updateSizingHandles();
     const juce::OwnedArray<juce::Component> &getSizingHandles() const { return sizingHandles_; }
     static const juce::Identifier PROP_START_FONTSIZE;
@@ -403,7 +454,6 @@ private:
     void selectBoxOnPress(const juce::MouseEvent &e, BoxComponent *box);
     void refreshHoverAfterUp(const juce::MouseEvent &e);
     void setLineSelected(PatchlineComponent *cord, bool selected);
-    void handScrollBy(const juce::MouseEvent &e);
     bool decideInteraction(const juce::MouseEvent &e, BoxComponent *box, int hit, bool wantsInteraction);
     void editingPressOnBox(const juce::MouseEvent &e, BoxComponent *box, int hit, long index, PatchlineComponent *cord,
                            int segment);
@@ -470,6 +520,19 @@ private:
     std::vector<std::unique_ptr<juce::MouseListener>> mouseListeners_;
     /* ---- box text editing ---- */
     BoxComponent *editBox_ = nullptr;
+    /* ---- keys ---- */
+    struct KeyRoute;
+    void followFocus();
+    KeyRoute routeKey(const VekKeyPress &key);
+    KeyRoute mappingKey(const VekKeyPress &key);
+    KeyRoute editingKey(const VekKeyPress &key);
+    bool walkToBox(int direction);
+    bool walkCords(int direction);
+    bool moveSelectionByKey(const VekKeyPress &key, int direction);
+    bool beginEditByKey(const VekKeyPress &key);
+    bool runKeyCommand(const VekKeyPress &key);
+    void sendGlobalKeyEvents(const VekKeyPress &key);
+    std::unique_ptr<juce::FocusChangeListener> focusFollower_;
     /* ---- sizing boxes ---- */
     _rect sizedRect(BoxComponent *c, SizingMode mode, double edges[4], bool keepAspect, bool heightFollows,
                     bool &scaleFont);
@@ -480,6 +543,11 @@ private:
     bool sizing_ = false;
     SizingMode sizingMode_ = SizingNone;
     juce::OwnedArray<juce::Component> sizingHandles_;
+
+    /* ---- drag scrolling and canvas overlays ---- */
+    std::unique_ptr<PaletteTargetComponent> target_;
+    std::unique_ptr<PatcherComponentDisableScreen> disableScreen_;
+    juce::Point<int> handStart_; /* the view position the hand scroll started from */
 };
 
 #endif

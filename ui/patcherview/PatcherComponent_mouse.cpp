@@ -203,17 +203,7 @@ void PatcherComponent::selectWithin(bool boxes, bool cords, const juce::Rectangl
  * visible canvas for the origin. */
 void PatcherComponent::showObjectPaletteAt(const juce::MouseEvent &e)
 {
-    juce::Point<double> p = patcherPoint(e);
-    if (attr_on(view_, "gridsnap")) {
-        double grid[2] = {0, 0};
-        object_attr_getdouble_array(patcher_, VEK_SYM("gridsize"), 2, grid);
-        if (grid[0] > 0)
-            p.x = roundHalfAway(p.x / grid[0]) * grid[0];
-        if (grid[1] > 0)
-            p.y = roundHalfAway(p.y / grid[1]) * grid[1];
-    }
-    if (attr_on(patcher_, "integercoordinates"))
-        p = {roundHalfAway(p.x), roundHalfAway(p.y)};
+    juce::Point<double> p = snapPointForView(patcherPoint(e));
     if (p.x == 0 && p.y == 0) {
         _rect visible = {0, 0, 0, 0};
         patcherview_getvisiblecanvasrect((t_patcherview *)view_, &visible);
@@ -299,14 +289,6 @@ void PatcherComponent::mouseDown(const juce::MouseEvent &e)
         setSelectedLines(0, nullptr);
 }
 
-void PatcherComponent::handScrollBy(const juce::MouseEvent &e)
-{
-    const juce::Point<int> offset = e.getScreenPosition() - e.getMouseDownScreenPosition();
-    const juce::Point<int> step = offset - press_.handOffset;
-    press_.handOffset = offset;
-    viewport_->setPosition(viewport_->getPosition() - step);
-}
-
 void PatcherComponent::repaintDragRect()
 {
     const juce::Rectangle<int> &r = press_.band;
@@ -336,14 +318,13 @@ void PatcherComponent::mouseDrag(const juce::MouseEvent &e)
     if (!samePress(e) || isCurrentlyBlockedByAnotherModalComponent())
         return;
     if (press_.handScroll) {
-        handScrollBy(e);
+        handleDragScroll(e);
         return;
     }
     if (getLocked() || attr_on(view_, "ismappingenabled"))
         return;
     const juce::Point<int> p = contentPoint(e);
-    const juce::Point<int> inViewport = e.getEventRelativeTo(viewport_.get()).getPosition();
-    viewport_->autoScroll(inViewport.x, inViewport.y, 16, 12);
+    handleDragAutoScroll(e);
     if (p == press_.lastPoint)
         return;
     if (!pending_.empty())
@@ -613,8 +594,7 @@ bool PatcherComponent::mouseDrag(const juce::MouseEvent &e, BoxComponent *box)
     if (attr_on(view_, "unlockedinteraction") || getLocked())
         return true;
     const juce::Point<int> p = contentPoint(e);
-    const juce::Point<int> inViewport = e.getEventRelativeTo(viewport_.get()).getPosition();
-    viewport_->autoScroll(inViewport.x, inViewport.y, 16, 12);
+    handleDragAutoScroll(e);
     if (p == press_.lastPoint)
         return false;
     if (!pending_.empty())

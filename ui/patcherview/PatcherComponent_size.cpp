@@ -19,6 +19,8 @@
 #include "patcher/jpatcher.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 const juce::Identifier PatcherComponent::PROP_START_FONTSIZE("PROP_START_FONTSIZE");
 
@@ -53,11 +55,14 @@ juce::MouseCursor cursorFor(SizingMode m)
 
 bool hasFontSize(BoxComponent *c) { return object_attr_get(c->getBox(), VEK_SYM("fontsize")) != nullptr; }
 
-/* The small square on a corner or edge of a box that a press sizes from. */
+/* The small square on a corner or edge of a box that a press sizes from:
+ * it sits at position and sizes the edges of mode (a width-only box sizes
+ * its side edges from its corners). */
 class BoxSizingComponent : public ZoomableComponent, private juce::ComponentListener {
 public:
-    BoxSizingComponent(PatcherComponent *canvas, BoxComponent *box, SizingMode mode)
-        : ZoomableComponent(canvas->getZoomController()), canvas_(canvas), box_(box), mode_(mode)
+    BoxSizingComponent(PatcherComponent *canvas, BoxComponent *box, SizingMode mode, SizingMode position)
+        : ZoomableComponent(canvas->getZoomController()), canvas_(canvas), box_(box), mode_(mode),
+          position_(position)
     {
         setMouseCursor(cursorFor(mode));
         setWantsKeyboardFocus(false);
@@ -91,7 +96,7 @@ public:
     void getBoundsCanvasRelative(double &x, double &y, double &w, double &h) override
     {
         if (box_)
-            getBoundsCanvasRelativeForBox(box_, mode_, x, y, w, h);
+            getBoundsCanvasRelativeForBox(box_, position_, x, y, w, h);
         else
             x = y = w = h = 0;
     }
@@ -134,8 +139,34 @@ private:
 
     PatcherComponent *canvas_;
     juce::Component::SafePointer<BoxComponent> box_;
-    SizingMode mode_;
+    SizingMode mode_, position_;
 };
+
+/* The handles of a box as (mode, position) pairs. In the patching view only
+ * the corners carry handles, so none covers the ports along an edge. */
+std::vector<std::pair<SizingMode, SizingMode>> handles_for(_jbox *b, bool presentation)
+{
+    const bool growy = jbox_get_growy(b) != 0, growboth = jbox_get_growboth(b) != 0;
+    const std::pair<SizingMode, SizingMode> corners[] = {{SizingTopLeft, SizingTopLeft},
+                                                         {SizingTopRight, SizingTopRight},
+                                                         {SizingBottomRight, SizingBottomRight},
+                                                         {SizingBottomLeft, SizingBottomLeft}};
+    if (!presentation) {
+        if (growy || growboth)
+            return {std::begin(corners), std::end(corners)};
+        return {{SizingLeft, SizingTopLeft},
+                {SizingRight, SizingTopRight},
+                {SizingRight, SizingBottomRight},
+                {SizingLeft, SizingBottomLeft}};
+    }
+    std::vector<std::pair<SizingMode, SizingMode>> out;
+    if (!growy && !growboth)
+        return {{SizingRight, SizingRight}, {SizingLeft, SizingLeft}};
+    if (growboth)
+        out = {{SizingTop, SizingTop}, {SizingBottom, SizingBottom}};
+    out.insert(out.end(), std::begin(corners), std::end(corners));
+    return out;
+}
 
 } // namespace
 
@@ -151,8 +182,8 @@ void PatcherComponent::updateSizingHandles()
     for (BoxComponent *c : selected_) {
         if (jbox_get_nogrow((_jbox *)c->getBox()))
             continue;
-        for (int m = SizingTopLeft; m <= SizingLeft; m++)
-            sizingHandles_.add(new BoxSizingComponent(this, c, (SizingMode)m));
+        for (const auto &[mode, position] : handles_for((_jbox *)c->getBox(), getPresentation()))
+            sizingHandles_.add(new BoxSizingComponent(this, c, mode, position));
     }
 }
 

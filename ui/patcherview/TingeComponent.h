@@ -12,7 +12,7 @@
 
 class PatcherComponent;
 
-class TingeComponent : public ZoomableComponent, private juce::Timer {
+class TingeComponent : public ZoomableComponent, public juce::Timer {
 public:
     /* Over rect (patcher units) grown by 4 on every side. */
     TingeComponent(PatcherComponent *canvas, const _rect &rect, juce::Colour colour);
@@ -29,9 +29,12 @@ public:
         startTimer(100);
     }
     float getTingeAlpha() const { return alpha_; }
+    bool isFading() const { return fading_; }
+    /* Waiting: the fade starts; fading: the alpha drops by 0.05, and at
+     * 0.05 or below the canvas deletes the tinge. */
+    void timerCallback() override;
 
 private:
-    void timerCallback() override;
 
     PatcherComponent *canvas_;
     _rect rect_;

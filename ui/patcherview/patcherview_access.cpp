@@ -1,8 +1,9 @@
 /* What other code asks of a view's components: the canvas and its content,
  * the component of a box and the one a box embeds, the box's drawing
- * layers and progress bar, the selection, tinges over boxes, mouse
- * listeners, focus, and the drawing context of the paint in progress. Each
- * message answers null, 0 or -1 when the part it needs is missing. */
+ * layers and progress bar, the selection, tinges over boxes, the target
+ * marker and the disable screen, mouse listeners, focus, and the drawing
+ * context of the paint in progress. Each message answers null, 0 or -1
+ * when the part it needs is missing. */
 #include "ui/patcherview/patcherview_internal.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/BoxComponent.h"
@@ -142,6 +143,23 @@ void fadetinge(t_patcherview *x, void *tinge, long how)
         x->v_component->fadeTingeAndDelete(tinge, how);
 }
 
+void showtarget(t_patcherview *x, long show, long px, long py)
+{
+    if (!x->v_component)
+        return;
+    if (show)
+        x->v_component->showTarget((int)px, (int)py);
+    else
+        x->v_component->hideTarget();
+}
+
+long disableui(t_patcherview *x, long disable)
+{
+    if (x->v_component)
+        x->v_component->showDisableScreen(disable != 0);
+    return 0;
+}
+
 /* The boxes the atoms name that do not tinge themselves. */
 std::vector<atom> boxes_to_show(t_patcherview *x, long count, atom *boxes, atom *actions, bool tinge)
 {
@@ -208,6 +226,8 @@ const patcherview_message s_messages[] = {
     {"invalidateallboxlayers", (method)invalidateallboxlayers},
     {"tinge", (method)tinge},
     {"fadetinge", (method)fadetinge},
+    {"showtarget", (method)showtarget},
+    {"disableui", (method)disableui},
     {"addmouselistener", (method)addmouselistener},
     {"removemouselistener", (method)removemouselistener},
     {"select", (method)select},

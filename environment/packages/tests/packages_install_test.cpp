@@ -2,6 +2,7 @@
 // folder, updates with and without backups, removal, the state file, the
 // refusals of damaged archives and of names that would leave their folder,
 // and the pending work that the next start applies.
+#include "environment/packages/archivelib.h"
 #include "environment/packages/packages.h"
 #include "environment/packages/tests/fixture.h"
 #include "environment/packages/vekzlib.h"
@@ -154,6 +155,23 @@ TEST(PackageInstall, UpdatesDeleteUnmodifiedCopiesAndBackUpModifiedOnes)
     std::string why;
     ASSERT_TRUE(vekzlib_list(archived[0], names, why)) << why;
     EXPECT_NE(std::find(names.begin(), names.end(), "Upd/media/mine.txt"), names.end());
+}
+
+// The archive library is opened at first use: a missing one is refused
+// with its name and no table, never a table with holes.
+TEST(PackageArchives, LibraryBoundAtFirstUseOrRefusedByName)
+{
+    archivelib lib;
+    std::string why;
+    EXPECT_FALSE(archivelib_bind("libvek-no-such-archive.so.0", lib, why));
+    EXPECT_NE(why.find("libvek-no-such-archive.so.0"), std::string::npos) << why;
+    EXPECT_EQ(lib.archive_read_new, nullptr);
+    EXPECT_FALSE(archivelib_bind("libz.so.1", lib, why)) << "a library without the entry points";
+    EXPECT_NE(why.find("has no archive_"), std::string::npos) << why;
+    EXPECT_EQ(lib.archive_read_new, nullptr) << "no slot filled by a failed binding";
+    why.clear();
+    ASSERT_NE(archivelib_load(why), nullptr) << why;
+    EXPECT_EQ(archivelib_load(why), archivelib_load(why));
 }
 
 TEST(PackageInstall, RemovalDeletesOnlyUserPackages)

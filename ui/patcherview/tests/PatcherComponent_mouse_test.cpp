@@ -389,6 +389,43 @@ TEST_F(CanvasMouseTest, DraggingFromAnOutletToAnInletMakesOneUndoableCord)
     EXPECT_NE(jpatcher_getpatchline((_jpatcher *)patcher(), boxnamed("obj-1"), 0, boxnamed("obj-2"), 1), nullptr);
 }
 
+// A selected box keeps its ports: a press on any inlet or outlet, up to the
+// box's edge and just past it, starts a cord rather than sizing or moving
+// the box, for a width-only box and for one that grows both ways.
+TEST_F(CanvasMouseTest, PressesOnThePortsOfASelectedBoxStartCords)
+{
+    load(document({box("newobj", "obj-1", 40, 30, 100, 22, "\"text\": \"pack 0 0 0\""),
+                   box("newobj", "obj-2", 40, 120, 100, 22, "\"text\": \"t b b b\""),
+                   testbox("obj-3", 200, 30, 100, 40, 3, 3)}));
+    pump();
+    boxnamed("obj-3")->b_growboth = 1;
+    struct row {
+        const char *id;
+        bool outlets;
+    } rows[] = {{"obj-1", false}, {"obj-2", true}, {"obj-3", false}, {"obj-3", true}};
+    for (const row &r : rows) {
+        const _rect b = [&] {
+            _rect out;
+            jbox_get_patching_rect(boxnamed(r.id), &out);
+            return out;
+        }();
+        const float edge = (float)(r.outlets ? b.y + b.height : b.y), out = r.outlets ? 1.0f : -1.0f;
+        const long n = r.outlets ? jbox_numoutlets(boxnamed(r.id)) : jbox_numinlets(boxnamed(r.id));
+        ASSERT_GE(n, 3) << r.id; // the middle ones lie under no corner
+        for (long i = 0; i < n; i++)
+            for (float y : {port(r.id, i, r.outlets).y, edge - out, edge, edge + out}) {
+                SCOPED_TRACE(testing::Message() << r.id << (r.outlets ? " outlet " : " inlet ") << i << " y " << y);
+                canvas()->setSelectedBoxes({component(r.id)});
+                const juce::Point<float> p(port(r.id, i, r.outlets).x, y);
+                press(p);
+                EXPECT_TRUE(canvas()->hasPendingLines());
+                EXPECT_FALSE(canvas()->isMovingOrSizing());
+                release(p);
+                canvas()->getContent().keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+            }
+    }
+}
+
 TEST_F(CanvasMouseTest, ClickOutletThenClickInletConnectsAndEscapeOrEmptyCanvasAbandons)
 {
     load_row();
@@ -774,15 +811,17 @@ protected:
         jbox_get_patching_rect(boxnamed(id), &r);
         return r;
     }
-    // The centre of a handle of the n-th selected box, in content coordinates.
-    juce::Point<float> handle(size_t n, SizingMode mode)
+    // The corner of a box where a press takes its sizing handle, in content
+    // coordinates (zoom 1).
+    juce::Point<float> handle(const char *id, SizingMode corner)
     {
-        juce::Component *h = canvas()->getSizingHandles()[(int)(n * 8 + mode)];
-        EXPECT_NE(h, nullptr);
-        if (!h)
-            return {};
-        EXPECT_EQ(under(h->getBounds().getCentre().toFloat()), h) << "the handle takes a press on it";
-        return canvas()->getContent().getLocalArea(h->getParentComponent(), h->getBounds()).getCentre().toFloat();
+        const _rect r = rect(id);
+        const bool right = corner == SizingTopRight || corner == SizingBottomRight;
+        const bool bottom = corner == SizingBottomLeft || corner == SizingBottomRight;
+        const juce::Point<float> p((float)(r.x + (right ? r.width : 0)), (float)(r.y + (bottom ? r.height : 0)));
+        juce::Component *h = under(p);
+        EXPECT_TRUE(h && canvas()->getSizingHandles().contains(h)) << "the handle takes a press on the corner";
+        return p;
     }
     void dragBy(juce::Point<float> from, juce::Point<float> offset)
     {
@@ -805,14 +844,17 @@ std::string text(const _rect &r)
 TEST_F(CanvasSizingTest, TheBottomRightHandleSizesByTheDragInOneUndoStep)
 {
     load_sizable();
-    canvas()->setSelectedBoxes({component("obj-1")});
-    ASSERT_EQ(canvas()->getSizingHandles().size(), 8);
-    EXPECT_EQ(canvas()->getSizingHandles()[SizingBottomRight]->getMouseCursor(),
-              juce::MouseCursor(juce::MouseCursor::BottomRightCornerResizeCursor));
-    EXPECT_EQ(canvas()->getSizingHandles()[SizingLeft]->getMouseCursor(),
+    // a width-only box sizes its side edges from its corners
+    canvas()->setSelectedBoxes({component("obj-3")});
+    ASSERT_EQ(canvas()->getSizingHandles().size(), 4);
+    EXPECT_EQ(under(handle("obj-3", SizingTopLeft))->getMouseCursor(),
               juce::MouseCursor(juce::MouseCursor::LeftRightResizeCursor));
+    canvas()->setSelectedBoxes({component("obj-1")});
+    ASSERT_EQ(canvas()->getSizingHandles().size(), 4);
+    EXPECT_EQ(under(handle("obj-1", SizingBottomRight))->getMouseCursor(),
+              juce::MouseCursor(juce::MouseCursor::BottomRightCornerResizeCursor));
     const std::string before = jpatchercontroller_topundoname(controller());
-    dragBy(handle(0, SizingBottomRight), {30, 10});
+    dragBy(handle("obj-1", SizingBottomRight), {30, 10});
     EXPECT_EQ(text(rect("obj-1")), "40 30 90 32");
     EXPECT_NE(jpatchercontroller_topundoname(controller()), before) << "the drag is an undo step";
     jpatchercontroller_undo(controller());
@@ -820,7 +862,7 @@ TEST_F(CanvasSizingTest, TheBottomRightHandleSizesByTheDragInOneUndoStep)
     EXPECT_EQ(jpatchercontroller_topundoname(controller()), before);
 
     // the handles followed the box, and locking takes them away
-    dragBy(handle(0, SizingBottomRight), {30, 10});
+    dragBy(handle("obj-1", SizingBottomRight), {30, 10});
     EXPECT_EQ(text(rect("obj-1")), "40 30 90 32");
     for (double zoom : {1.0, 0.25}) {
         object_attr_setfloat(view(), gensym("zoomfactor"), zoom);
@@ -844,7 +886,7 @@ TEST_F(CanvasSizingTest, SizesHoldTheMinimumAndTheBoxesOwnRules)
     };
     const row rows[] = {
         {"the minimum holds", "obj-1", SizingBottomRight, {-100, -100}, {40, 30, 10, 10}},
-        {"the left edge against the minimum keeps the right edge", "obj-1", SizingLeft, {100, 0}, {90, 30, 10, 22}},
+        {"the left edge against the minimum keeps the right edge", "obj-3", SizingBottomLeft, {100, 0}, {240, 30, 10, 22}},
         {"the top-left corner moves two edges", "obj-1", SizingTopLeft, {-10, -8}, {30, 22, 70, 30}},
         {"a width-only box keeps its height", "obj-3", SizingBottomRight, {30, 10}, {200, 30, 80, 22}},
         {"a growy box keeps its aspect ratio", "obj-2", SizingBottomRight, {20, 2}, {40, 100, 60, 30}, true},
@@ -854,7 +896,7 @@ TEST_F(CanvasSizingTest, SizesHoldTheMinimumAndTheBoxesOwnRules)
         if (r.growy)
             boxnamed(r.id)->b_growy = 1, boxnamed(r.id)->b_growboth = 0;
         canvas()->setSelectedBoxes({component(r.id)});
-        dragBy(handle(0, r.mode), r.offset);
+        dragBy(handle(r.id, r.mode), r.offset);
         EXPECT_EQ(text(rect(r.id)), text(r.expected)) << r.what;
     }
 }
@@ -863,8 +905,8 @@ TEST_F(CanvasSizingTest, TwoSelectedBoxesSizeTogetherAndUndoTogether)
 {
     load_sizable();
     canvas()->setSelectedBoxes({component("obj-1"), component("obj-2")});
-    ASSERT_EQ(canvas()->getSizingHandles().size(), 16);
-    dragBy(handle(1, SizingRight), {20, 5});
+    ASSERT_EQ(canvas()->getSizingHandles().size(), 8);
+    dragBy(handle("obj-2", SizingBottomRight), {20, 0});
     EXPECT_EQ(text(rect("obj-1")), "40 30 80 22");
     EXPECT_EQ(text(rect("obj-2")), "40 100 60 20");
     jpatchercontroller_undo(controller());
@@ -879,7 +921,7 @@ TEST_F(CanvasSizingTest, ShiftSizingATextBoxScalesItsFontUntilShiftIsReleased)
     load_sizable();
     canvas()->setSelectedBoxes({component("obj-3")});
     const double font = jbox_get_fontsize(boxnamed("obj-3"));
-    const juce::Point<float> from = handle(0, SizingBottomRight);
+    const juce::Point<float> from = handle("obj-3", SizingBottomRight);
     const int shift = mods::shiftModifier;
     press(from, left | shift);
     juce::ModifierKeys::currentModifiers = mods(left | shift);
