@@ -6,7 +6,8 @@
  * every message to its owner and, for the length of the call, publishes its
  * inlet number in the thread's dispatch state (proxy_getinlet reads it) with
  * the delivery depth it was entered at: walks started from the owner's
- * method run deeper, so their receivers see no proxy. */
+ * method run deeper (it takes away the thread's hops, so each of them takes
+ * a frame), so their receivers see no proxy. */
 #include "kernel/internal.h"
 
 #include <cstdio>
@@ -101,20 +102,25 @@ void *deliver_plain(inlet *x, symbol *sel, long argc, const atom *argv)
     return nullptr;
 }
 
-/* Publishes a proxy's inlet number for the length of one message. */
+/* Publishes a proxy's inlet number for the length of one message. The
+ * owner's own sends then take frames of their own (no hops), so whatever
+ * they reach runs deeper and sees no proxy. */
 struct proxy_call {
     inlet *x;
     vek_threadstate *ts;
     inlet *saved;
     long savednum;
     long saveddepth;
+    long savedhops;
     long savedstuff = 0;
     explicit proxy_call(inlet *p)
-        : x(p), ts(vek_threadstate_get()), saved(ts->proxy), savednum(ts->inletnum), saveddepth(ts->proxydepth)
+        : x(p), ts(vek_threadstate_get()), saved(ts->proxy), savednum(ts->inletnum), saveddepth(ts->proxydepth),
+          savedhops(ts->hops)
     {
         ts->proxy = x;
         ts->inletnum = x->i_num;
         ts->proxydepth = ts->depth;
+        ts->hops = 0;
         if (x->i_stuffloc) {
             savedstuff = *x->i_stuffloc;
             *x->i_stuffloc = x->i_num;
@@ -127,6 +133,7 @@ struct proxy_call {
         ts->proxy = saved;
         ts->inletnum = savednum;
         ts->proxydepth = saveddepth;
+        vek_thread_returnhops(ts, savedhops);
     }
 };
 

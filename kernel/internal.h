@@ -86,10 +86,24 @@ struct attrmark {
     symbol *names[ATTRMARK_NAMES];
 };
 
+/* The first few named values of an object's store, in storing order, held
+ * until a table is asked for or they outgrow the block (obex.cpp). */
+enum { OBEX_FEW = 4 };
+struct obexentry {
+    symbol *key;
+    void *value;
+    long flags;                 /* OBEX_STORE_* */
+};
+struct obexfew {
+    long count;
+    obexentry entries[OBEX_FEW];
+};
+
 struct obexrecord {
     long flags;                 /* OBEX_FLAG_* */
     attrmark *marks;            /* modified marks, pushed at the head */
-    _hashtab *store;            /* named values, made on demand */
+    _hashtab *store;            /* named values, made on demand; then few is null */
+    obexfew *few;               /* named values before there is a table */
     _hashtab *attrs;            /* instance attributes: name -> attribute (owned) */
     _linklist *attrorder;       /* instance attribute names in order (data) */
     methodtable *methods;       /* instance methods, null when none */
@@ -192,7 +206,20 @@ struct vek_threadstate {
     char *stacklimit;           /* lowest safe stack address */
     struct { void *o; symbol *sel; } *stack; /* what is being handled, by depth */
     long stackcap;
+    long hops;                  /* sends that may still jump straight into their receiver with no
+                                 * frame or depth of their own (outlet.cpp); none (0 or less) at
+                                 * depth 0, while a proxy's owner handles a message and once the
+                                 * guard has tripped */
 };
+/* The hops a delivery frame grants the sends beneath it. */
+#define VEK_TAIL_HOPS 64
+/* Gives back the hops a call took away, unless the guard tripped meanwhile:
+ * then the thread keeps none until its outermost message returns. */
+inline void vek_thread_returnhops(vek_threadstate *ts, long saved)
+{
+    if (__builtin_expect(!ts->overflow, 1))
+        ts->hops = saved;
+}
 vek_threadstate *vek_threadstate_init();
 /* __thread: plain data, so no initialisation wrapper on each access; the
  * kernel is linked into executables only, so its offset is a constant */
@@ -247,6 +274,16 @@ void *vek_call_messlist(object *o, const messlist *m, symbol *sel, long argc, co
 #define VEK_SMALLHEAP_MAX 256
 void *vek_smallheap_alloc(long size);
 void vek_smallheap_free(void *p); /* a record from vek_smallheap_alloc */
+/* While one is alive on a thread, object_alloc there takes every object from
+ * the general heap: for a parsed document that is freed as what is built
+ * from it grows, so the memory it gives back serves the new objects (the
+ * small-record heap keeps freed records for their own size only). */
+struct vek_generalheap_scope {
+    vek_generalheap_scope();
+    ~vek_generalheap_scope();
+    vek_generalheap_scope(const vek_generalheap_scope &) = delete;
+    vek_generalheap_scope &operator=(const vek_generalheap_scope &) = delete;
+};
 
 /* Hooks filled by later subsystems; null until set. */
 extern void (*vek_hook_schedpurge)(object *o);   /* scheduler_purgeclocks */

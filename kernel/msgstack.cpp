@@ -5,8 +5,9 @@
  * thread from the thread's real stack, so runaway recursion stops well
  * before the stack ends whatever the frame sizes are. Once it trips, every
  * outlet on the thread stays silent until the outermost delivery returns.
- * A tripped guard also drops the thread's fast-path depth cap to 0, so every
- * walk takes the general path, which sees the overflow. */
+ * A tripped guard also drops the thread's fast-path depth cap to 0 and takes
+ * its hops away, so every send takes the general path, which sees the
+ * overflow. */
 #include "kernel/internal.h"
 
 #include <algorithm>
@@ -148,6 +149,7 @@ bool vek_thread_stackoverflow(vek_threadstate *ts)
     if (!ts->overflow) {
         ts->overflow = 1;
         ts->depthcap = 0;
+        ts->hops = 0;
         error("stack overflow -- outlets are disabled until this message is cleared");
     }
     return false;

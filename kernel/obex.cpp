@@ -1,23 +1,106 @@
 /* The extension store of an object: the extension record hanging off the
- * header (made on demand) with its flags word and its table of named values.
+ * header (made on demand) with its flags word and its named values.
  *
- * The record and the table are installed with a compare-and-swap, so two
- * threads touching a fresh object agree on one of each. A stored value is
- * owned by the store unless stored by reference (1), as a plain value (2) or
- * as a memory block (4, freed with sysmem_freeptr); owned values go with the
+ * The record is installed with a compare-and-swap, so two threads touching a
+ * fresh object agree on one. The named values live in a small block of their
+ * own while they are few; the first value past the block, or anyone asking
+ * for the store's table, moves them all into a table, which then holds every
+ * value for the rest of the record's life. The block and the move are
+ * guarded by a lock chosen by the record's address. A stored value is owned
+ * by the store unless stored by reference (1), as a plain value (2) or as a
+ * memory block (4, freed with sysmem_freeptr); owned values go with the
  * object, after its destructor has run. */
 #include "kernel/attr_private.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
 
 namespace {
 
 using namespace vekattr;
 
-_hashtab *store_of(void *o, bool create)
+std::mutex &lock_of(const obexrecord *r)
 {
-    obexrecord *r = create ? object_obex_enforce(o) : obex_record(o);
-    if (!r)
+    static std::mutex locks[64];
+    return locks[((uintptr_t)r >> 6) % 64];
+}
+
+obexentry *few_find(obexfew *f, symbol *key)
+{
+    for (long i = 0; f && i < f->count; i++)
+        if (f->entries[i].key == key)
+            return f->entries + i;
+    return nullptr;
+}
+
+/* The record's table, made from its few values when there is none; the
+ * record's lock held. */
+_hashtab *table_locked(obexrecord *r)
+{
+    if (r->store)
+        return r->store;
+    _hashtab *t = hashtab_new(kSmallTableSlots);
+    if (!t)
         return nullptr;
-    return create ? table_enforce(&r->store, HASHTAB_FLAG_OBJECTS) : __atomic_load_n(&r->store, __ATOMIC_ACQUIRE);
+    hashtab_flags(t, HASHTAB_FLAG_OBJECTS);
+    if (obexfew *f = r->few) {
+        for (long i = 0; i < f->count; i++)
+            hashtab_storeflags(t, f->entries[i].key, f->entries[i].value, f->entries[i].flags);
+        r->few = nullptr;
+        sysmem_freeptr(f);
+    }
+    __atomic_store_n(&r->store, t, __ATOMIC_RELEASE);
+    return t;
+}
+
+_hashtab *table_of(obexrecord *r)
+{
+    if (_hashtab *t = __atomic_load_n(&r->store, __ATOMIC_ACQUIRE))
+        return t;
+    std::lock_guard<std::mutex> g(lock_of(r));
+    return table_locked(r);
+}
+
+/* Stores into the few values when there is no table and room; true when
+ * done, with a replaced owned value in *old to be released. */
+bool few_store(obexrecord *r, symbol *key, void *value, long flags, obexentry *old)
+{
+    std::lock_guard<std::mutex> g(lock_of(r));
+    if (r->store)
+        return false;
+    obexfew *f = r->few;
+    if (obexentry *e = few_find(f, key)) {
+        if (e->value != value) /* the same value again must not be freed */
+            *old = *e;
+        e->value = value;
+        e->flags = flags;
+        return true;
+    }
+    if (!f) {
+        f = (obexfew *)sysmem_newptrclear(sizeof(obexfew));
+        if (!f)
+            return false;
+        r->few = f;
+    }
+    if (f->count == OBEX_FEW) { /* a fifth value: all of them move into the table */
+        table_locked(r);
+        return false;
+    }
+    f->entries[f->count++] = obexentry{key, value, flags};
+    return true;
+}
+
+/* Looks the key up among the few values: 1 found, 0 absent, -1 there is a table. */
+int few_lookup(obexrecord *r, symbol *key, void **value)
+{
+    std::lock_guard<std::mutex> g(lock_of(r));
+    if (r->store)
+        return -1;
+    obexentry *e = few_find(r->few, key);
+    if (e)
+        *value = e->value;
+    return e ? 1 : 0;
 }
 
 t_vek_err flag_set(void *o, long bit, long on)
@@ -32,18 +115,24 @@ t_vek_err flag_set(void *o, long bit, long on)
     return VEK_ERR_NONE;
 }
 
-/* Lookups share the answer for a missing object, record or table. */
-template <typename T, typename F> t_vek_err lookup(void *o, symbol *key, T *value, T none, F fn)
+/* Lookups share the answer for a missing object, record or key. */
+template <typename T> t_vek_err lookup(void *o, symbol *key, T *value, T none)
 {
     if (!value)
         return VEK_ERR_INVALID_PTR;
     *value = none;
-    _hashtab *t = key ? store_of(o, false) : nullptr;
-    if (!t)
+    obexrecord *r = key ? obex_record(o) : nullptr;
+    if (!r)
         return VEK_ERR_GENERIC;
-    t_vek_err err = fn(t, key, value);
-    if (err != VEK_ERR_NONE)
-        *value = none;
+    void *found = nullptr;
+    int few = few_lookup(r, key, &found);
+    t_vek_err err = VEK_ERR_NONE;
+    if (few < 0)
+        err = hashtab_lookup(r->store, key, &found);
+    else if (few == 0)
+        err = VEK_ERR_GENERIC;
+    if (err == VEK_ERR_NONE)
+        *value = (T)(t_ptr_int)found;
     return err;
 }
 
@@ -72,12 +161,20 @@ t_vek_err object_obex_storeflags(void *o, symbol *key, void *value, long flags)
 {
     if (!o || !key)
         return VEK_ERR_INVALID_PTR;
-    _hashtab *t = store_of(o, true);
+    obexrecord *r = object_obex_enforce(o);
+    if (!r)
+        return VEK_ERR_GENERIC;
+    obexentry old{nullptr, nullptr, OBEX_STORE_REFERENCE};
+    if (few_store(r, key, value, flags, &old)) {
+        container_release(old.flags, old.value);
+        return VEK_ERR_NONE;
+    }
+    _hashtab *t = table_of(r);
     if (!t)
         return VEK_ERR_GENERIC;
-    void *old = nullptr;
+    void *oldvalue = nullptr;
     long oldflags = 0;
-    if (hashtab_lookupflags(t, key, &old, &oldflags) == VEK_ERR_NONE && old == value) {
+    if (hashtab_lookupflags(t, key, &oldvalue, &oldflags) == VEK_ERR_NONE && oldvalue == value) {
         /* the same value again: only its ownership may change, and it must not be freed */
         if (oldflags == flags)
             return VEK_ERR_NONE;
@@ -103,26 +200,44 @@ t_vek_err object_obex_storesym(void *o, symbol *key, symbol *value)
 
 t_vek_err object_obex_lookup(void *o, symbol *key, void **value)
 {
-    return lookup(o, key, value, (void *)nullptr, hashtab_lookup);
+    return lookup(o, key, value, (void *)nullptr);
 }
 
 t_vek_err object_obex_lookuplong(void *o, symbol *key, t_atom_long *value)
 {
-    return lookup(o, key, value, (t_atom_long)0, hashtab_lookuplong);
+    return lookup(o, key, value, (t_atom_long)0);
 }
 
 t_vek_err object_obex_lookupsym(void *o, symbol *key, symbol **value)
 {
-    return lookup(o, key, value, (symbol *)nullptr, hashtab_lookupsym);
+    return lookup(o, key, value, (symbol *)nullptr);
 }
 
 t_vek_err object_obex_chuck(void *o, symbol *key)
 {
-    _hashtab *t = key ? store_of(o, false) : nullptr;
-    return t ? hashtab_chuckkey(t, key) : (t_vek_err)VEK_ERR_GENERIC;
+    obexrecord *r = key ? obex_record(o) : nullptr;
+    if (!r)
+        return VEK_ERR_GENERIC;
+    {
+        std::lock_guard<std::mutex> g(lock_of(r));
+        if (!r->store) {
+            obexfew *f = r->few;
+            obexentry *e = few_find(f, key);
+            if (!e)
+                return VEK_ERR_GENERIC;
+            std::copy(e + 1, f->entries + f->count, e);
+            f->count--;
+            return VEK_ERR_NONE;
+        }
+    }
+    return hashtab_chuckkey(r->store, key);
 }
 
-_hashtab *object_obex_get(void *o) { return store_of(o, true); }
+_hashtab *object_obex_get(void *o)
+{
+    obexrecord *r = object_obex_enforce(o);
+    return r ? table_of(r) : nullptr;
+}
 
 long object_obex_getflags(void *o)
 {
@@ -156,6 +271,11 @@ void obex_free_record(object *o)
     __atomic_store_n(&o->o_obex, nullptr, __ATOMIC_RELEASE);
     if (r->store)
         object_free(r->store);
+    if (obexfew *f = r->few) {
+        for (long i = 0; i < f->count; i++)
+            container_release(f->entries[i].flags, f->entries[i].value);
+        sysmem_freeptr(f);
+    }
     attrstate_free_all(r);
     _hashtab *tables[] = {r->attrs, r->sticky_attr, r->sticky_method};
     for (_hashtab *t : tables)

@@ -446,14 +446,21 @@ void vek_resolve_object(connection *c, void *receiver)
     c->tint = c->tfloat = receiver;
 }
 
+namespace {
+thread_local int t_generalheap; /* vek_generalheap_scope depth */
+}
+
+vek_generalheap_scope::vek_generalheap_scope() { t_generalheap++; }
+vek_generalheap_scope::~vek_generalheap_scope() { t_generalheap--; }
+
 VEK_BEGIN_C
 
 void *object_alloc(vekclass *c)
 {
     if (!c)
         return nullptr;
-    void *p = c->c_size > 0 && c->c_size <= VEK_SMALLHEAP_MAX ? vek_smallheap_alloc(c->c_size)
-                                                                : sysmem_newptrclear(c->c_size);
+    bool packed = c->c_size > 0 && c->c_size <= VEK_SMALLHEAP_MAX && !t_generalheap;
+    void *p = packed ? vek_smallheap_alloc(c->c_size) : sysmem_newptrclear(c->c_size);
     if (!p)
         return nullptr;
     smallobject *so = (smallobject *)p;

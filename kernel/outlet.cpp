@@ -21,9 +21,19 @@
  *
  * An outlet of one plain connection goes further: its first walk copies the
  * connection's resolved calls into the outlet with the stamp they hold for,
- * and every later send tests that stamp and the thread's guard and makes
- * the one call. Whatever changes the connection list, monitors, caches or
- * disables the outlet clears the copy under the connection lock first. */
+ * and every later send tests that stamp, the stack limit and the thread's
+ * hops, and jumps into the receiver (a tail call: no frame, no depth).
+ * Whatever changes the connection list, monitors, caches or disables the
+ * outlet clears the copy under the connection lock first.
+ *
+ * Hops exist only inside a delivery frame (a walk), which keeps the depth,
+ * the fences and the tracing check for everything beneath it: each frame
+ * grants VEK_TAIL_HOPS (none while tracing) and gives the sender's back on
+ * return. A chain of hops that spends them takes a frame of its own, so a
+ * runaway loop still nests frames until the depth cap or the stack guard
+ * trips, and the guard takes every hop away until the outermost message
+ * returns. A proxy takes them away while its owner handles the message, so
+ * the owner's sends run deeper than the proxy and never see it. */
 #include "kernel/internal.h"
 
 #include <atomic>
@@ -184,6 +194,16 @@ void outermost_done(vek_threadstate *ts)
         reclaim();
 }
 
+/* Every delivery frame grants the sends beneath it a fresh allowance of
+ * hops (none while tracing, so the debugger sees every send) and gives the
+ * sender's back when it returns (vek_thread_returnhops). */
+inline long grant_hops(vek_threadstate *ts, bool tracing)
+{
+    long saved = ts->hops;
+    ts->hops = tracing ? 0 : VEK_TAIL_HOPS;
+    return saved;
+}
+
 /* The general walk's guard: sets the thread up, keeps the stack guard,
  * fences where the asymmetric barrier is missing, and records what is being
  * handled for the message debugger while tracing. */
@@ -191,6 +211,7 @@ struct busy_guard {
     vek_threadstate *ts;
     bool ok;
     bool tracing = false;
+    long savedhops = 0;
     busy_guard(outlet *) : ts(vek_threadstate_get())
     {
         ok = !ts->overflow && vek_thread_stackcheck(ts);
@@ -202,11 +223,13 @@ struct busy_guard {
         else
             std::atomic_thread_fence(std::memory_order_seq_cst);
         tracing = g_vek_trace != 0;
+        savedhops = grant_hops(ts, tracing);
     }
     ~busy_guard()
     {
         if (!ok)
             return;
+        vek_thread_returnhops(ts, savedhops);
         long d = ts->depth - 1;
         if (tracing && d < ts->stackcap)
             ts->stack[d].o = nullptr;
@@ -225,28 +248,51 @@ struct busy_guard {
     }
 };
 
-/* The common walk's guard: one test of the depth cap (which is 0 before
- * set-up, after an overflow and where full fences are needed), the stack
- * limit and tracing; on failure the caller takes the general walk. */
-inline bool fast_enter(vek_threadstate *ts)
+inline char *stack_pointer()
 {
     char *sp;
     __asm__("mov %%rsp, %0" : "=r"(sp));
+    return sp;
+}
+
+/* The common walk's guard: one test of the depth cap (which is 0 before
+ * set-up, after an overflow and where full fences are needed), the stack
+ * limit and tracing; on failure the caller takes the general walk. */
+inline bool fast_enter(vek_threadstate *ts, long *savedhops)
+{
     long d = ts->depth;
-    if (__builtin_expect(d >= ts->depthcap || sp <= ts->stacklimit || vek_trace_on, 0))
+    if (__builtin_expect(d >= ts->depthcap || stack_pointer() <= ts->stacklimit || vek_trace_on, 0))
         return false;
     __atomic_store_n(&ts->depth, d + 1, __ATOMIC_RELAXED);
     std::atomic_signal_fence(std::memory_order_seq_cst);
+    *savedhops = grant_hops(ts, false);
     return true;
 }
 
-inline void fast_leave(vek_threadstate *ts)
+inline void fast_leave(vek_threadstate *ts, long savedhops)
 {
+    vek_thread_returnhops(ts, savedhops);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     long d = ts->depth - 1;
     __atomic_store_n(&ts->depth, d, __ATOMIC_RELEASE);
     if (__builtin_expect(d == 0, 0))
         outermost_done(ts);
+}
+
+/* A send through an outlet's copied calls may jump straight into its
+ * receiver while the thread has a hop left and stack above the limit; the
+ * two tests read the thread's fields in place. */
+inline bool tail_hop(vek_threadstate *ts)
+{
+#if defined(__x86_64__)
+    __asm__ goto("cmp %%rsp, %0\n\tjae %l[refused]" : : "m"(ts->stacklimit) : "cc" : refused);
+#else
+    if (__builtin_expect(stack_pointer() <= ts->stacklimit, 0))
+        goto refused;
+#endif
+    return __builtin_expect(--ts->hops >= 0, 1);
+refused:
+    return false;
 }
 
 void cache(outlet *x, symbol *sel, long argc, const atom *argv)
@@ -481,7 +527,8 @@ __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
     if (!x)
         return nullptr;
     prime_if_single(x);
-    if (__builtin_expect(x->o_slow || !fast_enter(&t_vek_threadstate), 0))
+    long hops;
+    if (__builtin_expect(x->o_slow || !fast_enter(&t_vek_threadstate, &hops), 0))
         return outlet_bang_general(x);
     for (connection *c = x->o_conns; c; c = c->next) {
         if (__builtin_expect(c->stamp == vek_dispatch_stamp_now(), 1) || resolve(c))
@@ -489,17 +536,14 @@ __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
         else
             bang_off_path(c);
     }
-    fast_leave(&t_vek_threadstate);
+    fast_leave(&t_vek_threadstate, hops);
     return nullptr;
 }
 
 void *outlet_bang(outlet *x)
 {
-    if (__builtin_expect(x && fast_current(x), 1) && __builtin_expect(fast_enter(&t_vek_threadstate), 1)) {
-        x->o_fbang(x->o_tbang);
-        fast_leave(&t_vek_threadstate);
-        return nullptr;
-    }
+    if (__builtin_expect(x && fast_current(x), 1) && __builtin_expect(tail_hop(&t_vek_threadstate), 1))
+        return x->o_fbang(x->o_tbang);
     return outlet_bang_walk(x);
 }
 
@@ -509,13 +553,12 @@ namespace {
 
 /* A number to the resolved call of its type (a connection's or an outlet's copy). */
 template <typename T>
-inline void call_number(void *(*fint)(void *, t_atom_long), void *tint, void *(*ffloat)(void *, double),
-                        void *tfloat, T v)
+inline void *call_number(void *(*fint)(void *, t_atom_long), void *tint, void *(*ffloat)(void *, double),
+                         void *tfloat, T v)
 {
     if (std::is_same<T, double>::value)
-        ffloat(tfloat, (double)v);
-    else
-        fint(tint, (t_atom_long)v);
+        return ffloat(tfloat, (double)v);
+    return fint(tint, (t_atom_long)v);
 }
 
 template <typename T>
@@ -578,7 +621,8 @@ __attribute__((noinline)) void *outlet_number_walk(outlet *x, T v)
     if (!x)
         return nullptr;
     prime_if_single(x);
-    if (__builtin_expect(x->o_slow || !fast_enter(&t_vek_threadstate), 0))
+    long hops;
+    if (__builtin_expect(x->o_slow || !fast_enter(&t_vek_threadstate, &hops), 0))
         return outlet_number_general<T>(x, v);
     for (connection *c = x->o_conns; c; c = c->next) {
         if (__builtin_expect(c->stamp == vek_dispatch_stamp_now(), 1))
@@ -586,26 +630,24 @@ __attribute__((noinline)) void *outlet_number_walk(outlet *x, T v)
         else
             number_to<T>(c, v);
     }
-    fast_leave(&t_vek_threadstate);
+    fast_leave(&t_vek_threadstate, hops);
     return nullptr;
 }
 
 template <typename T>
-inline void copied_call(outlet *x, T v)
+inline void *copied_call(outlet *x, T v)
 {
-    call_number<T>(x->o_fint, x->o_tint, x->o_ffloat, x->o_tfloat, v);
+    return call_number<T>(x->o_fint, x->o_tint, x->o_ffloat, x->o_tfloat, v);
 }
 
-/* The common send: an outlet whose copied calls hold, on a thread within
- * its guard, makes the one call; everything else walks. */
+/* The common send: an outlet whose copied calls hold, on a thread with a
+ * hop left, jumps into its one receiver; everything else walks (and the
+ * walk's frame grants new hops). */
 template <typename T>
 inline void *outlet_number(outlet *x, T v)
 {
-    if (__builtin_expect(x && fast_current(x), 1) && __builtin_expect(fast_enter(&t_vek_threadstate), 1)) {
-        copied_call<T>(x, v);
-        fast_leave(&t_vek_threadstate);
-        return nullptr;
-    }
+    if (__builtin_expect(x && fast_current(x), 1) && __builtin_expect(tail_hop(&t_vek_threadstate), 1))
+        return copied_call<T>(x, v);
     return outlet_number_walk<T>(x, v);
 }
 
@@ -632,11 +674,12 @@ void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
 {
     if (!x || !sel)
         return nullptr;
-    if (__builtin_expect(!x->o_slow && fast_enter(&t_vek_threadstate), 1)) {
+    long hops;
+    if (__builtin_expect(!x->o_slow && fast_enter(&t_vek_threadstate, &hops), 1)) {
         for (connection *c = x->o_conns; c; c = c->next)
             if (!c->removed)
                 deliver_one(c, sel, argc, argv);
-        fast_leave(&t_vek_threadstate);
+        fast_leave(&t_vek_threadstate, hops);
         return nullptr;
     }
     if (x->o_disabled || !x->o_conns)

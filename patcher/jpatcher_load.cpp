@@ -12,6 +12,8 @@
 #include "patcher/attrdefaults.h"
 #include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
+#include "kernel/atomarray.h"
+#include "kernel/files/loader.h"
 
 #include <cstring>
 #include <unordered_map>
@@ -88,6 +90,94 @@ void replace_list(_linklist **field, _linklist *list)
 
 /* Style conflicts of one paste: style name -> the incoming style dictionary. */
 std::unordered_map<symbol *, _dictionary *> *s_conflicts;
+
+/* Frees the record at index of the array under key, when the array still
+ * holds it there (a box may have changed the array while it was made). The
+ * slot is overwritten in place: the array's own release would search it
+ * whole for another hold of the record, on every box. */
+void give_up_record(_dictionary *pd, symbol *key, long index, object *record)
+{
+    object *array = nullptr;
+    long ac = 0;
+    atom *av = nullptr;
+    if (dictionary_getatomarray(pd, key, &array) != VEK_ERR_NONE || !array ||
+        atomarray_getatoms((_atomarray *)array, &ac, &av) != VEK_ERR_NONE || index >= ac ||
+        av[index].a_type != ATOM_OBJ || av[index].a_w.w_obj != record)
+        return;
+    atom_setlong(av + index, 0);
+    object_free(record);
+}
+
+/* A cord of the document: its record, or, for a record holding nothing but
+ * plain ends, the ends alone (the record then already given up). */
+struct linerecord {
+    long index;
+    object *wrapper, *record;
+    atom ends[4]; /* source box and outlet, destination box and inlet */
+};
+
+/* The two plain atoms of an end, as a cord reads them. */
+bool plain_end(_dictionary *record, const char *key, atom *end)
+{
+    long n = 0;
+    atom *av = nullptr;
+    if (dictionary_getatoms(record, gensym(key), &n, &av) != VEK_ERR_NONE || n != 2 || av[0].a_type == ATOM_OBJ ||
+        av[1].a_type == ATOM_OBJ)
+        return false;
+    end[0] = av[0], end[1] = av[1];
+    return true;
+}
+
+/* The cords of a patcher dictionary in document order. Compacting (the
+ * loader's own document only), a record of just its two ends keeps the
+ * ends and is freed at once. */
+std::vector<linerecord> collect_lines(_dictionary *pd, bool compact)
+{
+    std::vector<linerecord> records;
+    long n = 0;
+    atom *lines = nullptr;
+    if (dictionary_getatoms(pd, VEK_SYM("lines"), &n, &lines) != VEK_ERR_NONE)
+        return records;
+    for (long i = 0; i < n; i++) {
+        object *record = nullptr;
+        if (!atomisdictionary(lines + i) ||
+            dictionary_getdictionary((_dictionary *)lines[i].a_w.w_obj, VEK_SYM("patchline"), &record) !=
+                VEK_ERR_NONE ||
+            !record)
+            continue;
+        linerecord line{i, lines[i].a_w.w_obj, record, {}};
+        _dictionary *d = (_dictionary *)record;
+        if (compact && dictionary_getentrycount(d) == 2 && plain_end(d, "source", line.ends) &&
+            plain_end(d, "destination", line.ends + 2)) {
+            atom_setlong(lines + i, 0); /* the array is the dictionary's own */
+            object_free(line.wrapper);
+            line.wrapper = line.record = nullptr;
+        }
+        records.push_back(line);
+    }
+    return records;
+}
+
+/* The cords, each from its record, or from a record of its ends made for it. */
+void make_lines(_jpatcher *x, _dictionary *pd, const std::vector<linerecord> &lines, bool consume)
+{
+    for (const linerecord &line : lines) {
+        _dictionary *ends = nullptr;
+        if (!line.record) {
+            ends = dictionary_new();
+            dictionary_appendatoms(ends, VEK_SYM("source"), 2, line.ends);
+            dictionary_appendatoms(ends, VEK_SYM("destination"), 2, line.ends + 2);
+        }
+        atom av[2];
+        atom_setobj(av, x);
+        atom_setobj(av + 1, ends ? (object *)ends : line.record);
+        object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatchline"), 2, av);
+        if (ends)
+            object_free(ends);
+        else if (consume)
+            give_up_record(pd, VEK_SYM("lines"), line.index, line.wrapper);
+    }
+}
 
 } // namespace
 
@@ -202,6 +292,8 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
     if (!pd)
         pd = d;
     PD->thing = pd;
+    /* the loader's own document: each record goes once its box or cord stands */
+    bool consume = jpatcher_load_ownsdocument(pd);
     if (!has(pd, "appversion"))
         dictionary_appenddictionary(pd, VEK_SYM("appversion"), (object *)jpatcher_fallback_version());
 
@@ -220,45 +312,36 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
         }
     }
 
+    /* the loader's cords wait in their compact form while the boxes are made */
+    std::vector<linerecord> lines;
+    if (consume)
+        lines = collect_lines(pd, true);
     long n = 0;
     atom *boxes = nullptr;
     if (dictionary_getatoms(pd, VEK_SYM("boxes"), &n, &boxes) == VEK_ERR_NONE) {
         /* the array can change under a box that pastes into this patcher: hold the records */
-        std::vector<object *> records;
+        std::vector<std::pair<long, object *>> records;
         for (long i = 0; i < n; i++)
             if (atomisdictionary(boxes + i))
-                records.push_back(boxes[i].a_w.w_obj);
-        for (object *record : records) {
-            void *o = newobject_fromdictionary(x, (_dictionary *)record);
+                records.push_back({i, boxes[i].a_w.w_obj});
+        for (auto &record : records) {
+            void *o = newobject_fromdictionary(x, (_dictionary *)record.second);
             if (conflicts && s_conflicts && jbox_is(o) && patcher_link(style_applydifferences)) {
                 symbol *style = object_attr_getsym(o, VEK_SYM("style"));
                 auto it = style ? s_conflicts->find(style) : s_conflicts->end();
                 if (it != s_conflicts->end())
                     patcher_link(style_applydifferences)(x, o, style, it->second);
             }
+            if (consume)
+                give_up_record(pd, VEK_SYM("boxes"), record.first, record.second);
         }
     }
     delete s_conflicts;
     s_conflicts = outerconflicts;
 
-    atom *lines = nullptr;
-    if (dictionary_getatoms(pd, VEK_SYM("lines"), &n, &lines) == VEK_ERR_NONE) {
-        std::vector<object *> records;
-        for (long i = 0; i < n; i++) {
-            object *record = nullptr;
-            if (atomisdictionary(lines + i) &&
-                dictionary_getdictionary((_dictionary *)lines[i].a_w.w_obj, VEK_SYM("patchline"), &record) ==
-                    VEK_ERR_NONE &&
-                record)
-                records.push_back(record);
-        }
-        for (object *record : records) {
-            atom av[2];
-            atom_setobj(av, x);
-            atom_setobj(av + 1, record);
-            object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatchline"), 2, av);
-        }
-    }
+    if (!consume)
+        lines = collect_lines(pd, false);
+    make_lines(x, pd, lines, consume);
 
     if (madenames) {
         object_free((object *)x->p_pastestate);

@@ -40,12 +40,20 @@ jpatchline_trail *trail_new(long capacity)
     return t;
 }
 
-jpatchline_trail *trail_of(_jpatchline *x) { return (jpatchline_trail *)x->l_trail; }
+/* A cord without midpoints has no trail of its own: it reads this empty
+ * one, which has no room, so anything adding a point makes the cord's own
+ * trail first. Nothing writes it. */
+jpatchline_trail s_notrail = {0, 0, {{0, 0}}};
+
+jpatchline_trail *trail_of(_jpatchline *x)
+{
+    return x->l_trail ? (jpatchline_trail *)x->l_trail : &s_notrail;
+}
 
 /* Room for `capacity` points, keeping the present ones; false when out of memory. */
 bool trail_grow(_jpatchline *x, long capacity)
 {
-    jpatchline_trail *t = trail_of(x);
+    jpatchline_trail *t = (jpatchline_trail *)x->l_trail;
     if (t && t->capacity >= capacity)
         return true;
     jpatchline_trail *n = trail_new(capacity);
@@ -522,16 +530,10 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
     x->l_patcher = p;
     x->l_box1 = box1, x->l_outletnum = outletnum;
     x->l_box2 = box2, x->l_inletnum = inletnum;
-    x->l_trail = trail_new(10);
     x->l_order = -1;
     x->l_straightthresh = 6.0;
     x->l_view.defpaintmethod = VEK_SYM("");
     x->l_color = patcher_color(p);
-    if (!x->l_trail) {
-        x->l_patcher = nullptr;
-        object_free(x);
-        return nullptr;
-    }
     if (box1)
         x->l_outlet = (outlet *)jbox_getoutlet(box1, (long)outletnum);
     if (box2)

@@ -83,6 +83,26 @@ void settext_with_args(placeholder *x, _jpatcher *p, void *o, const char *text)
     atombuf_free(atoms);
 }
 
+/* The record's "text": a string as it stands; atoms (as "@text hello
+ * world" typed into an object box gives them) in their text form. */
+std::string record_text(_dictionary *d)
+{
+    long n = 0;
+    atom *av = nullptr;
+    const char *one = nullptr;
+    if (!d || dictionary_getatoms(d, VEK_SYM("text"), &n, &av) != VEK_ERR_NONE || n <= 0)
+        return "";
+    if (n == 1 && (atom_gettype(av) == ATOM_SYM || atom_gettype(av) == ATOM_OBJ))
+        return dictionary_getstring(d, VEK_SYM("text"), &one) == VEK_ERR_NONE && one ? one : "";
+    char *text = nullptr;
+    long size = 0;
+    std::string out;
+    if (atom_gettext(n, av, &size, &text, ATOM_GETTEXT_DEFAULT) == VEK_ERR_NONE && text)
+        out = text;
+    sysmem_freeptr(text);
+    return out;
+}
+
 /* Messages reaching a placeholder through its cords go nowhere. */
 void juibogus_anything(placeholder *, symbol *, long, atom *) {}
 
@@ -186,6 +206,10 @@ void stdbox_preparetextfield(placeholder *x, object *o)
     for (int i = 0; i < 4; i++)
         atom_setfloat(margins + i, i % 2 ? 3 : 4);
     object_attr_setvalueof(tf, VEK_SYM("textmargins"), 4, margins);
+    /* the editor places the text as the painter does: a message's line
+     * centred in the box (left 1 + vertically centred 32), a comment's at the top */
+    if (object_classname(o) == VEK_SYM("message"))
+        object_attr_setchar(tf, VEK_SYM("justification"), 1 | 32);
     stdbox_synctextfield(x, o);
 }
 
@@ -242,9 +266,9 @@ void *stdbox_new(symbol *, long argc, atom *argv)
         return nullptr;
     }
     x->realclass = name;
-    const char *text = nullptr;
-    if (dictionary_getstring(d, VEK_SYM("text"), &text) == VEK_ERR_NONE && text && *text)
-        settext_with_args(x, p, o, text);
+    const std::string text = record_text(d);
+    if (!text.empty())
+        settext_with_args(x, p, o, text.c_str());
     stdbox_giveattributes(x, o, d);
     stdbox_preparetextfield(x, (object *)o);
     jbox_setinlet(&x->box, o);

@@ -183,7 +183,7 @@ struct _jpatchline {
     t_atom_long l_wiretapflags;
     t_atom_long l_wiretapid;
     object *l_wiretap;
-    void *l_trail;                  /* count, capacity, then capacity points */
+    void *l_trail;                  /* count, capacity, then capacity points; null until a first midpoint */
     jpatchline_view l_view;         /* the view layer's drawing state */
     t_atom_long l_temp;
     _jrgba l_color;

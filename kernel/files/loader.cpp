@@ -17,6 +17,7 @@
 #include "kernel/data/dicttext.h"
 #include "kernel/files/collective.h"
 #include "kernel/files/fileusage.h"
+#include "kernel/internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -283,7 +284,11 @@ _dictionary *parse_patcher(const char *name, const char *text, long length, bool
     result.a_type = ATOM_NOTHING;
     result.a_w.w_obj = nullptr;
     locked([](loaderstate &s) { s.parses++; });
-    t_vek_err err = jsonreader_parse_len(reader, text, length, &result);
+    t_vek_err err;
+    {
+        vek_generalheap_scope scope;
+        err = jsonreader_parse_len(reader, text, length, &result);
+    }
     _dictionary *d = nullptr;
     if (err == VEK_ERR_NONE && result.a_type == ATOM_OBJ && atomisdictionary(&result)) {
         d = (_dictionary *)atom_getobj(&result);
@@ -299,6 +304,56 @@ _dictionary *parse_patcher(const char *name, const char *text, long length, bool
     }
     object_free(reader);
     return d;
+}
+
+/* The patcher dictionary the loader builds from and owns, on this thread. */
+thread_local _dictionary *t_owned = nullptr;
+
+/* A patcher file's text parsed, the text freed before anything is built
+ * from it; null with the error posted. */
+_dictionary *read_patcher_file(const char *name, short path)
+{
+    _filestruct *f = nullptr;
+    short err = path_opensysfile(name, path, &f, PATH_READ_PERM);
+    if (err || !f) {
+        error("%s %d %s %s", str_tr("can't load patcher: error"), (int)err, str_tr("opening"), name);
+        return nullptr;
+    }
+    t_handle h = nullptr;
+    t_vek_err rerr = sysfile_readtohandle(f, &h);
+    sysfile_close(f);
+    long size = h ? (long)sysmem_handlesize(h) : -1;
+    _dictionary *d = nullptr;
+    if (rerr != VEK_ERR_NONE || size < 0) {
+        error("jpatcher_load_namespace: patcher [%s] is too big!", name);
+    } else if (sysmem_resizehandle(h, size + 1) == VEK_ERR_NONE) {
+        (*h)[size] = 0;
+        d = parse_patcher(name, *h, size, true);
+    }
+    if (h)
+        sysmem_freehandle(h);
+    return d;
+}
+
+/* Builds the patcher of a parsed document, then keeps the document in the
+ * cache when one is given, else frees it. Uncached, the loader owns the
+ * document while it builds, so each box's record may go once made. */
+void *load_parsed(const char *name, short path, _dictionary *d, long argc, atom *argv, symbol *name_space,
+                  _hashtab *cache)
+{
+    if (cache) {
+        void *o = jpatcher_load_fromdictionary_namespace(name, path, d, argc, argv, name_space);
+        hashtab_store(cache, cache_key(name, path), d);
+        return o;
+    }
+    object *patcher = nullptr;
+    _dictionary *saved = t_owned;
+    if (dictionary_getdictionary(d, VEK_SYM("patcher"), &patcher) == VEK_ERR_NONE)
+        t_owned = (_dictionary *)patcher;
+    void *o = jpatcher_load_fromdictionary_namespace(name, path, d, argc, argv, name_space);
+    t_owned = saved;
+    object_free(d);
+    return o;
 }
 
 /* What saves of the document killed midway left beside it goes when it loads. */
@@ -917,24 +972,9 @@ void *jpatcher_load_namespace(const char *name, short path, long argc, atom *arg
         made = open_json_cache(false);
     }
     void *o = nullptr;
-    _filestruct *f = nullptr;
-    short err = path_opensysfile(name, path, &f, PATH_READ_PERM);
-    if (err || !f) {
-        error("%s %d %s %s", str_tr("can't load patcher: error"), (int)err, str_tr("opening"), name);
-    } else {
-        t_handle h = nullptr;
-        t_vek_err rerr = sysfile_readtohandle(f, &h);
-        sysfile_close(f);
-        long size = h ? (long)sysmem_handlesize(h) : -1;
-        if (rerr != VEK_ERR_NONE || size < 0) {
-            error("jpatcher_load_namespace: patcher [%s] is too big!", name);
-        } else if (sysmem_resizehandle(h, size + 1) == VEK_ERR_NONE) {
-            (*h)[size] = 0;
-            o = jpatcher_load_frombuffer_namespace(name, path, *h, size, argc, argv, name_space);
-        }
-        if (h)
-            sysmem_freehandle(h);
-    }
+    if (_dictionary *d = read_patcher_file(name, path))
+        /* a cache this load made closes with it: nothing could reuse the document */
+        o = load_parsed(name, path, d, argc, argv, name_space, made ? nullptr : json_cache());
     if (made)
         close_json_cache(false);
     g_jpatcher_loaddepth--;
@@ -954,14 +994,10 @@ void *jpatcher_load_frombuffer_namespace(const char *name, short path, const cha
     _dictionary *d = parse_patcher(name, text, length, true);
     if (!d)
         return nullptr;
-    void *o = jpatcher_load_fromdictionary_namespace(name, path, d, argc, argv, name_space);
-    _hashtab *cache = name ? json_cache() : nullptr;
-    if (cache)
-        hashtab_store(cache, cache_key(name, path), d);
-    else
-        object_free(d);
-    return o;
+    return load_parsed(name, path, d, argc, argv, name_space, name ? json_cache() : nullptr);
 }
+
+long jpatcher_load_ownsdocument(_dictionary *patcherdict) { return patcherdict && patcherdict == t_owned; }
 
 void *jpatcher_load_fromdictionary(const char *name, short path, _dictionary *d, long argc, atom *argv)
 {

@@ -75,6 +75,10 @@ VEK_API void *lowload_jpatcher_frombuffer_withobexprototype(const char *text, lo
 VEK_API void jpatcher_bulk_load_begin(void);
 VEK_API void jpatcher_bulk_load_end(void);
 VEK_API void *loader_findtoplevelwindow(const char *name, short path);
+/* Non-zero while the loader builds a patcher from that patcher dictionary
+ * and owns the document: a paste from it may free each box's and cord's
+ * record once made. A document kept in the JSON cache is never owned. */
+VEK_API long jpatcher_load_ownsdocument(_dictionary *patcherdict);
 
 /* ---- device documents (".tvkd") ---- */
 VEK_API long loader_loadtvkd_tohandle(const char *name, short path, t_handle *out);

@@ -188,3 +188,52 @@ TEST(ObexDumpout, SendsOutOfTheStoredOutletOrNothing)
     object_free(o);
     sink_free(s);
 }
+
+// A store of few values keeps them in a block of its own; a fifth value or
+// a request for the table moves them all into the table. Either way the
+// values, their ownership and chucking must come through unchanged.
+TEST(ObexStore, FewValuesAndTheMoveIntoTheTableKeepEveryValueAndItsOwnership)
+{
+    struct Case {
+        const char *how;
+        int extra;      // plain values stored after the four
+        bool table;     // the table asked for before the checks
+    } cases[] = {{"four in the block", 0, false}, {"four moved by asking", 0, true}, {"a fifth moves them", 1, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        FreeCounter freed;
+        counted *owner = counted_new(), *owned = counted_new(), *byref = counted_new();
+        counted *replaced = counted_new(), *kept = counted_new();
+        object_obex_store(owner, S("owned"), owned);
+        object_obex_storeflags(owner, S("ref"), byref, OBEX_STORE_REFERENCE);
+        object_obex_store(owner, S("slot"), replaced);
+        object_obex_store(owner, S("slot"), kept); // the older owned value goes
+        object_obex_store(owner, S("slot"), kept); // the same value again stays
+        object_obex_storelong(owner, S("n"), -7);
+        EXPECT_EQ(freed.freed(), 1);
+        for (int i = 0; i < c.extra; i++)
+            object_obex_storelong(owner, gensym(("x" + std::to_string(i)).c_str()), i);
+        if (c.table) {
+            EXPECT_EQ(hashtab_getsize(object_obex_get(owner)), 4);
+        }
+
+        void *v = nullptr;
+        EXPECT_EQ(object_obex_lookup(owner, S("ref"), &v), VEK_ERR_NONE);
+        EXPECT_EQ(v, byref);
+        t_atom_long n = 0;
+        EXPECT_EQ(object_obex_lookuplong(owner, S("n"), &n), VEK_ERR_NONE);
+        EXPECT_EQ(n, -7);
+        EXPECT_NE(object_obex_lookup(owner, S("absent"), &v), VEK_ERR_NONE);
+        EXPECT_EQ(v, nullptr);
+        EXPECT_EQ(object_obex_chuck(owner, S("owned")), VEK_ERR_NONE); // removed, not freed
+        EXPECT_NE(object_obex_lookup(owner, S("owned"), &v), VEK_ERR_NONE);
+        EXPECT_EQ(object_obex_lookup(owner, S("slot"), &v), VEK_ERR_NONE);
+        EXPECT_EQ(v, kept);
+        EXPECT_EQ(freed.freed(), 1);
+
+        object_free(owner); // owner and kept; owned was chucked, byref is a reference
+        EXPECT_EQ(freed.freed(), 3);
+        object_free(owned);
+        object_free(byref);
+    }
+}

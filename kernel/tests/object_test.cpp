@@ -18,7 +18,8 @@ struct probe {
     outlet *out;
     outlet *right;
     std::vector<std::string> *log;
-    long feedback;
+    long feedback;              /* every int goes on, one more */
+    long forwards;              /* as many ints as this go on */
 };
 
 vekclass *s_probe;
@@ -46,7 +47,10 @@ void probe_free(probe *x)
 void probe_int(probe *x, long n)
 {
     x->log->push_back("int " + std::to_string(n) + " @" + std::to_string(proxy_getinlet(x)));
-    if (x->feedback)
+    bool forward = x->feedback || x->forwards > 0;
+    if (x->forwards > 0)
+        x->forwards--;
+    if (forward)
         outlet_int(x->out, n + 1);
 }
 
@@ -270,6 +274,28 @@ TEST_F(ObjectModel, ProxyNumberDoesNotLeakIntoDownstreamObjects)
     outlet_int(src->out, 1);
     EXPECT_EQ(mid->log->back(), "int 1 @1");
     EXPECT_EQ(end->log->back(), "int 2 @0");
+}
+
+// What a proxy's owner sends while it handles the proxy's message runs
+// deeper, even back into the owner's own leftmost inlet through an outlet
+// already used, and the owner's later sends still reach past it.
+TEST_F(ObjectModel, AProxysOwnerHearsItsOwnOutputAtItsLeftmostInlet)
+{
+    probe *src = make(), *mid = make(1), *end = make();
+    outlet_add(src->out, inlet_nth(mid, 1));
+    outlet_add(src->right, mid);
+    outlet_add(mid->out, mid);
+    mid->forwards = 1;
+    outlet_int(src->right, 0);
+    mid->forwards = 2;
+    outlet_int(src->out, 1);
+    EXPECT_EQ(*mid->log, (std::vector<std::string>{"int 0 @0", "int 1 @0", "int 1 @1", "int 2 @0", "int 3 @0"}));
+
+    outlet_rm(mid->out, mid);
+    outlet_add(mid->out, end);
+    mid->forwards = 1;
+    outlet_int(src->out, 7);
+    EXPECT_EQ(end->log->back(), "int 8 @0");
 }
 
 TEST_F(ObjectModel, RunawayLoopStopsAndOutletsWorkAgainAfterwards)

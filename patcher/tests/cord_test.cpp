@@ -2,6 +2,8 @@
 // midpoints and their snapping, colour, disabling.
 #include "patcher/tests/docfixtures.h"
 
+#include <functional>
+
 using namespace dtest;
 
 namespace {
@@ -13,6 +15,15 @@ std::vector<double> midpoints(_jpatchline *l)
     double v[64];
     long n = object_attr_getdouble_array(l, gensym("midpoints"), 64, v);
     return std::vector<double>(v, v + (n > 0 ? n : 0));
+}
+
+// A message of numbers to a cord, typed as the class declares it.
+void message(_jpatchline *l, const char *selector, std::vector<double> values)
+{
+    std::vector<atom> av(values.size());
+    for (size_t i = 0; i < values.size(); i++)
+        atom_setfloat(&av[i], values[i]);
+    object_method_typed(l, gensym(selector), (long)av.size(), av.data(), nullptr);
 }
 
 void set_midpoints(_jpatchline *l, std::vector<double> values)
@@ -106,6 +117,38 @@ TEST(PatchCord, ARefusedCordPostsOneLine)
         ASSERT_EQ(lines.size(), 1u) << r.line << (lines.size() > 1 ? ", then: " + lines[1].text : "");
         EXPECT_EQ(lines[0].text, r.line);
         EXPECT_EQ(first_line(p), nullptr);
+        object_free(p);
+    }
+}
+
+// A cord has no trail of its own until it gets a midpoint: every way of
+// reading or changing midpoints must work on a cord that has none.
+TEST(PatchCord, CordsWithoutMidpointsAnswerEveryMidpointMessage)
+{
+    struct Step {
+        const char *what;
+        std::function<void(_jpatchline *)> act;
+        std::vector<double> want;
+    } steps[] = {
+        {"offset of none", [](_jpatchline *l) { message(l, "offsetmidpoints", {5, 5}); }, {}},
+        {"removing from none", [](_jpatchline *l) { message(l, "removesegment", {0}); }, {}},
+        {"straightening none", [](_jpatchline *l) { message(l, "straighten", {}); }, {}},
+        {"setting one of none", [](_jpatchline *l) { EXPECT_NE(jpatchline_dosetmidpoint(l, 0, 1, 2), 0); }, {}},
+        {"inserting the first", [](_jpatchline *l) { message(l, "insertsegment", {0, 150, 120}); }, {150, 120}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        _jpatcher *p = load(document({newobj("obj-1", "pemit", 0, 0), newobj("obj-2", "precord r", 300, 300)},
+                                     {cord("obj-1", 0, "obj-2", 0)}));
+        _jpatchline *l = first_line(p);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(jpatchline_get_nummidpoints(l), 0);
+        step.act(l);
+        EXPECT_EQ(midpoints(l), step.want);
+        _dictionary *doc = parse(save(p));
+        EXPECT_EQ(dictionary_hasentry(element(sub(doc, "patcher"), "lines", 0, "patchline"), gensym("midpoints")),
+                  step.want.empty() ? 0 : 1);
+        object_free(doc);
         object_free(p);
     }
 }

@@ -254,6 +254,92 @@ TEST(PatcherDocument, MalformedEntriesAreSkipped)
     object_free(p);
 }
 
+// "pseen" notes, as each of its boxes is made, how many box records the
+// document being pasted still holds.
+std::vector<long> &seen()
+{
+    static std::vector<long> held;
+    return held;
+}
+
+long box_records(_dictionary *pd)
+{
+    long n = 0, held = 0;
+    atom *av = nullptr;
+    if (pd && dictionary_getatoms(pd, gensym("boxes"), &n, &av) == VEK_ERR_NONE)
+        for (long i = 0; i < n; i++)
+            held += atomisdictionary(av + i) ? 1 : 0;
+    return held;
+}
+
+void *seen_new(symbol *, long, atom *)
+{
+    static vekclass *c = [] {
+        vekclass *k = class_new("pseen", (method)seen_new, nullptr, sizeof(object), nullptr, ATOM_GIMME, 0);
+        class_register(gensym("box"), k);
+        return k;
+    }();
+    seen().push_back(box_records((_dictionary *)gensym("#PD")->thing));
+    return c ? object_alloc(c) : nullptr;
+}
+
+TEST(PatcherDocument, OnlyTheLoadersOwnDocumentGivesUpEachRecordAsItsBoxStands)
+{
+    object_free(seen_new(nullptr, 0, nullptr)); // registers the class
+    // one cord of just its ends, one with a setting of its own
+    std::string three = document({newobj("obj-1", "pseen", 0, 0), newobj("obj-2", "pseen", 0, 40),
+                                  newobj("obj-3", "pemit", 0, 80)},
+                                 {cord("obj-3", 0, "obj-1", 0),
+                                  "{\"patchline\": {\"source\": [\"obj-3\", 0], \"destination\": [\"obj-2\", 0], "
+                                  "\"hidden\": 1}}"});
+    TempFolder dir;
+    dir.write("twice.vekpat", three);
+    dir.write("main.vekpat", document({newobj("obj-1", "twice", 0, 0), newobj("obj-2", "twice", 0, 40)}, {}));
+    struct Case {
+        const char *how;
+        std::vector<long> seen;
+    } cases[] = {
+        {"loaded from text", {3, 2}},
+        {"pasted from the caller's dictionary", {3, 3}},
+        // the abstraction's document is cached for its second box: both build whole
+        {"an abstraction used twice", {3, 3, 3, 3}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        seen().clear();
+        _dictionary *d = nullptr;
+        _jpatcher *p = nullptr;
+        if (c.how[0] == 'l') {
+            p = load(three);
+        } else if (c.how[0] == 'p') {
+            p = ptest::new_patcher();
+            d = parse(three);
+            jpatcher_pastefromdictionary(p, d);
+        } else {
+            p = (_jpatcher *)fileload("main.vekpat", dir.path);
+        }
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(seen(), c.seen);
+        if (d) {
+            EXPECT_EQ(box_records(sub(d, "patcher")), 3);
+            EXPECT_EQ(count(sub(d, "patcher"), "lines"), 2);
+        }
+        if (c.how[0] != 'a') {
+            std::string saved = save(p);
+            _jpatcher *q = load(saved);
+            EXPECT_EQ(jpatcher_get_count(q), 3);
+            EXPECT_NE(jpatcher_getpatchline(q, box(q, "obj-3"), 0, box(q, "obj-1"), 0), nullptr);
+            void *hidden = jpatcher_getpatchline(q, box(q, "obj-3"), 0, box(q, "obj-2"), 0);
+            ASSERT_NE(hidden, nullptr);
+            EXPECT_EQ(object_attr_getlong(hidden, gensym("hidden")), 1);
+            object_free(q);
+        }
+        if (d)
+            object_free(d);
+        object_free(p);
+    }
+}
+
 TEST(PatcherDocument, SavingWritesTheFileAndAdoptsIt)
 {
     TempFolder dir;

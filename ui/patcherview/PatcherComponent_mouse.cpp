@@ -203,17 +203,7 @@ void PatcherComponent::selectWithin(bool boxes, bool cords, const juce::Rectangl
  * visible canvas for the origin. */
 void PatcherComponent::showObjectPaletteAt(const juce::MouseEvent &e)
 {
-    juce::Point<double> p = patcherPoint(e);
-    if (attr_on(view_, "gridsnap")) {
-        double grid[2] = {0, 0};
-        object_attr_getdouble_array(patcher_, VEK_SYM("gridsize"), 2, grid);
-        if (grid[0] > 0)
-            p.x = roundHalfAway(p.x / grid[0]) * grid[0];
-        if (grid[1] > 0)
-            p.y = roundHalfAway(p.y / grid[1]) * grid[1];
-    }
-    if (attr_on(patcher_, "integercoordinates"))
-        p = {roundHalfAway(p.x), roundHalfAway(p.y)};
+    juce::Point<double> p = snapPointForView(patcherPoint(e));
     if (p.x == 0 && p.y == 0) {
         _rect visible = {0, 0, 0, 0};
         patcherview_getvisiblecanvasrect((t_patcherview *)view_, &visible);

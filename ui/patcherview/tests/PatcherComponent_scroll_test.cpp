@@ -93,7 +93,7 @@ TEST_F(CanvasScrollTest, EveryEditingDragPastTheEdgeScrollsInStepsToTheContentsE
         if (r.handle) {
             canvas()->setSelectedBoxes({component("obj-1")});
             canvas()->updateSizingHandles();
-            juce::Component *h = canvas()->getSizingHandles()[SizingRight];
+            juce::Component *h = canvas()->getSizingHandles()[1]; /* the top-right corner */
             from = canvas()->getContent().getLocalPoint(h->getParentComponent(), h->getBounds().getCentre()).toFloat();
         }
         const int vw = v.getMaximumVisibleWidth(), end = canvas()->getContent().getWidth() - vw;

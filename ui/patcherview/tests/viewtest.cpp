@@ -72,6 +72,15 @@ long testbox_key(TestBox *, object *, long code, long modifiers, long character)
     return 1;
 }
 
+long testbox_keyup(TestBox *, object *, long code, long modifiers, long character)
+{
+    received().push_back("keyup " + std::to_string(code) + " " + std::to_string(modifiers) + " " +
+                         std::to_string(character));
+    return 1;
+}
+void testbox_focusgained(TestBox *, object *) { received().push_back("focusgained"); }
+void testbox_focuslost(TestBox *, object *) { received().push_back("focuslost"); }
+
 /* Draws nothing; counts that it was asked. */
 void testbox_paint(TestBox *, object *) { ++testbox_paints(); }
 
@@ -107,6 +116,9 @@ void register_testbox()
     class_addmethod(s_testbox, (method)testbox_mousedrag, "mousedrag", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_mouseup, "mouseup", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_key, "key", ATOM_CANT, 0);
+    class_addmethod(s_testbox, (method)testbox_keyup, "keyup", ATOM_CANT, 0);
+    class_addmethod(s_testbox, (method)testbox_focusgained, "focusgained", ATOM_CANT, 0);
+    class_addmethod(s_testbox, (method)testbox_focuslost, "focuslost", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_paint, "paint", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_assist, "assist", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_boxcontextmenu, "boxcontextmenu", ATOM_CANT, 0);

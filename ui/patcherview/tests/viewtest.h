@@ -28,7 +28,8 @@ std::string document(const std::vector<std::string> &boxes, const std::vector<st
 
 // A user-interface box class for the tests ("vtestbox", box record entries
 // "ins" further inlets and "outs" outlets, one each by default) that
-// records the mouse and key messages it gets: "mousedown 12 5 16"; its
+// records the mouse, key and focus messages it gets: "mousedown 12 5 16",
+// "key 97 0 97", "keyup 97 0 97", "focusgained"; its
 // assistance names the port ("inlet 1", "outlet 0"); it handles
 // "boxcontextmenu" itself when Shift is held. Made multitouch, it
 // records its pointer messages: "mt_mousedown 0 12 5" (pointer index, point).

@@ -1,7 +1,8 @@
 // A patcher shown in a window of its own: "vis" makes a view with a
 // window whose content is the canvas, the boxes show on screen, a box
 // scripted while the window is open appears in it at once, and the real
-// pointer (faked at the X server) selects and connects. Needs a display.
+// pointer (faked at the X server) selects, connects and, held past the
+// edge during a drag, keeps the canvas scrolling. Needs a display.
 #include "ui/patcherview/tests/viewtest.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
@@ -115,6 +116,31 @@ TEST_F(WindowTest, TheRealPointerSelectsABoxAndDrawsACord)
     pointer.button(false);
     EXPECT_NE(jpatcher_getpatchline((_jpatcher *)patcher(), boxnamed("obj-1"), 0, boxnamed("obj-2"), 0), nullptr);
     EXPECT_FALSE(canvas->hasPendingLines());
+}
+
+// The toolkit repeats the drag while the pointer rests past the edge, so
+// the canvas goes on scrolling with no further motion.
+TEST_F(WindowTest, APointerHeldPastTheRightEdgeKeepsTheCanvasScrolling)
+{
+    load(document({testbox("obj-1", 20, 20, 60, 22), testbox("obj-2", 1500, 20, 60, 22)}));
+    PatcherComponent *canvas = nullptr;
+    ASSERT_NE(showInWindow(&canvas), nullptr);
+    ASSERT_NE(canvas, nullptr);
+    canvas->getTopLevelComponent()->setSize(300, 200);
+    settle();
+    XPointer pointer;
+    ASSERT_NE(pointer.d, nullptr);
+    const juce::Point<int> origin = canvas->getContent().getScreenPosition();
+    const juce::Rectangle<int> viewport = canvas->getViewport().getScreenBounds();
+    pointer.to(origin + juce::Point<int>(50, 31));
+    pointer.button(true);
+    pointer.to(origin + juce::Point<int>(100, 31));
+    pointer.to({viewport.getRight() + 100, origin.y + 31});
+    const int first = canvas->getViewport().getViewPosition().x;
+    EXPECT_GT(first, 0) << "a drag past the edge scrolls";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(400);
+    EXPECT_GT(canvas->getViewport().getViewPosition().x, first) << "resting there scrolls on";
+    pointer.button(false);
 }
 
 } // namespace
