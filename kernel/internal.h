@@ -204,22 +204,17 @@ struct vek_threadstate {
     long inletnum;
     long proxydepth;            /* the depth the proxy was entered at: deeper walks see none */
     char *stacklimit;           /* lowest safe stack address */
+    char *hoplimit;             /* the stack limit a hop (below) tests: past every address once
+                                 * the guard has tripped; apart from hops, which every hop stores,
+                                 * so reading it never waits on that store */
     struct { void *o; symbol *sel; } *stack; /* what is being handled, by depth */
     long stackcap;
     long hops;                  /* sends that may still jump straight into their receiver with no
                                  * frame or depth of their own (outlet.cpp); none (0 or less) at
-                                 * depth 0, while a proxy's owner handles a message and once the
-                                 * guard has tripped */
+                                 * depth 0 and while a proxy's owner handles a message */
 };
 /* The hops a delivery frame grants the sends beneath it. */
 #define VEK_TAIL_HOPS 64
-/* Gives back the hops a call took away, unless the guard tripped meanwhile:
- * then the thread keeps none until its outermost message returns. */
-inline void vek_thread_returnhops(vek_threadstate *ts, long saved)
-{
-    if (__builtin_expect(!ts->overflow, 1))
-        ts->hops = saved;
-}
 vek_threadstate *vek_threadstate_init();
 /* __thread: plain data, so no initialisation wrapper on each access; the
  * kernel is linked into executables only, so its offset is a constant */

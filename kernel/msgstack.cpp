@@ -5,12 +5,13 @@
  * thread from the thread's real stack, so runaway recursion stops well
  * before the stack ends whatever the frame sizes are. Once it trips, every
  * outlet on the thread stays silent until the outermost delivery returns.
- * A tripped guard also drops the thread's fast-path depth cap to 0 and takes
- * its hops away, so every send takes the general path, which sees the
- * overflow. */
+ * A tripped guard also drops the thread's fast-path depth cap to 0 and moves
+ * its hop limit past every address, so every send takes the general path,
+ * which sees the overflow. */
 #include "kernel/internal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <pthread.h>
@@ -104,6 +105,7 @@ vek_threadstate *vek_threadstate_init()
     vek_threadstate *ts = &t_vek_threadstate;
     if (!ts->stacklimit) {
         init_stack_limit(ts);
+        ts->hoplimit = ts->stacklimit;
         ts->depthcap = vek_thread_fastdepthcap();
         ts->stackcap = 256;
         ts->stack = (decltype(ts->stack))sysmem_newptrclear(ts->stackcap * (long)sizeof(*ts->stack));
@@ -142,6 +144,7 @@ void vek_thread_clearoverflow(vek_threadstate *ts)
 {
     ts->overflow = 0;
     ts->depthcap = vek_thread_fastdepthcap();
+    ts->hoplimit = ts->stacklimit;
 }
 
 bool vek_thread_stackoverflow(vek_threadstate *ts)
@@ -149,7 +152,7 @@ bool vek_thread_stackoverflow(vek_threadstate *ts)
     if (!ts->overflow) {
         ts->overflow = 1;
         ts->depthcap = 0;
-        ts->hops = 0;
+        ts->hoplimit = (char *)UINTPTR_MAX;
         error("stack overflow -- outlets are disabled until this message is cleared");
     }
     return false;

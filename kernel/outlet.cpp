@@ -26,13 +26,14 @@
  * Whatever changes the connection list, monitors, caches or disables the
  * outlet clears the copy under the connection lock first.
  *
- * Hops exist only inside a delivery frame (a walk), which keeps the depth,
- * the fences and the tracing check for everything beneath it: each frame
- * grants VEK_TAIL_HOPS (none while tracing) and gives the sender's back on
- * return. A chain of hops that spends them takes a frame of its own, so a
+ * Hops exist only inside a delivery frame, which keeps the depth, the
+ * fences and the tracing check for everything beneath it. The frame of a
+ * copied call whose thread ran out of hops, and the general walk, grant
+ * VEK_TAIL_HOPS (the general walk none while tracing) and give the sender's
+ * back on return; other walks leave the thread's hops as they are. A chain of hops that spends them takes a frame of its own, so a
  * runaway loop still nests frames until the depth cap or the stack guard
- * trips, and the guard takes every hop away until the outermost message
- * returns. A proxy takes them away while its owner handles the message, so
+ * trips, and the tripped guard refuses every hop (its limit is past every
+ * address) until the outermost message returns. A proxy takes them away while its owner handles the message, so
  * the owner's sends run deeper than the proxy and never see it. */
 #include "kernel/internal.h"
 
@@ -196,7 +197,7 @@ void outermost_done(vek_threadstate *ts)
 
 /* Every delivery frame grants the sends beneath it a fresh allowance of
  * hops (none while tracing, so the debugger sees every send) and gives the
- * sender's back when it returns (vek_thread_returnhops). */
+ * sender's back when it returns. */
 inline long grant_hops(vek_threadstate *ts, bool tracing)
 {
     long saved = ts->hops;
@@ -229,7 +230,7 @@ struct busy_guard {
     {
         if (!ok)
             return;
-        vek_thread_returnhops(ts, savedhops);
+        ts->hops = savedhops;
         long d = ts->depth - 1;
         if (tracing && d < ts->stackcap)
             ts->stack[d].o = nullptr;
@@ -258,20 +259,18 @@ inline char *stack_pointer()
 /* The common walk's guard: one test of the depth cap (which is 0 before
  * set-up, after an overflow and where full fences are needed), the stack
  * limit and tracing; on failure the caller takes the general walk. */
-inline bool fast_enter(vek_threadstate *ts, long *savedhops)
+inline bool fast_enter(vek_threadstate *ts)
 {
     long d = ts->depth;
     if (__builtin_expect(d >= ts->depthcap || stack_pointer() <= ts->stacklimit || vek_trace_on, 0))
         return false;
     __atomic_store_n(&ts->depth, d + 1, __ATOMIC_RELAXED);
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    *savedhops = grant_hops(ts, false);
     return true;
 }
 
-inline void fast_leave(vek_threadstate *ts, long savedhops)
+inline void fast_leave(vek_threadstate *ts)
 {
-    vek_thread_returnhops(ts, savedhops);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     long d = ts->depth - 1;
     __atomic_store_n(&ts->depth, d, __ATOMIC_RELEASE);
@@ -285,9 +284,9 @@ inline void fast_leave(vek_threadstate *ts, long savedhops)
 inline bool tail_hop(vek_threadstate *ts)
 {
 #if defined(__x86_64__)
-    __asm__ goto("cmp %%rsp, %0\n\tjae %l[refused]" : : "m"(ts->stacklimit) : "cc" : refused);
+    __asm__ goto("cmp %%rsp, %0\n\tjae %l[refused]" : : "m"(ts->hoplimit) : "cc" : refused);
 #else
-    if (__builtin_expect(stack_pointer() <= ts->stacklimit, 0))
+    if (__builtin_expect(stack_pointer() <= ts->hoplimit, 0))
         goto refused;
 #endif
     return __builtin_expect(--ts->hops >= 0, 1);
@@ -527,8 +526,7 @@ __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
     if (!x)
         return nullptr;
     prime_if_single(x);
-    long hops;
-    if (__builtin_expect(x->o_slow || !fast_enter(&t_vek_threadstate, &hops), 0))
+    if (__builtin_expect(x->o_slow || !fast_enter(&t_vek_threadstate), 0))
         return outlet_bang_general(x);
     for (connection *c = x->o_conns; c; c = c->next) {
         if (__builtin_expect(c->stamp == vek_dispatch_stamp_now(), 1) || resolve(c))
@@ -536,14 +534,31 @@ __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
         else
             bang_off_path(c);
     }
-    fast_leave(&t_vek_threadstate, hops);
+    fast_leave(&t_vek_threadstate);
+    return nullptr;
+}
+
+/* The copied call of an outlet whose thread has no hop left, in a frame
+ * that grants new ones. */
+__attribute__((noinline)) static void *outlet_bang_framed(outlet *x)
+{
+    vek_threadstate *ts = &t_vek_threadstate;
+    if (__builtin_expect(!fast_enter(ts), 0))
+        return outlet_bang_general(x);
+    long hops = grant_hops(ts, false);
+    x->o_fbang(x->o_tbang);
+    ts->hops = hops;
+    fast_leave(ts);
     return nullptr;
 }
 
 void *outlet_bang(outlet *x)
 {
-    if (__builtin_expect(x && fast_current(x), 1) && __builtin_expect(tail_hop(&t_vek_threadstate), 1))
-        return x->o_fbang(x->o_tbang);
+    if (__builtin_expect(x && fast_current(x), 1)) {
+        if (__builtin_expect(tail_hop(&t_vek_threadstate), 1))
+            return x->o_fbang(x->o_tbang);
+        return outlet_bang_framed(x);
+    }
     return outlet_bang_walk(x);
 }
 
@@ -621,8 +636,7 @@ __attribute__((noinline)) void *outlet_number_walk(outlet *x, T v)
     if (!x)
         return nullptr;
     prime_if_single(x);
-    long hops;
-    if (__builtin_expect(x->o_slow || !fast_enter(&t_vek_threadstate, &hops), 0))
+    if (__builtin_expect(x->o_slow || !fast_enter(&t_vek_threadstate), 0))
         return outlet_number_general<T>(x, v);
     for (connection *c = x->o_conns; c; c = c->next) {
         if (__builtin_expect(c->stamp == vek_dispatch_stamp_now(), 1))
@@ -630,7 +644,7 @@ __attribute__((noinline)) void *outlet_number_walk(outlet *x, T v)
         else
             number_to<T>(c, v);
     }
-    fast_leave(&t_vek_threadstate, hops);
+    fast_leave(&t_vek_threadstate);
     return nullptr;
 }
 
@@ -640,14 +654,32 @@ inline void *copied_call(outlet *x, T v)
     return call_number<T>(x->o_fint, x->o_tint, x->o_ffloat, x->o_tfloat, v);
 }
 
-/* The common send: an outlet whose copied calls hold, on a thread with a
- * hop left, jumps into its one receiver; everything else walks (and the
- * walk's frame grants new hops). */
+/* The copied call of an outlet whose thread has no hop left, in a frame
+ * that grants new ones. */
+template <typename T>
+__attribute__((noinline)) void *outlet_number_framed(outlet *x, T v)
+{
+    vek_threadstate *ts = &t_vek_threadstate;
+    if (__builtin_expect(!fast_enter(ts), 0))
+        return outlet_number_general<T>(x, v);
+    long hops = grant_hops(ts, false);
+    copied_call<T>(x, v);
+    ts->hops = hops;
+    fast_leave(ts);
+    return nullptr;
+}
+
+/* The common send: an outlet whose copied calls hold jumps into its one
+ * receiver while the thread has a hop left, else makes the call in a frame
+ * of its own; everything else walks. */
 template <typename T>
 inline void *outlet_number(outlet *x, T v)
 {
-    if (__builtin_expect(x && fast_current(x), 1) && __builtin_expect(tail_hop(&t_vek_threadstate), 1))
-        return copied_call<T>(x, v);
+    if (__builtin_expect(x && fast_current(x), 1)) {
+        if (__builtin_expect(tail_hop(&t_vek_threadstate), 1))
+            return copied_call<T>(x, v);
+        return outlet_number_framed<T>(x, v);
+    }
     return outlet_number_walk<T>(x, v);
 }
 
@@ -674,12 +706,11 @@ void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
 {
     if (!x || !sel)
         return nullptr;
-    long hops;
-    if (__builtin_expect(!x->o_slow && fast_enter(&t_vek_threadstate, &hops), 1)) {
+    if (__builtin_expect(!x->o_slow && fast_enter(&t_vek_threadstate), 1)) {
         for (connection *c = x->o_conns; c; c = c->next)
             if (!c->removed)
                 deliver_one(c, sel, argc, argv);
-        fast_leave(&t_vek_threadstate, hops);
+        fast_leave(&t_vek_threadstate);
         return nullptr;
     }
     if (x->o_disabled || !x->o_conns)

@@ -64,6 +64,11 @@ void probe_in1(probe *x, long n)
     x->log->push_back("in1 " + std::to_string(n));
 }
 
+void probe_ft2(probe *x, double f)
+{
+    x->log->push_back("ft2 " + std::to_string(f));
+}
+
 void probe_anything(probe *x, symbol *s, long argc, atom *argv)
 {
     std::string line = std::string(s->name) + "/" + std::to_string(argc) + " @" + std::to_string(proxy_getinlet(x));
@@ -109,6 +114,7 @@ protected:
         class_addmethod(s_probe, (method)probe_int, "int", ATOM_LONG, 0);
         class_addmethod(s_probe, (method)probe_float, "float", ATOM_FLOAT, 0);
         class_addmethod(s_probe, (method)probe_in1, "in1", ATOM_LONG, 0);
+        class_addmethod(s_probe, (method)probe_ft2, "ft2", ATOM_FLOAT, 0);
         class_addmethod(s_probe, (method)probe_anything, "anything", ATOM_GIMME, 0);
         class_addmethod(s_probe, (method)probe_mixed, "mixed", ATOM_LONG, ATOM_FLOAT, ATOM_SYM, ATOM_DEFLONG,
                         ATOM_DEFFLOAT, 0);
@@ -247,6 +253,29 @@ TEST_F(ObjectModel, InletsConvertAndProxiesReportTheirNumber)
     outlet_anything(src->out, gensym("hello"), 0, nullptr);
     EXPECT_EQ(dst->log->back(), "hello/0 @2");
     EXPECT_EQ(proxy_getinlet(dst), 0); // only during the call
+}
+
+// A number of the other type is converted by the number inlet it reaches,
+// on the first send and on those through the connection's resolved call.
+TEST_F(ObjectModel, NumberInletsConvertTheOtherTypeOnEverySend)
+{
+    struct row {
+        bool floatinlet;
+        bool sendfloat;
+        const char *want;
+    };
+    for (row r : {row{false, true, "in1 -3"}, row{true, false, "ft2 -2.000000"}, row{true, true, "ft2 -2.500000"}}) {
+        probe *src = make(), *dst = make();
+        outlet_add(src->out, r.floatinlet ? floatin(dst, 2) : intin(dst, 1));
+        for (int send = 0; send < 3; send++) {
+            if (r.sendfloat)
+                outlet_float(src->out, r.floatinlet ? -2.5 : -3.9);
+            else
+                outlet_int(src->out, -2);
+            EXPECT_EQ(dst->log->back(), r.want) << send;
+        }
+        EXPECT_EQ(dst->log->size(), 3u);
+    }
 }
 
 // A proxy freed as any object leaves its owner's inlets at once, so the
