@@ -138,6 +138,7 @@ std::vector<linerecord> collect_lines(_dictionary *pd, bool compact)
     atom *lines = nullptr;
     if (dictionary_getatoms(pd, VEK_SYM("lines"), &n, &lines) != VEK_ERR_NONE)
         return records;
+    records.reserve((size_t)n);
     for (long i = 0; i < n; i++) {
         object *record = nullptr;
         if (!atomisdictionary(lines + i) ||

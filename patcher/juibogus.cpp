@@ -213,6 +213,38 @@ void stdbox_preparetextfield(placeholder *x, object *o)
     stdbox_synctextfield(x, o);
 }
 
+/* The size of a standard box whose record gives none (an object box
+ * typed as "message ...", a record with a position only). */
+struct default_size {
+    const char *name;
+    double width, height;
+};
+const default_size kDefaultSizes[] = {{"message", 50, 22}, {"comment", 100, 20}, {"toggle", 24, 24},
+                                      {"button", 24, 24},  {"number", 50, 22},   {"flonum", 50, 22},
+                                      {"panel", 128, 128}};
+constexpr double kWidestFit = 400; /* a longer text wraps */
+
+/* Without a size of its own the box takes its class's, and a text box is
+ * widened to show its text on one line, as far as the widest fit. */
+void stdbox_defaultsize(placeholder *x, symbol *name, _dictionary *d)
+{
+    long n = 0;
+    atom *av = nullptr;
+    if (d && ((dictionary_getatoms(d, VEK_SYM("patching_rect"), &n, &av) == VEK_ERR_NONE && n >= 4) ||
+              dictionary_hasentry(d, VEK_SYM("patching_size"))))
+        return;
+    const _rect r = x->box.b_patching_rect;
+    for (const default_size &d : kDefaultSizes)
+        if (std::strcmp(name->name, d.name) == 0) {
+            jbox_setrect(&x->box, VEK_SYM("patching_rect"), r.x, r.y, d.width, d.height);
+            object *tf = x->box.b_textfield;
+            method fit = object_valid(tf) ? zgetfn(tf, VEK_SYM("sizeboxtofittext")) : nullptr;
+            if (fit && *textfield_gettext(tf))
+                ((void *(*)(void *, symbol *, double, double))fit)(tf, VEK_SYM("patching_rect"), d.width, kWidestFit);
+            return;
+        }
+}
+
 /* "enter": the user finished typing; the text becomes the object's. */
 void stdbox_enter(placeholder *x)
 {
@@ -271,6 +303,7 @@ void *stdbox_new(symbol *, long argc, atom *argv)
         settext_with_args(x, p, o, text.c_str());
     stdbox_giveattributes(x, o, d);
     stdbox_preparetextfield(x, (object *)o);
+    stdbox_defaultsize(x, name, d);
     jbox_setinlet(&x->box, o);
     object_attach_byptr_register(x, o, VEK_SYM("nobox"));
     object_obex_storeflags(o, VEK_SYM("#B"), x, OBEX_STORE_REFERENCE);

@@ -178,6 +178,7 @@ private:
     std::vector<std::pair<int, int>> activePointers_; /* (source type, index) */
     bool gestureOpened_ = false, hover_ = false;
     juce::Point<float> pressPoint_;
+    juce::Point<float> pressScreen_; /* a box that moves or scrolls away keeps the press here */
     juce::Point<int> lastDrag_;
     std::map<symbol *, object *> layers_;
     float bgCorner_ = -1, frameCorner_ = -1, frameBorder_ = -1;

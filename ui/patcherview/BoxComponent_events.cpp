@@ -176,6 +176,7 @@ void BoxComponent::mouseDown(const juce::MouseEvent &e)
 {
     juce::Component::SafePointer<BoxComponent> self(this);
     pressPoint_ = e.position;
+    pressScreen_ = localPointToGlobal(e.position);
     const juce::Point<double> p = patcherPoint(e);
     long kind = HitNothing, index = 0;
     jbox_hittest((_jbox *)box_, canvas_->getView(), modifiers_of(e.mods), &kind, &index, p.x, p.y);
@@ -208,7 +209,9 @@ void BoxComponent::mouseDown(const juce::MouseEvent &e)
 
 void BoxComponent::mouseDrag(const juce::MouseEvent &e)
 {
-    if (e.position == pressPoint_ || !canvas_->mouseDrag(e, this))
+    /* only a mouse that has moved on the screen drags: a box that follows
+     * the mouse (or scrolls) sees it at the press point all along */
+    if (localPointToGlobal(e.position) == pressScreen_ || !canvas_->mouseDrag(e, this))
         return;
     if (!((_jbox *)box_)->b_mousedragdelta) {
         sendMouseMessage(e, VEK_SYM("mousedrag"));

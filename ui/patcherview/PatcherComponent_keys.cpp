@@ -31,6 +31,13 @@ t_patcherview *view_of(object *view) { return (t_patcherview *)view; }
 
 bool tracing_paused() { return g_msg_debug_intraceloop != 0; }
 
+/* The view's key delegate while it is a live object, else null. */
+object *key_delegate(object *view)
+{
+    object *d = view_of(view)->v_keydelegate;
+    return d && object_valid(d) ? d : nullptr;
+}
+
 /* The direction of an arrow key: 1 up, 2 down, 3 left, 4 right; else 0. */
 int arrow_direction(const juce::KeyPress &key)
 {
@@ -178,7 +185,7 @@ bool PatcherComponent::keyPressedFromContentComponent(const VekKeyPress &key)
     if (route.next == KeyRoute::End)
         return route.handled;
     bool handled = route.handled;
-    object *delegate = view_of(view_)->v_keydelegate;
+    object *delegate = key_delegate(view_);
     if (route.next == KeyRoute::Delegate && delegate)
         handled = sendKeyMessageToObject(delegate, key, VEK_SYM("key"));
     sendGlobalKeyEvents(key);
@@ -421,7 +428,7 @@ bool PatcherComponent::keyStateChangedFromContentComponent(bool)
         const VekKeyPress key = down[i];
         down.erase(down.begin() + (long)i);
         kernel_key_event(vek_unicodekeyup, key);
-        if (object *delegate = view_of(view_)->v_keydelegate)
+        if (object *delegate = key_delegate(view_))
             sendKeyMessageToObject(delegate, key, VEK_SYM("keyup"));
     }
     return false;

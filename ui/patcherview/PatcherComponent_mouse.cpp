@@ -323,8 +323,9 @@ void PatcherComponent::mouseDrag(const juce::MouseEvent &e)
     }
     if (getLocked() || attr_on(view_, "ismappingenabled"))
         return;
-    const juce::Point<int> p = contentPoint(e);
+    /* scroll first: the point is then where the mouse is on the scrolled content */
     handleDragAutoScroll(e);
+    const juce::Point<int> p = contentPoint(e);
     if (p == press_.lastPoint)
         return;
     if (!pending_.empty())
@@ -585,16 +586,19 @@ void PatcherComponent::selectBoxOnPress(const juce::MouseEvent &e, BoxComponent 
                                (e.getNumberOfClicks() == 1 || !getAutoLockUnselected(box) || !box->boxWantsDoubleClick());
 }
 
-bool PatcherComponent::mouseDrag(const juce::MouseEvent &e, BoxComponent *box)
+bool PatcherComponent::mouseDrag(const juce::MouseEvent &onBox, BoxComponent *box)
 {
     if (isCurrentlyBlockedByAnotherModalComponent())
         return false;
-    if (!samePress(e))
+    if (!samePress(onBox))
         return getLocked() || getAutoLockUnselected(box);
     if (attr_on(view_, "unlockedinteraction") || getLocked())
         return true;
-    const juce::Point<int> p = contentPoint(e);
+    /* the box scrolls with the content and the canvas does not: taken on
+     * the canvas, the event still finds the mouse after the scroll step */
+    const juce::MouseEvent e = onBox.getEventRelativeTo(this);
     handleDragAutoScroll(e);
+    const juce::Point<int> p = contentPoint(e);
     if (p == press_.lastPoint)
         return false;
     if (!pending_.empty())

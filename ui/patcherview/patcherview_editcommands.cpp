@@ -152,12 +152,22 @@ template <typename F> void in_view(t_patcherview *x, F operation)
         jpatchercontroller_setpatcherview(c, nullptr);
 }
 
-/* The attribute's value as one atom or an array; false without a value. */
+bool holds_object(long n, const atom *av)
+{
+    for (long i = 0; i < n; ++i)
+        if (atom_gettype(av + i) == ATOM_OBJ)
+            return true;
+    return false;
+}
+
+/* The attribute's value as one atom or an array; false without a value.
+ * Object values are left out: a dictionary owns the objects it holds, and
+ * these belong to the box. */
 bool append_attribute(_dictionary *d, object *o, symbol *name)
 {
     long n = 0;
     atom *av = nullptr;
-    if (object_attr_getvalueof(o, name, &n, &av) != VEK_ERR_NONE || n < 1 || !av) {
+    if (object_attr_getvalueof(o, name, &n, &av) != VEK_ERR_NONE || n < 1 || !av || holds_object(n, av)) {
         sysmem_freeptr(av);
         return false;
     }

@@ -95,9 +95,11 @@ TEST_F(BoxEditTest, NewObjectBoxTakesTypedTextAndBecomesItsObject)
 }
 
 // An interface class typed with attributes takes them; "@text" is the text
-// of a message or comment box, whatever its words, numbers or quotes.
+// of a message or comment box, whatever its words, numbers or quotes, and
+// the box is made wide enough to show it.
 TEST_F(BoxEditTest, InterfaceClassesTypedWithTextTakeIt)
 {
+    jfont_init(); // text measuring, as the application starts it
     struct Case {
         const char *typed, *objectclass, *text;
     } cases[] = {
@@ -105,6 +107,7 @@ TEST_F(BoxEditTest, InterfaceClassesTypedWithTextTakeIt)
         {"message @text set", "message", "set"},
         {"message @text 1 2.5 foo", "message", "1 2.5 foo"},
         {"message @text \"a b\" c", "message", "\"a b\" c"},
+        {"message @text a much longer message that fits", "message", "a much longer message that fits"},
         {"comment @text two words", "comment", "two words"},
         {"message", "message", ""},
     };
@@ -125,6 +128,12 @@ TEST_F(BoxEditTest, InterfaceClassesTypedWithTextTakeIt)
         EXPECT_STREQ(text ? text : "", k.text);
         sysmem_freeptr(text);
         EXPECT_EQ(text_of(b), k.text) << "the box shows it";
+        _rect r;
+        jbox_get_patching_rect(b, &r);
+        EXPECT_EQ(juce::Point<double>(r.x, r.y), juce::Point<double>(100, 80)) << "where the object box was";
+        EXPECT_GE(r.width, 50) << "a box to click on";
+        EXPECT_GE(r.height, 18);
+        EXPECT_LE(r.height, 24) << "its text on one line";
     }
 }
 

@@ -117,6 +117,16 @@ protected:
         jbox_get_patching_rect(boxnamed(id), &r);
         return r;
     }
+    // What the test box heard of the focus (keys other tests left held
+    // are reported released when a box loses the focus).
+    static std::vector<std::string> focusMessages()
+    {
+        std::vector<std::string> out;
+        for (const std::string &m : received())
+            if (m.rfind("focus", 0) == 0)
+                out.push_back(m);
+        return out;
+    }
     _jpatchercontroller *controller() const
     {
         return (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)patcher());
@@ -228,6 +238,21 @@ TEST_F(CanvasKeysTest, TypingIntoTheSelectedBox)
         canvas()->endEditBox();
     }
     preferences_setlong("autoboxedit_patching", before);
+}
+
+// Tab clears both selections (the canvas takes the keyboard); Escape with
+// nothing to abandon is left unused.
+TEST_F(CanvasKeysTest, TabClearsTheSelections)
+{
+    load(document({testbox("obj-1", 40, 30, 60, 20), testbox("obj-2", 40, 100, 60, 20)}, {cord("obj-1", 0, "obj-2", 0)}));
+    select({"obj-1"});
+    atom line;
+    atom_setobj(&line, jpatcher_get_firstline((_jpatcher *)patcher()));
+    canvas()->setSelectedLines(1, &line);
+    EXPECT_TRUE(key(juce::KeyPress(juce::KeyPress::tabKey)));
+    EXPECT_TRUE(selectedBoxes().empty());
+    EXPECT_TRUE(selectedCords().empty());
+    EXPECT_FALSE(key(juce::KeyPress(juce::KeyPress::escapeKey)));
 }
 
 // Delete and Backspace delete the selection, one undo step each.
@@ -422,7 +447,7 @@ TEST_F(CanvasKeysTest, FocusMessagesFollowWhereTheBoxIsUsed)
         box->grabKeyboardFocus();
         ASSERT_TRUE(box->hasKeyboardFocus(false));
         shown->grabKeyboardFocus();
-        EXPECT_EQ(received(), c.heard) << c.attribute;
+        EXPECT_EQ(focusMessages(), c.heard) << c.attribute;
     }
 
     load(document({testbox("obj-1", 20, 20, 60, 22)}));
@@ -434,7 +459,7 @@ TEST_F(CanvasKeysTest, FocusMessagesFollowWhereTheBoxIsUsed)
     box->grabKeyboardFocus();
     shown->setSelectedBoxes(std::vector<BoxComponent *>{box});
     shown->deselectAll();
-    EXPECT_EQ(received(), (std::vector<std::string>{"focusgained", "focuslost", "focusgained"}));
+    EXPECT_EQ(focusMessages(), (std::vector<std::string>{"focusgained", "focuslost", "focusgained"}));
 }
 
 // A real arrow key held in a window (keys faked at the X server, which

@@ -154,6 +154,7 @@ TEST_F(EditCommandsTest, EditMessagesActOnlyOnTheBoxBeingEdited)
 
     object_method(view(), gensym("insertboxtext"), boxnamed("obj-1"), "f 2");
     EXPECT_EQ(editor("obj-1")->getText(), "f 2");
+    object_method(view(), gensym("insertboxtext"), boxnamed("obj-1"), "t b"); // back: the box stays itself
     EXPECT_EQ(send("endeditbox", {}), (void *)boxnamed("obj-1"));
     EXPECT_EQ(canvas()->getEditBox(), nullptr);
 }

@@ -3,6 +3,7 @@
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/boxpointerevent.h"
+#include "graphics/font.h"
 #include "kernel/time/sched.h"
 #include "objects/objects.h"
 #include "kernel/data/dictionary.h"
@@ -18,7 +19,14 @@ namespace {
 
 class JuceEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { juce_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    /* Text is measured from the start, as the application's start-up has
+     * it: once installed the measuring stays, so a test that turned it on
+     * would change the boxes of every test after it. */
+    void SetUp() override
+    {
+        juce_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        jfont_init();
+    }
     void TearDown() override { juce_.reset(); }
 
 private:

@@ -1,5 +1,6 @@
 // The fixture of the patcher view's tests: the kernel with the vek object
-// (which makes the view class), one JUCE message loop for the program, and
+// (which makes the view class), one JUCE message loop and the text
+// measuring for the program, as the application starts them, and
 // patchers built from document text (unlocked unless they say otherwise) with a view that has no window, so
 // the canvas paints into images without a display.
 #pragma once
