@@ -8,6 +8,7 @@
 #include "app/vekobject/vekobj.h"
 #include "kernel/core.h"
 #include "kernel/files/path.h"
+#include "kernel/interfaces.h"
 #include "ui/windows/jwind.h"
 
 #include <csignal>
@@ -153,6 +154,7 @@ void VekApplication::initialise(const juce::String &)
     }
     vekapplication_init();
     watch_signals(this);
+    showConsoleAtStartup();
     processCommandLine(parameters);
     juce::MessageManager::callAsync([] { vek_startup_phase2(); }); /* once the loop runs */
     afterInitialise();
@@ -194,6 +196,16 @@ void VekApplication::processCommandLine(const juce::StringArray &parameters)
             continue; /* switches, the system's process serial number included */
         open_file(p);
     }
+}
+
+/* Besides a place to read, the console is a window whose menus and keys
+ * (File > New) are there when no document was opened. */
+void VekApplication::showConsoleAtStartup()
+{
+    void *vek = VEK_SYM("vek")->thing;
+    if (object_valid(vek) && object_attr_get(vek, VEK_SYM("vekatstartup")) &&
+        object_attr_getchar(vek, VEK_SYM("vekatstartup")))
+        vekcore_vekwindowcontroller_showstandalone();
 }
 
 void VekApplication::globalFocusChanged(juce::Component *)

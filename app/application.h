@@ -37,6 +37,9 @@ public:
     /* Deep links, host-launch markers, skipped switches and files to open,
      * each parameter in order (see processCommandLine in application.cpp). */
     static void processCommandLine(const juce::StringArray &parameters);
+    /* Shows the console while the vek object's "vekatstartup" preference is
+     * on; initialise calls it before opening the command line's documents. */
+    static void showConsoleAtStartup();
 
     /* The component under a screen point, searched in the frontmost window
      * that contains it: the deepest visible one the predicate accepts. */

@@ -101,27 +101,68 @@ void *method_object_new_imp(messlist *m)
 
 void method_object_free(object *) {}
 
-/* Applies the class's sticky method settings to a method just added. */
+/* The class's table of a kind of per-method state kept in its extras. */
+_hashtab *extra_table(vekclass *c, symbol *key)
+{
+    _hashtab *extra = class_extra_get(c, 1);
+    void *table = nullptr;
+    hashtab_lookup(extra, key, &table);
+    if (!table) {
+        table = hashtab_new(0);
+        hashtab_store(extra, key, table);
+    }
+    return (_hashtab *)table;
+}
+
+/* The class's sticky method settings, copied for a method just added. They
+ * wait, owned by the class, until the method's object is first made
+ * (class_getmethod_object): making a method object and an attribute table
+ * for every method at start-up costs more than all else registration does,
+ * and most are never asked for. */
 void apply_sticky_methods(vekclass *c, symbol *sel)
 {
-    if (!c->c_sticky_method || hashtab_getsize(c->c_sticky_method) == 0)
+    if (!c->c_sticky_method || hashtab_getsize(c->c_sticky_method) == 0 || !class_mess(c, sel))
         return;
-    object *mo = class_getmethod_object(c, sel);
-    if (!mo)
-        return;
+    _linklist *copies = linklist_new();
     long n = 0;
     symbol **keys = nullptr;
     hashtab_getkeys(c->c_sticky_method, &n, &keys);
     for (long i = 0; i < n; i++) {
         void *setting = nullptr;
         hashtab_lookup(c->c_sticky_method, keys[i], &setting);
-        if (setting) {
-            void *copy = object_clone(setting);
-            if (copy)
-                object_addattr(mo, copy);
-        }
+        if (void *copy = setting ? object_clone(setting) : nullptr)
+            linklist_append(copies, copy);
     }
     sysmem_freeptr(keys);
+    void *method_object = nullptr;
+    hashtab_lookup(extra_table(c, VEK_SYM("methods")), sel, &method_object);
+    if (method_object) { /* a method replaced after its object was made */
+        linklist_funall(copies, [](void *copy, void *mo) { object_addattr((object *)mo, copy); }, method_object);
+        linklist_chuck(copies);
+        return;
+    }
+    _hashtab *pending = extra_table(c, VEK_SYM("stickymethods"));
+    void *earlier = nullptr;
+    hashtab_lookup(pending, sel, &earlier);
+    if (earlier) { /* added again: its object takes both times' settings, in order */
+        linklist_funall(copies, [](void *copy, void *list) { linklist_append((_linklist *)list, copy); }, earlier);
+        linklist_chuck(copies);
+    } else {
+        hashtab_store(pending, sel, copies);
+    }
+}
+
+/* Hands a new method object the sticky settings its method waited with. */
+void take_sticky_methods(vekclass *c, symbol *sel, object *mo)
+{
+    _hashtab *extra = class_extra_get(c, 0);
+    void *pending = nullptr, *copies = nullptr;
+    if (!extra || hashtab_lookup(extra, VEK_SYM("stickymethods"), &pending) != 0 || !pending ||
+        hashtab_lookup((_hashtab *)pending, sel, &copies) != 0 || !copies)
+        return;
+    hashtab_chuckkey((_hashtab *)pending, sel);
+    linklist_funall((_linklist *)copies, [](void *copy, void *o) { object_addattr((object *)o, copy); }, mo);
+    linklist_chuck((_linklist *)copies);
 }
 
 t_vek_err addmethod_types(vekclass *c, method fn, const char *name, const char *types)
@@ -314,19 +355,13 @@ object *class_getmethod_object(vekclass *c, symbol *sel)
     messlist *m = class_mess(c, sel);
     if (!m)
         return nullptr;
-    _hashtab *extra = class_extra_get(c, 1);
-    void *table = nullptr;
-    symbol *key = VEK_SYM("methods");
-    hashtab_lookup(extra, key, &table);
-    if (!table) {
-        table = hashtab_new(0);
-        hashtab_store(extra, key, table);
-    }
+    _hashtab *table = extra_table(c, VEK_SYM("methods"));
     void *mo = nullptr;
-    hashtab_lookup((_hashtab *)table, sel, &mo);
+    hashtab_lookup(table, sel, &mo);
     if (!mo) {
         mo = method_object_new_messlist(m);
-        hashtab_store((_hashtab *)table, sel, mo);
+        hashtab_store(table, sel, mo);
+        take_sticky_methods(c, sel, (object *)mo);
     }
     return (object *)mo;
 }

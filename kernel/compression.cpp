@@ -1,5 +1,7 @@
 /* The compressed text form of patcher JSON, base64 through OpenSSL's BIO
- * filters, and MD5 through its digest interface.
+ * filters, and MD5 through its digest interface. libcrypto is bound and
+ * initialised at the first base64 or digest call (kernel/sharedlib.h), not
+ * linked: its relocations cost every start-up more than a millisecond.
  *
  * The compressed form ("headless") is the decimal byte length of the JSON,
  * a ".", then the base64 of its gzip stream. The marked block puts it
@@ -12,6 +14,8 @@
  */
 #include "kernel/compression.h"
 #include "kernel/binbuf.h"
+#include "kernel/post.h"
+#include "kernel/sharedlib.h"
 #include "kernel/sysmem.h"
 
 #include <openssl/bio.h>
@@ -24,6 +28,32 @@
 #include <string>
 
 namespace {
+
+#define VEK_CRYPTO_FUNCTIONS(X)                                                                                   \
+    X(OPENSSL_init_crypto) X(BIO_new) X(BIO_new_mem_buf) X(BIO_f_base64) X(BIO_s_mem) X(BIO_set_flags)             \
+    X(BIO_push) X(BIO_read) X(BIO_write) X(BIO_ctrl) X(BIO_free) X(BIO_free_all) X(EVP_md5) X(EVP_MD_CTX_new)     \
+    X(EVP_MD_CTX_free) X(EVP_DigestInit_ex) X(EVP_DigestUpdate) X(EVP_DigestFinal_ex)
+VEK_SHAREDLIB_TABLE(cryptolib, VEK_CRYPTO_FUNCTIONS)
+
+/* The crypto library, bound and initialised once; null (said once) when it
+ * is missing, and every base64 and digest call then fails. */
+const cryptolib *crypto()
+{
+    static std::once_flag once;
+    static cryptolib lib;
+    static bool ok = false;
+    std::call_once(once, [] {
+        std::string why;
+        ok = cryptolib_bind("libcrypto.so.3", lib, why);
+        if (ok && lib.OPENSSL_init_crypto(0, nullptr) != 1) {
+            ok = false;
+            why = "libcrypto.so.3 did not initialise";
+        }
+        if (!ok)
+            error("base64 and MD5 are not available: %s", why.c_str());
+    });
+    return ok ? &lib : nullptr;
+}
 
 const long kLineLength = 72;
 const size_t kBeginLen = sizeof(COMPRESSION_BEGIN_MARKER) - 1;
@@ -98,29 +128,32 @@ bool b64_valid(const char *t, size_t n)
 
 bool b64_encode(const unsigned char *data, size_t n, std::string &out)
 {
-    BIO *b64 = BIO_new(BIO_f_base64());
-    BIO *mem = BIO_new(BIO_s_mem());
+    const cryptolib *c = crypto();
+    if (!c)
+        return false;
+    BIO *b64 = c->BIO_new(c->BIO_f_base64());
+    BIO *mem = c->BIO_new(c->BIO_s_mem());
     if (!b64 || !mem) {
-        BIO_free(b64);
-        BIO_free(mem);
+        c->BIO_free(b64);
+        c->BIO_free(mem);
         return false;
     }
-    BIO_set_flags(b64, BIO_FLAGS_BASE64_NO_NL);
-    BIO *chain = BIO_push(b64, mem);
+    c->BIO_set_flags(b64, BIO_FLAGS_BASE64_NO_NL);
+    BIO *chain = c->BIO_push(b64, mem);
     bool ok = true;
     size_t done = 0;
     while (ok && done < n) {
         int part = (int)std::min<size_t>(n - done, 1 << 30);
-        ok = BIO_write(chain, data + done, part) == part;
+        ok = c->BIO_write(chain, data + done, part) == part;
         done += (size_t)part;
     }
-    ok = ok && BIO_flush(chain) == 1;
+    ok = ok && c->BIO_ctrl(chain, BIO_CTRL_FLUSH, 0, nullptr) == 1; /* BIO_flush */
     if (ok) {
         char *p = nullptr;
-        long len = BIO_get_mem_data(mem, &p);
+        long len = c->BIO_ctrl(mem, BIO_CTRL_INFO, 0, &p); /* BIO_get_mem_data */
         out.assign(p ? p : "", p ? (size_t)len : 0);
     }
-    BIO_free_all(chain);
+    c->BIO_free_all(chain);
     return ok;
 }
 
@@ -137,16 +170,19 @@ bool b64_decode(const char *t, size_t n, std::string &out)
     }
     if (!b64_valid(t, n) || n > 0x7fffffff)
         return false;
+    const cryptolib *c = crypto();
+    if (!c)
+        return false;
     size_t expect = n / 4 * 3 - (t[n - 1] == '=') - (t[n - 2] == '=');
-    BIO *mem = BIO_new_mem_buf(t, (int)n);
-    BIO *b64 = BIO_new(BIO_f_base64());
+    BIO *mem = c->BIO_new_mem_buf(t, (int)n);
+    BIO *b64 = c->BIO_new(c->BIO_f_base64());
     if (!mem || !b64) {
-        BIO_free(mem);
-        BIO_free(b64);
+        c->BIO_free(mem);
+        c->BIO_free(b64);
         return false;
     }
-    BIO_set_flags(b64, BIO_FLAGS_BASE64_NO_NL);
-    BIO *chain = BIO_push(b64, mem);
+    c->BIO_set_flags(b64, BIO_FLAGS_BASE64_NO_NL);
+    BIO *chain = c->BIO_push(b64, mem);
     bool ok = true;
     try {
         out.resize(expect);
@@ -155,12 +191,12 @@ bool b64_decode(const char *t, size_t n, std::string &out)
     }
     size_t got = 0;
     while (ok && got < expect) {
-        int r = BIO_read(chain, &out[got], (int)std::min<size_t>(expect - got, 1 << 30));
+        int r = c->BIO_read(chain, &out[got], (int)std::min<size_t>(expect - got, 1 << 30));
         if (r <= 0)
             break;
         got += (size_t)r;
     }
-    BIO_free_all(chain);
+    c->BIO_free_all(chain);
     return ok && got == expect;
 }
 
@@ -324,11 +360,7 @@ extern "C" t_vek_err compression_decompressjson_headless(const char *text, long 
 
 /* ---- base64 ---- */
 
-extern "C" void b64_init(void)
-{
-    static std::once_flag once;
-    std::call_once(once, [] { OPENSSL_init_crypto(0, nullptr); });
-}
+extern "C" void b64_init(void) { crypto(); }
 
 extern "C" t_vek_err b64_encode_nonl(const unsigned char *data, long count, char **text, long *size)
 {
@@ -390,18 +422,21 @@ extern "C" void md5_init(vek_md5 *ctx)
     if (!ctx)
         return;
     std::memset(ctx, 0, sizeof *ctx);
-    EVP_MD_CTX *digest = EVP_MD_CTX_new();
-    if (digest && EVP_DigestInit_ex(digest, EVP_md5(), nullptr) == 1)
+    const cryptolib *c = crypto();
+    if (!c)
+        return;
+    EVP_MD_CTX *digest = c->EVP_MD_CTX_new();
+    if (digest && c->EVP_DigestInit_ex(digest, c->EVP_md5(), nullptr) == 1)
         ctx->digest = digest;
     else
-        EVP_MD_CTX_free(digest);
+        c->EVP_MD_CTX_free(digest);
 }
 
 extern "C" void md5_update(vek_md5 *ctx, const void *data, long length)
 {
     if (!ctx || !ctx->digest || !data || length <= 0)
         return;
-    EVP_DigestUpdate((EVP_MD_CTX *)ctx->digest, data, (size_t)length);
+    crypto()->EVP_DigestUpdate((EVP_MD_CTX *)ctx->digest, data, (size_t)length); /* a digest means a bound library */
 }
 
 extern "C" void md5_final(vek_md5 *ctx, unsigned char digest[16])
@@ -410,9 +445,10 @@ extern "C" void md5_final(vek_md5 *ctx, unsigned char digest[16])
         return;
     unsigned int n = 0;
     EVP_MD_CTX *running = (EVP_MD_CTX *)ctx->digest;
-    if (!running || EVP_DigestFinal_ex(running, digest, &n) != 1 || n != 16)
+    if (!running || crypto()->EVP_DigestFinal_ex(running, digest, &n) != 1 || n != 16)
         std::memset(digest, 0, 16);
-    EVP_MD_CTX_free(running);
+    if (running)
+        crypto()->EVP_MD_CTX_free(running);
     std::memset(ctx, 0, sizeof *ctx);
 }
 

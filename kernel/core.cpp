@@ -104,7 +104,7 @@ const step kSteps[] = {
     {"eventcontext_init", eventcontext_init},
     {"sched_init", nullptr},
     {"sysqueue_init", nullptr},
-    {"b64_init", b64_init},
+    {"b64_init", nullptr}, /* the crypto library initialises at the first base64 or digest call */
     {"itm_initclass", nullptr},
     {"sysmidi_initclass", nullptr},
     {"jmidifile_initclass", jmidifile_initclass},

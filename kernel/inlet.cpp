@@ -6,7 +6,8 @@
  * every message to its owner and, for the length of the call, publishes its
  * inlet number in the thread's dispatch state (proxy_getinlet reads it) with
  * the delivery depth it was entered at: walks started from the owner's
- * method run deeper, so their receivers see no proxy. */
+ * method run deeper (it takes away the thread's hops, so each of them takes
+ * a frame), so their receivers see no proxy. */
 #include "kernel/internal.h"
 
 #include <cstdio>
@@ -101,20 +102,25 @@ void *deliver_plain(inlet *x, symbol *sel, long argc, const atom *argv)
     return nullptr;
 }
 
-/* Publishes a proxy's inlet number for the length of one message. */
+/* Publishes a proxy's inlet number for the length of one message. The
+ * owner's own sends then take frames of their own (no hops), so whatever
+ * they reach runs deeper and sees no proxy. */
 struct proxy_call {
     inlet *x;
     vek_threadstate *ts;
     inlet *saved;
     long savednum;
     long saveddepth;
+    long savedhops;
     long savedstuff = 0;
     explicit proxy_call(inlet *p)
-        : x(p), ts(vek_threadstate_get()), saved(ts->proxy), savednum(ts->inletnum), saveddepth(ts->proxydepth)
+        : x(p), ts(vek_threadstate_get()), saved(ts->proxy), savednum(ts->inletnum), saveddepth(ts->proxydepth),
+          savedhops(ts->hops)
     {
         ts->proxy = x;
         ts->inletnum = x->i_num;
         ts->proxydepth = ts->depth;
+        ts->hops = 0;
         if (x->i_stuffloc) {
             savedstuff = *x->i_stuffloc;
             *x->i_stuffloc = x->i_num;
@@ -127,6 +133,7 @@ struct proxy_call {
         ts->proxy = saved;
         ts->inletnum = savednum;
         ts->proxydepth = saveddepth;
+        ts->hops = savedhops;
     }
 };
 
@@ -182,10 +189,27 @@ bool plain_number(inlet *x, double f, t_atom_long n, bool is_float, void **resul
     return true;
 }
 
+/* A number of the other type into a number inlet whose connection calls
+ * the receiver's exact method: converted as the inlet converts (a float
+ * truncated, an int widened), then that call. The connection is the
+ * target, so both follow its resolved call. */
+void *int_through_float(void *conn, t_atom_long n)
+{
+    connection *c = (connection *)conn;
+    return c->ffloat(c->tfloat, (double)n);
+}
+
+void *float_through_int(void *conn, double f)
+{
+    connection *c = (connection *)conn;
+    return c->fint(c->tint, (t_atom_long)f);
+}
+
 } // namespace
 
 /* A connection to an inlet: straight to the receiver's exact method where
- * the inlet only renames a number of that type, else through the inlet. */
+ * the inlet only renames a number (of either type: the other converted on
+ * the way), else through the inlet. */
 void vek_resolve_inlet(connection *c, inlet *x)
 {
     c->fint = (void *(*)(void *, t_atom_long))vek_inlet_deliver_int;
@@ -202,11 +226,15 @@ void vek_resolve_inlet(connection *c, inlet *x)
         c->fint = plain.fint, c->ffloat = plain.ffloat;
         c->tint = c->tfloat = who;
     } else if (x->i_msg == VEK_SYM("int")) {
-        if (method m = vek_exact_number_method(who, newmsg, ATOM_LONG))
+        if (method m = vek_exact_number_method(who, newmsg, ATOM_LONG)) {
             c->fint = (void *(*)(void *, t_atom_long))m, c->tint = who;
+            c->ffloat = float_through_int, c->tfloat = c;
+        }
     } else if (x->i_msg == VEK_SYM("float")) {
-        if (method m = vek_exact_number_method(who, newmsg, ATOM_FLOAT))
+        if (method m = vek_exact_number_method(who, newmsg, ATOM_FLOAT)) {
             c->ffloat = (void *(*)(void *, double))m, c->tfloat = who;
+            c->fint = int_through_float, c->tint = c;
+        }
     }
 }
 

@@ -204,9 +204,17 @@ struct vek_threadstate {
     long inletnum;
     long proxydepth;            /* the depth the proxy was entered at: deeper walks see none */
     char *stacklimit;           /* lowest safe stack address */
+    char *hoplimit;             /* the stack limit a hop (below) tests: past every address once
+                                 * the guard has tripped; apart from hops, which every hop stores,
+                                 * so reading it never waits on that store */
     struct { void *o; symbol *sel; } *stack; /* what is being handled, by depth */
     long stackcap;
+    long hops;                  /* sends that may still jump straight into their receiver with no
+                                 * frame or depth of their own (outlet.cpp); none (0 or less) at
+                                 * depth 0 and while a proxy's owner handles a message */
 };
+/* The hops a delivery frame grants the sends beneath it. */
+#define VEK_TAIL_HOPS 64
 vek_threadstate *vek_threadstate_init();
 /* __thread: plain data, so no initialisation wrapper on each access; the
  * kernel is linked into executables only, so its offset is a constant */

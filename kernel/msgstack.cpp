@@ -5,33 +5,67 @@
  * thread from the thread's real stack, so runaway recursion stops well
  * before the stack ends whatever the frame sizes are. Once it trips, every
  * outlet on the thread stays silent until the outermost delivery returns.
- * A tripped guard also drops the thread's fast-path depth cap to 0, so every
- * walk takes the general path, which sees the overflow. */
+ * A tripped guard also drops the thread's fast-path depth cap to 0 and moves
+ * its hop limit past every address, so every send takes the general path,
+ * which sees the overflow. */
 #include "kernel/internal.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <pthread.h>
+#include <sys/auxv.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
+/* The main thread's stack without pthread_getattr_np, which reads the whole
+ * of /proc/self/maps for it. The kernel copies the program's file name to
+ * the very top of the new stack, so the page boundary above that name ends
+ * the stack; it reaches down by the stack limit, which the kernel keeps
+ * free of other mappings. Unlimited or huge limits are left to the maps. */
+bool main_stack(char *&low, size_t &size)
+{
+    const char *execfn = (const char *)getauxval(AT_EXECFN);
+    if (!execfn || getpid() != gettid())
+        return false;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > (1ul << 30))
+        return false;
+    uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    uintptr_t top = ((uintptr_t)(execfn + std::strlen(execfn) + 1 + sizeof(void *)) + page - 1) & ~(page - 1);
+    size = (size_t)limit.rlim_cur;
+    low = (char *)(top - size);
+    return true;
+}
+
+/* Any thread's stack as the thread library reports it. */
+bool reported_stack(char *&low, size_t &size)
+{
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0)
+        return false;
+    void *addr = nullptr;
+    size_t sz = 0;
+    bool ok = pthread_attr_getstack(&attr, &addr, &sz) == 0 && addr && sz;
+    if (ok) {
+        size = sz;
+        low = (char *)addr;
+    }
+    pthread_attr_destroy(&attr);
+    return ok;
+}
 
 void init_stack_limit(vek_threadstate *ts)
 {
     char here;
     size_t size = 8 * 1024 * 1024;
     char *low = &here - size + 64 * 1024;
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-        void *addr = nullptr;
-        size_t sz = 0;
-        if (pthread_attr_getstack(&attr, &addr, &sz) == 0 && addr && sz) {
-            size = sz;
-            low = (char *)addr;
-        }
-        pthread_attr_destroy(&attr);
-    }
+    if (!main_stack(low, size))
+        reported_stack(low, size);
     size_t margin = size / 8;
     if (margin < 64 * 1024)
         margin = 64 * 1024;
@@ -71,6 +105,7 @@ vek_threadstate *vek_threadstate_init()
     vek_threadstate *ts = &t_vek_threadstate;
     if (!ts->stacklimit) {
         init_stack_limit(ts);
+        ts->hoplimit = ts->stacklimit;
         ts->depthcap = vek_thread_fastdepthcap();
         ts->stackcap = 256;
         ts->stack = (decltype(ts->stack))sysmem_newptrclear(ts->stackcap * (long)sizeof(*ts->stack));
@@ -109,6 +144,7 @@ void vek_thread_clearoverflow(vek_threadstate *ts)
 {
     ts->overflow = 0;
     ts->depthcap = vek_thread_fastdepthcap();
+    ts->hoplimit = ts->stacklimit;
 }
 
 bool vek_thread_stackoverflow(vek_threadstate *ts)
@@ -116,6 +152,7 @@ bool vek_thread_stackoverflow(vek_threadstate *ts)
     if (!ts->overflow) {
         ts->overflow = 1;
         ts->depthcap = 0;
+        ts->hoplimit = (char *)UINTPTR_MAX;
         error("stack overflow -- outlets are disabled until this message is cleared");
     }
     return false;

@@ -21,9 +21,20 @@
  *
  * An outlet of one plain connection goes further: its first walk copies the
  * connection's resolved calls into the outlet with the stamp they hold for,
- * and every later send tests that stamp and the thread's guard and makes
- * the one call. Whatever changes the connection list, monitors, caches or
- * disables the outlet clears the copy under the connection lock first. */
+ * and every later send tests that stamp, the stack limit and the thread's
+ * hops, and jumps into the receiver (a tail call: no frame, no depth).
+ * Whatever changes the connection list, monitors, caches or disables the
+ * outlet clears the copy under the connection lock first.
+ *
+ * Hops exist only inside a delivery frame, which keeps the depth, the
+ * fences and the tracing check for everything beneath it. The frame of a
+ * copied call whose thread ran out of hops, and the general walk, grant
+ * VEK_TAIL_HOPS (the general walk none while tracing) and give the sender's
+ * back on return; other walks leave the thread's hops as they are. A chain of hops that spends them takes a frame of its own, so a
+ * runaway loop still nests frames until the depth cap or the stack guard
+ * trips, and the tripped guard refuses every hop (its limit is past every
+ * address) until the outermost message returns. A proxy takes them away while its owner handles the message, so
+ * the owner's sends run deeper than the proxy and never see it. */
 #include "kernel/internal.h"
 
 #include <atomic>
@@ -184,6 +195,16 @@ void outermost_done(vek_threadstate *ts)
         reclaim();
 }
 
+/* Every delivery frame grants the sends beneath it a fresh allowance of
+ * hops (none while tracing, so the debugger sees every send) and gives the
+ * sender's back when it returns. */
+inline long grant_hops(vek_threadstate *ts, bool tracing)
+{
+    long saved = ts->hops;
+    ts->hops = tracing ? 0 : VEK_TAIL_HOPS;
+    return saved;
+}
+
 /* The general walk's guard: sets the thread up, keeps the stack guard,
  * fences where the asymmetric barrier is missing, and records what is being
  * handled for the message debugger while tracing. */
@@ -191,6 +212,7 @@ struct busy_guard {
     vek_threadstate *ts;
     bool ok;
     bool tracing = false;
+    long savedhops = 0;
     busy_guard(outlet *) : ts(vek_threadstate_get())
     {
         ok = !ts->overflow && vek_thread_stackcheck(ts);
@@ -202,11 +224,13 @@ struct busy_guard {
         else
             std::atomic_thread_fence(std::memory_order_seq_cst);
         tracing = g_vek_trace != 0;
+        savedhops = grant_hops(ts, tracing);
     }
     ~busy_guard()
     {
         if (!ok)
             return;
+        ts->hops = savedhops;
         long d = ts->depth - 1;
         if (tracing && d < ts->stackcap)
             ts->stack[d].o = nullptr;
@@ -225,15 +249,20 @@ struct busy_guard {
     }
 };
 
+inline char *stack_pointer()
+{
+    char *sp;
+    __asm__("mov %%rsp, %0" : "=r"(sp));
+    return sp;
+}
+
 /* The common walk's guard: one test of the depth cap (which is 0 before
  * set-up, after an overflow and where full fences are needed), the stack
  * limit and tracing; on failure the caller takes the general walk. */
 inline bool fast_enter(vek_threadstate *ts)
 {
-    char *sp;
-    __asm__("mov %%rsp, %0" : "=r"(sp));
     long d = ts->depth;
-    if (__builtin_expect(d >= ts->depthcap || sp <= ts->stacklimit || vek_trace_on, 0))
+    if (__builtin_expect(d >= ts->depthcap || stack_pointer() <= ts->stacklimit || vek_trace_on, 0))
         return false;
     __atomic_store_n(&ts->depth, d + 1, __ATOMIC_RELAXED);
     std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -247,6 +276,22 @@ inline void fast_leave(vek_threadstate *ts)
     __atomic_store_n(&ts->depth, d, __ATOMIC_RELEASE);
     if (__builtin_expect(d == 0, 0))
         outermost_done(ts);
+}
+
+/* A send through an outlet's copied calls may jump straight into its
+ * receiver while the thread has a hop left and stack above the limit; the
+ * two tests read the thread's fields in place. */
+inline bool tail_hop(vek_threadstate *ts)
+{
+#if defined(__x86_64__)
+    __asm__ goto("cmp %%rsp, %0\n\tjae %l[refused]" : : "m"(ts->hoplimit) : "cc" : refused);
+#else
+    if (__builtin_expect(stack_pointer() <= ts->hoplimit, 0))
+        goto refused;
+#endif
+    return __builtin_expect(--ts->hops >= 0, 1);
+refused:
+    return false;
 }
 
 void cache(outlet *x, symbol *sel, long argc, const atom *argv)
@@ -493,12 +538,26 @@ __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
     return nullptr;
 }
 
+/* The copied call of an outlet whose thread has no hop left, in a frame
+ * that grants new ones. */
+__attribute__((noinline)) static void *outlet_bang_framed(outlet *x)
+{
+    vek_threadstate *ts = &t_vek_threadstate;
+    if (__builtin_expect(!fast_enter(ts), 0))
+        return outlet_bang_general(x);
+    long hops = grant_hops(ts, false);
+    x->o_fbang(x->o_tbang);
+    ts->hops = hops;
+    fast_leave(ts);
+    return nullptr;
+}
+
 void *outlet_bang(outlet *x)
 {
-    if (__builtin_expect(x && fast_current(x), 1) && __builtin_expect(fast_enter(&t_vek_threadstate), 1)) {
-        x->o_fbang(x->o_tbang);
-        fast_leave(&t_vek_threadstate);
-        return nullptr;
+    if (__builtin_expect(x && fast_current(x), 1)) {
+        if (__builtin_expect(tail_hop(&t_vek_threadstate), 1))
+            return x->o_fbang(x->o_tbang);
+        return outlet_bang_framed(x);
     }
     return outlet_bang_walk(x);
 }
@@ -509,13 +568,12 @@ namespace {
 
 /* A number to the resolved call of its type (a connection's or an outlet's copy). */
 template <typename T>
-inline void call_number(void *(*fint)(void *, t_atom_long), void *tint, void *(*ffloat)(void *, double),
-                        void *tfloat, T v)
+inline void *call_number(void *(*fint)(void *, t_atom_long), void *tint, void *(*ffloat)(void *, double),
+                         void *tfloat, T v)
 {
     if (std::is_same<T, double>::value)
-        ffloat(tfloat, (double)v);
-    else
-        fint(tint, (t_atom_long)v);
+        return ffloat(tfloat, (double)v);
+    return fint(tint, (t_atom_long)v);
 }
 
 template <typename T>
@@ -591,20 +649,36 @@ __attribute__((noinline)) void *outlet_number_walk(outlet *x, T v)
 }
 
 template <typename T>
-inline void copied_call(outlet *x, T v)
+inline void *copied_call(outlet *x, T v)
 {
-    call_number<T>(x->o_fint, x->o_tint, x->o_ffloat, x->o_tfloat, v);
+    return call_number<T>(x->o_fint, x->o_tint, x->o_ffloat, x->o_tfloat, v);
 }
 
-/* The common send: an outlet whose copied calls hold, on a thread within
- * its guard, makes the one call; everything else walks. */
+/* The copied call of an outlet whose thread has no hop left, in a frame
+ * that grants new ones. */
+template <typename T>
+__attribute__((noinline)) void *outlet_number_framed(outlet *x, T v)
+{
+    vek_threadstate *ts = &t_vek_threadstate;
+    if (__builtin_expect(!fast_enter(ts), 0))
+        return outlet_number_general<T>(x, v);
+    long hops = grant_hops(ts, false);
+    copied_call<T>(x, v);
+    ts->hops = hops;
+    fast_leave(ts);
+    return nullptr;
+}
+
+/* The common send: an outlet whose copied calls hold jumps into its one
+ * receiver while the thread has a hop left, else makes the call in a frame
+ * of its own; everything else walks. */
 template <typename T>
 inline void *outlet_number(outlet *x, T v)
 {
-    if (__builtin_expect(x && fast_current(x), 1) && __builtin_expect(fast_enter(&t_vek_threadstate), 1)) {
-        copied_call<T>(x, v);
-        fast_leave(&t_vek_threadstate);
-        return nullptr;
+    if (__builtin_expect(x && fast_current(x), 1)) {
+        if (__builtin_expect(tail_hop(&t_vek_threadstate), 1))
+            return copied_call<T>(x, v);
+        return outlet_number_framed<T>(x, v);
     }
     return outlet_number_walk<T>(x, v);
 }

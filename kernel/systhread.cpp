@@ -9,9 +9,8 @@
  */
 #include "kernel/systhread.h"
 #include "kernel/logger.h"
+#include "kernel/sharedlib.h"
 #include "kernel/sysmem.h"
-
-#include <boost/thread/thread.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -19,9 +18,11 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -215,11 +216,24 @@ void systhread_shutdown(void)
     g_mainset.store(false, std::memory_order_release);
 }
 
+/* Boost's physical and logical processor counts, bound by name at the
+ * first call (kernel/sharedlib.h): linked, libboost_thread cost every
+ * start-up its relocations for a count asked only when pools are sized. */
 long sysparallel_physical_processorcount(void)
 {
-    unsigned n = boost::thread::physical_concurrency();
+    static unsigned (*physical)() = nullptr, (*logical)() = nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        static const char *const names[] = {"_ZN5boost6thread20physical_concurrencyEv",
+                                            "_ZN5boost6thread20hardware_concurrencyEv"};
+        void **const slots[] = {(void **)&physical, (void **)&logical};
+        std::string why;
+        if (!sharedlib_bind(VEK_BOOST_THREAD_SONAME, names, slots, 2, why))
+            veklogger_log(nullptr, VEKLOG_WARN, "processor count: %s", why.c_str());
+    });
+    unsigned n = physical ? physical() : 0;
     if (!n)
-        n = boost::thread::hardware_concurrency();
+        n = logical ? logical() : std::thread::hardware_concurrency();
     return n ? (long)n : 1;
 }
 

@@ -252,6 +252,34 @@ bool queued_for_later(_jbox *b, const char *name)
     return true;
 }
 
+/* The box's minimum size ("min" of "patching_size"); false without one. */
+bool minimum_size(_jbox *b, double *w, double *h)
+{
+    long ac = 0;
+    atom *av = nullptr;
+    if (object_attr_attr_getvalueof(b, VEK_SYM("patching_size"), VEK_SYM("min"), &ac, &av) != VEK_ERR_NONE)
+        return false;
+    const bool found = ac >= 2;
+    if (found)
+        *w = atom_getfloat(av), *h = atom_getfloat(av + 1);
+    sysmem_freeptr(av);
+    return found;
+}
+
+/* A box whose sizing waits for its first display still never takes a
+ * negative width or height: either becomes the minimum (0 without one). */
+void raise_negative_size(_jbox *b, _rect *r)
+{
+    if (!(r->width < 0 || r->height < 0))
+        return;
+    double w = 0, h = 0;
+    minimum_size(b, &w, &h);
+    if (r->width < 0)
+        r->width = std::max(w, 0.0);
+    if (r->height < 0)
+        r->height = std::max(h, 0.0);
+}
+
 } // namespace
 
 void jbox_geometry_initclass(vekclass *c, long)
@@ -366,8 +394,10 @@ void jbox_checksize(_jbox *b, symbol *name, _rect *r)
     _rect *stored = b && r ? field_of(b, name) : nullptr;
     if (!stored)
         return;
-    if (b->b_state & JBOX_STATE_DEFERRED)
+    if (b->b_state & JBOX_STATE_DEFERRED) {
+        raise_negative_size(b, r); /* the rest waits for the first display */
         return;
+    }
     if ((b->b_state & JBOX_STATE_READY) && !(b->b_state & JBOX_STATE_VALIDATING) && stored->width > 0 &&
         stored->height > 0 && r->width == stored->width && r->height == stored->height)
         return;
@@ -376,19 +406,15 @@ void jbox_checksize(_jbox *b, symbol *name, _rect *r)
     if (method oksize = zgetfn(b, VEK_SYM("oksize")))
         if (!((t_ptr_int(*)(void *, _rect *, symbol *))oksize)(b, r, name))
             return;
+    double least_w = 0, least_h = 0;
+    if (minimum_size(b, &least_w, &least_h)) {
+        if (r->width < least_w)
+            r->width = least_w;
+        if (r->height < least_h)
+            r->height = least_h;
+    }
     long ac = 0;
     atom *av = nullptr;
-    if (object_attr_attr_getvalueof(b, VEK_SYM("patching_size"), VEK_SYM("min"), &ac, &av) == VEK_ERR_NONE) {
-        if (ac >= 2) {
-            double w = atom_getfloat(av), h = atom_getfloat(av + 1);
-            if (r->width < w)
-                r->width = w;
-            if (r->height < h)
-                r->height = h;
-        }
-        sysmem_freeptr(av);
-    }
-    ac = 0, av = nullptr;
     if (object_attr_attr_getvalueof(b, VEK_SYM("patching_size"), VEK_SYM("max"), &ac, &av) == VEK_ERR_NONE) {
         if (ac >= 2) {
             double w = atom_getfloat(av), h = atom_getfloat(av + 1);

@@ -149,6 +149,13 @@ VEK_END_C
 
 namespace {
 
+/* Whether a list of symbols (null: none) holds the symbol. */
+bool list_holds(_linklist *list, symbol *s)
+{
+    auto same = [](void *item, void *arg) -> long { return item == arg; };
+    return list && s && linklist_findfirst(list, nullptr, same, s) >= 0;
+}
+
 /* A new patcher, registered under a unique name; null when either fails. */
 _jpatcher *patcher_alloc()
 {
@@ -662,6 +669,11 @@ long jpatcher_holdstvkd(_jpatcher *x)
 {
     return patcher_is(x) && x->p_project && has_obex(x, VEK_SYM("##tvkd##")) ? 1 : 0;
 }
+
+/* ---- the toolbar commands the user added and removed ---- */
+
+long jpatcher_toolbarcommand_added(_jpatcher *x, symbol *command) { return patcher_is(x) && list_holds(x->p_toolbarinclude, command); }
+long jpatcher_toolbarcommand_removed(_jpatcher *x, symbol *command) { return patcher_is(x) && list_holds(x->p_toolbarexclude, command); }
 
 long jpatcher_is_oru_patcher(_jpatcher *x) { return patcher_is(x) && classname_is(x->p_assoc, "oru.patcher"); }
 long jpatcher_is_zepo_patcher(_jpatcher *x) { return patcher_is(x) && classname_is(x->p_assoc, "zepopatcher"); }

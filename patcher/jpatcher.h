@@ -47,6 +47,9 @@ VEK_API long jpatcher_is_in_vektilde(_jpatcher *x);
 VEK_API long jpatcher_holdstvkd(_jpatcher *x);
 VEK_API long jpatcher_is_oru_patcher(_jpatcher *x);
 VEK_API long jpatcher_is_zepo_patcher(_jpatcher *x);
+/* Whether the user added the command to the patcher's toolbars, or removed it. */
+VEK_API long jpatcher_toolbarcommand_added(_jpatcher *x, symbol *command);
+VEK_API long jpatcher_toolbarcommand_removed(_jpatcher *x, symbol *command);
 VEK_API long jpatcher_is_inside_zepo_patcher(_jpatcher *x);
 VEK_API long jpatcher_is_box_namespace(_jpatcher *x);
 VEK_API long jpatcher_wantsquickref(_jpatcher *x);

@@ -83,6 +83,26 @@ void settext_with_args(placeholder *x, _jpatcher *p, void *o, const char *text)
     atombuf_free(atoms);
 }
 
+/* The record's "text": a string as it stands; atoms (as "@text hello
+ * world" typed into an object box gives them) in their text form. */
+std::string record_text(_dictionary *d)
+{
+    long n = 0;
+    atom *av = nullptr;
+    const char *one = nullptr;
+    if (!d || dictionary_getatoms(d, VEK_SYM("text"), &n, &av) != VEK_ERR_NONE || n <= 0)
+        return "";
+    if (n == 1 && (atom_gettype(av) == ATOM_SYM || atom_gettype(av) == ATOM_OBJ))
+        return dictionary_getstring(d, VEK_SYM("text"), &one) == VEK_ERR_NONE && one ? one : "";
+    char *text = nullptr;
+    long size = 0;
+    std::string out;
+    if (atom_gettext(n, av, &size, &text, ATOM_GETTEXT_DEFAULT) == VEK_ERR_NONE && text)
+        out = text;
+    sysmem_freeptr(text);
+    return out;
+}
+
 /* Messages reaching a placeholder through its cords go nowhere. */
 void juibogus_anything(placeholder *, symbol *, long, atom *) {}
 
@@ -186,7 +206,43 @@ void stdbox_preparetextfield(placeholder *x, object *o)
     for (int i = 0; i < 4; i++)
         atom_setfloat(margins + i, i % 2 ? 3 : 4);
     object_attr_setvalueof(tf, VEK_SYM("textmargins"), 4, margins);
+    /* the editor places the text as the painter does: a message's line
+     * centred in the box (left 1 + vertically centred 32), a comment's at the top */
+    if (object_classname(o) == VEK_SYM("message"))
+        object_attr_setchar(tf, VEK_SYM("justification"), 1 | 32);
     stdbox_synctextfield(x, o);
+}
+
+/* The size of a standard box whose record gives none (an object box
+ * typed as "message ...", a record with a position only). */
+struct default_size {
+    const char *name;
+    double width, height;
+};
+const default_size kDefaultSizes[] = {{"message", 50, 22}, {"comment", 100, 20}, {"toggle", 24, 24},
+                                      {"button", 24, 24},  {"number", 50, 22},   {"flonum", 50, 22},
+                                      {"panel", 128, 128}};
+constexpr double kWidestFit = 400; /* a longer text wraps */
+
+/* Without a size of its own the box takes its class's, and a text box is
+ * widened to show its text on one line, as far as the widest fit. */
+void stdbox_defaultsize(placeholder *x, symbol *name, _dictionary *d)
+{
+    long n = 0;
+    atom *av = nullptr;
+    if (d && ((dictionary_getatoms(d, VEK_SYM("patching_rect"), &n, &av) == VEK_ERR_NONE && n >= 4) ||
+              dictionary_hasentry(d, VEK_SYM("patching_size"))))
+        return;
+    const _rect r = x->box.b_patching_rect;
+    for (const default_size &d : kDefaultSizes)
+        if (std::strcmp(name->name, d.name) == 0) {
+            jbox_setrect(&x->box, VEK_SYM("patching_rect"), r.x, r.y, d.width, d.height);
+            object *tf = x->box.b_textfield;
+            method fit = object_valid(tf) ? zgetfn(tf, VEK_SYM("sizeboxtofittext")) : nullptr;
+            if (fit && *textfield_gettext(tf))
+                ((void *(*)(void *, symbol *, double, double))fit)(tf, VEK_SYM("patching_rect"), d.width, kWidestFit);
+            return;
+        }
 }
 
 /* "enter": the user finished typing; the text becomes the object's. */
@@ -242,11 +298,12 @@ void *stdbox_new(symbol *, long argc, atom *argv)
         return nullptr;
     }
     x->realclass = name;
-    const char *text = nullptr;
-    if (dictionary_getstring(d, VEK_SYM("text"), &text) == VEK_ERR_NONE && text && *text)
-        settext_with_args(x, p, o, text);
+    const std::string text = record_text(d);
+    if (!text.empty())
+        settext_with_args(x, p, o, text.c_str());
     stdbox_giveattributes(x, o, d);
     stdbox_preparetextfield(x, (object *)o);
+    stdbox_defaultsize(x, name, d);
     jbox_setinlet(&x->box, o);
     object_attach_byptr_register(x, o, VEK_SYM("nobox"));
     object_obex_storeflags(o, VEK_SYM("#B"), x, OBEX_STORE_REFERENCE);

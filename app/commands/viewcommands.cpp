@@ -10,8 +10,10 @@
  * own answers "saveto" and the file types itself, with the window's
  * arguments as the window sent them.
  *
- * A command goes to the view's owner first when the owner has a method of
- * its name; the view runs it when the owner leaves the result 0. While the
+ * A command goes to the view that routing names for it (the window's root
+ * view for a few), then to that view's owner first when the owner has a
+ * method of its name; the view runs it when the owner leaves the result 0,
+ * and menus and toolbars follow in one deferred update. While the
  * patcher's controller records an edit no command runs, so an undo step is
  * never split. A save that fails says so in an alert and leaves the
  * patcher dirty; the file on disk stays whole (atomic write). */
@@ -125,25 +127,56 @@ long getdeftype(object *view, t_fourcc *type)
 
 /* ---- routing ---- */
 
+/* Routing flags of commands: 1 sends the command to the root view of the
+ * window (the one showing the window's patcher), 2 to the view of the
+ * window's current tab. Commands not listed stay with the view. */
+enum { ROUTE_ROOTVIEW = 1, ROUTE_TABVIEW = 2 };
+
+long commandflags(symbol *cmd)
+{
+    static const struct {
+        symbol *name;
+        long flags;
+    } kRoutes[] = {{VEK_SYM("showmappings"), ROUTE_ROOTVIEW}, {VEK_SYM("showsidebarsearch"), ROUTE_ROOTVIEW}};
+    for (const auto &r : kRoutes)
+        if (r.name == cmd)
+            return r.flags;
+    return 0;
+}
+
+/* No command carries ROUTE_TABVIEW: windows show no tabs of other views. */
+object *routing_target(object *view, symbol *cmd)
+{
+    if (commandflags(cmd) & ROUTE_ROOTVIEW)
+        if (object *root = (object *)patcherview_get_rootview(view))
+            return root;
+    return view;
+}
+
+/* While the controller records an edit no command runs (the answer is the
+ * controller's non-zero state). The owner of the view that takes the
+ * command answers first; a result left 0 lets the view run it too. */
 t_vek_err command(object *view, symbol *cmd, long argc, atom *argv, atom *result)
 {
     _jpatchercontroller *c = controller_of(view);
     if (long inside = c ? jpatchercontroller_insidetransaction(c) : 0)
         return (t_vek_err)inside;
+    object *target = routing_target(view, cmd);
     atom answer;
     atom_setlong(&answer, 0);
-    object *owner = owner_of(view);
+    object *owner = owner_of(target);
     bool handled = false;
     if (owner && zgetfn(owner, cmd)) {
-        object_attr_setobj(owner, VEK_SYM("activeview"), view);
+        object_attr_setobj(owner, VEK_SYM("activeview"), target);
         t_vek_err err = object_method_typed(owner, cmd, argc, argv, &answer);
         object_attr_setobj(owner, VEK_SYM("activeview"), nullptr);
         handled = err == VEK_ERR_NONE && atom_getlong(&answer) != 0;
     }
     if (!handled)
-        object_handlecommand(view, cmd, argc, argv, &answer);
+        object_handlecommand(target, cmd, argc, argv, &answer);
     if (result)
         *result = answer;
+    object_method(target, VEK_SYM("commandupdate"));
     return VEK_ERR_NONE;
 }
 
@@ -157,16 +190,17 @@ t_vek_err command_message(object *view, symbol *, long argc, atom *argv, atom *r
 
 long updatecommand(object *view, symbol *cmd)
 {
-    object *owner = owner_of(view);
+    object *target = routing_target(view, cmd);
+    object *owner = owner_of(target);
     if (owner && zgetfn(owner, VEK_SYM("updatecommand"))) {
         long handled = 0;
-        object_attr_setobj(owner, VEK_SYM("activeview"), view);
+        object_attr_setobj(owner, VEK_SYM("activeview"), target);
         long answer = (long)(t_ptr_int)object_method(owner, VEK_SYM("updatecommand"), cmd, &handled);
         object_attr_setobj(owner, VEK_SYM("activeview"), nullptr);
         if (handled)
             return answer;
     }
-    return object_commandenabled(view, cmd);
+    return object_commandenabled(target, cmd);
 }
 
 /* ---- undo and redo ---- */
@@ -286,7 +320,10 @@ long edit_enabled(object *view, symbol *cmd) { return patcherview_edit_enabled(v
 const commandrow kCommands[] = {
     {"cut", (method)edit, (method)edit_enabled},
     {"copy", (method)edit, (method)edit_enabled},
+    {"copycompressed", (method)edit, (method)edit_enabled},
+    {"copyattributes", (method)edit, (method)edit_enabled},
     {"paste", (method)edit, (method)edit_enabled},
+    {"contextualpaste", (method)edit, (method)edit_enabled}, /* Paste at the context click */
     {"clr", (method)edit, (method)edit_enabled},
     {"dup", (method)edit, (method)edit_enabled},
     {"selectall", (method)edit, (method)edit_enabled},

@@ -244,6 +244,12 @@ long cocoa_utils_keydown(long code)
     return d && keycodeDown(d, unsigned(code & 0xffff)) ? 1 : 0;
 }
 
+long cocoa_utils_keycodeforkeysym(long keysym)
+{
+    Display *d = display();
+    return d ? (long)XKeysymToKeycode(d, (KeySym)keysym) : 0;
+}
+
 long cocoa_utils_cmdperioddown()
 {
     if (!juce::Process::isForegroundProcess())

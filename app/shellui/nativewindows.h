@@ -34,6 +34,8 @@ VEK_API long cocoa_utils_alphalockdown(void);   /* Caps Lock is on */
 VEK_API long cocoa_utils_ctrldown(void);
 /* The X key code in the low 16 bits. */
 VEK_API long cocoa_utils_keydown(long code);
+/* The X key code of a key symbol, 0 without a server or such a key. */
+VEK_API long cocoa_utils_keycodeforkeysym(long keysym);
 /* Command-period while the application is in front. */
 VEK_API long cocoa_utils_cmdperioddown(void);
 VEK_API long cocoa_utils_leftmousebuttondown(void);

@@ -167,3 +167,32 @@ TEST_F(CommandLine, ALaterLaunchKeepsAQuotedPathWithBlanksWhole)
 }
 
 } // namespace
+
+namespace {
+
+// Counts the requests to show the console.
+struct ConsoleRequests : vekcore_default_interface {
+    int shown = 0;
+    void vekwindowcontroller_showstandalone() override { shown++; }
+};
+
+// The console opens at start-up only while "vekatstartup" is on.
+TEST(StartupConsole, ShowsWhileThePreferenceIsOn)
+{
+    void *vek = VEK_SYM("vek")->thing;
+    ASSERT_TRUE(object_valid(vek));
+    ASSERT_NE(object_attr_get(vek, gensym("vekatstartup")), nullptr);
+    const char was = object_attr_getchar(vek, gensym("vekatstartup"));
+    vekcore_interface *before = vekcore_get_interface();
+    for (char on : {1, 0}) {
+        ConsoleRequests requests;
+        vekcore_set_interface(&requests);
+        object_attr_setchar(vek, gensym("vekatstartup"), on);
+        VekApplication::showConsoleAtStartup();
+        vekcore_set_interface(before);
+        EXPECT_EQ(requests.shown, on) << "vekatstartup " << (int)on;
+    }
+    object_attr_setchar(vek, gensym("vekatstartup"), was);
+}
+
+} // namespace

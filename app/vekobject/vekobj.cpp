@@ -207,29 +207,36 @@ struct registrar {
 
 void vekmsg::m_ignore(t_vekobj *) {}
 
+void vek_undocumented(vekclass *c, bool on)
+{
+    if (on)
+        class_sticky(c, VEK_SYM("sticky_method"), VEK_SYM("undocumented"),
+                     (object *)attribute_new_long("undocumented", VEK_SYM("long"), 0, 1));
+    else
+        class_sticky_clear(c, VEK_SYM("sticky_method"), VEK_SYM("undocumented"));
+}
+
 void vek_addmessages(vekclass *c, const vek_message *rows)
 {
+    bool undocumented = false;
     for (const vek_message *r = rows; r->name; r++) {
+        if (r->undocumented != undocumented)
+            vek_undocumented(c, undocumented = r->undocumented);
         const short *t = r->types;
         class_addmethod(c, r->fn, r->name, t[0], t[1], t[2], t[3], t[4], t[5], 0);
-        if (r->undocumented)
-            vek_markundocumented(c, r->name);
     }
+    if (undocumented)
+        vek_undocumented(c, false);
 }
 
 void vek_adopt(vekclass *c, const path_vekmessage *rows, bool undocumented)
 {
-    for (const path_vekmessage *r = rows; r && r->name; r++) {
+    if (undocumented)
+        vek_undocumented(c, true);
+    for (const path_vekmessage *r = rows; r && r->name; r++)
         class_addmethod(c, r->fn, r->name, ATOM_GIMME, 0);
-        if (undocumented)
-            vek_markundocumented(c, r->name);
-    }
-}
-
-void vek_markundocumented(vekclass *c, const char *name)
-{
-    if (object *mo = class_getmethod_object(c, gensym(name)))
-        object_addattr(mo, attribute_new_long("undocumented", VEK_SYM("long"), 0, 1));
+    if (undocumented)
+        vek_undocumented(c, false);
 }
 
 void vek_reply(symbol *receiver, symbol *sel, long argc, const atom *argv)

@@ -29,7 +29,9 @@ void m_ignore(X *);
 void vek_addmessages(vekclass *c, const vek_message *rows);
 /* Adds handlers of another subsystem's table (name, gimme handler). */
 void vek_adopt(vekclass *c, const struct path_vekmessage *rows, bool undocumented);
-void vek_markundocumented(vekclass *c, const char *name);
+/* Methods added while on carry the attribute "undocumented" 1, made on their
+ * method object when it is first asked for (a sticky method setting). */
+void vek_undocumented(vekclass *c, bool on);
 
 /* The groups of the vocabulary. */
 const vek_message *vek_settings_messages(void);    /* scheduler, queries, display, application */

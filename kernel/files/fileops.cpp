@@ -275,6 +275,35 @@ bool scan_locks(const std::string &folder)
     return held;
 }
 
+/* The names in a folder other than "." and ".."; false when it can't be read. */
+bool folder_names(const std::string &folder, std::vector<std::string> &names)
+{
+    DIR *dir = opendir(folder.c_str());
+    if (!dir)
+        return false;
+    while (struct dirent *e = readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.push_back(e->d_name);
+    closedir(dir);
+    return true;
+}
+
+/* Nothing is left to clean up: the folder holds at most the collectives'
+ * folder "vkt", empty, which start-up makes again at once. Deleting and
+ * making again such a folder at every start costs a few journal writes. */
+bool already_clean(const std::string &folder)
+{
+    std::vector<std::string> names, inside;
+    if (!folder_names(folder, names) || names.size() > 1)
+        return false;
+    if (names.empty())
+        return true;
+    std::string vkt = native_join(folder, "vkt");
+    struct stat st;
+    return names[0] == "vkt" && lstat(vkt.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && folder_names(vkt, inside) &&
+           inside.empty();
+}
+
 } // namespace
 
 short pathobject_tempfolder(t_pathobject *out)
@@ -306,7 +335,7 @@ short pathobject_tempfolder(t_pathobject *out)
         if (!s.tempscanned) {
             s.tempscanned = true;
             mkdir(folder.c_str(), 0777);
-            if (!scan_locks(folder)) {
+            if (!scan_locks(folder) && !already_clean(folder)) {
                 cocoa_utils_path_deletefolder(prefs, name.c_str());
                 mkdir(folder.c_str(), 0777);
             }

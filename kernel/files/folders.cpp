@@ -611,8 +611,65 @@ short path_examplesfolder(void)
     return subfolder(path_appsupport_vekfolder(), "Examples", false);
 }
 
+namespace {
+
+/* The settings folder last found, under the support folder and user folder
+ * name it was found for. Settings files are read and written dozens of
+ * times at start-up, and finding the folder anew makes and canonicalises
+ * every folder above it each time; a remembered one is used while it is
+ * still a folder and the support folder's name and user folder name are
+ * unchanged. */
+struct settingscache {
+    std::mutex lock;
+    std::string key;
+    std::string native; /* what the id named then: a reset path table may reuse it */
+    short id = 0;
+};
+
+settingscache &settings_cache()
+{
+    static settingscache *c = new settingscache;
+    return *c;
+}
+
+std::string settings_key() { return path_appsupport_native() + "\n" + path_uservekfoldername(); }
+
+short remembered_settings(const std::string &key)
+{
+    settingscache &c = settings_cache();
+    short id;
+    std::string native;
+    {
+        std::lock_guard<std::mutex> guard(c.lock);
+        if (c.key != key || !c.id)
+            return 0;
+        id = c.id;
+        native = c.native;
+    }
+    struct stat st;
+    return path_native(id) == native && stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? id : 0;
+}
+
+void remember_settings(const std::string &key, short id)
+{
+    settingscache &c = settings_cache();
+    std::string native = path_native(id);
+    std::lock_guard<std::mutex> guard(c.lock);
+    c.key = key;
+    c.native = native;
+    c.id = id;
+}
+
+} // namespace
+
 short preferences_path(const char *, long create, short *outpath)
 {
+    std::string key = settings_key();
+    if (short known = remembered_settings(key)) {
+        if (outpath)
+            *outpath = known;
+        return 0;
+    }
     short support = 0, orbel = 0, named = 0, settings = 0;
     if (cocoa_utils_appsupportfolderpath(&support) == 0)
         orbel = subfolder(support, "Orbel", true);
@@ -623,6 +680,7 @@ short preferences_path(const char *, long create, short *outpath)
         veklogger_log(nullptr, VEKLOG_ERROR, "preferences_path: unable to create prefs folder in q31 folder!");
         return -1;
     }
+    remember_settings(key, settings);
     if (outpath)
         *outpath = settings;
     return 0;

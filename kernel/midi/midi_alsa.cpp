@@ -7,13 +7,19 @@
  * that start plus the sequencer's stamp; a thread decodes events into bytes
  * and queues them as packets. Outputs go directly (not queued) from the
  * calling thread, one encoder under a lock. Without a sequencer (no
- * /dev/snd/seq) the driver still loads, makes no ports and says why. */
+ * /dev/snd/seq) the driver still loads, makes no ports and says why.
+ *
+ * libasound is bound by name when a sequencer is there to open (see
+ * kernel/sharedlib.h), so a start-up without one never loads it; every
+ * call into it below is reached only through an open sequencer. */
 #include "kernel/internal.h"
 #include "kernel/noboxclass.h"
 #include "kernel/midi/sysmidi.h"
+#include "kernel/sharedlib.h"
 
 #include <alsa/asoundlib.h>
 
+#include <alloca.h>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -26,6 +32,41 @@
 #include <unistd.h>
 
 namespace {
+
+#define VEK_ALSA_FUNCTIONS(X) \
+    X(snd_midi_event_decode) X(snd_midi_event_encode_byte) X(snd_midi_event_free) X(snd_midi_event_new) \
+    X(snd_midi_event_no_status) X(snd_seq_alloc_named_queue) X(snd_seq_client_id) \
+    X(snd_seq_client_info_get_client) X(snd_seq_client_info_get_name) X(snd_seq_client_info_set_client) \
+    X(snd_seq_close) X(snd_seq_connect_from) X(snd_seq_create_simple_port) X(snd_seq_disconnect_from) \
+    X(snd_seq_drain_output) X(snd_seq_event_input) X(snd_seq_event_output_direct) X(snd_seq_get_port_info) \
+    X(snd_seq_open) X(snd_seq_poll_descriptors) X(snd_seq_poll_descriptors_count) \
+    X(snd_seq_port_info_get_capability) X(snd_seq_port_info_get_client) X(snd_seq_port_info_get_name) \
+    X(snd_seq_port_info_get_port) X(snd_seq_port_info_set_client) X(snd_seq_port_info_set_port) \
+    X(snd_seq_port_info_set_timestamp_queue) X(snd_seq_port_info_set_timestamp_real) \
+    X(snd_seq_port_info_set_timestamping) X(snd_seq_query_next_client) X(snd_seq_query_next_port) \
+    X(snd_seq_set_client_name) X(snd_seq_set_port_info) X(snd_seq_control_queue) X(snd_strerror) \
+    X(snd_seq_client_info_sizeof) X(snd_seq_port_info_sizeof)
+VEK_SHAREDLIB_TABLE(alsalib, VEK_ALSA_FUNCTIONS)
+
+std::atomic<const alsalib *> s_alsa{nullptr};
+
+/* Binds libasound once; false (said once in the log) when it is missing. */
+bool bind_alsa()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        static alsalib lib;
+        std::string why;
+        if (alsalib_bind("libasound.so.2", lib, why))
+            s_alsa.store(&lib);
+        else
+            veklogger_log(nullptr, VEKLOG_WARN, "coremidi: %s: no MIDI ports", why.c_str());
+    });
+    return s_alsa.load() != nullptr;
+}
+
+/* The bound library: only used where a sequencer was opened through it. */
+const alsalib &snd() { return *s_alsa.load(); }
 
 struct remote {
     int client, port;
@@ -56,7 +97,7 @@ void input_event(alsadriver *x, const snd_seq_event_t *ev, unsigned char *buf, l
     _midiportinfo *port = sysmidi_data1toport(key_of(ev->source.client, ev->source.port), 1);
     if (!port)
         return;
-    long n = snd_midi_event_decode(x->decoder, buf, size, ev);
+    long n = snd().snd_midi_event_decode(x->decoder, buf, size, ev);
     if (n <= 0)
         return;
     double time = x->queuestart;
@@ -71,9 +112,9 @@ void *input_thread(void *arg)
 {
     alsadriver *x = (alsadriver *)arg;
     systhread_set_name("alsamidi");
-    int n = snd_seq_poll_descriptors_count(x->seq, POLLIN);
+    int n = snd().snd_seq_poll_descriptors_count(x->seq, POLLIN);
     std::vector<pollfd> fds((size_t)n + 1);
-    snd_seq_poll_descriptors(x->seq, fds.data(), (unsigned)n, POLLIN);
+    snd().snd_seq_poll_descriptors(x->seq, fds.data(), (unsigned)n, POLLIN);
     fds[(size_t)n] = {x->wake[0], POLLIN, 0};
     std::vector<unsigned char> buf(65536);
     for (;;) {
@@ -82,7 +123,7 @@ void *input_thread(void *arg)
         if (fds[(size_t)n].revents)
             break;
         snd_seq_event_t *ev = nullptr;
-        while (snd_seq_event_input(x->seq, &ev) >= 0 && ev)
+        while (snd().snd_seq_event_input(x->seq, &ev) >= 0 && ev)
             input_event(x, ev, buf.data(), (long)buf.size());
     }
     return nullptr;
@@ -95,37 +136,40 @@ bool open_sequencer(alsadriver *x)
                       std::strerror(errno));
         return false;
     }
-    int err = snd_seq_open(&x->seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
+    if (!bind_alsa())
+        return false;
+    int err = snd().snd_seq_open(&x->seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
     if (err < 0) {
         veklogger_log(nullptr, VEKLOG_WARN, "coremidi: the ALSA sequencer cannot be opened (%s): no MIDI ports",
-                      snd_strerror(err));
+                      snd().snd_strerror(err));
         x->seq = nullptr;
         return false;
     }
-    snd_seq_set_client_name(x->seq, "Vek");
-    x->client = snd_seq_client_id(x->seq);
-    x->inport = snd_seq_create_simple_port(x->seq, "Vek In", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+    snd().snd_seq_set_client_name(x->seq, "Vek");
+    x->client = snd().snd_seq_client_id(x->seq);
+    x->inport = snd().snd_seq_create_simple_port(x->seq, "Vek In", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
                                            SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
-    x->outport = snd_seq_create_simple_port(x->seq, "Vek Out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+    x->outport = snd().snd_seq_create_simple_port(x->seq, "Vek Out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
                                             SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
-    x->queue = snd_seq_alloc_named_queue(x->seq, "Vek");
+    x->queue = snd().snd_seq_alloc_named_queue(x->seq, "Vek");
     if (x->inport >= 0 && x->queue >= 0) {
-        snd_seq_port_info_t *info;
-        snd_seq_port_info_alloca(&info);
-        if (snd_seq_get_port_info(x->seq, x->inport, info) == 0) {
-            snd_seq_port_info_set_timestamping(info, 1);
-            snd_seq_port_info_set_timestamp_real(info, 1);
-            snd_seq_port_info_set_timestamp_queue(info, x->queue);
-            snd_seq_set_port_info(x->seq, x->inport, info);
+        size_t size = snd().snd_seq_port_info_sizeof();
+        auto *info = (snd_seq_port_info_t *)alloca(size);
+        std::memset(info, 0, size);
+        if (snd().snd_seq_get_port_info(x->seq, x->inport, info) == 0) {
+            snd().snd_seq_port_info_set_timestamping(info, 1);
+            snd().snd_seq_port_info_set_timestamp_real(info, 1);
+            snd().snd_seq_port_info_set_timestamp_queue(info, x->queue);
+            snd().snd_seq_set_port_info(x->seq, x->inport, info);
         }
-        snd_seq_start_queue(x->seq, x->queue, nullptr);
-        snd_seq_drain_output(x->seq);
+        snd().snd_seq_control_queue(x->seq, x->queue, SND_SEQ_EVENT_START, 0, nullptr); /* snd_seq_start_queue */
+        snd().snd_seq_drain_output(x->seq);
     }
     x->queuestart = systimer_gettime();
-    snd_midi_event_new(65536, &x->decoder);
-    snd_midi_event_new(4096, &x->encoder);
+    snd().snd_midi_event_new(65536, &x->decoder);
+    snd().snd_midi_event_new(4096, &x->encoder);
     if (x->decoder)
-        snd_midi_event_no_status(x->decoder, 1);
+        snd().snd_midi_event_no_status(x->decoder, 1);
     if (pipe2(x->wake, O_CLOEXEC) != 0 || systhread_create(input_thread, x, 0, 0, 0, &x->thread) != 0) {
         veklogger_log(nullptr, VEKLOG_WARN, "coremidi: no MIDI input thread: %s", std::strerror(errno));
         x->thread = nullptr;
@@ -148,47 +192,48 @@ void close_sequencer(alsadriver *x)
             fd = -1;
         }
     if (x->seq) {
-        snd_seq_close(x->seq);
+        snd().snd_seq_close(x->seq);
         x->seq = nullptr;
     }
     if (x->decoder)
-        snd_midi_event_free(x->decoder);
+        snd().snd_midi_event_free(x->decoder);
     if (x->encoder)
-        snd_midi_event_free(x->encoder);
+        snd().snd_midi_event_free(x->encoder);
     x->decoder = x->encoder = nullptr;
 }
 
 void add_port(alsadriver *x, snd_seq_client_info_t *cinfo, snd_seq_port_info_t *pinfo, long isinput)
 {
-    remote *r = new remote{snd_seq_port_info_get_client(pinfo), snd_seq_port_info_get_port(pinfo)};
+    remote *r = new remote{snd().snd_seq_port_info_get_client(pinfo), snd().snd_seq_port_info_get_port(pinfo)};
     x->remotes->push_back(r);
-    std::string name = std::string(snd_seq_client_info_get_name(cinfo)) + ": " + snd_seq_port_info_get_name(pinfo);
+    std::string name = std::string(snd().snd_seq_client_info_get_name(cinfo)) + ": " + snd().snd_seq_port_info_get_name(pinfo);
     _midiportinfo *p = sysmidi_createport(sysmidi_uniqueid(), r, gensym(name.c_str()), x, isinput,
                                           MIDIPORT_ENABLED | MIDIPORT_SAVE);
     if (!p)
         return;
     p->p_data1 = key_of(r->client, r->port);
     if (isinput && p->p_enabled)
-        snd_seq_connect_from(x->seq, x->inport, r->client, r->port);
+        snd().snd_seq_connect_from(x->seq, x->inport, r->client, r->port);
 }
 
 void driver_openports(alsadriver *x)
 {
     if (!x->seq && !open_sequencer(x))
         return;
-    snd_seq_client_info_t *cinfo;
-    snd_seq_port_info_t *pinfo;
-    snd_seq_client_info_alloca(&cinfo);
-    snd_seq_port_info_alloca(&pinfo);
-    snd_seq_client_info_set_client(cinfo, -1);
-    while (snd_seq_query_next_client(x->seq, cinfo) >= 0) {
-        int client = snd_seq_client_info_get_client(cinfo);
+    size_t csize = snd().snd_seq_client_info_sizeof(), psize = snd().snd_seq_port_info_sizeof();
+    auto *cinfo = (snd_seq_client_info_t *)alloca(csize);
+    auto *pinfo = (snd_seq_port_info_t *)alloca(psize);
+    std::memset(cinfo, 0, csize);
+    std::memset(pinfo, 0, psize);
+    snd().snd_seq_client_info_set_client(cinfo, -1);
+    while (snd().snd_seq_query_next_client(x->seq, cinfo) >= 0) {
+        int client = snd().snd_seq_client_info_get_client(cinfo);
         if (client == x->client || client == SND_SEQ_CLIENT_SYSTEM)
             continue;
-        snd_seq_port_info_set_client(pinfo, client);
-        snd_seq_port_info_set_port(pinfo, -1);
-        while (snd_seq_query_next_port(x->seq, pinfo) >= 0) {
-            unsigned caps = snd_seq_port_info_get_capability(pinfo);
+        snd().snd_seq_port_info_set_client(pinfo, client);
+        snd().snd_seq_port_info_set_port(pinfo, -1);
+        while (snd().snd_seq_query_next_port(x->seq, pinfo) >= 0) {
+            unsigned caps = snd().snd_seq_port_info_get_capability(pinfo);
             if (caps & SND_SEQ_PORT_CAP_NO_EXPORT)
                 continue;
             const unsigned in = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
@@ -199,7 +244,7 @@ void driver_openports(alsadriver *x)
                 add_port(x, cinfo, pinfo, 0);
         }
     }
-    snd_seq_drain_output(x->seq);
+    snd().snd_seq_drain_output(x->seq);
 }
 
 void driver_send(void *driver, _midiportinfo *port, long count, long b1, long b2, long b3)
@@ -213,12 +258,12 @@ void driver_send(void *driver, _midiportinfo *port, long count, long b1, long b2
     for (long i = 0; i < count && i < 3; i++) {
         snd_seq_event_t ev;
         snd_seq_ev_clear(&ev);
-        if (snd_midi_event_encode_byte(x->encoder, (int)(bytes[i] & 0xFF), &ev) != 1)
+        if (snd().snd_midi_event_encode_byte(x->encoder, (int)(bytes[i] & 0xFF), &ev) != 1)
             continue;
         snd_seq_ev_set_source(&ev, x->outport);
         snd_seq_ev_set_dest(&ev, r->client, r->port);
         snd_seq_ev_set_direct(&ev);
-        snd_seq_event_output_direct(x->seq, &ev);
+        snd().snd_seq_event_output_direct(x->seq, &ev);
     }
 }
 
@@ -228,9 +273,9 @@ void driver_portenable(alsadriver *x, _midiportinfo *port, long previous)
     if (!x->seq || !r || x->inport < 0 || linklist_objptr2index(sysmidi_getinports(nullptr), port) < 0)
         return;
     if (port->p_enabled && !previous)
-        snd_seq_connect_from(x->seq, x->inport, r->client, r->port);
+        snd().snd_seq_connect_from(x->seq, x->inport, r->client, r->port);
     else if (!port->p_enabled && previous)
-        snd_seq_disconnect_from(x->seq, x->inport, r->client, r->port);
+        snd().snd_seq_disconnect_from(x->seq, x->inport, r->client, r->port);
 }
 
 void driver_info(alsadriver *x) { x->d.d_usable = 1; }

@@ -654,6 +654,28 @@ TEST(AttrSticky, LaterDeclarationsGetTheSettingUntilCleared)
     class_free(c);
 }
 
+// Sticky method settings wait until a method's object is first asked for:
+// one made earlier takes them at once, a method added twice keeps what each
+// addition was given, and a class freed with settings still waiting frees
+// them.
+TEST(AttrSticky, MethodSettingsWaitForTheMethodObject)
+{
+    vekclass *c = class_new("attrtest_stickylate", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+    class_addmethod(c, (method)plain_method, "early", ATOM_CANT, 0);
+    object *early = class_getmethod_object(c, S("early"));
+    class_sticky(c, S("sticky_method"), S("undocumented"), (object *)attribute_new_long("undocumented", S("long"), 0, 1));
+    class_addmethod(c, (method)plain_method, "early", ATOM_CANT, 0);
+    class_addmethod(c, (method)plain_method, "twice", ATOM_CANT, 0);
+    class_addmethod(c, (method)plain_method, "waiting", ATOM_CANT, 0);
+    class_sticky_clear(c, S("sticky_method"), nullptr);
+    class_addmethod(c, (method)plain_method, "twice", ATOM_CANT, 0);
+    EXPECT_EQ(object_attr_getlong(early, S("undocumented")), 1) << "an existing method object takes it at once";
+    EXPECT_EQ(class_getmethod_object(c, S("early")), early);
+    EXPECT_EQ(object_attr_getlong(class_getmethod_object(c, S("twice")), S("undocumented")), 1);
+    EXPECT_EQ(class_getmethod_object(c, S("nomethod")), nullptr);
+    class_free(c); /* "waiting" never had its object made */
+}
+
 TEST(AttrInstance, AddHideDeleteAndNames)
 {
     Watched w;

@@ -18,7 +18,8 @@ struct probe {
     outlet *out;
     outlet *right;
     std::vector<std::string> *log;
-    long feedback;
+    long feedback;              /* every int goes on, one more */
+    long forwards;              /* as many ints as this go on */
 };
 
 vekclass *s_probe;
@@ -46,7 +47,10 @@ void probe_free(probe *x)
 void probe_int(probe *x, long n)
 {
     x->log->push_back("int " + std::to_string(n) + " @" + std::to_string(proxy_getinlet(x)));
-    if (x->feedback)
+    bool forward = x->feedback || x->forwards > 0;
+    if (x->forwards > 0)
+        x->forwards--;
+    if (forward)
         outlet_int(x->out, n + 1);
 }
 
@@ -58,6 +62,11 @@ void probe_float(probe *x, double f)
 void probe_in1(probe *x, long n)
 {
     x->log->push_back("in1 " + std::to_string(n));
+}
+
+void probe_ft2(probe *x, double f)
+{
+    x->log->push_back("ft2 " + std::to_string(f));
 }
 
 void probe_anything(probe *x, symbol *s, long argc, atom *argv)
@@ -105,6 +114,7 @@ protected:
         class_addmethod(s_probe, (method)probe_int, "int", ATOM_LONG, 0);
         class_addmethod(s_probe, (method)probe_float, "float", ATOM_FLOAT, 0);
         class_addmethod(s_probe, (method)probe_in1, "in1", ATOM_LONG, 0);
+        class_addmethod(s_probe, (method)probe_ft2, "ft2", ATOM_FLOAT, 0);
         class_addmethod(s_probe, (method)probe_anything, "anything", ATOM_GIMME, 0);
         class_addmethod(s_probe, (method)probe_mixed, "mixed", ATOM_LONG, ATOM_FLOAT, ATOM_SYM, ATOM_DEFLONG,
                         ATOM_DEFFLOAT, 0);
@@ -245,6 +255,29 @@ TEST_F(ObjectModel, InletsConvertAndProxiesReportTheirNumber)
     EXPECT_EQ(proxy_getinlet(dst), 0); // only during the call
 }
 
+// A number of the other type is converted by the number inlet it reaches,
+// on the first send and on those through the connection's resolved call.
+TEST_F(ObjectModel, NumberInletsConvertTheOtherTypeOnEverySend)
+{
+    struct row {
+        bool floatinlet;
+        bool sendfloat;
+        const char *want;
+    };
+    for (row r : {row{false, true, "in1 -3"}, row{true, false, "ft2 -2.000000"}, row{true, true, "ft2 -2.500000"}}) {
+        probe *src = make(), *dst = make();
+        outlet_add(src->out, r.floatinlet ? floatin(dst, 2) : intin(dst, 1));
+        for (int send = 0; send < 3; send++) {
+            if (r.sendfloat)
+                outlet_float(src->out, r.floatinlet ? -2.5 : -3.9);
+            else
+                outlet_int(src->out, -2);
+            EXPECT_EQ(dst->log->back(), r.want) << send;
+        }
+        EXPECT_EQ(dst->log->size(), 3u);
+    }
+}
+
 // A proxy freed as any object leaves its owner's inlets at once, so the
 // owner's own freeing later never walks into it.
 TEST_F(ObjectModel, ProxyFreedAsAnObjectLeavesItsOwner)
@@ -270,6 +303,28 @@ TEST_F(ObjectModel, ProxyNumberDoesNotLeakIntoDownstreamObjects)
     outlet_int(src->out, 1);
     EXPECT_EQ(mid->log->back(), "int 1 @1");
     EXPECT_EQ(end->log->back(), "int 2 @0");
+}
+
+// What a proxy's owner sends while it handles the proxy's message runs
+// deeper, even back into the owner's own leftmost inlet through an outlet
+// already used, and the owner's later sends still reach past it.
+TEST_F(ObjectModel, AProxysOwnerHearsItsOwnOutputAtItsLeftmostInlet)
+{
+    probe *src = make(), *mid = make(1), *end = make();
+    outlet_add(src->out, inlet_nth(mid, 1));
+    outlet_add(src->right, mid);
+    outlet_add(mid->out, mid);
+    mid->forwards = 1;
+    outlet_int(src->right, 0);
+    mid->forwards = 2;
+    outlet_int(src->out, 1);
+    EXPECT_EQ(*mid->log, (std::vector<std::string>{"int 0 @0", "int 1 @0", "int 1 @1", "int 2 @0", "int 3 @0"}));
+
+    outlet_rm(mid->out, mid);
+    outlet_add(mid->out, end);
+    mid->forwards = 1;
+    outlet_int(src->out, 7);
+    EXPECT_EQ(end->log->back(), "int 8 @0");
 }
 
 TEST_F(ObjectModel, RunawayLoopStopsAndOutletsWorkAgainAfterwards)

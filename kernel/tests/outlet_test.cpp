@@ -224,24 +224,30 @@ TEST_F(Outlets, UsedConnectionToAnInletKeepsEachSendsReceiver)
     EXPECT_EQ(*dst->log, (std::vector<std::string>{"int 4", "bang", "int 4", "bang"}));
 }
 
-// While tracing, the message stack names each receiver being handled, and
-// nothing once it returns; without tracing, walks leave it alone.
+// While tracing, the message stack names each receiver being handled, one
+// reached through a relay's used outlet too, and nothing once it returns;
+// without tracing, walks leave it alone.
 TEST_F(Outlets, TracingRecordsTheReceiverOnlyWhileItHandles)
 {
-    walker *src = make(), *dst = make();
+    walker *src = make(), *mid = make(), *dst = make();
     outlet_add(src->out, dst);
+    outlet_add(src->relay, mid);
+    outlet_add(mid->out, dst);
     static walker *s_seen;
     static long s_contained;
     s_seen = dst;
     object_addmethod(dst, (method) + [](walker *, long) { s_contained = msg_stack_contains_object(s_seen); },
                      "int", ATOM_LONG, 0);
-    for (long trace : {1L, 0L}) {
-        g_vek_trace = trace;
-        s_contained = -1;
-        outlet_int(src->out, 1);
-        EXPECT_EQ(s_contained, trace) << trace;
-        EXPECT_EQ(msg_stack_contains_object(dst), 0);
-    }
+    object_addmethod(mid, (method) + [](walker *x, long n) { outlet_int(x->out, n); }, "int", ATOM_LONG, 0);
+    for (outlet *via : {src->out, src->relay})
+        for (long trace : {1L, 0L})
+            for (int send = 0; send < 2; send++) {
+                g_vek_trace = trace;
+                s_contained = -1;
+                outlet_int(via, 1);
+                EXPECT_EQ(s_contained, trace) << (via == src->relay ? "relayed" : "direct") << " " << trace;
+                EXPECT_EQ(msg_stack_contains_object(dst), 0);
+            }
     g_vek_trace = 0;
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/thread/thread.hpp>
+
 #include <atomic>
 #include <cstring>
 #include <pthread.h>
@@ -314,6 +316,9 @@ TEST(SysthreadTest, SmallConversions)
     EXPECT_EQ(milliseconds_to_nanoseconds(-3), 0u);
     EXPECT_GE(sysparallel_physical_processorcount(), 1);
     EXPECT_LE(sysparallel_physical_processorcount(), (long)std::thread::hardware_concurrency());
+    // bound by name at the first call, the count is Boost's own
+    unsigned physical = boost::thread::physical_concurrency();
+    EXPECT_EQ(sysparallel_physical_processorcount(), physical ? (long)physical : (long)boost::thread::hardware_concurrency());
 }
 
 } // namespace

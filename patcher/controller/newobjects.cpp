@@ -515,8 +515,8 @@ long jpatchercontroller_processnewobjects(_jpatchercontroller *x, void *view, t_
                                      boxes.data());
         jpatchercontroller_record(x, UNDOABLE_UNDO, VEK_SYM("removeobjects"), (long)boxes.size(), boxes.data());
     }
-    if (view && editnow && zgetfn(view, VEK_SYM("begineditbox")))
-        object_method(view, VEK_SYM("begineditbox"), box_at(boxes[0]));
+    if (view && editnow && zgetfn(view, VEK_SYM("begineditbox"))) /* the view's message takes atoms */
+        object_method(view, VEK_SYM("begineditbox"), (void *)(t_ptr_int)1, &boxes[0]);
     x->autoeditnextbox = 0;
     return -1;
 }

@@ -324,6 +324,33 @@ TEST(WindowMessages, ForbidCloseStopsAtTheFirstObjectInUse)
     object_free(p);
 }
 
+// While a box waits for its patcher's first display its size is taken as
+// given (a document's small boxes stay as saved), but a negative width or
+// height becomes the box's minimum.
+TEST(WindowMessages, ABoxWaitingForItsFirstDisplayNeverTakesANegativeSize)
+{
+    _jpatcher *p = ptest::new_patcher();
+    _jbox *b = ptest::make_box(p, 10, 10, 50, 20);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->b_state & JBOX_STATE_DEFERRED);
+    struct Case {
+        double width, height, keptwidth, keptheight;
+    } cases[] = {{-30, -5, 10, 10}, {-1, 40, 10, 40}, {60, -0.5, 60, 10}, {5, 5, 5, 5}, {0, 0, 0, 0}, {80, 30, 80, 30}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << k.width << " x " << k.height);
+        jbox_setrect(b, gensym("patching_rect"), 10, 10, k.width, k.height);
+        _rect r = {};
+        jbox_get_patching_rect(b, &r);
+        EXPECT_EQ(r.width, k.keptwidth);
+        EXPECT_EQ(r.height, k.keptheight);
+        _rect asked = {0, 0, k.width, k.height};
+        jbox_checksize(b, gensym("patching_rect"), &asked);
+        EXPECT_GE(asked.width, 0);
+        EXPECT_GE(asked.height, 0);
+    }
+    object_free(p);
+}
+
 TEST(WindowMessages, BoxesSizeTheirTextOnceBeforeTheFirstView)
 {
     _jpatcher *p = ptest::new_patcher();

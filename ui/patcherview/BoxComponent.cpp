@@ -382,6 +382,14 @@ void BoxComponent::selectionStatusChanged(bool selected)
 {
     getProperties().set("selected", selected);
     repaint();
+    /* a selected box is edited, not used: its class loses the keyboard
+     * (the flag stays, so it hears "focuslost" only once) */
+    if (selected && focusReported_)
+        sendFocusMessage(VEK_SYM("focuslost"));
+    else if (!selected && canvas_->getAutoLockUnselected(this) && hasKeyboardFocus(false)) {
+        focusReported_ = true;
+        sendFocusMessage(VEK_SYM("focusgained"));
+    }
 }
 
 object *BoxComponent::getLayer(symbol *name, bool create)

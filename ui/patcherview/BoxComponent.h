@@ -15,6 +15,7 @@
 #include "patcher/jbox.h"
 #include "ui/patcherview/ZoomableComponent.h"
 #include "ui/textedit/TextfieldComponent.h"
+#include "ui/windows/jkeyboard.h"
 
 #include <map>
 #include <memory>
@@ -75,9 +76,16 @@ public:
     void mouseDoubleClick(const juce::MouseEvent &e) override;
     void mouseWheelMove(const juce::MouseEvent &e, const juce::MouseWheelDetails &wheel) override;
     void mouseExit(const juce::MouseEvent &e) override;
+    /* Keys reach the class as "key" when the canvas lets the box have
+     * them; the rest go on to the canvas. */
     bool keyPressed(const juce::KeyPress &key) override;
     bool keyStateChanged(bool isKeyDown) override;
     void focusLost(FocusChangeType cause) override;
+    /* Focus in the component or a child: the class hears "focusgained"
+     * when the canvas lets the box keep it, "focuslost" when it goes. */
+    void focusOfChildComponentChanged(FocusChangeType cause) override;
+    void handleFocusGained(FocusChangeType cause);
+    void handleFocusLost(FocusChangeType cause);
     /* The box test at a component point (the margin never hits). */
     bool hitTest(int x, int y) override;
     /* Ends a press of this component as a release at the press point (its
@@ -164,9 +172,13 @@ private:
     bool isActivePointer(const juce::MouseEvent &e) const;
     void releasePointer(const juce::MouseEvent &e);
     void sendKeyUps(bool all);
+    void sendFocusMessage(symbol *selector);
+    KeyRepeatTracker repeats_;
+    bool focusReported_ = false;
     std::vector<std::pair<int, int>> activePointers_; /* (source type, index) */
     bool gestureOpened_ = false, hover_ = false;
     juce::Point<float> pressPoint_;
+    juce::Point<float> pressScreen_; /* a box that moves or scrolls away keeps the press here */
     juce::Point<int> lastDrag_;
     std::map<symbol *, object *> layers_;
     float bgCorner_ = -1, frameCorner_ = -1, frameBorder_ = -1;

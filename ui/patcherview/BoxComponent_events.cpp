@@ -26,7 +26,6 @@ namespace {
 using mousefn = void *(*)(void *, object *, double, double, long);
 using wheelfn = void *(*)(void *, object *, double, double, long, double, double);
 using directfn = void *(*)(void *, object *, const void *, const void *);
-using keyfn = void *(*)(void *, object *, long, long, long);
 
 long modifiers_of(const juce::ModifierKeys &mods) { return vek_modifiers_from_juce_modifier_keys(vek_toolkit_modifiers(mods), 0); }
 
@@ -43,16 +42,6 @@ void *call(object *box, symbol *selector, method &m)
 {
     m = object_method_direct_getmethod(box, selector);
     return m ? object_method_direct_getobject(box, selector) : nullptr;
-}
-
-long send_key(object *box, object *view, symbol *selector, const juce::KeyPress &key)
-{
-    method m = nullptr;
-    void *receiver = call(box, selector, m);
-    if (!receiver)
-        return 0;
-    return (long)(t_ptr_int)((keyfn)m)(receiver, view, vek_keycode_from_juce_keycode(key.getKeyCode()),
-                                       modifiers_of(key.getModifiers()), vek_character_from_juce_keypress(key));
 }
 
 } // namespace
@@ -187,6 +176,7 @@ void BoxComponent::mouseDown(const juce::MouseEvent &e)
 {
     juce::Component::SafePointer<BoxComponent> self(this);
     pressPoint_ = e.position;
+    pressScreen_ = localPointToGlobal(e.position);
     const juce::Point<double> p = patcherPoint(e);
     long kind = HitNothing, index = 0;
     jbox_hittest((_jbox *)box_, canvas_->getView(), modifiers_of(e.mods), &kind, &index, p.x, p.y);
@@ -219,7 +209,9 @@ void BoxComponent::mouseDown(const juce::MouseEvent &e)
 
 void BoxComponent::mouseDrag(const juce::MouseEvent &e)
 {
-    if (e.position == pressPoint_ || !canvas_->mouseDrag(e, this))
+    /* only a mouse that has moved on the screen drags: a box that follows
+     * the mouse (or scrolls) sees it at the press point all along */
+    if (localPointToGlobal(e.position) == pressScreen_ || !canvas_->mouseDrag(e, this))
         return;
     if (!((_jbox *)box_)->b_mousedragdelta) {
         sendMouseMessage(e, VEK_SYM("mousedrag"));
@@ -317,15 +309,14 @@ juce::String BoxComponent::getTooltip() { return canvas_->getTooltipForBox(this)
 
 bool BoxComponent::keyPressed(const juce::KeyPress &key)
 {
-    if (canvas_->keyPressedOnBox(key, this)) {
+    const VekKeyPress press(key, repeats_.keyPressed(key) != 0);
+    if (canvas_->keyPressed(key, this)) {
         std::vector<juce::KeyPress> &held = held_keys();
         if (std::find(held.begin(), held.end(), key) == held.end())
             held.push_back(key);
-        if (send_key(box_, canvas_->getView(), VEK_SYM("key"), key))
+        if (canvas_->sendKeyMessageToObject(box_, press, VEK_SYM("key")))
             return true;
     }
-    if (canvas_->handleCanvasKey(key))
-        return true;
     if (key.getKeyCode() == juce::KeyPress::escapeKey)
         canvas_->grabKeyboardFocus();
     return false;
@@ -339,14 +330,51 @@ void BoxComponent::sendKeyUps(bool all)
             continue;
         const juce::KeyPress key = held[i];
         held.erase(held.begin() + (long)i);
-        send_key(box_, canvas_->getView(), VEK_SYM("keyup"), key);
+        canvas_->sendKeyMessageToObject(box_, VekKeyPress(key, false), VEK_SYM("keyup"));
     }
 }
 
-bool BoxComponent::keyStateChanged(bool)
+bool BoxComponent::keyStateChanged(bool isKeyDown)
 {
+    repeats_.keyStateChanged(isKeyDown);
     sendKeyUps(false);
     return false;
 }
 
 void BoxComponent::focusLost(FocusChangeType) { sendKeyUps(true); }
+
+/* ---- focus ---- */
+
+void BoxComponent::sendFocusMessage(symbol *selector)
+{
+    method m = nullptr;
+    if (void *receiver = call(box_, selector, m))
+        ((void *(*)(void *, object *))m)(receiver, canvas_->getView());
+}
+
+void BoxComponent::focusOfChildComponentChanged(FocusChangeType cause)
+{
+    if (hasKeyboardFocus(true))
+        handleFocusGained(cause);
+    else
+        handleFocusLost(cause);
+}
+
+void BoxComponent::handleFocusGained(FocusChangeType cause)
+{
+    if (!canvas_->focusGained(cause, this)) {
+        repaint();
+        return;
+    }
+    sendFocusMessage(VEK_SYM("focusgained"));
+    focusReported_ = true;
+}
+
+void BoxComponent::handleFocusLost(FocusChangeType)
+{
+    repaint();
+    if (!focusReported_)
+        return;
+    focusReported_ = false;
+    sendFocusMessage(VEK_SYM("focuslost"));
+}

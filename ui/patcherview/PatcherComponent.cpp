@@ -73,8 +73,6 @@ void PatcherContentComponent::resized()
         layer->setBounds(getLocalBounds());
 }
 
-bool PatcherContentComponent::keyPressed(const juce::KeyPress &key) { return canvas_->handleCanvasKey(key); }
-
 /* The empty canvas's events are the canvas's. */
 void PatcherContentComponent::mouseDown(const juce::MouseEvent &e) { canvas_->mouseDown(e.getEventRelativeTo(canvas_)); }
 void PatcherContentComponent::mouseDrag(const juce::MouseEvent &e) { canvas_->mouseDrag(e.getEventRelativeTo(canvas_)); }
@@ -110,6 +108,7 @@ PatcherComponent::PatcherComponent(object *patcher, object *view) : patcher_(pat
     addAndMakeVisible(viewport_.get());
     viewport_->setViewedComponent(content_.get(), false);
     patchernotify_bglocked();
+    followFocus();
 }
 
 PatcherComponent::~PatcherComponent()
@@ -257,22 +256,3 @@ void PatcherComponent::addBoxesToSelection(long count, atom *boxes)
 }
 
 void PatcherComponent::deselectAll() { setSelectedBoxes({}); }
-
-/* ---- box events ---- */
-
-bool PatcherComponent::keyPressedOnBox(const juce::KeyPress &, BoxComponent *) { return getLocked(); }
-
-bool PatcherComponent::handleCanvasKey(const juce::KeyPress &key)
-{
-    const juce::ModifierKeys mods = key.getModifiers();
-    if (key.getKeyCode() == juce::KeyPress::escapeKey && hasPendingLines()) {
-        abandonPendingLine(true);
-        return true;
-    }
-    if (mods.isCommandDown() && !mods.isAltDown() && !mods.isShiftDown() &&
-        (key.getKeyCode() == 'E' || key.getKeyCode() == 'e')) {
-        object_attr_setchar(view_, VEK_SYM("locked"), getLocked() ? 0 : 1);
-        return true;
-    }
-    return false;
-}

@@ -11,6 +11,7 @@
 #define VEK_UI_PATCHERVIEW_PATCHERCOMPONENT_H
 #include "kernel/vek.h"
 #include "ui/patcherview/ZoomableComponent.h"
+#include "ui/windows/jkeyboard.h"
 
 #include <memory>
 #include <unordered_map>
@@ -82,7 +83,9 @@ public:
     explicit PatcherContentComponent(PatcherComponent *canvas);
     void paint(juce::Graphics &g) override;
     void resized() override;
+    /* Keys go to the canvas's key map, with their repeat flag. */
     bool keyPressed(const juce::KeyPress &key) override;
+    bool keyStateChanged(bool isKeyDown) override;
     void mouseDown(const juce::MouseEvent &e) override;
     void mouseDrag(const juce::MouseEvent &e) override;
     void mouseUp(const juce::MouseEvent &e) override;
@@ -93,6 +96,7 @@ public:
 
 private:
     PatcherComponent *canvas_;
+    KeyRepeatTracker repeats_;
 };
 
 /* The patcher's background for the canvas's mode. */
@@ -220,10 +224,31 @@ public:
     /* The canvas content as a picture, without selection highlights. */
     juce::Image createPatcherSnapshot(const _rect *area, bool selectedOnly, bool noFade);
 
-    /* ---- keys forwarded by box components ---- */
-    bool keyPressedOnBox(const juce::KeyPress &key, BoxComponent *box);
-    /* The canvas's own keys (Ctrl+E toggles the lock); true when used. */
-    bool handleCanvasKey(const juce::KeyPress &key);
+    /* ---- keys (PatcherComponent_keys.cpp) ---- */
+    /* The key map of a press that reached the content component: editing
+     * keys of an unlocked view, key commands, the key delegate, then the
+     * global key-down event; true when the key was used. */
+    bool keyPressedFromContentComponent(const VekKeyPress &key);
+    /* Key-ups for the keys of the keys-down list that are up now; false. */
+    bool keyStateChangedFromContentComponent(bool isKeyDown);
+    /* Sends target message (view, key code, modifiers, character), between
+     * "keymessage_begin" and "keymessage_end" to the view's clients: false
+     * when it has no such method, else whether it answered non-zero. */
+    bool sendKeyMessageToObject(object *target, const VekKeyPress &key, symbol *message);
+    /* Whether the box's class gets a key pressed on the box. */
+    bool keyPressed(const juce::KeyPress &key, BoxComponent *box);
+    /* Whether the box may keep the keyboard focus it got. */
+    bool focusGained(FocusChangeType type, BoxComponent *box);
+    using juce::Component::focusGained;
+    /* Keys reach the canvas through its content only. */
+    bool keyPressed(const juce::KeyPress &) override { return false; }
+    bool keyStateChanged(bool) override { return false; }
+    /* The presses whose key-down event went out and whose key-up is still
+     * due, oldest first; one list for the application. */
+    static std::vector<VekKeyPress> &keysDown();
+    /* A patcher point on the patcher grid when snapping is on, then in
+     * whole units when the patcher wants them. */
+    juce::Point<double> snapPointForView(juce::Point<double> p) const;
 
     /* Milliseconds of box and cord fades; 0 shows and hides at once. */
     static int s_boxfadetime;
@@ -495,6 +520,19 @@ private:
     std::vector<std::unique_ptr<juce::MouseListener>> mouseListeners_;
     /* ---- box text editing ---- */
     BoxComponent *editBox_ = nullptr;
+    /* ---- keys ---- */
+    struct KeyRoute;
+    void followFocus();
+    KeyRoute routeKey(const VekKeyPress &key);
+    KeyRoute mappingKey(const VekKeyPress &key);
+    KeyRoute editingKey(const VekKeyPress &key);
+    bool walkToBox(int direction);
+    bool walkCords(int direction);
+    bool moveSelectionByKey(const VekKeyPress &key, int direction);
+    bool beginEditByKey(const VekKeyPress &key);
+    bool runKeyCommand(const VekKeyPress &key);
+    void sendGlobalKeyEvents(const VekKeyPress &key);
+    std::unique_ptr<juce::FocusChangeListener> focusFollower_;
     /* ---- sizing boxes ---- */
     _rect sizedRect(BoxComponent *c, SizingMode mode, double edges[4], bool keepAspect, bool heightFollows,
                     bool &scaleFont);

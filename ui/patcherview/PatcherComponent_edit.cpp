@@ -5,8 +5,7 @@
  * another. */
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
-#include "patcher/controller/boxedits.h"
-#include "patcher/jpatcher.h"
+#include "ui/patcherview/patcherview.h"
 
 bool PatcherComponent::beginEditBox(object *box, const juce::KeyPress *key)
 {
@@ -24,27 +23,7 @@ BoxComponent *PatcherComponent::showObjectPalette(double x, double y)
 {
     if (getLocked())
         return nullptr;
-    endEditBox();
-    _jpatchercontroller *c = (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)patcher_);
-    if (!c)
-        return nullptr;
-    _dictionary *d = dictionary_new();
-    dictionary_appendsym(d, VEK_SYM("vekclass"), VEK_SYM("newobj"));
-    dictionary_appendsym(d, VEK_SYM("text"), VEK_SYM(""));
-    atom pos[2];
-    atom_setfloat(pos, x), atom_setfloat(pos + 1, y);
-    dictionary_appendatoms(d, getPresentation() ? VEK_SYM("presentation_position") : VEK_SYM("patching_position"), 2,
-                           pos);
-    if (getPresentation())
-        dictionary_appendlong(d, VEK_SYM("presentation"), 1);
-    void *before = jpatchercontroller_getview(c);
-    jpatchercontroller_setpatcherview(c, view_);
-    _jbox *box = jpatchercontroller_createobject(c, d, NEWOBJ_TOFRONT);
-    jpatchercontroller_setpatcherview(c, before);
-    object_free(d);
-    if (!box)
-        return nullptr;
-    deselectAll();
-    BoxComponent *bc = getBoxComponent((object *)box);
-    return bc && bc->beginEdit(nullptr) ? bc : nullptr;
+    object *box = (object *)patcherview_inserttextobj_autocomplete(view_, 0, nullptr, _pt{x, y}, 1);
+    BoxComponent *c = box ? getBoxComponent(box) : nullptr;
+    return c && c->isEditing() ? c : nullptr;
 }

@@ -203,17 +203,7 @@ void PatcherComponent::selectWithin(bool boxes, bool cords, const juce::Rectangl
  * visible canvas for the origin. */
 void PatcherComponent::showObjectPaletteAt(const juce::MouseEvent &e)
 {
-    juce::Point<double> p = patcherPoint(e);
-    if (attr_on(view_, "gridsnap")) {
-        double grid[2] = {0, 0};
-        object_attr_getdouble_array(patcher_, VEK_SYM("gridsize"), 2, grid);
-        if (grid[0] > 0)
-            p.x = roundHalfAway(p.x / grid[0]) * grid[0];
-        if (grid[1] > 0)
-            p.y = roundHalfAway(p.y / grid[1]) * grid[1];
-    }
-    if (attr_on(patcher_, "integercoordinates"))
-        p = {roundHalfAway(p.x), roundHalfAway(p.y)};
+    juce::Point<double> p = snapPointForView(patcherPoint(e));
     if (p.x == 0 && p.y == 0) {
         _rect visible = {0, 0, 0, 0};
         patcherview_getvisiblecanvasrect((t_patcherview *)view_, &visible);
@@ -333,8 +323,9 @@ void PatcherComponent::mouseDrag(const juce::MouseEvent &e)
     }
     if (getLocked() || attr_on(view_, "ismappingenabled"))
         return;
-    const juce::Point<int> p = contentPoint(e);
+    /* scroll first: the point is then where the mouse is on the scrolled content */
     handleDragAutoScroll(e);
+    const juce::Point<int> p = contentPoint(e);
     if (p == press_.lastPoint)
         return;
     if (!pending_.empty())
@@ -595,16 +586,19 @@ void PatcherComponent::selectBoxOnPress(const juce::MouseEvent &e, BoxComponent 
                                (e.getNumberOfClicks() == 1 || !getAutoLockUnselected(box) || !box->boxWantsDoubleClick());
 }
 
-bool PatcherComponent::mouseDrag(const juce::MouseEvent &e, BoxComponent *box)
+bool PatcherComponent::mouseDrag(const juce::MouseEvent &onBox, BoxComponent *box)
 {
     if (isCurrentlyBlockedByAnotherModalComponent())
         return false;
-    if (!samePress(e))
+    if (!samePress(onBox))
         return getLocked() || getAutoLockUnselected(box);
     if (attr_on(view_, "unlockedinteraction") || getLocked())
         return true;
-    const juce::Point<int> p = contentPoint(e);
+    /* the box scrolls with the content and the canvas does not: taken on
+     * the canvas, the event still finds the mouse after the scroll step */
+    const juce::MouseEvent e = onBox.getEventRelativeTo(this);
     handleDragAutoScroll(e);
+    const juce::Point<int> p = contentPoint(e);
     if (p == press_.lastPoint)
         return false;
     if (!pending_.empty())

@@ -26,12 +26,6 @@ struct registrar {
     }
 } s_registrar;
 
-void commandupdate_task(t_patcherview *x)
-{
-    if (x->v_window)
-        object_method(x->v_window, VEK_SYM("updatecommand"), nullptr, nullptr);
-}
-
 /* Fields that start from the patcher's own settings. */
 void init_from_patcher(t_patcherview *x)
 {
@@ -128,6 +122,11 @@ t_patcherview *patcherview_rootview(t_patcherview *x)
     return assoc && object_classname(assoc) == VEK_SYM("patcherview") ? (t_patcherview *)assoc : x;
 }
 
+void *patcherview_get_rootview(void *view)
+{
+    return view && object_valid(view) ? patcherview_rootview((t_patcherview *)view) : nullptr;
+}
+
 void patcherview_setlocked(t_patcherview *x, char locked)
 {
     locked = locked != 0;
@@ -191,7 +190,7 @@ void *patcherview_new(symbol *, long argc, atom *argv)
     x->v_owner = owner;
     init_from_patcher(x);
     x->v_findmaster = nullptr;
-    x->v_commandupdater = qelem_new(x, (method)commandupdate_task);
+    x->v_commandupdater = qelem_new(x, (method)patcherview_docommandupdate);
 
     x->v_component = new PatcherComponent((object *)x->v_patcher, (object *)x);
     patcherview_setscrollbars(x);
@@ -217,6 +216,7 @@ void patcherview_free(t_patcherview *x)
     if (x->v_commandupdater)
         qelem_free(x->v_commandupdater);
     x->v_commandupdater = nullptr;
+    patcherview_freeselinfo(x);
     delete x->v_component;
     x->v_component = nullptr;
     jpatcher_unlinkview(x->v_patcher, x);
@@ -242,6 +242,8 @@ void patcherview_initclass(void)
     patcherview_geometry_messages(c);
     patcherview_export_messages(c);
     patcherview_access_messages(c);
+    patcherview_editcommand_messages(c);
+    patcherview_toolbar_messages(c);
     class_register(VEK_SYM("nobox"), c);
     s_patcherview_class = c;
 }

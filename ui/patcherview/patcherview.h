@@ -33,11 +33,38 @@ VEK_API void *patcherview_showboxes(void *view, long count, atom *boxes, atom *a
                                     long tinge, long keep);
 
 /* The zoom menu's table: 9 percentages from 25 to 400. */
-/* The Edit menu's "cut", "copy", "paste", "clr", "dup" and "selectall" on
- * the view's canvas: 1 when run; 0 when unknown or not enabled now. */
-VEK_API long patcherview_edit(void *view, symbol *cmd);
-VEK_API long patcherview_edit_enabled(void *view, symbol *cmd);
 VEK_API void patcherview_get_zoomtable(void *view, int *count, int **values);
+
+/* ---- edit commands and toolbar services (patcherview_editcommands.cpp,
+ * patcherview_toolbar.cpp) ---- */
+/* The Edit menu's "cut", "copy", "copycompressed", "copyattributes",
+ * "paste", "contextualpaste", "clr", "dup" and "selectall" on the view's
+ * canvas: 1 when run; 0 when unknown or not enabled now. */
+VEK_API long patcherview_edit(void *view, symbol *cmd);
+/* Whether the command is enabled now: the focus, the box in text editing,
+ * a focused box that answers for itself, the clipboard and the selection
+ * decide. "copy" and "cut" answer the number of selected boxes. */
+VEK_API long patcherview_edit_enabled(void *view, symbol *cmd);
+/* The focused box's say on a box command ("bcopy", "bpaste", ... or null):
+ * *handled 1 when it (or a locked view) decides, with the answer. */
+VEK_API long patcherview_focusedbox_menu_enable(void *view, symbol *boxcmd, long *handled);
+/* A new box from its attribute dictionary (the caller keeps it), its text
+ * edited at once. */
+VEK_API void patcherview_doinsert(void *view, _dictionary *box);
+/* A new object box at the canvas point with the first atom's text typed
+ * into it, its completion list shown when asked; the new box or null. */
+VEK_API void *patcherview_inserttextobj_autocomplete(void *view, long argc, atom *argv, _pt point,
+                                                     long showcompletion);
+/* The view of the window this view is shown in (the view itself without one). */
+VEK_API void *patcherview_get_rootview(void *view);
+/* The deferred update of menus and toolbars ("commandupdate" schedules it). */
+VEK_API void patcherview_docommandupdate(void *view);
+/* A progress bar of percent (0-100) over a w x h toolbar icon, in the
+ * named colour (cyan on sky blue without one). */
+VEK_API void patcherview_drawprogress(void *view, symbol *cmd, t_jgraphics *g, double w, double h, long percent,
+                                      symbol *colorname);
+/* The text into the toolbar's search field: 1 when it got there, else 0. */
+VEK_API long patcherview_setsearchbartext(void *view, const char *text);
 
 /* Pictures of the canvas (the caller destroys a returned surface). */
 VEK_API t_jsurface *patcherview_dogetimage_ex(void *view, _rect *rect, double zoom, char selectedonly, char nofade);

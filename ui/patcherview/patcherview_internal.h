@@ -56,6 +56,9 @@ struct _patcherview {
     object *v_mapping_ctx_box;
     char v_inhibitosboundsconstraints;
     char v_consolenotice, v_consoleerror, v_consolewarning;
+    /* ---- the selection summary of one event (patcherview_editcommands.cpp) ---- */
+    struct _pvselinfo *v_selinfo;  /* made on first use, freed with the view */
+    t_atom_long v_selinfocontext;  /* the id of the event context it was made in, 0 for none */
 };
 typedef struct _patcherview t_patcherview;
 
@@ -80,6 +83,14 @@ void patcherview_export_messages(vekclass *c);
 
 /* Menus and toolbars follow later, once per pass. */
 void patcherview_schedulecommandupdate(t_patcherview *x);
+/* The commands' messages: editing (patcherview_editcommands.cpp) and the
+ * toolbar services (patcherview_toolbar.cpp). */
+void patcherview_editcommand_messages(vekclass *c);
+void patcherview_toolbar_messages(vekclass *c);
+/* The selection summary, computed once per event context (every time
+ * without one); all zero without a canvas. */
+const struct _pvselinfo &patcherview_selinfo(t_patcherview *x);
+void patcherview_freeselinfo(t_patcherview *x);
 /* Stores the locked state and lets the canvas and boxes follow it. */
 void patcherview_setlocked(t_patcherview *x, char locked);
 void patcherview_setpresentation(t_patcherview *x, long flag);

@@ -1,11 +1,21 @@
 /* The in-place text field (TextfieldComponent.h). The editor is made anew
  * for each edit and set up from the text field's attributes as they are
  * then; a change made while the editor is being set up (initialising) is
- * not the user's and is not reported. */
+ * not the user's and is not reported.
+ *
+ * The editor shows the text as the box paints it: the font the box's text
+ * is drawn in (jbox_createfont) at the view's zoom, the colours of the
+ * object the box is painted from, and the text field's justification. */
 #include "ui/textedit/TextfieldComponent.h"
 #include "ui/completion/AutoCompletionComponent.h"
+#include "graphics/font.h"
+#include "graphics/jgraphics_juce.h"
+#include "graphics/textlayout.h"
 #include "patcher/jbox.h"
 #include "patcher/textfield.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -14,9 +24,40 @@ bool flag(object *tf, const char *name) { return tf && object_attr_getchar(tf, g
 juce::Colour colour_of(object *o, const char *name, juce::Colour fallback)
 {
     double v[4];
-    if (!o || object_attr_getdouble_array(o, gensym(name), 4, v) < 4)
+    if (!o || !object_attr_get(o, gensym(name)) || object_attr_getdouble_array(o, gensym(name), 4, v) < 4)
         return fallback;
     return juce::Colour::fromFloatRGBA((float)v[0], (float)v[1], (float)v[2], (float)v[3]);
+}
+
+/* What the box is painted from: a box that wraps an object with its own
+ * text colour (message, comment) paints in the object's colours. */
+object *look_of(object *box)
+{
+    object *o = (object *)jbox_get_object((_jbox *)box);
+    return o && o != box && object_valid(o) && object_attr_get(o, VEK_SYM("textcolor")) ? o : box;
+}
+
+/* The colour the look object answers through the method of that name, else fallback. */
+juce::Colour answered_colour(object *look, const char *answer, juce::Colour fallback)
+{
+    method m = zgetfn(look, gensym(answer));
+    if (!m)
+        return fallback;
+    _jrgba c = {0, 0, 0, 1};
+    ((void *(*)(void *, _jrgba *))m)(look, &c);
+    return juce_color_from_jrgba(c);
+}
+
+/* The toolkit's justification for a text-layout justification code. */
+juce::Justification justification_of(long code)
+{
+    int flags = code & JGRAPHICS_TEXT_JUSTIFICATION_RIGHT        ? juce::Justification::right
+                : code & JGRAPHICS_TEXT_JUSTIFICATION_HCENTERED ? juce::Justification::horizontallyCentred
+                                                                  : juce::Justification::left;
+    flags |= code & JGRAPHICS_TEXT_JUSTIFICATION_BOTTOM      ? juce::Justification::bottom
+             : code & JGRAPHICS_TEXT_JUSTIFICATION_VCENTERED ? juce::Justification::verticallyCentred
+                                                              : juce::Justification::top;
+    return juce::Justification(flags);
 }
 
 bool is_return(const juce::KeyPress &k) { return k.getKeyCode() == juce::KeyPress::returnKey; }
@@ -106,18 +147,21 @@ TextfieldComponent::~TextfieldComponent()
         editor_->removeListener(this);
 }
 
+/* The font the box draws its text in, its size in points times the zoom. */
 juce::Font TextfieldComponent::boxFont() const
 {
-    symbol *name = jbox_get_fontname((_jbox *)box_);
-    double size = jbox_get_fontsize((_jbox *)box_);
-    long face = (long)object_attr_getlong(box_, VEK_SYM("fontface"));
+    t_jfont *f = jbox_createfont(box_);
+    symbol *family = f ? jfont_get_family(f) : nullptr;
+    const double size = f ? jfont_get_font_size(f) : 0;
     int style = juce::Font::plain;
-    if (face == 1 || face == 3)
+    if (f && jfont_get_weight(f) == JGRAPHICS_FONT_WEIGHT_BOLD)
         style |= juce::Font::bold;
-    if (face == 2 || face == 3)
+    if (f && jfont_get_slant(f) == JGRAPHICS_FONT_SLANT_ITALIC)
         style |= juce::Font::italic;
-    juce::String typeface = name && name != VEK_SYM("") ? juce::String(name->name) : juce::String("Courier");
-    return juce::Font(typeface, (float)(zoom_ * (size > 0 ? size : 12)), style);
+    jfont_destroy(f);
+    juce::Font font(family && *family->name ? juce::String::fromUTF8(family->name) : juce::Font::getDefaultSansSerifFontName(),
+                    12.0f, style);
+    return font.withPointHeight((float)(zoom_ * (size > 0 ? size : 12)));
 }
 
 void TextfieldComponent::applySettings()
@@ -133,8 +177,10 @@ void TextfieldComponent::applySettings()
     editor_->setScrollToShowCursor(flag(textfield_, "autoscroll"));
     editor_->setIndents(0, 0);
     editor_->setBorder(juce::BorderSize<int>(0));
-    juce::Colour text = colour_of(textfield_, "textcolor", juce::Colours::black);
-    juce::Colour fill = colour_of(box_, "bgcolor", juce::Colours::white);
+    editor_->setJustification(justification_of(textfield_ ? object_attr_getchar(textfield_, VEK_SYM("justification")) : 0));
+    object *look = look_of(box_);
+    const juce::Colour text = answered_colour(look, "gettextdisplaycolor", colour_of(look, "textcolor", juce::Colours::black));
+    const juce::Colour fill = colour_of(look, "bgcolor", juce::Colours::white);
     editor_->setColour(juce::TextEditor::textColourId, text);
     editor_->setColour(juce::TextEditor::highlightedTextColourId, text);
     /* an opaque fill hides the box's own text under the editor */
@@ -144,7 +190,7 @@ void TextfieldComponent::applySettings()
     editor_->setColour(juce::TextEditor::shadowColourId, juce::Colours::transparentBlack);
     editor_->setColour(juce::TextEditor::highlightColourId,
                        text.getBrightness() > 0.6f ? juce::Colour(0xff6a8bb3) : juce::Colour(0xffb4d5fe));
-    editor_->setColour(juce::CaretComponent::caretColourId, text);
+    editor_->setColour(juce::CaretComponent::caretColourId, answered_colour(look, "getcaretcolor", text));
     editor_->applyFontToAllText(boxFont(), true);
 }
 
@@ -161,7 +207,7 @@ void TextfieldComponent::beginEdit(const juce::KeyPress *firstKey)
     editor_->addListener(this);
     initialising_ = true;
     applySettings();
-    editor_->setBounds(getLocalBounds());
+    placeEditor();
     editor_->setText(juce::String::fromUTF8(textfield_ ? textfield_gettext(textfield_) : ""), false);
     original_ = last_ = editor_->getText();
     initialising_ = false;
@@ -200,6 +246,19 @@ juce::String TextfieldComponent::endEdit(bool *changed)
     return text;
 }
 
+/* The editor fills the component, but is never less than a line high: a
+ * shorter one scrolls its first line up, where the box draws the line
+ * from the top and lets the margin cut it. */
+void TextfieldComponent::placeEditor()
+{
+    if (!editor_)
+        return;
+    juce::Rectangle<int> area = getLocalBounds();
+    if (editor_->getJustificationType().testFlags(juce::Justification::top))
+        area.setHeight(std::max(area.getHeight(), (int)std::ceil(editor_->getFont().getHeight())));
+    editor_->setBounds(area);
+}
+
 bool TextfieldComponent::canCutOrCopy() const { return editor_ && !editor_->getHighlightedRegion().isEmpty(); }
 
 void TextfieldComponent::setZoom(double zoom)
@@ -207,12 +266,12 @@ void TextfieldComponent::setZoom(double zoom)
     zoom_ = zoom;
     if (editor_)
         editor_->applyFontToAllText(boxFont(), true);
+    placeEditor();
 }
 
 void TextfieldComponent::resized()
 {
-    if (editor_)
-        editor_->setBounds(getLocalBounds());
+    placeEditor();
 }
 
 bool TextfieldComponent::handleKey(const juce::KeyPress &key) { return editor_ && editor_->keyPressed(key); }

@@ -76,6 +76,7 @@ public:
 private:
     void textEditorFocusLost(juce::TextEditor &) override;
     void applySettings();
+    void placeEditor();
     juce::Font boxFont() const;
 
     object *box_;

@@ -183,6 +183,40 @@ int vek_toolkit_modifiers(const juce::ModifierKeys &mods)
     return flags;
 }
 
+long vek_nativekeycode_from_juce_keycode(int code)
+{
+    /* the toolkit's codes are key symbols: the low byte of those in the
+     * 0xff00 page, flagged when they are extended keys */
+    const int extended = 0x10000000;
+    long keysym = code;
+    if (code & extended)
+        keysym = 0xff00 | (code & 0xff);
+    else if (code == juce::KeyPress::tabKey || code == juce::KeyPress::returnKey ||
+             code == juce::KeyPress::escapeKey || code == juce::KeyPress::backspaceKey)
+        keysym = 0xff00 | code;
+    else if (code >= 'A' && code <= 'Z')
+        keysym = code - 'A' + 'a';
+    return code > 0 ? cocoa_utils_keycodeforkeysym(keysym) : 0;
+}
+
+VekKeyPress::VekKeyPress(const juce::KeyPress &key, bool repeat)
+    : juce::KeyPress(key.getKeyCode(), juce::ModifierKeys(vek_toolkit_modifiers(key.getModifiers())),
+                     key.getTextCharacter()),
+      repeat_(repeat), native_(vek_nativekeycode_from_juce_keycode(key.getKeyCode()))
+{
+}
+
+long VekKeyPress::getKernelModifiers() const
+{
+    return vek_modifiers_from_juce_modifier_keys(getModifiers().getRawFlags(), repeat_ ? 1 : 0);
+}
+
+bool VekKeyPress::isKeyDown() const
+{
+    /* the toolkit asks its display connection, which exists when ours does */
+    return native_ != 0 && (juce::KeyPress::isKeyCurrentlyDown(getKeyCode()) || isCurrentlyDown());
+}
+
 long KeyRepeatTracker::keyPressed(const juce::KeyPress &key)
 {
     bool repeat = held_ && key.getKeyCode() == last_;

@@ -53,10 +53,7 @@ VEK_API long CurrentOptionKeysDown(void);
 VEK_END_C
 
 #ifdef __cplusplus
-namespace juce {
-class KeyPress;
-class ModifierKeys;
-} // namespace juce
+#include <juce_gui_basics/juce_gui_basics.h>
 
 long vek_modifiers_from_juce_modifier_keys(int toolkitflags, long repeat);
 int juce_modifiers_from_vek_modifiers(long bits);
@@ -72,6 +69,29 @@ long juce_textcharacter_from_vek_character(long character);
 /* JUCE's flags of an event plus the Super and Caps Lock flags read from
  * the keyboard state. */
 int vek_toolkit_modifiers(const juce::ModifierKeys &mods);
+
+/* The window server's key code of a toolkit key code (its key symbol's
+ * code), 0 when there is no server or no such key. */
+long vek_nativekeycode_from_juce_keycode(int code);
+
+/* A key press with what the platform knows beside the toolkit's press:
+ * whether it is an automatic repeat, the window server's key code, and
+ * the Super and Caps Lock flags in its modifiers. */
+class VekKeyPress : public juce::KeyPress {
+public:
+    VekKeyPress(const juce::KeyPress &key, bool repeat);
+    bool isRepeat() const { return repeat_; }
+    long getNativeKeyCode() const { return native_; }
+    /* The kernel's modifier word, with the repeat bit for a repeat. */
+    long getKernelModifiers() const;
+    /* While the toolkit's key state, which follows the events in order,
+     * has the key down; never without a window server. */
+    bool isKeyDown() const;
+
+private:
+    bool repeat_;
+    long native_;
+};
 
 /* Tells automatic key repeats, which the toolkit does not mark: it drops
  * the key releases of a repeat, so a press of the key pressed last, with

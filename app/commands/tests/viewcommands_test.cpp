@@ -9,10 +9,13 @@
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatcher.h"
 #include "app/menus/jmenu.h"
+#include "ui/clipboard/systemclip.h"
 #include "ui/patcherview/patcherview.h"
+#include "ui/windows/jwind.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -148,22 +151,25 @@ TEST_F(ViewCommands, EditToggleFlipsTheLockAndIsCheckedWhileUnlocked)
     EXPECT_EQ(object_attr_getchar(view, gensym("locked")), 1);
 }
 
-// The Edit menu's commands reach the canvas: enabled by the lock and the
-// selection; Duplicate, Select All and Delete each act once and undo.
+// The Edit menu's commands reach the canvas: enabled by the lock, the
+// selection and the clipboard; Duplicate, Select All and Delete each act
+// once and undo.
 TEST_F(ViewCommands, EditMenuCommandsActOnTheSelectionOfAnUnlockedView)
 {
     load();
     auto boxes = [this] { return jpatcher_get_count((_jpatcher *)patcher); };
     object_attr_setchar(view, gensym("locked"), 0);
-    for (const char *c : {"cut", "copy", "clr", "dup"})
-        EXPECT_EQ(enabled(c), 0) << c << " with nothing selected";
-    for (const char *c : {"paste", "selectall"})
-        EXPECT_EQ(enabled(c), 1) << c;
+    systemclip_puttext("", 0);
+    for (const char *c : {"cut", "copy", "clr", "dup", "paste"})
+        EXPECT_EQ(enabled(c), 0) << c << " with nothing selected and no patcher to paste";
+    EXPECT_EQ(enabled("selectall"), 1);
 
     atom one;
     atom_setobj(&one, jpatcher_getboxfromid((_jpatcher *)patcher, gensym("obj-1")));
     patcherview_addboxestoselection(view, 1, &one);
     EXPECT_EQ(enabled("dup"), 1);
+    run("copy");
+    EXPECT_EQ(enabled("paste"), 1) << "a copied box can be pasted";
     run("dup");
     EXPECT_EQ(boxes(), 3);
     run("selectall");
@@ -262,6 +268,13 @@ t_vek_err owner_togglelock(TestOwner *, symbol *, long, atom *, atom *result)
     atom_setlong(result, s_ownerhandles);
     return VEK_ERR_NONE;
 }
+object *s_mappingsview; // the active view when the owner got "showmappings"
+t_vek_err owner_showmappings(TestOwner *x, symbol *, long, atom *, atom *result)
+{
+    s_mappingsview = (object *)object_attr_getobj(x, gensym("activeview"));
+    atom_setlong(result, 1);
+    return VEK_ERR_NONE;
+}
 long owner_saveto(TestOwner *, const char *, short) { return ++s_ownersaves, 0; }
 void owner_getdefext(TestOwner *, char *suffix) { std::strcpy(suffix, ".txt"); }
 
@@ -271,6 +284,7 @@ object *make_owner()
         s_ownerclass = class_new("vtestowner", (method)+[]() -> void * { return object_alloc(s_ownerclass); },
                                  nullptr, sizeof(TestOwner), nullptr, 0);
         class_addmethod(s_ownerclass, (method)owner_togglelock, "togglelock", ATOM_GIMMEBACK, 0);
+        class_addmethod(s_ownerclass, (method)owner_showmappings, "showmappings", ATOM_GIMMEBACK, 0);
         class_addmethod(s_ownerclass, (method)owner_saveto, "saveto", ATOM_CANT, 0);
         class_addmethod(s_ownerclass, (method)owner_getdefext, "getdefext", ATOM_CANT, 0);
         class_addattr(s_ownerclass, attribute_new("activeview", gensym("object"), 0, nullptr, nullptr));
@@ -304,6 +318,52 @@ TEST_F(ViewCommands, AnOwnerAnswersFirstAndTheViewRunsWhatItLeaves)
     object_method(view, gensym("getdefext"), suffix);
     EXPECT_STREQ(suffix, ".txt");
     object_attr_setobj(view, gensym("owner"), nullptr);
+    object_free(owner);
+}
+
+// A second view shown in a window goes on sending most commands to itself,
+// while the window-wide ones go to the view whose window it is. Needs a
+// display for the window.
+TEST_F(ViewCommands, WindowWideCommandsGoToTheWindowsRootView)
+{
+    const char *d = std::getenv("DISPLAY");
+    if (!d || !*d)
+        GTEST_SKIP() << "no display: the window tests run under Xvfb";
+    load();
+    atom args[2];
+    atom_setobj(args, patcher);
+    atom_setsym(args + 1, gensym("jwind"));
+    object *root = (object *)object_new_typed(gensym("nobox"), gensym("patcherview"), 2, args);
+    ASSERT_NE(root, nullptr);
+    object *window = nullptr;
+    for (long i = 0, n = jwind_getcount(); i < n && !window; ++i)
+        if (object_method(jwind_getat(i), gensym("getowner")) == root)
+            window = (object *)jwind_getat(i);
+    ASSERT_NE(window, nullptr);
+    atom inner[3];
+    atom_setobj(inner, patcher);
+    atom_setsym(inner + 1, gensym("jwind"));
+    atom_setobj(inner + 2, window);
+    object *second = (object *)object_new_typed(gensym("nobox"), gensym("patcherview"), 3, inner);
+    ASSERT_NE(second, nullptr);
+    object *owner = make_owner();
+    object_attr_setobj(root, gensym("owner"), owner);
+    object_attr_setobj(second, gensym("owner"), owner);
+
+    s_mappingsview = nullptr;
+    atom av[1], result;
+    atom_setsym(av, gensym("showmappings"));
+    object_method_typed(second, gensym("command"), 1, av, &result);
+    EXPECT_EQ(s_mappingsview, root);
+    s_ownerlocks = 0, s_ownerhandles = 1;
+    atom_setsym(av, gensym("togglelock"));
+    object_method_typed(second, gensym("command"), 1, av, &result);
+    EXPECT_EQ(s_ownerlocks, 1) << "other commands stay with the view";
+
+    object_attr_setobj(root, gensym("owner"), nullptr);
+    object_attr_setobj(second, gensym("owner"), nullptr);
+    object_free(second);
+    object_free(root);
     object_free(owner);
 }
 

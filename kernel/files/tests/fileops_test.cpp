@@ -5,9 +5,11 @@
 #include "kernel/files/tests/filetest.h"
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 
 namespace {
@@ -292,6 +294,43 @@ TEST(TempFolder, SharedWithARunningInstanceAndEmptiedWhenStale)
                              : 1;
               }),
               0);
+}
+
+// A stale folder is emptied at the next start unless nothing is left in it
+// but the collectives' empty "vkt", which is then kept as it is.
+TEST(TempFolder, StaleLeftoversGoAndACleanFolderIsKept)
+{
+    namespace fs = std::filesystem;
+    std::string folder = path_native(path_tempfolder());
+    ASSERT_FALSE(folder.empty());
+    struct row {
+        const char *leftover; // made under the folder before the start; "" for none
+        bool kept;            // the folder itself survives the start
+    } rows[] = {{"", true}, {"vkt/", true}, {"vkt/x_coll_1/", false}, {"vkt/file", false}, {"other/", false},
+                {"file", false}};
+    for (const row &r : rows) {
+        path_deletetempfiles();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::string leftover = folder + "/" + r.leftover;
+        fs::create_directories(fs::path(leftover).parent_path());
+        if (leftover.back() != '/' && *r.leftover)
+            std::ofstream(leftover) << "x";
+        int held = open(folder.c_str(), O_RDONLY | O_DIRECTORY); // a deleted folder keeps no links
+        ASSERT_GE(held, 0);
+        EXPECT_EQ(in_instance([&] {
+                      struct stat old, st;
+                      if (!path_tempfolder() || fstat(held, &old) != 0)
+                          return 2;
+                      bool kept = old.st_nlink > 0;
+                      bool gone = !*r.leftover || std::string(r.leftover) == "vkt/" ||
+                                  stat(leftover.c_str(), &st) != 0;
+                      return kept == r.kept && gone ? 0 : 1;
+                  }),
+                  0)
+            << r.leftover;
+        close(held);
+    }
 }
 
 TEST(TempFolder, InstancesStartingTogetherNeverEmptyEachOthersFolder)

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include <fcntl.h>
@@ -56,6 +57,15 @@ TEST(StandardFolders, PreferencesFolderIsMadeOnlyWhenAsked)
     EXPECT_FALSE(t.exists("data/Orbel/Vek 8"));
     EXPECT_EQ(preferences_path(nullptr, 1, &prefs), 0);
     EXPECT_TRUE(t.exists("data/Orbel/Vek 8/Settings"));
+
+    // the folder found is remembered only while it is there and still the one meant
+    std::filesystem::remove_all(t.path("data/Orbel"));
+    EXPECT_EQ(preferences_path(nullptr, 0, &prefs), -1) << "a removed folder is not answered";
+    EXPECT_EQ(preferences_path(nullptr, 1, &prefs), 0);
+    EXPECT_TRUE(t.exists("data/Orbel/Vek 8/Settings"));
+    vektest::ScopedEnv other("XDG_DATA_HOME", t.path("other").c_str());
+    ASSERT_EQ(preferences_path(nullptr, 1, &prefs), 0);
+    EXPECT_EQ(pathname(prefs), "Linux:" + t.path("other") + "/Orbel/Vek 8/Settings");
 }
 
 TEST(StandardFolders, UserFolderNameDependsOnTheTarget)

@@ -562,6 +562,8 @@ void make_patcher(vekwindowcontroller *x)
     object_attr_setchar(x->patcher, VEK_SYM("enablehscroll"), 0);
     object_attr_setchar(x->patcher, VEK_SYM("enablevscroll"), 0);
     object_attr_setchar(x->patcher, VEK_SYM("noedit"), 1);
+    /* no document: its layout and rows are never changes to save */
+    object_attr_setchar(x->patcher, VEK_SYM("cansave"), 0);
     object_attr_setsym(x->patcher, VEK_SYM("toolbarid"),
                        x->sidebar ? VEK_SYM("sidebarvekwindow") : VEK_SYM("standalonevekwindow"));
     object_attr_setsym(x->patcher, VEK_SYM("defaultfocusbox"), VEK_SYM("thevekviewer"));

@@ -94,6 +94,49 @@ TEST_F(BoxEditTest, NewObjectBoxTakesTypedTextAndBecomesItsObject)
     }
 }
 
+// An interface class typed with attributes takes them; "@text" is the text
+// of a message or comment box, whatever its words, numbers or quotes, and
+// the box is made wide enough to show it.
+TEST_F(BoxEditTest, InterfaceClassesTypedWithTextTakeIt)
+{
+    jfont_init(); // text measuring, as the application starts it
+    struct Case {
+        const char *typed, *objectclass, *text;
+    } cases[] = {
+        {"message @text hello world", "message", "hello world"},
+        {"message @text set", "message", "set"},
+        {"message @text 1 2.5 foo", "message", "1 2.5 foo"},
+        {"message @text \"a b\" c", "message", "\"a b\" c"},
+        {"message @text a much longer message that fits", "message", "a much longer message that fits"},
+        {"comment @text two words", "comment", "two words"},
+        {"message", "message", ""},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.typed);
+        load(document({}));
+        BoxComponent *c = canvas()->showObjectPalette(100, 80);
+        ASSERT_NE(c, nullptr);
+        type(c, k.typed);
+        EXPECT_TRUE(press(c, juce::KeyPress::returnKey));
+        pump();
+        ASSERT_EQ(boxes().size(), 1u);
+        _jbox *b = boxes()[0];
+        ASSERT_STREQ(class_of(b), k.objectclass);
+        char *text = nullptr;
+        long size = 0;
+        object_method(jbox_get_object(b), gensym("gettext"), &size, &text);
+        EXPECT_STREQ(text ? text : "", k.text);
+        sysmem_freeptr(text);
+        EXPECT_EQ(text_of(b), k.text) << "the box shows it";
+        _rect r;
+        jbox_get_patching_rect(b, &r);
+        EXPECT_EQ(juce::Point<double>(r.x, r.y), juce::Point<double>(100, 80)) << "where the object box was";
+        EXPECT_GE(r.width, 50) << "a box to click on";
+        EXPECT_GE(r.height, 18);
+        EXPECT_LE(r.height, 24) << "its text on one line";
+    }
+}
+
 TEST_F(BoxEditTest, UnknownAndRefusedTextsLeavePlaceholdersWithTheirError)
 {
     struct Case {
@@ -227,6 +270,63 @@ TEST_F(BoxEditTest, MessageAndCommentBoxesTakeTypedText)
         jpatchercontroller_undo(controller());
         EXPECT_EQ(object_text(), "hello");
     }
+}
+
+} // namespace
+
+namespace {
+
+// The rows and columns of the box's area where text is drawn: pixels much
+// brighter than the box's fill.
+juce::Rectangle<int> text_bounds(const juce::Image &image, juce::Rectangle<int> area)
+{
+    int left = area.getRight(), top = area.getBottom(), right = area.getX(), bottom = area.getY();
+    for (int y = area.getY(); y < area.getBottom(); y++)
+        for (int x = area.getX(); x < area.getRight(); x++)
+            if (image.getPixelAt(x, y).getBrightness() > 0.7f) {
+                left = std::min(left, x), right = std::max(right, x + 1);
+                top = std::min(top, y), bottom = std::max(bottom, y + 1);
+            }
+    return right > left ? juce::Rectangle<int>(left, top, right - left, bottom - top) : juce::Rectangle<int>();
+}
+
+// The editor shows the text as the box draws it, in the box's font at the
+// view's zoom and in its text colour, so nothing moves or changes size when
+// editing begins.
+TEST_F(BoxEditTest, TheEditorShowsTheTextWhereAndAsTheBoxDrawsIt)
+{
+    jfont_init();
+    struct Case {
+        const char *vekclass;
+        double height; // a message box centres its line
+    } cases[] = {{"newobj", 22}, {"message", 22}, {"message", 40}};
+    for (const Case &k : cases)
+        for (double zoom : {1.0, 2.0}) {
+            SCOPED_TRACE(testing::Message() << k.vekclass << " " << k.height << " high at zoom " << zoom);
+            load(document({box(k.vekclass, "obj-1", 20, 20, 140, k.height, "\"text\": \"print hello world\"")}));
+            object_attr_setfloat(view(), gensym("zoomfactor"), zoom);
+            object_attr_setchar(view(), gensym("locked"), 0);
+            pump();
+            const juce::Rectangle<int> area = juce::Rectangle<double>(20, 20, 140, k.height).toNearestInt() * zoom;
+            const juce::Rectangle<int> drawn = text_bounds(snapshot(), area);
+            ASSERT_FALSE(drawn.isEmpty());
+            BoxComponent *c = component("obj-1");
+            ASSERT_TRUE(c->beginEdit(nullptr));
+            TextfieldTextEditor *e = c->getTextfieldComponent()->getEditor();
+            e->setCaretVisible(false);
+            e->moveCaretToEnd(); // no selection colours
+            const double size = jbox_get_fontsize(boxnamed("obj-1"));
+            EXPECT_NEAR(e->getFont().getHeightInPoints(), size * zoom, 0.01);
+            const juce::Rectangle<int> editing = text_bounds(snapshot(), area);
+            // the same place and size, give or take the rounding of a glyph's edge
+            SCOPED_TRACE(testing::Message() << "drawn " << drawn.toString() << ", editing " << editing.toString());
+            EXPECT_LE(std::abs(editing.getX() - drawn.getX()), 1);
+            EXPECT_LE(std::abs(editing.getY() - drawn.getY()), 1);
+            EXPECT_LE(std::abs(editing.getRight() - drawn.getRight()), 1);
+            EXPECT_LE(std::abs(editing.getBottom() - drawn.getBottom()), 1);
+            c->endEdit();
+            pump();
+        }
 }
 
 } // namespace

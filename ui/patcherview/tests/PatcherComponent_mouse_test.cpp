@@ -796,11 +796,12 @@ TEST_F(CanvasMouseTest, DraggingACordHandleReconnectsCopiesOrRemovesItInOneStep)
 // keeping a width-only box's height, and sizing every selected box.
 class CanvasSizingTest : public CanvasMouseTest {
 protected:
-    // Two boxes that grow both ways and an object box that grows in width only.
+    // Two boxes that grow both ways and an object box that grows in width
+    // only, one line of its text high.
     void load_sizable()
     {
         load(document({testbox("obj-1", 40, 30, 60, 22), testbox("obj-2", 40, 100, 40, 20),
-                       box("newobj", "obj-3", 200, 30, 50, 22, "\"text\": \"+ 1\"")}));
+                       box("newobj", "obj-3", 200, 30, 50, 23, "\"text\": \"+ 1\"")}));
         pump();
         jpatcher_update_boxes_before_vis((_jpatcher *)patcher()); /* as a window shows it */
         boxnamed("obj-1")->b_growboth = boxnamed("obj-2")->b_growboth = 1;
@@ -886,9 +887,10 @@ TEST_F(CanvasSizingTest, SizesHoldTheMinimumAndTheBoxesOwnRules)
     };
     const row rows[] = {
         {"the minimum holds", "obj-1", SizingBottomRight, {-100, -100}, {40, 30, 10, 10}},
-        {"the left edge against the minimum keeps the right edge", "obj-3", SizingBottomLeft, {100, 0}, {240, 30, 10, 22}},
+        {"the left edge against the text's minimum keeps the right edge, the text wrapping", "obj-3", SizingBottomLeft,
+         {100, 0}, {230, 30, 20, 38}},
         {"the top-left corner moves two edges", "obj-1", SizingTopLeft, {-10, -8}, {30, 22, 70, 30}},
-        {"a width-only box keeps its height", "obj-3", SizingBottomRight, {30, 10}, {200, 30, 80, 22}},
+        {"a width-only box keeps its height", "obj-3", SizingBottomRight, {30, 10}, {200, 30, 80, 23}},
         {"a growy box keeps its aspect ratio", "obj-2", SizingBottomRight, {20, 2}, {40, 100, 60, 30}, true},
     };
     for (const row &r : rows) {
@@ -925,20 +927,20 @@ TEST_F(CanvasSizingTest, ShiftSizingATextBoxScalesItsFontUntilShiftIsReleased)
     const int shift = mods::shiftModifier;
     press(from, left | shift);
     juce::ModifierKeys::currentModifiers = mods(left | shift);
-    drag(from + juce::Point<float>(25, 0), left | shift);
-    EXPECT_DOUBLE_EQ(jbox_get_fontsize(boxnamed("obj-3")), font * 1.5);
-    EXPECT_GT(rect("obj-3").height, 22);
+    drag(from + juce::Point<float>(50, 0), left | shift);
+    EXPECT_DOUBLE_EQ(jbox_get_fontsize(boxnamed("obj-3")), font * 2) << "twice as wide";
+    EXPECT_GT(rect("obj-3").height, 23) << "the box grows with its text";
     juce::ModifierKeys::currentModifiers = mods(left);
-    drag(from + juce::Point<float>(26, 0));
+    drag(from + juce::Point<float>(51, 0));
     EXPECT_DOUBLE_EQ(jbox_get_fontsize(boxnamed("obj-3")), font) << "without Shift the font is the start one";
     juce::ModifierKeys::currentModifiers = mods(left | shift);
-    drag(from + juce::Point<float>(25, 0), left | shift);
-    release(from + juce::Point<float>(25, 0), shift);
+    drag(from + juce::Point<float>(50, 0), left | shift);
+    release(from + juce::Point<float>(50, 0), shift);
     juce::ModifierKeys::currentModifiers = mods();
-    EXPECT_DOUBLE_EQ(jbox_get_fontsize(boxnamed("obj-3")), font * 1.5);
+    EXPECT_DOUBLE_EQ(jbox_get_fontsize(boxnamed("obj-3")), font * 2);
     jpatchercontroller_undo(controller());
     EXPECT_DOUBLE_EQ(jbox_get_fontsize(boxnamed("obj-3")), font);
-    EXPECT_EQ(text(rect("obj-3")), "200 30 50 22");
+    EXPECT_EQ(text(rect("obj-3")), "200 30 50 23");
 }
 
 } // namespace

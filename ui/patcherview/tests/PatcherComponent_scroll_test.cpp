@@ -1,13 +1,15 @@
 // Scrolling the canvas during gestures and its overlays: every editing
 // drag past the viewport's edge scrolls toward the mouse in bounded steps
-// inside the content, the hand scroll gives the view back when the mouse
-// comes back, tinges wait and fade on their timers, one target marker at a
-// time pulses, and the disable screen takes the canvas's clicks.
+// inside the content, keeping what it drags under the mouse; the hand
+// scroll gives the view back when the mouse comes back, tinges wait and
+// fade on their timers, one target marker at a time pulses, and the
+// disable screen takes the canvas's clicks.
 //
 // Events are given in canvas coordinates (the canvas does not scroll, as
 // the screen does not) and sent to the component the press found, as the
 // toolkit would; an auto-repeated drag is the same event sent again.
 #include "ui/patcherview/tests/viewtest.h"
+#include "patcher/jpatchline.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PaletteTargetComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
@@ -57,11 +59,75 @@ protected:
         return {(float)(box.x + r.x + r.width / 2), (float)(box.y + r.y + r.height / 2)};
     }
     juce::Point<int> scrolled() { return canvas()->getViewport().getViewPosition(); }
+    _rect rectof(const char *id)
+    {
+        _rect r;
+        jbox_get_patching_rect(boxnamed(id), &r);
+        return r;
+    }
+
+    // An editing gesture: where it is pressed (content point), whether it
+    // is under way, and the point it drags along with the mouse.
+    struct gesture {
+        const char *name;
+        bool handle;
+        juce::Point<float> from;
+        bool (*underway)(PatcherComponent *);
+        juce::Point<double> (*held)(CanvasScrollTest &);
+    };
+    std::vector<gesture> gestures()
+    {
+        return {
+            {"rubber band", false, {200, 120}, [](PatcherComponent *c) { return c->isRubberBandActive(); },
+             [](CanvasScrollTest &t) {
+                 const juce::Rectangle<int> band = t.canvas()->getRubberBandRect();
+                 return juce::Point<double>(band.getRight() - 1, band.getBottom() - 1);
+             }},
+            {"moving a box", false, {70, 41},
+             [](PatcherComponent *c) { return c->isMovingOrSizing() && !c->isSizing(); },
+             [](CanvasScrollTest &t) {
+                 const _rect r = t.rectof("obj-1");
+                 return juce::Point<double>(r.x, r.y);
+             }},
+            {"drawing a cord from an outlet", false, outlet("obj-1"),
+             [](PatcherComponent *c) { return c->hasPendingLines(); },
+             [](CanvasScrollTest &t) {
+                 juce::Point<double> end;
+                 jpatchline_getendpoint((_jpatchline *)t.canvas()->getPendingLines().front(), &end.x, &end.y);
+                 return end;
+             }},
+            {"sizing from a handle", true, {}, [](PatcherComponent *c) { return c->isSizing(); },
+             [](CanvasScrollTest &t) {
+                 const _rect r = t.rectof("obj-1");
+                 return juce::Point<double>(r.x + r.width, r.y);
+             }},
+        };
+    }
+    // A fresh canvas at the origin, the gesture pressed and dragged 5
+    // pixels right: the canvas point of the press.
+    juce::Point<float> begin(const gesture &g)
+    {
+        SetUp();
+        canvas()->getViewport().setViewPosition(0, 0);
+        juce::Point<float> from = g.from;
+        if (g.handle) {
+            canvas()->setSelectedBoxes({component("obj-1")});
+            canvas()->updateSizingHandles();
+            juce::Component *h = canvas()->getSizingHandles()[1]; /* the top-right corner */
+            from = canvas()->getContent().getLocalPoint(h->getParentComponent(), h->getBounds().getCentre()).toFloat();
+        }
+        const juce::Point<float> start = onCanvas(from);
+        press(start);
+        drag(start + juce::Point<float>(5, 0));
+        return start;
+    }
     // The canvas point of a content point.
     juce::Point<float> onCanvas(juce::Point<float> content)
     {
         return canvas()->getLocalPoint(&canvas()->getContent(), content);
     }
+    // The content point under a canvas point, as the view is scrolled now.
+    juce::Point<float> onContent(juce::Point<float> p) { return canvas()->getContent().getLocalPoint(canvas(), p); }
 
     juce::Point<float> down_;
     juce::Component *pressed_ = nullptr;
@@ -72,50 +138,47 @@ protected:
 // step until the content's right end, and no further however long it rests.
 TEST_F(CanvasScrollTest, EveryEditingDragPastTheEdgeScrollsInStepsToTheContentsEnd)
 {
-    struct row {
-        const char *gesture;
-        bool handle;
-        juce::Point<float> from; // content point of the press
-        bool (*underway)(PatcherComponent *);
-    };
-    const row rows[] = {
-        {"rubber band", false, {200, 120}, [](PatcherComponent *c) { return c->isRubberBandActive(); }},
-        {"moving a box", false, {70, 41}, [](PatcherComponent *c) { return c->isMovingOrSizing() && !c->isSizing(); }},
-        {"drawing a cord from an outlet", false, outlet("obj-1"),
-         [](PatcherComponent *c) { return c->hasPendingLines(); }},
-        {"sizing from a handle", true, {}, [](PatcherComponent *c) { return c->isSizing(); }},
-    };
-    for (const row &r : rows) {
-        SetUp();
+    for (const gesture &g : gestures()) {
+        const juce::Point<float> start = begin(g);
+        ASSERT_TRUE(g.underway(canvas())) << g.name;
+        EXPECT_EQ(scrolled(), juce::Point<int>(0, 0)) << g.name << ": no scroll inside the visible area";
         PatcherViewport &v = canvas()->getViewport();
-        v.setViewPosition(0, 0);
-        juce::Point<float> from = r.from;
-        if (r.handle) {
-            canvas()->setSelectedBoxes({component("obj-1")});
-            canvas()->updateSizingHandles();
-            juce::Component *h = canvas()->getSizingHandles()[1]; /* the top-right corner */
-            from = canvas()->getContent().getLocalPoint(h->getParentComponent(), h->getBounds().getCentre()).toFloat();
-        }
         const int vw = v.getMaximumVisibleWidth(), end = canvas()->getContent().getWidth() - vw;
-        ASSERT_GT(end, 300) << r.gesture;
-        const juce::Point<float> start = onCanvas(from), outside((float)vw + 500, start.y);
-        press(start);
-        drag(start + juce::Point<float>(5, 0));
-        ASSERT_TRUE(r.underway(canvas())) << r.gesture;
-        EXPECT_EQ(scrolled(), juce::Point<int>(0, 0)) << r.gesture << ": no scroll inside the visible area";
+        ASSERT_GT(end, 300) << g.name;
+        const juce::Point<float> outside((float)vw + 500, start.y);
         drag(outside);
-        EXPECT_EQ(scrolled(), juce::Point<int>(100, 0)) << r.gesture;
+        EXPECT_EQ(scrolled(), juce::Point<int>(100, 0)) << g.name;
         int steps = 1;
         for (int before = scrolled().x; steps < 50; steps++) {
             drag(outside); // the toolkit's auto-repeat
-            EXPECT_LE(scrolled().x - before, 100) << r.gesture;
+            EXPECT_LE(scrolled().x - before, 100) << g.name;
             if (scrolled().x == before)
                 break;
             before = scrolled().x;
         }
-        EXPECT_EQ(scrolled().x, end) << r.gesture << ": the scroll ends at the content's right end";
-        EXPECT_EQ(steps, (end + 99) / 100) << r.gesture;
-        EXPECT_EQ(scrolled().y, 0) << r.gesture;
+        EXPECT_EQ(scrolled().x, end) << g.name << ": the scroll ends at the content's right end";
+        EXPECT_EQ(steps, (end + 99) / 100) << g.name;
+        EXPECT_EQ(scrolled().y, 0) << g.name;
+        release(outside);
+    }
+}
+
+// Each step scrolls before the gesture reads the mouse, so what the gesture
+// drags stays under the mouse on the scrolled content, step after step.
+TEST_F(CanvasScrollTest, WhatADragHoldsStaysUnderTheMouseAsTheCanvasScrolls)
+{
+    for (const gesture &g : gestures()) {
+        const juce::Point<float> start = begin(g), outside(400, start.y);
+        const juce::Point<int> mouseFrom = onContent(start + juce::Point<float>(5, 0)).roundToInt();
+        const juce::Point<double> heldFrom = g.held(*this);
+        for (int step = 0, before = 0; step < 4; step++, before = scrolled().x) {
+            drag(outside);
+            ASSERT_GT(scrolled().x, before) << g.name << ", step " << step;
+            const juce::Point<int> mouse = onContent(outside).roundToInt();
+            const juce::Point<double> moved = g.held(*this) - heldFrom;
+            EXPECT_EQ(moved.toString(), (mouse - mouseFrom).toDouble().toString()) << g.name << ", step " << step << ", scrolled to "
+                                                            << scrolled().x;
+        }
         release(outside);
     }
 }

@@ -3,6 +3,7 @@
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/boxpointerevent.h"
+#include "graphics/font.h"
 #include "kernel/time/sched.h"
 #include "objects/objects.h"
 #include "kernel/data/dictionary.h"
@@ -18,7 +19,14 @@ namespace {
 
 class JuceEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { juce_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    /* Text is measured from the start, as the application's start-up has
+     * it: once installed the measuring stays, so a test that turned it on
+     * would change the boxes of every test after it. */
+    void SetUp() override
+    {
+        juce_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        jfont_init();
+    }
     void TearDown() override { juce_.reset(); }
 
 private:
@@ -72,6 +80,15 @@ long testbox_key(TestBox *, object *, long code, long modifiers, long character)
     return 1;
 }
 
+long testbox_keyup(TestBox *, object *, long code, long modifiers, long character)
+{
+    received().push_back("keyup " + std::to_string(code) + " " + std::to_string(modifiers) + " " +
+                         std::to_string(character));
+    return 1;
+}
+void testbox_focusgained(TestBox *, object *) { received().push_back("focusgained"); }
+void testbox_focuslost(TestBox *, object *) { received().push_back("focuslost"); }
+
 /* Draws nothing; counts that it was asked. */
 void testbox_paint(TestBox *, object *) { ++testbox_paints(); }
 
@@ -107,6 +124,9 @@ void register_testbox()
     class_addmethod(s_testbox, (method)testbox_mousedrag, "mousedrag", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_mouseup, "mouseup", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_key, "key", ATOM_CANT, 0);
+    class_addmethod(s_testbox, (method)testbox_keyup, "keyup", ATOM_CANT, 0);
+    class_addmethod(s_testbox, (method)testbox_focusgained, "focusgained", ATOM_CANT, 0);
+    class_addmethod(s_testbox, (method)testbox_focuslost, "focuslost", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_paint, "paint", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_assist, "assist", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_boxcontextmenu, "boxcontextmenu", ATOM_CANT, 0);

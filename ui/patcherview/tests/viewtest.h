@@ -1,5 +1,6 @@
 // The fixture of the patcher view's tests: the kernel with the vek object
-// (which makes the view class), one JUCE message loop for the program, and
+// (which makes the view class), one JUCE message loop and the text
+// measuring for the program, as the application starts them, and
 // patchers built from document text (unlocked unless they say otherwise) with a view that has no window, so
 // the canvas paints into images without a display.
 #pragma once
@@ -28,7 +29,8 @@ std::string document(const std::vector<std::string> &boxes, const std::vector<st
 
 // A user-interface box class for the tests ("vtestbox", box record entries
 // "ins" further inlets and "outs" outlets, one each by default) that
-// records the mouse and key messages it gets: "mousedown 12 5 16"; its
+// records the mouse, key and focus messages it gets: "mousedown 12 5 16",
+// "key 97 0 97", "keyup 97 0 97", "focusgained"; its
 // assistance names the port ("inlet 1", "outlet 0"); it handles
 // "boxcontextmenu" itself when Shift is held. Made multitouch, it
 // records its pointer messages: "mt_mousedown 0 12 5" (pointer index, point).

@@ -119,7 +119,8 @@ TEST_F(WindowTest, TheRealPointerSelectsABoxAndDrawsACord)
 }
 
 // The toolkit repeats the drag while the pointer rests past the edge, so
-// the canvas goes on scrolling with no further motion.
+// the canvas goes on scrolling with no further motion, and the box moved
+// by the drag keeps to the pointer.
 TEST_F(WindowTest, APointerHeldPastTheRightEdgeKeepsTheCanvasScrolling)
 {
     load(document({testbox("obj-1", 20, 20, 60, 22), testbox("obj-2", 1500, 20, 60, 22)}));
@@ -135,11 +136,17 @@ TEST_F(WindowTest, APointerHeldPastTheRightEdgeKeepsTheCanvasScrolling)
     pointer.to(origin + juce::Point<int>(50, 31));
     pointer.button(true);
     pointer.to(origin + juce::Point<int>(100, 31));
-    pointer.to({viewport.getRight() + 100, origin.y + 31});
+    const juce::Point<int> rest(viewport.getRight() + 100, origin.y + 31);
+    pointer.to(rest);
     const int first = canvas->getViewport().getViewPosition().x;
     EXPECT_GT(first, 0) << "a drag past the edge scrolls";
     juce::MessageManager::getInstance()->runDispatchLoopUntil(400);
     EXPECT_GT(canvas->getViewport().getViewPosition().x, first) << "resting there scrolls on";
+    _rect moved;
+    jbox_get_patching_rect(boxnamed("obj-1"), &moved);
+    const juce::Point<int> mouse = canvas->getContent().getLocalPoint(nullptr, rest);
+    EXPECT_EQ(juce::Point<int>((int)moved.x + 30, (int)moved.y + 11).toString(), mouse.toString())
+        << "the moved box stays under the pointer";
     pointer.button(false);
 }
 

@@ -350,6 +350,25 @@ TEST_F(ConsoleUI, ADoubleClickRevealsTheRowsObjectHighlightedWithItsText)
 
 // The window's switches: their enablers set the commands' check marks;
 // time stamps widen the side space of every row.
+// A console is no document: made, laid out or posted to, its patcher reads
+// clean, so closing it or quitting never asks to save it.
+TEST_F(ConsoleUI, TheConsoleIsNoDocumentToSave)
+{
+    for (long sidebar : {0, 1}) {
+        vekwindowcontroller *c = vekwindowcontroller_new(sidebar);
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(c->listbox, nullptr);
+        EXPECT_EQ(jpatcher_get_dirty(c->patcher), 0) << "made, sidebar " << sidebar;
+        _rect r = {0, 0, 300, 200};
+        jbox_set_patching_rect(&c->listbox->box, &r); // as a window's layout does
+        postline(nullptr, 0, "hello");
+        drain();
+        EXPECT_EQ(jpatcher_get_dirty(c->patcher), 0) << "laid out, sidebar " << sidebar;
+        object_free(c->patcher);
+        drain();
+    }
+}
+
 TEST_F(ConsoleUI, SwitchesShowTheirStateAsCheckMarks)
 {
     auto command = [](const char *name, const char *label) {
