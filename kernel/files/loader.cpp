@@ -671,6 +671,12 @@ bool eval_message_file(const char *name, short path)
     return messages;
 }
 
+/* A text that is no patcher is a message file: true once it was sent. */
+bool evaluated_as_messages(const char *name, short path, t_fourcc type)
+{
+    return type == kTypeText && has_patcher_key(name, path) != 1 && eval_message_file(name, path);
+}
+
 } // namespace
 
 void *lowload_type(const char *name, short path, t_fourcc type, short argc, atom *argv, short openastext)
@@ -826,7 +832,7 @@ void *primload(const char *name, short path)
     if (path_extendedfileinfo(name, path, &info, nullptr, 0, 1) != 0)
         return nullptr;
     path_setdefault(path, 0);
-    if (info.type == kTypeText && has_patcher_key(name, path) != 1 && eval_message_file(name, path))
+    if (evaluated_as_messages(name, path, info.type))
         return nullptr;
     if (path > 0)
         g_vek_no_unlock = 1;
@@ -843,6 +849,10 @@ long startupfile(const char *name, short path, t_fourcc type)
     void *saved = comment->thing;
     comment->thing = app_object();
     path_setdefault(path, 0);
+    if (evaluated_as_messages(name, path, type)) {
+        comment->thing = saved;
+        return 1;
+    }
     if (path > 0)
         g_vek_no_unlock = 1;
     void *o = lowload_type(name, path, type, 10, crosshatch(), 0);

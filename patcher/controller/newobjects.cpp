@@ -337,7 +337,7 @@ bool edits_on_create(_jpatchercontroller *x, const std::vector<atom> &boxes)
 {
     if (!x->autoeditnextbox || boxes.size() != 1)
         return false;
-    symbol *cls = object_classname(box_at(boxes[0]));
+    symbol *cls = jbox_get_vekclass(box_at(boxes[0])); /* the class the document names */
     return cls == VEK_SYM("newobj") || cls == VEK_SYM("message") || cls == VEK_SYM("comment");
 }
 

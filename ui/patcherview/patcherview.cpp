@@ -244,6 +244,7 @@ void patcherview_initclass(void)
     patcherview_access_messages(c);
     patcherview_editcommand_messages(c);
     patcherview_toolbar_messages(c);
+    patcherview_insertobj_messages(c);
     class_register(VEK_SYM("nobox"), c);
     s_patcherview_class = c;
 }

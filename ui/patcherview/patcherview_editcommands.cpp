@@ -420,14 +420,9 @@ void *patcherview_inserttextobj_autocomplete(void *view, long argc, atom *argv, 
     PatcherComponent *canvas = x->v_component;
     canvas->endEditBox();
     symbol *text = argc > 0 && argv && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : VEK_SYM("");
-    _dictionary *d = dictionary_sprintf("@patching_position %.2f %.2f @vekclass newobj @orderfront 1", point.x, point.y);
+    _dictionary *d = patcherview_newbox_at(x, VEK_SYM("newobj"), point);
     if (!d)
         return nullptr;
-    if (x->v_presentation) { /* lands at the point in the mode it was asked in */
-        atom at[2];
-        atom_setfloat(at, point.x), atom_setfloat(at + 1, point.y);
-        dictionary_appendatoms(d, VEK_SYM("presentation_position"), 2, at);
-    }
     jpatchercontroller_setkeepnewobjects(c, 1);
     patcherview_doinsert(x, d);
     object_free(d);

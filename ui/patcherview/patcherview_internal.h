@@ -87,6 +87,11 @@ void patcherview_schedulecommandupdate(t_patcherview *x);
  * toolbar services (patcherview_toolbar.cpp). */
 void patcherview_editcommand_messages(vekclass *c);
 void patcherview_toolbar_messages(vekclass *c);
+/* "insertobj": a new box at a point (patcherview_insertobj.cpp), and the
+ * dictionary of a new box of a class at a point, in the view's mode (the
+ * caller frees it). */
+void patcherview_insertobj_messages(vekclass *c);
+struct _dictionary *patcherview_newbox_at(t_patcherview *x, symbol *cls, _pt p);
 /* The selection summary, computed once per event context (every time
  * without one); all zero without a canvas. */
 const struct _pvselinfo &patcherview_selinfo(t_patcherview *x);

@@ -9,6 +9,8 @@
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/patcherview_internal.h"
 #include "environment/preferences.h"
+#include "kernel/files/loader.h"
+#include "kernel/files/path.h"
 #include "objects/key.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatchline.h"
@@ -379,6 +381,62 @@ TEST_F(CanvasKeysTest, KeyCommandsFromTheTable)
     object_attr_setchar(view(), gensym("locked"), 1);
     EXPECT_FALSE(key(letter('k')));
     EXPECT_EQ(commands_run().size(), 1u);
+}
+
+// The shipped start-up definitions give single keys that place boxes at the
+// mouse in an unlocked view: each key its class, one undo step; a locked
+// view places nothing. Needs a display for the pointer.
+TEST_F(CanvasKeysTest, ShippedKeysPlaceBoxesAtTheMouse)
+{
+    short folder = 0;
+    char name[VEK_FILENAME_MAX] = "";
+    ASSERT_EQ(path_frompathname(VEK_TEST_SOURCE_DIR "/app/init/vek-keycommands.txt", &folder, name), 0);
+    ASSERT_EQ(startupfile(name, folder, VEK_FOURCC('T', 'E', 'X', 'T')), 1) << "a message file runs";
+    const char *display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "needs a display for the pointer";
+    load(document({testbox("obj-1", 300, 200, 60, 20)}));
+    auto boxes = [&] {
+        std::vector<_jbox *> out;
+        for (_jbox *b = (_jbox *)jpatcher_get_firstobject((_jpatcher *)patcher()); b; b = (_jbox *)jbox_get_nextobject(b))
+            out.push_back(b);
+        return out;
+    };
+    juce::Component &content = canvas()->getContent();
+    juce::Desktop::setMousePosition(content.localPointToGlobal(juce::Point<int>(120, 90))); // over empty canvas
+    const juce::Point<int> mouse = content.getMouseXYRelative();
+    ASSERT_TRUE(canvas()->getLocalBounds().contains(canvas()->getLocalPoint(&content, mouse)));
+    struct row {
+        char key;
+        const char *cls; // null: the empty object box, typed into
+        bool typing;
+    } rows[] = {{'n', nullptr, true},     {'m', "message", true}, {'b', "button", false}, {'t', "toggle", false},
+                {'i', "number", false},   {'f', "flonum", false}, {'c', "comment", true}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(testing::Message() << "key " << r.key);
+        object_attr_setchar(view(), gensym("locked"), 1);
+        EXPECT_FALSE(key(letter(r.key)));
+        release();
+        ASSERT_EQ(boxes().size(), 1u) << "nothing in a locked view";
+        object_attr_setchar(view(), gensym("locked"), 0);
+        EXPECT_TRUE(key(letter(r.key)));
+        release();
+        ASSERT_EQ(boxes().size(), 2u);
+        _jbox *made = boxes().back();
+        if (r.cls) {
+            EXPECT_EQ(std::string(jbox_get_vekclass(made)->name), r.cls);
+        }
+        EXPECT_EQ(canvas()->getEditBox() != nullptr && canvas()->getEditBox() == canvas()->getBoxComponent((object *)made),
+                  r.typing);
+        _rect at;
+        jbox_get_patching_rect(made, &at);
+        EXPECT_NEAR(at.x, mouse.x, 1);
+        EXPECT_NEAR(at.y, mouse.y, 1);
+        canvas()->endEditBox();
+        if (boxes().size() == 2u) // an object box left empty is gone already
+            jpatchercontroller_undo(controller());
+        EXPECT_EQ(boxes().size(), 1u) << "one undo step";
+    }
 }
 
 // Which boxes get the keys pressed on them and keep the keyboard focus.
