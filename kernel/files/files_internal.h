@@ -94,6 +94,7 @@ struct t_folderstate {
 /* ---- path table ---- */
 /* Registers the folder and writes its id out; 0, or -1 when it has none. */
 short path_register_out(t_pathobject *po, short *out);
+void path_maketable(void);                                /* makes the empty table when none */
 short path_lookup(short id, t_pathobject *out);          /* 0, or -1 (posts for an empty slot) */
 short pathobject_genpath_dir(t_pathobject *po);
 short pathobject_genpath_pack(t_pathobject *po);
