@@ -44,7 +44,8 @@ struct catinfo {
 /* A reference to the item at a native name; follow: resolve a final
  * symbolic link. False when nothing is there. */
 bool platref_make(platref *ref, const std::string &native, bool follow);
-bool platref_child(const platref &folder, const char *name, platref *out, bool follow);
+bool platref_child(const platref &folder, const char *name, platref *out, bool follow,
+                   catinfo *info = nullptr);   /* info: the item's own, when not followed */
 bool platref_same(const platref &a, const platref &b);
 /* identity (may be null) receives the item's device and inode numbers. */
 bool platref_catinfo(const platref &ref, catinfo *info, platref *identity = nullptr);
