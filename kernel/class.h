@@ -18,7 +18,10 @@ enum {
     CLASS_FLAG_DYNAMICCOLOR_1 = 0x01000000,
     CLASS_FLAG_DYNAMICCOLOR_2 = 0x02000000,
     CLASS_FLAG_DYNAMICCOLOR_3 = 0x04000000,
-    CLASS_FLAG_OBJECTMESSAGES = 0x10000000 /* object-valued messages reach "anything" as they are */
+    CLASS_FLAG_OBJECTMESSAGES = 0x10000000, /* object-valued messages reach "anything" as they are */
+    /* its own "notify" hears what an instance tells its clients, before
+     * them, without the instance attaching to itself */
+    CLASS_FLAG_HEARSITSELF = 0x20000000
 };
 /* The separate field of object-atom marks (send, receive, trigger, switch). */
 enum { CLASS_OBJFLAG_OBJECTATOMS = 0x10 };

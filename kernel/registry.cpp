@@ -425,6 +425,9 @@ t_vek_err object_notify(void *sender, symbol *msg, void *data)
     if (!object_valid_fast(sender))
         return VEK_ERR_GENERIC;
     object *o = (object *)sender;
+    if (!small_header(o) && (vek_class_of(o)->c_flags & CLASS_FLAG_HEARSITSELF))
+        if (method fn = zgetfn(o, VEK_SYM("notify")))
+            ((notify_fn)fn)(o, nullptr, msg, o, data);
     if (!maybe_known(o, OBJFLAG_HASCLIENTS))
         return VEK_ERR_NONE;
     notify_clients(o, nullptr, msg, data);

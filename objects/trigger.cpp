@@ -4,7 +4,8 @@
  *
  * An incoming message is reduced once to its numeric and symbolic readings;
  * each entry then only picks from them, so converting costs nothing per
- * outlet beyond the send. */
+ * outlet beyond the send. A number or a bang skips the readings for the
+ * entries that pass it on or bang. */
 #include "objects/common.h"
 
 #include <cstdio>
@@ -100,19 +101,68 @@ void fan(t_trigger *x, const reading &r)
         send_entry(entries(x) + i, r);
 }
 
+reading int_reading(t_atom_long n) { return {n, (double)n, VEK_SYM(""), VEK_SYM(""), -1, nullptr, ATOM_LONG}; }
+reading float_reading(double f) { return {(t_atom_long)f, f, VEK_SYM(""), VEK_SYM(""), -2, nullptr, ATOM_FLOAT}; }
+reading bang_reading() { return {0, 0, VEK_SYM("bang"), VEK_SYM("bang"), 0, nullptr, ATOM_SYM}; }
+
+/* A number or a bang goes out of each entry that only passes it on, or
+ * bangs, straight; constants and symbols take the reading send_entry
+ * uses (made only for them), so every entry sends what send_entry would. */
+void number_entry(const trigger_entry *e, t_atom_long n)
+{
+    switch (e->kind.a_type) {
+    case KIND_BANG: outlet_bang(e->out); break;
+    case KIND_INPUTINT:
+    case KIND_INPUTLIST:
+    case KIND_PASS: outlet_int(e->out, n); break;
+    case KIND_INPUTFLOAT: outlet_float(e->out, (double)n); break;
+    default: send_entry(e, int_reading(n)); break;
+    }
+}
+
+void number_entry(const trigger_entry *e, double f)
+{
+    switch (e->kind.a_type) {
+    case KIND_BANG: outlet_bang(e->out); break;
+    case KIND_INPUTINT: outlet_int(e->out, (t_atom_long)f); break;
+    case KIND_INPUTFLOAT:
+    case KIND_INPUTLIST:
+    case KIND_PASS: outlet_float(e->out, f); break;
+    default: send_entry(e, float_reading(f)); break;
+    }
+}
+
+void bang_entry(const trigger_entry *e)
+{
+    switch (e->kind.a_type) {
+    case KIND_BANG: outlet_bang(e->out); break;
+    case KIND_INPUTINT: outlet_int(e->out, 0); break;
+    case KIND_INPUTFLOAT: outlet_float(e->out, 0); break;
+    default: send_entry(e, bang_reading()); break;
+    }
+}
+
+template <typename T>
+void fan_number(t_trigger *x, T v)
+{
+    for (long i = x->fan.count - 1; i >= 0; i--)
+        number_entry(entries(x) + i, v);
+}
+
 void trigger_int(t_trigger *x, t_atom_long n)
 {
-    fan(x, {n, (double)n, VEK_SYM(""), VEK_SYM(""), -1, nullptr, ATOM_LONG});
+    fan_number<t_atom_long>(x, n);
 }
 
 void trigger_float(t_trigger *x, double f)
 {
-    fan(x, {(t_atom_long)f, f, VEK_SYM(""), VEK_SYM(""), -2, nullptr, ATOM_FLOAT});
+    fan_number<double>(x, f);
 }
 
 void trigger_bang(t_trigger *x)
 {
-    fan(x, {0, 0, VEK_SYM("bang"), VEK_SYM("bang"), 0, nullptr, ATOM_SYM});
+    for (long i = x->fan.count - 1; i >= 0; i--)
+        bang_entry(entries(x) + i);
 }
 
 void trigger_anything(t_trigger *x, symbol *s, long argc, atom *argv)

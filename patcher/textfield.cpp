@@ -97,14 +97,13 @@ void *textfield_new(symbol *, long argc, atom *argv)
             if (av->a_type == ATOM_SYM)
                 textfield_settext((object *)x, av->a_w.w_sym->name);
     }
-    object_attach_byptr_register(x, x, VEK_SYM("nobox"));
+    object_obex_enforce(x);
     object_obex_autostimulate_set(x, 1);
     return x;
 }
 
 void textfield_free(textfield *x)
 {
-    object_detach_byptr(x, x);
     drop_cache(x);
     sysmem_freeptr(x->text);
 }
@@ -311,6 +310,7 @@ void textfield_initclass(void)
         class_addmethod(c, (method)tf_getlayoutinfo, "getlayoutinfo", ATOM_CANT, 0);
         class_addmethod(c, (method)tf_appendtodictionary, "appendtodictionary", ATOM_CANT, 0);
         class_addmethod(c, (method)tf_notify, "notify", ATOM_CANT, 0);
+        class_setflags(c, CLASS_FLAG_HEARSITSELF); /* its settings' changes reach its box */
         run_class_registration(c); /* the font layer's "fontfuncs" */
         class_register(VEK_SYM("nobox"), c);
     });

@@ -33,6 +33,31 @@ TEST(ObjectsTrigger, OutletTypesAndHints)
     object_free(plain);
 }
 
+// Every kind of entry takes an int, a float and a bang, right to left.
+TEST(ObjectsTrigger, EveryEntryKindTakesNumbersAndBang)
+{
+    void *t = make("t 3 2.5 i f l s b #2 foo");
+    Recorder rec(9);
+    for (long i = 0; i < 9; i++)
+        rec.listen(t, i, i);
+    struct row {
+        const char *in;
+        std::vector<std::string> out;
+    };
+    const row rows[] = {
+        {"int 5", {"8 foo", "7 int 5", "6 bang", "5 ", "4 int 5", "3 float 5.", "2 int 5", "1 float 2.5", "0 int 3"}},
+        {"float -1.5",
+         {"8 foo", "7 float -1.5", "6 bang", "5 ", "4 float -1.5", "3 float -1.5", "2 int -1", "1 float 2.5",
+          "0 int 3"}},
+        {"bang", {"8 foo", "7 bang", "6 bang", "5 bang", "4 bang", "3 float 0.", "2 int 0", "1 float 2.5", "0 int 3"}},
+    };
+    for (const row &r : rows) {
+        send(t, 0, r.in);
+        EXPECT_EQ(rec.take(), r.out) << r.in;
+    }
+    object_free(t);
+}
+
 TEST(ObjectsTrigger, SymbolOfInputAndEmptyLists)
 {
     void *t = make("t s l");

@@ -5,6 +5,7 @@
 #include "graphics/font.h"
 #include "patcher/textfield.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace ptest;
@@ -122,6 +123,24 @@ TEST_F(TextFit, CacheIsDroppedByChanges)
     jfont_destroy(font);
     font = jbox_createfont((object *)b);
     EXPECT_EQ(layout_of(tf, 1000).width, 20 + std::ceil(text_width("ptestobj") - 0.0001));
+}
+
+// The text field hears its own settings' changes without attaching to itself
+// (no registry entry a box): the ones the box shows reach the box's views.
+TEST_F(TextFit, SettingsOfTheTextFieldReachItsBoxUnregistered)
+{
+    EXPECT_EQ(object_isregistered(tf), 0);
+    struct Case {
+        const char *setting;
+        bool told;
+    } cases[] = {{"wordwrap", true}, {"readonly", true}, {"underline", true}, {"dontsave", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setting);
+        clear(v);
+        object_attr_setchar(tf, gensym(c.setting), 1);
+        std::vector<std::string> told = names(v, "boxnotify", b);
+        EXPECT_EQ(std::count(told.begin(), told.end(), c.setting), c.told ? 1 : 0);
+    }
 }
 
 TEST_F(TextFit, BoxHeightFollowsItsText)

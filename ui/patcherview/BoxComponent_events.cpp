@@ -9,8 +9,10 @@
  * patcher units from the top-left corner of the box's rectangle; key
  * messages are (view, key code, modifiers, character) with the kernel's
  * codes. A key that reached the class as "key" is reported as "keyup"
- * once it is released or the box loses the keyboard. A multitouch class
- * gets every pointer as "mt_" messages with a pointer record instead. */
+ * once it is released or the box loses the keyboard; keys the class may
+ * not have go on to the canvas's key map. "focuslost" (view) goes only
+ * to a class that heard "focusgained" (view). A multitouch class gets
+ * every pointer as "mt_" messages with a pointer record instead. */
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/boxhittest.h"

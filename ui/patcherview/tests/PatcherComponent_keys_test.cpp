@@ -25,6 +25,7 @@ namespace {
 // with the toolkit's names), each waiting until the toolkit has it.
 bool fake_click(juce::Point<int> screen);
 bool fake_key(const char *keysym, bool down, int waitms);
+long x_keycode(const char *keysym);
 
 using mods = juce::ModifierKeys;
 const juce::KeyPress up(juce::KeyPress::upKey), down(juce::KeyPress::downKey), left(juce::KeyPress::leftKey),
@@ -38,8 +39,11 @@ juce::KeyPress letter(char c) { return juce::KeyPress(c, 0, (juce::juce_wchar)c)
 struct Listener {
     object ob;
     std::vector<std::string> *log;
+    std::vector<long> *codes; // the window server's key codes of the key-downs
     static void *notify(Listener *x, symbol *, symbol *msg, void *, void *data)
     {
+        if (msg == gensym("key"))
+            x->codes->push_back((long)((vek_keyrecord *)data)->platformcode);
         if (msg == gensym("key") || msg == gensym("keyup"))
             x->log->push_back(std::string(msg->name) + " " + std::to_string(((vek_keyrecord *)data)->character));
         else if (msg == gensym("keymessage_begin") || msg == gensym("keymessage_end"))
@@ -73,6 +77,7 @@ protected:
         global_eventnotifier_init();
         listener_ = (Listener *)object_alloc(c);
         listener_->log = &log_;
+        listener_->codes = &codes_;
         object_attach_byptr_register(listener_, gensym("##eventnotifier##")->thing, gensym("vektest"));
         PatcherComponent::keysDown().clear();
     }
@@ -132,6 +137,7 @@ protected:
         return (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)patcher());
     }
     std::vector<std::string> log_;
+    std::vector<long> codes_;
     Listener *listener_ = nullptr;
 };
 
@@ -482,6 +488,7 @@ TEST_F(CanvasKeysTest, ARealHeldArrowKeyInAWindow)
     const double moved = rect("obj-1").x - 20;
     EXPECT_GE(moved, 3) << "the repeats move it too";
     EXPECT_EQ(log_, (std::vector<std::string>{"key 29", "keyup 29"}));
+    EXPECT_EQ(codes_, std::vector<long>{x_keycode("Right")}) << "the key object's platform code";
     for (int i = 0; i < (int)moved; i++)
         jpatchercontroller_undo(controller());
     EXPECT_EQ(rect("obj-1").x, 20) << "one undo step a pixel";
@@ -524,6 +531,16 @@ bool fake_key(const char *keysym, bool down, int waitms)
     settle(d, waitms);
     XCloseDisplay(d);
     return true;
+}
+
+long x_keycode(const char *keysym)
+{
+    Display *d = XOpenDisplay(nullptr);
+    if (!d)
+        return 0;
+    const long code = XKeysymToKeycode(d, XStringToKeysym(keysym));
+    XCloseDisplay(d);
+    return code;
 }
 
 } // namespace
