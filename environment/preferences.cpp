@@ -34,6 +34,8 @@ struct prefstate {
     std::vector<preferences_client> clients;
     _dictionary *kept = nullptr;      /* the file as read at start-up */
     _dictionary *keptsub = nullptr;   /* its "preferences" dictionary, borrowed from kept */
+    _dictionary *preread = nullptr;   /* the file as the preload read it, until start-up takes it */
+    short prereadfolder = 0;          /* the folder it was read from */
     vekclass *watcherclass = nullptr;
     watcher *w = nullptr;
     bool started = false, stopped = false, pending = false;
@@ -375,17 +377,19 @@ void preferences_preload(void)
     if (dictionary_getdictionary(d, VEK_SYM("preferences"), &sub) == VEK_ERR_NONE && sub &&
         dictionary_getlong((_dictionary *)sub, VEK_SYM("jwebremotedebuggingport"), &port) == VEK_ERR_NONE)
         cweb_setremotedebuggingport(port);
-    object_free(d);
+    prefstate &s = P();
+    if (s.preread)
+        object_free(s.preread);
+    s.preread = d;   /* start-up applies it instead of reading the file again */
+    s.prereadfolder = folder;
 }
 
-long preferences_restore(void *o, const char *filename, const char *key, short path, _dictionary **whole,
-                         _dictionary **sub)
+namespace {
+
+/* Applies the "key" dictionary of a read file to o; *sub borrows from
+ * *whole. A file without it is freed and nothing is applied. */
+long restore_read(void *o, const char *key, _dictionary **whole, _dictionary **sub)
 {
-    if (!whole || !sub || !o)
-        return -1;
-    *sub = nullptr;
-    if (settingsfile_read(filename, path, whole) != VEK_ERR_NONE || !*whole)
-        return -1;
     object *inner = nullptr;
     if (dictionary_getdictionary(*whole, gensym(key), &inner) != VEK_ERR_NONE || !inner) {
         object_free(*whole);
@@ -397,6 +401,33 @@ long preferences_restore(void *o, const char *filename, const char *key, short p
     return 0;
 }
 
+/* The file the preload read from folder, taken over by the caller; null
+ * when it read none there. */
+_dictionary *take_preread(short folder)
+{
+    prefstate &s = P();
+    _dictionary *d = s.preread;
+    s.preread = nullptr;
+    if (d && s.prereadfolder != folder) {
+        object_free(d);
+        d = nullptr;
+    }
+    return d;
+}
+
+} // namespace
+
+long preferences_restore(void *o, const char *filename, const char *key, short path, _dictionary **whole,
+                         _dictionary **sub)
+{
+    if (!whole || !sub || !o)
+        return -1;
+    *sub = nullptr;
+    if (settingsfile_read(filename, path, whole) != VEK_ERR_NONE || !*whole)
+        return -1;
+    return restore_read(o, key, whole, sub);
+}
+
 void preferences_startup(void)
 {
     prefstate &s = P();
@@ -405,9 +436,14 @@ void preferences_startup(void)
     s.started = true;
     short folder = 0;
     void *v = vek_object();
-    if (!v || preferences_path(nullptr, 1, &folder) != 0)
+    if (!v || preferences_path(nullptr, 1, &folder) != 0) {
+        object_free(take_preread(0));
         return;
-    if (preferences_restore(v, PREFERENCES_FILENAME, "preferences", folder, &s.kept, &s.keptsub) != 0)
+    }
+    s.kept = take_preread(folder);
+    long restored = s.kept ? restore_read(v, "preferences", &s.kept, &s.keptsub)
+                           : preferences_restore(v, PREFERENCES_FILENAME, "preferences", folder, &s.kept, &s.keptsub);
+    if (restored != 0)
         preferences_defaults();
     preferences_invokeclient(PREFERENCES_LOADED, folder);
     make_watcher();

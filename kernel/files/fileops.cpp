@@ -925,16 +925,17 @@ short pathobject_getfileinfo(t_pathobject *folder, const char *name, t_fileinfo 
     if (!folder || !info)
         return -1;
     t_fileref ref;
-    platref item;
     bool alias = false;
     if (name && *name) {
-        if (!platref_child(folder->ref, name, &item, false))
-            return -1;
+        platref item;
         catinfo own;
-        alias = platref_catinfo(item, &own) && own.alias;
-    }
-    if (pathobject_getfileref_name_doit(folder, &ref, name, 1) != 0)
+        if (!platref_child(folder->ref, name, &item, false, &own) ||
+            fileref_fromfsref_catinfo_doit(&ref, item, &own, name, folder, g_path_resolvealiases) != 0)
+            return -1;
+        alias = own.alias;
+    } else if (pathobject_getfileref_name_doit(folder, &ref, name, 1) != 0) {
         return -1;
+    }
     info->type = 0;
     info->creator = 0;
     info->unused = 0;

@@ -44,7 +44,8 @@ struct catinfo {
 /* A reference to the item at a native name; follow: resolve a final
  * symbolic link. False when nothing is there. */
 bool platref_make(platref *ref, const std::string &native, bool follow);
-bool platref_child(const platref &folder, const char *name, platref *out, bool follow);
+bool platref_child(const platref &folder, const char *name, platref *out, bool follow,
+                   catinfo *info = nullptr);   /* info: the item's own, when not followed */
 bool platref_same(const platref &a, const platref &b);
 /* identity (may be null) receives the item's device and inode numbers. */
 bool platref_catinfo(const platref &ref, catinfo *info, platref *identity = nullptr);
@@ -94,6 +95,7 @@ struct t_folderstate {
 /* ---- path table ---- */
 /* Registers the folder and writes its id out; 0, or -1 when it has none. */
 short path_register_out(t_pathobject *po, short *out);
+void path_maketable(void);                                /* makes the empty table when none */
 short path_lookup(short id, t_pathobject *out);          /* 0, or -1 (posts for an empty slot) */
 short pathobject_genpath_dir(t_pathobject *po);
 short pathobject_genpath_pack(t_pathobject *po);

@@ -362,7 +362,7 @@ void path_init(void)
     VEK_SYM("<none>");
     path_getboot();
     path_setexistingfile(nullptr, 0);
-    path_lookup(-1, nullptr);   /* makes the table */
+    path_maketable();
     ensure_names();
     short app = path_getapppath();
     if (path_targetflags() & VEK_TARGET_VFT) {

@@ -72,6 +72,13 @@ const vek_files_hooks &path_hooks()
     return hooks_store();
 }
 
+void path_maketable()
+{
+    pathtable &t = table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    ensure_table_locked(t);
+}
+
 short path_lookup(short id, t_pathobject *out)
 {
     if (id == 0)

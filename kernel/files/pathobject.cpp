@@ -107,20 +107,23 @@ bool platref_make(platref *ref, const std::string &native, bool follow)
 }
 
 /* The child of a canonical folder is canonical unless it is a link to be
- * followed: one statx then answers, without walking the whole name. */
-bool platref_child(const platref &folder, const char *name, platref *out, bool follow)
+ * followed: one statx then answers, without walking the whole name. The
+ * answer of that statx goes to *info unless the link was followed. */
+bool platref_child(const platref &folder, const char *name, platref *out, bool follow, catinfo *info)
 {
     if (!folder.valid() || !path_valid_itemname(name))
         return false;
     std::string full = native_join(folder.path, name);
-    catinfo info;
+    catinfo own;
     platref probe;
     probe.path = full;
-    if (!platref_catinfo(probe, &info, &probe))
+    if (!platref_catinfo(probe, &own, &probe))
         return false;
-    if (follow && info.alias)
-        return platref_make(out, full, true);
+    if (follow && own.alias)
+        return platref_make(out, full, true) && (!info || platref_catinfo(*out, info));
     *out = probe;
+    if (info)
+        *info = own;
     return full.size() < VEK_PATH_MAX;
 }
 
@@ -349,9 +352,10 @@ short pathobject_getfileref_name_doit(t_pathobject *po, t_fileref *ref, const ch
         return err;
     }
     platref child;
-    if (!platref_child(po->ref, name, &child, false))
+    catinfo info;
+    if (!platref_child(po->ref, name, &child, false, &info))
         return -1;
-    return fileref_fromfsref_catinfo_doit(ref, child, nullptr, name, po, resolve && g_path_resolvealiases);
+    return fileref_fromfsref_catinfo_doit(ref, child, &info, name, po, resolve && g_path_resolvealiases);
 }
 
 short fileref_fromstring_impl(t_fileref *ref, const char *name, long resolve)

@@ -376,6 +376,8 @@ TEST(FileInfo, TypesFlagsDatesAndSizes)
     t.folder("i/sub");
     t.folder("i/p.vko");
     symlink(t.path("i/a.txt").c_str(), t.path("i/ln.txt").c_str());
+    symlink(t.path("i/sub").c_str(), t.path("i/lnsub").c_str());
+    symlink(t.path("i/gone.txt").c_str(), t.path("i/dangling.txt").c_str());
     short i = t.id("i");
     struct {
         const char *name;
@@ -387,6 +389,8 @@ TEST(FileInfo, TypesFlagsDatesAndSizes)
         {"sub", kTypeFolder, PATH_FILEINFO_FOLDER},
         {"p.vko", VEK_FOURCC('k', 'W', 'o', 'X'), PATH_FILEINFO_FOLDER | PATH_FILEINFO_PACKAGE},
         {"ln.txt", kTypeText, PATH_FILEINFO_ALIAS},
+        {"lnsub", kTypeFolder, PATH_FILEINFO_FOLDER},   // a link is answered as what it leads to
+        {"dangling.txt", kTypeText, PATH_FILEINFO_ALIAS},
     };
     for (const auto &c : cases) {
         t_fileinfo info = {};
@@ -413,6 +417,8 @@ TEST(FileInfo, TypesFlagsDatesAndSizes)
     t_atom_ulong size = 0, date = 0, when = 3786825600ULL;   // 2024-01-01
     ASSERT_EQ(path_getfilesize("a.txt", i, &size), 0);
     EXPECT_EQ(size, 5u);
+    ASSERT_EQ(path_getfilesize("ln.txt", i, &size), 0);
+    EXPECT_EQ(size, 5u) << "the size of the file linked to";
     ASSERT_EQ(path_setfilemoddate("a.txt", i, when), 0);
     ASSERT_EQ(path_getfilemoddate("a.txt", i, &date), 0);
     EXPECT_EQ(date, when);

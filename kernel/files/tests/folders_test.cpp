@@ -51,6 +51,9 @@ TEST(StandardFolders, ApplicationSupportAndPreferences)
 TEST(StandardFolders, PreferencesFolderIsMadeOnlyWhenAsked)
 {
     Tree t;
+    // The logger, made at its first line, puts its folder under the data
+    // home of that moment: made now, it stays out of the tree looked at.
+    ASSERT_NE(veklogger_filepath(), nullptr);
     vektest::ScopedEnv data("XDG_DATA_HOME", t.path("data").c_str());
     short prefs = 0;
     EXPECT_EQ(preferences_path(nullptr, 0, &prefs), -1);

@@ -26,6 +26,7 @@ vekclass *s_class;
 symbol *s_fontname;
 double s_fontsize = 12;
 double s_saverect[4] = {730, 100, 575, 480};
+bool s_rectsaved; /* s_saverect came from the preferences */
 char s_showonlyerrors, s_showtimestamps;
 
 } // namespace
@@ -482,6 +483,7 @@ t_vek_err rect_set(void *, void *, long argc, atom *argv)
         s_saverect[i] = atom_getfloat(argv + i);
     s_saverect[2] = std::max(100.0, s_saverect[2]);
     s_saverect[3] = std::max(100.0, s_saverect[3]);
+    s_rectsaved = true;
     return VEK_ERR_NONE;
 }
 struct fontdata {
@@ -596,6 +598,22 @@ void *ctl_alloc(long sidebar)
     return x;
 }
 
+/* A window opened at the default place is moved (and shrunk where it is
+ * larger) into the work area of the display it opens on; a place from the
+ * preferences stands as it was saved. */
+void keep_default_place_on_screen(juce::Component *window)
+{
+    if (s_rectsaved || !window)
+        return;
+    const juce::Rectangle<int> bounds = window->getBounds();
+    const auto *display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(bounds);
+    if (!display || display->userArea.isEmpty())
+        return;
+    const juce::Rectangle<int> fitted = bounds.constrainedWithin(display->userArea);
+    if (fitted != bounds)
+        window->setBounds(fitted);
+}
+
 /* A view of the patcher in a window of its own, when the patcher view
  * class can hold the list's component. */
 bool show_in_view(vekwindowcontroller *x)
@@ -610,8 +628,10 @@ bool show_in_view(vekwindowcontroller *x)
     object_attr_setchar(x->patcherview, VEK_SYM("listwindow"), 0);
     object_attach_byptr_register(x, x->patcherview, VEK_SYM("nobox"));
     object_method(x->patcher, VEK_SYM("vis"));
-    if (juce::Component *window = view_window(x))
+    if (juce::Component *window = view_window(x)) {
         x->listener = new VekWindowControllerComponentListener(x, window);
+        keep_default_place_on_screen(window);
+    }
     vekwindowcontroller_resized(x);
     return true;
 }
@@ -634,6 +654,7 @@ void show(vekwindowcontroller *x)
     if (!x->listbox || !juce::MessageManager::getInstanceWithoutCreating())
         return;
     x->window = new ConsoleWindow(x, vekviewerbox_makecomponent(x->listbox));
+    keep_default_place_on_screen(x->window);
     x->window->setVisible(true);
     if (x->listbox->model->shownRows().size())
         object_method(x->listbox, VEK_SYM("scrolltoend"));

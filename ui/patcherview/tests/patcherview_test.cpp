@@ -155,4 +155,35 @@ TEST_F(PatcherViewTest, TheExtentCoversBoxesAtNegativeCoordinates)
     EXPECT_EQ(component("obj-1")->getPosition(), juce::Point<int>(-7, -7));
 }
 
+// A zoom keeps the patcher point at the centre of the visible area where
+// it was (the selection's centre when boxes are selected, as far as the
+// content lets the view scroll), so zooming in from the top-left pushes
+// the top-left boxes out of view by design; the point never drifts.
+TEST_F(PatcherViewTest, ZoomKeepsTheVisibleCentreOrTheSelectionsCentreInPlace)
+{
+    load(document({testbox("obj-1", 20, 20, 60, 22), testbox("obj-2", 200, 100, 80, 22),
+                   testbox("obj-3", 700, 500, 60, 22)}));
+    PatcherComponent *c = canvas();
+    c->setSize(480, 296);
+    pump();
+    PatcherViewport &v = c->getViewport();
+    const ZoomController &z = c->getZoomController();
+    auto centre = [&v] {
+        return v.getViewPosition() + juce::Point<int>(v.getMaximumVisibleWidth() / 2, v.getMaximumVisibleHeight() / 2);
+    };
+    for (double to : {1.25, 1.5, 2.0, 1.0, 3.0, 1.25}) {
+        const juce::Point<double> mid = z.toPatcher(centre().x, centre().y);
+        object_attr_setfloat(view(), gensym("zoomfactor"), to);
+        pump();
+        const juce::Point<int> off = z.toContent(mid.x, mid.y) - centre();
+        EXPECT_LE(std::abs(off.x) + std::abs(off.y), 2) << "zoom " << to << " moved the centre by " << off.x << ", "
+                                                         << off.y;
+    }
+    c->setSelectedBoxes({component("obj-2")});
+    object_attr_setfloat(view(), gensym("zoomfactor"), 2.0);
+    pump();
+    const juce::Point<int> off = z.toContent(240, 111) - centre();
+    EXPECT_LE(std::abs(off.x) + std::abs(off.y), 2) << "the selection is off centre by " << off.x << ", " << off.y;
+}
+
 } // namespace

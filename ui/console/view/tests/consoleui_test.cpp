@@ -315,6 +315,43 @@ void view_tinge(TingeView *v, long count, atom *objs, atom *texts, long, long, l
 }
 void *assoc_open(Assoc *a, void *) { return a->view; }
 
+// The console opens at its default place inside the display's work area
+// (the default reaches past the right edge of a 1280-wide screen), and at
+// a saved place exactly as saved, even where that hangs off the screen.
+TEST_F(ConsoleUI, TheConsoleOpensOnScreenUnlessItsPlaceWasSaved)
+{
+    const char *display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no display: the window tests run under Xvfb";
+    const auto *main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE(main, nullptr);
+    const juce::Rectangle<int> area = main->userArea;
+    auto open = [] {
+        vekwindowcontroller_shutdown();
+        drain();
+        EXPECT_NE(vekwindowcontroller_showstandalone(), nullptr);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        drain();
+        juce::Component *window = vekwindowcontroller_getwindow(s_vekwindowcontroller_standalone);
+        return window ? window->getBounds() : juce::Rectangle<int>();
+    };
+    const juce::Rectangle<int> opened = open();
+    EXPECT_TRUE(area.contains(opened)) << opened.toString() << " lies outside " << area.toString();
+
+    const double saved[4] = {(double)area.getRight() - 200, 120, 575, 400};
+    atom av[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(av + i, saved[i]);
+    ASSERT_EQ(preferences_setatoms("vekwindow_rect", 4, av), VEK_ERR_NONE);
+    double r[4];
+    open();
+    ASSERT_EQ(object_attr_getdouble_array(s_vekwindowcontroller_standalone->patcherview, VEK_SYM("rect"), 4, r), 4);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(r[i], saved[i]) << "the saved rectangle moved at " << i;
+    vekwindowcontroller_shutdown();
+    drain();
+}
+
 } // namespace
 
 TEST_F(ConsoleUI, ADoubleClickRevealsTheRowsObjectHighlightedWithItsText)
