@@ -3,10 +3,12 @@
  * command groups, toolbars, toolbar groups) and names are resolved while
  * reading, so a menu can name only commands and menus read before it. The
  * "interface" dictionary is kept for the whole run; per-patcher bars read
- * its "menubar" entry again. */
+ * its "menubar" entry again. The key commands beside it
+ * ("vekkeycommands.txt") are "vek" messages, sent as they are read. */
 #include "app/menus/jmenu_private.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/files/fileops.h"
+#include "kernel/files/loader.h"
 #include "kernel/files/locatefile.h"
 
 #include <cstring>
@@ -265,6 +267,9 @@ void jmenu_interface_init(void)
     jmenu_init();
     jmenu_interface_fromfile("vekinterface.json", interfaces);
     give_fixed_ids();
+    t_fileinfo keys{};
+    if (path_fileinfo("vekkeycommands.txt", interfaces, &keys) == 0) /* the key commands, as "vek" messages */
+        startupfile("vekkeycommands.txt", interfaces, keys.type);
 }
 
 VEK_END_C

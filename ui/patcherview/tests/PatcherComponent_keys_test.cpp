@@ -383,14 +383,14 @@ TEST_F(CanvasKeysTest, KeyCommandsFromTheTable)
     EXPECT_EQ(commands_run().size(), 1u);
 }
 
-// The shipped start-up definitions give single keys that place boxes at the
+// The shipped key definitions give single keys that place boxes at the
 // mouse in an unlocked view: each key its class, one undo step; a locked
 // view places nothing. Needs a display for the pointer.
 TEST_F(CanvasKeysTest, ShippedKeysPlaceBoxesAtTheMouse)
 {
     short folder = 0;
     char name[VEK_FILENAME_MAX] = "";
-    ASSERT_EQ(path_frompathname(VEK_TEST_SOURCE_DIR "/app/init/vek-keycommands.txt", &folder, name), 0);
+    ASSERT_EQ(path_frompathname(VEK_TEST_SOURCE_DIR "/app/interfaces/vekkeycommands.txt", &folder, name), 0);
     ASSERT_EQ(startupfile(name, folder, VEK_FOURCC('T', 'E', 'X', 'T')), 1) << "a message file runs";
     const char *display = std::getenv("DISPLAY");
     if (!display || !*display)
