@@ -483,7 +483,7 @@ bool PatcherComponent::mouseDown(const juce::MouseEvent &e, BoxComponent *box, i
     beginMouseDown(e, box);
     pressed_ = box;
     press_.lockedAtPress = getLocked();
-    press_.downPoint = contentPoint(e);
+    press_.downPoint = press_.lastPoint = contentPoint(e); /* a cord started here ends here until the mouse moves */
     press_.contextClickSeen = false;
     press_.pendingFinished = false;
     bool interaction = decideInteraction(e, box, hit, wantsInteraction);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -447,6 +448,37 @@ TEST_F(CanvasMouseTest, ClickOutletThenClickInletConnectsAndEscapeOrEmptyCanvasA
     click({300, 250});
     EXPECT_FALSE(canvas()->hasPendingLines()) << "a click on empty canvas abandons";
     EXPECT_EQ(cords(), before + 1);
+}
+
+// Before the mouse moves, a new cord's free end lies at the press, on a
+// fresh canvas (no earlier press) and after a press somewhere else.
+TEST_F(CanvasMouseTest, ANewCordsFreeEndStartsAtThePress)
+{
+    load_row();
+    struct row {
+        const char *what, *id;
+        bool outlet, pressElsewhereFirst;
+    } rows[] = {{"outlet, first press", "obj-1", true, false},
+                {"outlet after a press elsewhere", "obj-2", true, true},
+                {"inlet after a press elsewhere", "obj-2", false, true}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.pressElsewhereFirst)
+            click({300, 250});
+        const juce::Point<float> p = port(r.id, 0, r.outlet);
+        press(p);
+        ASSERT_TRUE(canvas()->hasPendingLines());
+        long ac = 0;
+        atom *av = nullptr;
+        ASSERT_EQ(object_attr_getvalueof(canvas()->getPendingLines().front(), gensym("allpoints"), &ac, &av), VEK_ERR_NONE);
+        ASSERT_GE(ac, 4);
+        for (long k = 0; k + 1 < ac; k += 2)
+            EXPECT_LT(std::hypot(atom_getfloat(av + k) - p.x, atom_getfloat(av + k + 1) - p.y), 12.0)
+                << "point " << k / 2 << " at " << atom_getfloat(av + k) << "," << atom_getfloat(av + k + 1);
+        sysmem_freeptr(av);
+        release(p);
+        canvas()->getContent().keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    }
 }
 
 // Shift at the start draws a segmented cord: clicks add corners, Option-click
