@@ -755,7 +755,9 @@ box_placement box_readdictionary(_jbox *b, _jpatcher *p, _dictionary *d, _dictio
     t_atom_long plinecount = key_long(d, proto, "presentation_linecount");
     apply_key(b, d, proto, "nextfocus");
     apply_key(b, d, proto, "prevfocus");
-    if (b->b_state & JBOX_STATE_DEFERRED) {
+    if (b->b_state & JBOX_STATE_DEFERRED)
+        b->b_state |= JBOX_STATE_TEXTINFO;
+    if ((b->b_state & JBOX_STATE_DEFERRED) && (fixwidth || linecount || plinecount)) {
         jbox_textinfo_record *info = (jbox_textinfo_record *)sysmem_newptrclear(sizeof(jbox_textinfo_record));
         if (info) {
             info->fixwidth = fixwidth, info->linecount = linecount, info->presentation_linecount = plinecount;

@@ -36,8 +36,15 @@ enum {
     BOXFLAG_MULTITOUCH = 0x4000000
 };
 
-/* Bits of b_state. */
-enum { JBOX_STATE_READY = 1, JBOX_STATE_DEFERRED = 2, JBOX_STATE_VALIDATING = 4, JBOX_STATE_FREETOLD = 8 };
+/* Bits of b_state. TEXTINFO: a loaded box waiting for its first view sizes
+ * its text then; its "boxtextinfo" record is kept only when a value is not 0. */
+enum {
+    JBOX_STATE_READY = 1,
+    JBOX_STATE_DEFERRED = 2,
+    JBOX_STATE_VALIDATING = 4,
+    JBOX_STATE_FREETOLD = 8,
+    JBOX_STATE_TEXTINFO = 16
+};
 
 struct _jbox {
     object b_ob;                    /* o_obex is the box's extension store */

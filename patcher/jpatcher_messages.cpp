@@ -214,13 +214,17 @@ void jpatcher_update_box_before_vis(_jbox *b)
 {
     if (!jbox_is(b) || !(b->b_state & JBOX_STATE_DEFERRED))
         return;
-    b->b_state &= ~JBOX_STATE_DEFERRED;
-    void *stored = nullptr;
-    if (object_obex_lookup(b, VEK_SYM("boxtextinfo"), &stored) != VEK_ERR_NONE || !stored)
+    bool loaded = b->b_state & JBOX_STATE_TEXTINFO;
+    b->b_state &= ~(JBOX_STATE_DEFERRED | JBOX_STATE_TEXTINFO);
+    if (!loaded)
         return;
-    jbox_textinfo_record info = *(jbox_textinfo_record *)stored;
-    object_obex_chuck(b, VEK_SYM("boxtextinfo"));
-    sysmem_freeptr(stored);
+    jbox_textinfo_record info = {};
+    void *stored = nullptr;
+    if (object_obex_lookup(b, VEK_SYM("boxtextinfo"), &stored) == VEK_ERR_NONE && stored) {
+        info = *(jbox_textinfo_record *)stored;
+        object_obex_chuck(b, VEK_SYM("boxtextinfo"));
+        sysmem_freeptr(stored);
+    }
     if (info.fixwidth)
         object_method_typed(b, VEK_SYM("bfixwidth"), 0, nullptr, nullptr);
     if (!b->b_growboth) {

@@ -351,17 +351,53 @@ TEST(WindowMessages, ABoxWaitingForItsFirstDisplayNeverTakesANegativeSize)
     object_free(p);
 }
 
+// The text sizing a loaded box keeps for its first view: a record only
+// for values that are not 0, handed over whole and freed then.
+TEST(WindowMessages, ABoxKeepsItsTextSizingOnlyWhenItHasSome)
+{
+    struct Case {
+        const char *key;
+        t_atom_long value, linecount;
+        bool kept;
+    } cases[] = {{"linecount", 0, 0, false}, {"linecount", 3, 3, true}, {"presentation_linecount", 2, 0, true}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << k.key << " " << k.value);
+        _jpatcher *p = ptest::new_patcher();
+        _dictionary *d = dictionary_new();
+        dictionary_appendsym(d, gensym("vekclass"), gensym("ptestbox"));
+        atom r[4];
+        atom_setfloat(r, 10), atom_setfloat(r + 1, 10), atom_setfloat(r + 2, 50), atom_setfloat(r + 3, 20);
+        dictionary_appendatoms(d, gensym("patching_rect"), 4, r);
+        dictionary_appendlong(d, gensym(k.key), k.value);
+        atom a, res;
+        atom_setobj(&a, d), atom_setobj(&res, nullptr);
+        jpatcher_newobject(p, gensym("newobject"), 1, &a, &res);
+        object_free(d);
+        _jbox *b = (_jbox *)atom_getobj(&res);
+        ASSERT_NE(b, nullptr);
+        void *info = nullptr;
+        ASSERT_EQ(object_obex_lookup(b, gensym("boxtextinfo"), &info) == 0 && info, k.kept);
+        if (k.kept) {
+            EXPECT_EQ(((jbox_textinfo_record *)info)->linecount, k.linecount);
+        }
+        jpatcher_update_boxes_before_vis(p);
+        EXPECT_FALSE(b->b_state & (JBOX_STATE_DEFERRED | JBOX_STATE_TEXTINFO));
+        EXPECT_NE(object_obex_lookup(b, gensym("boxtextinfo"), &info), 0);
+        object_free(p);
+    }
+}
+
 TEST(WindowMessages, BoxesSizeTheirTextOnceBeforeTheFirstView)
 {
     _jpatcher *p = ptest::new_patcher();
     _jbox *b = ptest::make_box(p, 10, 10, 50, 20); // no visible view yet: sizing waits
     ASSERT_NE(b, nullptr);
     ASSERT_TRUE(b->b_state & JBOX_STATE_DEFERRED);
+    EXPECT_TRUE(b->b_state & JBOX_STATE_TEXTINFO);
     void *info = nullptr;
-    EXPECT_EQ(object_obex_lookup(b, gensym("boxtextinfo"), &info), 0);
+    EXPECT_NE(object_obex_lookup(b, gensym("boxtextinfo"), &info), 0) << "nothing to keep: no record";
     jpatcher_update_boxes_before_vis(p);
-    EXPECT_FALSE(b->b_state & JBOX_STATE_DEFERRED);
-    EXPECT_NE(object_obex_lookup(b, gensym("boxtextinfo"), &info), 0);
+    EXPECT_FALSE(b->b_state & (JBOX_STATE_DEFERRED | JBOX_STATE_TEXTINFO));
     _rect r = {};
     jbox_get_patching_rect(b, &r);
     EXPECT_EQ(r.width, 50);
