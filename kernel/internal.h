@@ -165,6 +165,8 @@ struct outlet {
     inlet *o_chained;           /* the inlet recorded by inlet_chain */
     outlet *o_next;             /* next outlet of the owner, to the right */
     struct outlet_cache *o_cache; /* the last message, kept once outlet_cache_getdata asked; else null */
+    outlet_mirror *o_mirror;    /* the owner's copy of the int call, set and cleared with this outlet's */
+    char o_pad[56];
 };
 /* Packed outlets then start on a cache line, and a send reads its stamp and
  * copied call from one line. */

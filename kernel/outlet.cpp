@@ -24,7 +24,9 @@
  * and every later send tests that stamp, the stack limit and the thread's
  * hops, and jumps into the receiver (a tail call: no frame, no depth).
  * Whatever changes the connection list, monitors, caches or disables the
- * outlet clears the copy under the connection lock first.
+ * outlet clears the copy under the connection lock first. An owner may keep
+ * a mirror of the int call beside its own values (outlet_int_mirrored): it
+ * is set and cleared with the outlet's copy, so it holds only when that does.
  *
  * Hops exist only inside a delivery frame, which keeps the depth, the
  * fences and the tracing check for everything beneath it. The frame of a
@@ -151,6 +153,8 @@ void park(connection *c)
 inline void forget_fast(outlet *x)
 {
     __atomic_store_n(&x->o_faststamp, 0, __ATOMIC_RELEASE);
+    if (x->o_mirror)
+        __atomic_store_n(&x->o_mirror->m_stamp, 0, __ATOMIC_RELEASE);
 }
 
 } // namespace
@@ -349,6 +353,17 @@ inline bool single_plain(const outlet *x)
     return !x->o_slow && c && !c->next && !c->slow;
 }
 
+/* Copies the outlet's current int call to its owner's mirror. Caller holds s_connect_mutex. */
+void copy_to_mirror(outlet *x)
+{
+    outlet_mirror *m = x->o_mirror;
+    if (!m || !x->o_faststamp)
+        return;
+    m->m_fint = x->o_fint;
+    m->m_tint = x->o_tint;
+    __atomic_store_n(&m->m_stamp, x->o_faststamp, __ATOMIC_RELEASE);
+}
+
 /* Copies the one plain connection's resolved calls into the outlet. */
 __attribute__((noinline)) void prime(outlet *x)
 {
@@ -365,6 +380,7 @@ __attribute__((noinline)) void prime(outlet *x)
     x->o_fbang = c->fbang;
     x->o_tbang = c->dest;
     __atomic_store_n(&x->o_faststamp, c->stamp, __ATOMIC_RELEASE);
+    copy_to_mirror(x);
 }
 
 /* The outlet's copied calls hold for the current dispatch stamp. */
@@ -689,6 +705,32 @@ VEK_BEGIN_C
 
 void *outlet_int(outlet *x, t_atom_long n)
 {
+    return outlet_number<t_atom_long>(x, n);
+}
+
+void outlet_mirror_attach(outlet *x, outlet_mirror *m)
+{
+    if (!x)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    if (x->o_mirror)
+        __atomic_store_n(&x->o_mirror->m_stamp, 0, __ATOMIC_RELEASE);
+    x->o_mirror = m;
+    if (m) {
+        m->m_stamp = 0;
+        copy_to_mirror(x);
+    }
+}
+
+/* The outlet's own send, with its copied int call read from the mirror:
+ * whenever the mirror holds, the outlet's copy holds the same call. */
+void *outlet_int_mirrored(outlet *x, outlet_mirror *m, t_atom_long n)
+{
+    if (__builtin_expect(__atomic_load_n(&m->m_stamp, __ATOMIC_ACQUIRE) == vek_dispatch_stamp_now(), 1)) {
+        if (__builtin_expect(tail_hop(&t_vek_threadstate), 1))
+            return m->m_fint(m->m_tint, n);
+        return outlet_number_framed<t_atom_long>(x, n);
+    }
     return outlet_number<t_atom_long>(x, n);
 }
 

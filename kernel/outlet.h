@@ -5,6 +5,16 @@
 #include "kernel/types.h"
 
 VEK_BEGIN_C
+/* An owner's copy of its outlet's resolved int call, kept beside the values
+ * a send reads, so a hop reads the owner's record alone. The outlet copies
+ * and clears it with its own copy; m_stamp 0 stands for nothing. */
+typedef struct outlet_mirror {
+    long m_stamp;
+    void *(*m_fint)(void *, t_atom_long);
+    void *m_tint;
+} outlet_mirror;
+VEK_API void outlet_mirror_attach(outlet *x, outlet_mirror *m); /* m lives as long as the outlet */
+VEK_API void *outlet_int_mirrored(outlet *x, outlet_mirror *m, t_atom_long n); /* outlet_int through m */
 VEK_API outlet *outlet_new(void *owner, const char *type);
 VEK_API outlet *intout(void *owner);
 VEK_API outlet *floatout(void *owner);

@@ -22,6 +22,7 @@ struct walker {
     outlet *src;
     void *target;
     std::vector<std::string> *log;
+    outlet_mirror sent; // out's int call, for outlet_int_mirrored
 };
 
 vekclass *s_walker;
@@ -48,6 +49,7 @@ void *walker_new()
     x->log = new std::vector<std::string>();
     x->relay = outlet_new(x, nullptr);
     x->out = outlet_new(x, nullptr);
+    outlet_mirror_attach(x->out, &x->sent);
     return x;
 }
 
@@ -182,23 +184,24 @@ TEST_F(Outlets, UsedSingleConnectionFollowsLaterChanges)
     };
     struct send {
         const char *text, *seen; // as the receiver and a monitor log it
-        void (*run)(outlet *o);
+        void (*run)(walker *w);
     };
     const send sends[] = {
-        {"bang", "bang", [](outlet *o) { outlet_bang(o); }},
-        {"int 3", "int 3", [](outlet *o) { outlet_int(o, 3); }},
-        {"float 1.500000", "float 1.5", [](outlet *o) { outlet_float(o, 1.5); }},
+        {"bang", "bang", [](walker *w) { outlet_bang(w->out); }},
+        {"int 3", "int 3", [](walker *w) { outlet_int(w->out, 3); }},
+        {"int 3", "int 3", [](walker *w) { outlet_int_mirrored(w->out, &w->sent, 3); }},
+        {"float 1.500000", "float 1.5", [](walker *w) { outlet_float(w->out, 1.5); }},
     };
     for (const change &c : changes)
         for (const send &sd : sends) {
             walker *src = make(), *a = make(), *b = make();
             outlet_add(src->out, a);
-            sd.run(src->out);
-            sd.run(src->out);
+            sd.run(src);
+            sd.run(src);
             ASSERT_EQ(*a->log, (std::vector<std::string>{sd.text, sd.text})) << c.name;
             a->log->clear();
             c.apply(src, a, b);
-            sd.run(src->out);
+            sd.run(src);
             auto heard = [&](const char *pattern) {
                 std::string p = pattern;
                 if (p.empty())

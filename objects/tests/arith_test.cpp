@@ -117,4 +117,38 @@ TEST(ObjectsArith, IntegerWrapsWithoutTrapping)
     }
 }
 
+// The integer members send through their own copy of the outlet's call:
+// after a send it still follows a rewired outlet, and a member fed back into
+// itself trips the stack guard and works again once the loop is undone.
+TEST(ObjectsArith, IntegerSendsFollowRewiringAndStopARunawayLoop)
+{
+    void *a = make("+ 1"), *b = make("+ 10");
+    outlet *out = outlet_nth(a, 0);
+    Recorder rec;
+    outlet_add(out, b);
+    rec.listen(b, 0);
+    send(a, 0, "int 1");
+    send(a, 0, "int 2");
+    EXPECT_EQ(rec.take(), (std::vector<std::string>{"0 int 12", "0 int 13"}));
+    outlet_rm(out, b);
+    rec.listen(a, 0);
+    send(a, 0, "int 3");
+    EXPECT_EQ(rec.take(), std::vector<std::string>{"0 int 4"});
+
+    void *loop = make("+ 1");
+    outlet *back = outlet_nth(loop, 0);
+    outlet_add(back, loop);
+    {
+        PostCapture c;
+        send(loop, 0, "int 0");
+        EXPECT_EQ(c.count("stack overflow -- outlets are disabled until this message is cleared"), 1u);
+    }
+    outlet_rm(back, loop);
+    rec.listen(loop, 0);
+    send(loop, 0, "int 5");
+    EXPECT_EQ(rec.take(), std::vector<std::string>{"0 int 6"});
+    for (void *o : {a, b, loop})
+        object_free(o);
+}
+
 } // namespace
