@@ -158,15 +158,14 @@ struct outlet {
     void *(*o_fbang)(void *);
     void *o_tbang;
     connection *o_conns;        /* head delivers first */
-    int o_slow;                 /* nonzero (disabled or cached): walks take the general path */
-    int o_disabled;
+    short o_slow;               /* nonzero (disabled or cached): walks take the general path */
+    short o_disabled;
+    int o_mirrorat;             /* where in the owner its mirror of the int call sits; 0: none */
     object *o_owner;            /* null for a free outlet */
     symbol *o_type;             /* null accepts anything */
     inlet *o_chained;           /* the inlet recorded by inlet_chain */
     outlet *o_next;             /* next outlet of the owner, to the right */
     struct outlet_cache *o_cache; /* the last message, kept once outlet_cache_getdata asked; else null */
-    outlet_mirror *o_mirror;    /* the owner's copy of the int call, set and cleared with this outlet's */
-    char o_pad[56];
 };
 /* Packed outlets then start on a cache line, and a send reads its stamp and
  * copied call from one line. */

@@ -149,12 +149,19 @@ void park(connection *c)
     s_pending.store(true, std::memory_order_relaxed);
 }
 
+/* The owner's mirror of the outlet's int call, or null. It lives as long as
+ * the owner, which deletes its outlets when it is freed. */
+inline outlet_mirror *mirror_of(const outlet *x)
+{
+    return x->o_mirrorat && x->o_owner ? (outlet_mirror *)((char *)x->o_owner + x->o_mirrorat) : nullptr;
+}
+
 /* The outlet's copy of its one connection's calls stands for nothing now. */
 inline void forget_fast(outlet *x)
 {
     __atomic_store_n(&x->o_faststamp, 0, __ATOMIC_RELEASE);
-    if (x->o_mirror)
-        __atomic_store_n(&x->o_mirror->m_stamp, 0, __ATOMIC_RELEASE);
+    if (outlet_mirror *m = mirror_of(x))
+        __atomic_store_n(&m->m_stamp, 0, __ATOMIC_RELEASE);
 }
 
 } // namespace
@@ -164,6 +171,7 @@ inline void forget_fast(outlet *x)
 void outlet_release(outlet *x)
 {
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    forget_fast(x);
     if (x->o_owner) {
         outlet **pp = &x->o_owner->o_outlet;
         while (*pp && *pp != x)
@@ -172,7 +180,6 @@ void outlet_release(outlet *x)
             *pp = x->o_next;
         x->o_owner = nullptr;
     }
-    forget_fast(x);
     connection *c = x->o_conns;
     x->o_conns = nullptr;
     while (c) {
@@ -353,10 +360,24 @@ inline bool single_plain(const outlet *x)
     return !x->o_slow && c && !c->next && !c->slow;
 }
 
+/* A mirror sits inside the full object that owns the outlet and deletes it
+ * when freed, so it outlives every use the outlet makes of it. */
+bool mirror_fits(const outlet *x, const outlet_mirror *m)
+{
+    object *o = x->o_owner;
+    if (!o || !object_valid(o) || object_is_smallheader(o))
+        return false;
+    const outlet *y = o->o_outlet;
+    while (y && y != x)
+        y = y->o_next;
+    long at = (long)((const char *)m - (const char *)o);
+    return y && at >= (long)sizeof(object) && at + (long)sizeof(outlet_mirror) <= vek_class_of(o)->c_size;
+}
+
 /* Copies the outlet's current int call to its owner's mirror. Caller holds s_connect_mutex. */
 void copy_to_mirror(outlet *x)
 {
-    outlet_mirror *m = x->o_mirror;
+    outlet_mirror *m = mirror_of(x);
     if (!m || !x->o_faststamp)
         return;
     m->m_fint = x->o_fint;
@@ -710,16 +731,16 @@ void *outlet_int(outlet *x, t_atom_long n)
 
 void outlet_mirror_attach(outlet *x, outlet_mirror *m)
 {
-    if (!x)
+    if (!x || !m)
         return;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    if (x->o_mirror)
-        __atomic_store_n(&x->o_mirror->m_stamp, 0, __ATOMIC_RELEASE);
-    x->o_mirror = m;
-    if (m) {
-        m->m_stamp = 0;
-        copy_to_mirror(x);
-    }
+    m->m_stamp = 0;
+    if (!mirror_fits(x, m))
+        return; /* never holds: sends through it are outlet_int's */
+    if (outlet_mirror *old = mirror_of(x))
+        __atomic_store_n(&old->m_stamp, 0, __ATOMIC_RELEASE);
+    x->o_mirrorat = (int)((char *)m - (char *)x->o_owner);
+    copy_to_mirror(x);
 }
 
 /* The outlet's own send, with its copied int call read from the mirror:
@@ -1194,6 +1215,7 @@ void outlet_delete(outlet *x)
     if (!x)
         return;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    forget_fast(x);
     if (x->o_owner) {
         outlet **pp = &x->o_owner->o_outlet;
         while (*pp && *pp != x)

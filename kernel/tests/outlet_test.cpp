@@ -214,6 +214,20 @@ TEST_F(Outlets, UsedSingleConnectionFollowsLaterChanges)
         }
 }
 
+// A mirror that is not inside the outlet's owner never holds: sends through
+// it are plain outlet_int sends.
+TEST_F(Outlets, AMirrorOutsideTheOwnerNeverHolds)
+{
+    walker *src = make(), *dst = make();
+    outlet_add(src->relay, dst);
+    outlet_mirror m = {};
+    outlet_mirror_attach(src->relay, &m);
+    for (int i = 0; i < 2; i++)
+        outlet_int_mirrored(src->relay, &m, 4);
+    EXPECT_EQ(m.m_stamp, 0);
+    EXPECT_EQ(*dst->log, (std::vector<std::string>{"int 4", "int 4"}));
+}
+
 // A connection to an inlet that has delivered: a bang reaches the owner
 // through the inlet, a number the owner's method straight.
 TEST_F(Outlets, UsedConnectionToAnInletKeepsEachSendsReceiver)
