@@ -59,6 +59,13 @@ void refresh_hot(vekclass *c)
     vek_dispatch_changed();
 }
 
+/* The selectors refresh_hot caches; adding any other leaves the cache as it is. */
+bool is_hot_selector(const symbol *sel)
+{
+    return sel == VEK_SYM("bang") || sel == VEK_SYM("int") || sel == VEK_SYM("float") || sel == VEK_SYM("list") ||
+           sel == VEK_SYM("anything") || sel == VEK_SYM("symbol");
+}
+
 void read_types(char *types, long max, va_list args)
 {
     long i = 0;
@@ -171,7 +178,10 @@ t_vek_err addmethod_types(vekclass *c, method fn, const char *name, const char *
         return VEK_ERR_INVALID_PTR;
     symbol *sel = gensym(name);
     methodtable_add(&c->c_methods, sel, fn, types);
-    refresh_hot(c);
+    if (is_hot_selector(sel))
+        refresh_hot(c);
+    else
+        vek_dispatch_changed(); /* entries never move: the hot pointers stay right */
     if (c->c_methodobjects) {
         /* a replaced method keeps its method object, pointing at the same entry */
     }
