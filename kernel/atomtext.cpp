@@ -189,15 +189,26 @@ t_vek_err text_toatoms(const char *text, long *count, atom **atoms)
         return VEK_ERR_INVALID_PTR;
     *count = 0;
     *atoms = nullptr;
-    std::vector<atom> read;
-    read_atoms(text, [&](const atom &a) { read.push_back(a); });
-    if (read.empty())
+    /* most texts are a few atoms: they are read into place, longer ones spill */
+    atom local[16];
+    std::vector<atom> spill;
+    long n = 0;
+    read_atoms(text, [&](const atom &a) {
+        if (n == 16)
+            spill.assign(local, local + 16);
+        if (n < 16)
+            local[n] = a;
+        else
+            spill.push_back(a);
+        n++;
+    });
+    if (n == 0)
         return VEK_ERR_NONE;
-    atom *av = (atom *)sysmem_newptr((long)(sizeof(atom) * read.size()));
+    atom *av = (atom *)sysmem_newptr((long)sizeof(atom) * n);
     if (!av)
         return VEK_ERR_OUT_OF_MEMORY;
-    atom_copy((long)read.size(), read.data(), av);
-    *count = (long)read.size();
+    atom_copy(n, n <= 16 ? local : spill.data(), av);
+    *count = n;
     *atoms = av;
     return VEK_ERR_NONE;
 }

@@ -460,8 +460,10 @@ bool is_attr(void *o)
     return object_valid_fast(o) && class_method(vek_class_of(o), VEK_SYM("getname")) == (method)msg_getname;
 }
 
-_hashtab *table_enforce(_hashtab **slot, long flags)
+_hashtab *table_enforce(_hashtab **slot, long flags, bool *made)
 {
+    if (made)
+        *made = false;
     _hashtab *t = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
     if (t)
         return t;
@@ -470,8 +472,11 @@ _hashtab *table_enforce(_hashtab **slot, long flags)
         return nullptr;
     hashtab_flags(n, flags);
     _hashtab *expected = nullptr;
-    if (__atomic_compare_exchange_n(slot, &expected, n, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+    if (__atomic_compare_exchange_n(slot, &expected, n, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+        if (made)
+            *made = true;
         return n;
+    }
     object_free(n);
     return expected;
 }
@@ -561,13 +566,14 @@ _attr *setting_find(_attr *a, symbol *setting)
 
 void setting_put(_attr *a, _attr *setting, bool replace)
 {
-    _hashtab *t = table_enforce(&a->settings, HASHTAB_FLAG_OBJECTS);
+    bool made = false;
+    _hashtab *t = table_enforce(&a->settings, HASHTAB_FLAG_OBJECTS, &made);
     _linklist *order = list_enforce(&a->settingorder, LINKLIST_FLAG_DATA);
     if (!t || !order) {
         object_free(setting);
         return;
     }
-    _attr *old = setting_find(a, setting->name);
+    _attr *old = made ? nullptr : setting_find(a, setting->name); /* a table just made is empty */
     if (old == setting)
         return;
     if (old && !replace) {

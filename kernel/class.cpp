@@ -38,6 +38,35 @@ void methodtable_grow(methodtable *t)
     t->mask = cap - 1;
 }
 
+/* Entries are carved from blocks, each as large as the table was when it was
+ * made (4 to 64 entries), so a class's methods cost a few allocations and
+ * an entry never moves. */
+} // namespace
+
+struct methodblock {
+    methodblock *prev;
+    long used, size;
+    messlist *entries() { return reinterpret_cast<messlist *>(this + 1); }
+};
+
+namespace {
+
+messlist *entry_new(methodtable *t)
+{
+    methodblock *b = t->blocks;
+    if (!b || b->used == b->size) {
+        long size = t->count < 4 ? 4 : t->count > 64 ? 64 : t->count;
+        b = (methodblock *)sysmem_newptr((long)sizeof(methodblock) + size * (long)sizeof(messlist));
+        if (!b)
+            return nullptr;
+        *b = methodblock{t->blocks, 0, size};
+        t->blocks = b;
+    }
+    messlist *m = &b->entries()[b->used++];
+    std::memset(m, 0, sizeof *m);
+    return m;
+}
+
 void refresh_hot(vekclass *c)
 {
     methodtable *t = &c->c_methods;
@@ -57,6 +86,13 @@ void refresh_hot(vekclass *c)
     c->c_fastint = exact(c->c_mint, int_types);
     c->c_fastfloat = exact(c->c_mfloat, float_types);
     vek_dispatch_changed();
+}
+
+/* The selectors refresh_hot caches; adding any other leaves the cache as it is. */
+bool is_hot_selector(const symbol *sel)
+{
+    return sel == VEK_SYM("bang") || sel == VEK_SYM("int") || sel == VEK_SYM("float") || sel == VEK_SYM("list") ||
+           sel == VEK_SYM("anything") || sel == VEK_SYM("symbol");
 }
 
 void read_types(char *types, long max, va_list args)
@@ -171,7 +207,10 @@ t_vek_err addmethod_types(vekclass *c, method fn, const char *name, const char *
         return VEK_ERR_INVALID_PTR;
     symbol *sel = gensym(name);
     methodtable_add(&c->c_methods, sel, fn, types);
-    refresh_hot(c);
+    if (is_hot_selector(sel))
+        refresh_hot(c);
+    else
+        vek_dispatch_changed(); /* entries never move: the hot pointers stay right */
     if (c->c_methodobjects) {
         /* a replaced method keeps its method object, pointing at the same entry */
     }
@@ -236,7 +275,9 @@ messlist *methodtable_add(methodtable *t, symbol *sel, method fn, const char *ty
             t->capacity = t->capacity ? t->capacity * 2 : 16;
             t->order = (messlist **)sysmem_resizeptr(t->order, t->capacity * (long)sizeof(messlist *));
         }
-        m = (messlist *)sysmem_newptrclear(sizeof(messlist));
+        m = entry_new(t);
+        if (!m)
+            return nullptr;
         m->m_sym = sel;
         t->order[t->count++] = m;
         size_t h = sel_hash(sel) & (size_t)t->mask;
@@ -253,8 +294,10 @@ messlist *methodtable_add(methodtable *t, symbol *sel, method fn, const char *ty
 
 void methodtable_destroy(methodtable *t)
 {
-    for (long i = 0; i < t->count; i++)
-        sysmem_freeptr(t->order[i]);
+    while (methodblock *b = t->blocks) {
+        t->blocks = b->prev;
+        sysmem_freeptr(b);
+    }
     sysmem_freeptr(t->order);
     sysmem_freeptr(t->slots);
     std::memset(t, 0, sizeof *t);

@@ -10,11 +10,13 @@
 
 /* Method entries keyed by selector: an open-addressed table of stable
  * entry pointers plus the entries in the order they were added. */
+struct methodblock;
 struct methodtable {
     messlist **order;     /* in order of addition */
     long count, capacity;
     messlist **slots;     /* power-of-two table keyed by the selector pointer */
     long mask;
+    methodblock *blocks;  /* where the entries live; they go with the table */
 };
 messlist *methodtable_find(const methodtable *t, const symbol *sel);
 messlist *methodtable_add(methodtable *t, symbol *sel, method fn, const char *types); /* replaces */

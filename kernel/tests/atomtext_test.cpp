@@ -185,3 +185,19 @@ TEST(AtomText, DefaultFormReadsBackToTheSameAtoms)
         EXPECT_TRUE(atom_equal(back + i, &atoms[i])) << i << " in " << t;
     sysmem_freeptr(back);
 }
+
+TEST(AtomText, TextsOfAnyLengthReadBackInOrder)
+{
+    for (long n : {1L, 15L, 16L, 17L, 40L}) {
+        std::string t;
+        for (long i = 0; i < n; i++)
+            t += std::to_string(i) + " ";
+        long ac = 0;
+        atom *out = nullptr;
+        ASSERT_EQ(text_toatoms(t.c_str(), &ac, &out), 0);
+        ASSERT_EQ(ac, n);
+        for (long i = 0; i < n; i++)
+            EXPECT_EQ(atom_getlong(out + i), i) << i << " of " << n;
+        sysmem_freeptr(out);
+    }
+}
