@@ -7,7 +7,8 @@
  * field of the object at a byte offset, laid out by its type. A null getter
  * or setter means the standard accessor for that layout, so "getmethod"
  * always answers a callable function and "setmethod" with null restores it.
- * Settings are standalone attributes owned by the record they describe. */
+ * Settings are standalone attributes owned by the record they describe;
+ * those declared on a class wait as plain values until first asked for. */
 #include "kernel/attr_private.h"
 
 #include <algorithm>
@@ -407,17 +408,79 @@ _attr *class_attr_named(vekclass *c, const char *attrname)
     return c && attrname ? attr_find_class(c, gensym(attrname)) : nullptr;
 }
 
-/* Puts a setting made here on a class attribute; the setting goes when it cannot. */
-t_vek_err class_setting_add(vekclass *c, const char *attrname, _attr *setting)
+/* Settings declared on a class attribute wait as plain records (name, type,
+ * flags, value) on it: making a full record, a table and a list for each
+ * costs most of a class's registration, and most are never asked for. A
+ * setting asked for by name gets its record made in its place; anything
+ * that needs them all (the table, the order, a copy) makes every one and
+ * files them in declaration order. Every waiting setting was declared after
+ * every filed one: once filed, later declarations are filed at once. */
+struct waitingsetting {
+    symbol *name;
+    symbol *type;
+    long flags;
+    size_t first, count;    /* the value in waitingsettings::atoms */
+    _attr *made;            /* its record once asked for, else null */
+};
+
+struct waitingsettings {
+    std::vector<waitingsetting> recs;   /* declaration order, one a name */
+    std::vector<atom> atoms;
+    _attr *make(waitingsetting &r)
+    {
+        if (!r.made)
+            r.made = attr_standalone_new(r.name, r.type, r.flags, (long)r.count, atoms.data() + r.first);
+        return r.made;
+    }
+};
+
+std::mutex s_waiting_mutex;   /* guards the waiting settings of every record */
+
+/* Files the setting at once when a's settings are filed already (false). */
+bool setting_wait_locked(_attr *a, symbol *name, symbol *type, long flags, long ac, const atom *av)
+{
+    if (a->settings)
+        return false;
+    auto *w = (waitingsettings *)a->waiting;
+    if (!w)
+        w = new waitingsettings;
+    auto same = std::find_if(w->recs.begin(), w->recs.end(), [name](const waitingsetting &r) { return r.name == name; });
+    waitingsetting rec{name, type, flags, w->atoms.size(), (size_t)ac, nullptr};
+    w->atoms.insert(w->atoms.end(), av, av + ac);
+    if (same != w->recs.end()) { /* declared again: replaces the first in its place */
+        if (same->made)
+            object_free(same->made);
+        *same = rec;
+    } else {
+        w->recs.push_back(rec);
+    }
+    __atomic_store_n(&a->waiting, (void *)w, __ATOMIC_RELEASE);
+    return true;
+}
+
+t_vek_err setting_wait(_attr *a, symbol *name, symbol *type, long flags, long ac, const atom *av)
+{
+    if (ac < 0 || !av)
+        ac = 0;
+    try {
+        std::lock_guard<std::mutex> lock(s_waiting_mutex);
+        if (setting_wait_locked(a, name, type, flags, ac, av))
+            return VEK_ERR_NONE;
+    } catch (const std::bad_alloc &) {
+        return VEK_ERR_OUT_OF_MEMORY;
+    }
+    _attr *s = attr_standalone_new(name, type, flags, ac, av);
+    if (!s)
+        return VEK_ERR_OUT_OF_MEMORY;
+    setting_put(a, s, true);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err class_setting_declare(vekclass *c, const char *attrname, const char *setting, symbol *type, long flags,
+                                long ac, const atom *av)
 {
     _attr *a = class_attr_named(c, attrname);
-    if (!a || !setting) {
-        if (setting)
-            object_free(setting);
-        return a ? VEK_ERR_OUT_OF_MEMORY : VEK_ERR_GENERIC;
-    }
-    setting_put(a, setting, true);
-    return VEK_ERR_NONE;
+    return a ? setting_wait(a, gensym(setting), type, flags, ac, av) : (t_vek_err)VEK_ERR_GENERIC;
 }
 
 } // namespace
@@ -556,15 +619,57 @@ _attr *attr_standalone_new(symbol *name, symbol *type, long flags, long ac, cons
     return name ? attr_from_atoms(name->name, type, flags, ac, const_cast<atom *>(av)) : nullptr;
 }
 
+void settings_make(_attr *a)
+{
+    if (!__atomic_load_n(&a->waiting, __ATOMIC_ACQUIRE))
+        return;
+    std::lock_guard<std::mutex> lock(s_waiting_mutex);
+    auto *w = (waitingsettings *)a->waiting;
+    if (!w)
+        return;
+    for (waitingsetting &r : w->recs)
+        if (_attr *s = w->make(r))
+            setting_store(a, s, true);
+    __atomic_store_n(&a->waiting, (void *)nullptr, __ATOMIC_RELEASE);
+    delete w;
+}
+
+void settings_free_waiting(_attr *a)
+{
+    auto *w = (waitingsettings *)a->waiting;
+    a->waiting = nullptr;
+    if (!w)
+        return;
+    for (waitingsetting &r : w->recs)
+        if (r.made)
+            object_free(r.made);
+    delete w;
+}
+
 _attr *setting_find(_attr *a, symbol *setting)
 {
+    if (!a || !setting)
+        return nullptr;
+    if (__atomic_load_n(&a->waiting, __ATOMIC_ACQUIRE)) {
+        std::lock_guard<std::mutex> lock(s_waiting_mutex);
+        if (auto *w = (waitingsettings *)a->waiting)
+            for (waitingsetting &r : w->recs)
+                if (r.name == setting)
+                    return w->make(r);
+    }
     void *s = nullptr;
-    if (a && setting && a->settings)
+    if (a->settings)
         hashtab_lookup(a->settings, setting, &s);
     return (_attr *)s;
 }
 
 void setting_put(_attr *a, _attr *setting, bool replace)
+{
+    settings_make(a);
+    setting_store(a, setting, replace);
+}
+
+void setting_store(_attr *a, _attr *setting, bool replace)
 {
     bool made = false;
     _hashtab *t = table_enforce(&a->settings, HASHTAB_FLAG_OBJECTS, &made);
@@ -573,7 +678,10 @@ void setting_put(_attr *a, _attr *setting, bool replace)
         object_free(setting);
         return;
     }
-    _attr *old = made ? nullptr : setting_find(a, setting->name); /* a table just made is empty */
+    void *found = nullptr;
+    if (!made) /* a table just made is empty */
+        hashtab_lookup(t, setting->name, &found);
+    _attr *old = (_attr *)found;
     if (old == setting)
         return;
     if (old && !replace) {
@@ -690,6 +798,7 @@ void attr_object_delete(_attr *a)
 {
     if (!a)
         return;
+    settings_free_waiting(a);
     sysmem_freeptr(a->ownv);
     sysmem_freeptr(a->filterget);
     sysmem_freeptr(a->filterset);
@@ -726,6 +835,7 @@ _attr *attr_object_clone(_attr *a)
             n->ownv = av;
         }
     }
+    settings_make(a);
     if (a->settingorder) {
         std::vector<symbol *> names;
         append_names(a->settingorder, names);
@@ -739,6 +849,19 @@ _attr *attr_object_clone(_attr *a)
 symbol *attr_getname(void *attr) { return is_attr(attr) ? ((_attr *)attr)->name : nullptr; }
 symbol *attr_gettype(void *attr) { return is_attr(attr) ? ((_attr *)attr)->type : nullptr; }
 long attr_getflags(void *attr) { return is_attr(attr) ? ((_attr *)attr)->flags : 0; }
+
+void *attr_setting_get(void *attr, symbol *setting)
+{
+    return is_attr(attr) ? setting_find((_attr *)attr, setting) : nullptr;
+}
+
+_hashtab *attr_settings(void *attr)
+{
+    if (!is_attr(attr))
+        return nullptr;
+    settings_make((_attr *)attr);
+    return ((_attr *)attr)->settings;
+}
 
 _attr *attribute_new(const char *name, symbol *type, long flags, method get, method set)
 {
@@ -904,7 +1027,7 @@ t_vek_err class_attr_addattr_atoms(vekclass *c, const char *attrname, const char
 {
     if (!c || !attrname || !setting)
         return VEK_ERR_INVALID_PTR;
-    return class_setting_add(c, attrname, attribute_new_atoms(setting, type, flags, ac, av));
+    return class_setting_declare(c, attrname, setting, type, flags, ac, av);
 }
 
 t_vek_err class_attr_addattr_parse(vekclass *c, const char *attrname, const char *setting, symbol *type, long flags,
@@ -912,7 +1035,9 @@ t_vek_err class_attr_addattr_parse(vekclass *c, const char *attrname, const char
 {
     if (!c || !attrname || !setting)
         return VEK_ERR_INVALID_PTR;
-    return class_setting_add(c, attrname, attribute_new_parse(setting, type, flags, text));
+    madeatoms m;
+    m.parse(text);
+    return class_setting_declare(c, attrname, setting, type, flags, m.ac, m.av);
 }
 
 t_vek_err class_attr_addattr_format(vekclass *c, const char *attrname, const char *setting, symbol *type, long flags,
@@ -927,7 +1052,7 @@ t_vek_err class_attr_addattr_format(vekclass *c, const char *attrname, const cha
     va_end(args);
     if (m.err != VEK_ERR_NONE)
         return m.err;
-    return class_setting_add(c, attrname, attribute_new_atoms(setting, type, flags, m.ac, m.av));
+    return class_setting_declare(c, attrname, setting, type, flags, m.ac, m.av);
 }
 
 void *class_attr_attr_get(vekclass *c, symbol *attrname, symbol *setting)
@@ -958,6 +1083,8 @@ t_vek_err class_sticky(vekclass *c, symbol *kind, symbol *name, object *value)
     if (!c || !kind || !name || !value)
         return VEK_ERR_INVALID_PTR;
     _hashtab **slot = sticky_table(kind, &c->c_sticky_attr, &c->c_sticky_method);
+    if (slot == &c->c_sticky_method)
+        sticky_methods_changed(c);
     return slot ? sticky_store(slot, name, value) : (t_vek_err)VEK_ERR_GENERIC;
 }
 
@@ -966,6 +1093,8 @@ t_vek_err class_sticky_clear(vekclass *c, symbol *kind, symbol *name)
     if (!c || !kind)
         return VEK_ERR_INVALID_PTR;
     _hashtab **slot = sticky_table(kind, &c->c_sticky_attr, &c->c_sticky_method);
+    if (slot == &c->c_sticky_method)
+        sticky_methods_changed(c);
     return slot ? sticky_clear(*slot, name) : (t_vek_err)VEK_ERR_GENERIC;
 }
 
