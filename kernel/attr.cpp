@@ -12,6 +12,8 @@
 #include "kernel/attr_private.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -403,9 +405,82 @@ _attr *attr_from_atoms(const char *name, symbol *type, long flags, long ac, atom
     return a;
 }
 
+/* Declarations name attributes and settings by text, mostly the same few
+ * literals again and again, and give settings as text: per-thread caches
+ * keyed by the text's address (checked against the text itself) or its
+ * contents save the symbol lookups, the attribute lookup and the parsing. */
+struct textsym {
+    const char *text;
+    symbol *sym;
+};
+thread_local textsym t_syms[64];
+
+symbol *literal_sym(const char *text)
+{
+    textsym &e = t_syms[((uintptr_t)text >> 2 ^ (uintptr_t)text >> 8) & 63];
+    if (e.text == text && std::strcmp(e.sym->name, text) == 0)
+        return e.sym;
+    e = {text, gensym(text)};
+    return e.sym;
+}
+
+/* Bumped by every change that could make a lookup of a class attribute by
+ * name find another record: adding, deleting, a new superclass, a class freed. */
+std::atomic<unsigned long> s_class_attrs_changed{0};
+
+struct lastattr {
+    vekclass *c;
+    const char *text;
+    _attr *a;
+    unsigned long changes;
+};
+thread_local lastattr t_lastattr;
+
 _attr *class_attr_named(vekclass *c, const char *attrname)
 {
-    return c && attrname ? attr_find_class(c, gensym(attrname)) : nullptr;
+    if (!c || !attrname)
+        return nullptr;
+    unsigned long changes = s_class_attrs_changed.load(std::memory_order_acquire);
+    lastattr &l = t_lastattr;
+    if (l.c == c && l.text == attrname && l.changes == changes && l.a && std::strcmp(l.a->name->name, attrname) == 0)
+        return l.a;
+    _attr *a = attr_find_class(c, literal_sym(attrname));
+    l = {c, attrname, a, changes};
+    return a;
+}
+
+/* Texts of settings parsed before: short ones without quotes (whose reading
+ * depends on the tokenizer's rules of the moment) and of a few atoms. */
+struct parsedtext {
+    char text[24];
+    long ac;
+    atom av[4];
+};
+thread_local parsedtext t_parsed[32];
+
+/* The atoms of text in room (count first), else false to parse it anew. */
+bool parsed_before(const char *text, parsedtext **slot)
+{
+    *slot = nullptr;
+    unsigned h = 2166136261u;
+    size_t n = 0;
+    for (; text[n]; n++) {
+        if (n + 1 >= sizeof t_parsed[0].text || text[n] == '"')
+            return false;
+        h = (h ^ (unsigned char)text[n]) * 16777619u;
+    }
+    parsedtext &e = t_parsed[h & 31];
+    *slot = &e;
+    return e.text[0] && std::strcmp(e.text, text) == 0;
+}
+
+void parsed_keep(parsedtext *slot, const char *text, long ac, const atom *av)
+{
+    if (!slot || ac > 4)
+        return;
+    std::strcpy(slot->text, text);
+    slot->ac = ac;
+    std::memcpy(slot->av, av, ac * sizeof(atom));
 }
 
 /* Settings declared on a class attribute wait as plain records (name, type,
@@ -419,56 +494,104 @@ struct waitingsetting {
     symbol *name;
     symbol *type;
     long flags;
-    size_t first, count;    /* the value in waitingsettings::atoms */
+    long ac;
+    atom one;               /* the value when it is one atom */
+    atom *many;             /* else its atoms (owned), null for none */
     _attr *made;            /* its record once asked for, else null */
+    const atom *value() const { return ac == 1 ? &one : many; }
+    void release()
+    {
+        if (made)
+            object_free(made);
+        std::free(many);
+    }
 };
 
+/* One block a record: the header, then capacity settings in declaration
+ * order, one a name. */
 struct waitingsettings {
-    std::vector<waitingsetting> recs;   /* declaration order, one a name */
-    std::vector<atom> atoms;
+    long count, capacity;
+    waitingsetting *recs() { return reinterpret_cast<waitingsetting *>(this + 1); }
+    waitingsetting *begin() { return recs(); }
+    waitingsetting *end() { return recs() + count; }
+    waitingsetting *find(symbol *name)
+    {
+        for (waitingsetting &r : *this)
+            if (r.name == name)
+                return &r;
+        return nullptr;
+    }
     _attr *make(waitingsetting &r)
     {
         if (!r.made)
-            r.made = attr_standalone_new(r.name, r.type, r.flags, (long)r.count, atoms.data() + r.first);
+            r.made = attr_standalone_new(r.name, r.type, r.flags, r.ac, r.value());
         return r.made;
+    }
+    /* w with room for one more (a new block for null), null when out of memory */
+    static waitingsettings *roomier(waitingsettings *w)
+    {
+        if (w && w->count < w->capacity)
+            return w;
+        long capacity = w ? w->capacity * 2 : 4;
+        auto *n = (waitingsettings *)std::realloc(w, sizeof(waitingsettings) + capacity * sizeof(waitingsetting));
+        if (!n)
+            return nullptr;
+        if (!w)
+            n->count = 0;
+        n->capacity = capacity;
+        return n;
+    }
+    static void free(waitingsettings *w)
+    {
+        for (waitingsetting &r : *w)
+            r.release();
+        std::free(w);
     }
 };
 
 std::mutex s_waiting_mutex;   /* guards the waiting settings of every record */
 
 /* Files the setting at once when a's settings are filed already (false). */
-bool setting_wait_locked(_attr *a, symbol *name, symbol *type, long flags, long ac, const atom *av)
+t_vek_err setting_wait_locked(_attr *a, symbol *name, symbol *type, long flags, long ac, const atom *av, bool *waits)
 {
-    if (a->settings)
-        return false;
+    *waits = !a->settings;
+    if (!*waits)
+        return VEK_ERR_NONE;
+    waitingsetting rec{name, type, flags, ac, {}, nullptr, nullptr};
+    if (ac == 1)
+        rec.one = *av;
+    else if (ac > 1 && !(rec.many = (atom *)std::malloc(ac * sizeof(atom))))
+        return VEK_ERR_OUT_OF_MEMORY;
+    else if (ac > 1)
+        std::memcpy(rec.many, av, ac * sizeof(atom));
     auto *w = (waitingsettings *)a->waiting;
-    if (!w)
-        w = new waitingsettings;
-    auto same = std::find_if(w->recs.begin(), w->recs.end(), [name](const waitingsetting &r) { return r.name == name; });
-    waitingsetting rec{name, type, flags, w->atoms.size(), (size_t)ac, nullptr};
-    w->atoms.insert(w->atoms.end(), av, av + ac);
-    if (same != w->recs.end()) { /* declared again: replaces the first in its place */
-        if (same->made)
-            object_free(same->made);
+    if (waitingsetting *same = w ? w->find(name) : nullptr) { /* declared again: replaces the first in its place */
+        same->release();
         *same = rec;
-    } else {
-        w->recs.push_back(rec);
+        return VEK_ERR_NONE;
     }
-    __atomic_store_n(&a->waiting, (void *)w, __ATOMIC_RELEASE);
-    return true;
+    waitingsettings *room = waitingsettings::roomier(w);
+    if (!room) {
+        std::free(rec.many);
+        return VEK_ERR_OUT_OF_MEMORY;
+    }
+    room->recs()[room->count++] = rec;
+    __atomic_store_n(&a->waiting, (void *)room, __ATOMIC_RELEASE);
+    return VEK_ERR_NONE;
 }
 
 t_vek_err setting_wait(_attr *a, symbol *name, symbol *type, long flags, long ac, const atom *av)
 {
     if (ac < 0 || !av)
         ac = 0;
-    try {
+    bool waits = false;
+    t_vek_err err;
+    {
         std::lock_guard<std::mutex> lock(s_waiting_mutex);
-        if (setting_wait_locked(a, name, type, flags, ac, av))
-            return VEK_ERR_NONE;
-    } catch (const std::bad_alloc &) {
-        return VEK_ERR_OUT_OF_MEMORY;
+        err = setting_wait_locked(a, name, type, flags, ac, av, &waits);
     }
+    if (waits || err != VEK_ERR_NONE)
+        return err;
     _attr *s = attr_standalone_new(name, type, flags, ac, av);
     if (!s)
         return VEK_ERR_OUT_OF_MEMORY;
@@ -480,7 +603,7 @@ t_vek_err class_setting_declare(vekclass *c, const char *attrname, const char *s
                                 long ac, const atom *av)
 {
     _attr *a = class_attr_named(c, attrname);
-    return a ? setting_wait(a, gensym(setting), type, flags, ac, av) : (t_vek_err)VEK_ERR_GENERIC;
+    return a ? setting_wait(a, literal_sym(setting), type, flags, ac, av) : (t_vek_err)VEK_ERR_GENERIC;
 }
 
 } // namespace
@@ -560,6 +683,8 @@ _linklist *list_enforce(_linklist **slot, long flags)
     return expected;
 }
 
+void class_attrs_changed() { s_class_attrs_changed.fetch_add(1, std::memory_order_acq_rel); }
+
 void attr_initclasses()
 {
     static std::once_flag once;
@@ -627,23 +752,21 @@ void settings_make(_attr *a)
     auto *w = (waitingsettings *)a->waiting;
     if (!w)
         return;
-    for (waitingsetting &r : w->recs)
+    for (waitingsetting &r : *w) {
         if (_attr *s = w->make(r))
             setting_store(a, s, true);
+        r.made = nullptr; /* filed: the table owns it */
+    }
     __atomic_store_n(&a->waiting, (void *)nullptr, __ATOMIC_RELEASE);
-    delete w;
+    waitingsettings::free(w);
 }
 
 void settings_free_waiting(_attr *a)
 {
     auto *w = (waitingsettings *)a->waiting;
     a->waiting = nullptr;
-    if (!w)
-        return;
-    for (waitingsetting &r : w->recs)
-        if (r.made)
-            object_free(r.made);
-    delete w;
+    if (w)
+        waitingsettings::free(w);
 }
 
 _attr *setting_find(_attr *a, symbol *setting)
@@ -652,10 +775,9 @@ _attr *setting_find(_attr *a, symbol *setting)
         return nullptr;
     if (__atomic_load_n(&a->waiting, __ATOMIC_ACQUIRE)) {
         std::lock_guard<std::mutex> lock(s_waiting_mutex);
-        if (auto *w = (waitingsettings *)a->waiting)
-            for (waitingsetting &r : w->recs)
-                if (r.name == setting)
-                    return w->make(r);
+        auto *w = (waitingsettings *)a->waiting;
+        if (waitingsetting *r = w ? w->find(setting) : nullptr)
+            return w->make(*r);
     }
     void *s = nullptr;
     if (a->settings)
@@ -978,6 +1100,7 @@ t_vek_err class_addattr(vekclass *c, void *attr)
     bool existed = hashtab_lookup(t, a->name, &old) == VEK_ERR_NONE;
     if (old == a)
         return VEK_ERR_NONE;
+    class_attrs_changed();
     hashtab_store(t, a->name, a);
     if (!existed)
         linklist_append(order, a->name);
@@ -989,6 +1112,7 @@ t_vek_err class_deleteattr(vekclass *c, symbol *name)
 {
     if (!c || !name)
         return VEK_ERR_INVALID_PTR;
+    class_attrs_changed();
     if (!c->c_attributes || hashtab_delete(c->c_attributes, name) != VEK_ERR_NONE)
         return VEK_ERR_GENERIC;
     if (c->c_attrorder)
@@ -1035,8 +1159,13 @@ t_vek_err class_attr_addattr_parse(vekclass *c, const char *attrname, const char
 {
     if (!c || !attrname || !setting)
         return VEK_ERR_INVALID_PTR;
+    parsedtext *slot = nullptr;
+    if (text && parsed_before(text, &slot))
+        return class_setting_declare(c, attrname, setting, type, flags, slot->ac, slot->av);
     madeatoms m;
     m.parse(text);
+    if (text)
+        parsed_keep(slot, text, m.ac, m.av);
     return class_setting_declare(c, attrname, setting, type, flags, m.ac, m.av);
 }
 

@@ -100,6 +100,7 @@ _hashtab **sticky_table(symbol *kind, _hashtab **attrs, _hashtab **methods); /* 
 t_vek_err sticky_store(_hashtab **slot, symbol *name, object *value);
 t_vek_err sticky_clear(_hashtab *t, symbol *name); /* no name or "all": every one; -1 when none */
 void sticky_methods_changed(vekclass *c);       /* the class's sticky method settings were stored or cleared */
+void class_attrs_changed();                     /* a class's attributes, superclass or life changed */
 
 /* Per-instance attribute state kept in the extension record. */
 struct attrstate {

@@ -429,6 +429,7 @@ t_vek_err class_free(vekclass *c)
         return VEK_ERR_INVALID_PTR;
     if (c->c_namespace)
         class_unregister(c->c_namespace, c);
+    vekattr::class_attrs_changed();
     methodtable_destroy(&c->c_methods);
     _hashtab *tables[] = {c->c_attributes, c->c_extra, c->c_sticky_attr, c->c_sticky_method,
                           c->c_commandtab, c->c_enablertab, c->c_properties, c->c_methodobjects};
@@ -791,7 +792,13 @@ void *class_messlist_count(vekclass *c, long *count)
 }
 
 vekclass *class_superclass(vekclass *c) { return c ? c->c_superclass : nullptr; }
-void class_setsuperclass(vekclass *c, vekclass *super) { if (c) c->c_superclass = super; }
+void class_setsuperclass(vekclass *c, vekclass *super)
+{
+    if (!c)
+        return;
+    c->c_superclass = super;
+    vekattr::class_attrs_changed();
+}
 
 /* Small-header kernel classes. */
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -671,6 +672,50 @@ TEST(AttrSettings, DeclaredSettingsKeepOrderAndValuesHoweverFirstReached)
         object_free(x);
         class_free(c);
     }
+}
+
+// Declarations read the names and texts they are given now: a buffer
+// reused for another attribute, setting or value, an attribute replaced
+// under the same name, and quoted text read under either tokenizer rule.
+TEST(AttrSettings, DeclarationsReadTheTextsTheyAreGivenNow)
+{
+    vekclass *c = class_new("attrtest_texts", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+    class_addattr(c, attr_offset_new("a1", S("long"), 0, nullptr, nullptr, offsetof(thing, l)));
+    class_addattr(c, attr_offset_new("a2", S("long"), 0, nullptr, nullptr, offsetof(thing, al)));
+    char attrname[8], setting[8], text[8];
+    struct { const char *attr, *setting, *text; } declared[] = {
+        {"a1", "label", "1"}, {"a1", "order", "2 3"}, {"a2", "label", "4"}, {"a2", "label", "5"}, {"a1", "style", "1"},
+    };
+    for (auto &d : declared) {
+        std::strcpy(attrname, d.attr);
+        std::strcpy(setting, d.setting);
+        std::strcpy(text, d.text);
+        EXPECT_EQ(class_attr_addattr_parse(c, attrname, setting, nullptr, 0, text), VEK_ERR_NONE);
+    }
+    EXPECT_EQ(filed_settings((_attr *)class_attr_get(c, S("a1"))), "label:atom:0=1 order:atom:0=2 3 style:atom:0=1");
+    EXPECT_EQ(filed_settings((_attr *)class_attr_get(c, S("a2"))), "label:atom:0=5");
+
+    // a replaced attribute takes the settings declared after it
+    class_attr_addattr_parse(c, "a1", "label", nullptr, 0, "old");
+    class_addattr(c, attr_offset_new("a1", S("long"), 0, nullptr, nullptr, offsetof(thing, custom)));
+    class_attr_addattr_parse(c, "a1", "label", nullptr, 0, "new");
+    EXPECT_EQ(filed_settings((_attr *)class_attr_get(c, S("a1"))), "label:atom:0=new");
+
+    long before = cmdlex_setoldreadatom(1);
+    class_attr_addattr_parse(c, "a2", "old", nullptr, 0, "\"x y\"");
+    cmdlex_setoldreadatom(0);
+    class_attr_addattr_parse(c, "a2", "new", nullptr, 0, "\"x y\"");
+    cmdlex_setoldreadatom(before);
+    long ac = 0;
+    atom *av = nullptr;
+    class_attr_attr_getvalueof(c, S("a2"), S("old"), &ac, &av);
+    EXPECT_EQ(ac, 2) << "old rules: the quotes are plain characters";
+    sysmem_freeptr(av);
+    av = nullptr;
+    class_attr_attr_getvalueof(c, S("a2"), S("new"), &ac, &av);
+    EXPECT_EQ(ac, 1) << "new rules: one quoted symbol";
+    sysmem_freeptr(av);
+    class_free(c);
 }
 
 // Settings still waiting are made once, whichever threads ask for them
