@@ -282,13 +282,13 @@ attrmark *mark_of(obexrecord *r, symbol *name, long *at)
 }
 
 /* Gives the name a place in the head node, or in a new node when it is full.
- * Nodes come from the general heap: the packed one is for the records a
- * message walks through, which marks would spread apart. */
+ * Nodes are cold records of the small-record heap: packed apart from the
+ * records a message walks through, which marks would spread apart. */
 attrmark *mark_add(obexrecord *r, symbol *name, long *at)
 {
     attrmark *m = r->marks;
     if (!m || m->count == ATTRMARK_NAMES) {
-        auto *n = (attrmark *)sysmem_newptrclear(sizeof(attrmark));
+        auto *n = (attrmark *)vek_smallheap_alloc_cold(sizeof(attrmark));
         if (!n)
             return nullptr;
         n->next = m;
@@ -318,7 +318,7 @@ void attrstate_free_all(obexrecord *r)
 {
     for (attrmark *m = r->marks, *next; m; m = next) {
         next = m->next;
-        sysmem_freeptr(m);
+        vek_smallheap_free(m);
     }
     r->marks = nullptr;
     if (!r->attrstate)

@@ -48,7 +48,7 @@ _hashtab *table_locked(obexrecord *r)
         for (long i = 0; i < f->count; i++)
             hashtab_storeflags(t, f->entries[i].key, f->entries[i].value, f->entries[i].flags);
         r->few = nullptr;
-        sysmem_freeptr(f);
+        vek_smallheap_free(f);
     }
     __atomic_store_n(&r->store, t, __ATOMIC_RELEASE);
     return t;
@@ -78,7 +78,7 @@ bool few_store(obexrecord *r, symbol *key, void *value, long flags, obexentry *o
         return true;
     }
     if (!f) {
-        f = (obexfew *)sysmem_newptrclear(sizeof(obexfew));
+        f = (obexfew *)vek_smallheap_alloc_cold(sizeof(obexfew));
         if (!f)
             return false;
         r->few = f;
@@ -148,12 +148,12 @@ obexrecord *object_obex_enforce(void *o)
     obexrecord *r = __atomic_load_n(&ob->o_obex, __ATOMIC_ACQUIRE);
     if (r)
         return r;
-    obexrecord *n = (obexrecord *)sysmem_newptrclear(sizeof(obexrecord));
+    obexrecord *n = (obexrecord *)vek_smallheap_alloc_cold(sizeof(obexrecord));
     if (!n)
         return nullptr;
     if (__atomic_compare_exchange_n(&ob->o_obex, &r, n, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
         return n;
-    sysmem_freeptr(n);
+    vek_smallheap_free(n);
     return r;
 }
 
@@ -274,7 +274,7 @@ void obex_free_record(object *o)
     if (obexfew *f = r->few) {
         for (long i = 0; i < f->count; i++)
             container_release(f->entries[i].flags, f->entries[i].value);
-        sysmem_freeptr(f);
+        vek_smallheap_free(f);
     }
     attrstate_free_all(r);
     _hashtab *tables[] = {r->attrs, r->sticky_attr, r->sticky_method};
@@ -287,5 +287,5 @@ void obex_free_record(object *o)
         methodtable_destroy(r->methods);
         sysmem_freeptr(r->methods);
     }
-    sysmem_freeptr(r);
+    vek_smallheap_free(r);
 }
