@@ -301,7 +301,7 @@ t_vek_err addmethod_types(vekclass *c, method fn, const char *name, const char *
 {
     if (!c || !name)
         return VEK_ERR_INVALID_PTR;
-    symbol *sel = gensym(name);
+    symbol *sel = vekattr::literal_sym(name);
     methodtable_add(&c->c_methods, sel, fn, types);
     if (is_hot_selector(sel))
         refresh_hot(c);
