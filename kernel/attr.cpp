@@ -654,14 +654,14 @@ bool is_attr(void *o)
     return object_valid_fast(o) && class_method(vek_class_of(o), VEK_SYM("getname")) == (method)msg_getname;
 }
 
-_hashtab *table_enforce(_hashtab **slot, long flags, bool *made)
+_hashtab *table_enforce(_hashtab **slot, long flags, bool *made, long slots)
 {
     if (made)
         *made = false;
     _hashtab *t = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
     if (t)
         return t;
-    _hashtab *n = hashtab_new(kSmallTableSlots);
+    _hashtab *n = hashtab_new(slots);
     if (!n)
         return nullptr;
     hashtab_flags(n, flags);
@@ -1115,7 +1115,7 @@ t_vek_err class_addattr(vekclass *c, void *attr)
     if (!c || !is_attr(attr))
         return VEK_ERR_INVALID_PTR;
     _attr *a = (_attr *)attr;
-    _hashtab *t = table_enforce(&c->c_attributes, HASHTAB_FLAG_OBJECTS);
+    _hashtab *t = table_enforce(&c->c_attributes, HASHTAB_FLAG_OBJECTS, nullptr, kClassTableSlots);
     _linklist *order = list_enforce(&c->c_attrorder, LINKLIST_FLAG_DATA);
     if (!t || !order)
         return VEK_ERR_OUT_OF_MEMORY;

@@ -64,7 +64,9 @@ template <typename Find, typename Make> auto made_once(Find find, Make make) -> 
 /* Tables and lists made on first use; a racing maker's copy is freed. */
 /* Per-object tables hold a handful of keys: a few slots keep every box small. */
 constexpr long kSmallTableSlots = 7;
-_hashtab *table_enforce(_hashtab **slot, long flags, bool *made = nullptr); /* made: this call made it */
+/* Classes declare tens of attributes, read on every lookup by name. */
+constexpr long kClassTableSlots = 31;
+_hashtab *table_enforce(_hashtab **slot, long flags, bool *made = nullptr, long slots = kSmallTableSlots); /* made: this call made it */
 _linklist *list_enforce(_linklist **slot, long flags);
 
 /* Field layouts of _attr.fieldtype; FT_ARRAY marks an offset array. */
