@@ -421,8 +421,10 @@ _attr *attr_from_atoms(const char *name, symbol *type, long flags, long ac, atom
  * contents save the symbol lookups, the attribute lookup and the parsing
  * (literal_sym below). */
 
-/* Bumped by every change that could make a lookup of a class attribute by
- * name find another record: adding, deleting, a new superclass, a class freed. */
+/* Bumped after every change that could make a lookup of a class attribute
+ * by name find another record: adding, deleting, a new superclass, a class
+ * freed. A lookup cached while a change was under way carries the count
+ * from before, so the bump drops it. */
 std::atomic<unsigned long> s_class_attrs_changed{0};
 
 struct lastattr {
@@ -1123,8 +1125,8 @@ t_vek_err class_addattr(vekclass *c, void *attr)
     bool existed = hashtab_lookup(t, a->name, &old) == VEK_ERR_NONE;
     if (old == a)
         return VEK_ERR_NONE;
-    class_attrs_changed();
     hashtab_store(t, a->name, a);
+    class_attrs_changed(); /* after the change: a lookup cached meanwhile is dropped */
     if (!existed)
         linklist_append(order, a->name);
     sticky_apply(c->c_sticky_attr, a);
@@ -1135,9 +1137,9 @@ t_vek_err class_deleteattr(vekclass *c, symbol *name)
 {
     if (!c || !name)
         return VEK_ERR_INVALID_PTR;
-    class_attrs_changed();
     if (!c->c_attributes || hashtab_delete(c->c_attributes, name) != VEK_ERR_NONE)
         return VEK_ERR_GENERIC;
+    class_attrs_changed();
     if (c->c_attrorder)
         linklist_chuckobject(c->c_attrorder, name);
     return VEK_ERR_NONE;

@@ -429,7 +429,6 @@ t_vek_err class_free(vekclass *c)
         return VEK_ERR_INVALID_PTR;
     if (c->c_namespace)
         class_unregister(c->c_namespace, c);
-    vekattr::class_attrs_changed();
     methodtable_destroy(&c->c_methods);
     _hashtab *tables[] = {c->c_attributes, c->c_extra, c->c_sticky_attr, c->c_sticky_method,
                           c->c_commandtab, c->c_enablertab, c->c_properties, c->c_methodobjects};
@@ -440,6 +439,7 @@ t_vek_err class_free(vekclass *c)
         object_free(c->c_attrorder);
     delete c->c_stickywaiting;
     sysmem_freeptr(c);
+    vekattr::class_attrs_changed(); /* after the free: a lookup cached meanwhile is dropped */
     return VEK_ERR_NONE;
 }
 
