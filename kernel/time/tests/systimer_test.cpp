@@ -256,8 +256,7 @@ int child_startup()
     failures += class_findbyname(gensym("nobox"), gensym("sysqelem")) == nullptr;
     failures += class_findbyname(gensym("nobox"), gensym("scheduler")) == nullptr;
     failures += systimer_isstarted() != 0; // the timer thread waits for its first clock
-    long ticks = 0;
-    _clock *first = clock_new(&ticks, (method)idle_task);
+    _clock *first = clock_new(nullptr, (method)idle_task); // unset before it is due
     clock_fdelay(first, 10000);
     failures += !systimer_isstarted();
     clock_unset(first);
