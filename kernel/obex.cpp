@@ -48,7 +48,7 @@ _hashtab *table_locked(obexrecord *r)
         for (long i = 0; i < f->count; i++)
             hashtab_storeflags(t, f->entries[i].key, f->entries[i].value, f->entries[i].flags);
         r->few = nullptr;
-        sysmem_freeptr(f);
+        vek_smallheap_free(f);
     }
     __atomic_store_n(&r->store, t, __ATOMIC_RELEASE);
     return t;
@@ -78,7 +78,7 @@ bool few_store(obexrecord *r, symbol *key, void *value, long flags, obexentry *o
         return true;
     }
     if (!f) {
-        f = (obexfew *)sysmem_newptrclear(sizeof(obexfew));
+        f = (obexfew *)vek_smallheap_alloc_cold(sizeof(obexfew));
         if (!f)
             return false;
         r->few = f;
@@ -136,25 +136,33 @@ template <typename T> t_vek_err lookup(void *o, symbol *key, T *value, T none)
     return err;
 }
 
+/* The zeroed cold record in *slot, installed by the first of racing callers. */
+template <typename T> T *install_once(T **slot)
+{
+    T *r = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
+    if (r)
+        return r;
+    T *n = (T *)vek_smallheap_alloc_cold(sizeof(T));
+    if (!n)
+        return nullptr;
+    if (__atomic_compare_exchange_n(slot, &r, n, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+        return n;
+    vek_smallheap_free(n);
+    return r;
+}
+
 } // namespace
+
+obexextra *obex_extra_enforce(obexrecord *r)
+{
+    return r ? install_once(&r->extra) : nullptr;
+}
 
 VEK_BEGIN_C
 
 obexrecord *object_obex_enforce(void *o)
 {
-    if (!full(o))
-        return nullptr;
-    object *ob = (object *)o;
-    obexrecord *r = __atomic_load_n(&ob->o_obex, __ATOMIC_ACQUIRE);
-    if (r)
-        return r;
-    obexrecord *n = (obexrecord *)sysmem_newptrclear(sizeof(obexrecord));
-    if (!n)
-        return nullptr;
-    if (__atomic_compare_exchange_n(&ob->o_obex, &r, n, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
-        return n;
-    sysmem_freeptr(n);
-    return r;
+    return full(o) ? install_once(&((object *)o)->o_obex) : nullptr;
 }
 
 t_vek_err object_obex_storeflags(void *o, symbol *key, void *value, long flags)
@@ -274,18 +282,21 @@ void obex_free_record(object *o)
     if (obexfew *f = r->few) {
         for (long i = 0; i < f->count; i++)
             container_release(f->entries[i].flags, f->entries[i].value);
-        sysmem_freeptr(f);
+        vek_smallheap_free(f);
     }
     attrstate_free_all(r);
-    _hashtab *tables[] = {r->attrs, r->sticky_attr, r->sticky_method};
-    for (_hashtab *t : tables)
-        if (t)
-            object_free(t);
-    if (r->attrorder)
-        object_free(r->attrorder);
-    if (r->methods) {
-        methodtable_destroy(r->methods);
-        sysmem_freeptr(r->methods);
+    if (obexextra *e = r->extra) {
+        _hashtab *tables[] = {e->attrs, e->sticky_attr, e->sticky_method};
+        for (_hashtab *t : tables)
+            if (t)
+                object_free(t);
+        if (e->attrorder)
+            object_free(e->attrorder);
+        if (e->methods) {
+            methodtable_destroy(e->methods);
+            sysmem_freeptr(e->methods);
+        }
+        vek_smallheap_free(e);
     }
-    sysmem_freeptr(r);
+    vek_smallheap_free(r);
 }

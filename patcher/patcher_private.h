@@ -184,7 +184,7 @@ struct _jpatchline {
     t_atom_long l_wiretapid;
     object *l_wiretap;
     void *l_trail;                  /* count, capacity, then capacity points; null until a first midpoint */
-    jpatchline_view l_view;         /* the view layer's drawing state */
+    jpatchline_view *l_view;        /* the view layer's drawing state: owned, made when first asked for */
     t_atom_long l_temp;
     _jrgba l_color;
     char l_disabled;
