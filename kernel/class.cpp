@@ -7,6 +7,8 @@
  * selectors (bang, int, float, list, anything, symbol) are cached in the
  * record and refreshed after every change to the method list. */
 #include "kernel/attr_private.h"
+#include "kernel/internal.h"
+#include "kernel/classdefer.h"
 
 #include <cstring>
 #include <mutex>
@@ -341,6 +343,15 @@ _hashtab *namespace_table(symbol *ns, bool create)
     return (_hashtab *)t;
 }
 
+vekclass *registered_class(symbol *ns, symbol *name)
+{
+    _hashtab *t = namespace_table(ns, false);
+    void *c = nullptr;
+    if (t)
+        hashtab_lookup(t, name, &c);
+    return (vekclass *)c;
+}
+
 } // namespace
 
 messlist *methodtable_find(const methodtable *t, const symbol *sel)
@@ -580,11 +591,10 @@ vekclass *class_findbyname(symbol *ns, symbol *name)
 {
     if (!ns || !name)
         return nullptr;
-    _hashtab *t = namespace_table(ns, false);
-    void *c = nullptr;
-    if (t)
-        hashtab_lookup(t, name, &c);
-    return (vekclass *)c;
+    vekclass *c = registered_class(ns, name);
+    if (!c && class_deferred_settle(ns, name))
+        c = registered_class(ns, name);
+    return c;
 }
 
 vekclass *class_findbyname_casefree(symbol *ns, symbol *name)
@@ -592,6 +602,7 @@ vekclass *class_findbyname_casefree(symbol *ns, symbol *name)
     vekclass *c = class_findbyname(ns, name);
     if (c || !ns || !name)
         return c;
+    class_deferred_runall();
     _hashtab *t = namespace_table(ns, false);
     if (!t)
         return nullptr;
@@ -611,6 +622,14 @@ vekclass *class_getifloaded(symbol *ns, symbol *name)
 }
 
 _hashtab *class_namespace_fromsym(symbol *ns)
+{
+    if (!ns)
+        return nullptr;
+    class_deferred_runall();
+    return namespace_table(ns, true);
+}
+
+_hashtab *class_namespace_loaded(symbol *ns)
 {
     return ns ? namespace_table(ns, true) : nullptr;
 }
