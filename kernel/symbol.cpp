@@ -156,7 +156,7 @@ inline uintptr_t slot_tag(uint32_t h)
 
 /* The symbol of the text in t, probing from slot i; null with i left at
  * the empty slot that ended the probe. */
-inline symbol *table_probe(const symtable *t, const char *text, size_t len, uint32_t h, uint32_t &i)
+__attribute__((always_inline)) inline symbol *table_probe(const symtable *t, const char *text, size_t len, uint32_t h, uint32_t &i)
 {
     const uintptr_t tag = slot_tag(h);
     for (;; i = (i + 1) & t->mask) {
@@ -225,7 +225,8 @@ symtable *table_reserve()
 }
 
 /* The symbol of a text that a probe of `seen` missed, ending at slot `stop`. */
-symbol *gensym_locked(const char *text, size_t len, uint32_t h, const symtable *seen, uint32_t stop)
+__attribute__((noinline)) symbol *gensym_locked(const char *text, size_t len, uint32_t h, const symtable *seen,
+                                                uint32_t stop)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (symtable *t = g_table.load(std::memory_order_relaxed)) {
