@@ -48,7 +48,7 @@ constexpr long kPrescanLength = 250000;
 
 } // namespace
 
-/* One level of the stack; its atom block is kept for reuse while the parse lasts. */
+/* One level of the stack; its atom block is kept for reuse (a small one from parse to parse). */
 struct jsonreader_stack_entry {
     long kind;
     long count;
@@ -870,6 +870,31 @@ void free_levels(_jsonreader *x, bool values)
     x->nlevels = x->levelcap = 0;
 }
 
+/* Blocks a parse of a small text needs: kept from parse to parse, so a
+ * reader parsing many small texts allocates them once. */
+constexpr long kKeptLevels = 16, kKeptAtoms = 64, kKeptToken = 8192;
+
+/* After a parse: the values go, and the blocks too unless they are small. */
+void trim_levels(_jsonreader *x)
+{
+    for (long i = 0; i < x->nlevels; i++)
+        free_atoms(x->levels[i].count, x->levels[i].atoms);
+    x->nlevels = 0;
+    if (x->levelcap > kKeptLevels)
+        return free_levels(x, false);
+    for (long i = 0; i < x->levelcap; i++)
+        if (x->levels[i].capacity > kKeptAtoms) {
+            sysmem_freeptr(x->levels[i].atoms);
+            x->levels[i].atoms = nullptr;
+            x->levels[i].capacity = 0;
+        }
+    if (x->tokcap > kKeptToken) {
+        sysmem_freeptr(x->token);
+        x->token = nullptr;
+        x->tokcap = 0;
+    }
+}
+
 /* ---- the machine ---- */
 
 inline bool is_digit(unsigned char c)
@@ -1208,12 +1233,13 @@ void reader_free(_jsonreader *x)
     sysmem_freeptr(x->token);
     sysmem_freeptr(x->hints);
     x->token = nullptr;
+    x->tokcap = 0;
     x->hints = nullptr;
 }
 
 t_vek_err parse(_jsonreader *x, const char *text, long length, atom *result)
 {
-    free_levels(x, true);
+    trim_levels(x);
     sysmem_freeptr(x->hints);
     x->hints = nullptr;
     x->nhints = x->nexthint = x->prescanned = 0;
@@ -1235,8 +1261,10 @@ t_vek_err parse(_jsonreader *x, const char *text, long length, atom *result)
     x->skipfrom = 0;
     x->nrecords[0] = x->nrecords[1] = 0;
     /* the key cache stays from parse to parse: symbols are never freed */
-    x->tokcap = 8192;
-    x->token = (char *)sysmem_resizeptr(x->token, x->tokcap);
+    if (!x->token) {
+        x->token = (char *)sysmem_newptr(kKeptToken);
+        x->tokcap = x->token ? kKeptToken : 0;
+    }
     if (!x->token || !push(x, KIND_ROOT)) {
         x->result = -1;
         return VEK_ERR_GENERIC;
@@ -1264,10 +1292,8 @@ t_vek_err parse(_jsonreader *x, const char *text, long length, atom *result)
         count_position(x, x->counted);
     if (!produced)
         x->nrecords[0] = x->nrecords[1] = 0;
-    free_levels(x, true);
-    sysmem_freeptr(x->token);
-    x->token = nullptr;
-    x->tokcap = x->toklen = 0;
+    trim_levels(x);
+    x->toklen = 0;
     return x->result ? VEK_ERR_GENERIC : VEK_ERR_NONE;
 }
 
