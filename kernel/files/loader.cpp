@@ -358,7 +358,8 @@ struct deferred_records {
     _jsonreader *reader = nullptr;            /* of the records, made at the first */
     size_t first[2] = {0, 0};                 /* of each list, the first not taken */
 
-    /* Gives back the text of the records taken, up to the first one left. */
+    /* Gives back the text of the records taken, up to the first one left,
+     * and the list of a key whose records are all taken. */
     void release_taken()
     {
         size_t from = SIZE_MAX;
@@ -368,6 +369,8 @@ struct deferred_records {
                 first[which]++;
             if (first[which] < list.size())
                 from = std::min(from, (size_t)list[first[which]].start);
+            else if (!list.empty()) /* every one taken: the list goes too */
+                std::vector<jsonreader_record>().swap(list);
         }
         owned.release_before(from);
     }
