@@ -10,7 +10,12 @@
  * level, and a failed parse frees them all with the stack. The stack lives
  * on the heap and nesting is bounded, so no input can exhaust the machine
  * stack, here or when the result is freed. Line and column are worked out
- * from the stopping position only when a message needs them. */
+ * from the stopping position only when a message needs them.
+ *
+ * Deferring, the records of the patcher's "boxes" and "lines" are checked
+ * but not built: a plain record is skimmed to its end, any other goes
+ * through the machine with placeholders for its values, so a fault in
+ * either stops the parse where and as it would when building. */
 #include "kernel/data/dictionary_private.h"
 #include "kernel/data/json.h"
 #include "kernel/noboxclass.h"
@@ -499,7 +504,6 @@ bool end_record(_jsonreader *x)
     int which = record_array(x);
     return which >= 0 && list_record(x, which, x->recordstart, x->pos);
 }
-
 
 /* Pops the top level when it is of the kind expected, handing what it made
  * to the level below. */

@@ -10,7 +10,9 @@
  * load) runs, each parsed file stays in the JSON cache under its name and
  * folder and is never parsed again before the load ends. Every exit after
  * the recursion guard restores the list, the no-unlock flag and the in-load
- * flag. */
+ * flag. A document the loader owns (not cached) is parsed without its box
+ * and cord records, which stay text until each is made: the text lives
+ * until the last record is taken, giving back its pages as they are read. */
 #include "kernel/files/atomicfile.h"
 #include "kernel/files/files_internal.h"
 #include "kernel/files/loading_internal.h"
