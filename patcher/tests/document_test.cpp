@@ -430,6 +430,8 @@ TEST(PatcherDocument, AFaultAnywhereFailsTheLoadBeforeAnyBoxIsMade)
         "{\"patcher\": {\"boxes\": [%B, {\"box\": {\"id\": \"obj-3\", \"text\": \"x\" \"y\"}}], \"lines\": [%L]}}",
         "{\"patcher\": {\"boxes\": [%B], \"lines\": [%L, {\"patchline\": {\"source\": [\"obj-1\", 0x]}}]}}",
         "{\"patcher\": {\"boxes\": [%B], \"lines\": [%L]}, \"after\": [1, }",
+        // the description names the last key read, here the last record's
+        "{\"patcher\": {\"boxes\": [%B] \"lines\": [%L]}}",
         "{\"patcher\": {\"boxes\": [%B, {\"box\": {\"id\": \"obj-3\", \"n\": 1e999}}]}}",
         "{\"patcher\": {\"boxes\": [%B, {\"box\": {\"id\": \"obj-3\", \"text\": \"\\q\"}}]}}",
         "{\"patcher\": {\"boxes\": [%B, {\"box\": {\"id\": \"obj-3\"",
