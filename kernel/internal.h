@@ -54,6 +54,7 @@ struct vekclass {
     symbol *c_aliases[8];
     long c_naliases;
     _hashtab *c_methodobjects;  /* selector -> method object, made on demand */
+    struct stickywaiting *c_stickywaiting; /* sticky method settings waiting for method objects (class.cpp) */
 };
 
 /* object_valid without the call, for the kernel's hot paths: true for a
