@@ -94,22 +94,17 @@ TEST(ObjectsRegistration, SecondRegistrationChangesNothing)
 
 namespace {
 
-/* Exits 0 when the table holds (in a fresh process: nothing registered at
- * first use yet). */
-void check_table_against_its_functions()
+void check_rows()
 {
     long n = 0;
     const t_class_deferred *rows = vek_internals_rows(&n);
-    std::string problems = vektest::check_class_table(rows, n);
-    std::fputs(problems.c_str(), stderr);
-    std::fflush(stderr);
-    _exit(problems.empty() ? 0 : 1);
+    vektest::exit_checking_class_table(rows, n);
 }
 
 TEST(ObjectsRegistration, TheTableNamesExactlyWhatEachFunctionRegisters)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe"); /* a fresh process: nothing registered at first use yet */
-    EXPECT_EXIT(check_table_against_its_functions(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(check_rows(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ObjectsRegistration, ClassesRegisteredAtFirstUseAreFoundEveryWay)

@@ -9,8 +9,10 @@
 #include "kernel/vek.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace vektest {
@@ -60,6 +62,17 @@ inline std::string check_class_table(const t_class_deferred *rows, long n)
                 problems += key + " is named by a row but its function does not register it\n";
     }
     return problems;
+}
+
+/* The body of a death test run in a fresh process (threadsafe style, so
+ * nothing is registered at first use yet): prints the problems and exits
+ * 0 when there are none. */
+[[noreturn]] inline void exit_checking_class_table(const t_class_deferred *rows, long n)
+{
+    std::string problems = check_class_table(rows, n);
+    std::fputs(problems.c_str(), stderr);
+    std::fflush(stderr);
+    _exit(problems.empty() ? 0 : 1);
 }
 
 } // namespace vektest
