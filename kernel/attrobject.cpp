@@ -26,8 +26,8 @@ std::vector<symbol *> all_names(void *o)
     std::vector<symbol *> names;
     for (vekclass *c = vek_class_of(o); c; c = c->c_superclass)
         append_names(c->c_attrorder, names);
-    if (obexrecord *r = obex_record(o))
-        append_names(r->attrorder, names);
+    if (obexextra *e = obex_extra(obex_record(o)))
+        append_names(e->attrorder, names);
     return names;
 }
 
@@ -165,14 +165,14 @@ t_vek_err remove_instance_attr(void *o, symbol *name, bool free_it)
     _attr *a = attr_find_instance(o, name);
     if (!a)
         return VEK_ERR_GENERIC;
-    obexrecord *r = obex_record(o);
+    obexextra *e = obex_extra(obex_record(o));
     object_notify(o, VEK_SYM("attr_deleted"), a);
     if (free_it)
-        hashtab_delete(r->attrs, name);
+        hashtab_delete(e->attrs, name);
     else
-        hashtab_chuckkey(r->attrs, name);
-    if (r->attrorder)
-        linklist_chuckobject(r->attrorder, name);
+        hashtab_chuckkey(e->attrs, name);
+    if (e->attrorder)
+        linklist_chuckobject(e->attrorder, name);
     return VEK_ERR_NONE;
 }
 
@@ -229,10 +229,10 @@ _attr *attr_find_instance(void *o, symbol *name)
 {
     if (!full(o) || !(flags_get((object *)o) & OBJFLAG_INSTANCEATTRS))
         return nullptr;
-    obexrecord *r = obex_record(o);
+    obexextra *e = obex_extra(obex_record(o));
     void *a = nullptr;
-    if (r && r->attrs)
-        hashtab_lookup(r->attrs, name, &a);
+    if (e && e->attrs)
+        hashtab_lookup(e->attrs, name, &a);
     return (_attr *)a;
 }
 
@@ -247,10 +247,10 @@ _attr *attr_find(void *o, symbol *name)
 
 attrstate *attrstate_get(void *o, symbol *name, bool create)
 {
-    obexrecord *r = create ? object_obex_enforce(o) : obex_record(o);
-    if (!r)
+    obexextra *e = create ? obex_extra_enforce(object_obex_enforce(o)) : obex_extra(obex_record(o));
+    if (!e)
         return nullptr;
-    _hashtab *t = create ? table_enforce(&r->attrstate, HASHTAB_FLAG_DATA) : r->attrstate;
+    _hashtab *t = create ? table_enforce(&e->attrstate, HASHTAB_FLAG_DATA) : e->attrstate;
     if (!t)
         return nullptr;
     auto find = [t, name]() -> attrstate * {
@@ -282,13 +282,13 @@ attrmark *mark_of(obexrecord *r, symbol *name, long *at)
 }
 
 /* Gives the name a place in the head node, or in a new node when it is full.
- * Nodes come from the general heap: the packed one is for the records a
- * message walks through, which marks would spread apart. */
+ * Nodes are cold records of the small-record heap: packed apart from the
+ * records a message walks through, which marks would spread apart. */
 attrmark *mark_add(obexrecord *r, symbol *name, long *at)
 {
     attrmark *m = r->marks;
     if (!m || m->count == ATTRMARK_NAMES) {
-        auto *n = (attrmark *)sysmem_newptrclear(sizeof(attrmark));
+        auto *n = (attrmark *)vek_smallheap_alloc_cold(sizeof(attrmark));
         if (!n)
             return nullptr;
         n->next = m;
@@ -318,20 +318,21 @@ void attrstate_free_all(obexrecord *r)
 {
     for (attrmark *m = r->marks, *next; m; m = next) {
         next = m->next;
-        sysmem_freeptr(m);
+        vek_smallheap_free(m);
     }
     r->marks = nullptr;
-    if (!r->attrstate)
+    obexextra *x = r->extra;
+    if (!x || !x->attrstate)
         return;
-    hashtab_funall(r->attrstate, [](_hashtab_entry *e, void *) {
+    hashtab_funall(x->attrstate, [](_hashtab_entry *e, void *) {
         attrstate *st = (attrstate *)e->value;
         sysmem_freeptr(st->enumv);
         if (st->settings)
             object_free(st->settings);
         delete st;
     }, nullptr);
-    object_free(r->attrstate);
-    r->attrstate = nullptr;
+    object_free(x->attrstate);
+    x->attrstate = nullptr;
 }
 
 void attr_changed(void *o, _attr *a)
@@ -624,16 +625,16 @@ t_vek_err object_addattr(void *o, void *attr)
     if (!full(o) || !is_attr(attr))
         return VEK_ERR_INVALID_PTR;
     _attr *a = (_attr *)attr;
-    obexrecord *r = object_obex_enforce(o);
-    _hashtab *t = r ? table_enforce(&r->attrs, HASHTAB_FLAG_OBJECTS) : nullptr;
-    _linklist *order = r ? list_enforce(&r->attrorder, LINKLIST_FLAG_DATA) : nullptr;
+    obexextra *e = obex_extra_enforce(object_obex_enforce(o));
+    _hashtab *t = e ? table_enforce(&e->attrs, HASHTAB_FLAG_OBJECTS) : nullptr;
+    _linklist *order = e ? list_enforce(&e->attrorder, LINKLIST_FLAG_DATA) : nullptr;
     if (!t || !order)
         return VEK_ERR_OUT_OF_MEMORY;
     void *old = nullptr;
     bool existed = hashtab_lookup(t, a->name, &old) == VEK_ERR_NONE;
     if (old == a)
         return VEK_ERR_NONE;
-    sticky_apply(r->sticky_attr, a);
+    sticky_apply(e->sticky_attr, a);
     hashtab_store(t, a->name, a);
     if (!existed)
         linklist_append(order, a->name);
@@ -749,8 +750,8 @@ t_vek_err object_sticky(void *o, symbol *kind, symbol *name, object *value)
 {
     if (!o || !kind || !name || !value)
         return VEK_ERR_INVALID_PTR;
-    obexrecord *r = full(o) ? object_obex_enforce(o) : nullptr;
-    _hashtab **slot = r ? sticky_table(kind, &r->sticky_attr, &r->sticky_method) : nullptr;
+    obexextra *e = full(o) ? obex_extra_enforce(object_obex_enforce(o)) : nullptr;
+    _hashtab **slot = e ? sticky_table(kind, &e->sticky_attr, &e->sticky_method) : nullptr;
     return slot ? sticky_store(slot, name, value) : (t_vek_err)VEK_ERR_GENERIC;
 }
 
@@ -758,8 +759,8 @@ t_vek_err object_sticky_clear(void *o, symbol *kind, symbol *name)
 {
     if (!o || !kind)
         return VEK_ERR_INVALID_PTR;
-    obexrecord *r = obex_record(o);
-    _hashtab **slot = r ? sticky_table(kind, &r->sticky_attr, &r->sticky_method) : nullptr;
+    obexextra *e = obex_extra(obex_record(o));
+    _hashtab **slot = e ? sticky_table(kind, &e->sticky_attr, &e->sticky_method) : nullptr;
     return slot ? sticky_clear(*slot, name) : (t_vek_err)VEK_ERR_GENERIC;
 }
 

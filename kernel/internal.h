@@ -54,6 +54,7 @@ struct vekclass {
     symbol *c_aliases[8];
     long c_naliases;
     _hashtab *c_methodobjects;  /* selector -> method object, made on demand */
+    struct stickywaiting *c_stickywaiting; /* sticky method settings waiting for method objects (class.cpp) */
 };
 
 /* object_valid without the call, for the kernel's hot paths: true for a
@@ -89,23 +90,23 @@ struct attrmark {
 };
 
 /* The first few named values of an object's store, in storing order, held
- * until a table is asked for or they outgrow the block (obex.cpp). */
-enum { OBEX_FEW = 4 };
+ * until a table is asked for or they outgrow the block (obex.cpp). The
+ * block starts with room for OBEX_FEW_FIRST (most objects hold the patcher
+ * and the box) and is moved once into one of OBEX_FEW. */
+enum { OBEX_FEW_FIRST = 2, OBEX_FEW = 4 };
 struct obexentry {
     symbol *key;
     void *value;
     long flags;                 /* OBEX_STORE_* */
 };
 struct obexfew {
-    long count;
-    obexentry entries[OBEX_FEW];
+    int count;
+    int capacity;
+    obexentry entries[OBEX_FEW]; /* capacity of them allocated */
 };
 
-struct obexrecord {
-    long flags;                 /* OBEX_FLAG_* */
-    attrmark *marks;            /* modified marks, pushed at the head */
-    _hashtab *store;            /* named values, made on demand; then few is null */
-    obexfew *few;               /* named values before there is a table */
+/* What few objects have: made on first use, installed once (obex_extra_enforce). */
+struct obexextra {
     _hashtab *attrs;            /* instance attributes: name -> attribute (owned) */
     _linklist *attrorder;       /* instance attribute names in order (data) */
     methodtable *methods;       /* instance methods, null when none */
@@ -113,6 +114,20 @@ struct obexrecord {
     _hashtab *sticky_attr;
     _hashtab *sticky_method;
 };
+
+struct obexrecord {
+    long flags;                 /* OBEX_FLAG_* */
+    attrmark *marks;            /* modified marks, pushed at the head */
+    _hashtab *store;            /* named values, made on demand; then few is null */
+    obexfew *few;               /* named values before there is a table */
+    obexextra *extra;           /* null until an instance attribute, method, state or sticky setting */
+};
+/* The record's extra part, or null (r may be null). */
+inline obexextra *obex_extra(const obexrecord *r)
+{
+    return r ? __atomic_load_n(&r->extra, __ATOMIC_ACQUIRE) : nullptr;
+}
+obexextra *obex_extra_enforce(obexrecord *r); /* made when missing; null only when out of memory */
 
 /* A connection of an outlet. */
 enum { CONN_OBJECT = 0, CONN_INLET = 1, CONN_OUTLET = 2 };
@@ -271,7 +286,9 @@ void *vek_call_messlist(object *o, const messlist *m, symbol *sel, long argc, co
 /* Records of up to VEK_SMALLHEAP_MAX bytes, zeroed, packed by size (smallheap.cpp). */
 #define VEK_SMALLHEAP_MAX 256
 void *vek_smallheap_alloc(long size);
-void vek_smallheap_free(void *p); /* a record from vek_smallheap_alloc */
+void vek_smallheap_free(void *p); /* a record from vek_smallheap_alloc(_cold) */
+/* The same for records no message walks through, packed apart from those. */
+void *vek_smallheap_alloc_cold(long size);
 /* While one is alive on a thread, object_alloc there takes every object from
  * the general heap: for a parsed document that is freed as what is built
  * from it grows, so the memory it gives back serves the new objects (the

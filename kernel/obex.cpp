@@ -13,6 +13,7 @@
 #include "kernel/attr_private.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -48,7 +49,7 @@ _hashtab *table_locked(obexrecord *r)
         for (long i = 0; i < f->count; i++)
             hashtab_storeflags(t, f->entries[i].key, f->entries[i].value, f->entries[i].flags);
         r->few = nullptr;
-        sysmem_freeptr(f);
+        vek_smallheap_free(f);
     }
     __atomic_store_n(&r->store, t, __ATOMIC_RELEASE);
     return t;
@@ -60,6 +61,22 @@ _hashtab *table_of(obexrecord *r)
         return t;
     std::lock_guard<std::mutex> g(lock_of(r));
     return table_locked(r);
+}
+
+/* A block of the few values with room for capacity, holding f's (freed). */
+obexfew *few_block(obexfew *f, int capacity)
+{
+    long size = (long)(offsetof(obexfew, entries) + capacity * sizeof(obexentry));
+    obexfew *n = (obexfew *)vek_smallheap_alloc_cold(size);
+    if (!n)
+        return nullptr;
+    n->capacity = capacity;
+    if (f) {
+        n->count = f->count;
+        std::copy(f->entries, f->entries + f->count, n->entries);
+        vek_smallheap_free(f);
+    }
+    return n;
 }
 
 /* Stores into the few values when there is no table and room; true when
@@ -77,15 +94,15 @@ bool few_store(obexrecord *r, symbol *key, void *value, long flags, obexentry *o
         e->flags = flags;
         return true;
     }
-    if (!f) {
-        f = (obexfew *)sysmem_newptrclear(sizeof(obexfew));
-        if (!f)
-            return false;
-        r->few = f;
-    }
-    if (f->count == OBEX_FEW) { /* a fifth value: all of them move into the table */
+    if (f && f->count == OBEX_FEW) { /* a fifth value: all of them move into the table */
         table_locked(r);
         return false;
+    }
+    if (!f || f->count == f->capacity) {
+        obexfew *n = few_block(f, f ? OBEX_FEW : OBEX_FEW_FIRST);
+        if (!n)
+            return false;
+        r->few = f = n;
     }
     f->entries[f->count++] = obexentry{key, value, flags};
     return true;
@@ -136,25 +153,33 @@ template <typename T> t_vek_err lookup(void *o, symbol *key, T *value, T none)
     return err;
 }
 
+/* The zeroed cold record in *slot, installed by the first of racing callers. */
+template <typename T> T *install_once(T **slot)
+{
+    T *r = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
+    if (r)
+        return r;
+    T *n = (T *)vek_smallheap_alloc_cold(sizeof(T));
+    if (!n)
+        return nullptr;
+    if (__atomic_compare_exchange_n(slot, &r, n, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+        return n;
+    vek_smallheap_free(n);
+    return r;
+}
+
 } // namespace
+
+obexextra *obex_extra_enforce(obexrecord *r)
+{
+    return r ? install_once(&r->extra) : nullptr;
+}
 
 VEK_BEGIN_C
 
 obexrecord *object_obex_enforce(void *o)
 {
-    if (!full(o))
-        return nullptr;
-    object *ob = (object *)o;
-    obexrecord *r = __atomic_load_n(&ob->o_obex, __ATOMIC_ACQUIRE);
-    if (r)
-        return r;
-    obexrecord *n = (obexrecord *)sysmem_newptrclear(sizeof(obexrecord));
-    if (!n)
-        return nullptr;
-    if (__atomic_compare_exchange_n(&ob->o_obex, &r, n, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
-        return n;
-    sysmem_freeptr(n);
-    return r;
+    return full(o) ? install_once(&((object *)o)->o_obex) : nullptr;
 }
 
 t_vek_err object_obex_storeflags(void *o, symbol *key, void *value, long flags)
@@ -274,18 +299,21 @@ void obex_free_record(object *o)
     if (obexfew *f = r->few) {
         for (long i = 0; i < f->count; i++)
             container_release(f->entries[i].flags, f->entries[i].value);
-        sysmem_freeptr(f);
+        vek_smallheap_free(f);
     }
     attrstate_free_all(r);
-    _hashtab *tables[] = {r->attrs, r->sticky_attr, r->sticky_method};
-    for (_hashtab *t : tables)
-        if (t)
-            object_free(t);
-    if (r->attrorder)
-        object_free(r->attrorder);
-    if (r->methods) {
-        methodtable_destroy(r->methods);
-        sysmem_freeptr(r->methods);
+    if (obexextra *e = r->extra) {
+        _hashtab *tables[] = {e->attrs, e->sticky_attr, e->sticky_method};
+        for (_hashtab *t : tables)
+            if (t)
+                object_free(t);
+        if (e->attrorder)
+            object_free(e->attrorder);
+        if (e->methods) {
+            methodtable_destroy(e->methods);
+            sysmem_freeptr(e->methods);
+        }
+        vek_smallheap_free(e);
     }
-    sysmem_freeptr(r);
+    vek_smallheap_free(r);
 }

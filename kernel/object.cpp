@@ -57,9 +57,9 @@ inline bool small(const void *o)
 messlist *find_method(void *o, symbol *sel)
 {
     if (!small(o)) {
-        obexrecord *r = ((object *)o)->o_obex;
-        if (r && r->methods)
-            if (messlist *m = methodtable_find(r->methods, sel))
+        obexextra *e = obex_extra(((object *)o)->o_obex);
+        if (e && e->methods)
+            if (messlist *m = methodtable_find(e->methods, sel))
                 return m;
     }
     for (vekclass *c = vek_class_of(o); c; c = c->c_superclass)
@@ -912,12 +912,12 @@ t_vek_err object_addmethod(void *o, method fn, const char *sel, ...)
         types[i] = (char)t;
     }
     va_end(args);
-    obexrecord *r = object_obex_enforce(o);
-    if (!r)
+    obexextra *e = obex_extra_enforce(object_obex_enforce(o));
+    if (!e)
         return VEK_ERR_OUT_OF_MEMORY;
-    if (!r->methods)
-        r->methods = (methodtable *)sysmem_newptrclear(sizeof(methodtable));
-    methodtable_add(r->methods, gensym(sel), fn, types);
+    if (!e->methods)
+        e->methods = (methodtable *)sysmem_newptrclear(sizeof(methodtable));
+    methodtable_add(e->methods, gensym(sel), fn, types);
     __atomic_fetch_or(&((object *)o)->o_flags, (t_int32)OBJFLAG_INSTANCEMETHODS, __ATOMIC_RELAXED);
     vek_dispatch_changed();
     return VEK_ERR_NONE;

@@ -3,8 +3,12 @@
  * records a message walks through sit on few pages and cache sets instead
  * of spread among each box's other allocations.
  *
- * Every chunk is 64 KB aligned and holds one size class, named in its
- * first bytes, so a record's class is found from its address alone; a
+ * Records that no message walks through (extension stores, attribute
+ * marks) come from chunks of their own, the cold ones, so they never sit
+ * between the records a message does walk through.
+ *
+ * Every chunk is 64 KB aligned and holds one size class of one kind, named
+ * in its first bytes, so a record's class is found from its address alone; a
  * pointer whose chunk is not one of ours is handed to sysmem_freeptr. Freed
  * records go on their class's free list (last freed, first reused); chunks
  * are kept for the life of the process. Under AddressSanitizer each
@@ -23,6 +27,11 @@
 void *vek_smallheap_alloc(long size)
 {
     return size > 0 && size <= VEK_SMALLHEAP_MAX ? sysmem_newptrclear(size) : nullptr;
+}
+
+void *vek_smallheap_alloc_cold(long size)
+{
+    return vek_smallheap_alloc(size);
 }
 
 void vek_smallheap_free(void *p)
@@ -44,6 +53,7 @@ struct freeblock {
 
 struct chunkhead {
     long size; /* the record size of this chunk */
+    long cold; /* 1: a chunk of cold records */
 };
 constexpr long kHead = 64; /* records start a cache line in */
 
@@ -53,7 +63,7 @@ struct sizeclass {
 };
 
 std::mutex s_mutex;
-sizeclass s_classes[kClasses];
+sizeclass s_classes[2][kClasses]; /* [cold][size class] */
 std::unordered_set<uintptr_t> *s_owned; /* chunk addresses */
 
 long round_up(long size)
@@ -61,7 +71,7 @@ long round_up(long size)
     return size <= kStep ? kStep : (size + kStep - 1) & ~(kStep - 1);
 }
 
-bool new_chunk(sizeclass &k, long size)
+bool new_chunk(sizeclass &k, long size, long cold)
 {
     void *mem = std::aligned_alloc((size_t)kChunk, (size_t)kChunk);
     if (!mem)
@@ -71,14 +81,13 @@ bool new_chunk(sizeclass &k, long size)
     s_owned->insert((uintptr_t)mem);
     chunkhead *h = (chunkhead *)mem;
     h->size = size;
+    h->cold = cold;
     k.bump = (char *)mem + kHead;
     k.end = (char *)mem + kChunk;
     return true;
 }
 
-} // namespace
-
-void *vek_smallheap_alloc(long size)
+void *alloc_from(long size, long cold)
 {
     if (size <= 0 || size > VEK_SMALLHEAP_MAX)
         return nullptr;
@@ -86,11 +95,11 @@ void *vek_smallheap_alloc(long size)
     void *p = nullptr;
     {
         std::lock_guard<std::mutex> lock(s_mutex);
-        sizeclass &k = s_classes[rounded / kStep - 1];
+        sizeclass &k = s_classes[cold][rounded / kStep - 1];
         if (k.free) {
             p = k.free;
             k.free = k.free->next;
-        } else if ((k.bump && k.end - k.bump >= rounded) || new_chunk(k, rounded)) {
+        } else if ((k.bump && k.end - k.bump >= rounded) || new_chunk(k, rounded, cold)) {
             p = k.bump;
             k.bump += rounded;
         }
@@ -98,6 +107,18 @@ void *vek_smallheap_alloc(long size)
     if (p)
         std::memset(p, 0, (size_t)rounded);
     return p;
+}
+
+} // namespace
+
+void *vek_smallheap_alloc(long size)
+{
+    return alloc_from(size, 0);
+}
+
+void *vek_smallheap_alloc_cold(long size)
+{
+    return alloc_from(size, 1);
 }
 
 void vek_smallheap_free(void *p)
@@ -111,11 +132,26 @@ void vek_smallheap_free(void *p)
         sysmem_freeptr(p);
         return;
     }
-    long rounded = ((chunkhead *)base)->size;
-    sizeclass &k = s_classes[rounded / kStep - 1];
+    const chunkhead *h = (const chunkhead *)base;
+    long rounded = h->size;
+    sizeclass &k = s_classes[h->cold][rounded / kStep - 1];
     freeblock *b = (freeblock *)p;
     b->next = k.free;
     k.free = b;
 }
 
 #endif
+
+VEK_BEGIN_C
+
+void *sysmem_newrecord(long size)
+{
+    return vek_smallheap_alloc_cold(size);
+}
+
+void sysmem_freerecord(void *p)
+{
+    vek_smallheap_free(p);
+}
+
+VEK_END_C

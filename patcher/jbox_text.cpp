@@ -404,16 +404,25 @@ void jbox_fontfixwidth(_jbox *b, symbol *name, long lines, double ratio)
 
 void *jbox_bfixwidth(_jbox *b, symbol *, long argc, atom *argv)
 {
+    jbox_bfixwidth_atleast(b, argc, argv, 0);
+    return nullptr;
+}
+
+VEK_END_C
+
+void jbox_bfixwidth_atleast(_jbox *b, long argc, atom *argv, double floor)
+{
     if (!b || !object_valid(b->b_textfield))
-        return nullptr;
+        return;
     void *view = nullptr;
     symbol *name = rect_named(argc, argv, &view);
     _rect r = stored(b, name);
     if (name == VEK_SYM("presentation_rect") && !b->b_presentation && (r.width <= 0 || r.height <= 0))
-        return nullptr;
+        return;
     _jpatcher *p = b->b_patcher;
     long m = jbox_numinlets(b) > jbox_numoutlets(b) ? jbox_numinlets(b) : jbox_numoutlets(b);
     double minimum = 2 * p->p_inletinset + m * p->p_inlettargetwidth + (m - 1) * p->p_inlettargetwidth / 2;
+    minimum = std::max(minimum, floor);
     double maximum = 1200;
     if (view) {
         double span[4] = {0, 0, 0, 0};
@@ -425,8 +434,9 @@ void *jbox_bfixwidth(_jbox *b, symbol *, long argc, atom *argv)
     if (method fit = zgetfn(b->b_textfield, VEK_SYM("sizeboxtofittext")))
         ((void *(*)(void *, symbol *, double, double))fit)(b->b_textfield, name, minimum, maximum);
     notify(b, "textchanged");
-    return nullptr;
 }
+
+VEK_BEGIN_C
 
 void *jbox_set_to_defaultsize(_jbox *b, symbol *, long argc, atom *argv)
 {

@@ -189,7 +189,7 @@ VEK_API t_vek_err jpatcher_nearestinlet(_jpatcher *x, void *view, long count, at
                                         double px, double py);
 VEK_API t_vek_err jpatcher_nearestoutlet(_jpatcher *x, void *view, long count, atom *boxes, _jbox **box, long *index,
                                          double px, double py);
-VEK_API symbol *jclipboard_datatypes(void);
+VEK_API long jclipboard_datatypes(void); /* the clipboard's data type bits; 0 without a clipboard */
 VEK_API void jpatcher_beginlognewobjects(_jpatcher *x);
 VEK_API t_vek_err jpatcher_getnewobjects(_jpatcher *x, long *count, atom **objects);  /* the caller frees them */
 VEK_API long jpatcher_getnewobjectssize(_jpatcher *x);

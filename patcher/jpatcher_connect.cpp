@@ -434,12 +434,12 @@ t_vek_err jpatcher_nearestoutlet(_jpatcher *x, void *view, long count, atom *box
     return jpatcher_nearestconnectableio(x, view, nullptr, -1, 1, 0, px, py, count, boxes, box, index, nullptr);
 }
 
-symbol *jclipboard_datatypes(void)
+long jclipboard_datatypes(void)
 {
     void *clip = object_new_typed(VEK_SYM("nobox"), VEK_SYM("clipboard"), 0, nullptr);
     if (!clip)
-        return nullptr;
-    symbol *types = (symbol *)object_method(clip, VEK_SYM("datatypes"));
+        return 0;
+    const long types = (long)(t_ptr_int)object_method(clip, VEK_SYM("datatypes"));
     object_free(clip);
     return types;
 }

@@ -210,6 +210,33 @@ void jpatcher_clearifunlocked(void *view, char *flag)
 
 /* ---- before a view becomes visible ---- */
 
+VEK_END_C
+
+namespace {
+/* The loaded box's text sizing record, out of its store; all 0 without one. */
+jbox_textinfo_record take_textinfo(_jbox *b)
+{
+    jbox_textinfo_record info = {};
+    void *stored = nullptr;
+    if (object_obex_lookup(b, VEK_SYM("boxtextinfo"), &stored) == VEK_ERR_NONE && stored) {
+        info = *(jbox_textinfo_record *)stored;
+        object_obex_chuck(b, VEK_SYM("boxtextinfo"));
+        sysmem_freeptr(stored);
+    }
+    return info;
+}
+} // namespace
+
+void jbox_droptextinfo(_jbox *b)
+{
+    if (!jbox_is(b) || !(b->b_state & JBOX_STATE_TEXTINFO))
+        return;
+    take_textinfo(b);
+    b->b_state &= ~JBOX_STATE_TEXTINFO;
+}
+
+VEK_BEGIN_C
+
 void jpatcher_update_box_before_vis(_jbox *b)
 {
     if (!jbox_is(b) || !(b->b_state & JBOX_STATE_DEFERRED))
@@ -218,13 +245,7 @@ void jpatcher_update_box_before_vis(_jbox *b)
     b->b_state &= ~(JBOX_STATE_DEFERRED | JBOX_STATE_TEXTINFO);
     if (!loaded)
         return;
-    jbox_textinfo_record info = {};
-    void *stored = nullptr;
-    if (object_obex_lookup(b, VEK_SYM("boxtextinfo"), &stored) == VEK_ERR_NONE && stored) {
-        info = *(jbox_textinfo_record *)stored;
-        object_obex_chuck(b, VEK_SYM("boxtextinfo"));
-        sysmem_freeptr(stored);
-    }
+    const jbox_textinfo_record info = take_textinfo(b);
     if (info.fixwidth)
         object_method_typed(b, VEK_SYM("bfixwidth"), 0, nullptr, nullptr);
     if (!b->b_growboth) {

@@ -532,7 +532,6 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
     x->l_box2 = box2, x->l_inletnum = inletnum;
     x->l_order = -1;
     x->l_straightthresh = 6.0;
-    x->l_view.defpaintmethod = VEK_SYM("");
     x->l_color = patcher_color(p);
     if (box1)
         x->l_outlet = (outlet *)jbox_getoutlet(box1, (long)outletnum);
@@ -587,6 +586,8 @@ void jpatchline_free(_jpatchline *x)
         jpatcher_unlinkline(x->l_patcher, x);
     }
     jpatchline_freepath(x); /* last: unplugging reports a change that views answer by asking for the path */
+    sysmem_freerecord(x->l_view);
+    x->l_view = nullptr;
     sysmem_freeptr(x->l_trail);
     x->l_trail = nullptr;
     if (object_valid(x->l_wiretap))
@@ -705,12 +706,29 @@ void jpatchline_freepath(_jpatchline *x)
      * "freepath"; without the view layer there are none */
     if (!is_line(x))
         return;
-    if (x->l_view.path || x->l_view.strokedpath)
+    jpatchline_view *v = x->l_view;
+    if (!v)
+        return;
+    if (v->path || v->strokedpath)
         object_method(x, VEK_SYM("freepath"));
-    x->l_view.bounds = {0, 0, 0, 0};
+    v->bounds = {0, 0, 0, 0};
 }
 
-jpatchline_view *jpatchline_get_view(_jpatchline *x) { return is_line(x) ? &x->l_view : nullptr; }
+jpatchline_view *jpatchline_get_view(_jpatchline *x)
+{
+    if (!is_line(x))
+        return nullptr;
+    if (!x->l_view) {
+        x->l_view = (jpatchline_view *)sysmem_newrecord(sizeof(jpatchline_view));
+        if (x->l_view)
+            x->l_view->defpaintmethod = VEK_SYM("");
+    }
+    return x->l_view;
+}
+
+jpatchline_view *jpatchline_peek_view(_jpatchline *x) { return is_line(x) ? x->l_view : nullptr; }
+
+long jpatchline_iscord(void *o) { return is_line(o) ? 1 : 0; }
 
 void jpatchline_notifychanged(_jpatchline *x)
 {

@@ -28,8 +28,12 @@ typedef struct _jpatchline_view {
 
 VEK_BEGIN_C
 VEK_API void jpatchline_initclass(void);
-/* The cord's drawing state, null for anything but a cord. */
+/* The cord's drawing state, made on first use; null for anything but a cord. */
 VEK_API jpatchline_view *jpatchline_get_view(_jpatchline *x);
+/* The drawing state if it was made, else null: for readers that need only
+ * its defaults (a cord never drawn has none). */
+VEK_API jpatchline_view *jpatchline_peek_view(_jpatchline *x);
+VEK_API long jpatchline_iscord(void *o); /* a live patch cord */
 /* List form: patcher, source box (object or id), outlet, destination box,
  * inlet. Dictionary form: patcher, then the saved "patchline" record. */
 VEK_API void *jpatchline_new(symbol *s, long argc, atom *argv);

@@ -199,6 +199,7 @@ void stdbox_preparetextfield(placeholder *x, object *o)
     if (!object_valid(tf))
         return;
     object_attr_setchar(tf, VEK_SYM("editwhenunlocked"), 1);
+    object_attr_setchar(tf, VEK_SYM("autofixwidth"), 1); /* typing widens the box, as an object box's */
     object_attr_setchar(tf, VEK_SYM("editonclick"), 0);
     object_attr_setchar(tf, VEK_SYM("wantsreturn"), 0);
     object_attr_setchar(tf, VEK_SYM("dontsave"), 1); /* the object saves its text */
@@ -245,6 +246,18 @@ void stdbox_defaultsize(placeholder *x, symbol *name, _dictionary *d)
         }
 }
 
+/* "bfixwidth": a text box fits its text, never narrower than its class's
+ * default width, so a short text still leaves a box to click on. */
+void *stdbox_bfixwidth(placeholder *x, symbol *, long argc, atom *argv)
+{
+    double floor = 0;
+    for (const default_size &d : kDefaultSizes)
+        if (x->realclass && std::strcmp(x->realclass->name, d.name) == 0)
+            floor = d.width;
+    jbox_bfixwidth_atleast(&x->box, argc, argv, floor);
+    return nullptr;
+}
+
 /* "enter": the user finished typing; the text becomes the object's. */
 void stdbox_enter(placeholder *x)
 {
@@ -256,6 +269,14 @@ void stdbox_enter(placeholder *x)
     settext_with_args(x, x->box.b_patcher, o, text.c_str());
     stdbox_synctextfield(x, o);
     jbox_redraw(&x->box);
+}
+
+/* "settext": the editor's text while the user types, into the text field
+ * (which fits the box to it); the object takes it at "enter". */
+void *stdbox_settext(placeholder *x, const char *text)
+{
+    jbox_settext(&x->box, text);
+    return nullptr;
 }
 
 /* The wrapped object's changes repaint the box; the box's own go to the box layer. */
@@ -388,6 +409,8 @@ void jstdbox_initclass(void)
                                 ATOM_CANT, VEK_SYM("nobox"));
         class_addmethod(s_stdclass, (method)stdbox_notify, "notify", ATOM_CANT, 0);
         class_addmethod(s_stdclass, (method)stdbox_enter, "enter", ATOM_CANT, 0);
+        class_addmethod(s_stdclass, (method)stdbox_settext, "settext", ATOM_CANT, 0);
+        class_addmethod(s_stdclass, (method)stdbox_bfixwidth, "bfixwidth", ATOM_GIMME, 0);
         class_addattr(s_stdclass, attribute_new("fontname", VEK_SYM("symbol"), 0, (method)stdbox_getfont,
                                                 (method)stdbox_setfont));
         class_addattr(s_stdclass, attribute_new("fontsize", VEK_SYM("float64"), 0, (method)stdbox_getfont,

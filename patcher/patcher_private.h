@@ -184,7 +184,7 @@ struct _jpatchline {
     t_atom_long l_wiretapid;
     object *l_wiretap;
     void *l_trail;                  /* count, capacity, then capacity points; null until a first midpoint */
-    jpatchline_view l_view;         /* the view layer's drawing state */
+    jpatchline_view *l_view;        /* the view layer's drawing state: owned, made when first asked for */
     t_atom_long l_temp;
     _jrgba l_color;
     char l_disabled;
@@ -290,4 +290,9 @@ void jpatcher_lineindex_free(_jpatcher *x);
  * (several cords share the ends), and the caller scans the list. */
 _jpatchline *jpatcher_lineindex_find(_jpatcher *x, _jbox *box1, long outletnum, _jbox *box2, long inletnum, bool *sure);
 extern "C" long jbox_replace_poundargs(_jbox *b, _jpatcher *p, atombuf *atoms, const char *text);
+/* "bfixwidth" that never makes the box narrower than floor (jbox_bfixwidth is floor 0). */
+void jbox_bfixwidth_atleast(_jbox *b, long argc, atom *argv, double floor);
+/* Drops a loaded box's pending text sizing ("boxtextinfo"): its first view
+ * then leaves the box's size as it stands. */
+void jbox_droptextinfo(_jbox *b);
 #endif

@@ -5,7 +5,8 @@
  *
  * The buffer always holds a terminated text of at most capacity bytes;
  * handing the buffer out for writing ("gettextptr", "getptr") counts as a
- * change of the layout. */
+ * change of the layout. The last measurement is kept in a record made at
+ * the first measurement (a field never measured has none). */
 #include "patcher/patcher_private.h"
 #include "patcher/textfield.h"
 
@@ -37,7 +38,7 @@ struct textfield {
     double emsize[2];
     symbol *emptytext;
     object *editview;
-    layoutcache cache;
+    layoutcache *cache; /* owned; null until measured */
     char editwhenunlocked, editonclick, selectallonedit, noactivate, readonly, wordwrap, useellipsis, autoscroll,
         wantsreturn, wantstab, autofixwidth, isediting, underline, dontsave, visible, ready, justification,
         ownertextcolor;
@@ -53,11 +54,11 @@ const t_textfield_fontfuncs *fontfuncs(textfield *x)
 
 void drop_cache(textfield *x)
 {
-    if (!x->cache.font)
+    if (!x->cache || !x->cache->font)
         return;
     if (const t_textfield_fontfuncs *ff = fontfuncs(x))
-        ff->destroyfont(x->cache.font);
-    x->cache.font = nullptr;
+        ff->destroyfont(x->cache->font);
+    x->cache->font = nullptr;
 }
 
 #define TFIELD(f) ((long)offsetof(textfield, f))
@@ -105,6 +106,7 @@ void *textfield_new(symbol *, long argc, atom *argv)
 void textfield_free(textfield *x)
 {
     drop_cache(x);
+    sysmem_freerecord(x->cache);
     sysmem_freeptr(x->text);
 }
 
@@ -133,6 +135,59 @@ void tf_seteditview(textfield *x, void *view)
     x->isediting = view ? 1 : 0;
 }
 
+/* How far an edit may widen the box: only while editing with the
+ * preference "autofixwidth" and the field's own switch on; then to the
+ * right edge of the view's visible canvas less 5, without limit when the
+ * patcher has no view. */
+struct growth {
+    bool allowed, presentation;
+    double limit;
+};
+
+bool autofixwidth_preferred()
+{
+    object *vek = (object *)VEK_SYM("vek")->thing;
+    return object_valid(vek) && object_attr_get(vek, VEK_SYM("autofixwidth")) &&
+           object_attr_getlong(vek, VEK_SYM("autofixwidth")) != 0;
+}
+
+growth edit_growth(textfield *x, _jbox *b, _jpatcher *p)
+{
+    growth g = {false, false, 1e9};
+    if (!x->isediting || !x->autofixwidth || !autofixwidth_preferred())
+        return g;
+    g.allowed = true;
+    object *view = object_valid(x->editview) ? x->editview : (object *)jpatcher_get_firstview(p);
+    if (!object_valid(view))
+        return g;
+    g.presentation = object_attr_getchar(view, VEK_SYM("presentation")) != 0;
+    _rect visible = {0, 0, 0, 0}, r = {0, 0, 0, 0};
+    if (!zgetfn(view, VEK_SYM("getvisiblecanvasrect")))
+        return g;
+    object_method(view, VEK_SYM("getvisiblecanvasrect"), &visible);
+    jbox_get_rect_for_sym(b, g.presentation ? VEK_SYM("presentation_rect") : VEK_SYM("patching_rect"), &r);
+    g.limit = visible.x + visible.width - r.x - 5;
+    return g;
+}
+
+/* Fits the box's rectangles to the text: the width stays (or grows as far
+ * as an edit may), the height follows the lines. */
+void size_box_to_text(textfield *x, _jbox *b, _jpatcher *p)
+{
+    method fit = zgetfn(x, VEK_SYM("sizeboxtofittext"));
+    if (!fit)
+        return;
+    const growth g = edit_growth(x, b, p);
+    auto size = [&](symbol *name, bool grows) {
+        _rect r = {0, 0, 0, 0};
+        if (jbox_get_rect_for_sym(b, name, &r) == VEK_ERR_NONE)
+            ((void *(*)(textfield *, symbol *, double, double))fit)(x, name, r.width, grows ? g.limit : r.width);
+    };
+    if (b->b_presentation)
+        size(VEK_SYM("presentation_rect"), g.allowed && g.presentation);
+    size(VEK_SYM("patching_rect"), g.allowed && !g.presentation);
+}
+
 void tf_textchanged(textfield *x)
 {
     drop_cache(x);
@@ -140,8 +195,11 @@ void tf_textchanged(textfield *x)
         return;
     if (jbox_is(x->owner) && (((_jbox *)x->owner)->b_state & JBOX_STATE_DEFERRED))
         return;
-    if (_jpatcher *p = patcher_of(x))
+    if (_jpatcher *p = patcher_of(x)) {
+        if (x->editwhenunlocked)
+            size_box_to_text(x, (_jbox *)x->owner, p);
         jpatcher_boxnotify(p, (_jbox *)x->owner, VEK_SYM("textchanged"));
+    }
     object_method(x->owner, VEK_SYM("textchanged"));
 }
 
@@ -212,7 +270,13 @@ void *tf_getlayoutinfo(textfield *x, long wrap, double *width, double *height, l
     *height = std::max(*height, x->emsize[1]);
     const double *m = x->textmargins;
     const double maxwidth = x->wordwrap ? *width - m[0] - m[2] : 1e9;
-    layoutcache &c = x->cache;
+    if (!x->cache)
+        x->cache = (layoutcache *)sysmem_newrecord(sizeof(layoutcache));
+    if (!x->cache) {
+        ff->destroyfont(font);
+        return (void *)(t_ptr_int)VEK_ERR_GENERIC;
+    }
+    layoutcache &c = *x->cache;
     if (c.font && ff->isequal(c.font, font) && (c.wrap != 0) == (wrap != 0) && c.maxwidth == maxwidth) {
         ff->destroyfont(font);
         answer_cache(c, width, height, lines, minw, minh);

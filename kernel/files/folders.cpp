@@ -677,7 +677,8 @@ short preferences_path(const char *, long create, short *outpath)
     named = subfolder(orbel, path_uservekfoldername(), create != 0);
     settings = subfolder(named, "Settings", create != 0);
     if (!settings) {
-        veklogger_log(nullptr, VEKLOG_ERROR, "preferences_path: unable to create prefs folder in q31 folder!");
+        if (create) /* only a folder that could not be made is an error; asking may find none */
+            veklogger_log(nullptr, VEKLOG_ERROR, "preferences_path: unable to create prefs folder in q31 folder!");
         return -1;
     }
     remember_settings(key, settings);

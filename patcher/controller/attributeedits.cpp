@@ -11,6 +11,7 @@
 #include "patcher/accessors.h"
 #include "patcher/jbox.h"
 #include "patcher/patcher_links.h"
+#include "patcher/patcher_private.h"
 
 #include <cstdint>
 #include <vector>
@@ -223,7 +224,7 @@ long jpatchercontroller_setboxrect_imp(_jpatchercontroller *x, symbol *, long ar
     if (_jbox *b = jpatcher_boxfromatom(x->patcher, argv + 2)) {
         if (!recording)
             jpatchercontroller_selectinview(x, b);
-        object_deleteattr(b, VEK_SYM("boxtextinfo"));
+        jbox_droptextinfo(b); /* the rectangle set stands when the box is first shown */
         if (recording) {
             atom av[7];
             atom_setsym(av, attr);

@@ -229,7 +229,7 @@ long jpatchercontroller_entertext_imp(_jpatchercontroller *x, symbol *, long arg
     if (box && atom_getlong(argv + 1)) {
         atom b;
         atom_setobj(&b, box);
-        jpatchercontroller_fitwidths(x, 1, &b);
+        jpatchercontroller_fitwidths_inview(x, 1, &b);
     }
     long result = 0;
     if (recording && box) {

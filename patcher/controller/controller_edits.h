@@ -57,6 +57,9 @@ VEK_API long jpatchercontroller_finishmoveorsizebox(_jpatchercontroller *x, _jbo
 VEK_API long jpatchercontroller_fixwidth_imp(_jpatchercontroller *x, symbol *s, long argc, atom *argv);
 /* "bfixwidth" of each box for both rectangles; records nothing. */
 VEK_API void jpatchercontroller_fitwidths(_jpatchercontroller *x, long count, atom *boxes);
+/* "bfixwidth" of each box in the controller's view (both rectangles
+ * without a view); records nothing. */
+VEK_API void jpatchercontroller_fitwidths_inview(_jpatchercontroller *x, long count, atom *boxes);
 VEK_API long jpatchercontroller_alignboxes_imp(_jpatchercontroller *x, symbol *s, long argc, atom *argv);
 VEK_API long jpatchercontroller_alignboxes_specific_imp(_jpatchercontroller *x, symbol *s, long argc, atom *argv);
 VEK_API long jpatchercontroller_distribute_imp(_jpatchercontroller *x, symbol *s, long argc, atom *argv);

@@ -222,6 +222,13 @@ void fix_width(_jbox *b, void *view)
     }
 }
 
+void fit_widths(_jpatchercontroller *x, long count, atom *boxes, void *view)
+{
+    for (long i = 0; x && i < count; i++)
+        if (_jbox *b = jpatcher_boxfromatom(x->patcher, boxes + i))
+            fix_width(b, view);
+}
+
 /* "setattr" [name, mode, values..., box] through the controller. */
 void send_setattr(_jpatchercontroller *x, _jbox *b, symbol *name, long mode, long n, const atom *values)
 {
@@ -373,9 +380,12 @@ long jpatchercontroller_fixwidth_imp(_jpatchercontroller *x, symbol *, long argc
 
 void jpatchercontroller_fitwidths(_jpatchercontroller *x, long count, atom *boxes)
 {
-    for (long i = 0; x && i < count; i++)
-        if (_jbox *b = jpatcher_boxfromatom(x->patcher, boxes + i))
-            fix_width(b, nullptr);
+    fit_widths(x, count, boxes, nullptr);
+}
+
+void jpatchercontroller_fitwidths_inview(_jpatchercontroller *x, long count, atom *boxes)
+{
+    fit_widths(x, count, boxes, x ? jpatchercontroller_getview(x) : nullptr);
 }
 
 long jpatchercontroller_alignboxes_imp(_jpatchercontroller *x, symbol *, long argc, atom *argv)

@@ -93,6 +93,7 @@ bool BoxComponent::beginEdit(const juce::KeyPress *key)
     toFront(false);
     placeTextfield();
     canvas_->setEditBox(this);
+    textfield_->editView = canvas_->getView();
     textfield_->beginEdit(key);
     repaint();
     juce::Desktop::getInstance().getMainMouseSource().hideCursor();

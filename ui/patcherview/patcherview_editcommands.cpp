@@ -71,7 +71,7 @@ bool focus_allows(PatcherComponent *canvas)
 long clipboard_types(t_patcherview *x)
 {
     systemclip_beginpatchercontext(x->v_patcher);
-    const long types = (long)(t_atom_long)jclipboard_datatypes();
+    const long types = jclipboard_datatypes();
     systemclip_endpatchercontext(x->v_patcher);
     return types;
 }

@@ -251,7 +251,7 @@ void jpatchline_getbounds(_jpatchline *x, _rect *out)
 /* "freepath": the patcher reports the cord changed or gone. */
 void jpatchline_freepath_view(_jpatchline *x)
 {
-    if (jpatchline_view *v = jpatchline_get_view(x))
+    if (jpatchline_view *v = jpatchline_peek_view(x))
         drop_paths(v);
 }
 

@@ -58,7 +58,7 @@ outlet *nth_source(_jbox *box, long n)
 
 bool cord_has_painter(_jpatchline *x, symbol *type)
 {
-    jpatchline_view *v = jpatchline_get_view(x);
+    jpatchline_view *v = jpatchline_peek_view(x);
     return v && v->paintmethod && v->paintmethod == lookup(type);
 }
 
@@ -80,15 +80,17 @@ void jpatchline_addpaintmethod(symbol *type, jpatchline_painter painter, double 
 
 void jpatchline_initpaintmethod(_jpatchline *x)
 {
-    jpatchline_view *v = jpatchline_get_view(x);
-    if (!v)
+    if (!jpatchline_iscord(x))
         return;
-    v->paintmethod = nullptr;
+    jpatchline_view *v = jpatchline_peek_view(x);
     symbol *type = jpatchline_gettype(x);
-    if (!type || type == VEK_SYM(""))
+    if ((!type || type == VEK_SYM("")) && v)
         type = v->defpaintmethod;
-    if (type && type != VEK_SYM(""))
-        v->paintmethod = lookup(type);
+    void *painter = type && type != VEK_SYM("") ? lookup(type) : nullptr;
+    if (painter && !v)
+        v = jpatchline_get_view(x); /* a cord of the default painter keeps no drawing state until drawn */
+    if (v)
+        v->paintmethod = painter;
 }
 
 void outlet_gets2_nth(outlet *o, long n, object **owner, symbol **type, long *ordinal, long any)
@@ -112,7 +114,7 @@ void outlet_gets2_nth(outlet *o, long n, object **owner, symbol **type, long *or
 
 symbol *jpatchline_gettype(_jpatchline *x)
 {
-    if (!jpatchline_get_view(x))
+    if (!jpatchline_iscord(x))
         return nullptr;
     if (outlet *o = cord_outlet(x))
         return outlet_gets2(o, nullptr, nullptr);
@@ -121,7 +123,7 @@ symbol *jpatchline_gettype(_jpatchline *x)
 
 long jpatchline_istype(_jpatchline *x, symbol *type)
 {
-    if (!jpatchline_get_view(x) || !type)
+    if (!jpatchline_iscord(x) || !type)
         return 0;
     outlet *o = cord_outlet(x);
     if (!o)

@@ -22,7 +22,7 @@ namespace {
 
 t_vek_err get_defpaintmethod(_jpatchline *x, void *, long *ac, atom **av)
 {
-    jpatchline_view *v = jpatchline_get_view(x);
+    jpatchline_view *v = jpatchline_peek_view(x);
     return atom_answer_sym(ac, av, v && v->defpaintmethod ? v->defpaintmethod : VEK_SYM(""));
 }
 
@@ -58,7 +58,7 @@ void *line_getbounds(_jpatchline *x, _rect *out)
 /* The cord's own animation stops and its record goes. */
 void line_cancelanimations(_jpatchline *x)
 {
-    jpatchline_view *v = jpatchline_get_view(x);
+    jpatchline_view *v = jpatchline_peek_view(x);
     if (!v || !v->animation)
         return;
     sysmem_freeptr(v->animation);

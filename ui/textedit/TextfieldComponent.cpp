@@ -143,8 +143,10 @@ TextfieldComponent::TextfieldComponent(object *box, double zoom)
 TextfieldComponent::~TextfieldComponent()
 {
     completion_.reset();
-    if (editor_)
+    if (editor_) {
         editor_->removeListener(this);
+        setEditView(nullptr); /* the view may go before the box */
+    }
 }
 
 /* The font the box draws its text in, its size in points times the zoom. */
@@ -194,6 +196,12 @@ void TextfieldComponent::applySettings()
     editor_->applyFontToAllText(boxFont(), true);
 }
 
+void TextfieldComponent::setEditView(void *view)
+{
+    if (textfield_ && zgetfn(textfield_, VEK_SYM("seteditview")))
+        object_method(textfield_, VEK_SYM("seteditview"), view);
+}
+
 void TextfieldComponent::beginEdit(const juce::KeyPress *firstKey)
 {
     if (editor_) {
@@ -212,14 +220,16 @@ void TextfieldComponent::beginEdit(const juce::KeyPress *firstKey)
     original_ = last_ = editor_->getText();
     initialising_ = false;
     setInterceptsMouseClicks(true, true);
+    /* the editor's line may reach into the box's bottom margin, as the
+     * box's own text does */
+    setPaintingIsUnclipped(true);
     if (flag(textfield_, "selectallonedit"))
         editor_->selectAll();
     else
         editor_->moveCaretToEnd();
     if (editor_->isShowing())
         editor_->grabKeyboardFocus();
-    if (textfield_ && zgetfn(textfield_, VEK_SYM("seteditview")))
-        object_method(textfield_, VEK_SYM("seteditview"), nullptr);
+    setEditView(editView);
     object *target = nullptr;
     if (zgetfn(box_, VEK_SYM("autocompletion")))
         object_method(box_, VEK_SYM("autocompletion"), &target);
@@ -238,11 +248,13 @@ juce::String TextfieldComponent::endEdit(bool *changed)
         completion_.reset();
         editor_->removeListener(this);
         editor_.reset();
+        setEditView(nullptr);
     }
     if (changed)
         *changed = changed_ && text != original_;
     changed_ = false;
     setInterceptsMouseClicks(false, true);
+    setPaintingIsUnclipped(false);
     return text;
 }
 

@@ -48,6 +48,9 @@ public:
     std::function<void(Commit how, bool shift)> onCommit;
     /* Lets the owner change or refuse a key; null passes every key. */
     std::function<bool(juce::KeyPress &)> keyFilter;
+    /* The patcher view the edit happens in, told to the text field while
+     * editing (its "seteditview"), so the box can grow within that view. */
+    void *editView = nullptr;
 
     /* Starts editing (the first key is typed into the editor unless it is
      * Return); with an editor already there it only takes the focus. */
@@ -77,6 +80,7 @@ private:
     void textEditorFocusLost(juce::TextEditor &) override;
     void applySettings();
     void placeEditor();
+    void setEditView(void *view);
     juce::Font boxFont() const;
 
     object *box_;

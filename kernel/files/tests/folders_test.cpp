@@ -2,6 +2,7 @@
 // folders, the user and shared folders by target, the published symbols,
 // and the first-run copy of the previous version's packages.
 #include "kernel/files/tests/filetest.h"
+#include "tests/support/logcapture.h"
 
 #include <atomic>
 #include <chrono>
@@ -69,6 +70,23 @@ TEST(StandardFolders, PreferencesFolderIsMadeOnlyWhenAsked)
     vektest::ScopedEnv other("XDG_DATA_HOME", t.path("other").c_str());
     ASSERT_EQ(preferences_path(nullptr, 1, &prefs), 0);
     EXPECT_EQ(pathname(prefs), "Linux:" + t.path("other") + "/Orbel/Vek 8/Settings");
+}
+
+// Asking for the folder without making it finds none without an error;
+// only a folder that cannot be made is logged as one.
+TEST(StandardFolders, OnlyAFolderThatCannotBeMadeLogsAnError)
+{
+    Tree t;
+    t.file("file", "not a folder");
+    LogCapture log;
+    const std::string error = "preferences_path: unable to create prefs folder";
+    short prefs = 0;
+    vektest::ScopedEnv data("XDG_DATA_HOME", t.path("data").c_str());
+    EXPECT_EQ(preferences_path(nullptr, 0, &prefs), -1);
+    EXPECT_FALSE(log.contains(error)) << "a folder not asked to be made is no error";
+    vektest::ScopedEnv blocked("XDG_DATA_HOME", t.path("file").c_str());
+    EXPECT_EQ(preferences_path(nullptr, 1, &prefs), -1);
+    EXPECT_TRUE(log.contains(error)) << log.text();
 }
 
 TEST(StandardFolders, UserFolderNameDependsOnTheTarget)

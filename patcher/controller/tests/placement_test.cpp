@@ -1,6 +1,7 @@
 // The placement edits of the controller: lining up, aligning, distributing,
 // snapping, moving, the drawing order, and the undo of each.
 #include "patcher/controller/tests/controllertest.h"
+#include "graphics/font.h"
 
 #include <string>
 #include <vector>
@@ -124,6 +125,33 @@ TEST_F(Edit, PlacementEditsRefuseTooFewArguments)
     EXPECT_EQ(jpatchercontroller_canundo(c), 0);
     EXPECT_DOUBLE_EQ(patching_rect(a).x, 10);
     EXPECT_DOUBLE_EQ(patching_rect(a).width, 60);
+}
+
+// A loaded box fits its text to its width when first shown ("fixwidth"),
+// unless a rectangle was set for it before then: that one stands.
+TEST_F(Edit, ARectangleSetBeforeTheFirstViewDropsThePendingTextFit)
+{
+    jfont_init(); // measuring, so the pending fit would change the width
+    for (bool setfirst : {false, true}) {
+        SCOPED_TRACE(setfirst ? "rectangle set first" : "no rectangle set");
+        _jbox *b = newobject_sprintf(p, "@vekclass newobj @text \"print a text longer than its box\" "
+                                        "@patching_rect 10 10 40 22 @fixwidth 1");
+        ASSERT_NE(b, nullptr);
+        if (setfirst) {
+            std::vector<atom> av = {sym("patching_rect"), num(1)};
+            atom a;
+            atom_setobj(&a, b);
+            av.push_back(a);
+            for (double v : {10.0, 10.0, 300.0, 22.0})
+                av.push_back(num(v));
+            object_method(c, gensym("setboxrect"), (void *)(t_ptr_int)av.size(), av.data());
+        }
+        jpatcher_update_boxes_before_vis(p);
+        if (setfirst)
+            EXPECT_DOUBLE_EQ(patching_rect(b).width, 300);
+        else
+            EXPECT_GT(patching_rect(b).width, 100) << "the first view fits the width to the text";
+    }
 }
 
 TEST_F(Edit, FinishedDragIsOneStepWithOldAndNewRectangles)

@@ -71,7 +71,8 @@ TEST_F(Clip, TypeMaskNamesTheKindOfText)
     for (const auto &c : cases) {
         put(c.text);
         EXPECT_EQ(call("datatypes"), c.mask) << c.text;
-        EXPECT_EQ((long)(t_atom_long)jclipboard_datatypes(), c.mask) << c.text;
+        const long types = jclipboard_datatypes(); // the bits themselves, no pointer to cast
+        EXPECT_EQ(types, c.mask) << c.text;
         EXPECT_EQ(jclipboard_hasdatatype(clip, 4), (c.mask & 4) ? 1 : 0) << c.text;
     }
 }

@@ -27,6 +27,19 @@ symbol *s_fontname;
 double s_fontsize = 12;
 double s_saverect[4] = {730, 100, 575, 480};
 bool s_rectsaved; /* s_saverect came from the preferences */
+bool s_rectmoved; /* the user moved or sized the window since it was placed */
+
+/* The window's place as it now stands, once the user moved or sized it. */
+void remember_place(vekwindowcontroller *controller, const juce::Rectangle<int> &r)
+{
+    if (r.getWidth() < 100 || r.getHeight() < 100)
+        return;
+    s_saverect[0] = r.getX(), s_saverect[1] = r.getY();
+    s_saverect[2] = r.getWidth(), s_saverect[3] = r.getHeight();
+    s_rectmoved = true;
+    if (controller->saveclock)
+        clock_fdelay(controller->saveclock, 500);
+}
 char s_showonlyerrors, s_showtimestamps;
 
 } // namespace
@@ -42,8 +55,9 @@ public:
         setResizable(true, false);
         setContentOwned(list, false);
         setBounds((int)s_saverect[0], (int)s_saverect[1], (int)s_saverect[2], (int)s_saverect[3]);
-        placed = true;
     }
+    /* From now on moves and sizes are the user's. */
+    void placed() { remembering = true; }
     void closeButtonPressed() override
     {
         vekwindowcontroller *c = controller;
@@ -60,21 +74,13 @@ public:
     }
 
 private:
-    /* The frame's place, once it stands where the saved rectangle put it. */
     void remember()
     {
-        if (!placed)
-            return;
-        juce::Rectangle<int> r = getBounds();
-        if (r.getWidth() >= 100 && r.getHeight() >= 100) {
-            s_saverect[0] = r.getX(), s_saverect[1] = r.getY();
-            s_saverect[2] = r.getWidth(), s_saverect[3] = r.getHeight();
-            if (controller->saveclock)
-                clock_fdelay(controller->saveclock, 500);
-        }
+        if (remembering)
+            remember_place(controller, getBounds());
     }
     vekwindowcontroller *controller;
-    bool placed = false;
+    bool remembering = false;
 };
 
 /* Follows the stand-alone view's window: a resize lays the window out, and
@@ -109,11 +115,7 @@ void VekWindowControllerComponentListener::componentMovedOrResized(juce::Compone
     double r[4];
     if (!controller->patcherview || object_attr_getdouble_array(controller->patcherview, VEK_SYM("rect"), 4, r) != 4)
         return;
-    if (r[2] >= 100 && r[3] >= 100) {
-        std::copy(r, r + 4, s_saverect);
-        if (controller->saveclock)
-            clock_fdelay(controller->saveclock, 500);
-    }
+    remember_place(controller, juce::Rectangle<double>(r[0], r[1], r[2], r[3]).toNearestInt());
 }
 
 namespace {
@@ -461,9 +463,15 @@ void saveclock_tick(vekwindowcontroller *x) { defer_low(x, (method)save_task, nu
 
 /* ---- preferences ---- */
 
-/* The stand-alone view's rectangle while its window exists, else the saved one. */
+/* The stand-alone view's rectangle while its window exists, else the saved
+ * one; nothing (so nothing is saved) while the place is still the default
+ * one, neither read from the preferences nor chosen by the user. */
 t_vek_err rect_get(void *, void *, long *argc, atom **argv)
 {
+    if (!s_rectsaved && !s_rectmoved) {
+        *argc = 0;
+        return VEK_ERR_NONE;
+    }
     char alloc;
     if (atom_alloc_array(4, argc, argv, &alloc) != VEK_ERR_NONE)
         return VEK_ERR_OUT_OF_MEMORY;
@@ -629,8 +637,8 @@ bool show_in_view(vekwindowcontroller *x)
     object_attach_byptr_register(x, x->patcherview, VEK_SYM("nobox"));
     object_method(x->patcher, VEK_SYM("vis"));
     if (juce::Component *window = view_window(x)) {
+        keep_default_place_on_screen(window); /* before listening: this move is not the user's */
         x->listener = new VekWindowControllerComponentListener(x, window);
-        keep_default_place_on_screen(window);
     }
     vekwindowcontroller_resized(x);
     return true;
@@ -653,8 +661,10 @@ void show(vekwindowcontroller *x)
         return;
     if (!x->listbox || !juce::MessageManager::getInstanceWithoutCreating())
         return;
-    x->window = new ConsoleWindow(x, vekviewerbox_makecomponent(x->listbox));
-    keep_default_place_on_screen(x->window);
+    ConsoleWindow *window = new ConsoleWindow(x, vekviewerbox_makecomponent(x->listbox));
+    x->window = window;
+    keep_default_place_on_screen(window);
+    window->placed();
     x->window->setVisible(true);
     if (x->listbox->model->shownRows().size())
         object_method(x->listbox, VEK_SYM("scrolltoend"));

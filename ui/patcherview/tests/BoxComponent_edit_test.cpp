@@ -272,6 +272,95 @@ TEST_F(BoxEditTest, MessageAndCommentBoxesTakeTypedText)
     }
 }
 
+// The text laid out at the box's width: the height it needs and its lines.
+struct Fit {
+    double height;
+    long lines;
+};
+Fit fit_at_width(_jbox *b)
+{
+    _rect r;
+    jbox_get_patching_rect(b, &r);
+    double w = r.width, h = 0, minw = 0, minh = 0;
+    long lines = 0;
+    object_method(jbox_get_textfield(b), gensym("getlayoutinfo"), (void *)1, &w, &h, &lines, &minw, &minh);
+    return {std::max(h, minh), lines};
+}
+
+// A text box placed with its key, retyped, or set by a message while shown
+// is as tall as its text needs at its width: typing widens it as far as the
+// view's visible right edge and wraps there; a "set" keeps the width. No
+// line is clipped while typing or after.
+TEST_F(BoxEditTest, TextBoxesFitWhatIsTypedOrSetIntoThem)
+{
+    jfont_init();
+    const std::string longtext = "a long message with many words that goes on past the right edge of the view "
+                                 "and wraps onto more lines";
+    enum How { placed, retyped, set };
+    struct Case {
+        const char *vekclass;
+        How how;
+        std::string text;
+        long lines; // at least
+    } cases[] = {
+        {"message", placed, "hi there", 1}, {"message", placed, longtext, 2}, {"comment", placed, "a comment", 1},
+        {"comment", placed, longtext, 2},   {"message", retyped, longtext, 2}, {"message", set, longtext, 3},
+    };
+    const char *display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no display: boxes size their text once their patcher is shown";
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << k.vekclass << " " << k.how << " " << k.text);
+        load(document({box(k.vekclass, "obj-1", 100, 20, 50, 22, "\"text\": \"hi\"")}));
+        PatcherComponent *canvas = nullptr;
+        object *shown = showInWindow(&canvas);
+        ASSERT_TRUE(shown && canvas);
+        object_attr_setchar(shown, gensym("locked"), 0);
+        pump();
+        _rect visible = {0, 0, 0, 0};
+        object_method(shown, gensym("getvisiblecanvasrect"), &visible);
+        ASSERT_GT(visible.width, 200);
+        _jbox *b = nullptr;
+        auto fits = [&](const char *when) {
+            _rect r;
+            jbox_get_patching_rect(b, &r);
+            const Fit f = fit_at_width(b);
+            EXPECT_GE(r.height, f.height) << when << ": a line is clipped";
+            EXPECT_GE(f.lines, k.lines) << when;
+            EXPECT_LE(r.x + r.width, visible.x + visible.width) << when << ": wider than the view";
+        };
+        if (k.how == set) {
+            b = boxnamed("obj-1");
+            object_method_parse(jbox_get_object(b), gensym("set"), k.text.c_str(), nullptr);
+            pump();
+            fits("set");
+            continue;
+        }
+        BoxComponent *c = nullptr;
+        if (k.how == placed) {
+            atom cls;
+            atom_setsym(&cls, gensym(k.vekclass));
+            auto insert = (void *(*)(object *, long, atom *, double, double))zgetfn(shown, gensym("insertobj"));
+            ASSERT_NE(insert, nullptr);
+            insert(shown, 1, &cls, 100, 80);
+            pump();
+            c = canvas->getEditBox();
+            ASSERT_NE(c, nullptr) << "a placed text box opens for typing";
+        } else {
+            c = canvas->getBoxComponent((object *)boxnamed("obj-1"));
+            ASSERT_TRUE(c && c->beginEdit(nullptr));
+            c->getTextfieldComponent()->getEditor()->selectAll();
+        }
+        b = (_jbox *)c->getBox();
+        type(c, k.text);
+        fits("typing");
+        EXPECT_TRUE(press(c, juce::KeyPress::returnKey));
+        pump();
+        EXPECT_EQ(text_of(b), k.text) << "the same box, with the text";
+        fits("entered");
+    }
+}
+
 } // namespace
 
 namespace {

@@ -153,6 +153,9 @@ TEST_F(Cords, RegisteredAndDefaultPaintMethods)
     jpatchline_addpaintmethod(gensym("cordtest_type"), counting_painter, 1, 1);   // replaces the record
     _jpatchline *typed = connect(box(20, 20, "cordtest_type"), box(20, 120));
     _jpatchline *plain = connect(box(120, 20), box(120, 120));
+    // a cord of the default painter keeps no drawing state until drawn, and reads its defaults
+    EXPECT_EQ(jpatchline_peek_view(plain), nullptr);
+    EXPECT_EQ(object_attr_getsym(plain, gensym("defpaintmethod")), gensym(""));
     s_calls = 0;
     paint(typed);
     paint(plain);

@@ -337,6 +337,27 @@ TEST_F(ConsoleUI, TheConsoleOpensOnScreenUnlessItsPlaceWasSaved)
     };
     const juce::Rectangle<int> opened = open();
     EXPECT_TRUE(area.contains(opened)) << opened.toString() << " lies outside " << area.toString();
+    // a place the user never chose is not saved (to be kept on screen at the
+    // next start too); a move of the user's is
+    auto saved_place = [] {
+        long ac = 0;
+        atom *av = nullptr;
+        std::vector<double> place;
+        if (preferences_getatoms("vekwindow_rect", &ac, &av) == VEK_ERR_NONE)
+            for (long i = 0; i < ac; i++)
+                place.push_back(atom_getfloat(av + i));
+        sysmem_freeptr(av);
+        return place;
+    };
+    EXPECT_TRUE(saved_place().empty()) << "the default place is saved";
+    juce::Component *window = vekwindowcontroller_getwindow(s_vekwindowcontroller_standalone);
+    ASSERT_NE(window, nullptr);
+    window->setTopLeftPosition(opened.getX() - 40, opened.getY() + 30);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    drain();
+    double moved[4];
+    ASSERT_EQ(object_attr_getdouble_array(s_vekwindowcontroller_standalone->patcherview, VEK_SYM("rect"), 4, moved), 4);
+    EXPECT_EQ(saved_place(), std::vector<double>(moved, moved + 4));
 
     const double saved[4] = {(double)area.getRight() - 200, 120, 575, 400};
     atom av[4];
