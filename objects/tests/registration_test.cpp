@@ -153,4 +153,26 @@ TEST(ObjectsRegistration, CreatorsOfTheClassFactoryRegisterTheirClassesFirst)
     EXPECT_EXIT(check_creators_in_fresh_registry(), ::testing::ExitedWithCode(0), "");
 }
 
+/* The operators' object-name entries exist from start-up, and a mapping
+ * filed later (as one read from a file) outlives the operator's first use.
+ * Exits 0 when both hold. */
+void check_operator_names_in_fresh_registry()
+{
+    char file[VEK_FILENAME_MAX];
+    if (!nametab_filename(file, gensym("+")) || std::string(file) != "plus")
+        _exit(1);
+    nametab_add(gensym("+"), gensym("myplus"), gensym(""), 0);
+    void *o = make("+ 1");
+    if (o)
+        object_free(o);
+    nametab_filename(file, gensym("+"));
+    _exit(o && std::string(file) == "myplus" ? 0 : 2);
+}
+
+TEST(ObjectsRegistration, OperatorNamesAreFiledAtStartUpAndALaterMappingStays)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(check_operator_names_in_fresh_registry(), ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace
