@@ -7,10 +7,13 @@
  * field of the object at a byte offset, laid out by its type. A null getter
  * or setter means the standard accessor for that layout, so "getmethod"
  * always answers a callable function and "setmethod" with null restores it.
- * Settings are standalone attributes owned by the record they describe. */
+ * Settings are standalone attributes owned by the record they describe;
+ * those declared on a class wait as plain values until first asked for. */
 #include "kernel/attr_private.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -402,22 +405,205 @@ _attr *attr_from_atoms(const char *name, symbol *type, long flags, long ac, atom
     return a;
 }
 
-_attr *class_attr_named(vekclass *c, const char *attrname)
+/* Declarations name attributes and settings by text, mostly the same few
+ * literals again and again, and give settings as text: per-thread caches
+ * keyed by the text's address (checked against the text itself) or its
+ * contents save the symbol lookups, the attribute lookup and the parsing. */
+struct textsym {
+    const char *text;
+    symbol *sym;
+};
+thread_local textsym t_syms[64];
+
+symbol *literal_sym(const char *text)
 {
-    return c && attrname ? attr_find_class(c, gensym(attrname)) : nullptr;
+    textsym &e = t_syms[((uintptr_t)text >> 2 ^ (uintptr_t)text >> 8) & 63];
+    if (e.text == text && std::strcmp(e.sym->name, text) == 0)
+        return e.sym;
+    e = {text, gensym(text)};
+    return e.sym;
 }
 
-/* Puts a setting made here on a class attribute; the setting goes when it cannot. */
-t_vek_err class_setting_add(vekclass *c, const char *attrname, _attr *setting)
+/* Bumped by every change that could make a lookup of a class attribute by
+ * name find another record: adding, deleting, a new superclass, a class freed. */
+std::atomic<unsigned long> s_class_attrs_changed{0};
+
+struct lastattr {
+    vekclass *c;
+    const char *text;
+    _attr *a;
+    unsigned long changes;
+};
+thread_local lastattr t_lastattr;
+
+_attr *class_attr_named(vekclass *c, const char *attrname)
+{
+    if (!c || !attrname)
+        return nullptr;
+    unsigned long changes = s_class_attrs_changed.load(std::memory_order_acquire);
+    lastattr &l = t_lastattr;
+    if (l.c == c && l.text == attrname && l.changes == changes && l.a && std::strcmp(l.a->name->name, attrname) == 0)
+        return l.a;
+    _attr *a = attr_find_class(c, literal_sym(attrname));
+    l = {c, attrname, a, changes};
+    return a;
+}
+
+/* Texts of settings parsed before: short ones without quotes (whose reading
+ * depends on the tokenizer's rules of the moment) and of a few atoms. */
+struct parsedtext {
+    char text[24];
+    long ac;
+    atom av[4];
+};
+thread_local parsedtext t_parsed[32];
+
+/* The atoms of text in room (count first), else false to parse it anew. */
+bool parsed_before(const char *text, parsedtext **slot)
+{
+    *slot = nullptr;
+    unsigned h = 2166136261u;
+    size_t n = 0;
+    for (; text[n]; n++) {
+        if (n + 1 >= sizeof t_parsed[0].text || text[n] == '"')
+            return false;
+        h = (h ^ (unsigned char)text[n]) * 16777619u;
+    }
+    parsedtext &e = t_parsed[h & 31];
+    *slot = &e;
+    return e.text[0] && std::strcmp(e.text, text) == 0;
+}
+
+void parsed_keep(parsedtext *slot, const char *text, long ac, const atom *av)
+{
+    if (!slot || ac > 4)
+        return;
+    std::strcpy(slot->text, text);
+    slot->ac = ac;
+    std::memcpy(slot->av, av, ac * sizeof(atom));
+}
+
+/* Settings declared on a class attribute wait as plain records (name, type,
+ * flags, value) on it: making a full record, a table and a list for each
+ * costs most of a class's registration, and most are never asked for. A
+ * setting asked for by name gets its record made in its place; anything
+ * that needs them all (the table, the order, a copy) makes every one and
+ * files them in declaration order. Every waiting setting was declared after
+ * every filed one: once filed, later declarations are filed at once. */
+struct waitingsetting {
+    symbol *name;
+    symbol *type;
+    long flags;
+    long ac;
+    atom one;               /* the value when it is one atom */
+    atom *many;             /* else its atoms (owned), null for none */
+    _attr *made;            /* its record once asked for, else null */
+    const atom *value() const { return ac == 1 ? &one : many; }
+    void release()
+    {
+        if (made)
+            object_free(made);
+        std::free(many);
+    }
+};
+
+/* One block a record: the header, then capacity settings in declaration
+ * order, one a name. */
+struct waitingsettings {
+    long count, capacity;
+    waitingsetting *recs() { return reinterpret_cast<waitingsetting *>(this + 1); }
+    waitingsetting *begin() { return recs(); }
+    waitingsetting *end() { return recs() + count; }
+    waitingsetting *find(symbol *name)
+    {
+        for (waitingsetting &r : *this)
+            if (r.name == name)
+                return &r;
+        return nullptr;
+    }
+    _attr *make(waitingsetting &r)
+    {
+        if (!r.made)
+            r.made = attr_standalone_new(r.name, r.type, r.flags, r.ac, r.value());
+        return r.made;
+    }
+    /* w with room for one more (a new block for null), null when out of memory */
+    static waitingsettings *roomier(waitingsettings *w)
+    {
+        if (w && w->count < w->capacity)
+            return w;
+        long capacity = w ? w->capacity * 2 : 4;
+        auto *n = (waitingsettings *)std::realloc(w, sizeof(waitingsettings) + capacity * sizeof(waitingsetting));
+        if (!n)
+            return nullptr;
+        if (!w)
+            n->count = 0;
+        n->capacity = capacity;
+        return n;
+    }
+    static void free(waitingsettings *w)
+    {
+        for (waitingsetting &r : *w)
+            r.release();
+        std::free(w);
+    }
+};
+
+std::mutex s_waiting_mutex;   /* guards the waiting settings of every record */
+
+/* Files the setting at once when a's settings are filed already (false). */
+t_vek_err setting_wait_locked(_attr *a, symbol *name, symbol *type, long flags, long ac, const atom *av, bool *waits)
+{
+    *waits = !a->settings;
+    if (!*waits)
+        return VEK_ERR_NONE;
+    waitingsetting rec{name, type, flags, ac, {}, nullptr, nullptr};
+    if (ac == 1)
+        rec.one = *av;
+    else if (ac > 1 && !(rec.many = (atom *)std::malloc(ac * sizeof(atom))))
+        return VEK_ERR_OUT_OF_MEMORY;
+    else if (ac > 1)
+        std::memcpy(rec.many, av, ac * sizeof(atom));
+    auto *w = (waitingsettings *)a->waiting;
+    if (waitingsetting *same = w ? w->find(name) : nullptr) { /* declared again: replaces the first in its place */
+        same->release();
+        *same = rec;
+        return VEK_ERR_NONE;
+    }
+    waitingsettings *room = waitingsettings::roomier(w);
+    if (!room) {
+        std::free(rec.many);
+        return VEK_ERR_OUT_OF_MEMORY;
+    }
+    room->recs()[room->count++] = rec;
+    __atomic_store_n(&a->waiting, (void *)room, __ATOMIC_RELEASE);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err setting_wait(_attr *a, symbol *name, symbol *type, long flags, long ac, const atom *av)
+{
+    if (ac < 0 || !av)
+        ac = 0;
+    bool waits = false;
+    t_vek_err err;
+    {
+        std::lock_guard<std::mutex> lock(s_waiting_mutex);
+        err = setting_wait_locked(a, name, type, flags, ac, av, &waits);
+    }
+    if (waits || err != VEK_ERR_NONE)
+        return err;
+    _attr *s = attr_standalone_new(name, type, flags, ac, av);
+    if (!s)
+        return VEK_ERR_OUT_OF_MEMORY;
+    setting_put(a, s, true);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err class_setting_declare(vekclass *c, const char *attrname, const char *setting, symbol *type, long flags,
+                                long ac, const atom *av)
 {
     _attr *a = class_attr_named(c, attrname);
-    if (!a || !setting) {
-        if (setting)
-            object_free(setting);
-        return a ? VEK_ERR_OUT_OF_MEMORY : VEK_ERR_GENERIC;
-    }
-    setting_put(a, setting, true);
-    return VEK_ERR_NONE;
+    return a ? setting_wait(a, literal_sym(setting), type, flags, ac, av) : (t_vek_err)VEK_ERR_GENERIC;
 }
 
 } // namespace
@@ -497,6 +683,8 @@ _linklist *list_enforce(_linklist **slot, long flags)
     return expected;
 }
 
+void class_attrs_changed() { s_class_attrs_changed.fetch_add(1, std::memory_order_acq_rel); }
+
 void attr_initclasses()
 {
     static std::once_flag once;
@@ -556,15 +744,54 @@ _attr *attr_standalone_new(symbol *name, symbol *type, long flags, long ac, cons
     return name ? attr_from_atoms(name->name, type, flags, ac, const_cast<atom *>(av)) : nullptr;
 }
 
+void settings_make(_attr *a)
+{
+    if (!__atomic_load_n(&a->waiting, __ATOMIC_ACQUIRE))
+        return;
+    std::lock_guard<std::mutex> lock(s_waiting_mutex);
+    auto *w = (waitingsettings *)a->waiting;
+    if (!w)
+        return;
+    for (waitingsetting &r : *w) {
+        if (_attr *s = w->make(r))
+            setting_store(a, s, true);
+        r.made = nullptr; /* filed: the table owns it */
+    }
+    __atomic_store_n(&a->waiting, (void *)nullptr, __ATOMIC_RELEASE);
+    waitingsettings::free(w);
+}
+
+void settings_free_waiting(_attr *a)
+{
+    auto *w = (waitingsettings *)a->waiting;
+    a->waiting = nullptr;
+    if (w)
+        waitingsettings::free(w);
+}
+
 _attr *setting_find(_attr *a, symbol *setting)
 {
+    if (!a || !setting)
+        return nullptr;
+    if (__atomic_load_n(&a->waiting, __ATOMIC_ACQUIRE)) {
+        std::lock_guard<std::mutex> lock(s_waiting_mutex);
+        auto *w = (waitingsettings *)a->waiting;
+        if (waitingsetting *r = w ? w->find(setting) : nullptr)
+            return w->make(*r);
+    }
     void *s = nullptr;
-    if (a && setting && a->settings)
+    if (a->settings)
         hashtab_lookup(a->settings, setting, &s);
     return (_attr *)s;
 }
 
 void setting_put(_attr *a, _attr *setting, bool replace)
+{
+    settings_make(a);
+    setting_store(a, setting, replace);
+}
+
+void setting_store(_attr *a, _attr *setting, bool replace)
 {
     bool made = false;
     _hashtab *t = table_enforce(&a->settings, HASHTAB_FLAG_OBJECTS, &made);
@@ -573,7 +800,10 @@ void setting_put(_attr *a, _attr *setting, bool replace)
         object_free(setting);
         return;
     }
-    _attr *old = made ? nullptr : setting_find(a, setting->name); /* a table just made is empty */
+    void *found = nullptr;
+    if (!made) /* a table just made is empty */
+        hashtab_lookup(t, setting->name, &found);
+    _attr *old = (_attr *)found;
     if (old == setting)
         return;
     if (old && !replace) {
@@ -690,6 +920,7 @@ void attr_object_delete(_attr *a)
 {
     if (!a)
         return;
+    settings_free_waiting(a);
     sysmem_freeptr(a->ownv);
     sysmem_freeptr(a->filterget);
     sysmem_freeptr(a->filterset);
@@ -726,6 +957,7 @@ _attr *attr_object_clone(_attr *a)
             n->ownv = av;
         }
     }
+    settings_make(a);
     if (a->settingorder) {
         std::vector<symbol *> names;
         append_names(a->settingorder, names);
@@ -739,6 +971,19 @@ _attr *attr_object_clone(_attr *a)
 symbol *attr_getname(void *attr) { return is_attr(attr) ? ((_attr *)attr)->name : nullptr; }
 symbol *attr_gettype(void *attr) { return is_attr(attr) ? ((_attr *)attr)->type : nullptr; }
 long attr_getflags(void *attr) { return is_attr(attr) ? ((_attr *)attr)->flags : 0; }
+
+void *attr_setting_get(void *attr, symbol *setting)
+{
+    return is_attr(attr) ? setting_find((_attr *)attr, setting) : nullptr;
+}
+
+_hashtab *attr_settings(void *attr)
+{
+    if (!is_attr(attr))
+        return nullptr;
+    settings_make((_attr *)attr);
+    return ((_attr *)attr)->settings;
+}
 
 _attr *attribute_new(const char *name, symbol *type, long flags, method get, method set)
 {
@@ -855,6 +1100,7 @@ t_vek_err class_addattr(vekclass *c, void *attr)
     bool existed = hashtab_lookup(t, a->name, &old) == VEK_ERR_NONE;
     if (old == a)
         return VEK_ERR_NONE;
+    class_attrs_changed();
     hashtab_store(t, a->name, a);
     if (!existed)
         linklist_append(order, a->name);
@@ -866,6 +1112,7 @@ t_vek_err class_deleteattr(vekclass *c, symbol *name)
 {
     if (!c || !name)
         return VEK_ERR_INVALID_PTR;
+    class_attrs_changed();
     if (!c->c_attributes || hashtab_delete(c->c_attributes, name) != VEK_ERR_NONE)
         return VEK_ERR_GENERIC;
     if (c->c_attrorder)
@@ -904,7 +1151,7 @@ t_vek_err class_attr_addattr_atoms(vekclass *c, const char *attrname, const char
 {
     if (!c || !attrname || !setting)
         return VEK_ERR_INVALID_PTR;
-    return class_setting_add(c, attrname, attribute_new_atoms(setting, type, flags, ac, av));
+    return class_setting_declare(c, attrname, setting, type, flags, ac, av);
 }
 
 t_vek_err class_attr_addattr_parse(vekclass *c, const char *attrname, const char *setting, symbol *type, long flags,
@@ -912,7 +1159,14 @@ t_vek_err class_attr_addattr_parse(vekclass *c, const char *attrname, const char
 {
     if (!c || !attrname || !setting)
         return VEK_ERR_INVALID_PTR;
-    return class_setting_add(c, attrname, attribute_new_parse(setting, type, flags, text));
+    parsedtext *slot = nullptr;
+    if (text && parsed_before(text, &slot))
+        return class_setting_declare(c, attrname, setting, type, flags, slot->ac, slot->av);
+    madeatoms m;
+    m.parse(text);
+    if (text)
+        parsed_keep(slot, text, m.ac, m.av);
+    return class_setting_declare(c, attrname, setting, type, flags, m.ac, m.av);
 }
 
 t_vek_err class_attr_addattr_format(vekclass *c, const char *attrname, const char *setting, symbol *type, long flags,
@@ -927,7 +1181,7 @@ t_vek_err class_attr_addattr_format(vekclass *c, const char *attrname, const cha
     va_end(args);
     if (m.err != VEK_ERR_NONE)
         return m.err;
-    return class_setting_add(c, attrname, attribute_new_atoms(setting, type, flags, m.ac, m.av));
+    return class_setting_declare(c, attrname, setting, type, flags, m.ac, m.av);
 }
 
 void *class_attr_attr_get(vekclass *c, symbol *attrname, symbol *setting)
@@ -958,6 +1212,8 @@ t_vek_err class_sticky(vekclass *c, symbol *kind, symbol *name, object *value)
     if (!c || !kind || !name || !value)
         return VEK_ERR_INVALID_PTR;
     _hashtab **slot = sticky_table(kind, &c->c_sticky_attr, &c->c_sticky_method);
+    if (slot == &c->c_sticky_method)
+        sticky_methods_changed(c);
     return slot ? sticky_store(slot, name, value) : (t_vek_err)VEK_ERR_GENERIC;
 }
 
@@ -966,6 +1222,8 @@ t_vek_err class_sticky_clear(vekclass *c, symbol *kind, symbol *name)
     if (!c || !kind)
         return VEK_ERR_INVALID_PTR;
     _hashtab **slot = sticky_table(kind, &c->c_sticky_attr, &c->c_sticky_method);
+    if (slot == &c->c_sticky_method)
+        sticky_methods_changed(c);
     return slot ? sticky_clear(*slot, name) : (t_vek_err)VEK_ERR_GENERIC;
 }
 

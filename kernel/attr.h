@@ -39,6 +39,10 @@ struct _attr {
     atom *ownv;
     _hashtab *settings; /* setting name -> attribute (owned), null until the first */
     _linklist *settingorder; /* setting names in the order they were added */
+    /* Settings declared but not yet made into records (kernel-private); every
+     * kernel read makes them first. Code reading settings or settingorder
+     * directly calls attr_settings first, or asks attr_setting_get. */
+    void *waiting;
 };
 
 VEK_BEGIN_C
@@ -63,6 +67,10 @@ VEK_API _attr *attr_object_clone(_attr *a);             /* alias copy: same acce
 VEK_API symbol *attr_getname(void *attr);
 VEK_API symbol *attr_gettype(void *attr);
 VEK_API long attr_getflags(void *attr);
+/* The settings table of an attribute record with every declared setting made
+ * (settings and settingorder are then complete); null when it has none. */
+VEK_API _hashtab *attr_settings(void *attr);
+VEK_API void *attr_setting_get(void *attr, symbol *setting); /* one setting record or null */
 
 VEK_API t_vek_err class_addattr(vekclass *c, void *attr);
 VEK_API t_vek_err class_deleteattr(vekclass *c, symbol *name);

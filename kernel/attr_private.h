@@ -89,6 +89,8 @@ _attr *attr_standalone_new(symbol *name, symbol *type, long flags, long ac, cons
  * of that name is replaced when replace is set, else the new one is freed. */
 _attr *setting_find(_attr *a, symbol *setting);
 void setting_put(_attr *a, _attr *setting, bool replace);
+void setting_store(_attr *a, _attr *setting, bool replace); /* put, the waiting settings left waiting */
+void settings_make(_attr *a);                   /* the settings still waiting made into records */
 /* Sets a setting of holder, making it (of type, or "atom") when missing. */
 t_vek_err setting_setvalue(_attr *holder, symbol *setting, symbol *type, long ac, const atom *av);
 void sticky_apply(_hashtab *sticky, _attr *a);  /* copies of sticky settings a lacks */
@@ -97,6 +99,8 @@ void sticky_apply(_hashtab *sticky, _attr *a);  /* copies of sticky settings a l
 _hashtab **sticky_table(symbol *kind, _hashtab **attrs, _hashtab **methods); /* null for another kind */
 t_vek_err sticky_store(_hashtab **slot, symbol *name, object *value);
 t_vek_err sticky_clear(_hashtab *t, symbol *name); /* no name or "all": every one; -1 when none */
+void sticky_methods_changed(vekclass *c);       /* the class's sticky method settings were stored or cleared */
+void class_attrs_changed();                     /* a class's attributes, superclass or life changed */
 
 /* Per-instance attribute state kept in the extension record. */
 struct attrstate {

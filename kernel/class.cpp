@@ -6,11 +6,14 @@
  * them is open-addressed on the selector's address and only grows. The hot
  * selectors (bang, int, float, list, anything, symbol) are cached in the
  * record and refreshed after every change to the method list. */
+#include "kernel/attr_private.h"
 #include "kernel/internal.h"
+#include "kernel/classdefer.h"
 
 #include <cstring>
 #include <mutex>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -150,16 +153,59 @@ _hashtab *extra_table(vekclass *c, symbol *key)
     return (_hashtab *)table;
 }
 
-/* The class's sticky method settings, copied for a method just added. They
- * wait, owned by the class, until the method's object is first made
+} // namespace
+
+/* The class's sticky method settings, copied for a method just added. The
+ * copies wait, owned by the class, until the method's object is first made
  * (class_getmethod_object): making a method object and an attribute table
  * for every method at start-up costs more than all else registration does,
- * and most are never asked for. */
-void apply_sticky_methods(vekclass *c, symbol *sel)
+ * and most are never asked for. Methods added while the sticky settings stay
+ * as they were share one set of copies; a method's object takes copies of
+ * the sets its additions were given, in order. */
+struct stickyshare {
+    long refs = 0;
+    std::vector<std::pair<object *, object *>> settings; /* the class's setting, the copy taken of it */
+    ~stickyshare()
+    {
+        for (auto &s : settings)
+            object_free(s.second);
+    }
+};
+
+struct stickywaiting {
+    stickyshare *current = nullptr;   /* the copies of the settings as they are now, null when unknown */
+    std::vector<std::pair<symbol *, stickyshare *>> methods; /* selector, copies given; in addition order */
+    static void release(stickyshare *s)
+    {
+        if (s && --s->refs == 0)
+            delete s;
+    }
+    ~stickywaiting()
+    {
+        release(current);
+        for (auto &m : methods)
+            release(m.second);
+    }
+};
+
+namespace {
+
+std::mutex s_sticky_mutex;   /* guards every class's stickywaiting */
+
+/* The own value, name, type and flags of a setting and its copy still agree. */
+bool copy_holds(object *setting, object *copy)
 {
-    if (!c->c_sticky_method || hashtab_getsize(c->c_sticky_method) == 0 || !class_mess(c, sel))
-        return;
-    _linklist *copies = linklist_new();
+    if (!vekattr::is_attr(setting) || !vekattr::is_attr(copy))
+        return true;
+    const _attr *a = (const _attr *)setting, *b = (const _attr *)copy;
+    return a->name == b->name && a->type == b->type && a->flags == b->flags && a->ownc == b->ownc &&
+           (a->ownc == 0 || std::memcmp(a->ownv, b->ownv, a->ownc * sizeof(atom)) == 0);
+}
+
+/* Copies of every sticky method setting, in the table's order. */
+stickyshare *sticky_share_new(vekclass *c)
+{
+    auto *share = new stickyshare;
     long n = 0;
     symbol **keys = nullptr;
     hashtab_getkeys(c->c_sticky_method, &n, &keys);
@@ -167,39 +213,91 @@ void apply_sticky_methods(vekclass *c, symbol *sel)
         void *setting = nullptr;
         hashtab_lookup(c->c_sticky_method, keys[i], &setting);
         if (void *copy = setting ? object_clone(setting) : nullptr)
-            linklist_append(copies, copy);
+            share->settings.emplace_back((object *)setting, (object *)copy);
     }
     sysmem_freeptr(keys);
+    return share;
+}
+
+/* The share for a method added now: the last one while it still holds. */
+stickyshare *sticky_share_current(vekclass *c, stickywaiting *w)
+{
+    if (w->current)
+        for (auto &s : w->current->settings)
+            if (!copy_holds(s.first, s.second)) {
+                stickywaiting::release(w->current);
+                w->current = nullptr;
+                break;
+            }
+    if (!w->current) {
+        w->current = sticky_share_new(c);
+        w->current->refs = 1;
+    }
+    return w->current;
+}
+
+void sticky_share_give(stickyshare *share, object *mo)
+{
+    for (auto &s : share->settings)
+        if (object *copy = (object *)object_clone(s.second))
+            if (object_addattr(mo, copy) != VEK_ERR_NONE)
+                object_free(copy);
+}
+
+void apply_sticky_methods(vekclass *c, symbol *sel)
+{
+    if (!c->c_sticky_method || hashtab_getsize(c->c_sticky_method) == 0 || !class_mess(c, sel))
+        return;
     void *method_object = nullptr;
-    hashtab_lookup(extra_table(c, VEK_SYM("methods")), sel, &method_object);
-    if (method_object) { /* a method replaced after its object was made */
-        linklist_funall(copies, [](void *copy, void *mo) { object_addattr((object *)mo, copy); }, method_object);
-        linklist_chuck(copies);
+    if (c->c_extra)
+        if (void *table = nullptr; hashtab_lookup(c->c_extra, VEK_SYM("methods"), &table) == 0 && table)
+            hashtab_lookup((_hashtab *)table, sel, &method_object);
+    std::lock_guard<std::mutex> lock(s_sticky_mutex);
+    if (!c->c_stickywaiting)
+        c->c_stickywaiting = new stickywaiting;
+    if (method_object) { /* a method replaced after its object was made takes copies at once */
+        stickyshare *now = sticky_share_new(c);
+        sticky_share_give(now, (object *)method_object);
+        delete now;
         return;
     }
-    _hashtab *pending = extra_table(c, VEK_SYM("stickymethods"));
-    void *earlier = nullptr;
-    hashtab_lookup(pending, sel, &earlier);
-    if (earlier) { /* added again: its object takes both times' settings, in order */
-        linklist_funall(copies, [](void *copy, void *list) { linklist_append((_linklist *)list, copy); }, earlier);
-        linklist_chuck(copies);
-    } else {
-        hashtab_store(pending, sel, copies);
-    }
+    stickyshare *share = sticky_share_current(c, c->c_stickywaiting);
+    share->refs++;
+    c->c_stickywaiting->methods.emplace_back(sel, share);
 }
 
 /* Hands a new method object the sticky settings its method waited with. */
 void take_sticky_methods(vekclass *c, symbol *sel, object *mo)
 {
-    _hashtab *extra = class_extra_get(c, 0);
-    void *pending = nullptr, *copies = nullptr;
-    if (!extra || hashtab_lookup(extra, VEK_SYM("stickymethods"), &pending) != 0 || !pending ||
-        hashtab_lookup((_hashtab *)pending, sel, &copies) != 0 || !copies)
+    std::lock_guard<std::mutex> lock(s_sticky_mutex);
+    stickywaiting *w = c->c_stickywaiting;
+    if (!w)
         return;
-    hashtab_chuckkey((_hashtab *)pending, sel);
-    linklist_funall((_linklist *)copies, [](void *copy, void *o) { object_addattr((object *)o, copy); }, mo);
-    linklist_chuck((_linklist *)copies);
+    auto &m = w->methods;
+    auto kept = m.begin();
+    for (auto it = m.begin(); it != m.end(); ++it) {
+        if (it->first == sel) {
+            sticky_share_give(it->second, mo);
+            stickywaiting::release(it->second);
+        } else {
+            *kept++ = *it;
+        }
+    }
+    m.erase(kept, m.end());
 }
+
+} // namespace
+
+void vekattr::sticky_methods_changed(vekclass *c)
+{
+    std::lock_guard<std::mutex> lock(s_sticky_mutex);
+    if (stickywaiting *w = c->c_stickywaiting) {
+        stickywaiting::release(w->current);
+        w->current = nullptr;
+    }
+}
+
+namespace {
 
 t_vek_err addmethod_types(vekclass *c, method fn, const char *name, const char *types)
 {
@@ -211,10 +309,7 @@ t_vek_err addmethod_types(vekclass *c, method fn, const char *name, const char *
         refresh_hot(c);
     else
         vek_dispatch_changed(); /* entries never move: the hot pointers stay right */
-    if (c->c_methodobjects) {
-        /* a replaced method keeps its method object, pointing at the same entry */
-    }
-    apply_sticky_methods(c, sel);
+    apply_sticky_methods(c, sel); /* a replaced method keeps its method object, pointing at the same entry */
     return VEK_ERR_NONE;
 }
 
@@ -246,6 +341,15 @@ _hashtab *namespace_table(symbol *ns, bool create)
         hashtab_store(s_namespaces, ns, t);
     }
     return (_hashtab *)t;
+}
+
+vekclass *registered_class(symbol *ns, symbol *name)
+{
+    _hashtab *t = namespace_table(ns, false);
+    void *c = nullptr;
+    if (t)
+        hashtab_lookup(t, name, &c);
+    return (vekclass *)c;
 }
 
 } // namespace
@@ -336,6 +440,7 @@ t_vek_err class_free(vekclass *c)
         return VEK_ERR_INVALID_PTR;
     if (c->c_namespace)
         class_unregister(c->c_namespace, c);
+    vekattr::class_attrs_changed();
     methodtable_destroy(&c->c_methods);
     _hashtab *tables[] = {c->c_attributes, c->c_extra, c->c_sticky_attr, c->c_sticky_method,
                           c->c_commandtab, c->c_enablertab, c->c_properties, c->c_methodobjects};
@@ -344,6 +449,7 @@ t_vek_err class_free(vekclass *c)
             object_free(t);
     if (c->c_attrorder)
         object_free(c->c_attrorder);
+    delete c->c_stickywaiting;
     sysmem_freeptr(c);
     return VEK_ERR_NONE;
 }
@@ -485,11 +591,10 @@ vekclass *class_findbyname(symbol *ns, symbol *name)
 {
     if (!ns || !name)
         return nullptr;
-    _hashtab *t = namespace_table(ns, false);
-    void *c = nullptr;
-    if (t)
-        hashtab_lookup(t, name, &c);
-    return (vekclass *)c;
+    vekclass *c = registered_class(ns, name);
+    if (!c && class_deferred_settle(ns, name))
+        c = registered_class(ns, name);
+    return c;
 }
 
 vekclass *class_findbyname_casefree(symbol *ns, symbol *name)
@@ -497,6 +602,7 @@ vekclass *class_findbyname_casefree(symbol *ns, symbol *name)
     vekclass *c = class_findbyname(ns, name);
     if (c || !ns || !name)
         return c;
+    class_deferred_runall();
     _hashtab *t = namespace_table(ns, false);
     if (!t)
         return nullptr;
@@ -516,6 +622,14 @@ vekclass *class_getifloaded(symbol *ns, symbol *name)
 }
 
 _hashtab *class_namespace_fromsym(symbol *ns)
+{
+    if (!ns)
+        return nullptr;
+    class_deferred_runall();
+    return namespace_table(ns, true);
+}
+
+_hashtab *class_namespace_loaded(symbol *ns)
 {
     return ns ? namespace_table(ns, true) : nullptr;
 }
@@ -697,7 +811,13 @@ void *class_messlist_count(vekclass *c, long *count)
 }
 
 vekclass *class_superclass(vekclass *c) { return c ? c->c_superclass : nullptr; }
-void class_setsuperclass(vekclass *c, vekclass *super) { if (c) c->c_superclass = super; }
+void class_setsuperclass(vekclass *c, vekclass *super)
+{
+    if (!c)
+        return;
+    c->c_superclass = super;
+    vekattr::class_attrs_changed();
+}
 
 /* Small-header kernel classes. */
 

@@ -81,6 +81,26 @@ VEK_API void *class_messlist_count(vekclass *c, long *count); /* the method entr
 VEK_API vekclass *class_superclass(vekclass *c);
 VEK_API void class_setsuperclass(vekclass *c, vekclass *super);
 
+/* Classes registered at first use. Each row names a class or an alias in a
+ * name space and the function that registers it; the lookup runs a waiting
+ * row's function before it answers "no such class". A function named by
+ * several rows runs once for all of them; it may also be called directly
+ * (it must do nothing the second time). The rows are copied. */
+typedef void (*class_deferred_fn)(void);
+typedef struct _class_deferred {
+    const char *name_space;
+    const char *name;
+    class_deferred_fn init;
+} t_class_deferred;
+VEK_API void class_defer(const t_class_deferred *rows, long count);
+/* Runs every waiting function, in the order the rows were filed: what a
+ * walk of all classes calls first. */
+VEK_API void class_deferred_runall(void);
+VEK_API long class_deferred_waiting(void); /* rows whose function has not run */
+/* The classes registered now in a name space, waiting ones not included
+ * (class_namespace_fromsym registers those first). */
+VEK_API _hashtab *class_namespace_loaded(symbol *name_space);
+
 /* Small-header kernel classes. */
 VEK_API vekclass *c_setup(vekclass **pclass, method newfn, method freefn, short size, method menufn, short type, ...);
 VEK_API void c_install(vekclass *c, const char *name);

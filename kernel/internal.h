@@ -54,6 +54,7 @@ struct vekclass {
     symbol *c_aliases[8];
     long c_naliases;
     _hashtab *c_methodobjects;  /* selector -> method object, made on demand */
+    struct stickywaiting *c_stickywaiting; /* sticky method settings waiting for method objects (class.cpp) */
 };
 
 /* object_valid without the call, for the kernel's hot paths: true for a
@@ -89,16 +90,19 @@ struct attrmark {
 };
 
 /* The first few named values of an object's store, in storing order, held
- * until a table is asked for or they outgrow the block (obex.cpp). */
-enum { OBEX_FEW = 4 };
+ * until a table is asked for or they outgrow the block (obex.cpp). The
+ * block starts with room for OBEX_FEW_FIRST (most objects hold the patcher
+ * and the box) and is moved once into one of OBEX_FEW. */
+enum { OBEX_FEW_FIRST = 2, OBEX_FEW = 4 };
 struct obexentry {
     symbol *key;
     void *value;
     long flags;                 /* OBEX_STORE_* */
 };
 struct obexfew {
-    long count;
-    obexentry entries[OBEX_FEW];
+    int count;
+    int capacity;
+    obexentry entries[OBEX_FEW]; /* capacity of them allocated */
 };
 
 /* What few objects have: made on first use, installed once (obex_extra_enforce). */

@@ -59,6 +59,9 @@ std::string default_logfolder()
 
 bool make_folders(const std::string &path)
 {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) /* the usual case: an earlier run made it */
+        return S_ISDIR(st.st_mode);
     for (size_t pos = 1; pos <= path.size(); ++pos) {
         if (pos != path.size() && path[pos] != '/')
             continue;
@@ -66,7 +69,6 @@ bool make_folders(const std::string &path)
         if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
             return false;
     }
-    struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

@@ -13,6 +13,7 @@
 #include "kernel/attr_private.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -62,6 +63,22 @@ _hashtab *table_of(obexrecord *r)
     return table_locked(r);
 }
 
+/* A block of the few values with room for capacity, holding f's (freed). */
+obexfew *few_block(obexfew *f, int capacity)
+{
+    long size = (long)(offsetof(obexfew, entries) + capacity * sizeof(obexentry));
+    obexfew *n = (obexfew *)vek_smallheap_alloc_cold(size);
+    if (!n)
+        return nullptr;
+    n->capacity = capacity;
+    if (f) {
+        n->count = f->count;
+        std::copy(f->entries, f->entries + f->count, n->entries);
+        vek_smallheap_free(f);
+    }
+    return n;
+}
+
 /* Stores into the few values when there is no table and room; true when
  * done, with a replaced owned value in *old to be released. */
 bool few_store(obexrecord *r, symbol *key, void *value, long flags, obexentry *old)
@@ -77,15 +94,15 @@ bool few_store(obexrecord *r, symbol *key, void *value, long flags, obexentry *o
         e->flags = flags;
         return true;
     }
-    if (!f) {
-        f = (obexfew *)vek_smallheap_alloc_cold(sizeof(obexfew));
-        if (!f)
-            return false;
-        r->few = f;
-    }
-    if (f->count == OBEX_FEW) { /* a fifth value: all of them move into the table */
+    if (f && f->count == OBEX_FEW) { /* a fifth value: all of them move into the table */
         table_locked(r);
         return false;
+    }
+    if (!f || f->count == f->capacity) {
+        obexfew *n = few_block(f, f ? OBEX_FEW : OBEX_FEW_FIRST);
+        if (!n)
+            return false;
+        r->few = f = n;
     }
     f->entries[f->count++] = obexentry{key, value, flags};
     return true;

@@ -141,3 +141,17 @@ void vek_smallheap_free(void *p)
 }
 
 #endif
+
+VEK_BEGIN_C
+
+void *sysmem_newrecord(long size)
+{
+    return vek_smallheap_alloc_cold(size);
+}
+
+void sysmem_freerecord(void *p)
+{
+    vek_smallheap_free(p);
+}
+
+VEK_END_C

@@ -185,13 +185,17 @@ void table_put(symtable *t, symbol *s)
     t->slots[i].store((uintptr_t)s | slot_tag(s->hash), std::memory_order_release);
 }
 
+/* The first table's slots: start-up makes some 2,200 symbols and the editor
+ * more, so the table starts with room for 4,096 and a start never grows it. */
+constexpr uint32_t FIRST_TABLE_SLOTS = 8192;
+
 /* Under g_mutex: the current table, made or grown so one more symbol fits
  * while the load stays at or below one half. */
 symtable *table_reserve()
 {
     symtable *t = g_table.load(std::memory_order_relaxed);
     if (!t) {
-        t = table_make(4096);
+        t = table_make(FIRST_TABLE_SLOTS);
         g_table.store(t, std::memory_order_release);
         return t;
     }

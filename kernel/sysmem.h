@@ -25,5 +25,11 @@ VEK_API void sysmem_freehandle(t_handle h);
 VEK_API long sysmem_lockhandle(t_handle h, long lock); /* returns the previous lock state */
 VEK_API t_vek_err sysmem_ptrandhand(const void *p, t_handle h, long size); /* appends bytes */
 VEK_API t_vek_err sysmem_nullterminatehandle(t_handle h); /* appends a zero byte unless the last is one */
+
+/* Side records of up to 256 bytes, zeroed, packed tightly by size apart from
+ * the records messages walk through; null for other sizes. Freed only with
+ * sysmem_freerecord. */
+VEK_API void *sysmem_newrecord(long size);
+VEK_API void sysmem_freerecord(void *p);
 VEK_END_C
 #endif

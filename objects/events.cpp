@@ -332,6 +332,7 @@ void *stripnote_new()
 
 void *qnew_stripnote(object *)
 {
+    class_findbyname(VEK_SYM("box"), VEK_SYM("stripnote"));
     void *o = stripnote_new();
     if (o)
         g_vek_newest = (object *)o;

@@ -245,7 +245,7 @@ void expr_initclass(void)
 
 void *expr_new(long argc, atom *argv, atom *types)
 {
-    expr_initclass();
+    class_findbyname(VEK_SYM("box"), VEK_SYM("expr"));
     t_expr *x = expr_compile(argc, argv);
     if (!x) {
         char text[EX_TEXTMAX];

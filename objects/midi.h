@@ -143,6 +143,17 @@ inline int midi_kindof(void *x, vekclass *const *classes, int count)
 void midi_zerobased_attr(vekclass *c, long offset);
 void midi_input_initclass(const char *name);
 void midi_output_initclass(const char *name);
+/* The classes of one family each: notein, polyin, ctlin, bendin, touchin,
+ * pgmin; and midiout with noteout, polyout, ctlout, bendout, touchout, pgmout. */
+void midi_input_classes_init();
+void midi_output_classes_init();
+/* The named hubs of the channel-message inputs, which MIDI input reaches
+ * before any box of their classes exists. */
+void midi_input_hubs_init();
+/* What the MIDI layer needs before its first box: the hubs, midiin and its
+ * family with the raw input hook, the scheduler's input hooks, and the
+ * port-change handling. */
+void midi_eager_init();
 /* The installed interface, all null when none. */
 t_midiobj_ui midiobj_ui();
 /* Holds the timer region of an object's scheduler, which its clocks run

@@ -202,6 +202,18 @@ void midicommon_addmethods(vekclass *c, long input)
     class_attr_addattr_parse(c, "matchport", "default", VEK_SYM("long"), 0, "0");
 }
 
+void midi_eager_init()
+{
+    midi_input_hubs_init();
+    midiin_initclass();
+    sched_set_stdin_sendinput_method(stdin_sendinput);
+    sched_set_stdin_handlemapping_method(stdin_handlemapping);
+    /* Boxes must hear of updated and deleted ports in every program, with
+     * or without a user interface: a deleted port's record is freed, and a
+     * box left bound to it would send through freed memory. */
+    sysmidi_ui_initclass();
+}
+
 } // namespace vekobj
 
 using namespace vekobj;
@@ -316,28 +328,12 @@ _midiportinfo *midicommon_getport(t_midicommon *x)
 
 void vek_internals_midi_init(void)
 {
-    midi_input_initclass("bendin");
-    midi_output_initclass("bendout");
-    midi_input_initclass("ctlin");
-    midi_output_initclass("ctlout");
+    midi_input_classes_init();
+    midi_output_classes_init();
     midiformat_initclass();
-    midiin_initclass();
-    midi_input_initclass("notein");
-    midi_output_initclass("noteout");
-    midi_output_initclass("midiout");
     midiparse_initclass();
-    midi_input_initclass("pgmin");
-    midi_output_initclass("pgmout");
-    midi_input_initclass("polyin");
-    midi_output_initclass("polyout");
-    midi_input_initclass("touchin");
-    midi_output_initclass("touchout");
-    sched_set_stdin_sendinput_method(stdin_sendinput);
-    sched_set_stdin_handlemapping_method(stdin_handlemapping);
-    /* Boxes must hear of updated and deleted ports in every program, with
-     * or without a user interface: a deleted port's record is freed, and a
-     * box left bound to it would send through freed memory. */
-    sysmidi_ui_initclass();
+    midi_eager_init();
 }
+
 
 VEK_END_C

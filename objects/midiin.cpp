@@ -335,9 +335,23 @@ void midi_input_initclass(const char *name)
         if (k == PGMIN)
             midi_zerobased_attr(c, offsetof(t_stdin, zerobased));
         register_box(c);
-        s_stdin_hub[k] = hub_for("stdin", name);
+        if (!s_stdin_hub[k])
+            s_stdin_hub[k] = hub_for("stdin", name);
         s_stdin_class[k] = c;
     }
+}
+
+void midi_input_classes_init()
+{
+    for (const char *name : kStdinNames)
+        midi_input_initclass(name);
+}
+
+void midi_input_hubs_init()
+{
+    for (int k = 0; k < STDIN_KINDS; k++)
+        if (!s_stdin_hub[k])
+            s_stdin_hub[k] = hub_for("stdin", kStdinNames[k]);
 }
 
 } // namespace vekobj

@@ -261,4 +261,11 @@ void midi_output_initclass(const char *name)
     }
 }
 
+void midi_output_classes_init()
+{
+    midiout_initclass();
+    for (const char *name : kStdoutNames)
+        midi_output_initclass(name);
+}
+
 } // namespace vekobj

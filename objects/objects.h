@@ -1,14 +1,17 @@
 /* The built-in objects: registration of every built-in class, the legacy
  * creators of the "#N" class factory and the error-listener functions.
  * Each class registers itself through its initclass function, which is
- * idempotent; vek_internals_init calls them all once, in a fixed order. */
+ * idempotent; the class lookup calls it at the class's first use. */
 #ifndef VEK_OBJECTS_OBJECTS_H
 #define VEK_OBJECTS_OBJECTS_H
 #include "kernel/vek.h"
 
 VEK_BEGIN_C
-/* Registers the built-in classes in "box" and "nobox"; a second call changes nothing. */
+/* Files the built-in classes of "box" and "nobox" with the class lookup,
+ * which registers each at its first use; a second call changes nothing. */
 VEK_API void vek_internals_init(void);
+/* The rows filed: every built-in class and alias and its init function. */
+VEK_API const t_class_deferred *vek_internals_rows(long *count);
 /* Adds the legacy creators ("f", "float", "select", "sel", "fswap", "swap",
  * "unpack") to the class given, the "#N" class factory. */
 VEK_API void qnew_register_internals(vekclass *c);

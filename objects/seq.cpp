@@ -244,6 +244,7 @@ void seq_free(t_seq *x)
 
 void *qnew_seq(object *, symbol *sel, long argc, atom *argv)
 {
+    class_findbyname(VEK_SYM("box"), VEK_SYM("seq"));
     void *o = seq_new(sel, argc, argv);
     if (o)
         g_vek_newest = (object *)o;

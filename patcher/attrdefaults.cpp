@@ -20,10 +20,7 @@ namespace {
 /* A setting (attribute-attribute) record of an attribute, or null. */
 _attr *setting_of(_attr *a, symbol *name)
 {
-    void *s = nullptr;
-    if (a && a->settings && hashtab_lookup(a->settings, name, &s) == VEK_ERR_NONE)
-        return (_attr *)s;
-    return nullptr;
+    return a ? (_attr *)attr_setting_get(a, name) : nullptr;
 }
 
 bool same_atoms(long ac, const atom *av, long bc, const atom *bv)
@@ -105,7 +102,7 @@ _attr *meta_of(_attr *instance, _attr *declared, symbol *name)
 _dictionary *saved_settings(void *o, symbol *attrname)
 {
     _attr *a = (_attr *)object_attr_get(o, attrname);
-    if (!a || !a->settingorder)
+    if (!a || !attr_settings(a) || !a->settingorder)
         return nullptr;
     std::vector<symbol *> names;
     for (long i = 0, n = (long)linklist_getsize(a->settingorder); i < n; i++)

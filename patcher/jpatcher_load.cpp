@@ -15,6 +15,7 @@
 #include "kernel/atomarray.h"
 #include "kernel/files/loader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -116,6 +117,23 @@ struct linerecord {
     atom ends[4]; /* source box and outlet, destination box and inlet */
 };
 
+/* The cords to make: the records held, in document order, and for the
+ * loader's own document the length of the array, any other place of which
+ * may hold a record the loader left as text. */
+struct cordlist {
+    std::vector<linerecord> held;
+    long length = 0;
+};
+
+/* The "patchline" record of a cord's element, or null. */
+object *patchline_of(object *wrapper)
+{
+    object *record = nullptr;
+    if (!wrapper || dictionary_getdictionary((_dictionary *)wrapper, VEK_SYM("patchline"), &record) != VEK_ERR_NONE)
+        return nullptr;
+    return record;
+}
+
 /* The two plain atoms of an end, as a cord reads them. */
 bool plain_end(_dictionary *record, const char *key, atom *end)
 {
@@ -128,23 +146,30 @@ bool plain_end(_dictionary *record, const char *key, atom *end)
     return true;
 }
 
+void make_line(_jpatcher *x, object *record)
+{
+    atom av[2];
+    atom_setobj(av, x);
+    atom_setobj(av + 1, record);
+    object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatchline"), 2, av);
+}
+
 /* The cords of a patcher dictionary in document order. Compacting (the
  * loader's own document only), a record of just its two ends keeps the
  * ends and is freed at once. */
-std::vector<linerecord> collect_lines(_dictionary *pd, bool compact)
+cordlist collect_lines(_dictionary *pd, bool compact)
 {
-    std::vector<linerecord> records;
+    cordlist cords;
+    std::vector<linerecord> &records = cords.held;
     long n = 0;
     atom *lines = nullptr;
     if (dictionary_getatoms(pd, VEK_SYM("lines"), &n, &lines) != VEK_ERR_NONE)
-        return records;
-    records.reserve((size_t)n);
+        return cords;
+    cords.length = compact ? n : 0;
+    records.reserve((size_t)std::count_if(lines, lines + n, [](const atom &a) { return atomisdictionary(&a); }));
     for (long i = 0; i < n; i++) {
-        object *record = nullptr;
-        if (!atomisdictionary(lines + i) ||
-            dictionary_getdictionary((_dictionary *)lines[i].a_w.w_obj, VEK_SYM("patchline"), &record) !=
-                VEK_ERR_NONE ||
-            !record)
+        object *record = atomisdictionary(lines + i) ? patchline_of(lines[i].a_w.w_obj) : nullptr;
+        if (!record)
             continue;
         linerecord line{i, lines[i].a_w.w_obj, record, {}};
         _dictionary *d = (_dictionary *)record;
@@ -156,23 +181,32 @@ std::vector<linerecord> collect_lines(_dictionary *pd, bool compact)
         }
         records.push_back(line);
     }
-    return records;
+    return cords;
 }
 
-/* The cords, each from its record, or from a record of its ends made for it. */
-void make_lines(_jpatcher *x, _dictionary *pd, const std::vector<linerecord> &lines, bool consume)
+/* The cords, each from its record, or from a record of its ends made for
+ * it, or from the record the loader parses for it then. */
+void make_lines(_jpatcher *x, _dictionary *pd, const cordlist &cords, bool consume)
 {
-    for (const linerecord &line : lines) {
+    const std::vector<linerecord> &held = cords.held;
+    size_t next = 0;
+    for (long i = 0; i < cords.length || next < held.size(); i++) {
+        if (next == held.size() || held[next].index != i) {
+            object *wrapper = i < cords.length ? (object *)jpatcher_load_takerecord(pd, VEK_SYM("lines"), i) : nullptr;
+            if (object *record = patchline_of(wrapper))
+                make_line(x, record);
+            if (wrapper)
+                object_free(wrapper);
+            continue;
+        }
+        const linerecord &line = held[next++];
         _dictionary *ends = nullptr;
         if (!line.record) {
             ends = dictionary_new();
             dictionary_appendatoms(ends, VEK_SYM("source"), 2, line.ends);
             dictionary_appendatoms(ends, VEK_SYM("destination"), 2, line.ends + 2);
         }
-        atom av[2];
-        atom_setobj(av, x);
-        atom_setobj(av + 1, ends ? (object *)ends : line.record);
-        object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatchline"), 2, av);
+        make_line(x, ends ? (object *)ends : line.record);
         if (ends)
             object_free(ends);
         else if (consume)
@@ -313,8 +347,8 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
         }
     }
 
-    /* the loader's cords wait in their compact form while the boxes are made */
-    std::vector<linerecord> lines;
+    /* the loader's cords wait in their compact form, or as text, while the boxes are made */
+    cordlist lines;
     if (consume)
         lines = collect_lines(pd, true);
     long n = 0;
@@ -325,16 +359,26 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
         for (long i = 0; i < n; i++)
             if (atomisdictionary(boxes + i))
                 records.push_back({i, boxes[i].a_w.w_obj});
-        for (auto &record : records) {
-            void *o = newobject_fromdictionary(x, (_dictionary *)record.second);
+        /* the loader's own document may hold the others as text */
+        long length = consume ? n : 0;
+        size_t next = 0;
+        for (long i = 0; i < length || next < records.size(); i++) {
+            object *held = next < records.size() && records[next].first == i ? records[next++].second : nullptr;
+            object *unread = held || i >= length ? nullptr
+                                                 : (object *)jpatcher_load_takerecord(pd, VEK_SYM("boxes"), i);
+            if (!held && !unread)
+                continue;
+            void *o = newobject_fromdictionary(x, (_dictionary *)(held ? held : unread));
             if (conflicts && s_conflicts && jbox_is(o) && patcher_link(style_applydifferences)) {
                 symbol *style = object_attr_getsym(o, VEK_SYM("style"));
                 auto it = style ? s_conflicts->find(style) : s_conflicts->end();
                 if (it != s_conflicts->end())
                     patcher_link(style_applydifferences)(x, o, style, it->second);
             }
-            if (consume)
-                give_up_record(pd, VEK_SYM("boxes"), record.first, record.second);
+            if (unread)
+                object_free(unread);
+            else if (consume)
+                give_up_record(pd, VEK_SYM("boxes"), i, held);
         }
     }
     delete s_conflicts;

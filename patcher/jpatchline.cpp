@@ -586,7 +586,7 @@ void jpatchline_free(_jpatchline *x)
         jpatcher_unlinkline(x->l_patcher, x);
     }
     jpatchline_freepath(x); /* last: unplugging reports a change that views answer by asking for the path */
-    sysmem_freeptr(x->l_view);
+    sysmem_freerecord(x->l_view);
     x->l_view = nullptr;
     sysmem_freeptr(x->l_trail);
     x->l_trail = nullptr;
@@ -719,7 +719,7 @@ jpatchline_view *jpatchline_get_view(_jpatchline *x)
     if (!is_line(x))
         return nullptr;
     if (!x->l_view) {
-        x->l_view = (jpatchline_view *)sysmem_newptrclear(sizeof(jpatchline_view));
+        x->l_view = (jpatchline_view *)sysmem_newrecord(sizeof(jpatchline_view));
         if (x->l_view)
             x->l_view->defpaintmethod = VEK_SYM("");
     }

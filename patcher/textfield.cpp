@@ -5,7 +5,8 @@
  *
  * The buffer always holds a terminated text of at most capacity bytes;
  * handing the buffer out for writing ("gettextptr", "getptr") counts as a
- * change of the layout. */
+ * change of the layout. The last measurement is kept in a record made at
+ * the first measurement (a field never measured has none). */
 #include "patcher/patcher_private.h"
 #include "patcher/textfield.h"
 
@@ -37,7 +38,7 @@ struct textfield {
     double emsize[2];
     symbol *emptytext;
     object *editview;
-    layoutcache cache;
+    layoutcache *cache; /* owned; null until measured */
     char editwhenunlocked, editonclick, selectallonedit, noactivate, readonly, wordwrap, useellipsis, autoscroll,
         wantsreturn, wantstab, autofixwidth, isediting, underline, dontsave, visible, ready, justification,
         ownertextcolor;
@@ -53,11 +54,11 @@ const t_textfield_fontfuncs *fontfuncs(textfield *x)
 
 void drop_cache(textfield *x)
 {
-    if (!x->cache.font)
+    if (!x->cache || !x->cache->font)
         return;
     if (const t_textfield_fontfuncs *ff = fontfuncs(x))
-        ff->destroyfont(x->cache.font);
-    x->cache.font = nullptr;
+        ff->destroyfont(x->cache->font);
+    x->cache->font = nullptr;
 }
 
 #define TFIELD(f) ((long)offsetof(textfield, f))
@@ -105,6 +106,7 @@ void *textfield_new(symbol *, long argc, atom *argv)
 void textfield_free(textfield *x)
 {
     drop_cache(x);
+    sysmem_freerecord(x->cache);
     sysmem_freeptr(x->text);
 }
 
@@ -268,7 +270,13 @@ void *tf_getlayoutinfo(textfield *x, long wrap, double *width, double *height, l
     *height = std::max(*height, x->emsize[1]);
     const double *m = x->textmargins;
     const double maxwidth = x->wordwrap ? *width - m[0] - m[2] : 1e9;
-    layoutcache &c = x->cache;
+    if (!x->cache)
+        x->cache = (layoutcache *)sysmem_newrecord(sizeof(layoutcache));
+    if (!x->cache) {
+        ff->destroyfont(font);
+        return (void *)(t_ptr_int)VEK_ERR_GENERIC;
+    }
+    layoutcache &c = *x->cache;
     if (c.font && ff->isequal(c.font, font) && (c.wrap != 0) == (wrap != 0) && c.maxwidth == maxwidth) {
         ff->destroyfont(font);
         answer_cache(c, width, height, lines, minw, minh);

@@ -409,8 +409,8 @@ t_vek_err class_attr_dynamiccolor_init(vekclass *c, symbol *attrname, long flags
         return VEK_ERR_GENERIC;
     hashtab_storelong(flag_table(c, VEK_SYM("possible_dynamic_colors")), attrname, 1);
     if (vekstyle::setting_of(a, VEK_SYM("alias"))) {
-        if (a->settings)
-            hashtab_delete(a->settings, VEK_SYM("dynamiccolor_default"));
+        if (_hashtab *settings = attr_settings(a))
+            hashtab_delete(settings, VEK_SYM("dynamiccolor_default"));
         return VEK_ERR_GENERIC;
     }
     if (flags & DYNAMICCOLOR_FLAG_HOSTONLY)

@@ -182,10 +182,7 @@ bool is_fill_attr(void *o, symbol *name) { return setting_long_of((_attr *)objec
 
 _attr *setting_of(_attr *a, symbol *setting)
 {
-    void *s = nullptr;
-    if (!a || !a->settings || hashtab_lookup(a->settings, setting, &s) != VEK_ERR_NONE)
-        return nullptr;
-    return (_attr *)s;
+    return a ? (_attr *)attr_setting_get(a, setting) : nullptr;
 }
 
 symbol *setting_sym(_attr *a, symbol *setting)

@@ -37,5 +37,22 @@ VEK_API t_vek_err jsonreader_parse_len(_jsonreader *x, const char *text, long le
 /* The last parse's failure ("error: none" after a success) into 256 bytes;
  * text must be the one parsed. */
 VEK_API t_vek_err jsonreader_errorstring(_jsonreader *x, const char *text, char *buffer);
+
+/* Deferred records. With deferring on, each dictionary among the elements
+ * of the "boxes" and "lines" arrays of the top-level "patcher" dictionary
+ * is checked as strictly as any value (a fault in it fails the parse with
+ * the same description) but not built: its place in the array holds 0 and
+ * its text is listed, to be parsed on its own when it is wanted. A later
+ * value for one of those keys starts its list afresh, as it replaces the
+ * earlier one in the dictionary. */
+typedef struct jsonreader_record {
+    t_uint32 index;  /* in its array */
+    t_uint32 start;  /* of its "{", in the text given to the parse */
+    t_uint32 length; /* up to and with its "}" */
+} jsonreader_record;
+VEK_API void jsonreader_deferrecords(_jsonreader *x, long on);
+/* The last successful parse's records of "boxes" (which 0) or "lines" (1),
+ * in text order; the reader's, valid until it parses again or is freed. */
+VEK_API long jsonreader_getrecords(_jsonreader *x, long which, const jsonreader_record **records);
 VEK_END_C
 #endif

@@ -96,6 +96,13 @@ struct _jsonreader {
     long counted;         /* the bytes that line and column are of, counted when needed */
     long bom;             /* bytes of a byte-order mark skipped before the text */
     jsonreader_cachedkey keycache[64]; /* recent keys (symbols are never freed) */
+    /* records checked but not built (jsonreader_deferrecords) */
+    long deferasked;               /* jsonreader_deferrecords */
+    long defer;                    /* this parse: asked, and the text short enough for 32-bit offsets */
+    long skipfrom;                 /* the nesting the record being checked opened; 0 when building */
+    long recordstart;              /* where that record's "{" is */
+    jsonreader_record *records[2]; /* of "boxes" and of "lines", in text order */
+    long nrecords[2], recordcap[2];
 };
 
 namespace {
@@ -107,6 +114,7 @@ inline void set_long(atom *a, t_atom_long v) { a->a_type = ATOM_LONG, a->a_w.w_l
 inline void set_float(atom *a, double v) { a->a_type = ATOM_FLOAT, a->a_w.w_float = v; }
 inline void set_sym(atom *a, symbol *s) { a->a_type = ATOM_SYM, a->a_w.w_sym = s; }
 inline void set_obj(atom *a, void *o) { a->a_type = ATOM_OBJ, a->a_w.w_obj = (object *)o; }
+inline void set_nothing(atom *a) { a->a_type = ATOM_NOTHING, a->a_w.w_long = 0; }
 
 /* ---- character classes and the state table ---- */
 
@@ -431,6 +439,68 @@ symbol *atom_keysym(const atom &a)
     return nullptr;
 }
 
+/* ---- deferred records ----
+ * While a record is checked (skipfrom set) every value it holds is a
+ * placeholder without storage: the levels, keys and numbers go as they
+ * would, so a fault stops the machine where and as it would otherwise. */
+
+/* The record list of an array key: 0 "boxes", 1 "lines", else -1. */
+int record_key(symbol *key)
+{
+    return key == VEK_SYM("boxes") ? 0 : key == VEK_SYM("lines") ? 1 : -1;
+}
+
+/* The levels root, document, "patcher" value and patcher dictionary are
+ * the first four, with the key of a value of the patcher on the fifth. */
+bool in_patcher(_jsonreader *x, long nlevels)
+{
+    const jsonreader_stack_entry *l = x->levels;
+    return x->defer && x->nlevels == nlevels && l[1].kind == KIND_DICTIONARY && l[2].kind == KIND_DICTVALUE &&
+           l[2].atoms[0].a_w.w_sym == VEK_SYM("patcher") && l[3].kind == KIND_DICTIONARY &&
+           l[4].kind == KIND_DICTVALUE;
+}
+
+/* The list the array on top fills with records, or -1. */
+int record_array(_jsonreader *x)
+{
+    return in_patcher(x, 6) && x->levels[5].kind == KIND_ARRAY ? record_key(x->levels[4].atoms[0].a_w.w_sym) : -1;
+}
+
+/* A value for "patcher" in the document, or for "boxes" or "lines" in it,
+ * replaces the earlier one: so do its records. Called with the key's value
+ * level just pushed. */
+void forget_replaced_records(_jsonreader *x)
+{
+    if (!x->defer)
+        return;
+    symbol *key = top(x)->atoms[0].a_w.w_sym;
+    if (x->nlevels == 3 && x->levels[1].kind == KIND_DICTIONARY && key == VEK_SYM("patcher"))
+        x->nrecords[0] = x->nrecords[1] = 0;
+    else if (int which = in_patcher(x, 5) ? record_key(key) : -1; which >= 0)
+        x->nrecords[which] = 0;
+}
+
+/* Lists the record at [start, end] of the array on top, its place holding 0. */
+bool list_record(_jsonreader *x, int which, long start, long end)
+{
+    jsonreader_stack_entry *array = top(x);
+    if (array->count < 1 || !room_for_one(x->records[which], x->nrecords[which], x->recordcap[which], 64))
+        return false;
+    set_long(array->atoms + array->count - 1, 0);
+    x->records[which][x->nrecords[which]++] = {(t_uint32)(array->count - 1), (t_uint32)(x->bom + start),
+                                               (t_uint32)(end - start + 1)};
+    return true;
+}
+
+/* The record that just closed on the array on top: its place holds 0, its text is listed. */
+bool end_record(_jsonreader *x)
+{
+    x->skipfrom = 0;
+    int which = record_array(x);
+    return which >= 0 && list_record(x, which, x->recordstart, x->pos);
+}
+
+
 /* Pops the top level when it is of the kind expected, handing what it made
  * to the level below. */
 bool pop(_jsonreader *x, long kind)
@@ -453,6 +523,10 @@ bool pop(_jsonreader *x, long kind)
             value = e->atoms[1];
         else
             value.a_type = ATOM_NOTHING, value.a_w.w_long = 0;
+        if (x->skipfrom) {
+            free_from(e, 1);
+            return true;
+        }
         if (below->count < 1 || below->atoms[0].a_type != ATOM_OBJ) {
             post("jsonreader_pop: MODE_OBJECT: e1 is not an obj!");
             free_from(e, 1);
@@ -471,10 +545,17 @@ bool pop(_jsonreader *x, long kind)
             post("jsonreader_pop: MODE_DICTIONARY: argc not 1!");
         bool ok = e->count < 1 || (store_pairs(e), level_append(below, e->atoms[0]));
         x->nesting--;
+        if (x->skipfrom && x->nesting < x->skipfrom)
+            return ok && e->count >= 1 && end_record(x);
         return ok;
     }
     case KIND_ARRAY: {
         x->nesting--;
+        if (x->skipfrom) {
+            atom a;
+            set_nothing(&a);
+            return append(x, a);
+        }
         _atomarray *arr = atomarray_new(e->count, e->atoms);
         if (!arr) {
             free_atoms(e->count, e->atoms);
@@ -653,14 +734,23 @@ bool run_action(_jsonreader *x, int action, int *next)
     case A_BEGINOBJECT: {
         if (!begin_container(x))
             return false;
-        _dictionary *d = dictionary_new_slots(object_slots(x, x->pos));
-        if (!d)
-            return false;
-        d->d_locking = 0; /* read-only mode: nobody else sees it yet */
+        long slots = object_slots(x, x->pos);
+        if (!x->skipfrom && record_array(x) >= 0) {
+            x->skipfrom = x->nesting;
+            x->recordstart = x->pos;
+        }
         atom a;
-        set_obj(&a, d);
+        if (x->skipfrom) {
+            set_nothing(&a);
+        } else {
+            _dictionary *d = dictionary_new_slots(slots);
+            if (!d)
+                return false;
+            d->d_locking = 0; /* read-only mode: nobody else sees it yet */
+            set_obj(&a, d);
+        }
         if (!push(x, KIND_DICTIONARY)) {
-            object_free(d);
+            free_atoms(1, &a);
             return false;
         }
         *next = S_OBJECT;
@@ -679,7 +769,10 @@ bool run_action(_jsonreader *x, int action, int *next)
             set_sym(&a, key_symbol(x));
         } else if (kind == KIND_DICTVALUE || kind == KIND_ARRAY) {
             *next = S_AFTER;
-            a = string_atom(x);
+            if (x->skipfrom)
+                set_nothing(&a);
+            else
+                a = string_atom(x);
         } else {
             return false;
         }
@@ -700,7 +793,10 @@ bool run_action(_jsonreader *x, int action, int *next)
             return false;
         atom a;
         set_sym(&a, x->lastkey ? x->lastkey : VEK_SYM(""));
-        return append(x, a);
+        if (!append(x, a))
+            return false;
+        forget_replaced_records(x);
+        return true;
     }
     default: return false;
     }
@@ -787,6 +883,153 @@ inline long digits_from(const unsigned char *text, long pos, long length)
     while (pos < length && is_digit(text[pos]))
         pos++;
     return pos;
+}
+
+/* Records nested this deep, or holding anything but plain text, are left to the machine. */
+constexpr int kSkimDepth = 8;
+
+inline bool is_blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+/* The end of a string of plain bytes whose quote is at p (its closing
+ * quote), or -1 for any other string. */
+long skim_string(const unsigned char *t, long p, long length)
+{
+    for (p++; p < length; p++) {
+        unsigned char c = t[p];
+        if (c == '"')
+            return p;
+        if (c < 0x20 || c == '\\' || c == 0xA0)
+            return -1;
+    }
+    return -1;
+}
+
+/* The last byte of a number at p without exponent, of at most 18 digits
+ * (every one fits), or -1 for any other. */
+long skim_number(const unsigned char *t, long p, long length)
+{
+    long digits = 0;
+    p += p < length && t[p] == '-';
+    if (p >= length || !is_digit(t[p]))
+        return -1;
+    if (t[p] == '0')
+        digits = 1, p++;
+    else
+        for (; p < length && is_digit(t[p]); p++)
+            digits++;
+    if (p < length && t[p] == '.') {
+        long from = ++p;
+        for (; p < length && is_digit(t[p]); p++)
+            digits++;
+        if (p == from)
+            return -1;
+    }
+    if (digits > 18 || (p < length && (is_digit(t[p]) || t[p] == 'e' || t[p] == 'E')))
+        return -1;
+    return p - 1;
+}
+
+/* The last byte of the literal at p, or -1. */
+long skim_literal(const unsigned char *t, long p, long length)
+{
+    for (const char *word : {"true", "false", "null"}) {
+        long n = (long)std::strlen(word);
+        if (p + n <= length && std::memcmp(t + p, word, (size_t)n) == 0)
+            return p + n - 1;
+    }
+    return -1;
+}
+
+/* The position of the "}" closing the record whose "{" is at pos, when the
+ * record is plain enough to be checked here: blanks, strings of plain
+ * bytes, short numbers without exponent, literals, shallow nesting. The
+ * machine takes every such record without fault, reaching the same end.
+ * -1 for any other record, which the machine then checks itself. The last
+ * key's span is given back (length -1 when there is none). */
+long skim_record(const unsigned char *t, long pos, long length, long *keystart, long *keylength)
+{
+    enum { VALUE, FIRSTVALUE, KEY, FIRSTKEY, COLON, AFTER } want = VALUE;
+    bool object[kSkimDepth];
+    int depth = 0;
+    *keylength = -1;
+    for (long p = pos; p < length; p++) {
+        unsigned char c = t[p];
+        if (is_blank(c))
+            continue;
+        if ((want == FIRSTVALUE && c == ']') || (want == FIRSTKEY && c == '}') ||
+            (want == AFTER && (c == '}' || c == ']'))) {
+            if (object[depth - 1] != (c == '}'))
+                return -1;
+            if (--depth == 0)
+                return p;
+            want = AFTER;
+            continue;
+        }
+        switch (want) {
+        case VALUE:
+        case FIRSTVALUE:
+            if (c == '{' || c == '[') {
+                if (depth == kSkimDepth)
+                    return -1;
+                object[depth++] = c == '{';
+                want = c == '{' ? FIRSTKEY : FIRSTVALUE;
+                continue;
+            }
+            p = c == '"' ? skim_string(t, p, length) : c == '-' || is_digit(c) ? skim_number(t, p, length)
+                                                                                : skim_literal(t, p, length);
+            want = AFTER;
+            break;
+        case KEY:
+        case FIRSTKEY:
+            if (c != '"')
+                return -1;
+            *keystart = p + 1;
+            p = skim_string(t, p, length);
+            *keylength = p - *keystart;
+            want = COLON;
+            break;
+        case COLON:
+            if (c != ':')
+                return -1;
+            want = VALUE;
+            break;
+        case AFTER:
+            if (c != ',')
+                return -1;
+            want = object[depth - 1] ? KEY : VALUE;
+            break;
+        }
+        if (p < 0)
+            return -1;
+    }
+    return -1;
+}
+
+/* A record of the patcher taken whole by skim_record, as the machine would
+ * leave it: listed, its place holding 0, the last key its last key. The
+ * position of its "}", or -1 when the machine is to read it. */
+long skim_deferred(_jsonreader *x, long pos)
+{
+    int which = x->skipfrom ? -1 : record_array(x);
+    long keystart = 0, keylength = -1;
+    long end = which < 0 ? -1 : skim_record(x->text, pos, x->length, &keystart, &keylength);
+    if (end < 0)
+        return -1;
+    atom placeholder;
+    set_long(&placeholder, 0);
+    if (!level_append(top(x), placeholder))
+        return -1;
+    if (!list_record(x, which, pos, end)) {
+        top(x)->count--;
+        return -1;
+    }
+    x->toklen = 0;
+    if (keylength >= 0 && token_reserve(x, keylength)) {
+        std::memcpy(x->token, x->text + keystart, (size_t)keylength);
+        x->token[x->toklen = keylength] = 0;
+        x->lastkey = key_symbol(x);
+    }
+    return end;
 }
 
 /* Line and column after the first `count` bytes: every byte counts one
@@ -928,6 +1171,16 @@ bool run(_jsonreader *x)
         } else if (next >= S_U2 && next <= S_U4) {
             x->hexvalue = (x->hexvalue << 4) | hexdigit(c);
         }
+        if (next == A_BEGINOBJECT && x->defer) {
+            long end = skim_deferred(x, pos);
+            if (end >= 0) {
+                pos = end;
+                state = S_AFTER;
+                if (!punctuation())
+                    return false;
+                continue;
+            }
+        }
         if (next < 0) {
             /* a failure right after a number shows the action, any other the state it arrived in */
             int arrived = state;
@@ -948,6 +1201,10 @@ bool run(_jsonreader *x)
 void reader_free(_jsonreader *x)
 {
     free_levels(x, true);
+    for (jsonreader_record *&list : x->records) {
+        sysmem_freeptr(list);
+        list = nullptr;
+    }
     sysmem_freeptr(x->token);
     sysmem_freeptr(x->hints);
     x->token = nullptr;
@@ -974,7 +1231,10 @@ t_vek_err parse(_jsonreader *x, const char *text, long length, atom *result)
     x->toklen = 0;
     x->escape = x->deep = x->nesting = x->toodeep = 0;
     x->highsurrogate = 0;
-    std::fill(std::begin(x->keycache), std::end(x->keycache), jsonreader_cachedkey{nullptr, 0});
+    x->defer = x->deferasked && x->length <= (long)UINT32_MAX;
+    x->skipfrom = 0;
+    x->nrecords[0] = x->nrecords[1] = 0;
+    /* the key cache stays from parse to parse: symbols are never freed */
     x->tokcap = 8192;
     x->token = (char *)sysmem_resizeptr(x->token, x->tokcap);
     if (!x->token || !push(x, KIND_ROOT)) {
@@ -983,7 +1243,7 @@ t_vek_err parse(_jsonreader *x, const char *text, long length, atom *result)
     }
     x->token[0] = 0;
     x->counted = 0;
-    bool ok = run(x);
+    bool ok = run(x), produced = false;
     x->finalkind = x->nlevels ? top(x)->kind : -1;
     if (!ok) {
         x->result = -1;
@@ -992,6 +1252,7 @@ t_vek_err parse(_jsonreader *x, const char *text, long length, atom *result)
         if (root->count == 1) {
             *result = root->atoms[0];
             root->count = 0;
+            produced = true;
         } else {
             post("jsonreader_parse: done but e->s_argc != 1");
         }
@@ -1001,6 +1262,8 @@ t_vek_err parse(_jsonreader *x, const char *text, long length, atom *result)
     }
     if (x->result || x->endedearly)
         count_position(x, x->counted);
+    if (!produced)
+        x->nrecords[0] = x->nrecords[1] = 0;
     free_levels(x, true);
     sysmem_freeptr(x->token);
     x->token = nullptr;
@@ -1102,6 +1365,22 @@ t_vek_err jsonreader_parse_len(_jsonreader *x, const char *text, long length, at
     if (length > 0 && text[length - 1] == 0)
         length--;
     return parse(x, text, length > 0 ? length : 0, result);
+}
+
+void jsonreader_deferrecords(_jsonreader *x, long on)
+{
+    if (x)
+        x->deferasked = on != 0;
+}
+
+long jsonreader_getrecords(_jsonreader *x, long which, const jsonreader_record **records)
+{
+    if (records)
+        *records = nullptr;
+    if (!x || which < 0 || which > 1 || !records)
+        return 0;
+    *records = x->records[which];
+    return x->nrecords[which];
 }
 
 t_vek_err jsonreader_errorstring(_jsonreader *x, const char *text, char *buffer)

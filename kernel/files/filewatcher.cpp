@@ -1,7 +1,12 @@
 /* File watchers on inotify, and the managers and clients that share them.
  *
  * One process-wide inotify descriptor and one reading thread serve every
- * watcher; a watch descriptor per watched folder lists the watchers on it.
+ * watcher; a watch descriptor per watched folder or file lists the watchers
+ * on it. A folder watcher watches its folder for every change; a file's
+ * watcher watches the file for changes of its own and its folder only for
+ * names coming and going (so adding the watch never walks a crowded
+ * folder's entries), and follows its name onto the file a rename or a
+ * re-creation puts there.
  * The reading thread only re-arms a watcher's one-second clock (under the
  * table lock, which stopping a watcher also takes, so a stopped watcher is
  * never touched again); the clock runs its task on the main thread, where
@@ -35,7 +40,9 @@ struct filewatcher {
     std::string *name;          /* empty: the folder is watched */
     t_atom_long moddate;
     _clock *clock;
-    int wd;                     /* the inotify watch, or -1 */
+    int wd;                     /* the inotify watch of the folder, or -1 */
+    int filewd;                 /* a file's own inotify watch, or -1 */
+    std::string *native;        /* a file's native name while subscribed */
     object *eventwatcher;       /* an outside "fseventwatcher", or null */
     char started;
 };
@@ -63,6 +70,9 @@ std::atomic<vekclass *> s_watcherclass, s_managerclass, s_clientclass;
 
 constexpr uint32_t kEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
                              IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+/* A file's folder: only names coming and going. The file: its own changes. */
+constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr uint32_t kFileEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
 
 struct watchtable {
     std::mutex lock;
@@ -78,15 +88,77 @@ watchtable &table()
     return *t;
 }
 
+/* Takes w off the list of watch wd, removing the watch once it serves none. */
+void drop_watch(watchtable &t, filewatcher *w, int wd)
+{
+    auto it = t.bywd.find(wd);
+    if (it == t.bywd.end())
+        return;
+    auto &list = it->second;
+    list.erase(std::remove(list.begin(), list.end(), w), list.end());
+    if (list.empty()) {
+        inotify_rm_watch(t.fd, wd);
+        t.bywd.erase(it);
+    }
+}
+
+/* Watches the file w names (table lock held). A file that cannot be
+ * watched itself is heard through every change in its folder, as a folder
+ * watcher hears it. */
+void watch_file(watchtable &t, filewatcher *w)
+{
+    int wd = inotify_add_watch(t.fd, w->native->c_str(), kFileEvents | IN_MASK_ADD);
+    if (wd < 0)
+        inotify_add_watch(t.fd, native_parent(*w->native).c_str(), kEvents | IN_ONLYDIR | IN_MASK_ADD);
+    if (wd == w->filewd)
+        return;
+    if (w->filewd >= 0)
+        drop_watch(t, w, w->filewd);
+    w->filewd = wd;
+    if (wd >= 0)
+        t.bywd[wd].push_back(w);
+}
+
+/* A file's name came or went in its folder: its own watch follows. */
+void follow_name(watchtable &t, filewatcher *w, uint32_t mask)
+{
+    if (mask & (IN_CREATE | IN_MOVED_TO)) {
+        watch_file(t, w);
+    } else if (mask & (IN_DELETE | IN_MOVED_FROM) && w->filewd >= 0) {
+        drop_watch(t, w, w->filewd);
+        w->filewd = -1;
+    }
+}
+
+/* A watch the system ended (its file went): forgotten, not removed. */
+void forget_watch(watchtable &t, int wd)
+{
+    auto it = t.bywd.find(wd);
+    if (it == t.bywd.end())
+        return;
+    for (filewatcher *w : it->second)
+        for (int *own : {&w->wd, &w->filewd})
+            if (*own == wd)
+                *own = -1;
+    t.bywd.erase(it);
+}
+
 void deliver(watchtable &t, const inotify_event *ev)
 {
     auto it = t.bywd.find(ev->wd);
     if (it == t.bywd.end())
         return;
     const char *changed = ev->len ? ev->name : "";
-    for (filewatcher *w : it->second)
-        if (w->name->empty() || !*changed || *w->name == changed)
-            filewatcher_event((object *)w);
+    std::vector<filewatcher *> told = it->second;   /* following a name changes the lists */
+    for (filewatcher *w : told) {
+        if (!w->name->empty() && *changed && *w->name != changed)
+            continue;
+        if (*changed && !w->name->empty() && ev->wd == w->wd)
+            follow_name(t, w, ev->mask);
+        filewatcher_event((object *)w);
+    }
+    if (ev->mask & IN_IGNORED)
+        forget_watch(t, ev->wd);
 }
 
 void read_events(watchtable &t)
@@ -122,11 +194,17 @@ int subscribe(filewatcher *w, const std::string &native)
     std::lock_guard<std::mutex> guard(t.lock);
     if (!ensure_inotify(t))
         return errno ? errno : -1;
-    int wd = inotify_add_watch(t.fd, native.c_str(), kEvents | IN_ONLYDIR);
+    bool file = !w->name->empty();
+    int wd = inotify_add_watch(t.fd, native.c_str(), (file ? kNameEvents : kEvents) | IN_ONLYDIR | IN_MASK_ADD);
     if (wd < 0)
         return errno;
     w->wd = wd;
     t.bywd[wd].push_back(w);
+    if (file) {
+        delete w->native;
+        w->native = new std::string(native_join(native, w->name->c_str()));
+        watch_file(t, w);
+    }
     return 0;
 }
 
@@ -148,7 +226,7 @@ void stop_reader(watchtable &t)
     std::lock_guard<std::mutex> guard(t.lock);
     for (auto &entry : t.bywd)
         for (filewatcher *w : entry.second)
-            w->wd = -1;
+            w->wd = w->filewd = -1;
     t.bywd.clear();
     for (int *fd : {&t.fd, &t.wake[0], &t.wake[1]}) {
         close(*fd);
@@ -160,18 +238,13 @@ void unsubscribe(filewatcher *w)
 {
     watchtable &t = table();
     std::lock_guard<std::mutex> guard(t.lock);
-    if (w->wd < 0)
-        return;
-    auto it = t.bywd.find(w->wd);
-    if (it != t.bywd.end()) {
-        auto &list = it->second;
-        list.erase(std::remove(list.begin(), list.end(), w), list.end());
-        if (list.empty()) {
-            inotify_rm_watch(t.fd, w->wd);
-            t.bywd.erase(it);
-        }
+    for (int *wd : {&w->wd, &w->filewd}) {
+        if (*wd >= 0)
+            drop_watch(t, w, *wd);
+        *wd = -1;
     }
-    w->wd = -1;
+    delete w->native;
+    w->native = nullptr;
 }
 
 /* ---- the outside event watcher ---- */
@@ -429,7 +502,7 @@ object *filewatcher_new(object *owner, short path, const char *name)
     if (!w)
         return nullptr;
     w->name = new std::string();
-    w->wd = -1;
+    w->wd = w->filewd = -1;
     w->path = path;
     if (name && *name && path <= 0 && path_namesfolder(path, name, 0)) {
         if (path_getpath(path, name, &w->path) != 0) {

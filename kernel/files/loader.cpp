@@ -274,21 +274,71 @@ void *swap_prototype(void *table)
 
 void *app_object() { return object_valid(VEK_SYM("vek")->thing) ? VEK_SYM("vek")->thing : nullptr; }
 
-/* Parses JSON text; the dictionary, or null with the reader's error posted. */
-_dictionary *parse_patcher(const char *name, const char *text, long length, bool report)
+/* The records of a document the loader owns that its parse left as text
+ * (the dictionaries among the patcher's "boxes" and "lines"), each parsed
+ * when its box or cord is made. The text stays until the last is taken. */
+struct deferred_records {
+    const char *text = nullptr;
+    t_handle owned = nullptr;                 /* the text, when the loader read it */
+    std::vector<jsonreader_record> lists[2];  /* "boxes", "lines": by index, a taken one of length 0 */
+    long left = 0;
+    _dictionary *patcher = nullptr;           /* the document's patcher dictionary, once it builds */
+    _jsonreader *reader = nullptr;            /* of the records, made at the first */
+
+    void release_text()
+    {
+        if (owned)
+            sysmem_freehandle(owned);
+        owned = nullptr;
+        text = nullptr;
+        for (auto &list : lists)
+            std::vector<jsonreader_record>().swap(list);
+        if (reader)
+            object_free(reader);
+        reader = nullptr;
+    }
+    ~deferred_records() { release_text(); }
+};
+
+/* The records of the document building on this thread. */
+thread_local deferred_records *t_records = nullptr;
+
+/* One JSON value; the error stays with the reader. */
+t_vek_err parse_value(_jsonreader *reader, const char *text, long length, atom *result)
+{
+    result->a_type = ATOM_NOTHING;
+    result->a_w.w_obj = nullptr;
+    vek_generalheap_scope scope;
+    return jsonreader_parse_len(reader, text, length, result);
+}
+
+/* The lists of the records a parse left as text, which refer to the text. */
+void keep_records(_jsonreader *reader, const char *text, deferred_records *records)
+{
+    for (long which = 0; which < 2; which++) {
+        const jsonreader_record *list = nullptr;
+        long n = jsonreader_getrecords(reader, which, &list);
+        records->lists[which].assign(list, list + n);
+        records->left += n;
+    }
+    records->text = text;
+}
+
+/* Parses JSON text; the dictionary, or null with the reader's error posted.
+ * Given records, the patcher's box and cord records are only checked and
+ * listed there. */
+_dictionary *parse_patcher(const char *name, const char *text, long length, bool report,
+                           deferred_records *records = nullptr)
 {
     _jsonreader *reader = jsonreader_new();
     if (!reader)
         return nullptr;
     atom result;
-    result.a_type = ATOM_NOTHING;
-    result.a_w.w_obj = nullptr;
     locked([](loaderstate &s) { s.parses++; });
-    t_vek_err err;
-    {
-        vek_generalheap_scope scope;
-        err = jsonreader_parse_len(reader, text, length, &result);
-    }
+    jsonreader_deferrecords(reader, records != nullptr);
+    t_vek_err err = parse_value(reader, text, length, &result);
+    if (err == VEK_ERR_NONE && records)
+        keep_records(reader, text, records);
     _dictionary *d = nullptr;
     if (err == VEK_ERR_NONE && result.a_type == ATOM_OBJ && atomisdictionary(&result)) {
         d = (_dictionary *)atom_getobj(&result);
@@ -309,9 +359,27 @@ _dictionary *parse_patcher(const char *name, const char *text, long length, bool
 /* The patcher dictionary the loader builds from and owns, on this thread. */
 thread_local _dictionary *t_owned = nullptr;
 
-/* A patcher file's text parsed, the text freed before anything is built
- * from it; null with the error posted. */
-_dictionary *read_patcher_file(const char *name, short path)
+/* The record at its place in a list, parsed: the caller's. */
+_dictionary *parse_record(deferred_records &records, const jsonreader_record &r)
+{
+    if (!records.reader && !(records.reader = jsonreader_new()))
+        return nullptr;
+    atom result;
+    _dictionary *d = nullptr;
+    if (parse_value(records.reader, records.text + r.start, (long)r.length, &result) == VEK_ERR_NONE &&
+        result.a_type == ATOM_OBJ) {
+        if (atomisdictionary(&result))
+            d = (_dictionary *)result.a_w.w_obj;
+        else
+            object_free(result.a_w.w_obj);
+    }
+    return d;
+}
+
+/* A patcher file's text parsed; null with the error posted. The text is
+ * freed before anything is built from it, unless records refer to it: they
+ * then own it. */
+_dictionary *read_patcher_file(const char *name, short path, deferred_records *records)
 {
     _filestruct *f = nullptr;
     short err = path_opensysfile(name, path, &f, PATH_READ_PERM);
@@ -328,18 +396,21 @@ _dictionary *read_patcher_file(const char *name, short path)
         error("jpatcher_load_namespace: patcher [%s] is too big!", name);
     } else if (sysmem_resizehandle(h, size + 1) == VEK_ERR_NONE) {
         (*h)[size] = 0;
-        d = parse_patcher(name, *h, size, true);
+        d = parse_patcher(name, *h, size, true, records);
     }
-    if (h)
+    if (d && records && records->left)
+        records->owned = h;
+    else if (h)
         sysmem_freehandle(h);
     return d;
 }
 
 /* Builds the patcher of a parsed document, then keeps the document in the
  * cache when one is given, else frees it. Uncached, the loader owns the
- * document while it builds, so each box's record may go once made. */
+ * document while it builds, so each box's record may go once made, and
+ * the records its parse left as text are made from there. */
 void *load_parsed(const char *name, short path, _dictionary *d, long argc, atom *argv, symbol *name_space,
-                  _hashtab *cache)
+                  _hashtab *cache, deferred_records *records = nullptr)
 {
     if (cache) {
         void *o = jpatcher_load_fromdictionary_namespace(name, path, d, argc, argv, name_space);
@@ -348,11 +419,18 @@ void *load_parsed(const char *name, short path, _dictionary *d, long argc, atom 
     }
     object *patcher = nullptr;
     _dictionary *saved = t_owned;
+    deferred_records *savedrecords = t_records;
     if (dictionary_getdictionary(d, VEK_SYM("patcher"), &patcher) == VEK_ERR_NONE)
         t_owned = (_dictionary *)patcher;
+    if (records)
+        records->patcher = t_owned;
+    t_records = records;
     void *o = jpatcher_load_fromdictionary_namespace(name, path, d, argc, argv, name_space);
     t_owned = saved;
+    t_records = savedrecords;
     object_free(d);
+    if (records)
+        records->release_text();
     return o;
 }
 
@@ -982,9 +1060,11 @@ void *jpatcher_load_namespace(const char *name, short path, long argc, atom *arg
         made = open_json_cache(false);
     }
     void *o = nullptr;
-    if (_dictionary *d = read_patcher_file(name, path))
-        /* a cache this load made closes with it: nothing could reuse the document */
-        o = load_parsed(name, path, d, argc, argv, name_space, made ? nullptr : json_cache());
+    /* a cache this load made closes with it: nothing could reuse the document */
+    _hashtab *cache = made ? nullptr : json_cache();
+    deferred_records records;
+    if (_dictionary *d = read_patcher_file(name, path, cache ? nullptr : &records))
+        o = load_parsed(name, path, d, argc, argv, name_space, cache, &records);
     if (made)
         close_json_cache(false);
     g_jpatcher_loaddepth--;
@@ -1001,13 +1081,34 @@ void *jpatcher_load_frombuffer(const char *name, short path, const char *text, l
 void *jpatcher_load_frombuffer_namespace(const char *name, short path, const char *text, long length, long argc,
                                          atom *argv, symbol *name_space)
 {
-    _dictionary *d = parse_patcher(name, text, length, true);
+    _hashtab *cache = name ? json_cache() : nullptr;
+    /* the text stays the caller's, and whole until the call returns */
+    deferred_records records;
+    _dictionary *d = parse_patcher(name, text, length, true, cache ? nullptr : &records);
     if (!d)
         return nullptr;
-    return load_parsed(name, path, d, argc, argv, name_space, name ? json_cache() : nullptr);
+    return load_parsed(name, path, d, argc, argv, name_space, cache, &records);
 }
 
 long jpatcher_load_ownsdocument(_dictionary *patcherdict) { return patcherdict && patcherdict == t_owned; }
+
+_dictionary *jpatcher_load_takerecord(_dictionary *patcherdict, symbol *key, long index)
+{
+    deferred_records *records = t_records;
+    int which = key == VEK_SYM("boxes") ? 0 : key == VEK_SYM("lines") ? 1 : -1;
+    if (!records || !records->text || !patcherdict || patcherdict != records->patcher || which < 0)
+        return nullptr;
+    std::vector<jsonreader_record> &list = records->lists[which];
+    auto it = std::lower_bound(list.begin(), list.end(), index,
+                               [](const jsonreader_record &r, long i) { return (long)r.index < i; });
+    if (it == list.end() || (long)it->index != index || !it->length)
+        return nullptr;
+    _dictionary *d = parse_record(*records, *it);
+    it->length = 0;
+    if (--records->left == 0)
+        records->release_text();
+    return d;
+}
 
 void *jpatcher_load_fromdictionary(const char *name, short path, _dictionary *d, long argc, atom *argv)
 {
@@ -1227,7 +1328,8 @@ void *lowload_jpatcher_fromtvkd_data(symbol *name, const char *data, long length
         data = main.data();
         length = (long)main.size();
     }
-    if (_dictionary *d = parse_patcher(name ? name->name : nullptr, data, length, false)) {
+    deferred_records unread; /* the check reads the version alone */
+    if (_dictionary *d = parse_patcher(name ? name->name : nullptr, data, length, false, &unread)) {
         object *patcher = nullptr, *version = nullptr;
         bool refused = false;
         if (dictionary_getdictionary(d, VEK_SYM("patcher"), &patcher) == VEK_ERR_NONE && patcher &&

@@ -79,6 +79,11 @@ VEK_API void *loader_findtoplevelwindow(const char *name, short path);
  * and owns the document: a paste from it may free each box's and cord's
  * record once made. A document kept in the JSON cache is never owned. */
 VEK_API long jpatcher_load_ownsdocument(_dictionary *patcherdict);
+/* The loader's own document leaves the dictionaries among its patcher's
+ * "boxes" and "lines" as text until they are made: the one at that index
+ * of that array, parsed now (the caller's to free), or null when the array
+ * holds what stands there itself (or it was taken already). */
+VEK_API _dictionary *jpatcher_load_takerecord(_dictionary *patcherdict, symbol *key, long index);
 
 /* ---- device documents (".tvkd") ---- */
 VEK_API long loader_loadtvkd_tohandle(const char *name, short path, t_handle *out);

@@ -1150,7 +1150,7 @@ void sysmidi_enqbigpacket(_midiportinfo *port, const unsigned char *data, long l
     if (report)
         veklogger_log(nullptr, VEKLOG_WARN, "sysmidi: %ld MIDI packets (%ld bytes) dropped while the input FIFO was full",
                       report, reportbytes);
-    if (!dropped && !systimer_isstarted())
+    if (!dropped && !timer_startifwanted())
         sched_triggerschedpoll(); /* no timer thread to notice it */
 }
 

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -609,6 +611,149 @@ TEST(AttrSettings, ClassSettingsAndInstanceOverrides)
 }
 
 namespace {
+
+/* "name:type:flags=value" of each setting of a, in the order they are filed. */
+std::string filed_settings(_attr *a)
+{
+    std::string out;
+    if (!attr_settings(a))
+        return out;
+    for (long i = 0, n = (long)linklist_getsize(a->settingorder); i < n; i++) {
+        symbol *name = (symbol *)linklist_getindex(a->settingorder, i);
+        _attr *s = (_attr *)attr_setting_get(a, name);
+        out += std::string(i ? " " : "") + name->name + ":" + s->type->name + ":" + std::to_string(s->flags) + "=" +
+               text_of(s->ownc, s->ownv);
+    }
+    return out;
+}
+
+} // namespace
+
+// Settings declared on a class attribute keep their declaration order, type,
+// flags and value, and one declared again keeps its first place, however the
+// settings are first reached: one by name, all at once, through a copy of the
+// attribute or by a setting object added between declarations.
+TEST(AttrSettings, DeclaredSettingsKeepOrderAndValuesHoweverFirstReached)
+{
+    enum reach { untouched, by_name, all, copy, object_between };
+    struct { reach how; const char *filed; } cases[] = {
+        {untouched, "label:symbol:0=Again order:long:0=7 default:long:16=3"},
+        {by_name, "label:symbol:0=Again order:long:0=7 default:long:16=3"},
+        {all, "label:symbol:0=Again order:long:0=7 default:long:16=3"},
+        {copy, "label:symbol:0=Again order:long:0=7 default:long:16=3"},
+        {object_between, "label:symbol:0=Again order:long:0=7 save:long:0=1 default:long:16=3"},
+    };
+    for (auto &k : cases) {
+        vekclass *c = class_new("attrtest_declared", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+        class_addattr(c, attr_offset_new("mode", S("long"), 0, nullptr, nullptr, offsetof(thing, l)));
+        _attr *a = (_attr *)class_attr_get(c, S("mode"));
+        atom seven = A(7);
+        class_attr_addattr_parse(c, "mode", "label", S("symbol"), 0, "Mode");
+        class_attr_addattr_atoms(c, "mode", "order", S("long"), 0, 1, &seven);
+        void *early = nullptr;
+        switch (k.how) {
+        case by_name: early = class_attr_attr_get(c, S("mode"), S("order")); break;
+        case all: attr_settings(a); break;
+        case copy: object_free(object_clone(a)); break;
+        case object_between: class_attr_addattr(c, "mode", attribute_new_long("save", S("long"), 0, 1)); break;
+        case untouched: break;
+        }
+        class_attr_addattr_format(c, "mode", "default", S("long"), 0x10, "l", 3L);
+        class_attr_addattr_parse(c, "mode", "label", S("symbol"), 0, "Again");
+        if (early) {
+            EXPECT_EQ(class_attr_attr_get(c, S("mode"), S("order")), early) << "a record asked for stays the same";
+        }
+        _attr *dup = (_attr *)object_clone(a);
+        EXPECT_EQ(filed_settings(dup), k.filed) << k.how;
+        EXPECT_EQ(filed_settings(a), k.filed) << k.how;
+        object_free(dup);
+        object *x = (object *)object_alloc(c);
+        EXPECT_EQ(object_attr_attr_getlong(x, S("mode"), S("default")), 3);
+        object_free(x);
+        class_free(c);
+    }
+}
+
+// Declarations read the names and texts they are given now: a buffer
+// reused for another attribute, setting or value, an attribute replaced
+// under the same name, and quoted text read under either tokenizer rule.
+TEST(AttrSettings, DeclarationsReadTheTextsTheyAreGivenNow)
+{
+    vekclass *c = class_new("attrtest_texts", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+    class_addattr(c, attr_offset_new("a1", S("long"), 0, nullptr, nullptr, offsetof(thing, l)));
+    class_addattr(c, attr_offset_new("a2", S("long"), 0, nullptr, nullptr, offsetof(thing, al)));
+    char attrname[8], setting[8], text[8];
+    struct { const char *attr, *setting, *text; } declared[] = {
+        {"a1", "label", "1"}, {"a1", "order", "2 3"}, {"a2", "label", "4"}, {"a2", "label", "5"}, {"a1", "style", "1"},
+    };
+    for (auto &d : declared) {
+        std::strcpy(attrname, d.attr);
+        std::strcpy(setting, d.setting);
+        std::strcpy(text, d.text);
+        EXPECT_EQ(class_attr_addattr_parse(c, attrname, setting, nullptr, 0, text), VEK_ERR_NONE);
+    }
+    EXPECT_EQ(filed_settings((_attr *)class_attr_get(c, S("a1"))), "label:atom:0=1 order:atom:0=2 3 style:atom:0=1");
+    EXPECT_EQ(filed_settings((_attr *)class_attr_get(c, S("a2"))), "label:atom:0=5");
+
+    // a replaced attribute takes the settings declared after it
+    class_attr_addattr_parse(c, "a1", "label", nullptr, 0, "old");
+    class_addattr(c, attr_offset_new("a1", S("long"), 0, nullptr, nullptr, offsetof(thing, custom)));
+    class_attr_addattr_parse(c, "a1", "label", nullptr, 0, "new");
+    EXPECT_EQ(filed_settings((_attr *)class_attr_get(c, S("a1"))), "label:atom:0=new");
+
+    long before = cmdlex_setoldreadatom(1);
+    class_attr_addattr_parse(c, "a2", "old", nullptr, 0, "\"x y\"");
+    cmdlex_setoldreadatom(0);
+    class_attr_addattr_parse(c, "a2", "new", nullptr, 0, "\"x y\"");
+    cmdlex_setoldreadatom(before);
+    long ac = 0;
+    atom *av = nullptr;
+    class_attr_attr_getvalueof(c, S("a2"), S("old"), &ac, &av);
+    EXPECT_EQ(ac, 2) << "old rules: the quotes are plain characters";
+    sysmem_freeptr(av);
+    av = nullptr;
+    class_attr_attr_getvalueof(c, S("a2"), S("new"), &ac, &av);
+    EXPECT_EQ(ac, 1) << "new rules: one quoted symbol";
+    sysmem_freeptr(av);
+    class_free(c);
+}
+
+// Settings still waiting are made once, whichever threads ask for them
+// together, one by name or all at once.
+TEST(AttrSettings, WaitingSettingsAreMadeOnceForThreadsAskingTogether)
+{
+    vekclass *c = class_new("attrtest_threads", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+    class_addattr(c, attr_offset_new("mode", S("long"), 0, nullptr, nullptr, offsetof(thing, l)));
+    std::vector<symbol *> names;
+    for (int i = 0; i < 16; i++) {
+        names.push_back(S(("s" + std::to_string(i)).c_str()));
+        class_attr_addattr_parse(c, "mode", names.back()->name, S("long"), 0, std::to_string(i).c_str());
+    }
+    std::vector<std::vector<void *>> seen(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < seen.size(); t++)
+        threads.emplace_back([&, t] {
+            if (t == 0)
+                attr_settings(class_attr_get(c, S("mode")));
+            for (size_t i = 0; i < names.size(); i++) /* each thread in its own order */
+                seen[t].push_back(class_attr_attr_get(c, S("mode"), names[(i * (2 * t + 1)) % names.size()]));
+            std::vector<void *> byname(names.size());
+            for (size_t i = 0; i < names.size(); i++)
+                byname[(i * (2 * t + 1)) % names.size()] = seen[t][i];
+            seen[t] = byname;
+        });
+    for (auto &th : threads)
+        th.join();
+    for (size_t t = 1; t < seen.size(); t++)
+        EXPECT_EQ(seen[t], seen[0]) << "thread " << t;
+    for (size_t i = 0; i < names.size(); i++) {
+        ASSERT_NE(seen[0][i], nullptr);
+        EXPECT_EQ(((_attr *)seen[0][i])->ownv[0].a_w.w_long, (t_atom_long)i);
+    }
+    class_free(c);
+}
+
+namespace {
 void plain_method(void *) {}
 } // namespace
 
@@ -674,6 +819,38 @@ TEST(AttrSticky, MethodSettingsWaitForTheMethodObject)
     EXPECT_EQ(object_attr_getlong(class_getmethod_object(c, S("twice")), S("undocumented")), 1);
     EXPECT_EQ(class_getmethod_object(c, S("nomethod")), nullptr);
     class_free(c); /* "waiting" never had its object made */
+}
+
+// Methods added while the sticky settings stay the same share one set of
+// copies, yet each method's object reads the settings as they were when its
+// method was added: after a new setting, after clearing, and after the
+// class's setting object was changed in place.
+TEST(AttrSticky, MethodObjectsReadTheSettingsOfTheirMethodsAddition)
+{
+    vekclass *c = class_new("attrtest_stickyshare", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+    _attr *level = attribute_new_long("level", S("long"), 0, 1);
+    class_sticky(c, S("sticky_method"), S("level"), (object *)level);
+    class_addmethod(c, (method)plain_method, "one", ATOM_CANT, 0);
+    class_addmethod(c, (method)plain_method, "two", ATOM_CANT, 0);
+    atom two = A(2);
+    object_method(level, S("set_default"), nullptr, (void *)(t_ptr_int)1, &two);
+    class_addmethod(c, (method)plain_method, "three", ATOM_CANT, 0);
+    class_sticky(c, S("sticky_method"), S("level"), (object *)attribute_new_long("level", S("long"), 0, 5));
+    class_addmethod(c, (method)plain_method, "five", ATOM_CANT, 0);
+    class_sticky_clear(c, S("sticky_method"), nullptr);
+    class_addmethod(c, (method)plain_method, "none", ATOM_CANT, 0);
+    struct { const char *method; t_atom_long level; bool has; } cases[] = {
+        {"five", 5, true}, {"one", 1, true}, {"three", 2, true}, {"two", 1, true}, {"none", 0, false},
+    };
+    for (auto &k : cases) {
+        object *mo = class_getmethod_object(c, S(k.method));
+        ASSERT_NE(mo, nullptr) << k.method;
+        EXPECT_EQ(object_attr_get(mo, S("level")) != nullptr, k.has) << k.method;
+        EXPECT_EQ(object_attr_getlong(mo, S("level")), k.level) << k.method;
+        EXPECT_EQ(class_getmethod_object(c, S(k.method)), mo);
+    }
+    class_addmethod(c, (method)plain_method, "later", ATOM_CANT, 0);
+    class_free(c);
 }
 
 TEST(AttrInstance, AddHideDeleteAndNames)

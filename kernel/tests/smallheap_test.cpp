@@ -71,6 +71,9 @@ TEST(SmallHeap, RefusesSizesOutsideItsRangeAndPassesForeignBlocksOn)
 {
     EXPECT_EQ(vek_smallheap_alloc(0), nullptr);
     EXPECT_EQ(vek_smallheap_alloc(VEK_SMALLHEAP_MAX + 1), nullptr);
+    EXPECT_EQ(sysmem_newrecord(0), nullptr);
+    EXPECT_EQ(sysmem_newrecord(VEK_SMALLHEAP_MAX + 1), nullptr);
+    sysmem_freerecord(nullptr);
     vek_smallheap_free(nullptr);
     void *block = sysmem_newptr(32); // freed through sysmem: no leak, no damage to the heap
     vek_smallheap_free(block);

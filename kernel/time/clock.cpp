@@ -416,9 +416,12 @@ void clock_insert2(_clock *c, double time, double offset)
     c->c_due = due;
     list_insert(ls, c);
     setslot(c, &ls->s_clocks);
-    if (ls == global() && ls->s_clocks->c_due != before)
+    bool first = ls == global() && ls->s_clocks->c_due != before;
+    if (first)
         systimer_signal();
     unlock_list(ls);
+    if (first)
+        timer_startifwanted();
 }
 
 void clock_set(_clock *c, long time) { clock_insert2(c, (double)time, 0); }

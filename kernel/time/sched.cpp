@@ -323,8 +323,11 @@ void scheduler_chaintoglobal(void *sv, long flag)
         if (to == g && g->s_clocks && g->s_clocks->c_due != before)
             systimer_signal();
     }
+    bool pending = g->s_clocks != nullptr;
     systhread_mutex_unlock(s->s_listlock);
     systhread_mutex_unlock(g->s_listlock);
+    if (pending)
+        timer_startifwanted();
 }
 
 t_vek_err scheduler_attrgetchaintoglobal(void *s, void *attr, long *argc, atom **argv)
@@ -722,7 +725,7 @@ void sched_install_hooks(void)
         vek_core_sethook("defer_init", defer_init);
         vek_core_sethook("sched_init", sched_init_step);
         vek_core_sethook("sysqueue_init", sysqelem_initclass);
-        vek_core_sethook("sched_start", systimer_start);
+        vek_core_sethook("sched_start", timer_startlater);
         vek_core_sethook("sched_stop", systimer_stop);
         vek_hook_schedpurge = purge_hook;
         vek_hook_qelempurge = qelem_purge;

@@ -120,5 +120,12 @@ void *defer_receiver(void *record);
  * list changes, so its stand-in wait stays current. */
 void mainloop_wake();
 
+/* The core's "sched_start" step: the timer thread is wanted, and starts when
+ * the first clock is set on the global list or the first MIDI packet comes
+ * (at once if a clock is set already). A start or stop ends the wait. */
+void timer_startlater();
+/* Starts a wanted timer thread (no list lock held); whether one runs. */
+bool timer_startifwanted();
+
 } // namespace vsched
 #endif

@@ -56,6 +56,7 @@ struct timerrun {
 
 std::mutex s_ctl;                       /* serialises start and stop */
 std::atomic<timerrun *> s_run{nullptr};
+std::atomic<bool> s_wanted{false};      /* started at its first work */
 std::atomic<systhread_cond> s_cond{nullptr};
 thread_local bool t_istimer;
 
@@ -71,6 +72,12 @@ systhread_cond cond()
         s_cond.store(made, std::memory_order_release);
     });
     return s_cond.load(std::memory_order_acquire);
+}
+
+/* What an audio driver calls when its I/O starts, found by name. */
+void publish_startiovector()
+{
+    VEK_SYM("systimer_notifystartiovector")->thing = reinterpret_cast<void *>(&systimer_notifystartiovector);
 }
 
 void *timer_main(void *arg)
@@ -213,6 +220,25 @@ double timer_now() { return systimer_gettime(); }
 void timer_setcurrent(double t) { s_current.store(t); }
 double timer_current() { return s_current.load(); }
 
+void timer_startlater()
+{
+    publish_startiovector();
+    s_wanted.store(true);
+    _scheduler *g = global();
+    systhread_mutex_lock(g->s_listlock);
+    bool pending = g->s_clocks != nullptr;
+    systhread_mutex_unlock(g->s_listlock);
+    if (pending)
+        systimer_start();
+}
+
+bool timer_startifwanted()
+{
+    if (s_wanted.load(std::memory_order_relaxed) && !s_run.load())
+        systimer_start();
+    return s_run.load() != nullptr;
+}
+
 void mainloop_wake()
 {
     mainloop &m = ML();
@@ -242,9 +268,10 @@ double systimer_getcurrenttime(void) { return s_current.load(); }
 void systimer_start(void)
 {
     std::lock_guard<std::mutex> guard(s_ctl);
+    s_wanted.store(false);
     if (s_run.load())
         return;
-    VEK_SYM("systimer_notifystartiovector")->thing = reinterpret_cast<void *>(&systimer_notifystartiovector);
+    publish_startiovector();
     global();
     cond();
     timerrun *run = new timerrun;
@@ -262,6 +289,7 @@ void systimer_stop(void)
     timerrun *run;
     {
         std::lock_guard<std::mutex> guard(s_ctl);
+        s_wanted.store(false);
         run = s_run.exchange(nullptr);
         if (!run)
             return;

@@ -1,6 +1,14 @@
 // Registration of the built-in classes, their aliases and the legacy
 // creators of the "#N" class factory.
 #include "objects/tests/scenario.h"
+#include "tests/support/atoms.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -80,6 +88,119 @@ TEST(ObjectsRegistration, SecondRegistrationChangesNothing)
     for (size_t i = 0; i < sizeof names / sizeof *names; i++)
         EXPECT_EQ(boxclass(names[i]), before[i]) << names[i];
     EXPECT_EQ(class_findbyname(gensym("nobox"), gensym("printobj")), printobj);
+}
+
+} // namespace
+
+namespace {
+
+/* Classes the kernel makes at its own first use of them (attributes, method
+ * objects, atom arrays and strings and their operator inlets), whichever
+ * built-in class happens to use them first. */
+const std::set<std::string> kKernelOwn = {
+    "nobox attr",      "nobox attr_offset",        "nobox attr_offset_array", "nobox method",
+    "nobox atomarray", "nobox string",             "nobox arrayobj_atomcache", "nobox arrayobj_inlet",
+    "nobox arrayobj_outlet", "nobox stringobj_inlet", "nobox stringobj_outlet"};
+
+std::set<std::string> loaded_classes()
+{
+    std::set<std::string> out;
+    for (const char *ns : {"box", "nobox"}) {
+        long n = 0;
+        symbol **keys = nullptr;
+        hashtab_getkeys(class_namespace_loaded(gensym(ns)), &n, &keys);
+        for (long i = 0; i < n; i++)
+            out.insert(std::string(ns) + " " + keys[i]->name);
+        sysmem_freeptr(keys);
+    }
+    return out;
+}
+
+std::string row_key(const t_class_deferred &r) { return std::string(r.name_space) + " " + r.name; }
+
+/* In a registry holding only what start-up registers: no row is registered
+ * yet, and each function, run in the table's order, registers exactly the
+ * classes and aliases its rows name. Exits 0 when all holds. */
+void check_table_against_its_functions()
+{
+    long n = 0;
+    const t_class_deferred *rows = vek_internals_rows(&n);
+    std::string problems;
+    std::set<std::string> start = loaded_classes();
+    std::vector<class_deferred_fn> order;
+    for (long i = 0; i < n; i++) {
+        if (start.count(row_key(rows[i])))
+            problems += row_key(rows[i]) + " is registered at start-up\n";
+        if (std::find(order.begin(), order.end(), rows[i].init) == order.end())
+            order.push_back(rows[i].init);
+    }
+    for (class_deferred_fn fn : order) {
+        std::set<std::string> named, before = loaded_classes();
+        for (long i = 0; i < n; i++)
+            if (rows[i].init == fn)
+                named.insert(row_key(rows[i]));
+        fn();
+        for (const std::string &key : loaded_classes())
+            if (!before.count(key) && !kKernelOwn.count(key) && !named.erase(key))
+                problems += key + " is registered by a function whose rows do not name it\n";
+        for (const std::string &key : named)
+            problems += key + " is named by a row but its function does not register it\n";
+    }
+    std::fputs(problems.c_str(), stderr);
+    std::fflush(stderr);
+    _exit(problems.empty() ? 0 : 1);
+}
+
+TEST(ObjectsRegistration, TheTableNamesExactlyWhatEachFunctionRegisters)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); /* a fresh process: nothing registered at first use yet */
+    EXPECT_EXIT(check_table_against_its_functions(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ObjectsRegistration, ClassesRegisteredAtFirstUseAreFoundEveryWay)
+{
+    objtest::setup();
+    vekclass *route = boxclass("routepass"); // by alias first
+    ASSERT_TRUE(route);
+    EXPECT_EQ(boxclass("route"), route);
+    EXPECT_TRUE(boxclass("messfilt")); // registered by the same function
+    EXPECT_EQ(class_findbyname_casefree(gensym("box"), gensym("ARRAY.SORT")), boxclass("array.sort"));
+    EXPECT_TRUE(class_findbyname(gensym("nobox"), gensym("printobj")));
+    EXPECT_EQ(boxclass("no_such_builtin"), nullptr);
+
+    long n = 0;
+    const t_class_deferred *rows = vek_internals_rows(&n);
+    class_namespace_fromsym(gensym("box")); // a walk registers everything still waiting
+    std::set<std::string> all = loaded_classes();
+    for (long i = 0; i < n; i++)
+        EXPECT_TRUE(all.count(row_key(rows[i]))) << row_key(rows[i]);
+    EXPECT_EQ(class_deferred_waiting(), 0);
+}
+
+/* Each creator of the class factory whose class waits makes that class's
+ * object. Exits 0 when all do. */
+void check_creators_in_fresh_registry()
+{
+    const struct { const char *text, *cls; } cases[] = {
+        {"sel 1", "select"}, {"unpack 0 0", "unpack"}, {"stripnote", "stripnote"}, {"seq", "seq"}};
+    for (const auto &c : cases) {
+        std::vector<atom> av = vektest::message_atoms(c.text); // straight to the factory
+        void *o = typedmess(g_vek_qnewobj, atom_getsym(av.data()), (long)av.size() - 1, av.data() + 1);
+        bool same = o && object_class(o) == boxclass(c.cls);
+        if (o)
+            object_free(o);
+        if (!same) {
+            std::fprintf(stderr, "%s\n", c.text);
+            _exit(1);
+        }
+    }
+    _exit(0);
+}
+
+TEST(ObjectsRegistration, CreatorsOfTheClassFactoryRegisterTheirClassesFirst)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(check_creators_in_fresh_registry(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -299,7 +299,8 @@ TEST(PatcherDocument, OnlyTheLoadersOwnDocumentGivesUpEachRecordAsItsBoxStands)
         const char *how;
         std::vector<long> seen;
     } cases[] = {
-        {"loaded from text", {3, 2}},
+        // the loader's own document keeps its records as text until each box is made
+        {"loaded from text", {0, 0}},
         {"pasted from the caller's dictionary", {3, 3}},
         // the abstraction's document is cached for its second box: both build whole
         {"an abstraction used twice", {3, 3, 3, 3}},
@@ -337,6 +338,99 @@ TEST(PatcherDocument, OnlyTheLoadersOwnDocumentGivesUpEachRecordAsItsBoxStands)
         if (d)
             object_free(d);
         object_free(p);
+    }
+}
+
+std::string joined(const std::vector<std::string> &records)
+{
+    std::string out;
+    for (const std::string &r : records)
+        out += (out.empty() ? "" : ", ") + r;
+    return out;
+}
+
+// The loader's own document keeps its box and cord records as text and
+// parses each as its box or cord is made: the same documents loaded whole
+// from a dictionary build the same patcher, box for box and cord for cord.
+TEST(PatcherDocument, RecordsReadOneAtATimeBuildWhatTheWholeDocumentBuilds)
+{
+    std::string inner = body({iobox("obj-1", "inlet", 10, 10), newobj("obj-2", "precord inner", 10, 80)},
+                             {cord("obj-1", 0, "obj-2", 0)});
+    std::string boxes = joined({newobj("obj-1", "pemit hello 1", 20, 20), newobj("obj-2", "precord out", 20, 80),
+                                subpatcher("obj-3", "p inner", 200, 20, inner),
+                                "{\"box\": {\"text\": \"precord caf\\u00e9 \\\"q\\\"\", \"patching_rect\": [300, 40, "
+                                "80, 22], \"id\": \"obj-4\", \"vekclass\": \"newobj\"}}"});
+    std::string lines = joined({cord("obj-1", 0, "obj-2", 0), cord("obj-1", 0, "obj-3", 0),
+                                "{\"patchline\": {\"order\": 1, \"hidden\": 1, \"destination\": [\"obj-4\", 0], "
+                                "\"source\": [\"obj-1\", 0]}}"});
+    struct Case {
+        const char *what;
+        std::string text;
+    } cases[] = {
+        {"boxes then lines", "{\"patcher\": {\"boxes\": [" + boxes + "], \"lines\": [" + lines + "]}}"},
+        {"lines first, boxes after other keys",
+         "{\"patcher\": {\"lines\": [" + lines + "], \"rect\": [0, 0, 400, 300], \"boxes\": [" + boxes +
+             "], \"bglocked\": 1}}"},
+        {"empty arrays", "{\"patcher\": {\"boxes\": [], \"lines\": []}}"},
+        {"records that are not dictionaries",
+         "{\"patcher\": {\"boxes\": [1, \"x\", [" + newobj("obj-8", "precord no", 0, 0) + "], " + boxes +
+             ", null, {}], \"lines\": [3, [], " + lines + "]}}"},
+        {"a later value replaces the records",
+         "{\"patcher\": {\"boxes\": [" + newobj("obj-7", "precord gone", 0, 0) + "], \"lines\": 5, \"boxes\": [" +
+             boxes + "], \"lines\": [" + lines + "]}}"},
+        {"records with blanks and control bytes",
+         "{\"patcher\": {\"boxes\": [ \r\n" + newobj("obj-1", "precord\x01 a", 1, 2) + " ,\t" +
+             newobj("obj-2", "precord b", 1.5e1, -0.25) + "\n], \"lines\": [" + cord("obj-1", 0, "obj-2", 0) +
+             "]}}"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        _jpatcher *p = load(c.text);
+        _dictionary *d = parse(c.text);
+        ASSERT_NE(d, nullptr);
+        _jpatcher *q = (_jpatcher *)jpatcher_load_fromdictionary(nullptr, 0, d, 0, nullptr);
+        ASSERT_NE(p, nullptr);
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(save(p), save(q));
+        object_free(q);
+        object_free(p);
+        object_free(d);
+    }
+}
+
+// A fault anywhere in the text fails the load before any box is made, with
+// the description a reading of the whole text gives.
+TEST(PatcherDocument, AFaultAnywhereFailsTheLoadBeforeAnyBoxIsMade)
+{
+    object_free(seen_new(nullptr, 0, nullptr)); // registers the class
+    std::string good = joined({newobj("obj-1", "pseen", 0, 0), newobj("obj-2", "pseen", 0, 40)});
+    std::string cords = joined({cord("obj-1", 0, "obj-2", 0), cord("obj-2", 0, "obj-1", 0)});
+    const char *cases[] = {
+        "{\"patcher\": {\"boxes\": [%B, {\"box\": {\"id\": \"obj-3\", \"text\": \"x\" \"y\"}}], \"lines\": [%L]}}",
+        "{\"patcher\": {\"boxes\": [%B], \"lines\": [%L, {\"patchline\": {\"source\": [\"obj-1\", 0x]}}]}}",
+        "{\"patcher\": {\"boxes\": [%B], \"lines\": [%L]}, \"after\": [1, }",
+        "{\"patcher\": {\"boxes\": [%B, {\"box\": {\"id\": \"obj-3\", \"n\": 1e999}}]}}",
+        "{\"patcher\": {\"boxes\": [%B, {\"box\": {\"id\": \"obj-3\", \"text\": \"\\q\"}}]}}",
+        "{\"patcher\": {\"boxes\": [%B, {\"box\": {\"id\": \"obj-3\"",
+    };
+    for (const char *shape : cases) {
+        std::string text = shape;
+        text.replace(text.find("%B"), 2, good);
+        if (text.find("%L") != std::string::npos)
+            text.replace(text.find("%L"), 2, cords);
+        SCOPED_TRACE(text);
+        _jsonreader *reader = jsonreader_new();
+        atom whole = {};
+        jsonreader_parse_len(reader, text.data(), (long)text.size(), &whole);
+        char why[256];
+        jsonreader_errorstring(reader, text.c_str(), why);
+        object_free(reader);
+        ASSERT_EQ(whole.a_type, ATOM_NOTHING) << "the text parses: " << why;
+        PostCapture posts;
+        seen().clear();
+        EXPECT_EQ(load(text), nullptr);
+        EXPECT_TRUE(posts.contains(why)) << why;
+        EXPECT_TRUE(seen().empty());
     }
 }
 

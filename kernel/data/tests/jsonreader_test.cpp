@@ -154,9 +154,11 @@ TEST(JsonReader, TextAndMessageAtomsSurviveARoundTrip)
     object_free(d);
 }
 
-TEST(JsonReader, ErrorsDescribeStateLineColumnAndText)
-{
-    struct { std::string json; std::string error; } cases[] = {
+// Faulty texts and the descriptions they fail with.
+const struct {
+    std::string json;
+    std::string error;
+} kFaults[] = {
         {"5", "parsing object, possible missing initial '{' character: line=1, char=2, text='...5'"},
         {"\"s\"", "parsing object, possible missing initial '{' character: line=1, char=2, text='...\"'"},
         {"{ \"a\" : 1x }", "syntax error in value for key 'a': line=1, char=11, text='...{ \"a\" : 1x'"},
@@ -186,8 +188,11 @@ TEST(JsonReader, ErrorsDescribeStateLineColumnAndText)
         {"{ \"a\" : [ 1 } }", "',' or ']' character expected in array: line=1, char=14, text='...{ \"a\" : [ 1 }'"},
         {"{ \"a\" : 1 }\r\n\r\n  x", "',' or ']' or '}' character expected: line=3, char=4, text='...{ \"a\" : 1 } x'"},
         {"[ 1 ]\n\n]", "',' or ']' or '}' character expected: line=3, char=2, text='...[ 1 ] ]'"},
-    };
-    for (auto &k : cases) {
+};
+
+TEST(JsonReader, ErrorsDescribeStateLineColumnAndText)
+{
+    for (auto &k : kFaults) {
         NoDictionaryLeft check;
         parsed p = json_parse(k.json);
         EXPECT_EQ(p.err, VEK_ERR_GENERIC) << k.json;
@@ -204,6 +209,130 @@ TEST(JsonReader, ErrorsDescribeStateLineColumnAndText)
     std::string longtext = "[ \"" + std::string(100, 'y') + "\", \t\n 1x ]";
     parsed p = json_parse(longtext);
     EXPECT_EQ(p.error, "syntax error in array: line=2, char=4, text='..." + std::string(57, 'y') + "\", 1x'");
+}
+
+// A text parsed with the patcher's records deferred, each record then
+// parsed from its span alone and put in its place.
+struct deferred {
+    parsed whole;             // the text as the deferring parse took it
+    std::string json;         // of the document with its records back in place
+    long records[2] = {0, 0}; // listed of "boxes" and "lines"
+    bool placeholders = true; // every listed place held 0
+};
+
+deferred parse_deferred(const std::string &text)
+{
+    deferred out;
+    _jsonreader *r = jsonreader_new();
+    jsonreader_deferrecords(r, 1);
+    out.whole.value = AT(ATOM_NOTHING);
+    out.whole.err = jsonreader_parse_len(r, text.data(), (long)text.size(), &out.whole.value);
+    char why[256];
+    jsonreader_errorstring(r, text.c_str(), why);
+    out.whole.error = why;
+    _dictionary *d = atomisdictionary(&out.whole.value) ? (_dictionary *)out.whole.value.a_w.w_obj : nullptr;
+    object *pd = nullptr;
+    if (d)
+        dictionary_getdictionary(d, S("patcher"), &pd);
+    const char *keys[] = {"boxes", "lines"};
+    for (long which = 0; which < 2; which++) {
+        const jsonreader_record *list = nullptr;
+        out.records[which] = jsonreader_getrecords(r, which, &list);
+        object *array = nullptr;
+        long ac = 0;
+        atom *av = nullptr;
+        if (out.records[which] && pd && dictionary_getatomarray((_dictionary *)pd, S(keys[which]), &array) == 0)
+            atomarray_getatoms((_atomarray *)array, &ac, &av);
+        for (long i = 0; i < out.records[which]; i++) {
+            const jsonreader_record &rec = list[i];
+            parsed one = json_parse(text.substr(rec.start, rec.length));
+            EXPECT_TRUE(atomisdictionary(&one.value)) << one.error;
+            if ((long)rec.index >= ac) {
+                ADD_FAILURE() << "record " << rec.index << " past its array";
+                object_free(one.object());
+                continue;
+            }
+            out.placeholders &= av[rec.index].a_type == ATOM_LONG && av[rec.index].a_w.w_long == 0;
+            av[rec.index] = one.value; // the array frees it
+        }
+    }
+    if (d)
+        out.json = json_of(d, 0);
+    if (out.whole.object())
+        object_free(out.whole.object());
+    object_free(r);
+    return out;
+}
+
+TEST(JsonReader, DeferredRecordsAreListedAndReadBackAsTheWholeText)
+{
+    NoDictionaryLeft check;
+    const std::string box = R"({"box": {"id": "obj-1", "text": "+ 1", "patching_rect": [20.0, -5, 80, 22]}})";
+    const std::string line = R"({"patchline": {"source": ["obj-1", 0], "destination": ["obj-2", 0]}})";
+    struct {
+        const char *what;
+        std::string text;
+        long boxes, lines;
+    } cases[] = {
+        {"plain", R"({"patcher": {"rect": [1], "boxes": [)" + box + ", " + box + R"(], "lines": [)" + line + "]}}", 2, 1},
+        {"lines first", R"({"patcher": {"lines": [)" + line + R"(], "n": 1, "boxes": [)" + box + R"(], "z": {}}})", 1, 1},
+        {"not dictionaries", R"({"patcher": {"boxes": [1, "x", [)" + box + R"(], null, {}, true]}})", 1, 0},
+        {"a nested patcher stays in its record",
+         R"({"patcher": {"boxes": [{"box": {"patcher": {"boxes": [)" + box + R"(]}}}]}})", 1, 0},
+        {"later values replace",
+         R"({"patcher": {"boxes": [{}], "lines": [)" + line + R"(], "boxes": [)" + box + ", " + box +
+             R"(], "lines": 5}})", 2, 0},
+        {"a later patcher replaces",
+         R"({"patcher": {"boxes": [)" + box + R"(]}, "patcher": {"lines": [)" + line + "]}}", 0, 1},
+        {"not the document's patcher", R"({"boxes": [{}], "a": {"patcher": {"boxes": [{}]}}})", 0, 0},
+        {"a top-level array", R"([{"patcher": {"boxes": [{}]}}])", 0, 0},
+        // what the machine reads itself: escapes, exponents, long numbers, deep nesting, odd bytes
+        {"records the machine reads",
+         "\xEF\xBB\xBF{\"patcher\": {\"boxes\": [{\"box\": {\"t\": \"a\\\"\\u00e9\"}}, {\"n\": [1e3, "
+         "1234567890123456789, 0.5E-2]}, {\"d\": [[[[[[[[[[{\"k\": 1}]]]]]]]]]]}, {\"c\": \"a\x01z\"}, "
+         "{\"nb\": \"\xC2\xA0\"}], \"lines\": [ {\"x\" : false} ,\t{ } ]}}",
+         5, 2},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        parsed whole = json_parse(c.text);
+        EXPECT_EQ(whole.err, VEK_ERR_NONE) << whole.error;
+        std::string expected = atomisdictionary(&whole.value) ? json_of((_dictionary *)whole.object(), 0) : "";
+        if (whole.object())
+            object_free(whole.object());
+        deferred d = parse_deferred(c.text);
+        EXPECT_EQ(d.whole.err, whole.err);
+        EXPECT_EQ(d.whole.error, whole.error);
+        EXPECT_EQ(d.json, expected);
+        EXPECT_EQ(d.records[0], c.boxes);
+        EXPECT_EQ(d.records[1], c.lines);
+        EXPECT_TRUE(d.placeholders);
+    }
+}
+
+// Every fault, in a box record, in a cord record after a good one, or in
+// the patcher after its records, fails as it does without deferring.
+TEST(JsonReader, DeferredRecordsFailAsTheWholeText)
+{
+    NoDictionaryLeft check;
+    const std::string good = R"({"box": {"id": "obj-1", "n": 1}})";
+    for (auto &k : kFaults) {
+        for (const std::string &text :
+             {R"({"patcher": {"boxes": [{"box": )" + k.json + "}]}}",
+              R"({"patcher": {"boxes": [)" + good + R"(], "lines": [)" + good + ", " + k.json + "]}}",
+              R"({"patcher": {"boxes": [)" + good + R"(], "after": )" + k.json + "}}"}) {
+            SCOPED_TRACE(text);
+            parsed whole = json_parse(text);
+            if (whole.object())
+                object_free(whole.object());
+            deferred d = parse_deferred(text);
+            EXPECT_EQ(d.whole.err, whole.err);
+            EXPECT_EQ(d.whole.error, whole.error);
+            if (whole.err != VEK_ERR_NONE) {
+                EXPECT_EQ(d.records[0] + d.records[1], 0);
+            }
+        }
+    }
 }
 
 TEST(JsonReader, LargeNumbersThatFitAreKept)

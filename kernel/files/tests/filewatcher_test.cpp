@@ -1,11 +1,13 @@
 // File watchers: one notice a second after a burst of changes, none for an
-// unchanged date, folder watches, refusals, and the managers that share one
-// watcher among the clients of a file.
+// unchanged date, folder watches, a watch that follows its name onto a
+// replacing file, refusals, and the managers that share one watcher among
+// the clients of a file.
 #include "kernel/files/filewatcher.h"
 #include "kernel/files/tests/filetest.h"
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <thread>
 
 #include <sys/time.h>
@@ -48,6 +50,14 @@ owner *new_owner()
 }
 
 size_t heard(owner *x) { return x->notices->size(); }
+
+void free_all(std::initializer_list<object *> watchers, std::initializer_list<owner *> owners)
+{
+    for (object *w : watchers)
+        object_free(w);
+    for (owner *o : owners)
+        object_free((object *)o);
+}
 
 // Sets a file's modification time to a whole second of its own.
 void set_mtime(const std::string &native, long seconds)
@@ -133,6 +143,49 @@ TEST_F(FileWatcher, AFolderWatchNotifiesOnEveryBurst)
     object_free(o);
 }
 
+// A file saved by a rename over its name, as an atomic save does, is heard,
+// and so are changes in place of the file now under the name, while the
+// renamed-away file's are not. A file's watch in a folder a folder watcher
+// watches leaves that watcher hearing every change there.
+TEST_F(FileWatcher, AWatchFollowsItsNameOntoAReplacingFile)
+{
+    Tree t;
+    std::string file = t.file("a/doc.txt", "0"), aside = t.path("a/old.txt"), next = t.path("a/next.tmp");
+    set_mtime(file, 3000000);
+    owner *o = new_owner();
+    object *w = filewatcher_new((object *)o, t.id("a"), "doc.txt");
+    ASSERT_EQ(filewatcher_start(w), 0);
+
+    t.file("a/next.tmp", "saved");
+    set_mtime(next, 3000001);
+    ASSERT_EQ(rename(file.c_str(), aside.c_str()), 0);   // the old file kept aside
+    ASSERT_EQ(rename(next.c_str(), file.c_str()), 0);
+    pump_for(std::chrono::milliseconds(1400));
+    EXPECT_EQ(heard(o), 1u);
+
+    t.file("a/old.txt", "the old file's change is no longer this name's");
+    set_mtime(aside, 3000005);
+    pump_for(std::chrono::milliseconds(1400));
+    EXPECT_EQ(heard(o), 1u);
+
+    set_mtime(file, 3000002);   // touched in place
+    pump_for(std::chrono::milliseconds(1400));
+    EXPECT_EQ(heard(o), 2u);
+
+    owner *all = new_owner(), *one = new_owner();
+    std::string other = t.file("b/other.txt", "0"), mine = t.file("b/mine.txt", "0");
+    object *folder = filewatcher_new((object *)all, t.id(), "b");
+    object *neighbour = filewatcher_new((object *)one, t.id("b"), "mine.txt");
+    ASSERT_EQ(filewatcher_start(folder), 0);
+    ASSERT_EQ(filewatcher_start(neighbour), 0);
+    set_mtime(other, 3000003);
+    pump_for(std::chrono::milliseconds(1400));
+    EXPECT_EQ(heard(all), 1u);
+    EXPECT_EQ(heard(one), 0u);
+
+    free_all({w, folder, neighbour}, {o, all, one});
+}
+
 TEST_F(FileWatcher, RefusalsAndFailedSubscriptionsAreNotStarted)
 {
     Tree t;
@@ -200,10 +253,7 @@ TEST_F(FileWatcher, ClientsOfOneFileShareAWatcherAndTheSaverIsNotTold)
     EXPECT_EQ(heard(a), 1u);
     EXPECT_EQ(heard(b), 3u);
     EXPECT_EQ(heard(late), 2u);
-    for (object *c : {ca, cb, clate})
-        object_free(c);
-    for (owner *o : {a, b, late})
-        object_free(o);
+    free_all({ca, cb, clate}, {a, b, late});
 }
 
 } // namespace

@@ -57,8 +57,9 @@ void box_free(fakebox *x)
 
 std::string name_of(fakepatcher *x) { return x->filename && *x->filename->name ? x->filename->name : "-"; }
 
-/* Box texts from the dictionary's "boxes", whether one or many. */
-std::vector<_dictionary *> box_dicts(_dictionary *d)
+/* Box texts from the dictionary's "boxes", whether one or many; records
+ * the loader left as text are parsed into owned (the caller frees them). */
+std::vector<_dictionary *> box_dicts(_dictionary *d, std::vector<object *> &owned)
 {
     std::vector<_dictionary *> out;
     long ac = 0;
@@ -68,13 +69,15 @@ std::vector<_dictionary *> box_dicts(_dictionary *d)
         atomarray_getatoms((_atomarray *)array, &ac, &av);
     else
         dictionary_getatoms(d, gensym("boxes"), &ac, &av);
-    for (long i = 0; i < ac; i++)
-        if (atomisdictionary(av + i)) {
-            object *box = nullptr;
-            if (dictionary_getdictionary((_dictionary *)atom_getobj(av + i), gensym("box"), &box) == VEK_ERR_NONE &&
-                box)
-                out.push_back((_dictionary *)box);
-        }
+    for (long i = 0; i < ac; i++) {
+        object *record = atomisdictionary(av + i) ? atom_getobj(av + i)
+                                                  : (object *)jpatcher_load_takerecord(d, gensym("boxes"), i);
+        if (record && !atomisdictionary(av + i))
+            owned.push_back(record);
+        object *box = nullptr;
+        if (record && dictionary_getdictionary((_dictionary *)record, gensym("box"), &box) == VEK_ERR_NONE && box)
+            out.push_back((_dictionary *)box);
+    }
     return out;
 }
 
@@ -100,7 +103,8 @@ void *patcher_new(symbol *, long argc, atom *argv)
         x->vol = (short)vol;
         dictionary_getsym(d, gensym("filename"), &x->filename);
         fakebox **tail = &x->first;
-        for (_dictionary *b : box_dicts(d)) {
+        std::vector<object *> owned;
+        for (_dictionary *b : box_dicts(d, owned)) {
             const char *text = nullptr;
             dictionary_getstring(b, gensym("text"), &text);
             symbol *var = nullptr;
@@ -120,6 +124,8 @@ void *patcher_new(symbol *, long argc, atom *argv)
             }
             sysmem_freeptr(av);
         }
+        for (object *record : owned)
+            object_free(record);
     }
     P->thing = savedP;
     eventcontext_end(ec);

@@ -255,7 +255,11 @@ int child_startup()
                 reinterpret_cast<void *>(&systimer_notifystartiovector);
     failures += class_findbyname(gensym("nobox"), gensym("sysqelem")) == nullptr;
     failures += class_findbyname(gensym("nobox"), gensym("scheduler")) == nullptr;
+    failures += systimer_isstarted() != 0; // the timer thread waits for its first clock
+    _clock *first = clock_new(nullptr, (method)idle_task); // unset before it is due
+    clock_fdelay(first, 10000);
     failures += !systimer_isstarted();
+    clock_unset(first);
     systhread_mutex crit = scheduler_get_timer_critical(nullptr);
     failures += crit != ((_scheduler *)scheduler_getglobal())->s_timerlock;
 
@@ -277,6 +281,10 @@ int child_startup()
     gensym("dsp")->thing = dsp;
     sched_close(); // audio off, timer stopped, and no restart after a takeover ends
     failures += dsp->state != 0 || systimer_isstarted();
+    clock_fdelay(first, 10000); // a clock after the close starts none
+    failures += systimer_isstarted() != 0;
+    clock_unset(first);
+    object_free(first);
     sched_setoverdrive(1);
     sched_set_takeover((void *)1);
     sched_set_takeover(nullptr);

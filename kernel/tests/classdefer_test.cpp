@@ -1,0 +1,134 @@
+// Classes registered at first use: the lookup runs a waiting row's function
+// once for all its rows, walkers register everything still waiting, a
+// function called directly leaves the lookup working, and lookups on several
+// threads at once register once.
+#include "kernel/vek.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+symbol *ns() { return gensym("deferred_test"); }
+
+vekclass *make(const char *name, const char *alias = nullptr)
+{
+    vekclass *c = class_new(name, nullptr, nullptr, sizeof(object), nullptr, 0);
+    if (alias)
+        class_alias(c, gensym(alias));
+    class_register(ns(), c);
+    return c;
+}
+
+bool loaded(const char *name)
+{
+    void *c = nullptr;
+    return hashtab_lookup(class_namespace_loaded(ns()), gensym(name), &c) == VEK_ERR_NONE && c;
+}
+
+std::atomic<int> s_pair_runs{0}, s_walk_runs{0}, s_slow_runs{0};
+
+void pair_init()
+{
+    s_pair_runs++;
+    make("dt_alpha", "dt_a");
+    make("dt_beta");
+}
+
+void walk_init()
+{
+    s_walk_runs++;
+    make("dt_Gamma");
+}
+
+vekclass *s_direct;
+void direct_init()
+{
+    if (!s_direct)
+        s_direct = make("dt_direct");
+}
+
+void slow_init()
+{
+    s_slow_runs++;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); /* widens the window a second thread could enter */
+    make("dt_slow");
+}
+
+TEST(DeferredClasses, OneRunRegistersEveryRowOfItsFunctionAtTheFirstLookup)
+{
+    const t_class_deferred rows[] = {{"deferred_test", "dt_alpha", pair_init},
+                                     {"deferred_test", "dt_a", pair_init},
+                                     {"deferred_test", "dt_beta", pair_init}};
+    long before = class_deferred_waiting();
+    class_defer(rows, 3);
+    EXPECT_EQ(class_deferred_waiting(), before + 3);
+    EXPECT_FALSE(loaded("dt_alpha"));
+    EXPECT_EQ(class_findbyname(gensym("nobox"), gensym("dt_alpha")), nullptr); // another name space waits on
+    EXPECT_EQ(s_pair_runs, 0);
+
+    vekclass *alpha = class_findbyname(ns(), gensym("dt_a")); // by its alias
+    ASSERT_TRUE(alpha);
+    EXPECT_EQ(class_nameget(alpha), gensym("dt_alpha"));
+    EXPECT_TRUE(class_findbyname(ns(), gensym("dt_beta")));
+    EXPECT_EQ(class_findbyname(ns(), gensym("dt_alpha")), alpha);
+    EXPECT_EQ(s_pair_runs, 1);
+    EXPECT_EQ(class_deferred_waiting(), before);
+    EXPECT_EQ(class_findbyname(ns(), gensym("dt_no_such_class")), nullptr);
+}
+
+TEST(DeferredClasses, WalkersAndCaseFreeLookupRegisterWhatWaits)
+{
+    const t_class_deferred row = {"deferred_test", "dt_Gamma", walk_init};
+    class_defer(&row, 1);
+    EXPECT_EQ(class_findbyname_casefree(ns(), gensym("DT_GAMMA")), class_findbyname(ns(), gensym("dt_Gamma")));
+    EXPECT_EQ(s_walk_runs, 1);
+
+    const t_class_deferred again = {"deferred_test", "dt_walked", []() { make("dt_walked"); }};
+    class_defer(&again, 1);
+    EXPECT_FALSE(loaded("dt_walked"));
+    long n = 0;
+    symbol **keys = nullptr;
+    ASSERT_EQ(hashtab_getkeys(class_namespace_fromsym(ns()), &n, &keys), VEK_ERR_NONE);
+    bool listed = false;
+    for (long i = 0; i < n; i++)
+        listed |= keys[i] == gensym("dt_walked");
+    sysmem_freeptr(keys);
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(class_deferred_waiting(), 0);
+}
+
+TEST(DeferredClasses, AFunctionCalledDirectlyWhileItsRowWaitsIsFoundAndNotRepeated)
+{
+    const t_class_deferred row = {"deferred_test", "dt_direct", direct_init};
+    class_defer(&row, 1);
+    direct_init(); // as a dependent class's function calls it
+    vekclass *first = s_direct;
+    EXPECT_EQ(class_findbyname(ns(), gensym("dt_direct")), first);
+    class_deferred_runall();
+    EXPECT_EQ(s_direct, first);
+    EXPECT_EQ(class_findbyname(ns(), gensym("dt_direct")), first);
+}
+
+TEST(DeferredClasses, LookupsOnManyThreadsAtOnceRegisterOnce)
+{
+    const t_class_deferred row = {"deferred_test", "dt_slow", slow_init};
+    class_defer(&row, 1);
+    std::vector<vekclass *> found(8, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < found.size(); i++)
+        threads.emplace_back([&found, i] { found[i] = class_findbyname(ns(), gensym("dt_slow")); });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(s_slow_runs, 1);
+    for (vekclass *c : found) {
+        EXPECT_TRUE(c);
+        EXPECT_EQ(c, found[0]);
+    }
+}
+
+} // namespace
