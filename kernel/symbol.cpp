@@ -199,8 +199,9 @@ void table_put(symtable *t, symbol *s)
     t->slots[i].store((uintptr_t)s | slot_tag(s->hash), std::memory_order_release);
 }
 
-/* The first table's slots: start-up makes some 2,200 symbols and the editor
- * more, so the table starts with room for 4,096 and a start never grows it. */
+/* The first table's slots: a headless start makes some 1,900 symbols and the
+ * editor more; at a load of one half 8,192 slots hold 4,096, so a start never
+ * grows the table. */
 constexpr uint32_t FIRST_TABLE_SLOTS = 8192;
 
 /* Under g_mutex: the current table, made or grown so one more symbol fits
