@@ -51,12 +51,15 @@ void *arena_alloc(size_t bytes)
     bytes = (bytes + 15) & ~size_t(15);
     if (!g_arena || g_arena->size - g_arena->used < bytes) {
         size_t size = std::max(ARENA_CHUNK, bytes);
-        auto *c = (arenachunk *)std::calloc(1, offsetof(arenachunk, data) + size);
+        /* Not cleared: every record is written whole, and the pages past
+         * the last record stay untouched. */
+        auto *c = (arenachunk *)std::malloc(offsetof(arenachunk, data) + size);
         if (!c) {
             std::fprintf(stderr, "gensym: out of memory\n");
             std::abort();
         }
         c->prev = g_arena;
+        c->used = 0;
         c->size = size;
         g_arena = c;
     }
