@@ -10,7 +10,12 @@
  * level, and a failed parse frees them all with the stack. The stack lives
  * on the heap and nesting is bounded, so no input can exhaust the machine
  * stack, here or when the result is freed. Line and column are worked out
- * from the stopping position only when a message needs them. */
+ * from the stopping position only when a message needs them.
+ *
+ * Deferring, the records of the patcher's "boxes" and "lines" are checked
+ * but not built: a plain record is skimmed to its end, any other goes
+ * through the machine with placeholders for its values, so a fault in
+ * either stops the parse where and as it would when building. */
 #include "kernel/data/dictionary_private.h"
 #include "kernel/data/json.h"
 #include "kernel/noboxclass.h"
@@ -48,7 +53,7 @@ constexpr long kPrescanLength = 250000;
 
 } // namespace
 
-/* One level of the stack; its atom block is kept for reuse while the parse lasts. */
+/* One level of the stack; its atom block is kept for reuse (a small one from parse to parse). */
 struct jsonreader_stack_entry {
     long kind;
     long count;
@@ -500,7 +505,6 @@ bool end_record(_jsonreader *x)
     return which >= 0 && list_record(x, which, x->recordstart, x->pos);
 }
 
-
 /* Pops the top level when it is of the kind expected, handing what it made
  * to the level below. */
 bool pop(_jsonreader *x, long kind)
@@ -870,6 +874,31 @@ void free_levels(_jsonreader *x, bool values)
     x->nlevels = x->levelcap = 0;
 }
 
+/* Blocks a parse of a small text needs: kept from parse to parse, so a
+ * reader parsing many small texts allocates them once. */
+constexpr long kKeptLevels = 16, kKeptAtoms = 64, kKeptToken = 8192;
+
+/* After a parse: the values go, and the blocks too unless they are small. */
+void trim_levels(_jsonreader *x)
+{
+    for (long i = 0; i < x->nlevels; i++)
+        free_atoms(x->levels[i].count, x->levels[i].atoms);
+    x->nlevels = 0;
+    if (x->levelcap > kKeptLevels)
+        return free_levels(x, false);
+    for (long i = 0; i < x->levelcap; i++)
+        if (x->levels[i].capacity > kKeptAtoms) {
+            sysmem_freeptr(x->levels[i].atoms);
+            x->levels[i].atoms = nullptr;
+            x->levels[i].capacity = 0;
+        }
+    if (x->tokcap > kKeptToken) {
+        sysmem_freeptr(x->token);
+        x->token = nullptr;
+        x->tokcap = 0;
+    }
+}
+
 /* ---- the machine ---- */
 
 inline bool is_digit(unsigned char c)
@@ -1208,12 +1237,13 @@ void reader_free(_jsonreader *x)
     sysmem_freeptr(x->token);
     sysmem_freeptr(x->hints);
     x->token = nullptr;
+    x->tokcap = 0;
     x->hints = nullptr;
 }
 
 t_vek_err parse(_jsonreader *x, const char *text, long length, atom *result)
 {
-    free_levels(x, true);
+    trim_levels(x);
     sysmem_freeptr(x->hints);
     x->hints = nullptr;
     x->nhints = x->nexthint = x->prescanned = 0;
@@ -1235,8 +1265,10 @@ t_vek_err parse(_jsonreader *x, const char *text, long length, atom *result)
     x->skipfrom = 0;
     x->nrecords[0] = x->nrecords[1] = 0;
     /* the key cache stays from parse to parse: symbols are never freed */
-    x->tokcap = 8192;
-    x->token = (char *)sysmem_resizeptr(x->token, x->tokcap);
+    if (!x->token) {
+        x->token = (char *)sysmem_newptr(kKeptToken);
+        x->tokcap = x->token ? kKeptToken : 0;
+    }
     if (!x->token || !push(x, KIND_ROOT)) {
         x->result = -1;
         return VEK_ERR_GENERIC;
@@ -1264,10 +1296,8 @@ t_vek_err parse(_jsonreader *x, const char *text, long length, atom *result)
         count_position(x, x->counted);
     if (!produced)
         x->nrecords[0] = x->nrecords[1] = 0;
-    free_levels(x, true);
-    sysmem_freeptr(x->token);
-    x->token = nullptr;
-    x->tokcap = x->toklen = 0;
+    trim_levels(x);
+    x->toklen = 0;
     return x->result ? VEK_ERR_GENERIC : VEK_ERR_NONE;
 }
 

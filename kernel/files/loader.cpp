@@ -10,7 +10,9 @@
  * load) runs, each parsed file stays in the JSON cache under its name and
  * folder and is never parsed again before the load ends. Every exit after
  * the recursion guard restores the list, the no-unlock flag and the in-load
- * flag. */
+ * flag. A document the loader owns (not cached) is parsed without its box
+ * and cord records, which stay text until each is made: the text lives
+ * until the last record is taken, giving back its pages as they are read. */
 #include "kernel/files/atomicfile.h"
 #include "kernel/files/files_internal.h"
 #include "kernel/files/loading_internal.h"
@@ -20,8 +22,12 @@
 #include "kernel/internal.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -277,19 +283,102 @@ void *app_object() { return object_valid(VEK_SYM("vek")->thing) ? VEK_SYM("vek")
 /* The records of a document the loader owns that its parse left as text
  * (the dictionaries among the patcher's "boxes" and "lines"), each parsed
  * when its box or cord is made. The text stays until the last is taken. */
+/* A file's text in pages of its own, with a zero byte after it: the pages
+ * wholly before a point can go back to the system while the rest is read. */
+class pagedtext {
+public:
+    pagedtext() = default;
+    pagedtext(const pagedtext &) = delete;
+    pagedtext &operator=(const pagedtext &) = delete;
+    ~pagedtext() { clear(); }
+
+    /* The whole file from its start; false when it cannot be read. */
+    bool read(_filestruct *f)
+    {
+        clear();
+        long long size = 0;
+        if (sysfile_geteof_64(f, &size) != VEK_ERR_NONE || size < 0 || size >= LONG_MAX ||
+            sysfile_setpos_64(f, SYSFILE_FROMSTART, 0) != VEK_ERR_NONE)
+            return false;
+        void *block = mmap(nullptr, (size_t)size + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED)
+            return false;
+        base_ = (char *)block;
+        mapped_ = (size_t)size + 1;
+        long count = (long)size;
+        t_vek_err err = VEK_ERR_NONE;
+        if (size)
+            err = sysfile_read(f, &count, base_);
+        if ((err != VEK_ERR_NONE && err != SYSFILE_ERR_EOF) || count != (long)size) {
+            clear();
+            return false;
+        }
+        size_ = (long)size;
+        return true;
+    }
+    void swap(pagedtext &other)
+    {
+        std::swap(base_, other.base_);
+        std::swap(mapped_, other.mapped_);
+        std::swap(released_, other.released_);
+        std::swap(size_, other.size_);
+    }
+    const char *text() const { return base_; }
+    long size() const { return size_; }
+
+    /* Gives back the pages wholly before offset. */
+    void release_before(size_t offset)
+    {
+        size_t page = (size_t)sysconf(_SC_PAGESIZE);
+        size_t end = std::min(offset, mapped_) / page * page;
+        if (base_ && end > released_) {
+            madvise(base_ + released_, end - released_, MADV_DONTNEED);
+            released_ = end;
+        }
+    }
+    void clear()
+    {
+        if (base_)
+            munmap(base_, mapped_);
+        base_ = nullptr;
+        mapped_ = released_ = 0;
+        size_ = 0;
+    }
+
+private:
+    char *base_ = nullptr;
+    size_t mapped_ = 0, released_ = 0;
+    long size_ = 0;
+};
+
 struct deferred_records {
     const char *text = nullptr;
-    t_handle owned = nullptr;                 /* the text, when the loader read it */
+    pagedtext owned;                          /* the text, when the loader read it */
     std::vector<jsonreader_record> lists[2];  /* "boxes", "lines": by index, a taken one of length 0 */
     long left = 0;
     _dictionary *patcher = nullptr;           /* the document's patcher dictionary, once it builds */
     _jsonreader *reader = nullptr;            /* of the records, made at the first */
+    size_t first[2] = {0, 0};                 /* of each list, the first not taken */
 
+    /* Gives back the text of the records taken, up to the first one left,
+     * and the list of a key whose records are all taken. */
+    void release_taken()
+    {
+        size_t from = SIZE_MAX;
+        for (int which = 0; which < 2; which++) {
+            std::vector<jsonreader_record> &list = lists[which];
+            while (first[which] < list.size() && !list[first[which]].length)
+                first[which]++;
+            if (first[which] < list.size())
+                from = std::min(from, (size_t)list[first[which]].start);
+            else if (!list.empty()) /* every one taken: the list goes too */
+                std::vector<jsonreader_record>().swap(list);
+        }
+        owned.release_before(from);
+    }
     void release_text()
     {
-        if (owned)
-            sysmem_freehandle(owned);
-        owned = nullptr;
+        owned.clear();
         text = nullptr;
         for (auto &list : lists)
             std::vector<jsonreader_record>().swap(list);
@@ -387,21 +476,16 @@ _dictionary *read_patcher_file(const char *name, short path, deferred_records *r
         error("%s %d %s %s", str_tr("can't load patcher: error"), (int)err, str_tr("opening"), name);
         return nullptr;
     }
-    t_handle h = nullptr;
-    t_vek_err rerr = sysfile_readtohandle(f, &h);
+    pagedtext text;
+    bool read = text.read(f);
     sysfile_close(f);
-    long size = h ? (long)sysmem_handlesize(h) : -1;
-    _dictionary *d = nullptr;
-    if (rerr != VEK_ERR_NONE || size < 0) {
+    if (!read) {
         error("jpatcher_load_namespace: patcher [%s] is too big!", name);
-    } else if (sysmem_resizehandle(h, size + 1) == VEK_ERR_NONE) {
-        (*h)[size] = 0;
-        d = parse_patcher(name, *h, size, true, records);
+        return nullptr;
     }
+    _dictionary *d = parse_patcher(name, text.text(), text.size(), true, records);
     if (d && records && records->left)
-        records->owned = h;
-    else if (h)
-        sysmem_freehandle(h);
+        records->owned.swap(text);
     return d;
 }
 
@@ -1107,6 +1191,8 @@ _dictionary *jpatcher_load_takerecord(_dictionary *patcherdict, symbol *key, lon
     it->length = 0;
     if (--records->left == 0)
         records->release_text();
+    else
+        records->release_taken();
     return d;
 }
 

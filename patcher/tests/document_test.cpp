@@ -396,6 +396,27 @@ TEST(PatcherDocument, RecordsReadOneAtATimeBuildWhatTheWholeDocumentBuilds)
         object_free(p);
         object_free(d);
     }
+
+    // from a file, whose pages go back as its records are read
+    std::vector<std::string> chain, cords;
+    for (int i = 1; i <= 400; i++) {
+        chain.push_back(newobj("obj-" + std::to_string(i), "pemit " + std::to_string(i), 20, 30 * i));
+        if (i > 1)
+            cords.push_back(cord("obj-" + std::to_string(i - 1), 0, "obj-" + std::to_string(i), 0));
+    }
+    std::string text = document(chain, cords);
+    TempFolder dir;
+    dir.write("chain.vekpat", text);
+    _jpatcher *p = (_jpatcher *)fileload("chain.vekpat", dir.path);
+    _dictionary *d = parse(text);
+    _jpatcher *q = (_jpatcher *)jpatcher_load_fromdictionary(nullptr, 0, d, 0, nullptr);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(q, nullptr);
+    ASSERT_EQ(jpatcher_get_count(p), 400);
+    EXPECT_EQ(save(p), save(q));
+    object_free(q);
+    object_free(p);
+    object_free(d);
 }
 
 // A fault anywhere in the text fails the load before any box is made, with
@@ -409,6 +430,8 @@ TEST(PatcherDocument, AFaultAnywhereFailsTheLoadBeforeAnyBoxIsMade)
         "{\"patcher\": {\"boxes\": [%B, {\"box\": {\"id\": \"obj-3\", \"text\": \"x\" \"y\"}}], \"lines\": [%L]}}",
         "{\"patcher\": {\"boxes\": [%B], \"lines\": [%L, {\"patchline\": {\"source\": [\"obj-1\", 0x]}}]}}",
         "{\"patcher\": {\"boxes\": [%B], \"lines\": [%L]}, \"after\": [1, }",
+        // the description names the last key read, here the last record's
+        "{\"patcher\": {\"boxes\": [%B] \"lines\": [%L]}}",
         "{\"patcher\": {\"boxes\": [%B, {\"box\": {\"id\": \"obj-3\", \"n\": 1e999}}]}}",
         "{\"patcher\": {\"boxes\": [%B, {\"box\": {\"id\": \"obj-3\", \"text\": \"\\q\"}}]}}",
         "{\"patcher\": {\"boxes\": [%B, {\"box\": {\"id\": \"obj-3\"",
