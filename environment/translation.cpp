@@ -207,6 +207,11 @@ std::string language_name(const char *code)
     return std::string(utf8, (size_t)len) + " (" + code + ")";
 }
 
+/* The menu's first entry, the system's own language, as language_name names
+ * it: fixed, so a start with no translations installed asks the locale data
+ * nothing. */
+constexpr const char *ENGLISH_ENTRY = "\"English (en)\"";
+
 /* One menu entry after another, separated by spaces, kept within the
  * menu's bytes: an entry that does not fit is left out. */
 void append_entry(std::string &menu, const char *code)
@@ -400,8 +405,7 @@ void translation_initpreferences(void)
         return;
     vekclass *c = preferences_class();
     class_attr_addattr_parse(c, "translation", "basic", VEK_SYM("long"), 0, "1");
-    std::string menu;
-    append_entry(menu, "en");
+    std::string menu = ENGLISH_ENTRY;
     for (const record &r : T().records)
         append_entry(menu, r.name->name);
     class_attr_addattr_parse(c, "translation", "style", VEK_SYM("symbol"), 0, "enum");

@@ -53,7 +53,8 @@ void *arena_alloc(size_t bytes)
     bytes = (bytes + 15) & ~size_t(15);
     if (!g_arena || g_arena->size - g_arena->used < bytes) {
         size_t size = std::max(ARENA_CHUNK, bytes);
-        /* every byte handed out is written before it is read */
+        /* Not cleared: every record is written whole, and the pages past
+         * the last record stay untouched. */
         auto *c = (arenachunk *)std::malloc(offsetof(arenachunk, data) + size);
         if (!c) {
             std::fprintf(stderr, "gensym: out of memory\n");

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <ctime>
+#include <map>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -146,6 +148,71 @@ int write_all(int fd, const char *data, size_t size)
     return 0;
 }
 
+/* ---- the folders already listed for stale temporaries ----
+ * A folder is listed again only when its modification time moved, which
+ * every entry made, removed or renamed in it does. A listing is kept only
+ * when the folder's time lies well before the listing began, so a change in
+ * the same clock tick as the listing (file times are coarse) still moves it. */
+constexpr time_t kTimeMargin = 3; /* seconds: above the coarsest file time steps */
+
+struct listedfolder {
+    dev_t dev;
+    ino_t ino;
+    timespec mtime;
+    std::vector<std::string> temporaries; /* entries named as some file's temporary */
+};
+
+std::mutex s_listedlock;
+std::map<std::string, listedfolder> s_listed;
+
+bool same_time(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+/* Whether entry is named as a temporary of some file. */
+bool temporary_shaped(const char *entry)
+{
+    size_t pre = std::strlen(VEK_ATOMICFILE_TEMP_PREFIX), suf = std::strlen(VEK_ATOMICFILE_TEMP_SUFFIX);
+    size_t len = std::strlen(entry), tail = 1 + VEK_ATOMICFILE_TEMP_RANDOM + suf;
+    return len > pre + tail && std::strncmp(entry, VEK_ATOMICFILE_TEMP_PREFIX, pre) == 0 &&
+           entry[len - tail] == '.' && std::strcmp(entry + len - suf, VEK_ATOMICFILE_TEMP_SUFFIX) == 0;
+}
+
+std::vector<std::string> list_temporaries(const std::string &folder)
+{
+    std::vector<std::string> found;
+    if (DIR *d = opendir(folder.c_str())) {
+        while (dirent *e = readdir(d))
+            if (temporary_shaped(e->d_name))
+                found.push_back(e->d_name);
+        closedir(d);
+    }
+    return found;
+}
+
+/* The temporaries in folder, from its last listing while the folder is
+ * unchanged since. */
+std::vector<std::string> temporaries_in(const std::string &folder)
+{
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    std::lock_guard<std::mutex> guard(s_listedlock);
+    auto at = s_listed.find(folder);
+    if (at != s_listed.end() && at->second.dev == st.st_dev && at->second.ino == st.st_ino &&
+        same_time(at->second.mtime, st.st_mtim))
+        return at->second.temporaries;
+    timespec began;
+    clock_gettime(CLOCK_REALTIME, &began);
+    std::vector<std::string> found = list_temporaries(folder);
+    if (st.st_mtim.tv_sec + kTimeMargin < began.tv_sec)
+        s_listed[folder] = listedfolder{st.st_dev, st.st_ino, st.st_mtim, found};
+    else if (at != s_listed.end())
+        s_listed.erase(at);
+    return found;
+}
+
 } // namespace
 
 std::string atomicfile_resolve(const std::string &path)
@@ -249,15 +316,11 @@ long atomicfile_removestale(const char *path)
     if (!path || !*path)
         return 0;
     std::string target = path, folder = folder_of(target), leaf = leaf_of(target);
-    DIR *d = opendir(folder.c_str());
-    if (!d)
-        return 0;
     std::vector<std::string> stale;
-    while (dirent *e = readdir(d))
-        if (atomicfile_istemporary(e->d_name, leaf.c_str()))
-            stale.push_back(target.find('/') == std::string::npos ? std::string(e->d_name)
-                                                                 : (folder == "/" ? "/" : folder + "/") + e->d_name);
-    closedir(d);
+    for (const std::string &entry : temporaries_in(folder))
+        if (atomicfile_istemporary(entry.c_str(), leaf.c_str()))
+            stale.push_back(target.find('/') == std::string::npos ? entry
+                                                                 : (folder == "/" ? "/" : folder + "/") + entry);
     long removed = 0;
     for (const std::string &tmp : stale)
         if (!being_written(tmp) && unlink(tmp.c_str()) == 0)

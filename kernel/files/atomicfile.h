@@ -27,7 +27,8 @@ VEK_API int atomicfile_holds(const char *path, const void *data, size_t size);
 VEK_API int atomicfile_istemporary(const char *entry, const char *target);
 /* Removes the temporaries that writes of the document at path (native) left
  * behind when they were killed midway; a write of this process still in
- * progress keeps its own. The count removed. */
+ * progress keeps its own. A folder is listed again only once it changed.
+ * The count removed. */
 VEK_API long atomicfile_removestale(const char *path);
 VEK_END_C
 

@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -200,6 +204,38 @@ TEST(AtomicFile, StaleTemporariesGoAtTheNextSaveOrLoad)
     });
     EXPECT_EQ(removed, 0);
     EXPECT_EQ(names_in(t.path("d")), kept);
+}
+
+// A folder is listed once and listed again only when it changed: a
+// temporary left by another process's killed save still goes.
+TEST(AtomicFile, AFolderIsListedAgainOnlyOnceItChanged)
+{
+    struct row {
+        const char *what;
+        bool folder_time_kept;
+        bool temporary_left;
+    };
+    const row rows[] = {
+        {"a changed folder is listed again", false, false},
+        {"an unchanged folder answers from its listing", true, true},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        Tree t;
+        t.folder("d");
+        const std::string dir = t.path("d"), doc = t.path("d/doc.vekpat"), tmp = t.path("d/.doc.vekpat.Killed.tmp");
+        ASSERT_EQ(write_text(doc, "{}"), 0);
+        const timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), hour_ago, 0), 0);
+        EXPECT_EQ(atomicfile_removestale(doc.c_str()), 0);   // the first listing
+
+        std::ofstream(tmp) << "x";
+        if (r.folder_time_kept) {
+            ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), hour_ago, 0), 0);
+        }
+        EXPECT_EQ(atomicfile_removestale(doc.c_str()), r.temporary_left ? 0 : 1);
+        EXPECT_EQ(std::filesystem::exists(tmp), r.temporary_left);
+    }
 }
 
 } // namespace
