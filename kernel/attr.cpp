@@ -386,46 +386,45 @@ void *msg_setname(_attr *a, symbol *name)
 
 void *msg_clone(_attr *a) { return attr_object_clone(a); }
 
-_attr *attr_make(vekclass *const *c, const char *name, symbol *type, long flags, method get, method set)
+_attr *attr_make_sym(vekclass *const *c, symbol *name, symbol *type, long flags, method get, method set)
 {
     attr_initclasses();
     if (!name)
         return nullptr;
     _attr *a = (_attr *)object_alloc(*c);
     if (a)
-        attr_object_setup(a, gensym(name), type, flags, get, set);
+        attr_object_setup(a, name, type, flags, get, set);
+    return a;
+}
+
+_attr *attr_make(vekclass *const *c, const char *name, symbol *type, long flags, method get, method set)
+{
+    return name ? attr_make_sym(c, gensym(name), type, flags, get, set) : nullptr;
+}
+
+_attr *attr_from_atoms_sym(symbol *name, symbol *type, long flags, long ac, const atom *av)
+{
+    _attr *a = attr_make_sym(&s_class_attr, name, type, flags, nullptr, nullptr);
+    if (a && ac > 0)
+        std_set(nullptr, a, ac, const_cast<atom *>(av));
     return a;
 }
 
 _attr *attr_from_atoms(const char *name, symbol *type, long flags, long ac, atom *av)
 {
-    _attr *a = attr_make(&s_class_attr, name, type, flags, nullptr, nullptr);
-    if (a && ac > 0)
-        std_set(nullptr, a, ac, av);
-    return a;
+    return name ? attr_from_atoms_sym(gensym(name), type, flags, ac, av) : nullptr;
 }
 
 /* Declarations name attributes and settings by text, mostly the same few
  * literals again and again, and give settings as text: per-thread caches
  * keyed by the text's address (checked against the text itself) or its
- * contents save the symbol lookups, the attribute lookup and the parsing. */
-struct textsym {
-    const char *text;
-    symbol *sym;
-};
-thread_local textsym t_syms[64];
+ * contents save the symbol lookups, the attribute lookup and the parsing
+ * (literal_sym below). */
 
-symbol *literal_sym(const char *text)
-{
-    textsym &e = t_syms[((uintptr_t)text >> 2 ^ (uintptr_t)text >> 8) & 63];
-    if (e.text == text && std::strcmp(e.sym->name, text) == 0)
-        return e.sym;
-    e = {text, gensym(text)};
-    return e.sym;
-}
-
-/* Bumped by every change that could make a lookup of a class attribute by
- * name find another record: adding, deleting, a new superclass, a class freed. */
+/* Bumped after every change that could make a lookup of a class attribute
+ * by name find another record: adding, deleting, a new superclass, a class
+ * freed. A lookup cached while a change was under way carries the count
+ * from before, so the bump drops it. */
 std::atomic<unsigned long> s_class_attrs_changed{0};
 
 struct lastattr {
@@ -551,12 +550,41 @@ struct waitingsettings {
 
 std::mutex s_waiting_mutex;   /* guards the waiting settings of every record */
 
-/* Files the setting at once when a's settings are filed already (false). */
-t_vek_err setting_wait_locked(_attr *a, symbol *name, symbol *type, long flags, long ac, const atom *av, bool *waits)
+/* Places rec among a's waiting settings, in the place of one of its name
+ * (freed) or last; waits is false when a's settings are filed already. */
+t_vek_err setting_wait_locked(_attr *a, const waitingsetting &rec, bool *waits)
 {
     *waits = !a->settings;
     if (!*waits)
         return VEK_ERR_NONE;
+    auto *w = (waitingsettings *)a->waiting;
+    if (waitingsetting *same = w ? w->find(rec.name) : nullptr) {
+        if (!rec.made || same->made != rec.made) {
+            same->release();
+            *same = rec;
+        }
+        return VEK_ERR_NONE;
+    }
+    waitingsettings *room = waitingsettings::roomier(w);
+    if (!room)
+        return VEK_ERR_OUT_OF_MEMORY;
+    room->recs()[room->count++] = rec;
+    __atomic_store_n(&a->waiting, (void *)room, __ATOMIC_RELEASE);
+    return VEK_ERR_NONE;
+}
+
+bool setting_waits(_attr *a, const waitingsetting &rec)
+{
+    bool waits = false;
+    std::lock_guard<std::mutex> lock(s_waiting_mutex);
+    return setting_wait_locked(a, rec, &waits) == VEK_ERR_NONE && waits;
+}
+
+/* A setting declared by value: it waits, or is filed at once. */
+t_vek_err setting_wait(_attr *a, symbol *name, symbol *type, long flags, long ac, const atom *av)
+{
+    if (ac < 0 || !av)
+        ac = 0;
     waitingsetting rec{name, type, flags, ac, {}, nullptr, nullptr};
     if (ac == 1)
         rec.one = *av;
@@ -564,39 +592,21 @@ t_vek_err setting_wait_locked(_attr *a, symbol *name, symbol *type, long flags, 
         return VEK_ERR_OUT_OF_MEMORY;
     else if (ac > 1)
         std::memcpy(rec.many, av, ac * sizeof(atom));
-    auto *w = (waitingsettings *)a->waiting;
-    if (waitingsetting *same = w ? w->find(name) : nullptr) { /* declared again: replaces the first in its place */
-        same->release();
-        *same = rec;
+    if (setting_waits(a, rec))
         return VEK_ERR_NONE;
-    }
-    waitingsettings *room = waitingsettings::roomier(w);
-    if (!room) {
-        std::free(rec.many);
-        return VEK_ERR_OUT_OF_MEMORY;
-    }
-    room->recs()[room->count++] = rec;
-    __atomic_store_n(&a->waiting, (void *)room, __ATOMIC_RELEASE);
-    return VEK_ERR_NONE;
-}
-
-t_vek_err setting_wait(_attr *a, symbol *name, symbol *type, long flags, long ac, const atom *av)
-{
-    if (ac < 0 || !av)
-        ac = 0;
-    bool waits = false;
-    t_vek_err err;
-    {
-        std::lock_guard<std::mutex> lock(s_waiting_mutex);
-        err = setting_wait_locked(a, name, type, flags, ac, av, &waits);
-    }
-    if (waits || err != VEK_ERR_NONE)
-        return err;
+    std::free(rec.many);
     _attr *s = attr_standalone_new(name, type, flags, ac, av);
     if (!s)
         return VEK_ERR_OUT_OF_MEMORY;
     setting_put(a, s, true);
     return VEK_ERR_NONE;
+}
+
+/* A setting given as a record: it waits in its place, or is filed at once. */
+void setting_wait_made(_attr *a, _attr *setting)
+{
+    if (!setting_waits(a, waitingsetting{setting->name, setting->type, setting->flags, 0, {}, nullptr, setting}))
+        setting_put(a, setting, true);
 }
 
 t_vek_err class_setting_declare(vekclass *c, const char *attrname, const char *setting, symbol *type, long flags,
@@ -646,14 +656,14 @@ bool is_attr(void *o)
     return object_valid_fast(o) && class_method(vek_class_of(o), VEK_SYM("getname")) == (method)msg_getname;
 }
 
-_hashtab *table_enforce(_hashtab **slot, long flags, bool *made)
+_hashtab *table_enforce(_hashtab **slot, long flags, bool *made, long slots)
 {
     if (made)
         *made = false;
     _hashtab *t = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
     if (t)
         return t;
-    _hashtab *n = hashtab_new(kSmallTableSlots);
+    _hashtab *n = hashtab_new(slots);
     if (!n)
         return nullptr;
     hashtab_flags(n, flags);
@@ -684,6 +694,21 @@ _linklist *list_enforce(_linklist **slot, long flags)
 }
 
 void class_attrs_changed() { s_class_attrs_changed.fetch_add(1, std::memory_order_acq_rel); }
+
+struct textsym {
+    const char *text;
+    symbol *sym;
+};
+thread_local textsym t_syms[128];
+
+symbol *literal_sym(const char *text)
+{
+    textsym &e = t_syms[((uintptr_t)text >> 2 ^ (uintptr_t)text >> 9) & 127];
+    if (e.text == text && std::strcmp(e.sym->name, text) == 0)
+        return e.sym;
+    e = {text, gensym(text)};
+    return e.sym;
+}
 
 void attr_initclasses()
 {
@@ -741,7 +766,7 @@ t_vek_err attr_set(void *o, _attr *a, long ac, const atom *av)
 
 _attr *attr_standalone_new(symbol *name, symbol *type, long flags, long ac, const atom *av)
 {
-    return name ? attr_from_atoms(name->name, type, flags, ac, const_cast<atom *>(av)) : nullptr;
+    return attr_from_atoms_sym(name, type, flags, ac, av);
 }
 
 void settings_make(_attr *a)
@@ -1092,7 +1117,7 @@ t_vek_err class_addattr(vekclass *c, void *attr)
     if (!c || !is_attr(attr))
         return VEK_ERR_INVALID_PTR;
     _attr *a = (_attr *)attr;
-    _hashtab *t = table_enforce(&c->c_attributes, HASHTAB_FLAG_OBJECTS);
+    _hashtab *t = table_enforce(&c->c_attributes, HASHTAB_FLAG_OBJECTS, nullptr, kClassTableSlots);
     _linklist *order = list_enforce(&c->c_attrorder, LINKLIST_FLAG_DATA);
     if (!t || !order)
         return VEK_ERR_OUT_OF_MEMORY;
@@ -1100,8 +1125,8 @@ t_vek_err class_addattr(vekclass *c, void *attr)
     bool existed = hashtab_lookup(t, a->name, &old) == VEK_ERR_NONE;
     if (old == a)
         return VEK_ERR_NONE;
-    class_attrs_changed();
     hashtab_store(t, a->name, a);
+    class_attrs_changed(); /* after the change: a lookup cached meanwhile is dropped */
     if (!existed)
         linklist_append(order, a->name);
     sticky_apply(c->c_sticky_attr, a);
@@ -1112,9 +1137,9 @@ t_vek_err class_deleteattr(vekclass *c, symbol *name)
 {
     if (!c || !name)
         return VEK_ERR_INVALID_PTR;
-    class_attrs_changed();
     if (!c->c_attributes || hashtab_delete(c->c_attributes, name) != VEK_ERR_NONE)
         return VEK_ERR_GENERIC;
+    class_attrs_changed();
     if (c->c_attrorder)
         linklist_chuckobject(c->c_attrorder, name);
     return VEK_ERR_NONE;
@@ -1142,7 +1167,7 @@ t_vek_err class_attr_addattr(vekclass *c, const char *attrname, void *setting)
     _attr *a = class_attr_named(c, attrname);
     if (!a)
         return VEK_ERR_GENERIC;
-    setting_put(a, (_attr *)setting, true);
+    setting_wait_made(a, (_attr *)setting);
     return VEK_ERR_NONE;
 }
 

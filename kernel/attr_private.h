@@ -64,7 +64,9 @@ template <typename Find, typename Make> auto made_once(Find find, Make make) -> 
 /* Tables and lists made on first use; a racing maker's copy is freed. */
 /* Per-object tables hold a handful of keys: a few slots keep every box small. */
 constexpr long kSmallTableSlots = 7;
-_hashtab *table_enforce(_hashtab **slot, long flags, bool *made = nullptr); /* made: this call made it */
+/* Classes declare tens of attributes, read on every lookup by name. */
+constexpr long kClassTableSlots = 31;
+_hashtab *table_enforce(_hashtab **slot, long flags, bool *made = nullptr, long slots = kSmallTableSlots); /* made: this call made it */
 _linklist *list_enforce(_linklist **slot, long flags);
 
 /* Field layouts of _attr.fieldtype; FT_ARRAY marks an offset array. */
@@ -101,6 +103,9 @@ t_vek_err sticky_store(_hashtab **slot, symbol *name, object *value);
 t_vek_err sticky_clear(_hashtab *t, symbol *name); /* no name or "all": every one; -1 when none */
 void sticky_methods_changed(vekclass *c);       /* the class's sticky method settings were stored or cleared */
 void class_attrs_changed();                     /* a class's attributes, superclass or life changed */
+/* gensym of a name given again and again, mostly a literal: a per-thread
+ * cache keyed by the text's address, checked against the text. */
+symbol *literal_sym(const char *text);
 
 /* Per-instance attribute state kept in the extension record. */
 struct attrstate {

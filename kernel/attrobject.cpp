@@ -282,13 +282,13 @@ attrmark *mark_of(obexrecord *r, symbol *name, long *at)
 }
 
 /* Gives the name a place in the head node, or in a new node when it is full.
- * Nodes are cold records of the small-record heap: packed apart from the
- * records a message walks through, which marks would spread apart. */
+ * Nodes come from the general heap: the packed one is for the records a
+ * message walks through, which marks would spread apart. */
 attrmark *mark_add(obexrecord *r, symbol *name, long *at)
 {
     attrmark *m = r->marks;
     if (!m || m->count == ATTRMARK_NAMES) {
-        auto *n = (attrmark *)vek_smallheap_alloc_cold(sizeof(attrmark));
+        auto *n = (attrmark *)sysmem_newrecord(sizeof(attrmark));
         if (!n)
             return nullptr;
         n->next = m;
@@ -318,7 +318,7 @@ void attrstate_free_all(obexrecord *r)
 {
     for (attrmark *m = r->marks, *next; m; m = next) {
         next = m->next;
-        vek_smallheap_free(m);
+        sysmem_freerecord(m);
     }
     r->marks = nullptr;
     obexextra *x = r->extra;

@@ -303,7 +303,7 @@ t_vek_err addmethod_types(vekclass *c, method fn, const char *name, const char *
 {
     if (!c || !name)
         return VEK_ERR_INVALID_PTR;
-    symbol *sel = gensym(name);
+    symbol *sel = vekattr::literal_sym(name);
     methodtable_add(&c->c_methods, sel, fn, types);
     if (is_hot_selector(sel))
         refresh_hot(c);
@@ -440,7 +440,6 @@ t_vek_err class_free(vekclass *c)
         return VEK_ERR_INVALID_PTR;
     if (c->c_namespace)
         class_unregister(c->c_namespace, c);
-    vekattr::class_attrs_changed();
     methodtable_destroy(&c->c_methods);
     _hashtab *tables[] = {c->c_attributes, c->c_extra, c->c_sticky_attr, c->c_sticky_method,
                           c->c_commandtab, c->c_enablertab, c->c_properties, c->c_methodobjects};
@@ -451,6 +450,7 @@ t_vek_err class_free(vekclass *c)
         object_free(c->c_attrorder);
     delete c->c_stickywaiting;
     sysmem_freeptr(c);
+    vekattr::class_attrs_changed(); /* after the free: a lookup cached meanwhile is dropped */
     return VEK_ERR_NONE;
 }
 

@@ -286,9 +286,7 @@ void *vek_call_messlist(object *o, const messlist *m, symbol *sel, long argc, co
 /* Records of up to VEK_SMALLHEAP_MAX bytes, zeroed, packed by size (smallheap.cpp). */
 #define VEK_SMALLHEAP_MAX 256
 void *vek_smallheap_alloc(long size);
-void vek_smallheap_free(void *p); /* a record from vek_smallheap_alloc(_cold) */
-/* The same for records no message walks through, packed apart from those. */
-void *vek_smallheap_alloc_cold(long size);
+void vek_smallheap_free(void *p); /* a record from vek_smallheap_alloc */
 /* While one is alive on a thread, object_alloc there takes every object from
  * the general heap: for a parsed document that is freed as what is built
  * from it grows, so the memory it gives back serves the new objects (the

@@ -49,7 +49,7 @@ _hashtab *table_locked(obexrecord *r)
         for (long i = 0; i < f->count; i++)
             hashtab_storeflags(t, f->entries[i].key, f->entries[i].value, f->entries[i].flags);
         r->few = nullptr;
-        vek_smallheap_free(f);
+        sysmem_freerecord(f);
     }
     __atomic_store_n(&r->store, t, __ATOMIC_RELEASE);
     return t;
@@ -67,14 +67,14 @@ _hashtab *table_of(obexrecord *r)
 obexfew *few_block(obexfew *f, int capacity)
 {
     long size = (long)(offsetof(obexfew, entries) + capacity * sizeof(obexentry));
-    obexfew *n = (obexfew *)vek_smallheap_alloc_cold(size);
+    obexfew *n = (obexfew *)sysmem_newrecord(size);
     if (!n)
         return nullptr;
     n->capacity = capacity;
     if (f) {
         n->count = f->count;
         std::copy(f->entries, f->entries + f->count, n->entries);
-        vek_smallheap_free(f);
+        sysmem_freerecord(f);
     }
     return n;
 }
@@ -153,18 +153,18 @@ template <typename T> t_vek_err lookup(void *o, symbol *key, T *value, T none)
     return err;
 }
 
-/* The zeroed cold record in *slot, installed by the first of racing callers. */
+/* The zeroed record in *slot, installed by the first of racing callers. */
 template <typename T> T *install_once(T **slot)
 {
     T *r = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
     if (r)
         return r;
-    T *n = (T *)vek_smallheap_alloc_cold(sizeof(T));
+    T *n = (T *)sysmem_newrecord(sizeof(T));
     if (!n)
         return nullptr;
     if (__atomic_compare_exchange_n(slot, &r, n, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
         return n;
-    vek_smallheap_free(n);
+    sysmem_freerecord(n);
     return r;
 }
 
@@ -299,7 +299,7 @@ void obex_free_record(object *o)
     if (obexfew *f = r->few) {
         for (long i = 0; i < f->count; i++)
             container_release(f->entries[i].flags, f->entries[i].value);
-        vek_smallheap_free(f);
+        sysmem_freerecord(f);
     }
     attrstate_free_all(r);
     if (obexextra *e = r->extra) {
@@ -313,7 +313,7 @@ void obex_free_record(object *o)
             methodtable_destroy(e->methods);
             sysmem_freeptr(e->methods);
         }
-        vek_smallheap_free(e);
+        sysmem_freerecord(e);
     }
-    vek_smallheap_free(r);
+    sysmem_freerecord(r);
 }

@@ -3,12 +3,8 @@
  * records a message walks through sit on few pages and cache sets instead
  * of spread among each box's other allocations.
  *
- * Records that no message walks through (extension stores, attribute
- * marks) come from chunks of their own, the cold ones, so they never sit
- * between the records a message does walk through.
- *
- * Every chunk is 64 KB aligned and holds one size class of one kind, named
- * in its first bytes, so a record's class is found from its address alone; a
+ * Every chunk is 64 KB aligned and holds one size class, named in its
+ * first bytes, so a record's class is found from its address alone; a
  * pointer whose chunk is not one of ours is handed to sysmem_freeptr. Freed
  * records go on their class's free list (last freed, first reused); chunks
  * are kept for the life of the process. Under AddressSanitizer each
@@ -27,11 +23,6 @@
 void *vek_smallheap_alloc(long size)
 {
     return size > 0 && size <= VEK_SMALLHEAP_MAX ? sysmem_newptrclear(size) : nullptr;
-}
-
-void *vek_smallheap_alloc_cold(long size)
-{
-    return vek_smallheap_alloc(size);
 }
 
 void vek_smallheap_free(void *p)
@@ -53,7 +44,6 @@ struct freeblock {
 
 struct chunkhead {
     long size; /* the record size of this chunk */
-    long cold; /* 1: a chunk of cold records */
 };
 constexpr long kHead = 64; /* records start a cache line in */
 
@@ -63,7 +53,7 @@ struct sizeclass {
 };
 
 std::mutex s_mutex;
-sizeclass s_classes[2][kClasses]; /* [cold][size class] */
+sizeclass s_classes[kClasses];
 std::unordered_set<uintptr_t> *s_owned; /* chunk addresses */
 
 long round_up(long size)
@@ -71,7 +61,7 @@ long round_up(long size)
     return size <= kStep ? kStep : (size + kStep - 1) & ~(kStep - 1);
 }
 
-bool new_chunk(sizeclass &k, long size, long cold)
+bool new_chunk(sizeclass &k, long size)
 {
     void *mem = std::aligned_alloc((size_t)kChunk, (size_t)kChunk);
     if (!mem)
@@ -81,13 +71,14 @@ bool new_chunk(sizeclass &k, long size, long cold)
     s_owned->insert((uintptr_t)mem);
     chunkhead *h = (chunkhead *)mem;
     h->size = size;
-    h->cold = cold;
     k.bump = (char *)mem + kHead;
     k.end = (char *)mem + kChunk;
     return true;
 }
 
-void *alloc_from(long size, long cold)
+} // namespace
+
+void *vek_smallheap_alloc(long size)
 {
     if (size <= 0 || size > VEK_SMALLHEAP_MAX)
         return nullptr;
@@ -95,11 +86,11 @@ void *alloc_from(long size, long cold)
     void *p = nullptr;
     {
         std::lock_guard<std::mutex> lock(s_mutex);
-        sizeclass &k = s_classes[cold][rounded / kStep - 1];
+        sizeclass &k = s_classes[rounded / kStep - 1];
         if (k.free) {
             p = k.free;
             k.free = k.free->next;
-        } else if ((k.bump && k.end - k.bump >= rounded) || new_chunk(k, rounded, cold)) {
+        } else if ((k.bump && k.end - k.bump >= rounded) || new_chunk(k, rounded)) {
             p = k.bump;
             k.bump += rounded;
         }
@@ -107,18 +98,6 @@ void *alloc_from(long size, long cold)
     if (p)
         std::memset(p, 0, (size_t)rounded);
     return p;
-}
-
-} // namespace
-
-void *vek_smallheap_alloc(long size)
-{
-    return alloc_from(size, 0);
-}
-
-void *vek_smallheap_alloc_cold(long size)
-{
-    return alloc_from(size, 1);
 }
 
 void vek_smallheap_free(void *p)
@@ -132,26 +111,11 @@ void vek_smallheap_free(void *p)
         sysmem_freeptr(p);
         return;
     }
-    const chunkhead *h = (const chunkhead *)base;
-    long rounded = h->size;
-    sizeclass &k = s_classes[h->cold][rounded / kStep - 1];
+    long rounded = ((chunkhead *)base)->size;
+    sizeclass &k = s_classes[rounded / kStep - 1];
     freeblock *b = (freeblock *)p;
     b->next = k.free;
     k.free = b;
 }
 
 #endif
-
-VEK_BEGIN_C
-
-void *sysmem_newrecord(long size)
-{
-    return vek_smallheap_alloc_cold(size);
-}
-
-void sysmem_freerecord(void *p)
-{
-    vek_smallheap_free(p);
-}
-
-VEK_END_C

@@ -156,6 +156,21 @@ void *sysmem_newptr(long size)
     return p;
 }
 
+void *sysmem_newrecord(long size)
+{
+    if (size <= 0 || size > kMaxBlock)
+        return nullptr;
+    void *p = std::calloc(1, (size_t)size);
+    if (!p)
+        log_exhausted(size);
+    return p;
+}
+
+void sysmem_freerecord(void *p)
+{
+    std::free(p);
+}
+
 void *sysmem_newptrclear(long size)
 {
     void *p = sysmem_newptr(size);

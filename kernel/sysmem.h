@@ -26,9 +26,10 @@ VEK_API long sysmem_lockhandle(t_handle h, long lock); /* returns the previous l
 VEK_API t_vek_err sysmem_ptrandhand(const void *p, t_handle h, long size); /* appends bytes */
 VEK_API t_vek_err sysmem_nullterminatehandle(t_handle h); /* appends a zero byte unless the last is one */
 
-/* Side records of up to 256 bytes, zeroed, packed tightly by size apart from
- * the records messages walk through; null for other sizes. Freed only with
- * sysmem_freerecord. */
+/* Side records: zeroed blocks of a fixed size without a block's prefix (so
+ * sysmem_ptrsize and sysmem_resizeptr do not apply), from the general heap
+ * so they reuse what a freed parsed document gave back. Freed only with
+ * sysmem_freerecord; null for a size of 0 or less. */
 VEK_API void *sysmem_newrecord(long size);
 VEK_API void sysmem_freerecord(void *p);
 VEK_END_C

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <utility>
 
+#include <mutex>
+
 namespace {
 
 using namespace vekobj;
@@ -278,7 +280,6 @@ void mkfix()
     class_addmethod(c, (method)ibinop_float<OP>, "float", ATOM_FLOAT, 0);
     class_addmethod(c, (method)ibinop_in1<OP>, "in1", ATOM_LONG, 0);
     add_common(c);
-    nametab_add(gensym(info.name), gensym(info.file), VEK_SYM(""), 0);
     register_box(c);
     s_iclass[OP] = c;
 }
@@ -327,7 +328,17 @@ void binop_initclass(void)
 {
     if (s_iclass[0])
         return;
+    binop_names_init();
     make_all(std::make_integer_sequence<int, NOPS>());
+}
+
+void binop_names_init(void)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const opinfo &info : k_ops)
+            nametab_add(gensym(info.name), gensym(info.file), VEK_SYM(""), 0);
+    });
 }
 
 VEK_END_C

@@ -147,12 +147,11 @@ void midi_output_initclass(const char *name);
  * pgmin; and midiout with noteout, polyout, ctlout, bendout, touchout, pgmout. */
 void midi_input_classes_init();
 void midi_output_classes_init();
-/* The named hubs of the channel-message inputs, which MIDI input reaches
- * before any box of their classes exists. */
+/* The named hubs of MIDI input and the raw input hook, which MIDI input
+ * reaches before any box of their classes exists (once). */
 void midi_input_hubs_init();
-/* What the MIDI layer needs before its first box: the hubs, midiin and its
- * family with the raw input hook, the scheduler's input hooks, and the
- * port-change handling. */
+/* What the MIDI layer needs before its first box: the hubs, the scheduler's
+ * input hooks, and the port-change handling. */
 void midi_eager_init();
 /* The installed interface, all null when none. */
 t_midiobj_ui midiobj_ui();

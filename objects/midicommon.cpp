@@ -205,7 +205,6 @@ void midicommon_addmethods(vekclass *c, long input)
 void midi_eager_init()
 {
     midi_input_hubs_init();
-    midiin_initclass();
     sched_set_stdin_sendinput_method(stdin_sendinput);
     sched_set_stdin_handlemapping_method(stdin_handlemapping);
     /* Boxes must hear of updated and deleted ports in every program, with
@@ -331,6 +330,7 @@ void vek_internals_midi_init(void)
     midi_input_classes_init();
     midi_output_classes_init();
     midiformat_initclass();
+    midiin_initclass();
     midiparse_initclass();
     midi_eager_init();
 }

@@ -11,6 +11,7 @@
 #include "objects/midi.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -349,9 +350,16 @@ void midi_input_classes_init()
 
 void midi_input_hubs_init()
 {
-    for (int k = 0; k < STDIN_KINDS; k++)
-        if (!s_stdin_hub[k])
-            s_stdin_hub[k] = hub_for("stdin", kStdinNames[k]);
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int k = 0; k < STDIN_KINDS; k++)
+            if (!s_stdin_hub[k])
+                s_stdin_hub[k] = hub_for("stdin", kStdinNames[k]);
+        s_raw_hub[0] = hub_for("midiin", "midiin");
+        s_raw_hub[1] = hub_for("midiin", "rtin");
+        s_raw_hub[2] = hub_for("midiin", "sysexin");
+        sched_set_midiin_sendinput_method(midiin_sendinput);
+    });
 }
 
 } // namespace vekobj
@@ -377,10 +385,7 @@ void midiin_initclass(void)
         register_box(c);
         s_midiin_class[k] = c;
     }
-    s_raw_hub[0] = hub_for("midiin", "midiin");
-    s_raw_hub[1] = hub_for("midiin", "rtin");
-    s_raw_hub[2] = hub_for("midiin", "sysexin");
-    sched_set_midiin_sendinput_method(midiin_sendinput);
+    midi_input_hubs_init();
 }
 
 void stdin_sendinput(void *sched, t_atom_long state, _midiportinfo *port, unsigned char *data, double)

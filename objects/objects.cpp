@@ -142,6 +142,10 @@ const t_class_deferred s_builtin_rows[] = {
     {"box", "polyout", vekobj::midi_output_classes_init},
     {"box", "touchout", vekobj::midi_output_classes_init},
     {"box", "midiformat", midiformat_initclass},
+    {"box", "midiin", midiin_initclass},
+    {"box", "xmidiin", midiin_initclass},
+    {"box", "rtin", midiin_initclass},
+    {"box", "sysexin", midiin_initclass},
     {"box", "midiparse", midiparse_initclass},
     {"box", "seq", seq_initclass},
     {"box", "follow", follow_initclass},
@@ -238,12 +242,13 @@ const t_class_deferred s_builtin_rows[] = {
 };
 
 /* What must exist before any built-in class is asked for: names bound to
- * shared functions, the MIDI hubs (and the hub class "through" under them)
- * with the scheduler's MIDI hooks, and the patcher-facing box the patcher
- * layer registers itself. */
+ * shared functions, the operators' object-name entries, the MIDI hubs (and
+ * the hub class "through" under them) with the scheduler's MIDI hooks, and
+ * the patcher-facing box the patcher layer registers itself. */
 void register_eagerly()
 {
     audiobuffer_init();
+    binop_names_init();
     vekobj::midi_eager_init();
     thispatcher_initclass();
 }

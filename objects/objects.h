@@ -32,6 +32,9 @@ VEK_API void error_initclass(void);
 VEK_API void gate_initclass(void);
 VEK_API void int_initclass(void);
 VEK_API void binop_initclass(void);
+/* The operators' entries in the object-name table ("+" is the file "plus"),
+ * filed at start-up so a mapping read later replaces them (once). */
+VEK_API void binop_names_init(void);
 VEK_API void pack_initclass(void);
 VEK_API void print_initclass(void);
 VEK_API void random_initclass(void);

@@ -37,6 +37,17 @@ void traced(const char *name, void (*fn)(void))
     veklogger_log(nullptr, VEKLOG_TRACE, "<- %s(%s): %0.3f\n", name, "", ms.count());
 }
 
+/* Box classes registered at their first use, each between its trace lines
+ * then: the first row is filed by the internals step, the others by the
+ * editor step. */
+void jstdbox_traced() { traced("jstdbox_initclass", jstdbox_initclass); }
+void jinlet_traced() { traced("jinlet_initclass", jinlet_initclass); }
+void joutlet_traced() { traced("joutlet_initclass", joutlet_initclass); }
+
+const t_class_deferred s_rows[] = {{"nobox", "stdbox", jstdbox_traced},
+                                   {"box", "inlet", jinlet_traced},
+                                   {"box", "outlet", joutlet_traced}};
+const long kInternalsRows = 1;
 
 /* ---- legacy creators of "#N" ---- */
 
@@ -218,10 +229,11 @@ void vek_patcher_internals_init(void)
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        /* the placeholder box of missing classes is the patcher layer's */
+        /* the placeholder box of missing classes is the patcher layer's: it
+         * registers its "juibogus" before the kernel's would */
         traced("juibogus_initclass", juibogus_initclass);
         traced("jbogus_initclass", jbogus_initclass);
-        traced("jstdbox_initclass", jstdbox_initclass);
+        class_defer(s_rows, kInternalsRows); /* the standard-box wrapper */
         traced("jcolor_initclass", patcher_link(jcolor_initclass));
         traced("jcolorlistener_initclass", patcher_link(jcolorlistener_initclass));
         traced("loadbang_initclass", loadbang_initclass);
@@ -236,10 +248,16 @@ void vek_patcher_editor_init(void)
     std::call_once(once, [] {
         traced("textfield_initclass", textfield_initclass);
         traced("jnewobj_initclass", jnewobj_initclass);
-        traced("jinlet_initclass", jinlet_initclass);
-        traced("joutlet_initclass", joutlet_initclass);
+        class_defer(s_rows + kInternalsRows, (long)(sizeof s_rows / sizeof s_rows[0]) - kInternalsRows);
         jpatcher_registerfileformats();
     });
+}
+
+const t_class_deferred *vek_patcher_rows(long *count)
+{
+    if (count)
+        *count = (long)(sizeof s_rows / sizeof s_rows[0]);
+    return s_rows;
 }
 
 VEK_END_C

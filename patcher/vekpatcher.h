@@ -1,6 +1,7 @@
 /* The patcher layer's umbrella header and its start-up steps. */
 #ifndef VEK_PATCHER_VEKPATCHER_H
 #define VEK_PATCHER_VEKPATCHER_H
+#include "kernel/class.h"
 #include "patcher/accessors.h"
 #include "patcher/attrdefaults.h"
 #include "patcher/jbox.h"
@@ -19,5 +20,8 @@ VEK_API void vek_patcher_init(void);
 VEK_API void vek_patcher_internals_init(void);
 VEK_API void vek_patcher_editor_init(void);       /* the object box and the text field */
 VEK_API void qnew_register_vekpatcher(vekclass *c);
+/* The box classes the steps file to be registered at their first use: the
+ * standard-box wrapper (internals), the inlet and outlet boxes (editor). */
+VEK_API const t_class_deferred *vek_patcher_rows(long *count);
 VEK_END_C
 #endif

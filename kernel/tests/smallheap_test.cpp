@@ -1,13 +1,10 @@
 // The small-record heap: zeroed records that never overlap, across chunk
-// boundaries and after reuse, cold records kept apart from the others, and
-// blocks that are not its own handed on.
+// boundaries and after reuse, and blocks that are not its own handed on.
 #include "kernel/internal.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstring>
-#include <set>
 #include <vector>
 
 namespace {
@@ -38,42 +35,10 @@ TEST(SmallHeap, RecordsAreZeroedAndApartAcrossChunksAndReuse)
     }
 }
 
-#if !defined(__SANITIZE_ADDRESS__) // there every record is a block of its own
-TEST(SmallHeap, ColdRecordsNeverShareAChunkWithTheOthers)
-{
-    constexpr uintptr_t kChunkMask = ~(uintptr_t)(64 * 1024 - 1);
-    std::vector<void *> hot, cold;
-    std::set<uintptr_t> hotchunks;
-    for (int i = 0; i < 3000; i++) { // interleaved, across several chunks
-        hot.push_back(vek_smallheap_alloc(48));
-        cold.push_back(vek_smallheap_alloc_cold(48));
-        ASSERT_NE(hot.back(), nullptr);
-        ASSERT_NE(cold.back(), nullptr);
-        hotchunks.insert((uintptr_t)hot.back() & kChunkMask);
-    }
-    for (void *p : cold)
-        EXPECT_EQ(hotchunks.count((uintptr_t)p & kChunkMask), 0u);
-    // a freed cold record goes back to the cold records only
-    void *freed = cold.back();
-    cold.pop_back();
-    vek_smallheap_free(freed);
-    hot.push_back(vek_smallheap_alloc(48));
-    EXPECT_NE(hot.back(), freed);
-    cold.push_back(vek_smallheap_alloc_cold(48));
-    EXPECT_EQ(cold.back(), freed);
-    for (auto *list : {&hot, &cold})
-        for (void *p : *list)
-            vek_smallheap_free(p);
-}
-#endif
-
 TEST(SmallHeap, RefusesSizesOutsideItsRangeAndPassesForeignBlocksOn)
 {
     EXPECT_EQ(vek_smallheap_alloc(0), nullptr);
     EXPECT_EQ(vek_smallheap_alloc(VEK_SMALLHEAP_MAX + 1), nullptr);
-    EXPECT_EQ(sysmem_newrecord(0), nullptr);
-    EXPECT_EQ(sysmem_newrecord(VEK_SMALLHEAP_MAX + 1), nullptr);
-    sysmem_freerecord(nullptr);
     vek_smallheap_free(nullptr);
     void *block = sysmem_newptr(32); // freed through sysmem: no leak, no damage to the heap
     vek_smallheap_free(block);

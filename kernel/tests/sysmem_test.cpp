@@ -43,7 +43,7 @@ TEST(SysmemTest, BlockCarriesSizeAndTagInItsPrefix)
     sysmem_freeptr(nullptr);
 }
 
-TEST(SysmemTest, NewptrClearIsZeroed)
+TEST(SysmemTest, NewptrClearAndRecordsAreZeroed)
 {
     /* Dirty a block first so a recycled chunk would show through. */
     char *dirty = (char *)sysmem_newptr(512);
@@ -54,6 +54,18 @@ TEST(SysmemTest, NewptrClearIsZeroed)
     for (int i = 0; i < 512; ++i)
         ASSERT_EQ(p[i], 0) << i;
     sysmem_freeptr(p);
+
+    char *rec = (char *)sysmem_newrecord(48);
+    ASSERT_NE(rec, nullptr);
+    std::memset(rec, 0x5A, 48);
+    sysmem_freerecord(rec);
+    rec = (char *)sysmem_newrecord(48);
+    ASSERT_NE(rec, nullptr);
+    for (int i = 0; i < 48; ++i)
+        ASSERT_EQ(rec[i], 0) << i;
+    sysmem_freerecord(rec);
+    EXPECT_EQ(sysmem_newrecord(0), nullptr);
+    sysmem_freerecord(nullptr);
 }
 
 TEST(SysmemTest, ForeignPointersAreRefusedAndLogged)

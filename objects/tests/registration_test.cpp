@@ -2,8 +2,8 @@
 // creators of the "#N" class factory.
 #include "objects/tests/scenario.h"
 #include "tests/support/atoms.h"
+#include "tests/support/classtable.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -94,67 +94,17 @@ TEST(ObjectsRegistration, SecondRegistrationChangesNothing)
 
 namespace {
 
-/* Classes the kernel makes at its own first use of them (attributes, method
- * objects, atom arrays and strings and their operator inlets), whichever
- * built-in class happens to use them first. */
-const std::set<std::string> kKernelOwn = {
-    "nobox attr",      "nobox attr_offset",        "nobox attr_offset_array", "nobox method",
-    "nobox atomarray", "nobox string",             "nobox arrayobj_atomcache", "nobox arrayobj_inlet",
-    "nobox arrayobj_outlet", "nobox stringobj_inlet", "nobox stringobj_outlet"};
-
-std::set<std::string> loaded_classes()
-{
-    std::set<std::string> out;
-    for (const char *ns : {"box", "nobox"}) {
-        long n = 0;
-        symbol **keys = nullptr;
-        hashtab_getkeys(class_namespace_loaded(gensym(ns)), &n, &keys);
-        for (long i = 0; i < n; i++)
-            out.insert(std::string(ns) + " " + keys[i]->name);
-        sysmem_freeptr(keys);
-    }
-    return out;
-}
-
-std::string row_key(const t_class_deferred &r) { return std::string(r.name_space) + " " + r.name; }
-
-/* In a registry holding only what start-up registers: no row is registered
- * yet, and each function, run in the table's order, registers exactly the
- * classes and aliases its rows name. Exits 0 when all holds. */
-void check_table_against_its_functions()
+void check_rows()
 {
     long n = 0;
     const t_class_deferred *rows = vek_internals_rows(&n);
-    std::string problems;
-    std::set<std::string> start = loaded_classes();
-    std::vector<class_deferred_fn> order;
-    for (long i = 0; i < n; i++) {
-        if (start.count(row_key(rows[i])))
-            problems += row_key(rows[i]) + " is registered at start-up\n";
-        if (std::find(order.begin(), order.end(), rows[i].init) == order.end())
-            order.push_back(rows[i].init);
-    }
-    for (class_deferred_fn fn : order) {
-        std::set<std::string> named, before = loaded_classes();
-        for (long i = 0; i < n; i++)
-            if (rows[i].init == fn)
-                named.insert(row_key(rows[i]));
-        fn();
-        for (const std::string &key : loaded_classes())
-            if (!before.count(key) && !kKernelOwn.count(key) && !named.erase(key))
-                problems += key + " is registered by a function whose rows do not name it\n";
-        for (const std::string &key : named)
-            problems += key + " is named by a row but its function does not register it\n";
-    }
-    std::fputs(problems.c_str(), stderr);
-    std::fflush(stderr);
-    _exit(problems.empty() ? 0 : 1);
+    vektest::exit_checking_class_table(rows, n);
 }
 
 TEST(ObjectsRegistration, TheTableNamesExactlyWhatEachFunctionRegisters)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe"); /* a fresh process: nothing registered at first use yet */
-    EXPECT_EXIT(check_table_against_its_functions(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(check_rows(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ObjectsRegistration, ClassesRegisteredAtFirstUseAreFoundEveryWay)
@@ -171,9 +121,9 @@ TEST(ObjectsRegistration, ClassesRegisteredAtFirstUseAreFoundEveryWay)
     long n = 0;
     const t_class_deferred *rows = vek_internals_rows(&n);
     class_namespace_fromsym(gensym("box")); // a walk registers everything still waiting
-    std::set<std::string> all = loaded_classes();
+    std::set<std::string> all = vektest::loaded_classes();
     for (long i = 0; i < n; i++)
-        EXPECT_TRUE(all.count(row_key(rows[i]))) << row_key(rows[i]);
+        EXPECT_TRUE(all.count(vektest::row_key(rows[i]))) << vektest::row_key(rows[i]);
     EXPECT_EQ(class_deferred_waiting(), 0);
 }
 
@@ -201,6 +151,28 @@ TEST(ObjectsRegistration, CreatorsOfTheClassFactoryRegisterTheirClassesFirst)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(check_creators_in_fresh_registry(), ::testing::ExitedWithCode(0), "");
+}
+
+/* The operators' object-name entries exist from start-up, and a mapping
+ * filed later (as one read from a file) outlives the operator's first use.
+ * Exits 0 when both hold. */
+void check_operator_names_in_fresh_registry()
+{
+    char file[VEK_FILENAME_MAX];
+    if (!nametab_filename(file, gensym("+")) || std::string(file) != "plus")
+        _exit(1);
+    nametab_add(gensym("+"), gensym("myplus"), gensym(""), 0);
+    void *o = make("+ 1");
+    if (o)
+        object_free(o);
+    nametab_filename(file, gensym("+"));
+    _exit(o && std::string(file) == "myplus" ? 0 : 2);
+}
+
+TEST(ObjectsRegistration, OperatorNamesAreFiledAtStartUpAndALaterMappingStays)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(check_operator_names_in_fresh_registry(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -75,6 +75,15 @@ struct Complete : ::testing::Test {
 
 bool has(const std::vector<std::string> &v, const std::string &s) { return std::find(v.begin(), v.end(), s) != v.end(); }
 
+TEST_F(Complete, ClassesWaitingForTheirFirstUseAreCandidates)
+{
+    static const t_class_deferred row = {"box", "cliplater", [] {
+        class_register(gensym("box"), class_new("cliplater", nullptr, nullptr, sizeof(object), nullptr, 0));
+    }};
+    class_defer(&row, 1);
+    EXPECT_TRUE(has(query("clipl", COMPLETION_NAME), "cliplater"));
+}
+
 TEST_F(Complete, TokenModeFollowsTheCaretAndTheWords)
 {
     const struct {

@@ -301,16 +301,25 @@ TEST_F(BoxEditTest, TextBoxesFitWhatIsTypedOrSetIntoThem)
         const char *vekclass;
         How how;
         std::string text;
-        long lines; // at least
+        long lines;         // at least
+        bool grows = true;  // the preference "autofixwidth"
     } cases[] = {
-        {"message", placed, "hi there", 1}, {"message", placed, longtext, 2}, {"comment", placed, "a comment", 1},
-        {"comment", placed, longtext, 2},   {"message", retyped, longtext, 2}, {"message", set, longtext, 3},
+        {"message", placed, "hi there", 1},       {"message", placed, longtext, 2}, {"comment", placed, "a comment", 1},
+        {"comment", placed, longtext, 2},         {"message", retyped, longtext, 2}, {"message", set, longtext, 3},
+        {"message", retyped, longtext, 3, false}, // only taller, never wider
     };
+    object *vek = (object *)gensym("vek")->thing;
+    ASSERT_TRUE(vek && object_attr_get(vek, gensym("autofixwidth")));
+    struct Restore {
+        object *vek;
+        ~Restore() { object_attr_setlong(vek, gensym("autofixwidth"), 1); }
+    } restore{vek};
     const char *display = std::getenv("DISPLAY");
     if (!display || !*display)
         GTEST_SKIP() << "no display: boxes size their text once their patcher is shown";
     for (const Case &k : cases) {
-        SCOPED_TRACE(testing::Message() << k.vekclass << " " << k.how << " " << k.text);
+        SCOPED_TRACE(testing::Message() << k.vekclass << " " << k.how << " " << k.text << " " << k.grows);
+        object_attr_setlong(vek, gensym("autofixwidth"), k.grows ? 1 : 0);
         load(document({box(k.vekclass, "obj-1", 100, 20, 50, 22, "\"text\": \"hi\"")}));
         PatcherComponent *canvas = nullptr;
         object *shown = showInWindow(&canvas);
@@ -328,6 +337,9 @@ TEST_F(BoxEditTest, TextBoxesFitWhatIsTypedOrSetIntoThem)
             EXPECT_GE(r.height, f.height) << when << ": a line is clipped";
             EXPECT_GE(f.lines, k.lines) << when;
             EXPECT_LE(r.x + r.width, visible.x + visible.width) << when << ": wider than the view";
+            if (!k.grows) {
+                EXPECT_EQ(r.width, 50) << when;
+            }
         };
         if (k.how == set) {
             b = boxnamed("obj-1");

@@ -1,0 +1,24 @@
+// The patcher layer's start-up: the box classes it files to be registered
+// at their first use are exactly what their functions register.
+#include "patcher/vekpatcher.h"
+#include "tests/support/classtable.h"
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+void check_rows()
+{
+    long n = 0;
+    const t_class_deferred *rows = vek_patcher_rows(&n);
+    vektest::exit_checking_class_table(rows, n);
+}
+
+TEST(PatcherStartup, TheBoxClassesFiledForFirstUseAreExactlyWhatTheirFunctionsRegister)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(check_rows(), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
