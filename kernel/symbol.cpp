@@ -5,9 +5,10 @@
  * A slot, once filled, never changes, and a table is never freed: readers
  * probe it without a lock, and an insert (under the table mutex) either
  * fills an empty slot with a release store or publishes a larger copy.
- * A reader that misses on a table it loaded earlier re-checks under the
- * mutex, so a symbol is made exactly once. Symbols and their text come
- * from a bump arena and are never freed.
+ * A reader that misses re-checks under the mutex, so a symbol is made
+ * exactly once; on the same table it goes on from the empty slot it
+ * stopped at, since the filled slots before it cannot have changed.
+ * Symbols and their text come from a bump arena and are never freed.
  */
 #include "kernel/symbol.h"
 #include "kernel/hashtab.h"
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <sys/mman.h>
 #include <vector>
 
 namespace {
@@ -51,12 +53,14 @@ void *arena_alloc(size_t bytes)
     bytes = (bytes + 15) & ~size_t(15);
     if (!g_arena || g_arena->size - g_arena->used < bytes) {
         size_t size = std::max(ARENA_CHUNK, bytes);
-        auto *c = (arenachunk *)std::calloc(1, offsetof(arenachunk, data) + size);
+        /* every byte handed out is written before it is read */
+        auto *c = (arenachunk *)std::malloc(offsetof(arenachunk, data) + size);
         if (!c) {
             std::fprintf(stderr, "gensym: out of memory\n");
             std::abort();
         }
         c->prev = g_arena;
+        c->used = 0;
         c->size = size;
         g_arena = c;
     }
@@ -150,10 +154,12 @@ inline uintptr_t slot_tag(uint32_t h)
     return (uintptr_t)(h >> 16) << TAG_SHIFT;
 }
 
-inline symbol *table_find(const symtable *t, const char *text, size_t len, uint32_t h)
+/* The symbol of the text in t, probing from slot i; null with i left at
+ * the empty slot that ended the probe. */
+__attribute__((always_inline)) inline symbol *table_probe(const symtable *t, const char *text, size_t len, uint32_t h, uint32_t &i)
 {
     const uintptr_t tag = slot_tag(h);
-    for (uint32_t i = h & t->mask;; i = (i + 1) & t->mask) {
+    for (;; i = (i + 1) & t->mask) {
         uintptr_t v = t->slots[i].load(std::memory_order_acquire);
         if (!v)
             return nullptr;
@@ -165,10 +171,18 @@ inline symbol *table_find(const symtable *t, const char *text, size_t len, uint3
     }
 }
 
+inline symbol *table_find(const symtable *t, const char *text, size_t len, uint32_t h)
+{
+    uint32_t i = h & t->mask;
+    return table_probe(t, text, len, h, i);
+}
+
+/* Tables are never freed: their slots come zeroed from fresh pages. */
 symtable *table_make(uint32_t capacity)
 {
     size_t bytes = offsetof(symtable, slots) + sizeof(std::atomic<uintptr_t>) * capacity;
-    auto *t = (symtable *)std::calloc(1, bytes);
+    void *m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    auto *t = m == MAP_FAILED ? nullptr : (symtable *)m;
     if (!t) {
         std::fprintf(stderr, "gensym: out of memory\n");
         std::abort();
@@ -185,8 +199,9 @@ void table_put(symtable *t, symbol *s)
     t->slots[i].store((uintptr_t)s | slot_tag(s->hash), std::memory_order_release);
 }
 
-/* The first table's slots: start-up makes some 2,200 symbols and the editor
- * more, so the table starts with room for 4,096 and a start never grows it. */
+/* The first table's slots: a headless start makes some 1,900 symbols and the
+ * editor more; at a load of one half 8,192 slots hold 4,096, so a start never
+ * grows the table. */
 constexpr uint32_t FIRST_TABLE_SLOTS = 8192;
 
 /* Under g_mutex: the current table, made or grown so one more symbol fits
@@ -210,12 +225,16 @@ symtable *table_reserve()
     return bigger;
 }
 
-symbol *gensym_locked(const char *text, size_t len, uint32_t h)
+/* The symbol of a text that a probe of `seen` missed, ending at slot `stop`. */
+__attribute__((noinline)) symbol *gensym_locked(const char *text, size_t len, uint32_t h, const symtable *seen,
+                                                uint32_t stop)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (symtable *t = g_table.load(std::memory_order_relaxed))
-        if (symbol *s = table_find(t, text, len, h))
+    if (symtable *t = g_table.load(std::memory_order_relaxed)) {
+        uint32_t i = t == seen ? stop : h & t->mask;
+        if (symbol *s = table_probe(t, text, len, h, i))
             return s;
+    }
     symtable *t = table_reserve();
     auto *r = (symrecord *)arena_alloc(offsetof(symrecord, text) + len + 1);
     if ((uintptr_t)r & ~PTR_MASK) {
@@ -270,10 +289,14 @@ symbol *gensym(const char *text)
         text = "";
     size_t len = std::strlen(text);
     uint32_t h = hash_bytes(text, len);
-    if (symtable *t = g_table.load(std::memory_order_acquire))
-        if (symbol *s = table_find(t, text, len, h))
+    const symtable *t = g_table.load(std::memory_order_acquire);
+    uint32_t stop = 0;
+    if (t) {
+        stop = h & t->mask;
+        if (symbol *s = table_probe(t, text, len, h, stop))
             return s;
-    return gensym_locked(text, len, h);
+    }
+    return gensym_locked(text, len, h, t, stop);
 }
 
 symbol *vek_sym_empty(void)
