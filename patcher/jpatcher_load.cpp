@@ -165,7 +165,7 @@ cordlist collect_lines(_dictionary *pd, bool compact)
     atom *lines = nullptr;
     if (dictionary_getatoms(pd, VEK_SYM("lines"), &n, &lines) != VEK_ERR_NONE)
         return cords;
-    cords.length = compact ? n : 0;
+    cords.length = compact ? std::max(n, jpatcher_load_recordplaces(pd, VEK_SYM("lines"))) : 0;
     records.reserve((size_t)std::count_if(lines, lines + n, [](const atom &a) { return atomisdictionary(&a); }));
     for (long i = 0; i < n; i++) {
         object *record = atomisdictionary(lines + i) ? patchline_of(lines[i].a_w.w_obj) : nullptr;
@@ -360,7 +360,7 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
             if (atomisdictionary(boxes + i))
                 records.push_back({i, boxes[i].a_w.w_obj});
         /* the loader's own document may hold the others as text */
-        long length = consume ? n : 0;
+        long length = consume ? std::max(n, jpatcher_load_recordplaces(pd, VEK_SYM("boxes"))) : 0;
         size_t next = 0;
         for (long i = 0; i < length || next < records.size(); i++) {
             object *held = next < records.size() && records[next].first == i ? records[next++].second : nullptr;

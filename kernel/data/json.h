@@ -42,7 +42,8 @@ VEK_API t_vek_err jsonreader_errorstring(_jsonreader *x, const char *text, char 
  * of the "boxes" and "lines" arrays of the top-level "patcher" dictionary
  * is checked as strictly as any value (a fault in it fails the parse with
  * the same description) but not built: its place in the array holds 0 and
- * its text is listed, to be parsed on its own when it is wanted. A later
+ * its text is listed, to be parsed on its own when it is wanted. An array
+ * of nothing but records is left empty: the list gives their places. A later
  * value for one of those keys starts its list afresh, as it replaces the
  * earlier one in the dictionary. */
 typedef struct jsonreader_record {

@@ -497,6 +497,13 @@ bool list_record(_jsonreader *x, int which, long start, long end)
     return true;
 }
 
+/* The array level just popped holds records and nothing else (its places all 0). */
+bool only_records(_jsonreader *x, const jsonreader_stack_entry *array)
+{
+    int which = in_patcher(x, 5) ? record_key(top(x)->atoms[0].a_w.w_sym) : -1;
+    return which >= 0 && array->count > 0 && x->nrecords[which] == array->count;
+}
+
 /* The record that just closed on the array on top: its place holds 0, its text is listed. */
 bool end_record(_jsonreader *x)
 {
@@ -560,7 +567,8 @@ bool pop(_jsonreader *x, long kind)
             set_nothing(&a);
             return append(x, a);
         }
-        _atomarray *arr = atomarray_new(e->count, e->atoms);
+        /* an array of records alone keeps none of their places: its list gives them */
+        _atomarray *arr = atomarray_new(only_records(x, e) ? 0 : e->count, e->atoms);
         if (!arr) {
             free_atoms(e->count, e->atoms);
             return false;

@@ -1176,13 +1176,33 @@ void *jpatcher_load_frombuffer_namespace(const char *name, short path, const cha
 
 long jpatcher_load_ownsdocument(_dictionary *patcherdict) { return patcherdict && patcherdict == t_owned; }
 
-_dictionary *jpatcher_load_takerecord(_dictionary *patcherdict, symbol *key, long index)
+namespace {
+
+/* The list of the records of that key of the document building from that patcher dictionary. */
+std::vector<jsonreader_record> *records_of(_dictionary *patcherdict, symbol *key)
 {
     deferred_records *records = t_records;
     int which = key == VEK_SYM("boxes") ? 0 : key == VEK_SYM("lines") ? 1 : -1;
     if (!records || !records->text || !patcherdict || patcherdict != records->patcher || which < 0)
         return nullptr;
-    std::vector<jsonreader_record> &list = records->lists[which];
+    return &records->lists[which];
+}
+
+} // namespace
+
+long jpatcher_load_recordplaces(_dictionary *patcherdict, symbol *key)
+{
+    std::vector<jsonreader_record> *list = records_of(patcherdict, key);
+    return list && !list->empty() ? (long)list->back().index + 1 : 0;
+}
+
+_dictionary *jpatcher_load_takerecord(_dictionary *patcherdict, symbol *key, long index)
+{
+    std::vector<jsonreader_record> *found = records_of(patcherdict, key);
+    if (!found)
+        return nullptr;
+    deferred_records *records = t_records;
+    std::vector<jsonreader_record> &list = *found;
     auto it = std::lower_bound(list.begin(), list.end(), index,
                                [](const jsonreader_record &r, long i) { return (long)r.index < i; });
     if (it == list.end() || (long)it->index != index || !it->length)

@@ -84,6 +84,9 @@ VEK_API long jpatcher_load_ownsdocument(_dictionary *patcherdict);
  * of that array, parsed now (the caller's to free), or null when the array
  * holds what stands there itself (or it was taken already). */
 VEK_API _dictionary *jpatcher_load_takerecord(_dictionary *patcherdict, symbol *key, long index);
+/* The places of that array its records left as text take up (the last
+ * one's index and one), which the array itself may not hold; 0 for none. */
+VEK_API long jpatcher_load_recordplaces(_dictionary *patcherdict, symbol *key);
 
 /* ---- device documents (".tvkd") ---- */
 VEK_API long loader_loadtvkd_tohandle(const char *name, short path, t_handle *out);

@@ -217,7 +217,7 @@ struct deferred {
     parsed whole;             // the text as the deferring parse took it
     std::string json;         // of the document with its records back in place
     long records[2] = {0, 0}; // listed of "boxes" and "lines"
-    bool placeholders = true; // every listed place held 0
+    bool placeholders = true; // every listed place held 0, or the array of records alone was empty
 };
 
 deferred parse_deferred(const std::string &text)
@@ -247,6 +247,11 @@ deferred parse_deferred(const std::string &text)
             const jsonreader_record &rec = list[i];
             parsed one = json_parse(text.substr(rec.start, rec.length));
             EXPECT_TRUE(atomisdictionary(&one.value)) << one.error;
+            if (ac == 0 && array) { // records alone, back in their order
+                out.placeholders &= (long)rec.index == i;
+                atomarray_appendatom((_atomarray *)array, &one.value);
+                continue;
+            }
             if ((long)rec.index >= ac) {
                 ADD_FAILURE() << "record " << rec.index << " past its array";
                 object_free(one.object());

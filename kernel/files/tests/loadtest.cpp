@@ -1,6 +1,7 @@
 // The loader's test world (see loadtest.h).
 #include "kernel/files/tests/loadtest.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <mutex>
 #include <sstream>
@@ -69,10 +70,11 @@ std::vector<_dictionary *> box_dicts(_dictionary *d, std::vector<object *> &owne
         atomarray_getatoms((_atomarray *)array, &ac, &av);
     else
         dictionary_getatoms(d, gensym("boxes"), &ac, &av);
-    for (long i = 0; i < ac; i++) {
-        object *record = atomisdictionary(av + i) ? atom_getobj(av + i)
-                                                  : (object *)jpatcher_load_takerecord(d, gensym("boxes"), i);
-        if (record && !atomisdictionary(av + i))
+    long places = std::max(ac, jpatcher_load_recordplaces(d, gensym("boxes")));
+    for (long i = 0; i < places; i++) {
+        bool held = i < ac && atomisdictionary(av + i);
+        object *record = held ? atom_getobj(av + i) : (object *)jpatcher_load_takerecord(d, gensym("boxes"), i);
+        if (record && !held)
             owned.push_back(record);
         object *box = nullptr;
         if (record && dictionary_getdictionary((_dictionary *)record, gensym("box"), &box) == VEK_ERR_NONE && box)
