@@ -94,17 +94,10 @@ TEST(ObjectsRegistration, SecondRegistrationChangesNothing)
 
 namespace {
 
-void check_rows()
-{
-    long n = 0;
-    const t_class_deferred *rows = vek_internals_rows(&n);
-    vektest::exit_checking_class_table(rows, n);
-}
-
 TEST(ObjectsRegistration, TheTableNamesExactlyWhatEachFunctionRegisters)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe"); /* a fresh process: nothing registered at first use yet */
-    EXPECT_EXIT(check_rows(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(vektest::exit_checking_class_table(vek_internals_rows), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ObjectsRegistration, ClassesRegisteredAtFirstUseAreFoundEveryWay)

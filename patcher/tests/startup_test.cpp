@@ -8,17 +8,10 @@
 
 namespace {
 
-void check_rows()
-{
-    long n = 0;
-    const t_class_deferred *rows = vek_patcher_rows(&n);
-    vektest::exit_checking_class_table(rows, n);
-}
-
 TEST(PatcherStartup, TheBoxClassesFiledForFirstUseAreExactlyWhatTheirFunctionsRegister)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(check_rows(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(vektest::exit_checking_class_table(vek_patcher_rows), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

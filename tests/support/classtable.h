@@ -65,10 +65,12 @@ inline std::string check_class_table(const t_class_deferred *rows, long n)
 }
 
 /* The body of a death test run in a fresh process (threadsafe style, so
- * nothing is registered at first use yet): prints the problems and exits
- * 0 when there are none. */
-[[noreturn]] inline void exit_checking_class_table(const t_class_deferred *rows, long n)
+ * nothing is registered at first use yet): checks the table `table` answers,
+ * prints the problems and exits 0 when there are none. */
+[[noreturn]] inline void exit_checking_class_table(const t_class_deferred *(*table)(long *n))
 {
+    long n = 0;
+    const t_class_deferred *rows = table(&n);
     std::string problems = check_class_table(rows, n);
     std::fputs(problems.c_str(), stderr);
     std::fflush(stderr);
