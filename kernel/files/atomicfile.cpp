@@ -303,12 +303,9 @@ int atomicfile_istemporary(const char *entry, const char *target)
     if (!entry || !target || !*target)
         return 0;
     size_t pre = std::strlen(VEK_ATOMICFILE_TEMP_PREFIX), suf = std::strlen(VEK_ATOMICFILE_TEMP_SUFFIX);
-    size_t tlen = std::strlen(target), elen = std::strlen(entry);
-    if (elen != pre + tlen + 1 + VEK_ATOMICFILE_TEMP_RANDOM + suf)
-        return 0;
-    const char *tag = entry + pre + tlen + 1;
-    return std::strncmp(entry, VEK_ATOMICFILE_TEMP_PREFIX, pre) == 0 && std::strncmp(entry + pre, target, tlen) == 0 &&
-           entry[pre + tlen] == '.' && std::strcmp(tag + VEK_ATOMICFILE_TEMP_RANDOM, VEK_ATOMICFILE_TEMP_SUFFIX) == 0;
+    size_t tlen = std::strlen(target);
+    return std::strlen(entry) == pre + tlen + 1 + VEK_ATOMICFILE_TEMP_RANDOM + suf && temporary_shaped(entry) &&
+           std::strncmp(entry + pre, target, tlen) == 0;
 }
 
 long atomicfile_removestale(const char *path)
