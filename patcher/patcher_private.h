@@ -171,32 +171,40 @@ struct _jpatcher {
     char p_freebangsent;            /* the objects of its tree have had "freebang" */
 };
 
+/* What a cord holds beyond its ends, made on the first change away from
+ * the defaults (a colour, midpoints, straightened ends, edit highlighting,
+ * a wiretap, the view layer's drawing state); owned by the cord. Without
+ * it: no view, no trail, no wiretap, the patcher's colour, threshold 6. */
+struct jpatchline_more {
+    jpatchline_view *view;          /* the view layer's drawing state: owned, made when first asked for */
+    void *trail;                    /* count, capacity, then capacity points; null until a first midpoint */
+    object *wiretap;
+    t_atom_long wiretapflags;
+    t_atom_long wiretapid;
+    t_atom_long temp;
+    t_atom_long messagestamp;
+    double straightthresh;
+    _jrgba color;
+    char owncolor;
+    char editactive;
+    char straightstart;
+    char straightend;
+};
+
 struct _jpatchline {
     object l_ob;
     _jpatcher *l_patcher;
     _jbox *l_box1;
-    t_atom_long l_outletnum;
     _jbox *l_box2;
-    t_atom_long l_inletnum;
     outlet *l_outlet;
     void *l_inlet;
-    t_atom_long l_wiretapflags;
-    t_atom_long l_wiretapid;
-    object *l_wiretap;
-    void *l_trail;                  /* count, capacity, then capacity points; null until a first midpoint */
-    jpatchline_view *l_view;        /* the view layer's drawing state: owned, made when first asked for */
-    t_atom_long l_temp;
-    _jrgba l_color;
+    jpatchline_more *l_more;        /* null while every field of it has its default */
+    t_int32 l_outletnum;
+    t_int32 l_inletnum;
+    t_int32 l_order;
     char l_disabled;
     char l_connected;
-    char l_straightstart;
-    char l_straightend;
     char l_hidden;
-    char l_owncolor;
-    char l_editactive;
-    double l_straightthresh;
-    t_atom_long l_order;
-    t_atom_long l_messagestamp;
 };
 
 /* The old form's preset data: a collector bound to "#X" holds one record
