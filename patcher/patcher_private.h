@@ -22,6 +22,14 @@ struct jpatcher_legacyfont {
     t_atom_long reserved;
 };
 
+/* Box id -> box (jpatcher_boxids.cpp): slots of box pointers, each found
+ * under its box's b_id; capacity 0 or a power of two. */
+struct jpatcher_boxids {
+    _jbox **slots;
+    t_int32 count;
+    t_int32 capacity;
+};
+
 /* Bits of p_construction. */
 enum { JPATCHER_CONSTRUCTING = 1, JPATCHER_VARNAME_INLOAD = 16, JPATCHER_VARNAME_SEEN = 32 };
 
@@ -155,7 +163,7 @@ struct _jpatcher {
     symbol *p_subpatcher_template;
     char p_drag;
     char p_objectsnaponopen;
-    _hashtab *p_boxids;             /* box id -> box, not owned */
+    jpatcher_boxids p_boxids;       /* box id -> box, boxes not owned */
     _jrgba p_default_multichannelplcolor;
     object *p_styleoverride;
     char p_helpsidebarclosed;
@@ -253,6 +261,13 @@ struct jpatcher_heldbox {
 };
 std::vector<jpatcher_heldbox> jpatcher_heldboxes(_jpatcher *x);
 bool jpatcher_heldbox_alive(_jpatcher *x, const jpatcher_heldbox &h);
+
+/* The box-id table: linked boxes with an id enter it, unlinked ones leave;
+ * a box whose id another box took is replaced in it. */
+void jpatcher_boxids_add(_jpatcher *x, _jbox *box);
+void jpatcher_boxids_remove(_jpatcher *x, _jbox *box);
+_jbox *jpatcher_boxids_find(_jpatcher *x, symbol *id); /* null when absent */
+void jpatcher_boxids_free(_jpatcher *x);
 
 /* sel (no arguments) on the box when its class has it, else on its object. */
 void jpatcher_callboxorobject(_jbox *b, symbol *sel);
