@@ -314,7 +314,7 @@ attrmark *chain_add(attrmark **head, symbol *name, long limit, long *at, long *o
     return last;
 }
 
-static_assert(ATTRMARK_ORDERED <= (long)sizeof(unsigned long) * CHAR_BIT, "a bit of obexrecord.marked a position");
+static_assert(ATTRMARK_ORDERED <= (long)sizeof(obexrecord::marked) * CHAR_BIT, "a bit of obexrecord.marked a position");
 static_assert(ATTRMARK_NAMES <= (long)sizeof(unsigned long) * CHAR_BIT, "a bit of attrmark.modified a name");
 
 /* The name's lasting position in the class's mark order, or -1; given one
@@ -340,7 +340,7 @@ void mark_modified(void *o, _attr *a)
     symbol *name = a->name;
     long pos = ordered_position(vek_class_of(o), name, attr_find_instance(o, name) != a);
     if (pos >= 0) {
-        __atomic_fetch_or(&r->marked, 1UL << pos, __ATOMIC_RELAXED);
+        __atomic_fetch_or(&r->marked, 1u << pos, __ATOMIC_RELAXED);
         return;
     }
     obexextra *e = obex_extra_enforce(r);
@@ -590,7 +590,7 @@ void object_attr_cleanall(void *o)
     obexrecord *r = obex_record(o);
     if (!r)
         return;
-    __atomic_store_n(&r->marked, 0UL, __ATOMIC_RELAXED);
+    __atomic_store_n(&r->marked, 0u, __ATOMIC_RELAXED);
     obexextra *e = obex_extra(r);
     for (attrmark *m = e ? __atomic_load_n(&e->marks, __ATOMIC_ACQUIRE) : nullptr; m;
          m = __atomic_load_n(&m->next, __ATOMIC_ACQUIRE))

@@ -86,7 +86,7 @@ enum {
  * (below ATTRMARK_ORDERED), whose bit an instance keeps in its record's
  * word; an object's own chain (obexextra.marks) holds the names past those
  * and the names of its instance attributes, with their bits in the nodes. */
-enum { ATTRMARK_NAMES = 8, ATTRMARK_ORDERED = 64 };
+enum { ATTRMARK_NAMES = 8, ATTRMARK_ORDERED = 32 };
 struct attrmark {
     attrmark *next;             /* appended at the tail, published with release */
     long count;                 /* names filled, published with release */
@@ -104,22 +104,22 @@ struct obexextra {
     _hashtab *sticky_attr;
     _hashtab *sticky_method;
     attrmark *marks;            /* marks the class's order has no position for */
+    _hashtab *store;            /* the record's named values once they left its slots */
 };
 
 /* The extension record, one small-heap block (freed with vek_smallheap_free).
  * It holds its first named values itself: a slot for "#P" and one for "#B",
  * which box objects hold, and one for any other key. A further value, or
- * anyone asking for the table, moves them all into the table, which then
- * holds every value for the rest of the record's life. The slots are read
- * and written under the lock obex.cpp chooses by the record's address. */
+ * anyone asking for the table, moves them all into the table (kept in the
+ * extra part), which then holds every value for the rest of the record's
+ * life. The slots are read and written under the lock obex.cpp chooses by
+ * the record's address. */
 enum { OBEX_SLOT_P = 0, OBEX_SLOT_B = 1, OBEX_SLOT_OTHER = 2, OBEX_SLOTS = 3 };
 struct obexrecord {
-    int flags;                  /* OBEX_FLAG_*, changed atomically */
-    unsigned char held;         /* bit i: slot i holds a value */
-    unsigned char slotflags[OBEX_SLOTS]; /* OBEX_STORE_* of each slot */
-    _hashtab *store;            /* named values, made on demand; then no slot is held */
-    obexextra *extra;           /* null until an instance attribute, method, state, sticky setting or unordered mark */
-    unsigned long marked;       /* bit i: the attribute at position i of the class's mark order is modified */
+    unsigned short flags;       /* OBEX_FLAG_*, changed atomically */
+    unsigned short slots;       /* bit i: slot i holds a value; its OBEX_STORE_* in the 3 bits from 3 + 3i */
+    unsigned int marked;        /* bit i: the attribute at position i of the class's mark order is modified */
+    obexextra *extra;           /* null until a table, instance attribute, method, state, sticky setting or unordered mark */
     void *values[OBEX_SLOTS];
     symbol *otherkey;           /* the key of the other slot */
 };

@@ -12,9 +12,10 @@
  * go with the object, after its destructor has run. */
 #include "kernel/attr_private.h"
 
-#include <climits>
 #include <cstdint>
 #include <mutex>
+
+static_assert(OBEX_SLOTS * 4 <= 16 && sizeof(obexrecord) == 48, "the slots' bits fit their word; a record is three 16-byte steps");
 
 namespace {
 
@@ -33,7 +34,27 @@ struct stored {
 
 bool slot_held(const obexrecord *r, int i)
 {
-    return r->held >> i & 1;
+    return r->slots >> i & 1;
+}
+
+long slot_flags(const obexrecord *r, int i)
+{
+    return r->slots >> (OBEX_SLOTS + 3 * i) & 7;
+}
+
+/* Flags a slot can keep: those of OBEX_STORE_*. */
+bool slot_fits(long flags)
+{
+    return flags >= 0 && flags <= 7;
+}
+
+void slot_set(obexrecord *r, int i, symbol *key, void *value, long flags)
+{
+    int shift = OBEX_SLOTS + 3 * i;
+    r->slots = (unsigned short)((r->slots & ~(7u << shift)) | (unsigned)flags << shift | 1u << i);
+    r->values[i] = value;
+    if (i == OBEX_SLOT_OTHER)
+        r->otherkey = key;
 }
 
 symbol *slot_key(const obexrecord *r, int i)
@@ -63,34 +84,42 @@ int slot_for(const obexrecord *r, symbol *key)
 
 void slot_clear(obexrecord *r, int i)
 {
-    r->held &= (unsigned char)~(1u << i);
+    r->slots &= (unsigned short)~(1u << i);
     r->values[i] = nullptr;
     if (i == OBEX_SLOT_OTHER)
         r->otherkey = nullptr;
+}
+
+/* The record's table, or null while its values are in its slots. */
+_hashtab *table_now(const obexrecord *r)
+{
+    obexextra *e = obex_extra(r);
+    return e ? __atomic_load_n(&e->store, __ATOMIC_ACQUIRE) : nullptr;
 }
 
 /* The record's table, made from its slots when there is none; the record's
  * lock held. */
 _hashtab *table_locked(obexrecord *r)
 {
-    if (r->store)
-        return r->store;
-    _hashtab *t = hashtab_new(kSmallTableSlots);
+    if (_hashtab *t = table_now(r))
+        return t;
+    obexextra *e = obex_extra_enforce(r);
+    _hashtab *t = e ? hashtab_new(kSmallTableSlots) : nullptr;
     if (!t)
         return nullptr;
     hashtab_flags(t, HASHTAB_FLAG_OBJECTS);
     for (int i = 0; i < OBEX_SLOTS; i++)
         if (slot_held(r, i)) {
-            hashtab_storeflags(t, slot_key(r, i), r->values[i], r->slotflags[i]);
+            hashtab_storeflags(t, slot_key(r, i), r->values[i], slot_flags(r, i));
             slot_clear(r, i);
         }
-    __atomic_store_n(&r->store, t, __ATOMIC_RELEASE);
+    __atomic_store_n(&e->store, t, __ATOMIC_RELEASE);
     return t;
 }
 
 _hashtab *table_of(obexrecord *r)
 {
-    if (_hashtab *t = __atomic_load_n(&r->store, __ATOMIC_ACQUIRE))
+    if (_hashtab *t = table_now(r))
         return t;
     std::lock_guard<std::mutex> g(lock_of(r));
     return table_locked(r);
@@ -102,20 +131,16 @@ _hashtab *table_of(obexrecord *r)
 bool slot_store(obexrecord *r, symbol *key, void *value, long flags, stored *old)
 {
     std::lock_guard<std::mutex> g(lock_of(r));
-    if (r->store)
+    if (table_now(r))
         return false;
-    int i = flags >= 0 && flags <= UCHAR_MAX ? slot_for(r, key) : -1;
+    int i = slot_fits(flags) ? slot_for(r, key) : -1;
     if (i < 0) {
         table_locked(r);
         return false;
     }
     if (slot_held(r, i) && r->values[i] != value) /* the same value again must not be freed */
-        *old = stored{r->values[i], r->slotflags[i]};
-    r->values[i] = value;
-    r->slotflags[i] = (unsigned char)flags;
-    r->held |= (unsigned char)(1u << i);
-    if (i == OBEX_SLOT_OTHER)
-        r->otherkey = key;
+        *old = stored{r->values[i], slot_flags(r, i)};
+    slot_set(r, i, key, value, flags);
     return true;
 }
 
@@ -123,7 +148,7 @@ bool slot_store(obexrecord *r, symbol *key, void *value, long flags, stored *old
 int slot_lookup(obexrecord *r, symbol *key, void **value)
 {
     std::lock_guard<std::mutex> g(lock_of(r));
-    if (r->store)
+    if (table_now(r))
         return -1;
     int i = slot_holding(r, key);
     if (i >= 0)
@@ -156,7 +181,7 @@ template <typename T> t_vek_err lookup(void *o, symbol *key, T *value, T none)
     int inslot = slot_lookup(r, key, &found);
     t_vek_err err = VEK_ERR_NONE;
     if (inslot < 0)
-        err = hashtab_lookup(r->store, key, &found);
+        err = hashtab_lookup(table_now(r), key, &found);
     else if (inslot == 0)
         err = VEK_ERR_GENERIC;
     if (err == VEK_ERR_NONE)
@@ -257,7 +282,7 @@ t_vek_err object_obex_chuck(void *o, symbol *key)
         return VEK_ERR_GENERIC;
     {
         std::lock_guard<std::mutex> g(lock_of(r));
-        if (!r->store) {
+        if (!table_now(r)) {
             int i = slot_holding(r, key);
             if (i < 0)
                 return VEK_ERR_GENERIC;
@@ -265,7 +290,7 @@ t_vek_err object_obex_chuck(void *o, symbol *key)
             return VEK_ERR_NONE;
         }
     }
-    return hashtab_chuckkey(r->store, key);
+    return hashtab_chuckkey(table_now(r), key);
 }
 
 _hashtab *object_obex_get(void *o)
@@ -304,11 +329,11 @@ void obex_free_record(object *o)
     if (r->flags & OBEX_FLAG_CLIENT) /* freed while still attached to servers */
         registry_forget(o);
     __atomic_store_n(&o->o_obex, nullptr, __ATOMIC_RELEASE);
-    if (r->store)
-        object_free(r->store);
+    if (_hashtab *t = table_now(r))
+        object_free(t);
     for (int i = 0; i < OBEX_SLOTS; i++)
         if (slot_held(r, i))
-            container_release(r->slotflags[i], r->values[i]);
+            container_release(slot_flags(r, i), r->values[i]);
     attrstate_free_all(r);
     if (obexextra *e = r->extra) {
         _hashtab *tables[] = {e->attrs, e->sticky_attr, e->sticky_method};

@@ -574,16 +574,16 @@ std::string marks_of(void *o, int n)
 // whichever object marked a name first, and cleaning one leaves the others.
 TEST(AttrNotify, MarksPastTheClassOrderStayEachObjectsOwn)
 {
-    const int n = 80;
+    const int n = 160; // more odd names than the class keeps in order
     vekclass *c = wide_class("attrtest_wide", n);
     void *x = object_alloc(c), *y = object_alloc(c);
     object_addattr(x, attribute_new_long("own", S("long"), 0, 0));
     std::string wantx(n, '0'), wanty(n, '0');
-    for (int i = 1; i < n; i += 2) { // the odd names come first into the order
+    for (int i = 1; i < n; i += 2) { // the odd names fill the order and go on past it
         object_attr_setlong(x, nth(i), 1);
         wantx[i] = '1';
     }
-    for (int i = 0; i < n; i += 2) { // the even ones fill it and go on past it
+    for (int i = 0; i < n; i += 2) { // the even ones find it full
         object_attr_touch(y, nth(i));
         wanty[i] = '1';
     }
@@ -597,12 +597,12 @@ TEST(AttrNotify, MarksPastTheClassOrderStayEachObjectsOwn)
     EXPECT_EQ(marks_of(x, n), std::string(n, '0'));
     EXPECT_EQ(object_attr_modified(x, S("own")), 0);
     EXPECT_EQ(marks_of(y, n), wanty);
-    for (int i : {0, n - 2, n - 1}) { // ordered, past the order, ordered
+    for (int i : {1, 0, n - 1}) { // in the order, past it, past it
         object_attr_touch(x, nth(i));
         object_attr_touch(x, nth(i));
     }
     std::string again(n, '0');
-    again[0] = again[n - 2] = again[n - 1] = '1';
+    again[1] = again[0] = again[n - 1] = '1';
     EXPECT_EQ(marks_of(x, n), again);
     object_free(x);
     object_free(y);
