@@ -45,6 +45,7 @@
 #include <linux/membarrier.h>
 #include <mutex>
 #include <sys/syscall.h>
+#include <unordered_map>
 #include <unistd.h>
 
 void outlet_release(outlet *x);
@@ -55,6 +56,108 @@ namespace {
 
 vekclass *s_outlet_class;
 std::recursive_mutex s_connect_mutex; /* guards connection lists against concurrent edits */
+
+/* What few records have, by record: made at the first entry, gone with the
+ * last. Guarded by s_connect_mutex. */
+template <typename K, typename V>
+struct sidetable {
+    std::unordered_map<const K *, V> *map = nullptr;
+
+    V *find(const K *k) const
+    {
+        if (!map)
+            return nullptr;
+        auto it = map->find(k);
+        return it == map->end() ? nullptr : &it->second;
+    }
+    void set(const K *k, const V &v)
+    {
+        if (!map)
+            map = new std::unordered_map<const K *, V>();
+        (*map)[k] = v;
+    }
+    void erase(const K *k)
+    {
+        if (map)
+            map->erase(k);
+        drop_if_empty();
+    }
+    template <typename F>
+    void erase_if(F f)
+    {
+        if (!map)
+            return;
+        for (auto it = map->begin(); it != map->end();)
+            it = f(it->second) ? map->erase(it) : std::next(it);
+        drop_if_empty();
+    }
+    void drop_if_empty()
+    {
+        if (map && map->empty()) {
+            delete map;
+            map = nullptr;
+        }
+    }
+};
+
+/* A connection has an entry exactly while its CONN_SLOW_MONITOR is set. */
+struct conn_monitor {
+    object *monitor;
+    symbol *sel;
+    long flags;
+};
+sidetable<connection, conn_monitor> s_monitors;
+
+/* An outlet has one exactly while its OUTLET_SLOW_CACHED is set. */
+struct outlet_cache {
+    symbol *sel;                /* null: nothing kept */
+    long argc;
+    atom *argv;
+    long cap;
+    t_atom_long serial;
+};
+sidetable<outlet, outlet_cache *> s_caches;
+
+sidetable<outlet, inlet *> s_chains; /* the inlet each outlet records (inlet_chain) */
+
+void monitor_set(connection *c, object *mon, symbol *sel, long flags)
+{
+    s_monitors.set(c, conn_monitor{mon, sel, flags});
+    c->slow |= CONN_SLOW_MONITOR;
+}
+
+void monitor_clear(connection *c)
+{
+    c->slow &= ~CONN_SLOW_MONITOR;
+    s_monitors.erase(c);
+}
+
+/* The connection's monitor as it stands, read under the lock; false for none. */
+bool monitor_of(const connection *c, conn_monitor *m)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    const conn_monitor *found = s_monitors.find(c);
+    if (found)
+        *m = *found;
+    return found != nullptr;
+}
+
+void cache_free(outlet *x)
+{
+    if (outlet_cache **k = s_caches.find(x)) {
+        sysmem_freeptr((*k)->argv);
+        sysmem_freeptr(*k);
+        s_caches.erase(x);
+    }
+}
+
+void chain_forget_outlet(outlet *x)
+{
+    if (inlet **in = s_chains.find(x)) {
+        (*in)->i_chained = 0;
+        s_chains.erase(x);
+    }
+}
 
 vekclass *outlet_class()
 {
@@ -142,8 +245,8 @@ void park(connection *c)
     c->removed = 1;
     c->slow |= CONN_SLOW_REMOVED;
     c->stamp = 0;
-    c->monitor = nullptr;
-    c->slow &= ~CONN_SLOW_MONITOR;
+    if (c->slow & CONN_SLOW_MONITOR)
+        monitor_clear(c);
     c->prev = s_graveyard;
     s_graveyard = c;
     s_pending.store(true, std::memory_order_relaxed);
@@ -187,11 +290,8 @@ void outlet_release(outlet *x)
         park(c);
         c = n;
     }
-    if (x->o_cache) {
-        sysmem_freeptr(x->o_cache->argv);
-        sysmem_freeptr(x->o_cache);
-        x->o_cache = nullptr;
-    }
+    cache_free(x);
+    chain_forget_outlet(x);
     reclaim_locked();
 }
 
@@ -308,7 +408,10 @@ refused:
 void cache(outlet *x, symbol *sel, long argc, const atom *argv)
 {
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    outlet_cache *k = x->o_cache;
+    outlet_cache **found = s_caches.find(x);
+    if (!found)
+        return;
+    outlet_cache *k = *found;
     if (argc > k->cap) {
         sysmem_freeptr(k->argv);
         k->argv = (atom *)sysmem_newptr(argc * (long)sizeof(atom));
@@ -324,7 +427,7 @@ void cache(outlet *x, symbol *sel, long argc, const atom *argv)
 void refresh_slow(outlet *x)
 {
     forget_fast(x);
-    x->o_slow = (x->o_disabled ? 1 : 0) | (x->o_cache ? 2 : 0);
+    x->o_slow = (x->o_disabled ? OUTLET_SLOW_DISABLED : 0) | (s_caches.find(x) ? OUTLET_SLOW_CACHED : 0);
 }
 
 /* Fills a connection's resolved calls for the current dispatch stamp.
@@ -381,8 +484,28 @@ void copy_to_mirror(outlet *x)
     if (!m || !x->o_faststamp)
         return;
     m->m_fint = x->o_fint;
-    m->m_tint = x->o_tint;
+    m->m_tint = x->o_target;
     __atomic_store_n(&m->m_stamp, x->o_faststamp, __ATOMIC_RELEASE);
+}
+
+/* A connection's resolved calls, made on the connection: the outlet's copy
+ * where they have targets of their own. */
+void *through_int(void *conn, t_atom_long n)
+{
+    connection *c = (connection *)conn;
+    return c->fint(c->tint, n);
+}
+
+void *through_float(void *conn, double f)
+{
+    connection *c = (connection *)conn;
+    return c->ffloat(c->tfloat, f);
+}
+
+void *through_bang(void *conn)
+{
+    connection *c = (connection *)conn;
+    return c->fbang(c->dest);
 }
 
 /* Copies the one plain connection's resolved calls into the outlet. */
@@ -394,12 +517,17 @@ __attribute__((noinline)) void prime(outlet *x)
     connection *c = x->o_conns;
     if (c->stamp != vek_dispatch_stamp_now() && !resolve(c))
         return;
-    x->o_fint = c->fint;
-    x->o_tint = c->tint;
-    x->o_ffloat = c->ffloat;
-    x->o_tfloat = c->tfloat;
-    x->o_fbang = c->fbang;
-    x->o_tbang = c->dest;
+    if (c->tint == c->dest && c->tfloat == c->dest) {
+        x->o_fint = c->fint;
+        x->o_ffloat = c->ffloat;
+        x->o_fbang = c->fbang;
+        x->o_target = c->dest;
+    } else {
+        x->o_fint = through_int;
+        x->o_ffloat = through_float;
+        x->o_fbang = through_bang;
+        x->o_target = c;
+    }
     __atomic_store_n(&x->o_faststamp, c->stamp, __ATOMIC_RELEASE);
     copy_to_mirror(x);
 }
@@ -417,16 +545,23 @@ inline void prime_if_single(outlet *x)
         prime(x);
 }
 
+/* The monitor is called outside the lock, as it stood when the message came. */
 void monitor(connection *c, symbol *sel, long argc, const atom *argv)
 {
-    object_method(c->monitor, c->monitorsel ? c->monitorsel : VEK_SYM("monitor"), sel, (void *)(t_ptr_int)argc,
-                  argv);
+    conn_monitor m;
+    if (monitor_of(c, &m))
+        object_method(m.monitor, m.sel ? m.sel : VEK_SYM("monitor"), sel, (void *)(t_ptr_int)argc, argv);
+}
+
+inline bool monitored(const connection *c)
+{
+    return c->slow & CONN_SLOW_MONITOR;
 }
 
 /* One message to one connection's destination. */
 void *deliver_one(connection *c, symbol *sel, long argc, const atom *argv)
 {
-    if (c->monitor)
+    if (monitored(c))
         monitor(c, sel, argc, argv);
     switch (c->kind) {
     case CONN_OUTLET:
@@ -499,6 +634,20 @@ bool vek_is_outlet(const void *p)
     return is_outlet(p);
 }
 
+void vek_outlet_chain(outlet *o, inlet *x)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    s_chains.set(o, x);
+    x->i_chained = 1;
+}
+
+void vek_outlet_unchain_inlet(inlet *x)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    s_chains.erase_if([x](inlet *in) { return in == x; });
+    x->i_chained = 0;
+}
+
 long vek_thread_fastdepthcap()
 {
     return membarrier_available() ? VEK_MAX_DELIVERY_DEPTH : 0;
@@ -540,13 +689,13 @@ __attribute__((noinline)) static void *outlet_bang_general(outlet *x)
     busy_guard g(x);
     if (!g.ok)
         return nullptr;
-    if (x->o_cache)
+    if (x->o_slow & OUTLET_SLOW_CACHED)
         cache(x, VEK_SYM("bang"), 0, nullptr);
     for (connection *c = x->o_conns; c; c = c->next) {
         if (c->removed)
             continue;
         g.record(c->dest, VEK_SYM("bang"));
-        if (c->monitor)
+        if (monitored(c))
             deliver_one(c, VEK_SYM("bang"), 0, nullptr);
         else if (c->stamp == vek_dispatch_stamp_now() || resolve(c))
             c->fbang(c->dest);
@@ -583,7 +732,7 @@ __attribute__((noinline)) static void *outlet_bang_framed(outlet *x)
     if (__builtin_expect(!fast_enter(ts), 0))
         return outlet_bang_general(x);
     long hops = grant_hops(ts, false);
-    x->o_fbang(x->o_tbang);
+    x->o_fbang(x->o_target);
     ts->hops = hops;
     fast_leave(ts);
     return nullptr;
@@ -593,7 +742,7 @@ void *outlet_bang(outlet *x)
 {
     if (__builtin_expect(x && fast_current(x), 1)) {
         if (__builtin_expect(tail_hop(&t_vek_threadstate), 1))
-            return x->o_fbang(x->o_tbang);
+            return x->o_fbang(x->o_target);
         return outlet_bang_framed(x);
     }
     return outlet_bang_walk(x);
@@ -631,7 +780,7 @@ template <typename T>
 __attribute__((noinline)) void number_to(connection *c, T v)
 {
     symbol *sel = number_sel<T>();
-    if (c->monitor) {
+    if (monitored(c)) {
         atom a = vek_number_atom(v);
         deliver_one(c, sel, 1, &a);
     } else if (!c->removed && resolve(c))
@@ -648,7 +797,7 @@ __attribute__((noinline)) void *outlet_number_general(outlet *x, T v)
     busy_guard g(x);
     if (!g.ok)
         return nullptr;
-    if (x->o_cache) {
+    if (x->o_slow & OUTLET_SLOW_CACHED) {
         atom a = vek_number_atom(v);
         cache(x, sel, 1, &a);
     }
@@ -688,7 +837,7 @@ __attribute__((noinline)) void *outlet_number_walk(outlet *x, T v)
 template <typename T>
 inline void *copied_call(outlet *x, T v)
 {
-    return call_number<T>(x->o_fint, x->o_tint, x->o_ffloat, x->o_tfloat, v);
+    return call_number<T>(x->o_fint, x->o_target, x->o_ffloat, x->o_target, v);
 }
 
 /* The copied call of an outlet whose thread has no hop left, in a frame
@@ -781,7 +930,7 @@ void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
     busy_guard g(x);
     if (!g.ok)
         return nullptr;
-    if (x->o_cache)
+    if (x->o_slow & OUTLET_SLOW_CACHED)
         cache(x, sel, argc, argv);
     for (connection *c = x->o_conns; c; c = c->next) {
         if (c->removed)
@@ -1079,10 +1228,7 @@ t_vek_err outlet_addmonitor(outlet *x, void *mon, void *receiver, symbol *sel, l
     if (!c)
         return VEK_ERR_GENERIC;
     forget_fast(x);
-    c->monitor = (object *)mon;
-    c->monitorsel = sel;
-    c->monitorflags = flags;
-    c->slow |= CONN_SLOW_MONITOR;
+    monitor_set(c, (object *)mon, sel, flags);
     __atomic_store_n(&c->stamp, 0, __ATOMIC_RELAXED);
     return VEK_ERR_NONE;
 }
@@ -1095,10 +1241,7 @@ t_vek_err outlet_removemonitor(outlet *x, void *receiver, symbol *, long)
     connection *c = find_conn(x, receiver);
     if (!c)
         return VEK_ERR_GENERIC;
-    c->monitor = nullptr;
-    c->monitorsel = nullptr;
-    c->monitorflags = 0;
-    c->slow &= ~CONN_SLOW_MONITOR;
+    monitor_clear(c);
     return VEK_ERR_NONE;
 }
 
@@ -1107,10 +1250,14 @@ t_vek_err outlet_cache_getdata(outlet *x, symbol **sel, long *argc, atom **argv,
     if (!x)
         return VEK_ERR_INVALID_PTR;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    if (!x->o_cache && !(x->o_cache = (outlet_cache *)sysmem_newptrclear(sizeof(outlet_cache))))
-        return VEK_ERR_OUT_OF_MEMORY;
+    if (!s_caches.find(x)) {
+        outlet_cache *made = (outlet_cache *)sysmem_newptrclear(sizeof(outlet_cache));
+        if (!made)
+            return VEK_ERR_OUT_OF_MEMORY;
+        s_caches.set(x, made);
+    }
     refresh_slow(x);
-    const outlet_cache *k = x->o_cache;
+    const outlet_cache *k = *s_caches.find(x);
     if (sel)
         *sel = k->sel;
     if (argc)
@@ -1133,9 +1280,9 @@ void outlet_cache_clear(outlet *x)
     if (!x)
         return;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    if (x->o_cache) {
-        x->o_cache->sel = nullptr;
-        x->o_cache->argc = 0;
+    if (outlet_cache **k = s_caches.find(x)) {
+        (*k)->sel = nullptr;
+        (*k)->argc = 0;
     }
 }
 
