@@ -129,11 +129,6 @@ inline obexextra *obex_extra(const obexrecord *r)
 }
 obexextra *obex_extra_enforce(obexrecord *r); /* made when missing; null only when out of memory */
 
-/* A connection of an outlet. */
-enum { CONN_OBJECT = 0, CONN_INLET = 1, CONN_OUTLET = 2 };
-/* Bits of connection.slow: such a connection is never resolved for the common walk. */
-enum { CONN_SLOW_REMOVED = 1, CONN_SLOW_MONITOR = 2 };
-
 /* The dispatch stamp: bumped by every change that alters what a delivery
  * to some receiver calls (methods, header kinds, inlet receivers). A
  * connection whose stamp equals it may call its resolved functions. */
@@ -142,24 +137,23 @@ extern long vek_trace_on __attribute__((visibility("hidden"))); /* g_vek_trace, 
 inline long vek_dispatch_stamp_now() { return __atomic_load_n(&vek_dispatch_stamp, __ATOMIC_ACQUIRE); }
 inline void vek_dispatch_changed() { __atomic_fetch_add(&vek_dispatch_stamp, 1, __ATOMIC_RELEASE); }
 
-/* A connection holds what a walk reads; a monitor, which few connections
- * ever have, lives in the outlet layer's side table and is announced by
- * CONN_SLOW_MONITOR, so five connections take the room of four. */
+/* A connection of an outlet: one cache line of what a walk reads. Its
+ * stamp is the dispatch stamp it was resolved at (always positive), or one
+ * of the values below, which never resolve: a walk makes the resolved calls
+ * only of a connection whose stamp is the dispatch stamp. A monitor lives
+ * in the outlet layer's side table, parked connections in its graveyard. */
+enum : long { CONN_UNRESOLVED = 0, CONN_REMOVED = -1, CONN_MONITORED = -2 };
 struct connection {
     connection *next;
-    long stamp;                 /* vek_dispatch_stamp when resolved; 0 unresolved */
+    long stamp;
     void *(*fint)(void *, t_atom_long);  /* resolved calls, valid while stamp is current */
     void *tint;
     void *(*ffloat)(void *, double);
     void *tfloat;
-    void *(*fbang)(void *);
-    connection *prev;           /* once parked: the next parked connection */
-    void *dest;
-    short kind;
-    short removed;
-    int slow;                   /* CONN_SLOW_*: removed, or monitored */
+    void *(*fbang)(void *);     /* made on dest */
+    void *dest;                 /* an object (its leftmost inlet), an inlet record or an outlet */
 };
-static_assert(sizeof(connection) == 80, "a connection fills one step of the small-record heap");
+static_assert(sizeof(connection) == 64, "a connection is one cache line");
 
 /* An outlet of one plain connection keeps that connection's resolved calls
  * itself, all made on one target (the receiver, or the connection when its

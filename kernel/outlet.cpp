@@ -44,8 +44,10 @@
 #include <cstring>
 #include <linux/membarrier.h>
 #include <mutex>
+#include <new>
 #include <sys/syscall.h>
 #include <unordered_map>
+#include <vector>
 #include <unistd.h>
 
 void outlet_release(outlet *x);
@@ -100,7 +102,7 @@ struct sidetable {
     }
 };
 
-/* A connection has an entry exactly while its CONN_SLOW_MONITOR is set. */
+/* A connection has an entry exactly while its stamp is CONN_MONITORED. */
 struct conn_monitor {
     object *monitor;
     symbol *sel;
@@ -120,15 +122,32 @@ sidetable<outlet, outlet_cache *> s_caches;
 
 sidetable<outlet, inlet *> s_chains; /* the inlet each outlet records (inlet_chain) */
 
+inline void set_stamp(connection *c, long stamp)
+{
+    __atomic_store_n(&c->stamp, stamp, __ATOMIC_RELEASE);
+}
+
+inline bool monitored(const connection *c)
+{
+    return __atomic_load_n(&c->stamp, __ATOMIC_RELAXED) == CONN_MONITORED;
+}
+
+inline bool parked(const connection *c)
+{
+    return __atomic_load_n(&c->stamp, __ATOMIC_RELAXED) == CONN_REMOVED;
+}
+
 void monitor_set(connection *c, object *mon, symbol *sel, long flags)
 {
     s_monitors.set(c, conn_monitor{mon, sel, flags});
-    c->slow |= CONN_SLOW_MONITOR;
+    set_stamp(c, CONN_MONITORED);
 }
 
+/* The connection resolves again on its next use. */
 void monitor_clear(connection *c)
 {
-    c->slow &= ~CONN_SLOW_MONITOR;
+    if (monitored(c))
+        set_stamp(c, CONN_UNRESOLVED);
     s_monitors.erase(c);
 }
 
@@ -176,8 +195,7 @@ inline bool is_outlet(const void *p)
 }
 
 std::atomic<bool> s_pending{false};
-connection *s_graveyard;      /* parked connections, chained through prev */
-
+std::vector<connection *> *s_graveyard; /* parked connections; made by the first, gone with the last */
 
 long membarrier_call(int cmd)
 {
@@ -224,14 +242,12 @@ void reclaim_locked()
         return;
     if (!order_against_walkers() || vek_threadstate_anydelivering())
         return;
-    connection *c = s_graveyard;
+    std::vector<connection *> *parked = s_graveyard;
     s_graveyard = nullptr;
     s_pending.store(false, std::memory_order_relaxed);
-    while (c) {
-        connection *n = c->prev;
+    for (connection *c : *parked)
         vek_smallheap_free(c);
-        c = n;
-    }
+    delete parked;
 }
 
 void reclaim()
@@ -240,15 +256,20 @@ void reclaim()
     reclaim_locked();
 }
 
+/* Every field a walk standing on c reads stays as it was, but its stamp.
+ * Out of memory for the graveyard, c is left to the heap: no walk reaches
+ * it again, but one may still stand on it. Caller holds s_connect_mutex. */
 void park(connection *c)
 {
-    c->removed = 1;
-    c->slow |= CONN_SLOW_REMOVED;
-    c->stamp = 0;
-    if (c->slow & CONN_SLOW_MONITOR)
-        monitor_clear(c);
-    c->prev = s_graveyard;
-    s_graveyard = c;
+    s_monitors.erase(c);
+    set_stamp(c, CONN_REMOVED);
+    try {
+        if (!s_graveyard)
+            s_graveyard = new std::vector<connection *>();
+        s_graveyard->push_back(c);
+    } catch (const std::bad_alloc &) {
+        return;
+    }
     s_pending.store(true, std::memory_order_relaxed);
 }
 
@@ -435,23 +456,20 @@ void refresh_slow(outlet *x)
 __attribute__((noinline)) bool resolve(connection *c)
 {
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    if (c->slow)
+    if (c->stamp < CONN_UNRESOLVED)
         return false;
     long stamp = vek_dispatch_stamp_now();
-    switch (c->kind) {
-    case CONN_OUTLET:
+    if (is_outlet(c->dest)) {
         c->fint = (void *(*)(void *, t_atom_long))outlet_int;
         c->ffloat = (void *(*)(void *, double))outlet_float;
         c->fbang = (void *(*)(void *))outlet_bang;
         c->tint = c->tfloat = c->dest;
-        break;
-    case CONN_INLET:
+    } else if (inlet_isinlet(c->dest)) {
         vek_resolve_inlet(c, (inlet *)c->dest);
-        break;
-    default:
+    } else {
         vek_resolve_object(c, c->dest);
     }
-    __atomic_store_n(&c->stamp, stamp, __ATOMIC_RELEASE);
+    set_stamp(c, stamp);
     return true;
 }
 
@@ -460,7 +478,7 @@ __attribute__((noinline)) bool resolve(connection *c)
 inline bool single_plain(const outlet *x)
 {
     const connection *c = x->o_conns;
-    return !x->o_slow && c && !c->next && !c->slow;
+    return !x->o_slow && c && !c->next && c->stamp >= CONN_UNRESOLVED;
 }
 
 /* A mirror sits inside the full object that owns the outlet and deletes it
@@ -553,24 +571,13 @@ void monitor(connection *c, symbol *sel, long argc, const atom *argv)
         object_method(m.monitor, m.sel ? m.sel : VEK_SYM("monitor"), sel, (void *)(t_ptr_int)argc, argv);
 }
 
-inline bool monitored(const connection *c)
-{
-    return c->slow & CONN_SLOW_MONITOR;
-}
-
-/* One message to one connection's destination. */
+/* One message to one connection's destination (vek_deliver tells an inlet
+ * record or an outlet from an object). */
 void *deliver_one(connection *c, symbol *sel, long argc, const atom *argv)
 {
     if (monitored(c))
         monitor(c, sel, argc, argv);
-    switch (c->kind) {
-    case CONN_OUTLET:
-        return outlet_anything((outlet *)c->dest, sel, argc, argv);
-    case CONN_INLET:
-        return vek_inlet_deliver((inlet *)c->dest, sel, argc, argv);
-    default:
-        return vek_deliver(c->dest, sel, argc, argv);
-    }
+    return vek_deliver(c->dest, sel, argc, argv);
 }
 
 bool object_can_take(void *dest, symbol *type)
@@ -618,12 +625,11 @@ connection *find_conn(outlet *x, void *dest)
 void unlink_conn(outlet *x, connection *c)
 {
     forget_fast(x);
-    if (c->prev)
-        c->prev->next = c->next;
-    else
-        x->o_conns = c->next;
-    if (c->next)
-        c->next->prev = c->prev;
+    connection **link = &x->o_conns;
+    while (*link && *link != c)
+        link = &(*link)->next;
+    if (*link)
+        *link = c->next;
     park(c); /* c->next stays valid for a walk standing on c */
 }
 
@@ -678,7 +684,7 @@ outlet *bangout(void *owner) { return outlet_new(owner, "bang"); }
 /* The general bang walk, for every case the common walk leaves out. */
 __attribute__((noinline)) static void bang_off_path(connection *c)
 {
-    if (!c->removed)
+    if (!parked(c))
         deliver_one(c, VEK_SYM("bang"), 0, nullptr);
 }
 
@@ -692,7 +698,7 @@ __attribute__((noinline)) static void *outlet_bang_general(outlet *x)
     if (x->o_slow & OUTLET_SLOW_CACHED)
         cache(x, VEK_SYM("bang"), 0, nullptr);
     for (connection *c = x->o_conns; c; c = c->next) {
-        if (c->removed)
+        if (parked(c))
             continue;
         g.record(c->dest, VEK_SYM("bang"));
         if (monitored(c))
@@ -783,7 +789,7 @@ __attribute__((noinline)) void number_to(connection *c, T v)
     if (monitored(c)) {
         atom a = vek_number_atom(v);
         deliver_one(c, sel, 1, &a);
-    } else if (!c->removed && resolve(c))
+    } else if (!parked(c) && resolve(c))
         resolved_call<T>(c, v);
 }
 
@@ -802,7 +808,7 @@ __attribute__((noinline)) void *outlet_number_general(outlet *x, T v)
         cache(x, sel, 1, &a);
     }
     for (connection *c = x->o_conns; c; c = c->next) {
-        if (c->removed)
+        if (parked(c))
             continue;
         g.record(c->dest, sel);
         if (c->stamp == vek_dispatch_stamp_now())
@@ -920,7 +926,7 @@ void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
         return nullptr;
     if (__builtin_expect(!x->o_slow && fast_enter(&t_vek_threadstate), 1)) {
         for (connection *c = x->o_conns; c; c = c->next)
-            if (!c->removed)
+            if (!parked(c))
                 deliver_one(c, sel, argc, argv);
         fast_leave(&t_vek_threadstate);
         return nullptr;
@@ -933,7 +939,7 @@ void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
     if (x->o_slow & OUTLET_SLOW_CACHED)
         cache(x, sel, argc, argv);
     for (connection *c = x->o_conns; c; c = c->next) {
-        if (c->removed)
+        if (parked(c))
             continue;
         g.record(c->dest, sel);
         deliver_one(c, sel, argc, argv);
@@ -949,12 +955,12 @@ void *outlet_anything_exact(outlet *x, symbol *sel, long argc, const atom *argv)
     if (!g.ok)
         return nullptr;
     for (connection *c = x->o_conns; c; c = c->next) {
-        if (c->removed)
+        if (parked(c))
             continue;
         g.record(c->dest, sel);
-        if (c->kind == CONN_OUTLET)
+        if (is_outlet(c->dest))
             outlet_anything_exact((outlet *)c->dest, sel, argc, argv);
-        else if (c->kind == CONN_INLET)
+        else if (inlet_isinlet(c->dest))
             vek_deliver(c->dest, sel, argc, argv);
         else {
             method m = zgetfn(c->dest, sel);
@@ -1067,12 +1073,8 @@ t_vek_err outlet_add(outlet *x, void *dest)
     if (!c)
         return VEK_ERR_OUT_OF_MEMORY;
     c->dest = dest;
-    c->kind = is_outlet(dest) ? CONN_OUTLET : inlet_isinlet(dest) ? CONN_INLET : CONN_OBJECT;
-
     forget_fast(x);
     c->next = x->o_conns;
-    if (c->next)
-        c->next->prev = c;
     x->o_conns = c;
     return VEK_ERR_NONE;
 }
@@ -1215,7 +1217,7 @@ void outlet_notify(outlet *x)
         if (method m = zgetfn(x->o_owner, VEK_SYM("userconnect")))
             ((void *(*)(void *, outlet *))m)(x->o_owner, x);
     for (connection *c = x->o_conns; c; c = c->next)
-        if (!c->removed && c->kind == CONN_OUTLET)
+        if (!parked(c) && is_outlet(c->dest))
             outlet_notify((outlet *)c->dest);
 }
 
@@ -1229,7 +1231,6 @@ t_vek_err outlet_addmonitor(outlet *x, void *mon, void *receiver, symbol *sel, l
         return VEK_ERR_GENERIC;
     forget_fast(x);
     monitor_set(c, (object *)mon, sel, flags);
-    __atomic_store_n(&c->stamp, 0, __ATOMIC_RELAXED);
     return VEK_ERR_NONE;
 }
 
@@ -1294,7 +1295,7 @@ void outlet_msg(outlet *x, symbol *classname, symbol *sel, void *a, void *b)
     if (!g.ok)
         return;
     for (connection *c = x->o_conns; c; c = c->next) {
-        if (c->removed)
+        if (parked(c))
             continue;
         object *owner = dest_owner(c->dest);
         if (owner && object_classname(owner) == classname)
@@ -1339,7 +1340,7 @@ void *outlet_substmess(outlet *x, outlet **replacements, symbol *sel, long argc,
     if (!g.ok)
         return nullptr;
     for (connection *c = x->o_conns; c; c = c->next)
-        if (!c->removed)
+        if (!parked(c))
             substmess(dest_owner(c->dest), x, replacements, sel, argc, argv);
     return nullptr;
 }
@@ -1352,7 +1353,7 @@ void *outlet_fanmess(outlet *x, outlet **replacements, symbol *sel, long argc, c
     if (!g.ok)
         return nullptr;
     for (connection *c = x->o_conns; c; c = c->next)
-        if (!c->removed)
+        if (!parked(c))
             substmess(dest_owner(c->dest), nullptr, replacements, sel, argc, argv);
     return nullptr;
 }
