@@ -318,4 +318,14 @@ void jbox_bfixwidth_atleast(_jbox *b, long argc, atom *argv, double floor);
 /* Drops a loaded box's pending text sizing ("boxtextinfo"): its first view
  * then leaves the box's size as it stands. */
 void jbox_droptextinfo(_jbox *b);
+/* The box's text field, made on first use (a text box keeps its text in its
+ * atoms until something asks for the field); null for a box without one. */
+object *jbox_textfield(_jbox *b);
+/* Makes the text field of a text box now, holding text. */
+object *jbox_maketextfield(_jbox *b, const char *text);
+/* The text the box shows (its field's, or what its field will hold when
+ * made); false for a box without a text field. */
+bool jbox_shown_text(_jbox *b, std::string *text);
+/* The box atoms as text (empty without atoms). */
+std::string jbox_atoms_text(_jbox *b);
 #endif
