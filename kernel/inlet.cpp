@@ -17,6 +17,7 @@
 namespace {
 
 vekclass *s_inlet_class;
+vekclass *s_proxy_class; /* also "inlet": the proxies' larger records */
 
 /* The inlet class's destructor: whichever way it is freed (inlet_delete,
  * proxy_delete or object_free of a proxy), it leaves its owner's chain and
@@ -31,28 +32,34 @@ void inlet_unlink(inlet *x)
             *pp = x->i_next;
         x->i_owner = nullptr;
     }
-    if (x->i_forward && x->i_forward->o_chained == x)
-        x->i_forward->o_chained = nullptr;
-    x->i_forward = nullptr;
+    if (x->i_chained)
+        vek_outlet_unchain_inlet(x);
     vek_dispatch_changed();
 }
 
-vekclass *inlet_class()
+vekclass *endpoint_class(long size)
+{
+    vekclass *c = class_new("inlet", nullptr, (method)inlet_unlink, size, nullptr, ATOM_NOTHING, 0);
+    class_setflags(c, CLASS_FLAG_SMALLHEADER);
+    c->c_size = size;
+    return c;
+}
+
+vekclass *inlet_class(short kind)
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        s_inlet_class = class_new("inlet", nullptr, (method)inlet_unlink, sizeof(inlet), nullptr, ATOM_NOTHING, 0);
-        class_setflags(s_inlet_class, CLASS_FLAG_SMALLHEADER);
-        s_inlet_class->c_size = sizeof(inlet);
+        s_proxy_class = endpoint_class(sizeof(proxyinlet));
+        s_inlet_class = endpoint_class(sizeof(inlet));
     });
-    return s_inlet_class;
+    return kind == INLET_PROXY ? s_proxy_class : s_inlet_class;
 }
 
 inlet *inlet_make(void *o, void *owner, short kind)
 {
     if (!object_valid(o) || object_is_smallheader(o))
         return nullptr;
-    inlet *x = (inlet *)object_alloc(inlet_class());
+    inlet *x = (inlet *)object_alloc(inlet_class(kind));
     if (!x)
         return nullptr;
     x->i_owner = (object *)o;
@@ -118,18 +125,18 @@ struct proxy_call {
           savedhops(ts->hops)
     {
         ts->proxy = x;
-        ts->inletnum = x->i_num;
+        ts->inletnum = inlet_proxy(x)->p_num;
         ts->proxydepth = ts->depth;
         ts->hops = 0;
-        if (x->i_stuffloc) {
-            savedstuff = *x->i_stuffloc;
-            *x->i_stuffloc = x->i_num;
+        if (long *stuff = inlet_proxy(x)->p_stuffloc) {
+            savedstuff = *stuff;
+            *stuff = inlet_proxy(x)->p_num;
         }
     }
     ~proxy_call()
     {
-        if (x->i_stuffloc)
-            *x->i_stuffloc = savedstuff;
+        if (long *stuff = inlet_proxy(x)->p_stuffloc)
+            *stuff = savedstuff;
         ts->proxy = saved;
         ts->inletnum = savednum;
         ts->proxydepth = saveddepth;
@@ -144,12 +151,12 @@ void *deliver_proxy(inlet *x, symbol *sel, long argc, const atom *argv)
         return nullptr;
     proxy_call call(x);
     void *r = nullptr;
-    if (x->i_anythingmap) {
-        messlist *m = class_mess(object_class(owner), x->i_anythingmap);
+    if (symbol *map = inlet_proxy(x)->p_anythingmap) {
+        messlist *m = class_mess(object_class(owner), map);
         if (m)
             r = vek_call_messlist((object *)owner, m, sel, argc, argv, true);
         else
-            object_error(owner, "doesn't understand \"%s\"", x->i_anythingmap->name);
+            object_error(owner, "doesn't understand \"%s\"", map->name);
     } else {
         /* dispatch without resetting the proxy slot: the owner must see it */
         void *target = owner;
@@ -164,7 +171,7 @@ template <typename T>
 void *proxy_number(inlet *x, T v, method fast, symbol *sel)
 {
     void *owner = x->i_who;
-    if (owner && fast && !x->i_anythingmap && !(((object *)owner)->o_flags & OBJFLAG_INSTANCEMETHODS)) {
+    if (owner && fast && !inlet_proxy(x)->p_anythingmap && !(((object *)owner)->o_flags & OBJFLAG_INSTANCEMETHODS)) {
         proxy_call call(x);
         return ((void *(*)(void *, T))fast)(owner, v);
     }
@@ -315,10 +322,8 @@ void inlet_chain(inlet *x, void *forward)
 {
     if (!x)
         return;
-    if (is_outlet_ptr(forward)) {
-        ((outlet *)forward)->o_chained = x;
-        x->i_forward = (outlet *)forward;
-    }
+    if (is_outlet_ptr(forward))
+        vek_outlet_chain((outlet *)forward, x);
     x->i_who = forward;
     vek_dispatch_changed();
 }
@@ -363,7 +368,10 @@ void inlet_setposition(inlet *x, short pos) { if (x) x->i_position = pos; }
 
 long inlet_isinlet(void *p)
 {
-    return p && ((smallobject *)p)->o_magic == VEK_OBJECT_MAGIC && s_inlet_class && vek_class_of(p) == s_inlet_class;
+    if (!p || ((smallobject *)p)->o_magic != VEK_OBJECT_MAGIC)
+        return 0;
+    vekclass *c = vek_class_of(p);
+    return c && (c == s_inlet_class || c == s_proxy_class);
 }
 
 void inlet_delete(inlet *x)
@@ -404,8 +412,8 @@ void *proxy_new(void *owner, long id, long *stuffloc)
     inlet *x = inlet_make(owner, owner, INLET_PROXY);
     if (!x)
         return nullptr;
-    x->i_num = id;
-    x->i_stuffloc = stuffloc;
+    inlet_proxy(x)->p_num = id;
+    inlet_proxy(x)->p_stuffloc = stuffloc;
     return x;
 }
 
@@ -436,13 +444,13 @@ void *proxy_getcurrent(void)
 
 void proxy_initclass(void)
 {
-    inlet_class();
+    inlet_class(INLET_PROXY);
 }
 
 void proxy_set_anythingmap(void *p, symbol *sel)
 {
-    if (inlet_isinlet(p))
-        ((inlet *)p)->i_anythingmap = sel;
+    if (inlet_isinlet(p) && ((inlet *)p)->i_kind == INLET_PROXY)
+        inlet_proxy((inlet *)p)->p_anythingmap = sel;
 }
 
 VEK_END_C

@@ -142,11 +142,6 @@ inline obexextra *obex_extra(const obexrecord *r)
 }
 obexextra *obex_extra_enforce(obexrecord *r); /* made when missing; null only when out of memory */
 
-/* A connection of an outlet. */
-enum { CONN_OBJECT = 0, CONN_INLET = 1, CONN_OUTLET = 2 };
-/* Bits of connection.slow: such a connection is never resolved for the common walk. */
-enum { CONN_SLOW_REMOVED = 1, CONN_SLOW_MONITOR = 2 };
-
 /* The dispatch stamp: bumped by every change that alters what a delivery
  * to some receiver calls (methods, header kinds, inlet receivers). A
  * connection whose stamp equals it may call its resolved functions. */
@@ -155,75 +150,81 @@ extern long vek_trace_on __attribute__((visibility("hidden"))); /* g_vek_trace, 
 inline long vek_dispatch_stamp_now() { return __atomic_load_n(&vek_dispatch_stamp, __ATOMIC_ACQUIRE); }
 inline void vek_dispatch_changed() { __atomic_fetch_add(&vek_dispatch_stamp, 1, __ATOMIC_RELEASE); }
 
+/* A connection of an outlet: one cache line of what a walk reads. Its
+ * stamp is the dispatch stamp it was resolved at (always positive), or one
+ * of the values below, which never resolve: a walk makes the resolved calls
+ * only of a connection whose stamp is the dispatch stamp. A monitor lives
+ * in the outlet layer's side table, parked connections in its graveyard. */
+enum : long { CONN_UNRESOLVED = 0, CONN_REMOVED = -1, CONN_MONITORED = -2 };
 struct connection {
     connection *next;
-    long stamp;                 /* vek_dispatch_stamp when resolved; 0 unresolved */
+    long stamp;
     void *(*fint)(void *, t_atom_long);  /* resolved calls, valid while stamp is current */
     void *tint;
     void *(*ffloat)(void *, double);
     void *tfloat;
-    void *(*fbang)(void *);
-    connection *prev;
-    void *dest;
-    short kind;
-    short removed;
-    long slow;                  /* CONN_SLOW_*: removed, or monitored */
-    long monitorflags;
-    object *monitor;
-    symbol *monitorsel;
+    void *(*fbang)(void *);     /* made on dest */
+    void *dest;                 /* an object (its leftmost inlet), an inlet record or an outlet */
 };
+static_assert(sizeof(connection) == 64, "a connection is one cache line");
 
 /* An outlet of one plain connection keeps that connection's resolved calls
- * itself: a walk then tests the outlet's stamp alone and makes one call.
- * o_faststamp is the dispatch stamp at which they were copied, 0 when they
- * stand for nothing; every change of the connection list, a monitor, the
- * cache or the enable flag sets it to 0 under the connection lock. */
+ * itself, all made on one target (the receiver, or the connection when its
+ * calls have targets of their own): a walk then tests the outlet's stamp
+ * alone and makes one call. o_faststamp is the dispatch stamp at which they
+ * were copied, 0 when they stand for nothing; every change of the connection
+ * list, a monitor, the cache or the enable flag sets it to 0 under the
+ * connection lock. What few outlets have (the message cache, the inlet
+ * recorded by inlet_chain) is kept beside them in outlet.cpp. */
+enum { OUTLET_SLOW_DISABLED = 1, OUTLET_SLOW_CACHED = 2 };
 struct outlet {
     smallobject ob;             /* class "outlet" */
     long o_faststamp;
     void *(*o_fint)(void *, t_atom_long);
-    void *o_tint;
     void *(*o_ffloat)(void *, double);
-    void *o_tfloat;
     void *(*o_fbang)(void *);
-    void *o_tbang;
+    void *o_target;             /* what the copied calls are made on */
     connection *o_conns;        /* head delivers first */
-    short o_slow;               /* nonzero (disabled or cached): walks take the general path */
+    object *o_owner;            /* null for a free outlet */
+    outlet *o_next;             /* next outlet of the owner, to the right */
+    symbol *o_type;             /* null accepts anything */
+    short o_slow;               /* OUTLET_SLOW_*: nonzero, walks take the general path */
     short o_disabled;
     int o_mirrorat;             /* where in the owner its mirror of the int call sits; 0: none */
-    object *o_owner;            /* null for a free outlet */
-    symbol *o_type;             /* null accepts anything */
-    inlet *o_chained;           /* the inlet recorded by inlet_chain */
-    outlet *o_next;             /* next outlet of the owner, to the right */
-    struct outlet_cache *o_cache; /* the last message, kept once outlet_cache_getdata asked; else null */
 };
-/* Packed outlets then start on a cache line, and a send reads its stamp and
- * copied call from one line. */
-static_assert(sizeof(outlet) % 64 == 0, "an outlet is a whole number of cache lines");
+/* A send reads bytes 16 to 56: one cache line for an outlet that starts on one. */
+static_assert(sizeof(outlet) == 96, "an outlet fills one and a half cache lines");
 
-struct outlet_cache {
-    symbol *sel;                /* null: nothing kept */
-    long argc;
-    atom *argv;
-    long cap;
-    t_atom_long serial;
-};
-
+/* A plain inlet is one cache line; a proxy is a larger record of its own
+ * class (also named "inlet") whose fields follow the inlet's. Whether an
+ * outlet records an inlet by inlet_chain is kept beside the outlets
+ * (vek_outlet_chain), the inlet marked by i_chained. */
 enum { INLET_PLAIN = 0, INLET_PROXY = 1 };
 struct inlet {
-    smallobject ob;             /* class "inlet" (and "proxy") */
+    smallobject ob;             /* class "inlet" */
     inlet *i_next;              /* next inlet to the right */
     void *i_who;                /* receiver: an object, an outlet, or null to drop */
     object *i_owner;            /* the object whose inlet it is */
     short i_position;           /* drawn x offset, orders connections */
     short i_kind;
+    int i_chained;              /* some outlet records it (inlet_chain) */
     symbol *i_msg;              /* accepted message, null for any */
     symbol *i_newmsg;           /* passed on under this name */
-    long i_num;                 /* proxy: its inlet number */
-    long *i_stuffloc;           /* proxy: where the number is written during a message */
-    symbol *i_anythingmap;      /* proxy: every message mapped to this selector */
-    outlet *i_forward;          /* outlet recorded by inlet_chain */
 };
+static_assert(sizeof(inlet) == 64, "a plain inlet is one cache line");
+
+struct proxyinlet {
+    inlet in;                   /* i_kind INLET_PROXY */
+    long p_num;                 /* its inlet number */
+    long *p_stuffloc;           /* where the number is written during a message */
+    symbol *p_anythingmap;      /* every message mapped to this selector */
+};
+inline proxyinlet *inlet_proxy(inlet *x) { return (proxyinlet *)x; } /* x->i_kind == INLET_PROXY */
+
+/* The outlet records x as chained to it; an inlet being freed leaves every
+ * record of it, as an outlet being freed leaves its own. */
+void vek_outlet_chain(outlet *o, inlet *x);
+void vek_outlet_unchain_inlet(inlet *x);
 
 /* Per-thread dispatch state. */
 struct vek_threadstate {

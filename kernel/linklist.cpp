@@ -10,6 +10,7 @@
  * thread's getindex cursor that matches a list's id and version still
  * names a live node at its index. */
 #include "kernel/linklist.h"
+#include "kernel/internal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -107,6 +108,15 @@ private:
     bool held_ = false;
 };
 
+/* Nodes are packed with the kernel's other small records: a box sits in two
+ * lists, and a node from the general heap would cost half again its size. */
+llnode *node_new(void *item)
+{
+    auto *n = (llnode *)vek_smallheap_alloc(sizeof(llnode)); /* zeroed */
+    if (n) n->item = item;
+    return n;
+}
+
 /* Frees dead nodes once no walk needs them; called with exclusive access. */
 void ll_purge(_linklist *x)
 {
@@ -115,7 +125,7 @@ void ll_purge(_linklist *x)
     x->s.graveyard = nullptr;
     while (n) {
         llnode *p = n->prev;
-        delete n;
+        vek_smallheap_free(n);
         n = p;
     }
 }
@@ -123,7 +133,7 @@ void ll_purge(_linklist *x)
 /* Links a new node before pos (null: at the end); the new count or -1. */
 long ll_link_before(_linklist *x, llnode *pos, void *item)
 {
-    llnode *n = new (std::nothrow) llnode{item, nullptr, nullptr, false};
+    llnode *n = node_new(item);
     if (!n) return -1;
     n->next = pos;
     n->prev = pos ? pos->prev : x->s.tail;
@@ -144,7 +154,7 @@ void ll_unlink(_linklist *x, llnode *n)
         n->prev = x->s.graveyard;
         x->s.graveyard = n;
     } else {
-        delete n;
+        vek_smallheap_free(n);
     }
 }
 

@@ -44,7 +44,10 @@
 #include <cstring>
 #include <linux/membarrier.h>
 #include <mutex>
+#include <new>
 #include <sys/syscall.h>
+#include <unordered_map>
+#include <vector>
 #include <unistd.h>
 
 void outlet_release(outlet *x);
@@ -55,6 +58,125 @@ namespace {
 
 vekclass *s_outlet_class;
 std::recursive_mutex s_connect_mutex; /* guards connection lists against concurrent edits */
+
+/* What few records have, by record: made at the first entry, gone with the
+ * last. Guarded by s_connect_mutex. */
+template <typename K, typename V>
+struct sidetable {
+    std::unordered_map<const K *, V> *map = nullptr;
+
+    V *find(const K *k) const
+    {
+        if (!map)
+            return nullptr;
+        auto it = map->find(k);
+        return it == map->end() ? nullptr : &it->second;
+    }
+    void set(const K *k, const V &v)
+    {
+        if (!map)
+            map = new std::unordered_map<const K *, V>();
+        (*map)[k] = v;
+    }
+    void erase(const K *k)
+    {
+        if (map)
+            map->erase(k);
+        drop_if_empty();
+    }
+    template <typename F>
+    void erase_if(F f)
+    {
+        if (!map)
+            return;
+        for (auto it = map->begin(); it != map->end();)
+            it = f(it->second) ? map->erase(it) : std::next(it);
+        drop_if_empty();
+    }
+    void drop_if_empty()
+    {
+        if (map && map->empty()) {
+            delete map;
+            map = nullptr;
+        }
+    }
+};
+
+/* A connection has an entry exactly while its stamp is CONN_MONITORED. */
+struct conn_monitor {
+    object *monitor;
+    symbol *sel;
+    long flags;
+};
+sidetable<connection, conn_monitor> s_monitors;
+
+/* An outlet has one exactly while its OUTLET_SLOW_CACHED is set. */
+struct outlet_cache {
+    symbol *sel;                /* null: nothing kept */
+    long argc;
+    atom *argv;
+    long cap;
+    t_atom_long serial;
+};
+sidetable<outlet, outlet_cache *> s_caches;
+
+sidetable<outlet, inlet *> s_chains; /* the inlet each outlet records (inlet_chain) */
+
+inline void set_stamp(connection *c, long stamp)
+{
+    __atomic_store_n(&c->stamp, stamp, __ATOMIC_RELEASE);
+}
+
+inline bool monitored(const connection *c)
+{
+    return __atomic_load_n(&c->stamp, __ATOMIC_RELAXED) == CONN_MONITORED;
+}
+
+inline bool parked(const connection *c)
+{
+    return __atomic_load_n(&c->stamp, __ATOMIC_RELAXED) == CONN_REMOVED;
+}
+
+void monitor_set(connection *c, object *mon, symbol *sel, long flags)
+{
+    s_monitors.set(c, conn_monitor{mon, sel, flags});
+    set_stamp(c, CONN_MONITORED);
+}
+
+/* The connection resolves again on its next use. */
+void monitor_clear(connection *c)
+{
+    if (monitored(c))
+        set_stamp(c, CONN_UNRESOLVED);
+    s_monitors.erase(c);
+}
+
+/* The connection's monitor as it stands, read under the lock; false for none. */
+bool monitor_of(const connection *c, conn_monitor *m)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    const conn_monitor *found = s_monitors.find(c);
+    if (found)
+        *m = *found;
+    return found != nullptr;
+}
+
+void cache_free(outlet *x)
+{
+    if (outlet_cache **k = s_caches.find(x)) {
+        sysmem_freeptr((*k)->argv);
+        sysmem_freeptr(*k);
+        s_caches.erase(x);
+    }
+}
+
+void chain_forget_outlet(outlet *x)
+{
+    if (inlet **in = s_chains.find(x)) {
+        (*in)->i_chained = 0;
+        s_chains.erase(x);
+    }
+}
 
 vekclass *outlet_class()
 {
@@ -73,8 +195,7 @@ inline bool is_outlet(const void *p)
 }
 
 std::atomic<bool> s_pending{false};
-connection *s_graveyard;      /* parked connections, chained through prev */
-
+std::vector<connection *> *s_graveyard; /* parked connections; made by the first, gone with the last */
 
 long membarrier_call(int cmd)
 {
@@ -121,14 +242,12 @@ void reclaim_locked()
         return;
     if (!order_against_walkers() || vek_threadstate_anydelivering())
         return;
-    connection *c = s_graveyard;
+    std::vector<connection *> *parked = s_graveyard;
     s_graveyard = nullptr;
     s_pending.store(false, std::memory_order_relaxed);
-    while (c) {
-        connection *n = c->prev;
+    for (connection *c : *parked)
         vek_smallheap_free(c);
-        c = n;
-    }
+    delete parked;
 }
 
 void reclaim()
@@ -137,15 +256,20 @@ void reclaim()
     reclaim_locked();
 }
 
+/* Every field a walk standing on c reads stays as it was, but its stamp.
+ * Out of memory for the graveyard, c is left to the heap: no walk reaches
+ * it again, but one may still stand on it. Caller holds s_connect_mutex. */
 void park(connection *c)
 {
-    c->removed = 1;
-    c->slow |= CONN_SLOW_REMOVED;
-    c->stamp = 0;
-    c->monitor = nullptr;
-    c->slow &= ~CONN_SLOW_MONITOR;
-    c->prev = s_graveyard;
-    s_graveyard = c;
+    s_monitors.erase(c);
+    set_stamp(c, CONN_REMOVED);
+    try {
+        if (!s_graveyard)
+            s_graveyard = new std::vector<connection *>();
+        s_graveyard->push_back(c);
+    } catch (const std::bad_alloc &) {
+        return;
+    }
     s_pending.store(true, std::memory_order_relaxed);
 }
 
@@ -187,11 +311,8 @@ void outlet_release(outlet *x)
         park(c);
         c = n;
     }
-    if (x->o_cache) {
-        sysmem_freeptr(x->o_cache->argv);
-        sysmem_freeptr(x->o_cache);
-        x->o_cache = nullptr;
-    }
+    cache_free(x);
+    chain_forget_outlet(x);
     reclaim_locked();
 }
 
@@ -308,7 +429,10 @@ refused:
 void cache(outlet *x, symbol *sel, long argc, const atom *argv)
 {
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    outlet_cache *k = x->o_cache;
+    outlet_cache **found = s_caches.find(x);
+    if (!found)
+        return;
+    outlet_cache *k = *found;
     if (argc > k->cap) {
         sysmem_freeptr(k->argv);
         k->argv = (atom *)sysmem_newptr(argc * (long)sizeof(atom));
@@ -324,7 +448,7 @@ void cache(outlet *x, symbol *sel, long argc, const atom *argv)
 void refresh_slow(outlet *x)
 {
     forget_fast(x);
-    x->o_slow = (x->o_disabled ? 1 : 0) | (x->o_cache ? 2 : 0);
+    x->o_slow = (x->o_disabled ? OUTLET_SLOW_DISABLED : 0) | (s_caches.find(x) ? OUTLET_SLOW_CACHED : 0);
 }
 
 /* Fills a connection's resolved calls for the current dispatch stamp.
@@ -332,23 +456,20 @@ void refresh_slow(outlet *x)
 __attribute__((noinline)) bool resolve(connection *c)
 {
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    if (c->slow)
+    if (c->stamp < CONN_UNRESOLVED)
         return false;
     long stamp = vek_dispatch_stamp_now();
-    switch (c->kind) {
-    case CONN_OUTLET:
+    if (is_outlet(c->dest)) {
         c->fint = (void *(*)(void *, t_atom_long))outlet_int;
         c->ffloat = (void *(*)(void *, double))outlet_float;
         c->fbang = (void *(*)(void *))outlet_bang;
         c->tint = c->tfloat = c->dest;
-        break;
-    case CONN_INLET:
+    } else if (inlet_isinlet(c->dest)) {
         vek_resolve_inlet(c, (inlet *)c->dest);
-        break;
-    default:
+    } else {
         vek_resolve_object(c, c->dest);
     }
-    __atomic_store_n(&c->stamp, stamp, __ATOMIC_RELEASE);
+    set_stamp(c, stamp);
     return true;
 }
 
@@ -357,7 +478,7 @@ __attribute__((noinline)) bool resolve(connection *c)
 inline bool single_plain(const outlet *x)
 {
     const connection *c = x->o_conns;
-    return !x->o_slow && c && !c->next && !c->slow;
+    return !x->o_slow && c && !c->next && c->stamp >= CONN_UNRESOLVED;
 }
 
 /* A mirror sits inside the full object that owns the outlet and deletes it
@@ -381,8 +502,28 @@ void copy_to_mirror(outlet *x)
     if (!m || !x->o_faststamp)
         return;
     m->m_fint = x->o_fint;
-    m->m_tint = x->o_tint;
+    m->m_tint = x->o_target;
     __atomic_store_n(&m->m_stamp, x->o_faststamp, __ATOMIC_RELEASE);
+}
+
+/* A connection's resolved calls, made on the connection: the outlet's copy
+ * where they have targets of their own. */
+void *through_int(void *conn, t_atom_long n)
+{
+    connection *c = (connection *)conn;
+    return c->fint(c->tint, n);
+}
+
+void *through_float(void *conn, double f)
+{
+    connection *c = (connection *)conn;
+    return c->ffloat(c->tfloat, f);
+}
+
+void *through_bang(void *conn)
+{
+    connection *c = (connection *)conn;
+    return c->fbang(c->dest);
 }
 
 /* Copies the one plain connection's resolved calls into the outlet. */
@@ -394,12 +535,17 @@ __attribute__((noinline)) void prime(outlet *x)
     connection *c = x->o_conns;
     if (c->stamp != vek_dispatch_stamp_now() && !resolve(c))
         return;
-    x->o_fint = c->fint;
-    x->o_tint = c->tint;
-    x->o_ffloat = c->ffloat;
-    x->o_tfloat = c->tfloat;
-    x->o_fbang = c->fbang;
-    x->o_tbang = c->dest;
+    if (c->tint == c->dest && c->tfloat == c->dest) {
+        x->o_fint = c->fint;
+        x->o_ffloat = c->ffloat;
+        x->o_fbang = c->fbang;
+        x->o_target = c->dest;
+    } else {
+        x->o_fint = through_int;
+        x->o_ffloat = through_float;
+        x->o_fbang = through_bang;
+        x->o_target = c;
+    }
     __atomic_store_n(&x->o_faststamp, c->stamp, __ATOMIC_RELEASE);
     copy_to_mirror(x);
 }
@@ -417,25 +563,21 @@ inline void prime_if_single(outlet *x)
         prime(x);
 }
 
+/* The monitor is called outside the lock, as it stood when the message came. */
 void monitor(connection *c, symbol *sel, long argc, const atom *argv)
 {
-    object_method(c->monitor, c->monitorsel ? c->monitorsel : VEK_SYM("monitor"), sel, (void *)(t_ptr_int)argc,
-                  argv);
+    conn_monitor m;
+    if (monitor_of(c, &m))
+        object_method(m.monitor, m.sel ? m.sel : VEK_SYM("monitor"), sel, (void *)(t_ptr_int)argc, argv);
 }
 
-/* One message to one connection's destination. */
+/* One message to one connection's destination (vek_deliver tells an inlet
+ * record or an outlet from an object). */
 void *deliver_one(connection *c, symbol *sel, long argc, const atom *argv)
 {
-    if (c->monitor)
+    if (monitored(c))
         monitor(c, sel, argc, argv);
-    switch (c->kind) {
-    case CONN_OUTLET:
-        return outlet_anything((outlet *)c->dest, sel, argc, argv);
-    case CONN_INLET:
-        return vek_inlet_deliver((inlet *)c->dest, sel, argc, argv);
-    default:
-        return vek_deliver(c->dest, sel, argc, argv);
-    }
+    return vek_deliver(c->dest, sel, argc, argv);
 }
 
 bool object_can_take(void *dest, symbol *type)
@@ -483,12 +625,11 @@ connection *find_conn(outlet *x, void *dest)
 void unlink_conn(outlet *x, connection *c)
 {
     forget_fast(x);
-    if (c->prev)
-        c->prev->next = c->next;
-    else
-        x->o_conns = c->next;
-    if (c->next)
-        c->next->prev = c->prev;
+    connection **link = &x->o_conns;
+    while (*link && *link != c)
+        link = &(*link)->next;
+    if (*link)
+        *link = c->next;
     park(c); /* c->next stays valid for a walk standing on c */
 }
 
@@ -497,6 +638,20 @@ void unlink_conn(outlet *x, connection *c)
 bool vek_is_outlet(const void *p)
 {
     return is_outlet(p);
+}
+
+void vek_outlet_chain(outlet *o, inlet *x)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    s_chains.set(o, x);
+    x->i_chained = 1;
+}
+
+void vek_outlet_unchain_inlet(inlet *x)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    s_chains.erase_if([x](inlet *in) { return in == x; });
+    x->i_chained = 0;
 }
 
 long vek_thread_fastdepthcap()
@@ -529,7 +684,7 @@ outlet *bangout(void *owner) { return outlet_new(owner, "bang"); }
 /* The general bang walk, for every case the common walk leaves out. */
 __attribute__((noinline)) static void bang_off_path(connection *c)
 {
-    if (!c->removed)
+    if (!parked(c))
         deliver_one(c, VEK_SYM("bang"), 0, nullptr);
 }
 
@@ -540,13 +695,13 @@ __attribute__((noinline)) static void *outlet_bang_general(outlet *x)
     busy_guard g(x);
     if (!g.ok)
         return nullptr;
-    if (x->o_cache)
+    if (x->o_slow & OUTLET_SLOW_CACHED)
         cache(x, VEK_SYM("bang"), 0, nullptr);
     for (connection *c = x->o_conns; c; c = c->next) {
-        if (c->removed)
+        if (parked(c))
             continue;
         g.record(c->dest, VEK_SYM("bang"));
-        if (c->monitor)
+        if (monitored(c))
             deliver_one(c, VEK_SYM("bang"), 0, nullptr);
         else if (c->stamp == vek_dispatch_stamp_now() || resolve(c))
             c->fbang(c->dest);
@@ -583,7 +738,7 @@ __attribute__((noinline)) static void *outlet_bang_framed(outlet *x)
     if (__builtin_expect(!fast_enter(ts), 0))
         return outlet_bang_general(x);
     long hops = grant_hops(ts, false);
-    x->o_fbang(x->o_tbang);
+    x->o_fbang(x->o_target);
     ts->hops = hops;
     fast_leave(ts);
     return nullptr;
@@ -593,7 +748,7 @@ void *outlet_bang(outlet *x)
 {
     if (__builtin_expect(x && fast_current(x), 1)) {
         if (__builtin_expect(tail_hop(&t_vek_threadstate), 1))
-            return x->o_fbang(x->o_tbang);
+            return x->o_fbang(x->o_target);
         return outlet_bang_framed(x);
     }
     return outlet_bang_walk(x);
@@ -631,10 +786,10 @@ template <typename T>
 __attribute__((noinline)) void number_to(connection *c, T v)
 {
     symbol *sel = number_sel<T>();
-    if (c->monitor) {
+    if (monitored(c)) {
         atom a = vek_number_atom(v);
         deliver_one(c, sel, 1, &a);
-    } else if (!c->removed && resolve(c))
+    } else if (!parked(c) && resolve(c))
         resolved_call<T>(c, v);
 }
 
@@ -648,12 +803,12 @@ __attribute__((noinline)) void *outlet_number_general(outlet *x, T v)
     busy_guard g(x);
     if (!g.ok)
         return nullptr;
-    if (x->o_cache) {
+    if (x->o_slow & OUTLET_SLOW_CACHED) {
         atom a = vek_number_atom(v);
         cache(x, sel, 1, &a);
     }
     for (connection *c = x->o_conns; c; c = c->next) {
-        if (c->removed)
+        if (parked(c))
             continue;
         g.record(c->dest, sel);
         if (c->stamp == vek_dispatch_stamp_now())
@@ -688,7 +843,7 @@ __attribute__((noinline)) void *outlet_number_walk(outlet *x, T v)
 template <typename T>
 inline void *copied_call(outlet *x, T v)
 {
-    return call_number<T>(x->o_fint, x->o_tint, x->o_ffloat, x->o_tfloat, v);
+    return call_number<T>(x->o_fint, x->o_target, x->o_ffloat, x->o_target, v);
 }
 
 /* The copied call of an outlet whose thread has no hop left, in a frame
@@ -771,7 +926,7 @@ void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
         return nullptr;
     if (__builtin_expect(!x->o_slow && fast_enter(&t_vek_threadstate), 1)) {
         for (connection *c = x->o_conns; c; c = c->next)
-            if (!c->removed)
+            if (!parked(c))
                 deliver_one(c, sel, argc, argv);
         fast_leave(&t_vek_threadstate);
         return nullptr;
@@ -781,10 +936,10 @@ void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
     busy_guard g(x);
     if (!g.ok)
         return nullptr;
-    if (x->o_cache)
+    if (x->o_slow & OUTLET_SLOW_CACHED)
         cache(x, sel, argc, argv);
     for (connection *c = x->o_conns; c; c = c->next) {
-        if (c->removed)
+        if (parked(c))
             continue;
         g.record(c->dest, sel);
         deliver_one(c, sel, argc, argv);
@@ -800,12 +955,12 @@ void *outlet_anything_exact(outlet *x, symbol *sel, long argc, const atom *argv)
     if (!g.ok)
         return nullptr;
     for (connection *c = x->o_conns; c; c = c->next) {
-        if (c->removed)
+        if (parked(c))
             continue;
         g.record(c->dest, sel);
-        if (c->kind == CONN_OUTLET)
+        if (is_outlet(c->dest))
             outlet_anything_exact((outlet *)c->dest, sel, argc, argv);
-        else if (c->kind == CONN_INLET)
+        else if (inlet_isinlet(c->dest))
             vek_deliver(c->dest, sel, argc, argv);
         else {
             method m = zgetfn(c->dest, sel);
@@ -918,12 +1073,8 @@ t_vek_err outlet_add(outlet *x, void *dest)
     if (!c)
         return VEK_ERR_OUT_OF_MEMORY;
     c->dest = dest;
-    c->kind = is_outlet(dest) ? CONN_OUTLET : inlet_isinlet(dest) ? CONN_INLET : CONN_OBJECT;
-
     forget_fast(x);
     c->next = x->o_conns;
-    if (c->next)
-        c->next->prev = c;
     x->o_conns = c;
     return VEK_ERR_NONE;
 }
@@ -1066,7 +1217,7 @@ void outlet_notify(outlet *x)
         if (method m = zgetfn(x->o_owner, VEK_SYM("userconnect")))
             ((void *(*)(void *, outlet *))m)(x->o_owner, x);
     for (connection *c = x->o_conns; c; c = c->next)
-        if (!c->removed && c->kind == CONN_OUTLET)
+        if (!parked(c) && is_outlet(c->dest))
             outlet_notify((outlet *)c->dest);
 }
 
@@ -1079,11 +1230,7 @@ t_vek_err outlet_addmonitor(outlet *x, void *mon, void *receiver, symbol *sel, l
     if (!c)
         return VEK_ERR_GENERIC;
     forget_fast(x);
-    c->monitor = (object *)mon;
-    c->monitorsel = sel;
-    c->monitorflags = flags;
-    c->slow |= CONN_SLOW_MONITOR;
-    __atomic_store_n(&c->stamp, 0, __ATOMIC_RELAXED);
+    monitor_set(c, (object *)mon, sel, flags);
     return VEK_ERR_NONE;
 }
 
@@ -1095,10 +1242,7 @@ t_vek_err outlet_removemonitor(outlet *x, void *receiver, symbol *, long)
     connection *c = find_conn(x, receiver);
     if (!c)
         return VEK_ERR_GENERIC;
-    c->monitor = nullptr;
-    c->monitorsel = nullptr;
-    c->monitorflags = 0;
-    c->slow &= ~CONN_SLOW_MONITOR;
+    monitor_clear(c);
     return VEK_ERR_NONE;
 }
 
@@ -1107,10 +1251,14 @@ t_vek_err outlet_cache_getdata(outlet *x, symbol **sel, long *argc, atom **argv,
     if (!x)
         return VEK_ERR_INVALID_PTR;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    if (!x->o_cache && !(x->o_cache = (outlet_cache *)sysmem_newptrclear(sizeof(outlet_cache))))
-        return VEK_ERR_OUT_OF_MEMORY;
+    if (!s_caches.find(x)) {
+        outlet_cache *made = (outlet_cache *)sysmem_newptrclear(sizeof(outlet_cache));
+        if (!made)
+            return VEK_ERR_OUT_OF_MEMORY;
+        s_caches.set(x, made);
+    }
     refresh_slow(x);
-    const outlet_cache *k = x->o_cache;
+    const outlet_cache *k = *s_caches.find(x);
     if (sel)
         *sel = k->sel;
     if (argc)
@@ -1133,9 +1281,9 @@ void outlet_cache_clear(outlet *x)
     if (!x)
         return;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    if (x->o_cache) {
-        x->o_cache->sel = nullptr;
-        x->o_cache->argc = 0;
+    if (outlet_cache **k = s_caches.find(x)) {
+        (*k)->sel = nullptr;
+        (*k)->argc = 0;
     }
 }
 
@@ -1147,7 +1295,7 @@ void outlet_msg(outlet *x, symbol *classname, symbol *sel, void *a, void *b)
     if (!g.ok)
         return;
     for (connection *c = x->o_conns; c; c = c->next) {
-        if (c->removed)
+        if (parked(c))
             continue;
         object *owner = dest_owner(c->dest);
         if (owner && object_classname(owner) == classname)
@@ -1192,7 +1340,7 @@ void *outlet_substmess(outlet *x, outlet **replacements, symbol *sel, long argc,
     if (!g.ok)
         return nullptr;
     for (connection *c = x->o_conns; c; c = c->next)
-        if (!c->removed)
+        if (!parked(c))
             substmess(dest_owner(c->dest), x, replacements, sel, argc, argv);
     return nullptr;
 }
@@ -1205,7 +1353,7 @@ void *outlet_fanmess(outlet *x, outlet **replacements, symbol *sel, long argc, c
     if (!g.ok)
         return nullptr;
     for (connection *c = x->o_conns; c; c = c->next)
-        if (!c->removed)
+        if (!parked(c))
             substmess(dest_owner(c->dest), nullptr, replacements, sel, argc, argv);
     return nullptr;
 }

@@ -21,7 +21,9 @@
 std::vector<jpatcher_heldbox> jpatcher_heldboxes(_jpatcher *x)
 {
     std::vector<jpatcher_heldbox> out;
-    for (long i = 0, n = patcher_is(x) ? (long)linklist_getsize(x->p_boxes) : 0; i < n; i++)
+    long n = patcher_is(x) ? (long)linklist_getsize(x->p_boxes) : 0;
+    out.reserve((size_t)n);
+    for (long i = 0; i < n; i++)
         if (_jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i))
             out.push_back({b, b->b_id});
     return out;
@@ -40,7 +42,9 @@ namespace {
 std::vector<_jbox *> boxes_of(_jpatcher *x)
 {
     std::vector<_jbox *> out;
-    for (long i = 0, n = (long)linklist_getsize(x->p_boxes); i < n; i++)
+    long n = (long)linklist_getsize(x->p_boxes);
+    out.reserve((size_t)n);
+    for (long i = 0; i < n; i++)
         if (_jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i))
             out.push_back(b);
     return out;

@@ -20,6 +20,7 @@ struct probe {
     std::vector<std::string> *log;
     long feedback;              /* every int goes on, one more */
     long forwards;              /* as many ints as this go on */
+    long *watch;                /* logged beside each int and anything when set */
 };
 
 vekclass *s_probe;
@@ -44,9 +45,14 @@ void probe_free(probe *x)
     delete x->log;
 }
 
+std::string watched(probe *x)
+{
+    return x->watch ? " slot " + std::to_string(*x->watch) : "";
+}
+
 void probe_int(probe *x, long n)
 {
-    x->log->push_back("int " + std::to_string(n) + " @" + std::to_string(proxy_getinlet(x)));
+    x->log->push_back("int " + std::to_string(n) + " @" + std::to_string(proxy_getinlet(x)) + watched(x));
     bool forward = x->feedback || x->forwards > 0;
     if (x->forwards > 0)
         x->forwards--;
@@ -75,7 +81,7 @@ void probe_anything(probe *x, symbol *s, long argc, atom *argv)
     for (long i = 0; i < argc; i++)
         if (atom_gettype(argv + i) == ATOM_SYM)
             line += " " + std::string(atom_getsym(argv + i)->name);
-    x->log->push_back(line);
+    x->log->push_back(line + watched(x));
 }
 
 void probe_mixed(probe *x, long a, double b, symbol *c, long d, double e)
@@ -292,6 +298,55 @@ TEST_F(ObjectModel, ProxyFreedAsAnObjectLeavesItsOwner)
     outlet_add(src->out, kept);
     outlet_int(src->out, 5);
     EXPECT_EQ(dst->log->back(), "int 5 @2"); // its number is its own, not its place
+}
+
+// A proxy writes its number where its owner asked for the length of each
+// message only, and once mapped hands every message, numbers too, to the
+// one method; a plain inlet has no map to take.
+TEST_F(ObjectModel, ProxyWritesItsNumberDuringEachMessageAndMapsWhenAsked)
+{
+    probe *src = make(), *dst = make();
+    long slot = -1;
+    dst->watch = &slot;
+    void *p = proxy_new(dst, 5, &slot);
+    inlet *plain = inlet_new(dst, nullptr);
+    outlet_add(src->out, p);
+    outlet_add(src->right, plain);
+    outlet_int(src->out, 3);
+    outlet_anything(src->out, gensym("hi"), 0, nullptr);
+    EXPECT_EQ(slot, -1);
+
+    proxy_set_anythingmap(p, gensym("anything"));
+    proxy_set_anythingmap(plain, gensym("anything"));
+    outlet_int(src->out, 4);
+    outlet_int(src->right, 6);
+    EXPECT_EQ(*dst->log, (std::vector<std::string>{"int 3 @5 slot 5", "hi/0 @5 slot 5", "int/1 @5 slot 5",
+                                                   "int 6 @0 slot -1"}));
+    EXPECT_EQ(slot, -1);
+}
+
+// An inlet chained to an outlet relays through it, and either may be freed
+// first, by itself or by their owner, without the other touching it.
+TEST_F(ObjectModel, InletChainedToAnOutletRelaysAndEitherMayGoFirst)
+{
+    enum { OUTLET_FIRST, INLET_FIRST, OWNER_FREED };
+    for (int order : {OUTLET_FIRST, INLET_FIRST, OWNER_FREED}) {
+        probe *src = make(), *end = make();
+        probe *relay = (probe *)object_new_typed(gensym("box"), gensym("probe"), 0, nullptr);
+        inlet *in = inlet4(relay, relay->right, nullptr, nullptr);
+        inlet_chain(in, relay->right);
+        outlet_add(relay->right, end);
+        outlet_add(src->out, in);
+        outlet_int(src->out, 4);
+        EXPECT_EQ(end->log->back(), "int 4 @0") << order;
+        EXPECT_TRUE(relay->log->empty()) << order;
+        outlet_rm(src->out, in);
+        if (order == OUTLET_FIRST)
+            outlet_delete(relay->right);
+        else if (order == INLET_FIRST)
+            inlet_delete(in);
+        EXPECT_EQ(object_free(relay), VEK_ERR_NONE) << order;
+    }
 }
 
 TEST_F(ObjectModel, ProxyNumberDoesNotLeakIntoDownstreamObjects)

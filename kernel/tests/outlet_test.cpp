@@ -73,6 +73,11 @@ void walker_monitor(walker *x, symbol *sel, long argc, atom *argv)
     x->log->push_back("seen " + text_of(sel, argc, argv));
 }
 
+void walker_peek(walker *x, symbol *sel, long argc, atom *argv)
+{
+    x->log->push_back("peek " + text_of(sel, argc, argv));
+}
+
 class Outlets : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -90,6 +95,7 @@ protected:
         class_addmethod(s_walker, (method)walker_userconnect, "userconnect", ATOM_CANT, 0);
         class_addmethod(s_walker, (method)walker_echo, "echo", ATOM_LONG, 0);
         class_addmethod(s_walker, (method)walker_monitor, "monitor", ATOM_CANT, 0);
+        class_addmethod(s_walker, (method)walker_peek, "peek", ATOM_CANT, 0); // a monitor's selector of its own
         class_register(gensym("nobox"), s_walker);
     }
 
@@ -132,6 +138,33 @@ TEST_F(Outlets, MonitorSeesEachMessageBeforeItsReceiverUntilRemoved)
     outlet_int(src->out, 8);
     EXPECT_EQ(mon->log->size(), 3u);
     EXPECT_EQ(dst->log->back(), "int 8");
+}
+
+// Each connection keeps its own monitor, and one goes with its connection:
+// the connection made again in the same place starts unmonitored.
+TEST_F(Outlets, MonitorsStayWithTheirConnectionsAndGoWithThem)
+{
+    walker *src = make(), *a = make(), *b = make(), *ma = make(), *mb = make();
+    outlet_add(src->out, a);
+    outlet_add(src->out, b);
+    ASSERT_EQ(outlet_addmonitor(src->out, ma, a, nullptr, 0), VEK_ERR_NONE);
+    ASSERT_EQ(outlet_addmonitor(src->out, mb, b, gensym("peek"), 0), VEK_ERR_NONE);
+    outlet_int(src->out, 1);
+    EXPECT_EQ(*ma->log, std::vector<std::string>{"seen int 1"});
+    EXPECT_EQ(*mb->log, std::vector<std::string>{"peek int 1"});
+
+    outlet_rm(src->out, a);
+    outlet_add(src->out, a);
+    outlet_int(src->out, 2);
+    outlet_int(src->out, 2);
+    EXPECT_EQ(ma->log->size(), 1u);
+    EXPECT_EQ(mb->log->size(), 3u);
+    EXPECT_EQ(a->log->back(), "int 2");
+
+    outlet_removemonitor(src->out, b, nullptr, 0);
+    outlet_int(src->out, 3);
+    EXPECT_EQ(mb->log->size(), 3u);
+    EXPECT_EQ(*b->log, (std::vector<std::string>{"int 1", "int 2", "int 2", "int 3"}));
 }
 
 // Connections that have delivered keep up with later changes of what their
