@@ -44,16 +44,15 @@ constexpr bool is_fuzzy(int op) { return op == GE || op == LE || op == EQ || op 
 constexpr bool is_comparison(int op) { return op >= GT && op <= NE; }
 constexpr bool guards_zero(int op) { return op == DIV || op == MOD; }
 
-/* The int send reads left, right and the outlet's mirrored call: one record. */
+/* Each record's one outlet is the header's. The int send reads left, right
+ * and the outlet's mirrored call: one record. */
 struct ibinop {
     object ob;
     t_atom_long left;
     t_atom_long right;
     outlet_mirror sent;
-    outlet *out;
 };
 
-/* Its one outlet is the header's. */
 struct fbinop {
     object ob;
     double left;
@@ -128,14 +127,14 @@ inline double fcompute(double l, double r)
 template <int OP>
 void ibinop_bang(ibinop *x)
 {
-    outlet_int_mirrored(x->out, &x->sent, icompute<OP>(x->left, x->right));
+    outlet_int_mirrored(x->ob.o_outlet, &x->sent, icompute<OP>(x->left, x->right));
 }
 
 template <int OP>
 void ibinop_int(ibinop *x, t_atom_long n)
 {
     x->left = n;
-    outlet_int_mirrored(x->out, &x->sent, icompute<OP>(n, x->right));
+    outlet_int_mirrored(x->ob.o_outlet, &x->sent, icompute<OP>(n, x->right));
 }
 
 template <int OP>
@@ -263,8 +262,7 @@ void *binop_new(symbol *, long argc, atom *argv)
     ibinop *x = (ibinop *)object_alloc(s_iclass[OP]);
     if (!x)
         return nullptr;
-    x->out = outlet_new(x, "int");
-    outlet_mirror_attach(x->out, &x->sent);
+    outlet_mirror_attach(outlet_new(x, "int"), &x->sent);
     inlet4(x, x, "int", "in1");
     x->right = first.a_type == ATOM_LONG ? first.a_w.w_long : 0;
     if (guards_zero(OP) && x->right == 0)
