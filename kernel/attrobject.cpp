@@ -10,6 +10,7 @@
  * (attr_dispatch) respect them. */
 #include "kernel/attr_private.h"
 
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -267,61 +268,98 @@ attrstate *attrstate_get(void *o, symbol *name, bool create)
     });
 }
 
-/* The node holding the name's mark and its place there, or null. */
-attrmark *mark_of(obexrecord *r, symbol *name, long *at)
+/* The node of the chain holding the name, with the name's place in it and
+ * the node's ordinal; null when absent. */
+attrmark *chain_find(attrmark *const *head, symbol *name, long *at, long *ordinal)
 {
-    for (attrmark *m = r ? __atomic_load_n(&r->marks, __ATOMIC_ACQUIRE) : nullptr; m; m = m->next) {
+    long k = 0;
+    for (attrmark *m = __atomic_load_n(head, __ATOMIC_ACQUIRE); m; m = __atomic_load_n(&m->next, __ATOMIC_ACQUIRE), k++) {
         long n = __atomic_load_n(&m->count, __ATOMIC_ACQUIRE);
         for (long i = 0; i < n; i++)
             if (m->names[i] == name) {
                 *at = i;
+                *ordinal = k;
                 return m;
             }
     }
     return nullptr;
 }
 
-/* Gives the name a place in the head node, or in a new node when it is full.
- * Nodes come from the general heap: the packed one is for the records a
- * message walks through, which marks would spread apart. */
-attrmark *mark_add(obexrecord *r, symbol *name, long *at)
+/* Gives the name the chain's next place, in a new tail node when the last
+ * is full; null when the chain already holds limit names. The make lock is
+ * held. Nodes come from the general heap: the packed one is for the records
+ * a message walks through, which marks would spread apart. */
+attrmark *chain_add(attrmark **head, symbol *name, long limit, long *at, long *ordinal)
 {
-    attrmark *m = r->marks;
-    if (!m || m->count == ATTRMARK_NAMES) {
+    attrmark **link = head, *last = nullptr;
+    long k = 0;
+    for (attrmark *m = *head; m; m = m->next, k++) {
+        last = m;
+        link = &m->next;
+    }
+    if (last && (k - 1) * ATTRMARK_NAMES + last->count >= limit)
+        return nullptr;
+    if (!last || last->count == ATTRMARK_NAMES) {
         auto *n = (attrmark *)sysmem_newrecord(sizeof(attrmark));
         if (!n)
             return nullptr;
-        n->next = m;
-        __atomic_store_n(&r->marks, n, __ATOMIC_RELEASE);
-        m = n;
+        __atomic_store_n(link, n, __ATOMIC_RELEASE);
+        last = n;
+        k++;
     }
-    *at = m->count;
-    m->names[*at] = name;
-    __atomic_store_n(&m->count, *at + 1, __ATOMIC_RELEASE);
-    return m;
+    *ordinal = k - 1;
+    *at = last->count;
+    last->names[*at] = name;
+    __atomic_store_n(&last->count, *at + 1, __ATOMIC_RELEASE);
+    return last;
 }
 
-/* Marks the attribute modified. */
-void mark_modified(void *o, symbol *name)
+static_assert(ATTRMARK_ORDERED <= (long)sizeof(obexrecord::marked) * CHAR_BIT, "a bit of obexrecord.marked a position");
+static_assert(ATTRMARK_NAMES <= (long)sizeof(unsigned long) * CHAR_BIT, "a bit of attrmark.modified a name");
+
+/* The name's lasting position in the class's mark order, or -1; given one
+ * when asked and the order has room. */
+long ordered_position(vekclass *c, symbol *name, bool make)
+{
+    long at = 0, k = 0;
+    auto find = [c, name, &at, &k] { return chain_find(&c->c_markorder, name, &at, &k); };
+    attrmark *m = make ? made_once(find, [c, name, &at, &k] {
+        return chain_add(&c->c_markorder, name, ATTRMARK_ORDERED, &at, &k);
+    }) : find();
+    return m ? k * ATTRMARK_NAMES + at : -1;
+}
+
+/* Marks the attribute modified: a bit of the record's word where the class
+ * order has a place for its name (an instance attribute takes none of its
+ * own), else a bit of the object's own chain. */
+void mark_modified(void *o, _attr *a)
 {
     obexrecord *r = object_obex_enforce(o);
     if (!r)
         return;
-    long at = 0;
-    attrmark *m = made_once([r, name, &at] { return mark_of(r, name, &at); },
-                            [r, name, &at] { return mark_add(r, name, &at); });
+    symbol *name = a->name;
+    long pos = ordered_position(vek_class_of(o), name, attr_find_instance(o, name) != a);
+    if (pos >= 0) {
+        __atomic_fetch_or(&r->marked, 1u << pos, __ATOMIC_RELAXED);
+        return;
+    }
+    obexextra *e = obex_extra_enforce(r);
+    if (!e)
+        return;
+    long at = 0, k = 0;
+    attrmark *m = made_once([e, name, &at, &k] { return chain_find(&e->marks, name, &at, &k); },
+                            [e, name, &at, &k] { return chain_add(&e->marks, name, LONG_MAX, &at, &k); });
     if (m)
         __atomic_fetch_or(&m->modified, 1UL << at, __ATOMIC_RELAXED);
 }
 
 void attrstate_free_all(obexrecord *r)
 {
-    for (attrmark *m = r->marks, *next; m; m = next) {
-        next = m->next;
-        sysmem_freerecord(m);
-    }
-    r->marks = nullptr;
     obexextra *x = r->extra;
+    if (x) {
+        attrmark_free_chain(x->marks);
+        x->marks = nullptr;
+    }
     if (!x || !x->attrstate)
         return;
     hashtab_funall(x->attrstate, [](_hashtab_entry *e, void *) {
@@ -338,11 +376,19 @@ void attrstate_free_all(obexrecord *r)
 void attr_changed(void *o, _attr *a)
 {
     if (full(o))
-        mark_modified(o, a->name);
+        mark_modified(o, a);
     object_notify(o, VEK_SYM("attr_modified"), a);
 }
 
 } // namespace vekattr
+
+void attrmark_free_chain(attrmark *head)
+{
+    for (attrmark *m = head, *next; m; m = next) {
+        next = m->next;
+        sysmem_freerecord(m);
+    }
+}
 
 VEK_BEGIN_C
 
@@ -527,15 +573,27 @@ t_vek_err object_attr_touch_parse(void *o, const char *names)
 
 long object_attr_modified(void *o, symbol *name)
 {
-    long at = 0;
-    attrmark *m = name ? mark_of(obex_record(o), name, &at) : nullptr;
+    obexrecord *r = name ? obex_record(o) : nullptr;
+    if (!r)
+        return 0;
+    long pos = ordered_position(vek_class_of(o), name, false);
+    if (pos >= 0 && (__atomic_load_n(&r->marked, __ATOMIC_RELAXED) >> pos & 1))
+        return 1;
+    obexextra *e = obex_extra(r);
+    long at = 0, k = 0;
+    attrmark *m = e ? chain_find(&e->marks, name, &at, &k) : nullptr;
     return m && (__atomic_load_n(&m->modified, __ATOMIC_RELAXED) >> at & 1) ? 1 : 0;
 }
 
 void object_attr_cleanall(void *o)
 {
     obexrecord *r = obex_record(o);
-    for (attrmark *m = r ? __atomic_load_n(&r->marks, __ATOMIC_ACQUIRE) : nullptr; m; m = m->next)
+    if (!r)
+        return;
+    __atomic_store_n(&r->marked, 0u, __ATOMIC_RELAXED);
+    obexextra *e = obex_extra(r);
+    for (attrmark *m = e ? __atomic_load_n(&e->marks, __ATOMIC_ACQUIRE) : nullptr; m;
+         m = __atomic_load_n(&m->next, __ATOMIC_ACQUIRE))
         __atomic_store_n(&m->modified, 0UL, __ATOMIC_RELAXED);
 }
 

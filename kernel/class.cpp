@@ -448,6 +448,7 @@ t_vek_err class_free(vekclass *c)
             object_free(t);
     if (c->c_attrorder)
         object_free(c->c_attrorder);
+    attrmark_free_chain(c->c_markorder);
     delete c->c_stickywaiting;
     sysmem_freeptr(c);
     vekattr::class_attrs_changed(); /* after the free: a lookup cached meanwhile is dropped */

@@ -55,6 +55,7 @@ struct vekclass {
     long c_naliases;
     _hashtab *c_methodobjects;  /* selector -> method object, made on demand */
     struct stickywaiting *c_stickywaiting; /* sticky method settings waiting for method objects (class.cpp) */
+    struct attrmark *c_markorder; /* names marked on its instances, in lasting positions (attrobject.cpp) */
 };
 
 /* object_valid without the call, for the kernel's hot paths: true for a
@@ -78,32 +79,21 @@ enum {
     OBJFLAG_INSTANCEMETHODS = 0x10 /* methods of its own, found before the class's */
 };
 
-/* Attributes some set or touch of this object marked, a few names a node:
- * a name once added keeps its place until the record goes (cleaning clears
- * its bit, never the name), so a reader may walk the chain without a lock. */
-enum { ATTRMARK_NAMES = 6 };
+/* Names of marked attributes, a few a node, in chains that only grow: a
+ * name once added keeps its place until the chain goes (cleaning clears its
+ * bit, never the name), so a reader may walk a chain without a lock. A
+ * class's chain gives each name marked on its instances a lasting position
+ * (below ATTRMARK_ORDERED), whose bit an instance keeps in its record's
+ * word; an object's own chain (obexextra.marks) holds the names past those
+ * and the names of its instance attributes, with their bits in the nodes. */
+enum { ATTRMARK_NAMES = 8, ATTRMARK_ORDERED = 32 };
 struct attrmark {
-    attrmark *next;
+    attrmark *next;             /* appended at the tail, published with release */
     long count;                 /* names filled, published with release */
-    unsigned long modified;     /* bit i: names[i] is modified */
+    unsigned long modified;     /* an object's chain: bit i, names[i] is modified */
     symbol *names[ATTRMARK_NAMES];
 };
-
-/* The first few named values of an object's store, in storing order, held
- * until a table is asked for or they outgrow the block (obex.cpp). The
- * block starts with room for OBEX_FEW_FIRST (most objects hold the patcher
- * and the box) and is moved once into one of OBEX_FEW. */
-enum { OBEX_FEW_FIRST = 2, OBEX_FEW = 4 };
-struct obexentry {
-    symbol *key;
-    void *value;
-    long flags;                 /* OBEX_STORE_* */
-};
-struct obexfew {
-    int count;
-    int capacity;
-    obexentry entries[OBEX_FEW]; /* capacity of them allocated */
-};
+void attrmark_free_chain(attrmark *head);
 
 /* What few objects have: made on first use, installed once (obex_extra_enforce). */
 struct obexextra {
@@ -113,14 +103,25 @@ struct obexextra {
     _hashtab *attrstate;        /* per-instance attribute state (invisible, enumeration, settings) */
     _hashtab *sticky_attr;
     _hashtab *sticky_method;
+    attrmark *marks;            /* marks the class's order has no position for */
+    _hashtab *store;            /* the record's named values once they left its slots */
 };
 
+/* The extension record, one small-heap block (freed with vek_smallheap_free).
+ * It holds its first named values itself: a slot for "#P" and one for "#B",
+ * which box objects hold, and one for any other key. A further value, or
+ * anyone asking for the table, moves them all into the table (kept in the
+ * extra part), which then holds every value for the rest of the record's
+ * life. The slots are read and written under the lock obex.cpp chooses by
+ * the record's address. */
+enum { OBEX_SLOT_P = 0, OBEX_SLOT_B = 1, OBEX_SLOT_OTHER = 2, OBEX_SLOTS = 3 };
 struct obexrecord {
-    long flags;                 /* OBEX_FLAG_* */
-    attrmark *marks;            /* modified marks, pushed at the head */
-    _hashtab *store;            /* named values, made on demand; then few is null */
-    obexfew *few;               /* named values before there is a table */
-    obexextra *extra;           /* null until an instance attribute, method, state or sticky setting */
+    unsigned short flags;       /* OBEX_FLAG_*, changed atomically */
+    unsigned short slots;       /* bit i: slot i holds a value; its OBEX_STORE_* in the 3 bits from 3 + 3i */
+    unsigned int marked;        /* bit i: the attribute at position i of the class's mark order is modified */
+    obexextra *extra;           /* null until a table, instance attribute, method, state, sticky setting or unordered mark */
+    void *values[OBEX_SLOTS];
+    symbol *otherkey;           /* the key of the other slot */
 };
 /* The record's extra part, or null (r may be null). */
 inline obexextra *obex_extra(const obexrecord *r)

@@ -2,20 +2,20 @@
  * header (made on demand) with its flags word and its named values.
  *
  * The record is installed with a compare-and-swap, so two threads touching a
- * fresh object agree on one. The named values live in a small block of their
- * own while they are few; the first value past the block, or anyone asking
- * for the store's table, moves them all into a table, which then holds every
- * value for the rest of the record's life. The block and the move are
- * guarded by a lock chosen by the record's address. A stored value is owned
- * by the store unless stored by reference (1), as a plain value (2) or as a
- * memory block (4, freed with sysmem_freeptr); owned values go with the
- * object, after its destructor has run. */
+ * fresh object agree on one. The named values live in the record's slots
+ * while they fit (internal.h); a value with no free slot of its own, or
+ * anyone asking for the store's table, moves them all into a table, which
+ * then holds every value for the rest of the record's life. The slots and
+ * the move are guarded by a lock chosen by the record's address. A stored
+ * value is owned by the store unless stored by reference (1), as a plain
+ * value (2) or as a memory block (4, freed with sysmem_freeptr); owned values
+ * go with the object, after its destructor has run. */
 #include "kernel/attr_private.h"
 
-#include <algorithm>
-#include <cstddef>
 #include <cstdint>
 #include <mutex>
+
+static_assert(OBEX_SLOTS * 4 <= 16 && sizeof(obexrecord) == 48, "the slots' bits fit their word; a record is three 16-byte steps");
 
 namespace {
 
@@ -27,97 +27,133 @@ std::mutex &lock_of(const obexrecord *r)
     return locks[((uintptr_t)r >> 6) % 64];
 }
 
-obexentry *few_find(obexfew *f, symbol *key)
+struct stored {
+    void *value;
+    long flags;
+};
+
+bool slot_held(const obexrecord *r, int i)
 {
-    for (long i = 0; f && i < f->count; i++)
-        if (f->entries[i].key == key)
-            return f->entries + i;
-    return nullptr;
+    return r->slots >> i & 1;
 }
 
-/* The record's table, made from its few values when there is none; the
- * record's lock held. */
+long slot_flags(const obexrecord *r, int i)
+{
+    return r->slots >> (OBEX_SLOTS + 3 * i) & 7;
+}
+
+/* Flags a slot can keep: those of OBEX_STORE_*. */
+bool slot_fits(long flags)
+{
+    return flags >= 0 && flags <= 7;
+}
+
+void slot_set(obexrecord *r, int i, symbol *key, void *value, long flags)
+{
+    int shift = OBEX_SLOTS + 3 * i;
+    r->slots = (unsigned short)((r->slots & ~(7u << shift)) | (unsigned)flags << shift | 1u << i);
+    r->values[i] = value;
+    if (i == OBEX_SLOT_OTHER)
+        r->otherkey = key;
+}
+
+symbol *slot_key(const obexrecord *r, int i)
+{
+    return i == OBEX_SLOT_P ? VEK_SYM("#P") : i == OBEX_SLOT_B ? VEK_SYM("#B") : r->otherkey;
+}
+
+/* The slot holding the key, or -1. */
+int slot_holding(const obexrecord *r, symbol *key)
+{
+    for (int i = 0; i < OBEX_SLOTS; i++)
+        if (slot_held(r, i) && slot_key(r, i) == key)
+            return i;
+    return -1;
+}
+
+/* Where the key's value goes: the slot holding it, else the free slot meant
+ * for it, else -1. */
+int slot_for(const obexrecord *r, symbol *key)
+{
+    int i = slot_holding(r, key);
+    if (i >= 0)
+        return i;
+    int want = key == VEK_SYM("#P") ? OBEX_SLOT_P : key == VEK_SYM("#B") ? OBEX_SLOT_B : OBEX_SLOT_OTHER;
+    return slot_held(r, want) ? -1 : want;
+}
+
+void slot_clear(obexrecord *r, int i)
+{
+    r->slots &= (unsigned short)~(1u << i);
+    r->values[i] = nullptr;
+    if (i == OBEX_SLOT_OTHER)
+        r->otherkey = nullptr;
+}
+
+/* The record's table, or null while its values are in its slots. */
+_hashtab *table_now(const obexrecord *r)
+{
+    obexextra *e = obex_extra(r);
+    return e ? __atomic_load_n(&e->store, __ATOMIC_ACQUIRE) : nullptr;
+}
+
+/* The record's table, made from its slots when there is none; the record's
+ * lock held. */
 _hashtab *table_locked(obexrecord *r)
 {
-    if (r->store)
-        return r->store;
-    _hashtab *t = hashtab_new(kSmallTableSlots);
+    if (_hashtab *t = table_now(r))
+        return t;
+    obexextra *e = obex_extra_enforce(r);
+    _hashtab *t = e ? hashtab_new(kSmallTableSlots) : nullptr;
     if (!t)
         return nullptr;
     hashtab_flags(t, HASHTAB_FLAG_OBJECTS);
-    if (obexfew *f = r->few) {
-        for (long i = 0; i < f->count; i++)
-            hashtab_storeflags(t, f->entries[i].key, f->entries[i].value, f->entries[i].flags);
-        r->few = nullptr;
-        sysmem_freerecord(f);
-    }
-    __atomic_store_n(&r->store, t, __ATOMIC_RELEASE);
+    for (int i = 0; i < OBEX_SLOTS; i++)
+        if (slot_held(r, i)) {
+            hashtab_storeflags(t, slot_key(r, i), r->values[i], slot_flags(r, i));
+            slot_clear(r, i);
+        }
+    __atomic_store_n(&e->store, t, __ATOMIC_RELEASE);
     return t;
 }
 
 _hashtab *table_of(obexrecord *r)
 {
-    if (_hashtab *t = __atomic_load_n(&r->store, __ATOMIC_ACQUIRE))
+    if (_hashtab *t = table_now(r))
         return t;
     std::lock_guard<std::mutex> g(lock_of(r));
     return table_locked(r);
 }
 
-/* A block of the few values with room for capacity, holding f's (freed). */
-obexfew *few_block(obexfew *f, int capacity)
-{
-    long size = (long)(offsetof(obexfew, entries) + capacity * sizeof(obexentry));
-    obexfew *n = (obexfew *)sysmem_newrecord(size);
-    if (!n)
-        return nullptr;
-    n->capacity = capacity;
-    if (f) {
-        n->count = f->count;
-        std::copy(f->entries, f->entries + f->count, n->entries);
-        sysmem_freerecord(f);
-    }
-    return n;
-}
-
-/* Stores into the few values when there is no table and room; true when
- * done, with a replaced owned value in *old to be released. */
-bool few_store(obexrecord *r, symbol *key, void *value, long flags, obexentry *old)
+/* Stores into a slot when there is no table and the key has one; true when
+ * done, with a replaced owned value in *old to be released. Otherwise the
+ * values have moved into the table. */
+bool slot_store(obexrecord *r, symbol *key, void *value, long flags, stored *old)
 {
     std::lock_guard<std::mutex> g(lock_of(r));
-    if (r->store)
+    if (table_now(r))
         return false;
-    obexfew *f = r->few;
-    if (obexentry *e = few_find(f, key)) {
-        if (e->value != value) /* the same value again must not be freed */
-            *old = *e;
-        e->value = value;
-        e->flags = flags;
-        return true;
-    }
-    if (f && f->count == OBEX_FEW) { /* a fifth value: all of them move into the table */
+    int i = slot_fits(flags) ? slot_for(r, key) : -1;
+    if (i < 0) {
         table_locked(r);
         return false;
     }
-    if (!f || f->count == f->capacity) {
-        obexfew *n = few_block(f, f ? OBEX_FEW : OBEX_FEW_FIRST);
-        if (!n)
-            return false;
-        r->few = f = n;
-    }
-    f->entries[f->count++] = obexentry{key, value, flags};
+    if (slot_held(r, i) && r->values[i] != value) /* the same value again must not be freed */
+        *old = stored{r->values[i], slot_flags(r, i)};
+    slot_set(r, i, key, value, flags);
     return true;
 }
 
-/* Looks the key up among the few values: 1 found, 0 absent, -1 there is a table. */
-int few_lookup(obexrecord *r, symbol *key, void **value)
+/* Looks the key up in the slots: 1 found, 0 absent, -1 there is a table. */
+int slot_lookup(obexrecord *r, symbol *key, void **value)
 {
     std::lock_guard<std::mutex> g(lock_of(r));
-    if (r->store)
+    if (table_now(r))
         return -1;
-    obexentry *e = few_find(r->few, key);
-    if (e)
-        *value = e->value;
-    return e ? 1 : 0;
+    int i = slot_holding(r, key);
+    if (i >= 0)
+        *value = r->values[i];
+    return i >= 0 ? 1 : 0;
 }
 
 t_vek_err flag_set(void *o, long bit, long on)
@@ -142,29 +178,30 @@ template <typename T> t_vek_err lookup(void *o, symbol *key, T *value, T none)
     if (!r)
         return VEK_ERR_GENERIC;
     void *found = nullptr;
-    int few = few_lookup(r, key, &found);
+    int inslot = slot_lookup(r, key, &found);
     t_vek_err err = VEK_ERR_NONE;
-    if (few < 0)
-        err = hashtab_lookup(r->store, key, &found);
-    else if (few == 0)
+    if (inslot < 0)
+        err = hashtab_lookup(table_now(r), key, &found);
+    else if (inslot == 0)
         err = VEK_ERR_GENERIC;
     if (err == VEK_ERR_NONE)
         *value = (T)(t_ptr_int)found;
     return err;
 }
 
-/* The zeroed record in *slot, installed by the first of racing callers. */
-template <typename T> T *install_once(T **slot)
+/* The zeroed record in *slot, installed by the first of racing callers;
+ * made and freed by the allocator pair given. */
+template <typename T> T *install_once(T **slot, void *(*make)(long), void (*release)(void *))
 {
     T *r = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
     if (r)
         return r;
-    T *n = (T *)sysmem_newrecord(sizeof(T));
+    T *n = (T *)make(sizeof(T));
     if (!n)
         return nullptr;
     if (__atomic_compare_exchange_n(slot, &r, n, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
         return n;
-    sysmem_freerecord(n);
+    release(n);
     return r;
 }
 
@@ -172,14 +209,14 @@ template <typename T> T *install_once(T **slot)
 
 obexextra *obex_extra_enforce(obexrecord *r)
 {
-    return r ? install_once(&r->extra) : nullptr;
+    return r ? install_once(&r->extra, sysmem_newrecord, sysmem_freerecord) : nullptr;
 }
 
 VEK_BEGIN_C
 
 obexrecord *object_obex_enforce(void *o)
 {
-    return full(o) ? install_once(&((object *)o)->o_obex) : nullptr;
+    return full(o) ? install_once(&((object *)o)->o_obex, vek_smallheap_alloc, vek_smallheap_free) : nullptr;
 }
 
 t_vek_err object_obex_storeflags(void *o, symbol *key, void *value, long flags)
@@ -189,8 +226,8 @@ t_vek_err object_obex_storeflags(void *o, symbol *key, void *value, long flags)
     obexrecord *r = object_obex_enforce(o);
     if (!r)
         return VEK_ERR_GENERIC;
-    obexentry old{nullptr, nullptr, OBEX_STORE_REFERENCE};
-    if (few_store(r, key, value, flags, &old)) {
+    stored old{nullptr, OBEX_STORE_REFERENCE};
+    if (slot_store(r, key, value, flags, &old)) {
         container_release(old.flags, old.value);
         return VEK_ERR_NONE;
     }
@@ -245,17 +282,15 @@ t_vek_err object_obex_chuck(void *o, symbol *key)
         return VEK_ERR_GENERIC;
     {
         std::lock_guard<std::mutex> g(lock_of(r));
-        if (!r->store) {
-            obexfew *f = r->few;
-            obexentry *e = few_find(f, key);
-            if (!e)
+        if (!table_now(r)) {
+            int i = slot_holding(r, key);
+            if (i < 0)
                 return VEK_ERR_GENERIC;
-            std::copy(e + 1, f->entries + f->count, e);
-            f->count--;
+            slot_clear(r, i);
             return VEK_ERR_NONE;
         }
     }
-    return hashtab_chuckkey(r->store, key);
+    return hashtab_chuckkey(table_now(r), key);
 }
 
 _hashtab *object_obex_get(void *o)
@@ -294,13 +329,11 @@ void obex_free_record(object *o)
     if (r->flags & OBEX_FLAG_CLIENT) /* freed while still attached to servers */
         registry_forget(o);
     __atomic_store_n(&o->o_obex, nullptr, __ATOMIC_RELEASE);
-    if (r->store)
-        object_free(r->store);
-    if (obexfew *f = r->few) {
-        for (long i = 0; i < f->count; i++)
-            container_release(f->entries[i].flags, f->entries[i].value);
-        sysmem_freerecord(f);
-    }
+    if (_hashtab *t = table_now(r))
+        object_free(t);
+    for (int i = 0; i < OBEX_SLOTS; i++)
+        if (slot_held(r, i))
+            container_release(slot_flags(r, i), r->values[i]);
     attrstate_free_all(r);
     if (obexextra *e = r->extra) {
         _hashtab *tables[] = {e->attrs, e->sticky_attr, e->sticky_method};
@@ -315,5 +348,5 @@ void obex_free_record(object *o)
         }
         sysmem_freerecord(e);
     }
-    sysmem_freerecord(r);
+    vek_smallheap_free(r);
 }

@@ -93,6 +93,7 @@ void replace_text(char **field, const char *text)
 
 t_vek_err get_vekclass(_jbox *b, void *, long *ac, atom **av) { return atom_answer_sym(ac, av, jbox_getclassname(b)); }
 t_vek_err get_object(_jbox *b, void *, long *ac, atom **av) { return atom_answer_obj(ac, av, jbox_getobject(b)); }
+t_vek_err get_textfield(_jbox *b, void *, long *ac, atom **av) { return atom_answer_obj(ac, av, jbox_textfield(b)); }
 
 t_vek_err set_flag_and_notify(_jbox *b, char *field, long ac, atom *av, const char *note)
 {
@@ -384,12 +385,6 @@ _dictionary *key_dict(_dictionary *d, const char *name)
                                                                                          : nullptr;
 }
 
-void set_textfield_text(_jbox *b, const char *text)
-{
-    if (b->b_textfield && text)
-        object_method(b->b_textfield, VEK_SYM("settext"), (void *)text);
-}
-
 } // namespace
 
 /* The dictionary's entries for the class's own attributes (those not
@@ -498,7 +493,7 @@ t_vek_err jbox_initclass(vekclass *c, long flags)
     for (int i = 0; i < 5; i++)
         bfield(c, hiddenflags[i], ch, 0x302, hiddenoffsets[i], nullptr, nullptr);
     bfield(c, "mousedragdelta", ch, 0x300, BFIELD(b_mousedragdelta), nullptr, nullptr);
-    bfield(c, "textfield", ob, 0x302, BFIELD(b_textfield), nullptr, nullptr);
+    bcomputed(c, "textfield", ob, 0x302, (method)get_textfield, nullptr);
     bfield(c, "opaque", ch, 0x300, BFIELD(b_opaque), nullptr, (method)set_opaque);
     bfield(c, "useimagebuffer", ch, 0x300, BFIELD(b_useimagebuffer), nullptr, (method)set_useimagebuffer);
     bfield(c, "editactive", ch, 0x300, BFIELD(b_editactive), nullptr, nullptr);
@@ -864,29 +859,20 @@ void box_applysavedsettings(_jbox *b, _dictionary *saa)
     }
 }
 
-/* The text field of a text box, made before its justification is applied
- * and filled after. */
+/* The text field of a text box. A box whose atoms hold its text makes its
+ * field on first use; one whose text would live only in the field makes it
+ * now. A saved text colour asks for the field. */
 void box_maketextfield(_jbox *b, _dictionary *d, _dictionary *proto, long flags, const char *text)
 {
-    if (flags & BOXFLAG_TEXTFIELD) {
-        atom a;
-        atom_setobj(&a, b);
-        b->b_textfield = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("textfield"), 1, &a);
-    }
     if (d && (dictionary_hasentry(d, VEK_SYM("textjustification")) ||
               (proto && dictionary_hasentry(proto, VEK_SYM("textjustification")))))
         apply_key(b, d, proto, "textjustification");
     if (!(flags & BOXFLAG_TEXTFIELD))
         return;
-    if (b->b_boxatoms && atombuf_count(b->b_boxatoms) > 0) {
-        t_handle h = sysmem_newhandle(0);
-        long size = 0;
-        if (h && atombuf_totext_flags(b->b_boxatoms, h, &size, b->b_newobj ? 3 : 0) == VEK_ERR_NONE && *h)
-            set_textfield_text(b, *h);
-        if (h)
-            sysmem_freehandle(h);
-    } else if (text && *text)
-        set_textfield_text(b, text);
+    if (b->b_boxatoms && (atombuf_count(b->b_boxatoms) > 0 || !text || !*text))
+        b->b_state |= JBOX_STATE_LAZYTEXT;
+    else
+        jbox_maketextfield(b, text);
     apply_key(b, d, proto, "textcolor");
 }
 
@@ -991,6 +977,7 @@ void jbox_ready(_jbox *b)
         object_free(saa);
     }
     jbox_io(b);
+    b->b_state |= JBOX_STATE_TEXTREADY;
     if (b->b_textfield)
         object_attr_setchar(b->b_textfield, VEK_SYM("ready"), 1);
     object_obex_autostimulate_set(b, 1);
@@ -1035,6 +1022,7 @@ void jbox_free(_jbox *b)
     if (object_valid(b->b_textfield))
         object_free(b->b_textfield);
     b->b_textfield = nullptr;
+    b->b_state &= ~JBOX_STATE_LAZYTEXT;
     atombuf_free(b->b_boxatoms);
     b->b_boxatoms = nullptr;
     sysmem_freeptr(b->b_annotation);

@@ -37,13 +37,17 @@ enum {
 };
 
 /* Bits of b_state. TEXTINFO: a loaded box waiting for its first view sizes
- * its text then; its "boxtextinfo" record is kept only when a value is not 0. */
+ * its text then; its "boxtextinfo" record is kept only when a value is not 0.
+ * LAZYTEXT: a text box whose text field is made when first asked for;
+ * TEXTREADY: its field is ready from then on (jbox_ready has begun). */
 enum {
     JBOX_STATE_READY = 1,
     JBOX_STATE_DEFERRED = 2,
     JBOX_STATE_VALIDATING = 4,
     JBOX_STATE_FREETOLD = 8,
-    JBOX_STATE_TEXTINFO = 16
+    JBOX_STATE_TEXTINFO = 16,
+    JBOX_STATE_LAZYTEXT = 32,
+    JBOX_STATE_TEXTREADY = 64
 };
 
 struct _jbox {
@@ -54,7 +58,7 @@ struct _jbox {
     symbol *b_varname;
     symbol *b_id;
     object *b_object;               /* the object whose inlets and outlets the box shows */
-    object *b_textfield;            /* owned */
+    object *b_textfield;            /* owned; made on first use (jbox_get_textfield) */
     symbol *b_fontname;
     double b_fontsize;
     char *b_hint;                   /* owned, sysmem */

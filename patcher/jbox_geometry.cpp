@@ -425,16 +425,16 @@ void jbox_checksize(_jbox *b, symbol *name, _rect *r)
         }
         sysmem_freeptr(av);
     }
-    if (b->b_textfield && !b->b_growboth) {
+    if (object *tf = b->b_growboth ? nullptr : jbox_textfield(b)) {
         double w = r->width, h = r->height, minw = 0, minh = 0;
         long lines = 0;
         symbol *layout = VEK_SYM("getlayoutinfo");
-        t_ptr_int err = (t_ptr_int)object_method(b->b_textfield, layout, (void *)1, &w, &h, &lines, &minw, &minh);
+        t_ptr_int err = (t_ptr_int)object_method(tf, layout, (void *)1, &w, &h, &lines, &minw, &minh);
         if (err == 0) {
             if (minw > r->width) {
                 r->width = minw;
                 w = minw, h = r->height;
-                object_method(b->b_textfield, layout, (void *)1, &w, &h, &lines, &minw, &minh);
+                object_method(tf, layout, (void *)1, &w, &h, &lines, &minw, &minh);
             }
             r->height = minh > h ? minh : h;
         }

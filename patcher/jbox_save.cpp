@@ -127,15 +127,12 @@ void append_text(_jbox *b, _dictionary *d)
             dictionary_appendsym(d, VEK_SYM("text"), gensym(string_getptr((_string *)frozen)));
             return;
         }
-        t_handle h = sysmem_newhandle(0);
-        long length = 0;
-        if (h && atombuf_totext_flags(b->b_boxatoms, h, &length, b->b_newobj ? 3 : 0) == VEK_ERR_NONE && length > 0)
-            dictionary_appendsym(d, VEK_SYM("text"), gensym(*h));
-        if (h)
-            sysmem_freehandle(h);
+        const std::string text = jbox_atoms_text(b);
+        if (!text.empty())
+            dictionary_appendsym(d, VEK_SYM("text"), gensym(text.c_str()));
         return;
     }
-    object *tf = b->b_textfield;
+    object *tf = b->b_textfield; /* a field not made yet holds no text of its own */
     if (object_valid(tf) && !object_attr_getchar(tf, VEK_SYM("dontsave")) && nonempty(textfield_gettext(tf)))
         dictionary_appendsym(d, VEK_SYM("text"), gensym(textfield_gettext(tf)));
 }

@@ -31,7 +31,7 @@ struct layout {
 /* The text laid out at a size; false when the text field cannot measure. */
 bool lay_out(_jbox *b, double width, double height, layout *out)
 {
-    object *tf = b->b_textfield;
+    object *tf = jbox_textfield(b);
     method m = object_valid(tf) ? zgetfn(tf, VEK_SYM("getlayoutinfo")) : nullptr;
     if (!m)
         return false;
@@ -113,14 +113,19 @@ t_vek_err answer_n(long *ac, atom **av, long n)
     return VEK_ERR_NONE;
 }
 
+/* The colour a new text field starts with: a field not made yet holds it,
+ * and setting it asks for no field. */
+const _jrgba kFreshTextColor = {0, 0, 0, 1};
+
 t_vek_err get_textcolor(_jbox *b, void *, long *ac, atom **av)
 {
-    if (!object_valid(b->b_textfield)) {
+    if (!object_valid(b->b_textfield) && !(b->b_state & JBOX_STATE_LAZYTEXT)) {
         *ac = 0;
         return VEK_ERR_NONE;
     }
-    _jrgba c = {0, 0, 0, 1};
-    object_attr_getcolor(b->b_textfield, VEK_SYM("textcolor"), &c);
+    _jrgba c = kFreshTextColor;
+    if (object_valid(b->b_textfield))
+        object_attr_getcolor(b->b_textfield, VEK_SYM("textcolor"), &c);
     if (answer_n(ac, av, 4) != VEK_ERR_NONE)
         return VEK_ERR_GENERIC;
     jrgba_to_atoms(&c, *av);
@@ -130,8 +135,12 @@ t_vek_err get_textcolor(_jbox *b, void *, long *ac, atom **av)
 t_vek_err set_textcolor(_jbox *b, void *, long ac, atom *av)
 {
     _jrgba c;
-    if (object_valid(b->b_textfield) && ac >= 4 && atoms_to_jrgba(ac, av, &c) == VEK_ERR_NONE)
-        object_attr_setcolor(b->b_textfield, VEK_SYM("textcolor"), &c);
+    if (ac < 4 || atoms_to_jrgba(ac, av, &c) != VEK_ERR_NONE)
+        return VEK_ERR_NONE;
+    if (!b->b_textfield && jrgba_compare(&c, &kFreshTextColor))
+        return VEK_ERR_NONE;
+    if (object *tf = jbox_textfield(b))
+        object_attr_setcolor(tf, VEK_SYM("textcolor"), &c);
     return VEK_ERR_NONE;
 }
 
@@ -335,7 +344,7 @@ void jbox_fontchanged(_jbox *b, symbol *name)
 
 void jbox_measuretext(_jbox *b, symbol *name, long *lines, double *ratio)
 {
-    if (!b || !object_valid(b->b_textfield))
+    if (!b || !object_valid(jbox_textfield(b)))
         return;
     _rect r = {0, 0, 0, 0};
     object_attr_get_rect(b, name, &r);
@@ -350,7 +359,8 @@ void jbox_measuretext(_jbox *b, symbol *name, long *lines, double *ratio)
 
 void jbox_reline(_jbox *b, symbol *name, long lines)
 {
-    if (!b || !object_valid(b->b_textfield) || object_attr_getchar(b->b_textfield, VEK_SYM("useellipsis")))
+    object *tf = b ? jbox_textfield(b) : nullptr;
+    if (!object_valid(tf) || object_attr_getchar(tf, VEK_SYM("useellipsis")))
         return;
     long want = lines ? lines : 1;
     _rect r = stored(b, name);
@@ -389,7 +399,8 @@ void jbox_reline(_jbox *b, symbol *name, long lines)
 
 void jbox_fontfixwidth(_jbox *b, symbol *name, long lines, double ratio)
 {
-    if (!b || !object_valid(b->b_textfield))
+    object *tf = b ? jbox_textfield(b) : nullptr;
+    if (!object_valid(tf))
         return;
     jbox_reline(b, name, lines);
     _rect r = stored(b, name);
@@ -397,8 +408,8 @@ void jbox_fontfixwidth(_jbox *b, symbol *name, long lines, double ratio)
     if (!lay_out(b, r.width, r.height, &l))
         return;
     double w = ratio != 0 ? std::ceil(l.width / ratio) : r.width;
-    if (object_attr_getchar(b->b_textfield, VEK_SYM("isediting")))
-        object_method(b->b_textfield, VEK_SYM("textchanged"));
+    if (object_attr_getchar(tf, VEK_SYM("isediting")))
+        object_method(tf, VEK_SYM("textchanged"));
     jbox_setrect(b, name, r.x, r.y, w, r.height);
 }
 
@@ -412,7 +423,8 @@ VEK_END_C
 
 void jbox_bfixwidth_atleast(_jbox *b, long argc, atom *argv, double floor)
 {
-    if (!b || !object_valid(b->b_textfield))
+    object *tf = b ? jbox_textfield(b) : nullptr;
+    if (!object_valid(tf))
         return;
     void *view = nullptr;
     symbol *name = rect_named(argc, argv, &view);
@@ -431,8 +443,8 @@ void jbox_bfixwidth_atleast(_jbox *b, long argc, atom *argv, double floor)
             jbox_get_rect_for_view(b, view, &at) == VEK_ERR_NONE)
             maximum = span[0] + span[2] - at.x;
     }
-    if (method fit = zgetfn(b->b_textfield, VEK_SYM("sizeboxtofittext")))
-        ((void *(*)(void *, symbol *, double, double))fit)(b->b_textfield, name, minimum, maximum);
+    if (method fit = zgetfn(tf, VEK_SYM("sizeboxtofittext")))
+        ((void *(*)(void *, symbol *, double, double))fit)(tf, name, minimum, maximum);
     notify(b, "textchanged");
 }
 
@@ -469,7 +481,7 @@ t_vek_err jbox_setrect_scalefontsize(_jbox *b, symbol *name, const _rect *rect)
 {
     if (!b || !rect)
         return VEK_ERR_GENERIC;
-    if (!object_valid(b->b_textfield) || b->b_growboth)
+    if (b->b_growboth || !object_valid(jbox_textfield(b)))
         return jbox_set_rect_for_sym(b, name, rect);
     _rect r = stored(b, name);
     layout l;
@@ -512,16 +524,18 @@ void jbox_bfont(_jbox *b, long size, long number)
 
 void jbox_settext(_jbox *b, const char *text)
 {
-    if (!b || !object_valid(b->b_textfield))
+    object *tf = b ? jbox_textfield(b) : nullptr;
+    if (!object_valid(tf))
         return;
-    textfield_settext(b->b_textfield, text ? text : "");
+    textfield_settext(tf, text ? text : "");
     if (b->b_useimagebuffer)
         jbox_redraw(b);
 }
 
+/* A field not made yet takes the atoms when it is made. */
 void jbox_updatetextfield_lock(_jbox *b, long mode, systhread_mutex mutex)
 {
-    if (!b || !b->b_boxatoms)
+    if (!b || !b->b_boxatoms || !object_valid(b->b_textfield))
         return;
     t_handle h = sysmem_newhandle(0);
     if (!h)
@@ -547,7 +561,7 @@ void jbox_updatetextfield_lock(_jbox *b, long mode, systhread_mutex mutex)
         else
             critical_exit(nullptr);
     }
-    if (object_valid(b->b_textfield) && *h) {
+    if (*h) {
         textfield_settext(b->b_textfield, *h);
         if (b->b_useimagebuffer)
             jbox_redraw(b);
@@ -560,3 +574,54 @@ void jbox_updatetextfield_lockmutex(_jbox *b, systhread_mutex mutex) { jbox_upda
 void jbox_updatetextfield_safe(_jbox *b, long mode) { jbox_updatetextfield_lock(b, mode, nullptr); }
 
 VEK_END_C
+
+std::string jbox_atoms_text(_jbox *b)
+{
+    std::string text;
+    t_handle h = b && b->b_boxatoms ? sysmem_newhandle(0) : nullptr;
+    long length = 0;
+    if (h && atombuf_totext_flags(b->b_boxatoms, h, &length, b->b_newobj ? 3 : 0) == VEK_ERR_NONE && *h)
+        text = *h;
+    if (h)
+        sysmem_freehandle(h);
+    return text;
+}
+
+/* The class finishes its field ("preparetextfield": margins and editing
+ * settings); a field made once the box is being readied starts ready. */
+object *jbox_maketextfield(_jbox *b, const char *text)
+{
+    atom a;
+    atom_setobj(&a, b);
+    b->b_state &= ~JBOX_STATE_LAZYTEXT;
+    b->b_textfield = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("textfield"), 1, &a);
+    object *tf = b->b_textfield;
+    if (!object_valid(tf))
+        return nullptr;
+    jbox_settextjustification(b, b->b_textjustification);
+    if (text && *text)
+        textfield_settext(tf, text);
+    if (method prepare = zgetfn(b, VEK_SYM("preparetextfield")))
+        ((void *(*)(_jbox *, object *))prepare)(b, tf);
+    if (b->b_state & JBOX_STATE_TEXTREADY)
+        object_attr_setchar(tf, VEK_SYM("ready"), 1);
+    return tf;
+}
+
+object *jbox_textfield(_jbox *b)
+{
+    if (b && !b->b_textfield && (b->b_state & JBOX_STATE_LAZYTEXT))
+        return jbox_maketextfield(b, jbox_atoms_text(b).c_str());
+    return b ? b->b_textfield : nullptr;
+}
+
+bool jbox_shown_text(_jbox *b, std::string *text)
+{
+    if (object_valid(b->b_textfield))
+        *text = textfield_gettext(b->b_textfield);
+    else if (b->b_state & JBOX_STATE_LAZYTEXT)
+        *text = jbox_atoms_text(b);
+    else
+        return false;
+    return true;
+}

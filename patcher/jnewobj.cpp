@@ -171,6 +171,7 @@ void make_subpatcher(jnewobj *x, _jpatcher *p, _dictionary *boxdict, symbol *ns)
         object_free(pd);
 }
 
+/* A field made later reads the patcher's setting then. */
 void set_margins(jnewobj *x, _jpatcher *p)
 {
     object *tf = x->j_box.b_textfield;
@@ -179,6 +180,18 @@ void set_margins(jnewobj *x, _jpatcher *p)
     double m = p && p->p_tallnewobj ? 6 : 4;
     double margins[4] = {4, m, 4, m};
     object_attr_setdouble_array(tf, VEK_SYM("textmargins"), 4, margins);
+}
+
+/* "preparetextfield": the field of an object box is edited once unlocked
+ * and widens the box as the text grows. */
+void *jnewobj_preparetextfield(jnewobj *x, object *tf)
+{
+    set_margins(x, x->j_box.b_patcher);
+    object_attr_setchar(tf, VEK_SYM("editwhenunlocked"), 1);
+    object_attr_setchar(tf, VEK_SYM("autofixwidth"), 1);
+    object_attr_setchar(tf, VEK_SYM("editonclick"), 0);
+    object_attr_setchar(tf, VEK_SYM("wantsreturn"), 0);
+    return nullptr;
 }
 
 /* Evaluates messages an older format saved for the object ("save",
@@ -447,14 +460,6 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
     if (ok && object_valid(x->j_box.b_object))
         restore_saved_state(x, d);
     jbox_apply_own_attributes(&x->j_box, d);
-    set_margins(x, p);
-    if (object_class(x) && x->j_box.b_textfield) {
-        object *tf = x->j_box.b_textfield;
-        object_attr_setchar(tf, VEK_SYM("editwhenunlocked"), 1);
-        object_attr_setchar(tf, VEK_SYM("autofixwidth"), 1);
-        object_attr_setchar(tf, VEK_SYM("editonclick"), 0);
-        object_attr_setchar(tf, VEK_SYM("wantsreturn"), 0);
-    }
     if (patcher_is(made) && first_word_is_patcher(box_atoms(x)))
         atombuf_eval(box_atoms(x), 0, nullptr, made);
     B->thing = savedB;
@@ -518,7 +523,7 @@ void append_look(jnewobj *x, _dictionary *d)
 /* "enter": the user finished typing into the box. */
 void jnewobj_enter(jnewobj *x)
 {
-    object *tf = x->j_box.b_textfield;
+    object *tf = jbox_textfield(&x->j_box);
     if (!tf) {
         object_error(x, "jnewobj_enter: no textfield!");
         return;
@@ -629,7 +634,7 @@ void jnewobj_jsave(jnewobj *x, _dictionary *d)
 void jnewobj_pupdate(jnewobj *x)
 {
     void *frozen = object_attr_get(x, VEK_SYM("frozen_text")) ? object_attr_getobj(x, VEK_SYM("frozen_text")) : nullptr;
-    if (object_valid(frozen) && x->j_box.b_textfield)
+    if (object_valid(frozen) && jbox_textfield(&x->j_box))
         textfield_settext(x->j_box.b_textfield, string_getptr((_string *)frozen));
     /* an abstraction's box keeps its patcher: re-making the box here would
      * search the file from the parent's folder, not from where it moved */
@@ -713,6 +718,7 @@ void jnewobj_initclass(void)
         class_addmethod(c, (method)jnewobj_mousedoubleclick, "mousedoubleclick", ATOM_CANT, 0);
         class_addmethod(c, (method)jnewobj_postname, "postname", ATOM_CANT, 0);
         class_addmethod(c, (method)jnewobj_updatetextmargins, "updatetextmargins", ATOM_CANT, 0);
+        class_addmethod(c, (method)jnewobj_preparetextfield, "preparetextfield", ATOM_CANT, 0);
         class_addmethod(c, (method)jnewobj_preset, "preset", 0);
         class_addmethod(c, (method)jnewobj_getimage, "getimage", ATOM_CANT, 0);
         class_addmethod(c, (method)jnewobj_setimage, "setimage", ATOM_CANT, 0);

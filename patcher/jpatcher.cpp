@@ -272,8 +272,6 @@ void make_parts(_jpatcher *x)
     linklist_flags(x->p_views, LINKLIST_FLAG_REFERENCE);
     x->p_varnames = hashtab_new(0);
     hashtab_flags(x->p_varnames, HASHTAB_FLAG_REFERENCE);
-    x->p_boxids = hashtab_new(0);
-    hashtab_flags(x->p_boxids, HASHTAB_FLAG_REFERENCE);
     x->p_redrawtask = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("sysqelem"), x, (void *)jpatcher_redrawqfn);
     x->p_controller = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("jpatchercontroller"), x);
     x->p_classnamespace = VEK_SYM("box");
@@ -470,8 +468,8 @@ void jpatcher_free(_jpatcher *x)
         x->p_boxes = nullptr;
     }
     hashtab_chuck(x->p_varnames);
-    hashtab_chuck(x->p_boxids);
-    x->p_varnames = x->p_boxids = nullptr;
+    jpatcher_boxids_free(x);
+    x->p_varnames = nullptr;
     jpatcher_lineindex_free(x);
     x->p_freeingcontents = 0;
 

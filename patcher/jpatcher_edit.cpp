@@ -12,7 +12,6 @@
 #include "patcher/accessors.h"
 #include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
-#include "patcher/textfield.h"
 
 #include <algorithm>
 #include <cctype>
@@ -190,7 +189,8 @@ struct finder {
         void *o = jbox_getobject(b);
         if ((flags & 1) && object_valid(o) && test(object_classname(o)->name))
             return true;
-        if ((flags & 2) && object_valid(b->b_textfield) && test(textfield_gettext(b->b_textfield)))
+        std::string text;
+        if ((flags & 2) && jbox_shown_text(b, &text) && test(text.c_str()))
             return true;
         return (flags & 4) && b->b_varname && b->b_varname != VEK_SYM("") && test(b->b_varname->name);
     }
@@ -591,7 +591,9 @@ void jpatcher_getdescription(_jpatcher *x, char *text, long size)
         else if (*file)
             std::snprintf(buffer, sizeof buffer, "abstraction %s", file);
         else {
-            const char *boxtext = object_valid(b->b_textfield) ? textfield_gettext(b->b_textfield) : "";
+            std::string shown;
+            jbox_shown_text(b, &shown);
+            const char *boxtext = shown.c_str();
             const char *blank = std::strchr(boxtext, ' ');
             std::snprintf(buffer, sizeof buffer, "subpatcher %s", blank ? blank + 1 : "");
         }

@@ -251,8 +251,7 @@ void jpatcher_linkbox(_jpatcher *x, _jbox *box)
     if (!patcher_is(x) || !box)
         return;
     linklist_insertindex(x->p_boxes, box, 0);
-    if (box->b_id && box->b_id != VEK_SYM(""))
-        hashtab_storeflags(x->p_boxids, box->b_id, box, HASHTAB_FLAG_REFERENCE);
+    jpatcher_boxids_add(x, box);
 }
 
 void jpatcher_unlinkbox(_jpatcher *x, _jbox *box)
@@ -260,9 +259,7 @@ void jpatcher_unlinkbox(_jpatcher *x, _jbox *box)
     if (!patcher_is(x) || x->p_freeingcontents || !box)
         return;
     linklist_chuckobject(x->p_boxes, box);
-    void *held = nullptr;
-    if (box->b_id && hashtab_lookup(x->p_boxids, box->b_id, &held) == VEK_ERR_NONE && held == box)
-        hashtab_chuckkey(x->p_boxids, box->b_id);
+    jpatcher_boxids_remove(x, box);
 }
 
 void jpatcher_linkline(_jpatcher *x, _jpatchline *line)

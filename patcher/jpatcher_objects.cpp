@@ -22,8 +22,8 @@ namespace {
 
 long s_iterating; /* nesting of walks over some patcher's box list */
 
-/* A kernel hash table keeps its slot count, so the patcher's id and name
- * tables are rebuilt larger as they fill: lookups stay constant-time in a
+/* A kernel hash table keeps its slot count, so the patcher's name table
+ * is rebuilt larger as it fills: lookups stay constant-time in a
  * patcher of any size. Entries are references; moving them frees nothing. */
 void roomier(_hashtab **table)
 {
@@ -226,16 +226,14 @@ _jbox *jpatcher_getboxfromid(_jpatcher *x, symbol *id)
 {
     if (!patcher_is(x) || !id)
         return nullptr;
-    roomier(&x->p_boxids);
-    void *b = nullptr;
-    if (hashtab_lookup(x->p_boxids, id, &b) == VEK_ERR_NONE)
-        return (_jbox *)b;
+    if (_jbox *b = jpatcher_boxids_find(x, id))
+        return b;
     /* linked boxes enter the table; only when the table misses some is the list searched */
-    if (hashtab_getsize(x->p_boxids) >= linklist_getsize(x->p_boxes))
+    if (x->p_boxids.count >= (long)linklist_getsize(x->p_boxes))
         return nullptr;
     _jbox *found = find_in_list(x, id_matches, id);
     if (found)
-        hashtab_storeflags(x->p_boxids, id, found, HASHTAB_FLAG_REFERENCE);
+        jpatcher_boxids_add(x, found);
     return found;
 }
 

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -45,18 +46,53 @@ jpatchline_trail *trail_new(long capacity)
  * trail first. Nothing writes it. */
 jpatchline_trail s_notrail = {0, 0, {{0, 0}}};
 
+/* What a cord without its own record reads. */
+const jpatchline_more s_nomore = {nullptr, nullptr, nullptr, 0, 0, 0, 0, 6.0, {0, 0, 0, 1}, 0, 0, 0, 0};
+
+const jpatchline_more &more_of(const _jpatchline *x) { return x->l_more ? *x->l_more : s_nomore; }
+
+_jrgba patcher_color(_jpatcher *p);
+
+/* The cord's own record, made with the defaults on first need; null when out of memory. */
+jpatchline_more *more_make(_jpatchline *x)
+{
+    if (x->l_more)
+        return x->l_more;
+    jpatchline_more *m = (jpatchline_more *)sysmem_newptr(sizeof(jpatchline_more));
+    if (!m)
+        return nullptr;
+    *m = s_nomore;
+    m->color = patcher_color(x->l_patcher);
+    return x->l_more = m;
+}
+
+void more_free(_jpatchline *x)
+{
+    jpatchline_more *m = x->l_more;
+    if (!m)
+        return;
+    x->l_more = nullptr;
+    sysmem_freerecord(m->view);
+    sysmem_freeptr(m->trail);
+    if (object_valid(m->wiretap))
+        object_free(m->wiretap);
+    sysmem_freeptr(m);
+}
+
 jpatchline_trail *trail_of(_jpatchline *x)
 {
-    return x->l_trail ? (jpatchline_trail *)x->l_trail : &s_notrail;
+    void *t = more_of(x).trail;
+    return t ? (jpatchline_trail *)t : &s_notrail;
 }
 
 /* Room for `capacity` points, keeping the present ones; false when out of memory. */
 bool trail_grow(_jpatchline *x, long capacity)
 {
-    jpatchline_trail *t = (jpatchline_trail *)x->l_trail;
+    jpatchline_trail *t = (jpatchline_trail *)more_of(x).trail;
     if (t && t->capacity >= capacity)
         return true;
-    jpatchline_trail *n = trail_new(capacity);
+    jpatchline_more *m = more_make(x);
+    jpatchline_trail *n = m ? trail_new(capacity) : nullptr;
     if (!n)
         return false;
     if (t) {
@@ -64,7 +100,7 @@ bool trail_grow(_jpatchline *x, long capacity)
         std::memcpy(n->points, t->points, (size_t)t->count * sizeof(_pt));
         sysmem_freeptr(t);
     }
-    x->l_trail = n;
+    m->trail = n;
     return true;
 }
 
@@ -240,9 +276,15 @@ t_vek_err set_color(_jpatchline *x, void *, long ac, atom *av)
     _jrgba c;
     if (atoms_to_jrgba(ac, av, &c) != VEK_ERR_NONE)
         return VEK_ERR_GENERIC;
-    x->l_color = c;
     _jrgba pc = patcher_color(x->l_patcher);
-    x->l_owncolor = !jrgba_compare(&c, &pc);
+    char own = !jrgba_compare(&c, &pc);
+    if (own || x->l_more) {
+        jpatchline_more *m = more_make(x);
+        if (!m)
+            return VEK_ERR_OUT_OF_MEMORY;
+        m->color = c;
+        m->owncolor = own;
+    }
     notify(x, "color");
     return VEK_ERR_NONE;
 }
@@ -272,8 +314,11 @@ t_vek_err set_disabled(_jpatchline *x, void *, long ac, atom *av)
 t_vek_err set_editactive(_jpatchline *x, void *, long ac, atom *av)
 {
     char value = ac > 0 && av && atom_getlong(av) != 0;
-    if (value != x->l_editactive) {
-        x->l_editactive = value;
+    if (value != more_of(x).editactive) {
+        jpatchline_more *m = more_make(x);
+        if (!m)
+            return VEK_ERR_OUT_OF_MEMORY;
+        m->editactive = value;
         notify(x, "color");
     }
     return VEK_ERR_NONE;
@@ -295,6 +340,55 @@ t_vek_err get_channels(_jpatchline *x, void *, long *ac, atom **av)
     if (method m = zgetfn(x, VEK_SYM("getchannels")))
         n = (t_atom_long)(t_ptr_int)((void *(*)(void *, symbol *))m)(x, VEK_SYM("probechannels"));
     atom_setlong(*av, n > 0 ? n : 1);
+    return VEK_ERR_NONE;
+}
+
+/* Attributes kept in the cord's own record: the default is read while it
+ * has none, and only a value other than the default makes it. */
+template <typename T, T jpatchline_more::*F> t_vek_err more_get(_jpatchline *x, void *, long *ac, atom **av)
+{
+    if (answer(ac, av, 1) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    if constexpr (std::is_same_v<T, double>)
+        atom_setfloat(*av, more_of(x).*F);
+    else
+        atom_setlong(*av, (unsigned char)(more_of(x).*F));
+    return VEK_ERR_NONE;
+}
+
+template <typename T, T jpatchline_more::*F> t_vek_err more_set(_jpatchline *x, void *, long ac, atom *av)
+{
+    if (ac < 1 || !av)
+        return VEK_ERR_GENERIC;
+    T value;
+    if constexpr (std::is_same_v<T, double>)
+        value = atom_getfloat(av);
+    else {
+        t_atom_long v = atom_getlong(av);
+        value = (T)(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+    if (value == more_of(x).*F)
+        return VEK_ERR_NONE;
+    jpatchline_more *m = more_make(x);
+    if (!m)
+        return VEK_ERR_OUT_OF_MEMORY;
+    m->*F = value;
+    return VEK_ERR_NONE;
+}
+
+t_vek_err get_wiretap(_jpatchline *x, void *, long *ac, atom **av)
+{
+    if (answer(ac, av, 1) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    atom_setobj(*av, more_of(x).wiretap);
+    return VEK_ERR_NONE;
+}
+
+template <t_int32 _jpatchline::*F> t_vek_err get_index(_jpatchline *x, void *, long *ac, atom **av)
+{
+    if (answer(ac, av, 1) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    atom_setlong(*av, x->*F);
     return VEK_ERR_NONE;
 }
 
@@ -363,11 +457,12 @@ bool realign(_jpatchline *x)
     if (!t || t->count < 2)
         return false;
     double sx = 0, sy = 0, ex = 0, ey = 0;
-    if (x->l_straightstart && jpatchline_getstartpoint(x, &sx, &sy) == VEK_ERR_NONE)
+    const jpatchline_more &m = more_of(x);
+    if (m.straightstart && jpatchline_getstartpoint(x, &sx, &sy) == VEK_ERR_NONE)
         t->points[x->l_box1 ? 0 : 1].x = sx;
-    if (x->l_straightend && jpatchline_getendpoint(x, &ex, &ey) == VEK_ERR_NONE)
+    if (m.straightend && jpatchline_getendpoint(x, &ex, &ey) == VEK_ERR_NONE)
         t->points[x->l_box2 ? t->count - 1 : t->count - 2].x = ex;
-    return x->l_straightstart || x->l_straightend;
+    return m.straightstart || m.straightend;
 }
 
 void line_offsetmidpoints(_jpatchline *x, double dx, double dy)
@@ -410,17 +505,19 @@ void line_lineup(_jpatchline *x)
 
 void *line_notify(_jpatchline *x, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (msg == VEK_SYM("attr_modified") && data && (sender == x || sender == x->l_wiretap) &&
+    if (msg == VEK_SYM("attr_modified") && data && (sender == x || sender == more_of(x).wiretap) &&
         attr_getname(data) == VEK_SYM("lastmessage"))
         notify(x, "watchpoint_gotmessage");
     return nullptr;
 }
 
-void *line_defaultattr(_jpatchline *x) { return (void *)(t_ptr_int)(x->l_owncolor ? 0 : 1); }
+void *line_defaultattr(_jpatchline *x) { return (void *)(t_ptr_int)(more_of(x).owncolor ? 0 : 1); }
 
 void line_setdefaultattr(_jpatchline *x, long flag, long notify_flag)
 {
-    x->l_owncolor = !flag;
+    if (!flag || x->l_more)
+        if (jpatchline_more *m = more_make(x))
+            m->owncolor = !flag;
     if (notify_flag)
         changed(x);
 }
@@ -492,7 +589,8 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
         if (n < 2)
             return false;
         *box = resolve_box(p, ends);
-        *index = atom_getlong(ends + 1);
+        /* a cord keeps 32-bit indices: a larger one stays out of range */
+        *index = std::clamp<t_atom_long>(atom_getlong(ends + 1), -1, INT32_MAX);
         return true;
     };
     if (d) {
@@ -531,8 +629,6 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
     x->l_box1 = box1, x->l_outletnum = outletnum;
     x->l_box2 = box2, x->l_inletnum = inletnum;
     x->l_order = -1;
-    x->l_straightthresh = 6.0;
-    x->l_color = patcher_color(p);
     if (box1)
         x->l_outlet = (outlet *)jbox_getoutlet(box1, (long)outletnum);
     if (box2)
@@ -586,12 +682,7 @@ void jpatchline_free(_jpatchline *x)
         jpatcher_unlinkline(x->l_patcher, x);
     }
     jpatchline_freepath(x); /* last: unplugging reports a change that views answer by asking for the path */
-    sysmem_freerecord(x->l_view);
-    x->l_view = nullptr;
-    sysmem_freeptr(x->l_trail);
-    x->l_trail = nullptr;
-    if (object_valid(x->l_wiretap))
-        object_free(x->l_wiretap);
+    more_free(x);
 }
 
 t_vek_err jpatchline_plugin(_jpatchline *x)
@@ -656,8 +747,8 @@ t_vek_err jpatchline_patchlineupdate(_jpatchline *x, long type)
         notify(x, "linedisconnected");
     else if (type == 1) {
         notify(x, "lineconnected");
-        if (x->l_wiretapflags)
-            object_method(x, VEK_SYM("addwiretap"), (void *)(t_ptr_int)x->l_wiretapid, (void *)(t_ptr_int)x->l_wiretapflags);
+        if (const jpatchline_more &m = more_of(x); m.wiretapflags)
+            object_method(x, VEK_SYM("addwiretap"), (void *)(t_ptr_int)m.wiretapid, (void *)(t_ptr_int)m.wiretapflags);
     }
     if ((type == 0 || type == 1) && !eventcontext_insideclass(EVENTCONTEXT_LOADING))
         outlet_notify((outlet *)jbox_getoutlet(x->l_box1, (long)x->l_outletnum));
@@ -706,7 +797,7 @@ void jpatchline_freepath(_jpatchline *x)
      * "freepath"; without the view layer there are none */
     if (!is_line(x))
         return;
-    jpatchline_view *v = x->l_view;
+    jpatchline_view *v = more_of(x).view;
     if (!v)
         return;
     if (v->path || v->strokedpath)
@@ -718,15 +809,16 @@ jpatchline_view *jpatchline_get_view(_jpatchline *x)
 {
     if (!is_line(x))
         return nullptr;
-    if (!x->l_view) {
-        x->l_view = (jpatchline_view *)sysmem_newrecord(sizeof(jpatchline_view));
-        if (x->l_view)
-            x->l_view->defpaintmethod = VEK_SYM("");
+    jpatchline_more *m = more_make(x);
+    if (m && !m->view) {
+        m->view = (jpatchline_view *)sysmem_newrecord(sizeof(jpatchline_view));
+        if (m->view)
+            m->view->defpaintmethod = VEK_SYM("");
     }
-    return x->l_view;
+    return m ? m->view : nullptr;
 }
 
-jpatchline_view *jpatchline_peek_view(_jpatchline *x) { return is_line(x) ? x->l_view : nullptr; }
+jpatchline_view *jpatchline_peek_view(_jpatchline *x) { return is_line(x) ? more_of(x).view : nullptr; }
 
 long jpatchline_iscord(void *o) { return is_line(o) ? 1 : 0; }
 
@@ -784,11 +876,12 @@ t_vek_err jpatchline_alloctrail(_jpatchline *x, long capacity)
 {
     if (!is_line(x))
         return VEK_ERR_GENERIC;
-    jpatchline_trail *t = trail_new(capacity);
+    jpatchline_more *m = more_make(x);
+    jpatchline_trail *t = m ? trail_new(capacity) : nullptr;
     if (!t)
         return VEK_ERR_OUT_OF_MEMORY;
-    sysmem_freeptr(x->l_trail);
-    x->l_trail = t;
+    sysmem_freeptr(m->trail);
+    m->trail = t;
     return VEK_ERR_NONE;
 }
 
@@ -798,7 +891,8 @@ t_vek_err jpatchline_dosetmidpoint(_jpatchline *x, long index, double px, double
     if (!t || t->count == 0)
         return VEK_ERR_GENERIC;
     index = clamp_index(index, (long)t->count);
-    if (x->l_straightthresh > 0) {
+    double thresh = more_of(x).straightthresh;
+    if (thresh > 0) {
         _pt ref = {0, 0};
         if (index > 0)
             ref = t->points[index - 1];
@@ -809,9 +903,9 @@ t_vek_err jpatchline_dosetmidpoint(_jpatchline *x, long index, double px, double
         else
             jpatchline_getendpoint(x, &ref.x, &ref.y);
         double dx = std::fabs(px - ref.x), dy = std::fabs(py - ref.y);
-        if (dx > dy && dy <= x->l_straightthresh && !(index == 0 && x->l_box1))
+        if (dx > dy && dy <= thresh && !(index == 0 && x->l_box1))
             py = ref.y;
-        if (dx <= dy && dx <= x->l_straightthresh)
+        if (dx <= dy && dx <= thresh)
             px = ref.x;
     }
     t->points[index] = {px, py};
@@ -829,16 +923,17 @@ void jpatchline_straightenends(_jpatchline *x)
     jpatchline_getstartpoint(x, &sx, &sy);
     if (p[0].y == p[1].y)
         p[0].x = sx;
+    jpatchline_more *m = x->l_more; /* made with the trail */
     double near = x->l_box1 ? p[0].x : p[1].x;
-    x->l_straightstart = std::fabs(near - sx) < 6;
-    if (x->l_straightstart)
+    m->straightstart = std::fabs(near - sx) < 6;
+    if (m->straightstart)
         p[0].x = sx;
     jpatchline_getendpoint(x, &ex, &ey);
     if (p[n - 1].y == p[n - 2].y)
         p[n - 1].x = ex;
     near = x->l_box2 ? p[n - 1].x : p[n - 2].x;
-    x->l_straightend = std::fabs(near - ex) < 6;
-    if (x->l_straightend)
+    m->straightend = std::fabs(near - ex) < 6;
+    if (m->straightend)
         p[n - 1].x = ex;
     realign(x);
 }
@@ -874,7 +969,8 @@ void jpatchline_getcolor(_jpatchline *x, _jrgba *c)
 {
     if (!is_line(x) || !c)
         return;
-    *c = x->l_owncolor ? x->l_color : patcher_color(x->l_patcher);
+    const jpatchline_more &m = more_of(x);
+    *c = m.owncolor ? m.color : patcher_color(x->l_patcher);
 }
 
 _dictionary *jpatchline_getformatting(_jpatchline *x)
@@ -882,8 +978,8 @@ _dictionary *jpatchline_getformatting(_jpatchline *x)
     if (!is_line(x))
         return nullptr;
     _dictionary *d = dictionary_new();
-    if (x->l_owncolor)
-        dictionary_appendjrgba(d, VEK_SYM("patchlinecolor"), &x->l_color);
+    if (const jpatchline_more &m = more_of(x); m.owncolor)
+        dictionary_appendjrgba(d, VEK_SYM("patchlinecolor"), &m.color);
     dictionary_appendlong(d, VEK_SYM("disabled"), x->l_disabled);
     dictionary_appendlong(d, VEK_SYM("hidden"), x->l_hidden);
     return d;
@@ -914,11 +1010,11 @@ t_vek_err jpatchline_appendtodictionary(_jpatchline *x, _dictionary *d)
     dictionary_appendatoms(d, VEK_SYM("destination"), 2, end);
     if (x->l_hidden)
         dictionary_appendlong(d, VEK_SYM("hidden"), 1);
-    if (x->l_owncolor || imprint(x->l_patcher))
+    if (more_of(x).owncolor || imprint(x->l_patcher))
         dictionary_appendattribute(d, VEK_SYM("color"), VEK_SYM("patchlinecolor"), x);
     if (trail_of(x)->count > 0)
         dictionary_appendattribute(d, VEK_SYM("midpoints"), VEK_SYM("midpoints"), x);
-    if (x->l_wiretap)
+    if (more_of(x).wiretap)
         object_method(x, VEK_SYM("appendwiretap"), d);
     if (x->l_disabled)
         dictionary_appendlong(d, VEK_SYM("disabled"), 1);
@@ -962,8 +1058,8 @@ symbol *outlet_gets2(outlet *o, void **owner, long *index)
 
 void jpatchline_cleartemp(_jpatchline *x)
 {
-    if (is_line(x))
-        x->l_temp = 0;
+    if (is_line(x) && x->l_more)
+        x->l_more->temp = 0;
 }
 
 t_vek_err jpatchline_setpendingend(_jpatchline *x, _jbox *box, long index)
@@ -1142,13 +1238,12 @@ void jpatchline_initclass(void)
         points_attr(c, "midpoints", (method)get_midpoints, (method)set_midpoints);
         points_attr(c, "allpoints", (method)get_allpoints, nullptr);
         readonly(c, "box1", ob, LFIELD(l_box1));
-        readonly(c, "outletnum", lg, LFIELD(l_outletnum));
+        computed(c, "outletnum", lg, (method)get_index<&_jpatchline::l_outletnum>);
         readonly(c, "box2", ob, LFIELD(l_box2));
-        readonly(c, "inletnum", lg, LFIELD(l_inletnum));
+        computed(c, "inletnum", lg, (method)get_index<&_jpatchline::l_inletnum>);
         computed(c, "pending", ch, (method)get_pending);
         field(c, "hidden", ch, LFIELD(l_hidden), (method)set_hidden);
-        class_addattr(c, attr_offset_array_new("patchlinecolor", fl, 4, 0, (method)get_color, (method)set_color, -1,
-                                               LFIELD(l_color)));
+        class_addattr(c, attr_offset_array_new("patchlinecolor", fl, 4, 0, (method)get_color, (method)set_color, -1, -1));
         class_attr_addattr_parse(c, "patchlinecolor", "style", VEK_SYM("symbol"), 0, "rgba");
         atom label;
         atom_setsym(&label, gensym_tr("Color"));
@@ -1156,16 +1251,19 @@ void jpatchline_initclass(void)
         class_attr_addattr_parse(c, "patchlinecolor", "defaultattr", VEK_SYM("long"), 0, "1");
         class_attr_addattr_parse(c, "patchlinecolor", "dynamiccolor_default", VEK_SYM("symbol"), 0, "patchlinecolor");
         vekcore_class_attr_dynamiccolor_init(c, VEK_SYM("patchlinecolor"), 0);
-        field(c, "straightthresh", fl, LFIELD(l_straightthresh));
-        field(c, "straightstart", ch, LFIELD(l_straightstart));
-        field(c, "straightend", ch, LFIELD(l_straightend));
+        computed(c, "straightthresh", fl, (method)more_get<double, &jpatchline_more::straightthresh>,
+                 (method)more_set<double, &jpatchline_more::straightthresh>);
+        computed(c, "straightstart", ch, (method)more_get<char, &jpatchline_more::straightstart>,
+                 (method)more_set<char, &jpatchline_more::straightstart>);
+        computed(c, "straightend", ch, (method)more_get<char, &jpatchline_more::straightend>,
+                 (method)more_set<char, &jpatchline_more::straightend>);
         computed(c, "nextline", ob, (method)get_nextline);
-        readonly(c, "wiretap", ob, LFIELD(l_wiretap));
+        computed(c, "wiretap", ob, (method)get_wiretap);
         readonly(c, "inlet", ob, LFIELD(l_inlet));
         readonly(c, "outlet", ob, LFIELD(l_outlet));
         computed(c, "colorattrname", VEK_SYM("symbol"), (method)get_colorattrname);
         field(c, "disabled", ch, LFIELD(l_disabled), (method)set_disabled);
-        field(c, "editactive", ch, LFIELD(l_editactive), (method)set_editactive);
+        computed(c, "editactive", ch, (method)more_get<char, &jpatchline_more::editactive>, (method)set_editactive);
         computed(c, "channels", VEK_SYM("atom"), (method)get_channels);
 
         class_addmethod(c, (method)line_insertsegment, "insertsegment", ATOM_LONG, ATOM_FLOAT, ATOM_FLOAT, 0);

@@ -22,6 +22,14 @@ struct jpatcher_legacyfont {
     t_atom_long reserved;
 };
 
+/* Box id -> box (jpatcher_boxids.cpp): slots of box pointers, each found
+ * under its box's b_id; capacity 0 or a power of two. */
+struct jpatcher_boxids {
+    _jbox **slots;
+    t_int32 count;
+    t_int32 capacity;
+};
+
 /* Bits of p_construction. */
 enum { JPATCHER_CONSTRUCTING = 1, JPATCHER_VARNAME_INLOAD = 16, JPATCHER_VARNAME_SEEN = 32 };
 
@@ -155,7 +163,7 @@ struct _jpatcher {
     symbol *p_subpatcher_template;
     char p_drag;
     char p_objectsnaponopen;
-    _hashtab *p_boxids;             /* box id -> box, not owned */
+    jpatcher_boxids p_boxids;       /* box id -> box, boxes not owned */
     _jrgba p_default_multichannelplcolor;
     object *p_styleoverride;
     char p_helpsidebarclosed;
@@ -171,32 +179,40 @@ struct _jpatcher {
     char p_freebangsent;            /* the objects of its tree have had "freebang" */
 };
 
+/* What a cord holds beyond its ends, made on the first change away from
+ * the defaults (a colour, midpoints, straightened ends, edit highlighting,
+ * a wiretap, the view layer's drawing state); owned by the cord. Without
+ * it: no view, no trail, no wiretap, the patcher's colour, threshold 6. */
+struct jpatchline_more {
+    jpatchline_view *view;          /* the view layer's drawing state: owned, made when first asked for */
+    void *trail;                    /* count, capacity, then capacity points; null until a first midpoint */
+    object *wiretap;
+    t_atom_long wiretapflags;
+    t_atom_long wiretapid;
+    t_atom_long temp;
+    t_atom_long messagestamp;
+    double straightthresh;
+    _jrgba color;
+    char owncolor;
+    char editactive;
+    char straightstart;
+    char straightend;
+};
+
 struct _jpatchline {
     object l_ob;
     _jpatcher *l_patcher;
     _jbox *l_box1;
-    t_atom_long l_outletnum;
     _jbox *l_box2;
-    t_atom_long l_inletnum;
     outlet *l_outlet;
     void *l_inlet;
-    t_atom_long l_wiretapflags;
-    t_atom_long l_wiretapid;
-    object *l_wiretap;
-    void *l_trail;                  /* count, capacity, then capacity points; null until a first midpoint */
-    jpatchline_view *l_view;        /* the view layer's drawing state: owned, made when first asked for */
-    t_atom_long l_temp;
-    _jrgba l_color;
+    jpatchline_more *l_more;        /* null while every field of it has its default */
+    t_int32 l_outletnum;
+    t_int32 l_inletnum;
+    t_int32 l_order;
     char l_disabled;
     char l_connected;
-    char l_straightstart;
-    char l_straightend;
     char l_hidden;
-    char l_owncolor;
-    char l_editactive;
-    double l_straightthresh;
-    t_atom_long l_order;
-    t_atom_long l_messagestamp;
 };
 
 /* The old form's preset data: a collector bound to "#X" holds one record
@@ -245,6 +261,13 @@ struct jpatcher_heldbox {
 };
 std::vector<jpatcher_heldbox> jpatcher_heldboxes(_jpatcher *x);
 bool jpatcher_heldbox_alive(_jpatcher *x, const jpatcher_heldbox &h);
+
+/* The box-id table: linked boxes with an id enter it, unlinked ones leave;
+ * a box whose id another box took is replaced in it. */
+void jpatcher_boxids_add(_jpatcher *x, _jbox *box);
+void jpatcher_boxids_remove(_jpatcher *x, _jbox *box);
+_jbox *jpatcher_boxids_find(_jpatcher *x, symbol *id); /* null when absent */
+void jpatcher_boxids_free(_jpatcher *x);
 
 /* sel (no arguments) on the box when its class has it, else on its object. */
 void jpatcher_callboxorobject(_jbox *b, symbol *sel);
@@ -295,4 +318,14 @@ void jbox_bfixwidth_atleast(_jbox *b, long argc, atom *argv, double floor);
 /* Drops a loaded box's pending text sizing ("boxtextinfo"): its first view
  * then leaves the box's size as it stands. */
 void jbox_droptextinfo(_jbox *b);
+/* The box's text field, made on first use (a text box keeps its text in its
+ * atoms until something asks for the field); null for a box without one. */
+object *jbox_textfield(_jbox *b);
+/* Makes the text field of a text box now, holding text. */
+object *jbox_maketextfield(_jbox *b, const char *text);
+/* The text the box shows (its field's, or what its field will hold when
+ * made); false for a box without a text field. */
+bool jbox_shown_text(_jbox *b, std::string *text);
+/* The box atoms as text (empty without atoms). */
+std::string jbox_atoms_text(_jbox *b);
 #endif

@@ -2,8 +2,10 @@
  * store): per attribute the own-value bit, and the object's own fills.
  *
  * A key whose bits become 0 is removed, so a record holds only what the
- * object owns. Objects without a record may still own values through their
- * "defaultattr" answer (patch cords do). */
+ * object owns. A box of a class with styles makes its record only when it
+ * first owns a value, gets a fill or has a style read kept for it; until
+ * then it answers as an empty record. Other objects without a record may
+ * still own values through their "defaultattr" answer (patch cords do). */
 #include "style/style_internal.h"
 
 namespace vekstyle {
@@ -43,6 +45,8 @@ inheritab *inheritab_of(void *o, bool create)
     return (inheritab *)x;
 }
 
+bool waits_for_record(void *o) { return is_box(o) && class_attr_get(object_class(o), VEK_SYM("style")); }
+
 bool has_ownvalue(void *o, symbol *name) { return inheritab_getflags(o, name) & INHERITAB_OWNVALUE; }
 
 void set_ownvalue(void *o, symbol *name, bool own) { inheritab_setflag(o, name, INHERITAB_OWNVALUE, own, 0); }
@@ -63,7 +67,7 @@ t_atom_long inheritab_getflags(void *o, symbol *attrname)
             hashtab_lookuplong(x->flags, attrname, &bits);
         return bits;
     }
-    if (!has_setting(o, attrname, VEK_SYM("defaultattr")))
+    if (waits_for_record(o) || !has_setting(o, attrname, VEK_SYM("defaultattr")))
         return 0;
     return (t_ptr_int)object_method(o, VEK_SYM("defaultattr"), attrname) == 0 ? INHERITAB_OWNVALUE : 0;
 }
@@ -72,6 +76,9 @@ void inheritab_setflag(void *o, symbol *attrname, t_atom_long mask, long set, lo
 {
     if (!o || !attrname)
         return;
+    bool clears = !set || !mask;
+    if (clears && waits_for_record(o) && !inheritab_of(o, false))
+        return; /* nothing owned yet: clearing leaves it so */
     inheritab *x = inheritab_of(o, object_hasstyle(o) || object_attr_get(o, VEK_SYM("style")));
     if (!x) {
         if ((mask & INHERITAB_OWNVALUE) && has_setting(o, attrname, VEK_SYM("defaultattr")))

@@ -488,7 +488,7 @@ long object_attr_isstyleattr(void *o, symbol *attrname)
     return o && attrname ? attribute_isstyleattr(object_attr_get(o, attrname)) : 0;
 }
 
-long object_hasstyle(void *o) { return o && inheritab_of(o, false) != nullptr; }
+long object_hasstyle(void *o) { return o && (inheritab_of(o, false) || waits_for_record(o)); }
 
 } // extern "C"
 void vekstyle::dynamiccolor_class_declared(vekclass *c, symbol *) { s_stylenames.erase(c); }
@@ -515,7 +515,7 @@ long class_stylenames(vekclass *c, symbol ***names)
 
 void object_style_init(void *box)
 {
-    if (object_valid(box) && class_attr_get(object_class(box), VEK_SYM("style")))
+    if (object_valid(box) && class_attr_get(object_class(box), VEK_SYM("style")) && !waits_for_record(box))
         inheritab_of(box, true);
 }
 

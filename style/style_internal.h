@@ -46,6 +46,8 @@ struct inheritab {
 };
 void inheritab_initclass();
 inheritab *inheritab_of(void *o, bool create);
+/* A box with styles whose record is not made yet (made on first need). */
+bool waits_for_record(void *o);
 bool has_ownvalue(void *o, symbol *name);
 void set_ownvalue(void *o, symbol *name, bool own);
 

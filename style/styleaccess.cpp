@@ -310,7 +310,7 @@ t_vek_err object_style_getter(void *o, void *attr, long *argc, atom **argv)
     t_vek_err err = find_holder(o, name, &h);
     if (err != VEK_ERR_NONE)
         return err;
-    if (main && inheritab_of(o, false)) {
+    if (main && inheritab_of(o, waits_for_record(o))) {
         long n = 0;
         atom *stored = nullptr;
         bool plain = is_style(h) && stored_value((_style *)h, name, object_classname(o), &n, &stored) == VEK_ERR_NONE &&

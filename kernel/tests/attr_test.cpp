@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -541,6 +542,114 @@ TEST(AttrNotify, MarksOfManyAttributesAreEachTheirOwn)
     for (int i = 0; i < n; i++)
         EXPECT_EQ(object_attr_modified(x, name(i)), i == 9 ? 1 : 0) << i;
     object_free(x);
+}
+
+namespace {
+
+// A class of n long attributes "n0".."n<n-1>" sharing one field: more names
+// than a class keeps marks for in order.
+vekclass *wide_class(const std::string &name, int n)
+{
+    vekclass *k = class_new(name.c_str(), nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+    for (int i = 0; i < n; i++)
+        class_addattr(k, attr_offset_new(("n" + std::to_string(i)).c_str(), S("long"), 0, nullptr, nullptr,
+                                         offsetof(thing, l)));
+    return k;
+}
+
+symbol *nth(int i) { return S(("n" + std::to_string(i)).c_str()); }
+
+std::string marks_of(void *o, int n)
+{
+    std::string s;
+    for (int i = 0; i < n; i++)
+        s += object_attr_modified(o, nth(i)) ? '1' : '0';
+    return s;
+}
+
+} // namespace
+
+// Marks of more class attributes than the class keeps in order, and of an
+// instance attribute: each object keeps its own marks of every name,
+// whichever object marked a name first, and cleaning one leaves the others.
+TEST(AttrNotify, MarksPastTheClassOrderStayEachObjectsOwn)
+{
+    const int n = 160; // more odd names than the class keeps in order
+    vekclass *c = wide_class("attrtest_wide", n);
+    void *x = object_alloc(c), *y = object_alloc(c);
+    object_addattr(x, attribute_new_long("own", S("long"), 0, 0));
+    std::string wantx(n, '0'), wanty(n, '0');
+    for (int i = 1; i < n; i += 2) { // the odd names fill the order and go on past it
+        object_attr_setlong(x, nth(i), 1);
+        wantx[i] = '1';
+    }
+    for (int i = 0; i < n; i += 2) { // the even ones find it full
+        object_attr_touch(y, nth(i));
+        wanty[i] = '1';
+    }
+    object_attr_setlong(x, S("own"), 2);
+    EXPECT_EQ(marks_of(x, n), wantx);
+    EXPECT_EQ(marks_of(y, n), wanty);
+    EXPECT_EQ(object_attr_modified(x, S("own")), 1);
+    EXPECT_EQ(object_attr_modified(y, S("own")), 0);
+
+    object_attr_cleanall(x);
+    EXPECT_EQ(marks_of(x, n), std::string(n, '0'));
+    EXPECT_EQ(object_attr_modified(x, S("own")), 0);
+    EXPECT_EQ(marks_of(y, n), wanty);
+    for (int i : {1, 0, n - 1}) { // in the order, past it, past it
+        object_attr_touch(x, nth(i));
+        object_attr_touch(x, nth(i));
+    }
+    std::string again(n, '0');
+    again[1] = again[0] = again[n - 1] = '1';
+    EXPECT_EQ(marks_of(x, n), again);
+    object_free(x);
+    object_free(y);
+    class_free(c);
+}
+
+// Threads marking one fresh object of a fresh class at once, while another
+// reads: a reader sees every mark made before it looks, and none is lost.
+TEST(AttrNotify, ThreadsMarkingTogetherLoseNoMark)
+{
+    const int n = 80, writers = 4;
+    for (int round = 0; round < 10; round++) {
+        vekclass *c = wide_class("attrtest_race" + std::to_string(round), n);
+        void *x = object_alloc(c);
+        std::vector<symbol *> names;
+        for (int i = 0; i < n; i++)
+            names.push_back(nth(i));
+        std::atomic<int> go{0}, finished{0};
+        std::atomic<bool> made[n] = {};
+        std::atomic<long> missed{0};
+        std::vector<std::thread> threads;
+        for (int w = 0; w < writers; w++)
+            threads.emplace_back([&, w] {
+                while (!go.load()) {
+                }
+                for (int i = w; i < n; i += writers) {
+                    object_attr_touch(x, names[i]);
+                    made[i].store(true, std::memory_order_release);
+                }
+                finished++;
+            });
+        threads.emplace_back([&] {
+            while (!go.load()) {
+            }
+            while (finished.load() < writers)
+                for (int i = 0; i < n; i++)
+                    if (made[i].load(std::memory_order_acquire) && !object_attr_modified(x, names[i]))
+                        missed++;
+        });
+        go = 1;
+        for (auto &t : threads)
+            t.join();
+        EXPECT_EQ(missed.load(), 0);
+        EXPECT_EQ(marks_of(x, n), std::string(n, '1'));
+        object_free(x);
+        class_free(c);
+    }
 }
 
 TEST(AttrClass, AddReplaceDeleteAndNamesInOrder)

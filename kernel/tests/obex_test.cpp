@@ -189,16 +189,17 @@ TEST(ObexDumpout, SendsOutOfTheStoredOutletOrNothing)
     sink_free(s);
 }
 
-// A store of few values keeps them in a block of its own; a fifth value or
-// a request for the table moves them all into the table. Either way the
-// values, their ownership and chucking must come through unchanged.
+// Four values of keys other than "#P" and "#B": the first in the record's
+// slot, the rest in the table they move into, also when asked for or when
+// a fifth comes. Either way the values, their ownership and chucking must
+// come through unchanged.
 TEST(ObexStore, FewValuesAndTheMoveIntoTheTableKeepEveryValueAndItsOwnership)
 {
     struct Case {
         const char *how;
         int extra;      // plain values stored after the four
         bool table;     // the table asked for before the checks
-    } cases[] = {{"four in the block", 0, false}, {"four moved by asking", 0, true}, {"a fifth moves them", 1, false}};
+    } cases[] = {{"four stored", 0, false}, {"four, the table asked for", 0, true}, {"a fifth after them", 1, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.how);
         FreeCounter freed;
@@ -235,5 +236,59 @@ TEST(ObexStore, FewValuesAndTheMoveIntoTheTableKeepEveryValueAndItsOwnership)
         EXPECT_EQ(freed.freed(), 3);
         object_free(owned);
         object_free(byref);
+    }
+}
+
+// The record holds "#P", "#B" and one other value itself; asking for the
+// table or a value with no slot of its own moves them all into the table.
+// A slot freed by chucking takes another key, and no value is lost, freed
+// twice or left alive on the way.
+TEST(ObexStore, TheBoxReferencesAndOneOtherValueKeepTheirOwnershipInAndOutOfTheRecord)
+{
+    struct Case {
+        const char *how;
+        bool fourth;    // a value with no slot of its own stored at the end
+        bool table;     // the table asked for at the end
+    } cases[] = {{"all in the record", false, false}, {"moved by asking", false, true}, {"moved by a fourth", true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        FreeCounter freed;
+        counted *owner = counted_new(), *patcher = counted_new(), *box = counted_new();
+        counted *first = counted_new(), *second = counted_new(), *kept = counted_new();
+        object_obex_storeflags(owner, S("#P"), patcher, OBEX_STORE_REFERENCE);
+        object_obex_storeflags(owner, S("#B"), box, OBEX_STORE_REFERENCE);
+        object_obex_store(owner, S("a"), first);
+        object_obex_store(owner, S("a"), second); // the older owned value goes
+        EXPECT_EQ(freed.freed(), 1);
+        EXPECT_EQ(object_obex_chuck(owner, S("a")), VEK_ERR_NONE); // removed, not freed
+        object_obex_store(owner, S("b"), kept);                     // takes the slot "a" left
+        object_obex_storeflags(owner, S("#B"), box, OBEX_STORE_REFERENCE);
+        EXPECT_EQ(object_obex_chuck(owner, S("#P")), VEK_ERR_NONE);
+        EXPECT_NE(object_obex_chuck(owner, S("#P")), VEK_ERR_NONE);
+        object_obex_storeflags(owner, S("#P"), patcher, OBEX_STORE_REFERENCE);
+        if (c.fourth)
+            object_obex_storelong(owner, S("n"), 7);
+        if (c.table) {
+            EXPECT_EQ(hashtab_getsize(object_obex_get(owner)), 3);
+        }
+
+        void *v = nullptr;
+        EXPECT_EQ(object_obex_lookup(owner, S("#P"), &v), VEK_ERR_NONE);
+        EXPECT_EQ(v, patcher);
+        EXPECT_EQ(object_obex_lookup(owner, S("#B"), &v), VEK_ERR_NONE);
+        EXPECT_EQ(v, box);
+        EXPECT_EQ(object_obex_lookup(owner, S("b"), &v), VEK_ERR_NONE);
+        EXPECT_EQ(v, kept);
+        EXPECT_NE(object_obex_lookup(owner, S("a"), &v), VEK_ERR_NONE);
+        t_atom_long n = 0;
+        EXPECT_EQ(object_obex_lookuplong(owner, S("n"), &n) == VEK_ERR_NONE, c.fourth);
+        EXPECT_EQ(n, c.fourth ? 7 : 0);
+        EXPECT_EQ(freed.freed(), 1);
+
+        object_free(owner); // owner and kept; second was chucked, the references stay
+        EXPECT_EQ(freed.freed(), 3);
+        object_free(second);
+        object_free(patcher);
+        object_free(box);
     }
 }

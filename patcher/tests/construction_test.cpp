@@ -140,6 +140,38 @@ TEST(ObjectCreation, LookupsHoldInALargePatcher)
     object_free(p);
 }
 
+// The id table moves entries when one leaves: every id still resolves
+// after boxes leave in scattered order and others are added after them.
+TEST(ObjectCreation, IdsResolveAfterScatteredRemovalsAndAdditions)
+{
+    setup();
+    _jpatcher *p = ptest::new_patcher();
+    std::vector<_jbox *> made;
+    for (int i = 0; i < 300; i++)
+        made.push_back(newobject_fromboxtext(p, "pemit"));
+    std::vector<bool> gone(made.size());
+    for (size_t i = 0; i < made.size(); i += 1 + i % 3) {
+        object_free(made[i]);
+        gone[i] = true;
+    }
+    for (int i = 0; i < 100; i++) {
+        made.push_back(newobject_fromboxtext(p, "pemit"));
+        gone.push_back(false);
+    }
+    for (size_t i = 0; i < made.size(); i++) {
+        std::string id = "obj-" + std::to_string(i + 1);
+        EXPECT_EQ(jpatcher_getboxfromid(p, gensym(id.c_str())), gone[i] ? nullptr : made[i]) << id;
+    }
+    // a loaded box keeps its saved id; one pasted under a taken id gets a new one
+    _jpatcher *q = load(document({newobj("obj-9", "pemit", 0, 0), newobj("obj-4", "precord r", 0, 50)},
+                                 {cord("obj-9", 0, "obj-4", 0)}));
+    EXPECT_EQ(jbox_get_id(box(q, "obj-9")), gensym("obj-9"));
+    EXPECT_EQ(jbox_get_id(box(q, "obj-4")), gensym("obj-4"));
+    EXPECT_EQ(jpatcher_getboxfromid(q, gensym("obj-1")), nullptr);
+    object_free(q);
+    object_free(p);
+}
+
 TEST(ObjectCreation, BagAndRestoreLinesRoundTrip)
 {
     _jpatcher *p = load(document({newobj("obj-1", "pemit 9", 0, 0), newobj("obj-2", "precord r", 0, 50)},

@@ -109,6 +109,9 @@ TEST(PatchCord, ARefusedCordPostsOneLine)
         {cord("obj-1", 0, "obj-2", 3), "patchcord inlet out of range: deleting patchcord"},
         {cord("obj-7", 0, "obj-2", 0), "patchcord source not found: deleting patchcord"},
         {cord("obj-1", 0, "obj-8", 0), "patchcord destination not found: deleting patchcord"},
+        // indices past 32 bits stay out of range instead of wrapping onto a real one
+        {cord("obj-1", 4294967296L, "obj-2", 0), "patchcord outlet out of range: deleting patchcord"},
+        {cord("obj-1", 0, "obj-2", 4294967296L), "patchcord inlet out of range: deleting patchcord"},
     };
     for (const row &r : rows) {
         PostCapture posts;
@@ -199,6 +202,71 @@ TEST(PatchCord, ColourEqualToThePatchersHasNoOwnColour)
     jpatchline_getcolor(l, &now);
     EXPECT_TRUE(jrgba_compare(&now, &green));
     EXPECT_EQ(jpatchline_set_color(l, nullptr), -1);
+    object_free(p);
+}
+
+// A cord keeps rarely set state in a record of its own, made on the first
+// change: a cord that never had one reads the defaults, and each change
+// survives saving and loading whether or not the record was made for it.
+TEST(PatchCord, OwnStateReadsItsDefaultsAndSurvivesAReload)
+{
+    std::string plain = document({newobj("obj-1", "pemit", 0, 0), newobj("obj-2", "precord r", 300, 300)},
+                                 {cord("obj-1", 0, "obj-2", 0)});
+    {
+        _jpatcher *p = load(plain);
+        _jpatchline *l = first_line(p);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(jpatchline_get_straightthresh(l), 6.0);
+        EXPECT_EQ(jpatchline_get_straightstart(l) | jpatchline_get_straightend(l), 0);
+        EXPECT_EQ(object_attr_getchar(l, gensym("editactive")), 0);
+        EXPECT_EQ(jpatchline_get_wiretap(l), nullptr);
+        EXPECT_EQ(jpatchline_get_outletnum(l), 0);
+        EXPECT_EQ(jpatchline_get_inletnum(l), 0);
+        EXPECT_EQ((long)object_method(l, gensym("defaultattr")), 1);
+        EXPECT_EQ(jpatchline_peek_view(l), nullptr);
+        jpatchline_view *v = jpatchline_get_view(l);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->defpaintmethod, gensym(""));
+        EXPECT_EQ(jpatchline_get_view(l), v);
+        object_free(p);
+    }
+    struct Change {
+        const char *what;
+        std::function<void(_jpatchline *)> act;
+        const char *key; // the saved entry it makes
+    } changes[] = {
+        {"a colour", [](_jpatchline *l) { _jrgba c = {0.25, 0.5, 0.75, 1}; jpatchline_set_color(l, &c); }, "color"},
+        {"midpoints", [](_jpatchline *l) { set_midpoints(l, {40, 150, 260, 150}); }, "midpoints"},
+        {"hidden", [](_jpatchline *l) { jpatchline_set_hidden(l, 1); }, "hidden"},
+        {"a drawn cord's colour", [](_jpatchline *l) {
+             jpatchline_get_view(l);
+             _jrgba c = {1, 0, 0, 1};
+             jpatchline_set_color(l, &c);
+         }, "color"},
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.what);
+        _jpatcher *p = load(plain);
+        change.act(first_line(p));
+        std::string once = save(p);
+        object_free(p);
+        _dictionary *doc = parse(once);
+        EXPECT_TRUE(dictionary_hasentry(element(sub(doc, "patcher"), "lines", 0, "patchline"), gensym(change.key)));
+        object_free(doc);
+        p = load(once);
+        EXPECT_EQ(save(p), once);
+        object_free(p);
+    }
+    // threshold and highlighting are kept while the cord lives, and a
+    // threshold of 0 turns snapping off
+    _jpatcher *p = load(plain);
+    _jpatchline *l = first_line(p);
+    jpatchline_set_straightthresh(l, 0);
+    object_attr_setchar(l, gensym("editactive"), 1);
+    EXPECT_EQ(jpatchline_get_straightthresh(l), 0);
+    EXPECT_EQ(object_attr_getchar(l, gensym("editactive")), 1);
+    set_midpoints(l, {100, 100, 150, 104});
+    EXPECT_EQ(midpoints(l), (std::vector<double>{100, 100, 150, 104}));
     object_free(p);
 }
 

@@ -3,6 +3,7 @@
 // that keeps equal values inherited, style assignment, and parent chains
 // that would loop.
 #include "style/tests/stylefixtures.h"
+#include "patcher/jpatcher_files.h"
 #include "tests/support/posts.h"
 
 #include <cmath>
@@ -131,6 +132,41 @@ TEST_F(StyleChain, NamingAStyleClearsOwnValuesOnlyWhenTheStyleExists)
     EXPECT_TRUE(object_attr_getinherited(b, S("bgcolor")));
     EXPECT_TRUE(object_attr_getinherited(b, S("fontsize")));
     EXPECT_EQ(get(b, "fontsize"), (std::vector<double>{12}));
+}
+
+// A box makes its inheritance record only when it first needs one; before
+// and after, every answer is what a box with an empty record gives.
+TEST_F(StyleChain, ABoxAnswersTheSameBeforeAndAfterItsRecordIsMade)
+{
+    _jbox *fresh = make_box(p);
+    void *held = nullptr;
+    ASSERT_NE(object_obex_lookup(fresh, S("inheritab"), &held), VEK_ERR_NONE) << "made before it was needed";
+    void *items[] = {b, fresh};
+    _objectlist *both = (_objectlist *)objectlist_new(2, items);
+    EXPECT_TRUE(object_hasstyle(fresh));
+    EXPECT_EQ(objectlist_allhavestyle(both), 1);
+    for (const char *name : kColors)
+        EXPECT_TRUE(object_attr_getinherited(fresh, S(name))) << name;
+    // letting a value inherit that already does changes nothing
+    object_attr_setinherited(fresh, S("bgcolor"), 1, 0);
+    EXPECT_TRUE(object_attr_getinherited(fresh, S("bgcolor")));
+
+    // reads follow the chain while the record is made late, and later changes are seen
+    std::vector<double> global = get(b, "bgcolor");
+    EXPECT_EQ(get(fresh, "bgcolor"), global);
+    set(p, "bgcolor", {0.2, 0.3, 0.4, 1});
+    EXPECT_EQ(get(fresh, "bgcolor"), (std::vector<double>{0.2, 0.3, 0.4, 1}));
+    _style *s = make_style(p, "late");
+    put(s, "bgcolor", {0.6, 0.6, 0.6, 1});
+    setsym(fresh, "style", "late");
+    EXPECT_EQ(get(fresh, "bgcolor"), (std::vector<double>{0.6, 0.6, 0.6, 1}));
+    set(fresh, "bgcolor", {1, 0, 0, 1});
+    EXPECT_FALSE(object_attr_getinherited(fresh, S("bgcolor")));
+    EXPECT_EQ(get(fresh, "bgcolor"), (std::vector<double>{1, 0, 0, 1}));
+    object_attr_setinherited(fresh, S("bgcolor"), 1, 0);
+    EXPECT_EQ(get(fresh, "bgcolor"), (std::vector<double>{0.6, 0.6, 0.6, 1}));
+    EXPECT_TRUE(object_hasstyle(fresh));
+    objectlist_free(both);
 }
 
 TEST_F(StyleChain, AParentChainThatComesBackIsRefusedAndNeverLoops)
