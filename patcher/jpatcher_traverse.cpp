@@ -18,13 +18,20 @@
 #include <unordered_set>
 #include <vector>
 
-std::vector<jpatcher_heldbox> jpatcher_heldboxes(_jpatcher *x)
+std::vector<jpatcher_heldbox> jpatcher_heldboxes(_jpatcher *x, bool (*keep)(_jbox *))
 {
     std::vector<jpatcher_heldbox> out;
     long n = patcher_is(x) ? (long)linklist_getsize(x->p_boxes) : 0;
-    out.reserve((size_t)n);
+    auto kept = [&](long i) {
+        _jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i);
+        return b && (!keep || keep(b)) ? b : nullptr;
+    };
+    size_t count = 0;
+    for (long i = 0; keep && i < n; i++)
+        count += kept(i) ? 1 : 0;
+    out.reserve(keep ? count : (size_t)n); /* sized once: a walk of a large patcher holds it throughout */
     for (long i = 0; i < n; i++)
-        if (_jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i))
+        if (_jbox *b = kept(i))
             out.push_back({b, b->b_id});
     return out;
 }
@@ -48,6 +55,24 @@ std::vector<_jbox *> boxes_of(_jpatcher *x)
         if (_jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i))
             out.push_back(b);
     return out;
+}
+
+/* Whether the box's object holds a subpatcher: only those boxes lead a walk further. */
+bool holds_subpatcher(_jbox *b)
+{
+    void *o = jbox_getobject(b);
+    long index = 0;
+    return object_valid(o) && object_subpatcher(o, &index, nullptr);
+}
+
+/* Whether the box or its object answers a step of a patcher's load bang. */
+bool answers_loadbang(_jbox *b)
+{
+    void *o = jbox_getobject(b);
+    for (symbol *sel : {VEK_SYM("loadbang"), VEK_SYM("aftersnapshotrestore")})
+        if (zgetfn(b, sel) || (o != (void *)b && object_valid(o) && zgetfn(o, sel)))
+            return true;
+    return false;
 }
 
 /* The subpatchers of one box's object, the patcher itself excluded. */
@@ -88,7 +113,7 @@ long visit_patcher(_jpatcher *x, const patcher_walk &w, int depth);
 /* 1: stopped. */
 long walk_subpatchers(_jpatcher *x, const patcher_walk &w, int depth)
 {
-    for (const jpatcher_heldbox &h : jpatcher_heldboxes(x)) {
+    for (const jpatcher_heldbox &h : jpatcher_heldboxes(x, holds_subpatcher)) {
         if (!jpatcher_heldbox_alive(x, h))
             continue;
         for (_jpatcher *sub : subpatchers_of(h.box, x)) {
@@ -430,7 +455,7 @@ void *jpatcher_loadbang(_jpatcher *x)
         return nullptr;
     x->p_loadbangserial = serial;
     tell(x, "loadbang_start");
-    std::vector<jpatcher_heldbox> boxes = jpatcher_heldboxes(x);
+    std::vector<jpatcher_heldbox> boxes = jpatcher_heldboxes(x, answers_loadbang);
     static const char *const starts[3] = {"loadbang_pattr", "loadbang_internal", "loadbang_loadbang"};
     for (long phase = 0; phase < 3; phase++) {
         tell(x, starts[phase]);
