@@ -280,56 +280,39 @@ void *swap_prototype(void *table)
 
 void *app_object() { return object_valid(VEK_SYM("vek")->thing) ? VEK_SYM("vek")->thing : nullptr; }
 
-/* The records of a document the loader owns that its parse left as text
- * (the dictionaries among the patcher's "boxes" and "lines"), each parsed
- * when its box or cord is made. The text stays until the last is taken. */
-/* A file's text in pages of its own, with a zero byte after it: the pages
- * wholly before a point can go back to the system while the rest is read. */
-class pagedtext {
+/* Pages mapped for the loader alone, zeroed: those wholly before a point
+ * can go back to the system while the rest is still read, and all of them
+ * go at once when done, never left behind as free memory of the heap. */
+class mappedpages {
 public:
-    pagedtext() = default;
-    pagedtext(const pagedtext &) = delete;
-    pagedtext &operator=(const pagedtext &) = delete;
-    ~pagedtext() { clear(); }
+    mappedpages() = default;
+    mappedpages(const mappedpages &) = delete;
+    mappedpages &operator=(const mappedpages &) = delete;
+    ~mappedpages() { clear(); }
 
-    /* The whole file from its start; false when it cannot be read. */
-    bool read(_filestruct *f)
+    /* A fresh mapping of bytes (at least one); false when there is none. */
+    bool map(size_t bytes)
     {
         clear();
-        long long size = 0;
-        if (sysfile_geteof_64(f, &size) != VEK_ERR_NONE || size < 0 || size >= LONG_MAX ||
-            sysfile_setpos_64(f, SYSFILE_FROMSTART, 0) != VEK_ERR_NONE)
-            return false;
-        void *block = mmap(nullptr, (size_t)size + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        size_t length = std::max<size_t>(bytes, 1);
+        void *block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED)
             return false;
         base_ = (char *)block;
-        mapped_ = (size_t)size + 1;
-        long count = (long)size;
-        t_vek_err err = VEK_ERR_NONE;
-        if (size)
-            err = sysfile_read(f, &count, base_);
-        if ((err != VEK_ERR_NONE && err != SYSFILE_ERR_EOF) || count != (long)size) {
-            clear();
-            return false;
-        }
-        size_ = (long)size;
+        mapped_ = length;
         return true;
     }
-    void swap(pagedtext &other)
+    char *data() const { return base_; }
+    void swap(mappedpages &other)
     {
         std::swap(base_, other.base_);
         std::swap(mapped_, other.mapped_);
         std::swap(released_, other.released_);
-        std::swap(size_, other.size_);
     }
-    const char *text() const { return base_; }
-    long size() const { return size_; }
-
     /* Gives back the pages wholly before offset. */
     void release_before(size_t offset)
     {
-        size_t page = (size_t)sysconf(_SC_PAGESIZE);
+        static const size_t page = (size_t)sysconf(_SC_PAGESIZE);
         size_t end = std::min(offset, mapped_) / page * page;
         if (base_ && end > released_) {
             madvise(base_ + released_, end - released_, MADV_DONTNEED);
@@ -342,37 +325,113 @@ public:
             munmap(base_, mapped_);
         base_ = nullptr;
         mapped_ = released_ = 0;
-        size_ = 0;
     }
 
 private:
     char *base_ = nullptr;
     size_t mapped_ = 0, released_ = 0;
+};
+
+/* A file's text in pages of its own, with a zero byte after it. */
+class pagedtext {
+public:
+    /* The whole file from its start; false when it cannot be read. */
+    bool read(_filestruct *f)
+    {
+        clear();
+        long long size = 0;
+        if (sysfile_geteof_64(f, &size) != VEK_ERR_NONE || size < 0 || size >= LONG_MAX ||
+            sysfile_setpos_64(f, SYSFILE_FROMSTART, 0) != VEK_ERR_NONE || !pages_.map((size_t)size + 1))
+            return false;
+        long count = (long)size;
+        t_vek_err err = VEK_ERR_NONE;
+        if (size)
+            err = sysfile_read(f, &count, pages_.data());
+        if ((err != VEK_ERR_NONE && err != SYSFILE_ERR_EOF) || count != (long)size) {
+            clear();
+            return false;
+        }
+        size_ = (long)size;
+        return true;
+    }
+    void swap(pagedtext &other)
+    {
+        pages_.swap(other.pages_);
+        std::swap(size_, other.size_);
+    }
+    const char *text() const { return pages_.data(); }
+    long size() const { return size_; }
+    void release_before(size_t offset) { pages_.release_before(offset); }
+    void clear()
+    {
+        pages_.clear();
+        size_ = 0;
+    }
+
+private:
+    mappedpages pages_;
     long size_ = 0;
 };
 
+/* The records of one list in their document order, in pages of their own:
+ * those of the records taken go back as the taking moves on. */
+class recordlist {
+public:
+    /* A copy of the n records; false when there was no memory for it. */
+    bool assign(const jsonreader_record *list, long n)
+    {
+        clear();
+        if (n <= 0)
+            return true;
+        if (!pages_.map((size_t)n * sizeof(jsonreader_record)))
+            return false;
+        std::memcpy(pages_.data(), list, (size_t)n * sizeof(jsonreader_record));
+        count_ = (size_t)n;
+        return true;
+    }
+    jsonreader_record *begin() const { return (jsonreader_record *)pages_.data(); }
+    jsonreader_record *end() const { return begin() + count_; }
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    /* Gives back the pages wholly before record i. */
+    void release_before(size_t i) { pages_.release_before(i * sizeof(jsonreader_record)); }
+    void clear()
+    {
+        pages_.clear();
+        count_ = 0;
+    }
+
+private:
+    mappedpages pages_;
+    size_t count_ = 0;
+};
+
+/* The records of a document the loader owns that its parse left as text
+ * (the dictionaries among the patcher's "boxes" and "lines"), each parsed
+ * when its box or cord is made. The text stays until the last is taken. */
 struct deferred_records {
     const char *text = nullptr;
     pagedtext owned;                          /* the text, when the loader read it */
-    std::vector<jsonreader_record> lists[2];  /* "boxes", "lines": by index, a taken one of length 0 */
+    recordlist lists[2];                      /* "boxes", "lines": by index, a taken one of length 0 */
     long left = 0;
     _dictionary *patcher = nullptr;           /* the document's patcher dictionary, once it builds */
     _jsonreader *reader = nullptr;            /* of the records, made at the first */
     size_t first[2] = {0, 0};                 /* of each list, the first not taken */
 
-    /* Gives back the text of the records taken, up to the first one left,
-     * and the list of a key whose records are all taken. */
+    /* Gives back the text and the list pages of the records taken, up to
+     * the first one left; a list whose records are all taken goes whole. */
     void release_taken()
     {
         size_t from = SIZE_MAX;
         for (int which = 0; which < 2; which++) {
-            std::vector<jsonreader_record> &list = lists[which];
-            while (first[which] < list.size() && !list[first[which]].length)
+            recordlist &list = lists[which];
+            while (first[which] < list.size() && !list.begin()[first[which]].length)
                 first[which]++;
             if (first[which] < list.size())
-                from = std::min(from, (size_t)list[first[which]].start);
-            else if (!list.empty()) /* every one taken: the list goes too */
-                std::vector<jsonreader_record>().swap(list);
+                from = std::min(from, (size_t)list.begin()[first[which]].start);
+            else if (!list.empty())
+                list.clear();
+            list.release_before(first[which]);
         }
         owned.release_before(from);
     }
@@ -381,7 +440,7 @@ struct deferred_records {
         owned.clear();
         text = nullptr;
         for (auto &list : lists)
-            std::vector<jsonreader_record>().swap(list);
+            list.clear();
         if (reader)
             object_free(reader);
         reader = nullptr;
@@ -401,16 +460,19 @@ t_vek_err parse_value(_jsonreader *reader, const char *text, long length, atom *
     return jsonreader_parse_len(reader, text, length, result);
 }
 
-/* The lists of the records a parse left as text, which refer to the text. */
-void keep_records(_jsonreader *reader, const char *text, deferred_records *records)
+/* The lists of the records a parse left as text, which refer to the text;
+ * false when there was no memory for them. */
+bool keep_records(_jsonreader *reader, const char *text, deferred_records *records)
 {
     for (long which = 0; which < 2; which++) {
         const jsonreader_record *list = nullptr;
         long n = jsonreader_getrecords(reader, which, &list);
-        records->lists[which].assign(list, list + n);
+        if (!records->lists[which].assign(list, n))
+            return false;
         records->left += n;
     }
     records->text = text;
+    return true;
 }
 
 /* Parses JSON text; the dictionary, or null with the reader's error posted.
@@ -426,10 +488,14 @@ _dictionary *parse_patcher(const char *name, const char *text, long length, bool
     locked([](loaderstate &s) { s.parses++; });
     jsonreader_deferrecords(reader, records != nullptr);
     t_vek_err err = parse_value(reader, text, length, &result);
-    if (err == VEK_ERR_NONE && records)
-        keep_records(reader, text, records);
+    bool kept = err != VEK_ERR_NONE || !records || keep_records(reader, text, records);
     _dictionary *d = nullptr;
-    if (err == VEK_ERR_NONE && result.a_type == ATOM_OBJ && atomisdictionary(&result)) {
+    if (!kept) {
+        if (result.a_type == ATOM_OBJ)
+            object_free(atom_getobj(&result));
+        records->release_text();
+        error("%s %s", str_tr("can't load patcher: out of memory for"), name ? name : "");
+    } else if (err == VEK_ERR_NONE && result.a_type == ATOM_OBJ && atomisdictionary(&result)) {
         d = (_dictionary *)atom_getobj(&result);
     } else if (err == VEK_ERR_NONE && result.a_type == ATOM_OBJ) {
         object_free(atom_getobj(&result));
@@ -1178,33 +1244,36 @@ long jpatcher_load_ownsdocument(_dictionary *patcherdict) { return patcherdict &
 
 namespace {
 
-/* The list of the records of that key of the document building from that patcher dictionary. */
-std::vector<jsonreader_record> *records_of(_dictionary *patcherdict, symbol *key)
+/* Which list of the document building from that patcher dictionary holds
+ * the records of that key; -1 for none. */
+int records_of(_dictionary *patcherdict, symbol *key)
 {
     deferred_records *records = t_records;
     int which = key == VEK_SYM("boxes") ? 0 : key == VEK_SYM("lines") ? 1 : -1;
-    if (!records || !records->text || !patcherdict || patcherdict != records->patcher || which < 0)
-        return nullptr;
-    return &records->lists[which];
+    if (!records || !records->text || !patcherdict || patcherdict != records->patcher)
+        return -1;
+    return which;
 }
 
 } // namespace
 
 long jpatcher_load_recordplaces(_dictionary *patcherdict, symbol *key)
 {
-    std::vector<jsonreader_record> *list = records_of(patcherdict, key);
-    return list && !list->empty() ? (long)list->back().index + 1 : 0;
+    int which = records_of(patcherdict, key);
+    const recordlist *list = which < 0 ? nullptr : &t_records->lists[which];
+    return list && !list->empty() ? (long)list->end()[-1].index + 1 : 0;
 }
 
 _dictionary *jpatcher_load_takerecord(_dictionary *patcherdict, symbol *key, long index)
 {
-    std::vector<jsonreader_record> *found = records_of(patcherdict, key);
-    if (!found)
+    int which = records_of(patcherdict, key);
+    if (which < 0)
         return nullptr;
     deferred_records *records = t_records;
-    std::vector<jsonreader_record> &list = *found;
-    auto it = std::lower_bound(list.begin(), list.end(), index,
-                               [](const jsonreader_record &r, long i) { return (long)r.index < i; });
+    const recordlist &list = records->lists[which];
+    /* those before the first not taken are taken, their pages maybe given back */
+    jsonreader_record *it = std::lower_bound(list.begin() + std::min(records->first[which], list.size()), list.end(),
+                                             index, [](const jsonreader_record &r, long i) { return (long)r.index < i; });
     if (it == list.end() || (long)it->index != index || !it->length)
         return nullptr;
     _dictionary *d = parse_record(*records, *it);
