@@ -280,42 +280,49 @@ void *swap_prototype(void *table)
 
 void *app_object() { return object_valid(VEK_SYM("vek")->thing) ? VEK_SYM("vek")->thing : nullptr; }
 
-/* Pages mapped for the loader alone, zeroed: those wholly before a point
- * can go back to the system while the rest is still read, and all of them
- * go at once when done, never left behind as free memory of the heap. */
-class mappedpages {
+/* Elements in pages mapped for the loader alone, zeroed: the pages wholly
+ * before an element can go back to the system while the rest is still
+ * read, and all of them go at once when done, never left behind as free
+ * memory of the heap. */
+template <class T> class mappedarray {
 public:
-    mappedpages() = default;
-    mappedpages(const mappedpages &) = delete;
-    mappedpages &operator=(const mappedpages &) = delete;
-    ~mappedpages() { clear(); }
+    mappedarray() = default;
+    mappedarray(const mappedarray &) = delete;
+    mappedarray &operator=(const mappedarray &) = delete;
+    ~mappedarray() { clear(); }
 
-    /* A fresh mapping of bytes (at least one); false when there is none. */
-    bool map(size_t bytes)
+    /* Room for n elements and extra zeroed ones after them; false when
+     * there is no memory for it. */
+    bool map(size_t n, size_t extra = 0)
     {
         clear();
-        size_t length = std::max<size_t>(bytes, 1);
+        size_t length = std::max<size_t>((n + extra) * sizeof(T), 1);
         void *block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED)
             return false;
-        base_ = (char *)block;
+        base_ = (T *)block;
         mapped_ = length;
+        count_ = n;
         return true;
     }
-    char *data() const { return base_; }
-    void swap(mappedpages &other)
+    T *begin() const { return base_; }
+    T *end() const { return base_ + count_; }
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    void swap(mappedarray &other)
     {
         std::swap(base_, other.base_);
         std::swap(mapped_, other.mapped_);
         std::swap(released_, other.released_);
+        std::swap(count_, other.count_);
     }
-    /* Gives back the pages wholly before offset. */
-    void release_before(size_t offset)
+    /* Gives back the pages wholly before element i. */
+    void release_before(size_t i)
     {
         static const size_t page = (size_t)sysconf(_SC_PAGESIZE);
-        size_t end = std::min(offset, mapped_) / page * page;
+        size_t end = std::min(i * sizeof(T), mapped_) / page * page;
         if (base_ && end > released_) {
-            madvise(base_ + released_, end - released_, MADV_DONTNEED);
+            madvise((char *)base_ + released_, end - released_, MADV_DONTNEED);
             released_ = end;
         }
     }
@@ -324,94 +331,43 @@ public:
         if (base_)
             munmap(base_, mapped_);
         base_ = nullptr;
-        mapped_ = released_ = 0;
+        mapped_ = released_ = count_ = 0;
     }
 
 private:
-    char *base_ = nullptr;
-    size_t mapped_ = 0, released_ = 0;
+    T *base_ = nullptr;
+    size_t mapped_ = 0, released_ = 0, count_ = 0;
 };
 
-/* A file's text in pages of its own, with a zero byte after it. */
-class pagedtext {
-public:
-    /* The whole file from its start; false when it cannot be read. */
-    bool read(_filestruct *f)
-    {
-        clear();
-        long long size = 0;
-        if (sysfile_geteof_64(f, &size) != VEK_ERR_NONE || size < 0 || size >= LONG_MAX ||
-            sysfile_setpos_64(f, SYSFILE_FROMSTART, 0) != VEK_ERR_NONE || !pages_.map((size_t)size + 1))
-            return false;
-        long count = (long)size;
-        t_vek_err err = VEK_ERR_NONE;
-        if (size)
-            err = sysfile_read(f, &count, pages_.data());
-        if ((err != VEK_ERR_NONE && err != SYSFILE_ERR_EOF) || count != (long)size) {
-            clear();
-            return false;
-        }
-        size_ = (long)size;
-        return true;
+/* A file's text with a zero byte after it; false when it cannot be read. */
+bool read_whole_file(mappedarray<char> &text, _filestruct *f)
+{
+    text.clear();
+    long long size = 0;
+    if (sysfile_geteof_64(f, &size) != VEK_ERR_NONE || size < 0 || size >= LONG_MAX ||
+        sysfile_setpos_64(f, SYSFILE_FROMSTART, 0) != VEK_ERR_NONE || !text.map((size_t)size, 1))
+        return false;
+    long count = (long)size;
+    t_vek_err err = VEK_ERR_NONE;
+    if (size)
+        err = sysfile_read(f, &count, text.begin());
+    if ((err != VEK_ERR_NONE && err != SYSFILE_ERR_EOF) || count != (long)size) {
+        text.clear();
+        return false;
     }
-    void swap(pagedtext &other)
-    {
-        pages_.swap(other.pages_);
-        std::swap(size_, other.size_);
-    }
-    const char *text() const { return pages_.data(); }
-    long size() const { return size_; }
-    void release_before(size_t offset) { pages_.release_before(offset); }
-    void clear()
-    {
-        pages_.clear();
-        size_ = 0;
-    }
-
-private:
-    mappedpages pages_;
-    long size_ = 0;
-};
+    return true;
+}
 
 /* The records of one list in their document order, in pages of their own:
  * those of the records taken go back as the taking moves on. */
-class recordlist {
-public:
-    /* A copy of the n records; false when there was no memory for it. */
-    bool assign(const jsonreader_record *list, long n)
-    {
-        clear();
-        if (n <= 0)
-            return true;
-        if (!pages_.map((size_t)n * sizeof(jsonreader_record)))
-            return false;
-        std::memcpy(pages_.data(), list, (size_t)n * sizeof(jsonreader_record));
-        count_ = (size_t)n;
-        return true;
-    }
-    jsonreader_record *begin() const { return (jsonreader_record *)pages_.data(); }
-    jsonreader_record *end() const { return begin() + count_; }
-    size_t size() const { return count_; }
-    bool empty() const { return count_ == 0; }
-    /* Gives back the pages wholly before record i. */
-    void release_before(size_t i) { pages_.release_before(i * sizeof(jsonreader_record)); }
-    void clear()
-    {
-        pages_.clear();
-        count_ = 0;
-    }
-
-private:
-    mappedpages pages_;
-    size_t count_ = 0;
-};
+using recordlist = mappedarray<jsonreader_record>;
 
 /* The records of a document the loader owns that its parse left as text
  * (the dictionaries among the patcher's "boxes" and "lines"), each parsed
  * when its box or cord is made. The text stays until the last is taken. */
 struct deferred_records {
     const char *text = nullptr;
-    pagedtext owned;                          /* the text, when the loader read it */
+    mappedarray<char> owned;                  /* the text, when the loader read it */
     recordlist lists[2];                      /* "boxes", "lines": by index, a taken one of length 0 */
     long left = 0;
     _dictionary *patcher = nullptr;           /* the document's patcher dictionary, once it builds */
@@ -467,8 +423,11 @@ bool keep_records(_jsonreader *reader, const char *text, deferred_records *recor
     for (long which = 0; which < 2; which++) {
         const jsonreader_record *list = nullptr;
         long n = jsonreader_getrecords(reader, which, &list);
-        if (!records->lists[which].assign(list, n))
+        recordlist &kept = records->lists[which];
+        if (n > 0 && !kept.map((size_t)n))
             return false;
+        if (n > 0)
+            std::memcpy(kept.begin(), list, (size_t)n * sizeof(jsonreader_record));
         records->left += n;
     }
     records->text = text;
@@ -542,14 +501,14 @@ _dictionary *read_patcher_file(const char *name, short path, deferred_records *r
         error("%s %d %s %s", str_tr("can't load patcher: error"), (int)err, str_tr("opening"), name);
         return nullptr;
     }
-    pagedtext text;
-    bool read = text.read(f);
+    mappedarray<char> text;
+    bool read = read_whole_file(text, f);
     sysfile_close(f);
     if (!read) {
         error("jpatcher_load_namespace: patcher [%s] is too big!", name);
         return nullptr;
     }
-    _dictionary *d = parse_patcher(name, text.text(), text.size(), true, records);
+    _dictionary *d = parse_patcher(name, text.begin(), (long)text.size(), true, records);
     if (d && records && records->left)
         records->owned.swap(text);
     return d;
