@@ -8,8 +8,8 @@
  * reached its objects already. The walk runs when the patcher hears its
  * own "willfree", so the free bangs come before any listener hears "free"
  * (a closebang of a top-level patcher bangs on that). Every walk takes a
- * copy of the box list, so an object that adds or moves boxes from its
- * method does not disturb the walk. */
+ * copy of the objects it calls from the box list, so an object that adds
+ * or moves boxes from its method does not disturb the walk. */
 #include "patcher/patcher_private.h"
 
 #include <vector>
@@ -17,24 +17,32 @@
 namespace {
 
 
-/* The objects of the boxes directly in the patcher, in box-list order. */
-std::vector<void *> objects_of(_jpatcher *x)
+/* The objects of the boxes directly in the patcher that answer sel, in
+ * box-list order: counted first, so a large patcher's list is sized once. */
+std::vector<void *> objects_of(_jpatcher *x, symbol *sel)
 {
     std::vector<void *> out;
-    for (long i = 0, n = x->p_boxes ? (long)linklist_getsize(x->p_boxes) : 0; i < n; i++) {
+    long n = x->p_boxes ? (long)linklist_getsize(x->p_boxes) : 0;
+    auto answering = [&](long i) -> void * {
         _jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i);
         void *o = b ? jbox_getobject(b) : nullptr;
-        if (object_valid(o))
+        return object_valid(o) && zgetfn(o, sel) ? o : nullptr;
+    };
+    size_t count = 0;
+    for (long i = 0; i < n; i++)
+        count += answering(i) ? 1 : 0;
+    out.reserve(count);
+    for (long i = 0; i < n; i++)
+        if (void *o = answering(i))
             out.push_back(o);
-    }
     return out;
 }
 
-/* Calls fn(nullptr, object) for each object directly in the patcher, as
- * the box list stood before the first call. */
-void each_object(_jpatcher *x, long (*fn)(void *, void *))
+/* Calls fn(nullptr, object) for each object directly in the patcher that
+ * answers sel, as the box list stood before the first call. */
+void each_object(_jpatcher *x, symbol *sel, long (*fn)(void *, void *))
 {
-    for (void *o : objects_of(x))
+    for (void *o : objects_of(x, sel))
         fn(nullptr, o);
 }
 
@@ -90,7 +98,7 @@ void jpatcher_loadbang_parameter_prepare(_jpatcher *x)
 void *jpatcher_closebang(_jpatcher *x)
 {
     if (patcher_is(x))
-        each_object(x, jpatcher_closebangfun);
+        each_object(x, VEK_SYM("closebang"), jpatcher_closebangfun);
     return nullptr;
 }
 
@@ -112,7 +120,7 @@ long jpatcher_freebang_iterfn(void *, void *o)
 long jpatcher_freebang_traversefn(_jpatcher *x)
 {
     if (patcher_is(x))
-        each_object(x, jpatcher_freebang_iterfn);
+        each_object(x, VEK_SYM("freebang"), jpatcher_freebang_iterfn);
     return 0;
 }
 

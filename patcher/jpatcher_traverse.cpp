@@ -5,8 +5,9 @@
  *
  * A walk reaches subpatchers through the objects of the boxes (a box that
  * holds a subpatcher or an abstraction answers it as its object's
- * subpatcher) and works on a copy of the box list, so a callback may
- * change the patcher it is told about without derailing the walk. Load
+ * subpatcher) and works on a copy of the boxes it goes on through (or,
+ * for load bangs, calls), so a callback may change the patcher it is told
+ * about without derailing the walk. Load
  * bangs go to the objects directly in the patcher, in three phases, and
  * skip boxes that hold a subpatcher: the loader's pass gives every patcher
  * of a tree its own "loadbang", innermost first. */
