@@ -6,6 +6,7 @@
 
 #include "kernel/data/dictionary.h"
 #include "patcher/textfield.h"
+#include "tests/support/atoms.h"
 
 using namespace bptest;
 using strings = std::vector<std::string>;
@@ -190,16 +191,6 @@ TEST(BoxPaintComment, TextInItsColourAndPanelFillsARoundedRectangle)
     jgraphics_surface_destroy(ps);
 }
 
-std::string object_text(_jbox *b)
-{
-    char *text = nullptr;
-    long size = 0;
-    object_method(jbox_get_object(b), gensym("gettext"), &size, &text);
-    std::string s = text ? text : "";
-    sysmem_freeptr(text);
-    return s;
-}
-
 /* The object keeps a message's or comment's text: the box makes its text
  * field when it is edited, holding the object's text, and the edit goes
  * back to the object. */
@@ -226,7 +217,7 @@ TEST(BoxPaintMessage, TheTextFieldIsMadeForEditingAndHoldsTheObjectsText)
         EXPECT_EQ(object_attr_getchar(tf, gensym("ready")), 1);
         object_method(b, gensym("settext"), (void *)"typed 7");
         object_method(b, gensym("enter"));
-        EXPECT_EQ(object_text(b), "typed 7") << c.record;
+        EXPECT_EQ(vektest::gettext_of(jbox_get_object(b)), "typed 7") << c.record;
     }
 }
 
