@@ -82,10 +82,14 @@ char *copy_text(const char *text)
     return p;
 }
 
-void replace_text(char **field, const char *text)
+/* A text of the rare record; no record is made to store no text. */
+void replace_text(_jbox *b, char *jbox_rare::*field, const char *text)
 {
-    char *old = *field;
-    *field = text ? copy_text(text) : nullptr;
+    jbox_rare *r = text || b->b_rare ? jbox_rarefields_make(b) : nullptr;
+    if (!r)
+        return;
+    char *old = r->*field;
+    r->*field = text ? copy_text(text) : nullptr;
     sysmem_freeptr(old);
 }
 
@@ -114,34 +118,65 @@ t_vek_err set_useimagebuffer(_jbox *b, void *, long ac, atom *av)
 t_vek_err get_text_sym(char *text, long *ac, atom **av) { return atom_answer_sym(ac, av, text ? gensym(text) : VEK_SYM("")); }
 
 /* A text attribute's setter: the first argument must be a symbol. */
-t_vek_err set_text_sym(_jbox *b, char **field, long ac, atom *av, const char *note)
+t_vek_err set_text_sym(_jbox *b, char *jbox_rare::*field, long ac, atom *av, const char *note)
 {
     if (ac < 1 || !av || av->a_type != ATOM_SYM)
         return VEK_ERR_GENERIC;
-    replace_text(field, av->a_w.w_sym->name);
+    replace_text(b, field, av->a_w.w_sym->name);
     if (note)
         jpatcher_boxnotify(b->b_patcher, b, gensym(note));
     return VEK_ERR_NONE;
 }
 
-t_vek_err get_hint(_jbox *b, void *, long *ac, atom **av) { return get_text_sym(b->b_hint, ac, av); }
-t_vek_err set_hint(_jbox *b, void *, long ac, atom *av) { return set_text_sym(b, &b->b_hint, ac, av, nullptr); }
-t_vek_err get_annotation(_jbox *b, void *, long *ac, atom **av) { return get_text_sym(b->b_annotation, ac, av); }
+t_vek_err get_hint(_jbox *b, void *, long *ac, atom **av) { return get_text_sym(jbox_rarefields(b).hint, ac, av); }
+t_vek_err set_hint(_jbox *b, void *, long ac, atom *av) { return set_text_sym(b, &jbox_rare::hint, ac, av, nullptr); }
+t_vek_err get_annotation(_jbox *b, void *, long *ac, atom **av)
+{
+    return get_text_sym(jbox_rarefields(b).annotation, ac, av);
+}
 t_vek_err set_annotation(_jbox *b, void *, long ac, atom *av)
 {
-    return set_text_sym(b, &b->b_annotation, ac, av, "annotation");
+    return set_text_sym(b, &jbox_rare::annotation, ac, av, "annotation");
+}
+
+t_vek_err get_color(_jbox *b, void *, long *ac, atom **av)
+{
+    char alloc = 0;
+    if (atom_alloc_array(4, ac, av, &alloc) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    jrgba_to_atoms(&jbox_rarefields(b).color, *av);
+    *ac = 4;
+    return VEK_ERR_NONE;
 }
 
 t_vek_err set_color(_jbox *b, void *, long ac, atom *av)
 {
+    _jrgba c;
     if (ac == 1 && av) {
         long n = (long)atom_getlong(av);
-        b->b_color = box_color_entry(n >= 0 && n <= 15 ? n : 0);
+        c = box_color_entry(n >= 0 && n <= 15 ? n : 0);
     } else if (ac >= 3 && av) {
-        b->b_color = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), ac > 3 ? atom_getfloat(av + 3) : 1};
+        c = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), ac > 3 ? atom_getfloat(av + 3) : 1};
     } else
         return VEK_ERR_GENERIC;
+    if (b->b_rare || !jrgba_compare(&c, &jbox_rarefields(b).color))
+        if (jbox_rare *r = jbox_rarefields_make(b))
+            r->color = c;
     jpatcher_boxnotify(b->b_patcher, b, VEK_SYM("color"));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err get_varname(_jbox *b, void *, long *ac, atom **av) { return atom_answer_sym(ac, av, jbox_varname(b)); }
+t_vek_err get_prototypename(_jbox *b, void *, long *ac, atom **av)
+{
+    return atom_answer_sym(ac, av, jbox_rarefields(b).prototypename);
+}
+
+t_vek_err set_prototypename(_jbox *b, void *, long ac, atom *av)
+{
+    if (ac < 1 || !av)
+        return VEK_ERR_GENERIC;
+    jbox_set_prototypename(b, atom_getsym(av));
     return VEK_ERR_NONE;
 }
 
@@ -275,7 +310,7 @@ void *box_bpupdate(_jbox *b, void *arg)
 
 void box_boxdump(_jbox *b)
 {
-    object_post(b, "jbox: varname=[%s] vekclass=[%s] background=[%d]", b->b_varname ? b->b_varname->name : "",
+    object_post(b, "jbox: varname=[%s] vekclass=[%s] background=[%d]", jbox_varname(b)->name,
                 jbox_getclassname(b)->name, (int)b->b_background);
 }
 
@@ -415,6 +450,30 @@ bool jbox_is(void *o)
     return extra && hashtab_lookuplong(extra, VEK_SYM("jboxflags"), &flags) == VEK_ERR_NONE && (flags & JBOX_MARK);
 }
 
+const jbox_rare &jbox_rarefields(const _jbox *b)
+{
+    static const jbox_rare defaults = {{0, 0, 0, 0}, {1, 1, 1, 1}, nullptr, nullptr, VEK_SYM(""), VEK_SYM("")};
+    return b && b->b_rare ? *b->b_rare : defaults;
+}
+
+jbox_rare *jbox_rarefields_make(_jbox *b)
+{
+    if (!b->b_rare)
+        if ((b->b_rare = (jbox_rare *)sysmem_newptr(sizeof(jbox_rare))))
+            *b->b_rare = jbox_rarefields(nullptr);
+    return b->b_rare;
+}
+
+void jbox_rarefields_free(_jbox *b)
+{
+    if (!b->b_rare)
+        return;
+    sysmem_freeptr(b->b_rare->hint);
+    sysmem_freeptr(b->b_rare->annotation);
+    sysmem_freeptr(b->b_rare);
+    b->b_rare = nullptr;
+}
+
 VEK_BEGIN_C
 
 long jbox_classflags(vekclass *c)
@@ -450,8 +509,8 @@ t_vek_err jbox_initclass(vekclass *c, long flags)
     setting_sym(c, "hint", "label", "Hint", true);
     setting_sym(c, "hint", "category", "Description", true);
     if (flags & BOXFLAG_COLOR) {
-        class_addattr(c, attr_offset_array_new("color", VEK_SYM("float64"), 4, 0, nullptr, (method)set_color, -1,
-                                               BFIELD(b_color)));
+        class_addattr(c, attr_offset_array_new("color", VEK_SYM("float64"), 4, 0, (method)get_color, (method)set_color,
+                                               -1, 0));
         mark_jboxattr(c, "color", true);
         setting_long(c, "color", "save", 1);
         setting_sym(c, "color", "style", "rgba", false);
@@ -460,7 +519,7 @@ t_vek_err jbox_initclass(vekclass *c, long flags)
     }
     bcomputed(c, "nextobject", ob, 0x302, (method)get_nextobject, nullptr);
     bcomputed(c, "prevobject", ob, 0x302, (method)get_prevobject, nullptr);
-    bfield(c, "varname", sy, 0, BFIELD(b_varname), nullptr, (method)set_varname);
+    bcomputed(c, "varname", sy, 0, (method)get_varname, (method)set_varname);
     setting_sym(c, "varname", "style", "filtertext", false);
     setting_sym(c, "varname", "label", "Scripting Name", true);
     setting_sym(c, "varname", "filterval", ".:", false);
@@ -498,7 +557,7 @@ t_vek_err jbox_initclass(vekclass *c, long flags)
     bfield(c, "useimagebuffer", ch, 0x300, BFIELD(b_useimagebuffer), nullptr, (method)set_useimagebuffer);
     bfield(c, "editactive", ch, 0x300, BFIELD(b_editactive), nullptr, nullptr);
     bfield(c, "paintoverchildren", ch, 0x300, BFIELD(b_paintoverchildren), nullptr, nullptr);
-    bfield(c, "prototypename", sy, 0x300, BFIELD(b_prototypename), nullptr, nullptr);
+    bcomputed(c, "prototypename", sy, 0x300, (method)get_prototypename, (method)set_prototypename);
     jbox_geometry_initclass(c, flags);
     bcomputed(c, "annotation", sy, 0, (method)get_annotation, (method)set_annotation);
     setting_sym(c, "annotation", "style", "text_large_onesymbol", false);
@@ -655,7 +714,7 @@ void box_initfields(_jbox *b, _jpatcher *p, vekclass *c, long flags)
     object_obex_storeflags(b, VEK_SYM("#B"), b, OBEX_STORE_REFERENCE);
 
     b->b_patcher = p;
-    b->b_varname = b->b_id = b->b_prototypename = VEK_SYM("");
+    b->b_id = VEK_SYM("");
     b->b_hidden = p->p_hiddencreation != 0;
     b->b_canhilite = (flags & BOXFLAG_HILITE) || class_attr_get(c, VEK_SYM("nextfocus"));
     b->b_background = (flags & BOXFLAG_BACKGROUND) != 0;
@@ -669,7 +728,6 @@ void box_initfields(_jbox *b, _jpatcher *p, vekclass *c, long flags)
     b->b_mousedragdelta = (flags & BOXFLAG_MOUSEDRAGDELTA) != 0;
     b->b_lockediolets = (flags & BOXFLAG_LOCKEDIOLETS) != 0;
     b->b_bgfill = (flags & BOXFLAG_BGFILL) != 0;
-    b->b_color = {1, 1, 1, 1};
     b->b_useimagebuffer = 1;
     b->b_fontname = p->p_fontname;
     b->b_fontsize = p->p_fontsize;
@@ -741,7 +799,7 @@ box_placement box_readdictionary(_jbox *b, _jpatcher *p, _dictionary *d, _dictio
     for (const char *k : second)
         apply_key(b, d, proto, k);
     if (symbol *prototypename = key_sym(d, "prototypename"))
-        b->b_prototypename = prototypename;
+        jbox_set_prototypename(b, prototypename);
     if (symbol *ob = key_sym(d, "orderbefore"))
         place.before = jpatcher_getboxfromid(p, ob);
     place.orderfront = key_long(d, proto, "orderfront");
@@ -1025,9 +1083,7 @@ void jbox_free(_jbox *b)
     b->b_state &= ~JBOX_STATE_LAZYTEXT;
     atombuf_free(b->b_boxatoms);
     b->b_boxatoms = nullptr;
-    sysmem_freeptr(b->b_annotation);
-    sysmem_freeptr(b->b_hint);
-    b->b_annotation = b->b_hint = nullptr;
+    jbox_rarefields_free(b);
     s_boxinstances--;
 }
 
@@ -1079,7 +1135,7 @@ t_vek_err jbox_setname(_jbox *b, symbol *name)
 {
     if (!b || !name)
         return VEK_ERR_GENERIC;
-    if (name == b->b_varname)
+    if (name == jbox_varname(b))
         return VEK_ERR_NONE;
     symbol *chosen = name;
     _jbox *holder = name != VEK_SYM("") ? jpatcher_getnamedbox(b->b_patcher, name) : nullptr;
@@ -1102,9 +1158,10 @@ t_vek_err jbox_setname(_jbox *b, symbol *name)
         }
         jpatcher_appendnamechange(b->b_patcher, name, chosen);
     }
-    if (b->b_varname && b->b_varname != VEK_SYM(""))
+    if (jbox_varname(b) != VEK_SYM(""))
         jpatcher_boxnotify(b->b_patcher, b, VEK_SYM("varname_unset"));
-    b->b_varname = chosen;
+    if (jbox_rare *r = jbox_rarefields_make(b))
+        r->varname = chosen;
     jpatcher_boxnotify(b->b_patcher, b, VEK_SYM("varname_set"));
     return VEK_ERR_NONE;
 }
@@ -1285,22 +1342,34 @@ t_vek_err jbox_set_color(_jbox *b, const _jrgba *c)
     return object_attr_set_rect(b, VEK_SYM("color"), &r);
 }
 
-const char *jbox_get_hintstring(_jbox *b) { return b && b->b_hint ? b->b_hint : ""; }
+const char *jbox_get_hintstring(_jbox *b)
+{
+    const char *hint = b ? jbox_rarefields(b).hint : nullptr;
+    return hint ? hint : "";
+}
 void jbox_set_hintstring(_jbox *b, const char *text)
 {
     if (b)
-        replace_text(&b->b_hint, text);
+        replace_text(b, &jbox_rare::hint, text);
 }
-const char *jbox_get_annotation(_jbox *b) { return b && b->b_annotation ? b->b_annotation : ""; }
+const char *jbox_get_annotation(_jbox *b)
+{
+    const char *annotation = b ? jbox_rarefields(b).annotation : nullptr;
+    return annotation ? annotation : "";
+}
 void jbox_set_annotation(_jbox *b, const char *text)
 {
     if (b)
-        replace_text(&b->b_annotation, text);
+        replace_text(b, &jbox_rare::annotation, text);
 }
 void jbox_set_prototypename(_jbox *b, symbol *name)
 {
-    if (b)
-        b->b_prototypename = name ? name : VEK_SYM("");
+    if (!b)
+        return;
+    symbol *s = name ? name : VEK_SYM("");
+    if (s != jbox_rarefields(b).prototypename)
+        if (jbox_rare *r = jbox_rarefields_make(b))
+            r->prototypename = s;
 }
 
 long jbox_instancecount(void) { return s_boxinstances; }

@@ -50,19 +50,21 @@ enum {
     JBOX_STATE_TEXTREADY = 64
 };
 
+/* The settings few boxes give (presentation rectangle, colour, hint,
+ * annotation, scripting and prototype names): patcher-private, made on
+ * first set, reached by attribute or the jbox_get_/jbox_set_ functions. */
+struct jbox_rare;
+
 struct _jbox {
     object b_ob;                    /* o_obex is the box's extension store */
     _jpatcher *b_patcher;
     _rect b_patching_rect;
-    _rect b_presentation_rect;
-    symbol *b_varname;
     symbol *b_id;
     object *b_object;               /* the object whose inlets and outlets the box shows */
     object *b_textfield;            /* owned; made on first use (jbox_get_textfield) */
     symbol *b_fontname;
     double b_fontsize;
-    char *b_hint;                   /* owned, sysmem */
-    _jrgba b_color;
+    struct jbox_rare *b_rare;       /* owned; null while every such setting is its default */
     t_atom_ulong b_temp;            /* temporary mark bits */
     atombuf *b_boxatoms;            /* owned */
     char b_redrawpending;           /* 0 none, 1 contents, 2 whole box */
@@ -84,11 +86,9 @@ struct _jbox {
     char b_draghover;
     char b_bgfill;
     char b_fontface;
-    char *b_annotation;             /* owned, sysmem */
     char b_opaque;
     char b_useimagebuffer;
     char b_editactive;
-    symbol *b_prototypename;
     char b_newobj;
     char b_state;                   /* JBOX_STATE_* */
     char b_textjustification;

@@ -23,13 +23,24 @@ namespace {
 #define BFIELD(f) ((long)offsetof(_jbox, f))
 
 
-_rect *field_of(_jbox *b, symbol *name)
+/* The stored rectangle of that name, null for another name; valid until
+ * the box's rare record is made. */
+const _rect *field_of(_jbox *b, symbol *name)
 {
     if (name == VEK_SYM("patching_rect"))
         return &b->b_patching_rect;
     if (name == VEK_SYM("presentation_rect"))
-        return &b->b_presentation_rect;
+        return &jbox_rarefields(b).presentation_rect;
     return nullptr;
+}
+
+/* The same to store into: the presentation rectangle lives in the rare record. */
+_rect *writable_field(_jbox *b, symbol *name)
+{
+    if (name == VEK_SYM("patching_rect"))
+        return &b->b_patching_rect;
+    jbox_rare *r = name == VEK_SYM("presentation_rect") ? jbox_rarefields_make(b) : nullptr;
+    return r ? &r->presentation_rect : nullptr;
 }
 
 void mark(vekclass *c, const char *name)
@@ -90,15 +101,32 @@ t_vek_err set_rect(_jbox *b, void *attr, long ac, atom *av)
     return VEK_ERR_NONE;
 }
 
-t_vek_err get_presentation_rect(_jbox *b, void *, long *ac, atom **av)
+/* count values of the rectangle from its first. */
+t_vek_err answer_values(const _rect &r, long first, long count, long *ac, atom **av)
 {
     char alloc = 0;
-    if (atom_alloc_array(4, ac, av, &alloc) != VEK_ERR_NONE)
+    if (atom_alloc_array(count, ac, av, &alloc) != VEK_ERR_NONE)
         return VEK_ERR_GENERIC;
-    const _rect &r = b->b_presentation ? b->b_presentation_rect : b->b_patching_rect;
-    atom_setfloat(*av, r.x), atom_setfloat(*av + 1, r.y), atom_setfloat(*av + 2, r.width), atom_setfloat(*av + 3, r.height);
-    *ac = 4;
+    const double values[4] = {r.x, r.y, r.width, r.height};
+    for (long i = 0; i < count; i++)
+        atom_setfloat(*av + i, values[first + i]);
+    *ac = count;
     return VEK_ERR_NONE;
+}
+
+t_vek_err get_presentation_rect(_jbox *b, void *, long *ac, atom **av)
+{
+    return answer_values(b->b_presentation ? jbox_rarefields(b).presentation_rect : b->b_patching_rect, 0, 4, ac, av);
+}
+
+t_vek_err get_presentation_position(_jbox *b, void *, long *ac, atom **av)
+{
+    return answer_values(jbox_rarefields(b).presentation_rect, 0, 2, ac, av);
+}
+
+t_vek_err get_presentation_size(_jbox *b, void *, long *ac, atom **av)
+{
+    return answer_values(jbox_rarefields(b).presentation_rect, 2, 2, ac, av);
 }
 
 t_vek_err set_presentation_rect(_jbox *b, void *attr, long ac, atom *av)
@@ -172,8 +200,8 @@ t_vek_err set_presentation(_jbox *b, void *attr, long ac, atom *av)
     b->b_presentation = value;
     if (value)
         set_named(b, VEK_SYM("presentation_rect"), b->b_patching_rect);
-    else
-        b->b_presentation_rect = {0, 0, 0, 0};
+    else if (b->b_rare)
+        b->b_rare->presentation_rect = {0, 0, 0, 0};
     jpatcher_boxnotify(b->b_patcher, b, VEK_SYM("presentation"));
     return VEK_ERR_NONE;
 }
@@ -285,8 +313,8 @@ void raise_negative_size(_jbox *b, _rect *r)
 void jbox_geometry_initclass(vekclass *c, long)
 {
     geometry_attr(c, "rect", 4, 0x101, -1, nullptr, (method)set_rect);
-    geometry_attr(c, "presentation_rect", 4, 0, BFIELD(b_presentation_rect), (method)get_presentation_rect,
-                  (method)set_presentation_rect);
+    /* the presentation values live in the box's rare record: their offset is unused */
+    geometry_attr(c, "presentation_rect", 4, 0, 0, (method)get_presentation_rect, (method)set_presentation_rect);
     setting(c, "presentation_rect", "style", "rect");
     setting(c, "presentation_rect", "label", "Presentation Rectangle", true);
     setting(c, "presentation_rect", "category", "Appearance", true);
@@ -297,13 +325,13 @@ void jbox_geometry_initclass(vekclass *c, long)
     setting(c, "patching_rect", "label", "Patching Rectangle", true);
     setting(c, "patching_rect", "category", "Appearance", true);
     geometry_attr(c, "position", 2, 0x101, -1, nullptr, (method)set_position);
-    geometry_attr(c, "presentation_position", 2, 0, BFIELD(b_presentation_rect), nullptr, (method)set_presentation_position);
+    geometry_attr(c, "presentation_position", 2, 0, 0, (method)get_presentation_position,
+                  (method)set_presentation_position);
     setting(c, "presentation_position", "alias", "presentation_rect");
     geometry_attr(c, "patching_position", 2, 0, BFIELD(b_patching_rect), nullptr, (method)set_patching_position);
     setting(c, "patching_position", "alias", "patching_rect");
     geometry_attr(c, "size", 2, 0x101, -1, nullptr, (method)set_size);
-    geometry_attr(c, "presentation_size", 2, 0, BFIELD(b_presentation_rect) + 2 * (long)sizeof(double), nullptr,
-                  (method)set_presentation_size);
+    geometry_attr(c, "presentation_size", 2, 0, 0, (method)get_presentation_size, (method)set_presentation_size);
     setting(c, "presentation_size", "alias", "presentation_rect");
     geometry_attr(c, "patching_size", 2, 0, BFIELD(b_patching_rect) + 2 * (long)sizeof(double), nullptr,
                   (method)set_patching_size);
@@ -351,14 +379,17 @@ t_vek_err jbox_setrect_fromatoms(_jbox *b, symbol *name, long argc, atom *argv)
 
 void jbox_setrect(_jbox *b, symbol *name, double x, double y, double width, double height)
 {
-    _rect *f = b ? field_of(b, name) : nullptr;
-    if (!f)
+    if (!b || !field_of(b, name))
         return;
     _rect r = {x, y, width, height};
     jbox_checksize(b, name, &r);
+    const _rect *f = field_of(b, name);
     if (r.x == f->x && r.y == f->y && r.width == f->width && r.height == f->height)
         return;
-    *f = r;
+    _rect *stored = writable_field(b, name);
+    if (!stored)
+        return;
+    *stored = r;
     bool patching = name == VEK_SYM("patching_rect");
     if (patching)
         jbox_io(b);
@@ -384,14 +415,14 @@ void jbox_setrect(_jbox *b, symbol *name, double x, double y, double width, doub
 
 void jbox_getrect(_jbox *b, symbol *name, _rect *r)
 {
-    _rect *f = b ? field_of(b, name) : nullptr;
+    const _rect *f = b ? field_of(b, name) : nullptr;
     if (f && r)
         *r = *f;
 }
 
 void jbox_checksize(_jbox *b, symbol *name, _rect *r)
 {
-    _rect *stored = b && r ? field_of(b, name) : nullptr;
+    const _rect *stored = b && r ? field_of(b, name) : nullptr;
     if (!stored)
         return;
     if (b->b_state & JBOX_STATE_DEFERRED) {
@@ -448,7 +479,7 @@ void jbox_validaterects(_jbox *b)
     b->b_state |= JBOX_STATE_VALIDATING;
     set_named(b, VEK_SYM("patching_rect"), b->b_patching_rect);
     if (b->b_presentation)
-        set_named(b, VEK_SYM("presentation_rect"), b->b_presentation_rect);
+        set_named(b, VEK_SYM("presentation_rect"), _rect(jbox_rarefields(b).presentation_rect));
     b->b_state &= ~JBOX_STATE_VALIDATING;
 }
 
@@ -465,7 +496,7 @@ long jbox_hiddenforview(_jbox *b, void *view)
 
 long jbox_intersectspt(_jbox *b, symbol *name, _pt *pt)
 {
-    _rect *r = b && pt ? field_of(b, name) : nullptr;
+    const _rect *r = b && pt ? field_of(b, name) : nullptr;
     if (!r)
         return 0;
     return r->x <= pt->x && pt->x < r->x + r->width && r->y <= pt->y && pt->y < r->y + r->height ? 1 : 0;

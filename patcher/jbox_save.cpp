@@ -153,14 +153,15 @@ t_vek_err jbox_appendtodictionary(_jbox *b, _dictionary *d)
         return VEK_ERR_GENERIC;
     symbol *cls = object_attr_get(b, VEK_SYM("realclass")) ? object_attr_getsym(b, VEK_SYM("realclass")) : nullptr;
     dictionary_appendsym(d, VEK_SYM("vekclass"), nonempty(cls) ? cls : object_classname(b));
-    if (nonempty(b->b_hint))
-        dictionary_appendsym(d, VEK_SYM("hint"), gensym(b->b_hint));
-    if (nonempty(b->b_annotation))
-        dictionary_appendsym(d, VEK_SYM("annotation"), gensym(b->b_annotation));
-    if (nonempty(b->b_varname))
-        dictionary_appendsym(d, VEK_SYM("varname"), b->b_varname);
-    if (nonempty(b->b_prototypename))
-        dictionary_appendsym(d, VEK_SYM("prototypename"), b->b_prototypename);
+    const jbox_rare &rare = jbox_rarefields(b);
+    if (nonempty(rare.hint))
+        dictionary_appendsym(d, VEK_SYM("hint"), gensym(rare.hint));
+    if (nonempty(rare.annotation))
+        dictionary_appendsym(d, VEK_SYM("annotation"), gensym(rare.annotation));
+    if (nonempty(rare.varname))
+        dictionary_appendsym(d, VEK_SYM("varname"), rare.varname);
+    if (nonempty(rare.prototypename))
+        dictionary_appendsym(d, VEK_SYM("prototypename"), rare.prototypename);
     append_text(b, d);
     if (b->b_presentation)
         dictionary_appendattribute(d, VEK_SYM("presentation_rect"), VEK_SYM("presentation_rect"), b);

@@ -25,8 +25,10 @@ namespace {
 
 struct jnewobj {
     _jbox j_box;
-    double j_bgcolor[4];
+    _jrgba *j_bgcolor; /* owned, sysmem; null while the fill is white */
 };
+
+const _jrgba kWhite = {1, 1, 1, 1};
 
 vekclass *s_class;
 vekclass *s_bogusclass;
@@ -360,7 +362,6 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
     jnewobj *x = (jnewobj *)object_alloc(s_class);
     if (!x)
         return nullptr;
-    x->j_bgcolor[0] = x->j_bgcolor[1] = x->j_bgcolor[2] = x->j_bgcolor[3] = 1;
     long n = 0;
     atom *av = nullptr;
     t_atom_long donewobj = 0;
@@ -473,6 +474,33 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
     return x;
 }
 
+t_vek_err jnewobj_getbgcolor(jnewobj *x, void *, long *ac, atom **av)
+{
+    char alloc = 0;
+    if (atom_alloc_array(4, ac, av, &alloc) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    jrgba_to_atoms(x->j_bgcolor ? x->j_bgcolor : &kWhite, *av);
+    *ac = 4;
+    return VEK_ERR_NONE;
+}
+
+/* As a stored array takes them: the first values given replace as many. */
+t_vek_err jnewobj_setbgcolor(jnewobj *x, void *, long ac, atom *av)
+{
+    if (ac < 0 || (ac && !av))
+        return VEK_ERR_INVALID_PTR;
+    _jrgba c = x->j_bgcolor ? *x->j_bgcolor : kWhite;
+    double *parts[4] = {&c.red, &c.green, &c.blue, &c.alpha};
+    for (long i = 0; i < ac && i < 4; i++)
+        *parts[i] = atom_getfloat(av + i);
+    if (!x->j_bgcolor && jrgba_compare(&c, &kWhite))
+        return VEK_ERR_NONE;
+    if (!x->j_bgcolor && !(x->j_bgcolor = (_jrgba *)sysmem_newptr(sizeof(_jrgba))))
+        return VEK_ERR_OUT_OF_MEMORY;
+    *x->j_bgcolor = c;
+    return VEK_ERR_NONE;
+}
+
 void jnewobj_free(jnewobj *x)
 {
     jbox_notifyfree(&x->j_box);
@@ -483,6 +511,8 @@ void jnewobj_free(jnewobj *x)
     if (object_valid(o) && (void *)o != (void *)x)
         object_free(o);
     jbox_free(&x->j_box);
+    sysmem_freeptr(x->j_bgcolor);
+    x->j_bgcolor = nullptr;
 }
 
 /* Appends a box attribute's value under its name. */
@@ -703,8 +733,8 @@ void jnewobj_initclass(void)
         class_setflags(c, CLASS_FLAG_BOX);
         jbox_initclass(c, kClassBoxFlags);
         class_attr_addattr_parse(c, "patching_rect", "default", VEK_SYM("atom"), 0, "0. 0. 100. 0.");
-        class_addattr(c, attr_offset_array_new("bgcolor", VEK_SYM("float64"), 4, 0, nullptr, nullptr, -1,
-                                               (long)offsetof(jnewobj, j_bgcolor)));
+        class_addattr(c, attr_offset_array_new("bgcolor", VEK_SYM("float64"), 4, 0, (method)jnewobj_getbgcolor,
+                                               (method)jnewobj_setbgcolor, -1, 0));
         class_attr_addattr_parse(c, "bgcolor", "save", VEK_SYM("long"), 0, "1");
         class_attr_addattr_parse(c, "bgcolor", "paint", VEK_SYM("long"), 0, "1");
         class_attr_addattr_parse(c, "bgcolor", "style", VEK_SYM("symbol"), 0, "rgba");
@@ -748,7 +778,7 @@ long patcher_boxname(void *, void *box, symbol **out)
 {
     if (!box || !out)
         return -1;
-    *out = ((_jbox *)box)->b_varname;
+    *out = jbox_varname((_jbox *)box);
     return 0;
 }
 

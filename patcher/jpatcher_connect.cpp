@@ -318,12 +318,12 @@ t_vek_err jpatcher_replace(_jpatcher *x, symbol *, long argc, atom *argv)
         if (!old)
             continue;
         std::vector<atom> cords = cords_as_dictionaries(x, old);
-        _rect opr = old->b_patching_rect, oqr = old->b_presentation_rect;
+        _rect opr = old->b_patching_rect, oqr = jbox_rarefields(old).presentation_rect;
         bool inpresentation = old->b_presentation;
         _jbox *next = (_jbox *)jbox_get_nextobject(old);
         dictionary_appendsym(B, VEK_SYM("id"), old->b_id);
-        if (old->b_varname && old->b_varname != VEK_SYM(""))
-            dictionary_appendsym(B, VEK_SYM("varname"), old->b_varname);
+        if (jbox_varname(old) != VEK_SYM(""))
+            dictionary_appendsym(B, VEK_SYM("varname"), jbox_varname(old));
         if (keep) {
             copy_attr_if(B, old, "annotation", true);
             copy_attr_if(B, old, "hint", true);

@@ -192,7 +192,7 @@ struct finder {
         std::string text;
         if ((flags & 2) && jbox_shown_text(b, &text) && test(text.c_str()))
             return true;
-        return (flags & 4) && b->b_varname && b->b_varname != VEK_SYM("") && test(b->b_varname->name);
+        return (flags & 4) && jbox_varname(b) != VEK_SYM("") && test(jbox_varname(b)->name);
     }
 
     static long visit(void *context, void *item)

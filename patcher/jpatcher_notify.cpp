@@ -111,7 +111,7 @@ void jpatcher_doboxnotify(_jpatcher *x, symbol *name, long argc, atom *argv)
     if (name == s_free && x->p_newobjlog)
         linklist_chuckobject(x->p_newobjlog, box);
     if (isbox && (name == s_free || name == VEK_SYM("varname_unset"))) {
-        symbol *v = box->b_varname;
+        symbol *v = jbox_varname(box);
         void *holder = nullptr;
         if (v && v != VEK_SYM("") && hashtab_lookup(x->p_varnames, v, &holder) == VEK_ERR_NONE && holder == box) {
             object_notify(x, VEK_SYM("varname_unset"), v);
@@ -120,7 +120,7 @@ void jpatcher_doboxnotify(_jpatcher *x, symbol *name, long argc, atom *argv)
         }
     }
     if (isbox && name == VEK_SYM("varname_set")) {
-        symbol *v = box->b_varname;
+        symbol *v = jbox_varname(box);
         if (v && v != VEK_SYM("")) {
             hashtab_storeflags(x->p_varnames, v, box, HASHTAB_FLAG_REFERENCE);
             bool global;

@@ -524,7 +524,7 @@ long jpatcher_script_replace(_jpatcher *x, long argc, atom *argv)
     _jbox *old = jpatcher_getnamedbox(x, argv[0].a_w.w_sym);
     if (!old)
         return 0;
-    symbol *name = old->b_varname;
+    symbol *name = jbox_varname(old);
     bool started = !x->p_newobjlog;
     if (started)
         jpatcher_beginlognewobjects(x);

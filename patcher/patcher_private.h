@@ -318,6 +318,22 @@ void jbox_bfixwidth_atleast(_jbox *b, long argc, atom *argv, double floor);
 /* Drops a loaded box's pending text sizing ("boxtextinfo"): its first view
  * then leaves the box's size as it stands. */
 void jbox_droptextinfo(_jbox *b);
+/* A box's rarely given settings; a box without the record holds these
+ * defaults: no presentation rectangle, white, no hint or annotation, no
+ * scripting or prototype name (""). */
+struct jbox_rare {
+    _rect presentation_rect;
+    _jrgba color;
+    char *hint;                 /* owned, sysmem */
+    char *annotation;           /* owned, sysmem */
+    symbol *varname;
+    symbol *prototypename;
+};
+const jbox_rare &jbox_rarefields(const _jbox *b);  /* the record, else the defaults */
+jbox_rare *jbox_rarefields_make(_jbox *b);         /* made on first call; null when out of memory */
+void jbox_rarefields_free(_jbox *b);
+inline symbol *jbox_varname(const _jbox *b) { return jbox_rarefields(b).varname; }
+
 /* The box's text field, made on first use (a text box keeps its text in its
  * atoms until something asks for the field); null for a box without one. */
 object *jbox_textfield(_jbox *b);
