@@ -7,7 +7,9 @@
  * inlet number in the thread's dispatch state (proxy_getinlet reads it) with
  * the delivery depth it was entered at: walks started from the owner's
  * method run deeper (it takes away the thread's hops, so each of them takes
- * a frame), so their receivers see no proxy. */
+ * a frame), so their receivers see no proxy. A proxy's number, number
+ * word and map sit in a larger record of a second class, also named
+ * "inlet", so a plain inlet carries none of them. */
 #include "kernel/internal.h"
 
 #include <cstdio>

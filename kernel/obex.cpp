@@ -3,19 +3,20 @@
  *
  * The record is installed with a compare-and-swap, so two threads touching a
  * fresh object agree on one. The named values live in the record's slots
- * while they fit (internal.h); a value with no free slot of its own, or
- * anyone asking for the store's table, moves them all into a table, which
- * then holds every value for the rest of the record's life. The slots and
- * the move are guarded by a lock chosen by the record's address. A stored
- * value is owned by the store unless stored by reference (1), as a plain
- * value (2) or as a memory block (4, freed with sysmem_freeptr); owned values
- * go with the object, after its destructor has run. */
+ * and its block of other values while they fit (internal.h); a value with
+ * no place there, or anyone asking for the store's table, moves them all
+ * into a table, which then holds every value for the rest of the record's
+ * life. The slots, the block and the move are guarded by a lock chosen by
+ * the record's address. A stored value is owned by the store unless stored
+ * by reference (1), as a plain value (2) or as a memory block (4, freed with
+ * sysmem_freeptr); owned values go with the object, after its destructor has
+ * run. */
 #include "kernel/attr_private.h"
 
 #include <cstdint>
 #include <mutex>
 
-static_assert(OBEX_SLOTS * 4 <= 16 && sizeof(obexrecord) == 48, "the slots' bits fit their word; a record is three 16-byte steps");
+static_assert(OBEX_SLOTS_MORE <= 0x8000 && sizeof(obexrecord) == 48, "the slots' bits fit their word; a record is three 16-byte steps");
 
 namespace {
 
@@ -62,10 +63,24 @@ symbol *slot_key(const obexrecord *r, int i)
     return i == OBEX_SLOT_P ? VEK_SYM("#P") : i == OBEX_SLOT_B ? VEK_SYM("#B") : r->otherkey;
 }
 
-/* The slot holding the key, or -1. */
+obexmore *more_of(const obexrecord *r)
+{
+    return r->slots & OBEX_SLOTS_MORE ? (obexmore *)r->values[OBEX_SLOT_OTHER] : nullptr;
+}
+
+obexentry *more_find(obexmore *m, symbol *key)
+{
+    for (long i = 0; m && i < m->count; i++)
+        if (m->entries[i].key == key)
+            return m->entries + i;
+    return nullptr;
+}
+
+/* The slot holding the key's value itself, or -1. */
 int slot_holding(const obexrecord *r, symbol *key)
 {
-    for (int i = 0; i < OBEX_SLOTS; i++)
+    int n = more_of(r) ? OBEX_SLOT_OTHER : OBEX_SLOTS;
+    for (int i = 0; i < n; i++)
         if (slot_held(r, i) && slot_key(r, i) == key)
             return i;
     return -1;
@@ -97,8 +112,8 @@ _hashtab *table_now(const obexrecord *r)
     return e ? __atomic_load_n(&e->store, __ATOMIC_ACQUIRE) : nullptr;
 }
 
-/* The record's table, made from its slots when there is none; the record's
- * lock held. */
+/* The record's table, made from its slots and block when there is none;
+ * the record's lock held. */
 _hashtab *table_locked(obexrecord *r)
 {
     if (_hashtab *t = table_now(r))
@@ -108,6 +123,13 @@ _hashtab *table_locked(obexrecord *r)
     if (!t)
         return nullptr;
     hashtab_flags(t, HASHTAB_FLAG_OBJECTS);
+    if (obexmore *m = more_of(r)) {
+        for (long i = 0; i < m->count; i++)
+            hashtab_storeflags(t, m->entries[i].key, m->entries[i].value, m->entries[i].flags);
+        vek_smallheap_free(m);
+        r->slots &= (unsigned short)~OBEX_SLOTS_MORE;
+        slot_clear(r, OBEX_SLOT_OTHER);
+    }
     for (int i = 0; i < OBEX_SLOTS; i++)
         if (slot_held(r, i)) {
             hashtab_storeflags(t, slot_key(r, i), r->values[i], slot_flags(r, i));
@@ -125,35 +147,70 @@ _hashtab *table_of(obexrecord *r)
     return table_locked(r);
 }
 
-/* Stores into a slot when there is no table and the key has one; true when
- * done, with a replaced owned value in *old to be released. Otherwise the
- * values have moved into the table. */
+/* The block of other values, made from the other slot's one when there is
+ * none; null when out of memory. The record's lock held. */
+obexmore *more_enforce(obexrecord *r)
+{
+    if (obexmore *m = more_of(r))
+        return m;
+    auto *m = (obexmore *)vek_smallheap_alloc(sizeof(obexmore));
+    if (!m)
+        return nullptr;
+    m->entries[0] = obexentry{r->otherkey, r->values[OBEX_SLOT_OTHER], slot_flags(r, OBEX_SLOT_OTHER)};
+    m->count = 1;
+    slot_set(r, OBEX_SLOT_OTHER, nullptr, m, 0);
+    r->slots |= OBEX_SLOTS_MORE;
+    return m;
+}
+
+/* Stores into the block of other values when it has the key or room. */
+bool more_store(obexrecord *r, symbol *key, void *value, long flags, stored *old)
+{
+    obexmore *m = more_enforce(r);
+    obexentry *e = more_find(m, key);
+    if (!e && m && m->count < OBEX_MORE)
+        e = m->entries + m->count++;
+    else if (!e)
+        return false;
+    else if (e->value != value) /* the same value again must not be freed */
+        *old = stored{e->value, e->flags};
+    *e = obexentry{key, value, flags};
+    return true;
+}
+
+/* Stores into a slot or the block when there is no table and the key has a
+ * place there; true when done, with a replaced owned value in *old to be
+ * released. Otherwise the values have moved into the table. */
 bool slot_store(obexrecord *r, symbol *key, void *value, long flags, stored *old)
 {
     std::lock_guard<std::mutex> g(lock_of(r));
     if (table_now(r))
         return false;
     int i = slot_fits(flags) ? slot_for(r, key) : -1;
-    if (i < 0) {
-        table_locked(r);
-        return false;
+    if (i >= 0) {
+        if (slot_held(r, i) && r->values[i] != value) /* the same value again must not be freed */
+            *old = stored{r->values[i], slot_flags(r, i)};
+        slot_set(r, i, key, value, flags);
+        return true;
     }
-    if (slot_held(r, i) && r->values[i] != value) /* the same value again must not be freed */
-        *old = stored{r->values[i], slot_flags(r, i)};
-    slot_set(r, i, key, value, flags);
-    return true;
+    if (slot_fits(flags) && more_store(r, key, value, flags, old))
+        return true;
+    table_locked(r);
+    return false;
 }
 
-/* Looks the key up in the slots: 1 found, 0 absent, -1 there is a table. */
+/* Looks the key up in the slots and the block: 1 found, 0 absent, -1 there
+ * is a table. */
 int slot_lookup(obexrecord *r, symbol *key, void **value)
 {
     std::lock_guard<std::mutex> g(lock_of(r));
     if (table_now(r))
         return -1;
     int i = slot_holding(r, key);
-    if (i >= 0)
-        *value = r->values[i];
-    return i >= 0 ? 1 : 0;
+    obexentry *e = i < 0 ? more_find(more_of(r), key) : nullptr;
+    if (i >= 0 || e)
+        *value = i >= 0 ? r->values[i] : e->value;
+    return i >= 0 || e ? 1 : 0;
 }
 
 t_vek_err flag_set(void *o, long bit, long on)
@@ -284,9 +341,14 @@ t_vek_err object_obex_chuck(void *o, symbol *key)
         std::lock_guard<std::mutex> g(lock_of(r));
         if (!table_now(r)) {
             int i = slot_holding(r, key);
-            if (i < 0)
+            obexmore *m = more_of(r);
+            obexentry *e = i < 0 ? more_find(m, key) : nullptr;
+            if (i < 0 && !e)
                 return VEK_ERR_GENERIC;
-            slot_clear(r, i);
+            if (i >= 0)
+                slot_clear(r, i);
+            else
+                *e = m->entries[--m->count];
             return VEK_ERR_NONE;
         }
     }
@@ -331,6 +393,12 @@ void obex_free_record(object *o)
     __atomic_store_n(&o->o_obex, nullptr, __ATOMIC_RELEASE);
     if (_hashtab *t = table_now(r))
         object_free(t);
+    if (obexmore *m = more_of(r)) {
+        for (long i = 0; i < m->count; i++)
+            container_release(m->entries[i].flags, m->entries[i].value);
+        vek_smallheap_free(m);
+        slot_clear(r, OBEX_SLOT_OTHER);
+    }
     for (int i = 0; i < OBEX_SLOTS; i++)
         if (slot_held(r, i))
             container_release(slot_flags(r, i), r->values[i]);

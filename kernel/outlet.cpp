@@ -72,11 +72,17 @@ struct sidetable {
         auto it = map->find(k);
         return it == map->end() ? nullptr : &it->second;
     }
-    void set(const K *k, const V &v)
+    bool set(const K *k, const V &v) /* false when out of memory */
     {
-        if (!map)
-            map = new std::unordered_map<const K *, V>();
-        (*map)[k] = v;
+        try {
+            if (!map)
+                map = new std::unordered_map<const K *, V>();
+            (*map)[k] = v;
+            return true;
+        } catch (const std::bad_alloc &) {
+            drop_if_empty();
+            return false;
+        }
     }
     void erase(const K *k)
     {
@@ -137,10 +143,12 @@ inline bool parked(const connection *c)
     return __atomic_load_n(&c->stamp, __ATOMIC_RELAXED) == CONN_REMOVED;
 }
 
-void monitor_set(connection *c, object *mon, symbol *sel, long flags)
+bool monitor_set(connection *c, object *mon, symbol *sel, long flags)
 {
-    s_monitors.set(c, conn_monitor{mon, sel, flags});
+    if (!s_monitors.set(c, conn_monitor{mon, sel, flags}))
+        return false;
     set_stamp(c, CONN_MONITORED);
+    return true;
 }
 
 /* The connection resolves again on its next use. */
@@ -643,8 +651,8 @@ bool vek_is_outlet(const void *p)
 void vek_outlet_chain(outlet *o, inlet *x)
 {
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    s_chains.set(o, x);
-    x->i_chained = 1;
+    if (s_chains.set(o, x))
+        x->i_chained = 1;
 }
 
 void vek_outlet_unchain_inlet(inlet *x)
@@ -1230,7 +1238,8 @@ t_vek_err outlet_addmonitor(outlet *x, void *mon, void *receiver, symbol *sel, l
     if (!c)
         return VEK_ERR_GENERIC;
     forget_fast(x);
-    monitor_set(c, (object *)mon, sel, flags);
+    if (!monitor_set(c, (object *)mon, sel, flags))
+        return VEK_ERR_OUT_OF_MEMORY;
     return VEK_ERR_NONE;
 }
 
@@ -1255,7 +1264,10 @@ t_vek_err outlet_cache_getdata(outlet *x, symbol **sel, long *argc, atom **argv,
         outlet_cache *made = (outlet_cache *)sysmem_newptrclear(sizeof(outlet_cache));
         if (!made)
             return VEK_ERR_OUT_OF_MEMORY;
-        s_caches.set(x, made);
+        if (!s_caches.set(x, made)) {
+            sysmem_freeptr(made);
+            return VEK_ERR_OUT_OF_MEMORY;
+        }
     }
     refresh_slow(x);
     const outlet_cache *k = *s_caches.find(x);

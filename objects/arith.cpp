@@ -44,23 +44,33 @@ constexpr bool is_fuzzy(int op) { return op == GE || op == LE || op == EQ || op 
 constexpr bool is_comparison(int op) { return op >= GT && op <= NE; }
 constexpr bool guards_zero(int op) { return op == DIV || op == MOD; }
 
-/* The int send reads left, right and the outlet's mirrored call: one record. */
+/* Each record's one outlet is the header's. The int send reads left, right
+ * and the outlet's mirrored call: one record. */
 struct ibinop {
     object ob;
     t_atom_long left;
     t_atom_long right;
     outlet_mirror sent;
-    outlet *out;
 };
 
 struct fbinop {
     object ob;
     double left;
     double right;      /* "/" keeps the reciprocal */
-    outlet *out;
-    atom fuzzy;        /* the fuzzy classes' attribute value */
+};
+
+/* The fuzzy comparisons add their attribute's value and epsilon. */
+struct fuzzybinop {
+    fbinop op;
+    atom fuzzy;
     double epsilon;
 };
+
+template <int OP>
+constexpr long fbinop_size()
+{
+    return is_fuzzy(OP) ? sizeof(fuzzybinop) : sizeof(fbinop);
+}
 
 vekclass *s_iclass[NOPS], *s_fclass[NOPS];
 
@@ -117,14 +127,14 @@ inline double fcompute(double l, double r)
 template <int OP>
 void ibinop_bang(ibinop *x)
 {
-    outlet_int_mirrored(x->out, &x->sent, icompute<OP>(x->left, x->right));
+    outlet_int_mirrored(x->ob.o_outlet, &x->sent, icompute<OP>(x->left, x->right));
 }
 
 template <int OP>
 void ibinop_int(ibinop *x, t_atom_long n)
 {
     x->left = n;
-    outlet_int_mirrored(x->out, &x->sent, icompute<OP>(n, x->right));
+    outlet_int_mirrored(x->ob.o_outlet, &x->sent, icompute<OP>(n, x->right));
 }
 
 template <int OP>
@@ -150,9 +160,9 @@ template <int OP>
 void fbinop_send(fbinop *x, double result)
 {
     if (OP == MOD || !is_comparison(OP))
-        outlet_float(x->out, result);
+        outlet_float(x->ob.o_outlet, result);
     else
-        outlet_int(x->out, (t_atom_long)result);
+        outlet_int(x->ob.o_outlet, (t_atom_long)result);
 }
 
 template <int OP>
@@ -173,11 +183,11 @@ template <int OP>
 void fbinop_float(fbinop *x, double f)
 {
     x->left = f;
-    if (!is_fuzzy(OP) || x->epsilon == 0)
+    if (!is_fuzzy(OP) || ((fuzzybinop *)x)->epsilon == 0)
         return fbinop_bang<OP>(x);
-    bool equal = fuzzy_floatcmp(f, x->right, x->epsilon) != 0;
+    bool equal = fuzzy_floatcmp(f, x->right, ((fuzzybinop *)x)->epsilon) != 0;
     bool result = OP == EQ ? equal : OP == NE ? !equal : OP == GE ? (f >= x->right || equal) : (f <= x->right || equal);
-    outlet_int(x->out, result);
+    outlet_int(x->ob.o_outlet, result);
 }
 
 void fbinop_set(fbinop *x, double f)
@@ -191,7 +201,7 @@ void fbinop_ft1(fbinop *x, double f)
     x->right = OP == DIV ? 1.0 / f : f;
 }
 
-t_vek_err fbinop_fuzzy_set(fbinop *x, void *, long argc, atom *argv)
+t_vek_err fbinop_fuzzy_set(fuzzybinop *x, void *, long argc, atom *argv)
 {
     return fuzzy_store(&x->fuzzy, &x->epsilon, argc, argv);
 }
@@ -235,7 +245,7 @@ void *binop_new(symbol *, long argc, atom *argv)
         fbinop *x = (fbinop *)object_alloc(s_fclass[OP]);
         if (!x)
             return nullptr;
-        x->out = outlet_new(x, k_ops[OP].floatoutlet);
+        outlet_new(x, k_ops[OP].floatoutlet);
         inlet4(x, x, "float", "ft1");
         double r = first.a_w.w_float;
         if (OP == DIV)
@@ -244,7 +254,7 @@ void *binop_new(symbol *, long argc, atom *argv)
             r = 1.0;
         x->right = r;
         if (is_fuzzy(OP)) {
-            atom_setfloat(&x->fuzzy, 0.0);
+            atom_setfloat(&((fuzzybinop *)x)->fuzzy, 0.0);
             attr_args_process(x, (short)argc, argv);
         }
         return x;
@@ -252,8 +262,7 @@ void *binop_new(symbol *, long argc, atom *argv)
     ibinop *x = (ibinop *)object_alloc(s_iclass[OP]);
     if (!x)
         return nullptr;
-    x->out = outlet_new(x, "int");
-    outlet_mirror_attach(x->out, &x->sent);
+    outlet_mirror_attach(outlet_new(x, "int"), &x->sent);
     inlet4(x, x, "int", "in1");
     x->right = first.a_type == ATOM_LONG ? first.a_w.w_long : 0;
     if (guards_zero(OP) && x->right == 0)
@@ -288,7 +297,7 @@ template <int OP>
 void mkflt_setup()
 {
     const opinfo &info = k_ops[OP];
-    vekclass *c = class_new(info.name, (method)binop_new<OP>, nullptr, sizeof(fbinop), nullptr, ATOM_GIMME, 0);
+    vekclass *c = class_new(info.name, (method)binop_new<OP>, nullptr, fbinop_size<OP>(), nullptr, ATOM_GIMME, 0);
     class_addmethod(c, (method)fbinop_int<OP>, "int", ATOM_LONG, 0);
     class_addmethod(c, (method)fbinop_bang<OP>, "bang", 0);
     class_addmethod(c, (method)fbinop_set, "set", ATOM_FLOAT, 0);
@@ -296,7 +305,7 @@ void mkflt_setup()
     class_addmethod(c, (method)fbinop_ft1<OP>, "ft1", ATOM_FLOAT, 0);
     add_common(c);
     if (is_fuzzy(OP)) {
-        _attr *a = declare_attr(c, "fuzzy", "atom", offsetof(fbinop, fuzzy), "Fuzzy floating-point comparison epsilon",
+        _attr *a = declare_attr(c, "fuzzy", "atom", offsetof(fuzzybinop, fuzzy), "Fuzzy floating-point comparison epsilon",
                                 nullptr, nullptr, false);
         object_method(a, VEK_SYM("setmethod"), VEK_SYM("set"), (method)fbinop_fuzzy_set);
         class_attr_addattr_parse(c, "fuzzy", "default", VEK_SYM("atom"), 0, "0.");

@@ -190,9 +190,9 @@ TEST(ObexDumpout, SendsOutOfTheStoredOutletOrNothing)
 }
 
 // Four values of keys other than "#P" and "#B": the first in the record's
-// slot, the rest in the table they move into, also when asked for or when
-// a fifth comes. Either way the values, their ownership and chucking must
-// come through unchanged.
+// slot, which the second turns into a block for them all; asking for the
+// table, or a fifth value, moves them into the table. Either way the
+// values, their ownership and chucking must come through unchanged.
 TEST(ObexStore, FewValuesAndTheMoveIntoTheTableKeepEveryValueAndItsOwnership)
 {
     struct Case {
@@ -239,17 +239,17 @@ TEST(ObexStore, FewValuesAndTheMoveIntoTheTableKeepEveryValueAndItsOwnership)
     }
 }
 
-// The record holds "#P", "#B" and one other value itself; asking for the
-// table or a value with no slot of its own moves them all into the table.
-// A slot freed by chucking takes another key, and no value is lost, freed
-// twice or left alive on the way.
+// The record holds "#P", "#B" and one other value itself; a second other
+// value puts the others in a block, and asking for the table moves them
+// all into it. A slot freed by chucking takes another key, and no value is
+// lost, freed twice or left alive on the way.
 TEST(ObexStore, TheBoxReferencesAndOneOtherValueKeepTheirOwnershipInAndOutOfTheRecord)
 {
     struct Case {
         const char *how;
-        bool fourth;    // a value with no slot of its own stored at the end
+        bool fourth;    // a second other value stored at the end
         bool table;     // the table asked for at the end
-    } cases[] = {{"all in the record", false, false}, {"moved by asking", false, true}, {"moved by a fourth", true, false}};
+    } cases[] = {{"all in the record", false, false}, {"moved by asking", false, true}, {"a fourth in a block", true, false}, {"a block moved by asking", true, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.how);
         FreeCounter freed;
@@ -269,7 +269,7 @@ TEST(ObexStore, TheBoxReferencesAndOneOtherValueKeepTheirOwnershipInAndOutOfTheR
         if (c.fourth)
             object_obex_storelong(owner, S("n"), 7);
         if (c.table) {
-            EXPECT_EQ(hashtab_getsize(object_obex_get(owner)), 3);
+            EXPECT_EQ(hashtab_getsize(object_obex_get(owner)), c.fourth ? 4 : 3);
         }
 
         void *v = nullptr;
