@@ -221,6 +221,19 @@ TEST(BoxPaintMessage, TheTextFieldIsMadeForEditingAndHoldsTheObjectsText)
     }
 }
 
+/* A message given no size fits its text in the font its object draws in. */
+TEST(BoxPaintMessage, WithoutASizeItFitsItsTextInItsOwnFont)
+{
+    Patch patch(false);
+    _jbox *small = patch.box("@vekclass message @text \"hello there\" @fontsize 12");
+    _jbox *large = patch.box("@vekclass message @text \"hello there\" @fontsize 24");
+    ASSERT_TRUE(small && large);
+    _rect s = {0, 0, 0, 0}, l = {0, 0, 0, 0};
+    jbox_get_patching_rect(small, &s);
+    jbox_get_patching_rect(large, &l);
+    EXPECT_GT(l.width, s.width + 20);
+}
+
 TEST(BoxPaintRecord, LookAttributesLoadSaveAndRepaint)
 {
     Patch patch;
