@@ -112,8 +112,8 @@ _hashtab *table_now(const obexrecord *r)
     return e ? __atomic_load_n(&e->store, __ATOMIC_ACQUIRE) : nullptr;
 }
 
-/* The record's table, made from its slots when there is none; the record's
- * lock held. */
+/* The record's table, made from its slots and block when there is none;
+ * the record's lock held. */
 _hashtab *table_locked(obexrecord *r)
 {
     if (_hashtab *t = table_now(r))
