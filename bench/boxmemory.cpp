@@ -11,12 +11,12 @@
 #include "kernel/vek.h"
 #include "objects/objects.h"
 #include "patcher/vekpatcher.h"
+#include "bench/heapuse.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <fstream>
-#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
@@ -39,11 +39,7 @@ std::string chain_document(long n)
     return s + "]}}\n";
 }
 
-size_t heap_in_use()
-{
-    struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-}
+using vekbench::heap_in_use;
 
 struct fixture {
     std::string dir;

@@ -4,10 +4,10 @@
 #include "kernel/vek.h"
 #include "kernel/data/dictionary.h"
 #include "patcher/vekpatcher.h"
+#include "bench/heapuse.h"
 #include "bench/uibox.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 namespace {
 
@@ -32,7 +32,7 @@ void setup()
     vekbench::uibox_register("benchbox");
 }
 
-size_t heap_in_use() { return mallinfo2().uordblks; }
+using vekbench::heap_in_use;
 
 void BM_PatcherBuildNotifyFree(benchmark::State &state)
 {

@@ -13,11 +13,11 @@
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "patcher/jpatchline.h"
+#include "bench/heapuse.h"
 #include "bench/viewscene.h"
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -46,9 +46,9 @@ scene make_scene(bool diagonals)
         jpatcher_doconnectobj(sc.p, sc.boxes[i], 0, sc.boxes[i + kColumns + 1], 0);
     for (int i = 0; diagonals && i < 26; i++) /* to 2,000 cords */
         jpatcher_doconnectobj(sc.p, sc.boxes[i], 0, sc.boxes[i + 2 * kColumns], 0);
-    const size_t before = mallinfo2().uordblks;
+    const size_t before = vekbench::heap_in_use();
     sc.view = grid_view(sc.p, &sc.canvas);
-    sc.bytes_per_box = (double)(mallinfo2().uordblks - before) / kBoxes;
+    sc.bytes_per_box = (double)(vekbench::heap_in_use() - before) / kBoxes;
     return sc;
 }
 

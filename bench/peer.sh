@@ -69,12 +69,16 @@ for v in "${vekruns[@]}"; do
     echo "$v: cpu $(median A cpu t.txt) s, wall $(median A wall t.txt) s; pd: cpu $(median B cpu t.txt) s, wall $(median B wall t.txt) s"
 done
 
-echo "== peak memory a box, 10,000 chained \"+ 1\" less none"
+echo "== peak memory a box, 10,000 chained \"+ 1\" less none (median max RSS)"
 gen vek load0.vekpat --load 0
 gen vek load10000.vekpat --load 10000
 gen pd load0.pd --load 0
 gen pd load10000.pd --load 10000
-rss() { env time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+# The median of RUNS runs: the 0-box figure alone varies by a few hundred KB.
+rss() {
+    for _ in $(seq "$runs"); do env time -f %M "$@" 2>&1 >/dev/null | tail -1; done | sort -n |
+        awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
 for v in "${vekruns[@]}"; do
     echo "$v: $(( ($(rss "$v" load10000.vekpat) - $(rss "$v" load0.vekpat)) * 1024 / 10000 )) bytes a box"
 done

@@ -2,8 +2,9 @@
  * parsed from and written to text with the message-text rules, evaluated
  * like message buffers, and given patcher arguments.
  *
- * Invariant: an atombuf is one sysmem block holding its count and exactly
- * that many atoms (room for at least one), so a_argv[0..a_argc) is valid.
+ * Invariant: an atombuf is one side record (sysmem_newrecord: no block
+ * prefix, freed only by atombuf_free) holding its count and exactly that
+ * many atoms (room for at least one), so a_argv[0..a_argc) is valid.
  */
 #include "kernel/binbuf.h"
 #include "kernel/atom.h"
@@ -20,7 +21,7 @@ atombuf *atombuf_alloc(long argc)
     if (argc < 0)
         argc = 0;
     long n = argc ? argc : 1;
-    atombuf *x = (atombuf *)sysmem_newptrclear((long)offsetof(atombuf, a_argv) + n * (long)sizeof(atom));
+    atombuf *x = (atombuf *)sysmem_newrecord((long)offsetof(atombuf, a_argv) + n * (long)sizeof(atom));
     if (x)
         x->a_argc = argc;
     return x;
@@ -43,7 +44,7 @@ extern "C" atombuf *atombuf_new(long argc, const atom *argv)
 
 extern "C" void atombuf_free(atombuf *x)
 {
-    sysmem_freeptr(x);
+    sysmem_freerecord(x);
 }
 
 extern "C" long atombuf_count(atombuf *x)

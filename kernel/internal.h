@@ -323,6 +323,9 @@ void *vek_call_messlist(object *o, const messlist *m, symbol *sel, long argc, co
 #define VEK_SMALLHEAP_MAX 256
 void *vek_smallheap_alloc(long size);
 void vek_smallheap_free(void *p); /* a record from vek_smallheap_alloc */
+/* The bytes of the chunks handed out, which the general heap's counts leave
+ * out (0 under AddressSanitizer, where records are general-heap blocks). */
+long vek_smallheap_chunkbytes(void);
 /* While one is alive on a thread, object_alloc there takes every object from
  * the general heap: for a parsed document that is freed as what is built
  * from it grows, so the memory it gives back serves the new objects (the

@@ -5,7 +5,11 @@
  *
  * Every chunk is 64 KB aligned and holds one size class, named in its
  * first bytes, so a record's class is found from its address alone; a
- * pointer whose chunk is not one of ours is handed to sysmem_freeptr. Freed
+ * pointer whose chunk is not one of ours is handed to sysmem_freeptr.
+ * Chunks are cut from regions mapped from the system, not taken from the
+ * general heap: an aligned block there leaves a free gap before it whose
+ * edge pages stay resident, and a page of a region is resident only once a
+ * record on it is used. Freed
  * records go on their class's free list (last freed, first reused); chunks
  * are kept for the life of the process. Under AddressSanitizer each
  * record is a block of its own, so use after free and leaks of records
@@ -13,9 +17,9 @@
 #include "kernel/internal.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <sys/mman.h>
 #include <unordered_set>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -28,6 +32,11 @@ void *vek_smallheap_alloc(long size)
 void vek_smallheap_free(void *p)
 {
     sysmem_freeptr(p);
+}
+
+long vek_smallheap_chunkbytes(void)
+{
+    return 0;
 }
 
 #else
@@ -61,18 +70,43 @@ long round_up(long size)
     return size <= kStep ? kStep : (size + kStep - 1) & ~(kStep - 1);
 }
 
+constexpr long kRegionChunks = 16;
+char *s_region = nullptr, *s_regionend = nullptr; /* the chunks not yet handed out */
+long s_chunks = 0;                                  /* handed out */
+
+/* A region of chunks on a chunk boundary: the mapping's slack on either
+ * side goes back at once. */
+bool map_region()
+{
+    const size_t want = (size_t)(kRegionChunks * kChunk);
+    void *m = mmap(nullptr, want + (size_t)kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED)
+        return false;
+    uintptr_t start = ((uintptr_t)m + (uintptr_t)kChunk - 1) & ~(uintptr_t)(kChunk - 1);
+    size_t lead = (size_t)(start - (uintptr_t)m);
+    if (lead)
+        munmap(m, lead);
+    if ((size_t)kChunk > lead)
+        munmap((char *)start + want, (size_t)kChunk - lead);
+    s_region = (char *)start;
+    s_regionend = s_region + want;
+    return true;
+}
+
 bool new_chunk(sizeclass &k, long size)
 {
-    void *mem = std::aligned_alloc((size_t)kChunk, (size_t)kChunk);
-    if (!mem)
+    if (s_region == s_regionend && !map_region())
         return false;
+    char *mem = s_region;
+    s_region += kChunk;
+    s_chunks++;
     if (!s_owned)
         s_owned = new std::unordered_set<uintptr_t>();
     s_owned->insert((uintptr_t)mem);
     chunkhead *h = (chunkhead *)mem;
     h->size = size;
-    k.bump = (char *)mem + kHead;
-    k.end = (char *)mem + kChunk;
+    k.bump = mem + kHead;
+    k.end = mem + kChunk;
     return true;
 }
 
@@ -116,6 +150,12 @@ void vek_smallheap_free(void *p)
     freeblock *b = (freeblock *)p;
     b->next = k.free;
     k.free = b;
+}
+
+long vek_smallheap_chunkbytes(void)
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    return s_chunks * kChunk;
 }
 
 #endif

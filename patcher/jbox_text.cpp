@@ -7,7 +7,12 @@
  * cannot measure (no font layer), every step that needs a figure leaves the
  * box as it is, so a headless box keeps the size it was given. Text
  * measurements live in the box's extension store only between the two
- * halves of one font change. */
+ * halves of one font change.
+ *
+ * A text box's field is made on first use (jbox_textfield): until then the
+ * box's atoms, or the object it wraps, hold the text, so what only reads
+ * the text (saving, searching, a field's colour) takes it from there and
+ * what changes, measures or shows it makes the field. */
 #include "patcher/accessors.h"
 #include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"

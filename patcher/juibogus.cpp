@@ -178,7 +178,8 @@ void stdbox_saveattributes(void *o, _dictionary *d)
 }
 
 /* Message and comment boxes are typed into, through the box's text field,
- * which holds the wrapped object's text between edits. */
+ * which holds the wrapped object's text between edits; the object keeps the
+ * text, so the field is made on first use. */
 bool has_editable_text(symbol *name) { return name == VEK_SYM("message") || name == VEK_SYM("comment"); }
 
 void stdbox_synctextfield(placeholder *x, object *o)
@@ -193,11 +194,12 @@ void stdbox_synctextfield(placeholder *x, object *o)
     sysmem_freeptr(text);
 }
 
-void stdbox_preparetextfield(placeholder *x, object *o)
+/* "preparetextfield": the field is made once the box wraps its object. */
+void *stdbox_preparetextfield(placeholder *x, object *tf)
 {
-    object *tf = x->box.b_textfield;
-    if (!object_valid(tf))
-        return;
+    object *o = x->box.b_object;
+    if (!object_valid(tf) || !object_valid(o))
+        return nullptr;
     object_attr_setchar(tf, VEK_SYM("editwhenunlocked"), 1);
     object_attr_setchar(tf, VEK_SYM("autofixwidth"), 1); /* typing widens the box, as an object box's */
     object_attr_setchar(tf, VEK_SYM("editonclick"), 0);
@@ -212,6 +214,7 @@ void stdbox_preparetextfield(placeholder *x, object *o)
     if (object_classname(o) == VEK_SYM("message"))
         object_attr_setchar(tf, VEK_SYM("justification"), 1 | 32);
     stdbox_synctextfield(x, o);
+    return nullptr;
 }
 
 /* The size of a standard box whose record gives none (an object box
@@ -238,7 +241,7 @@ void stdbox_defaultsize(placeholder *x, symbol *name, _dictionary *d)
     for (const default_size &d : kDefaultSizes)
         if (std::strcmp(name->name, d.name) == 0) {
             jbox_setrect(&x->box, VEK_SYM("patching_rect"), r.x, r.y, d.width, d.height);
-            object *tf = x->box.b_textfield;
+            object *tf = jbox_textfield(&x->box);
             method fit = object_valid(tf) ? zgetfn(tf, VEK_SYM("sizeboxtofittext")) : nullptr;
             if (fit && *textfield_gettext(tf))
                 ((void *(*)(void *, symbol *, double, double))fit)(tf, VEK_SYM("patching_rect"), d.width, kWidestFit);
@@ -262,7 +265,7 @@ void *stdbox_bfixwidth(placeholder *x, symbol *, long argc, atom *argv)
 void stdbox_enter(placeholder *x)
 {
     object *o = x->box.b_object;
-    object *tf = x->box.b_textfield;
+    object *tf = jbox_textfield(&x->box);
     if (!object_valid(o) || !object_valid(tf))
         return;
     std::string text = textfield_gettext(tf);
@@ -310,22 +313,21 @@ void *stdbox_new(symbol *, long argc, atom *argv)
     long flags = name == VEK_SYM("number") || name == VEK_SYM("flonum") ? BOXFLAG_HILITE : 0;
     if (name == VEK_SYM("comment") || name == VEK_SYM("panel"))
         flags |= BOXFLAG_NOBORDER;
-    if (has_editable_text(name))
-        flags |= BOXFLAG_TEXTFIELD;
     if (!x || jbox_new(&x->box, flags, argc, argv) != VEK_ERR_NONE) {
         object_free(o);
         if (x)
             object_free(x);
         return nullptr;
     }
+    if (has_editable_text(name))
+        x->box.b_state |= JBOX_STATE_LAZYTEXT;
     x->realclass = name;
     const std::string text = record_text(d);
     if (!text.empty())
         settext_with_args(x, p, o, text.c_str());
     stdbox_giveattributes(x, o, d);
-    stdbox_preparetextfield(x, (object *)o);
-    stdbox_defaultsize(x, name, d);
     jbox_setinlet(&x->box, o);
+    stdbox_defaultsize(x, name, d);
     object_attach_byptr_register(x, o, VEK_SYM("nobox"));
     object_obex_storeflags(o, VEK_SYM("#B"), x, OBEX_STORE_REFERENCE);
     object_obex_storeflags(o, VEK_SYM("#P"), p, OBEX_STORE_REFERENCE);
@@ -410,6 +412,7 @@ void jstdbox_initclass(void)
         class_addmethod(s_stdclass, (method)stdbox_notify, "notify", ATOM_CANT, 0);
         class_addmethod(s_stdclass, (method)stdbox_enter, "enter", ATOM_CANT, 0);
         class_addmethod(s_stdclass, (method)stdbox_settext, "settext", ATOM_CANT, 0);
+        class_addmethod(s_stdclass, (method)stdbox_preparetextfield, "preparetextfield", ATOM_CANT, 0);
         class_addmethod(s_stdclass, (method)stdbox_bfixwidth, "bfixwidth", ATOM_GIMME, 0);
         class_addattr(s_stdclass, attribute_new("fontname", VEK_SYM("symbol"), 0, (method)stdbox_getfont,
                                                 (method)stdbox_setfont));

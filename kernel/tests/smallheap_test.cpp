@@ -47,4 +47,21 @@ TEST(SmallHeap, RefusesSizesOutsideItsRangeAndPassesForeignBlocksOn)
     vek_smallheap_free(p);
 }
 
+TEST(SmallHeap, CountsTheChunksItHandsOutWhole)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "records are blocks of their own here";
+#endif
+    const long chunk = 64 * 1024, before = vek_smallheap_chunkbytes();
+    std::vector<void *> recs;
+    for (int i = 0; i < 5000; i++) // over a megabyte: past one mapped region of chunks
+        recs.push_back(vek_smallheap_alloc(240));
+    const long grown = vek_smallheap_chunkbytes() - before;
+    for (void *p : recs)
+        vek_smallheap_free(p);
+    EXPECT_EQ(grown % chunk, 0);
+    EXPECT_GE(grown, 5000L * 240);
+    EXPECT_LE(grown, (5000L * 240 / (chunk - 64) + 2) * chunk);
+}
+
 } // namespace

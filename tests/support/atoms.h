@@ -61,6 +61,17 @@ inline std::string text_of(long argc, const atom *argv, long flags = ATOM_GETTEX
     return s;
 }
 
+// The text an object answers to "gettext" (a message or comment object's own text).
+inline std::string gettext_of(void *o)
+{
+    char *text = nullptr;
+    long size = 0;
+    object_method(o, gensym("gettext"), &size, &text);
+    std::string s = text ? text : "";
+    sysmem_freeptr(text);
+    return s;
+}
+
 // A message as a line: "selector atoms" (the selector alone without atoms).
 inline std::string message_text(symbol *s, long argc, const atom *argv, long flags = ATOM_GETTEXT_RAWQUOTE)
 {

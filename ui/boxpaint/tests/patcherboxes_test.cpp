@@ -65,6 +65,22 @@ TEST(BoxPaintObjectBox, UnsetColoursAreTheStylesAndSetOnesStay)
     }
 }
 
+TEST(BoxPaintObjectBox, ABoxNotShownYetMakesItsTextFieldToPaintItsText)
+{
+    Patch patch;
+    _jbox *box = patch.box("@vekclass newobj @text \"bprecord wwwww\" @patching_rect 0 0 100 22 @textcolor 0. 0. 0. 1.");
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->b_textfield, nullptr) << "no view has shown the box yet";
+    t_jsurface *s = paint(box, patch.view);
+    long ink = 0;
+    for (long y = 5; y < 17; y++)
+        for (long x = 0; x < 100; x++)
+            ink += near(pixel(s, x, y), {0, 0, 0, 1}, 0.1);
+    EXPECT_GT(ink, 15);
+    EXPECT_NE(box->b_textfield, nullptr);
+    jgraphics_surface_destroy(s);
+}
+
 TEST(BoxPaintObjectBox, PlaceholderOfAMissingBoxClassIsHatchedAndLabelled)
 {
     Patch patch;

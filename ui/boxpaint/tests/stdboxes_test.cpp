@@ -5,6 +5,8 @@
 #include "ui/boxpaint/boxpaint.h"
 
 #include "kernel/data/dictionary.h"
+#include "patcher/textfield.h"
+#include "tests/support/atoms.h"
 
 using namespace bptest;
 using strings = std::vector<std::string>;
@@ -187,6 +189,49 @@ TEST(BoxPaintComment, TextInItsColourAndPanelFillsARoundedRectangle)
     EXPECT_TRUE(near(pixel(ps, 30, 1), kRed)) << "the border";
     EXPECT_EQ(pixel(ps, 0, 0).alpha, 0) << "a rounded corner";
     jgraphics_surface_destroy(ps);
+}
+
+/* The object keeps a message's or comment's text: the box makes its text
+ * field when it is edited, holding the object's text, and the edit goes
+ * back to the object. */
+TEST(BoxPaintMessage, TheTextFieldIsMadeForEditingAndHoldsTheObjectsText)
+{
+    Patch patch(false);
+    struct {
+        const char *record, *text;
+        char justification;
+    } const cases[] = {{"@vekclass message @text \"hello 5\" @patching_rect 0 0 80 22", "hello 5", 1 | 32},
+                       {"@vekclass comment @text \"a note\" @patching_rect 0 40 80 20", "a note", 1}};
+    for (const auto &c : cases) {
+        _jbox *b = patch.box(c.record);
+        ASSERT_NE(b, nullptr) << c.record;
+        EXPECT_EQ(b->b_textfield, nullptr) << c.record;
+        t_jsurface *s = paint(b, patch.view);
+        jgraphics_surface_destroy(s);
+        EXPECT_EQ(b->b_textfield, nullptr) << "the object paints its text: " << c.record;
+        object *tf = (object *)jbox_get_textfield(b);
+        ASSERT_NE(tf, nullptr);
+        EXPECT_STREQ(textfield_gettext(tf), c.text);
+        EXPECT_EQ(object_attr_getchar(tf, gensym("dontsave")), 1);
+        EXPECT_EQ(object_attr_getchar(tf, gensym("justification")), c.justification);
+        EXPECT_EQ(object_attr_getchar(tf, gensym("ready")), 1);
+        object_method(b, gensym("settext"), (void *)"typed 7");
+        object_method(b, gensym("enter"));
+        EXPECT_EQ(vektest::gettext_of(jbox_get_object(b)), "typed 7") << c.record;
+    }
+}
+
+/* A message given no size fits its text in the font its object draws in. */
+TEST(BoxPaintMessage, WithoutASizeItFitsItsTextInItsOwnFont)
+{
+    Patch patch(false);
+    _jbox *small = patch.box("@vekclass message @text \"hello there\" @fontsize 12");
+    _jbox *large = patch.box("@vekclass message @text \"hello there\" @fontsize 24");
+    ASSERT_TRUE(small && large);
+    _rect s = {0, 0, 0, 0}, l = {0, 0, 0, 0};
+    jbox_get_patching_rect(small, &s);
+    jbox_get_patching_rect(large, &l);
+    EXPECT_GT(l.width, s.width + 20);
 }
 
 TEST(BoxPaintRecord, LookAttributesLoadSaveAndRepaint)

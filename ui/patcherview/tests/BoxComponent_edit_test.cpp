@@ -9,6 +9,7 @@
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatchline.h"
 #include "patcher/textfield.h"
+#include "tests/support/atoms.h"
 #include "tests/support/posts.h"
 
 using namespace viewtest;
@@ -239,14 +240,7 @@ TEST_F(BoxEditTest, MessageAndCommentBoxesTakeTypedText)
         object_attr_setchar(view(), gensym("locked"), 0);
         pump();
         _jbox *b = boxnamed("obj-1");
-        auto object_text = [b] {
-            char *text = nullptr;
-            long size = 0;
-            object_method(jbox_get_object(b), gensym("gettext"), &size, &text);
-            std::string s = text ? text : "";
-            sysmem_freeptr(text);
-            return s;
-        };
+        auto object_text = [b] { return vektest::gettext_of(jbox_get_object(b)); };
         BoxComponent *c = component("obj-1");
         ASSERT_NE(c, nullptr);
         ASSERT_TRUE(c->canEdit());
