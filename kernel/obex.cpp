@@ -502,15 +502,16 @@ void object_obex_unlinkbox(void *o, void *box)
 
 VEK_END_C
 
-/* Called by object_free after the destructor. A client still attached is
- * forgotten first; then the record leaves the header, so what the store frees
- * finds no half-freed store. */
+/* Called by object_free after the destructor (a box link has nothing to
+ * free). A client still attached is forgotten first; then the record leaves
+ * the header, so what the store frees finds no half-freed store. */
 void obex_free_record(object *o)
 {
     obexhead h = obex_head(o);
     obexrecord *r = h.record;
     if (!r) {
-        __atomic_store_n(&o->o_obex, nullptr, __ATOMIC_RELEASE); /* a box link holds nothing */
+        if (h.box) /* a box link holds nothing */
+            __atomic_store_n(&o->o_obex, nullptr, __ATOMIC_RELEASE);
         return;
     }
     if (r->flags & OBEX_FLAG_CLIENT) /* freed while still attached to servers */

@@ -160,8 +160,7 @@ void free_full(object *o)
         notify_watchers(o);
     outlet_free_all(o);
     inlet_free_all(o);
-    if (o->o_obex)
-        obex_free_record(o);
+    obex_free_record(o);
     o->o_magic = VEK_OBJECT_FREED;
     release_memory(o);
 }
