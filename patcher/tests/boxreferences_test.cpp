@@ -4,6 +4,10 @@
 // else still holds the object.
 #include "patcher/tests/docfixtures.h"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace dtest;
 
 namespace {
@@ -72,6 +76,39 @@ TEST(BoxReferences, InterfaceBoxesAnswerThemselvesAndObjectsMadeOutsideABoxNeith
     EXPECT_EQ(lookup(loose, "#B"), nullptr);
     EXPECT_EQ(lookup(loose, "#P"), nullptr);
     object_free(loose);
+    object_free(p);
+}
+
+// Threads storing an object's first values at once agree on one record,
+// which keeps every value and the box's references.
+TEST(BoxReferences, FirstValuesStoredAtOnceAllStay)
+{
+    setup();
+    _jpatcher *p = ptest::new_patcher();
+    symbol *keys[] = {gensym("racing0"), gensym("racing1"), gensym("racing2"), gensym("racing3")};
+    for (int round = 0; round < 100; round++) {
+        _jbox *b = newobject_fromboxtext(p, "pemit 1");
+        ASSERT_NE(b, nullptr);
+        void *o = jbox_get_object(b);
+        std::vector<std::thread> threads;
+        std::atomic<int> ready{0};
+        for (t_atom_long i = 0; i < 4; i++)
+            threads.emplace_back([o, &keys, &ready, i] {
+                for (ready++; ready < 4;) /* all start together */
+                    ;
+                object_obex_storelong(o, keys[i], i + 1);
+            });
+        for (std::thread &t : threads)
+            t.join();
+        for (t_atom_long i = 0; i < 4; i++) {
+            t_atom_long n = 0;
+            EXPECT_EQ(object_obex_lookuplong(o, keys[i], &n), VEK_ERR_NONE);
+            EXPECT_EQ(n, i + 1);
+        }
+        EXPECT_EQ(lookup(o, "#B"), (void *)b);
+        EXPECT_EQ(lookup(o, "#P"), (void *)p);
+        jpatcher_deleteobj(p, b);
+    }
     object_free(p);
 }
 
