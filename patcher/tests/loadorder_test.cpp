@@ -8,7 +8,7 @@ using namespace dtest;
 
 namespace {
 
-vekclass *s_log, *s_preset, *s_listener;
+vekclass *s_log, *s_preset, *s_listener, *s_after;
 
 struct Log {
     object ob;
@@ -40,6 +40,10 @@ void log_savebang(Log *x) { records().push_back(std::string(x->name->name) + " s
 
 void log_closebang(Log *x, symbol *s) { records().push_back(std::string(x->name->name) + " " + s->name); }
 
+void *after_new(symbol *, long argc, atom *argv) { return log_make(s_after, argc, argv); }
+
+void log_after(Log *x) { records().push_back(std::string(x->name->name) + " aftersnapshotrestore"); }
+
 void listener_notify(object *, symbol *, symbol *msg, void *, void *)
 {
     if (std::string(msg->name).compare(0, 8, "loadbang") == 0 || msg == gensym("aftersnapshotrestore"))
@@ -60,6 +64,10 @@ void setup_classes()
         class_addmethod(c, (method)log_closebang, "closebang", ATOM_CANT, 0);
         class_register(gensym("box"), c);
     }
+    // answers the pass's last step and no other bang
+    s_after = class_new("pafter", (method)after_new, nullptr, sizeof(Log), nullptr, ATOM_GIMME, 0);
+    class_addmethod(s_after, (method)log_after, "aftersnapshotrestore", 0);
+    class_register(gensym("box"), s_after);
     s_listener = class_new("plisten", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
     class_addmethod(s_listener, (method)listener_notify, "notify", ATOM_CANT, 0);
     class_register(gensym("nobox"), s_listener);
@@ -114,6 +122,19 @@ TEST(LoadOrder, PhasesWithinOnePatcherAndOncePerPass)
     EXPECT_EQ(records(), std::vector<std::string>{"preset loadbang"});
     object_detach_byptr(listener, p);
     object_free(listener);
+    object_free(p);
+}
+
+// The pass reaches an object answering any one of its steps, among boxes
+// that answer none, and only once.
+TEST(LoadOrder, ThePassReachesObjectsAnsweringAnyOfItsStepsAmongOthers)
+{
+    TempFolder dir;
+    _jpatcher *p = fileload_text(dir, document({newobj("obj-1", "pemit x", 10, 10), newobj("obj-2", "pafter late", 10, 60),
+                                                newobj("obj-3", "plog early", 100, 10), newobj("obj-4", "pemit y", 200, 10)},
+                                               {}));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(records(), (std::vector<std::string>{"early loadbang loading", "late aftersnapshotrestore"}));
     object_free(p);
 }
 
