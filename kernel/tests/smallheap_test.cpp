@@ -10,6 +10,12 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kChunked = false; // records are blocks of their own
+#else
+constexpr bool kChunked = true;
+#endif
+
 TEST(SmallHeap, RecordsAreZeroedAndApartAcrossChunksAndReuse)
 {
     for (long size : {1L, 16L, 17L, 48L, 120L, 256L}) {
@@ -84,12 +90,10 @@ TEST(SmallHeap, RecordsOfEachSizeAreAlignedForItAndPackedToEightBytes)
         const long grown = vek_smallheap_chunkbytes() - before;
         for (void *p : recs)
             vek_smallheap_free(p);
-#if !defined(__SANITIZE_ADDRESS__) // there records are blocks of their own
         const long step = (c.size + 7) & ~7L, perchunk = (chunk - 64) / step;
-        EXPECT_LE(grown, (count / perchunk + 1) * chunk) << c.size;
-#else
-        (void)grown;
-#endif
+        if (kChunked) {
+            EXPECT_LE(grown, (count / perchunk + 1) * chunk) << c.size;
+        }
     }
 }
 
