@@ -350,22 +350,25 @@ TEST_F(ObjectModel, InletChainedToAnOutletRelaysAndEitherMayGoFirst)
 }
 
 // Deleting an outlet silences every inlet that still relays through it (later
-// messages into them are dropped), while an inlet since chained to another
-// outlet, or pointed elsewhere, keeps its new receiver.
+// messages into them are dropped), chained or made with it as receiver,
+// while an inlet since chained to another outlet, or pointed elsewhere,
+// keeps its new receiver.
 TEST_F(ObjectModel, DeletingAnOutletSilencesTheInletsChainedToIt)
 {
-    enum { ALONE, SHARED, RECHAINED, REDIRECTED };
+    enum { ALONE, MADE_SO, SHARED, RECHAINED, REDIRECTED };
     const struct {
         int order;
         int copies; /* of each message reaching the end */
-    } cases[] = {{ALONE, 1}, {SHARED, 0}, {RECHAINED, 2}, {REDIRECTED, 2}};
+    } cases[] = {{ALONE, 1}, {MADE_SO, 1}, {SHARED, 0}, {RECHAINED, 2}, {REDIRECTED, 2}};
     for (const auto &c : cases) {
         probe *src = make(), *end = make();
         probe *relay = (probe *)object_new_typed(gensym("box"), gensym("probe"), 0, nullptr);
-        inlet *first = inlet4(relay, nullptr, nullptr, nullptr), *second = inlet4(relay, nullptr, nullptr, nullptr);
+        inlet *first = inlet4(relay, c.order == MADE_SO ? relay->right : nullptr, nullptr, nullptr);
+        inlet *second = inlet4(relay, nullptr, nullptr, nullptr);
         outlet_add(relay->right, end);
         outlet_add(relay->out, end);
-        inlet_chain(first, relay->right);
+        if (c.order != MADE_SO)
+            inlet_chain(first, relay->right);
         inlet_chain(second, c.order == SHARED ? relay->right : relay->out);
         if (c.order == RECHAINED)
             inlet_chain(first, relay->out);
