@@ -223,7 +223,7 @@ namespace vekattr {
 
 obexrecord *obex_record(void *o)
 {
-    return full(o) ? __atomic_load_n(&((object *)o)->o_obex, __ATOMIC_ACQUIRE) : nullptr;
+    return full(o) ? obex_head((object *)o).record : nullptr;
 }
 
 _attr *attr_find_instance(void *o, symbol *name)

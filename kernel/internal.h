@@ -7,6 +7,7 @@
 
 #ifdef __cplusplus
 #include <atomic>
+#include <cstdint>
 
 /* Method entries keyed by selector: an open-addressed table of stable
  * entry pointers plus the entries in the order they were added. */
@@ -135,6 +136,27 @@ struct obexrecord {
     void *values[OBEX_SLOTS];
     symbol *otherkey;           /* the key of the other slot */
 };
+/* The header's extension word (o_obex) holds the record, or, for an object
+ * made for a box that has stored nothing yet, a box link: the box's address
+ * with OBEX_BOXLINK set, through which it answers "#B" and "#P" (the box's
+ * patcher, told by vek_hook_boxpatcher). The first value, flag or mark
+ * stored replaces the link by a record holding its references. Every reader
+ * of the word goes through obex_head, which tells the two apart. */
+enum : uintptr_t { OBEX_BOXLINK = 1 };
+struct obexhead {
+    obexrecord *record;         /* null while there is none */
+    void *box;                  /* the linked box, null unless linked */
+};
+inline obexhead obex_head(const object *o)
+{
+    uintptr_t word = (uintptr_t)__atomic_load_n(&o->o_obex, __ATOMIC_ACQUIRE);
+    if (word & OBEX_BOXLINK)
+        return obexhead{nullptr, (void *)(word & ~OBEX_BOXLINK)};
+    return obexhead{(obexrecord *)word, nullptr};
+}
+extern void *(*vek_hook_boxpatcher)(void *box); /* the patcher of a box, null when none (object_obex_boxpatcher_hook) */
+bool obex_boxlink(object *o, void *box, void *patcher); /* links a fresh object when the box's patcher is patcher */
+
 /* The record's extra part, or null (r may be null). */
 inline obexextra *obex_extra(const obexrecord *r)
 {

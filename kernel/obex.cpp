@@ -10,7 +10,10 @@
  * the record's address. A stored value is owned by the store unless stored
  * by reference (1), as a plain value (2) or as a memory block (4, freed with
  * sysmem_freeptr); owned values go with the object, after its destructor has
- * run. */
+ * run. An object made for a box holds a link to the box in place of the
+ * record until it stores something (internal.h); the record that replaces
+ * the link is installed by the same compare-and-swap and begins with the
+ * link's two references in its fixed slots. */
 #include "kernel/attr_private.h"
 
 #include <cstdint>
@@ -213,16 +216,82 @@ int slot_lookup(obexrecord *r, symbol *key, void **value)
     return i >= 0 || e ? 1 : 0;
 }
 
+/* The header word of a link to box. */
+obexrecord *link_word(void *box)
+{
+    return (obexrecord *)((uintptr_t)box | OBEX_BOXLINK);
+}
+
+obexhead head_of(void *o)
+{
+    return full(o) ? obex_head((object *)o) : obexhead{nullptr, nullptr};
+}
+
+void *patcher_of(void *box)
+{
+    auto hook = __atomic_load_n(&vek_hook_boxpatcher, __ATOMIC_ACQUIRE);
+    return hook ? hook(box) : nullptr;
+}
+
+bool is_box_key(symbol *key)
+{
+    return key == VEK_SYM("#P") || key == VEK_SYM("#B");
+}
+
+/* What a box link answers for the key. */
+t_vek_err link_find(void *box, symbol *key, void **found)
+{
+    *found = key == VEK_SYM("#B") ? box : key == VEK_SYM("#P") ? patcher_of(box) : nullptr;
+    return *found ? VEK_ERR_NONE : VEK_ERR_GENERIC;
+}
+
+/* The record to change the key in: an object answering the key through its
+ * link makes its record first. */
+obexrecord *record_to_change(void *o, symbol *key)
+{
+    obexhead h = head_of(o);
+    return h.box && is_box_key(key) ? object_obex_enforce(o) : h.record;
+}
+
 t_vek_err flag_set(void *o, long bit, long on)
 {
-    obexrecord *r = obex_record(o);
+    obexhead h = head_of(o);
+    obexrecord *r = h.box && on ? object_obex_enforce(o) : h.record;
     if (!r)
-        return VEK_ERR_GENERIC;
+        return h.box ? VEK_ERR_NONE : VEK_ERR_GENERIC; /* a linked object's flags are all clear */
     if (on)
         __atomic_fetch_or(&r->flags, bit, __ATOMIC_ACQ_REL);
     else
         __atomic_fetch_and(&r->flags, ~bit, __ATOMIC_ACQ_REL);
     return VEK_ERR_NONE;
+}
+
+t_vek_err record_find(obexrecord *r, symbol *key, void **found)
+{
+    int inslot = slot_lookup(r, key, found);
+    if (inslot < 0)
+        return hashtab_lookup(table_now(r), key, found);
+    return inslot ? VEK_ERR_NONE : VEK_ERR_GENERIC;
+}
+
+t_vek_err record_chuck(obexrecord *r, symbol *key)
+{
+    {
+        std::lock_guard<std::mutex> g(lock_of(r));
+        if (!table_now(r)) {
+            int i = slot_holding(r, key);
+            obexmore *m = more_of(r);
+            obexentry *e = i < 0 ? more_find(m, key) : nullptr;
+            if (i < 0 && !e)
+                return VEK_ERR_GENERIC;
+            if (i >= 0)
+                slot_clear(r, i);
+            else
+                *e = m->entries[--m->count];
+            return VEK_ERR_NONE;
+        }
+    }
+    return hashtab_chuckkey(table_now(r), key);
 }
 
 /* Lookups share the answer for a missing object, record or key. */
@@ -231,16 +300,13 @@ template <typename T> t_vek_err lookup(void *o, symbol *key, T *value, T none)
     if (!value)
         return VEK_ERR_INVALID_PTR;
     *value = none;
-    obexrecord *r = key ? obex_record(o) : nullptr;
-    if (!r)
-        return VEK_ERR_GENERIC;
+    obexhead h = key ? head_of(o) : obexhead{nullptr, nullptr};
     void *found = nullptr;
-    int inslot = slot_lookup(r, key, &found);
-    t_vek_err err = VEK_ERR_NONE;
-    if (inslot < 0)
-        err = hashtab_lookup(table_now(r), key, &found);
-    else if (inslot == 0)
-        err = VEK_ERR_GENERIC;
+    t_vek_err err = VEK_ERR_GENERIC;
+    if (h.box)
+        err = link_find(h.box, key, &found);
+    else if (h.record)
+        err = record_find(h.record, key, &found);
     if (err == VEK_ERR_NONE)
         *value = (T)(t_ptr_int)found;
     return err;
@@ -262,7 +328,39 @@ template <typename T> T *install_once(T **slot, void *(*make)(long), void (*rele
     return r;
 }
 
+/* A record in place of the link to box: the box and its patcher by
+ * reference in their slots. */
+obexrecord *record_from_link(void *box)
+{
+    auto *r = (obexrecord *)vek_smallheap_alloc(sizeof(obexrecord));
+    if (!r || !box)
+        return r;
+    slot_set(r, OBEX_SLOT_B, VEK_SYM("#B"), box, OBEX_STORE_REFERENCE);
+    if (void *p = patcher_of(box))
+        slot_set(r, OBEX_SLOT_P, VEK_SYM("#P"), p, OBEX_STORE_REFERENCE);
+    return r;
+}
+
+/* Clears the record's reference to value under key, if it holds one. */
+void chuck_reference(obexrecord *r, symbol *key, void *value)
+{
+    void *held = nullptr;
+    if (value && record_find(r, key, &held) == VEK_ERR_NONE && held == value)
+        record_chuck(r, key);
+}
+
 } // namespace
+
+void *(*vek_hook_boxpatcher)(void *box) = nullptr;
+
+bool obex_boxlink(object *o, void *box, void *patcher)
+{
+    obexhead h = obex_head(o);
+    if (h.record || h.box || !box || ((uintptr_t)box & OBEX_BOXLINK) || !patcher || patcher_of(box) != patcher)
+        return false;
+    __atomic_store_n(&o->o_obex, link_word(box), __ATOMIC_RELEASE);
+    return true;
+}
 
 obexextra *obex_extra_enforce(obexrecord *r)
 {
@@ -273,7 +371,21 @@ VEK_BEGIN_C
 
 obexrecord *object_obex_enforce(void *o)
 {
-    return full(o) ? install_once(&((object *)o)->o_obex, vek_smallheap_alloc, vek_smallheap_free) : nullptr;
+    if (!full(o))
+        return nullptr;
+    obexrecord **word = &((object *)o)->o_obex;
+    for (;;) {
+        obexhead h = obex_head((object *)o);
+        if (h.record)
+            return h.record;
+        obexrecord *n = record_from_link(h.box);
+        if (!n)
+            return nullptr;
+        obexrecord *was = h.box ? link_word(h.box) : nullptr;
+        if (__atomic_compare_exchange_n(word, &was, n, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+            return n;
+        vek_smallheap_free(n); /* holds references only; the word changed: read it again */
+    }
 }
 
 t_vek_err object_obex_storeflags(void *o, symbol *key, void *value, long flags)
@@ -334,25 +446,10 @@ t_vek_err object_obex_lookupsym(void *o, symbol *key, symbol **value)
 
 t_vek_err object_obex_chuck(void *o, symbol *key)
 {
-    obexrecord *r = key ? obex_record(o) : nullptr;
+    obexrecord *r = key ? record_to_change(o, key) : nullptr;
     if (!r)
         return VEK_ERR_GENERIC;
-    {
-        std::lock_guard<std::mutex> g(lock_of(r));
-        if (!table_now(r)) {
-            int i = slot_holding(r, key);
-            obexmore *m = more_of(r);
-            obexentry *e = i < 0 ? more_find(m, key) : nullptr;
-            if (i < 0 && !e)
-                return VEK_ERR_GENERIC;
-            if (i >= 0)
-                slot_clear(r, i);
-            else
-                *e = m->entries[--m->count];
-            return VEK_ERR_NONE;
-        }
-    }
-    return hashtab_chuckkey(table_now(r), key);
+    return record_chuck(r, key);
 }
 
 _hashtab *object_obex_get(void *o)
@@ -378,16 +475,45 @@ void object_obex_dumpout(void *o, symbol *sel, long argc, const atom *argv)
         outlet_anything((outlet *)out, sel, argc, argv);
 }
 
+void object_obex_boxpatcher_hook(void *(*patcher_of_box)(void *box))
+{
+    __atomic_store_n(&vek_hook_boxpatcher, patcher_of_box, __ATOMIC_RELEASE);
+}
+
+void object_obex_unlinkbox(void *o, void *box)
+{
+    if (!full(o) || !box)
+        return;
+    for (;;) {
+        obexhead h = obex_head((object *)o);
+        if (h.box != box) {
+            if (h.record) {
+                chuck_reference(h.record, VEK_SYM("#P"), patcher_of(box));
+                chuck_reference(h.record, VEK_SYM("#B"), box);
+            }
+            return;
+        }
+        obexrecord *link = link_word(box);
+        if (__atomic_compare_exchange_n(&((object *)o)->o_obex, &link, nullptr, false, __ATOMIC_ACQ_REL,
+                                        __ATOMIC_ACQUIRE))
+            return;
+    }
+}
+
 VEK_END_C
 
-/* Called by object_free after the destructor. A client still attached is
- * forgotten first; then the record leaves the header, so what the store frees
- * finds no half-freed store. */
+/* Called by object_free after the destructor (a box link has nothing to
+ * free). A client still attached is forgotten first; then the record leaves
+ * the header, so what the store frees finds no half-freed store. */
 void obex_free_record(object *o)
 {
-    obexrecord *r = o->o_obex;
-    if (!r)
+    obexhead h = obex_head(o);
+    obexrecord *r = h.record;
+    if (!r) {
+        if (h.box) /* a box link holds nothing */
+            __atomic_store_n(&o->o_obex, nullptr, __ATOMIC_RELEASE);
         return;
+    }
     if (r->flags & OBEX_FLAG_CLIENT) /* freed while still attached to servers */
         registry_forget(o);
     __atomic_store_n(&o->o_obex, nullptr, __ATOMIC_RELEASE);

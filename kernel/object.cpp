@@ -57,7 +57,7 @@ inline bool small(const void *o)
 messlist *find_method(void *o, symbol *sel)
 {
     if (!small(o)) {
-        obexextra *e = obex_extra(((object *)o)->o_obex);
+        obexextra *e = obex_extra(obex_head((object *)o).record);
         if (e && e->methods)
             if (messlist *m = methodtable_find(e->methods, sel))
                 return m;
@@ -138,8 +138,8 @@ void free_full(object *o)
     } nested;
     vekclass *c = vek_class_of(o);
     o->o_flags |= OBJFLAG_FREEING;
-    if (o->o_obex) {
-        long flags = o->o_obex->flags;
+    if (obexrecord *r = obex_head(o).record) {
+        long flags = r->flags;
         if ((flags & OBEX_FLAG_SCHEDPURGE) && vek_hook_schedpurge)
             vek_hook_schedpurge(o);
         if ((flags & OBEX_FLAG_OWNSQELEMS) && vek_hook_qelempurge)
@@ -160,10 +160,16 @@ void free_full(object *o)
         notify_watchers(o);
     outlet_free_all(o);
     inlet_free_all(o);
-    if (o->o_obex)
-        obex_free_record(o);
+    obex_free_record(o);
     o->o_magic = VEK_OBJECT_FREED;
     release_memory(o);
+}
+
+/* Whether object_free only drops a reference: a registered object others
+ * retain lives on. */
+bool free_leaves_alive(object *o)
+{
+    return (o->o_flags & OBJFLAG_REGISTERED) && __atomic_load_n(&o->o_refcount, __ATOMIC_ACQUIRE) > 1;
 }
 
 /* Converts atoms to the typed arguments of a method or constructor and calls it. */
@@ -448,7 +454,26 @@ void vek_resolve_object(connection *c, void *receiver)
 
 namespace {
 thread_local int t_generalheap; /* vek_generalheap_scope depth */
+
+/* A box-namespace object made while a patcher is being filled knows it as
+ * "#P"; the first one made for a fresh box (an interface object is its own
+ * box) knows that box as "#B". Both are a box link when the box's patcher
+ * is that patcher. */
+void give_box_references(object *o, vekclass *c)
+{
+    void *patcher = S().s_P->thing, *box = nullptr;
+    if (S().s_freshB->thing) {
+        box = c->c_flags & CLASS_FLAG_UI ? nullptr : S().s_B->thing;
+        S().s_freshB->thing = nullptr;
+    }
+    if (box && obex_boxlink(o, box, patcher))
+        return;
+    if (patcher)
+        object_obex_storeflags(o, S().s_P, patcher, OBEX_STORE_REFERENCE);
+    if (box)
+        object_obex_storeflags(o, S().s_B, box, OBEX_STORE_REFERENCE);
 }
+} // namespace
 
 vek_generalheap_scope::vek_generalheap_scope() { t_generalheap++; }
 vek_generalheap_scope::~vek_generalheap_scope() { t_generalheap--; }
@@ -470,15 +495,8 @@ void *object_alloc(vekclass *c)
         return p;
     object *o = (object *)p;
     o->o_refcount = 1;
-    if (c->c_namespace == S().s_box) {
-        if (S().s_P->thing)
-            object_obex_storeflags(o, S().s_P, S().s_P->thing, OBEX_STORE_REFERENCE);
-        if (S().s_freshB->thing) {
-            if (!(c->c_flags & CLASS_FLAG_UI) && S().s_B->thing)
-                object_obex_storeflags(o, S().s_B, S().s_B->thing, OBEX_STORE_REFERENCE);
-            S().s_freshB->thing = nullptr;
-        }
-    }
+    if (c->c_namespace == S().s_box)
+        give_box_references(o, c);
     return o;
 }
 
@@ -548,12 +566,19 @@ t_vek_err object_free(void *x)
     object *o = (object *)x;
     if (o->o_flags & OBJFLAG_FREEING)
         return VEK_ERR_NONE;
-    if ((o->o_flags & OBJFLAG_REGISTERED) && __atomic_load_n(&o->o_refcount, __ATOMIC_ACQUIRE) > 1) {
+    if (free_leaves_alive(o)) {
         __atomic_sub_fetch(&o->o_refcount, 1, __ATOMIC_ACQ_REL);
         return VEK_ERR_NONE;
     }
     free_full(o);
     return VEK_ERR_NONE;
+}
+
+t_vek_err object_free_ofbox(void *x, void *box)
+{
+    if (object_valid_fast(x) && !small(x) && free_leaves_alive((object *)x))
+        object_obex_unlinkbox(x, box);
+    return object_free(x);
 }
 
 void freeobject(void *o)

@@ -13,6 +13,7 @@ VEK_API void *object_new_typed_flags(symbol *name_space, symbol *classname, long
 VEK_API void *newinstance(symbol *classname, long argc, const atom *argv);
 VEK_API extern object *g_vek_newest;      /* what a patcher class factory made last */
 VEK_API t_vek_err object_free(void *o);
+VEK_API t_vek_err object_free_ofbox(void *o, void *box); /* object_free by its box: if it lives on, it forgets the box */
 VEK_API void freeobject(void *o);
 VEK_API t_vek_err object_retain(void *o);
 VEK_API t_vek_err object_release(void *o);

@@ -119,7 +119,7 @@ typedef struct object {
     t_ptr_int o_magic;               /* VEK_OBJECT_MAGIC while valid */
     struct inlet *o_inlet;           /* further inlets, leftmost first */
     struct outlet *o_outlet;         /* outlets, leftmost first */
-    struct obexrecord *o_obex;       /* extension record, made on demand */
+    struct obexrecord *o_obex;       /* extension record, made on demand, or a box link (read through the obex accessors) */
     t_int32 o_refcount;              /* references beyond the creator's */
     t_int32 o_flags;                 /* kernel bookkeeping */
 } object;

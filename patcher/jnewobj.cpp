@@ -509,7 +509,7 @@ void jnewobj_free(jnewobj *x)
     x->j_box.b_ob.o_inlet = nullptr;
     x->j_box.b_ob.o_outlet = nullptr;
     if (object_valid(o) && (void *)o != (void *)x)
-        object_free(o);
+        object_free_ofbox(o, x); /* one retained elsewhere forgets this box */
     jbox_free(&x->j_box);
     sysmem_freeptr(x->j_bgcolor);
     x->j_bgcolor = nullptr;

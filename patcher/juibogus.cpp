@@ -346,7 +346,7 @@ void stdbox_free(placeholder *x)
     x->box.b_ob.o_inlet = nullptr;
     x->box.b_ob.o_outlet = nullptr;
     if (object_valid(o) && (void *)o != (void *)x)
-        object_free(o);
+        object_free_ofbox(o, x); /* one retained elsewhere forgets this box */
     jbox_free(&x->box);
 }
 

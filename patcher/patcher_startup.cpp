@@ -125,12 +125,16 @@ void hook_error_obtrusive(void *patcher, void *object, const char *text, const c
     jpatcher_error_obtrusive((_jpatcher *)patcher, object, text, linktext, hyperlink, dontshowid);
 }
 
+/* The patcher of a box an object was made for, which its "#P" answers. */
+void *hook_boxpatcher(void *box) { return jbox_is(box) ? jbox_get_patcher((_jbox *)box) : nullptr; }
+
 void install_hooks()
 {
     vek_patcher_hooks hooks = {hook_ispatcher,   hook_subpatcher,   hook_toppatcher,
                                hook_eachdo,      hook_getftime,     hook_getnamedbox,
                                jpatcher_loadbang_parameter, hook_error_obtrusive};
     vek_set_patcher_hooks(&hooks);
+    object_obex_boxpatcher_hook(hook_boxpatcher);
 }
 
 /* The last kernel start-up step brings the patcher layer up in a program
