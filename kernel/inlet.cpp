@@ -57,6 +57,12 @@ vekclass *inlet_class(short kind)
     return kind == INLET_PROXY ? s_proxy_class : s_inlet_class;
 }
 
+void set_receiver(inlet *x, void *who)
+{
+    if (!vek_inlet_set_receiver(x, who))
+        object_error(x->i_owner, "inlet: out of memory, it drops what it receives");
+}
+
 inlet *inlet_make(void *o, void *owner, short kind)
 {
     if (!object_valid(o) || object_is_smallheader(o))
@@ -65,8 +71,8 @@ inlet *inlet_make(void *o, void *owner, short kind)
     if (!x)
         return nullptr;
     x->i_owner = (object *)o;
-    x->i_who = owner;
     x->i_kind = kind;
+    set_receiver(x, owner);
     object *ob = (object *)o;
     x->i_next = ob->o_inlet;
     ob->o_inlet = x;
@@ -315,19 +321,14 @@ inlet *floatin(void *o, short n)
 void inlet_to(inlet *x, void *to)
 {
     if (x) {
-        x->i_who = to;
+        set_receiver(x, to);
         vek_dispatch_changed();
     }
 }
 
 void inlet_chain(inlet *x, void *forward)
 {
-    if (!x)
-        return;
-    if (is_outlet_ptr(forward))
-        vek_outlet_chain((outlet *)forward, x);
-    x->i_who = forward;
-    vek_dispatch_changed();
+    inlet_to(x, forward);
 }
 
 inlet *inlet_nth(void *o, long n)

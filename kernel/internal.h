@@ -196,8 +196,8 @@ static_assert(sizeof(connection) == 64, "a connection is one cache line");
  * alone and makes one call. o_faststamp is the dispatch stamp at which they
  * were copied, 0 when they stand for nothing; every change of the connection
  * list, a monitor, the cache or the enable flag sets it to 0 under the
- * connection lock. What few outlets have (the message cache, the inlet
- * recorded by inlet_chain) is kept beside them in outlet.cpp. */
+ * connection lock. What few outlets have (the message cache, the inlets
+ * relaying through them) is kept beside them in outlet.cpp. */
 enum { OUTLET_SLOW_DISABLED = 1, OUTLET_SLOW_CACHED = 2 };
 struct outlet {
     smallobject ob;             /* class "outlet" */
@@ -218,9 +218,9 @@ struct outlet {
 static_assert(sizeof(outlet) == 96, "an outlet fills one and a half cache lines");
 
 /* A plain inlet is one cache line; a proxy is a larger record of its own
- * class (also named "inlet") whose fields follow the inlet's. Whether an
- * outlet records an inlet by inlet_chain is kept beside the outlets
- * (vek_outlet_chain), the inlet marked by i_chained. */
+ * class (also named "inlet") whose fields follow the inlet's. An inlet
+ * whose receiver is an outlet is listed beside the outlets, marked by
+ * i_chained (vek_inlet_set_receiver). */
 enum { INLET_PLAIN = 0, INLET_PROXY = 1 };
 struct inlet {
     smallobject ob;             /* class "inlet" */
@@ -229,7 +229,7 @@ struct inlet {
     object *i_owner;            /* the object whose inlet it is */
     short i_position;           /* drawn x offset, orders connections */
     short i_kind;
-    int i_chained;              /* some outlet records it (inlet_chain) */
+    int i_chained;              /* listed by its receiver, an outlet */
     symbol *i_msg;              /* accepted message, null for any */
     symbol *i_newmsg;           /* passed on under this name */
 };
@@ -243,9 +243,11 @@ struct proxyinlet {
 };
 inline proxyinlet *inlet_proxy(inlet *x) { return (proxyinlet *)x; } /* x->i_kind == INLET_PROXY */
 
-/* The outlet records x as chained to it; an inlet being freed leaves every
- * record of it, as an outlet being freed leaves its own. */
-void vek_outlet_chain(outlet *o, inlet *x);
+/* Every change of an inlet's receiver goes here. An inlet relaying through
+ * an outlet is listed by it, so deleting the outlet leaves the inlet with no
+ * receiver; false (and no receiver) when the list is out of memory. An
+ * inlet being freed leaves its list. */
+bool vek_inlet_set_receiver(inlet *x, void *who);
 void vek_outlet_unchain_inlet(inlet *x);
 
 /* Per-thread dispatch state. */

@@ -39,6 +39,7 @@
  * the owner's sends run deeper than the proxy and never see it. */
 #include "kernel/internal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <type_traits>
 #include <cstring>
@@ -90,15 +91,6 @@ struct sidetable {
             map->erase(k);
         drop_if_empty();
     }
-    template <typename F>
-    void erase_if(F f)
-    {
-        if (!map)
-            return;
-        for (auto it = map->begin(); it != map->end();)
-            it = f(it->second) ? map->erase(it) : std::next(it);
-        drop_if_empty();
-    }
     void drop_if_empty()
     {
         if (map && map->empty()) {
@@ -126,7 +118,9 @@ struct outlet_cache {
 };
 sidetable<outlet, outlet_cache *> s_caches;
 
-sidetable<outlet, inlet *> s_chains; /* the inlet each outlet records (inlet_chain) */
+/* The inlets relaying through each outlet: an inlet is listed under the
+ * outlet its receiver is exactly while its i_chained is set. */
+sidetable<outlet, std::vector<inlet *>> s_chains;
 
 inline void set_stamp(connection *c, long stamp)
 {
@@ -178,12 +172,48 @@ void cache_free(outlet *x)
     }
 }
 
+/* The outlet is going: the inlets relaying through it drop what comes in. */
 void chain_forget_outlet(outlet *x)
 {
-    if (inlet **in = s_chains.find(x)) {
-        (*in)->i_chained = 0;
+    if (std::vector<inlet *> *ins = s_chains.find(x)) {
+        for (inlet *in : *ins) {
+            in->i_who = nullptr;
+            in->i_chained = 0;
+        }
         s_chains.erase(x);
     }
+}
+
+void chain_forget_inlet(inlet *x)
+{
+    if (!x->i_chained)
+        return;
+    outlet *o = (outlet *)x->i_who;
+    if (std::vector<inlet *> *ins = s_chains.find(o)) {
+        ins->erase(std::remove(ins->begin(), ins->end(), x), ins->end());
+        if (ins->empty())
+            s_chains.erase(o);
+    }
+    x->i_chained = 0;
+}
+
+/* False when out of memory. */
+bool chain_record(outlet *o, inlet *x)
+{
+    std::vector<inlet *> *ins = s_chains.find(o);
+    if (!ins && s_chains.set(o, {}))
+        ins = s_chains.find(o);
+    if (!ins)
+        return false;
+    try {
+        ins->push_back(x);
+    } catch (const std::bad_alloc &) {
+        if (ins->empty())
+            s_chains.erase(o);
+        return false;
+    }
+    x->i_chained = 1;
+    return true;
 }
 
 vekclass *outlet_class()
@@ -648,18 +678,23 @@ bool vek_is_outlet(const void *p)
     return is_outlet(p);
 }
 
-void vek_outlet_chain(outlet *o, inlet *x)
+bool vek_inlet_set_receiver(inlet *x, void *who)
 {
+    if (!x->i_chained && !is_outlet(who)) {
+        x->i_who = who;
+        return true;
+    }
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    if (s_chains.set(o, x))
-        x->i_chained = 1;
+    chain_forget_inlet(x);
+    bool recorded = !is_outlet(who) || chain_record((outlet *)who, x);
+    x->i_who = recorded ? who : nullptr;
+    return recorded;
 }
 
 void vek_outlet_unchain_inlet(inlet *x)
 {
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    s_chains.erase_if([x](inlet *in) { return in == x; });
-    x->i_chained = 0;
+    chain_forget_inlet(x);
 }
 
 long vek_thread_fastdepthcap()

@@ -6,6 +6,8 @@
  * Every chunk is 64 KB aligned and holds one size class, named in its
  * first bytes, so a record's class is found from its address alone; a
  * pointer whose chunk is not one of ours is handed to sysmem_freeptr.
+ * A record takes its size rounded to 8 bytes, and is 16-byte aligned when
+ * its size is a multiple of 16.
  * Chunks are cut from regions mapped from the system, not taken from the
  * general heap: an aligned block there leaves a free gap before it whose
  * edge pages stay resident, and a page of a region is resident only once a
@@ -43,8 +45,12 @@ long vek_smallheap_chunkbytes(void)
 
 namespace {
 
+/* Classes are 8 bytes apart. A size that is a multiple of 16 is a class
+ * whose records all fall on 16 bytes (a chunk starts them kHead in); any
+ * other size needs no more than 8-byte alignment, as sizeof is a multiple
+ * of alignof, so it rounds to 8. */
 constexpr long kChunk = 64 * 1024;
-constexpr long kStep = 16;
+constexpr long kStep = 8;
 constexpr long kClasses = VEK_SMALLHEAP_MAX / kStep;
 
 struct freeblock {
@@ -55,6 +61,7 @@ struct chunkhead {
     long size; /* the record size of this chunk */
 };
 constexpr long kHead = 64; /* records start a cache line in */
+static_assert(kHead % 16 == 0, "a class of a multiple of 16 keeps its records on 16 bytes");
 
 struct sizeclass {
     freeblock *free = nullptr;

@@ -349,6 +349,48 @@ TEST_F(ObjectModel, InletChainedToAnOutletRelaysAndEitherMayGoFirst)
     }
 }
 
+// Deleting an outlet silences every inlet that still relays through it (later
+// messages into them are dropped), chained or made with it as receiver,
+// while an inlet since chained to another outlet, or pointed elsewhere,
+// keeps its new receiver.
+TEST_F(ObjectModel, DeletingAnOutletSilencesTheInletsChainedToIt)
+{
+    enum { ALONE, MADE_SO, SHARED, RECHAINED, REDIRECTED };
+    const struct {
+        int order;
+        int copies; /* of each message reaching the end */
+    } cases[] = {{ALONE, 1}, {MADE_SO, 1}, {SHARED, 0}, {RECHAINED, 2}, {REDIRECTED, 2}};
+    for (const auto &c : cases) {
+        probe *src = make(), *end = make();
+        probe *relay = (probe *)object_new_typed(gensym("box"), gensym("probe"), 0, nullptr);
+        inlet *first = inlet4(relay, c.order == MADE_SO ? relay->right : nullptr, nullptr, nullptr);
+        inlet *second = inlet4(relay, nullptr, nullptr, nullptr);
+        outlet_add(relay->right, end);
+        outlet_add(relay->out, end);
+        if (c.order != MADE_SO)
+            inlet_chain(first, relay->right);
+        inlet_chain(second, c.order == SHARED ? relay->right : relay->out);
+        if (c.order == RECHAINED)
+            inlet_chain(first, relay->out);
+        if (c.order == REDIRECTED)
+            inlet_to(first, end);
+        outlet_add(src->out, first);
+        outlet_add(src->out, second);
+        outlet_delete(relay->right);
+        outlet_int(src->out, 4);
+        outlet_float(src->out, 0.5);
+        outlet_anything(src->out, gensym("hi"), 0, nullptr);
+        std::vector<std::string> expected;
+        for (const char *line : {"int 4 @0", "float 0.500000", "hi/0 @0"})
+            expected.insert(expected.end(), c.copies, line);
+        EXPECT_EQ(*end->log, expected) << c.order;
+        EXPECT_TRUE(relay->log->empty()) << c.order;
+        outlet_rm(src->out, first);
+        outlet_rm(src->out, second);
+        EXPECT_EQ(object_free(relay), VEK_ERR_NONE) << c.order;
+    }
+}
+
 TEST_F(ObjectModel, ProxyNumberDoesNotLeakIntoDownstreamObjects)
 {
     probe *src = make(), *mid = make(1), *end = make();

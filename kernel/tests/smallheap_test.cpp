@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kChunked = false; // records are blocks of their own
+#else
+constexpr bool kChunked = true;
+#endif
 
 TEST(SmallHeap, RecordsAreZeroedAndApartAcrossChunksAndReuse)
 {
@@ -62,6 +69,32 @@ TEST(SmallHeap, CountsTheChunksItHandsOutWhole)
     EXPECT_EQ(grown % chunk, 0);
     EXPECT_GE(grown, 5000L * 240);
     EXPECT_LE(grown, (5000L * 240 / (chunk - 64) + 2) * chunk);
+}
+
+// A size that is a multiple of 16 gets records on 16 bytes; any other size
+// needs no more than 8 (sizeof is a multiple of alignof) and takes only its
+// size rounded to 8, so an 88-byte record does not spend 96.
+TEST(SmallHeap, RecordsOfEachSizeAreAlignedForItAndPackedToEightBytes)
+{
+    const long chunk = 64 * 1024, count = 20000;
+    const struct {
+        long size, align;
+    } cases[] = {{20, 8}, {88, 8}, {200, 8}, {96, 16}, {256, 16}};
+    for (const auto &c : cases) {
+        const long before = vek_smallheap_chunkbytes();
+        std::vector<void *> recs;
+        for (long i = 0; i < count; i++) {
+            recs.push_back(vek_smallheap_alloc(c.size));
+            ASSERT_EQ((uintptr_t)recs.back() % (uintptr_t)c.align, 0u) << c.size << " record " << i;
+        }
+        const long grown = vek_smallheap_chunkbytes() - before;
+        for (void *p : recs)
+            vek_smallheap_free(p);
+        const long step = (c.size + 7) & ~7L, perchunk = (chunk - 64) / step;
+        if (kChunked) {
+            EXPECT_LE(grown, (count / perchunk + 1) * chunk) << c.size;
+        }
+    }
 }
 
 } // namespace
