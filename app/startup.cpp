@@ -164,6 +164,7 @@ const step kMainClasses[] = {
     {"vekdb_listener_init", nullptr},
     {"jpatcher_kernel_syms_init", jpatcher_kernel_syms_init},
     {"vek_patcher_init", patcher_init},
+    {"style_restorelibrary", nullptr}, /* the style libraries, once the style class is made */
     {"patcherview_initjuce", nullptr}, /* the view layer: look and feel, the dialogs that ask questions */
     {"jpatcher_api_init", vekwindow_initclass},
     {"filldemo_initclass", nullptr},
