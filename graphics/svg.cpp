@@ -40,29 +40,52 @@ std::unique_ptr<svg_node> svg_node::copy() const
     return n;
 }
 
-/* Whether JUCE's renderer can draw a gradient through t. It measures the
- * gradient's length from its first point to the mapped line through its
- * second point that stands square to it, and its table grows with the
- * straight distance; a length under a pixel, or under a sixteenth of that
- * distance (a gradient sheared nearly flat), overflows its arithmetic. */
-static bool drawable_gradient(const juce::ColourGradient &grad, const juce::AffineTransform &t)
+/* Whether JUCE's renderer can draw a gradient through t (k: the device
+ * pixels of a unit). It measures the gradient's length from its first point
+ * to the mapped line through its second point that stands square to it, and
+ * its table grows with the straight distance, counted in an int; a length
+ * under a pixel, or under a sixteenth of that distance (a gradient sheared
+ * nearly flat), overflows its arithmetic, and so does a distance of some
+ * hundred million pixels. */
+enum gradient_fit { gradient_drawable, gradient_squeezed, gradient_overlong };
+static gradient_fit fit_of(const juce::ColourGradient &grad, const juce::AffineTransform &t, float k)
 {
     const juce::Point<float> p3 = juce::Line<float>(grad.point2, grad.point1).getPointAlongLine(0.0f, 100.0f);
     const juce::Point<float> a = grad.point1.transformedBy(t), b = grad.point2.transformedBy(t);
     const float straight = a.getDistanceFrom(b);
     const float length =
         grad.isRadial ? straight : a.getDistanceFrom(juce::Line<float>(b, p3.transformedBy(t)).findNearestPointTo(a));
-    return length >= 1.0f && length >= straight / 16 && std::isfinite(straight);
+    if (!std::isfinite(straight) || !(straight * k <= 1.0e6f))
+        return gradient_overlong;
+    return length >= 1.0f && length >= straight / 16 ? gradient_drawable : gradient_squeezed;
 }
 
-/* A gradient it cannot draw is drawn as its end colour, as a gradient
- * squeezed that far looks. */
-static juce::FillType fill_of(const svg_paint &paint, const juce::AffineTransform &t)
+/* The gradient's colour where the middle of path falls on it. */
+static juce::Colour colour_at_middle(const juce::ColourGradient &grad, const juce::Path &path)
+{
+    const juce::Point<double> c = path.getBounds().getCentre().toDouble(), p1 = grad.point1.toDouble(),
+                              p2 = grad.point2.toDouble(), axis = p2 - p1;
+    const double span = axis.getDistanceSquaredFromOrigin();
+    double at = 0;
+    if (span > 0)
+        at = grad.isRadial ? c.getDistanceFrom(p1) / std::sqrt(span) : (c - p1).getDotProduct(axis) / span;
+    return grad.getColourAtPosition(std::isfinite(at) ? juce::jlimit(0.0, 1.0, at) : 0.0);
+}
+
+/* A gradient squeezed too thin to draw is drawn as its end colour, as it
+ * looks; one stretched too long to draw, as its colour where the shape is. */
+static juce::FillType fill_of(const svg_paint &paint, const juce::Path &path, const juce::AffineTransform &t, float k)
 {
     if (paint.type == svg_paint::solid)
         return juce::FillType(paint.colour);
-    if (!drawable_gradient(paint.grad, t))
+    switch (fit_of(paint.grad, t, k)) {
+    case gradient_squeezed:
         return juce::FillType(paint.grad.getColourAtPosition(1.0));
+    case gradient_overlong:
+        return juce::FillType(colour_at_middle(paint.grad, path));
+    default:
+        break;
+    }
     juce::FillType fill(paint.grad);
     fill.transform = t;
     return fill;
@@ -134,7 +157,7 @@ static bool fill_with(juce::Graphics &g, const svg_paint &paint, const juce::Pat
         return true;
     if (!fillable(g, path, t))
         return false;
-    juce::FillType fill = fill_of(paint, t);
+    juce::FillType fill = fill_of(paint, path, t, g.getInternalContext().getPhysicalPixelScaleFactor());
     fill.setOpacity(fill.getOpacity() * alpha);
     g.setFillType(fill);
     g.fillPath(path, t);

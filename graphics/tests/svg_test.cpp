@@ -94,6 +94,15 @@ TEST(Svg, ShapesPaintsAndTransforms)
     jsvg_render(thin.s, tc.g);
     EXPECT_TRUE(near(tc.at(1, 20), 0xFF0000FF));
     EXPECT_TRUE(near(tc.at(38, 20), 0xFF0000FF));
+
+    // One stretched past what the renderer can count: its colour where the shape is.
+    Drawing wide(svg("<defs><linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x1=\"-1e9\" x2=\"1e9\">"
+                     "<stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" stop-color=\"blue\"/></linearGradient>"
+                     "</defs><rect width=\"40\" height=\"40\" fill=\"url(#g)\"/>"));
+    Canvas wc(40, 40);
+    jsvg_render(wide.s, wc.g);
+    EXPECT_TRUE(near(wc.at(1, 20), 0xFF800080)) << wc.at(1, 20).toDisplayString(true);
+    EXPECT_TRUE(near(wc.at(38, 20), 0xFF800080));
 }
 
 TEST(Svg, DamagedOrOversizedInputIsRefused)
