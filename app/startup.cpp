@@ -13,6 +13,7 @@
 #include "app/vekobject/vekobj.h"
 #include "app/x11state.h"
 #include "audio/audiolib.h"
+#include "audio/audioservices.h"
 #include "audio/jsoundfile.h"
 #include "environment/translation.h"
 #include "graphics/bitwrap.h"
@@ -166,6 +167,8 @@ const step kMainClasses[] = {
     {"patcherview_initjuce", nullptr}, /* the view layer: look and feel, the dialogs that ask questions */
     {"jpatcher_api_init", vekwindow_initclass},
     {"jsoundfile_initclass", jsoundfile_initclass},
+    {"jaudiowrapper_initclass", jaudiowrapper_initclass},
+    {"jipcwrapper_initclass", jipcwrapper_initclass},
     {"filldemo_initclass", nullptr},
     {"preferences_startup", nullptr},
     {"onecopy_init", nullptr},
