@@ -23,6 +23,7 @@ public:
     FileSource(int fd, int64_t size) : fd_(fd), size_(size) {}
     ~FileSource() override { ::close(fd_); }
     int64_t size() const override { return size_; }
+    int descriptor() const override { return fd_; }
     int64_t read(void *into, int64_t n) override
     {
         int64_t done = 0;

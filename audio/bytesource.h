@@ -21,6 +21,8 @@ public:
     /* Up to n bytes at the position, which advances by what was read. */
     virtual int64_t read(void *into, int64_t n) = 0;
     int64_t position() const { return pos_; }
+    /* The descriptor of a file source (-1 for memory), for in-kernel copies. */
+    virtual int descriptor() const { return -1; }
     void seek(int64_t pos) { pos_ = pos < 0 ? 0 : pos; }
 
     /* The file at a native path, or null when it cannot be opened. */

@@ -49,8 +49,20 @@ std::vector<uint8_t> chunkBytes(ByteSource &s, const Chunk &c)
     return bytes;
 }
 
+/* n bytes from the source at from to fd: in the kernel when the source is
+ * a file (copy_file_range, which a file system may share instead of
+ * copying), else through the buffer. */
 int copyRange(ByteSource &s, int64_t from, int64_t n, int fd, std::vector<uint8_t> &buffer)
 {
+    for (loff_t at = from; s.descriptor() >= 0 && n > 0;) {
+        ssize_t put = copy_file_range(s.descriptor(), &at, fd, nullptr, (size_t)std::min<int64_t>(n, 1 << 30), 0);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            break; /* refused (another file system) or the source ended: the buffer takes the rest */
+        n -= put;
+        from += put;
+    }
     s.seek(from);
     while (n > 0) {
         int64_t take = std::min<int64_t>(n, (int64_t)buffer.size());

@@ -2,8 +2,9 @@
  * engine's rate, seeks, and encodes the file to a 16-bit mono WAV file on a
  * thread of its own. The file is decoded by libsndfile (the "file stream")
  * and converted to the engine's rate and two channels by libsamplerate (the
- * "mixer"); positions are counted in bytes of 32-bit float samples, as the
- * console lines report them.
+ * "mixer": frames copied at the file's own rate, linearly interpolated at
+ * another, so that a vector costs little); positions are counted in bytes
+ * of 32-bit float samples, as the console lines report them.
  *
  * Threads: messages run on the main thread and take the object's lock; the
  * perform routine runs on the audio thread and only tries the lock (a
@@ -86,7 +87,7 @@ struct Mixer {
         if (r <= 0 || !s || !s->file)
             return false;
         int err = 0;
-        state = src_callback_new(&Mixer::pull, SRC_SINC_FASTEST, 2, &err, this);
+        state = src_callback_new(&Mixer::pull, SRC_LINEAR, 2, &err, this);
         pulled.assign((size_t)kPullFrames * s->info.channels, 0.0f);
         stereo.assign((size_t)kPullFrames * 2, 0.0f);
         ended = false;
@@ -104,31 +105,43 @@ struct Mixer {
             src_reset(state);
         ended = false;
     }
+    /* Up to frames frames of the file as stereo into out: the frames read. */
+    long decode(float *out, long frames)
+    {
+        sf_count_t got = sf_readf_float(source->file, pulled.data(), std::min<long>(frames, kPullFrames));
+        if (got <= 0)
+            return 0;
+        int ch = source->info.channels;
+        for (sf_count_t i = 0; i < got; i++) {
+            const float *f = &pulled[(size_t)i * ch];
+            out[i * 2] = f[0];
+            out[i * 2 + 1] = ch > 1 ? f[1] : f[0];
+        }
+        return (long)got;
+    }
     static long pull(void *self, float **data)
     {
         Mixer *m = (Mixer *)self;
-        FileStream *s = m->source;
-        sf_count_t got = sf_readf_float(s->file, m->pulled.data(), kPullFrames);
-        if (got <= 0) {
+        long got = m->decode(m->stereo.data(), kPullFrames);
+        if (got == 0)
             m->ended = true;
-            return 0;
-        }
-        int ch = s->info.channels;
-        for (sf_count_t i = 0; i < got; i++) {
-            const float *f = &m->pulled[(size_t)i * ch];
-            m->stereo[(size_t)i * 2] = f[0];
-            m->stereo[(size_t)i * 2 + 1] = ch > 1 ? f[1] : f[0];
-        }
         *data = m->stereo.data();
-        return (long)got;
+        return got;
     }
-    /* Up to bytes bytes of stereo floats; the bytes given, -1 once ended. */
+    /* Up to bytes bytes of stereo floats; the bytes given, -1 once ended.
+     * At the file's own rate the frames are copied, else resampled. */
     long getData(float *into, long bytes)
     {
         if (!state || ended)
             return -1;
-        long frames = bytes / 8;
-        long got = src_callback_read(state, rate / source->info.samplerate, frames, into);
+        long frames = bytes / 8, got = 0;
+        if (rate == source->info.samplerate) {
+            for (long n; got < frames && (n = decode(into + got * 2, frames - got)) > 0;)
+                got += n;
+            ended = got == 0;
+        } else {
+            got = src_callback_read(state, rate / source->info.samplerate, frames, into);
+        }
         return got > 0 ? got * 8 : -1;
     }
     unsigned long long seconds2bytes(double s) const
