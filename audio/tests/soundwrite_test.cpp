@@ -188,7 +188,7 @@ std::vector<int> dithered(const std::vector<float> &in, long mode, t_atom_ulong 
             e1 = u - q / s;
         }
         double v = y <= -1 ? -2147483647.0 : std::min(y, 1.0) * 2147483647.0;
-        out.push_back((int)std::nearbyint(v) >> 16 << 16);
+        out.push_back(((int)std::nearbyint(v) >> 16) * 65536);
     }
     return out;
 }

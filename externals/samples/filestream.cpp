@@ -47,6 +47,9 @@ constexpr long kEncodeBytes = 20000;     /* bytes the encoder moves at once */
 struct FileStream {
     SNDFILE *file = nullptr;
     SF_INFO info{};
+    FileStream() = default;
+    FileStream(const FileStream &) = delete;
+    ~FileStream() { close(); }
     bool open(const std::string &path)
     {
         close();
