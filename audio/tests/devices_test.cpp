@@ -203,6 +203,13 @@ TEST(AudioDevices, AJackDeviceListsItselfStartsAndReportsItsRate)
     long outputs = 0, index = 0;
     object_method(w, gensym("getnumoutputchannels"), &outputs);
     EXPECT_GE(outputs, 2);
+    symbol **channels = nullptr;
+    long nchannels = 0;
+    object_method(w, gensym("getoutputchannelnames"), &channels, &nchannels);
+    EXPECT_EQ(nchannels, outputs);
+    sysmem_freeptr(channels);
+    EXPECT_EQ(object_method(w, gensym("audiothreadjoin")), nullptr) << "no workgroups here";
+    EXPECT_EQ((long)(t_ptr_int)object_method(w, gensym("audiothreadcount")), sysparallel_physical_processorcount());
     object_method(w, gensym("getcurrentoutputdeviceindex"), &index);
     EXPECT_EQ(index, 1);
     double rate = 0;

@@ -55,6 +55,26 @@ TEST(SoundFile, FormatsMadeAtTestTimeReportTheirDescriptionAndId)
         EXPECT_NE(fileformat_suffixtotype(gensym(s)), 0u) << s;
 }
 
+// A path id that is no folder of the path table (the default path, a
+// collective's volume) is read whole into memory and opened from there.
+TEST(SoundFile, AFileOutsideTheFolderTableOpensFromMemory)
+{
+    vektest::TempFolder dir;
+    make_sound(dir, "mem.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 48000, 3000, ramp);
+    short before = path_getdefault();
+    path_setdefault(path_new_from_folder(dir.root().c_str()), 0);
+    SoundFileObject sf;
+    ASSERT_EQ(sf.msg("open", 0L, "mem.flac", 0L, 0L), 0);
+    path_setdefault(before, 0);
+    unsigned long long length = 0;
+    sf.msg("getlength64", &length);
+    EXPECT_EQ(length, 3000u);
+    EXPECT_EQ((t_fourcc)sf.msg("getformat"), VEK_FOURCC('F', 'L', 'A', 'C'));
+    float f[2];
+    sf.msg("readfloats", f, 100ULL, 1ULL, 2L);
+    EXPECT_NEAR(f[1], ramp(100, 1), 1e-6);
+}
+
 TEST(SoundFile, DamagedAndForeignFilesFailToOpen)
 {
     vektest::TempFolder dir;

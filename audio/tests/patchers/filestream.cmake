@@ -1,5 +1,6 @@
-# Runs filestream~ in a patcher with vekrun: a 3.7 s stereo file (left
-# 0.25, right -0.5, made with sox) is read before audio starts, played out
+# Runs filestream~ in a patcher with vekrun: "stop" and "bang" without a
+# file, then a 3.7 s stereo file (left 0.25, right -0.5, made with sox) is
+# read before audio starts, played out
 # of both outlets into two probes, sought to 1.5 s, played to its end after
 # 3 s of mixer samples, and written to ~/out.wav, which must land in $HOME.
 #   cmake -DVEKRUN=... -DPATCHER=... -DEXTERNALS=a|b -DWORK=... -P filestream.cmake
@@ -27,6 +28,10 @@ endif()
 # would join list items: the mixer lines are matched without theirs).
 set(lines
   "Bass initialization successful. TVA version 1.3.3"
+  "let's stop!"
+  "fs: song_state stopped"
+  "bang is working"
+  "fs: song_state finished"
   "song.wav"
   "streaming file [1305360 bytes and 326340 samples]"
   "0:03"
