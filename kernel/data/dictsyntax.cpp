@@ -5,9 +5,9 @@
  * token before it (a key) from what follows; and the JSON output, where a
  * value of one brace group recurses and anything else is a number, a
  * string or a list. The JSON reader then decides whether the text holds.
- * A text that holds no key (only structural tokens, or a colon with no
- * word before it) gives a JSON text the reader refuses, so it never
- * parses as an empty dictionary. */
+ * A text that holds no key (only structural tokens, or a colon right after
+ * another structural token) gives a JSON text the reader refuses, so it
+ * never parses as an empty dictionary. */
 #include "kernel/data/dictsyntax.h"
 #include "kernel/data/dictionary_private.h"
 #include "kernel/data/json.h"
