@@ -12,6 +12,7 @@
 #include "kernel/vek.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -34,6 +35,7 @@ struct Node {
 
 struct Chain {
     std::vector<std::unique_ptr<Node>> nodes; /* in perform order */
+    long vs = 64;                             /* the vector size its buffers hold */
 };
 
 struct DspObject {
@@ -45,8 +47,8 @@ std::map<object *, long> s_signals; /* signal object -> signal inlets */
 std::mutex s_chainlock;
 std::unique_ptr<Chain> s_chain;
 Node *s_compiling = nullptr;
-bool s_running = false;
-double s_sr = 44100;
+std::atomic<bool> s_running{false}; /* read by a device's callback */
+double s_sr = 44100;                 /* these two change on the main thread only */
 long s_vs = 64;
 vekclass *s_dspclass = nullptr, *s_chainclass = nullptr;
 object *s_dsp = nullptr, *s_compile = nullptr;
@@ -136,6 +138,7 @@ std::unique_ptr<Chain> build()
 /* Buffers, then each object's "dsp64", in chain order. */
 void compile(Chain &chain)
 {
+    chain.vs = s_vs;
     for (auto &n : chain.nodes) {
         n->outbufs.assign((size_t)n->nout, std::vector<double>((size_t)s_vs, 0.0));
         n->outs.clear();
@@ -173,7 +176,7 @@ void rebuild()
     s_chain.swap(next);
 }
 
-/* One vector of n frames (n <= s_vs) under the chain lock. */
+/* One vector of n frames (n <= the chain's vector size) under the chain lock. */
 void run(long n)
 {
     if (!s_chain)
@@ -203,8 +206,9 @@ void runframes(long frames)
     systhread_inaudioperform_begin();
     {
         std::lock_guard<std::mutex> g(s_chainlock);
-        for (long done = 0; done < frames; done += s_vs)
-            run(std::min(s_vs, frames - done));
+        long vs = s_chain ? s_chain->vs : 0;
+        for (long done = 0; vs > 0 && done < frames; done += vs)
+            run(std::min(vs, frames - done));
     }
     systhread_inaudioperform_end();
     systhread_markasaudiothread_end();
@@ -212,8 +216,17 @@ void runframes(long frames)
 
 /* ---- the "dsp" object ---- */
 
-void dsp_start(DspObject *) { s_running = true, rebuild(); }
-void dsp_stop(DspObject *) { s_running = false, rebuild(); }
+void dsp_start(DspObject *)
+{
+    s_running = true;
+    rebuild();
+}
+
+void dsp_stop(DspObject *)
+{
+    s_running = false;
+    rebuild();
+}
 
 void dsp_tick(DspObject *, long vectors)
 {

@@ -2,7 +2,8 @@
 # file, then a 3.7 s stereo file (left 0.25, right -0.5, made with sox) is
 # read before audio starts, played out
 # of both outlets into two probes, sought to 1.5 s, played to its end after
-# 3 s of mixer samples, and written to ~/out.wav, which must land in $HOME.
+# 3 s of mixer samples, run on at another vector size, and written to
+# ~/out.wav, which must land in $HOME.
 #   cmake -DVEKRUN=... -DPATCHER=... -DEXTERNALS=a|b -DWORK=... -P filestream.cmake
 find_program(SOX sox REQUIRED)
 file(REMOVE_RECURSE ${WORK})
@@ -46,6 +47,7 @@ set(lines
   "original sec are 1.500 and new secs are 1.500"
   "New position in samples is 132301. Samples to end are 132298"
   "left: 64000 0.25"
+  "right: 116480 0."
   "let's write the file to disk!"
   "starting a new thread"
   "fs: song_state finished"
