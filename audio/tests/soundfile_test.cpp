@@ -84,6 +84,14 @@ TEST(SoundFile, DamagedAndForeignFilesFailToOpen)
     for (size_t cut : {(size_t)0, (size_t)7, (size_t)30})
         EXPECT_EQ(sf.open(dir.file("cut" + std::to_string(cut) + ".wav", bytes.substr(0, cut))), -1) << cut;
     EXPECT_EQ(sf.open(dir.file("text.wav", "not a sound file at all, only words")), -1);
+    // a FLAC file that does not say how long it is: refused, as no frame
+    // count can be trusted
+    std::string flac = vektest::read_file(make_sound(dir, "f.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100,
+                                                     500, ramp));
+    flac[21] = (char)(flac[21] & 0xf0);
+    for (int i = 22; i < 26; i++)
+        flac[(size_t)i] = 0;
+    EXPECT_EQ(sf.open(dir.file("nolength.flac", flac)), -1);
     EXPECT_EQ(sf.open(dir.file("sound.txt", bytes)), -1) << "a suffix no format claims";
     EXPECT_EQ(sf.open(dir.path("missing.wav")), -1);
     EXPECT_EQ(sf.msg("getchannelcount"), 0);
