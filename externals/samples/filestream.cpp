@@ -25,6 +25,8 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -355,58 +357,83 @@ struct EncodeJob {
     std::string source, target;
 };
 
+/* A new file beside the target for its content: made exclusively with the
+ * usual mode of a new file (or the mode of the file it replaces), so the
+ * umask shapes it; -1 when none can be made. */
+int temporary_beside(const std::string &target, std::string &name)
+{
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
+    std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+    struct stat old;
+    bool replaces = stat(target.c_str(), &old) == 0;
+    for (int attempt = 0; attempt < 100; attempt++) {
+        char tag[16];
+        std::snprintf(tag, sizeof tag, "%06lx", (unsigned long)(std::rand() ^ (attempt * 7919)) & 0xffffff);
+        name = folder + "/." + leaf + "." + tag + ".tmp";
+        int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (replaces)
+                fchmod(fd, old.st_mode & 07777);
+            return fd;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return -1;
+}
+
+/* The encoding itself; the source's rate, 0 when it could not be read. */
+long encode_file(const EncodeJob &job)
+{
+    post("Encoding using new thread. Target file is %s", job.target.c_str());
+    FileStream in;
+    if (!in.open(job.source)) {
+        post("Error reading from %s", job.source.c_str());
+        return 0;
+    }
+    post("writing file [%llu bytes]", (unsigned long long)in.info.frames * 2);
+    std::string name;
+    int fd = temporary_beside(job.target, name);
+    SF_INFO info{};
+    info.samplerate = in.info.samplerate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *out = fd >= 0 ? sf_open_fd(fd, SFM_WRITE, &info, 0) : nullptr;
+    bool ok = out != nullptr;
+    int ch = in.info.channels;
+    std::vector<float> piece((size_t)(kEncodeBytes / 4)), mono((size_t)(kEncodeBytes / 4));
+    sf_count_t per = (sf_count_t)piece.size() / ch;
+    for (sf_count_t got; ok && (got = sf_readf_float(in.file, piece.data(), per)) > 0;) {
+        for (sf_count_t i = 0; i < got; i++) {
+            float sum = 0;
+            for (int c = 0; c < ch; c++)
+                sum += piece[(size_t)(i * ch + c)];
+            mono[(size_t)i] = sum / (float)ch;
+        }
+        ok = sf_writef_float(out, mono.data(), got) == got;
+    }
+    if (out)
+        ok = sf_close(out) == 0 && ok;
+    if (fd >= 0) {
+        ok = fsync(fd) == 0 && ok;
+        close(fd);
+        if (!ok || rename(name.c_str(), job.target.c_str()) != 0)
+            unlink(name.c_str());
+    }
+    if (!ok || fd < 0)
+        post("Error writing %s", job.target.c_str());
+    return in.info.samplerate;
+}
+
+/* The encoder thread: it returns rather than calling systhread_exit, so no
+ * forced unwind crosses this library's C++ frames. */
 void *encode(EncodeJob *job)
 {
     t_filestream *x = job->x;
-    post("Encoding using new thread. Target file is %s", job->target.c_str());
-    FileStream in;
-    long rate = 0;
-    if (!in.open(job->source)) {
-        post("Error reading from %s", job->source.c_str());
-    } else {
-        rate = in.info.samplerate;
-        post("writing file [%llu bytes]", (unsigned long long)in.info.frames * 2);
-        std::string tmp = job->target;
-        size_t slash = tmp.rfind('/');
-        std::string folder = slash == std::string::npos ? "." : tmp.substr(0, slash);
-        std::string leaf = slash == std::string::npos ? tmp : tmp.substr(slash + 1);
-        std::string name = folder + "/." + leaf + ".XXXXXX.tmp";
-        int fd = mkstemps(&name[0], 4);
-        SF_INFO info{};
-        info.samplerate = in.info.samplerate;
-        info.channels = 1;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE *out = fd >= 0 ? sf_open_fd(fd, SFM_WRITE, &info, 0) : nullptr;
-        bool ok = out != nullptr;
-        int ch = in.info.channels;
-        std::vector<float> piece((size_t)(kEncodeBytes / 4)), mono((size_t)(kEncodeBytes / 4));
-        sf_count_t per = (sf_count_t)piece.size() / ch;
-        for (sf_count_t got; ok && (got = sf_readf_float(in.file, piece.data(), per)) > 0;) {
-            for (sf_count_t i = 0; i < got; i++) {
-                float sum = 0;
-                for (int c = 0; c < ch; c++)
-                    sum += piece[(size_t)(i * ch + c)];
-                mono[(size_t)i] = sum / (float)ch;
-            }
-            ok = sf_writef_float(out, mono.data(), got) == got;
-        }
-        if (out)
-            ok = sf_close(out) == 0 && ok;
-        if (fd >= 0) {
-            ok = fsync(fd) == 0 && ok;
-            close(fd);
-            if (!ok || rename(name.c_str(), job->target.c_str()) != 0) {
-                unlink(name.c_str());
-                post("Error writing %s", job->target.c_str());
-            }
-        } else {
-            post("Error writing %s", job->target.c_str());
-        }
-    }
-    x->encodedrate = rate;
-    qelem_set(x->encodedq);
+    x->encodedrate = encode_file(*job);
     delete job;
-    systhread_exit(0);
+    qelem_set(x->encodedq);
     return nullptr;
 }
 
