@@ -12,6 +12,9 @@
 #include "app/startup.h"
 #include "app/vekobject/vekobj.h"
 #include "app/x11state.h"
+#include "audio/audiolib.h"
+#include "audio/audioservices.h"
+#include "audio/jsoundfile.h"
 #include "environment/db/db.h"
 #include "environment/db/vekdb.h"
 #include "environment/translation.h"
@@ -38,9 +41,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 char *g_vekapp_commandline = nullptr;
@@ -51,7 +52,6 @@ long g_plug_audiooptions = 0, g_plug_midioptions = 0, g_plug_extraoptions = 0;
 namespace {
 
 eventcontext *s_startupcontext = nullptr;
-void *s_audiolib = nullptr;
 const char *s_locale = "C.UTF-8";
 bool s_localefallback = false;
 
@@ -168,6 +168,9 @@ const step kMainClasses[] = {
     {"vek_patcher_init", patcher_init},
     {"patcherview_initjuce", nullptr}, /* the view layer: look and feel, the dialogs that ask questions */
     {"jpatcher_api_init", vekwindow_initclass},
+    {"jsoundfile_initclass", jsoundfile_initclass},
+    {"jaudiowrapper_initclass", jaudiowrapper_initclass},
+    {"jipcwrapper_initclass", jipcwrapper_initclass},
     {"filldemo_initclass", nullptr},
     {"preferences_startup", nullptr},
     {"onecopy_init", nullptr},
@@ -298,19 +301,6 @@ const step kShutdownClose[] = {
     {"fileformat_shutdown", fileformat_shutdown},
 };
 
-/* The private frameworks folder: "Frameworks" beside the executable. */
-std::string frameworks_folder()
-{
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
-        return "";
-    exe[n] = 0;
-    std::string dir = exe;
-    size_t slash = dir.rfind('/');
-    return slash == std::string::npos ? "" : dir.substr(0, slash) + "/Frameworks";
-}
-
 } // namespace
 
 VEK_BEGIN_C
@@ -388,33 +378,9 @@ void vek_shutdown(void)
     vek_core_deinit();
 }
 
-void ad_load_tva(void)
-{
-    std::string frameworks = frameworks_folder();
-    if (frameworks.empty()) {
-        object_post(nullptr, "unable to get frameworks URL to load audio lib!");
-        return;
-    }
-    std::string bundle = frameworks + "/VekAudioAPI.framework/VekAudioAPI.so";
-    s_audiolib = dlopen(bundle.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!s_audiolib) {
-        object_post(nullptr, "unable to create bundle for audio lib!");
-        return;
-    }
-    auto init = (void (*)(long))dlsym(s_audiolib, "z_sysinit");
-    if (!init) {
-        object_post(nullptr, "unable to get init function from audio lib!");
-        return;
-    }
-    init(0);
-}
+void ad_load_tva(void) { audiolib_load(); }
 
-void ad_unload_tva(void)
-{
-    if (s_audiolib)
-        dlclose(s_audiolib);
-    s_audiolib = nullptr;
-}
+void ad_unload_tva(void) { audiolib_unload(); }
 
 void internals_initclass(void)
 {
