@@ -6,7 +6,7 @@
  * shutdown runs as a quit task, so every program that runs its quit tasks
  * saves. */
 #include "environment/environment.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 #include "environment/builtinprefs.h"
 #include "environment/environment_internal.h"
 #include "environment/filedialogs.h"

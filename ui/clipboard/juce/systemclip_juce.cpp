@@ -12,7 +12,7 @@
  * clipboard's targets, then the first image form the image codecs read
  * (PNG, JPEG, GIF). The clipboard this program owns holds text only, so it
  * is never asked (it could not answer while this thread waits). */
-#include "ui/clipboard/systemclip.h"
+#include "patcher/clipboard/systemclip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
