@@ -13,6 +13,8 @@
 #include "environment/shell/sysinfo.h"
 #include "environment/vekobject/vekobj.h"
 #include "app/x11state.h"
+#include "environment/db/db.h"
+#include "environment/db/vekdb.h"
 #include "environment/translation.h"
 #include "graphics/bitwrap.h"
 #include "kernel/files/collective.h"
@@ -162,7 +164,7 @@ const step kMainClasses[] = {
     {"sched_ui_init", sched_ui_init},
     {"fileutils_init", nullptr},
     {"boxcolor_init", nullptr},
-    {"vekdb_listener_init", nullptr},
+    {"vekdb_listener_init", vekdb_listener_init},
     {"jpatcher_kernel_syms_init", jpatcher_kernel_syms_init},
     {"vek_patcher_init", patcher_init},
     {"patcherview_initjuce", nullptr}, /* the view layer: look and feel, the dialogs that ask questions */
@@ -235,7 +237,7 @@ void preferredlanguage()
 
 void finish_normal(double start)
 {
-    timed("vekdb_new", nullptr);
+    timed("vekdb_new", vekdb_new);
     timed("vekupdatechecker_init", nullptr);
     timed("avauthchecker_init", nullptr);
     preferredlanguage();
@@ -356,8 +358,8 @@ long vek_startup(void)
     load_init_folder();
     run_timed(kMainMidi);
     startup_load_step("startup_load", "extensions");
-    untimed("db_init", nullptr);
-    timed("vekdb_startup", nullptr);
+    untimed("db_init", db_init);
+    timed("vekdb_startup", vekdb_startup);
     timed("sysmenu_init", nullptr);
     timed("interface_init", nullptr);
     startup_load_step("startup_load_from_packages", "extensions");
