@@ -8,7 +8,7 @@
  * instances are static and live until the process ends. */
 #include "app/inputstate.h"
 #include "patcher/controller/jpatchercontroller.h"
-#include "app/shell/alerts.h"
+#include "environment/shell/alerts.h"
 #include "environment/builtinprefs.h"
 #include "environment/db/vekdb.h"
 #include "environment/filedialogs.h"
@@ -17,7 +17,7 @@
 #include "environment/templates.h"
 #include "ui/windows/jmouse.h"
 #include "app/startup.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 #include "graphics/font.h"
 #include "graphics/jgraphics.h"
 #include "kernel/appinterfaces.h"

@@ -8,9 +8,10 @@
  * without one the step only writes its lines. The callback tables and the
  * pump hooks are installed before the kernel starts, so no kernel call into
  * the application layer finds them missing. */
-#include "app/shell/sysinfo.h"
 #include "app/startup.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/shell/dropload.h"
+#include "environment/shell/sysinfo.h"
+#include "environment/vekobject/vekobj.h"
 #include "app/x11state.h"
 #include "audio/audiolib.h"
 #include "audio/audioservices.h"
@@ -364,8 +365,6 @@ long vek_startup(void)
 
 void vek_startup_phase2(void) { dropload_markready(); }
 
-void dropload_markready(void) {}
-
 void vek_shutdown(void)
 {
     /* Windows free their patchers when they close; those left open (a quit
@@ -404,18 +403,6 @@ void get_vekversion(void)
 {
     if (single_check())
         vekversion_set((short)(vekversion() + 0x4000));
-}
-
-/* A document opens once: a second drop of an open file finds it again;
- * either way it is shown. */
-long dropload(const char *name, short path)
-{
-    if (!name || !*name)
-        return 0;
-    void *o = fileload_unique(name, path, 0, 1);
-    if (o && zgetfn((object *)o, VEK_SYM("vis")))
-        object_method(o, VEK_SYM("vis"));
-    return o ? 1 : 0;
 }
 
 void plug_getoptions(long *audio, long *midi, long *extra)

@@ -6,7 +6,7 @@
  * gives none) and act only when given a value, unless the row says what an
  * empty set does. */
 #include "environment/builtinprefs.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 #include "environment/dialogs.h"
 #include "environment/preferences.h"
 #include "environment/simpleprefs.h"

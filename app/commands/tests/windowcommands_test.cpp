@@ -4,8 +4,8 @@
 // and example lists with the opening of their items. Needs a display.
 #include "app/commands/commands_private.h"
 #include "app/commands/tests/commandstest.h"
-#include "app/shell/alerts.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/shell/alerts.h"
+#include "environment/vekobject/vekobj.h"
 #include "environment/questions.h"
 #include "kernel/files/loader.h"
 #include "kernel/files/path.h"

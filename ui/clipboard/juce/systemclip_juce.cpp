@@ -16,7 +16,7 @@
  * JUCE reads an empty text and no text alike as "", so an empty read asks
  * who owns the clipboard: our own put holds a text, as does another
  * program whose targets offer a text form; no owner holds none. */
-#include "ui/clipboard/systemclip.h"
+#include "patcher/clipboard/systemclip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,9 +2,9 @@
 // another, text that another program put on the clipboard is read (and
 // pasted as old patcher text with its restrictions), and the change count
 // moves when another program takes the clipboard. Needs a display.
-#include "ui/clipboard/systemclip.h"
+#include "patcher/clipboard/systemclip.h"
 #include "graphics/jgraphics.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 #include "patcher/controller/clipboardedits.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
