@@ -29,6 +29,7 @@
 #include "objects/objects.h"
 #include "objects/patcherboxes.h"
 #include "objects/vekpcre.h"
+#include "parameters/parameters.h"
 #include "patcher/vekpatcher.h"
 #include "remote/vekremote.h"
 #include "ui/console/vekwindow.h"
@@ -166,6 +167,7 @@ const step kMainClasses[] = {
     {"vekdb_listener_init", vekdb_listener_init},
     {"jpatcher_kernel_syms_init", jpatcher_kernel_syms_init},
     {"vek_patcher_init", patcher_init},
+    {"parameter_init", parameter_init}, /* the parameter classes and host colours, on the patcher classes */
     {"patcherview_initjuce", nullptr}, /* the view layer: look and feel, the dialogs that ask questions */
     {"jpatcher_api_init", vekwindow_initclass},
     {"filldemo_initclass", nullptr},

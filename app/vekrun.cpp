@@ -12,6 +12,7 @@
 // with exit status 1 before anything is loaded.
 #include "kernel/vek.h"
 #include "objects/objects.h"
+#include "parameters/parameters.h"
 #include "patcher/headless_core.h"
 #include "patcher/vekpatcher.h"
 
@@ -243,6 +244,7 @@ int main(int argc, char **argv)
         return 1;
     }
     vek_internals_init();
+    parameter_init(); /* the parameter classes and host colours, on the patcher classes */
     sysmidi_createinstance();
     sysmidi_initdrivers();
     run_startup_items();
@@ -270,6 +272,7 @@ int main(int argc, char **argv)
         object_free(p);
     quittask_exec(); /* stops a server still listening, frees the MIDI layer */
     console.flush();
+    parameter_free();
     vek_core_deinit();
     vekcore_set_interface(nullptr);
     return failed ? 1 : 0;
