@@ -268,6 +268,7 @@ void free_toplevel_patchers()
 }
 
 const step kShutdownServices[] = {
+    {"parameter_free", vekcore_parameter_free}, /* the host colours the parameter system keeps */
     {"obex_shutdown", obex_shutdown},
     {"object_refpage_free", nullptr},
     {"project_shutdown", nullptr},
