@@ -100,7 +100,6 @@ t_tarn_default_color s_table[TARN_DEFAULT_COLOR_COUNT + 1] = {
 vekclass *s_class = nullptr;
 t_param_global *s_instance = nullptr;
 _hashtab *s_tarn_colortab = nullptr;   /* theme name, host name or label -> host name */
-object *s_thememanager = nullptr;
 bool s_thememanager_sought = false;
 
 const char kTarnPrefix[] = "tarn_";
@@ -170,20 +169,20 @@ void register_theme_colors()
     }
 }
 
-/* The object bound to "thememanager", sought once. A script host that
- * provides one registers it when a "js" object is first made; without
- * that class nothing is made. */
+/* The object bound to "thememanager". A script host that provides one
+ * binds it when a "js" object is first made, which is tried once (and only
+ * when that class exists). The binding is read at every update, so a
+ * manager that went away and unbound itself is never told. */
 object *thememanager()
 {
+    symbol *bound = VEK_SYM("thememanager");
     if (!s_thememanager_sought) {
         s_thememanager_sought = true;
-        symbol *bound = VEK_SYM("thememanager");
         if (!object_valid(bound->thing) && class_findbyname(_sym->s_box, VEK_SYM("js")))
             if (void *js = object_new_typed(_sym->s_box, VEK_SYM("js"), 0, nullptr))
                 object_free(js);
-        s_thememanager = object_valid(bound->thing) ? (object *)bound->thing : nullptr;
     }
-    return s_thememanager;
+    return object_valid(bound->thing) ? (object *)bound->thing : nullptr;
 }
 
 /* A colour value: one to four numbers; anything else is no colour. */
