@@ -9,6 +9,7 @@
 #include "parameters/core/paramutils.h"
 #include "kernel/vek.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -45,10 +46,18 @@ bool read_long(const char *p, size_t n, long *out)
     return true;
 }
 
-/* The decimal value of a matched number group, read from a bounded copy
- * so that nothing past the group (an exponent, a hex prefix) joins it. */
+/* The decimal value of a matched number group, read from the group alone
+ * so that nothing past it (an exponent, a hex prefix) joins it; values
+ * beyond the range of a double go through strtod for its infinities. */
 double group_value(const char *p, size_t n)
 {
+    const char *b = p, *e = p + n;
+    if (b < e && *b == '+')
+        b++;
+    double v = 0;
+    auto r = std::from_chars(b, e, v);
+    if (r.ec == std::errc() && r.ptr == e)
+        return v;
     char room[128];
     if (n < sizeof room) {
         std::memcpy(room, p, n);
@@ -179,9 +188,11 @@ void param_utils_get_value_and_unit(const char *text, double *value, char *unit)
     /* group 1: a number, "-INF" or nothing */
     const char *p = text;
     size_t g1 = number_length(p);
-    if (!g1 && prefix_ci(p, "-INF"))
-        g1 = 4;
     double v = g1 ? group_value(p, g1) : 0.0;
+    if (!g1 && prefix_ci(p, "-INF")) {
+        g1 = 4;
+        v = -HUGE_VAL;
+    }
     p += g1;
     while (*p == ' ')
         p++;

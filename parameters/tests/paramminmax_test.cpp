@@ -137,6 +137,7 @@ TEST(ParamMinMax, TogglesAndClassesThatAreNotMappable)
     EXPECT_EQ(class_parameter_getinfo(offon, 1, &ac, &av), VEK_ERR_NONE);   // an Enum 0 to 1 by default
     EXPECT_EQ(text(std::vector<atom>(av, av + ac)), "2");
     sysmem_freeptr(av);
+    av = nullptr;
     EXPECT_EQ(object_attr_attr_getlong(t.o, gensym("##parameter_minmax##"), gensym("readonly")), 1);
 
     for (auto [name, capable, flags] : {std::tuple{"ptest_unmappable", true, 0x1000L},
@@ -150,6 +151,7 @@ TEST(ParamMinMax, TogglesAndClassesThatAreNotMappable)
         EXPECT_EQ(ac > 0 ? atom_getlong(av) : 0, 1) << name;
         sysmem_freeptr(av);
         av = nullptr;
+        ac = 0;
     }
 }
 

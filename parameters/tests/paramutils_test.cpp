@@ -145,7 +145,10 @@ TEST(ParamUtils, ReadersAgreeWithThePatterns)
                            "5x", "1.5 khz", "2 s", "-2 ms", "250", "ms", "10L", "10 r", "C", "-inf db",
                            "-INFINITY", "+.5%", ".5", "5.", "1.2.3", "1e5", "0x1A", "  7", "7  st", "3st",
                            "-0.4", "12 Hz", "sec", "db", "KHz", "%", "-.", "+-3", "99999999999"};
-    for (const char *t : texts) {
+    std::string huge = "-" + std::string(400, '9') + " dB";   // beyond a double: infinite
+    std::vector<const char *> all(std::begin(texts), std::end(texts));
+    all.push_back(huge.c_str());
+    for (const char *t : all) {
         EXPECT_EQ(param_utils_parameter_note2num(t), reference_note2num(t)) << '"' << t << '"';
         double mine = -99, theirs = -99;
         char myunit[4] = "??", theirunit[4] = "??";
@@ -219,8 +222,9 @@ TEST(ParamUtils, InfoCodes)
     EXPECT_EQ(object_parameter_symbol2type(gensym("parameter_index")), -1);
     for (long code = 0; code <= 39; code++) {   // both directions agree
         symbol *s = object_parameter_type2symbol(code);
-        if (s->name[0])
+        if (s->name[0]) {
             EXPECT_EQ(object_parameter_symbol2type(s), code) << s->name;
+        }
     }
     parameter_symtab_init();   // a second call changes nothing
     EXPECT_EQ(object_parameter_symbol2type(gensym("parameter_range")), 39);
