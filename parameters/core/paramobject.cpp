@@ -7,7 +7,6 @@
  * patcher, it hears their "free" and forgets them, so a parameter never
  * reaches a freed owner or patcher. */
 #include "parameters/core/paramobject_private.h"
-#include "kernel/files/loader.h"
 
 #include <cmath>
 #include <cstring>

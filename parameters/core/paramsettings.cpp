@@ -11,7 +11,6 @@
  * parameter is initialized (loaded into its hub). */
 #include "parameters/core/paramobject_private.h"
 #include "parameters/core/paramminmax.h"
-#include "kernel/files/loader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -379,7 +378,7 @@ t_vek_err param_object_parameter_mmin_set(t_param_object *x, void *, long ac, at
         v = x->parameter_mmax - 255;
     x->parameter_mmin = v;
     x->parameter_automation_value = std::max(x->parameter_automation_value, v);
-    x->parameter_lmin = v;
+    x->parameter_lmin = param_object_parameter_do_mmin_get(x);
     bound_moved(x);
     return VEK_ERR_NONE;
 }
@@ -400,7 +399,7 @@ t_vek_err param_object_parameter_mmax_set(t_param_object *x, void *, long ac, at
         v = x->parameter_mmin + 255;
     x->parameter_mmax = v;
     x->parameter_automation_value = std::min(x->parameter_automation_value, v);
-    x->parameter_lmax = v;
+    x->parameter_lmax = param_object_parameter_do_mmax_get(x);   /* an Enum's stays its last item */
     bound_moved(x);
     if (x->parameter_type == PARAM_TYPE_ENUM && x->enum_count == 0)
         make_long_items(x, v > 0 ? (long)v + 1 : 1);

@@ -27,6 +27,8 @@ TEST(ParamSettings, TypeRangeAndItems)
         EXPECT_EQ(text(get(p.param, "parameter_mmax")), "1");
         set(p.param, "parameter_mmin", 5.0);   // an Enum starts at 0
         EXPECT_EQ(p->parameter_mmin, 0);
+        set(p.param, "parameter_mmax", 9.0);   // and ends at its last item
+        EXPECT_EQ(p->parameter_lmax, 1);
     }
     {   // a Float range switched to Int spans at most 255
         Parameter p;
