@@ -23,6 +23,7 @@
 #include "kernel/appinterfaces.h"
 #include "kernel/files/collective.h"
 #include "kernel/files/loader.h"
+#include "parameters/parameters.h"
 #include "patcher/headless_core.h"
 #include "ui/console/consolecore.h"
 #include "ui/console/view/vekwindowcontroller.h"
@@ -38,8 +39,8 @@ bool key_query(long (*fn)(void)) { return fn && (fn() & 0xFFFF) != 0; }
 
 /* The core interface: the patcher layer's answers (prototypes, the object a
  * box wraps), the console's (posting, reveal, obtrusive errors) and the
- * kernel's defaults (loading), plus the vek object's overdrive unlock and
- * the project of the current event. */
+ * kernel's defaults (loading), plus the vek object's overdrive unlock, the
+ * project of the current event and the parameter system's shutdown. */
 class vekapp_vekcore_interface : public vekconsole_core {
 public:
     object *event_getproject(object **patcher) override { return ::event_getproject(patcher); }
@@ -47,6 +48,7 @@ public:
     void ouchstring(const char *format, va_list args) override { ::ouchstring_va(format, args); }
     void vekwindowcontroller_showstandalone() override { ::vekwindowcontroller_showstandalone(); }
     void vekwindowcontroller_showstandalone_frominterface() override { ::vekwindowcontroller_showstandalone(); }
+    void parameter_free() override { ::parameter_free(); }
 };
 
 class vekapp_vekpatcher_interface : public vekpatcher_interface {

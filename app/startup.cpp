@@ -33,6 +33,7 @@
 #include "objects/objects.h"
 #include "objects/patcherboxes.h"
 #include "objects/vekpcre.h"
+#include "parameters/parameters.h"
 #include "patcher/vekpatcher.h"
 #include "remote/vekremote.h"
 #include "ui/console/vekwindow.h"
@@ -167,6 +168,7 @@ const step kMainClasses[] = {
     {"vekdb_listener_init", vekdb_listener_init},
     {"jpatcher_kernel_syms_init", jpatcher_kernel_syms_init},
     {"vek_patcher_init", patcher_init},
+    {"parameter_init", parameter_init}, /* the parameter classes and host colours, on the patcher classes */
     {"patcherview_initjuce", nullptr}, /* the view layer: look and feel, the dialogs that ask questions */
     {"jpatcher_api_init", vekwindow_initclass},
     {"jsoundfile_initclass", jsoundfile_initclass},
@@ -270,6 +272,7 @@ void free_toplevel_patchers()
 }
 
 const step kShutdownServices[] = {
+    {"parameter_free", vekcore_parameter_free}, /* the host colours the parameter system keeps */
     {"obex_shutdown", obex_shutdown},
     {"object_refpage_free", nullptr},
     {"project_shutdown", nullptr},

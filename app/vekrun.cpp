@@ -13,6 +13,7 @@
 #include "audio/audiolib.h"
 #include "kernel/vek.h"
 #include "objects/objects.h"
+#include "parameters/parameters.h"
 #include "patcher/headless_core.h"
 #include "patcher/vekpatcher.h"
 
@@ -244,6 +245,7 @@ int main(int argc, char **argv)
         return 1;
     }
     vek_internals_init();
+    parameter_init(); /* the parameter classes and host colours, on the patcher classes */
     sysmidi_createinstance();
     sysmidi_initdrivers();
     run_startup_items();
@@ -273,6 +275,7 @@ int main(int argc, char **argv)
     quittask_exec(); /* stops a server still listening, frees the MIDI layer */
     audiolib_unload();
     console.flush();
+    parameter_free();
     vek_core_deinit();
     vekcore_set_interface(nullptr);
     return failed ? 1 : 0;

@@ -14,6 +14,10 @@
 #include "graphics/font.h"
 #include "kernel/appinterfaces.h"
 #include "kernel/files/loader.h"
+#include "parameters/parameters.h"
+#include "parameters/windows/paramcolors.h"
+#include "patcher/jbox.h"
+#include "patcher/jpatcher.h"
 #include "patcher/vekpatcher.h"
 #include "ui/console/view/vekwindowcontroller.h"
 
@@ -259,6 +263,37 @@ TEST_F(ApplicationInterfaces, ASubpatcherMadeWithATemplateNameTakesItsSettings)
     EXPECT_DOUBLE_EQ(c[2], 0.75);
     EXPECT_EQ(object_attr_getlong(p, VEK_SYM("gridonopen")), 1);
     EXPECT_EQ(object_attr_getsym(p, VEK_SYM("subpatcher_template")), VEK_SYM("tpl"));
+    object_free(p);
+}
+
+// A device document opened by the application alone: its patcher is a
+// device's, with a project made from the device, so its objects are in a
+// device; no host program holds it, so they are not in the host.
+TEST_F(ApplicationInterfaces, ADevicePatcherOpenedAloneIsInADeviceNotInTheHost)
+{
+    parameter_init();
+    auto chunk = [](const char *tag, const std::string &data) {
+        std::string out(tag, 4);
+        for (int i = 0; i < 4; i++)
+            out += (char)((data.size() >> (8 * i)) & 0xFF);
+        return out + data;
+    };
+    vektest::TempFolder folder("vek-device");
+    folder.file("dev.tvkd", chunk("ampf", "aaaa") +
+                                chunk("ptch", R"({"patcher": {"boxes": [{"box": {"id": "obj-1", "vekclass": "newobj",
+                                      "text": "t b", "patching_rect": [20, 20, 40, 22]}}]}})"));
+    char name[VEK_FILENAME_MAX];
+    short path = 0;
+    ASSERT_EQ(path_frompathname(folder.path("dev.tvkd").c_str(), &path, name), 0);
+    void *p = fileload(name, path);
+    ASSERT_NE(p, nullptr);
+    auto *box = (_jbox *)jpatcher_get_firstobject((_jpatcher *)p);
+    ASSERT_NE(box, nullptr);
+    void *o = jbox_get_object(box);
+    EXPECT_EQ(object_is_in_device(p), 1);
+    EXPECT_EQ(object_is_in_device(o), 1);
+    EXPECT_EQ(object_is_in_Tarn(o), 0);
+    EXPECT_NE(object_attr_getobj(p, VEK_SYM("project")), nullptr);
     object_free(p);
 }
 

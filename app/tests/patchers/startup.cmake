@@ -37,7 +37,7 @@ set(steps eventcontext_begin sketch_image_init object_refpage_init xmltree_init
   preferences_preload path_initprefs translation_initpaths simpleprefs_init
   path_copyexamples path_tempfolder xpcoll_init fontinfo_init fontmap_init vekpcre_init
   sched_ui_init fileutils_init boxcolor_init vekdb_listener_init jpatcher_kernel_syms_init
-  vek_patcher_init patcherview_initjuce jpatcher_api_init jsoundfile_initclass
+  vek_patcher_init parameter_init patcherview_initjuce jpatcher_api_init jsoundfile_initclass
   jaudiowrapper_initclass jipcwrapper_initclass filldemo_initclass preferences_startup onecopy_init
   bitwrap_init internals_initclass startup_load|init startup_load_from_packages|init
   sysmidi_ui_initclass sysmidi_createinstance sysmidi_initdrivers path_buildcache
