@@ -10,8 +10,10 @@
 // per console row, "name: text" (the text alone without a poster), partial
 // posts joined into their row. A file that cannot be read ends the program
 // with exit status 1 before anything is loaded.
+#include "audio/audiolib.h"
 #include "kernel/vek.h"
 #include "objects/objects.h"
+#include "parameters/parameters.h"
 #include "patcher/headless_core.h"
 #include "patcher/vekpatcher.h"
 
@@ -243,9 +245,11 @@ int main(int argc, char **argv)
         return 1;
     }
     vek_internals_init();
+    parameter_init(); /* the parameter classes and host colours, on the patcher classes */
     sysmidi_createinstance();
     sysmidi_initdrivers();
     run_startup_items();
+    audiolib_load();
 
     std::vector<void *> patchers;
     bool failed = false;
@@ -269,7 +273,9 @@ int main(int argc, char **argv)
     for (void *p : still_open(patchers))
         object_free(p);
     quittask_exec(); /* stops a server still listening, frees the MIDI layer */
+    audiolib_unload();
     console.flush();
+    parameter_free();
     vek_core_deinit();
     vekcore_set_interface(nullptr);
     return failed ? 1 : 0;

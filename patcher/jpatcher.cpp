@@ -6,6 +6,8 @@
  * the freeing-contents flag around freeing boxes and cords, so unlinking
  * them neither notifies nor touches the lists being freed. Patcher ids are
  * "pat-N" from a process-wide counter and are never reused. */
+#include "kernel/appinterfaces.h"
+#include "kernel/files/fileusage.h"
 #include "kernel/files/loader.h"
 #include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
@@ -311,6 +313,54 @@ void inherit_entries(_jpatcher *x, _hashtab *proto)
         object_obex_storeflags(x, VEK_SYM("##obexprototype##"), proto, OBEX_STORE_REFERENCE);
 }
 
+/* The patcher of a device: one the host's device holds, or the first one
+ * made while a device document loads. It is marked "##tvkd##" (with the
+ * device's name) and takes a project made from the "project" its
+ * dictionary saved, else, for a device document, one made from the
+ * device itself; the patcher owns that project. */
+void take_device_project(_jpatcher *x, _dictionary *d)
+{
+    void *dev = lookup_obex(jpatcher_get_hubholder(x), VEK_SYM("##plugdevice##"));
+    bool hosted = classname_is(dev, "tarnowner") || classname_is(dev, "vft_device");
+    bool document = fileutils_is_lowload_tvkd((object *)x) != 0;
+    if (!hosted && !document && !fileutils_is_lowload_vektilde((object *)x))
+        return;
+    object_obex_storelong(x, VEK_SYM("##tvkd##"), 1);
+    symbol *name = nullptr;
+    if (_dictionary *info = (_dictionary *)fileutils_get_tvkd_info())
+        dictionary_getsym(info, VEK_SYM("name"), &name);
+    if (name && name->name[0])
+        object_obex_storesym(x, VEK_SYM("##devicename##"), name);
+    if (!d)
+        return;
+    object *inner = nullptr, *saved = nullptr;
+    _dictionary *holder = dictionary_getdictionary(d, VEK_SYM("patcher"), &inner) == VEK_ERR_NONE && inner
+                              ? (_dictionary *)inner
+                              : d;
+    object *project = nullptr;
+    if (dictionary_getdictionary(holder, VEK_SYM("project"), &saved) == VEK_ERR_NONE && saved)
+        project = interface_project_newfrompatcherdictionary((object *)x, (_dictionary *)saved);
+    if (!project && document && name)
+        project = interface_project_newfromdevicepatcher(name, (object *)x);
+    if (project) {
+        object_attr_setobj(x, VEK_SYM("project"), project);
+        x->p_ownsproject = 1;
+    }
+}
+
+/* A patcher made with a template name takes the template's settings and,
+ * unless it names one of its own, keeps the name for its subpatchers. */
+void apply_template(_jpatcher *x, _dictionary *d)
+{
+    symbol *name = nullptr;
+    if (dictionary_getsym(d, VEK_SYM("newobj_subpatcher_template"), &name) != VEK_ERR_NONE || !name ||
+        !name->name[0])
+        return;
+    vekpatcher_templates_applyattributes((object *)x, name);
+    if (!x->p_subpatcher_template || x->p_subpatcher_template == VEK_SYM(""))
+        x->p_subpatcher_template = name;
+}
+
 /* The boxes and settings from the dictionary, or the window of the old
  * argument form; the locked and visible states they ask for. */
 void read_contents(_jpatcher *x, _dictionary *d, bool legacy, long argc, const atom *argv, long *locked,
@@ -324,6 +374,7 @@ void read_contents(_jpatcher *x, _dictionary *d, bool legacy, long argc, const a
             vek_set_loading_patcher(-1);
             g_jpatcher_loaddepth--;
         }
+        apply_template(x, d);
         long n = 0;
         atom *av = nullptr;
         if (dictionary_getatoms(d, VEK_SYM("visible"), &n, &av) == VEK_ERR_NONE && n > 0)
@@ -403,6 +454,7 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
     creation_scope scope = enter_scope(x, in.proto);
     make_parts(x);
     inherit_entries(x, in.proto);
+    take_device_project(x, d);
     long locked = 1, visible = 0;
     read_contents(x, d, legacy, argc, argv, &locked, &visible);
     define_attributes(x, d);

@@ -456,6 +456,13 @@ void *server_handleconnection(t_vekserver *x, void *connection)
     return word(0);
 }
 
+/* The content of the request being executed, for objects that reach the
+ * server by message ("getcontent"): what vekserver_getcontent answers. */
+void *server_getcontent(t_vekserver *, long *contentlength, char **content)
+{
+    return word(vekserver_getcontent(contentlength, content));
+}
+
 /* ---- the server ---- */
 
 void service_task(t_vekserver *) { vekserver_serviceconnections(0); }
@@ -590,6 +597,7 @@ void initclasses()
     class_addmethod(c, (method)server_start, "start", ATOM_CANT, 0);
     class_addmethod(c, (method)server_stop, "stop", ATOM_CANT, 0);
     class_addmethod(c, (method)server_handleconnection, "handleconnection", ATOM_CANT, 0);
+    class_addmethod(c, (method)server_getcontent, "getcontent", ATOM_CANT, 0);
     class_addattr(c, attr_offset_new("startparam", VEK_SYM("atom"), ATTR_SET_OPAQUE | ATTR_SET_OPAQUE_USER, nullptr,
                                      nullptr, offsetof(t_vekserver, startparam)));
     class_register(VEK_SYM("nobox"), c);

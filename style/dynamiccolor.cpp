@@ -357,8 +357,24 @@ bool near_colour(const _jrgba &a, const _jrgba &b)
            std::fabs(a.blue - b.blue) <= tolerance && std::fabs(a.alpha - b.alpha) <= tolerance;
 }
 
+/* A saved colour that equals the host program's default of a "tarn_"
+ * colour was saved while it followed that colour, before the host sent
+ * colours of its own. The parameter layer keeps the defaults; it answers
+ * "get_legacy_rgba" on the object bound to "param_global_instance". */
+bool near_host_default(const dcentry *e)
+{
+    static const char prefix[] = "tarn_";
+    const char *name = e->colorname ? e->colorname->name : "";
+    void *global = VEK_SYM("param_global_instance")->thing;
+    if (std::strncmp(name, prefix, sizeof(prefix) - 1) || !object_valid(global))
+        return false;
+    auto *legacy = (const double *)object_method(global, VEK_SYM("get_legacy_rgba"), name + sizeof(prefix) - 1);
+    return legacy && near_colour(e->regular, _jrgba{legacy[0], legacy[1], legacy[2], legacy[3]});
+}
+
 /* Decides after a load whether a link stays: a saved colour other than the
- * named colour is the user's own and ends it. */
+ * named colour (or the host's default of a host colour) is the user's own
+ * and ends it. */
 void decide_link(void *o, _dictionary *d, symbol *attrname, dcentry *e)
 {
     _jrgba named = {0, 0, 0, 0};
@@ -388,7 +404,7 @@ void decide_link(void *o, _dictionary *d, symbol *attrname, dcentry *e)
     atomstojrgba((long)saved.size(), saved.data(), &e->regular);
     if (defaults_comparevalue(o, attrname))
         e->regular = named;
-    else if (!near_colour(e->regular, named))
+    else if (!near_colour(e->regular, named) && !near_host_default(e))
         e->on = 0;
     if (e->on && e->colorname->name[0])
         jcolor_linkcolor_fromdynamic(o, e->colorname, attrname);

@@ -4,7 +4,7 @@
 // launch's line keeps a quoted path whole).
 #include <gtest/gtest.h>
 #include "app/application.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 #include "tests/support/posts.h"
 #include "tests/support/tempfolder.h"
 

@@ -1,0 +1,192 @@
+/* The parameter data object (nobox class "param_object"): everything the
+ * parameter system knows about one parameter-enabled object, its owner.
+ *
+ * The record's fields named like "parameter_" attributes are those
+ * attributes' storage; the accessors of paramsettings.cpp keep them
+ * consistent (an Int range spans at most 255, an Enum has its items as its
+ * range, the effective bounds follow the type). Three value scales meet
+ * here: the linear value (tarnval, what the host automates), the real value
+ * (the owner's, the linear value bent by the exponent) and the normalised
+ * value (0 to 1 over the range); paramtext.cpp converts between them and
+ * to and from texts.
+ *
+ * Settings run on the thread that sets the attribute, as a rule the main
+ * thread; the linear-value setter takes value_lock, blob values blob_lock. */
+#ifndef VEK_PARAMETERS_CORE_PARAMOBJECT_H
+#define VEK_PARAMETERS_CORE_PARAMOBJECT_H
+#include "kernel/types.h"
+#include "parameters/core/paramutils.h"
+
+enum { PARAM_TYPE_FLOAT = 0, PARAM_TYPE_INT = 1, PARAM_TYPE_ENUM = 2, PARAM_TYPE_BLOB = 3, PARAM_TYPE_FILE = 4 };
+enum {
+    PARAM_UNITSTYLE_INT = 0,
+    PARAM_UNITSTYLE_FLOAT = 1,
+    PARAM_UNITSTYLE_TIME = 2,
+    PARAM_UNITSTYLE_HZ = 3,
+    PARAM_UNITSTYLE_DB = 4,
+    PARAM_UNITSTYLE_PERCENT = 5,
+    PARAM_UNITSTYLE_PAN = 6,
+    PARAM_UNITSTYLE_SEMITONE = 7,
+    PARAM_UNITSTYLE_MIDI = 8,
+    PARAM_UNITSTYLE_CUSTOM = 9,
+    PARAM_UNITSTYLE_NATIVE = 10
+};
+enum { PARAM_MODMODE_NONE = 0, PARAM_MODMODE_UNIPOLAR = 1, PARAM_MODMODE_BIPOLAR = 2, PARAM_MODMODE_ADDITIVE = 3,
+       PARAM_MODMODE_ABSOLUTE = 4 };
+enum { PARAM_TEXT_SIZE = 256 };
+
+typedef struct _param_object t_param_object;
+typedef void (*param_tick_finish_fn)(t_param_object *x, double now);
+
+struct _param_object {
+    object ob;
+    object *owner;            /* cleared when the owner is freed */
+    char enabled;
+    t_int32 parameter_type;
+    char parameter_type_enable;
+    t_atom_long parameter_order;
+    t_atom_long parameter_index;   /* -1 until the hub assigns one */
+    char parameter_linknames;
+    symbol *parameter_longname;
+    symbol *parameter_shortname;
+    double parameter_mmin;
+    double parameter_mmax;
+    atom *enum_items;              /* symbols */
+    t_atom_long enum_count;
+    atom *enum_icon_items;
+    t_atom_long enum_icon_count;
+    atom vekval_storage;           /* declared storage of "parameter_vekval", never used */
+    double parameter_lmin;         /* effective bounds: 0 and count - 1 for Enum */
+    double parameter_lmax;
+    double tarnval;                /* the linear value */
+    _atomarray *blob_value;
+    systhread_mutex blob_lock;
+    t_int32 parameter_modmode;
+    double parameter_modmin;
+    double parameter_modmax;
+    char parameter_initial_enable;
+    _atomarray *initial_value;
+    t_int32 parameter_unitstyle;
+    double parameter_exponent;
+    t_atom_long parameter_steps;
+    double parameter_speedlim;
+    char parameter_defer;
+    symbol *parameter_units;
+    symbol *parameter_info;
+    object *patcher;               /* cleared when the patcher is freed */
+    symbol *nametable_key;
+    t_int32 parameter_bogus;       /* 0 in use, 1 mode off, 2 owner freed, 3 freed while replaced */
+    char text_buffer[PARAM_TEXT_SIZE];
+    char initialized;
+    char parameter_focus;
+    symbol *parameter_annotation_name;
+    char parameter_invisible;      /* 0 automated and stored, 1 stored only, 2 hidden */
+    double pending_value;
+    t_int32 tick_depth;            /* read and changed with atomic operations */
+    char renaming;
+    double parameter_automation_value;
+    param_rampstate automation_ramp;
+    double parameter_clipmodulation_value;
+    param_rampstate clipmodulation_ramp;
+    double parameter_parammodulation_value;
+    param_rampstate parammodulation_ramp;
+    t_int32 parameter_automation_state;
+    char ramp_pending;
+    char parameter_dirty;
+    symbol *parameter_assignment_text_midi;
+    symbol *parameter_assignment_text_key;
+    symbol *parameter_assignment_text_macro;
+    t_atom_long parameter_mapping_index;
+    t_int32 parameter_learning_mode;
+    symbol *parameter_fileref_path;
+    symbol *parameter_fileref_displaypath;
+    symbol *parameter_fileref_displayname;
+    symbol *boxpath;
+    t_atom_long saved_vekval_count;
+    atom *saved_vekval;
+    char inherited;
+    char notify_changes;
+    double last_tick_time;
+    object *speedlim_clock;
+    object *defer_qelem;
+    t_atom_long autoclient_count;
+    char restored;
+    t_critical value_lock;
+    char parameter_noblobcache;
+    object *hub;
+    char hub_cached;
+    object *plugdevice;
+    char plugdevice_cached;
+    object *valueof_attr;
+    char valueof_cached;
+    t_atom_long gather_position;
+    qelem *gesture_qelem;
+    _dictionary *overrides;
+    param_tick_finish_fn tick_finish;
+};
+
+VEK_BEGIN_C
+VEK_API extern vekclass *param_object_class;
+
+/* Registers the class in "nobox", once. */
+VEK_API void param_object_initclass(void);
+VEK_API t_param_object *param_object_new(object *owner);
+VEK_API void param_object_free(t_param_object *x);
+/* Non-zero for a live parameter data object. */
+VEK_API long param_object_is(void *o);
+
+/* The parameter data object of a parameter-enabled object (its "_parameter"
+ * entry), null when it has none. */
+VEK_API t_param_object *object_parameter_get(void *o);
+/* Whether the object's "parameter_enable" is on. */
+VEK_API long object_parameter_enabled(void *o);
+
+/* The owner's "valueof" attribute object, looked up once; null without. */
+VEK_API object *param_object_get_valueof(t_param_object *x);
+/* The host device of the owner's patcher, looked up once; null without. */
+VEK_API object *param_object_get_plugdevice(t_param_object *x);
+VEK_API void object_parameter_getplugdevice(void *o, object **out);
+
+/* Sets the linear value when the parameter has an owner and is initialized
+ * (clipped, stepped, Int and Enum rounded). */
+VEK_API void param_object_parameter_settarnval(t_param_object *x, double linear);
+
+/* Conversions and texts (paramtext.cpp). lo and hi are the effective
+ * bounds, e the exponent. */
+VEK_API double param_object_parameter_do_mmin_get(t_param_object *x);
+VEK_API double param_object_parameter_do_mmax_get(t_param_object *x);
+VEK_API double param_object_clip_and_step(t_param_object *x, double value);
+VEK_API double param_object_linear2real(t_param_object *x, double linear);
+VEK_API double param_object_real2linear(t_param_object *x, double real);
+VEK_API double param_object_distance2real(t_param_object *x, double normalised);
+VEK_API double param_object_real2distance(t_param_object *x, double real);
+/* Display and edit texts of a linear value: into a new 256-byte block
+ * stored in *out (the caller frees it) when out is given, else into the
+ * parameter's text_buffer; the text is answered. */
+VEK_API const char *param_object_parameter_string_get(t_param_object *x, char **out, double linear);
+VEK_API const char *param_object_parameter_editstring_get(t_param_object *x, char **out, double linear);
+/* The real value a display text denotes, and the parse behind it. */
+VEK_API double param_object_parameter_value_get(t_param_object *x, const char *text);
+VEK_API void param_object_parameter_stringtovalue(t_param_object *x, double *out, const char *text);
+/* The linear value an edit text denotes; 0 when it starts with no number. */
+VEK_API double param_object_parameter_value_get_editstring(t_param_object *x, const char *text);
+
+/* Exported: the display text of a linear value into a new block (*out,
+ * freed with sysmem_freeptr); the real value a text denotes. 0, or -1 when
+ * the object's parameter mode is off. */
+VEK_API t_vek_err object_parameter_string_get(void *o, char **out, double linear);
+VEK_API t_vek_err object_parameter_stringtovalue(void *o, double *out, const char *text);
+
+/* One parameter attribute of an enabled object by info code: -1 for code
+ * 35, a code without attribute, no atoms or no parameter; 0 without effect
+ * on a read-only attribute. */
+VEK_API t_vek_err object_parameter_setinfo(void *o, long code, long argc, atom *argv);
+/* The class defaults of the parameter, by info code, in the class's
+ * prototype under "##parameter_prototype##". */
+VEK_API t_vek_err class_parameter_setinfo(vekclass *c, long code, long argc, atom *argv);
+VEK_API t_vek_err class_parameter_getinfo(vekclass *c, long code, long *argc, atom **argv);
+/* The owner's current value becomes the initial value of its parameter:
+ * 0 for a null object, -1 when parameter mode is off. */
+VEK_API t_vek_err object_parameter_current_to_initial(void *o);
+VEK_END_C
+#endif

@@ -1,0 +1,158 @@
+// The host stand-ins of hostdevice.h.
+#include "parameters/tests/hostdevice.h"
+
+#include <cstdio>
+
+namespace ptest {
+
+namespace {
+
+vekclass *s_interface_class;
+bool s_registered;
+
+void note(std::vector<std::string> *told, std::string text)
+{
+    if (told)
+        told->push_back(std::move(text));
+}
+
+void *device_new() { return nullptr; }
+void device_free(HostDevice *x) { delete x->told; }
+
+t_vek_err answer_long(atom *rv, t_atom_long v)
+{
+    atom_setlong(rv, v);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err getdevicestate(HostDevice *x, symbol *, long, atom *, atom *rv) { return answer_long(rv, x->devicestate); }
+t_vek_err getparameterstate(HostDevice *x, symbol *, long, atom *, atom *rv)
+{
+    return answer_long(rv, x->parameterstate);
+}
+t_vek_err getparamvalue(HostDevice *x, symbol *, long, atom *, atom *rv)
+{
+    atom_setfloat(rv, x->manualvalue);
+    return VEK_ERR_NONE;
+}
+
+void getlearningcolor(HostDevice *x, _jrgba *colour, t_int32 *mode)
+{
+    if (colour)
+        *colour = x->learningcolor;
+    if (mode)
+        *mode = x->learningmode;
+}
+
+void begingesture(HostDevice *x) { note(x->told, "begingesture"); }
+void blob_changed(HostDevice *x) { note(x->told, "blob_changed"); }
+void deviceselected(HostDevice *x) { note(x->told, "deviceselected"); }
+void bankschanged(HostDevice *x) { note(x->told, "bankschanged"); }
+void focus(HostDevice *x, long index) { note(x->told, "focus " + std::to_string(index)); }
+void fileref_changed(HostDevice *x, symbol *name, symbol *path)
+{
+    note(x->told, std::string("fileref_changed ") + name->name + " " + path->name);
+}
+
+/* Two items, the second checked, for any automatable index. */
+void contextmenu_items(HostDevice *x, long index, long *count, symbol **items, const char **shortcuts, char *checks)
+{
+    note(x->told, "contextmenu_items " + std::to_string(index));
+    *count = 2;
+    items[0] = gensym("Show Automation");
+    items[1] = gensym("---");
+    shortcuts[0] = shortcuts[1] = nullptr;
+    checks[0] = 0;
+    checks[1] = 1;
+}
+
+void contextmenu_action(HostDevice *x, long index, symbol *item)
+{
+    note(x->told, "contextmenu_action " + std::to_string(index) + " " + item->name);
+}
+
+/* "write" 1 1 record: taken while there is room. */
+void *interface_write(HostInterface *x, long, long, void *)
+{
+    if (x->capacity <= 0)
+        return nullptr;
+    x->capacity--;
+    note(x->told, "write");
+    return x;
+}
+void *interface_automationoutput(HostInterface *x) { return x; }
+void *interface_audiobuffer(HostInterface *x) { return x; }
+void *interface_schedtime(HostInterface *x, double *time)
+{
+    if (time)
+        *time = x->schedtime;
+    return nullptr;
+}
+void interface_free(HostInterface *x) { delete x->told; }
+
+vekclass *device_class(const char *name)
+{
+    vekclass *c = class_new(name, (method)device_new, (method)device_free, sizeof(HostDevice), nullptr, ATOM_NOTHING, 0);
+    class_addattr(c, attr_offset_new("name", gensym("symbol"), 0, nullptr, nullptr, (long)offsetof(HostDevice, name)));
+    class_addmethod(c, (method)getdevicestate, "getdevicestate", ATOM_GIMMEBACK, 0);
+    class_addmethod(c, (method)getparameterstate, "getparameterstate", ATOM_GIMMEBACK, 0);
+    class_addmethod(c, (method)getparamvalue, "getparamvalue_typemanual", ATOM_GIMMEBACK, 0);
+    for (auto [fn, sel] : {std::pair<method, const char *>{(method)getlearningcolor, "getlearningcolor"},
+                           {(method)contextmenu_items, "contextmenu_items"},
+                           {(method)contextmenu_action, "contextmenu_action"},
+                           {(method)fileref_changed, "fileref_changed"}})
+        class_addmethod(c, fn, sel, ATOM_CANT, 0);
+    for (auto [fn, sel] : {std::pair<method, const char *>{(method)begingesture, "begingesture"},
+                           {(method)blob_changed, "blob_changed"},
+                           {(method)deviceselected, "deviceselected"},
+                           {(method)bankschanged, "bankschanged"}})
+        class_addmethod(c, fn, sel, 0);
+    class_addmethod(c, (method)focus, "focus", ATOM_LONG, 0);
+    class_register(gensym("nobox"), c);
+    return c;
+}
+
+} // namespace
+
+void register_host_classes()
+{
+    if (s_registered)
+        return;
+    s_registered = true;
+    for (const char *name : {"tarnowner", "vft_device", "vektilde_plugdevice"})
+        device_class(name);
+    vekclass *c = class_new("pluginterface", nullptr, (method)interface_free, sizeof(HostInterface), nullptr,
+                            ATOM_NOTHING, 0);
+    class_addattr(c, attr_offset_new("plugcontext", gensym("long"), 0, nullptr, nullptr,
+                                     (long)offsetof(HostInterface, plugcontext)));
+    class_addmethod(c, (method)interface_write, "write", ATOM_CANT, 0);
+    class_addmethod(c, (method)interface_automationoutput, "automationoutput", ATOM_CANT, 0);
+    class_addmethod(c, (method)interface_audiobuffer, "audiobuffer", ATOM_CANT, 0);
+    class_addmethod(c, (method)interface_schedtime, "server_getschedtime", ATOM_CANT, 0);
+    class_register(gensym("nobox"), c);
+    s_interface_class = c;
+}
+
+HostDevice *new_host_device(const char *classname)
+{
+    register_host_classes();
+    vekclass *c = class_findbyname(gensym("nobox"), gensym(classname));
+    auto *x = c ? (HostDevice *)object_alloc(c) : nullptr;
+    if (x) {
+        x->name = gensym("Device");
+        x->told = new std::vector<std::string>();
+    }
+    return x;
+}
+
+HostInterface *new_host_interface(long plugcontext)
+{
+    register_host_classes();
+    auto *x = (HostInterface *)object_alloc(s_interface_class);
+    x->plugcontext = plugcontext;
+    x->capacity = 16;
+    x->told = new std::vector<std::string>();
+    return x;
+}
+
+} // namespace ptest

@@ -1,0 +1,40 @@
+// Stand-ins for the host program's objects that a device patcher holds:
+// the device object ("##plugdevice##", class "tarnowner", "vft_device" or
+// "vektilde_plugdevice") and the plug-in interface object
+// ("##pluginterface##", class "pluginterface"). They answer the messages
+// the parameter system sends, in the argument forms it uses, and record
+// what they were told, so tests see the traffic a real host would get.
+#pragma once
+#include "kernel/vek.h"
+
+#include <string>
+#include <vector>
+
+namespace ptest {
+
+struct HostDevice {
+    object ob;
+    symbol *name;
+    t_atom_long devicestate;       // "getdevicestate"
+    t_atom_long parameterstate;    // "getparameterstate", for any index
+    double manualvalue;            // "getparamvalue_typemanual", for any index
+    t_int32 learningmode;          // "getlearningcolor"
+    _jrgba learningcolor;
+    std::vector<std::string> *told;   // every notice, as "selector argument..."
+};
+
+struct HostInterface {
+    object ob;
+    t_atom_long plugcontext;       // 1: the device runs in the host
+    long capacity;                 // automation records "write" still takes
+    std::vector<std::string> *told;
+    double schedtime;              // what the audio buffer answers
+};
+
+// Registers the classes once.
+void register_host_classes();
+// A device of one of the three classes, and an interface.
+HostDevice *new_host_device(const char *classname);
+HostInterface *new_host_interface(long plugcontext);
+
+} // namespace ptest
