@@ -654,6 +654,8 @@ bool builder::paint_of(const juce::String &ref, const svg_paint &plain, float op
         juce::Colour c = juce::Colours::black;
         colour(property(*stop, "stop-color"), juce::Colours::black, &c);
         c = c.withMultipliedAlpha(opacity_property(property(*stop, "stop-opacity"), 1.0f) * opacity);
+        if (grad.getNumColours() == 0 && lastoffset > 0)
+            grad.addColour(0.0, c); /* before the first stop its colour holds; JUCE wants a colour at 0 */
         grad.addColour(lastoffset, c);
     }
     if (grad.getNumColours() == 1)

@@ -86,6 +86,15 @@ TEST(Svg, ShapesPaintsAndTransforms)
     EXPECT_GT(gc.at(1, 20).getRed(), 230);
     EXPECT_GT(gc.at(38, 20).getBlue(), 230);
 
+    // Before the first stop its colour holds.
+    Drawing late(svg("<defs><linearGradient id=\"g\"><stop offset=\"50%\" stop-color=\"red\"/>"
+                     "<stop offset=\"100%\" stop-color=\"blue\"/></linearGradient></defs>"
+                     "<rect width=\"40\" height=\"40\" fill=\"url(#g)\"/>"));
+    Canvas lc(40, 40);
+    jsvg_render(late.s, lc.g);
+    EXPECT_TRUE(near(lc.at(2, 20), 0xFFFF0000));
+    EXPECT_TRUE(near(lc.at(18, 20), 0xFFFF0000)) << lc.at(18, 20).toDisplayString(true);
+
     // A gradient squeezed under a pixel is drawn as its end colour.
     Drawing thin(svg("<defs><linearGradient id=\"g\" x1=\"0.5\" x2=\"0.5001\"><stop offset=\"0\" stop-color=\"red\"/>"
                      "<stop offset=\"1\" stop-color=\"blue\"/></linearGradient></defs>"
