@@ -259,7 +259,12 @@ void emit_dictionary(YAML::Emitter &out, _dictionary *d)
     dictionary_getkeys_ordered(d, &count, &keys);
     out << YAML::BeginMap;
     for (long k = 0; k < count; k++) {
-        out << YAML::Key << keys[k]->name << YAML::Value;
+        /* a key that may write longer than the 1024 characters of a plain
+         * one (escapes take up to six) goes in the explicit form */
+        if (std::strlen(keys[k]->name) > 128)
+            out << YAML::Key << YAML::LongKey << keys[k]->name << YAML::Value;
+        else
+            out << YAML::Key << keys[k]->name << YAML::Value;
         long argc = 0;
         atom *argv = nullptr;
         dictionary_getatoms_ext(d, keys[k], 0, &argc, &argv);

@@ -52,6 +52,24 @@ TEST(Yaml, AliasesReadAsCopies)
     object_free(d);
 }
 
+// A key written longer than a plain key may be (1024 characters, escapes
+// counted) is written in the explicit form, so the file reads back.
+TEST(Yaml, ALongKeyOfControlCharactersReadsBack)
+{
+    Folder f;
+    const std::string key = std::string(300, '\x03') + "end";
+    _dictionary *d = dictionary_new();
+    dictionary_appendlong(d, gensym(key.c_str()), 7);
+    ASSERT_EQ(dictionary_write_yaml(d, "long.yaml", f.id), 0);
+    _dictionary *back = nullptr;
+    ASSERT_EQ(dictionary_read_yaml("long.yaml", f.id, &back), 0) << f.read("long.yaml").substr(0, 80);
+    t_atom_long v = 0;
+    EXPECT_EQ(dictionary_getlong(back, gensym(key.c_str()), &v), VEK_ERR_NONE);
+    EXPECT_EQ(v, 7);
+    object_free(back);
+    object_free(d);
+}
+
 TEST(Yaml, LoopsBombsAndDeepNestingAreRefusedByPlace)
 {
     const struct {
