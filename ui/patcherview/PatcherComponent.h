@@ -206,7 +206,8 @@ public:
      * components (cords or their monikers); nothing in presentation. */
     void setSelectedLines(long count, atom *lines);
     /* The selected cords in selection order: a new list (the caller frees
-     * it) when *count is 0, else the caller's, -1 when it is too short. */
+     * it) when *count is 0, else the caller's, -1 when it is too short;
+     * nothing (-1) in mapping mode. */
     long getSelectedLines(long *count, atom **lines);
     const std::vector<PatchlineComponent *> &getSelectedPatchlines() const { return selectedLines_; }
     /* The cords whose "hidden" is on, in component order: 0 and a new list,
@@ -398,6 +399,8 @@ public:
     void lineGoing(PatchlineComponent *cord);
 
 private:
+    /* In mapping mode: count 0, no list, true. */
+    bool reportsNoSelection(long *count, atom **list) const;
     void placeLayers();
     void updateCordLayer();
     void setBoxClicks(BoxComponent *c);
