@@ -7,6 +7,7 @@
 #include "ui/patcherview/tests/viewtest.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
+#include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/patcherview_internal.h"
 #include "kernel/data/dicttext.h"
 #include "patcher/controller/boxedits.h"
@@ -193,6 +194,39 @@ TEST_F(ViewSelectionTest, ANewBoxGoesIntoTheSelectedCordOrBelowTheSelectedBox)
     ((t_patcherview *)view())->v_ismappingenabled = 0;
     EXPECT_NE(line("obj-a", 1, "obj-z", 1), nullptr);
     EXPECT_EQ(line("obj-a", 1, "obj-k", 0), nullptr);
+}
+
+// Shift-N with a cord selected: the new, empty object box (one inlet, one
+// outlet) goes into the cord as the view inserts it, and the object typed
+// into it keeps both cords.
+TEST_F(ViewSelectionTest, AnEmptyObjectBoxGoesIntoTheSelectedCordAndKeepsItsCordsWhenTyped)
+{
+    load(document({box("newobj", "obj-1", 60, 40, 50, 22, "\"text\": \"t b b\""),
+                   box("newobj", "obj-2", 60, 240, 50, 22, "\"text\": \"print\"")},
+                  {cord("obj-1", 0, "obj-2", 0)}));
+    set("selectedlines", {line("obj-1", 0, "obj-2", 0)});
+    jpatchercontroller_setautoeditnextbox(controller());
+    jpatchercontroller_setpatcherview(controller(), view());
+    _dictionary *d = dictionary_sprintf("@patching_position 200 100 @vekclass newobj @orderfront 1 @id obj-3");
+    _dictionary *wrapper = dictionary_new();
+    dictionary_appenddictionary(wrapper, gensym("box"), (object *)d);
+    atom a;
+    atom_setobj(&a, wrapper);
+    jpatchercontroller_newobjects(controller(), 0xC59, 1, &a);
+    jpatchercontroller_setpatcherview(controller(), nullptr);
+    object_free(wrapper);
+    pump();
+    EXPECT_EQ(line("obj-1", 0, "obj-2", 0), nullptr);
+    EXPECT_NE(line("obj-1", 0, "obj-3", 0), nullptr);
+    EXPECT_NE(line("obj-3", 0, "obj-2", 0), nullptr);
+    ASSERT_TRUE(canvas()->beginEditBox((object *)boxnamed("obj-3"), nullptr));
+    BoxComponent *c = canvas()->getEditBox();
+    c->insertText("+ 1");
+    c->getTextfieldComponent()->handleKey(juce::KeyPress(juce::KeyPress::returnKey));
+    pump();
+    EXPECT_STREQ(object_classname(jbox_get_object(boxnamed("obj-3")))->name, "+");
+    EXPECT_NE(line("obj-1", 0, "obj-3", 0), nullptr);
+    EXPECT_NE(line("obj-3", 0, "obj-2", 0), nullptr);
 }
 
 // Undo and redo empty the view's selection and select what they change:
