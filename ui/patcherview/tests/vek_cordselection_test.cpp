@@ -184,9 +184,11 @@ public:
         XImage *image = XGetImage(d_, DefaultRootWindow(d_), x, y, 1, 1, AllPlanes, ZPixmap);
         if (!image)
             return {-1, -1, -1};
-        const unsigned long p = XGetPixel(image, 0, 0);
+        XColor c;
+        c.pixel = XGetPixel(image, 0, 0);
         XDestroyImage(image);
-        return {(int)((p >> 16) & 0xff), (int)((p >> 8) & 0xff), (int)(p & 0xff)};
+        XQueryColor(d_, DefaultColormap(d_, DefaultScreen(d_)), &c); /* any depth of screen */
+        return {c.red >> 8, c.green >> 8, c.blue >> 8};
     }
 
 private:
