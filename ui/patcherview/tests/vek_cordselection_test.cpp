@@ -55,8 +55,8 @@ bool poll(const std::function<bool()> &done, int seconds = 30)
     return true;
 }
 
-/* The action again every second until it took effect: the first input
- * may come before the new window takes any. */
+/* The action again every second until it took effect (a click may only
+ * close a popup). */
 bool retry(const std::function<void()> &action, const std::function<bool()> &done, int seconds = 30)
 {
     for (int i = 0; i < seconds; i++) {
@@ -130,8 +130,8 @@ public:
             XCloseDisplay(d_);
     }
     bool open() const { return d_ != nullptr; }
-    // The screen rectangle of the top-level window of that name.
-    bool findWindow(const char *name, int &x, int &y, int &w, int &h)
+    // The top-level window of that name and its screen rectangle.
+    bool findWindow(const char *name, Window &found_, int &x, int &y, int &w, int &h)
     {
         Window root = DefaultRootWindow(d_), parent, *children = nullptr;
         unsigned int n = 0;
@@ -144,6 +144,7 @@ public:
                     Window child;
                     XTranslateCoordinates(d_, children[i], root, 0, 0, &x, &y, &child);
                     w = a.width, h = a.height;
+                    found_ = children[i];
                     found = true;
                 }
             }
@@ -153,32 +154,55 @@ public:
     }
     void click(int x, int y)
     {
-        XTestFakeMotionEvent(d_, -1, x, y, CurrentTime);
+        move(x, y);
         XTestFakeButtonEvent(d_, 1, True, CurrentTime);
+        XSync(d_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
         XTestFakeButtonEvent(d_, 1, False, CurrentTime);
         XSync(d_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
     void move(int x, int y)
     {
         XTestFakeMotionEvent(d_, -1, x, y, CurrentTime);
         XSync(d_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
+    /* at a hand's pace: a press and its release in the same instant can be lost */
     void key(KeySym sym, bool down)
     {
         XTestFakeKeyEvent(d_, XKeysymToKeycode(d_, sym), down ? True : False, CurrentTime);
         XSync(d_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
     void tap(KeySym sym)
     {
         key(sym, true);
         key(sym, false);
     }
-    void chord(KeySym modifier, KeySym sym)
+    // A key with a modifier held until its effect shows, at most `hold`
+    // seconds: the application reads some modifiers from the keyboard when
+    // it gets to the key, and some commands act only once it is released.
+    bool chord(KeySym modifier, KeySym sym, const std::function<bool()> &done, int hold = 2)
     {
         key(modifier, true);
         tap(sym);
+        const bool shown = poll(done, hold);
         key(modifier, false);
+        return shown || poll(done);
     }
+    // Whether the window has the keyboard (the application's other windows
+    // open at start-up too, and may take it).
+    bool focused(Window w) { return focus() == w; }
+    Window focus()
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(d_, &focus, &revert);
+        return focus;
+    }
+    // Where the keyboard is, for a failure's message.
+    std::string keyboard() { return "the keyboard is at \"" + title(focus()) + "\""; }
     rgb pixel(int x, int y)
     {
         XImage *image = XGetImage(d_, DefaultRootWindow(d_), x, y, 1, 1, AllPlanes, ZPixmap);
@@ -247,40 +271,49 @@ TEST(VekApplication, ANewBoxGoesIntoTheClickedCordAndUndoneDeletionsComeBackSele
     const std::string file = folder.file("cord.vekpat", kPatcher);
     Vek vek(program, folder, file);
     ASSERT_TRUE(vek.started());
+    Window window = 0;
     int wx = 0, wy = 0, ww = 0, wh = 0;
-    ASSERT_TRUE(poll([&] { return x.findWindow("cord", wx, wy, ww, wh); }, 60))
+    ASSERT_TRUE(poll([&] { return x.findWindow("cord", window, wx, wy, ww, wh); }, 60))
         << "no patcher window\n" << folder.read("vek.log");
     // the canvas fills the window below its menu bar
     const int ox = wx + ww - 500, oy = wy + wh - 400;
     auto at = [&](int cx, int cy) { return x.pixel(ox + cx, oy + cy); };
     ASSERT_TRUE(poll([&] { return !background(at(kCordX, 150)); })) << "the cord is drawn";
+    // the window takes input once the mouse over the outlet lights it up
+    const rgb outlet = at(66, 60);
+    ASSERT_TRUE(retry(
+        [&] {
+            x.move(ox + 300, oy + 300);
+            x.move(ox + 66, oy + 61);
+        },
+        [&] { return std::abs(at(66, 60).r - outlet.r) > 8; }))
+        << "the window takes no input";
 
-    ASSERT_TRUE(retry([&] { x.click(ox + kCordX, oy + 150); }, [&] { return blue(at(kCordX, 150)); }))
-        << "the click selects the cord";
+    x.click(ox + kCordX, oy + 150);
+    ASSERT_TRUE(poll([&] { return blue(at(kCordX, 150)) && x.focused(window); }))
+        << "the click selects the cord (and gives its window the keyboard)";
     x.move(ox + 200, oy + 100);
-    x.key(XK_Shift_L, true);
-    x.tap(XK_n);
     /* the new box leaves the mouse for the middle of the cord, under the outlet */
-    const bool made = poll([&] { return dark(at(100, 151)); });
-    x.key(XK_Shift_L, false);
-    ASSERT_TRUE(made) << "Shift-N puts an object box into the cord";
+    ASSERT_TRUE(x.chord(XK_Shift_L, XK_n, [&] { return dark(at(100, 151)); }, 30))
+        << "Shift-N puts an object box into the cord; " << x.keyboard();
     for (KeySym k : {XK_KP_Add, XK_space, XK_1, XK_Return})
         x.tap(k);
-    x.chord(XK_Control_L, XK_s);
     const std::vector<std::string> inserted = {"+ 1:0>print:0", "t b b:0>+ 1:0"};
-    EXPECT_TRUE(poll([&] { return saved_cords(file) == inserted; })) << "the box went into the cord";
+    auto saved = [&] { return ::testing::PrintToString(saved_cords(file)) + "; " + x.keyboard(); };
+    EXPECT_TRUE(x.chord(XK_Control_L, XK_s, [&] { return saved_cords(file) == inserted; }))
+        << "the box went into the cord; saved: " << saved();
 
     // the cord below the new box: deleted, the deletion undone, selected again
-    x.click(ox + kCordX, oy + 200);
-    ASSERT_TRUE(poll([&] { return blue(at(kCordX, 200)); }));
+    ASSERT_TRUE(retry([&] { x.click(ox + kCordX, oy + 200); }, [&] { return blue(at(kCordX, 200)); }));
     x.tap(XK_BackSpace);
-    ASSERT_TRUE(poll([&] { return background(at(kCordX, 200)); })) << "Delete takes the cord";
-    x.chord(XK_Control_L, XK_z);
-    EXPECT_TRUE(poll([&] { return blue(at(kCordX, 200)); })) << "Undo brings the cord back selected";
+    ASSERT_TRUE(poll([&] { return background(at(kCordX, 200)); })) << "Delete takes the cord; " << x.keyboard();
+    ASSERT_TRUE(x.chord(XK_Control_L, XK_z, [&] { return !background(at(kCordX, 200)); }))
+        << "Undo; " << x.keyboard();
+    EXPECT_TRUE(poll([&] { return blue(at(kCordX, 200)); })) << "the cord Undo brought back is selected";
     x.tap(XK_BackSpace);
-    x.chord(XK_Control_L, XK_s);
-    EXPECT_TRUE(poll([&] { return saved_cords(file) == std::vector<std::string>{"t b b:0>+ 1:0"}; }))
-        << "Delete after the undo took the selected cord again";
+    EXPECT_TRUE(x.chord(XK_Control_L, XK_s,
+                        [&] { return saved_cords(file) == std::vector<std::string>{"t b b:0>+ 1:0"}; }))
+        << "Delete after the undo took the selected cord again; saved: " << saved();
 }
 
 } // namespace
