@@ -325,7 +325,7 @@ bool PatcherComponent::walkCords(int direction)
  * grid when snapping is on or Shift is held, not both, else by 1. */
 bool PatcherComponent::moveSelectionByKey(const VekKeyPress &key, int direction)
 {
-    if (selected_.empty() || moving_)
+    if (selected_.empty() || hasGesture())
         return false;
     double step[2] = {1, 1};
     if ((object_attr_getchar(view_, VEK_SYM("gridsnap")) != 0) != key.getModifiers().isShiftDown())
