@@ -1,5 +1,6 @@
 // The fixtures of fixtures.h and the test environment that starts the kernel.
 #include "patcher/tests/fixtures.h"
+#include "tests/support/juceshutdown.h"
 #include "tests/support/kernel.h"
 
 #include <cmath>
@@ -146,5 +147,7 @@ double getd(void *o, const char *name, long i)
 
 } // namespace ptest
 
-// The kernel starts as the editor's, then the classes are registered.
+// The kernel starts as the editor's, then the classes are registered. Text
+// is measured with JUCE's fonts, whose caches go at the end.
 static ::testing::Environment *const s_env = vektest::start_kernel(VEK_TARGET_EDITOR, ptest::register_classes);
+static ::testing::Environment *const s_juce = vektest::release_juce_at_end();

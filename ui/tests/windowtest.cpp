@@ -203,7 +203,8 @@ void WindowTest::TearDown()
     for (Owner *o : owners_)
         owner_free(o);
     owners_.clear();
-    settle(10);
+    if (have_display()) /* without one there is no message loop to run */
+        settle(10);
 }
 
 Owner *WindowTest::make_owner(double x, double y, double w, double h)
