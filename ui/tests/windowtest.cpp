@@ -2,6 +2,7 @@
 // stand-in owner of window objects.
 #include "ui/tests/windowtest.h"
 #include "tests/support/kernel.h"
+#include "tests/support/wait.h"
 
 #include <cstdlib>
 #include <memory>
@@ -191,6 +192,14 @@ VekTopLevelWindow *desktop_of(t_jwind *w)
 }
 
 void settle(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+
+bool run_until(const std::function<bool()> &done, double seconds)
+{
+    return vektest::run_until(done, [] {
+        sched_pump_queue();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    }, seconds);
+}
 
 void WindowTest::SetUp()
 {
