@@ -14,7 +14,17 @@ vekclass *s_view, *s_box, *s_obj;
 void view_note(View *v, symbol *s, long argc, atom *argv)
 {
     if (v->notes && argc >= 2)
-        v->notes->push_back({s->name, atom_getsym(argv)->name, atom_getobj(argv + 1)});
+        v->notes->push_back({s->name, atom_getsym(argv)->name, atom_getobj(argv + 1), systhread_ismainthread() != 0});
+}
+
+t_vek_err view_getvisible(View *v, void *, long *ac, atom **av)
+{
+    if (!systhread_ismainthread())
+        v->visibleoffmain++;
+    char alloc = 0;
+    atom_alloc(ac, av, &alloc);
+    atom_setlong(*av, v->visible);
+    return VEK_ERR_NONE;
 }
 
 void *box_new(symbol *, long argc, atom *argv)
@@ -67,6 +77,7 @@ View *make_view(_jpatcher *p, bool visible)
     View *v = (View *)object_alloc(s_view);
     v->notes = new std::vector<Note>;
     v->visible = visible;
+    v->visibleoffmain = 0;
     jpatcher_linkview(p, v);
     return v;
 }
@@ -116,8 +127,9 @@ void register_classes()
     s_view = class_new("ptestview", nullptr, nullptr, sizeof(View), nullptr, ATOM_NOTHING, 0);
     for (const char *m : {"boxnotify", "linenotify", "patchernotify"})
         class_addmethod(s_view, (method)view_note, m, ATOM_GIMME, 0);
-    for (auto f : {std::make_pair("visible", offsetof(View, visible)), std::make_pair("locked", offsetof(View, locked)),
-                   std::make_pair("presentation", offsetof(View, presentation))})
+    class_addattr(s_view, attr_offset_new("visible", gensym("char"), 0, (method)view_getvisible, nullptr,
+                                          (long)offsetof(View, visible)));
+    for (auto f : {std::make_pair("locked", offsetof(View, locked)), std::make_pair("presentation", offsetof(View, presentation))})
         class_addattr(s_view, attr_offset_new(f.first, gensym("char"), 0, nullptr, nullptr, (long)f.second));
     class_register(gensym("nobox"), s_view);
 
