@@ -5,7 +5,8 @@
  * host-launch marker ends the line; nothing after either is opened. */
 #include "app/application.h"
 #include "app/startup.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/shell/dropload.h"
+#include "environment/vekobject/vekobj.h"
 #include "kernel/core.h"
 #include "kernel/files/path.h"
 #include "kernel/interfaces.h"

@@ -8,14 +8,16 @@
  * instances are static and live until the process ends. */
 #include "app/inputstate.h"
 #include "patcher/controller/jpatchercontroller.h"
-#include "app/shell/alerts.h"
+#include "environment/shell/alerts.h"
 #include "environment/builtinprefs.h"
+#include "environment/db/vekdb.h"
 #include "environment/filedialogs.h"
 #include "environment/preferences.h"
 #include "environment/projects/project.h"
+#include "environment/templates.h"
 #include "ui/windows/jmouse.h"
 #include "app/startup.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 #include "graphics/font.h"
 #include "graphics/jgraphics.h"
 #include "kernel/appinterfaces.h"
@@ -57,8 +59,8 @@ public:
     long appbuilder_logfile_forstandalonecopy(char *, short, unsigned int) override { return 0; }
     void *packages_getserverpackages() override { return nullptr; }
     void *snippet_file_to_dbid(const char *, short) override { return nullptr; }
-    void templates_applyattributes(object *, symbol *) override {}
-    object *templates_loaddefault(symbol *) override { return nullptr; }
+    void templates_applyattributes(object *o, symbol *name) override { ::templates_applyattributes(o, name); }
+    object *templates_loaddefault(symbol *kind) override { return ::templates_loaddefault(kind); }
     long recent_add(char *, short, unsigned int, short) override { return 0; }
     void jgraphics_path_destroy(t_jpath *path) override { ::jgraphics_path_destroy(path); }
     void jgraphics_destroy(t_jgraphics *g) override { ::jgraphics_destroy(g); }
@@ -212,22 +214,25 @@ public:
 
 class vekapp_vekdb : public interface_vekdb {
 public:
-    long vekdb_addfile(const char *, long *) override { return 0; }
-    long vekdb_addfolder(short) override { return 0; }
-    void vekdb_enablenotifications(long) override {}
-    void *vekdb_pathname_conform(const char *, char *) override { return nullptr; }
-    long vekdb_removefile(const char *) override { return 0; }
-    void vekdb_removefolder(short) override {}
-    void vekdb_transaction_start() override {}
-    void vekdb_transaction_end() override {}
-    void vekdb_update_setready(long) override {}
-    void vekdb_user_singleton_import(_atomarray *) override {}
-    void vekdb_user_singleton_add(const char *) override {}
-    void vekdb_user_singleton_remove(const char *) override {}
-    long vekdb_user_singleton_exists(const char *) override { return 0; }
-    void *vekdb_user_singleton_getall() override { return nullptr; }
-    void *vekdb_getlistener() override { return nullptr; }
-    long vekdb_search(_dictionary *, const _dictionary *) override { return 0; }
+    long vekdb_addfile(const char *name, long *id) override { return ::vekdb_addfile(name, id); }
+    long vekdb_addfolder(short path) override { return ::vekdb_addfolder(path); }
+    void vekdb_enablenotifications(long on) override { ::vekdb_enablenotifications(on); }
+    void *vekdb_pathname_conform(const char *in, char *out) override { return ::vekdb_pathname_conform(in, out); }
+    long vekdb_removefile(const char *name) override { return ::vekdb_removefile(name); }
+    void vekdb_removefolder(short path) override { ::vekdb_removefolder(path); }
+    void vekdb_transaction_start() override { ::vekdb_transaction_start(); }
+    void vekdb_transaction_end() override { ::vekdb_transaction_end(); }
+    void vekdb_update_setready(long ready) override { ::vekdb_update_setready(ready); }
+    void vekdb_user_singleton_import(_atomarray *names) override { ::vekdb_user_singleton_import(names); }
+    void vekdb_user_singleton_add(const char *name) override { ::vekdb_user_singleton_add(name); }
+    void vekdb_user_singleton_remove(const char *name) override { ::vekdb_user_singleton_remove(name); }
+    long vekdb_user_singleton_exists(const char *name) override { return ::vekdb_user_singleton_exists(name); }
+    void *vekdb_user_singleton_getall() override { return ::vekdb_user_singleton_getall(); }
+    void *vekdb_getlistener() override { return ::vekdb_getlistener(); }
+    long vekdb_search(_dictionary *result, const _dictionary *query) override
+    {
+        return ::vekdb_search((_dictionary *)query, result);
+    }
 };
 
 class vekapp_project : public interface_project {

@@ -8,9 +8,9 @@
  * reach a pump being deleted. Lock order: that mutex, then a pump's own
  * critical section. */
 #include "app/pumps.h"
-#include "app/shell/alerts.h"
+#include "environment/shell/alerts.h"
 #include "app/startup.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 #include "kernel/core.h"
 
 #include <mutex>

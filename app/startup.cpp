@@ -8,10 +8,16 @@
  * without one the step only writes its lines. The callback tables and the
  * pump hooks are installed before the kernel starts, so no kernel call into
  * the application layer finds them missing. */
-#include "app/shell/sysinfo.h"
 #include "app/startup.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/shell/dropload.h"
+#include "environment/shell/sysinfo.h"
+#include "environment/vekobject/vekobj.h"
 #include "app/x11state.h"
+#include "audio/audiolib.h"
+#include "audio/audioservices.h"
+#include "audio/jsoundfile.h"
+#include "environment/db/db.h"
+#include "environment/db/vekdb.h"
 #include "environment/translation.h"
 #include "graphics/bitwrap.h"
 #include "kernel/files/collective.h"
@@ -36,9 +42,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 char *g_vekapp_commandline = nullptr;
@@ -49,7 +53,6 @@ long g_plug_audiooptions = 0, g_plug_midioptions = 0, g_plug_extraoptions = 0;
 namespace {
 
 eventcontext *s_startupcontext = nullptr;
-void *s_audiolib = nullptr;
 const char *s_locale = "C.UTF-8";
 bool s_localefallback = false;
 
@@ -161,11 +164,14 @@ const step kMainClasses[] = {
     {"sched_ui_init", sched_ui_init},
     {"fileutils_init", nullptr},
     {"boxcolor_init", nullptr},
-    {"vekdb_listener_init", nullptr},
+    {"vekdb_listener_init", vekdb_listener_init},
     {"jpatcher_kernel_syms_init", jpatcher_kernel_syms_init},
     {"vek_patcher_init", patcher_init},
     {"patcherview_initjuce", nullptr}, /* the view layer: look and feel, the dialogs that ask questions */
     {"jpatcher_api_init", vekwindow_initclass},
+    {"jsoundfile_initclass", jsoundfile_initclass},
+    {"jaudiowrapper_initclass", jaudiowrapper_initclass},
+    {"jipcwrapper_initclass", jipcwrapper_initclass},
     {"filldemo_initclass", nullptr},
     {"preferences_startup", nullptr},
     {"onecopy_init", nullptr},
@@ -234,7 +240,7 @@ void preferredlanguage()
 
 void finish_normal(double start)
 {
-    timed("vekdb_new", nullptr);
+    timed("vekdb_new", vekdb_new);
     timed("vekupdatechecker_init", nullptr);
     timed("avauthchecker_init", nullptr);
     preferredlanguage();
@@ -296,19 +302,6 @@ const step kShutdownClose[] = {
     {"fileformat_shutdown", fileformat_shutdown},
 };
 
-/* The private frameworks folder: "Frameworks" beside the executable. */
-std::string frameworks_folder()
-{
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
-        return "";
-    exe[n] = 0;
-    std::string dir = exe;
-    size_t slash = dir.rfind('/');
-    return slash == std::string::npos ? "" : dir.substr(0, slash) + "/Frameworks";
-}
-
 } // namespace
 
 VEK_BEGIN_C
@@ -355,8 +348,8 @@ long vek_startup(void)
     load_init_folder();
     run_timed(kMainMidi);
     startup_load_step("startup_load", "extensions");
-    untimed("db_init", nullptr);
-    timed("vekdb_startup", nullptr);
+    untimed("db_init", db_init);
+    timed("vekdb_startup", vekdb_startup);
     timed("sysmenu_init", nullptr);
     timed("interface_init", nullptr);
     startup_load_step("startup_load_from_packages", "extensions");
@@ -372,8 +365,6 @@ long vek_startup(void)
 
 void vek_startup_phase2(void) { dropload_markready(); }
 
-void dropload_markready(void) {}
-
 void vek_shutdown(void)
 {
     /* Windows free their patchers when they close; those left open (a quit
@@ -386,33 +377,9 @@ void vek_shutdown(void)
     vek_core_deinit();
 }
 
-void ad_load_tva(void)
-{
-    std::string frameworks = frameworks_folder();
-    if (frameworks.empty()) {
-        object_post(nullptr, "unable to get frameworks URL to load audio lib!");
-        return;
-    }
-    std::string bundle = frameworks + "/VekAudioAPI.framework/VekAudioAPI.so";
-    s_audiolib = dlopen(bundle.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!s_audiolib) {
-        object_post(nullptr, "unable to create bundle for audio lib!");
-        return;
-    }
-    auto init = (void (*)(long))dlsym(s_audiolib, "z_sysinit");
-    if (!init) {
-        object_post(nullptr, "unable to get init function from audio lib!");
-        return;
-    }
-    init(0);
-}
+void ad_load_tva(void) { audiolib_load(); }
 
-void ad_unload_tva(void)
-{
-    if (s_audiolib)
-        dlclose(s_audiolib);
-    s_audiolib = nullptr;
-}
+void ad_unload_tva(void) { audiolib_unload(); }
 
 void internals_initclass(void)
 {
@@ -436,18 +403,6 @@ void get_vekversion(void)
 {
     if (single_check())
         vekversion_set((short)(vekversion() + 0x4000));
-}
-
-/* A document opens once: a second drop of an open file finds it again;
- * either way it is shown. */
-long dropload(const char *name, short path)
-{
-    if (!name || !*name)
-        return 0;
-    void *o = fileload_unique(name, path, 0, 1);
-    if (o && zgetfn((object *)o, VEK_SYM("vis")))
-        object_method(o, VEK_SYM("vis"));
-    return o ? 1 : 0;
 }
 
 void plug_getoptions(long *audio, long *midi, long *extra)

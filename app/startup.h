@@ -38,11 +38,6 @@ VEK_API void vek_startup_fixenvironment(void);
 /* The process locale chosen at start-up ("en_US.UTF-8" or "C.UTF-8"). */
 VEK_API const char *vek_startup_locale(void);
 
-/* Opens a file handed to the application (command line, later launches): the
- * loader opens it; 1 when something was opened. */
-VEK_API long dropload(const char *name, short path);
-VEK_API void dropload_markready(void);
-
 /* The application object "vekapplication" and its three pumps. */
 VEK_API void vekapplication_init(void);
 VEK_API void vekapplication_free(void);

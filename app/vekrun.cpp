@@ -10,6 +10,7 @@
 // per console row, "name: text" (the text alone without a poster), partial
 // posts joined into their row. A file that cannot be read ends the program
 // with exit status 1 before anything is loaded.
+#include "audio/audiolib.h"
 #include "kernel/vek.h"
 #include "objects/objects.h"
 #include "patcher/headless_core.h"
@@ -246,6 +247,7 @@ int main(int argc, char **argv)
     sysmidi_createinstance();
     sysmidi_initdrivers();
     run_startup_items();
+    audiolib_load();
 
     std::vector<void *> patchers;
     bool failed = false;
@@ -269,6 +271,7 @@ int main(int argc, char **argv)
     for (void *p : still_open(patchers))
         object_free(p);
     quittask_exec(); /* stops a server still listening, frees the MIDI layer */
+    audiolib_unload();
     console.flush();
     vek_core_deinit();
     vekcore_set_interface(nullptr);

@@ -9,8 +9,8 @@
 #include "patcher/controller/clipboardedits.h"
 #include "patcher/controller/controller_edits.h"
 #include "patcher/vekpatcher.h"
-#include "ui/clipboard/jclipboard.h"
-#include "ui/clipboard/systemclip.h"
+#include "patcher/clipboard/jclipboard.h"
+#include "patcher/clipboard/systemclip.h"
 #include "bench/uibox.h"
 
 #include <benchmark/benchmark.h>

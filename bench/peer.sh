@@ -5,18 +5,22 @@
 #
 #   bash bench/peer.sh [vekrun] [other-vekrun]
 #
-# vekrun defaults to the first one under build-rel/ or build/. Rows: the
-# message ratio (../shared/peer-bench/ratio.sh, which checks both programs
-# did the work), ns a message for chains of 10, 100 and 990 "+ 1", start-up
-# of a one-box patch (CPU and wall medians), peak memory a box of a loaded
-# chain of 10,000 "+ 1", and, where valgrind is installed, instructions a
-# message (callgrind, the difference of a 10^5- and a 10^4-bang tree, which
-# takes loading and start-up off). RUNS=N sets the timed pairs (default 5).
+# vekrun defaults to the first one under build-rel/ or build/. The
+# comparison's tools are ../shared/peer-bench beside the checkout. Rows: the
+# message ratio (its ratio.sh, which checks both programs did the work), ns
+# a message for chains of 10, 100 and 990 "+ 1", start-up of a one-box patch
+# (CPU and wall medians), peak memory a box of a loaded chain of 10,000
+# "+ 1", and, where valgrind is installed, instructions a message
+# (callgrind, the difference of a 10^5- and a 10^4-bang tree, which takes
+# loading and start-up off). RUNS=N sets the timed pairs (default 5).
 # The peer's Debian package: apt-get install puredata-core.
 set -u
 root="$(cd "$(dirname "$0")/.." && pwd)"
-peer="${PEER_BENCH:-$root/../shared/peer-bench}"
-[ -d "$peer" ] || peer=/work/shared/peer-bench
+peer="$(realpath -m "$root/../shared/peer-bench")"
+[ -f "$peer/gen.py" ] && [ -f "$peer/pairtime.py" ] && [ -f "$peer/ratio.sh" ] || {
+    echo "peer-bench: not found at $peer (the folder shared/peer-bench beside this checkout)"
+    exit 1
+}
 runs="${RUNS:-5}"
 
 find_vekrun() {

@@ -6,10 +6,11 @@
  * gives none) and act only when given a value, unless the row says what an
  * empty set does. */
 #include "environment/builtinprefs.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 #include "environment/dialogs.h"
 #include "environment/preferences.h"
 #include "environment/simpleprefs.h"
+#include "environment/templates.h"
 
 #include <cstring>
 #include <string>
@@ -33,7 +34,7 @@ constexpr long kHidden = PREFERENCES_FLAG_INVISIBLE, kNoSave = PREFERENCES_FLAG_
 struct kept {
     double interval = 1.0;
     symbol *projectsfolder = nullptr, *devicesfolder = nullptr;
-    symbol *crashrecovery = nullptr, *externaleditor = nullptr, *gfxengine = nullptr, *defaulttemplate = nullptr;
+    symbol *crashrecovery = nullptr, *externaleditor = nullptr, *gfxengine = nullptr;
     symbol *vstscan = nullptr, *n4vlogname = nullptr, *n4vlogfolder = nullptr;
     symbol *zepologfile = nullptr, *zepologfolder = nullptr;
     t_atom_long zepologlevel = 1, webport = 0;
@@ -44,7 +45,7 @@ kept &K()
     static kept *k = [] {
         kept *n = new kept;
         symbol *none = VEK_SYM("");
-        n->projectsfolder = n->devicesfolder = n->externaleditor = n->gfxengine = n->defaulttemplate = none;
+        n->projectsfolder = n->devicesfolder = n->externaleditor = n->gfxengine = none;
         n->vstscan = n->n4vlogname = n->n4vlogfolder = n->zepologfile = n->zepologfolder = none;
         n->crashrecovery = VEK_SYM("Ask");
         return n;
@@ -177,7 +178,7 @@ symbol *&kept_symbol(void *attr)
         symbol **slot;
     } rows[] = {
         {"defaultprojectsfolder", &k.projectsfolder}, {"defaultv4tdevicesfolder", &k.devicesfolder},
-        {"default_template", &k.defaulttemplate},     {"n4v_debug_log_name", &k.n4vlogname},
+        {"n4v_debug_log_name", &k.n4vlogname},
         {"zepo_log_file", &k.zepologfile},
     };
     for (const row &r : rows)
@@ -187,6 +188,19 @@ symbol *&kept_symbol(void *attr)
 }
 
 t_vek_err get_kept(void *, void *attr, long *argc, atom **argv) { return atom_answer_sym(argc, argv, kept_symbol(attr)); }
+
+/* The default template of ordinary patchers; a set without a value
+ * clears it. */
+t_vek_err get_defaulttemplate(void *, void *, long *argc, atom **argv)
+{
+    return atom_answer_sym(argc, argv, templates_getdefault(VEK_SYM("box")));
+}
+
+t_vek_err set_defaulttemplate(void *, void *, long argc, atom *argv)
+{
+    templates_setdefault(VEK_SYM("box"), given(argc, argv) ? atom_getsym(argv) : VEK_SYM(""));
+    return VEK_ERR_NONE;
+}
 
 /* A set without a value clears the name. */
 t_vek_err set_kept(void *, void *attr, long argc, atom *argv)
@@ -470,8 +484,8 @@ std::vector<prefrow> rows()
         acc("gfxengine", "symbol", "Graphics Engine", "Zarvel", get_gfxengine, set_gfxengine, "enum", "gl2"),
         stored("defaultglcontext", "symbol", "Default GL Context", "Zarvel"),
         stored("wiggletime", "long", "Patch Cord Wiggle Time (ms)", "Patching"),
-        acc("default_template", "symbol", "Default Patcher Template", kFiles, get_kept, set_kept, "enum", nullptr, 0,
-            0, 0, true),
+        acc("default_template", "symbol", "Default Patcher Template", kFiles, get_defaulttemplate, set_defaulttemplate,
+            "enum", nullptr, 0, 0, 0, true),
         opt("showpatcherstyle", "Show Patcher Style", "Patching", kHidden, &g_pref_showpatcherstyle),
         opt("prioritizepatchlines", "Prioritize Patch Cords", "Patching", 0, &g_pref_prioritizepatchlines),
         opt("savesingletons", "Add Patchers to Search Path on Save", kFiles, 0, &g_pref_savesingletons),
@@ -535,6 +549,9 @@ void define_row(vekclass *c, const prefrow &r)
         class_attr_addattr_format(c, r.key, "order", VEK_SYM("long"), 0, "l", (t_atom_long)r.order);
     if (r.basic)
         class_attr_addattr_parse(c, r.key, "basic", VEK_SYM("long"), 0, "1");
+    /* the template names, listed afresh at each read */
+    if (!std::strcmp(r.key, "default_template"))
+        class_attr_addattr(c, r.key, attribute_new("enumvals", VEK_SYM("symbol"), 0, (method)templates_getenum, nullptr));
 }
 
 /* ---- the Preferences window's hooks ---- */

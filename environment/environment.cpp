@@ -6,7 +6,7 @@
  * shutdown runs as a quit task, so every program that runs its quit tasks
  * saves. */
 #include "environment/environment.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 #include "environment/builtinprefs.h"
 #include "environment/environment_internal.h"
 #include "environment/filedialogs.h"
@@ -15,6 +15,7 @@
 #include "environment/simpleprefs.h"
 #include "environment/translation.h"
 #include "environment/userhistory.h"
+#include "patcher/patcher_links.h"
 
 namespace {
 
@@ -29,6 +30,17 @@ void vekclass_hook(vekclass *c)
 }
 
 void quit_task(void *) { environment_shutdown(); }
+
+/* The user history as the patcher's completion reads it. */
+void history_foreach(symbol *historyclass, const char *text, void (*fn)(symbol *, t_atom_long, void *), void *arg)
+{
+    long n = 0;
+    t_userhistory_entry *entries = nullptr;
+    userhistory_search(historyclass, text, &n, &entries);
+    for (long i = 0; i < n && entries; i++)
+        fn(entries[i].text, entries[i].date, arg);
+    sysmem_freeptr(entries);
+}
 
 /* The steps of the application's start-up and shutdown tables, filed
  * under their labels; each does its work once, so a program whose vek
@@ -51,6 +63,7 @@ struct registrar {
         register_class_registration_hook("vek", vekclass_hook);
         register_class_registration_hook("defaults", defaults_register_editor);
         vek_addstartupclient(environment_startup);
+        patcher_links_table()->userhistory_foreach = history_foreach;
         for (const labelled &s : kSteps)
             vek_core_sethook(s.label, s.fn);
     }

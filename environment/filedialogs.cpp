@@ -5,7 +5,7 @@
  * folder unless a one-shot folder was given; save dialogs only start in a
  * one-shot folder. */
 #include "environment/filedialogs.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 
 #include <cstring>
 #include <string>

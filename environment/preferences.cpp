@@ -9,7 +9,7 @@
  * leaves the save pending, so the next one (at the latest at shutdown)
  * writes again. */
 #include "environment/preferences.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 #include "environment/settingsfile.h"
 #include "environment/translation.h"
 #include "environment/builtinprefs.h"

@@ -7,6 +7,7 @@
 #include "environment/builtinprefs.h"
 #include "environment/environment_internal.h"
 #include "environment/preferences.h"
+#include "environment/templates.h"
 #include "kernel/appinterfaces.h"
 
 namespace {
@@ -16,8 +17,10 @@ public:
     symbol *preferences_getdefaultfontname() override { return ::preferences_getdefaultfontname(); }
     symbol *preferences_getsystemfontname() override { return ::preferences_getsystemfontname(); }
     double preferences_getdefaultfontsize() override { return ::preferences_getdefaultfontsize(); }
-    /* No templates yet: the list is empty. */
-    long preferences_attr_gettemplate_enum(object *, void *, long *, atom **) override { return -1; }
+    long preferences_attr_gettemplate_enum(object *o, void *attribute, long *argc, atom **argv) override
+    {
+        return ::templates_getenum(o, attribute, argc, argv);
+    }
     void *preferences_define(const char *name, const char *type, const char *label, const char *style,
                              const char *category, long attrflags, vek_generic_fn getter, vek_generic_fn setter,
                              long flags) override

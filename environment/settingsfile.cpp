@@ -46,23 +46,9 @@ bool read_text(const std::string &file, std::string &text)
     return !in.bad();
 }
 
-/* The first free name of the series NAME.damaged, NAME.damaged-2, ... */
-std::string aside_name(const std::string &file)
-{
-    std::string base = file + SETTINGSFILE_DAMAGED_SUFFIX;
-    struct stat st;
-    if (::lstat(base.c_str(), &st) != 0)
-        return base;
-    for (int n = 2;; n++) {
-        std::string candidate = base + "-" + std::to_string(n);
-        if (::lstat(candidate.c_str(), &st) != 0)
-            return candidate;
-    }
-}
-
 void keep_aside(const char *name, const std::string &file)
 {
-    std::string aside = aside_name(file);
+    std::string aside = settingsfile_asidename(file);
     if (::rename(file.c_str(), aside.c_str()) == 0) {
         const char *slash = std::strrchr(aside.c_str(), '/');
         error("%s is damaged; it was kept as %s and the defaults are used", name, slash ? slash + 1 : aside.c_str());
@@ -82,6 +68,19 @@ bool holds_already(const std::string &file, const char *text, size_t size, long 
 }
 
 } // namespace
+
+std::string settingsfile_asidename(const std::string &file)
+{
+    std::string base = file + SETTINGSFILE_DAMAGED_SUFFIX;
+    struct stat st;
+    if (::lstat(base.c_str(), &st) != 0)
+        return base;
+    for (int n = 2;; n++) {
+        std::string candidate = base + "-" + std::to_string(n);
+        if (::lstat(candidate.c_str(), &st) != 0)
+            return candidate;
+    }
+}
 
 VEK_BEGIN_C
 

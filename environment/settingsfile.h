@@ -30,4 +30,11 @@ VEK_API int settingsfile_write(const char *name, short path, const char *text, s
  * with settingsfile_write. */
 VEK_API int settingsfile_writedictionary(_dictionary *d, const char *name, short path, long owneronly);
 VEK_END_C
+
+#ifdef __cplusplus
+#include <string>
+/* The first free name of the series FILE.damaged, FILE.damaged-2, ...
+ * (native paths), where a damaged file is kept aside. */
+VEK_API std::string settingsfile_asidename(const std::string &file);
+#endif
 #endif

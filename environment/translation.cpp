@@ -8,7 +8,7 @@
  * lookups made at any time see either no entry (the English text) or the
  * translation. */
 #include "environment/translation.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 #include "environment/dialogs.h"
 #include "environment/preferences.h"
 #include "environment/settingsfile.h"

@@ -18,6 +18,7 @@ interface_project *s_interface_project = nullptr;
 interface_textfield *s_interface_textfield = nullptr;
 interface_wind *s_interface_wind = nullptr;
 interface_xpcoll *s_interface_xpcoll = nullptr;
+interface_thispatcher *s_interface_thispatcher = nullptr;
 } // namespace
 
 extern "C" {
@@ -36,6 +37,7 @@ void set_project_interface(interface_project *impl) { s_interface_project = impl
 void set_textfield_interface(interface_textfield *impl) { s_interface_textfield = impl; }
 void set_wind_interface(interface_wind *impl) { s_interface_wind = impl; }
 void set_xpcoll_interface(interface_xpcoll *impl) { s_interface_xpcoll = impl; }
+void set_thispatcher_interface(interface_thispatcher *impl) { s_interface_thispatcher = impl; }
 /* vekpatcher_interface */
 object *vekpatcher_jmouse_getobject(void)
 {
@@ -528,5 +530,15 @@ short interface_xpcoll_extload(char *name, symbol *classname, short path)
 void *interface_xpcoll_getnamedentry(object *collective, symbol *name)
 {
     return s_interface_xpcoll ? s_interface_xpcoll->xpcoll_getnamedentry(collective, name) : nullptr;
+}
+/* interface_thispatcher */
+void interface_thispatcher_initclass(void)
+{
+    if (s_interface_thispatcher)
+        s_interface_thispatcher->thispatcher_initclass();
+}
+outlet *interface_thispatcher_getoutlet2(void)
+{
+    return s_interface_thispatcher ? s_interface_thispatcher->thispatcher_getoutlet2() : nullptr;
 }
 }

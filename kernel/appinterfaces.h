@@ -2,7 +2,7 @@
  * one (kernel/interfaces.h): the patcher layer's services, file dialogs,
  * modifier keys, box views, the text editor, fonts, patcher workspaces,
  * snapshots and mappings, the file database, preferences, projects, text
- * fields, window closing and collectives.
+ * fields, window closing, collectives and the forwarding box of patchers.
  *
  * Each interface is an abstract class whose slot order is fixed; the
  * application installs one implementation of each before the kernel starts
@@ -226,6 +226,16 @@ public:
     virtual void *xpcoll_getnamedentry(object *collective, symbol *name) = 0;                       /* 10 */
 };
 
+/* The patcher layer's tie to the forwarding box "thispatcher" of the
+ * built-in objects: its class and its second outlet while it forwards a
+ * message to its patcher (null otherwise). Installed by the built-in
+ * objects (objects/objects.cpp) when they are linked. */
+class interface_thispatcher {
+public:
+    virtual void thispatcher_initclass() = 0;      /* 0 */
+    virtual outlet *thispatcher_getoutlet2() = 0;  /* 1 */
+};
+
 extern "C" {
 VEK_API void vekpatcher_set_interface(vekpatcher_interface *impl);
 VEK_API void set_dialog_interface(interface_dialog *impl);
@@ -241,6 +251,7 @@ VEK_API void set_project_interface(interface_project *impl);
 VEK_API void set_textfield_interface(interface_textfield *impl);
 VEK_API void set_wind_interface(interface_wind *impl);
 VEK_API void set_xpcoll_interface(interface_xpcoll *impl);
+VEK_API void set_thispatcher_interface(interface_thispatcher *impl);
 VEK_API object *vekpatcher_jmouse_getobject(void);
 VEK_API void vekpatcher_jboxgroup_restorefromdictionary(object *patcher, _dictionary *d);
 VEK_API void vekpatcher_jboxgroup_appendtodictionary(object *patcher, _dictionary *d);
@@ -358,6 +369,8 @@ VEK_API short interface_xpcoll_sourcetype(char *name, short path);
 VEK_API short interface_xpcoll_voltoname(short volume, char *name);
 VEK_API short interface_xpcoll_extload(char *name, symbol *classname, short path);
 VEK_API void *interface_xpcoll_getnamedentry(object *collective, symbol *name);
+VEK_API void interface_thispatcher_initclass(void);
+VEK_API outlet *interface_thispatcher_getoutlet2(void);
 }
 #endif
 #endif

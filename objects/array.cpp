@@ -141,12 +141,20 @@ void array_append(t_arrayobj *x, symbol *, long argc, atom *argv)
 
 /* ---- index paths ---- */
 
-/* "2[0]", "[2][0]" or a number; empty when nothing readable. */
-std::vector<long> index_path(const atom *a)
+/* An index or index path: a number is one index, counted from the end when
+ * negative; a symbol ("2[0]", "[2][0]") is a path whose last index is
+ * taken as written and whose others count from the end. */
+struct index_path {
+    std::vector<long> steps; /* empty when nothing readable */
+    bool number = false;
+};
+
+index_path read_index(const atom *a)
 {
-    std::vector<long> path;
+    index_path path;
     if (a->a_type == ATOM_LONG || a->a_type == ATOM_FLOAT) {
-        path.push_back(a->a_type == ATOM_LONG ? (long)a->a_w.w_long : (long)a->a_w.w_float);
+        path.steps.push_back(a->a_type == ATOM_LONG ? (long)a->a_w.w_long : (long)a->a_w.w_float);
+        path.number = true;
         return path;
     }
     if (a->a_type != ATOM_SYM)
@@ -155,7 +163,7 @@ std::vector<long> index_path(const atom *a)
     while (p && *p) {
         long i;
         if (sscanf(p, "%ld", &i) == 1 || sscanf(p, "[%ld]", &i) == 1)
-            path.push_back(i);
+            path.steps.push_back(i);
         else
             break;
         p = strchr(p + 1, '[');
@@ -169,8 +177,8 @@ enum class op { get, remove, insert, replace };
  * receives the element read or removed. 0 or -1. */
 t_vek_err fun_atindex(t_arrayobj *x, const atom *index, op what, const atom *value, atom *out)
 {
-    std::vector<long> path = index_path(index);
-    if (path.empty() || !x->array)
+    index_path path = read_index(index);
+    if (path.steps.empty() || !x->array)
         return VEK_ERR_GENERIC;
     bool readonly = what == op::get;
     _atomarray *a = x->array;
@@ -179,16 +187,16 @@ t_vek_err fun_atindex(t_arrayobj *x, const atom *index, op what, const atom *val
     else
         atomarray_wrlock(x->array);
     t_vek_err err = VEK_ERR_NONE;
-    if (path.size() == 1 && path[0] < 0 && (what == op::get || what == op::remove || what == op::replace))
-        path[0] += a->ac; /* one index counts from the end */
-    for (size_t k = 0; k + 1 < path.size() && err == VEK_ERR_NONE; k++) {
-        long i = path[k] < 0 ? path[k] + a->ac : path[k];
+    for (size_t k = 0; k + 1 < path.steps.size() && err == VEK_ERR_NONE; k++) {
+        long i = path.steps[k] < 0 ? path.steps[k] + a->ac : path.steps[k];
         if (i < 0 || i >= a->ac || !atomisatomarray(&a->av[i]))
             err = VEK_ERR_GENERIC;
         else
             a = (_atomarray *)a->av[i].a_w.w_obj;
     }
-    long i = path.back();
+    if (path.number && path.steps[0] < 0)
+        path.steps[0] += a->ac;
+    long i = path.steps.back();
     if (err == VEK_ERR_NONE) {
         bool inrange = i >= 0 && i < a->ac;
         switch (what) {

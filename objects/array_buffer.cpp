@@ -249,9 +249,9 @@ void *buffer_new(symbol *s, long argc, atom *argv)
     return x;
 }
 
-void limit(vekclass *c, const char *name, const char *min, long order)
+void limit(vekclass *c, const char *name, long min, long order)
 {
-    class_attr_addattr_parse(c, name, "min", VEK_SYM("long"), 0, min);
+    attr_clip(c, name, min);
     attr_setting(c, name, "order", std::to_string(order).c_str());
 }
 
@@ -261,15 +261,15 @@ void buffer_attrs(vekclass *c, bool write)
     attr_setting(c, "buffername", "order", "1");
     declare_attr(c, "frameoffset", "long", offsetof(t_buffer, frameoffset), "Frame Offset into Buffer", nullptr,
                  nullptr, false);
-    limit(c, "frameoffset", "0", 2);
+    limit(c, "frameoffset", 0, 2);
     declare_attr(c, "framelength", "long", offsetof(t_buffer, framelength),
                  write ? "Number of Frames to Write To Buffer" : "Number of Frames to Read From Buffer", nullptr,
                  nullptr, false);
-    limit(c, "framelength", "-1", 3);
+    limit(c, "framelength", -1, 3);
     declare_attr(c, "channelstart", "long", offsetof(t_buffer, channelstart),
                  write ? "First Channel in Buffer To Write" : "First Channel To Read From Buffer", nullptr, nullptr,
                  false);
-    limit(c, "channelstart", "0", 4);
+    limit(c, "channelstart", 0, 4);
     if (write) {
         declare_attr(c, "resize", "char", offsetof(t_buffer, resize), "Resize Buffer To Fit Data", "onoff", nullptr,
                      false);
@@ -278,7 +278,7 @@ void buffer_attrs(vekclass *c, bool write)
     }
     declare_attr(c, "channelcount", "long", offsetof(t_buffer, channelcount), "Number of Channels to Read From Buffer",
                  nullptr, nullptr, false);
-    limit(c, "channelcount", "-1", 5);
+    limit(c, "channelcount", -1, 5);
     declare_attr(c, "flatsinglechannel", "char", offsetof(t_buffer, flatsinglechannel), "Flatten Single Channel Arrays",
                  "onoff", nullptr, false);
     attr_setting(c, "flatsinglechannel", "order", "6");

@@ -626,8 +626,7 @@ void array_callback_init()
     declare_attr(s_sort, "simple", "long", offsetof(t_callback, simple), "Simple sorting mode", "enumindex", nullptr,
                  false);
     attr_setting(s_sort, "simple", "enumvals", "Off Ascending Descending");
-    class_attr_addattr_parse(s_sort, "simple", "min", VEK_SYM("long"), 0, "0");
-    class_attr_addattr_parse(s_sort, "simple", "max", VEK_SYM("long"), 0, "2");
+    attr_clip(s_sort, "simple", 0, true, 2);
     s_filter = callback_class("array.filter", (method)element_bang);
     s_some = callback_class("array.some", (method)element_bang, {"array.every"});
     for (vekclass *c : {s_filter, s_some})

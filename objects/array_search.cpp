@@ -282,7 +282,7 @@ void array_search_init()
                  false);
     declare_attr(s_indexof, "offset", "long", offsetof(t_search, offset), "Offset in array to begin search", nullptr,
                  nullptr, false);
-    class_attr_addattr_parse(s_indexof, "offset", "min", VEK_SYM("long"), 0, "0");
+    attr_clip(s_indexof, "offset", 0);
     s_compare = search_class("array.compare", 2, 0, (method)compare_bang);
     s_change = search_class("array.change", 2, 1, (method)compare_bang);
     for (vekclass *c : {s_compare, s_change})

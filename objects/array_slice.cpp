@@ -641,8 +641,7 @@ void flatten_attrs(vekclass *c)
 {
     declare_attr(c, "mode", "long", offsetof(t_slice, flatmode), "Flatten Mode", "enumindex", nullptr, false);
     attr_setting(c, "mode", "enumvals", "\"Recursive Sequential\" \"Simple Sequential\"");
-    class_attr_addattr_parse(c, "mode", "min", VEK_SYM("long"), 0, "0");
-    class_attr_addattr_parse(c, "mode", "max", VEK_SYM("long"), 0, "1");
+    attr_clip(c, "mode", 0, true, 1);
 }
 
 } // namespace

@@ -76,6 +76,18 @@ void attr_setting(vekclass *c, const char *name, const char *setting, const char
     class_attr_addattr_parse(c, name, setting, VEK_SYM("symbol"), 0, text);
 }
 
+void attr_clip(vekclass *c, const char *name, long min, bool usemax, long max)
+{
+    atom v;
+    atom_setlong(&v, min);
+    class_attr_addattr_atoms(c, name, "min", VEK_SYM("long"), 0, 1, &v);
+    if (usemax) {
+        atom_setlong(&v, max);
+        class_attr_addattr_atoms(c, name, "max", VEK_SYM("long"), 0, 1, &v);
+    }
+    attr_addfilter_clip(class_attr_get(c, gensym(name)), 1, usemax, (double)min, (double)max);
+}
+
 t_vek_err fuzzy_store(atom *value, double *epsilon, long argc, const atom *argv)
 {
     if (argc < 1 || !argv)

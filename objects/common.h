@@ -35,6 +35,11 @@ _attr *declare_attr(vekclass *c, const char *name, const char *type, long offset
                     const char *style, const char *category, bool basic);
 /* Attribute settings, one symbol or parsed text. */
 void attr_setting(vekclass *c, const char *name, const char *setting, const char *text);
+/* Keeps a number attribute at min or above (and at max or below when
+ * usemax): its "min" and "max" settings for editors, and a clip filter so
+ * that every set, from arguments, messages or an editor, stores a value
+ * in range. */
+void attr_clip(vekclass *c, const char *name, long min, bool usemax = false, long max = 0);
 
 /* Sets a "fuzzy" attribute: a number is its own epsilon, the symbol
  * "epsilon" one millionth, and the atom is kept as the value; anything else

@@ -18,6 +18,7 @@
 #include "objects/dict.h"
 #include "objects/midi.h"
 #include "objects/audiobuffer.h"
+#include "kernel/appinterfaces.h"
 
 #include <mutex>
 
@@ -253,8 +254,20 @@ void register_eagerly()
     thispatcher_initclass();
 }
 
+/* What the patcher layer asks of the forwarding box (kernel/appinterfaces.h). */
+class thispatcher_link : public interface_thispatcher {
+public:
+    void thispatcher_initclass() override { ::thispatcher_initclass(); }
+    outlet *thispatcher_getoutlet2() override { return ::thispatcher_getoutlet2(); }
+};
+
 struct qnew_hook {
-    qnew_hook() { register_class_registration_hook("#N", qnew_register_internals); }
+    qnew_hook()
+    {
+        register_class_registration_hook("#N", qnew_register_internals);
+        static thispatcher_link link;
+        set_thispatcher_interface(&link);
+    }
 } s_qnew_hook;
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "patcher/completion.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
+#include "patcher/patcher_links.h"
 #include "kernel/external.h"
 
 #include <algorithm>
@@ -19,18 +20,6 @@
 #include <string>
 #include <strings.h>
 #include <vector>
-
-/* The user history, when the environment is linked. */
-typedef struct _userhistory_entry {
-    symbol *text;
-    symbol *kind;
-    symbol *othertext;
-    t_atom_long date;
-} t_userhistory_entry;
-VEK_BEGIN_C
-void userhistory_search(symbol *historyclass, const char *text, long *count, t_userhistory_entry **entries)
-    __attribute__((weak));
-VEK_END_C
 
 namespace {
 
@@ -94,6 +83,17 @@ bool listed(const std::vector<symbol *> &names, symbol *s)
     return false;
 }
 
+/* One history entry into the table of dates, made at the first. */
+void remember_date(symbol *text, t_atom_long date, void *arg)
+{
+    _hashtab **history = (_hashtab **)arg;
+    if (!*history) {
+        *history = hashtab_new(0);
+        hashtab_flags(*history, 2);
+    }
+    hashtab_storelong(*history, text, date);
+}
+
 void box_class_query(symbol *ns, const char *word, long mode, std::vector<symbol *> &names, _hashtab **history)
 {
     for (symbol *s : database(ns, word, mode))
@@ -107,17 +107,8 @@ void box_class_query(symbol *ns, const char *word, long mode, std::vector<symbol
                 names.push_back(table[i]);
         sysmem_freeptr(table);
     }
-    long n = 0;
-    t_userhistory_entry *entries = nullptr;
-    if (userhistory_search)
-        userhistory_search(VEK_SYM("newobj"), word, &n, &entries);
-    if (n > 0 && entries) {
-        *history = hashtab_new(0);
-        hashtab_flags(*history, 2);
-        for (long i = 0; i < n; i++)
-            hashtab_storelong(*history, entries[i].text, entries[i].date);
-    }
-    sysmem_freeptr(entries);
+    if (auto each = patcher_link(userhistory_foreach))
+        each(VEK_SYM("newobj"), word, remember_date, history);
 }
 
 /* What the popup shows of a class, built from its class record. */

@@ -6,6 +6,7 @@
  * the freeing-contents flag around freeing boxes and cords, so unlinking
  * them neither notifies nor touches the lists being freed. Patcher ids are
  * "pat-N" from a process-wide counter and are never reused. */
+#include "kernel/appinterfaces.h"
 #include "kernel/files/loader.h"
 #include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
@@ -311,6 +312,19 @@ void inherit_entries(_jpatcher *x, _hashtab *proto)
         object_obex_storeflags(x, VEK_SYM("##obexprototype##"), proto, OBEX_STORE_REFERENCE);
 }
 
+/* A patcher made with a template name takes the template's settings and,
+ * unless it names one of its own, keeps the name for its subpatchers. */
+void apply_template(_jpatcher *x, _dictionary *d)
+{
+    symbol *name = nullptr;
+    if (dictionary_getsym(d, VEK_SYM("newobj_subpatcher_template"), &name) != VEK_ERR_NONE || !name ||
+        !name->name[0])
+        return;
+    vekpatcher_templates_applyattributes((object *)x, name);
+    if (!x->p_subpatcher_template || x->p_subpatcher_template == VEK_SYM(""))
+        x->p_subpatcher_template = name;
+}
+
 /* The boxes and settings from the dictionary, or the window of the old
  * argument form; the locked and visible states they ask for. */
 void read_contents(_jpatcher *x, _dictionary *d, bool legacy, long argc, const atom *argv, long *locked,
@@ -324,6 +338,7 @@ void read_contents(_jpatcher *x, _dictionary *d, bool legacy, long argc, const a
             vek_set_loading_patcher(-1);
             g_jpatcher_loaddepth--;
         }
+        apply_template(x, d);
         long n = 0;
         atom *av = nullptr;
         if (dictionary_getatoms(d, VEK_SYM("visible"), &n, &av) == VEK_ERR_NONE && n > 0)

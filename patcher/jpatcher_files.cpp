@@ -11,6 +11,7 @@
 #include "patcher/jnewobj.h"
 #include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
+#include "kernel/appinterfaces.h"
 #include "kernel/data/dicttext.h"
 
 #include <algorithm>
@@ -379,7 +380,7 @@ void jpatcher_filewatch(_jpatcher *x, const char *name, long path)
 
 void jpatcher_path(_jpatcher *x)
 {
-    outlet *out = thispatcher_getoutlet2 ? thispatcher_getoutlet2() : nullptr;
+    outlet *out = interface_thispatcher_getoutlet2();
     if (!patcher_is(x) || !out)
         return;
     _jpatcher *top = jpatcher_get_toppatcher(x);

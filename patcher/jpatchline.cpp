@@ -1278,6 +1278,7 @@ void jpatchline_initclass(void)
         class_addmethod(c, (method)line_setdefaultattr, "setdefaultattr", ATOM_CANT, 0);
         class_addmethod(c, (method)jpatchline_plugin, "plugin", ATOM_CANT, 0);
         class_addmethod(c, (method)jpatchline_unplug, "unplug", ATOM_CANT, 0);
+        class_addmethod(c, (method)jpatchline_completeconnection, "completeconnection", ATOM_CANT, 0);
         run_class_registration(c);
         class_register(VEK_SYM("nobox"), c);
         static const char *const premade[] = {"destination", "patchlineupdate", "watchpoint_gotmessage",

@@ -52,6 +52,9 @@ VEK_API long jpatchline_isconnected(_jpatchline *x);
 /* Gives a pending cord its missing end (the source when it has none, else
  * the destination) and drops the midpoint that stood for it. */
 VEK_API t_vek_err jpatchline_setpendingend(_jpatchline *x, _jbox *box, long index);
+/* "completeconnection": with a box, gives the pending end to it; then plugs
+ * the cord in. 0, or -1 with a message when it cannot. */
+VEK_API long jpatchline_completeconnection(_jpatchline *x, _jbox *box, long index);
 
 /* Midpoints: the trail holds them in patching coordinates. */
 VEK_API void jpatchline_settrail(_jpatchline *x, long argc, atom *argv);   /* x, y pairs; paste offset and snapping */

@@ -38,6 +38,13 @@ typedef struct patcher_links {
     void (*object_dynamiccolor_postprocess)(void *o, _dictionary *d);
     long (*style_mergetopatcher)(void *patcher, _dictionary *style, long *conflict);
     void (*style_applydifferences)(void *patcher, void *box, symbol *stylename, _dictionary *style);
+    /* a paste's styles: the bracket that drops pasted styles nothing uses,
+     * the merge of the pasted "styles" (answering the conflicts, owned by
+     * the caller) and the boxes that keep their look where a style differs */
+    void (*jpatcher_prepastestyles)(void *patcher);
+    void (*jpatcher_postpastestyles)(void *patcher);
+    _dictionary *(*style_pastemerge)(void *patcher, long count, atom *styles);
+    void (*style_pasteboxes)(void *patcher, _dictionary *conflicts, long count, void **boxes);
     /* the patcher document's "styles" and the patcher's own colours */
     void (*style_writestyles)(void *patcher, _dictionary *pd);
     void (*jpatcher_stylecolors_appendtodictionary)(void *patcher, _dictionary *pd);
@@ -59,6 +66,11 @@ typedef struct patcher_links {
     void (*jpatchercontroller_dictionary_setattr)(void *controller, long count, object **items, symbol *name,
                                                   _dictionary *d);
     void (*jpatchercontroller_setpatcherattr)(void *controller, void *patcher, symbol *name, long argc, atom *argv);
+    /* the user history: calls fn with each entry of the class whose text
+     * contains text (its text and date, larger is more recent), in history
+     * order */
+    void (*userhistory_foreach)(symbol *historyclass, const char *text,
+                                void (*fn)(symbol *entrytext, t_atom_long date, void *arg), void *arg);
     /* the recent-files list and the interface's folder of new patchers */
     void (*vekpatcher_recent_add)(const char *name, short path, t_fourcc type, long flags);
     short (*interface_getfolder)(short *path);
@@ -71,13 +83,6 @@ typedef struct patcher_links {
 VEK_BEGIN_C
 /* The table; never null. Owners write their slots, the patcher reads them. */
 VEK_API patcher_links *patcher_links_table(void);
-
-/* The two ties to the built-in objects, a library linked beside the patcher
- * (it reaches patchers by message and never links this layer), so it cannot
- * fill a slot: weak references, null when the objects are not linked. The
- * class of the forwarding box, and its second outlet while it forwards. */
-void thispatcher_initclass(void) __attribute__((weak));
-outlet *thispatcher_getoutlet2(void) __attribute__((weak));
 VEK_END_C
 
 #ifdef __cplusplus

@@ -6,6 +6,7 @@
  * start-up and the kernel hook that starts a headless program can both
  * call them. The "#N" hook is filed by a static initialiser, before the
  * kernel makes its new-object receiver. */
+#include "kernel/appinterfaces.h"
 #include "kernel/files/loader.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/headless_core.h"
@@ -242,7 +243,7 @@ void vek_patcher_internals_init(void)
         traced("jcolorlistener_initclass", patcher_link(jcolorlistener_initclass));
         traced("loadbang_initclass", loadbang_initclass);
         traced("pvar_initclass", pvar_initclass);
-        traced("thispatcher_initclass", thispatcher_initclass);
+        traced("thispatcher_initclass", interface_thispatcher_initclass);
     });
 }
 

@@ -239,6 +239,10 @@ struct registrar {
         l->style_mergetopatcher = merge_link;
         l->style_applydifferences = style_applydifferences;
         l->style_writestyles = write_styles;
+        l->jpatcher_prepastestyles = jpatcher_prepastestyles;
+        l->jpatcher_postpastestyles = jpatcher_postpastestyles;
+        l->style_pastemerge = style_pastemerge;
+        l->style_pasteboxes = style_pasteboxes;
     }
 } s_registrar;
 

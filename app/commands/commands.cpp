@@ -1,6 +1,7 @@
 /* Installs the application's commands: the "vek" object's menu messages
  * and the patcher view's document commands, when the "vek" class is
- * registered (the view class is made then too, so both exist together). */
+ * registered (the view class is made then too, so both exist together),
+ * and the menu sink of the file lists. */
 #include "app/commands/commands.h"
 #include "app/commands/commands_private.h"
 #include "ui/patcherview/patcherview.h"
@@ -16,6 +17,7 @@ struct registrar {
             commands_add_engine_messages(c);
             commands_init();
         });
+        commands_install_menusink();
     }
 } s_registrar;
 

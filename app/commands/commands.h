@@ -8,8 +8,8 @@
  * The menu model is reached through one table of functions, the menu sink:
  * this library adds items and folder sub-menus only through it, so a list
  * can be filled into any model (and into a recording one in tests). The
- * application's model (app/menus) installs its sink; without one nothing
- * is listed. Main thread only. */
+ * application's sink is the command model's (ui/menus, installed by this
+ * library's start-up); without one nothing is listed. Main thread only. */
 #ifndef VEK_APP_COMMANDS_COMMANDS_H
 #define VEK_APP_COMMANDS_COMMANDS_H
 #include "kernel/vek.h"

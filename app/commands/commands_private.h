@@ -12,12 +12,6 @@ void commands_openexample(const char *name, short path);
 /* Drops the lists' tables and the remembered examples folder (tests). */
 void commands_forgetlists(void);
 
-/* keycommands.cpp: the vek object's key-command messages. */
-t_vek_err keycommands_define(object *x, symbol *s, long argc, atom *argv, atom *result);
-t_vek_err keycommands_lookup(object *x, symbol *s, long argc, atom *argv, atom *result);
-t_vek_err keycommands_defineinstructions(object *x, symbol *s, long argc, atom *argv, atom *result);
-t_vek_err keycommands_lookupinstructions(object *x, symbol *s, long argc, atom *argv, atom *result);
-
 /* One message of a table: its name, function and argument type (ATOM_CANT,
  * ATOM_GIMME, ATOM_GIMMEBACK, ATOM_LONG for one long, or ATOM_NOTHING for
  * none: such a message can also be sent from a patcher). */
@@ -31,6 +25,9 @@ template <size_t N> void commands_addmessages(vekclass *c, const commands_messag
 {
     commands_addmessages(c, rows, N);
 }
+
+/* menusink.cpp: points the file lists at the command model's menus. */
+void commands_install_menusink(void);
 
 /* vekcommands.cpp, viewcommands.cpp, tracing.cpp: the message tables. */
 void commands_add_vek_messages(vekclass *c);

@@ -8,6 +8,7 @@
 #include "environment/filedialogs.h"
 #include "environment/packages/packages.h"
 #include "environment/projects/project.h"
+#include "environment/templates.h"
 #include "kernel/eventcontext.h"
 #include "kernel/external.h"
 #include "kernel/files/collective.h"
@@ -55,6 +56,12 @@ long example_filter(t_fourcc type, const char *name, short)
     return 1;
 }
 
+void watch_templates(void *command, short folder)
+{
+    if (!jcommand_iswatchingpath(command, folder))
+        jcommand_watchpath(command, folder, 0);
+}
+
 void open_chosen(const char *name, short path, t_fourcc chosen)
 {
     t_fileinfo info{};
@@ -81,6 +88,12 @@ const char *jwind_nextuntitled(void)
 
 void *jpatcher_newdefault(void)
 {
+    if (object *t = templates_loaddefault(VEK_SYM("box"))) {
+        object_attr_setsym(t, VEK_SYM("name"), gensym(jwind_nextuntitled()));
+        show(t);
+        jpatcher_set_dirty((_jpatcher *)t, 0);
+        return t;
+    }
     atom av[2];
     atom_setsym(av, VEK_SYM("@locked"));
     atom_setlong(av + 1, 0);
@@ -112,6 +125,7 @@ void menuload(void)
 void templates_enumerate(void *menu, void *command)
 {
     s_templatefolders = packages_createsubpathlist("templates", 1);
+    templates_setfolders(s_templatefolders, command, watch_templates);
     if (s_templatefolders.empty())
         return;
     t_jenumtable *table = nullptr;
@@ -124,8 +138,7 @@ void templates_enumerate(void *menu, void *command)
     for (short folder : s_templatefolders) {
         long flags = JMENU_ENUM_FOLDERS | JMENU_ENUM_NOSUFFIX | (first ? 0 : JMENU_ENUM_APPEND);
         jmenu_enumerate_path(menu, command, folder, flags, nullptr, kDocumentTypes, table, nullptr);
-        if (!jcommand_iswatchingpath(command, folder))
-            jcommand_watchpath(command, folder, 0);
+        watch_templates(command, folder);
         first = false;
     }
     s_templatescommand = command;

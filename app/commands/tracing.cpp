@@ -8,11 +8,11 @@
  * the lock back itself. */
 #include "app/commands/commands.h"
 #include "app/commands/commands_private.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 #include "kernel/core.h"
 #include "kernel/msgstack.h"
 #include "kernel/time/defer.h"
-#include "app/menus/jmenu.h"
+#include "ui/menus/jmenu.h"
 
 namespace {
 

@@ -13,7 +13,8 @@
 #include "kernel/msgstack.h"
 #include "kernel/eventcontext.h"
 #include "kernel/time/sched.h"
-#include "app/menus/jmenu.h"
+#include "ui/menus/jmenu.h"
+#include "ui/menus/keycommands.h"
 
 
 t_atom_long g_vek_snaptogrid = 0;

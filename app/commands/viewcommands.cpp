@@ -18,11 +18,11 @@
  * never split. A save that fails says so in an alert and leaves the
  * patcher dirty; the file on disk stays whole (atomic write). */
 #include "app/commands/commands_private.h"
-#include "app/shell/alerts.h"
+#include "environment/shell/alerts.h"
 #include "kernel/files/fileformat.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatcher.h"
-#include "app/menus/jmenu.h"
+#include "ui/menus/jmenu.h"
 #include "ui/patcherview/patcherview.h"
 #include "ui/windows/jwind.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include "app/application.h"
 #include "app/tests/asapplication.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 #include "tests/support/posts.h"
 #include "tests/support/tempfolder.h"
 

@@ -8,6 +8,9 @@
 #include "app/startup.h"
 #include "environment/builtinprefs.h"
 #include "environment/questions.h"
+#include "environment/templates.h"
+#include "kernel/files/path.h"
+#include "tests/support/tempfolder.h"
 #include "graphics/font.h"
 #include "kernel/appinterfaces.h"
 #include "kernel/files/loader.h"
@@ -21,6 +24,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -218,6 +222,44 @@ TEST_F(ApplicationInterfaces, ImportFontScaleReachesTheFontTable)
     atom_setfloat(&a, 1.0);
     typedmess(vek, VEK_SYM("importfontscale"), 1, &a);
     EXPECT_DOUBLE_EQ(fontinfo_getsize(9), 9.0);
+}
+
+// The file database answers -1 where a caller must not read success.
+TEST_F(ApplicationInterfaces, FileDatabaseCallsGetTheFileDatabasesAnswers)
+{
+    long id = 0;
+    EXPECT_EQ(interface_vekdb_addfile("/a.vekpat", &id), -1);
+    EXPECT_EQ(interface_vekdb_removefile("/a.vekpat"), -1);
+    EXPECT_EQ(interface_vekdb_search(nullptr, nullptr), -1);
+    EXPECT_EQ(interface_vekdb_addfolder(1), 0);
+    char out[2048];
+    std::string home = std::string(std::getenv("HOME")) + "/a.vekpat";
+    EXPECT_EQ(interface_vekdb_pathname_conform(home.c_str(), out), out);
+    EXPECT_STREQ(out, "~/a.vekpat");
+}
+
+// A subpatcher made with a template name takes the template's settings
+// through the patcher interface and keeps the name for its own subpatchers.
+TEST_F(ApplicationInterfaces, ASubpatcherMadeWithATemplateNameTakesItsSettings)
+{
+    vektest::TempFolder folder("vek-templates");
+    folder.file("tpl.vekpat", "{\"patcher\": {\"bgcolor\": [0.25, 0.5, 0.75, 1.0], \"gridonopen\": 2}}");
+    templates_setfolders({path_new_from_folder(folder.root().c_str())}, nullptr, nullptr);
+    _dictionary *d = dictionary_new();
+    dictionary_appendsym(d, VEK_SYM("newobj_subpatcher_template"), VEK_SYM("tpl"));
+    atom a;
+    atom_setobj(&a, d);
+    void *p = object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 1, &a);
+    templates_setfolders({}, nullptr, nullptr);
+    object_free(d);
+    ASSERT_NE(p, nullptr);
+    double c[4] = {0, 0, 0, 0};
+    object_attr_getdouble_array(p, VEK_SYM("locked_bgcolor"), 4, c);
+    EXPECT_DOUBLE_EQ(c[0], 0.25);
+    EXPECT_DOUBLE_EQ(c[2], 0.75);
+    EXPECT_EQ(object_attr_getlong(p, VEK_SYM("gridonopen")), 1);
+    EXPECT_EQ(object_attr_getsym(p, VEK_SYM("subpatcher_template")), VEK_SYM("tpl"));
+    object_free(p);
 }
 
 TEST(UninstalledInterfaces, AnswerNothingFoundAndCancelled)

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include "app/pumps.h"
 #include "app/startup.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 #include "kernel/vek.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

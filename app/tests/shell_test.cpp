@@ -211,9 +211,10 @@ TEST_F(DesktopWindows, TheWindowUnderAScreenPointIsSearched)
 
 namespace {
 
-// The stand-in library sits in "Frameworks/VekAudioAPI.framework" beside
-// this program.
-TEST(AudioLibrary, ItsEntryIsCalledOnceWithZeroAndItIsReleasedAtShutdown)
+// The audio library sits in "Frameworks/VekAudioAPI.framework" beside
+// this program: loading starts it (its "dsp" object is bound by name),
+// unloading stops and releases it.
+TEST(AudioLibrary, ItIsStartedOnceAndReleasedAtShutdown)
 {
     std::string lib = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
                           .getSiblingFile("Frameworks/VekAudioAPI.framework/VekAudioAPI.so")
@@ -222,13 +223,17 @@ TEST(AudioLibrary, ItsEntryIsCalledOnceWithZeroAndItIsReleasedAtShutdown)
     ASSERT_TRUE(juce::File(lib).existsAsFile()) << lib;
     PostCapture posts;
     ad_load_tva();
+    ad_load_tva();
     EXPECT_TRUE(posts.lines().empty()) << posts.lines()[0].text;
     void *handle = dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(handle, nullptr) << "not kept loaded";
-    EXPECT_EQ(*(int *)dlsym(handle, "vekaudioapi_test_calls"), 1);
-    EXPECT_EQ(*(long *)dlsym(handle, "vekaudioapi_test_argument"), 0);
     dlclose(handle);
+    object *dsp = (object *)gensym("dsp")->thing;
+    ASSERT_TRUE(dsp && object_valid(dsp));
+    EXPECT_STREQ(object_classname(dsp)->name, "dsp");
+    EXPECT_EQ((long)(t_ptr_int)object_method(dsp, gensym("getsr")), 44100);
     ad_unload_tva();
+    EXPECT_EQ(gensym("dsp")->thing, nullptr);
     EXPECT_EQ(dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "still loaded after the release";
 }
 

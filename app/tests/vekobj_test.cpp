@@ -1,7 +1,7 @@
 // The vek object: its binding from kernel start-up on, the routes that
 // reach it, its queries' replies and the settings of its vocabulary.
 #include <gtest/gtest.h>
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 #include "objects/objects.h"
 #include "remote/tests/server/testkit.h"
 #include "remote/vekremote.h"

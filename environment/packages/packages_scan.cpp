@@ -8,7 +8,7 @@
  * folder. The roots are found once; the user's package folder is one of
  * them, so a package installed there is found by the next scan. */
 #include "environment/packages/packages.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 #include "kernel/appinterfaces.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/files/filewatcher.h"

@@ -2,7 +2,7 @@
 // type, default and settings, and the accessors do what their settings
 // need (restart questions, folder checks, the scan button, the port).
 #include <gtest/gtest.h>
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 #include "environment/builtinprefs.h"
 #include "environment/dialogs.h"
 #include "environment/preferences.h"

@@ -2,7 +2,7 @@
 // at shutdown), where each kind of dialog starts, the one-shot settings and
 // the test switch that suppresses every dialog.
 #include <gtest/gtest.h>
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 #include "environment/filedialogs.h"
 #include "environment/questions.h"
 #include "environment/tests/fixture.h"

@@ -2,7 +2,7 @@
 // keys kept hidden and written back), the one write per main-thread pass,
 // late definitions, the defining calls and the file's failure handling.
 #include <gtest/gtest.h>
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 #include "environment/preferences.h"
 #include "environment/settingsfile.h"
 #include "environment/tests/fixture.h"

@@ -3,7 +3,7 @@
 // each question carries what the presenter needs to show it. A restart
 // offered by a preference relaunches only on "OK".
 #include <gtest/gtest.h>
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 #include "environment/dialogs.h"
 #include "environment/questions.h"
 #include "tests/support/posts.h"

@@ -2,7 +2,7 @@
 // that go through the translation map; the string-file readers; choosing
 // a language.
 #include <gtest/gtest.h>
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 #include "environment/dialogs.h"
 #include "environment/questions.h"
 #include "environment/tests/fixture.h"

@@ -109,6 +109,13 @@ TEST(Context, GroupSizeFollowsTheDrawingAreaAndBaseTransform)
     } cases[] = {{1, 100, 50}, {2, 200, 100}};
     for (const Case &k : cases) {
         t_jgraphics *g = jgraphics_create_internal(&gfx, juce::AffineTransform::scale(k.zoom), 100, 50);
+        // The pattern takes the user transform in force outside the group,
+        // not the identity nor the one set inside it.
+        jgraphics_translate(g, 7, -3);
+        jgraphics_rotate(g, 0.5);
+        jgraphics_scale(g, 1.5, 0.75);
+        t_jmatrix outside;
+        jgraphics_get_matrix(g, &outside);
         jgraphics_push_group(g);
         EXPECT_EQ(jgraphics_image_surface_get_width(jgraphics_get_group_target(g)), k.w);
         EXPECT_EQ(jgraphics_image_surface_get_height(jgraphics_get_group_target(g)), k.h);
@@ -120,8 +127,14 @@ TEST(Context, GroupSizeFollowsTheDrawingAreaAndBaseTransform)
         t_jmatrix pm, um;
         jgraphics_pattern_get_matrix(p, &pm);
         jgraphics_get_matrix(g, &um);
-        EXPECT_EQ(pm.xx, um.xx);
-        EXPECT_EQ(pm.x0, um.x0);
+        const double got[6] = {pm.xx, pm.yx, pm.xy, pm.yy, pm.x0, pm.y0};
+        const double want[6] = {outside.xx, outside.yx, outside.xy, outside.yy, outside.x0, outside.y0};
+        const double restored[6] = {um.xx, um.yx, um.xy, um.yy, um.x0, um.y0};
+        for (int i = 0; i < 6; i++) {
+            EXPECT_NEAR(got[i], want[i], 1e-6) << "entry " << i;
+            EXPECT_NEAR(restored[i], want[i], 1e-6) << "entry " << i;
+        }
+        EXPECT_NE(outside.xy, 0.0) << "the transform outside the group is not the identity";
         EXPECT_EQ(jgraphics_pattern_get_type(p), JGRAPHICS_PATTERN_TYPE_SURFACE);
         jgraphics_pattern_destroy(p);
         jgraphics_destroy(g);

@@ -4,11 +4,15 @@
  * ":", "{", "}"; the colons at brace depth 0, each of which separates the
  * token before it (a key) from what follows; and the JSON output, where a
  * value of one brace group recurses and anything else is a number, a
- * string or a list. The JSON reader then decides whether the text holds. */
+ * string or a list. The JSON reader then decides whether the text holds.
+ * A text that holds no key (only structural tokens, or a colon right after
+ * another structural token) gives a JSON text the reader refuses, so it
+ * never parses as an empty dictionary. */
 #include "kernel/data/dictsyntax.h"
 #include "kernel/data/dictionary_private.h"
 #include "kernel/data/json.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -87,6 +91,11 @@ std::vector<size_t> toplevel_colons(const std::vector<std::string> &t)
 
 /* ---- pass 3: output ---- */
 
+bool is_structural(const std::string &t)
+{
+    return t == ":" || t == "{" || t == "}";
+}
+
 bool is_quoted(const std::string &v)
 {
     return v.size() >= 2 && v.front() == '"' && v.back() == '"';
@@ -151,7 +160,7 @@ bool one_brace_group(const std::vector<std::string> &t, size_t from, size_t to)
     return groups == 1;
 }
 
-std::string json_of_text(const char *text);
+std::string json_of_text(const char *text, bool top = true);
 
 void write_group(std::string &out, const std::vector<std::string> &t, size_t from, size_t to)
 {
@@ -161,7 +170,7 @@ void write_group(std::string &out, const std::vector<std::string> &t, size_t fro
             joined += ' ';
         joined += t[i].find(' ') != std::string::npos ? "\"" + t[i] + "\"" : t[i];
     }
-    out += json_of_text(joined.c_str());
+    out += json_of_text(joined.c_str(), false);
     out += ", ";
 }
 
@@ -197,22 +206,27 @@ void write_value(std::string &out, const std::vector<std::string> &t, size_t fro
     }
 }
 
-std::string json_of_text(const char *text)
+/* The JSON text of a syntax text; "" (which the reader refuses) when the
+ * text holds no key: a structural token before a colon, or, for the whole
+ * text, nothing but structural tokens. */
+std::string json_of_text(const char *text, bool top)
 {
     std::vector<std::string> t = tokenize(text ? text : "");
+    if (top && !t.empty() && std::all_of(t.begin(), t.end(), is_structural))
+        return "";
     std::vector<size_t> colons = toplevel_colons(t);
     std::string out = "{\n";
-    bool wrote = false;
     for (size_t k = 0; k < colons.size(); k++) {
         size_t c = colons[k];
         if (c == 0)
             continue;
+        if (is_structural(t[c - 1]))
+            return "";
         out += "\t\"" + t[c - 1] + "\" : ";
         size_t to = k + 1 < colons.size() ? colons[k + 1] - 1 : t.size();
         write_value(out, t, c + 1, to < c + 1 ? c + 1 : to);
-        wrote = true;
     }
-    if (wrote)
+    if (!colons.empty()) /* a lone leading colon takes the "{" with it */
         out.resize(out.size() - 2);
     out += "\n}\n";
     return out;

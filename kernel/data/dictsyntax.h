@@ -22,7 +22,9 @@ VEK_API t_vek_err dictobj_dictionaryfromatoms_extended(_dictionary **d, symbol *
  * a null d; else -1 or the reader's code, with its description in
  * errortext (256 bytes) when given, else in the log. */
 VEK_API t_vek_err dictobj_dictionaryfromstring(_dictionary **d, const char *text, long isjson, char *errortext);
-/* The JSON text of syntax text, a new block the caller frees; always 0. */
+/* The JSON text of syntax text, a new block the caller frees; always 0.
+ * Text that holds no key (only ":", "{" and "}", or a colon after one of
+ * them) gives a text the JSON reader refuses. */
 VEK_API t_vek_err dictobj_jsonfromstring(long *length, char **json, const char *text);
 /* Walks a key path from d (creating missing dictionaries when asked) to
  * the dictionary holding the final key; a final "[i]" goes to *index when

@@ -369,3 +369,39 @@ TEST(ArrayOperators, AttributesAModeDoesNotUse)
         EXPECT_EQ(object_attr_getinvisible(op.box, gensym(c.attr)), c.disabled) << c.box;
     }
 }
+
+TEST(ArrayOperators, LimitedAttributesAreClipped)
+{
+    // Each value is set once by a creation argument and once by message.
+    struct Case {
+        const char *box, *attr;
+        long set, stored;
+    } cases[] = {
+        {"array.flatten", "mode", 5, 1},          {"array.flatten", "mode", -2, 0},
+        {"array.sort", "simple", 3, 2},           {"array.sort", "simple", -1, 0},
+        {"array.indexof", "offset", -3, 0},       {"array.indexof", "offset", 4, 4},
+        {"array.tobuffer", "frameoffset", -1, 0}, {"array.tobuffer", "framelength", -5, -1},
+        {"array.tobuffer", "channelstart", -2, 0}, {"array.frombuffer", "frameoffset", -7, 0},
+        {"array.frombuffer", "framelength", -2, -1}, {"array.frombuffer", "channelstart", -1, 0},
+        {"array.frombuffer", "channelcount", -9, -1}, {"array.frombuffer", "channelcount", 0, 0},
+    };
+    for (const Case &c : cases) {
+        std::string value = std::to_string(c.set);
+        Op made(std::string(c.box) + " @" + c.attr + " " + value);
+        EXPECT_EQ(object_attr_getlong(made.box, gensym(c.attr)), c.stored) << c.box << " @" << c.attr << " " << value;
+        Op sent(c.box);
+        objtest::send(sent.box, 0, std::string(c.attr) + " " + value);
+        EXPECT_EQ(object_attr_getlong(sent.box, gensym(c.attr)), c.stored) << c.box << " " << c.attr << " " << value;
+    }
+    // Clipped values act as their limits: no reads or writes outside the
+    // buffer, the last mode and sort order.
+    Buffer mono("optest_c", 3, 1);
+    Op write("array.tobuffer optest_c @frameoffset -1 @channelstart -1");
+    EXPECT_EQ(write("[7 8]"), lines{"0 int 1"});
+    EXPECT_EQ(mono.samples(), "3x1: 7 8 -1");
+    optest::run_rows({
+        {"array.frombuffer optest_c @frameoffset -2 @channelstart -1", {{0, "bang"}}, {"1 int 1", "0 array [[7. 8. -1.]]"}},
+        {"array.flatten @mode 5", {{0, "[a [b [c]] d]"}}, {"0 array [a b [c] d]"}},
+        {"array.sort @simple 9", {{0, "[1 3 2]"}}, {"0 array [3 2 1]"}},
+    });
+}

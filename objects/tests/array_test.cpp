@@ -73,6 +73,56 @@ TEST(ArrayBox, ContentsByTable)
     EXPECT_EQ(object_attr_getlong(a.box, gensym("size")), 3);
 }
 
+TEST(ArrayBox, NegativeIndicesCountFromTheEndInEveryEdit)
+{
+    objtest::setup();
+    // Each edit starts from [a b c]; a number counts from the end when
+    // negative, a one-index symbol path is taken as written.
+    struct Case {
+        const char *msg;
+        lines out;
+        const char *atoms;
+    } cases[] = {
+        {"get -1", {"2 get -1 c"}, "1 a b c"},
+        {"get -3", {"2 get -3 a"}, "1 a b c"},
+        {"get -4", {"2 get -4"}, "1 a b c"},
+        {"get [1]", {"2 get [1] b"}, "1 a b c"},
+        {"get [-1]", {"2 get [-1]"}, "1 a b c"},
+        {"delete -1", {}, "1 a b"},
+        {"delete -4", {}, "1 a b c"},
+        {"delete [-1]", {}, "1 a b c"},
+        {"replace -1 q", {}, "1 a b q"},
+        {"replace [-1] q", {}, "1 a b c"},
+        {"insert -1 x", {}, "1 a b x c"},
+        {"insert -3 x", {}, "1 x a b c"},
+        {"insert -4 x", {}, "1 a b c"},
+        {"insert [-1] x", {}, "1 a b c"},
+        {"insert [3] x", {}, "1 a b c x"},
+    };
+    for (auto &c : cases) {
+        Array a;
+        a("list a b c");
+        EXPECT_EQ(a(c.msg), c.out) << c.msg;
+        EXPECT_EQ(a.atoms(), c.atoms) << c.msg;
+    }
+    // Inside a path every index but the last counts from the end.
+    Array a;
+    a("list a b c emptyarray");
+    _atomarray *arr = arrayobj_findregistered_retain(object_attr_getsym(a.box, gensym("name")));
+    ASSERT_TRUE(arr);
+    atom inner, v[2];
+    ASSERT_EQ(atomarray_getindex(arr, 3, &inner), VEK_ERR_NONE);
+    ASSERT_TRUE(atomisatomarray(&inner));
+    atom_setsym(&v[0], gensym("p"));
+    atom_setsym(&v[1], gensym("q"));
+    atomarray_appendatoms((_atomarray *)inner.a_w.w_obj, 2, v);
+    arrayobj_release(arr);
+    EXPECT_EQ(a("get [-1][1]"), lines{"2 get [-1][1] q"});
+    EXPECT_EQ(a("get [-1][-1]"), lines{"2 get [-1][-1]"});
+    a("insert [-1][0] o");
+    EXPECT_EQ(a("get 3[0]"), lines{"2 get 3[0] o"});
+}
+
 TEST(ArrayBox, NestedPathsAndObjects)
 {
     objtest::setup();

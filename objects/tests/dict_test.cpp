@@ -63,6 +63,9 @@ TEST(DictBox, MessagesByTable)
         {"get 12", {"1 12 30"}, {}},
         {"get time", {"1 time *"}, {}},
         {"parse a : 1 2 3", {}, {}},
+        {"parse :", {}, {}}, // punctuation alone parses to nothing: the contents stay
+        {"parse : :", {}, {}},
+        {"parse { }", {}, {}},
         {"gettype a", {"1 a array"}, {}},
         {"getsize a", {"1 a 3"}, {}},
         {"set a[1] 9", {}, {}},

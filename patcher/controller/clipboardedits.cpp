@@ -12,8 +12,9 @@
 #include "patcher/controller/controller_edits.h"
 #include "patcher/controller/controller_records.h"
 #include "patcher/jpatchline.h"
-#include "ui/clipboard/jclipboard.h"
-#include "ui/clipboard/systemclip.h"
+#include "patcher/patcher_links.h"
+#include "patcher/clipboard/jclipboard.h"
+#include "patcher/clipboard/systemclip.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/files/loader.h"
 #include "kernel/files/locatefile.h"
@@ -22,16 +23,6 @@
 
 #include <cstring>
 #include <string>
-
-/* The style layer's side of a paste, when it is linked: the bracket that
- * drops pasted styles nothing uses, and the merge of the pasted styles
- * that keeps a pasted box's look where its style differs here. */
-VEK_BEGIN_C
-void jpatcher_prepastestyles(void *patcher) __attribute__((weak));
-void jpatcher_postpastestyles(void *patcher) __attribute__((weak));
-_dictionary *style_pastemerge(void *patcher, long count, atom *styles) __attribute__((weak));
-void style_pasteboxes(void *patcher, _dictionary *conflicts, long count, void **boxes) __attribute__((weak));
-VEK_END_C
 
 namespace {
 
@@ -113,13 +104,13 @@ pasted_styles merge_styles(_jpatcher *p, _dictionary *content)
     object *inner = nullptr;
     if (dictionary_getdictionary(content, VEK_SYM("patcher"), &inner) == VEK_ERR_NONE && inner)
         pd = (_dictionary *)inner;
-    if (!style_pastemerge || dictionary_getatomarray(pd, VEK_SYM("styles"), &out.styles) != VEK_ERR_NONE ||
-        !out.styles)
+    auto merge = patcher_link(style_pastemerge);
+    if (!merge || dictionary_getatomarray(pd, VEK_SYM("styles"), &out.styles) != VEK_ERR_NONE || !out.styles)
         return {};
     long n = 0;
     atom *av = nullptr;
     atomarray_getatoms((_atomarray *)out.styles, &n, &av);
-    out.conflicts = style_pastemerge(p, n, av);
+    out.conflicts = merge(p, n, av);
     dictionary_chuckentry(pd, VEK_SYM("styles"));
     out.content = pd;
     return out;
@@ -129,7 +120,8 @@ void give_back_styles(_jpatcher *p, pasted_styles &s)
 {
     if (!s.content)
         return;
-    if (style_pasteboxes && s.conflicts && dictionary_getentrycount(s.conflicts) > 0) {
+    auto pasteboxes = patcher_link(style_pasteboxes);
+    if (pasteboxes && s.conflicts && dictionary_getentrycount(s.conflicts) > 0) {
         long n = 0;
         atom *made = nullptr;
         jpatcher_getnewobjects(p, &n, &made);
@@ -138,7 +130,7 @@ void give_back_styles(_jpatcher *p, pasted_styles &s)
             if (_jbox *b = jpatcher_boxfromatom(p, made + i))
                 boxes.push_back(b);
         sysmem_freeptr(made);
-        style_pasteboxes(p, s.conflicts, (long)boxes.size(), boxes.data());
+        pasteboxes(p, s.conflicts, (long)boxes.size(), boxes.data());
     }
     dictionary_appendatomarray(s.content, VEK_SYM("styles"), s.styles);
     if (s.conflicts)
@@ -380,14 +372,14 @@ long jpatchercontroller_pastefromdictionary(_jpatchercontroller *x, _dictionary 
     bool group = false;
     _dictionary *content = paste_content(d, &group);
     jpatcher_beginlognewobjects(x->patcher);
-    if (jpatcher_prepastestyles)
-        jpatcher_prepastestyles(x->patcher);
+    if (auto pre = patcher_link(jpatcher_prepastestyles))
+        pre(x->patcher);
     pasted_styles styles = merge_styles(x->patcher, content);
     long result = (long)jpatcher_pastefromdictionary(x->patcher, content);
     give_back_styles(x->patcher, styles);
     jpatchercontroller_processnewobjects(x, x->view, flags);
-    if (jpatcher_postpastestyles)
-        jpatcher_postpastestyles(x->patcher);
+    if (auto post = patcher_link(jpatcher_postpastestyles))
+        post(x->patcher);
     jpatcher_endlognewobjects(x->patcher);
     jpatchercontroller_endtransaction(x);
     sysmem_freeptr(x->savedboxes), sysmem_freeptr(x->savedlines);

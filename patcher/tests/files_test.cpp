@@ -3,6 +3,7 @@
 // files of a patcher tree. Fixtures are small patcher files in a folder of
 // their own; the folder a document was loaded from is the default path, so
 // abstractions and help files next to it are found.
+#include "kernel/appinterfaces.h"
 #include "patcher/jpatcher_files.h"
 #include "patcher/tests/docfixtures.h"
 
@@ -413,11 +414,18 @@ void *defaults_create(Defaults *d, symbol *cls)
 
 } // namespace
 
-extern "C" outlet *thispatcher_getoutlet2(void) { return s_pathout; }
+/* The forwarding box of the built-in objects, with its second outlet. */
+class PathOut : public interface_thispatcher {
+public:
+    void thispatcher_initclass() override {}
+    outlet *thispatcher_getoutlet2() override { return s_pathout; }
+};
 
 TEST(PatcherFiles, PathLeavesTheForwardingBoxsSecondOutlet)
 {
     setup();
+    static PathOut forwarding;
+    set_thispatcher_interface(&forwarding);
     TempFolder dir;
     dir.write("pathy.vekpat", document({newobj("obj-1", "pemit", 0, 0), newobj("obj-2", "precord got", 0, 50)}, {}));
     _jpatcher *p = (_jpatcher *)fileload("pathy.vekpat", dir.path);
@@ -438,6 +446,7 @@ TEST(PatcherFiles, PathLeavesTheForwardingBoxsSecondOutlet)
     EXPECT_TRUE(records().empty());
     object_free(unsaved);
     object_free(p);
+    set_thispatcher_interface(nullptr);
 }
 
 TEST(PatcherFiles, OverriddenPrototypesAreMadeOnceAndCached)

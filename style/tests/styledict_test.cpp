@@ -5,10 +5,12 @@
 #include "style/tests/stylefixtures.h"
 #include "kernel/data/dicttext.h"
 #include "style/style_internal.h"
+#include "patcher/controller/clipboardedits.h"
 #include "tests/support/posts.h"
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <stdlib.h>
 
 using namespace stest;
@@ -287,4 +289,49 @@ TEST(StyleLibrary, ANameThatIsNotPlainNeverNamesAFileToDelete)
         EXPECT_NE(style_deletelibraryfile(S(bad)), VEK_ERR_NONE) << bad;
         EXPECT_FALSE(posts.texts().empty()) << bad;
     }
+}
+
+// The same paste made by the patcher's controller, which reaches the style
+// layer through the patcher's link slots: the pasted box keeps the look of
+// its copied style, the patcher's own box keeps the patcher's, and a pasted
+// style that no box uses goes.
+TEST_F(StyleDict, AControllerPasteOfAConflictingStyleKeepsBothLooks)
+{
+    put(make_style(p, "look"), "bgcolor", {1, 0, 0, 1});
+    _jbox *home = make_box(p, "look");
+    atom styles[2];
+    for (auto [i, name, blue] : {std::tuple<int, const char *, double>{0, "look", 1}, {1, "extra", 0.5}}) {
+        _style *theirs = style_new(S(name));
+        put(theirs, "bgcolor", {0, 0, blue, 1});
+        atom_setobj(styles + i, dict_of(theirs));
+        object_free(theirs);
+    }
+    _dictionary *box = dictionary_new();
+    dictionary_appendsym(box, S("id"), S("obj-9"));
+    dictionary_appendsym(box, S("vekclass"), S("stylebox"));
+    dictionary_appendsym(box, S("style"), S("look"));
+    atom rect[4];
+    atom_setfloat(rect, 10), atom_setfloat(rect + 1, 60), atom_setfloat(rect + 2, 50), atom_setfloat(rect + 3, 20);
+    dictionary_appendatoms(box, S("patching_rect"), 4, rect);
+    _dictionary *entry = dictionary_new();
+    dictionary_appenddictionary(entry, S("box"), (object *)box);
+    atom boxes;
+    atom_setobj(&boxes, entry);
+    _dictionary *content = dictionary_new();
+    dictionary_appendatoms(content, S("boxes"), 1, &boxes);
+    dictionary_appendatoms(content, S("styles"), 2, styles);
+
+    auto *controller = (_jpatchercontroller *)jpatcher_get_controller(p);
+    ASSERT_TRUE(controller);
+    jpatchercontroller_pastefromdictionary(controller, content, 0);
+    _jbox *pasted = nullptr;
+    for (auto *b = (_jbox *)jpatcher_get_firstobject(p); b; b = (_jbox *)jbox_get_nextobject(b))
+        if (b != home)
+            pasted = b;
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(get(pasted, "bgcolor"), (std::vector<double>{0, 0, 1, 1}));
+    EXPECT_EQ(get(home, "bgcolor"), (std::vector<double>{1, 0, 0, 1}));
+    EXPECT_TRUE(style_lookup(p, S("look")));
+    EXPECT_FALSE(style_lookup(p, S("extra")));
+    object_free(content);
 }

@@ -2,7 +2,7 @@
  * slots take the named menu colours before each paint; a name the
  * interface lacks leaves the slot as it was. */
 #include "ui/menus/VekMenuBarComponent.h"
-#include "app/shellui/namedcolour.h"
+#include "ui/shellui/namedcolour.h"
 #include "kernel/vek.h"
 
 void VekMenuBarComponent::paint(juce::Graphics &g)

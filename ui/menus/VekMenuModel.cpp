@@ -12,7 +12,6 @@
 namespace {
 
 vekmenumodel_hooks s_hooks;
-VekPopupAnswerer s_answerer;
 bool s_updating; /* a menu is being prepared */
 int s_plainid = 3000;
 std::vector<VekMenuModel *> s_models; /* every live model */
@@ -55,21 +54,6 @@ void vekmenumodel_prepare(_jm *menu, void *window)
     if (s_hooks.prepare && menu)
         s_hooks.prepare(menu, window);
     s_updating = was;
-}
-
-void vekpopup_setanswerer(VekPopupAnswerer answerer) { s_answerer = std::move(answerer); }
-
-int vekpopup_show(juce::PopupMenu &menu, const juce::PopupMenu::Options &options)
-{
-    if (s_answerer)
-        return s_answerer(menu);
-    if (!juce::MessageManager::getInstanceWithoutCreating() || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-        return 0;
-#if JUCE_MODAL_LOOPS_PERMITTED
-    return menu.showMenu(options);
-#else
-    return 0;
-#endif
 }
 
 bool vekmenumodel_toolkitgone() { return s_toolkitgone; }

@@ -103,12 +103,4 @@ void vekmenumodel_sethooks(const vekmenumodel_hooks &hooks);
 bool vekmenumodel_toolkitgone();
 /* Applies a window's state to a tree (the prepare hook). */
 void vekmenumodel_prepare(_jm *menu, void *window = nullptr);
-
-/* What a shown popup answers, instead of the toolkit's modal menu, while
- * set (tests); the chosen id or 0. */
-using VekPopupAnswerer = std::function<int(const juce::PopupMenu &)>;
-void vekpopup_setanswerer(VekPopupAnswerer answerer);
-/* Shows a toolkit menu modally (or asks the answerer) and answers the
- * chosen id, 0 when dismissed or when there is no display. */
-int vekpopup_show(juce::PopupMenu &menu, const juce::PopupMenu::Options &options);
 #endif

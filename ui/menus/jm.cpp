@@ -4,6 +4,7 @@
  * at a freed submenu. */
 #include "ui/menus/jm.h"
 #include "ui/menus/VekMenuModel.h"
+#include "ui/popupmenu/jpopupmenu.h"
 
 #include <cstring>
 #include <unordered_set>

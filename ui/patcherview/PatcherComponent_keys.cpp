@@ -13,7 +13,7 @@
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/patcherview_internal.h"
-#include "app/commands/keycommands.h"
+#include "ui/menus/keycommands.h"
 #include "environment/preferences.h"
 #include "kernel/msgstack.h"
 #include "objects/key.h"

@@ -15,7 +15,7 @@
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/patcherview_internal.h"
-#include "ui/clipboard/systemclip.h"
+#include "patcher/clipboard/systemclip.h"
 #include "ui/completion/AutoCompletionComponent.h"
 #include "ui/textedit/TextfieldComponent.h"
 #include "kernel/data/dicttext.h"

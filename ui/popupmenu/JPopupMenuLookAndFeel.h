@@ -3,7 +3,7 @@
  * and style change without touching any other menu. Each popup menu owns
  * one and never shares it; all drawing is the application look's. */
 #pragma once
-#include "app/shellui/VekLookAndFeel.h"
+#include "ui/shellui/VekLookAndFeel.h"
 
 class JPopupMenuLookAndFeel : public VekLookAndFeel {
 public:

@@ -4,19 +4,19 @@
  * is reported by the menu's look as it draws the highlighted item, the one
  * place where the toolkit tells which item is under the pointer. */
 #include "ui/popupmenu/jpopupmenu.h"
-#include "app/menus/jmenu.h"
-#include "app/shellui/namedcolour.h"
+#include "ui/shellui/namedcolour.h"
 #include "style/jcolor.h"
 #include "graphics/jgraphics_juce.h"
 #include "patcher/accessors.h"
 #include "patcher/jbox.h"
-#include "ui/menus/VekMenuModel.h"
 
 #include <climits>
 #include <cmath>
 #include <cstring>
 
 namespace {
+
+VekPopupAnswerer s_answerer;
 
 using HoverFn = void (*)(void *, const char *, int, int, int, int);
 HoverFn s_hover;
@@ -84,28 +84,23 @@ bool box_on_screen(object *box, object *view, double offset, juce::Rectangle<dou
     return true;
 }
 
-void fill_from_jmenu(t_jpopupmenu *p, t_jmenu *m, const _jrgba *textcolor)
-{
-    for (t_jmenuitem *i : *m->items) {
-        char text[256] = "";
-        jmenuitem_gettext(i, text);
-        if (i->kind == JMENUITEM_SEPARATOR)
-            jpopupmenu_addseparator(p);
-        else if (i->flags & 2)
-            jpopupmenu_addheader(p, text);
-        else if (i->kind == JMENUITEM_SUBMENU && i->submenu) {
-            t_jpopupmenu *sub = jpopupmenu_create();
-            fill_from_jmenu(sub, i->submenu, nullptr);
-            jpopupmenu_addsubmenu_owned(p, text, sub, !i->enabled);
-        } else {
-            long checked = 0;
-            jmenuitem_getcheck(i, &checked);
-            jpopupmenu_additem(p, (int)i->id, text, textcolor, checked != 0, !i->enabled, nullptr);
-        }
-    }
-}
 
 } // namespace
+
+void vekpopup_setanswerer(VekPopupAnswerer answerer) { s_answerer = std::move(answerer); }
+
+int vekpopup_show(juce::PopupMenu &menu, const juce::PopupMenu::Options &options)
+{
+    if (s_answerer)
+        return s_answerer(menu);
+    if (!juce::MessageManager::getInstanceWithoutCreating() || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        return 0;
+#if JUCE_MODAL_LOOPS_PERMITTED
+    return menu.showMenu(options);
+#else
+    return 0;
+#endif
+}
 
 DarkStylePopupMenu::DarkStylePopupMenu(double size, const _jrgba *headercolor) : look(new JPopupMenuLookAndFeel())
 {
@@ -410,15 +405,5 @@ void jmonitor_getdisplayrect_forpoint(long usable, _rect *rect, _pt point)
 }
 
 void jpopupmenu_closeall(void) { juce::PopupMenu::dismissAllActiveMenus(); }
-
-t_jpopupmenu *jpopupmenu_makefromjmenu_idbased(t_jmenu *jmenu, const _jrgba *textcolor, const _jrgba *headercolor)
-{
-    t_jpopupmenu *p = jpopupmenu_create();
-    if (headercolor)
-        jpopupmenu_setheadercolor(p, *headercolor);
-    if (jmenu)
-        fill_from_jmenu(p, jmenu, textcolor);
-    return p;
-}
 
 VEK_END_C

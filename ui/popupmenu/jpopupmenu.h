@@ -11,8 +11,18 @@
 
 #ifdef __cplusplus
 #include "ui/popupmenu/JPopupMenuLookAndFeel.h"
+#include <functional>
 #include <memory>
 #include <vector>
+
+/* What a shown popup answers, instead of the toolkit's modal menu, while
+ * set (tests); the chosen id or 0. */
+using VekPopupAnswerer = std::function<int(const juce::PopupMenu &)>;
+void vekpopup_setanswerer(VekPopupAnswerer answerer);
+/* Shows a toolkit menu modally (or asks the answerer) and answers the
+ * chosen id, 0 when dismissed or when there is no display. Every popup of
+ * the interface, these and the menu objects' own, is shown through it. */
+int vekpopup_show(juce::PopupMenu &menu, const juce::PopupMenu::Options &options);
 
 struct t_jpopupmenu {
     juce::PopupMenu menu;
@@ -34,8 +44,6 @@ private:
 #else
 typedef struct t_jpopupmenu t_jpopupmenu;
 #endif
-
-struct t_jmenu;
 
 VEK_BEGIN_C
 VEK_API t_jpopupmenu *jpopupmenu_create(void);
@@ -78,10 +86,6 @@ VEK_API int jpopupmenu_popup_leftofpt(t_jpopupmenu *menu, _pt screen, int defite
 VEK_API int jpopupmenu_popup_centered(t_jpopupmenu *menu, _pt screen, int defitem);
 VEK_API void jmonitor_getdisplayrect_forpoint(long usable, _rect *rect, _pt point);
 VEK_API void jpopupmenu_closeall(void);
-
-/* A popup of a command-model menu, each item carrying the model item's id. */
-VEK_API t_jpopupmenu *jpopupmenu_makefromjmenu_idbased(struct t_jmenu *jmenu, const _jrgba *textcolor,
-                                                       const _jrgba *headercolor);
 VEK_END_C
 
 #ifdef __cplusplus

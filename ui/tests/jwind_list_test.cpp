@@ -1,7 +1,7 @@
 // The document windows as a group: the list, the stacking order, close-all,
 // iteration, the full-screen guard and the move onto the main display.
 #include "ui/tests/windowtest.h"
-#include "app/shell/alerts.h"
+#include "environment/shell/alerts.h"
 #include "environment/questions.h"
 #include "ui/windows/platform.h"
 

@@ -5,7 +5,7 @@
 #include "tests/support/tempfolder.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
-#include "app/shell/alerts.h"
+#include "environment/shell/alerts.h"
 #include "environment/questions.h"
 #include "kernel/core.h"
 #include "ui/windows/platform.h"

@@ -2,8 +2,8 @@
 // remote peer) quits on the main thread, closing the windows there; and,
 // in Debug and sanitizer builds, a window entry point called off the main
 // thread stops the program, naming the call.
-#include "app/shell/alerts.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/shell/alerts.h"
+#include "environment/vekobject/vekobj.h"
 #include "environment/questions.h"
 #include "ui/tests/windowtest.h"
 

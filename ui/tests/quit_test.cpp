@@ -1,7 +1,7 @@
 // Quitting through the document windows: every window is closed, a dirty
 // one asks its save-changes question, Cancel stops the quit with the
 // windows not yet visited still open, and Don't Save lets it finish.
-#include "app/shell/alerts.h"
+#include "environment/shell/alerts.h"
 #include "environment/questions.h"
 #include "ui/tests/windowtest.h"
 

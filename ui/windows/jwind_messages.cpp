@@ -6,7 +6,7 @@
 #include "ui/windows/jwind_private.h"
 #include "ui/windows/VekTopLevelWindow.h"
 #include "ui/windows/platform.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 
 #include <cmath>
 

@@ -9,8 +9,8 @@
 #define VEK_UI_WINDOWS_PLATFORM_H
 #include "kernel/vek.h"
 
-#include "app/shell/alerts.h"
-#include "app/shellui/nativewindows.h"
+#include "environment/shell/alerts.h"
+#include "ui/shellui/nativewindows.h"
 #include "environment/filedialogs.h"
 
 /* What the windows tell the menus; a null member does nothing. */

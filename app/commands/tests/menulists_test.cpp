@@ -3,7 +3,7 @@
 // and example lists and the opening of their items through the vek object.
 #include "app/commands/commands.h"
 #include "app/commands/tests/commandstest.h"
-#include "app/menus/jmenu.h"
+#include "ui/menus/jmenu.h"
 #include "kernel/files/filewatcher.h"
 #include "kernel/files/path.h"
 

@@ -1,12 +1,12 @@
 // The vek object's menu-state answers, the snap-to-grid switch, tracing and
 // the key-command tables.
-#include "app/commands/keycommands.h"
+#include "ui/menus/keycommands.h"
 #include "app/commands/tests/commandstest.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 #include "kernel/msgstack.h"
 #include "kernel/time/sched.h"
 #include "tests/support/atoms.h"
-#include "app/menus/jmenu.h"
+#include "ui/menus/jmenu.h"
 
 #include <gtest/gtest.h>
 

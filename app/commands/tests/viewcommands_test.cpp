@@ -8,8 +8,8 @@
 #include "patcher/controller/controller_edits.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatcher.h"
-#include "app/menus/jmenu.h"
-#include "ui/clipboard/systemclip.h"
+#include "ui/menus/jmenu.h"
+#include "patcher/clipboard/systemclip.h"
 #include "ui/patcherview/patcherview.h"
 #include "ui/windows/jwind.h"
 

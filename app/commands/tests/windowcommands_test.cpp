@@ -4,8 +4,8 @@
 // and example lists with the opening of their items. Needs a display.
 #include "app/commands/commands_private.h"
 #include "app/commands/tests/commandstest.h"
-#include "app/shell/alerts.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/shell/alerts.h"
+#include "environment/vekobject/vekobj.h"
 #include "environment/questions.h"
 #include "kernel/files/loader.h"
 #include "kernel/files/path.h"
@@ -263,6 +263,29 @@ TEST_F(WindowCommands, TemplatesAreListedFromPackagesAndOpenAsUntitledDocuments)
     object *p = (object *)object_attr_getobj(view, gensym("patcher"));
     EXPECT_EQ(std::string(object_attr_getsym(p, gensym("filepath"))->name), "") << "saving asks for a name";
     EXPECT_EQ(std::string(object_attr_getsym(view, gensym("title"))->name).rfind("Untitled", 0), 0u);
+    jcommand_unwatchall(&command);
+}
+
+TEST_F(WindowCommands, NewOpensTheDefaultTemplateWhenThereIsOne)
+{
+    RecordingSink sink;
+    int command = 0;
+    sink.commands.push_back({gensym("template"), &command});
+    sink.install();
+    Menu menu("templates");
+    object_method(vek(), gensym("listtemplates"), &menu, &command); // the menu hands over its folders
+    object_attr_setsym(vek(), gensym("default_template"), gensym("Basic"));
+    const long n = jwind_getuntitlednum();
+    typedmess((object *)vek(), gensym("newjpatcher"), 0, nullptr);
+    pump_for(50);
+    object_attr_setsym(vek(), gensym("default_template"), gensym(""));
+    ASSERT_EQ(jwind_getcount(), before + 1) << "the template's patcher and no other";
+    object *view = (object *)object_method(jwind_getat(0), gensym("getowner"));
+    object *p = (object *)object_attr_getobj(view, gensym("patcher"));
+    EXPECT_EQ(jpatcher_get_count((_jpatcher *)p), 2) << "the template's boxes";
+    EXPECT_EQ(std::string(object_attr_getsym(p, gensym("filepath"))->name), "") << "saving asks for a name";
+    EXPECT_EQ(std::string(object_attr_getsym(view, gensym("title"))->name), "Untitled" + std::to_string(n));
+    EXPECT_EQ(dirty(p), 0);
     jcommand_unwatchall(&command);
 }
 

@@ -1,7 +1,7 @@
 # Starts vek with "--log trace" on a patcher that asks to quit once it is
 # loaded, and checks the run: every start-up step's "->" and "<-" lines in
 # the start-up order, "<- vek_startup" after the last of them, the patcher
-# freed at shutdown, the missing audio library reported once and exit
+# freed at shutdown, the audio library loaded without a word and exit
 # status 0; then that without a display vek says so in one line and exits 2.
 #   cmake -DVEK=... -DPATCHER=... -P startup.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../../tests/support/home.cmake)
@@ -25,12 +25,9 @@ foreach(line "started" "closed")
 endforeach()
 
 # A step with an argument is written name|argument.
-# The outside audio library is not beside the program: said once, and the
-# start-up goes on.
-string(REGEX MATCHALL "unable to create bundle for audio lib!" missing "${out}")
-list(LENGTH missing nmissing)
-if(NOT nmissing EQUAL 1)
-  message(FATAL_ERROR "the missing audio library was reported ${nmissing} times on the console\n${out}")
+# The audio library is beside the program: found and started in silence.
+if(all MATCHES "audio lib!")
+  message(FATAL_ERROR "the audio library was not loaded\n${out}")
 endif()
 
 set(steps eventcontext_begin sketch_image_init object_refpage_init xmltree_init
@@ -40,7 +37,8 @@ set(steps eventcontext_begin sketch_image_init object_refpage_init xmltree_init
   preferences_preload path_initprefs translation_initpaths simpleprefs_init
   path_copyexamples path_tempfolder xpcoll_init fontinfo_init fontmap_init vekpcre_init
   sched_ui_init fileutils_init boxcolor_init vekdb_listener_init jpatcher_kernel_syms_init
-  vek_patcher_init patcherview_initjuce jpatcher_api_init filldemo_initclass preferences_startup onecopy_init
+  vek_patcher_init patcherview_initjuce jpatcher_api_init jsoundfile_initclass
+  jaudiowrapper_initclass jipcwrapper_initclass filldemo_initclass preferences_startup onecopy_init
   bitwrap_init internals_initclass startup_load|init startup_load_from_packages|init
   sysmidi_ui_initclass sysmidi_createinstance sysmidi_initdrivers path_buildcache
   packages_startup ad_load_tva startup_load|extensions vekdb_startup sysmenu_init

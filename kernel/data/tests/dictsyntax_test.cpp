@@ -78,6 +78,18 @@ TEST(DictSyntax, TextToDictionary)
         {"a\\q : 1", "fail"}, // keys are written unescaped
         {"", "{}"},
         {"no colon at all", "{}"},
+        // Punctuation alone, or a colon after punctuation, holds no key.
+        {":", "fail"},
+        {": :", "fail"},
+        {"::", "fail"},
+        {"a : : b", "fail"},
+        {"}", "fail"},
+        {"{ }", "fail"},
+        {"{ : 1 }", "fail"},
+        {"a : { : 1 }", "fail"},
+        {": a : 1", "{\"a\":1}"},
+        {"a : { }", "{\"a\":{}}"},
+        {"a : \":\"", "{\"a\":\":\"}"},
     };
     for (auto &c : cases)
         EXPECT_EQ(from_text(c.text), c.json) << c.text;

@@ -4,7 +4,7 @@
 #include "patcher/controller/tests/controllertest.h"
 #include "patcher/controller/clipboardedits.h"
 #include "patcher/jpatchline.h"
-#include "ui/clipboard/systemclip.h"
+#include "patcher/clipboard/systemclip.h"
 
 #include <algorithm>
 #include <string>

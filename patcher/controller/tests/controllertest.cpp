@@ -1,6 +1,6 @@
 // The controller tests' fixture (controllertest.h).
 #include "patcher/controller/tests/controllertest.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 #include "patcher/jpatchline.h"
 
 #include <dirent.h>

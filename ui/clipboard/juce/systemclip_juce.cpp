@@ -11,8 +11,12 @@
  * Images are read from other programs on the same connection: the
  * clipboard's targets, then the first image form the image codecs read
  * (PNG, JPEG, GIF). The clipboard this program owns holds text only, so it
- * is never asked (it could not answer while this thread waits). */
-#include "ui/clipboard/systemclip.h"
+ * is never asked (it could not answer while this thread waits).
+ *
+ * JUCE reads an empty text and no text alike as "", so an empty read asks
+ * who owns the clipboard: our own put holds a text, as does another
+ * program whose targets offer a text form; no owner holds none. */
+#include "patcher/clipboard/systemclip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,6 +28,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <poll.h>
 #include <unistd.h>
 #include <vector>
@@ -105,15 +110,16 @@ bool fetch(Atom target, std::vector<unsigned char> &out)
     return ok;
 }
 
-/* The first image form another program offers, None when none. */
-Atom image_target()
+/* The first of forms (in their order) that another program's clipboard
+ * offers, None when none. */
+Atom offered_form(std::initializer_list<const char *> forms)
 {
     std::vector<unsigned char> bytes;
     if (!fetch(XInternAtom(s_display, "TARGETS", False), bytes))
         return None;
     const Atom *offered = (const Atom *)bytes.data();
     size_t n = bytes.size() / sizeof(Atom);
-    for (const char *form : {"image/png", "image/jpeg", "image/gif"}) {
+    for (const char *form : forms) {
         Atom want = XInternAtom(s_display, form, False);
         for (size_t i = 0; i < n; i++)
             if (offered[i] == want)
@@ -135,10 +141,34 @@ long x11_changenumber()
     return s_changes;
 }
 
+/* Waits up to 100 ms for the owner change of our own last put. */
+void settle_own_put()
+{
+    x11_changenumber();
+    for (int waited = 0; s_expectown && waited < 100; waited += 10)
+        usleep(10 * 1000), x11_changenumber();
+}
+
+/* After an empty read: whether the clipboard holds an empty text rather
+ * than none. Without the change events our own put cannot be told from
+ * another program's, so any owner counts as holding a text. */
+bool holds_text()
+{
+    settle_own_put();
+    if (!s_display)
+        return false;
+    Window owner = XGetSelectionOwner(s_display, XInternAtom(s_display, "CLIPBOARD", False));
+    if (owner == None)
+        return false;
+    if (!s_watching || owner == s_owner || s_expectown)
+        return true;
+    return offered_form({"UTF8_STRING", "STRING", "TEXT", "text/plain;charset=utf-8", "text/plain"}) != None;
+}
+
 char *x11_gettext(long *length)
 {
     juce::String text = juce::SystemClipboard::getTextFromClipboard();
-    if (text.isEmpty())
+    if (text.isEmpty() && !holds_text())
         return nullptr;
     const char *utf8 = text.toRawUTF8();
     size_t n = std::strlen(utf8);
@@ -159,15 +189,13 @@ void x11_puttext(const char *text, long length)
 
 long x11_getimage(t_jsurface **surface)
 {
-    x11_changenumber();
-    for (int waited = 0; s_expectown && waited < 100; waited += 10)
-        usleep(10 * 1000), x11_changenumber();
+    settle_own_put();
     if (!s_watching)
         return -1;
     Window owner = XGetSelectionOwner(s_display, XInternAtom(s_display, "CLIPBOARD", False));
     if (owner == None || owner == s_owner || s_expectown)
         return -1;
-    Atom target = image_target();
+    Atom target = offered_form({"image/png", "image/jpeg", "image/gif"});
     if (target == None)
         return -1;
     if (!surface)

@@ -2,7 +2,7 @@
 // box as its target: filling in a name, deleting the filled part, putting
 // an attribute into the text, the exact name first, the first list size.
 #include "ui/completion/AutoCompletionComponent.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 #include "patcher/jpatcher.h"
 #include "kernel/attr.h"
 #include "tests/support/kernel.h"

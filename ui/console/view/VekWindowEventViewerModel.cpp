@@ -1,7 +1,7 @@
 /* The console list model (see VekWindowEventViewerModel.h). */
 #include "ui/console/view/VekWindowEventViewerModel.h"
 
-#include "app/startup.h"
+#include "environment/shell/dropload.h"
 #include "graphics/jgraphics.h"
 #include "kernel/files/path.h"
 

@@ -9,7 +9,7 @@
 #include "patcher/accessors.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
-#include "app/menus/jmenu.h"
+#include "ui/menus/jmenu.h"
 #include "ui/fontpanel/fontpanel.h"
 #include "ui/console/reveal.h"
 #include "ui/console/view/EventViewerComponent.h"

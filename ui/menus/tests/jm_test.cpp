@@ -1,7 +1,7 @@
 // The kernel menu objects, the system menu facade over them and the
 // menu-bar model: texts as appended, key presses per command id, the bar's
 // menus and the toolkit menus built from the trees.
-#include "app/menus/sysmenu.h"
+#include "ui/menus/sysmenu.h"
 #include "ui/menus/VekMenuModel.h"
 
 #include <gtest/gtest.h>

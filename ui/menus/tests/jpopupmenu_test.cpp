@@ -2,7 +2,7 @@
 // numbered styles and colours of a menu's own look, and a command-model
 // menu turned into a popup whose chosen id dispatches like the bar's.
 #include "ui/popupmenu/jpopupmenu.h"
-#include "app/menus/tests/menutest.h"
+#include "ui/menus/tests/menutest.h"
 #include "ui/menus/VekMenuModel.h"
 #include "tests/support/posts.h"
 

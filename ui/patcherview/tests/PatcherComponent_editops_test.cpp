@@ -5,7 +5,7 @@
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/patcherview_internal.h"
-#include "ui/clipboard/systemclip.h"
+#include "patcher/clipboard/systemclip.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatchline.h"
 

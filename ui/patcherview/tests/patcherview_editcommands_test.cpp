@@ -5,7 +5,7 @@
 #include "ui/patcherview/tests/viewtest.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
-#include "ui/clipboard/systemclip.h"
+#include "patcher/clipboard/systemclip.h"
 #include "ui/textedit/TextfieldComponent.h"
 #include "kernel/eventcontext.h"
 

@@ -5,7 +5,7 @@
 #include "ui/patcherview/tests/viewtest.h"
 #include "ui/patcherview/PatcherToolbarProgressBar.h"
 #include "ui/patcherview/patcherview_internal.h"
-#include "app/menus/jmenu.h"
+#include "ui/menus/jmenu.h"
 
 using namespace viewtest;
 

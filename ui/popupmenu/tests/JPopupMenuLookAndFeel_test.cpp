@@ -2,7 +2,7 @@
 // font measuring its items while other menus keep theirs, and the menu a
 // toolkit popup lays out with it.
 #include "ui/popupmenu/JPopupMenuLookAndFeel.h"
-#include "app/shellui/tests/look/looktest.h"
+#include "ui/shellui/tests/look/looktest.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // another, text that another program put on the clipboard is read (and
 // pasted as old patcher text with its restrictions), and the change count
 // moves when another program takes the clipboard. Needs a display.
-#include "ui/clipboard/systemclip.h"
+#include "patcher/clipboard/systemclip.h"
 #include "graphics/jgraphics.h"
-#include "app/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj.h"
 #include "patcher/controller/clipboardedits.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
@@ -37,7 +37,7 @@ private:
 ::testing::Environment *const s_juce = ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
 
 /* Another program: owns CLIPBOARD with data of one form (text when form is
- * null) and serves it until killed. */
+ * null), offers only that form, and serves it until killed. */
 pid_t other_program_copies(const std::string &data, const char *form = nullptr)
 {
     int ready[2];
@@ -77,9 +77,9 @@ pid_t other_program_copies(const std::string &data, const char *form = nullptr)
         reply.xselection.time = r.time;
         reply.xselection.property = r.property;
         if (r.target == targets) {
-            Atom list[3] = {utf8, XA_STRING, image};
-            XChangeProperty(d, r.requestor, r.property, XA_ATOM, 32, PropModeReplace, (unsigned char *)list,
-                            form ? 3 : 2);
+            Atom text[2] = {utf8, XA_STRING};
+            XChangeProperty(d, r.requestor, r.property, XA_ATOM, 32, PropModeReplace,
+                            (unsigned char *)(form ? &image : text), form ? 1 : 2);
         } else if ((!form && (r.target == utf8 || r.target == XA_STRING)) || (form && r.target == image)) {
             XChangeProperty(d, r.requestor, r.property, r.target, 8, PropModeReplace,
                             (const unsigned char *)data.data(), (int)data.size());
@@ -177,6 +177,79 @@ TEST_F(DesktopClip, AnImageFromAnotherProgramBecomesASurface)
 
     systemclip_puttext("only text", 9);
     EXPECT_EQ(systemclip_getimage(nullptr), -1) << "our own clipboard holds text only";
+}
+
+/* Whether the clipboard has no owner within two seconds. */
+bool owner_gone()
+{
+    Display *d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+    bool gone = false;
+    for (int waited = 0; !gone && waited < 2000; waited += 10) {
+        gone = XGetSelectionOwner(d, clipboard) == None;
+        if (!gone)
+            usleep(10 * 1000);
+    }
+    XCloseDisplay(d);
+    return gone;
+}
+
+/* The text read back from the clipboard: its result, length and bytes. */
+struct Read {
+    long result, length;
+    std::string text;
+};
+
+Read read_text()
+{
+    Read r{0, -7, ""};
+    t_handle h = sysmem_newhandle(0);
+    r.result = systemclip_gettext(&r.length, h);
+    if (r.result == 0)
+        r.text = *h;
+    sysmem_freehandle(h);
+    return r;
+}
+
+TEST_F(DesktopClip, AnEmptyTextIsZeroBytesAndNoOwnerNoText)
+{
+    struct Case {
+        const char *what;
+        bool ours, other, image; // who puts what on the clipboard
+        long result, length;
+    } cases[] = {
+        {"our own empty put", true, false, false, 0, 0},
+        {"another program's empty text", false, true, false, 0, 0},
+        {"another program's image only", false, true, true, -1, 0},
+        {"nobody owns the clipboard", false, false, false, -1, 0},
+    };
+    juce::Image red(juce::Image::ARGB, 1, 1, true);
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream(red, png);
+    for (const Case &c : cases) {
+        pid_t other = -1;
+        if (c.ours)
+            systemclip_puttext(nullptr, 0);
+        if (c.other)
+            other = c.image ? other_program_copies(std::string((const char *)png.getData(), png.getDataSize()),
+                                                   "image/png")
+                            : other_program_copies("");
+        if (!c.ours && !c.other) { // an owner that goes away leaves none
+            stop(other_program_copies("gone"));
+            ASSERT_TRUE(owner_gone());
+        }
+        Read r = read_text();
+        EXPECT_EQ(r.result, c.result) << c.what;
+        EXPECT_EQ(r.length, c.length) << c.what;
+        EXPECT_EQ(r.text, "") << c.what;
+        stop(other);
+    }
+    systemclip_puttext("x", 1);
+    Read r = read_text();
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.text, "x") << "a text is read as before";
 }
 
 long find_untitled(void *p, void *out)

@@ -6,7 +6,7 @@
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "tests/support/tempfolder.h"
-#include "app/menus/jmenu.h"
+#include "ui/menus/jmenu.h"
 #include "ui/console/tests/consolefixture.h"
 #include "ui/console/view/EventViewerComponent.h"
 #include "ui/console/view/searchrow.h"

@@ -1,0 +1,65 @@
+/* The audio library's loader (see audiolib.h). The library is opened with
+ * RTLD_GLOBAL: signal externals loaded after it bind its entry points by
+ * name, as they bind the host API. */
+#include "audio/audiolib.h"
+
+#include "kernel/vek.h"
+
+#include <dlfcn.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void *s_library = nullptr;
+
+/* The private frameworks folder: "Frameworks" beside the executable. */
+std::string frameworks_folder()
+{
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return "";
+    exe[n] = 0;
+    std::string dir = exe;
+    size_t slash = dir.rfind('/');
+    return slash == std::string::npos ? "" : dir.substr(0, slash) + "/Frameworks";
+}
+
+} // namespace
+
+long audiolib_load(void)
+{
+    if (s_library)
+        return 0;
+    std::string frameworks = frameworks_folder();
+    if (frameworks.empty()) {
+        object_post(nullptr, "unable to get frameworks URL to load audio lib!");
+        return -1;
+    }
+    std::string bundle = frameworks + "/VekAudioAPI.framework/VekAudioAPI.so";
+    void *lib = dlopen(bundle.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    if (!lib) {
+        object_post(nullptr, "unable to create bundle for audio lib!");
+        return -1;
+    }
+    auto init = (void (*)(long))dlsym(lib, "z_sysinit");
+    if (!init) {
+        object_post(nullptr, "unable to get init function from audio lib!");
+        dlclose(lib);
+        return -1;
+    }
+    s_library = lib;
+    init(0);
+    return 0;
+}
+
+void audiolib_unload(void)
+{
+    if (!s_library)
+        return;
+    if (auto exit = (void (*)(void))dlsym(s_library, "z_sysexit"))
+        exit();
+    dlclose(s_library);
+    s_library = nullptr;
+}

@@ -1,0 +1,150 @@
+/* Small services of the vek object: the remote-object server switch,
+ * standalone options, test and developer switches; and the part of the
+ * interface group (menus, windows, tracing) that has meaning without a
+ * user interface: the scheduler's stop and resume, the console window
+ * (shown through the core interface, so a headless program shows none)
+ * and the messages that are accepted and ignored.
+ *
+ * At most one server exists: "startvekserver" makes it only when none is
+ * bound to "s_vekserver_instance", and a server that cannot listen is not
+ * kept, so a later start can try again. */
+#include "environment/vekobject/vekobj_private.h"
+#include "kernel/interfaces.h"
+#include "remote/vekremote.h"
+
+#include <cstring>
+
+char g_vek_testing_dialogsuppress = 0;
+char g_vek_nopclose = 0;
+symbol *g_vek_refgensourcepath = nullptr;
+symbol *g_vek_refgendestinationpath = nullptr;
+symbol *g_vek_refgentestpath = nullptr;
+
+
+namespace {
+
+using namespace vekmsg;
+
+/* ---- the remote-object server ---- */
+
+void m_startvekserver(X *, symbol *, long argc, atom *argv)
+{
+    cpost("vek_startvekserver\n");
+    if (vekserver_getinstance())
+        return;
+    void *server = vekserver_new();
+    if (!server)
+        return;
+    if (vekserver_start(server, 0, argc, argc ? argv : nullptr) != 0) {
+        object_free(server);
+        error("startvekserver: the remote object server could not listen");
+    }
+}
+
+void m_stopvekserver(X *)
+{
+    if (void *server = vekserver_getinstance())
+        object_free(server);
+}
+
+void m_handleremotesend(X *, symbol *, long argc, atom *argv)
+{
+    if (argc < 2 || atom_gettype(argv) != ATOM_SYM || atom_gettype(argv + 1) != ATOM_SYM)
+        return;
+    /* A name's send hub takes any message and passes it to the name's
+     * receives; nothing else bound to the name is reached. */
+    void *hub = atom_getsym(argv)->thing;
+    if (hub && object_valid(hub) && object_classname(hub) == VEK_SYM("through"))
+        typedmess((object *)hub, atom_getsym(argv + 1), argc - 2, argv + 2);
+}
+
+void m_debugipc(X *, t_atom_long v) { g_vekremote_cpost_enable = v != 0; }
+
+/* ---- standalone options and developer switches ---- */
+
+void m_setoption(X *, symbol *, long argc, atom *argv)
+{
+    if (argc < 1 || atom_gettype(argv) != ATOM_SYM)
+        return;
+    symbol *name = atom_getsym(argv);
+    t_atom_long value = argc > 1 ? atom_getlong(argv + 1) : 0;
+    if (name == VEK_SYM("cantclosetoplevelpatchers"))
+        g_vek_nopclose = (char)value;
+    else if (name == VEK_SYM("usesearchpath") && value != 0)
+        path_addpath(path_getapppath(), 1, 0);
+    else if (name == VEK_SYM("noloadbangdisable"))
+        noloadbangdisable_set((long)value);
+    else if (name == VEK_SYM("overdrive"))
+        vek_setoverdrive((char)value);
+}
+
+void m_testing_dialogsuppress(X *, t_atom_long v) { g_vek_testing_dialogsuppress = (char)v; }
+void m_mempagealign(X *, t_atom_long v) { sysmem_setmempagealign(v != 0); }
+
+void m_setrefgenpath(X *, symbol *s, long argc, atom *argv)
+{
+    symbol *path = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : VEK_SYM("");
+    if (s == VEK_SYM("setrefgensourcepath"))
+        g_vek_refgensourcepath = path;
+    else if (s == VEK_SYM("setrefgendestinationpath"))
+        g_vek_refgendestinationpath = path;
+    else
+        g_vek_refgentestpath = path;
+}
+
+const vek_message kServices[] = {
+    {"startvekserver", M(m_startvekserver), {G}, true},
+    {"stopvekserver", M(m_stopvekserver), {}, true},
+    {"handleremotesend", M(m_handleremotesend), {G}, true},
+    {"debugipc", M(m_debugipc), {L}, true},
+    {"setoption", M(m_setoption), {G}, true},
+    {"testing_dialogsuppress", M(m_testing_dialogsuppress), {DL}, true},
+    {"mempagealign", M(m_mempagealign), {DL}, true},
+    {"refgen", M(m_ignore), {G}, true},
+    {"ref_generate", M(m_ignore), {G}, true},
+    {"defaultgen", M(m_ignore), {G}, true},
+    {"setrefgensourcepath", M(m_setrefgenpath), {G}, true},
+    {"setrefgendestinationpath", M(m_setrefgenpath), {G}, true},
+    {"setrefgentestpath", M(m_setrefgenpath), {G}, true},
+    {"openrefbar", M(m_ignore), {Y}, true},
+    {nullptr, nullptr, {}, false},
+};
+
+/* ---- the interface group, without a user interface ---- */
+
+void m_stopscheduler(X *, symbol *, long, atom *) { sched_stop(); }
+void m_resume(X *, symbol *, long, atom *) { sched_restart(); }
+void m_optionsdirty(X *) { g_vek_optionsdirty = 1; }
+void m_newtable(X *, symbol *, long, atom *) { bug("vek_newtable: no longer supported"); }
+/* The menu item id that may come with it is for the menu bar's Window
+ * menu, which is not kept in step in this build. */
+void m_vekwindow(X *, symbol *, long, atom *)
+{
+    vekcore_get_interface()->vekwindowcontroller_showstandalone_frominterface();
+}
+
+const vek_message kInterface[] = {
+    {"stopscheduler", M(m_stopscheduler), {G}, false},
+    {"resume", M(m_resume), {G}, false},
+    {"optionsdirty", M(m_optionsdirty), {}, false},
+    {"newtable", M(m_newtable), {G}, false},
+    {"vekwindow", M(on_main_thread<m_vekwindow>), {G}, false},
+    {"newpatcher", M(m_ignore), {G}, false},
+    {"newtimeline", M(m_ignore), {G}, false},
+    {"cascade", M(m_ignore), {G}, false},
+    {"tilehorizontally", M(m_ignore), {G}, false},
+    {"tilevertically", M(m_ignore), {G}, false},
+    {"restoreall", M(m_ignore), {G}, false},
+    {"install", M(m_ignore), {G}, false},
+    {"showwelcomescreen", M(m_ignore), {G}, false},
+    {"checkforupdates", M(m_ignore), {G}, false},
+    {"listfonts", M(m_ignore), {C}, false},
+    {nullptr, nullptr, {}, false},
+};
+
+} // namespace
+
+const vek_message *vek_services_messages(void) { return kServices; }
+const vek_message *vek_interface_messages(void) { return kInterface; }
+
+void vekobj_register_interface(vekclass *c) { vek_addmessages(c, kInterface); }
