@@ -1,9 +1,9 @@
-// For the test programs that draw or measure text with JUCE outside its
-// application: when the tests end, the quit tasks run and JUCE's
-// DeletedAtShutdown singletons (the typeface cache, the drawing layer's
-// caches) are released, as JUCE's own shutdown releases them, so none is
-// found still held when the program exits. Use as a namespace-scope
-// initialiser:
+// For the test programs that use JUCE outside its application (to draw or
+// measure text, or for its message loop): when the tests end, the quit
+// tasks run, JUCE's DeletedAtShutdown singletons (the typeface cache, the
+// drawing layer's caches) go and the message manager with its queue goes,
+// as JUCE's own shutdown releases them, so none is found still held when
+// the program exits. Use as a namespace-scope initialiser:
 //   ::testing::Environment *const s_juce = vektest::release_juce_at_end();
 #pragma once
 
@@ -20,6 +20,7 @@ public:
     {
         quittask_exec();
         juce::DeletedAtShutdown::deleteAll();
+        juce::MessageManager::deleteInstance();
     }
 };
 
