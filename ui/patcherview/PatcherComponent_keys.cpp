@@ -156,8 +156,11 @@ struct PatcherComponent::KeyRoute {
 
 std::vector<VekKeyPress> &PatcherComponent::keysDown()
 {
-    static auto *keys = new std::vector<VekKeyPress>(); /* never destroyed: keys may come until the end */
-    return *keys;
+    /* Destroyed at exit, after the last key event: a list never freed would
+     * keep the keys held at quitting (Ctrl and Q) alive past JUCE's count of
+     * its key presses, which reports them as leaked. */
+    static std::vector<VekKeyPress> keys;
+    return keys;
 }
 
 void PatcherComponent::followFocus() { focusFollower_ = std::make_unique<FocusFollower>(this); }
