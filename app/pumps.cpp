@@ -14,6 +14,7 @@
 #include "kernel/core.h"
 
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 
@@ -232,6 +233,26 @@ void app_initclass()
     s_appclass = c;
 }
 
+/* The toolkit's loop on Linux keeps the callbacks of one pass in storage
+ * that a nested loop (a modal question) refills; a pass whose callback
+ * nested one can end thinking it dispatched nothing, and the loop then
+ * sleeps until another event, never looking at the quit. Once quitting, no
+ * message may be posted, so a one-shot readable pipe wakes it instead. */
+void wake_message_loop()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    auto drop = [read = fds[0], write = fds[1]] {
+        juce::LinuxEventLoop::unregisterFdCallback(read);
+        close(read);
+        close(write);
+    };
+    juce::LinuxEventLoop::registerFdCallback(fds[0], [drop](int) { drop(); });
+    if (::write(fds[1], "", 1) != 1)
+        drop();
+}
+
 } // namespace
 
 VEK_BEGIN_C
@@ -297,6 +318,7 @@ void vekapplication_finishquit(void)
 {
     veklogger_log(nullptr, VEKLOG_TRACE, "vekapplication_finishquit");
     juce::JUCEApplicationBase::quit();
+    wake_message_loop();
 }
 
 VEK_END_C

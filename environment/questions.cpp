@@ -1,8 +1,10 @@
 /* The one road of modal questions. Answers queued in advance are taken
  * before the presenter is consulted, so a test that queues an answer never
  * sees a dialog; the lock only guards the queue and the presenter slot, and
- * is released before either runs (an answerer may ask again). */
+ * is released before either runs (an answerer may ask again). Questions
+ * are asked on the main thread only (asserted in Debug builds). */
 #include "environment/questions.h"
+#include "kernel/systhread.h"
 
 #include <deque>
 #include <mutex>
@@ -25,6 +27,7 @@ void VekQuestion::setButton(int n, const std::string &title, bool enabled)
 
 VekAnswer vek_question_ask(const VekQuestion &question)
 {
+    VEK_ASSERT_MAIN_THREAD();
     VekQuestionAnswerer answerer;
     {
         std::lock_guard<std::mutex> hold(s_lock);

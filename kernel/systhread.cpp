@@ -16,6 +16,8 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -197,6 +199,12 @@ void systhread_setmainthread(void)
 {
     g_mainthread = pthread_self();
     g_mainset.store(true, std::memory_order_release);
+}
+
+void systhread_mainthread_violated(const char *file, int line, const char *function)
+{
+    std::fprintf(stderr, "%s:%d: %s called off the main thread\n", file, line, function);
+    std::abort();
 }
 
 long systhread_istimerthread(void) { return t_timer > 0; }

@@ -4,6 +4,19 @@
 #define VEK_KERNEL_SYSTHREAD_H
 #include "kernel/types.h"
 
+/* VEK_ASSERT_MAIN_THREAD() guards an entry point that only the main thread
+ * may call (windows, views, dialogs: what the toolkit draws). Called from
+ * another thread it stops the program with the place of the call in Debug
+ * and sanitizer builds; in Release it is nothing. */
+#if !defined(NDEBUG) || defined(VEK_SANITIZED)
+#define VEK_CHECKS_MAIN_THREAD 1
+#define VEK_ASSERT_MAIN_THREAD() \
+    ((void)(systhread_ismainthread() || (systhread_mainthread_violated(__FILE__, __LINE__, __func__), 0)))
+#else
+#define VEK_CHECKS_MAIN_THREAD 0
+#define VEK_ASSERT_MAIN_THREAD() ((void)0)
+#endif
+
 enum { SYSTHREAD_MUTEX_NORMAL = 0, SYSTHREAD_MUTEX_ERRORCHECK = 1, SYSTHREAD_MUTEX_RECURSIVE = 2 };
 
 VEK_BEGIN_C
@@ -23,6 +36,8 @@ VEK_API systhread systhread_self(void);
 VEK_API long systhread_equal(systhread a, systhread b);
 VEK_API long systhread_ismainthread(void);
 VEK_API void systhread_setmainthread(void);            /* marks the calling thread as main (start-up) */
+/* Reports a call off the main thread (file, line, function) and aborts. */
+void systhread_mainthread_violated(const char *file, int line, const char *function);
 VEK_API long systhread_istimerthread(void);
 VEK_API void systhread_marktimerthread(long flag);     /* set by the timer thread itself */
 VEK_API long systhread_isaudiothread(void);

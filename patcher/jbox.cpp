@@ -1258,19 +1258,71 @@ symbol *jbox_get_boxpath(_jbox *b)
     return gensym((path + b->b_id->name).c_str());
 }
 
-/* ---- redraw requests ---- */
+/* ---- redraw requests ----
+ *
+ * Any thread may ask for a redraw; the redraw task takes the pending kind
+ * on the main thread, so b_redrawpending (a plain char, for the record's C
+ * layout) is only read and written atomically. Whether a view shows the
+ * box is a walk of the views, which is the main thread's: a request from
+ * another thread marks the box and defers that walk there, with at most
+ * one deferral on its way per box (the bit REDRAW_QUEUED). */
 
-static void request_redraw(_jbox *b, char kind)
+namespace {
+
+enum : char { REDRAW_KIND = 3, REDRAW_QUEUED = 4 };
+
+/* Sets the pending kind (a later request replaces an earlier one), adding
+ * the bits in also; answers the value before. */
+char set_pending(_jbox *b, char kind, char also)
 {
-    if (!b || !b->b_patcher)
-        return;
-    b->b_redrawpending = kind;
+    char old = __atomic_load_n(&b->b_redrawpending, __ATOMIC_RELAXED);
+    while (!__atomic_compare_exchange_n(&b->b_redrawpending, &old, (char)((old & REDRAW_QUEUED) | kind | also), true,
+                                        __ATOMIC_ACQ_REL, __ATOMIC_RELAXED)) {
+    }
+    return old;
+}
+
+/* Sets the patcher's redraw task when a view shows the box. Main thread. */
+void request_task(_jbox *b)
+{
     _jpatcher *shower = b->b_patcher;
     for (int depth = 0; shower->p_box && jbox_containsbpatcher(shower->p_box) && depth < 1024; depth++)
         shower = shower->p_box->b_patcher;
     long visible = jpatcher_getvisibleviewcount(shower);
     if (visible > 0 && b->b_patcher->p_redrawtask)
         object_method(b->b_patcher->p_redrawtask, VEK_SYM("set"));
+}
+
+void request_deferred(_jbox *b, symbol *, long, atom *)
+{
+    __atomic_fetch_and(&b->b_redrawpending, (char)~REDRAW_QUEUED, __ATOMIC_ACQ_REL);
+    if (b->b_patcher)
+        request_task(b);
+}
+
+void request_redraw(_jbox *b, char kind)
+{
+    if (!b || !b->b_patcher)
+        return;
+    if (systhread_ismainthread()) {
+        set_pending(b, kind, 0);
+        request_task(b);
+        return;
+    }
+    if (set_pending(b, kind, REDRAW_QUEUED) & REDRAW_QUEUED)
+        return; /* the walk is on its way */
+    if (!defer_low(b, (method)request_deferred, nullptr, 0, nullptr))
+        __atomic_fetch_and(&b->b_redrawpending, (char)~REDRAW_QUEUED, __ATOMIC_ACQ_REL);
+}
+
+} // namespace
+
+void jbox_boxnotifyredrawifspooled(_jbox *b)
+{
+    const char pending = __atomic_fetch_and(&b->b_redrawpending, REDRAW_QUEUED, __ATOMIC_ACQ_REL) & REDRAW_KIND;
+    if (!pending)
+        return;
+    jpatcher_boxnotify(b->b_patcher, b, (pending & 1) ? VEK_SYM("redrawcontents") : VEK_SYM("redraw"));
 }
 
 void jbox_redraw(_jbox *b) { request_redraw(b, 2); }

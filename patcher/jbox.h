@@ -67,7 +67,7 @@ struct _jbox {
     struct jbox_rare *b_rare;       /* owned; null while every such setting is its default */
     t_atom_ulong b_temp;            /* temporary mark bits */
     atombuf *b_boxatoms;            /* owned */
-    char b_redrawpending;           /* 0 none, 1 contents, 2 whole box */
+    char b_redrawpending;           /* 0 none, 1 contents, 2 whole box; atomic (jbox.cpp) */
     char b_hidden;
     char b_canhilite;
     char b_background;

@@ -709,6 +709,10 @@ struct bogus {
 
 void *bogus_new(symbol *, long, atom *) { return object_alloc(s_bogusclass); }
 
+/* A placeholder takes every message and does nothing with it, so its first
+ * inlet (the object itself) takes a cord of any kind, as its others do. */
+void bogus_anything(bogus *, symbol *, long, atom *) {}
+
 } // namespace
 
 VEK_BEGIN_C
@@ -718,6 +722,7 @@ void jbogus_placeholder_initclass(void)
     static std::once_flag once;
     std::call_once(once, [] {
         s_bogusclass = class_new("jbogus", (method)bogus_new, nullptr, sizeof(bogus), nullptr, ATOM_GIMME, 0);
+        class_addmethod(s_bogusclass, (method)bogus_anything, "anything", ATOM_GIMME, 0);
         class_register(VEK_SYM("box"), s_bogusclass);
     });
 }

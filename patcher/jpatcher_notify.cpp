@@ -198,15 +198,6 @@ void jpatcher_dorefresh(_jpatcher *x) { jpatcher_patchernotify(x, VEK_SYM("refre
 
 /* ---- the redraw task ---- */
 
-void jbox_boxnotifyredrawifspooled(_jbox *b)
-{
-    char pending = b->b_redrawpending;
-    if (!pending)
-        return;
-    b->b_redrawpending = 0;
-    jpatcher_boxnotify(b->b_patcher, b, (pending & 1) ? VEK_SYM("redrawcontents") : VEK_SYM("redraw"));
-}
-
 void jpatcher_redrawpendingnow(_jpatcher *x)
 {
     if (!patcher_is(x))

@@ -133,12 +133,12 @@ void vek_setdefaultstylecolor(void *x, symbol *, long ac, atom *av)
 void vek_messages(vekclass *c)
 {
     class_addmethod(c, (method)vek_loadtheme, "loadtheme", ATOM_GIMME, 0);
-    class_addmethod(c, (method)vek_savetheme, "savetheme", ATOM_GIMME, 0);
+    class_addmethod(c, (method)on_main_thread<vek_savetheme>, "savetheme", ATOM_GIMME, 0);
     class_addmethod(c, (method)vek_setcolor, "setcolor", ATOM_GIMME, 0);
     class_addmethod(c, (method)vek_resetdefaultstyle, "resetdefaultstyle", 0);
     class_addmethod(c, (method)vek_setdefaultstylecolor, "setdefaultstylecolor", ATOM_GIMME, 0);
-    class_addmethod(c, (method)vek_defaults, "defaults", 0);
-    class_addmethod(c, (method)vek_editcolors, "editcolors", 0);
+    class_addmethod(c, (method)on_main_thread_noargs<vek_defaults>, "defaults", 0);
+    class_addmethod(c, (method)on_main_thread_noargs<vek_editcolors>, "editcolors", 0);
     class_addmethod(c, (method)vek_listcolorfiles, "listcolorfiles", ATOM_CANT, 0);
 }
 

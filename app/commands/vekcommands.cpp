@@ -167,13 +167,22 @@ long tell_snaptogrid(void *patcher, void *)
     return 0;
 }
 
-void m_snaptogrid(object *, long v)
+void set_snaptogrid(object *, symbol *, long, atom *argv)
 {
+    const long v = (long)atom_getlong(argv);
     if (v == g_vek_snaptogrid)
         return;
     g_vek_snaptogrid = v;
     jmenu_command_setstate(VEK_SYM("snaptogrid"), v);
     patcher_eachdo(tell_snaptogrid, nullptr);
+}
+
+/* The menu's check mark follows: on the main thread. */
+void m_snaptogrid(object *x, long v)
+{
+    atom a;
+    atom_setlong(&a, v);
+    defer(x, (method)set_snaptogrid, nullptr, 1, &a);
 }
 
 /* Seventeen items without text: the menu draws them as colour swatches. */
@@ -194,20 +203,20 @@ void m_refreshmenu(object *, symbol *, long argc, atom *argv)
 }
 
 const commands_message kRows[] = {
-    {"newjpatcher", (method)m_newjpatcher, ATOM_NOTHING},
-    {"newproj", (method)m_newproj, ATOM_NOTHING},
-    {"open", (method)m_open, ATOM_NOTHING},
-    {"jopen", (method)m_open, ATOM_NOTHING},
+    {"newjpatcher", (method)on_main_thread_noargs<m_newjpatcher>, ATOM_NOTHING},
+    {"newproj", (method)on_main_thread_noargs<m_newproj>, ATOM_NOTHING},
+    {"open", (method)on_main_thread_noargs<m_open>, ATOM_NOTHING},
+    {"jopen", (method)on_main_thread_noargs<m_open>, ATOM_NOTHING},
     {"listtemplates", (method)m_listtemplates, ATOM_CANT},
-    {"template", (method)m_template, ATOM_GIMME},
-    {"templatebyname", (method)m_templatebyname, ATOM_GIMME},
+    {"template", (method)on_main_thread<m_template>, ATOM_GIMME},
+    {"templatebyname", (method)on_main_thread<m_templatebyname>, ATOM_GIMME},
     {"listexamples", (method)m_listexamples, ATOM_CANT},
-    {"example", (method)m_example, ATOM_GIMME},
-    {"examplebyname", (method)m_examplebyname, ATOM_GIMME},
-    {"closeall", (method)m_closeall, ATOM_GIMME},
+    {"example", (method)on_main_thread<m_example>, ATOM_GIMME},
+    {"examplebyname", (method)on_main_thread<m_examplebyname>, ATOM_GIMME},
+    {"closeall", (method)on_main_thread<m_closeall>, ATOM_GIMME},
     {"updatecommand", (method)m_updatecommand, ATOM_CANT},
     {"snaptogrid", (method)m_snaptogrid, ATOM_LONG},
-    {"refreshmenu", (method)m_refreshmenu, ATOM_GIMME},
+    {"refreshmenu", (method)on_main_thread<m_refreshmenu>, ATOM_GIMME},
     {"listcolors", (method)m_listcolors, ATOM_CANT},
     {"definecommand", (method)keycommands_define, ATOM_GIMMEBACK},
     {"lookupcommand", (method)keycommands_lookup, ATOM_GIMMEBACK},

@@ -216,21 +216,20 @@ void name_step(symbol *cmd, const char *label, const char *step)
     jmenu_command_settext(cmd, text);
 }
 
-t_vek_err undo(object *view, symbol *, long, atom *, atom *result)
+/* The step replays aimed at the view, so what it changes is selected there. */
+t_vek_err replay(object *view, atom *result, void (*step)(_jpatchercontroller *))
 {
-    if (_jpatchercontroller *c = controller_of(view))
-        jpatchercontroller_undo(c);
+    if (_jpatchercontroller *c = controller_of(view)) {
+        jpatchercontroller_setpatcherview(c, view);
+        step(c);
+        jpatchercontroller_setpatcherview(c, nullptr);
+    }
     atom_setlong(result, 1);
     return VEK_ERR_NONE;
 }
 
-t_vek_err redo(object *view, symbol *, long, atom *, atom *result)
-{
-    if (_jpatchercontroller *c = controller_of(view))
-        jpatchercontroller_redo(c);
-    atom_setlong(result, 1);
-    return VEK_ERR_NONE;
-}
+t_vek_err undo(object *view, symbol *, long, atom *, atom *result) { return replay(view, result, jpatchercontroller_undo); }
+t_vek_err redo(object *view, symbol *, long, atom *, atom *result) { return replay(view, result, jpatchercontroller_redo); }
 
 long undo_enabled(object *view, symbol *cmd)
 {

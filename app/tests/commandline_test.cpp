@@ -4,11 +4,13 @@
 // launch's line keeps a quoted path whole).
 #include <gtest/gtest.h>
 #include "app/application.h"
+#include "app/tests/asapplication.h"
 #include "environment/vekobject/vekobj.h"
 #include "tests/support/posts.h"
 #include "tests/support/tempfolder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -56,6 +58,12 @@ std::vector<void *> open_patchers()
     return out;
 }
 
+bool have_display()
+{
+    const char *d = std::getenv("DISPLAY");
+    return d && *d;
+}
+
 class CommandLine : public ::testing::Test {
 protected:
     void SetUp() override
@@ -88,6 +96,9 @@ protected:
     }
     size_t opened() const { return open_patchers().size() - before; }
 
+    // The files open in windows, as in vek: the toolkit is set up.
+    apptest::AsApplication application;
+    juce::ScopedJuceInitialiser_GUI toolkit;
     vektest::TempFolder folder;
     std::string hello;
     size_t before = 0;
@@ -127,6 +138,8 @@ TEST_F(CommandLine, ADeepLinkWithoutAPathWarnsAndSendsNothing)
 
 TEST_F(CommandLine, TheHostLaunchMarkerSetsItsFlagAndOpensNothing)
 {
+    if (!have_display())
+        GTEST_SKIP() << "the files open in windows: the tests run under Xvfb";
     for (const char *marker : {"/sms", "vft_12"}) {
         g_vek_tarnstartup = 0;
         VekApplication::processCommandLine(juce::StringArray(marker, "7400", hello.c_str()));
@@ -141,6 +154,8 @@ TEST_F(CommandLine, TheHostLaunchMarkerSetsItsFlagAndOpensNothing)
 
 TEST_F(CommandLine, SwitchesAreSkippedAndFilesOpen)
 {
+    if (!have_display())
+        GTEST_SKIP() << "the files open in windows: the tests run under Xvfb";
     PostCapture posts;
     VekApplication::processCommandLine(juce::StringArray("-psn_0_12345", "-NSDocumentRevisionsDebugMode", hello.c_str()));
     EXPECT_TRUE(posts.contains("hello world"));
@@ -150,6 +165,8 @@ TEST_F(CommandLine, SwitchesAreSkippedAndFilesOpen)
 
 TEST_F(CommandLine, AFileThatIsNotThereOpensNothingAndTheRestStillOpen)
 {
+    if (!have_display())
+        GTEST_SKIP() << "the files open in windows: the tests run under Xvfb";
     PostCapture posts;
     VekApplication::processCommandLine(juce::StringArray(folder.path("missing.vekpat").c_str(), "trace", hello.c_str()));
     EXPECT_EQ(opened(), 1u);
@@ -158,6 +175,8 @@ TEST_F(CommandLine, AFileThatIsNotThereOpensNothingAndTheRestStillOpen)
 
 TEST_F(CommandLine, ALaterLaunchKeepsAQuotedPathWithBlanksWhole)
 {
+    if (!have_display())
+        GTEST_SKIP() << "the files open in windows: the tests run under Xvfb";
     PostCapture posts;
     auto *app = new VekApplication; // not the running one: only its line handling is used
     app->anotherInstanceStarted("\"" + juce::String(hello) + "\"");

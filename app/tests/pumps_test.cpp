@@ -1,7 +1,7 @@
 // The main-thread pumps inside the toolkit's message loop: how triggers
 // coalesce into runs, when a trigger during a run runs again, and the
 // application object servicing the kernel's queue and following the vek
-// object's "eventinterval".
+// object's "eventinterval", and its quit ending the top-level loop.
 #include <gtest/gtest.h>
 #include "app/pumps.h"
 #include "app/startup.h"
@@ -11,7 +11,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -200,6 +202,30 @@ TEST_F(ApplicationObject, ANestedRunLoopDispatchesUntilQuitWithFlagZero)
     object_method(app, VEK_SYM("run"));
     EXPECT_TRUE(dispatched);
     EXPECT_GE(systimer_gettime() - start, 25.0);
+}
+
+// A quit committed by a call that ran a nested loop first (the save-changes
+// question of a dirty window) ends the application's top-level loop: the
+// toolkit's loop on Linux forgets what it dispatched when a callback nests
+// a loop, and must still wake to see the quit. In a fresh process, since a
+// message loop quits once; a loop that never ends is killed by the alarm.
+void quit_after_a_nested_loop()
+{
+    alarm(10);
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    juce::MessageManager::callAsync([] {
+        juce::MessageManager::callAsync([] {}); // something for the nested loop to dispatch
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        vekapplication_finishquit();
+    });
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    std::_Exit(0);
+}
+
+TEST(ApplicationQuitDeathTest, AQuitAfterANestedLoopEndsTheTopLevelLoop)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(quit_after_a_nested_loop(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ApplicationObject, AFreedApplicationIgnoresTriggers)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include "app/application.h"
 #include "app/startup.h"
+#include "app/tests/asapplication.h"
 #include "kernel/files/filewatcher.h"
 #include "kernel/files/path.h"
 #include "kernel/files/searchpath.h"
@@ -161,16 +162,9 @@ TEST(NativePaths, AFileInAFolderByPathIdGivesItsSystemPath)
 
 namespace {
 
-// On the desktop: needs a display (the tests run under a virtual one in CI).
-// The toolkit is told it runs as an application, as in vek, so it installs
-// its X error handlers (a bare virtual display lacks the window manager's
-// atoms the toolkit sets).
-juce::JUCEApplicationBase *no_application() { return nullptr; }
-
-struct AsApplication {
-    AsApplication() { juce::JUCEApplicationBase::createInstance = no_application; }
-    ~AsApplication() { juce::JUCEApplicationBase::createInstance = nullptr; }
-};
+// On the desktop: needs a display (the tests run under a virtual one in CI),
+// with the toolkit told it runs as an application, as in vek.
+using apptest::AsApplication;
 
 class DesktopWindows : public ::testing::Test {
 protected:

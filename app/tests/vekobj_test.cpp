@@ -5,6 +5,7 @@
 #include "objects/objects.h"
 #include "remote/tests/server/testkit.h"
 #include "remote/vekremote.h"
+#include "tests/support/juceshutdown.h"
 #include "tests/support/kernel.h"
 #include "tests/support/posts.h"
 #include "tests/support/recorder.h"
@@ -79,6 +80,8 @@ void *call(const char *sel, long a = 0) { return object_method(vek(), S(sel), (v
     class_addmethod(s_receiver_class, (method)receiver_anything, "anything", ATOM_GIMME, 0);
     class_addmethod(s_receiver_class, (method)receiver_anything, "hello", ATOM_GIMME, 0); // typed calls need it
 });
+// The program draws and measures text with JUCE: its caches go at the end.
+::testing::Environment *const s_juce = vektest::release_juce_at_end();
 
 TEST(VekObject, IsTheBoundNoboxInstanceFromKernelStartUp)
 {

@@ -2,6 +2,7 @@
 // kernel with the sound-file class.
 #include "audio/tests/soundfixtures.h"
 
+#include "tests/support/juceshutdown.h"
 #include "tests/support/kernel.h"
 
 #include <cmath>
@@ -9,6 +10,8 @@
 
 namespace {
 ::testing::Environment *const s_env = vektest::start_kernel(VEK_TARGET_EDITOR, [] { jsoundfile_initclass(); });
+// The message loop and JUCE's singletons go at the end.
+::testing::Environment *const s_juce = vektest::release_juce_at_end();
 }
 
 namespace audiotest {

@@ -269,6 +269,7 @@ long cocoa_utils_textdialog(const char *message, const char *text, const char *t
 
 void wind_quit()
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (s_quitguard)
         return;   // asked again from inside a question of this quit
     s_quitguard = true;

@@ -128,7 +128,7 @@ const vek_message kInterface[] = {
     {"resume", M(m_resume), {G}, false},
     {"optionsdirty", M(m_optionsdirty), {}, false},
     {"newtable", M(m_newtable), {G}, false},
-    {"vekwindow", M(m_vekwindow), {G}, false},
+    {"vekwindow", M(on_main_thread<m_vekwindow>), {G}, false},
     {"newpatcher", M(m_ignore), {G}, false},
     {"newtimeline", M(m_ignore), {G}, false},
     {"cascade", M(m_ignore), {G}, false},

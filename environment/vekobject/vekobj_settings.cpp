@@ -327,6 +327,8 @@ void m_setcontext(X *, t_atom_long n) { utils_setcontext((long)n, g_vek_messagec
 void quit_deferred(X *, symbol *, long, atom *) { vek_quit_now(); }
 
 void m_quit(X *x, symbol *, long, atom *) { defer_low(x, M(quit_deferred), nullptr, 0, nullptr); }
+/* At once on the main thread; from another (a clock, a remote peer) it is
+ * deferred there, since quitting closes the windows. */
 void m_quitnow(X *, symbol *, long, atom *) { vek_quit_now(); }
 void m_safemode(X *, t_atom_long v) { g_vek_safemode = v != 0; }
 
@@ -496,7 +498,7 @@ const vek_message kSettings[] = {
     {"portenforce", M(m_ignore), {L}, true},
     /* application, objects and developer hooks */
     {"quit", M(m_quit), {G}, true},
-    {"quitnow", M(m_quitnow), {G}, true},
+    {"quitnow", M(on_main_thread<m_quitnow>), {G}, true},
     {"safemode", M(m_safemode), {L}, true},
     {"sendtonamed", M(m_sendtonamed), {G}, false},
     {"sendattr", M(m_sendattr), {Y, Y}, true},

@@ -6,6 +6,7 @@
 #include "kernel/atomarray.h"
 #include "kernel/post.h"
 #include "kernel/sysmem.h"
+#include "tests/support/juceshutdown.h"
 #include "tests/support/posts.h"
 
 #include <gtest/gtest.h>
@@ -29,15 +30,7 @@ inline std::vector<double> floats_of(const atom &rv)
     return out;
 }
 
-class Environment : public ::testing::Environment {
-public:
-    void TearDown() override
-    {
-        quittask_exec();
-        juce::DeletedAtShutdown::deleteAll();
-    }
-};
-inline ::testing::Environment *const environment = ::testing::AddGlobalTestEnvironment(new Environment);
+inline ::testing::Environment *const environment = vektest::release_juce_at_end();
 
 // A cleared ARGB surface of w x h and a context drawing into it.
 class Canvas {

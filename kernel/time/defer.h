@@ -35,4 +35,23 @@ typedef void (*schedule_queue_method)(void *owner, void *item);
 VEK_API void *schedule_queue_new(void *owner, method fn);
 VEK_API long schedule_queue(void *queue, void *item);
 VEK_END_C
+
+#ifdef __cplusplus
+/* A message handler that must run on the main thread (it touches windows):
+ * registered as on_main_thread<fn>, it runs at once on the main thread and
+ * is deferred there, with a copy of its atoms, from any other thread.
+ * fn takes (receiver, selector, count, atoms); on_main_thread_noargs<fn>
+ * serves a handler that takes the receiver alone. */
+template <auto Fn> void on_main_thread(void *receiver, symbol *sel, long argc, atom *argv)
+{
+    defer(receiver, (method)Fn, sel, argc, argv);
+}
+
+template <typename T> void defer_call_noargs(void (*fn)(T *), void *receiver) { fn((T *)receiver); }
+template <auto Fn> void defer_noargs_thunk(void *receiver, symbol *, long, atom *) { defer_call_noargs(Fn, receiver); }
+template <auto Fn> void on_main_thread_noargs(void *receiver)
+{
+    defer(receiver, (method)&defer_noargs_thunk<Fn>, nullptr, 0, nullptr);
+}
+#endif
 #endif

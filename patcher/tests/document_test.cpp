@@ -172,6 +172,41 @@ TEST(PatcherDocument, MissingClassBecomesAPlaceholderThatSavesBack)
     object_free(p);
 }
 
+// A box whose one outlet sends bangs only (a typed outlet).
+vekclass *s_banger;
+
+void *banger_new(symbol *, long, atom *)
+{
+    object *o = (object *)object_alloc(s_banger);
+    bangout(o);
+    return o;
+}
+
+// An object box that made no object (its class is missing, or it has no
+// text yet) takes cords into its first inlet too, from a typed outlet as
+// from any: they load and save back.
+TEST(PatcherDocument, PlaceholdersKeepTheCordsIntoTheirFirstInlet)
+{
+    if (!s_banger) {
+        s_banger = class_new("pbanger", (method)banger_new, nullptr, sizeof(object), nullptr, ATOM_GIMME, 0);
+        class_register(gensym("box"), s_banger);
+    }
+    PostCapture quiet;
+    _jpatcher *p = load(document({newobj("obj-1", "pbanger", 20, 20), newobj("obj-2", "zorblax 1 2", 20, 80),
+                                  "{\"box\": {\"id\": \"obj-3\", \"vekclass\": \"newobj\", \"text\": \"\", "
+                                  "\"patching_rect\": [120, 80, 40, 22]}}"},
+                                 {cord("obj-1", 0, "obj-2", 0), cord("obj-1", 0, "obj-3", 0)}));
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(jpatcher_getpatchline(p, box(p, "obj-1"), 0, box(p, "obj-2"), 0), nullptr);
+    EXPECT_NE(jpatcher_getpatchline(p, box(p, "obj-1"), 0, box(p, "obj-3"), 0), nullptr);
+    _dictionary *doc = parse(save(p));
+    _dictionary *pd = sub(doc, "patcher");
+    EXPECT_EQ(atoms_text(element(pd, "lines", 0, "patchline"), "destination"), "obj-2 0");
+    EXPECT_EQ(atoms_text(element(pd, "lines", 1, "patchline"), "destination"), "obj-3 0");
+    object_free(doc);
+    object_free(p);
+}
+
 TEST(PatcherDocument, DocumentWithoutVersionGetsTheFallback)
 {
     _dictionary *d = parse(document({}, {}));

@@ -1,5 +1,6 @@
 // The fixtures of fixtures.h and the test environment that starts the kernel.
 #include "patcher/tests/fixtures.h"
+#include "tests/support/juceshutdown.h"
 #include "tests/support/kernel.h"
 
 #include <cmath>
@@ -13,7 +14,17 @@ vekclass *s_view, *s_box, *s_obj;
 void view_note(View *v, symbol *s, long argc, atom *argv)
 {
     if (v->notes && argc >= 2)
-        v->notes->push_back({s->name, atom_getsym(argv)->name, atom_getobj(argv + 1)});
+        v->notes->push_back({s->name, atom_getsym(argv)->name, atom_getobj(argv + 1), systhread_ismainthread() != 0});
+}
+
+t_vek_err view_getvisible(View *v, void *, long *ac, atom **av)
+{
+    if (!systhread_ismainthread())
+        v->visibleoffmain++;
+    char alloc = 0;
+    atom_alloc(ac, av, &alloc);
+    atom_setlong(*av, v->visible);
+    return VEK_ERR_NONE;
 }
 
 void *box_new(symbol *, long argc, atom *argv)
@@ -66,6 +77,7 @@ View *make_view(_jpatcher *p, bool visible)
     View *v = (View *)object_alloc(s_view);
     v->notes = new std::vector<Note>;
     v->visible = visible;
+    v->visibleoffmain = 0;
     jpatcher_linkview(p, v);
     return v;
 }
@@ -115,8 +127,9 @@ void register_classes()
     s_view = class_new("ptestview", nullptr, nullptr, sizeof(View), nullptr, ATOM_NOTHING, 0);
     for (const char *m : {"boxnotify", "linenotify", "patchernotify"})
         class_addmethod(s_view, (method)view_note, m, ATOM_GIMME, 0);
-    for (auto f : {std::make_pair("visible", offsetof(View, visible)), std::make_pair("locked", offsetof(View, locked)),
-                   std::make_pair("presentation", offsetof(View, presentation))})
+    class_addattr(s_view, attr_offset_new("visible", gensym("char"), 0, (method)view_getvisible, nullptr,
+                                          (long)offsetof(View, visible)));
+    for (auto f : {std::make_pair("locked", offsetof(View, locked)), std::make_pair("presentation", offsetof(View, presentation))})
         class_addattr(s_view, attr_offset_new(f.first, gensym("char"), 0, nullptr, nullptr, (long)f.second));
     class_register(gensym("nobox"), s_view);
 
@@ -146,5 +159,7 @@ double getd(void *o, const char *name, long i)
 
 } // namespace ptest
 
-// The kernel starts as the editor's, then the classes are registered.
+// The kernel starts as the editor's, then the classes are registered. Text
+// is measured with JUCE's fonts, whose caches go at the end.
 static ::testing::Environment *const s_env = vektest::start_kernel(VEK_TARGET_EDITOR, ptest::register_classes);
+static ::testing::Environment *const s_juce = vektest::release_juce_at_end();

@@ -18,13 +18,16 @@ struct Note {
     std::string kind;    // "boxnotify", "linenotify", "patchernotify"
     std::string name;
     void *subject;
+    bool mainthread;     // it arrived on the main thread
 };
 
-// A view: records every notification; "visible", "locked" and "presentation" are plain attributes.
+// A view: records every notification; "visible", "locked" and "presentation" are plain attributes,
+// and "visible" counts its reads off the main thread.
 struct View {
     object ob;
     std::vector<Note> *notes;
     char visible, locked, presentation;
+    long visibleoffmain;
 };
 
 vekclass *view_class();

@@ -5,9 +5,11 @@
 #include "patcher/textfield.h"
 #include "kernel/data/dicttext.h"
 #include "patcher/tests/fixtures.h"
+#include "tests/support/wait.h"
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace ptest;
@@ -364,6 +366,41 @@ TEST_F(Patch, RedrawRequestsAndMarks)
     EXPECT_EQ(jpatcher_box_checktemp(p, b), 0);
     EXPECT_EQ(jpatcher_box_checktemp(p, nullptr), 0);
     jpatcher_box_poptemp(p);
+}
+
+// A redraw asked for on another thread only marks the box there: whether a
+// view shows it is found on the main thread, which tells the views once,
+// with the kind asked for last. A request that found no view showing the
+// box does not stop later ones.
+TEST_F(Patch, RedrawsFromAnotherThreadReachTheViewsOnTheMainThread)
+{
+    _jbox *a = make_box(p, 0, 0, 50, 20);
+    auto redraws = [&] { return names(v, "boxnotify", a); };
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "a view shows the box" : "no view shows the box");
+        v->visible = shown;
+        clear(v);
+        std::thread([a] {
+            for (int i = 0; i < 20; i++)
+                jbox_redrawcontents(a);
+            jbox_redraw(a);
+        }).join();
+        EXPECT_TRUE(redraws().empty()) << "the views were told on the other thread";
+        auto queues = [] {
+            sched_pump_queue();
+            sched_pump_sysqueue();
+        };
+        if (shown) {
+            ASSERT_TRUE(vektest::run_until([&] { return !redraws().empty(); }, queues));
+        } else {
+            queues(); /* the thread's deferral is queued: it runs now */
+            queues();
+        }
+        EXPECT_EQ(redraws(), shown ? std::vector<std::string>{"redraw"} : std::vector<std::string>{});
+        for (const Note &n : *v->notes)
+            EXPECT_TRUE(n.mainthread) << n.kind << " " << n.name;
+        EXPECT_EQ(v->visibleoffmain, 0) << "the views were walked on the other thread";
+    }
 }
 
 TEST_F(Patch, DirtyStateFollowsEditsAndWalksUp)

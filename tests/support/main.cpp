@@ -3,8 +3,10 @@
 // it) and removed when the tests are done. The home lives on main's stack,
 // so a forked child that calls exit() never removes its parent's folders;
 // a test program started by another (a death test's fresh process) keeps
-// the home it inherits.
+// the home it inherits. A JUCE assertion fails the test that is running
+// when it fires (tests/support/jucecheck.h).
 #include "tests/support/home.h"
+#include "tests/support/jucecheck.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,5 +19,8 @@ int main(int argc, char **argv)
     program = program.substr(program.rfind('/') + 1);
     vektest::TemporaryHome home(program, vektest::TemporaryHome::inherited_if_any);
     ::testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    vektest::fail_tests_on_juce_assertions();
+    const int result = RUN_ALL_TESTS();
+    vektest::juce_assertions_after_tests();
+    return result;
 }

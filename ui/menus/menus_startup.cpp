@@ -32,7 +32,7 @@ void add_vek_methods(vekclass *c)
 {
     class_addmethod(c, (method)vek_updatemenu, "updatemenu", ATOM_CANT, 0L);
     class_addmethod(c, (method)vek_listwindows, "listwindows", ATOM_CANT, 0L);
-    class_addmethod(c, (method)vek_window, "window", ATOM_GIMME, 0L);
+    class_addmethod(c, (method)on_main_thread<vek_window>, "window", ATOM_GIMME, 0L);
 }
 
 /* The window object of a native window; without one the active window,

@@ -94,7 +94,7 @@ void PatcherContentComponent::paintOverChildren(juce::Graphics &g)
 
 /* ---- construction ---- */
 
-PatcherComponent::PatcherComponent(object *patcher, object *view) : patcher_(patcher), view_(view)
+PatcherComponent::PatcherComponent(object *patcher, object *view) : patcher_(patcher), view_(view), step_(patcher)
 {
     boundsUpdate_ = qelem_new(this, (method)updateBoundsTask);
     content_ = std::make_unique<PatcherContentComponent>(this);

@@ -10,6 +10,7 @@
 #ifndef VEK_UI_PATCHERVIEW_PATCHERCOMPONENT_H
 #define VEK_UI_PATCHERVIEW_PATCHERCOMPONENT_H
 #include "kernel/vek.h"
+#include "ui/patcherview/CanvasGesture.h"
 #include "ui/patcherview/ZoomableComponent.h"
 #include "ui/windows/jkeyboard.h"
 
@@ -26,21 +27,6 @@ class PatcherComponent;
 class TingeComponent;
 class PaletteTargetComponent;
 class PatcherComponentDisableScreen;
-
-/* The handle a size gesture drags: corners and edges clockwise from the
- * top-left, then moving (inside) and none. */
-enum SizingMode {
-    SizingTopLeft = 0,
-    SizingTop = 1,
-    SizingTopRight = 2,
-    SizingRight = 3,
-    SizingBottomRight = 4,
-    SizingBottom = 5,
-    SizingBottomLeft = 6,
-    SizingLeft = 7,
-    SizingMove = 8,
-    SizingNone = 9
-};
 
 /* The selection summary the view enables its menu items from (editops). */
 struct _pvselinfo {
@@ -186,7 +172,7 @@ public:
     void addBoxesToSelection(long count, atom *boxes);
     void deselectAll();
     std::vector<BoxComponent *> getSelectedBoxes() const { return selected_; }
-    bool isMovingOrSizing() const { return moving_ || sizing_; }
+    bool isMovingOrSizing() const { return gesture<MoveGesture>() || gesture<SizeGesture>(); }
 
     /* ---- selections as object lists, hidden sets, cord hit tests ---- */
     /* The selected boxes after `lead` empty atoms and before `trail` ones:
@@ -206,7 +192,8 @@ public:
      * components (cords or their monikers); nothing in presentation. */
     void setSelectedLines(long count, atom *lines);
     /* The selected cords in selection order: a new list (the caller frees
-     * it) when *count is 0, else the caller's, -1 when it is too short. */
+     * it) when *count is 0, else the caller's, -1 when it is too short;
+     * nothing (-1) in mapping mode. */
     long getSelectedLines(long *count, atom **lines);
     const std::vector<PatchlineComponent *> &getSelectedPatchlines() const { return selectedLines_; }
     /* The cords whose "hidden" is on, in component order: 0 and a new list,
@@ -312,11 +299,12 @@ public:
     long addMouseListenerObject(object *listener);
     long removeMouseListenerObject(object *listener);
     /* ---- the mouse state machine (PatcherComponent_mouse.cpp) ----
-     * One gesture runs from a tracked press to its release; events of any
-     * other pointer meanwhile are ignored. The press either edits (select,
-     * rubber band, connect) or, in a locked view or for a box that wants
-     * it, interacts with the box's class, which the box-forwarded handlers
-     * answer with true. */
+     * One press runs from a tracked mouse down to its release; events of
+     * any other pointer meanwhile are ignored. The press either edits
+     * (select, and one gesture of CanvasGesture.h: rubber band, move, size,
+     * connect, cord handle, segment drag, hand scroll) or, in a locked view
+     * or for a box that wants it, interacts with the box's class, which the
+     * box-forwarded handlers answer with true. */
     void mouseDown(const juce::MouseEvent &e) override;
     void mouseDrag(const juce::MouseEvent &e) override;
     void mouseUp(const juce::MouseEvent &e) override;
@@ -344,9 +332,9 @@ public:
     /* Focus to the content when it shows (the canvas without one). */
     void grabKeyboardFocus();
     bool isMouseDown() const { return press_.down; }
-    bool isRubberBandActive() const { return press_.rubberBand; }
-    juce::Rectangle<int> getRubberBandRect() const { return press_.band; }
-    bool isHandScrolling() const { return press_.handScroll; }
+    bool isRubberBandActive() const { return gesture<RubberBandGesture>() != nullptr; }
+    juce::Rectangle<int> getRubberBandRect() const;
+    bool isHandScrolling() const { return gesture<HandScrollGesture>() != nullptr; }
     /* The hover record: what the last mouse move found under the mouse. */
     int getHoverResult() const { return hover_.result; }
     juce::Component *getHoverComponent() const { return hover_.component.getComponent(); }
@@ -356,8 +344,8 @@ public:
      * in an unlocked view, the box's hint in a locked one, else empty. */
     juce::String getTooltipForBox(BoxComponent *box);
     /* Pending cords: the cords being drawn (PatcherComponent_connect.cpp). */
-    bool hasPendingLines() const { return !pending_.empty(); }
-    const std::vector<object *> &getPendingLines() const { return pending_; }
+    bool hasPendingLines() const { return !getPendingLines().empty(); }
+    const std::vector<object *> &getPendingLines() const;
     void abandonPendingLine(bool immediately);
     /* ---- box text editing (PatcherComponent_edit.cpp) ---- */
     /* Starts editing the box's text (key: the first typed key, or null). */
@@ -382,8 +370,8 @@ public:
     void beginSizeBoxes(const std::vector<BoxComponent *> &boxes, SizingMode mode);
     void sizeBoxes(double dx, double dy);
     void endSizeBoxes();
-    bool isSizing() const { return sizing_; }
-    SizingMode getSizingMode() const { return sizingMode_; }
+    bool isSizing() const { return gesture<SizeGesture>() != nullptr; }
+    SizingMode getSizingMode() const;
     /* Keeps the start rectangle's aspect ratio for the edges of a mode. */
     static void constrainAspectRatio(SizingMode mode, double &left, double &top, double &right, double &bottom,
                                      const _rect &start);
@@ -398,6 +386,8 @@ public:
     void lineGoing(PatchlineComponent *cord);
 
 private:
+    /* In mapping mode: count 0, no list, true. */
+    bool reportsNoSelection(long *count, atom **list) const;
     void placeLayers();
     void updateCordLayer();
     void setBoxClicks(BoxComponent *c);
@@ -430,13 +420,10 @@ private:
         juce::ModifierKeys mods;
         juce::Point<int> downPoint, lastPoint;
         std::vector<juce::Point<float>> history;
-        bool lockedAtPress = false, rubberBand = false, handScroll = false;
-        juce::Point<int> handOffset;
-        juce::Rectangle<int> band;
+        bool lockedAtPress = false;
         bool contextClickSeen = false, cordAddedByShift = false, pendingFinished = false;
         bool editTextOnMouseUp = false, editDrag = false, duplicated = false;
         juce::Component::SafePointer<PatchlineComponent> cord; /* the cord the press clicked */
-        int segment = 0;
     };
     struct HoverRecord {
         juce::Component::SafePointer<juce::Component> component;
@@ -457,20 +444,34 @@ private:
     bool decideInteraction(const juce::MouseEvent &e, BoxComponent *box, int hit, bool wantsInteraction);
     void editingPressOnBox(const juce::MouseEvent &e, BoxComponent *box, int hit, long index, PatchlineComponent *cord,
                            int segment);
+    /* ---- the gesture slot ---- */
+    template <class G> G *gesture() { return std::get_if<G>(&gesture_); }
+    template <class G> const G *gesture() const { return std::get_if<G>(&gesture_); }
+    bool hasGesture() const { return !std::holds_alternative<std::monostate>(gesture_); }
+    /* Ends the active gesture as its own end does (a move or size records
+     * its step, cords being drawn are abandoned). */
+    void endGesture();
+    /* Ends the active gesture and makes G the active one. */
+    template <class G> G &startGesture()
+    {
+        endGesture();
+        return gesture_.emplace<G>();
+    }
+    /* At a release: every gesture but cords still being drawn ends. */
+    void releaseGesture();
+    /* The move or size gesture, null when neither is active. */
+    BoxesGesture *boxesGesture();
     /* connecting (PatcherComponent_connect.cpp) */
     _jpatchercontroller *controller() const;
-    void beginTransaction(const char *name);
-    void endTransaction();
+    /* A connect gesture of its own starts; startConnecting adds a pending
+     * cord from the box's port to it (null when none could be made). */
+    ConnectGesture &beginConnecting(bool segmented);
     object *startConnecting(object *box, long index, bool fromOutlet);
-    struct TakenLines {
-        std::vector<object *> cords;
-        std::vector<long> starts;
-        std::vector<std::unique_ptr<PatchlineComponent>> components;
-    };
-    TakenLines takePendingLines();
-    void dropTakenLines(TakenLines &taken, bool freeCords);
+    /* The connect gesture leaves the slot, its cords with it. */
+    ConnectGesture takePendingLines();
+    void dropTakenLines(ConnectGesture &taken, bool freeCords);
     void endConnecting();
-    void updateFanSpacing();
+    void updateFanSpacing(ConnectGesture &g);
     void finishPendingLine(const juce::MouseEvent &e);
     void pressOnCanvasWithPendingLines(const juce::MouseEvent &e);
     void pressOnBoxWithPendingLines(const juce::MouseEvent &e, BoxComponent *box);
@@ -485,27 +486,20 @@ private:
     PressState press_;
     HoverRecord hover_;
     juce::Component::SafePointer<BoxComponent> useBox_;
-    std::vector<object *> pending_;
+    CanvasGesture gesture_;
+    GestureStep step_;
     symbol *editedRect() const;
     void showCordHandles(bool show);
     double snapCoordinate(double v) const;
-    void moveCordCorners(_jbox *first, const _rect &before);
-    void finishMoveOrSizeObjects(bool cancel);
+    void moveCordCorners(MoveGesture &g, _jbox *first, const _rect &before);
+    void finishMoveOrSizeObjects(std::vector<BoxComponent *> boxes, bool cancel);
     void duplicateForDrag();
     void showObjectPaletteAt(const juce::MouseEvent &e);
     /* To the nearest whole number, halves away from zero. */
     static double roundHalfAway(double v);
-    std::vector<BoxComponent *> gestureBoxes_;
-    bool moving_ = false, firstMove_ = false;
     std::unique_ptr<juce::TooltipWindow> tooltips_;
-    std::vector<long> pendingStart_;
-    std::vector<std::unique_ptr<PatchlineComponent>> pendingComponents_;
-    bool segmented_ = false, continued_ = false, fromOutlet_ = false, transactionOpen_ = false;
-    bool handleDrag_ = false, handleMove_ = false, insideMouseUp_ = false;
-    object *handleBox_ = nullptr;
-    long handleIndex_ = 0;
-    bool cordsBelowBoxes_ = false, firstSegmentMove_ = false;
-    double fanSpacing_ = 0;
+    bool insideMouseUp_ = false;
+    bool cordsBelowBoxes_ = false;
     qelem *boundsUpdate_ = nullptr;
     bool viewNotifying_ = false;
     bool boundsUpdatePending_ = false;
@@ -537,17 +531,14 @@ private:
     _rect sizedRect(BoxComponent *c, SizingMode mode, double edges[4], bool keepAspect, bool heightFollows,
                     bool &scaleFont);
     void setSizedRect(BoxComponent *c, const _rect &r, bool scaleFont);
-    void addGestureBoxes(const std::vector<BoxComponent *> &boxes);
+    void addGestureBoxes(BoxesGesture &g, const std::vector<BoxComponent *> &boxes);
     /* A drag from a handle's press: begins the size, then steps it. */
     void dragSizingHandle(const juce::MouseEvent &e);
-    bool sizing_ = false;
-    SizingMode sizingMode_ = SizingNone;
     juce::OwnedArray<juce::Component> sizingHandles_;
 
     /* ---- drag scrolling and canvas overlays ---- */
     std::unique_ptr<PaletteTargetComponent> target_;
     std::unique_ptr<PatcherComponentDisableScreen> disableScreen_;
-    juce::Point<int> handStart_; /* the view position the hand scroll started from */
 };
 
 #endif

@@ -8,9 +8,9 @@
  * connect to. Completion goes through the patcher's controller, so one
  * connection is one undoable step.
  *
- * Every pending cord has exactly one entry in pending_, pendingStart_ (the
- * port its moved end had, for a handle drag) and pendingComponents_, made
- * and dropped together. */
+ * The pending cords and what drawing them keeps are the canvas's connect
+ * gesture (CanvasGesture.h); a cord handle drag is a connect gesture that
+ * knows the end it took. */
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
@@ -68,27 +68,29 @@ _jpatchercontroller *PatcherComponent::controller() const
     return (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)patcher_);
 }
 
-void PatcherComponent::beginTransaction(const char *name)
-{
-    if (transactionOpen_ || !controller())
-        return;
-    jpatchercontroller_begintransaction_localized(controller(), gensym(name));
-    transactionOpen_ = true;
-}
+/* ---- the cords being drawn ---- */
 
-void PatcherComponent::endTransaction()
+const std::vector<object *> &PatcherComponent::getPendingLines() const
 {
-    if (!transactionOpen_)
-        return;
-    transactionOpen_ = false;
-    if (controller())
-        jpatchercontroller_endtransaction(controller());
+    static const std::vector<object *> none;
+    const ConnectGesture *g = gesture<ConnectGesture>();
+    return g ? g->cords : none;
 }
 
 /* ---- starting, finishing and abandoning ---- */
 
+ConnectGesture &PatcherComponent::beginConnecting(bool segmented)
+{
+    ConnectGesture &g = startGesture<ConnectGesture>();
+    g.segmented = segmented;
+    return g;
+}
+
 object *PatcherComponent::startConnecting(object *box, long index, bool fromOutlet)
 {
+    ConnectGesture *g = gesture<ConnectGesture>();
+    if (!g)
+        return nullptr;
     press_.editDrag = true;
     atom av[5] = {};
     atom_setobj(av, patcher_);
@@ -97,12 +99,12 @@ object *PatcherComponent::startConnecting(object *box, long index, bool fromOutl
     atom_setobj(av + (fromOutlet ? 1 : 3), box);
     atom_setlong(av + (fromOutlet ? 2 : 4), index);
     object *cord = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatchline"), 5, av);
-    fromOutlet_ = fromOutlet;
+    g->fromOutlet = fromOutlet;
     if (!cord)
         return nullptr;
-    pending_.push_back(cord);
-    pendingStart_.push_back(index);
-    jpatchline_set_straightthresh((_jpatchline *)cord, segmented_ ? 5 : 0);
+    g->cords.push_back(cord);
+    g->starts.push_back(index);
+    jpatchline_set_straightthresh((_jpatchline *)cord, g->segmented ? 5 : 0);
     const juce::Point<int> mouse =
         content_->getLocalPoint(nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().toInt());
     const juce::Point<int> at = press_.down ? press_.lastPoint : mouse;
@@ -110,23 +112,24 @@ object *PatcherComponent::startConnecting(object *box, long index, bool fromOutl
     auto c = std::make_unique<PatchlineComponent>(this, cord);
     cordLayer_.addAndMakeVisible(c.get());
     c->updateComponentBounds();
-    pendingComponents_.push_back(std::move(c));
+    g->components.push_back(std::move(c));
     updatePendingLinesEndpoint(at);
     return cord;
 }
 
-PatcherComponent::TakenLines PatcherComponent::takePendingLines()
+ConnectGesture PatcherComponent::takePendingLines()
 {
-    TakenLines taken;
-    taken.cords.swap(pending_);
-    taken.starts.swap(pendingStart_);
-    taken.components.swap(pendingComponents_);
+    ConnectGesture taken;
+    if (ConnectGesture *g = gesture<ConnectGesture>()) {
+        taken = std::move(*g);
+        gesture_.emplace<std::monostate>();
+    }
     return taken;
 }
 
 /* The components go first: a handle dragged along with them ends the press
  * as it goes, and by then nothing is pending any more. */
-void PatcherComponent::dropTakenLines(TakenLines &taken, bool freeCords)
+void PatcherComponent::dropTakenLines(ConnectGesture &taken, bool freeCords)
 {
     for (auto &c : taken.components) {
         c->setVisible(false);
@@ -145,23 +148,17 @@ void PatcherComponent::endConnecting()
     for (auto &c : lines_)
         for (auto &h : c->getHandles())
             h->setVisible(true);
-    handleDrag_ = handleMove_ = continued_ = false;
-    handleBox_ = nullptr;
     press_.editDrag = false;
-    fanSpacing_ = 0;
 }
 
 void PatcherComponent::abandonPendingLine(bool immediately)
 {
     press_.pendingFinished = true;
-    TakenLines taken = takePendingLines();
-    if (transactionOpen_ && controller()) {
-        transactionOpen_ = false;
-        if (!taken.cords.empty() && handleMove_ && immediately)
-            jpatchercontroller_canceltransaction(controller(), 1);
-        else
-            jpatchercontroller_endtransaction(controller());
-    }
+    ConnectGesture taken = takePendingLines();
+    if (!taken.cords.empty() && taken.handle && taken.handle->move && immediately)
+        step_.cancel(true);
+    else
+        step_.end();
     dropTakenLines(taken, true);
     endConnecting();
 }
@@ -172,33 +169,32 @@ void PatcherComponent::finishPendingLine(const juce::MouseEvent &e)
     auto *target = dynamic_cast<BoxComponent *>(hover_.component.getComponent());
     const long index = hover_.index;
     if (!target || (hover_.result != HitInlet && hover_.result != HitOutlet)) {
-        if (transactionOpen_)
-            jpatchercontroller_renametransaction_localized(controller(), VEK_SYM("removeline"));
+        step_.rename(VEK_SYM("removeline"));
         abandonPendingLine(false);
         return;
     }
+    ConnectGesture taken = takePendingLines();
+    const std::optional<ConnectGesture::Handle> handle = taken.handle;
     /* dropped back where they came from: the old connections return, no step */
-    const bool sameSpot = handleMove_ && getHoveredHandle() && target->getBox() == handleBox_ && index == handleIndex_;
-    if (sameSpot && transactionOpen_) {
-        transactionOpen_ = false;
-        jpatchercontroller_canceltransaction(controller(), 0);
-    }
+    const bool sameSpot = handle && handle->move && getHoveredHandle() && target->getBox() == handle->box &&
+                          index == handle->index;
+    if (sameSpot)
+        step_.cancel(false);
     /* Shift finishes and goes on drawing from the same end */
     object *again = nullptr;
     long againIndex = -1;
     _dictionary *formatting = nullptr;
-    if (e.mods.isShiftDown() && !pending_.empty()) {
-        _jpatchline *first = (_jpatchline *)pending_.front();
-        again = (object *)(fromOutlet_ ? jpatchline_get_box1(first) : jpatchline_get_box2(first));
-        againIndex = (long)(fromOutlet_ ? jpatchline_get_outletnum(first) : jpatchline_get_inletnum(first));
+    if (e.mods.isShiftDown() && !taken.cords.empty()) {
+        _jpatchline *first = (_jpatchline *)taken.cords.front();
+        again = (object *)(taken.fromOutlet ? jpatchline_get_box1(first) : jpatchline_get_box2(first));
+        againIndex = (long)(taken.fromOutlet ? jpatchline_get_outletnum(first) : jpatchline_get_inletnum(first));
         if (again && againIndex >= 0)
             formatting = jpatchline_getformatting(first);
     }
-    TakenLines taken = takePendingLines();
     std::vector<object *> made, failed;
     for (size_t k = 0; k < taken.cords.size(); k++) {
         _jpatchline *cord = (_jpatchline *)taken.cords[k];
-        const long to = index + (handleDrag_ ? taken.starts[k] - handleIndex_ : 0);
+        const long to = index + (handle ? taken.starts[k] - handle->index : 0);
         long err = -1;
         if (sameSpot) {
             if (jpatchline_setpendingend(cord, (_jbox *)target->getBox(), to) == VEK_ERR_NONE)
@@ -208,23 +204,25 @@ void PatcherComponent::finishPendingLine(const juce::MouseEvent &e)
         (err == 0 ? made : failed).push_back((object *)cord);
     }
     taken.cords.clear();
-    if (made.empty() && !sameSpot && transactionOpen_)
-        jpatchercontroller_renametransaction_localized(controller(), VEK_SYM("removeline"));
+    if (made.empty() && !sameSpot)
+        step_.rename(VEK_SYM("removeline"));
     dropTakenLines(taken, false);
     for (object *cord : failed)
         object_free(cord);
-    const bool from = fromOutlet_;
     abandonPendingLine(false);
     if (!e.mods.isShiftDown())
         for (object *cord : made)
             if (PatchlineComponent *c = getPatchlineComponent(cord))
                 setLineSelected(c, true);
-    if (again && againIndex >= 0)
-        if (object *cord = startConnecting(again, againIndex, from)) {
+    if (again && againIndex >= 0) {
+        beginConnecting(taken.segmented);
+        if (object *cord = startConnecting(again, againIndex, taken.fromOutlet)) {
             if (formatting)
                 jpatchline_applyformatting((_jpatchline *)cord, formatting);
-            continued_ = true;
-        }
+            gesture<ConnectGesture>()->continued = true;
+        } else
+            gesture_.emplace<std::monostate>();
+    }
     if (formatting)
         object_free(formatting);
 }
@@ -235,36 +233,38 @@ void PatcherComponent::finishPendingLine(const juce::MouseEvent &e)
  * motion only picks among ports near the mouse when none is under it. */
 bool PatcherComponent::pointedPortConnects(_jbox *under, long hit, long index, bool outlets) const
 {
-    if (!under || hit != (outlets ? HitInlet : HitOutlet))
+    const ConnectGesture *g = gesture<ConnectGesture>();
+    if (!g || !under || hit != (outlets ? HitInlet : HitOutlet))
         return false;
-    for (size_t k = 0; k < pending_.size(); k++) {
-        _jpatchline *c = (_jpatchline *)pending_[k];
+    for (size_t k = 0; k < g->cords.size(); k++) {
+        _jpatchline *c = (_jpatchline *)g->cords[k];
         _jbox *from = outlets ? (_jbox *)jpatchline_get_box1(c) : under;
         _jbox *to = outlets ? under : (_jbox *)jpatchline_get_box2(c);
-        const long f = handleDrag_ ? pendingStart_[k] - handleIndex_ : 0;
+        const long f = g->handle ? g->starts[k] - g->handle->index : 0;
         const long outlet = outlets ? (long)jpatchline_get_outletnum(c) : index + f;
         const long inlet = outlets ? index + f : (long)jpatchline_get_inletnum(c);
         if (from == to || !jbox_outletcanconnecttoinlet(to, from, outlet, inlet))
             return false;
     }
-    return !pending_.empty();
+    return !g->cords.empty();
 }
 
 void PatcherComponent::pressOnCanvasWithPendingLines(const juce::MouseEvent &e)
 {
     const bool onPort = hover_.result == HitInlet || hover_.result == HitOutlet;
-    object *first = pending_.front();
-    if (segmented_ && e.mods.isAltDown()) {
+    const ConnectGesture &g = *gesture<ConnectGesture>();
+    object *first = g.cords.front();
+    if (g.segmented && e.mods.isAltDown()) {
         const long n = (long)jpatchline_get_nummidpoints((_jpatchline *)first);
         if (n >= 2) {
             atom a;
-            atom_setlong(&a, fromOutlet_ ? n - 2 : 1);
+            atom_setlong(&a, g.fromOutlet ? n - 2 : 1);
             object_method_typed(first, VEK_SYM("removesegment"), 1, &a, nullptr);
             updatePendingComponents();
         }
     } else if (!e.mods.isCommandDown() && onPort && dynamic_cast<BoxComponent *>(hover_.component.getComponent()))
         finishPendingLine(e);
-    else if (!segmented_)
+    else if (!g.segmented)
         abandonPendingLine(false);
     else
         insertPendingLineEndpoint(first, contentPoint(e));
@@ -280,8 +280,8 @@ void PatcherComponent::pressOnBoxWithPendingLines(const juce::MouseEvent &e, Box
     if ((hover_.result == HitInlet || hover_.result == HitOutlet) &&
         dynamic_cast<BoxComponent *>(hover_.component.getComponent()))
         finishPendingLine(e);
-    else if (segmented_)
-        insertPendingLineEndpoint(pending_.front(), contentPoint(e));
+    else if (gesture<ConnectGesture>()->segmented)
+        insertPendingLineEndpoint(getPendingLines().front(), contentPoint(e));
     else
         abandonPendingLine(false);
 }
@@ -290,33 +290,36 @@ void PatcherComponent::pressOnBoxWithPendingLines(const juce::MouseEvent &e, Box
 
 void PatcherComponent::updatePendingComponents()
 {
-    for (auto &c : pendingComponents_) {
-        c->updateComponentBounds();
-        c->repaint();
-    }
+    if (ConnectGesture *g = gesture<ConnectGesture>())
+        for (auto &c : g->components) {
+            c->updateComponentBounds();
+            c->repaint();
+        }
 }
 
 void PatcherComponent::insertPendingLineEndpoint(object *cord, juce::Point<int> p)
 {
-    if (!cord)
+    const ConnectGesture *g = gesture<ConnectGesture>();
+    if (!cord || !g)
         return;
-    send_point(cord, "insertsegment", fromOutlet_ ? -1 : 0, zoom_->toPatcher(p.x, p.y));
+    send_point(cord, "insertsegment", g->fromOutlet ? -1 : 0, zoom_->toPatcher(p.x, p.y));
     updatePendingComponents();
 }
 
 void PatcherComponent::updatePendingLinesEndpoint(juce::Point<int> p)
 {
-    if (pending_.empty())
+    ConnectGesture *g = gesture<ConnectGesture>();
+    if (!g || g->cords.empty())
         return;
     const point at = zoom_->toPatcher(p.x, p.y);
-    for (size_t k = 0; k < pending_.size(); k++) {
-        updateFanSpacing();
-        const double offset = handleDrag_ ? (double)(pendingStart_[k] - handleIndex_) * fanSpacing_ : 0;
-        send_point(pending_[k], "setmidpoint", fromOutlet_ ? -1 : 0, {at.x + offset, at.y});
-        if (handleMove_) {
+    for (size_t k = 0; k < g->cords.size(); k++) {
+        updateFanSpacing(*g);
+        const double offset = g->handle ? (double)(g->starts[k] - g->handle->index) * g->fanSpacing : 0;
+        send_point(g->cords[k], "setmidpoint", g->fromOutlet ? -1 : 0, {at.x + offset, at.y});
+        if (g->handle && g->handle->move) {
             atom one;
             atom_setlong(&one, 1);
-            object_method_typed(pending_[k], VEK_SYM("straighten"), 1, &one, nullptr);
+            object_method_typed(g->cords[k], VEK_SYM("straighten"), 1, &one, nullptr);
         }
     }
     updatePendingComponents();
@@ -325,21 +328,21 @@ void PatcherComponent::updatePendingLinesEndpoint(juce::Point<int> p)
 
 /* Spacing of the free ends of several cords: the distance between the
  * first two ports of the box under the mouse (else of the held end's box). */
-void PatcherComponent::updateFanSpacing()
+void PatcherComponent::updateFanSpacing(ConnectGesture &g)
 {
     auto *hovered = dynamic_cast<BoxComponent *>(hover_.component.getComponent());
-    _jbox *b = (_jbox *)(hovered ? hovered->getBox() : handleBox_);
+    _jbox *b = (_jbox *)(hovered ? hovered->getBox() : g.handle ? g.handle->box : nullptr);
     if (!b)
         return;
     _rect a, c;
-    if (fromOutlet_ && jbox_numinlets(b) > 1 && jbox_ioplacement(b, nullptr, 0, &a, nullptr, 0) == VEK_ERR_NONE &&
+    if (g.fromOutlet && jbox_numinlets(b) > 1 && jbox_ioplacement(b, nullptr, 0, &a, nullptr, 0) == VEK_ERR_NONE &&
         jbox_ioplacement(b, nullptr, 1, &c, nullptr, 0) == VEK_ERR_NONE)
-        fanSpacing_ = c.x - a.x;
+        g.fanSpacing = c.x - a.x;
     else if (jbox_numoutlets(b) >= 2 && jbox_ioplacement(b, nullptr, 0, &a, nullptr, 1) == VEK_ERR_NONE &&
              jbox_ioplacement(b, nullptr, 1, &c, nullptr, 1) == VEK_ERR_NONE)
-        fanSpacing_ = c.x - a.x;
+        g.fanSpacing = c.x - a.x;
     else
-        fanSpacing_ = 40;
+        g.fanSpacing = 40;
 }
 
 /* The candidates with a port between the lines of a wedge ahead of the
@@ -371,7 +374,7 @@ long PatcherComponent::narrowToWedge(std::vector<atom> &list, long count, _jbox 
         b = point(k.x, k.y) - n * 200.0 + u * 20.0;
     }
     const double line1[4] = {k.x, k.y, a.x, a.y}, line2[4] = {k.x, k.y, b.x, b.y};
-    if (fromOutlet_)
+    if (gesture<ConnectGesture>()->fromOutlet)
         jpatcher_hasconnectableinletbetweenlines((_jpatcher *)patcher_, view_, anchor, port, &count, list.data(), r.x,
                                                  r.y, line1, line2);
     else
@@ -382,10 +385,12 @@ long PatcherComponent::narrowToWedge(std::vector<atom> &list, long count, _jbox 
 
 void PatcherComponent::updateHighlightedInletOrOutlet(double x, double y)
 {
-    if (pending_.empty())
+    const ConnectGesture *g = gesture<ConnectGesture>();
+    if (!g || g->cords.empty())
         return;
+    const std::vector<object *> &pending = g->cords;
     _jpatcher *patcher = (_jpatcher *)patcher_;
-    _jpatchline *first = (_jpatchline *)pending_.front();
+    _jpatchline *first = (_jpatchline *)pending.front();
     _jbox *s = (_jbox *)jpatchline_get_box1(first), *d = (_jbox *)jpatchline_get_box2(first);
     long o = (long)jpatchline_get_outletnum(first), i = (long)jpatchline_get_inletnum(first);
     const bool outlets = s != nullptr;
@@ -404,13 +409,13 @@ void PatcherComponent::updateHighlightedInletOrOutlet(double x, double y)
         }
     }
     std::vector<atom> anchors;
-    for (object *cord : pending_) {
+    for (object *cord : pending) {
         anchors.emplace_back();
         atom_setobj(&anchors.back(), outlets ? jpatchline_get_box1((_jpatchline *)cord) : jpatchline_get_box2((_jpatchline *)cord));
     }
     std::vector<atom> list = box_atoms(patcher);
     long count = (long)list.size();
-    const double reach = segmented_ ? 1 : 100;
+    const double reach = g->segmented ? 1 : 100;
     const _rect square = {x - reach, y - reach, 2 * reach, 2 * reach};
     if (count)
         count = narrowed(list, (jpatcher_rectintersectsboxrect(patcher, &square, VEK_SYM("patching_rect"), &count,
@@ -424,7 +429,7 @@ void PatcherComponent::updateHighlightedInletOrOutlet(double x, double y)
                                   }),
                    list.end());
         count = (long)list.size();
-        for (object *cord : pending_) {
+        for (object *cord : pending) {
             _jpatchline *c = (_jpatchline *)cord;
             if (!count)
                 break;
@@ -455,9 +460,9 @@ void PatcherComponent::updateHighlightedInletOrOutlet(double x, double y)
             jpatcher_nearestinlet(patcher, view_, count, list.data(), &d, &i, x, y);
         else
             jpatcher_nearestoutlet(patcher, view_, count, list.data(), &s, &o, x, y);
-        for (size_t k = 0; k < pending_.size(); k++) {
-            _jpatchline *c = (_jpatchline *)pending_[k];
-            const long f = handleDrag_ ? pendingStart_[k] - handleIndex_ : 0;
+        for (size_t k = 0; k < pending.size(); k++) {
+            _jpatchline *c = (_jpatchline *)pending[k];
+            const long f = g->handle ? g->starts[k] - g->handle->index : 0;
             _jbox *from = outlets ? (_jbox *)jpatchline_get_box1(c) : s;
             _jbox *to = outlets ? d : (_jbox *)jpatchline_get_box2(c);
             const long outlet = outlets ? (long)jpatchline_get_outletnum(c) : o + f;
@@ -488,12 +493,15 @@ void PatcherComponent::updateHighlightedInletOrOutlet(double x, double y)
 
 void PatcherComponent::handleDragPatchline(const juce::MouseEvent &e)
 {
+    SegmentGesture *g = gesture<SegmentGesture>();
+    if (!g || !press_.cord)
+        return;
     press_.editDrag = true;
     const point now = patcherPoint(e), before = zoom_->toPatcher(press_.lastPoint.x, press_.lastPoint.y);
     if (controller())
-        jpatchercontroller_movesegment(controller(), (_jpatchline *)press_.cord->getObject(), firstSegmentMove_ ? 1 : 0,
-                                       press_.segment, now.x - before.x, now.y - before.y);
-    firstSegmentMove_ = false;
+        jpatchercontroller_movesegment(controller(), (_jpatchline *)press_.cord->getObject(), g->first ? 1 : 0,
+                                       g->segment, now.x - before.x, now.y - before.y);
+    g->first = false;
 }
 
 /* The first drag of a cord handle turns the selected cords that share its
@@ -503,31 +511,30 @@ void PatcherComponent::handleDragPatchline(const juce::MouseEvent &e)
 void PatcherComponent::handleDragConnection(const juce::MouseEvent &e)
 {
     PatchlineHandleComponent *handle = getHoveredHandle();
-    if (handleDrag_ || !handle || !dynamic_cast<PatchlineComponent *>(hover_.component.getComponent()))
+    if (gesture<ConnectGesture>() || !handle || !dynamic_cast<PatchlineComponent *>(hover_.component.getComponent()))
         return;
-    handleDrag_ = true;
-    fanSpacing_ = 0;
-    handleMove_ = !e.mods.isAltDown();
-    segmented_ = false;
-    beginTransaction(handleMove_ ? "movelines" : "dupconnection");
     _jpatchline *held = (_jpatchline *)handle->getPatchlineComponent()->getObject();
     const bool atDestination = handle->getEnd() != 0;
-    handleBox_ = (object *)(atDestination ? jpatchline_get_box2(held) : jpatchline_get_box1(held));
-    handleIndex_ = (long)(atDestination ? jpatchline_get_inletnum(held) : jpatchline_get_outletnum(held));
+    ConnectGesture::Handle took;
+    took.box = (object *)(atDestination ? jpatchline_get_box2(held) : jpatchline_get_box1(held));
+    took.index = (long)(atDestination ? jpatchline_get_inletnum(held) : jpatchline_get_outletnum(held));
+    took.move = !e.mods.isAltDown();
+    beginConnecting(false).handle = took;
+    step_.beginLocalized(took.move ? VEK_SYM("movelines") : VEK_SYM("dupconnection"));
     const std::vector<PatchlineComponent *> cords =
         object_attr_getchar(view_, VEK_SYM("ismappingenabled")) ? std::vector<PatchlineComponent *>{} : selectedLines_;
     const point mouse = patcherPoint(e);
     std::vector<atom> removed;
     for (PatchlineComponent *c : cords) {
         _jpatchline *line = (_jpatchline *)c->getObject();
-        if ((object *)(atDestination ? jpatchline_get_box2(line) : jpatchline_get_box1(line)) != handleBox_)
+        if ((object *)(atDestination ? jpatchline_get_box2(line) : jpatchline_get_box1(line)) != took.box)
             continue;
         object *fixed = (object *)(atDestination ? jpatchline_get_box1(line) : jpatchline_get_box2(line));
         const long fixedIndex = (long)(atDestination ? jpatchline_get_outletnum(line) : jpatchline_get_inletnum(line));
         const long movedIndex = (long)(atDestination ? jpatchline_get_inletnum(line) : jpatchline_get_outletnum(line));
         _dictionary *formatting = jpatchline_getformatting(line);
         std::vector<atom> midpoints;
-        if (handleMove_) {
+        if (took.move) {
             long ac = 0;
             atom *av = nullptr;
             if (object_attr_getvalueof(line, VEK_SYM("midpoints"), &ac, &av) == VEK_ERR_NONE && av)
@@ -538,10 +545,10 @@ void PatcherComponent::handleDragConnection(const juce::MouseEvent &e)
         } else
             setSelectedLines(0, nullptr);
         if (object *made = startConnecting(fixed, fixedIndex, atDestination)) {
-            pendingStart_.back() = movedIndex;
-            PatchlineComponent *mc = pendingComponents_.back().get();
-            if (movedIndex == handleIndex_)
-                mc->movePatchlineHandleComponentToThisLine(handle);
+            ConnectGesture &g = *gesture<ConnectGesture>();
+            g.starts.back() = movedIndex;
+            if (movedIndex == took.index)
+                g.components.back()->movePatchlineHandleComponentToThisLine(handle);
             if (!midpoints.empty()) {
                 atom p[2];
                 atom_setfloat(p, mouse.x);

@@ -156,8 +156,11 @@ struct PatcherComponent::KeyRoute {
 
 std::vector<VekKeyPress> &PatcherComponent::keysDown()
 {
-    static auto *keys = new std::vector<VekKeyPress>(); /* never destroyed: keys may come until the end */
-    return *keys;
+    /* Destroyed at exit, after the last key event: a list never freed would
+     * keep the keys held at quitting (Ctrl and Q) alive past JUCE's count of
+     * its key presses, which reports them as leaked. */
+    static std::vector<VekKeyPress> keys;
+    return keys;
 }
 
 void PatcherComponent::followFocus() { focusFollower_ = std::make_unique<FocusFollower>(this); }
@@ -325,7 +328,7 @@ bool PatcherComponent::walkCords(int direction)
  * grid when snapping is on or Shift is held, not both, else by 1. */
 bool PatcherComponent::moveSelectionByKey(const VekKeyPress &key, int direction)
 {
-    if (selected_.empty() || moving_)
+    if (selected_.empty() || hasGesture())
         return false;
     double step[2] = {1, 1};
     if ((object_attr_getchar(view_, VEK_SYM("gridsnap")) != 0) != key.getModifiers().isShiftDown())

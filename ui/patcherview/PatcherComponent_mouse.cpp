@@ -4,10 +4,10 @@
  * their class sees an event (selecting, connecting, or letting the class
  * interact as in a locked view).
  *
- * A gesture runs from a tracked press to the release of the same pointer;
- * every drag and release first checks that it comes from that pointer, so
- * a second finger or pen never half-ends a gesture. Every gesture flag is
- * cleared at the release. */
+ * A press runs from a tracked mouse down to the release of the same
+ * pointer; every drag and release first checks that it comes from that
+ * pointer, so a second finger or pen never half-ends a gesture. The
+ * release ends the press's gesture, unless it left cords being drawn. */
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
@@ -217,16 +217,17 @@ void PatcherComponent::showObjectPaletteAt(const juce::MouseEvent &e)
 void PatcherComponent::boxGoing(BoxComponent *box)
 {
     object *b = box->getBox();
-    const bool anchored = std::any_of(pending_.begin(), pending_.end(), [b](object *cord) {
+    const std::vector<object *> &pending = getPendingLines();
+    const bool anchored = std::any_of(pending.begin(), pending.end(), [b](object *cord) {
         return jpatchline_get_box1((_jpatchline *)cord) == b || jpatchline_get_box2((_jpatchline *)cord) == b;
     });
     if (anchored)
         abandonPendingLine(true);
-    gestureBoxes_.erase(std::remove(gestureBoxes_.begin(), gestureBoxes_.end(), box), gestureBoxes_.end());
+    if (BoxesGesture *g = boxesGesture())
+        g->boxes.erase(std::remove(g->boxes.begin(), g->boxes.end(), box), g->boxes.end());
     if (press_.down && press_.component.getComponent() == box) {
-        if (moving_)
-            endMoveBoxes(false);
-        endTransaction();
+        releaseGesture(); /* cords drawn from elsewhere stay */
+        step_.end();
         press_.dragMode = press_.previousDragMode = HitNothing;
         press_.cord = nullptr;
         endPress();
@@ -237,8 +238,11 @@ void PatcherComponent::boxGoing(BoxComponent *box)
 
 void PatcherComponent::lineGoing(PatchlineComponent *cord)
 {
-    if (press_.cord.getComponent() == cord)
+    if (press_.cord.getComponent() == cord) {
         press_.cord = nullptr;
+        if (gesture<SegmentGesture>())
+            gesture_.emplace<std::monostate>();
+    }
     if (hover_.component.getComponent() == cord)
         updateMouseNearParameters(HitNothing, nullptr, 0);
 }
@@ -254,23 +258,19 @@ void PatcherComponent::mouseDown(const juce::MouseEvent &e)
     grabKeyboardFocus();
     press_.contextClickSeen = press_.cordAddedByShift = false;
     press_.mods = e.mods;
-    const juce::Point<int> p = contentPoint(e);
-    press_.downPoint = press_.lastPoint = p;
+    press_.downPoint = press_.lastPoint = contentPoint(e);
     press_.history.clear();
     addMousePositionToHistory(e);
-    press_.band = {p.x, p.y, 0, 0};
     setCurrentUseBox(nullptr);
     if (getLocked()) {
         press_.lockedAtPress = true;
-        if (e.mods.isShiftDown() && e.mods.isCommandDown()) {
-            press_.handScroll = true;
-            press_.handOffset = {};
-        }
+        if (e.mods.isShiftDown() && e.mods.isCommandDown())
+            startGesture<HandScrollGesture>();
         return;
     }
     press_.lockedAtPress = false;
     object_notify(view_, VEK_SYM("startdrag"), nullptr);
-    if (!pending_.empty()) {
+    if (hasPendingLines()) {
         pressOnCanvasWithPendingLines(e);
         return;
     }
@@ -282,16 +282,21 @@ void PatcherComponent::mouseDown(const juce::MouseEvent &e)
     const bool popup = e.mods.isPopupMenu();
     if (!e.mods.isShiftDown() && !e.mods.isCtrlDown() && !popup)
         deselectAll();
-    if (e.mods.isShiftDown() && e.mods.isCommandDown()) {
-        press_.handScroll = true;
-        press_.handOffset = {};
-    } else if (!e.mods.isShiftDown() && !popup)
+    if (e.mods.isShiftDown() && e.mods.isCommandDown())
+        startGesture<HandScrollGesture>();
+    else if (!e.mods.isShiftDown() && !popup)
         setSelectedLines(0, nullptr);
+}
+
+juce::Rectangle<int> PatcherComponent::getRubberBandRect() const
+{
+    const RubberBandGesture *g = gesture<RubberBandGesture>();
+    return g ? g->band : juce::Rectangle<int>();
 }
 
 void PatcherComponent::repaintDragRect()
 {
-    const juce::Rectangle<int> &r = press_.band;
+    const juce::Rectangle<int> r = getRubberBandRect();
     if (r.getWidth() || r.getHeight())
         content_->repaint(r.expanded(1));
 }
@@ -299,8 +304,9 @@ void PatcherComponent::repaintDragRect()
 void PatcherComponent::dragRubberBand(const juce::MouseEvent &e)
 {
     static const juce::Identifier atStart("PROP_SELECTED_AT_DRAG_START");
-    if (!press_.rubberBand) {
-        press_.rubberBand = true;
+    RubberBandGesture *g = gesture<RubberBandGesture>();
+    if (!g) {
+        g = &startGesture<RubberBandGesture>();
         for (const auto &c : boxes_)
             c->getProperties().set(atStart, isSelected(c.get()));
         for (const auto &c : lines_)
@@ -308,16 +314,47 @@ void PatcherComponent::dragRubberBand(const juce::MouseEvent &e)
     }
     repaintDragRect();
     const juce::Point<int> a = press_.downPoint, b = contentPoint(e);
-    press_.band = {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x) + 1, std::abs(b.y - a.y) + 1};
+    g->band = {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x) + 1, std::abs(b.y - a.y) + 1};
     repaintDragRect();
-    selectWithin(true, e.mods.isAltDown(), &press_.band, e.mods.isShiftDown());
+    const juce::Rectangle<int> band = g->band;
+    selectWithin(true, e.mods.isAltDown(), &band, e.mods.isShiftDown());
+}
+
+/* ---- the gesture slot ---- */
+
+void PatcherComponent::endGesture()
+{
+    if (gesture<ConnectGesture>())
+        abandonPendingLine(false);
+    else if (gesture<MoveGesture>())
+        endMoveBoxes(false);
+    else if (gesture<SizeGesture>())
+        endSizeBoxes();
+    else if (gesture<RubberBandGesture>()) {
+        repaintDragRect();
+        gesture_.emplace<std::monostate>();
+    } else
+        gesture_.emplace<std::monostate>();
+}
+
+BoxesGesture *PatcherComponent::boxesGesture()
+{
+    if (MoveGesture *g = gesture<MoveGesture>())
+        return g;
+    return gesture<SizeGesture>();
+}
+
+void PatcherComponent::releaseGesture()
+{
+    if (!hasPendingLines())
+        endGesture();
 }
 
 void PatcherComponent::mouseDrag(const juce::MouseEvent &e)
 {
     if (!samePress(e) || isCurrentlyBlockedByAnotherModalComponent())
         return;
-    if (press_.handScroll) {
+    if (isHandScrolling()) {
         handleDragScroll(e);
         return;
     }
@@ -328,9 +365,9 @@ void PatcherComponent::mouseDrag(const juce::MouseEvent &e)
     const juce::Point<int> p = contentPoint(e);
     if (p == press_.lastPoint)
         return;
-    if (!pending_.empty())
+    if (hasPendingLines())
         updatePendingLinesEndpoint(p);
-    else if (press_.cord && press_.segment > 0 && press_.dragMode == HitLine)
+    else if (press_.cord && gesture<SegmentGesture>() && press_.dragMode == HitLine)
         handleDragPatchline(e);
     else if (getHoveredHandle())
         handleDragConnection(e);
@@ -346,8 +383,8 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &e)
         return;
     const juce::ScopedValueSetter<bool> inside(insideMouseUp_, true);
     if (press_.lockedAtPress) {
-        const bool hand = press_.handScroll;
-        press_.handScroll = false;
+        const bool hand = isHandScrolling();
+        releaseGesture();
         endPress();
         if (e.mods.isPopupMenu()) {
             press_.contextClickSeen = !press_.contextClickSeen;
@@ -358,7 +395,8 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &e)
             object_method(view_, VEK_SYM("updatecommand"), VEK_SYM("edit"));
         return;
     }
-    if (!pending_.empty() && !segmented_ && !continued_) {
+    const ConnectGesture *drawing = hasPendingLines() ? gesture<ConnectGesture>() : nullptr;
+    if (drawing && !drawing->segmented && !drawing->continued) {
         if (e.mods.isCommandDown())
             abandonPendingLine(false);
         else
@@ -367,9 +405,9 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &e)
         object_notify(view_, VEK_SYM("enddrag"), nullptr);
         return;
     }
-    if (pending_.empty() && transactionOpen_)
-        endTransaction();
-    else if (pending_.empty() && !press_.rubberBand && !any_modifier(e.mods) && press_.dragMode == HitNothing &&
+    if (!drawing && step_.isOpen())
+        step_.end();
+    else if (!drawing && !isRubberBandActive() && !any_modifier(e.mods) && press_.dragMode == HitNothing &&
              press_.previousDragMode == HitNothing && e.getNumberOfClicks() == 2 &&
              e.getLengthOfMousePress() < juce::MouseEvent::getDoubleClickTimeout())
         showObjectPaletteAt(e);
@@ -379,18 +417,15 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &e)
     press_.previousDragMode = press_.dragMode;
     press_.dragMode = HitNothing;
     press_.index = 0;
-    press_.segment = 0;
     press_.cord = nullptr;
-    press_.editDrag = press_.cordAddedByShift = press_.handScroll = false;
-    const bool hadBand = press_.rubberBand;
-    press_.rubberBand = false;
-    repaintDragRect();
-    press_.band = {};
+    press_.editDrag = press_.cordAddedByShift = false;
+    const bool hadBand = isRubberBandActive();
+    releaseGesture();
     object_notify(view_, VEK_SYM("enddrag"), nullptr);
     if (boundsUpdatePending_)
         setBoundsUpdate();
     endPress();
-    if (hadBand || !pending_.empty() || press_.previousDragMode != HitNothing)
+    if (hadBand || hasPendingLines() || press_.previousDragMode != HitNothing)
         return;
     refreshHoverAfterUp(e);
 }
@@ -414,7 +449,7 @@ void PatcherComponent::mouseMove(const juce::MouseEvent &e)
         return;
     press_.lastPoint = contentPoint(e);
     addMousePositionToHistory(e);
-    if (!pending_.empty()) {
+    if (hasPendingLines()) {
         updatePendingLinesEndpoint(press_.lastPoint);
         return;
     }
@@ -466,9 +501,8 @@ void PatcherComponent::handleClickOnPatchline(const juce::MouseEvent &e, Patchli
         return;
     }
     if (segment > 0 && segment < (int)jpatchline_get_nummidpoints((_jpatchline *)cord->getObject())) {
-        press_.segment = segment;
-        firstSegmentMove_ = true;
-        beginTransaction("movesegment");
+        startGesture<SegmentGesture>().segment = segment;
+        step_.beginLocalized(VEK_SYM("movesegment"));
     }
 }
 
@@ -512,7 +546,7 @@ bool PatcherComponent::mouseDown(const juce::MouseEvent &e, BoxComponent *box, i
     }
     press_.dragMode = hit;
     press_.index = index;
-    if (!pending_.empty())
+    if (hasPendingLines())
         pressOnBoxWithPendingLines(e, box);
     else
         editingPressOnBox(e, box, hit, index, cord, segment);
@@ -529,7 +563,7 @@ bool PatcherComponent::decideInteraction(const juce::MouseEvent &e, BoxComponent
 {
     if (getLocked())
         return true;
-    if (hit == HitGrow || !pending_.empty())
+    if (hit == HitGrow || hasPendingLines())
         return false;
     _jbox *b = (_jbox *)box->getBox();
     if ((e.mods.isCommandDown() || wantsInteraction) && !b->b_ignoreclick)
@@ -557,7 +591,7 @@ void PatcherComponent::editingPressOnBox(const juce::MouseEvent &e, BoxComponent
     if (hit == HitOutlet || (hit == HitInlet && !e.mods.isPopupMenu())) {
         deselectAll();
         setSelectedLines(0, nullptr);
-        segmented_ = (preferences_getlong("segpatchcords") != 0) != e.mods.isShiftDown();
+        beginConnecting((preferences_getlong("segpatchcords") != 0) != e.mods.isShiftDown());
         startConnecting(box->getBox(), index, hit == HitOutlet);
         return;
     }
@@ -601,15 +635,15 @@ bool PatcherComponent::mouseDrag(const juce::MouseEvent &onBox, BoxComponent *bo
     const juce::Point<int> p = contentPoint(e);
     if (p == press_.lastPoint)
         return false;
-    if (!pending_.empty())
+    if (hasPendingLines())
         updatePendingLinesEndpoint(p);
-    else if (press_.cord && press_.segment > 0 && press_.dragMode == HitLine)
+    else if (press_.cord && gesture<SegmentGesture>() && press_.dragMode == HitLine)
         handleDragPatchline(e);
     else if (press_.dragMode == HitBox || press_.dragMode == HitFrame) {
         const juce::Point<double> now = patcherPoint(e), from = zoom_->toPatcher(press_.downPoint.x, press_.downPoint.y);
         if (press_.mods.isAltDown() && !press_.duplicated)
             duplicateForDrag();
-        if (!moving_)
+        if (!gesture<MoveGesture>())
             beginMoveSelectedBoxes();
         moveBoxes(now.x - from.x, now.y - from.y);
     } else if (press_.dragMode == HitGrow)
@@ -630,10 +664,11 @@ bool PatcherComponent::mouseUp(const juce::MouseEvent &e, BoxComponent *box)
         endPress();
         return true;
     }
-    if (!pending_.empty()) {
-        if (!e.mouseWasClicked() && !segmented_ && !continued_)
+    if (hasPendingLines()) {
+        const ConnectGesture *g = gesture<ConnectGesture>();
+        if (!e.mouseWasClicked() && !g->segmented && !g->continued)
             finishPendingLine(e);
-    } else if ((press_.dragMode == HitBox || press_.dragMode == HitFrame) && !moving_ && gestureBoxes_.empty() &&
+    } else if ((press_.dragMode == HitBox || press_.dragMode == HitFrame) && !isMovingOrSizing() &&
                !press_.duplicated) {
         if (e.mods.isShiftDown() && !e.mods.isAltDown()) {
             if (!press_.cordAddedByShift && isSelected(box))
@@ -642,22 +677,22 @@ bool PatcherComponent::mouseUp(const juce::MouseEvent &e, BoxComponent *box)
             editAfterUp = true;
     }
     if ((press_.dragMode == HitBox || press_.dragMode == HitFrame) && e.mods.isPopupMenu() && !e.mods.isAltDown() &&
-        pending_.empty())
+        !hasPendingLines())
         press_.contextClickSeen = !press_.contextClickSeen;
     press_.previousDragMode = press_.dragMode;
     press_.dragMode = HitNothing;
     press_.index = 0;
-    press_.segment = 0;
     press_.cord = nullptr;
     /* a duplicate dropped near where it was made is not wanted */
     const bool cancel = press_.duplicated && e.getDistanceFromDragStart() < 5;
-    press_.rubberBand = press_.editTextOnMouseUp = press_.cordAddedByShift = press_.editDrag = false;
+    press_.editTextOnMouseUp = press_.cordAddedByShift = press_.editDrag = false;
     press_.duplicated = false;
-    if (moving_)
+    if (gesture<MoveGesture>())
         endMoveBoxes(cancel);
-    endSizeBoxes();
-    if (transactionOpen_ && pending_.empty())
-        endTransaction();
+    else
+        releaseGesture();
+    if (step_.isOpen() && !hasPendingLines())
+        step_.end();
     if (boundsUpdatePending_)
         setBoundsUpdate();
     object_notify(view_, VEK_SYM("enddrag"), nullptr);
@@ -674,10 +709,7 @@ void PatcherComponent::duplicateForDrag()
     _jpatchercontroller *c = controller();
     if (!c)
         return;
-    if (!transactionOpen_) {
-        jpatchercontroller_begintransaction_command(c, VEK_SYM("dup"));
-        transactionOpen_ = true;
-    }
+    step_.beginCommand(VEK_SYM("dup"));
     const long offset = jpatchercontroller_disableoffset(c, 1);
     menu_dup();
     jpatchercontroller_disableoffset(c, offset);
@@ -687,7 +719,7 @@ bool PatcherComponent::mouseMove(const juce::MouseEvent &e, BoxComponent *box)
 {
     if (press_.down)
         return getLocked();
-    if (!pending_.empty()) {
+    if (hasPendingLines()) {
         press_.lastPoint = contentPoint(e);
         addMousePositionToHistory(e);
         updatePendingLinesEndpoint(press_.lastPoint);

@@ -5,7 +5,7 @@
  * controller and closes the transaction, so a drag is one undo step.
  *
  * The start properties exist exactly between begin and finish, on the
- * components in gestureBoxes_. */
+ * components of the move or size gesture's boxes. */
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
@@ -60,7 +60,7 @@ void PatcherComponent::beginMoveSelectedBoxes()
 
 /* Each box's starting rectangle into its start properties, from the last
  * box to the first; boxes whose rectangle cannot be read are left out. */
-void PatcherComponent::addGestureBoxes(const std::vector<BoxComponent *> &boxes)
+void PatcherComponent::addGestureBoxes(BoxesGesture &g, const std::vector<BoxComponent *> &boxes)
 {
     symbol *attr = editedRect();
     for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
@@ -70,24 +70,20 @@ void PatcherComponent::addGestureBoxes(const std::vector<BoxComponent *> &boxes)
         juce::NamedValueSet &p = (*it)->getProperties();
         p.set(PROP_START_X, r.x), p.set(PROP_START_Y, r.y);
         p.set(PROP_START_WIDTH, r.width), p.set(PROP_START_HEIGHT, r.height);
-        gestureBoxes_.push_back(*it);
+        g.boxes.push_back(*it);
         (*it)->repaint();
     }
 }
 
 void PatcherComponent::beginMoveBoxes(const std::vector<BoxComponent *> &boxes)
 {
-    if (moving_) {
+    if (gesture<MoveGesture>()) {
         endMoveBoxes(false);
         return;
     }
-    if (!transactionOpen_ && controller()) {
-        const std::string name = std::string(str_tr("Move")) + " " + thing(boxes.size() > 1);
-        jpatchercontroller_begintransaction(controller(), name.c_str());
-        transactionOpen_ = true;
-    }
-    addGestureBoxes(boxes);
-    moving_ = firstMove_ = true;
+    MoveGesture &g = startGesture<MoveGesture>();
+    step_.begin((std::string(str_tr("Move")) + " " + thing(boxes.size() > 1)).c_str());
+    addGestureBoxes(g, boxes);
     showCordHandles(false);
     object_notify(view_, VEK_SYM("startmoveboxes"), nullptr);
     press_.editDrag = true;
@@ -104,7 +100,8 @@ double PatcherComponent::snapCoordinate(double v) const
 
 void PatcherComponent::moveBoxes(double dx, double dy)
 {
-    if (!moving_ || gestureBoxes_.empty())
+    MoveGesture *g = gesture<MoveGesture>();
+    if (!g || g->boxes.empty())
         return;
     const juce::ModifierKeys mods = juce::ModifierKeys::currentModifiers;
     if (mods.isShiftDown() && !mods.isCommandDown()) {
@@ -114,11 +111,11 @@ void PatcherComponent::moveBoxes(double dx, double dy)
             dx = 0;
     }
     symbol *attr = editedRect();
-    _jbox *first = (_jbox *)gestureBoxes_.front()->getBox();
+    _jbox *first = (_jbox *)g->boxes.front()->getBox();
     _rect before;
     jbox_get_patching_rect(first, &before);
     jpatcher_beginbulkupdate((_jpatcher *)patcher_);
-    for (BoxComponent *c : gestureBoxes_) {
+    for (BoxComponent *c : g->boxes) {
         const juce::NamedValueSet &p = c->getProperties();
         _rect r;
         jbox_get_rect_for_sym((_jbox *)c->getBox(), attr, &r);
@@ -128,16 +125,16 @@ void PatcherComponent::moveBoxes(double dx, double dy)
     }
     jpatcher_finishbulkupdate((_jpatcher *)patcher_);
     if (attr == VEK_SYM("patching_rect"))
-        moveCordCorners(first, before);
-    firstMove_ = false;
+        moveCordCorners(*g, first, before);
+    g->first = false;
 }
 
 /* The corners of the cords joining moved boxes follow the first box's step. */
-void PatcherComponent::moveCordCorners(_jbox *first, const _rect &before)
+void PatcherComponent::moveCordCorners(MoveGesture &g, _jbox *first, const _rect &before)
 {
-    std::vector<atom> boxes(gestureBoxes_.size());
+    std::vector<atom> boxes(g.boxes.size());
     for (size_t i = 0; i < boxes.size(); i++)
-        atom_setobj(&boxes[i], gestureBoxes_[i]->getBox());
+        atom_setobj(&boxes[i], g.boxes[i]->getBox());
     long n = 0;
     atom *lines = nullptr;
     if (jpatcher_getfullyconnectedlines((_jpatcher *)patcher_, (long)boxes.size(), boxes.data(), &n, &lines) != 0 ||
@@ -147,32 +144,35 @@ void PatcherComponent::moveCordCorners(_jbox *first, const _rect &before)
     jbox_get_patching_rect(first, &now);
     for (long i = 0; i < n; i++)
         if (jpatchline_get_nummidpoints((_jpatchline *)atom_getobj(lines + i)) > 0 && controller())
-            jpatchercontroller_movelines(controller(), firstMove_ ? 1 : 0, 1, lines + i, now.x - before.x,
+            jpatchercontroller_movelines(controller(), g.first ? 1 : 0, 1, lines + i, now.x - before.x,
                                          now.y - before.y);
     sysmem_freeptr(lines);
 }
 
 void PatcherComponent::endMoveBoxes(bool cancel)
 {
-    if (moving_)
-        moving_ = false;
+    std::vector<BoxComponent *> boxes;
+    if (MoveGesture *g = gesture<MoveGesture>()) {
+        boxes.swap(g->boxes);
+        gesture_.emplace<std::monostate>();
+    }
     object_notify(view_, VEK_SYM("endmoveboxes"), nullptr);
-    finishMoveOrSizeObjects(cancel);
+    finishMoveOrSizeObjects(std::move(boxes), cancel);
     showCordHandles(true);
     for (PatchlineComponent *c : selectedLines_)
         c->repaint();
 }
 
-void PatcherComponent::finishMoveOrSizeObjects(bool cancel)
+void PatcherComponent::finishMoveOrSizeObjects(std::vector<BoxComponent *> boxes, bool cancel)
 {
     symbol *attr = editedRect();
     std::vector<atom> moved;
-    for (auto it = gestureBoxes_.rbegin(); it != gestureBoxes_.rend(); ++it) {
+    for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
         juce::NamedValueSet &p = (*it)->getProperties();
         const _rect start = {(double)p[PROP_START_X], (double)p[PROP_START_Y], (double)p[PROP_START_WIDTH],
                              (double)p[PROP_START_HEIGHT]};
         const double font = p.contains(PROP_START_FONTSIZE) ? (double)p[PROP_START_FONTSIZE] : 0;
-        if (controller() && transactionOpen_)
+        if (controller() && step_.isOpen())
             jpatchercontroller_finishmoveorsizebox(controller(), (_jbox *)(*it)->getBox(), attr, &start, font);
         for (const juce::Identifier *id :
              {&PROP_START_X, &PROP_START_Y, &PROP_START_WIDTH, &PROP_START_HEIGHT, &PROP_START_FONTSIZE})
@@ -181,18 +181,14 @@ void PatcherComponent::finishMoveOrSizeObjects(bool cancel)
         moved.emplace_back();
         atom_setobj(&moved.back(), (*it)->getBox());
     }
-    gestureBoxes_.clear();
     /* the span first: cancelling may free the boxes (a dropped duplicate) */
     _rect span = {0, 0, 0, 0}, visible = {0, 0, 0, 0};
     if (!moved.empty())
         jpatcher_boxspan((_jpatcher *)patcher_, view_, (long)moved.size(), moved.data(), &span);
-    if (transactionOpen_ && controller()) {
-        transactionOpen_ = false;
-        if (cancel)
-            jpatchercontroller_canceltransaction(controller(), 1);
-        else
-            jpatchercontroller_endtransaction(controller());
-    }
+    if (cancel)
+        step_.cancel(true);
+    else
+        step_.end();
     press_.editDrag = false;
     if (moved.empty() || cancel)
         return;

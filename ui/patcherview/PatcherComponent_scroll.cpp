@@ -44,11 +44,14 @@ void PatcherComponent::handleDragAutoScroll(const juce::MouseEvent &e)
 
 void PatcherComponent::handleDragScroll(const juce::MouseEvent &e)
 {
+    HandScrollGesture *g = gesture<HandScrollGesture>();
+    if (!g)
+        return;
     /* whenever the mouse is back at the press point the view is at its start */
-    if (press_.handOffset == juce::Point<int>())
-        handStart_ = viewport_->getPosition();
-    press_.handOffset = e.getScreenPosition() - e.getMouseDownScreenPosition();
-    viewport_->setPosition(handStart_ - press_.handOffset);
+    if (g->offset == juce::Point<int>())
+        g->start = viewport_->getPosition();
+    g->offset = e.getScreenPosition() - e.getMouseDownScreenPosition();
+    viewport_->setPosition(g->start - g->offset);
 }
 
 /* ---- the target marker ---- */

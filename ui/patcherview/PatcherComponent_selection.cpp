@@ -108,6 +108,8 @@ void PatcherComponent::setSelectedLines(long count, atom *lines)
 
 long PatcherComponent::getSelectedLines(long *count, atom **lines)
 {
+    if (reportsNoSelection(count, lines))
+        return -1;
     std::vector<object *> objects;
     for (PatchlineComponent *c : selectedLines_)
         objects.push_back(c->getObject());
@@ -162,15 +164,21 @@ PatchlineComponent *PatcherComponent::getPatchLineForMouseEvent(const juce::Mous
     return nullptr;
 }
 
+bool PatcherComponent::reportsNoSelection(long *count, atom **list) const
+{
+    if (!object_attr_getchar(view_, VEK_SYM("ismappingenabled")))
+        return false;
+    if (count)
+        *count = 0;
+    if (list)
+        *list = nullptr;
+    return true;
+}
+
 long PatcherComponent::getSelectedBoxes(long *count, atom **list, long lead, long trail)
 {
-    if (object_attr_getchar(view_, VEK_SYM("ismappingenabled"))) {
-        if (count)
-            *count = 0;
-        if (list)
-            *list = nullptr;
+    if (reportsNoSelection(count, list))
         return -1;
-    }
     std::vector<object *> objects;
     for (BoxComponent *c : selected_)
         objects.push_back(c->getBox());

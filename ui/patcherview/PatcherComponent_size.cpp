@@ -10,6 +10,7 @@
  * step never depends on the steps before it. */
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/ZoomableComponent.h"
 #include "ui/patcherview/boxhittest.h"
 #include "ui/patcherview/patcherview_internal.h"
@@ -174,7 +175,7 @@ std::vector<std::pair<SizingMode, SizingMode>> handles_for(_jbox *b, bool presen
 
 void PatcherComponent::updateSizingHandles()
 {
-    if (sizing_)
+    if (isSizing())
         return; /* the pressed handle carries the gesture */
     sizingHandles_.clear();
     if (getLocked())
@@ -198,16 +199,10 @@ void PatcherComponent::beginSizeSelectedBoxes(SizingMode mode)
 
 void PatcherComponent::beginSizeBoxes(const std::vector<BoxComponent *> &boxes, SizingMode mode)
 {
-    if (sizing_)
-        endSizeBoxes();
-    if (!transactionOpen_ && controller()) {
-        jpatchercontroller_begintransaction_localized(controller(),
-                                                     boxes.size() > 1 ? VEK_SYM("sizeboxes") : VEK_SYM("sizebox"));
-        transactionOpen_ = true;
-    }
-    addGestureBoxes(boxes);
-    sizing_ = true;
-    sizingMode_ = mode;
+    SizeGesture &g = startGesture<SizeGesture>();
+    step_.beginLocalized(boxes.size() > 1 ? VEK_SYM("sizeboxes") : VEK_SYM("sizebox"));
+    addGestureBoxes(g, boxes);
+    g.mode = mode;
     press_.editDrag = true;
     showCordHandles(false);
 }
@@ -215,31 +210,40 @@ void PatcherComponent::beginSizeBoxes(const std::vector<BoxComponent *> &boxes, 
 void PatcherComponent::dragSizingHandle(const juce::MouseEvent &e)
 {
     const juce::Point<double> now = patcherPoint(e), from = zoom_->toPatcher(press_.downPoint.x, press_.downPoint.y);
-    if (!sizing_)
+    if (!isSizing())
         beginSizeSelectedBoxes((SizingMode)press_.index);
     sizeBoxes(now.x - from.x, now.y - from.y);
 }
 
+SizingMode PatcherComponent::getSizingMode() const
+{
+    const SizeGesture *g = gesture<SizeGesture>();
+    return g ? g->mode : SizingNone;
+}
+
 void PatcherComponent::endSizeBoxes()
 {
-    if (!sizing_)
+    SizeGesture *g = gesture<SizeGesture>();
+    if (!g)
         return;
-    sizing_ = false;
-    sizingMode_ = SizingNone;
+    std::vector<BoxComponent *> boxes;
+    boxes.swap(g->boxes);
+    gesture_.emplace<std::monostate>();
     showCordHandles(true);
-    finishMoveOrSizeObjects(false);
+    finishMoveOrSizeObjects(std::move(boxes), false);
 }
 
 void PatcherComponent::sizeBoxes(double dx, double dy)
 {
-    if (!sizing_)
+    const SizeGesture *g = gesture<SizeGesture>();
+    if (!g)
         return;
-    const SizingMode mode = sizingMode_;
+    const SizingMode mode = g->mode;
     const double deltas[4] = {movesLeft(mode) ? dx : 0, movesTop(mode) ? dy : 0, movesRight(mode) ? dx : 0,
                               movesBottom(mode) ? dy : 0};
     const bool shift = juce::ModifierKeys::currentModifiers.isShiftDown();
     jpatcher_beginbulkupdate((_jpatcher *)patcher_);
-    for (BoxComponent *c : gestureBoxes_) {
+    for (BoxComponent *c : g->boxes) {
         _jbox *b = (_jbox *)c->getBox();
         if (jbox_get_nogrow(b))
             continue;

@@ -2,7 +2,8 @@
  * freeing. A view is complete from creation (its canvas has one component
  * per box and cord) and hidden until shown; it links itself into its
  * patcher's view list last, so the patcher never tells a half-made view of
- * a change, and unlinks itself before its window goes. */
+ * a change, and unlinks itself before its window goes. Views are made,
+ * shown, told of changes and freed on the main thread only (asserted). */
 #include "ui/patcherview/patcherview_internal.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "environment/simpleprefs.h"
@@ -172,6 +173,7 @@ VEK_BEGIN_C
 
 void *patcherview_new(symbol *, long argc, atom *argv)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (argc < 1 || !argv || atom_gettype(argv) != ATOM_OBJ || !jpatcher_is_patcher(atom_getobj(argv)))
         return nullptr;
     symbol *windowclass = VEK_SYM("jwind");
@@ -211,6 +213,7 @@ void *patcherview_new(symbol *, long argc, atom *argv)
 
 void patcherview_free(t_patcherview *x)
 {
+    VEK_ASSERT_MAIN_THREAD();
     x->v_freeing = 1;
     patcherview_invis(x);
     if (x->v_commandupdater)

@@ -6,6 +6,7 @@
 #include "ui/patcherview/BoxComponent.h"
 #include "patcher/accessors.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -255,24 +256,25 @@ t_vek_err get_bgcolor(t_patcherview *x, void *, long *ac, atom **av)
 
 t_vek_err refuse(t_patcherview *, void *, long, atom *) { return VEK_ERR_GENERIC; }
 
-t_vek_err get_selectedboxes(t_patcherview *x, void *, long *ac, atom **av)
+/* The canvas's selected boxes or cords as the attribute's atoms; none and
+ * -1 without a canvas and in mapping mode. */
+t_vek_err get_selection(t_patcherview *x, long *ac, atom **av, bool cords)
 {
-    if (x->v_ismappingenabled || !x->v_component) {
-        *ac = 0;
-        return VEK_ERR_GENERIC;
-    }
-    const std::vector<BoxComponent *> boxes = x->v_component->getSelectedBoxes();
-    if (boxes.empty()) {
-        *ac = 0;
-        return VEK_ERR_NONE;
-    }
+    long n = 0;
+    atom *list = nullptr;
+    PatcherComponent *c = x->v_component;
+    const long got = !c ? -1 : cords ? c->getSelectedLines(&n, &list) : c->getSelectedBoxes(&n, &list, 0, 0);
+    t_vek_err err = got == 0 ? VEK_ERR_NONE : VEK_ERR_GENERIC;
     char alloc = 0;
-    if (atom_alloc_array((long)boxes.size(), ac, av, &alloc) != VEK_ERR_NONE)
-        return VEK_ERR_OUT_OF_MEMORY;
-    for (size_t i = 0; i < boxes.size(); ++i)
-        atom_setobj(*av + i, boxes[i]->getBox());
-    return VEK_ERR_NONE;
+    if (got != 0 || n == 0)
+        *ac = 0;
+    else if ((err = atom_alloc_array(n, ac, av, &alloc)) == VEK_ERR_NONE)
+        std::copy(list, list + n, *av);
+    sysmem_freeptr(list);
+    return err;
 }
+
+t_vek_err get_selectedboxes(t_patcherview *x, void *, long *ac, atom **av) { return get_selection(x, ac, av, false); }
 
 t_vek_err set_selectedboxes(t_patcherview *x, void *, long ac, atom *av)
 {
@@ -283,6 +285,17 @@ t_vek_err set_selectedboxes(t_patcherview *x, void *, long ac, atom *av)
         if (BoxComponent *c = x->v_component->getBoxComponent((object *)atom_getobj(av + i)))
             boxes.push_back(c);
     x->v_component->setSelectedBoxes(boxes);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err get_selectedlines(t_patcherview *x, void *, long *ac, atom **av) { return get_selection(x, ac, av, true); }
+
+/* Exactly the listed cords (or their monikers) become the selection. */
+t_vek_err set_selectedlines(t_patcherview *x, void *, long ac, atom *av)
+{
+    if (!x->v_component)
+        return VEK_ERR_GENERIC;
+    x->v_component->setSelectedLines(ac, av);
     return VEK_ERR_NONE;
 }
 
@@ -341,6 +354,7 @@ const attrrow s_attrs[] = {
     {"hashorizscroll", "char", 0, 0, nullptr, S(set_scroll), F(v_enablehscroll)},
     {"hasvertscroll", "char", 0, 0, nullptr, S(set_scroll), F(v_enablevscroll)},
     {"selectedboxes", "object", 0, 0, G(get_selectedboxes), S(set_selectedboxes), 0},
+    {"selectedlines", "object", 0, 0, G(get_selectedlines), S(set_selectedlines), 0},
     {"fonttarget", "object", 0, readonly, G(get_fonttarget), nullptr, 0},
     {"editbox", "object", 0, readonly, G(get_editbox), nullptr, 0},
     {"dirty", "char", 0, 0, G(get_dirty), S(set_dirty), 0},

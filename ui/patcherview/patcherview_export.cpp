@@ -19,7 +19,7 @@
 namespace {
 
 struct registrar {
-    registrar() { register_class_registration_hook("vek", [](vekclass *c) { class_addmethod(c, (method)vek_exportimage_msg, "exportimage", ATOM_GIMME, 0); }); }
+    registrar() { register_class_registration_hook("vek", [](vekclass *c) { class_addmethod(c, (method)on_main_thread<vek_exportimage_msg>, "exportimage", ATOM_GIMME, 0); }); }
     static void vek_exportimage_msg(object *, symbol *, long argc, atom *argv);
 } s_registrar;
 

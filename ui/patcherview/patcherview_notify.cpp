@@ -1,7 +1,8 @@
 /* The dispatch of the patcher's reports to a view. Each report is a symbol
  * naming the change and the object concerned; a report that is too short,
  * lacks its symbol, comes without a canvas or (for boxes) names no object
- * is ignored, and names nobody handles change nothing. */
+ * is ignored, and names nobody handles change nothing. The patcher defers
+ * its reports to the main thread, where the canvas may be touched. */
 #include "ui/patcherview/patcherview_internal.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/BoxComponent.h"
@@ -60,6 +61,7 @@ void after_box(t_patcherview *x, symbol *name, object *box)
 
 void boxnotify(t_patcherview *x, symbol *, long argc, atom *argv)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (argc < 2 || !argv || !x->v_component || atom_gettype(argv) != ATOM_SYM)
         return;
     symbol *name = atom_getsym(argv);
@@ -78,6 +80,7 @@ void boxnotify(t_patcherview *x, symbol *, long argc, atom *argv)
 
 void linenotify(t_patcherview *x, symbol *, long argc, atom *argv)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (argc < 2 || !argv || !x->v_component || atom_gettype(argv) != ATOM_SYM)
         return;
     symbol *name = atom_getsym(argv);
@@ -119,6 +122,7 @@ void title_changed(t_patcherview *x)
 
 void patchernotify(t_patcherview *x, symbol *, long argc, atom *argv)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (argc < 1 || !argv || atom_gettype(argv) != ATOM_SYM)
         return;
     symbol *name = atom_getsym(argv);

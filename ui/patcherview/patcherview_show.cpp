@@ -127,6 +127,7 @@ VEK_BEGIN_C
 
 void patcherview_dovisible(void *view, long front)
 {
+    VEK_ASSERT_MAIN_THREAD();
     auto *x = (t_patcherview *)view;
     if (!x)
         return;
@@ -160,6 +161,7 @@ void patcherview_dovisible(void *view, long front)
 
 void patcherview_invis(void *view)
 {
+    VEK_ASSERT_MAIN_THREAD();
     auto *x = (t_patcherview *)view;
     if (!x || !x->v_visible)
         return;
@@ -184,6 +186,7 @@ void patcherview_invis(void *view)
 
 void patcherview_activate(void *view, short state)
 {
+    VEK_ASSERT_MAIN_THREAD();
     auto *x = (t_patcherview *)view;
     if (!x || (state != 0) == (x->v_active != 0))
         return;

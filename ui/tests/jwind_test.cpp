@@ -77,6 +77,23 @@ TEST_F(JWind, FollowsTheOwnersTitleDirtyAndBackground)
     EXPECT_EQ(object_attr_getlong(w, VEK_SYM("hastitlebar")), 0);
 }
 
+// The desktop window represents the owner's file by the file system's own
+// path, whichever form the owner's "filepath" takes.
+TEST_F(JWind, TheWindowRepresentsTheOwnersFileByItsNativePath)
+{
+    vektest::TempFolder temp;
+    const std::string doc = temp.file("shown.vekpat", "{}");
+    for (const std::string &filepath : {doc, "Linux:" + doc}) {
+        SCOPED_TRACE(filepath);
+        Owner *o = make_owner();
+        o->filepath = gensym(filepath.c_str());
+        t_jwind *w = owner_window(o);
+        object_method(w, VEK_SYM("vis"));
+        object_attr_setsym(o, VEK_SYM("title"), VEK_SYM("shown"));
+        EXPECT_EQ(desktop_of(w)->getRepresentedFile().getFullPathName().toStdString(), doc);
+    }
+}
+
 TEST_F(JWind, MissingOwnerMakesNoWindowAndAFreedOwnerAnswersMinusOne)
 {
     atom a;

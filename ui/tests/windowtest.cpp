@@ -2,6 +2,7 @@
 // stand-in owner of window objects.
 #include "ui/tests/windowtest.h"
 #include "tests/support/kernel.h"
+#include "tests/support/wait.h"
 
 #include <cstdlib>
 #include <memory>
@@ -192,6 +193,14 @@ VekTopLevelWindow *desktop_of(t_jwind *w)
 
 void settle(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 
+bool run_until(const std::function<bool()> &done, double seconds)
+{
+    return vektest::run_until(done, [] {
+        sched_pump_queue();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    }, seconds);
+}
+
 void WindowTest::SetUp()
 {
     if (!have_display())
@@ -203,7 +212,8 @@ void WindowTest::TearDown()
     for (Owner *o : owners_)
         owner_free(o);
     owners_.clear();
-    settle(10);
+    if (have_display()) /* without one there is no message loop to run */
+        settle(10);
 }
 
 Owner *WindowTest::make_owner(double x, double y, double w, double h)

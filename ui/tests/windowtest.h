@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ VekTopLevelWindow *desktop_of(t_jwind *w);
 
 // Runs the message loop for a while, so that the window system settles.
 void settle(int ms = 50);
+// Runs the kernel's main-thread queue and the message loop until done()
+// or the deadline (seconds); answers done().
+bool run_until(const std::function<bool()> &done, double seconds = 5);
 
 bool have_display();
 

@@ -494,8 +494,8 @@ void VekTopLevelWindow::setProxyIcon()
     char name[VEK_PATH_MAX] = "";
     if (path_frompathname(path->name, &folder, name) != 0 || !*name)
         return;
-    char native[VEK_PATH_MAX] = "";
-    if (path_nameconform(path->name, native, PATH_STYLE_NATIVE, PATH_TYPE_ABSOLUTE) != 0)
+    char native[VEK_PATH_MAX] = ""; /* the file system's own path, as the toolkit takes files */
+    if (path_toabsoluteplatformpath(folder, name, native, 0) != 0)
         return;
     representedFile_ = juce::File(juce::String::fromUTF8(native));
     getPeer()->setRepresentedFile(representedFile_);

@@ -5,7 +5,9 @@
  * the owner may go first ("free" notification), after which every owner
  * attribute answers -1 and the desktop window reads nothing from it. The
  * command target is the owner unless set otherwise, and is attached to
- * separately only while it differs from the owner. */
+ * separately only while it differs from the owner. Creation, freeing and
+ * every use of the desktop window (jwind_desktop) are for the main thread
+ * only, and assert it. */
 #include "ui/windows/jwind_private.h"
 #include "ui/windows/VekTopLevelWindow.h"
 #include "ui/windows/platform.h"
@@ -30,11 +32,10 @@ struct registrar {
     }
 } s_registrar;
 
-VekTopLevelWindow *desktop(t_jwind *x) { return x ? x->w_component : nullptr; }
 
 void repaint_task(t_jwind *x)
 {
-    if (auto *w = desktop(x))
+    if (auto *w = jwind_desktop(x))
         w->repaint();
 }
 
@@ -126,17 +127,17 @@ const flagattr *flagattr_named(symbol *name)
 t_vek_err flag_get(t_jwind *x, void *attr, long *ac, atom **av)
 {
     const flagattr *f = flagattr_named(attr_name(attr));
-    if (!f || !desktop(x))
+    if (!f || !jwind_desktop(x))
         return VEK_ERR_GENERIC;
-    return atom_answer_long(ac, av, f->get(desktop(x)));
+    return atom_answer_long(ac, av, f->get(jwind_desktop(x)));
 }
 
 t_vek_err flag_set(t_jwind *x, void *attr, long ac, atom *av)
 {
     const flagattr *f = flagattr_named(attr_name(attr));
-    if (!f || !desktop(x) || ac < 1 || !av)
+    if (!f || !jwind_desktop(x) || ac < 1 || !av)
         return VEK_ERR_GENERIC;
-    f->set(x, desktop(x), atom_getlong(av) != 0);
+    f->set(x, jwind_desktop(x), atom_getlong(av) != 0);
     return VEK_ERR_NONE;
 }
 
@@ -172,7 +173,7 @@ t_vek_err rect_get(t_jwind *x, void *, long *ac, atom **av)
 
 t_vek_err rect_set(t_jwind *x, void *, long ac, atom *av)
 {
-    if (ac < 4 || !av || !desktop(x))
+    if (ac < 4 || !av || !jwind_desktop(x))
         return VEK_ERR_GENERIC;
     _rect r = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3)};
     return jwind_setcontentrect(x, &r) ? VEK_ERR_NONE : VEK_ERR_GENERIC;
@@ -209,7 +210,7 @@ t_vek_err hasmenu_set(t_jwind *x, void *, long ac, atom *av)
     if (ac < 1 || !av)
         return VEK_ERR_GENERIC;
     x->w_userwantsmenu = atom_getlong(av) != 0;
-    if (auto *w = desktop(x))
+    if (auto *w = jwind_desktop(x))
         w->updateUserWantsMenu();
     return VEK_ERR_NONE;
 }
@@ -275,13 +276,13 @@ void owner_freed(t_jwind *x)
         x->w_commandtarget = nullptr;
     object_detach_byptr(x, x->w_assoc);
     x->w_assoc = nullptr;
-    if (auto *w = desktop(x))
+    if (auto *w = jwind_desktop(x))
         w->clearOwner();
 }
 
 void owner_attr_modified(t_jwind *x, void *attr)
 {
-    VekTopLevelWindow *w = desktop(x);
+    VekTopLevelWindow *w = jwind_desktop(x);
     symbol *name = attr ? attr_name(attr) : nullptr;
     if (!w || !name)
         return;
@@ -328,7 +329,7 @@ symbol *jwind_owner_sym(object *owner, const char *name)
 
 bool jwind_getcontentrect(t_jwind *x, _rect *r)
 {
-    VekTopLevelWindow *w = desktop(x);
+    VekTopLevelWindow *w = jwind_desktop(x);
     if (!w || !r)
         return false;
     juce::Component *content = w->getContentComponent();
@@ -339,7 +340,7 @@ bool jwind_getcontentrect(t_jwind *x, _rect *r)
 
 bool jwind_setcontentrect(t_jwind *x, const _rect *r)
 {
-    VekTopLevelWindow *w = desktop(x);
+    VekTopLevelWindow *w = jwind_desktop(x);
     if (!w || !r)
         return false;
     juce::Rectangle<double> c(std::round(r->x), std::round(r->y), std::round(r->width), std::round(r->height));
@@ -391,8 +392,8 @@ void jwind_notify(t_jwind *x, symbol *, symbol *msg, void *sender, void *data)
             owner_freed(x);
         else if (msg == VEK_SYM("attr_modified"))
             owner_attr_modified(x, data);
-        else if (msg == VEK_SYM("activetabviewchanged") && desktop(x))
-            desktop(x)->updateBackgroundColor();
+        else if (msg == VEK_SYM("activetabviewchanged") && jwind_desktop(x))
+            jwind_desktop(x)->updateBackgroundColor();
     } else if (sender && sender == x->w_commandtarget && msg == VEK_SYM("free")) {
         object_detach_byptr(x, x->w_commandtarget);
         x->w_commandtarget = nullptr;
@@ -403,6 +404,7 @@ void jwind_notify(t_jwind *x, symbol *, symbol *msg, void *sender, void *data)
 
 void *jwind_new(symbol *, long argc, atom *argv)
 {
+    VEK_ASSERT_MAIN_THREAD();
     object *owner = argc && atom_gettype(argv) == ATOM_OBJ ? (object *)atom_getobj(argv) : nullptr;
     if (!owner)
         return nullptr;
@@ -426,6 +428,7 @@ void *jwind_new(symbol *, long argc, atom *argv)
 
 void jwind_free(t_jwind *x)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (x->w_repaint)
         qelem_free(x->w_repaint);
     x->w_repaint = nullptr;

@@ -40,7 +40,7 @@ symbol *document_name(object *owner)
 bool blocked_by_modal(t_jwind *x)
 {
     auto *mcm = juce::ModalComponentManager::getInstance();
-    if (!x->w_component || !x->w_component->isCurrentlyBlockedByAnotherModalComponent() || mcm->getNumModalComponents() == 0)
+    if (!jwind_desktop(x) || !jwind_desktop(x)->isCurrentlyBlockedByAnotherModalComponent() || mcm->getNumModalComponents() == 0)
         return false;
     if (juce::Component *modal = mcm->getModalComponent(0))
         modal->inputAttemptWhenModal();
@@ -50,12 +50,12 @@ bool blocked_by_modal(t_jwind *x)
 /* Step 3 of close: a retained window is hidden, not closed. */
 long hide_only(t_jwind *x)
 {
-    if (!x->w_component)
+    if (!jwind_desktop(x))
         return 0;
     if (x->w_assoc && zgetfn(x->w_assoc, VEK_SYM("hidewindow")))
         object_method(x->w_assoc, VEK_SYM("hidewindow"));
     else
-        x->w_component->makeInvisible();
+        jwind_desktop(x)->makeInvisible();
     return 0;
 }
 
@@ -64,8 +64,8 @@ enum class asked { refused, saved_or_discarded, failed_save, skip_to_close };
 asked ask_dirty(t_jwind *x)
 {
     object *owner = x->w_assoc;
-    if (x->w_component)
-        x->w_component->toFront(true);
+    if (jwind_desktop(x))
+        jwind_desktop(x)->toFront(true);
     char question[2048];
     snprintf(question, sizeof question, str_tr("Save changes to %s before closing?"), document_name(owner)->name);
     if (zgetfn(owner, VEK_SYM("okclose"))) {

@@ -4,7 +4,8 @@
  * move back onto the main display.
  *
  * Walks that may close or free windows go from the last toolkit index
- * down: removing the window at index i leaves every lower index in place. */
+ * down: removing the window at index i leaves every lower index in place.
+ * All of it reads the toolkit's window list: main thread only. */
 #include "ui/windows/jwind_private.h"
 #include "ui/windows/VekTopLevelWindow.h"
 #include "ui/windows/platform.h"
@@ -35,6 +36,7 @@ t_jwind *step(t_jwind *x, void *(*next)(void *))
  * answers non-zero. */
 template <typename F> long walk_down(F fn)
 {
+    VEK_ASSERT_MAIN_THREAD();
     for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;) {
         if (i >= juce::TopLevelWindow::getNumTopLevelWindows())
             continue;
@@ -87,6 +89,7 @@ bool lies_inside(juce::Rectangle<int> b, juce::Rectangle<int> area, int title)
 
 t_jwind *jwind_of_toplevel(juce::TopLevelWindow *w)
 {
+    VEK_ASSERT_MAIN_THREAD();
     auto *d = dynamic_cast<VekTopLevelWindow *>(w);
     return d ? (t_jwind *)d->getWindowObject() : nullptr;
 }
@@ -107,7 +110,7 @@ bool jwind_isactivenonfloatingwindow(juce::TopLevelWindow *w)
 bool jwind_isfloating(juce::TopLevelWindow *w)
 {
     t_jwind *x = jwind_of_toplevel(w);
-    return x && x->w_component->isFloating();
+    return x && jwind_desktop(x)->isFloating();
 }
 
 void jwind_movecomponenttomainscreen(juce::Component *c, int *xoffset, int *yoffset)
@@ -139,7 +142,11 @@ void jwind_movecomponenttomainscreen(juce::Component *c, int *xoffset, int *yoff
 
 VEK_BEGIN_C
 
-long jwind_getcount(void) { return juce::TopLevelWindow::getNumTopLevelWindows(); }
+long jwind_getcount(void)
+{
+    VEK_ASSERT_MAIN_THREAD();
+    return juce::TopLevelWindow::getNumTopLevelWindows();
+}
 
 t_jwind *jwind_getat(long index)
 {
@@ -169,7 +176,11 @@ long jwind_canfullscreen(void)
     return walk_down([](t_jwind *x) -> long { return object_attr_getlong(x, VEK_SYM("zoomed")) != 0; }) ? 0 : 1;
 }
 
-long jwind_anymodalwindowsactive(void) { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }
+long jwind_anymodalwindowsactive(void)
+{
+    VEK_ASSERT_MAIN_THREAD();
+    return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+}
 
 void jwind_refreshscrollbarmode(void) { send_to_owners(VEK_SYM("refreshscrollbarmode"), nullptr); }
 
@@ -180,6 +191,7 @@ void jwind_notifyprocessactive(long active)
 
 void jwind_moveallwindowstomaindisplay(void)
 {
+    VEK_ASSERT_MAIN_THREAD();
     int dx = defaultOffset, dy = defaultOffset;
     auto &desktop = juce::Desktop::getInstance();
     std::vector<juce::Component *> all;
@@ -220,7 +232,7 @@ t_jwind *jwind_withnativehandle(void *, void *handle)
         if (x->w_assoc && zgetfn(x->w_assoc, VEK_SYM("getnativewind")))
             h = object_method(x->w_assoc, VEK_SYM("getnativewind"));
         else
-            h = x->w_component->getWindowHandle();
+            h = jwind_desktop(x)->getWindowHandle();
         if (h == handle)
             return x;
     }

@@ -12,7 +12,6 @@
 
 namespace {
 
-VekTopLevelWindow *desktop(t_jwind *x) { return x ? x->w_component : nullptr; }
 
 
 /* The Window menu hears which item a window command came from. */
@@ -24,7 +23,7 @@ void menu_item_done(long argc, atom *argv)
 
 void bring_to_front(t_jwind *x)
 {
-    if (auto *w = desktop(x))
+    if (auto *w = jwind_desktop(x))
         w->bringToFrontWithFocus();
 }
 
@@ -34,7 +33,7 @@ long jwind_close(t_jwind *x, symbol *, long, atom *) { return jwind_closeprocedu
 
 void jwind_minimize(t_jwind *x, symbol *, long argc, atom *argv)
 {
-    auto *w = desktop(x);
+    auto *w = jwind_desktop(x);
     if (w && w->isVisible() && !w->isFloating())
         w->setMinimised(true);
     menu_item_done(argc, argv);
@@ -42,7 +41,7 @@ void jwind_minimize(t_jwind *x, symbol *, long argc, atom *argv)
 
 void jwind_restore(t_jwind *x, symbol *, long argc, atom *argv)
 {
-    if (auto *w = desktop(x))
+    if (auto *w = jwind_desktop(x))
         w->setMinimised(false);
     menu_item_done(argc, argv);
 }
@@ -55,7 +54,7 @@ void jwind_zoomwindow(t_jwind *x, symbol *, long argc, atom *argv)
 
 void jwind_refresh(t_jwind *x, symbol *, long, atom *)
 {
-    if (auto *w = desktop(x))
+    if (auto *w = jwind_desktop(x))
         w->sendLookAndFeelChange();
 }
 
@@ -97,19 +96,19 @@ void jwind_scrollto(t_jwind *x, void *a, void *b)
 
 void jwind_vis(t_jwind *x)
 {
-    if (auto *w = desktop(x))
+    if (auto *w = jwind_desktop(x))
         w->makeVisible();
 }
 
 void jwind_invis(t_jwind *x)
 {
-    if (auto *w = desktop(x))
+    if (auto *w = jwind_desktop(x))
         w->makeInvisible();
 }
 
 void jwind_updatecomponent(t_jwind *x)
 {
-    if (auto *w = desktop(x))
+    if (auto *w = jwind_desktop(x))
         w->updateComponent();
 }
 
@@ -176,13 +175,13 @@ t_jwind *jwind_getwind(t_jwind *x) { return x; }
 void jwind_getcomponentpeer(t_jwind *x, juce::ComponentPeer **peer)
 {
     if (peer)
-        *peer = desktop(x) ? desktop(x)->getPeer() : nullptr;
+        *peer = jwind_desktop(x) ? jwind_desktop(x)->getPeer() : nullptr;
 }
 
 void jwind_getcomponent(t_jwind *x, juce::Component **c)
 {
     if (c)
-        *c = desktop(x);
+        *c = jwind_desktop(x);
 }
 
 void jwind_repaint(t_jwind *x)
@@ -193,7 +192,7 @@ void jwind_repaint(t_jwind *x)
 
 void jwind_screentocanvas(t_jwind *x, long sx, long sy, double *cx, double *cy)
 {
-    auto *w = desktop(x);
+    auto *w = jwind_desktop(x);
     if (!w || !cx || !cy)
         return;
     juce::Point<int> p = w->getLocalPoint(nullptr, juce::Point<int>((int)sx, (int)sy));
@@ -203,7 +202,7 @@ void jwind_screentocanvas(t_jwind *x, long sx, long sy, double *cx, double *cy)
 
 void jwind_canvastoscreen(t_jwind *x, double cx, double cy, long *sx, long *sy)
 {
-    auto *w = desktop(x);
+    auto *w = jwind_desktop(x);
     if (!w || !sx || !sy)
         return;
     juce::Point<int> p = w->localPointToGlobal(juce::Point<int>((int)std::lround(cx), (int)std::lround(cy)));
@@ -213,7 +212,7 @@ void jwind_canvastoscreen(t_jwind *x, double cx, double cy, long *sx, long *sy)
 
 void jwind_moveifoffdisplay(t_jwind *x)
 {
-    if (auto *w = desktop(x))
+    if (auto *w = jwind_desktop(x))
         w->moveIfOffDisplay();
 }
 
@@ -221,13 +220,13 @@ long jwind_always1(t_jwind *) { return 1; }
 
 void jwind_topmost(t_jwind *x, long flag)
 {
-    if (auto *w = desktop(x))
+    if (auto *w = jwind_desktop(x))
         w->setTopmost(flag != 0);
 }
 
 void jwind_movetomainscreen(t_jwind *x)
 {
-    if (auto *w = desktop(x))
+    if (auto *w = jwind_desktop(x))
         jwind_movecomponenttomainscreen(w, nullptr, nullptr);
 }
 
@@ -258,7 +257,7 @@ long jwind_updatecommand(t_jwind *, symbol *command, long *)
 
 long jwind_canclose(t_jwind *x)
 {
-    auto *w = desktop(x);
+    auto *w = jwind_desktop(x);
     return w ? (w->getDesktopWindowStyleFlags() & 0x80) : 0;
 }
 
@@ -347,7 +346,7 @@ const messagerow s_messages[] = {
 
 } // namespace
 
-void *jwind_getsyswind(t_jwind *x) { return nativewindows_viewof(desktop(x)); }
+void *jwind_getsyswind(t_jwind *x) { return nativewindows_viewof(jwind_desktop(x)); }
 
 void jwind_messages_register(vekclass *c)
 {

@@ -29,6 +29,14 @@ struct t_jwind {
     char w_fs_hadnotitle;
 };
 
+/* The desktop window, or null. Only the main thread may touch it: every
+ * call that reaches it comes through here and asserts that. */
+inline VekTopLevelWindow *jwind_desktop(t_jwind *x)
+{
+    VEK_ASSERT_MAIN_THREAD();
+    return x ? x->w_component : nullptr;
+}
+
 /* The vek object, and its window attributes. */
 object *jwind_vekobject(void);
 object *jwind_vek_activewindow(void);

@@ -16,7 +16,6 @@
 
 namespace {
 
-VekTopLevelWindow *desktop(t_jwind *x) { return x ? x->w_component : nullptr; }
 
 void add_pending(t_jwind *x, symbol *word)
 {
@@ -69,7 +68,7 @@ void read_limits(long argc, atom *argv, int limits[4])
 
 void give_constrainer(t_jwind *x, const int l[4])
 {
-    if (auto *w = desktop(x))
+    if (auto *w = jwind_desktop(x))
         w->getPatcherConstrainer().setSizeLimits(l[0], l[1], l[2], l[3]);
 }
 
@@ -87,7 +86,7 @@ void jw_constraincontent(t_jwind *x, void *, long argc, atom *argv)
     read_limits(argc, argv, limits);
     std::copy(limits, limits + 4, x->w_contentlimits);
     juce::BorderSize<int> frame;
-    if (auto *peer = desktop(x) ? desktop(x)->getPeer() : nullptr)
+    if (auto *peer = jwind_desktop(x) ? jwind_desktop(x)->getPeer() : nullptr)
         if (auto f = peer->getFrameSizeIfPresent())
             frame = *f;
     limits[0] += frame.getLeftAndRight();
@@ -138,8 +137,8 @@ void apply_word(t_jwind *x, symbol *word)
         return;
     }
     if (word == VEK_SYM("maximize") || word == VEK_SYM("restore")) {
-        if (desktop(x) && desktop(x)->getPeer())
-            desktop(x)->setMaximised(word == VEK_SYM("maximize"));
+        if (jwind_desktop(x) && jwind_desktop(x)->getPeer())
+            jwind_desktop(x)->setMaximised(word == VEK_SYM("maximize"));
         return;
     }
     for (const wordrow &r : s_words)
@@ -152,7 +151,7 @@ void apply_word(t_jwind *x, symbol *word)
 void jw_exec(t_jwind *x, void *, long, atom *)
 {
     apply_pending_rect(x);
-    VekTopLevelWindow *w = desktop(x);
+    VekTopLevelWindow *w = jwind_desktop(x);
     if (w)
         w->setRecreateDisabled(true);
     for (t_atom_long i = 0; i < x->w_pendingcount; ++i)
@@ -224,9 +223,9 @@ const styleword s_stylewords[] = {
 
 void jw_getflags(t_jwind *x, void *, long, atom *)
 {
-    if (!desktop(x))
+    if (!jwind_desktop(x))
         return;
-    int style = desktop(x)->getDesktopWindowStyleFlags();
+    int style = jwind_desktop(x)->getDesktopWindowStyleFlags();
     atom a[6];
     atom_setsym(a, VEK_SYM("flags"));
     long n = 1;
@@ -306,7 +305,7 @@ void jwind_words_register(vekclass *c)
 
 void jwind_savewindow(t_jwind *x, void *buffer, symbol *first)
 {
-    VekTopLevelWindow *w = desktop(x);
+    VekTopLevelWindow *w = jwind_desktop(x);
     if (!w || !buffer || !first)
         return;
     insert_line(buffer, first,

@@ -1,6 +1,8 @@
 // Adding, removing and retyping boxes through the controller: the steps
-// they make, collision avoidance, automatic connection, and undo and redo
-// bringing boxes back with their cords and their place in the drawing order.
+// they make, collision avoidance, and undo and redo bringing boxes back with
+// their cords and their place in the drawing order. (What new boxes and
+// replayed steps do with a view's selection is tested with the real view,
+// ui/patcherview/tests/viewselection_test.cpp.)
 #include "patcher/controller/boxedits.h"
 #include "patcher/controller/tests/controllertest.h"
 #include "kernel/data/dicttext.h"
@@ -135,36 +137,7 @@ TEST_F(Boxes, CollisionAvoidanceMovesRightUntilClear)
     }
 }
 
-TEST_F(Boxes, NewBoxConnectsToTheSelectionOrGoesIntoTheSelectedCord)
-{
-    SelectView *v = (SelectView *)object_alloc(select_view_class());
-    jpatchercontroller_setpatcherview(c, v);
-    _jbox *a = box(20, 20, "obj-a"), *z = box(20, 220, "obj-z");
-    jpatchercontroller_connectobjects(c, a, 1, z, 1, nullptr);
-    atom_setobj(v->lines, cord(a, 1, z, 1));
-    v->nlines = 1;
-    make({box_dict(20, 60, 60, "obj-n")}, NEWOBJ_AUTOCONNECT | NEWOBJ_SELECT);
-    _jbox *n = find("obj-n");
-    EXPECT_EQ(cord(a, 1, z, 1), nullptr);
-    EXPECT_NE(cord(a, 1, n, 0), nullptr);
-    EXPECT_NE(cord(n, 0, z, 1), nullptr);
-    EXPECT_DOUBLE_EQ(patching_rect(n).y, 120); // evenly spaced between 20 and 220
-    EXPECT_EQ(v->nboxes, 1);
-    EXPECT_EQ(atom_getobj(v->boxes), (void *)n);
-    jpatchercontroller_undo(c);
-    EXPECT_EQ(find("obj-n"), nullptr);
-    EXPECT_NE(cord(a, 1, z, 1), nullptr);
-
-    v->nlines = 0; // one selected box: the upper one feeds the lower one
-    atom_setobj(v->boxes, z);
-    v->nboxes = 1;
-    make({box_dict(20, 300, 60, "obj-m")}, NEWOBJ_AUTOCONNECT);
-    EXPECT_NE(cord(z, 0, find("obj-m"), 0), nullptr);
-    jpatchercontroller_setpatcherview(c, nullptr);
-    object_free(v);
-}
-
-TEST_F(Boxes, DeletingBoxesUndoesWithCordsOrderAndSelection)
+TEST_F(Boxes, DeletingBoxesUndoesWithCordsAndOrder)
 {
     _jbox *a = box(20, 20, "obj-1"), *b = box(20, 100, "obj-2"), *m = box(20, 180, "obj-3");
     _jbox *rest = box(200, 20, "obj-4");
@@ -173,8 +146,6 @@ TEST_F(Boxes, DeletingBoxesUndoesWithCordsOrderAndSelection)
     jpatchercontroller_connectobjects(c, b, 0, m, 1, nullptr);
     jpatchercontroller_connectobjects(c, rest, 1, b, 1, nullptr);
     const std::vector<std::string> before = box_order(p);
-    SelectView *v = (SelectView *)object_alloc(select_view_class());
-    jpatchercontroller_setpatcherview(c, v);
     atom three[3];
     atom_setobj(three, a), atom_setobj(three + 1, b), atom_setobj(three + 2, m);
     ASSERT_EQ(jpatchercontroller_removeobjects(c, 3, three), 0);
@@ -188,13 +159,10 @@ TEST_F(Boxes, DeletingBoxesUndoesWithCordsOrderAndSelection)
     _jbox *b2 = find("obj-2");
     EXPECT_NE(cord(find("obj-1"), 0, b2, 0), nullptr);
     EXPECT_NE(cord(rest, 1, b2, 1), nullptr);
-    EXPECT_EQ(v->nboxes, 3);
     jpatchercontroller_redo(c);
     EXPECT_EQ(boxes(p), 2);
     jpatchercontroller_undo(c);
     EXPECT_EQ(cords(), 3);
-    jpatchercontroller_setpatcherview(c, nullptr);
-    object_free(v);
 }
 
 TEST_F(Boxes, RedoOfACreationMakesTheBoxWhereTheUndoFoundIt)

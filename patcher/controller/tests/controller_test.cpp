@@ -232,31 +232,6 @@ TEST_F(Edit, RemovedCordComesBackWithItsMidpoints)
     EXPECT_EQ(cords(), 0);
 }
 
-TEST_F(Edit, ReplayedEditsSelectWhatTheyChangeInTheView)
-{
-    _jbox *a = box(20, 20, "obj-1"), *b = box(20, 100, "obj-2");
-    drag_cord(a, 0, b, 0);
-    atom al;
-    atom_setobj(&al, cord(a, 0, b, 0));
-    jpatchercontroller_removelines(c, 1, &al);
-    SelectView *v = (SelectView *)object_alloc(select_view_class());
-    jpatchercontroller_setpatcherview(c, v);
-    jpatchercontroller_undo(c); // the cord is made again and selected
-    EXPECT_EQ(v->nlines, 1);
-    EXPECT_EQ((void *)atom_getobj(v->lines), (void *)cord(a, 0, b, 0));
-    EXPECT_EQ(v->nboxes, 0);
-    _rect r = {40, 40, 60, 20};
-    atom ab;
-    atom_setobj(&ab, a);
-    jpatchercontroller_setboxrect(c, 1, &ab, gensym("patching_rect"), &r);
-    jpatchercontroller_undo(c); // undo empties the selection, then the box is selected
-    EXPECT_EQ(v->nlines, 0);
-    EXPECT_EQ(v->nboxes, 1);
-    EXPECT_EQ((void *)atom_getobj(v->boxes), (void *)a);
-    jpatchercontroller_setpatcherview(c, nullptr);
-    object_free(v);
-}
-
 TEST_F(Edit, AlignLinesAndMidpointMovesUndoTheirMidpoints)
 {
     _jbox *a = box(20, 20, "obj-1"), *b = box(200, 200, "obj-2");

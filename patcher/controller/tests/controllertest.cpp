@@ -102,20 +102,6 @@ void run_queue()
 
 void set_recovery(const char *value) { object_attr_setsym(vek_getinstance(), gensym("crashrecovery"), gensym(value)); }
 
-vekclass *select_view_class()
-{
-    static vekclass *k = [] {
-        vekclass *c = class_new("selectview", nullptr, nullptr, sizeof(SelectView), nullptr, ATOM_CANT, 0);
-        class_addattr(c, attr_offset_array_new("selectedboxes", gensym("atom"), 8, 0, nullptr, nullptr,
-                                               offsetof(SelectView, nboxes), offsetof(SelectView, boxes)));
-        class_addattr(c, attr_offset_array_new("selectedlines", gensym("atom"), 8, 0, nullptr, nullptr,
-                                               offsetof(SelectView, nlines), offsetof(SelectView, lines)));
-        class_register(gensym("nobox"), c);
-        return c;
-    }();
-    return k;
-}
-
 _rect patching_rect(_jbox *b)
 {
     _rect r;

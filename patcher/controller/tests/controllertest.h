@@ -22,14 +22,6 @@ struct Edit : ::testing::Test {
     _jpatchline *cord(_jbox *from, long outlet, _jbox *to, long inlet) const;
 };
 
-// A view with plain selection attributes (at most 8 of each).
-struct SelectView {
-    object ob;
-    long nboxes, nlines;
-    atom boxes[8], lines[8];
-};
-vekclass *select_view_class();
-
 // A box's patching rectangle; the ids of the patcher's boxes, back to front.
 _rect patching_rect(_jbox *b);
 std::vector<std::string> box_order(_jpatcher *p);

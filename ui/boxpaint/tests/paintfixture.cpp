@@ -2,6 +2,7 @@
 #include "ui/boxpaint/tests/paintfixture.h"
 
 #include "objects/objects.h"
+#include "tests/support/juceshutdown.h"
 #include "tests/support/kernel.h"
 
 #include <cmath>
@@ -184,3 +185,4 @@ long key(_jbox *b, View *v, long keycode, long character, long modifiers)
 } // namespace bptest
 
 static ::testing::Environment *const s_env = vektest::start_kernel(VEK_TARGET_EDITOR, bptest::register_classes);
+static ::testing::Environment *const s_juce = vektest::release_juce_at_end();

@@ -172,7 +172,7 @@ TEST_F(Popup, OnTheDesktopTheListSitsUnderTheEditorUntilTheWindowMoves)
     juce::DocumentWindow window("editor", juce::Colours::darkgrey, 0);
     window.setContentNonOwned(&editor, false);
     window.setBounds(100, 100, 200, 40);
-    window.addToDesktop(0);
+    window.addToDesktop();
     window.setVisible(true);
     pump();
     type("popupti");

@@ -1,9 +1,13 @@
 // Box components: their place at each zoom (the box plus a 7-unit margin),
-// the border and the inlets where the box geometry puts them, and the
-// presses, drags, releases and keys a locked view hands to the box's class.
+// the border and the inlets where the box geometry puts them, the presses,
+// drags, releases and keys a locked view hands to the box's class, and
+// their repaints.
 #include "ui/patcherview/tests/viewtest.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
+#include "tests/support/wait.h"
+
+#include <thread>
 
 using namespace viewtest;
 
@@ -18,9 +22,10 @@ protected:
                                 now, {x, y}, now, 1, false);
     }
     /* The canvas content painted as a window paints it, through the boxes' caches. */
-    juce::Image paintCanvas()
+    juce::Image paintCanvas(bool runQueuesFirst = true)
     {
-        pump();
+        if (runQueuesFirst)
+            pump();
         juce::Component &content = canvas()->getContent();
         juce::Image image(juce::Image::ARGB, content.getWidth(), content.getHeight(), true, juce::SoftwareImageType());
         juce::Graphics g(image);
@@ -200,6 +205,25 @@ TEST_F(BoxComponentTest, AMovedBufferedBoxKeepsItsImageAndPaintsAtItsNewPlace)
         paintCanvas();
         EXPECT_GT(testbox_paints(), n) << r.change << " kept a stale image";
     }
+}
+
+// A redraw asked for on another thread (a clock in overdrive) leaves the
+// box alone there and repaints it once the main thread runs its queues.
+TEST_F(BoxComponentTest, ARedrawFromAnotherThreadRepaintsTheBoxOnTheMainThread)
+{
+    load(document({testbox("obj-1", 40, 30, 100, 22)}));
+    object_method(view(), gensym("vis"));
+    component("obj-1")->setBufferedToImage(true);
+    paintCanvas();
+    const int paints = testbox_paints();
+    _jbox *b = boxnamed("obj-1");
+    std::thread([b] { jbox_redraw(b); }).join();
+    paintCanvas(false);
+    EXPECT_EQ(testbox_paints(), paints) << "the box's image went stale on the other thread";
+    EXPECT_TRUE(vektest::run_until([&] { return testbox_paints() > paints; }, [&] {
+        pump();
+        paintCanvas(false);
+    })) << "the redraw never reached the box";
 }
 
 } // namespace

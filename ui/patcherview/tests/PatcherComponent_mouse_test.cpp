@@ -950,6 +950,33 @@ TEST_F(CanvasSizingTest, TwoSelectedBoxesSizeTogetherAndUndoTogether)
 
 // Shift-sizing a width-only text box scales its font with its height;
 // letting Shift go mid-drag puts the starting font back; undo restores both.
+// The box whose handle is dragged goes mid-drag: the size gesture ends
+// there, the other box keeps its new size as one undo step, and the next
+// selection gets its handles and sizes again.
+TEST_F(CanvasSizingTest, DeletingTheBoxBeingSizedEndsTheGesture)
+{
+    load_sizable();
+    canvas()->setSelectedBoxes({component("obj-1"), component("obj-2")});
+    const juce::Point<float> from = handle("obj-1", SizingBottomRight);
+    press(from);
+    drag(from + juce::Point<float>(10, 5));
+    drag(from + juce::Point<float>(20, 10));
+    ASSERT_TRUE(canvas()->isSizing());
+    jpatcher_deleteobj((_jpatcher *)patcher(), boxnamed("obj-1"));
+    pump();
+    pressed_ = nullptr;
+    EXPECT_FALSE(canvas()->isMovingOrSizing());
+    EXPECT_FALSE(canvas()->isMouseDown());
+    EXPECT_EQ(text(rect("obj-2")), "40 100 60 30");
+    jpatchercontroller_undo(controller());
+    EXPECT_EQ(text(rect("obj-2")), "40 100 40 20") << "the sizing that happened is one step";
+
+    canvas()->setSelectedBoxes({component("obj-2")});
+    ASSERT_EQ(canvas()->getSizingHandles().size(), 4);
+    dragBy(handle("obj-2", SizingBottomRight), {20, 0});
+    EXPECT_EQ(text(rect("obj-2")), "40 100 60 20");
+}
+
 TEST_F(CanvasSizingTest, ShiftSizingATextBoxScalesItsFontUntilShiftIsReleased)
 {
     load_sizable();

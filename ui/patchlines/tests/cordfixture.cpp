@@ -1,9 +1,8 @@
 // The fixtures of cordfixture.h and the environment that starts the kernel.
 #include "ui/patchlines/tests/cordfixture.h"
 #include "graphics/viewcontext.h"
+#include "tests/support/juceshutdown.h"
 #include "tests/support/kernel.h"
-
-#include <juce_events/juce_events.h>
 
 #include <cmath>
 #include <cstddef>
@@ -180,13 +179,5 @@ static ::testing::Environment *const s_env = vektest::start_kernel(VEK_TARGET_ED
 // At the end the quit tasks run (the curved-cords animator goes) and JUCE's
 // singletons are released, so nothing of the drawing layer outlives the program.
 namespace {
-class Shutdown : public ::testing::Environment {
-public:
-    void TearDown() override
-    {
-        quittask_exec();
-        juce::DeletedAtShutdown::deleteAll();
-    }
-};
-::testing::Environment *const s_shutdown = ::testing::AddGlobalTestEnvironment(new Shutdown);
+::testing::Environment *const s_shutdown = vektest::release_juce_at_end();
 } // namespace

@@ -137,8 +137,14 @@ TEST_F(Dialogs, PasswordFieldHidesAndCheckBoxComesBackOnCancel)
     EXPECT_EQ(toggle, 1);
 }
 
+// Asking off the main thread stops a Debug build; a Release one shows nothing.
 TEST_F(Dialogs, OffTheMainThreadNothingIsShown)
 {
+    if (VEK_CHECKS_MAIN_THREAD) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_DEATH(std::thread([] { vek_question_ask(VekQuestion{}); }).join(), "called off the main thread");
+        return;
+    }
     VekAnswer answer{7, "x", true};
     std::thread([&] { answer = vek_question_ask(VekQuestion{}); }).join();
     EXPECT_EQ(answer.button, 0);
