@@ -119,6 +119,9 @@ void jsurface_ensure_graphics(t_jsurface *s);
 void jgraphics_release_source(t_jgraphics *g);
 /* JUCE's stroke for a width and the join and cap codes (0 miter/butt, 1 round, other bevel/square). */
 juce::PathStrokeType jgraphics_stroke_type(double width, long join, long cap);
+/* The largest image file read: the largest image allowed stored without
+ * compression, with room for its other chunks. Longer files are not read. */
+#define JGRAPHICS_MAX_IMAGE_FILE (320L * 1024 * 1024)
 /* Decodes PNG, JPEG or GIF bytes; an invalid image with the reason on failure. */
 juce::Image jgraphics_decode_image(const void *data, size_t size, std::string *reason);
 /* Encodes as PNG (dpi > 0 records pixels per metre) or JPEG (quality 1..100). */

@@ -11,13 +11,13 @@
 #include "kernel/files/fileformat.h"
 #include "kernel/files/path.h"
 #include "kernel/files/fileops.h"
+#include "kernel/files/regularfile.h"
 #include "kernel/object.h"
 #include "kernel/post.h"
 #include "kernel/symbol.h"
 #include "kernel/sysmem.h"
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <string>
 
 static const char kPlaceholderBase64[] =
 #include "graphics/placeholder_png.inc"
@@ -26,15 +26,6 @@ static const char kPlaceholderBase64[] =
 long jgraphics_image_file_supported(const char *filename)
 {
     return (fileformat_getflags(filename) & FILEFORMAT_FLAG_IMAGE) != 0;
-}
-
-static bool read_whole_file(const char *native, std::vector<char> &bytes)
-{
-    std::ifstream in(native, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 /* A frame of a movie file through the outside video layer, when one is loaded. */
@@ -63,12 +54,17 @@ static t_jsurface *jgraphics_image_surface_create_from_zvl_movie(const char *nat
     return result;
 }
 
-/* Decodes the file at a native name; colour images become ARGB. */
+/* Decodes the file at a native name; colour images become ARGB. Only a
+ * regular file is opened, and one larger than any image allowed is left to
+ * the video layer (a movie) without being read. */
 static t_jsurface *load_native(const char *native)
 {
-    std::vector<char> bytes;
-    std::string reason = "can't open the file";
-    if (read_whole_file(native, bytes)) {
+    if (const char *refusal = regularfile_refusal(native)) {
+        object_error(nullptr, "can't read image %s: %s", native, refusal);
+        return nullptr;
+    }
+    std::string bytes, reason;
+    if (regularfile_read(native, JGRAPHICS_MAX_IMAGE_FILE, bytes, &reason)) {
         juce::Image image = jgraphics_decode_image(bytes.data(), bytes.size(), &reason);
         if (image.isValid())
             return jsurface_new(image.convertedToFormat(juce::Image::ARGB));
@@ -165,9 +161,11 @@ long jgraphics_get_resource_data(const void *bundle, const char *resname, long c
         ok = types && types[i] && find_resource((const char *)bundle, resname, types[i]->name, &found);
     if (!ok && !find_resource((const char *)bundle, resname, nullptr, &found))
         return 0;
-    std::vector<char> bytes;
-    if (!read_whole_file(found.c_str(), bytes))
+    std::string bytes, reason;
+    if (!regularfile_read(found.c_str(), JGRAPHICS_MAX_IMAGE_FILE, bytes, &reason)) {
+        object_error(nullptr, "can't read resource %s: %s", found.c_str(), reason.c_str());
         return 0;
+    }
     void *block = sysmem_newptr(bytes.empty() ? 1 : (long)bytes.size());
     if (!block)
         return 0;

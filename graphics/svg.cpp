@@ -11,16 +11,18 @@
 #include "kernel/files/path.h"
 #include "kernel/files/fileops.h"
 #include "kernel/files/locatefile.h"
+#include "kernel/files/regularfile.h"
 #include "kernel/post.h"
 #include "kernel/symbol.h"
 #include "kernel/sysfile.h"
 #include "kernel/sysmem.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <unordered_map>
+#include <vector>
 
 struct _jsvg {
     svg_drawing drawing;
@@ -38,72 +40,178 @@ std::unique_ptr<svg_node> svg_node::copy() const
     return n;
 }
 
-/* Whether JUCE's renderer can draw a gradient through t. It measures the
- * gradient's length from its first point to the mapped line through its
- * second point that stands square to it, and its table grows with the
- * straight distance; a length under a pixel, or under a sixteenth of that
- * distance (a gradient sheared nearly flat), overflows its arithmetic. */
-static bool drawable_gradient(const juce::ColourGradient &grad, const juce::AffineTransform &t)
+/* Whether JUCE's renderer can draw a gradient through t (k: the device
+ * pixels of a unit). It measures the gradient's length from its first point
+ * to the mapped line through its second point that stands square to it, and
+ * its table grows with the straight distance, counted in an int; a length
+ * under a pixel, or under a sixteenth of that distance (a gradient sheared
+ * nearly flat), overflows its arithmetic, and so does a distance of some
+ * hundred million pixels. */
+enum gradient_fit { gradient_drawable, gradient_squeezed, gradient_overlong };
+static gradient_fit fit_of(const juce::ColourGradient &grad, const juce::AffineTransform &t, float k)
 {
     const juce::Point<float> p3 = juce::Line<float>(grad.point2, grad.point1).getPointAlongLine(0.0f, 100.0f);
     const juce::Point<float> a = grad.point1.transformedBy(t), b = grad.point2.transformedBy(t);
     const float straight = a.getDistanceFrom(b);
     const float length =
         grad.isRadial ? straight : a.getDistanceFrom(juce::Line<float>(b, p3.transformedBy(t)).findNearestPointTo(a));
-    return length >= 1.0f && length >= straight / 16 && std::isfinite(straight);
+    if (!std::isfinite(straight) || !(straight * k <= 1.0e6f))
+        return gradient_overlong;
+    return length >= 1.0f && length >= straight / 16 ? gradient_drawable : gradient_squeezed;
 }
 
-/* A gradient it cannot draw is drawn as its end colour, as a gradient
- * squeezed that far looks. */
-static juce::FillType fill_of(const svg_paint &paint, const juce::AffineTransform &t)
+/* The gradient's colour where the middle of path falls on it. */
+static juce::Colour colour_at_middle(const juce::ColourGradient &grad, const juce::Path &path)
+{
+    const juce::Point<double> c = path.getBounds().getCentre().toDouble(), p1 = grad.point1.toDouble(),
+                              p2 = grad.point2.toDouble(), axis = p2 - p1;
+    const double span = axis.getDistanceSquaredFromOrigin();
+    double at = 0;
+    if (span > 0)
+        at = grad.isRadial ? c.getDistanceFrom(p1) / std::sqrt(span) : (c - p1).getDotProduct(axis) / span;
+    return grad.getColourAtPosition(std::isfinite(at) ? juce::jlimit(0.0, 1.0, at) : 0.0);
+}
+
+/* A gradient squeezed too thin to draw is drawn as its end colour, as it
+ * looks; one stretched too long to draw, as its colour where the shape is. */
+static juce::FillType fill_of(const svg_paint &paint, const juce::Path &path, const juce::AffineTransform &t, float k)
 {
     if (paint.type == svg_paint::solid)
         return juce::FillType(paint.colour);
-    if (!drawable_gradient(paint.grad, t))
+    switch (fit_of(paint.grad, t, k)) {
+    case gradient_squeezed:
         return juce::FillType(paint.grad.getColourAtPosition(1.0));
+    case gradient_overlong:
+        return juce::FillType(colour_at_middle(paint.grad, path));
+    default:
+        break;
+    }
     juce::FillType fill(paint.grad);
     fill.transform = t;
     return fill;
 }
 
-static void fill_with(juce::Graphics &g, const svg_paint &paint, const juce::Path &path,
+/* Whether JUCE's edge table for filling path through t in g stays within
+ * bounds. The table keeps, for every line of the clip, room for as many
+ * edge points as its fullest line holds (doubled as it grows), and a
+ * shallow edge puts up to 256 points on each line it crosses, so some
+ * thousands of segments piled on one line of a tall clip ask for tens of
+ * gigabytes, and the renderer does not survive the failed allocation. The
+ * points are counted the way the table steps (in device lines, 256 steps a
+ * line), stopping once they exceed the bound on the work. */
+static bool fillable(juce::Graphics &g, const juce::Path &path, const juce::AffineTransform &t)
+{
+    enum { kMaxPoints = 16 * 1024 * 1024 };
+    const double kMaxTableBytes = 512.0 * 1024 * 1024;
+    const float k = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const juce::Rectangle<int> clip = (g.getClipBounds().toFloat() * k).getSmallestIntegerContainer();
+    if (clip.isEmpty() || !std::isfinite(k))
+        return std::isfinite(k);
+    std::vector<int> points((size_t)clip.getHeight(), 0);
+    const int top = 256 * clip.getY(), limit = 256 * clip.getHeight();
+    long total = 0;
+    int most = 0;
+    juce::PathFlatteningIterator it(path, t.scaled(k));
+    while (it.next()) {
+        if (!std::isfinite(it.y1) || !std::isfinite(it.y2) || !std::isfinite(it.x1) || !std::isfinite(it.x2))
+            return false;
+        int y1 = (int)juce::jlimit(-1.0e9f, 1.0e9f, it.y1 * 256.0f) - top;
+        int y2 = (int)juce::jlimit(-1.0e9f, 1.0e9f, it.y2 * 256.0f) - top;
+        if (y1 > y2)
+            std::swap(y1, y2);
+        y1 = std::max(y1, 0);
+        y2 = std::min(y2, limit);
+        if (y1 >= y2)
+            continue;
+        const double slope = std::min(255.0, std::fabs((it.x2 - it.x1) / (double)(it.y2 - it.y1)));
+        const int step = juce::jlimit(1, 256, 256 / (1 + (int)slope));
+        while (y1 < y2) {
+            most = std::max(most, ++points[(size_t)(y1 >> 8)]);
+            if (++total > kMaxPoints)
+                return false;
+            y1 += std::min({step, y2 - y1, 256 - (y1 & 255)});
+        }
+    }
+    return clip.getHeight() * (4.0 * most + 1) * 4 <= kMaxTableBytes;
+}
+
+/* Whether the path through t lands within the numbers JUCE's renderer
+ * works in (it takes device pixels in 1/256 steps as ints); a drawing fitted
+ * into a view box far smaller than its shapes can send them past that. */
+static bool within_renderer(juce::Graphics &g, const juce::Path &path, const juce::AffineTransform &t)
+{
+    const float kMaxCoordinate = 4.0e6f;
+    const juce::Rectangle<float> b = path.getBoundsTransformed(t) * g.getInternalContext().getPhysicalPixelScaleFactor();
+    for (float v : {b.getX(), b.getY(), b.getRight(), b.getBottom()})
+        if (!(std::fabs(v) <= kMaxCoordinate))
+            return false;
+    return true;
+}
+
+/* Fills path through t; false, filling nothing, when it is too dense to
+ * fill. A shape placed past the renderer's numbers is not filled either. */
+static bool fill_with(juce::Graphics &g, const svg_paint &paint, const juce::Path &path,
                       const juce::AffineTransform &t, float alpha)
 {
-    if (paint.type == svg_paint::none)
-        return;
-    juce::FillType fill = fill_of(paint, t);
+    if (paint.type == svg_paint::none || !within_renderer(g, path, t))
+        return true;
+    if (!fillable(g, path, t))
+        return false;
+    juce::FillType fill = fill_of(paint, path, t, g.getInternalContext().getPhysicalPixelScaleFactor());
     fill.setOpacity(fill.getOpacity() * alpha);
     g.setFillType(fill);
     g.fillPath(path, t);
+    return true;
 }
 
 void svg_node::draw(juce::Graphics &g, const juce::AffineTransform &parent, float alpha) const
 {
     const juce::AffineTransform t = transform.followedBy(parent);
     const float a = alpha * opacity;
-    if (a <= 0 || std::fabs(t.getDeterminant()) < 1e-9f)
-        return; /* nothing visible: transparent, or flattened to a line */
+    if (!(a > 0) || !(std::fabs(t.getDeterminant()) >= 1e-9f) || !svg_finite(t))
+        return; /* nothing visible (transparent, or flattened to a line), or placed past any number */
     if (!shape) {
         for (const auto &c : children)
             c->draw(g, t, a);
         return;
     }
-    fill_with(g, fill, path, t, a);
+    bool drawn = fill_with(g, fill, path, t, a);
     if (stroke.type != svg_paint::none) {
         juce::Path outline;
         juce::PathStrokeType(strokewidth, join, cap).createStrokedPath(outline, path);
-        fill_with(g, stroke, outline, t, a);
+        drawn = fill_with(g, stroke, outline, t, a) && drawn;
     }
+    if (!drawn && !toldtoodense) {
+        toldtoodense = true;
+        error("jsvg: a shape of the drawing is too dense to draw at this size and is left out");
+    }
+}
+
+bool svg_node::extent(juce::Rectangle<float> *out) const
+{
+    bool any = false;
+    auto add = [&](const juce::Rectangle<float> &r) { /* a union that keeps rectangles of no area */
+        *out = any ? juce::Rectangle<float>::leftTopRightBottom(
+                         std::min(out->getX(), r.getX()), std::min(out->getY(), r.getY()),
+                         std::max(out->getRight(), r.getRight()), std::max(out->getBottom(), r.getBottom()))
+                   : r;
+        any = true;
+    };
+    if (shape)
+        add(path.getBounds().expanded(stroke.type != svg_paint::none ? strokewidth / 2 : 0));
+    juce::Rectangle<float> inner;
+    for (const auto &c : children)
+        if (c->extent(&inner))
+            add(inner);
+    if (any)
+        *out = out->transformedBy(transform);
+    return any;
 }
 
 juce::Rectangle<float> svg_node::bounds() const
 {
-    juce::Rectangle<float> own;
-    if (shape)
-        own = path.getBounds().expanded(stroke.type != svg_paint::none ? strokewidth / 2 : 0);
-    for (const auto &c : children)
-        own = own.getUnion(c->bounds());
-    return own.isEmpty() ? own : own.transformedBy(transform);
+    juce::Rectangle<float> r;
+    return extent(&r) && !r.isEmpty() ? r : juce::Rectangle<float>();
 }
 
 /* ---- handles ---- */
@@ -120,24 +228,19 @@ static t_jsvg *handle_from_text(const char *text, const char *what)
     return svg;
 }
 
-static bool read_native(const char *native, std::string *text)
+/* A file of a folder or a full path, read only when it is a regular file. */
+static t_jsvg *from_native(const char *native)
 {
-    std::ifstream in(native, std::ios::binary);
-    if (!in)
-        return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || size > SVG_MAX_TEXT) {
-        error("jsvg: %s is larger than %d bytes", native, SVG_MAX_TEXT);
-        return false;
+    std::string text, reason;
+    if (!regularfile_read(native, SVG_MAX_TEXT, text, &reason)) {
+        error("jsvg: can't read %s: %s", native, reason.c_str());
+        return nullptr;
     }
-    text->resize((size_t)size);
-    in.seekg(0);
-    in.read(text->data(), size);
-    return !in.bad();
+    return handle_from_text(text.c_str(), native);
 }
 
-static t_jsvg *from_folder(const char *name, short path)
+/* A file inside a collective, read through the collective. */
+static t_jsvg *from_collective(const char *name, short path)
 {
     _filestruct *f = nullptr;
     if (path_opensysfile(name, path, &f, PATH_READ_PERM) != 0 || !f)
@@ -156,6 +259,14 @@ static t_jsvg *from_folder(const char *name, short path)
     return svg;
 }
 
+static t_jsvg *from_folder(const char *name, short path)
+{
+    char native[VEK_PATH_MAX];
+    if (path_toabsolutesystempath(path, name, native) != 0)
+        return nullptr;
+    return from_native(native);
+}
+
 static t_jsvg *from_full_path(const char *name)
 {
     char native[VEK_PATH_MAX];
@@ -163,8 +274,7 @@ static t_jsvg *from_full_path(const char *name)
         object_error(nullptr, "jsvg_create_from_file: can't get pathname");
         return nullptr;
     }
-    std::string text;
-    return read_native(native, &text) ? handle_from_text(text.c_str(), native) : nullptr;
+    return from_native(native);
 }
 
 VEK_BEGIN_C
@@ -178,7 +288,9 @@ t_jsvg *jsvg_create_from_file(const char *filename, short path)
     char name[VEK_PATH_MAX];
     std::strncpy(name, filename, sizeof name - 1);
     name[sizeof name - 1] = 0;
-    return path != 0 ? from_folder(name, path) : from_full_path(name); /* folders and collectives have ids */
+    if (path > 0)
+        return from_collective(name, path);
+    return path < 0 ? from_folder(name, path) : from_full_path(name);
 }
 
 t_jsvg *jsvg_create_from_resource(const void *bundle, const char *resname)

@@ -167,11 +167,16 @@ bool transform(const juce::String &s, juce::AffineTransform *out)
             return false;
         t = m.followedBy(t); /* the leftmost transform is outermost */
     }
+    if (!svg_finite(t))
+        return false; /* numbers within bounds can still multiply past a float */
     *out = t;
     return true;
 }
 
 /* ---- path data ---- */
+
+/* What a drawing exceeding its points is told. */
+std::string points_failure() { return "more than " + std::to_string(SVG_MAX_POINTS) + " path points"; }
 
 /* An elliptical arc from the current point, as cubic pieces through JUCE. */
 void arc_to(juce::Path &path, juce::Point<float> from, float rx, float ry, float angle, bool large, bool sweep,
@@ -215,7 +220,7 @@ void arc_to(juce::Path &path, juce::Point<float> from, float rx, float ry, float
     path.lineTo(to); /* lands exactly where the data says */
 }
 
-bool path_data(const juce::String &d, juce::Path *out, std::string *reason)
+bool path_data(const juce::String &d, juce::Path *out, long *points, std::string *reason)
 {
     cursor c(d);
     juce::Path p;
@@ -306,6 +311,10 @@ bool path_data(const juce::String &d, juce::Path *out, std::string *reason)
         }
         if (!ok) {
             *reason = "bad path data";
+            return false;
+        }
+        if (--*points < 0) {
+            *reason = points_failure();
             return false;
         }
         last = cmd;
@@ -414,6 +423,7 @@ public:
 private:
     std::map<juce::String, const juce::XmlElement *> ids;
     long nodes = 0;
+    long points = SVG_MAX_POINTS; /* left for the whole drawing, every use of a shape counted again */
     std::string failure;
 
     void index(const juce::XmlElement &e, int depth)
@@ -508,7 +518,7 @@ bool builder::geometry(const juce::XmlElement &e, juce::Path *path)
     };
     if (tag == "path") {
         std::string why;
-        return path_data(e.getStringAttribute("d"), path, &why) || fail(why);
+        return path_data(e.getStringAttribute("d"), path, &points, &why) || fail(why);
     }
     if (tag == "rect") {
         const float w = get("width"), h = get("height");
@@ -535,6 +545,8 @@ bool builder::geometry(const juce::XmlElement &e, juce::Path *path)
         cursor c(e.getStringAttribute("points"));
         float x = 0, y = 0;
         for (bool first = true; c.number(&x) && c.number(&y); first = false) {
+            if (--points < 0)
+                return fail(points_failure());
             if (first)
                 path->startNewSubPath(x, y);
             else
@@ -642,6 +654,8 @@ bool builder::paint_of(const juce::String &ref, const svg_paint &plain, float op
         juce::Colour c = juce::Colours::black;
         colour(property(*stop, "stop-color"), juce::Colours::black, &c);
         c = c.withMultipliedAlpha(opacity_property(property(*stop, "stop-opacity"), 1.0f) * opacity);
+        if (grad.getNumColours() == 0 && lastoffset > 0)
+            grad.addColour(0.0, c); /* before the first stop its colour holds; JUCE wants a colour at 0 */
         grad.addColour(lastoffset, c);
     }
     if (grad.getNumColours() == 1)
@@ -732,9 +746,11 @@ bool builder::build_root(const juce::XmlElement &svg, svg_drawing *out, std::str
         *reason = failure;
         return false;
     }
-    const juce::Rectangle<float> drawn = root->bounds();
-    if (drawn.getWidth() > SVG_MAX_SIZE || drawn.getHeight() > SVG_MAX_SIZE ||
-        std::fabs(drawn.getRight()) > SVG_MAX_SIZE || std::fabs(drawn.getBottom()) > SVG_MAX_SIZE) {
+    juce::Rectangle<float> drawn;
+    root->extent(&drawn); /* every shape within the bounds, even one of no area */
+    auto within = [](float v) { return std::fabs(v) <= SVG_MAX_SIZE; }; /* false for NaN too */
+    if (!within(drawn.getX()) || !within(drawn.getY()) || !within(drawn.getRight()) || !within(drawn.getBottom()) ||
+        !within(drawn.getWidth()) || !within(drawn.getHeight())) {
         *reason = "drawing reaches beyond " + std::to_string(SVG_MAX_SIZE) + " units";
         return false;
     }
@@ -745,7 +761,7 @@ bool builder::build_root(const juce::XmlElement &svg, svg_drawing *out, std::str
     else if (vb.number(&vx) && vb.number(&vy) && vb.number(&vw) && vb.number(&vh) && vw > 0 && vh > 0)
         out->content = {vx, vy, vw, vh};
     else
-        out->content = drawn;
+        out->content = root->bounds();
     out->root = std::move(root);
     return true;
 }

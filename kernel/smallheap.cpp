@@ -17,6 +17,7 @@
  * record is a block of its own, so use after free and leaks of records
  * are still found exactly. */
 #include "kernel/internal.h"
+#include "kernel/asan.h"
 
 #include <cstdint>
 #include <cstring>
@@ -24,7 +25,7 @@
 #include <sys/mman.h>
 #include <unordered_set>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VEK_ASAN)
 
 void *vek_smallheap_alloc(long size)
 {

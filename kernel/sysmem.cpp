@@ -8,6 +8,7 @@
  * refuse a pointer from malloc or the stack.
  */
 #include "kernel/sysmem.h"
+#include "kernel/asan.h"
 #include "kernel/logger.h"
 
 #include <atomic>
@@ -17,7 +18,7 @@
 #include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VEK_ASAN)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -51,7 +52,7 @@ bool prefix_readable(const void *user)
         if (mincore(prev, pg, &vec) != 0)
             return false;
     }
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VEK_ASAN)
     if (__asan_region_is_poisoned((void *)(p - sizeof(blockprefix)), sizeof(blockprefix)))
         return false;
 #endif

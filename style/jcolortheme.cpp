@@ -21,8 +21,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,24 +85,88 @@ const char *text_of(_dictionary *d, const char *key)
 _dictionary *read_file(const char *name, short path, t_vek_err *err)
 {
     std::string file = native_of(path, name);
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (file.empty() || !in) {
-        object_error(nullptr, "colour file %s: can't be read", file.empty() ? name : file.c_str());
-        *err = VEK_ERR_GENERIC;
-        return nullptr;
-    }
-    _dictionary *d = nullptr;
-    char reason[256] = {0};
-    *err = dictobj_dictionaryfromstring(&d, text.str().c_str(), 1, reason);
-    if (*err != VEK_ERR_NONE || !d) {
-        object_error(nullptr, "colour file %s: %s", file.c_str(), reason[0] ? reason : "not a dictionary");
-        if (*err == VEK_ERR_NONE)
-            *err = VEK_ERR_GENERIC;
-        return nullptr;
-    }
+    _dictionary *d = read_json_file(file.empty() ? std::string(name ? name : "") : file, "colour");
+    *err = d ? VEK_ERR_NONE : VEK_ERR_GENERIC;
     return d;
+}
+
+/* Why a colour dictionary can't be taken, or empty: its colours must be
+ * numbers, its flags a number and its texts texts. */
+std::string colour_refusal(_dictionary *d)
+{
+    static const struct {
+        const char *key;
+        bool (*check)(long, const atom *);
+        const char *want;
+    } kinds[] = {{"id", all_texts, "a text"},           {"oncolor", all_numbers, "numbers"},
+                 {"offcolor", all_numbers, "numbers"},  {"flags", all_numbers, "a number"},
+                 {"label", all_texts, "a text"},        {"category", all_texts, "a text"},
+                 {"visibility", all_texts, "a text"}};
+    for (const auto &k : kinds) {
+        long n = 0;
+        atom *av = nullptr;
+        if (dictionary_getatoms(d, gensym(k.key), &n, &av) != VEK_ERR_NONE)
+            continue;
+        const bool single = k.check == all_texts || !std::strcmp(k.key, "flags");
+        if (!k.check(n, av) || (single && n != 1))
+            return std::string("\"") + k.key + "\" is not " + k.want;
+    }
+    return {};
+}
+
+/* The colour dictionaries of "colors"; elements that are not dictionaries
+ * are left out. */
+std::vector<_dictionary *> colour_entries(long n, atom *av)
+{
+    std::vector<_dictionary *> out;
+    for (long i = 0; i < n; i++)
+        if (atomisdictionary(av + i))
+            out.push_back((_dictionary *)av[i].a_w.w_obj);
+    return out;
+}
+
+/* Takes out of "styledefaults" what is not a colour (numbers), or for the
+ * fill's type a text, saying each with the file. */
+void drop_wrong_defaults(_dictionary *sd, const std::string &file)
+{
+    long count = 0;
+    symbol **keys = nullptr;
+    dictionary_getkeys_ordered(sd, &count, &keys);
+    for (long i = 0; i < count; i++) {
+        long n = 0;
+        atom *av = nullptr;
+        dictionary_getatoms(sd, keys[i], &n, &av);
+        const bool type = keys[i] == VEK_SYM("bgfillcolor_type");
+        if (type ? n == 1 && all_texts(n, av) : all_numbers(n, av))
+            continue;
+        object_error(nullptr, "colour file %s: \"styledefaults\" entry \"%s\" refused: not %s", file.c_str(),
+                     keys[i]->name, type ? "a text" : "numbers");
+        dictionary_deleteentry(sd, keys[i]);
+    }
+    dictionary_freekeys(sd, count, keys);
+}
+
+/* Applies the file's colours, each entry checked first; a refused entry is
+ * said with the file and the entry, the first few of them one by one. */
+void apply_colours(const std::vector<_dictionary *> &entries, const std::string &file, long create)
+{
+    const long kSaid = 8;
+    long refused = 0;
+    for (size_t i = 0; i < entries.size(); i++) {
+        std::string why = colour_refusal(entries[i]);
+        if (why.empty()) {
+            jcolor_fromdictionary(entries[i], create);
+            continue;
+        }
+        if (++refused > kSaid)
+            continue;
+        symbol *id = nullptr;
+        const bool named = dictionary_getsym(entries[i], VEK_SYM("id"), &id) == VEK_ERR_NONE && id && id->name[0];
+        object_error(nullptr, "colour file %s: colour %ld%s%s refused: %s", file.c_str(), (long)i + 1,
+                     named ? " " : "", named ? id->name : "", why.c_str());
+    }
+    if (refused > kSaid)
+        object_error(nullptr, "colour file %s: %ld more colours refused", file.c_str(), refused - kSaid);
 }
 
 void append_colour(_dictionary *d, const char *key, const _jrgba &c)
@@ -168,18 +230,26 @@ t_vek_err jcolor_loadtheme_impl(const char *name, short path, long flags, long c
     _dictionary *d = read_file(name, path, &err);
     if (!d)
         return err;
+    const std::string file = native_of(path, name);
     long n = 0;
     atom *av = nullptr;
     t_vek_err result = dictionary_getatoms(d, VEK_SYM("colors"), &n, &av) == VEK_ERR_NONE ? VEK_ERR_NONE : VEK_ERR_GENERIC;
-    for (long i = 0; result == VEK_ERR_NONE && i < n; i++)
-        if (av[i].a_type == ATOM_OBJ && object_classname(av[i].a_w.w_obj) == VEK_SYM("dictionary"))
-            jcolor_fromdictionary((_dictionary *)av[i].a_w.w_obj, create);
+    const std::vector<_dictionary *> entries = colour_entries(n, av);
+    if ((long)entries.size() > JCOLOR_THEME_MAXCOLORS) {
+        object_error(nullptr, "colour file %s: %ld colours, more than %ld", file.c_str(), (long)entries.size(),
+                     (long)JCOLOR_THEME_MAXCOLORS);
+        object_free(d);
+        return VEK_ERR_GENERIC;
+    }
+    apply_colours(entries, file, create);
     if (flags & JCOLOR_THEME_STYLEDEFAULTS) {
         object *sd = nullptr;
         result = dictionary_getdictionary(d, VEK_SYM("styledefaults"), &sd) == VEK_ERR_NONE && sd ? VEK_ERR_NONE
                                                                                                  : VEK_ERR_GENERIC;
-        if (sd)
+        if (sd) {
+            drop_wrong_defaults((_dictionary *)sd, file);
             style_defaultcolors_fromdictionary((_dictionary *)sd);
+        }
     }
     object_free(d);
     return result;

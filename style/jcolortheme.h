@@ -11,6 +11,8 @@
 
 /* Flags of loading and of the present-theme dictionary. */
 enum { JCOLOR_THEME_STYLEDEFAULTS = 2, JCOLOR_THEME_NOTHEMECOLORS = 4 };
+/* The most colours one file may hold; a file with more is refused whole. */
+enum { JCOLOR_THEME_MAXCOLORS = 10000 };
 
 VEK_BEGIN_C
 /* One colour dictionary: create mode replaces the entry, update mode

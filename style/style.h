@@ -169,12 +169,15 @@ VEK_API long jpatcher_ispastingstyles(void *patcher);
 VEK_API _dictionary *style_pastemerge(void *patcher, long count, atom *styles);
 VEK_API void style_pasteboxes(void *patcher, _dictionary *conflicts, long count, void **boxes);
 /* Library folders (path ids, 0 when none), their migration, reading every
- * ".vekstyle" file below a folder (factory 1 and 2: the factory and
- * greenroom tables), and deleting a library style's file. */
+ * ".vekstyle" file of a folder and its sub-folders into the library table
+ * (factory: the factory table; factory and greenroom: the greenroom table;
+ * a sub-folder named "greenroom" sets greenroom for itself), loading every
+ * style folder at start-up, and deleting a library style's file. */
 VEK_API short style_getlibrarypath(void);
 VEK_API short style_prefslibrarypath(void);
 VEK_API void style_fixup(short folder);
-VEK_API long style_loadlibrary(const char *folder, long factory);
+VEK_API void style_loadstylesfromfolder(short folder, long factory, long greenroom);
+VEK_API void style_restorelibrary(void);
 VEK_API t_vek_err style_deletelibraryfile(symbol *name);
 /* ---- a patcher's own colours and the theme's default colours ---- */
 VEK_API void jpatcher_stylecolors_appendtodictionary(void *patcher, _dictionary *d);

@@ -97,6 +97,15 @@ t_vek_err make_room(long n, long *ac, atom **av);
 bool plain_name(const char *name);
 /* The JSON text of a dictionary. */
 std::string json_text(_dictionary *d);
+/* The largest colour, theme or style file read. */
+constexpr size_t kMaxStyleFile = 16 * 1024 * 1024;
+/* A JSON file of this layer as a dictionary, read only when it is a
+ * regular file of at most kMaxStyleFile bytes; null when it can't be read
+ * or parsed, said as "<kind> file <native>: <reason>". */
+_dictionary *read_json_file(const std::string &native, const char *kind);
+/* Whether the atoms are all numbers; all texts (symbols or strings). */
+bool all_numbers(long ac, const atom *av);
+bool all_texts(long ac, const atom *av);
 
 void dynamiccolor_class_declared(vekclass *c, symbol *attrname);
 void defaults_init_global(_style *global);

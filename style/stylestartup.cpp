@@ -1,9 +1,10 @@
 /* The colour layer's steps of the application's start-up, filed under the
  * start-up steps' labels (vek_core_sethook), so the application runs them
  * in its fixed order without linking this layer by name: the box colours
- * before the patcher classes, the interface colour file and the themes
- * while the interface comes up, the defaults registry's start-up once the
- * interface files are read.
+ * before the patcher classes, the style libraries once the patcher classes
+ * (the style class among them) are made, the interface colour file and the
+ * themes while the interface comes up, the defaults registry's start-up
+ * once the interface files are read.
  *
  * The "themecolor" box class is registered with the patcher class as
  * well, so a patcher that holds one loads in a program without the
@@ -11,6 +12,7 @@
 #include "style/boxcolor.h"
 #include "style/defaults.h"
 #include "style/jcolortheme.h"
+#include "style/style.h"
 #include "kernel/vek.h"
 #include "kernel/core.h"
 #include "kernel/external.h"
@@ -44,6 +46,7 @@ struct registrar {
     {
         vek_core_sethook("boxcolor_init", boxcolor_step);
         vek_core_sethook("interface_init", interface_step);
+        vek_core_sethook("style_restorelibrary", style_restorelibrary);
         vek_core_sethook("defaults_startup", defaults_startup);
         register_class_registration_hook("jpatcher", themecolor_with_patchers);
     }

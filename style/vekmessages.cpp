@@ -12,6 +12,7 @@
 #include "style/jcolortheme.h"
 #include "style/defaults.h"
 #include "style/style.h"
+#include "style/style_internal.h"
 #include "kernel/vek.h"
 #include "kernel/appinterfaces.h"
 #include "kernel/core.h"
@@ -50,6 +51,10 @@ void refresh_windows(void *vek)
 void vek_loadtheme(void *x, symbol *, long ac, atom *av)
 {
     const char *name = ac > 0 && av->a_type == ATOM_SYM ? av->a_w.w_sym->name : "default.vektheme";
+    if (!vekstyle::plain_name(name)) {
+        object_error((object *)x, "loadtheme: theme name %s can't name a file in the themes folder", name);
+        return;
+    }
     std::string file = name;
     if (file.find(".vektheme") == std::string::npos)
         file += ".vektheme";

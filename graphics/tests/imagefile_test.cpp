@@ -5,6 +5,9 @@
 #include "kernel/files/path.h"
 #include "tests/support/tempfolder.h"
 
+#include <unistd.h>
+#include <zlib.h>
+
 
 namespace {
 
@@ -139,6 +142,46 @@ TEST(ImageFile, DamagedFilesGiveAnErrorAndNoSurface)
     sysmem_freeptr(png);
     sysmem_freeptr(jpg);
     jgraphics_surface_destroy(s);
+}
+
+// Only regular files are read, and a picture larger than the limits is
+// refused from its header: each said with the file's name.
+TEST(ImageFile, FilesThatAreNotRegularOrDeclareHugeSizesAreRefusedByName)
+{
+    Folder f;
+    const short dir = f.id();
+    f.temp.fifo("pipe.png");
+    f.temp.link("zero.png", "/dev/zero");
+    f.temp.folder("folder.png");
+    t_jsurface *s = picture();
+    void *png = nullptr;
+    long pngsize = 0;
+    jgraphics_write_image_surface_to_filedata(s, JGRAPHICS_FILEFORMAT_PNG, &png, &pngsize);
+    std::string huge((const char *)png, pngsize);
+    for (int i = 0; i < 2; i++) { // 100,000 x 100,000, with the header's checksum made right
+        huge[16 + 4 * i] = 0, huge[17 + 4 * i] = 0x01, huge[18 + 4 * i] = (char)0x86, huge[19 + 4 * i] = (char)0xA0;
+    }
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), (const Bytef *)huge.data() + 12, 17);
+    for (int i = 0; i < 4; i++)
+        huge[29 + i] = (char)(crc >> (24 - 8 * i));
+    f.write("huge.png", huge);
+    f.write("long.png", huge);
+    ASSERT_EQ(truncate(f.temp.path("long.png").c_str(), JGRAPHICS_MAX_IMAGE_FILE + 1), 0); // sparse: no disk taken
+    sysmem_freeptr(png);
+    jgraphics_surface_destroy(s);
+    const struct {
+        const char *name, *reason;
+    } cases[] = {{"pipe.png", "a named pipe, not a regular file"},
+                 {"zero.png", "a device, not a regular file"},
+                 {"folder.png", "a folder, not a regular file"},
+                 {"huge.png", "image size 100000 x 100000 is not supported"},
+                 {"long.png", "larger than 335544320 bytes"}};
+    for (const auto &c : cases) {
+        PostCapture posts;
+        EXPECT_EQ(jgraphics_image_surface_create_from_file(c.name, dir), nullptr) << c.name;
+        EXPECT_TRUE(posts.contains("can't read image " + f.temp.path(c.name) + ": " + c.reason, 1))
+            << (posts.texts().empty() ? "" : posts.texts().back());
+    }
 }
 
 TEST(ImageFile, RgbFilesLoadAsArgbButFileDataKeepsItsFormat)

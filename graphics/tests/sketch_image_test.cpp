@@ -389,6 +389,10 @@ TEST(SketchImage, ReadsFilesFromTheSearchPath)
     folder.file("broken.png", "not a picture");
     EXPECT_EQ(i.send("read", "broken.png"), -1);
     EXPECT_EQ(i.size(), std::make_pair(5L, 3L));
+    folder.fifo("pipe.png"); // read at once, with no writer to wait for
+    EXPECT_EQ(i.send("read", "pipe.png"), -1);
+    EXPECT_TRUE(posts.contains("can't read image " + folder.path("pipe.png") + ": a named pipe, not a regular file", 1));
+    EXPECT_EQ(i.size(), std::make_pair(5L, 3L));
 
     Image fromfile("dot.png");
     EXPECT_EQ(fromfile.size(), std::make_pair(5L, 3L));

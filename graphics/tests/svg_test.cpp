@@ -20,6 +20,21 @@ std::string svg(const std::string &body, const std::string &attrs = "width=\"40\
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + attrs + ">" + body + "</svg>";
 }
 
+// Definitions of the shape `first` (id prefix + "0") and of groups prefix1 to
+// prefixN, each using the level below ten times, and one use of the last:
+// 10^levels copies of the shape.
+std::string ten_uses_a_level(const std::string &first, const std::string &prefix, int levels)
+{
+    std::string text = "<defs>" + first;
+    for (int i = 1; i <= levels; i++) {
+        text += "<g id=\"" + prefix + std::to_string(i) + "\">";
+        for (int j = 0; j < 10; j++)
+            text += "<use xlink:href=\"#" + prefix + std::to_string(i - 1) + "\"/>";
+        text += "</g>";
+    }
+    return text + "</defs><use xlink:href=\"#" + prefix + std::to_string(levels) + "\"/>";
+}
+
 struct Drawing {
     explicit Drawing(const std::string &text) : s(jsvg_create_from_xmlstring(text.c_str())) {}
     ~Drawing() { jsvg_destroy(s); }
@@ -71,6 +86,15 @@ TEST(Svg, ShapesPaintsAndTransforms)
     EXPECT_GT(gc.at(1, 20).getRed(), 230);
     EXPECT_GT(gc.at(38, 20).getBlue(), 230);
 
+    // Before the first stop its colour holds.
+    Drawing late(svg("<defs><linearGradient id=\"g\"><stop offset=\"50%\" stop-color=\"red\"/>"
+                     "<stop offset=\"100%\" stop-color=\"blue\"/></linearGradient></defs>"
+                     "<rect width=\"40\" height=\"40\" fill=\"url(#g)\"/>"));
+    Canvas lc(40, 40);
+    jsvg_render(late.s, lc.g);
+    EXPECT_TRUE(near(lc.at(2, 20), 0xFFFF0000));
+    EXPECT_TRUE(near(lc.at(18, 20), 0xFFFF0000)) << lc.at(18, 20).toDisplayString(true);
+
     // A gradient squeezed under a pixel is drawn as its end colour.
     Drawing thin(svg("<defs><linearGradient id=\"g\" x1=\"0.5\" x2=\"0.5001\"><stop offset=\"0\" stop-color=\"red\"/>"
                      "<stop offset=\"1\" stop-color=\"blue\"/></linearGradient></defs>"
@@ -79,6 +103,15 @@ TEST(Svg, ShapesPaintsAndTransforms)
     jsvg_render(thin.s, tc.g);
     EXPECT_TRUE(near(tc.at(1, 20), 0xFF0000FF));
     EXPECT_TRUE(near(tc.at(38, 20), 0xFF0000FF));
+
+    // One stretched past what the renderer can count: its colour where the shape is.
+    Drawing wide(svg("<defs><linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x1=\"-1e9\" x2=\"1e9\">"
+                     "<stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" stop-color=\"blue\"/></linearGradient>"
+                     "</defs><rect width=\"40\" height=\"40\" fill=\"url(#g)\"/>"));
+    Canvas wc(40, 40);
+    jsvg_render(wide.s, wc.g);
+    EXPECT_TRUE(near(wc.at(1, 20), 0xFF800080)) << wc.at(1, 20).toDisplayString(true);
+    EXPECT_TRUE(near(wc.at(38, 20), 0xFF800080));
 }
 
 TEST(Svg, DamagedOrOversizedInputIsRefused)
@@ -90,20 +123,26 @@ TEST(Svg, DamagedOrOversizedInputIsRefused)
     for (int i = 0; i < 100; i++)
         deep += "</g>";
     // Ten uses of the level below at each of eight levels: 10^8 shapes.
-    std::string laughs = "<defs><rect id=\"l0\" width=\"1\" height=\"1\"/>";
-    for (int i = 1; i <= 8; i++) {
-        laughs += "<g id=\"l" + std::to_string(i) + "\">";
-        for (int j = 0; j < 10; j++)
-            laughs += "<use xlink:href=\"#l" + std::to_string(i - 1) + "\"/>";
-        laughs += "</g>";
-    }
-    laughs += "</defs><use xlink:href=\"#l8\"/>";
+    const std::string laughs = ten_uses_a_level("<rect id=\"l0\" width=\"1\" height=\"1\"/>", "l", 8);
+    // A path of 200 points used 10^4 times: two million points.
+    std::string path = "<path id=\"p0\" d=\"M0 0";
+    for (int i = 0; i < 199; i++)
+        path += " L" + std::to_string(i % 10) + " " + std::to_string(i % 7);
+    const std::string uses = ten_uses_a_level(path + "\"/>", "p", 4);
+    std::string million = "<polyline fill=\"none\" points=\"";
+    for (int i = 0; i <= 1000000; i++)
+        million += i % 2 ? "1 1 " : "0 0 ";
+    million += "\"/>";
+    const std::string xlink = "width=\"10\" height=\"10\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"";
     const struct { std::string text, reason; } cases[] = {
         {"<svg><rect", "jsvg: can't read SVG text: "},
         {"", "jsvg: can't read SVG text: no text"},
         {svg("<rect title=\"\xd3\xcd\"/>"), "jsvg: can't read SVG text: not UTF-8 text (at byte 76)"},
         {svg("<path d=\"M0 0 L 10 x\"/>"), "jsvg: can't read SVG text: bad path data"},
         {svg("<path d=\"10 10\"/>"), "jsvg: can't read SVG text: bad path data"},
+        {svg("<path d=\"M0 0 L nan 1\"/>"), "jsvg: can't read SVG text: bad path data"},
+        {svg("<polygon points=\"0 0 inf 1 2 2\"/>"), "jsvg: can't read SVG text: bad points"},
+        {svg("<rect width=\"1\" height=\"1\" transform=\"translate(-infinity)\"/>"), "jsvg: can't read SVG text: bad transform"},
         {svg("<rect width=\"1\" height=\"1\" transform=\"spin(3)\"/>"), "jsvg: can't read SVG text: bad transform"},
         {svg(deep), "jsvg: can't read SVG text: nesting deeper than 64 elements"},
         {svg("<rect width=\"1\" height=\"1\"/>", "width=\"1000000\" height=\"10\""),
@@ -113,8 +152,19 @@ TEST(Svg, DamagedOrOversizedInputIsRefused)
         {svg("<rect width=\"1e9\" height=\"1\"/>"), "jsvg: can't read SVG text: drawing reaches beyond 100000 units"},
         {"<!DOCTYPE svg [<!ENTITY a \"aaaa\">]>" + svg("&a;"),
          "jsvg: can't read SVG text: entity declarations are not read"},
-        {svg(laughs, "width=\"10\" height=\"10\" xmlns:xlink=\"http://www.w3.org/1999/xlink\""),
-         "jsvg: can't read SVG text: more than 200000 elements"},
+        {svg(laughs, xlink), "jsvg: can't read SVG text: more than 200000 elements"},
+        {svg(uses, xlink), "jsvg: can't read SVG text: more than 1000000 path points"},
+        {svg(million), "jsvg: can't read SVG text: more than 1000000 path points"},
+        {svg("<g id=\"a\"><rect width=\"1\" height=\"1\"/><use xlink:href=\"#a\"/></g>", xlink),
+         "jsvg: can't read SVG text: nesting deeper than 64 elements"},
+        // Numbers within bounds that multiply past a float, in one transform or through nesting.
+        {svg("<rect width=\"1\" height=\"1\" transform=\"scale(1e30) scale(1e30) scale(0)\"/>"),
+         "jsvg: can't read SVG text: bad transform"},
+        {svg("<g transform=\"scale(1e20)\"><rect width=\"1\" height=\"1\" transform=\"scale(1e20)\"/></g>"),
+         "jsvg: can't read SVG text: drawing reaches beyond 100000 units"},
+        // A shape of no area counts with its place.
+        {svg("<g transform=\"translate(0 1e21)\"><path d=\"M0 0 L1 0\"/></g>"),
+         "jsvg: can't read SVG text: drawing reaches beyond 100000 units"},
     };
     for (const auto &c : cases) {
         PostCapture posts;
@@ -193,6 +243,79 @@ TEST(Svg, SizesAndFitting)
     EXPECT_EQ(px.alpha, 0.0);
     jgraphics_destroy(zoomed);
     jgraphics_surface_destroy(s);
+}
+
+// JUCE's edge table keeps room on every line of the clip for as many edge
+// points as its fullest line, and a nearly flat edge puts up to 256 points
+// on a line: forty thousand such edges piled on a line of a tall clip ask
+// for more memory than there is, and the renderer fails with the
+// allocation. Such a shape is left out (said once); drawn small, or beside
+// it, everything else is drawn.
+TEST(Svg, AShapeTooDenseToFillAtTheSizeDrawnIsLeftOutAndSaidOnce)
+{
+    std::string points;
+    for (int i = 0; i < 40000; i++)
+        points += i % 2 ? "0,50 " : "100,51 ";
+    Drawing d(svg("<polygon points=\"" + points + "100,100 0,100\"/><rect width=\"10\" height=\"10\"/>",
+                  "width=\"100\" height=\"100\""));
+    ASSERT_TRUE(d.s);
+    Canvas small(4, 4);
+    _rect r4 = {0, 0, 4, 4};
+    {
+        PostCapture posts;
+        jgraphics_draw_jsvg(small.g, d.s, &r4, 0, 1.0);
+        EXPECT_TRUE(posts.lines().empty());
+    }
+    EXPECT_GT(small.covered_in_row(3), 0);
+    Canvas large(1000, 1000);
+    _rect r1000 = {0, 0, 1000, 1000};
+    PostCapture posts;
+    jgraphics_draw_jsvg(large.g, d.s, &r1000, 0, 1.0);
+    jgraphics_draw_jsvg(large.g, d.s, &r1000, 2, 1.0);
+    EXPECT_EQ(large.covered_in_row(950), 0);
+    EXPECT_EQ(large.covered_in_row(50), 100) << "the rest of the drawing is drawn";
+    ASSERT_EQ(posts.lines().size(), 1u);
+    EXPECT_EQ(posts.lines()[0].text, "jsvg: a shape of the drawing is too dense to draw at this size and is left out");
+}
+
+// Only regular files are read: a named pipe (which would block the reader),
+// a link to a device that never ends and a folder are refused by name,
+// from a folder, by full path and through the cache.
+TEST(Svg, FilesThatAreNotRegularAreRefusedByName)
+{
+    vektest::TempFolder t;
+    t.fifo("icons/pipe.svg");
+    t.link("icons/zero.svg", "/dev/zero");
+    t.folder("icons/folder.svg");
+    const short folder = path_new_from_folder(t.path("icons").c_str());
+    const struct {
+        const char *name, *refusal;
+    } cases[] = {{"pipe.svg", "a named pipe, not a regular file"},
+                 {"zero.svg", "a device, not a regular file"},
+                 {"folder.svg", "a folder, not a regular file"}};
+    for (const auto &c : cases) {
+        const std::string said = "jsvg: can't read " + t.path("icons/") + c.name + ": " + c.refusal;
+        for (bool full : {false, true}) {
+            PostCapture posts;
+            EXPECT_EQ(full ? jsvg_create_from_file(t.path(std::string("icons/") + c.name).c_str(), 0)
+                           : jsvg_create_from_file(c.name, folder),
+                      nullptr);
+            ASSERT_EQ(posts.lines().size(), 1u) << c.name;
+            EXPECT_EQ(posts.lines()[0].text, said);
+        }
+    }
+    fileformat_init();
+    path_init();
+    path_searchpath_clear();
+    path_searchpath_add(folder, 0);
+    t_jsvg *cached = nullptr;
+    {
+        PostCapture posts;
+        jsvg_load_cached(gensym("pipe.svg"), &cached);
+    }
+    EXPECT_EQ(cached, nullptr);
+    jgraphics_shutdown();
+    path_searchpath_clear();
 }
 
 TEST(Svg, FilesAndTheCache)

@@ -5,7 +5,10 @@
  * The mapping follows the JSON one: a map is a dictionary, a sequence an
  * atom array that owns its objects, a scalar a long, a float or a symbol
  * (true and false are 1 and 0, null is an empty atom). A symbol that would
- * read back as something else is written quoted, so files round-trip. */
+ * read back as something else is written quoted, so files round-trip.
+ * Aliases are followed as copies, within bounds on the nesting and on the
+ * number of values made, and an alias inside what it names is refused as a
+ * loop, so no document can exhaust the stack or memory. */
 #include "kernel/data/dicttext.h"
 #include "kernel/data/dictionary.h"
 #include "kernel/files/files_internal.h"
@@ -20,6 +23,10 @@
 #include <vector>
 
 namespace {
+
+/* Bounds on what one document may make once its aliases are followed. */
+const long YAML_MAX_DEPTH = 256;
+const long YAML_MAX_VALUES = 1000000;
 
 struct yamlobject {
     object ob;
@@ -87,49 +94,115 @@ atom scalar_atom(const YAML::Node &n)
     return a;
 }
 
-_dictionary *map_to_dictionary(const YAML::Node &map);
+/* Why a document is not taken: a loop, a nesting or an expansion beyond
+ * the bounds; the text names where in the document it was met. */
+struct refusal {
+    std::string text;
+};
 
-atom node_atom(const YAML::Node &n);
+/* The walk over a loaded document. Aliases make the document a graph: one
+ * node may be reached many times (an alias bomb) or from inside itself (a
+ * loop), so the walk keeps the nodes it is inside, counts every value it
+ * makes, and refuses past its bounds. */
+struct walk {
+    std::vector<YAML::Node> inside;   /* the maps and sequences from the top to here */
+    std::vector<std::string> where;   /* their keys and indices */
+    long values = 0;
 
-_atomarray *sequence_to_array(const YAML::Node &seq)
+    std::string place() const
+    {
+        std::string p;
+        for (const std::string &w : where)
+            p += w;
+        return p.empty() ? "the top" : p;
+    }
+
+    void enter(const YAML::Node &n, std::string step)
+    {
+        where.push_back(std::move(step));
+        if (++values > YAML_MAX_VALUES)
+            throw refusal{"expands to more than " + std::to_string(YAML_MAX_VALUES) + " values (at " + place() + ")"};
+        if (!n.IsMap() && !n.IsSequence())
+            return;
+        for (const YAML::Node &outer : inside)
+            if (outer.is(n))
+                throw refusal{"refers to itself at " + place()};
+        if ((long)inside.size() >= YAML_MAX_DEPTH)
+            throw refusal{"nests deeper than " + std::to_string(YAML_MAX_DEPTH) + " levels at " + place()};
+        inside.push_back(n);
+    }
+
+    void leave(const YAML::Node &n)
+    {
+        if (n.IsMap() || n.IsSequence())
+            inside.pop_back();
+        where.pop_back();
+    }
+
+    atom value(const YAML::Node &n, std::string step);
+    _dictionary *map(const YAML::Node &n);
+    _atomarray *sequence(const YAML::Node &n);
+};
+
+void free_atoms(std::vector<atom> &atoms)
+{
+    for (atom &a : atoms)
+        if (a.a_type == ATOM_OBJ && a.a_w.w_obj)
+            object_free(a.a_w.w_obj);
+}
+
+_atomarray *walk::sequence(const YAML::Node &seq)
 {
     std::vector<atom> atoms;
-    for (const YAML::Node &item : seq)
-        atoms.push_back(node_atom(item));
+    try {
+        for (const YAML::Node &item : seq)
+            atoms.push_back(value(item, "[" + std::to_string(atoms.size()) + "]"));
+    } catch (...) {
+        free_atoms(atoms);
+        throw;
+    }
     _atomarray *arr = atomarray_new((long)atoms.size(), atoms.data());
     if (arr)
         atomarray_flags(arr, 1);   /* the array owns the dictionaries and arrays inside */
+    else
+        free_atoms(atoms);
     return arr;
 }
 
-atom node_atom(const YAML::Node &n)
+atom walk::value(const YAML::Node &n, std::string step)
 {
     atom a;
     a.a_type = ATOM_NOTHING;
     a.a_w.w_long = 0;
+    enter(n, std::move(step));
     switch (n.Type()) {
-    case YAML::NodeType::Map: atom_setobj(&a, (object *)map_to_dictionary(n)); break;
-    case YAML::NodeType::Sequence: atom_setobj(&a, (object *)sequence_to_array(n)); break;
+    case YAML::NodeType::Map: atom_setobj(&a, (object *)map(n)); break;
+    case YAML::NodeType::Sequence: atom_setobj(&a, (object *)sequence(n)); break;
     case YAML::NodeType::Scalar: a = scalar_atom(n); break;
     default: break;
     }
+    leave(n);
     return a;
 }
 
-_dictionary *map_to_dictionary(const YAML::Node &map)
+_dictionary *walk::map(const YAML::Node &map)
 {
     _dictionary *d = dictionary_new();
-    for (const auto &kv : map) {
-        symbol *key = gensym(kv.first.as<std::string>().c_str());
-        const YAML::Node &v = kv.second;
-        if (v.IsMap())
-            dictionary_appenddictionary(d, key, (object *)map_to_dictionary(v));
-        else if (v.IsSequence())
-            dictionary_appendatomarray(d, key, (object *)sequence_to_array(v));
-        else {
-            atom a = node_atom(v);
-            dictionary_appendatom(d, key, &a);
+    try {
+        for (const auto &kv : map) {
+            const std::string name = kv.first.as<std::string>();
+            symbol *key = gensym(name.c_str());
+            atom a = value(kv.second, (inside.size() == 1 ? "" : ".") + name); /* the top map's keys stand alone */
+            if (atomisdictionary(&a))
+                dictionary_appenddictionary(d, key, a.a_w.w_obj);
+            else if (atomisatomarray(&a))
+                dictionary_appendatomarray(d, key, a.a_w.w_obj);
+            else
+                dictionary_appendatom(d, key, &a);
         }
+    } catch (...) {
+        object_free(d);
+        throw;
     }
     return d;
 }
@@ -186,7 +259,12 @@ void emit_dictionary(YAML::Emitter &out, _dictionary *d)
     dictionary_getkeys_ordered(d, &count, &keys);
     out << YAML::BeginMap;
     for (long k = 0; k < count; k++) {
-        out << YAML::Key << keys[k]->name << YAML::Value;
+        /* a key that may write longer than the 1024 characters of a plain
+         * one (escapes take up to six) goes in the explicit form */
+        if (std::strlen(keys[k]->name) > 128)
+            out << YAML::Key << YAML::LongKey << keys[k]->name << YAML::Value;
+        else
+            out << YAML::Key << keys[k]->name << YAML::Value;
         long argc = 0;
         atom *argv = nullptr;
         dictionary_getatoms_ext(d, keys[k], 0, &argc, &argv);
@@ -219,8 +297,12 @@ t_vek_err yaml_read(yamlobject *, const char *name, short path, _dictionary **d)
             error("dictionary_read_yaml: %s holds no mapping", name);
             return VEK_ERR_GENERIC;
         }
-        *d = map_to_dictionary(root);
+        walk w;
+        *d = (_dictionary *)w.value(root, "").a_w.w_obj;
         return *d ? (t_vek_err)VEK_ERR_NONE : (t_vek_err)VEK_ERR_GENERIC;
+    } catch (const refusal &r) {
+        error("dictionary_read_yaml: %s %s", name, r.text.c_str());
+        return VEK_ERR_GENERIC;
     } catch (const YAML::Exception &e) {
         error("dictionary_read_yaml error in %s: %s", name, e.what());
         return VEK_ERR_GENERIC;

@@ -9,6 +9,7 @@
  * never past the 256-byte buffer nor past the end of the file. */
 #include "kernel/files/files_internal.h"
 #include "kernel/files/loading_internal.h"
+#include "kernel/files/regularfile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -124,13 +125,23 @@ void read_upto(sniffstate &s, long long want)
         s.held += std::min(n, (long)(want - s.held));
 }
 
+/* Whether the content of a file may be looked at: a regular file, or an
+ * entry of a collective. A named pipe would hold the opening for ever. */
+bool sniffable(const char *name, short path)
+{
+    if (path > 0)
+        return true;
+    char native[VEK_PATH_MAX];
+    return path_toabsolutesystempath(path, name, native) == 0 && !regularfile_refusal(native);
+}
+
 /* 1 a match, 0 none, -1 the file cannot be opened (the walk stops). */
 int run_sniffer(sniffstate &s, const sniffer &sn)
 {
     if (s.filter && s.filter != sn.type)
         return 0;
     if (!s.loaded) {
-        if (path_opensysfile(s.name, s.path, &s.file, PATH_READ_PERM) != 0 || !s.file) {
+        if (!sniffable(s.name, s.path) || path_opensysfile(s.name, s.path, &s.file, PATH_READ_PERM) != 0 || !s.file) {
             s.file = nullptr;
             return -1;
         }

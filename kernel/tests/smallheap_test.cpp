@@ -1,6 +1,7 @@
 // The small-record heap: zeroed records that never overlap, across chunk
 // boundaries and after reuse, and blocks that are not its own handed on.
 #include "kernel/internal.h"
+#include "kernel/asan.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VEK_ASAN)
 constexpr bool kChunked = false; // records are blocks of their own
 #else
 constexpr bool kChunked = true;
@@ -56,7 +57,7 @@ TEST(SmallHeap, RefusesSizesOutsideItsRangeAndPassesForeignBlocksOn)
 
 TEST(SmallHeap, CountsTheChunksItHandsOutWhole)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VEK_ASAN)
     GTEST_SKIP() << "records are blocks of their own here";
 #endif
     const long chunk = 64 * 1024, before = vek_smallheap_chunkbytes();

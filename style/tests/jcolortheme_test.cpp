@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include <sys/stat.h>
+
 using namespace stest;
 
 namespace {
@@ -224,6 +226,16 @@ TEST(ColourFiles, ThemePreferencesRecordTheThemeAndFollowTheHostsFile)
     EXPECT_DOUBLE_EQ(on_of("tt_host").blue, 1.0) << "Persist loads the host's theme";
     EXPECT_EQ(s_refreshes, 1);
     object_attr_setlong(v.vek, S("followtarntheme"), 0);
+
+    // The host's file left as a named pipe: refused by name, nothing waits for a writer.
+    std::remove(file);
+    ASSERT_EQ(mkfifo(file, 0644), 0);
+    {
+        PostCapture posts;
+        object_attr_setlong(v.vek, S("followtarntheme"), 2);
+        EXPECT_TRUE(posts.contains(std::string("colour file ") + file + ": a named pipe, not a regular file", 1));
+    }
+    object_attr_setlong(v.vek, S("followtarntheme"), 0);
     jcolor_settheme(S("default"));
     std::remove(file);
 }
@@ -256,6 +268,16 @@ TEST(ColourFiles, TheLoadThemeMessageTakesAThemeAndRefreshesTheWindows)
     }
     EXPECT_DOUBLE_EQ(on_of("tt_msg").blue, 0.5);
     EXPECT_EQ(s_refreshes, 0);
+    // A name that would reach outside the themes folder is refused as it is.
+    t.file("outside.vektheme", R"({"colors": [{"id": "tt_msg", "oncolor": [0.0, 1.0, 0.0, 1.0]}], "styledefaults": {}})");
+    for (const char *bad : {"../../outside", "../themes/blue", ".."}) {
+        PostCapture posts;
+        atom_setsym(&name, S(bad));
+        typedmess(v.vek, S("loadtheme"), 1, &name);
+        EXPECT_TRUE(posts.contains(std::string("loadtheme: theme name ") + bad + " can't name a file in the themes folder", 1))
+            << bad;
+    }
+    EXPECT_DOUBLE_EQ(on_of("tt_msg").blue, 0.5);
     atom_setsym(&name, S("blue"));
     typedmess(v.vek, S("loadtheme"), 1, &name);
     EXPECT_DOUBLE_EQ(on_of("tt_msg").blue, 1.0);

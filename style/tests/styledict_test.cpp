@@ -269,7 +269,7 @@ TEST(StyleLibrary, ReadsEveryStyleFileBelowAFolderAndReportsDamagedOnes)
     t.write("c.vekstyle", R"({"name": "lib_c", "default": {"fontsize": [1)");
     t.write("notes.txt", R"({"name": "lib_d"})");
     PostCapture posts;
-    EXPECT_EQ(style_loadlibrary(t.dir.c_str(), 0), 2);
+    style_loadstylesfromfolder(path_new_from_folder(t.dir.c_str()), 0, 0);
     EXPECT_TRUE(style_lookup(nullptr, S("lib_a")));
     EXPECT_TRUE(style_lookup(nullptr, S("lib_b"))) << "the name may go on after the suffix";
     EXPECT_FALSE(style_lookup(nullptr, S("lib_c")));

@@ -10,6 +10,7 @@
 
 #include <ftw.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vektest {
 
@@ -54,13 +55,33 @@ std::string TempFolder::folder(const std::string &rel) const
     return full;
 }
 
-std::string TempFolder::file(const std::string &rel, const std::string &text) const
+std::string TempFolder::with_folders(const std::string &rel) const
 {
     size_t slash = rel.rfind('/');
     if (slash != std::string::npos)
         folder(rel.substr(0, slash));
-    std::string full = path(rel);
+    return path(rel);
+}
+
+std::string TempFolder::file(const std::string &rel, const std::string &text) const
+{
+    std::string full = with_folders(rel);
     std::ofstream(full, std::ios::binary) << text;
+    return full;
+}
+
+std::string TempFolder::fifo(const std::string &rel) const
+{
+    std::string full = with_folders(rel);
+    mkfifo(full.c_str(), 0644);
+    return full;
+}
+
+std::string TempFolder::link(const std::string &rel, const std::string &target) const
+{
+    std::string full = with_folders(rel);
+    if (symlink(target.c_str(), full.c_str()) != 0)
+        return "";
     return full;
 }
 

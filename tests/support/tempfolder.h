@@ -25,10 +25,15 @@ public:
     std::string folder(const std::string &rel) const;
     // Writes a file (making its folders); returns its full path.
     std::string file(const std::string &rel, const std::string &text = "x") const;
+    // Makes a named pipe, or a symbolic link to target (making their
+    // folders); returns the full path.
+    std::string fifo(const std::string &rel) const;
+    std::string link(const std::string &rel, const std::string &target) const;
     bool exists(const std::string &rel) const;
     std::string read(const std::string &rel) const;
 
 private:
+    std::string with_folders(const std::string &rel) const;  // the full path of rel, its folders made
     std::string root_;
 };
 

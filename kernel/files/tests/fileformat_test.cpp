@@ -207,6 +207,7 @@ TEST_F(FileFormats, TypingBySuffixAndContent)
     t.file("d/data.xml", "<x/>");
     t.file("d/a.b.xml", "<x/>");
     t.folder("d/sub");
+    t.fifo("d/pipe.pat");
     short d = t.id("d");
     struct {
         const char *name;
@@ -229,6 +230,7 @@ TEST_F(FileFormats, TypingBySuffixAndContent)
         {"a.b.xml", false, {}, ""},        // an unregistered double suffix: the system type 0
         {"sub", false, {}, "fold"},
         {"absent.unknownsuffix", true, {}, "-"},
+        {"pipe.pat", true, {}, "vekb"},    // a named pipe is typed by its name: opening it would wait for a writer
     };
     for (const auto &c : cases)
         EXPECT_EQ(typed(c.name, d, c.sniff, c.wanted), c.type) << c.name;

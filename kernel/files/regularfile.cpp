@@ -1,0 +1,118 @@
+/* Reading only regular files (see the header). The name is looked at with
+ * stat before it is opened, so a pipe, a device or a folder is never
+ * opened for reading; the open itself does not block (a pipe swapped in
+ * after the look would otherwise hold it), and the descriptor is looked at
+ * again before it is handed out. */
+#include "kernel/files/regularfile.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char *refusal_of(const struct stat &st)
+{
+    if (S_ISREG(st.st_mode))
+        return nullptr;
+    if (S_ISDIR(st.st_mode))
+        return "a folder, not a regular file";
+    if (S_ISFIFO(st.st_mode))
+        return "a named pipe, not a regular file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return "a device, not a regular file";
+    if (S_ISSOCK(st.st_mode))
+        return "a socket, not a regular file";
+    return "not a regular file";
+}
+
+const char *error_text(int err) { return err == ENOENT ? "no such file" : std::strerror(err); }
+
+} // namespace
+
+VEK_BEGIN_C
+
+const char *regularfile_refusal(const char *native)
+{
+    struct stat st;
+    if (!native || !*native)
+        return "no such file";
+    if (stat(native, &st) != 0)
+        return error_text(errno);
+    return refusal_of(st);
+}
+
+int regularfile_open(const char *native, const char **refusal)
+{
+    const char *why = regularfile_refusal(native);
+    int fd = -1;
+    if (!why) {
+        fd = open(native, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat st;
+        if (fd < 0)
+            why = error_text(errno);
+        else if (fstat(fd, &st) != 0)
+            why = error_text(errno);
+        else
+            why = refusal_of(st);
+        if (why && fd >= 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    if (fd >= 0)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (refusal)
+        *refusal = why;
+    return fd;
+}
+
+VEK_END_C
+
+bool regularfile_read(const char *native, size_t limit, std::string &out, std::string *reason)
+{
+    out.clear();
+    const char *why = nullptr;
+    const int fd = regularfile_open(native, &why);
+    if (fd < 0) {
+        if (reason)
+            *reason = why ? why : "can't be opened";
+        return false;
+    }
+    struct stat st;
+    const std::string toolarge = "larger than " + std::to_string(limit) + " bytes";
+    bool ok = fstat(fd, &st) == 0 && (size_t)st.st_size <= limit;
+    if (!ok && reason)
+        *reason = toolarge;
+    if (ok) {
+        out.reserve((size_t)st.st_size);
+        char buf[65536];
+        for (;;) {
+            ssize_t n = read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                ok = false;
+                if (reason)
+                    *reason = error_text(errno);
+                break;
+            }
+            if (n == 0)
+                break;
+            if (out.size() + (size_t)n > limit) { /* grew while being read */
+                ok = false;
+                if (reason)
+                    *reason = toolarge;
+                break;
+            }
+            out.append(buf, (size_t)n);
+        }
+    }
+    close(fd);
+    if (!ok)
+        out.clear();
+    return ok;
+}

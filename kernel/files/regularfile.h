@@ -1,0 +1,35 @@
+/* Reading only regular files. Documents, settings, themes, images and
+ * drawings are read from regular files and from nothing else: a named pipe
+ * blocks its reader until another program writes to it, a device such as
+ * /dev/zero never ends, and a folder holds no text. These calls refuse such
+ * a name before anything opens it for reading, and open what they accept
+ * without blocking, checking again on the open descriptor, so a name
+ * replaced in between is refused as well. Links are followed to what they
+ * name: a link to a regular file is read, a link to a pipe is refused. */
+#ifndef VEK_FILES_REGULARFILE_H
+#define VEK_FILES_REGULARFILE_H
+#include "kernel/types.h"
+
+#include <stddef.h>
+
+VEK_BEGIN_C
+/* Null when native (a native path) names a regular file; otherwise why it
+ * is refused, a static text: "a folder, not a regular file", "a named pipe,
+ * not a regular file", "a device, not a regular file", "a socket, not a
+ * regular file", "no such file" or the system's reason. */
+VEK_API const char *regularfile_refusal(const char *native);
+/* Opens native for reading when it names a regular file: the descriptor
+ * (blocking reads, closed on exec), or -1 with *refusal (when given) set as
+ * by regularfile_refusal. */
+VEK_API int regularfile_open(const char *native, const char **refusal);
+VEK_END_C
+
+#ifdef __cplusplus
+#include <string>
+
+/* Reads the whole regular file at native, at most limit bytes, into out:
+ * true, or false with the reason (as by regularfile_refusal, or "larger
+ * than N bytes" for a longer file, which is not read at all). */
+VEK_API bool regularfile_read(const char *native, size_t limit, std::string &out, std::string *reason);
+#endif
+#endif
