@@ -42,7 +42,8 @@ bool blocked_by_modal(t_jwind *x)
     auto *mcm = juce::ModalComponentManager::getInstance();
     if (!x->w_component || !x->w_component->isCurrentlyBlockedByAnotherModalComponent() || mcm->getNumModalComponents() == 0)
         return false;
-    if (juce::Component *modal = mcm->getModalComponent(0))
+    juce::Component *modal = mcm->getModalComponent(0);
+    if (modal && !dynamic_cast<QuietModalComponent *>(modal))
         modal->inputAttemptWhenModal();
     return true;
 }
