@@ -37,6 +37,7 @@
 #include "remote/vekremote.h"
 #include "ui/console/vekwindow.h"
 #include "ui/fontpanel/fontpanel.h"
+#include "ui/widgets/widgets.h"
 
 #include <cerrno>
 #include <clocale>
@@ -168,6 +169,7 @@ const step kMainClasses[] = {
     {"jpatcher_kernel_syms_init", jpatcher_kernel_syms_init},
     {"vek_patcher_init", patcher_init},
     {"patcherview_initjuce", nullptr}, /* the view layer: look and feel, the dialogs that ask questions */
+    {"vekwidgets_init", vekwidgets_init}, /* the widgets' classes: "closebutton", "favoritesave" */
     {"jpatcher_api_init", vekwindow_initclass},
     {"jsoundfile_initclass", jsoundfile_initclass},
     {"jaudiowrapper_initclass", jaudiowrapper_initclass},
