@@ -298,6 +298,7 @@ const step kShutdownClose[] = {
     {"filewatcher_shutdown", filewatcher_shutdown},
     {"systhread_shutdown", systhread_shutdown},
     {"vekwindow_shutdown", vekwindow_shutdown},
+    {"vekwidgets_shutdown", vekwidgets_shutdown}, /* fades end while the window system is up */
     {"patcherview_uninitjuce", nullptr},
     {"xpcoll_close", xpcoll_close},
     {"bitwrap_quit", bitwrap_quit},

@@ -13,6 +13,12 @@ void vekwidgets_init(void)
     favoritesave_initclass();
 }
 
+void vekwidgets_shutdown(void)
+{
+    if (juce::MessageManager::getInstanceWithoutCreating())
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations(false);
+}
+
 juce::Colour widget_colour(const char *name)
 {
     juce::Colour c = juce::Colours::transparentBlack;

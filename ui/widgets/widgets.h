@@ -8,7 +8,7 @@
  *
  * vekwidgets_init registers the library's kernel classes ("closebutton" in
  * "box", "favoritesave" in "nobox"); the application's start-up calls it
- * once after the patcher layer is up. */
+ * once after the patcher layer is up, and its shutdown vekwidgets_shutdown. */
 #ifndef VEK_UI_WIDGETS_WIDGETS_H
 #define VEK_UI_WIDGETS_WIDGETS_H
 #include "kernel/vek.h"
@@ -16,6 +16,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 void vekwidgets_init(void);
+/* Before the toolkit shuts down: ends every fade still running, so no
+ * fading image outlives the window system it is shown on. */
+void vekwidgets_shutdown(void);
 
 /* The interface colour of that name, read afresh at each call; a name
  * nobody defines is transparent black. */
