@@ -134,6 +134,8 @@ public:
     void showAt(const juce::Rectangle<int> &target, const juce::String &text);
     void showAt(juce::Component *target, const juce::String &text);
     void updateTextLayout(const juce::String &text);
+    /* The text shown on one line (line feeds as spaces). */
+    const juce::String &getText() const { return text_; }
     /* Whether the last text was laid out on more than one line. */
     bool isWrapped() const { return wrapped_; }
     ActivityIndicator *getActivityIndicator() const { return indicator_.get(); }

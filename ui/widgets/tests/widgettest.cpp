@@ -26,7 +26,11 @@ public:
         juce_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         jfont_init();
     }
-    void TearDown() override { juce_.reset(); }
+    void TearDown() override
+    {
+        vekwidgets_shutdown(); /* as the application's shutdown step does */
+        juce_.reset();
+    }
 
 private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce_;
