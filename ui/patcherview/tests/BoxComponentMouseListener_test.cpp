@@ -5,7 +5,7 @@
 // box reports no leave and no second enter. A listener that removes
 // itself, or every listener, while it is told is not called again and
 // the walk reads nothing freed. Needs a display.
-#include "ui/patcherview/tests/viewtest.h"
+#include "ui/patcherview/tests/realinput.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "patcher/jpatcher.h"

@@ -64,23 +64,6 @@ private:
     object *view_ = nullptr;
 };
 
-// A view test with the real pointer and keyboard, faked at the X server;
-// skipped without a display. Each call waits for the toolkit to handle it.
-class RealInputTest : public ViewTest {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-    static void settle(int ms = 80);
-    void to(juce::Point<int> screen);
-    void button(bool down);
-    // A key by its X name ("Shift_L", "Return", "x") going down or up, or both.
-    void key(const char *name, bool down);
-    void tap(const char *name);
-
-private:
-    void *display_ = nullptr;
-};
-
 // Colour components of a pixel, 0-255.
 struct rgb {
     int r, g, b;

@@ -4,7 +4,7 @@
 // two texts sent from another thread in one update, follows the box and
 // goes with it; typing in a box hides the cursor until the mouse moves.
 // Needs a display.
-#include "ui/patcherview/tests/viewtest.h"
+#include "ui/patcherview/tests/realinput.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/widgets/CloseButton.h"

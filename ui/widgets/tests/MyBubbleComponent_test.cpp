@@ -99,7 +99,11 @@ TEST(MyBubbleContentComponent, FollowsItsTargetAndDeletesItselfWhenTheTargetHide
     const juce::Point<int> before = b->getPosition();
     target.setTopLeftPosition(110, 10);
     ASSERT_NE(b.getComponent(), nullptr);
-    EXPECT_EQ(b->getPosition(), before + juce::Point<int>(100, 0));
+    Bubble placed;
+    placed.updateTextLayout("value");
+    placed.setPosition(target.getScreenBounds());
+    EXPECT_EQ(b->getBounds(), placed.getBounds());
+    EXPECT_NE(b->getPosition(), before);
     target.setVisible(false);
     EXPECT_EQ(b.getComponent(), nullptr);
 

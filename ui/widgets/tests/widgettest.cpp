@@ -133,9 +133,15 @@ Theme::~Theme()
 
 void Theme::set(const std::string &name, juce::Colour c) { theme()[name] = c; }
 
-Window::Window(juce::Component &content, juce::Rectangle<int> screen) : window_(std::make_unique<juce::Component>())
+namespace {
+struct Opaque : juce::Component {
+    Opaque() { setOpaque(true); }
+    void paint(juce::Graphics &g) override { g.fillAll(juce::Colours::white); }
+};
+} // namespace
+
+Window::Window(juce::Component &content, juce::Rectangle<int> screen) : window_(std::make_unique<Opaque>())
 {
-    window_->setOpaque(true);
     window_->setBounds(screen);
     window_->addAndMakeVisible(content);
     window_->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
