@@ -51,14 +51,9 @@ TEST(favoritesave, ProposesCountingNamesAndCleansUpItsCommand)
     object *client = new_client(view, &frame, selection);
     ASSERT_NE(client, nullptr);
     EXPECT_EQ(frame.shown, std::vector<object *>{client});
-    const std::string first = gettext(client);
-    EXPECT_EQ(first.substr(0, 21), "snippet-wtestrecorder");
-    const long serial = std::stol(first.substr(21));
-    EXPECT_EQ(first.size(), 24u);
+    EXPECT_EQ(gettext(client), "snippet-wtestrecorder001"); // no save was asked for before in this program
     object_method(client, gensym("savebynamereturnkey"), "my snippet");
-    char next[24];
-    std::snprintf(next, sizeof next, "%.3ld", serial + 1);
-    EXPECT_EQ(gettext(client), std::string("snippet-wtestrecorder") + next);
+    EXPECT_EQ(gettext(client), "snippet-wtestrecorder002");
     EXPECT_STREQ((const char *)object_method(client, gensym("savebynamesuccessstring")), "Snippet Saved!");
     EXPECT_STREQ((const char *)object_method(client, gensym("savebynamedescriptionstring")), "Save Snippet");
     symbol *cmd = nullptr;
