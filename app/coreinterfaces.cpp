@@ -27,6 +27,7 @@
 #include "patcher/headless_core.h"
 #include "ui/console/consolecore.h"
 #include "ui/console/view/vekwindowcontroller.h"
+#include "ui/widgets/popup.h"
 #include "patcher/jpatcher_files.h"
 #include "patcher/vekpatcher.h"
 
@@ -49,6 +50,9 @@ public:
     void vekwindowcontroller_showstandalone() override { ::vekwindowcontroller_showstandalone(); }
     void vekwindowcontroller_showstandalone_frominterface() override { ::vekwindowcontroller_showstandalone(); }
     void parameter_free() override { ::parameter_free(); }
+    void *popup_new() override { return ::popup_new(); }
+    void popup_free(void *popup) override { ::popup_free(popup); }
+    void popup_show(void *popup, object *owner, const char *text) override { ::popup_show(popup, owner, text); }
 };
 
 class vekapp_vekpatcher_interface : public vekpatcher_interface {

@@ -38,6 +38,7 @@
 #include "remote/vekremote.h"
 #include "ui/console/vekwindow.h"
 #include "ui/fontpanel/fontpanel.h"
+#include "ui/widgets/widgets.h"
 
 #include <cerrno>
 #include <clocale>
@@ -171,6 +172,7 @@ const step kMainClasses[] = {
     {"style_restorelibrary", nullptr}, /* the style libraries, once the style class is made */
     {"parameter_init", parameter_init}, /* the parameter classes and host colours, on the patcher classes */
     {"patcherview_initjuce", nullptr}, /* the view layer: look and feel, the dialogs that ask questions */
+    {"vekwidgets_init", vekwidgets_init}, /* the widgets' classes: "closebutton", "favoritesave" */
     {"jpatcher_api_init", vekwindow_initclass},
     {"jsoundfile_initclass", jsoundfile_initclass},
     {"jaudiowrapper_initclass", jaudiowrapper_initclass},
@@ -300,6 +302,7 @@ const step kShutdownClose[] = {
     {"filewatcher_shutdown", filewatcher_shutdown},
     {"systhread_shutdown", systhread_shutdown},
     {"vekwindow_shutdown", vekwindow_shutdown},
+    {"vekwidgets_shutdown", vekwidgets_shutdown}, /* fades end while the window system is up */
     {"patcherview_uninitjuce", nullptr},
     {"xpcoll_close", xpcoll_close},
     {"bitwrap_quit", bitwrap_quit},

@@ -120,6 +120,14 @@ VEK_API long jpatcher_box_checktemp(_jpatcher *x, _jbox *box);
 VEK_API void jpatcher_box_marktemp(_jpatcher *x, long argc, atom *argv);
 VEK_API long jpatcher_addboxlistener(_jpatcher *x, void *listener);
 VEK_API void jpatcher_removeboxlistener(_jpatcher *x, void *listener);
+/* Whether the patcher has box listeners. */
+VEK_API long jpatcher_hasboxlisteners(_jpatcher *x);
+/* Sends every box listener, first added first, the message (box, view,
+ * point, modifiers). A listener removed during the walk (by itself or
+ * another) is not called after its removal, and the walk never reads a
+ * list freed meanwhile. */
+VEK_API void jpatcher_boxlisteners_send(_jpatcher *x, symbol *message, _jbox *box, void *view, _pt *point,
+                                        long modifiers);
 VEK_API void *jpatcher_notify(_jpatcher *x, symbol *s, symbol *msg, void *sender, void *data);
 VEK_API void jpatcher_notifypreview(_jpatcher *x, long value);
 

@@ -420,6 +420,25 @@ void jpatcher_removeboxlistener(_jpatcher *x, void *listener)
     }
 }
 
+long jpatcher_hasboxlisteners(_jpatcher *x) { return patcher_is(x) && x->p_boxlisteners ? 1 : 0; }
+
+void jpatcher_boxlisteners_send(_jpatcher *x, symbol *message, _jbox *box, void *view, _pt *point, long modifiers)
+{
+    if (!patcher_is(x) || !x->p_boxlisteners)
+        return;
+    /* a copy, walked against the live list: removing a listener may free the list */
+    const t_atom_long n = linklist_getsize(x->p_boxlisteners);
+    std::vector<void *> listeners;
+    listeners.reserve((size_t)n);
+    for (t_atom_long i = 0; i < n; i++)
+        listeners.push_back(linklist_getindex(x->p_boxlisteners, (long)i));
+    for (void *l : listeners) {
+        if (!x->p_boxlisteners || linklist_objptr2index(x->p_boxlisteners, l) < 0 || !object_valid(l))
+            continue;
+        object_method(l, message, box, view, point, (void *)(t_ptr_int)modifiers);
+    }
+}
+
 /* ---- the patcher's own "notify" ---- */
 
 void *jpatcher_notify(_jpatcher *x, symbol *, symbol *msg, void *sender, void *data)

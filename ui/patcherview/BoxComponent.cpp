@@ -7,6 +7,7 @@
  * lock or a highlight the frame shows) changes, so a cached image is never
  * stale. */
 #include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/BoxComponentMouseListener.h"
 #include "ui/patcherview/BoxImageCache.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/viewcolours.h"
@@ -113,6 +114,7 @@ BoxComponent::BoxComponent(PatcherComponent *canvas, object *box)
     getProperties().set("selected", false);
     getProperties().set("BoxComponent", true);
     makeMovementWatcher();
+    boxListener_ = std::make_unique<BoxComponentMouseListener>(this);
     notify_locked(canvas->getLocked());
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 class PatcherComponent;
+class BoxComponentMouseListener;
 
 class BoxComponent : public ZoomableComponent, public juce::TooltipClient {
 public:
@@ -193,6 +194,7 @@ private:
     bool containedClicks_ = true, containedChildClicks_ = true;
     std::unique_ptr<juce::ProgressBar> progress_;
     std::unique_ptr<juce::ComponentMovementWatcher> watcher_;
+    std::unique_ptr<BoxComponentMouseListener> boxListener_; /* for the patcher's box listeners */
 
     /* ---- text editing ---- */
     void placeTextfield();

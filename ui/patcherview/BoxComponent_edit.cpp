@@ -6,6 +6,7 @@
  * A commit may re-make the box as an object of another class, which frees
  * this component: every step after the commit checks a weak reference. */
 #include "ui/patcherview/BoxComponent.h"
+#include "ui/widgets/MouseHider.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "patcher/controller/boxedits.h"
 #include "patcher/jpatcher.h"
@@ -96,7 +97,7 @@ bool BoxComponent::beginEdit(const juce::KeyPress *key)
     textfield_->editView = canvas_->getView();
     textfield_->beginEdit(key);
     repaint();
-    juce::Desktop::getInstance().getMainMouseSource().hideCursor();
+    MouseHider::getInstance()->hideUntilMouseMoves();
     return true;
 }
 

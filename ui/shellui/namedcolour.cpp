@@ -35,6 +35,25 @@ const Default k_defaults[] = {
     {"menu_headertext", 0xff808080},
     {"menu_highlighted_background", 0xff2f6fd0},
     {"menu_highlighted_text", 0xffffffff},
+    /* the small widgets: bars, fields, bubbles, editors and list rows */
+    {"toolbar_divider_active", 0xff9a9a9a},
+    {"toolbar_divider_inactive", 0xffc4c4c4},
+    {"toolbar_searchbar_background", 0xffffffff},
+    {"toolbar_searchbar_text", 0xff1e1e1e},
+    {"toolbar_searchbar_hilite", 0xff7aa7e6},
+    {"toolbar_searchbar_emptytext", 0xff9a9a9a},
+    {"standardappletexthilite", 0xffb3d1f5},
+    {"inspector_disabled_text", 0xff6e6e6e},
+    {"inspector_background", 0xffffffff},
+    {"inspector_header_background", 0xffdedede},
+    {"inspector_headerline", 0xffbcbcbc},
+    {"inspector_selectedrow", 0xffb3d1f5},
+    {"refbar_stripe2", 0xfff2f2f2},
+    {"projectwindow_background", 0xffececec},
+    {"formatpalette_background", 0xff5a5a5a},
+    {"jed_background", 0xffffffff},
+    {"jed_defaulttext", 0xff1e1e1e},
+    {"jed_hilite", 0xffb3d1f5},
 };
 
 std::atomic<VekColourSource> s_source{nullptr};

@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -262,16 +263,39 @@ long cocoa_utils_leftmousebuttondown()
     return pointerMask() & Button1Mask ? 1 : 0;
 }
 
+/* The server hides the cursor over the whole screen until this client
+ * shows it again (XFixes 4); the toolkit's own hiding lasts only until the
+ * pointer next moves over one of its windows. */
+static bool serverHidesCursor(Display *d)
+{
+    int event = 0, error = 0, major = 4, minor = 0;
+    return d && XFixesQueryExtension(d, &event, &error) && XFixesQueryVersion(d, &major, &minor) && major >= 4;
+}
+
 void cocoa_utils_hidecursor()
 {
-    if (s_cursorhides++ == 0)
+    if (s_cursorhides++ != 0)
+        return;
+    Display *d = display();
+    if (serverHidesCursor(d)) {
+        XFixesHideCursor(d, DefaultRootWindow(d));
+        XFlush(d);
+    } else {
         juce::Desktop::getInstance().getMainMouseSource().hideCursor();
+    }
 }
 
 void cocoa_utils_showcursor()
 {
-    if (s_cursorhides > 0 && --s_cursorhides == 0)
+    if (s_cursorhides <= 0 || --s_cursorhides != 0)
+        return;
+    Display *d = display();
+    if (serverHidesCursor(d)) {
+        XFixesShowCursor(d, DefaultRootWindow(d));
+        XFlush(d);
+    } else {
         juce::Desktop::getInstance().getMainMouseSource().revealCursor();
+    }
 }
 
 void cocoa_utils_showmenubar(long show)

@@ -7,6 +7,7 @@
  * is drawn in (jbox_createfont) at the view's zoom, the colours of the
  * object the box is painted from, and the text field's justification. */
 #include "ui/textedit/TextfieldComponent.h"
+#include "ui/widgets/MouseHider.h"
 #include "ui/completion/AutoCompletionComponent.h"
 #include "graphics/font.h"
 #include "graphics/jgraphics_juce.h"
@@ -293,6 +294,7 @@ void TextfieldComponent::noteTextChange()
     if (initialising_ || !editor_ || editor_->getText() == last_)
         return;
     last_ = editor_->getText();
+    MouseHider::getInstance()->hideUntilMouseMoves();
     if (!changed_) {
         changed_ = true;
         if (onFirstChange)

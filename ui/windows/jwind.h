@@ -52,6 +52,12 @@ namespace juce {
 class Component;
 class TopLevelWindow;
 } // namespace juce
+/* A modal component that a document window's close refuses quietly,
+ * without telling it input was attempted (the modal editor window). */
+class QuietModalComponent {
+public:
+    virtual ~QuietModalComponent() = default;
+};
 bool jwind_isactivenonfloatingwindow(juce::TopLevelWindow *w);
 bool jwind_isfloating(juce::TopLevelWindow *w);
 /* Moves a component onto the main display's user area when it lies off

@@ -42,7 +42,8 @@ bool blocked_by_modal(t_jwind *x)
     auto *mcm = juce::ModalComponentManager::getInstance();
     if (!jwind_desktop(x) || !jwind_desktop(x)->isCurrentlyBlockedByAnotherModalComponent() || mcm->getNumModalComponents() == 0)
         return false;
-    if (juce::Component *modal = mcm->getModalComponent(0))
+    juce::Component *modal = mcm->getModalComponent(0);
+    if (modal && !dynamic_cast<QuietModalComponent *>(modal))
         modal->inputAttemptWhenModal();
     return true;
 }
