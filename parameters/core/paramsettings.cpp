@@ -11,6 +11,9 @@
  * parameter is initialized (loaded into its hub). */
 #include "parameters/core/paramobject_private.h"
 #include "parameters/core/paramminmax.h"
+#include "parameters/core/paramload.h"
+#include "parameters/core/paramowner.h"
+#include "kernel/files/loader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -311,6 +314,10 @@ t_vek_err param_object_parameter_longname_set(t_param_object *x, void *, long ac
         x->renaming = 1;
         object_attr_setsym(box, VEK_SYM("varname"), name);
         x->renaming = 0;
+    }
+    if (!g_loader_inlowload) {
+        x->initialized = 0;
+        param_object_loadfn(x);
     }
     return VEK_ERR_NONE;
 }
@@ -651,6 +658,12 @@ t_vek_err param_object_parameter_initial_set(t_param_object *x, void *, long ac,
     if (x->initial_value)
         object_free(x->initial_value);
     x->initial_value = fresh;
+    if (!x->initialized) {
+        long n = 0;
+        atom *items = nullptr;
+        if (atomarray_getatoms(fresh, &n, &items) == VEK_ERR_NONE)
+            param_object_parameter_setblobval(x, n, items);
+    }
     return VEK_ERR_NONE;
 }
 
@@ -732,8 +745,12 @@ t_vek_err param_object_parameter_invisible_set(t_param_object *x, void *, long a
 
 t_vek_err param_object_parameter_type_enable_set(t_param_object *x, void *, long ac, atom *av)
 {
+    /* a "valueof" stores it with the twin's face; without one it is stored here */
+    object *valueof = param_object_get_valueof(x);
+    if (valueof && object_attr_get(valueof, s_ps->parameter_type_enable))
+        return forward_set(valueof, s_ps->parameter_type_enable, ac, av);
     x->parameter_type_enable = (char)(ac > 0 && av ? atom_getcharfix(av) : 0);
-    return forward_set(param_object_get_valueof(x), s_ps->parameter_type_enable, ac, av);
+    return VEK_ERR_NONE;
 }
 
 /* The device's learning colour record: four doubles, then the mode. */
