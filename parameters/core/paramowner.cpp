@@ -77,7 +77,10 @@ void owner_attribute_changed(t_param_object *x, void *attr)
             symbol *key = gensym(name->name + 1);
             if (x->overrides) {
                 dictionary_deleteentry(x->overrides, key);
-                dictionary_appendatoms_flags(x->overrides, key, ac, av, 0x2000);
+                if (ac == 1)
+                    dictionary_appendatom_flags(x->overrides, key, av, DICTIONARY_FLAG_CLONE);
+                else
+                    dictionary_appendatoms_flags(x->overrides, key, ac, av, DICTIONARY_FLAG_CLONE);
             }
         }
         sysmem_freeptr(av);

@@ -278,11 +278,10 @@ static t_vek_err value_changed(void *o, long notify, bool silent)
     owner_atoms value(o);
     if (value.err != VEK_ERR_NONE || value.ac < 1)
         return VEK_ERR_NONE;
-    if (x->initialized) {
-        object *device = param_object_get_plugdevice(x);
-        if (device && !object_parameter_is_in_endrestorepreset(device))
-            param_object_tarn_gesture_begin(x);
-    }
+    /* a request with no context open sends the gesture itself: one gesture a change */
+    bool requestsends = !silent && numeric_type(x) && !param_innermost_context(x);
+    if (x->initialized && !requestsends)
+        param_object_tarn_gesture_begin(x);
     if (silent) {
         object_parameter_value_setvalueof_nonotify(o, value.ac, value.av, notify);
         return VEK_ERR_NONE;
@@ -539,7 +538,7 @@ void param_object_defer_set(t_param_object *x, const unsigned char *payload)
 void param_object_tarn_gesture_begin(t_param_object *x)
 {
     object *device = param_object_get_plugdevice(x);
-    if (!device || !param_plugdevice_is_Tarn(device))
+    if (!device || !param_plugdevice_is_Tarn(device) || object_parameter_is_in_endrestorepreset(device))
         return;
     if (!systhread_ismainthread()) {
         if (x->gesture_qelem)

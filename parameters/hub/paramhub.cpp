@@ -614,6 +614,21 @@ void *hub_api_getinfo(t_param_hub *x, symbol *name, t_param_api_info *info)
     return nullptr;
 }
 
+/* The parameter in use that holds an automapping index, null for none. */
+void *hub_automappingindexexists(t_param_hub *x, t_atom_long index, void **out)
+{
+    void *found = nullptr;
+    if (x->curdata)
+        for (t_param_object *p : members_of(x->curdata->params))
+            if (p->parameter_bogus == 0 && p->parameter_mapping_index == index) {
+                found = p;
+                break;
+            }
+    if (out)
+        *out = found;
+    return found;
+}
+
 void *hub_beginrestore(t_param_hub *x)
 {
     param_hub_beginrestore(x);
@@ -741,6 +756,7 @@ void param_hub_init(void)
         {(method)hub_api_verify_paramname, "api_verify_paramname"},
         {(method)hub_api_box_fromparamname, "api_box_fromparamname"},
         {(method)hub_api_getinfo, "api_getinfo"},
+        {(method)hub_automappingindexexists, "automappingindexexists"},
         {(method)hub_beginrestore, "beginrestore"},
         {(method)hub_endrestore, "endrestore"},
     };
@@ -832,6 +848,7 @@ void param_hub_prunename(t_param_hub *x, symbol *name)
             continue;
         object_detach_byptr(x, p);
         drop_member(x, p);
+        announce(x, s_ps->param_remove, p);
         hashtab_delete(table, key);
     }
 }

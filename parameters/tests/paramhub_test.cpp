@@ -6,7 +6,9 @@
 #include "parameters/hub/paramhub.h"
 #include "kernel/data/dicttext.h"
 #include "patcher/controller/jpatchercontroller.h"
+#include "tests/support/atoms.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -196,6 +198,70 @@ TEST(ParamHub, ASubHubGoesAtTheSweep)
     object_notify(p, gensym("loadbang_start"), nullptr);
     EXPECT_EQ(parameter_get_hub_for_patcher(inside, 0), nullptr);
     EXPECT_EQ(param_hub_nametable(param_object_patcher_to_hashtab_name(inside)), nullptr);
+    object_free(p);
+}
+
+// What a client of a hub hears: "param_add", "param_remove" and
+// "param_modify" with the attribute's name.
+struct Listener {
+    object ob;
+    std::vector<std::string> *heard;
+};
+vekclass *s_listener;
+
+struct modify_record {
+    t_param_object *param;
+    symbol *name;
+    void *attr;
+};
+
+void listener_notify(Listener *x, symbol *, symbol *msg, void *, void *data)
+{
+    if (msg == gensym("param_add") || msg == gensym("param_remove"))
+        x->heard->push_back(std::string(msg->name) + " " + ((t_param_object *)data)->parameter_longname->name);
+    else if (msg == gensym("param_modify"))
+        x->heard->push_back(std::string("param_modify ") + ((modify_record *)data)->name->name);
+}
+
+TEST(ParamHub, NoticesDeletionLogsAndSubpatchersGoingAway)
+{
+    if (!s_listener) {
+        s_listener = class_new("ptest_hublistener", nullptr, nullptr, sizeof(Listener), nullptr, ATOM_NOTHING, 0);
+        class_addmethod(s_listener, (method)listener_notify, "notify", ATOM_CANT, 0);
+        class_register(gensym("nobox"), s_listener);
+    }
+    std::string inner = "{\"boxes\": [" + param_box("obj-1", "number", named("deep")) + "], \"lines\": []}";
+    _jpatcher *p = load(document({param_box("obj-1", "number", named("a")),
+                                  "{\"box\": {\"id\": \"obj-2\", \"vekclass\": \"newobj\", \"text\": \"p inner\", "
+                                  "\"patching_rect\": [10, 80, 60, 22], \"patcher\": " + inner + "}}"}));
+    t_param_hub *h = hub_of(p);
+    auto *l = (Listener *)object_alloc(s_listener);
+    l->heard = new std::vector<std::string>;
+    object_attach_byptr_register(l, h, gensym("nobox"));
+    _hashtab *table = param_hub_nametable(param_object_patcher_to_hashtab_name(p));
+    EXPECT_EQ(hashtab_getsize(table), 2);
+
+    set(param_of(p, "obj-1"), "parameter_shortname", std::vector<atom>{vektest::AS("A")});
+    add_box(p, param_box("obj-3", "number", named("b")));
+    EXPECT_NE(std::find(l->heard->begin(), l->heard->end(), "param_modify parameter_shortname"), l->heard->end());
+    EXPECT_NE(std::find(l->heard->begin(), l->heard->end(), "param_add b"), l->heard->end());
+
+    // deleting a subpatcher retires its parameters
+    t_param_object *deep = param_of((_jpatcher *)jbox_get_object(box(p, "obj-2")), "obj-1");
+    jpatcher_deleteobj(p, box(p, "obj-2"));
+    EXPECT_EQ(deep->parameter_bogus, 2);
+    // deletions logged by a replacing edit are pruned at its end, without a gather
+    object_method(h, gensym("logdeletions"));
+    jpatcher_deleteobj(p, box(p, "obj-3"));
+    object_method(h, gensym("prunedeletions"));
+    EXPECT_EQ(hashtab_getsize(table), 2);   // "a" and the deleted "deep"
+    EXPECT_NE(std::find(l->heard->begin(), l->heard->end(), "param_remove b"), l->heard->end());
+    gather_and_swap(h);
+    EXPECT_EQ(hashtab_getsize(table), 1);
+    expect_exact_indices(h);
+    object_detach_byptr(l, h);
+    delete l->heard;
+    object_free(l);
     object_free(p);
 }
 
