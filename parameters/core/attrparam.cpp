@@ -112,6 +112,13 @@ t_vek_err type_enable_get(void *v, void *, long *ac, atom **av)
     return atom_answer_long(ac, av, x ? x->parameter_type_enable : 2);
 }
 
+atom symbol_atom(const char *text)
+{
+    atom a;
+    atom_setsym(&a, gensym(text));
+    return a;
+}
+
 bool chooses_type(long e) { return e == 1 || e == 2; }
 bool offers_blob(long e) { return e == 2 || e == 3; }
 
@@ -126,9 +133,11 @@ t_vek_err type_enable_set(void *v, void *, long ac, atom *av)
     object *owner = ((t_attr_param *)v)->owner;
     symbol *twin = s_ps->_parameter_type;
     if (object_attr_get(owner, twin)) {
+        static const atom types[4] = {symbol_atom("Float"), symbol_atom("Int"), symbol_atom("Enum"),
+                                      symbol_atom("Blob")};
         object_attr_setinvisible(owner, twin, !chooses_type(value));
-        object_attr_addattr_parse(owner, twin->name, "enumvals", VEK_SYM("atom"), 0,
-                                  offers_blob(value) ? "Float Int Enum Blob" : "Float Int Enum");
+        object_attr_addattr_atoms(owner, twin->name, "enumvals", VEK_SYM("atom"), 0, offers_blob(value) ? 4 : 3,
+                                  types);
         if (chooses_type(value) != chooses_type(old) || offers_blob(value) != offers_blob(old))
             object_attr_setdisabled(owner, twin, !chooses_type(value));
     }
@@ -432,7 +441,6 @@ void attr_param_free(t_attr_param *x) { attr_object_delete(&x->a); }
 /* ---- twins ---- */
 
 bool is_twin(symbol *name) { return name && !std::strncmp(name->name, "_parameter_", 11); }
-symbol *twin_of(symbol *name) { return gensym((std::string("_") + name->name).c_str()); }
 
 t_attr_param *valueof_of(void *o)
 {
@@ -440,21 +448,47 @@ t_attr_param *valueof_of(void *o)
     return a && attr_param_class && object_class(a) == attr_param_class ? (t_attr_param *)a : nullptr;
 }
 
-/* Whether the twin of a "valueof" setting is shown for this parameter. */
-bool shows(t_param_object *x, void *valueof, symbol *name, void *o)
+/* Whether the twin of a "valueof" setting is shown for this parameter (the
+ * setting's "showforblob", "showforfile" and "showonlyinTarn9" are its
+ * declaration's). */
+bool shows(t_param_object *x, const settingdecl &d, void *o)
 {
     long type = x->parameter_type;
     bool qualifies = type <= PARAM_TYPE_ENUM;
     if (type == PARAM_TYPE_BLOB)
-        qualifies = x->parameter_type_enable || object_attr_attr_getlong(valueof, name, s_ps->showforblob);
+        qualifies = x->parameter_type_enable || (d.marks & BLOB);
     else if (type == PARAM_TYPE_FILE)
-        qualifies = object_attr_attr_getlong(valueof, name, s_ps->showforfile) != 0;
-    if (qualifies && object_attr_attr_getlong(valueof, name, s_ps->showonlyinTarn9))
+        qualifies = (d.marks & FILE_) != 0;
+    if (qualifies && (d.marks & TARN9))
         qualifies = object_parameter_is_in_Tarn(o) != 0;
     return qualifies;
 }
 
+/* The settings' twins, made once at start-up and only read afterwards. */
+_hashtab *s_twins = nullptr;
+
+void make_twins()
+{
+    s_twins = hashtab_new(0);
+    hashtab_flags(s_twins, HASHTAB_FLAG_REFERENCE);
+    for (const settingdecl &d : kSettings)
+        hashtab_storesym(s_twins, gensym(d.name), gensym((std::string("_") + d.name).c_str()));
+    hashtab_readonly(s_twins, 1);
+}
+
 } // namespace
+
+namespace vekparam {
+
+symbol *twin_of(symbol *name)
+{
+    symbol *twin = nullptr;
+    if (s_twins && hashtab_lookupsym(s_twins, name, &twin) == VEK_ERR_NONE && twin)
+        return twin;
+    return gensym((std::string("_") + name->name).c_str());
+}
+
+} // namespace vekparam
 
 VEK_BEGIN_C
 
@@ -468,6 +502,7 @@ void attr_param_init(void)
     class_addmethod(c, (method)attr_param_clone, "object_clone", ATOM_CANT, 0);
     for (const settingdecl &d : kSettings)
         declare_setting(c, d);
+    make_twins();
     class_register(_sym->s_nobox, c);
     attr_param_class = c;
 }
@@ -554,20 +589,14 @@ void object_parameter_enable_dummy_attrs(void *o)
     t_param_object *x = object_parameter_get(o);
     if (!valueof || !x)
         return;
-    long n = 0;
-    symbol **names = nullptr;
-    if (object_attr_getnames(valueof, &n, &names) != VEK_ERR_NONE)
-        return;
-    for (long i = 0; i < n; i++) {
-        symbol *name = names[i];
-        if (std::strncmp(name->name, "parameter_", 10) || name == s_ps->parameter_type ||
-            name == s_ps->parameter_initial || name == s_ps->parameter_mappable)
+    for (const settingdecl &d : kSettings) {
+        symbol *name = gensym(d.name);
+        if (name == s_ps->parameter_type || name == s_ps->parameter_initial)
             continue;
         symbol *twin = twin_of(name);
-        if (object_attr_get(o, twin) && shows(x, valueof, name, o))
+        if (object_attr_get(o, twin) && shows(x, d, o))
             object_attr_setinvisible(o, twin, 0);
     }
-    sysmem_freeptr(names);
     if (object_attr_get(o, VEK_SYM("annotation_name")))
         object_attr_setinvisible(o, VEK_SYM("annotation_name"), 0);
 }

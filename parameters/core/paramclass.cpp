@@ -21,6 +21,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 using namespace vekparam;
 
@@ -233,15 +234,32 @@ object *make_valueof(t_param_object *x, object *o)
             object_free(v);
         return nullptr;
     }
-    const char *name = s_ps->valueof->name;
-    object_attr_addattr_parse(o, name, "invisible", VEK_SYM("long"), 0, "1");
-    object_attr_addattr_parse(o, name, "label", _sym->s_symbol, 0,
-                              (std::string("\"") + str_tr("Parameter Value") + "\"").c_str());
-    object_attr_addattr_parse(o, name, "save", VEK_SYM("long"), 0, "0");
-    object_attr_addattr_parse(o, name, "category", _sym->s_symbol, 0,
-                              (std::string("\"") + str_tr("Parameter") + "\"").c_str());
-    object_attr_addattr_parse(o, name, "default", VEK_SYM("atom"), 0, "0");
-    object_attr_addattr_parse(o, name, "attr_attr_save", VEK_SYM("long"), 0, "1");
+    /* the settings every "valueof" carries, made once */
+    struct valueofsetting {
+        const char *name;
+        symbol *type;
+        atom value;
+    };
+    static const std::vector<valueofsetting> settings = [] {
+        auto longatom = [](t_atom_long v) {
+            atom a;
+            atom_setlong(&a, v);
+            return a;
+        };
+        auto symatom = [](const char *text) {
+            atom a;
+            atom_setsym(&a, gensym_tr(text));
+            return a;
+        };
+        return std::vector<valueofsetting>{{"invisible", VEK_SYM("long"), longatom(1)},
+                                           {"label", _sym->s_symbol, symatom("Parameter Value")},
+                                           {"save", VEK_SYM("long"), longatom(0)},
+                                           {"category", _sym->s_symbol, symatom("Parameter")},
+                                           {"default", VEK_SYM("atom"), longatom(0)},
+                                           {"attr_attr_save", VEK_SYM("long"), longatom(1)}};
+    }();
+    for (const valueofsetting &vs : settings)
+        object_attr_addattr_atoms(o, s_ps->valueof->name, vs.name, vs.type, 0, 1, &vs.value);
     object_attr_setlong(v, s_ps->parameter_type_enable, x->parameter_type_enable);
     object_attr_setlong(v, s_ps->parameter_initial_editable, 1);
     x->valueof_attr = (object *)v;

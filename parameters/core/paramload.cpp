@@ -325,13 +325,11 @@ void param_object_loadfn(t_param_object *x)
     t_param_hub *hub = parameter_get_hub_for_patcher(holder, 1);
     if (!hub)
         cpost("missing phub in loadfn\n");
-    else if (x->hub != (object *)hub) {
-        /* found here, on the main thread, so value setters on other threads only read it */
-        if (x->hub)
-            object_detach_byptr(x, x->hub);
+    else {
+        /* found here, on the main thread, so value setters on other threads
+         * only read it; the hub clears it when it goes */
         x->hub = (object *)hub;
         x->hub_cached = 1;
-        object_attach_byptr(x, hub);
     }
 
     if (x->speedlim_clock)

@@ -263,6 +263,7 @@ void set_defaults(t_param_object *x)
     x->parameter_fileref_path = x->parameter_fileref_displaypath = x->parameter_fileref_displayname = empty;
     x->notify_changes = 1;
     x->restored = 1;
+    x->offered = -1;
 }
 
 void *param_object_new_method(object *owner) { return param_object_new(owner); }
@@ -359,8 +360,6 @@ void param_object_free(t_param_object *x)
         if (x->saved_vekval[i].a_type == ATOM_OBJ && x->saved_vekval[i].a_w.w_obj)
             object_free(x->saved_vekval[i].a_w.w_obj);
     free_atoms(x->saved_vekval, x->saved_vekval_count);
-    if (x->hub)
-        object_detach_byptr(x, x->hub);
     if (x->blob_value)
         object_free(x->blob_value);
     systhread_mutex_free(x->blob_lock);

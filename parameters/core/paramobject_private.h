@@ -72,6 +72,9 @@ symbol *text_symbol(long ac, const atom *av, long limit = 4095);
  * prototype dictionary (made when create is set); null without a prototype. */
 _dictionary *class_parameter_prototype(vekclass *c, bool create);
 
+/* The owner's twin of a setting: "_" followed by its name. */
+symbol *twin_of(symbol *name);
+
 /* Puts a new blob value in place under blob_lock and frees the previous one. */
 void swap_blob(t_param_object *x, _atomarray *fresh);
 

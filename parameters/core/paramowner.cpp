@@ -298,8 +298,9 @@ void param_object_bogusify(t_param_object *x, object *owner)
     if (owner)
         object_detach_byptr(x, owner);
     if (!x->patcher) {
-        /* the owner's own parameter, in no name table: nothing else would ever free it */
-        bool orphan = owner && object_parameter_get(owner) == x && !in_table(x);
+        /* the owner's own parameter, in no name table and no hub's set:
+         * nothing else would ever free it */
+        bool orphan = owner && object_parameter_get(owner) == x && !in_table(x) && !x->hub;
         x->owner = nullptr;
         if (orphan) {
             object_obex_chuck(owner, s_ps->_parameter);
@@ -350,8 +351,6 @@ void param_object_bogusify(t_param_object *x, object *owner)
     x->valueof_cached = 0;
     x->plugdevice = nullptr;
     x->plugdevice_cached = 0;
-    if (x->hub)
-        object_detach_byptr(x, x->hub);
     x->hub = nullptr;
     x->hub_cached = 0;
     set_long(x, s_ps->parameter_bogus, state);
@@ -419,16 +418,7 @@ t_param_hub *param_object_get_hub(t_param_object *x)
         return nullptr;
     if (x->hub_cached && x->hub)
         return (t_param_hub *)x->hub;
-    t_param_hub *hub = object_parameter_get_hub(x);
-    if (!hub) {
-        x->hub = nullptr;
-        x->hub_cached = 0;
-        return nullptr;
-    }
-    x->hub = (object *)hub;
-    x->hub_cached = 1;
-    object_attach_byptr(x, hub);
-    return hub;
+    return object_parameter_get_hub(x);   /* cached by loading, on the main thread */
 }
 
 long object_parameter_is_in_Tarn(void *o)

@@ -139,8 +139,6 @@ t_vek_err answer_atoms(long *ac, atom **av, t_atom_long n, const atom *items)
 
 /* ---- what the inspector offers ---- */
 
-/* The owner's twin of a setting: "_" followed by its name. */
-symbol *twin_of(symbol *name) { return gensym((std::string("_") + name->name).c_str()); }
 
 /* Disables or enables a setting on the "valueof" attribute and the
  * owner's twin; the pair changes only when the twin differs. */
@@ -200,6 +198,13 @@ void offer_settings(t_param_object *x, bool changed)
 {
     bool blobfile = is_blobfile(x);
     long type = x->parameter_type;
+    /* the offer follows from these alone: made again only when one changed */
+    bool valueof = param_object_get_valueof(x) != nullptr;
+    t_atom_long offer = type | (t_atom_long)x->parameter_unitstyle << 4 | (t_atom_long)x->parameter_modmode << 8 |
+                        (t_atom_long)valueof << 12;
+    if (offer == x->offered && !changed)
+        return;
+    x->offered = offer;
     if (object_attr_get(x->owner, s_ps->parameter_mappable))
         object_attr_setdisabled(x->owner, s_ps->parameter_mappable, blobfile);
     for (symbol *name : {s_ps->parameter_range, s_ps->parameter_exponent, s_ps->parameter_steps,

@@ -27,6 +27,9 @@ namespace {
 
 symbol *name_space() { return VEK_SYM("\"parameter\""); }
 
+/* Slots of a name table and its reverse table. */
+constexpr long kNameSlots = 4093;
+
 bool numeric(const t_param_object *p) { return p->parameter_type <= PARAM_TYPE_ENUM; }
 bool automatable(const t_param_object *p)
 {
@@ -73,6 +76,32 @@ _hashtab *new_members()
 
 const long kReference = HASHTAB_FLAG_REFERENCE | HASHTAB_FLAG_SILENT;
 
+/* A hub's own tables grow with the patcher: four times the entries once
+ * they hold twice as many as they have slots, so lookups stay short. */
+void roomier(_hashtab *&t)
+{
+    long size = (long)hashtab_getsize(t);
+    if (size <= 2 * hashtab_getslotcount(t))
+        return;
+    _hashtab *bigger = hashtab_new(4 * size + 1);
+    if (!bigger)
+        return;
+    hashtab_flags(bigger, hashtab_getflags(t));
+    long n = 0;
+    symbol **keys = nullptr;
+    if (hashtab_getkeys(t, &n, &keys) == VEK_ERR_NONE) {
+        for (long i = 0; i < n; i++) {
+            void *v = nullptr;
+            long flags = 0;
+            if (hashtab_lookupflags(t, keys[i], &v, &flags) == VEK_ERR_NONE)
+                hashtab_storeflags(bigger, keys[i], v, flags);
+        }
+        sysmem_freeptr(keys);
+    }
+    hashtab_chuck(t);
+    t = bigger;
+}
+
 void members_put(t_param_hub_data *d, t_param_object *p)
 {
     if (!d->members)
@@ -81,6 +110,8 @@ void members_put(t_param_hub_data *d, t_param_object *p)
         d->listed = new_members();
     hashtab_storeflags(d->members, p->parameter_longname, p, kReference);
     hashtab_storeflags(d->listed, (symbol *)p, p, kReference);
+    roomier(d->members);
+    roomier(d->listed);
 }
 
 void members_drop_name(t_param_hub_data *d, symbol *name, t_param_object *p)
@@ -258,6 +289,24 @@ void gather_kind(t_param_hub *x, t_param_hub_data *target, symbol *key, object *
 }
 
 /* ---- the name table ---- */
+
+/* Parameters keep their hub without listening to it (every notice of the
+ * hub would reach every parameter); a hub that goes clears them itself. */
+void forget_hub(t_param_hub *x, t_param_object *p)
+{
+    if (param_object_is(p) && p->hub == (object *)x) {
+        p->hub = nullptr;
+        p->hub_cached = 0;
+    }
+}
+
+/* Every parameter the hub knows is in one of its sets. */
+void release_params(t_param_hub *x)
+{
+    for (t_param_hub_data &d : x->data)
+        for (t_param_object *p : members_of(d.params))
+            forget_hub(x, p);
+}
 
 void delete_hash(t_param_hub *x)
 {
@@ -689,6 +738,7 @@ void *param_hub_new(_jpatcher *owner)
 
 void param_hub_free(t_param_hub *x)
 {
+    release_params(x);
     if (x->window)
         object_free(x->window);
     if (x->owner)
@@ -802,10 +852,11 @@ t_param_hub *parameter_get_hub_for_patcher(void *patcher, long create)
         return nullptr;
     symbol *key = param_object_patcher_to_hashtab_name(patcher);
     if (!param_hub_nametable(key)) {
-        _hashtab *table = hashtab_new(0);
+        /* the registered table cannot be replaced by a larger one: it starts large */
+        _hashtab *table = hashtab_new(kNameSlots);
         object_register(name_space(), key, table);
         object_obex_storeflags(patcher, s_ps->_parameter_hash, table, OBEX_STORE_REFERENCE);
-        _hashtab *reverse = hashtab_new(0);
+        _hashtab *reverse = hashtab_new(kNameSlots);
         hashtab_flags(reverse, HASHTAB_FLAG_REFERENCE | HASHTAB_FLAG_SILENT);
         key->thing = reverse;
     }
