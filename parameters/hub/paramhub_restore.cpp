@@ -5,7 +5,9 @@
  * "beginrestore" opens the cache (values arriving meanwhile land in it),
  * "endrestore" applies it parameter by parameter in list order; a
  * "beginrestore" during a restore runs the whole restore once more at the
- * end. Main thread. */
+ * end. Main thread; the cache is put in place and taken away under the
+ * hub's pendinglock, which host setters on other threads take to store
+ * into it. */
 #include "parameters/core/paramcontext.h"
 #include "parameters/core/paramobject.h"
 #include "parameters/core/paramowner.h"
@@ -57,7 +59,7 @@ void param_hub_beginrestore(t_param_hub *x)
                                   : "param hub restore -- recursive restore (inrestore): THIS IS BAD\n");
         return;
     }
-    x->restorecache = hashtab_new(0);
+    _hashtab *cache = hashtab_new(0);
     for (t_param_object *p : listed(x)) {
         if (!p->owner)
             continue;
@@ -73,8 +75,12 @@ void param_hub_beginrestore(t_param_hub *x)
         if (!entry)
             continue;
         atomarray_flags(entry, ATOMARRAY_FLAG_FREECHILDREN);
-        hashtab_store(x->restorecache, p->parameter_longname, entry);
+        hashtab_store(cache, p->parameter_longname, entry);
     }
+    /* host setters on other threads store into it from now on */
+    systhread_mutex_lock(x->pendinglock);
+    x->restorecache = cache;
+    systhread_mutex_unlock(x->pendinglock);
 }
 
 void param_hub_endrestore(t_param_hub *x)
@@ -86,8 +92,10 @@ void param_hub_endrestore(t_param_hub *x)
             cpost("param_hub_endrestore called without begin: THIS IS BAD\n");
         return;
     }
+    systhread_mutex_lock(x->pendinglock);
     x->inrestore = x->restorecache;
     x->restorecache = nullptr;
+    systhread_mutex_unlock(x->pendinglock);
     x->restoredonce = 1;
     for (t_param_object *p : listed(x)) {
         if (!param_object_is(p) || !p->owner)

@@ -4,8 +4,9 @@
  *
  * The setters may run on any thread. They change the parameter's own
  * values and ramps on the calling thread and enter the parameter into the
- * current pending list under pendinglock; the queue elements bring the
- * notices for windows and the device to the main thread. */
+ * current pending list, or a value into an open restore cache, under
+ * pendinglock; the queue elements bring the notices for windows and the
+ * device to the main thread. */
 #include "parameters/core/paramcontext.h"
 #include "parameters/core/paramobject.h"
 #include "parameters/core/paramowner.h"
@@ -48,12 +49,17 @@ void param_hub_automation_set(t_param_hub *x, t_param_object *p, double value, d
     if (!x || !param_object_is(p))
         return;
     double v = param_object_clip_and_step(p, value);
-    if (x->restorecache) {
+    /* the cache is made and taken on the main thread under the same lock */
+    systhread_mutex_lock(x->pendinglock);
+    bool cached = x->restorecache != nullptr;
+    if (cached) {
         atom a;
         atom_setfloat(&a, v);
         hashtab_store(x->restorecache, p->parameter_longname, atomarray_new(1, &a));
-        return;
     }
+    systhread_mutex_unlock(x->pendinglock);
+    if (cached)
+        return;
     param_utils_set_rampstate(&p->automation_ramp, p->parameter_automation_value, v, time, ramptime);
     double now = 0;
     object_getftime(p, &now);

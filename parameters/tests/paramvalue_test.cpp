@@ -189,6 +189,25 @@ TEST(ParamValue, DeferredUpdatesReachTheBoxOnTheMainThread)
     EXPECT_EQ(*l.o->contexts, "0x10000904 0x10000903 0x10000901");   // it came from the host's automation
 }
 
+TEST(ParamValue, AHostValueDuringARestoreLandsAtItsEnd)
+{
+    Loaded l(named("restored", "\"parameter_type\": 0, \"parameter_initial_enable\": 1, \"parameter_initial\": [5]"));
+    ASSERT_NE(l.x, nullptr);
+    t_param_hub *hub = parameter_get_hub_for_patcher(l.p, 0);
+    EXPECT_EQ(l.o->value, 5);   // the initial value, at load
+    object_method(hub, gensym("beginrestore"));
+    long sets = l.o->sets;
+    std::thread host([&] {
+        for (double v : {20.0, 30.0, 40.0})
+            param_hub_automation_set(hub, l.x, v, 0, 0, 0, 1);
+    });
+    host.join();
+    EXPECT_EQ(l.o->sets, sets);   // held in the restore
+    object_method(hub, gensym("endrestore"));
+    EXPECT_EQ(l.o->sets, sets + 1);   // once, with the last
+    EXPECT_EQ(l.o->value, 40);
+}
+
 TEST(ParamValue, AFinishedTickAppliesTheModulation)
 {
     Parameter p;
