@@ -743,13 +743,17 @@ void param_hub_free(t_param_hub *x)
         object_free(x->window);
     if (x->owner)
         object_detach_byptr(x, x->owner);
+    /* a set gathered and not yet swapped lists the current set's parameters again */
+    char freed = x->ownerfreed;
+    x->ownerfreed = 0;
+    for (t_param_hub_data &d : x->data)
+        if (&d != x->curdata)
+            free_set(x, &d);
+    x->ownerfreed = freed;
     if (x->curdata) {
         detach_set(x, x->curdata);
         free_set(x, x->curdata);
     }
-    for (t_param_hub_data &d : x->data)
-        if (&d != x->curdata)
-            free_set(x, &d);
     for (_hashtab **t : {&x->restorecache, &x->inrestore, &x->deletionlog})
         if (*t) {
             object_free(*t);
@@ -998,6 +1002,14 @@ void param_hub_swap_data(t_param_hub *x)
     t_param_hub_data *target = x->curdata == &x->data[0] ? &x->data[1] : &x->data[0];
     if (!target->params)
         return;
+    /* one registered between the gather and now comes along, after the others */
+    if (x->curdata)
+        for (t_param_object *p : members_of(x->curdata->params))
+            if (!is_listed(target, p)) {
+                p->gather_position = (t_atom_long)linklist_getsize(target->params);
+                linklist_append(target->params, p);
+                members_put(target, p);
+            }
     std::vector<t_param_object *> params = members_of(target->params);
     if (target->param_count > 0)
         target->index_table = (t_param_object **)sysmem_newptrclear(

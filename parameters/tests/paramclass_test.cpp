@@ -142,7 +142,8 @@ TEST(ParamClass, ParameterModeShowsTheTwinsTheTypeOffers)
     set(o, "_parameter_shortname", std::vector<atom>{AS("lvl")});   // editing a twin sets the setting
     EXPECT_EQ(x->parameter_shortname, gensym("lvl"));
 
-    set(o, "parameter_enable", 0.0);
+    atom off = A(0);
+    typedmess(o, gensym("parameter_enable"), 1, &off);   // by message
     EXPECT_EQ(x->parameter_bogus, 1);
     EXPECT_EQ(object_attr_get(o, gensym("valueof")), nullptr);
     for (const char *twin : {"_parameter_longname", "_parameter_range", "_parameter_type", "annotation_name"})
