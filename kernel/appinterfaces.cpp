@@ -19,6 +19,7 @@ interface_textfield *s_interface_textfield = nullptr;
 interface_wind *s_interface_wind = nullptr;
 interface_xpcoll *s_interface_xpcoll = nullptr;
 interface_thispatcher *s_interface_thispatcher = nullptr;
+interface_parameters *s_interface_parameters = nullptr;
 } // namespace
 
 extern "C" {
@@ -38,6 +39,7 @@ void set_textfield_interface(interface_textfield *impl) { s_interface_textfield 
 void set_wind_interface(interface_wind *impl) { s_interface_wind = impl; }
 void set_xpcoll_interface(interface_xpcoll *impl) { s_interface_xpcoll = impl; }
 void set_thispatcher_interface(interface_thispatcher *impl) { s_interface_thispatcher = impl; }
+void set_parameters_interface(interface_parameters *impl) { s_interface_parameters = impl; }
 /* vekpatcher_interface */
 object *vekpatcher_jmouse_getobject(void)
 {
@@ -540,5 +542,18 @@ void interface_thispatcher_initclass(void)
 outlet *interface_thispatcher_getoutlet2(void)
 {
     return s_interface_thispatcher ? s_interface_thispatcher->thispatcher_getoutlet2() : nullptr;
+}
+/* interface_parameters */
+object *interface_parameter_get_hub_for_patcher(object *patcher, long create)
+{
+    return s_interface_parameters ? s_interface_parameters->parameter_get_hub_for_patcher(patcher, create) : nullptr;
+}
+long interface_class_parameter_init(vekclass *c)
+{
+    return s_interface_parameters ? s_interface_parameters->class_parameter_init(c) : 0;
+}
+long interface_object_parameter_alloc(object *o)
+{
+    return s_interface_parameters ? s_interface_parameters->object_parameter_alloc(o) : 0;
 }
 }

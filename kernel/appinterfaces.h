@@ -2,7 +2,8 @@
  * one (kernel/interfaces.h): the patcher layer's services, file dialogs,
  * modifier keys, box views, the text editor, fonts, patcher workspaces,
  * snapshots and mappings, the file database, preferences, projects, text
- * fields, window closing, collectives and the forwarding box of patchers.
+ * fields, window closing, collectives, the forwarding box of patchers and
+ * the parameter system.
  *
  * Each interface is an abstract class whose slot order is fixed; the
  * application installs one implementation of each before the kernel starts
@@ -236,6 +237,19 @@ public:
     virtual outlet *thispatcher_getoutlet2() = 0;  /* 1 */
 };
 
+/* The parameter system's answers to the patcher layer and the kernel: the
+ * parameter hub of a hub-holder patcher (made when create is non-zero), and
+ * the set-up of a parameter-capable class and of a new object of one.
+ * Installed by the parameter library's start-up step (parameter_init,
+ * parameters/parameters.h); without it there is no hub and classes stay
+ * plain. */
+class interface_parameters {
+public:
+    virtual object *parameter_get_hub_for_patcher(object *patcher, long create) = 0; /* 0 */
+    virtual long class_parameter_init(vekclass *c) = 0;                             /* 1 */
+    virtual long object_parameter_alloc(object *o) = 0;                             /* 2 */
+};
+
 extern "C" {
 VEK_API void vekpatcher_set_interface(vekpatcher_interface *impl);
 VEK_API void set_dialog_interface(interface_dialog *impl);
@@ -252,6 +266,7 @@ VEK_API void set_textfield_interface(interface_textfield *impl);
 VEK_API void set_wind_interface(interface_wind *impl);
 VEK_API void set_xpcoll_interface(interface_xpcoll *impl);
 VEK_API void set_thispatcher_interface(interface_thispatcher *impl);
+VEK_API void set_parameters_interface(interface_parameters *impl);
 VEK_API object *vekpatcher_jmouse_getobject(void);
 VEK_API void vekpatcher_jboxgroup_restorefromdictionary(object *patcher, _dictionary *d);
 VEK_API void vekpatcher_jboxgroup_appendtodictionary(object *patcher, _dictionary *d);
@@ -371,6 +386,9 @@ VEK_API short interface_xpcoll_extload(char *name, symbol *classname, short path
 VEK_API void *interface_xpcoll_getnamedentry(object *collective, symbol *name);
 VEK_API void interface_thispatcher_initclass(void);
 VEK_API outlet *interface_thispatcher_getoutlet2(void);
+VEK_API object *interface_parameter_get_hub_for_patcher(object *patcher, long create);
+VEK_API long interface_class_parameter_init(vekclass *c);
+VEK_API long interface_object_parameter_alloc(object *o);
 }
 #endif
 #endif

@@ -6,6 +6,7 @@
  * forwarder answers with the defaults below, so kernel code never finds
  * the interface missing. Forwarders read the pointer at each call. */
 #include "kernel/internal.h"
+#include "kernel/appinterfaces.h"
 
 #include <atomic>
 
@@ -36,7 +37,7 @@ void post_error_va(object *o, const char *format, va_list args)
 long vekcore_default_interface::attribute_isstyleattr(object *) { return 0; }
 long vekcore_default_interface::class_buildprototype(vekclass *) { return 0; }
 _dictionary *vekcore_default_interface::class_cloneprototype(vekclass *) { return nullptr; }
-long vekcore_default_interface::class_parameter_init(vekclass *) { return 0; }
+long vekcore_default_interface::class_parameter_init(vekclass *c) { return interface_class_parameter_init(c); }
 long vekcore_default_interface::dictionary_copyunique_defaults(_dictionary *, vekclass *) { return 0; }
 object *vekcore_default_interface::event_getproject(object **patcher)
 {
@@ -65,7 +66,7 @@ long vekcore_default_interface::loader_setdisablesetoldreadatom(long disable)
 void vekcore_default_interface::loader_setpath(unsigned int, short) {}
 long vekcore_default_interface::vek_unlockoverdrive(void *, long) { return 0; }
 void vekcore_default_interface::object_consolepurge(object *) {}
-long vekcore_default_interface::object_parameter_alloc(object *) { return 0; }
+long vekcore_default_interface::object_parameter_alloc(object *o) { return interface_object_parameter_alloc(o); }
 void vekcore_default_interface::object_poststring(object *o, long kind, long flags, char *text)
 {
     post_default_output(o, kind, flags, text);

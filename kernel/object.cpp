@@ -497,6 +497,8 @@ void *object_alloc(vekclass *c)
     o->o_refcount = 1;
     if (c->c_namespace == S().s_box)
         give_box_references(o, c);
+    if (c->c_flags & CLASS_FLAG_PARAMETER)
+        vekcore_object_parameter_alloc(o); /* the initial parameter information, before the constructor runs */
     return o;
 }
 

@@ -10,7 +10,9 @@
  *
  * Notification takes a snapshot of the clients and checks, before calling
  * each one, that it is still attached: a client may detach itself or others,
- * or free the sender, from inside its "notify". */
+ * or free the sender, from inside its "notify". A count of every removal of
+ * an attachment lets the check skip the search while nothing has left, so
+ * telling n clients costs n calls, not n searches of n. */
 #include "kernel/attr_private.h"
 
 #include <algorithm>
@@ -35,6 +37,7 @@ struct record {
 
 struct registry {
     std::recursive_mutex mutex;
+    unsigned long removals = 0; /* attachments ended, ever */
     std::unordered_map<symbol *, std::unordered_map<symbol *, record *>> spaces;
     std::unordered_map<object *, record *> records;
 };
@@ -129,6 +132,7 @@ bool erase_one(std::vector<object *> &v, object *o)
     if (it == v.end())
         return false;
     v.erase(it);
+    R().removals++;
     return true;
 }
 
@@ -164,11 +168,13 @@ void notify_clients(object *sender, symbol *name, symbol *msg, void *data)
     std::vector<object *> heap;
     object **clients = local;
     size_t n = 0;
+    unsigned long removals;
     {
         guard g(R().mutex);
         record *r = find(sender);
         if (!r || r->clients.empty())
             return;
+        removals = R().removals;
         if (!name)
             name = r->name;
         n = r->clients.size();
@@ -185,7 +191,8 @@ void notify_clients(object *sender, symbol *name, symbol *msg, void *data)
             record *r = find(sender);
             if (!r)
                 return;
-            if (std::find(r->clients.begin(), r->clients.end(), clients[i]) == r->clients.end())
+            if (R().removals != removals &&
+                std::find(r->clients.begin(), r->clients.end(), clients[i]) == r->clients.end())
                 continue;
             fn = zgetfn(clients[i], VEK_SYM("notify"));
         }
@@ -451,6 +458,7 @@ void obex_shutdown(void)
         e.second->name = nullptr;
         e.second->clients.clear();
         e.second->servers.clear();
+        R().removals++;
         if (!small_header(o)) {
             flags_clear(o, OBJFLAG_REGISTERED | OBJFLAG_HASCLIENTS);
             if (obexrecord *x = obex_record(o))
@@ -513,5 +521,6 @@ void vekattr::registry_forget(object *o)
         }
     r->clients.clear();
     r->servers.clear();
+    R().removals++;
     sync(r);
 }

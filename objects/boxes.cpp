@@ -10,7 +10,12 @@
  * Every box answers the private messages "gettext" and "settext", through
  * which documents save and load its text: the message box's content and
  * the comment's text; the other boxes have no text (an empty answer, and
- * setting it changes nothing). */
+ * setting it changes nothing).
+ *
+ * The toggle and the number boxes report and take their value through
+ * "getvalueof" and "setvalueof" (which sets and sends, as a received number
+ * does), so they can be parameters; each new value is told to the object's
+ * clients as "modified", which is how a parameter follows its box. */
 #include "objects/common.h"
 
 #include <cmath>
@@ -324,6 +329,7 @@ void toggle_store(t_toggle *x, t_atom_long n)
 {
     x->value = n;
     tell_redraw(x);
+    object_notify(x, _sym->s_modified, nullptr);
 }
 
 void toggle_int(t_toggle *x, t_atom_long n)
@@ -336,6 +342,13 @@ void toggle_float(t_toggle *x, double f) { toggle_int(x, (t_atom_long)f); }
 void toggle_bang(t_toggle *x) { toggle_int(x, x->value ? 0 : 1); }
 void toggle_set(t_toggle *x, t_atom_long n) { toggle_store(x, n); }
 void toggle_getvalue(t_toggle *x, double *out) { *out = (double)x->value; }
+t_vek_err toggle_getvalueof(t_toggle *x, long *ac, atom **av) { return atom_answer_long(ac, av, x->value); }
+t_vek_err toggle_setvalueof(t_toggle *x, long ac, atom *av)
+{
+    if (ac > 0 && av)
+        toggle_int(x, atom_getlong(av));
+    return VEK_ERR_NONE;
+}
 
 void *toggle_new()
 {
@@ -362,6 +375,7 @@ void numbox_store(t_numbox *x, double v)
 {
     x->value = numbox_clip(x, v);
     tell_redraw(x);
+    object_notify(x, _sym->s_modified, nullptr);
 }
 
 void numbox_bang(t_numbox *x)
@@ -381,6 +395,16 @@ void numbox_float(t_numbox *x, double f)
 void numbox_int(t_numbox *x, t_atom_long n) { numbox_float(x, (double)n); }
 void numbox_set(t_numbox *x, double f) { numbox_store(x, f); }
 void numbox_getvalue(t_numbox *x, double *out) { *out = x->value; }
+t_vek_err numbox_getvalueof(t_numbox *x, long *ac, atom **av)
+{
+    return x->isfloat ? atom_answer_float(ac, av, x->value) : atom_answer_long(ac, av, (t_atom_long)x->value);
+}
+t_vek_err numbox_setvalueof(t_numbox *x, long ac, atom *av)
+{
+    if (ac > 0 && av)
+        numbox_float(x, atom_getfloat(av));
+    return VEK_ERR_NONE;
+}
 
 /* "minimum" and "maximum": no value is no bound. */
 t_vek_err numbox_getbound(t_numbox *x, long which, long *ac, atom **av)
@@ -535,6 +559,8 @@ void toggle_class()
     class_addmethod(c, (method)toggle_float, "float", ATOM_FLOAT, 0);
     class_addmethod(c, (method)toggle_set, "set", ATOM_LONG, 0);
     class_addmethod(c, (method)toggle_getvalue, "getvalue", ATOM_CANT, 0);
+    class_addmethod(c, (method)toggle_getvalueof, "getvalueof", ATOM_CANT, 0);
+    class_addmethod(c, (method)toggle_setvalueof, "setvalueof", ATOM_CANT, 0);
     class_addmethod(c, (method)stdlist, "list", ATOM_GIMME, 0);
     look_color(c, "bgcolor", FIELD(t_toggle, bgcolor), "Background Color", kBoxBg);
     look_color(c, "checkedcolor", FIELD(t_toggle, checkedcolor), "Check Color", kBoxMark);
@@ -550,6 +576,8 @@ vekclass *numbox_class(const char *name, method newfn)
     class_addmethod(c, (method)numbox_float, "float", ATOM_FLOAT, 0);
     class_addmethod(c, (method)numbox_set, "set", ATOM_FLOAT, 0);
     class_addmethod(c, (method)numbox_getvalue, "getvalue", ATOM_CANT, 0);
+    class_addmethod(c, (method)numbox_getvalueof, "getvalueof", ATOM_CANT, 0);
+    class_addmethod(c, (method)numbox_setvalueof, "setvalueof", ATOM_CANT, 0);
     class_addmethod(c, (method)stdlist, "list", ATOM_GIMME, 0);
     look_color(c, "bgcolor", FIELD(t_numbox, bgcolor), "Background Color", kBoxBg);
     look_color(c, "textcolor", FIELD(t_numbox, textcolor), "Text Color", kBoxText);

@@ -1,12 +1,67 @@
 /* The parameter system's start-up step and shutdown, in their fixed order:
  * the symbols and code tables first (the class declarations read them),
- * then the parameter data object, the formatting object of custom units
- * and the global parameter state with its host colours. */
+ * then the parameter data object, the formatting object of custom units,
+ * the "valueof" attribute class, the global parameter state with its host
+ * colours, the hub, the update carriers and the parameter API box; last
+ * the parameters interface, through which the kernel sets up every
+ * parameter-capable class registered from then on and the patcher layer
+ * finds its hubs.
+ *
+ * The standard number, float number and toggle boxes are this system's
+ * own; their class set-up gives them the range their parameter starts
+ * from, as other parameter-capable classes declare it themselves. */
 #include "parameters/parameters.h"
+#include "parameters/core/attrparam.h"
+#include "parameters/core/paramapi.h"
+#include "parameters/core/paramclass.h"
+#include "parameters/core/paramminmax.h"
 #include "parameters/core/paramobject.h"
 #include "parameters/core/paramsyms.h"
+#include "parameters/core/paramvalue.h"
 #include "parameters/core/sprintfbox.h"
+#include "parameters/hub/paramhub.h"
 #include "parameters/windows/paramcolors.h"
+#include "kernel/appinterfaces.h"
+#include "kernel/vek.h"
+
+#include <cstring>
+
+namespace {
+
+/* How each standard box's range meets its parameter's. */
+struct standardbox {
+    const char *name;
+    long kind;   /* the mappable kind: 1 Enum 0 and 1, 4 Int 0 to 127, 0 no prototype */
+};
+const standardbox kStandardBoxes[] = {{"toggle", 1}, {"number", 4}, {"flonum", 0}};
+
+void standard_box_setup(vekclass *c)
+{
+    symbol *name = class_nameget(c);
+    for (const standardbox &b : kStandardBoxes)
+        if (name && !std::strcmp(name->name, b.name)) {
+            param_mappable_info info = {};
+            info.mappable_flags = b.kind;
+            class_parameter_mappable(c, &info);
+        }
+}
+
+class parameters_link : public interface_parameters {
+public:
+    object *parameter_get_hub_for_patcher(object *patcher, long create) override
+    {
+        return (object *)::parameter_get_hub_for_patcher(patcher, create);
+    }
+    long class_parameter_init(vekclass *c) override
+    {
+        t_vek_err err = ::class_parameter_init(c);
+        standard_box_setup(c);
+        return err;
+    }
+    long object_parameter_alloc(object *o) override { return ::object_parameter_alloc(o); }
+};
+
+} // namespace
 
 VEK_BEGIN_C
 
@@ -19,7 +74,13 @@ void parameter_init(void)
     parameter_utils_init();
     param_object_initclass();
     sprintf_initclass();
+    attr_param_init();
     param_global_init();
+    param_hub_init();
+    param_timing_init();
+    parameter_api_init();
+    static parameters_link link;
+    set_parameters_interface(&link);
 }
 
 void parameter_free(void) { param_global_shutdown(); }

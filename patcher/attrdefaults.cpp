@@ -99,16 +99,47 @@ _attr *meta_of(_attr *instance, _attr *declared, symbol *name)
 /* The saved settings of one attribute of an object, without those at their
  * defaults. Setting names come from the attribute's record, their values
  * from the object (which may hold its own copies). */
+/* An attribute object of a class with attributes of its own (a parameter's
+ * "valueof" holds the parameter's settings so) saves those flagged "save"
+ * that are not at their defaults, after its settings. */
+void saved_own_attributes(_attr *a, _dictionary *&d)
+{
+    long n = 0;
+    symbol **names = nullptr;
+    if (class_attr_getnames(object_class(a), &n, &names) != VEK_ERR_NONE || !names)
+        return;
+    std::vector<symbol *> sorted(names, names + n);
+    sysmem_freeptr(names);
+    sort_names(sorted);
+    for (symbol *name : sorted) {
+        if (!object_attr_attr_getlong(a, name, VEK_SYM("save")) || object_isdefaultattribute(a, name))
+            continue;
+        long ac = 0;
+        atom *av = nullptr;
+        if (object_attr_getvalueof(a, name, &ac, &av) == VEK_ERR_NONE && ac > 0 &&
+            !(ac == 1 && av->a_type == ATOM_SYM && !av->a_w.w_sym->name[0])) {
+            if (!d)
+                d = dictionary_new();
+            append_value(d, name, ac, av, ac > 1);
+        }
+        sysmem_freeptr(av);
+    }
+}
+
 _dictionary *saved_settings(void *o, symbol *attrname)
 {
     _attr *a = (_attr *)object_attr_get(o, attrname);
-    if (!a || !attr_settings(a) || !a->settingorder)
+    if (!a)
         return nullptr;
+    _dictionary *own = nullptr;
+    saved_own_attributes(a, own);
+    if (!attr_settings(a) || !a->settingorder)
+        return own;
     std::vector<symbol *> names;
     for (long i = 0, n = (long)linklist_getsize(a->settingorder); i < n; i++)
         names.push_back((symbol *)linklist_getindex(a->settingorder, i));
     sort_names(names);
-    _dictionary *d = nullptr;
+    _dictionary *d = own;
     for (symbol *name : names) {
         _attr *declared = setting_of(a, name);
         _attr *s = (_attr *)object_attr_attr_get(o, attrname, name);

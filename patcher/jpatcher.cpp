@@ -885,8 +885,8 @@ void jpatcher_extension(_jpatcher *, char *buffer, long size)
 
 void *jpatcher_gethub(_jpatcher *x)
 {
-    auto fn = patcher_link(parameter_get_hub_for_patcher);
-    return fn ? fn(x) : nullptr;
+    _jpatcher *holder = jpatcher_get_hubholder(x);
+    return holder ? interface_parameter_get_hub_for_patcher((object *)holder, 0) : nullptr;
 }
 
 void *jpatcher_getplugdevice(_jpatcher *x, void **out)

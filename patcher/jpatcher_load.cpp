@@ -10,6 +10,7 @@
  * every cord only after the last box, so cords find their boxes by id
  * (through the name changes when a pasted id was already taken). */
 #include "patcher/attrdefaults.h"
+#include "kernel/appinterfaces.h"
 #include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
 #include "kernel/atomarray.h"
@@ -338,7 +339,7 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
     jpatcher_definestylesfromdictionary(x, pd, &conflicts);
 
     if (_dictionary *params = subdict(pd, "parameters")) {
-        void *hub = jpatcher_get_hubholder(x) == x ? jpatcher_gethub(x) : nullptr;
+        void *hub = jpatcher_get_hubholder(x) == x ? interface_parameter_get_hub_for_patcher((object *)x, 1) : nullptr;
         if (object_valid(hub)) {
             _dictionary *copy = (_dictionary *)object_clone(params);
             object_method(hub, VEK_SYM("restorefromdictionary"), copy);

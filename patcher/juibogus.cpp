@@ -149,14 +149,21 @@ void stdbox_giveattributes(placeholder *x, void *o, _dictionary *d)
     symbol **keys = nullptr;
     if (!d || dictionary_getkeys_ordered(d, &n, &keys) != VEK_ERR_NONE)
         return;
+    symbol *enable = VEK_SYM("parameter_enable");
     for (long i = 0; i < n; i++) {
         long ac = 0;
         atom *av = nullptr;
-        if (object_attr_get(o, keys[i]) && (!object_attr_get(x, keys[i]) || is_font_attr(keys[i])) &&
+        if (keys[i] != enable && object_attr_get(o, keys[i]) &&
+            (!object_attr_get(x, keys[i]) || is_font_attr(keys[i])) &&
             dictionary_getatoms(d, keys[i], &ac, &av) == VEK_ERR_NONE)
             object_attr_setvalueof(o, keys[i], ac, av);
     }
     dictionary_freekeys(d, n, keys);
+    /* parameter mode last: the parameter starts from the settings above */
+    long ac = 0;
+    atom *av = nullptr;
+    if (object_attr_get(o, enable) && dictionary_getatoms(d, enable, &ac, &av) == VEK_ERR_NONE)
+        object_attr_setvalueof(o, enable, ac, av);
 }
 
 /* The object's attributes flagged "save" that hold a value other than their default. */
@@ -304,6 +311,14 @@ void *stdbox_new(symbol *, long argc, atom *argv)
     if (d && dictionary_getobject(d, VEK_SYM("#P"), &po) == VEK_ERR_NONE)
         p = patcher_is(po) ? (_jpatcher *)po : nullptr;
     symbol *ns = p && p->p_classnamespace ? p->p_classnamespace : VEK_SYM("box");
+    /* the record is "#D" while the object is made and takes its settings */
+    symbol *D = VEK_SYM("#D");
+    struct bound {
+        symbol *s;
+        void *saved;
+        ~bound() { s->thing = saved; }
+    } keep{D, D->thing};
+    D->thing = d;
     void *o = name != VEK_SYM("") ? object_new_typed(ns, name, 0, nullptr) : nullptr;
     if (!object_valid(o))
         return nullptr;
@@ -325,12 +340,12 @@ void *stdbox_new(symbol *, long argc, atom *argv)
     const std::string text = record_text(d);
     if (!text.empty())
         settext_with_args(x, p, o, text.c_str());
+    object_obex_storeflags(o, VEK_SYM("#B"), x, OBEX_STORE_REFERENCE);
+    object_obex_storeflags(o, VEK_SYM("#P"), p, OBEX_STORE_REFERENCE);
     stdbox_giveattributes(x, o, d);
     jbox_setinlet(&x->box, o);
     stdbox_defaultsize(x, name, d);
     object_attach_byptr_register(x, o, VEK_SYM("nobox"));
-    object_obex_storeflags(o, VEK_SYM("#B"), x, OBEX_STORE_REFERENCE);
-    object_obex_storeflags(o, VEK_SYM("#P"), p, OBEX_STORE_REFERENCE);
     jbox_apply_own_attributes(&x->box, d);
     jbox_ready(&x->box);
     return x;
@@ -374,6 +389,7 @@ void stdbox_jsave(placeholder *x, _dictionary *d)
         return;
     stdbox_savetext(x, o, d);
     stdbox_saveattributes(o, d);
+    object_append_saved_attr_attributes(o, d);
 }
 
 /* A placeholder class with its one own method, registered in ns. */

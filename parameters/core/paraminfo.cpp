@@ -5,11 +5,9 @@
 
 using namespace vekparam;
 
-namespace {
+namespace vekparam {
 
-const long kDeviceStateCode = 35;
-
-_dictionary *parameter_prototype(vekclass *c, bool create)
+_dictionary *class_parameter_prototype(vekclass *c, bool create)
 {
     _dictionary *proto = c ? dictionary_prototypefromclass(c) : nullptr;
     if (!proto)
@@ -24,6 +22,12 @@ _dictionary *parameter_prototype(vekclass *c, bool create)
         dictionary_appenddictionary(proto, s_ps->parameter_prototype, (object *)fresh);
     return fresh;
 }
+
+} // namespace vekparam
+
+namespace {
+
+const long kDeviceStateCode = 35;
 
 } // namespace
 
@@ -47,7 +51,7 @@ t_vek_err class_parameter_setinfo(vekclass *c, long code, long argc, atom *argv)
     symbol *name = object_parameter_type2symbol(code);
     if (!name->name[0] || argc <= 0 || !argv)
         return VEK_ERR_GENERIC;
-    _dictionary *pp = parameter_prototype(c, true);
+    _dictionary *pp = class_parameter_prototype(c, true);
     if (!pp)
         return VEK_ERR_GENERIC;
     dictionary_deleteentry(pp, name);
@@ -57,7 +61,7 @@ t_vek_err class_parameter_setinfo(vekclass *c, long code, long argc, atom *argv)
 t_vek_err class_parameter_getinfo(vekclass *c, long code, long *argc, atom **argv)
 {
     symbol *name = object_parameter_type2symbol(code);
-    _dictionary *pp = name->name[0] ? parameter_prototype(c, false) : nullptr;
+    _dictionary *pp = name->name[0] ? class_parameter_prototype(c, false) : nullptr;
     if (!pp)
         return VEK_ERR_GENERIC;
     return dictionary_copyatoms(pp, name, argc, argv);

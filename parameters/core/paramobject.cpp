@@ -7,6 +7,10 @@
  * patcher, it hears their "free" and forgets them, so a parameter never
  * reaches a freed owner or patcher. */
 #include "parameters/core/paramobject_private.h"
+#include "parameters/core/paramowner.h"
+#include "parameters/core/paramvalue.h"
+#include "parameters/hub/paramhub.h"
+#include "parameters/windows/paramcolors.h"
 
 #include <cmath>
 #include <cstring>
@@ -194,23 +198,6 @@ void declare_attributes(vekclass *c)
 
 /* ---- methods ---- */
 
-/* The owner and the patcher are forgotten when they go; what else the
- * parameter does about its owner's and patcher's news is the hub's. */
-void param_object_notify(t_param_object *x, symbol *, symbol *msg, void *sender, void *)
-{
-    if (msg != _sym->s_free)
-        return;
-    if (sender == x->owner) {
-        x->owner = nullptr;
-        x->valueof_attr = nullptr;
-        x->valueof_cached = 0;
-        x->plugdevice = nullptr;
-        x->plugdevice_cached = 0;
-    }
-    if (sender == x->patcher)
-        x->patcher = nullptr;
-}
-
 void *notify_clients(t_param_object *x, symbol *msg, void *data)
 {
     if (x->autoclient_count <= 0)
@@ -276,9 +263,23 @@ void set_defaults(t_param_object *x)
     x->parameter_fileref_path = x->parameter_fileref_displaypath = x->parameter_fileref_displayname = empty;
     x->notify_changes = 1;
     x->restored = 1;
+    x->offered = -1;
 }
 
 void *param_object_new_method(object *owner) { return param_object_new(owner); }
+
+/* A parameter that goes leaves its hub's name table and reverse table. */
+void leave_tables(t_param_object *x)
+{
+    if (!x->nametable_key || !x->nametable_key->name[0])
+        return;
+    _hashtab *table = param_hub_nametable(x->nametable_key);
+    void *held = nullptr;
+    if (table && hashtab_lookup(table, x->parameter_longname, &held) == VEK_ERR_NONE && held == x)
+        hashtab_chuckkey(table, x->parameter_longname);
+    if (_hashtab *reverse = param_hub_reversetable(x->nametable_key))
+        hashtab_chuckkey(reverse, (symbol *)x);
+}
 
 void free_atoms(atom *&av, t_atom_long &count)
 {
@@ -315,8 +316,13 @@ t_param_object *param_object_new(object *owner)
     set_defaults(x);
     systhread_mutex_new(&x->blob_lock, 0);
     critical_new(&x->value_lock);
-    void *sched = nullptr;
-    if (object_obex_lookup(owner, _sym->s_S, &sched) == VEK_ERR_NONE && sched)
+    x->gesture_qelem = qelem_new(x, (method)param_object_tarn_gesture_begin_qfn);
+    t_param_global *global = param_global_getinstance();
+    x->tick_finish = !global || global->apply_modulation ? param_object_tick_finish_apply_modulation
+                                                         : param_object_tick_finish_do_not_apply_modulation;
+    /* the owner's scheduler, its own or its patcher's: the parameter's time is the owner's */
+    void *sched = scheduler_fromobject(owner);
+    if (sched && sched != scheduler_getglobal())
         object_obex_storeflags(x, _sym->s_S, sched, OBEX_STORE_VALUE);
     object_register(_sym->s_nobox, symbol_unique(), x);
     object_attach_byptr_register(x, owner, _sym->s_box);
@@ -344,6 +350,7 @@ void param_object_free(t_param_object *x)
     }
     if (x->patcher)
         object_detach_byptr(x, x->patcher);
+    leave_tables(x);
     object_unregister(x);
     free_atoms(x->enum_items, x->enum_count);
     free_atoms(x->enum_icon_items, x->enum_icon_count);
@@ -353,8 +360,6 @@ void param_object_free(t_param_object *x)
         if (x->saved_vekval[i].a_type == ATOM_OBJ && x->saved_vekval[i].a_w.w_obj)
             object_free(x->saved_vekval[i].a_w.w_obj);
     free_atoms(x->saved_vekval, x->saved_vekval_count);
-    if (x->hub)
-        object_detach_byptr(x, x->hub);
     if (x->blob_value)
         object_free(x->blob_value);
     systhread_mutex_free(x->blob_lock);
@@ -417,18 +422,6 @@ object *param_object_get_plugdevice(t_param_object *x)
         x->plugdevice_cached = 1;
     }
     return x->plugdevice;
-}
-
-void param_object_parameter_settarnval(t_param_object *x, double linear)
-{
-    if (!x || !x->owner || !x->initialized)
-        return;
-    critical_enter(x->value_lock);
-    double v = param_object_clip_and_step(x, linear);
-    if (x->parameter_type == PARAM_TYPE_INT || x->parameter_type == PARAM_TYPE_ENUM)
-        v = (double)round_half(v);
-    x->tarnval = v;
-    critical_exit(x->value_lock);
 }
 
 VEK_END_C

@@ -123,6 +123,7 @@ struct _param_object {
     qelem *gesture_qelem;
     _dictionary *overrides;
     param_tick_finish_fn tick_finish;
+    t_atom_long offered;           /* what the inspector was last offered for: type, unit style, mode; -1 none */
 };
 
 VEK_BEGIN_C

@@ -68,6 +68,22 @@ long trunc_long(double v);
  * without atoms. */
 symbol *text_symbol(long ac, const atom *av, long limit = 4095);
 
+/* The class's parameter defaults, "##parameter_prototype##" of its
+ * prototype dictionary (made when create is set); null without a prototype. */
+_dictionary *class_parameter_prototype(vekclass *c, bool create);
+
+/* The owner's twin of a setting: "_" followed by its name. */
+symbol *twin_of(symbol *name);
+
+/* Puts a new blob value in place under blob_lock and frees the previous one. */
+void swap_blob(t_param_object *x, _atomarray *fresh);
+
+/* Whether o is a box of a patcher (its class's instances are their own box). */
+inline bool is_box(void *o)
+{
+    return o && object_valid(o) && !object_is_smallheader(o) && class_is_box(object_class(o));
+}
+
 /* Sets an attribute of the parameter through its accessor. */
 inline t_vek_err set_attr(t_param_object *x, symbol *name, long ac, atom *av)
 {

@@ -11,6 +11,9 @@
  * parameter is initialized (loaded into its hub). */
 #include "parameters/core/paramobject_private.h"
 #include "parameters/core/paramminmax.h"
+#include "parameters/core/paramload.h"
+#include "parameters/core/paramowner.h"
+#include "kernel/files/loader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -136,8 +139,6 @@ t_vek_err answer_atoms(long *ac, atom **av, t_atom_long n, const atom *items)
 
 /* ---- what the inspector offers ---- */
 
-/* The owner's twin of a setting: "_" followed by its name. */
-symbol *twin_of(symbol *name) { return gensym((std::string("_") + name->name).c_str()); }
 
 /* Disables or enables a setting on the "valueof" attribute and the
  * owner's twin; the pair changes only when the twin differs. */
@@ -197,6 +198,13 @@ void offer_settings(t_param_object *x, bool changed)
 {
     bool blobfile = is_blobfile(x);
     long type = x->parameter_type;
+    /* the offer follows from these alone: made again only when one changed */
+    bool valueof = param_object_get_valueof(x) != nullptr;
+    t_atom_long offer = type | (t_atom_long)x->parameter_unitstyle << 4 | (t_atom_long)x->parameter_modmode << 8 |
+                        (t_atom_long)valueof << 12;
+    if (offer == x->offered && !changed)
+        return;
+    x->offered = offer;
     if (object_attr_get(x->owner, s_ps->parameter_mappable))
         object_attr_setdisabled(x->owner, s_ps->parameter_mappable, blobfile);
     for (symbol *name : {s_ps->parameter_range, s_ps->parameter_exponent, s_ps->parameter_steps,
@@ -311,6 +319,10 @@ t_vek_err param_object_parameter_longname_set(t_param_object *x, void *, long ac
         x->renaming = 1;
         object_attr_setsym(box, VEK_SYM("varname"), name);
         x->renaming = 0;
+    }
+    if (!g_loader_inlowload) {
+        x->initialized = 0;
+        param_object_loadfn(x);
     }
     return VEK_ERR_NONE;
 }
@@ -651,6 +663,12 @@ t_vek_err param_object_parameter_initial_set(t_param_object *x, void *, long ac,
     if (x->initial_value)
         object_free(x->initial_value);
     x->initial_value = fresh;
+    if (!x->initialized) {
+        long n = 0;
+        atom *items = nullptr;
+        if (atomarray_getatoms(fresh, &n, &items) == VEK_ERR_NONE)
+            param_object_parameter_setblobval(x, n, items);
+    }
     return VEK_ERR_NONE;
 }
 
@@ -732,8 +750,12 @@ t_vek_err param_object_parameter_invisible_set(t_param_object *x, void *, long a
 
 t_vek_err param_object_parameter_type_enable_set(t_param_object *x, void *, long ac, atom *av)
 {
+    /* a "valueof" stores it with the twin's face; without one it is stored here */
+    object *valueof = param_object_get_valueof(x);
+    if (valueof && object_attr_get(valueof, s_ps->parameter_type_enable))
+        return forward_set(valueof, s_ps->parameter_type_enable, ac, av);
     x->parameter_type_enable = (char)(ac > 0 && av ? atom_getcharfix(av) : 0);
-    return forward_set(param_object_get_valueof(x), s_ps->parameter_type_enable, ac, av);
+    return VEK_ERR_NONE;
 }
 
 /* The device's learning colour record: four doubles, then the mode. */

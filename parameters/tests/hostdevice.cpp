@@ -66,9 +66,9 @@ void contextmenu_items(HostDevice *x, long index, long *count, symbol **items, c
     checks[1] = 1;
 }
 
-void contextmenu_action(HostDevice *x, long index, symbol *item)
+void contextmenu_action(HostDevice *x, long index, long item)
 {
-    note(x->told, "contextmenu_action " + std::to_string(index) + " " + item->name);
+    note(x->told, "contextmenu_action " + std::to_string(index) + " " + std::to_string(item));
 }
 
 /* "write" 1 1 record: taken while there is room. */

@@ -1,9 +1,13 @@
 // The fixtures of paramfixture.h and the environment that starts the kernel.
 #include "parameters/tests/paramfixture.h"
+#include "objects/objects.h"
+#include "parameters/core/paramvalue.h"
 #include "objects/vekpcre.h"
+#include "kernel/files/loader.h"
 #include "parameters/parameters.h"
 #include "tests/support/kernel.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace ptest {
@@ -17,6 +21,49 @@ const char *const kTwins[] = {"_parameter_range",    "_parameter_exponent", "_pa
 namespace {
 
 vekclass *s_owner;
+vekclass *s_valued;
+
+t_vek_err valued_get(Valued *x, long *ac, atom **av) { return atom_answer_float(ac, av, x->value); }
+t_vek_err valued_set(Valued *x, long ac, atom *av)
+{
+    if (ac < 1)
+        return VEK_ERR_NONE;
+    long now = __atomic_add_fetch(&x->inside, 1, __ATOMIC_ACQ_REL);
+    if (now > x->overlap)
+        x->overlap = now;
+    x->value = atom_getfloat(av);
+    x->sets++;
+    x->offmain += !systhread_ismainthread();
+    std::string chain;
+    for (eventcontext *ec = eventcontext_get(); ec; ec = ec->older)
+        if (ec->kind == EVENTCONTEXT_PARAMETER) {
+            char hex[32];
+            std::snprintf(hex, sizeof hex, "%s%#lx", chain.empty() ? "" : " ", (unsigned long)ec->variant);
+            chain += hex;
+        }
+    *x->contexts = chain;
+    if (x->reenter)
+        x->reentered = object_parameter_value_setvalueof(x, ac, av, 1);
+    __atomic_sub_fetch(&x->inside, 1, __ATOMIC_ACQ_REL);
+    return VEK_ERR_NONE;
+}
+void *valued_new()
+{
+    auto *x = (Valued *)object_alloc(s_valued);
+    if (x)
+        x->contexts = new std::string;
+    return x;
+}
+void valued_free(Valued *x) { delete x->contexts; }
+
+void register_valued()
+{
+    vekclass *c = class_new("ptest_valued", (method)valued_new, (method)valued_free, sizeof(Valued), nullptr, ATOM_GIMME, 0);
+    class_addmethod(c, (method)valued_get, "getvalueof", ATOM_CANT, 0);
+    class_addmethod(c, (method)valued_set, "setvalueof", ATOM_CANT, 0);
+    class_register(gensym("box"), c);
+    s_valued = c;
+}
 
 void *owner_new() { return object_alloc(s_owner); }
 
@@ -41,7 +88,9 @@ void register_owner()
 ::testing::Environment *const s_env = vektest::start_kernel(VEK_TARGET_EDITOR, [] {
     vekpcre_init();
     parameter_init();
+    vek_internals_init();
     register_owner();
+    register_valued();
 });
 
 } // namespace
@@ -60,6 +109,73 @@ Parameter::~Parameter()
 {
     object_free(param);
     object_free(owner);
+}
+
+std::string document(const std::vector<std::string> &boxes)
+{
+    std::string list;
+    for (const std::string &b : boxes)
+        list += (list.empty() ? "" : ", ") + b;
+    return "{\"patcher\": {\"rect\": [0, 0, 400, 300], \"boxes\": [" + list + "], \"lines\": []}}";
+}
+
+_jpatcher *load(const std::string &json)
+{
+    return (_jpatcher *)lowload_jpatcher_frombuffer(json.c_str(), (long)json.size());
+}
+
+std::string save(_jpatcher *p)
+{
+    t_handle h = nullptr;
+    jpatcher_savetohandle(p, &h);
+    std::string s = h && *h ? *h : "";
+    if (h)
+        sysmem_freehandle(h);
+    return s;
+}
+
+_jbox *box(_jpatcher *p, const char *id) { return jpatcher_getboxfromid(p, gensym(id)); }
+
+void *object_of(_jpatcher *p, const char *id)
+{
+    _jbox *b = box(p, id);
+    return b ? jbox_get_object(b) : nullptr;
+}
+
+std::string param_box(const std::string &id, const std::string &cls, const std::string &settings,
+                      const std::string &more)
+{
+    return "{\"box\": {\"id\": \"" + id + "\", \"vekclass\": \"" + cls +
+           "\", \"patching_rect\": [10, 10, 50, 22], \"parameter_enable\": 1" + (more.empty() ? "" : ", " + more) +
+           ", \"saved_attribute_attributes\": {\"valueof\": {" + settings + "}}}}";
+}
+
+std::string param_newobj(const std::string &id, const std::string &text, const std::string &settings)
+{
+    return "{\"box\": {\"id\": \"" + id + "\", \"vekclass\": \"newobj\", \"text\": \"" + text +
+           "\", \"patching_rect\": [10, 40, 80, 22], \"saved_object_attributes\": {\"parameter_enable\": 1}, "
+           "\"saved_attribute_attributes\": {\"valueof\": {" + settings + "}}}}";
+}
+
+double value_of(void *o)
+{
+    long ac = 0;
+    atom *av = nullptr;
+    double v = NAN;
+    if (object_getvalueof(o, &ac, &av) == VEK_ERR_NONE && ac > 0)
+        v = atom_getfloat(av);
+    sysmem_freeptr(av);
+    return v;
+}
+
+Valued *new_valued() { return (Valued *)object_new(gensym("box"), gensym("ptest_valued")); }
+
+t_param_object *param_of(_jpatcher *p, const char *id) { return object_parameter_get(object_of(p, id)); }
+
+void run_queue()
+{
+    for (int i = 0; i < 100 && qelem_pendingcount() > 0; i++)
+        sched_dequeue();
 }
 
 void set(void *o, const char *name, std::vector<atom> av)

@@ -8,6 +8,8 @@
 #include "kernel/vek.h"
 #include "parameters/core/paramobject.h"
 #include "parameters/core/paramsyms.h"
+#include "patcher/jbox.h"
+#include "patcher/jpatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,26 @@ struct Owner {
     char mappable;
 };
 
+// A box-space class that reports and takes a value ("ptest_valued"),
+// registered once the kernel has started, as a plug-in's class would be:
+// it counts the values it is given, with the thread and the innermost
+// parameter context of each.
+struct Valued {
+    object ob;
+    double value;
+    long sets;
+    long offmain;          // values given off the main thread
+    std::string *contexts; // the parameter contexts open at the last value, innermost first ("0x10000904 ...")
+    long reenter;          // set: each value is given back to its parameter, whose answer is kept
+    t_vek_err reentered;
+    long inside;           // values being taken now, and the most ever at once
+    long overlap;
+};
+Valued *new_valued();
+// A document's object box of that text with parameter mode on and the
+// given "valueof" settings.
+std::string param_newobj(const std::string &id, const std::string &text, const std::string &settings);
+
 // The twins the fixture owner carries.
 extern const char *const kTwins[];
 
@@ -39,6 +61,24 @@ public:
     Owner *owner = nullptr;
     t_param_object *param = nullptr;
 };
+
+// Patcher documents: a document of box records, a patcher loaded from
+// one as a file is, the patcher saved back, a box by id, and a number box
+// record with parameter mode on and the given "valueof" settings (JSON
+// members, such as "\"parameter_longname\": \"volume\"").
+std::string document(const std::vector<std::string> &boxes);
+_jpatcher *load(const std::string &json);
+std::string save(_jpatcher *p);
+_jbox *box(_jpatcher *p, const char *id);
+void *object_of(_jpatcher *p, const char *id);
+std::string param_box(const std::string &id, const std::string &cls, const std::string &settings,
+                      const std::string &more = "");
+// An object's value as its "getvalueof" reports it (NAN without one).
+double value_of(void *o);
+// The parameter of the object of a box.
+t_param_object *param_of(_jpatcher *p, const char *id);
+// Runs the main thread's queue until it is empty.
+void run_queue();
 
 // Attribute access on any object.
 void set(void *o, const char *name, std::vector<atom> av);

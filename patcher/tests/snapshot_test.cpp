@@ -3,6 +3,7 @@
 // "snapshotvalid", and the snapshot list kept for a top-level patcher.
 // The parameter layer and the snapshot list are stand-ins defined here:
 // a hub exists only for patchers a test gives one.
+#include "kernel/appinterfaces.h"
 #include "patcher/patcher_links.h"
 #include "patcher/jpatcher_files.h"
 #include "patcher/tests/docfixtures.h"
@@ -123,7 +124,15 @@ _dictionary *child(const char *path, long value)
 namespace {
 
 // The parameter and snapshot layers' stand-ins, linked for the whole program.
-void *hub_for_patcher(void *patcher) { return s_hubs.count(patcher) ? s_hubs[patcher] : nullptr; }
+class HubInterface : public interface_parameters {
+public:
+    object *parameter_get_hub_for_patcher(object *patcher, long) override
+    {
+        return s_hubs.count(patcher) ? (object *)s_hubs[patcher] : nullptr;
+    }
+    long class_parameter_init(vekclass *) override { return 0; }
+    long object_parameter_alloc(object *) override { return 0; }
+};
 void *list_setup(void *, symbol *, symbol *, long typecount, symbol **, _dictionary *, long)
 {
     classes();
@@ -136,7 +145,8 @@ void list_rewriteorigin(void *list, symbol *name) { *((List *)list)->origin = na
 
 const bool s_linked = [] {
     patcher_links *links = patcher_links_table();
-    links->parameter_get_hub_for_patcher = hub_for_patcher;
+    static HubInterface hubs;
+    set_parameters_interface(&hubs);
     links->snapshotlist_setup = list_setup;
     links->snapshotlist_rewriteorigin = list_rewriteorigin;
     return true;

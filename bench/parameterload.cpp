@@ -1,0 +1,119 @@
+// Parameters at load, at save and at a value change. Loads (JSON text to a
+// running patcher, as a file is loaded, initial values and indices
+// included) and saves a patcher of 1,000 and of 10,000 number boxes with
+// parameter mode on, each with a long name and a scripting name of its own
+// as Vek saves them, against the same patchers with parameter mode off, in
+// the same run; per_box stays flat when the cost grows linearly. Then object_parameter_value_changed from a
+// parameter box: time and heap allocations per call.
+#include "alloccount.h"
+#include "kernel/files/loader.h"
+#include "kernel/vek.h"
+#include "objects/objects.h"
+#include "parameters/core/paramobject.h"
+#include "parameters/core/paramvalue.h"
+#include "parameters/parameters.h"
+#include "patcher/jbox.h"
+#include "patcher/jpatcher.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+void setup()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    vek_core_init(VEK_TARGET_EDITOR);
+    vek_internals_init();
+    parameter_init();
+}
+
+std::string document(long n, bool parameters)
+{
+    std::string boxes;
+    for (long i = 1; i <= n; i++) {
+        std::string r = "{\"box\": {\"id\": \"obj-" + std::to_string(i) + "\", \"vekclass\": \"number\", " +
+                        "\"patching_rect\": [" + std::to_string((i % 50) * 60) + ", " + std::to_string((i / 50) * 30) +
+                        ", 50, 22]";
+        if (parameters)   /* as saved: parameter mode gives every box a scripting name */
+            r += ", \"varname\": \"number[" + std::to_string(i) + "]\", \"parameter_enable\": 1, "
+                 "\"saved_attribute_attributes\": {\"valueof\": {\"parameter_longname\": \"p" + std::to_string(i) +
+                 "\"}}";
+        boxes += (i > 1 ? ", " : "") + r + "}}";
+    }
+    return "{\"patcher\": {\"fileversion\": 1, \"boxes\": [" + boxes + "], \"lines\": []}}";
+}
+
+void *load(const std::string &text) { return lowload_jpatcher_frombuffer(text.c_str(), (long)text.size()); }
+
+std::string save(void *p)
+{
+    t_handle h = nullptr;
+    jpatcher_savetohandle((_jpatcher *)p, &h);
+    std::string text = h ? *h : "";
+    if (h)
+        sysmem_freehandle(h);
+    return text;
+}
+
+void per_box(benchmark::State &state)
+{
+    state.counters["per_box"] = benchmark::Counter((double)state.range(0) * state.iterations(),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_Load(benchmark::State &state)
+{
+    setup();
+    std::string text = document(state.range(0), state.range(1) != 0);
+    for (auto _ : state) {
+        void *p = load(text);
+        state.PauseTiming();
+        object_free(p);
+        state.ResumeTiming();
+    }
+    per_box(state);
+    state.SetLabel(state.range(1) ? "parameters" : "plain");
+}
+
+void BM_Save(benchmark::State &state)
+{
+    setup();
+    void *p = load(document(state.range(0), state.range(1) != 0));
+    size_t bytes = 0;
+    for (auto _ : state)
+        bytes = save(p).size();
+    object_free(p);
+    state.counters["doc_bytes"] = (double)bytes;
+    per_box(state);
+    state.SetLabel(state.range(1) ? "parameters" : "plain");
+}
+
+void BM_ValueChanged(benchmark::State &state)
+{
+    setup();
+    void *p = load(document(1, true));
+    void *box = jpatcher_getboxfromid((_jpatcher *)p, gensym("obj-1"));
+    void *o = jbox_get_object((_jbox *)box);
+    atom a;
+    atom_setlong(&a, 64);
+    typedmess(o, gensym("set"), 1, &a);
+    object_parameter_value_changed(o, 1);   // caches and clocks made before counting
+    AllocCount count;
+    for (auto _ : state)
+        object_parameter_value_changed(o, 1);
+    count.stop(state, "allocs");
+    object_free(p);
+}
+
+} // namespace
+
+BENCHMARK(BM_Load)->Args({1000, 0})->Args({1000, 1})->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Args({1000, 0})->Args({1000, 1})->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValueChanged);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,582 @@
+/* Class registration of parameters and the switch of parameter mode (see
+ * paramclass.h).
+ *
+ * A parameter starts from, in this order of precedence: the object's saved
+ * parameter settings, the initial information the object gave at creation,
+ * and the class's parameter prototype; a key the earlier source holds keeps
+ * its value. Its type, bounds and exponent are set first so that the value
+ * and the other settings are read in the final type's terms. */
+#include "parameters/core/paramclass.h"
+#include "parameters/core/attrparam.h"
+#include "parameters/core/paramload.h"
+#include "parameters/core/paramminmax.h"
+#include "parameters/core/paramobject_private.h"
+#include "parameters/core/paramowner.h"
+#include "parameters/windows/paramcolors.h"
+#include "kernel/files/loader.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+using namespace vekparam;
+
+namespace {
+
+/* ---- the classes' parameter methods ---- */
+
+struct methodrecord {
+    method real = nullptr, pre = nullptr, post = nullptr;
+};
+using methodtable = std::unordered_map<symbol *, methodrecord>;
+
+std::mutex &methods_mutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::unordered_map<vekclass *, methodtable> &methods()
+{
+    static std::unordered_map<vekclass *, methodtable> t;
+    return t;
+}
+
+typedef void (*anything_fn)(void *o, symbol *s, long ac, atom *av);
+
+long enabled_of(void *o) { return object_attr_getlong(o, s_ps->parameter_enable) != 0; }
+
+void set_valueof(void *o, long ac, atom *av) { object_attr_setvalueof(o, s_ps->valueof, ac, av); }
+
+/* The wrapper of "int" and "float": pre-method, the class's own, then the
+ * post-method or the value as the object's "valueof". */
+template <typename T> t_vek_err default_number(void *o, symbol *sel, T value)
+{
+    typedef T (*pre_fn)(void *, T);
+    typedef void (*fn)(void *, T);
+    long enabled = enabled_of(o);
+    method real, pre, post;
+    parameter_get_methods(object_class(o), sel, enabled, &real, &pre, &post);
+    if (enabled && pre)
+        value = ((pre_fn)pre)(o, value);
+    if (real)
+        ((fn)real)(o, value);
+    if (!enabled)
+        return VEK_ERR_NONE;
+    if (post) {
+        ((fn)post)(o, value);
+    } else {
+        atom a;
+        if constexpr (std::is_floating_point_v<T>)
+            atom_setfloat(&a, value);
+        else
+            atom_setlong(&a, value);
+        set_valueof(o, 1, &a);
+    }
+    return VEK_ERR_NONE;
+}
+
+/* ---- starting a parameter ---- */
+
+bool capable(void *o) { return (class_getflags(object_class(o)) & CLASS_FLAG_PARAMETER) != 0; }
+
+/* Keys of from that into lacks; into is made (a clone) when there is none. */
+void merge_into(_dictionary *&into, _dictionary *from)
+{
+    if (!from)
+        return;
+    if (!into)
+        into = dictionary_clone(from);
+    else
+        dictionary_copyunique(into, from);
+}
+
+bool take_atoms(_dictionary *d, symbol *key, long *ac, atom **av)
+{
+    *ac = 0;
+    *av = nullptr;
+    if (!dictionary_hasentry(d, key))
+        return false;
+    dictionary_copyatoms(d, key, ac, av);
+    dictionary_deleteentry(d, key);
+    return true;
+}
+
+/* The first settings, which the others are read against. */
+bool apply_first_settings(t_param_object *x, _dictionary *start)
+{
+    bool typed = false;
+    for (symbol *key : {s_ps->parameter_type_enable, s_ps->parameter_type, s_ps->parameter_mmin, s_ps->parameter_mmax,
+                        s_ps->parameter_exponent}) {
+        long ac = 0;
+        atom *av = nullptr;
+        if (take_atoms(start, key, &ac, &av)) {
+            set_attr(x, key, ac, av);
+            typed |= key == s_ps->parameter_type;
+        }
+        sysmem_freeptr(av);
+    }
+    return typed;
+}
+
+/* The owner's own range becomes the parameter's. */
+void apply_owner_range(t_param_object *x, object *o, bool typed)
+{
+    if (!object_attr_get(o, s_ps->parameter_minmax))
+        return;
+    if (!typed) {
+        eventcontext *ec = eventcontext_begin(EVENTCONTEXT_MAPPING, 0x1000, 0, o);
+        object_attr_setlong(o, s_ps->parameter_hasminmax, 1);
+        eventcontext_end(ec);
+    }
+    if (!object_attr_getlong(o, s_ps->parameter_hasminmax))
+        return;
+    long n = 0;
+    atom *mm = nullptr;
+    if (object_attr_getvalueof(o, s_ps->parameter_minmax, &n, &mm) == VEK_ERR_NONE && n == 2) {
+        set_float(x, s_ps->parameter_mmin, atom_getfloat(mm));
+        set_float(x, s_ps->parameter_mmax, atom_getfloat(mm + 1));
+    }
+    sysmem_freeptr(mm);
+    if (x->parameter_type != PARAM_TYPE_ENUM)
+        return;
+    long ic = 0;
+    atom *items = nullptr;
+    if (object_parameter_range_from_minmax(o, PARAM_TYPE_ENUM, &ic, &items) == VEK_ERR_NONE && ic > 0)
+        set_attr(x, s_ps->parameter_enum, ic, items);
+    sysmem_freeptr(items);
+}
+
+/* The value is read last, against the range and items the settings gave. */
+void apply_remaining(t_param_object *x, _dictionary *start)
+{
+    long vc = 0, ac = 0;
+    atom *value = nullptr, *av = nullptr;
+    bool valued = take_atoms(start, s_ps->parameter_vekval, &vc, &value) && vc > 0;
+    if (take_atoms(start, s_ps->parameter_longname, &ac, &av))
+        x->parameter_longname = text_symbol(ac, av, 255);
+    sysmem_freeptr(av);
+    for (symbol *key : {s_ps->parameter_linknames, s_ps->parameter_initial_enable}) {
+        if (take_atoms(start, key, &ac, &av))
+            set_attr(x, key, ac, av);
+        sysmem_freeptr(av);
+    }
+    long n = 0;
+    symbol **keys = nullptr;
+    if (dictionary_getkeys_ordered(start, &n, &keys) == VEK_ERR_NONE) {
+        for (long i = 0; i < n; i++)
+            if (object_attr_get(x, keys[i]))
+                dictionary_getattribute(start, keys[i], keys[i], x);
+        dictionary_freekeys(start, n, keys);
+    }
+    x->tarnval = x->parameter_automation_value = valued ? param_object_real2linear(x, atom_getfloat(value)) : 0;
+    sysmem_freeptr(value);
+}
+
+/* A new parameter for o from its saved settings, initial information and
+ * class prototype; null when it cannot be made. */
+t_param_object *make_parameter(object *o)
+{
+    auto *x = (t_param_object *)object_new(_sym->s_nobox, s_ps->param_object, o);
+    if (!x) {
+        object_error(o, "%s: could not create parameter object", object_classname(o)->name);
+        return nullptr;
+    }
+    void *box = nullptr;
+    if (!class_is_ui(object_class(o)) && object_obex_lookup(o, _sym->s_B, &box) == VEK_ERR_NONE &&
+        object_valid(box) && box != (void *)o)
+        object_attach_byptr_register(x, box, _sym->s_nobox);
+    x->enabled = 1;
+    object_obex_storeflags(o, s_ps->_parameter, x, OBEX_STORE_REFERENCE);
+
+    _dictionary *start = object_parameter_process_obex(o);
+    merge_into(start, class_parameter_prototype(object_class(o), false));
+    void *info = nullptr;
+    if (object_obex_lookup(o, s_ps->_parameter_initinfo, &info) == VEK_ERR_NONE && info) {
+        auto *initinfo = (_dictionary *)info;
+        merge_into(start, initinfo);
+        t_atom_long enable = -1;
+        dictionary_getlong(initinfo, s_ps->parameter_type_enable, &enable);
+        if ((enable == 3 || enable == 0) && dictionary_hasentry(initinfo, s_ps->parameter_type)) {
+            symbol *keys[] = {s_ps->parameter_type_enable, s_ps->parameter_type, nullptr};
+            for (symbol **k = keys; *k; k++)
+                dictionary_deleteentry(start, *k);
+            dictionary_copyentries(initinfo, start, keys);
+        }
+        object_obex_chuck(o, s_ps->_parameter_initinfo);
+        object_free(initinfo);
+    }
+    if (!start)
+        start = dictionary_new();
+    bool typed = apply_first_settings(x, start);
+    apply_owner_range(x, o, typed);
+    apply_remaining(x, start);
+    object_free(start);
+    if (!typed)
+        set_long(x, s_ps->parameter_type,
+                 capable(o) && object_attr_getlong(o, s_ps->parameter_hasminmax) ? PARAM_TYPE_FLOAT : PARAM_TYPE_BLOB);
+    return x;
+}
+
+/* The owner's "valueof" attribute, made once. */
+object *make_valueof(t_param_object *x, object *o)
+{
+    if (void *a = object_attr_get(o, s_ps->valueof))
+        return (object *)a;
+    t_attr_param *v = attr_param_new(o, s_ps->valueof, _sym->s_float64, 0, (method)object_valueof_get,
+                                     (method)object_valueof_set);
+    if (!v || object_addattr(o, v) != VEK_ERR_NONE) {
+        if (v)
+            object_free(v);
+        return nullptr;
+    }
+    /* the settings every "valueof" carries, made once */
+    struct valueofsetting {
+        const char *name;
+        symbol *type;
+        atom value;
+    };
+    static const std::vector<valueofsetting> settings = [] {
+        auto longatom = [](t_atom_long v) {
+            atom a;
+            atom_setlong(&a, v);
+            return a;
+        };
+        auto symatom = [](const char *text) {
+            atom a;
+            atom_setsym(&a, gensym_tr(text));
+            return a;
+        };
+        return std::vector<valueofsetting>{{"invisible", VEK_SYM("long"), longatom(1)},
+                                           {"label", _sym->s_symbol, symatom("Parameter Value")},
+                                           {"save", VEK_SYM("long"), longatom(0)},
+                                           {"category", _sym->s_symbol, symatom("Parameter")},
+                                           {"default", VEK_SYM("atom"), longatom(0)},
+                                           {"attr_attr_save", VEK_SYM("long"), longatom(1)}};
+    }();
+    for (const valueofsetting &vs : settings)
+        object_attr_addattr_atoms(o, s_ps->valueof->name, vs.name, vs.type, 0, 1, &vs.value);
+    object_attr_setlong(v, s_ps->parameter_type_enable, x->parameter_type_enable);
+    object_attr_setlong(v, s_ps->parameter_initial_editable, 1);
+    x->valueof_attr = (object *)v;
+    x->valueof_cached = 1;
+    if (method over = zgetfn(o, VEK_SYM("parameter_attr_override")))
+        ((void *(*)(object *, void *))over)(o, v);
+    return (object *)v;
+}
+
+} // namespace
+
+
+VEK_BEGIN_C
+
+t_vek_err class_parameter_init(vekclass *c)
+{
+    if (!c)
+        return VEK_ERR_NONE;
+    struct onoff {
+        const char *name;
+        method get, set;
+        const char *label;
+        const char *order;
+        const char *dflt;
+    } attrs[] = {{"parameter_enable", (method)object_parameter_enable_get, (method)object_parameter_enable_set,
+                  "Parameter Mode Enable", "5", "0"},
+                 {"parameter_mappable", (method)object_parameter_mappable_get, (method)object_parameter_mappable_set,
+                  "Visible to Mapping", "10", "1"}};
+    std::string category = std::string("\"") + str_tr("Parameter") + "\"";
+    for (const onoff &a : attrs) {
+        class_addattr(c, attribute_new(a.name, VEK_SYM("char"), 0, a.get, a.set));
+        class_attr_addattr_parse(c, a.name, "category", _sym->s_symbol, 0, category.c_str());
+        class_attr_addattr_parse(c, a.name, "style", _sym->s_symbol, 0, "onoff");
+        class_attr_addattr_parse(c, a.name, "label", _sym->s_symbol, 0,
+                                 (std::string("\"") + str_tr(a.label) + "\"").c_str());
+        class_attr_addattr_parse(c, a.name, "order", VEK_SYM("long"), 0, a.order);
+        class_attr_addattr_parse(c, a.name, "default", VEK_SYM("atom"), 0, a.dflt);
+        class_attr_addattr_parse(c, a.name, "save", VEK_SYM("long"), 0, "1");
+    }
+    class_parameter_dummy_attr_init(c);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err class_parameter_addmethod(vekclass *c, method fn, const char *selector, long flags, ...)
+{
+    if (!c)
+        return VEK_ERR_INVALID_PTR;
+    if (!selector)
+        return VEK_ERR_NONE;
+    va_list ap;
+    va_start(ap, flags);
+    methodrecord rec;
+    method listed = fn;
+    if (flags & PARAM_METHOD_PLAIN) {
+        listed = fn;
+    } else if (flags & PARAM_METHOD_OWN) {
+        listed = va_arg(ap, method);
+        rec.real = fn;
+    } else {
+        symbol *sel = gensym(selector);
+        listed = sel == _sym->s_bang    ? (method)parameter_default_bang
+                 : sel == _sym->s_int   ? (method)parameter_default_int
+                 : sel == _sym->s_float ? (method)parameter_default_float
+                                        : (method)parameter_default_anything;
+        rec.real = fn;
+        if (flags & PARAM_METHOD_PRE)
+            rec.pre = va_arg(ap, method);
+        if (flags & PARAM_METHOD_POST)
+            rec.post = va_arg(ap, method);
+    }
+    int types[7] = {0};
+    for (int i = 0; i < 7; i++) {
+        types[i] = va_arg(ap, int);
+        if (!types[i])
+            break;
+    }
+    va_end(ap);
+    class_addmethod(c, listed, selector, types[0], types[1], types[2], types[3], types[4], types[5], types[6], 0);
+    if (rec.real || rec.pre || rec.post) {
+        std::lock_guard<std::mutex> lock(methods_mutex());
+        methods()[c][gensym(selector)] = rec;
+    }
+    return VEK_ERR_NONE;
+}
+
+void parameter_get_methods(vekclass *c, symbol *selector, long enabled, method *real, method *pre, method *post)
+{
+    methodrecord rec;
+    {
+        std::lock_guard<std::mutex> lock(methods_mutex());
+        auto it = methods().find(c);
+        if (it != methods().end()) {
+            auto m = it->second.find(selector);
+            if (m == it->second.end())
+                m = it->second.find(_sym->s_anything);
+            if (m != it->second.end())
+                rec = m->second;
+        }
+    }
+    if (real)
+        *real = rec.real;
+    if (pre)
+        *pre = enabled ? rec.pre : nullptr;
+    if (post)
+        *post = enabled ? rec.post : nullptr;
+}
+
+t_vek_err parameter_default_int(void *o, t_atom_long value) { return default_number(o, _sym->s_int, value); }
+t_vek_err parameter_default_float(void *o, double value) { return default_number(o, _sym->s_float, value); }
+
+t_vek_err parameter_default_anything(void *o, symbol *s, long ac, atom *av)
+{
+    long enabled = enabled_of(o);
+    method real, pre, post;
+    parameter_get_methods(object_class(o), s, enabled, &real, &pre, &post);
+    if (enabled && pre)
+        ((anything_fn)pre)(o, s, ac, av);
+    if (real)
+        ((anything_fn)real)(o, s, ac, av);
+    if (!enabled)
+        return VEK_ERR_NONE;
+    if (post) {
+        ((anything_fn)post)(o, s, ac, av);
+    } else if (s == _sym->s_list) {
+        set_valueof(o, ac, av);
+    } else {
+        std::vector<atom> all((size_t)ac + 1);
+        atom_setsym(&all[0], s);
+        for (long i = 0; i < ac; i++)
+            all[(size_t)i + 1] = av[i];
+        set_valueof(o, ac + 1, all.data());
+    }
+    return VEK_ERR_NONE;
+}
+
+void *class_parameter_register_default_color(vekclass *c, symbol *attrname, symbol *colorname)
+{
+    if (!c || !attrname || !colorname)
+        return nullptr;
+    param_global_getinstance();
+    cpost("%s (attr %s) is using a deprecated color API and should be updated by the developer.\n",
+          class_nameget(c)->name, attrname->name);
+    atom a;
+    atom_setsym(&a, gensym(tarn_default_generate_dynamic_color_string(colorname->name)));
+    class_attr_addattr_atoms(c, attrname->name, "dynamiccolor_default", _sym->s_symbol, 0, 1, &a);
+    vekcore_class_attr_dynamiccolor_init(c, attrname, 2);
+    return nullptr;
+}
+
+t_vek_err object_parameter_init_flags(void *o, long type, long flags)
+{
+    if (!o || !object_valid(o) || object_is_smallheader(o))
+        return VEK_ERR_GENERIC;
+    if (object_parameter_get(o))
+        return VEK_ERR_NONE;
+    void *d = VEK_SYM("#D")->thing;
+    if (object_valid(d) && object_classname(d) == _sym->s_dictionary) {
+        object *saved = nullptr;
+        if (dictionary_getdictionary((_dictionary *)d, VEK_SYM("saved_object_attributes"), &saved) == VEK_ERR_NONE &&
+            saved)
+            dictionary_deleteentry((_dictionary *)saved, s_ps->valueof);
+        else
+            dictionary_deleteentry((_dictionary *)d, s_ps->valueof);
+    }
+    _dictionary *info = dictionary_new();
+    if (!info)
+        return VEK_ERR_OUT_OF_MEMORY;
+    if (type != -1)
+        dictionary_appendlong(info, s_ps->parameter_type, type);
+    auto store = [&]() {
+        void *old = nullptr;
+        if (object_obex_lookup(o, s_ps->_parameter_initinfo, &old) == VEK_ERR_NONE && old) {
+            object_obex_chuck(o, s_ps->_parameter_initinfo);
+            object_free(old);
+        }
+        object_obex_store(o, s_ps->_parameter_initinfo, info);
+        return VEK_ERR_NONE;
+    };
+    if (flags & 1) {
+        dictionary_appendlong(info, s_ps->parameter_type_enable, 0);
+        if (type != PARAM_TYPE_BLOB)
+            return store();
+    } else {
+        bool cap = capable(o);
+        if (!cap && type != PARAM_TYPE_BLOB)
+            return store();
+        dictionary_appendlong(info, s_ps->parameter_type_enable, cap ? 2 : 3);
+        if (cap) {
+            t_atom_long protoenable = 0;
+            _dictionary *proto = class_parameter_prototype(object_class(o), false);
+            if (!proto || dictionary_getlong(proto, s_ps->parameter_type_enable, &protoenable) != VEK_ERR_NONE ||
+                protoenable != 3)
+                return store();
+        }
+    }
+    object_obex_storelong(o, s_ps->parameter_mappable, 0);
+    if (object_attr_get(o, s_ps->parameter_mappable))
+        object_attr_setinvisible(o, s_ps->parameter_mappable, 1);
+    return store();
+}
+
+t_vek_err object_parameter_alloc(void *o) { return object_parameter_init_flags(o, -1, 0); }
+t_vek_err object_parameter_init(void *o, long type) { return object_parameter_init_flags(o, type, 0); }
+
+t_vek_err object_parameter_dictionary_process(void *o, _dictionary *d)
+{
+    if (!o || !d)
+        return VEK_ERR_NONE;
+    long n = 0;
+    symbol **keys = nullptr;
+    if (dictionary_getkeys(d, &n, &keys) == VEK_ERR_NONE) {
+        for (long i = 0; i < n; i++)
+            if (!std::strncmp(keys[i]->name, "_parameter_", 11))
+                dictionary_deleteentry(d, keys[i]);
+        dictionary_freekeys(d, n, keys);
+    }
+    attr_dictionary_process(o, d);
+    return VEK_ERR_NONE;
+}
+
+_dictionary *object_parameter_process_obex(void *o)
+{
+    symbol *key = VEK_SYM("saved_attribute_attributes");
+    void *saved = nullptr;
+    if (object_obex_lookup(o, key, &saved) != VEK_ERR_NONE || !saved) {
+        void *box = nullptr;
+        if (object_obex_lookup(o, _sym->s_B, &box) == VEK_ERR_NONE && object_valid(box))
+            object_obex_lookup(box, key, &saved);
+    }
+    if (!object_valid(saved) || object_classname(saved) != _sym->s_dictionary)
+        return nullptr;
+    object *sub = nullptr;
+    if (dictionary_getdictionary((_dictionary *)saved, s_ps->valueof, &sub) != VEK_ERR_NONE || !sub)
+        return nullptr;
+    dictionary_chuckentry((_dictionary *)saved, s_ps->valueof);
+    auto *d = (_dictionary *)sub;
+    atom limit;
+    if (dictionary_getatom(d, s_ps->parameter_speedlim, &limit) == VEK_ERR_NONE && limit.a_type == ATOM_LONG &&
+        limit.a_w.w_long == 0) {
+        dictionary_deleteentry(d, s_ps->parameter_speedlim);
+        dictionary_appendfloat(d, s_ps->parameter_speedlim, 1.0);
+    }
+    return d;
+}
+
+t_vek_err object_parameter_free(void *o)
+{
+    object_parameter_disable_dummy_attrs(o);
+    t_param_object *x = object_parameter_get(o);
+    object *valueof = (object *)object_attr_get(o, s_ps->valueof);
+    if (x) {
+        x->hub = nullptr;
+        x->hub_cached = 0;
+        x->plugdevice = nullptr;
+        x->plugdevice_cached = 0;
+        x->valueof_attr = nullptr;
+        x->valueof_cached = 0;
+    }
+    if (valueof && attr_param_class && object_class(valueof) == attr_param_class)
+        object_deleteattr(o, s_ps->valueof);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err object_parameter_enable_get(void *o, void *, long *ac, atom **av)
+{
+    t_param_object *x = object_parameter_get(o);
+    return atom_answer_long(ac, av, x ? x->enabled : 0) == VEK_ERR_NONE ? VEK_ERR_NONE : VEK_ERR_GENERIC;
+}
+
+t_vek_err object_parameter_enable_set(void *o, void *, long ac, atom *av)
+{
+    if (!o || ac < 1 || !av)
+        return VEK_ERR_NONE;
+    t_atom_long value = atom_getlong(av);
+    t_param_object *x = object_parameter_get(o);
+    if (!x && !value)
+        return VEK_ERR_NONE;
+    if (!x && !(x = make_parameter((object *)o)))
+        return VEK_ERR_NONE;
+    x->enabled = value != 0;
+    if (!value) {
+        set_long(x, s_ps->parameter_bogus, 1);
+        object_parameter_free(o);
+        return VEK_ERR_NONE;
+    }
+    x->owner = (object *)o;
+    object *valueof = make_valueof(x, (object *)o);
+    object_parameter_enable_dummy_attrs(o);
+    if (!valueof || !param_object_get_valueof(x))
+        return VEK_ERR_GENERIC;
+    if (x->parameter_bogus == 1) {
+        object_attach_byptr_register(x, o, _sym->s_box);
+        set_long(x, s_ps->parameter_bogus, 0);
+    }
+    if (!x->initialized) {
+        set_long(x, s_ps->parameter_type, x->parameter_type);
+        object_attr_setvalueof(valueof, s_ps->parameter_scriptname, 0, nullptr);
+        object_attr_setsym(valueof, s_ps->parameter_longname, x->parameter_longname);
+    }
+    /* a box made or switched outside a document load takes its place in the hub now */
+    if (!g_loader_inlowload)
+        param_object_loadfn(x);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err object_parameter_mappable_get(void *o, void *, long *ac, atom **av)
+{
+    t_atom_long v = 1;
+    if (object_obex_lookuplong(o, s_ps->parameter_mappable, &v) != VEK_ERR_NONE)
+        v = 1;
+    return atom_answer_long(ac, av, v);
+}
+
+t_vek_err object_parameter_mappable_set(void *o, void *, long ac, atom *av)
+{
+    object_obex_storelong(o, s_ps->parameter_mappable, ac > 0 && av ? atom_getlong(av) : 1);
+    return VEK_ERR_NONE;
+}
+
+VEK_END_C

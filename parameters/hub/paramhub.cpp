@@ -1,0 +1,1110 @@
+/* The parameter hub (see paramhub.h): creation and the tables beside it,
+ * gathering and indexing, the notifications it hears, deletion and
+ * pruning, the lookups and the small services of its message table.
+ *
+ * The current set's params list holds every parameter of the name table
+ * between gathers as well: registration inserts (or replaces a deleted one
+ * in place), pruning removes. A parameter that is freed leaves the list,
+ * the index table and the pending lists at once, so nothing here holds a
+ * pointer to a freed parameter. */
+#include "parameters/hub/paramhub.h"
+#include "parameters/core/paramobject.h"
+#include "parameters/core/paramowner.h"
+#include "parameters/core/paramsyms.h"
+#include "parameters/core/paramvalue.h"
+#include "kernel/vek.h"
+#include "patcher/jbox.h"
+#include "patcher/jpatcher.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+vekclass *param_hub_class = nullptr;
+
+namespace {
+
+symbol *name_space() { return VEK_SYM("\"parameter\""); }
+
+/* Slots of a name table and its reverse table. */
+constexpr long kNameSlots = 4093;
+
+bool numeric(const t_param_object *p) { return p->parameter_type <= PARAM_TYPE_ENUM; }
+bool automatable(const t_param_object *p)
+{
+    return p->owner && numeric(p) && p->parameter_bogus == 0 && p->parameter_invisible == 0;
+}
+bool active(const t_param_object *p) { return p->parameter_bogus == 0 || p->parameter_bogus == 1; }
+
+std::vector<t_param_object *> members_of(_linklist *list)
+{
+    std::vector<t_param_object *> v;
+    if (!list)
+        return v;
+    v.resize((size_t)linklist_getsize(list));
+    v.resize((size_t)linklist_makearray(list, (void **)v.data(), (long)v.size()));
+    return v;
+}
+
+/* Order ascending, then the long name in byte order (unsigned, a prefix first). */
+long sorts_before(void *a, void *b)
+{
+    auto *x = (t_param_object *)a, *y = (t_param_object *)b;
+    if (x->parameter_order != y->parameter_order)
+        return x->parameter_order < y->parameter_order;
+    const unsigned char *s = (const unsigned char *)x->parameter_longname->name;
+    const unsigned char *t = (const unsigned char *)y->parameter_longname->name;
+    for (; *s && *s == *t; s++, t++) {
+    }
+    return *s <= *t;
+}
+
+_linklist *new_list()
+{
+    _linklist *l = linklist_new();
+    linklist_flags(l, LINKLIST_FLAG_REFERENCE);
+    return l;
+}
+
+_hashtab *new_members()
+{
+    _hashtab *t = hashtab_new(0);
+    hashtab_flags(t, HASHTAB_FLAG_REFERENCE | HASHTAB_FLAG_SILENT);
+    return t;
+}
+
+const long kReference = HASHTAB_FLAG_REFERENCE | HASHTAB_FLAG_SILENT;
+
+/* A hub's own tables grow with the patcher: four times the entries once
+ * they hold twice as many as they have slots, so lookups stay short. */
+void roomier(_hashtab *&t)
+{
+    long size = (long)hashtab_getsize(t);
+    if (size <= 2 * hashtab_getslotcount(t))
+        return;
+    _hashtab *bigger = hashtab_new(4 * size + 1);
+    if (!bigger)
+        return;
+    hashtab_flags(bigger, hashtab_getflags(t));
+    long n = 0;
+    symbol **keys = nullptr;
+    if (hashtab_getkeys(t, &n, &keys) == VEK_ERR_NONE) {
+        for (long i = 0; i < n; i++) {
+            void *v = nullptr;
+            long flags = 0;
+            if (hashtab_lookupflags(t, keys[i], &v, &flags) == VEK_ERR_NONE)
+                hashtab_storeflags(bigger, keys[i], v, flags);
+        }
+        sysmem_freeptr(keys);
+    }
+    hashtab_chuck(t);
+    t = bigger;
+}
+
+void members_put(t_param_hub_data *d, t_param_object *p)
+{
+    if (!d->members)
+        d->members = new_members();
+    if (!d->listed)
+        d->listed = new_members();
+    hashtab_storeflags(d->members, p->parameter_longname, p, kReference);
+    hashtab_storeflags(d->listed, (symbol *)p, p, kReference);
+    roomier(d->members);
+    roomier(d->listed);
+}
+
+void members_drop_name(t_param_hub_data *d, symbol *name, t_param_object *p)
+{
+    void *held = nullptr;
+    if (d->members && hashtab_lookup(d->members, name, &held) == VEK_ERR_NONE && held == p)
+        hashtab_chuckkey(d->members, name);
+}
+
+void members_drop(t_param_hub_data *d, t_param_object *p)
+{
+    members_drop_name(d, p->parameter_longname, p);
+    if (d->listed)
+        hashtab_chuckkey(d->listed, (symbol *)p);
+}
+
+bool is_listed(t_param_hub_data *d, t_param_object *p)
+{
+    void *held = nullptr;
+    return d->listed && hashtab_lookup(d->listed, (symbol *)p, &held) == VEK_ERR_NONE;
+}
+
+/* The index of the first parameter whose order is not below order, -1 for none. */
+long test_order(void *item, void *order) { return ((t_param_object *)item)->parameter_order >= *(t_atom_long *)order; }
+
+void set_index(t_param_object *p, t_atom_long index)
+{
+    if (p->parameter_index != index)
+        object_attr_setlong(p, s_ps->parameter_index, index);
+}
+
+void free_pending(t_param_hub_pending &pd)
+{
+    sysmem_freeptr(pd.entries);
+    pd = {0, 0, nullptr};
+}
+
+/* Forgets a parameter in the pending lists, at its gather position (under the lock). */
+void pending_forget(t_param_hub *x, t_param_object *p)
+{
+    systhread_mutex_lock(x->pendinglock);
+    t_atom_ulong slot = (t_atom_ulong)p->gather_position;
+    for (t_param_hub_pending &pd : x->pending)
+        if (slot < pd.capacity && pd.entries[slot].param == p) {
+            pd.entries[slot].param = nullptr;
+            pd.count--;
+        }
+    systhread_mutex_unlock(x->pendinglock);
+}
+
+/* Takes a parameter out of the current set. */
+void drop_member(t_param_hub *x, t_param_object *p)
+{
+    t_param_hub_data *d = x->curdata;
+    if (!d)
+        return;
+    if (d->params)
+        while (linklist_chuckobject(d->params, p) == 0) {
+        }
+    members_drop(d, p);
+    t_atom_long i = p->parameter_index;
+    if (d->index_table && i >= 0 && i < d->param_count && d->index_table[i] == p)
+        d->index_table[i] = nullptr;
+    pending_forget(x, p);
+    if (x->focusparam == p)
+        x->focusparam = nullptr;
+}
+
+void free_set(t_param_hub *x, t_param_hub_data *d)
+{
+    _linklist *params = d->params;
+    d->params = nullptr;
+    for (_hashtab **t : {&d->members, &d->listed})
+        if (*t) {
+            object_free(*t);
+            *t = nullptr;
+        }
+    if (params) {
+        if (x->ownerfreed)
+            for (t_param_object *p : members_of(params))
+                if (param_object_is(p))
+                    object_free(p);
+        object_free(params);
+    }
+    sysmem_freeptr(d->index_table);
+    sysmem_freeptr(d->remotes);
+    sysmem_freeptr(d->modulators);
+    if (d->filerefs)
+        hashtab_chuck(d->filerefs);
+    if (d->fileref_list)
+        object_free(d->fileref_list);
+    *d = {};
+    d->param_count = d->remote_count = d->modulator_count = d->fileref_count = -1;
+}
+
+void detach_set(t_param_hub *x, t_param_hub_data *d)
+{
+    if (!d->attached)
+        return;
+    for (t_param_object *p : members_of(d->params))
+        if (object_valid(p))
+            object_detach_byptr(x, p);
+    for (t_atom_long i = 0; i < d->remote_count; i++)
+        if (object_valid(d->remotes[i]))
+            object_detach_byptr(x, d->remotes[i]);
+    for (t_atom_long i = 0; i < d->modulator_count; i++)
+        if (object_valid(d->modulators[i]))
+            object_detach_byptr(x, d->modulators[i]);
+    d->attached = 0;
+}
+
+t_param_hub_data *current(t_param_hub *x)
+{
+    if (!x->curdata) {
+        x->curdata = &x->data[0];
+        x->curdata->params = new_list();
+        x->curdata->members = new_members();
+        x->curdata->listed = new_members();
+    }
+    if (!x->curdata->params)
+        x->curdata->params = new_list();
+    return x->curdata;
+}
+
+_jpatcher *patcher_of(object *o)
+{
+    void *p = nullptr;
+    return o && object_obex_lookup(o, _sym->s_P, &p) == VEK_ERR_NONE && jpatcher_is_patcher(p) ? (_jpatcher *)p
+                                                                                               : nullptr;
+}
+
+/* ---- remotes and modulators ---- */
+
+
+void gather_kind(t_param_hub *x, t_param_hub_data *target, symbol *key, object **&array, t_atom_long &count,
+                 bool keeporder, object **old, t_atom_long oldcount)
+{
+    count = 0;
+    void *table = nullptr;
+    if (!x->owner || object_obex_lookup(x->owner, key, &table) != VEK_ERR_NONE || !table)
+        return;
+    std::vector<object *> list;
+    long n = 0;
+    symbol **keys = nullptr;
+    std::vector<object *> all;
+    if (hashtab_getkeys((_hashtab *)table, &n, &keys) == VEK_ERR_NONE) {
+        for (long i = 0; i < n; i++) {
+            void *o = nullptr;
+            if (hashtab_lookup((_hashtab *)table, keys[i], &o) == VEK_ERR_NONE && object_valid(o))
+                all.push_back((object *)o);
+        }
+        sysmem_freeptr(keys);
+    }
+    if (keeporder && old) {
+        for (t_atom_long i = 0; i < oldcount; i++)
+            if (object_valid(old[i]) && patcher_of(old[i]) == x->owner)
+                list.push_back(old[i]);
+        for (object *o : all)
+            if (patcher_of(o) != x->owner)
+                list.push_back(o);
+    } else {
+        list = all;
+    }
+    std::stable_sort(list.begin(), list.end(), [](object *a, object *b) {
+        return object_attr_getlong(a, VEK_SYM("lastindex")) < object_attr_getlong(b, VEK_SYM("lastindex"));
+    });
+    if (list.empty())
+        return;
+    array = (object **)sysmem_newptr((long)(list.size() * sizeof(object *)));
+    if (!array)
+        return;
+    std::copy(list.begin(), list.end(), array);
+    count = (t_atom_long)list.size();
+    (void)target;
+}
+
+/* ---- the name table ---- */
+
+/* Parameters keep their hub without listening to it (every notice of the
+ * hub would reach every parameter); a hub that goes clears them itself. */
+void forget_hub(t_param_hub *x, t_param_object *p)
+{
+    if (param_object_is(p) && p->hub == (object *)x) {
+        p->hub = nullptr;
+        p->hub_cached = 0;
+    }
+}
+
+/* Every parameter the hub knows is in one of its sets. */
+void release_params(t_param_hub *x)
+{
+    for (t_param_hub_data &d : x->data)
+        for (t_param_object *p : members_of(d.params))
+            forget_hub(x, p);
+}
+
+void delete_hash(t_param_hub *x)
+{
+    symbol *key = param_object_patcher_to_hashtab_name(x->owner);
+    _hashtab *table = param_hub_nametable(key);
+    if (!table)
+        return;
+    object_obex_chuck(x->owner, s_ps->_parameter_hash);
+    object_detach_byptr(x, table);
+    object_unregister(table);
+    if (_hashtab *reverse = param_hub_reversetable(key))
+        object_free(reverse);
+    key->thing = nullptr;
+    hashtab_chuck(table);
+}
+
+/* Retires every sub-hub left in the tree (an embedded or pasted patcher's). */
+long sweep_one(_jpatcher *p, void *context)
+{
+    auto *x = (t_param_hub *)context;
+    if (p == x->owner || jpatcher_get_hubholder(p) == p)
+        return 0;
+    void *hub = nullptr;
+    if (object_obex_lookup(p, s_ps->_parameter_hub, &hub) == VEK_ERR_NONE && hub && object_valid(hub) &&
+        object_class(hub) == param_hub_class) {
+        auto *sub = (t_param_hub *)hub;
+        delete_hash(sub);
+        object_obex_chuck(p, s_ps->_parameter_hub);
+        object_free(sub);
+    }
+    return 0;
+}
+
+void param_hub_highlander(t_param_hub *x)
+{
+    x->highlander = 1;
+    if (!x->owner || jpatcher_get_hubholder(x->owner) != x->owner)
+        return;
+    long result = 0;
+    jpatcher_traverse(x->owner, sweep_one, x, &result);
+}
+
+/* ---- registration ---- */
+
+void announce(t_param_hub *x, symbol *msg, void *data) { object_notify(x, msg, data); }
+
+void param_added(t_param_hub *x, symbol *key)
+{
+    _hashtab *table = param_hub_nametable(param_object_patcher_to_hashtab_name(x->owner));
+    void *held = nullptr;
+    if (!table || hashtab_lookup(table, key, &held) != VEK_ERR_NONE || !param_object_is(held))
+        return;
+    auto *p = (t_param_object *)held;
+    t_param_hub_data *d = current(x);
+    void *same = nullptr;
+    if (d->members)
+        hashtab_lookup(d->members, key, &same);
+    if (is_listed(d, p)) {
+        /* a new name of a listed parameter */
+        members_put(d, p);
+    } else if (same && same != p && param_object_is(same)) {
+        auto *old = (t_param_object *)same;
+        if (active(old))
+            object_error((object *)x, "attempting to replace a non-bogus object in param_hub_add_parameter!");
+        linklist_substitute(d->params, old, p);
+        for (t_atom_long i = 0; d->index_table && i < d->param_count; i++)
+            if (d->index_table[i] == old) {
+                d->index_table[i] = p;
+                set_index(p, i);
+            }
+        pending_forget(x, old);
+        members_drop(d, old);
+        members_put(d, p);
+    } else {
+        void *found = nullptr;
+        t_atom_long order = p->parameter_order;
+        t_atom_long at = linklist_findfirst(d->params, &found, test_order, &order);
+        if (at < 0)
+            linklist_append(d->params, p);
+        else
+            linklist_insertindex(d->params, p, (long)at);
+        members_put(d, p);
+    }
+    object_attach_byptr(x, p);
+    announce(x, s_ps->param_add, p);
+}
+
+struct modify_record {
+    t_param_object *param;
+    symbol *name;
+    void *attr;
+};
+
+void param_changed(t_param_hub *x, t_param_object *p, void *attr)
+{
+    symbol *name = attr_getname(attr);
+    if (!name)
+        return;
+    if (name == s_ps->parameter_tarnval) {
+        param_hub_update_values_for_param(x, p);
+        return;
+    }
+    if (name == s_ps->parameter_vekval)
+        return;
+    if (name == s_ps->parameter_order) {
+        param_hub_sort(x);
+    } else if (name == s_ps->parameter_bogus) {
+        if (x->focusparam == p)
+            x->focusparam = nullptr;
+        if (x->deletionlog)
+            hashtab_storelong(x->deletionlog, p->parameter_longname, 1);
+    } else if (name == s_ps->valueof) {
+        if (param_object_is_blobstored(p) && !x->restorecache && !x->inrestore && p->notify_changes &&
+            x->plugdevice && !x->settingblob)
+            qelem_set(x->blobchanged_qelem);
+    }
+    modify_record rec = {p, name, attr};
+    announce(x, s_ps->param_modify, &rec);
+}
+
+void param_hub_notify(t_param_hub *x, symbol *, symbol *msg, void *sender, void *data)
+{
+    _hashtab *table = x->owner ? param_hub_nametable(param_object_patcher_to_hashtab_name(x->owner)) : nullptr;
+    if (sender && sender == table) {
+        if (msg == _sym->s_hashtab_entry_new) {
+            param_added(x, (symbol *)data);
+        } else if (msg == _sym->s_hashtab_entry_free) {
+            void *held = nullptr;
+            if (hashtab_lookup(table, (symbol *)data, &held) == VEK_ERR_NONE && param_object_is(held)) {
+                /* a deleted parameter keeps its name in the set until a new box takes its place */
+                if (x->curdata && active((t_param_object *)held))
+                    members_drop_name(x->curdata, (symbol *)data, (t_param_object *)held);
+                object_detach_byptr(x, held);
+                announce(x, s_ps->param_remove, held);
+            }
+        }
+        return;
+    }
+    if (param_object_is(sender)) {
+        auto *p = (t_param_object *)sender;
+        if (msg == _sym->s_attr_modified) {
+            param_changed(x, p, data);
+        } else if (msg == _sym->s_free) {
+            object_detach_byptr(x, p);
+            drop_member(x, p);
+            announce(x, s_ps->param_remove, p);
+        }
+        return;
+    }
+    if (sender && sender == (void *)x->owner) {
+        if (msg == VEK_SYM("pupdate")) {
+            param_hub_gather(x, 1);
+            if (!x->plugdevice)
+                param_hub_swap_data(x);
+        } else if (msg == VEK_SYM("loadbang_start")) {
+            if (!x->highlander)
+                param_hub_highlander(x);
+        } else if (msg == _sym->s_free) {
+            if (jpatcher_get_hubholder(x->owner) == x->owner)
+                x->ownerfreed = 1;
+            object_detach_byptr(x, x->owner);
+            delete_hash(x);
+            x->owner = nullptr;
+        }
+        return;
+    }
+    if (msg != _sym->s_free || !sender)
+        return;
+    if (sender == x->window || sender == x->bankswindow) {
+        object_detach_byptr(x, sender);
+        (sender == x->window ? x->window : x->bankswindow) = nullptr;
+        return;
+    }
+    if (t_param_hub_data *d = x->curdata) {
+        for (t_atom_long i = 0; i < d->remote_count; i++)
+            if (d->remotes[i] == sender)
+                d->remotes[i] = nullptr;
+        for (t_atom_long i = 0; i < d->modulator_count; i++)
+            if (d->modulators[i] == sender)
+                d->modulators[i] = nullptr;
+    }
+    object_detach_byptr(x, sender);
+}
+
+/* ---- messages ---- */
+
+void *hub_gather(t_param_hub *x, long keeporder)
+{
+    param_hub_gather(x, keeporder);
+    return nullptr;
+}
+
+void *hub_swap(t_param_hub *x)
+{
+    param_hub_swap_data(x);
+    return nullptr;
+}
+
+void *hub_substitute(t_param_hub *x, t_param_object *old, t_param_object *fresh)
+{
+    t_param_hub_data *d = x->curdata;
+    if (!d || !param_object_is(fresh))
+        return nullptr;
+    if (is_listed(d, old)) {
+        if (is_listed(d, fresh))
+            linklist_chuckobject(d->params, old);
+        else
+            linklist_substitute(d->params, old, fresh);
+    }
+    members_drop(d, old);
+    members_put(d, fresh);
+    for (t_atom_long i = 0; d->index_table && i < d->param_count; i++)
+        if (d->index_table[i] == old) {
+            d->index_table[i] = fresh;
+            set_index(fresh, i);
+            break;
+        }
+    pending_forget(x, old);
+    return nullptr;
+}
+
+void *hub_logdeletions(t_param_hub *x)
+{
+    if (!x->deletionlog) {
+        x->deletionlog = hashtab_new(0);
+        hashtab_flags(x->deletionlog, HASHTAB_FLAG_DATA);
+    }
+    return nullptr;
+}
+
+void *hub_prunedeletions(t_param_hub *x)
+{
+    _hashtab *log = x->deletionlog;
+    x->deletionlog = nullptr;
+    if (!log)
+        return nullptr;
+    long n = 0;
+    symbol **keys = nullptr;
+    if (hashtab_getkeys(log, &n, &keys) == VEK_ERR_NONE) {
+        for (long i = 0; i < n; i++)
+            param_hub_prunename(x, keys[i]);
+        sysmem_freeptr(keys);
+    }
+    object_free(log);
+    return nullptr;
+}
+
+long bogusify_one(void *, void *o)
+{
+    if (t_param_object *p = object_parameter_get(o)) {
+        param_object_bogusify(p, p->owner ? p->owner : (object *)o);
+        object_obex_chuck(o, s_ps->_parameter);
+    }
+    return 0;
+}
+
+void *hub_bogusify(t_param_hub *, _jpatcher *patcher)
+{
+    if (jpatcher_is_patcher(patcher))
+        jpatcher_iterate(patcher, bogusify_one, nullptr, 11, nullptr);
+    return nullptr;
+}
+
+void *hub_quicksetup(t_param_hub *x)
+{
+    param_hub_quicksetup(x);
+    return nullptr;
+}
+
+void *hub_getscheduler(t_param_hub *x) { return x->owner ? scheduler_fromobject(x->owner) : nullptr; }
+void *hub_getowner(t_param_hub *x) { return x->owner; }
+
+void *hub_hasparameters(t_param_hub *x)
+{
+    if (x->curdata)
+        for (t_param_object *p : members_of(x->curdata->params))
+            if (p->parameter_bogus == 0)
+                return (void *)1;
+    return nullptr;
+}
+
+void *hub_has_gathered(t_param_hub *x) { return (void *)(t_ptr_int)(x->curdata && x->curdata->param_count >= 0); }
+
+long enable_learning(void *context, void *o)
+{
+    if (object_attr_get(o, s_ps->learning))
+        object_attr_setlong(o, s_ps->learning, context ? 1 : 0);
+    return 0;
+}
+
+void *hub_enablemapping(t_param_hub *x, long flag)
+{
+    if (x->owner)
+        jpatcher_iterate(x->owner, enable_learning, (void *)(t_ptr_int)(flag != 0), 11, nullptr);
+    return nullptr;
+}
+
+/* The numeric parameters in use, in list order. */
+std::vector<t_param_object *> api_params(t_param_hub *x)
+{
+    std::vector<t_param_object *> out;
+    if (x->curdata)
+        for (t_param_object *p : members_of(x->curdata->params))
+            if (numeric(p) && p->parameter_bogus == 0)
+                out.push_back(p);
+    return out;
+}
+
+t_param_object *api_find(t_param_hub *x, symbol *name)
+{
+    for (t_param_object *p : api_params(x))
+        if (p->parameter_longname == name)
+            return p;
+    return nullptr;
+}
+
+void *hub_api_getparamcount(t_param_hub *x) { return (void *)(t_ptr_int)api_params(x).size(); }
+
+void *hub_api_getparamnames(t_param_hub *x)
+{
+    if (!x->curdata)
+        return nullptr;
+    std::vector<atom> names;
+    for (t_param_object *p : api_params(x)) {
+        atom a;
+        atom_setsym(&a, p->parameter_longname);
+        names.push_back(a);
+    }
+    return atomarray_new((long)names.size(), names.data());
+}
+
+void *hub_api_verify_paramname(t_param_hub *x, symbol *name) { return (void *)(t_ptr_int)(api_find(x, name) != nullptr); }
+
+void *hub_api_box_fromparamname(t_param_hub *x, symbol *name)
+{
+    t_param_object *p = api_find(x, name);
+    if (!p || !p->owner)
+        return nullptr;
+    void *box = nullptr;
+    return object_obex_lookup(p->owner, _sym->s_B, &box) == VEK_ERR_NONE && box ? box : (void *)p->owner;
+}
+
+void *hub_api_getinfo(t_param_hub *x, symbol *name, t_param_api_info *info)
+{
+    t_param_object *p = api_find(x, name);
+    if (!p || !info)
+        return (void *)(t_ptr_int)-1;
+    info->owner = p->owner;
+    info->longname = p->parameter_longname;
+    info->shortname = p->parameter_shortname;
+    info->type = p->parameter_type;
+    info->min = object_attr_getfloat(p, s_ps->parameter_mmin);
+    info->max = object_attr_getfloat(p, s_ps->parameter_mmax);
+    return nullptr;
+}
+
+/* The parameter in use that holds an automapping index, null for none. */
+void *hub_automappingindexexists(t_param_hub *x, t_atom_long index, void **out)
+{
+    void *found = nullptr;
+    if (x->curdata)
+        for (t_param_object *p : members_of(x->curdata->params))
+            if (p->parameter_bogus == 0 && p->parameter_mapping_index == index) {
+                found = p;
+                break;
+            }
+    if (out)
+        *out = found;
+    return found;
+}
+
+void *hub_beginrestore(t_param_hub *x)
+{
+    param_hub_beginrestore(x);
+    return nullptr;
+}
+
+void *hub_endrestore(t_param_hub *x)
+{
+    param_hub_endrestore(x);
+    return nullptr;
+}
+
+void hub_sweep_qfn(t_param_hub *x) { param_hub_highlander(x); }
+
+void hub_blobchanged_qfn(t_param_hub *x)
+{
+    if (x->plugdevice)
+        object_method(x->plugdevice, s_ps->blob_changed);
+}
+
+void hub_valuechanged_qfn(t_param_hub *x)
+{
+    char visible = x->valuechanged_visible;
+    x->valuechanged_visible = 0;
+    object_notify(x, s_ps->param_valuechanged, (void *)(t_ptr_int)visible);
+}
+
+void *param_hub_new(_jpatcher *owner)
+{
+    auto *x = (t_param_hub *)object_alloc(param_hub_class);
+    if (!x)
+        return nullptr;
+    for (t_param_hub_data &d : x->data)
+        d.param_count = d.remote_count = d.modulator_count = d.fileref_count = -1;
+    x->blobchanged_qelem = qelem_new(x, (method)hub_blobchanged_qfn);
+    x->valuechanged_qelem = qelem_new(x, (method)hub_valuechanged_qfn);
+    x->sweep_qelem = qelem_new(x, (method)hub_sweep_qfn);
+    systhread_mutex_new(&x->pendinglock, SYSTHREAD_MUTEX_RECURSIVE);
+    x->curpending = &x->pending[0];
+    object_register(_sym->s_nobox, symbol_unique(), x);
+    x->owner = owner;
+    if (owner)
+        object_attach_byptr_register(x, owner, _sym->s_nobox);
+    void *plugif = nullptr;
+    if (owner && object_obex_lookup(owner, VEK_SYM("##pluginterface##"), &plugif) == VEK_ERR_NONE &&
+        object_valid(plugif) && object_attr_getlong(plugif, VEK_SYM("plugcontext")) == 1) {
+        x->plugif = (object *)plugif;
+        void *device = nullptr;
+        if (object_obex_lookup(owner, VEK_SYM("##plugdevice##"), &device) == VEK_ERR_NONE && object_valid(device))
+            x->plugdevice = (object *)device;
+    }
+    if (_hashtab *table = param_hub_nametable(param_object_patcher_to_hashtab_name(owner)))
+        object_attach_byptr(x, table);
+    if (!jpatcher_loading_eventcontext())
+        qelem_set(x->sweep_qelem);
+    return x;
+}
+
+void param_hub_free(t_param_hub *x)
+{
+    release_params(x);
+    if (x->window)
+        object_free(x->window);
+    if (x->owner)
+        object_detach_byptr(x, x->owner);
+    /* a set gathered and not yet swapped lists the current set's parameters again */
+    char freed = x->ownerfreed;
+    x->ownerfreed = 0;
+    for (t_param_hub_data &d : x->data)
+        if (&d != x->curdata)
+            free_set(x, &d);
+    x->ownerfreed = freed;
+    if (x->curdata) {
+        detach_set(x, x->curdata);
+        free_set(x, x->curdata);
+    }
+    for (_hashtab **t : {&x->restorecache, &x->inrestore, &x->deletionlog})
+        if (*t) {
+            object_free(*t);
+            *t = nullptr;
+        }
+    if (x->savedparams)
+        object_free(x->savedparams);
+    for (qelem **q : {&x->blobchanged_qelem, &x->valuechanged_qelem, &x->sweep_qelem})
+        if (*q) {
+            qelem_free(*q);
+            *q = nullptr;
+        }
+    systhread_mutex_lock(x->pendinglock);
+    for (t_param_hub_pending &pd : x->pending)
+        free_pending(pd);
+    systhread_mutex_unlock(x->pendinglock);
+    systhread_mutex_free(x->pendinglock);
+    sysmem_freeptr(x->enumnames);
+    sysmem_freeptr(x->enumicons);
+    object_unregister(x);
+}
+
+struct messagedecl {
+    method fn;
+    const char *name;
+};
+
+} // namespace
+
+VEK_BEGIN_C
+
+void param_hub_init(void)
+{
+    if (param_hub_class)
+        return;
+    vekclass *c = class_new("param_hub", (method)param_hub_new, (method)param_hub_free, sizeof(t_param_hub),
+                            nullptr, ATOM_CANT, 0);
+    const messagedecl messages[] = {
+        {(method)param_hub_notify, "notify"},
+        {(method)hub_gather, "gather"},
+        {(method)hub_swap, "swap"},
+        {(method)hub_substitute, "substitute_curdata"},
+        {(method)hub_logdeletions, "logdeletions"},
+        {(method)hub_prunedeletions, "prunedeletions"},
+        {(method)hub_bogusify, "bogusify"},
+        {(method)hub_quicksetup, "quicksetup"},
+        {(method)hub_getscheduler, "getscheduler"},
+        {(method)hub_getowner, "getowner"},
+        {(method)hub_hasparameters, "hasparameters"},
+        {(method)hub_has_gathered, "has_gathered"},
+        {(method)hub_enablemapping, "enablemapping"},
+        {(method)hub_api_getparamcount, "api_getparamcount"},
+        {(method)hub_api_getparamnames, "api_getparamnames"},
+        {(method)hub_api_verify_paramname, "api_verify_paramname"},
+        {(method)hub_api_box_fromparamname, "api_box_fromparamname"},
+        {(method)hub_api_getinfo, "api_getinfo"},
+        {(method)hub_automappingindexexists, "automappingindexexists"},
+        {(method)hub_beginrestore, "beginrestore"},
+        {(method)hub_endrestore, "endrestore"},
+    };
+    for (const messagedecl &m : messages)
+        class_addmethod(c, m.fn, m.name, ATOM_CANT, 0);
+    class_addattr(c, attr_offset_new("floatprecision", VEK_SYM("char"), 0, nullptr, nullptr,
+                                     (long)offsetof(t_param_hub, floatprecision)));
+    class_register(_sym->s_nobox, c);
+    param_hub_class = c;
+}
+
+symbol *param_object_patcher_to_hashtab_name(void *patcher)
+{
+    if (!patcher)
+        return VEK_SYM("");
+    char name[64];
+    std::snprintf(name, sizeof name, "__parameter_%p", patcher);
+    return gensym(name);
+}
+
+_hashtab *param_hub_nametable(symbol *key)
+{
+    if (!key || !key->name[0])
+        return nullptr;
+    void *t = object_findregistered(name_space(), key);
+    return t && object_classname(t) == VEK_SYM("hashtab") ? (_hashtab *)t : nullptr;
+}
+
+_hashtab *param_hub_reversetable(symbol *key)
+{
+    void *t = key && key->name[0] ? key->thing : nullptr;
+    return t && object_valid(t) && object_classname(t) == VEK_SYM("hashtab") ? (_hashtab *)t : nullptr;
+}
+
+t_param_hub *parameter_get_hub_for_patcher(void *patcher, long create)
+{
+    if (!patcher || !param_hub_class)
+        return nullptr;
+    void *hub = nullptr;
+    if (object_obex_lookup(patcher, s_ps->_parameter_hub, &hub) == VEK_ERR_NONE && hub && object_valid(hub))
+        return (t_param_hub *)hub;
+    if (!create)
+        return nullptr;
+    symbol *key = param_object_patcher_to_hashtab_name(patcher);
+    if (!param_hub_nametable(key)) {
+        /* the registered table cannot be replaced by a larger one: it starts large */
+        _hashtab *table = hashtab_new(kNameSlots);
+        object_register(name_space(), key, table);
+        object_obex_storeflags(patcher, s_ps->_parameter_hash, table, OBEX_STORE_REFERENCE);
+        _hashtab *reverse = hashtab_new(kNameSlots);
+        hashtab_flags(reverse, HASHTAB_FLAG_REFERENCE | HASHTAB_FLAG_SILENT);
+        key->thing = reverse;
+    }
+    auto *made = (t_param_hub *)object_new(_sym->s_nobox, s_ps->param_hub, patcher);
+    if (!made)
+        return nullptr;
+    object_obex_store(patcher, s_ps->_parameter_hub, made);
+    object_attach_byptr_register(patcher, made, _sym->s_nobox);
+    return made;
+}
+
+void param_hub_sort(t_param_hub *x)
+{
+    if (x->curdata && x->curdata->params)
+        linklist_sort(x->curdata->params, sorts_before);
+}
+
+void param_hub_prunename(t_param_hub *x, symbol *name)
+{
+    _hashtab *table = x->owner ? param_hub_nametable(param_object_patcher_to_hashtab_name(x->owner)) : nullptr;
+    if (!table)
+        return;
+    std::vector<symbol *> names;
+    if (name && name->name[0]) {
+        names.push_back(name);
+    } else {
+        long n = 0;
+        symbol **keys = nullptr;
+        if (hashtab_getkeys(table, &n, &keys) == VEK_ERR_NONE) {
+            names.assign(keys, keys + n);
+            sysmem_freeptr(keys);
+        }
+    }
+    for (symbol *key : names) {
+        void *held = nullptr;
+        if (hashtab_lookup(table, key, &held) != VEK_ERR_NONE || !param_object_is(held))
+            continue;
+        auto *p = (t_param_object *)held;
+        if (p->parameter_bogus != 2 && p->parameter_bogus != 3)
+            continue;
+        object_detach_byptr(x, p);
+        drop_member(x, p);
+        announce(x, s_ps->param_remove, p);
+        hashtab_delete(table, key);
+    }
+}
+
+void param_hub_gather(t_param_hub *x, long keeporder)
+{
+    param_hub_prunename(x, nullptr);
+    t_param_hub_data *target = x->curdata == &x->data[0] ? &x->data[1] : &x->data[0];
+    free_set(x, target);
+    target->params = new_list();
+    target->members = new_members();
+    target->listed = new_members();
+    target->keeporder = keeporder ? 1 : 0;
+    _hashtab *table = x->owner ? param_hub_nametable(param_object_patcher_to_hashtab_name(x->owner)) : nullptr;
+    if (table) {
+        long n = 0;
+        symbol **keys = nullptr;
+        if (hashtab_getkeys(table, &n, &keys) == VEK_ERR_NONE) {
+            for (long i = 0; i < n; i++) {
+                void *held = nullptr;
+                if (hashtab_lookup(table, keys[i], &held) == VEK_ERR_NONE && param_object_is(held))
+                    linklist_append(target->params, held);
+            }
+            sysmem_freeptr(keys);
+        }
+        linklist_sort(target->params, sorts_before);
+    }
+    std::vector<t_param_object *> params = members_of(target->params);
+    t_atom_long count = 0, position = 0;
+    for (t_param_object *p : params) {
+        p->gather_position = position++;
+        members_put(target, p);
+        if (!automatable(p))
+            continue;
+        if (keeporder && p->parameter_index == -1 && patcher_of(p->owner) == x->owner)
+            continue;
+        count++;
+    }
+    target->param_count = count;
+
+    t_param_hub_pending fresh[2];
+    for (t_param_hub_pending &pd : fresh) {
+        pd.count = 0;
+        pd.capacity = (t_atom_ulong)params.size();
+        pd.entries = pd.capacity ? (t_param_hub_pending_entry *)sysmem_newptrclear(
+                                       (long)(pd.capacity * sizeof(t_param_hub_pending_entry)))
+                                 : nullptr;
+        if (!pd.entries)
+            pd.capacity = 0;
+    }
+    t_param_hub_pending old[2];
+    systhread_mutex_lock(x->pendinglock);
+    for (int i = 0; i < 2; i++) {
+        old[i] = x->pending[i];
+        x->pending[i] = fresh[i];
+    }
+    x->curpending = &x->pending[0];
+    systhread_mutex_unlock(x->pendinglock);
+    for (t_param_hub_pending &pd : old)
+        free_pending(pd);
+
+    t_param_hub_data *cur = x->curdata;
+    gather_kind(x, target, s_ps->_remote_hash, target->remotes, target->remote_count, keeporder,
+                cur ? cur->remotes : nullptr, cur ? cur->remote_count : 0);
+    gather_kind(x, target, s_ps->_modulate_hash, target->modulators, target->modulator_count, keeporder,
+                cur ? cur->modulators : nullptr, cur ? cur->modulator_count : 0);
+
+    target->fileref_count = 0;
+    for (t_param_object *p : params)
+        if (p->parameter_type == PARAM_TYPE_FILE && p->parameter_bogus == 0) {
+            if (!target->filerefs) {
+                target->filerefs = hashtab_new(0);
+                hashtab_flags(target->filerefs, HASHTAB_FLAG_REFERENCE | HASHTAB_FLAG_SILENT);
+            }
+            hashtab_storeflags(target->filerefs, p->parameter_longname, p,
+                               HASHTAB_FLAG_REFERENCE | HASHTAB_FLAG_SILENT);
+            target->fileref_count++;
+        }
+    if (target->filerefs) {
+        target->fileref_list = new_list();
+        long n = 0;
+        symbol **keys = nullptr;
+        if (hashtab_getkeys(target->filerefs, &n, &keys) == VEK_ERR_NONE) {
+            for (long i = 0; i < n; i++) {
+                void *p = nullptr;
+                if (hashtab_lookup(target->filerefs, keys[i], &p) == VEK_ERR_NONE)
+                    linklist_append(target->fileref_list, p);
+            }
+            sysmem_freeptr(keys);
+        }
+    }
+}
+
+void param_hub_swap_data(t_param_hub *x)
+{
+    t_param_hub_data *target = x->curdata == &x->data[0] ? &x->data[1] : &x->data[0];
+    if (!target->params)
+        return;
+    /* one registered between the gather and now comes along, after the others */
+    if (x->curdata)
+        for (t_param_object *p : members_of(x->curdata->params))
+            if (!is_listed(target, p)) {
+                p->gather_position = (t_atom_long)linklist_getsize(target->params);
+                linklist_append(target->params, p);
+                members_put(target, p);
+            }
+    std::vector<t_param_object *> params = members_of(target->params);
+    if (target->param_count > 0)
+        target->index_table = (t_param_object **)sysmem_newptrclear(
+            (long)(target->param_count * (t_atom_long)sizeof(t_param_object *)));
+    if (!target->index_table)
+        target->param_count = target->param_count > 0 ? 0 : target->param_count;
+    /* every parameter is visited: one outside the table never keeps an old index */
+    t_atom_long handed = 0;
+    for (t_param_object *p : params) {
+        bool counted = automatable(p) &&
+                       !(target->keeporder && p->parameter_index == -1 && patcher_of(p->owner) == x->owner);
+        if (counted && handed < target->param_count) {
+            target->index_table[handed] = p;
+            set_index(p, handed++);
+        } else {
+            set_index(p, -1);
+        }
+    }
+    t_param_hub_data *old = x->curdata;
+    if (old)
+        detach_set(x, old);
+    x->curdata = target;
+    if (!target->attached) {
+        for (t_param_object *p : params)
+            object_attach_byptr(x, p);
+        for (t_atom_long i = 0; i < target->remote_count; i++) {
+            object_attach_byptr(x, target->remotes[i]);
+            object_method(target->remotes[i], VEK_SYM("index"), (void *)(t_ptr_int)i);
+        }
+        for (t_atom_long i = 0; i < target->modulator_count; i++) {
+            object_attach_byptr(x, target->modulators[i]);
+            object_method(target->modulators[i], VEK_SYM("index"), (void *)(t_ptr_int)i);
+        }
+        target->attached = 1;
+    }
+    if (old) {
+        char freed = x->ownerfreed;
+        x->ownerfreed = 0; /* the parameters moved to the new set */
+        free_set(x, old);
+        x->ownerfreed = freed;
+    }
+}
+
+void param_hub_gather_if_needed(t_param_hub *x)
+{
+    if (!x->curdata || x->curdata->param_count == -1) {
+        param_hub_gather(x, 0);
+        param_hub_swap_data(x);
+    }
+}
+
+long param_hub_get_param_index(t_param_hub *x, symbol *longname)
+{
+    if (!x || !x->curdata || !x->curdata->members)
+        return -1;
+    void *held = nullptr;
+    if (hashtab_lookup(x->curdata->members, longname, &held) != VEK_ERR_NONE || !param_object_is(held))
+        return -1;
+    auto *p = (t_param_object *)held;
+    if (p->parameter_type == PARAM_TYPE_BLOB || p->parameter_type == PARAM_TYPE_FILE)
+        return -1;
+    return (long)p->parameter_index;
+}
+
+void param_hub_getnamedparameter(t_param_hub *x, symbol *longname, t_param_object **out)
+{
+    if (!out)
+        return;
+    *out = nullptr;
+    if (!x || !x->curdata)
+        return;
+    for (t_atom_long i = 0; i < x->curdata->param_count; i++)
+        if (t_param_object *p = x->curdata->index_table ? x->curdata->index_table[i] : nullptr)
+            if (p->parameter_longname == longname) {
+                *out = p;
+                return;
+            }
+}
+
+t_param_object *object_parameter_get_param_object(void *o, symbol *longname)
+{
+    t_param_hub *x = object_parameter_get_hub(o);
+    void *held = nullptr;
+    if (!x || !x->curdata || !x->curdata->members ||
+        hashtab_lookup(x->curdata->members, longname, &held) != VEK_ERR_NONE)
+        return nullptr;
+    return param_object_is(held) ? (t_param_object *)held : nullptr;
+}
+
+long object_parameter_is_parameter(void *o)
+{
+    return object_parameter_enabled(o) && object_parameter_get(o) ? 1 : 0;
+}
+
+long param_hub_inrestore(t_param_hub *x) { return x && x->inrestore ? 1 : 0; }
+long param_hub_restoreopen(t_param_hub *x) { return x && (x->restorecache || x->inrestore) ? 1 : 0; }
+
+VEK_END_C

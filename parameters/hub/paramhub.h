@@ -1,0 +1,150 @@
+/* The parameter hub ("param_hub", nobox): the registry of one patcher
+ * tree's parameters.
+ *
+ * A hub belongs to a hub-holder patcher (the top-level patcher, or the
+ * outermost patcher of a device). Beside it, the holder has its name table
+ * (long name -> parameter, registered in the name space "\"parameter\""
+ * under "__parameter_<holder>"; it owns its parameters) and the reverse
+ * table (parameter -> long name, the name symbol's bound object). The hub
+ * gathers the table into one of its two sets (every parameter, bogus or
+ * not, sorted by order and then long name in byte order), hands the
+ * automatable ones consecutive indices at the swap, and answers lookups by
+ * long name and by index.
+ *
+ * Invariant after every swap: index_table holds exactly param_count
+ * parameters, in list order, each with its slot as its "parameter_index";
+ * every other parameter of the set has index -1.
+ *
+ * Threads: registration, gathering, swapping, notifications and pruning
+ * run on the main thread. The pending lists are the one structure other
+ * threads touch (host setters and ticks); pendinglock guards them and the
+ * current-list pointer, and gathering replaces them only under it. */
+#ifndef VEK_PARAMETERS_HUB_PARAMHUB_H
+#define VEK_PARAMETERS_HUB_PARAMHUB_H
+#include "kernel/types.h"
+
+typedef struct _param_object t_param_object;
+typedef struct _jpatcher _jpatcher;
+
+typedef struct _param_hub_pending_entry {
+    t_param_object *param;
+    char notify;
+} t_param_hub_pending_entry;
+
+/* Parameters whose values moved from the host side, one slot a gather
+ * position, so a parameter is entered at most once. */
+typedef struct _param_hub_pending {
+    t_atom_ulong count;
+    t_atom_ulong capacity;
+    t_param_hub_pending_entry *entries;
+} t_param_hub_pending;
+
+typedef struct _param_hub_data {
+    _linklist *params;             /* every parameter of the name table, sorted */
+    _hashtab *members;             /* long name -> parameter of params, not owning */
+    _hashtab *listed;              /* the parameters of params, by address */
+    t_param_object **index_table;  /* one per index */
+    t_atom_long param_count;       /* -1: not gathered */
+    object **remotes;
+    t_atom_long remote_count;
+    object **modulators;
+    t_atom_long modulator_count;
+    _hashtab *filerefs;            /* long name -> File parameter, not owning */
+    _linklist *fileref_list;
+    t_atom_long fileref_count;
+    char attached;                 /* the hub is attached to every member */
+    char keeporder;                /* gathered keeping the indices of new parameters of the owner out */
+} t_param_hub_data;
+
+typedef struct _param_hub {
+    object ob;
+    _jpatcher *owner;
+    object *window;
+    t_param_hub_data data[2];
+    t_param_hub_data *curdata;     /* null until the first gather or registration */
+    object *plugif;
+    object *plugdevice;
+    _hashtab *restorecache;        /* long name -> atom array, between "beginrestore" and "endrestore" */
+    _hashtab *inrestore;           /* the cache while "endrestore" applies it */
+    void *blobout;
+    void *blobcopy;
+    _dictionary *savedparams;
+    t_param_object *focusparam;
+    char settingblob;
+    t_uint32 devicestate;
+    char ownerfreed;
+    t_param_hub_pending pending[2];
+    t_param_hub_pending *curpending;
+    systhread_mutex pendinglock;
+    char highlander;
+    qelem *blobchanged_qelem;
+    qelem *valuechanged_qelem;
+    char valuechanged_visible;
+    object *banks;
+    object *bankswindow;
+    atom *enumnames;
+    atom *enumicons;
+    char restoredonce;
+    t_uint32 rerestore;
+    _hashtab *deletionlog;
+    char floatprecision;
+    qelem *sweep_qelem;            /* the sweep of sub-hubs, queued when made outside a load */
+} t_param_hub;
+
+/* What "api_getinfo" fills. */
+typedef struct _param_api_info {
+    object *owner;
+    symbol *longname;
+    symbol *shortname;
+    t_atom_long type;
+    double min;
+    double max;
+} t_param_api_info;
+
+VEK_BEGIN_C
+VEK_API extern vekclass *param_hub_class;
+
+/* Registers the class in "nobox", once. */
+VEK_API void param_hub_init(void);
+/* The hub of a hub holder; made with its tables when create is set. */
+VEK_API t_param_hub *parameter_get_hub_for_patcher(void *patcher, long create);
+/* "__parameter_%p" of the patcher; the empty symbol without one. */
+VEK_API symbol *param_object_patcher_to_hashtab_name(void *patcher);
+/* The name table and reverse table of a registry name, null when missing. */
+VEK_API _hashtab *param_hub_nametable(symbol *key);
+VEK_API _hashtab *param_hub_reversetable(symbol *key);
+
+VEK_API void param_hub_gather(t_param_hub *x, long keeporder);
+VEK_API void param_hub_swap_data(t_param_hub *x);
+/* Gathers and swaps when nothing was gathered yet. */
+VEK_API void param_hub_gather_if_needed(t_param_hub *x);
+/* Removes a bogus parameter by name (every bogus one for null or the empty symbol). */
+VEK_API void param_hub_prunename(t_param_hub *x, symbol *name);
+/* Sorts the current list again. */
+VEK_API void param_hub_sort(t_param_hub *x);
+
+VEK_API long param_hub_get_param_index(t_param_hub *x, symbol *longname);
+VEK_API void param_hub_getnamedparameter(t_param_hub *x, symbol *longname, t_param_object **out);
+VEK_API t_param_object *object_parameter_get_param_object(void *o, symbol *longname);
+VEK_API long object_parameter_is_parameter(void *o);
+/* Whether a restore is being applied ("endrestore" running) or open. */
+VEK_API long param_hub_inrestore(t_param_hub *x);
+VEK_API long param_hub_restoreopen(t_param_hub *x);
+
+/* Values (host automation and what follows a value change). */
+VEK_API void param_hub_update_values_for_param(t_param_hub *x, t_param_object *param);
+/* The host automation steps for one parameter (fromhost 0 for local
+ * callers): clipped and stepped, ramped over ramptime ms from time, applied
+ * at once when the ramp is empty and time has come, announced to automation
+ * clients and entered into the pending list. */
+VEK_API void param_hub_automation_set(t_param_hub *x, t_param_object *param, double value, double time,
+                                      double ramptime, double extra, long fromhost);
+/* The local value change of a parameter (see param_object_set_automation_value). */
+VEK_API void param_object_set_automation_value(t_param_object *param, double value);
+
+/* The load-time set-up: initial values applied in one restore, then gather and swap. */
+VEK_API void param_hub_quicksetup(t_param_hub *x);
+VEK_API void param_hub_beginrestore(t_param_hub *x);
+VEK_API void param_hub_endrestore(t_param_hub *x);
+VEK_END_C
+#endif
