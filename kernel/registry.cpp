@@ -401,11 +401,17 @@ t_vek_err object_attach_byptr_register(void *client, void *server, symbol *ns)
 
 t_vek_err object_detach_byptr(void *client, void *server)
 {
-    if (!object_valid_fast(client) || !object_valid_fast(server))
+    if (!object_valid_fast(client) || !server)
         return VEK_ERR_INVALID_PTR;
+    /* The server is looked up by its address before anything of it is read: a
+     * client may let go of a server that has already been freed. */
     guard g(R().mutex);
     record *r = find((object *)server);
-    if (!r || !erase_one(r->clients, (object *)client))
+    if (!r)
+        return VEK_ERR_GENERIC;
+    if (!object_valid_fast(server))
+        return VEK_ERR_INVALID_PTR;
+    if (!erase_one(r->clients, (object *)client))
         return VEK_ERR_GENERIC;
     if (record *c = find((object *)client)) {
         erase_one(c->servers, (object *)server);

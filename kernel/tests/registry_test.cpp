@@ -286,6 +286,9 @@ TEST(RegistryNotify, FreedClientsAreDetachedFirst)
     log.clear();
     object_free(server);
     EXPECT_EQ(log, (std::vector<std::string>{"2:-:willfree", "2:-:free"}));
+    // a client that lets go of its server after that server was freed: the
+    // registry answers from its records and reads nothing of the freed server
+    EXPECT_EQ(object_detach_byptr(stays, server), VEK_ERR_GENERIC);
     object_free(stays);
 }
 

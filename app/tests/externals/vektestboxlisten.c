@@ -75,6 +75,10 @@ static void *vektestboxlisten_notify(vektestboxlisten *x, symbol *s, symbol *msg
 {
     (void)s;
     (void)data;
+    if (sender == x->closer && msg == gensym("free")) {
+        x->closer = NULL;
+        return NULL;
+    }
     if (sender == x->closer && msg == gensym("mousedown")) {
         object_post((object *)x, "closer mousedown");
         quit();
