@@ -1314,6 +1314,7 @@ void jbox_boxnotifyredrawifspooled(_jbox *b)
     jpatcher_boxnotify(b->b_patcher, b, (pending & 1) ? VEK_SYM("redrawcontents") : VEK_SYM("redraw"));
 }
 
+long jbox_isbox(void *o) { return jbox_is(o) ? 1 : 0; }
 void jbox_redraw(_jbox *b) { request_redraw(b, 2); }
 void jbox_redrawcontents(_jbox *b) { request_redraw(b, 1); }
 
