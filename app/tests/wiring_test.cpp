@@ -14,13 +14,18 @@
 #include "kernel/appinterfaces.h"
 #include "kernel/files/loader.h"
 #include "kernel/files/path.h"
+#include "kernel/files/searchpath.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_files.h"
 #include "tests/support/posts.h"
 #include "tests/support/tempfolder.h"
+#include "ui/menus/jmenu.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -151,6 +156,29 @@ TEST_F(Wiring, ADrawingRedrawsTheBoxThatOwnsIt)
     EXPECT_EQ(b->b_redrawpending & 3, 2) << "the whole box waits for its redraw";
     object_free(mg);
     object_free(p);
+}
+
+// The colour layer's interface step reaches the menus through their
+// interface: the interface file is read from the "interfaces" folder.
+TEST_F(Wiring, TheMenusReadTheInterfaceFileThroughTheirInterface)
+{
+    const char *display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no display";
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    vektest::TempFolder folder("vek-wiring");
+    std::ifstream in(std::string(VEK_TEST_SOURCE_DIR) + "/app/interfaces/vekinterface.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    folder.file("interfaces/vekinterface.json", text.str());
+    short interfaces = path_new_from_folder(folder.path("interfaces").c_str());
+    ASSERT_NE(interfaces, 0);
+    path_addpath(interfaces, 0, 0);
+    _dictionary *before = jmenu_interface_getdictionary();
+    interface_jmenu_interface_init();
+    path_removepath(interfaces);
+    EXPECT_NE(jmenu_interface_getdictionary(), nullptr);
+    EXPECT_NE(jmenu_interface_getdictionary(), before) << "the interface file was not read again";
 }
 
 } // namespace
