@@ -7,13 +7,13 @@
  * Patcher colours that have no field of their own keep their value in the
  * patcher's value table (one atom array per attribute, owned), so each
  * patcher holds its own. */
+#include "style/defaults.h"
 #include "style/jcolor.h"
 #include "style/style_internal.h"
 
+#include "kernel/appinterfaces.h"
 #include "kernel/atomarray.h"
 #include "patcher/jpatcher.h"
-#include "style/defaults.h"
-#include "kernel/appinterfaces.h"
 
 #include <cstring>
 
