@@ -800,8 +800,10 @@ void attrs_editing(vekclass *c)
  * the style system's colours, fill and font styles (none without it). */
 void attrs_backgrounds(vekclass *c)
 {
-    array(c, "locked_bgcolor", 4, 0, FIELD(p_locked_bgcolor), nullptr, (method)set_lockedbgcolor, "style=rgba|hidden");
-    array(c, "editing_bgcolor", 4, 0, FIELD(p_editing_bgcolor), nullptr, (method)set_editingbgcolor, "style=rgba|hidden");
+    array(c, "locked_bgcolor", 4, 0, FIELD(p_locked_bgcolor), nullptr, (method)set_lockedbgcolor,
+          "style=rgba|hidden");
+    array(c, "editing_bgcolor", 4, 0, FIELD(p_editing_bgcolor), nullptr, (method)set_editingbgcolor,
+          "style=rgba|hidden");
     interface_jpatcher_class_style_init(c);
     settings(c, "locked_bgcolor", "selfsave");
     settings(c, "editing_bgcolor", "selfsave");

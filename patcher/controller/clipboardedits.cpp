@@ -104,7 +104,8 @@ pasted_styles merge_styles(_jpatcher *p, _dictionary *content)
     object *inner = nullptr;
     if (dictionary_getdictionary(content, VEK_SYM("patcher"), &inner) == VEK_ERR_NONE && inner)
         pd = (_dictionary *)inner;
-    if (!interface_style_installed() || dictionary_getatomarray(pd, VEK_SYM("styles"), &out.styles) != VEK_ERR_NONE || !out.styles)
+    if (!interface_style_installed() || dictionary_getatomarray(pd, VEK_SYM("styles"), &out.styles) != VEK_ERR_NONE ||
+        !out.styles)
         return {};
     long n = 0;
     atom *av = nullptr;
