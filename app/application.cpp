@@ -21,11 +21,6 @@ namespace {
 
 VekApplication *s_application = nullptr;
 
-/* The windows hide the temporary windows at shutdown with this. */
-struct registrar {
-    registrar() { vek_core_sethook(JWIND_HIDETEMPORARIES_HOOK, VekApplication::hideAllTemporaryWindows); }
-} s_registrar;
-
 constexpr const char *kLinkScheme = "q31vek://";
 
 juce::String trimmed(const juce::String &parameter) { return parameter.trim().unquoted(); }
@@ -224,20 +219,7 @@ void VekApplication::globalFocusChanged(juce::Component *)
     }
 }
 
-void VekApplication::hideAllTemporaryWindows()
-{
-    juce::Desktop &desktop = juce::Desktop::getInstance();
-    juce::Array<juce::Component::SafePointer<juce::Component>> windows;
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        windows.add(desktop.getComponent(i));
-    for (auto &w : windows) {
-        if (w == nullptr)
-            continue;
-        juce::ComponentPeer *peer = w->getPeer();
-        if (peer && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary))
-            w->setVisible(false);
-    }
-}
+void VekApplication::hideAllTemporaryWindows() { jwind_close_temporaries(); }
 
 juce::Component *VekApplication::findAcceptableComponentAt(juce::Point<int> screenPoint,
                                                            const ComponentPredicate &accept)

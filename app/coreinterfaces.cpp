@@ -27,6 +27,7 @@
 #include "patcher/headless_core.h"
 #include "ui/console/consolecore.h"
 #include "ui/console/view/vekwindowcontroller.h"
+#include "ui/menus/jmenu.h"
 #include "ui/widgets/popup.h"
 #include "patcher/jpatcher_files.h"
 #include "patcher/vekpatcher.h"
@@ -317,6 +318,11 @@ public:
     }
 };
 
+class vekapp_menus : public interface_menus {
+public:
+    void jmenu_interface_init() override { ::jmenu_interface_init(); }
+};
+
 vekapp_vekcore_interface s_vekcore;
 vekapp_vekpatcher_interface s_vekpatcher_interface;
 vekapp_dialog s_dialog;
@@ -331,6 +337,7 @@ vekapp_project s_project;
 vekapp_textfield s_textfield;
 vekapp_wind s_wind;
 vekapp_xpcoll s_xpcoll;
+vekapp_menus s_menus;
 
 /* The loader's own forwarders of the key queries and the text editor reach
  * the same implementations. */
@@ -379,6 +386,7 @@ void register_vekcore_interface(void)
     set_textfield_interface(&s_textfield);
     set_wind_interface(&s_wind);
     set_xpcoll_interface(&s_xpcoll);
+    set_menus_interface(&s_menus);
     install_loading_interface();
 }
 

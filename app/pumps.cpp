@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "environment/vekobject/vekobj.h"
 #include "kernel/core.h"
+#include "ui/menus/jmenu.h"
 
 #include <mutex>
 #include <unistd.h>
@@ -125,8 +126,7 @@ void QueueHandler::handleEvent()
     static bool first = true;
     if (first) {
         first = false;
-        if (vek_core_step_fn install = vek_core_gethook("jmenu_startup"))
-            install();
+        jmenu_startup();
     }
     sched_pump_queue();
 }

@@ -27,7 +27,7 @@ VEK_API void ad_load_tva(void);
 VEK_API void ad_unload_tva(void);              /* releases the library ad_load_tva kept */
 VEK_API void internals_initclass(void);
 VEK_API void get_vekversion(void);
-VEK_API void register_vekcore_interface(void);  /* installs the fifteen callback tables */
+VEK_API void register_vekcore_interface(void);  /* installs the application's callback tables */
 
 /* Safe mode from the modifier keys held at start-up: Shift, Alt and Super
  * (kernel modifier bits 2, 8 and 4) all down. */

@@ -15,7 +15,7 @@
 #include "environment/simpleprefs.h"
 #include "environment/translation.h"
 #include "environment/userhistory.h"
-#include "patcher/patcher_links.h"
+#include "kernel/appinterfaces.h"
 
 namespace {
 
@@ -31,16 +31,21 @@ void vekclass_hook(vekclass *c)
 
 void quit_task(void *) { environment_shutdown(); }
 
-/* The user history as the patcher's completion reads it. */
-void history_foreach(symbol *historyclass, const char *text, void (*fn)(symbol *, t_atom_long, void *), void *arg)
-{
-    long n = 0;
-    t_userhistory_entry *entries = nullptr;
-    userhistory_search(historyclass, text, &n, &entries);
-    for (long i = 0; i < n && entries; i++)
-        fn(entries[i].text, entries[i].date, arg);
-    sysmem_freeptr(entries);
-}
+/* What the patcher layer asks of the environment: the user history as the
+ * completion reads it, and the vek object's safe mode. */
+class patcher_environment : public interface_environment {
+public:
+    void userhistory_foreach(symbol *historyclass, const char *text, vek_history_fn fn, void *arg) override
+    {
+        long n = 0;
+        t_userhistory_entry *entries = nullptr;
+        userhistory_search(historyclass, text, &n, &entries);
+        for (long i = 0; i < n && entries; i++)
+            fn(entries[i].text, entries[i].date, arg);
+        sysmem_freeptr(entries);
+    }
+    long vek_safemode_get() override { return ::vek_safemode_get(); }
+};
 
 /* The steps of the application's start-up and shutdown tables, filed
  * under their labels; each does its work once, so a program whose vek
@@ -63,7 +68,7 @@ struct registrar {
         register_class_registration_hook("vek", vekclass_hook);
         register_class_registration_hook("defaults", defaults_register_editor);
         vek_addstartupclient(environment_startup);
-        patcher_links_table()->userhistory_foreach = history_foreach;
+        environment_install_interface();
         for (const labelled &s : kSteps)
             vek_core_sethook(s.label, s.fn);
     }
@@ -72,6 +77,12 @@ struct registrar {
 } // namespace
 
 VEK_BEGIN_C
+
+void environment_install_interface(void)
+{
+    static patcher_environment environment;
+    set_environment_interface(&environment);
+}
 
 void environment_startup(void)
 {

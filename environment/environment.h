@@ -16,5 +16,8 @@ VEK_API void environment_startup(void);
 /* The preferences file a last time, the dialog folders, the history, a
  * simple-preferences store still waiting for its write. */
 VEK_API void environment_shutdown(void);
+/* Points the kernel's environment interface (kernel/appinterfaces.h) at
+ * this library: the user history and the safe mode the patcher layer reads. */
+VEK_API void environment_install_interface(void);
 VEK_END_C
 #endif

@@ -17,7 +17,6 @@
 #include "kernel/interfaces.h"
 #include "patcher/attrdefaults.h"
 #include "patcher/jpatcher.h"
-#include "patcher/patcher_links.h"
 
 #include <cstring>
 #include <map>
@@ -57,8 +56,7 @@ bool applies(object *patcher, symbol *key)
         return true;
     if (object_attr_get(patcher, key) && object_attr_attr_getlong(patcher, key, VEK_SYM("save")))
         return true;
-    auto isstyle = patcher_link(object_attr_isstyleattr);
-    return isstyle && isstyle(patcher, key);
+    return interface_object_attr_isstyleattr(patcher, key) != 0;
 }
 
 symbol *receiver(symbol *key)

@@ -1,9 +1,11 @@
 /* Colour attribute accessors and the retired drawing settings. A colour
  * attribute keeps four doubles (red, green, blue, alpha, 0..1) at its field
- * offset. The theme colours and the full colour setter live in layers above
- * this one, so they are found by name in the running program; without the
- * setter a colour is written straight into the field. */
+ * offset; its setter lets a dynamic colour or the attribute's alias take
+ * the value first (the style layer's). Theme colours come from the colour
+ * registry. */
 #include "graphics/colorattr.h"
+#include "style/jcolor.h"
+#include "style/style.h"
 #include "kernel/atom.h"
 #include "kernel/attr.h"
 #include "kernel/object.h"
@@ -11,7 +13,6 @@
 #include "kernel/symbol.h"
 #include "kernel/sysmem.h"
 
-#include <dlfcn.h>
 
 t_vek_err object_attr_setjrgba(void *o, symbol *name, const _jrgba *c)
 {
@@ -36,14 +37,31 @@ t_vek_err jgraphics_attr_getrgba(void *o, void *attr, long *ac, atom **av)
     return VEK_ERR_NONE;
 }
 
-/* The colour setter of the interface layer, or the plain field write it
- * ends with: missing green and blue 0, missing alpha 1. */
-static t_vek_err set_rgba(void *o, void *attr, long ac, atom *av)
+/* The attribute's own symbol setting of that name, or null. */
+static symbol *attr_setting(void *o, void *attr, symbol *setting)
 {
-    using setter = t_vek_err (*)(void *, void *, long, atom *);
-    static setter full = (setter)dlsym(RTLD_DEFAULT, "jgraphics_attr_setrgba");
-    if (full)
-        return full(o, attr, ac, av);
+    long ac = 0;
+    atom *av = nullptr;
+    symbol *value = nullptr;
+    if (object_attr_attr_getvalueof(o, attr_getname(attr), setting, &ac, &av) == VEK_ERR_NONE && ac > 0 &&
+        av[0].a_type == ATOM_SYM)
+        value = av[0].a_w.w_sym;
+    sysmem_freeptr(av);
+    return value;
+}
+
+t_vek_err jgraphics_attr_setrgba(void *o, void *attr, long ac, atom *av)
+{
+    if (!o || !attr)
+        return VEK_ERR_GENERIC;
+    symbol *name = attr_getname(attr);
+    if (object_attr_dynamiccolor_setsym_setup(o, name, ac, av))
+        return VEK_ERR_NONE;
+    /* an alias naming a style attribute of the object takes the value */
+    symbol *alias = attr_setting(o, attr, VEK_SYM("alias"));
+    void *target = alias && alias != name ? object_attr_get(o, alias) : nullptr;
+    if (target && attr_setting(o, target, VEK_SYM("style")))
+        return object_attr_setvalueof(o, alias, ac, av);
     long offset = field_offset(attr);
     if (!o || !offset)
         return VEK_ERR_GENERIC;
@@ -77,16 +95,14 @@ t_vek_err jgraphics_attr_setrgb_alias(void *o, void *attr, long ac, atom *av)
     symbol *alias = style_alias(o, attr);
     if (alias && alias != VEK_SYM("attrname") && *alias->name)
         return object_attr_setvalueof(o, alias, 4, rgba);
-    return set_rgba(o, attr, 4, rgba);
+    return jgraphics_attr_setrgba(o, attr, 4, rgba);
 }
 
 void jcolor_getjucecolors(symbol *name, juce::Colour &first, juce::Colour &second)
 {
-    using getcolor = t_vek_err (*)(symbol *, _jrgba *, _jrgba *);
-    static getcolor lookup = (getcolor)dlsym(RTLD_DEFAULT, "jcolor_getcolor");
     const double untouched = -1;
     _jrgba on = {0, 0, 0, 1}, off = {untouched, untouched, untouched, untouched};
-    if (!lookup || lookup(name, &on, &off) != VEK_ERR_NONE)
+    if (jcolor_getcolor(name, &on, &off) != VEK_ERR_NONE)
         return;
     auto toolkit = [](const _jrgba &c) {
         return juce::Colour((juce::uint8)(int)(c.red * 255.0), (juce::uint8)(int)(c.green * 255.0),

@@ -4,6 +4,7 @@
  * accepts, and four retired drawing settings that change nothing. */
 #ifndef VEK_GRAPHICS_COLORATTR_H
 #define VEK_GRAPHICS_COLORATTR_H
+#include "graphics/jgraphics.h"
 #include "kernel/types.h"
 
 VEK_BEGIN_C
@@ -12,6 +13,17 @@ VEK_API t_vek_err object_attr_setjrgba(void *o, symbol *name, const _jrgba *c);
 /* Getter: the four doubles at the attribute's field as floats; -1 for a null
  * object or an attribute without a field offset. */
 VEK_API t_vek_err jgraphics_attr_getrgba(void *o, void *attr, long *ac, atom **av);
+/* The setter of colour attributes: a one-symbol value a dynamic colour
+ * takes over ends there; an "alias" naming a style attribute of the object
+ * gets the value instead; otherwise red, green, blue and alpha are written
+ * into the field, missing green and blue 0, missing alpha 1. -1 for a null
+ * object or an attribute without a field offset. */
+VEK_API t_vek_err jgraphics_attr_setrgba(void *o, void *attr, long ac, atom *av);
+/* Makes the fill held by the box's attribute the source of g for area (the
+ * gradient's points measured from g's origin); answers the gradient
+ * pattern, which the caller destroys, or null for a plain colour. An
+ * attribute without a fill sets nothing and answers null. */
+VEK_API t_jpattern *jgraphics_attr_setfill(void *box, t_jgraphics *g, symbol *attrname, _rect *area);
 /* Setter of a legacy colour: up to three longs 0..255, alpha 1; set on the
  * attribute that the attribute's "stylealias" names, else on this one. */
 VEK_API t_vek_err jgraphics_attr_setrgb_alias(void *o, void *attr, long ac, atom *av);

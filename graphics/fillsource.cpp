@@ -4,6 +4,8 @@
  * fills add the box position. A proportion other than 0.5 moves the middle
  * of the blend by adding the even mix of the two ends as a stop there. */
 #include "graphics/fillsource_juce.h"
+#include "graphics/colorattr.h"
+#include "style/style.h"
 
 #include "kernel/vek.h"
 
@@ -95,4 +97,12 @@ void jgraphics_filltype_from_dictionary(_dictionary *d, double x, double y, doub
         dictionary_getdeffloat(d, VEK_SYM("height"), &h, h);
     }
     jgraphics_filltype_from_fillspec(&fs, x, y, w, h, out);
+}
+
+t_jpattern *jgraphics_attr_setfill(void *box, t_jgraphics *g, symbol *attrname, _rect *area)
+{
+    _fillspec spec;
+    if (!g || !area || object_attr_getfillspec(box, attrname, &spec) != VEK_ERR_NONE)
+        return nullptr;
+    return jgraphics_setfill_fromfillspec(g, &spec, area);
 }

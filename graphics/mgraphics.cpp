@@ -15,9 +15,9 @@
 #include "kernel/object.h"
 #include "kernel/post.h"
 #include "kernel/symbol.h"
+#include "patcher/jbox.h"
 
 #include <cstddef>
-#include <dlfcn.h>
 #include <mutex>
 
 static vekclass *s_mgraphics_class;
@@ -274,10 +274,8 @@ static t_vek_err textfieldvisible_get(t_mgraphics *x, void *, long *ac, atom **a
 
 void mg_redraw_box(t_mgraphics *x)
 {
-    using redraw_fn = void (*)(object *);
-    static redraw_fn redraw = (redraw_fn)dlsym(RTLD_DEFAULT, "jbox_redraw");
-    if (x->box && redraw)
-        redraw(x->box);
+    if (jbox_isbox(x->box))
+        jbox_redraw((_jbox *)x->box);
 }
 
 static t_vek_err textfieldvisible_set(t_mgraphics *x, void *, long ac, atom *av)

@@ -4,6 +4,7 @@
  * nothing, or answer -1 where a query has nothing to report. Points handed
  * back are converted to relative coordinates when those are on. */
 #include "graphics/mgraphics_internal.h"
+#include "graphics/colorattr.h"
 #include "kernel/atomarray.h"
 #include "kernel/class.h"
 #include "kernel/object.h"
@@ -11,7 +12,6 @@
 #include "kernel/registry.h"
 #include "kernel/symbol.h"
 
-#include <dlfcn.h>
 
 /* ---- answers ---- */
 
@@ -277,16 +277,14 @@ static void m_parentpaint(t_mgraphics *x)
 
 static void m_attr_setfill(t_mgraphics *x, symbol *, long ac, atom *av)
 {
-    using setfill_fn = t_jpattern *(*)(object *, t_jgraphics *, symbol *, _rect *);
-    static setfill_fn setfill = (setfill_fn)dlsym(RTLD_DEFAULT, "jgraphics_attr_setfill");
     symbol *name = ac > 0 ? atom_getsym(av) : nullptr;
-    if (!x->g || !x->box || !name || !*name->name || !setfill)
+    if (!x->g || !x->box || !name || !*name->name)
         return;
     _rect area = {0, 0, (double)x->size[0], (double)x->size[1]};
     if (ac >= 5)
         area = {atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3), atom_getfloat(av + 4)};
     /* the context holds its own reference on a gradient source */
-    jgraphics_pattern_destroy(setfill(x->box, x->g, name, &area));
+    jgraphics_pattern_destroy(jgraphics_attr_setfill(x->box, x->g, name, &area));
 }
 
 static void m_clear_surface(t_mgraphics *x)

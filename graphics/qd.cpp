@@ -7,9 +7,9 @@
 #include "kernel/class.h"
 #include "kernel/object.h"
 #include "kernel/symbol.h"
+#include "patcher/jrgba.h"
 #include <cmath>
 #include <cstring>
-#include <dlfcn.h>
 #include <mutex>
 
 static const double kPi = 3.14159265358979323846;
@@ -146,11 +146,8 @@ void qd_GetBackColor(t_qd *x, RGBColor *c) { qd_JRGBAToRGBColor(&x->back, c); }
 
 void qd_BoxcolorIndexForeColor(t_qd *x, long index)
 {
-    using lookup = void (*)(long, _jrgba *);
-    static lookup boxcolor = (lookup)dlsym(RTLD_DEFAULT, "set_jrgba_from_boxcolor_index");
     _jrgba c = {0, 0, 0, 1};
-    if (boxcolor)
-        boxcolor(index, &c);
+    set_jrgba_from_boxcolor_index(index, &c);
     qd_SetForeJColor(x, &c);
 }
 

@@ -20,6 +20,10 @@ interface_wind *s_interface_wind = nullptr;
 interface_xpcoll *s_interface_xpcoll = nullptr;
 interface_thispatcher *s_interface_thispatcher = nullptr;
 interface_parameters *s_interface_parameters = nullptr;
+interface_style *s_interface_style = nullptr;
+interface_defaults *s_interface_defaults = nullptr;
+interface_environment *s_interface_environment = nullptr;
+interface_menus *s_interface_menus = nullptr;
 } // namespace
 
 extern "C" {
@@ -40,6 +44,10 @@ void set_wind_interface(interface_wind *impl) { s_interface_wind = impl; }
 void set_xpcoll_interface(interface_xpcoll *impl) { s_interface_xpcoll = impl; }
 void set_thispatcher_interface(interface_thispatcher *impl) { s_interface_thispatcher = impl; }
 void set_parameters_interface(interface_parameters *impl) { s_interface_parameters = impl; }
+void set_style_interface(interface_style *impl) { s_interface_style = impl; }
+void set_defaults_interface(interface_defaults *impl) { s_interface_defaults = impl; }
+void set_environment_interface(interface_environment *impl) { s_interface_environment = impl; }
+void set_menus_interface(interface_menus *impl) { s_interface_menus = impl; }
 /* vekpatcher_interface */
 object *vekpatcher_jmouse_getobject(void)
 {
@@ -555,5 +563,166 @@ long interface_class_parameter_init(vekclass *c)
 long interface_object_parameter_alloc(object *o)
 {
     return s_interface_parameters ? s_interface_parameters->object_parameter_alloc(o) : 0;
+}
+/* interface_style */
+long interface_style_installed(void) { return s_interface_style != nullptr; }
+void interface_style_initclass(void)
+{
+    if (s_interface_style)
+        s_interface_style->style_initclass();
+}
+void interface_jcolor_initclass(void)
+{
+    if (s_interface_style)
+        s_interface_style->jcolor_initclass();
+}
+void interface_jcolorlistener_initclass(void)
+{
+    if (s_interface_style)
+        s_interface_style->jcolorlistener_initclass();
+}
+void interface_jpatcher_class_style_init(vekclass *c)
+{
+    if (s_interface_style)
+        s_interface_style->jpatcher_class_style_init(c);
+}
+void interface_jpatcher_initstyle(void *patcher)
+{
+    if (s_interface_style)
+        s_interface_style->jpatcher_initstyle(patcher);
+}
+long interface_attribute_isstyleattr(void *attr)
+{
+    return s_interface_style ? s_interface_style->attribute_isstyleattr(attr) : 0;
+}
+t_vek_err interface_class_attr_dynamiccolor_init(vekclass *c, symbol *attrname, long flags)
+{
+    return s_interface_style ? s_interface_style->class_attr_dynamiccolor_init(c, attrname, flags)
+                             : (t_vek_err)VEK_ERR_NONE;
+}
+void interface_object_dynamiccolor_postprocess(void *o, _dictionary *d)
+{
+    if (s_interface_style)
+        s_interface_style->object_dynamiccolor_postprocess(o, d);
+}
+long interface_object_attr_isstyleattr(void *o, symbol *name)
+{
+    return s_interface_style ? s_interface_style->object_attr_isstyleattr(o, name) : 0;
+}
+long interface_object_attr_getinherited(void *o, symbol *name)
+{
+    return s_interface_style ? s_interface_style->object_attr_getinherited(o, name) : 0;
+}
+long interface_object_attr_setinherited(void *o, symbol *name, long flag)
+{
+    return s_interface_style ? s_interface_style->object_attr_setinherited(o, name, flag) : 0;
+}
+long interface_object_attr_dynamiccolor_equalsdefault(void *o, symbol *name)
+{
+    return s_interface_style ? s_interface_style->object_attr_dynamiccolor_equalsdefault(o, name) : 0;
+}
+void interface_dynamiccolor_process_saved_attr_attributes(void *o, _dictionary *d)
+{
+    if (s_interface_style)
+        s_interface_style->dynamiccolor_process_saved_attr_attributes(o, d);
+}
+long interface_object_hasstyle(void *o) { return s_interface_style ? s_interface_style->object_hasstyle(o) : 0; }
+symbol *interface_object_attr_attrname_forstylemap(void *o, symbol *name)
+{
+    return s_interface_style ? s_interface_style->object_attr_attrname_forstylemap(o, name) : name;
+}
+void interface_object_style_init(void *box)
+{
+    if (s_interface_style)
+        s_interface_style->object_style_init(box);
+}
+void interface_object_attr_style_process(void *box, _dictionary *d)
+{
+    if (s_interface_style)
+        s_interface_style->object_attr_style_process(box, d);
+}
+long interface_style_mergetopatcher(void *patcher, _dictionary *style, long *conflict)
+{
+    return s_interface_style ? s_interface_style->style_mergetopatcher(patcher, style, conflict) : 0;
+}
+void interface_style_applydifferences(void *patcher, void *box, symbol *stylename, _dictionary *style)
+{
+    if (s_interface_style)
+        s_interface_style->style_applydifferences(patcher, box, stylename, style);
+}
+void interface_jpatcher_prepastestyles(void *patcher)
+{
+    if (s_interface_style)
+        s_interface_style->jpatcher_prepastestyles(patcher);
+}
+void interface_jpatcher_postpastestyles(void *patcher)
+{
+    if (s_interface_style)
+        s_interface_style->jpatcher_postpastestyles(patcher);
+}
+_dictionary *interface_style_pastemerge(void *patcher, long count, atom *styles)
+{
+    return s_interface_style ? s_interface_style->style_pastemerge(patcher, count, styles) : nullptr;
+}
+void interface_style_pasteboxes(void *patcher, _dictionary *conflicts, long count, void **boxes)
+{
+    if (s_interface_style)
+        s_interface_style->style_pasteboxes(patcher, conflicts, count, boxes);
+}
+void interface_style_writestyles(void *patcher, _dictionary *pd)
+{
+    if (s_interface_style)
+        s_interface_style->style_writestyles(patcher, pd);
+}
+void interface_jpatcher_stylecolors_appendtodictionary(void *patcher, _dictionary *pd)
+{
+    if (s_interface_style)
+        s_interface_style->jpatcher_stylecolors_appendtodictionary(patcher, pd);
+}
+void interface_jpatcher_stylecolors_fromdictionary(void *patcher, _dictionary *pd)
+{
+    if (s_interface_style)
+        s_interface_style->jpatcher_stylecolors_fromdictionary(patcher, pd);
+}
+/* interface_defaults */
+long interface_defaults_installed(void) { return s_interface_defaults != nullptr; }
+void *interface_defaults_getinstance(void)
+{
+    return s_interface_defaults ? s_interface_defaults->defaults_getinstance() : nullptr;
+}
+t_vek_err interface_defaults_attr_getvalueof(void *o, symbol *attrname, long *ac, atom **av, char *mustfree)
+{
+    return s_interface_defaults ? s_interface_defaults->defaults_attr_getvalueof(o, attrname, ac, av, mustfree)
+                                : (t_vek_err)VEK_ERR_GENERIC;
+}
+long interface_defaults_comparevalue(void *o, symbol *name)
+{
+    return s_interface_defaults ? s_interface_defaults->defaults_comparevalue(o, name) : 0;
+}
+void interface_defaults_register(vekclass *c, void *attr)
+{
+    if (s_interface_defaults)
+        s_interface_defaults->defaults_register(c, attr);
+}
+void interface_defaults_patcher_notify(void *patcher, symbol *msg, void *sender, void *data)
+{
+    if (s_interface_defaults)
+        s_interface_defaults->defaults_patcher_notify(patcher, msg, sender, data);
+}
+/* interface_environment */
+void interface_userhistory_foreach(symbol *historyclass, const char *text, vek_history_fn fn, void *arg)
+{
+    if (s_interface_environment && fn)
+        s_interface_environment->userhistory_foreach(historyclass, text, fn, arg);
+}
+long interface_vek_safemode_get(void)
+{
+    return s_interface_environment ? s_interface_environment->vek_safemode_get() : 0;
+}
+/* interface_menus */
+void interface_jmenu_interface_init(void)
+{
+    if (s_interface_menus)
+        s_interface_menus->jmenu_interface_init();
 }
 }

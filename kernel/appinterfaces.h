@@ -2,8 +2,9 @@
  * one (kernel/interfaces.h): the patcher layer's services, file dialogs,
  * modifier keys, box views, the text editor, fonts, patcher workspaces,
  * snapshots and mappings, the file database, preferences, projects, text
- * fields, window closing, collectives, the forwarding box of patchers and
- * the parameter system.
+ * fields, window closing, collectives, the forwarding box of patchers, the
+ * parameter system, the styles and the defaults registry, the environment
+ * around documents and the menus' interface file.
  *
  * Each interface is an abstract class whose slot order is fixed; the
  * application installs one implementation of each before the kernel starts
@@ -250,6 +251,84 @@ public:
     virtual long object_parameter_alloc(object *o) = 0;                             /* 2 */
 };
 
+/* The style layer's answers to the patcher layer: the classes it makes
+ * with the patcher classes, the style attributes of the patcher class and
+ * of boxes, a patcher's local styles and colours in its document, and the
+ * styles a paste brings. Installed by the style library
+ * (style_install_interfaces, style/style.h); without it a patcher has no
+ * styles: nothing inherits, no style is written or merged, and the
+ * forwarders answer 0, null or (the style-map name) the name asked for. */
+class interface_style {
+public:
+    virtual void style_initclass() = 0;                                                            /* 0 */
+    virtual void jcolor_initclass() = 0;                                                           /* 1 */
+    virtual void jcolorlistener_initclass() = 0;                                                   /* 2 */
+    virtual void jpatcher_class_style_init(vekclass *c) = 0;                                       /* 3 */
+    virtual void jpatcher_initstyle(void *patcher) = 0;                                            /* 4 */
+    virtual long attribute_isstyleattr(void *attr) = 0;                                            /* 5 */
+    virtual t_vek_err class_attr_dynamiccolor_init(vekclass *c, symbol *attrname, long flags) = 0; /* 6 */
+    virtual void object_dynamiccolor_postprocess(void *o, _dictionary *d) = 0;                     /* 7 */
+    virtual long object_attr_isstyleattr(void *o, symbol *name) = 0;                               /* 8 */
+    virtual long object_attr_getinherited(void *o, symbol *name) = 0;                              /* 9 */
+    virtual long object_attr_setinherited(void *o, symbol *name, long flag) = 0;                   /* 10 */
+    virtual long object_attr_dynamiccolor_equalsdefault(void *o, symbol *name) = 0;                /* 11 */
+    virtual void dynamiccolor_process_saved_attr_attributes(void *o, _dictionary *d) = 0;          /* 12 */
+    virtual long object_hasstyle(void *o) = 0;                                                     /* 13 */
+    virtual symbol *object_attr_attrname_forstylemap(void *o, symbol *name) = 0;                   /* 14 */
+    virtual void object_style_init(void *box) = 0;                                                 /* 15 */
+    virtual void object_attr_style_process(void *box, _dictionary *d) = 0;                         /* 16 */
+    virtual long style_mergetopatcher(void *patcher, _dictionary *style, long *conflict) = 0;      /* 17 */
+    virtual void style_applydifferences(void *patcher, void *box, symbol *stylename,
+                                        _dictionary *style) = 0;                               /* 18 */
+    virtual void jpatcher_prepastestyles(void *patcher) = 0;                                   /* 19 */
+    virtual void jpatcher_postpastestyles(void *patcher) = 0;                                  /* 20 */
+    virtual _dictionary *style_pastemerge(void *patcher, long count, atom *styles) = 0;        /* 21 */
+    virtual void style_pasteboxes(void *patcher, _dictionary *conflicts, long count, void **boxes) = 0; /* 22 */
+    virtual void style_writestyles(void *patcher, _dictionary *pd) = 0;                        /* 23 */
+    virtual void jpatcher_stylecolors_appendtodictionary(void *patcher, _dictionary *pd) = 0;  /* 24 */
+    virtual void jpatcher_stylecolors_fromdictionary(void *patcher, _dictionary *pd) = 0;      /* 25 */
+};
+
+/* The registry of class defaults ("defaults") as the patcher layer reaches
+ * it: the global instance a patcher attaches to, the registered value of an
+ * attribute, whether an object's value is the registered one, the
+ * registration of a class's named defaults, and a patcher's answer to the
+ * registry's "defaultvaluechanged" and "defaultupdatetransaction".
+ * Installed by the style library with the styles (style_install_interfaces,
+ * style/style.h); without it there are no registered defaults. */
+class interface_defaults {
+public:
+    virtual void *defaults_getinstance() = 0;                                                             /* 0 */
+    virtual t_vek_err defaults_attr_getvalueof(void *o, symbol *attrname, long *ac, atom **av,
+                                               char *mustfree) = 0;                                       /* 1 */
+    virtual long defaults_comparevalue(void *o, symbol *name) = 0;                                        /* 2 */
+    virtual void defaults_register(vekclass *c, void *attr) = 0;                                          /* 3 */
+    virtual void defaults_patcher_notify(void *patcher, symbol *msg, void *sender, void *data) = 0;       /* 4 */
+};
+
+/* The environment around documents as the patcher layer asks it: the user
+ * history of a class, each entry whose text contains text passed to fn
+ * with its date (larger is more recent), in history order; and the
+ * application's safe mode. Installed by the environment library
+ * (environment_install_interface, environment/environment.h); without it
+ * there is no history and no safe mode. */
+typedef void (*vek_history_fn)(symbol *entrytext, t_atom_long date, void *arg);
+class interface_environment {
+public:
+    virtual void userhistory_foreach(symbol *historyclass, const char *text, vek_history_fn fn, void *arg) = 0; /* 0 */
+    virtual long vek_safemode_get() = 0;                                                                      /* 1 */
+};
+
+/* The menus' reading of the interface file (its menus and commands), which
+ * the colour layer's start-up runs between the interface colours and the
+ * themes. Installed by the application with its other interfaces
+ * (register_vekcore_interface, app/startup.h); a program without menus
+ * reads no interface file. */
+class interface_menus {
+public:
+    virtual void jmenu_interface_init() = 0; /* 0 */
+};
+
 extern "C" {
 VEK_API void vekpatcher_set_interface(vekpatcher_interface *impl);
 VEK_API void set_dialog_interface(interface_dialog *impl);
@@ -267,6 +346,10 @@ VEK_API void set_wind_interface(interface_wind *impl);
 VEK_API void set_xpcoll_interface(interface_xpcoll *impl);
 VEK_API void set_thispatcher_interface(interface_thispatcher *impl);
 VEK_API void set_parameters_interface(interface_parameters *impl);
+VEK_API void set_style_interface(interface_style *impl);
+VEK_API void set_defaults_interface(interface_defaults *impl);
+VEK_API void set_environment_interface(interface_environment *impl);
+VEK_API void set_menus_interface(interface_menus *impl);
 VEK_API object *vekpatcher_jmouse_getobject(void);
 VEK_API void vekpatcher_jboxgroup_restorefromdictionary(object *patcher, _dictionary *d);
 VEK_API void vekpatcher_jboxgroup_appendtodictionary(object *patcher, _dictionary *d);
@@ -389,6 +472,42 @@ VEK_API outlet *interface_thispatcher_getoutlet2(void);
 VEK_API object *interface_parameter_get_hub_for_patcher(object *patcher, long create);
 VEK_API long interface_class_parameter_init(vekclass *c);
 VEK_API long interface_object_parameter_alloc(object *o);
+VEK_API long interface_style_installed(void);
+VEK_API void interface_style_initclass(void);
+VEK_API void interface_jcolor_initclass(void);
+VEK_API void interface_jcolorlistener_initclass(void);
+VEK_API void interface_jpatcher_class_style_init(vekclass *c);
+VEK_API void interface_jpatcher_initstyle(void *patcher);
+VEK_API long interface_attribute_isstyleattr(void *attr);
+VEK_API t_vek_err interface_class_attr_dynamiccolor_init(vekclass *c, symbol *attrname, long flags);
+VEK_API void interface_object_dynamiccolor_postprocess(void *o, _dictionary *d);
+VEK_API long interface_object_attr_isstyleattr(void *o, symbol *name);
+VEK_API long interface_object_attr_getinherited(void *o, symbol *name);
+VEK_API long interface_object_attr_setinherited(void *o, symbol *name, long flag);
+VEK_API long interface_object_attr_dynamiccolor_equalsdefault(void *o, symbol *name);
+VEK_API void interface_dynamiccolor_process_saved_attr_attributes(void *o, _dictionary *d);
+VEK_API long interface_object_hasstyle(void *o);
+VEK_API symbol *interface_object_attr_attrname_forstylemap(void *o, symbol *name);
+VEK_API void interface_object_style_init(void *box);
+VEK_API void interface_object_attr_style_process(void *box, _dictionary *d);
+VEK_API long interface_style_mergetopatcher(void *patcher, _dictionary *style, long *conflict);
+VEK_API void interface_style_applydifferences(void *patcher, void *box, symbol *stylename, _dictionary *style);
+VEK_API void interface_jpatcher_prepastestyles(void *patcher);
+VEK_API void interface_jpatcher_postpastestyles(void *patcher);
+VEK_API _dictionary *interface_style_pastemerge(void *patcher, long count, atom *styles);
+VEK_API void interface_style_pasteboxes(void *patcher, _dictionary *conflicts, long count, void **boxes);
+VEK_API void interface_style_writestyles(void *patcher, _dictionary *pd);
+VEK_API void interface_jpatcher_stylecolors_appendtodictionary(void *patcher, _dictionary *pd);
+VEK_API void interface_jpatcher_stylecolors_fromdictionary(void *patcher, _dictionary *pd);
+VEK_API long interface_defaults_installed(void);
+VEK_API void *interface_defaults_getinstance(void);
+VEK_API t_vek_err interface_defaults_attr_getvalueof(void *o, symbol *attrname, long *ac, atom **av, char *mustfree);
+VEK_API long interface_defaults_comparevalue(void *o, symbol *name);
+VEK_API void interface_defaults_register(vekclass *c, void *attr);
+VEK_API void interface_defaults_patcher_notify(void *patcher, symbol *msg, void *sender, void *data);
+VEK_API void interface_userhistory_foreach(symbol *historyclass, const char *text, vek_history_fn fn, void *arg);
+VEK_API long interface_vek_safemode_get(void);
+VEK_API void interface_jmenu_interface_init(void);
 }
 #endif
 #endif

@@ -7,7 +7,7 @@
  * each attribute record's own table; those flagged "save" on an attribute
  * flagged "attr_attr_save" travel in "saved_attribute_attributes". */
 #include "patcher/attrdefaults.h"
-#include "patcher/patcher_links.h"
+#include "kernel/appinterfaces.h"
 #include "patcher/patcher_private.h"
 
 #include <algorithm>
@@ -52,8 +52,8 @@ bool follows_patcher(void *o, symbol *name)
 
 bool inherited(void *o, symbol *name)
 {
-    if (patcher_link(object_attr_isstyleattr) && patcher_link(object_attr_getinherited))
-        return patcher_link(object_attr_isstyleattr)(o, name) && patcher_link(object_attr_getinherited)(o, name);
+    if (interface_style_installed())
+        return interface_object_attr_isstyleattr(o, name) && interface_object_attr_getinherited(o, name);
     return follows_patcher(o, name);
 }
 
@@ -229,8 +229,8 @@ long object_isdefaultattribute(void *o, symbol *name)
     if (_attr *alias = setting_of(a, VEK_SYM("stylealias")))
         if (alias->ownc > 0 && alias->ownv->a_type == ATOM_SYM && inherited(o, alias->ownv->a_w.w_sym))
             return 1;
-    if (setting_of(a, VEK_SYM("defaultname")) && patcher_link(defaults_comparevalue))
-        return patcher_link(defaults_comparevalue)(o, name) ? 1 : 0;
+    if (setting_of(a, VEK_SYM("defaultname")) && interface_defaults_installed())
+        return interface_defaults_comparevalue(o, name) ? 1 : 0;
     _attr *def = setting_of(a, VEK_SYM("default"));
     if (!def || def->ownc < 1)
         return 0;
@@ -330,8 +330,7 @@ long object_process_saved_attr_attributes(void *o, _dictionary *d)
     if (!object_valid(o) || !d || dictionary_getdictionary(d, VEK_SYM("saved_attribute_attributes"), &saved) != VEK_ERR_NONE ||
         !saved)
         return 0;
-    if (auto fn = patcher_link(dynamiccolor_process_saved_attr_attributes))
-        fn(o, (_dictionary *)saved);
+    interface_dynamiccolor_process_saved_attr_attributes(o, (_dictionary *)saved);
     long n = 0;
     symbol **keys = nullptr;
     if (dictionary_getkeys_ordered((_dictionary *)saved, &n, &keys) != VEK_ERR_NONE)
@@ -446,8 +445,8 @@ void class_attr_prototype_cb(void *attr, vekclass *c)
         dictionary_appendatom_flags(proto, a->name, value->ownv, DICTIONARY_FLAG_CLONE);
     else
         dictionary_appendatoms(proto, a->name, value->ownc, value->ownv);
-    if (named && patcher_link(defaults_register))
-        patcher_link(defaults_register)(c, a);
+    if (named)
+        interface_defaults_register(c, a);
 }
 
 long class_buildprototype(vekclass *c)

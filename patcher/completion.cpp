@@ -11,7 +11,7 @@
 #include "patcher/completion.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
-#include "patcher/patcher_links.h"
+#include "kernel/appinterfaces.h"
 #include "kernel/external.h"
 
 #include <algorithm>
@@ -107,8 +107,7 @@ void box_class_query(symbol *ns, const char *word, long mode, std::vector<symbol
                 names.push_back(table[i]);
         sysmem_freeptr(table);
     }
-    if (auto each = patcher_link(userhistory_foreach))
-        each(VEK_SYM("newobj"), word, remember_date, history);
+    interface_userhistory_foreach(VEK_SYM("newobj"), word, remember_date, history);
 }
 
 /* What the popup shows of a class, built from its class record. */

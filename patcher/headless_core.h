@@ -14,7 +14,7 @@ public:
     long class_buildprototype(vekclass *c) override;
     _dictionary *class_cloneprototype(vekclass *c) override;
     long dictionary_copyunique_defaults(_dictionary *d, vekclass *c) override;
-    /* the style layer's, through the patcher's link slots */
+    /* the style layer's, through the kernel's style interface */
     long attribute_isstyleattr(object *attribute) override;
     long class_attr_dynamiccolor_init(vekclass *c, symbol *attribute, t_dynamiccolor_flags flags) override;
     void object_dynamiccolor_postprocess(object *o, _dictionary *d) override;

@@ -6,7 +6,7 @@
  * class's extra table. The box stores itself under "#B" in its own
  * extension store by reference (never owned, or freeing the store would
  * free the box). Every attribute declared here is marked "jboxattr". */
-#include "patcher/patcher_links.h"
+#include "kernel/appinterfaces.h"
 #include "patcher/patcher_private.h"
 #include "kernel/data/dictionary.h"
 #include "kernel/interfaces.h"
@@ -360,8 +360,7 @@ bool key_atoms(_dictionary *d, _dictionary *proto, symbol *key, long *ac, atom *
  * default (the look without the style layer) does not pin it. */
 bool style_gives(_jbox *b, _dictionary *d, symbol *key)
 {
-    auto isstyle = patcher_link(object_attr_isstyleattr);
-    if (!isstyle || !isstyle(b, key))
+    if (!interface_object_attr_isstyleattr(b, key))
         return false;
     return !d || d == dictionary_prototypefromclass(object_class(b)) || !dictionary_hasentry(d, key);
 }
@@ -784,10 +783,8 @@ box_placement box_readdictionary(_jbox *b, _jpatcher *p, _dictionary *d, _dictio
     place.text = box_readtext(b, p, d);
     /* the style first: naming a style clears the box's own values, which the
      * dictionary then sets again */
-    if (auto init = patcher_link(object_style_init))
-        init(b);
-    if (auto process = patcher_link(object_attr_style_process))
-        process(b, d);
+    interface_object_style_init(b);
+    interface_object_attr_style_process(b, d);
     replace_attribute_poundargs(b, p, d);
     box_readgeometry(b, d, proto);
     static const char *const first[] = {"presentation_position", "hint", "hidden", "fontname", "fontface",
@@ -886,8 +883,7 @@ void box_keeppending(_jbox *b, _dictionary *d)
 void box_applysavedsettings(_jbox *b, _dictionary *saa)
 {
     void *o = object_valid(b->b_object) ? (void *)b->b_object : (void *)b;
-    if (auto process = patcher_link(dynamiccolor_process_saved_attr_attributes))
-        process(o, saa);
+    interface_dynamiccolor_process_saved_attr_attributes(o, saa);
     long n = 0;
     symbol **keys = nullptr;
     if (dictionary_getkeys(saa, &n, &keys) == VEK_ERR_NONE) {
@@ -957,14 +953,7 @@ void box_register(_jbox *b, vekclass *c, bool dictform)
         object_attach_byptr(b, b);
 }
 
-void box_count()
-{
-    s_boxinstances++;
-    auto setformat = patcher_link(vekdebug_setformat);
-    auto enabled = patcher_link(vekdebug_isenabled);
-    if (setformat && enabled && enabled())
-        setformat("jbox_instances", "%ld", s_boxinstances);
-}
+void box_count() { s_boxinstances++; }
 
 } // namespace
 
@@ -1325,6 +1314,7 @@ void jbox_boxnotifyredrawifspooled(_jbox *b)
     jpatcher_boxnotify(b->b_patcher, b, (pending & 1) ? VEK_SYM("redrawcontents") : VEK_SYM("redraw"));
 }
 
+long jbox_isbox(void *o) { return jbox_is(o) ? 1 : 0; }
 void jbox_redraw(_jbox *b) { request_redraw(b, 2); }
 void jbox_redrawcontents(_jbox *b) { request_redraw(b, 1); }
 

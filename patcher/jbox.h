@@ -133,6 +133,8 @@ VEK_API symbol *jbox_get_boxpath(_jbox *b);
 VEK_API long jbox_containsbpatcher(_jbox *b);
 VEK_API long jbox_containsvsttilde(_jbox *b);
 VEK_API long jbox_containsvektilde(_jbox *b);
+/* Whether o is a live box (made by a class that jbox_initclass set up). */
+VEK_API long jbox_isbox(void *o);
 VEK_API void jbox_redraw(_jbox *b);
 VEK_API void jbox_redrawcontents(_jbox *b);
 VEK_API void jbox_redrawpeers(_jbox *b);

@@ -8,7 +8,6 @@
  * walks work on a box as on any object; inlet 0 is the object itself when
  * drawfirstin is set. A rectangle is stored only when the size rules leave
  * it different from the stored one, and only then are the views told. */
-#include "patcher/patcher_links.h"
 #include "patcher/jinout.h"
 #include "patcher/patcher_private.h"
 

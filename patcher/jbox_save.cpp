@@ -6,7 +6,7 @@
  * defaults; a placeholder box also writes back every key of the record it
  * was made from, so a missing class's settings survive a save. */
 #include "patcher/attrdefaults.h"
-#include "patcher/patcher_links.h"
+#include "kernel/appinterfaces.h"
 #include "patcher/patcher_private.h"
 #include "patcher/textfield.h"
 
@@ -30,7 +30,7 @@ bool flagged(void *o, symbol *name, const char *setting) { return object_attr_at
 void append_unless_default(_dictionary *d, void *o, symbol *name, bool imprint)
 {
     if (!imprint && (object_isdefaultattribute(o, name) ||
-                     (patcher_link(object_attr_dynamiccolor_equalsdefault) && patcher_link(object_attr_dynamiccolor_equalsdefault)(o, name))))
+                     interface_object_attr_dynamiccolor_equalsdefault(o, name)))
         return;
     dictionary_appendattribute(d, name, name, o);
 }

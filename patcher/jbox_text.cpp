@@ -14,7 +14,7 @@
  * the text (saving, searching, a field's colour) takes it from there and
  * what changes, measures or shows it makes the field. */
 #include "patcher/accessors.h"
-#include "patcher/patcher_links.h"
+#include "kernel/appinterfaces.h"
 #include "patcher/patcher_private.h"
 #include "patcher/textfield.h"
 
@@ -62,8 +62,8 @@ void notify(_jbox *b, const char *what) { jpatcher_boxnotify(b->b_patcher, b, ge
 
 void mark_set_on_box(_jbox *b, symbol *name)
 {
-    if (patcher_link(object_attr_isstyleattr) && patcher_link(object_attr_setinherited) && patcher_link(object_attr_isstyleattr)(b, name))
-        patcher_link(object_attr_setinherited)(b, name, 0);
+    if (interface_object_attr_isstyleattr(b, name))
+        interface_object_attr_setinherited(b, name, 0);
 }
 
 /* The font change protocol around storing one font field. */

@@ -11,7 +11,6 @@
 #include "kernel/files/loader.h"
 #include "patcher/attrdefaults.h"
 #include "patcher/jnewobj.h"
-#include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
 #include "patcher/textfield.h"
 

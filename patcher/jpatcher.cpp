@@ -9,7 +9,6 @@
 #include "kernel/appinterfaces.h"
 #include "kernel/files/fileusage.h"
 #include "kernel/files/loader.h"
-#include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
 #include "patcher/jpatcher_files.h"
 
@@ -43,12 +42,6 @@ bool has_obex(void *o, symbol *key)
 bool classname_is(void *o, const char *name)
 {
     return object_valid(o) && object_classname(o) == gensym(name);
-}
-
-void count_instances()
-{
-    if (auto fn = patcher_link(vekdebug_setformat))
-        fn("jpatcher_instances", "%ld", s_instances);
 }
 
 /* The defaults of the field table (construction step 10). */
@@ -278,8 +271,7 @@ void make_parts(_jpatcher *x)
     x->p_controller = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("jpatchercontroller"), x);
     x->p_classnamespace = VEK_SYM("box");
     initdefaults(x);
-    if (auto fn = patcher_link(jpatcher_initstyle))
-        fn(x);
+    interface_jpatcher_initstyle(x);
 }
 
 /* The inherited entries go into the patcher's store. A subpatcher passes
@@ -419,10 +411,9 @@ void show_window(_jpatcher *x, bool outermost)
  * registry's (the "defaults" entry of its extension store) when it has one. */
 void attach_defaults(_jpatcher *x, bool attach)
 {
-    auto global = patcher_link(defaults_getinstance);
     void *own = nullptr;
     object_obex_lookup(x, VEK_SYM("defaults"), &own);
-    for (void *r : {global ? global() : nullptr, object_valid(own) ? own : nullptr}) {
+    for (void *r : {interface_defaults_getinstance(), object_valid(own) ? own : nullptr}) {
         if (!r)
             continue;
         if (attach)
@@ -470,7 +461,6 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
     leave_scope(scope);
     x->p_construction = 0;
     s_instances++;
-    count_instances();
     release_prototype(in);
     return x;
 }
@@ -565,7 +555,6 @@ void jpatcher_free(_jpatcher *x)
     if (x->p_snippetinfo)
         object_free(x->p_snippetinfo);
     s_instances--;
-    count_instances();
     if (x->p_toolbarinclude)
         object_free(x->p_toolbarinclude);
     if (x->p_toolbarexclude)
@@ -583,12 +572,12 @@ void *jpatcher_preparetofree(_jpatcher *x)
 
 void jpatcher_getdefaultcolor(_jpatcher *x, symbol *attrname, _jrgba *out)
 {
-    if (!x || !attrname || !out || !patcher_link(defaults_attr_getvalueof))
+    if (!x || !attrname || !out)
         return;
     long ac = 0;
     atom *av = nullptr;
     char mustfree = 0;
-    if (patcher_link(defaults_attr_getvalueof)(x, attrname, &ac, &av, &mustfree) == VEK_ERR_NONE && ac > 0 && av) {
+    if (interface_defaults_attr_getvalueof(x, attrname, &ac, &av, &mustfree) == VEK_ERR_NONE && ac > 0 && av) {
         double *parts[4] = {&out->red, &out->green, &out->blue, &out->alpha};
         for (long i = 0; i < 4 && i < ac; i++)
             *parts[i] = atom_getfloat(av + i);

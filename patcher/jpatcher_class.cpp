@@ -8,7 +8,7 @@
  * stored as 0 or 1. */
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatcher_files.h"
-#include "patcher/patcher_links.h"
+#include "kernel/appinterfaces.h"
 #include "patcher/patcher_private.h"
 
 #include <cstddef>
@@ -796,17 +796,15 @@ void attrs_editing(vekclass *c)
           "save|label=Global Patcher Name|category=Description|selfsave");
 }
 
-/* The background colours, the style system's when it is linked. */
+/* The two background colours, whose setters are the patcher's own, then
+ * the style system's colours, fill and font styles (none without it). */
 void attrs_backgrounds(vekclass *c)
 {
-    /* The style system adds its colours here; without it the patcher still
-     * carries the two background colours whose setters are its own. */
-    if (auto fn = patcher_link(jpatcher_class_style_init))
-        fn(c);
-    else {
-        array(c, "locked_bgcolor", 4, 0, FIELD(p_locked_bgcolor), nullptr, (method)set_lockedbgcolor, "style=rgba|hidden");
-        array(c, "editing_bgcolor", 4, 0, FIELD(p_editing_bgcolor), nullptr, (method)set_editingbgcolor, "style=rgba|hidden");
-    }
+    array(c, "locked_bgcolor", 4, 0, FIELD(p_locked_bgcolor), nullptr, (method)set_lockedbgcolor,
+          "style=rgba|hidden");
+    array(c, "editing_bgcolor", 4, 0, FIELD(p_editing_bgcolor), nullptr, (method)set_editingbgcolor,
+          "style=rgba|hidden");
+    interface_jpatcher_class_style_init(c);
     settings(c, "locked_bgcolor", "selfsave");
     settings(c, "editing_bgcolor", "selfsave");
 }

@@ -9,7 +9,6 @@
  * saved record, so it comes back by box id against whatever box then has
  * that id. */
 #include "patcher/attrdefaults.h"
-#include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
 
 #include <vector>

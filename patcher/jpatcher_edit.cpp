@@ -10,7 +10,6 @@
  * box's mark once acted on, so the named boxes keep their relative order
  * however the list changes under the walk. */
 #include "patcher/accessors.h"
-#include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
 
 #include <algorithm>

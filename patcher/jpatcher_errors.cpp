@@ -5,7 +5,6 @@
  * an entry are references: the entry never owns or frees them, and reads
  * hand them out only while they are still valid objects. */
 #include "patcher/jpatcher_files.h"
-#include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
 
 #include <cstring>

@@ -9,7 +9,6 @@
  * file is followed by adopting the new name and path id again. */
 #include "patcher/jpatcher_files.h"
 #include "patcher/jnewobj.h"
-#include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
 #include "kernel/appinterfaces.h"
 #include "kernel/data/dicttext.h"
@@ -481,8 +480,7 @@ long jpatcher_openoriginal(_jpatcher *x)
         object_method(p, VEK_SYM("vis"));
         t_fourcc type = 0;
         fileformat_filetype(file->name, (short)x->p_path, &type, nullptr, 0, 1);
-        if (auto fn = patcher_link(vekpatcher_recent_add))
-            fn(file->name, (short)x->p_path, type, 0);
+        vekpatcher_recent_add((char *)file->name, (short)x->p_path, type, 0);
     }
     return 0;
 }
@@ -581,7 +579,7 @@ t_vek_err jpatcher_collectfiles(_jpatcher *x)
         if (void *view = jpatcher_getfirstview(top))
             object_method(view, VEK_SYM("windsave"));
     short folder = 0;
-    if (!patcher_link(interface_getfolder) || patcher_link(interface_getfolder)(&folder) != 0 || !folder)
+    if (interface_getfolder(&folder) != 0 || !folder)
         return VEK_ERR_NONE;
     return jpatcher_collectfiles_into(x, folder);
 }

@@ -11,7 +11,6 @@
  * (through the name changes when a pasted id was already taken). */
 #include "patcher/attrdefaults.h"
 #include "kernel/appinterfaces.h"
-#include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
 #include "kernel/atomarray.h"
 #include "kernel/files/loader.h"
@@ -284,14 +283,14 @@ long jpatcher_definestylesfromdictionary(_jpatcher *x, _dictionary *pd, long *co
         *conflicts = 0;
     long n = 0;
     atom *av = nullptr;
-    if (!patcher_link(style_mergetopatcher) || dictionary_getatoms(pd, VEK_SYM("styles"), &n, &av) != VEK_ERR_NONE)
+    if (!interface_style_installed() || dictionary_getatoms(pd, VEK_SYM("styles"), &n, &av) != VEK_ERR_NONE)
         return 0;
     for (long i = 0; i < n; i++) {
         if (!atomisdictionary(av + i))
             continue;
         _dictionary *style = (_dictionary *)av[i].a_w.w_obj;
         long conflict = 0;
-        patcher_link(style_mergetopatcher)(x, style, &conflict);
+        interface_style_mergetopatcher(x, style, &conflict);
         symbol *name = get_sym(style, "name");
         if (conflict && name) {
             if (!s_conflicts)
@@ -370,11 +369,11 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
             if (!held && !unread)
                 continue;
             void *o = newobject_fromdictionary(x, (_dictionary *)(held ? held : unread));
-            if (conflicts && s_conflicts && jbox_is(o) && patcher_link(style_applydifferences)) {
+            if (conflicts && s_conflicts && jbox_is(o)) {
                 symbol *style = object_attr_getsym(o, VEK_SYM("style"));
                 auto it = style ? s_conflicts->find(style) : s_conflicts->end();
                 if (it != s_conflicts->end())
-                    patcher_link(style_applydifferences)(x, o, style, it->second);
+                    interface_style_applydifferences(x, o, style, it->second);
             }
             if (unread)
                 object_free(unread);
@@ -447,8 +446,7 @@ t_vek_err jpatcher_fromdictionary(_jpatcher *x, _dictionary *d)
     read_char(d, "enabletransparentbgwithtitlebar", &x->p_enabletransparentbgwithtitlebar);
     if (symbol *style = get_sym(d, "style"))
         x->p_stylename = style;
-    if (patcher_link(jpatcher_stylecolors_fromdictionary))
-        patcher_link(jpatcher_stylecolors_fromdictionary)(x, d);
+    interface_jpatcher_stylecolors_fromdictionary(x, d);
     if (dictionary_getatoms(d, VEK_SYM("gridsize"), &n, &av) == VEK_ERR_NONE && n == 2) {
         double g[2] = {atom_getfloat(av), atom_getfloat(av + 1)};
         object_attr_setdouble_array(x, VEK_SYM("gridsize"), 2, g);

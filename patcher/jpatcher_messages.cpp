@@ -9,7 +9,6 @@
  * freed meanwhile, so they are safe from any thread and from an object of
  * the patcher that is itself about to go. */
 #include "patcher/accessors.h"
-#include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
 
 #include <cstdio>

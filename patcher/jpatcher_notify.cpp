@@ -8,7 +8,7 @@
  * main thread with defer; list and table changes happen only there. Views
  * are walked through a copy of the view list, so a view may unlink itself
  * while it is told. */
-#include "patcher/patcher_links.h"
+#include "kernel/appinterfaces.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/patcher_private.h"
 
@@ -459,8 +459,7 @@ void *jpatcher_notify(_jpatcher *x, symbol *, symbol *msg, void *sender, void *d
         return nullptr;
     }
     if (msg == VEK_SYM("defaultvaluechanged") || msg == VEK_SYM("defaultupdatetransaction")) {
-        if (auto follow = patcher_link(defaults_patcher_notify))
-            follow(x, msg, sender, data);
+        interface_defaults_patcher_notify(x, msg, sender, data);
         return nullptr;
     }
     if (msg == VEK_SYM("free")) {

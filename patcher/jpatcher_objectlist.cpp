@@ -4,14 +4,13 @@
  * A list owns its item array but never its items; every operation reads
  * the items as they are when it runs. */
 #include "patcher/jpatcher_files.h"
-#include "patcher/patcher_links.h"
+#include "kernel/appinterfaces.h"
+#include "patcher/controller/attributeflags.h"
 #include "patcher/patcher_private.h"
 
 #include <algorithm>
 #include <mutex>
 #include <vector>
-
-/* The editing layer's undoable setters and the style layer, when linked. */
 
 struct _objectlist {
     object ob;
@@ -65,14 +64,15 @@ std::vector<object *> items_of(_objectlist *x)
 void set_one(object *item, symbol *name, long argc, atom *argv)
 {
     eventcontext *ec = eventcontext_begin(0, 0, 0, object_top_patcher(item));
-    if (patcher_is(item) && patcher_link(jpatchercontroller_setpatcherattr))
-        patcher_link(jpatchercontroller_setpatcherattr)(jpatcher_get_controller((_jpatcher *)item), item, name, argc, argv);
+    if (patcher_is(item))
+        jpatchercontroller_setpatcherattr_of((_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)item), item,
+                                             name, argc, argv);
     else
         object_attr_setvalueof(item, name, argc, argv);
     eventcontext_end(ec);
 }
 
-long has_style(void *o) { return patcher_link(object_hasstyle) ? patcher_link(object_hasstyle)(o) : 0; }
+long has_style(void *o) { return interface_object_hasstyle(o); }
 
 /* Names of an item's attributes, in order. */
 std::vector<symbol *> attribute_names(object *o)
@@ -245,21 +245,18 @@ void objectlist_setattr(_objectlist *x, symbol *name, void *controller, long arg
 {
     if (!is_list(x) || x->count == 0)
         return;
-    if (argc == 1 && atomisdictionary(argv) && patcher_link(jpatchercontroller_dictionary_setattr)) {
-        patcher_link(jpatchercontroller_dictionary_setattr)(controller, (long)x->count, x->items, name,
-                                              (_dictionary *)argv->a_w.w_obj);
-    } else if (patcher_link(jpatchercontroller_setattr)) {
-        patcher_link(jpatchercontroller_setattr)(controller, (long)x->count, x->items, name, argc, argv);
-    } else {
-        /* without the editing layer there is no undo: set each item */
-        objectlist_attr_setvalueof(x, name, argc, argv);
-    }
+    if (argc == 1 && atomisdictionary(argv))
+        jpatchercontroller_dictionary_setattr_objects((_jpatchercontroller *)controller, (long)x->count, x->items,
+                                                      name, (_dictionary *)argv->a_w.w_obj);
+    else
+        jpatchercontroller_setattr_objects((_jpatchercontroller *)controller, (long)x->count, x->items, name, argc,
+                                           argv);
 }
 
 void objectlist_setinherited(_objectlist *x, symbol *name, void *controller, void *)
 {
     for (object *o : items_of(x)) {
-        symbol *attr = patcher_link(object_attr_attrname_forstylemap) ? patcher_link(object_attr_attrname_forstylemap)(o, name) : name;
+        symbol *attr = interface_object_attr_attrname_forstylemap(o, name);
         if (!attr)
             continue;
         long ac = 0;

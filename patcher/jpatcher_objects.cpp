@@ -7,7 +7,6 @@
  * id table is a cache of the box list, so a lookup that misses searches the
  * list and enters what it finds. */
 #include "patcher/jnewobj.h"
-#include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
 
 #include "kernel/data/dicttext.h"

@@ -9,7 +9,7 @@
  * that fails is reported and never leaves the patcher clean. */
 #include "kernel/files/atomicfile.h"
 #include "patcher/attrdefaults.h"
-#include "patcher/patcher_links.h"
+#include "kernel/appinterfaces.h"
 #include "patcher/patcher_private.h"
 
 #include <algorithm>
@@ -423,12 +423,10 @@ t_vek_err jpatcher_appendtodictionary(_jpatcher *x, _dictionary *d)
     if (x != s_saving && x->p_box && view && !inline_view && object_attr_getchar(view, VEK_SYM("visible")))
         dictionary_appendlong(pd, VEK_SYM("visible"), 1);
 
-    if (patcher_link(jpatcher_stylecolors_appendtodictionary))
-        patcher_link(jpatcher_stylecolors_appendtodictionary)(x, pd);
+    interface_jpatcher_stylecolors_appendtodictionary(x, pd);
     put_boxes(pd, x, nullptr);
     put_lines(pd, x, nullptr);
-    if (patcher_link(style_writestyles))
-        patcher_link(style_writestyles)(x, pd);
+    interface_style_writestyles(x, pd);
 
     if (void *hub = jpatcher_gethub(x))
         object_method(hub, VEK_SYM("appendtodictionary"), pd);
@@ -516,13 +514,13 @@ t_vek_err jpatcher_linestodictionaries(_jpatcher *x, long count, atom *cords, at
 void jpatcher_boxstyles_appendtodictionary(_jpatcher *x, _dictionary *d)
 {
     /* local styles belong to the style system; without it a patcher has none */
-    if (patcher_is(x) && d && patcher_link(style_writestyles))
-        patcher_link(style_writestyles)(x, d);
+    if (patcher_is(x) && d)
+        interface_style_writestyles(x, d);
 }
 
 void jpatcher_relevant_boxstyles_appendtodictionary(_jpatcher *x, long count, atom *boxes, _dictionary *d)
 {
-    if (!patcher_is(x) || !d || !patcher_link(style_writestyles))
+    if (!patcher_is(x) || !d || !interface_style_installed())
         return;
     std::set<symbol *> wanted;
     for (long i = 0; i < count && boxes; i++)
@@ -532,7 +530,7 @@ void jpatcher_relevant_boxstyles_appendtodictionary(_jpatcher *x, long count, at
     if (wanted.empty())
         return;
     _dictionary *all = dictionary_new();
-    patcher_link(style_writestyles)(x, all);
+    interface_style_writestyles(x, all);
     long n = 0;
     atom *styles = nullptr;
     dictionary_getatoms(all, VEK_SYM("styles"), &n, &styles);

@@ -2,11 +2,10 @@
  * list (kept in its extension store), the per-patcher methods the list
  * calls back, and building and applying the patcher's snapshot payload:
  * its parameter hub's values plus child snapshots addressed by box path.
- * The snapshot machinery itself is a neighbouring layer reached through
- * weak references; without it a patcher has no list and payloads still
- * apply to the hub and the children. */
+ * No snapshot list is made yet (the snapshot machinery is not part of
+ * this system): a patcher has none, and payloads still apply to the hub
+ * and the children. */
 #include "patcher/jpatcher_files.h"
-#include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
 
 #include <vector>
@@ -138,7 +137,7 @@ void jpatcher_free_snapshotlist(_jpatcher *x)
         object_free(list);
 }
 
-void jpatcher_init_snapshotlist(_jpatcher *x, _dictionary *d)
+void jpatcher_init_snapshotlist(_jpatcher *x, _dictionary *)
 {
     if (!patcher_is(x) || (vek_target_flags_get() & VEK_TARGET_VFT))
         return;
@@ -148,27 +147,6 @@ void jpatcher_init_snapshotlist(_jpatcher *x, _dictionary *d)
     object_addmethod(x, (method)jpatcher_applysnapshotpayload, "applysnapshotpayload", ATOM_CANT, 0);
     object_addmethod(x, (method)jpatcher_getsearchdata, "getsearchdata", ATOM_CANT, 0);
     object_addmethod(x, (method)jpatcher_get_snapshotlist, "getsnapshotlist", ATOM_CANT, 0);
-    if (!patcher_link(snapshotlist_setup))
-        return;
-    symbol *types[2] = {VEK_SYM("patcher"), VEK_SYM("list")};
-    if (void *list = patcher_link(snapshotlist_setup)(x, VEK_SYM("snapshotlist"), object_classname(x), 2, types, d, 0))
-        object_obex_store(x, VEK_SYM("jpatcher_snapshotlist"), list);
-}
-
-void jpatcher_snapshot_appendtodictionary(_jpatcher *x, _dictionary *d)
-{
-    void *list = jpatcher_get_snapshotlist(x);
-    if (list && d && patcher_link(snapshotlist_appendtodictionary))
-        patcher_link(snapshotlist_appendtodictionary)(list, d);
-}
-
-void jpatcher_snapshot_rewriteorigin(_jpatcher *x)
-{
-    void *list = jpatcher_get_snapshotlist(x);
-    if (!list || !patcher_link(snapshotlist_rewriteorigin))
-        return;
-    bool named = x->p_name && x->p_name != VEK_SYM("");
-    patcher_link(snapshotlist_rewriteorigin)(list, named ? x->p_name : x->p_title);
 }
 
 void jpatcher_register_snapshotlist(vekclass *c)

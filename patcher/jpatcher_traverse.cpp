@@ -11,7 +11,6 @@
  * bangs go to the objects directly in the patcher, in three phases, and
  * skip boxes that hold a subpatcher: the loader's pass gives every patcher
  * of a tree its own "loadbang", innermost first. */
-#include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
 
 #include <algorithm>

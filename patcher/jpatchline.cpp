@@ -12,7 +12,6 @@
 #include "patcher/accessors.h"
 #include "patcher/attrdefaults.h"
 #include "patcher/jinout.h"
-#include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
 
 #include <algorithm>

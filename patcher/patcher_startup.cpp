@@ -12,7 +12,6 @@
 #include "patcher/headless_core.h"
 #include "patcher/jnewobj.h"
 #include "patcher/jpatcher_files.h"
-#include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
 #include "patcher/textfield.h"
 #include "patcher/vekpatcher.h"
@@ -177,29 +176,20 @@ long vekpatcher_headless_core::dictionary_copyunique_defaults(_dictionary *d, ve
 
 long vekpatcher_headless_core::attribute_isstyleattr(object *attribute)
 {
-    auto fn = patcher_link(attribute_isstyleattr);
-    return fn ? fn(attribute) : 0;
+    return interface_attribute_isstyleattr(attribute);
 }
 
 long vekpatcher_headless_core::class_attr_dynamiccolor_init(vekclass *c, symbol *attribute, t_dynamiccolor_flags flags)
 {
-    auto fn = patcher_link(class_attr_dynamiccolor_init);
-    return fn ? (long)fn(c, attribute, flags) : 0;
+    return (long)interface_class_attr_dynamiccolor_init(c, attribute, flags);
 }
 
 void vekpatcher_headless_core::object_dynamiccolor_postprocess(object *o, _dictionary *d)
 {
-    if (auto fn = patcher_link(object_dynamiccolor_postprocess))
-        fn(o, d);
+    interface_object_dynamiccolor_postprocess(o, d);
 }
 
 VEK_BEGIN_C
-
-patcher_links *patcher_links_table(void)
-{
-    static patcher_links links = {};
-    return &links;
-}
 
 void qnew_register_vekpatcher(vekclass *c)
 {
@@ -213,9 +203,8 @@ void vek_patcher_early_init(void)
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (auto safemode = patcher_link(vek_safemode_get); safemode && safemode())
+        if (interface_vek_safemode_get())
             veklogger_log(nullptr, VEKLOG_INFO, "Vek: safemode enabled");
-        traced("parameter_init", patcher_link(parameter_init));
     });
 }
 
@@ -223,7 +212,8 @@ void vek_patcher_init(void)
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        traced("style_initclass", patcher_link(style_initclass));
+        if (interface_style_installed())
+            traced("style_initclass", interface_style_initclass);
         traced("jpatcher_initclass", jpatcher_initclass);
         traced("jpatchercontroller_initclass", jpatchercontroller_initclass);
         install_hooks();
@@ -239,8 +229,10 @@ void vek_patcher_internals_init(void)
         traced("juibogus_initclass", juibogus_initclass);
         traced("jbogus_initclass", jbogus_initclass);
         class_defer(s_rows, kInternalsRows); /* the standard-box wrapper */
-        traced("jcolor_initclass", patcher_link(jcolor_initclass));
-        traced("jcolorlistener_initclass", patcher_link(jcolorlistener_initclass));
+        if (interface_style_installed()) {
+            traced("jcolor_initclass", interface_jcolor_initclass);
+            traced("jcolorlistener_initclass", interface_jcolorlistener_initclass);
+        }
         traced("loadbang_initclass", loadbang_initclass);
         traced("pvar_initclass", pvar_initclass);
         traced("thispatcher_initclass", interface_thispatcher_initclass);

@@ -16,7 +16,6 @@
 #include "kernel/files/locatefile.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
-#include "patcher/patcher_links.h"
 
 #include <cstring>
 #include <map>
@@ -452,18 +451,6 @@ template <typename F> void each_target(void *patcher, F fn)
             fn(b);
     }
 }
-
-struct registrar {
-    registrar()
-    {
-        patcher_links *l = patcher_links_table();
-        l->defaults_attr_getvalueof = defaults_attr_getvalueof;
-        l->defaults_comparevalue = defaults_comparevalue;
-        l->defaults_register = defaults_register;
-        l->defaults_getinstance = defaults_getinstance;
-        l->defaults_patcher_notify = defaults_patcher_notify;
-    }
-} s_registrar;
 
 } // namespace
 

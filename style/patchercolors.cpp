@@ -12,7 +12,6 @@
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jrgba.h"
-#include "patcher/patcher_links.h"
 
 #include <cstring>
 #include <string>
@@ -36,9 +35,13 @@ bool kept_by_patcher(const char *name) { return !std::strcmp(name, "locked_bgcol
 
 bool is_theme_row(const char *name) { return std::strcmp(name, "darkcolor") && std::strcmp(name, "lightcolor"); }
 
+} // namespace
+
+namespace vekstyle {
+
 /* The document's "style" is the patcher's style as this layer holds it
  * (an existing key keeps its place). */
-void write_colors(void *p, _dictionary *d)
+void patcher_writecolors(void *p, _dictionary *d)
 {
     symbol *name = stylename_of(p);
     if (name && dictionary_hasentry(d, VEK_SYM("style")))
@@ -48,7 +51,7 @@ void write_colors(void *p, _dictionary *d)
 
 /* The styles are defined before the patcher's own entries are read, so
  * the name is taken as it is, without a look-up. */
-void read_colors(void *p, _dictionary *d)
+void patcher_readcolors(void *p, _dictionary *d)
 {
     symbol *name = nullptr;
     if (dictionary_getsym(d, VEK_SYM("style"), &name) == VEK_ERR_NONE && name && name->name[0]) {
@@ -58,16 +61,7 @@ void read_colors(void *p, _dictionary *d)
     jpatcher_stylecolors_fromdictionary(p, d);
 }
 
-struct registrar {
-    registrar()
-    {
-        patcher_links *l = patcher_links_table();
-        l->jpatcher_stylecolors_appendtodictionary = write_colors;
-        l->jpatcher_stylecolors_fromdictionary = read_colors;
-    }
-} s_registrar;
-
-} // namespace
+} // namespace vekstyle
 
 VEK_BEGIN_C
 

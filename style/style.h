@@ -180,10 +180,16 @@ VEK_API void style_loadstylesfromfolder(short folder, long factory, long greenro
 VEK_API void style_restorelibrary(void);
 VEK_API t_vek_err style_deletelibraryfile(symbol *name);
 /* ---- a patcher's own colours and the theme's default colours ---- */
+/* The style attributes of the patcher class, declared while the patcher
+ * class declares its own (after its fonts and its two backgrounds). */
+VEK_API void jpatcher_class_style_init(vekclass *c);
 VEK_API void jpatcher_stylecolors_appendtodictionary(void *patcher, _dictionary *d);
 VEK_API void jpatcher_stylecolors_fromdictionary(void *patcher, _dictionary *d);
 VEK_API void jpatcher_style_attrchanged(void *patcher, symbol *attrname);
 VEK_API void style_defaultcolors_appendtodictionary(_dictionary *d);
 VEK_API void style_defaultcolors_fromdictionary(_dictionary *d);
+/* Points the kernel's style and defaults interfaces (kernel/appinterfaces.h)
+ * at this layer; before the patcher classes are made. */
+VEK_API void style_install_interfaces(void);
 VEK_END_C
 #endif

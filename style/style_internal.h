@@ -109,5 +109,14 @@ bool all_texts(long ac, const atom *av);
 
 void dynamiccolor_class_declared(vekclass *c, symbol *attrname);
 void defaults_init_global(_style *global);
+
+/* The patcher document's styles and colours as the patcher layer reaches
+ * them (style_install_interfaces): a style of its "styles" merged into the
+ * patcher, every local style written under "styles", and the patcher's
+ * "style" and own colours written and read. */
+long patcher_mergestyle(void *patcher, _dictionary *d, long *conflict);
+void patcher_writestyles(void *patcher, _dictionary *pd);
+void patcher_writecolors(void *patcher, _dictionary *d);
+void patcher_readcolors(void *patcher, _dictionary *d);
 } // namespace vekstyle
 #endif

@@ -14,7 +14,6 @@
 #include "kernel/symbol.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
-#include "patcher/patcher_links.h"
 
 #include <algorithm>
 #include <cmath>
@@ -203,14 +202,18 @@ bool reads_through_style(void *box, symbol *name)
     return object_attr_isstyleattr(box, name) || object_attr_getfill(box, name);
 }
 
-long merge_link(void *patcher, _dictionary *d, long *conflict)
+} // namespace
+
+namespace vekstyle {
+
+long patcher_mergestyle(void *patcher, _dictionary *d, long *conflict)
 {
     style_mergetopatcher(patcher, d, conflict);
     return 0;
 }
 
 /* The patcher document's "styles": every local style, each with its name first. */
-void write_styles(void *patcher, _dictionary *pd)
+void patcher_writestyles(void *patcher, _dictionary *pd)
 {
     long n = 0;
     symbol **names = nullptr;
@@ -232,21 +235,7 @@ void write_styles(void *patcher, _dictionary *pd)
         dictionary_appendatoms(pd, VEK_SYM("styles"), (long)list.size(), list.data());
 }
 
-struct registrar {
-    registrar()
-    {
-        patcher_links *l = patcher_links_table();
-        l->style_mergetopatcher = merge_link;
-        l->style_applydifferences = style_applydifferences;
-        l->style_writestyles = write_styles;
-        l->jpatcher_prepastestyles = jpatcher_prepastestyles;
-        l->jpatcher_postpastestyles = jpatcher_postpastestyles;
-        l->style_pastemerge = style_pastemerge;
-        l->style_pasteboxes = style_pasteboxes;
-    }
-} s_registrar;
-
-} // namespace
+} // namespace vekstyle
 
 VEK_BEGIN_C
 

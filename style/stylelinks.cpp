@@ -1,17 +1,19 @@
-/* Where the style layer meets the patcher layer: the patcher's link slots
- * it fills, and the style attributes it declares on the patcher class and
- * the object box class when those classes are made (class registration
- * hooks filed by a static initialiser, before the patcher layer starts).
+/* Where the style layer meets the patcher layer: the style attributes of
+ * the patcher class (which the patcher class asks for while it declares its
+ * attributes) and of the object box class (a class registration hook), and
+ * the kernel interfaces through which the patcher layer reaches the styles
+ * and the defaults registry.
  *
  * Patcher colours that have no field of their own keep their value in the
  * patcher's value table (one atom array per attribute, owned), so each
  * patcher holds its own. */
+#include "style/defaults.h"
 #include "style/jcolor.h"
 #include "style/style_internal.h"
 
+#include "kernel/appinterfaces.h"
 #include "kernel/atomarray.h"
 #include "patcher/jpatcher.h"
-#include "patcher/patcher_links.h"
 
 #include <cstring>
 
@@ -70,7 +72,8 @@ void add_sym(vekclass *c, const char *attr, const char *setting, const char *val
     class_attr_addattr_atoms(c, attr, setting, VEK_SYM("symbol"), 0, 1, &a);
 }
 
-/* The patcher's standard colours, its background fill and its fonts. */
+/* The patcher's standard colours, its background fill and its fonts; the
+ * two backgrounds the patcher declares itself keep their own setters. */
 void patcher_styles(vekclass *c)
 {
     for (long i = 0; i < style_defaultcolor_count(); i++) {
@@ -122,37 +125,104 @@ void newobj_styles(vekclass *c)
         }
 }
 
-void patcher_initstyle(void *patcher) { jpatcher_initstyle(patcher); }
-long isstyleattr(void *o, symbol *name) { return object_attr_isstyleattr(o, name); }
-long getinherited(void *o, symbol *name) { return object_attr_getinherited(o, name); }
-long setinherited(void *o, symbol *name, long flag) { return object_attr_setinherited(o, name, flag, 0); }
-long equalsdefault(void *o, symbol *name) { return object_attr_dynamiccolor_equalsdefault(o, name); }
-long hasstyle(void *o) { return object_hasstyle(o); }
-symbol *forstylemap(void *o, symbol *name) { return object_attr_attrname_forstylemap(o, name); }
+class style_interface : public interface_style {
+public:
+    void style_initclass() override { ::style_initclass(); }
+    void jcolor_initclass() override { ::jcolor_initclass(); }
+    void jcolorlistener_initclass() override { ::jcolorlistener_initclass(); }
+    void jpatcher_class_style_init(vekclass *c) override { ::jpatcher_class_style_init(c); }
+    void jpatcher_initstyle(void *patcher) override { ::jpatcher_initstyle(patcher); }
+    long attribute_isstyleattr(void *attr) override { return ::attribute_isstyleattr(attr); }
+    t_vek_err class_attr_dynamiccolor_init(vekclass *c, symbol *attrname, long flags) override
+    {
+        return ::class_attr_dynamiccolor_init(c, attrname, flags);
+    }
+    void object_dynamiccolor_postprocess(void *o, _dictionary *d) override { ::object_dynamiccolor_postprocess(o, d); }
+    long object_attr_isstyleattr(void *o, symbol *name) override { return ::object_attr_isstyleattr(o, name); }
+    long object_attr_getinherited(void *o, symbol *name) override { return ::object_attr_getinherited(o, name); }
+    long object_attr_setinherited(void *o, symbol *name, long flag) override
+    {
+        return ::object_attr_setinherited(o, name, flag, 0);
+    }
+    long object_attr_dynamiccolor_equalsdefault(void *o, symbol *name) override
+    {
+        return ::object_attr_dynamiccolor_equalsdefault(o, name);
+    }
+    void dynamiccolor_process_saved_attr_attributes(void *o, _dictionary *d) override
+    {
+        ::dynamiccolor_process_saved_attr_attributes(o, d);
+    }
+    long object_hasstyle(void *o) override { return ::object_hasstyle(o); }
+    symbol *object_attr_attrname_forstylemap(void *o, symbol *name) override
+    {
+        return ::object_attr_attrname_forstylemap(o, name);
+    }
+    void object_style_init(void *box) override { ::object_style_init(box); }
+    void object_attr_style_process(void *box, _dictionary *d) override { ::object_attr_style_process(box, d); }
+    long style_mergetopatcher(void *patcher, _dictionary *style, long *conflict) override
+    {
+        return patcher_mergestyle(patcher, style, conflict);
+    }
+    void style_applydifferences(void *patcher, void *box, symbol *stylename, _dictionary *style) override
+    {
+        ::style_applydifferences(patcher, box, stylename, style);
+    }
+    void jpatcher_prepastestyles(void *patcher) override { ::jpatcher_prepastestyles(patcher); }
+    void jpatcher_postpastestyles(void *patcher) override { ::jpatcher_postpastestyles(patcher); }
+    _dictionary *style_pastemerge(void *patcher, long count, atom *styles) override
+    {
+        return ::style_pastemerge(patcher, count, styles);
+    }
+    void style_pasteboxes(void *patcher, _dictionary *conflicts, long count, void **boxes) override
+    {
+        ::style_pasteboxes(patcher, conflicts, count, boxes);
+    }
+    void style_writestyles(void *patcher, _dictionary *pd) override { patcher_writestyles(patcher, pd); }
+    void jpatcher_stylecolors_appendtodictionary(void *patcher, _dictionary *pd) override
+    {
+        patcher_writecolors(patcher, pd);
+    }
+    void jpatcher_stylecolors_fromdictionary(void *patcher, _dictionary *pd) override
+    {
+        patcher_readcolors(patcher, pd);
+    }
+};
+
+class defaults_interface : public interface_defaults {
+public:
+    void *defaults_getinstance() override { return ::defaults_getinstance(); }
+    t_vek_err defaults_attr_getvalueof(void *o, symbol *attrname, long *ac, atom **av, char *mustfree) override
+    {
+        return ::defaults_attr_getvalueof(o, attrname, ac, av, mustfree);
+    }
+    long defaults_comparevalue(void *o, symbol *name) override { return ::defaults_comparevalue(o, name); }
+    void defaults_register(vekclass *c, void *attr) override { ::defaults_register(c, attr); }
+    void defaults_patcher_notify(void *patcher, symbol *msg, void *sender, void *data) override
+    {
+        ::defaults_patcher_notify(patcher, msg, sender, data);
+    }
+};
 
 struct registrar {
     registrar()
     {
-        register_class_registration_hook("jpatcher", patcher_styles);
         register_class_registration_hook("newobj", newobj_styles);
-        patcher_links *l = patcher_links_table();
-        l->style_initclass = style_initclass;
-        l->jcolor_initclass = jcolor_initclass;
-        l->jcolorlistener_initclass = jcolorlistener_initclass;
-        l->jpatcher_initstyle = patcher_initstyle;
-        l->object_attr_isstyleattr = isstyleattr;
-        l->object_attr_getinherited = getinherited;
-        l->object_attr_setinherited = setinherited;
-        l->object_attr_dynamiccolor_equalsdefault = equalsdefault;
-        l->object_hasstyle = hasstyle;
-        l->object_attr_attrname_forstylemap = forstylemap;
-        l->object_style_init = object_style_init;
-        l->object_attr_style_process = object_attr_style_process;
-        l->dynamiccolor_process_saved_attr_attributes = dynamiccolor_process_saved_attr_attributes;
-        l->attribute_isstyleattr = attribute_isstyleattr;
-        l->class_attr_dynamiccolor_init = class_attr_dynamiccolor_init;
-        l->object_dynamiccolor_postprocess = object_dynamiccolor_postprocess;
+        style_install_interfaces();
     }
 } s_registrar;
 
 } // namespace
+
+VEK_BEGIN_C
+
+void jpatcher_class_style_init(vekclass *c) { patcher_styles(c); }
+
+void style_install_interfaces(void)
+{
+    static style_interface styles;
+    static defaults_interface defaults;
+    set_style_interface(&styles);
+    set_defaults_interface(&defaults);
+}
+
+VEK_END_C

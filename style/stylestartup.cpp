@@ -13,6 +13,7 @@
 #include "style/defaults.h"
 #include "style/jcolortheme.h"
 #include "style/style.h"
+#include "kernel/appinterfaces.h"
 #include "kernel/vek.h"
 #include "kernel/core.h"
 #include "kernel/external.h"
@@ -33,9 +34,8 @@ void interface_step()
         return;
     }
     jcolor_interface_fromfile("vekcolors.json", interfaces);
-    /* the menus and commands of the interface file, filed by the menus */
-    if (vek_core_step_fn menus = vek_core_gethook("jmenu_interface_init"))
-        menus();
+    /* the menus and commands of the interface file, by the menus' interface */
+    interface_jmenu_interface_init();
     jcolor_initthemes(interfaces);
 }
 

@@ -9,6 +9,7 @@
 #include "environment/packages/packages.h"
 #include "environment/projects/project.h"
 #include "environment/templates.h"
+#include "kernel/appinterfaces.h"
 #include "kernel/eventcontext.h"
 #include "kernel/external.h"
 #include "kernel/files/collective.h"
@@ -72,6 +73,7 @@ void open_chosen(const char *name, short path, t_fourcc chosen)
         xpcoll_open(name, path, chosen, 1, 0, nullptr);
     else
         show(fileload_type(name, path, info.type));
+    vekpatcher_recent_add((char *)name, path, info.type, 0);
 }
 
 } // namespace

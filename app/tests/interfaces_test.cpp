@@ -59,6 +59,7 @@ protected:
         set_textfield_interface(nullptr);
         set_wind_interface(nullptr);
         set_xpcoll_interface(nullptr);
+        set_menus_interface(nullptr);
     }
     vekcore_interface *previous = nullptr;
 };

@@ -8,7 +8,6 @@
  * the pointer for the life of the process. */
 #include "environment/vekobject/vekobj_private.h"
 #include "kernel/files/searchpath.h"
-#include "patcher/patcher_links.h"
 #include "remote/vekremote.h"
 
 #include <cstddef>
@@ -197,7 +196,6 @@ struct registrar {
     {
         register_class_registration_hook("vek", vekobj_register_interface);
         vek_core_sethook("global_eventnotifier_init", headless_startup);
-        patcher_link(vek_safemode_get) = vek_safemode_get;
     }
 } s_registrar;
 

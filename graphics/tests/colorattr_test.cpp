@@ -1,26 +1,13 @@
 // Colour attribute accessors, theme colours as toolkit colours, the image
 // file type table and the retired drawing settings.
 #include "graphics/colorattr.h"
+#include "style/jcolor.h"
 #include "drawtest.h"
 
 #include "tests/support/atoms.h"
 
 #include <cstddef>
 #include <vector>
-
-// Two theme colours, one without an off colour (bit 0 of its flags), where
-// the program has no colour registry of its own.
-extern "C" __attribute__((weak, visibility("default"))) t_vek_err jcolor_getcolor(symbol *id, _jrgba *on,
-                                                                                   _jrgba *off)
-{
-    if (id != gensym("test_both") && id != gensym("test_onlyon"))
-        return VEK_ERR_GENERIC;
-    if (on)
-        *on = {1.0, 0.5, 0.25, 0.75};
-    if (off && id == gensym("test_both"))
-        *off = {0.1, 0.2, 0.3, 1.0};
-    return VEK_ERR_NONE;
-}
 
 namespace {
 
@@ -29,6 +16,10 @@ struct Painted {
     double color[4];
     double bgcolor[4];
     double legacy[4];
+    double rgba[4];
+    double styled[4];
+    double aliased[4];
+    double plainalias[4];
 };
 
 vekclass *painted_class()
@@ -42,6 +33,13 @@ vekclass *painted_class()
         colour("bgcolor", offsetof(Painted, bgcolor), nullptr, nullptr);
         colour("legacy", offsetof(Painted, legacy), nullptr, (method)jgraphics_attr_setrgb_alias);
         class_attr_addattr_parse(k, "legacy", "stylealias", gensym("symbol"), 0, "bgcolor");
+        colour("rgba", offsetof(Painted, rgba), nullptr, (method)jgraphics_attr_setrgba);
+        colour("styled", offsetof(Painted, styled), nullptr, (method)jgraphics_attr_setrgba);
+        class_attr_addattr_parse(k, "styled", "style", gensym("symbol"), 0, "rgba");
+        colour("aliased", offsetof(Painted, aliased), nullptr, (method)jgraphics_attr_setrgba);
+        class_attr_addattr_parse(k, "aliased", "alias", gensym("symbol"), 0, "styled");
+        colour("plainalias", offsetof(Painted, plainalias), nullptr, (method)jgraphics_attr_setrgba);
+        class_attr_addattr_parse(k, "plainalias", "alias", gensym("symbol"), 0, "bgcolor");
         class_register(gensym("nobox"), k);
         return k;
     }();
@@ -88,8 +86,38 @@ TEST(ColourAttributes, LegacyIntegerColoursAreClampedAndFollowTheirAlias)
     object_free(p);
 }
 
+// The colour setter writes the field (missing green and blue 0, missing
+// alpha 1), and an alias naming a style attribute takes the value instead.
+TEST(ColourAttributes, TheColourSetterWritesTheFieldOrItsStyledAlias)
+{
+    Painted *p = (Painted *)object_alloc(painted_class());
+    const struct {
+        const char *attr, *args;
+        const double *field;
+        std::vector<double> rgba;
+    } cases[] = {{"rgba", "0.5 0.25 1 0.75", p->rgba, {0.5, 0.25, 1, 0.75}},
+                 {"rgba", "0.5", p->rgba, {0.5, 0, 0, 1}},
+                 {"aliased", "0.2 0.4 0.6 0.8", p->styled, {0.2, 0.4, 0.6, 0.8}},
+                 {"plainalias", "0.1 0.1 0.1", p->plainalias, {0.1, 0.1, 0.1, 1}}};
+    for (const auto &c : cases) {
+        std::vector<atom> av = vektest::atoms_of(c.args);
+        object_attr_setvalueof(p, gensym(c.attr), (long)av.size(), av.data());
+        EXPECT_EQ(values(c.field), c.rgba) << c.attr << " " << c.args;
+    }
+    EXPECT_EQ(values(p->aliased), (std::vector<double>{0, 0, 0, 0})) << "the alias took the value";
+    EXPECT_EQ(values(p->bgcolor), (std::vector<double>{0, 0, 0, 0})) << "an alias without a style setting took it";
+    EXPECT_EQ(jgraphics_attr_setrgba(nullptr, object_attr_get(p, gensym("rgba")), 0, nullptr), VEK_ERR_GENERIC);
+    object_free(p);
+}
+
+// Theme colours come from the colour registry: one with both colours, one
+// without an off colour (bit 0 of its flags).
 TEST(ColourAttributes, ThemeColoursAsToolkitColours)
 {
+    jcolor_initclass();
+    const _jrgba on = {1.0, 0.5, 0.25, 0.75}, off = {0.1, 0.2, 0.3, 1.0};
+    jcolor_new(gensym("test_both"), &on, &off, 0, nullptr, nullptr, nullptr);
+    jcolor_new(gensym("test_onlyon"), &on, nullptr, 1, nullptr, nullptr, nullptr);
     juce::Colour first = juce::Colours::green, second = juce::Colours::green;
     jcolor_getjucecolors(gensym("test_nosuchcolour"), first, second);
     EXPECT_EQ(first, juce::Colours::green);

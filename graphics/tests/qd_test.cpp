@@ -53,8 +53,10 @@ TEST(Qd, ColoursAndErasing)
     qd_White(q);
     qd_GetForeJColor(q, &j);
     EXPECT_EQ(j.blue, 1);
-    qd_BoxcolorIndexForeColor(q, 1);  // the table lives above this layer: black when absent
+    qd_BoxcolorIndexForeColor(q, 2);  // the second box colour, 204 156 97
     qd_GetForeColor(q, &back);
+    EXPECT_EQ(back.red, 204 * 257);
+    EXPECT_EQ(back.green, 156 * 257);
 
     qd_SetCPixel(c.surface, 3, 30, &orange);
     RGBColor px;

@@ -10,7 +10,7 @@
 #include "patcher/controller/controller_records.h"
 #include "patcher/accessors.h"
 #include "patcher/jbox.h"
-#include "patcher/patcher_links.h"
+#include "kernel/appinterfaces.h"
 #include "patcher/patcher_private.h"
 
 #include <cstdint>
@@ -79,15 +79,12 @@ void rect_atoms(atom *av, const _rect &r)
  * attribute, -1 (the value only) otherwise. */
 long saved_mode(void *o, symbol *attr)
 {
-    auto isstyle = patcher_link(object_attr_isstyleattr);
-    auto inherited = patcher_link(object_attr_getinherited);
-    return isstyle && inherited && isstyle(o, attr) ? (inherited(o, attr) ? 1 : 0) : -1;
+    return interface_object_attr_isstyleattr(o, attr) ? (interface_object_attr_getinherited(o, attr) ? 1 : 0) : -1;
 }
 
 long set_inherited(void *o, symbol *attr, long mode)
 {
-    auto fn = patcher_link(object_attr_setinherited);
-    return fn && mode != -1 ? fn(o, attr, mode == 1) : 0;
+    return mode != -1 ? interface_object_attr_setinherited(o, attr, mode == 1) : 0;
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include "patcher/controller/controller_edits.h"
 #include "patcher/controller/controller_records.h"
 #include "patcher/controller/attributeflags.h"
-#include "patcher/patcher_links.h"
 #include "patcher/jbox.h"
 
 #include <cstdio>
@@ -122,38 +121,6 @@ void *parameter_named(_jpatcher *p, symbol *name)
 }
 
 long dictionary_setattrs(_jpatchercontroller *x, symbol *prefix, _dictionary *d, long mode, long count, atom *targets);
-
-/* The patcher layer's ties to these edits (patcher_links.h). Without a
- * controller there is no undo: each item is set directly. */
-void link_setattr(void *controller, long count, object **items, symbol *name, long argc, atom *argv)
-{
-    if (!controller) {
-        for (long i = 0; i < count; i++)
-            if (object_valid(items[i]))
-                object_attr_setvalueof(items[i], name, argc, argv);
-        return;
-    }
-    std::vector<atom> targets((size_t)count);
-    for (long i = 0; i < count; i++)
-        atom_setobj(&targets[i], items[i]);
-    jpatchercontroller_setattr((_jpatchercontroller *)controller, count, targets.data(), name, -1, argc, argv);
-}
-
-void link_dictionary_setattr(void *controller, long count, object **items, symbol *prefix, _dictionary *d)
-{
-    std::vector<atom> targets((size_t)count);
-    for (long i = 0; i < count; i++)
-        atom_setobj(&targets[i], items[i]);
-    dictionary_setattrs((_jpatchercontroller *)controller, prefix, d, -1, count, targets.data());
-}
-
-void link_setpatcherattr(void *controller, void *patcher, symbol *name, long argc, atom *argv)
-{
-    if (controller)
-        jpatchercontroller_setpatcherattr((_jpatchercontroller *)controller, name, argc, argv);
-    else
-        object_attr_setvalueof(patcher, name, argc, argv);
-}
 
 /* One "setattr" per entry, "<prefix>_<key>"; set directly without x. */
 long dictionary_setattrs(_jpatchercontroller *x, symbol *prefix, _dictionary *d, long mode, long count, atom *targets)
@@ -339,10 +306,39 @@ void jpatchercontroller_addattributemethods(vekclass *c)
     };
     for (const auto &l : lists)
         class_addmethod(c, l.fn, l.name, ATOM_GIMME, 0);
-    patcher_links *links = patcher_links_table();
-    links->jpatchercontroller_setattr = link_setattr;
-    links->jpatchercontroller_dictionary_setattr = link_dictionary_setattr;
-    links->jpatchercontroller_setpatcherattr = link_setpatcherattr;
 }
 
 VEK_END_C
+
+void jpatchercontroller_setattr_objects(_jpatchercontroller *controller, long count, object **items, symbol *name,
+                                        long argc, atom *argv)
+{
+    if (!controller) {
+        for (long i = 0; i < count; i++)
+            if (object_valid(items[i]))
+                object_attr_setvalueof(items[i], name, argc, argv);
+        return;
+    }
+    std::vector<atom> targets((size_t)count);
+    for (long i = 0; i < count; i++)
+        atom_setobj(&targets[i], items[i]);
+    jpatchercontroller_setattr(controller, count, targets.data(), name, -1, argc, argv);
+}
+
+void jpatchercontroller_dictionary_setattr_objects(_jpatchercontroller *controller, long count, object **items,
+                                                   symbol *prefix, _dictionary *d)
+{
+    std::vector<atom> targets((size_t)count);
+    for (long i = 0; i < count; i++)
+        atom_setobj(&targets[i], items[i]);
+    dictionary_setattrs(controller, prefix, d, -1, count, targets.data());
+}
+
+void jpatchercontroller_setpatcherattr_of(_jpatchercontroller *controller, void *patcher, symbol *name, long argc,
+                                          atom *argv)
+{
+    if (controller)
+        jpatchercontroller_setpatcherattr(controller, name, argc, argv);
+    else
+        object_attr_setvalueof(patcher, name, argc, argv);
+}

@@ -8,8 +8,7 @@
 #include "patcher/controller/jpatchercontroller.h"
 
 VEK_BEGIN_C
-/* Adds the messages to the controller class and fills the patcher layer's
- * ties to them. */
+/* Adds the messages to the controller class. */
 VEK_API void jpatchercontroller_addattributemethods(vekclass *c);
 
 /* mode -1: the value only; 0 or 1 also whether it follows the style. */
@@ -33,4 +32,17 @@ VEK_API long jpatchercontroller_setparameterattr_imp(_jpatchercontroller *x, sym
 VEK_API long jpatchercontroller_setparameterattr(_jpatchercontroller *x, symbol *name, symbol *attr, long n,
                                                  atom *values);
 VEK_END_C
+
+#ifdef __cplusplus
+/* The edits an object list asks for (jpatcher_objectlist.cpp): an attribute
+ * of each item, each entry of a dictionary as "<prefix>_<key>" of each item,
+ * and a patcher's attribute. Without a controller there is no undo: each
+ * item is set directly. */
+void jpatchercontroller_setattr_objects(_jpatchercontroller *controller, long count, object **items, symbol *name,
+                                        long argc, atom *argv);
+void jpatchercontroller_dictionary_setattr_objects(_jpatchercontroller *controller, long count, object **items,
+                                                   symbol *prefix, _dictionary *d);
+void jpatchercontroller_setpatcherattr_of(_jpatchercontroller *controller, void *patcher, symbol *name, long argc,
+                                          atom *argv);
+#endif
 #endif

@@ -12,7 +12,7 @@
 #include "patcher/controller/controller_edits.h"
 #include "patcher/controller/controller_records.h"
 #include "patcher/jpatchline.h"
-#include "patcher/patcher_links.h"
+#include "kernel/appinterfaces.h"
 #include "patcher/clipboard/jclipboard.h"
 #include "patcher/clipboard/systemclip.h"
 #include "kernel/data/dicttext.h"
@@ -104,13 +104,13 @@ pasted_styles merge_styles(_jpatcher *p, _dictionary *content)
     object *inner = nullptr;
     if (dictionary_getdictionary(content, VEK_SYM("patcher"), &inner) == VEK_ERR_NONE && inner)
         pd = (_dictionary *)inner;
-    auto merge = patcher_link(style_pastemerge);
-    if (!merge || dictionary_getatomarray(pd, VEK_SYM("styles"), &out.styles) != VEK_ERR_NONE || !out.styles)
+    if (!interface_style_installed() || dictionary_getatomarray(pd, VEK_SYM("styles"), &out.styles) != VEK_ERR_NONE ||
+        !out.styles)
         return {};
     long n = 0;
     atom *av = nullptr;
     atomarray_getatoms((_atomarray *)out.styles, &n, &av);
-    out.conflicts = merge(p, n, av);
+    out.conflicts = interface_style_pastemerge(p, n, av);
     dictionary_chuckentry(pd, VEK_SYM("styles"));
     out.content = pd;
     return out;
@@ -120,8 +120,7 @@ void give_back_styles(_jpatcher *p, pasted_styles &s)
 {
     if (!s.content)
         return;
-    auto pasteboxes = patcher_link(style_pasteboxes);
-    if (pasteboxes && s.conflicts && dictionary_getentrycount(s.conflicts) > 0) {
+    if (s.conflicts && dictionary_getentrycount(s.conflicts) > 0) {
         long n = 0;
         atom *made = nullptr;
         jpatcher_getnewobjects(p, &n, &made);
@@ -130,7 +129,7 @@ void give_back_styles(_jpatcher *p, pasted_styles &s)
             if (_jbox *b = jpatcher_boxfromatom(p, made + i))
                 boxes.push_back(b);
         sysmem_freeptr(made);
-        pasteboxes(p, s.conflicts, (long)boxes.size(), boxes.data());
+        interface_style_pasteboxes(p, s.conflicts, (long)boxes.size(), boxes.data());
     }
     dictionary_appendatomarray(s.content, VEK_SYM("styles"), s.styles);
     if (s.conflicts)
@@ -372,14 +371,12 @@ long jpatchercontroller_pastefromdictionary(_jpatchercontroller *x, _dictionary 
     bool group = false;
     _dictionary *content = paste_content(d, &group);
     jpatcher_beginlognewobjects(x->patcher);
-    if (auto pre = patcher_link(jpatcher_prepastestyles))
-        pre(x->patcher);
+    interface_jpatcher_prepastestyles(x->patcher);
     pasted_styles styles = merge_styles(x->patcher, content);
     long result = (long)jpatcher_pastefromdictionary(x->patcher, content);
     give_back_styles(x->patcher, styles);
     jpatchercontroller_processnewobjects(x, x->view, flags);
-    if (auto post = patcher_link(jpatcher_postpastestyles))
-        post(x->patcher);
+    interface_jpatcher_postpastestyles(x->patcher);
     jpatcher_endlognewobjects(x->patcher);
     jpatchercontroller_endtransaction(x);
     sysmem_freeptr(x->savedboxes), sysmem_freeptr(x->savedlines);

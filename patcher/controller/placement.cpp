@@ -12,7 +12,7 @@
 #include "patcher/controller/controller_records.h"
 #include "patcher/accessors.h"
 #include "patcher/jbox.h"
-#include "patcher/patcher_links.h"
+#include "kernel/appinterfaces.h"
 
 #include <cmath>
 #include <vector>
@@ -245,10 +245,9 @@ void send_setattr(_jpatchercontroller *x, _jbox *b, symbol *name, long mode, lon
 /* One attribute back to its style (marked inherited) or class default. */
 void reset_attr(_jpatchercontroller *x, _jbox *b, symbol *name)
 {
-    auto isstyle = patcher_link(object_attr_isstyleattr);
     long n = 0;
     atom *v = nullptr;
-    if (isstyle && isstyle(b, name)) {
+    if (interface_object_attr_isstyleattr(b, name)) {
         if (object_attr_getvalueof(b, name, &n, &v) == VEK_ERR_NONE)
             send_setattr(x, b, name, 1, n, v);
     } else if (!object_attr_jboxattr(b, name) && object_attr_hasdefault(b, name) && object_attr_modified(b, name)) {

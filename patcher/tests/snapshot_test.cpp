@@ -1,10 +1,9 @@
 // The patcher's side of snapshots: payloads built from and applied to its
 // parameter hub, child snapshots by box path, the after-restore calls and
 // "snapshotvalid", and the snapshot list kept for a top-level patcher.
-// The parameter layer and the snapshot list are stand-ins defined here:
-// a hub exists only for patchers a test gives one.
+// The parameter layer is a stand-in defined here: a hub exists only for
+// patchers a test gives one.
 #include "kernel/appinterfaces.h"
-#include "patcher/patcher_links.h"
 #include "patcher/jpatcher_files.h"
 #include "patcher/tests/docfixtures.h"
 
@@ -37,15 +36,6 @@ void hub_setvalues(Hub *h, _dictionary *d)
     h->log->push_back("setvaluedictionary " + std::to_string(v));
 }
 void hub_backtodefault(Hub *h) { h->log->push_back("backtodefault"); }
-
-// A snapshot list: records its set-up and the origin it is given.
-struct List {
-    object ob;
-    std::string *origin;
-    long types;
-};
-vekclass *s_list;
-void list_free(List *l) { delete l->origin; }
 
 // An object that logs snapshot calls; "psnapobj NAME ID" deletes box ID
 // in its aftersnapshotrestore.
@@ -86,7 +76,6 @@ void classes()
     class_addmethod(s_hub, (method)hub_getvalues, "getvaluedictionary", ATOM_CANT, 0);
     class_addmethod(s_hub, (method)hub_setvalues, "setvaluedictionary", ATOM_CANT, 0);
     class_addmethod(s_hub, (method)hub_backtodefault, "backtodefault", 0);
-    s_list = class_new("psnaplist", nullptr, (method)list_free, sizeof(List), nullptr, ATOM_NOTHING, 0);
     s_snap = class_new("psnapobj", (method)snap_new, nullptr, sizeof(Snap), nullptr, ATOM_GIMME, 0);
     class_addmethod(s_snap, (method)snap_apply, "applysnapshot", ATOM_CANT, 0);
     class_addmethod(s_snap, (method)snap_after, "aftersnapshotrestore", 0);
@@ -133,22 +122,9 @@ public:
     long class_parameter_init(vekclass *) override { return 0; }
     long object_parameter_alloc(object *) override { return 0; }
 };
-void *list_setup(void *, symbol *, symbol *, long typecount, symbol **, _dictionary *, long)
-{
-    classes();
-    List *l = (List *)object_alloc(s_list);
-    l->origin = new std::string;
-    l->types = typecount;
-    return l;
-}
-void list_rewriteorigin(void *list, symbol *name) { *((List *)list)->origin = name->name; }
-
 const bool s_linked = [] {
-    patcher_links *links = patcher_links_table();
     static HubInterface hubs;
     set_parameters_interface(&hubs);
-    links->snapshotlist_setup = list_setup;
-    links->snapshotlist_rewriteorigin = list_rewriteorigin;
     return true;
 }();
 
@@ -232,23 +208,19 @@ TEST(PatcherSnapshots, ApplyingReachesHubChildrenAndAfterRestore)
     object_free(p);
 }
 
-TEST(PatcherSnapshots, TopLevelPatcherKeepsAList)
+// Without the snapshot machinery a top-level patcher keeps no list, yet
+// answers the list's calls back.
+TEST(PatcherSnapshots, TopLevelPatcherAnswersTheListsCalls)
 {
     _jpatcher *p = load(document({}, {}));
     jpatcher_init_snapshotlist(p, nullptr);
-    List *l = (List *)jpatcher_get_snapshotlist(p);
-    ASSERT_NE(l, nullptr);
-    EXPECT_EQ(l->types, 2);
-    EXPECT_EQ(object_method(p, gensym("getsnapshotlist")), l);
+    EXPECT_EQ(jpatcher_get_snapshotlist(p), nullptr);
+    EXPECT_EQ(object_method(p, gensym("getsnapshotlist")), nullptr);
     symbol *name = nullptr, *type = nullptr;
+    object_method(p, gensym("setname"), gensym("mix"));
     object_method(p, gensym("getsearchdata"), nullptr, &name, &type);
     EXPECT_EQ(type, gensym("patcher"));
-    object_method(p, gensym("settitle"), gensym("Untitled Mix"));
-    jpatcher_snapshot_rewriteorigin(p); // no name: the title
-    EXPECT_EQ(*l->origin, "Untitled Mix");
-    object_method(p, gensym("setname"), gensym("mix"));
-    jpatcher_snapshot_rewriteorigin(p);
-    EXPECT_EQ(*l->origin, "mix");
+    EXPECT_EQ(name, gensym("mix"));
     object_method(p, gensym("setname"), gensym(""));
     Hub *h = give_hub(p, 1);
     object_method(p, gensym("backtodefault"));

@@ -2,12 +2,17 @@
 // points, fills read through the style chain, setting one key of an
 // inherited fill, plain colours on a gradient, and the flattened form.
 #include "style/tests/stylefixtures.h"
+#include "graphics/colorattr.h"
+#include "graphics/jgraphics.h"
+#include "tests/support/juceshutdown.h"
 
 #include <cmath>
 
 using namespace stest;
 
 namespace {
+
+::testing::Environment *const s_juce = vektest::release_juce_at_end();
 
 symbol *S(const char *t) { return gensym(t); }
 
@@ -152,5 +157,31 @@ TEST(FillAttribute, TheFlattenedFormRoundTripsAndKnowsTheOldDefault)
     fill_fromdictionary(untouched, S("bgfillcolor"), old, 1);
     EXPECT_TRUE(object_attr_getinherited(untouched, S("bgfillcolor")));
     object_free(old);
+    free_patcher(p);
+}
+
+// A box's fill attribute as the drawing source: the gradient answers its
+// pattern, a plain colour answers none and paints, no fill sets nothing.
+TEST(FillAttribute, TheDrawingLayerTakesTheFillAsItsSource)
+{
+    _jpatcher *p = new_patcher();
+    _jbox *b = make_box(p);
+    t_jsurface *s = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, 10, 10);
+    t_jgraphics *g = jgraphics_create(s);
+    _rect area = {0, 0, 10, 10};
+    t_jpattern *gradient = jgraphics_attr_setfill(b, g, S("bgfillcolor"), &area);
+    EXPECT_NE(gradient, nullptr);
+    jgraphics_pattern_destroy(gradient);
+
+    set(b, "bgfillcolor", {0, 1, 0, 1});
+    EXPECT_EQ(jgraphics_attr_setfill(b, g, S("bgfillcolor"), &area), nullptr);
+    jgraphics_rectangle(g, 0, 0, 10, 10);
+    jgraphics_fill(g);
+    _jrgba px = {};
+    jgraphics_image_surface_get_pixel(s, 5, 5, &px);
+    EXPECT_EQ(vec(px), (std::vector<double>{0, 1, 0, 1}));
+    EXPECT_EQ(jgraphics_attr_setfill(b, g, S("nosuchfill"), &area), nullptr);
+    jgraphics_destroy(g);
+    jgraphics_surface_destroy(s);
     free_patcher(p);
 }

@@ -292,7 +292,7 @@ TEST(StyleLibrary, ANameThatIsNotPlainNeverNamesAFileToDelete)
 }
 
 // The same paste made by the patcher's controller, which reaches the style
-// layer through the patcher's link slots: the pasted box keeps the look of
+// layer through the kernel's style interface: the pasted box keeps the look of
 // its copied style, the patcher's own box keeps the patcher's, and a pasted
 // style that no box uses goes.
 TEST_F(StyleDict, AControllerPasteOfAConflictingStyleKeepsBothLooks)

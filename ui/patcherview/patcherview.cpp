@@ -10,7 +10,6 @@
 #include "graphics/layer.h"
 #include "patcher/accessors.h"
 #include "patcher/jbox.h"
-#include "patcher/patcher_links.h"
 
 #include <algorithm>
 #include <vector>
@@ -85,12 +84,6 @@ void make_window(t_patcherview *x, symbol *windowclass, long argc, atom *argv)
     if (jpatcher_get_parentpatcher(x->v_patcher))
         object_method(w, VEK_SYM("retain"));
     object_obex_storeflags(w, VEK_SYM("#P"), x->v_patcher, 1);
-}
-
-void publish_instances()
-{
-    if (auto publish = patcher_link(vekdebug_setformat))
-        publish("patcherview_instances", "l", s_patcherview_instances);
 }
 
 } // namespace
@@ -207,7 +200,6 @@ void *patcherview_new(symbol *, long argc, atom *argv)
     x->v_component->init();
     x->v_component->updateVisibilityOfContent(false);
     ++s_patcherview_instances;
-    publish_instances();
     return x;
 }
 
@@ -228,7 +220,6 @@ void patcherview_free(t_patcherview *x)
         object_free(x->v_window);
     x->v_window = nullptr;
     --s_patcherview_instances;
-    publish_instances();
 }
 
 void patcherview_initclass(void)

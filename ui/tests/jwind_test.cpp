@@ -504,17 +504,22 @@ TEST_F(JWind, TheMenusHearOfWindowMenuItemsActivationAndFreedWindows)
     EXPECT_EQ(s_menucalls.items.size(), 1u);
 }
 
-int s_hides;
-
-TEST(JWindShutdown, TheTemporariesStepRunsTheApplicationsHider)
+// The shutdown step hides the temporary windows and leaves the others.
+TEST(JWindShutdown, TheTemporariesStepHidesTheTemporaryWindows)
 {
-    vek_core_step_fn step = vek_core_gethook("jwind_close_temporaries");
-    ASSERT_EQ(step, jwind_close_temporaries);
-    step(); // no hider filed: nothing happens
-    vek_core_sethook(JWIND_HIDETEMPORARIES_HOOK, [] { ++s_hides; });
-    step();
-    vek_core_sethook(JWIND_HIDETEMPORARIES_HOOK, nullptr);
-    EXPECT_EQ(s_hides, 1);
+    if (!have_display())
+        GTEST_SKIP() << "no display";
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    juce::Component temporary, document;
+    for (juce::Component *c : {&temporary, &document}) {
+        c->setBounds(10, 10, 60, 40);
+        c->addToDesktop(c == &temporary ? juce::ComponentPeer::windowIsTemporary : 0);
+        c->setVisible(true);
+    }
+    ASSERT_EQ(vek_core_gethook("jwind_close_temporaries"), jwind_close_temporaries);
+    jwind_close_temporaries();
+    EXPECT_FALSE(temporary.isVisible());
+    EXPECT_TRUE(document.isVisible());
 }
 
 TEST_F(JWind, AFreedCommandTargetIsForgotten)

@@ -35,11 +35,9 @@ VEK_API long jwind_anymodalwindowsactive(void);
 VEK_API void jwind_refreshscrollbarmode(void);
 VEK_API void jwind_notifyprocessactive(long active);
 VEK_API void jwind_moveallwindowstomaindisplay(void);
-/* Hides the application's temporary windows: runs the hider the
- * application files as a kernel hook under the name below. Filed itself
- * as the shutdown step of its own name. */
+/* Hides every temporary window of the desktop (popups, menus, tooltips).
+ * Filed itself as the shutdown step of its own name. */
 VEK_API void jwind_close_temporaries(void);
-#define JWIND_HIDETEMPORARIES_HOOK "hideAllTemporaryWindows"
 
 /* Class messages, called with a null receiver. */
 VEK_API long jwind_closeall(void *unused);

@@ -7,6 +7,7 @@
 #include "ui/windows/jwind_private.h"
 #include "ui/windows/VekTopLevelWindow.h"
 #include "ui/windows/platform.h"
+#include "kernel/appinterfaces.h"
 #include "kernel/core.h"
 #include "patcher/jpatcher.h"
 
@@ -258,8 +259,10 @@ long jwind_saveas(t_jwind *x)
     }
     t_fourcc chosen = deftype;
     long result = -1;
-    if (saveasdialog_extended(name, &folder, &chosen, types, count) == 0)
+    if (saveasdialog_extended(name, &folder, &chosen, types, count) == 0) {
+        vekpatcher_recent_add(name, folder, chosen, 0);
         result = save_to(x, name, folder, 0);
+    }
     if (types)
         sysmem_freeptr(types);
     return result;
@@ -267,6 +270,15 @@ long jwind_saveas(t_jwind *x)
 
 void jwind_close_temporaries(void)
 {
-    if (vek_core_step_fn hide = vek_core_gethook(JWIND_HIDETEMPORARIES_HOOK))
-        hide();
+    juce::Desktop &desktop = juce::Desktop::getInstance();
+    juce::Array<juce::Component::SafePointer<juce::Component>> windows;
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        windows.add(desktop.getComponent(i));
+    for (auto &w : windows) {
+        if (w == nullptr)
+            continue;
+        juce::ComponentPeer *peer = w->getPeer();
+        if (peer && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary))
+            w->setVisible(false);
+    }
 }

@@ -7,7 +7,9 @@
 #include "environment/shell/alerts.h"
 #include "environment/vekobject/vekobj.h"
 #include "environment/questions.h"
+#include "kernel/appinterfaces.h"
 #include "kernel/files/loader.h"
+#include "patcher/jpatcher_files.h"
 #include "kernel/files/path.h"
 #include "patcher/jpatcher.h"
 #include "ui/windows/jwind.h"
@@ -147,6 +149,72 @@ TEST_F(WindowCommands, SaveWritesTheDocumentAndSaveAsMovesItToTheChosenFile)
     EXPECT_TRUE(dir.exists("copy.vekpat"));
     EXPECT_EQ(dirty(p), 0);
     EXPECT_STREQ(object_attr_getsym(p, gensym("filename"))->name, "copy.vekpat");
+}
+
+// The patcher-layer interface of the recent files, recording each document
+// handed to it (the list itself keeps nothing yet).
+class RecentFiles : public vekpatcher_interface {
+public:
+    struct Entry {
+        std::string name;
+        short path;
+        unsigned int type;
+    };
+    std::vector<Entry> added;
+
+    long recent_add(char *name, short path, unsigned int type, short) override
+    {
+        added.push_back({name, path, type});
+        return 0;
+    }
+    object *jmouse_getobject() override { return nullptr; }
+    void jboxgroup_restorefromdictionary(object *, _dictionary *) override {}
+    void jboxgroup_appendtodictionary(object *, _dictionary *) override {}
+    long jbox_invalidate_layer(object *, object *, symbol *) override { return 0; }
+    void fillspec_getfillcolor_atposition(_fillspec *, double, _jrgba *) override {}
+    long appbuilder_logfile_forstandalonecopy(char *, short, unsigned int) override { return 0; }
+    void *packages_getserverpackages() override { return nullptr; }
+    void *snippet_file_to_dbid(const char *, short) override { return nullptr; }
+    void templates_applyattributes(object *, symbol *) override {}
+    object *templates_loaddefault(symbol *) override { return nullptr; }
+    void jgraphics_path_destroy(t_jpath *) override {}
+    void jgraphics_destroy(t_jgraphics *) override {}
+    long jdialog_showtext(const char *, const char *, long, const char **) override { return 0; }
+};
+
+// Opening a file, reopening a patcher's own file and saving under a new
+// name each hand the document to the recent files.
+TEST_F(WindowCommands, OpenReopenAndSaveAsTellTheRecentFiles)
+{
+    RecentFiles recent;
+    vekpatcher_set_interface(&recent);
+    const short folder = folder_of(dir.root());
+    dir.file("chosen.vekpat", kPatcherText);
+    answer(1, dir.path("chosen.vekpat"));
+    typedmess((object *)vek(), gensym("open"), 0, nullptr);
+    pump_for(50);
+    ASSERT_EQ(recent.added.size(), 1u);
+    EXPECT_EQ(recent.added[0].name, "chosen.vekpat");
+    EXPECT_EQ(recent.added[0].path, folder);
+    const unsigned int type = recent.added[0].type;
+    EXPECT_NE(type, 0u);
+
+    object *view = (object *)object_method(jwind_getat(0), gensym("getowner"));
+    ASSERT_NE(view, nullptr);
+    object *p = (object *)object_attr_getobj(view, gensym("patcher"));
+    jpatcher_openoriginal((_jpatcher *)p);
+    pump_for(50);
+    ASSERT_EQ(recent.added.size(), 2u);
+    EXPECT_EQ(recent.added[1].name, "chosen.vekpat");
+    EXPECT_EQ(recent.added[1].type, type);
+
+    answer(1, dir.path("copy.vekpat"));
+    EXPECT_EQ((long)(t_ptr_int)object_method(window_of(p), gensym("saveas")), 0);
+    vekpatcher_set_interface(nullptr);
+    ASSERT_EQ(recent.added.size(), 3u);
+    EXPECT_EQ(recent.added[2].name, "copy.vekpat");
+    EXPECT_EQ(recent.added[2].path, folder);
+    EXPECT_TRUE(dir.exists("copy.vekpat"));
 }
 
 TEST_F(WindowCommands, AFailedSaveAlertsThenOffersSaveAsAndTheWindowStaysDirty)
