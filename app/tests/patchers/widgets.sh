@@ -14,15 +14,30 @@ wid=$(timeout 30 xdotool search --sync --onlyvisible --name widgets | head -n 1)
 if [ -z "$wid" ]; then
   echo "no window"; kill "$pid"; exit 1
 fi
-sleep 1
+# waits (up to 10 s) until the external has posted TEXT
+heard() {
+  n=0
+  while ! grep -q "$1" "$WORK/out.txt" && [ "$n" -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
+}
+# the first tick shows the patcher runs and its window has been drawn
+heard "tick: bang"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-at() { xdotool mousemove "$((X + $1))" "$((Y + $2))"; sleep 0.4; }
+at() { xdotool mousemove "$((X + $1))" "$((Y + $2))"; sleep 0.2; }
 at 200 20
 at 200 160
+heard "boxmouseenter target"
 at 210 170
+heard "boxmousemove target"
 at 200 20
-import -window root "$WORK/shot.png"
-convert "$WORK/shot.png" -define histogram:unique-colors=true -format %c histogram:info:- > "$WORK/colours.txt"
+heard "boxmouseleave target"
+# the popup's light comes with the next bang: look until it is on screen
+n=0
+while [ "$n" -lt 20 ]; do
+  import -window root "$WORK/shot.png"
+  convert "$WORK/shot.png" -define histogram:unique-colors=true -format %c histogram:info:- > "$WORK/colours.txt"
+  grep -q "#FFE680" "$WORK/colours.txt" && break
+  sleep 0.2; n=$((n + 1))
+done
 at 330 350
 xdotool click 1
 i=0
