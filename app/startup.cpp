@@ -36,6 +36,7 @@
 #include "parameters/parameters.h"
 #include "patcher/vekpatcher.h"
 #include "remote/vekremote.h"
+#include "ui/clue/jclue.h"
 #include "ui/console/vekwindow.h"
 #include "ui/fontpanel/fontpanel.h"
 #include "ui/widgets/widgets.h"
@@ -174,6 +175,7 @@ const step kMainClasses[] = {
     {"patcherview_initjuce", nullptr}, /* the view layer: look and feel, the dialogs that ask questions */
     {"vekwidgets_init", vekwidgets_init}, /* the widgets' classes: "closebutton", "favoritesave" */
     {"jpatcher_api_init", vekwindow_initclass},
+    {"jclue_init", jclue_init}, /* the clue window's class and preferences, "showclue" */
     {"jsoundfile_initclass", jsoundfile_initclass},
     {"jaudiowrapper_initclass", jaudiowrapper_initclass},
     {"jipcwrapper_initclass", jipcwrapper_initclass},
@@ -245,6 +247,8 @@ void preferredlanguage()
 
 void finish_normal(double start)
 {
+    if (jclue_startupoption())
+        timed("jclue_show", jclue_show);
     timed("vekdb_new", vekdb_new);
     timed("vekupdatechecker_init", nullptr);
     timed("avauthchecker_init", nullptr);
