@@ -471,6 +471,14 @@ t_vek_err jclue_readclues(const char *name, short path)
     return read_table(name, path);
 }
 
+void jclue_getlast(const char **headline, const char **text)
+{
+    if (headline)
+        *headline = s_headline.c_str();
+    if (text)
+        *text = s_text.c_str();
+}
+
 void jclue_clear(void) { jclue_writetext(-1, "", ""); }
 
 object *jclue_get(void) { return (object *)s_clue; }

@@ -36,6 +36,8 @@ VEK_API void jclue_getmessage(const char *classname, const char *key, const char
  * dictionaries or lack their key are skipped; a damaged file leaves the
  * table empty with one error naming it. */
 VEK_API t_vek_err jclue_readclues(const char *name, short path);
+/* The last headline and text written (shown when the window opens). */
+VEK_API void jclue_getlast(const char **headline, const char **text);
 /* Empty texts, keeping the kind. */
 VEK_API void jclue_clear(void);
 /* The window's object, or null when it is not open. */

@@ -13,6 +13,7 @@
 #include "objects/objects.h"
 #include "tests/support/posts.h"
 #include "tests/support/tempfolder.h"
+#include "ui/menus/jmenu.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/tests/windowtest.h"
 
@@ -259,6 +260,47 @@ TEST(ShippedClues, MenuCommandsHaveClues)
     head = text = nullptr;
     jclue_getmessage("jpatcher", "growbox", &head, &text);
     EXPECT_NE(head, nullptr);
+}
+
+// A highlighted menu item shows its command's clue: keyed by the clue name
+// when the command has one, headed by the label when the clue has no
+// headline; a command without a clue clears the window, and an id of no
+// command changes nothing.
+TEST_F(ClueTable, AHighlightedMenuItemShowsItsCommandsClue)
+{
+    const short path = write(R"({"clues": [{"class": "commands", "elements": [
+        {"id": "ct_plain", "head": "Plain", "text": "by its name"},
+        {"id": "ct_key", "head": "", "text": "by its clue name"}]}]})");
+    ASSERT_EQ(jclue_readclues("clues.json", path), VEK_ERR_NONE);
+    auto command = [](const char *name, const char *label, const char *cluename) {
+        return jcommand_new(gensym(name), gensym(label), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0,
+                            nullptr, nullptr, nullptr, nullptr, cluename ? gensym(cluename) : nullptr, nullptr, 0,
+                            nullptr);
+    };
+    _jcommand *cmds[] = {command("ct_plain", "Plain Label", nullptr), command("ct_named", "Named Label", "ct_key"),
+                         command("ct_none", "None", nullptr)};
+    atom names[3];
+    for (int i = 0; i < 3; ++i)
+        atom_setsym(names + i, cmds[i]->name);
+    t_jmenu *menu = jmenu_new(gensym("ct_menu"), gensym("Clues"), nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, 0, 0, 3, names);
+    ASSERT_EQ(menu->items->size(), 3u);
+    struct row {
+        const char *head, *text;
+    } rows[] = {{"Plain", "by its name"}, {"Named Label", "by its clue name"}, {"", ""}};
+    for (int i = 0; i < 3; ++i) {
+        jclue_writetext(0, "old", "old");
+        EXPECT_EQ(jmenu_showcmdclue((*menu->items)[i]->id), 0);
+        const char *head = nullptr, *text = nullptr;
+        jclue_getlast(&head, &text);
+        EXPECT_STREQ(head, rows[i].head) << i;
+        EXPECT_STREQ(text, rows[i].text) << i;
+    }
+    jclue_writetext(0, "old", "old");
+    EXPECT_EQ(jmenu_showcmdclue(999999), -1);
+    const char *head = nullptr;
+    jclue_getlast(&head, nullptr);
+    EXPECT_STREQ(head, "old");
 }
 
 } // namespace
