@@ -38,6 +38,7 @@
 #include "remote/vekremote.h"
 #include "ui/clue/jclue.h"
 #include "ui/console/vekwindow.h"
+#include "ui/menubar/menubar.h"
 #include "ui/fontpanel/fontpanel.h"
 #include "ui/widgets/widgets.h"
 
@@ -396,7 +397,7 @@ void internals_initclass(void)
 {
     vek_internals_init();
     vek_patcher_internals_init();
-    untimed("menubar_initclass", nullptr);
+    untimed("menubar_initclass", menubar_initclass);
     loadbang_initclass();
     follow_initclass();
     key_initclass();
