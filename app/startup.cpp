@@ -38,6 +38,7 @@
 #include "remote/vekremote.h"
 #include "ui/clue/jclue.h"
 #include "ui/console/vekwindow.h"
+#include "ui/drawtest/jgraphics_tester.h"
 #include "ui/menubar/menubar.h"
 #include "ui/fontpanel/fontpanel.h"
 #include "ui/widgets/widgets.h"
@@ -152,6 +153,13 @@ void tempfolder() { path_tempfolder(); }
 
 /* The patcher and user-interface classes, the object box and text field
  * among them. */
+/* The patcher layer's user-interface classes. */
+void jpatcher_api_init()
+{
+    vekwindow_initclass();
+    timed("jgraphics_tester_initclass", jgraphics_tester_initclass);
+}
+
 void patcher_init()
 {
     vek_patcher_init();
@@ -175,7 +183,7 @@ const step kMainClasses[] = {
     {"parameter_init", parameter_init}, /* the parameter classes and host colours, on the patcher classes */
     {"patcherview_initjuce", nullptr}, /* the view layer: look and feel, the dialogs that ask questions */
     {"vekwidgets_init", vekwidgets_init}, /* the widgets' classes: "closebutton", "favoritesave" */
-    {"jpatcher_api_init", vekwindow_initclass},
+    {"jpatcher_api_init", jpatcher_api_init},
     {"jclue_init", jclue_init}, /* the clue window's class and preferences, "showclue" */
     {"jsoundfile_initclass", jsoundfile_initclass},
     {"jaudiowrapper_initclass", jaudiowrapper_initclass},
