@@ -160,12 +160,24 @@ t_vek_err rect_set(object *, void *, long ac, atom *av)
     return VEK_ERR_NONE;
 }
 
+t_vek_err startup_get(object *, void *, long *ac, atom **av) { return atom_answer_long(ac, av, s_startup); }
+
+t_vek_err startup_set(object *, void *, long ac, atom *av)
+{
+    if (ac < 1 || !av)
+        return VEK_ERR_GENERIC;
+    s_startup = atom_getlong(av) != 0;
+    return VEK_ERR_NONE;
+}
+
 void define_preferences()
 {
     preferences_define("cluewindow_rect", "atom", "Clue Window Location", "rect", "Clue", 0, (method)rect_get,
                        (method)rect_set, PREFERENCES_FLAG_INVISIBLE);
-    preferences_defineoption("cluewindow_startup", "Clue Window at Startup", "Clue", &s_startup, nullptr,
-                             PREFERENCES_FLAG_INVISIBLE);
+    /* defined with accessors, so a value the settings file gave before the
+     * definition is passed on (an option defined by pointer would lose it) */
+    preferences_define("cluewindow_startup", "char", "Clue Window at Startup", "onoff", "Clue", 0,
+                       (method)startup_get, (method)startup_set, PREFERENCES_FLAG_INVISIBLE);
 }
 
 void read_colours()
