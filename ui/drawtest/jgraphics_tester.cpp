@@ -803,7 +803,7 @@ void drawn_cursor(t_tester *x, object *view)
     jgraphics_surface_destroy(s);
 }
 
-void tester_mouseenter(t_tester *x, object *view, _pt, long)
+void tester_mouseenter(t_tester *x, object *view, double, double, long)
 {
     if (x->cursor >= 0)
         jmouse_setcursor(view, &x->box, (long)x->cursor);
