@@ -4,6 +4,7 @@
 // SVG drawings, autoscale; and the box made by its name in a patcher.
 #include "ui/drawtest/jgraphics_tester.h"
 #include "ui/patcherview/tests/viewtest.h"
+#include "kernel/files/searchpath.h"
 #include "patcher/accessors.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
@@ -150,6 +151,18 @@ TEST_F(TesterBox, TheImageSamplesSayWhenTheirImageIsMissing)
     at(64, 64);
     EXPECT_TRUE(posts.contains("can't find prototypes1.png"));
     EXPECT_TRUE(same(at(64, 64), background_));
+}
+
+// (After the test above: the search path keeps the folder added here.)
+TEST_F(TesterBox, TheImageSamplesDrawTheShippedImageFromTheSearchPath)
+{
+    path_addnamed(PATH_PREF_SEARCH, VEK_TEST_SOURCE_DIR "/app/resources", 0);
+    PostCapture posts;
+    send("int", {l(8)}); // the image (a black dot in its middle) turned about the middle
+    EXPECT_TRUE(near(at(64, 64), {0, 0, 0}));
+    send("int", {l(9)}); // the image as a repeating pattern
+    EXPECT_FALSE(same(at(64, 64), background_));
+    EXPECT_FALSE(posts.contains("can't find prototypes1.png"));
 }
 
 TEST_F(TesterBox, TypedByNameItIsA128By128Box)
