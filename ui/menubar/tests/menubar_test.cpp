@@ -324,7 +324,8 @@ TEST_F(MenubarTest, TheEditorDialogChangesTheScriptAndMarksThePatcherDirty)
     vek_question_answer_in_advance([](const VekQuestion &) {
         return VekAnswer{1, "#X about x;\n#X menutitle 5 Gear;\n#X item 5 9 Wrench;\n#X end;\n", false};
     });
-    object_method(box, gensym("dblclick"));
+    _pt where = {5, 5};
+    object_method(jpatcher_get_firstobject(p), gensym("mousedoubleclick"), nullptr, &where, 0); // as the view does
     EXPECT_EQ(object_attr_getchar(p, gensym("dirty")), 1);
     EXPECT_EQ(bar_names(), (std::vector<std::string>{"File", "Edit", "Gear", "Window", "Help"})) << "applied at once";
     EXPECT_EQ(item_id("Gear", "Saw"), 0);
