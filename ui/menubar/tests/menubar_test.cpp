@@ -351,4 +351,21 @@ TEST_F(MenubarTest, ATextPast255BytesIsCutWithOneErrorNamingTheBox)
     install(box, 0);
 }
 
+// "enableitem" and "checkitem" reach the built items; "closeitem 0" turns
+// the close command off for as long as the bar is installed.
+TEST_F(MenubarTest, ItemsAreEnabledAndCheckedByNumberAndCloseCanBeTurnedOff)
+{
+    object *box = make(tools());
+    send(box, "closeitem", {num(0)});
+    install(box, 1);
+    send(box, "enableitem", {num(5), num(1), num(0)});
+    send(box, "checkitem", {num(5), num(2), num(1)});
+    EXPECT_EQ(item_of("Tools", "Hammer")->enabled, 0);
+    EXPECT_EQ(item_of("Tools", "Saw")->checked, 1);
+    EXPECT_EQ(object_method(box, gensym("enableclose")), (void *)0);
+    EXPECT_EQ(gensym("closetarget")->thing, box);
+    install(box, 0);
+    EXPECT_EQ(gensym("closetarget")->thing, nullptr);
+}
+
 } // namespace
