@@ -14,8 +14,14 @@
 #include "tests/support/posts.h"
 #include "tests/support/tempfolder.h"
 #include "ui/menus/jmenu.h"
+#include "ui/menus/VekMenuModel.h"
+#include "ui/menus/sysmenu.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/tests/windowtest.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <string>
 #include <vector>
@@ -301,6 +307,82 @@ TEST_F(ClueTable, AHighlightedMenuItemShowsItsCommandsClue)
     const char *head = nullptr;
     jclue_getlast(&head, nullptr);
     EXPECT_STREQ(head, "old");
+}
+
+// The pointer at the X server: moves and clicks of the first button.
+struct XPointer {
+    XPointer() : d(XOpenDisplay(nullptr)) {}
+    ~XPointer()
+    {
+        if (d)
+            XCloseDisplay(d);
+    }
+    void to(juce::Point<int> p)
+    {
+        XTestFakeMotionEvent(d, -1, p.x, p.y, CurrentTime);
+        XSync(d, False);
+        settle(150);
+    }
+    void key(KeySym sym)
+    {
+        for (Bool down : {True, False}) {
+            XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down, CurrentTime);
+            XSync(d, False);
+            settle(150);
+        }
+    }
+    void click()
+    {
+        for (Bool down : {True, False}) {
+            XTestFakeButtonEvent(d, 1, down, CurrentTime);
+            XSync(d, False);
+            settle(150);
+        }
+    }
+    Display *d;
+};
+
+// Under the real pointer: a menu of a window's bar opened and an item
+// highlighted shows that command's clue; closing the menu clears it.
+TEST_F(ClueWindow, TheBarsHighlightedItemShowsItsCluesAndClosingTheMenuClearsIt)
+{
+    short folder = 0;
+    char name[VEK_PATH_MAX];
+    ASSERT_EQ(path_frompathname(VEK_TEST_SOURCE_DIR "/app/interfaces/vekinterface.json", &folder, name), 0);
+    if (!jcommand_lookup(gensym("newjpatcher"))) {
+        ASSERT_EQ(jmenu_interface_fromfile(name, folder), VEK_ERR_NONE);
+        jmenu_startup();
+    }
+    ASSERT_EQ(jclue_readclues("vekclues.json", folder), VEK_ERR_NONE);
+    Owner *o = make_owner(100, 100, 400, 300);
+    o->title = gensym("menus");
+    o->visible = 1;
+    t_jwind *w = owner_window(o);
+    object_method(w, gensym("vis"));
+    settle(300);
+    auto *bar = dynamic_cast<juce::MenuBarComponent *>(desktop_of(w)->getMenuBarComponent());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(sysmenu_getbar()->getMenuBarNames()[0], "File");
+    const char *head = nullptr, *text = nullptr;
+    jclue_getmessage("commands", "newjpatcher", &head, &text);
+    ASSERT_NE(text, nullptr);
+    const juce::Rectangle<int> r = bar->getScreenBounds();
+    XPointer pointer;
+    pointer.to({r.getX() + 12, r.getCentreY()});
+    pointer.click(); // opens File
+    jclue_writetext(0, "", "");
+    pointer.to({r.getX() + 30, r.getBottom() + 12}); // over its first item
+    const char *shown = nullptr, *shownhead = nullptr;
+    EXPECT_TRUE(run_until([&] {
+        jclue_getlast(&shownhead, &shown);
+        return std::string(shown) == text;
+    }, 3)) << "shown: " << shown;
+    EXPECT_STREQ(shownhead, head);
+    pointer.key(XK_Escape); // the menu closes
+    EXPECT_TRUE(run_until([&] {
+        jclue_getlast(nullptr, &shown);
+        return std::string(shown).empty();
+    }, 3));
 }
 
 } // namespace
