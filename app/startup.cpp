@@ -151,8 +151,6 @@ const step kEarly[] = {
 
 void tempfolder() { path_tempfolder(); }
 
-/* The patcher and user-interface classes, the object box and text field
- * among them. */
 /* The patcher layer's user-interface classes. */
 void jpatcher_api_init()
 {
@@ -160,6 +158,8 @@ void jpatcher_api_init()
     timed("jgraphics_tester_initclass", jgraphics_tester_initclass);
 }
 
+/* The patcher and user-interface classes, the object box and text field
+ * among them. */
 void patcher_init()
 {
     vek_patcher_init();
