@@ -36,7 +36,10 @@
 #include "parameters/parameters.h"
 #include "patcher/vekpatcher.h"
 #include "remote/vekremote.h"
+#include "ui/clue/jclue.h"
 #include "ui/console/vekwindow.h"
+#include "ui/drawtest/jgraphics_tester.h"
+#include "ui/menubar/menubar.h"
 #include "ui/fontpanel/fontpanel.h"
 #include "ui/widgets/widgets.h"
 
@@ -148,6 +151,13 @@ const step kEarly[] = {
 
 void tempfolder() { path_tempfolder(); }
 
+/* The patcher layer's user-interface classes. */
+void jpatcher_api_init()
+{
+    vekwindow_initclass();
+    timed("jgraphics_tester_initclass", jgraphics_tester_initclass);
+}
+
 /* The patcher and user-interface classes, the object box and text field
  * among them. */
 void patcher_init()
@@ -173,7 +183,8 @@ const step kMainClasses[] = {
     {"parameter_init", parameter_init}, /* the parameter classes and host colours, on the patcher classes */
     {"patcherview_initjuce", nullptr}, /* the view layer: look and feel, the dialogs that ask questions */
     {"vekwidgets_init", vekwidgets_init}, /* the widgets' classes: "closebutton", "favoritesave" */
-    {"jpatcher_api_init", vekwindow_initclass},
+    {"jpatcher_api_init", jpatcher_api_init},
+    {"jclue_init", jclue_init}, /* the clue window's class and preferences, "showclue" */
     {"jsoundfile_initclass", jsoundfile_initclass},
     {"jaudiowrapper_initclass", jaudiowrapper_initclass},
     {"jipcwrapper_initclass", jipcwrapper_initclass},
@@ -245,6 +256,8 @@ void preferredlanguage()
 
 void finish_normal(double start)
 {
+    if (jclue_startupoption())
+        timed("jclue_show", jclue_show);
     timed("vekdb_new", vekdb_new);
     timed("vekupdatechecker_init", nullptr);
     timed("avauthchecker_init", nullptr);
@@ -392,7 +405,7 @@ void internals_initclass(void)
 {
     vek_internals_init();
     vek_patcher_internals_init();
-    untimed("menubar_initclass", nullptr);
+    untimed("menubar_initclass", menubar_initclass);
     loadbang_initclass();
     follow_initclass();
     key_initclass();

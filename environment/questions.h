@@ -30,6 +30,7 @@ struct VekQuestion {
     /* Text entry. */
     bool hasField = false;
     bool password = false;
+    bool multiline = false;             /* a text of several lines: Return starts a new line */
     std::string text;                   /* the field's initial text */
     bool showToggle = false;
     std::string toggleTitle;            /* empty: the default title */

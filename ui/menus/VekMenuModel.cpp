@@ -4,6 +4,8 @@
  * take ids from one counter starting at 3000 that is never reset, so two
  * such items are never confused across popups. */
 #include "ui/menus/VekMenuModel.h"
+#include "ui/clue/jclue.h"
+#include "ui/menus/jmenu.h"
 
 #include <algorithm>
 #include <cctype>
@@ -232,7 +234,28 @@ juce::PopupMenu VekMenuModel::getMenuForIndex(int index, const juce::String &)
     auto *bar = dynamic_cast<juce::MenuBarComponent *>(under);
     barWindow = bar && bar->getModel() == this ? bar->getTopLevelComponent() : nullptr;
     vekmenumodel_prepare(menu, window_of(barWindow));
-    return buildMenu(menu, false);
+    juce::PopupMenu m = buildMenu(menu, false);
+    m.setLookAndFeel(&highlightLook);
+    return m;
+}
+
+void VekMenuModel::menuBarActivated(bool active)
+{
+    if (active)
+        return;
+    highlightLook.last = 0;
+    jclue_clear();
+}
+
+void VekMenuModel::HighlightLook::drawPopupMenuItemWithOptions(juce::Graphics &g, const juce::Rectangle<int> &area,
+                                                               bool highlighted, const juce::PopupMenu::Item &item,
+                                                               const juce::PopupMenu::Options &options)
+{
+    if (highlighted && item.itemID != 0 && item.itemID != last) {
+        last = item.itemID;
+        jmenu_showcmdclue(item.itemID);
+    }
+    VekLookAndFeel::drawPopupMenuItemWithOptions(g, area, highlighted, item, options);
 }
 
 void VekMenuModel::menuItemSelected(int id, int)

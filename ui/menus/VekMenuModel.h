@@ -11,6 +11,7 @@
 #ifndef VEK_UI_MENUS_VEKMENUMODEL_H
 #define VEK_UI_MENUS_VEKMENUMODEL_H
 #include "ui/menus/jm.h"
+#include "ui/shellui/VekLookAndFeel.h"
 
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -52,7 +53,8 @@ public:
     juce::StringArray getMenuBarNames() override;
     juce::PopupMenu getMenuForIndex(int topLevelMenuIndex, const juce::String &menuName) override;
     void menuItemSelected(int menuItemID, int topLevelMenuIndex) override;
-    void menuBarActivated(bool) override {}
+    /* The bar's menus closed: the clue window is cleared. */
+    void menuBarActivated(bool active) override;
     void globalFocusChanged(juce::Component *) override {}
 
     juce::ApplicationCommandTarget *getNextCommandTarget() override { return nullptr; }
@@ -74,6 +76,15 @@ private:
         VekMenuModel &model;
     };
     void refresh();
+    /* The look of the bar's menus: an item the pointer highlights shows its
+     * command's clue (jmenu_showcmdclue), once each time it changes. */
+    struct HighlightLook : VekLookAndFeel {
+        void drawPopupMenuItemWithOptions(juce::Graphics &g, const juce::Rectangle<int> &area, bool highlighted,
+                                          const juce::PopupMenu::Item &item,
+                                          const juce::PopupMenu::Options &options) override;
+        int last = 0;
+    };
+    HighlightLook highlightLook;
     void addPlainItem(juce::PopupMenu &m, _jm *item);
 
     _jm *menus[maxMenus] = {};

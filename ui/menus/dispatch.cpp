@@ -5,6 +5,7 @@
  * dispatch or popup runs, and cleared when that window is freed. */
 #include "ui/menus/jmenu_private.h"
 #include "ui/menus/sysmenu.h"
+#include "ui/clue/jclue.h"
 #include "ui/shellui/nativewindows.h"
 #include "kernel/eventcontext.h"
 #include "ui/windows/jwind.h"
@@ -254,10 +255,24 @@ void jmenu_cleartargetwind(object *window)
         s_targetwind = nullptr;
 }
 
+/* The help line of a highlighted item: the clue of its command (keyed by
+ * its clue name, else its name) in the section "commands", headed by the
+ * command's label when the clue has no headline. */
 long jmenu_showcmdclue(t_atom_long id)
 {
-    /* There is no clue window yet: the help line has nowhere to show. */
-    return jcommand_fromid(id) ? 0 : -1;
+    _jcommand *command = jcommand_fromid(id);
+    if (!command)
+        return -1;
+    symbol *key = command->cluename && *command->cluename->name ? command->cluename : command->name;
+    const char *headline = nullptr, *text = nullptr;
+    jclue_getmessage("commands", key->name, &headline, &text);
+    if (!text) {
+        jclue_clear();
+        return 0;
+    }
+    const char *label = command->label ? str_tr(command->label->name) : "";
+    jclue_writetext(0, headline && *headline ? headline : label, text);
+    return 0;
 }
 
 void jmenu_update(t_jmenu *menu, object *target)

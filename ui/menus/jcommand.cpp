@@ -4,7 +4,9 @@
  * come from one counter that only grows, so an id never names two items. */
 #include "ui/menus/jmenu_private.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 
@@ -262,6 +264,20 @@ _jcommand *jcommand_new(symbol *name, symbol *label, symbol *target, symbol *enu
     }
     slot = x;
     return x;
+}
+
+void jcommand_free(_jcommand *command)
+{
+    if (!command)
+        return;
+    jmenu_registries &reg = jmenu_reg();
+    auto named = reg.commands.find(command->name);
+    if (named != reg.commands.end() && named->second == command)
+        reg.commands.erase(named);
+    reg.replaced.erase(std::remove(reg.replaced.begin(), reg.replaced.end(), command), reg.replaced.end());
+    for (auto it = reg.commandsbyid.begin(); it != reg.commandsbyid.end();)
+        it = it->second == command ? reg.commandsbyid.erase(it) : std::next(it);
+    object_free(command);
 }
 
 _jcommand *jcommand_lookup(symbol *name) { return found(jmenu_reg().commands, name); }

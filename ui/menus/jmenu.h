@@ -182,6 +182,9 @@ VEK_API t_jtoolbar *jtoolbar_lookup(symbol *id);
 VEK_API t_jtoolbargroup *jtoolbargroup_lookup(symbol *id);
 VEK_API _jcontrol *jcontrol_lookup(symbol *id);
 VEK_API void jcommand_setshortcut(_jcommand *command, const char *text);
+/* Frees a command made at run time and forgets its name and ids; its items
+ * must have left their menus first (jmenu_clearcommands). */
+VEK_API void jcommand_free(_jcommand *command);
 /* Registers the command under an extra id; refused (-1) when the id is
  * taken or the command unknown. */
 VEK_API long jmenu_command_setid(symbol *name, t_atom_long id);

@@ -12,8 +12,10 @@
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/ZoomableComponent.h"
+#include "ui/clue/jclue.h"
 #include "ui/patcherview/boxhittest.h"
 #include "ui/patcherview/patcherview_internal.h"
+#include "environment/builtinprefs.h"
 #include "patcher/accessors.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jbox.h"
@@ -129,6 +131,13 @@ public:
         if (box_)
             canvas_->mouseUp(e, box_);
     }
+    /* The handle's hint, with the layout bubbles on. */
+    void mouseEnter(const juce::MouseEvent &) override
+    {
+        if (g_pref_layoutbubbles)
+            jclue_writemessage("jpatcher", "growbox");
+    }
+    void mouseExit(const juce::MouseEvent &) override { jclue_clear(); }
 
 private:
     void componentMovedOrResized(juce::Component &, bool, bool) override { updateComponentBounds(); }

@@ -69,6 +69,11 @@ VekAnswer showAlert(const VekQuestion &q)
         juce::TextEditor *field = window.getTextEditor(k_field);
         field->setSelectAllWhenFocused(true);
         field->setSize(200, 24);
+        if (q.multiline) {
+            field->setMultiLine(true);
+            field->setReturnKeyStartsNewLine(true);
+            field->setSize(360, 200);
+        }
     }
     std::unique_ptr<juce::ToggleButton> toggle;
     if (q.showToggle) {

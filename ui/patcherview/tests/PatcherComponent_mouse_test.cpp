@@ -10,7 +10,10 @@
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/PatchlineHandleComponent.h"
 #include "ui/patcherview/boxhittest.h"
+#include "environment/builtinprefs.h"
+#include "kernel/files/path.h"
 #include "patcher/controller/jpatchercontroller.h"
+#include "ui/clue/jclue.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatchline.h"
 
@@ -1000,6 +1003,38 @@ TEST_F(CanvasSizingTest, ShiftSizingATextBoxScalesItsFontUntilShiftIsReleased)
     jpatchercontroller_undo(controller());
     EXPECT_DOUBLE_EQ(jbox_get_fontsize(boxnamed("obj-3")), font);
     EXPECT_EQ(text(rect("obj-3")), "200 30 50 23");
+}
+
+// With the layout bubbles on, the pointer entering a sizing handle shows
+// the handle's clue and leaving it clears the clue window; off, it shows
+// nothing.
+TEST_F(CanvasSizingTest, TheHandleShowsItsHintWithTheLayoutBubblesOn)
+{
+    short folder = 0;
+    char name[VEK_PATH_MAX];
+    ASSERT_EQ(path_frompathname(VEK_TEST_SOURCE_DIR "/app/interfaces/vekclues.json", &folder, name), 0);
+    ASSERT_EQ(jclue_readclues(name, folder), VEK_ERR_NONE);
+    const char *head = nullptr, *hint = nullptr;
+    jclue_getmessage("jpatcher", "growbox", &head, &hint);
+    ASSERT_NE(hint, nullptr);
+    load_sizable();
+    canvas()->setSelectedBoxes({component("obj-1")});
+    const juce::Point<float> corner = handle("obj-1", SizingBottomRight);
+    juce::Component *h = under(corner);
+    const char before = g_pref_layoutbubbles;
+    for (char on : {0, 1}) {
+        g_pref_layoutbubbles = on;
+        jclue_writetext(0, "", "before");
+        h->mouseEnter(at(h, corner, 0));
+        const char *headline = nullptr, *text = nullptr;
+        jclue_getlast(&headline, &text);
+        EXPECT_STREQ(text, on ? hint : "before") << (int)on;
+        EXPECT_STREQ(headline, on ? head : "") << (int)on;
+        h->mouseExit(at(h, corner, 0));
+        jclue_getlast(&headline, &text);
+        EXPECT_STREQ(text, "") << "leaving clears it";
+    }
+    g_pref_layoutbubbles = before;
 }
 
 } // namespace
