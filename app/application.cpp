@@ -21,11 +21,6 @@ namespace {
 
 VekApplication *s_application = nullptr;
 
-/* The windows hide the temporary windows at shutdown with this. */
-struct registrar {
-    registrar() { vek_core_sethook(JWIND_HIDETEMPORARIES_HOOK, VekApplication::hideAllTemporaryWindows); }
-} s_registrar;
-
 constexpr const char *kLinkScheme = "q31vek://";
 
 juce::String trimmed(const juce::String &parameter) { return parameter.trim().unquoted(); }
@@ -118,6 +113,11 @@ void unwatch_signals()
 
 VekApplication *vek_application(void) { return s_application; }
 
+void vekapplication_register(void)
+{
+    vek_core_sethook(JWIND_HIDETEMPORARIES_HOOK, VekApplication::hideAllTemporaryWindows);
+}
+
 VekApplication::VekApplication() { s_application = this; }
 
 VekApplication::~VekApplication()
@@ -183,8 +183,12 @@ void VekApplication::systemRequestedQuit()
 
 void VekApplication::processCommandLine(const juce::StringArray &parameters)
 {
-    for (const juce::String &raw : parameters) {
-        juce::String p = trimmed(raw);
+    for (int i = 0; i < parameters.size(); i++) {
+        juce::String p = trimmed(parameters[i]);
+        if (p == "--log") {
+            i++; /* its level word is no file */
+            continue;
+        }
         if (p.startsWith(kLinkScheme)) {
             handle_deeplink(p);
             return;

@@ -64,5 +64,8 @@ private:
 
 /* The application instance the toolkit made, or null (a test, vekrun). */
 VekApplication *vek_application(void);
+/* Start-up step: files the temporary windows' hider the windows call at
+ * shutdown. */
+void vekapplication_register(void);
 
 #endif

@@ -6,6 +6,7 @@
  * weak references; without it a patcher has no list and payloads still
  * apply to the hub and the children. */
 #include "patcher/jpatcher_files.h"
+#include "patcher/patcher_registrations.h"
 #include "patcher/patcher_links.h"
 #include "patcher/patcher_private.h"
 
@@ -179,11 +180,5 @@ void jpatcher_register_snapshotlist(vekclass *c)
 
 VEK_END_C
 
-namespace {
-
 /* Adds "backtodefault" when the patcher class registers. */
-struct registrar {
-    registrar() { register_class_registration_hook("jpatcher", jpatcher_register_snapshotlist); }
-} s_registrar;
-
-} // namespace
+void snapshot_register(void) { register_class_registration_hook("jpatcher", jpatcher_register_snapshotlist); }

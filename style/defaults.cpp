@@ -8,6 +8,7 @@
  * transaction only the first old value and the last new value of each
  * attribute are kept, and the patchers hear once, at the end. */
 #include "style/defaults.h"
+#include "style/style_registrations.h"
 #include "style/style.h"
 #include "style/style_internal.h"
 
@@ -453,19 +454,17 @@ template <typename F> void each_target(void *patcher, F fn)
     }
 }
 
-struct registrar {
-    registrar()
-    {
-        patcher_links *l = patcher_links_table();
-        l->defaults_attr_getvalueof = defaults_attr_getvalueof;
-        l->defaults_comparevalue = defaults_comparevalue;
-        l->defaults_register = defaults_register;
-        l->defaults_getinstance = defaults_getinstance;
-        l->defaults_patcher_notify = defaults_patcher_notify;
-    }
-} s_registrar;
-
 } // namespace
+
+void defaults_links_register(void)
+{
+    patcher_links *l = patcher_links_table();
+    l->defaults_attr_getvalueof = defaults_attr_getvalueof;
+    l->defaults_comparevalue = defaults_comparevalue;
+    l->defaults_register = defaults_register;
+    l->defaults_getinstance = defaults_getinstance;
+    l->defaults_patcher_notify = defaults_patcher_notify;
+}
 
 VEK_BEGIN_C
 

@@ -7,6 +7,7 @@
  * pin a colour against a later theme. The patcher layer keeps the
  * background colours of the locked and editing views itself. */
 #include "style/jcolor.h"
+#include "style/style_registrations.h"
 #include "style/style_internal.h"
 #include "kernel/data/dictionary.h"
 #include "patcher/jbox.h"
@@ -58,16 +59,14 @@ void read_colors(void *p, _dictionary *d)
     jpatcher_stylecolors_fromdictionary(p, d);
 }
 
-struct registrar {
-    registrar()
-    {
-        patcher_links *l = patcher_links_table();
-        l->jpatcher_stylecolors_appendtodictionary = write_colors;
-        l->jpatcher_stylecolors_fromdictionary = read_colors;
-    }
-} s_registrar;
-
 } // namespace
+
+void patchercolors_register(void)
+{
+    patcher_links *l = patcher_links_table();
+    l->jpatcher_stylecolors_appendtodictionary = write_colors;
+    l->jpatcher_stylecolors_fromdictionary = read_colors;
+}
 
 VEK_BEGIN_C
 

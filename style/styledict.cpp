@@ -7,6 +7,7 @@
  * the paste marks are set only between the two paste calls, so marks of 0
  * outside a paste always mean "came with the paste" inside one. */
 #include "style/style.h"
+#include "style/style_registrations.h"
 #include "style/style_internal.h"
 #include "kernel/data/dictionary.h"
 #include "kernel/data/dictsyntax.h"
@@ -232,21 +233,19 @@ void write_styles(void *patcher, _dictionary *pd)
         dictionary_appendatoms(pd, VEK_SYM("styles"), (long)list.size(), list.data());
 }
 
-struct registrar {
-    registrar()
-    {
-        patcher_links *l = patcher_links_table();
-        l->style_mergetopatcher = merge_link;
-        l->style_applydifferences = style_applydifferences;
-        l->style_writestyles = write_styles;
-        l->jpatcher_prepastestyles = jpatcher_prepastestyles;
-        l->jpatcher_postpastestyles = jpatcher_postpastestyles;
-        l->style_pastemerge = style_pastemerge;
-        l->style_pasteboxes = style_pasteboxes;
-    }
-} s_registrar;
-
 } // namespace
+
+void styledict_register(void)
+{
+    patcher_links *l = patcher_links_table();
+    l->style_mergetopatcher = merge_link;
+    l->style_applydifferences = style_applydifferences;
+    l->style_writestyles = write_styles;
+    l->jpatcher_prepastestyles = jpatcher_prepastestyles;
+    l->jpatcher_postpastestyles = jpatcher_postpastestyles;
+    l->style_pastemerge = style_pastemerge;
+    l->style_pasteboxes = style_pasteboxes;
+}
 
 VEK_BEGIN_C
 

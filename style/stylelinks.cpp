@@ -7,6 +7,7 @@
  * patcher's value table (one atom array per attribute, owned), so each
  * patcher holds its own. */
 #include "style/jcolor.h"
+#include "style/style_registrations.h"
 #include "style/style_internal.h"
 
 #include "kernel/atomarray.h"
@@ -130,29 +131,27 @@ long equalsdefault(void *o, symbol *name) { return object_attr_dynamiccolor_equa
 long hasstyle(void *o) { return object_hasstyle(o); }
 symbol *forstylemap(void *o, symbol *name) { return object_attr_attrname_forstylemap(o, name); }
 
-struct registrar {
-    registrar()
-    {
-        register_class_registration_hook("jpatcher", patcher_styles);
-        register_class_registration_hook("newobj", newobj_styles);
-        patcher_links *l = patcher_links_table();
-        l->style_initclass = style_initclass;
-        l->jcolor_initclass = jcolor_initclass;
-        l->jcolorlistener_initclass = jcolorlistener_initclass;
-        l->jpatcher_initstyle = patcher_initstyle;
-        l->object_attr_isstyleattr = isstyleattr;
-        l->object_attr_getinherited = getinherited;
-        l->object_attr_setinherited = setinherited;
-        l->object_attr_dynamiccolor_equalsdefault = equalsdefault;
-        l->object_hasstyle = hasstyle;
-        l->object_attr_attrname_forstylemap = forstylemap;
-        l->object_style_init = object_style_init;
-        l->object_attr_style_process = object_attr_style_process;
-        l->dynamiccolor_process_saved_attr_attributes = dynamiccolor_process_saved_attr_attributes;
-        l->attribute_isstyleattr = attribute_isstyleattr;
-        l->class_attr_dynamiccolor_init = class_attr_dynamiccolor_init;
-        l->object_dynamiccolor_postprocess = object_dynamiccolor_postprocess;
-    }
-} s_registrar;
-
 } // namespace
+
+void stylelinks_register(void)
+{
+    register_class_registration_hook("jpatcher", patcher_styles);
+    register_class_registration_hook("newobj", newobj_styles);
+    patcher_links *l = patcher_links_table();
+    l->style_initclass = style_initclass;
+    l->jcolor_initclass = jcolor_initclass;
+    l->jcolorlistener_initclass = jcolorlistener_initclass;
+    l->jpatcher_initstyle = patcher_initstyle;
+    l->object_attr_isstyleattr = isstyleattr;
+    l->object_attr_getinherited = getinherited;
+    l->object_attr_setinherited = setinherited;
+    l->object_attr_dynamiccolor_equalsdefault = equalsdefault;
+    l->object_hasstyle = hasstyle;
+    l->object_attr_attrname_forstylemap = forstylemap;
+    l->object_style_init = object_style_init;
+    l->object_attr_style_process = object_attr_style_process;
+    l->dynamiccolor_process_saved_attr_attributes = dynamiccolor_process_saved_attr_attributes;
+    l->attribute_isstyleattr = attribute_isstyleattr;
+    l->class_attr_dynamiccolor_init = class_attr_dynamiccolor_init;
+    l->object_dynamiccolor_postprocess = object_dynamiccolor_postprocess;
+}

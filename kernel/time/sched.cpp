@@ -142,8 +142,12 @@ void purge_hook(object *o)
         scheduler_purgeclocks(global(), o);
 }
 
-/* The "sched_init" start-up step. */
-void sched_init_step()
+} // namespace
+
+/* The kernel's "sched_init" start-up step: the scheduler, the takeover
+ * record, the queue class and the purge of an object's clocks and queue
+ * elements when it is freed. */
+void sched_startup(void)
 {
     scheduler_init();
     _schedtakeover &r = takeover_rec();
@@ -156,14 +160,9 @@ void sched_init_step()
     sysqelem_initclass();
     VEK_SYM("sched_midipacket_scheduler")->thing = reinterpret_cast<void *>(&sched_midipacket_scheduler);
     VEK_SYM("sched_disablequeue")->thing = reinterpret_cast<void *>(&sched_disablequeue);
+    vek_hook_schedpurge = purge_hook;
+    vek_hook_qelempurge = qelem_purge;
 }
-
-/* The kernel's start-up steps are filed as soon as the library is loaded. */
-struct hookinstaller {
-    hookinstaller() { sched_install_hooks(); }
-} s_hookinstaller;
-
-} // namespace
 
 namespace vsched {
 
@@ -718,19 +717,7 @@ void sched_close(void)
         stop();
 }
 
-void sched_install_hooks(void)
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        vek_core_sethook("defer_init", defer_init);
-        vek_core_sethook("sched_init", sched_init_step);
-        vek_core_sethook("sysqueue_init", sysqelem_initclass);
-        vek_core_sethook("sched_start", timer_startlater);
-        vek_core_sethook("sched_stop", systimer_stop);
-        vek_hook_schedpurge = purge_hook;
-        vek_hook_qelempurge = qelem_purge;
-    });
-}
+void sched_startlater(void) { timer_startlater(); }
 
 /* ---- hooks ---- */
 

@@ -10,6 +10,7 @@
  * data lives only during one "route" call; a search that fails lines the
  * cord up instead. */
 #include "patcher/controller/astar.h"
+#include "patcher/patcher_registrations.h"
 #include "kernel/vek.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatchline.h"
@@ -237,8 +238,6 @@ void jpatchline_register_route(vekclass *c)
     class_addmethod(c, (method)cord_movementcost, "movementcost", ATOM_CANT, 0);
 }
 
-struct registrar {
-    registrar() { register_class_registration_hook("jpatchline", jpatchline_register_route); }
-} s_registrar;
-
 } // namespace
+
+void patchline_route_register(void) { register_class_registration_hook("jpatchline", jpatchline_register_route); }

@@ -143,14 +143,17 @@ void *list_setup(void *, symbol *, symbol *, long typecount, symbol **, _diction
 }
 void list_rewriteorigin(void *list, symbol *name) { *((List *)list)->origin = name->name; }
 
-const bool s_linked = [] {
-    patcher_links *links = patcher_links_table();
-    static HubInterface hubs;
-    set_parameters_interface(&hubs);
-    links->snapshotlist_setup = list_setup;
-    links->snapshotlist_rewriteorigin = list_rewriteorigin;
-    return true;
-}();
+struct Link : ::testing::Environment {
+    void SetUp() override
+    {
+        patcher_links *links = patcher_links_table();
+        static HubInterface hubs;
+        set_parameters_interface(&hubs);
+        links->snapshotlist_setup = list_setup;
+        links->snapshotlist_rewriteorigin = list_rewriteorigin;
+    }
+};
+::testing::Environment *const s_linked = ::testing::AddGlobalTestEnvironment(new Link);
 
 } // namespace
 

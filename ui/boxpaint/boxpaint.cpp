@@ -103,12 +103,14 @@ void box_class_made(vekclass *c)
             i.install(c);
 }
 
-struct registrar {
-    registrar()
-    {
-        register_class_registration_hook("jbox", box_class_made);
-        register_class_registration_hook("textfield", install_textfield);
-    }
-} s_registrar;
-
 } // namespace
+
+void vekboxpaint_register(void)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    register_class_registration_hook("jbox", box_class_made);
+    register_class_registration_hook("textfield", install_textfield);
+}

@@ -74,17 +74,19 @@ void *menu_keys()
     return bar ? static_cast<juce::KeyListener *>(bar->getCommandManager().getKeyMappings()) : nullptr;
 }
 
-struct registrar {
-    registrar()
-    {
-        vek_core_sethook("jmenu_interface_init", jmenu_interface_init);
-        vek_core_sethook("jmenu_startup", jmenu_startup);
-        register_class_registration_hook("vek", add_vek_methods);
-        vekmenumodel_sethooks({dispatch_chosen, prepare_menu});
-        static const vekwindows_menuhooks hooks = {menubar_process, jm_update,  cleartarget,
-                                                   menubar_model,   menu_keys, make_menubar};
-        vekwindows_setmenuhooks(&hooks);
-    }
-} s_registrar;
-
 } // namespace
+
+void vekmenus_register(void)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    vek_core_sethook("jmenu_interface_init", jmenu_interface_init);
+    vek_core_sethook("jmenu_startup", jmenu_startup);
+    register_class_registration_hook("vek", add_vek_methods);
+    vekmenumodel_sethooks({dispatch_chosen, prepare_menu});
+    static const vekwindows_menuhooks hooks = {menubar_process, jm_update,  cleartarget,
+                                               menubar_model,   menu_keys, make_menubar};
+    vekwindows_setmenuhooks(&hooks);
+}

@@ -508,11 +508,9 @@ int s_hides;
 
 TEST(JWindShutdown, TheTemporariesStepRunsTheApplicationsHider)
 {
-    vek_core_step_fn step = vek_core_gethook("jwind_close_temporaries");
-    ASSERT_EQ(step, jwind_close_temporaries);
-    step(); // no hider filed: nothing happens
+    jwind_close_temporaries(); // no hider filed: nothing happens
     vek_core_sethook(JWIND_HIDETEMPORARIES_HOOK, [] { ++s_hides; });
-    step();
+    jwind_close_temporaries();
     vek_core_sethook(JWIND_HIDETEMPORARIES_HOOK, nullptr);
     EXPECT_EQ(s_hides, 1);
 }

@@ -36,9 +36,12 @@ VEK_API void jwind_refreshscrollbarmode(void);
 VEK_API void jwind_notifyprocessactive(long active);
 VEK_API void jwind_moveallwindowstomaindisplay(void);
 /* Hides the application's temporary windows: runs the hider the
- * application files as a kernel hook under the name below. Filed itself
- * as the shutdown step of its own name. */
+ * application files as a kernel hook under the name below (a step of the
+ * application's shutdown). */
 VEK_API void jwind_close_temporaries(void);
+/* Start-up step before the class "vek" is made: the window class and the
+ * window atoms are made with it, before the toolkit opens its first window. */
+VEK_API void vekwindows_register(void);
 #define JWIND_HIDETEMPORARIES_HOOK "hideAllTemporaryWindows"
 
 /* Class messages, called with a null receiver. */
