@@ -132,9 +132,13 @@ vekclass *schedclass()
     return s_schedclass.load();
 }
 
+} // namespace
+
 /* Freeing an object purges its clocks from its scheduler and, for clocks
  * made before it found that scheduler, from the global one. */
-void purge_hook(object *o)
+void sched_qelempurge(object *o) { vsched::qelem_purge(o); }
+
+void sched_purgeobject(object *o)
 {
     void *s = scheduler_fromobject(o);
     scheduler_purgeclocks(s, o);
@@ -142,11 +146,8 @@ void purge_hook(object *o)
         scheduler_purgeclocks(global(), o);
 }
 
-} // namespace
-
 /* The kernel's "sched_init" start-up step: the scheduler, the takeover
- * record, the queue class and the purge of an object's clocks and queue
- * elements when it is freed. */
+ * record and the queue class. */
 void sched_startup(void)
 {
     scheduler_init();
@@ -160,8 +161,6 @@ void sched_startup(void)
     sysqelem_initclass();
     VEK_SYM("sched_midipacket_scheduler")->thing = reinterpret_cast<void *>(&sched_midipacket_scheduler);
     VEK_SYM("sched_disablequeue")->thing = reinterpret_cast<void *>(&sched_disablequeue);
-    vek_hook_schedpurge = purge_hook;
-    vek_hook_qelempurge = qelem_purge;
 }
 
 namespace vsched {

@@ -29,9 +29,11 @@ void *vekteststartup_new(symbol *, long, atom *)
 
 } // namespace
 
+VEK_BEGIN_C
 VEK_API void ext_main(void *)
 {
     s_class = class_new("vekteststartup", (method)vekteststartup_new, nullptr, sizeof(vekteststartup), nullptr,
                         ATOM_GIMME, 0);
     class_register(gensym("box"), s_class);
 }
+VEK_END_C

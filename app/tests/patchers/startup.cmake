@@ -53,7 +53,7 @@ endif()
 set(steps vekapplication_register vek_objects_register commands_register vekobj_register
   environment_register vek_style_register vek_patcher_register vekwindows_register vekboxpaint_register
   vekpatcherview_register vekpatchlines_register systemclip_juce_install vekmenus_register vek_core_init
-  vek_patcher_early_init eventcontext_begin sketch_image_init object_refpage_init xmltree_init
+  eventcontext_begin vek_patcher_early_init sketch_image_init object_refpage_init xmltree_init
   param_hub_window_initclass param_banks_window_initclass parameter_map_window_initclass
   project_init filepreferences_initclass remotevekpathsync_initclass get_vekversion
   translation_init m_obj_init preferences_defaults global_eventnotifier_init
@@ -80,23 +80,34 @@ foreach(line ${timed})
   list(APPEND trace "${line}")
 endforeach()
 
-# The true order: each step's "<-" follows its own "->" with no other step
-# between, but for the steps that run traced steps of their own (the
-# kernel's, the built-in classes' placeholders).
+# The true order: no step of the list runs inside another step, but the
+# kernel's inside vek_core_init and the placeholders of the built-in classes
+# inside internals_initclass (a step may trace calls of its own).
+set(stepnames "")
+foreach(step ${steps})
+  if(step MATCHES "^([a-z_0-9]+)\\|(.*)$")
+    list(APPEND stepnames "${CMAKE_MATCH_1}(${CMAKE_MATCH_2})")
+  else()
+    list(APPEND stepnames "${step}()")
+  endif()
+endforeach()
 set(stack "")
 foreach(line ${trace})
   if(line MATCHES "^-> (.*)$")
+    set(name "${CMAKE_MATCH_1}")
     list(LENGTH stack depth)
-    if(depth GREATER 0)
+    list(FIND stepnames "${name}" isstep)
+    if(depth GREATER 0 AND isstep GREATER -1)
       list(GET stack -1 parent)
       if(NOT parent MATCHES "^(vek_core_init|internals_initclass)\\(")
         message(FATAL_ERROR "\"${line}\" runs inside ${parent}\n${all}")
       endif()
     endif()
-    list(APPEND stack "${CMAKE_MATCH_1}")
+    list(APPEND stack "${name}")
   elseif(line MATCHES "^<- (.*\\))$")
+    set(name "${CMAKE_MATCH_1}")
     list(POP_BACK stack top)
-    if(NOT top STREQUAL CMAKE_MATCH_1)
+    if(NOT top STREQUAL name)
       message(FATAL_ERROR "\"${line}\" ends ${top}\n${all}")
     endif()
   endif()
