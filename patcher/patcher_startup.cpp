@@ -1,11 +1,10 @@
 /* Start-up of the patcher layer: the three steps the application calls at
- * fixed points (early, main, internal classes), the "#N" registration hook,
- * and the patcher-facing queries the kernel asks of this layer.
- *
- * Each step runs once however often it is called, so the application's
- * start-up and the kernel hook that starts a headless program can both
- * call them. The "#N" hook is filed by a static initialiser, before the
- * kernel makes its new-object receiver. */
+ * fixed points (early, main, internal classes), vek_patcher_start that
+ * runs them in a program without the application's steps, the step that
+ * files the layer's class-registration hooks (vek_patcher_register, before
+ * the kernel makes its new-object receiver "#N"), and the patcher-facing
+ * queries the kernel asks of this layer. Each step runs once however often
+ * it is called. */
 #include "kernel/appinterfaces.h"
 #include "patcher/patcher_registrations.h"
 #include "kernel/files/loader.h"

@@ -1,7 +1,8 @@
 /* Where the style layer meets the patcher layer: the patcher's link slots
  * it fills, and the style attributes it declares on the patcher class and
  * the object box class when those classes are made (class registration
- * hooks filed by a static initialiser, before the patcher layer starts).
+ * hooks filed by the start-up step vek_style_register, before the patcher
+ * layer starts).
  *
  * Patcher colours that have no field of their own keep their value in the
  * patcher's value table (one atom array per attribute, owned), so each

@@ -1,7 +1,7 @@
 /* Routing a patch cord around the boxes in its way: the cord messages
  * "route" and "movementcost", added to the cord class through its
- * registration hook (filed by a static initialiser, before the class is
- * made).
+ * registration hook (filed by the patcher layer's start-up step, before the
+ * class is made).
  *
  * The route is an A* search on a grid of 3-pixel cells from just below
  * the outlet to just above the inlet, orthogonal steps only. Cells inside

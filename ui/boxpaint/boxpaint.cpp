@@ -1,7 +1,8 @@
 /* Helpers every painter shares, and the registration that gives the box
- * classes their painters. A static initialiser files the hooks before the
- * patcher layer makes its classes; classes made already (a program that
- * started the patcher layer first) are given the methods at once.
+ * classes their painters. The start-up step vekboxpaint_register files the
+ * hooks before the patcher layer makes its classes; classes made already (a
+ * program that started the patcher layer first) are given the methods at
+ * once.
  *
  * Colours missing from the theme fall back to quiet defaults, so a painter
  * never draws with an unset colour. */

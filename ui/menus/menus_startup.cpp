@@ -3,8 +3,8 @@
  * model's messages ("updatemenu", "listwindows" and the window list's
  * "window"), the menu-bar model reports chosen ids and asks for the front
  * window's state through hooks, the windows reach the menus through
- * theirs. All of it is filed by one static initialiser, so the model works
- * in every program that links it and in none that does not. */
+ * theirs. All of it is filed by one start-up step, vekmenus_register, in
+ * the programs whose start-up lists have the menus. */
 #include "ui/menus/jmenu.h"
 #include "ui/menus/sysmenu.h"
 #include "kernel/core.h"

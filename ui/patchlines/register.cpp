@@ -1,6 +1,6 @@
 /* The cord class's drawing attributes and messages, added by the
- * "jpatchline" class-registration hook (filed by a static initialiser, so
- * it runs before the patcher layer makes the class), the built-in type
+ * "jpatchline" class-registration hook (filed by vekpatchlines_register, a
+ * start-up step before the patcher layer makes the class), the built-in type
  * painters and the curved-cords preference (defined by whichever of the
  * classes "jpatchline" and "vek" registers last).
  *
