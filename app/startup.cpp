@@ -1,14 +1,38 @@
-/* The two start-up stages and the shutdown stage, in their fixed orders.
+/* The application's start-up list: two start-up stages and the shutdown
+ * stage, in their fixed orders.
  *
- * Each stage is a table of steps run in order; a step is timed between the
- * "-> label(arg)" and "<- label(arg): ms" trace lines unless marked untimed.
- * A step names the function that does its work; where that function belongs
- * to a part of the system this build does not hold, the step's function is
- * whatever a subsystem filed under the label with vek_core_sethook, and
- * without one the step only writes its lines. The callback tables and the
- * pump hooks are installed before the kernel starts, so no kernel call into
- * the application layer finds them missing. */
+ * Each stage is a table of steps, each one function of one library, run in
+ * order by the kernel's vek_startup_run: timed between the "-> label(arg)"
+ * and "<- label(arg): ms" trace lines. A step whose function belongs to a
+ * part of the system this build does not hold has none, and says so. The
+ * layers' class-registration hooks are filed first, before the kernel makes
+ * its classes; the callback tables and the pump hooks are installed before
+ * the kernel starts, so no kernel call into the application layer finds
+ * them missing. */
 #include "app/startup.h"
+#include "app/application.h"
+#include "app/commands/commands.h"
+#include "environment/environment.h"
+#include "environment/filedialogs.h"
+#include "environment/packages/packages.h"
+#include "environment/preferences.h"
+#include "environment/projects/project.h"
+#include "environment/simpleprefs.h"
+#include "environment/userhistory.h"
+#include "graphics/font.h"
+#include "graphics/jgraphics.h"
+#include "graphics/mgraphics.h"
+#include "graphics/sketch_image.h"
+#include "style/boxcolor.h"
+#include "style/defaults.h"
+#include "style/style.h"
+#include "ui/boxpaint/boxpaint.h"
+#include "ui/clipboard/juce/systemclip_juce.h"
+#include "ui/menus/jmenu.h"
+#include "ui/patcherview/patcherview.h"
+#include "ui/patchlines/jpatchline_paint.h"
+#include "ui/shellui/shellui.h"
+#include "ui/windows/jwind.h"
 #include "environment/shell/dropload.h"
 #include "environment/shell/sysinfo.h"
 #include "environment/vekobject/vekobj.h"
@@ -61,44 +85,12 @@ eventcontext *s_startupcontext = nullptr;
 const char *s_locale = "C.UTF-8";
 bool s_localefallback = false;
 
-using stepfn = void (*)(void);
+using stepfn = vek_startup_fn;
+using step = vek_startup_step;
 
-/* The step's own function, else the hook filed under its label. */
-stepfn resolve(const char *label, stepfn fn) { return fn ? fn : vek_core_gethook(label); }
+void timed(const char *label, stepfn fn, const char *arg = "") { vek_startup_runstep(label, fn, arg); }
 
-void untimed(const char *label, stepfn fn)
-{
-    if (stepfn f = resolve(label, fn))
-        f();
-    else
-        veklogger_log(nullptr, VEKLOG_TRACE, "%s: not part of this build", label);
-}
-
-void timed(const char *label, stepfn fn, const char *arg = "")
-{
-    veklogger_log(nullptr, VEKLOG_TRACE, "-> %s(%s)", label, arg);
-    double start = systimer_gettime();
-    if (stepfn f = resolve(label, fn))
-        f();
-    veklogger_log(nullptr, VEKLOG_TRACE, "<- %s(%s): %0.3f\n", label, arg, systimer_gettime() - start);
-}
-
-struct step {
-    const char *label;
-    stepfn fn;
-};
-
-template <size_t N> void run_timed(const step (&steps)[N])
-{
-    for (const step &s : steps)
-        timed(s.label, s.fn);
-}
-
-template <size_t N> void run_untimed(const step (&steps)[N])
-{
-    for (const step &s : steps)
-        untimed(s.label, s.fn);
-}
+template <size_t N> void run(const step (&steps)[N]) { vek_startup_run(steps, (long)N); }
 
 /* ---- early start-up ---- */
 
@@ -124,37 +116,72 @@ VEK_END_C
 
 namespace {
 
+/* Each layer files its class-registration hooks (and the links and
+ * interfaces it fills) before the kernel makes "#N" and the list below
+ * makes "vek", the patcher classes and the boxes; hooks of one class run in
+ * the order filed. */
+const step kRegister[] = {
+    {"vek_objects_register", vek_objects_register},
+    {"commands_register", commands_register},
+    {"vekobj_register", vekobj_register},
+    {"environment_register", environment_register},
+    {"vek_style_register", vek_style_register},
+    {"vek_patcher_register", vek_patcher_register},
+    {"vekwindows_register", vekwindows_register},
+    {"vekboxpaint_register", vekboxpaint_register},
+    {"vekpatcherview_register", vekpatcherview_register},
+    {"vekpatchlines_register", vekpatchlines_register},
+    {"systemclip_juce_install", systemclip_juce_install},
+    {"vekmenus_register", vekmenus_register},
+};
+
+/* The editor application carries the editor flag for the whole run. */
+void core_init() { vek_core_init(VEK_TARGET_EDITOR); }
+
 void begin_startupcontext() { s_startupcontext = eventcontext_begin(1, 0, 0, nullptr); }
 
+void project_start() { project_init(); }
+
 const step kEarly[] = {
-    {"sketch_image_init", nullptr},
+    {"sketch_image_init", sketch_image_init},
     {"object_refpage_init", nullptr},
     {"xmltree_init", nullptr},
     {"param_hub_window_initclass", nullptr},
     {"param_banks_window_initclass", nullptr},
     {"parameter_map_window_initclass", nullptr},
-    {"project_init", nullptr},
+    {"project_init", project_start},
     {"filepreferences_initclass", nullptr},
     {"remotevekpathsync_initclass", nullptr},
     {"get_vekversion", get_vekversion},
-    {"translation_init", nullptr},
+    {"translation_init", translation_init},
     {"m_obj_init", m_obj_init},
-    {"preferences_defaults", nullptr},
+    {"preferences_defaults", preferences_defaults},
     {"global_eventnotifier_init", global_eventnotifier_init},
-    {"preferences_preload", nullptr},
+    {"preferences_preload", preferences_preload},
     {"path_initprefs", path_initprefs},
-    {"translation_initpaths", nullptr},
-    {"simpleprefs_init", nullptr},
+    {"translation_initpaths", translation_initpaths},
+    {"simpleprefs_init", simpleprefs_init},
 };
 
 /* ---- main start-up ---- */
 
 void tempfolder() { path_tempfolder(); }
 
-/* The patcher layer's user-interface classes. */
-void jpatcher_api_init()
+/* The font table, then the drawing layer's fonts and layers. */
+void fontinfo_start()
+{
+    fontinfo_init();
+    jgraphics_init();
+}
+
+void boxcolor_start() { boxcolor_init(); }
+
+/* The console window's class, the scripted drawing classes and the drawing
+ * test box. */
+void api_init()
 {
     vekwindow_initclass();
+    mgraphics_initclass();
     timed("jgraphics_tester_initclass", jgraphics_tester_initclass);
 }
 
@@ -170,26 +197,26 @@ const step kMainClasses[] = {
     {"path_copyexamples", path_copyexamples},
     {"path_tempfolder", tempfolder},
     {"xpcoll_init", xpcoll_init},
-    {"fontinfo_init", nullptr},
+    {"fontinfo_init", fontinfo_start},
     {"fontmap_init", fontmap_init},
     {"vekpcre_init", vekpcre_init},
     {"sched_ui_init", sched_ui_init},
-    {"fileutils_init", nullptr},
-    {"boxcolor_init", nullptr},
+    {"fileutils_init", fileutils_init},
+    {"boxcolor_init", boxcolor_start},
     {"vekdb_listener_init", vekdb_listener_init},
     {"jpatcher_kernel_syms_init", jpatcher_kernel_syms_init},
     {"vek_patcher_init", patcher_init},
-    {"style_restorelibrary", nullptr}, /* the style libraries, once the style class is made */
+    {"style_restorelibrary", style_restorelibrary}, /* the style libraries, once the style class is made */
     {"parameter_init", parameter_init}, /* the parameter classes and host colours, on the patcher classes */
-    {"patcherview_initjuce", nullptr}, /* the view layer: look and feel, the dialogs that ask questions */
+    {"patcherview_initjuce", vekshellui_init}, /* the view layer: look and feel, the dialogs that ask questions */
     {"vekwidgets_init", vekwidgets_init}, /* the widgets' classes: "closebutton", "favoritesave" */
-    {"jpatcher_api_init", jpatcher_api_init},
+    {"jpatcher_api_init", api_init},
     {"jclue_init", jclue_init}, /* the clue window's class and preferences, "showclue" */
     {"jsoundfile_initclass", jsoundfile_initclass},
     {"jaudiowrapper_initclass", jaudiowrapper_initclass},
     {"jipcwrapper_initclass", jipcwrapper_initclass},
     {"filldemo_initclass", nullptr},
-    {"preferences_startup", nullptr},
+    {"preferences_startup", preferences_startup},
     {"onecopy_init", nullptr},
     {"bitwrap_init", bitwrap_init},
     {"internals_initclass", internals_initclass},
@@ -200,31 +227,22 @@ const step kMainMidi[] = {
     {"sysmidi_createinstance", sysmidi_createinstance},
     {"sysmidi_initdrivers", sysmidi_initdrivers},
     {"path_buildcache", path_buildcache},
-    {"packages_startup", nullptr},
+    {"packages_startup", packages_startup},
     {"ad_load_tva", ad_load_tva},
 };
 
 const step kMainLate[] = {
     {"snippet_init", nullptr},
-    {"defaults_startup", nullptr},
+    {"defaults_startup", defaults_startup},
     {"prototype_init5", nullptr},
 };
-
-/* A start-up folder step runs the hook filed under "label/folder" (the
- * package layer files "startup_load/init" and the rest); without one the
- * step only writes its lines. */
-void startup_load_step(const char *label, const char *folder)
-{
-    std::string hook = std::string(label) + "/" + folder;
-    timed(label, vek_core_gethook(hook.c_str()), folder);
-}
 
 void load_init_folder()
 {
     g_vek_startupload_init = 1;
-    startup_load_step("startup_load", "init");
+    timed("startup_load", packages_load_init, "init");
     g_vek_startupload_init = 0;
-    startup_load_step("startup_load_from_packages", "init");
+    timed("startup_load_from_packages", packages_load_init_frompackages, "init");
 }
 
 void checkappforfiles(void *, symbol *, long, atom *) { single_checkappforfiles(); }
@@ -287,28 +305,31 @@ void free_toplevel_patchers()
             object_free(p);
 }
 
+void project_stop() { project_shutdown(); }
+
 const step kShutdownServices[] = {
     {"parameter_free", vekcore_parameter_free}, /* the host colours the parameter system keeps */
     {"obex_shutdown", obex_shutdown},
     {"object_refpage_free", nullptr},
-    {"project_shutdown", nullptr},
+    {"project_shutdown", project_stop},
     {"unibrowser_communicator_shutdown", nullptr},
 };
 
 const step kShutdownSave[] = {
-    {"preferences_shutdown", nullptr},
+    {"preferences_shutdown", preferences_shutdown},
     {"defaults_shutdown", nullptr},
     {"swatches_shutdown", nullptr},
     {"fontpanel_shutdown", fontpanel_shutdown},
-    {"fileutils_saveprefs", nullptr},
+    {"fileutils_saveprefs", fileutils_saveprefs},
     {"path_saveprefpaths", path_saveprefpaths},
     {"recent_save", nullptr},
-    {"userhistory_save", nullptr},
+    {"userhistory_save", userhistory_save},
+    {"simpleprefs_shutdown", simpleprefs_shutdown}, /* a store still waiting for its write */
 };
 
 const step kShutdownClose[] = {
     {"sched_close", sched_close},
-    {"jwind_close_temporaries", nullptr},
+    {"jwind_close_temporaries", jwind_close_temporaries},
     {"path_deletetempfiles", path_deletetempfiles},
     {"quittask_exec", quittask_exec},
     {"path_freecache", path_freecache},             /* the watcher threads of the file layer end here */
@@ -316,7 +337,7 @@ const step kShutdownClose[] = {
     {"systhread_shutdown", systhread_shutdown},
     {"vekwindow_shutdown", vekwindow_shutdown},
     {"vekwidgets_shutdown", vekwidgets_shutdown}, /* fades end while the window system is up */
-    {"patcherview_uninitjuce", nullptr},
+    {"patcherview_uninitjuce", vekshellui_uninit},
     {"xpcoll_close", xpcoll_close},
     {"bitwrap_quit", bitwrap_quit},
     {"fileformat_shutdown", fileformat_shutdown},
@@ -342,38 +363,37 @@ void vek_early_startup(void)
     sysqelem_set_triggersysqelemdequeuemethod(vekapplication_triggersysqelemdequeue);
     vek_startup_fixenvironment();
     g_vek_safemode = (char)vek_safemode_frommodifiers(vek_x11_modifiers());
-    /* The patcher layer comes up at the application's own steps below, not
-     * with the kernel as in a headless program. The editor application
-     * carries the editor flag for the whole run. */
-    vek_core_sethook("jpatcher_kernel_syms_init", nullptr);
-    vek_core_init(VEK_TARGET_EDITOR);
+    /* The patcher layer comes up at the application's own steps below. */
+    vek_core_startlogging();
+    run(kRegister);
+    timed("vek_core_init", core_init);
     if (s_localefallback)
         veklogger_log(nullptr, VEKLOG_INFO, "locale en_US.UTF-8 is not available; using C.UTF-8");
     timed("eventcontext_begin", begin_startupcontext);
-    untimed("vek_patcher_early_init", vek_patcher_early_init);
+    timed("vek_patcher_early_init", vek_patcher_early_init);
     g_vek_resnum = 0; /* no resource files on this platform */
     g_plug_audiooptions = 1;
     g_plug_midioptions = 1;
     g_plug_extraoptions = 0;
-    run_timed(kEarly);
+    run(kEarly);
 }
 
 long vek_startup(void)
 {
-    untimed("sysinfo_init", nullptr);
+    timed("sysinfo_init", nullptr);
     vekremote_prepare(g_vekapp_commandline, 2);
     double start = systimer_gettime();
     cpost("-> vek_startup\n");
-    run_timed(kMainClasses);
+    run(kMainClasses);
     load_init_folder();
-    run_timed(kMainMidi);
-    startup_load_step("startup_load", "extensions");
-    untimed("db_init", db_init);
+    run(kMainMidi);
+    timed("startup_load", packages_load_extensions, "extensions");
+    timed("db_init", db_init);
     timed("vekdb_startup", vekdb_startup);
     timed("sysmenu_init", nullptr);
-    timed("interface_init", nullptr);
-    startup_load_step("startup_load_from_packages", "extensions");
-    run_timed(kMainLate);
+    timed("interface_init", style_interface_init);
+    timed("startup_load_from_packages", packages_load_extensions_frompackages, "extensions");
+    run(kMainLate);
     if (single_check()) {
         timed("single_open", single_open);
         finish_standalone();
@@ -390,9 +410,9 @@ void vek_shutdown(void)
     /* Windows free their patchers when they close; those left open (a quit
      * from the system, a patcher without a window) go before the services. */
     free_toplevel_patchers();
-    run_untimed(kShutdownServices);
-    run_untimed(kShutdownSave);
-    run_untimed(kShutdownClose);
+    run(kShutdownServices);
+    run(kShutdownSave);
+    run(kShutdownClose);
     ad_unload_tva();
     vek_core_deinit();
 }
@@ -405,18 +425,18 @@ void internals_initclass(void)
 {
     vek_internals_init();
     vek_patcher_internals_init();
-    untimed("menubar_initclass", menubar_initclass);
+    timed("menubar_initclass", menubar_initclass);
     loadbang_initclass();
     follow_initclass();
     key_initclass();
     keyup_initclass();
-    untimed("patchertabimpl_initclass", nullptr);
+    timed("patchertabimpl_initclass", nullptr);
     midicommon_ui_initclasses();
     pcontrol_initclass();
     toolfile_initclass();
-    untimed("send_ui_initclass", nullptr);
-    untimed("receive_ui_initclass", nullptr);
-    untimed("through_ui_initclass", nullptr);
+    timed("send_ui_initclass", nullptr);
+    timed("receive_ui_initclass", nullptr);
+    timed("through_ui_initclass", nullptr);
 }
 
 void get_vekversion(void)

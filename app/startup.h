@@ -3,12 +3,13 @@
  * entry points of the host-program edition.
  *
  * Start-up comes up in two stages and goes down in one, each once and on the
- * main thread: vek_early_startup (before the toolkit dispatches anything),
- * vek_startup (from the application's initialise), vek_shutdown. Most steps
- * are timed: "-> label(arg)" before, "<- label(arg): ms" after, at trace
- * level. A step whose function is not linked in is looked up by its label
- * among the kernel's start-up hooks (vek_core_sethook); with none it is
- * logged and does nothing. */
+ * main thread: vek_early_startup (before the toolkit dispatches anything:
+ * the layers' class-registration hooks, the kernel, the early steps),
+ * vek_startup (from the application's initialise), vek_shutdown. Each is one
+ * explicit list of steps, each one function of one library, timed by the
+ * kernel's step runner: "-> label(arg)" before, "<- label(arg): ms" after,
+ * at trace level. A step of a part this build does not hold has no
+ * function: it says so once and does nothing. */
 #ifndef VEK_APP_STARTUP_H
 #define VEK_APP_STARTUP_H
 #include "kernel/vek.h"

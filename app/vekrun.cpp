@@ -11,11 +11,15 @@
 // posts joined into their row. A file that cannot be read ends the program
 // with exit status 1 before anything is loaded.
 #include "audio/audiolib.h"
+#include "environment/environment.h"
+#include "environment/packages/packages.h"
+#include "environment/vekobject/vekobj.h"
 #include "kernel/vek.h"
 #include "objects/objects.h"
 #include "parameters/parameters.h"
 #include "patcher/headless_core.h"
 #include "patcher/vekpatcher.h"
+#include "style/style.h"
 
 #include <cerrno>
 #include <climits>
@@ -208,17 +212,39 @@ void run(double seconds)
     }
 }
 
-/* The first package scan (the application makes it with its search path),
- * the start-up folders and the package start-up, in the application's
- * order, once the built-in objects exist: the steps filed under the
- * application's labels (the package layer files them). */
-void run_startup_items()
-{
-    for (const char *step : {"packages_path_build", "startup_load/init", "startup_load_from_packages/init",
-                             "packages_startup", "startup_load/extensions", "startup_load_from_packages/extensions"})
-        if (vek_core_step_fn fn = vek_core_gethook(step))
-            fn();
-}
+void core_init() { vek_core_init(VEK_TARGET_EDITOR); }
+void audiolib_start() { audiolib_load(); }
+
+/* The start-up list: the layers' class-registration hooks before the
+ * kernel makes its classes; then the vek object, the preferences, the
+ * remote server and the patcher classes as a program without the
+ * application's steps has them; the built-in objects and the parameters;
+ * MIDI; the first package scan (the application makes it with its search
+ * path), the start-up folders and the package start-up in the
+ * application's order; the audio library. */
+const vek_startup_step kStartup[] = {
+    {"vek_objects_register", vek_objects_register},
+    {"vekobj_register", vekobj_register},
+    {"environment_register", environment_register},
+    {"vek_style_register", vek_style_register},
+    {"vek_patcher_register", vek_patcher_register},
+    {"vek_core_init", core_init},
+    {"vekobj_start", vekobj_start},
+    {"environment_startup", environment_startup},
+    {"vekobj_startremote", vekobj_startremote},
+    {"vek_patcher_start", vek_patcher_start},
+    {"vek_internals_init", vek_internals_init},
+    {"parameter_init", parameter_init}, /* the parameter classes and host colours, on the patcher classes */
+    {"sysmidi_createinstance", sysmidi_createinstance},
+    {"sysmidi_initdrivers", sysmidi_initdrivers},
+    {"packages_path_build", packages_path_build},
+    {"packages_load_init", packages_load_init},
+    {"packages_load_init_frompackages", packages_load_init_frompackages},
+    {"packages_startup", packages_startup},
+    {"packages_load_extensions", packages_load_extensions},
+    {"packages_load_extensions_frompackages", packages_load_extensions_frompackages},
+    {"audiolib_load", audiolib_start},
+};
 
 } // namespace
 
@@ -240,16 +266,12 @@ int main(int argc, char **argv)
     static Console console;
     vekcore_set_interface(&console);
     vek_core_setargs(argc, (const char *const *)argv);
-    if (vek_core_init(VEK_TARGET_EDITOR) != 0) {
+    vek_core_startlogging();
+    vek_startup_run(kStartup, (long)(sizeof kStartup / sizeof kStartup[0]));
+    if (!vek_core_isinitialized()) {
         std::fprintf(stderr, "vekrun: the kernel did not start\n");
         return 1;
     }
-    vek_internals_init();
-    parameter_init(); /* the parameter classes and host colours, on the patcher classes */
-    sysmidi_createinstance();
-    sysmidi_initdrivers();
-    run_startup_items();
-    audiolib_load();
 
     std::vector<void *> patchers;
     bool failed = false;

@@ -8,6 +8,7 @@
  *
  * Run: build/bench/bench_boxmemory (the files are made under /tmp and
  * removed at exit). */
+#include "tests/support/startup.h"
 #include "kernel/vek.h"
 #include "objects/objects.h"
 #include "patcher/vekpatcher.h"
@@ -48,7 +49,7 @@ struct fixture {
     {
         char tmpl[] = "/tmp/boxmemoryXXXXXX";
         dir = mkdtemp(tmpl);
-        vek_core_init(VEK_TARGET_EDITOR);
+        vektest::start(VEK_TARGET_EDITOR);
         vek_internals_init();
         std::ofstream(dir + "/chain.vekpat") << chain_document(kBoxes);
         char name[VEK_FILENAME_MAX];

@@ -3,6 +3,7 @@
 // into one image with the software renderer, at zoom 1 and 2: time per
 // full paint of all boxes, and per paint of one box. The view is a
 // stand-in holding the drawing context, as a view does while it paints.
+#include "tests/support/startup.h"
 #include "graphics/jgraphics.h"
 #include "kernel/vek.h"
 #include "objects/objects.h"
@@ -73,7 +74,7 @@ std::string record(int i)
 scene &the_scene()
 {
     static scene s = [] {
-        vek_core_init(VEK_TARGET_EDITOR);
+        vektest::start(VEK_TARGET_EDITOR);
         vek_internals_init();
         jgraphics_init();
         scene sc;

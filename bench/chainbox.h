@@ -4,6 +4,7 @@
 #ifndef VEK_BENCH_CHAINBOX_H
 #define VEK_BENCH_CHAINBOX_H
 
+#include "tests/support/startup.h"
 #include "kernel/vek.h"
 
 namespace vekbench {
@@ -41,7 +42,7 @@ inline bool chain_setup(const char *name, bool secondinlet)
     chainclass &k = chain_class();
     if (k.c)
         return false;
-    vek_core_init(VEK_TARGET_EDITOR);
+    vektest::start(VEK_TARGET_EDITOR);
     k.secondinlet = secondinlet;
     k.c = class_new(name, (method)chain_new, nullptr, sizeof(chain), nullptr, ATOM_GIMME, 0);
     class_addmethod(k.c, (method)chain_anything, "anything", ATOM_GIMME, 0);

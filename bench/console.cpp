@@ -6,6 +6,7 @@
 // the log file holds (all of them must be there: the console may drop
 // lines under a flood, the log may not). A second run does the same into
 // the stand-alone console window, painting the whole window each frame.
+#include "tests/support/startup.h"
 #include "kernel/vek.h"
 #include "ui/console/consolecore.h"
 #include "ui/console/view/EventViewerComponent.h"
@@ -40,7 +41,7 @@ void setup()
     done = true;
     char dir[] = "/tmp/vek-consolebench-XXXXXX";
     s_logdir = mkdtemp(dir);
-    vek_core_init(VEK_TARGET_EDITOR);
+    vektest::start(VEK_TARGET_EDITOR);
     static vekconsole_core core;
     vekcore_set_interface(&core);
     veklogger_init(0, nullptr, s_logdir.c_str());

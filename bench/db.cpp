@@ -11,6 +11,7 @@
  *    in a child process with a fresh home, since the index is read once.
  *
  * Run: build/bench/bench_db (its files are made under /tmp and removed). */
+#include "tests/support/startup.h"
 #include "environment/db/db.h"
 #include "environment/db/vekcache.h"
 #include "kernel/data/dicttext.h"
@@ -128,7 +129,7 @@ int cache_bench(long n)
     std::string home = make_home();
     write_index(home, n);
     std::ofstream(home + "/movie.mov") << "a movie";
-    vek_core_init(VEK_TARGET_EDITOR);
+    vektest::start(VEK_TARGET_EDITOR);
     short movies = path_new_from_folder(home.c_str());
     short cache = vekcache_getpath();
     constexpr int kUses = 40;
@@ -160,7 +161,7 @@ int main(int argc, char **argv)
     if (argc == 3 && std::string(argv[1]) == "--cache")
         return cache_bench(std::atol(argv[2]));
     std::string home = make_home();
-    vek_core_init(VEK_TARGET_EDITOR);
+    vektest::start(VEK_TARGET_EDITOR);
     db_init();
     sql_bench(home);
     std::filesystem::remove_all(home);

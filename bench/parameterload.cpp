@@ -5,6 +5,7 @@
 // as Vek saves them, against the same patchers with parameter mode off, in
 // the same run; per_box stays flat when the cost grows linearly. Then object_parameter_value_changed from a
 // parameter box: time and heap allocations per call.
+#include "tests/support/startup.h"
 #include "alloccount.h"
 #include "kernel/files/loader.h"
 #include "kernel/vek.h"
@@ -27,7 +28,7 @@ void setup()
     if (done)
         return;
     done = true;
-    vek_core_init(VEK_TARGET_EDITOR);
+    vektest::start(VEK_TARGET_EDITOR);
     vek_internals_init();
     parameter_init();
 }

@@ -3,6 +3,7 @@
 // of the same numbers in the same run. Reported per conversion: time, and
 // heap allocations (the aim is none; custom units make a formatting object
 // each time by design, and are measured apart).
+#include "tests/support/startup.h"
 #include "alloccount.h"
 #include "kernel/vek.h"
 #include "parameters/core/paramobject.h"
@@ -34,7 +35,7 @@ void setup()
     if (done)
         return;
     done = true;
-    vek_core_init(VEK_TARGET_EDITOR);
+    vektest::start(VEK_TARGET_EDITOR);
     parameter_init();
     vekclass *c = class_new("bench_owner", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
     class_register(gensym("nobox"), c);

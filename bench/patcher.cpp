@@ -1,6 +1,7 @@
 // A patcher of 10,000 boxes and 10,000 cords, each announced to one
 // registered view, then freed: time per run and heap bytes per box (the
 // growth of the heap while the patcher exists, divided by the boxes).
+#include "tests/support/startup.h"
 #include "kernel/vek.h"
 #include "kernel/data/dictionary.h"
 #include "patcher/vekpatcher.h"
@@ -24,7 +25,7 @@ void setup()
     if (done)
         return;
     done = true;
-    vek_core_init(VEK_TARGET_EDITOR);
+    vektest::start(VEK_TARGET_EDITOR);
     s_view = class_new("benchview", nullptr, nullptr, sizeof(object) + 8, nullptr, ATOM_NOTHING, 0);
     for (const char *m : {"boxnotify", "linenotify", "patchernotify"})
         class_addmethod(s_view, (method)view_note, m, ATOM_GIMME, 0);

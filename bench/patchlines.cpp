@@ -3,6 +3,7 @@
 // plain repaint, and rebuilt, as during the curved-cords animation); and
 // the cord hit test a mouse move makes over 2,000 cords among 1,000 boxes
 // (each cord's bounds against a 4 x 4 square, "hittest" where they meet).
+#include "tests/support/startup.h"
 #include "graphics/viewcontext.h"
 #include "kernel/vek.h"
 #include "patcher/vekpatcher.h"
@@ -33,7 +34,7 @@ void setup()
     if (done)
         return;
     done = true;
-    vek_core_init(VEK_TARGET_EDITOR);
+    vektest::start(VEK_TARGET_EDITOR);
     vekbench::uibox_register("cordbenchbox");
     s_view = class_new("cordbenchview", (method)object_alloc, nullptr, sizeof(bench_view), nullptr, ATOM_NOTHING, 0);
     class_addmethod(s_view, (method)view_get, "getjgraphics", ATOM_CANT, 0);

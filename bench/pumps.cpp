@@ -8,6 +8,7 @@
 // Requests are spaced 1 to 10 ms apart at random, so some arrive while a
 // pump is still inside its interval. The aim: p99 within one interval.
 //   bench_pumps [COUNT]
+#include "tests/support/startup.h"
 #include "app/pumps.h"
 #include "app/startup.h"
 #include "kernel/vek.h"
@@ -111,7 +112,7 @@ int main(int argc, char **argv)
 {
     if (argc > 1)
         s_count = std::max(100, std::atoi(argv[1]));
-    vek_core_init(VEK_TARGET_EDITOR);
+    vektest::start(VEK_TARGET_EDITOR);
     {
         juce::ScopedJuceInitialiser_GUI toolkit;
         vekapplication_init();

@@ -12,6 +12,7 @@
 // per pump interval (2 ms); VEK_BENCH_PUMP_INTERVAL=0 measures the
 // protocol without that wait.
 #include <benchmark/benchmark.h>
+#include "tests/support/startup.h"
 #include "remote/remote_private.h"
 #include "remote/tests/server/serverprocess.h"
 #include "remote/tests/server/testkit.h"
@@ -123,7 +124,7 @@ BENCHMARK(BM_Throughput_16Clients)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmar
 
 int main(int argc, char **argv)
 {
-    vek_core_init(VEK_TARGET_EDITOR);
+    vektest::start(VEK_TARGET_EDITOR);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

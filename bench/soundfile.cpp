@@ -14,6 +14,7 @@
  *
  * Run: build/bench/bench_soundfile (files are made under /tmp and removed
  * at exit; the reference tools are sndfile-convert, sox and cp). */
+#include "tests/support/startup.h"
 #include "audio/jsoundfile.h"
 #include "bench/alloccount.h"
 #include "kernel/vek.h"
@@ -38,7 +39,7 @@ struct Files {
     {
         char tmpl[] = "/tmp/bench_soundfile.XXXXXX";
         dir = mkdtemp(tmpl);
-        vek_core_init(VEK_TARGET_EDITOR);
+        vektest::start(VEK_TARGET_EDITOR);
         jsoundfile_initclass();
         folder = path_new_from_folder(dir.c_str());
     }

@@ -3,6 +3,7 @@
 // parent style -> patcher -> global), against reading a plain attribute of
 // the same box as often. Reported per read: time, and heap allocations
 // counted by the malloc family below (the aim is none).
+#include "tests/support/startup.h"
 #include "kernel/vek.h"
 #include "kernel/data/dictionary.h"
 #include "patcher/vekpatcher.h"
@@ -79,7 +80,7 @@ void setup()
 {
     if (s_patcher)
         return;
-    vek_core_init(VEK_TARGET_EDITOR);
+    vektest::start(VEK_TARGET_EDITOR);
     s_box = class_new("stylebenchbox", (method)box_new, (method)box_free, sizeof(bench_box), nullptr, ATOM_GIMME, 0);
     class_setflags(s_box, CLASS_FLAG_BOX);
     jbox_initclass(s_box, 0);

@@ -3,6 +3,7 @@
 // layout cache dropped before each question (uncached) or kept (cached),
 // as time per text; and 100 SVG icons drawn fitted into 16-pixel squares,
 // as time per icon.
+#include "tests/support/startup.h"
 #include "graphics/jgraphics.h"
 #include "kernel/vek.h"
 #include "patcher/textfield.h"
@@ -45,7 +46,7 @@ void setup()
     if (done)
         return;
     done = true;
-    vek_core_init(VEK_TARGET_EDITOR);
+    vektest::start(VEK_TARGET_EDITOR);
     textfield_initclass();
     jgraphics_init();
 }

@@ -4,6 +4,7 @@
 #ifndef VEK_BENCH_UIBOX_H
 #define VEK_BENCH_UIBOX_H
 
+#include "tests/support/startup.h"
 #include "kernel/vek.h"
 #include "patcher/vekpatcher.h"
 
@@ -72,7 +73,7 @@ inline void editor_start(const char *name)
         s.folder = pattern;
         setenv("XDG_DATA_HOME", pattern.c_str(), 1);
     }
-    vek_core_init(VEK_TARGET_EDITOR);
+    vektest::start(VEK_TARGET_EDITOR);
     uibox_register("benchbox");
 }
 

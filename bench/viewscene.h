@@ -5,6 +5,7 @@
 #ifndef VEK_BENCH_VIEWSCENE_H
 #define VEK_BENCH_VIEWSCENE_H
 
+#include "tests/support/startup.h"
 #include "kernel/vek.h"
 #include "objects/objects.h"
 #include "patcher/vekpatcher.h"
@@ -43,7 +44,7 @@ inline void grid_start()
 {
     static juce::ScopedJuceInitialiser_GUI juce;
     static bool started = [] {
-        vek_core_init(VEK_TARGET_EDITOR);
+        vektest::start(VEK_TARGET_EDITOR);
         vek_internals_init();
         return true;
     }();

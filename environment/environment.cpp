@@ -1,14 +1,16 @@
-/* Start-up and shutdown glue of the environment. The class hooks run while
- * the class "vek" is registered, before its instance exists: translations
- * are read first so that the labels defined next are translated. The
- * start-up client runs once the instance is bound, in every program; the
- * application's step tables find the same steps under their labels. The
- * shutdown runs as a quit task, so every program that runs its quit tasks
- * saves. */
+/* Start-up and shutdown glue of the environment. The class hooks, filed by
+ * environment_register before the class "vek" is made, run while it is
+ * registered, before its instance exists: translations are read first so
+ * that the labels defined next are translated. A program without the
+ * application's own steps runs environment_startup once the instance is
+ * bound; its shutdown runs as a quit task, so every such program that runs
+ * its quit tasks saves. */
 #include "environment/environment.h"
 #include "environment/vekobject/vekobj.h"
 #include "environment/builtinprefs.h"
 #include "environment/environment_internal.h"
+#include "environment/packages/dependencylist.h"
+#include "environment/packages/packages.h"
 #include "environment/filedialogs.h"
 #include "environment/patcherdefaults.h"
 #include "environment/preferences.h"
@@ -47,33 +49,6 @@ public:
     long vek_safemode_get() override { return ::vek_safemode_get(); }
 };
 
-/* The steps of the application's start-up and shutdown tables, filed
- * under their labels; each does its work once, so a program whose vek
- * object ran environment_startup already finds them done. */
-struct labelled {
-    const char *label;
-    vek_core_step_fn fn;
-};
-const labelled kSteps[] = {
-    {"translation_init", translation_init},         {"preferences_defaults", preferences_defaults},
-    {"preferences_preload", preferences_preload},   {"translation_initpaths", translation_initpaths},
-    {"simpleprefs_init", simpleprefs_init},         {"fileutils_init", fileutils_init},
-    {"preferences_startup", preferences_startup},   {"preferences_shutdown", preferences_shutdown},
-    {"fileutils_saveprefs", fileutils_saveprefs},   {"userhistory_save", userhistory_save},
-};
-
-struct registrar {
-    registrar()
-    {
-        register_class_registration_hook("vek", vekclass_hook);
-        register_class_registration_hook("defaults", defaults_register_editor);
-        vek_addstartupclient(environment_startup);
-        environment_install_interface();
-        for (const labelled &s : kSteps)
-            vek_core_sethook(s.label, s.fn);
-    }
-} s_registrar;
-
 } // namespace
 
 VEK_BEGIN_C
@@ -82,6 +57,19 @@ void environment_install_interface(void)
 {
     static patcher_environment environment;
     set_environment_interface(&environment);
+}
+
+void environment_register(void)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    register_class_registration_hook("vek", vekclass_hook);
+    register_class_registration_hook("defaults", defaults_register_editor);
+    environment_install_interface();
+    packages_register();
+    dependencylist_register();
 }
 
 void environment_startup(void)

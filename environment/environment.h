@@ -13,6 +13,10 @@ VEK_BEGIN_C
  * defaults, the pre-load, the translated folders, the simple preferences,
  * the dialog folders and the preferences file, in that order. */
 VEK_API void environment_startup(void);
+/* Start-up step before the classes are made: the hooks of "vek" and
+ * "defaults", the patcher's history link, the packages' kernel calls and
+ * the patcher's "dependency" message. */
+VEK_API void environment_register(void);
 /* The preferences file a last time, the dialog folders, the history, a
  * simple-preferences store still waiting for its write. */
 VEK_API void environment_shutdown(void);

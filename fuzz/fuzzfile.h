@@ -6,6 +6,7 @@
 // for memory an input leaked.
 #ifndef VEK_FUZZ_FUZZFILE_H
 #define VEK_FUZZ_FUZZFILE_H
+#include "tests/support/startup.h"
 #include "kernel/files/path.h"
 #include "kernel/vek.h"
 
@@ -22,7 +23,7 @@ static void fuzz_warmup();
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     setenv("VEK_LOGGING", "disabled", 1);
-    vek_core_init(VEK_TARGET_EDITOR);
+    vektest::start(VEK_TARGET_EDITOR);
     post_setlistener([](void *, object *, long, const char *) {}, nullptr); /* refusals are expected */
     fuzz_warmup();
     return 0;

@@ -2,6 +2,7 @@
 // and a patcher's saved text (empty when saving gave nothing).
 #ifndef VEK_FUZZ_PATCHERFUZZ_H
 #define VEK_FUZZ_PATCHERFUZZ_H
+#include "tests/support/startup.h"
 #include "kernel/vek.h"
 #include "patcher/vekpatcher.h"
 
@@ -11,7 +12,7 @@
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     setenv("VEK_LOGGING", "disabled", 1);
-    vek_core_init(VEK_TARGET_EDITOR);
+    vektest::start(VEK_TARGET_EDITOR);
     return 0;
 }
 

@@ -118,18 +118,6 @@ const char *icu_name_of(long encoding)
     return nullptr;
 }
 
-/* The start-up step "fontinfo_init" fills the table and starts the drawing
- * layer's fonts and layers, whichever start-up runs it. */
-struct registrar {
-    registrar()
-    {
-        vek_core_sethook("fontinfo_init", [] {
-            fontinfo_init();
-            jgraphics_init();
-        });
-    }
-} s_registrar;
-
 /* Converter errors as the old converter's statuses. */
 const long kTextUnsupportedEncodingErr = -8738, kTextMalformedInputErr = -8739;
 

@@ -1,13 +1,20 @@
 /* Kernel start-up and shutdown, the target flags and version word, the
  * global kernel objects and the patcher-facing queries.
  *
- * vek_core_init runs a fixed table of steps in order, each between a
- * "-> name()" and a "<- name(): ms" trace line. A step may have a kernel
- * function and a hook filed by a later subsystem under the step's name
- * (vek_core_sethook); the kernel function runs first, a missing hook is
- * skipped, and the trace lines are written either way. The target flags
- * only ever gain bits, and only from vek_core_init. */
+ * vek_core_init runs the kernel's own table of steps in order with
+ * vek_startup_run, each between a "-> name()" and a "<- name(): ms" trace
+ * line; the layers above start from their programs' lists after it. The
+ * target flags only ever gain bits, and only from vek_core_init. */
 #include "kernel/internal.h"
+#include "kernel/data/json.h"
+#include "kernel/files/files_internal.h"
+#include "kernel/files/fileformat.h"
+#include "kernel/midi/sysmidi.h"
+#include "kernel/time/clock.h"
+#include "kernel/time/defer.h"
+#include "kernel/time/itm.h"
+#include "kernel/time/sched.h"
+#include "kernel/time/timevalue.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +22,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,13 +30,14 @@ namespace {
 
 std::atomic<long> s_targetflags{0};
 std::atomic<long> s_initialized{0};
+std::atomic<long> s_logging{0};
 std::atomic<short> s_version{0x0864};
 std::atomic<long> s_loading{0};
 
 struct corestate {
     std::mutex lock;
     std::vector<std::string> args;
-    std::map<std::string, vek_core_step_fn> hooks;
+    std::set<std::string> unbuilt; /* steps that said they are not part of this build */
 };
 
 corestate &core()
@@ -37,25 +46,12 @@ corestate &core()
     return *s;
 }
 
-vek_core_step_fn hook_for(const char *step)
+/* Whether a step without a function has not said so yet. */
+bool first_unbuilt(const char *label)
 {
     corestate &s = core();
     std::lock_guard<std::mutex> guard(s.lock);
-    auto it = s.hooks.find(step);
-    return it == s.hooks.end() ? nullptr : it->second;
-}
-
-void run_step(const char *name, void (*kernel)(void))
-{
-    const char *arg = "";
-    veklogger_log(nullptr, VEKLOG_TRACE, "-> %s(%s)", name, arg);
-    auto start = std::chrono::steady_clock::now();
-    if (kernel)
-        kernel();
-    if (vek_core_step_fn hook = hook_for(name))
-        hook();
-    std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-    veklogger_log(nullptr, VEKLOG_TRACE, "<- %s(%s): %0.3f\n", name, arg, elapsed.count());
+    return s.unbuilt.insert(label).second;
 }
 
 /* The timer, audio and perform marks are per-thread storage of the thread
@@ -85,32 +81,44 @@ void globalsymbols_init()
         gensym(name);
 }
 
-struct step {
-    const char *name;
-    void (*kernel)(void);
-};
+/* The crypto library initialises at the first base64 or digest call. */
+void b64_init() {}
 
-const step kSteps[] = {
+/* Transports, and the setclock box with them. */
+void itm_step()
+{
+    itm_initclass();
+    setclock_initclass();
+}
+
+/* The receiver "#N" with its creators, then the loader that answers it. */
+void qnew_step()
+{
+    qnew_init();
+    loader_startup();
+}
+
+const vek_startup_step kSteps[] = {
     {"systhread_keys_init", threadkeys_init},
     {"common_symbols_init", common_symbols_init},
-    {"defer_init", nullptr},
+    {"defer_init", defer_init},
     {"obex_init", obex_init},
     {"globalsymbols_init", globalsymbols_init},
     {"charset_initclass", charset_initclass},
-    {"json_initclass", nullptr},
+    {"json_initclass", json_initclass},
     {"msg_stack_init", msg_stack_init},
-    {"fileformat_init", nullptr},
-    {"path_init", nullptr},
+    {"fileformat_init", fileformat_init},
+    {"path_init", path_startup},
     {"eventcontext_init", eventcontext_init},
-    {"sched_init", nullptr},
-    {"sysqueue_init", nullptr},
-    {"b64_init", nullptr}, /* the crypto library initialises at the first base64 or digest call */
-    {"itm_initclass", nullptr},
-    {"sysmidi_initclass", nullptr},
+    {"sched_init", sched_startup},
+    {"sysqueue_init", sysqelem_initclass},
+    {"b64_init", b64_init},
+    {"itm_initclass", itm_step},
+    {"sysmidi_initclass", sysmidi_initclass},
     {"jmidifile_initclass", jmidifile_initclass},
     {"proxy_initclass", proxy_initclass},
-    {"qnew_init", qnew_init},
-    {"sched_start", nullptr},
+    {"qnew_init", qnew_step},
+    {"sched_start", sched_startlater},
     {"global_eventnotifier_init", global_eventnotifier_init},
     {"jpatcher_kernel_syms_init", jpatcher_kernel_syms_init},
 };
@@ -218,25 +226,32 @@ void vek_core_setargs(int argc, const char *const *argv)
         s.args.emplace_back(argv[i] ? argv[i] : "");
 }
 
-void vek_core_sethook(const char *step, vek_core_step_fn fn)
+void vek_startup_runstep(const char *label, vek_startup_fn fn, const char *arg)
 {
-    if (!step)
+    if (!label)
         return;
-    corestate &s = core();
-    std::lock_guard<std::mutex> guard(s.lock);
+    if (!arg)
+        arg = "";
+    veklogger_log(nullptr, VEKLOG_TRACE, "-> %s(%s)", label, arg);
+    auto start = std::chrono::steady_clock::now();
     if (fn)
-        s.hooks[step] = fn;
-    else
-        s.hooks.erase(step);
+        fn();
+    else if (first_unbuilt(label))
+        veklogger_log(nullptr, VEKLOG_TRACE, "%s: not part of this build", label);
+    std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    veklogger_log(nullptr, VEKLOG_TRACE, "<- %s(%s): %0.3f\n", label, arg, elapsed.count());
 }
 
-vek_core_step_fn vek_core_gethook(const char *step) { return step ? hook_for(step) : nullptr; }
-
-t_vek_err vek_core_init(long flags)
+void vek_startup_run(const vek_startup_step *steps, long count)
 {
-    s_targetflags.fetch_or(flags);
-    if (s_initialized.load())
-        return VEK_ERR_NONE;
+    for (long i = 0; steps && i < count; i++)
+        vek_startup_runstep(steps[i].label, steps[i].fn, "");
+}
+
+void vek_core_startlogging(void)
+{
+    if (s_logging.exchange(1))
+        return;
     std::vector<std::string> args;
     {
         corestate &s = core();
@@ -247,18 +262,26 @@ t_vek_err vek_core_init(long flags)
     for (const std::string &a : args)
         argv.push_back(a.c_str());
     veklogger_init((int)argv.size(), argv.data(), nullptr);
+}
+
+t_vek_err vek_core_init(long flags)
+{
+    s_targetflags.fetch_or(flags);
+    if (s_initialized.load())
+        return VEK_ERR_NONE;
+    vek_core_startlogging();
     veklogger_log(nullptr, VEKLOG_INFO, "Vek is starting: %s\n", vek_versionstring());
-    for (const step &st : kSteps)
-        run_step(st.name, st.kernel);
+    vek_startup_run(kSteps, (long)(sizeof kSteps / sizeof kSteps[0]));
     s_initialized.store(1);
     return VEK_ERR_NONE;
 }
 
 void vek_core_deinit(void)
 {
-    run_step("sched_stop", nullptr);
+    vek_startup_runstep("sched_stop", systimer_stop, "");
     veklogger_log(nullptr, VEKLOG_INFO, "Vek is quitting\n");
     veklogger_shutdown();
+    s_logging.store(0);
     s_initialized.store(0);
 }
 

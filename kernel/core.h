@@ -27,21 +27,29 @@ VEK_API short vekversion(void);
 VEK_API void vekversion_set(short version);
 VEK_API const char *vek_versionstring(void);           /* "8.6.4" from the version word */
 
-/* Start-up steps of other subsystems: each is called by vek_core_init when set.
- * Steps, in order: "systhread_keys_init", "common_symbols_init", "defer_init",
- * "obex_init", "globalsymbols_init", "charset_initclass", "json_initclass",
- * "msg_stack_init", "fileformat_init", "path_init", "eventcontext_init",
- * "sched_init", "sysqueue_init", "b64_init", "itm_initclass",
- * "sysmidi_initclass", "jmidifile_initclass", "proxy_initclass", "qnew_init",
- * "sched_start", "global_eventnotifier_init", "jpatcher_kernel_syms_init";
- * vek_core_deinit runs "sched_stop". A hook runs after the kernel's own work
- * of its step; a null fn withdraws it. */
-typedef void (*vek_core_step_fn)(void);
-VEK_API void vek_core_sethook(const char *step, vek_core_step_fn fn);
-/* The hook filed under a step's name, or null. The application's start-up
- * looks its steps up here too, so a subsystem files its start-up call under
- * the step's name whichever start-up runs it. */
-VEK_API vek_core_step_fn vek_core_gethook(const char *step);
+/* A program's start-up is one list of steps, each one function of one
+ * library, run in order by vek_startup_run: each between a "-> label(arg)"
+ * and a "<- label(arg): ms" trace line. A step whose function is null
+ * belongs to a part of the system this build does not hold: it says so
+ * (once per label) and does nothing. vek_core_init is the kernel's step; its
+ * own steps, in order: "systhread_keys_init", "common_symbols_init",
+ * "defer_init", "obex_init", "globalsymbols_init", "charset_initclass",
+ * "json_initclass", "msg_stack_init", "fileformat_init", "path_init",
+ * "eventcontext_init", "sched_init", "sysqueue_init", "b64_init",
+ * "itm_initclass", "sysmidi_initclass", "jmidifile_initclass",
+ * "proxy_initclass", "qnew_init", "sched_start", "global_eventnotifier_init";
+ * vek_core_deinit runs "sched_stop". */
+typedef void (*vek_startup_fn)(void);
+typedef struct vek_startup_step {
+    const char *label;
+    vek_startup_fn fn;
+} vek_startup_step;
+VEK_API void vek_startup_run(const vek_startup_step *steps, long count);
+VEK_API void vek_startup_runstep(const char *label, vek_startup_fn fn, const char *arg);
+/* Starts the logger at the level of the command line's "--log", once; a
+ * list whose steps come before the kernel's starts it first so that their
+ * lines are traced. vek_core_init starts it when the list has not. */
+VEK_API void vek_core_startlogging(void);
 
 VEK_API void global_eventnotifier_init(void);
 VEK_API long obex_zvl_init(void);

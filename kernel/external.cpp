@@ -118,7 +118,7 @@ symbol **symbol_array(const std::vector<symbol *> &list, long *count)
 
 using hooktable = std::map<std::string, std::vector<vek_class_registration_hook>>;
 
-/* Made on first use, which may be a static initialiser of another file. */
+/* Made on first use. */
 hooktable &hooks()
 {
     static hooktable table;

@@ -43,8 +43,8 @@ VEK_API long isnewex(void *box);
 VEK_API t_vek_err patcherdomain_namespace_init(symbol *name_space, method creator);
 
 /* Class-registration hooks: upper layers file functions under a class name
- * (before main, from static initialisers); the class of that name runs them
- * right after it is made and before it is registered. */
+ * (from their start-up steps, before the class is made); the class of that
+ * name runs them right after it is made and before it is registered. */
 typedef void (*vek_class_registration_hook)(vekclass *c);
 VEK_API void register_class_registration_hook(const char *name, vek_class_registration_hook hook);
 VEK_API void run_class_registration(vekclass *c);                 /* the hooks filed under its own name */

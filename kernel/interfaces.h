@@ -125,7 +125,7 @@ VEK_API vekcore_interface *vekcore_get_interface(void); /* the installed one, el
 VEK_BEGIN_C
 /* The package layer's answers to the core interface's package operations.
  * The kernel's defaults hand the operations to them once filed (the
- * package layer files them from a static initialiser); a null slot keeps
+ * package layer files them from its start-up step, packages_register); a null slot keeps
  * the default answer. */
 typedef struct vekcore_packages_ops {
     short (*getpackagepath_caseinsensitive)(const char *name);

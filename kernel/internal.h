@@ -340,8 +340,8 @@ struct vek_generalheap_scope {
 };
 
 /* Hooks filled by later subsystems; null until set. */
-extern void (*vek_hook_schedpurge)(object *o);   /* scheduler_purgeclocks */
-extern void (*vek_hook_qelempurge)(object *o);   /* queue elements owned by o */
+void sched_purgeobject(object *o);               /* its clocks, from its scheduler and the global one */
+void sched_qelempurge(object *o);                /* queue elements owned by o */
 
 /* The patcher layer's hooks (vek_set_patcher_hooks); without a patcher
  * layer the lookup finds nothing, the call does nothing and the error

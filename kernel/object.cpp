@@ -18,8 +18,6 @@
 #include <vector>
 
 object *g_vek_newest;
-void (*vek_hook_schedpurge)(object *o);
-void (*vek_hook_qelempurge)(object *o);
 
 namespace {
 
@@ -140,10 +138,10 @@ void free_full(object *o)
     o->o_flags |= OBJFLAG_FREEING;
     if (obexrecord *r = obex_head(o).record) {
         long flags = r->flags;
-        if ((flags & OBEX_FLAG_SCHEDPURGE) && vek_hook_schedpurge)
-            vek_hook_schedpurge(o);
-        if ((flags & OBEX_FLAG_OWNSQELEMS) && vek_hook_qelempurge)
-            vek_hook_qelempurge(o);
+        if (flags & OBEX_FLAG_SCHEDPURGE)
+            sched_purgeobject(o);
+        if (flags & OBEX_FLAG_OWNSQELEMS)
+            sched_qelempurge(o);
     }
     eventcontext_clearobject(o);
     if (S().s_X->thing == o)

@@ -643,7 +643,3 @@ void jpatcher_syms_init(void)
 }
 
 VEK_END_C
-
-/* The record is filled before main so kernel code in static initialisers
- * can use it too. */
-static const bool g_common_ready = (common_symbols_init(), true);

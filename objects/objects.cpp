@@ -261,18 +261,20 @@ public:
     outlet *thispatcher_getoutlet2() override { return ::thispatcher_getoutlet2(); }
 };
 
-struct qnew_hook {
-    qnew_hook()
-    {
-        register_class_registration_hook("#N", qnew_register_internals);
-        static thispatcher_link link;
-        set_thispatcher_interface(&link);
-    }
-} s_qnew_hook;
-
 } // namespace
 
 VEK_BEGIN_C
+
+void vek_objects_register(void)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    register_class_registration_hook("#N", qnew_register_internals);
+    static thispatcher_link link;
+    set_thispatcher_interface(&link);
+}
 
 void qnew_register_internals(vekclass *c)
 {

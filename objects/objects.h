@@ -7,6 +7,9 @@
 #include "kernel/vek.h"
 
 VEK_BEGIN_C
+/* Start-up step before the kernel makes "#N": the built-in creators' hook and
+ * the forwarding box's interface to the patcher layer. */
+VEK_API void vek_objects_register(void);
 /* Files the built-in classes of "box" and "nobox" with the class lookup,
  * which registers each at its first use; a second call changes nothing. */
 VEK_API void vek_internals_init(void);

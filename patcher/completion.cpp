@@ -9,6 +9,7 @@
  * attributes with their types, sizes, defaults and labels. That record is
  * built once per class and kept, so the texts records point into stay. */
 #include "patcher/completion.h"
+#include "patcher/patcher_registrations.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "kernel/appinterfaces.h"
@@ -366,8 +367,4 @@ void completion_addmethods(vekclass *c)
 
 VEK_END_C
 
-namespace {
-struct registrar {
-    registrar() { register_class_registration_hook("newobj", completion_addmethods); }
-} s_registrar;
-} // namespace
+void completion_register(void) { register_class_registration_hook("newobj", completion_addmethods); }

@@ -12,6 +12,7 @@
  * patcher remembers may be gone by the time a message names them, so each
  * is looked up in the patcher's lists before use. */
 #include "patcher/jrgba.h"
+#include "patcher/patcher_registrations.h"
 #include "patcher/patcher_private.h"
 #include "patcher/vekpatcher.h"
 #include "kernel/compression.h"
@@ -301,12 +302,10 @@ bool paste_json(_jpatcher *x, const char *text, long length, t_vek_err *err)
     return true;
 }
 
-/* Old patcher text that the loader and pastes evaluate comes here. */
-struct registrar {
-    registrar() { binbuf_set_patcherbuilder(oldtext_build); }
-} s_registrar;
-
 } // namespace
+
+/* Old patcher text that the loader and pastes evaluate comes here. */
+void oldtext_register(void) { binbuf_set_patcherbuilder(oldtext_build); }
 
 VEK_BEGIN_C
 

@@ -6,6 +6,7 @@
  * this system): a patcher has none, and payloads still apply to the hub
  * and the children. */
 #include "patcher/jpatcher_files.h"
+#include "patcher/patcher_registrations.h"
 #include "patcher/patcher_private.h"
 
 #include <vector>
@@ -157,11 +158,5 @@ void jpatcher_register_snapshotlist(vekclass *c)
 
 VEK_END_C
 
-namespace {
-
 /* Adds "backtodefault" when the patcher class registers. */
-struct registrar {
-    registrar() { register_class_registration_hook("jpatcher", jpatcher_register_snapshotlist); }
-} s_registrar;
-
-} // namespace
+void snapshot_register(void) { register_class_registration_hook("jpatcher", jpatcher_register_snapshotlist); }

@@ -8,6 +8,7 @@
  * names it. The pending comment is one message buffer bound to
  * "g_inout_binlet"; the next inlet or outlet box takes and frees it. */
 #include "patcher/patcher_private.h"
+#include "patcher/patcher_registrations.h"
 #include "patcher/vekpatcher.h"
 
 #include <mutex>
@@ -127,11 +128,9 @@ void register_creators(vekclass *c)
     class_addmethod(c, (method)comlet_new, "comlet", ATOM_GIMME, 0);
 }
 
-struct registrar {
-    registrar() { register_class_registration_hook("#N", register_creators); }
-} s_registrar;
-
 } // namespace
+
+void legacy_creators_register(void) { register_class_registration_hook("#N", register_creators); }
 
 _linklist *vpreset_takeslots(vpreset_rec *x)
 {

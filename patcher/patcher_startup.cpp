@@ -1,12 +1,12 @@
 /* Start-up of the patcher layer: the three steps the application calls at
- * fixed points (early, main, internal classes), the "#N" registration hook,
- * and the patcher-facing queries the kernel asks of this layer.
- *
- * Each step runs once however often it is called, so the application's
- * start-up and the kernel hook that starts a headless program can both
- * call them. The "#N" hook is filed by a static initialiser, before the
- * kernel makes its new-object receiver. */
+ * fixed points (early, main, internal classes), vek_patcher_start that
+ * runs them in a program without the application's steps, the step that
+ * files the layer's class-registration hooks (vek_patcher_register, before
+ * the kernel makes its new-object receiver "#N"), and the patcher-facing
+ * queries the kernel asks of this layer. Each step runs once however often
+ * it is called. */
 #include "kernel/appinterfaces.h"
+#include "patcher/patcher_registrations.h"
 #include "kernel/files/loader.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/headless_core.h"
@@ -137,9 +137,11 @@ void install_hooks()
     object_obex_boxpatcher_hook(hook_boxpatcher);
 }
 
-/* The last kernel start-up step brings the patcher layer up in a program
- * that has no application start-up of its own. */
-void after_kernel_start()
+} // namespace
+
+/* The patcher layer's classes in a program that has no application
+ * start-up of its own: the headless core interface where none is set. */
+void vek_patcher_start(void)
 {
     vekcore_interface *current = vekcore_get_interface();
     if (current && typeid(*current) == typeid(vekcore_default_interface)) {
@@ -152,15 +154,20 @@ void after_kernel_start()
     vek_patcher_editor_init();
 }
 
-struct registrar {
-    registrar()
-    {
-        register_class_registration_hook("#N", qnew_register_vekpatcher);
-        vek_core_sethook("jpatcher_kernel_syms_init", after_kernel_start);
-    }
-} s_registrar;
-
-} // namespace
+void vek_patcher_register(void)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    completion_register();
+    oldtext_register();
+    snapshot_register();
+    legacy_creators_register();
+    register_class_registration_hook("#N", qnew_register_vekpatcher);
+    patchline_route_register();
+    jclipboard_register();
+}
 
 object *vekpatcher_headless_core::jbox_get_object(object *box)
 {

@@ -15,6 +15,11 @@
 VEK_BEGIN_C
 /* Start-up steps; each runs once. A program whose kernel starts without
  * the application gets all of them from the kernel's last start-up step. */
+/* Start-up steps: the layer's class-registration hooks and builders, filed
+ * before the kernel makes "#N"; and, in a program without the application's
+ * own steps, the layer's classes once the kernel has started. */
+VEK_API void vek_patcher_register(void);
+VEK_API void vek_patcher_start(void);
 VEK_API void vek_patcher_early_init(void);
 VEK_API void vek_patcher_init(void);
 VEK_API void vek_patcher_internals_init(void);

@@ -6,6 +6,7 @@
  * "boxcolor index red green blue 0" (the channels' high bytes), written
  * whole by the text preferences writer. */
 #include "style/boxcolor.h"
+#include "style/style_registrations.h"
 #include "kernel/vek.h"
 #include "kernel/external.h"
 #include "kernel/files/path.h"
@@ -67,11 +68,9 @@ void vek_messages(vekclass *c)
     class_addmethod(c, (method)vek_getboxcolor, "getboxcolor", ATOM_GIMME, 0);
 }
 
-struct registrar {
-    registrar() { register_class_registration_hook("vek", vek_messages); }
-} s_registrar;
-
 } // namespace
+
+void boxcolor_register(void) { register_class_registration_hook("vek", vek_messages); }
 
 VEK_BEGIN_C
 

@@ -8,6 +8,7 @@
  * transaction only the first old value and the last new value of each
  * attribute are kept, and the patchers hear once, at the end. */
 #include "style/defaults.h"
+#include "style/style_registrations.h"
 #include "style/style.h"
 #include "style/style_internal.h"
 

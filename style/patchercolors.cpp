@@ -7,6 +7,7 @@
  * pin a colour against a later theme. The patcher layer keeps the
  * background colours of the locked and editing views itself. */
 #include "style/jcolor.h"
+#include "style/style_registrations.h"
 #include "style/style_internal.h"
 #include "kernel/data/dictionary.h"
 #include "patcher/jbox.h"

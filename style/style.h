@@ -178,6 +178,11 @@ VEK_API short style_prefslibrarypath(void);
 VEK_API void style_fixup(short folder);
 VEK_API void style_loadstylesfromfolder(short folder, long factory, long greenroom);
 VEK_API void style_restorelibrary(void);
+/* Start-up steps: the layer's class-registration hooks and patcher links,
+ * filed before the classes are made; the interface colour file, the
+ * interface file's menus and the installed themes. */
+VEK_API void vek_style_register(void);
+VEK_API void style_interface_init(void);
 VEK_API t_vek_err style_deletelibraryfile(symbol *name);
 /* ---- a patcher's own colours and the theme's default colours ---- */
 /* The style attributes of the patcher class, declared while the patcher

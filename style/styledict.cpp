@@ -7,6 +7,7 @@
  * the paste marks are set only between the two paste calls, so marks of 0
  * outside a paste always mean "came with the paste" inside one. */
 #include "style/style.h"
+#include "style/style_registrations.h"
 #include "style/style_internal.h"
 #include "kernel/data/dictionary.h"
 #include "kernel/data/dictsyntax.h"

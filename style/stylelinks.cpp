@@ -1,14 +1,16 @@
 /* Where the style layer meets the patcher layer: the style attributes of
  * the patcher class (which the patcher class asks for while it declares its
- * attributes) and of the object box class (a class registration hook), and
- * the kernel interfaces through which the patcher layer reaches the styles
- * and the defaults registry.
+ * attributes) and of the object box class (a class registration hook filed
+ * by the start-up step vek_style_register), and the kernel interfaces
+ * through which the patcher layer reaches the styles and the defaults
+ * registry.
  *
  * Patcher colours that have no field of their own keep their value in the
  * patcher's value table (one atom array per attribute, owned), so each
  * patcher holds its own. */
 #include "style/defaults.h"
 #include "style/jcolor.h"
+#include "style/style_registrations.h"
 #include "style/style_internal.h"
 
 #include "kernel/appinterfaces.h"
@@ -203,14 +205,6 @@ public:
     }
 };
 
-struct registrar {
-    registrar()
-    {
-        register_class_registration_hook("newobj", newobj_styles);
-        style_install_interfaces();
-    }
-} s_registrar;
-
 } // namespace
 
 VEK_BEGIN_C
@@ -226,3 +220,5 @@ void style_install_interfaces(void)
 }
 
 VEK_END_C
+
+void stylelinks_register(void) { register_class_registration_hook("newobj", newobj_styles); }

@@ -1,10 +1,8 @@
-/* The colour layer's steps of the application's start-up, filed under the
- * start-up steps' labels (vek_core_sethook), so the application runs them
- * in its fixed order without linking this layer by name: the box colours
- * before the patcher classes, the style libraries once the patcher classes
- * (the style class among them) are made, the interface colour file and the
- * themes while the interface comes up, the defaults registry's start-up
- * once the interface files are read.
+/* The colour layer's start-up: its hooks and patcher links, filed before
+ * the classes are made (vek_style_register), and the interface colour file
+ * with the themes (style_interface_init), which the application's list runs
+ * while the interface comes up; its other steps (boxcolor_init,
+ * style_restorelibrary, defaults_startup) are the list's own.
  *
  * The "themecolor" box class is registered with the patcher class as
  * well, so a patcher that holds one loads in a program without the
@@ -14,6 +12,7 @@
 #include "style/jcolortheme.h"
 #include "style/style.h"
 #include "kernel/appinterfaces.h"
+#include "style/style_registrations.h"
 #include "kernel/vek.h"
 #include "kernel/core.h"
 #include "kernel/external.h"
@@ -22,11 +21,13 @@
 
 namespace {
 
-void boxcolor_step() { boxcolor_init(); }
+void themecolor_with_patchers(vekclass *) { themecolor_initclass(); }
+
+} // namespace
 
 /* The interface colour file, the interface definition file, then the
  * installed themes, from the application's "interfaces" folder. */
-void interface_step()
+void style_interface_init(void)
 {
     short interfaces = 0;
     if (path_sysnameinpath("interfaces", &interfaces) != 0 || !interfaces) {
@@ -39,17 +40,15 @@ void interface_step()
     jcolor_initthemes(interfaces);
 }
 
-void themecolor_with_patchers(vekclass *) { themecolor_initclass(); }
-
-struct registrar {
-    registrar()
-    {
-        vek_core_sethook("boxcolor_init", boxcolor_step);
-        vek_core_sethook("interface_init", interface_step);
-        vek_core_sethook("style_restorelibrary", style_restorelibrary);
-        vek_core_sethook("defaults_startup", defaults_startup);
-        register_class_registration_hook("jpatcher", themecolor_with_patchers);
-    }
-} s_registrar;
-
-} // namespace
+void vek_style_register(void)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    boxcolor_register();
+    style_install_interfaces();
+    stylelinks_register();
+    register_class_registration_hook("jpatcher", themecolor_with_patchers);
+    vekmessages_register();
+}

@@ -9,6 +9,7 @@
  * every open patcher to paint again (the named colours have told their
  * followers already). */
 #include "style/jcolor.h"
+#include "style/style_registrations.h"
 #include "style/jcolortheme.h"
 #include "style/defaults.h"
 #include "style/style.h"
@@ -142,8 +143,6 @@ void vek_messages(vekclass *c)
     class_addmethod(c, (method)vek_listcolorfiles, "listcolorfiles", ATOM_CANT, 0);
 }
 
-struct registrar {
-    registrar() { register_class_registration_hook("vek", vek_messages); }
-} s_registrar;
-
 } // namespace
+
+void vekmessages_register(void) { register_class_registration_hook("vek", vek_messages); }

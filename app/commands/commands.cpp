@@ -1,27 +1,26 @@
-/* Installs the application's commands: the "vek" object's menu messages
- * and the patcher view's document commands, when the "vek" class is
- * registered (the view class is made then too, so both exist together),
- * and the menu sink of the file lists. */
+/* Installs the application's commands (a start-up step before the "vek"
+ * class is made): the "vek" object's menu messages and the patcher view's
+ * document commands, when the "vek" class is registered (the view class is
+ * made then too, so both exist together), and the menu sink of the file
+ * lists. */
 #include "app/commands/commands.h"
 #include "app/commands/commands_private.h"
 #include "ui/patcherview/patcherview.h"
 
-namespace {
-
-struct registrar {
-    registrar()
-    {
-        register_class_registration_hook("vek", [](vekclass *c) {
-            commands_add_vek_messages(c);
-            commands_add_trace_messages(c);
-            commands_add_engine_messages(c);
-            commands_init();
-        });
-        commands_install_menusink();
-    }
-} s_registrar;
-
-} // namespace
+void commands_register(void)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    register_class_registration_hook("vek", [](vekclass *c) {
+        commands_add_vek_messages(c);
+        commands_add_trace_messages(c);
+        commands_add_engine_messages(c);
+        commands_init();
+    });
+    commands_install_menusink();
+}
 
 void commands_addmessages(vekclass *c, const commands_message *rows, size_t count)
 {

@@ -54,6 +54,8 @@ typedef long (*jmenu_enumfilter)(t_fourcc type, const char *name, short path);
 typedef struct _jenumtable t_jenumtable;
 
 VEK_BEGIN_C
+/* Start-up step before the class "vek" is made (see above). */
+VEK_API void commands_register(void);
 VEK_API void jmenu_setsink(const t_jmenu_sink *sink); /* copied; null removes it */
 VEK_API const t_jmenu_sink *jmenu_getsink(void);
 

@@ -17,13 +17,19 @@ void editor(vekclass *c) { note("editor", c); }
 void gui(vekclass *c) { note("gui", c); }
 void drag(vekclass *c) { note("drag", c); }
 
-// Filed before main, as the application's own hooks are.
-const bool s_filed = [] {
-    register_class_registration_hook("jbox", editor);
-    register_class_registration_hook("jbox", gui);
-    register_class_registration_hook("jbox", drag);
-    return true;
-}();
+// Filed before the test's classes are made, as the layers' start-up steps
+// file theirs.
+bool s_filed = false;
+struct FileHooks : ::testing::Environment {
+    void SetUp() override
+    {
+        register_class_registration_hook("jbox", editor);
+        register_class_registration_hook("jbox", gui);
+        register_class_registration_hook("jbox", drag);
+        s_filed = true;
+    }
+};
+::testing::Environment *const s_filehooks = ::testing::AddGlobalTestEnvironment(new FileHooks);
 
 vekclass *box_class(const char *name)
 {

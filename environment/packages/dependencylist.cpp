@@ -395,10 +395,6 @@ void patcher_dependency(_jpatcher *p, symbol *, long argc, atom *argv)
 
 void patcher_hook(vekclass *c) { class_addmethod(c, (method)patcher_dependency, "dependency", ATOM_GIMME, 0); }
 
-struct registrar {
-    registrar() { register_class_registration_hook("jpatcher", patcher_hook); }
-} s_registrar;
-
 void add_longattr(vekclass *c, const char *name, const char *type, long offset)
 {
     class_addattr(c, attr_offset_new(name, gensym(type), 0, nullptr, nullptr, offset));
@@ -655,3 +651,5 @@ long dependency_getsources(t_dependency *d, long *count, symbol ***out)
 }
 
 VEK_END_C
+
+void dependencylist_register(void) { register_class_registration_hook("jpatcher", patcher_hook); }

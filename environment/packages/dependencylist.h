@@ -27,6 +27,8 @@ enum {
 };
 
 VEK_BEGIN_C
+/* Start-up step before the patcher class is made: its "dependency" message. */
+VEK_API void dependencylist_register(void);
 VEK_API void dependencylist_initclass(void);
 VEK_API void dependency_initclass(void);
 

@@ -81,6 +81,14 @@ VEK_API symbol *packages_pathowner(short path);   /* null when no package owns i
 VEK_API void startup_doload(short folder);
 VEK_API void startup_load(const char *name);
 VEK_API void startup_load_from_packages(const char *name);
+/* Start-up steps: the kernel's package calls (filed before the kernel
+ * starts), and the start-up folders "init" and "extensions" from the search
+ * path and from the packages. */
+VEK_API void packages_register(void);
+VEK_API void packages_load_init(void);
+VEK_API void packages_load_init_frompackages(void);
+VEK_API void packages_load_extensions(void);
+VEK_API void packages_load_extensions_frompackages(void);
 VEK_API long extras_filter(t_fourcc type, const char *filename);
 VEK_API long examples_filter(t_fourcc type, const char *filename);
 VEK_API long prefeditors_filter(t_fourcc type, const char *filename);

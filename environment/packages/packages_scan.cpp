@@ -509,37 +509,27 @@ void packages_class_init()
     st().instance = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("packages"));
 }
 
-/* ---- start-up hooks ---- */
-
-void load_init_search() { startup_load("init"); }
-void load_init_packages() { startup_load_from_packages("init"); }
-void load_extensions_search() { startup_load("extensions"); }
-void load_extensions_packages() { startup_load_from_packages("extensions"); }
-
-struct registrar {
-    registrar()
-    {
-        static const vekcore_packages_ops ops = {
-            packages_getpackagepath_caseinsensitive,
-            [] { return (void *)packages_getsearchpaths(); },
-            packages_path_build,
-            packages_resume_startup,
-            packages_suspend_startup,
-            packages_handlesupportfolder,
-        };
-        vekcore_set_packages_ops(&ops);
-        vek_core_sethook("packages_path_build", packages_path_build);
-        vek_core_sethook("startup_load/init", load_init_search);
-        vek_core_sethook("startup_load_from_packages/init", load_init_packages);
-        vek_core_sethook("packages_startup", packages_startup);
-        vek_core_sethook("startup_load/extensions", load_extensions_search);
-        vek_core_sethook("startup_load_from_packages/extensions", load_extensions_packages);
-    }
-} s_registrar;
-
 } // namespace
 
 VEK_BEGIN_C
+
+void packages_register(void)
+{
+    static const vekcore_packages_ops ops = {
+        packages_getpackagepath_caseinsensitive,
+        [] { return (void *)packages_getsearchpaths(); },
+        packages_path_build,
+        packages_resume_startup,
+        packages_suspend_startup,
+        packages_handlesupportfolder,
+    };
+    vekcore_set_packages_ops(&ops);
+}
+
+void packages_load_init(void) { startup_load("init"); }
+void packages_load_init_frompackages(void) { startup_load_from_packages("init"); }
+void packages_load_extensions(void) { startup_load("extensions"); }
+void packages_load_extensions_frompackages(void) { startup_load_from_packages("extensions"); }
 
 void packages_initpaths(void)
 {

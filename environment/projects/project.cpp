@@ -435,14 +435,6 @@ void project_free(t_project *x)
     delete x->defaultfolderchecks;
 }
 
-struct registrar {
-    registrar()
-    {
-        vek_core_sethook("project_init", [] { project_init(); });
-        vek_core_sethook("project_shutdown", [] { project_shutdown(); });
-    }
-} s_registrar;
-
 } // namespace
 
 void project_addmethods(vekclass *c, const project_method *rows, size_t count)

@@ -97,9 +97,10 @@ short prefs_folder()
 // The earlier run's files are written first; the client that counts saves
 // is filed before the kernel starts, so it hears the start-up's code 1.
 ::testing::Environment *const s_files = ::testing::AddGlobalTestEnvironment(new EarlierRun);
-struct client_filer {
-    client_filer() { preferences_addclient(count_codes); }
-} s_client_filer;
+struct ClientFiler : ::testing::Environment {
+    void SetUp() override { preferences_addclient(count_codes); }
+};
+::testing::Environment *const s_client_filer = ::testing::AddGlobalTestEnvironment(new ClientFiler);
 ::testing::Environment *const s_env = vektest::start_kernel(VEK_TARGET_EDITOR, [] { vek_internals_init(); });
 
 } // namespace envtest

@@ -174,32 +174,24 @@ void run_quit()
         default_quit();
 }
 
-/* The application's start-up steps that a program without the
- * application shell still needs, filed with the kernel start-up. */
-std::vector<vek_startup_client> &startup_clients()
+} // namespace
+
+void vekobj_register(void)
 {
-    static auto *clients = new std::vector<vek_startup_client>;
-    return *clients;
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    register_class_registration_hook("vek", vekobj_register_interface);
 }
 
-void headless_startup()
+void vekobj_start(void)
 {
     m_obj_init();
-    path_readprefpaths();   /* its messages go to the object m_obj_init binds to "vek" */
-    for (vek_startup_client fn : startup_clients())
-        fn();
-    vekremote_prepare(nullptr, 2);
+    path_readprefpaths(); /* its messages go to the object m_obj_init binds to "vek" */
 }
 
-struct registrar {
-    registrar()
-    {
-        register_class_registration_hook("vek", vekobj_register_interface);
-        vek_core_sethook("global_eventnotifier_init", headless_startup);
-    }
-} s_registrar;
-
-} // namespace
+void vekobj_startremote(void) { vekremote_prepare(nullptr, 2); }
 
 /* ---- shared by the groups ---- */
 
@@ -340,12 +332,6 @@ t_vek_err preferences_setsym(const char *name, symbol *value)
     if (!s_vek || !name)
         return VEK_ERR_INVALID_PTR;
     return object_attr_setsym(s_vek, gensym(name), value);
-}
-
-void vek_addstartupclient(vek_startup_client fn)
-{
-    if (fn)
-        startup_clients().push_back(fn);
 }
 
 void vek_setquitprocedure(vek_quit_fn fn) { s_quitprocedure = fn; }

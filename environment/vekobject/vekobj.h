@@ -42,19 +42,20 @@ typedef struct _vekobj {
 } t_vekobj;
 
 VEK_BEGIN_C
-/* Makes the class and the instance and binds it (idempotent); the kernel
- * start-up runs it, so programs only link this library. */
+/* Makes the class and the instance and binds it (idempotent). */
 VEK_API void m_obj_init(void);
 VEK_API void vek_initclass(void);
 VEK_API void *vek_new(void);
 VEK_API t_vekobj *vek_getinstance(void);        /* null before m_obj_init */
 
-/* Start-up clients: functions run once each, in the order filed, right
- * after the instance is bound and the saved search path is read (the
- * environment's preferences file, for one). File them from static
- * initialisers; a client filed later is not run. */
-typedef void (*vek_startup_client)(void);
-VEK_API void vek_addstartupclient(vek_startup_client fn);
+/* Start-up steps: the class-registration hook of "vek" and the patcher
+ * link, filed before the class is made; in a program without the
+ * application's own steps, the instance with the saved search path read
+ * (vekobj_start) and, once the preferences are read, the remote server
+ * (vekobj_startremote). */
+VEK_API void vekobj_register(void);
+VEK_API void vekobj_start(void);
+VEK_API void vekobj_startremote(void);
 
 /* Class-registration hooks of the class "vek" filed by this library. */
 VEK_API void vekobj_register_interface(vekclass *c);

@@ -579,11 +579,6 @@ const char *special_text(const atom &a)
     }
 }
 
-/* Runs at load time: the start-up step that makes the JSON classes. */
-struct json_step_registration {
-    json_step_registration() { vek_core_sethook("json_initclass", json_initclass); }
-} s_json_step;
-
 } // namespace
 
 /* ---- shared with the other dictionary sources ---- */

@@ -1073,11 +1073,3 @@ const path_vekmessage *fileformat_vekmessages(void)
 
 VEK_END_C
 
-namespace {
-
-/* Files the registry under the kernel's "fileformat_init" step. */
-struct registrar {
-    registrar() { vek_core_sethook("fileformat_init", fileformat_init); }
-} s_registrar;
-
-} // namespace

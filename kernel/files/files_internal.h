@@ -200,4 +200,8 @@ void path_tempfolder_reset_for_test();
  * preference entries, and free the file-name cache. */
 void path_searchpath_reset_for_test();
 std::string path_supportname();                           /* the support path's folder name */
+/* The kernel's start-up steps of the file layer: "path_init" and the
+ * loader's part of "qnew_init". */
+void path_startup(void);
+void loader_startup(void);
 #endif

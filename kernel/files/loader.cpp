@@ -755,21 +755,17 @@ t_fourcc document_type(const char *name, short path)
     return path_extendedfileinfo(name, path, &info, nullptr, 0, 1) == 0 ? info.type : 0;
 }
 
-void startup_step()
+} // namespace
+
+/* After the kernel's "#N" is made: newload answers its "anything" from then
+ * on, and the load-time classes exist. */
+void loader_startup(void)
 {
     external_set_newload(newload);
     loadbang_initclass();
     pvar_initclass();
     opened_initclass();
 }
-
-/* Files the loader under the kernel's "qnew_init" step: newload answers the
- * "#N" receiver's "anything" from then on. */
-struct registrar {
-    registrar() { vek_core_sethook("qnew_init", startup_step); }
-} s_registrar;
-
-} // namespace
 
 long loader_jsonparsecount()
 {

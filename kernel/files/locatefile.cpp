@@ -310,20 +310,17 @@ short walk_searchpath(const char *name, short root, short *outpath)
     }
 }
 
-void path_startup_step()
+} // namespace
+
+/* The kernel's "path_init" step: the path layer, the dictionaries' text
+ * forms, the collectives and the file watchers. */
+void path_startup(void)
 {
     path_init();
     dictionary_textforms_init();
     xpcoll_init();
     filewatcher_initclasses();
 }
-
-/* Files the path layer's start-up under the kernel's "path_init" step. */
-struct registrar {
-    registrar() { vek_core_sethook("path_init", path_startup_step); }
-} s_registrar;
-
-} // namespace
 
 void locatefile_setslowsearch(long on) { s_slowsearch = on != 0; }
 long locatefile_getslowsearch() { return s_slowsearch; }

@@ -100,11 +100,6 @@ void add_creator(vekclass *c)
         class_addmethod(c, (method)qnew_opened, "opened", ATOM_DEFSYM, ATOM_DEFSYM, 0);
 }
 
-/* The old new-object table makes "opened" from the moment "#N" exists. */
-struct qnew_hook {
-    qnew_hook() { register_class_registration_hook("#N", add_creator); }
-} s_qnew_hook;
-
 } // namespace
 
 VEK_BEGIN_C

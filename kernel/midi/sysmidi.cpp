@@ -672,11 +672,6 @@ vekclass *make_class()
     return c;
 }
 
-/* The kernel start-up step. */
-struct stepinstaller {
-    stepinstaller() { vek_core_sethook("sysmidi_initclass", sysmidi_initclass); }
-} s_stepinstaller;
-
 /* Whether the attribute arguments hold a non-zero "matchport". */
 bool wants_matchport(long argc, const atom *argv, long from)
 {

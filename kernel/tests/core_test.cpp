@@ -53,20 +53,11 @@ const char *const kSteps[] = {
     "jpatcher_kernel_syms_init",
 };
 
-void hook_defer() { veklogger_log(nullptr, VEKLOG_INFO, "hook ran: defer_init"); }
-void hook_start() { veklogger_log(nullptr, VEKLOG_INFO, "hook ran: sched_start"); }
-void hook_stop() { veklogger_log(nullptr, VEKLOG_INFO, "hook ran: sched_stop"); }
-
-// What the child checks itself: the flags and the objects start-up made.
+// What the child checks itself: the flags and what the steps made.
 int child_startup()
 {
     const char *argv[] = {"vek", "--log", "trace"};
     vek_core_setargs(3, argv);
-    vek_core_sethook("defer_init", hook_defer);
-    vek_core_sethook("sched_start", hook_start);
-    vek_core_sethook("sched_stop", hook_stop);
-    vek_core_sethook("path_init", hook_stop);
-    vek_core_sethook("path_init", nullptr); // withdrawn again
     int failures = 0;
     failures += vek_core_init(0x06) != VEK_ERR_NONE;
     failures += vek_core_isinitialized() != 1;
@@ -77,6 +68,10 @@ int child_startup()
     failures += gensym("#N")->thing == nullptr || gensym("#N")->thing != g_vek_qnewobj;
     failures += gensym("##eventnotifier##")->thing == nullptr;
     failures += !systhread_ismainthread();
+    failures += gensym("__takeover")->thing == nullptr;                           // sched_init
+    failures += class_findbyname(gensym("nobox"), gensym("dictionary")) == nullptr; // json_initclass
+    failures += !class_method(object_class(g_vek_qnewobj), gensym("opened"));      // the loader's qnew_init
+    failures += class_findbyname(gensym("nobox"), gensym("jsonreader")) == nullptr;
     vek_core_deinit();
     failures += vek_core_isinitialized() != 0;
     return failures;
@@ -124,13 +119,9 @@ TEST(CoreStartup, LogsEveryStepInOrderBetweenStartingAndQuitting)
     std::vector<std::string> want{"Vek is starting: 8.6.4"};
     for (const char *step : kSteps) {
         want.push_back(std::string("-> ") + step + "()");
-        if (std::string(step) == "defer_init")
-            want.push_back("hook ran: defer_init");
-        if (std::string(step) == "sched_start")
-            want.push_back("hook ran: sched_start");
         want.push_back(std::string("<- ") + step + "(): ");
     }
-    want.insert(want.end(), {"-> sched_stop()", "hook ran: sched_stop", "<- sched_stop(): ", "Vek is quitting"});
+    want.insert(want.end(), {"-> sched_stop()", "<- sched_stop(): ", "Vek is quitting"});
 
     // Steps of other families may log lines of their own; the wanted lines
     // must appear in this order, with an elapsed time after each "<-".
@@ -276,7 +267,15 @@ TEST(PatcherQueries, LoadingCountNeverGoesNegative)
 
 std::vector<std::string> *s_bogus_hooks = new std::vector<std::string>;
 void bogus_hook(vekclass *c) { s_bogus_hooks->push_back(class_namespace(c) ? "registered" : "unregistered"); }
-const bool s_bogus_filed = (register_class_registration_hook("juibogus", bogus_hook), true);
+bool s_bogus_filed = false;
+struct FileBogusHook : ::testing::Environment {
+    void SetUp() override
+    {
+        register_class_registration_hook("juibogus", bogus_hook);
+        s_bogus_filed = true;
+    }
+};
+::testing::Environment *const s_filebogus = ::testing::AddGlobalTestEnvironment(new FileBogusHook);
 
 TEST(Placeholder, ClassCarriesRealclassAndRunsItsHooks)
 {

@@ -195,13 +195,19 @@ void qnew_hook(vekclass *c)
                     "qnewtest_double", ATOM_LONG, 0);
 }
 
-// Filed before main, as the upper layers do.
-const bool s_hooks_filed = [] {
-    register_class_registration_hook("hooktest.class", hook_first);
-    register_class_registration_hook("hooktest.class", hook_second);
-    register_class_registration_hook("#N", qnew_hook);
-    return true;
-}();
+// Filed before any test makes a class, as the upper layers' start-up steps
+// file theirs before the kernel starts.
+bool s_hooks_filed = false;
+struct FileHooks : ::testing::Environment {
+    void SetUp() override
+    {
+        register_class_registration_hook("hooktest.class", hook_first);
+        register_class_registration_hook("hooktest.class", hook_second);
+        register_class_registration_hook("#N", qnew_hook);
+        s_hooks_filed = true;
+    }
+};
+::testing::Environment *const s_filehooks = ::testing::AddGlobalTestEnvironment(new FileHooks);
 
 TEST(ClassRegistration, HooksRunInFilingOrderUnderTheirName)
 {

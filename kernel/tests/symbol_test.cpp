@@ -22,6 +22,7 @@ TEST(SymbolGensym, SameTextSamePointerAndEmptyIsNone)
     EXPECT_EQ(gensym(""), vek_sym_empty());
     EXPECT_STREQ(vek_sym_empty()->name, "");
     EXPECT_EQ(gensym(nullptr), vek_sym_empty());
+    common_symbols_init(); // the kernel's start-up step fills the common record
     EXPECT_EQ(gensym("i"), _sym->s_i);
     EXPECT_EQ(gensym("f"), _sym->s_f);
     // texts that differ only past a word boundary or in length

@@ -383,17 +383,6 @@ struct schedmatch {
 
 long same_scheduler(void *item, void *arg) { return ((_itm *)item)->t_scheduler == ((schedmatch *)arg)->sched; }
 
-/* The kernel start-up step: transports, and the setclock box with them. */
-struct stepinstaller {
-    stepinstaller()
-    {
-        vek_core_sethook("itm_initclass", [] {
-            itm_initclass();
-            setclock_initclass();
-        });
-    }
-} s_stepinstaller;
-
 } // namespace
 
 namespace vitm {

@@ -132,9 +132,13 @@ vekclass *schedclass()
     return s_schedclass.load();
 }
 
+} // namespace
+
 /* Freeing an object purges its clocks from its scheduler and, for clocks
  * made before it found that scheduler, from the global one. */
-void purge_hook(object *o)
+void sched_qelempurge(object *o) { vsched::qelem_purge(o); }
+
+void sched_purgeobject(object *o)
 {
     void *s = scheduler_fromobject(o);
     scheduler_purgeclocks(s, o);
@@ -142,8 +146,9 @@ void purge_hook(object *o)
         scheduler_purgeclocks(global(), o);
 }
 
-/* The "sched_init" start-up step. */
-void sched_init_step()
+/* The kernel's "sched_init" start-up step: the scheduler, the takeover
+ * record and the queue class. */
+void sched_startup(void)
 {
     scheduler_init();
     _schedtakeover &r = takeover_rec();
@@ -157,13 +162,6 @@ void sched_init_step()
     VEK_SYM("sched_midipacket_scheduler")->thing = reinterpret_cast<void *>(&sched_midipacket_scheduler);
     VEK_SYM("sched_disablequeue")->thing = reinterpret_cast<void *>(&sched_disablequeue);
 }
-
-/* The kernel's start-up steps are filed as soon as the library is loaded. */
-struct hookinstaller {
-    hookinstaller() { sched_install_hooks(); }
-} s_hookinstaller;
-
-} // namespace
 
 namespace vsched {
 
@@ -718,19 +716,7 @@ void sched_close(void)
         stop();
 }
 
-void sched_install_hooks(void)
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        vek_core_sethook("defer_init", defer_init);
-        vek_core_sethook("sched_init", sched_init_step);
-        vek_core_sethook("sysqueue_init", sysqelem_initclass);
-        vek_core_sethook("sched_start", timer_startlater);
-        vek_core_sethook("sched_stop", systimer_stop);
-        vek_hook_schedpurge = purge_hook;
-        vek_hook_qelempurge = qelem_purge;
-    });
-}
+void sched_startlater(void) { timer_startlater(); }
 
 /* ---- hooks ---- */
 

@@ -131,9 +131,11 @@ VEK_API void sched_setoverdrive(long on);               /* the flag only; the pr
 VEK_API void sched_set_takeover(void *p);
 VEK_API _schedtakeover *sched_gettakeover(void);
 VEK_API void sched_close(void);
-/* Start-up steps ("defer_init", "sched_init", "sysqueue_init", "sched_start",
- * "sched_stop"), filed with the kernel once; also done at load. */
-VEK_API void sched_install_hooks(void);
+/* The kernel's start-up steps "sched_init" (the scheduler, its classes and
+ * the purge of a freed object's clocks) and "sched_start" (the timer thread,
+ * once a clock is set). */
+VEK_API void sched_startup(void);
+VEK_API void sched_startlater(void);
 
 /* Hooks. */
 VEK_API void sched_set_schedshouldstopmethod(long (*fn)(void));

@@ -9,6 +9,7 @@
  * count at which it was computed; the clipboard text is fetched and scanned
  * again only once the count moves. */
 #include "patcher/clipboard/jclipboard.h"
+#include "patcher/patcher_registrations.h"
 #include "patcher/clipboard/systemclip.h"
 #include "kernel/binbuf.h"
 #include "kernel/charset.h"
@@ -410,13 +411,9 @@ void *jclipboard_new(void) { return object_alloc(s_class); }
 
 VEK_END_C
 
-namespace {
 /* The class is made with the kernel object "vek", so every program that
  * runs patchers has it. */
-struct registrar {
-    registrar()
-    {
-        register_class_registration_hook("vek", [](vekclass *) { jclipboard_initclass(); });
-    }
-} s_registrar;
-} // namespace
+void jclipboard_register(void)
+{
+    register_class_registration_hook("vek", [](vekclass *) { jclipboard_initclass(); });
+}

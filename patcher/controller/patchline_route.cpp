@@ -1,7 +1,7 @@
 /* Routing a patch cord around the boxes in its way: the cord messages
  * "route" and "movementcost", added to the cord class through its
- * registration hook (filed by a static initialiser, before the class is
- * made).
+ * registration hook (filed by the patcher layer's start-up step, before the
+ * class is made).
  *
  * The route is an A* search on a grid of 3-pixel cells from just below
  * the outlet to just above the inlet, orthogonal steps only. Cells inside
@@ -10,6 +10,7 @@
  * data lives only during one "route" call; a search that fails lines the
  * cord up instead. */
 #include "patcher/controller/astar.h"
+#include "patcher/patcher_registrations.h"
 #include "kernel/vek.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatchline.h"
@@ -237,8 +238,6 @@ void jpatchline_register_route(vekclass *c)
     class_addmethod(c, (method)cord_movementcost, "movementcost", ATOM_CANT, 0);
 }
 
-struct registrar {
-    registrar() { register_class_registration_hook("jpatchline", jpatchline_register_route); }
-} s_registrar;
-
 } // namespace
+
+void patchline_route_register(void) { register_class_registration_hook("jpatchline", jpatchline_register_route); }

@@ -1,5 +1,6 @@
 // The patcher document: the canonical saved form, loading it back, pastes,
 // placeholders for missing classes and writing files.
+#include "tests/support/startup.h"
 #include "patcher/tests/docfixtures.h"
 #include "tests/support/atoms.h"
 
@@ -556,7 +557,7 @@ TEST(PatcherDocument, ARuntimeTargetWritesNothingAndSaysSo)
         {
             TempFolder dir;
             _jpatcher *p = load(document({newobj("obj-1", "pemit", 0, 0)}, {}));
-            vek_core_init(VEK_TARGET_RUNTIME_APP | VEK_TARGET_RUNTIME_ANY);
+            vektest::start(VEK_TARGET_RUNTIME_APP | VEK_TARGET_RUNTIME_ANY);
             jpatcher_set_dirty(p, 1);
             PostCapture posts;
             bool refused = jpatcher_saveto(p, nullptr, "run.vekpat", dir.path, 0) != 0;

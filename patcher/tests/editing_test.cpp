@@ -1,6 +1,7 @@
 // Editing a patcher as a whole or a set of its boxes: moving and sizing,
 // stacking order and background, scaling, abstraction locks, searching,
 // colours, projects and the small forwarding messages.
+#include "tests/support/startup.h"
 #include "patcher/tests/viewfixtures.h"
 
 #include "tests/support/posts.h"
@@ -247,7 +248,7 @@ TEST(EditingMessages, LockdownLocksViewsAndSetsNoedit)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            vek_core_init(VEK_TARGET_RUNTIME_ANY);
+            vektest::start(VEK_TARGET_RUNTIME_ANY);
             _jpatcher *q = ptest::new_patcher();
             LogView *w = add_view(q);
             object_method(q, gensym("lockdown"));

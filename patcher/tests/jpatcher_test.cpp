@@ -1,5 +1,6 @@
 // The patcher object: construction forms, ids, walks, class registration,
 // attribute rules and start-up.
+#include "tests/support/startup.h"
 #include "patcher/tests/fixtures.h"
 
 #include <cstdlib>
@@ -231,7 +232,7 @@ TEST(PatcherAttributes, RuntimeTargetMakesLockReadOnly)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            vek_core_init(VEK_TARGET_RUNTIME_ANY);
+            vektest::start(VEK_TARGET_RUNTIME_ANY);
             _jpatcher *p = new_patcher();
             object_attr_setlong(p, gensym("locked"), 0);
             std::exit(jpatcher_get_locked(p) == 1 ? 0 : 1);

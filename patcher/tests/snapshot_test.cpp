@@ -122,11 +122,14 @@ public:
     long class_parameter_init(vekclass *) override { return 0; }
     long object_parameter_alloc(object *) override { return 0; }
 };
-const bool s_linked = [] {
-    static HubInterface hubs;
-    set_parameters_interface(&hubs);
-    return true;
-}();
+struct Link : ::testing::Environment {
+    void SetUp() override
+    {
+        static HubInterface hubs;
+        set_parameters_interface(&hubs);
+    }
+};
+::testing::Environment *const s_linked = ::testing::AddGlobalTestEnvironment(new Link);
 
 } // namespace
 

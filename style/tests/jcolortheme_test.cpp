@@ -6,6 +6,7 @@
 #include "style/jcolor.h"
 #include "style/jcolortheme.h"
 #include "style/boxcolor.h"
+#include "style/style.h"
 #include "kernel/core.h"
 #include "kernel/external.h"
 #include "kernel/data/dicttext.h"
@@ -132,8 +133,6 @@ TEST(ColourFiles, ThemesAreFoundInTheThemesFolderAndTheDefaultOneLoaded)
 // reaches every theme colour box that follows one of its colours.
 TEST(ColourFiles, TheInterfaceStartUpStepReadsTheColourFileAndTheThemes)
 {
-    for (const char *step : {"boxcolor_init", "interface_init", "defaults_startup"})
-        EXPECT_NE(vek_core_gethook(step), nullptr) << step;
     vektest::TempFolder t;
     t.file("interfaces/vekcolors.json", R"({"colors": [{"id": "tt_iface", "oncolor": [0.0, 0.0, 1.0, 1.0],
         "label": "TT Interface", "category": "Patching"}], "styledefaults": {}})");
@@ -141,7 +140,7 @@ TEST(ColourFiles, TheInterfaceStartUpStepReadsTheColourFileAndTheThemes)
     t.file("interfaces/themes/red.vektheme", R"({"colors": [{"id": "tt_iface", "oncolor": [1.0, 0.0, 0.0, 1.0]}],
         "styledefaults": {}})");
     path_searchpath_add(folder_id(t.path("interfaces")), 0);
-    vek_core_gethook("interface_init")();
+    style_interface_init();
     EXPECT_DOUBLE_EQ(on_of("tt_iface").blue, 1.0);
     EXPECT_EQ(jcolor_themecount(), 2);
 

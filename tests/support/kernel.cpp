@@ -1,5 +1,6 @@
 // The kernel environment (see kernel.h).
 #include "tests/support/kernel.h"
+#include "tests/support/startup.h"
 #include "kernel/vek.h"
 
 #include <utility>
@@ -13,7 +14,8 @@ public:
     KernelEnvironment(long flags, std::function<void()> then) : flags_(flags), then_(std::move(then)) {}
     void SetUp() override
     {
-        ASSERT_EQ(vek_core_init(flags_), VEK_ERR_NONE);
+        vektest::start(flags_);
+        ASSERT_EQ(vek_core_isinitialized(), 1);
         if (then_)
             then_();
     }

@@ -1,6 +1,7 @@
-// The kernel environment of a test program: one gtest environment starts
-// the kernel with the program's target flags, as the application does, and
-// then runs the program's own set-up (its test classes). Environments run
+// The kernel environment of a test program: one gtest environment runs the
+// program's start-up list (tests/support/startup.h) with the program's
+// target flags, as the application does, and then the program's own set-up
+// (its test classes). Environments run
 // after the test main has made the temporary home, so the kernel's logs and
 // settings go there.
 #pragma once

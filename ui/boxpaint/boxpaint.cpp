@@ -1,7 +1,8 @@
 /* Helpers every painter shares, and the registration that gives the box
- * classes their painters. A static initialiser files the hooks before the
- * patcher layer makes its classes; classes made already (a program that
- * started the patcher layer first) are given the methods at once.
+ * classes their painters. The start-up step vekboxpaint_register files the
+ * hooks before the patcher layer makes its classes; classes made already (a
+ * program that started the patcher layer first) are given the methods at
+ * once.
  *
  * Colours missing from the theme fall back to quiet defaults, so a painter
  * never draws with an unset colour. */
@@ -103,12 +104,14 @@ void box_class_made(vekclass *c)
             i.install(c);
 }
 
-struct registrar {
-    registrar()
-    {
-        register_class_registration_hook("jbox", box_class_made);
-        register_class_registration_hook("textfield", install_textfield);
-    }
-} s_registrar;
-
 } // namespace
+
+void vekboxpaint_register(void)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    register_class_registration_hook("jbox", box_class_made);
+    register_class_registration_hook("textfield", install_textfield);
+}

@@ -23,6 +23,9 @@
 
 #include <string>
 
+/* Start-up step before the box classes are made: their painters. */
+void vekboxpaint_register(void);
+
 namespace boxpaint {
 
 /* Where a painter draws: the view's context and the box's size in it. */

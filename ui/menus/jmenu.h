@@ -152,6 +152,10 @@ typedef struct t_jcommandgroup t_jcommandgroup;
 VEK_BEGIN_C
 /* Classes, registries and the shared separator (once). */
 VEK_API void jmenu_init(void);
+/* Start-up step before the class "vek" is made: its menu messages, the menu
+ * model's and the windows' menu hooks, the interface file's and the menu
+ * bar's installers. */
+VEK_API void vekmenus_register(void);
 
 /* ---- the interface definition file ---- */
 /* The interface file of the "interfaces" folder on the search path and the

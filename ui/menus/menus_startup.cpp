@@ -3,8 +3,8 @@
  * model's messages ("updatemenu", "listwindows" and the window list's
  * "window"), the menu-bar model reports chosen ids and asks for the front
  * window's state through hooks, the windows reach the menus through
- * theirs. All of it is filed by one static initialiser, so the model works
- * in every program that links it and in none that does not. */
+ * theirs. All of it is filed by one start-up step, vekmenus_register, in
+ * the programs whose start-up lists have the menus. */
 #include "ui/menus/jmenu.h"
 #include "ui/menus/sysmenu.h"
 #include "kernel/core.h"
@@ -74,17 +74,17 @@ void *menu_keys()
     return bar ? static_cast<juce::KeyListener *>(bar->getCommandManager().getKeyMappings()) : nullptr;
 }
 
-struct registrar {
-    registrar()
-    {
-        vek_core_sethook("jmenu_interface_init", jmenu_interface_init);
-        vek_core_sethook("jmenu_startup", jmenu_startup);
-        register_class_registration_hook("vek", add_vek_methods);
-        vekmenumodel_sethooks({dispatch_chosen, prepare_menu});
-        static const vekwindows_menuhooks hooks = {menubar_process, jm_update,  cleartarget,
-                                                   menubar_model,   menu_keys, make_menubar};
-        vekwindows_setmenuhooks(&hooks);
-    }
-} s_registrar;
-
 } // namespace
+
+void vekmenus_register(void)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    register_class_registration_hook("vek", add_vek_methods);
+    vekmenumodel_sethooks({dispatch_chosen, prepare_menu});
+    static const vekwindows_menuhooks hooks = {menubar_process, jm_update,  cleartarget,
+                                               menubar_model,   menu_keys, make_menubar};
+    vekwindows_setmenuhooks(&hooks);
+}

@@ -19,13 +19,6 @@ namespace {
 vekclass *s_patcherview_class;
 long s_patcherview_instances;
 
-struct registrar {
-    registrar()
-    {
-        register_class_registration_hook("vek", [](vekclass *) { patcherview_initclass(); });
-    }
-} s_registrar;
-
 /* Fields that start from the patcher's own settings. */
 void init_from_patcher(t_patcherview *x)
 {
@@ -253,3 +246,13 @@ void patcherview_get_zoomtable(void *, int *count, int **values)
 }
 
 VEK_END_C
+
+void vekpatcherview_register(void)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    register_class_registration_hook("vek", [](vekclass *) { patcherview_initclass(); });
+    patcherview_export_register();
+}

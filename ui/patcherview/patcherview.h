@@ -14,6 +14,9 @@
 
 VEK_BEGIN_C
 /* Makes the class (once). */
+/* Start-up step before the class "vek" is made: the view class and the
+ * image export are made with it. */
+VEK_API void vekpatcherview_register(void);
 VEK_API void patcherview_initclass(void);
 VEK_API void *patcherview_new(symbol *s, long argc, atom *argv);
 VEK_API void patcherview_dovisible(void *view, long front);

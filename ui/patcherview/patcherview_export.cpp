@@ -18,10 +18,7 @@
 
 namespace {
 
-struct registrar {
-    registrar() { register_class_registration_hook("vek", [](vekclass *c) { class_addmethod(c, (method)on_main_thread<vek_exportimage_msg>, "exportimage", ATOM_GIMME, 0); }); }
-    static void vek_exportimage_msg(object *, symbol *, long argc, atom *argv);
-} s_registrar;
+void vek_exportimage_msg(object *, symbol *, long argc, atom *argv);
 
 t_jsurface *surface_of(const juce::Image &image)
 {
@@ -60,7 +57,7 @@ void *getboximage(t_patcherview *x, object *box, _rect *rect)
 long export_dpi(long dpi) { return dpi > 0 ? dpi : (long)preferences_getlong("export_dpi"); }
 
 /* "exportimage" of the vek object: patcher name, file name, resolution, x y width height. */
-void registrar::vek_exportimage_msg(object *, symbol *, long argc, atom *argv)
+void vek_exportimage_msg(object *, symbol *, long argc, atom *argv)
 {
     if (argc < 1 || !argv) {
         error("exportimage: missing arguments");
@@ -172,3 +169,10 @@ void patcherview_doexportimage(void *view, symbol *name, long dpi, _rect area)
 }
 
 VEK_END_C
+
+void patcherview_export_register(void)
+{
+    register_class_registration_hook("vek", [](vekclass *c) {
+        class_addmethod(c, (method)on_main_thread<vek_exportimage_msg>, "exportimage", ATOM_GIMME, 0);
+    });
+}

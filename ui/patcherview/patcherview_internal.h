@@ -78,6 +78,7 @@ void patcherview_addattributes(vekclass *c);
 void patcherview_show_messages(vekclass *c);
 void patcherview_geometry_messages(vekclass *c);
 void patcherview_notify_messages(vekclass *c);
+void patcherview_export_register(void); /* "vek": "exportimage" */
 void patcherview_access_messages(vekclass *c);
 void patcherview_export_messages(vekclass *c);
 

@@ -31,6 +31,9 @@ typedef struct _jpatchline_animation {
 } jpatchline_animation;
 
 VEK_BEGIN_C
+/* Start-up step before the cord class and "vek" are made: cord drawing and
+ * its preference. */
+VEK_API void vekpatchlines_register(void);
 /* Registers the cord class's view attributes and messages; the hook filed
  * under "jpatchline". */
 void jpatchline_register_gui(vekclass *c);

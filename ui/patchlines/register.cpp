@@ -1,6 +1,6 @@
 /* The cord class's drawing attributes and messages, added by the
- * "jpatchline" class-registration hook (filed by a static initialiser, so
- * it runs before the patcher layer makes the class), the built-in type
+ * "jpatchline" class-registration hook (filed by vekpatchlines_register, a
+ * start-up step before the patcher layer makes the class), the built-in type
  * painters and the curved-cords preference (defined by whichever of the
  * classes "jpatchline" and "vek" registers last).
  *
@@ -98,15 +98,17 @@ const painter kPainters[] = {
  * registers after the cord class, its own hook defines it. */
 void vekclass_hook(vekclass *) { curved_define_preference(); }
 
-struct registrar {
-    registrar()
-    {
-        register_class_registration_hook("jpatchline", jpatchline_register_gui);
-        register_class_registration_hook("vek", vekclass_hook);
-    }
-} s_registrar;
-
 } // namespace
+
+void vekpatchlines_register(void)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    register_class_registration_hook("jpatchline", jpatchline_register_gui);
+    register_class_registration_hook("vek", vekclass_hook);
+}
 
 void jpatchline_register_gui(vekclass *c)
 {

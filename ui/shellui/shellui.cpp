@@ -7,6 +7,7 @@
 #include "ui/shellui/VekLookAndFeel.h"
 #include "environment/shell/sysinfo.h"
 #include "environment/dialogs.h"
+#include "graphics/font.h"
 #include "kernel/core.h"
 
 #include <memory>
@@ -14,14 +15,6 @@
 namespace {
 
 std::unique_ptr<VekLookAndFeel> s_look;
-
-struct registrar {
-    registrar()
-    {
-        vek_core_sethook("patcherview_initjuce", vekshellui_init);
-        vek_core_sethook("patcherview_uninitjuce", vekshellui_uninit);
-    }
-} s_registrar;
 
 } // namespace
 
@@ -32,6 +25,7 @@ void vekshellui_init()
     juce::LookAndFeel::setDefaultLookAndFeel(s_look.get());
     vek_question_use_dialogs();
     environment_setrelaunch(cocoa_utils_relaunchvek);
+    jfont_copy_juce_platform_fontname(nullptr, 0); /* the default sans-serif name, once the toolkit runs */
 }
 
 void vekshellui_uninit()

@@ -516,7 +516,6 @@ TEST(JWindShutdown, TheTemporariesStepHidesTheTemporaryWindows)
         c->addToDesktop(c == &temporary ? juce::ComponentPeer::windowIsTemporary : 0);
         c->setVisible(true);
     }
-    ASSERT_EQ(vek_core_gethook("jwind_close_temporaries"), jwind_close_temporaries);
     jwind_close_temporaries();
     EXPECT_FALSE(temporary.isVisible());
     EXPECT_TRUE(document.isVisible());

@@ -20,18 +20,6 @@ namespace {
 vekclass *s_jwind_class;
 long s_untitled = 1;
 
-/* The class is made with the kernel object "vek", in every program that
- * links the windows, before the toolkit opens its first window. */
-struct registrar {
-    registrar()
-    {
-        register_class_registration_hook("vek", [](vekclass *) {
-            jwind_initclass();
-            vek_x11_intern_window_atoms();
-        });
-    }
-} s_registrar;
-
 
 void repaint_task(t_jwind *x)
 {
@@ -469,3 +457,15 @@ const char *jwind_getuntitledprefix(void) { return "Untitled"; }
 long jwind_getuntitlednum(void) { return s_untitled; }
 
 VEK_END_C
+
+void vekwindows_register(void)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    register_class_registration_hook("vek", [](vekclass *) {
+        jwind_initclass();
+        vek_x11_intern_window_atoms();
+    });
+}

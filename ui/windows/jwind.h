@@ -35,9 +35,12 @@ VEK_API long jwind_anymodalwindowsactive(void);
 VEK_API void jwind_refreshscrollbarmode(void);
 VEK_API void jwind_notifyprocessactive(long active);
 VEK_API void jwind_moveallwindowstomaindisplay(void);
-/* Hides every temporary window of the desktop (popups, menus, tooltips).
- * Filed itself as the shutdown step of its own name. */
+/* Hides every temporary window of the desktop (popups, menus, tooltips):
+ * a step of the application's shutdown. */
 VEK_API void jwind_close_temporaries(void);
+/* Start-up step before the class "vek" is made: the window class and the
+ * window atoms are made with it, before the toolkit opens its first window. */
+VEK_API void vekwindows_register(void);
 
 /* Class messages, called with a null receiver. */
 VEK_API long jwind_closeall(void *unused);

@@ -16,10 +16,6 @@
 
 namespace {
 
-struct registrar {
-    registrar() { vek_core_sethook("jwind_close_temporaries", jwind_close_temporaries); }
-} s_registrar;
-
 long refuse(t_jwind *x)
 {
     if (x->w_assoc)

@@ -1,6 +1,7 @@
 // The commands tests' fixture: kernel, message loop and the recording menu
 // model.
 #include "app/commands/tests/commandstest.h"
+#include "environment/packages/packages.h"
 #include "kernel/core.h"
 #include "kernel/time/clock.h"
 #include "kernel/time/sched.h"
@@ -46,8 +47,7 @@ public:
 ::testing::Environment *const s_session = ::testing::AddGlobalTestEnvironment(new EarlierSession);
 ::testing::Environment *const s_kernel = vektest::start_kernel(VEK_TARGET_EDITOR, [] {
     vek_internals_init();
-    if (vek_core_step_fn scan = vek_core_gethook("packages_path_build")) // the start-up's package scan
-        scan();
+    packages_path_build(); // the start-up's package scan
 });
 ::testing::Environment *const s_juce = ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
 

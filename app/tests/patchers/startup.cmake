@@ -1,19 +1,28 @@
 # Starts vek with "--log trace" on a patcher that asks to quit once it is
-# loaded, and checks the run: every start-up step's "->" and "<-" lines in
-# the start-up order, "<- vek_startup" after the last of them, the patcher
-# freed at shutdown, the audio library loaded without a word and exit
-# status 0; then that without a display vek says so in one line and exits 2.
-#   cmake -DVEK=... -DPATCHER=... -P startup.cmake
+# loaded, with the test external beside it, and checks the run: the level
+# word is no file to open; what start-up made, as the external finds it
+# (the drawing classes, the default sans-serif font's name); every start-up
+# step's "->" and "<-" lines in the start-up order, each "<-" with its time,
+# no step inside another but the kernel's inside vek_core_init, "<- vek_startup"
+# after the last of them; the patcher freed at shutdown, the audio library
+# loaded without a word and exit status 0; then that without a display vek
+# says so in one line and exits 2.
+#   cmake -DVEK=... -DPATCHER=... -DEXTERNAL=... -DWORK=... -P startup.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../../tests/support/home.cmake)
 vek_make_test_home(home)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(COPY ${PATCHER} ${EXTERNAL} DESTINATION ${WORK}
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+get_filename_component(patchername ${PATCHER} NAME)
 set(run ${VEK})
 if("$ENV{DISPLAY}" STREQUAL "")
   find_program(XVFB_RUN xvfb-run REQUIRED)
   set(run ${XVFB_RUN} -a ${VEK})
 endif()
-execute_process(COMMAND ${run} --log trace ${PATCHER}
+execute_process(COMMAND ${run} --log trace ${WORK}/${patchername}
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 60)
-file(REMOVE_RECURSE ${home})
+file(REMOVE_RECURSE ${home} ${WORK})
 set(all "${out}${err}")
 if(NOT rc STREQUAL "0")
   message(FATAL_ERROR "vek exited with ${rc}\n${all}")
@@ -23,6 +32,17 @@ foreach(line "started" "closed")
     message(FATAL_ERROR "no \"${line}\" from the patcher\n${all}")
   endif()
 endforeach()
+if(all MATCHES "unable to open")
+  message(FATAL_ERROR "vek took a word of its switches for a file\n${all}")
+endif()
+foreach(class sketch_image mgraphics mgraphics_path mgraphics_pattern mgraphics_svg)
+  if(NOT all MATCHES "startup class ${class} yes")
+    message(FATAL_ERROR "vek did not make the class ${class}\n${all}")
+  endif()
+endforeach()
+if(NOT all MATCHES "startup font Liberation Sans")
+  message(FATAL_ERROR "the default sans-serif font's name is not Liberation Sans\n${all}")
+endif()
 
 # A step with an argument is written name|argument.
 # The audio library is beside the program: found and started in silence.
@@ -30,7 +50,10 @@ if(all MATCHES "audio lib!")
   message(FATAL_ERROR "the audio library was not loaded\n${out}")
 endif()
 
-set(steps eventcontext_begin sketch_image_init object_refpage_init xmltree_init
+set(steps vek_objects_register commands_register vekobj_register
+  environment_register vek_style_register vek_patcher_register vekwindows_register vekboxpaint_register
+  vekpatcherview_register vekpatchlines_register systemclip_juce_install vekmenus_register vek_core_init
+  eventcontext_begin vek_patcher_early_init sketch_image_init object_refpage_init xmltree_init
   param_hub_window_initclass param_banks_window_initclass parameter_map_window_initclass
   project_init filepreferences_initclass remotevekpathsync_initclass get_vekversion
   translation_init m_obj_init preferences_defaults global_eventnotifier_init
@@ -46,9 +69,51 @@ set(steps eventcontext_begin sketch_image_init object_refpage_init xmltree_init
   prototype_init5 vekdb_new vekupdatechecker_init avauthchecker_init
   translation_getpreferredlanguage eventcontext_end path_setdefault)
 
-# The trace lines in order, then the steps as a subsequence of them (a step
-# may hold traced calls of its own between its two lines).
-string(REGEX MATCHALL "(->|<-) [a-z_0-9]+\\([a-z]*\\)|<- vek_startup:" trace "${all}")
+# The trace lines in order, each "<-" with its time in milliseconds.
+string(REGEX MATCHALL "-> [a-z_0-9]+\\([a-z]*\\)|<- [a-z_0-9]+\\([a-z]*\\)(: [0-9]+\\.[0-9]+)?|<- vek_startup:" timed "${all}")
+set(trace "")
+foreach(line ${timed})
+  if(line MATCHES "^<- [a-z_0-9]+\\(" AND NOT line MATCHES ": [0-9]+\\.[0-9]+$")
+    message(FATAL_ERROR "\"${line}\" without its time\n${all}")
+  endif()
+  string(REGEX REPLACE ": [0-9]+\\.[0-9]+$" "" line "${line}")
+  list(APPEND trace "${line}")
+endforeach()
+
+# The true order: no step of the list runs inside another step, but the
+# kernel's inside vek_core_init and the placeholders of the built-in classes
+# inside internals_initclass (a step may trace calls of its own).
+set(stepnames "")
+foreach(step ${steps})
+  if(step MATCHES "^([a-z_0-9]+)\\|(.*)$")
+    list(APPEND stepnames "${CMAKE_MATCH_1}(${CMAKE_MATCH_2})")
+  else()
+    list(APPEND stepnames "${step}()")
+  endif()
+endforeach()
+set(stack "")
+foreach(line ${trace})
+  if(line MATCHES "^-> (.*)$")
+    set(name "${CMAKE_MATCH_1}")
+    list(LENGTH stack depth)
+    list(FIND stepnames "${name}" isstep)
+    if(depth GREATER 0 AND isstep GREATER -1)
+      list(GET stack -1 parent)
+      if(NOT parent MATCHES "^(vek_core_init|internals_initclass)\\(")
+        message(FATAL_ERROR "\"${line}\" runs inside ${parent}\n${all}")
+      endif()
+    endif()
+    list(APPEND stack "${name}")
+  elseif(line MATCHES "^<- (.*\\))$")
+    set(name "${CMAKE_MATCH_1}")
+    list(POP_BACK stack top)
+    if(NOT top STREQUAL name)
+      message(FATAL_ERROR "\"${line}\" ends ${top}\n${all}")
+    endif()
+  endif()
+endforeach()
+
+# The steps as a subsequence of the trace.
 set(at 0)
 list(LENGTH trace n)
 foreach(step ${steps})

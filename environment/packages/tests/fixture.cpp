@@ -1,4 +1,5 @@
 #include "environment/packages/tests/fixture.h"
+#include "environment/packages/packages.h"
 #include "kernel/files/path.h"
 #include "kernel/files/searchpath.h"
 #include "objects/objects.h"
@@ -139,10 +140,9 @@ std::vector<std::string> &startup_lines()
 ::testing::Environment *const s_env = vektest::start_kernel(VEK_TARGET_EDITOR, [] {
     vek_internals_init();
     PostCapture posts;
-    for (const char *step : {"packages_path_build", "startup_load/init", "startup_load_from_packages/init",
-                             "packages_startup", "startup_load/extensions", "startup_load_from_packages/extensions"})
-        if (vek_core_step_fn fn = vek_core_gethook(step))
-            fn();
+    for (void (*step)(void) : {packages_path_build, packages_load_init, packages_load_init_frompackages,
+                               packages_startup, packages_load_extensions, packages_load_extensions_frompackages})
+        step();
     startup_lines() = posts.console();
 });
 

@@ -10,6 +10,7 @@
  * (--interval sets the main-thread queue pump's interval, 2 ms by default.)
  *
  * The test class is that of testclass.h. */
+#include "tests/support/startup.h"
 #include "kernel/vek.h"
 #include "remote/remote_private.h"
 #include "remote/tests/server/testclass.h"
@@ -52,7 +53,8 @@ int main(int argc, char **argv)
         else if (!std::strcmp(argv[i], "--interval"))
             interval = std::atof(argv[i + 1]);
     }
-    if (vek_core_init(VEK_TARGET_EDITOR) != 0)
+    vektest::start(VEK_TARGET_EDITOR);
+    if (!vek_core_isinitialized())
         return 1;
     remotetest_defineclass();
     if (interval >= 0)

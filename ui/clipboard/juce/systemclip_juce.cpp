@@ -16,6 +16,7 @@
  * JUCE reads an empty text and no text alike as "", so an empty read asks
  * who owns the clipboard: our own put holds a text, as does another
  * program whose targets offer a text form; no owner holds none. */
+#include "ui/clipboard/juce/systemclip_juce.h"
 #include "patcher/clipboard/systemclip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -209,14 +210,12 @@ long x11_getimage(t_jsurface **surface)
 
 const systemclip_backend s_x11 = {x11_gettext, x11_puttext, x11_getimage, x11_changenumber};
 
-/* The desktop clipboard only where there is a desktop. */
-struct installer {
-    installer()
-    {
-        const char *display = std::getenv("DISPLAY");
-        if (display && *display)
-            systemclip_setbackend(&s_x11);
-    }
-} s_installer;
-
 } // namespace
+
+/* The desktop clipboard only where there is a desktop. */
+void systemclip_juce_install(void)
+{
+    const char *display = std::getenv("DISPLAY");
+    if (display && *display)
+        systemclip_setbackend(&s_x11);
+}

@@ -368,13 +368,13 @@ TEST(VekLookAndFeel, BarsAndSectionHeadersPaintTheirColours)
 
 TEST(VekLookAndFeel, IsTheDefaultAndTheDialogsAskBetweenTheShellSteps)
 {
-    vek_core_gethook("patcherview_initjuce")();
+    vekshellui_init();
     ASSERT_NE(VekLookAndFeel::getDefault(), nullptr);
     EXPECT_TRUE(vek_question_has_presenter());
     vekshellui_init();   // twice is once
     VekLookAndFeel *look = VekLookAndFeel::getDefault();
     EXPECT_EQ(look, &juce::LookAndFeel::getDefaultLookAndFeel());
-    vek_core_gethook("patcherview_uninitjuce")();
+    vekshellui_uninit();
     EXPECT_EQ(VekLookAndFeel::getDefault(), nullptr);
     EXPECT_FALSE(vek_question_has_presenter());
 }
