@@ -129,7 +129,7 @@ protected:
     static std::vector<std::string> focusMessages()
     {
         std::vector<std::string> out;
-        for (const std::string &m : received())
+        for (const std::string &m : testbox_heard())
             if (m.rfind("focus", 0) == 0)
                 out.push_back(m);
         return out;
@@ -338,7 +338,7 @@ TEST_F(CanvasKeysTest, TheKeyDelegateGetsKeysAndReleases)
     object_attach_byptr_register(listener_, view(), gensym("nobox"));
     EXPECT_TRUE(key(letter('q'))) << "the delegate's answer";
     release();
-    EXPECT_EQ(received(), (std::vector<std::string>{"key 113 0 113", "keyup 113 0 113"}));
+    EXPECT_EQ(testbox_heard(), (std::vector<std::string>{"key 113 0 113", "keyup 113 0 113"}));
     EXPECT_EQ(log_, (std::vector<std::string>{"keymessage_begin", "keymessage_end", "key 113", "keyup 113",
                                               "keymessage_begin", "keymessage_end"}));
 }
