@@ -60,10 +60,10 @@ TEST(ClearableTextEditor, TheClearButtonEmptiesTheTextOnceOnlyWhenReleasedOnIt)
     changes.count = 0;
     const juce::Point<int> button = on_screen(field, 200 - 12, 11);
 
-    input.moveTo(button);
-    input.press();
-    input.moveTo(on_screen(field, 100, 11));
-    input.release();
+    input.move_to(button);
+    input.button(true);
+    input.move_to(on_screen(field, 100, 11));
+    input.button(false);
     settle();
     EXPECT_EQ(field.getEditor()->getText(), "find");
     EXPECT_EQ(changes.count, 0);

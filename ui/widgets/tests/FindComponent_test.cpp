@@ -65,8 +65,8 @@ TEST_F(FindBarTest, KeysAndClicksReachTheMasterAsTheirMessages)
     EXPECT_EQ(heard_count(master, "findtextchanged"), 2);
     heard(master).clear();
 
-    input.key("Return");
-    input.key("Escape");
+    input.tap("Return");
+    input.tap("Escape");
     auto click = [&](juce::Component &c) { input.click(on_screen(c, c.getWidth() / 2, c.getHeight() / 2)); };
     click(bar.getDoneButton());
     click(bar.getSelectAllButton());

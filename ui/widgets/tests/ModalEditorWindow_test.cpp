@@ -69,7 +69,7 @@ TEST(ModalEditorWindow, ReturnCommitsOnlyWhenAskedAndEscapeCancels)
         for (const char *k : c.keys) {
             if (!k)
                 continue;
-            input.key(k);
+            input.tap(k);
             if (result < 0) {
                 EXPECT_TRUE(editor.isCurrentlyModal()) << k;
             }
@@ -135,19 +135,19 @@ TEST(MouseHider, KeepsTheCursorHiddenThroughThreePixelsAndShowsItAtFourOrAClick)
     Input input;
     MouseHider *hider = MouseHider::getInstance();
     const juce::Point<int> at = on_screen(area, 50, 50);
-    input.moveTo(at);
+    input.move_to(at);
     hider->hideUntilMouseMoves();
     EXPECT_TRUE(hider->isHidden());
-    input.moveTo(at + juce::Point<int>(3, 0));
+    input.move_to(at + juce::Point<int>(3, 0));
     settle(250); // a timer tick too
     EXPECT_TRUE(hider->isHidden());
-    input.moveTo(at + juce::Point<int>(4, 0));
+    input.move_to(at + juce::Point<int>(4, 0));
     EXPECT_FALSE(hider->isHidden());
 
     hider->hideUntilMouseMoves();
-    input.press();
+    input.button(true);
     EXPECT_FALSE(hider->isHidden());
-    input.release();
+    input.button(false);
 }
 
 } // namespace

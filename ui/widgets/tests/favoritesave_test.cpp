@@ -156,7 +156,7 @@ TEST_F(NameAndPassword, TypingFillsEachOutputAndReturnConfirmsEscapeCancels)
         input.click(on_screen(remember, 8, 9));
         EXPECT_EQ(rememberOut, 1);
         input.click(on_screen(pw, 10, 12));
-        input.key(finish);
+        input.tap(finish);
         EXPECT_TRUE(settle_until([&] { return result >= 0; }));
         EXPECT_EQ(result, std::string(finish) == "Return" ? 1 : 0);
     }
