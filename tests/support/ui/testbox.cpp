@@ -22,15 +22,17 @@ void *testbox_new(symbol *, long argc, atom *argv)
     _dictionary *d = object_dictionaryarg(argc, argv);
     auto *x = (TestBox *)object_alloc(s_testbox);
     t_atom_long ins = 1, outs = 1;
+    symbol *type = nullptr;
     dictionary_getlong(d, gensym("ins"), &ins);
     dictionary_getlong(d, gensym("outs"), &outs);
+    dictionary_getsym(d, gensym("outtype"), &type);
     if (jbox_new(&x->box, BOXFLAG_DRAWFIRSTIN, argc, argv) != VEK_ERR_NONE) {
         object_free(x);
         return nullptr;
     }
     x->box.b_object = (object *)x;
     for (long i = 0; i < outs; i++)
-        outlet_new(x, nullptr);
+        outlet_new(x, type && type != gensym("") ? type->name : nullptr);
     for (long i = ins; i > 0; i--)
         proxy_new(x, i, nullptr);
     jbox_ready(&x->box);
@@ -38,6 +40,7 @@ void *testbox_new(symbol *, long argc, atom *argv)
 }
 
 void testbox_free(TestBox *x) { jbox_free(&x->box); }
+void testbox_anything(TestBox *, symbol *, long, atom *) {}
 
 std::string text(double v)
 {
@@ -130,6 +133,7 @@ void testbox_register()
     class_addmethod(s_testbox, (method)testbox_mt_mousedown, "mt_mousedown", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_mt_mousedrag, "mt_mousedrag", ATOM_CANT, 0);
     class_addmethod(s_testbox, (method)testbox_mt_mouseup, "mt_mouseup", ATOM_CANT, 0);
+    class_addmethod(s_testbox, (method)testbox_anything, "anything", ATOM_GIMME, 0);
     class_register(gensym("box"), s_testbox);
 }
 

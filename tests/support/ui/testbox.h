@@ -1,6 +1,7 @@
 // The interface tests' box class "vtestbox": a user-interface box whose box
 // record entries "ins" (further inlets) and "outs" (outlets) give its ports,
-// one each by default. It records the mouse, key and focus messages it
+// one each by default, and "outtype" the type of its outlets (none: any
+// message). It takes any message and ignores it. It records the mouse, key and focus messages it
 // gets, in order: "mousedown 12 5 16", "key 97 0 97", "keyup 97 0 97",
 // "focusgained", "focuslost"; its assistance names the port ("inlet 1",
 // "outlet 0"); it handles "boxcontextmenu" itself when Shift is held. Made
