@@ -23,11 +23,21 @@ namespace {
     return system ? system->getDisplay() : nullptr;
 }
 
+// The toolkit's window system starts before any connection of ours, as it
+// starts Xlib's thread support and its error handlers.
+bool display_with_toolkit()
+{
+    if (!have_display())
+        return false;
+    juce::XWindowSystem::getInstance();
+    return true;
+}
+
 } // namespace
 
 bool mapped(juce::Component &c)
 {
-    static ::Display *const display = have_display() ? XOpenDisplay(nullptr) : nullptr;
+    static ::Display *const display = display_with_toolkit() ? XOpenDisplay(nullptr) : nullptr;
     juce::ComponentPeer *peer = c.getPeer();
     XWindowAttributes attributes;
     return display && peer && c.isShowing() &&
@@ -53,7 +63,7 @@ void toolkit_catch_up()
     pump();
 }
 
-XInput::XInput() : display_(have_display() ? XOpenDisplay(nullptr) : nullptr)
+XInput::XInput() : display_(display_with_toolkit() ? XOpenDisplay(nullptr) : nullptr)
 {
     int event, error, major, minor;
     if (display_ && !XTestQueryExtension(dpy(display_), &event, &error, &major, &minor)) {
