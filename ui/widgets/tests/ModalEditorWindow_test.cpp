@@ -36,8 +36,9 @@ TEST(ModalEditorWindow, OpensBesideItsBoxOnItsDisplayAndFollowsIt)
     Editor editor(&box, "text", "Edit", false);
     EXPECT_EQ(editor.getBounds(), juce::Rectangle<int>(area.getRight() - 418, 125, 418, 260));
     box.setTopLeftPosition(10, 30); // the box moves in its window
-    settle();
-    EXPECT_EQ(editor.getPosition(), juce::Point<int>(area.getRight() - 100 + 10 + 25, 100 + 30 + 25));
+    const juce::Point<int> followed(area.getRight() - 100 + 10 + 25, 100 + 30 + 25);
+    EXPECT_TRUE(settle_until([&] { return editor.getPosition() == followed; }));
+    EXPECT_EQ(editor.getPosition(), followed);
 
     box.setTopLeftPosition(0, 0);
     Window low(box, {100, area.getBottom() - 50, 60, 20});
@@ -89,7 +90,7 @@ TEST(ModalEditorWindow, AWindowsCloseIsRefusedWithoutMakingTheEditorFlash)
     auto *patcher = (object *)jpatcher_load_frombuffer("quiet", 0, doc.c_str(), (long)doc.size(), 0, nullptr);
     ASSERT_NE(patcher, nullptr);
     object_method(patcher, gensym("vis"));
-    settle(200);
+    ASSERT_TRUE(settle_until([&] { return jpatcher_get_firstview((_jpatcher *)patcher) != nullptr; }));
     object *view = (object *)jpatcher_get_firstview((_jpatcher *)patcher);
     ASSERT_NE(view, nullptr);
     object *window = nullptr;
