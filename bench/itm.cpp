@@ -9,7 +9,7 @@
  * comes first and prints its percentiles; lateness is the host time at
  * which an event's task runs less the host time its position falls on, so
  * an event run by the pass up to 3 ticks before its time counts as early. */
-#include "kernel/midi/tests/midi_testdriver.h"
+#include "tests/support/mididriver.h"
 #include "kernel/vek.h"
 
 #include <benchmark/benchmark.h>

@@ -11,6 +11,7 @@
 #include "environment/templates.h"
 #include "kernel/files/path.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/ui/xinput.h"
 #include "graphics/font.h"
 #include "kernel/appinterfaces.h"
 #include "kernel/files/loader.h"
@@ -22,7 +23,6 @@
 #include "ui/console/view/vekwindowcontroller.h"
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <clocale>
@@ -85,23 +85,18 @@ TEST_F(ApplicationInterfaces, KeyQueriesTestOnlyTheLow16Bits)
     vekapp_setinputfunctions(old);
 }
 
-// A key held on the X server through its test extension, for one scope.
+// A key held on the X server, for one scope.
 struct HeldKey {
-    HeldKey(Display *d, KeySym sym) : d(d), code(XKeysymToKeycode(d, sym)) { press(True); }
-    ~HeldKey() { press(False); }
-    void press(Bool down)
-    {
-        XTestFakeKeyEvent(d, code, down, CurrentTime);
-        XSync(d, False);
-    }
-    Display *d;
-    KeyCode code;
+    HeldKey(vektest::XInput &input, KeySym sym) : input(input), name(XKeysymToString(sym)) { input.send_key(name, true); }
+    ~HeldKey() { input.send_key(name, false); }
+    vektest::XInput &input;
+    const char *name;
 };
 
 TEST_F(ApplicationInterfaces, TheKernelsKeyQueriesCountTheLeftHandKeys)
 {
-    Display *d = XOpenDisplay(nullptr);
-    if (!d)
+    vektest::XInput input;
+    if (!input.ready())
         GTEST_SKIP() << "no display";
     const struct {
         KeySym key;
@@ -109,11 +104,10 @@ TEST_F(ApplicationInterfaces, TheKernelsKeyQueriesCountTheLeftHandKeys)
     } cases[] = {{XK_Shift_L, true, false}, {XK_Shift_R, false, false}, {XK_Control_L, false, true},
                  {XK_Control_R, false, false}};
     for (const auto &c : cases) {
-        HeldKey held(d, c.key);
+        HeldKey held(input, c.key);
         EXPECT_EQ(interface_ShiftKeyDown(), c.shift) << XKeysymToString(c.key);
         EXPECT_EQ(interface_CmdKeyDown(), c.command) << XKeysymToString(c.key);
     }
-    XCloseDisplay(d);
 }
 
 TEST_F(ApplicationInterfaces, ForwardersReachTheServingSubsystems)

@@ -1,7 +1,7 @@
 /* Atoms: conversions, allocation helpers, format packing, cloning and
  * argument substitution. */
 #include "kernel/vek.h"
-#include "counted.h"
+#include "tests/support/counted.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/posts.h"
 

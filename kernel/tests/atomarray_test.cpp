@@ -1,7 +1,7 @@
 /* Atom arrays: contents editing, ownership of object elements, locking,
  * cloning and the class's messages. */
 #include "kernel/vek.h"
-#include "counted.h"
+#include "tests/support/counted.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 /* The text form of atoms: every flag, objects, caller buffers, and reading
  * the default form back. */
 #include "kernel/vek.h"
-#include "counted.h"
+#include "tests/support/counted.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Hash tables: slot counts, key order, results, ownership flags per table
 // and per entry, walks whose callbacks change the table, announcements to
 // attached clients and concurrent use.
-#include "kernel/tests/counted.h"
+#include "tests/support/counted.h"
 #include "kernel/vek.h"
 
 #include <gtest/gtest.h>

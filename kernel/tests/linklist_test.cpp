@@ -1,7 +1,7 @@
 // Linked lists: positions and results of every operation, ownership flags,
 // sorting, walks whose callbacks change the list, both lock types and
 // concurrent use.
-#include "kernel/tests/counted.h"
+#include "tests/support/counted.h"
 #include "kernel/vek.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The extension store: ownership of stored values, lookups, chucking, the
 // record's flags, dumpout and a racing first use.
-#include "kernel/tests/counted.h"
+#include "tests/support/counted.h"
 #include "kernel/vek.h"
 #include "tests/support/symbols.h"
 

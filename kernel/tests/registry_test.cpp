@@ -1,7 +1,7 @@
 // The registry: names in name spaces, the rules for taken names, the
 // single-symbol form, attachment, notification order and safety while
 // clients come and go, the notices around freeing, threads and shutdown.
-#include "kernel/tests/counted.h"
+#include "tests/support/counted.h"
 #include "tests/support/posts.h"
 #include "kernel/internal.h"
 #include "tests/support/symbols.h"

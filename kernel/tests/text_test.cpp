@@ -1,6 +1,6 @@
 /* Quoting, bounded copies and the small text utilities. */
 #include "kernel/vek.h"
-#include "counted.h"
+#include "tests/support/counted.h"
 
 #include <gtest/gtest.h>
 

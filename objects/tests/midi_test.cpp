@@ -4,7 +4,7 @@
 // argument, message, attribute and plug, the input filters and outputs,
 // the output messages, the byte parser and formatter tables, and the port
 // menus and set-up notifications of the interface layer.
-#include "kernel/midi/tests/midi_testdriver.h"
+#include "tests/support/mididriver.h"
 #include "objects/midi.h"
 #include "objects/tests/standins.h"
 

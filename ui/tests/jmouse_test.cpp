@@ -1,6 +1,7 @@
 // The mouse cursor, the displays and the global mouse poller.
 #include "ui/tests/windowtest.h"
 #include "ui/windows/jmouse.h"
+#include "tests/support/ui/xinput.h"
 
 namespace {
 
@@ -58,6 +59,14 @@ TEST_F(Mouse, DisplaysOutOfRangeReadAsNothing)
     EXPECT_EQ(p.y, 21);
 }
 
+// Whether the pointer is at the screen point.
+bool at(int x, int y)
+{
+    int px = 0, py = 0;
+    jmouse_getposition_global(&px, &py);
+    return px == x && py == y;
+}
+
 // Counts the movements it is told about.
 struct Listener {
     object ob;
@@ -82,15 +91,14 @@ TEST_F(Mouse, AGlobalListenerHearsTheRestingMouseOnceThenOnlyChanges)
     }
     auto *l = (Listener *)object_alloc(s_listener_class);
     jmouse_setposition_global(200, 200);
-    settle(60);
+    ASSERT_TRUE(run_until([] { return at(200, 200); }));
     globalmouse_addlistener((object *)l);
     globalmouse_addlistener((object *)l); // once only
     EXPECT_EQ(l->moves, 1);
     settle(120);
     EXPECT_EQ(l->moves, 1);
     jmouse_setposition_global(260, 230);
-    settle(120);
-    EXPECT_EQ(l->moves, 2);
+    EXPECT_TRUE(run_until([&] { return l->moves == 2; }));
     int x = 0, y = 0;
     jmouse_getposition_global(&x, &y);
     EXPECT_EQ(x, 260);
@@ -121,16 +129,13 @@ TEST_F(Mouse, TheObjectUnderTheMouseIsTheBoxElseThePatcher)
     o->content = &patcherview;
     t_jwind *w = owner_window(o);
     object_method(w, VEK_SYM("vis"));
-    settle(100);
+    ASSERT_TRUE(vektest::showing(patcherview));
     jmouse_setposition_global(200 + 20, 150 + 15);
-    settle(100);
-    EXPECT_EQ(jmouse_getobject(), (void *)&box);
+    EXPECT_TRUE(run_until([&] { return jmouse_getobject() == (void *)&box; }));
     jmouse_setposition_global(200 + 150, 150 + 150);
-    settle(100);
-    EXPECT_EQ(jmouse_getobject(), (void *)&patcher);
+    EXPECT_TRUE(run_until([&] { return jmouse_getobject() == (void *)&patcher; }));
     jmouse_setposition_global(700, 10);
-    settle(100);
-    EXPECT_EQ(jmouse_getobject(), nullptr);
+    EXPECT_TRUE(run_until([] { return jmouse_getobject() == nullptr; }));
     object_method(w, VEK_SYM("invis"));
 }
 

@@ -56,8 +56,7 @@ TEST_F(WindowList, NextAndPreviousFollowTheStackingOrder)
         object_method(ws.back(), VEK_SYM("vis"));
     }
     t_jwind *w3 = ws[0], *w2 = ws[1], *w1 = ws[2];
-    settle();
-    EXPECT_EQ(jwind_gettopwindow(), w1);
+    ASSERT_TRUE(run_until([&] { return jwind_gettopwindow() == w1 && jwind_getbottomwindow() == w3; }));
     EXPECT_EQ(jwind_getbottomwindow(), w3);
     EXPECT_EQ(jwind_getnext(w1), w2);
     EXPECT_EQ(jwind_getnext(w3), nullptr);
@@ -75,12 +74,12 @@ TEST_F(WindowList, NextAndPreviousFollowTheStackingOrder)
     }
 
     object_method(w1, VEK_SYM("sendtoback"));
-    settle();
-    EXPECT_EQ(jwind_gettopwindow(), w2);
+    EXPECT_TRUE(run_until([&] { return jwind_gettopwindow() == w2; }));
     EXPECT_EQ(jwind_getnext(w3), w1);
     object_method(w3, VEK_SYM("bringtofront"));
-    settle();
-    EXPECT_EQ(jwind_gettopwindow(), w3);
+    EXPECT_TRUE(run_until([&] {
+        return jwind_gettopwindow() == w3 && object_attr_getobj(S_vek(), VEK_SYM("activewindow")) == (void *)w3;
+    }));
     EXPECT_EQ(object_attr_getobj(S_vek(), VEK_SYM("activewindow")), (void *)w3);
     EXPECT_EQ(object_attr_getlong(w3, VEK_SYM("active")), 1);
     EXPECT_EQ(object_attr_getobj(S_vek(), VEK_SYM("activenonfloatingwindow")), (void *)w3);

@@ -488,8 +488,7 @@ TEST_F(JWind, TheMenusHearOfWindowMenuItemsActivationAndFreedWindows)
     t_jwind *w = owner_window(o);
     object_method(w, VEK_SYM("vis"));
     object_method(w, VEK_SYM("bringtofront"));
-    settle(100);
-    EXPECT_GE(s_menucalls.updates, 1); // it became the active window
+    EXPECT_TRUE(run_until([] { return s_menucalls.updates >= 1; })); // it became the active window
     atom item;
     atom_setlong(&item, 7);
     object_method_typed(w, VEK_SYM("sendwindowtoback"), 1, &item, nullptr);

@@ -4,7 +4,7 @@
 #include "ui/tests/windowtest.h"
 #include "ui/windows/jkeyboard.h"
 
-#include "ui/tests/xkeys.h"
+#include "tests/support/ui/xinput.h"
 
 namespace {
 
@@ -14,21 +14,21 @@ using KeyState = WindowTest;
 
 TEST_F(KeyState, LeftHandModifierKeysAndTheAddedFlags)
 {
-    XKeys keys;
-    keys.press("Shift_R");
+    vektest::XInput keys;
+    keys.key("Shift_R", true);
     EXPECT_EQ(ShiftKeyDown(), 0); // only the left-hand key counts
-    keys.release("Shift_R");
-    keys.press("Shift_L");
+    keys.key("Shift_R", false);
+    keys.key("Shift_L", true);
     EXPECT_EQ(ShiftKeyDown(), 1);
     EXPECT_EQ(CurrentOptionKeysDown() & 512, 512);
-    keys.release("Shift_L");
+    keys.key("Shift_L", false);
     EXPECT_EQ(ShiftKeyDown(), 0);
 
-    keys.press("Super_L");
+    keys.key("Super_L", true);
     EXPECT_EQ(CtrlKeyDown(), 1);
     long bits = vek_modifiers_from_juce_modifier_keys(vek_toolkit_modifiers(juce::ModifierKeys()), 0);
     EXPECT_EQ(bits, VEK_MOD_CONTROL | VEK_MOD_POPUP);
-    keys.release("Super_L");
+    keys.key("Super_L", false);
 
     keys.tap("Caps_Lock");
     EXPECT_EQ(AlphaLockDown(), 1);
@@ -68,20 +68,19 @@ TEST_F(KeyState, KeyPressesReachTheFocusedWindowInKernelTerms)
     o->content = &view;
     t_jwind *w = owner_window(o);
     object_method(w, VEK_SYM("vis"));
-    settle(100);
-    ASSERT_TRUE(view.hasKeyboardFocus(false));
+    ASSERT_TRUE(run_until([&] { return view.hasKeyboardFocus(false) && view.getPeer() && view.getPeer()->isFocused(); }));
 
-    XKeys keys;
-    keys.press("Shift_L");
+    vektest::XInput keys;
+    keys.key("Shift_L", true);
     keys.tap("a");
-    keys.release("Shift_L");
-    keys.press("Super_L");
+    keys.key("Shift_L", false);
+    keys.key("Super_L", true);
     keys.tap("c");
-    keys.release("Super_L");
+    keys.key("Super_L", false);
     keys.tap("F12");
-    keys.press("b"); // held past the server's repeat delay: the later presses repeat
-    settle(900);
-    keys.release("b");
+    keys.key("b", true); // held past the server's repeat delay: the later presses repeat
+    EXPECT_TRUE(run_until([&] { return view.codes.size() >= 5; }));
+    keys.key("b", false);
     ASSERT_GE(view.codes.size(), 5u);
     EXPECT_EQ(std::vector<long>(view.codes.begin(), view.codes.begin() + 5), (std::vector<long>{97, 99, -28, 98, 98}));
     EXPECT_EQ(view.characters[0], 65);

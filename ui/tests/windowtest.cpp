@@ -2,9 +2,7 @@
 // stand-in owner of window objects.
 #include "ui/tests/windowtest.h"
 #include "tests/support/kernel.h"
-#include "tests/support/wait.h"
 
-#include <cstdlib>
 #include <memory>
 
 namespace wintest {
@@ -137,12 +135,6 @@ private:
 
 } // namespace
 
-bool have_display()
-{
-    const char *d = std::getenv("DISPLAY");
-    return d && *d;
-}
-
 Owner *owner_new(double x, double y, double w, double h)
 {
     auto *o = (Owner *)object_alloc(s_owner_class);
@@ -192,14 +184,6 @@ VekTopLevelWindow *desktop_of(t_jwind *w)
 }
 
 void settle(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
-
-bool run_until(const std::function<bool()> &done, double seconds)
-{
-    return vektest::run_until(done, [] {
-        sched_pump_queue();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
-    }, seconds);
-}
 
 void WindowTest::SetUp()
 {

@@ -8,10 +8,10 @@
 #include "kernel/vek.h"
 #include "ui/windows/jwind.h"
 #include "ui/windows/VekTopLevelWindow.h"
+#include "tests/support/ui/loop.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,13 +55,10 @@ long received(Owner *o, const std::string &message);
 
 VekTopLevelWindow *desktop_of(t_jwind *w);
 
-// Runs the message loop for a while, so that the window system settles.
+// Runs the message loop for a while: for checks that nothing more comes.
 void settle(int ms = 50);
-// Runs the kernel's main-thread queue and the message loop until done()
-// or the deadline (seconds); answers done().
-bool run_until(const std::function<bool()> &done, double seconds = 5);
-
-bool have_display();
+using vektest::have_display;
+using vektest::run_until;
 
 class WindowTest : public ::testing::Test {
 protected:

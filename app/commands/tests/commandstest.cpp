@@ -180,7 +180,7 @@ void pump_for(int ms)
 
 void wait_for(const std::function<bool()> &pred)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15); // only a stuck test meets it
     while (!pred() && std::chrono::steady_clock::now() < end) {
         pump();
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);

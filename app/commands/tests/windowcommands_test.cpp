@@ -98,7 +98,7 @@ TEST_F(WindowCommands, NewOpensAnUntitledUnlockedPatcherWindow)
 {
     const long n = jwind_getuntitlednum();
     typedmess((object *)vek(), gensym("newjpatcher"), 0, nullptr); // as "; vek newjpatcher" sends it
-    pump_for(50);
+    wait_for([&] { return jwind_getcount() == before + 1; });
     ASSERT_EQ(jwind_getcount(), before + 1);
     object *view = (object *)object_method(jwind_getat(0), gensym("getowner"));
     ASSERT_NE(view, nullptr);
@@ -113,7 +113,7 @@ TEST_F(WindowCommands, OpenShowsTheChosenFileAndACancelledChooserOpensNothing)
 {
     answer(0);
     object_method(vek(), gensym("open"));
-    pump_for(50);
+    wait_for([&] { return asked.size() >= 1; });
     EXPECT_EQ(jwind_getcount(), before);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].kind, VekQuestionKind::file);
@@ -122,7 +122,7 @@ TEST_F(WindowCommands, OpenShowsTheChosenFileAndACancelledChooserOpensNothing)
     dir.file("chosen.vekpat", kPatcherText);
     answer(1, dir.path("chosen.vekpat"));
     typedmess((object *)vek(), gensym("open"), 0, nullptr);
-    pump_for(50);
+    wait_for([&] { return jwind_getcount() == before + 1; });
     ASSERT_EQ(jwind_getcount(), before + 1);
     object *view = (object *)object_method(jwind_getat(0), gensym("getowner"));
     ASSERT_NE(view, nullptr);
@@ -244,7 +244,7 @@ TEST_F(WindowCommands, ClosingADirtyWindowAsksAndCancelKeepsIt)
     make_dirty(p);
     answer(2); // Cancel
     object_method(w, gensym("close"));
-    pump_for(50);
+    wait_for([&] { return asked.size() >= 1; });
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].message.find("doc.vekpat"), std::string::npos) << asked[0].message;
     EXPECT_EQ(jwind_getcount(), before + 1);
@@ -252,7 +252,7 @@ TEST_F(WindowCommands, ClosingADirtyWindowAsksAndCancelKeepsIt)
 
     answer(3); // Don't Save
     object_method(w, gensym("close"));
-    pump_for(50);
+    wait_for([&] { return jwind_getcount() == before; });
     EXPECT_EQ(jwind_getcount(), before);
     EXPECT_EQ(dir.read("doc.vekpat"), kPatcherText) << "nothing was written";
 }
@@ -268,7 +268,7 @@ TEST_F(WindowCommands, QuitAsksEachDirtyWindowAndStopsAtTheFirstCancel)
     vek_setquitprocedure(wind_quit); // as the application does
     object_method(vek(), gensym("quitnow"));
     vek_setquitprocedure(nullptr);
-    pump_for(50);
+    wait_for([&] { return asked.size() >= 2; });
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(jwind_getcount(), before + 1) << "one window closed, the other stays";
     EXPECT_EQ(object_attr_getchar(vek(), gensym("quitting")), 0);
@@ -298,7 +298,7 @@ TEST_F(WindowCommands, ExamplesAreListedFromTheirFolderAndAChosenOneOpens)
     atom_setlong(chosen + 1, (long)menu.items[0].id);
     atom_setlong(chosen + 2, 0);
     object_method_typed(vek(), gensym("example"), 3, chosen, nullptr);
-    pump_for(50);
+    wait_for([&] { return jwind_getcount() == before + 1; });
     ASSERT_EQ(jwind_getcount(), before + 1);
     object *view = (object *)object_method(jwind_getat(0), gensym("getowner"));
     EXPECT_STREQ(object_attr_getsym(view, gensym("filename"))->name, "Intro.vekpat");
@@ -325,7 +325,7 @@ TEST_F(WindowCommands, TemplatesAreListedFromPackagesAndOpenAsUntitledDocuments)
     atom byname;
     atom_setsym(&byname, gensym("Basic.vekpat"));
     object_method_typed(vek(), gensym("templatebyname"), 1, &byname, nullptr);
-    pump_for(50);
+    wait_for([&] { return jwind_getcount() == before + 1; });
     ASSERT_EQ(jwind_getcount(), before + 1);
     object *view = (object *)object_method(jwind_getat(0), gensym("getowner"));
     object *p = (object *)object_attr_getobj(view, gensym("patcher"));

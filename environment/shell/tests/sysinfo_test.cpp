@@ -12,6 +12,7 @@
 #include "tests/support/kernel.h"
 #include "tests/support/symbols.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/wait.h"
 
 #include <unicode/locid.h>
 
@@ -207,7 +208,18 @@ TEST_F(Relaunch, StartsTheHelperWithTheProgramAndProcessIdThenQuits)
     EXPECT_EQ(pid, std::to_string(getpid()));
 }
 
-// The helper itself: it starts the program only once the process is gone.
+// Whether the process runs the program named and sleeps (/proc/PID/stat:
+// "pid (name) state ...").
+bool waits(pid_t pid, const std::string &name)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string id, comm, state;
+    in >> id >> comm >> state;
+    return comm == "(" + name + ")" && state == "S";
+}
+
+// The helper itself: it starts the program only once the process is gone;
+// the test looks for the program once the helper is in its wait.
 TEST(RelaunchHelper, StartsTheProgramAfterTheProcessEnds)
 {
     vektest::TempFolder folder;
@@ -234,7 +246,7 @@ TEST(RelaunchHelper, StartsTheProgramAfterTheProcessEnds)
         execl(VEK_TEST_RELAUNCH, VEK_TEST_RELAUNCH, program.c_str(), pid.c_str(), (char *)nullptr);
         _exit(127);
     }
-    usleep(100 * 1000);
+    ASSERT_TRUE(vektest::run_until([helper] { return waits(helper, "relaunch"); }, [] { usleep(1000); }, 15));
     EXPECT_FALSE(folder.exists("started"));   // the old process still runs
     close(lifeline[1]);
     int status = 0;

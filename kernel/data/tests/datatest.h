@@ -3,7 +3,7 @@
 // started).
 #pragma once
 #include "kernel/data/dictionary_private.h"
-#include "kernel/tests/counted.h"
+#include "tests/support/counted.h"
 #include "tests/support/atoms.h"
 #include "tests/support/posts.h"
 #include "tests/support/symbols.h"

@@ -3,7 +3,7 @@
 // named data, transforms and merging back to disk.
 #include "kernel/files/collective_internal.h"
 #include "kernel/files/tests/filetest.h"
-#include "kernel/time/tests/schedtest.h"
+#include "tests/support/sched.h"
 
 #include <cstring>
 #include <functional>

@@ -337,13 +337,20 @@ TEST(TempFolder, InstancesStartingTogetherNeverEmptyEachOthersFolder)
 {
     std::string folder = path_native(path_tempfolder());
     path_deletetempfiles();
-    int go[2];
+    // go: all start at once; wrote: each has made its folder and file;
+    // check: every sibling has, so each looks for its file.
+    int go[2], wrote[2], check[2];
     ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(wrote), 0);
+    ASSERT_EQ(pipe(check), 0);
+    const int k_children = 6;
     std::vector<pid_t> children;
-    for (int i = 0; i < 6; i++) {
+    for (int i = 0; i < k_children; i++) {
         pid_t pid = fork();
         if (pid == 0) {
             close(go[1]);
+            close(wrote[0]);
+            close(check[1]);
             char c;
             if (read(go[0], &c, 1) != 1)
                 _exit(3);
@@ -352,15 +359,27 @@ TEST(TempFolder, InstancesStartingTogetherNeverEmptyEachOthersFolder)
                 _exit(2);
             std::string mine = folder + "/child-" + std::to_string(getpid());
             std::ofstream(mine) << "x";
-            usleep(200000);   // every sibling has started by now
+            if (write(wrote[1], "w", 1) != 1 || read(check[0], &c, 1) != 1)
+                _exit(3);
             struct stat st;
             _exit(stat(mine.c_str(), &st) == 0 ? 0 : 1);
         }
         children.push_back(pid);
     }
     close(go[0]);
-    ASSERT_EQ(write(go[1], "gggggg", 6), 6);
+    close(wrote[1]);
+    ASSERT_EQ(write(go[1], std::string(k_children, 'g').data(), k_children), k_children);
     close(go[1]);
+    int written = 0;
+    char c;
+    while (written < k_children && read(wrote[0], &c, 1) == 1)
+        written++;
+    close(wrote[0]);
+    EXPECT_EQ(written, k_children);
+    // (its own end open, so the write never meets a pipe without readers)
+    ASSERT_EQ(write(check[1], std::string(k_children, 'c').data(), k_children), k_children);
+    close(check[1]);
+    close(check[0]);
     for (pid_t pid : children) {
         int status = 0;
         waitpid(pid, &status, 0);

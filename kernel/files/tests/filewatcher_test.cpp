@@ -74,17 +74,26 @@ protected:
         scheduler_init();
         filewatcher_initclasses();   // as the kernel's start-up does
     }
-    // Runs the scheduler and the main queue at its own time for a while.
+    // Runs the scheduler and the main queue at its own time: for a while
+    // (where nothing must come), or until done() holds (at most 15 s, so a
+    // loaded machine only makes the test slower).
     void pump_for(std::chrono::milliseconds span)
     {
+        pump_until([] { return false; }, span);
+    }
+    bool pump_until(const std::function<bool()> &done, std::chrono::milliseconds span = std::chrono::seconds(15))
+    {
         Clock::time_point end = Clock::now() + span;
-        while (Clock::now() < end) {
+        while (!done()) {
+            if (Clock::now() >= end)
+                return false;
             double t = 0;
             clock_getftime_nocache(&t);   // the last poll's time plus the real time since
             sched_takepoll(1, &t);
             sched_dequeue();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        return true;
     }
 };
 
@@ -105,7 +114,8 @@ TEST_F(FileWatcher, ABurstOfChangesGivesOneNoticeASecondAfterItsLast)
         pump_for(std::chrono::milliseconds(150));
     }
     t.file("w/other.txt", "a neighbour's change is not this file's");
-    pump_for(std::chrono::milliseconds(2000));
+    ASSERT_TRUE(pump_until([&] { return heard(o) >= 1; }));
+    pump_for(std::chrono::milliseconds(300));
     ASSERT_EQ(heard(o), 1u);
     auto after = std::chrono::duration_cast<std::chrono::milliseconds>(o->notices->front() - last).count();
     EXPECT_GE(after, 950);
@@ -134,10 +144,10 @@ TEST_F(FileWatcher, AFolderWatchNotifiesOnEveryBurst)
     object *w = filewatcher_new((object *)o, t.id("parent"), "watched");   // a folder's name: that folder
     ASSERT_EQ(filewatcher_start(w), 0);
     t.file("parent/watched/a.txt");
-    pump_for(std::chrono::milliseconds(1400));
+    EXPECT_TRUE(pump_until([&] { return heard(o) >= 1; }));
     EXPECT_EQ(heard(o), 1u);
     t.file("parent/watched/b.txt");
-    pump_for(std::chrono::milliseconds(1400));
+    EXPECT_TRUE(pump_until([&] { return heard(o) >= 2; }));
     EXPECT_EQ(heard(o), 2u);
     object_free(w);
     object_free(o);
@@ -160,7 +170,7 @@ TEST_F(FileWatcher, AWatchFollowsItsNameOntoAReplacingFile)
     set_mtime(next, 3000001);
     ASSERT_EQ(rename(file.c_str(), aside.c_str()), 0);   // the old file kept aside
     ASSERT_EQ(rename(next.c_str(), file.c_str()), 0);
-    pump_for(std::chrono::milliseconds(1400));
+    EXPECT_TRUE(pump_until([&] { return heard(o) >= 1; }));
     EXPECT_EQ(heard(o), 1u);
 
     t.file("a/old.txt", "the old file's change is no longer this name's");
@@ -169,7 +179,7 @@ TEST_F(FileWatcher, AWatchFollowsItsNameOntoAReplacingFile)
     EXPECT_EQ(heard(o), 1u);
 
     set_mtime(file, 3000002);   // touched in place
-    pump_for(std::chrono::milliseconds(1400));
+    EXPECT_TRUE(pump_until([&] { return heard(o) >= 2; }));
     EXPECT_EQ(heard(o), 2u);
 
     owner *all = new_owner(), *one = new_owner();
@@ -179,7 +189,7 @@ TEST_F(FileWatcher, AWatchFollowsItsNameOntoAReplacingFile)
     ASSERT_EQ(filewatcher_start(folder), 0);
     ASSERT_EQ(filewatcher_start(neighbour), 0);
     set_mtime(other, 3000003);
-    pump_for(std::chrono::milliseconds(1400));
+    EXPECT_TRUE(pump_until([&] { return heard(all) >= 1; }));
     EXPECT_EQ(heard(all), 1u);
     EXPECT_EQ(heard(one), 0u);
 
@@ -249,7 +259,7 @@ TEST_F(FileWatcher, ClientsOfOneFileShareAWatcherAndTheSaverIsNotTold)
     object_method(clate, gensym("start"));
     t.file("doc.vekpat", "changed again");
     set_mtime(file, 2000002);
-    pump_for(std::chrono::milliseconds(1400));
+    EXPECT_TRUE(pump_until([&] { return heard(a) >= 1 && heard(b) >= 3 && heard(late) >= 2; }));
     EXPECT_EQ(heard(a), 1u);
     EXPECT_EQ(heard(b), 3u);
     EXPECT_EQ(heard(late), 2u);

@@ -1,8 +1,8 @@
 // The MIDI system: ports and their settings, the saved set-up, the
 // arguments of MIDI objects, packets from a driver thread to the scheduler's
 // hooks, output through a driver and the bounded packet FIFO.
-#include "kernel/midi/tests/midi_testdriver.h"
-#include "kernel/time/tests/schedtest.h"
+#include "tests/support/mididriver.h"
+#include "tests/support/sched.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/posts.h"
 

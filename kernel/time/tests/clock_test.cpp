@@ -2,7 +2,7 @@
 // limit, unsetting, main-thread binding and the purge that freeing an owner
 // does. Polls run at explicit times on the main thread, where tasks see the
 // scheduler's own time.
-#include "kernel/time/tests/schedtest.h"
+#include "tests/support/sched.h"
 #include "tests/support/posts.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Deferral to the main thread and the display queue, one-shot scheduling,
 // the purge of calls whose receiver is freed, and the scheduled queue.
-#include "kernel/time/tests/schedtest.h"
+#include "tests/support/sched.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // listener that records notifications, and transport events that record
 // where and when they ran.
 #pragma once
-#include "kernel/time/tests/schedtest.h"
+#include "tests/support/sched.h"
 
 #include <functional>
 #include <string>

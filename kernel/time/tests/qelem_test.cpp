@@ -1,7 +1,7 @@
 // Queue elements and the main-thread queue pass, the display queue and its
 // pass, and the purge of elements whose owner is freed. Passes are run
 // directly, with the trigger hooks replaced by counters.
-#include "kernel/time/tests/schedtest.h"
+#include "tests/support/sched.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // stop and resume, freeing, takeover by an audio thread (a thread of the
 // test stands in for the audio library), and the delivery of MIDI packets
 // from the poll.
-#include "kernel/time/tests/schedtest.h"
+#include "tests/support/sched.h"
 #include "tests/support/posts.h"
 
 #include <gtest/gtest.h>

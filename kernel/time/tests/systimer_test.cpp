@@ -2,7 +2,7 @@
 // main loop and its pumps, and the start-up steps of the timing subsystem
 // (checked in a forked child, since start-up runs once a process). Timing
 // is only ever bounded generously.
-#include "kernel/time/tests/schedtest.h"
+#include "tests/support/sched.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/tempfolder.h"
 

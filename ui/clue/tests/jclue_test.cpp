@@ -17,11 +17,9 @@
 #include "ui/menus/VekMenuModel.h"
 #include "ui/menus/sysmenu.h"
 #include "ui/patcherview/PatcherComponent.h"
+#include "tests/support/ui/xinput.h"
 #include "ui/tests/windowtest.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 #include <string>
 #include <vector>
@@ -309,39 +307,6 @@ TEST_F(ClueTable, AHighlightedMenuItemShowsItsCommandsClue)
     EXPECT_STREQ(head, "old");
 }
 
-// The pointer at the X server: moves and clicks of the first button.
-struct XPointer {
-    XPointer() : d(XOpenDisplay(nullptr)) {}
-    ~XPointer()
-    {
-        if (d)
-            XCloseDisplay(d);
-    }
-    void to(juce::Point<int> p)
-    {
-        XTestFakeMotionEvent(d, -1, p.x, p.y, CurrentTime);
-        XSync(d, False);
-        settle(150);
-    }
-    void key(KeySym sym)
-    {
-        for (Bool down : {True, False}) {
-            XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down, CurrentTime);
-            XSync(d, False);
-            settle(150);
-        }
-    }
-    void click()
-    {
-        for (Bool down : {True, False}) {
-            XTestFakeButtonEvent(d, 1, down, CurrentTime);
-            XSync(d, False);
-            settle(150);
-        }
-    }
-    Display *d;
-};
-
 // Under the real pointer: a menu of a window's bar opened and an item
 // highlighted shows that command's clue; closing the menu clears it.
 TEST_F(ClueWindow, TheBarsHighlightedItemShowsItsCluesAndClosingTheMenuClearsIt)
@@ -367,18 +332,20 @@ TEST_F(ClueWindow, TheBarsHighlightedItemShowsItsCluesAndClosingTheMenuClearsIt)
     jclue_getmessage("commands", "newjpatcher", &head, &text);
     ASSERT_NE(text, nullptr);
     const juce::Rectangle<int> r = bar->getScreenBounds();
-    XPointer pointer;
-    pointer.to({r.getX() + 12, r.getCentreY()});
-    pointer.click(); // opens File
+    vektest::XInput pointer;
+    ASSERT_TRUE(pointer.ready());
+    pointer.move_to({r.getX() + 12, r.getCentreY()});
+    pointer.button(true); // opens File
+    pointer.button(false);
     jclue_writetext(0, "", "");
-    pointer.to({r.getX() + 30, r.getBottom() + 12}); // over its first item
+    pointer.move_to({r.getX() + 30, r.getBottom() + 12}); // over its first item
     const char *shown = nullptr, *shownhead = nullptr;
     EXPECT_TRUE(run_until([&] {
         jclue_getlast(&shownhead, &shown);
         return std::string(shown) == text;
     }, 3)) << "shown: " << shown;
     EXPECT_STREQ(shownhead, head);
-    pointer.key(XK_Escape); // the menu closes
+    pointer.tap("Escape"); // the menu closes
     EXPECT_TRUE(run_until([&] {
         jclue_getlast(nullptr, &shown);
         return std::string(shown).empty();

@@ -4,6 +4,7 @@
 #include "objects/objects.h"
 #include "objects/vekpcre.h"
 #include "tests/support/kernel.h"
+#include "tests/support/queues.h"
 #include "ui/console/consolecore.h"
 
 namespace ctest {
@@ -69,10 +70,8 @@ void free_client(Client *c)
 
 void drain()
 {
-    for (int i = 0; i < 1000 && (qelem_pendingcount() || sysqelem_pendingcount()); i++) {
-        sched_pump_queue();
-        sched_pump_sysqueue();
-    }
+    for (int i = 0; i < 1000 && (qelem_pendingcount() || sysqelem_pendingcount()); i++)
+        vektest::pump_queues();
 }
 
 std::vector<std::string> store_texts()

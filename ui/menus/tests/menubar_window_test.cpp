@@ -34,7 +34,7 @@ TEST_F(MenuWindows, EveryDocumentWindowShowsTheApplicationBar)
     menu("bw_file", "BarFile", {});
     jm_insertmenu(jmenu_lookup(gensym("bw_file"))->native, 0);
     t_jwind *w = shown(make_owner(), "bar");
-    settle();
+    ASSERT_TRUE(run_until([&] { return bar_of(w) && bar_of(w)->getHeight() > 0; }));
     juce::MenuBarComponent *bar = bar_of(w);
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->getModel(), sysmenu_getbar());
@@ -59,6 +59,7 @@ TEST_F(MenuWindows, OwnerReportsRefreshTheMenusOncePerPass)
     int before = sysmenu_getbar()->getUpdateCount();
     for (int i = 0; i < 3; ++i)
         object_method(w, VEK_SYM("updatecommand"), nullptr, nullptr);
+    EXPECT_TRUE(run_until([&] { return sysmenu_getbar()->getUpdateCount() > before; }));
     settle();
     EXPECT_EQ(sysmenu_getbar()->getUpdateCount(), before + 1);
 }
@@ -92,8 +93,7 @@ TEST_F(MenuWindows, TheWindowMenuListsTheOpenWindowsByTitle)
     ASSERT_NE(itemA, nullptr);
     EXPECT_EQ(itemA->data, (t_atom_long)(t_ptr_int)a);
     interface_selectwindow_fromcmd(itemA->id);
-    settle();
-    EXPECT_EQ(jwind_gettopwindow(), a);
+    EXPECT_TRUE(run_until([&] { return jwind_gettopwindow() == a; }));
     object_free(m);
 }
 

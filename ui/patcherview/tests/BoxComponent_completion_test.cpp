@@ -2,6 +2,7 @@
 // there for the edit's length, fills in a class name as it is typed, and
 // the filled-in name is what Return commits.
 #include "ui/patcherview/tests/viewtest.h"
+#include "tests/support/ui/loop.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/completion/AutoCompletionComponent.h"
@@ -22,7 +23,8 @@ TEST_F(BoxCompletionTest, TypedNameIsFilledInAndCommitted)
     ASSERT_NE(field->getCompletion(), nullptr) << "an object box offers completions";
     for (char ch : std::string("toggl"))
         field->handleKey(juce::KeyPress((int)ch, 0, (juce::juce_wchar)ch));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(30); // the editor reports its changes from there
+    // the editor reports its changes from the message loop
+    EXPECT_TRUE(vektest::run_until([&] { return field->getEditor()->getText() == "toggle"; }));
     EXPECT_EQ(field->getEditor()->getText(), "toggle");
     EXPECT_EQ(field->getEditor()->getHighlightedText(), "e");
     EXPECT_TRUE(field->getCompletion()->listBoxVisible());

@@ -91,14 +91,14 @@ TEST_F(BoxComponentTest, InALockedViewTheClassGetsPressDragReleaseAndKeys)
     // With the 7-unit margin, (19, 12) in the component is (12, 5) in the box.
     c->mouseDown(event(c, 19, 12));
     c->mouseUp(event(c, 19, 12));
-    EXPECT_TRUE(received().empty()) << "an unlocked view edits; the class hears nothing";
+    EXPECT_TRUE(testbox_heard().empty()) << "an unlocked view edits; the class hears nothing";
 
     object_attr_setchar(view(), gensym("locked"), 1);
     c->mouseDown(event(c, 19, 12));
     c->mouseDrag(event(c, 29, 14));
     c->mouseUp(event(c, 29, 14, {}));
     EXPECT_TRUE(c->keyPressed(juce::KeyPress('a', 0, 'a')));
-    EXPECT_EQ(received(), (std::vector<std::string>{"mousedown 12 5 16", "mousedrag 22 7 16", "mouseup 22 7 0",
+    EXPECT_EQ(testbox_heard(), (std::vector<std::string>{"mousedown 12 5 16", "mousedrag 22 7 16", "mouseup 22 7 0",
                                                     "key 97 0 97"}));
 }
 
@@ -109,7 +109,7 @@ TEST_F(BoxComponentTest, AtZoomTwoTheClassGetsPointsInPatcherUnits)
     object_attr_setchar(view(), gensym("locked"), 1);
     BoxComponent *c = component("obj-1");
     c->mouseDown(event(c, 14 + 24, 14 + 10));
-    EXPECT_EQ(received(), (std::vector<std::string>{"mousedown 12 5 16"}));
+    EXPECT_EQ(testbox_heard(), (std::vector<std::string>{"mousedown 12 5 16"}));
 }
 
 TEST_F(BoxComponentTest, CtrlEOnTheCanvasTogglesTheLock)

@@ -14,6 +14,8 @@
 #include "objects/key.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatchline.h"
+#include "tests/support/ui/loop.h"
+#include "tests/support/ui/xinput.h"
 
 #include <cstdlib>
 #include <string>
@@ -22,12 +24,6 @@
 using namespace viewtest;
 
 namespace {
-
-// Input faked at the X server (defined last: the X headers' macros clash
-// with the toolkit's names), each waiting until the toolkit has it.
-bool fake_click(juce::Point<int> screen);
-bool fake_key(const char *keysym, bool down, int waitms);
-long x_keycode(const char *keysym);
 
 using mods = juce::ModifierKeys;
 const juce::KeyPress up(juce::KeyPress::upKey), down(juce::KeyPress::downKey), left(juce::KeyPress::leftKey),
@@ -129,7 +125,7 @@ protected:
     static std::vector<std::string> focusMessages()
     {
         std::vector<std::string> out;
-        for (const std::string &m : received())
+        for (const std::string &m : testbox_heard())
             if (m.rfind("focus", 0) == 0)
                 out.push_back(m);
         return out;
@@ -338,7 +334,7 @@ TEST_F(CanvasKeysTest, TheKeyDelegateGetsKeysAndReleases)
     object_attach_byptr_register(listener_, view(), gensym("nobox"));
     EXPECT_TRUE(key(letter('q'))) << "the delegate's answer";
     release();
-    EXPECT_EQ(received(), (std::vector<std::string>{"key 113 0 113", "keyup 113 0 113"}));
+    EXPECT_EQ(testbox_heard(), (std::vector<std::string>{"key 113 0 113", "keyup 113 0 113"}));
     EXPECT_EQ(log_, (std::vector<std::string>{"keymessage_begin", "keymessage_end", "key 113", "keyup 113",
                                               "keymessage_begin", "keymessage_end"}));
 }
@@ -531,74 +527,27 @@ TEST_F(CanvasKeysTest, FocusMessagesFollowWhereTheBoxIsUsed)
 // step; the key objects hear one key-down and, at the release, one key-up.
 TEST_F(CanvasKeysTest, ARealHeldArrowKeyInAWindow)
 {
-    const char *d = std::getenv("DISPLAY");
-    if (!d || !*d)
-        GTEST_SKIP() << "no display: the window tests run under Xvfb";
+    VEKTEST_NEEDS_DISPLAY();
     load(document({testbox("obj-1", 20, 20, 60, 22)}));
     PatcherComponent *shown = nullptr;
     ASSERT_NE(showInWindow(&shown), nullptr);
     ASSERT_NE(shown, nullptr);
-    ASSERT_TRUE(fake_click(shown->getContent().getScreenPosition() + juce::Point<int>(50, 31)));
+    vektest::XInput input;
+    ASSERT_TRUE(input.click(shown->getContent().getScreenPosition() + juce::Point<int>(50, 31)));
     ASSERT_EQ(shown->getSelectedBoxes().size(), 1u);
     log_.clear();
-    fake_key("Right", true, 900); // held past the server's repeat delay
-    fake_key("Right", false, 150);
+    input.key("Right", true); // held past the server's repeat delay: the repeats move it too
+    EXPECT_TRUE(vektest::run_until([&] { return rect("obj-1").x - 20 >= 3; }));
+    input.key("Right", false);
+    EXPECT_TRUE(vektest::run_until([&] { return log_.size() >= 2; }));
     const double moved = rect("obj-1").x - 20;
-    EXPECT_GE(moved, 3) << "the repeats move it too";
     EXPECT_EQ(log_, (std::vector<std::string>{"key 29", "keyup 29"}));
-    EXPECT_EQ(codes_, std::vector<long>{x_keycode("Right")}) << "the key object's platform code";
+    EXPECT_EQ(codes_, std::vector<long>{(long)input.keycode("Right")}) << "the key object's platform code";
     for (int i = 0; i < (int)moved; i++)
         jpatchercontroller_undo(controller());
     EXPECT_EQ(rect("obj-1").x, 20) << "one undo step a pixel";
     jpatchercontroller_undo(controller());
     EXPECT_EQ(rect("obj-1").x, 20);
-}
-
-} // namespace
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-
-namespace {
-
-void settle(Display *d, int ms)
-{
-    XSync(d, False);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
-}
-
-bool fake_click(juce::Point<int> screen)
-{
-    Display *d = XOpenDisplay(nullptr);
-    if (!d)
-        return false;
-    XTestFakeMotionEvent(d, -1, screen.x, screen.y, CurrentTime);
-    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    settle(d, 150);
-    XCloseDisplay(d);
-    return true;
-}
-
-bool fake_key(const char *keysym, bool down, int waitms)
-{
-    Display *d = XOpenDisplay(nullptr);
-    if (!d)
-        return false;
-    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XStringToKeysym(keysym)), down ? True : False, CurrentTime);
-    settle(d, waitms);
-    XCloseDisplay(d);
-    return true;
-}
-
-long x_keycode(const char *keysym)
-{
-    Display *d = XOpenDisplay(nullptr);
-    if (!d)
-        return 0;
-    const long code = XKeysymToKeycode(d, XStringToKeysym(keysym));
-    XCloseDisplay(d);
-    return code;
 }
 
 } // namespace

@@ -272,7 +272,7 @@ TEST_F(CanvasMouseTest, InALockedViewOnePointerOwnsTheBoxAndOthersNeverHalfAGest
     c->mouseDrag(at(c, {56, 37}, left));
     c->mouseUp(at(c, {56, 37}, 0));
     c->mouseUp(at(c, {56, 37}, 0));
-    EXPECT_EQ(received(), (std::vector<std::string>{"mousedown 12 5 16", "mousedrag 16 7 16", "mouseup 16 7 0"}))
+    EXPECT_EQ(testbox_heard(), (std::vector<std::string>{"mousedown 12 5 16", "mousedrag 16 7 16", "mouseup 16 7 0"}))
         << "the second pointer and the second release reach nobody";
     EXPECT_FALSE(c->isPressed());
     EXPECT_FALSE(canvas()->isMouseDown());
@@ -298,10 +298,10 @@ TEST_F(CanvasMouseTest, ARightClickThatTheClassAnswersSendsNoMouseDown)
         {right, {"boxcontextmenu 12 5 160", "mousedown 12 5 160", "mouseup 12 5 0"}},
     };
     for (const row &r : rows) {
-        received().clear();
+        testbox_heard().clear();
         press({52, 35}, r.flags);
         release({52, 35}, 0);
-        EXPECT_EQ(received(), r.heard) << r.flags;
+        EXPECT_EQ(testbox_heard(), r.heard) << r.flags;
     }
 }
 
@@ -329,7 +329,7 @@ TEST_F(CanvasMouseTest, AMultitouchClassGetsEveryPointerAsPointerMessages)
         expected.insert(expected.begin() + 1, "mt_mousedown " + i + " 20 6");
         expected.push_back("mt_mouseup " + i + " 20 6");
     }
-    EXPECT_EQ(received(), expected);
+    EXPECT_EQ(testbox_heard(), expected);
     EXPECT_FALSE(c->isPressed());
 }
 
@@ -344,7 +344,7 @@ TEST_F(CanvasMouseTest, ACommandClickInAnUnlockedViewReachesTheClass)
     drag({56, 37}, left | cmd);
     release({56, 37}, cmd);
     EXPECT_EQ(object_attr_getchar(view(), gensym("unlockedinteraction")), 0);
-    EXPECT_EQ(received(), (std::vector<std::string>{"mousedown 12 5 17", "mousedrag 16 7 17", "mouseup 16 7 1"}));
+    EXPECT_EQ(testbox_heard(), (std::vector<std::string>{"mousedown 12 5 17", "mousedrag 16 7 17", "mouseup 16 7 1"}));
     EXPECT_TRUE(selected().empty()) << "an interaction selects nothing";
 }
 

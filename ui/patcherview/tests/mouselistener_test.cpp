@@ -6,10 +6,9 @@
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "tests/support/ui/loop.h"
+#include "tests/support/ui/xinput.h"
 
-#include <cstdlib>
 #include <sstream>
 
 using namespace viewtest;
@@ -55,34 +54,12 @@ class MouseListenerTest : public ViewTest {
 protected:
     void SetUp() override
     {
-        const char *d = std::getenv("DISPLAY");
-        if (!d || !*d)
-            GTEST_SKIP() << "no display: the window tests run under Xvfb";
-        display_ = XOpenDisplay(nullptr);
-        ASSERT_NE(display_, nullptr);
+        VEKTEST_NEEDS_DISPLAY();
+        ASSERT_TRUE(input_.ready());
     }
-    void TearDown() override
-    {
-        if (display_)
-            XCloseDisplay(display_);
-        ViewTest::TearDown();
-    }
-    static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil(150); }
-    // A real press and release, then the events handled: until the last
-    // listener has heard the release (a loaded X server is slow), at most 3 s.
-    void click(juce::Point<int> at, const Listener *last)
-    {
-        const size_t before = last->heard->size();
-        XTestFakeMotionEvent(display_, -1, at.x, at.y, 0);
-        XTestFakeButtonEvent(display_, 1, True, 0);
-        XTestFakeButtonEvent(display_, 1, False, 0);
-        XFlush(display_);
-        const juce::uint32 end = juce::Time::getMillisecondCounter() + 3000;
-        while (last->heard->size() < before + 2 && juce::Time::getMillisecondCounter() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-        settle();
-    }
-    Display *display_ = nullptr;
+    // A real press and release, handled by the toolkit before it returns.
+    void click(juce::Point<int> at) { EXPECT_TRUE(input_.click(at)); }
+    vektest::XInput input_;
 };
 
 TEST_F(MouseListenerTest, EveryListenerHearsAPressUntilItIsRemoved)
@@ -91,7 +68,6 @@ TEST_F(MouseListenerTest, EveryListenerHearsAPressUntilItIsRemoved)
     PatcherComponent *canvas = nullptr;
     object *shown = showInWindow(&canvas);
     ASSERT_TRUE(shown && canvas);
-    settle();
     BoxComponent *box = canvas->getBoxComponent((object *)boxnamed("obj-1"));
     ASSERT_TRUE(box && box->isShowing());
     const juce::Point<int> centre = box->getScreenBounds().getCentre();
@@ -99,14 +75,14 @@ TEST_F(MouseListenerTest, EveryListenerHearsAPressUntilItIsRemoved)
     Listener *first = listener(), *second = listener();
     for (Listener *l : {first, second})
         EXPECT_EQ(object_method(shown, VEK_SYM("addmouselistener"), l), nullptr);
-    click(centre, second);
+    click(centre);
     const std::vector<std::string> press = {"mousedown 50 31", "mouseup 50 31"};
     EXPECT_EQ(*first->heard, press);
     EXPECT_EQ(*second->heard, press);
 
     EXPECT_EQ((t_ptr_int)object_method(shown, VEK_SYM("removemouselistener"), first), 0);
     EXPECT_EQ((t_ptr_int)object_method(shown, VEK_SYM("removemouselistener"), first), -1);
-    click(centre, second);
+    click(centre);
     EXPECT_EQ(first->heard->size(), 2u) << "a removed listener still hears the mouse";
     EXPECT_EQ(second->heard->size(), 4u);
     EXPECT_EQ((t_ptr_int)object_method(shown, VEK_SYM("removemouselistener"), second), 0);

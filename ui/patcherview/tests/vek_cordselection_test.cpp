@@ -8,6 +8,7 @@
 #include "patcher/jpatchline.h"
 #include "patcher/textfield.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/ui/xinput.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,7 +27,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 extern char **environ;
@@ -152,28 +152,25 @@ public:
         }
         return found;
     }
+    /* the input is for the other program: sent at a hand's pace, as a press
+     * and its release in the same instant can be lost */
     void click(int x, int y)
     {
         move(x, y);
-        XTestFakeButtonEvent(d_, 1, True, CurrentTime);
-        XSync(d_, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        XTestFakeButtonEvent(d_, 1, False, CurrentTime);
-        XSync(d_, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        input_.send_button(true);
+        pace();
+        input_.send_button(false);
+        pace();
     }
     void move(int x, int y)
     {
-        XTestFakeMotionEvent(d_, -1, x, y, CurrentTime);
-        XSync(d_, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        input_.send_motion({x, y});
+        pace();
     }
-    /* at a hand's pace: a press and its release in the same instant can be lost */
     void key(KeySym sym, bool down)
     {
-        XTestFakeKeyEvent(d_, XKeysymToKeycode(d_, sym), down ? True : False, CurrentTime);
-        XSync(d_, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        input_.send_key(XKeysymToString(sym), down);
+        pace();
     }
     void tap(KeySym sym)
     {
@@ -232,7 +229,9 @@ private:
             XFree(data);
         return out;
     }
+    static void pace() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
     ::Display *d_;
+    vektest::XInput input_;
 };
 
 bool blue(rgb c) { return c.b - c.r > 40; } // a selected cord

@@ -7,6 +7,7 @@
 
 #include "kernel/vek.h"
 #include "patcher/jbox.h"
+#include "tests/support/ui/testbox.h"
 #include "ui/patcherview/patcherview.h"
 
 #include <gtest/gtest.h>
@@ -27,16 +28,10 @@ std::string cord(const std::string &from, long outlet, const std::string &to, lo
 std::string document(const std::vector<std::string> &boxes, const std::vector<std::string> &lines = {},
                      const std::string &extra = "");
 
-// A user-interface box class for the tests ("vtestbox", box record entries
-// "ins" further inlets and "outs" outlets, one each by default) that
-// records the mouse, key and focus messages it gets: "mousedown 12 5 16",
-// "key 97 0 97", "keyup 97 0 97", "focusgained"; its
-// assistance names the port ("inlet 1", "outlet 0"); it handles
-// "boxcontextmenu" itself when Shift is held. Made multitouch, it
-// records its pointer messages: "mt_mousedown 0 12 5" (pointer index, point).
-// Its "paint" draws nothing and counts its calls in testbox_paints().
-std::vector<std::string> &received();
-int &testbox_paints();
+// The test box class (tests/support/ui/testbox.h), made at the start; a
+// box record of one with its inlets and outlets.
+using vektest::testbox_heard;
+using vektest::testbox_paints;
 std::string testbox(const std::string &id, double x, double y, double w, double h, long ins = 1, long outs = 1);
 
 // Runs what the patcher and the view deferred.

@@ -5,6 +5,7 @@
 // goes with it; typing in a box hides the cursor until the mouse moves.
 // Needs a display.
 #include "ui/patcherview/tests/realinput.h"
+#include "tests/support/ui/loop.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/widgets/CloseButton.h"
@@ -64,7 +65,6 @@ protected:
         load(doc);
         PatcherComponent *canvas = nullptr;
         shown_ = showInWindow(&canvas);
-        settle(150);
         return canvas;
     }
     object *shown_ = nullptr;
@@ -102,11 +102,12 @@ TEST_F(WidgetsInAView, APopupShowsTheLaterOfTwoTextsFromAnotherThreadInOneUpdate
     auto *p = (object *)jpatcher_load_frombuffer("popups", 0, doc.c_str(), (long)doc.size(), 0, nullptr);
     ASSERT_NE(p, nullptr);
     object_method(p, gensym("vis"));
-    settle(200);
-    object *first = (object *)jpatcher_get_firstview((_jpatcher *)p);
     PatcherComponent *canvas = nullptr;
-    object_method(first, gensym("patchercomponent"), &canvas);
-    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(vektest::run_until([&] {
+        if (object *first = (object *)jpatcher_get_firstview((_jpatcher *)p))
+            object_method(first, gensym("patchercomponent"), &canvas);
+        return canvas && vektest::mapped(*canvas);
+    }));
     _jbox *b = jpatcher_getboxfromid((_jpatcher *)p, gensym("obj-1"));
     object *print = (object *)jbox_getobject(b);
     auto *popper = (Popper *)popup_new();
@@ -114,7 +115,8 @@ TEST_F(WidgetsInAView, APopupShowsTheLaterOfTwoTextsFromAnotherThreadInOneUpdate
         popup_show(popper, print, "first");
         popup_show(popper, print, "second");
     }).join();
-    settle(150);
+    ASSERT_TRUE(vektest::run_until([&] { return popper->getUpdateCount() >= 1; }));
+    settle(100); // and no second update
     EXPECT_EQ(popper->getUpdateCount(), 1);
     ASSERT_NE(popper->getBubble(), nullptr);
     EXPECT_EQ(popper->getBubble()->getText(), "second");
@@ -123,8 +125,7 @@ TEST_F(WidgetsInAView, APopupShowsTheLaterOfTwoTextsFromAnotherThreadInOneUpdate
 
     // the box goes: so does its bubble
     object_free(b);
-    settle();
-    EXPECT_EQ(popper->getBubble(), nullptr);
+    EXPECT_TRUE(vektest::run_until([&] { return popper->getBubble() == nullptr; }));
     popup_free(popper);
     object_free(p);
 

@@ -8,11 +8,8 @@
 #include "ui/patcherview/PatcherComponent.h"
 
 #include "patcher/jpatchline.h"
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-
-#include <cstdlib>
+#include "tests/support/ui/loop.h"
+#include "tests/support/ui/xinput.h"
 
 using namespace viewtest;
 
@@ -20,13 +17,7 @@ namespace {
 
 class WindowTest : public ViewTest {
 protected:
-    void SetUp() override
-    {
-        const char *d = std::getenv("DISPLAY");
-        if (!d || !*d)
-            GTEST_SKIP() << "no display: the window tests run under Xvfb";
-    }
-    static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil(100); }
+    void SetUp() override { VEKTEST_NEEDS_DISPLAY(); }
 };
 
 TEST_F(WindowTest, VisOpensTheCanvasInAWindowAndScriptedBoxesShowAtOnce)
@@ -51,55 +42,27 @@ TEST_F(WindowTest, VisOpensTheCanvasInAWindowAndScriptedBoxesShowAtOnce)
     atom_setlong(av + 3, 60);
     atom_setsym(av + 4, gensym("vtestbox"));
     typedmess(patcher(), gensym("script"), 5, av);
-    settle();
     _jbox *late = jpatcher_getnamedbox((_jpatcher *)patcher(), gensym("late"));
     ASSERT_NE(late, nullptr);
-    BoxComponent *c = canvas->getBoxComponent((object *)late);
-    ASSERT_NE(c, nullptr);
-    EXPECT_TRUE(c->isShowing());
+    BoxComponent *c = nullptr;
+    ASSERT_TRUE(vektest::run_until([&] { return (c = canvas->getBoxComponent((object *)late)) && c->isShowing(); }));
     EXPECT_EQ(c->getScreenPosition() - canvas->getContent().getScreenPosition(), juce::Point<int>(93, 53));
 }
 
-// The pointer at a screen point, and a button going down or up there.
-struct XPointer {
-    XPointer() : d(XOpenDisplay(nullptr)) {}
-    ~XPointer()
-    {
-        if (d)
-            XCloseDisplay(d);
-    }
-    void to(juce::Point<int> p)
-    {
-        XTestFakeMotionEvent(d, -1, p.x, p.y, CurrentTime);
-        XSync(d, False);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(60);
-    }
-    void button(bool down)
-    {
-        XTestFakeButtonEvent(d, 1, down ? True : False, CurrentTime);
-        XSync(d, False);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(60);
-    }
-    Display *d;
-};
+using Pointer = vektest::XInput;
 
 TEST_F(WindowTest, TheRealPointerSelectsABoxAndDrawsACord)
 {
     load(document({testbox("obj-1", 20, 20, 60, 22), testbox("obj-2", 20, 120, 60, 22)}));
-    object_method(patcher(), gensym("vis"));
-    pump();
-    settle();
-    object *shown = (object *)object_attr_getobj(view(), gensym("nextview"));
-    ASSERT_NE(shown, nullptr);
     PatcherComponent *canvas = nullptr;
-    object_method(shown, gensym("patchercomponent"), &canvas);
+    ASSERT_NE(showInWindow(&canvas), nullptr);
     ASSERT_NE(canvas, nullptr);
-    XPointer pointer;
-    ASSERT_NE(pointer.d, nullptr);
+    Pointer pointer;
+    ASSERT_TRUE(pointer.ready());
     const juce::Point<int> origin = canvas->getContent().getScreenPosition();
     auto screen = [&](double x, double y) { return origin + juce::Point<int>((int)x, (int)y); };
 
-    pointer.to(screen(50, 31));
+    pointer.move_to(screen(50, 31));
     pointer.button(true);
     pointer.button(false);
     ASSERT_EQ(canvas->getSelectedBoxes().size(), 1u);
@@ -108,11 +71,11 @@ TEST_F(WindowTest, TheRealPointerSelectsABoxAndDrawsACord)
     _rect out, in;
     jbox_ioplacement(boxnamed("obj-1"), nullptr, 0, &out, nullptr, 1);
     jbox_ioplacement(boxnamed("obj-2"), nullptr, 0, &in, nullptr, 0);
-    pointer.to(screen(20 + out.x + out.width / 2, 20 + out.y + out.height / 2));
+    pointer.move_to(screen(20 + out.x + out.width / 2, 20 + out.y + out.height / 2));
     pointer.button(true);
     for (int y = 60; y <= 120; y += 20)
-        pointer.to(screen(25, y));
-    pointer.to(screen(20 + in.x + in.width / 2, 120 + in.y + in.height / 2));
+        pointer.move_to(screen(25, y));
+    pointer.move_to(screen(20 + in.x + in.width / 2, 120 + in.y + in.height / 2));
     pointer.button(false);
     EXPECT_NE(jpatcher_getpatchline((_jpatcher *)patcher(), boxnamed("obj-1"), 0, boxnamed("obj-2"), 0), nullptr);
     EXPECT_FALSE(canvas->hasPendingLines());
@@ -128,20 +91,20 @@ TEST_F(WindowTest, APointerHeldPastTheRightEdgeKeepsTheCanvasScrolling)
     ASSERT_NE(showInWindow(&canvas), nullptr);
     ASSERT_NE(canvas, nullptr);
     canvas->getTopLevelComponent()->setSize(300, 200);
-    settle();
-    XPointer pointer;
-    ASSERT_NE(pointer.d, nullptr);
+    Pointer pointer;
+    ASSERT_TRUE(pointer.ready());
+    vektest::toolkit_catch_up(); // the server's answer to the new size
     const juce::Point<int> origin = canvas->getContent().getScreenPosition();
     const juce::Rectangle<int> viewport = canvas->getViewport().getScreenBounds();
-    pointer.to(origin + juce::Point<int>(50, 31));
+    pointer.move_to(origin + juce::Point<int>(50, 31));
     pointer.button(true);
-    pointer.to(origin + juce::Point<int>(100, 31));
+    pointer.move_to(origin + juce::Point<int>(100, 31));
     const juce::Point<int> rest(viewport.getRight() + 100, origin.y + 31);
-    pointer.to(rest);
+    pointer.move_to(rest);
     const int first = canvas->getViewport().getViewPosition().x;
     EXPECT_GT(first, 0) << "a drag past the edge scrolls";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(400);
-    EXPECT_GT(canvas->getViewport().getViewPosition().x, first) << "resting there scrolls on";
+    EXPECT_TRUE(vektest::run_until([&] { return canvas->getViewport().getViewPosition().x > first; }))
+        << "resting there scrolls on";
     _rect moved;
     jbox_get_patching_rect(boxnamed("obj-1"), &moved);
     const juce::Point<int> mouse = canvas->getContent().getLocalPoint(nullptr, rest);

@@ -3,6 +3,7 @@
 #include "graphics/viewcontext.h"
 #include "tests/support/juceshutdown.h"
 #include "tests/support/kernel.h"
+#include "tests/support/ui/testbox.h"
 
 #include <cmath>
 #include <cstddef>
@@ -11,30 +12,7 @@ namespace ctest {
 
 namespace {
 
-vekclass *s_box, *s_view;
-
-struct TestBox {
-    _jbox box;
-};
-
-void *box_new(symbol *, long argc, atom *argv)
-{
-    _dictionary *d = object_dictionaryarg(argc, argv);
-    TestBox *x = (TestBox *)object_alloc(s_box);
-    symbol *type = nullptr;
-    dictionary_getsym(d, gensym("outtype"), &type);
-    if (jbox_new(&x->box, BOXFLAG_DRAWFIRSTIN, argc, argv) != VEK_ERR_NONE) {
-        object_free(x);
-        return nullptr;
-    }
-    x->box.b_object = (object *)x;
-    outlet_new(x, type && type != gensym("") ? type->name : nullptr);
-    jbox_ready(&x->box);
-    return x;
-}
-
-void box_free(TestBox *x) { jbox_free(&x->box); }
-void box_anything(TestBox *, symbol *, long, atom *) {}
+vekclass *s_view;
 
 // The stand-in view: the context of its paint in progress, "locked", "zoomfactor".
 struct View {
@@ -53,11 +31,7 @@ t_ptr_int view_set(View *v, t_jgraphics *g)
 
 void register_classes()
 {
-    s_box = class_new("cordtestbox", (method)box_new, (method)box_free, sizeof(TestBox), nullptr, ATOM_GIMME, 0);
-    class_setflags(s_box, CLASS_FLAG_BOX);
-    jbox_initclass(s_box, 0);
-    class_addmethod(s_box, (method)box_anything, "anything", ATOM_GIMME, 0);
-    class_register(gensym("box"), s_box);
+    vektest::testbox_register();
 
     s_view = class_new("cordtestview", (method)object_alloc, nullptr, sizeof(View), nullptr, ATOM_NOTHING, 0);
     class_addmethod(s_view, (method)view_get, "getjgraphics", ATOM_CANT, 0);
@@ -90,7 +64,8 @@ void Cords::TearDown()
 _jbox *Cords::box(double x, double y, const char *outtype)
 {
     _dictionary *d = dictionary_new();
-    dictionary_appendsym(d, gensym("vekclass"), gensym("cordtestbox"));
+    dictionary_appendsym(d, gensym("vekclass"), gensym(vektest::k_testbox_class));
+    dictionary_appendlong(d, gensym("ins"), 0);
     atom r[4];
     atom_setfloat(r, x), atom_setfloat(r + 1, y), atom_setfloat(r + 2, 40), atom_setfloat(r + 3, 20);
     dictionary_appendatoms(d, gensym("patching_rect"), 4, r);

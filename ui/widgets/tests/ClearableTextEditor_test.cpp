@@ -55,22 +55,20 @@ TEST(ClearableTextEditor, TheClearButtonEmptiesTheTextOnceOnlyWhenReleasedOnIt)
     Input input;
     input.click(on_screen(field, 50, 11));
     input.type("find");
-    settle();
-    ASSERT_EQ(field.getEditor()->getText(), "find");
+    ASSERT_TRUE(settle_until([&] { return field.getEditor()->getText() == "find"; }));
     changes.count = 0;
     const juce::Point<int> button = on_screen(field, 200 - 12, 11);
 
-    input.moveTo(button);
-    input.press();
-    input.moveTo(on_screen(field, 100, 11));
-    input.release();
+    input.move_to(button);
+    input.button(true);
+    input.move_to(on_screen(field, 100, 11));
+    input.button(false);
     settle();
     EXPECT_EQ(field.getEditor()->getText(), "find");
     EXPECT_EQ(changes.count, 0);
 
     input.click(button);
-    settle();
-    EXPECT_EQ(field.getEditor()->getText(), "");
+    EXPECT_TRUE(settle_until([&] { return field.getEditor()->getText().isEmpty(); }));
     EXPECT_EQ(changes.count, 1);
     field.getEditor()->removeListener(&changes);
 }

@@ -55,11 +55,11 @@ TEST(DividerComponent, ARealDragAsksForTheWidthTheFrameLeavesAndNeverANegativeOn
         Frame frame;
         Window window(frame, {100, 100, 400, 300});
         Input input;
-        input.moveTo(on_screen(frame.divider, 4, 150));
-        input.press();
-        input.moveTo(on_screen(frame.divider, 4 + c.dx / 2, 150));
-        input.moveTo(on_screen(frame.divider, 4 + c.dx, 150));
-        input.release();
+        input.move_to(on_screen(frame.divider, 4, 150));
+        input.button(true);
+        input.move_to(on_screen(frame.divider, 4 + c.dx / 2, 150));
+        input.move_to(on_screen(frame.divider, 4 + c.dx, 150));
+        input.button(false);
         ASSERT_FALSE(frame.listener.widths.empty()) << c.dx;
         EXPECT_EQ(frame.listener.widths.back(), c.width) << c.dx;
         EXPECT_EQ(frame.listener.calls.front(), "start");

@@ -45,8 +45,7 @@ TEST_F(FindBarTest, LaysOutA250PixelFieldWhenWideAndAtLeast100WhenNarrow)
 TEST_F(FindBarTest, SetFindTextSendsNothingAndIsCut)
 {
     bar.setFindText("metro");
-    settle();
-    EXPECT_EQ(bar.getFindText(), "metro");
+    EXPECT_TRUE(settle_until([&] { return bar.getFindText() == "metro"; }));
     bar.setFindText(juce::String::repeatedString("x", 5000));
     settle();
     EXPECT_TRUE(heard(master).empty());
@@ -61,12 +60,12 @@ TEST_F(FindBarTest, KeysAndClicksReachTheMasterAsTheirMessages)
     bar.activateFind(true);
     settle();
     input.type("ab");
-    settle();
+    EXPECT_TRUE(settle_until([&] { return heard_count(master, "findtextchanged") >= 2; }));
     EXPECT_EQ(heard_count(master, "findtextchanged"), 2);
     heard(master).clear();
 
-    input.key("Return");
-    input.key("Escape");
+    input.tap("Return");
+    input.tap("Escape");
     auto click = [&](juce::Component &c) { input.click(on_screen(c, c.getWidth() / 2, c.getHeight() / 2)); };
     click(bar.getDoneButton());
     click(bar.getSelectAllButton());
@@ -86,8 +85,7 @@ TEST_F(FindBarTest, KeysAndClicksReachTheMasterAsTheirMessages)
 
     heard(master).clear();
     input.click(on_screen(bar.getFindField(), 250 - 12, 10)); // the clear button
-    settle();
-    EXPECT_EQ(bar.getFindText(), "");
+    EXPECT_TRUE(settle_until([&] { return bar.getFindText().isEmpty(); }));
     EXPECT_EQ(heard(master), std::vector<std::string>{"findtextchanged"});
 
     heard(master).clear();

@@ -86,10 +86,10 @@ TEST(MessageBarComponent, TheClearButtonCountsOnlyAPressAndReleaseOnItAndTheBoxS
     Input input;
     const juce::Point<int> clear = on_screen(bar, 600 - 13, 13);
 
-    input.moveTo(clear);
-    input.press();
-    input.moveTo(on_screen(bar, 300, 13));
-    input.release();
+    input.move_to(clear);
+    input.button(true);
+    input.move_to(on_screen(bar, 300, 13));
+    input.button(false);
     EXPECT_TRUE(first.calls.empty());
 
     input.click(clear);

@@ -36,8 +36,9 @@ TEST(ModalEditorWindow, OpensBesideItsBoxOnItsDisplayAndFollowsIt)
     Editor editor(&box, "text", "Edit", false);
     EXPECT_EQ(editor.getBounds(), juce::Rectangle<int>(area.getRight() - 418, 125, 418, 260));
     box.setTopLeftPosition(10, 30); // the box moves in its window
-    settle();
-    EXPECT_EQ(editor.getPosition(), juce::Point<int>(area.getRight() - 100 + 10 + 25, 100 + 30 + 25));
+    const juce::Point<int> followed(area.getRight() - 100 + 10 + 25, 100 + 30 + 25);
+    EXPECT_TRUE(settle_until([&] { return editor.getPosition() == followed; }));
+    EXPECT_EQ(editor.getPosition(), followed);
 
     box.setTopLeftPosition(0, 0);
     Window low(box, {100, area.getBottom() - 50, 60, 20});
@@ -69,7 +70,7 @@ TEST(ModalEditorWindow, ReturnCommitsOnlyWhenAskedAndEscapeCancels)
         for (const char *k : c.keys) {
             if (!k)
                 continue;
-            input.key(k);
+            input.tap(k);
             if (result < 0) {
                 EXPECT_TRUE(editor.isCurrentlyModal()) << k;
             }
@@ -89,7 +90,7 @@ TEST(ModalEditorWindow, AWindowsCloseIsRefusedWithoutMakingTheEditorFlash)
     auto *patcher = (object *)jpatcher_load_frombuffer("quiet", 0, doc.c_str(), (long)doc.size(), 0, nullptr);
     ASSERT_NE(patcher, nullptr);
     object_method(patcher, gensym("vis"));
-    settle(200);
+    ASSERT_TRUE(settle_until([&] { return jpatcher_get_firstview((_jpatcher *)patcher) != nullptr; }));
     object *view = (object *)jpatcher_get_firstview((_jpatcher *)patcher);
     ASSERT_NE(view, nullptr);
     object *window = nullptr;
@@ -135,19 +136,19 @@ TEST(MouseHider, KeepsTheCursorHiddenThroughThreePixelsAndShowsItAtFourOrAClick)
     Input input;
     MouseHider *hider = MouseHider::getInstance();
     const juce::Point<int> at = on_screen(area, 50, 50);
-    input.moveTo(at);
+    input.move_to(at);
     hider->hideUntilMouseMoves();
     EXPECT_TRUE(hider->isHidden());
-    input.moveTo(at + juce::Point<int>(3, 0));
+    input.move_to(at + juce::Point<int>(3, 0));
     settle(250); // a timer tick too
     EXPECT_TRUE(hider->isHidden());
-    input.moveTo(at + juce::Point<int>(4, 0));
+    input.move_to(at + juce::Point<int>(4, 0));
     EXPECT_FALSE(hider->isHidden());
 
     hider->hideUntilMouseMoves();
-    input.press();
+    input.button(true);
     EXPECT_FALSE(hider->isHidden());
-    input.release();
+    input.button(false);
 }
 
 } // namespace

@@ -125,15 +125,15 @@ TEST(MyBubbleContentComponent, ATimeoutWaitsWhileThePointerRestsOnTheBubble)
     content.setSize(200, 100);
     Window window(content, {200, 200, 200, 100});
     Input input;
-    input.moveTo({10, 10});
+    input.move_to({10, 10});
     juce::Component::SafePointer<PopupComponent> b(new PopupComponent(&content)); // 1,500 ms, 250 ms fade
     b->addToDesktop(juce::ComponentPeer::windowIsTemporary);
     b->showAt(&content, "resting");
     ASSERT_TRUE(b->isVisible());
-    input.moveTo(b->getScreenBounds().getCentre());
+    input.move_to(b->getScreenBounds().getCentre());
     settle(2200);
     ASSERT_NE(b.getComponent(), nullptr); // kept while the pointer is on it
-    input.moveTo({10, 10});
+    input.move_to({10, 10});
     settle(900);
     EXPECT_NE(b.getComponent(), nullptr); // the timeout starts again on leaving
     EXPECT_TRUE(settle_until([&] { return b.getComponent() == nullptr; }, 1500));

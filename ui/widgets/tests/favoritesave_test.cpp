@@ -144,19 +144,18 @@ TEST_F(NameAndPassword, TypingFillsEachOutputAndReturnConfirmsEscapeCancels)
         dialog.setTopLeftPosition(200, 200);
         int result = -1;
         dialog.enterModalState(true, juce::ModalCallbackFunction::create([&](int r) { result = r; }), false);
-        settle(150);
+        ASSERT_TRUE(vektest::showing(dialog));
         auto *content = (NameAndPasswordContentComponent *)dialog.getContentComponent();
         juce::TextEditor &pw = content->getPasswordEditor();
         input.click(on_screen(pw, 10, 12));
         input.type("secret");
-        settle();
-        EXPECT_EQ(password, "secret");
+        EXPECT_TRUE(settle_until([&] { return password == "secret"; }));
         EXPECT_EQ(name, "unset"); // the name field was not touched
         juce::ToggleButton &remember = content->getRememberToggle();
         input.click(on_screen(remember, 8, 9));
         EXPECT_EQ(rememberOut, 1);
         input.click(on_screen(pw, 10, 12));
-        input.key(finish);
+        input.tap(finish);
         EXPECT_TRUE(settle_until([&] { return result >= 0; }));
         EXPECT_EQ(result, std::string(finish) == "Return" ? 1 : 0);
     }

@@ -7,8 +7,6 @@
 #include "ui/windows/platform.h"
 #include "ui/widgets/widgets.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -107,21 +105,7 @@ template <size_t... N> void add_plain(vekclass *c, std::index_sequence<N...>)
 
 } // namespace
 
-bool have_display()
-{
-    const char *d = std::getenv("DISPLAY");
-    return d && *d;
-}
-
 void settle(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
-
-bool settle_until(const std::function<bool()> &done, int ms)
-{
-    const juce::uint32 end = juce::Time::getMillisecondCounter() + (juce::uint32)ms;
-    while (!done() && juce::Time::getMillisecondCounter() < end)
-        settle(10);
-    return done();
-}
 
 Theme::Theme() { vek_named_colour_setsource(&theme_lookup); }
 
@@ -147,69 +131,14 @@ Window::Window(juce::Component &content, juce::Rectangle<int> screen) : window_(
     window_->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
     window_->setVisible(true);
     window_->toFront(true);
-    settle(150);
+    EXPECT_TRUE(vektest::showing(*window_));
 }
 
 Window::~Window()
 {
     window_->removeAllChildren();
     window_.reset();
-    settle(30);
-}
-
-Input::Input() : display_(XOpenDisplay(nullptr)) {}
-
-Input::~Input()
-{
-    if (display_)
-        XCloseDisplay((Display *)display_);
-}
-
-void Input::moveTo(juce::Point<int> p)
-{
-    auto *d = (Display *)display_;
-    XTestFakeMotionEvent(d, -1, p.x, p.y, CurrentTime);
-    XSync(d, False);
-    settle(60);
-}
-
-void Input::press()
-{
-    auto *d = (Display *)display_;
-    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-    XSync(d, False);
-    settle(60);
-}
-
-void Input::release()
-{
-    auto *d = (Display *)display_;
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XSync(d, False);
-    settle(60);
-}
-
-void Input::click(juce::Point<int> p)
-{
-    moveTo(p);
-    press();
-    release();
-}
-
-void Input::key(const char *name)
-{
-    auto *d = (Display *)display_;
-    const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(name));
-    XTestFakeKeyEvent(d, code, True, CurrentTime);
-    XTestFakeKeyEvent(d, code, False, CurrentTime);
-    XSync(d, False);
-    settle(40);
-}
-
-void Input::type(const std::string &letters)
-{
-    for (char c : letters)
-        key(std::string(1, c).c_str());
+    vektest::toolkit_catch_up();
 }
 
 juce::Point<int> on_screen(juce::Component &c, int x, int y) { return c.localPointToGlobal(juce::Point<int>(x, y)); }

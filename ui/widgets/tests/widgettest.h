@@ -6,6 +6,8 @@
 #pragma once
 
 #include "kernel/vek.h"
+#include "tests/support/ui/loop.h"
+#include "tests/support/ui/xinput.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,11 +19,15 @@
 
 namespace widgettest {
 
-bool have_display();
-// Runs the message loop for a while.
+using vektest::have_display;
+// Runs the message loop for a while: for checks that nothing more comes.
 void settle(int ms = 60);
-// Runs the message loop until done() or the deadline; done()'s last answer.
-bool settle_until(const std::function<bool()> &done, int ms = 3000);
+// Runs the kernel's queues and the message loop until done() or the
+// deadline (where the time is what a test checks, its own); done()'s answer.
+inline bool settle_until(const std::function<bool()> &done, int ms = int(vektest::k_patience_seconds * 1000))
+{
+    return vektest::run_until(done, ms / 1000.0);
+}
 
 #define WIDGETTEST_NEEDS_DISPLAY()                                                                                     \
     if (!widgettest::have_display())                                                                                   \
@@ -48,25 +54,9 @@ private:
     std::unique_ptr<juce::Component> window_;
 };
 
-// The real pointer and keyboard, through the X test extension. Each call
-// waits until the toolkit has handled the event.
-class Input {
-public:
-    Input();
-    ~Input();
-    Input(const Input &) = delete;
-    Input &operator=(const Input &) = delete;
-    void moveTo(juce::Point<int> screen);
-    void press();
-    void release();
-    void click(juce::Point<int> screen);
-    // X key names: "Return", "Escape", "a".
-    void key(const char *name);
-    void type(const std::string &letters);
-
-private:
-    void *display_;
-};
+// The real pointer and keyboard (tests/support/ui/xinput.h): each call
+// returns once the toolkit has handled its event.
+using Input = vektest::XInput;
 
 // The screen point at a component's local point.
 juce::Point<int> on_screen(juce::Component &c, int x, int y);

@@ -10,6 +10,7 @@
 #include "patcher/jpatcher.h"
 #include "patcher/jpatchline.h"
 #include "tests/support/kernel.h"
+#include "tests/support/ui/loop.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -102,9 +103,7 @@ void stop(pid_t pid)
 struct DesktopClip : ::testing::Test {
     void SetUp() override
     {
-        const char *display = std::getenv("DISPLAY");
-        if (!display || !*display)
-            GTEST_SKIP() << "needs a display";
+        VEKTEST_NEEDS_DISPLAY();
     }
     static _jpatcher *patcher() { return (_jpatcher *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr); }
     static _jpatchercontroller *controller(_jpatcher *p) { return (_jpatchercontroller *)jpatcher_get_controller(p); }
@@ -139,8 +138,8 @@ TEST_F(DesktopClip, TextFromAnotherProgramIsReadAndCounted)
     pid_t other = other_program_copies("#P newex 30 30 50 196617 + 1;\r#P newex 30 80 50 196617 + 2;\r"
                                        "#P connect 0 0 1 0;\rmessage to someone;");
     ASSERT_GT(other, 0);
-    usleep(100 * 1000);
-    EXPECT_NE(systemclip_changenumber(), before) << "the other program took the clipboard";
+    EXPECT_TRUE(vektest::run_until([&] { return systemclip_changenumber() != before; }))
+        << "the other program took the clipboard";
     long n = 0;
     t_handle h = sysmem_newhandle(0);
     ASSERT_EQ(systemclip_gettext(&n, h), 0);

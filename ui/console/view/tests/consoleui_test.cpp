@@ -6,6 +6,8 @@
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/ui/loop.h"
+#include "tests/support/ui/xinput.h"
 #include "ui/menus/jmenu.h"
 #include "ui/console/tests/consolefixture.h"
 #include "ui/console/view/EventViewerComponent.h"
@@ -276,8 +278,7 @@ TEST_F(ConsoleUI, TheStandaloneConsoleShowsPostsFromAnyThread)
     postline(&metro->ob, 0, "tick");
     postline(&metro->ob, 2, "a warning");
     postline(nullptr, 1, "an error");
-    drain();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_TRUE(vektest::run_until([&] { return list->getNumRows() >= 53; }));
     EXPECT_EQ(list->getNumRows(), 53);
     juce::Component *window = vekwindowcontroller_getwindow(s_vekwindowcontroller_standalone);
     ASSERT_NE(window, nullptr);
@@ -330,9 +331,11 @@ TEST_F(ConsoleUI, TheConsoleOpensOnScreenUnlessItsPlaceWasSaved)
         vekwindowcontroller_shutdown();
         drain();
         EXPECT_NE(vekwindowcontroller_showstandalone(), nullptr);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-        drain();
-        juce::Component *window = vekwindowcontroller_getwindow(s_vekwindowcontroller_standalone);
+        juce::Component *window = nullptr;
+        EXPECT_TRUE(vektest::run_until([&] {
+            window = vekwindowcontroller_getwindow(s_vekwindowcontroller_standalone);
+            return window && vektest::mapped(*window);
+        }));
         return window ? window->getBounds() : juce::Rectangle<int>();
     };
     const juce::Rectangle<int> opened = open();
@@ -353,11 +356,13 @@ TEST_F(ConsoleUI, TheConsoleOpensOnScreenUnlessItsPlaceWasSaved)
     juce::Component *window = vekwindowcontroller_getwindow(s_vekwindowcontroller_standalone);
     ASSERT_NE(window, nullptr);
     window->setTopLeftPosition(opened.getX() - 40, opened.getY() + 30);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    drain();
-    double moved[4];
-    ASSERT_EQ(object_attr_getdouble_array(s_vekwindowcontroller_standalone->patcherview, VEK_SYM("rect"), 4, moved), 4);
-    EXPECT_EQ(saved_place(), std::vector<double>(moved, moved + 4));
+    double moved[4] = {};
+    auto place_of_view = [&] {
+        object_attr_getdouble_array(s_vekwindowcontroller_standalone->patcherview, VEK_SYM("rect"), 4, moved);
+        return std::vector<double>(moved, moved + 4);
+    };
+    EXPECT_TRUE(vektest::run_until([&] { return !saved_place().empty() && saved_place() == place_of_view(); }));
+    EXPECT_EQ(saved_place(), place_of_view());
 
     const double saved[4] = {(double)area.getRight() - 200, 120, 575, 400};
     atom av[4];
@@ -590,17 +595,22 @@ TEST_F(ConsoleUI, TheStandaloneConsoleIsAViewWindowThatTheListFills)
     EXPECT_TRUE(window->isParentOf(list));
     object_attr_setchar(c->patcher, VEK_SYM("locked"), 0);
     EXPECT_EQ(jpatcher_get_locked(c->patcher), 1) << "the console's patcher can be unlocked for editing";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     auto showing = [c] { return object_method(c->patcherview, VEK_SYM("isboxshowing"), c->listbox) != nullptr; };
-    EXPECT_TRUE(showing());
+    EXPECT_TRUE(vektest::run_until(showing));
     list->setVisible(false);
     EXPECT_FALSE(showing()) << "a hidden list counts as shown";
     list->setVisible(true);
 
     for (int width : {640, 420}) {
         window->setSize(width, 380);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-        drain();
+        auto fitted = [&] {
+            double v[4];
+            _rect b;
+            jbox_get_patching_rect(&c->listbox->box, &b);
+            return object_attr_getdouble_array(c->patcherview, VEK_SYM("rect"), 4, v) == 4 && b.width == v[2] &&
+                   list->getWidth() == (int)v[2];
+        };
+        EXPECT_TRUE(vektest::run_until(fitted)) << "window width " << width;
         double r[4];
         ASSERT_EQ(object_attr_getdouble_array(c->patcherview, VEK_SYM("rect"), 4, r), 4);
         _rect box;

@@ -1,19 +1,20 @@
 // Helpers of the tests of real windows (run under a virtual display): the
 // kernel and the toolkit started once with the application look as the
-// default, the X test extension driving the pointer and keys as a user
-// would, the message loop run until a condition holds, and a hook that
-// acts on a modal window once it shows. Every wait is on a condition with
+// default, the support library's X input driver working the pointer and
+// keys as a user would, the message loop run until a condition holds, and
+// a hook that acts on a modal window once it shows. Every wait is on a condition with
 // a generous time-out, so a loaded machine only makes the tests slower.
 #pragma once
 #include "ui/shellui/VekLookAndFeel.h"
 #include "kernel/vek.h"
 #include "tests/support/kernel.h"
+#include "tests/support/ui/loop.h"
+#include "tests/support/ui/xinput.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <functional>
@@ -52,34 +53,19 @@ inline ::testing::Environment *const environment = ::testing::AddGlobalTestEnvir
 // Long enough that only a stuck test runs out of it.
 constexpr int k_patience_ms = 15000;
 
-// Runs the message loop until done() holds or the time is up.
+// Runs the kernel's queues and the message loop until done() holds or the time is up.
 inline bool runUntil(std::function<bool()> done, int milliseconds = k_patience_ms)
 {
-    const auto end = juce::Time::getMillisecondCounter() + juce::uint32(milliseconds);
-    while (!done()) {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    }
-    return true;
+    return vektest::run_until(done, milliseconds / 1000.0);
 }
 
+// Runs the message loop for a while: for checks that nothing more comes.
 inline void pump(int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
 
-// Whether the server shows the window of c (mapped, with its parents), as
-// seen from a connection of its own.
-inline bool mapped(juce::Component &c)
-{
-    static Display *const display = XOpenDisplay(nullptr);
-    juce::ComponentPeer *peer = c.getPeer();
-    XWindowAttributes attributes;
-    return display && peer && c.isShowing() &&
-           XGetWindowAttributes(display, (Window)(uintptr_t)peer->getNativeHandle(), &attributes) &&
-           attributes.map_state == IsViewable;
-}
+using vektest::mapped;
 
 // The first component of type T in root or below it.
 template <typename T> T *findIn(juce::Component &root)
@@ -92,80 +78,22 @@ template <typename T> T *findIn(juce::Component &root)
     return nullptr;
 }
 
-// The pointer and keyboard of the display, driven through the X test
-// extension.
-class User {
+// The pointer and keyboard of the display (tests/support/ui/xinput.h),
+// with keys named by their key syms; each call returns once the toolkit
+// has handled its event.
+class User : public vektest::XInput {
 public:
-    User() : display_(XOpenDisplay(nullptr)) {}
-    ~User()
-    {
-        if (display_)
-            XCloseDisplay(display_);
-    }
-    bool ready() const { return display_ != nullptr; }
-    unsigned code(KeySym sym) const { return XKeysymToKeycode(display_, sym); }
-    void key(KeySym sym, bool down)
-    {
-        XTestFakeKeyEvent(display_, code(sym), down, 0);
-        XSync(display_, False);
-    }
-    void tap(KeySym sym)
-    {
-        key(sym, true);
-        key(sym, false);
-    }
-    void type(const char *text)
-    {
-        for (const char *p = text; *p; p++) {
-            const bool upper = *p >= 'A' && *p <= 'Z';
-            if (upper)
-                key(XK_Shift_L, true);
-            char name[2] = {upper ? char(*p - 'A' + 'a') : *p, 0};
-            tap(XStringToKeysym(name));
-            if (upper)
-                key(XK_Shift_L, false);
-            pump(5);
-        }
-    }
-    // Moves the pointer and waits until the toolkit sees it there.
-    void moveTo(juce::Point<int> p)
-    {
-        XTestFakeMotionEvent(display_, -1, p.x, p.y, 0);
-        XSync(display_, False);
-        runUntil([p] { return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == p; });
-    }
-    void button(bool down)
-    {
-        XTestFakeButtonEvent(display_, 1, down, 0);
-        XSync(display_, False);
-    }
-    void raise(juce::Component &window)
-    {
-        XRaiseWindow(display_, (Window)(uintptr_t)window.getPeer()->getNativeHandle());
-        XSync(display_, False);
-    }
+    unsigned code(KeySym sym) const { return keycode(XKeysymToString(sym)); }
+    void key(KeySym sym, bool down) { XInput::key(XKeysymToString(sym), down); }
+    void tap(KeySym sym) { XInput::tap(XKeysymToString(sym)); }
+    void moveTo(juce::Point<int> p) { move_to(p); }
     // A click on c once the server shows it.
     void click(juce::Component &c)
     {
         runUntil([&c] { return mapped(c); });
         clickAt(c.getScreenBounds().getCentre());
     }
-    void clickAt(juce::Point<int> p)
-    {
-        moveTo(p);
-        pressAndRelease();
-    }
-
-private:
-    // A press and release, each seen by the toolkit before the next.
-    void pressAndRelease()
-    {
-        button(true);
-        runUntil([] { return juce::Desktop::getInstance().getMainMouseSource().isDragging(); });
-        button(false);
-        runUntil([] { return !juce::Desktop::getInstance().getMainMouseSource().isDragging(); });
-    }
-    Display *display_;
+    void clickAt(juce::Point<int> p) { XInput::click(p); }
 };
 
 // Calls act once with the T in the window showing modally, once the server
