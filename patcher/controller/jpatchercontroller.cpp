@@ -212,7 +212,7 @@ long jpatchercontroller_begintransaction(_jpatchercontroller *x, const char *nam
         return 0;
     }
     if (coalesces(x, name))
-        x->transaction = top(x->undomanager->undostack), linklist_chuckindex(x->undomanager->undostack, 0);
+        x->transaction = undomanager_pop(x->undomanager);
     x->coalescenext = 0;
     if (!x->transaction)
         x->transaction = undoable_command_new(name);
