@@ -61,25 +61,14 @@ _invocation *rects_call(_jpatchercontroller *x, long which, symbol *attr)
     return inv;
 }
 
-/* A box's rectangle on one side of the open transaction; a box without an
- * id gets a "setboxrect" of its own, naming it by moniker. */
+/* A box's rectangle on one side of the open transaction. */
 void record_rect(_jpatchercontroller *x, long which, symbol *attr, _jbox *b, const _rect &r)
 {
-    atom av[7];
-    symbol *id = jbox_get_id(b);
-    if (id && id != VEK_SYM("")) {
-        atom_setsym(av, id);
-        atom_setfloat(av + 1, r.x), atom_setfloat(av + 2, r.y);
-        atom_setfloat(av + 3, r.width), atom_setfloat(av + 4, r.height);
-        invocation_appendatoms(rects_call(x, which, attr), 5, av);
-        return;
-    }
-    atom_setsym(av, attr);
-    atom_setlong(av + 1, 1);
-    atom_setobj(av + 2, b);
-    atom_setfloat(av + 3, r.x), atom_setfloat(av + 4, r.y);
-    atom_setfloat(av + 5, r.width), atom_setfloat(av + 6, r.height);
-    jpatchercontroller_record(x, which, VEK_SYM("setboxrect"), 7, av);
+    atom av[5];
+    atom_setsym(av, jbox_get_id(b));
+    atom_setfloat(av + 1, r.x), atom_setfloat(av + 2, r.y);
+    atom_setfloat(av + 3, r.width), atom_setfloat(av + 4, r.height);
+    invocation_appendatoms(rects_call(x, which, attr), 5, av);
 }
 
 /* The bounding values of the boxes' rectangles. */
