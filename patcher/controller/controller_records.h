@@ -75,6 +75,9 @@ VEK_BEGIN_C
 void undomanager_stack(_undomanager *x, _undoable_command *c);          /* a finished transaction */
 void undomanager_armlog(_undomanager *x);
 void undoable_command_dropindexes(_undoable_command *c);
+/* A finished transaction's step: its indexes dropped, its calls' room cut
+ * to what they hold. */
+void undoable_command_finish(_undoable_command *c);
 void undoable_command_run(_undoable_command *c, long which);             /* "invoke" each call */
 /* A step in the dictionary form of the undo manager, and back (the calls
  * aimed at the manager's controller). */

@@ -188,6 +188,19 @@ void undoable_command_dropindexes(_undoable_command *c)
     c->dohash = c->undohash = nullptr;
 }
 
+void undoable_command_finish(_undoable_command *c)
+{
+    undoable_command_dropindexes(c);
+    for (_linklist *list : {c->do_invocations, c->undo_invocations})
+        for (void *item = linklist_getindex(list, 0); item; linklist_next(list, item, &item)) {
+            _invocation *inv = (_invocation *)item;
+            if (inv->room > inv->argc && inv->argc > 0) {
+                inv->argv = (atom *)sysmem_resizeptr(inv->argv, (long)sizeof(atom) * inv->argc);
+                inv->room = inv->argc;
+            }
+        }
+}
+
 long undoable_command_add_invocation(_undoable_command *c, long which, long flags, _invocation *inv,
                                      invocation_match_fn match, invocation_hash_fn hash)
 {

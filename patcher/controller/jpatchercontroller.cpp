@@ -231,7 +231,7 @@ long jpatchercontroller_endtransaction(_jpatchercontroller *x)
     _undoable_command *c = x->transaction;
     x->transaction = nullptr;
     if (linklist_getsize(c->do_invocations) > 0) {
-        undoable_command_dropindexes(c);
+        undoable_command_finish(c);
         undomanager_stack(x->undomanager, c);
         x->lastendtime = systimer_gettime();
         jpatcher_updatedirty(x->patcher);
