@@ -123,7 +123,7 @@ void BM_EditThenLogWrite(benchmark::State &state)
     state.counters["bytes_per_edit"] = (double)st.st_size / (double)i;
     object_free(p);
 }
-BENCHMARK(BM_EditThenLogWrite)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditThenLogWrite)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 void BM_MoveAllBoxesUndoMemory(benchmark::State &state)
 {
