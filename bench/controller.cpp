@@ -37,19 +37,7 @@ void setup()
 _jpatcher *grid(std::vector<_jbox *> &boxes)
 {
     _jpatcher *p = (_jpatcher *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
-    _dictionary *d = dictionary_new();
-    dictionary_appendsym(d, gensym("vekclass"), gensym("benchbox"));
-    for (long i = 0; i < kBoxes; i++) {
-        atom r[4];
-        atom_setfloat(r, (double)(i % kColumns) * 80), atom_setfloat(r + 1, (double)(i / kColumns) * 60);
-        atom_setfloat(r + 2, 50), atom_setfloat(r + 3, 20);
-        dictionary_appendatoms(d, gensym("patching_rect"), 4, r);
-        atom a, res;
-        atom_setobj(&a, d);
-        jpatcher_newobject(p, gensym("newobject"), 1, &a, &res);
-        boxes.push_back((_jbox *)atom_getobj(&res));
-    }
-    object_free(d);
+    vekbench::uibox_grid(p, kBoxes, kColumns, 80, 60, boxes);
     return p;
 }
 

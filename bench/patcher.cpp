@@ -38,24 +38,6 @@ void setup()
 
 using vekbench::heap_in_use;
 
-/* n boxes in rows of 100 */
-void add_boxes(_jpatcher *p, long n, std::vector<_jbox *> &boxes)
-{
-    _dictionary *d = dictionary_new();
-    dictionary_appendsym(d, gensym("vekclass"), gensym("benchbox"));
-    for (long i = 0; i < n; i++) {
-        atom r[4];
-        atom_setfloat(r, (double)(i % 100) * 60), atom_setfloat(r + 1, (double)(i / 100) * 40);
-        atom_setfloat(r + 2, 50), atom_setfloat(r + 3, 20);
-        dictionary_appendatoms(d, gensym("patching_rect"), 4, r);
-        atom a, res;
-        atom_setobj(&a, d);
-        jpatcher_newobject(p, gensym("newobject"), 1, &a, &res);
-        boxes.push_back((_jbox *)atom_getobj(&res));
-    }
-    object_free(d);
-}
-
 void BM_PatcherBuildNotifyFree(benchmark::State &state)
 {
     setup();
@@ -67,7 +49,7 @@ void BM_PatcherBuildNotifyFree(benchmark::State &state)
         jpatcher_linkview(p, view);
         std::vector<_jbox *> boxes;
         boxes.reserve(kBoxes);
-        add_boxes(p, kBoxes, boxes);
+        vekbench::uibox_grid(p, kBoxes, 100, 60, 40, boxes);
         boxes_only = (double)(heap_in_use() - before) / kBoxes;
         for (long i = 0; i < kBoxes; i++)
             jpatcher_doconnectobj(p, boxes[i], 0, boxes[(i + 1) % kBoxes], 0);
@@ -91,7 +73,7 @@ void BM_CordsOfASelection(benchmark::State &state)
     const long n = state.range(0);
     _jpatcher *p = (_jpatcher *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
     std::vector<_jbox *> boxes;
-    add_boxes(p, n, boxes);
+    vekbench::uibox_grid(p, n, 100, 60, 40, boxes);
     for (long i = 0; i < n; i++)
         jpatcher_doconnectobj(p, boxes[i], 0, boxes[(i + 1) % n], 0);
     std::vector<atom> selected(n / 2);
