@@ -1,12 +1,16 @@
 // The editing controller on a patcher of 1,000 boxes: 10,000 undoable
-// edits, then 10,000 undos and 10,000 redos (microseconds per step); the
-// recovery log's write time and size after 100 and after 10,000 unsaved
-// edits; and routing one cord across the patcher with the A* search.
-// The support folder (and with it the log folder) is a temporary one.
+// edits, then 10,000 undos and 10,000 redos (microseconds per step); one
+// more edit and its recovery-log write after 10 and after 10,000 unsaved
+// edits (the log's size then); the undo memory of moving all 1,000 boxes
+// at once, as a finished drag or an arrow key records it (heap bytes per
+// moved box and move); and routing one cord across the patcher with the
+// A* search. The support folder (and with it the log folder) is a
+// temporary one.
 #include "kernel/vek.h"
 #include "kernel/data/dictionary.h"
 #include "patcher/controller/controller_edits.h"
 #include "patcher/vekpatcher.h"
+#include "bench/heapuse.h"
 #include "bench/uibox.h"
 
 #include <benchmark/benchmark.h>
@@ -33,19 +37,7 @@ void setup()
 _jpatcher *grid(std::vector<_jbox *> &boxes)
 {
     _jpatcher *p = (_jpatcher *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
-    _dictionary *d = dictionary_new();
-    dictionary_appendsym(d, gensym("vekclass"), gensym("benchbox"));
-    for (long i = 0; i < kBoxes; i++) {
-        atom r[4];
-        atom_setfloat(r, (double)(i % kColumns) * 80), atom_setfloat(r + 1, (double)(i / kColumns) * 60);
-        atom_setfloat(r + 2, 50), atom_setfloat(r + 3, 20);
-        dictionary_appendatoms(d, gensym("patching_rect"), 4, r);
-        atom a, res;
-        atom_setobj(&a, d);
-        jpatcher_newobject(p, gensym("newobject"), 1, &a, &res);
-        boxes.push_back((_jbox *)atom_getobj(&res));
-    }
-    object_free(d);
+    vekbench::uibox_grid(p, kBoxes, kColumns, 80, 60, boxes);
     return p;
 }
 
@@ -96,25 +88,59 @@ void BM_EditsThenUndosThenRedos(benchmark::State &state)
 }
 BENCHMARK(BM_EditsThenUndosThenRedos)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_RecoveryLogWrite(benchmark::State &state)
+void BM_EditThenLogWrite(benchmark::State &state)
 {
     setup();
     std::vector<_jbox *> boxes;
     _jpatcher *p = grid(boxes);
     _jpatchercontroller *c = controller(p);
-    edits(c, boxes, state.range(0));
     _undomanager *m = jpatchercontroller_getundomanager(c);
-    for (auto _ : state)
+    edits(c, boxes, state.range(0));
+    undomanager_doupdatelogfile(m);
+    long i = state.range(0);
+    for (auto _ : state) {
+        move(c, boxes[(size_t)(i % kBoxes)], i);
+        i++;
         undomanager_doupdatelogfile(m);
+    }
     char path[VEK_PATH_MAX];
     struct stat st = {};
     if (path_toabsolutesystempath(jpatchercontroller_logfolder(), jpatchercontroller_getlogname(c), path) == 0)
         stat(path, &st);
     state.counters["log_bytes"] = (double)st.st_size;
-    state.counters["bytes_per_edit"] = (double)st.st_size / (double)state.range(0);
+    state.counters["bytes_per_edit"] = (double)st.st_size / (double)i;
     object_free(p);
 }
-BENCHMARK(BM_RecoveryLogWrite)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditThenLogWrite)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+void BM_MoveAllBoxesUndoMemory(benchmark::State &state)
+{
+    setup();
+    std::vector<_jbox *> boxes;
+    _jpatcher *p = grid(boxes);
+    _jpatchercontroller *c = controller(p);
+    const long moves = 10;
+    double bytes = 0;
+    for (auto _ : state) {
+        const size_t before = vekbench::heap_in_use();
+        for (long k = 0; k < moves; k++) {
+            jpatchercontroller_begintransaction(c, "Move Boxes");
+            for (_jbox *b : boxes) {
+                _rect old, r;
+                jbox_get_patching_rect(b, &old);
+                r = old;
+                r.x += 1;
+                jbox_set_rect_for_sym(b, gensym("patching_rect"), &r);
+                jpatchercontroller_finishmoveorsizebox(c, b, gensym("patching_rect"), &old, 0);
+            }
+            jpatchercontroller_endtransaction(c);
+        }
+        bytes += (double)vekbench::heap_in_use() - (double)before;
+    }
+    state.counters["bytes_per_moved_box"] = bytes / (double)state.iterations() / (double)moves / (double)kBoxes;
+    object_free(p);
+}
+BENCHMARK(BM_MoveAllBoxesUndoMemory)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_RouteAcrossThePatcher(benchmark::State &state)
 {

@@ -1,6 +1,9 @@
 // A patcher of 10,000 boxes and 10,000 cords, each announced to one
 // registered view, then freed: time per run and heap bytes per box (the
 // growth of the heap while the patcher exists, divided by the boxes).
+// The cords of a selection: half of a ring of N boxes and N cords selected,
+// the cords with both ends in it found (us per query, ns per cord; flat in
+// N when the search is linear).
 #include "tests/support/startup.h"
 #include "kernel/vek.h"
 #include "kernel/data/dictionary.h"
@@ -9,6 +12,7 @@
 #include "bench/uibox.h"
 
 #include <benchmark/benchmark.h>
+#include <vector>
 
 namespace {
 
@@ -46,19 +50,7 @@ void BM_PatcherBuildNotifyFree(benchmark::State &state)
         jpatcher_linkview(p, view);
         std::vector<_jbox *> boxes;
         boxes.reserve(kBoxes);
-        _dictionary *d = dictionary_new();
-        dictionary_appendsym(d, gensym("vekclass"), gensym("benchbox"));
-        for (long i = 0; i < kBoxes; i++) {
-            atom r[4];
-            atom_setfloat(r, (double)(i % 100) * 60), atom_setfloat(r + 1, (double)(i / 100) * 40);
-            atom_setfloat(r + 2, 50), atom_setfloat(r + 3, 20);
-            dictionary_appendatoms(d, gensym("patching_rect"), 4, r);
-            atom a, res;
-            atom_setobj(&a, d);
-            jpatcher_newobject(p, gensym("newobject"), 1, &a, &res);
-            boxes.push_back((_jbox *)atom_getobj(&res));
-        }
-        object_free(d);
+        vekbench::uibox_grid(p, kBoxes, 100, 60, 40, boxes);
         boxes_only = (double)(heap_in_use() - before) / kBoxes;
         for (long i = 0; i < kBoxes; i++)
             jpatcher_doconnectobj(p, boxes[i], 0, boxes[(i + 1) % kBoxes], 0);
@@ -75,6 +67,33 @@ void BM_PatcherBuildNotifyFree(benchmark::State &state)
 }
 
 BENCHMARK(BM_PatcherBuildNotifyFree)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CordsOfASelection(benchmark::State &state)
+{
+    setup();
+    const long n = state.range(0);
+    _jpatcher *p = (_jpatcher *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
+    std::vector<_jbox *> boxes;
+    vekbench::uibox_grid(p, n, 100, 60, 40, boxes);
+    for (long i = 0; i < n; i++)
+        jpatcher_doconnectobj(p, boxes[i], 0, boxes[(i + 1) % n], 0);
+    std::vector<atom> selected(n / 2);
+    for (long i = 0; i < n / 2; i++)
+        atom_setobj(&selected[i], boxes[i]);
+    long found = 0;
+    const double start = systimer_gettime_ms();
+    for (auto _ : state) {
+        long count = 0;
+        atom *lines = nullptr;
+        jpatcher_getfullyconnectedlines(p, (long)selected.size(), selected.data(), &count, &lines);
+        sysmem_freeptr(lines);
+        found = count;
+    }
+    state.counters["cords_found"] = (double)found;
+    state.counters["ns_per_cord"] = (systimer_gettime_ms() - start) * 1e6 / ((double)n * (double)state.iterations());
+    object_free(p);
+}
+BENCHMARK(BM_CordsOfASelection)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -18,7 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 #include <string>
 #include <vector>
 
@@ -52,10 +51,24 @@ scene make_scene(bool diagonals)
     return sc;
 }
 
+scene *s_scene, *s_hitscene;
+
 scene &the_scene()
 {
-    static scene s = make_scene(false);
-    return s;
+    if (!s_scene)
+        s_scene = new scene(make_scene(false));
+    return *s_scene;
+}
+
+void free_scenes()
+{
+    for (scene *s : {s_scene, s_hitscene})
+        if (s) {
+            object_free(s->view);
+            object_free(s->p);
+            delete s;
+        }
+    s_scene = s_hitscene = nullptr;
 }
 
 void set_zoom(scene &s, double zoom) { grid_zoom(s.view, s.canvas, zoom); }
@@ -100,7 +113,9 @@ BENCHMARK(BM_RepaintOneBox)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
  * empty canvas in turn. */
 void BM_MouseMoveHitTest(benchmark::State &state)
 {
-    static scene s = make_scene(true);
+    if (!s_hitscene)
+        s_hitscene = new scene(make_scene(true));
+    scene &s = *s_hitscene;
     long cords = 0;
     for (void *l = jpatcher_get_firstline(s.p); l; l = jpatchline_get_nextline((_jpatchline *)l))
         cords++;
@@ -123,4 +138,4 @@ BENCHMARK(BM_MouseMoveHitTest)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return vekbench::view_main(argc, argv, free_scenes); }

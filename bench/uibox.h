@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vekbench {
 
@@ -50,6 +51,25 @@ inline void uibox_register(const char *name)
     class_addmethod(c, (method)uibox_anything, "anything", ATOM_GIMME, 0);
     class_register(gensym("box"), c);
     uibox_class() = c;
+}
+
+/* n benchmark boxes of 50 by 20 added to the patcher in rows of columns,
+ * dx and dy apart, in order into boxes. */
+inline void uibox_grid(_jpatcher *p, long n, long columns, double dx, double dy, std::vector<_jbox *> &boxes)
+{
+    _dictionary *d = dictionary_new();
+    dictionary_appendsym(d, gensym("vekclass"), gensym("benchbox"));
+    for (long i = 0; i < n; i++) {
+        atom r[4];
+        atom_setfloat(r, (double)(i % columns) * dx), atom_setfloat(r + 1, (double)(i / columns) * dy);
+        atom_setfloat(r + 2, 50), atom_setfloat(r + 3, 20);
+        dictionary_appendatoms(d, gensym("patching_rect"), 4, r);
+        atom a, res;
+        atom_setobj(&a, d);
+        jpatcher_newobject(p, gensym("newobject"), 1, &a, &res);
+        boxes.push_back((_jbox *)atom_getobj(&res));
+    }
+    object_free(d);
 }
 
 /* The editor's kernel with a temporary support folder (removed when the

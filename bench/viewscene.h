@@ -1,7 +1,8 @@
 // The patcher the view benchmarks draw: a grid of 25 columns by 40 rows of
 // mixed boxes (object boxes, messages, numbers, toggles, buttons), each box
 // feeding the one below it and the last row feeding the first (1,000
-// cords), opened in a view without a window whose canvas covers the grid.
+// cords), opened in a view without a window whose canvas covers the grid;
+// and the main function of those programs, inside which the toolkit lives.
 #ifndef VEK_BENCH_VIEWSCENE_H
 #define VEK_BENCH_VIEWSCENE_H
 
@@ -10,6 +11,8 @@
 #include "objects/objects.h"
 #include "patcher/vekpatcher.h"
 #include "ui/patcherview/PatcherComponent.h"
+
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
@@ -39,10 +42,25 @@ inline std::string grid_record(int i)
     }
 }
 
-/* The kernel, the built-in objects and the toolkit, once. */
+/* main of a view benchmark: runs the benchmarks with the toolkit started,
+ * then free_scenes, which frees the views and patchers they made, while the
+ * toolkit still runs. Nothing of the toolkit outlives main: a static one
+ * would be shut down after statics it uses were destroyed. */
+inline int view_main(int argc, char **argv, void (*free_scenes)())
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    free_scenes();
+    return 0;
+}
+
+/* The kernel and the built-in objects, once (the toolkit is view_main's). */
 inline void grid_start()
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
     static bool started = [] {
         vektest::start(VEK_TARGET_EDITOR);
         vek_internals_init();

@@ -162,14 +162,10 @@ BENCHMARK(BM_TenThousandPopupShowsThenOneUpdate)->Unit(benchmark::kMicrosecond)-
 /* The view and the patcher go before the toolkit does. */
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    scene &s = the_scene();
-    vekwidgets_shutdown();
-    object_free(s.view);
-    object_free(s.p);
-    return 0;
+    return vekbench::view_main(argc, argv, [] {
+        scene &s = the_scene();
+        vekwidgets_shutdown();
+        object_free(s.view);
+        object_free(s.p);
+    });
 }

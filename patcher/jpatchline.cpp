@@ -20,6 +20,7 @@
 #include <cstring>
 #include <mutex>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -1123,7 +1124,8 @@ _jpatchline *jpatcher_doconnectobj(_jpatcher *x, _jbox *box1, long outletnum, _j
 }
 
 /* Cords against a set of boxes: which = 1 destination in the set, 2 source
- * in the set, 3 both, 4 at least one. Counted first, then filled. */
+ * in the set, 3 both, 4 at least one. One pass over the cords, each end
+ * looked up in a hash of the set. */
 static t_vek_err lines_for_boxes(_jpatcher *x, long count, atom *boxes, long *n, atom **lines, int which)
 {
     if (!n || !lines)
@@ -1132,16 +1134,14 @@ static t_vek_err lines_for_boxes(_jpatcher *x, long count, atom *boxes, long *n,
     *lines = nullptr;
     if (!patcher_is(x))
         return VEK_ERR_GENERIC;
-    std::vector<_jbox *> set;
+    std::unordered_set<_jbox *> set;
     for (long i = 0; i < count && boxes; i++)
         if (_jbox *b = jpatcher_boxfromatom(x, boxes + i))
-            set.push_back(b);
-    auto in = [&set](_jbox *b) { return b && std::find(set.begin(), set.end(), b) != set.end(); };
+            set.insert(b);
+    auto in = [&set](_jbox *b) { return b && set.count(b); };
     std::vector<void *> found;
-    for (long i = 0, size = (long)linklist_getsize(x->p_lines); i < size; i++) {
-        _jpatchline *l = (_jpatchline *)linklist_getindex(x->p_lines, i);
-        if (!l)
-            continue;
+    for (void *item = linklist_getindex(x->p_lines, 0); item; linklist_next(x->p_lines, item, &item)) {
+        _jpatchline *l = (_jpatchline *)item;
         bool src = in(l->l_box1), dst = in(l->l_box2);
         bool take = which == 1 ? dst : which == 2 ? src : which == 3 ? src && dst : src || dst;
         if (take)

@@ -13,7 +13,9 @@
 #include "kernel/appinterfaces.h"
 #include "patcher/patcher_private.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -104,23 +106,37 @@ void *jpatchercontroller_resolve(_jpatchercontroller *x, const atom *a)
     return nullptr;
 }
 
-void jpatchercontroller_selectinview(_jpatchercontroller *x, void *o)
+void jpatchercontroller_selectinview(_jpatchercontroller *x, void *o) { jpatchercontroller_selectmanyinview(x, 1, &o); }
+
+void jpatchercontroller_selectmanyinview(_jpatchercontroller *x, long count, void *const *objects)
 {
-    if (!x || !x->view || !object_valid(x->view) || !o || x->undomanager->loadinglog)
+    if (!x || !x->view || !object_valid(x->view) || count <= 0 || x->undomanager->loadinglog)
         return;
-    symbol *attr = object_classname(o) == VEK_SYM("jpatchline") ? VEK_SYM("selectedlines") : VEK_SYM("selectedboxes");
-    long n = 0;
-    atom *av = nullptr;
-    object_attr_getvalueof(x->view, attr, &n, &av);
-    std::vector<atom> selection(av, av + (n > 0 && av ? n : 0));
-    sysmem_freeptr(av);
-    for (const atom &a : selection)
-        if (atom_getobj(&a) == o)
-            return;
-    atom a;
-    atom_setobj(&a, o);
-    selection.push_back(a);
-    object_attr_setvalueof(x->view, attr, (long)selection.size(), selection.data());
+    for (symbol *attr : {VEK_SYM("selectedboxes"), VEK_SYM("selectedlines")}) {
+        const bool lines = attr == VEK_SYM("selectedlines");
+        auto of_kind = [lines](void *o) { return o && (object_classname(o) == VEK_SYM("jpatchline")) == lines; };
+        if (std::none_of(objects, objects + count, of_kind))
+            continue;
+        long n = 0;
+        atom *av = nullptr;
+        object_attr_getvalueof(x->view, attr, &n, &av);
+        std::vector<atom> selection(av, av + (n > 0 && av ? n : 0));
+        sysmem_freeptr(av);
+        std::unordered_set<void *> held;
+        for (const atom &a : selection)
+            held.insert(atom_getobj(&a));
+        const size_t before = selection.size();
+        for (long i = 0; i < count; i++) {
+            void *o = objects[i];
+            if (!of_kind(o) || !held.insert(o).second)
+                continue;
+            atom a;
+            atom_setobj(&a, o);
+            selection.push_back(a);
+        }
+        if (selection.size() != before)
+            object_attr_setvalueof(x->view, attr, (long)selection.size(), selection.data());
+    }
 }
 
 symbol *jpatchercontroller_rectattr(const atom *a)

@@ -51,7 +51,12 @@ VEK_API long jpatchercontroller_moveboxes_imp(_jpatchercontroller *x, symbol *s,
 /* Moves boxes by (dx, dy) directly through the patcher; records nothing. */
 VEK_API long jpatchercontroller_moveboxes(_jpatchercontroller *x, long count, atom *boxes, symbol *attr, double dx,
                                           double dy);
-/* Inside the caller's transaction: one finished drag or resize of a box. */
+/* "setboxrects" [attribute, (box, x, y, width, height)...]: the rectangles
+ * of many boxes, recorded as one call a side. */
+VEK_API long jpatchercontroller_setboxrects_imp(_jpatchercontroller *x, symbol *s, long argc, atom *argv);
+/* Inside the caller's transaction: one finished drag or resize of a box.
+ * The rectangles of the boxes one gesture finishes gather in one
+ * "setboxrects" call a side. */
 VEK_API long jpatchercontroller_finishmoveorsizebox(_jpatchercontroller *x, _jbox *box, symbol *attr,
                                                     const _rect *old, double oldfontsize);
 VEK_API long jpatchercontroller_fixwidth_imp(_jpatchercontroller *x, symbol *s, long argc, atom *argv);

@@ -15,6 +15,7 @@ struct _invocation {
     symbol *message;
     long argc;
     atom *argv;          /* owned, with every object in it */
+    long room;           /* atoms argv has room for */
 };
 
 typedef std::unordered_multimap<t_atom_ulong, _invocation *> invocation_index;
@@ -40,6 +41,7 @@ struct _undomanager {
     _undoable_command *replaying;
     qelem *logqelem;
     char undoing, redoing, loadinglog;
+    struct recovery_journal *journal; /* what the log file holds; recoverylog.cpp */
 };
 
 struct _jpatchercontroller {
@@ -73,7 +75,26 @@ VEK_BEGIN_C
 void undomanager_stack(_undomanager *x, _undoable_command *c);          /* a finished transaction */
 void undomanager_armlog(_undomanager *x);
 void undoable_command_dropindexes(_undoable_command *c);
+/* A finished transaction's step: its indexes dropped, its calls' room cut
+ * to what they hold. */
+void undoable_command_finish(_undoable_command *c);
 void undoable_command_run(_undoable_command *c, long which);             /* "invoke" each call */
+/* A step in the dictionary form of the undo manager, and back (the calls
+ * aimed at the manager's controller). */
+_dictionary *undoable_command_todictionary(_undoable_command *c);
+_undoable_command *undoable_command_fromdictionary(_undomanager *x, _dictionary *d);
+/* Adds count atoms to the end of an invocation's arguments. */
+void invocation_appendatoms(_invocation *inv, long count, const atom *argv);
+/* The recovery log's record of a change of the stacks, made as it happens:
+ * a step stacked (the redo stack cleared), undone, redone, taken off the
+ * top of the undo stack, or the redo stack cleared. */
+enum { JOURNAL_PUSH, JOURNAL_UNDO, JOURNAL_REDO, JOURNAL_POP, JOURNAL_CLEARREDO };
+void undomanager_journal(_undomanager *x, int change, _undoable_command *c);
+/* The stacks were replaced: the next log write rewrites the file. */
+void undomanager_journal_reset(_undomanager *x);
+void undomanager_journal_free(_undomanager *x);
+/* Takes the step at the top of the undo stack off it (the caller's now). */
+_undoable_command *undomanager_pop(_undomanager *x);
 void jpatchercontroller_notifyviews(_jpatchercontroller *x, symbol *what);
 void jpatchercontroller_endloadbangs(_jpatchercontroller *x);
 void jpatchercontroller_deletelogfile(_jpatchercontroller *x);
@@ -86,6 +107,7 @@ void *jpatchercontroller_resolve(_jpatchercontroller *x, const atom *a);
 /* Adds a box or a cord to the selection of the controller's view (its
  * "selectedboxes" or "selectedlines"), unless a recovery log is applied. */
 void jpatchercontroller_selectinview(_jpatchercontroller *x, void *o);
+void jpatchercontroller_selectmanyinview(_jpatchercontroller *x, long count, void *const *objects);
 /* The rectangle attribute an argument names: a symbol, or a view's mode. */
 symbol *jpatchercontroller_rectattr(const atom *a);
 /* The boxes the atoms name, as box object atoms; missing ones left out. */

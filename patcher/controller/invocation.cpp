@@ -9,6 +9,7 @@
  * finds just the same. */
 #include "patcher/controller/controller_records.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -43,7 +44,7 @@ void *invocation_clone(_invocation *x)
     _invocation *c = (_invocation *)object_alloc(s_invocation);
     c->target = x->target;
     c->message = x->message;
-    c->argc = n;
+    c->argc = c->room = n;
     c->argv = av;
     return c;
 }
@@ -105,6 +106,7 @@ void replace_call(_invocation *old, _invocation *inv)
     std::swap(old->message, inv->message);
     std::swap(old->argc, inv->argc);
     std::swap(old->argv, inv->argv);
+    std::swap(old->room, inv->room);
     object_free(inv);
 }
 
@@ -136,9 +138,22 @@ _invocation *invocation_new(void *target, symbol *message, long argc, const atom
     _invocation *x = (_invocation *)object_alloc(s_invocation);
     x->target = target;
     x->message = message;
-    x->argc = argc > 0 && argv ? argc : 0;
+    x->argc = x->room = argc > 0 && argv ? argc : 0;
     x->argv = copy_atoms(x->argc, argv);
     return x;
+}
+
+void invocation_appendatoms(_invocation *inv, long count, const atom *argv)
+{
+    if (!inv || count <= 0 || !argv)
+        return;
+    if (inv->argc + count > inv->room) {
+        long room = std::max(inv->argc + count, std::max(16L, inv->room * 2));
+        inv->argv = (atom *)sysmem_resizeptr(inv->argv, (long)sizeof(atom) * room);
+        inv->room = room;
+    }
+    atom_copy(count, argv, inv->argv + inv->argc);
+    inv->argc += count;
 }
 
 long invocation_invoke(_invocation *x)
@@ -171,6 +186,19 @@ void undoable_command_dropindexes(_undoable_command *c)
     delete c->dohash;
     delete c->undohash;
     c->dohash = c->undohash = nullptr;
+}
+
+void undoable_command_finish(_undoable_command *c)
+{
+    undoable_command_dropindexes(c);
+    for (_linklist *list : {c->do_invocations, c->undo_invocations})
+        for (void *item = linklist_getindex(list, 0); item; linklist_next(list, item, &item)) {
+            _invocation *inv = (_invocation *)item;
+            if (inv->room > inv->argc && inv->argc > 0) {
+                inv->argv = (atom *)sysmem_resizeptr(inv->argv, (long)sizeof(atom) * inv->argc);
+                inv->room = inv->argc;
+            }
+        }
 }
 
 long undoable_command_add_invocation(_undoable_command *c, long which, long flags, _invocation *inv,

@@ -212,7 +212,7 @@ long jpatchercontroller_begintransaction(_jpatchercontroller *x, const char *nam
         return 0;
     }
     if (coalesces(x, name))
-        x->transaction = top(x->undomanager->undostack), linklist_chuckindex(x->undomanager->undostack, 0);
+        x->transaction = undomanager_pop(x->undomanager);
     x->coalescenext = 0;
     if (!x->transaction)
         x->transaction = undoable_command_new(name);
@@ -231,7 +231,7 @@ long jpatchercontroller_endtransaction(_jpatchercontroller *x)
     _undoable_command *c = x->transaction;
     x->transaction = nullptr;
     if (linklist_getsize(c->do_invocations) > 0) {
-        undoable_command_dropindexes(c);
+        undoable_command_finish(c);
         undomanager_stack(x->undomanager, c);
         x->lastendtime = systimer_gettime();
         jpatcher_updatedirty(x->patcher);

@@ -6,15 +6,18 @@
  * Every edit that changes a rectangle goes through "setboxrect" with the
  * state policy, so a step holds one old and one new rectangle per box
  * however often it moved, and undo and redo of all of them are
- * "setboxrect" calls. Order edits record the whole previous order as one
+ * "setboxrect" calls; a finished drag of many boxes records their old and
+ * new rectangles as one "setboxrects" call a side. Order edits record the whole previous order as one
  * "setzorder" call, which restores it by passes until nothing moves. */
 #include "patcher/controller/controller_edits.h"
 #include "patcher/controller/controller_records.h"
 #include "patcher/accessors.h"
 #include "patcher/jbox.h"
 #include "kernel/appinterfaces.h"
+#include "patcher/patcher_private.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,6 +36,39 @@ _rect rect_of(_jbox *b, symbol *attr)
 long set_rect(_jpatchercontroller *x, atom &box, symbol *attr, const _rect &r)
 {
     return jpatchercontroller_setboxrect(x, 1, &box, attr, &r);
+}
+
+/* ---- many rectangles in one call ----
+ * "setboxrects" [attribute, id, x, y, width, height, id, ...] sets the
+ * rectangles of many boxes. A finished move records one such call a side,
+ * naming the boxes by id, where a call a box would hold a moniker a box. */
+
+/* The open transaction's "setboxrects" of the attribute at the end a side
+ * grows from (the front of the undo list, the end of the do list); a new
+ * one when the call there is another. */
+_invocation *rects_call(_jpatchercontroller *x, long which, symbol *attr)
+{
+    _undoable_command *t = x->transaction;
+    _linklist *list = which == UNDOABLE_DO ? t->do_invocations : t->undo_invocations;
+    _invocation *inv =
+        (_invocation *)(which == UNDOABLE_DO ? linklist_last(list, nullptr) : linklist_getindex(list, 0));
+    if (inv && inv->message == VEK_SYM("setboxrects") && inv->argc > 0 && atom_getsym(inv->argv) == attr)
+        return inv;
+    atom a;
+    atom_setsym(&a, attr);
+    inv = invocation_new(x, VEK_SYM("setboxrects"), 1, &a);
+    undoable_command_add_invocation(t, which, 0, inv, nullptr, nullptr);
+    return inv;
+}
+
+/* A box's rectangle on one side of the open transaction. */
+void record_rect(_jpatchercontroller *x, long which, symbol *attr, _jbox *b, const _rect &r)
+{
+    atom av[5];
+    atom_setsym(av, jbox_get_id(b));
+    atom_setfloat(av + 1, r.x), atom_setfloat(av + 2, r.y);
+    atom_setfloat(av + 3, r.width), atom_setfloat(av + 4, r.height);
+    invocation_appendatoms(rects_call(x, which, attr), 5, av);
 }
 
 /* The bounding values of the boxes' rectangles. */
@@ -330,13 +366,7 @@ long jpatchercontroller_finishmoveorsizebox(_jpatchercontroller *x, _jbox *box, 
     if (!x || !x->transaction || !box || !old)
         return -1;
     attr = attr ? attr : VEK_SYM("patching_rect");
-    atom av[7];
-    atom_setsym(av, attr);
-    atom_setlong(av + 1, 1);
-    atom_setobj(av + 2, box);
-    atom_setfloat(av + 3, old->x), atom_setfloat(av + 4, old->y);
-    atom_setfloat(av + 5, old->width), atom_setfloat(av + 6, old->height);
-    jpatchercontroller_record(x, UNDOABLE_UNDO, VEK_SYM("setboxrect"), 7, av);
+    record_rect(x, UNDOABLE_UNDO, attr, box, *old);
     double now = jbox_get_fontsize(box);
     if (oldfontsize > 0 && oldfontsize != now) {
         atom fa[5];
@@ -349,10 +379,44 @@ long jpatchercontroller_finishmoveorsizebox(_jpatchercontroller *x, _jbox *box, 
         atom_setfloat(fa + 3, now);
         jpatchercontroller_record(x, UNDOABLE_DO, VEK_SYM("setattr"), 5, fa);
     }
-    _rect r = rect_of(box, attr);
-    atom_setfloat(av + 3, r.x), atom_setfloat(av + 4, r.y);
-    atom_setfloat(av + 5, r.width), atom_setfloat(av + 6, r.height);
-    jpatchercontroller_record(x, UNDOABLE_DO, VEK_SYM("setboxrect"), 7, av);
+    record_rect(x, UNDOABLE_DO, attr, box, rect_of(box, attr));
+    return 0;
+}
+
+long jpatchercontroller_setboxrects_imp(_jpatchercontroller *x, symbol *, long argc, atom *argv)
+{
+    if (argc < 1 || (argc - 1) % 5 || atom_gettype(argv) != ATOM_SYM)
+        return -1;
+    symbol *attr = jpatchercontroller_rectattr(argv);
+    std::vector<std::pair<_jbox *, const atom *>> boxes;
+    for (long i = 1; i < argc; i += 5)
+        if (_jbox *b = jpatcher_boxfromatom(x->patcher, argv + i))
+            boxes.emplace_back(b, argv + i + 1);
+    const bool recording = !jpatchercontroller_isreplaying(x);
+    if (recording) {
+        jpatchercontroller_begintransaction_localized(x, VEK_SYM("setboxrect"));
+        for (auto &b : boxes)
+            record_rect(x, UNDOABLE_UNDO, attr, b.first, rect_of(b.first, attr));
+    }
+    /* the cords of the boxes follow once, after every box moved */
+    const bool outer = x->patcher->p_bulkupdate != 0;
+    if (!outer)
+        jpatcher_beginbulkupdate(x->patcher);
+    std::vector<void *> changed;
+    for (auto &b : boxes) {
+        const atom *v = b.second;
+        _rect r = {atom_getfloat(v), atom_getfloat(v + 1), atom_getfloat(v + 2), atom_getfloat(v + 3)};
+        if (recording)
+            record_rect(x, UNDOABLE_DO, attr, b.first, r);
+        jbox_droptextinfo(b.first);
+        jbox_set_rect_for_sym(b.first, attr, &r);
+        changed.push_back(b.first);
+    }
+    if (!outer)
+        jpatcher_finishbulkupdate(x->patcher);
+    if (recording)
+        return jpatchercontroller_endtransaction(x);
+    jpatchercontroller_selectmanyinview(x, (long)changed.size(), changed.data());
     return 0;
 }
 
@@ -477,6 +541,7 @@ void jpatchercontroller_addplacementmethods(vekclass *c)
     const controller_listmethod lists[] = {
         {"moveboxes", (method)jpatchercontroller_moveboxes_imp},
         {"sizeboxes", (method)jpatchercontroller_sizeboxes_imp},
+        {"setboxrects", (method)jpatchercontroller_setboxrects_imp},
         {"fixwidth", (method)jpatchercontroller_fixwidth_imp},
         {"alignboxes", (method)jpatchercontroller_alignboxes_imp},
         {"alignboxes_specific", (method)jpatchercontroller_alignboxes_specific_imp},

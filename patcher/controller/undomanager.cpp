@@ -33,6 +33,7 @@ long replay(_undomanager *x, _linklist *from, _linklist *to, long which)
     x->replaying = nullptr;
     counter--;
     linklist_insertindex(to, c, 0);
+    undomanager_journal(x, which == UNDOABLE_UNDO ? JOURNAL_UNDO : JOURNAL_REDO, c);
     undomanager_armlog(x);
     return 0;
 }
@@ -67,16 +68,6 @@ void append_calls(_dictionary *d, const char *key, _linklist *calls)
     sysmem_freeptr(av);
 }
 
-_dictionary *command_todictionary(_undoable_command *c)
-{
-    _dictionary *d = dictionary_new();
-    dictionary_appendstring(d, VEK_SYM("name"), c->name);
-    dictionary_appendlong(d, VEK_SYM("serialnumber"), c->serialnumber);
-    append_calls(d, "do_invocations", c->do_invocations);
-    append_calls(d, "undo_invocations", c->undo_invocations);
-    return d;
-}
-
 /* The steps of a stack to write, newest first: all, or those with a
  * serial in (low, high]. The count written. */
 long append_stack(_dictionary *d, const char *key, _linklist *stack, bool all, t_atom_long low, t_atom_long high)
@@ -86,7 +77,7 @@ long append_stack(_dictionary *d, const char *key, _linklist *stack, bool all, t
         _undoable_command *c = (_undoable_command *)item;
         if (all || (c->serialnumber > low && c->serialnumber <= high)) {
             atom a;
-            atom_setobj(&a, command_todictionary(c));
+            atom_setobj(&a, undoable_command_todictionary(c));
             steps.push_back(a);
         }
     }
@@ -126,20 +117,9 @@ void stack_fromdictionary(_undomanager *x, _dictionary *u, const char *key, _lin
     long n = 0;
     atom *av = nullptr;
     dictionary_getatoms(u, gensym(key), &n, &av);
-    for (long i = 0; i < n; i++) {
-        if (!atomisdictionary(av + i))
-            continue;
-        _dictionary *s = (_dictionary *)av[i].a_w.w_obj;
-        const char *name = "";
-        symbol *sym = nullptr;
-        if (dictionary_getstring(s, VEK_SYM("name"), &name) != VEK_ERR_NONE)
-            name = dictionary_getsym(s, VEK_SYM("name"), &sym) == VEK_ERR_NONE && sym ? sym->name : "";
-        _undoable_command *c = undoable_command_new(name);
-        dictionary_getlong(s, VEK_SYM("serialnumber"), &c->serialnumber);
-        calls_fromdictionary(x->controller, s, "do_invocations", c->do_invocations);
-        calls_fromdictionary(x->controller, s, "undo_invocations", c->undo_invocations);
-        linklist_append(stack, c);
-    }
+    for (long i = 0; i < n; i++)
+        if (atomisdictionary(av + i))
+            linklist_append(stack, undoable_command_fromdictionary(x, (_dictionary *)av[i].a_w.w_obj));
 }
 
 t_atom_long saved_serial(_undomanager *x) { return jpatcher_get_savedserial(x->controller->patcher); }
@@ -147,6 +127,29 @@ t_atom_long saved_serial(_undomanager *x) { return jpatcher_get_savedserial(x->c
 } // namespace
 
 VEK_BEGIN_C
+
+_dictionary *undoable_command_todictionary(_undoable_command *c)
+{
+    _dictionary *d = dictionary_new();
+    dictionary_appendstring(d, VEK_SYM("name"), c->name);
+    dictionary_appendlong(d, VEK_SYM("serialnumber"), c->serialnumber);
+    append_calls(d, "do_invocations", c->do_invocations);
+    append_calls(d, "undo_invocations", c->undo_invocations);
+    return d;
+}
+
+_undoable_command *undoable_command_fromdictionary(_undomanager *x, _dictionary *s)
+{
+    const char *name = "";
+    symbol *sym = nullptr;
+    if (dictionary_getstring(s, VEK_SYM("name"), &name) != VEK_ERR_NONE)
+        name = dictionary_getsym(s, VEK_SYM("name"), &sym) == VEK_ERR_NONE && sym ? sym->name : "";
+    _undoable_command *c = undoable_command_new(name);
+    dictionary_getlong(s, VEK_SYM("serialnumber"), &c->serialnumber);
+    calls_fromdictionary(x->controller, s, "do_invocations", c->do_invocations);
+    calls_fromdictionary(x->controller, s, "undo_invocations", c->undo_invocations);
+    return c;
+}
 
 _undomanager *undomanager_new(_jpatchercontroller *controller)
 {
@@ -173,14 +176,24 @@ void undomanager_free(_undomanager *x)
     if (x->redostack)
         object_free(x->redostack);
     x->undostack = x->redostack = nullptr;
+    undomanager_journal_free(x);
 }
 
 void undomanager_stack(_undomanager *x, _undoable_command *c)
 {
     c->serialnumber = ++x->serialcounter;
+    undomanager_journal(x, JOURNAL_PUSH, c);
     linklist_insertindex(x->undostack, c, 0);
     linklist_clear(x->redostack);
     undomanager_armlog(x);
+}
+
+_undoable_command *undomanager_pop(_undomanager *x)
+{
+    _undoable_command *c = x ? take_top(x->undostack) : nullptr;
+    if (c)
+        undomanager_journal(x, JOURNAL_POP, c);
+    return c;
 }
 
 void undomanager_armlog(_undomanager *x)
@@ -199,6 +212,7 @@ long undomanager_revertchanges(_undomanager *x)
     while (linklist_getsize(x->undostack) > 0 &&
            jpatchercontroller_topserialnumber(x->controller) != saved_serial(x))
         undomanager_undo(x);
+    undomanager_journal(x, JOURNAL_CLEARREDO, nullptr);
     linklist_clear(x->redostack);
     undomanager_armlog(x);
     return 0;
@@ -240,6 +254,7 @@ long undomanager_fromdictionary(_undomanager *x, _dictionary *d)
     linklist_clear(x->redostack);
     stack_fromdictionary(x, u, "undostack", x->undostack);
     stack_fromdictionary(x, u, "redostack", x->redostack);
+    undomanager_journal_reset(x);
     return 0;
 }
 

@@ -88,6 +88,11 @@ std::string log_text(const std::string &name)
     return all.str();
 }
 
+void write_log(const std::string &name, const std::string &text)
+{
+    std::ofstream(folder() + "/" + name, std::ios::binary | std::ios::trunc) << text;
+}
+
 void remove_logs()
 {
     for (const std::string &name : logs())

@@ -29,6 +29,7 @@ std::vector<std::string> box_order(_jpatcher *p);
 // The names of the recovery logs in the log folder.
 std::vector<std::string> logs();
 std::string log_text(const std::string &name);
+void write_log(const std::string &name, const std::string &text);
 void remove_logs();
 // Runs the main-thread queue (the deferred log write among it).
 void run_queue();

@@ -178,6 +178,82 @@ TEST_F(Edit, FinishedDragIsOneStepWithOldAndNewRectangles)
     EXPECT_EQ(jpatchercontroller_finishmoveorsizebox(c, a, gensym("patching_rect"), &olda, 0), -1); // no transaction
 }
 
+// A finished move of many boxes is one step holding one call a side, which
+// undo and redo replay for every box, also after the step went through its
+// dictionary form (the recovery log's).
+TEST_F(Edit, MoveOfAThousandBoxesIsOneCallASideAndUndoesEveryBox)
+{
+    const long n = 1000;
+    std::vector<_jbox *> boxes;
+    std::vector<_rect> before;
+    for (long i = 0; i < n; i++) {
+        boxes.push_back(box((double)(i % 40) * 80, (double)(i / 40) * 30, ("obj-" + std::to_string(i + 1)).c_str()));
+        before.push_back(patching_rect(boxes.back()));
+    }
+    auto moved = [&](long i) { return _rect{before[i].x + 7, before[i].y - 3, before[i].width, before[i].height}; };
+    auto at = [&](auto rect_of_i) {
+        for (size_t i = 0; i < boxes.size(); i++) {
+            _rect want = rect_of_i((long)i), r = patching_rect(boxes[i]);
+            if (r.x != want.x || r.y != want.y || r.width != want.width)
+                return ::testing::AssertionFailure() << "box " << i << " at " << r.x << ", " << r.y;
+        }
+        return ::testing::AssertionSuccess();
+    };
+    auto start = [&](long i) { return before[i]; };
+
+    jpatchercontroller_begintransaction(c, "Move Boxes");
+    for (size_t i = 0; i < boxes.size(); i++) {
+        _rect r = moved((long)i);
+        jbox_set_rect_for_sym(boxes[i], gensym("patching_rect"), &r);
+    }
+    for (size_t i = boxes.size(); i-- > 0;) // the view finishes from the last box to the first
+        ASSERT_EQ(jpatchercontroller_finishmoveorsizebox(c, boxes[i], gensym("patching_rect"), &before[i], 0), 0);
+    _undoable_command *step = jpatchercontroller_gettransaction(c);
+    for (long side : {UNDOABLE_UNDO, UNDOABLE_DO}) {
+        ASSERT_EQ(undoable_command_count(step, side), 1);
+        EXPECT_EQ(undoable_command_message(step, side, 0), gensym("setboxrects"));
+    }
+    jpatchercontroller_endtransaction(c);
+    EXPECT_EQ(undomanager_getsize(jpatchercontroller_getundomanager(c), 0), 1);
+
+    jpatchercontroller_undo(c);
+    EXPECT_TRUE(at(start));
+    jpatchercontroller_redo(c);
+    EXPECT_TRUE(at(moved));
+
+    // the same step read back from its dictionary form
+    _dictionary *d = dictionary_new();
+    ASSERT_EQ(undomanager_appendtodictionary(jpatchercontroller_getundomanager(c), d, 1), 0);
+    ASSERT_EQ(jpatchercontroller_restoreundofromdictionary(c, d), 0);
+    object_free(d);
+    jpatchercontroller_undo(c);
+    EXPECT_TRUE(at(start));
+    jpatchercontroller_redo(c);
+    EXPECT_TRUE(at(moved));
+}
+
+TEST_F(Edit, SetBoxRectsSetsManyRectanglesAsOneStep)
+{
+    _jbox *a = box(10, 10, "obj-1"), *b = box(100, 10, "obj-2");
+    std::vector<atom> av = {sym("patching_rect"), sym("obj-1"), num(20), num(30), num(70), num(25),
+                            sym("obj-9"), num(0), num(0), num(1), num(1), // no such box: skipped
+                            sym("obj-2"), num(200), num(40), num(60), num(20)};
+    EXPECT_EQ((long)(t_ptr_int)object_method(c, gensym("setboxrects"), (void *)(t_ptr_int)av.size(), av.data()), 0);
+    EXPECT_DOUBLE_EQ(patching_rect(a).y, 30);
+    EXPECT_DOUBLE_EQ(patching_rect(a).width, 70);
+    EXPECT_DOUBLE_EQ(patching_rect(b).x, 200);
+    EXPECT_EQ(undomanager_getsize(jpatchercontroller_getundomanager(c), 0), 1);
+    jpatchercontroller_undo(c);
+    EXPECT_DOUBLE_EQ(patching_rect(a).x, 10);
+    EXPECT_DOUBLE_EQ(patching_rect(a).width, 60);
+    EXPECT_DOUBLE_EQ(patching_rect(b).x, 100);
+    jpatchercontroller_redo(c);
+    EXPECT_DOUBLE_EQ(patching_rect(b).y, 40);
+    av.pop_back(); // a box's rectangle cut short
+    EXPECT_EQ((long)(t_ptr_int)object_method(c, gensym("setboxrects"), (void *)(t_ptr_int)av.size(), av.data()), -1);
+    EXPECT_EQ(undomanager_getsize(jpatchercontroller_getundomanager(c), 0), 1);
+}
+
 TEST_F(Edit, OrderEditsUndoToTheExactPreviousOrder)
 {
     for (const char *id : {"obj-1", "obj-2", "obj-3", "obj-4", "obj-5"})

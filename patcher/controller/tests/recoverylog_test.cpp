@@ -6,7 +6,9 @@
 #include "tests/support/posts.h"
 #include "patcher/jpatchline.h"
 
+#include <algorithm>
 #include <csignal>
+#include <ostream>
 #include <regex>
 
 using namespace ctest;
@@ -256,6 +258,165 @@ TEST_F(Edit, LogMadeAfterUndoingPastTheSaveUndoesOnReading)
     EXPECT_EQ(jpatcher_get_dirty(q), 1);
     EXPECT_EQ(jpatchercontroller_canredo(k), 1);
     object_free(q);
+}
+
+// What a patcher restored from a log shows: where its box is and the steps
+// on each stack.
+struct Restored {
+    double x;
+    t_atom_long undos, redos;
+    bool operator==(const Restored &o) const { return x == o.x && undos == o.undos && redos == o.redos; }
+};
+
+std::ostream &operator<<(std::ostream &out, const Restored &r)
+{
+    return out << "x " << r.x << ", " << r.undos << " undo, " << r.redos << " redo";
+}
+
+// The saved document (obj-1 at 20, 20) opened again and given the log text.
+Restored restore(const std::string &text)
+{
+    write_log("stack-restored.log", text);
+    _jpatcher *q = ptest::new_patcher();
+    _jbox *b = ptest::make_box(q, 20, 20, 60, 20, 1, 1, "obj-1");
+    _jpatchercontroller *k = (_jpatchercontroller *)jpatcher_get_controller(q);
+    jpatchercontroller_setlogname(k, "stack-restored.log");
+    jpatcher_set_savedserial(q, 0);
+    _undomanager *m = jpatchercontroller_getundomanager(k);
+    undomanager_loadfromlogfile(m);
+    Restored r = {patching_rect(b).x, undomanager_getsize(m, 0), undomanager_getsize(m, 1)};
+    object_free(q); // its log goes with it
+    return r;
+}
+
+// The log's text now, "" when there is none.
+std::string live_log(_jpatchercontroller *c)
+{
+    return *jpatchercontroller_getlogname(c) ? log_text(jpatchercontroller_getlogname(c)) : std::string();
+}
+
+// The steps the log would hold in the one-document form the log had when
+// every write replaced it.
+std::string whole_form(_jpatchercontroller *c)
+{
+    _dictionary *d = dictionary_new();
+    std::string text;
+    t_handle h = nullptr;
+    if (undomanager_appendtodictionary(jpatchercontroller_getundomanager(c), d, 0) == 0 &&
+        dictionary_serializeblob(d, &h) == VEK_ERR_NONE && h)
+        text.assign(*h);
+    if (h)
+        sysmem_freehandle(h);
+    object_free(d);
+    return text;
+}
+
+void move_by(_jpatchercontroller *c, _jbox *b, double dx)
+{
+    _rect r = patching_rect(b);
+    r.x += dx;
+    atom a;
+    atom_setobj(&a, b);
+    jpatchercontroller_setboxrect(c, 1, &a, gensym("patching_rect"), &r);
+}
+
+// Edits (e), undos (u) and redos (r), the log written after each: the log
+// only grows, by a line a change; read back it restores what the log of
+// the one-document form restores; and cut anywhere in its last line it
+// restores the state before that change (only the line's end missing, the
+// change is whole).
+TEST_F(Edit, LogGrowsByALineAChangeAndACutLastLineRestoresTheStateBefore)
+{
+    for (const char *actions : {"eee", "eeeuur", "eeue", "eeuuee", "eeeuuree"}) {
+        SCOPED_TRACE(actions);
+        object_free(p);
+        remove_logs();
+        p = ptest::new_patcher();
+        c = (_jpatchercontroller *)jpatcher_get_controller(p);
+        _jbox *b = box(20, 20, "obj-1");
+        std::vector<std::string> logs_after, expected_after;
+        for (const char *a = actions; *a; a++) {
+            if (*a == 'e')
+                move_by(c, b, 10);
+            else if (*a == 'u')
+                jpatchercontroller_undo(c);
+            else
+                jpatchercontroller_redo(c);
+            run_queue();
+            logs_after.push_back(live_log(c));
+            expected_after.push_back(whole_form(c));
+        }
+        const size_t n = logs_after.size();
+        for (size_t k = 0; k < n; k++) {
+            SCOPED_TRACE("after " + std::string(actions, k + 1));
+            EXPECT_EQ(logs_after[k].empty(), expected_after[k].empty());
+            if (k > 0 && !logs_after[k - 1].empty() && !logs_after[k].empty()) {
+                EXPECT_EQ(logs_after[k].compare(0, logs_after[k - 1].size(), logs_after[k - 1]), 0)
+                    << "the log is appended to";
+                EXPECT_EQ(std::count(logs_after[k].begin() + (long)logs_after[k - 1].size(), logs_after[k].end(), '\n'),
+                          1);
+            }
+            EXPECT_EQ(restore(logs_after[k]), restore(expected_after[k]));
+        }
+        EXPECT_EQ(restore(logs_after[n - 1]).x, patching_rect(b).x);
+        const std::string &last = logs_after[n - 1], &before = logs_after[n - 2];
+        ASSERT_FALSE(before.empty());
+        const Restored was = restore(before);
+        for (size_t cut = before.size(); cut + 1 < last.size(); cut++)
+            ASSERT_EQ(restore(last.substr(0, cut)), was) << "cut at " << cut << " of " << last.size();
+        EXPECT_EQ(restore(last.substr(0, last.size() - 1)), restore(last));
+    }
+}
+
+// A log of the one-document form, as every write replaced it whole, still
+// restores its edits.
+TEST_F(Edit, LogOfTheOneDocumentFormStillRestores)
+{
+    const std::string text = "{\n\t\"undo\" : {\n\t\t\"savedserialnumber\" : 0,\n\t\t\"undostack\" : [ {\n"
+                             "\t\t\t\"name\" : \"Move Box\",\n\t\t\t\"serialnumber\" : 1,\n"
+                             "\t\t\t\"do_invocations\" : [ {\n\t\t\t\t\"message\" : \"setboxrect\",\n"
+                             "\t\t\t\t\"arguments\" : [ \"patching_rect\", 2, { \"type\" : \"jbox\", \"id\" : \"obj-1\" }, "
+                             "50.0, 60.0, 60.0, 20.0 ]\n\t\t\t} ],\n"
+                             "\t\t\t\"undo_invocations\" : [ {\n\t\t\t\t\"message\" : \"setboxrect\",\n"
+                             "\t\t\t\t\"arguments\" : [ \"patching_rect\", 1, { \"type\" : \"jbox\", \"id\" : \"obj-1\" }, "
+                             "20.0, 20.0, 60.0, 20.0 ]\n\t\t\t} ]\n\t\t} ]\n\t}\n}\n";
+    EXPECT_EQ(restore(text), (Restored{50, 1, 0}));
+    // and a torn one restores nothing rather than part of a step
+    EXPECT_EQ(restore(text.substr(0, text.size() / 2)), (Restored{20, 0, 0}));
+}
+
+// Steps that leave the stacks (redo steps a new edit drops) stay in the
+// file until they outweigh what it still describes: then the file starts
+// afresh, so it stays about the size of the steps it holds.
+TEST_F(Edit, LogStartsAfreshWhenMostOfItNoLongerDescribesTheStacks)
+{
+    _jbox *b = box(20, 20, "obj-1");
+    std::vector<atom> move = {atom()};
+    atom_setsym(&move[0], gensym("patching_rect"));
+    for (long i = 0; i < 1000; i++) {
+        _jbox *o = box((double)(i % 40) * 80, 100 + (double)(i / 40) * 30, ("obj-" + std::to_string(i + 2)).c_str());
+        move.resize(move.size() + 5);
+        atom *v = move.data() + move.size() - 5;
+        atom_setsym(v, jbox_get_id(o));
+        atom_setfloat(v + 1, patching_rect(o).x + 3.25), atom_setfloat(v + 2, patching_rect(o).y + 1.5);
+        atom_setfloat(v + 3, 60), atom_setfloat(v + 4, 20);
+    }
+    move_by(c, b, 10); // stays: the log always has this step
+    run_queue();
+    size_t largest = 0, step = 0;
+    for (int round = 0; round < 30; round++) {
+        size_t before = live_log(c).size();
+        object_method(c, gensym("setboxrects"), (void *)(t_ptr_int)move.size(), move.data());
+        run_queue();
+        step = std::max(step, live_log(c).size() - std::min(before, live_log(c).size()));
+        jpatchercontroller_undo(c); // the next move drops it from the redo stack
+        run_queue();
+        largest = std::max(largest, live_log(c).size());
+    }
+    ASSERT_GT(step, 30000u) << "a move of a thousand boxes is a large step";
+    EXPECT_LT(largest, (size_t)(1 << 20) + 3 * step) << "30 steps of " << step << " bytes were dropped";
+    EXPECT_EQ(restore(live_log(c)), restore(whole_form(c)));
+    EXPECT_EQ(restore(live_log(c)), (Restored{30, 1, 0}));
 }
 
 } // namespace

@@ -1,0 +1,33 @@
+#!/bin/sh
+# Drives vek on recoverylog.vekpat with real X input (xdotool): a click on
+# the canvas, edit mode, select all, then three arrow presses, each an undo
+# step; once the third has reached the recovery log, vek is killed as a
+# crash would end it. The log is copied to WORK/log.txt.
+#   sh recoverylog.sh VEK WORK LOGS     (LOGS: the folder of the logs)
+VEK=$1
+WORK=$2
+LOGS=$3
+"$VEK" "$WORK/recoverylog.vekpat" > "$WORK/out.txt" 2>&1 &
+pid=$!
+wid=$(timeout 30 xdotool search --sync --onlyvisible --name recoverylog | head -n 1)
+if [ -z "$wid" ]; then
+  echo "no window"; kill "$pid"; exit 1
+fi
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+xdotool mousemove "$((X + 400))" "$((Y + 300))" click 1
+sleep 0.3
+xdotool key ctrl+e; sleep 0.3
+xdotool key ctrl+a; sleep 0.3
+for i in 1 2 3; do xdotool key Right; sleep 0.3; done
+i=0
+while [ "$i" -lt 50 ]; do
+  log=$(find "$LOGS" -name 'stack-*.log' 2> /dev/null | head -n 1)
+  [ -n "$log" ] && [ "$(wc -l < "$log")" -ge 3 ] && break
+  sleep 0.1; i=$((i + 1))
+done
+kill -9 "$pid"
+wait "$pid" 2> /dev/null
+ls "$LOGS" > "$WORK/logs.txt" 2>&1
+[ -n "$log" ] && cp "$log" "$WORK/log.txt"
+echo "vek killed"
