@@ -773,6 +773,8 @@ void param_hub_free(t_param_hub *x)
     systhread_mutex_free(x->pendinglock);
     sysmem_freeptr(x->enumnames);
     sysmem_freeptr(x->enumicons);
+    sysmem_freeptr(x->blobout);
+    sysmem_freeptr(x->blobcopy);
     object_unregister(x);
 }
 
@@ -816,6 +818,7 @@ void param_hub_init(void)
     };
     for (const messagedecl &m : messages)
         class_addmethod(c, m.fn, m.name, ATOM_CANT, 0);
+    param_hub_persist_addmethods(c);
     class_addattr(c, attr_offset_new("floatprecision", VEK_SYM("char"), 0, nullptr, nullptr,
                                      (long)offsetof(t_param_hub, floatprecision)));
     class_register(_sym->s_nobox, c);

@@ -146,5 +146,16 @@ VEK_API void param_object_set_automation_value(t_param_object *param, double val
 VEK_API void param_hub_quicksetup(t_param_hub *x);
 VEK_API void param_hub_beginrestore(t_param_hub *x);
 VEK_API void param_hub_endrestore(t_param_hub *x);
+
+/* Persistence (paramhub_persist.cpp): the hub's document and host messages,
+ * the blob dictionary of the blob-stored parameters (a new dictionary) and
+ * its application (into the open restore, else straight to the owners), and
+ * the values dictionary written and restored. 0, or -1 for missing
+ * arguments. */
+VEK_API void param_hub_persist_addmethods(vekclass *c);
+VEK_API _dictionary *param_hub_getblob_dictionary(t_param_hub *x);
+VEK_API t_vek_err param_hub_setblob_dictionary(t_param_hub *x, _dictionary *blob);
+VEK_API t_vek_err param_hub_save_params_todictionary(t_param_hub *x, _dictionary *d);
+VEK_API t_vek_err param_hub_restore_params_fromdictionary(t_param_hub *x, _dictionary *d);
 VEK_END_C
 #endif
