@@ -82,8 +82,8 @@ typedef struct _param_hub {
     char valuechanged_visible;
     object *banks;
     object *bankswindow;
-    atom *enumnames;
-    atom *enumicons;
+    const char **enumnames;        /* the texts of the last "getparamenumnames", owned */
+    const char **enumicons;
     char restoredonce;
     t_uint32 rerestore;
     _hashtab *deletionlog;
@@ -157,5 +157,14 @@ VEK_API _dictionary *param_hub_getblob_dictionary(t_param_hub *x);
 VEK_API t_vek_err param_hub_setblob_dictionary(t_param_hub *x, _dictionary *blob);
 VEK_API t_vek_err param_hub_save_params_todictionary(t_param_hub *x, _dictionary *d);
 VEK_API t_vek_err param_hub_restore_params_fromdictionary(t_param_hub *x, _dictionary *d);
+
+/* The host's side (paramhub_host.cpp): queries by index, the host's
+ * notices, automation, modulation and "tick". One automation record
+ * written to the plug-in interface's output (index 999999 marks a gesture):
+ * 0, or -1 without an output or when it is full (logged). Whether a
+ * parameter's value goes into that stream now. */
+VEK_API void param_hub_host_addmethods(vekclass *c);
+VEK_API long param_hub_write_param_automation(t_param_hub *x, t_atom_long index, double value);
+VEK_API long param_hub_writes_automation(t_param_hub *x, t_param_object *p);
 VEK_END_C
 #endif
