@@ -820,6 +820,7 @@ void param_hub_init(void)
         class_addmethod(c, m.fn, m.name, ATOM_CANT, 0);
     param_hub_persist_addmethods(c);
     param_hub_host_addmethods(c);
+    param_hub_restore_addmethods(c);
     class_addattr(c, attr_offset_new("floatprecision", VEK_SYM("char"), 0, nullptr, nullptr,
                                      (long)offsetof(t_param_hub, floatprecision)));
     class_register(_sym->s_nobox, c);

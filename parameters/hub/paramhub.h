@@ -146,6 +146,21 @@ VEK_API void param_object_set_automation_value(t_param_object *param, double val
 VEK_API void param_hub_quicksetup(t_param_hub *x);
 VEK_API void param_hub_beginrestore(t_param_hub *x);
 VEK_API void param_hub_endrestore(t_param_hub *x);
+/* The host ends a preset restore (inside its preset context), or abandons
+ * an open restore without applying it. */
+VEK_API void param_hub_endrestorepreset(t_param_hub *x);
+VEK_API void param_hub_endrestorepreset_invalid(t_param_hub *x);
+/* Initial values back for the parameters whose owner or box is among the
+ * objects (every parameter for none). */
+VEK_API void param_hub_backtodefault_selected(t_param_hub *x, long count, atom *objects);
+/* File references the host manages: the File parameter of a long name, a
+ * file opened (cached while a restore is open; the empty path clears it),
+ * and the host's decoding, during which restores leave the file alone. */
+VEK_API t_param_object *param_hub_fileref_param(t_param_hub *x, symbol *name);
+VEK_API void param_hub_openfileref(t_param_hub *x, symbol *name, const char *displayname, const char *displaypath,
+                                   const char *path);
+VEK_API void param_hub_filerefdecode(t_param_hub *x, symbol *name, long decoding);
+VEK_API void param_hub_restore_addmethods(vekclass *c);
 
 /* Persistence (paramhub_persist.cpp): the hub's document and host messages,
  * the blob dictionary of the blob-stored parameters (a new dictionary) and

@@ -149,6 +149,52 @@ TEST(ParamPersist, ValuesSetInARestoreLandOnceAtItsEnd)
     object_free(p);
 }
 
+TEST(ParamPersist, RestoreVariantsAndBackToDefault)
+{
+    const std::string initial = ", \"parameter_initial_enable\": 1, \"parameter_initial\": [5]";
+    _jpatcher *p = load(document({
+        param_newobj("obj-1", "ptest_valued", named("a", "\"parameter_type\": 0" + initial)),
+        param_newobj("obj-2", "ptest_valued", named("b", "\"parameter_type\": 0" + initial)),
+    }));
+    ASSERT_NE(p, nullptr);
+    t_param_hub *hub = hub_of(p);
+    auto *a = (Valued *)object_of(p, "obj-1");
+    auto *b = (Valued *)object_of(p, "obj-2");
+    ASSERT_TRUE(hub && a && b);
+    EXPECT_EQ(a->value, 5);   // the load's quick set-up applied the initial value
+
+    // a nested "beginrestore" makes the whole restore run once more at the end
+    object_method(hub, gensym("beginrestore"));
+    param_hub_automation_set(hub, param_of(p, "obj-1"), 9, 0, 0, 0, 1);
+    object_method(hub, gensym("beginrestore"));
+    long sets = a->sets;
+    object_method(hub, gensym("endrestore"));
+    EXPECT_EQ(a->sets, sets + 2);
+    EXPECT_EQ(a->value, 5);
+    EXPECT_EQ(hub->rerestore, 0u);
+
+    // an abandoned restore applies nothing
+    object_method(hub, gensym("beginrestore"));
+    param_hub_automation_set(hub, param_of(p, "obj-1"), 11, 0, 0, 0, 1);
+    sets = a->sets;
+    object_method(hub, gensym("endrestorepreset_invalid"));
+    EXPECT_EQ(a->sets, sets);
+    EXPECT_FALSE(param_hub_restoreopen(hub));
+
+    // back to default for one box's parameter, then for all
+    param_object_set_automation_value(param_of(p, "obj-1"), 20);
+    param_object_set_automation_value(param_of(p, "obj-2"), 20);
+    ASSERT_EQ(a->value, 20);
+    atom chosen;
+    atom_setobj(&chosen, box(p, "obj-2"));
+    object_method(hub, gensym("backtodefault_selected"), (void *)1, &chosen);
+    EXPECT_EQ(a->value, 20);
+    EXPECT_EQ(b->value, 5);
+    object_method(p, gensym("backtodefault"));
+    EXPECT_EQ(a->value, 5);
+    object_free(p);
+}
+
 TEST(ParamPersist, TheDeviceBlobRoundTripsAndRoundsIntegers)
 {
     // Stored Only parameters travel in the blob
