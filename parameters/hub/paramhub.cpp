@@ -8,6 +8,7 @@
  * the index table and the pending lists at once, so nothing here holds a
  * pointer to a freed parameter. */
 #include "parameters/hub/paramhub.h"
+#include "parameters/snapshot/snapshotlist.h"
 #include "parameters/core/paramobject.h"
 #include "parameters/core/paramowner.h"
 #include "parameters/core/paramsyms.h"
@@ -703,6 +704,9 @@ void hub_valuechanged_qfn(t_param_hub *x)
     char visible = x->valuechanged_visible;
     x->valuechanged_visible = 0;
     object_notify(x, s_ps->param_valuechanged, (void *)(t_ptr_int)visible);
+    /* the current snapshot no longer matches what the user sees */
+    if (visible && x->owner)
+        snapshotlist_devalidate_snapshot(snapshotlist_of(x->owner));
 }
 
 void *param_hub_new(_jpatcher *owner)

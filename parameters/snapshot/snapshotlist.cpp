@@ -1128,6 +1128,9 @@ void *c_rewriteorigin(t_snapshotlist *x, symbol *origin)
 
 void list_free(t_snapshotlist *x)
 {
+    t_snapshotlist *held = list_of(x->owner);
+    if (held == x)
+        object_obex_chuck(x->owner, gensym("snapshotlist"));
     if (x->dblistener)
         object_detach_byptr(x, x->dblistener);
     if (x->rescanclock)
@@ -1182,6 +1185,10 @@ void snapshot_attribute(object *owner, _dictionary *saved, const char *key, char
 } // namespace
 
 VEK_BEGIN_C
+
+void snapshotlist_initclass(void) { init_class(); }
+
+t_snapshotlist *snapshotlist_of(void *owner) { return list_of(owner); }
 
 t_snapshotlist *snapshotlist_setup(object *owner, symbol *, symbol *, long typecount, symbol **types,
                                    _dictionary *saved, char autosavedefault)

@@ -31,6 +31,10 @@ typedef struct _snapshotlist t_snapshotlist;
 enum { SNAPSHOT_EDIT_CONTEXT_KIND = 2, SNAPSHOT_EDIT_CONTEXT_VARIANT = 772 };
 
 VEK_BEGIN_C
+/* Registers "snapshotlist", "snapshotreader" and "snapshotwriter" in "nobox", once. */
+VEK_API void snapshotlist_initclass(void);
+/* The list an owner carries, null without. */
+VEK_API t_snapshotlist *snapshotlist_of(void *owner);
 VEK_API t_snapshotlist *snapshotlist_setup(object *owner, symbol *name, symbol *origin, long typecount,
                                            symbol **types, _dictionary *saved, char autosavedefault);
 VEK_API long snapshotlist_will_restore(t_snapshotlist *x);

@@ -132,23 +132,24 @@ public:
     }
     long class_parameter_init(vekclass *) override { return 0; }
     long object_parameter_alloc(object *) override { return 0; }
+    object *snapshotlist_setup(object *, symbol *, symbol *, long typecount, symbol **, _dictionary *, char) override
+    {
+        classes();
+        List *l = (List *)object_alloc(s_list);
+        l->origin = new std::string;
+        l->types = typecount;
+        return (object *)l;
+    }
+    long snapshotlist_appendtodictionary(object *, _dictionary *) override { return 0; }
+    void snapshotlist_rewriteorigin(object *list, symbol *name) override { *((List *)list)->origin = name->name; }
+    long snapshotlist_initial_restore(object *) override { return 0; }
+    void snapshotlist_deleteallsnapshots(object *) override {}
+    long snapshotlist_devalidate_snapshot(object *) override { return 0; }
 };
-void *list_setup(void *, symbol *, symbol *, long typecount, symbol **, _dictionary *, long)
-{
-    classes();
-    List *l = (List *)object_alloc(s_list);
-    l->origin = new std::string;
-    l->types = typecount;
-    return l;
-}
-void list_rewriteorigin(void *list, symbol *name) { *((List *)list)->origin = name->name; }
 
 const bool s_linked = [] {
-    patcher_links *links = patcher_links_table();
     static HubInterface hubs;
     set_parameters_interface(&hubs);
-    links->snapshotlist_setup = list_setup;
-    links->snapshotlist_rewriteorigin = list_rewriteorigin;
     return true;
 }();
 
