@@ -99,12 +99,13 @@ void free_writer(t_snapshotwriter *w)
 bool parse(t_snapshotreader *r)
 {
     _dictionary *d = r->dictionary;
-    t_atom_long version = 0;
+    atom version;
     if (!d || dictionary_getsym(d, gensym("filetype"), &r->filetype) != VEK_ERR_NONE ||
         dictionary_getsym(d, gensym("type"), &r->type) != VEK_ERR_NONE ||
-        dictionary_getlong(d, gensym("version"), &version) != VEK_ERR_NONE)
+        dictionary_getatom(d, gensym("version"), &version) != VEK_ERR_NONE ||
+        (version.a_type != ATOM_LONG && version.a_type != ATOM_FLOAT))
         return false;
-    r->version = version;
+    r->version = atom_getlong(&version);
     dictionary_getdeflong(d, gensym("minorversion"), &r->minorversion, 0);
     if (r->version > 2)
         return false;
