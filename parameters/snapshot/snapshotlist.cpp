@@ -12,6 +12,7 @@
 #include "kernel/time/clock.h"
 #include "kernel/time/defer.h"
 #include "kernel/vek.h"
+#include "patcher/controller/snapshotedits.h"
 #include "patcher/jpatcher.h"
 
 #include <cstdlib>
@@ -488,7 +489,7 @@ void take(t_snapshotlist *x, long index, symbol *name, bool replace, char embed,
         snapshotwriter_buildtodictionary(w, &s);
         _dictionary *c = new_container(s);
         if (controller)
-            interface_jpatchercontroller_addsnapshot(controller, x->owner, c, index);
+            jpatchercontroller_addsnapshot(controller, x->owner, c, index);
         else
             insert_at(x, c, index, false);
         object_free(c);
@@ -506,7 +507,7 @@ void take(t_snapshotlist *x, long index, symbol *name, bool replace, char embed,
         snapshotwriter_buildtodictionary(w, &s);
         _dictionary *c = new_container(s);
         if (controller)
-            interface_jpatchercontroller_replacesnapshot(controller, x->owner, oldid, c);
+            jpatchercontroller_replacesnapshot(controller, x->owner, oldid, c);
         else
             replace_at(x, position_of(x, oldid), c);
         object_free(c);
@@ -637,7 +638,7 @@ void delete_snapshot(t_snapshotlist *x, long index, long newcurrent, bool throug
         /* the payload in memory, so that undo can bring a file-only snapshot back */
         if (_dictionary *s = snapshot_of(c))
             snapshot_setembed(s, 2);
-        interface_jpatchercontroller_deletesnapshot(controller, x->owner, id_of(c), index);
+        jpatchercontroller_deletesnapshot(controller, x->owner, id_of(c), index);
     } else {
         delete_with_file(x, id_of(c));
     }
@@ -789,7 +790,7 @@ void m_setsnapshotname(object *owner, long index, symbol *name)
     if (!c)
         return;
     if (_jpatchercontroller *controller = editing_controller(x))
-        interface_jpatchercontroller_namesnapshot(controller, owner, id_of(c), snapshot_getname(snapshot_of(c)),
+        jpatchercontroller_namesnapshot(controller, owner, id_of(c), snapshot_getname(snapshot_of(c)),
                                                   name ? name : empty());
     else
         rename(x, id_of(c), name ? name : empty());
@@ -801,7 +802,7 @@ void m_movesnapshot(object *owner, long from, long to)
     if (!x || from < 0 || from == to || to < 0 || from >= count(x) || to > count(x))
         return;
     if (_jpatchercontroller *controller = editing_controller(x))
-        interface_jpatchercontroller_movesnapshot(controller, owner, id_of(at(x, from)), to);
+        jpatchercontroller_movesnapshot(controller, owner, id_of(at(x, from)), to);
     else
         move_to(x, id_of(at(x, from)), to);
 }

@@ -14,6 +14,7 @@
 #include "kernel/systime.h"
 #include "kernel/time/clock.h"
 #include "kernel/time/sched.h"
+#include "patcher/controller/jpatchercontroller.h"
 #include "tests/support/posts.h"
 #include "tests/support/tempfolder.h"
 
@@ -200,6 +201,55 @@ TEST(Snapshots, TakingAddingAndDeletingByMessage)
     object_method(s.p, gensym("movesnapshot"), (void *)2, (void *)0);
     EXPECT_EQ(s.id(0), current);
     EXPECT_EQ(snapshotlist_current(s.list), 0);
+}
+
+TEST(Snapshots, EditsInTheEditContextAreUndoSteps)
+{
+    Snapped s;
+    auto *c = (_jpatchercontroller *)jpatcher_get_controller(s.p);
+    ASSERT_NE(c, nullptr);
+    s.send("snapshot");   // outside the context: no step
+    EXPECT_FALSE(jpatchercontroller_canundo(c));
+    eventcontext *ec = eventcontext_begin(SNAPSHOT_EDIT_CONTEXT_KIND, SNAPSHOT_EDIT_CONTEXT_VARIANT, 0, s.p);
+    s.send("addsnapshot", {L(0), S("")});
+    eventcontext_end(ec);
+    ASSERT_EQ(snapshotlist_count(s.list), 2);
+    symbol *added = s.id(0);
+    EXPECT_STREQ(jpatchercontroller_topundocategory(c)->name, "snapshotlist");
+    jpatchercontroller_undo(c);
+    ASSERT_EQ(snapshotlist_count(s.list), 1);
+    EXPECT_NE(s.id(0), added);
+    jpatchercontroller_redo(c);
+    ASSERT_EQ(snapshotlist_count(s.list), 2);
+    EXPECT_EQ(s.id(0), added);   // back at its index
+
+    // renaming from A to B and back
+    object_method(s.p, gensym("setsnapshotname"), (void *)0, gensym("A"));
+    ec = eventcontext_begin(SNAPSHOT_EDIT_CONTEXT_KIND, SNAPSHOT_EDIT_CONTEXT_VARIANT, 0, s.p);
+    object_method(s.p, gensym("setsnapshotname"), (void *)0, gensym("B"));
+    eventcontext_end(ec);
+    EXPECT_STREQ(snapshot_getname(s.snap(0))->name, "B");
+    jpatchercontroller_undo(c);
+    EXPECT_STREQ(snapshot_getname(s.snap(0))->name, "A");
+
+    // a deleted file-only snapshot comes back whole, its file written again
+    std::string file = s.filename(1);
+    object_method(s.p, gensym("setembedsnapshot"), (void *)1, (void *)1);
+    EXPECT_EQ((t_ptr_int)object_method(s.p, gensym("getembedsnapshot"), (void *)1), 1);
+    object_method(s.p, gensym("setembedsnapshot"), (void *)1, (void *)0);   // kept as a file only
+    EXPECT_FALSE(dictionary_hasentry(s.snap(1), gensym("snapshot")));
+    EXPECT_TRUE(files_in(folder()).count(file));
+    ec = eventcontext_begin(SNAPSHOT_EDIT_CONTEXT_KIND, SNAPSHOT_EDIT_CONTEXT_VARIANT, 0, s.p);
+    s.send("deletesnapshot", {L(1)});
+    eventcontext_end(ec);
+    EXPECT_EQ(snapshotlist_count(s.list), 1);
+    EXPECT_FALSE(files_in(folder()).count(file));
+    jpatchercontroller_undo(c);
+    ASSERT_EQ(snapshotlist_count(s.list), 2);
+    EXPECT_FALSE(s.filename(1).empty());
+    EXPECT_TRUE(files_in(folder()).count(s.filename(1)));
+    s.send("restore", {L(1)});
+    EXPECT_EQ(snapshotlist_current(s.list), 1);
 }
 
 // A box that restores its patcher's snapshot whenever a snapshot was restored.
