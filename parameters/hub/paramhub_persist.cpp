@@ -132,7 +132,11 @@ t_vek_err param_hub_setblob_dictionary(t_param_hub *x, _dictionary *blob)
 {
     if (!x || !blob)
         return VEK_ERR_GENERIC;
+    /* an open restore's cache stays in place while the values go in */
+    systhread_mutex_lock(x->pendinglock);
     bool open = x->restorecache != nullptr;
+    if (!open)
+        systhread_mutex_unlock(x->pendinglock);
     _hashtab *target = open ? x->restorecache : hashtab_new(0);
     std::vector<t_param_object *> stored;
     for (t_param_object *p : listed(x)) {
@@ -151,8 +155,10 @@ t_vek_err param_hub_setblob_dictionary(t_param_hub *x, _dictionary *blob)
         store_atoms(x, target, p->parameter_longname, ac, copy.data());
         stored.push_back(p);
     }
-    if (open)
+    if (open) {
+        systhread_mutex_unlock(x->pendinglock);
         return VEK_ERR_NONE;
+    }
     for (t_param_object *p : stored) {
         void *held = nullptr;
         long ac = 0;
@@ -210,6 +216,7 @@ t_vek_err param_hub_restore_params_fromdictionary(t_param_hub *x, _dictionary *d
     if (_dictionary *blob = subdictionary(d, s_ps->blob))
         param_hub_setblob_dictionary(x, blob);
     _dictionary *files = subdictionary(d, s_ps->fileref);
+    systhread_mutex_lock(x->pendinglock);
     if (files && x->restorecache)
         for (t_param_object *p : listed(x)) {
             atom a;
@@ -217,6 +224,7 @@ t_vek_err param_hub_restore_params_fromdictionary(t_param_hub *x, _dictionary *d
                 dictionary_getatom(files, p->parameter_longname, &a) == VEK_ERR_NONE)
                 store_atoms(x, x->restorecache, p->parameter_longname, 1, &a);
         }
+    systhread_mutex_unlock(x->pendinglock);
     param_hub_endrestore(x);
     return VEK_ERR_NONE;
 }
@@ -539,12 +547,15 @@ void *hub_getblob(t_param_hub *x, void **bytes, long *size)
     sysmem_freeptr(x->blobout);
     x->blobout = nullptr;
     long length = 0;
+    systhread_mutex_lock(x->pendinglock);
     if (x->restorecache && x->blobcopy) {
         length = sysmem_ptrsize(x->blobcopy);
         x->blobout = sysmem_newptr(length);
         if (x->blobout)
             std::memcpy(x->blobout, x->blobcopy, (size_t)length);
-    } else {
+    }
+    systhread_mutex_unlock(x->pendinglock);
+    if (!x->blobout) {
         _dictionary *blob = param_hub_getblob_dictionary(x);
         t_handle text = nullptr;
         if (dictionary_serializeblob(blob, &text) == VEK_ERR_NONE && text) {
@@ -571,12 +582,14 @@ void *hub_setblob(t_param_hub *x, const char *bytes, long size)
 {
     if (!bytes || size <= 0)
         return result(-1);
+    systhread_mutex_lock(x->pendinglock);
     if (x->restorecache) {
         sysmem_freeptr(x->blobcopy);
         x->blobcopy = sysmem_newptr(size);
         if (x->blobcopy)
             std::memcpy(x->blobcopy, bytes, (size_t)size);
     }
+    systhread_mutex_unlock(x->pendinglock);
     x->settingblob = 1;
     /* the text may lack its terminating zero */
     std::string text(bytes, strnlen(bytes, (size_t)size));

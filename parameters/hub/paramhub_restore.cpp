@@ -267,9 +267,10 @@ void param_hub_endrestore(t_param_hub *x)
     }
     object_free(x->inrestore);
     x->inrestore = nullptr;
-    if (x->blobcopy)
-        sysmem_freeptr(x->blobcopy);
+    systhread_mutex_lock(x->pendinglock);
+    sysmem_freeptr(x->blobcopy);
     x->blobcopy = nullptr;
+    systhread_mutex_unlock(x->pendinglock);
     if (x->rerestore == 1) {
         x->rerestore = 2;
         param_hub_sort(x);
@@ -305,8 +306,10 @@ void param_hub_endrestorepreset_invalid(t_param_hub *x)
     if (cache)
         object_free(cache);
     x->inrestore = nullptr;
+    systhread_mutex_lock(x->pendinglock);
     sysmem_freeptr(x->blobcopy);
     x->blobcopy = nullptr;
+    systhread_mutex_unlock(x->pendinglock);
 }
 
 void param_hub_backtodefault_selected(t_param_hub *x, long count, atom *objects)

@@ -7,8 +7,10 @@
 #include "kernel/data/dicttext.h"
 #include "tests/support/logcapture.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -241,6 +243,42 @@ TEST(ParamPersist, TheDeviceBlobRoundTripsAndRoundsIntegers)
     // a blob that is no JSON object is refused
     EXPECT_EQ((t_ptr_int)object_method(hub, gensym("setblob"), "[1, 2", (void *)(t_ptr_int)5), -1);
     EXPECT_EQ((t_ptr_int)object_method(hub, gensym("setblob"), nullptr, (void *)(t_ptr_int)0), -1);
+    object_free(p);
+}
+
+TEST(ParamPersist, HostThreadsMeetRestoresOnTheMainThreadSafely)
+{
+    const std::string stored = "\"parameter_invisible\": 1, \"parameter_mmax\": 100";
+    _jpatcher *p = load(document({
+        param_newobj("obj-1", "ptest_valued", named("level", "\"parameter_type\": 0, \"parameter_mmax\": 100")),
+        param_newobj("obj-2", "ptest_valued", named("count", "\"parameter_type\": 1, " + stored)),
+    }));
+    ASSERT_NE(p, nullptr);
+    t_param_hub *hub = hub_of(p);
+    t_param_object *level = param_of(p, "obj-1");
+    ASSERT_TRUE(hub && level);
+    std::atomic<bool> done{false};
+    std::thread host([&] {
+        const char *blob = "{\"count\": [4]}";
+        for (int i = 0; !done; i++) {
+            param_hub_automation_set(hub, level, i % 100, 0, 0, 0, 1);
+            object_method(hub, gensym("setblob"), blob, (void *)(t_ptr_int)std::strlen(blob));
+        }
+    });
+    for (int i = 0; i < 300; i++) {
+        object_method(hub, gensym("beginrestore"));
+        void *bytes = nullptr;
+        long size = 0;
+        object_method(hub, gensym("getblob"), &bytes, &size);
+        if (i % 3 == 0)
+            object_method(hub, gensym("endrestorepreset_invalid"));
+        else
+            object_method(hub, gensym("endrestore"));
+    }
+    done = true;
+    host.join();
+    EXPECT_FALSE(param_hub_restoreopen(hub));
+    run_queue();
     object_free(p);
 }
 
