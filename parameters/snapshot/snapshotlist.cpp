@@ -438,7 +438,7 @@ _jpatchercontroller *editing_controller(t_snapshotlist *x)
 
 void take(t_snapshotlist *x, long index, symbol *name, bool replace, char embed, symbol *filepath)
 {
-    char folder[2048], file[512];
+    char folder[2048], file[2048];
     folder[0] = file[0] = 0;
     bool haspath = filepath && filepath->name[0];
     if (haspath) {
@@ -471,7 +471,9 @@ void take(t_snapshotlist *x, long index, symbol *name, bool replace, char embed,
             object_free(payload);
         return;
     }
-    snapshotwriter_addpayload(w, payload);
+    snapshotwriter_addpayload(w, payload);   /* cloned: the writer copies */
+    if (payload)
+        object_free(payload);
     if (haspath) {
         snapshotwriter_addfileref(w, gensym(file), gensym(folder), -1);
         replace = false;
