@@ -486,7 +486,7 @@ void take(t_snapshotlist *x, long index, symbol *name, bool replace, char embed,
     if (!replace || index >= count(x)) {
         snapshotwriter_setembed(w, 0);
         if (snapshotwriter_writefilesnapshot(w) != VEK_ERR_NONE)
-            object_error(x->owner, "could not write the file of snapshot %s; it is kept in the patcher", name->name);
+            error("snapshot: could not write the file of %s, it is kept in the patcher", name->name);
         _dictionary *s = nullptr;
         snapshotwriter_buildtodictionary(w, &s);
         _dictionary *c = new_container(s);
@@ -504,7 +504,7 @@ void take(t_snapshotlist *x, long index, symbol *name, bool replace, char embed,
             snapshotwriter_setembed(w, snapshot_getembed(s));
         }
         if (snapshotwriter_writefilesnapshot(w) != VEK_ERR_NONE)
-            object_error(x->owner, "could not write the file of snapshot %s; it is kept in the patcher", name->name);
+            error("snapshot: could not write the file of %s, it is kept in the patcher", name->name);
         _dictionary *s = nullptr;
         snapshotwriter_buildtodictionary(w, &s);
         _dictionary *c = new_container(s);
