@@ -425,30 +425,28 @@ static void from_reference(t_snapshotreader *r, const char *key, _dictionary **o
     object_free(file);
 }
 
-void snapshotreader_getpayload(t_snapshotreader *r, _dictionary **out)
+/* A clone of the reader's own part, else the part of its referenced file. */
+static void get_part(t_snapshotreader *r, _dictionary *own, const char *key, _dictionary **out)
 {
     if (!out)
         return;
     *out = nullptr;
     if (!r)
         return;
-    if (r->payload)
-        *out = dictionary_clone(r->payload);
+    if (own)
+        *out = dictionary_clone(own);
     else
-        from_reference(r, "snapshot", out);
+        from_reference(r, key, out);
+}
+
+void snapshotreader_getpayload(t_snapshotreader *r, _dictionary **out)
+{
+    get_part(r, r ? r->payload : nullptr, "snapshot", out);
 }
 
 void snapshotreader_getlist(t_snapshotreader *r, _dictionary **out)
 {
-    if (!out)
-        return;
-    *out = nullptr;
-    if (!r)
-        return;
-    if (r->list)
-        *out = dictionary_clone(r->list);
-    else
-        from_reference(r, "snapshotlist", out);
+    get_part(r, r ? r->list : nullptr, "snapshotlist", out);
 }
 
 void snapshotreader_getsnapshot(t_snapshotreader *r, _dictionary **out)

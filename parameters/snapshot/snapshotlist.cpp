@@ -436,6 +436,16 @@ _jpatchercontroller *editing_controller(t_snapshotlist *x)
 
 /* ---- taking, restoring, deleting ---- */
 
+/* The writer's snapshot written to its file and wrapped in a new container; a failed write is reported. */
+_dictionary *written_container(t_snapshotwriter *w)
+{
+    if (snapshotwriter_writefilesnapshot(w) != VEK_ERR_NONE)
+        error("snapshot: could not write the file of %s, it is kept in the patcher", w->name->name);
+    _dictionary *s = nullptr;
+    snapshotwriter_buildtodictionary(w, &s);
+    return new_container(s);
+}
+
 void take(t_snapshotlist *x, long index, symbol *name, bool replace, char embed, symbol *filepath)
 {
     char folder[2048], file[2048];
@@ -485,11 +495,7 @@ void take(t_snapshotlist *x, long index, symbol *name, bool replace, char embed,
     }
     if (!replace || index >= count(x)) {
         snapshotwriter_setembed(w, 0);
-        if (snapshotwriter_writefilesnapshot(w) != VEK_ERR_NONE)
-            error("snapshot: could not write the file of %s, it is kept in the patcher", name->name);
-        _dictionary *s = nullptr;
-        snapshotwriter_buildtodictionary(w, &s);
-        _dictionary *c = new_container(s);
+        _dictionary *c = written_container(w);
         if (controller)
             jpatchercontroller_addsnapshot(controller, x->owner, c, index);
         else
@@ -503,11 +509,7 @@ void take(t_snapshotlist *x, long index, symbol *name, bool replace, char embed,
             snapshotwriter_copyfileref(w, s);
             snapshotwriter_setembed(w, snapshot_getembed(s));
         }
-        if (snapshotwriter_writefilesnapshot(w) != VEK_ERR_NONE)
-            error("snapshot: could not write the file of %s, it is kept in the patcher", name->name);
-        _dictionary *s = nullptr;
-        snapshotwriter_buildtodictionary(w, &s);
-        _dictionary *c = new_container(s);
+        _dictionary *c = written_container(w);
         if (controller)
             jpatchercontroller_replacesnapshot(controller, x->owner, oldid, c);
         else
