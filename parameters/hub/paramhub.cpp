@@ -719,6 +719,7 @@ void *param_hub_new(_jpatcher *owner)
     x->blobchanged_qelem = qelem_new(x, (method)hub_blobchanged_qfn);
     x->valuechanged_qelem = qelem_new(x, (method)hub_valuechanged_qfn);
     x->sweep_qelem = qelem_new(x, (method)hub_sweep_qfn);
+    x->states_qelem = qelem_new(x, (method)param_hub_get_automation_states);
     systhread_mutex_new(&x->pendinglock, SYSTHREAD_MUTEX_RECURSIVE);
     x->curpending = &x->pending[0];
     object_register(_sym->s_nobox, symbol_unique(), x);
@@ -765,7 +766,7 @@ void param_hub_free(t_param_hub *x)
         }
     if (x->savedparams)
         object_free(x->savedparams);
-    for (qelem **q : {&x->blobchanged_qelem, &x->valuechanged_qelem, &x->sweep_qelem})
+    for (qelem **q : {&x->blobchanged_qelem, &x->valuechanged_qelem, &x->sweep_qelem, &x->states_qelem})
         if (*q) {
             qelem_free(*q);
             *q = nullptr;
@@ -1060,6 +1061,8 @@ void param_hub_swap_data(t_param_hub *x)
         free_set(x, old);
         x->ownerfreed = freed;
     }
+    if (x->plugdevice)
+        qelem_set(x->states_qelem);
 }
 
 void param_hub_gather_if_needed(t_param_hub *x)

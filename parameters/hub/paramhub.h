@@ -89,6 +89,7 @@ typedef struct _param_hub {
     _hashtab *deletionlog;
     char floatprecision;
     qelem *sweep_qelem;            /* the sweep of sub-hubs, queued when made outside a load */
+    qelem *states_qelem;           /* the host's automation states, asked after a swap */
 } t_param_hub;
 
 /* What "api_getinfo" fills. */
@@ -181,5 +182,9 @@ VEK_API t_vek_err param_hub_restore_params_fromdictionary(t_param_hub *x, _dicti
 VEK_API void param_hub_host_addmethods(vekclass *c);
 VEK_API long param_hub_write_param_automation(t_param_hub *x, t_atom_long index, double value);
 VEK_API long param_hub_writes_automation(t_param_hub *x, t_param_object *p);
+/* Asks the device of the first indexed parameter "getparameterstate" for
+ * each index: a single long becomes that parameter's automation state,
+ * anything else 0. Main thread, queued by a swap that finds a device. */
+VEK_API void param_hub_get_automation_states(t_param_hub *x);
 VEK_END_C
 #endif

@@ -713,6 +713,25 @@ long param_hub_writes_automation(t_param_hub *x, t_param_object *p)
            p->parameter_index < x->curdata->param_count && p->parameter_invisible != 2 && x->plugif;
 }
 
+void param_hub_get_automation_states(t_param_hub *x)
+{
+    t_param_object *first = object_valid(x) ? at_index(x, 0) : nullptr;
+    object *device = first ? param_object_get_plugdevice(first) : nullptr;
+    if (!device)
+        return;
+    for (t_atom_long i = 0; x->curdata && i < x->curdata->param_count; i++) {
+        t_param_object *p = at_index(x, (long)i);
+        if (!object_valid(x) || !p || !object_valid(device))
+            return;
+        atom index, rv;
+        atom_setlong(&index, i);
+        atom_setlong(&rv, 0);
+        bool answered = object_method_typed(device, s_ps->getparameterstate, 1, &index, &rv) == VEK_ERR_NONE &&
+                        rv.a_type == ATOM_LONG;
+        p->parameter_automation_state = answered ? (t_int32)rv.a_w.w_long : 0;
+    }
+}
+
 void param_hub_host_addmethods(vekclass *c)
 {
     const messagedecl messages[] = {

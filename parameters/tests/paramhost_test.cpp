@@ -110,6 +110,12 @@ TEST(ParamHost, QueriesByIndex)
     EXPECT_EQ(d.ask("getparamvaluerange", (void *)0, &lo, &hi), 0);
     EXPECT_EQ(hi, 100);
 
+    // after the swap the host's automation states come in on the main thread
+    d.device->parameterstate = 3;
+    run_queue();
+    EXPECT_EQ(param_of(d.p, "obj-1")->parameter_automation_state, 3);
+    EXPECT_EQ(param_of(d.p, "obj-2")->parameter_automation_state, 3);
+
     // device state bits: a notice that changes nothing tells nobody
     EXPECT_EQ(d.ask("devicestate", (void *)4, (void *)1), 0);
     EXPECT_EQ(d.hub->devicestate, 4u);
