@@ -1055,11 +1055,39 @@ t_vek_err valid_set(object *owner, void *, long ac, atom *av)
     return VEK_ERR_NONE;
 }
 
+void setting(object *owner, const char *attr, const char *name, const char *value)
+{
+    atom a;
+    atom_setsym(&a, gensym(value));
+    object_attr_attr_setvalueof(owner, gensym(attr), gensym(name), 1, &a);
+}
+
+void setting(object *owner, const char *attr, const char *name, long value)
+{
+    atom a;
+    atom_setlong(&a, value);
+    object_attr_attr_setvalueof(owner, gensym(attr), gensym(name), 1, &a);
+}
+
+/* Everything added here carries "snapshot" 1: it belongs to the snapshot feature. */
 void add_owner_interface(object *owner)
 {
+    object_sticky(owner, gensym("sticky_attr"), gensym("snapshot"),
+                  (object *)attribute_new_long("snapshot", gensym("long"), 0, 1));
     object_addattr(owner, attribute_new("autosave", gensym("char"), 0, (method)autosave_get, (method)autosave_set));
     object_addattr(owner,
                    attribute_new("snapshotvalid", gensym("char"), 0, (method)valid_get, (method)valid_set));
+    object_sticky_clear(owner, gensym("sticky_attr"), gensym("snapshot"));
+    setting(owner, "autosave", "category", "Snapshot");
+    setting(owner, "autosave", "style", "onoff");
+    setting(owner, "autosave", "label", "Autosave snapshot");
+    setting(owner, "autosave", "documented", 1);
+    setting(owner, "autosave", "default", 1);
+    setting(owner, "autosave", "save", 1);
+    setting(owner, "snapshotvalid", "default", 1);
+    setting(owner, "snapshotvalid", "invisible", 1);
+    object_sticky(owner, gensym("sticky_method"), gensym("snapshot"),
+                  (object *)attribute_new_long("snapshot", gensym("long"), 0, 1));
     const struct {
         method fn;
         const char *name;
@@ -1071,6 +1099,7 @@ void add_owner_interface(object *owner)
     object_addmethod(owner, (method)m_setsnapshotname, "setsnapshotname", ATOM_LONG, ATOM_SYM, 0);
     object_addmethod(owner, (method)m_movesnapshot, "movesnapshot", ATOM_LONG, ATOM_LONG, 0);
     object_addmethod(owner, (method)m_setembedsnapshot, "setembedsnapshot", ATOM_LONG, ATOM_LONG, 0);
+    object_sticky_clear(owner, gensym("sticky_method"), gensym("snapshot"));
     const struct {
         method fn;
         const char *name;

@@ -146,6 +146,12 @@ TEST(Snapshots, TakingAddingAndDeletingByMessage)
 {
     Snapped s;
     ASSERT_NE(s.list, nullptr);
+    // the list's attributes belong to the snapshot feature
+    long ac = 0;
+    atom *av = nullptr;
+    ASSERT_EQ(object_attr_attr_getvalueof(s.p, gensym("autosave"), gensym("snapshot"), &ac, &av), VEK_ERR_NONE);
+    EXPECT_EQ(ac > 0 ? atom_getlong(av) : 0, 1);
+    sysmem_freeptr(av);
     s.send("snapshot");
     ASSERT_EQ(snapshotlist_count(s.list), 1);
     EXPECT_EQ(snapshotlist_current(s.list), 0);
