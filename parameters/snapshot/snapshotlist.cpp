@@ -675,12 +675,19 @@ bool load_reader(t_snapshotlist *x, t_snapshotreader *r, long index, long *resul
         long n = 0;
         atom *entries = nullptr;
         if (dictionary_getatoms(list, gensym("entries"), &n, &entries) == VEK_ERR_NONE)
-            for (long i = 0; i < n; i++)
-                if (atomisdictionary(entries + i)) {
-                    _dictionary *c = new_container(dictionary_clone((_dictionary *)entries[i].a_w.w_obj));
-                    append(x, c, false);
-                    object_free(c);
+            for (long i = 0; i < n; i++) {
+                auto *entry = atomisdictionary(entries + i) ? (_dictionary *)entries[i].a_w.w_obj : nullptr;
+                t_snapshotreader *check = entry ? snapshotreader_from_dictionary(entry) : nullptr;
+                if (!check) {
+                    symbol *name = entry ? snapshot_getname(entry) : gensym("");
+                    object_error(x->owner, "snapshot %ld (%s) lacks a key and is left out", i, name->name);
+                    continue;
                 }
+                object_free(check);
+                _dictionary *c = new_container(dictionary_clone(entry));
+                append(x, c, false);
+                object_free(c);
+            }
         t_atom_long current = 0;
         dictionary_getdeflong(list, gensym("current_snapshot"), &current, 0);
         *result = (long)current;
@@ -1261,7 +1268,7 @@ t_snapshotlist *snapshotlist_setup(object *owner, symbol *, symbol *, long typec
         if (_dictionary *d = subdictionary(saved, "snapshot")) {
             t_snapshotreader *r = snapshotreader_from_dictionary(d);
             if (!r)
-                object_error(owner, "snapshot: the saved snapshot list lacks a key and is ignored");
+                object_error(owner, "the saved snapshot list (%s) lacks a key and is ignored", snapshot_getname(d)->name);
             long current = -1;
             if (r && snapshotreader_fitstype(r, x->typecount, x->types, 1) && load_reader(x, r, -1, &current, nullptr))
                 x->current = current;

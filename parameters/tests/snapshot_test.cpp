@@ -341,6 +341,21 @@ TEST(Snapshots, TheListIsSavedAndRestoredAtTheEndOfALoad)
         said |= t.find("lacks a key") != std::string::npos;
     EXPECT_TRUE(said);
     object_free(p);
+
+    // an entry of a saved list that lacks a key is left out by its name, the others load
+    std::string partial = document({param_box("obj-1", "number", named("vol"))});
+    add_to_patcher(partial, ", \"snapshot\": {\"filetype\": \"Q31Snapshot\", \"version\": 2, \"name\": \"l\", "
+                            "\"type\": \"list\", \"snapshotlist\": {\"entries\": [{\"name\": \"broken\"}, "
+                            "{\"filetype\": \"Q31Snapshot\", \"version\": 2, \"name\": \"whole\", \"type\": "
+                            "\"patcher\", \"embed\": 1, \"snapshot\": {}}]}}");
+    p = load(partial);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(snapshotlist_count(snapshotlist_of(p)), 1);
+    said = false;
+    for (const std::string &t : posts.texts())
+        said |= t.find("(broken) lacks a key") != std::string::npos;
+    EXPECT_TRUE(said);
+    object_free(p);
 }
 
 TEST(Snapshots, TheReaderRefusesWhatIsNoSnapshot)
@@ -381,12 +396,20 @@ TEST(Snapshots, TheReaderRefusesWhatIsNoSnapshot)
     const std::string good = "{\"filetype\": \"Q31Snapshot\", \"version\": 2, \"name\": \"a\", \"type\": "
                              "\"patcher\", \"snapshot\": {\"valuedictionary\": {\"parameter_values\": {\"vol\": 3}}}}";
     unsigned seed = 7;
+    vektest::TempFolder tmp;
+    short dir = folder_id(tmp.root());
     for (int i = 0; i < 500; i++) {
         std::string text = good;
         for (int k = 0; k < 3; k++) {
             seed = seed * 1103515245u + 12345u;
             size_t at = (seed >> 8) % text.size();
             text[at] = (char)((seed >> 16) & 0x7f);
+        }
+        // as a file, too
+        tmp.file("f.veksnap", text);
+        if (t_snapshotreader *rf = snapshotreader_from_filename("f.veksnap", dir)) {
+            EXPECT_NE(rf->name, nullptr);
+            object_free(rf);
         }
         if (_dictionary *d = dictionary_fromjson(text.c_str())) {
             if (t_snapshotreader *rd = snapshotreader_from_dictionary(d)) {
