@@ -890,11 +890,13 @@ symbol *snapshot_createfileid(const char *filename, short path, symbol *origin, 
     char full[kPathSize];
     full[0] = 0;
     path_topotentialname(path, filename ? filename : "", full, 0);
-    char text[kPathSize];
-    std::snprintf(text, sizeof text, "%s%s%d", full, origin ? origin->name : "", (int)pos);
+    /* at most 2048 bytes in all */
+    std::string text = std::string(full) + (origin ? origin->name : "") + std::to_string((int)pos);
+    if (text.size() > kPathSize - 1)
+        text.resize(kPathSize - 1);
     /* each byte read as the character of its code, as UTF-8 */
     std::string utf8;
-    for (const unsigned char *c = (const unsigned char *)text; *c; c++) {
+    for (const unsigned char *c = (const unsigned char *)text.c_str(); *c; c++) {
         if (*c < 0x80) {
             utf8 += (char)*c;
         } else {
