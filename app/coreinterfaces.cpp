@@ -8,6 +8,7 @@
  * instances are static and live until the process ends. */
 #include "app/inputstate.h"
 #include "patcher/controller/jpatchercontroller.h"
+#include "patcher/controller/snapshotedits.h"
 #include "environment/shell/alerts.h"
 #include "environment/builtinprefs.h"
 #include "environment/db/vekdb.h"
@@ -184,11 +185,27 @@ public:
 
 class vekapp_jpatchercontroller : public interface_jpatchercontroller {
 public:
-    void jpatchercontroller_addsnapshot(_jpatchercontroller *, object *, _dictionary *, long) override {}
-    void jpatchercontroller_replacesnapshot(_jpatchercontroller *, object *, symbol *, _dictionary *) override {}
-    void jpatchercontroller_deletesnapshot(_jpatchercontroller *, object *, symbol *, long) override {}
-    void jpatchercontroller_movesnapshot(_jpatchercontroller *, object *, symbol *, long) override {}
-    void jpatchercontroller_namesnapshot(_jpatchercontroller *, object *, symbol *, symbol *, symbol *) override {}
+    void jpatchercontroller_addsnapshot(_jpatchercontroller *c, object *o, _dictionary *d, long index) override
+    {
+        ::jpatchercontroller_addsnapshot(c, o, d, index);
+    }
+    void jpatchercontroller_replacesnapshot(_jpatchercontroller *c, object *o, symbol *id, _dictionary *d) override
+    {
+        ::jpatchercontroller_replacesnapshot(c, o, id, d);
+    }
+    void jpatchercontroller_deletesnapshot(_jpatchercontroller *c, object *o, symbol *id, long index) override
+    {
+        ::jpatchercontroller_deletesnapshot(c, o, id, index);
+    }
+    void jpatchercontroller_movesnapshot(_jpatchercontroller *c, object *o, symbol *id, long index) override
+    {
+        ::jpatchercontroller_movesnapshot(c, o, id, index);
+    }
+    void jpatchercontroller_namesnapshot(_jpatchercontroller *c, object *o, symbol *id, symbol *oldname,
+                                         symbol *newname) override
+    {
+        ::jpatchercontroller_namesnapshot(c, o, id, oldname, newname);
+    }
     void jpatchercontroller_autosavesnapshot(_jpatchercontroller *, object *, char) override {}
     long jpatchercontroller_insidetransaction(_jpatchercontroller *c) override
     {

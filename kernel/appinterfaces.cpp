@@ -725,4 +725,34 @@ void interface_jmenu_interface_init(void)
     if (s_interface_menus)
         s_interface_menus->jmenu_interface_init();
 }
+/* interface_parameters: the patchers' snapshot lists */
+object *interface_snapshotlist_setup(object *owner, symbol *name, symbol *origin, long typecount, symbol **types,
+                                     _dictionary *saved, char autosave)
+{
+    return s_interface_parameters
+               ? s_interface_parameters->snapshotlist_setup(owner, name, origin, typecount, types, saved, autosave)
+               : nullptr;
+}
+long interface_snapshotlist_appendtodictionary(object *list, _dictionary *d)
+{
+    return s_interface_parameters && list ? s_interface_parameters->snapshotlist_appendtodictionary(list, d) : 0;
+}
+void interface_snapshotlist_rewriteorigin(object *list, symbol *origin)
+{
+    if (s_interface_parameters && list)
+        s_interface_parameters->snapshotlist_rewriteorigin(list, origin);
+}
+long interface_snapshotlist_initial_restore(object *list)
+{
+    return s_interface_parameters && list ? s_interface_parameters->snapshotlist_initial_restore(list) : 0;
+}
+void interface_snapshotlist_deleteallsnapshots(object *list)
+{
+    if (s_interface_parameters && list)
+        s_interface_parameters->snapshotlist_deleteallsnapshots(list);
+}
+long interface_snapshotlist_devalidate_snapshot(object *list)
+{
+    return s_interface_parameters && list ? s_interface_parameters->snapshotlist_devalidate_snapshot(list) : 0;
+}
 }

@@ -249,6 +249,14 @@ public:
     virtual object *parameter_get_hub_for_patcher(object *patcher, long create) = 0; /* 0 */
     virtual long class_parameter_init(vekclass *c) = 0;                             /* 1 */
     virtual long object_parameter_alloc(object *o) = 0;                             /* 2 */
+    /* a top-level patcher's snapshot list (the list is the parameter layer's object) */
+    virtual object *snapshotlist_setup(object *owner, symbol *name, symbol *origin, long typecount, symbol **types,
+                                       _dictionary *saved, char autosave) = 0;   /* 3 */
+    virtual long snapshotlist_appendtodictionary(object *list, _dictionary *d) = 0; /* 4 */
+    virtual void snapshotlist_rewriteorigin(object *list, symbol *origin) = 0;      /* 5 */
+    virtual long snapshotlist_initial_restore(object *list) = 0;                    /* 6 */
+    virtual void snapshotlist_deleteallsnapshots(object *list) = 0;                 /* 7 */
+    virtual long snapshotlist_devalidate_snapshot(object *list) = 0;                /* 8 */
 };
 
 /* The style layer's answers to the patcher layer: the classes it makes
@@ -508,6 +516,13 @@ VEK_API void interface_defaults_patcher_notify(void *patcher, symbol *msg, void 
 VEK_API void interface_userhistory_foreach(symbol *historyclass, const char *text, vek_history_fn fn, void *arg);
 VEK_API long interface_vek_safemode_get(void);
 VEK_API void interface_jmenu_interface_init(void);
+VEK_API object *interface_snapshotlist_setup(object *owner, symbol *name, symbol *origin, long typecount,
+                                             symbol **types, _dictionary *saved, char autosave);
+VEK_API long interface_snapshotlist_appendtodictionary(object *list, _dictionary *d);
+VEK_API void interface_snapshotlist_rewriteorigin(object *list, symbol *origin);
+VEK_API long interface_snapshotlist_initial_restore(object *list);
+VEK_API void interface_snapshotlist_deleteallsnapshots(object *list);
+VEK_API long interface_snapshotlist_devalidate_snapshot(object *list);
 }
 #endif
 #endif

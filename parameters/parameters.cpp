@@ -2,10 +2,11 @@
  * the symbols and code tables first (the class declarations read them),
  * then the parameter data object, the formatting object of custom units,
  * the "valueof" attribute class, the global parameter state with its host
- * colours, the hub, the update carriers and the parameter API box; last
- * the parameters interface, through which the kernel sets up every
- * parameter-capable class registered from then on and the patcher layer
- * finds its hubs.
+ * colours, the hub, the update carriers, the parameter API box and the
+ * snapshot classes; last the parameters interface, through which the
+ * kernel sets up every parameter-capable class registered from then on
+ * and the patcher layer finds its hubs and gives its top-level patchers
+ * their snapshot lists.
  *
  * The standard number, float number and toggle boxes are this system's
  * own; their class set-up gives them the range their parameter starts
@@ -20,6 +21,7 @@
 #include "parameters/core/paramvalue.h"
 #include "parameters/core/sprintfbox.h"
 #include "parameters/hub/paramhub.h"
+#include "parameters/snapshot/snapshotlist.h"
 #include "parameters/windows/paramcolors.h"
 #include "kernel/appinterfaces.h"
 #include "kernel/vek.h"
@@ -59,6 +61,31 @@ public:
         return err;
     }
     long object_parameter_alloc(object *o) override { return ::object_parameter_alloc(o); }
+    object *snapshotlist_setup(object *owner, symbol *name, symbol *origin, long typecount, symbol **types,
+                               _dictionary *saved, char autosave) override
+    {
+        return (object *)::snapshotlist_setup(owner, name, origin, typecount, types, saved, autosave);
+    }
+    long snapshotlist_appendtodictionary(object *list, _dictionary *d) override
+    {
+        return ::snapshotlist_appendtodictionary((t_snapshotlist *)list, d);
+    }
+    void snapshotlist_rewriteorigin(object *list, symbol *origin) override
+    {
+        ::snapshotlist_rewriteorigin((t_snapshotlist *)list, origin);
+    }
+    long snapshotlist_initial_restore(object *list) override
+    {
+        return ::snapshotlist_initial_restore((t_snapshotlist *)list);
+    }
+    void snapshotlist_deleteallsnapshots(object *list) override
+    {
+        ::snapshotlist_deleteallsnapshots((t_snapshotlist *)list);
+    }
+    long snapshotlist_devalidate_snapshot(object *list) override
+    {
+        return ::snapshotlist_devalidate_snapshot((t_snapshotlist *)list);
+    }
 };
 
 } // namespace
@@ -79,6 +106,7 @@ void parameter_init(void)
     param_hub_init();
     param_timing_init();
     parameter_api_init();
+    snapshotlist_initclass();
     static parameters_link link;
     set_parameters_interface(&link);
 }

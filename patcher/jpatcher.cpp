@@ -455,6 +455,8 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
         show_window(x, scope.ec != nullptr && !x->p_creationparent);
     if (!legacy)
         complete(x);
+    if (!x->p_creationparent)
+        jpatcher_init_snapshotlist(x, d);
 
     object_attach_byptr_register(x, x, VEK_SYM("nobox"));
     attach_defaults(x, true);
@@ -475,6 +477,7 @@ void jpatcher_free(_jpatcher *x)
      * freed below that their objects have had theirs. */
     jpatcher_freebang(x);
     loadbang_deleteobject(x);
+    jpatcher_free_snapshotlist(x);
     x->p_freed = 1;
     if (object_valid(x->p_assoc))
         object_method(x->p_assoc, VEK_SYM("pclose"), x);

@@ -65,7 +65,12 @@ VEK_API long jpatcher_createsnapshotpayload(_jpatcher *x, symbol **type, symbol 
 VEK_API void jpatcher_applysnapshotpayload(_jpatcher *x, _dictionary *payload);
 VEK_API void jpatcher_getsearchdata(_jpatcher *x, void *reserved, symbol **name, symbol **type);
 VEK_API void *jpatcher_get_snapshotlist(_jpatcher *x);
+/* Frees the list; a patcher never saved under the untitled name deletes its snapshot files first. */
 VEK_API void jpatcher_free_snapshotlist(_jpatcher *x);
+/* The list's restore of its current snapshot at the end of a load: 1 when one was restored. */
+VEK_API long jpatcher_snapshot_initial_restore(_jpatcher *x);
+VEK_API void jpatcher_snapshot_appendtodictionary(_jpatcher *x, _dictionary *d);
+VEK_API void jpatcher_snapshot_rewriteorigin(_jpatcher *x); /* after saving under a new name */
 VEK_API void jpatcher_register_snapshotlist(vekclass *c);
 /* Each box's "aftersnapshotrestore", or its object's when the box has none. */
 VEK_API void jpatcher_aftersnapshotrestorefun(_jpatcher *x);

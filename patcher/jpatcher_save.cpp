@@ -10,6 +10,7 @@
 #include "kernel/files/atomicfile.h"
 #include "patcher/attrdefaults.h"
 #include "kernel/appinterfaces.h"
+#include "patcher/jpatcher_files.h"
 #include "patcher/patcher_private.h"
 
 #include <algorithm>
@@ -430,6 +431,7 @@ t_vek_err jpatcher_appendtodictionary(_jpatcher *x, _dictionary *d)
 
     if (void *hub = jpatcher_gethub(x))
         object_method(hub, VEK_SYM("appendtodictionary"), pd);
+    jpatcher_snapshot_appendtodictionary(x, pd);
     if (!jpatcher_get_parentpatcher(x) && g_vek_savedependencies)
         put_dependency_cache(pd, x);
     void *definer = nullptr;
@@ -703,6 +705,8 @@ t_vek_err jpatcher_saveto(_jpatcher *x, void *view, const char *name, long path,
     if (!copy) {
         jpatcher_filename(x, name, path);
         jpatcher_set_dirty(x, 0);
+        if (!same)
+            jpatcher_snapshot_rewriteorigin(x);
     }
     x->p_oldformatfilename = VEK_SYM("");
     return VEK_ERR_NONE;

@@ -2,13 +2,15 @@
  * list (kept in its extension store), the per-patcher methods the list
  * calls back, and building and applying the patcher's snapshot payload:
  * its parameter hub's values plus child snapshots addressed by box path.
- * No snapshot list is made yet (the snapshot machinery is not part of
- * this system): a patcher has none, and payloads still apply to the hub
- * and the children. */
+ * The snapshot list itself is the parameter layer's, reached through the
+ * parameters interface; without it a patcher has no list and payloads
+ * still apply to the hub and the children. */
 #include "patcher/jpatcher_files.h"
 #include "patcher/patcher_registrations.h"
+#include "kernel/appinterfaces.h"
 #include "patcher/patcher_private.h"
 
+#include <cstring>
 #include <vector>
 
 extern "C" {
@@ -128,17 +130,28 @@ void *jpatcher_get_snapshotlist(_jpatcher *x)
     return patcher_is(x) && object_obex_lookup(x, VEK_SYM("jpatcher_snapshotlist"), &list) == VEK_ERR_NONE ? list : nullptr;
 }
 
+long jpatcher_snapshot_initial_restore(_jpatcher *x)
+{
+    void *list = jpatcher_get_snapshotlist(x);
+    return list ? interface_snapshotlist_initial_restore((object *)list) : 0;
+}
+
 void jpatcher_free_snapshotlist(_jpatcher *x)
 {
     void *list = jpatcher_get_snapshotlist(x);
     if (!list)
         return;
+    /* a patcher that never had a file leaves no snapshot files behind */
+    bool unsaved = !x->p_filename || !x->p_filename->name[0];
+    symbol *name = x->p_name && x->p_name->name[0] ? x->p_name : x->p_title;
+    if (unsaved && name && !std::strncmp(name->name, "Untitled", 8))
+        interface_snapshotlist_deleteallsnapshots((object *)list);
     object_obex_chuck(x, VEK_SYM("jpatcher_snapshotlist"));
     if (object_valid(list))
         object_free(list);
 }
 
-void jpatcher_init_snapshotlist(_jpatcher *x, _dictionary *)
+void jpatcher_init_snapshotlist(_jpatcher *x, _dictionary *d)
 {
     if (!patcher_is(x) || (vek_target_flags_get() & VEK_TARGET_VFT))
         return;
@@ -148,6 +161,26 @@ void jpatcher_init_snapshotlist(_jpatcher *x, _dictionary *)
     object_addmethod(x, (method)jpatcher_applysnapshotpayload, "applysnapshotpayload", ATOM_CANT, 0);
     object_addmethod(x, (method)jpatcher_getsearchdata, "getsearchdata", ATOM_CANT, 0);
     object_addmethod(x, (method)jpatcher_get_snapshotlist, "getsnapshotlist", ATOM_CANT, 0);
+    symbol *types[2] = {VEK_SYM("patcher"), VEK_SYM("list")};
+    if (object *list = interface_snapshotlist_setup((object *)x, VEK_SYM("snapshotlist"), object_classname(x), 2, types,
+                                                    d, 0))
+        object_obex_store(x, VEK_SYM("jpatcher_snapshotlist"), list);
+}
+
+void jpatcher_snapshot_appendtodictionary(_jpatcher *x, _dictionary *d)
+{
+    void *list = jpatcher_get_snapshotlist(x);
+    if (list && d)
+        interface_snapshotlist_appendtodictionary((object *)list, d);
+}
+
+void jpatcher_snapshot_rewriteorigin(_jpatcher *x)
+{
+    void *list = jpatcher_get_snapshotlist(x);
+    if (!list)
+        return;
+    bool named = x->p_name && x->p_name != VEK_SYM("");
+    interface_snapshotlist_rewriteorigin((object *)list, named ? x->p_name : x->p_title);
 }
 
 void jpatcher_register_snapshotlist(vekclass *c)

@@ -11,6 +11,8 @@
  * bangs go to the objects directly in the patcher, in three phases, and
  * skip boxes that hold a subpatcher: the loader's pass gives every patcher
  * of a tree its own "loadbang", innermost first. */
+#include "patcher/jpatcher_files.h"
+#include "kernel/appinterfaces.h"
 #include "patcher/patcher_private.h"
 
 #include <algorithm>
@@ -464,6 +466,9 @@ void *jpatcher_loadbang(_jpatcher *x)
                 jpatcher_loadbangfun(h.box, phase);
     }
     tell(x, "loadbang_end");
+    /* a restored snapshot tells the boxes itself */
+    if (jpatcher_snapshot_initial_restore(x))
+        return nullptr;
     tell(x, "aftersnapshotrestore");
     for (const jpatcher_heldbox &h : boxes)
         if (jpatcher_heldbox_alive(x, h))

@@ -220,9 +220,10 @@ cached read_cache(t_param_object *x, t_param_hub *hub)
     long ac = 0;
     atom *av = nullptr;
     if (answer && atomarray_getatoms(answer, &ac, &av) == VEK_ERR_NONE && ac > 0) {
-        if (overrides)
-            c.overrides = dictionary_clone(overrides);
-        else if (atomisdictionary(av + ac - 1)) {
+        if (overrides) {   /* the hub's copy, now ours */
+            c.overrides = overrides;
+            overrides = nullptr;
+        } else if (atomisdictionary(av + ac - 1)) {
             c.overrides = dictionary_clone((_dictionary *)av[ac - 1].a_w.w_obj);
             ac--;
         }
@@ -234,6 +235,8 @@ cached read_cache(t_param_object *x, t_param_hub *hub)
             c.value = atomarray_clone((_atomarray *)av[3].a_w.w_obj);
         c.longname = copied_symbol(x, av);
     }
+    if (overrides)
+        object_free(overrides);
     if (answer)
         object_free(answer);
     return c;

@@ -8,6 +8,7 @@
  * the index table and the pending lists at once, so nothing here holds a
  * pointer to a freed parameter. */
 #include "parameters/hub/paramhub.h"
+#include "parameters/snapshot/snapshotlist.h"
 #include "parameters/core/paramobject.h"
 #include "parameters/core/paramowner.h"
 #include "parameters/core/paramsyms.h"
@@ -703,6 +704,9 @@ void hub_valuechanged_qfn(t_param_hub *x)
     char visible = x->valuechanged_visible;
     x->valuechanged_visible = 0;
     object_notify(x, s_ps->param_valuechanged, (void *)(t_ptr_int)visible);
+    /* the current snapshot no longer matches what the user sees */
+    if (visible && x->owner)
+        snapshotlist_devalidate_snapshot(snapshotlist_of(x->owner));
 }
 
 void *param_hub_new(_jpatcher *owner)
@@ -715,6 +719,7 @@ void *param_hub_new(_jpatcher *owner)
     x->blobchanged_qelem = qelem_new(x, (method)hub_blobchanged_qfn);
     x->valuechanged_qelem = qelem_new(x, (method)hub_valuechanged_qfn);
     x->sweep_qelem = qelem_new(x, (method)hub_sweep_qfn);
+    x->states_qelem = qelem_new(x, (method)param_hub_get_automation_states);
     systhread_mutex_new(&x->pendinglock, SYSTHREAD_MUTEX_RECURSIVE);
     x->curpending = &x->pending[0];
     object_register(_sym->s_nobox, symbol_unique(), x);
@@ -761,7 +766,7 @@ void param_hub_free(t_param_hub *x)
         }
     if (x->savedparams)
         object_free(x->savedparams);
-    for (qelem **q : {&x->blobchanged_qelem, &x->valuechanged_qelem, &x->sweep_qelem})
+    for (qelem **q : {&x->blobchanged_qelem, &x->valuechanged_qelem, &x->sweep_qelem, &x->states_qelem})
         if (*q) {
             qelem_free(*q);
             *q = nullptr;
@@ -773,6 +778,8 @@ void param_hub_free(t_param_hub *x)
     systhread_mutex_free(x->pendinglock);
     sysmem_freeptr(x->enumnames);
     sysmem_freeptr(x->enumicons);
+    sysmem_freeptr(x->blobout);
+    sysmem_freeptr(x->blobcopy);
     object_unregister(x);
 }
 
@@ -816,6 +823,9 @@ void param_hub_init(void)
     };
     for (const messagedecl &m : messages)
         class_addmethod(c, m.fn, m.name, ATOM_CANT, 0);
+    param_hub_persist_addmethods(c);
+    param_hub_host_addmethods(c);
+    param_hub_restore_addmethods(c);
     class_addattr(c, attr_offset_new("floatprecision", VEK_SYM("char"), 0, nullptr, nullptr,
                                      (long)offsetof(t_param_hub, floatprecision)));
     class_register(_sym->s_nobox, c);
@@ -1051,6 +1061,8 @@ void param_hub_swap_data(t_param_hub *x)
         free_set(x, old);
         x->ownerfreed = freed;
     }
+    if (x->plugdevice)
+        qelem_set(x->states_qelem);
 }
 
 void param_hub_gather_if_needed(t_param_hub *x)

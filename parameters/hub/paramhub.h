@@ -82,13 +82,14 @@ typedef struct _param_hub {
     char valuechanged_visible;
     object *banks;
     object *bankswindow;
-    atom *enumnames;
-    atom *enumicons;
+    const char **enumnames;        /* the texts of the last "getparamenumnames", owned */
+    const char **enumicons;
     char restoredonce;
     t_uint32 rerestore;
     _hashtab *deletionlog;
     char floatprecision;
     qelem *sweep_qelem;            /* the sweep of sub-hubs, queued when made outside a load */
+    qelem *states_qelem;           /* the host's automation states, asked after a swap */
 } t_param_hub;
 
 /* What "api_getinfo" fills. */
@@ -146,5 +147,44 @@ VEK_API void param_object_set_automation_value(t_param_object *param, double val
 VEK_API void param_hub_quicksetup(t_param_hub *x);
 VEK_API void param_hub_beginrestore(t_param_hub *x);
 VEK_API void param_hub_endrestore(t_param_hub *x);
+/* The host ends a preset restore (inside its preset context), or abandons
+ * an open restore without applying it. */
+VEK_API void param_hub_endrestorepreset(t_param_hub *x);
+VEK_API void param_hub_endrestorepreset_invalid(t_param_hub *x);
+/* Initial values back for the parameters whose owner or box is among the
+ * objects (every parameter for none). */
+VEK_API void param_hub_backtodefault_selected(t_param_hub *x, long count, atom *objects);
+/* File references the host manages: the File parameter of a long name, a
+ * file opened (cached while a restore is open; the empty path clears it),
+ * and the host's decoding, during which restores leave the file alone. */
+VEK_API t_param_object *param_hub_fileref_param(t_param_hub *x, symbol *name);
+VEK_API void param_hub_openfileref(t_param_hub *x, symbol *name, const char *displayname, const char *displaypath,
+                                   const char *path);
+VEK_API void param_hub_filerefdecode(t_param_hub *x, symbol *name, long decoding);
+VEK_API void param_hub_restore_addmethods(vekclass *c);
+
+/* Persistence (paramhub_persist.cpp): the hub's document and host messages,
+ * the blob dictionary of the blob-stored parameters (a new dictionary) and
+ * its application (into the open restore, else straight to the owners), and
+ * the values dictionary written and restored. 0, or -1 for missing
+ * arguments. */
+VEK_API void param_hub_persist_addmethods(vekclass *c);
+VEK_API _dictionary *param_hub_getblob_dictionary(t_param_hub *x);
+VEK_API t_vek_err param_hub_setblob_dictionary(t_param_hub *x, _dictionary *blob);
+VEK_API t_vek_err param_hub_save_params_todictionary(t_param_hub *x, _dictionary *d);
+VEK_API t_vek_err param_hub_restore_params_fromdictionary(t_param_hub *x, _dictionary *d);
+
+/* The host's side (paramhub_host.cpp): queries by index, the host's
+ * notices, automation, modulation and "tick". One automation record
+ * written to the plug-in interface's output (index 999999 marks a gesture):
+ * 0, or -1 without an output or when it is full (logged). Whether a
+ * parameter's value goes into that stream now. */
+VEK_API void param_hub_host_addmethods(vekclass *c);
+VEK_API long param_hub_write_param_automation(t_param_hub *x, t_atom_long index, double value);
+VEK_API long param_hub_writes_automation(t_param_hub *x, t_param_object *p);
+/* Asks the device of the first indexed parameter "getparameterstate" for
+ * each index: a single long becomes that parameter's automation state,
+ * anything else 0. Main thread, queued by a swap that finds a device. */
+VEK_API void param_hub_get_automation_states(t_param_hub *x);
 VEK_END_C
 #endif

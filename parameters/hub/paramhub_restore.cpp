@@ -1,6 +1,8 @@
-/* The restore bracket of the hub as a patcher in Vek uses it: at load the
- * hub caches each parameter's initial value, applies the cache in one pass
- * ("quicksetup"), then gathers and hands out indices.
+/* The restore bracket of the hub: at load the hub caches each parameter's
+ * initial value, applies the cache in one pass ("quicksetup"), then
+ * gathers and hands out indices; hosts and snapshots use the same bracket.
+ * What is cached and what an absent entry means depend on where the hub
+ * runs: in Vek, in the host program, or in the plug-in.
  *
  * "beginrestore" opens the cache (values arriving meanwhile land in it),
  * "endrestore" applies it parameter by parameter in list order; a
@@ -13,8 +15,11 @@
 #include "parameters/core/paramowner.h"
 #include "parameters/core/paramsyms.h"
 #include "parameters/hub/paramhub.h"
+#include "parameters/windows/paramcolors.h"
 #include "kernel/vek.h"
+#include "kernel/files/path.h"
 
+#include <set>
 #include <vector>
 
 namespace {
@@ -34,13 +39,154 @@ bool automatable(const t_param_object *p)
     return p->parameter_type <= PARAM_TYPE_ENUM && p->parameter_index >= 0 && p->parameter_invisible == 0;
 }
 
-/* A value the host sets: the automation value without its ramp, the linear value through the setter. */
+enum environment { IN_VEK, IN_TARN, IN_PLUGIN };
+
+environment environment_of(t_param_hub *x)
+{
+    void *device = nullptr;
+    if (x->owner && object_obex_lookup(x->owner, VEK_SYM("##plugdevice##"), &device) == VEK_ERR_NONE &&
+        object_valid(device) && param_plugdevice_is_Tarn(device))
+        return IN_TARN;
+    if (object_valid(x->plugdevice) && object_classname(x->plugdevice) == VEK_SYM("vektilde_plugdevice"))
+        return IN_PLUGIN;
+    return IN_VEK;
+}
+
+bool has_initial(t_param_object *p)
+{
+    long ac = 0;
+    atom *av = nullptr;
+    return p->parameter_initial_enable && p->initial_value &&
+           atomarray_getatoms(p->initial_value, &ac, &av) == VEK_ERR_NONE && ac > 0;
+}
+
+bool processing_device(t_param_hub *x)
+{
+    t_atom_long type = 0;
+    if (!x->owner || object_obex_lookuplong(x->owner, VEK_SYM("###tvkdtype###"), &type) != VEK_ERR_NONE)
+        return false;
+    /* audio and MIDI effects process; instruments and plain devices do not */
+    return type == 1 || type == 2;
+}
+
+bool caches(t_param_hub *x, environment env, t_param_object *p)
+{
+    switch (env) {
+    case IN_VEK: return has_initial(p);
+    case IN_TARN:
+        if (x->restoredonce)
+            return false;
+        if (param_object_is_blobstored(p))
+            return true;
+        return has_initial(p) && !(processing_device(x) && p->parameter_invisible != 2);
+    case IN_PLUGIN: return has_initial(p) || p->parameter_invisible != 2;
+    }
+    return false;
+}
+
+/* The atoms a parameter should end the restore with: its initial value, else the owner's value. */
+bool cached_value(t_param_object *p, std::vector<atom> &out)
+{
+    long ac = 0;
+    atom *av = nullptr;
+    if (p->parameter_initial_enable && p->initial_value) {
+        if (atomarray_getatoms(p->initial_value, &ac, &av) != VEK_ERR_NONE || ac < 1)
+            return false;
+        out.resize((size_t)ac);
+        param_object_atomlist_fix_objects(p, ac, av, out.data(), 0);
+        return true;
+    }
+    if (object_getvalueof_ext(p->owner, p, &ac, &av) != VEK_ERR_NONE || ac < 1) {
+        sysmem_freeptr(av);
+        return false;
+    }
+    if (param_object_is_automated(p) && (av->a_type == ATOM_FLOAT || av->a_type == ATOM_LONG))
+        atom_setfloat(av, param_object_real2linear(p, atom_getfloat(av)));
+    out.resize((size_t)ac);
+    param_object_atomlist_fix_objects(p, ac, av, out.data(), 0);
+    sysmem_freeptr(av);
+    return true;
+}
+
+/* A value the host sets: the automation value without its ramp, the linear
+ * value through the setter, with the setting counter raised so the change
+ * is not echoed back to the host. */
 void apply_host_value(t_param_object *p, double v)
 {
     p->parameter_automation_value = v;
     p->automation_ramp.increment = 0;
-    param_setting_scope scope(p, PARAM_CONTEXT_PLAIN | PARAM_CONTEXT_NOTIFY);
-    param_object_parameter_settarnval(p, v);
+    __atomic_add_fetch(&p->tick_depth, 1, __ATOMIC_ACQ_REL);
+    {
+        param_setting_scope scope(p, PARAM_CONTEXT_PLAIN | PARAM_CONTEXT_NOTIFY);
+        param_object_parameter_settarnval(p, v);
+    }
+    __atomic_sub_fetch(&p->tick_depth, 1, __ATOMIC_ACQ_REL);
+}
+
+bool host_file(t_param_object *p)
+{
+    return p->parameter_type == PARAM_TYPE_FILE &&
+           (p->parameter_invisible == 2 || (p->owner && object_parameter_is_in_Tarn(p->owner)));
+}
+
+bool decoding(t_param_object *p)
+{
+    t_atom_long held = 0;
+    return object_obex_lookuplong(p, VEK_SYM("fileref_indecode"), &held) == VEK_ERR_NONE && held != 0;
+}
+
+/* The owner takes a file path, inside the hub's file context. */
+void set_file(t_param_object *p, symbol *path)
+{
+    param_setting_scope scope(p, PARAM_CONTEXT_RESTORE | PARAM_CONTEXT_NOTIFY);
+    atom a;
+    atom_setsym(&a, path);
+    object_attr_setvalueof(p->owner, s_ps->valueof, 1, &a);
+}
+
+void reapply_file(t_param_object *p)
+{
+    if (!decoding(p))
+        set_file(p, p->parameter_fileref_path ? p->parameter_fileref_path : VEK_SYM(""));
+}
+
+void restore_file(t_param_object *p, symbol *path)
+{
+    if (decoding(p))
+        return;
+    char folder[2048], file[512];
+    folder[0] = file[0] = 0;
+    path_splitnames(path->name, folder, file);
+    p->parameter_fileref_path = path;
+    p->parameter_fileref_displaypath = path;
+    p->parameter_fileref_displayname = gensym(file[0] ? file : folder);
+    set_file(p, path);
+}
+
+void apply_missing(environment env, t_param_object *p)
+{
+    if (env == IN_VEK)
+        return;
+    if (p->parameter_type == PARAM_TYPE_FILE) {
+        reapply_file(p);
+        return;
+    }
+    if (env == IN_PLUGIN) {
+        if (p->parameter_type <= PARAM_TYPE_ENUM && p->parameter_invisible != 2)
+            apply_host_value(p, p->tarnval);
+        return;
+    }
+    if (!automatable(p))
+        return;
+    object *device = param_object_get_plugdevice(p);
+    atom index, rv;
+    atom_setlong(&index, p->parameter_index);
+    atom_setlong(&rv, 0);
+    if (device && object_method_typed(device, s_ps->getparamvalue_typemanual, 1, &index, &rv) == VEK_ERR_NONE &&
+        rv.a_type == ATOM_FLOAT) {
+        p->tarnval = atom_getfloat(&rv);
+        apply_host_value(p, p->tarnval);
+    }
 }
 
 } // namespace
@@ -59,19 +205,16 @@ void param_hub_beginrestore(t_param_hub *x)
                                   : "param hub restore -- recursive restore (inrestore): THIS IS BAD\n");
         return;
     }
+    environment env = environment_of(x);
     _hashtab *cache = hashtab_new(0);
     for (t_param_object *p : listed(x)) {
         if (!p->owner)
             continue;
         p->restored = 0;
-        long ac = 0;
-        atom *av = nullptr;
-        if (!p->parameter_initial_enable || !p->initial_value ||
-            atomarray_getatoms(p->initial_value, &ac, &av) != VEK_ERR_NONE || ac < 1)
+        std::vector<atom> copy;
+        if (!caches(x, env, p) || !cached_value(p, copy))
             continue;
-        std::vector<atom> copy((size_t)ac);
-        param_object_atomlist_fix_objects(p, ac, av, copy.data(), 0);
-        _atomarray *entry = atomarray_new(ac, copy.data());
+        _atomarray *entry = atomarray_new((long)copy.size(), copy.data());
         if (!entry)
             continue;
         atomarray_flags(entry, ATOMARRAY_FLAG_FREECHILDREN);
@@ -97,6 +240,7 @@ void param_hub_endrestore(t_param_hub *x)
     x->restorecache = nullptr;
     systhread_mutex_unlock(x->pendinglock);
     x->restoredonce = 1;
+    environment env = environment_of(x);
     for (t_param_object *p : listed(x)) {
         if (!param_object_is(p) || !p->owner)
             continue;
@@ -105,10 +249,15 @@ void param_hub_endrestore(t_param_hub *x)
         long ac = 0;
         atom *av = nullptr;
         if (hashtab_lookup(x->inrestore, p->parameter_longname, &held) != VEK_ERR_NONE || !held ||
-            atomarray_getatoms((_atomarray *)held, &ac, &av) != VEK_ERR_NONE || ac < 1)
+            atomarray_getatoms((_atomarray *)held, &ac, &av) != VEK_ERR_NONE || ac < 1) {
+            apply_missing(env, p);
             continue;
+        }
         if (automatable(p)) {
             apply_host_value(p, atom_getfloat(av));
+        } else if (host_file(p)) {
+            if (av->a_type == ATOM_SYM)
+                restore_file(p, av->a_w.w_sym);
         } else if (p->parameter_invisible == 2) {
             param_setting_scope scope(p, PARAM_CONTEXT_PLAIN | PARAM_CONTEXT_NOTIFY);
             object_attr_setvalueof(p, s_ps->parameter_vekval, ac, av);
@@ -118,9 +267,10 @@ void param_hub_endrestore(t_param_hub *x)
     }
     object_free(x->inrestore);
     x->inrestore = nullptr;
-    if (x->blobcopy)
-        sysmem_freeptr(x->blobcopy);
+    systhread_mutex_lock(x->pendinglock);
+    sysmem_freeptr(x->blobcopy);
     x->blobcopy = nullptr;
+    systhread_mutex_unlock(x->pendinglock);
     if (x->rerestore == 1) {
         x->rerestore = 2;
         param_hub_sort(x);
@@ -137,6 +287,181 @@ void param_hub_quicksetup(t_param_hub *x)
     param_hub_endrestore(x);
     param_hub_gather(x, 0);
     param_hub_swap_data(x);
+}
+
+void param_hub_endrestorepreset(t_param_hub *x)
+{
+    eventcontext *ec = eventcontext_begin(EVENTCONTEXT_PARAMETER, PARAM_CONTEXT_PRESET | PARAM_CONTEXT_NOTIFY, 0,
+                                          x->plugdevice);
+    param_hub_endrestore(x);
+    eventcontext_end(ec);
+}
+
+void param_hub_endrestorepreset_invalid(t_param_hub *x)
+{
+    systhread_mutex_lock(x->pendinglock);
+    _hashtab *cache = x->restorecache;
+    x->restorecache = nullptr;
+    systhread_mutex_unlock(x->pendinglock);
+    if (cache)
+        object_free(cache);
+    x->inrestore = nullptr;
+    systhread_mutex_lock(x->pendinglock);
+    sysmem_freeptr(x->blobcopy);
+    x->blobcopy = nullptr;
+    systhread_mutex_unlock(x->pendinglock);
+}
+
+void param_hub_backtodefault_selected(t_param_hub *x, long count, atom *objects)
+{
+    param_hub_sort(x);
+    std::vector<t_param_object *> params = listed(x);
+    std::set<void *> chosen;
+    bool all = count <= 0 || !objects;
+    if (!all) {
+        if (params.empty())
+            return;
+        for (long i = 0; i < count; i++)
+            if (objects[i].a_type == ATOM_OBJ && object_valid(objects[i].a_w.w_obj))
+                chosen.insert(objects[i].a_w.w_obj);
+    }
+    for (t_param_object *p : params) {
+        if (!param_object_is(p) || !p->owner || !p->parameter_initial_enable || !p->initial_value)
+            continue;
+        if (!all) {
+            void *box = nullptr;
+            object_obex_lookup(p->owner, _sym->s_B, &box);
+            if (!chosen.count(p->owner) && !(box && chosen.count(box)))
+                continue;
+        }
+        long ac = 0;
+        atom *av = nullptr;
+        if (atomarray_getatoms(p->initial_value, &ac, &av) == VEK_ERR_NONE && ac > 0)
+            object_attr_setvalueof(p, s_ps->parameter_vekval, ac, av);
+    }
+}
+
+/* File references the host manages, by long name. */
+t_param_object *param_hub_fileref_param(t_param_hub *x, symbol *name)
+{
+    void *held = nullptr;
+    if (!x->curdata || !x->curdata->filerefs || !name ||
+        hashtab_lookup(x->curdata->filerefs, name, &held) != VEK_ERR_NONE || !param_object_is(held))
+        return nullptr;
+    auto *p = (t_param_object *)held;
+    return p->parameter_longname == name && p->owner ? p : nullptr;
+}
+
+void param_hub_openfileref(t_param_hub *x, symbol *name, const char *displayname, const char *displaypath,
+                           const char *path)
+{
+    t_param_object *p = param_hub_fileref_param(x, name);
+    if (!p)
+        return;
+    symbol *file = gensym(path ? path : "");
+    p->parameter_fileref_path = file;
+    p->parameter_fileref_displayname = gensym(displayname ? displayname : "");
+    p->parameter_fileref_displaypath = gensym(displaypath ? displaypath : "");
+    systhread_mutex_lock(x->pendinglock);
+    bool open = x->restorecache != nullptr;
+    if (open) {
+        atom a;
+        atom_setsym(&a, file);
+        hashtab_store(x->restorecache, name, atomarray_new(1, &a));
+    }
+    systhread_mutex_unlock(x->pendinglock);
+    if (!open)
+        set_file(p, file);
+}
+
+void param_hub_filerefdecode(t_param_hub *x, symbol *name, long decoding)
+{
+    if (t_param_object *p = param_hub_fileref_param(x, name))
+        object_obex_storelong(p, VEK_SYM("fileref_indecode"), decoding ? 1 : 0);
+}
+
+VEK_END_C
+
+namespace {
+
+void *hub_endrestorepreset(t_param_hub *x)
+{
+    param_hub_endrestorepreset(x);
+    return nullptr;
+}
+void *hub_endrestorepreset_invalid(t_param_hub *x)
+{
+    param_hub_endrestorepreset_invalid(x);
+    return nullptr;
+}
+void *hub_backtodefault(t_param_hub *x)
+{
+    param_hub_backtodefault_selected(x, 0, nullptr);
+    return nullptr;
+}
+void *hub_backtodefault_selected(t_param_hub *x, long count, atom *objects)
+{
+    param_hub_backtodefault_selected(x, count, objects);
+    return nullptr;
+}
+void *hub_openfileref(t_param_hub *x, const char *name, const char *displayname, const char *displaypath,
+                      const char *path)
+{
+    param_hub_openfileref(x, gensym(name ? name : ""), displayname, displaypath, path);
+    return nullptr;
+}
+void *hub_clearfileref(t_param_hub *x, const char *name)
+{
+    param_hub_openfileref(x, gensym(name ? name : ""), "", "", "");
+    return nullptr;
+}
+void *hub_filerefprogress(t_param_hub *x, const char *name, long progress)
+{
+    if (t_param_object *p = param_hub_fileref_param(x, gensym(name ? name : "")))
+        object_attr_setlong(p->owner, VEK_SYM("filerefprogress"), progress);
+    return nullptr;
+}
+void *hub_filerefdecodemode(t_param_hub *x, const char *name, long *mode)
+{
+    t_param_object *p = param_hub_fileref_param(x, gensym(name ? name : ""));
+    if (p && mode)
+        *mode = (long)object_attr_getlong(p->owner, VEK_SYM("decodemode"));
+    return nullptr;
+}
+void *hub_filerefdecode_begin(t_param_hub *x, const char *name)
+{
+    param_hub_filerefdecode(x, gensym(name ? name : ""), 1);
+    return nullptr;
+}
+void *hub_filerefdecode_end(t_param_hub *x, const char *name)
+{
+    param_hub_filerefdecode(x, gensym(name ? name : ""), 0);
+    return nullptr;
+}
+
+} // namespace
+
+VEK_BEGIN_C
+
+void param_hub_restore_addmethods(vekclass *c)
+{
+    const struct {
+        method fn;
+        const char *name;
+    } messages[] = {
+        {(method)hub_endrestorepreset, "endrestorepreset"},
+        {(method)hub_endrestorepreset_invalid, "endrestorepreset_invalid"},
+        {(method)hub_backtodefault, "backtodefault"},
+        {(method)hub_backtodefault_selected, "backtodefault_selected"},
+        {(method)hub_openfileref, "openfileref"},
+        {(method)hub_clearfileref, "clearfileref"},
+        {(method)hub_filerefprogress, "filerefprogress"},
+        {(method)hub_filerefdecodemode, "filerefdecodemode"},
+        {(method)hub_filerefdecode_begin, "filerefdecode_begin"},
+        {(method)hub_filerefdecode_end, "filerefdecode_end"},
+    };
+    for (const auto &m : messages)
+        class_addmethod(c, m.fn, m.name, ATOM_CANT, 0);
 }
 
 VEK_END_C

@@ -90,12 +90,17 @@ void param_object_set_automation_value(t_param_object *p, double value)
         param_hub_automation_set(x, p, v, now, 0, 0, 0);
         param_object_tick(p, 0, now);
     }
+    if (param_hub_writes_automation(x, p))
+        param_hub_write_param_automation(x, p->parameter_index, p->parameter_automation_value);
 }
 
 void param_hub_update_values_for_param(t_param_hub *x, t_param_object *p)
 {
     if (!x || !param_object_is(p))
         return;
+    /* the hub's own changes (restores) raise the counter and are not echoed to the host */
+    if (__atomic_load_n(&p->tick_depth, __ATOMIC_ACQUIRE) == 0 && param_hub_writes_automation(x, p))
+        param_hub_write_param_automation(x, p->parameter_index, p->parameter_automation_value);
     if (param_object_is_blobstored(p) && !param_hub_restoreopen(x) && p->notify_changes && x->plugdevice &&
         !x->settingblob)
         qelem_set(x->blobchanged_qelem);

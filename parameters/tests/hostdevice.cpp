@@ -1,7 +1,9 @@
 // The host stand-ins of hostdevice.h.
 #include "parameters/tests/hostdevice.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace ptest {
 
@@ -71,13 +73,23 @@ void contextmenu_action(HostDevice *x, long index, long item)
     note(x->told, "contextmenu_action " + std::to_string(index) + " " + std::to_string(item));
 }
 
-/* "write" 1 1 record: taken while there is room. */
-void *interface_write(HostInterface *x, long, long, void *)
+/* "write" 1 1 record: taken while there is room, noted as "write <time> <index> <value>". */
+void *interface_write(HostInterface *x, long, long, void *record)
 {
     if (x->capacity <= 0)
         return nullptr;
     x->capacity--;
-    note(x->told, "write");
+    double time = 0;
+    int64_t index = 0;
+    float value = 0;
+    if (record) {
+        std::memcpy(&time, (char *)record, sizeof time);
+        std::memcpy(&index, (char *)record + 8, sizeof index);
+        std::memcpy(&value, (char *)record + 16, sizeof value);
+    }
+    char text[128];
+    std::snprintf(text, sizeof text, "write %g %lld %g", time, (long long)index, (double)value);
+    note(x->told, text);
     return x;
 }
 void *interface_automationoutput(HostInterface *x) { return x; }

@@ -7,6 +7,7 @@
  * and the views get one "begintransaction" and one "endtransaction" per
  * step. While the undo manager replays, edits record nothing. */
 #include "patcher/controller/controller_records.h"
+#include "patcher/controller/snapshotedits.h"
 #include "patcher/controller/boxedits.h"
 #include "patcher/controller/controller_edits.h"
 #include "patcher/controller/clipboardedits.h"
@@ -46,6 +47,8 @@ const struct {
     {"delete", "Delete"},
     {"extract", "Extract"},
     {"parameterattrchange", "Change Parameter Attribute"},
+    {"snapshot", "Snapshot"},
+    {"deletesnapshot", "Delete Snapshot"},
 };
 
 /* Labels of the menu commands that name steps. */
@@ -484,6 +487,7 @@ void jpatchercontroller_initclass(void)
     jpatchercontroller_addboxmethods(s_controller);
     jpatchercontroller_addclipboardmethods(s_controller);
     jpatchercontroller_addattributemethods(s_controller);
+    jpatchercontroller_addsnapshotmethods(s_controller);
     class_register(VEK_SYM("nobox"), s_controller);
 }
 

@@ -1,8 +1,8 @@
 // The patcher's side of snapshots: payloads built from and applied to its
 // parameter hub, child snapshots by box path, the after-restore calls and
 // "snapshotvalid", and the snapshot list kept for a top-level patcher.
-// The parameter layer is a stand-in defined here: a hub exists only for
-// patchers a test gives one.
+// The parameter layer and the snapshot list are stand-ins defined here:
+// a hub exists only for patchers a test gives one.
 #include "kernel/appinterfaces.h"
 #include "patcher/jpatcher_files.h"
 #include "patcher/tests/docfixtures.h"
@@ -44,6 +44,15 @@ struct Snap {
     symbol *name, *victim;
     _jpatcher *patcher;
 };
+// A snapshot list: records its set-up and the origin it is given.
+struct List {
+    object ob;
+    std::string *origin;
+    long types;
+};
+vekclass *s_list;
+void list_free(List *l) { delete l->origin; }
+
 vekclass *s_snap;
 std::vector<std::string> s_snaplog;
 void *snap_new(symbol *, long argc, atom *argv)
@@ -76,6 +85,7 @@ void classes()
     class_addmethod(s_hub, (method)hub_getvalues, "getvaluedictionary", ATOM_CANT, 0);
     class_addmethod(s_hub, (method)hub_setvalues, "setvaluedictionary", ATOM_CANT, 0);
     class_addmethod(s_hub, (method)hub_backtodefault, "backtodefault", 0);
+    s_list = class_new("psnaplist", nullptr, (method)list_free, sizeof(List), nullptr, ATOM_NOTHING, 0);
     s_snap = class_new("psnapobj", (method)snap_new, nullptr, sizeof(Snap), nullptr, ATOM_GIMME, 0);
     class_addmethod(s_snap, (method)snap_apply, "applysnapshot", ATOM_CANT, 0);
     class_addmethod(s_snap, (method)snap_after, "aftersnapshotrestore", 0);
@@ -121,6 +131,19 @@ public:
     }
     long class_parameter_init(vekclass *) override { return 0; }
     long object_parameter_alloc(object *) override { return 0; }
+    object *snapshotlist_setup(object *, symbol *, symbol *, long typecount, symbol **, _dictionary *, char) override
+    {
+        classes();
+        List *l = (List *)object_alloc(s_list);
+        l->origin = new std::string;
+        l->types = typecount;
+        return (object *)l;
+    }
+    long snapshotlist_appendtodictionary(object *, _dictionary *) override { return 0; }
+    void snapshotlist_rewriteorigin(object *list, symbol *name) override { *((List *)list)->origin = name->name; }
+    long snapshotlist_initial_restore(object *) override { return 0; }
+    void snapshotlist_deleteallsnapshots(object *) override {}
+    long snapshotlist_devalidate_snapshot(object *) override { return 0; }
 };
 struct Link : ::testing::Environment {
     void SetUp() override
@@ -213,17 +236,23 @@ TEST(PatcherSnapshots, ApplyingReachesHubChildrenAndAfterRestore)
 
 // Without the snapshot machinery a top-level patcher keeps no list, yet
 // answers the list's calls back.
-TEST(PatcherSnapshots, TopLevelPatcherAnswersTheListsCalls)
+TEST(PatcherSnapshots, TopLevelPatcherKeepsAList)
 {
     _jpatcher *p = load(document({}, {}));
     jpatcher_init_snapshotlist(p, nullptr);
-    EXPECT_EQ(jpatcher_get_snapshotlist(p), nullptr);
-    EXPECT_EQ(object_method(p, gensym("getsnapshotlist")), nullptr);
+    List *l = (List *)jpatcher_get_snapshotlist(p);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->types, 2);
+    EXPECT_EQ(object_method(p, gensym("getsnapshotlist")), l);
     symbol *name = nullptr, *type = nullptr;
-    object_method(p, gensym("setname"), gensym("mix"));
     object_method(p, gensym("getsearchdata"), nullptr, &name, &type);
     EXPECT_EQ(type, gensym("patcher"));
-    EXPECT_EQ(name, gensym("mix"));
+    object_method(p, gensym("settitle"), gensym("Untitled Mix"));
+    jpatcher_snapshot_rewriteorigin(p); // no name: the title
+    EXPECT_EQ(*l->origin, "Untitled Mix");
+    object_method(p, gensym("setname"), gensym("mix"));
+    jpatcher_snapshot_rewriteorigin(p);
+    EXPECT_EQ(*l->origin, "mix");
     object_method(p, gensym("setname"), gensym(""));
     Hub *h = give_hub(p, 1);
     object_method(p, gensym("backtodefault"));

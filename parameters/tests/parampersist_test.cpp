@@ -1,0 +1,285 @@
+// What the hub keeps in documents and hands the host: "parameters" by box
+// path in document key order, names, order and overrides back after a
+// reopen, the restore bracket landing values once, the device blob round
+// trip with Int and Enum values rounded, and the values dictionary.
+#include "parameters/tests/paramfixture.h"
+#include "parameters/hub/paramhub.h"
+#include "kernel/data/dicttext.h"
+#include "tests/support/logcapture.h"
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace ptest;
+
+std::string named(const char *name, const std::string &more = "")
+{
+    return std::string("\"parameter_longname\": \"") + name + "\"" + (more.empty() ? "" : ", " + more);
+}
+
+t_param_hub *hub_of(_jpatcher *p) { return parameter_get_hub_for_patcher(p, 0); }
+
+// The "parameters" entry of a saved document, owned by the caller; null without.
+_dictionary *saved_parameters(_jpatcher *p)
+{
+    _dictionary *doc = dictionary_fromjson(save(p).c_str());
+    object *patcher = nullptr, *params = nullptr;
+    _dictionary *out = nullptr;
+    if (doc && dictionary_getdictionary(doc, gensym("patcher"), &patcher) == VEK_ERR_NONE &&
+        dictionary_getdictionary((_dictionary *)patcher, gensym("parameters"), &params) == VEK_ERR_NONE)
+        out = dictionary_clone((_dictionary *)params);
+    if (doc)
+        object_free(doc);
+    return out;
+}
+
+std::vector<std::string> keys_of(_dictionary *d)
+{
+    long n = 0;
+    symbol **keys = nullptr;
+    dictionary_getkeys_ordered(d, &n, &keys);
+    std::vector<std::string> out;
+    for (long i = 0; i < n; i++)
+        out.push_back(keys[i]->name);
+    dictionary_freekeys(d, n, keys);
+    return out;
+}
+
+std::string entry_text(_dictionary *d, const char *key)
+{
+    long ac = 0;
+    atom *av = nullptr;
+    if (dictionary_getatoms(d, gensym(key), &ac, &av) != VEK_ERR_NONE)
+        return "<none>";
+    return text(std::vector<atom>(av, av + ac));
+}
+
+TEST(ParamPersist, TheDocumentKeepsNamesAndOrderByBoxPath)
+{
+    _jpatcher *p = load(document({
+        param_box("obj-2", "number", named("two", "\"parameter_shortname\": \"t\", \"parameter_order\": 3")),
+        param_box("obj-10", "number", named("ten")),
+        param_box("obj-1", "number", named("one", "\"parameter_unitstyle\": 4")),
+    }));
+    ASSERT_NE(p, nullptr);
+    t_param_object *one = param_of(p, "obj-1");
+    ASSERT_NE(one, nullptr);
+    one->overrides = dictionary_fromjson("{\"b\": 1, \"a\": 2}");
+    _dictionary *params = saved_parameters(p);
+    ASSERT_NE(params, nullptr);
+    // character order: a path before its longer names, "obj-10" before "obj-2"
+    EXPECT_EQ(keys_of(params), (std::vector<std::string>{"obj-1", "obj-10", "obj-2", "parameter_overrides",
+                                                          "inherited_shortname"}));
+    EXPECT_EQ(entry_text(params, "obj-2"), "two t 3");
+    EXPECT_EQ(entry_text(params, "inherited_shortname"), "1");
+    object *ov = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(params, gensym("parameter_overrides"), &ov), VEK_ERR_NONE);
+    object *first = nullptr;
+    ASSERT_EQ(dictionary_getdictionary((_dictionary *)ov, gensym("obj-1"), &first), VEK_ERR_NONE);
+    EXPECT_EQ(keys_of((_dictionary *)first), (std::vector<std::string>{"a", "b"}));
+    object_free(params);
+
+    // reopened: the names, order and overrides come back to the same boxes
+    std::string text = save(p);
+    object_free(p);
+    _jpatcher *again = load(text);
+    ASSERT_NE(again, nullptr);
+    t_param_object *two = param_of(again, "obj-2");
+    ASSERT_NE(two, nullptr);
+    EXPECT_STREQ(two->parameter_longname->name, "two");
+    EXPECT_EQ(two->parameter_order, 3);
+    t_param_object *back = param_of(again, "obj-1");
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back->overrides, nullptr);
+    EXPECT_TRUE(dictionary_hasentry(back->overrides, gensym("a")));
+    // each saved entry serves once
+    t_param_hub *hub = hub_of(again);
+    ASSERT_NE(hub, nullptr);
+    EXPECT_EQ(object_method(hub, gensym("getcachedvalsforboxpath"), gensym("obj-2"), nullptr), nullptr);
+    object_free(again);
+
+    // a patcher without parameters writes no "parameters"
+    _jpatcher *plain = load(document({"{\"box\": {\"id\": \"obj-1\", \"vekclass\": \"number\", "
+                                      "\"patching_rect\": [10, 10, 50, 22]}}"}));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(saved_parameters(plain), nullptr);
+    object_free(plain);
+}
+
+TEST(ParamPersist, ValuesSetInARestoreLandOnceAtItsEnd)
+{
+    _jpatcher *p = load(document({param_newobj("obj-1", "ptest_valued", named("level", "\"parameter_type\": 0"))}));
+    ASSERT_NE(p, nullptr);
+    auto *o = (Valued *)object_of(p, "obj-1");
+    t_param_hub *hub = hub_of(p);
+    t_param_object *level = param_of(p, "obj-1");
+    ASSERT_TRUE(o && hub && level);
+    long before = o->sets;
+    LogCapture log;
+    object_method(hub, gensym("beginrestore"));
+    for (double v : {5., 9., 12.})
+        param_hub_automation_set(hub, level, v, 0, 0, 0, 1);
+    EXPECT_EQ(o->sets, before);
+    object_method(hub, gensym("endrestore"));
+    EXPECT_EQ(o->sets, before + 1);
+    EXPECT_EQ(o->value, 12);
+    EXPECT_FALSE(log.contains("called without begin"));
+    object_method(hub, gensym("endrestore"));
+    EXPECT_TRUE(log.contains("param_hub_endrestore called without begin: THIS IS BAD"));
+
+    // the values dictionary: written by long name, restored through one bracket
+    _dictionary *values = dictionary_new();
+    ASSERT_EQ(object_method(hub, gensym("getvaluedictionary"), values), nullptr);
+    object *inner = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(values, gensym("parameter_values"), &inner), VEK_ERR_NONE);
+    double saved = 0;
+    EXPECT_EQ(dictionary_getfloat((_dictionary *)inner, gensym("level"), &saved), VEK_ERR_NONE);
+    EXPECT_EQ(saved, 12);
+    dictionary_appendfloat((_dictionary *)inner, gensym("level"), 30);
+    before = o->sets;
+    EXPECT_EQ(object_method(hub, gensym("setvaluedictionary"), values), nullptr);
+    EXPECT_EQ(o->value, 30);
+    EXPECT_EQ(o->sets, before + 1);
+    _dictionary *none = dictionary_new();
+    EXPECT_EQ((t_ptr_int)object_method(hub, gensym("setvaluedictionary"), none), -1);
+    object_free(none);
+    object_free(values);
+    object_free(p);
+}
+
+TEST(ParamPersist, RestoreVariantsAndBackToDefault)
+{
+    const std::string initial = ", \"parameter_initial_enable\": 1, \"parameter_initial\": [5]";
+    _jpatcher *p = load(document({
+        param_newobj("obj-1", "ptest_valued", named("a", "\"parameter_type\": 0" + initial)),
+        param_newobj("obj-2", "ptest_valued", named("b", "\"parameter_type\": 0" + initial)),
+    }));
+    ASSERT_NE(p, nullptr);
+    t_param_hub *hub = hub_of(p);
+    auto *a = (Valued *)object_of(p, "obj-1");
+    auto *b = (Valued *)object_of(p, "obj-2");
+    ASSERT_TRUE(hub && a && b);
+    EXPECT_EQ(a->value, 5);   // the load's quick set-up applied the initial value
+
+    // a nested "beginrestore" makes the whole restore run once more at the end
+    object_method(hub, gensym("beginrestore"));
+    param_hub_automation_set(hub, param_of(p, "obj-1"), 9, 0, 0, 0, 1);
+    object_method(hub, gensym("beginrestore"));
+    long sets = a->sets;
+    object_method(hub, gensym("endrestore"));
+    EXPECT_EQ(a->sets, sets + 2);
+    EXPECT_EQ(a->value, 5);
+    EXPECT_EQ(hub->rerestore, 0u);
+
+    // an abandoned restore applies nothing
+    object_method(hub, gensym("beginrestore"));
+    param_hub_automation_set(hub, param_of(p, "obj-1"), 11, 0, 0, 0, 1);
+    sets = a->sets;
+    object_method(hub, gensym("endrestorepreset_invalid"));
+    EXPECT_EQ(a->sets, sets);
+    EXPECT_FALSE(param_hub_restoreopen(hub));
+
+    // back to default for one box's parameter, then for all
+    param_object_set_automation_value(param_of(p, "obj-1"), 20);
+    param_object_set_automation_value(param_of(p, "obj-2"), 20);
+    ASSERT_EQ(a->value, 20);
+    atom chosen;
+    atom_setobj(&chosen, box(p, "obj-2"));
+    object_method(hub, gensym("backtodefault_selected"), (void *)1, &chosen);
+    EXPECT_EQ(a->value, 20);
+    EXPECT_EQ(b->value, 5);
+    object_method(p, gensym("backtodefault"));
+    EXPECT_EQ(a->value, 5);
+    object_free(p);
+}
+
+TEST(ParamPersist, TheDeviceBlobRoundTripsAndRoundsIntegers)
+{
+    // Stored Only parameters travel in the blob
+    const std::string stored = "\"parameter_invisible\": 1, \"parameter_mmin\": -100, \"parameter_mmax\": 100";
+    _jpatcher *p = load(document({
+        param_newobj("obj-1", "ptest_valued", named("count", "\"parameter_type\": 1, " + stored)),
+        param_newobj("obj-2", "ptest_valued", named("mode", "\"parameter_type\": 2, \"parameter_enum\": "
+                                                              "[\"a\", \"b\", \"c\", \"d\"], " + stored)),
+        param_newobj("obj-3", "ptest_valued", named("gain", "\"parameter_type\": 0, " + stored)),
+    }));
+    ASSERT_NE(p, nullptr);
+    t_param_hub *hub = hub_of(p);
+    ASSERT_NE(hub, nullptr);
+    auto *count = (Valued *)object_of(p, "obj-1");
+    auto *mode = (Valued *)object_of(p, "obj-2");
+    auto *gain = (Valued *)object_of(p, "obj-3");
+    const struct {
+        const char *blob;
+        double count, mode, gain;
+    } cases[] = {
+        {"{\"count\": [2.5], \"mode\": [2.5], \"gain\": [2.5]}", 3, 3, 2.5},
+        {"{\"count\": [-2.5], \"mode\": [1.4], \"gain\": [-2.5]}", -3, 1, -2.5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.blob);
+        EXPECT_EQ(object_method(hub, gensym("setblob"), c.blob, (void *)(t_ptr_int)std::strlen(c.blob)), nullptr);
+        EXPECT_EQ(count->value, c.count);
+        EXPECT_EQ(mode->value, c.mode);
+        EXPECT_EQ(gain->value, c.gain);
+    }
+    // what getblob hands out reads back the same
+    void *bytes = nullptr;
+    long size = 0;
+    ASSERT_EQ(object_method(hub, gensym("getblob"), &bytes, &size), nullptr);
+    ASSERT_NE(bytes, nullptr);
+    _dictionary *blob = dictionary_new();
+    ASSERT_EQ(dictionary_deserializeblob(blob, size, (const char *)bytes), VEK_ERR_NONE);
+    EXPECT_EQ(keys_of(blob), (std::vector<std::string>{"count", "gain", "mode"}));
+    object_free(blob);
+    gain->sets = 0;
+    EXPECT_EQ(object_method(hub, gensym("blobtest")), nullptr);
+    EXPECT_EQ(gain->value, -2.5);
+    EXPECT_EQ(gain->sets, 1);
+    // a blob that is no JSON object is refused
+    EXPECT_EQ((t_ptr_int)object_method(hub, gensym("setblob"), "[1, 2", (void *)(t_ptr_int)5), -1);
+    EXPECT_EQ((t_ptr_int)object_method(hub, gensym("setblob"), nullptr, (void *)(t_ptr_int)0), -1);
+    object_free(p);
+}
+
+TEST(ParamPersist, HostThreadsMeetRestoresOnTheMainThreadSafely)
+{
+    const std::string stored = "\"parameter_invisible\": 1, \"parameter_mmax\": 100";
+    _jpatcher *p = load(document({
+        param_newobj("obj-1", "ptest_valued", named("level", "\"parameter_type\": 0, \"parameter_mmax\": 100")),
+        param_newobj("obj-2", "ptest_valued", named("count", "\"parameter_type\": 1, " + stored)),
+    }));
+    ASSERT_NE(p, nullptr);
+    t_param_hub *hub = hub_of(p);
+    t_param_object *level = param_of(p, "obj-1");
+    ASSERT_TRUE(hub && level);
+    std::atomic<bool> done{false};
+    std::thread host([&] {
+        const char *blob = "{\"count\": [4]}";
+        for (int i = 0; !done; i++) {
+            param_hub_automation_set(hub, level, i % 100, 0, 0, 0, 1);
+            object_method(hub, gensym("setblob"), blob, (void *)(t_ptr_int)std::strlen(blob));
+        }
+    });
+    for (int i = 0; i < 300; i++) {
+        object_method(hub, gensym("beginrestore"));
+        void *bytes = nullptr;
+        long size = 0;
+        object_method(hub, gensym("getblob"), &bytes, &size);
+        if (i % 3 == 0)
+            object_method(hub, gensym("endrestorepreset_invalid"));
+        else
+            object_method(hub, gensym("endrestore"));
+    }
+    done = true;
+    host.join();
+    EXPECT_FALSE(param_hub_restoreopen(hub));
+    run_queue();
+    object_free(p);
+}
+
+} // namespace
