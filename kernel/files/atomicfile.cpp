@@ -238,6 +238,9 @@ int atomicfile_replace(const std::string &path, const std::function<int(int fd)>
     if (path.empty() || !fill)
         return EINVAL;
     std::string target = options.follow_links ? atomicfile_resolve(path) : path;
+    struct stat st;
+    if (lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !(S_ISLNK(st.st_mode) && !options.follow_links))
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL; /* a folder, device, pipe or socket is never replaced */
     atomicfile_removestale(target.c_str());
     int mode = wanted_mode(target, options.mode);
     std::string tmp;
