@@ -8,6 +8,7 @@
  * has none. Settings and documents are written through a temporary file in
  * the same folder renamed over the old one. */
 #include "kernel/files/atomicfile.h"
+#include "kernel/files/regularfile.h"
 #include "kernel/files/files_internal.h"
 
 #include <algorithm>
@@ -857,6 +858,14 @@ VEK_END_C
 
 short path_readtext(const char *name, short path, std::string &out)
 {
+    char native[VEK_PATH_MAX];
+    if (name && *name && path_toabsolutesystempath(path, name, native) == 0) {
+        const char *refusal = regularfile_refusal(native);
+        if (refusal && std::strcmp(refusal, "no such file") != 0) {
+            error("%s: %s", native, refusal); /* a pipe or device would never end */
+            return -1;
+        }
+    }
     _filestruct *f = nullptr;
     short err = path_opensysfile(name, path, &f, PATH_READ_PERM);
     if (err)
