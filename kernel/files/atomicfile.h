@@ -41,6 +41,8 @@ VEK_END_C
 struct atomicfile_options {
     int mode = -1;             /* permission bits; -1 keeps the target's, or a new file's usual mode */
     bool follow_links = true;  /* false replaces a link at path itself */
+    bool remove_stale = true;  /* false: the target's folder is not swept for killed saves' temporaries */
+    bool sync = true;          /* false: neither the file nor its folder is synced (a copy made again at need) */
 };
 
 /* Replaces the file at path with what fill writes to the descriptor it is

@@ -262,7 +262,7 @@ bool write_entry_file(t_xpcoll *x, t_xpcentry *e, short folder, const char *name
     std::string bytes;
     if (!xpcoll_safe_itemname(name, "collective entry") || !xpcoll_readentry(x, e, bytes))
         return false;
-    if (path_writefile_safely(name, folder, bytes.data(), (long)bytes.size()) != 0) {
+    if (path_writefile_intofreshfolder(name, folder, bytes.data(), (long)bytes.size()) != 0) {
         error("error creating file '%s' in temporary folder '%s'\n", name, path_native(folder).c_str());
         return false;
     }
