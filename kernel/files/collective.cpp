@@ -521,6 +521,21 @@ void xpcoll_free(t_xpcoll *x)
 
 t_xpcoll *xpcoll_open(const char *name, short path, t_fourcc type, long load, short loadpath, void *loaddata)
 {
+    /* A collective whose patchers open it again (or a chain of collectives
+     * opening each other) is refused where it comes round. */
+    static std::vector<std::string> opening;
+    char native[VEK_PATH_MAX] = "";
+    if (name && path_toabsolutesystempath(path, name, native) != 0)
+        std::snprintf(native, sizeof native, "%s", name);
+    if (std::find(opening.begin(), opening.end(), native) != opening.end() || opening.size() >= 32) {
+        error("%s: opened again while it opens, refused", native);
+        return nullptr;
+    }
+    opening.push_back(native);
+    struct closing {
+        std::vector<std::string> &list;
+        ~closing() { list.pop_back(); }
+    } done{opening};
     _filestruct *f = nullptr;
     if (type == kTypeCollective && name && path <= 0 && path_opensysfile(name, path, &f, PATH_READ_PERM) != 0)
         f = nullptr;
