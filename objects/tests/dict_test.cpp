@@ -239,7 +239,6 @@ TEST(DictBox, APipeIsRefusedByName)
     for (const std::string &e : errors(c))
         named |= e.find(pipe + ": a named pipe, not a regular file") != std::string::npos;
     EXPECT_TRUE(named);
-
 }
 
 TEST(DictBox, FileSuffixRule)
