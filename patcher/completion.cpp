@@ -19,6 +19,7 @@
 #include <map>
 #include <string>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -83,15 +84,10 @@ bool listed(const std::vector<symbol *> &names, symbol *s)
     return false;
 }
 
-/* One history entry into the table of dates, made at the first. */
+/* One history entry, gathered before the table of dates is made. */
 void remember_date(symbol *text, t_atom_long date, void *arg)
 {
-    _hashtab **history = (_hashtab **)arg;
-    if (!*history) {
-        *history = hashtab_new(0);
-        hashtab_flags(*history, 2);
-    }
-    hashtab_storelong(*history, text, date);
+    ((std::vector<std::pair<symbol *, t_atom_long>> *)arg)->emplace_back(text, date);
 }
 
 void box_class_query(symbol *ns, const char *word, long mode, std::vector<symbol *> &names, _hashtab **history)
@@ -107,8 +103,19 @@ void box_class_query(symbol *ns, const char *word, long mode, std::vector<symbol
                 names.push_back(table[i]);
         sysmem_freeptr(table);
     }
+    std::vector<std::pair<symbol *, t_atom_long>> dates;
     if (auto each = patcher_link(userhistory_foreach))
-        each(VEK_SYM("newobj"), word, remember_date, history);
+        each(VEK_SYM("newobj"), word, remember_date, &dates);
+    if (dates.empty())
+        return;
+    /* a slot for each entry: the table's slots are fixed when it is made,
+     * and a history may hold a hundred thousand texts */
+    if (!*history) {
+        *history = hashtab_new((long)std::min(std::max(dates.size(), (size_t)HASHTAB_DEFAULT_SLOTS), (size_t)1 << 20));
+        hashtab_flags(*history, 2);
+    }
+    for (const auto &[text, date] : dates)
+        hashtab_storelong(*history, text, date);
 }
 
 /* What the popup shows of a class, built from its class record. */
