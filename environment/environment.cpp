@@ -64,6 +64,7 @@ struct registrar {
         register_class_registration_hook("defaults", defaults_register_editor);
         vek_addstartupclient(environment_startup);
         patcher_links_table()->userhistory_foreach = history_foreach;
+        patcher_links_table()->userhistory_add = userhistory_add;
         for (const labelled &s : kSteps)
             vek_core_sethook(s.label, s.fn);
     }

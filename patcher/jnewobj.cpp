@@ -567,6 +567,9 @@ void jnewobj_enter(jnewobj *x)
     if (!*textptr && !x->j_box.b_object)
         return;
     std::string text(textptr, strnlen(textptr, 1023));
+    if (!text.empty())
+        if (auto add = patcher_link(userhistory_add)) /* offered again when the next box is typed */
+            add(VEK_SYM("newobj"), gensym(text.c_str()), VEK_SYM("object"), gensym(""));
     size_t end = text.find_first_of(" \t\r\n");
     std::string word = text.substr(0, end);
     object *o = x->j_box.b_object;

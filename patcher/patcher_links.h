@@ -71,6 +71,8 @@ typedef struct patcher_links {
      * order */
     void (*userhistory_foreach)(symbol *historyclass, const char *text,
                                 void (*fn)(symbol *entrytext, t_atom_long date, void *arg), void *arg);
+    /* records a text the user entered under its history class */
+    void (*userhistory_add)(symbol *historyclass, symbol *text, symbol *kind, symbol *othertext);
     /* the recent-files list and the interface's folder of new patchers */
     void (*vekpatcher_recent_add)(const char *name, short path, t_fourcc type, long flags);
     short (*interface_getfolder)(short *path);
