@@ -214,9 +214,10 @@ void read_strings(const record &r)
         if (refused)
             error("translation: %s/%s: %ld entries refused", native_of(r.folder).c_str(), f.name.c_str(), refused);
     }
-    object_free(T().map);
+    _hashtab *old = T().map;
     T().map = map;
     translation_core_map(map);
+    object_free(old);
 }
 
 /* The language name the system gives a code, or the code itself. */
