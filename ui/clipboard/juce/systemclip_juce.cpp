@@ -231,7 +231,8 @@ char *others_text(long *length)
     }
     char *out = (char *)sysmem_newptr((long)bytes.size() + 1);
     if (out) {
-        std::memcpy(out, bytes.data(), bytes.size());
+        if (!bytes.empty())
+            std::memcpy(out, bytes.data(), bytes.size());
         out[bytes.size()] = 0;
         *length = (long)std::strlen(out);
     }
