@@ -4,6 +4,7 @@
  * Every command-line parameter is looked at in order until a deep link or a
  * host-launch marker ends the line; nothing after either is opened. */
 #include "app/application.h"
+#include "kernel/files/regularfile.h"
 #include "app/startup.h"
 #include "environment/shell/dropload.h"
 #include "environment/vekobject/vekobj.h"
@@ -48,14 +49,20 @@ bool is_hostlaunch(const juce::String &p)
     return p.startsWith("vft_") && p.length() > 4 && p.substring(4).containsOnly("0123456789");
 }
 
-/* A relative name is taken from the folder the program was started in. */
+/* A relative name is taken from the folder the program was started in.
+ * Only a regular file is opened: a pipe would block the start-up, a device
+ * never ends; each refusal says why. */
 void open_file(const juce::String &parameter)
 {
     juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(parameter);
     char name[VEK_PATH_MAX];
     short path = 0;
-    if (!file.existsAsFile() || path_frompathname(file.getFullPathName().toRawUTF8(), &path, name) != 0) {
-        cpost("Vek: unable to open %s\n", parameter.toRawUTF8());
+    std::string full = file.getFullPathName().toStdString();
+    const char *refusal = full.size() >= VEK_PATH_MAX ? "name too long" : regularfile_refusal(full.c_str());
+    if (refusal || path_frompathname(full.c_str(), &path, name) != 0) {
+        juce::String shown = parameter.length() > 200 ? parameter.substring(0, 200) + "..." : parameter;
+        cpost("Vek: unable to open %s: %s\n", shown.toRawUTF8(), refusal ? refusal : "not a name Vek can open");
+        error("unable to open %s: %s", shown.toRawUTF8(), refusal ? refusal : "not a name Vek can open");
         return;
     }
     dropload(name, path); /* a welcome window, once there is one, closes when this opens something */

@@ -2,10 +2,12 @@
 // 1,000 boxes with their 999 cords to the clipboard, and pasting them back
 // as one undoable step (milliseconds each way); and one completion query of
 // the object box with ranking over every registered class, as one key press
-// costs (microseconds; the target is under 2 ms).
+// costs (microseconds; the target is under 2 ms), and again with a user
+// history of 100,000 matching texts (milliseconds).
 #include "kernel/vek.h"
 #include "kernel/data/dictionary.h"
 #include "patcher/completion.h"
+#include "kernel/appinterfaces.h"
 #include "patcher/controller/clipboardedits.h"
 #include "patcher/controller/controller_edits.h"
 #include "patcher/vekpatcher.h"
@@ -15,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -125,6 +128,53 @@ void BM_CompletionQueryAndRank(benchmark::State &state)
     object_free(p);
 }
 BENCHMARK(BM_CompletionQueryAndRank)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The same key press with a user history of 100,000 texts that all match
+// the word (as the environment's history link hands them over).
+std::vector<std::pair<symbol *, t_atom_long>> &big_history()
+{
+    static std::vector<std::pair<symbol *, t_atom_long>> h;
+    if (h.empty())
+        for (long i = 0; i < 100000; i++)
+            h.emplace_back(gensym(("metro " + std::to_string(i)).c_str()), 100000 - i);
+    return h;
+}
+
+// The user history as the environment would answer it: every entry holding the text.
+class BigHistory : public interface_environment {
+public:
+    void userhistory_foreach(symbol *, const char *text, vek_history_fn fn, void *arg) override
+    {
+        for (const auto &[entry, date] : big_history())
+            if (std::strstr(entry->name, text))
+                fn(entry, date, arg);
+    }
+    long vek_safemode_get() override { return 0; }
+    void userhistory_add(symbol *, symbol *, symbol *, symbol *) override {}
+};
+
+void BM_CompletionWithALargeHistory(benchmark::State &state)
+{
+    setup();
+    big_history();
+    static BigHistory history_answers;
+    set_environment_interface(&history_answers);
+    _jpatcher *p = (_jpatcher *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
+    _jbox *box = newobject_sprintf(p, "@vekclass newobj @text metro @patching_rect 0 0 80 20");
+    for (auto _ : state) {
+        long n = 0, sort = 0;
+        symbol **names = nullptr, **kinds = nullptr;
+        _hashtab *history = nullptr;
+        completion_query(box, "metro", COMPLETION_NAME, &n, &names, &kinds, &history, &sort);
+        completion_rank(n, names, kinds, "metro", history, nullptr);
+        sysmem_freeptr(names), sysmem_freeptr(kinds);
+        if (history)
+            object_free(history);
+    }
+    set_environment_interface(nullptr);
+    object_free(p);
+}
+BENCHMARK(BM_CompletionWithALargeHistory)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

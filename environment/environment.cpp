@@ -47,6 +47,10 @@ public:
         sysmem_freeptr(entries);
     }
     long vek_safemode_get() override { return ::vek_safemode_get(); }
+    void userhistory_add(symbol *historyclass, symbol *text, symbol *kind, symbol *othertext) override
+    {
+        ::userhistory_add(historyclass, text, kind, othertext);
+    }
 };
 
 } // namespace

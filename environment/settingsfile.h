@@ -19,12 +19,16 @@
 
 VEK_BEGIN_C
 /* Reads name in folder path into a new dictionary (*d, caller frees): 0;
- * -1 when the file is missing; -2 when it was damaged (reported and kept
- * aside). *d is null unless 0 is answered. */
+ * -1 when the file is missing, or is there but can't be read (reported by
+ * name; the file is then never written over by this process); -2 when it
+ * was damaged (reported and kept aside). *d is null unless 0 is answered. */
 VEK_API t_vek_err settingsfile_read(const char *name, short path, _dictionary **d);
-/* Replaces name in folder path with size bytes of text; owneronly makes
- * the file readable and writable by its owner alone. 0, or the errno of the
- * failed step, after posting "error %d writing %s". */
+/* Replaces name in folder path with size bytes of text (a dictionary in
+ * JSON); owneronly makes the file readable and writable by its owner alone.
+ * When another program changed the file since this process last read or
+ * wrote it, the other program's changes are merged into the text first.
+ * 0, or the errno of the failed step, after posting "error %d writing %s";
+ * EPERM for a file that was there but could not be read. */
 VEK_API int settingsfile_write(const char *name, short path, const char *text, size_t size, long owneronly);
 /* The dictionary as JSON text (as dictionary_write writes it), written
  * with settingsfile_write. */

@@ -12,12 +12,13 @@
 #include "environment/dialogs.h"
 #include "environment/preferences.h"
 #include "environment/settingsfile.h"
+#include "kernel/files/regularfile.h"
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <set>
 #include <string>
+#include <sys/stat.h>
 #include <unicode/uloc.h>
 #include <unicode/ustring.h>
 #include <vector>
@@ -101,17 +102,25 @@ short subfolder(short folder, const char *name)
     return folder && path_getpath(folder, name, &sub) == 0 ? sub : 0;
 }
 
+std::string native_of(short folder)
+{
+    char native[VEK_PATH_MAX];
+    return path_toabsolutesystempath(folder, "", native) == 0 ? native : "";
+}
+
+/* A string file is read only when it is a regular file within this size. */
+constexpr size_t STRING_FILE_MAX = 64u << 20;
+
 bool read_file(short folder, const std::string &name, std::string &text)
 {
     char native[VEK_PATH_MAX];
     if (path_toabsolutesystempath(folder, name.c_str(), native) != 0)
         return false;
-    std::ifstream in(native, std::ios::binary);
-    if (!in)
+    std::string reason;
+    if (!regularfile_read(native, STRING_FILE_MAX, text, &reason)) {
+        error("translation: %s: %s", native, reason.c_str());
         return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
+    }
     return true;
 }
 
@@ -174,8 +183,18 @@ long find_record(symbol *name)
     return -1;
 }
 
+/* The translation map: its slots are fixed when it is made, so it is made
+ * once the string files are read, with a slot for each pair they may hold
+ * (a pair has four quotes, a table a line), and the lookups stay short
+ * however many strings a translation has. */
 void read_strings(const record &r)
 {
+    struct file {
+        std::string name, text;
+        bool csv;
+    };
+    std::vector<file> files;
+    size_t pairs = 0;
     for (const auto &e : entries_of(r.folder)) {
         bool csv = e.first.find(".csv") != std::string::npos;
         if (e.second != kText && !csv)
@@ -183,11 +202,22 @@ void read_strings(const record &r)
         std::string text;
         if (!read_file(r.folder, e.first, text))
             continue;
-        if (csv)
-            translation_processcsvfile(text.c_str(), T().map);
-        else
-            translation_processfile(text.c_str(), T().map);
+        pairs += csv ? (size_t)std::count(text.begin(), text.end(), '\n') + 1
+                     : (size_t)std::count(text.begin(), text.end(), '"') / 4;
+        files.push_back({e.first, std::move(text), csv});
     }
+    _hashtab *map = hashtab_new((long)std::clamp(pairs, (size_t)HASHTAB_DEFAULT_SLOTS, (size_t)1 << 24));
+    hashtab_flags(map, HASHTAB_FLAG_DATA);
+    for (const file &f : files) {
+        long refused = f.csv ? translation_processcsvfile(f.text.c_str(), map)
+                             : translation_processfile(f.text.c_str(), map);
+        if (refused)
+            error("translation: %s/%s: %ld entries refused", native_of(r.folder).c_str(), f.name.c_str(), refused);
+    }
+    _hashtab *old = T().map;
+    T().map = map;
+    translation_core_map(map);
+    object_free(old);
 }
 
 /* The language name the system gives a code, or the code itself. */
@@ -253,17 +283,37 @@ void take_off(short folder, long children)
         path_remove(&g_path_pathlist_search, folder, children);
 }
 
+/* The folders a walk down a translation has been in, by their file, so a
+ * folder that links back up (to "..", to itself) is reported and not
+ * followed again. */
+using visited_set = std::set<std::pair<dev_t, ino_t>>;
+
+/* True the first time the walk meets folder (name, in parent, when given). */
+bool first_visit(short folder, visited_set &visited, short parent = 0, const std::string &name = "")
+{
+    struct stat st;
+    if (::stat(native_of(folder).c_str(), &st) != 0)
+        return false;
+    if (visited.insert({st.st_dev, st.st_ino}).second)
+        return true;
+    error("translation: %s: a link to a folder it is in, not followed",
+          (parent ? native_of(parent) + "/" + name : native_of(folder)).c_str());
+    return false;
+}
+
 /* Each sub-folder of folder joins the search path with its own
  * sub-folders, in place of the untranslated folder's sub-folder of the same
  * name, and so on down. */
-void substitute_sub(record &r, short folder, short untranslated)
+void substitute_sub(record &r, short folder, short untranslated, visited_set &visited)
 {
     for (const auto &sub : subfolders_of(folder)) {
+        if (!first_visit(sub.second, visited, folder, sub.first))
+            continue;
         r.folders.push_back({sub.second, gensym(sub.first.c_str()), 0});
         short old = subfolder(untranslated, sub.first.c_str());
         take_off(old, 1);
         path_addpath(sub.second, 1, 0);
-        substitute_sub(r, sub.second, old);
+        substitute_sub(r, sub.second, old, visited);
     }
 }
 
@@ -271,7 +321,9 @@ void substitute_sub(record &r, short folder, short untranslated)
  * path's folder of the same name ("help", say). */
 void substitute(record &r, short folder, const char *foldername)
 {
-    substitute_sub(r, folder, searchpath_folder(foldername));
+    visited_set visited;
+    if (first_visit(folder, visited))
+        substitute_sub(r, folder, searchpath_folder(foldername), visited);
 }
 
 void switch_docs(record &r, short docs)
@@ -303,14 +355,16 @@ short replace_whole(record &r, short folder, const char *name)
     return folder;
 }
 
-void add_interface_names(short folder)
+void add_interface_names(short folder, visited_set &visited)
 {
     for (const auto &e : entries_of(folder)) {
         short sub = 0;
-        if (path_getpath(folder, e.first.c_str(), &sub) == 0 && sub)
-            add_interface_names(sub);
-        else
+        if (path_getpath(folder, e.first.c_str(), &sub) == 0 && sub) {
+            if (first_visit(sub, visited, folder, e.first))
+                add_interface_names(sub, visited);
+        } else {
             T().interfacenames.push_back(e.first);
+        }
     }
 }
 
@@ -329,7 +383,9 @@ void switch_paths(record &r)
     if (short f = subfolder(r.folder, "interfaces")) {
         T().interfaces = f;
         T().interfacenames.clear();
-        add_interface_names(f);
+        visited_set visited;
+        if (first_visit(f, visited))
+            add_interface_names(f, visited);
     }
 }
 

@@ -39,9 +39,12 @@ VEK_API short translation_activefolder(void);
 VEK_API void translation_code(const char *name, char code[3]);
 VEK_API long translation_matchname(symbol *recordname, symbol *name);
 
-/* String files into a map of English symbol -> translated symbol. */
-VEK_API void translation_processfile(const char *text, _hashtab *map);
-VEK_API void translation_processcsvfile(const char *text, _hashtab *map);
+/* String files into a map of English symbol -> translated symbol. A
+ * translation whose printf conversions differ from its text's (texts are
+ * used as formats) is refused with an error naming it, for the first few;
+ * the count of refused entries comes back. */
+VEK_API long translation_processfile(const char *text, _hashtab *map);
+VEK_API long translation_processcsvfile(const char *text, _hashtab *map);
 /* One CSV line (without its line feed): *english and *translation are
  * symbols, both the empty symbol when nothing was assigned. */
 VEK_API void translation_parsecsvline(const char *line, long length, symbol **english, symbol **translation);

@@ -5,6 +5,7 @@
  * the pairs read before it. */
 #include "environment/translation.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -59,8 +60,58 @@ std::string encode(const std::u32string &s)
 
 symbol *sym(const std::u32string &s) { return gensym(encode(s).c_str()); }
 
+/* The conversions of a text read as a printf format, in order: each as its
+ * '*' arguments, length and conversion character ("d", "ls", "*d"), "%%"
+ * left out. A translation stands in for its text in formats, so it must
+ * take the very same arguments. */
+std::string conversions(const char *text)
+{
+    std::string out;
+    for (const char *p = text; *p; p++) {
+        if (*p != '%')
+            continue;
+        if (p[1] == '%') {
+            p++;
+            continue;
+        }
+        const char *q = p + 1;
+        std::string one, digits;
+        for (; *q && std::strchr("0123456789$-+ #'I.*", *q); q++) {
+            if (*q >= '0' && *q <= '9') {
+                digits += *q;
+                continue;
+            }
+            if (*q == '$')
+                one += digits + '$'; /* a numbered argument names its place */
+            else if (*q == '*')
+                one += '*';
+            digits.clear();
+        }
+        while (*q && std::strchr("hlLqjzZt", *q))
+            one += *q++;
+        char c = *q ? *q : '?';
+        one += c == 'i' ? 'd' : c;
+        out += one;
+        out += ' ';
+        if (!*q)
+            break;
+        p = q;
+    }
+    return out;
+}
+
+/* Refusals of one reading, reported by name for the first few. */
+constexpr long REFUSALS_NAMED = 5;
+long s_refused;
+
 void store(_hashtab *map, symbol *english, symbol *translation)
 {
+    if (conversions(english->name) != conversions(translation->name)) {
+        if (s_refused++ < REFUSALS_NAMED)
+            error("translation of \"%s\" refused: \"%s\" takes other values than the text", english->name,
+                  translation->name);
+        return;
+    }
     hashtab_storeflags(map, english, translation, HASHTAB_FLAG_DATA);
 }
 
@@ -103,19 +154,20 @@ bool read_string(const std::u32string &t, size_t i, std::u32string &out, size_t 
 
 VEK_BEGIN_C
 
-void translation_processfile(const char *text, _hashtab *map)
+long translation_processfile(const char *text, _hashtab *map)
 {
+    s_refused = 0;
     if (!text || !map)
-        return;
+        return 0;
     std::u32string t = decode(text);
     std::u32string english, translated;
     for (size_t pos = 0;;) {
         size_t q = next_quote(t, pos);
         if (q == std::u32string::npos || !read_string(t, q + 1, english, pos))
-            return;
+            return s_refused;
         q = next_quote(t, pos);
         if (q == std::u32string::npos || !read_string(t, q + 1, translated, pos))
-            return;
+            return s_refused;
         store(map, sym(english), sym(translated));
     }
 }
@@ -160,10 +212,11 @@ void translation_parsecsvline(const char *line, long length, symbol **english, s
         *translation = sym(tr);
 }
 
-void translation_processcsvfile(const char *text, _hashtab *map)
+long translation_processcsvfile(const char *text, _hashtab *map)
 {
+    s_refused = 0;
     if (!text || !map)
-        return;
+        return 0;
     const char *p = text;
     while (*p) {
         const char *end = p;
@@ -174,6 +227,7 @@ void translation_processcsvfile(const char *text, _hashtab *map)
         store(map, english, translated);
         p = *end ? end + 1 : end;
     }
+    return s_refused;
 }
 
 VEK_END_C

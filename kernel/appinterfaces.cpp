@@ -715,6 +715,11 @@ void interface_userhistory_foreach(symbol *historyclass, const char *text, vek_h
     if (s_interface_environment && fn)
         s_interface_environment->userhistory_foreach(historyclass, text, fn, arg);
 }
+void interface_userhistory_add(symbol *historyclass, symbol *text, symbol *kind, symbol *othertext)
+{
+    if (s_interface_environment)
+        s_interface_environment->userhistory_add(historyclass, text, kind, othertext);
+}
 long interface_vek_safemode_get(void)
 {
     return s_interface_environment ? s_interface_environment->vek_safemode_get() : 0;

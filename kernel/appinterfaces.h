@@ -325,6 +325,8 @@ class interface_environment {
 public:
     virtual void userhistory_foreach(symbol *historyclass, const char *text, vek_history_fn fn, void *arg) = 0; /* 0 */
     virtual long vek_safemode_get() = 0;                                                                      /* 1 */
+    /* records a text the user entered under its history class */
+    virtual void userhistory_add(symbol *historyclass, symbol *text, symbol *kind, symbol *othertext) = 0; /* 2 */
 };
 
 /* The menus' reading of the interface file (its menus and commands), which
@@ -514,6 +516,7 @@ VEK_API long interface_defaults_comparevalue(void *o, symbol *name);
 VEK_API void interface_defaults_register(vekclass *c, void *attr);
 VEK_API void interface_defaults_patcher_notify(void *patcher, symbol *msg, void *sender, void *data);
 VEK_API void interface_userhistory_foreach(symbol *historyclass, const char *text, vek_history_fn fn, void *arg);
+VEK_API void interface_userhistory_add(symbol *historyclass, symbol *text, symbol *kind, symbol *othertext);
 VEK_API long interface_vek_safemode_get(void);
 VEK_API void interface_jmenu_interface_init(void);
 VEK_API object *interface_snapshotlist_setup(object *owner, symbol *name, symbol *origin, long typecount,

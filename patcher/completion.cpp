@@ -20,6 +20,7 @@
 #include <map>
 #include <string>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -84,15 +85,10 @@ bool listed(const std::vector<symbol *> &names, symbol *s)
     return false;
 }
 
-/* One history entry into the table of dates, made at the first. */
+/* One history entry, gathered before the table of dates is made. */
 void remember_date(symbol *text, t_atom_long date, void *arg)
 {
-    _hashtab **history = (_hashtab **)arg;
-    if (!*history) {
-        *history = hashtab_new(0);
-        hashtab_flags(*history, 2);
-    }
-    hashtab_storelong(*history, text, date);
+    ((std::vector<std::pair<symbol *, t_atom_long>> *)arg)->emplace_back(text, date);
 }
 
 void box_class_query(symbol *ns, const char *word, long mode, std::vector<symbol *> &names, _hashtab **history)
@@ -108,7 +104,18 @@ void box_class_query(symbol *ns, const char *word, long mode, std::vector<symbol
                 names.push_back(table[i]);
         sysmem_freeptr(table);
     }
-    interface_userhistory_foreach(VEK_SYM("newobj"), word, remember_date, history);
+    std::vector<std::pair<symbol *, t_atom_long>> dates;
+    interface_userhistory_foreach(VEK_SYM("newobj"), word, remember_date, &dates);
+    if (dates.empty())
+        return;
+    /* a slot for each entry: the table's slots are fixed when it is made,
+     * and a history may hold a hundred thousand texts */
+    if (!*history) {
+        *history = hashtab_new((long)std::min(std::max(dates.size(), (size_t)HASHTAB_DEFAULT_SLOTS), (size_t)1 << 20));
+        hashtab_flags(*history, 2);
+    }
+    for (const auto &[text, date] : dates)
+        hashtab_storelong(*history, text, date);
 }
 
 /* What the popup shows of a class, built from its class record. */

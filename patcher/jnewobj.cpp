@@ -8,6 +8,7 @@
  * (and the loader's messages) find it; the previous binding is restored.
  * The box tells its views and frees its cords before it frees its object,
  * so no cord is ever unplugged from outlets that are already gone. */
+#include "kernel/appinterfaces.h"
 #include "kernel/files/loader.h"
 #include "patcher/attrdefaults.h"
 #include "patcher/jnewobj.h"
@@ -566,6 +567,9 @@ void jnewobj_enter(jnewobj *x)
     if (!*textptr && !x->j_box.b_object)
         return;
     std::string text(textptr, strnlen(textptr, 1023));
+    if (!text.empty())
+        /* offered again when the next box is typed */
+        interface_userhistory_add(VEK_SYM("newobj"), gensym(text.c_str()), VEK_SYM("object"), gensym(""));
     size_t end = text.find_first_of(" \t\r\n");
     std::string word = text.substr(0, end);
     object *o = x->j_box.b_object;

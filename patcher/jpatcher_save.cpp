@@ -20,6 +20,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 char g_vek_sort_patcher_dict_on_save = 1;
@@ -175,9 +176,9 @@ void put_color_if_set(_dictionary *d, _jpatcher *x, const char *key, const char 
         dictionary_appendjrgba(d, gensym(key), &value);
 }
 
-bool box_selected(const std::vector<_jbox *> *only, _jbox *b)
+bool box_selected(const std::unordered_set<void *> *only, _jbox *b)
 {
-    return !only || std::find(only->begin(), only->end(), b) != only->end();
+    return !only || only->count(b);
 }
 
 /* The items of a list, read in one pass: the records built between two
@@ -186,13 +187,13 @@ bool box_selected(const std::vector<_jbox *> *only, _jbox *b)
 std::vector<void *> items_of(_linklist *list)
 {
     std::vector<void *> items;
-    for (long i = 0, n = list ? (long)linklist_getsize(list) : 0; i < n; i++)
-        items.push_back(linklist_getindex(list, i));
+    if (list)
+        linklist_funall(list, [](void *item, void *arg) { ((std::vector<void *> *)arg)->push_back(item); }, &items);
     return items;
 }
 
 /* "boxes": the records of the boxes, last of the list first. */
-void put_boxes(_dictionary *d, _jpatcher *x, const std::vector<_jbox *> *only)
+void put_boxes(_dictionary *d, _jpatcher *x, const std::unordered_set<void *> *only)
 {
     std::vector<atom> records;
     std::vector<void *> boxes = items_of(x->p_boxes);
@@ -212,12 +213,12 @@ void put_boxes(_dictionary *d, _jpatcher *x, const std::vector<_jbox *> *only)
 }
 
 /* "lines": the records of the cords, in list order. */
-void put_lines(_dictionary *d, _jpatcher *x, const std::vector<void *> *only)
+void put_lines(_dictionary *d, _jpatcher *x, const std::unordered_set<void *> *only)
 {
     std::vector<atom> records;
     for (void *item : items_of(x->p_lines)) {
         _jpatchline *l = (_jpatchline *)item;
-        if (!l || (only && std::find(only->begin(), only->end(), (void *)l) == only->end()))
+        if (!l || (only && !only->count((void *)l)))
             continue;
         _dictionary *record = new_record();
         if (jpatchline_appendtodictionary(l, record) != VEK_ERR_NONE || dictionary_getentrycount(record) == 0) {
@@ -473,10 +474,10 @@ t_vek_err jpatcher_appendboxestodictionary(_jpatcher *x, _dictionary *d, long co
 {
     if (!patcher_is(x) || !d)
         return VEK_ERR_GENERIC;
-    std::vector<_jbox *> only;
+    std::unordered_set<void *> only;
     for (long i = 0; i < count && boxes; i++)
         if (_jbox *b = jpatcher_boxfromatom(x, boxes + i))
-            only.push_back(b);
+            only.insert(b);
     put_boxes(d, x, &only);
     return VEK_ERR_NONE;
 }
@@ -485,10 +486,10 @@ t_vek_err jpatcher_appendlinestodictionary(_jpatcher *x, _dictionary *d, long co
 {
     if (!patcher_is(x) || !d)
         return VEK_ERR_GENERIC;
-    std::vector<void *> only;
+    std::unordered_set<void *> only;
     for (long i = 0; i < count && cords; i++)
         if (jpatchline_is(atom_getobj(cords + i)))
-            only.push_back(atom_getobj(cords + i));
+            only.insert(atom_getobj(cords + i));
     put_lines(d, x, &only);
     return VEK_ERR_NONE;
 }

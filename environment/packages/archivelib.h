@@ -21,7 +21,8 @@
     X(archive_write_data_block) X(archive_write_finish_entry) X(archive_write_close)                              \
     X(archive_entry_new) X(archive_entry_free) X(archive_entry_pathname) X(archive_entry_set_pathname)            \
     X(archive_entry_hardlink) X(archive_entry_set_hardlink) X(archive_entry_symlink) X(archive_entry_filetype)    \
-    X(archive_entry_set_filetype) X(archive_entry_set_perm) X(archive_entry_set_size)
+    X(archive_entry_set_filetype) X(archive_entry_set_perm) X(archive_entry_set_size) X(archive_entry_size)           \
+    X(archive_entry_size_is_set)
 
 /* archivelib: one pointer for each function, named as the function;
  * archivelib_bind(soname, table, why) binds them from the library named. */

@@ -265,6 +265,13 @@ long finish_install(install_source &src, const char *P, short V, bool installed,
     std::string dest = packages_native(packages_userfolder());
     if (dest.empty())
         return -1;
+    /* the archive is checked whole before the old copy gives way, so a
+     * refused archive leaves the packages folder as it was */
+    std::string why;
+    if (!src.folder && !vekzlib_check(src.native, why)) {
+        error("package installer: could not extract %s: %s", src.native.c_str(), why.c_str());
+        return -1;
+    }
     if (V)
         clear_destination(dest, P, installed, modified);
     if (src.flat) {

@@ -22,6 +22,7 @@
 #include <map>
 #include <set>
 #include <strings.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 
 namespace {
@@ -832,25 +833,49 @@ void packages_cachepathsforpackage(short path, symbol *name, long recurse)
         s.owned.clear();
         s.tables = true;
     }
-    s.owner[path] = name;
-    std::vector<short> &list = s.owned[name];
-    if (std::find(list.begin(), list.end(), path) == list.end())
-        list.push_back(path);
-    if (!recurse)
-        return;
-    void *x = path_openfolder(path);
-    std::vector<std::string> subs;
-    t_fourcc type = 0;
-    char entry[VEK_FILENAME_MAX];
-    while (x && path_foldernextfile(x, &type, entry, 0))
-        if (type == kFolder)
-            subs.push_back(entry);
-    if (x)
-        path_closefolder(x);
-    for (const std::string &sub : subs) {
-        short id = 0;
-        if (path_getpath(path, sub.c_str(), &id) == 0)
-            packages_cachepathsforpackage(id, name, 1);
+    /* The folders walked, by their file: a folder linking back up into the
+     * package is named and not walked again. */
+    std::set<std::pair<dev_t, ino_t>> walked;
+    auto native_of = [](short folder) {
+        char native[VEK_PATH_MAX];
+        return std::string(path_toabsolutesystempath(folder, "", native) == 0 ? native : "");
+    };
+    auto first_time = [&](short folder, short parent, const std::string &entry) {
+        struct stat sb;
+        if (::stat(native_of(folder).c_str(), &sb) != 0)
+            return true;
+        if (walked.insert({sb.st_dev, sb.st_ino}).second)
+            return true;
+        error("package folder %s/%s: a link to a folder it is in, not followed", native_of(parent).c_str(),
+              entry.c_str());
+        return false;
+    };
+    std::vector<short> todo{path};
+    if (recurse)
+        first_time(path, 0, "");
+    while (!todo.empty()) {
+        short at = todo.back();
+        todo.pop_back();
+        s.owner[at] = name;
+        std::vector<short> &list = s.owned[name];
+        if (std::find(list.begin(), list.end(), at) == list.end())
+            list.push_back(at);
+        if (!recurse)
+            return;
+        void *x = path_openfolder(at);
+        std::vector<std::string> subs;
+        t_fourcc type = 0;
+        char entry[VEK_FILENAME_MAX];
+        while (x && path_foldernextfile(x, &type, entry, 0))
+            if (type == kFolder)
+                subs.push_back(entry);
+        if (x)
+            path_closefolder(x);
+        for (auto sub = subs.rbegin(); sub != subs.rend(); ++sub) {
+            short id = 0;
+            if (path_getpath(at, sub->c_str(), &id) == 0 && first_time(id, at, *sub))
+                todo.push_back(id);
+        }
     }
 }
 

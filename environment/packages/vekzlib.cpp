@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -55,25 +56,94 @@ bool linkok(struct archive_entry *e)
     return !target || vekzlib_entryok(target);
 }
 
-/* The first pass: every entry readable and inside the folder. */
+/* What an entry is when it is none of a file, a folder or a link. */
+const char *special_kind(struct archive_entry *e)
+{
+    switch (la().archive_entry_filetype(e)) {
+    case AE_IFREG:
+    case AE_IFDIR:
+    case AE_IFLNK:
+    case 0: /* a hard link's own type may be unset */
+        return nullptr;
+    case AE_IFCHR:
+    case AE_IFBLK:
+        return "a device";
+    case AE_IFIFO:
+        return "a named pipe";
+    case AE_IFSOCK:
+        return "a socket";
+    default:
+        return "of an unknown kind";
+    }
+}
+
+/* An entry's name without "./" parts and a folder's closing slash, so the
+ * same place written two ways is seen once. */
+std::string plain_name(const std::string &name)
+{
+    std::string out;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t slash = name.find('/', start);
+        std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (!part.empty() && part != ".")
+            out += (out.empty() ? "" : "/") + part;
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    return out;
+}
+
+/* The first pass: every entry readable, inside the folder, a file, folder
+ * or link, named once, and the whole within the limits. */
 bool check_archive(const std::string &path, std::string &why)
 {
     reader a = open_reader(path, why);
     if (!a)
         return false;
     struct archive_entry *e = nullptr;
+    std::set<std::string> names;
+    unsigned long long total = 0;
     int r;
     while ((r = la().archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
         const char *name = la().archive_entry_pathname(e);
+        std::string entry = std::string("entry '") + (name ? name : "") + "'";
         if (!name || !vekzlib_entryok(name) || !linkok(e)) {
-            why = std::string("entry '") + (name ? name : "") + "' leaves its folder";
+            why = entry + " leaves its folder";
+            return false;
+        }
+        if (const char *kind = special_kind(e)) {
+            why = entry + " is " + kind;
+            return false;
+        }
+        if (!names.insert(plain_name(name)).second) {
+            why = entry + " is in the archive twice";
+            return false;
+        }
+        if (names.size() > VEKZLIB_ENTRIES_MAX) {
+            why = "more than " + std::to_string(VEKZLIB_ENTRIES_MAX) + " entries";
+            return false;
+        }
+        if (la().archive_entry_size_is_set(e) && (unsigned long long)la().archive_entry_size(e) > VEKZLIB_ENTRY_MAX) {
+            why = entry + " declares " + std::to_string((long long)la().archive_entry_size(e)) +
+                  " bytes, more than " + std::to_string(VEKZLIB_ENTRY_MAX);
             return false;
         }
         const void *buf;
         size_t size;
         la_int64_t offset;
         int d;
+        unsigned long long bytes = 0;
         while ((d = la().archive_read_data_block(a.get(), &buf, &size, &offset)) == ARCHIVE_OK) {
+            bytes += size;
+            total += size;
+            if (bytes > VEKZLIB_ENTRY_MAX || total > VEKZLIB_TOTAL_MAX) {
+                why = entry + (bytes > VEKZLIB_ENTRY_MAX ? " holds more than " + std::to_string(VEKZLIB_ENTRY_MAX)
+                                                          : " takes the archive past " + std::to_string(VEKZLIB_TOTAL_MAX)) +
+                      " bytes";
+                return false;
+            }
         }
         if (d != ARCHIVE_EOF) {
             why = reason(a.get(), "damaged entry");
@@ -306,14 +376,24 @@ bool vekzlib_read(const std::string &archive, const std::string &entry, std::str
             continue;
         char buf[16384];
         la_ssize_t n;
-        while ((n = la().archive_read_data(a.get(), buf, sizeof buf)) > 0)
+        while ((n = la().archive_read_data(a.get(), buf, sizeof buf)) > 0) {
             data.append(buf, (size_t)n);
+            if (data.size() > VEKZLIB_READ_MAX) {
+                why = "entry '" + entry + "' holds more than " + std::to_string(VEKZLIB_READ_MAX) + " bytes";
+                return false;
+            }
+        }
         if (n < 0)
             why = reason(a.get(), "damaged entry");
         return n == 0;
     }
     why = "no entry '" + entry + "'";
     return false;
+}
+
+bool vekzlib_check(const std::string &archive, std::string &why)
+{
+    return archivelib_load(why) && check_archive(archive, why);
 }
 
 bool vekzlib_extract(const std::string &archive, const std::string &folder, std::string &why)

@@ -17,7 +17,19 @@
 bool vekzlib_list(const std::string &archive, std::vector<std::string> &names, std::string &why);
 /* The bytes of one entry. */
 bool vekzlib_read(const std::string &archive, const std::string &entry, std::string &data, std::string &why);
-/* Extracts into an existing folder; refuses damaged or unsafe archives whole. */
+/* What an archive may hold: entries, bytes of one entry and of the whole
+ * (compression is no reason to write more), bytes of an entry read alone. */
+#define VEKZLIB_ENTRIES_MAX 100000u
+#define VEKZLIB_ENTRY_MAX (1ull << 30)
+#define VEKZLIB_TOTAL_MAX (4ull << 30)
+#define VEKZLIB_READ_MAX (64u << 20)
+
+/* The first pass of an extraction alone: true when the archive reads whole
+ * and every entry is a file, a folder or a link that stays inside, named
+ * once, within the limits; false with the reason naming the entry. */
+bool vekzlib_check(const std::string &archive, std::string &why);
+/* Extracts into an existing folder; refuses damaged or unsafe archives
+ * whole, as vekzlib_check does, before anything is written. */
 bool vekzlib_extract(const std::string &archive, const std::string &folder, std::string &why);
 /* Writes the folder (its name as the top entry) as a zip archive at path,
  * through a temporary file renamed into place. */

@@ -521,8 +521,13 @@ void project_initload(t_project *x)
         return;
     short folder = project_getprojectfolder_impl(x, 1);
     _dictionary *d = nullptr;
-    if (!folder || dictionary_read(project_filename(x).c_str(), folder, &d) != 0 || !d)
+    std::string file = project_filename(x);
+    if (!folder || dictionary_read(file.c_str(), folder, &d) != 0 || !d) {
+        if (folder && path_exists(folder, file.c_str())) /* there, but damaged or no regular file */
+            object_error((object *)x, "project file %s could not be read: the project opens without its contents",
+                         file.c_str());
         return;
+    }
     project_freeallitems(x);
     project_setup_itemdict(x);
     project_deserialize((object *)x, d);

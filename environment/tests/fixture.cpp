@@ -3,10 +3,12 @@
 #include "objects/objects.h"
 #include "tests/support/home.h"
 #include "tests/support/kernel.h"
+#include "tests/support/posts.h"
 
 #include <cstdio>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace envtest {
 namespace {
@@ -23,6 +25,9 @@ void write(const std::string &folder, const std::string &name, const std::string
     make_folders(folder);
     std::ofstream(folder + "/" + name, std::ios::binary) << text;
 }
+
+// Hears what the start-up posts, until the tests begin.
+PostCapture *startup_capture;
 
 // What an earlier run left in the home.
 class EarlierRun : public ::testing::Environment {
@@ -54,6 +59,15 @@ public:
         for (const char *sub : {"/extras/Tools", "/help/Ref", "/interfaces/menus"})
             make_folders(translations_folder() + "/de" + sub);
         write(translations_folder() + "/de/interfaces/menus", "menus.json", "{}");
+        // hostile parts of the translation: an entry taking other values than
+        // its text, folders linking back up, a string file that is a pipe
+        write(translations_folder() + "/de", "hostile.txt",
+              "\"error connecting outlet %d to %s inlet %d\" \"Fehler %s %s %s\"\n"
+              "\"%ld lines\" \"%ld Zeilen\"\n");
+        symlink("..", (translations_folder() + "/de/help/Ref/up").c_str());
+        symlink(".", (translations_folder() + "/de/interfaces/menus/again").c_str());
+        mkfifo((translations_folder() + "/de/pipe.txt").c_str(), 0600);
+        startup_capture = new PostCapture;
         write(settings_folder(), "veksearchpaths.txt", "vek setsearchpath 5 \"" + library_folder() + "\";\n");
     }
 };
@@ -66,6 +80,12 @@ std::string settings_folder() { return vektest::test_home().data + "/Orbel/Vek 8
 std::string translations_folder() { return vektest::test_home().shared + "/Vek 8/Translations"; }
 std::string remembered_folder() { return vektest::test_home().root + "/patches"; }
 std::string library_folder() { return vektest::test_home().root + "/library"; }
+
+std::vector<std::string> &startup_posts()
+{
+    static std::vector<std::string> posts;
+    return posts;
+}
 
 std::vector<long> &client_codes()
 {
@@ -102,5 +122,16 @@ struct ClientFiler : ::testing::Environment {
 };
 ::testing::Environment *const s_client_filer = ::testing::AddGlobalTestEnvironment(new ClientFiler);
 ::testing::Environment *const s_env = vektest::start_kernel(VEK_TARGET_EDITOR, [] { vek_internals_init(); });
+
+class StartupPosts : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        startup_posts() = startup_capture->texts();
+        delete startup_capture;
+        startup_capture = nullptr;
+    }
+};
+::testing::Environment *const s_posts = ::testing::AddGlobalTestEnvironment(new StartupPosts);
 
 } // namespace envtest

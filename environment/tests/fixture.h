@@ -19,6 +19,9 @@ std::string remembered_folder();
 // A folder on the saved search path holding "extras" and "help".
 std::string library_folder();
 
+// The texts posted while the kernel started.
+std::vector<std::string> &startup_posts();
+
 // The preferences' client codes heard since start-up (1 loaded, 2 saved).
 std::vector<long> &client_codes();
 long saves_heard();

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -229,6 +230,82 @@ TEST(Preferences, DamagedFilesAreReportedAndKeptAside)
     object_free(o);
 }
 
+// A settings file that is there but can't be read is no damage: it is
+// named, left where it is, and a save does not write over it.
+TEST(Preferences, UnreadableFilesAreKeptAndNeverWrittenOver)
+{
+    vektest::TempFolder tmp;
+    short folder = path_new_from_folder(tmp.root().c_str());
+    void *o = object_alloc(plain_class());
+    std::string big = tmp.file("big.json", "{");
+    ASSERT_EQ(::truncate(big.c_str(), (off_t)65 << 20), 0);
+    std::string locked = tmp.file("locked.json", "{\"preferences\": {}}");
+    ::chmod(locked.c_str(), 0);
+    bool root = ::geteuid() == 0; /* reads whatever the permissions say */
+    tmp.folder("folder.json");
+    tmp.fifo("pipe.json");
+    const struct {
+        const char *name, *reason;
+    } cases[] = {
+        {"folder.json", "a folder, not a regular file"},
+        {"pipe.json", "a named pipe, not a regular file"},
+        {"big.json", "larger than 67108864 bytes"},
+        {"locked.json", "Permission denied"},
+    };
+    for (const auto &c : cases) {
+        if (root && std::strcmp(c.name, "locked.json") == 0)
+            continue;
+        PostCapture posts;
+        _dictionary *whole = nullptr, *sub = nullptr;
+        EXPECT_EQ(preferences_restore(o, c.name, "preferences", folder, &whole, &sub), -1) << c.name;
+        std::string file = tmp.path(c.name);
+        EXPECT_TRUE(posts.contains(file + " could not be read (" + c.reason +
+                                   "); the defaults are used and the file is left as it is", 1))
+            << c.name << ": " << (posts.lines().empty() ? "" : posts.lines()[0].text);
+        EXPECT_FALSE(tmp.exists(std::string(c.name) + ".damaged")) << c.name;
+        EXPECT_EQ(settingsfile_write(c.name, folder, "{}", 2, 1), EPERM) << c.name;
+        EXPECT_TRUE(posts.contains(file + " was not read (" + c.reason + "), so it is not written over", 1));
+        EXPECT_TRUE(tmp.exists(c.name));
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(big.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, (off_t)65 << 20);
+    ASSERT_EQ(::lstat(tmp.path("pipe.json").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    object_free(o);
+}
+
+// Another program changes a settings file while it is open here: the save
+// keeps what the other program changed and what this process changed.
+TEST(Preferences, ASaveMergesWhatAnotherProgramChanged)
+{
+    vektest::TempFolder tmp;
+    short folder = path_new_from_folder(tmp.root().c_str());
+    tmp.file("m.json", "{\"p\": {\"mine\": 1, \"theirs\": 1, \"gone\": 1, \"both\": 1}, \"top\": 1}");
+    _dictionary *d = nullptr;
+    ASSERT_EQ(settingsfile_read("m.json", folder, &d), VEK_ERR_NONE);
+    object_free(d);
+    tmp.file("m.json", "{\"p\": {\"mine\": 1, \"theirs\": 2, \"both\": 2, \"added\": 3}, \"top\": 1, \"new\": 4}");
+    const char *mine = "{\"p\": {\"mine\": 5, \"theirs\": 1, \"gone\": 1, \"both\": 6}, \"top\": 1}";
+    ASSERT_EQ(settingsfile_write("m.json", folder, mine, std::strlen(mine), 0), 0);
+    ASSERT_EQ(settingsfile_read("m.json", folder, &d), VEK_ERR_NONE);
+    object *p = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(d, S("p"), &p), VEK_ERR_NONE);
+    const struct {
+        const char *key;
+        t_atom_long value; /* -1: absent */
+    } cases[] = {{"mine", 5}, {"theirs", 2}, {"both", 6}, {"added", 3}, {"gone", -1}};
+    for (const auto &c : cases) {
+        t_atom_long v = -1;
+        dictionary_getlong((_dictionary *)p, S(c.key), &v);
+        EXPECT_EQ(v, c.value) << c.key;
+    }
+    t_atom_long v = 0;
+    EXPECT_EQ(dictionary_getlong(d, S("new"), &v), VEK_ERR_NONE);
+    EXPECT_EQ(v, 4);
+    object_free(d);
+}
+
 // A settings file already holding the text is not replaced (its inode
 // stays); new text, or a file readable by others where only the owner may
 // read it, is.
@@ -293,6 +370,22 @@ TEST(Preferences, AFailedWriteIsReportedAndStaysPending)
     preferences_savenow();
     EXPECT_EQ(preferences_savepending(), 0);
     EXPECT_FALSE(file_text().empty());
+}
+
+// The preferences file rewritten by another program while this one runs:
+// the next save keeps the other program's key.
+TEST(Preferences, ASaveKeepsAKeyAnotherProgramWrote)
+{
+    preferences_savenow();
+    std::string text = file_text();
+    size_t at = text.find("\"preferences\"");
+    ASSERT_NE(at, std::string::npos);
+    at = text.find('{', at);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + 1, "\"otherprogramskey\": 77, ");
+    std::ofstream(prefs_file(), std::ios::binary | std::ios::trunc) << text;
+    preferences_savenow();
+    EXPECT_TRUE(has_key(file_text(), "otherprogramskey")) << file_text();
 }
 
 } // namespace

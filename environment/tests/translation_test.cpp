@@ -102,10 +102,10 @@ TEST(Translation, QuotedPairsSpaceTheirPercentSigns)
     } cases[] = {
         {"\"a\" \"b\"", "a", "b"},
         {"\"%d files\" \"%d Dateien\"", "%d files", "%d Dateien"},
-        {"\"x\" \"Wert%dPunkte\"", "x", "Wert %dPunkte"},  // letter before "%": a space goes in
-        {"\"y\" \"Wert %d\"", "y", "Wert %d"},             // a space before stays as it is
-        {"\"z\" \"50%   weg\"", "z", "50 %weg"},           // spaces after "%" are dropped
-        {"\"w\" \"100%\"", "w", "100%"},                    // "%" before the closing quote
+        {"\"x %d\" \"Wert%dPunkte\"", "x %d", "Wert %dPunkte"},  // letter before "%": a space goes in
+        {"\"y %d\" \"Wert %d\"", "y %d", "Wert %d"},             // a space before stays as it is
+        {"\"z %w\" \"50%   weg\"", "z %w", "50 %weg"},           // spaces after "%" are dropped
+        {"\"w%\" \"100%\"", "w%", "100%"},                       // "%" before the closing quote
         {"\"say \\\"hi\\\"\" \"sag \\\"hallo\\\"\"", "say \"hi\"", "sag \"hallo\""},
         {"\"ü\" \"ö\"", "ü", "ö"},
     };
@@ -166,6 +166,73 @@ TEST(Translation, CsvLinesTakeTheLastFieldThatHasText)
     translation_processcsvfile("one,eins\ntwo,zwei", map); // no line feed at the end
     EXPECT_EQ(entries(map), (std::vector<std::pair<std::string, std::string>>{{"one", "eins"}, {"two", "zwei"}}));
     object_free(map);
+}
+
+// Texts are used as printf formats, so a translation must take the very
+// values its text takes, in order; any other is refused by name and the
+// text stays English.
+TEST(Translation, ATranslationTakingOtherValuesThanItsTextIsRefused)
+{
+    const struct {
+        const char *line;
+        bool kept;
+    } cases[] = {
+        {"%s of %d,%s von %d", true},
+        {"%i items,%d Teile", true},             // the same conversion
+        {"%5.2f s,%.1f s", true},                // widths and precisions differ, the value not
+        {"100%% of %s,%s zu 100%%", true},       // "%%" takes nothing
+        {"%ld lines,%ld Zeilen", true},
+        {"%d files,%s Dateien", false},
+        {"outlet %d,Auslass %d %d", false},      // one value more
+        {"plain,%s", false},                     // a conversion where the text has none
+        {"%s,nichts", false},                    // one value less
+        {"%ld lines,%d Zeilen", false},          // another size
+        {"%d,%*d", false},                       // a width that is a value
+        {"%s %d,%2$d %1$s", false},
+        {"x,%n", false},
+        {"end %,Ende %", true},                  // an unfinished conversion on both sides
+    };
+    for (auto &c : cases) {
+        _hashtab *map = hashtab_new(0);
+        hashtab_flags(map, HASHTAB_FLAG_DATA);
+        PostCapture posts;
+        long refused = translation_processcsvfile(c.line, map);
+        EXPECT_EQ(entries(map).size(), c.kept ? 1u : 0u) << c.line;
+        EXPECT_EQ(refused, c.kept ? 0 : 1) << c.line;
+        if (!c.kept) {
+            ASSERT_EQ(posts.lines().size(), 1u) << c.line;
+            std::string english(c.line, std::strchr(c.line, ',') - c.line);
+            EXPECT_NE(posts.lines()[0].text.find("translation of \"" + english + "\" refused"), std::string::npos)
+                << posts.lines()[0].text;
+        }
+        object_free(map);
+    }
+}
+
+// The installed translation holds an entry with other values than its
+// text, folders that link back up and a string file that is a pipe: the
+// start-up keeps the good entries, reports each of the others by name and
+// follows no link round.
+TEST(Translation, TheStartUpRefusesBadEntriesLoopsAndPipesByName)
+{
+    EXPECT_STREQ(str_tr("error connecting outlet %d to %s inlet %d"), "error connecting outlet %d to %s inlet %d");
+    EXPECT_STREQ(str_tr("%ld lines"), "%ld Zeilen");
+    char text[200];
+    std::snprintf(text, sizeof text, str_tr("error connecting outlet %d to %s inlet %d"), 1, "gain~", 2);
+    EXPECT_STREQ(text, "error connecting outlet 1 to gain~ inlet 2");
+    auto posted = [](const std::string &part) {
+        for (const std::string &t : envtest::startup_posts())
+            if (t.find(part) != std::string::npos)
+                return true;
+        return false;
+    };
+    std::string de = envtest::translations_folder() + "/de";
+    EXPECT_TRUE(posted("translation of \"error connecting outlet %d to %s inlet %d\" refused"));
+    EXPECT_TRUE(posted("translation: " + de + "/hostile.txt: 1 entries refused"));
+    EXPECT_TRUE(posted("translation: " + de + "/pipe.txt: a named pipe, not a regular file"));
+    EXPECT_TRUE(posted("translation: " + de + "/help/Ref/up: a link to a folder it is in, not followed"));
+    EXPECT_TRUE(posted("translation: " + de + "/interfaces/menus/again: a link to a folder it is in, not followed"));
+    EXPECT_TRUE(searched(folder(de + "/help/Ref")));
 }
 
 TEST(Translation, ChoosingALanguageRecordsItAndOffersARestart)

@@ -4,6 +4,8 @@
 #include "environment/tests/fixture.h"
 #include "environment/userhistory.h"
 #include "kernel/data/dicttext.h"
+#include "patcher/jbox.h"
+#include "patcher/jpatcher.h"
 #include "tests/support/symbols.h"
 #include "tests/support/tempfolder.h"
 
@@ -88,6 +90,24 @@ TEST(UserHistory, SaveWritesEntriesInOrderWithoutEmptyOthertext)
     EXPECT_FALSE(dictionary_hasentry(oldest, S("othertext")));
     EXPECT_TRUE(dictionary_hasentry(d, S("restored")));
     object_free(d);
+}
+
+// What the user types into an object box joins the history of "newobj"
+// when the typing ends (last here: it adds to the class the tests above
+// count).
+TEST(UserHistory, AnObjectBoxTextTheUserEntersIsRecorded)
+{
+    _jpatcher *p = (_jpatcher *)object_new_typed(S("nobox"), S("jpatcher"), 0, nullptr);
+    ASSERT_NE(p, nullptr);
+    _jbox *b = newobject_sprintf(p, "@vekclass newobj @text \"+ 1\" @patching_rect 10 10 50 20");
+    ASSERT_NE(b, nullptr);
+    jbox_settext(b, "zl.histtyped 12");
+    object_method(b, S("enter"));
+    std::vector<t_userhistory_entry> e = search("newobj", "zl.histtyped");
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0].text, S("zl.histtyped 12"));
+    EXPECT_EQ(e[0].kind, S("object"));
+    object_free(p);
 }
 
 } // namespace

@@ -124,15 +124,15 @@ int sync_folder(const std::string &path)
     return err;
 }
 
-/* Renames tmp over target and syncs the folder; removes tmp on failure. */
-int commit(const std::string &tmp, const std::string &target, int err)
+/* Renames tmp over target and syncs the folder (when asked); removes tmp on failure. */
+int commit(const std::string &tmp, const std::string &target, int err, bool sync = true)
 {
     if (!err && rename(tmp.c_str(), target.c_str()) != 0)
         err = last_error();
     if (err)
         unlink(tmp.c_str());
     writing(tmp, false);
-    return err ? err : sync_folder(target);
+    return err || !sync ? err : sync_folder(target);
 }
 
 int write_all(int fd, const char *data, size_t size)
@@ -238,7 +238,11 @@ int atomicfile_replace(const std::string &path, const std::function<int(int fd)>
     if (path.empty() || !fill)
         return EINVAL;
     std::string target = options.follow_links ? atomicfile_resolve(path) : path;
-    atomicfile_removestale(target.c_str());
+    struct stat st;
+    if (lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !(S_ISLNK(st.st_mode) && !options.follow_links))
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL; /* a folder, device, pipe or socket is never replaced */
+    if (options.remove_stale)
+        atomicfile_removestale(target.c_str());
     int mode = wanted_mode(target, options.mode);
     std::string tmp;
     int fd = open_temp(target, tmp, mode >= 0 ? (mode_t)(mode & 0777) : 0666);
@@ -247,11 +251,11 @@ int atomicfile_replace(const std::string &path, const std::function<int(int fd)>
     int err = fill(fd);
     if (!err && mode >= 0 && fchmod(fd, (mode_t)mode) != 0)
         err = last_error();
-    if (!err && fsync(fd) != 0)
+    if (!err && options.sync && fsync(fd) != 0)
         err = last_error();
     if (close(fd) != 0 && !err)
         err = last_error();
-    return commit(tmp, target, err);
+    return commit(tmp, target, err, options.sync);
 }
 
 int atomicfile_replace_with_link(const std::string &path, const std::string &linktext)

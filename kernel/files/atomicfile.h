@@ -2,7 +2,9 @@
  * temporary file beside the target, named ".NAME.XXXXXX.tmp", which is
  * synced, given the mode of the file it replaces (or the usual mode of a new
  * file) and renamed over the target; the folder is synced after. A symbolic
- * link is followed to the file it names, so the link stays a link. Until the
+ * link is followed to the file it names, so the link stays a link. Only a
+ * regular file (or nothing) is replaced: a target that is a folder answers
+ * EISDIR, a device, pipe or socket EINVAL, and nothing is written. Until the
  * rename the old content stays whole; a failed write removes its temporary
  * and reports the failing step's errno. */
 #ifndef VEK_FILES_ATOMICFILE_H
@@ -39,6 +41,8 @@ VEK_END_C
 struct atomicfile_options {
     int mode = -1;             /* permission bits; -1 keeps the target's, or a new file's usual mode */
     bool follow_links = true;  /* false replaces a link at path itself */
+    bool remove_stale = true;  /* false: the target's folder is not swept for killed saves' temporaries */
+    bool sync = true;          /* false: neither the file nor its folder is synced (a copy made again at need) */
 };
 
 /* Replaces the file at path with what fill writes to the descriptor it is

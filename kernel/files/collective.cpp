@@ -262,7 +262,7 @@ bool write_entry_file(t_xpcoll *x, t_xpcentry *e, short folder, const char *name
     std::string bytes;
     if (!xpcoll_safe_itemname(name, "collective entry") || !xpcoll_readentry(x, e, bytes))
         return false;
-    if (path_writefile_safely(name, folder, bytes.data(), (long)bytes.size()) != 0) {
+    if (path_writefile_intofreshfolder(name, folder, bytes.data(), (long)bytes.size()) != 0) {
         error("error creating file '%s' in temporary folder '%s'\n", name, path_native(folder).c_str());
         return false;
     }
@@ -521,6 +521,21 @@ void xpcoll_free(t_xpcoll *x)
 
 t_xpcoll *xpcoll_open(const char *name, short path, t_fourcc type, long load, short loadpath, void *loaddata)
 {
+    /* A collective whose patchers open it again (or a chain of collectives
+     * opening each other) is refused where it comes round. */
+    static std::vector<std::string> opening;
+    char native[VEK_PATH_MAX] = "";
+    if (name && path_toabsolutesystempath(path, name, native) != 0)
+        std::snprintf(native, sizeof native, "%s", name);
+    if (std::find(opening.begin(), opening.end(), native) != opening.end() || opening.size() >= 32) {
+        error("%s: opened again while it opens, refused", native);
+        return nullptr;
+    }
+    opening.push_back(native);
+    struct closing {
+        std::vector<std::string> &list;
+        ~closing() { list.pop_back(); }
+    } done{opening};
     _filestruct *f = nullptr;
     if (type == kTypeCollective && name && path <= 0 && path_opensysfile(name, path, &f, PATH_READ_PERM) != 0)
         f = nullptr;

@@ -8,6 +8,7 @@
  * has none. Settings and documents are written through a temporary file in
  * the same folder renamed over the old one. */
 #include "kernel/files/atomicfile.h"
+#include "kernel/files/regularfile.h"
 #include "kernel/files/files_internal.h"
 
 #include <algorithm>
@@ -855,8 +856,44 @@ void *path_openfolder_flags(short path, long flags)
 
 VEK_END_C
 
+short write_safely(const char *name, short path, const char *data, long size, bool sweep)
+{
+    t_pathobject po;
+    std::string filename;
+    if (!name || size < 0 || (size && !data) || !creation_target(name, path, &po, filename) ||
+        !path_valid_itemname(filename.c_str()))
+        return -1;
+    std::string target = native_join(pathobject_native(&po), filename.c_str());
+    atomicfile_options options;
+    options.remove_stale = options.sync = sweep;
+    return atomicfile_replace(target, [&](int fd) {
+        for (long done = 0; done < size;) {
+            ssize_t n = write(fd, data + done, (size_t)(size - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return n < 0 ? errno : EIO;
+            done += n;
+        }
+        return 0;
+    }, options) == 0 ? 0 : -1;
+}
+
+short path_writefile_intofreshfolder(const char *name, short path, const char *data, long size)
+{
+    return write_safely(name, path, data, size, false);
+}
+
 short path_readtext(const char *name, short path, std::string &out)
 {
+    char native[VEK_PATH_MAX];
+    if (name && *name && path_toabsolutesystempath(path, name, native) == 0) {
+        const char *refusal = regularfile_refusal(native);
+        if (refusal && std::strcmp(refusal, "no such file") != 0) {
+            error("%s: %s", native, refusal); /* a pipe or device would never end */
+            return -1;
+        }
+    }
     _filestruct *f = nullptr;
     short err = path_opensysfile(name, path, &f, PATH_READ_PERM);
     if (err)
@@ -874,13 +911,7 @@ VEK_BEGIN_C
 
 short path_writefile_safely(const char *name, short path, const char *data, long size)
 {
-    t_pathobject po;
-    std::string filename;
-    if (!name || size < 0 || (size && !data) || !creation_target(name, path, &po, filename) ||
-        !path_valid_itemname(filename.c_str()))
-        return -1;
-    std::string target = native_join(pathobject_native(&po), filename.c_str());
-    return atomicfile_write(target.c_str(), data, (size_t)size) == 0 ? 0 : -1;
+    return write_safely(name, path, data, size, true);
 }
 
 VEK_END_C

@@ -146,8 +146,16 @@ int folderfiles_cmpfn(const t_fileref *a, const t_fileref *b);
 void folderstate_free(t_folderstate *x);
 bool path_tempfolder_lockheld();
 /* Reads a whole text file (encodings made UTF-8, as sysfile_readtextfile
- * does); 0, the open error, or -1 when it cannot be read. */
+ * does); 0, the open error, or -1 when it cannot be read. A name that is
+ * there but no regular file (a pipe, a device, a folder) is refused with an
+ * error naming it, before anything opens it. */
 short path_readtext(const char *name, short path, std::string &out);
+/* path_writefile_safely into a folder this process made for itself (a
+ * collective's extracted copies), where no killed save left temporaries to
+ * sweep and a crash costs nothing the next run does not make again: no
+ * sweep and no sync, so each write costs the same however many files the
+ * folder holds. */
+short path_writefile_intofreshfolder(const char *name, short path, const char *data, long size);
 /* True when the name is one of an exclusion list's symbols or strings. */
 bool path_name_excluded(const char *name, _atomarray *exclusions);
 /* Copies what is left of the descriptor in to out; false on a read or

@@ -20,6 +20,9 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -239,6 +242,41 @@ std::string path_supportname()
     return s.supportname;
 }
 
+/* Copies the old Packages folder into the user folder: whole when the new
+ * one is not there yet, else each item the new one lacks (the package layer
+ * may have made it meanwhile); the count of items that failed (1 for a
+ * whole folder). */
+static long copy_packages(short oldpackages, short user)
+{
+    short packages = 0;
+    if (path_getpath(user, "Packages", &packages) != 0 || !packages) {
+        short copied = 0;
+        return cocoa_utils_path_copyfolder(oldpackages, user, "Packages", &copied, nullptr, 0) == 0 ? 0 : 1;
+    }
+    std::vector<std::pair<std::string, bool>> items;
+    if (void *x = path_openfolder(oldpackages)) {
+        t_fourcc type = 0;
+        char item[VEK_FILENAME_MAX];
+        while (path_foldernextfile(x, &type, item, 1))
+            items.emplace_back(item, type == kTypeFolder);
+        path_closefolder(x);
+    }
+    long failed = 0;
+    for (const auto &[name, folder] : items) {
+        if (path_exists(packages, name.c_str()))
+            continue;
+        short item = 0, copied = 0;
+        bool ok = folder ? path_getpath(oldpackages, name.c_str(), &item) == 0 &&
+                               cocoa_utils_path_copyfolder(item, packages, name.c_str(), &copied, nullptr, 0) == 0
+                         : path_copyfile(oldpackages, name.c_str(), packages, name.c_str()) == 0;
+        if (!ok) {
+            error("could not copy the package '%s'", name.c_str());
+            failed++;
+        }
+    }
+    return failed;
+}
+
 /* The body of the copy thread; declared here so that the thread layer and
  * the tests can run it. */
 void path_copyuserfolder_frompreviousversion()
@@ -248,9 +286,7 @@ void path_copyuserfolder_frompreviousversion()
     short oldpackages = subfolder(previous, "Packages", false);
     if (docs && previous && oldpackages) {
         short user = subfolder(docs, path_uservekfoldername(), true);
-        short copied = 0;
-        if (user)
-            cocoa_utils_path_copyfolder(oldpackages, user, "Packages", &copied, nullptr, 0);
+        long failed = user ? copy_packages(oldpackages, user) : 1;
         short prefs = 0, support = 0;
         if (preferences_path(nullptr, 1, &prefs) == 0 && cocoa_utils_appsupportfolderpath(&support) == 0) {
             short orbel = subfolder(support, "Orbel", true);
@@ -258,9 +294,14 @@ void path_copyuserfolder_frompreviousversion()
             if (old && path_exists(old, "vekpackages.json"))
                 path_copyfile(old, "vekpackages.json", prefs, "vekpackages.json");
         }
-        warn("Vek copied your %s Packages to '~/Documents/%s/Packages'.", path_uservekfolderbasename_previousversion(),
-             path_uservekfoldername());
-        warn("Restart Vek to complete the transition process.");
+        if (failed) {
+            error("Vek could not copy %ld of your %s Packages to '~/Documents/%s/Packages'.", failed,
+                  path_uservekfolderbasename_previousversion(), path_uservekfoldername());
+        } else {
+            warn("Vek copied your %s Packages to '~/Documents/%s/Packages'.",
+                 path_uservekfolderbasename_previousversion(), path_uservekfoldername());
+            warn("Restart Vek to complete the transition process.");
+        }
     }
     const vek_files_hooks &h = path_hooks();
     if (h.vekdb_update_setready)

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -222,6 +223,22 @@ TEST(DictBox, TheReadFileIsWatched)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(d("get a"), lines{"1 a 2"});
+}
+
+// A named pipe is never read as a dictionary: named and refused, and
+// nothing waits for a writer.
+TEST(DictBox, APipeIsRefusedByName)
+{
+    objtest::setup();
+    vektest::TempFolder temp("dicttest");
+    std::string pipe = temp.fifo("pipe.json");
+    Dict d;
+    PostCapture c;
+    EXPECT_EQ(d("read " + pipe), lines{"4 read pipe.json 0"});
+    bool named = false;
+    for (const std::string &e : errors(c))
+        named |= e.find(pipe + ": a named pipe, not a regular file") != std::string::npos;
+    EXPECT_TRUE(named);
 }
 
 TEST(DictBox, FileSuffixRule)

@@ -14,6 +14,10 @@
 
 typedef struct _jsurface t_jsurface;
 
+/* The most text a paste takes from another program; a larger text is
+ * refused with this limit named, never cut. */
+#define SYSTEMCLIP_TEXT_MAX (64L << 20)
+
 /* A clipboard implementation; every slot must be set. */
 typedef struct systemclip_backend {
     /* The clipboard text (a new block, sysmem_freeptr) and its byte length;

@@ -198,6 +198,19 @@ long paste_file(_jpatchercontroller *x, const char *name, bool asgroup)
     return result;
 }
 
+/* A paste makes at most JPATCHERCONTROLLER_PASTE_MAX boxes; more is refused
+ * with the limit named, before anything is made. */
+bool too_many_boxes(_dictionary *d)
+{
+    long n = 0;
+    atom *av = nullptr;
+    if (!d || dictionary_getatoms(d, VEK_SYM("boxes"), &n, &av) != VEK_ERR_NONE || n <= JPATCHERCONTROLLER_PASTE_MAX)
+        return false;
+    error("the clipboard holds %ld boxes, more than a paste makes (%ld): paste refused", n,
+          (long)JPATCHERCONTROLLER_PASTE_MAX);
+    return true;
+}
+
 } // namespace
 
 VEK_BEGIN_C
@@ -267,6 +280,8 @@ long jpatchercontroller_paste_imp(_jpatchercontroller *x, symbol *, long argc, a
         if (jclipboard_hasdatatype(clip, CLIPBOARD_JSON)) {
             _dictionary *d = nullptr;
             result = jclipboard_todictionary(clip, &d);
+            if (!result && too_many_boxes(d))
+                result = -1;
             if (!result)
                 result = jpatchercontroller_pastefromdictionary(x, d, flags);
             if (d)

@@ -7,6 +7,11 @@
 #define VEK_PATCHER_CONTROLLER_CLIPBOARDEDITS_H
 #include "patcher/controller/jpatchercontroller.h"
 
+/* The most boxes a paste from the clipboard makes; a clipboard holding more
+ * is refused with the limit named (a paste's time grows faster than its
+ * boxes). */
+#define JPATCHERCONTROLLER_PASTE_MAX 10000
+
 /* Flags of new-object processing that the pastes use. */
 enum {
     NEWOBJ_TOFRONT = 0x001,

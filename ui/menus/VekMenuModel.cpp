@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <unordered_set>
 
 namespace {
 
@@ -120,14 +121,24 @@ void VekMenuModel::forgetMenu(_jm *menu)
 
 void VekMenuModel::addItemsWithCommands(_jm *menu)
 {
-    for (_jm *item : *menu->items) {
-        if (item->cmdid == 0) {
-            if (item->submenu)
-                addItemsWithCommands(item->submenu);
-            continue;
+    std::vector<_jm *> todo{menu};
+    std::unordered_set<_jm *> seen{menu};
+    while (!todo.empty()) {
+        _jm *m = todo.back();
+        todo.pop_back();
+        for (_jm *item : *m->items) {
+            if (item->cmdid)
+                addCommandId((int)item->cmdid);
+            else if (item->submenu && seen.insert(item->submenu).second)
+                todo.push_back(item->submenu);
         }
-        commandIds.addIfNotAlreadyThere((int)item->cmdid);
     }
+}
+
+void VekMenuModel::addCommandId(int id)
+{
+    if (knownIds.insert(id).second)
+        commandIds.add(id);
 }
 
 void VekMenuModel::defineKeyPress(t_atom_long id, long kind, t_atom_long key, long modifiers, long fkey)
@@ -148,7 +159,7 @@ void VekMenuModel::defineKeyPress(t_atom_long id, long kind, t_atom_long key, lo
         return;
     }
     keyPresses[(int)id] = press;
-    commandIds.addIfNotAlreadyThere((int)id);
+    addCommandId((int)id);
 }
 
 juce::KeyPress VekMenuModel::getKeyPress(int id) const

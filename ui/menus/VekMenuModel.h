@@ -16,6 +16,7 @@
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <map>
+#include <set>
 
 class VekMenuModel : public juce::MenuBarModel,
                      public juce::ApplicationCommandTarget,
@@ -86,12 +87,14 @@ private:
     };
     HighlightLook highlightLook;
     void addPlainItem(juce::PopupMenu &m, _jm *item);
+    void addCommandId(int id);
 
     _jm *menus[maxMenus] = {};
     int count = 0;
     _jm *applicationMenu = nullptr;
     _jm *currentItem = nullptr;
     juce::Array<int> commandIds;
+    std::set<int> knownIds; /* commandIds, for finding */
     std::map<int, juce::KeyPress> keyPresses;
     juce::ApplicationCommandManager commandManager;
     int updates = 0;

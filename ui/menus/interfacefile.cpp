@@ -10,11 +10,19 @@
 #include "kernel/files/fileops.h"
 #include "kernel/files/loader.h"
 #include "kernel/files/locatefile.h"
+#include "kernel/files/regularfile.h"
+#include "kernel/data/dictsyntax.h"
 
+#include <cctype>
 #include <cstring>
+#include <map>
+#include <tuple>
 #include <string>
 
 namespace {
+
+/* An interface file is read only when it is a regular file within this size. */
+constexpr size_t INTERFACE_FILE_MAX = 16u << 20;
 
 _dictionary *s_interface;
 t_jmenubar *s_appbar;
@@ -100,6 +108,27 @@ template <typename F> void each_dictionary(_dictionary *d, const char *key, F fn
         fn((_dictionary *)o);
 }
 
+/* The commands of one reading by their key equivalents: a key that is
+ * already another command's stays that command's. The commands of the
+ * menubar box's bar, which stands in for the application's while a box
+ * has installed it, hold keys of their own. */
+std::map<std::tuple<bool, short, t_atom_long, short, short>, symbol *> s_keys;
+
+void keep_one_command_a_key(_jcommand *c)
+{
+    if (!c || c->shortcut.kind == JSHORTCUT_NONE)
+        return;
+    const t_jshortcut &k = c->shortcut;
+    const bool boxbar = c->target == VEK_SYM("menubar");
+    symbol *&owner = s_keys[{boxbar, k.kind, (t_atom_long)std::tolower((int)k.key), k.fkey, k.modifiers}];
+    if (owner && owner != c->name) {
+        object_error(nullptr, "jmenu: %s: its key is %s's already, refused", c->name->name, owner->name);
+        jcommand_setshortcut(c, "");
+        return;
+    }
+    owner = c->name;
+}
+
 void command_fromdictionary(_dictionary *d)
 {
     symbol *name = sym(d, "message", nullptr);
@@ -113,12 +142,13 @@ void command_fromdictionary(_dictionary *d)
         for (long i = 0; i < n; ++i)
             if (av[i].a_type == ATOM_OBJ && object_classname(av[i].a_w.w_obj) == VEK_SYM("dictionary"))
                 attrs.push_back((_dictionary *)av[i].a_w.w_obj);
-    jcommand_new(name, translated(sym_mac(d, "label", none)), sym(d, "target", VEK_SYM("vek")),
+    _jcommand *c = jcommand_new(name, translated(sym_mac(d, "label", none)), sym(d, "target", VEK_SYM("vek")),
                  sym(d, "enumtarget", nullptr), sym(d, "enummsg", none), sym(d, "invmsg", none),
                  translated(sym_mac(d, "invlabel", none)), sym_mac(d, "shortcut", none), num_mac(d, "flags", 0),
                  first_char(sym(d, "navkey", none)), sym(d, "icon", nullptr), sym(d, "downicon", nullptr),
                  translated(sym(d, "caption", nullptr)), translated(sym(d, "downcaption", nullptr)),
                  sym(d, "cluename", none), sym(d, "color", none), (long)attrs.size(), attrs.data());
+    keep_one_command_a_key(c);
 }
 
 void control_fromdictionary(_dictionary *d)
@@ -176,6 +206,28 @@ void toolbargroup_fromdictionary(_dictionary *d)
                       sym(d, "righttoolbar", none));
 }
 
+/* An interface text: 0 when it held an "interface" dictionary, which is
+ * read; otherwise an error with the reason. */
+t_vek_err interface_fromtext(const std::string &text, std::string &reason)
+{
+    _dictionary *d = nullptr;
+    char why[256] = "";
+    if (dictobj_dictionaryfromstring(&d, text.c_str(), 1, why) != VEK_ERR_NONE || !d) {
+        reason = *why ? why : "not a JSON dictionary";
+        return VEK_ERR_GENERIC;
+    }
+    object *interface = nullptr;
+    if (dictionary_getdictionary(d, VEK_SYM("interface"), &interface) != VEK_ERR_NONE || !interface) {
+        object_free(d);
+        reason = "no \"interface\" dictionary";
+        return VEK_ERR_GENERIC;
+    }
+    dictionary_chuckentry(d, VEK_SYM("interface"));
+    object_free(d);
+    jmenu_interface_fromdictionary((_dictionary *)interface);
+    return VEK_ERR_NONE;
+}
+
 void give_fixed_ids()
 {
     jmenu_command_setid(VEK_SYM("quit"), VEK_FOURCC('q','u','i','t'));
@@ -218,7 +270,9 @@ t_jmenubar *jmenubar_fromdictionary(_dictionary *d, symbol *id, symbol *listkey)
 void jmenu_interface_fromdictionary(_dictionary *interface)
 {
     jmenu_init();
+    s_keys.clear();
     each_dictionary(interface, "commands", command_fromdictionary);
+    s_keys.clear();
     each_dictionary(interface, "menus", [](_dictionary *d) { jmenu_fromdictionary(d); });
     object *bar = nullptr;
     if (dictionary_getdictionary(interface, VEK_SYM("menubar"), &bar) == VEK_ERR_NONE && bar) {
@@ -240,19 +294,19 @@ t_vek_err jmenu_interface_fromfile(const char *name, short path)
     t_fileinfo info{};
     if (!name || path_fileinfo(name, path, &info) != 0)
         return -1;
-    if (info.type != VEK_FOURCC('T', 'E', 'X', 'T') && info.type != VEK_FOURCC('J', 'S', 'O', 'N'))
+    size_t length = std::strlen(name);
+    bool json_name = length > 5 && std::strcmp(name + length - 5, ".json") == 0; /* whatever it holds */
+    if (info.type != VEK_FOURCC('T', 'E', 'X', 'T') && info.type != VEK_FOURCC('J', 'S', 'O', 'N') && !json_name)
         return 0;
-    _dictionary *d = nullptr;
-    t_vek_err err = dictionary_read(name, path, &d);
-    if (err != VEK_ERR_NONE || !d)
-        return err != VEK_ERR_NONE ? err : (t_vek_err)VEK_ERR_GENERIC;
-    object *interface = nullptr;
-    if (dictionary_getdictionary(d, VEK_SYM("interface"), &interface) == VEK_ERR_NONE && interface) {
-        dictionary_chuckentry(d, VEK_SYM("interface"));
-        jmenu_interface_fromdictionary((_dictionary *)interface);
-    }
-    object_free(d);
-    return 0;
+    char native[VEK_PATH_MAX];
+    std::string text, reason;
+    if (path_toabsolutesystempath(path, name, native) != 0)
+        return -1;
+    t_vek_err err = regularfile_read(native, INTERFACE_FILE_MAX, text, &reason) ? interface_fromtext(text, reason)
+                                                                                : (t_vek_err)VEK_ERR_GENERIC;
+    if (err != VEK_ERR_NONE)
+        object_error(nullptr, "%s: %s", native, reason.c_str());
+    return err;
 }
 
 _dictionary *jmenu_interface_getdictionary(void) { return s_interface; }
@@ -265,7 +319,11 @@ void jmenu_interface_init(void)
     if (path_sysnameinpath("interfaces", &interfaces) != 0 || !interfaces)
         return; /* the colour step has said so */
     jmenu_init();
-    jmenu_interface_fromfile("vekinterface.json", interfaces);
+    if (jmenu_interface_fromfile("vekinterface.json", interfaces) != VEK_ERR_NONE) {
+        std::string reason;
+        interface_fromtext(jmenu_builtin_interface(), reason);
+        object_error(nullptr, "vekinterface.json could not be read: the built-in menus are used");
+    }
     give_fixed_ids();
     t_fileinfo keys{};
     if (path_fileinfo("vekkeycommands.txt", interfaces, &keys) == 0) /* the key commands, as "vek" messages */

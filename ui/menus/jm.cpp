@@ -35,6 +35,23 @@ _jm *make(const char *text, char separator)
     return x;
 }
 
+/* True when inner is outer or a submenu of it, however deep. */
+bool holds(_jm *outer, _jm *inner)
+{
+    std::vector<_jm *> todo{outer};
+    std::unordered_set<_jm *> seen{outer};
+    while (!todo.empty()) {
+        _jm *m = todo.back();
+        todo.pop_back();
+        if (m == inner)
+            return true;
+        for (_jm *i : *m->items)
+            if (i->submenu && seen.insert(i->submenu).second)
+                todo.push_back(i->submenu);
+    }
+    return false;
+}
+
 void jm_free(_jm *x)
 {
     live().erase(x);
@@ -181,8 +198,15 @@ void jm_setcmdid(_jm *menu, long position, t_atom_long id)
 
 void jm_assignsubmenu(_jm *menu, long position, _jm *submenu)
 {
-    if (_jm *item = jm_item(menu, position))
-        item->submenu = submenu;
+    _jm *item = jm_item(menu, position);
+    if (!item)
+        return;
+    if (submenu && holds(submenu, menu)) {
+        object_error(nullptr, "menu %s: holding %s would make a loop of submenus, refused", menu->text->name,
+                     submenu->text->name);
+        return;
+    }
+    item->submenu = submenu;
 }
 
 void jm_setreference(_jm *menu, void *owner)

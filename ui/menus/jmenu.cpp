@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 #include <string>
 
 namespace {
@@ -280,10 +282,57 @@ t_jmenuitem *jmenu_add(t_jmenu *menu, _jcommand *command)
     return item;
 }
 
+/* True when inner is outer or one of its submenus, however deep. */
+bool holds(t_jmenu *outer, t_jmenu *inner)
+{
+    std::vector<t_jmenu *> todo{outer};
+    std::unordered_set<t_jmenu *> seen{outer};
+    while (!todo.empty()) {
+        t_jmenu *m = todo.back();
+        todo.pop_back();
+        if (m == inner)
+            return true;
+        for (t_jmenuitem *i : *m->items)
+            if (i->submenu && seen.insert(i->submenu).second)
+                todo.push_back(i->submenu);
+    }
+    return false;
+}
+
+/* Submenus nest at most this deep; the walks over menus stay shallow. */
+constexpr long MENU_DEPTH_MAX = 32;
+
+/* The levels of menus from m down (1: no submenus), counted no further
+ * than past MENU_DEPTH_MAX. */
+long levels(t_jmenu *m, long depth, std::unordered_map<t_jmenu *, long> &known)
+{
+    if (depth > MENU_DEPTH_MAX)
+        return MENU_DEPTH_MAX + 1;
+    auto it = known.find(m);
+    if (it != known.end())
+        return it->second;
+    long most = 0;
+    for (t_jmenuitem *i : *m->items)
+        if (i->submenu)
+            most = std::max(most, levels(i->submenu, depth + 1, known));
+    return known[m] = most + 1;
+}
+
 t_jmenuitem *jmenu_addsubmenu(t_jmenu *menu, t_jmenu *submenu, _jcommand *command)
 {
     if (!menu || !submenu)
         return nullptr;
+    if (holds(submenu, menu)) {
+        object_error(nullptr, "jmenu: %s: holding %s would make a loop of submenus, refused", menu->id->name,
+                     submenu->id->name);
+        return nullptr;
+    }
+    std::unordered_map<t_jmenu *, long> known;
+    if (levels(submenu, 1, known) >= MENU_DEPTH_MAX) {
+        object_error(nullptr, "jmenu: %s: %s nests submenus deeper than %ld, refused", menu->id->name,
+                     submenu->id->name, MENU_DEPTH_MAX);
+        return nullptr;
+    }
     t_jmenuitem *item = jmenuitem_new(JMENUITEM_SUBMENU, command);
     item->submenu = submenu;
     jmenu_appenditem(menu, item, str_tr(submenu->label->name));
@@ -301,6 +350,11 @@ void jmenu_addsymarray(t_jmenu *menu, long count, atom *names)
     for (long i = 0; i < count; ++i) {
         if (names[i].a_type != ATOM_SYM)
             continue;
+        if ((long)menu->items->size() >= JMENU_ITEMS_MAX) {
+            object_error(nullptr, "jmenu: %s: more than %ld items, the rest refused", menu->id->name,
+                         (long)JMENU_ITEMS_MAX);
+            return;
+        }
         symbol *s = names[i].a_w.w_sym;
         if (std::strcmp(s->name, "-") == 0)
             jmenu_addseparator(menu);

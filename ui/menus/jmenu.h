@@ -149,6 +149,9 @@ typedef struct t_jtoolbargroup t_jtoolbargroup;
 typedef struct t_jcommandgroup t_jcommandgroup;
 #endif
 
+/* The items a menu's list in the interface file may name; the rest are refused. */
+#define JMENU_ITEMS_MAX 10000
+
 VEK_BEGIN_C
 /* Classes, registries and the shared separator (once). */
 VEK_API void jmenu_init(void);
@@ -159,11 +162,17 @@ VEK_API void vekmenus_register(void);
 
 /* ---- the interface definition file ---- */
 /* The interface file of the "interfaces" folder on the search path and the
- * fixed ids of "quit", "about" and "preferences"; a start-up step. */
+ * fixed ids of "quit", "about" and "preferences"; a start-up step. A file
+ * that is missing, damaged or holds no "interface" dictionary is reported
+ * by name and the built-in interface (the one shipped) is read instead. */
 VEK_API void jmenu_interface_init(void);
-/* -1 when not found, 0 when read or not of a readable type, else the
- * reader's error. */
+/* -1 when not found, 0 when read or not of a readable type (a name ending
+ * in ".json" always is), else an error,
+ * posted with the file's name and the reason (not a regular file, larger
+ * than the reader takes, not JSON, no "interface" dictionary). */
 VEK_API t_vek_err jmenu_interface_fromfile(const char *name, short path);
+/* The interface file shipped with the application, built in. */
+VEK_API const char *jmenu_builtin_interface(void);
 /* Reads an "interface" dictionary: commands, menus, the menu bar, controls,
  * command groups, toolbars and toolbar groups, and keeps it. */
 VEK_API void jmenu_interface_fromdictionary(_dictionary *interface);

@@ -5,6 +5,7 @@
 #include "kernel/data/dicttext.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace projtest;
 
@@ -206,6 +207,28 @@ TEST(ProjectFile, ReadingRules)
     object *p = project_new(gensym("R"), folder_id(tmp.path("R")), PROJECT_QUIETLOAD);
     EXPECT_TRUE(posts.contains("project 'Other' has been renamed to 'R'"));
     object_free(p);
+}
+
+// A project file that is there but can't be read (cut short, not JSON, a
+// named pipe) is said so by name; the project opens without its contents.
+TEST(ProjectFile, AProjectFileThatCannotBeReadIsSaidSo)
+{
+    vektest::TempFolder tmp;
+    const struct {
+        const char *what, *text;
+    } cases[] = {{"cut", R"({"name": "D", "contents": {)"}, {"garbage", "\x01\x02 no json"}, {"pipe", nullptr}};
+    for (const auto &c : cases) {
+        if (c.text)
+            write_project(tmp, "D", "D", c.text);
+        else
+            ::unlink(tmp.path("D/D.vekproj").c_str()), tmp.fifo("D/D.vekproj");
+        PostCapture posts;
+        object *p = project_load("D.vekproj", folder_id(tmp.path("D")));
+        ASSERT_TRUE(p) << c.what;
+        EXPECT_TRUE(posts.contains("project file D.vekproj could not be read: the project opens without its contents"))
+            << c.what;
+        object_free(p);
+    }
 }
 
 } // namespace

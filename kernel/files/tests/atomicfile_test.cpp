@@ -113,6 +113,33 @@ TEST(AtomicFile, LinksStayLinksAndTheirFileIsWritten)
     EXPECT_EQ(t.read("real/doc.txt"), "via chain");
 }
 
+// Only a regular file is ever replaced: a pipe, a socket-like special file
+// or a link to one is refused and left as it is, and so is /dev/null
+// reached through a link (as root a rename would put a file in its place).
+TEST(AtomicFile, NothingButARegularFileIsReplaced)
+{
+    Tree t;
+    t.folder("s");
+    ASSERT_EQ(mkfifo(t.path("s/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(symlink(t.path("s/pipe").c_str(), t.path("s/topipe").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", t.path("s/todevice").c_str()), 0);
+    ASSERT_EQ(symlink(".", t.path("s/tofolder").c_str()), 0);
+    const struct {
+        const char *name;
+        int err;
+    } cases[] = {{"s/pipe", EINVAL}, {"s/topipe", EINVAL}, {"s/todevice", EINVAL}, {"s/tofolder", EISDIR}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(write_text(t.path(c.name), "x"), c.err) << c.name;
+        struct stat st;
+        EXPECT_EQ(lstat(t.path("s/pipe").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << c.name;
+    }
+    struct stat st;
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(names_in(t.path("s")), (std::vector<std::string>{"pipe", "todevice", "tofolder", "topipe"}));
+}
+
 TEST(AtomicFile, FailuresAreReportedAndLeaveNothingBehind)
 {
     Tree t;

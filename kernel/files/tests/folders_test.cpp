@@ -159,6 +159,51 @@ TEST(StandardFolders, FirstRunCopiesThePreviousVersionsPackages)
     path_folders_reset_for_test(nullptr);
 }
 
+// The new Packages folder may be there already (the package layer made
+// it): what it lacks is copied into it; a copy that fails is said so, never
+// reported as done.
+TEST(StandardFolders, PreviousPackagesJoinAFolderAlreadyMadeOrTheFailureIsSaid)
+{
+    const struct {
+        const char *made;   // what "Documents/Vek 8/Packages" is before the copy
+        bool copied;
+    } cases[] = {{"folder", true}, {"file", false}};
+    for (const auto &c : cases) {
+        Tree t;
+        vektest::ScopedEnv documents("XDG_DOCUMENTS_DIR", t.folder("Documents").c_str());
+        vektest::ScopedEnv data("XDG_DATA_HOME", t.folder("data").c_str());
+        t.file("Documents/Vek 7/Packages/pkgA/help/a.vekhelp", "{}");
+        t.file("Documents/Vek 7/Packages/pkgB/b.txt", "b");
+        if (std::string(c.made) == "folder") {
+            t.file("Documents/Vek 8/Packages/pkgB/b.txt", "mine");
+        } else {
+            t.file("Documents/Vek 8/Packages", "not a folder");
+        }
+        PackagesInterface iface;
+        vekcore_set_interface(&iface);
+        path_folders_reset_for_test(nullptr);
+        systhread_setmainthread();
+        s_resumed = 0;
+        PostCapture posts;
+        path_copyuserfolder_frompreviousversion();
+        EXPECT_EQ(posts.contains("Vek copied your Vek 7 Packages to '~/Documents/Vek 8/Packages'."), c.copied)
+            << c.made;
+        if (c.copied) {
+            EXPECT_EQ(t.read("Documents/Vek 8/Packages/pkgA/help/a.vekhelp"), "{}");
+            EXPECT_EQ(t.read("Documents/Vek 8/Packages/pkgB/b.txt"), "mine") << "what is there stays";
+        } else {
+            EXPECT_TRUE(posts.contains("Vek could not copy 1 of your Vek 7 Packages to '~/Documents/Vek 8/Packages'.", 1));
+            EXPECT_EQ(t.read("Documents/Vek 8/Packages"), "not a folder");
+        }
+        for (int i = 0; i < 500 && !s_resumed; i++) {
+            sched_dequeue();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        vekcore_set_interface(nullptr);
+        path_folders_reset_for_test(nullptr);
+    }
+}
+
 } // namespace
 
 namespace {

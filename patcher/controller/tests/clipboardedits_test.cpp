@@ -7,6 +7,7 @@
 #include "patcher/clipboard/systemclip.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 using namespace ctest;
@@ -293,6 +294,70 @@ TEST_F(Clip, OldTextWithItsHeaderPastesItsBoxesHere)
     ASSERT_EQ(jpatchercontroller_paste(c), 0);
     EXPECT_EQ(boxes().size(), 2u);
     EXPECT_EQ(steps(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Hostile texts handed over as a paste: each is refused, or pasted as one
+// undo step; cords to boxes that are not there are left out, rectangles
+// that are no numbers are made finite, and more boxes than a paste makes
+// are refused with the limit named.
+TEST_F(Clip, HostilePastesAreRefusedOrMadeInOneStep)
+{
+    std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    std::string deepjson = "{\"boxes\": [{\"box\": {\"id\": \"obj-1\", \"vekclass\": \"newobj\", \"text\": \"t\", "
+                           "\"patching_rect\": [0, 0, 50, 20], \"deep\": " + deep + "}}]}";
+    std::string many = "{\"boxes\": [";
+    for (int i = 0; i <= JPATCHERCONTROLLER_PASTE_MAX; i++)
+        many += std::string(i ? "," : "") + "{\"box\": {\"id\": \"obj-" + std::to_string(i) +
+                "\", \"vekclass\": \"newobj\", \"text\": \"t\", \"patching_rect\": [0, 0, 50, 20]}}";
+    many += "]}";
+    const struct {
+        const char *what;
+        std::string text;
+        long boxes; /* -1: refused */
+    } cases[] = {
+        {"nested 100,000 deep", deepjson, -1},
+        {"cut short", "{\"boxes\": [{\"box\": {\"id\": \"obj-1\", \"vekclass\": \"newobj\"", -1},
+        {"cords to boxes not there",
+         "{\"boxes\": [{\"box\": {\"id\": \"obj-1\", \"vekclass\": \"newobj\", \"text\": \"t\", \"patching_rect\": "
+         "[0, 0, 50, 20]}}], \"lines\": [{\"patchline\": {\"source\": [\"obj-9\", 0], \"destination\": [\"obj-1\", 0]}},"
+         " {\"patchline\": {\"source\": [\"obj-1\", 7], \"destination\": [\"nope\", 0]}}]}",
+         1},
+        {"hostile rectangles",
+         "{\"boxes\": [{\"box\": {\"id\": \"obj-1\", \"vekclass\": \"newobj\", \"text\": \"t\", \"patching_rect\": "
+         "[1e308, -1e308, -5, 1e308]}}, {\"box\": {\"id\": \"obj-2\", \"vekclass\": \"newobj\", \"text\": \"t\", "
+         "\"patching_rect\": [\"x\", null, {}, []]}}]}",
+         2},
+        {"one box more than a paste makes", many, -1},
+    };
+    for (const auto &k : cases) {
+        for (_jbox *b : boxes())
+            object_free(b);
+        long before = steps();
+        systemclip_puttext(k.text.data(), (long)k.text.size());
+        PostCapture posts;
+        long result = jpatchercontroller_paste(c);
+        if (k.boxes < 0) {
+            EXPECT_EQ(result, -1) << k.what;
+            EXPECT_EQ(steps(), before) << k.what;
+            EXPECT_TRUE(boxes().empty()) << k.what;
+            if (k.text == many)
+                EXPECT_TRUE(posts.contains("the clipboard holds 10001 boxes, more than a paste makes (10000): paste refused"));
+            continue;
+        }
+        EXPECT_EQ(result, 0) << k.what;
+        EXPECT_EQ(steps(), before + 1) << k.what;
+        EXPECT_EQ((long)boxes().size(), k.boxes) << k.what;
+        for (_jbox *b : boxes()) {
+            _rect r;
+            jbox_get_patching_rect(b, &r);
+            EXPECT_TRUE(std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height))
+                << k.what;
+        }
+    }
 }
 
 } // namespace

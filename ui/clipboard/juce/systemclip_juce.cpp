@@ -13,6 +13,10 @@
  * (PNG, JPEG, GIF). The clipboard this program owns holds text only, so it
  * is never asked (it could not answer while this thread waits).
  *
+ * Another program's text is read the same way, whole (JUCE's own reader
+ * stops at 400,000 bytes and knows no incremental transfers); the text of
+ * our own put comes from JUCE, which holds it.
+ *
  * JUCE reads an empty text and no text alike as "", so an empty read asks
  * who owns the clipboard: our own put holds a text, as does another
  * program whose targets offer a text form; no owner holds none. */
@@ -60,6 +64,7 @@ void watch()
                                XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
                                    XFixesSelectionClientCloseNotifyMask);
     s_requestor = XCreateSimpleWindow(s_display, DefaultRootWindow(s_display), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(s_display, s_requestor, PropertyChangeMask); /* the chunks of an incremental transfer */
     XFlush(s_display);
     s_watching = true;
 }
@@ -87,7 +92,40 @@ bool wait_selection(XEvent &reply)
     return false;
 }
 
-/* The clipboard converted to a target, as bytes; false without an answer. */
+/* Waits for the next new value of the requestor's property; false after kWaitMs. */
+bool wait_newvalue(Atom property)
+{
+    for (int waited = 0; waited < kWaitMs; waited += 10) {
+        XEvent e;
+        while (XCheckTypedWindowEvent(s_display, s_requestor, PropertyNotify, &e))
+            if (e.xproperty.atom == property && e.xproperty.state == PropertyNewValue)
+                return true;
+        pollfd fd = {ConnectionNumber(s_display), POLLIN, 0};
+        poll(&fd, 1, 10);
+    }
+    return false;
+}
+
+/* Takes the property's whole value (deleting it); false when there is none. */
+bool take_property(Atom property, Atom &type, std::vector<unsigned char> &out)
+{
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(s_display, s_requestor, property, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &format,
+                           &count, &after, &data) != Success)
+        return false;
+    if (data)
+        out.insert(out.end(), data, data + count * (format == 32 ? sizeof(long) : (size_t)format / 8));
+    if (data)
+        XFree(data);
+    return data != nullptr;
+}
+
+/* The clipboard converted to a target, as bytes, whole however large: in
+ * one property, or in the chunks of an incremental transfer (INCR), each
+ * taken as it comes until the empty one; false without an answer, past
+ * SYSTEMCLIP_TEXT_MAX bytes, or when a chunk does not come. */
 bool fetch(Atom target, std::vector<unsigned char> &out)
 {
     Atom clipboard = XInternAtom(s_display, "CLIPBOARD", False), property = XInternAtom(s_display, "VEK_CLIP", False);
@@ -97,18 +135,27 @@ bool fetch(Atom target, std::vector<unsigned char> &out)
     if (!wait_selection(reply) || reply.xselection.property == None)
         return false;
     Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(s_display, s_requestor, property, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &format,
-                           &count, &after, &data) != Success)
+    std::vector<unsigned char> first;
+    if (!take_property(property, type, first))
         return false;
-    bool ok = data && type != XInternAtom(s_display, "INCR", False);
-    if (ok)
-        out.assign(data, data + count * (format == 32 ? sizeof(long) : (size_t)format / 8));
-    if (data)
-        XFree(data);
-    return ok;
+    XFlush(s_display);
+    if (type != XInternAtom(s_display, "INCR", False)) {
+        out = std::move(first);
+        return true;
+    }
+    out.clear();
+    for (;;) {
+        if (!wait_newvalue(property))
+            return false;
+        std::vector<unsigned char> chunk;
+        take_property(property, type, chunk);
+        XFlush(s_display);
+        if (chunk.empty())
+            return true;
+        out.insert(out.end(), chunk.begin(), chunk.end());
+        if (out.size() > SYSTEMCLIP_TEXT_MAX)
+            return false;
+    }
 }
 
 /* The first of forms (in their order) that another program's clipboard
@@ -166,8 +213,37 @@ bool holds_text()
     return offered_form({"UTF8_STRING", "STRING", "TEXT", "text/plain;charset=utf-8", "text/plain"}) != None;
 }
 
+/* Another program's text, whole: the toolkit's reader stops at 400,000
+ * bytes. Null when another program holds none (or this one holds it). */
+char *others_text(long *length)
+{
+    settle_own_put();
+    if (!s_watching)
+        return nullptr;
+    Window owner = XGetSelectionOwner(s_display, XInternAtom(s_display, "CLIPBOARD", False));
+    if (owner == None || owner == s_owner || s_expectown)
+        return nullptr;
+    std::vector<unsigned char> bytes;
+    if (!fetch(XInternAtom(s_display, "UTF8_STRING", False), bytes) && !fetch(XA_STRING, bytes))
+        return nullptr;
+    if (bytes.size() > SYSTEMCLIP_TEXT_MAX) {
+        error("the clipboard holds more than %ld bytes of text: paste refused", (long)SYSTEMCLIP_TEXT_MAX);
+        bytes.clear();
+    }
+    char *out = (char *)sysmem_newptr((long)bytes.size() + 1);
+    if (out) {
+        if (!bytes.empty())
+            std::memcpy(out, bytes.data(), bytes.size());
+        out[bytes.size()] = 0;
+        *length = (long)std::strlen(out);
+    }
+    return out;
+}
+
 char *x11_gettext(long *length)
 {
+    if (char *text = others_text(length))
+        return text;
     juce::String text = juce::SystemClipboard::getTextFromClipboard();
     if (text.isEmpty() && !holds_text())
         return nullptr;

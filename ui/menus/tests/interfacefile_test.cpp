@@ -4,6 +4,9 @@
 #include "ui/menus/tests/menutest.h"
 #include "ui/menus/sysmenu.h"
 #include "tests/support/posts.h"
+#include "tests/support/tempfolder.h"
+#include "ui/menus/VekMenuModel.h"
+#include "ui/menus/jm.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +192,119 @@ TEST(InterfaceFile, TheShippedFileBuildsTheApplicationBar)
     EXPECT_EQ(jmenu_command_setid(gensym("nosuchcommand"), 77), -1);
     EXPECT_EQ(jcommand_lookup(gensym("newjpatcher"))->shortcut.key, 'N');
     EXPECT_EQ(jcommand_lookup(gensym("saveas"))->shortcut.modifiers, 1);
+}
+
+// The built-in interface is the shipped file itself.
+TEST(InterfaceFile, TheBuiltInInterfaceIsTheShippedFile)
+{
+    std::string shipped = vektest::read_file(std::string(VEK_TEST_SOURCE_DIR) + "/app/interfaces/vekinterface.json");
+    EXPECT_EQ(jmenu_builtin_interface(), shipped);
+}
+
+// Files that are not an interface are refused with their name and why;
+// the menus read before stay.
+TEST(InterfaceFile, FilesThatAreNoInterfaceAreRefusedByName)
+{
+    vektest::TempFolder dir;
+    dir.folder("a folder.json");
+    dir.fifo("pipe.json");
+    const struct {
+        const char *name, *text, *reason;
+    } cases[] = {
+        {"cut.json", "{\"interface\": {\"menus\": [{\"id\": \"x\"", ""},
+        {"garbage.json", "\x01\x02 not json", ""},
+        {"array.json", "[1, 2, 3]", ""},
+        {"nointerface.json", "{\"menus\": []}", "no \"interface\" dictionary"},
+        {"wrongtype.json", "{\"interface\": 5}", "no \"interface\" dictionary"},
+        {"pipe.json", nullptr, "a named pipe, not a regular file"},
+    };
+    for (const auto &c : cases) {
+        if (c.text)
+            dir.file(c.name, c.text);
+        short folder = path_new_from_folder(dir.root().c_str());
+        PostCapture posts;
+        EXPECT_NE(jmenu_interface_fromfile(c.name, folder), VEK_ERR_NONE) << c.name;
+        ASSERT_EQ(posts.lines().size(), 1u) << c.name;
+        std::string want = dir.path(c.name) + ": " + c.reason;
+        EXPECT_EQ(posts.lines()[0].text.compare(0, want.size(), want), 0) << posts.lines()[0].text;
+        EXPECT_EQ(posts.lines()[0].kind, POST_KIND_ERROR);
+    }
+}
+
+// A menu holding itself, or a menu that holds it, is refused by name, so
+// no walk over the menus goes round; submenus nest within a bound.
+TEST(InterfaceFile, SubmenuLoopsAndDeepNestingAreRefused)
+{
+    PostCapture posts;
+    read_interface(R"({"interface": {"menus": [
+        {"id": "loop_self", "label": "Self", "commands": ["loop_cmd", "loop_self"]}],
+        "commands": [{"message": "loop_cmd", "label": "Cmd"}]}})");
+    t_jmenu *self = jmenu_lookup(gensym("loop_self"));
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(self->items->size(), 1u);
+    EXPECT_TRUE(posts.contains("jmenu: loop_self: holding loop_self would make a loop of submenus, refused"));
+
+    t_jmenu *outer = menu("loop_outer", "Outer", {}), *inner = menu("loop_inner", "Inner", {});
+    ASSERT_NE(jmenu_addsubmenu(outer, inner, nullptr), nullptr);
+    EXPECT_EQ(jmenu_addsubmenu(inner, outer, nullptr), nullptr);
+    EXPECT_TRUE(posts.contains("jmenu: loop_inner: holding loop_outer would make a loop of submenus, refused"));
+    jm_appenditem(inner->native, "x");
+    jm_assignsubmenu(inner->native, 1, outer->native);
+    EXPECT_EQ(jm_item(inner->native, 1)->submenu, nullptr);
+
+    std::string json = R"({"interface": {"menus": [{"id": "deep0", "label": "0"})";
+    for (int i = 1; i < 40; i++)
+        json += ", {\"id\": \"deep" + std::to_string(i) + "\", \"label\": \"l\", \"commands\": [\"deep" +
+                std::to_string(i - 1) + "\"]}";
+    read_interface(json + "]}}");
+    EXPECT_EQ(jmenu_lookup(gensym("deep31"))->items->size(), 1u);
+    EXPECT_EQ(jmenu_lookup(gensym("deep32"))->items->size(), 0u);
+    EXPECT_TRUE(posts.contains("jmenu: deep32: deep31 nests submenus deeper than 32, refused"));
+    VekMenuModel model;
+    model.insertMenu(self->native);
+    model.insertMenu(jmenu_lookup(gensym("deep39"))->native);
+}
+
+// A key that is already another command's stays that command's; the later
+// command keeps its menu item without the key. The menubar box's commands,
+// shown on a bar of their own, may take the application's keys.
+TEST(InterfaceFile, AKeyTakenByAnotherCommandIsRefused)
+{
+    PostCapture posts;
+    read_interface(R"({"interface": {"commands": [
+        {"message": "keys_first", "label": "First", "shortcut": "shift K"},
+        {"message": "keys_second", "label": "Second", "shortcut": "shift k"},
+        {"message": "keys_other", "label": "Other", "shortcut": "K"},
+        {"message": "keys_boxbar", "label": "Box", "target": "menubar", "shortcut": "shift K"},
+        {"message": "keys_boxbar2", "label": "Box 2", "target": "menubar", "shortcut": "shift K"}]}})");
+    EXPECT_EQ(jcommand_lookup(gensym("keys_first"))->shortcut.key, 'K');
+    EXPECT_EQ(jcommand_lookup(gensym("keys_second"))->shortcut.kind, JSHORTCUT_NONE);
+    EXPECT_EQ(jcommand_lookup(gensym("keys_other"))->shortcut.key, 'K');
+    EXPECT_EQ(jcommand_lookup(gensym("keys_boxbar"))->shortcut.key, 'K');
+    EXPECT_EQ(jcommand_lookup(gensym("keys_boxbar2"))->shortcut.kind, JSHORTCUT_NONE);
+    EXPECT_TRUE(posts.contains("jmenu: keys_second: its key is keys_first's already, refused"));
+}
+
+// 100,000 items: a menu takes the first JMENU_ITEMS_MAX and refuses the
+// rest with one error, in bounded time.
+TEST(InterfaceFile, AHundredThousandItemsAreReadAndCollected)
+{
+    std::string commands, names;
+    for (int i = 0; i < 100000; i++) {
+        commands += std::string(i ? "," : "") + "{\"message\": \"many" + std::to_string(i) + "\", \"label\": \"m\"}";
+        names += std::string(i ? "," : "") + "\"many" + std::to_string(i) + "\"";
+    }
+    PostCapture posts;
+    read_interface("{\"interface\": {\"commands\": [" + commands + "], \"menus\": [{\"id\": \"many\", \"label\": "
+                   "\"Many\", \"commands\": [" + names + "]}]}}");
+    t_jmenu *m = jmenu_lookup(gensym("many"));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->items->size(), (size_t)JMENU_ITEMS_MAX);
+    EXPECT_EQ(posts.count("jmenu: many: more than 10000 items, the rest refused"), 1u);
+    EXPECT_EQ(native_text(m, JMENU_ITEMS_MAX), "m");
+    VekMenuModel model;
+    model.insertMenu(m->native);
+    EXPECT_EQ(model.getCommandIds().size(), JMENU_ITEMS_MAX);
 }
 
 } // namespace

@@ -153,6 +153,34 @@ TEST_F(DesktopClip, TextFromAnotherProgramIsReadAndCounted)
     stop(other);
 }
 
+// Another program's text of a megabyte, 5,000 boxes as JSON, is read
+// whole and pastes every box (the toolkit's reader stopped at 400,000 bytes).
+TEST_F(DesktopClip, ALargeTextFromAnotherProgramIsReadWhole)
+{
+    std::string json = "{\"boxes\": [";
+    const int count = 5000;
+    for (int i = 0; i < count; i++)
+        json += std::string(i ? "," : "") + "{\"box\": {\"id\": \"obj-" + std::to_string(i) +
+                "\", \"vekclass\": \"newobj\", \"text\": \"+ " + std::to_string(i) + "\", \"comment\": \"" +
+                std::string(150, 'c') + "\", \"patching_rect\": [" + std::to_string(i % 100 * 10) + ", " +
+                std::to_string(i / 100 * 10) + ", 50, 22]}}";
+    json += "], \"lines\": []}";
+    ASSERT_GT(json.size(), 1000000u);
+    pid_t other = other_program_copies(json);
+    ASSERT_GT(other, 0);
+    usleep(100 * 1000);
+    long n = 0;
+    t_handle h = sysmem_newhandle(0);
+    ASSERT_EQ(systemclip_gettext(&n, h), 0);
+    EXPECT_EQ((size_t)n, json.size());
+    sysmem_freehandle(h);
+    _jpatcher *p = patcher();
+    EXPECT_EQ(jpatchercontroller_paste(controller(p)), 0);
+    EXPECT_EQ(boxes(p), count);
+    object_free(p);
+    stop(other);
+}
+
 TEST_F(DesktopClip, AnImageFromAnotherProgramBecomesASurface)
 {
     juce::Image red(juce::Image::ARGB, 3, 2, true);

@@ -1,0 +1,168 @@
+// Hostile package archives and folders: entries that are devices, pipes or
+// sockets, links and names that lead out, duplicates, entries declaring
+// more than an archive may hold; a refused install leaves the packages
+// folder as it was. A package folder that links to itself is walked once.
+#include "environment/packages/packages.h"
+#include "environment/packages/tests/fixture.h"
+#include "environment/packages/vekzlib.h"
+#include "tests/support/home.h"
+#include "tests/support/posts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace pkgtest;
+
+namespace {
+
+struct tarentry {
+    std::string name;
+    char type;              // '0' file, '1' hard link, '2' symbolic link, '3' '4' devices, '5' folder, '6' pipe
+    std::string data;       // a file's bytes
+    std::string link;       // a link's target
+    unsigned long long declared = 0; // a size declared with no data behind it (0: the data's)
+};
+
+// One tar header: a size past the octal field is written in base 256.
+std::string header(const tarentry &e)
+{
+    std::string h(512, '\0');
+    auto put = [&h](size_t at, size_t width, const std::string &text) { h.replace(at, std::min(width, text.size()), text.substr(0, width)); };
+    auto octal = [&put](size_t at, size_t width, unsigned long long v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%0*llo", (int)width - 1, v);
+        put(at, width - 1, buf);
+    };
+    put(0, 100, e.name);
+    octal(100, 8, e.type == '5' ? 0755 : 0644);
+    octal(108, 8, 0);
+    octal(116, 8, 0);
+    unsigned long long size = e.declared ? e.declared : e.type == '0' ? e.data.size() : 0;
+    if (size >= (1ull << 33)) {
+        h[124] = (char)0x80;
+        for (int i = 0; i < 8; i++)
+            h[135 - i] = (char)((size >> (8 * i)) & 0xff);
+    } else {
+        octal(124, 12, size);
+    }
+    octal(136, 12, 1700000000);
+    h[156] = e.type;
+    put(157, 100, e.link);
+    put(257, 6, std::string("ustar\0", 6));
+    put(263, 2, "00");
+    h.replace(148, 8, 8, ' ');
+    unsigned sum = 0;
+    for (unsigned char c : h)
+        sum += c;
+    char chk[8];
+    std::snprintf(chk, sizeof chk, "%06o", sum);
+    h.replace(148, 7, std::string(chk, 6) + '\0');
+    return h;
+}
+
+void make_tar(const std::string &path, const std::vector<tarentry> &entries)
+{
+    std::ofstream out(path, std::ios::binary);
+    for (const tarentry &e : entries) {
+        out << header(e);
+        if (e.type == '0' && !e.declared) {
+            out << e.data << std::string((512 - e.data.size() % 512) % 512, '\0');
+        }
+    }
+    if (entries.empty() || !entries.back().declared)
+        out << std::string(1024, '\0');
+}
+
+std::string info(const std::string &name) { return "{\"name\": \"" + name + "\", \"version\": \"1.0.0\"}"; }
+
+std::string downloads()
+{
+    std::string f = vektest::test_home().root + "/hostile-downloads";
+    fs::create_directories(f);
+    return f;
+}
+
+std::vector<std::string> listing(const std::string &folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator(); ++it)
+        names.push_back(it->path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// Each archive is refused whole, before anything is written, with the
+// entry named; the copy already installed stays as it was.
+TEST(PackageArchives, HostileEntriesAreRefusedByNameAndTheOldCopyStays)
+{
+    make_zip(downloads() + "/keep.vekpack", {{"keep/", ""}, {"keep/package-info.json", info("Keep")}, {"keep/a.txt", "old"}});
+    ASSERT_EQ(packages_unpack(folder_id(downloads()), "keep.vekpack", 1, 1), 0);
+    ASSERT_EQ(read(user_packages() + "/Keep/a.txt"), "old");
+    const tarentry top{"keep/", '5', "", ""}, pinfo{"keep/package-info.json", '0', info("Keep"), ""},
+        newer{"keep/a.txt", '0', "new", ""};
+    const struct {
+        const char *file;
+        std::vector<tarentry> extra;
+        const char *reason;
+    } cases[] = {
+        {"chardevice.tar", {{"keep/null", '3', "", ""}}, "entry 'keep/null' is a device"},
+        {"blockdevice.tar", {{"keep/disk", '4', "", ""}}, "entry 'keep/disk' is a device"},
+        {"pipe.tar", {{"keep/fifo", '6', "", ""}}, "entry 'keep/fifo' is a named pipe"},
+        {"dotdot.tar", {{"keep/../../out.txt", '0', "x", ""}}, "entry 'keep/../../out.txt' leaves its folder"},
+        {"absolute.tar", {{"/tmp/vek-hostile-out.txt", '0', "x", ""}}, "entry '/tmp/vek-hostile-out.txt' leaves its folder"},
+        {"symlinkout.tar", {{"keep/etc", '2', "", "../../../etc"}}, "entry 'keep/etc' leaves its folder"},
+        {"symlinkabs.tar", {{"keep/etc", '2', "", "/etc"}}, "entry 'keep/etc' leaves its folder"},
+        {"hardlinkout.tar", {{"keep/passwd", '1', "", "/etc/passwd"}}, "entry 'keep/passwd' leaves its folder"},
+        {"duplicate.tar", {{"keep/./a.txt", '0', "again", ""}}, "entry 'keep/./a.txt' is in the archive twice"},
+        {"huge.tar", {{"keep/huge.bin", '0', "", "", 10ull << 30}},
+         "entry 'keep/huge.bin' declares 10737418240 bytes, more than 1073741824"},
+    };
+    for (const auto &c : cases) {
+        std::vector<tarentry> entries{top, pinfo, newer};
+        entries.insert(entries.end(), c.extra.begin(), c.extra.end());
+        make_tar(downloads() + "/" + c.file, entries);
+        std::string why;
+        EXPECT_FALSE(vekzlib_check(downloads() + "/" + c.file, why)) << c.file;
+        EXPECT_EQ(why, c.reason) << c.file;
+        const std::vector<std::string> before = listing(user_packages());
+        PostCapture posts;
+        EXPECT_EQ(packages_unpack(folder_id(downloads()), c.file, 1, 1), -1) << c.file;
+        EXPECT_EQ(listing(user_packages()), before) << c.file;
+        EXPECT_EQ(read(user_packages() + "/Keep/a.txt"), "old") << c.file;
+        bool named = false;
+        for (const std::string &t : posts.texts())
+            named |= t.find(c.reason) != std::string::npos || t.find(std::string(c.file) + " refused") != std::string::npos;
+        EXPECT_TRUE(named) << c.file;
+    }
+    EXPECT_FALSE(exists("/tmp/vek-hostile-out.txt"));
+    // links that stay inside the package, and an archive inside the archive, are fine
+    make_tar(downloads() + "/fine.tar", {top, pinfo, newer, {"keep/same", '2', "", "a.txt"},
+                                         {"keep/hard", '1', "", "keep/a.txt"}, {"keep/inner.tar", '0', "not opened", ""}});
+    std::string why;
+    EXPECT_TRUE(vekzlib_check(downloads() + "/fine.tar", why)) << why;
+}
+
+// A package folder holding a link to itself (or to the package) is walked
+// once; the link is named.
+TEST(PackageFolders, AFolderLinkingToItselfIsWalkedOnce)
+{
+    std::string pkg = user_packages() + "/Selfish";
+    write(pkg + "/package-info.json", info("Selfish"));
+    write(pkg + "/patchers/p.txt", "x");
+    fs::create_directory_symlink(".", pkg + "/patchers/again");
+    fs::create_directory_symlink("..", pkg + "/patchers/up");
+    PostCapture posts;
+    packages_cachepathsforpackage(folder_id(pkg), gensym("Selfish"), 1);
+    EXPECT_EQ(packages_pathowner(folder_id(pkg + "/patchers")), gensym("Selfish"));
+    EXPECT_TRUE(posts.contains("package folder " + pkg + "/patchers/again: a link to a folder it is in, not followed", 1));
+    EXPECT_TRUE(posts.contains("package folder " + pkg + "/patchers/up: a link to a folder it is in, not followed", 1));
+    packages_uncachepathsforpackage(gensym("Selfish"));
+}
