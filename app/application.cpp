@@ -60,7 +60,8 @@ void open_file(const juce::String &parameter)
     char name[VEK_PATH_MAX];
     short path = 0;
     if (!file.existsAsFile() || path_frompathname(file.getFullPathName().toRawUTF8(), &path, name) != 0) {
-        cpost("Vek: unable to open %s\n", parameter.toRawUTF8());
+        /* an error, so the console shows it (and echoes it on standard output) */
+        object_error(nullptr, "%s: %s", parameter.toRawUTF8(), file.exists() ? "unable to open" : "file not found");
         return;
     }
     dropload(name, path); /* a welcome window, once there is one, closes when this opens something */

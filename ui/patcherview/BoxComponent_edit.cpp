@@ -180,7 +180,7 @@ void BoxComponent::commitEdit(TextfieldComponent::Commit how, bool shift)
     /* the editor took the keys with it (or left them in a box): the canvas
      * has them again, so the editing keys act on the new selection */
     juce::Component &content = canvas->getContent();
-    if (!content.hasKeyboardFocus(false) &&
+    if (content.isShowing() && !content.hasKeyboardFocus(false) &&
         (!juce::Component::getCurrentlyFocusedComponent() || content.hasKeyboardFocus(true)))
         content.grabKeyboardFocus();
 }
