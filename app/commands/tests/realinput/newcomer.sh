@@ -20,6 +20,11 @@ title() { xdotool getwindowname "$1" 2> /dev/null; }
 at() { eval "$(xdotool getwindowgeometry --shell "$1")"; xdotool mousemove "$((X + $2))" "$((Y + $3))"; }
 typed() { xdotool type --delay 40 "$1"; sleep 0.2; }
 key() { xdotool key "$@"; sleep 0.3; }
+# The colour on screen at a point of a window, as "srgb(r,g,b)".
+px() {
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    import -window root -crop "1x1+$((X + $2))+$((Y + $3))" -format "%[pixel:p{0,0}]" info:
+}
 # Ends vek: the process is gone within five seconds, its status printed.
 ended() {
     i=0
@@ -63,6 +68,11 @@ at "$patcher" 120 160
 key n
 typed "print mainroad"
 key Return
+unlocked=$(px "$patcher" 400 400)
+key ctrl+e
+locked=$(px "$patcher" 400 400)
+key ctrl+e
+check "the unlocked view's background ($unlocked) is not the locked one's ($locked)" '[ "$unlocked" != "$locked" ]'
 check "the title marks the unsaved change" '[ "$(title "$patcher")" = "*Untitled1" ]'
 key ctrl+s
 chooser=$(win "Save As")
@@ -92,9 +102,11 @@ patcher=$(win "^mainroad$")
 check "the saved patcher opens" '[ -n "$patcher" ]'
 sleep 0.5
 xdotool windowactivate --sync "$patcher" 2> /dev/null
+check "the patcher opened from its file shows it is locked" '[ "$(px "$patcher" 400 400)" = "$locked" ]'
 at "$patcher" 300 300
 xdotool click 1
 key ctrl+e
+check "and shows it is unlocked after Ctrl+E" '[ "$(px "$patcher" 400 400)" = "$unlocked" ]'
 at "$patcher" 300 100
 key n
 typed "t b"
