@@ -184,8 +184,12 @@ void VekApplication::systemRequestedQuit()
 
 void VekApplication::processCommandLine(const juce::StringArray &parameters)
 {
-    for (const juce::String &raw : parameters) {
-        juce::String p = trimmed(raw);
+    for (int i = 0; i < parameters.size(); i++) {
+        juce::String p = trimmed(parameters[i]);
+        if (p == "--log") { /* the level that follows is the logger's, not a file */
+            i++;
+            continue;
+        }
         if (p.startsWith(kLinkScheme)) {
             handle_deeplink(p);
             return;

@@ -50,7 +50,10 @@ void addButtons(juce::AlertWindow &window, const VekQuestion &q)
 
 /* A field takes the keys as soon as its window holds the server's focus
  * (which comes some time after the window is mapped; a grab before it is
- * lost), then selects its text from 0 to the end that select gives. */
+ * lost), then selects its text from 0 to the end that select gives. The
+ * toolkit may still hand the window's focus to its first component when it
+ * hears of the focus, so the field takes it back until it has held it a
+ * little while. A window left without the focus asks for it. */
 class FocusWhenShown : private juce::Timer {
 public:
     static void start(juce::TextEditor *field, std::function<int(const juce::String &)> select)
@@ -59,7 +62,7 @@ public:
     }
 
 private:
-    enum { k_poll_ms = 10, k_tries = 300 };
+    enum { k_poll_ms = 10, k_tries = 300, k_held = 15, k_ask_every = 10 };
     FocusWhenShown(juce::TextEditor *field, std::function<int(const juce::String &)> select)
         : field_(field), select_(std::move(select))
     {
@@ -67,20 +70,33 @@ private:
     }
     void timerCallback() override
     {
-        if (!field_ || ++tries_ > k_tries) {
+        if (!field_ || ++tries_ > k_tries || held_ >= k_held) {
             delete this;
             return;
         }
         juce::ComponentPeer *peer = field_->getPeer();
-        if (!field_->isShowing() || !peer || !peer->isFocused())
+        if (!field_->isShowing() || !peer)
             return;
+        if (!peer->isFocused()) {
+            /* a window manager may leave the focus where the user last was */
+            if (tries_ % k_ask_every == 1)
+                field_->getTopLevelComponent()->toFront(true);
+            return;
+        }
+        if (field_->hasKeyboardFocus(false)) {
+            held_++;
+            return;
+        }
+        held_ = 0;
         field_->grabKeyboardFocus();
-        field_->setHighlightedRegion({0, select_(field_->getText())});
-        delete this;
+        if (!selected_)
+            field_->setHighlightedRegion({0, select_(field_->getText())});
+        selected_ = true;
     }
     juce::Component::SafePointer<juce::TextEditor> field_;
     std::function<int(const juce::String &)> select_;
-    int tries_ = 0;
+    int tries_ = 0, held_ = 0;
+    bool selected_ = false;
 };
 
 VekAnswer showAlert(const VekQuestion &q)

@@ -19,11 +19,30 @@ win() { timeout 10 xdotool search --sync --onlyvisible --name "$1" 2> /dev/null 
 title() { xdotool getwindowname "$1" 2> /dev/null; }
 at() { eval "$(xdotool getwindowgeometry --shell "$1")"; xdotool mousemove "$((X + $2))" "$((Y + $3))"; }
 typed() { xdotool type --delay 40 "$1"; sleep 0.2; }
+# A press at one point of a window, a drag in two steps, a release at another.
+drag() {
+    at "$1" "$2" "$3"
+    sleep 0.2
+    xdotool mousedown 1
+    sleep 0.1
+    at "$1" "$(($2 + 2))" "$(($3 + 20))"
+    sleep 0.1
+    at "$1" "$4" "$5"
+    sleep 0.1
+    xdotool mouseup 1
+    sleep 0.3
+}
 key() { xdotool key "$@"; sleep 0.3; }
 # The colour on screen at a point of a window, as "srgb(r,g,b)".
 px() {
     eval "$(xdotool getwindowgeometry --shell "$1")"
     import -window root -crop "1x1+$((X + $2))+$((Y + $3))" -format "%[pixel:p{0,0}]" info:
+}
+# Whether a point of a window shows a colour within two seconds.
+shows() {
+    i=0
+    while [ "$(px "$1" "$2" "$3")" != "$4" ] && [ "$i" -lt 20 ]; do sleep 0.1; i=$((i + 1)); done
+    [ "$(px "$1" "$2" "$3")" = "$4" ]
 }
 # Ends vek: the process is gone within five seconds, its status printed.
 ended() {
@@ -77,7 +96,10 @@ check "the title marks the unsaved change" '[ "$(title "$patcher")" = "*Untitled
 key ctrl+s
 chooser=$(win "Save As")
 check "Ctrl+S asks where to save, titled Save As" '[ -n "$chooser" ]'
-sleep 0.5
+i=0
+while [ "$(xdotool getwindowfocus 2> /dev/null)" != "$chooser" ] && [ "$i" -lt 30 ]; do sleep 0.1; i=$((i + 1)); done
+check "the chooser has the keys" '[ "$(xdotool getwindowfocus 2> /dev/null)" = "$chooser" ]'
+sleep 1 # a user reads the dialog first
 typed mainroad
 key Return
 sleep 0.5
@@ -102,19 +124,25 @@ patcher=$(win "^mainroad$")
 check "the saved patcher opens" '[ -n "$patcher" ]'
 sleep 0.5
 xdotool windowactivate --sync "$patcher" 2> /dev/null
-check "the patcher opened from its file shows it is locked" '[ "$(px "$patcher" 400 400)" = "$locked" ]'
+check "the patcher opened from its file shows it is locked" 'shows "$patcher" 400 400 "$locked"'
 at "$patcher" 300 300
 xdotool click 1
 key ctrl+e
-check "and shows it is unlocked after Ctrl+E" '[ "$(px "$patcher" 400 400)" = "$unlocked" ]'
+check "and shows it is unlocked after Ctrl+E" 'shows "$patcher" 400 400 "$unlocked"'
 at "$patcher" 300 100
 key n
 typed "t b"
 key Return
+# a press on the (unselected) new box's bottom left corner, on its outlet,
+# starts a cord
+at "$patcher" 400 400
+xdotool click 1
+drag "$patcher" 301 120 126 162
 key ctrl+q
 answer Save
 check "Ctrl+Q, Save: vek exits with status 0" ended
 check "the change was saved" 'grep -q "\"t b\"" mainroad.vekpat'
+check "the cord from the corner was made" 'grep -q patchline mainroad.vekpat'
 
 [ -n "$wm" ] && kill "$wm" 2> /dev/null
 [ "$failed" -eq 0 ] && echo done
