@@ -144,5 +144,20 @@ check "Ctrl+Q, Save: vek exits with status 0" ended
 check "the change was saved" 'grep -q "\"t b\"" mainroad.vekpat'
 check "the cord from the corner was made" 'grep -q patchline mainroad.vekpat'
 
+# 3. every window closed: the program ends as Ctrl+Q would
+"$VEK" > "$WORK/out3.txt" 2>&1 &
+pid=$!
+console=$(win "Vek Console")
+sleep 1
+xdotool windowactivate --sync "$console" 2> /dev/null
+key ctrl+n
+patcher=$(win "Untitled")
+xdotool windowactivate --sync "$patcher" 2> /dev/null
+key ctrl+w
+check "closing a patcher leaves vek running" 'kill -0 "$pid"'
+xdotool windowactivate --sync "$console" 2> /dev/null
+key ctrl+w
+check "closing the last window, the console, ends vek with status 0" ended
+
 [ -n "$wm" ] && kill "$wm" 2> /dev/null
 [ "$failed" -eq 0 ] && echo done
