@@ -88,6 +88,17 @@ bool inlet_is_cold(object *box, long index)
     return cold != 0;
 }
 
+_jrgba contrast_colour(object *box, object *patcher)
+{
+    double rgba[4] = {1, 1, 1, 1};
+    if (object_attr_getdouble_array(box, VEK_SYM("bgcolor"), 4, rgba) != 4 &&
+        object_attr_getdouble_array(patcher, VEK_SYM("bgcolor"), 4, rgba) != 4)
+        object_attr_getdouble_array(patcher, VEK_SYM("editing_bgcolor"), 4, rgba);
+    _jrgba bg = {rgba[0], rgba[1], rgba[2], rgba[3]}, out;
+    jgraphics_jrgba_contrasting(&out, &bg, 0.21);
+    return out;
+}
+
 } // namespace
 
 BoxComponent::BoxComponent(PatcherComponent *canvas, object *box)
@@ -289,8 +300,10 @@ void BoxComponent::paintIolets(t_jgraphics *g, double, double, bool show)
 {
     _jbox *b = (_jbox *)box_;
     const bool anyhilite = hilitedInlet_ >= 0 || hilitedOutlet_ >= 0;
+    const bool lockedio = b->b_lockediolets != 0;
     const _jrgba unconnected = view_colour(VEK_SYM("patcher_io_unconnected"));
     const _jrgba inside = view_colour(VEK_SYM("patcher_io_connected_inside"));
+    const _jrgba contrast = contrast_colour(box_, canvas_->getPatcher());
     const double zoom = getZoomController().getZoom();
     std::vector<char> connected[2] = {std::vector<char>((size_t)jbox_numinlets(b)),
                                       std::vector<char>((size_t)jbox_numoutlets(b))};
@@ -315,8 +328,8 @@ void BoxComponent::paintIolets(t_jgraphics *g, double, double, bool show)
                 fill_iolet(g, io.x, io.y + 0.5, 7, anyhilite, outlet, view_colour(kind));
                 fill_iolet(g, io.x + 1, io.y + 1.5, 5, anyhilite, outlet, inside);
             } else if (show) {
-                /* one light colour on any box, so the ports stand out at zoom 1 */
-                fill_iolet(g, io.x, io.y + 0.5, 7, anyhilite, outlet, unconnected);
+                const _jrgba &c = lockedio || hilitedInlet_ >= 0 ? unconnected : hilitedOutlet_ < 0 ? contrast : unconnected;
+                fill_iolet(g, io.x, io.y + 0.5, 7, anyhilite, outlet, c);
             }
         }
     }
