@@ -56,22 +56,20 @@ void addButtons(juce::AlertWindow &window, const VekQuestion &q)
  * little while. A window left without the focus asks for it. */
 class FocusWhenShown : private juce::Timer {
 public:
-    static void start(juce::TextEditor *field, std::function<int(const juce::String &)> select)
-    {
-        new FocusWhenShown(field, std::move(select));
-    }
-
-private:
-    enum { k_poll_ms = 10, k_tries = 300, k_held = 15, k_ask_every = 10 };
+    /* lives as long as the dialog's modal loop */
     FocusWhenShown(juce::TextEditor *field, std::function<int(const juce::String &)> select)
         : field_(field), select_(std::move(select))
     {
         startTimer(k_poll_ms);
     }
+    ~FocusWhenShown() override { stopTimer(); }
+
+private:
+    enum { k_poll_ms = 10, k_tries = 300, k_held = 15, k_ask_every = 10 };
     void timerCallback() override
     {
         if (!field_ || ++tries_ > k_tries || held_ >= k_held) {
-            delete this;
+            stopTimer();
             return;
         }
         juce::ComponentPeer *peer = field_->getPeer();
@@ -120,8 +118,10 @@ VekAnswer showAlert(const VekQuestion &q)
     }
     addButtons(window, q);
     window.setEscapeKeyCancels(true);
-    if (q.hasField) /* typing replaces the text */
-        FocusWhenShown::start(window.getTextEditor(k_field), [](const juce::String &t) { return t.length(); });
+    std::unique_ptr<FocusWhenShown> focus; /* typing replaces the text */
+    if (q.hasField)
+        focus = std::make_unique<FocusWhenShown>(window.getTextEditor(k_field),
+                                                 [](const juce::String &t) { return t.length(); });
 
     VekAnswer answer;
     answer.button = window.runModalLoop();
@@ -178,7 +178,7 @@ VekAnswer showFileChooser(const VekQuestion &q)
     VekAnswer answer;
     for (;;) {
         /* typing replaces the name and keeps the suffix, the file's kind */
-        FocusWhenShown::start(nameFieldOf(browser), [](const juce::String &name) {
+        FocusWhenShown focus(nameFieldOf(browser), [](const juce::String &name) {
             const int dot = name.lastIndexOfChar('.');
             return dot > 0 ? dot : name.length();
         });

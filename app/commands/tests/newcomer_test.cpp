@@ -111,8 +111,11 @@ struct Hands {
         if (!target)
             target = canvas->getTopLevelComponent();
         bool used = false;
-        for (juce::Component *c = target; c && !used; c = c->getParentComponent())
-            used = c->keyPressed(k);
+        for (juce::Component::SafePointer<juce::Component> c(target); c && !used;) {
+            juce::Component::SafePointer<juce::Component> parent(c->getParentComponent());
+            used = c->keyPressed(k); // which may delete c
+            c = parent;
+        }
         pump();
         return used;
     }
