@@ -61,7 +61,8 @@ void open_file(const juce::String &parameter)
     const char *refusal = full.size() >= VEK_PATH_MAX ? "name too long" : regularfile_refusal(full.c_str());
     if (refusal || path_frompathname(full.c_str(), &path, name) != 0) {
         juce::String shown = parameter.length() > 200 ? parameter.substring(0, 200) + "..." : parameter;
-        cpost("Vek: unable to open %s: %s\n", shown.toRawUTF8(), refusal ? refusal : "not a name Vek can open");
+        /* an error, so the console shows it (and echoes it on standard output) */
+        object_error(nullptr, "unable to open %s: %s", shown.toRawUTF8(), refusal ? refusal : "not a name Vek can open");
         error("unable to open %s: %s", shown.toRawUTF8(), refusal ? refusal : "not a name Vek can open");
         return;
     }

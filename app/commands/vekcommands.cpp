@@ -156,6 +156,8 @@ long m_updatecommand(object *x, symbol *command)
         return reference_enabled(x);
     if (command == VEK_SYM("newproj"))
         return 1;
+    if (command == VEK_SYM("about")) /* shown disabled, not silent, until there is a window to open */
+        return zgetfn(x, VEK_SYM("about")) != nullptr;
     check_from_attribute(x, command);
     return -1;
 }

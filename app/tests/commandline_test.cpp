@@ -157,7 +157,9 @@ TEST_F(CommandLine, SwitchesAreSkippedAndFilesOpen)
     if (!have_display())
         GTEST_SKIP() << "the files open in windows: the tests run under Xvfb";
     PostCapture posts;
-    VekApplication::processCommandLine(juce::StringArray("-psn_0_12345", "-NSDocumentRevisionsDebugMode", hello.c_str()));
+    juce::StringArray line("-psn_0_12345", "-NSDocumentRevisionsDebugMode", "--log", "trace"); // the level is no file
+    line.add(hello.c_str());
+    VekApplication::processCommandLine(line);
     EXPECT_TRUE(posts.contains("hello world"));
     EXPECT_EQ(opened(), 1u);
     EXPECT_EQ(posts.lines().size(), 2u) << "a switch said something";
@@ -171,6 +173,7 @@ TEST_F(CommandLine, AFileThatIsNotThereOpensNothingAndTheRestStillOpen)
     VekApplication::processCommandLine(juce::StringArray(folder.path("missing.vekpat").c_str(), "trace", hello.c_str()));
     EXPECT_EQ(opened(), 1u);
     EXPECT_TRUE(posts.contains("hello world"));
+    EXPECT_TRUE(posts.contains("unable to open " + folder.path("missing.vekpat") + ": no such file", POST_KIND_ERROR)) << "said in the console";
 }
 
 TEST_F(CommandLine, ALaterLaunchKeepsAQuotedPathWithBlanksWhole)

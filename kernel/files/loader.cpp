@@ -600,7 +600,11 @@ void window_visit(object *window, void *data)
  * deprecation notes. */
 void report_missing(symbol *classname)
 {
-    object_error(VEK_SYM("#B")->thing, "%s: %s", classname->name, str_tr("No such object"));
+    /* an error of the box is already headed by the box's name */
+    if (object *box = (object *)VEK_SYM("#B")->thing)
+        object_error(box, "%s", str_tr("No such object"));
+    else
+        object_error(nullptr, "%s: %s", classname->name, str_tr("No such object"));
     vek_loading_interface app = app_interface();
     _dictionary *packages = app.getserverpackages ? app.getserverpackages() : nullptr;
     if (!packages)

@@ -493,6 +493,8 @@ void AutoCompletionComponent::showList()
     list_->setRowHeight(kRowHeight);
     list_->setWantsKeyboardFocus(false);
     list_->setOpaque(false);
+    /* below the last row the list shows its own background, not the look's white */
+    list_->setColour(juce::ListBox::backgroundColourId, theme("inspector_background", 0xff333333));
     content_.addAndMakeVisible(*list_);
     if (!isOnDesktop() && have_display() && editor_.isShowing()) {
         juce::Point<int> at = editor_.getScreenPosition();

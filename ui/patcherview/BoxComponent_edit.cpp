@@ -177,8 +177,12 @@ void BoxComponent::commitEdit(TextfieldComponent::Commit how, bool shift)
             canvas->showObjectPalette(r.x, r.y + r.height + 10);
         }
     }
-    if (!canvas->getContent().hasKeyboardFocus(false) && canvas->getContent().hasKeyboardFocus(true))
-        canvas->getContent().grabKeyboardFocus();
+    /* the editor took the keys with it (or left them in a box): the canvas
+     * has them again, so the editing keys act on the new selection */
+    juce::Component &content = canvas->getContent();
+    if (content.isShowing() && !content.hasKeyboardFocus(false) &&
+        (!juce::Component::getCurrentlyFocusedComponent() || content.hasKeyboardFocus(true)))
+        content.grabKeyboardFocus();
 }
 
 void BoxComponent::setTextHighlightedRegion(int start, int length)

@@ -46,8 +46,10 @@ bool no_interaction(_jbox *box, bool autolock)
     return !zgetfn((object *)box, VEK_SYM("mousedown")) && !zgetfn((object *)box, VEK_SYM("mt_mousedown"));
 }
 
-/* The port of the row (inlets or outlets) holding the point, -1 for none. */
-long port_at(_jbox *box, bool outlet, double x, double y, double h, bool cordsfirst, double tx, double ty)
+/* The port of the row (inlets or outlets) holding the point, -1 for none.
+ * The first port's zone reaches the box's left edge and the last one's its
+ * right edge, so a press at a corner, on the port's drawn edge, finds it. */
+long port_at(_jbox *box, bool outlet, double x, double y, double w, double h, bool cordsfirst, double tx, double ty)
 {
     const long n = outlet ? jbox_numoutlets(box) : jbox_numinlets(box);
     for (long i = 0; i < n; i++) {
@@ -55,6 +57,10 @@ long port_at(_jbox *box, bool outlet, double x, double y, double h, bool cordsfi
         if (jbox_ioplacement(box, nullptr, i, &r, nullptr, outlet) != VEK_ERR_NONE)
             continue;
         double left = r.x - tx / 2, right = r.x + r.width + tx / 2;
+        if (i == 0)
+            left = std::min(left, 0.0);
+        if (i == n - 1 && n > 1)
+            right = std::max(right, w);
         double top = r.y - ty / 2, bottom = r.y + r.height + ty / 2;
         if (cordsfirst && !outlet && top < 0)
             top = 0;
@@ -127,7 +133,7 @@ void jbox_hittest(_jbox *box, void *view, long flags, long *result, long *index,
         const double tx = 4 - shrink, ty = 3 - shrink;
         const bool inlets = y <= inband, outlets = !inlets && y >= h - outband;
         if (inlets || outlets) {
-            const long port = port_at(box, outlets, x, y, h, cordsfirst, tx, ty);
+            const long port = port_at(box, outlets, x, y, w, h, cordsfirst, tx, ty);
             if (port >= 0) {
                 *result = outlets ? HitOutlet : HitInlet;
                 if (index)

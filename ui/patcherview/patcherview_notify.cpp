@@ -132,6 +132,8 @@ void patchernotify(t_patcherview *x, symbol *, long argc, atom *argv)
             c->getContent().repaint();
     } else if (name == VEK_SYM("title"))
         title_changed(x);
+    else if (name == VEK_SYM("dirty"))
+        patcherview_touch(patcherview_rootview(x), "dirty"); /* the window marks unsaved changes */
     else if (name == VEK_SYM("bgcolor") || name == VEK_SYM("locked_bgcolor")) {
         if (c)
             c->getContent().repaint();

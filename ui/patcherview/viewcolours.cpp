@@ -13,11 +13,13 @@ struct fallback {
 };
 
 const fallback s_fallbacks[] = {
-    {"patcher_io_unconnected", {0.55, 0.55, 0.55, 1}, {0.55, 0.55, 0.55, 1}},
+    {"patcher_io_unconnected", {0.88, 0.88, 0.88, 1}, {0.88, 0.88, 0.88, 1}},
     {"patcher_io_connected_inside", {0.2, 0.2, 0.2, 1}, {0.2, 0.2, 0.2, 1}},
-    {"patcher_hot_inlet", {0.78, 0.27, 0.2, 1}, {0.9, 0.45, 0.38, 1}},
-    {"patcher_cool_inlet", {0.3, 0.5, 0.76, 1}, {0.5, 0.67, 0.88, 1}},
-    {"patcher_outlet", {0.3, 0.3, 0.3, 1}, {0.55, 0.55, 0.55, 1}},
+    /* connected ports ring in a quiet light grey; hot and cold show in the
+     * second colours while a cord is being made */
+    {"patcher_hot_inlet", {0.8, 0.8, 0.8, 1}, {0.9, 0.45, 0.38, 1}},
+    {"patcher_cool_inlet", {0.8, 0.8, 0.8, 1}, {0.5, 0.67, 0.88, 1}},
+    {"patcher_outlet", {0.8, 0.8, 0.8, 1}, {0.55, 0.55, 0.55, 1}},
     {"patcher_box_selection", {0.33, 0.55, 0.92, 1}, {0.33, 0.55, 0.92, 1}},
     {"presentation_frame", {0.85, 0.55, 0.8, 0.6}, {0.85, 0.55, 0.8, 0.6}},
     {"patchline", {0.35, 0.35, 0.35, 1}, {0.35, 0.35, 0.35, 1}},

@@ -11,6 +11,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,18 +48,54 @@ void addButtons(juce::AlertWindow &window, const VekQuestion &q)
         buttons[i]->setEnabled(enabled[i]);
 }
 
-/* The field takes the keys with its text selected as soon as the alert
- * is up, so typing replaces the text. */
-void selectFieldOnceShown(juce::TextEditor *field)
-{
-    juce::Component::SafePointer<juce::TextEditor> safe(field);
-    juce::MessageManager::callAsync([safe] {
-        if (safe && safe->isShowing()) {
-            safe->grabKeyboardFocus();
-            safe->selectAll();
+/* A field takes the keys as soon as its window holds the server's focus
+ * (which comes some time after the window is mapped; a grab before it is
+ * lost), then selects its text from 0 to the end that select gives. The
+ * toolkit may still hand the window's focus to its first component when it
+ * hears of the focus, so the field takes it back until it has held it a
+ * little while. A window left without the focus asks for it. */
+class FocusWhenShown : private juce::Timer {
+public:
+    /* lives as long as the dialog's modal loop */
+    FocusWhenShown(juce::TextEditor *field, std::function<int(const juce::String &)> select)
+        : field_(field), select_(std::move(select))
+    {
+        startTimer(k_poll_ms);
+    }
+    ~FocusWhenShown() override { stopTimer(); }
+
+private:
+    enum { k_poll_ms = 10, k_tries = 300, k_held = 15, k_ask_every = 10 };
+    void timerCallback() override
+    {
+        if (!field_ || ++tries_ > k_tries || held_ >= k_held) {
+            stopTimer();
+            return;
         }
-    });
-}
+        juce::ComponentPeer *peer = field_->getPeer();
+        if (!field_->isShowing() || !peer)
+            return;
+        if (!peer->isFocused()) {
+            /* a window manager may leave the focus where the user last was */
+            if (tries_ % k_ask_every == 1)
+                field_->getTopLevelComponent()->toFront(true);
+            return;
+        }
+        if (field_->hasKeyboardFocus(false)) {
+            held_++;
+            return;
+        }
+        held_ = 0;
+        field_->grabKeyboardFocus();
+        if (!selected_)
+            field_->setHighlightedRegion({0, select_(field_->getText())});
+        selected_ = true;
+    }
+    juce::Component::SafePointer<juce::TextEditor> field_;
+    std::function<int(const juce::String &)> select_;
+    int tries_ = 0, held_ = 0;
+    bool selected_ = false;
+};
 
 VekAnswer showAlert(const VekQuestion &q)
 {
@@ -86,8 +123,10 @@ VekAnswer showAlert(const VekQuestion &q)
     }
     addButtons(window, q);
     window.setEscapeKeyCancels(true);
+    std::unique_ptr<FocusWhenShown> focus; /* typing replaces the text */
     if (q.hasField)
-        selectFieldOnceShown(window.getTextEditor(k_field));
+        focus = std::make_unique<FocusWhenShown>(window.getTextEditor(k_field),
+                                                 [](const juce::String &t) { return t.length(); });
 
     VekAnswer answer;
     answer.button = window.runModalLoop();
@@ -101,23 +140,62 @@ VekAnswer showAlert(const VekQuestion &q)
     return answer;
 }
 
+juce::TextEditor *nameFieldOf(juce::Component &root)
+{
+    for (juce::Component *c : root.getChildren())
+        if (auto *field = dynamic_cast<juce::TextEditor *>(c))
+            return field;
+    return nullptr;
+}
+
+const char *chooserTitle(const VekQuestion &q)
+{
+    return q.folders ? "Choose a Folder" : q.saving ? "Save As" : "Open";
+}
+
+bool replaceExisting(const juce::File &file, juce::Component *over)
+{
+    juce::AlertWindow alert("\"" + file.getFileName() + "\" already exists. Do you want to replace it?",
+                            "A file with the same name already exists in \"" + file.getParentDirectory().getFullPathName() +
+                                "\". Replacing it will overwrite its contents.",
+                            juce::MessageBoxIconType::NoIcon, over);
+    alert.addButton("Replace", 1, juce::KeyPress(juce::KeyPress::returnKey));
+    alert.addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    alert.setEscapeKeyCancels(true);
+    return alert.runModalLoop() == 1;
+}
+
 VekAnswer showFileChooser(const VekQuestion &q)
 {
-    juce::File start = q.folder.empty() ? juce::File() : juce::File(juce::String::fromUTF8(q.folder.c_str()));
+    juce::File start = q.folder.empty() ? juce::File::getCurrentWorkingDirectory()
+                                        : juce::File(juce::String::fromUTF8(q.folder.c_str()));
     if (!q.filename.empty())
-        start = start == juce::File() ? juce::File::getCurrentWorkingDirectory().getChildFile(q.filename)
-                                      : start.getChildFile(juce::String::fromUTF8(q.filename.c_str()));
-    juce::FileChooser chooser(juce::String::fromUTF8(q.message.c_str()), start, juce::String::fromUTF8(q.patterns.c_str()),
-                              false);
+        start = start.getChildFile(juce::String::fromUTF8(q.filename.c_str()));
+    int flags = q.folders ? juce::FileBrowserComponent::canSelectDirectories
+                          : juce::FileBrowserComponent::canSelectFiles;
+    flags |= q.saving ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode;
+    juce::WildcardFileFilter filter(q.folders ? juce::String() : juce::String::fromUTF8(q.patterns.c_str()), "*", {});
+    juce::FileBrowserComponent browser(flags, start, q.folders ? nullptr : &filter, nullptr);
+    const juce::String title = q.message.empty() ? juce::String(chooserTitle(q)) : juce::String::fromUTF8(q.message.c_str());
+    juce::FileChooserDialogBox box(title, juce::String::fromUTF8(q.informative.c_str()), browser, false,
+                                   juce::Colours::lightgrey);
+    box.setUsingNativeTitleBar(true); /* the title shows in the window's frame */
     VekAnswer answer;
-    const bool chosen = q.folders  ? chooser.browseForDirectory()
-                        : q.saving ? chooser.browseForFileToSave(true)
-                                   : chooser.browseForFileToOpen();
-    if (chosen) {
+    for (;;) {
+        /* typing replaces the name and keeps the suffix, the file's kind */
+        FocusWhenShown focus(nameFieldOf(browser), [](const juce::String &name) {
+            const int dot = name.lastIndexOfChar('.');
+            return dot > 0 ? dot : name.length();
+        });
+        if (!box.show())
+            return answer;
+        const juce::File chosen = browser.getSelectedFile(0);
+        if (q.saving && chosen.existsAsFile() && !replaceExisting(chosen, &box))
+            continue;
         answer.button = 1;
-        answer.text = chooser.getResult().getFullPathName().toStdString();
+        answer.text = chosen.getFullPathName().toStdString();
+        return answer;
     }
-    return answer;
 }
 
 } // namespace

@@ -373,6 +373,17 @@ void jwind_setfullscreen(t_jwind *x, VekTopLevelWindow *w, bool on)
     w->setRecreateDisabled(false);
 }
 
+/* Linux has no menu bar without a window: once the application's last
+ * window is gone (each asked about its changes as it closed), it quits as
+ * Ctrl+Q does. */
+static void quit_if_no_window(void *, symbol *, long, atom *)
+{
+    object *vek = (object *)VEK_SYM("vek")->thing;
+    if (jwind_getcount() > 0 || !VEK_SYM("vekapplication")->thing || !vek || object_attr_getchar(vek, VEK_SYM("quitting")))
+        return;
+    typedmess(vek, VEK_SYM("quit"), 0, nullptr);
+}
+
 void jwind_notify(t_jwind *x, symbol *, symbol *msg, void *sender, void *data)
 {
     if (sender && sender == x->w_assoc) {
@@ -429,6 +440,8 @@ void jwind_free(t_jwind *x)
     x->w_assoc = nullptr;
     delete x->w_component;
     x->w_component = nullptr;
+    if (VEK_SYM("vekapplication")->thing)
+        defer_low(nullptr, (method)quit_if_no_window, nullptr, 0, nullptr);
 }
 
 VEK_BEGIN_C

@@ -103,11 +103,19 @@ struct Hands {
             drag(from + (to - from) * (float)i / 4.0f);
         release(to);
     }
+    // As the window's peer routes a key: to the focused component, else to
+    // the window itself, then up through the parents until one uses it.
     bool key(const juce::KeyPress &k)
     {
-        juce::Component *focused = juce::Component::getCurrentlyFocusedComponent();
-        juce::Component *target = focused ? focused : &canvas->getContent();
-        const bool used = target->keyPressed(k);
+        juce::Component *target = juce::Component::getCurrentlyFocusedComponent();
+        if (!target)
+            target = canvas->getTopLevelComponent();
+        bool used = false;
+        for (juce::Component::SafePointer<juce::Component> c(target); c && !used;) {
+            juce::Component::SafePointer<juce::Component> parent(c->getParentComponent());
+            used = c->keyPressed(k); // which may delete c
+            c = parent;
+        }
         pump();
         return used;
     }
@@ -252,7 +260,9 @@ TEST_F(Newcomer, BuildsTheHelloPatcherByMouseAndKeysSavesItAndTheRunnerPrintsBot
     connect(subhands, six, 0, times, 0);
     connect(subhands, times, 0, out, 0);
 
-    // back in the top window, unlocked, the subpatcher box has its ports
+    // back in the top window (a click on its empty canvas gives it the keys),
+    // unlocked, the subpatcher box has its ports
+    hands.click({400, 300});
     hands.lockToggle();
     ASSERT_EQ(object_attr_getchar(view, gensym("locked")), 0) << "Ctrl+E unlocks";
     connect(hands, trigger, 0, sub, 0);
@@ -271,6 +281,24 @@ TEST_F(Newcomer, BuildsTheHelloPatcherByMouseAndKeysSavesItAndTheRunnerPrintsBot
     vektest::RunResult run = vektest::run_vekrun({file});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "hello: hello world\nanswer: 42\n") << run.err;
+}
+
+// Return ends typing with the canvas holding the keys: the new box is
+// selected and Backspace deletes it.
+TEST_F(Newcomer, TheKeysGoToTheCanvasAfterReturnEndsTyping)
+{
+    typedmess((object *)gensym("vek")->thing, gensym("newjpatcher"), 0, nullptr);
+    pump_for(100);
+    ASSERT_GT(jwind_getcount(), 0);
+    PatcherComponent *canvas = canvas_of(canvas_view(jwind_getat(jwind_getcount() - 1)));
+    ASSERT_NE(canvas, nullptr);
+    Hands hands(canvas);
+
+    _jbox *trigger = newBox(hands, 40, 40, "t b b");
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_TRUE(canvas->getContent().hasKeyboardFocus(false)) << "the canvas has the keys after Return";
+    EXPECT_TRUE(hands.key(juce::KeyPress(juce::KeyPress::backspaceKey)));
+    EXPECT_EQ(jpatcher_get_count(patcher_of(hands)), 0) << "Backspace deletes the box just made";
 }
 
 } // namespace

@@ -85,6 +85,7 @@ TEST_F(VekCommands, MenuStateFollowsTheSchedulerAndTheActiveWindow)
     EXPECT_EQ(updatecommand("reference"), 1);
     EXPECT_EQ(updatecommand("newproj"), 1);
     EXPECT_EQ(updatecommand("tracestep"), 0);
+    EXPECT_EQ(updatecommand("about"), zgetfn(vek(), gensym("about")) ? 1 : 0) << "enabled only when it opens something";
     EXPECT_EQ(updatecommand("nosuchcommand"), -1);
 }
 

@@ -145,7 +145,7 @@ TEST_F(BoxEditTest, UnknownAndRefusedTextsLeavePlaceholdersWithTheirError)
         bool bogus;
     } cases[] = {
         {"nosuchthing 1", "nosuchthing: No such object", true},
-        {"foo bar, 2", "object box has comma or semicolon", false},
+        {"foo bar, 2", "newobj: object box has comma or semicolon", false},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.text);
@@ -159,10 +159,11 @@ TEST_F(BoxEditTest, UnknownAndRefusedTextsLeavePlaceholdersWithTheirError)
         ASSERT_EQ(boxes().size(), 1u);
         EXPECT_EQ(jbox_get_bogus(boxes()[0]), k.bogus ? 1 : 0);
         EXPECT_EQ(text_of(boxes()[0]), k.text);
-        bool found = false;
+        // as the console shows it: the box's name heads the line once
+        size_t found = 0;
         for (const auto &l : posts.lines())
-            found |= l.text == k.post;
-        EXPECT_TRUE(found) << k.post;
+            found += PostCapture::console_line(l) == k.post;
+        EXPECT_EQ(found, 1u) << k.post << " in " << testing::PrintToString(posts.console());
     }
 }
 

@@ -160,6 +160,8 @@ TEST_F(CanvasMouseTest, TheBoxTestFindsBodyPortsAndTheRingOfASelectedBox)
         {"inlet 0", false, false, in0.x, in0.y, HitInlet, 0},
         {"inlet 1", false, false, port("obj-1", 1, false).x, in0.y, HitInlet, 1},
         {"outlet 0", false, false, out0.x, out0.y, HitOutlet, 0},
+        {"inlet 0 at the top left corner", false, false, 40.5, in0.y, HitInlet, 0},
+        {"outlet 0 at the bottom left corner", false, false, 40.5, out0.y, HitOutlet, 0},
         {"no ports when locked", true, false, out0.x, out0.y - 2, HitBox, 0},
         {"ring outside a selected box", false, true, 90, 28, HitFrame, 0},
         {"no ring when unselected", false, false, 90, 28, HitNothing, 0},

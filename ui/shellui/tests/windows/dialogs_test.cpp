@@ -209,4 +209,53 @@ TEST_F(Dialogs, FileQuestionsAnswerThePathChosen)
     }
 }
 
+// The save chooser as a user meets it: titled, its name field holding the
+// keys with the name before the suffix selected (typing replaces the name,
+// as the application's own test under real input shows); an existing file
+// is replaced only when confirmed.
+TEST_F(Dialogs, TheSaveChooserOpensOnItsNameAndAsksBeforeReplacing)
+{
+    vektest::TempFolder folder;
+    folder.file("old.vekpat", "{}");
+    struct Case {
+        const char *name;
+        const char *selected;
+        const char *replace; // the answer to the replace question, or null when none is asked
+        int button;
+    } cases[] = {{"Untitled1.vekpat", "Untitled1", nullptr, 1}, {"old.vekpat", "old", "Replace", 1}};
+    for (const Case &c : cases) {
+        juce::String title, selected;
+        bool asked = false;
+        WhenAlertShows replace([&](juce::AlertWindow &alert) {
+            asked = true;
+            user.click(*buttonTitled(alert, c.replace ? c.replace : "Cancel"));
+        });
+        windowtest::WhenModalShows<juce::FileBrowserComponent> when([&](juce::FileBrowserComponent &browser) {
+            juce::Component *box = browser.getTopLevelComponent();
+            title = box->getName();
+            juce::TextEditor *field = nullptr;
+            for (juce::Component *k : browser.getChildren())
+                if (auto *e = dynamic_cast<juce::TextEditor *>(k))
+                    field = e;
+            ASSERT_NE(field, nullptr);
+            ASSERT_TRUE(windowtest::runUntil([&] { return field->hasKeyboardFocus(false); })) << "the name has the keys";
+            selected = field->getHighlightedText();
+            user.click(*buttonIn(*box, "Save"));
+        });
+        VekQuestion q;
+        q.kind = VekQuestionKind::file;
+        q.saving = true;
+        q.folder = folder.path();
+        q.filename = c.name;
+        q.patterns = "*.vekpat";
+        VekAnswer a = vek_question_ask(q);
+        EXPECT_TRUE(when.acted());
+        EXPECT_EQ(title, "Save As");
+        EXPECT_EQ(selected, c.selected);
+        EXPECT_EQ(asked, c.replace != nullptr) << c.name;
+        EXPECT_EQ(a.button, c.button) << c.name;
+        EXPECT_EQ(a.text, c.button ? folder.path(c.name) : "") << c.name;
+    }
+}
+
 } // namespace
