@@ -301,4 +301,36 @@ TEST_F(Newcomer, TheKeysGoToTheCanvasAfterReturnEndsTyping)
     EXPECT_EQ(jpatcher_get_count(patcher_of(hands)), 0) << "Backspace deletes the box just made";
 }
 
+// The Edit menu names the steps a user takes as the names' table has them.
+TEST_F(Newcomer, TheEditMenuNamesTheStepsInTitleCase)
+{
+    typedmess((object *)gensym("vek")->thing, gensym("newjpatcher"), 0, nullptr);
+    pump_for(100);
+    ASSERT_GT(jwind_getcount(), 0);
+    object *view = canvas_view(jwind_getat(jwind_getcount() - 1));
+    PatcherComponent *canvas = canvas_of(view);
+    ASSERT_NE(canvas, nullptr);
+    Hands hands(canvas);
+    t_jmenu *menu = commands_menu("nc_undomenu", {{"undo", "undo"}, {"redo", "redo"}});
+    auto label = [&](const char *command) {
+        object_method(view, gensym("updatecommand"), gensym(command));
+        char text[256] = "";
+        jmenuitem_gettext(item_of(menu, command), text);
+        return std::string(text);
+    };
+
+    _jbox *a = newBox(hands, 40, 40, "t b");
+    _jbox *b = newBox(hands, 40, 120, "t b");
+    ASSERT_TRUE(a && b);
+    hands.click({400, 300});
+    hands.dragFromTo(middle(a), middle(a) + juce::Point<float>(60, 0));
+    EXPECT_EQ(label("undo"), "Undo Move Box");
+    object_method_typed(view, gensym("selectall"), 0, nullptr, nullptr);
+    hands.dragFromTo(middle(b), middle(b) + juce::Point<float>(0, 40));
+    EXPECT_EQ(label("undo"), "Undo Move Boxes");
+    object_method_typed(view, gensym("undo"), 0, nullptr, nullptr);
+    EXPECT_EQ(label("redo"), "Redo Move Boxes");
+    object_free(menu);
+}
+
 } // namespace
