@@ -333,4 +333,34 @@ TEST_F(Newcomer, TheEditMenuNamesTheStepsInTitleCase)
     object_free(menu);
 }
 
+// A box placed and typed is two steps, each named for what it undoes: the
+// text typed, then the box placed.
+TEST_F(Newcomer, UndoingANewBoxNamesTheTypingThenThePlacing)
+{
+    typedmess((object *)gensym("vek")->thing, gensym("newjpatcher"), 0, nullptr);
+    pump_for(100);
+    ASSERT_GT(jwind_getcount(), 0);
+    object *view = canvas_view(jwind_getat(jwind_getcount() - 1));
+    PatcherComponent *canvas = canvas_of(view);
+    ASSERT_NE(canvas, nullptr);
+    Hands hands(canvas);
+    t_jmenu *menu = commands_menu("nc_undomenu", {{"undo", "undo"}, {"redo", "redo"}});
+    auto label = [&] {
+        object_method(view, gensym("updatecommand"), gensym("undo"));
+        char text[256] = "";
+        jmenuitem_gettext(item_of(menu, "undo"), text);
+        return std::string(text);
+    };
+
+    ASSERT_NE(newBox(hands, 40, 40, "t b b"), nullptr);
+    EXPECT_EQ(label(), "Undo Typing");
+    object_method_typed(view, gensym("undo"), 0, nullptr, nullptr);
+    ASSERT_EQ(jpatcher_get_count(patcher_of(hands)), 1);
+    EXPECT_EQ(text_of((_jbox *)jpatcher_get_lastobject(patcher_of(hands))), "") << "the text typed went";
+    EXPECT_EQ(label(), "Undo New Object");
+    object_method_typed(view, gensym("undo"), 0, nullptr, nullptr);
+    EXPECT_EQ(jpatcher_get_count(patcher_of(hands)), 0) << "then the box placed";
+    object_free(menu);
+}
+
 } // namespace
