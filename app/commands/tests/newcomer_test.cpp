@@ -13,6 +13,7 @@
 #include "patcher/textfield.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/PatchlineComponent.h"
 #include "ui/textedit/TextfieldComponent.h"
 #include "ui/windows/jwind.h"
 #include "tests/support/tempfolder.h"
@@ -361,6 +362,69 @@ TEST_F(Newcomer, UndoingANewBoxNamesTheTypingThenThePlacing)
     object_method_typed(view, gensym("undo"), 0, nullptr, nullptr);
     EXPECT_EQ(jpatcher_get_count(patcher_of(hands)), 0) << "then the box placed";
     object_free(menu);
+}
+
+// What a user sees selected: a cord just made is drawn plain once the view
+// is locked (as boxes are), and boxes that undo brings back are selected.
+TEST_F(Newcomer, LockingHidesTheCordSelectionAndUndoSelectsTheBoxesItBringsBack)
+{
+    typedmess((object *)gensym("vek")->thing, gensym("newjpatcher"), 0, nullptr);
+    pump_for(100);
+    ASSERT_GT(jwind_getcount(), 0);
+    PatcherComponent *canvas = canvas_of(canvas_view(jwind_getat(jwind_getcount() - 1)));
+    ASSERT_NE(canvas, nullptr);
+    Hands hands(canvas);
+    _jbox *a = newBox(hands, 40, 40, "t b");
+    _jbox *b = newBox(hands, 40, 120, "t b");
+    ASSERT_TRUE(a && b);
+    connect(hands, a, 0, b, 0);
+    _jpatchline *made = jpatcher_getpatchline(patcher_of(hands), a, 0, b, 0);
+    PatchlineComponent *cord = canvas->getPatchlineComponent((object *)made);
+    ASSERT_NE(cord, nullptr);
+    ASSERT_TRUE(cord->isSelected()) << "the cord just made is selected";
+    auto look = [&] {
+        pump();
+        return cord->createComponentSnapshot(cord->getLocalBounds());
+    };
+    auto same = [](const juce::Image &x, const juce::Image &y) {
+        for (int j = 0; j < x.getHeight(); ++j)
+            for (int i = 0; i < x.getWidth(); ++i)
+                if (x.getPixelAt(i, j) != y.getPixelAt(i, j))
+                    return false;
+        return true;
+    };
+    hands.lockToggle();
+    const juce::Image locked = look();
+    canvas->setSelectedLines(0, nullptr);
+    EXPECT_TRUE(same(locked, look())) << "a locked view draws its selected cord as an unselected one";
+    auto handles = [&] {
+        int shown = 0;
+        for (juce::Component *c : canvas->getHideWhenDraggingLayer().getChildren())
+            shown += c->isVisible();
+        return shown;
+    };
+    hands.lockToggle();
+    atom one;
+    atom_setobj(&one, made);
+    canvas->setSelectedLines(1, &one);
+    EXPECT_EQ(handles(), 2) << "a selected cord has its end handles";
+    hands.lockToggle();
+    EXPECT_EQ(handles(), 0) << "and none in the locked view";
+    hands.lockToggle();
+    EXPECT_EQ(handles(), 2) << "they come back on unlocking";
+
+    canvas->setSelectedLines(0, nullptr);
+    hands.click(middle(a));
+    ASSERT_EQ(canvas->getSelectedBoxes().size(), 1u);
+    EXPECT_TRUE(hands.key(juce::KeyPress(juce::KeyPress::backspaceKey)));
+    ASSERT_EQ(jpatcher_get_count(patcher_of(hands)), 1);
+    hands.click({400, 300});
+    object_method_typed(canvas_view(jwind_getat(jwind_getcount() - 1)), gensym("undo"), 0, nullptr, nullptr);
+    pump();
+    ASSERT_EQ(jpatcher_get_count(patcher_of(hands)), 2);
+    const auto selected = canvas->getSelectedBoxes();
+    ASSERT_EQ(selected.size(), 1u) << "the box undo brought back is selected";
+    EXPECT_EQ(text_of((_jbox *)selected[0]->getBox()), "t b");
 }
 
 } // namespace
