@@ -11,6 +11,7 @@
 #include "patcher/jpatcher.h"
 #include "patcher/jpatchline.h"
 #include "patcher/textfield.h"
+#include "ui/completion/AutoCompletionComponent.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
@@ -425,6 +426,46 @@ TEST_F(Newcomer, LockingHidesTheCordSelectionAndUndoSelectsTheBoxesItBringsBack)
     const auto selected = canvas->getSelectedBoxes();
     ASSERT_EQ(selected.size(), 1u) << "the box undo brought back is selected";
     EXPECT_EQ(text_of((_jbox *)selected[0]->getBox()), "t b");
+}
+
+// The completion list goes when the edit ends, however it ends: Return,
+// a click away or Escape, which ends the edit as well as the list.
+TEST_F(Newcomer, TheCompletionListClosesWithTheEditHoweverItEnds)
+{
+    typedmess((object *)gensym("vek")->thing, gensym("newjpatcher"), 0, nullptr);
+    pump_for(100);
+    ASSERT_GT(jwind_getcount(), 0);
+    PatcherComponent *canvas = canvas_of(canvas_view(jwind_getat(jwind_getcount() - 1)));
+    ASSERT_NE(canvas, nullptr);
+    Hands hands(canvas);
+    auto lists = [] {
+        int shown = 0;
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto *c = dynamic_cast<AutoCompletionComponent *>(juce::Desktop::getInstance().getComponent(i)))
+                shown += c->isVisible();
+        return shown;
+    };
+    const struct {
+        const char *how;
+        std::function<void()> end;
+    } endings[] = {
+        {"Return", [&] { hands.key(juce::KeyPress(juce::KeyPress::returnKey)); }},
+        {"a click away", [&] { hands.click({400, 300}); }},
+        {"Escape", [&] { hands.key(juce::KeyPress(juce::KeyPress::escapeKey)); }},
+    };
+    float y = 20;
+    for (const auto &e : endings) {
+        hands.doubleClick({40, y += 40});
+        ASSERT_NE(canvas->getEditBox(), nullptr) << e.how;
+        hands.type("pri");
+        pump_for(50);
+        ASSERT_EQ(lists(), 1) << "typing shows the list; " << e.how;
+        e.end();
+        pump_for(50);
+        EXPECT_EQ(canvas->getEditBox(), nullptr) << e.how << " ends the edit";
+        EXPECT_EQ(lists(), 0) << e.how << " closes the list";
+    }
+    EXPECT_EQ(jpatcher_get_count(patcher_of(hands)), 3) << "each ending keeps the box typed";
 }
 
 } // namespace
