@@ -359,7 +359,7 @@ void jclipboard_newfrom(void *)
     t_atom_long loadbang = owner ? object_attr_getlong(owner, VEK_SYM("loadbangonpaste")) : 0;
     if (owner)
         object_attr_setlong(owner, VEK_SYM("loadbangonpaste"), 1);
-    jpatchercontroller_begintransaction(c, "New From Clipboard");
+    jpatchercontroller_begintransaction_localized(c, VEK_SYM("newfromclipboard"));
     atom flags;
     atom_setlong(&flags, 83);
     object_method_typed(c, VEK_SYM("paste"), 1, &flags, nullptr);

@@ -58,7 +58,7 @@ long flag_edit(_jpatchercontroller *x, symbol *s, long argc, atom *argv)
         if (f.command)
             jpatchercontroller_begintransaction_command(x, gensym(f.command));
         else
-            jpatchercontroller_begintransaction(x, f.message);
+            jpatchercontroller_begintransaction_localized(x, gensym(f.message));
         if (s == VEK_SYM("removefrompresentation") && !jpatchercontroller_isreplaying(x)) {
             jpatchercontroller_begintransaction_localized(x, VEK_SYM("saveboxrects"));
             jpatchercontroller_dosaveboxrects(x, UNDOABLE_UNDO, VEK_SYM("presentation_rect"), argc, argv);
@@ -239,7 +239,7 @@ long jpatchercontroller_setglobalattr_imp(_jpatchercontroller *x, symbol *, long
         return -1;
     if (n > argc - 3)
         n = argc - 3;
-    jpatchercontroller_begintransaction(x, "setglobalattr");
+    jpatchercontroller_begintransaction_localized(x, VEK_SYM("setglobalattr"));
     object_attr_setvalueof(name->thing, attr, n, argv + 3);
     jpatchercontroller_endtransaction(x);
     return 0;

@@ -378,7 +378,7 @@ long jpatchercontroller_pastefromdictionary(_jpatchercontroller *x, _dictionary 
 {
     if (!x || !d)
         return -1;
-    jpatchercontroller_begintransaction(x, "pastefromdictionary");
+    jpatchercontroller_begintransaction_localized(x, VEK_SYM("pastefromdictionary"));
     if (!x->offsetdisabled)
         jpatcher_setoffset(x->patcher, x->pasteoffset[0], x->pasteoffset[1]);
     if (flags & NEWOBJ_AUTOCONNECT)
@@ -406,7 +406,7 @@ long jpatchercontroller_pastefrombinbuf(_jpatchercontroller *x, binbuf *b, long 
 {
     if (!x || !b)
         return -1;
-    jpatchercontroller_begintransaction(x, "pastefrombinbuf");
+    jpatchercontroller_begintransaction_localized(x, VEK_SYM("pastefrombinbuf"));
     if (!x->offsetdisabled)
         jpatcher_setoffset(x->patcher, x->pasteoffset[0], x->pasteoffset[1]);
     jpatcher_beginlognewobjects(x->patcher);

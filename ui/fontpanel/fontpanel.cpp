@@ -184,9 +184,7 @@ bool set_attr(t_fontpanel *x, symbol *attr, long argc, atom *argv)
             }
         if (call.size() == marked)
             return false;
-        const char *name = "";
-        localize_lookupstring(VEK_SYM("transactions"), VEK_SYM("changefont"), &name);
-        jpatchercontroller_begintransaction((_jpatchercontroller *)controller, name ? name : "");
+        jpatchercontroller_begintransaction_localized((_jpatchercontroller *)controller, VEK_SYM("changefont"));
         jpatchercontroller_setattr_imp((_jpatchercontroller *)controller, VEK_SYM("setattr"), (long)call.size(),
                                        call.data());
         jpatchercontroller_endtransaction((_jpatchercontroller *)controller);

@@ -5,6 +5,13 @@
 #include "ui/shellui/namedcolour.h"
 #include "kernel/vek.h"
 
+VekMenuBarComponent::VekMenuBarComponent(juce::MenuBarModel *model) : juce::MenuBarComponent(model)
+{
+    setLookAndFeel(&look_);
+}
+
+VekMenuBarComponent::~VekMenuBarComponent() { setLookAndFeel(nullptr); }
+
 void VekMenuBarComponent::paint(juce::Graphics &g)
 {
     const std::pair<const char *, int> named[] = {

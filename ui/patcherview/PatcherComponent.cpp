@@ -176,7 +176,9 @@ void PatcherComponent::updateVisibilityOfContent(bool)
         if (visible)
             l->updateComponentBounds();
         l->setVisible(visible);
+        l->repaint();
     }
+    showCordHandles(!locked);
     patchernotify_bglocked();
     resetExtent_ = true;
     setBoundsUpdate();

@@ -25,19 +25,6 @@ const juce::Identifier PatcherComponent::PROP_START_Y("PROP_START_Y");
 const juce::Identifier PatcherComponent::PROP_START_WIDTH("PROP_START_WIDTH");
 const juce::Identifier PatcherComponent::PROP_START_HEIGHT("PROP_START_HEIGHT");
 
-namespace {
-
-const char *thing(bool several)
-{
-    const char *text = nullptr;
-    symbol *key = several ? VEK_SYM("boxes") : VEK_SYM("box");
-    if (localize_lookupstring(VEK_SYM("things"), key, &text) == 0 && text)
-        return text;
-    return key->name;
-}
-
-} // namespace
-
 symbol *PatcherComponent::editedRect() const
 {
     return getPresentation() ? VEK_SYM("presentation_rect") : VEK_SYM("patching_rect");
@@ -82,7 +69,7 @@ void PatcherComponent::beginMoveBoxes(const std::vector<BoxComponent *> &boxes)
         return;
     }
     MoveGesture &g = startGesture<MoveGesture>();
-    step_.begin((std::string(str_tr("Move")) + " " + thing(boxes.size() > 1)).c_str());
+    step_.beginLocalized(boxes.size() > 1 ? VEK_SYM("moveboxes") : VEK_SYM("movebox"));
     addGestureBoxes(g, boxes);
     showCordHandles(false);
     object_notify(view_, VEK_SYM("startmoveboxes"), nullptr);

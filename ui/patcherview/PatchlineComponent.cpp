@@ -152,7 +152,7 @@ void PatchlineComponent::paint(juce::Graphics &g, const juce::AffineTransform &t
     t_jgraphics *jg = jgraphics_create_internal(&g, transform, w, h);
     t_jgraphics *before = patcherview_get_jgraphics(view);
     patcherview_set_jgraphics(view, jg);
-    const bool hilite = isSelected() && !canvas_->isMovingOrSizing();
+    const bool hilite = isSelected() && !canvas_->isMovingOrSizing() && !canvas_->getLocked();
     ((paintfn)paintm)(line_, view, hilite ? 1 : 0, mouseOver_ ? 1 : 0);
     patcherview_set_jgraphics(view, before);
     jgraphics_destroy(jg);

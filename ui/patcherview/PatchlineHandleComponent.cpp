@@ -35,7 +35,7 @@ PatchlineHandleComponent::PatchlineHandleComponent(PatcherComponent *canvas, Pat
     setWantsKeyboardFocus(false);
     setMouseClickGrabsKeyboardFocus(false);
     canvas->getHideWhenDraggingLayer().addChildComponent(this);
-    setVisible(true);
+    setVisible(!canvas->getLocked());
     updateComponentBounds();
 }
 

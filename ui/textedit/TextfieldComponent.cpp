@@ -175,6 +175,9 @@ void TextfieldComponent::applySettings()
     editor_->setReadOnly(flag(textfield_, "readonly"));
     editor_->setMultiLine(true, flag(textfield_, "wordwrap") || object_classname(box_) == VEK_SYM("newobj"));
     editor_->setReturnKeyStartsNewLine(false);
+    /* Escape goes on to the box, which gives the keys to the canvas and so
+     * ends the edit */
+    editor_->setEscapeAndReturnKeysConsumed(false);
     editor_->setTabKeyUsedAsCharacter(false);
     editor_->setScrollbarsShown(false);
     editor_->setScrollToShowCursor(flag(textfield_, "autoscroll"));

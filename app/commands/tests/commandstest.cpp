@@ -187,4 +187,26 @@ void wait_for(const std::function<bool()> &pred)
     }
 }
 
+t_jmenu *commands_menu(const char *id, const std::vector<std::pair<const char *, const char *>> &commands)
+{
+    std::vector<atom> names(commands.size());
+    for (size_t i = 0; i < commands.size(); ++i) {
+        if (!jcommand_lookup(gensym(commands[i].first))) // made once, kept by the model
+            keep(jcommand_new(gensym(commands[i].first), gensym(commands[i].second), gensym("owner"), nullptr,
+                              nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, 0, nullptr));
+        atom_setsym(&names[i], gensym(commands[i].first));
+    }
+    return jmenu_new(gensym(id), gensym(id), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0,
+                     (long)names.size(), names.data());
+}
+
+t_jmenuitem *item_of(t_jmenu *menu, const char *command)
+{
+    for (t_jmenuitem *i : *menu->items)
+        if (i->command && i->command->name == gensym(command))
+            return i;
+    return nullptr;
+}
+
 } // namespace commandstest

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/commands/commands.h"
+#include "ui/menus/jmenu.h"
 #include "tests/support/tempfolder.h"
 
 #include <functional>
@@ -62,6 +63,11 @@ void write_file(const std::string &path, const std::string &text);
 // Keeps an object the menu model holds for the rest of the program (its
 // registry lets go of nothing), so the leak check sees it held.
 void *keep(void *o);
+
+// A menu of the named commands (name, label), made anew: the menus show what
+// the commands set, texts and check marks. item_of finds a command's item.
+t_jmenu *commands_menu(const char *id, const std::vector<std::pair<const char *, const char *>> &commands);
+t_jmenuitem *item_of(t_jmenu *menu, const char *command);
 
 // Runs the kernel's queues and the message loop until pred holds, at most
 // about five seconds.

@@ -11,8 +11,10 @@
 #include "patcher/jpatcher.h"
 #include "patcher/jpatchline.h"
 #include "patcher/textfield.h"
+#include "ui/completion/AutoCompletionComponent.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/PatchlineComponent.h"
 #include "ui/textedit/TextfieldComponent.h"
 #include "ui/windows/jwind.h"
 #include "tests/support/tempfolder.h"
@@ -299,6 +301,171 @@ TEST_F(Newcomer, TheKeysGoToTheCanvasAfterReturnEndsTyping)
     EXPECT_TRUE(canvas->getContent().hasKeyboardFocus(false)) << "the canvas has the keys after Return";
     EXPECT_TRUE(hands.key(juce::KeyPress(juce::KeyPress::backspaceKey)));
     EXPECT_EQ(jpatcher_get_count(patcher_of(hands)), 0) << "Backspace deletes the box just made";
+}
+
+// The Edit menu names the steps a user takes as the names' table has them.
+TEST_F(Newcomer, TheEditMenuNamesTheStepsInTitleCase)
+{
+    typedmess((object *)gensym("vek")->thing, gensym("newjpatcher"), 0, nullptr);
+    pump_for(100);
+    ASSERT_GT(jwind_getcount(), 0);
+    object *view = canvas_view(jwind_getat(jwind_getcount() - 1));
+    PatcherComponent *canvas = canvas_of(view);
+    ASSERT_NE(canvas, nullptr);
+    Hands hands(canvas);
+    t_jmenu *menu = commands_menu("nc_undomenu", {{"undo", "undo"}, {"redo", "redo"}});
+    auto label = [&](const char *command) {
+        object_method(view, gensym("updatecommand"), gensym(command));
+        char text[256] = "";
+        jmenuitem_gettext(item_of(menu, command), text);
+        return std::string(text);
+    };
+
+    _jbox *a = newBox(hands, 40, 40, "t b");
+    _jbox *b = newBox(hands, 40, 120, "t b");
+    ASSERT_TRUE(a && b);
+    hands.click({400, 300});
+    hands.dragFromTo(middle(a), middle(a) + juce::Point<float>(60, 0));
+    EXPECT_EQ(label("undo"), "Undo Move Box");
+    object_method_typed(view, gensym("selectall"), 0, nullptr, nullptr);
+    hands.dragFromTo(middle(b), middle(b) + juce::Point<float>(0, 40));
+    EXPECT_EQ(label("undo"), "Undo Move Boxes");
+    object_method_typed(view, gensym("undo"), 0, nullptr, nullptr);
+    EXPECT_EQ(label("redo"), "Redo Move Boxes");
+    object_free(menu);
+}
+
+// A box placed and typed is two steps, each named for what it undoes: the
+// text typed, then the box placed.
+TEST_F(Newcomer, UndoingANewBoxNamesTheTypingThenThePlacing)
+{
+    typedmess((object *)gensym("vek")->thing, gensym("newjpatcher"), 0, nullptr);
+    pump_for(100);
+    ASSERT_GT(jwind_getcount(), 0);
+    object *view = canvas_view(jwind_getat(jwind_getcount() - 1));
+    PatcherComponent *canvas = canvas_of(view);
+    ASSERT_NE(canvas, nullptr);
+    Hands hands(canvas);
+    t_jmenu *menu = commands_menu("nc_undomenu", {{"undo", "undo"}, {"redo", "redo"}});
+    auto label = [&] {
+        object_method(view, gensym("updatecommand"), gensym("undo"));
+        char text[256] = "";
+        jmenuitem_gettext(item_of(menu, "undo"), text);
+        return std::string(text);
+    };
+
+    ASSERT_NE(newBox(hands, 40, 40, "t b b"), nullptr);
+    EXPECT_EQ(label(), "Undo Typing");
+    object_method_typed(view, gensym("undo"), 0, nullptr, nullptr);
+    ASSERT_EQ(jpatcher_get_count(patcher_of(hands)), 1);
+    EXPECT_EQ(text_of((_jbox *)jpatcher_get_lastobject(patcher_of(hands))), "") << "the text typed went";
+    EXPECT_EQ(label(), "Undo New Object");
+    object_method_typed(view, gensym("undo"), 0, nullptr, nullptr);
+    EXPECT_EQ(jpatcher_get_count(patcher_of(hands)), 0) << "then the box placed";
+    object_free(menu);
+}
+
+// What a user sees selected: a cord just made is drawn plain once the view
+// is locked (as boxes are), and boxes that undo brings back are selected.
+TEST_F(Newcomer, LockingHidesTheCordSelectionAndUndoSelectsTheBoxesItBringsBack)
+{
+    typedmess((object *)gensym("vek")->thing, gensym("newjpatcher"), 0, nullptr);
+    pump_for(100);
+    ASSERT_GT(jwind_getcount(), 0);
+    PatcherComponent *canvas = canvas_of(canvas_view(jwind_getat(jwind_getcount() - 1)));
+    ASSERT_NE(canvas, nullptr);
+    Hands hands(canvas);
+    _jbox *a = newBox(hands, 40, 40, "t b");
+    _jbox *b = newBox(hands, 40, 120, "t b");
+    ASSERT_TRUE(a && b);
+    connect(hands, a, 0, b, 0);
+    _jpatchline *made = jpatcher_getpatchline(patcher_of(hands), a, 0, b, 0);
+    PatchlineComponent *cord = canvas->getPatchlineComponent((object *)made);
+    ASSERT_NE(cord, nullptr);
+    ASSERT_TRUE(cord->isSelected()) << "the cord just made is selected";
+    auto look = [&] {
+        pump();
+        return cord->createComponentSnapshot(cord->getLocalBounds());
+    };
+    auto same = [](const juce::Image &x, const juce::Image &y) {
+        for (int j = 0; j < x.getHeight(); ++j)
+            for (int i = 0; i < x.getWidth(); ++i)
+                if (x.getPixelAt(i, j) != y.getPixelAt(i, j))
+                    return false;
+        return true;
+    };
+    hands.lockToggle();
+    const juce::Image locked = look();
+    canvas->setSelectedLines(0, nullptr);
+    EXPECT_TRUE(same(locked, look())) << "a locked view draws its selected cord as an unselected one";
+    auto handles = [&] {
+        int shown = 0;
+        for (juce::Component *c : canvas->getHideWhenDraggingLayer().getChildren())
+            shown += c->isVisible();
+        return shown;
+    };
+    hands.lockToggle();
+    atom one;
+    atom_setobj(&one, made);
+    canvas->setSelectedLines(1, &one);
+    EXPECT_EQ(handles(), 2) << "a selected cord has its end handles";
+    hands.lockToggle();
+    EXPECT_EQ(handles(), 0) << "and none in the locked view";
+    hands.lockToggle();
+    EXPECT_EQ(handles(), 2) << "they come back on unlocking";
+
+    canvas->setSelectedLines(0, nullptr);
+    hands.click(middle(a));
+    ASSERT_EQ(canvas->getSelectedBoxes().size(), 1u);
+    EXPECT_TRUE(hands.key(juce::KeyPress(juce::KeyPress::backspaceKey)));
+    ASSERT_EQ(jpatcher_get_count(patcher_of(hands)), 1);
+    hands.click({400, 300});
+    object_method_typed(canvas_view(jwind_getat(jwind_getcount() - 1)), gensym("undo"), 0, nullptr, nullptr);
+    pump();
+    ASSERT_EQ(jpatcher_get_count(patcher_of(hands)), 2);
+    const auto selected = canvas->getSelectedBoxes();
+    ASSERT_EQ(selected.size(), 1u) << "the box undo brought back is selected";
+    EXPECT_EQ(text_of((_jbox *)selected[0]->getBox()), "t b");
+}
+
+// The completion list goes when the edit ends, however it ends: Return,
+// a click away or Escape, which ends the edit as well as the list.
+TEST_F(Newcomer, TheCompletionListClosesWithTheEditHoweverItEnds)
+{
+    typedmess((object *)gensym("vek")->thing, gensym("newjpatcher"), 0, nullptr);
+    pump_for(100);
+    ASSERT_GT(jwind_getcount(), 0);
+    PatcherComponent *canvas = canvas_of(canvas_view(jwind_getat(jwind_getcount() - 1)));
+    ASSERT_NE(canvas, nullptr);
+    Hands hands(canvas);
+    auto lists = [] {
+        int shown = 0;
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto *c = dynamic_cast<AutoCompletionComponent *>(juce::Desktop::getInstance().getComponent(i)))
+                shown += c->isVisible();
+        return shown;
+    };
+    const struct {
+        const char *how;
+        std::function<void()> end;
+    } endings[] = {
+        {"Return", [&] { hands.key(juce::KeyPress(juce::KeyPress::returnKey)); }},
+        {"a click away", [&] { hands.click({400, 300}); }},
+        {"Escape", [&] { hands.key(juce::KeyPress(juce::KeyPress::escapeKey)); }},
+    };
+    float y = 20;
+    for (const auto &e : endings) {
+        hands.doubleClick({40, y += 40});
+        ASSERT_NE(canvas->getEditBox(), nullptr) << e.how;
+        hands.type("pri");
+        pump_for(50);
+        ASSERT_EQ(lists(), 1) << "typing shows the list; " << e.how;
+        e.end();
+        pump_for(50);
+        EXPECT_EQ(canvas->getEditBox(), nullptr) << e.how << " ends the edit";
+        EXPECT_EQ(lists(), 0) << e.how << " closes the list";
+    }
+    EXPECT_EQ(jpatcher_get_count(patcher_of(hands)), 3) << "each ending keeps the box typed";
 }
 
 } // namespace

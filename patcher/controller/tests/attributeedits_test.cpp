@@ -62,7 +62,7 @@ TEST_F(Attr, FlagEditsAreOneStepEachAndUndoBack)
     } cases[] = {
         {"hide", "hidden", "Hide on Lock", 1},
         {"ignoreclick", "ignoreclick", "Ignore Click", 1},
-        {"addtopresentation", "presentation", "addtopresentation", 1},
+        {"addtopresentation", "presentation", "Add to Presentation", 1},
     };
     _jbox *boxes[3] = {box(10, 10, "obj-1"), box(10, 60, "obj-2"), box(10, 110, "obj-3")};
     atom targets[3] = {of(boxes[0]), of(boxes[1]), of(boxes[2])};

@@ -6,6 +6,7 @@
 #include "ui/shellui/namedcolour.h"
 #include "ui/menus/VekMenuBarComponent.h"
 #include "ui/menus/VekMenuModel.h"
+#include "ui/popupmenu/JPopupMenuLookAndFeel.h"
 #include "ui/tests/windowtest.h"
 
 namespace {
@@ -47,6 +48,14 @@ TEST_F(MenuWindows, EveryDocumentWindowShowsTheApplicationBar)
     juce::Colour background;
     ASSERT_TRUE(vek_named_colour(gensym("menu_background"), background));
     EXPECT_EQ(bar->findColour(juce::PopupMenu::backgroundColourId), background) << "the interface's menu colour";
+    const juce::Font barFont = bar->getLookAndFeel().getMenuBarFont(*bar, 0, "BarFile");
+    VekLookAndFeel application;
+    JPopupMenuLookAndFeel context;
+    for (const juce::Font &popup : {application.getPopupMenuFont(), context.getPopupMenuFont()}) {
+        EXPECT_EQ(barFont.getTypefaceName(), popup.getTypefaceName()) << "the bar and its menus in one font";
+        EXPECT_EQ(barFont.getHeight(), popup.getHeight());
+        EXPECT_EQ(barFont.getStyleFlags(), popup.getStyleFlags());
+    }
     object_attr_setlong(w, VEK_SYM("userwantsmenu"), 0);
     desktop_of(w)->updateUserWantsMenu();
     EXPECT_EQ(bar_of(w), nullptr) << "a window that wants no menu shows none";

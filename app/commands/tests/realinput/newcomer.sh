@@ -87,6 +87,16 @@ at "$patcher" 120 160
 key n
 typed "print mainroad"
 key Return
+# Escape ends the edit (and its completion list) with the text as it stands,
+# "pri" filled in to "print": "n" then places the next box
+at "$patcher" 300 100
+key n
+typed "pri"
+key Escape
+at "$patcher" 300 160
+key n
+typed "print escaped"
+key Return
 unlocked=$(px "$patcher" 400 400)
 key ctrl+e
 locked=$(px "$patcher" 400 400)
@@ -106,6 +116,8 @@ sleep 0.5
 check "the name typed into the chooser is the file's" '[ -f "$WORK/mainroad.vekpat" ]'
 check "Backspace deleted the box Return made, \"n\" placed the next" \
     'grep -q "print mainroad" mainroad.vekpat && ! grep -q "t b b" mainroad.vekpat'
+check "Escape ended the edit: the next \"n\" placed a box of its own" \
+    'grep -q "\"print escaped\"" mainroad.vekpat && grep -q "\"print\"" mainroad.vekpat'
 check "the saved patcher's title has no mark" '[ "$(title "$patcher")" = "mainroad" ]'
 at "$patcher" 120 220
 key n
