@@ -10,10 +10,14 @@
 #include "tests/support/posts.h"
 #include "tests/support/recorder.h"
 #include "tests/support/symbols.h"
+#include "tests/support/tempfolder.h"
+#include "environment/questions.h"
+#include "kernel/files/loader.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sys/stat.h>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -545,6 +549,109 @@ TEST(VekObject, QuitEndsTheHeadlessLoopOnALaterPass)
         vek_mainloop_runonce(20);
     EXPECT_EQ(vek_mainloop_quitrequested(), 1);
     EXPECT_EQ(object_attr_getchar(vek(), S("quitting")), 1);
+}
+
+// The bytes of a device document block: tag, little-endian size, data.
+std::string block(const char *tag, const std::string &data)
+{
+    std::string b(tag, 4);
+    uint32_t n = (uint32_t)data.size();
+    for (int i = 0; i < 4; i++)
+        b.push_back((char)((n >> (8 * i)) & 0xFF));
+    return b + data;
+}
+
+TEST(VekObject, MakeTvkdWrapsAPatcherBesideIt)
+{
+    vektest::TempFolder tmp("vek-tvkd");
+    const std::string patcher = "{\"patcher\":{\"boxes\":[],\"lines\":[]}}";
+    tmp.file("devices/song.vekpat", patcher);
+    tmp.file("devices/a.b.vekpat", patcher);
+    tmp.file("devices/plain", patcher);
+    tmp.file("devices/unknownkind.vekpat", patcher);
+    short folder = path_new_from_folder(tmp.path("devices").c_str());
+    path_addpath(folder, 0, 0);
+    const std::string id = std::to_string(folder);
+    struct row {
+        std::string message, written, expected;
+    } rows[] = {
+        {"maketvkd instrument song.vekpat", "devices/song.tvkd",
+         block("ampf", "iiii") + block("ptch", patcher)},
+        {"maketvkd unknownkind.vekpat 0", "devices/unknownkind.tvkd", block("ampf", "aaaa") + block("ptch", patcher)},
+        {"maketvkd notealgorithm_generator a.b.vekpat " + id + " hello", "devices/a.b.tvkd",
+         block("ampf", "nagg") + block("anno", std::string("hello", 6)) + block("ptch", patcher)},
+        {"maketvkd m plain " + id, "devices/plain.tvkd", block("ampf", "mmmm") + block("ptch", patcher)},
+    };
+    for (const row &w : rows) {
+        PostCapture c;
+        tell(w.message);
+        EXPECT_TRUE(c.lines().empty()) << w.message << ": " << (c.lines().empty() ? "" : c.lines()[0].text);
+        EXPECT_EQ(tmp.read(w.written), w.expected) << w.message;
+    }
+    EXPECT_EQ(tmp.read("devices/a.b.tvkd").size(), patcher.size() + 5 + 29);
+
+    // the loader reads back what was written, annotation skipped
+    t_handle h = nullptr;
+    ASSERT_EQ(loader_loadtvkd_tohandle("a.b.tvkd", folder, &h), 0);
+    EXPECT_EQ(std::string(*h, sysmem_handlesize(h)), patcher);
+    sysmem_freehandle(h);
+    EXPECT_EQ(tvkdtype_to_fourcharcode(4), (t_fourcc)0x6E616767);
+    EXPECT_FALSE(is_processing_tvkd_type(0x6E616767));
+
+    // the device save wraps its own data in place
+    tmp.file("devices/inplace.tvkd", patcher);
+    tell("maketvkd audio inplace.tvkd " + id);
+    EXPECT_EQ(tmp.read("devices/inplace.tvkd"), block("ampf", "aaaa") + block("ptch", patcher));
+    path_removepath(folder);
+}
+
+TEST(VekObject, MakeTvkdNamesWhatItCannotDoAndKeepsTheOldDocument)
+{
+    vektest::TempFolder tmp("vek-tvkd");
+    tmp.file("d/empty.vekpat", "");
+    tmp.file("d/song.vekpat", "{}");
+    tmp.file("d/song.tvkd", "older device");
+    short folder = path_new_from_folder(tmp.path("d").c_str());
+    const std::string id = std::to_string(folder);
+    struct row {
+        std::string message, error;
+    } rows[] = {
+        {"maketvkd audio missing.vekpat " + id, "maketvkd: missing.vekpat could not be read: No such file or directory"},
+        {"maketvkd audio empty.vekpat " + id, "maketvkd: empty.vekpat is empty"},
+        {"maketvkd audio vekobjtest-nowhere.vekpat", "maketvkd: vekobjtest-nowhere.vekpat: file not found"},
+    };
+    for (const row &w : rows) {
+        PostCapture c;
+        tell(w.message);
+        EXPECT_TRUE(c.contains(w.error, POST_KIND_ERROR)) << w.message;
+    }
+    EXPECT_FALSE(tmp.exists("d/empty.tvkd"));
+
+    // another device of that name is replaced only when the user agrees
+    vek_question_clear_answers();
+    std::string asked;
+    vek_question_answer_in_advance([&](const VekQuestion &q) {
+        asked = q.message;
+        VekAnswer a;
+        a.button = 2;
+        return a;
+    });
+    tell("maketvkd audio song.vekpat " + id);
+    EXPECT_NE(asked.find("song.tvkd"), std::string::npos) << asked;
+    EXPECT_EQ(tmp.read("d/song.tvkd"), "older device");
+    vek_question_answer_in_advance(1);
+    tell("maketvkd audio song.vekpat " + id);
+    EXPECT_EQ(tmp.read("d/song.tvkd"), block("ampf", "aaaa") + block("ptch", "{}"));
+
+    // a destination that cannot be written is named and nothing is left
+    tmp.file("d/stuck.vekpat", "{}");
+    tmp.folder("d/stuck.tvkd");
+    vek_question_answer_in_advance(1);
+    PostCapture c;
+    tell("maketvkd audio stuck.vekpat " + id);
+    EXPECT_TRUE(c.contains("Could not open stuck.tvkd for writing", POST_KIND_ERROR));
+    EXPECT_EQ(tmp.read("d/stuck.vekpat"), "{}");
+    EXPECT_EQ(vek_question_pending_answers(), 0);
 }
 
 } // namespace
