@@ -14,6 +14,8 @@
 #include "environment/filedialogs.h"
 #include "environment/patcherdefaults.h"
 #include "environment/preferences.h"
+#include "environment/projects/project.h"
+#include "environment/shell/dropload.h"
 #include "environment/simpleprefs.h"
 #include "environment/translation.h"
 #include "environment/userhistory.h"
@@ -72,6 +74,7 @@ void environment_register(void)
     register_class_registration_hook("vek", vekclass_hook);
     register_class_registration_hook("defaults", defaults_register_editor);
     environment_install_interface();
+    dropload_setprojectloader([](const char *name, short path) { return (void *)project_load(name, path); });
     packages_register();
     dependencylist_register();
 }
