@@ -23,8 +23,16 @@
 
 namespace {
 
+/* "settranslation": the empty symbol, "en" or a name of code "en" selects
+ * English; another name must be an installed translation. */
+void vek_settranslation(void *, symbol *, long argc, atom *argv)
+{
+    translation_set(argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : vek_sym_empty());
+}
+
 void vekclass_hook(vekclass *c)
 {
+    class_addmethod(c, (method)vek_settranslation, "settranslation", ATOM_GIMME, 0);
     preferences_setregisteringclass(c);
     preferences_installinterface();
     translation_init();
