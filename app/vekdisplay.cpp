@@ -1,10 +1,13 @@
 /* The vek object's messages that reach the desktop: the menu bar, the
  * cursor and the mouse, refreshing every window, marking every document
- * unchanged, the console and the font panel's favourites. Added to the
+ * unchanged, the console, the font panel's favourites and the glossary
+ * shown in the clue window. Added to the
  * class "vek" by its registration hook; a program without windows has
  * none of them. */
 #include "app/vekdisplay.h"
 #include "kernel/appinterfaces.h"
+#include "kernel/data/dictionary.h"
+#include "ui/clue/jclue.h"
 #include "ui/console/vekwindow.h"
 #include "ui/fontpanel/fontpanel.h"
 #include "ui/shellui/nativewindows.h"
@@ -62,8 +65,53 @@ void favoritefont(void *, symbol *, long argc, atom *argv)
         fontpanel_addfavorite(atom_getsym(argv));
 }
 
+/* ---- the glossary: term -> text, made on first use (main thread) ---- */
+
+_dictionary *s_jargon = nullptr;
+
+void definejargon(void *, symbol *, long argc, atom *argv)
+{
+    if (argc < 2 || atom_gettype(argv) != ATOM_SYM || atom_getsym(argv) == VEK_SYM("clear"))
+        return;
+    long size = 0;
+    char *text = nullptr;
+    if (atom_gettext(argc - 1, argv + 1, &size, &text, 2) != VEK_ERR_NONE || !text || !text[0]) {
+        sysmem_freeptr(text);
+        return;
+    }
+    if (!s_jargon)
+        s_jargon = dictionary_new();
+    if (!s_jargon)
+        error("could not initialize jargon dictionary");
+    else
+        dictionary_appendstring(s_jargon, atom_getsym(argv), text);
+    sysmem_freeptr(text);
+}
+
+void jargon(void *, symbol *, long argc, atom *argv)
+{
+    if (argc < 1 || atom_gettype(argv) != ATOM_SYM || atom_getsym(argv) == VEK_SYM("clear")) {
+        jclue_writetext(-1, "", "");
+        return;
+    }
+    const char *text = nullptr;
+    symbol *term = atom_getsym(argv);
+    if (s_jargon && dictionary_getstring(s_jargon, term, &text) == VEK_ERR_NONE && text)
+        jclue_writetext(-1, term->name, text);
+}
+
+void killjargon(void *, symbol *, long, atom *)
+{
+    if (s_jargon)
+        object_free(s_jargon);
+    s_jargon = nullptr;
+}
+
 void add_display_messages(vekclass *c)
 {
+    class_addmethod(c, (method)on_main_thread<definejargon>, "definejargon", ATOM_GIMME, 0);
+    class_addmethod(c, (method)on_main_thread<jargon>, "jargon", ATOM_GIMME, 0);
+    class_addmethod(c, (method)on_main_thread<killjargon>, "killjargon", ATOM_GIMME, 0);
     class_addmethod(c, (method)on_main_thread<showmenubar>, "hidemenubar", ATOM_GIMME, 0);
     class_addmethod(c, (method)on_main_thread<showmenubar>, "showmenubar", ATOM_GIMME, 0);
     class_addmethod(c, (method)on_main_thread<hidecursor>, "hidecursor", ATOM_GIMME, 0);

@@ -1,6 +1,7 @@
 /* The vek object's desktop messages: "hidemenubar", "showmenubar",
  * "hidecursor", "showcursor", "movecursor", "pupdate", "refresh", "clean",
- * "clearvekwindow" and "favoritefont", filed as a registration hook of the
+ * "clearvekwindow", "favoritefont" and the glossary's "definejargon",
+ * "jargon" and "killjargon", filed as a registration hook of the
  * class "vek" (a start-up step of the application). */
 #ifndef VEK_APP_VEKDISPLAY_H
 #define VEK_APP_VEKDISPLAY_H

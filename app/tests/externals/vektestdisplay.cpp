@@ -1,8 +1,9 @@
 /* A test external: the box "vektestdisplay" posts, at each bang, whether
- * the vek object holds the cursor hidden and where the mouse is
- * ("display cursor hidden|shown at X Y"). */
+ * the vek object holds the cursor hidden, where the mouse is and what the
+ * clue window shows ("display cursor hidden|shown at X Y clue [HEAD] [TEXT]"). */
 #include "app/vekdisplay.h"
 #include "kernel/vek.h"
+#include "ui/clue/jclue.h"
 #include "ui/windows/jmouse.h"
 
 namespace {
@@ -19,7 +20,10 @@ void vektestdisplay_bang(vektestdisplay *x)
 {
     int mx = 0, my = 0;
     jmouse_getposition_global(&mx, &my);
-    object_post((object *)x, "display cursor %s at %d %d", vekdisplay_cursorhidden() ? "hidden" : "shown", mx, my);
+    const char *head = "", *text = "";
+    jclue_getlast(&head, &text);
+    object_post((object *)x, "display cursor %s at %d %d clue [%s] [%s]", vekdisplay_cursorhidden() ? "hidden" : "shown",
+                mx, my, head ? head : "", text ? text : "");
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 # the test external beside it, after each, what they did: two "hidecursor"
 # hide the cursor once, "movecursor" cuts its coordinates to 16 bits, one
 # "showcursor" shows it again, "pupdate" moves without the cut; "refresh"
-# and "clean" are taken; then it quits.
+# and "clean" are taken; a defined term shows in the clue window, an
+# unknown one changes nothing, "clear" empties it and "killjargon" forgets
+# the terms; then it quits.
 #   cmake -DVEK=... -DPATCHER=... -DEXTERNAL=... -DWORK=... -P display.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../../tests/support/home.cmake)
 vek_make_test_home(home)
@@ -23,8 +25,13 @@ set(all "${out}${err}")
 if(NOT rc STREQUAL "0")
   message(FATAL_ERROR "vek exited with ${rc}\n${all}")
 endif()
-string(REGEX MATCHALL "display cursor [a-z]+ at [0-9]+ [0-9]+" seen "${all}")
-set(expected "display cursor hidden at 300 200;display cursor shown at 300 200;display cursor shown at 310 220")
+string(REGEX MATCHALL "display cursor [^\n]*" seen "${all}")
+set(expected "display cursor hidden at 300 200 clue [] []"
+  "display cursor shown at 300 200 clue [] []"
+  "display cursor shown at 310 220 clue [] []"
+  "display cursor shown at 310 220 clue [cord] [a line between two boxes]"
+  "display cursor shown at 310 220 clue [cord] [a line between two boxes]"
+  "display cursor shown at 310 220 clue [] []")
 if(NOT seen STREQUAL expected)
   message(FATAL_ERROR "the desktop messages did [${seen}], not [${expected}]\n${all}")
 endif()
