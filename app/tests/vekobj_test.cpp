@@ -2,11 +2,13 @@
 // reach it, its queries' replies and the settings of its vocabulary.
 #include <gtest/gtest.h>
 #include "environment/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj_debug.h"
 #include "objects/objects.h"
 #include "remote/tests/server/testkit.h"
 #include "remote/vekremote.h"
 #include "tests/support/juceshutdown.h"
 #include "tests/support/kernel.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/posts.h"
 #include "tests/support/recorder.h"
 #include "tests/support/symbols.h"
@@ -652,6 +654,43 @@ TEST(VekObject, MakeTvkdNamesWhatItCannotDoAndKeepsTheOldDocument)
     EXPECT_TRUE(c.contains("Could not open stuck.tvkd for writing", POST_KIND_ERROR));
     EXPECT_EQ(tmp.read("d/stuck.vekpat"), "{}");
     EXPECT_EQ(vek_question_pending_answers(), 0);
+}
+
+TEST(VekObject, TheDebugPanelRecordsCountersOnlyOnceMadeAndEnabled)
+{
+    EXPECT_EQ(vekdebug_setformat(S("vekobjtest_count"), "l", 3L), VEK_ERR_NONE);
+    EXPECT_EQ(S("vekdebug")->thing, nullptr) << "a counter made the panel";
+    EXPECT_EQ(vekdebug_isenabled(), 0);
+    void *panel = vekdebug_new();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(S("vekdebug")->thing, panel);
+    EXPECT_EQ(vekdebug_new(), panel);
+    EXPECT_EQ(vekdebug_setformat(S("vekobjtest_count"), "l", 3L), VEK_ERR_NONE);
+    EXPECT_EQ(object_attr_get(panel, S("vekobjtest_count")), nullptr) << "recorded while disabled";
+    object_attr_setchar(panel, S("enabledebug"), 1);
+    EXPECT_EQ(vekdebug_isenabled(), 1);
+    EXPECT_EQ(vekdebug_setformat(S("vekobjtest_count"), "ls", 7L, S("boxes")), VEK_ERR_NONE);
+    long ac = 0;
+    atom *av = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(panel, S("vekobjtest_count"), &ac, &av), VEK_ERR_NONE);
+    EXPECT_EQ(text_of(ac, av), "7 boxes");
+    sysmem_freeptr(av);
+    object_attr_setchar(panel, S("enabledebug"), 0);
+}
+
+TEST(VekObject, MembenchLogsItsFourPasses)
+{
+    std::string log;
+    {
+        LogCapture capture;
+        tell("membench");
+        log = capture.text();
+    }
+    EXPECT_NE(log.find("membench: overdrive is off"), std::string::npos) << log;
+    for (const char *line : {"entering getbytes iteration in main thread", "entering 1. > getbytes iteration in main thread",
+                             "entering 3. > getbytes iteration in main thread",
+                             "in main thread; size < SYSMEM_MAX_GETBYTES", "in main thread; size > SYSMEM_MAX_GETBYTES"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
 } // namespace
