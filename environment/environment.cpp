@@ -15,6 +15,7 @@
 #include "environment/patcherdefaults.h"
 #include "environment/preferences.h"
 #include "environment/projects/project.h"
+#include "environment/shell/desktopopen.h"
 #include "environment/shell/dropload.h"
 #include "environment/simpleprefs.h"
 #include "environment/translation.h"
@@ -33,6 +34,7 @@ void vek_settranslation(void *, symbol *, long argc, atom *argv)
 void vekclass_hook(vekclass *c)
 {
     class_addmethod(c, (method)vek_settranslation, "settranslation", ATOM_GIMME, 0);
+    workspace_initclass();
     preferences_setregisteringclass(c);
     preferences_installinterface();
     translation_init();
