@@ -1,7 +1,8 @@
 # vekrun with a recording xdg-open first on PATH and no session bus: "reveal"
 # opens the folder of a file found on the search path and warns about one
 # it cannot find; "launchbrowser" hands over a web address or a plain file
-# as one argument and refuses another scheme, an executable and a folder.
+# as one argument and refuses another scheme, an executable and a folder;
+# "htmlref" of a class without a reference page says where it looked.
 #   cmake -DVEKRUN=... -DWORK=<scratch folder> -P desktop.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/bin ${WORK}/folder)
@@ -15,7 +16,7 @@ string(ASCII 59 semicolon)
 set(text "")
 foreach(m "reveal song.vekpat" "reveal nothere.vekpat" "launchbrowser https://example.org/a?b=1 c"
     "launchbrowser javascript:alert(1)" "launchbrowser file://${WORK}/note.txt"
-    "launchbrowser file://${WORK}/bin/xdg-open" "launch_browser file://${WORK}/folder")
+    "launchbrowser file://${WORK}/bin/xdg-open" "launch_browser file://${WORK}/folder" "htmlref vekobjtest_noclass")
   string(APPEND text "${semicolon} vek ${m}")
 endforeach()
 file(WRITE ${WORK}/run.vekpat "{\"patcher\": {\"fileversion\": 1, \"boxes\": [{\"box\": {\"id\": \"obj-1\", \"vekclass\": \"newobj\", \"text\": \"loadbang\", \"patching_rect\": [20, 20, 60, 22]}}, {\"box\": {\"id\": \"obj-2\", \"vekclass\": \"message\", \"text\": \"${text}\", \"patching_rect\": [20, 60, 200, 22]}}], \"lines\": [{\"patchline\": {\"source\": [\"obj-1\", 0], \"destination\": [\"obj-2\", 0]}}]}}\n")
@@ -30,6 +31,8 @@ set(expected "vek: Could not locate file at path nothere.vekpat\n")
 foreach(i RANGE 2)
   string(APPEND expected "Vek could not launch URL. err = 22\n")
 endforeach()
+string(APPEND expected "Vek could not locate vekobjtest_noclass.vekref.xml\nPlease make sure that the xml object \n"
+  "reference is in the Vek search path.\n")
 if(NOT out STREQUAL expected)
   message(FATAL_ERROR "vekrun posted: [${out}]")
 endif()
