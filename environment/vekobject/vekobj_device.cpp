@@ -58,7 +58,8 @@ void put_block_header(std::string &out, const char *tag, uint32_t size)
         out.push_back((char)((size >> (8 * i)) & 0xFF));
 }
 
-/* The whole of a native file, or false with errno set. */
+/* Appends the whole of a native file to out (room for header bytes
+ * already there), or false with errno set. */
 bool read_whole(const std::string &path, std::string &out, size_t header)
 {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -158,28 +159,9 @@ void m_maketvkd(X *, symbol *, long argc, atom *argv)
         return;
     }
     std::string source = native;
+    /* The blocks' headers, then the source read straight in after them:
+     * one buffer of the document's size. */
     std::string data;
-    const size_t header = 20 + (annotation ? std::strlen(annotation->name) + 9 : 0);
-    std::string body;
-    if (!read_whole(source, body, 0)) {
-        if (errno == EFBIG)
-            error("maketvkd: %s is 4 GiB or more, too large for a device", name);
-        else if (errno == ENOMEM)
-            error("maketvkd: not enough memory to read %s", name);
-        else
-            error("maketvkd: %s could not be read: %s", name, std::strerror(errno));
-        return;
-    }
-    if (body.empty()) {
-        error("maketvkd: %s is empty", name);
-        return;
-    }
-    try {
-        data.reserve(header + body.size());
-    } catch (const std::bad_alloc &) {
-        error("maketvkd: not enough memory to read %s", name);
-        return;
-    }
     put_block_header(data, "ampf", 4);
     for (int i = 3; i >= 0; i--)
         data.push_back((char)((code >> (8 * i)) & 0xFF));
@@ -188,9 +170,24 @@ void m_maketvkd(X *, symbol *, long argc, atom *argv)
         put_block_header(data, "anno", (uint32_t)(len + 1));
         data.append(annotation->name, len + 1);
     }
-    put_block_header(data, "ptch", (uint32_t)body.size());
-    data += body;
-    std::string().swap(body);
+    size_t ptch = data.size();
+    put_block_header(data, "ptch", 0);
+    if (!read_whole(source, data, data.size())) {
+        if (errno == EFBIG)
+            error("maketvkd: %s is 4 GiB or more, too large for a device", name);
+        else if (errno == ENOMEM)
+            error("maketvkd: not enough memory to read %s", name);
+        else
+            error("maketvkd: %s could not be read: %s", name, std::strerror(errno));
+        return;
+    }
+    uint32_t size = (uint32_t)(data.size() - ptch - 8);
+    if (size == 0) {
+        error("maketvkd: %s is empty", name);
+        return;
+    }
+    for (int i = 0; i < 4; i++)
+        data[ptch + 4 + i] = (char)((size >> (8 * i)) & 0xFF);
 
     std::string destination = source;
     size_t slash = destination.rfind('/');
