@@ -35,6 +35,7 @@ void vekclass_hook(vekclass *c)
 {
     class_addmethod(c, (method)vek_settranslation, "settranslation", ATOM_GIMME, 0);
     workspace_initclass();
+    supportinfo_vekclass(c);
     preferences_setregisteringclass(c);
     preferences_installinterface();
     translation_init();
