@@ -38,10 +38,11 @@ TEST(SupportInfo, AReceiverGetsTheDictionaryAndTheClipboardItsJson)
     object_attr_setlong(vek_getinstance(), S("eventinterval"), 5);
     typedmess(vek_getinstance(), S("getsupportinfo"), 1, &a);
     S("supportinfotest_rcv")->thing = nullptr;
-    ASSERT_NE(t->got, nullptr);
+    symbol *got = t->got;
     object_free(t);
+    ASSERT_NE(got, nullptr);
 
-    _dictionary *d = dictobj_findregistered_retain(t->got);
+    _dictionary *d = dictobj_findregistered_retain(got);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(S("#vek:supportinfo")->thing, (void *)d);
     const char *platform = nullptr, *os = nullptr, *overdrive = nullptr;
