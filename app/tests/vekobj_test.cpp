@@ -494,6 +494,10 @@ TEST(VekObject, FileLayerMessagesGoThroughIt)
 
     tell("fileformat .vekobjtest VOBT");
     EXPECT_EQ(fileformat_suffixtotype(S(".vekobjtest")), VEK_FOURCC('V', 'O', 'B', 'T'));
+    direct.clear();
+    tell("fileformat .vekobjtest2 VOB2 0 Many k1 k2 k3 k4 k5 k6 k7 k8 k9 k10 k11 k12 k13 k14 k15 k16 k17 k18");
+    EXPECT_EQ(direct.texts(), std::vector<std::string>{"fileformat: .vekobjtest2: only 16 kinds are kept, 2 left out"});
+    EXPECT_EQ(fileformat_suffixtotype(S(".vekobjtest2")), VEK_FOURCC('V', 'O', 'B', '2'));
 
     direct.clear();
     tell("closefile vekobjtest_nodoc");
