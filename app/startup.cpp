@@ -153,7 +153,7 @@ const step kEarly[] = {
     {"parameter_map_window_initclass", nullptr},
     {"project_init", project_start},
     {"filepreferences_initclass", nullptr},
-    {"remotevekpathsync_initclass", nullptr},
+    {"remotevekpathsync_initclass", remotevekpathsync_initclass},
     {"get_vekversion", get_vekversion},
     {"translation_init", translation_init},
     {"m_obj_init", m_obj_init},

@@ -6,6 +6,7 @@
 #include "objects/objects.h"
 #include "remote/tests/server/testkit.h"
 #include "remote/vekremote.h"
+#include "kernel/atomarray.h"
 #include "tests/support/juceshutdown.h"
 #include "tests/support/kernel.h"
 #include "tests/support/logcapture.h"
@@ -695,6 +696,53 @@ TEST(VekObject, MembenchLogsItsFourPasses)
                              "entering 3. > getbytes iteration in main thread",
                              "in main thread; size < SYSMEM_MAX_GETBYTES", "in main thread; size > SYSMEM_MAX_GETBYTES"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+TEST(VekObject, APeersPathLinkChangesTheSearchPathHere)
+{
+    remotevekpathsync_initclass();
+    remotevekpathsync_initclass(); // once only
+    vektest::TempFolder tmp("vek-pathsync");
+    std::string one = tmp.folder("one"), two = tmp.folder("two");
+    void *x = object_new(S("nobox"), S("remotevekpathsync"));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(S("##remotevekpathsync_instance##")->thing, x);
+    symbol *local = object_attr_getsym(x, S("localobjid"));
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(local->thing, x);
+
+    atom rv = {};
+    EXPECT_EQ(object_method_typed(x, S("addpath"), 0, nullptr, &rv), VEK_ERR_NONE);
+    EXPECT_EQ(atom_getlong(&rv), -1);
+    std::vector<atom> five = atoms_of(one + " 0 " + two + " 1 " + "dangling");
+    EXPECT_EQ(object_method_typed(x, S("addpaths"), (long)five.size(), five.data(), &rv), VEK_ERR_NONE);
+    EXPECT_EQ(atom_getlong(&rv), 0);
+    atom all = {};
+    ASSERT_EQ(object_method_typed(x, S("getallpaths"), 0, nullptr, &all), VEK_ERR_NONE);
+    ASSERT_EQ(atom_gettype(&all), ATOM_OBJ);
+    long ac = 0;
+    atom *av = nullptr;
+    atomarray_getatoms((_atomarray *)atom_getobj(&all), &ac, &av);
+    std::string listed = text_of(ac, av);
+    EXPECT_NE(listed.find(one + " 0"), std::string::npos) << listed;
+    EXPECT_NE(listed.find(two + " 1"), std::string::npos) << listed;
+    object_free(atom_getobj(&all));
+    // without the peer's id an instance announces nothing, and nothing fails
+    for (const std::string &f : {one, two}) {
+        atom a;
+        atom_setsym(&a, gensym(f.c_str()));
+        EXPECT_EQ(object_method_typed(x, S("removepath"), 1, &a, &rv), VEK_ERR_NONE);
+        EXPECT_EQ(atom_getlong(&rv), 0);
+    }
+    ASSERT_EQ(object_method_typed(x, S("getallpaths"), 0, nullptr, &all), VEK_ERR_NONE);
+    if (atom_gettype(&all) == ATOM_OBJ) {
+        atomarray_getatoms((_atomarray *)atom_getobj(&all), &ac, &av);
+        EXPECT_EQ(text_of(ac, av).find(one), std::string::npos);
+        object_free(atom_getobj(&all));
+    }
+    object_free(x);
+    EXPECT_EQ(S("##remotevekpathsync_instance##")->thing, nullptr);
+    EXPECT_EQ(local->thing, nullptr);
 }
 
 } // namespace
