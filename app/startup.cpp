@@ -10,6 +10,7 @@
  * the kernel starts, so no kernel call into the application layer finds
  * them missing. */
 #include "app/startup.h"
+#include "app/vekdisplay.h"
 #include "app/application.h"
 #include "app/commands/commands.h"
 #include "environment/environment.h"
@@ -133,6 +134,7 @@ const step kRegister[] = {
     {"vekpatchlines_register", vekpatchlines_register},
     {"systemclip_juce_install", systemclip_juce_install},
     {"vekmenus_register", vekmenus_register},
+    {"vekdisplay_register", vekdisplay_register},
 };
 
 /* The editor application carries the editor flag for the whole run. */
@@ -151,7 +153,7 @@ const step kEarly[] = {
     {"parameter_map_window_initclass", nullptr},
     {"project_init", project_start},
     {"filepreferences_initclass", nullptr},
-    {"remotevekpathsync_initclass", nullptr},
+    {"remotevekpathsync_initclass", remotevekpathsync_initclass},
     {"get_vekversion", get_vekversion},
     {"translation_init", translation_init},
     {"m_obj_init", m_obj_init},

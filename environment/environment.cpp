@@ -14,6 +14,9 @@
 #include "environment/filedialogs.h"
 #include "environment/patcherdefaults.h"
 #include "environment/preferences.h"
+#include "environment/projects/project.h"
+#include "environment/shell/desktopopen.h"
+#include "environment/shell/dropload.h"
 #include "environment/simpleprefs.h"
 #include "environment/translation.h"
 #include "environment/userhistory.h"
@@ -21,8 +24,18 @@
 
 namespace {
 
+/* "settranslation": the empty symbol, "en" or a name of code "en" selects
+ * English; another name must be an installed translation. */
+void vek_settranslation(void *, symbol *, long argc, atom *argv)
+{
+    translation_set(argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : vek_sym_empty());
+}
+
 void vekclass_hook(vekclass *c)
 {
+    class_addmethod(c, (method)vek_settranslation, "settranslation", ATOM_GIMME, 0);
+    workspace_initclass();
+    supportinfo_vekclass(c);
     preferences_setregisteringclass(c);
     preferences_installinterface();
     translation_init();
@@ -72,6 +85,7 @@ void environment_register(void)
     register_class_registration_hook("vek", vekclass_hook);
     register_class_registration_hook("defaults", defaults_register_editor);
     environment_install_interface();
+    dropload_setprojectloader([](const char *name, short path) { return (void *)project_load(name, path); });
     packages_register();
     dependencylist_register();
 }

@@ -23,5 +23,8 @@ VEK_API void environment_shutdown(void);
 /* Points the kernel's environment interface (kernel/appinterfaces.h) at
  * this library: the user history and the safe mode the patcher layer reads. */
 VEK_API void environment_install_interface(void);
+/* Refreshes the support information with the current settings; nothing
+ * before "copysupportinfotoclipboard" or "getsupportinfo" first made it. */
+VEK_API void vek_makesupportinfo(void);
 VEK_END_C
 #endif

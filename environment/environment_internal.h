@@ -9,4 +9,6 @@
 void preferences_setregisteringclass(vekclass *c);
 /* Adds "setdialogpath" to the class "vek". */
 void filedialogs_vekclass(vekclass *c);
+/* The vek object's support-information messages (environment/supportinfo.cpp). */
+void supportinfo_vekclass(vekclass *c);
 #endif

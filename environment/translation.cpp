@@ -491,9 +491,11 @@ t_vek_err preferences_attr_settranslation(void *, void *, long argc, atom *argv)
 
 long translation_set(symbol *name)
 {
-    if (!name || !name->name[0])
+    if (!name)
         return -1;
-    if (!is_english(name) && find_record(name) < 0) {
+    if (!name->name[0] || is_english(name)) {
+        name = english_name();
+    } else if (find_record(name) < 0) {
         error("%s: no such translation", name->name);
         return -1;
     }

@@ -2,18 +2,25 @@
 // reach it, its queries' replies and the settings of its vocabulary.
 #include <gtest/gtest.h>
 #include "environment/vekobject/vekobj.h"
+#include "environment/vekobject/vekobj_debug.h"
 #include "objects/objects.h"
 #include "remote/tests/server/testkit.h"
 #include "remote/vekremote.h"
+#include "kernel/atomarray.h"
 #include "tests/support/juceshutdown.h"
 #include "tests/support/kernel.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/posts.h"
 #include "tests/support/recorder.h"
 #include "tests/support/symbols.h"
+#include "tests/support/tempfolder.h"
+#include "environment/questions.h"
+#include "kernel/files/loader.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sys/stat.h>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -488,6 +495,10 @@ TEST(VekObject, FileLayerMessagesGoThroughIt)
 
     tell("fileformat .vekobjtest VOBT");
     EXPECT_EQ(fileformat_suffixtotype(S(".vekobjtest")), VEK_FOURCC('V', 'O', 'B', 'T'));
+    direct.clear();
+    tell("fileformat .vekobjtest2 VOB2 0 Many k1 k2 k3 k4 k5 k6 k7 k8 k9 k10 k11 k12 k13 k14 k15 k16 k17 k18");
+    EXPECT_EQ(direct.texts(), std::vector<std::string>{"fileformat: .vekobjtest2: only 16 kinds are kept, 2 left out"});
+    EXPECT_EQ(fileformat_suffixtotype(S(".vekobjtest2")), VEK_FOURCC('V', 'O', 'B', '2'));
 
     direct.clear();
     tell("closefile vekobjtest_nodoc");
@@ -545,6 +556,193 @@ TEST(VekObject, QuitEndsTheHeadlessLoopOnALaterPass)
         vek_mainloop_runonce(20);
     EXPECT_EQ(vek_mainloop_quitrequested(), 1);
     EXPECT_EQ(object_attr_getchar(vek(), S("quitting")), 1);
+}
+
+// The bytes of a device document block: tag, little-endian size, data.
+std::string block(const char *tag, const std::string &data)
+{
+    std::string b(tag, 4);
+    uint32_t n = (uint32_t)data.size();
+    for (int i = 0; i < 4; i++)
+        b.push_back((char)((n >> (8 * i)) & 0xFF));
+    return b + data;
+}
+
+TEST(VekObject, MakeTvkdWrapsAPatcherBesideIt)
+{
+    vektest::TempFolder tmp("vek-tvkd");
+    const std::string patcher = "{\"patcher\":{\"boxes\":[],\"lines\":[]}}";
+    tmp.file("devices/song.vekpat", patcher);
+    tmp.file("devices/a.b.vekpat", patcher);
+    tmp.file("devices/plain", patcher);
+    tmp.file("devices/unknownkind.vekpat", patcher);
+    short folder = path_new_from_folder(tmp.path("devices").c_str());
+    path_addpath(folder, 0, 0);
+    const std::string id = std::to_string(folder);
+    struct row {
+        std::string message, written, expected;
+    } rows[] = {
+        {"maketvkd instrument song.vekpat", "devices/song.tvkd",
+         block("ampf", "iiii") + block("ptch", patcher)},
+        {"maketvkd unknownkind.vekpat 0", "devices/unknownkind.tvkd", block("ampf", "aaaa") + block("ptch", patcher)},
+        {"maketvkd notealgorithm_generator a.b.vekpat " + id + " hello", "devices/a.b.tvkd",
+         block("ampf", "nagg") + block("anno", std::string("hello", 6)) + block("ptch", patcher)},
+        {"maketvkd m plain " + id, "devices/plain.tvkd", block("ampf", "mmmm") + block("ptch", patcher)},
+    };
+    for (const row &w : rows) {
+        PostCapture c;
+        tell(w.message);
+        EXPECT_TRUE(c.lines().empty()) << w.message << ": " << (c.lines().empty() ? "" : c.lines()[0].text);
+        EXPECT_EQ(tmp.read(w.written), w.expected) << w.message;
+    }
+    EXPECT_EQ(tmp.read("devices/a.b.tvkd").size(), patcher.size() + 5 + 29);
+
+    // the loader reads back what was written, annotation skipped
+    t_handle h = nullptr;
+    ASSERT_EQ(loader_loadtvkd_tohandle("a.b.tvkd", folder, &h), 0);
+    EXPECT_EQ(std::string(*h, sysmem_handlesize(h)), patcher);
+    sysmem_freehandle(h);
+    EXPECT_EQ(tvkdtype_to_fourcharcode(4), (t_fourcc)0x6E616767);
+    EXPECT_FALSE(is_processing_tvkd_type(0x6E616767));
+
+    // the device save wraps its own data in place
+    tmp.file("devices/inplace.tvkd", patcher);
+    tell("maketvkd audio inplace.tvkd " + id);
+    EXPECT_EQ(tmp.read("devices/inplace.tvkd"), block("ampf", "aaaa") + block("ptch", patcher));
+    path_removepath(folder);
+}
+
+TEST(VekObject, MakeTvkdNamesWhatItCannotDoAndKeepsTheOldDocument)
+{
+    vektest::TempFolder tmp("vek-tvkd");
+    tmp.file("d/empty.vekpat", "");
+    tmp.file("d/song.vekpat", "{}");
+    tmp.file("d/song.tvkd", "older device");
+    short folder = path_new_from_folder(tmp.path("d").c_str());
+    const std::string id = std::to_string(folder);
+    struct row {
+        std::string message, error;
+    } rows[] = {
+        {"maketvkd audio missing.vekpat " + id, "maketvkd: missing.vekpat could not be read: No such file or directory"},
+        {"maketvkd audio empty.vekpat " + id, "maketvkd: empty.vekpat is empty"},
+        {"maketvkd audio vekobjtest-nowhere.vekpat", "maketvkd: vekobjtest-nowhere.vekpat: file not found"},
+    };
+    for (const row &w : rows) {
+        PostCapture c;
+        tell(w.message);
+        EXPECT_TRUE(c.contains(w.error, POST_KIND_ERROR)) << w.message;
+    }
+    EXPECT_FALSE(tmp.exists("d/empty.tvkd"));
+
+    // another device of that name is replaced only when the user agrees
+    vek_question_clear_answers();
+    std::string asked;
+    vek_question_answer_in_advance([&](const VekQuestion &q) {
+        asked = q.message;
+        VekAnswer a;
+        a.button = 2;
+        return a;
+    });
+    tell("maketvkd audio song.vekpat " + id);
+    EXPECT_NE(asked.find("song.tvkd"), std::string::npos) << asked;
+    EXPECT_EQ(tmp.read("d/song.tvkd"), "older device");
+    vek_question_answer_in_advance(1);
+    tell("maketvkd audio song.vekpat " + id);
+    EXPECT_EQ(tmp.read("d/song.tvkd"), block("ampf", "aaaa") + block("ptch", "{}"));
+
+    // a destination that cannot be written is named and nothing is left
+    tmp.file("d/stuck.vekpat", "{}");
+    tmp.folder("d/stuck.tvkd");
+    vek_question_answer_in_advance(1);
+    PostCapture c;
+    tell("maketvkd audio stuck.vekpat " + id);
+    EXPECT_TRUE(c.contains("Could not open stuck.tvkd for writing", POST_KIND_ERROR));
+    EXPECT_EQ(tmp.read("d/stuck.vekpat"), "{}");
+    EXPECT_EQ(vek_question_pending_answers(), 0);
+}
+
+TEST(VekObject, TheDebugPanelRecordsCountersOnlyOnceMadeAndEnabled)
+{
+    EXPECT_EQ(vekdebug_setformat(S("vekobjtest_count"), "l", 3L), VEK_ERR_NONE);
+    EXPECT_EQ(S("vekdebug")->thing, nullptr) << "a counter made the panel";
+    EXPECT_EQ(vekdebug_isenabled(), 0);
+    void *panel = vekdebug_new();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(S("vekdebug")->thing, panel);
+    EXPECT_EQ(vekdebug_new(), panel);
+    EXPECT_EQ(vekdebug_setformat(S("vekobjtest_count"), "l", 3L), VEK_ERR_NONE);
+    EXPECT_EQ(object_attr_get(panel, S("vekobjtest_count")), nullptr) << "recorded while disabled";
+    object_attr_setchar(panel, S("enabledebug"), 1);
+    EXPECT_EQ(vekdebug_isenabled(), 1);
+    EXPECT_EQ(vekdebug_setformat(S("vekobjtest_count"), "ls", 7L, S("boxes")), VEK_ERR_NONE);
+    long ac = 0;
+    atom *av = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(panel, S("vekobjtest_count"), &ac, &av), VEK_ERR_NONE);
+    EXPECT_EQ(text_of(ac, av), "7 boxes");
+    sysmem_freeptr(av);
+    object_attr_setchar(panel, S("enabledebug"), 0);
+}
+
+TEST(VekObject, MembenchLogsItsFourPasses)
+{
+    std::string log;
+    {
+        LogCapture capture;
+        tell("membench");
+        log = capture.text();
+    }
+    EXPECT_NE(log.find("membench: overdrive is off"), std::string::npos) << log;
+    for (const char *line : {"entering getbytes iteration in main thread", "entering 1. > getbytes iteration in main thread",
+                             "entering 3. > getbytes iteration in main thread",
+                             "in main thread; size < SYSMEM_MAX_GETBYTES", "in main thread; size > SYSMEM_MAX_GETBYTES"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+TEST(VekObject, APeersPathLinkChangesTheSearchPathHere)
+{
+    remotevekpathsync_initclass();
+    remotevekpathsync_initclass(); // once only
+    vektest::TempFolder tmp("vek-pathsync");
+    std::string one = tmp.folder("one"), two = tmp.folder("two");
+    void *x = object_new(S("nobox"), S("remotevekpathsync"));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(S("##remotevekpathsync_instance##")->thing, x);
+    symbol *local = object_attr_getsym(x, S("localobjid"));
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(local->thing, x);
+
+    atom rv = {};
+    EXPECT_EQ(object_method_typed(x, S("addpath"), 0, nullptr, &rv), VEK_ERR_NONE);
+    EXPECT_EQ(atom_getlong(&rv), -1);
+    std::vector<atom> five = atoms_of(one + " 0 " + two + " 1 " + "dangling");
+    EXPECT_EQ(object_method_typed(x, S("addpaths"), (long)five.size(), five.data(), &rv), VEK_ERR_NONE);
+    EXPECT_EQ(atom_getlong(&rv), 0);
+    atom all = {};
+    ASSERT_EQ(object_method_typed(x, S("getallpaths"), 0, nullptr, &all), VEK_ERR_NONE);
+    ASSERT_EQ(atom_gettype(&all), ATOM_OBJ);
+    long ac = 0;
+    atom *av = nullptr;
+    atomarray_getatoms((_atomarray *)atom_getobj(&all), &ac, &av);
+    std::string listed = text_of(ac, av);
+    EXPECT_NE(listed.find(one + " 0"), std::string::npos) << listed;
+    EXPECT_NE(listed.find(two + " 1"), std::string::npos) << listed;
+    object_free(atom_getobj(&all));
+    // without the peer's id an instance announces nothing, and nothing fails
+    for (const std::string &f : {one, two}) {
+        atom a;
+        atom_setsym(&a, gensym(f.c_str()));
+        EXPECT_EQ(object_method_typed(x, S("removepath"), 1, &a, &rv), VEK_ERR_NONE);
+        EXPECT_EQ(atom_getlong(&rv), 0);
+    }
+    ASSERT_EQ(object_method_typed(x, S("getallpaths"), 0, nullptr, &all), VEK_ERR_NONE);
+    if (atom_gettype(&all) == ATOM_OBJ) {
+        atomarray_getatoms((_atomarray *)atom_getobj(&all), &ac, &av);
+        EXPECT_EQ(text_of(ac, av).find(one), std::string::npos);
+        object_free(atom_getobj(&all));
+    }
+    object_free(x);
+    EXPECT_EQ(S("##remotevekpathsync_instance##")->thing, nullptr);
+    EXPECT_EQ(local->thing, nullptr);
 }
 
 } // namespace

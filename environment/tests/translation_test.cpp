@@ -255,6 +255,18 @@ TEST(Translation, ChoosingALanguageRecordsItAndOffersARestart)
     EXPECT_EQ(atom_getsym(av), S("English (en)"));
     EXPECT_EQ(atom_getsym(av + 1), S("German (de)"));
     sysmem_freeptr(av);
+
+    // through the vek object: the empty symbol is English, an unknown name changes nothing
+    for (const char *name : {"Klingon (tlh)", ""}) {
+        posts.clear();
+        atom a;
+        atom_setsym(&a, S(name));
+        typedmess(vek_getinstance(), S("settranslation"), 1, &a);
+        EXPECT_EQ(translation_current(), S(*name ? "Français (fr)" : "English (en)")) << name;
+        EXPECT_EQ(posts.contains("Klingon (tlh): no such translation"), *name != 0) << name;
+    }
+    choice = vektest::read_file(envtest::settings_folder() + "/" TRANSLATION_CHOICE_FILENAME);
+    EXPECT_NE(choice.find("English (en)"), std::string::npos) << choice;
 }
 
 } // namespace

@@ -273,6 +273,8 @@ void vek_initclass(void)
         vek_addmessages(c, vek_files_messages());
         vek_files_adopt(c);
         vek_addmessages(c, vek_services_messages());
+        vek_addmessages(c, vek_device_messages());
+        vek_addmessages(c, vek_debug_messages());
         class_addmethod(c, (method)vek_notify, "notify", ATOM_CANT, 0);
         add_attributes(c);
         run_class_registration(c);

@@ -57,6 +57,10 @@ VEK_API void vekobj_register(void);
 VEK_API void vekobj_start(void);
 VEK_API void vekobj_startremote(void);
 
+/* The search-path link with a remote peer (class "remotevekpathsync"); a
+ * start-up step, later calls do nothing. */
+VEK_API void remotevekpathsync_initclass(void);
+
 /* Class-registration hooks of the class "vek" filed by this library. */
 VEK_API void vekobj_register_interface(vekclass *c);
 

@@ -8,6 +8,7 @@
  * on the main thread. */
 #include "environment/vekobject/vekobj_private.h"
 
+#include <cstdio>
 #include <cstring>
 
 char g_vek_setdlgtofilepath = 1;
@@ -169,7 +170,37 @@ void m_deeplink(X *x, symbol *domain, symbol *path)
     }
 }
 
+/* A class's reference page: "%s.vekref.xml" on the search path, shown by
+ * the documentation browser ("showdoc"). */
+void htmlref_deferred(X *x, symbol *, long argc, atom *argv)
+{
+    if (argc < 1 || atom_gettype(argv) != ATOM_SYM)
+        return;
+    const char *classname = atom_getsym(argv)->name;
+    char name[VEK_PATH_MAX];
+    if (std::snprintf(name, sizeof name, "%s.vekref.xml", classname) >= (int)sizeof name)
+        return;
+    short folder = 0;
+    t_fourcc type = 0;
+    char native[VEK_PATH_MAX];
+    if (locatefile_extended(name, &folder, &type, nullptr, 0) != 0 ||
+        path_toabsolutesystempath(folder, name, native) != 0) {
+        post("Vek could not locate %s.vekref.xml", classname);
+        post("Please make sure that the xml object ");
+        post("reference is in the Vek search path.");
+        return;
+    }
+    atom a;
+    atom_setsym(&a, gensym(native));
+    if (zgetfn(x, VEK_SYM("showdoc")))
+        typedmess(x, VEK_SYM("showdoc"), 1, &a);
+}
+
+void m_htmlref(X *x, symbol *s, long argc, atom *argv) { defer_medium(x, M(htmlref_deferred), s, argc, argv); }
+
 const vek_message kFiles[] = {
+    {"htmlref", M(m_htmlref), {G}, true},
+    {"html_ref", M(m_htmlref), {G}, true},
     {"deeplink", M(m_deeplink), {C}, true},
     {"pathtest", M(m_pathtest), {DY, DL}, true},
     {"appsupport_path", M(m_appsupport_path), {C}, true},

@@ -37,6 +37,8 @@ void vek_undocumented(vekclass *c, bool on);
 const vek_message *vek_settings_messages(void);    /* scheduler, queries, display, application */
 const vek_message *vek_files_messages(void);       /* paths, tables, documents */
 const vek_message *vek_services_messages(void);    /* remote server and developer switches */
+const vek_message *vek_device_messages(void);      /* device documents */
+const vek_message *vek_debug_messages(void);       /* the memory benchmark */
 const vek_message *vek_interface_messages(void);   /* the headless part of the interface group */
 void vek_files_adopt(vekclass *c);                 /* the tables of the file layer */
 

@@ -9,6 +9,7 @@
  * bound to "s_vekserver_instance", and a server that cannot listen is not
  * kept, so a later start can try again. */
 #include "environment/vekobject/vekobj_private.h"
+#include "environment/shell/desktopopen.h"
 #include "kernel/interfaces.h"
 #include "remote/vekremote.h"
 
@@ -92,6 +93,52 @@ void m_setrefgenpath(X *, symbol *s, long argc, atom *argv)
         g_vek_refgentestpath = path;
 }
 
+/* ---- the desktop: revealing files, opening addresses ---- */
+
+void reveal_in(short folder, const char *name)
+{
+    if (void *ws = object_new(VEK_SYM("nobox"), VEK_SYM("workspace"))) {
+        object_method(ws, VEK_SYM("revealinfinder"), (void *)(t_ptr_int)folder, (void *)name);
+        object_free(ws);
+    }
+}
+
+void m_reveal(X *x, symbol *, long argc, atom *argv)
+{
+    symbol *arg = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : vek_sym_empty();
+    char name[VEK_PATH_MAX] = "";
+    std::strncpy(name, arg->name, sizeof name - 1);
+    short path = 0, folder = 0;
+    t_fourcc type = 0;
+    char native[VEK_PATH_MAX], file[VEK_PATH_MAX];
+    if (!name[0] || locatefile_extended(name, &path, &type, nullptr, 0) != 0 ||
+        path_toabsolutesystempath(path, name, native) != 0 || path_frompathname(native, &folder, file) != 0) {
+        object_warn((object *)x, "Could not locate file at path %s", arg->name);
+        return;
+    }
+    reveal_in(folder, file);
+}
+
+void m_reveal_resources(X *, symbol *, long, atom *)
+{
+    short support = path_getsupportpath();
+    char native[VEK_PATH_MAX], file[VEK_PATH_MAX];
+    short parent = 0;
+    if (support && path_toabsolutesystempath(support, "", native) == 0 &&
+        path_frompathname(native, &parent, file) == 0)
+        reveal_in(parent, file);
+}
+
+void launch_deferred(X *, symbol *, long argc, atom *argv)
+{
+    if (argc < 1 || atom_gettype(argv) != ATOM_SYM)
+        return;
+    if (int err = desktop_openurl(atom_getsym(argv)->name))
+        error("Vek could not launch URL. err = %d", err);
+}
+
+void m_launchbrowser(X *x, symbol *s, long argc, atom *argv) { defer_medium(x, M(launch_deferred), s, argc, argv); }
+
 const vek_message kServices[] = {
     {"startvekserver", M(m_startvekserver), {G}, true},
     {"stopvekserver", M(m_stopvekserver), {}, true},
@@ -107,6 +154,10 @@ const vek_message kServices[] = {
     {"setrefgendestinationpath", M(m_setrefgenpath), {G}, true},
     {"setrefgentestpath", M(m_setrefgenpath), {G}, true},
     {"openrefbar", M(m_ignore), {Y}, true},
+    {"reveal", M(on_main_thread<m_reveal>), {G}, true},
+    {"reveal_resources", M(on_main_thread<m_reveal_resources>), {G}, true},
+    {"launchbrowser", M(m_launchbrowser), {G}, true},
+    {"launch_browser", M(m_launchbrowser), {G}, true},
     {nullptr, nullptr, {}, false},
 };
 

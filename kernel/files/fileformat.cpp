@@ -275,6 +275,8 @@ void msg_fileformat(void *, symbol *, long argc, atom *argv)
     long nkinds = 0;
     for (long i = 4; i < argc && nkinds < 16; i++)
         kinds[nkinds++] = atom_getsym(argv + i);
+    if (argc - 4 > 16)
+        error("fileformat: %s: only 16 kinds are kept, %ld left out", atom_getsym(argv)->name, argc - 4 - 16);
     fileformat_addmulti(atom_getsym(argv), atom_getsym(argv + 1), flags, description, nkinds, kinds);
 }
 

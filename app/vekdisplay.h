@@ -1,0 +1,15 @@
+/* The vek object's desktop messages: "hidemenubar", "showmenubar",
+ * "hidecursor", "showcursor", "movecursor", "pupdate", "refresh", "clean",
+ * "clearvekwindow", "favoritefont" and the glossary's "definejargon",
+ * "jargon" and "killjargon", filed as a registration hook of the
+ * class "vek" (a start-up step of the application). */
+#ifndef VEK_APP_VEKDISPLAY_H
+#define VEK_APP_VEKDISPLAY_H
+#include "kernel/vek.h"
+
+VEK_BEGIN_C
+VEK_API void vekdisplay_register(void);
+/* 1 while "hidecursor" holds the cursor hidden. */
+VEK_API long vekdisplay_cursorhidden(void);
+VEK_END_C
+#endif
