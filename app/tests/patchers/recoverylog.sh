@@ -19,9 +19,20 @@ xdotool mousemove "$((X + 400))" "$((Y + 300))" click 1
 sleep 0.3
 xdotool key ctrl+e; sleep 0.3
 xdotool key ctrl+a; sleep 0.3
-for i in 1 2 3; do xdotool key Right; sleep 0.3; done
+# the size of the log, 0 while there is none
+logsize() {
+  log=$(find "$LOGS" -name 'stack-*.log' 2> /dev/null | head -n 1)
+  if [ -n "$log" ]; then wc -c < "$log"; else echo 0; fi
+}
+# each press waits (up to 10 s) until the log has taken its step
+for k in 1 2 3; do
+  before=$(logsize)
+  xdotool key Right
+  i=0
+  while [ "$(logsize)" = "$before" ] && [ "$i" -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+done
 i=0
-while [ "$i" -lt 50 ]; do
+while [ "$i" -lt 100 ]; do
   log=$(find "$LOGS" -name 'stack-*.log' 2> /dev/null | head -n 1)
   [ -n "$log" ] && [ "$(wc -l < "$log")" -ge 3 ] && break
   sleep 0.1; i=$((i + 1))
