@@ -52,6 +52,38 @@ TEST(Preferences, StartUpDropsRetiredKeysAndKeepsUnknownOnesHidden)
     EXPECT_NE(json.find("\"wiggletime\" : 600"), std::string::npos);
 }
 
+// Unknown keys become attributes of the vek class: 50,000 of them all load,
+// and each is written back.
+TEST(Preferences, FiftyThousandUnknownKeysAllLoadAndSave)
+{
+    const long n = 50000;
+    std::string text = "{\"preferences\": {";
+    for (long i = 0; i < n; i++)
+        text += (i ? ", \"k" : "\"k") + std::to_string(i) + "\": " + std::to_string(i);
+    text += "}}";
+    vektest::TempFolder tmp;
+    tmp.file("many.json", text);
+    short folder = path_new_from_folder(tmp.root().c_str());
+    _dictionary *whole = nullptr, *sub = nullptr;
+    ASSERT_EQ(preferences_restore(vek(), "many.json", "preferences", folder, &whole, &sub), 0);
+    for (long i : {0L, 1L, n / 2, n - 1}) {
+        std::string key = "k" + std::to_string(i);
+        EXPECT_EQ(object_attr_getlong(vek(), S(key.c_str())), i) << key;
+        EXPECT_TRUE(object_attr_getinvisible(vek(), S(key.c_str()))) << key;
+    }
+    object_free(whole);
+    preferences_savenow();
+    _dictionary *saved = dictionary_fromjson(file_text().c_str());
+    ASSERT_NE(saved, nullptr);
+    object *p = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(saved, S("preferences"), &p), VEK_ERR_NONE);
+    long found = 0;
+    for (long i = 0; i < n; i++)
+        found += dictionary_hasentry((_dictionary *)p, S(("k" + std::to_string(i)).c_str())) ? 1 : 0;
+    EXPECT_EQ(found, n);
+    object_free(saved);
+}
+
 TEST(Preferences, TenChangesInOnePassWriteOnceAndUnsavedOnesNever)
 {
     envtest::run_pending();
