@@ -9,6 +9,7 @@
 #include "environment/shell/dropload.h"
 #include "environment/vekobject/vekobj.h"
 #include "kernel/core.h"
+#include "kernel/files/locatefile.h"
 #include "kernel/files/path.h"
 #include "kernel/interfaces.h"
 #include "ui/windows/jwind.h"
@@ -26,6 +27,26 @@ constexpr const char *kLinkScheme = "q31vek://";
 
 juce::String trimmed(const juce::String &parameter) { return parameter.trim().unquoted(); }
 
+/* The patcher a link names, as the vek object will find it on the search
+ * path: true unless it is there and is no regular file (a pipe would block
+ * the main thread, a device never ends), which is refused by name. */
+bool openable(const juce::String &name)
+{
+    char file[VEK_PATH_MAX], full[VEK_PATH_MAX];
+    short folder = 0;
+    t_fourcc type = 0;
+    file[0] = 0;
+    std::strncat(file, name.toRawUTF8(), sizeof file - 1);
+    if (locatefile_extended(file, &folder, &type, nullptr, 0) != 0 || path_toabsolutesystempath(folder, file, full) != 0)
+        return true; /* the vek object says it found none */
+    const char *refusal = regularfile_refusal(full);
+    if (!refusal)
+        return true;
+    cpost("Vek: couldn't handle URL, unable to open %s: %s\n", full, refusal);
+    error("couldn't handle URL, unable to open %s: %s", full, refusal);
+    return false;
+}
+
 /* "q31vek://domain/sub/path": the domain and the sub-path's first segment go
  * to the vek object; a link without a sub-path only warns. */
 void handle_deeplink(const juce::String &link)
@@ -38,6 +59,8 @@ void handle_deeplink(const juce::String &link)
         return;
     }
     juce::String first = subpath.upToFirstOccurrenceOf("/", false, false);
+    if (domain == "patcher" && !first.isEmpty() && !openable(first))
+        return;
     if (void *vek = VEK_SYM("vek")->thing)
         object_method(vek, VEK_SYM("deeplink"), gensym(domain.toRawUTF8()), gensym(first.toRawUTF8()));
 }

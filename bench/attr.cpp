@@ -1,11 +1,14 @@
 // Attribute access by name on an offset attribute: the typed getter and
 // setter, the same through object_method by the attribute's selector, and a
-// setter with a client attached (the notification path).
+// setter with a client attached (the notification path); a class given
+// thousands of attributes with settings, as unknown preference keys are.
 #include "kernel/vek.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -94,6 +97,32 @@ void BM_MethodGet(benchmark::State &state)
     object_free(x);
 }
 BENCHMARK(BM_MethodGet);
+
+/* Each iteration a fresh class: range(0) attributes, each with the two
+ * settings an unknown preference key gets, then each found by name. */
+void BM_AddClassAttributes(benchmark::State &state)
+{
+    const long n = (long)state.range(0);
+    std::vector<symbol *> names;
+    for (long i = 0; i < n; i++)
+        names.push_back(gensym(("bench_key_" + std::to_string(i)).c_str()));
+    atom one;
+    atom_setlong(&one, 1);
+    long made = 0;
+    for (auto _ : state) {
+        std::string cname = "bench_attr_many_" + std::to_string(made++);
+        vekclass *c = class_new(cname.c_str(), nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
+        for (symbol *name : names) {
+            class_addattr(c, attribute_new(name->name, nullptr, 0, nullptr, nullptr));
+            class_attr_addattr_atoms(c, name->name, "save", gensym("long"), 0, 1, &one);
+            class_attr_addattr_atoms(c, name->name, "invisible", gensym("long"), 0, 1, &one);
+        }
+        for (symbol *name : names)
+            benchmark::DoNotOptimize(class_attr_get(c, name));
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_AddClassAttributes)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

@@ -7,9 +7,14 @@
  * never written over in this run. Writes go through atomicfile_replace: the
  * old file stays whole until the new one is complete. A file another
  * program changed since this process read or wrote it is read again before
- * the save, and its changes are merged in (what this process changed wins).
+ * the save, and its changes are merged in (what this process changed wins);
+ * the base of the next merge is the text this process meant to write, so
+ * the other program's keys, which this one never held, stay at later saves.
  * A file that already holds the text (with the mode asked for) is left as
- * it is, so saving settings nobody changed costs no sync of the disk. */
+ * it is, so saving settings nobody changed costs no sync of the disk. The
+ * look, merge and replace run holding a lock on the file's folder, so two
+ * processes saving the same file at once each merge in what the other
+ * wrote. */
 #include "environment/settingsfile.h"
 #include "kernel/files/atomicfile.h"
 #include "kernel/files/regularfile.h"
@@ -21,6 +26,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,52 +45,40 @@ bool native_path(const char *name, short path, std::string &out)
 /* A settings file is read only when it is a regular file within this size. */
 constexpr size_t SETTINGS_FILE_MAX = 64u << 20;
 
-/* What this process knows of a settings file it read or wrote: the file as
- * it was then (so a change by another program is seen) and its text (the
- * base a save merges the other program's changes against), or why it was
- * not read, when it is there but could not be (it is then never written
- * over: the user's file stays as it is). */
+/* What this process knows of a settings file it read or wrote: its text
+ * (the base a save merges the other program's changes against), whether
+ * the file held just that text, or why it was not read, when it is there
+ * but could not be (it is then never written over: the user's file stays as
+ * it is). */
 struct known {
-    bool seen = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    timespec mtime{};
-    std::string text;
+    std::string text;   /* read, or meant to be written before a merge */
     std::string unread;
+    bool holdstext = true; /* the file held text when remembered (no merge added to it) */
 };
 
 std::mutex s_knownlock;
 std::map<std::string, known> s_known;
 
-/* The file as it is now (seen false when there is none). */
-known look(const std::string &file)
+void remember(const std::string &file, const std::string &text, const std::string &unread = "",
+              bool holdstext = true)
 {
     known k;
-    struct stat st;
-    if (::stat(file.c_str(), &st) == 0) {
-        k.seen = true;
-        k.dev = st.st_dev;
-        k.ino = st.st_ino;
-        k.size = st.st_size;
-        k.mtime = st.st_mtim;
-    }
-    return k;
-}
-
-bool same_file(const known &a, const known &b)
-{
-    return a.seen == b.seen && (!a.seen || (a.dev == b.dev && a.ino == b.ino && a.size == b.size &&
-                                            a.mtime.tv_sec == b.mtime.tv_sec && a.mtime.tv_nsec == b.mtime.tv_nsec));
-}
-
-void remember(const std::string &file, const std::string &text, const std::string &unread = "")
-{
-    known k = look(file);
     k.text = text;
     k.unread = unread;
+    k.holdstext = holdstext;
     std::lock_guard<std::mutex> guard(s_knownlock);
     s_known[file] = k;
+}
+
+/* The file holds what this process last read or wrote there, so no other
+ * program changed it since. Its text is compared: a replacement may reuse
+ * the inode, size and clock tick of the one it replaced. */
+bool unchanged_since(const known &before, const std::string &file)
+{
+    std::string now, reason;
+    if (!regularfile_read(file.c_str(), SETTINGS_FILE_MAX, now, &reason))
+        return before.text.empty();
+    return before.holdstext && now == before.text;
 }
 
 void keep_aside(const char *name, const std::string &file)
@@ -200,6 +195,31 @@ bool merge_theirs(const std::string &file, const std::string &basetext, const ch
     return merged;
 }
 
+/* An exclusive lock on the folder holding file while it lives; a folder
+ * that can't be locked (opened or flock refused) leaves the write unlocked. */
+class folderlock {
+public:
+    explicit folderlock(const std::string &file)
+    {
+        size_t slash = file.rfind('/');
+        std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~folderlock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    folderlock(const folderlock &) = delete;
+    folderlock &operator=(const folderlock &) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 } // namespace
 
 std::string settingsfile_asidename(const std::string &file)
@@ -263,12 +283,15 @@ int settingsfile_write(const char *name, short path, const char *text, size_t si
             error("%s was not read (%s), so it is not written over", file.c_str(), before.unread.c_str());
             return EPERM;
         }
-        if (!same_file(before, look(file)) && merge_theirs(file, before.text, text, size, merged)) {
+        folderlock locked(file);
+        std::string mine(text, size);
+        bool merging = !unchanged_since(before, file) && merge_theirs(file, before.text, text, size, merged);
+        if (merging) {
             text = merged.c_str();
             size = merged.size();
         }
         if (holds_already(file, text, size, owneronly)) {
-            remember(file, std::string(text, size));
+            remember(file, mine, "", !merging);
             return 0;
         }
         atomicfile_options options;
@@ -286,7 +309,7 @@ int settingsfile_write(const char *name, short path, const char *text, size_t si
             return 0;
         }, options);
         if (!err)
-            remember(file, std::string(text, size));
+            remember(file, mine, "", !merging);
     }
     if (err)
         error("error %d writing %s (%s)", err, name ? name : "", std::strerror(err));

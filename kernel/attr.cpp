@@ -667,6 +667,7 @@ _hashtab *table_enforce(_hashtab **slot, long flags, bool *made, long slots)
     if (!n)
         return nullptr;
     hashtab_flags(n, flags);
+    hashtab_grows(n);
     _hashtab *expected = nullptr;
     if (__atomic_compare_exchange_n(slot, &expected, n, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
         if (made)

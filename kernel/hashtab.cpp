@@ -1,6 +1,9 @@
 /* Hash tables: the nobox class "hashtab", a fixed array of slots, each the
  * head of a singly linked chain of entries in insertion order, guarded by
- * one recursive mutex (callbacks may re-enter the table).
+ * one recursive mutex (callbacks may re-enter the table). A kernel table
+ * marked growing (hashtab_grows) spreads its entries over four times as
+ * many slots once it holds twice as many as it has, so filling it stays
+ * linear; never while a walk is in progress.
  *
  * Invariants: a key occurs at most once, in the chain of slot key % nslots.
  * An entry unlinked while a walk is in progress (busy > 0) keeps its memory
@@ -34,6 +37,7 @@ struct htstate {
     long readonly = 0;
     long busy = 0;          /* walks in progress */
     bool chucking = false;  /* freeing without the values */
+    bool grows = false;
     htnode *graveyard = nullptr;
     std::recursive_mutex mutex;
 };
@@ -156,6 +160,27 @@ void ht_each(_hashtab *x, Visit &&visit)
             if (!n->dead) visit(n);
 }
 
+/* Spreads the entries over nslots slots (locked, no walk in progress); the
+ * entries of each new chain keep their order. Out of memory keeps the old. */
+void ht_respread(_hashtab *x, long nslots)
+{
+    htnode **slots = new (std::nothrow) htnode *[(size_t)nslots]();
+    if (!slots) return;
+    std::vector<htnode **> tails((size_t)nslots);
+    for (long i = 0; i < nslots; i++) tails[(size_t)i] = &slots[i];
+    for (long i = 0; i < x->s.nslots; i++)
+        for (htnode *n = x->s.slots[i], *next; n; n = next) {
+            next = n->next;
+            size_t at = (size_t)((t_ptr_uint)n->e.key % (t_ptr_uint)nslots);
+            n->next = nullptr;
+            *tails[at] = n;
+            tails[at] = &n->next;
+        }
+    delete[] x->s.slots;
+    x->s.slots = slots;
+    x->s.nslots = nslots;
+}
+
 t_vek_err ht_store(_hashtab *x, symbol *key, void *value, long flags, bool mayfree)
 {
     if (!x || !key) return VEK_ERR_INVALID_PTR;
@@ -177,6 +202,7 @@ t_vek_err ht_store(_hashtab *x, symbol *key, void *value, long flags, bool mayfr
             if (!fresh) return VEK_ERR_OUT_OF_MEMORY;
             *link = fresh;
             x->s.count++;
+            if (x->s.grows && !x->s.busy && x->s.count > 2 * x->s.nslots) ht_respread(x, 4 * x->s.count + 1);
         }
         ownership = flags | x->s.flags;
     }
@@ -219,6 +245,13 @@ static vekclass *hashtab_class(bool registered)
 {
     return container_class(&s_hashtab_class, "hashtab", as_method(hashtab_new), as_method(hashtab_destroy),
                            (long)sizeof(_hashtab), ATOM_DEFLONG, registered);
+}
+
+void hashtab_grows(_hashtab *x)
+{
+    if (!x) return;
+    htguard g(x);
+    x->s.grows = true;
 }
 
 VEK_BEGIN_C

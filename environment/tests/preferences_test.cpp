@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -50,6 +51,38 @@ TEST(Preferences, StartUpDropsRetiredKeysAndKeepsUnknownOnesHidden)
     EXPECT_FALSE(has_key(json, "fallback_fontname"));
     EXPECT_NE(json.find("\"someoneelseskey\" : 3"), std::string::npos) << json;
     EXPECT_NE(json.find("\"wiggletime\" : 600"), std::string::npos);
+}
+
+// Unknown keys become attributes of the vek class: 50,000 of them all load,
+// and each is written back.
+TEST(Preferences, FiftyThousandUnknownKeysAllLoadAndSave)
+{
+    const long n = 50000;
+    std::string text = "{\"preferences\": {";
+    for (long i = 0; i < n; i++)
+        text += (i ? ", \"k" : "\"k") + std::to_string(i) + "\": " + std::to_string(i);
+    text += "}}";
+    vektest::TempFolder tmp;
+    tmp.file("many.json", text);
+    short folder = path_new_from_folder(tmp.root().c_str());
+    _dictionary *whole = nullptr, *sub = nullptr;
+    ASSERT_EQ(preferences_restore(vek(), "many.json", "preferences", folder, &whole, &sub), 0);
+    for (long i : {0L, 1L, n / 2, n - 1}) {
+        std::string key = "k" + std::to_string(i);
+        EXPECT_EQ(object_attr_getlong(vek(), S(key.c_str())), i) << key;
+        EXPECT_TRUE(object_attr_getinvisible(vek(), S(key.c_str()))) << key;
+    }
+    object_free(whole);
+    preferences_savenow();
+    _dictionary *saved = dictionary_fromjson(file_text().c_str());
+    ASSERT_NE(saved, nullptr);
+    object *p = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(saved, S("preferences"), &p), VEK_ERR_NONE);
+    long found = 0;
+    for (long i = 0; i < n; i++)
+        found += dictionary_hasentry((_dictionary *)p, S(("k" + std::to_string(i)).c_str())) ? 1 : 0;
+    EXPECT_EQ(found, n);
+    object_free(saved);
 }
 
 TEST(Preferences, TenChangesInOnePassWriteOnceAndUnsavedOnesNever)
@@ -306,6 +339,49 @@ TEST(Preferences, ASaveMergesWhatAnotherProgramChanged)
     object_free(d);
 }
 
+// Two processes saving the same file at once, each adding its own keys:
+// the file ends whole with every key of both.
+TEST(Preferences, TwoProcessesSavingAtOnceLoseNeitherSidesKeys)
+{
+    vektest::TempFolder tmp;
+    tmp.file("shared.json", "{\"p\": {}}");
+    const int saves = 150;
+    short folder = path_new_from_folder(tmp.root().c_str());
+    _dictionary *read = nullptr;
+    ASSERT_EQ(settingsfile_read("shared.json", folder, &read), VEK_ERR_NONE); /* both start from this file */
+    object_free(read);
+    pid_t children[2];
+    for (int side = 0; side < 2; side++) {
+        children[side] = fork();
+        ASSERT_GE(children[side], 0);
+        if (children[side] == 0) {
+            std::string keys;
+            for (int i = 0; i < saves; i++) {
+                keys += (i ? ", \"" : "\"") + std::string(side ? "b" : "a") + std::to_string(i) + "\": 1";
+                std::string text = "{\"p\": {" + keys + "}}";
+                if (settingsfile_write("shared.json", folder, text.c_str(), text.size(), 0) != 0)
+                    _exit(1);
+            }
+            _exit(0);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    _dictionary *d = dictionary_fromjson(vektest::read_file(tmp.root() + "/shared.json").c_str());
+    ASSERT_NE(d, nullptr);
+    object *p = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(d, S("p"), &p), VEK_ERR_NONE);
+    long found = 0;
+    for (const char *side : {"a", "b"})
+        for (int i = 0; i < saves; i++)
+            found += dictionary_hasentry((_dictionary *)p, S((side + std::to_string(i)).c_str())) ? 1 : 0;
+    EXPECT_EQ(found, 2 * saves);
+    object_free(d);
+}
+
 // A settings file already holding the text is not replaced (its inode
 // stays); new text, or a file readable by others where only the owner may
 // read it, is.
@@ -373,7 +449,7 @@ TEST(Preferences, AFailedWriteIsReportedAndStaysPending)
 }
 
 // The preferences file rewritten by another program while this one runs:
-// the next save keeps the other program's key.
+// the next saves keep the other program's key.
 TEST(Preferences, ASaveKeepsAKeyAnotherProgramWrote)
 {
     preferences_savenow();
@@ -384,6 +460,11 @@ TEST(Preferences, ASaveKeepsAKeyAnotherProgramWrote)
     ASSERT_NE(at, std::string::npos);
     text.insert(at + 1, "\"otherprogramskey\": 77, ");
     std::ofstream(prefs_file(), std::ios::binary | std::ios::trunc) << text;
+    preferences_savenow();
+    EXPECT_TRUE(has_key(file_text(), "otherprogramskey")) << file_text();
+    // and at the saves after it, which this program's own values alone would make
+    preferences_setlong("wiggletime", preferences_getlong("wiggletime") + 1);
+    preferences_savenow();
     preferences_savenow();
     EXPECT_TRUE(has_key(file_text(), "otherprogramskey")) << file_text();
 }

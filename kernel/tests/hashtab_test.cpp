@@ -1,8 +1,9 @@
 // Hash tables: slot counts, key order, results, ownership flags per table
 // and per entry, walks whose callbacks change the table, announcements to
-// attached clients and concurrent use.
+// attached clients, concurrent use and the kernel's growing tables.
 #include "tests/support/counted.h"
 #include "kernel/vek.h"
+#include "kernel/internal.h"
 
 #include <gtest/gtest.h>
 
@@ -385,6 +386,43 @@ TEST(Hashtab, ClassIsRegisteredOnceByInitclass)
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(hashtab_getslotcount(t), 5);
     object_free(t);
+}
+
+// A growing table takes more slots as it fills and finds every key after;
+// entries stored by a walk's callback wait for the walk to end.
+TEST(Hashtab, AGrowingTableSpreadsItsEntriesAndKeepsThemAll)
+{
+    _hashtab *t = hashtab_new(7);
+    hashtab_grows(t);
+    const long n = 10000;
+    for (long i = 1; i <= n; i++)
+        ASSERT_EQ(hashtab_store(t, K(i), (object *)K(i)), VEK_ERR_NONE);
+    EXPECT_GT(hashtab_getslotcount(t), n / 2);
+    for (long i = 2; i <= n; i += 2)
+        ASSERT_EQ(hashtab_chuckkey(t, K(i)), VEK_ERR_NONE);
+    EXPECT_EQ(hashtab_getsize(t), n / 2);
+    void *v = nullptr;
+    for (long i = 1; i <= n; i++)
+        EXPECT_EQ(hashtab_lookup(t, K(i), &v) == VEK_ERR_NONE, i % 2 == 1) << i;
+    long slots = hashtab_getslotcount(t);
+    struct walk {
+        _hashtab *t;
+        long visited, next, last;
+    } w{t, 0, n + 1, n + 100000};
+    hashtab_funall(t, [](_hashtab_entry *, void *arg) {
+        auto *w = (walk *)arg;
+        w->visited++;
+        for (int k = 0; k < 20 && w->next <= w->last; k++, w->next++)
+            hashtab_store(w->t, K(w->next), (object *)K(w->next));
+    }, &w);
+    EXPECT_GE(w.visited, n / 2);
+    EXPECT_EQ(hashtab_getslotcount(t), slots); /* not while walking */
+    EXPECT_EQ(hashtab_getsize(t), n / 2 + (w.next - n - 1));
+    hashtab_store(t, K(w.next), (object *)K(w.next));
+    EXPECT_GT(hashtab_getslotcount(t), slots);
+    for (long i = n + 1; i <= w.next; i++)
+        EXPECT_EQ(hashtab_lookup(t, K(i), &v), VEK_ERR_NONE) << i;
+    hashtab_chuck(t);
 }
 
 }  // namespace

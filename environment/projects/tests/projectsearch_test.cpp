@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace projtest;
 
 namespace {
@@ -147,6 +149,50 @@ TEST(ProjectSearchPath, SlotsKeepTheirPlaces)
     EXPECT_EQ(size(), 4); // the project's own entry stays
     object_method(p, gensym("pathslot_removeslot"), (void *)4);
     EXPECT_EQ(size(), 3);
+    object_free(p);
+}
+
+} // namespace
+
+namespace {
+
+// A file the project's patchers use is copied into its category's folder,
+// and only there: a name that climbs out, or a category folder that is a
+// link out of the project, copies nothing.
+TEST(ProjectFileUsage, UsedFilesAreCopiedOnlyInsideTheProject)
+{
+    vektest::TempFolder tmp;
+    tmp.file("Copies/Copies.vekproj", "{}");
+    tmp.file("src/used.txt", "x");
+    tmp.file("src/climb.txt", "x");
+    tmp.file("src/a/b/keep", "x");
+    object *p = make_project(tmp, "Copies");
+    ASSERT_TRUE(p);
+    auto addfile = [&p](const char *name, const std::string &folder) {
+        object_method(p, gensym("addfiletype"), (void *)0, gensym(name), (void *)(t_ptr_int)folder_id(folder));
+    };
+    addfile("used.txt", tmp.path("src"));
+    std::string copied;
+    for (const char *cat : {"code", "data", "media", "other", "patchers", "docs"})
+        if (tmp.exists(std::string("Copies/") + cat + "/used.txt"))
+            copied = cat;
+    ASSERT_FALSE(copied.empty()) << "the used file was not copied into the project";
+
+    addfile("../../climb.txt", tmp.path("src/a/b"));
+    EXPECT_FALSE(tmp.exists("climb.txt"));
+    EXPECT_FALSE(tmp.exists("Copies/climb.txt"));
+
+    object_free(p);
+
+    // a project whose category folder is a link out of it
+    tmp.file("Linked/Linked.vekproj", "{}");
+    ASSERT_EQ(std::system(("mkdir '" + tmp.path("outside") + "' && ln -s '" + tmp.path("outside") + "' '" +
+                           tmp.path("Linked/" + copied) + "'").c_str()),
+              0);
+    p = make_project(tmp, "Linked");
+    ASSERT_TRUE(p);
+    addfile("used.txt", tmp.path("src"));
+    EXPECT_FALSE(tmp.exists("outside/used.txt"));
     object_free(p);
 }
 
