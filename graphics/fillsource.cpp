@@ -101,8 +101,8 @@ void jgraphics_filltype_from_dictionary(_dictionary *d, double x, double y, doub
 
 t_jpattern *jgraphics_attr_setfill(void *box, t_jgraphics *g, symbol *attrname, _rect *area)
 {
-    _fillspec spec;
-    if (!g || !area || object_attr_getfillspec(box, attrname, &spec) != VEK_ERR_NONE)
+    _fillspec fill;
+    if (!g || !area || object_attr_getfillspec(box, attrname, &fill) != VEK_ERR_NONE)
         return nullptr;
-    return jgraphics_setfill_fromfillspec(g, &spec, area);
+    return jgraphics_setfill_fromfillspec(g, &fill, area);
 }
