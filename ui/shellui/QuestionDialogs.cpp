@@ -50,16 +50,24 @@ void addButtons(juce::AlertWindow &window, const VekQuestion &q)
 
 /* A field takes the keys as soon as its window holds the server's focus
  * (which comes some time after the window is mapped; a grab before it is
- * lost), then selects its text from 0 to the end that select gives. The
- * toolkit may still hand the window's focus to its first component when it
- * hears of the focus, so the field takes it back until it has held it a
- * little while. A window left without the focus asks for it. */
+ * lost), its text selected from 0 to the end that select gives. The field
+ * is its window's first in the focus order, so the toolkit itself hands it
+ * the window's focus, and its text is selected before it is shown: keys
+ * typed the moment the window has the focus replace the selection. Should
+ * another component take the focus, the field takes it back until it has
+ * held it a little while. A window left without the focus asks for it. */
 class FocusWhenShown : private juce::Timer {
 public:
     /* lives as long as the dialog's modal loop */
     FocusWhenShown(juce::TextEditor *field, std::function<int(const juce::String &)> select)
         : field_(field), select_(std::move(select))
     {
+        if (field) {
+            field->setExplicitFocusOrder(1);
+            field->setSelectAllWhenFocused(false);
+            field->setHighlightedRegion({0, select_(field->getText())});
+            selected_ = true;
+        }
         startTimer(k_poll_ms);
     }
     ~FocusWhenShown() override { stopTimer(); }

@@ -109,7 +109,7 @@ check "Ctrl+S asks where to save, titled Save As" '[ -n "$chooser" ]'
 i=0
 while [ "$(xdotool getwindowfocus 2> /dev/null)" != "$chooser" ] && [ "$i" -lt 30 ]; do sleep 0.1; i=$((i + 1)); done
 check "the chooser has the keys" '[ "$(xdotool getwindowfocus 2> /dev/null)" = "$chooser" ]'
-sleep 1 # a user reads the dialog first
+# typed at once: the name field holds the keys from the moment the dialog has the focus
 typed mainroad
 key Return
 sleep 0.5
