@@ -112,7 +112,11 @@ check "the chooser has the keys" '[ "$(xdotool getwindowfocus 2> /dev/null)" = "
 # typed at once: the name field holds the keys from the moment the dialog has the focus
 typed mainroad
 key Return
-sleep 0.5
+# the save is done when the file is there and the title has lost its mark
+i=0
+while { [ ! -f "$WORK/mainroad.vekpat" ] || [ "$(title "$patcher")" != "mainroad" ]; } && [ "$i" -lt 100 ]; do
+    sleep 0.1; i=$((i + 1))
+done
 check "the name typed into the chooser is the file's" '[ -f "$WORK/mainroad.vekpat" ]'
 check "Backspace deleted the box Return made, \"n\" placed the next" \
     'grep -q "print mainroad" mainroad.vekpat && ! grep -q "t b b" mainroad.vekpat'
