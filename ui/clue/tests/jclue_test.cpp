@@ -338,12 +338,16 @@ TEST_F(ClueWindow, TheBarsHighlightedItemShowsItsCluesAndClosingTheMenuClearsIt)
     pointer.button(true); // opens File
     pointer.button(false);
     jclue_writetext(0, "", "");
-    pointer.move_to({r.getX() + 30, r.getBottom() + 12}); // over its first item
+    // over its first item; the menu opens some time after the click, and
+    // highlights an item only as the pointer moves, so the hand keeps moving
+    // a pixel to and fro until the clue shows
     const char *shown = nullptr, *shownhead = nullptr;
+    int step = 0;
     EXPECT_TRUE(run_until([&] {
+        pointer.move_to({r.getX() + 30 + (step++ % 2), r.getBottom() + 12});
         jclue_getlast(&shownhead, &shown);
         return std::string(shown) == text;
-    }, 3)) << "shown: " << shown;
+    }, 5)) << "shown: " << shown;
     EXPECT_STREQ(shownhead, head);
     pointer.tap("Escape"); // the menu closes
     EXPECT_TRUE(run_until([&] {
