@@ -326,6 +326,8 @@ void param_object_bogusify(t_param_object *x, object *owner)
         }
         return;
     }
+    if (x->hub_cached)   /* the hub hears the bogus state too, while it is attached */
+        param_hub_bogus_listed((t_param_hub *)x->hub);
     object *patcher = x->patcher;
     object_detach_byptr(x, patcher);
     x->patcher = nullptr;

@@ -393,6 +393,8 @@ void param_added(t_param_hub *x, symbol *key)
             linklist_insertindex(d->params, p, (long)at);
         members_put(d, p);
     }
+    if (p->parameter_bogus >= 2)
+        x->bogus_listed = 1;
     object_attach_byptr(x, p);
     announce(x, s_ps->param_add, p);
 }
@@ -417,6 +419,8 @@ void param_changed(t_param_hub *x, t_param_object *p, void *attr)
     if (name == s_ps->parameter_order) {
         param_hub_sort(x);
     } else if (name == s_ps->parameter_bogus) {
+        if (p->parameter_bogus >= 2)
+            x->bogus_listed = 1;
         if (x->focusparam == p)
             x->focusparam = nullptr;
         if (x->deletionlog)
@@ -1033,7 +1037,10 @@ void param_hub_swap_data(t_param_hub *x)
         target->param_count = target->param_count > 0 ? 0 : target->param_count;
     /* every parameter is visited: one outside the table never keeps an old index */
     t_atom_long handed = 0;
+    char bogus = 0;
     for (t_param_object *p : params) {
+        if (p->parameter_bogus >= 2)
+            bogus = 1;
         bool counted = automatable(p) &&
                        !(target->keeporder && p->parameter_index == -1 && patcher_of(p->owner) == x->owner);
         if (counted && handed < target->param_count) {
@@ -1049,6 +1056,7 @@ void param_hub_swap_data(t_param_hub *x)
     if (old)
         detach_set(x, old, kept ? target : nullptr);
     x->curdata = target;
+    x->bogus_listed = bogus;
     if (!target->attached) {
         for (t_param_object *p : params)
             if (!(kept && is_listed(kept, p)))
@@ -1071,6 +1079,12 @@ void param_hub_swap_data(t_param_hub *x)
     }
     if (x->plugdevice)
         qelem_set(x->states_qelem);
+}
+
+void param_hub_bogus_listed(t_param_hub *x)
+{
+    if (x)
+        x->bogus_listed = 1;
 }
 
 void param_hub_gather_if_needed(t_param_hub *x)

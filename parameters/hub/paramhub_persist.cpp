@@ -334,7 +334,8 @@ void *hub_getcachedvalsforboxpath(t_param_hub *x, symbol *path, _dictionary **ov
         return out;
     }
     static const char *const kPasteReplace[] = {"Paste Replace", nullptr};
-    if (!jpatcher_loading_eventcontext() && param_object_bogusify_testtransactions(x->owner, kPasteReplace) != 3)
+    if (!x->bogus_listed ||
+        (!jpatcher_loading_eventcontext() && param_object_bogusify_testtransactions(x->owner, kPasteReplace) != 3))
         return nullptr;
     for (t_param_object *p : listed(x)) {
         if (!param_object_is(p) || p->parameter_bogus < 2 || p->boxpath != path)
