@@ -138,9 +138,25 @@ TEST(ParamPersist, ADeletedBoxsPathGivesBackItsParameterInAPasteReplace)
     ASSERT_GE(ac, 3);
     EXPECT_STREQ(atom_getsym(av)->name, "volume");
     EXPECT_EQ(atom_getlong(av + 2), 4);
-    object_free(back);
+    object_free(back);   // with the values it kept
     jpatchercontroller_canceltransaction(c, 0);
     object_free(p);
+}
+
+// A document's entry may hold arrays and dictionaries where names belong;
+// the entry is consumed, so what the box is handed must be its own.
+TEST(ParamPersist, ASavedEntryWithObjectsInItHandsTheBoxCopies)
+{
+    for (const char *entry : {"[\"vol\", \"v\", 1, [5, 6]]", "[[1, 2], {\"a\": 1}, 1, {\"b\": 2}]"}) {
+        std::string doc = document({param_box("obj-1", "number", named("vol"))});
+        doc.insert(doc.find("\"boxes\""), std::string("\"parameters\": {\"obj-1\": ") + entry + "}, ");
+        _jpatcher *p = load(doc);
+        ASSERT_NE(p, nullptr) << entry;
+        t_param_object *x = param_of(p, "obj-1");
+        ASSERT_NE(x, nullptr) << entry;
+        EXPECT_EQ(x->parameter_order, 1) << entry;
+        object_free(p);
+    }
 }
 
 TEST(ParamPersist, ValuesSetInARestoreLandOnceAtItsEnd)
