@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace vekaudio {
@@ -16,6 +17,8 @@ namespace {
 
 constexpr size_t kMaxChunks = 4096;
 constexpr int64_t kCopyBlock = 1 << 20;
+/* A copy is written back to disk piece by piece as it goes. */
+constexpr int64_t kWritebackPiece = 32 << 20;
 
 uint32_t be32(const uint8_t *p) { return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3]; }
 uint32_t le32(const uint8_t *p) { return ((uint32_t)p[3] << 24) | ((uint32_t)p[2] << 16) | ((uint32_t)p[1] << 8) | p[0]; }
@@ -49,22 +52,33 @@ std::vector<uint8_t> chunkBytes(ByteSource &s, const Chunk &c)
     return bytes;
 }
 
+/* Starts writing back the last n bytes written to fd, so that the sync
+ * that ends the write waits for the last piece only. A hint: its failures
+ * are the final sync's to report. */
+void startWriteback(int fd, int64_t n)
+{
+    off_t end = lseek(fd, 0, SEEK_CUR);
+    if (end >= n)
+        sync_file_range(fd, end - n, n, SYNC_FILE_RANGE_WRITE);
+}
+
 /* n bytes from the source at from to fd: in the kernel when the source is
  * a file (copy_file_range, which a file system may share instead of
  * copying), else through the buffer. */
 int copyRange(ByteSource &s, int64_t from, int64_t n, int fd, std::vector<uint8_t> &buffer)
 {
     for (loff_t at = from; s.descriptor() >= 0 && n > 0;) {
-        ssize_t put = copy_file_range(s.descriptor(), &at, fd, nullptr, (size_t)std::min<int64_t>(n, 1 << 30), 0);
+        ssize_t put = copy_file_range(s.descriptor(), &at, fd, nullptr, (size_t)std::min(n, kWritebackPiece), 0);
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
             break; /* refused (another file system) or the source ended: the buffer takes the rest */
+        startWriteback(fd, put);
         n -= put;
         from += put;
     }
     s.seek(from);
-    while (n > 0) {
+    for (int64_t piece = 0; n > 0;) {
         int64_t take = std::min<int64_t>(n, (int64_t)buffer.size());
         int64_t got = s.read(buffer.data(), take);
         if (got <= 0)
@@ -72,6 +86,10 @@ int copyRange(ByteSource &s, int64_t from, int64_t n, int fd, std::vector<uint8_
         if (int err = writeAll(fd, buffer.data(), (size_t)got))
             return err;
         n -= got;
+        if ((piece += got) >= kWritebackPiece || n == 0) {
+            startWriteback(fd, piece);
+            piece = 0;
+        }
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 // 1,000 parameters taken (the patcher's payload built into a snapshot
 // dictionary) and restored (applied to the hub), against the JSON writer
 // and reader alone on the same dictionary.
+#include "tests/support/startup.h"
 #include "alloccount.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/data/json.h"
@@ -34,7 +35,7 @@ void setup()
     if (done)
         return;
     done = true;
-    vek_core_init(VEK_TARGET_EDITOR);
+    vektest::start(VEK_TARGET_EDITOR);
     vek_internals_init();
     parameter_init();
 }

@@ -314,6 +314,7 @@ t_param_object *param_object_new(object *owner)
         return nullptr;
     x->owner = owner;
     set_defaults(x);
+    x->minmax_watch = minmax_watch_of(owner);
     systhread_mutex_new(&x->blob_lock, 0);
     critical_new(&x->value_lock);
     x->gesture_qelem = qelem_new(x, (method)param_object_tarn_gesture_begin_qfn);

@@ -84,6 +84,7 @@ struct _param_object {
     double pending_value;
     t_int32 tick_depth;            /* read and changed with atomic operations */
     char renaming;
+    symbol *minmax_watch;          /* the owner's attribute whose change re-derives the range, or null */
     double parameter_automation_value;
     param_rampstate automation_ramp;
     double parameter_clipmodulation_value;

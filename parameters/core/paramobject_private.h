@@ -91,6 +91,8 @@ inline t_vek_err set_attr(t_param_object *x, symbol *name, long ac, atom *av)
 }
 void set_long(t_param_object *x, symbol *name, t_atom_long v);
 void set_float(t_param_object *x, symbol *name, double v);
+/* The owner's attribute whose change re-derives its range, or null. */
+symbol *minmax_watch_of(object *owner);
 
 } // namespace vekparam
 #endif

@@ -46,6 +46,32 @@ void free_object_atoms(atom *av, t_atom_long n)
 
 /* ---- notifications from the owner ---- */
 
+} // namespace
+
+namespace vekparam {
+
+/* The attribute whose change re-derives an owner's range ("override_watch"
+ * of its "parameter_minmax"): set when its class registers, so read once. */
+symbol *minmax_watch_of(object *owner)
+{
+    if (!owner || !object_attr_get(owner, s_ps->parameter_minmax))
+        return nullptr;
+    atom watched;
+    long n = 1;
+    atom *wv = &watched;
+    symbol *watch = nullptr;
+    if (object_attr_attr_getvalueof(owner, s_ps->parameter_minmax, s_ps->override_watch, &n, &wv) == VEK_ERR_NONE &&
+        n > 0 && wv->a_type == ATOM_SYM)
+        watch = wv->a_w.w_sym;
+    if (wv != &watched)
+        sysmem_freeptr(wv);
+    return watch;
+}
+
+} // namespace vekparam
+
+namespace {
+
 void owner_attribute_changed(t_param_object *x, void *attr)
 {
     symbol *name = attr_getname(attr);
@@ -85,21 +111,12 @@ void owner_attribute_changed(t_param_object *x, void *attr)
         }
         sysmem_freeptr(av);
     }
-    if (object_attr_get(owner, s_ps->parameter_minmax)) {
-        atom watched;
-        long n = 1;
-        atom *wv = &watched;
-        if (object_attr_attr_getvalueof(owner, s_ps->parameter_minmax, s_ps->override_watch, &n, &wv) ==
-                VEK_ERR_NONE &&
-            n > 0 && wv->a_type == ATOM_SYM && wv->a_w.w_sym == name) {
-            long rc = 0;
-            atom *range = nullptr;
-            if (object_parameter_range_from_minmax(owner, x->parameter_type, &rc, &range) == VEK_ERR_NONE && rc > 0)
-                object_parameter_setinfo(owner, 39, rc, range);
-            sysmem_freeptr(range);
-        }
-        if (wv != &watched)
-            sysmem_freeptr(wv);
+    if (x->minmax_watch && x->minmax_watch == name) {
+        long rc = 0;
+        atom *range = nullptr;
+        if (object_parameter_range_from_minmax(owner, x->parameter_type, &rc, &range) == VEK_ERR_NONE && rc > 0)
+            object_parameter_setinfo(owner, 39, rc, range);
+        sysmem_freeptr(range);
     }
 }
 
@@ -218,11 +235,12 @@ void param_object_notify(t_param_object *x, symbol *, symbol *msg, void *sender,
         param_object_loadfn(x);
         return;
     }
-    void *box = nullptr;
-    object_obex_lookup(x->owner, _sym->s_B, &box);
-    bool fromowner = sender == x->owner || (box && sender == box);
-    if (!fromowner)
-        return;
+    if (sender != x->owner) {
+        void *box = nullptr;
+        object_obex_lookup(x->owner, _sym->s_B, &box);
+        if (!box || sender != box)
+            return;
+    }
     if (msg == _sym->s_attr_modified)
         owner_attribute_changed(x, data);
     else if (sender == x->owner && (msg == _sym->s_modified || msg == _sym->s_setvalueof))
@@ -308,6 +326,8 @@ void param_object_bogusify(t_param_object *x, object *owner)
         }
         return;
     }
+    if (x->hub_cached)   /* the hub hears the bogus state too, while it is attached */
+        param_hub_bogus_listed((t_param_hub *)x->hub);
     object *patcher = x->patcher;
     object_detach_byptr(x, patcher);
     x->patcher = nullptr;

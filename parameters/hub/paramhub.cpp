@@ -68,9 +68,9 @@ _linklist *new_list()
     return l;
 }
 
-_hashtab *new_members()
+_hashtab *new_members(long expected = 0)
 {
-    _hashtab *t = hashtab_new(0);
+    _hashtab *t = hashtab_new(expected);
     hashtab_flags(t, HASHTAB_FLAG_REFERENCE | HASHTAB_FLAG_SILENT);
     return t;
 }
@@ -208,12 +208,14 @@ void free_set(t_param_hub *x, t_param_hub_data *d)
     d->param_count = d->remote_count = d->modulator_count = d->fileref_count = -1;
 }
 
-void detach_set(t_param_hub *x, t_param_hub_data *d)
+/* Detaches the hub from a set; the parameters staying listed (a set that
+ * takes over) keep their attachment. */
+void detach_set(t_param_hub *x, t_param_hub_data *d, t_param_hub_data *staying = nullptr)
 {
     if (!d->attached)
         return;
     for (t_param_object *p : members_of(d->params))
-        if (object_valid(p))
+        if (object_valid(p) && !(staying && is_listed(staying, p)))
             object_detach_byptr(x, p);
     for (t_atom_long i = 0; i < d->remote_count; i++)
         if (object_valid(d->remotes[i]))
@@ -391,6 +393,8 @@ void param_added(t_param_hub *x, symbol *key)
             linklist_insertindex(d->params, p, (long)at);
         members_put(d, p);
     }
+    if (p->parameter_bogus >= 2)
+        x->bogus_listed = 1;
     object_attach_byptr(x, p);
     announce(x, s_ps->param_add, p);
 }
@@ -415,6 +419,8 @@ void param_changed(t_param_hub *x, t_param_object *p, void *attr)
     if (name == s_ps->parameter_order) {
         param_hub_sort(x);
     } else if (name == s_ps->parameter_bogus) {
+        if (p->parameter_bogus >= 2)
+            x->bogus_listed = 1;
         if (x->focusparam == p)
             x->focusparam = nullptr;
         if (x->deletionlog)
@@ -924,14 +930,17 @@ void param_hub_gather(t_param_hub *x, long keeporder)
     t_param_hub_data *target = x->curdata == &x->data[0] ? &x->data[1] : &x->data[0];
     free_set(x, target);
     target->params = new_list();
-    target->members = new_members();
-    target->listed = new_members();
     target->keeporder = keeporder ? 1 : 0;
     _hashtab *table = x->owner ? param_hub_nametable(param_object_patcher_to_hashtab_name(x->owner)) : nullptr;
+    long n = 0;
+    symbol **keys = nullptr;
+    if (table && hashtab_getkeys(table, &n, &keys) != VEK_ERR_NONE)
+        n = 0;
+    /* the tables are made for the names there are, so they need not grow */
+    target->members = new_members(n);
+    target->listed = new_members(n);
     if (table) {
-        long n = 0;
-        symbol **keys = nullptr;
-        if (hashtab_getkeys(table, &n, &keys) == VEK_ERR_NONE) {
+        if (keys) {
             for (long i = 0; i < n; i++) {
                 void *held = nullptr;
                 if (hashtab_lookup(table, keys[i], &held) == VEK_ERR_NONE && param_object_is(held))
@@ -1028,7 +1037,10 @@ void param_hub_swap_data(t_param_hub *x)
         target->param_count = target->param_count > 0 ? 0 : target->param_count;
     /* every parameter is visited: one outside the table never keeps an old index */
     t_atom_long handed = 0;
+    char bogus = 0;
     for (t_param_object *p : params) {
+        if (p->parameter_bogus >= 2)
+            bogus = 1;
         bool counted = automatable(p) &&
                        !(target->keeporder && p->parameter_index == -1 && patcher_of(p->owner) == x->owner);
         if (counted && handed < target->param_count) {
@@ -1039,12 +1051,16 @@ void param_hub_swap_data(t_param_hub *x)
         }
     }
     t_param_hub_data *old = x->curdata;
+    /* a parameter in both sets stays attached */
+    t_param_hub_data *kept = old && old->attached && !target->attached ? old : nullptr;
     if (old)
-        detach_set(x, old);
+        detach_set(x, old, kept ? target : nullptr);
     x->curdata = target;
+    x->bogus_listed = bogus;
     if (!target->attached) {
         for (t_param_object *p : params)
-            object_attach_byptr(x, p);
+            if (!(kept && is_listed(kept, p)))
+                object_attach_byptr(x, p);
         for (t_atom_long i = 0; i < target->remote_count; i++) {
             object_attach_byptr(x, target->remotes[i]);
             object_method(target->remotes[i], VEK_SYM("index"), (void *)(t_ptr_int)i);
@@ -1063,6 +1079,12 @@ void param_hub_swap_data(t_param_hub *x)
     }
     if (x->plugdevice)
         qelem_set(x->states_qelem);
+}
+
+void param_hub_bogus_listed(t_param_hub *x)
+{
+    if (x)
+        x->bogus_listed = 1;
 }
 
 void param_hub_gather_if_needed(t_param_hub *x)

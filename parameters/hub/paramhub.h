@@ -90,6 +90,7 @@ typedef struct _param_hub {
     char floatprecision;
     qelem *sweep_qelem;            /* the sweep of sub-hubs, queued when made outside a load */
     qelem *states_qelem;           /* the host's automation states, asked after a swap */
+    char bogus_listed;             /* a deleted parameter may be in the current set */
 } t_param_hub;
 
 /* What "api_getinfo" fills. */
@@ -119,6 +120,8 @@ VEK_API void param_hub_gather(t_param_hub *x, long keeporder);
 VEK_API void param_hub_swap_data(t_param_hub *x);
 /* Gathers and swaps when nothing was gathered yet. */
 VEK_API void param_hub_gather_if_needed(t_param_hub *x);
+/* A parameter of the hub's set became bogus (its box went). */
+VEK_API void param_hub_bogus_listed(t_param_hub *x);
 /* Removes a bogus parameter by name (every bogus one for null or the empty symbol). */
 VEK_API void param_hub_prunename(t_param_hub *x, symbol *name);
 /* Sorts the current list again. */

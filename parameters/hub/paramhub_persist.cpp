@@ -39,6 +39,33 @@ std::vector<t_param_object *> listed(t_param_hub *x)
 
 void *result(long r) { return (void *)(t_ptr_int)r; }
 
+/* An answer of cached values that owns the objects it holds. Atoms read
+ * from a saved entry (borrowed) are copied, since the entry goes and its
+ * objects with it: arrays and dictionaries are cloned, other objects become
+ * empty symbols. */
+_atomarray *owned_answer(std::vector<atom> atoms, bool borrowed)
+{
+    for (atom &a : atoms) {
+        if (!borrowed || a.a_type != ATOM_OBJ)
+            continue;
+        object *copy = atomisatomarray(&a)     ? (object *)atomarray_clone((_atomarray *)a.a_w.w_obj)
+                       : atomisdictionary(&a) ? (object *)dictionary_clone((_dictionary *)a.a_w.w_obj)
+                                               : nullptr;
+        if (copy)
+            atom_setobj(&a, copy);
+        else
+            atom_setsym(&a, VEK_SYM(""));
+    }
+    _atomarray *out = atomarray_new((long)atoms.size(), atoms.data());
+    if (out)
+        atomarray_flags(out, ATOMARRAY_FLAG_FREECHILDREN);
+    else
+        for (atom &a : atoms)
+            if (a.a_type == ATOM_OBJ)
+                object_free(a.a_w.w_obj);
+    return out;
+}
+
 _dictionary *subdictionary(_dictionary *d, symbol *key)
 {
     object *o = nullptr;
@@ -322,19 +349,20 @@ void *hub_getcachedvalsforboxpath(t_param_hub *x, symbol *path, _dictionary **ov
         std::vector<atom> copy(av, av + ac);
         if (inherited && copy.size() >= 2)
             atom_setsym(&copy[1], VEK_SYM(""));
-        _atomarray *out = atomarray_new((long)copy.size(), copy.data());
+        _atomarray *out = owned_answer(copy, true);
         dictionary_deleteentry(saved, path);
         return out;
     }
     atom one;
     if (saved && dictionary_hasentry(saved, path) && !dictionary_entryisdictionary(saved, path) &&
         dictionary_getatom(saved, path, &one) == VEK_ERR_NONE) {
-        _atomarray *out = atomarray_new(1, &one);
+        _atomarray *out = owned_answer({one}, true);
         dictionary_deleteentry(saved, path);
         return out;
     }
     static const char *const kPasteReplace[] = {"Paste Replace", nullptr};
-    if (!jpatcher_loading_eventcontext() && param_object_bogusify_testtransactions(x->owner, kPasteReplace) != 3)
+    if (!x->bogus_listed ||
+        (!jpatcher_loading_eventcontext() && param_object_bogusify_testtransactions(x->owner, kPasteReplace) != 3))
         return nullptr;
     for (t_param_object *p : listed(x)) {
         if (!param_object_is(p) || p->parameter_bogus < 2 || p->boxpath != path)
@@ -349,7 +377,7 @@ void *hub_getcachedvalsforboxpath(t_param_hub *x, symbol *path, _dictionary **ov
         }
         if (overridesout && p->overrides)
             *overridesout = dictionary_clone(p->overrides);
-        return atomarray_new((long)entry.size(), entry.data());
+        return owned_answer(entry, false);
     }
     return nullptr;
 }

@@ -168,6 +168,28 @@ TEST(ParamMinMax, NoRangeWhileTheObjectHasNone)
     EXPECT_EQ(object_attr_getlong(m.o, gensym("##parameter_hasminmax##")), 0);
 }
 
+t_vek_err size_range(void *o, double *min, double *max)
+{
+    *min = 0;
+    *max = ((Ranged *)o)->size;
+    return VEK_ERR_NONE;
+}
+
+TEST(ParamMinMax, AChangeOfTheWatchedAttributeRederivesTheRange)
+{
+    static vekclass *c = ranged_class("ptest_watched", true,
+                                      {PARAM_MAPPABLE_OVERRIDE, PARAM_OVERRIDE_FUNCTIONS, (void *)size_range, nullptr,
+                                       gensym("size"), nullptr, nullptr, nullptr, nullptr});
+    Mapped m(c);
+    object_attr_setfloat(m.o, gensym("size"), 40);
+    EXPECT_EQ(object_attr_getfloat(m.param, gensym("parameter_mmax")), 40);
+    m.o->size = 70;                                  // unannounced
+    object_attr_setfloat(m.o, gensym("min"), 5);     // not watched: the range stays
+    EXPECT_EQ(object_attr_getfloat(m.param, gensym("parameter_mmax")), 40);
+    object_attr_setfloat(m.o, gensym("size"), 60);
+    EXPECT_EQ(object_attr_getfloat(m.param, gensym("parameter_mmax")), 60);
+}
+
 TEST(ParamMinMax, AnExchangeDoesNotReenter)
 {
     static vekclass *c = ranged_class("ptest_guarded", true,

@@ -5,6 +5,8 @@
 #include "parameters/tests/paramfixture.h"
 #include "parameters/hub/paramhub.h"
 #include "kernel/data/dicttext.h"
+#include "patcher/controller/boxedits.h"
+#include "patcher/controller/jpatchercontroller.h"
 #include "tests/support/logcapture.h"
 
 #include <atomic>
@@ -108,6 +110,53 @@ TEST(ParamPersist, TheDocumentKeepsNamesAndOrderByBoxPath)
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(saved_parameters(plain), nullptr);
     object_free(plain);
+}
+
+TEST(ParamPersist, ADeletedBoxsPathGivesBackItsParameterInAPasteReplace)
+{
+    _jpatcher *p = load(document({param_box("obj-1", "number", named("one")),
+                                  param_box("obj-2", "number", named("volume", "\"parameter_order\": 4"))}));
+    ASSERT_NE(p, nullptr);
+    auto *c = (_jpatchercontroller *)jpatcher_get_controller(p);
+    ASSERT_NE(c, nullptr);
+    atom doomed;
+    atom_setobj(&doomed, box(p, "obj-2"));
+    ASSERT_EQ(jpatchercontroller_removeobjects(c, 1, &doomed), 0);
+    t_param_hub *hub = hub_of(p);
+    ASSERT_NE(hub, nullptr);
+    auto ask = [hub](const char *path) {
+        return (_atomarray *)object_method(hub, gensym("getcachedvalsforboxpath"), gensym(path), nullptr);
+    };
+    EXPECT_EQ(ask("obj-2"), nullptr);   // neither loading nor replacing
+    jpatchercontroller_begintransaction(c, "Paste Replace");
+    EXPECT_EQ(ask("obj-1"), nullptr);   // its box is still there
+    _atomarray *back = ask("obj-2");
+    ASSERT_NE(back, nullptr);
+    long ac = 0;
+    atom *av = nullptr;
+    atomarray_getatoms(back, &ac, &av);
+    ASSERT_GE(ac, 3);
+    EXPECT_STREQ(atom_getsym(av)->name, "volume");
+    EXPECT_EQ(atom_getlong(av + 2), 4);
+    object_free(back);   // with the values it kept
+    jpatchercontroller_canceltransaction(c, 0);
+    object_free(p);
+}
+
+// A document's entry may hold arrays and dictionaries where names belong;
+// the entry is consumed, so what the box is handed must be its own.
+TEST(ParamPersist, ASavedEntryWithObjectsInItHandsTheBoxCopies)
+{
+    for (const char *entry : {"[\"vol\", \"v\", 1, [5, 6]]", "[[1, 2], {\"a\": 1}, 1, {\"b\": 2}]"}) {
+        std::string doc = document({param_box("obj-1", "number", named("vol"))});
+        doc.insert(doc.find("\"boxes\""), std::string("\"parameters\": {\"obj-1\": ") + entry + "}, ");
+        _jpatcher *p = load(doc);
+        ASSERT_NE(p, nullptr) << entry;
+        t_param_object *x = param_of(p, "obj-1");
+        ASSERT_NE(x, nullptr) << entry;
+        EXPECT_EQ(x->parameter_order, 1) << entry;
+        object_free(p);
+    }
 }
 
 TEST(ParamPersist, ValuesSetInARestoreLandOnceAtItsEnd)
