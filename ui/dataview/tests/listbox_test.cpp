@@ -4,9 +4,11 @@
 #include "ui/dataview/HierarchicalTableListBox.h"
 
 #include "tests/support/ui/loop.h"
+#include "tests/support/ui/xinput.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,19 @@ struct Model : HierarchicalTableListBoxModel {
     void paintSectionRowBackground(juce::Graphics &, void *, int, int, int, bool) override {}
     void topWasSelected() override { heard.push_back("top"); }
     void returnKeyPressedInSection(void *, int row) override { heard.push_back("return " + std::to_string(row)); }
+    void mouseEnteredSectionCell(void *, int row, int column, const juce::MouseEvent &) override
+    {
+        heard.push_back("enter " + std::to_string(row) + " " + std::to_string(column));
+    }
+    void mouseExitedSectionCell(void *, int row, int column, const juce::MouseEvent &) override
+    {
+        heard.push_back("exit " + std::to_string(row) + " " + std::to_string(column));
+    }
+    void mouseMovedInSectionCell(void *, int row, int column, const juce::MouseEvent &) override
+    {
+        if (heard.empty() || heard.back().rfind("move", 0) != 0)
+            heard.push_back("move " + std::to_string(row) + " " + std::to_string(column));
+    }
 };
 
 struct ListBox : ::testing::Test {
@@ -176,6 +191,42 @@ TEST_F(ListBox, TheHeaderBarTogglesByWhereItIsClicked)
     header()->mouseDown(at(header(), 17, 5));
     EXPECT_FALSE(model.sections[0].open);
     EXPECT_EQ(list->getNumRows(), 1);
+}
+
+// The pointer's moves over the rows, with the real pointer: entered,
+// moved within and exited for each cell, none for the header row.
+TEST_F(ListBox, ThePointerEntersMovesInAndExitsCells)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    model.sections = {{true, true, false, false, 3, 0}};
+    make();
+    list->setTopLeftPosition(100, 100);
+    list->addToDesktop(0);
+    list->setVisible(true);
+    ASSERT_TRUE(vektest::showing(*list));
+    vektest::XInput input;
+    ASSERT_TRUE(input.ready());
+    auto cell = [this](int column, int row, int dx = 0) {
+        return list->localPointToGlobal(list->getCellPosition(column, row, true).getCentre().translated(dx, 0));
+    };
+    input.move_to(cell(1, 0)); // the header row
+    model.heard.clear();
+    input.move_to(cell(1, 1));
+    input.move_to(cell(1, 1, 5));
+    input.move_to(cell(2, 1));
+    input.move_to(cell(2, 2));
+    input.move_to(list->localPointToGlobal(juce::Point<int>(-50, -50)));
+    EXPECT_TRUE(vektest::run_until([&] { return !model.heard.empty() && model.heard.back() == "exit 1 2"; }));
+    std::vector<std::string> crossings;
+    for (const std::string &h : model.heard)
+        if (h.rfind("move", 0) != 0)
+            crossings.push_back(h);
+    EXPECT_EQ(crossings, (std::vector<std::string>{"enter 0 1", "exit 0 1", "enter 0 2", "exit 0 2", "enter 1 2",
+                                                   "exit 1 2"}));
+    const auto enter = std::find(model.heard.begin(), model.heard.end(), "enter 0 1");
+    ASSERT_NE(enter, model.heard.end());
+    EXPECT_EQ(*(enter + 1), "move 0 1") << "the move within the cell";
+    list->removeFromDesktop();
 }
 
 } // namespace
