@@ -28,14 +28,18 @@ struct Client {
     object ob;
 };
 
+/* A client's row: its records, allocated one after another. */
+struct BenchRow {
+    char text[40];
+};
+
 vekclass *s_client = nullptr;
 std::vector<std::string> s_texts;
+std::vector<BenchRow> s_rows;
 
-/* Rows are indices + 1 into the texts. */
-void getcelltext(Client *, symbol *, void *row, char *text, long size)
+void getcelltext(Client *, symbol *, BenchRow *row, char *text, long size)
 {
-    const std::string &s = s_texts[(size_t)((t_ptr_int)row - 1)];
-    strncpy(text, s.c_str(), (size_t)size - 1);
+    strncpy(text, row->text, (size_t)size - 1);
     text[size - 1] = 0;
 }
 
@@ -54,6 +58,9 @@ void start()
             snprintf(text, sizeof text, "%c%c row %u", 'A' + (seed >> 16) % 26, 'a' + (seed >> 8) % 26, seed % 100000);
             s_texts.push_back(text);
         }
+        s_rows.resize(s_texts.size());
+        for (size_t i = 0; i < s_texts.size(); i++)
+            snprintf(s_rows[i].text, sizeof s_rows[i].text, "%s", s_texts[i].c_str());
         return true;
     }();
     (void)started;
@@ -65,8 +72,8 @@ t_jdataview *table(long rows)
     jdataview_setclient(x, (object *)object_alloc(s_client));
     jdataview_addcolumn(x, gensym("name"), nullptr);
     jdataview_init_nonotify_begin(x);
-    for (long i = 1; i <= rows; i++)
-        jdataview_addrow(x, (void *)(t_ptr_int)i);
+    for (long i = 0; i < rows; i++)
+        jdataview_addrow(x, &s_rows[(size_t)i]);
     jdataview_init_nonotify_end(x);
     return x;
 }

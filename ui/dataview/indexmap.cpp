@@ -1,10 +1,14 @@
 /* The index map. Invariant: items[i]->index == i for every entry, and the
  * lookup holds exactly the entries of items, one per value. Every public
- * operation takes the lock for its whole length. */
+ * operation takes the lock for its whole length.
+ *
+ * The lookup is an open-addressed table (linear probing, a power-of-two
+ * size at most half full, deleted slots marked) so that filling a large
+ * table stays linear and cache-friendly. */
 #include "ui/dataview/indexmap.h"
 
+#include <cstdint>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -17,10 +21,95 @@ struct Entry {
     long deleted;
 };
 
+/* From value to entry. */
+class Lookup {
+public:
+    Lookup() { slots_.assign(64, nullptr); }
+    size_t size() const { return count_; }
+    Entry *find(void *data) const
+    {
+        for (size_t i = home(data);; i = (i + 1) & mask()) {
+            Entry *e = slots_[i];
+            if (!e)
+                return nullptr;
+            if (e != gone() && e->data == data)
+                return e;
+        }
+    }
+    /* e's value must not be in the table. */
+    void insert(Entry *e)
+    {
+        if ((count_ + tombs_ + 1) * 2 > slots_.size())
+            rehash();
+        size_t i = home(e->data);
+        while (slots_[i] && slots_[i] != gone())
+            i = (i + 1) & mask();
+        if (slots_[i] == gone())
+            tombs_--;
+        slots_[i] = e;
+        count_++;
+    }
+    void erase(void *data)
+    {
+        for (size_t i = home(data);; i = (i + 1) & mask()) {
+            Entry *e = slots_[i];
+            if (!e)
+                return;
+            if (e != gone() && e->data == data) {
+                slots_[i] = gone();
+                count_--;
+                tombs_++;
+                return;
+            }
+        }
+    }
+    void clear()
+    {
+        slots_.assign(64, nullptr);
+        count_ = tombs_ = 0;
+    }
+
+private:
+    static Entry *gone()
+    {
+        static Entry marker{0, nullptr, 0};
+        return &marker;
+    }
+    size_t mask() const { return slots_.size() - 1; }
+    /* Row references are mostly addresses allocated one after another:
+     * nearby values go to nearby slots (the low bits of an address are its
+     * alignment), with the high bits folded in. */
+    size_t home(void *data) const
+    {
+        const uint64_t p = (uint64_t)(uintptr_t)data;
+        return (size_t)((p >> 4) ^ (p >> 24) ^ (p >> 44)) & mask();
+    }
+    /* Doubles while the live entries would fill more than a quarter; drops the marks. */
+    void rehash()
+    {
+        size_t size = slots_.size();
+        while ((count_ + 1) * 4 > size)
+            size *= 2;
+        std::vector<Entry *> old;
+        old.swap(slots_);
+        slots_.assign(size, nullptr);
+        tombs_ = 0;
+        for (Entry *e : old)
+            if (e && e != gone()) {
+                size_t i = home(e->data);
+                while (slots_[i])
+                    i = (i + 1) & mask();
+                slots_[i] = e;
+            }
+    }
+    std::vector<Entry *> slots_;
+    size_t count_ = 0, tombs_ = 0;
+};
+
 } // namespace
 
 struct _indexmap {
-    std::unordered_map<void *, Entry *> lookup;
+    Lookup lookup;
     std::vector<Entry *> items;
     long capacity = kGrowth;
     std::mutex lock;
@@ -64,20 +153,20 @@ void indexmap_clear(t_indexmap *x)
 long indexmap_append(t_indexmap *x, void *data)
 {
     std::lock_guard<std::mutex> hold(x->lock);
-    if (x->lookup.count(data))
+    if (x->lookup.find(data))
         return -1;
     if ((long)x->items.size() >= x->capacity)
         x->capacity += kGrowth;
     auto *e = new Entry{(long)x->items.size(), data, 0};
     x->items.push_back(e);
-    x->lookup[data] = e;
+    x->lookup.insert(e);
     return 0;
 }
 
 long indexmap_insert(t_indexmap *x, long index, void *data)
 {
     std::lock_guard<std::mutex> hold(x->lock);
-    if (x->lookup.count(data))
+    if (x->lookup.find(data))
         return -1;
     if ((long)x->items.size() + 1 >= x->capacity)
         x->capacity += kGrowth;
@@ -87,7 +176,7 @@ long indexmap_insert(t_indexmap *x, long index, void *data)
         index = (long)x->items.size();
     auto *e = new Entry{index, data, 0};
     x->items.insert(x->items.begin() + index, e);
-    x->lookup[data] = e;
+    x->lookup.insert(e);
     renumber(x, (size_t)index);
     return 0;
 }
@@ -95,11 +184,10 @@ long indexmap_insert(t_indexmap *x, long index, void *data)
 long indexmap_delete(t_indexmap *x, void *data)
 {
     std::lock_guard<std::mutex> hold(x->lock);
-    auto it = x->lookup.find(data);
-    if (it == x->lookup.end())
+    Entry *e = x->lookup.find(data);
+    if (!e)
         return -1;
-    Entry *e = it->second;
-    x->lookup.erase(it);
+    x->lookup.erase(data);
     x->items.erase(x->items.begin() + e->index);
     renumber(x, (size_t)e->index);
     delete e;
@@ -110,9 +198,8 @@ long indexmap_delete_multi(t_indexmap *x, long count, void **data)
 {
     std::lock_guard<std::mutex> hold(x->lock);
     for (long i = 0; i < count; i++) {
-        auto it = x->lookup.find(data[i]);
-        if (it != x->lookup.end())
-            it->second->deleted = 1;
+        if (Entry *e = x->lookup.find(data[i]))
+            e->deleted = 1;
     }
     size_t kept = 0;
     for (Entry *e : x->items) {
@@ -137,11 +224,11 @@ void *indexmap_datafromindex(t_indexmap *x, long index)
 long indexmap_indexfromdata(t_indexmap *x, void *data, long *index)
 {
     std::lock_guard<std::mutex> hold(x->lock);
-    auto it = x->lookup.find(data);
-    if (it == x->lookup.end())
+    Entry *e = x->lookup.find(data);
+    if (!e)
         return -1;
     if (index)
-        *index = it->second->index;
+        *index = e->index;
     return 0;
 }
 
@@ -166,7 +253,7 @@ void indexmap_sort(t_indexmap *x, indexmap_compare_fn cmp, void *context)
         values.push_back(e->data);
     indexmap_merge_sort(values, [cmp, context](void *a, void *b) { return cmp(context, a, b) != 0; });
     for (size_t i = 0; i < values.size(); i++) {
-        Entry *e = x->lookup[values[i]];
+        Entry *e = x->lookup.find(values[i]);
         e->index = (long)i;
         x->items[i] = e;
     }
@@ -186,14 +273,14 @@ long indexmap_setorder(t_indexmap *x, void *const *values, long count)
         return -1;
     std::vector<Entry *> order((size_t)count);
     for (long i = 0; i < count; i++) {
-        auto it = x->lookup.find(values[i]);
-        if (it == x->lookup.end() || it->second->deleted) {
+        Entry *e = x->lookup.find(values[i]);
+        if (!e || e->deleted) {
             for (long j = 0; j < i; j++)
                 order[(size_t)j]->deleted = 0;
             return -1;
         }
-        order[(size_t)i] = it->second;
-        it->second->deleted = 1; /* marks it taken */
+        order[(size_t)i] = e;
+        e->deleted = 1; /* marks it taken */
     }
     for (long i = 0; i < count; i++) {
         order[(size_t)i]->deleted = 0;
