@@ -8,6 +8,7 @@
 #include "ui/dataview/indexmap.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -84,11 +85,12 @@ private:
         const uint64_t p = (uint64_t)(uintptr_t)data;
         return (size_t)((p >> 4) ^ (p >> 24) ^ (p >> 44)) & mask();
     }
-    /* Doubles while the live entries would fill more than a quarter; drops the marks. */
+    /* Doubles while the live entries would fill more than a third (so the
+     * table is at most half full until the next); drops the marks. */
     void rehash()
     {
         size_t size = slots_.size();
-        while ((count_ + 1) * 4 > size)
+        while ((count_ + 1) * 3 > size)
             size *= 2;
         std::vector<Entry *> old;
         old.swap(slots_);
@@ -108,7 +110,42 @@ private:
 
 } // namespace
 
+/* Entries in blocks, with the deleted ones kept for reuse. */
+class Entries {
+public:
+    Entry *make(long index, void *data)
+    {
+        Entry *e;
+        if (!spare_.empty()) {
+            e = spare_.back();
+            spare_.pop_back();
+        } else {
+            if (blocks_.empty() || used_ == kBlock) {
+                blocks_.emplace_back(new Entry[kBlock]);
+                used_ = 0;
+            }
+            e = &blocks_.back()[used_++];
+        }
+        *e = {index, data, 0};
+        return e;
+    }
+    void drop(Entry *e) { spare_.push_back(e); }
+    void clear()
+    {
+        blocks_.clear();
+        spare_.clear();
+        used_ = 0;
+    }
+
+private:
+    static constexpr size_t kBlock = 4096;
+    std::vector<std::unique_ptr<Entry[]>> blocks_;
+    std::vector<Entry *> spare_;
+    size_t used_ = 0;
+};
+
 struct _indexmap {
+    Entries entries;
     Lookup lookup;
     std::vector<Entry *> items;
     long capacity = kGrowth;
@@ -119,8 +156,7 @@ namespace {
 
 void free_entries(t_indexmap *x)
 {
-    for (Entry *e : x->items)
-        delete e;
+    x->entries.clear();
     x->items.clear();
     x->lookup.clear();
 }
@@ -157,7 +193,7 @@ long indexmap_append(t_indexmap *x, void *data)
         return -1;
     if ((long)x->items.size() >= x->capacity)
         x->capacity += kGrowth;
-    auto *e = new Entry{(long)x->items.size(), data, 0};
+    Entry *e = x->entries.make((long)x->items.size(), data);
     x->items.push_back(e);
     x->lookup.insert(e);
     return 0;
@@ -174,7 +210,7 @@ long indexmap_insert(t_indexmap *x, long index, void *data)
         index = 0;
     if (index > (long)x->items.size())
         index = (long)x->items.size();
-    auto *e = new Entry{index, data, 0};
+    Entry *e = x->entries.make(index, data);
     x->items.insert(x->items.begin() + index, e);
     x->lookup.insert(e);
     renumber(x, (size_t)index);
@@ -190,7 +226,7 @@ long indexmap_delete(t_indexmap *x, void *data)
     x->lookup.erase(data);
     x->items.erase(x->items.begin() + e->index);
     renumber(x, (size_t)e->index);
-    delete e;
+    x->entries.drop(e);
     return 0;
 }
 
@@ -205,7 +241,7 @@ long indexmap_delete_multi(t_indexmap *x, long count, void **data)
     for (Entry *e : x->items) {
         if (e->deleted) {
             x->lookup.erase(e->data);
-            delete e;
+            x->entries.drop(e);
             continue;
         }
         e->index = (long)kept;
