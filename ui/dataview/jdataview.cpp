@@ -163,6 +163,14 @@ void *jdataview_getcontext(t_jdataview *x) { return x->context; }
 
 void jdataview_patchervis(t_jdataview *x, object *patcherview, object *box)
 {
+    /* only a view with a component for the box can take (and end) the data view's */
+    juce::Component *holder = nullptr;
+    if (!patcherview || !zgetfn(patcherview, VEK_SYM("setcontainedcomponent")) ||
+        !zgetfn(patcherview, VEK_SYM("boxcomponent")))
+        return;
+    object_method(patcherview, VEK_SYM("boxcomponent"), box, &holder);
+    if (!holder)
+        return;
     auto *c = new DataViewComponent(x);
     if (x->usecharheightfont)
         c->handleNotification(x, VEK_SYM("usecharheight"), nullptr);

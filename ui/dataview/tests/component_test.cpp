@@ -95,6 +95,8 @@ TEST_F(DataViewInView, EveryViewOfThePatcherShowsAComponentOfItsOwn)
     pump();
     EXPECT_EQ(gone, nullptr) << "the view's box component ends its life";
     EXPECT_EQ(jdataview_getnumcomponents(x_), 1);
+    jdataview_patchervis(x_, view(), (object *)x_);
+    EXPECT_EQ(jdataview_getnumcomponents(x_), 1) << "no box of the view to hold a component";
 }
 
 TEST_F(DataViewInView, TheFirstComponentGetsThePendingSortAfterTheSettings)
