@@ -158,6 +158,26 @@ object *jdataview_getdragreceiver(t_jdataview *x);
 long jdataview_getpaintoverchildren(t_jdataview *x);
 void jdataview_paintoverchildren(t_jdataview *x, object *patcherview);
 void jdataview_entermodalstate(t_jdataview *x, long flag);
+/* Queries passed through for the cell editors, which give their results meaning. */
+long jdataview_getcelldefaultvalue(t_jdataview *x, symbol *colname, void *row, long *count, atom *av);
+long jdataview_getcellunitsyms(t_jdataview *x, symbol *colname, void *row, void *a, void *b);
+long jdataview_getcellmenu(t_jdataview *x, symbol *colname, void *row, void *a, void *b, void *c, void *d);
+void jdataview_getcellicon(t_jdataview *x, symbol *colname, void *row, void *icon);
+long jdataview_getcellfiletypes(t_jdataview *x, symbol *colname, void *row, void *a, void *b, void *c);
+long jdataview_getcelldescription(t_jdataview *x, symbol *colname, void *row, void *text);
+void *jdataview_getcellfilterval(t_jdataview *x, symbol *colname, void *row);
+/* The kind of the cell's editor component and its options; 0 without a column name, row or client. */
+long jdataview_getcellcomponent(t_jdataview *x, symbol *colname, void *row, void *options, symbol **sym);
+/* The client draws the cell into the view's current drawing context. */
+void jdataview_clientpaintcell(t_jdataview *x, symbol *msg, object *patcherview, symbol *colname, void *row,
+                               double width, double height, long selected, long listrow);
+void jdataview_setfontmenurow(t_jdataview *x, void *row);
+/* Clues: the column's cell-clue message fills the clue window when both
+ * texts come back; the exit clears it. */
+void jdataview_cellenter(t_jdataview *x, symbol *colname, void *row, double cx, double cy);
+void jdataview_cellexit(t_jdataview *x, symbol *colname, void *row, double cx, double cy);
+void jdataview_getcellclue(t_jdataview *x, symbol *colname, void *row, char **text);
+void jdataview_getcolumnheaderclue(t_jdataview *x, t_jcolumn *c, const char **headline, const char **text);
 
 /* ---- columns ---- */
 VEK_API t_jcolumn *jdataview_addcolumn(t_jdataview *x, symbol *name, symbol *before);

@@ -9,6 +9,7 @@
 #include "ui/dataview/jdataview_internal.h"
 
 #include "style/jcolor.h"
+#include "ui/clue/jclue.h"
 
 namespace {
 
@@ -221,6 +222,124 @@ void jdataview_entermodalstate(t_jdataview *x, long flag)
 {
     if (x->client)
         object_attr_setchar(x->client, VEK_SYM("modal"), flag ? 1 : 0);
+}
+
+long jdataview_getcelldefaultvalue(t_jdataview *x, symbol *colname, void *row, long *count, atom *av)
+{
+    if (!cell_ok(x, colname, row))
+        return -1;
+    object_method(x->client, VEK_SYM("getcelldefaultvalue"), colname, row, count, av);
+    return 0;
+}
+
+long jdataview_getcellunitsyms(t_jdataview *x, symbol *colname, void *row, void *a, void *b)
+{
+    if (!cell_ok(x, colname, row))
+        return -1;
+    object_method(x->client, VEK_SYM("getcellunitsyms"), colname, row, a, b);
+    return 0;
+}
+
+long jdataview_getcellmenu(t_jdataview *x, symbol *colname, void *row, void *a, void *b, void *c, void *d)
+{
+    if (!cell_ok(x, colname, row))
+        return -1;
+    object_method(x->client, VEK_SYM("getcellmenu"), colname, row, a, b, c, d);
+    return 0;
+}
+
+void jdataview_getcellicon(t_jdataview *x, symbol *colname, void *row, void *icon)
+{
+    if (cell_ok(x, colname, row))
+        object_method(x->client, VEK_SYM("getcellicon"), colname, row, icon);
+}
+
+long jdataview_getcellfiletypes(t_jdataview *x, symbol *colname, void *row, void *a, void *b, void *c)
+{
+    if (cell_ok(x, colname, row))
+        object_method(x->client, VEK_SYM("getcellfiletypes"), colname, row, a, b, c);
+    return 0;
+}
+
+long jdataview_getcelldescription(t_jdataview *x, symbol *colname, void *row, void *text)
+{
+    if (cell_ok(x, colname, row))
+        object_method(x->client, VEK_SYM("getcelldescription"), colname, row, text);
+    return 0;
+}
+
+void *jdataview_getcellfilterval(t_jdataview *x, symbol *colname, void *row)
+{
+    return cell_ok(x, colname, row) ? object_method(x->client, VEK_SYM("getcellfilterval"), colname, row) : nullptr;
+}
+
+long jdataview_getcellcomponent(t_jdataview *x, symbol *colname, void *row, void *options, symbol **sym)
+{
+    t_jcolumn *c = column(x, colname);
+    if (!cell_ok(x, colname, row) || !c || !c->rowcomponentmsg)
+        return 0;
+    long kind = 0;
+    object_method(x->client, c->rowcomponentmsg, colname, row, &kind, options, sym);
+    return kind;
+}
+
+void jdataview_clientpaintcell(t_jdataview *x, symbol *msg, object *patcherview, symbol *colname, void *row,
+                               double width, double height, long selected, long listrow)
+{
+    if (!cell_ok(x, colname, row) || !msg)
+        return;
+    if (method m = zgetfn(x->client, msg))
+        ((void (*)(object *, object *, symbol *, void *, long, long, double, double))m)(
+            x->client, patcherview, colname, row, selected, listrow, width, height);
+}
+
+void jdataview_setfontmenurow(t_jdataview *x, void *row)
+{
+    if (x->client)
+        object_method(x->client, VEK_SYM("fontmenu_row"), row);
+}
+
+void jdataview_cellenter(t_jdataview *x, symbol *colname, void *row, double, double)
+{
+    t_jcolumn *c = column(x, colname);
+    if (!c || !row || !x->client || !c->cellcluemsg)
+        return;
+    char *headline = nullptr, *text = nullptr;
+    char ismessage = 0, usertext = 0;
+    object_method(x->client, c->cellcluemsg, colname, row, &headline, &text, &ismessage, &usertext);
+    if (!headline || !text)
+        return;
+    if (ismessage)
+        jclue_writemessage(headline, text);
+    else
+        jclue_writetext(usertext ? 1 : 0, headline, text);
+}
+
+void jdataview_cellexit(t_jdataview *, symbol *, void *, double, double) { jclue_clear(); }
+
+void jdataview_getcellclue(t_jdataview *x, symbol *colname, void *row, char **text)
+{
+    t_jcolumn *c = column(x, colname);
+    if (!c || !row || !x->client || !c->cellcluemsg)
+        return;
+    char *headline = nullptr;
+    char ismessage = 0, usertext = 0;
+    object_method(x->client, c->cellcluemsg, colname, row, &headline, text, &ismessage, &usertext);
+}
+
+void jdataview_getcolumnheaderclue(t_jdataview *x, t_jcolumn *c, const char **headline, const char **text)
+{
+    *headline = nullptr;
+    *text = nullptr;
+    if (!x->client || !x->columnheadercluemsg)
+        return;
+    char ismessage = 0;
+    object_method(x->client, x->columnheadercluemsg, c, nullptr, headline, text, &ismessage);
+    if (*headline && *text && ismessage) {
+        const char *key = *text, *classname = *headline;
+        *headline = *text = nullptr;
+        jclue_getmessage(classname, key, headline, text);
+    }
 }
 
 VEK_END_C

@@ -7,6 +7,7 @@
 #include "kernel/data/dictionary.h"
 #include "tests/support/posts.h"
 #include "tests/support/ui/loop.h"
+#include "ui/clue/jclue.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,20 @@ TEST_F(DataView, TheClientIsAskedAndItsAbsenceAnswered)
     EXPECT_STREQ(text, "");
     EXPECT_EQ(jdataview_getcelltext(x_, gensym("a"), row("hello"), text, sizeof text), 0);
     EXPECT_STREQ(text, "hello");
+
+    t_jcolumn *clued = column("clued");
+    jcolumn_setcellcluemsg(clued, gensym("cellclue"));
+    jdataview_cellenter(x_, gensym("clued"), row("the text"), 0, 0);
+    const char *headline = nullptr, *cluetext = nullptr;
+    jclue_getlast(&headline, &cluetext);
+    EXPECT_STREQ(headline, "Clue");
+    EXPECT_STREQ(cluetext, "the text");
+    jdataview_cellenter(x_, gensym("clued"), row("noclue"), 0, 0);
+    jclue_getlast(&headline, &cluetext);
+    EXPECT_STREQ(cluetext, "the text") << "a clue without a headline leaves the window as it was";
+    jdataview_cellexit(x_, gensym("clued"), nullptr, 0, 0);
+    jclue_getlast(&headline, &cluetext);
+    EXPECT_STREQ(cluetext, "");
 
     jdataview_focuslost(x_, (object *)x_);
     ASSERT_EQ(client_->calls->size(), 1u);

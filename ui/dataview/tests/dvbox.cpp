@@ -38,6 +38,15 @@ void focuslost(DvBox *x, object *view)
     x->lastview = view;
 }
 
+/* Cells whose text is "noclue" answer no headline. */
+void cellclue(DvBox *, symbol *, Row *row, const char **headline, const char **text, char *, char *usertext)
+{
+    if (row->cells[""] != "noclue")
+        *headline = "Clue";
+    *text = row->cells[""].c_str();
+    *usertext = 1;
+}
+
 void notify(DvBox *x, symbol *, symbol *msg, void *sender, void *)
 {
     if (sender == x->dataview)
@@ -96,7 +105,7 @@ void add_methods(vekclass *c)
         {(method)getcelltext, "getcelltext"}, {(method)getcellvalue, "getcellvalue"},
         {(method)sortdata, "sortdata"},       {(method)focuslost, "focuslost"},
         {(method)notify, "notify"},           {(method)method_false, "getcelltextlength"},
-        {(method)compare_by_value, "byvalue"},
+        {(method)compare_by_value, "byvalue"}, {(method)cellclue, "cellclue"},
     };
     for (const auto &m : cant)
         class_addmethod(c, m.first, m.second, ATOM_CANT, 0L);
