@@ -181,6 +181,11 @@ TEST_F(DataViewInView, SortingAgainAndTheWidthsOfAutoSizedColumns)
         << "the current column sorts again";
 
     DataViewComponent *c = shown(view());
+    heard();
+    jcolumn_setwidth(a, 70);
+    jcolumn_setwidth(a, 70);
+    EXPECT_EQ(heard(), (std::vector<std::string>{"columnwidthchanged"})) << "the same width twice";
+    EXPECT_EQ(c->getListBox()->getHeader().getColumnWidth((int)jcolumn_getid(a)), 70);
     jcolumn_setautosize(a, 1);
     r1->cells[""] = r2->cells[""] = "";
     EXPECT_EQ(c->getColumnAutoSizeWidthForSection(s, (int)jcolumn_getid(a)), 40) << "32 and 8";
