@@ -1,5 +1,5 @@
 /* A test external: the box "vekteststartup" posts what the application's
- * start-up made, as an external finds it: one line for each drawing class
+ * start-up made, as an external finds it: one line for each drawing and data view class
  * ("startup class NAME yes|no") and the default sans-serif font's name
  * ("startup font NAME"). */
 #include "graphics/font.h"
@@ -18,7 +18,8 @@ void *vekteststartup_new(symbol *, long, atom *)
     vekteststartup *x = (vekteststartup *)object_alloc(s_class);
     if (!x)
         return nullptr;
-    for (const char *name : {"sketch_image", "mgraphics", "mgraphics_path", "mgraphics_pattern", "mgraphics_svg"})
+    for (const char *name : {"sketch_image", "mgraphics", "mgraphics_path", "mgraphics_pattern", "mgraphics_svg",
+                             "jdataview", "jcolumn"})
         object_post((object *)x, "startup class %s %s", name,
                     class_findbyname(gensym("nobox"), gensym(name)) ? "yes" : "no");
     char font[256];

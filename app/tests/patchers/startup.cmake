@@ -1,7 +1,7 @@
 # Starts vek with "--log trace" on a patcher that asks to quit once it is
 # loaded, with the test external beside it, and checks the run: the level
 # word is no file to open; what start-up made, as the external finds it
-# (the drawing classes, the default sans-serif font's name); every start-up
+# (the drawing and data view classes, the default sans-serif font's name); every start-up
 # step's "->" and "<-" lines in the start-up order, each "<-" with its time,
 # no step inside another but the kernel's inside vek_core_init, "<- vek_startup"
 # after the last of them; the patcher freed at shutdown, the audio library
@@ -35,7 +35,7 @@ endforeach()
 if(all MATCHES "unable to open")
   message(FATAL_ERROR "vek took a word of its switches for a file\n${all}")
 endif()
-foreach(class sketch_image mgraphics mgraphics_path mgraphics_pattern mgraphics_svg)
+foreach(class sketch_image mgraphics mgraphics_path mgraphics_pattern mgraphics_svg jdataview jcolumn)
   if(NOT all MATCHES "startup class ${class} yes")
     message(FATAL_ERROR "vek did not make the class ${class}\n${all}")
   endif()
@@ -60,7 +60,7 @@ set(steps vek_objects_register commands_register vekobj_register
   preferences_preload path_initprefs translation_initpaths simpleprefs_init
   path_copyexamples path_tempfolder xpcoll_init fontinfo_init fontmap_init vekpcre_init
   sched_ui_init fileutils_init boxcolor_init vekdb_listener_init jpatcher_kernel_syms_init
-  vek_patcher_init style_restorelibrary parameter_init patcherview_initjuce jpatcher_api_init jsoundfile_initclass
+  vek_patcher_init jdataview_initclass style_restorelibrary parameter_init patcherview_initjuce jpatcher_api_init jsoundfile_initclass
   jaudiowrapper_initclass jipcwrapper_initclass filldemo_initclass preferences_startup onecopy_init
   bitwrap_init internals_initclass startup_load|init startup_load_from_packages|init
   sysmidi_ui_initclass sysmidi_createinstance sysmidi_initdrivers path_buildcache

@@ -1,0 +1,181 @@
+// Data views of 100,000 rows (and 1,000,000 for the appends): appending the
+// rows one by one (the figure per row should hold as the count grows ten
+// times); a text sort that asks the client's "getcelltext", against
+// std::stable_sort of the same texts with strcasecmp; and scrolling the
+// table page by page in a window, each frame a scroll and a paint of the
+// window's table (counter "worst_ms", the slowest frame). The window
+// benchmark needs a display and reports an error without one.
+#include "tests/support/startup.h"
+#include "kernel/vek.h"
+#include "ui/dataview/DataViewComponent.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+constexpr long kRows = 100000;
+
+struct Client {
+    object ob;
+};
+
+/* A client's row: its records, allocated one after another. */
+struct BenchRow {
+    char text[40];
+};
+
+vekclass *s_client = nullptr;
+std::vector<std::string> s_texts;
+std::vector<BenchRow> s_rows;
+
+void getcelltext(Client *, symbol *, BenchRow *row, char *text, long size)
+{
+    strncpy(text, row->text, (size_t)size - 1);
+    text[size - 1] = 0;
+}
+
+void start()
+{
+    static bool started = [] {
+        vektest::start(VEK_TARGET_EDITOR);
+        jdataview_initclass();
+        s_client = class_new("dvbenchclient", nullptr, nullptr, sizeof(Client), nullptr, 0L);
+        class_addmethod(s_client, (method)getcelltext, "getcelltext", ATOM_CANT, 0L);
+        class_register(gensym("nobox"), s_client);
+        unsigned seed = 12345;
+        for (long i = 0; i < 1000000; i++) {
+            seed = seed * 1103515245u + 12345u;
+            char text[32];
+            snprintf(text, sizeof text, "%c%c row %u", 'A' + (seed >> 16) % 26, 'a' + (seed >> 8) % 26, seed % 100000);
+            s_texts.push_back(text);
+        }
+        s_rows.resize(s_texts.size());
+        for (size_t i = 0; i < s_texts.size(); i++)
+            snprintf(s_rows[i].text, sizeof s_rows[i].text, "%s", s_texts[i].c_str());
+        return true;
+    }();
+    (void)started;
+}
+
+t_jdataview *table(long rows)
+{
+    t_jdataview *x = jdataview_new();
+    jdataview_setclient(x, (object *)object_alloc(s_client));
+    jdataview_addcolumn(x, gensym("name"), nullptr);
+    jdataview_init_nonotify_begin(x);
+    for (long i = 0; i < rows; i++)
+        jdataview_addrow(x, &s_rows[(size_t)i]);
+    jdataview_init_nonotify_end(x);
+    return x;
+}
+
+void free_table(t_jdataview *x)
+{
+    object_free(jdataview_getclient(x));
+    object_free(x);
+}
+
+void BM_AppendRows(benchmark::State &state)
+{
+    start();
+    for (auto _ : state) {
+        t_jdataview *x = table(state.range(0));
+        state.PauseTiming();
+        free_table(x);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AppendRows)->Arg(kRows)->Arg(kRows * 10)->Unit(benchmark::kMillisecond);
+
+void BM_TextSortThroughTheClient(benchmark::State &state)
+{
+    start();
+    t_jdataview *x = table(kRows);
+    long forwards = 1;
+    for (auto _ : state) {
+        jdataview_sort(x, gensym("name"), forwards);
+        forwards = !forwards;
+    }
+    free_table(x);
+}
+BENCHMARK(BM_TextSortThroughTheClient)->Unit(benchmark::kMillisecond);
+
+void BM_StableSortOfTheTexts(benchmark::State &state)
+{
+    start();
+    std::vector<std::string> texts(s_texts.begin(), s_texts.begin() + kRows);
+    bool forwards = true;
+    for (auto _ : state) {
+        std::stable_sort(texts.begin(), texts.end(), [forwards](const std::string &a, const std::string &b) {
+            int r = strcasecmp(a.c_str(), b.c_str());
+            return forwards ? r < 0 : r > 0;
+        });
+        forwards = !forwards;
+    }
+}
+BENCHMARK(BM_StableSortOfTheTexts)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollPageByPage(benchmark::State &state)
+{
+    start();
+    if (!juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    t_jdataview *x = table(kRows);
+    {
+        DataViewComponent view(x);
+        view.patchervis(nullptr);
+        view.handleNotification(x, gensym("update"), nullptr);
+        view.setSize(400, 600);
+        view.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        view.setVisible(true);
+        HierarchicalTableListBox *list = view.getListBox();
+        list->updateContent();
+        juce::Viewport *port = list->getViewport();
+        const int page = port->getViewHeight();
+        const int end = list->getNumRows() * list->getRowHeight();
+        juce::Image frame(juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        double worst = 0;
+        long frames = 0;
+        for (auto _ : state) {
+            for (int y = 0; y < end; y += page) {
+                auto t0 = std::chrono::steady_clock::now();
+                port->setViewPosition(0, y);
+                juce::Graphics g(frame);
+                view.paintEntireComponent(g, true);
+                std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - t0;
+                worst = std::max(worst, ms.count());
+                frames++;
+            }
+        }
+        state.counters["worst_ms"] = worst;
+        state.counters["frames"] = (double)frames;
+        view.removeFromDesktop();
+    }
+    free_table(x);
+}
+BENCHMARK(BM_ScrollPageByPage)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

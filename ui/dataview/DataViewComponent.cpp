@@ -1,0 +1,624 @@
+/* The data view's component: notifications in, the list box's model out.
+ * Every notification is relayed from the data view (object_notify) after
+ * the component acted on it, but for cell refreshes that found no cell
+ * component. Before the list box exists (and after the data view went)
+ * only the flags are kept. */
+#include "ui/dataview/DataViewComponent.h"
+#include "ui/dataview/jdataview_internal.h"
+
+#include "graphics/jgraphics_juce.h"
+#include "kernel/data/dictionary.h"
+#include "patcher/jrgba.h"
+#include "ui/patcherview/BoxComponent.h"
+
+namespace {
+
+juce::Colour colour(const _jrgba &c)
+{
+    return juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue, (float)c.alpha);
+}
+
+int header_flags(t_jcolumn *c)
+{
+    using H = juce::TableHeaderComponent;
+    int f = 0;
+    if (jcolumn_getvisible(c))
+        f |= H::visible;
+    if (jcolumn_getminwidth(c) < jcolumn_getmaxwidth(c))
+        f |= H::resizable;
+    if (jcolumn_gethideable(c))
+        f |= H::appearsOnColumnMenu;
+    if (jcolumn_getsortable(c))
+        f |= H::sortable;
+    if (jcolumn_getinitiallysorted(c) && jcolumn_getsortable(c))
+        f |= H::sortedForwards;
+    if (jcolumn_getdraggable(c))
+        f |= H::draggable;
+    return f;
+}
+
+juce::String text_of(symbol *s) { return juce::String::fromUTF8(s ? s->name : ""); }
+
+} // namespace
+
+DataViewComponent::DataViewComponent(t_jdataview *dataview) : dataview_(dataview), fontName_(systemfontsym())
+{
+    selectionIsCircular = false;
+    topRowIsSelectable = false;
+}
+
+DataViewComponent::~DataViewComponent()
+{
+    patcherinvis();
+    list_.reset();
+}
+
+void DataViewComponent::buildFont()
+{
+    font_ = juce::Font(text_of(fontName_), fontSize_, juce::Font::plain);
+    if (!sizeIsHeight_)
+        font_ = font_.withPointHeight(fontSize_);
+}
+
+void DataViewComponent::patchervis(object *patcherview)
+{
+    patcherview_ = patcherview;
+    fontName_ = systemfontsym();
+    buildFont();
+    list_ = std::make_unique<HierarchicalTableListBox>(juce::String(), this);
+    addAndMakeVisible(list_.get());
+    list_->setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
+    list_->setMouseClickGrabsKeyboardFocus(false);
+    list_->setRowHeight(juce::roundToInt(rowHeight_));
+    list_->setHeaderHeight(juce::roundToInt(jdataview_getcolumnheaderheight(dataview_)));
+    list_->getHeader().addListener(this);
+    const bool autoright = jdataview_getautosizerightcolumn(dataview_) != 0;
+    list_->getViewport()->setScrollBarsShown(true, !autoright, false, false);
+    list_->setOutlineThickness((int)jdataview_getborderthickness(dataview_));
+    list_->setColour(juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+    if (autoright)
+        list_->getHeader().setStretchToFitActive(true);
+    selectionIsCircular = false;
+    topRowIsSelectable = false;
+    juce::Component *patcher = nullptr;
+    if (patcherview && zgetfn(patcherview, VEK_SYM("patchercomponent")))
+        object_method(patcherview, VEK_SYM("patchercomponent"), &patcher);
+    patcherComponent_ = patcher;
+    if (patcher)
+        patcher->addComponentListener(this);
+    askContainerSize();
+}
+
+void DataViewComponent::askContainerSize()
+{
+    if (!dataview_ || !patcherComponent_)
+        return;
+    auto *holder = findParentComponentOfClass<BoxComponent>();
+    double w = getWidth(), h = getHeight();
+    if (jdataview_containersize(dataview_, holder ? holder->getBox() : nullptr, &w, &h,
+                                patcherComponent_->getWidth(), patcherComponent_->getHeight()))
+        setSize(juce::roundToInt(w), juce::roundToInt(h));
+}
+
+void DataViewComponent::patcherinvis()
+{
+    if (patcherComponent_)
+        patcherComponent_->removeComponentListener(this);
+    patcherComponent_ = nullptr;
+    if (list_)
+        list_->getHeader().removeListener(this);
+}
+
+void DataViewComponent::obscuring(object *, bool) {}
+
+void DataViewComponent::refresh()
+{
+    if (list_)
+        list_->updateContent();
+}
+
+void DataViewComponent::handleNotification(t_jdataview *dataview, symbol *msg, void *data)
+{
+    if (!dataview_ || dataview != dataview_)
+        return;
+    bool relay = true;
+    act(msg, data, relay);
+    if (relay && dataview_)
+        object_notify(dataview_, msg, data);
+}
+
+void DataViewComponent::act(symbol *msg, void *data, bool &relay)
+{
+    const std::string m = msg ? msg->name : "";
+    auto *column = (t_jcolumn *)data;
+    auto *cell = (t_celldesc *)data;
+    if (m == "wantfree") {
+        beingFreed_ = true;
+        return;
+    }
+    if (m == "usecharheight") {
+        sizeIsHeight_ = false;
+        return;
+    }
+    if (!list_)
+        return;
+    juce::TableHeaderComponent &header = list_->getHeader();
+    if (m == "update") {
+        for (long i = 0, n = jdataview_getnumcolumns(dataview_); i < n; i++)
+            if (t_jcolumn *c = jdataview_getnthcolumn(dataview_, i))
+                addColumn(c);
+        refresh();
+    } else if (m == "insetchanged") {
+        resized();
+        refresh();
+    } else if (m == "numrowschanged" || m == "rowchanged" || m == "cellschanged" || m == "rowcolorchanged") {
+        refresh();
+        list_->repaint();
+    } else if (m == "columnadded") {
+        addColumn(column);
+        refresh();
+    } else if (m == "columnadded_hidden") {
+        addColumn(column);
+    } else if (m == "columndeleted") {
+        header.removeColumn(jcolumn_getid(column));
+        refresh();
+    } else if (m == "columnmoved") {
+        t_jcolumn *before = jcolumn_getinsertbefore(column)
+                                ? jdataview_getnamedcolumn(dataview_, jcolumn_getinsertbefore(column))
+                                : nullptr;
+        int to = -1;
+        if (before) {
+            to = 0;
+            for (int i = 0, n = header.getNumColumns(true); i < n; i++)
+                if (header.getColumnIdOfIndex(i, true) == jcolumn_getid(before))
+                    to = i;
+        }
+        header.moveColumn((int)jcolumn_getid(column), to);
+        refresh();
+    } else if (m == "columnnamechanged") {
+        header.setColumnName((int)jcolumn_getid(column), text_of(jcolumn_getlabel(column)));
+        refresh();
+    } else if (m == "rowheightchanged") {
+        rowHeight_ = (double)jdataview_getheight(dataview_);
+        list_->setRowHeight(juce::roundToInt(rowHeight_));
+        refresh();
+    } else if (m == "columnwidthchanged") {
+        if (header.getIndexOfColumnId((int)jcolumn_getid(column), false) >= 0)
+            header.setColumnWidth((int)jcolumn_getid(column), std::max(1, (int)jcolumn_getwidth(column)));
+        refresh();
+    } else if (m == "columnminmaxchanged") {
+        readdColumn(column, false);
+    } else if (m == "draggablechanged" || m == "sortablechanged" || m == "hideablechanged") {
+        readdColumn(column, true);
+    } else if (m == "visibilitychanged") {
+        header.setColumnVisible((int)jcolumn_getid(column), jcolumn_getvisible(column) != 0);
+        refresh();
+    } else if (m == "fontnamechanged" || m == "fontsizechanged") {
+        if (m == "fontnamechanged")
+            fontName_ = jdataview_getfontname(dataview_);
+        else
+            fontSize_ = (float)jdataview_getfontsize(dataview_);
+        buildFont();
+        refresh();
+    } else if (m == "canselectchanged") {
+        list_->setMultipleSelectionEnabled(jdataview_getcanselectmultiple(dataview_) != 0);
+    } else if (m == "showrow") {
+        t_jdv_section *s = nullptr;
+        long index = jdataview_row2id(dataview_, data, &s);
+        if (data && jdataview_id2row(dataview_, s, index) == data)
+            list_->scrollToEnsureSectionRowIsOnscreen(s, (int)index);
+    } else if (m == "selectcell" || m == "editcell") {
+        if (cell)
+            list_->selectRowInSection(cell->section, (int)cell->row, false, true);
+    } else if (m == "1cellchanged" || m == "columnchanged") {
+        relay = false; /* no cell shows a component of its own */
+    } else if (m == "sortcolumn") {
+        sortColumn((int)jcolumn_getid(column), jcolumn_getsortdirection(column) == 1);
+        refresh();
+    } else if (m == "resort") {
+        resort();
+        refresh();
+    } else if (m == "init") {
+        resort();
+        refresh();
+        list_->repaint();
+    } else if (m == "rowenabled") {
+    } else if (m == "cellenabled") {
+        refresh();
+        list_->repaint();
+    } else if (m == "keyfocuschanged") {
+        const bool focusable = jdataview_getkeyfocusable(dataview_) != 0;
+        list_->setWantsKeyboardFocus(focusable);
+        ignoreKeys_ = !focusable;
+    } else if (m == "borderchanged") {
+        list_->setOutlineThickness((int)jdataview_getborderthickness(dataview_));
+        _jrgba c;
+        if (jdataview_getbordercolor(dataview_, &c))
+            list_->setColour(juce::ListBox::outlineColourId, colour(c));
+    } else if (m == "showallcolumns") {
+        for (int i = 0, n = header.getNumColumns(false); i < n; i++) {
+            int id = header.getColumnIdOfIndex(i, false);
+            if (t_jcolumn *c = jdataview_id2column(dataview_, id))
+                c->hidden = 0;
+            header.setColumnVisible(id, true);
+        }
+    } else if (m == "columnheaderheightchanged") {
+        list_->setHeaderHeight(juce::roundToInt(jdataview_getcolumnheaderheight(dataview_)));
+        resized();
+        refresh();
+    } else {
+        object_post(nullptr, "DataViewComponent::handleNotification: unknown notification [%s]", m.c_str());
+    }
+}
+
+/* At the header index of the column named before it (or index when given), else at the end. */
+void DataViewComponent::addColumn(t_jcolumn *c, int index, int width)
+{
+    juce::TableHeaderComponent &header = list_->getHeader();
+    const int id = (int)jcolumn_getid(c);
+    if (header.getIndexOfColumnId(id, false) >= 0)
+        return;
+    if (index == -2) {
+        index = -1;
+        if (symbol *before = jcolumn_getinsertbefore(c))
+            if (t_jcolumn *b = jdataview_getnamedcolumn(dataview_, before))
+                index = header.getIndexOfColumnId((int)jcolumn_getid(b), false);
+    }
+    const int minimum = std::max(0, (int)jcolumn_getminwidth(c));
+    const int maximum = std::max(minimum, (int)jcolumn_getmaxwidth(c));
+    if (width < 0)
+        width = (int)jcolumn_getwidth(c);
+    header.addColumn(text_of(jcolumn_getlabel(c)), id, std::max(1, width), minimum, maximum, header_flags(c), index);
+}
+
+void DataViewComponent::readdColumn(t_jcolumn *c, bool keepPlace)
+{
+    juce::TableHeaderComponent &header = list_->getHeader();
+    const int id = (int)jcolumn_getid(c);
+    const int index = header.getIndexOfColumnId(id, false);
+    if (index < 0)
+        return;
+    const int width = header.getColumnWidth(id);
+    header.removeColumn(id);
+    if (keepPlace)
+        addColumn(c, index, width);
+    else
+        addColumn(c);
+}
+
+void DataViewComponent::sortColumn(int columnId, bool forwards)
+{
+    if (!list_)
+        return;
+    juce::TableHeaderComponent &header = list_->getHeader();
+    const bool same = header.getSortColumnId() == columnId && header.isSortedForwards() == forwards;
+    header.setSortColumnId(columnId, forwards);
+    if (same)
+        header.reSortTable();
+}
+
+void DataViewComponent::resort()
+{
+    if (list_)
+        list_->getHeader().reSortTable();
+}
+
+int DataViewComponent::getSortColumn() { return list_ ? list_->getHeader().getSortColumnId() : 0; }
+
+int DataViewComponent::getColumnIdOfIndex(int index, bool onlyVisible)
+{
+    return list_ ? list_->getHeader().getColumnIdOfIndex(index, onlyVisible) : 0;
+}
+
+int DataViewComponent::getVisibleIndexOfColumn(t_jcolumn *c)
+{
+    if (!list_)
+        return -1;
+    juce::TableHeaderComponent &header = list_->getHeader();
+    for (int i = 0, n = header.getNumColumns(true); i < n; i++)
+        if (header.getColumnIdOfIndex(i, true) == (int)jcolumn_getid(c))
+            return i;
+    return -1;
+}
+
+void DataViewComponent::appendColumnInfo(_dictionary *d)
+{
+    if (!list_ || !dataview_)
+        return;
+    juce::TableHeaderComponent &header = list_->getHeader();
+    for (int i = 0, n = header.getNumColumns(false); i < n; i++) {
+        const int id = header.getColumnIdOfIndex(i, false);
+        if (symbol *name = jdataview_id2colname(dataview_, id))
+            dictionary_appendlong(d, name, header.isColumnVisible(id) ? header.getColumnWidth(id) : 0);
+    }
+}
+
+bool DataViewComponent::hasSelection() { return list_ && list_->getNumSelectedRows() > 0; }
+
+std::vector<std::pair<t_jdv_section *, void *>> DataViewComponent::getSelectedRows()
+{
+    std::vector<std::pair<t_jdv_section *, void *>> out;
+    if (!list_ || !dataview_)
+        return out;
+    for (auto &r : list_->getSelectedRowsAndSection())
+        if (void *row = jdataview_id2row(dataview_, (t_jdv_section *)r.first, r.second))
+            out.emplace_back((t_jdv_section *)r.first, row);
+    return out;
+}
+
+std::vector<void *> DataViewComponent::getSelection()
+{
+    std::vector<void *> out;
+    for (auto &r : getSelectedRows())
+        out.push_back(r.second);
+    return out;
+}
+
+void DataViewComponent::selectRows(const std::vector<std::pair<t_jdv_section *, void *>> &rows)
+{
+    if (!list_ || !dataview_)
+        return;
+    list_->updateContent();
+    list_->deselectAllRows();
+    for (auto &r : rows) {
+        long index = 0;
+        if (indexmap_indexfromdata(r.first->rows, r.second, &index) == 0)
+            list_->selectRowInSection(r.first, (int)index, true, false);
+    }
+}
+
+std::vector<void *> DataViewComponent::getRowsForSection(t_jdv_section *s)
+{
+    long n = indexmap_getsize(s->rows);
+    std::vector<void *> rows((size_t)n);
+    indexmap_copy(s->rows, rows.data(), n);
+    return rows;
+}
+
+int DataViewComponent::selectedRowCount() { return list_ ? list_->getNumSelectedRows() : 0; }
+
+void DataViewComponent::deselect()
+{
+    if (list_)
+        list_->deselectAllRows();
+}
+
+void DataViewComponent::setScrollBarsShown(bool vertical, bool horizontal)
+{
+    if (list_)
+        list_->getViewport()->setScrollBarsShown(vertical, horizontal, false, false);
+}
+
+juce::ScrollBar *DataViewComponent::getHorizScrollBar()
+{
+    return list_ ? &list_->getViewport()->getHorizontalScrollBar() : nullptr;
+}
+
+juce::ScrollBar *DataViewComponent::getVertScrollBar()
+{
+    return list_ ? &list_->getViewport()->getVerticalScrollBar() : nullptr;
+}
+
+void DataViewComponent::lookAndFeelChanged()
+{
+    if (dataview_ && jdataview_getusesystemfont(dataview_)) {
+        fontName_ = systemfontsym();
+        buildFont();
+    }
+}
+
+void DataViewComponent::focusGained(FocusChangeType)
+{
+    if (dataview_ && jdataview_getkeyfocusable(dataview_))
+        jdataview_focusgained(dataview_, patcherview_);
+}
+
+void DataViewComponent::focusLost(FocusChangeType)
+{
+    if (dataview_ && jdataview_getkeyfocusable(dataview_))
+        jdataview_focuslost(dataview_, patcherview_);
+}
+
+void DataViewComponent::resized()
+{
+    if (list_)
+        list_->setBounds(getLocalBounds().reduced(dataview_ ? (int)jdataview_getinset(dataview_) : 0));
+}
+
+int DataViewComponent::getNumSections() { return dataview_ ? (int)jdataview_numsections(dataview_) : 0; }
+
+void *DataViewComponent::getSectionAtIndex(int index)
+{
+    return dataview_ ? jdataview_getnthsection(dataview_, index) : nullptr;
+}
+
+int DataViewComponent::getNumRowsForSection(void *s)
+{
+    return dataview_ ? (int)jdataview_section_getnumrows(dataview_, (t_jdv_section *)s) : 0;
+}
+
+bool DataViewComponent::isSectionOpen(void *s)
+{
+    return dataview_ && jdataview_section_isopen(dataview_, (t_jdv_section *)s) != 0;
+}
+
+void DataViewComponent::sectionSetOpen(void *s, bool open)
+{
+    if (dataview_)
+        jdataview_section_setopen(dataview_, (t_jdv_section *)s, open);
+}
+
+bool DataViewComponent::isSectionHeaderVisible(void *s)
+{
+    return dataview_ && jdataview_section_headervisible(dataview_, (t_jdv_section *)s) != 0;
+}
+
+juce::String DataViewComponent::getSectionHeaderName(void *s)
+{
+    return dataview_ ? text_of(jdataview_section_getname(dataview_, (t_jdv_section *)s)) : juce::String();
+}
+
+juce::Image DataViewComponent::getSectionHeaderIcon(void *s)
+{
+    t_jsurface *icon = dataview_ ? jdataview_section_geticon(dataview_, (t_jdv_section *)s) : nullptr;
+    return icon ? jgraphics_image_from_surface(icon) : juce::Image();
+}
+
+juce::Font DataViewComponent::getSectionHeaderFont(void *) { return juce::Font(text_of(systemfontsym()), 15.0f, 0); }
+
+bool DataViewComponent::sectionHeaderDrawsGradient(void *)
+{
+    return dataview_ && !jdataview_getheadersolidcolor(dataview_);
+}
+
+void DataViewComponent::getSectionHeaderOutline(bool &top, bool &bottom)
+{
+    top = dataview_ && jdataview_getdrawheadertopline(dataview_);
+    bottom = dataview_ && jdataview_getdrawheaderbottomline(dataview_);
+}
+
+juce::Colour DataViewComponent::getSectionHeaderBackgroundColour(void *, bool)
+{
+    _jrgba c = {0, 0, 0, 0};
+    if (dataview_)
+        jdataview_getheaderbgcolor(dataview_, &c);
+    return colour(c);
+}
+
+juce::Colour DataViewComponent::getSectionHeaderTextColour(void *, bool)
+{
+    _jrgba c = {0, 0, 0, 0};
+    if (dataview_)
+        jdataview_getheadertextcolor(dataview_, &c);
+    return colour(c);
+}
+
+juce::Colour DataViewComponent::getSectionHeaderOutlineColour(void *, bool)
+{
+    _jrgba c = {0, 0, 0, 0};
+    if (dataview_)
+        jdataview_getheaderlinecolor(dataview_, &c);
+    return colour(c);
+}
+
+/* The list row of a section's row, whose parity colours it. */
+int DataViewComponent::rowIndexOfList(void *section, int row)
+{
+    int listRow = 0;
+    if (list_)
+        list_->sectionAndRowToRow(section, row, listRow);
+    return listRow;
+}
+
+juce::Colour DataViewComponent::getSectionItemBackgroundColour(void *section, int row, bool)
+{
+    _jrgba c = {0, 0, 0, 0};
+    if (dataview_)
+        jdataview_getrowcolor(dataview_, nullptr, rowIndexOfList(section, row) & 1, &c);
+    return colour(c);
+}
+
+void DataViewComponent::paintSectionRowBackground(juce::Graphics &g, void *section, int row, int width, int height,
+                                                  bool selected)
+{
+    if (!dataview_)
+        return;
+    _jrgba c = {0, 0, 0, 0};
+    if (selected && !jdataview_getcustomselectcolor(dataview_))
+        jdataview_getselectcolor(dataview_, &c);
+    else
+        jdataview_getrowcolor(dataview_, jdataview_id2row(dataview_, (t_jdv_section *)section, row),
+                              rowIndexOfList(section, row) & 1, &c);
+    g.setColour(colour(c));
+    g.fillRect(0, 0, width, height);
+}
+
+void DataViewComponent::paintSectionCell(juce::Graphics &g, void *section, int row, int column, int width, int height,
+                                         bool)
+{
+    if (!dataview_)
+        return;
+    symbol *name = jdataview_id2colname(dataview_, column);
+    void *ref = jdataview_id2row(dataview_, (t_jdv_section *)section, row);
+    char text[2048];
+    if (jdataview_getcelltext(dataview_, name, ref, text, sizeof text) != 0 || !*text)
+        return;
+    _jrgba c;
+    jdataview_getcelltextcolor(dataview_, name, ref, &c);
+    g.setColour(colour(c));
+    g.setFont(font_);
+    const int indent = (int)jdataview_getcellindent(dataview_, name, ref);
+    g.drawText(juce::String::fromUTF8(text), 4 + indent, 0, width - 8 - indent, height,
+               juce::Justification::centredLeft, true);
+}
+
+int DataViewComponent::getColumnAutoSizeWidthForSection(void *section, int columnId)
+{
+    t_jcolumn *c = dataview_ ? jdataview_id2column(dataview_, columnId) : nullptr;
+    if (!c)
+        return 0;
+    int result;
+    if (jcolumn_getautosize(c)) {
+        const juce::String label = list_ ? list_->getHeader().getColumnName(columnId) : juce::String();
+        int widest = std::max(32, font_.getStringWidth(label));
+        object *client = jdataview_getclient(dataview_);
+        char text[2048];
+        for (void *row : getRowsForSection((t_jdv_section *)section)) {
+            jdataview_getcelltext(dataview_, jcolumn_getname(c), row, text, sizeof text);
+            int extra = 0;
+            if (symbol *msg = jcolumn_getrowcomponentmsg(c); msg && client) {
+                long kind = 0;
+                void *options = nullptr;
+                symbol *sym = nullptr;
+                object_method(client, msg, jcolumn_getname(c), row, &kind, &options, &sym);
+                if (kind == 5)
+                    extra = 20;
+            }
+            if (*text)
+                widest = std::max(widest, font_.getStringWidth(juce::String::fromUTF8(text)) + extra);
+        }
+        result = widest + 8;
+    } else {
+        result = jcolumn_getwidth(c) ? (int)jcolumn_getwidth(c) : 100;
+    }
+    const double zoom = patcherview_ ? object_attr_getfloat(patcherview_, VEK_SYM("zoomfactor")) : 1;
+    return zoom > 0 ? juce::roundToInt(result * zoom) : result;
+}
+
+void DataViewComponent::sortOrderChanged(int column, bool forwards)
+{
+    if (!dataview_)
+        return;
+    jdataview_sort(dataview_, jdataview_id2colname(dataview_, column), forwards);
+    refresh();
+    if (list_)
+        list_->repaint();
+}
+
+void DataViewComponent::componentMovedOrResized(juce::Component &, bool, bool wasResized)
+{
+    if (wasResized)
+        askContainerSize();
+}
+
+void DataViewComponent::tableColumnsChanged(juce::TableHeaderComponent *header)
+{
+    if (!dataview_)
+        return;
+    for (int i = 0, n = header->getNumColumns(false); i < n; i++) {
+        const int id = header->getColumnIdOfIndex(i, false);
+        if (t_jcolumn *c = jdataview_id2column(dataview_, id))
+            jcolumn_setvisible(c, header->isColumnVisible(id));
+    }
+}
+
+void DataViewComponent::tableColumnsResized(juce::TableHeaderComponent *header)
+{
+    if (!dataview_)
+        return;
+    for (int i = 0, n = header->getNumColumns(false); i < n; i++) {
+        const int id = header->getColumnIdOfIndex(i, false);
+        if (t_jcolumn *c = jdataview_id2column(dataview_, id))
+            c->width = header->getColumnWidth(id);
+    }
+}

@@ -1,0 +1,116 @@
+/* The on-screen table of one data view in one patcher view. It owns a
+ * sectioned table list box and is its model: row counts, texts, colours
+ * and sorting reach the data view (and through it the client) from here.
+ * It keeps no table data, only presentation state. The data view drives it
+ * by notifications, which it acts on and relays to the objects attached to
+ * the data view. Its patcher view's box component owns it. Main thread. */
+#pragma once
+
+#include "ui/dataview/HierarchicalTableListBox.h"
+#include "ui/dataview/jdataview.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class DataViewComponent : public juce::Component,
+                          public HierarchicalTableListBoxModel,
+                          public juce::ComponentListener,
+                          public juce::TableHeaderComponent::Listener {
+public:
+    explicit DataViewComponent(t_jdataview *dataview);
+    ~DataViewComponent() override;
+
+    /* Attaches to a patcher view: makes the list box, its header and listeners. */
+    void patchervis(object *patcherview);
+    void patcherinvis();
+    void obscuring(object *patcherview, bool flag);
+    void handleNotification(t_jdataview *dataview, symbol *msg, void *data);
+    /* The data view is freed: from now on the component asks it nothing. */
+    void dataViewGone() { dataview_ = nullptr; }
+    t_jdataview *getDataView() const { return dataview_; }
+    object *getPatcherView() const { return patcherview_; }
+    HierarchicalTableListBox *getListBox() const { return list_.get(); }
+    bool isBeingFreed() const { return beingFreed_; }
+    const juce::Font &getCellFont() const { return font_; }
+
+    /* Sets the header's sort, sorting again when it is the current one. */
+    void sortColumn(int columnId, bool forwards);
+    void resort();
+    int getSortColumn();
+    int getColumnIdOfIndex(int index, bool onlyVisible);
+    int getVisibleIndexOfColumn(t_jcolumn *c);
+    /* Every header column's name and width (0 when hidden), in header order. */
+    void appendColumnInfo(_dictionary *d);
+    bool hasSelection();
+    /* The selected rows' references in list order. */
+    std::vector<void *> getSelection();
+    /* The selected rows, each with its own section. */
+    std::vector<std::pair<t_jdv_section *, void *>> getSelectedRows();
+    /* Selects exactly these rows (those of closed sections cannot show). */
+    void selectRows(const std::vector<std::pair<t_jdv_section *, void *>> &rows);
+    std::vector<void *> getRowsForSection(t_jdv_section *s);
+    int selectedRowCount();
+    void deselect();
+    void setScrollBarsShown(bool vertical, bool horizontal);
+    juce::ScrollBar *getHorizScrollBar();
+    juce::ScrollBar *getVertScrollBar();
+
+    void lookAndFeelChanged() override;
+    void focusGained(FocusChangeType) override;
+    void focusLost(FocusChangeType) override;
+    void resized() override;
+
+    int getNumSections() override;
+    void *getSectionAtIndex(int index) override;
+    int getNumRowsForSection(void *section) override;
+    bool isSectionOpen(void *section) override;
+    void sectionSetOpen(void *section, bool open) override;
+    bool sectionShowsAll(void *) override { return true; }
+    int getSectionDefaultShowingItemCount(void *) override { return 0; }
+    bool isSectionHeaderVisible(void *section) override;
+    juce::String getSectionHeaderName(void *section) override;
+    juce::Image getSectionHeaderIcon(void *section) override;
+    juce::Font getSectionHeaderFont(void *) override;
+    bool sectionHeaderDrawsGradient(void *) override;
+    void getSectionHeaderOutline(bool &top, bool &bottom) override;
+    juce::Colour getSectionHeaderBackgroundColour(void *, bool) override;
+    juce::Colour getSectionHeaderTextColour(void *, bool) override;
+    juce::Colour getSectionHeaderOutlineColour(void *, bool) override;
+    juce::Colour getSectionItemBackgroundColour(void *section, int row, bool selected) override;
+    void paintSectionRowBackground(juce::Graphics &, void *section, int row, int width, int height,
+                                   bool selected) override;
+    void paintSectionCell(juce::Graphics &, void *section, int row, int column, int width, int height,
+                          bool selected) override;
+    int getColumnAutoSizeWidthForSection(void *section, int column) override;
+    void sortOrderChanged(int column, bool forwards) override;
+    bool ignoreAllKeyPresses() override { return ignoreKeys_; }
+
+    void componentMovedOrResized(juce::Component &, bool wasMoved, bool wasResized) override;
+    void tableColumnsChanged(juce::TableHeaderComponent *) override;
+    void tableColumnsResized(juce::TableHeaderComponent *) override;
+    void tableSortOrderChanged(juce::TableHeaderComponent *) override {}
+
+private:
+    void act(symbol *msg, void *data, bool &relay);
+    void addColumn(t_jcolumn *c, int index = -2, int width = -1);
+    void readdColumn(t_jcolumn *c, bool keepPlace);
+    void buildFont();
+    void askContainerSize();
+    void refresh();
+    int rowIndexOfList(void *section, int row);
+
+    t_jdataview *dataview_;
+    object *patcherview_ = nullptr;
+    std::unique_ptr<HierarchicalTableListBox> list_;
+    juce::Font font_;
+    bool beingFreed_ = false;
+    double rowHeight_ = 18;
+    float fontSize_ = 14;
+    symbol *fontName_;
+    juce::Component::SafePointer<juce::Component> patcherComponent_;
+    bool ignoreKeys_ = false;
+    bool sizeIsHeight_ = true;
+};
