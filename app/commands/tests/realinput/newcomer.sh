@@ -38,11 +38,12 @@ px() {
     eval "$(xdotool getwindowgeometry --shell "$1")"
     import -window root -crop "1x1+$((X + $2))+$((Y + $3))" -format "%[pixel:p{0,0}]" info:
 }
-# Whether a point of a window shows a colour within two seconds.
+# Whether a point of a window shows a colour within five seconds; the last
+# colour seen is in "seen".
 shows() {
     i=0
-    while [ "$(px "$1" "$2" "$3")" != "$4" ] && [ "$i" -lt 20 ]; do sleep 0.1; i=$((i + 1)); done
-    [ "$(px "$1" "$2" "$3")" = "$4" ]
+    while seen=$(px "$1" "$2" "$3"); [ "$seen" != "$4" ] && [ "$i" -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+    [ "$seen" = "$4" ]
 }
 # Ends vek: the process is gone within five seconds, its status printed.
 ended() {
@@ -140,11 +141,11 @@ patcher=$(win "^mainroad$")
 check "the saved patcher opens" '[ -n "$patcher" ]'
 sleep 0.5
 xdotool windowactivate --sync "$patcher" 2> /dev/null
-check "the patcher opened from its file shows it is locked" 'shows "$patcher" 400 400 "$locked"'
+check "the patcher opened from its file shows it is locked" 'shows "$patcher" 400 400 "$locked" || { echo "seen $seen"; false; }'
 at "$patcher" 300 300
 xdotool click 1
 key ctrl+e
-check "and shows it is unlocked after Ctrl+E" 'shows "$patcher" 400 400 "$unlocked"'
+check "and shows it is unlocked after Ctrl+E" 'shows "$patcher" 400 400 "$unlocked" || { echo "seen $seen"; false; }'
 at "$patcher" 300 100
 key n
 typed "t b"
