@@ -480,6 +480,9 @@ void AutoCompletionComponent::rebuildRows()
     }
 }
 
+/* The window is sized before it is put on the desktop, so the server maps
+ * it at its size, and the answer is drawn at once rather than at the
+ * toolkit's next frame: a key's answer shows within the frame it came in. */
 void AutoCompletionComponent::updateList(const juce::String &text)
 {
     showList();
@@ -491,6 +494,16 @@ void AutoCompletionComponent::updateList(const juce::String &text)
         list_->scrollToEnsureRowIsOnscreen(0);
     description_.setVisible(mode_ != COMPLETION_NAME);
     sizeWindow();
+    if (!isOnDesktop() && have_display() && editor_.isShowing()) {
+        juce::Point<int> at = editor_.getScreenPosition();
+        editorHeight_ = editor_.getHeight();
+        setTopLeftPosition(at.x, at.y + editorHeight_ + verticalOffset_);
+        addToDesktop(getDesktopWindowStyleFlags());
+        setAlwaysOnTop(true);
+        setVisible(true);
+    }
+    if (juce::ComponentPeer *peer = isOnDesktop() ? getPeer() : nullptr)
+        peer->performAnyPendingRepaintsNow();
 }
 
 void AutoCompletionComponent::showList()
@@ -504,14 +517,6 @@ void AutoCompletionComponent::showList()
     /* below the last row the list shows its own background, not the look's white */
     list_->setColour(juce::ListBox::backgroundColourId, theme("inspector_background", 0xff333333));
     content_.addAndMakeVisible(*list_);
-    if (!isOnDesktop() && have_display() && editor_.isShowing()) {
-        juce::Point<int> at = editor_.getScreenPosition();
-        editorHeight_ = editor_.getHeight();
-        setTopLeftPosition(at.x, at.y + editorHeight_ + verticalOffset_);
-        addToDesktop(getDesktopWindowStyleFlags());
-        setAlwaysOnTop(true);
-        setVisible(true);
-    }
 }
 
 void AutoCompletionComponent::hideList()
