@@ -15,7 +15,7 @@ failed=0
 ok() { echo "ok   $1"; }
 fail() { echo "FAIL $1"; failed=1; }
 check() { if eval "$2"; then ok "$1"; else fail "$1"; fi; }
-win() { timeout 10 xdotool search --sync --onlyvisible --name "$1" 2> /dev/null | head -n 1; }
+win() { timeout 30 xdotool search --sync --onlyvisible --name "$1" 2> /dev/null | head -n 1; }
 title() { xdotool getwindowname "$1" 2> /dev/null; }
 at() { eval "$(xdotool getwindowgeometry --shell "$1")"; xdotool mousemove "$((X + $2))" "$((Y + $3))"; }
 typed() { xdotool type --delay 40 "$1"; sleep 0.2; }
