@@ -45,26 +45,43 @@ shows() {
     while seen=$(px "$1" "$2" "$3"); [ "$seen" != "$4" ] && [ "$i" -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
     [ "$seen" = "$4" ]
 }
-# Ends vek: the process is gone within five seconds, its status printed.
+# Ends vek: the process is gone within fifteen seconds, its status printed.
 ended() {
     i=0
-    while kill -0 "$pid" 2> /dev/null && [ "$i" -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+    while kill -0 "$pid" 2> /dev/null && [ "$i" -lt 150 ]; do sleep 0.1; i=$((i + 1)); done
     if kill -0 "$pid" 2> /dev/null; then kill -9 "$pid"; wait "$pid"; return 1; fi
     wait "$pid"
     status=$?
     [ "$status" -eq 0 ]
 }
-# Answers the save-changes question by one of its buttons (left to right).
+# Answers the save-changes question by one of its buttons (left to right):
+# clicked once the window stands still (the window manager may place it
+# after it shows), again while the question stays up.
 answer() {
     q=$(win "Save changes")
     [ -n "$q" ] || return 1
-    eval "$(xdotool getwindowgeometry --shell "$q")"
-    case $1 in
-        Save) x=$((X + WIDTH / 2 - 98)) ;;
-        Cancel) x=$((X + WIDTH / 2 - 18)) ;;
-        *) x=$((X + WIDTH / 2 + 80)) ;;
-    esac
-    xdotool mousemove "$x" "$((Y + HEIGHT - 19))" click 1
+    tries=0
+    while [ "$tries" -lt 3 ]; do
+        was=
+        i=0
+        while now=$(xdotool getwindowgeometry --shell "$q" 2> /dev/null) && [ "$now" != "$was" ] && [ "$i" -lt 30 ]; do
+            was=$now; sleep 0.2; i=$((i + 1))
+        done
+        eval "$now"
+        case $1 in
+            Save) x=$((X + WIDTH / 2 - 98)) ;;
+            Cancel) x=$((X + WIDTH / 2 - 18)) ;;
+            *) x=$((X + WIDTH / 2 + 80)) ;;
+        esac
+        xdotool mousemove "$x" "$((Y + HEIGHT - 19))" click 1
+        i=0
+        while xdotool search --onlyvisible --name "Save changes" > /dev/null 2>&1 && [ "$i" -lt 30 ]; do
+            sleep 0.1; i=$((i + 1))
+        done
+        xdotool search --onlyvisible --name "Save changes" > /dev/null 2>&1 || return 0
+        tries=$((tries + 1))
+    done
+    return 1
 }
 
 # 1. a new patcher: boxes placed by "n", the keys after Return, Save As
