@@ -15,7 +15,17 @@ failed=0
 ok() { echo "ok   $1"; }
 fail() { echo "FAIL $1"; failed=1; }
 check() { if eval "$2"; then ok "$1"; else fail "$1"; fi; }
-win() { timeout 30 xdotool search --sync --onlyvisible --name "$1" 2> /dev/null | head -n 1; }
+# The first visible window of a name, waited for up to 30 s; a search that
+# meets a window going away as it walks the tree ends with nothing, so it is
+# asked again.
+win() {
+    i=0
+    while [ "$i" -lt 300 ]; do
+        w=$(xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.1; i=$((i + 1))
+    done
+}
 title() { xdotool getwindowname "$1" 2> /dev/null; }
 at() { eval "$(xdotool getwindowgeometry --shell "$1")"; xdotool mousemove "$((X + $2))" "$((Y + $3))"; }
 typed() { xdotool type --delay 40 "$1"; sleep 0.2; }
