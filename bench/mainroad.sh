@@ -2,7 +2,9 @@
 # The newcomer's road, timed in vek under real X input (xdotool):
 #   launch to the first patcher window drawn (its message box on screen),
 #   a click on a message box to the console line it prints,
-#   a key typed into a new object box to the completion popup's answer.
+#   a key typed into a new object box to the completion popup's window
+#   mapped (timed by keytomap.py within one X client: no program started
+#   while timing).
 #
 #   bench/mainroad.sh [VEK] [RUNS]
 #   (default build/app/vek, 5 runs; under xvfb-run when DISPLAY is unset)
@@ -10,6 +12,7 @@ set -e
 vek=${1:-build/app/vek}
 runs=${2:-5}
 case $vek in /*) ;; *) vek=$(pwd)/$vek ;; esac
+here=$(cd "$(dirname "$0")" && pwd)
 if [ -z "$DISPLAY" ]; then
     exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$vek" "$runs"
 fi
@@ -44,8 +47,9 @@ one() {
     # the window, then its message box drawn (its middle leaves the background)
     until wid=$(xdotool search --onlyvisible --name '^bench$' 2> /dev/null | head -n 1) && [ -n "$wid" ]; do :; done
     eval "$(xdotool getwindowgeometry --shell "$wid")"
-    bx=$((X + 100)) by=$((Y + 60))
-    bg=$(colour $((X + 400)) $((Y + 250)))
+    bx=$((X + 100)) by=$((Y + 74)) # the box, under the menu bar
+    # the background drawn (the screen is black before), then the box on it
+    until bg=$(colour $((X + 400)) $((Y + 250))) && [ -n "$bg" ] && [ "$bg" != "srgb(0,0,0)" ]; do :; done
     until c=$(colour $bx $by) && [ -n "$c" ] && [ "$c" != "$bg" ] && [ "$c" != "srgb(0,0,0)" ]; do :; done
     drawn=$(now)
     sleep 1
@@ -60,15 +64,12 @@ one() {
     sleep 0.3
     xdotool mousemove $((X + 250)) $((Y + 200)) key n
     sleep 0.5
-    typed=$(now)
-    xdotool key p
-    until xdotool search --onlyvisible --name '^completion$' > /dev/null 2>&1; do :; done
-    answered=$(now)
+    set -- $(python3 "$here/keytomap.py" p completion)
     xdotool key Escape Escape
     kill -9 "$pid" 2> /dev/null # its question about the unsaved box would wait
     wait "$pid" 2> /dev/null || true
-    printf 'launch to window drawn %7s ms   click to console line %6s ms   key to completion popup %6s ms\n' \
-        "$(ms "$start" "$drawn")" "$(ms "$click" "$printed")" "$(ms "$typed" "$answered")"
+    printf 'launch to window drawn %7s ms   click to console line %6s ms   key to completion popup mapped %5s ms, drawn %5s ms\n' \
+        "$(ms "$start" "$drawn")" "$(ms "$click" "$printed")" "$1" "$2"
 }
 
 i=0

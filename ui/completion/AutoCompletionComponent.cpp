@@ -1,12 +1,15 @@
 /* The completion popup (AutoCompletionComponent.h).
  *
- * Its own edits of the editor text set ignoreNextChange, so the editor's
- * (asynchronous) report of that change does not start another pass; a
- * filled-in remainder stays selected with fillPending set until the user
- * accepts it (Tab, Return, Space), types over it, or deletes it, and a
- * deleting key never fills in again. The list rows are the sections'
- * items flattened, with a header row before each section in the argument
- * and attribute modes. */
+ * The editor reports its changes from the message queue, which on a busy
+ * machine may hold several keys' reports at once: a report answers the
+ * text as it stands, and one finding the text the last report pass or the
+ * popup's own edit left, with the list made for that text, starts no pass. Each key that changes the text
+ * deselects the rows chosen for the text before it. A filled-in remainder
+ * stays selected with fillPending set until the user accepts it (Tab,
+ * Return, Space), types over it, or deletes it; while the last key was a
+ * deleting one no pass fills in. The list rows are the sections' items
+ * flattened, with a header row before each section in the argument and
+ * attribute modes. */
 #include "ui/completion/AutoCompletionComponent.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/files/locatefile.h"
@@ -130,6 +133,7 @@ std::string AutoCompletionComponent::firstWord(const juce::String &text) const
 void AutoCompletionComponent::tryToComplete(bool fill)
 {
     juce::String text = editor_.getText();
+    listed_ = text;
     if (text.isEmpty()) {
         hideList();
         return;
@@ -237,7 +241,7 @@ int AutoCompletionComponent::nameAutocomplete(symbol *name, bool selectInserted,
 
 void AutoCompletionComponent::setEditorText(const juce::String &text)
 {
-    ignoreNextChange_ = true;
+    answered_ = listed_ = text;
     editor_.setText(text, true);
 }
 
@@ -371,6 +375,8 @@ void AutoCompletionComponent::notifyKeyPressed(const juce::KeyPress &key)
         hideList();
     } else if (code == juce::KeyPress::backspaceKey || code == juce::KeyPress::deleteKey) {
         deleting_ = true;
+        if (list_)
+            list_->deselectAllRows();
     } else if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey) {
         if (!list_ || rows_.empty())
             return;
@@ -392,6 +398,9 @@ void AutoCompletionComponent::notifyKeyPressed(const juce::KeyPress &key)
             editor_.setCaretPosition(editor_.getHighlightedRegion().getEnd());
     } else if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey) {
     } else if (key.getTextCharacter() >= ' ' && !key.getModifiers().isCommandDown()) {
+        deleting_ = false;
+        if (list_)
+            list_->deselectAllRows();
         tryToComplete(false);
     }
 }
@@ -407,8 +416,7 @@ bool AutoCompletionComponent::handleSpaceBar()
 void AutoCompletionComponent::textEditorTextChanged(juce::TextEditor &)
 {
     bool selection = !editor_.getHighlightedRegion().isEmpty();
-    if (ignoreNextChange_) {
-        ignoreNextChange_ = false;
+    if (editor_.getText() == answered_ && answered_ == listed_) {
         if (!selection)
             fillPending_ = false;
         return;
@@ -421,7 +429,7 @@ void AutoCompletionComponent::textEditorTextChanged(juce::TextEditor &)
         editor_.setHighlightedRegion({caret, caret + 1});
     }
     tryToComplete(!deleting_);
-    deleting_ = false;
+    answered_ = editor_.getText();
     if (editor_.getHighlightedRegion().isEmpty())
         fillPending_ = false;
 }
@@ -472,6 +480,9 @@ void AutoCompletionComponent::rebuildRows()
     }
 }
 
+/* The window is sized before it is put on the desktop, so the server maps
+ * it at its size, and the answer is drawn at once rather than at the
+ * toolkit's next frame: a key's answer shows within the frame it came in. */
 void AutoCompletionComponent::updateList(const juce::String &text)
 {
     showList();
@@ -483,6 +494,16 @@ void AutoCompletionComponent::updateList(const juce::String &text)
         list_->scrollToEnsureRowIsOnscreen(0);
     description_.setVisible(mode_ != COMPLETION_NAME);
     sizeWindow();
+    if (!isOnDesktop() && have_display() && editor_.isShowing()) {
+        juce::Point<int> at = editor_.getScreenPosition();
+        editorHeight_ = editor_.getHeight();
+        setTopLeftPosition(at.x, at.y + editorHeight_ + verticalOffset_);
+        addToDesktop(getDesktopWindowStyleFlags());
+        setAlwaysOnTop(true);
+        setVisible(true);
+    }
+    if (juce::ComponentPeer *peer = isOnDesktop() ? getPeer() : nullptr)
+        peer->performAnyPendingRepaintsNow();
 }
 
 void AutoCompletionComponent::showList()
@@ -496,14 +517,6 @@ void AutoCompletionComponent::showList()
     /* below the last row the list shows its own background, not the look's white */
     list_->setColour(juce::ListBox::backgroundColourId, theme("inspector_background", 0xff333333));
     content_.addAndMakeVisible(*list_);
-    if (!isOnDesktop() && have_display() && editor_.isShowing()) {
-        juce::Point<int> at = editor_.getScreenPosition();
-        editorHeight_ = editor_.getHeight();
-        setTopLeftPosition(at.x, at.y + editorHeight_ + verticalOffset_);
-        addToDesktop(getDesktopWindowStyleFlags());
-        setAlwaysOnTop(true);
-        setVisible(true);
-    }
 }
 
 void AutoCompletionComponent::hideList()

@@ -131,7 +131,9 @@ private:
     int markedCount_ = 0;
     int editorHeight_ = 0;
     std::string partialAttribute_;
-    bool ignoreNextChange_ = false;
+    /* the text the last report pass or the popup's own edit left, and the
+     * text the list was last made for */
+    juce::String answered_, listed_;
     bool fillPending_ = false;
     bool spaceAccepts_ = true;
     int verticalOffset_;

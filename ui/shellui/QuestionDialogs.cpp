@@ -51,11 +51,14 @@ void addButtons(juce::AlertWindow &window, const VekQuestion &q)
 /* A field takes the keys as soon as its window holds the server's focus
  * (which comes some time after the window is mapped; a grab before it is
  * lost), its text selected from 0 to the end that select gives. The field
- * is its window's first in the focus order, so the toolkit itself hands it
- * the window's focus, and its text is selected before it is shown: keys
- * typed the moment the window has the focus replace the selection. Should
- * another component take the focus, the field takes it back until it has
- * held it a little while. A window left without the focus asks for it. */
+ * is its window's first in the focus order and the window itself does not
+ * take the keys, so the toolkit hands the field the window's focus, also
+ * when the server's word of that focus comes after the field has taken it
+ * (a window wanting the keys would take them from the field then); its
+ * text is selected before it is shown: keys typed the moment the window
+ * has the focus replace the selection. Should another component take the
+ * focus, the field takes it back until it has held it a little while. A
+ * window left without the focus asks for it. */
 class FocusWhenShown : private juce::Timer {
 public:
     /* lives as long as the dialog's modal loop */
@@ -64,6 +67,7 @@ public:
     {
         if (field) {
             field->setExplicitFocusOrder(1);
+            field->getTopLevelComponent()->setWantsKeyboardFocus(false);
             field->setSelectAllWhenFocused(false);
             field->setHighlightedRegion({0, select_(field->getText())});
             selected_ = true;

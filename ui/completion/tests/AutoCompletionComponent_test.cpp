@@ -1,6 +1,7 @@
 // The completion popup driven through a plain text editor with an object
-// box as its target: filling in a name, deleting the filled part, putting
-// an attribute into the text, the exact name first, the first list size.
+// box as its target: filling in a name, deleting the filled part, reports
+// of the changes handled late, putting an attribute into the text, the
+// exact name first, the first list size.
 #include "ui/completion/AutoCompletionComponent.h"
 #include "environment/vekobject/vekobj.h"
 #include "patcher/jpatcher.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 /* The user history, in the environment linked beside the popup. */
 VEK_BEGIN_C
@@ -81,6 +84,18 @@ struct Popup : ::testing::Test {
         popup->notifyKeyPressed(k);
         pump();
     }
+    /* Keys as the box's editor passes them: the editor first, then the
+     * popup; "\b" is Backspace. The editor's reports of the changes wait
+     * in the message queue until the next pump. */
+    void press(const std::string &keys)
+    {
+        for (char c : keys) {
+            juce::KeyPress k = c == '\b' ? juce::KeyPress(juce::KeyPress::backspaceKey)
+                                         : juce::KeyPress((int)c, 0, (juce::juce_wchar)c);
+            editor.keyPressed(k);
+            popup->notifyKeyPressed(k);
+        }
+    }
     std::string selected() const { return editor.getHighlightedText().toStdString(); }
 };
 
@@ -109,6 +124,42 @@ TEST_F(Popup, BackspaceDeletesTheSelectionWithoutFillingAgain)
     EXPECT_EQ(editor.getText(), "popuptic");
     EXPECT_EQ(selected(), "");
     EXPECT_FALSE(popup->isFillPending());
+}
+
+// Keys come faster than the editor's reports of them on a loaded machine:
+// the reports, handled after the keys, answer the text as the keys left it
+// and the last key's kind (a deleting key never fills in again); until
+// they are handled no row chosen for an earlier text shows selected.
+TEST_F(Popup, ReportsHandledAfterTheirKeysAnswerTheTextTheKeysLeft)
+{
+    const struct {
+        const char *before; // typed with each report handled
+        const char *keys;   // typed before any of their reports is handled
+        const char *text, *selected;
+    } cases[] = {
+        {"", "popupt\b", "popup", ""},
+        {"popupti", "\b\b", "popupt", ""},
+        {"popupti", "\b\bi", "popuptick", "ck"},
+        {"", "popupt\bt", "popuptick", "ick"},
+        {"popupt\b\b", "x\b", "popup", ""},
+    };
+    for (const auto &c : cases) {
+        editor.setText("", false);
+        popup = std::make_unique<AutoCompletionComponent>(nullptr, editor, (object *)box, 2);
+        for (const char *k = c.before; *k; k++) {
+            press(std::string(1, *k));
+            pump();
+        }
+        press(c.keys);
+        if (juce::ListBox *list = popup->getList()) {
+            EXPECT_LT(list->getSelectedRow(), 0) << "a row chosen for an earlier text: " << c.before << " + " << c.keys;
+        }
+        pump();
+        EXPECT_EQ(editor.getText().toStdString(), c.text) << c.before << " + " << c.keys;
+        EXPECT_EQ(selected(), c.selected) << c.before << " + " << c.keys;
+        EXPECT_EQ(popup->isFillPending(), *c.selected != 0) << c.before << " + " << c.keys;
+        EXPECT_TRUE(popup->listBoxVisible()) << "the list of the text as it stands: " << c.before << " + " << c.keys;
+    }
 }
 
 TEST_F(Popup, ChoosingAnAttributeReplacesTheWordAfterTheAt)

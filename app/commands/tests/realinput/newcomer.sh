@@ -15,7 +15,17 @@ failed=0
 ok() { echo "ok   $1"; }
 fail() { echo "FAIL $1"; failed=1; }
 check() { if eval "$2"; then ok "$1"; else fail "$1"; fi; }
-win() { timeout 10 xdotool search --sync --onlyvisible --name "$1" 2> /dev/null | head -n 1; }
+# The first visible window of a name, waited for up to 30 s; a search that
+# meets a window going away as it walks the tree ends with nothing, so it is
+# asked again.
+win() {
+    i=0
+    while [ "$i" -lt 300 ]; do
+        w=$(xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.1; i=$((i + 1))
+    done
+}
 title() { xdotool getwindowname "$1" 2> /dev/null; }
 at() { eval "$(xdotool getwindowgeometry --shell "$1")"; xdotool mousemove "$((X + $2))" "$((Y + $3))"; }
 typed() { xdotool type --delay 40 "$1"; sleep 0.2; }
@@ -38,32 +48,50 @@ px() {
     eval "$(xdotool getwindowgeometry --shell "$1")"
     import -window root -crop "1x1+$((X + $2))+$((Y + $3))" -format "%[pixel:p{0,0}]" info:
 }
-# Whether a point of a window shows a colour within two seconds.
+# Whether a point of a window shows a colour within five seconds; the last
+# colour seen is in "seen".
 shows() {
     i=0
-    while [ "$(px "$1" "$2" "$3")" != "$4" ] && [ "$i" -lt 20 ]; do sleep 0.1; i=$((i + 1)); done
-    [ "$(px "$1" "$2" "$3")" = "$4" ]
+    while seen=$(px "$1" "$2" "$3"); [ "$seen" != "$4" ] && [ "$i" -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+    [ "$seen" = "$4" ]
 }
-# Ends vek: the process is gone within five seconds, its status printed.
+# Ends vek: the process is gone within fifteen seconds, its status printed.
 ended() {
     i=0
-    while kill -0 "$pid" 2> /dev/null && [ "$i" -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+    while kill -0 "$pid" 2> /dev/null && [ "$i" -lt 150 ]; do sleep 0.1; i=$((i + 1)); done
     if kill -0 "$pid" 2> /dev/null; then kill -9 "$pid"; wait "$pid"; return 1; fi
     wait "$pid"
     status=$?
     [ "$status" -eq 0 ]
 }
-# Answers the save-changes question by one of its buttons (left to right).
+# Answers the save-changes question by one of its buttons (left to right):
+# clicked once the window stands still (the window manager may place it
+# after it shows), again while the question stays up.
 answer() {
     q=$(win "Save changes")
     [ -n "$q" ] || return 1
-    eval "$(xdotool getwindowgeometry --shell "$q")"
-    case $1 in
-        Save) x=$((X + WIDTH / 2 - 98)) ;;
-        Cancel) x=$((X + WIDTH / 2 - 18)) ;;
-        *) x=$((X + WIDTH / 2 + 80)) ;;
-    esac
-    xdotool mousemove "$x" "$((Y + HEIGHT - 19))" click 1
+    tries=0
+    while [ "$tries" -lt 3 ]; do
+        was=
+        i=0
+        while now=$(xdotool getwindowgeometry --shell "$q" 2> /dev/null) && [ "$now" != "$was" ] && [ "$i" -lt 30 ]; do
+            was=$now; sleep 0.2; i=$((i + 1))
+        done
+        eval "$now"
+        case $1 in
+            Save) x=$((X + WIDTH / 2 - 98)) ;;
+            Cancel) x=$((X + WIDTH / 2 - 18)) ;;
+            *) x=$((X + WIDTH / 2 + 80)) ;;
+        esac
+        xdotool mousemove "$x" "$((Y + HEIGHT - 19))" click 1
+        i=0
+        while xdotool search --onlyvisible --name "Save changes" > /dev/null 2>&1 && [ "$i" -lt 30 ]; do
+            sleep 0.1; i=$((i + 1))
+        done
+        xdotool search --onlyvisible --name "Save changes" > /dev/null 2>&1 || return 0
+        tries=$((tries + 1))
+    done
+    return 1
 }
 
 # 1. a new patcher: boxes placed by "n", the keys after Return, Save As
@@ -140,11 +168,11 @@ patcher=$(win "^mainroad$")
 check "the saved patcher opens" '[ -n "$patcher" ]'
 sleep 0.5
 xdotool windowactivate --sync "$patcher" 2> /dev/null
-check "the patcher opened from its file shows it is locked" 'shows "$patcher" 400 400 "$locked"'
+check "the patcher opened from its file shows it is locked" 'shows "$patcher" 400 400 "$locked" || { echo "seen $seen"; false; }'
 at "$patcher" 300 300
 xdotool click 1
 key ctrl+e
-check "and shows it is unlocked after Ctrl+E" 'shows "$patcher" 400 400 "$unlocked"'
+check "and shows it is unlocked after Ctrl+E" 'shows "$patcher" 400 400 "$unlocked" || { echo "seen $seen"; false; }'
 at "$patcher" 300 100
 key n
 typed "t b"

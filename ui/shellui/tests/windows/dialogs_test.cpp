@@ -211,7 +211,8 @@ TEST_F(Dialogs, FileQuestionsAnswerThePathChosen)
 
 // The save chooser as a user meets it: titled, its name field holding the
 // keys with the name before the suffix selected (typing replaces the name,
-// as the application's own test under real input shows); an existing file
+// as the application's own test under real input shows), also when the
+// window's focus is reported late; an existing file
 // is replaced only when confirmed.
 TEST_F(Dialogs, TheSaveChooserOpensOnItsNameAndAsksBeforeReplacing)
 {
@@ -239,6 +240,10 @@ TEST_F(Dialogs, TheSaveChooserOpensOnItsNameAndAsksBeforeReplacing)
                     field = e;
             ASSERT_NE(field, nullptr);
             ASSERT_TRUE(windowtest::runUntil([&] { return field->hasKeyboardFocus(false); })) << "the name has the keys";
+            // the server's word that the window has the focus may come after
+            // the field has taken it (a slow process): the field keeps it
+            box->getPeer()->handleFocusGain();
+            EXPECT_TRUE(field->hasKeyboardFocus(false)) << "the window's late focus left the name without the keys";
             selected = field->getHighlightedText();
             user.click(*buttonIn(*box, "Save"));
         });
