@@ -661,6 +661,31 @@ TEST(VekObject, MakeTvkdNamesWhatItCannotDoAndKeepsTheOldDocument)
     EXPECT_EQ(vek_question_pending_answers(), 0);
 }
 
+// The standalone options and the text dialog's answer.
+TEST(VekObject, OptionsAndTheTestDialog)
+{
+    void *x = vek();
+    const char was = object_attr_getchar(x, S("vekatstartup"));
+    tell("setoption vekwindowvisible 0");
+    EXPECT_EQ(object_attr_getchar(x, S("vekatstartup")), 0);
+    tell("setoption nosuchoption 1"); // ignored
+    object_attr_setchar(x, S("vekatstartup"), was);
+
+    vek_question_clear_answers();
+    vek_question_answer_in_advance([](const VekQuestion &q) {
+        VekAnswer a;
+        a.button = 1;
+        a.text = q.message + " " + q.text;
+        return a;
+    });
+    PostCapture c;
+    tell("testdialog Title words");
+    std::vector<std::string> posted;
+    for (const auto &l : c.lines())
+        posted.push_back(l.text);
+    EXPECT_EQ(posted, (std::vector<std::string>{"result is 1", "and text is Title words"}));
+}
+
 TEST(VekObject, TheDebugPanelRecordsCountersOnlyOnceMadeAndEnabled)
 {
     EXPECT_EQ(vekdebug_setformat(S("vekobjtest_count"), "l", 3L), VEK_ERR_NONE);

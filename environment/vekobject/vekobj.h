@@ -83,6 +83,9 @@ VEK_API void vek_setimportfontscalehook(vek_importfontscale_fn fn);
 /* Overdrive: through the preference attribute "overdrive" when the
  * preferences have added it, else straight to the scheduler. */
 VEK_API void vek_setoverdrive(long on);
+/* The unpacker "openprojecturl" hands a downloaded project archive to
+ * (the environment installs the projects' own). */
+VEK_API void vek_setprojectunpacker(object *(*unpack)(const char *archive, short folder));
 VEK_API long vek_lockoverdrive(long a);
 VEK_API long vek_unlockoverdrive(long a);
 VEK_API long vek_safemode_get(void);
