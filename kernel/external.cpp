@@ -61,6 +61,7 @@ struct nametables {
     std::vector<nameentry> entries;                       /* in order of first entry */
     std::unordered_map<symbol *, symbol *> classcategory;  /* class name -> help category */
     std::unordered_map<symbol *, std::vector<symbol *>> categoryhelp;
+    std::unordered_map<symbol *, symbol *> keycategory[3]; /* text, tag, general -> help category */
 };
 
 nametables &names()
@@ -332,6 +333,26 @@ void nametab_definehelpnameforcategory(symbol *category, symbol *helpname)
     std::vector<symbol *> &list = t.categoryhelp[category];
     if (std::find(list.begin(), list.end(), helpname) == list.end())
         list.push_back(helpname);
+}
+
+void nametab_definehelpcategory(long kind, symbol *key, symbol *category)
+{
+    if (kind < NAMETAB_HELP_TEXT || kind > NAMETAB_HELP_GENERAL || !key || !category)
+        return;
+    nametables &t = names();
+    std::lock_guard<std::mutex> guard(t.lock);
+    t.keycategory[kind - 1][key] = category;
+}
+
+symbol *nametab_helpcategory(long kind, symbol *key)
+{
+    if (kind < NAMETAB_HELP_TEXT || kind > NAMETAB_HELP_GENERAL || !key)
+        return nullptr;
+    nametables &t = names();
+    std::lock_guard<std::mutex> guard(t.lock);
+    auto &m = t.keycategory[kind - 1];
+    auto it = m.find(key);
+    return it == m.end() ? nullptr : it->second;
 }
 
 symbol *nametab_helpcategoryforclassname(symbol *classname)

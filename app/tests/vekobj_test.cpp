@@ -16,6 +16,8 @@
 #include "tests/support/tempfolder.h"
 #include "environment/questions.h"
 #include "kernel/files/loader.h"
+#include "kernel/external.h"
+#include "kernel/services.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -659,6 +661,39 @@ TEST(VekObject, MakeTvkdNamesWhatItCannotDoAndKeepsTheOldDocument)
     EXPECT_TRUE(c.contains("Could not open stuck.tvkd for writing", POST_KIND_ERROR));
     EXPECT_EQ(tmp.read("d/stuck.vekpat"), "{}");
     EXPECT_EQ(vek_question_pending_answers(), 0);
+}
+
+// The help-category and font tables filled by message; an empty mapping
+// removes a font mapping, and the maps come before the built-in list.
+TEST(VekObject, HelpCategoriesAndFontMapsAreKeptByKind)
+{
+    tell("texthelpcategory vekobjtest_word words");
+    tell("taghelpcategory vekobjtest_tag tags");
+    tell("generalhelpcategory vekobjtest_topic topics");
+    tell("categoryhelp words vekobjtest_wordshelp Words");
+    EXPECT_EQ(nametab_helpcategory(NAMETAB_HELP_TEXT, S("vekobjtest_word")), S("words"));
+    EXPECT_EQ(nametab_helpcategory(NAMETAB_HELP_TAG, S("vekobjtest_tag")), S("tags"));
+    EXPECT_EQ(nametab_helpcategory(NAMETAB_HELP_GENERAL, S("vekobjtest_topic")), S("topics"));
+    EXPECT_EQ(nametab_helpcategory(NAMETAB_HELP_TAG, S("vekobjtest_word")), nullptr);
+
+    struct row {
+        const char *message;
+        long map;
+    } rows[] = {{"fontmap", FONTMAP_LOAD}, {"genericfontmap", FONTMAP_GENERIC},
+                {"savefontmap", FONTMAP_SAVE}, {"genericsavefontmap", FONTMAP_GENERICSAVE}};
+    for (const row &r : rows) {
+        tell(std::string(r.message) + " vekobjtest_font" + r.message + " Shown");
+        for (const row &other : rows)
+            EXPECT_EQ(fontmap_getmapping(other.map, S((std::string("vekobjtest_font") + r.message).c_str())),
+                      other.map == r.map ? S("Shown") : nullptr)
+                << r.message << " in " << other.message;
+    }
+    EXPECT_EQ(fontmap_substitute(S("vekobjtest_fontgenericfontmap")), S("Shown"));
+    EXPECT_EQ(fontmap_substitute(S("vekobjtest_fontsavefontmap")), S("vekobjtest_fontsavefontmap"));
+    tell("fontmap Courier Mono2");
+    EXPECT_EQ(fontmap_substitute(S("Courier")), S("Mono2"));
+    tell("fontmap Courier \"\"");
+    EXPECT_NE(fontmap_substitute(S("Courier")), S("Mono2"));
 }
 
 // The standalone options and the text dialog's answer.

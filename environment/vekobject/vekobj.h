@@ -85,6 +85,8 @@ VEK_API void vek_setimportfontscalehook(vek_importfontscale_fn fn);
 VEK_API void vek_setoverdrive(long on);
 /* The unpacker "openprojecturl" hands a downloaded project archive to
  * (the environment installs the projects' own). */
+/* The document "openfilefront" opened under a front name, or null. */
+VEK_API void *vek_openfront(symbol *name);
 VEK_API void vek_setprojectunpacker(object *(*unpack)(const char *archive, short folder));
 VEK_API long vek_lockoverdrive(long a);
 VEK_API long vek_unlockoverdrive(long a);

@@ -1,7 +1,13 @@
 /* A test external: the box "vektestdisplay" posts, at each bang, whether
  * the vek object holds the cursor hidden, where the mouse is and what the
- * clue window shows ("display cursor hidden|shown at X Y clue [HEAD] [TEXT]"). */
+ * clue window shows ("display cursor hidden|shown at X Y clue [HEAD] [TEXT]");
+ * at "tinge", how many boxes the vek object last pointed at and whether the
+ * document opened under the front name "fr" shows ("display tinged N
+ * visible V"). */
 #include "app/vekdisplay.h"
+#include "environment/vekobject/vekobj.h"
+#include "patcher/accessors.h"
+#include "patcher/jpatcher.h"
 #include "kernel/vek.h"
 #include "ui/clue/jclue.h"
 #include "ui/windows/jmouse.h"
@@ -26,6 +32,14 @@ void vektestdisplay_bang(vektestdisplay *x)
                 mx, my, head ? head : "", text ? text : "");
 }
 
+void vektestdisplay_tinge(vektestdisplay *x)
+{
+    void *front = vek_openfront(gensym("fr"));
+    void *view = front ? jpatcher_get_firstview((_jpatcher *)front) : nullptr;
+    object_post((object *)x, "display tinged %ld visible %d", vekdisplay_tinged(),
+                view ? (int)patcherview_get_visible(view) : -1);
+}
+
 } // namespace
 
 VEK_BEGIN_C
@@ -34,6 +48,7 @@ VEK_API void ext_main(void *)
     s_class = class_new("vektestdisplay", (method)vektestdisplay_new, nullptr, sizeof(vektestdisplay), nullptr,
                         ATOM_GIMME, 0);
     class_addmethod(s_class, (method)vektestdisplay_bang, "bang", 0);
+    class_addmethod(s_class, (method)vektestdisplay_tinge, "tinge", 0);
     class_register(gensym("box"), s_class);
 }
 VEK_END_C
