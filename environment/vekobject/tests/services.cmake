@@ -1,7 +1,8 @@
 # A copy of vekrun whose support folder holds two add-on externals (one in a
 # sub-folder that links back up): "reportnonfactoryexternals" names each
 # once; "openprojecturl" refuses an address without "http" and a plain
-# "http:" one; "testdialog" without anyone to answer posts a cancel.
+# "http:" one; "testdialog" without anyone to answer posts a cancel; the
+# substitution, help-category and font-map messages are taken quietly.
 #   cmake -DVEKRUN=... -DWORK=<scratch folder> -P services.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/app/resources/externals/sub)
@@ -14,7 +15,9 @@ file(CREATE_LINK .. ${WORK}/app/resources/externals/sub/loop SYMBOLIC)
 string(ASCII 59 semicolon)
 set(text "")
 foreach(m "reportnonfactoryexternals" "openprojecturl example.org/a.vekzip" "openprojecturl http://example.org/a.vekzip"
-    "testdialog Title words")
+    "testdialog Title words" "definesubstitution svcword print said" "texthelpcategory svcword words"
+    "taghelpcategory svctag tags" "generalhelpcategory svctopic topics" "categoryhelp words svchelp Words"
+    "fontmap Geneva Lato" "genericfontmap sans Lato" "savefontmap Lato Geneva" "genericsavefontmap Lato sans")
   string(APPEND text "${semicolon} vek ${m}")
 endforeach()
 file(WRITE ${WORK}/run.vekpat "{\"patcher\": {\"fileversion\": 1, \"boxes\": [{\"box\": {\"id\": \"obj-1\", \"vekclass\": \"newobj\", \"text\": \"loadbang\", \"patching_rect\": [20, 20, 60, 22]}}, {\"box\": {\"id\": \"obj-2\", \"vekclass\": \"message\", \"text\": \"${text}\", \"patching_rect\": [20, 60, 200, 22]}}], \"lines\": [{\"patchline\": {\"source\": [\"obj-1\", 0], \"destination\": [\"obj-2\", 0]}}]}}\n")
