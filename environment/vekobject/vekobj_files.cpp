@@ -35,7 +35,11 @@ void m_objectfile(X *, symbol *objectname, symbol *filename, symbol *helpname, s
     nametab_add(objectname, filename, helpname, 0);
 }
 
-void m_oblist(X *, symbol *category, symbol *classname, symbol *s) { finder_symaddclass(category, classname, s); }
+/* A missing third symbol arrives as the empty one: the class name is added. */
+void m_oblist(X *, symbol *category, symbol *classname, symbol *s)
+{
+    finder_symaddclass(category, classname, s && *s->name ? s : nullptr);
+}
 
 void m_classnamehelpcategory(X *, symbol *classname, symbol *category)
 {

@@ -31,6 +31,9 @@
 
 char g_vek_testing_dialogsuppress = 0;
 char g_vek_nopclose = 0;
+/* The toolkit draws missing glyphs from other fonts whatever this says: the
+ * setting is kept and answered, and switches nothing. */
+char g_vek_fontfallback = 1;
 symbol *g_vek_refgensourcepath = nullptr;
 symbol *g_vek_refgendestinationpath = nullptr;
 symbol *g_vek_refgentestpath = nullptr;
@@ -224,6 +227,8 @@ void m_vekpat_to_veksnip(X *, symbol *, long, atom *)
         convert_folder(from, to, seen);
 }
 
+void m_enablefontfallback(X *, t_atom_long v) { g_vek_fontfallback = v != 0; }
+
 void m_testing_dialogsuppress(X *, t_atom_long v) { g_vek_testing_dialogsuppress = (char)v; }
 void m_mempagealign(X *, t_atom_long v) { sysmem_setmempagealign(v != 0); }
 
@@ -292,6 +297,7 @@ const vek_message kServices[] = {
     {"setoption", M(m_setoption), {G}, true},
     {"testing_dialogsuppress", M(m_testing_dialogsuppress), {DL}, true},
     {"testdialog", M(on_main_thread<m_testdialog>), {G}, true},
+    {"enablefontfallback", M(m_enablefontfallback), {L}, false},
     {"reportnonfactoryexternals", M(on_main_thread<m_reportnonfactoryexternals>), {G}, true},
     {"vekpat_to_veksnip", M(on_main_thread<m_vekpat_to_veksnip>), {G}, true},
     {"mempagealign", M(m_mempagealign), {DL}, true},
@@ -344,6 +350,8 @@ const vek_message kInterface[] = {
 } // namespace
 
 const vek_message *vek_services_messages(void) { return kServices; }
+
+long vek_fontfallback_enabled(void) { return g_vek_fontfallback; }
 const vek_message *vek_interface_messages(void) { return kInterface; }
 
 void vekobj_register_interface(vekclass *c) { vek_addmessages(c, kInterface); }
