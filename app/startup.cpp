@@ -11,6 +11,7 @@
  * them missing. */
 #include "app/startup.h"
 #include "app/vekdisplay.h"
+#include "app/filekinds.h"
 #include "app/application.h"
 #include "app/commands/commands.h"
 #include "environment/environment.h"
@@ -135,6 +136,7 @@ const step kRegister[] = {
     {"systemclip_juce_install", systemclip_juce_install},
     {"vekmenus_register", vekmenus_register},
     {"vekdisplay_register", vekdisplay_register},
+    {"filekinds_register", filekinds_register},
 };
 
 /* The editor application carries the editor flag for the whole run. */

@@ -11,6 +11,7 @@
  * The "#D" symbol needs nothing here: while a box is made from its saved
  * dictionary the patcher layer binds that dictionary to "#D"->thing and
  * clears it afterwards. */
+#include "kernel/appinterfaces.h"
 #include "kernel/internal.h"
 #include "kernel/files/collective.h"
 
@@ -438,10 +439,12 @@ long external_checkfile(const char *fullpath)
     }
     if (!S_ISREG(st.st_mode)) {
         error("%s: refusing to load: not a regular file", fullpath);
+        interface_external_refused();
         return VEK_ERR_GENERIC;
     }
     if (st.st_mode & (S_IWGRP | S_IWOTH)) {
         error("%s: refusing to load: the file is writable by other users", fullpath);
+        interface_external_refused();
         return VEK_ERR_GENERIC;
     }
     return VEK_ERR_NONE;
