@@ -384,7 +384,7 @@ void vek_early_startup(void)
 
 long vek_startup(void)
 {
-    timed("sysinfo_init", nullptr);
+    timed("sysinfo_init", sysinfo_init);
     vekremote_prepare(g_vekapp_commandline, 2);
     double start = systimer_gettime();
     cpost("-> vek_startup\n");
