@@ -11,6 +11,7 @@
  * them missing. */
 #include "app/startup.h"
 #include "app/vekdisplay.h"
+#include "app/filekinds.h"
 #include "app/application.h"
 #include "app/commands/commands.h"
 #include "environment/environment.h"
@@ -136,6 +137,7 @@ const step kRegister[] = {
     {"systemclip_juce_install", systemclip_juce_install},
     {"vekmenus_register", vekmenus_register},
     {"vekdisplay_register", vekdisplay_register},
+    {"filekinds_register", filekinds_register},
 };
 
 /* The editor application carries the editor flag for the whole run. */
@@ -384,7 +386,7 @@ void vek_early_startup(void)
 
 long vek_startup(void)
 {
-    timed("sysinfo_init", nullptr);
+    timed("sysinfo_init", sysinfo_init);
     vekremote_prepare(g_vekapp_commandline, 2);
     double start = systimer_gettime();
     cpost("-> vek_startup\n");

@@ -5,6 +5,10 @@
  * class "vek" by its registration hook; a program without windows has
  * none of them. */
 #include "app/vekdisplay.h"
+#include "environment/vekobject/vekobj.h"
+#include "graphics/font.h"
+#include "patcher/jpatcher.h"
+#include "ui/console/reveal.h"
 #include "kernel/appinterfaces.h"
 #include "kernel/data/dictionary.h"
 #include "ui/clue/jclue.h"
@@ -17,6 +21,7 @@
 namespace {
 
 char s_vek_cursor = 0; /* 1 while "hidecursor" holds the cursor hidden */
+long s_tinged = 0;     /* boxes the last "tinge" or "showtinge" pointed at */
 
 void showmenubar(void *, symbol *s, long, atom *) { cocoa_utils_showmenubar(s == VEK_SYM("showmenubar")); }
 
@@ -107,8 +112,42 @@ void killjargon(void *, symbol *, long, atom *)
     s_jargon = nullptr;
 }
 
+/* ---- boxes of a front document pointed at ---- */
+
+/* "tinge" acts only on a visible patcher; "showtinge" shows it first. */
+void tinge(void *, symbol *s, long argc, atom *argv)
+{
+    if (argc < 2 || atom_gettype(argv) != ATOM_SYM)
+        return;
+    void *patcher = vek_openfront(atom_getsym(argv));
+    if (!patcher || !object_valid(patcher) || object_classname(patcher) != VEK_SYM("jpatcher"))
+        return;
+    void *boxes[256];
+    long n = 0;
+    for (long i = 1; i < argc && n < 256; i++)
+        if (atom_gettype(argv + i) == ATOM_SYM)
+            if (void *box = jpatcher_getnamedbox((_jpatcher *)patcher, atom_getsym(argv + i)))
+                boxes[n++] = box;
+    if (n == 0)
+        return;
+    s_tinged = n;
+    if (s == VEK_SYM("showtinge"))
+        object_show(n, boxes, nullptr);
+    else
+        object_show_ifvisible(n, boxes, nullptr);
+}
+
+void fontinfo(void *, symbol *, long argc, atom *argv)
+{
+    if (argc >= 2 && atom_gettype(argv + 1) == ATOM_SYM)
+        fontinfo_add(nullptr, (short)atom_getlong(argv), atom_getsym(argv + 1));
+}
+
 void add_display_messages(vekclass *c)
 {
+    class_addmethod(c, (method)on_main_thread<tinge>, "tinge", ATOM_GIMME, 0);
+    class_addmethod(c, (method)on_main_thread<tinge>, "showtinge", ATOM_GIMME, 0);
+    class_addmethod(c, (method)fontinfo, "fontinfo", ATOM_GIMME, 0);
     class_addmethod(c, (method)on_main_thread<definejargon>, "definejargon", ATOM_GIMME, 0);
     class_addmethod(c, (method)on_main_thread<jargon>, "jargon", ATOM_GIMME, 0);
     class_addmethod(c, (method)on_main_thread<killjargon>, "killjargon", ATOM_GIMME, 0);
@@ -127,6 +166,7 @@ void add_display_messages(vekclass *c)
 } // namespace
 
 long vekdisplay_cursorhidden(void) { return s_vek_cursor; }
+long vekdisplay_tinged(void) { return s_tinged; }
 
 void vekdisplay_register(void)
 {

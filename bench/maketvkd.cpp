@@ -1,6 +1,9 @@
 /* "maketvkd" of a 50 MB patcher file against cp of the same file, in one
  * run: each side three times, the best times printed with their ratio, and
- * the heap the wrapping took at its peak against the file's size.
+ * the heap the wrapping took at its peak against the file's size. The
+ * device document is synced before it replaces anything (cp syncs nothing),
+ * so cp followed by an fsync of its copy is printed beside it: where the
+ * time goes.
  *
  * Run: build/bench/bench_maketvkd (its files are made under /tmp and removed). */
 #include "tests/support/startup.h"
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <string>
@@ -54,7 +58,7 @@ int main()
     atom_setsym(av, gensym("instrument"));
     atom_setsym(av + 1, gensym("song.vekpat"));
     atom_setlong(av + 2, folder);
-    double best_wrap = 1e30, best_cp = 1e30;
+    double best_wrap = 1e30, best_cp = 1e30, best_cpsync = 1e30;
     for (int run = 0; run < 3; run++) {
         std::filesystem::remove(dir + "/song.tvkd");
         double t0 = now_ms();
@@ -64,11 +68,20 @@ int main()
         t0 = now_ms();
         if (std::system(cp.c_str()) != 0)
             std::printf("cp failed\n");
-        best_cp = std::min(best_cp, now_ms() - t0);
+        double copied = now_ms();
+        best_cp = std::min(best_cp, copied - t0);
+        int fd = open((dir + "/copy.vekpat").c_str(), O_RDONLY);
+        if (fd >= 0) {
+            fsync(fd);
+            close(fd);
+        }
+        best_cpsync = std::min(best_cpsync, now_ms() - t0);
     }
     bool written = std::filesystem::file_size(dir + "/song.tvkd") == size + 20;
     std::printf("file %.1f MB: maketvkd %.1f ms, cp %.1f ms, ratio %.2f (aim: at most 2)%s\n", size / 1048576.0,
                 best_wrap, best_cp, best_wrap / best_cp, written ? "" : " -- the device document is wrong");
+    std::printf("cp and an fsync of its copy: %.1f ms, maketvkd %.2f times that\n", best_cpsync,
+                best_wrap / best_cpsync);
     /* the peak of one wrapping, in a child that starts from this process's size */
     std::fflush(stdout);
     pid_t child = fork();

@@ -86,6 +86,7 @@ void environment_register(void)
     register_class_registration_hook("defaults", defaults_register_editor);
     environment_install_interface();
     dropload_setprojectloader([](const char *name, short path) { return (void *)project_load(name, path); });
+    vek_setprojectunpacker(project_unpack);
     packages_register();
     dependencylist_register();
 }

@@ -5,6 +5,7 @@
  * receiver. The process's environment is never part of it. Main thread. */
 #include "environment/environment_internal.h"
 #include "environment/packages/packages.h"
+#include "environment/shell/sysinfo.h"
 #include "environment/vekobject/vekobj.h"
 #include "kernel/data/dictionary.h"
 #include "kernel/data/dictobj.h"
@@ -14,22 +15,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sys/utsname.h>
 
 namespace {
 
 _dictionary *s_supportinfo = nullptr;
 
 /* "Linux <release> <machine>". */
-void osversion(char *out, size_t size)
-{
-    struct utsname u = {};
-    if (uname(&u) == 0)
-        std::snprintf(out, size, "Linux %s %s", u.release, u.machine);
-    else
-        std::snprintf(out, size, "Linux");
-}
-
 void build_once()
 {
     if (s_supportinfo)
@@ -40,8 +31,7 @@ void build_once()
     dictionary_appendstring(s_supportinfo, VEK_SYM("version"), text);
     dictionary_appendstring(s_supportinfo, VEK_SYM("platform"), "linux");
     dictionary_appendstring(s_supportinfo, VEK_SYM("arch"), "x64");
-    osversion(text, sizeof text);
-    dictionary_appendstring(s_supportinfo, VEK_SYM("osversion"), text);
+    dictionary_appendstring(s_supportinfo, VEK_SYM("osversion"), sysinfo_getosversionstring());
     VEK_SYM("#vek:supportinfo")->thing = s_supportinfo;
 }
 

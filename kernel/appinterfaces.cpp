@@ -3,6 +3,8 @@
  * before any other thread exists. */
 #include "kernel/appinterfaces.h"
 
+#include <atomic>
+
 namespace {
 vekpatcher_interface *s_vekpatcher_interface = nullptr;
 interface_dialog *s_interface_dialog = nullptr;
@@ -30,6 +32,16 @@ extern "C" {
 
 void vekpatcher_set_interface(vekpatcher_interface *impl) { s_vekpatcher_interface = impl; }
 void set_dialog_interface(interface_dialog *impl) { s_interface_dialog = impl; }
+
+namespace {
+std::atomic<void (*)(void)> s_external_refusal_notice{nullptr};
+}
+void set_external_refusal_notice(void (*notice)(void)) { s_external_refusal_notice.store(notice); }
+void interface_external_refused(void)
+{
+    if (void (*notice)(void) = s_external_refusal_notice.load())
+        notice();
+}
 void set_input_state_interface(input_state_interface *impl) { s_input_state_interface = impl; }
 void set_jboxview_interface(interface_jboxview *impl) { s_interface_jboxview = impl; }
 void set_jed_interface(interface_jed *impl) { s_interface_jed = impl; }

@@ -360,6 +360,10 @@ VEK_API void set_style_interface(interface_style *impl);
 VEK_API void set_defaults_interface(interface_defaults *impl);
 VEK_API void set_environment_interface(interface_environment *impl);
 VEK_API void set_menus_interface(interface_menus *impl);
+/* The application's notice of an external the loader's check refused; with
+ * none installed nothing is shown beyond the loader's own error. */
+VEK_API void set_external_refusal_notice(void (*notice)(void));
+VEK_API void interface_external_refused(void);
 VEK_API object *vekpatcher_jmouse_getobject(void);
 VEK_API void vekpatcher_jboxgroup_restorefromdictionary(object *patcher, _dictionary *d);
 VEK_API void vekpatcher_jboxgroup_appendtodictionary(object *patcher, _dictionary *d);

@@ -775,24 +775,45 @@ t_vek_err class_addtransform(vekclass *c, method fn, symbol *methodname, symbol 
     return VEK_ERR_NONE;
 }
 
+namespace {
+struct findercategories {
+    std::mutex m;
+    _hashtab *table = nullptr; /* category -> linklist of class names */
+};
+findercategories &finder()
+{
+    static findercategories *f = new findercategories;
+    return *f;
+}
+} // namespace
+
 t_vek_err finder_symaddclass(symbol *category, symbol *classname, symbol *s)
 {
     if (!category || !classname)
         return VEK_ERR_INVALID_PTR;
-    static _hashtab *categories;
-    static std::mutex m;
-    std::lock_guard<std::mutex> lock(m);
-    if (!categories)
-        categories = hashtab_new(0);
+    findercategories &f = finder();
+    std::lock_guard<std::mutex> lock(f.m);
+    if (!f.table)
+        f.table = hashtab_new(0);
     void *list = nullptr;
-    hashtab_lookup(categories, category, &list);
+    hashtab_lookup(f.table, category, &list);
     if (!list) {
         list = linklist_new();
         linklist_flags((_linklist *)list, LINKLIST_FLAG_DATA);
-        hashtab_store(categories, category, list);
+        hashtab_store(f.table, category, list);
     }
     linklist_append_unique((_linklist *)list, s ? s : classname);
     return VEK_ERR_NONE;
+}
+
+long finder_categoryholds(symbol *category, symbol *name)
+{
+    findercategories &f = finder();
+    std::lock_guard<std::mutex> lock(f.m);
+    void *list = nullptr;
+    if (!category || !f.table || hashtab_lookup(f.table, category, &list) != VEK_ERR_NONE || !list)
+        return -1;
+    return name && linklist_objptr2index((_linklist *)list, name) >= 0 ? 1 : 0;
 }
 
 _hashtab *class_extra_get(vekclass *c, long create)

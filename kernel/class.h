@@ -76,6 +76,8 @@ VEK_API t_vek_err class_sticky_clear(vekclass *c, symbol *kind, symbol *name);
 VEK_API t_vek_err class_addcommand(vekclass *c, method action, method enabler, method handler, symbol *name);
 VEK_API t_vek_err class_addtransform(vekclass *c, method fn, symbol *methodname, symbol *enablename, symbol *label, void *extra);
 VEK_API t_vek_err finder_symaddclass(symbol *category, symbol *classname, symbol *s);
+/* -1 when the category is unknown, else 1 when it holds the name, 0 not. */
+VEK_API long finder_categoryholds(symbol *category, symbol *name);
 VEK_API _hashtab *class_extra_get(vekclass *c, long create); /* the extra-data table slot */
 VEK_API void *class_messlist_count(vekclass *c, long *count); /* the method entries and their count */
 VEK_API vekclass *class_superclass(vekclass *c);

@@ -11,6 +11,7 @@
  * The "#D" symbol needs nothing here: while a box is made from its saved
  * dictionary the patcher layer binds that dictionary to "#D"->thing and
  * clears it afterwards. */
+#include "kernel/appinterfaces.h"
 #include "kernel/internal.h"
 #include "kernel/files/collective.h"
 
@@ -61,6 +62,7 @@ struct nametables {
     std::vector<nameentry> entries;                       /* in order of first entry */
     std::unordered_map<symbol *, symbol *> classcategory;  /* class name -> help category */
     std::unordered_map<symbol *, std::vector<symbol *>> categoryhelp;
+    std::unordered_map<symbol *, symbol *> keycategory[3]; /* text, tag, general -> help category */
 };
 
 nametables &names()
@@ -334,6 +336,26 @@ void nametab_definehelpnameforcategory(symbol *category, symbol *helpname)
         list.push_back(helpname);
 }
 
+void nametab_definehelpcategory(long kind, symbol *key, symbol *category)
+{
+    if (kind < NAMETAB_HELP_TEXT || kind > NAMETAB_HELP_GENERAL || !key || !category)
+        return;
+    nametables &t = names();
+    std::lock_guard<std::mutex> guard(t.lock);
+    t.keycategory[kind - 1][key] = category;
+}
+
+symbol *nametab_helpcategory(long kind, symbol *key)
+{
+    if (kind < NAMETAB_HELP_TEXT || kind > NAMETAB_HELP_GENERAL || !key)
+        return nullptr;
+    nametables &t = names();
+    std::lock_guard<std::mutex> guard(t.lock);
+    auto &m = t.keycategory[kind - 1];
+    auto it = m.find(key);
+    return it == m.end() ? nullptr : it->second;
+}
+
 symbol *nametab_helpcategoryforclassname(symbol *classname)
 {
     nametables &t = names();
@@ -417,10 +439,12 @@ long external_checkfile(const char *fullpath)
     }
     if (!S_ISREG(st.st_mode)) {
         error("%s: refusing to load: not a regular file", fullpath);
+        interface_external_refused();
         return VEK_ERR_GENERIC;
     }
     if (st.st_mode & (S_IWGRP | S_IWOTH)) {
         error("%s: refusing to load: the file is writable by other users", fullpath);
+        interface_external_refused();
         return VEK_ERR_GENERIC;
     }
     return VEK_ERR_NONE;

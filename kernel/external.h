@@ -34,6 +34,11 @@ VEK_API t_vek_err nametab_generalhelpforbox(void *box, long *count, void *unused
 VEK_API void nametab_defineclassnamehelpcategory(symbol *classname, symbol *category);
 VEK_API void nametab_definehelpnameforcategory(symbol *category, symbol *helpname);
 VEK_API symbol *nametab_helpcategoryforclassname(symbol *classname);
+/* The help categories of texts, tags and general topics, like those of
+ * class names: key -> category, the last definition winning. */
+enum { NAMETAB_HELP_TEXT = 1, NAMETAB_HELP_TAG = 2, NAMETAB_HELP_GENERAL = 3 };
+VEK_API void nametab_definehelpcategory(long kind, symbol *key, symbol *category);
+VEK_API symbol *nametab_helpcategory(long kind, symbol *key);
 
 VEK_API void *auxtable_search(long *found, symbol *classname, long argc, const atom *argv);
 VEK_API void *auxtable_checkname(const char *filename, long argc, const atom *argv);

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <strings.h>
+#include <unordered_map>
 
 namespace {
 
@@ -130,6 +131,16 @@ constexpr size_t kFontSubCount = sizeof kFontSubs / sizeof kFontSubs[0];
 std::once_flag g_fontmap_once;
 symbol *g_fontmap_from[kFontSubCount];
 symbol *g_fontmap_to[kFontSubCount];
+
+struct usermaps {
+    std::mutex lock;
+    std::unordered_map<symbol *, symbol *> map[4];
+};
+usermaps &fontmaps()
+{
+    static usermaps *m = new usermaps;
+    return *m;
+}
 
 } // namespace
 
@@ -258,10 +269,35 @@ void fontmap_init(void)
     });
 }
 
+void fontmap_set(long map, symbol *from, symbol *to)
+{
+    if (map < FONTMAP_LOAD || map > FONTMAP_GENERICSAVE || !from || !to)
+        return;
+    usermaps &m = fontmaps();
+    std::lock_guard<std::mutex> guard(m.lock);
+    if (*to->name)
+        m.map[map][from] = to;
+    else
+        m.map[map].erase(from);
+}
+
+symbol *fontmap_getmapping(long map, symbol *from)
+{
+    if (map < FONTMAP_LOAD || map > FONTMAP_GENERICSAVE || !from)
+        return nullptr;
+    usermaps &m = fontmaps();
+    std::lock_guard<std::mutex> guard(m.lock);
+    auto it = m.map[map].find(from);
+    return it == m.map[map].end() ? nullptr : it->second;
+}
+
 symbol *fontmap_substitute(symbol *family)
 {
     if (!family || !family->name)
         return family;
+    for (long map : {FONTMAP_LOAD, FONTMAP_GENERIC})
+        if (symbol *to = fontmap_getmapping(map, family))
+            return to;
     fontmap_init();
     for (size_t i = 0; i < kFontSubCount; ++i)
         if (family == g_fontmap_from[i] || strcasecmp(family->name, kFontSubs[i].from) == 0)

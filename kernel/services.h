@@ -20,5 +20,12 @@ VEK_API t_fourcc tvkdtype_to_fourcharcode(long type);
 VEK_API long tarn_major_version(long *version);
 VEK_API void fontmap_init(void);
 VEK_API symbol *fontmap_substitute(symbol *family);   /* the family to use, or the same one */
+/* The font maps the vek object fills: names of documents' fonts to the
+ * fonts shown (a family or a generic name), and fonts shown to the names
+ * saved. A mapping to the empty symbol removes one; fontmap_substitute
+ * takes the font map and then the generic map before its own list. */
+enum { FONTMAP_LOAD = 0, FONTMAP_GENERIC = 1, FONTMAP_SAVE = 2, FONTMAP_GENERICSAVE = 3 };
+VEK_API void fontmap_set(long map, symbol *from, symbol *to);
+VEK_API symbol *fontmap_getmapping(long map, symbol *from);   /* null when unmapped */
 VEK_END_C
 #endif

@@ -16,6 +16,8 @@
 #include "tests/support/tempfolder.h"
 #include "environment/questions.h"
 #include "kernel/files/loader.h"
+#include "kernel/external.h"
+#include "kernel/services.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -659,6 +661,94 @@ TEST(VekObject, MakeTvkdNamesWhatItCannotDoAndKeepsTheOldDocument)
     EXPECT_TRUE(c.contains("Could not open stuck.tvkd for writing", POST_KIND_ERROR));
     EXPECT_EQ(tmp.read("d/stuck.vekpat"), "{}");
     EXPECT_EQ(vek_question_pending_answers(), 0);
+}
+
+// The help-category and font tables filled by message; an empty mapping
+// removes a font mapping, and the maps come before the built-in list.
+TEST(VekObject, HelpCategoriesAndFontMapsAreKeptByKind)
+{
+    tell("texthelpcategory vekobjtest_word words");
+    tell("taghelpcategory vekobjtest_tag tags");
+    tell("generalhelpcategory vekobjtest_topic topics");
+    tell("categoryhelp words vekobjtest_wordshelp Words");
+    EXPECT_EQ(nametab_helpcategory(NAMETAB_HELP_TEXT, S("vekobjtest_word")), S("words"));
+    EXPECT_EQ(nametab_helpcategory(NAMETAB_HELP_TAG, S("vekobjtest_tag")), S("tags"));
+    EXPECT_EQ(nametab_helpcategory(NAMETAB_HELP_GENERAL, S("vekobjtest_topic")), S("topics"));
+    EXPECT_EQ(nametab_helpcategory(NAMETAB_HELP_TAG, S("vekobjtest_word")), nullptr);
+
+    struct row {
+        const char *message;
+        long map;
+    } rows[] = {{"fontmap", FONTMAP_LOAD}, {"genericfontmap", FONTMAP_GENERIC},
+                {"savefontmap", FONTMAP_SAVE}, {"genericsavefontmap", FONTMAP_GENERICSAVE}};
+    for (const row &r : rows) {
+        tell(std::string(r.message) + " vekobjtest_font" + r.message + " Shown");
+        for (const row &other : rows)
+            EXPECT_EQ(fontmap_getmapping(other.map, S((std::string("vekobjtest_font") + r.message).c_str())),
+                      other.map == r.map ? S("Shown") : nullptr)
+                << r.message << " in " << other.message;
+    }
+    EXPECT_EQ(fontmap_substitute(S("vekobjtest_fontgenericfontmap")), S("Shown"));
+    EXPECT_EQ(fontmap_substitute(S("vekobjtest_fontsavefontmap")), S("vekobjtest_fontsavefontmap"));
+    tell("fontmap Courier Mono2");
+    EXPECT_EQ(fontmap_substitute(S("Courier")), S("Mono2"));
+    tell("fontmap Courier \"\"");
+    EXPECT_NE(fontmap_substitute(S("Courier")), S("Mono2"));
+}
+
+// Object categories take known object names and badges only for the
+// categories the finder's table has; the font fallback setting is kept.
+TEST(VekObject, CategoriesTakeKnownObjectsAndBadges)
+{
+    tell("oblist vekobjtest_cat vekobjtest_first");
+    struct row {
+        const char *message;
+        const char *category, *name;
+        long holds;
+    } rows[] = {
+        {"addobjecttocategory message vekobjtest_cat", "vekobjtest_cat", "message", 1},
+        {"addobjecttocategory vekobjtest_noclass vekobjtest_cat", "vekobjtest_cat", "vekobjtest_noclass", 0},
+        {"addobjecttocategory message vekobjtest_nocat", "vekobjtest_nocat", "message", -1},
+    };
+    for (const row &r : rows) {
+        tell(r.message);
+        EXPECT_EQ(finder_categoryholds(S(r.category), S(r.name)), r.holds) << r.message;
+    }
+    EXPECT_EQ(finder_categoryholds(S("vekobjtest_cat"), S("vekobjtest_first")), 1);
+    tell("setbadgeforcategory vekobjtest_cat new");
+    tell("setbadgeforcategory vekobjtest_nocat new");
+    EXPECT_EQ(objdata_getcategorybadge(S("vekobjtest_cat")), S("new"));
+    EXPECT_EQ(objdata_getcategorybadge(S("vekobjtest_nocat")), nullptr);
+
+    EXPECT_EQ(vek_fontfallback_enabled(), 1);
+    tell("enablefontfallback 0");
+    EXPECT_EQ(vek_fontfallback_enabled(), 0);
+    tell("enablefontfallback 1");
+}
+
+// The standalone options and the text dialog's answer.
+TEST(VekObject, OptionsAndTheTestDialog)
+{
+    void *x = vek();
+    const char was = object_attr_getchar(x, S("vekatstartup"));
+    tell("setoption vekwindowvisible 0");
+    EXPECT_EQ(object_attr_getchar(x, S("vekatstartup")), 0);
+    tell("setoption nosuchoption 1"); // ignored
+    object_attr_setchar(x, S("vekatstartup"), was);
+
+    vek_question_clear_answers();
+    vek_question_answer_in_advance([](const VekQuestion &q) {
+        VekAnswer a;
+        a.button = 1;
+        a.text = q.message + " " + q.text;
+        return a;
+    });
+    PostCapture c;
+    tell("testdialog Title words");
+    std::vector<std::string> posted;
+    for (const auto &l : c.lines())
+        posted.push_back(l.text);
+    EXPECT_EQ(posted, (std::vector<std::string>{"result is 1", "and text is Title words"}));
 }
 
 TEST(VekObject, TheDebugPanelRecordsCountersOnlyOnceMadeAndEnabled)

@@ -4,6 +4,7 @@
  * are new zero-filled blocks; symbols and kernel objects are the caller's
  * as the kernel hands them out. */
 #include "environment/shell/sysinfo.h"
+#include "kernel/logger.h"
 
 #include "kernel/vek.h"
 #include "kernel/atomarray.h"
@@ -269,3 +270,50 @@ long cocoa_utils_relaunchvek()
     std::string self = own_executable();
     return sysinfo_relaunch_from(self.substr(0, self.rfind('/')));
 }
+
+VEK_BEGIN_C
+
+const char *sysinfo_getosversionstring(void)
+{
+    static char text[512];
+    struct utsname u = {};
+    if (uname(&u) == 0)
+        std::snprintf(text, sizeof text, "Linux %s %s", u.release, u.machine);
+    else
+        std::snprintf(text, sizeof text, "Linux");
+    return text;
+}
+
+const char *sysinfo_getarchitecture(void) { return "x64"; }
+
+void sysinfo_init(void)
+{
+    void *log = veklogger_get();
+    veklogger_log(log, VEKLOG_INFO, "Running on %s", sysinfo_getosversionstring());
+    veklogger_log(log, VEKLOG_INFO, "Processor count: %d", (int)cocoa_utils_get_processorcount());
+    veklogger_log(log, VEKLOG_INFO, "System memory: %llu", (unsigned long long)cocoa_utils_get_physicalmemory());
+    veklogger_log(log, VEKLOG_INFO, "Process name: %s", cocoa_utils_get_processname()->name);
+}
+
+long sysinfo_gestalt_get_processorcount(void) { return cocoa_utils_get_processorcount(); }
+t_atom_ulong sysinfo_gestalt_get_physicalmemory(void) { return (t_atom_ulong)cocoa_utils_get_physicalmemory(); }
+symbol *sysinfo_gestalt_get_processname(void) { return cocoa_utils_get_processname(); }
+symbol *sysinfo_gestalt_get_systemversion(void) { return cocoa_utils_get_systemversion(); }
+symbol *sysinfo_gestalt_get_hostname(void) { return cocoa_utils_get_hostname(); }
+void sysinfo_gestalt_get_sysvers(long *major, long *minor, long *patch)
+{
+    t_atom_long v[3] = {0, 0, 0};
+    cocoa_utils_get_sysvers(v, v + 1, v + 2);
+    if (major)
+        *major = (long)v[0];
+    if (minor)
+        *minor = (long)v[1];
+    if (patch)
+        *patch = (long)v[2];
+}
+long sysinfo_gestalt_get_sysv(void) { return cocoa_utils_get_sysv(); }
+long sysinfo_gestalt_get_pid(void) { return cocoa_utils_get_pid(); }
+_atomarray *sysinfo_gestalt_get_arguments(void) { return cocoa_utils_get_arguments(); }
+_dictionary *sysinfo_gestalt_get_environment(void) { return cocoa_utils_get_environment(); }
+
+VEK_END_C

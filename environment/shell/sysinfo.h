@@ -23,6 +23,26 @@ VEK_API _atomarray *cocoa_utils_get_arguments(void);
  * first when it holds blanks, at most 256 atoms); null when empty. */
 VEK_API _dictionary *cocoa_utils_get_environment(void);
 
+/* The system's description, "Linux RELEASE MACHINE" (from uname), in one
+ * buffer of 512 bytes rebuilt at each call. */
+VEK_API const char *sysinfo_getosversionstring(void);
+VEK_API const char *sysinfo_getarchitecture(void); /* "x64" */
+/* Logs the system's description, the processor count, the memory and the
+ * process name at info level (a start-up step). The environment is never
+ * logged. */
+VEK_API void sysinfo_init(void);
+/* The process-information calls under the names externals use. */
+VEK_API long sysinfo_gestalt_get_processorcount(void);
+VEK_API t_atom_ulong sysinfo_gestalt_get_physicalmemory(void);
+VEK_API symbol *sysinfo_gestalt_get_processname(void);
+VEK_API symbol *sysinfo_gestalt_get_systemversion(void);
+VEK_API symbol *sysinfo_gestalt_get_hostname(void);
+VEK_API void sysinfo_gestalt_get_sysvers(long *major, long *minor, long *patch);
+VEK_API long sysinfo_gestalt_get_sysv(void);
+VEK_API long sysinfo_gestalt_get_pid(void);
+VEK_API _atomarray *sysinfo_gestalt_get_arguments(void);
+VEK_API _dictionary *sysinfo_gestalt_get_environment(void);
+
 /* The first preferred interface language ("de-CH") and its display name
  * in the current locale, as new blocks freed with sysmem_freeptr. */
 VEK_API void cocoa_utils_getpreferredlanguage(char **codeOut, char **nameOut);

@@ -43,6 +43,9 @@ void *pathsync_new(symbol *, long argc, atom *argv)
 
 void pathsync_free(pathsync *x)
 {
+    if (x->remote)
+        object_free(x->remote); /* the proxy of the peer's link */
+    x->remote = nullptr;
     if (x->localobjid && x->localobjid->thing == x)
         x->localobjid->thing = nullptr;
     if (s_instance == x) {

@@ -275,12 +275,15 @@ void vek_initclass(void)
         vek_addmessages(c, vek_services_messages());
         vek_addmessages(c, vek_device_messages());
         vek_addmessages(c, vek_debug_messages());
+        vekobj_register_openprojecturl(c);
+        vekobj_register_objdata(c);
         class_addmethod(c, (method)vek_notify, "notify", ATOM_CANT, 0);
         add_attributes(c);
         run_class_registration(c);
         class_register(VEK_SYM("nobox"), c);
         s_vek_class = c;
         zarveldummy_initclass();
+        vekurl_initclass();
     });
 }
 

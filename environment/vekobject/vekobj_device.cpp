@@ -15,10 +15,12 @@
 #include "kernel/files/loader.h"
 #include "kernel/services.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <new>
 #include <string>
 #include <sys/stat.h>
@@ -58,46 +60,56 @@ void put_block_header(std::string &out, const char *tag, uint32_t size)
         out.push_back((char)((size >> (8 * i)) & 0xFF));
 }
 
-/* Appends the whole of a native file to out (room for header bytes
- * already there), or false with errno set. */
-bool read_whole(const std::string &path, std::string &out, size_t header)
+/* Writes all of data to fd: 0 or an errno. */
+int write_all(int fd, const char *data, size_t size)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st = {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int e = errno ? errno : EINVAL;
-        close(fd);
-        errno = e;
-        return false;
-    }
-    if ((uint64_t)st.st_size >= ((uint64_t)1 << 32)) {
-        close(fd);
-        errno = EFBIG;
-        return false;
-    }
-    try {
-        out.reserve(header + (size_t)st.st_size);
-    } catch (const std::bad_alloc &) {
-        close(fd);
-        errno = ENOMEM;
-        return false;
-    }
-    size_t start = out.size();
-    out.resize(start + (size_t)st.st_size);
-    size_t got = 0;
-    while (got < (size_t)st.st_size) {
-        ssize_t n = read(fd, &out[start + got], (size_t)st.st_size - got);
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            break;
-        got += (size_t)n;
+            return n < 0 ? errno : EIO;
+        data += n;
+        size -= (size_t)n;
     }
-    close(fd);
-    out.resize(start + got);
-    return true;
+    return 0;
+}
+
+/* Copies exactly size bytes of the source to fd: in the kernel where the
+ * file system can, else through a buffer of 1 MiB. A source that is not
+ * that long any more answers EIO. */
+int copy_source(int source, int fd, uint64_t size)
+{
+    uint64_t left = size;
+    while (left > 0) {
+        ssize_t n = copy_file_range(source, nullptr, fd, nullptr, (size_t)std::min<uint64_t>(left, 1u << 30), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) &&
+            left == size)
+            break; /* not between these files: the buffer below */
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
+        left -= (uint64_t)n;
+    }
+    if (left == 0)
+        return 0;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[1u << 20]);
+    if (!buffer)
+        return ENOMEM;
+    while (left > 0) {
+        ssize_t n = read(source, buffer.get(), (size_t)std::min<uint64_t>(left, 1u << 20));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        if (int err = write_all(fd, buffer.get(), (size_t)n))
+            return err;
+        left -= (uint64_t)n;
+    }
+    return 0;
 }
 
 bool same_file(const std::string &a, const std::string &b)
@@ -159,35 +171,32 @@ void m_maketvkd(X *, symbol *, long argc, atom *argv)
         return;
     }
     std::string source = native;
-    /* The blocks' headers, then the source read straight in after them:
-     * one buffer of the document's size. */
-    std::string data;
-    put_block_header(data, "ampf", 4);
+    int in = open(native, O_RDONLY | O_CLOEXEC);
+    struct stat st = {};
+    if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int e = in < 0 || errno ? errno : EINVAL;
+        error("maketvkd: %s could not be read: %s", name, std::strerror(S_ISDIR(st.st_mode) ? EISDIR : e));
+        if (in >= 0)
+            close(in);
+        return;
+    }
+    const uint64_t size = (uint64_t)st.st_size;
+    if (size >= ((uint64_t)1 << 32) || size == 0) {
+        error(size ? "maketvkd: %s is 4 GiB or more, too large for a device" : "maketvkd: %s is empty", name);
+        close(in);
+        return;
+    }
+    /* The blocks' headers, then the source copied after them. */
+    std::string head;
+    put_block_header(head, "ampf", 4);
     for (int i = 3; i >= 0; i--)
-        data.push_back((char)((code >> (8 * i)) & 0xFF));
+        head.push_back((char)((code >> (8 * i)) & 0xFF));
     if (annotation) {
         size_t len = std::strlen(annotation->name);
-        put_block_header(data, "anno", (uint32_t)(len + 1));
-        data.append(annotation->name, len + 1);
+        put_block_header(head, "anno", (uint32_t)(len + 1));
+        head.append(annotation->name, len + 1);
     }
-    size_t ptch = data.size();
-    put_block_header(data, "ptch", 0);
-    if (!read_whole(source, data, data.size())) {
-        if (errno == EFBIG)
-            error("maketvkd: %s is 4 GiB or more, too large for a device", name);
-        else if (errno == ENOMEM)
-            error("maketvkd: not enough memory to read %s", name);
-        else
-            error("maketvkd: %s could not be read: %s", name, std::strerror(errno));
-        return;
-    }
-    uint32_t size = (uint32_t)(data.size() - ptch - 8);
-    if (size == 0) {
-        error("maketvkd: %s is empty", name);
-        return;
-    }
-    for (int i = 0; i < 4; i++)
-        data[ptch + 4 + i] = (char)((size >> (8 * i)) & 0xFF);
+    put_block_header(head, "ptch", (uint32_t)size);
 
     std::string destination = source;
     size_t slash = destination.rfind('/');
@@ -195,13 +204,27 @@ void m_maketvkd(X *, symbol *, long argc, atom *argv)
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
         destination.erase(dot);
     destination += ".tvkd";
-    struct stat st = {};
-    if (stat(destination.c_str(), &st) == 0 && !same_file(source, destination) && !may_replace(destination))
+    struct stat old = {};
+    if (stat(destination.c_str(), &old) == 0 && !same_file(source, destination) && !may_replace(destination)) {
+        close(in);
         return;
-    if (atomicfile_write(destination.c_str(), data.data(), data.size()) != 0) {
+    }
+    bool readfailed = false;
+    int err = atomicfile_replace(destination, [&](int fd) {
+        if (int e = write_all(fd, head.data(), head.size()))
+            return e;
+        int e = copy_source(in, fd, size);
+        readfailed = e == EIO;
+        return e;
+    });
+    close(in);
+    if (readfailed)
+        error("maketvkd: %s changed while it was read", name);
+    else if (err == ENOMEM)
+        error("maketvkd: not enough memory to copy %s", name);
+    else if (err) {
         size_t base = destination.rfind('/');
         error("Could not open %s for writing", destination.c_str() + (base == std::string::npos ? 0 : base + 1));
-        return;
     }
 }
 

@@ -7,6 +7,8 @@
  * that the vek object cleans up when the document says "free". Both open
  * on the main thread. */
 #include "environment/vekobject/vekobj_private.h"
+#include "kernel/services.h"
+#include "patcher/jnewobj.h"
 
 #include <cstdio>
 #include <cstring>
@@ -33,11 +35,34 @@ void m_objectfile(X *, symbol *objectname, symbol *filename, symbol *helpname, s
     nametab_add(objectname, filename, helpname, 0);
 }
 
-void m_oblist(X *, symbol *category, symbol *classname, symbol *s) { finder_symaddclass(category, classname, s); }
+/* A missing third symbol arrives as the empty one: the class name is added. */
+void m_oblist(X *, symbol *category, symbol *classname, symbol *s)
+{
+    finder_symaddclass(category, classname, s && *s->name ? s : nullptr);
+}
 
 void m_classnamehelpcategory(X *, symbol *classname, symbol *category)
 {
     nametab_defineclassnamehelpcategory(classname, category);
+}
+
+template <long Kind> void m_helpcategory(X *, symbol *key, symbol *category)
+{
+    nametab_definehelpcategory(Kind, key, category);
+}
+
+/* The third symbol, the topic's title, is not kept. */
+void m_categoryhelp(X *, symbol *category, symbol *helpname, symbol *)
+{
+    nametab_definehelpnameforcategory(category, helpname);
+}
+
+template <long Map> void m_fontmap(X *, symbol *from, symbol *to) { fontmap_set(Map, from, to); }
+
+void m_definesubstitution(X *, symbol *, long argc, atom *argv)
+{
+    if (argc >= 2 && atom_gettype(argv) == ATOM_SYM)
+        substitute_set(atom_getsym(argv), argc - 1, argv + 1);
 }
 
 void m_midi(X *, symbol *, long argc, atom *argv)
@@ -219,6 +244,15 @@ const vek_message kFiles[] = {
     {"objectfile", M(m_objectfile), {Y, Y, DY, DY}, true},
     {"oblist", M(m_oblist), {Y, Y, DY}, true},
     {"classnamehelpcategory", M(m_classnamehelpcategory), {Y, Y}, true},
+    {"texthelpcategory", M(m_helpcategory<NAMETAB_HELP_TEXT>), {Y, Y}, true},
+    {"taghelpcategory", M(m_helpcategory<NAMETAB_HELP_TAG>), {Y, Y}, true},
+    {"generalhelpcategory", M(m_helpcategory<NAMETAB_HELP_GENERAL>), {Y, Y}, true},
+    {"categoryhelp", M(m_categoryhelp), {Y, Y, DY}, true},
+    {"fontmap", M(m_fontmap<FONTMAP_LOAD>), {Y, Y}, true},
+    {"genericfontmap", M(m_fontmap<FONTMAP_GENERIC>), {Y, Y}, true},
+    {"savefontmap", M(m_fontmap<FONTMAP_SAVE>), {Y, Y}, true},
+    {"genericsavefontmap", M(m_fontmap<FONTMAP_GENERICSAVE>), {Y, Y}, true},
+    {"definesubstitution", M(m_definesubstitution), {G}, true},
     {"midi", M(m_midi), {G}, true},
     {"openfile", M(m_openfile), {Y, Y, DL}, true},
     {"openfilefront", M(m_openfilefront), {Y, Y, DL}, true},
@@ -229,6 +263,14 @@ const vek_message kFiles[] = {
 } // namespace
 
 const vek_message *vek_files_messages(void) { return kFiles; }
+
+void *vek_openfront(symbol *name)
+{
+    void *found = nullptr;
+    if (s_openfronts && name)
+        hashtab_lookup(s_openfronts, name, &found);
+    return found;
+}
 
 void vek_files_adopt(vekclass *c)
 {

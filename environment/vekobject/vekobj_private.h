@@ -41,6 +41,10 @@ const vek_message *vek_device_messages(void);      /* device documents */
 const vek_message *vek_debug_messages(void);       /* the memory benchmark */
 const vek_message *vek_interface_messages(void);   /* the headless part of the interface group */
 void vek_files_adopt(vekclass *c);                 /* the tables of the file layer */
+void vekobj_register_openprojecturl(vekclass *c);  /* "openprojecturl" */
+void vekobj_register_objdata(vekclass *c);         /* the object categories */
+/* The box class "vekurl", which "openprojecturl" downloads with. */
+void vekurl_initclass(void);
 
 /* Replies to a receiver symbol; nothing when it is unbound. */
 void vek_reply(symbol *receiver, symbol *sel, long argc, const atom *argv);

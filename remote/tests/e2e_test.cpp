@@ -1,8 +1,14 @@
 // A server in another process (the headless test server, started with
 // ";vek startvekserver") driven from this one over the real socket: the
 // wire format, the client calls, the local socket, the order of requests
-// that arrive while the main thread waits, and quitting from a peer.
+// that arrive while the main thread waits, quitting from a peer, and the
+// search-path link announcing folders to its peer.
 #include "remote/tests/connections.h"
+#include "environment/vekobject/vekobj.h"
+#include "kernel/atomarray.h"
+#include "kernel/files/path.h"
+#include "kernel/files/searchpath.h"
+#include "tests/support/tempfolder.h"
 
 #include <atomic>
 #include <sys/stat.h>
@@ -302,3 +308,64 @@ TEST(RemoteEndToEnd, APatcherStartsTheServerInsideTheRunner)
     }
 }
 #endif
+
+namespace {
+
+// The folders on the peer's search path, as "folder recursive" pairs.
+std::string peer_paths(void *peer)
+{
+    atom all = {};
+    if (remote_object_method_typed(peer, S("getallpaths"), 0, nullptr, &all, 0, nullptr) != VEK_ERR_NONE ||
+        atom_gettype(&all) != ATOM_OBJ)
+        return "";
+    long ac = 0;
+    atom *av = nullptr;
+    atomarray_getatoms((_atomarray *)atom_getobj(&all), &ac, &av);
+    std::string text = text_of(ac, av);
+    object_free(atom_getobj(&all));
+    return text;
+}
+
+} // namespace
+
+// This process's server names its peer one port up: a test server there
+// holds the peer's link. A folder added to the search path here reaches the
+// peer as one "addpath" with its full path; the peer adds it without
+// announcing it back, and a folder leaving here leaves there.
+TEST(RemoteEndToEnd, AFolderAddedHereIsAnnouncedToThePeer)
+{
+    remotevekpathsync_initclass();
+    long port = free_port(), peerport = port + 1;
+    ServerProcess server({"--port", std::to_string(peerport)});
+    ASSERT_FALSE(server.ready().empty());
+    const char *url = server.ready().c_str();
+    void *peerlink = remote_object_new_typed(url, S("nobox"), S("remotevekpathsync"), 0, nullptr, 0, nullptr);
+    ASSERT_NE(peerlink, nullptr);
+    void *peer = remote_object_get(url, S("##remotevekpathsync_instance##"), 0, nullptr);
+    ASSERT_NE(peer, nullptr);
+
+    atom ours;
+    atom_setsym(&ours, S("##remotevekpathsync_instance##")); // the peer's link answers to that name
+    void *link = object_new_typed(S("nobox"), S("remotevekpathsync"), 1, &ours);
+    ASSERT_NE(link, nullptr);
+    std::string start = "startvekserver " + std::to_string(port);
+    std::vector<atom> av = atoms_of(start);
+    typedmess(S("vek")->thing, atom_getsym(av.data()), (long)av.size() - 1, av.data() + 1);
+    ASSERT_EQ(vekserver_getremoteurl(), S(("vekremote://127.0.0.1:" + std::to_string(peerport)).c_str()));
+
+    vektest::TempFolder tmp("vek-announce");
+    std::string folder = tmp.folder("shared");
+    EXPECT_EQ(peer_paths(peer).find(folder), std::string::npos);
+    short here = path_new_from_folder(folder.c_str());
+    path_addpath(here, 1, 0);
+    std::string there = peer_paths(peer);
+    EXPECT_NE(there.find(folder + " 1"), std::string::npos) << there;
+    EXPECT_EQ(there.find(folder), there.rfind(folder)) << "announced more than once: " << there;
+    path_removepath(here);
+    EXPECT_EQ(peer_paths(peer).find(folder), std::string::npos);
+
+    typedmess(S("vek")->thing, S("stopvekserver"), 0, nullptr);
+    object_free(link);
+    object_free(peer);
+    object_free(peerlink);
+}

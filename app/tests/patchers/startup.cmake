@@ -1,7 +1,8 @@
 # Starts vek with "--log trace" on a patcher that asks to quit once it is
 # loaded, with the test external beside it, and checks the run: the level
 # word is no file to open; what start-up made, as the external finds it
-# (the drawing and data view classes, the default sans-serif font's name); every start-up
+# (the drawing and data view classes, the default sans-serif font's name);
+# the system's description in the log; every start-up
 # step's "->" and "<-" lines in the start-up order, each "<-" with its time,
 # no step inside another but the kernel's inside vek_core_init, "<- vek_startup"
 # after the last of them; the patcher freed at shutdown, the audio library
@@ -42,6 +43,16 @@ foreach(class sketch_image mgraphics mgraphics_path mgraphics_pattern mgraphics_
 endforeach()
 if(NOT all MATCHES "startup font Liberation Sans")
   message(FATAL_ERROR "the default sans-serif font's name is not Liberation Sans\n${all}")
+endif()
+
+# The system is described at start-up; the environment never is.
+foreach(line "Running on Linux [^\n]+" "Processor count: [0-9]+" "System memory: [0-9]+" "Process name: [^\n]+")
+  if(NOT all MATCHES "${line}")
+    message(FATAL_ERROR "no \"${line}\" in the log\n${all}")
+  endif()
+endforeach()
+if(all MATCHES "XDG_RUNTIME_DIR")
+  message(FATAL_ERROR "the environment was logged\n${all}")
 endif()
 
 # A step with an argument is written name|argument.

@@ -1,6 +1,7 @@
 /* A headless program that serves remote requests, for the end-to-end tests
  * and the benchmark: it starts the kernel (the vek object comes with it),
- * defines the test class "remotetest", starts the server by sending the
+ * defines the test class "remotetest" and the search-path link's class,
+ * starts the server by sending the
  * vek object ";vek startvekserver [PORT]" as message text, prints
  * "ready ADDRESS" (or "failed") and runs the main loop until "quit" or the
  * time given with --for.
@@ -11,6 +12,7 @@
  *
  * The test class is that of testclass.h. */
 #include "tests/support/startup.h"
+#include "environment/vekobject/vekobj.h"
 #include "kernel/vek.h"
 #include "remote/remote_private.h"
 #include "remote/tests/server/testclass.h"
@@ -57,6 +59,7 @@ int main(int argc, char **argv)
     if (!vek_core_isinitialized())
         return 1;
     remotetest_defineclass();
+    remotevekpathsync_initclass();
     if (interval >= 0)
         vek_mainloop_setinterval(VEK_PUMP_QUEUE, interval);
     if (idle >= 0)
