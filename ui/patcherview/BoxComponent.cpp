@@ -159,9 +159,10 @@ void BoxComponent::updateComponentBounds()
     const bool moveOnly = cache && zoom == placedZoom_ && bounds.getWidth() == getWidth() && bounds.getHeight() == getHeight();
     placedZoom_ = zoom;
     if (moveOnly)
-        cache->moveOwner(bounds);
-    else
-        setBounds(bounds);
+        cache->beginMove();
+    place(bounds);
+    if (moveOnly)
+        cache->endMove();
 }
 
 /* ---- painting ---- */

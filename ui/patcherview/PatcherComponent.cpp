@@ -204,13 +204,52 @@ void PatcherComponent::freeCachedImages()
 
 void PatcherComponent::visibilityChanged()
 {
-    if (!isShowing())
+    showing_ = isShowing();
+    if (!showing_)
         freeCachedImages();
     else if (!tooltips_)
         tooltips_ = std::make_unique<juce::TooltipWindow>(this, 600);
 }
 
 void PatcherComponent::parentHierarchyChanged() { visibilityChanged(); }
+
+bool PatcherComponent::shows(const juce::Component &c) const
+{
+    for (const juce::Component *p = &c; p; p = p->getParentComponent()) {
+        if (!p->isVisible())
+            return false;
+        if (p == this)
+            return showing_;
+    }
+    return c.isShowing();
+}
+
+void PatcherComponent::beginPlacing()
+{
+    if (placing_++ == 0)
+        showing_ = isShowing();
+}
+
+void PatcherComponent::placeLater(ZoomableComponent *c)
+{
+    if (placePending_.insert(c).second)
+        toPlace_.emplace_back(c);
+}
+
+void PatcherComponent::endPlacing()
+{
+    if (--placing_ > 0)
+        return;
+    std::vector<juce::Component::SafePointer<ZoomableComponent>> due;
+    due.swap(toPlace_);
+    placePending_.clear();
+    for (auto &p : due)
+        if (ZoomableComponent *c = p.getComponent()) {
+            c->updateComponentBounds();
+            if (dynamic_cast<PatchlineComponent *>(c))
+                c->repaint();
+        }
+}
 
 /* ---- selection ---- */
 

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct _jbox;
@@ -115,6 +116,16 @@ public:
     void freeCachedImages();
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
+    /* Whether c (the canvas or a component inside it) shows on screen: each
+     * component up to the canvas visible, and the canvas showing. The canvas
+     * learns that from its visibility and parent changes, and asks the
+     * window system once at the start of each batch of placements (a
+     * minimised window tells its components nothing). */
+    bool shows(const juce::Component &c) const;
+    /* Between these, boxes whose rectangle changes and cords that change
+     * are placed once, at the outermost end. */
+    void beginPlacing();
+    void endPlacing();
 
     /* ---- extent, coordinates and zoom ---- */
     void resized() override;
@@ -501,6 +512,11 @@ private:
     bool insideMouseUp_ = false;
     bool cordsBelowBoxes_ = false;
     qelem *boundsUpdate_ = nullptr;
+    bool showing_ = false;
+    int placing_ = 0;
+    std::vector<juce::Component::SafePointer<ZoomableComponent>> toPlace_;
+    std::unordered_set<ZoomableComponent *> placePending_;
+    void placeLater(ZoomableComponent *c);
     bool viewNotifying_ = false;
     bool boundsUpdatePending_ = false;
     bool resetExtent_ = false;

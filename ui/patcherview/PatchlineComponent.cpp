@@ -75,7 +75,7 @@ void PatchlineComponent::selectionStatusChanged(bool selected)
 void PatchlineComponent::resized()
 {
     for (auto &h : handles_)
-        if (h && h->isShowing())
+        if (h && canvas_->shows(*h))
             h->updateComponentBounds();
 }
 

@@ -114,3 +114,38 @@ TEST_F(WindowTest, APointerHeldPastTheRightEdgeKeepsTheCanvasScrolling)
 }
 
 } // namespace
+
+namespace {
+
+// In a locked view the wheel scrolls the canvas with the pointer over a box
+// (whose class takes no wheel) as over the empty canvas.
+TEST_F(WindowTest, TheWheelOverABoxScrollsALockedView)
+{
+    load(document({testbox("obj-1", 20, 20, 260, 150), testbox("obj-2", 20, 2000, 60, 22)}, {},
+                  "\"locked\": 1"));
+    PatcherComponent *canvas = nullptr;
+    ASSERT_NE(showInWindow(&canvas), nullptr);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(canvas->getLocked());
+    canvas->getTopLevelComponent()->setSize(300, 200);
+    Pointer pointer;
+    ASSERT_TRUE(pointer.ready());
+    vektest::toolkit_catch_up();
+    const juce::Point<int> origin = canvas->getContent().getScreenPosition();
+    pointer.move_to(origin + juce::Point<int>(100, 60));
+    ASSERT_EQ(canvas->getContent().getComponentAt(canvas->getContent().getLocalPoint(
+                  nullptr, origin + juce::Point<int>(100, 60)))->getParentComponent(),
+              &canvas->getBoxLayer());
+    const int before = canvas->getViewport().getViewPosition().y;
+    pointer.button(true, 5);
+    pointer.button(false, 5);
+    EXPECT_TRUE(vektest::run_until([&] { return canvas->getViewport().getViewPosition().y > before; }))
+        << "the wheel down scrolls down";
+    const int down = canvas->getViewport().getViewPosition().y;
+    pointer.button(true, 4);
+    pointer.button(false, 4);
+    EXPECT_TRUE(vektest::run_until([&] { return canvas->getViewport().getViewPosition().y < down; }))
+        << "and up again";
+}
+
+} // namespace
