@@ -208,10 +208,35 @@ void PatcherComponent::visibilityChanged()
     if (!showing_)
         freeCachedImages();
     else if (!tooltips_)
-        tooltips_ = std::make_unique<juce::TooltipWindow>(this, 600);
+        tooltips_ = std::make_unique<CanvasTooltips>(this, 600);
 }
 
 void PatcherComponent::parentHierarchyChanged() { visibilityChanged(); }
+
+CanvasTooltips::CanvasTooltips(juce::Component *parent, int delayMs) : juce::TooltipWindow(parent, delayMs)
+{
+    juce::Desktop::getInstance().addGlobalMouseListener(&waker_);
+    wake();
+}
+
+CanvasTooltips::~CanvasTooltips() { juce::Desktop::getInstance().removeGlobalMouseListener(&waker_); }
+
+bool CanvasTooltips::isLooking() { return looker().isTimerRunning(); }
+
+void CanvasTooltips::wake()
+{
+    if (!juce::Desktop::getInstance().getMainMouseSource().canHover())
+        return;
+    if (!looker().isTimerRunning())
+        looker().startTimer(123);
+    rest_.startTimer(2000);
+}
+
+void CanvasTooltips::Rest::timerCallback()
+{
+    stopTimer();
+    owner.looker().stopTimer();
+}
 
 bool PatcherComponent::shows(const juce::Component &c) const
 {

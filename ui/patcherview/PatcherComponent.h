@@ -29,6 +29,41 @@ class TingeComponent;
 class PaletteTargetComponent;
 class PatcherComponentDisableScreen;
 
+/* The canvas's tooltip window. The toolkit's looks under the mouse every
+ * 123 ms for as long as it lives; this one looks only while the mouse moves
+ * or is pressed and for two seconds after (long enough for a tip to show),
+ * so that nothing wakes the program while it is idle. A tip shown stays
+ * until the mouse moves again. */
+class CanvasTooltips : public juce::TooltipWindow {
+public:
+    CanvasTooltips(juce::Component *parent, int delayMs);
+    ~CanvasTooltips() override;
+    bool isLooking();
+
+private:
+    struct Waker : juce::MouseListener {
+        CanvasTooltips &owner;
+        explicit Waker(CanvasTooltips &o) : owner(o) {}
+        void mouseMove(const juce::MouseEvent &) override { owner.wake(); }
+        void mouseEnter(const juce::MouseEvent &) override { owner.wake(); }
+        void mouseExit(const juce::MouseEvent &) override { owner.wake(); }
+        void mouseDown(const juce::MouseEvent &) override { owner.wake(); }
+        void mouseDrag(const juce::MouseEvent &) override { owner.wake(); }
+        void mouseUp(const juce::MouseEvent &) override { owner.wake(); }
+        void mouseWheelMove(const juce::MouseEvent &, const juce::MouseWheelDetails &) override { owner.wake(); }
+    };
+    struct Rest : juce::Timer {
+        CanvasTooltips &owner;
+        explicit Rest(CanvasTooltips &o) : owner(o) {}
+        void timerCallback() override;
+    };
+    /* The tooltip window's own timer (a private base of the toolkit's class). */
+    juce::Timer &looker() { return *(juce::Timer *)(juce::TooltipWindow *)this; }
+    void wake();
+    Waker waker_{*this};
+    Rest rest_{*this};
+};
+
 /* The selection summary the view enables its menu items from (editops). */
 struct _pvselinfo {
     long boxcount, linecount, hiddenboxes, hiddenlines, clickableboxes, clicksettableboxes, backgroundboxes,
@@ -126,6 +161,8 @@ public:
      * are placed once, at the outermost end. */
     void beginPlacing();
     void endPlacing();
+    /* The canvas's tooltip window, made when the canvas first shows. */
+    CanvasTooltips *getTooltips() const { return tooltips_.get(); }
 
     /* ---- extent, coordinates and zoom ---- */
     void resized() override;
@@ -508,7 +545,7 @@ private:
     void showObjectPaletteAt(const juce::MouseEvent &e);
     /* To the nearest whole number, halves away from zero. */
     static double roundHalfAway(double v);
-    std::unique_ptr<juce::TooltipWindow> tooltips_;
+    std::unique_ptr<CanvasTooltips> tooltips_;
     bool insideMouseUp_ = false;
     bool cordsBelowBoxes_ = false;
     qelem *boundsUpdate_ = nullptr;

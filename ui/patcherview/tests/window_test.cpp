@@ -149,3 +149,27 @@ TEST_F(WindowTest, TheWheelOverABoxScrollsALockedView)
 }
 
 } // namespace
+
+namespace {
+
+// The canvas's tooltips look under the mouse only while it moves: resting,
+// they stop looking, so an idle program is not woken; a move wakes them.
+TEST_F(WindowTest, TooltipsStopLookingWhileTheMouseRests)
+{
+    load(document({testbox("obj-1", 20, 20, 60, 22)}));
+    PatcherComponent *canvas = nullptr;
+    ASSERT_NE(showInWindow(&canvas), nullptr);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_NE(canvas->getTooltips(), nullptr);
+    Pointer pointer;
+    ASSERT_TRUE(pointer.ready());
+    const juce::Point<int> origin = canvas->getContent().getScreenPosition();
+    pointer.move_to(origin + juce::Point<int>(150, 100));
+    pointer.move_to(origin + juce::Point<int>(160, 110));
+    EXPECT_TRUE(canvas->getTooltips()->isLooking());
+    EXPECT_TRUE(vektest::run_until([&] { return !canvas->getTooltips()->isLooking(); }));
+    pointer.move_to(origin + juce::Point<int>(50, 31));
+    EXPECT_TRUE(canvas->getTooltips()->isLooking());
+}
+
+} // namespace
