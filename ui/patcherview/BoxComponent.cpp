@@ -371,6 +371,10 @@ void BoxComponent::applyBuffering()
                     getHeight() < s_maxbuffersize;
     if (on != (getCachedComponentImage() != nullptr))
         setCachedComponentImage(on ? new BoxImageCache(*this) : nullptr);
+    /* Drawn from its image, the box paints inside its bounds: the toolkit
+     * need not clip it, nor walk every box above it for opaque ones to cut
+     * out, which costs the square of the number of boxes a paint. */
+    setPaintingIsUnclipped(on);
 }
 
 void BoxComponent::setBufferedToImage(bool on)

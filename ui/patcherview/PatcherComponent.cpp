@@ -200,6 +200,11 @@ void PatcherComponent::freeCachedImages()
             c->setBufferedToImage(true);
         }
     cordLayer_.setBufferedToImage(false);
+    for (auto &l : lines_)
+        if (l->getCachedComponentImage()) {
+            l->setBufferedToImage(false);
+            l->setBufferedToImage(true);
+        }
 }
 
 void PatcherComponent::visibilityChanged()

@@ -147,7 +147,7 @@ public:
     void init();
     /* The mode change: which boxes and cords show, the cord layer's place. */
     void updateVisibilityOfContent(bool animate);
-    /* Drops the boxes' cached images (they are made again when painted). */
+    /* Drops the cached images of boxes and cords (made again when painted). */
     void freeCachedImages();
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
