@@ -173,3 +173,33 @@ TEST_F(WindowTest, TooltipsStopLookingWhileTheMouseRests)
 }
 
 } // namespace
+
+namespace {
+
+// Counts the paints of whatever lies under it.
+struct PaintProbe : juce::Component {
+    int paints = 0;
+    PaintProbe() { setInterceptsMouseClicks(false, false); }
+    void paint(juce::Graphics &) override { paints++; }
+};
+
+// A window that opens is drawn, and then left alone while nothing changes.
+TEST_F(WindowTest, AnOpenedWindowIsDrawnOnceAndNotAgain)
+{
+    load(document({testbox("obj-1", 20, 20, 60, 22), testbox("obj-2", 20, 120, 60, 22)},
+                  {cord("obj-1", 0, "obj-2", 0)}));
+    PatcherComponent *canvas = nullptr;
+    ASSERT_NE(showInWindow(&canvas), nullptr);
+    ASSERT_NE(canvas, nullptr);
+    PaintProbe probe;
+    canvas->getContent().addAndMakeVisible(probe);
+    probe.setBounds(canvas->getContent().getLocalBounds());
+    ASSERT_TRUE(vektest::run_until([&] { return probe.paints > 0; }));
+    const int drawn = probe.paints;
+    const juce::uint32 until = juce::Time::getMillisecondCounter() + 800;
+    vektest::run_until([&] { return juce::Time::getMillisecondCounter() > until; });
+    EXPECT_EQ(probe.paints, drawn);
+    canvas->getContent().removeChildComponent(&probe);
+}
+
+} // namespace
