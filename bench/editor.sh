@@ -95,6 +95,18 @@ click_at() { at "$1" "$2"; xdotool click 1; }
 wheel() { xdotool click "$1"; }
 step() { xdotool mousemove_relative -- "$1" "$2"; }
 
+# SIGTERM, and SIGKILL when it is still there after 5 s (an edited patcher may ask to be saved).
+stop_vek() {
+    kill "$vpid" 2>/dev/null
+    for ((i = 0; i < 50; i++)); do
+        kill -0 "$vpid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -9 "$vpid" 2>/dev/null
+    wait "$vpid" 2>/dev/null
+    vpid=""
+}
+
 run_one() { # vek N: prints "rows..."
     local v=$1 n=$2 win wx wy line moves m cols rows
     "$v" "$work/p$n.vekpat" >"$work/vek.log" 2>&1 &
@@ -153,9 +165,7 @@ run_one() { # vek N: prints "rows..."
     quiet
     printf "$format" "$n" "$(dirname "$(dirname "$v")" | awk -F/ '{ print $(NF - 1) "/" $NF }')" \
         "$arrow" "$drag($m)" "$scroll" "$selall" "$ctrle" "$mem($moves)" "$idle" "$scrolls"
-    kill "$vpid" 2>/dev/null
-    wait "$vpid" 2>/dev/null
-    vpid=""
+    stop_vek
 }
 
 format='%-6s %-18s %9s %9s %9s %9s %9s %9s %9s %6s\n'
