@@ -159,9 +159,10 @@ void BoxComponent::updateComponentBounds()
     const bool moveOnly = cache && zoom == placedZoom_ && bounds.getWidth() == getWidth() && bounds.getHeight() == getHeight();
     placedZoom_ = zoom;
     if (moveOnly)
-        cache->moveOwner(bounds);
-    else
-        setBounds(bounds);
+        cache->beginMove();
+    place(bounds);
+    if (moveOnly)
+        cache->endMove();
 }
 
 /* ---- painting ---- */
@@ -370,6 +371,10 @@ void BoxComponent::applyBuffering()
                     getHeight() < s_maxbuffersize;
     if (on != (getCachedComponentImage() != nullptr))
         setCachedComponentImage(on ? new BoxImageCache(*this) : nullptr);
+    /* Drawn from its image, the box paints inside its bounds: the toolkit
+     * need not clip it, nor walk every box above it for opaque ones to cut
+     * out, which costs the square of the number of boxes a paint. */
+    setPaintingIsUnclipped(on);
 }
 
 void BoxComponent::setBufferedToImage(bool on)

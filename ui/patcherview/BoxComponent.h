@@ -123,6 +123,8 @@ public:
     juce::ProgressBar *getProgressBar() const { return progress_.get(); }
     /* Places the contained component and the progress bar. */
     void moved() override;
+    /* Not for boxes whose class hears of their showing, or holding a component. */
+    bool placesQuietly() const override { return !watcher_ && !contained_; }
     /* When the box's class has "boxscreenrectchanged" or
      * "boxvisibilitychanged": a watcher that calls them (box, view[, shown])
      * whenever the component moves or resizes on screen or is shown or hidden. */

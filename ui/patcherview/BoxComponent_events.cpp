@@ -40,10 +40,13 @@ std::vector<juce::KeyPress> &held_keys()
     return keys;
 }
 
+/* The object answering the selector for the box and its method; null when
+ * none has it (the kernel's direct lookup answers a stand-in then). */
 void *call(object *box, symbol *selector, method &m)
 {
-    m = object_method_direct_getmethod(box, selector);
-    return m ? object_method_direct_getobject(box, selector) : nullptr;
+    void *receiver = object_method_direct_getobject(box, selector);
+    m = receiver ? zgetfn((object *)receiver, selector) : nullptr;
+    return m ? receiver : nullptr;
 }
 
 } // namespace

@@ -70,31 +70,22 @@ void BoxImageCache::measureInk()
 
 bool BoxImageCache::invalidateAll()
 {
-    if (moving_)
-        moving_ = false;
-    else
+    if (!moving_)
         valid_.clear();
     return true;
 }
 
-/* JUCE's own call comes first, inside setBounds, and only when the owner is
- * not showing; whatever the move makes others ask still counts. */
-void BoxImageCache::moveOwner(const juce::Rectangle<int> &bounds)
-{
-    jassert(bounds.getWidth() == owner_.getWidth() && bounds.getHeight() == owner_.getHeight());
-    moving_ = !owner_.isShowing();
-    owner_.setBounds(bounds);
-    moving_ = false;
-}
-
 bool BoxImageCache::invalidate(const juce::Rectangle<int> &area)
 {
-    valid_.subtract(area);
+    if (!moving_ || !area.contains(owner_.getLocalBounds()))
+        valid_.subtract(area);
     return true;
 }
 
 void BoxImageCache::releaseResources()
 {
+    if (moving_)
+        return;
     image_ = ink_ = juce::Image();
     inkArea_ = {};
     valid_.clear();

@@ -17,10 +17,13 @@ public:
     bool invalidateAll() override;
     bool invalidate(const juce::Rectangle<int> &area) override;
     void releaseResources() override;
-    /* Puts the owner at bounds of its present size, keeping the picture:
-     * JUCE drops the whole cache of a component that is not showing on any
-     * move, though the image depends on the size alone. */
-    void moveOwner(const juce::Rectangle<int> &bounds);
+    /* Between these the owner moves and keeps its size, and the picture
+     * stays: JUCE drops the whole cache of a component that is hidden, or
+     * moved while not showing, and repaints all of one shown again, though
+     * the image depends on the size alone. Smaller areas others invalidate
+     * meanwhile still count. */
+    void beginMove() { moving_ = true; }
+    void endMove() { moving_ = false; }
 
 private:
     void refresh(const juce::Rectangle<int> &bounds);

@@ -200,17 +200,86 @@ void PatcherComponent::freeCachedImages()
             c->setBufferedToImage(true);
         }
     cordLayer_.setBufferedToImage(false);
+    for (auto &l : lines_)
+        if (l->getCachedComponentImage()) {
+            l->setBufferedToImage(false);
+            l->setBufferedToImage(true);
+        }
 }
 
 void PatcherComponent::visibilityChanged()
 {
-    if (!isShowing())
+    showing_ = isShowing();
+    if (!showing_)
         freeCachedImages();
     else if (!tooltips_)
-        tooltips_ = std::make_unique<juce::TooltipWindow>(this, 600);
+        tooltips_ = std::make_unique<CanvasTooltips>(this, 600);
 }
 
 void PatcherComponent::parentHierarchyChanged() { visibilityChanged(); }
+
+CanvasTooltips::CanvasTooltips(juce::Component *parent, int delayMs) : juce::TooltipWindow(parent, delayMs)
+{
+    juce::Desktop::getInstance().addGlobalMouseListener(&waker_);
+    wake();
+}
+
+CanvasTooltips::~CanvasTooltips() { juce::Desktop::getInstance().removeGlobalMouseListener(&waker_); }
+
+bool CanvasTooltips::isLooking() { return looker().isTimerRunning(); }
+
+void CanvasTooltips::wake()
+{
+    if (!juce::Desktop::getInstance().getMainMouseSource().canHover())
+        return;
+    if (!looker().isTimerRunning())
+        looker().startTimer(123);
+    rest_.startTimer(2000);
+}
+
+void CanvasTooltips::Rest::timerCallback()
+{
+    stopTimer();
+    owner.looker().stopTimer();
+}
+
+bool PatcherComponent::shows(const juce::Component &c) const
+{
+    for (const juce::Component *p = &c; p; p = p->getParentComponent()) {
+        if (!p->isVisible())
+            return false;
+        if (p == this)
+            return showing_;
+    }
+    return c.isShowing();
+}
+
+void PatcherComponent::beginPlacing()
+{
+    if (placing_++ == 0)
+        showing_ = isShowing();
+}
+
+void PatcherComponent::placeLater(ZoomableComponent *c)
+{
+    if (placePending_.insert(c).second)
+        toPlace_.emplace_back(c);
+}
+
+void PatcherComponent::endPlacing()
+{
+    if (--placing_ > 0)
+        return;
+    std::vector<juce::Component::SafePointer<ZoomableComponent>> due;
+    due.swap(toPlace_);
+    placePending_.clear();
+    for (auto &p : due)
+        if (ZoomableComponent *c = p.getComponent()) {
+            c->updateComponentBounds();
+            if (dynamic_cast<PatchlineComponent *>(c))
+                c->repaint();
+        }
+}
 
 /* ---- selection ---- */
 

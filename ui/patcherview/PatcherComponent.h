@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct _jbox;
@@ -27,6 +28,41 @@ class PatcherComponent;
 class TingeComponent;
 class PaletteTargetComponent;
 class PatcherComponentDisableScreen;
+
+/* The canvas's tooltip window. The toolkit's looks under the mouse every
+ * 123 ms for as long as it lives; this one looks only while the mouse moves
+ * or is pressed and for two seconds after (long enough for a tip to show),
+ * so that nothing wakes the program while it is idle. A tip shown stays
+ * until the mouse moves again. */
+class CanvasTooltips : public juce::TooltipWindow {
+public:
+    CanvasTooltips(juce::Component *parent, int delayMs);
+    ~CanvasTooltips() override;
+    bool isLooking();
+
+private:
+    struct Waker : juce::MouseListener {
+        CanvasTooltips &owner;
+        explicit Waker(CanvasTooltips &o) : owner(o) {}
+        void mouseMove(const juce::MouseEvent &) override { owner.wake(); }
+        void mouseEnter(const juce::MouseEvent &) override { owner.wake(); }
+        void mouseExit(const juce::MouseEvent &) override { owner.wake(); }
+        void mouseDown(const juce::MouseEvent &) override { owner.wake(); }
+        void mouseDrag(const juce::MouseEvent &) override { owner.wake(); }
+        void mouseUp(const juce::MouseEvent &) override { owner.wake(); }
+        void mouseWheelMove(const juce::MouseEvent &, const juce::MouseWheelDetails &) override { owner.wake(); }
+    };
+    struct Rest : juce::Timer {
+        CanvasTooltips &owner;
+        explicit Rest(CanvasTooltips &o) : owner(o) {}
+        void timerCallback() override;
+    };
+    /* The tooltip window's own timer (a private base of the toolkit's class). */
+    juce::Timer &looker() { return *(juce::Timer *)(juce::TooltipWindow *)this; }
+    void wake();
+    Waker waker_{*this};
+    Rest rest_{*this};
+};
 
 /* The selection summary the view enables its menu items from (editops). */
 struct _pvselinfo {
@@ -111,10 +147,22 @@ public:
     void init();
     /* The mode change: which boxes and cords show, the cord layer's place. */
     void updateVisibilityOfContent(bool animate);
-    /* Drops the boxes' cached images (they are made again when painted). */
+    /* Drops the cached images of boxes and cords (made again when painted). */
     void freeCachedImages();
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
+    /* Whether c (the canvas or a component inside it) shows on screen: each
+     * component up to the canvas visible, and the canvas showing. The canvas
+     * learns that from its visibility and parent changes, and asks the
+     * window system once at the start of each batch of placements (a
+     * minimised window tells its components nothing). */
+    bool shows(const juce::Component &c) const;
+    /* Between these, boxes whose rectangle changes and cords that change
+     * are placed once, at the outermost end. */
+    void beginPlacing();
+    void endPlacing();
+    /* The canvas's tooltip window, made when the canvas first shows. */
+    CanvasTooltips *getTooltips() const { return tooltips_.get(); }
 
     /* ---- extent, coordinates and zoom ---- */
     void resized() override;
@@ -497,10 +545,15 @@ private:
     void showObjectPaletteAt(const juce::MouseEvent &e);
     /* To the nearest whole number, halves away from zero. */
     static double roundHalfAway(double v);
-    std::unique_ptr<juce::TooltipWindow> tooltips_;
+    std::unique_ptr<CanvasTooltips> tooltips_;
     bool insideMouseUp_ = false;
     bool cordsBelowBoxes_ = false;
     qelem *boundsUpdate_ = nullptr;
+    bool showing_ = false;
+    int placing_ = 0;
+    std::vector<juce::Component::SafePointer<ZoomableComponent>> toPlace_;
+    std::unordered_set<ZoomableComponent *> placePending_;
+    void placeLater(ZoomableComponent *c);
     bool viewNotifying_ = false;
     bool boundsUpdatePending_ = false;
     bool resetExtent_ = false;

@@ -335,9 +335,11 @@ bool PatcherComponent::moveSelectionByKey(const VekKeyPress &key, int direction)
         object_attr_getdouble_array(patcher_, VEK_SYM("gridsize"), 2, step);
     const double dx = direction == NEXTBOX_LEFT ? -step[0] : direction == NEXTBOX_RIGHT ? step[0] : 0;
     const double dy = direction == NEXTBOX_UP ? -step[1] : direction == NEXTBOX_DOWN ? step[1] : 0;
+    beginPlacing();
     beginMoveSelectedBoxes();
     moveBoxes(dx, dy);
     endMoveBoxes(false);
+    endPlacing();
     return true;
 }
 

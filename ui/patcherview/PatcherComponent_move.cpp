@@ -101,6 +101,7 @@ void PatcherComponent::moveBoxes(double dx, double dy)
     _jbox *first = (_jbox *)g->boxes.front()->getBox();
     _rect before;
     jbox_get_patching_rect(first, &before);
+    beginPlacing();
     jpatcher_beginbulkupdate((_jpatcher *)patcher_);
     for (BoxComponent *c : g->boxes) {
         const juce::NamedValueSet &p = c->getProperties();
@@ -114,6 +115,7 @@ void PatcherComponent::moveBoxes(double dx, double dy)
     if (attr == VEK_SYM("patching_rect"))
         moveCordCorners(*g, first, before);
     g->first = false;
+    endPlacing();
 }
 
 /* The corners of the cords joining moved boxes follow the first box's step. */
@@ -138,6 +140,7 @@ void PatcherComponent::moveCordCorners(MoveGesture &g, _jbox *first, const _rect
 
 void PatcherComponent::endMoveBoxes(bool cancel)
 {
+    beginPlacing();
     std::vector<BoxComponent *> boxes;
     if (MoveGesture *g = gesture<MoveGesture>()) {
         boxes.swap(g->boxes);
@@ -148,6 +151,7 @@ void PatcherComponent::endMoveBoxes(bool cancel)
     showCordHandles(true);
     for (PatchlineComponent *c : selectedLines_)
         c->repaint();
+    endPlacing();
 }
 
 void PatcherComponent::finishMoveOrSizeObjects(std::vector<BoxComponent *> boxes, bool cancel)

@@ -72,6 +72,7 @@ void PatcherComponent::boxnotify_free(object *box)
             pressed_ = nullptr;
         }
         boxGoing(c);
+        placePending_.erase(c);
         c->repaint();
         c->setVisible(false);
         removeFromSelection(c);
@@ -141,8 +142,12 @@ void PatcherComponent::boxnotify_presentation_rect(object *box)
 
 void PatcherComponent::boxnotify_patching_rect(object *box)
 {
-    if (BoxComponent *c = getBoxComponent(box))
-        c->notify_rect();
+    if (BoxComponent *c = getBoxComponent(box)) {
+        if (placing_)
+            placeLater(c);
+        else
+            c->notify_rect();
+    }
     setBoundsUpdate();
 }
 
@@ -239,6 +244,7 @@ void PatcherComponent::linenotify_free(object *line)
 {
     if (PatchlineComponent *c = getPatchlineComponent(line)) {
         lineGoing(c);
+        placePending_.erase(c);
         c->setVisible(false);
         cordLayer_.removeChildComponent(c);
         lineTable_.erase(line);
@@ -265,8 +271,12 @@ void PatcherComponent::linenotify_hidden(object *line)
 void PatcherComponent::linenotify_linechanged(object *line)
 {
     if (PatchlineComponent *c = getPatchlineComponent(line)) {
-        c->updateComponentBounds();
-        c->repaint();
+        if (placing_) {
+            placeLater(c);
+        } else {
+            c->updateComponentBounds();
+            c->repaint();
+        }
     }
     setBoundsUpdate();
 }

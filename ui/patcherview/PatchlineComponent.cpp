@@ -72,10 +72,18 @@ void PatchlineComponent::selectionStatusChanged(bool selected)
         handles_.push_back(std::move(kept));
 }
 
+/* A cord of a small area is drawn once into an image, kept until the cord
+ * changes, and painted unclipped (it lies inside its bounds); a long one
+ * is stroked each paint, as its image would cost more than the stroke. */
 void PatchlineComponent::resized()
 {
+    const bool cached = (long)getWidth() * getHeight() <= s_maxcachedpixels && getZoomController().getZoom() <= 4.0;
+    if (cached != (getCachedComponentImage() != nullptr)) {
+        setBufferedToImage(cached);
+        setPaintingIsUnclipped(cached);
+    }
     for (auto &h : handles_)
-        if (h && h->isShowing())
+        if (h && canvas_->shows(*h))
             h->updateComponentBounds();
 }
 

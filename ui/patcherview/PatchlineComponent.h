@@ -24,6 +24,8 @@ class PatchlineHandleComponent;
 class PatchlineComponent : public ZoomableComponent {
 public:
     static constexpr double margin = 4.0;
+    /* The largest cord area, in pixels, drawn from an image of its own. */
+    static constexpr long s_maxcachedpixels = 64 * 1024;
     /* The component property marking cord components. */
     static const juce::Identifier PROP_PATCHLINECOMPONENT;
 

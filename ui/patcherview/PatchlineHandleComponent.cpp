@@ -169,6 +169,6 @@ void PatchlineHandleComponent::mouseUp(const juce::MouseEvent &e)
 
 void PatchlineHandleComponent::visibilityChanged()
 {
-    if (isShowing())
+    if (canvas_->shows(*this))
         updateComponentBounds();
 }

@@ -61,7 +61,20 @@ juce::Rectangle<int> ZoomableComponent::getComponentBounds()
     return zoom_.toContent(x, y, w, h);
 }
 
-void ZoomableComponent::updateComponentBounds() { setBounds(getComponentBounds()); }
+void ZoomableComponent::updateComponentBounds() { place(getComponentBounds()); }
+
+void ZoomableComponent::place(const juce::Rectangle<int> &bounds)
+{
+    if (bounds == getBounds())
+        return;
+    if (!isVisible() || !placesQuietly() || hasKeyboardFocus(true)) {
+        setBounds(bounds);
+        return;
+    }
+    setVisible(false);
+    setBounds(bounds);
+    setVisible(true);
+}
 
 void ZoomableComponent::paint(juce::Graphics &, const juce::AffineTransform &) {}
 

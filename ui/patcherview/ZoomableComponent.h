@@ -60,6 +60,14 @@ public:
     juce::Rectangle<int> getComponentBounds();
     /* Places the component at getComponentBounds. */
     virtual void updateComponentBounds();
+    /* Moves or sizes the component. A visible one is hidden for the change,
+     * so that setBounds does not ask the window system whether it shows (a
+     * round trip to the X server a component); the old and the new area
+     * are repainted as setBounds repaints them. Components whose showing
+     * others hear of, or holding the keyboard focus, are set plainly. */
+    void place(const juce::Rectangle<int> &bounds);
+    /* Whether place may hide the component for a change of its bounds. */
+    virtual bool placesQuietly() const { return true; }
     /* Whether the component was painted at least once. */
     bool hasBeenPainted() const { return painted_; }
 

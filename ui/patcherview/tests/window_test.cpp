@@ -114,3 +114,92 @@ TEST_F(WindowTest, APointerHeldPastTheRightEdgeKeepsTheCanvasScrolling)
 }
 
 } // namespace
+
+namespace {
+
+// In a locked view the wheel scrolls the canvas with the pointer over a box
+// (whose class takes no wheel) as over the empty canvas.
+TEST_F(WindowTest, TheWheelOverABoxScrollsALockedView)
+{
+    load(document({testbox("obj-1", 20, 20, 260, 150), testbox("obj-2", 20, 2000, 60, 22)}, {},
+                  "\"locked\": 1"));
+    PatcherComponent *canvas = nullptr;
+    ASSERT_NE(showInWindow(&canvas), nullptr);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(canvas->getLocked());
+    canvas->getTopLevelComponent()->setSize(300, 200);
+    Pointer pointer;
+    ASSERT_TRUE(pointer.ready());
+    vektest::toolkit_catch_up();
+    const juce::Point<int> origin = canvas->getContent().getScreenPosition();
+    pointer.move_to(origin + juce::Point<int>(100, 60));
+    ASSERT_EQ(canvas->getContent().getComponentAt(canvas->getContent().getLocalPoint(
+                  nullptr, origin + juce::Point<int>(100, 60)))->getParentComponent(),
+              &canvas->getBoxLayer());
+    const int before = canvas->getViewport().getViewPosition().y;
+    pointer.button(true, 5);
+    pointer.button(false, 5);
+    EXPECT_TRUE(vektest::run_until([&] { return canvas->getViewport().getViewPosition().y > before; }))
+        << "the wheel down scrolls down";
+    const int down = canvas->getViewport().getViewPosition().y;
+    pointer.button(true, 4);
+    pointer.button(false, 4);
+    EXPECT_TRUE(vektest::run_until([&] { return canvas->getViewport().getViewPosition().y < down; }))
+        << "and up again";
+}
+
+} // namespace
+
+namespace {
+
+// The canvas's tooltips look under the mouse only while it moves: resting,
+// they stop looking, so an idle program is not woken; a move wakes them.
+TEST_F(WindowTest, TooltipsStopLookingWhileTheMouseRests)
+{
+    load(document({testbox("obj-1", 20, 20, 60, 22)}));
+    PatcherComponent *canvas = nullptr;
+    ASSERT_NE(showInWindow(&canvas), nullptr);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_NE(canvas->getTooltips(), nullptr);
+    Pointer pointer;
+    ASSERT_TRUE(pointer.ready());
+    const juce::Point<int> origin = canvas->getContent().getScreenPosition();
+    pointer.move_to(origin + juce::Point<int>(150, 100));
+    pointer.move_to(origin + juce::Point<int>(160, 110));
+    EXPECT_TRUE(canvas->getTooltips()->isLooking());
+    EXPECT_TRUE(vektest::run_until([&] { return !canvas->getTooltips()->isLooking(); }));
+    pointer.move_to(origin + juce::Point<int>(50, 31));
+    EXPECT_TRUE(canvas->getTooltips()->isLooking());
+}
+
+} // namespace
+
+namespace {
+
+// Counts the paints of whatever lies under it.
+struct PaintProbe : juce::Component {
+    int paints = 0;
+    PaintProbe() { setInterceptsMouseClicks(false, false); }
+    void paint(juce::Graphics &) override { paints++; }
+};
+
+// A window that opens is drawn, and then left alone while nothing changes.
+TEST_F(WindowTest, AnOpenedWindowIsDrawnOnceAndNotAgain)
+{
+    load(document({testbox("obj-1", 20, 20, 60, 22), testbox("obj-2", 20, 120, 60, 22)},
+                  {cord("obj-1", 0, "obj-2", 0)}));
+    PatcherComponent *canvas = nullptr;
+    ASSERT_NE(showInWindow(&canvas), nullptr);
+    ASSERT_NE(canvas, nullptr);
+    PaintProbe probe;
+    canvas->getContent().addAndMakeVisible(probe);
+    probe.setBounds(canvas->getContent().getLocalBounds());
+    ASSERT_TRUE(vektest::run_until([&] { return probe.paints > 0; }));
+    const int drawn = probe.paints;
+    const juce::uint32 until = juce::Time::getMillisecondCounter() + 800;
+    vektest::run_until([&] { return juce::Time::getMillisecondCounter() > until; });
+    EXPECT_EQ(probe.paints, drawn);
+    canvas->getContent().removeChildComponent(&probe);
+}
+
+} // namespace
