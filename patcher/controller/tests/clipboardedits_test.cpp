@@ -344,8 +344,9 @@ TEST_F(Clip, HostilePastesAreRefusedOrMadeInOneStep)
             EXPECT_EQ(result, -1) << k.what;
             EXPECT_EQ(steps(), before) << k.what;
             EXPECT_TRUE(boxes().empty()) << k.what;
-            if (k.text == many)
+            if (k.text == many) {
                 EXPECT_TRUE(posts.contains("the clipboard holds 10001 boxes, more than a paste makes (10000): paste refused"));
+            }
             continue;
         }
         EXPECT_EQ(result, 0) << k.what;
