@@ -198,6 +198,8 @@ void notify(t_patcherview *x, symbol *, symbol *msg, void *sender, void *data)
         attr_modified(x, data);
     else if (msg == VEK_SYM("vekwindow_updated"))
         console_state(x, (long)(t_ptr_int)data);
+    else if (msg == VEK_SYM("obtrusiveerror") && x->v_frame)
+        object_method(x, VEK_SYM("frame_obtrusiveerror"));
 }
 
 } // namespace
