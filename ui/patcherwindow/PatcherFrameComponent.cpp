@@ -18,7 +18,7 @@ _jpatcher *patcher_of(object *view) { return view ? (_jpatcher *)object_attr_get
 
 } // namespace
 
-PatcherFrameComponent::PatcherFrameComponent(object *patcherview) : patcherview_(patcherview)
+PatcherFrameComponent::PatcherFrameComponent(object *patcherview) : DragRecipient(this), patcherview_(patcherview)
 {
     setWantsKeyboardFocus(false);
     focusContainer_ = std::make_unique<PatcherFrameComponentFocusContainer>(this);

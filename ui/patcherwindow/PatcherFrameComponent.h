@@ -1,7 +1,8 @@
 /* The frame of a patcher window: the content component that surrounds a
  * view's canvas with four toolbars, the find bar and the message bar (which
  * slide in under the top toolbar), a drawer on the right behind a divider,
- * and an optional click screen. The frame owns the geometry of all of them:
+ * and an optional click screen. Files and text dropped on the window, and
+ * drags inside the application, reach the active view as drag messages. The frame owns the geometry of all of them:
  * it lays them out, converts between the canvas's bounds and its own, and
  * animates the window (or, where the window cannot grow, only the canvas)
  * when a toolbar is pinned or unpinned, the toolbar mode changes or the
@@ -12,6 +13,7 @@
 #ifndef VEK_UI_PATCHERWINDOW_PATCHERFRAMECOMPONENT_H
 #define VEK_UI_PATCHERWINDOW_PATCHERFRAMECOMPONENT_H
 #include "kernel/vek.h"
+#include "ui/patcherwindow/DragRecipient.h"
 #include "ui/widgets/DividerComponent.h"
 #include "ui/widgets/MessageBarComponent.h"
 #include "ui/windows/VekTopLevelWindow.h"
@@ -113,7 +115,8 @@ class PatcherFrameComponent : public juce::Component,
                               public juce::ChangeListener,
                               public MessageBarComponentListener,
                               public DividerComponentListener,
-                              public PatcherFrameBounds {
+                              public PatcherFrameBounds,
+                              public DragRecipient {
 public:
     static constexpr int dividerWidth = 3;
     static constexpr int windowAnimationMs = 200;
@@ -171,6 +174,10 @@ public:
 
     juce::Rectangle<int> getBoundsForPatcherComponentBounds(juce::Rectangle<int> patcher) override;
     juce::Rectangle<int> getPatcherComponentBoundsForPatcherFrameComponentBounds(juce::Rectangle<int> frame) override;
+
+    /* Drags over the window reach the active view. */
+    object *getDragReceiver() override { return getActivePatcherview(); }
+    object *getDragReference() override { return getActivePatcherview(); }
 
     void messageBarClicked(MessageBarComponent *) override;
     void messageBarClearButtonClicked(MessageBarComponent *) override;
