@@ -490,8 +490,11 @@ void PatcherToolbarItemComponent::timerCallback()
     object *view = getActivePatcherview();
     object *window = holder_of(view);
     const juce::Point<int> c = corner();
+    /* the interface layer pops the menu itself unless the menu says not to
+     * (flag 8); it shows once either way */
     jtoolbaritem_processclick(definition_, window, view, 1, c.x, c.y);
-    popupMenu(view);
+    if (definition_->menu && (definition_->menu->flags & 8))
+        popupMenu(view);
 }
 
 void PatcherToolbarItemComponent::mouseUp(const juce::MouseEvent &e)

@@ -37,12 +37,12 @@ void *makeframe(object *view)
     /* the window, placed for the canvas alone, keeps its place and grows */
     object *window = nullptr;
     object_method(view, VEK_SYM("getholder"), &window);
-    if (window) {
-        _rect r{};
-        if (object_method(window, VEK_SYM("getrect"), &r) != nullptr) {
-            r.width = frame->getWidth(), r.height = frame->getHeight();
-            object_method(window, VEK_SYM("setrect"), &r);
-        }
+    juce::Component *desktop = nullptr;
+    if (window)
+        object_method(window, VEK_SYM("getcomponent"), &desktop);
+    if (auto *w = dynamic_cast<VekTopLevelWindow *>(desktop)) {
+        const juce::Rectangle<int> content = w->getContentComponentBoundsForBounds(w->getBounds());
+        w->setBounds(w->getBoundsForContentComponentBounds(content.withSize(frame->getWidth(), frame->getHeight()).toDouble()));
     }
     return (juce::Component *)frame;
 }

@@ -7,6 +7,7 @@
 #include "ui/patcherview/patcherview_internal.h"
 #include "ui/widgets/FindComponent.h"
 #include "ui/menus/jmenu.h"
+#include "ui/popupmenu/jpopupmenu.h"
 #include "patcher/jpatcher_files.h"
 #include "tests/support/posts.h"
 #include "tests/support/ui/loop.h"
@@ -229,6 +230,42 @@ TEST_F(FrameLayoutTest, ItemsFollowTheirCommandAndCaptionsNameTheInsertKey)
     EXPECT_EQ(keyed->getCaption(), juce::String::fromUTF8("newobj  (\u2009q\u2009)"));
 }
 
+int s_defaultruns = 0;
+void heard_default(object *) { ++s_defaultruns; }
+
+
+TEST_F(FrameLayoutTest, AMenuItemHeldFor600msPopsItsMenuAndNoClickFollows)
+{
+    class_addmethod(class_findbyname(gensym("nobox"), gensym("patcherview")), (method)heard_default, "ft_default",
+                    ATOM_CANT, 0);
+    toolbar("ft_menuitems", {"ft_default"});
+    atom items[1];
+    atom_setsym(items, gensym("ft_default"));
+    jmenu_new(gensym("ft_menu"), gensym("Menu"), nullptr, nullptr, nullptr, nullptr, nullptr, gensym("ft_default"), 0,
+              4, 1, items);
+    group({"ft_menu"}, {}, {}, {});
+    load(document({}));
+    PatcherFrameComponent &frame = frameAround();
+    PatcherToolbarItemComponent *item = frame.getToolbar(0)->findItem(gensym("ft_menu"));
+    ASSERT_NE(item, nullptr);
+    item->setEnabled(true);
+    int popped = 0;
+    vekpopup_setanswerer([&](const juce::PopupMenu &) { return ++popped, 0; });
+    const juce::Time now = juce::Time::getCurrentTime();
+    auto event = [&](bool down) {
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {5.0f, 5.0f},
+                                down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys(), 0, 0, 0, 0, 0,
+                                item, item, now, {5.0f, 5.0f}, now, 1, false);
+    };
+    s_defaultruns = 0;
+    item->mouseDown(event(true));
+    ASSERT_TRUE(vektest::run_until([&] { return item->isHoldFired(); }));
+    EXPECT_EQ(popped, 1);
+    item->mouseUp(event(false));
+    EXPECT_EQ(s_defaultruns, 0) << "the menu was the answer";
+    vekpopup_setanswerer(nullptr);
+}
+
 TEST_F(FrameLayoutTest, BarsSlideUnderTheTopToolbarAndTheMessageBarShowsTheFirstError)
 {
     load(document({}));
@@ -251,6 +288,18 @@ TEST_F(FrameLayoutTest, BarsSlideUnderTheTopToolbarAndTheMessageBarShowsTheFirst
     frame.messageBarClearButtonClicked(&frame.getMessageBar());
     EXPECT_EQ(jpatcher_obtrusiveerror_count((_jpatcher *)patcher()), 0);
     EXPECT_FALSE(message.isShown());
+}
+
+TEST_F(FrameLayoutTest, AClickOnTheMessageBarTingesTheErringBox)
+{
+    load(document({testbox("obj-1", 20, 20, 60, 22)}));
+    PatcherFrameComponent &frame = frameAround(400, 300);
+    object *o = (object *)jbox_get_object(boxnamed("obj-1"));
+    jpatcher_error_obtrusive((_jpatcher *)patcher(), o, "this box broke", nullptr, nullptr, nullptr);
+    EXPECT_EQ(frame.getMessageBar().getTitle(), juce::String("vtestbox"));
+    ASSERT_TRUE(canvas()->getTinges().empty());
+    frame.messageBarClicked(&frame.getMessageBar());
+    EXPECT_EQ(canvas()->getTinges().size(), 1u);
 }
 
 TEST_F(FrameLayoutTest, AVekLinkReachesOnlyTheSystemsOwnMessages)
