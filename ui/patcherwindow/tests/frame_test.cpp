@@ -3,6 +3,7 @@
 // process around a windowless view; and a patcher shown in a window of its
 // own, with the real pointer on a pin.
 #include "ui/patcherwindow/tests/frametest.h"
+#include "ui/patcherwindow/drawercontroller.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/patcherview_internal.h"
 #include "ui/widgets/FindComponent.h"
@@ -344,6 +345,28 @@ TEST_F(FrameLayoutTest, TheDrawerGrowsTheFrameAndTheDividerClosesItOrStoresTheWi
     object_attr_setlong(dc, gensym("drawerwidth"), 300);
     object_attr_setlong(view(), gensym("drawerwidth"), 0);
     EXPECT_EQ(object_attr_getlong(dc, gensym("drawerwidth")), 250);
+    drawercontroller_setglobalwidth(400);
+}
+
+TEST_F(FrameLayoutTest, WithoutRoomToGrowTheDrawerOpensInsideTheFrame)
+{
+    load(document({}));
+    PatcherFrameComponent &frame = frameAround(500, 300);
+    const juce::Displays::Display *d = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (!d)
+        GTEST_SKIP() << "needs a display's area";
+    frame.setTopLeftPosition(d->userArea.getRight() - frame.getWidth() - 100, d->userArea.getY());
+    const int width = frame.getWidth(), canvasWidth = canvas()->getWidth();
+    const int drawer = (int)object_attr_getlong(object_attr_getobj(view(), gensym("drawercontroller")), gensym("drawerwidth"));
+    juce::Component tool;
+    frame.openDrawer(&tool);
+    EXPECT_TRUE(vektest::run_until(
+        [&] { return canvas()->getWidth() == canvasWidth - drawer - PatcherFrameComponent::dividerWidth; }));
+    EXPECT_TRUE(vektest::run_until([&] { return tool.getWidth() == drawer; }));
+    EXPECT_EQ(frame.getWidth(), width) << "100 pixels to the edge: the frame does not grow";
+    frame.closeDrawer();
+    EXPECT_TRUE(vektest::run_until([&] { return canvas()->getWidth() == canvasWidth; }));
+    EXPECT_EQ(frame.getWidth(), width);
 }
 
 TEST_F(FrameLayoutTest, TheClickScreenTellsItsOwner)
