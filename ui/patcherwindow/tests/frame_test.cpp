@@ -400,6 +400,8 @@ protected:
 
 TEST_F(FramedWindowTest, VisOpensAFramedWindowAndAClickOnAPinShrinksIt)
 {
+    group({"togglelock", "ft_present", ":", "ft_zoomout", "--"}, {"ft_new", "ft_open", "--"}, {"ft_cut", "ft_copy", "--"},
+          {});
     load(document({testbox("obj-1", 20, 20, 60, 22)}, {}, R"("toolbarid": "patchereditor")"));
     PatcherFrameComponent *frame = showFramed();
     ASSERT_NE(frame, nullptr);
@@ -413,6 +415,13 @@ TEST_F(FramedWindowTest, VisOpensAFramedWindowAndAClickOnAPinShrinksIt)
     ASSERT_TRUE(pointer.ready());
     pointer.raise(*window);
     ASSERT_TRUE(vektest::run_until([&] { return window->isActiveWindow(); }));
+    // resting on an item the view enables shows its caption after 500 ms, above the bottom toolbar
+    PatcherToolbarItemComponent *lock = frame->getToolbar(0)->findItem(gensym("togglelock"));
+    ASSERT_NE(lock, nullptr);
+    pointer.move_to(lock->getScreenBounds().getCentre());
+    ASSERT_TRUE(vektest::run_until([&] { return lock->getCaptionComponent() && lock->getCaptionComponent()->isShowing(); }));
+    EXPECT_TRUE(lock->getCaptionComponent()->getText().isNotEmpty());
+    EXPECT_EQ(lock->getCaptionComponent()->getBottom(), lock->getScreenY());
     const juce::Point<int> pin = top.getPin()->getScreenBounds().getCentre();
     pointer.move_to(pin - juce::Point<int>(0, 10));
     ASSERT_TRUE(vektest::run_until([&] { return top.isMouseInside(); })) << "the pin shows with the mouse over";
