@@ -452,7 +452,7 @@ t_vek_err set_enablevscroll(_jpatcher *x, void *, long ac, atom *av)
 }
 t_vek_err set_toolbarvisible(_jpatcher *x, void *, long ac, atom *av)
 {
-    return set_flag_notify(&x->p_toolbarvisible, x, ac, av, nullptr);
+    return set_flag_notify(&x->p_toolbarvisible, x, ac, av, "toolbarvisible"); /* the windows' frames follow */
 }
 
 t_vek_err set_tallnewobj(_jpatcher *x, void *, long ac, atom *av)

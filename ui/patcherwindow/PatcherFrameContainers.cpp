@@ -69,7 +69,10 @@ void ComponentPositioner::updateBounds()
 PatcherFrameComponentFocusContainer::PatcherFrameComponentFocusContainer(PatcherFrameComponent *frame) : frame_(frame)
 {
     setInterceptsMouseClicks(false, true);
-    setWantsKeyboardFocus(true);
+    /* it takes no focus of its own: a container that wanted it would be
+     * given the focus a child lets go as a dialog opens, and take the
+     * window's activation back from the dialog */
+    setWantsKeyboardFocus(false);
     juce::Desktop::getInstance().addFocusChangeListener(this);
 }
 
@@ -78,8 +81,20 @@ PatcherFrameComponentFocusContainer::~PatcherFrameComponentFocusContainer()
     juce::Desktop::getInstance().removeFocusChangeListener(this);
 }
 
-void PatcherFrameComponentFocusContainer::focusGained(FocusChangeType)
+/* Whether the container's window is the active one: a grab of the focus
+ * in another window would take the activation from it (a dialog typed into
+ * as it opens). Only the user's clicks and tabs move the focus here; a
+ * change made directly (a window opening or closing) is left alone. */
+static bool in_active_window(const juce::Component *c)
 {
+    auto *window = c->findParentComponentOfClass<juce::TopLevelWindow>();
+    return !window || window->isActiveWindow();
+}
+
+void PatcherFrameComponentFocusContainer::focusGained(FocusChangeType cause)
+{
+    if (cause == focusChangedDirectly || !in_active_window(this))
+        return;
     if (lastFocus_) {
         if (lastFocus_->isShowing())
             lastFocus_->grabKeyboardFocus();
@@ -97,10 +112,14 @@ void PatcherFrameComponentFocusContainer::focusGained(FocusChangeType)
         patcher->grabKeyboardFocus();
 }
 
-void PatcherFrameComponentFocusContainer::focusOfChildComponentChanged(FocusChangeType)
+void PatcherFrameComponentFocusContainer::focusOfChildComponentChanged(FocusChangeType cause)
 {
+    if (cause == focusChangedDirectly)
+        return;
     juce::Component *focused = juce::Component::getCurrentlyFocusedComponent();
     if (!focused || (focused != this && !isParentOf(focused)))
+        return;
+    if (!in_active_window(this))
         return;
     object *view = frame_->getActivePatcherview();
     if (view && object_attr_getlong(view, VEK_SYM("active")) == 0)

@@ -62,6 +62,16 @@ void obtrusiveerror(object *view)
         f->updateObtrusiveErrors();
 }
 
+/* The view's "toolbarvisible" or "toolbarid" changed: the mode (animated)
+ * and the items follow. */
+void toolbarsettings(object *view)
+{
+    if (PatcherFrameComponent *f = frame_of(view)) {
+        f->setToolbarMode(object_attr_getchar(view, VEK_SYM("toolbarvisible")) ? 2 : 0, true);
+        f->refreshToolbars();
+    }
+}
+
 void refreshtoolbars(object *view)
 {
     if (PatcherFrameComponent *f = frame_of(view))
@@ -172,6 +182,7 @@ void add_to_view(vekclass *c)
         {"makeframe", (method)makeframe},
         {"freeframe", (method)freeframe},
         {"frame_obtrusiveerror", (method)obtrusiveerror},
+        {"frame_toolbarsettings", (method)toolbarsettings},
         {"opendrawerwithpatcherview", (method)opendrawerwithpatcherview},
         {"deactivatedrawerview", (method)deactivatedrawerview},
         {"addclickscreen", (method)addclickscreen},

@@ -2,6 +2,7 @@
  * bars, and the drawer controller. Its start-up step adds to the class
  * "patcherview" the messages through which a view makes its frame and
  * reaches it: "makeframe" (answers the new frame), "frame_obtrusiveerror",
+ * "frame_toolbarsettings",
  * the toolbar services and the drawer's "opendrawerwithpatcherview" and
  * "deactivatedrawerview". */
 #ifndef VEK_UI_PATCHERWINDOW_PATCHERWINDOW_H

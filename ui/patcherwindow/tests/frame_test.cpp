@@ -127,6 +127,9 @@ TEST_F(FrameLayoutTest, AClickOnThePinUnpinsAndTheWindowShrinksAltSetsAll)
         EXPECT_FALSE(frame.getToolbar(p)->isPinned()) << p;
     EXPECT_EQ(frame.getBounds().getWidth(), 400);
     EXPECT_EQ(frame.getHeight(), 300);
+    // the patcher's "toolbarvisible" off: mode 0, no toolbar counts
+    object_attr_setchar(patcher(), gensym("toolbarvisible"), 0);
+    EXPECT_EQ(frame.getToolbarMode(), 0);
     // mode 1 (another toolbar id): the pin does nothing
     frame.setToolbarMode(1, false);
     frame.getToolbar(0)->pinPressed(false);
