@@ -32,6 +32,7 @@
 #include "ui/clipboard/juce/systemclip_juce.h"
 #include "ui/menus/jmenu.h"
 #include "ui/patcherview/patcherview.h"
+#include "ui/patcherwindow/patcherwindow.h"
 #include "ui/patchlines/jpatchline_paint.h"
 #include "ui/shellui/shellui.h"
 #include "ui/windows/jwind.h"
@@ -133,6 +134,7 @@ const step kRegister[] = {
     {"vekwindows_register", vekwindows_register},
     {"vekboxpaint_register", vekboxpaint_register},
     {"vekpatcherview_register", vekpatcherview_register},
+    {"vekpatcherwindow_register", vekpatcherwindow_register},
     {"vekpatchlines_register", vekpatchlines_register},
     {"systemclip_juce_install", systemclip_juce_install},
     {"vekmenus_register", vekmenus_register},

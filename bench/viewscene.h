@@ -96,6 +96,22 @@ inline object *grid_view(_jpatcher *p, PatcherComponent **canvas)
     return view;
 }
 
+/* The grid patcher and its window-less view. */
+struct grid_scene {
+    _jpatcher *p = nullptr;
+    object *view = nullptr;
+    PatcherComponent *canvas = nullptr;
+    std::vector<_jbox *> boxes;
+};
+
+inline grid_scene make_grid_scene()
+{
+    grid_scene sc;
+    sc.p = grid_patcher(sc.boxes);
+    sc.view = grid_view(sc.p, &sc.canvas);
+    return sc;
+}
+
 inline void grid_zoom(object *view, PatcherComponent *canvas, double zoom)
 {
     object_attr_setfloat(view, gensym("zoomfactor"), zoom);

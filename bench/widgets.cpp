@@ -25,19 +25,12 @@ namespace {
 
 using namespace vekbench;
 
-struct scene {
-    _jpatcher *p = nullptr;
-    object *view = nullptr;
-    PatcherComponent *canvas = nullptr;
-    std::vector<_jbox *> boxes;
-};
+using scene = grid_scene;
 
 scene &the_scene()
 {
     static scene s = [] {
-        scene sc;
-        sc.p = grid_patcher(sc.boxes);
-        sc.view = grid_view(sc.p, &sc.canvas);
+        scene sc = make_grid_scene();
         vekwidgets_init();
         return sc;
     }();

@@ -717,6 +717,40 @@ long jpatcher_holdstvkd(_jpatcher *x)
 long jpatcher_toolbarcommand_added(_jpatcher *x, symbol *command) { return patcher_is(x) && list_holds(x->p_toolbarinclude, command); }
 long jpatcher_toolbarcommand_removed(_jpatcher *x, symbol *command) { return patcher_is(x) && list_holds(x->p_toolbarexclude, command); }
 
+/* The user's change to one toolbar item: an earlier change the other way is
+ * undone, else the item joins the list of this direction (made on first
+ * need). The lists are saved with the patcher. */
+namespace {
+void toolbar_change(_linklist **undo, _linklist **list, symbol *item)
+{
+    if (!item)
+        return;
+    if (list_holds(*undo, item)) {
+        linklist_chuckobject(*undo, item);
+        return;
+    }
+    if (list_holds(*list, item))
+        return;
+    if (!*list) {
+        *list = linklist_new();
+        linklist_flags(*list, LINKLIST_FLAG_DATA);
+    }
+    linklist_append(*list, item);
+}
+} // namespace
+
+void jpatcher_excludetoolbaritem(_jpatcher *x, symbol *item)
+{
+    if (patcher_is(x))
+        toolbar_change(&x->p_toolbarinclude, &x->p_toolbarexclude, item);
+}
+
+void jpatcher_includetoolbaritem(_jpatcher *x, symbol *item)
+{
+    if (patcher_is(x))
+        toolbar_change(&x->p_toolbarexclude, &x->p_toolbarinclude, item);
+}
+
 long jpatcher_is_oru_patcher(_jpatcher *x) { return patcher_is(x) && classname_is(x->p_assoc, "oru.patcher"); }
 long jpatcher_is_zepo_patcher(_jpatcher *x) { return patcher_is(x) && classname_is(x->p_assoc, "zepopatcher"); }
 
@@ -1022,6 +1056,8 @@ void jpatcher_identity_messages(vekclass *c)
         {(method)jpatcher_isintarn_msg, "isintarn"},
         {(method)jpatcher_isinvektilde_msg, "isinvektilde"},
         {(method)jpatcher_preparetofree, "preparetofree"},
+        {(method)jpatcher_excludetoolbaritem, "excludetoolbaritem"},
+        {(method)jpatcher_includetoolbaritem, "includetoolbaritem"},
     };
     for (const entry &e : direct)
         class_addmethod(c, e.fn, e.name, ATOM_CANT, 0);

@@ -49,6 +49,9 @@ VEK_API long jpatcher_is_oru_patcher(_jpatcher *x);
 VEK_API long jpatcher_is_zepo_patcher(_jpatcher *x);
 /* Whether the user added the command to the patcher's toolbars, or removed it. */
 VEK_API long jpatcher_toolbarcommand_added(_jpatcher *x, symbol *command);
+/* "excludetoolbaritem" and "includetoolbaritem": the user removed or added a toolbar item. */
+VEK_API void jpatcher_excludetoolbaritem(_jpatcher *x, symbol *item);
+VEK_API void jpatcher_includetoolbaritem(_jpatcher *x, symbol *item);
 VEK_API long jpatcher_toolbarcommand_removed(_jpatcher *x, symbol *command);
 VEK_API long jpatcher_is_inside_zepo_patcher(_jpatcher *x);
 VEK_API long jpatcher_is_box_namespace(_jpatcher *x);

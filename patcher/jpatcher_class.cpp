@@ -452,7 +452,7 @@ t_vek_err set_enablevscroll(_jpatcher *x, void *, long ac, atom *av)
 }
 t_vek_err set_toolbarvisible(_jpatcher *x, void *, long ac, atom *av)
 {
-    return set_flag_notify(&x->p_toolbarvisible, x, ac, av, nullptr);
+    return set_flag_notify(&x->p_toolbarvisible, x, ac, av, "toolbarvisible"); /* the windows' frames follow */
 }
 
 t_vek_err set_tallnewobj(_jpatcher *x, void *, long ac, atom *av)
@@ -760,6 +760,8 @@ void attrs_font(vekclass *c)
         field(c, pins[i][0], ch, 0, FIELD(p_toolbarpinned) + i, nullptr, nullptr, spec.c_str());
     }
     field(c, "toolbars_unpinned_last_save", ch, 0, FIELD(p_toolbars_unpinned_last_save), nullptr, nullptr, "hidden");
+    /* the toolbar group (or toolbar) its windows show; views read it when made */
+    field(c, "toolbarid", sy, 0, FIELD(p_toolbarid), nullptr, nullptr, "hidden");
 }
 
 /* Editing switches, zoom, inlet geometry and the description. */

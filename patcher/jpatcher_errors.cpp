@@ -252,9 +252,14 @@ void jpatcher_obtrusiveerror_linkclicked(_jpatcher *, const char *, const char *
         sysmem_freeptr(argv);
         return;
     }
+    /* error texts come from patchers and externals: a link reaches only the
+     * messages the system's own errors link to */
+    symbol *selector = argv[0].a_type == ATOM_SYM ? argv[0].a_w.w_sym : nullptr;
     void *app = VEK_SYM("vek")->thing;
-    if (object_valid(app) && argv[0].a_type == ATOM_SYM)
-        typedmess(app, argv[0].a_w.w_sym, argc - 1, argv + 1);
+    if (selector != VEK_SYM("savesingletonspref") && selector != VEK_SYM("supportinfo"))
+        object_error(nullptr, "link refused: \"%s\" is no message an error may send", hyperlink + 4);
+    else if (object_valid(app))
+        typedmess(app, selector, argc - 1, argv + 1);
     sysmem_freeptr(argv);
 }
 

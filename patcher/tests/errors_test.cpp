@@ -1,9 +1,11 @@
 // Obtrusive errors: which patcher's list an error joins (its own, or the
 // nearest ancestor showing a window), duplicate suppression, reading and
 // clearing entries with their owners told, the patcher messages that post
-// them, and clicked links that address the application object.
+// them, and clicked links that address the application object (only with
+// the messages the system's own errors link to).
 #include "patcher/jpatcher_files.h"
 #include "patcher/tests/docfixtures.h"
+#include "tests/support/posts.h"
 
 using namespace dtest;
 
@@ -236,16 +238,25 @@ TEST(ObtrusiveErrors, PatcherMessagesPostErrors)
     }
 }
 
-TEST(ObtrusiveErrors, ApplicationLinksReachTheApplicationObject)
+TEST(ObtrusiveErrors, ApplicationLinksReachTheApplicationObjectOnlyForTheSystemsOwnMessages)
 {
     Listener *app = listener();
     void *saved = gensym("vek")->thing;
     gensym("vek")->thing = app;
     jpatcher_obtrusiveerror_linkclicked(nullptr, "Save", "vek:savesingletonspref");
-    jpatcher_obtrusiveerror_linkclicked(nullptr, "Go", "vek:openfile a.txt 3");
+    jpatcher_obtrusiveerror_linkclicked(nullptr, "Info", "vek:supportinfo 1");
+    {
+        PostCapture posts;
+        // error texts come from patchers and externals: any other message is refused by name
+        jpatcher_obtrusiveerror_linkclicked(nullptr, "Go", "vek:openfile a.txt 3");
+        bool named = false;
+        for (const std::string &t : posts.texts())
+            named = named || t.find("openfile a.txt 3") != std::string::npos;
+        EXPECT_TRUE(named);
+    }
     jpatcher_obtrusiveerror_linkclicked(nullptr, "Web", "https://example.invalid/vek:x");
     jpatcher_obtrusiveerror_linkclicked(nullptr, "Empty", "vek:");
     gensym("vek")->thing = saved;
-    EXPECT_EQ(*app->heard, (std::vector<std::string>{"savesingletonspref 0", "openfile 2"}));
+    EXPECT_EQ(*app->heard, (std::vector<std::string>{"savesingletonspref 0", "supportinfo 1"}));
     free_listener(app);
 }

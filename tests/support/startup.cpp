@@ -33,6 +33,9 @@
 #ifdef VEK_LAYER_vekpatcherview
 #include "ui/patcherview/patcherview.h"
 #endif
+#ifdef VEK_LAYER_vekpatcherwindow
+#include "ui/patcherwindow/patcherwindow.h"
+#endif
 #ifdef VEK_LAYER_vekpatchlines
 #include "ui/patchlines/jpatchline_paint.h"
 #endif
@@ -78,6 +81,9 @@ const vek_startup_step kSteps[] = {
 #endif
 #ifdef VEK_LAYER_vekpatcherview
     {"vekpatcherview_register", vekpatcherview_register},
+#endif
+#ifdef VEK_LAYER_vekpatcherwindow
+    {"vekpatcherwindow_register", vekpatcherwindow_register},
 #endif
 #ifdef VEK_LAYER_vekpatchlines
     {"vekpatchlines_register", vekpatchlines_register},

@@ -1,8 +1,9 @@
 /* Objects that listen to the mouse over a canvas: an adapter per listener
  * turns the canvas's mouse events, and those of every component inside it,
  * into the object's "mousemove", "mousedown", "mousedrag", "mouseup",
- * "mouseenter" and "mouseleave" calls (view, x, y, modifiers), the point in
- * patcher coordinates.
+ * "mouseenter", "mouseleave" and "mousedoubleclick" calls (view, x, y,
+ * modifiers), the point in patcher coordinates; "mousewheel" also gets the
+ * wheel's two deltas. A listener without the method hears nothing.
  *
  * The canvas owns the adapters; an adapter leaves the canvas's listener
  * list when it goes, so no event reaches a deleted one. */
@@ -14,6 +15,7 @@
 namespace {
 
 using mousefn = void *(*)(void *, object *, double, double, long);
+using wheelfn = void *(*)(void *, object *, double, double, long, double, double);
 
 class PatcherviewMouseListener : public juce::MouseListener {
 public:
@@ -30,9 +32,14 @@ public:
     void mouseUp(const juce::MouseEvent &e) override { send(e, VEK_SYM("mouseup")); }
     void mouseEnter(const juce::MouseEvent &e) override { send(e, VEK_SYM("mouseenter")); }
     void mouseExit(const juce::MouseEvent &e) override { send(e, VEK_SYM("mouseleave")); }
+    void mouseDoubleClick(const juce::MouseEvent &e) override { send(e, VEK_SYM("mousedoubleclick")); }
+    void mouseWheelMove(const juce::MouseEvent &e, const juce::MouseWheelDetails &w) override
+    {
+        send(e, VEK_SYM("mousewheel"), &w);
+    }
 
 private:
-    void send(const juce::MouseEvent &e, symbol *selector)
+    void send(const juce::MouseEvent &e, symbol *selector, const juce::MouseWheelDetails *wheel = nullptr)
     {
         if (!object_valid(listener_))
             return;
@@ -43,7 +50,10 @@ private:
         const juce::Point<float> p = e.getEventRelativeTo(&canvas_->getContent()).position;
         const juce::Point<double> at = canvas_->getZoomController().toPatcher(p.x, p.y);
         const long mods = vek_modifiers_from_juce_modifier_keys(vek_toolkit_modifiers(e.mods), 0);
-        ((mousefn)m)(receiver, canvas_->getView(), at.x, at.y, mods);
+        if (wheel)
+            ((wheelfn)m)(receiver, canvas_->getView(), at.x, at.y, mods, wheel->deltaX, wheel->deltaY);
+        else
+            ((mousefn)m)(receiver, canvas_->getView(), at.x, at.y, mods);
     }
 
     PatcherComponent *canvas_;

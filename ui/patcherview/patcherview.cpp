@@ -7,6 +7,7 @@
 #include "ui/patcherview/patcherview_internal.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "environment/simpleprefs.h"
+#include "kernel/external.h"
 #include "graphics/layer.h"
 #include "patcher/accessors.h"
 #include "patcher/jbox.h"
@@ -188,6 +189,9 @@ void *patcherview_new(symbol *, long argc, atom *argv)
         x->v_locked = object_method(assoc, VEK_SYM("adjustlocked"), nullptr, nullptr) != nullptr;
     place_canvas(x);
     make_window(x, windowclass, argc, argv);
+    /* a window of its own gets the frame of the window library */
+    if (x->v_ownswindow && windowclass == VEK_SYM("jwind") && argc <= 2 && zgetfn(x, VEK_SYM("makeframe")))
+        x->v_frame = (juce::Component *)object_method(x, VEK_SYM("makeframe"));
     jpatcher_linkview(x->v_patcher, x);
 
     x->v_component->init();
@@ -205,6 +209,9 @@ void patcherview_free(t_patcherview *x)
         qelem_free(x->v_commandupdater);
     x->v_commandupdater = nullptr;
     patcherview_freeselinfo(x);
+    if (x->v_frame)
+        object_method(x, VEK_SYM("freeframe"), x->v_frame);
+    x->v_frame = nullptr;
     delete x->v_component;
     x->v_component = nullptr;
     jpatcher_unlinkview(x->v_patcher, x);
@@ -232,6 +239,7 @@ void patcherview_initclass(void)
     patcherview_editcommand_messages(c);
     patcherview_toolbar_messages(c);
     patcherview_insertobj_messages(c);
+    run_class_registration(c); /* the window frame's messages join here */
     class_register(VEK_SYM("nobox"), c);
     s_patcherview_class = c;
 }

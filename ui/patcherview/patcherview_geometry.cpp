@@ -144,7 +144,7 @@ void patcherview_getwindowrect(t_patcherview *x, _rect *r)
     if (juce::ComponentPeer *peer = x->v_component->getPeer())
         *r = rect_of(peer->getBounds());
     else
-        *r = rect_of(x->v_component->getScreenBounds());
+        *r = rect_of((x->v_frame ? x->v_frame : x->v_component)->getScreenBounds());
 }
 
 void patcherview_getviewspan(t_patcherview *x, _rect *r)

@@ -24,7 +24,7 @@ struct _patcherview {
     object *v_window;
     t_atom_long v_ownswindow;
     PatcherComponent *v_component;
-    juce::Component *v_frame; /* no frame is made here: the canvas is the window's content */
+    juce::Component *v_frame; /* a window of its own: the frame around the canvas (ui/patcherwindow) */
     t_jgraphics *v_jgraphics;
     symbol *v_title;
     char v_visible;

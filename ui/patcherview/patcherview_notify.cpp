@@ -157,8 +157,11 @@ void patchernotify(t_patcherview *x, symbol *, long argc, atom *argv)
         if (x->v_window)
             object_method(x->v_window, VEK_SYM("imbed"));
         title_changed(x);
-    } else if (name == VEK_SYM("toolbarvisible") || name == VEK_SYM("toolbarid"))
+    } else if (name == VEK_SYM("toolbarvisible") || name == VEK_SYM("toolbarid")) {
         set_from_patcher(x, name);
+        if (x->v_frame)
+            object_method(x, VEK_SYM("frame_toolbarsettings"));
+    }
     else if (name == VEK_SYM("enablehscroll") || name == VEK_SYM("enablevscroll")) {
         set_from_patcher(x, name);
         if (c)
@@ -198,6 +201,8 @@ void notify(t_patcherview *x, symbol *, symbol *msg, void *sender, void *data)
         attr_modified(x, data);
     else if (msg == VEK_SYM("vekwindow_updated"))
         console_state(x, (long)(t_ptr_int)data);
+    else if (msg == VEK_SYM("obtrusiveerror") && x->v_frame)
+        object_method(x, VEK_SYM("frame_obtrusiveerror"));
 }
 
 } // namespace

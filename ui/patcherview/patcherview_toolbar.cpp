@@ -338,7 +338,9 @@ VEK_BEGIN_C
 
 void patcherview_docommandupdate(void *view)
 {
-    (void)view; /* the toolbars' item factories would update here: frames have none yet */
+    /* the toolbars of the view's frame follow their commands */
+    if (view && zgetfn(view, VEK_SYM("makeframe")))
+        object_method(view, VEK_SYM("invalidatetoolbar"));
     sysmenu_update();
 }
 

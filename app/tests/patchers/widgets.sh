@@ -22,7 +22,8 @@ heard() {
 # the first tick shows the patcher runs and its window has been drawn
 heard "tick: bang"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-at() { xdotool mousemove "$((X + $1))" "$((Y + $2))"; sleep 0.2; }
+# points in the canvas, past the frame's left and top toolbars (34 pixels each)
+at() { xdotool mousemove "$((X + 34 + $1))" "$((Y + 34 + $2))"; sleep 0.2; }
 at 200 20
 at 200 160
 heard "boxmouseenter target"

@@ -274,8 +274,8 @@ TEST(VekApplication, ANewBoxGoesIntoTheClickedCordAndUndoneDeletionsComeBackSele
     int wx = 0, wy = 0, ww = 0, wh = 0;
     ASSERT_TRUE(poll([&] { return x.findWindow("cord", window, wx, wy, ww, wh); }, 60))
         << "no patcher window\n" << folder.read("vek.log");
-    // the canvas fills the window below its menu bar
-    const int ox = wx + ww - 500, oy = wy + wh - 400;
+    // the canvas fills the window's frame less its right and bottom toolbars
+    const int ox = wx + ww - 500 - 34, oy = wy + wh - 400 - 34;
     auto at = [&](int cx, int cy) { return x.pixel(ox + cx, oy + cy); };
     ASSERT_TRUE(poll([&] { return !background(at(kCordX, 150)); })) << "the cord is drawn";
     // the window takes input once the mouse over the outlet lights it up

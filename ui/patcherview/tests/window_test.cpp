@@ -32,7 +32,7 @@ TEST_F(WindowTest, VisOpensTheCanvasInAWindowAndScriptedBoxesShowAtOnce)
     EXPECT_TRUE(canvas->isShowing());
     auto *window = canvas->findParentComponentOfClass<juce::ResizableWindow>();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->getContentComponent(), canvas);
+    EXPECT_TRUE(window->getContentComponent()->isParentOf(canvas)) << "the window's frame holds the canvas";
     EXPECT_TRUE(canvas->getBoxComponent((object *)boxnamed("obj-1"))->isShowing());
 
     atom av[5];

@@ -27,7 +27,10 @@ win() {
     done
 }
 title() { xdotool getwindowname "$1" 2> /dev/null; }
-at() { eval "$(xdotool getwindowgeometry --shell "$1")"; xdotool mousemove "$((X + $2))" "$((Y + $3))"; }
+# Points of a patcher window are given in its canvas, past the frame's left
+# and top toolbars (34 pixels each).
+off() { if [ "$1" = "$patcher" ]; then ox=34; oy=34; else ox=0; oy=0; fi; }
+at() { eval "$(xdotool getwindowgeometry --shell "$1")"; off "$1"; xdotool mousemove "$((X + ox + $2))" "$((Y + oy + $3))"; }
 typed() { xdotool type --delay 40 "$1"; sleep 0.2; }
 # A press at one point of a window, a drag in two steps, a release at another.
 drag() {
@@ -46,7 +49,8 @@ key() { xdotool key "$@"; sleep 0.3; }
 # The colour on screen at a point of a window, as "srgb(r,g,b)".
 px() {
     eval "$(xdotool getwindowgeometry --shell "$1")"
-    import -window root -crop "1x1+$((X + $2))+$((Y + $3))" -format "%[pixel:p{0,0}]" info:
+    off "$1"
+    import -window root -crop "1x1+$((X + ox + $2))+$((Y + oy + $3))" -format "%[pixel:p{0,0}]" info:
 }
 # Whether a point of a window shows a colour within five seconds; the last
 # colour seen is in "seen".

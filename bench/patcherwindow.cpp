@@ -1,0 +1,96 @@
+// The patcher window frame over a patcher of 1,000 boxes and 1,000 cords:
+// the frame's layout for one step of a window resize (us per step; aim
+// under 1 ms), one frame of a toolbar sliding in (the toolbar moved one
+// step and the frame laid out; aim under 16 ms, one 60 Hz frame), and a
+// second "dragenter" of the same 1,000 files, whose items the first built
+// (us; aim under 1 ms).
+#include "ui/patcherwindow/DragRecipient.h"
+#include "ui/patcherwindow/PatcherFrameComponent.h"
+#include "ui/patcherwindow/PatcherToolbarComponent.h"
+#include "bench/viewscene.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vekbench;
+
+struct scene : grid_scene {
+    PatcherFrameComponent *frame = nullptr;
+};
+
+scene *s_scene;
+
+scene &the_scene()
+{
+    if (!s_scene) {
+        s_scene = new scene;
+        static_cast<grid_scene &>(*s_scene) = make_grid_scene();
+        object_attr_setsym(s_scene->view, gensym("toolbarid"), gensym("patchereditor"));
+        s_scene->frame = (PatcherFrameComponent *)object_method(s_scene->view, gensym("makeframe"));
+    }
+    return *s_scene;
+}
+
+void BM_FrameLayoutPerResizeStep(benchmark::State &state)
+{
+    scene &sc = the_scene();
+    int step = 0;
+    for (auto _ : state) {
+        sc.frame->setSize(900 + (step % 200), 700 + (step % 100));
+        ++step;
+    }
+}
+BENCHMARK(BM_FrameLayoutPerResizeStep)->Unit(benchmark::kMicrosecond);
+
+void BM_ToolbarSlideFrame(benchmark::State &state)
+{
+    scene &sc = the_scene();
+    PatcherToolbarComponent *top = sc.frame->getToolbar(PatcherToolbarComponent::top);
+    int step = 0;
+    for (auto _ : state) {
+        top->setTopLeftPosition(top->getX(), -34 + (step % 35));
+        sc.frame->layout(0);
+        ++step;
+    }
+}
+BENCHMARK(BM_ToolbarSlideFrame)->Unit(benchmark::kMicrosecond);
+
+class Receiver : public DragRecipient {
+public:
+    object *getDragReceiver() override { return receiver; }
+    object *getDragReference() override { return nullptr; }
+    object *receiver = nullptr;
+};
+
+void BM_SecondDragEnterOf1000Files(benchmark::State &state)
+{
+    the_scene();
+    Receiver r;
+    r.receiver = (object *)object_new(gensym("nobox"), gensym("jpatcher"));
+    juce::StringArray files;
+    for (int i = 0; i < 1000; ++i)
+        files.add("/tmp/bench_drag_" + juce::String(i) + ".txt");
+    r.fileDragEnter(files, 10, 10); /* the first builds the items */
+    for (auto _ : state)
+        r.fileDragEnter(files, 10, 10);
+    r.fileDragExit(files);
+    object_free(r.receiver);
+}
+BENCHMARK(BM_SecondDragEnterOf1000Files)->Unit(benchmark::kMicrosecond);
+
+void free_scenes()
+{
+    if (!s_scene)
+        return;
+    object_method(s_scene->view, gensym("freeframe"), s_scene->frame);
+    object_free(s_scene->view);
+    object_free(s_scene->p);
+    delete s_scene;
+    s_scene = nullptr;
+}
+
+} // namespace
+
+int main(int argc, char **argv) { return view_main(argc, argv, free_scenes); }

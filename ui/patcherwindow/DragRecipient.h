@@ -1,0 +1,65 @@
+/* The mix-in through which an on-screen component turns the toolkit's drag
+ * callbacks (drags inside the application, files and text from other
+ * programs) into messages to a kernel object: "acceptsdrag" and
+ * "couldacceptdrag" for interest, "dragenter", "dragmove" (also every
+ * 500 ms while a drag without actions rests), "dragexit", then "dragdrop",
+ * or "dragfail" when no action was offered. */
+#ifndef VEK_UI_PATCHERWINDOW_DRAGRECIPIENT_H
+#define VEK_UI_PATCHERWINDOW_DRAGRECIPIENT_H
+#include "ui/patcherwindow/jdrag.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class DragRecipient : public juce::DragAndDropTarget,
+                      public juce::FileDragAndDropTarget,
+                      public juce::TextDragAndDropTarget,
+                      public juce::Timer {
+public:
+    static constexpr int hoverMs = 500;
+    explicit DragRecipient(juce::Component *recipient = nullptr) : recipient_(recipient) {}
+    ~DragRecipient() override { stopTimer(); }
+    void setRecipientComponent(juce::Component *c) { recipient_ = c; }
+
+    bool isInterestedInDragSource(const SourceDetails &details) override;
+    void itemDragEnter(const SourceDetails &details) override;
+    void itemDragMove(const SourceDetails &details) override;
+    void itemDragExit(const SourceDetails &details) override;
+    void itemDropped(const SourceDetails &details) override;
+    virtual object *getDragReceiver() = 0;
+    virtual object *getDragReference() = 0;
+
+    bool isInterestedInFileDrag(const juce::StringArray &files) override;
+    void fileDragEnter(const juce::StringArray &files, int x, int y) override;
+    void fileDragMove(const juce::StringArray &files, int x, int y) override;
+    void fileDragExit(const juce::StringArray &files) override;
+    void filesDropped(const juce::StringArray &files, int x, int y) override;
+
+    bool isInterestedInTextDrag(const juce::String &text) override;
+    void textDragEnter(const juce::String &text, int x, int y) override;
+    void textDragMove(const juce::String &text, int x, int y) override;
+    void textDragExit(const juce::String &text) override;
+    void textDropped(const juce::String &text, int x, int y) override;
+
+    void timerCallback() override;
+    /* The drag a description names, refreshing receiver and reference;
+     * null when it names none or there is no receiver. */
+    t_jdrag *getDrag(const juce::String &description);
+    /* The description of a text from another program. */
+    static juce::String textDescription(const juce::String &text);
+
+private:
+    bool begin();
+    t_jdrag *fileDrag(const juce::StringArray &files);
+    void moveStep(t_jdrag *drag, juce::Component *source, juce::Point<int> p);
+    void send(const char *message, t_jdrag *drag, juce::Component *source, juce::Point<int> p);
+    void startHover(t_jdrag *drag, juce::Component *source);
+    SourceDetails textDetails(const juce::String &text, int x, int y);
+
+    juce::Component *recipient_;
+    object *receiver_ = nullptr;
+    object *reference_ = nullptr;
+    t_jdrag *hoverDrag_ = nullptr;
+    juce::Component::SafePointer<juce::Component> hoverSource_;
+};
+
+#endif

@@ -1,0 +1,233 @@
+/* The pieces the frame is built from: edge positioners, the focus
+ * container, the bar slots, the drawer and the click screen. */
+#include "ui/patcherwindow/PatcherFrameComponent.h"
+#include "ui/patcherwindow/PatcherToolbarComponent.h"
+
+#include <algorithm>
+
+/* ---- ComponentPositioner ---- */
+
+ComponentPositioner::ComponentPositioner(juce::Component *tracked, juce::Component *target, int edge, bool keepSize)
+    : tracked_(tracked), target_(target), edge_(edge), keepSize_(keepSize)
+{
+    if (tracked)
+        tracked->addComponentListener(this);
+    updateBounds();
+}
+
+ComponentPositioner::~ComponentPositioner()
+{
+    if (tracked_)
+        tracked_->removeComponentListener(this);
+}
+
+void ComponentPositioner::updateBounds()
+{
+    if (!tracked_ || !target_)
+        return;
+    int x = target_->getX(), y = target_->getY(), w = target_->getWidth(), h = target_->getHeight();
+    const juce::Rectangle<int> t = tracked_->getBounds();
+    switch (edge_) {
+    case 0: {
+        const int e = t.getX() + offset_;
+        if (keepSize_)
+            x = e - w;
+        else
+            x = std::min(e, x), w = e - x;
+        break;
+    }
+    case 1: {
+        const int e = t.getRight() + offset_;
+        if (!keepSize_)
+            w = std::max(0, x + w - e);
+        x = e;
+        break;
+    }
+    case 2: {
+        const int e = t.getY() + offset_;
+        if (keepSize_)
+            y = e - h;
+        else
+            y = std::min(e, y), h = e - y;
+        break;
+    }
+    case 3: {
+        const int e = t.getBottom() + offset_;
+        if (!keepSize_)
+            h = std::max(0, y + h - e);
+        y = e;
+        break;
+    }
+    default:
+        return;
+    }
+    target_->setBounds(x, y, w, h);
+}
+
+/* ---- the focus container ---- */
+
+PatcherFrameComponentFocusContainer::PatcherFrameComponentFocusContainer(PatcherFrameComponent *frame) : frame_(frame)
+{
+    setInterceptsMouseClicks(false, true);
+    /* it takes no focus of its own: a container that wanted it would be
+     * given the focus a child lets go as a dialog opens, and take the
+     * window's activation back from the dialog */
+    setWantsKeyboardFocus(false);
+    juce::Desktop::getInstance().addFocusChangeListener(this);
+}
+
+PatcherFrameComponentFocusContainer::~PatcherFrameComponentFocusContainer()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
+}
+
+/* Whether the container's window is the active one: a grab of the focus
+ * in another window would take the activation from it (a dialog typed into
+ * as it opens). Only the user's clicks and tabs move the focus here; a
+ * change made directly (a window opening or closing) is left alone. */
+static bool in_active_window(const juce::Component *c)
+{
+    auto *window = c->findParentComponentOfClass<juce::TopLevelWindow>();
+    return !window || window->isActiveWindow();
+}
+
+void PatcherFrameComponentFocusContainer::focusGained(FocusChangeType cause)
+{
+    if (cause == focusChangedDirectly || !in_active_window(this))
+        return;
+    if (lastFocus_) {
+        if (lastFocus_->isShowing())
+            lastFocus_->grabKeyboardFocus();
+        return;
+    }
+    juce::Component *patcher = frame_->getActivePatcherComponent();
+    if (!patcher)
+        return;
+    juce::Component *content = nullptr;
+    object_method(frame_->getActivePatcherview(), VEK_SYM("patchercontentcomponent"), &content);
+    if (content) {
+        if (content->isShowing())
+            content->grabKeyboardFocus();
+    } else
+        patcher->grabKeyboardFocus();
+}
+
+void PatcherFrameComponentFocusContainer::focusOfChildComponentChanged(FocusChangeType cause)
+{
+    if (cause == focusChangedDirectly)
+        return;
+    juce::Component *focused = juce::Component::getCurrentlyFocusedComponent();
+    if (!focused || (focused != this && !isParentOf(focused)))
+        return;
+    if (!in_active_window(this))
+        return;
+    object *view = frame_->getActivePatcherview();
+    if (view && object_attr_getlong(view, VEK_SYM("active")) == 0)
+        object_method(view, VEK_SYM("activate"), (void *)(t_ptr_int)1);
+}
+
+void PatcherFrameComponentFocusContainer::globalFocusChanged(juce::Component *component)
+{
+    if (component && isParentOf(component))
+        lastFocus_ = component;
+}
+
+/* ---- the bar slots ---- */
+
+PatcherFrameBarContainerComponent::PatcherFrameBarContainerComponent(PatcherFrameComponent *frame,
+                                                                     juce::Component *above, juce::Component *bar)
+    : frame_(frame)
+{
+    leftPositioner_ = std::make_unique<ComponentPositioner>(frame->getToolbar(PatcherToolbarComponent::left), this, 1,
+                                                            false);
+    topPositioner_ = std::make_unique<ComponentPositioner>(above, this, 3, true);
+    rightPositioner_ = std::make_unique<ComponentPositioner>(frame->getToolbar(PatcherToolbarComponent::right), this,
+                                                             0, false);
+    setBarComponent(bar);
+}
+
+void PatcherFrameBarContainerComponent::setBarComponent(juce::Component *bar)
+{
+    bar_ = bar;
+    if (bar) {
+        setSize(bar->getWidth(), bar->getHeight());
+        addAndMakeVisible(bar);
+    }
+    topPositioner_->setOffset(shown_ ? 0 : -getHeight());
+    topPositioner_->updateBounds();
+    resized();
+    place();
+}
+
+void PatcherFrameBarContainerComponent::place()
+{
+    leftPositioner_->updateBounds();
+    topPositioner_->updateBounds();
+    rightPositioner_->updateBounds();
+}
+
+void PatcherFrameBarContainerComponent::resized()
+{
+    if (bar_)
+        bar_->setBounds(getLocalBounds());
+}
+
+void PatcherFrameBarContainerComponent::slide(bool shown, int ms)
+{
+    if (shown_ == shown)
+        return;
+    shown_ = shown;
+    const juce::Rectangle<int> before = getBounds();
+    topPositioner_->setOffset(shown ? 0 : -getHeight());
+    topPositioner_->updateBounds();
+    const juce::Rectangle<int> end = getBounds();
+    if (ms <= 0)
+        return;
+    setBounds(before);
+    juce::Desktop::getInstance().getAnimator().animateComponent(this, end, 1.0f, ms, false, 3.0, 0.0);
+}
+
+/* ---- the drawer ---- */
+
+DrawerComponent::DrawerComponent(PatcherFrameComponent *frame) : frame_(frame)
+{
+    drawerController_ = (object *)object_attr_getobj(frame->getPatcherview(), VEK_SYM("drawercontroller"));
+    const int width = drawerController_ ? (int)object_attr_getlong(drawerController_, VEK_SYM("drawerwidth")) : 0;
+    setSize(std::max(0, width), frame->getHeight());
+    storedWidth_ = std::max(0, width);
+}
+
+void DrawerComponent::setContentComponent(juce::Component *component)
+{
+    if (component == content_.getComponent())
+        return;
+    if (content_)
+        removeChildComponent(content_.getComponent());
+    content_ = component;
+    if (component) {
+        component->setTopLeftPosition(0, 0);
+        addAndMakeVisible(component);
+    }
+    resized();
+}
+
+void DrawerComponent::resized()
+{
+    if (content_)
+        content_->setBounds(getLocalBounds());
+}
+
+/* ---- the click screen ---- */
+
+PatcherFrameClickScreenComponent::PatcherFrameClickScreenComponent(PatcherFrameComponent *frame, object *owner)
+    : frame_(frame), owner_(owner)
+{
+    setInterceptsMouseClicks(true, false);
+}
+
+void PatcherFrameClickScreenComponent::mouseDown(const juce::MouseEvent &)
+{
+    (void)frame_;
+    if (owner_ && object_valid(owner_))
+        object_method(owner_, VEK_SYM("clickinscreen"));
+}

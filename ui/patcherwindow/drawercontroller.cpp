@@ -1,0 +1,146 @@
+/* The drawer controller (see the header). */
+#include "ui/patcherwindow/drawercontroller.h"
+#include "patcher/jpatcher.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+struct t_drawercontroller {
+    object ob;
+    object *view;
+    object *activeview;
+    symbol *activeviewname;
+};
+
+vekclass *s_class;
+t_atom_long s_globalwidth = 400;
+std::vector<symbol *> s_tabs;
+
+t_atom_long view_width(t_drawercontroller *x)
+{
+    return x->view && object_valid(x->view) ? object_attr_getlong(x->view, VEK_SYM("drawerwidth")) : 0;
+}
+
+t_vek_err get_drawerwidth(t_drawercontroller *x, void *, long *ac, atom **av)
+{
+    const t_atom_long own = view_width(x);
+    return atom_answer_long(ac, av, own ? own : s_globalwidth);
+}
+
+t_vek_err set_drawerwidth(t_drawercontroller *x, void *, long ac, atom *av)
+{
+    if (ac < 1 || !av)
+        return VEK_ERR_GENERIC;
+    if (!view_width(x))
+        s_globalwidth = atom_getlong(av);
+    return VEK_ERR_NONE;
+}
+
+/* The associated object's "drawertabs" when it has them, else the seven. */
+t_vek_err get_tabs(t_drawercontroller *x, void *, long *ac, atom **av)
+{
+    object *p = x->view && object_valid(x->view) ? (object *)object_attr_getobj(x->view, VEK_SYM("patcher")) : nullptr;
+    void *assoc = nullptr;
+    if (p)
+        jpatcher_getassoc((_jpatcher *)p, &assoc);
+    if (assoc && object_attr_get((object *)assoc, VEK_SYM("drawertabs"))) {
+        long n = 0;
+        atom *tabs = nullptr;
+        if (object_attr_getvalueof(assoc, VEK_SYM("drawertabs"), &n, &tabs) == VEK_ERR_NONE && n > 0) {
+            if (*ac && *av)
+                sysmem_freeptr(*av);
+            *ac = n, *av = tabs;
+            return VEK_ERR_NONE;
+        }
+        sysmem_freeptr(tabs);
+    }
+    char alloc = 0;
+    long n = (long)s_tabs.size();
+    if (atom_alloc_array(n, ac, av, &alloc) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    for (long i = 0; i < n; ++i)
+        atom_setsym(*av + i, s_tabs[(size_t)i]);
+    *ac = n;
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_activeview(t_drawercontroller *x, void *, long ac, atom *av)
+{
+    object *v = ac > 0 && av ? (object *)atom_getobj(av) : nullptr;
+    if (v == x->activeview)
+        return VEK_ERR_NONE;
+    if (x->activeview)
+        object_detach_byptr(x, x->activeview);
+    x->activeview = v;
+    if (v)
+        object_attach_byptr(x, v);
+    return VEK_ERR_NONE;
+}
+
+void *dc_alloc(symbol *, long argc, atom *argv)
+{
+    auto *x = (t_drawercontroller *)object_alloc(s_class);
+    if (!x)
+        return nullptr;
+    x->view = argc > 0 && argv ? (object *)atom_getobj(argv) : nullptr;
+    if (x->view)
+        object_attach_byptr(x, x->view);
+    return x;
+}
+
+void dc_free(t_drawercontroller *x)
+{
+    if (x->activeview)
+        object_detach_byptr(x, x->activeview);
+    if (x->view)
+        object_detach_byptr(x, x->view);
+}
+
+void dc_notify(t_drawercontroller *x, symbol *, symbol *msg, void *sender, void *)
+{
+    if (msg != VEK_SYM("free"))
+        return;
+    if (sender == x->activeview)
+        x->activeview = nullptr;
+    if (sender == x->view)
+        x->view = nullptr;
+}
+
+} // namespace
+
+VEK_BEGIN_C
+
+void drawercontroller_initclass(void)
+{
+    if (s_class)
+        return;
+    for (const char *t : {"Inspector", "Reference", "Vek", "Lessons", "Snapshots", "Mappings", "Search"})
+        s_tabs.push_back(gensym_tr(t));
+    vekclass *c = class_new("drawercontroller", (method)dc_alloc, (method)dc_free, sizeof(t_drawercontroller),
+                            nullptr, ATOM_GIMME, 0);
+    class_addmethod(c, (method)dc_notify, "notify", ATOM_CANT, 0);
+    class_addattr(c, attr_offset_new("activeview", VEK_SYM("object"), 0, nullptr, (method)set_activeview,
+                                     (long)offsetof(t_drawercontroller, activeview)));
+    class_addattr(c, attr_offset_new("activeviewname", VEK_SYM("symbol"), 0, nullptr, nullptr,
+                                     (long)offsetof(t_drawercontroller, activeviewname)));
+    class_addattr(c, attribute_new("tabs", VEK_SYM("symbol"), ATTR_READONLY, (method)get_tabs,
+                                   nullptr));
+    class_addattr(c, attribute_new("drawerwidth", VEK_SYM("long"), 0, (method)get_drawerwidth, (method)set_drawerwidth));
+    class_register(VEK_SYM("nobox"), c);
+    s_class = c;
+}
+
+object *drawercontroller_new(object *view)
+{
+    drawercontroller_initclass();
+    atom a;
+    atom_setobj(&a, view);
+    return (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("drawercontroller"), 1, &a);
+}
+
+t_atom_long drawercontroller_globalwidth(void) { return s_globalwidth; }
+void drawercontroller_setglobalwidth(t_atom_long width) { s_globalwidth = width; }
+
+VEK_END_C

@@ -1,0 +1,218 @@
+/* The view's messages that reach its frame (see the header). */
+#include "ui/patcherwindow/patcherwindow.h"
+#include "ui/patcherwindow/PatcherFrameComponent.h"
+#include "ui/patcherwindow/PatcherToolbarComponent.h"
+#include "ui/patcherwindow/drawercontroller.h"
+#include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/patcherview.h"
+#include "kernel/external.h"
+
+namespace {
+
+PatcherFrameComponent *frame_of(object *view)
+{
+    if (!view)
+        return nullptr;
+    juce::Component *frame = nullptr;
+    object_method(view, VEK_SYM("getframecomponent"), &frame);
+    if (!frame) { /* a view sharing a window reaches the window's frame */
+        object *root = (object *)patcherview_get_rootview(view);
+        if (root && root != view)
+            object_method(root, VEK_SYM("getframecomponent"), &frame);
+    }
+    return dynamic_cast<PatcherFrameComponent *>(frame);
+}
+
+/* The frame of a view that has a window of its own, sized so the canvas
+ * keeps its place and size inside it. */
+void *makeframe(object *view)
+{
+    if (!object_attr_getobj(view, VEK_SYM("drawercontroller")))
+        object_attr_setobj(view, VEK_SYM("drawercontroller"), drawercontroller_new(view));
+    juce::Component *canvas = nullptr;
+    object_method(view, VEK_SYM("patchercomponent"), &canvas);
+    const juce::Rectangle<int> canvasBounds = canvas ? canvas->getBounds() : juce::Rectangle<int>();
+    auto *frame = new PatcherFrameComponent(view);
+    frame->setBounds(frame->getBoundsForPatcherComponentBounds(canvasBounds));
+    /* the window, placed for the canvas alone, keeps its place and grows */
+    object *window = nullptr;
+    object_method(view, VEK_SYM("getholder"), &window);
+    juce::Component *desktop = nullptr;
+    if (window)
+        object_method(window, VEK_SYM("getcomponent"), &desktop);
+    if (auto *w = dynamic_cast<VekTopLevelWindow *>(desktop)) {
+        const juce::Rectangle<int> content = w->getContentComponentBoundsForBounds(w->getBounds());
+        w->setBounds(w->getBoundsForContentComponentBounds(content.withSize(frame->getWidth(), frame->getHeight()).toDouble()));
+    }
+    return (juce::Component *)frame;
+}
+
+void freeframe(object *view, juce::Component *frame)
+{
+    delete dynamic_cast<PatcherFrameComponent *>(frame);
+    if (object *dc = (object *)object_attr_getobj(view, VEK_SYM("drawercontroller"))) {
+        object_attr_setobj(view, VEK_SYM("drawercontroller"), nullptr);
+        object_free(dc);
+    }
+}
+
+void obtrusiveerror(object *view)
+{
+    if (PatcherFrameComponent *f = frame_of(view))
+        f->updateObtrusiveErrors();
+}
+
+/* The view's "toolbarvisible" or "toolbarid" changed: the mode (animated)
+ * and the items follow. */
+void toolbarsettings(object *view)
+{
+    if (PatcherFrameComponent *f = frame_of(view)) {
+        f->setToolbarMode(object_attr_getchar(view, VEK_SYM("toolbarvisible")) ? 2 : 0, true);
+        f->refreshToolbars();
+    }
+}
+
+void refreshtoolbars(object *view)
+{
+    if (PatcherFrameComponent *f = frame_of(view))
+        f->refreshToolbars();
+}
+
+void invalidatetoolbar(object *view)
+{
+    if (PatcherFrameComponent *f = frame_of(view))
+        f->updateToolbars();
+}
+
+/* A click on the command's toolbar item, as the user's. */
+void toolbarclick(object *view, symbol *cmd)
+{
+    if (PatcherFrameComponent *f = frame_of(view))
+        if (auto *item = dynamic_cast<juce::Button *>(f->getToolbarItemForCommand(cmd)))
+            if (item->isEnabled())
+                item->triggerClick();
+}
+
+/* Zero without a frame or an item; position gets the item's toolbar. */
+void item_screenbounds(object *view, symbol *cmd, _rect *r, long *position)
+{
+    if (!r)
+        return;
+    *r = {0, 0, 0, 0};
+    PatcherFrameComponent *f = frame_of(view);
+    int where = 0;
+    juce::Component *item = f ? f->getToolbarItemForCommand(cmd, &where) : nullptr;
+    if (!item)
+        return;
+    const juce::Rectangle<int> b = item->getScreenBounds();
+    *r = {(double)b.getX(), (double)b.getY(), (double)b.getWidth(), (double)b.getHeight()};
+    if (position)
+        *position = where;
+}
+
+void item_canvasbounds(object *view, symbol *cmd, _rect *r, long *position)
+{
+    item_screenbounds(view, cmd, r, position);
+    PatcherComponent *canvas = nullptr;
+    object_method(view, VEK_SYM("patchercomponent"), &canvas);
+    if (!r || !canvas || (r->width == 0 && r->height == 0))
+        return;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    canvas->screenToCanvas((int)r->x, (int)r->y, left, top);
+    canvas->screenToCanvas((int)(r->x + r->width), (int)(r->y + r->height), right, bottom);
+    *r = {left, top, right - left, bottom - top};
+}
+
+void screenboundsandbar(object *v, symbol *c, _rect *r, long *p) { item_screenbounds(v, c, r, p); }
+void screenbounds(object *v, symbol *c, _rect *r) { item_screenbounds(v, c, r, nullptr); }
+void canvasboundsandbar(object *v, symbol *c, _rect *r, long *p) { item_canvasbounds(v, c, r, p); }
+void canvasbounds(object *v, symbol *c, _rect *r) { item_canvasbounds(v, c, r, nullptr); }
+
+/* The patcher's mask of the toolbars unpinned now (bottom 8, top 2, left 1,
+ * right 4), written before saving and when the view goes. */
+void update_unpinned(object *view)
+{
+    PatcherFrameComponent *f = frame_of(view);
+    object *p = (object *)object_attr_getobj(view, VEK_SYM("patcher"));
+    if (!f || !p)
+        return;
+    static const int bits[] = {8, 2, 1, 4};
+    long mask = 0;
+    for (int i = 0; i < 4; ++i)
+        if (PatcherToolbarComponent *t = f->getToolbar(i))
+            if (t->hasItems() && !t->isPinned())
+                mask |= bits[i];
+    object_attr_setchar(p, VEK_SYM("toolbars_unpinned_last_save"), (char)mask);
+}
+
+void opendrawerwithpatcherview(object *view, object *toolview)
+{
+    PatcherFrameComponent *f = frame_of(view);
+    juce::Component *c = nullptr;
+    if (toolview)
+        object_method(toolview, VEK_SYM("getcomponent"), &c);
+    if (!f || !c)
+        return;
+    if (object *dc = (object *)object_attr_getobj(view, VEK_SYM("drawercontroller")))
+        object_attr_setobj(dc, VEK_SYM("activeview"), toolview);
+    f->openDrawer(c);
+}
+
+void deactivatedrawerview(object *view, object *)
+{
+    if (PatcherFrameComponent *f = frame_of(view))
+        f->closeDrawer();
+}
+
+void addclickscreen(object *view, object *owner, long top, long left, long bottom, long right)
+{
+    if (PatcherFrameComponent *f = frame_of(view))
+        f->addClickScreen(owner, juce::BorderSize<int>((int)top, (int)left, (int)bottom, (int)right));
+}
+
+void removeclickscreen(object *view)
+{
+    if (PatcherFrameComponent *f = frame_of(view))
+        f->removeClickScreen();
+}
+
+void add_to_view(vekclass *c)
+{
+    const std::pair<const char *, method> added[] = {
+        {"makeframe", (method)makeframe},
+        {"freeframe", (method)freeframe},
+        {"frame_obtrusiveerror", (method)obtrusiveerror},
+        {"frame_toolbarsettings", (method)toolbarsettings},
+        {"opendrawerwithpatcherview", (method)opendrawerwithpatcherview},
+        {"deactivatedrawerview", (method)deactivatedrawerview},
+        {"addclickscreen", (method)addclickscreen},
+        {"removeclickscreen", (method)removeclickscreen},
+    };
+    for (const auto &m : added)
+        class_addmethod(c, m.second, m.first, ATOM_CANT, 0);
+    /* the toolbar services the view answers for itself without a frame */
+    const std::pair<const char *, method> replaced[] = {
+        {"refreshtoolbars", (method)refreshtoolbars},
+        {"invalidatetoolbar", (method)invalidatetoolbar},
+        {"toolbarclick", (method)toolbarclick},
+        {"gettoolbaritemscreenboundsandbar", (method)screenboundsandbar},
+        {"gettoolbaritemscreenbounds", (method)screenbounds},
+        {"gettoolbaritemcanvasboundsandbar", (method)canvasboundsandbar},
+        {"gettoolbaritemcanvasbounds", (method)canvasbounds},
+        {"update_jpatcher_toolbars_unpinned_last_save_attr", (method)update_unpinned},
+    };
+    for (const auto &m : replaced)
+        class_replacemethod(c, m.second, m.first, ATOM_CANT, 0);
+}
+
+} // namespace
+
+void vekpatcherwindow_register(void)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    register_class_registration_hook("patcherview", add_to_view);
+    register_class_registration_hook("vek", [](vekclass *) { drawercontroller_initclass(); });
+}

@@ -1,0 +1,14 @@
+/* The patcher window frame's library: the frame, its toolbars, drawer and
+ * bars, and the drawer controller. Its start-up step adds to the class
+ * "patcherview" the messages through which a view makes its frame and
+ * reaches it: "makeframe" (answers the new frame), "frame_obtrusiveerror",
+ * "frame_toolbarsettings",
+ * the toolbar services and the drawer's "opendrawerwithpatcherview" and
+ * "deactivatedrawerview". */
+#ifndef VEK_UI_PATCHERWINDOW_PATCHERWINDOW_H
+#define VEK_UI_PATCHERWINDOW_PATCHERWINDOW_H
+#include "kernel/vek.h"
+
+/* Start-up step, before the class "vek" is made. */
+void vekpatcherwindow_register(void);
+#endif
