@@ -1,0 +1,7 @@
+/* The library's start-up: its kernel classes. */
+#include "ui/desktop/desktop.h"
+
+void vekdesktop_init(void)
+{
+    jpopupholder_initclass();
+}
