@@ -4,4 +4,5 @@
 void vekdesktop_init(void)
 {
     jpopupholder_initclass();
+    caption_initclass();
 }

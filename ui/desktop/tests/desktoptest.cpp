@@ -59,10 +59,13 @@ RECORDER(boxscreenrectchanged)
 RECORDER(patcherview_vis)
 RECORDER(patcherview_invis)
 RECORDER(panelclosing)
-RECORDER(paint)
 RECORDER(close)
 RECORDER(seteventcontextparam)
 
+void paint(t_owner *o, void *ui)
+{
+    record(o, jdesktopui_get_jgraphics((t_jdesktopui *)ui) ? "paint" : "paint without a context");
+}
 void audiocaptureauth(t_owner *o, long v) { record(o, "audiocaptureauth " + std::to_string(v)); }
 void colorchanged(t_owner *o, _jrgba *) { record(o, "colorchanged"); }
 long hittest(t_owner *, void *, long x, long) { return x < 10; }
@@ -111,6 +114,7 @@ vekclass *make(const char *name, bool plain)
         class_addmethod(c, (method)seteventcontextparam, "seteventcontextparam", ATOM_CANT, 0);
     }
     class_addattr(c, attr_offset_array_new("rect", gensym("float64"), 4, 0, (method)rect_get, nullptr, -1, 0));
+    class_addattr(c, attr_offset_array_new("windowrect", gensym("float64"), 4, 0, (method)rect_get, nullptr, -1, 0));
     class_addattr(c, attr_offset_new("zoomfactor", gensym("float64"), 0, (method)zoom_get, (method)zoom_set, 0));
     class_register(gensym("nobox"), c);
     return c;
