@@ -48,6 +48,8 @@ juce::String size_text(float size)
     return s.endsWith(".0") ? s.dropLastCharacters(2) : s;
 }
 
+void refresh_panel() { fontpanel_refresh(); }
+
 } // namespace
 
 /* ---- StringArrayListBoxModel ---- */
@@ -332,6 +334,12 @@ void FontPanelComponent::setFixedWidthOnly(bool fixedOnly)
 
 void FontPanelComponent::onIemSelected(StringArrayListBoxModel *model, const juce::String &text)
 {
+    if (model == &familyModel && fixedWidthOnly && !fixedWidthFamilies.contains(text)) {
+        /* refused: the targets keep their font, and the panel shows it again */
+        familyModel.selectExactly(currentFamily);
+        defer_low(nullptr, (method)refresh_panel, nullptr, 0, nullptr);
+        return;
+    }
     if (model == &familyModel)
         handleFontChange(text, currentTypeface, true, currentSize);
     else if (model == &typefaceModel)

@@ -6,6 +6,8 @@
 
 namespace desktoptest {
 
+std::function<void(_jrgba *)> on_colorchanged;
+
 namespace {
 
 vekclass *s_full, *s_plain;
@@ -67,7 +69,12 @@ void paint(t_owner *o, void *ui)
     record(o, jdesktopui_get_jgraphics((t_jdesktopui *)ui) ? "paint" : "paint without a context");
 }
 void audiocaptureauth(t_owner *o, long v) { record(o, "audiocaptureauth " + std::to_string(v)); }
-void colorchanged(t_owner *o, _jrgba *) { record(o, "colorchanged"); }
+void colorchanged(t_owner *o, _jrgba *c)
+{
+    record(o, "colorchanged");
+    if (on_colorchanged)
+        on_colorchanged(c);
+}
 long hittest(t_owner *, void *, long x, long) { return x < 10; }
 void mousedown(t_owner *o) { record(o, "mousedown"); }
 

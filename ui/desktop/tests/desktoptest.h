@@ -9,6 +9,7 @@
 #include "tests/support/ui/loop.h"
 #include "tests/support/ui/xinput.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,7 @@ t_owner *owner_new(bool plain = false);
 // argument after a blank when the message had one, as "audiocaptureauth 1").
 std::vector<std::string> take(t_owner *o);
 bool heard(t_owner *o, const std::string &line);
+// Run by any owner's "colorchanged" after it is recorded, when set.
+extern std::function<void(_jrgba *)> on_colorchanged;
 
 } // namespace desktoptest
