@@ -1,6 +1,7 @@
 // The desktop tests' fixture.
 #include "ui/desktop/tests/desktoptest.h"
 #include "ui/desktop/desktop.h"
+#include "patcher/jbox.h"
 
 #include <algorithm>
 
@@ -129,13 +130,18 @@ vekclass *make(const char *name, bool plain)
 
 } // namespace
 
-t_owner *owner_new(bool plain)
+void classes_register()
 {
     if (!s_full) {
         vekdesktop_init();
         s_full = make("desktoptestowner", false);
         s_plain = make("desktoptestplain", true);
     }
+}
+
+t_owner *owner_new(bool plain)
+{
+    classes_register();
     return (t_owner *)object_new(gensym("nobox"), gensym(plain ? "desktoptestplain" : "desktoptestowner"));
 }
 
@@ -149,6 +155,62 @@ std::vector<std::string> take(t_owner *o)
 bool heard(t_owner *o, const std::string &line)
 {
     return std::find(o->heard->begin(), o->heard->end(), line) != o->heard->end();
+}
+
+namespace {
+
+struct GlBox {
+    _jbox box;
+};
+vekclass *s_glowner, *s_glplain;
+
+void *glbox_new(vekclass *c, long argc, atom *argv)
+{
+    auto *x = (GlBox *)object_alloc(c);
+    if (jbox_new(&x->box, 0, argc, argv) != VEK_ERR_NONE) {
+        object_free(x);
+        return nullptr;
+    }
+    x->box.b_object = (object *)x;
+    jbox_ready(&x->box);
+    return x;
+}
+void *glowner_new(symbol *, long argc, atom *argv) { return glbox_new(s_glowner, argc, argv); }
+void *glplain_new(symbol *, long argc, atom *argv) { return glbox_new(s_glplain, argc, argv); }
+void glbox_free(GlBox *x) { jbox_free(&x->box); }
+void gl_rect(GlBox *) { gl_heard().push_back("boxscreenrectchanged"); }
+void gl_vis(GlBox *) { gl_heard().push_back("patcherview_vis"); }
+void gl_invis(GlBox *) { gl_heard().push_back("patcherview_invis"); }
+
+vekclass *glclass(const char *name, method fn, bool plain)
+{
+    vekclass *c = class_new(name, fn, (method)glbox_free, sizeof(GlBox), nullptr, ATOM_GIMME, 0);
+    class_setflags(c, CLASS_FLAG_BOX);
+    jbox_initclass(c, 0);
+    if (!plain) {
+        class_addmethod(c, (method)gl_rect, "boxscreenrectchanged", ATOM_CANT, 0);
+        class_addmethod(c, (method)gl_vis, "patcherview_vis", ATOM_CANT, 0);
+        class_addmethod(c, (method)gl_invis, "patcherview_invis", ATOM_CANT, 0);
+    }
+    class_register(gensym("box"), c);
+    return c;
+}
+
+} // namespace
+
+std::vector<std::string> &gl_heard()
+{
+    static std::vector<std::string> s;
+    return s;
+}
+
+void glboxes_register()
+{
+    classes_register();
+    if (s_glowner)
+        return;
+    s_glowner = glclass("vglowner", (method)glowner_new, false);
+    s_glplain = glclass("vglplain", (method)glplain_new, true);
 }
 
 } // namespace desktoptest

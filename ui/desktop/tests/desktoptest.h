@@ -26,12 +26,18 @@ struct t_owner {
     double zoom;
 };
 
+// This library's classes and the owners', made once.
+void classes_register();
 // A new owner (full or plain); free with object_free.
 t_owner *owner_new(bool plain = false);
 // What it heard since the last take, one message name each (with an int
 // argument after a blank when the message had one, as "audiocaptureauth 1").
 std::vector<std::string> take(t_owner *o);
 bool heard(t_owner *o, const std::string &line);
+// The box classes "vglowner" (recording "boxscreenrectchanged",
+// "patcherview_vis" and "patcherview_invis" here) and "vglplain" (none of them).
+void glboxes_register();
+std::vector<std::string> &gl_heard();
 // Run by any owner's "colorchanged" after it is recorded, when set.
 extern std::function<void(_jrgba *)> on_colorchanged;
 
