@@ -282,7 +282,7 @@ void finish_normal(double start)
         timed("jclue_show", jclue_show);
     timed("vekdb_new", vekdb_new);
     timed("vekupdatechecker_init", nullptr);
-    timed("avauthchecker_init", nullptr);
+    timed("avauthchecker_init", avauthchecker_init);
     preferredlanguage();
     timed("eventcontext_end", end_startupcontext);
     timed("path_setdefault", setdefaultpath);

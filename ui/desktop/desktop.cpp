@@ -1,4 +1,5 @@
-/* The library's start-up: its kernel classes. */
+/* The library's start-up: its kernel classes. The host program's device
+ * window "tarnwind" is left out: no host starts this application. */
 #include "ui/desktop/desktop.h"
 #include "ui/desktop/fontpanelwindow.h"
 #include "ui/desktop/glbox.h"

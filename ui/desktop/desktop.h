@@ -31,5 +31,14 @@ VEK_API void *jdesktopui_get_jgraphics(t_jdesktopui *ui);
 VEK_API void jdesktopui_redraw(t_jdesktopui *ui);
 VEK_API void jdesktopui_redrawrect(t_jdesktopui *ui, _rect rect);
 VEK_API void caption_initclass(void);
+
+/* ---- audio-input permission ---- */
+VEK_API void avauthchecker_init(void);
+VEK_API long avauthchecker_hasaudioauthorization(void);
+VEK_API long avauthchecker_hasrequestedaudioauthorization(void);
+/* The client gets "audiocaptureauth" (a long, 1: granted) on the main thread. */
+VEK_API void avauthchecker_requestaudioauthorization(object *client);
+/* Nothing to tell: no permission is asked here. */
+VEK_API void avauthchecker_warnaudiocapturedenied(void);
 VEK_END_C
 #endif

@@ -1,6 +1,7 @@
 // The desktop tests' fixture.
 #include "ui/desktop/tests/desktoptest.h"
 #include "ui/desktop/desktop.h"
+#include "ui/desktop/hostwindow.h"
 #include "patcher/jbox.h"
 
 #include <algorithm>
@@ -134,6 +135,8 @@ void classes_register()
 {
     if (!s_full) {
         vekdesktop_init();
+        tarnwind_initclass();
+        avauthchecker_init();
         s_full = make("desktoptestowner", false);
         s_plain = make("desktoptestplain", true);
     }
