@@ -198,7 +198,9 @@ std::string patternsOf(const VekFileType &t)
 }
 
 /* The chooser with a choice of types under the name field (saving with
- * two types or more): choosing one shows its files. */
+ * two types or more): choosing one shows its files. Its filter starts
+ * with the first type's patterns (a refresh at the start would take the
+ * name field's focus). */
 class TypedFileBrowser : public juce::FileBrowserComponent {
 public:
     TypedFileBrowser(int flags, const juce::File &start, PatternFilter *filter, const std::vector<VekFileType> &types)
@@ -214,7 +216,6 @@ public:
         typeLabel.setJustificationType(juce::Justification::centredRight);
         typeLabel.attachToComponent(&typeBox, true);
         addAndMakeVisible(typeBox);
-        showType(0);
     }
     void resized() override
     {
@@ -285,7 +286,8 @@ VekAnswer showFileChooser(const VekQuestion &q)
     if (q.multiple)
         flags |= juce::FileBrowserComponent::canSelectMultipleItems;
     flags |= q.saving ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode;
-    PatternFilter filter(q.patterns);
+    const bool typed = q.saving && q.fileTypes.size() >= 2;
+    PatternFilter filter(typed ? patternsOf(q.fileTypes[0]) : q.patterns);
     TypedFileBrowser browser(flags, start, q.folders && !q.filesToo ? nullptr : &filter, q.saving ? q.fileTypes : std::vector<VekFileType>{});
     const juce::String title = q.message.empty() ? juce::String(chooserTitle(q)) : juce::String::fromUTF8(q.message.c_str());
     juce::FileChooserDialogBox box(title, juce::String::fromUTF8(q.informative.c_str()), browser, false,

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Save As with the patcher's types in vek under real X input (xdotool),
 # with a window manager when one is installed: the chooser shows the name
-# without its extension, and the name typed gets the chosen type's.
+# without its extension, and the name confirmed gets the chosen type's.
 # Prints one "ok"/"FAIL" line per step and ends with "done".
 #   sh savetypes.sh VEK WORK
 VEK=$1
@@ -33,14 +33,11 @@ chooser=$(win "Save As")
 check "Ctrl+Shift+S asks where to save" '[ -n "$chooser" ]'
 i=0
 while [ "$(xdotool getwindowfocus 2> /dev/null)" != "$chooser" ] && [ "$i" -lt 30 ]; do sleep 0.1; i=$((i + 1)); done
-# the name shown has no extension: typed, then more at its end, it stays one name
-xdotool type --delay 40 "typed"
-key End
-xdotool type --delay 40 "2"
+# confirmed at once: the name shown, without its extension, gets the type's
 key Return
 i=0
-while [ ! -f "$WORK/typed2.vekpat" ] && [ "$i" -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-check "the name gets the patcher type's extension" '[ -f "$WORK/typed2.vekpat" ]'
+while [ ! -f "$WORK/Untitled1.vekpat" ] && [ "$i" -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+check "the name gets the patcher type's extension" '[ -f "$WORK/Untitled1.vekpat" ]'
 check "and nothing else was written" '[ "$(ls "$WORK" | grep -c vekpat)" -eq 1 ]'
 kill "$pid" 2> /dev/null
 wait "$pid" 2> /dev/null

@@ -267,6 +267,7 @@ TEST_F(Dialogs, TheSaveChooserOpensOnItsNameAndAsksBeforeReplacing)
 TEST_F(Dialogs, TheSaveChooserOffersItsTypesAndGivesTheNameTheChosensExtension)
 {
     vektest::TempFolder folder;
+    folder.file("old.e1", "{}");
     const std::vector<VekFileType> two = {{"D (*.e1)", {"e1"}}, {"F (*.f1, *.f2)", {"f1", "f2"}}};
     struct Case {
         std::vector<VekFileType> types;
@@ -297,6 +298,9 @@ TEST_F(Dialogs, TheSaveChooserOffersItsTypesAndGivesTheNameTheChosensExtension)
             if (types && c.choose)
                 types->setSelectedId(c.choose, juce::sendNotificationSync);
             ASSERT_NE(field, nullptr);
+            ASSERT_TRUE(windowtest::runUntil([&] { return field->hasKeyboardFocus(false); })) << "the name has the keys";
+            windowtest::runUntil([] { return false; }, 500);
+            EXPECT_TRUE(field->hasKeyboardFocus(false)) << "and keeps them";
             field->setText(c.typed, true);
             user.click(*buttonIn(*browser.getTopLevelComponent(), "Save"));
         });
@@ -305,6 +309,7 @@ TEST_F(Dialogs, TheSaveChooserOffersItsTypesAndGivesTheNameTheChosensExtension)
         q.saving = true;
         q.folder = folder.path();
         q.filename = "draft";
+        q.patterns = "*.e1";
         q.fileTypes = c.types;
         VekAnswer a = vek_question_ask(q);
         EXPECT_TRUE(when.acted());
