@@ -9,6 +9,7 @@
 #define VEK_ENVIRONMENT_QUESTIONS_H
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum class VekQuestionKind { alert, text, file };
@@ -61,6 +62,8 @@ struct VekQuestion {
 };
 
 struct VekAnswer {
+    VekAnswer() = default;
+    VekAnswer(int b, std::string t = {}, bool tg = false) : button(b), text(std::move(t)), toggle(tg) {}
     int button = 0;                     /* the slot pressed (1..3); 0: not shown or closed */
     std::string text;                   /* the entered text or the chosen file's path */
     bool toggle = false;                /* the check box when the question closed */
