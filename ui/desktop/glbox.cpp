@@ -84,6 +84,9 @@ void *jglbox_new(object *owner)
 
 void jglbox_free(t_jglbox *x)
 {
+    if (x->component)   // it belongs to its view, which may outlive this object
+        x->component->forgetBox();
+    x->component = nullptr;
     if (x->owner)
         object_detach_byptr(x, x->owner);
     x->owner = nullptr;
@@ -104,15 +107,22 @@ void newpatcherview(t_jglbox *x, object *view)
     juce::Component *patcher = nullptr, *box = nullptr;
     object_method(view, VEK_SYM("getcomponent"), &patcher);
     object_method(view, VEK_SYM("boxcomponent"), x->owner, &box);
-    if (x->component)
+    if (x->component) {
         error("ERROR GLBoxComponent should be NULL");
+        x->component->forgetBox();
+    }
     x->component = new GLBoxComponent((object *)x, view, patcher, box);
     object_method(view, VEK_SYM("setcontainedcomponentnotransform"), x->owner, x->component);
     x->component->setVisible(false);
 }
 
 /* The component belongs to the view that contains it. */
-void freepatcherview(t_jglbox *x, object *) { x->component = nullptr; }
+void freepatcherview(t_jglbox *x, object *)
+{
+    if (x->component)
+        x->component->forgetBox();
+    x->component = nullptr;
+}
 
 void patcherview_notify_locked(t_jglbox *, object *) {}
 

@@ -23,6 +23,8 @@ public:
     using juce::ComponentMovementWatcher::componentMovedOrResized;
     /* The X11 window a native drawer puts its window in. */
     unsigned long nativeView();
+    /* Its box object went (or made another): tell nobody any more. */
+    void forgetBox() { jglbox = nullptr; }
 
 private:
     void forward(void (juce::Component::*fn)(const juce::MouseEvent &), const juce::MouseEvent &e);

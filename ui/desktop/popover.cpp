@@ -487,7 +487,8 @@ void JPopupHolderComponent::paint(juce::Graphics &g)
         g.setColour(bg);
         g.fillRoundedRectangle(getLocalBounds().toFloat(), borderCornerSize);
     }
-    if (t > 0 && borderColour.getAlpha() != 0) {
+    /* a window thinner than its border (growing in from a strip) has no outline yet */
+    if (t > 0 && borderColour.getAlpha() != 0 && (float)getWidth() > t && (float)getHeight() > t) {
         g.setColour(borderColour);
         g.drawRoundedRectangle(t / 2, t / 2, (float)getWidth() - t, (float)getHeight() - t, borderCornerSize, t);
     }

@@ -15,7 +15,7 @@ class FontPanelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        owner_new(true);   // this library's classes and the panel as the platform's
+        classes_register();   // this library's classes and the panel as the platform's
         object_attr_setsym(vek(), gensym("fontpanelfontname"), gensym("Lato"));
         object_attr_setfloat(vek(), gensym("fontpanelfontsize"), 30);
     }

@@ -54,7 +54,7 @@ TEST(ColourPanel, SendsPickedColoursAndItsClosingButNoEchoOfTheReceiversOwn)
 TEST(FontPanelFixedWidth, AProportionalChoiceLeavesTheFontAndShowsTheCurrentOneAgain)
 {
     VEKTEST_NEEDS_DISPLAY();
-    owner_new(true);
+    classes_register();
     object *vek = (object *)gensym("vek")->thing;
     jucefontpanel_show(1);
     FontPanelComponent *c = jucefontpanel_component();
