@@ -70,6 +70,7 @@
 #include "ui/menubar/menubar.h"
 #include "ui/fontpanel/fontpanel.h"
 #include "ui/widgets/widgets.h"
+#include "ui/desktop/desktop.h"
 
 #include <cerrno>
 #include <clocale>
@@ -218,6 +219,7 @@ const step kMainClasses[] = {
     {"parameter_init", parameter_init}, /* the parameter classes and host colours, on the patcher classes */
     {"patcherview_initjuce", vekshellui_init}, /* the view layer: look and feel, the dialogs that ask questions */
     {"vekwidgets_init", vekwidgets_init}, /* the widgets' classes: "closebutton", "favoritesave" */
+    {"vekdesktop_init", vekdesktop_init}, /* popovers, overlays, captions and the desktop panels */
     {"jpatcher_api_init", api_init},
     {"jclue_init", jclue_init}, /* the clue window's class and preferences, "showclue" */
     {"jsoundfile_initclass", jsoundfile_initclass},
@@ -286,7 +288,7 @@ void finish_normal(double start)
         timed("jclue_show", jclue_show);
     timed("vekdb_new", vekdb_new);
     timed("vekupdatechecker_init", nullptr);
-    timed("avauthchecker_init", nullptr);
+    timed("avauthchecker_init", avauthchecker_init);
     preferredlanguage();
     timed("eventcontext_end", end_startupcontext);
     timed("path_setdefault", setdefaultpath);

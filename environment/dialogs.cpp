@@ -4,6 +4,7 @@
  * but button 1 (not shown, closed, cancelled) answers as cancelled. */
 #include "environment/dialogs.h"
 #include "environment/questions.h"
+#include "environment/filepanels.h"
 #include "kernel/files/fileformat.h"
 
 #include <atomic>
@@ -82,14 +83,11 @@ void answer_type(const std::string &name, const t_filetypelist *types, t_dialog_
 short answer_file(const VekAnswer &a, char *filename, short *path, t_dialog_typeinfo *info,
                   const t_filetypelist *types)
 {
-    if (a.button != 1)
+    if (a.button != 1 || a.text.empty() || a.text.back() == '/')
         return 1;
-    size_t slash = a.text.rfind('/');
-    if (slash == std::string::npos || slash + 1 >= a.text.size())
-        return 1;
-    std::string name = a.text.substr(slash + 1);
-    short folder = path_new_from_folder(slash ? a.text.substr(0, slash).c_str() : "/");
-    if (!folder)
+    char name[VEK_FILENAME_MAX];
+    short folder = 0;
+    if (filepanels_splitchosen(a.text, &folder, name) != 0 || !name[0])
         return 1;
     if (path)
         *path = folder;
@@ -118,8 +116,21 @@ short envdialog_savefile(char *filename, short *path, t_dialog_typeinfo *info, c
 {
     VekQuestion q = file_question(startfolder, types, message ? message : prompt);
     q.saving = true;
-    q.filename = or_empty(defaultname);
-    return answer_file(vek_question_ask(q), filename, path, info, types);
+    bool anyfile = false;
+    q.fileTypes = filepanels_savetypes(types, defaultname, &anyfile);
+    q.filename = filepanels_shownname(defaultname, anyfile);
+    const VekAnswer a = vek_question_ask(q);
+    const short result = answer_file(a, filename, path, info, types);
+    if (result == 0 && info && !anyfile) {
+        const t_filetype chosen = filepanels_savedtype(a.text, q.fileTypes, anyfile, types);
+        const t_fourcc code = chosen.kind == FILETYPE_KIND_TYPE ? chosen.value.type
+                                                                : fileformat_suffixtotype(chosen.value.suffix);
+        if (code) {
+            info->notype = 0;
+            info->type = code;
+        }
+    }
+    return result;
 }
 
 short envdialog_choosefolder(short *path, short startfolder)

@@ -6,6 +6,11 @@
 #include "environment/questions.h"
 #include "kernel/systhread.h"
 
+#include <fnmatch.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -80,4 +85,61 @@ void vek_question_clear_answers()
 {
     std::lock_guard<std::mutex> hold(s_lock);
     s_inadvance.clear();
+}
+
+/* ---- what an open chooser shows ---- */
+
+namespace {
+
+std::vector<std::string> filters_of(const std::string &patterns)
+{
+    std::vector<std::string> out;
+    std::string piece;
+    auto flush = [&] {
+        const size_t a = piece.find_first_not_of(" \t"), b = piece.find_last_not_of(" \t");
+        if (a != std::string::npos)
+            out.push_back(piece.substr(a, b - a + 1));
+        piece.clear();
+    };
+    for (char c : patterns) {
+        if (c == ';' || c == ',' || c == ':')
+            flush();
+        else
+            piece += c;
+    }
+    flush();
+    return out;
+}
+
+bool name_matches(const std::vector<std::string> &filters, const std::string &name)
+{
+    for (auto it = filters.rbegin(); it != filters.rend(); ++it)
+        if (fnmatch(it->c_str(), name.c_str(), FNM_CASEFOLD) == 0)
+            return true;
+    return false;
+}
+
+std::string leaf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+bool vek_question_file_shown(const std::string &patterns, const std::string &path)
+{
+    const std::vector<std::string> filters = filters_of(patterns);
+    if (filters.empty() || name_matches(filters, leaf(path)))
+        return true;
+    struct stat link, target;
+    if (lstat(path.c_str(), &link) != 0)
+        return false;
+    if (S_ISLNK(link.st_mode)) {
+        char resolved[PATH_MAX];
+        if (stat(path.c_str(), &target) != 0 || !realpath(path.c_str(), resolved))
+            return false;
+        return S_ISDIR(target.st_mode) || name_matches(filters, leaf(resolved));
+    }
+    return S_ISDIR(link.st_mode);
 }

@@ -9,8 +9,17 @@
 #define VEK_ENVIRONMENT_QUESTIONS_H
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 enum class VekQuestionKind { alert, text, file };
+
+/* One choice of a save chooser's type list: its text and its extensions
+ * (without the dot). */
+struct VekFileType {
+    std::string description;
+    std::vector<std::string> extensions;
+};
 
 /* One button of a question. A button without a title is not there. */
 struct VekQuestionButton {
@@ -41,16 +50,32 @@ struct VekQuestion {
     std::string filename;
     std::string patterns;               /* "*.vekpat;*.txt", empty: any */
     bool folders = false;               /* chooses a folder, not a file */
+    bool filesToo = false;              /* with folders: files can be chosen as well */
+    bool multiple = false;              /* several items can be chosen (the answer's paths) */
+    /* Saving: the choice of types offered when there are two or more; the
+     * first is chosen at the start, and a name typed without an extension
+     * gets the chosen type's first. */
+    std::vector<VekFileType> fileTypes;
 
     /* Sets slot n (1..3) to a button of that title. */
     void setButton(int n, const std::string &title, bool enabled = true);
 };
 
 struct VekAnswer {
+    VekAnswer() = default;
+    VekAnswer(int b, std::string t = {}, bool tg = false) : button(b), text(std::move(t)), toggle(tg) {}
     int button = 0;                     /* the slot pressed (1..3); 0: not shown or closed */
     std::string text;                   /* the entered text or the chosen file's path */
     bool toggle = false;                /* the check box when the question closed */
+    int fileType = 0;                   /* the index of the type chosen in fileTypes */
+    std::vector<std::string> paths;     /* every item chosen (text is the first) */
 };
+
+/* Whether an open chooser with these patterns ("*.a;*.b", empty: any)
+ * shows the item at the path: a matching name (wildcards, any case), a
+ * folder, a symbolic link to a folder, or a link whose target's name
+ * matches. */
+bool vek_question_file_shown(const std::string &patterns, const std::string &path);
 
 using VekQuestionAnswerer = std::function<VekAnswer(const VekQuestion &)>;
 

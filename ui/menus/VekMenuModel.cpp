@@ -174,10 +174,16 @@ void VekMenuModel::registerCommands()
     commandManager.registerAllCommandsForTarget(this);
 }
 
-void VekMenuModel::addPlainItem(juce::PopupMenu &m, _jm *item)
+void VekMenuModel::addPlainItem(juce::PopupMenu &m, _jm *item, const juce::String &text)
 {
     int id = item->cmdid ? (int)item->cmdid : s_plainid++;
-    m.addItem(id, juce::String::fromUTF8(item->text->name), item->enabled != 0, item->checked != 0);
+    m.addItem(id, text, item->enabled != 0, item->checked != 0);
+}
+
+juce::String vekmenu_popuptitle(const juce::String &text)
+{
+    const int end = text.indexOfIgnoreCase("<end>");
+    return end < 0 ? text : text.substring(0, end);
 }
 
 juce::PopupMenu VekMenuModel::buildMenu(_jm *menu, bool popupMode)
@@ -187,6 +193,8 @@ juce::PopupMenu VekMenuModel::buildMenu(_jm *menu, bool popupMode)
         return m;
     for (_jm *item : *menu->items) {
         juce::String text = juce::String::fromUTF8(item->text->name);
+        if (popupMode)
+            text = vekmenu_popuptitle(text);
         if (item->submenu)
             m.addSubMenu(text, buildMenu(item->submenu, popupMode), item->enabled != 0, nullptr, item->checked != 0, 0);
         else if (item->separator)
@@ -198,7 +206,7 @@ juce::PopupMenu VekMenuModel::buildMenu(_jm *menu, bool popupMode)
             m.addCommandItem(&commandManager, (juce::CommandID)item->cmdid, text);
             currentItem = nullptr;
         } else
-            addPlainItem(m, item);
+            addPlainItem(m, item, text);
     }
     return m;
 }

@@ -86,7 +86,7 @@ private:
         int last = 0;
     };
     HighlightLook highlightLook;
-    void addPlainItem(juce::PopupMenu &m, _jm *item);
+    void addPlainItem(juce::PopupMenu &m, _jm *item, const juce::String &text);
     void addCommandId(int id);
 
     _jm *menus[maxMenus] = {};
@@ -117,4 +117,6 @@ void vekmenumodel_sethooks(const vekmenumodel_hooks &hooks);
 bool vekmenumodel_toolkitgone();
 /* Applies a window's state to a tree (the prepare hook). */
 void vekmenumodel_prepare(_jm *menu, void *window = nullptr);
+/* A kernel menu's item title in a popup: its text up to "<end>" (any case). */
+juce::String vekmenu_popuptitle(const juce::String &text);
 #endif

@@ -11,6 +11,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -177,6 +178,105 @@ bool replaceExisting(const juce::File &file, juce::Component *over)
     return alert.runModalLoop() == 1;
 }
 
+/* What an open chooser shows: the environment's rule on names and links. */
+class PatternFilter : public juce::FileFilter {
+public:
+    explicit PatternFilter(std::string patterns) : juce::FileFilter({}), patterns_(std::move(patterns)) {}
+    void setPatterns(std::string p) { patterns_ = std::move(p); }
+    bool isFileSuitable(const juce::File &f) const override
+    {
+        return vek_question_file_shown(patterns_, f.getFullPathName().toStdString());
+    }
+    bool isDirectorySuitable(const juce::File &) const override { return true; }
+
+private:
+    std::string patterns_;
+};
+
+std::string patternsOf(const VekFileType &t)
+{
+    std::string out;
+    for (const std::string &e : t.extensions)
+        out += (out.empty() ? "*." : ";*.") + e;
+    return out;
+}
+
+/* The chooser with a choice of types under the name field (saving with
+ * two types or more): choosing one shows its files. Its filter starts
+ * with the first type's patterns (a refresh at the start would take the
+ * name field's focus). */
+class TypedFileBrowser : public juce::FileBrowserComponent {
+public:
+    TypedFileBrowser(int flags, const juce::File &start, PatternFilter *filter, const std::vector<VekFileType> &types)
+        : juce::FileBrowserComponent(flags, start, filter, nullptr), filter_(filter), types_(types)
+    {
+        if (types_.size() < 2)
+            return;
+        for (size_t i = 0; i < types_.size(); ++i)
+            typeBox.addItem(juce::String::fromUTF8(types_[i].description.c_str()), (int)i + 1);
+        typeBox.setSelectedId(1, juce::dontSendNotification);
+        typeBox.onChange = [this] { showType(typeBox.getSelectedId() - 1); };
+        typeLabel.setText("Filetypes:", juce::dontSendNotification);
+        typeLabel.setJustificationType(juce::Justification::centredRight);
+        typeLabel.attachToComponent(&typeBox, true);
+        addAndMakeVisible(typeBox);
+    }
+    void resized() override
+    {
+        juce::FileBrowserComponent::resized();
+        if (types_.size() < 2)
+            return;
+        const int shift = 30;
+        juce::TextEditor *name = nameFieldOf(*this);
+        for (juce::Component *c : getChildren())
+            if (dynamic_cast<juce::DirectoryContentsDisplayComponent *>(c))
+                c->setSize(c->getWidth(), std::max(0, c->getHeight() - shift));
+        if (name) {
+            name->setTopLeftPosition(name->getX(), name->getY() - shift);
+            typeBox.setBounds(name->getX(), name->getBottom() + 8, name->getWidth(), name->getHeight());
+        }
+    }
+    /* The index of the type chosen. */
+    int chosenType() const { return types_.size() < 2 ? 0 : std::max(0, typeBox.getSelectedId() - 1); }
+    /* A name typed with one of the types' extensions chooses that type. */
+    void chooseTypeOf(const juce::String &name)
+    {
+        const std::string ext = name.fromLastOccurrenceOf(".", false, false).toStdString();
+        if (!name.containsChar('.'))
+            return;
+        for (size_t i = 0; i < types_.size(); ++i)
+            if (std::find(types_[i].extensions.begin(), types_[i].extensions.end(), ext) != types_[i].extensions.end()) {
+                if (types_.size() >= 2)
+                    typeBox.setSelectedId((int)i + 1, juce::sendNotificationSync);
+                return;
+            }
+    }
+    juce::ComboBox typeBox;
+
+private:
+    void showType(int i)
+    {
+        if (i < 0 || i >= (int)types_.size())
+            return;
+        filter_->setPatterns(patternsOf(types_[(size_t)i]));
+        refresh();
+    }
+    PatternFilter *filter_;
+    const std::vector<VekFileType> types_;
+    juce::Label typeLabel;
+};
+
+/* A saved name gets the chosen type's first extension unless it has one of its own. */
+juce::File withExtension(const juce::File &chosen, const VekFileType *type)
+{
+    if (!type || type->extensions.empty())
+        return chosen;
+    const std::string ext = chosen.getFileExtension().substring(1).toStdString();
+    if (!ext.empty() && std::find(type->extensions.begin(), type->extensions.end(), ext) != type->extensions.end())
+        return chosen;
+    return chosen.getSiblingFile(chosen.getFileName() + "." + juce::String::fromUTF8(type->extensions[0].c_str()));
+}
+
 VekAnswer showFileChooser(const VekQuestion &q)
 {
     juce::File start = q.folder.empty() ? juce::File::getCurrentWorkingDirectory()
@@ -185,9 +285,14 @@ VekAnswer showFileChooser(const VekQuestion &q)
         start = start.getChildFile(juce::String::fromUTF8(q.filename.c_str()));
     int flags = q.folders ? juce::FileBrowserComponent::canSelectDirectories
                           : juce::FileBrowserComponent::canSelectFiles;
+    if (q.folders && q.filesToo)
+        flags |= juce::FileBrowserComponent::canSelectFiles;
+    if (q.multiple)
+        flags |= juce::FileBrowserComponent::canSelectMultipleItems;
     flags |= q.saving ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode;
-    juce::WildcardFileFilter filter(q.folders ? juce::String() : juce::String::fromUTF8(q.patterns.c_str()), "*", {});
-    juce::FileBrowserComponent browser(flags, start, q.folders ? nullptr : &filter, nullptr);
+    const bool typed = q.saving && q.fileTypes.size() >= 2;
+    PatternFilter filter(typed ? patternsOf(q.fileTypes[0]) : q.patterns);
+    TypedFileBrowser browser(flags, start, q.folders && !q.filesToo ? nullptr : &filter, q.saving ? q.fileTypes : std::vector<VekFileType>{});
     const juce::String title = q.message.empty() ? juce::String(chooserTitle(q)) : juce::String::fromUTF8(q.message.c_str());
     juce::FileChooserDialogBox box(title, juce::String::fromUTF8(q.informative.c_str()), browser, false,
                                    juce::Colours::lightgrey);
@@ -201,11 +306,20 @@ VekAnswer showFileChooser(const VekQuestion &q)
         });
         if (!box.show())
             return answer;
-        const juce::File chosen = browser.getSelectedFile(0);
+        juce::File chosen = browser.getSelectedFile(0);
+        if (q.saving && !q.fileTypes.empty()) {
+            browser.chooseTypeOf(chosen.getFileName());
+            answer.fileType = browser.chosenType();
+            chosen = withExtension(chosen, &q.fileTypes[(size_t)answer.fileType]);
+        }
         if (q.saving && chosen.existsAsFile() && !replaceExisting(chosen, &box))
             continue;
         answer.button = 1;
         answer.text = chosen.getFullPathName().toStdString();
+        for (int i = 0; i < browser.getNumSelectedFiles(); ++i)
+            answer.paths.push_back(browser.getSelectedFile(i).getFullPathName().toStdString());
+        if (q.saving)
+            answer.paths = {answer.text};
         return answer;
     }
 }

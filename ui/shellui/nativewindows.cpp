@@ -10,6 +10,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
@@ -197,6 +199,18 @@ void nativewindows_putbehind(void *view, void *otherview)
         XRestackWindows(d, stack, 2);   // the first stays above the second
         XSync(d, False);
     }
+}
+
+void nativewindows_stayabove(void *view, void *parentview)
+{
+    Display *d = display();
+    if (!d || !view)
+        return;
+    if (parentview)
+        XSetTransientForHint(d, (Window)(uintptr_t)view, (Window)(uintptr_t)parentview);
+    else
+        XDeleteProperty(d, (Window)(uintptr_t)view, XA_WM_TRANSIENT_FOR);
+    XSync(d, False);
 }
 
 void cocoa_utils_zoom(void *view)

@@ -61,3 +61,7 @@ void *nativewindows_viewof(juce::Component *window);
  * own toBehind puts the window in front. */
 void nativewindows_raise(void *view);
 void nativewindows_putbehind(void *view, void *otherview);
+/* Makes the view's window a transient of the parent view's, which the
+ * window manager keeps above it (the toolkit has no call for it); a null
+ * parent detaches it. */
+void nativewindows_stayabove(void *view, void *parentview);

@@ -106,6 +106,24 @@ TEST_F(MenuModel, BarNamesCommandIdsAndPlainIds)
     EXPECT_EQ(model->getNumMenus(), 0) << "a freed menu leaves the bar";
 }
 
+// A popup's item reads up to its "<end>" marker, in any case; the bar keeps the whole text.
+TEST_F(MenuModel, APopupItemReadsUpToItsEndMarker)
+{
+    _jm *menu = jm_new(nullptr, "Menu");
+    jm_appenditem(menu, "abc<END>def");
+    jm_appenditem(menu, "ghi<end>");
+    jm_appenditem(menu, "plain");
+    std::vector<juce::String> popup, bar;
+    for (bool popupMode : {true, false}) {
+        juce::PopupMenu m = model->buildMenu(menu, popupMode);
+        for (juce::PopupMenu::MenuItemIterator it(m); it.next();)
+            (popupMode ? popup : bar).push_back(it.getItem().text);
+    }
+    EXPECT_EQ(popup, (std::vector<juce::String>{"abc", "ghi", "plain"}));
+    EXPECT_EQ(bar[0], "abc<END>def");
+    jm_delete(menu);
+}
+
 // The facade registers characters and function keys only, and a submenu
 // insertion never reaches the bar.
 TEST(SysMenu, ShortcutsAndInsertionReachTheCurrentBar)

@@ -145,7 +145,10 @@ TEST_F(Dialogs, OffTheMainThreadNothingIsShown)
         EXPECT_DEATH(std::thread([] { vek_question_ask(VekQuestion{}); }).join(), "called off the main thread");
         return;
     }
-    VekAnswer answer{7, "x", true};
+    VekAnswer answer;
+    answer.button = 7;
+    answer.text = "x";
+    answer.toggle = true;
     std::thread([&] { answer = vek_question_ask(VekQuestion{}); }).join();
     EXPECT_EQ(answer.button, 0);
     EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
@@ -260,6 +263,65 @@ TEST_F(Dialogs, TheSaveChooserOpensOnItsNameAndAsksBeforeReplacing)
         EXPECT_EQ(asked, c.replace != nullptr) << c.name;
         EXPECT_EQ(a.button, c.button) << c.name;
         EXPECT_EQ(a.text, c.button ? folder.path(c.name) : "") << c.name;
+    }
+}
+
+// A save chooser given two types or more offers them under its name field;
+// the type chosen shows its files and gives a name typed without an
+// extension its own. With one type there is nothing to choose.
+TEST_F(Dialogs, TheSaveChooserOffersItsTypesAndGivesTheNameTheChosensExtension)
+{
+    vektest::TempFolder folder;
+    folder.file("old.e1", "{}");
+    const std::vector<VekFileType> two = {{"D (*.e1)", {"e1"}}, {"F (*.f1, *.f2)", {"f1", "f2"}}};
+    struct Case {
+        std::vector<VekFileType> types;
+        int choose;        // the item to choose, 0 for none
+        const char *typed;
+        std::vector<juce::String> offered;
+        const char *saved;
+        int fileType;
+    } cases[] = {
+        {two, 2, "report", {"D (*.e1)", "F (*.f1, *.f2)"}, "report.f1", 1},
+        {two, 0, "sheet.f2", {"D (*.e1)", "F (*.f1, *.f2)"}, "sheet.f2", 1},   // its extension chooses
+        {{two[0]}, 0, "memo", {}, "memo.e1", 0},
+    };
+    for (const Case &c : cases) {
+        std::vector<juce::String> offered;
+        windowtest::WhenModalShows<juce::FileBrowserComponent> when([&](juce::FileBrowserComponent &browser) {
+            juce::ComboBox *types = nullptr;
+            juce::TextEditor *field = nullptr;
+            for (juce::Component *k : browser.getChildren()) {
+                if (auto *box = dynamic_cast<juce::ComboBox *>(k); box && box->getNumItems() && box->isVisible() &&
+                                                                     box->getItemText(0).startsWith("D "))
+                    types = box;
+                if (auto *e = dynamic_cast<juce::TextEditor *>(k))
+                    field = e;
+            }
+            for (int i = 0; types && i < types->getNumItems(); ++i)
+                offered.push_back(types->getItemText(i));
+            if (types && c.choose)
+                types->setSelectedId(c.choose, juce::sendNotificationSync);
+            ASSERT_NE(field, nullptr);
+            ASSERT_TRUE(windowtest::runUntil([&] { return field->hasKeyboardFocus(false); })) << "the name has the keys";
+            windowtest::runUntil([] { return false; }, 500);
+            EXPECT_TRUE(field->hasKeyboardFocus(false)) << "and keeps them";
+            field->setText(c.typed, true);
+            user.click(*buttonIn(*browser.getTopLevelComponent(), "Save"));
+        });
+        VekQuestion q;
+        q.kind = VekQuestionKind::file;
+        q.saving = true;
+        q.folder = folder.path();
+        q.filename = "draft";
+        q.patterns = "*.e1";
+        q.fileTypes = c.types;
+        VekAnswer a = vek_question_ask(q);
+        EXPECT_TRUE(when.acted());
+        EXPECT_EQ(offered, c.offered) << c.typed;
+        EXPECT_EQ(a.button, 1) << c.typed;
+        EXPECT_EQ(a.text, folder.path(c.saved)) << c.typed;
+        EXPECT_EQ(a.fileType, c.fileType) << c.typed;
     }
 }
 

@@ -1,0 +1,27 @@
+# Save As with the patcher's types in vek under real X input: runs savetypes.sh in a
+# temporary home and work folder, under a virtual display when there is
+# none, and fails on any step it reports failed.
+#   cmake -DVEK=... -DWORK=... -P savetypes.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../../../tests/support/home.cmake)
+vek_make_test_home(home)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+find_program(XDOTOOL xdotool REQUIRED)
+set(run sh ${CMAKE_CURRENT_LIST_DIR}/savetypes.sh ${VEK} ${WORK})
+if("$ENV{DISPLAY}" STREQUAL "")
+  find_program(XVFB_RUN xvfb-run REQUIRED)
+  set(run ${XVFB_RUN} -a -s "-screen 0 1280x800x24" ${run})
+endif()
+execute_process(COMMAND ${run} OUTPUT_VARIABLE driver ERROR_VARIABLE errors RESULT_VARIABLE rc TIMEOUT 120)
+set(out "")
+foreach(f out.txt)
+  if(EXISTS ${WORK}/${f})
+    file(READ ${WORK}/${f} text)
+    string(APPEND out "${f}:\n${text}\n")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK} ${home})
+if(NOT rc EQUAL 0 OR NOT driver MATCHES "\ndone\n" OR driver MATCHES "FAIL")
+  message(FATAL_ERROR "Save As failed (${rc}):\n${driver}\n${out}")
+endif()
+message(STATUS "${driver}")
