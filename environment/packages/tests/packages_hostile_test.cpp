@@ -166,3 +166,51 @@ TEST(PackageFolders, AFolderLinkingToItselfIsWalkedOnce)
     EXPECT_TRUE(posts.contains("package folder " + pkg + "/patchers/up: a link to a folder it is in, not followed", 1));
     packages_uncachepathsforpackage(gensym("Selfish"));
 }
+
+// Packages that extend each other, directly, through a ring of a hundred or
+// through themselves: the scan ends, names each loop once, and every folder
+// whose extended package is enabled still joins the search path.
+TEST(PackageScan, ExtensionLoopsAreNamedAndTheirPackagesStillLoad)
+{
+    std::vector<std::string> made;
+    auto package = [&made](const std::string &name, const std::string &extends) {
+        made.push_back(user_packages() + "/" + name);
+        write(made.back() + "/package-info.json",
+              "{\"name\": \"" + name + "\", \"extensible\": 1" + (extends.empty() ? "" : ", \"extends\": \"" + extends + "\"") + "}");
+        write(made.back() + "/patchers/x.txt", "x");
+    };
+    package("ping", "pong");
+    package("pong", "ping");
+    package("narcissus", "narcissus");
+    const int ring = 100, chain = 500;
+    std::string ringtext;
+    for (int i = 0; i < ring; i++) {
+        package("ring" + std::to_string(i), "ring" + std::to_string((i + 1) % ring));
+        ringtext += "ring" + std::to_string(i) + " -> ";
+    }
+    ringtext += "ring0";
+    package("tail", "ring5"); // leads into the ring, is no part of it
+    for (int i = 0; i < chain; i++)
+        package("link" + std::to_string(i), i + 1 < chain ? "link" + std::to_string(i + 1) : "");
+
+    PostCapture posts;
+    packages_path_build();
+    for (const std::string &loop : {std::string("packages extending each other in a loop: ping -> pong -> ping"),
+                                    std::string("package 'narcissus' extends itself"),
+                                    "packages extending each other in a loop: " + ringtext}) {
+        EXPECT_EQ(posts.count(loop), 1u) << loop;
+    }
+    size_t loops = 0;
+    for (const std::string &t : posts.texts())
+        loops += t.find("in a loop") != std::string::npos || t.find("extends itself") != std::string::npos;
+    EXPECT_EQ(loops, 3u) << "a chain and a path into a loop are no loops";
+    for (const std::string &folder : made)
+        EXPECT_TRUE(on_searchpath(folder + "/patchers")) << folder;
+    EXPECT_EQ(packages_getlogicalname(gensym("ping")), gensym("pong"));
+    EXPECT_EQ(packages_getlogicalname(gensym("narcissus")), gensym("narcissus"));
+    EXPECT_EQ(packages_getlogicalname(gensym("link0")), gensym("link1"));
+
+    for (const std::string &folder : made)
+        fs::remove_all(folder);
+    packages_path_build();
+}
