@@ -124,6 +124,35 @@ void BM_AddClassAttributes(benchmark::State &state)
 }
 BENCHMARK(BM_AddClassAttributes)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+/* Each iteration a fresh object of a class of range(0) attributes, every
+ * attribute touched once (marked modified), then each asked whether it is:
+ * past the class's ordered marks each name takes a place of the object's
+ * own list, as an unknown preference key's does. */
+void BM_MarkManyAttributes(benchmark::State &state)
+{
+    const long n = (long)state.range(0);
+    std::vector<symbol *> names;
+    for (long i = 0; i < n; i++)
+        names.push_back(gensym(("bench_mark_" + std::to_string(i)).c_str()));
+    static long made = 0;
+    std::string cname = "bench_attr_marks_" + std::to_string(made++);
+    vekclass *c = class_new(cname.c_str(), nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
+    for (symbol *name : names)
+        class_addattr(c, attribute_new(name->name, nullptr, 0, nullptr, nullptr));
+    for (auto _ : state) {
+        object *o = (object *)object_alloc(c);
+        for (symbol *name : names)
+            object_attr_touch(o, name);
+        long modified = 0;
+        for (symbol *name : names)
+            modified += object_attr_modified(o, name);
+        benchmark::DoNotOptimize(modified);
+        object_free(o);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_MarkManyAttributes)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -104,17 +104,40 @@ bool holds_already(const std::string &file, const char *text, size_t size, long 
 
 /* ---- merging another program's changes ---- */
 
+/* The entries compared and copied here are looked up by key: copying a
+ * listed key walks the whole source, which per key of a large file would
+ * make the merge quadratic. The three sides are read from JSON, so an
+ * object value is the entry's own (a string, array or dictionary). */
 std::string entry_text(_dictionary *d, symbol *key)
 {
+    atom a;
     _dictionary *one = dictionary_new();
-    symbol *keys[] = {key, nullptr};
-    dictionary_copyentries(d, one, keys);
+    if (dictionary_getatom_ext(d, key, 0, &a) == VEK_ERR_NONE)
+        dictionary_appendatom_flags(one, key, &a, a.a_type == ATOM_OBJ ? DICTIONARY_FLAG_NOFREE : 0);
     char *text = nullptr;
     dictionary_stringify(one, &text);
     std::string out = text ? text : "";
     sysmem_freeptr(text);
     object_free(one);
     return out;
+}
+
+/* Gives dst a copy of src's entry under key (an object value cloned). */
+void copy_entry(_dictionary *src, _dictionary *dst, symbol *key)
+{
+    atom a;
+    if (dictionary_getatom_ext(src, key, 0, &a) != VEK_ERR_NONE)
+        return;
+    if (a.a_type == ATOM_OBJ) {
+        object *clone = a.a_w.w_obj ? (object *)object_clone(a.a_w.w_obj) : nullptr;
+        if (!clone)
+            return;
+        a.a_w.w_obj = clone;
+        if (dictionary_appendatom_flags(dst, key, &a, 0) != VEK_ERR_NONE)
+            object_free(clone);
+        return;
+    }
+    dictionary_appendatom(dst, key, &a);
 }
 
 _dictionary *sub_dictionary(_dictionary *d, symbol *key)
@@ -155,9 +178,8 @@ bool merge(_dictionary *base, _dictionary *mine, _dictionary *theirs)
                            : !(inbase && entry_text(base, key) == entry_text(theirs, key)); /* mine did not remove it */
         if (take && !(inmine && entry_text(mine, key) == entry_text(theirs, key))) {
             changed = true;
-            symbol *keys[] = {key, nullptr};
             dictionary_deleteentry(mine, key);
-            dictionary_copyentries(theirs, mine, keys);
+            copy_entry(theirs, mine, key);
         }
     }
     for (symbol *key : keys_of(mine))

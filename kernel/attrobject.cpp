@@ -314,6 +314,46 @@ attrmark *chain_add(attrmark **head, symbol *name, long limit, long *at, long *o
     return last;
 }
 
+/* The node of an object's own chain holding the name, with the name's
+ * place in it, through the chain's index: marking many names stays linear. */
+attrmark *own_find(obexextra *e, symbol *name, long *at)
+{
+    _hashtab *t = __atomic_load_n(&e->markat, __ATOMIC_ACQUIRE);
+    void *node = nullptr;
+    if (!t || hashtab_lookup(t, name, &node) != VEK_ERR_NONE || !node)
+        return nullptr;
+    auto *m = (attrmark *)node;
+    long n = __atomic_load_n(&m->count, __ATOMIC_ACQUIRE);
+    for (long i = 0; i < n; i++)
+        if (m->names[i] == name) {
+            *at = i;
+            return m;
+        }
+    return nullptr;
+}
+
+/* Gives the name the next place of the object's own chain and indexes it
+ * once the place is published. The make lock is held. */
+attrmark *own_add(obexextra *e, symbol *name, long *at)
+{
+    _hashtab *t = table_enforce(&e->markat, HASHTAB_FLAG_DATA);
+    if (!t)
+        return nullptr;
+    attrmark *last = e->marktail;
+    if (!last || last->count == ATTRMARK_NAMES) {
+        auto *n = (attrmark *)sysmem_newrecord(sizeof(attrmark));
+        if (!n)
+            return nullptr;
+        __atomic_store_n(last ? &last->next : &e->marks, n, __ATOMIC_RELEASE);
+        e->marktail = last = n;
+    }
+    *at = last->count;
+    last->names[*at] = name;
+    __atomic_store_n(&last->count, *at + 1, __ATOMIC_RELEASE);
+    hashtab_storeflags(t, name, last, HASHTAB_FLAG_DATA);
+    return last;
+}
+
 static_assert(ATTRMARK_ORDERED <= (long)sizeof(obexrecord::marked) * CHAR_BIT, "a bit of obexrecord.marked a position");
 static_assert(ATTRMARK_NAMES <= (long)sizeof(unsigned long) * CHAR_BIT, "a bit of attrmark.modified a name");
 
@@ -346,9 +386,9 @@ void mark_modified(void *o, _attr *a)
     obexextra *e = obex_extra_enforce(r);
     if (!e)
         return;
-    long at = 0, k = 0;
-    attrmark *m = made_once([e, name, &at, &k] { return chain_find(&e->marks, name, &at, &k); },
-                            [e, name, &at, &k] { return chain_add(&e->marks, name, LONG_MAX, &at, &k); });
+    long at = 0;
+    attrmark *m = made_once([e, name, &at] { return own_find(e, name, &at); },
+                            [e, name, &at] { return own_add(e, name, &at); });
     if (m)
         __atomic_fetch_or(&m->modified, 1UL << at, __ATOMIC_RELAXED);
 }
@@ -358,7 +398,10 @@ void attrstate_free_all(obexrecord *r)
     obexextra *x = r->extra;
     if (x) {
         attrmark_free_chain(x->marks);
-        x->marks = nullptr;
+        x->marks = x->marktail = nullptr;
+        if (x->markat)
+            object_free(x->markat);
+        x->markat = nullptr;
     }
     if (!x || !x->attrstate)
         return;
@@ -580,8 +623,8 @@ long object_attr_modified(void *o, symbol *name)
     if (pos >= 0 && (__atomic_load_n(&r->marked, __ATOMIC_RELAXED) >> pos & 1))
         return 1;
     obexextra *e = obex_extra(r);
-    long at = 0, k = 0;
-    attrmark *m = e ? chain_find(&e->marks, name, &at, &k) : nullptr;
+    long at = 0;
+    attrmark *m = e ? own_find(e, name, &at) : nullptr;
     return m && (__atomic_load_n(&m->modified, __ATOMIC_RELAXED) >> at & 1) ? 1 : 0;
 }
 

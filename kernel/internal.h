@@ -105,6 +105,8 @@ struct obexextra {
     _hashtab *sticky_attr;
     _hashtab *sticky_method;
     attrmark *marks;            /* marks the class's order has no position for */
+    _hashtab *markat;           /* each name of marks -> the node holding it (data) */
+    attrmark *marktail;         /* the last node of marks; the make lock is held to change it */
     _hashtab *store;            /* the record's named values once they left its slots */
 };
 

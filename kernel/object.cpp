@@ -185,7 +185,7 @@ void *call_typed(method fn, void *o, const char *types, symbol *sel, long argc, 
             if (a && a->a_type == ATOM_LONG)
                 iv[ni] = a->a_w.w_long;
             else if (a && a->a_type == ATOM_FLOAT)
-                iv[ni] = (t_ptr_int)a->a_w.w_float;
+                iv[ni] = (t_ptr_int)atom_getlong(a); /* a float past a long's range is 0 */
             else if (a) {
                 *ok = false;
                 return nullptr;

@@ -654,7 +654,7 @@ void jbox_io(_jbox *b)
     for (inlet *in = inlet_nth(b, 1); in; in = inlet_next(in), k++) {
         _rect r;
         if (ioplacement(b, k, count, &r, nullptr, 0) == VEK_ERR_NONE)
-            inlet_setposition(in, (short)std::trunc(r.x));
+            inlet_setposition(in, std::isfinite(r.x) ? (short)std::clamp(std::trunc(r.x), -32768.0, 32767.0) : 0);
     }
 }
 

@@ -616,11 +616,17 @@ _jpatcher *jpatcher_get_parentpatcher(_jpatcher *x)
     return patcher_is(x->p_creationparent) ? (_jpatcher *)x->p_creationparent : nullptr;
 }
 
+/* Walks up the parents stop after this many: a damaged document can leave
+ * a patcher among its own ancestors. */
+constexpr long kParentWalkMax = 4096;
+
 _jpatcher *jpatcher_get_toppatcher(_jpatcher *x)
 {
     if (!patcher_is(x))
         return nullptr;
-    for (_jpatcher *p = jpatcher_get_parentpatcher(x); p && p != x; p = jpatcher_get_parentpatcher(p))
+    long n = 0;
+    for (_jpatcher *p = jpatcher_get_parentpatcher(x); p && p != x && n < kParentWalkMax;
+         p = jpatcher_get_parentpatcher(p), n++)
         x = p;
     return x;
 }
@@ -631,14 +637,16 @@ _jpatcher *jpatcher_get_hubholder(_jpatcher *x)
         return nullptr;
     symbol *key = VEK_SYM("##plugdevice##");
     _jpatcher *p = x;
+    long n = 0;
     while (!has_obex(p, key)) {
         _jpatcher *up = jpatcher_get_parentpatcher(p);
-        if (!up)
+        if (!up || ++n > kParentWalkMax)
             return p;
         p = up;
     }
     void *dev = lookup_obex(p, key);
-    for (_jpatcher *up = jpatcher_get_parentpatcher(p); up && has_obex(up, key) && lookup_obex(up, key) == dev;
+    for (_jpatcher *up = jpatcher_get_parentpatcher(p);
+         up && has_obex(up, key) && lookup_obex(up, key) == dev && ++n <= kParentWalkMax;
          up = jpatcher_get_parentpatcher(up))
         p = up;
     return p;

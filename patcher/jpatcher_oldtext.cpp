@@ -143,7 +143,9 @@ void jpatcher_window(_jpatcher *x, symbol *, long argc, atom *argv)
             x->p_legacyfont->name = argv[1].a_w.w_sym;
             x->p_legacyfont->id = 1;
         }
-        if (argc > 2 && (argv[2].a_type == ATOM_LONG || argv[2].a_type == ATOM_FLOAT))
+        /* a size past what a font size can be is ignored */
+        if (argc > 2 && (argv[2].a_type == ATOM_LONG || argv[2].a_type == ATOM_FLOAT) &&
+            atom_getfloat(argv + 2) > 0 && atom_getfloat(argv + 2) <= 32767)
             x->p_legacyfont->size = atom_getfloat(argv + 2);
     } else if (void *view = jpatcher_getfirstview(x)) {
         typedmess(view, VEK_SYM("window"), argc, argv);

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer) in build-fuzz and
 # runs each for a while on a copy of its seed corpus (fuzz/corpus/<target>).
-#   tools/fuzz.sh [-t SECONDS] [-j PARALLEL] [TARGET...]
-# Defaults: 600 seconds a target, the targets one after another, every
-# target of fuzz/CMakeLists.txt. Inputs that make a target fail are kept
+#   tools/fuzz.sh [-t SECONDS] [-j PARALLEL] [-b BUILD_JOBS] [TARGET...]
+# Defaults: 600 seconds a target, the targets one after another, a build
+# job a core, every target of fuzz/CMakeLists.txt. Inputs that make a target fail are kept
 # under build-fuzz/findings/<target>/ and listed at the end; add each to its
 # corpus (and the fault's unit test) once it is fixed. The run's log of a
 # target is build-fuzz/findings/<target>.log.
@@ -12,10 +12,12 @@ cd "$(dirname "$0")/.."
 
 seconds=600
 parallel=1
-while getopts "t:j:" opt; do
+jobs=$(nproc)
+while getopts "t:j:b:" opt; do
   case $opt in
     t) seconds=$OPTARG ;;
     j) parallel=$OPTARG ;;
+    b) jobs=$OPTARG ;;
     *) sed -n '2,10p' "$0"; exit 2 ;;
   esac
 done
@@ -23,7 +25,7 @@ shift $((OPTIND - 1))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   read -r -a targets <<< "$(sed -n '/^set(VEK_FUZZ_TARGETS/,/)/p' fuzz/CMakeLists.txt |
-    tr -d '()' | sed 's/set\|VEK_FUZZ_TARGETS//g' | tr '\n' ' ')"
+    tr -d '()' | sed 's/^set//; s/VEK_FUZZ_TARGETS//' | tr '\n' ' ')"
 fi
 
 cc=clang-14
@@ -36,7 +38,7 @@ fi
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=$cc \
   -DCMAKE_CXX_COMPILER=$cxx -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DVEK_SANITIZE=ON \
   -DVEK_DEV_STUBS=OFF -DVEK_BUILD_TESTS=OFF -DVEK_BUILD_BENCH=OFF "${launcher[@]}" > /dev/null
-cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}"
+cmake --build build-fuzz -j "$jobs" --target "${targets[@]}"
 
 # Leaks are looked for after every input; what the kernel made for the
 # whole process is not freed at exit, and is no finding.

@@ -348,6 +348,53 @@ void build_searchpath()
     s.logical = nullptr;
 }
 
+/* Names each loop of packages extending extensible packages, once. A
+ * logical name is one step, so the loop's packages still load; the walk
+ * marks what it has seen and is linear in the packages. */
+void name_extension_loops()
+{
+    _dictionary *infos = st().infos;
+    long n = 0;
+    symbol **keys = nullptr;
+    dictionary_getkeys_ordered(infos, &n, &keys);
+    std::map<symbol *, symbol *> extends;
+    for (long i = 0; i < n; i++) {
+        symbol *to = nullptr;
+        _dictionary *d = packages_getdescription(keys[i]);
+        if (d && packages_getsym(d, S("extends"), &to) == 0 && to && *to->name &&
+            packages_getlong(packages_getdescription(to), "extensible", 0) != 0)
+            extends[keys[i]] = to;
+    }
+    std::map<symbol *, int> seen; // 1 on this walk, 2 walked before
+    for (long i = 0; i < n; i++) {
+        std::vector<symbol *> walk;
+        symbol *at = keys[i];
+        while (at && !seen[at]) {
+            seen[at] = 1;
+            walk.push_back(at);
+            auto next = extends.find(at);
+            at = next == extends.end() ? nullptr : next->second;
+        }
+        if (at && seen[at] == 1) {
+            std::vector<symbol *> loop(std::find(walk.begin(), walk.end(), at), walk.end());
+            std::rotate(loop.begin(), std::min_element(loop.begin(), loop.end(), [](symbol *a, symbol *b) {
+                            return strcasecmp(a->name, b->name) < 0;
+                        }), loop.end());
+            if (loop.size() == 1) {
+                warn("package '%s' extends itself", at->name);
+            } else {
+                std::string text;
+                for (symbol *p : loop)
+                    text += std::string(p->name) + " -> ";
+                warn("packages extending each other in a loop: %s%s", text.c_str(), loop.front()->name);
+            }
+        }
+        for (symbol *w : walk)
+            seen[w] = 2;
+    }
+    dictionary_freekeys(infos, n, keys);
+}
+
 std::string sortname(_dictionary *d)
 {
     symbol *n = nullptr;
@@ -556,6 +603,7 @@ void packages_path_build(void)
         object_free(previous);
     build_searchpath();
     sort_infos();
+    name_extension_loops();
 }
 
 void packages_startup(void)

@@ -341,3 +341,36 @@ TEST(DictWrap, ReturnsValues)
     object_free(sub);
     object_free(w);
 }
+
+// A watched file replaced by a named pipe: the change is seen, the pipe is
+// refused by name without waiting for a writer, and the contents stay.
+TEST(DictBox, AWatchedFileReplacedByAPipeIsRefusedByName)
+{
+    objtest::setup();
+    vektest::TempFolder temp("dicttest");
+    std::string json = temp.root() + "/watched.json";
+    std::ofstream(json) << "{\"a\": 1}";
+    Dict d;
+    EXPECT_EQ(d("read " + json), lines{"4 read watched.json 1"});
+    PostCapture c;
+    ASSERT_EQ(unlink(json.c_str()), 0);
+    ASSERT_EQ(mkfifo(json.c_str(), 0644), 0);
+    struct timeval tv[2] = {{2000000, 0}, {2000000, 0}};
+    utimes(json.c_str(), tv);
+    auto refused = [&] {
+        for (const std::string &e : errors(c))
+            if (e.find(json + ": a named pipe, not a regular file") != std::string::npos)
+                return true;
+        return false;
+    };
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end && !refused()) {
+        double t = 0;
+        clock_getftime_nocache(&t);
+        sched_takepoll(1, &t);
+        sched_dequeue();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(refused()) << ::testing::PrintToString(errors(c));
+    EXPECT_EQ(d("get a"), lines{"1 a 1"});
+}

@@ -245,6 +245,10 @@ TEST(OldText, WindowKeepsTheFontAndLineCountAndQueuesTheRest)
     EXPECT_EQ(p->p_linecount, 2);
     EXPECT_EQ(p->p_legacyfont->name, gensym("Sans Serif"));
     EXPECT_EQ(p->p_legacyfont->size, 9);
+    paste(p, "#P window setfont Sans\\ Serif 9.7e+128;\n#P window setfont Sans\\ Serif -4;\n#P window setfont Sans\\ Serif nan;");
+    short size = 0;
+    jpatcher_getboxfont(p, 1, &size, nullptr);
+    EXPECT_EQ(size, 9) << "sizes no font can have are ignored";
     ASSERT_TRUE(p->p_pendingwindow);
     EXPECT_EQ(linklist_getsize(p->p_pendingwindow), 2);
     Victim *view = make_victim();

@@ -1,7 +1,8 @@
 // Dependency lists of a patcher and the collective built from them: the
 // abstractions found on the search path (one entry per file, naming every
 // patcher that uses it), the listing, and a collective that loads again
-// with every abstraction found when the package that held them is off.
+// with every abstraction found when the package that held them is off;
+// a collective opened again while it opens is refused.
 #include "environment/packages/dependencylist.h"
 #include "environment/packages/packages.h"
 #include "environment/packages/tests/fixture.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -135,4 +137,62 @@ TEST(DependencyList, MissingFileFailsTheBuildAndKeepsTheOldCollective)
     fs::rename(p.folder + "/moved.vekpat", vektest::test_home().root + "/library/abs/twoabs.vekpat");
     EXPECT_EQ(read(p.folder + "/keep.vkf"), before);
     EXPECT_TRUE(posts.contains("could not build a collective: 'twoabs.vekpat' was not found"));
+}
+
+// A box that opens a collective while it is made, as a patcher's object
+// opening its own document would.
+struct Reopener {
+    object ob;
+};
+vekclass *s_reopener;
+short s_reopenfolder;
+
+void *reopener_new(symbol *name)
+{
+    xpcoll_open(name->name, s_reopenfolder, VEK_FOURCC('v', 'k', '@', 'c'), 1, 0, nullptr);
+    return object_alloc(s_reopener);
+}
+
+// A collective whose patcher holds a box that opens the collective again:
+// refused by name where it comes round, the patcher loads once, and the
+// open ends.
+TEST(DependencyList, ACollectiveOpenedAgainWhileItOpensIsRefused)
+{
+    if (!s_reopener) {
+        s_reopener = class_new("dep_reopen", (method)reopener_new, nullptr, sizeof(Reopener), nullptr, ATOM_DEFSYM, 0);
+        class_register(gensym("box"), s_reopener);
+    }
+    const std::string folder = vektest::test_home().root + "/selfish";
+    const std::string inner = "{\"patcher\": {\"fileversion\": 1, \"boxes\": ["
+                              "{\"box\": {\"id\": \"obj-1\", \"vekclass\": \"newobj\", \"text\": \"loadbang\"}},"
+                              "{\"box\": {\"id\": \"obj-2\", \"vekclass\": \"newobj\", \"text\": \"print inner\"}},"
+                              "{\"box\": {\"id\": \"obj-3\", \"vekclass\": \"newobj\", \"text\": \"dep_reopen self.vkf\"}}],"
+                              "\"lines\": [{\"patchline\": {\"source\": [\"obj-1\", 0], \"destination\": [\"obj-2\", 0]}}]}}\n";
+    fs::create_directories(folder);
+    s_reopenfolder = folder_id(folder);
+    t_xpcoll *coll = nullptr;
+    ASSERT_EQ(xpcoll_beginwrite("self.vkf", s_reopenfolder, &coll), 0);
+    t_handle h = sysmem_newhandle((long)inner.size());
+    std::memcpy(*h, inner.data(), inner.size());
+    EXPECT_TRUE(xpcoll_addhandle(coll, h, "inner.vekpat", VEK_FOURCC('J', 'S', 'O', 'N'), 0, 0,
+                                 XPCENTRY_FLAG_LOAD | XPCENTRY_FLAG_MAIN, 0));
+    sysmem_freehandle(h);
+    ASSERT_EQ(xpcoll_endwrite(coll), 0);
+    xpcoll_free(coll);
+
+    PostCapture posts;
+    xpcoll_open("self.vkf", s_reopenfolder, VEK_FOURCC('v', 'k', '@', 'c'), 1, 0, nullptr);
+    EXPECT_EQ(posts.count(folder + "/self.vkf: opened again while it opens, refused"), 1u)
+        << ::testing::PrintToString(posts.texts());
+    EXPECT_EQ(posts.count("bang"), 1u) << ::testing::PrintToString(posts.texts());
+    std::vector<void *> opened;
+    patcher_eachdo([](void *p, void *arg) -> long {
+        symbol *name = object_attr_getsym(p, gensym("filename"));
+        if (name && std::string(name->name) == "inner.vekpat")
+            ((std::vector<void *> *)arg)->push_back(p);
+        return 0;
+    }, &opened);
+    EXPECT_EQ(opened.size(), 1u);
+    for (void *p : opened)
+        object_free(p);
 }

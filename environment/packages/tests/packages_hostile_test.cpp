@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 using namespace pkgtest;
@@ -97,6 +98,62 @@ std::vector<std::string> listing(const std::string &folder)
     return names;
 }
 
+
+// A zip archive written by hand, so that an entry can declare sizes its
+// data does not have: (name, declared size, raw deflate data or stored bytes).
+struct zipentry {
+    std::string name;
+    unsigned declared;
+    std::string data;
+    bool deflated;
+};
+
+void make_lying_zip(const std::string &path, const std::vector<zipentry> &entries)
+{
+    std::string out, central;
+    auto u16 = [](std::string &s, unsigned v) { s += (char)(v & 0xff), s += (char)((v >> 8) & 0xff); };
+    auto u32 = [&u16](std::string &s, unsigned v) { u16(s, v & 0xffff), u16(s, v >> 16); };
+    for (const zipentry &e : entries) {
+        unsigned offset = (unsigned)out.size(), crc = (unsigned)crc32(0, (const Bytef *)e.data.data(), (uInt)e.data.size());
+        auto fields = [&](std::string &s) {
+            u16(s, 20), u16(s, 0), u16(s, e.deflated ? 8 : 0), u16(s, 0), u16(s, 0x21);
+            u32(s, e.deflated ? 0 : crc), u32(s, (unsigned)e.data.size()), u32(s, e.declared);
+            u16(s, (unsigned)e.name.size()), u16(s, 0);
+        };
+        u32(out, 0x04034b50), fields(out), out += e.name, out += e.data;
+        u32(central, 0x02014b50), u16(central, 20), fields(central);
+        u16(central, 0), u16(central, 0), u16(central, 0), u32(central, 0), u32(central, offset), central += e.name;
+    }
+    unsigned at = (unsigned)out.size();
+    out += central;
+    u32(out, 0x06054b50), u16(out, 0), u16(out, 0), u16(out, (unsigned)entries.size()), u16(out, (unsigned)entries.size());
+    u32(out, (unsigned)central.size()), u32(out, at), u16(out, 0);
+    std::ofstream(path, std::ios::binary) << out;
+}
+
+// Raw deflate data of n zero bytes (about a thousandth of n).
+std::string deflated_zeros(unsigned long long n)
+{
+    z_stream z = {};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string zeros(1 << 20, '\0'), out;
+    std::vector<unsigned char> buf(1 << 16);
+    for (unsigned long long done = 0; done < n;) {
+        size_t take = (size_t)std::min<unsigned long long>(zeros.size(), n - done);
+        done += take;
+        z.next_in = (Bytef *)zeros.data();
+        z.avail_in = (uInt)take;
+        int flush = done == n ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = buf.data();
+            z.avail_out = (uInt)buf.size();
+            deflate(&z, flush);
+            out.append((const char *)buf.data(), buf.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return out;
+}
 } // namespace
 
 // Each archive is refused whole, before anything is written, with the
@@ -165,4 +222,72 @@ TEST(PackageFolders, AFolderLinkingToItselfIsWalkedOnce)
     EXPECT_TRUE(posts.contains("package folder " + pkg + "/patchers/again: a link to a folder it is in, not followed", 1));
     EXPECT_TRUE(posts.contains("package folder " + pkg + "/patchers/up: a link to a folder it is in, not followed", 1));
     packages_uncachepathsforpackage(gensym("Selfish"));
+}
+
+// Packages that extend each other, directly, through a ring of a hundred or
+// through themselves: the scan ends, names each loop once, and every folder
+// whose extended package is enabled still joins the search path.
+TEST(PackageScan, ExtensionLoopsAreNamedAndTheirPackagesStillLoad)
+{
+    std::vector<std::string> made;
+    auto package = [&made](const std::string &name, const std::string &extends) {
+        made.push_back(user_packages() + "/" + name);
+        write(made.back() + "/package-info.json",
+              "{\"name\": \"" + name + "\", \"extensible\": 1" + (extends.empty() ? "" : ", \"extends\": \"" + extends + "\"") + "}");
+        write(made.back() + "/patchers/x.txt", "x");
+    };
+    package("ping", "pong");
+    package("pong", "ping");
+    package("narcissus", "narcissus");
+    const int ring = 100, chain = 500;
+    std::string ringtext;
+    for (int i = 0; i < ring; i++) {
+        package("ring" + std::to_string(i), "ring" + std::to_string((i + 1) % ring));
+        ringtext += "ring" + std::to_string(i) + " -> ";
+    }
+    ringtext += "ring0";
+    package("tail", "ring5"); // leads into the ring, is no part of it
+    for (int i = 0; i < chain; i++)
+        package("link" + std::to_string(i), i + 1 < chain ? "link" + std::to_string(i + 1) : "");
+
+    PostCapture posts;
+    packages_path_build();
+    for (const std::string &loop : {std::string("packages extending each other in a loop: ping -> pong -> ping"),
+                                    std::string("package 'narcissus' extends itself"),
+                                    "packages extending each other in a loop: " + ringtext}) {
+        EXPECT_EQ(posts.count(loop), 1u) << loop;
+    }
+    size_t loops = 0;
+    for (const std::string &t : posts.texts())
+        loops += t.find("in a loop") != std::string::npos || t.find("extends itself") != std::string::npos;
+    EXPECT_EQ(loops, 3u) << "a chain and a path into a loop are no loops";
+    for (const std::string &folder : made)
+        EXPECT_TRUE(on_searchpath(folder + "/patchers")) << folder;
+    EXPECT_EQ(packages_getlogicalname(gensym("ping")), gensym("pong"));
+    EXPECT_EQ(packages_getlogicalname(gensym("narcissus")), gensym("narcissus"));
+    EXPECT_EQ(packages_getlogicalname(gensym("link0")), gensym("link1"));
+
+    for (const std::string &folder : made)
+        fs::remove_all(folder);
+    packages_path_build();
+}
+
+// An entry that declares 1,000 bytes and inflates past the limit of an
+// entry is counted while it inflates: refused by name, nothing written.
+TEST(PackageArchives, AnEntryInflatingPastWhatItDeclaresIsRefusedWhileItInflates)
+{
+    make_lying_zip(downloads() + "/bomb.vekpack", {{"bomb/", 0, "", false},
+                                                   {"bomb/package-info.json", (unsigned)info("Bomb").size(), info("Bomb"), false},
+                                                   {"bomb/zeros.bin", 1000, deflated_zeros(VEKZLIB_ENTRY_MAX + (1 << 20)), true}});
+    std::string why;
+    EXPECT_FALSE(vekzlib_check(downloads() + "/bomb.vekpack", why));
+    EXPECT_EQ(why, "entry 'bomb/zeros.bin' holds more than 1073741824 bytes");
+    const std::vector<std::string> before = listing(user_packages());
+    PostCapture posts;
+    EXPECT_EQ(packages_unpack(folder_id(downloads()), "bomb.vekpack", 1, 1), -1);
+    EXPECT_EQ(listing(user_packages()), before);
+    bool named = false;
+    for (const std::string &t : posts.texts())
+        named |= t.find(why) != std::string::npos;
+    EXPECT_TRUE(named) << ::testing::PrintToString(posts.texts());
 }
