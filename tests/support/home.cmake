@@ -27,3 +27,47 @@ function(vek_make_test_home var)
   vek_test_home(${root})
   set(${var} ${root} PARENT_SCOPE)
 endfunction()
+
+# vek_on_display(VAR [SCREEN WxHxD] COMMAND...): VAR is COMMAND, run under
+# xvfb-run when there is no display (SCREEN sets its screen).
+function(vek_on_display var)
+  cmake_parse_arguments(arg "" "SCREEN" "" ${ARGN})
+  set(cmd ${arg_UNPARSED_ARGUMENTS})
+  if("$ENV{DISPLAY}" STREQUAL "")
+    find_program(XVFB_RUN xvfb-run REQUIRED)
+    if(arg_SCREEN)
+      set(cmd ${XVFB_RUN} -a -s "-screen 0 ${arg_SCREEN}" ${cmd})
+    else()
+      set(cmd ${XVFB_RUN} -a ${cmd})
+    endif()
+  endif()
+  set(${var} ${cmd} PARENT_SCOPE)
+endfunction()
+
+# vek_run_road(SCRIPT WHAT FILE...): runs the real-input driver SCRIPT
+# (sh SCRIPT VEK WORK, sourcing realinput.sh) in a temporary home and a
+# fresh WORK, under a virtual display when there is none; fails, with the
+# driver's lines and the named files of WORK, unless the driver ends with
+# "done" and no step failed.
+set(VEK_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR})
+function(vek_run_road script what)
+  vek_make_test_home(home)
+  file(REMOVE_RECURSE ${WORK})
+  file(MAKE_DIRECTORY ${WORK})
+  find_program(XDOTOOL xdotool REQUIRED)
+  set(ENV{VEK_TEST_SUPPORT} ${VEK_TEST_SUPPORT_DIR})
+  vek_on_display(run SCREEN 1280x800x24 sh ${script} ${VEK} ${WORK})
+  execute_process(COMMAND ${run} OUTPUT_VARIABLE driver ERROR_VARIABLE errors RESULT_VARIABLE rc TIMEOUT 120)
+  set(out "")
+  foreach(f ${ARGN})
+    if(EXISTS ${WORK}/${f})
+      file(READ ${WORK}/${f} text)
+      string(APPEND out "${f}:\n${text}\n")
+    endif()
+  endforeach()
+  file(REMOVE_RECURSE ${WORK} ${home})
+  if(NOT rc EQUAL 0 OR NOT driver MATCHES "\ndone\n" OR driver MATCHES "FAIL")
+    message(FATAL_ERROR "${what} failed (${rc}):\n${driver}\n${out}")
+  endif()
+  message(STATUS "${driver}")
+endfunction()

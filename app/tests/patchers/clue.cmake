@@ -6,11 +6,7 @@
 #   cmake -DVEK=... -DPATCHER=... -P clue.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../../tests/support/home.cmake)
 vek_make_test_home(home)
-set(run ${VEK})
-if("$ENV{DISPLAY}" STREQUAL "")
-  find_program(XVFB_RUN xvfb-run REQUIRED)
-  set(run ${XVFB_RUN} -a ${VEK})
-endif()
+vek_on_display(run ${VEK})
 foreach(pass 1 2)
   execute_process(COMMAND ${run} --log trace ${PATCHER}
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 60)

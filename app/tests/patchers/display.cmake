@@ -13,11 +13,7 @@ file(MAKE_DIRECTORY ${WORK})
 file(COPY ${PATCHER} ${EXTERNAL} DESTINATION ${WORK}
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 get_filename_component(patchername ${PATCHER} NAME)
-set(run ${VEK})
-if("$ENV{DISPLAY}" STREQUAL "")
-  find_program(XVFB_RUN xvfb-run REQUIRED)
-  set(run ${XVFB_RUN} -a ${VEK})
-endif()
+vek_on_display(run ${VEK})
 execute_process(COMMAND ${run} ${WORK}/${patchername}
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 60)
 file(REMOVE_RECURSE ${home} ${WORK})

@@ -3,11 +3,7 @@
 #   cmake -DVEK=... -DPATCHER=<dropped.vekpat> -DQUIT=<quit.vekpat> -P droptwice.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../../tests/support/home.cmake)
 vek_make_test_home(home)
-set(run ${VEK})
-if("$ENV{DISPLAY}" STREQUAL "")
-  find_program(XVFB_RUN xvfb-run REQUIRED)
-  set(run ${XVFB_RUN} -a ${VEK})
-endif()
+vek_on_display(run ${VEK})
 execute_process(COMMAND ${run} ${PATCHER} ${PATCHER} ${QUIT}
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 60)
 file(REMOVE_RECURSE ${home})

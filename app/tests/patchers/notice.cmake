@@ -27,11 +27,7 @@ foreach(b "obj-1 newobj|loadbang|20" "obj-3 message|notice|80" "obj-4 newobj|vek
 endforeach()
 set(lines "{\"patchline\": {\"source\": [\"obj-1\", 0], \"destination\": [\"obj-3\", 0]}}, {\"patchline\": {\"source\": [\"obj-3\", 0], \"destination\": [\"obj-4\", 0]}}")
 file(WRITE ${WORK}/notice.vekpat "{\"patcher\": {\"fileversion\": 1, \"boxes\": [${boxes}], \"lines\": [${lines}]}}\n")
-set(run ${VEK})
-if("$ENV{DISPLAY}" STREQUAL "")
-  find_program(XVFB_RUN xvfb-run REQUIRED)
-  set(run ${XVFB_RUN} -a ${VEK})
-endif()
+vek_on_display(run ${VEK})
 execute_process(COMMAND ${run} ${WORK}/notice.vekpat
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 90)
 file(REMOVE_RECURSE ${home} ${WORK})

@@ -3,29 +3,7 @@
 # window manager when one is installed. Prints one "ok"/"FAIL" line per step
 # and ends with "done"; the files it makes are in WORK.
 #   sh newcomer.sh VEK WORK
-VEK=$1
-WORK=$2
-cd "$WORK" || exit 1
-if command -v openbox > /dev/null; then
-    openbox > "$WORK/wm.txt" 2>&1 &
-    wm=$!
-    sleep 0.5
-fi
-failed=0
-ok() { echo "ok   $1"; }
-fail() { echo "FAIL $1"; failed=1; }
-check() { if eval "$2"; then ok "$1"; else fail "$1"; fi; }
-# The first visible window of a name, waited for up to 30 s; a search that
-# meets a window going away as it walks the tree ends with nothing, so it is
-# asked again.
-win() {
-    i=0
-    while [ "$i" -lt 300 ]; do
-        w=$(xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.1; i=$((i + 1))
-    done
-}
+. "$VEK_TEST_SUPPORT/realinput.sh"
 title() { xdotool getwindowname "$1" 2> /dev/null; }
 # Points of a patcher window are given in its canvas, past the frame's left
 # and top toolbars (34 pixels each).
@@ -45,7 +23,6 @@ drag() {
     xdotool mouseup 1
     sleep 0.3
 }
-key() { xdotool key "$@"; sleep 0.3; }
 # The colour on screen at a point of a window, as "srgb(r,g,b)".
 px() {
     eval "$(xdotool getwindowgeometry --shell "$1")"
@@ -207,5 +184,4 @@ xdotool windowactivate --sync "$console" 2> /dev/null
 key ctrl+w
 check "closing the last window, the console, ends vek with status 0" ended
 
-[ -n "$wm" ] && kill "$wm" 2> /dev/null
-[ "$failed" -eq 0 ] && echo done
+finish

@@ -4,18 +4,7 @@
 # without its extension, and the name confirmed gets the chosen type's.
 # Prints one "ok"/"FAIL" line per step and ends with "done".
 #   sh savetypes.sh VEK WORK
-VEK=$1
-WORK=$2
-cd "$WORK" || exit 1
-if command -v openbox > /dev/null; then
-    openbox > "$WORK/wm.txt" 2>&1 &
-    wm=$!
-    sleep 0.5
-fi
-failed=0
-check() { if eval "$2"; then echo "ok   $1"; else echo "FAIL $1"; failed=1; fi; }
-win() { timeout 10 xdotool search --sync --onlyvisible --name "$1" 2> /dev/null | head -n 1; }
-key() { xdotool key "$@"; sleep 0.3; }
+. "$VEK_TEST_SUPPORT/realinput.sh"
 
 "$VEK" > "$WORK/out.txt" 2>&1 &
 pid=$!
@@ -41,6 +30,4 @@ check "the name gets the patcher type's extension" '[ -f "$WORK/Untitled1.vekpat
 check "and nothing else was written" '[ "$(ls "$WORK" | grep -c vekpat)" -eq 1 ]'
 kill "$pid" 2> /dev/null
 wait "$pid" 2> /dev/null
-[ -n "$wm" ] && kill "$wm" 2> /dev/null
-echo done
-exit $failed
+finish

@@ -1,0 +1,33 @@
+# Sourced by the real-input drivers, run as "sh DRIVER VEK WORK": works in
+# WORK, starts a window manager when one is installed, and gives the steps'
+# words (ok, fail, check), win and key; finish ends the driver.
+VEK=$1
+WORK=$2
+cd "$WORK" || exit 1
+wm=
+if command -v openbox > /dev/null; then
+    openbox > "$WORK/wm.txt" 2>&1 &
+    wm=$!
+    sleep 0.5
+fi
+failed=0
+ok() { echo "ok   $1"; }
+fail() { echo "FAIL $1"; failed=1; }
+check() { if eval "$2"; then ok "$1"; else fail "$1"; fi; }
+# The first visible window of a name, waited for up to 30 s; a search that
+# meets a window going away as it walks the tree ends with nothing, so it is
+# asked again.
+win() {
+    i=0
+    while [ "$i" -lt 300 ]; do
+        w=$(xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.1; i=$((i + 1))
+    done
+}
+key() { xdotool key "$@"; sleep 0.3; }
+finish() {
+    [ -n "$wm" ] && kill "$wm" 2> /dev/null
+    echo done
+    exit $failed
+}
