@@ -8,6 +8,7 @@
  * main thread with defer; list and table changes happen only there. Views
  * are walked through a copy of the view list, so a view may unlink itself
  * while it is told. */
+#include <cstring>
 #include "kernel/appinterfaces.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/patcher_private.h"
@@ -332,12 +333,19 @@ static void notify_transaction(_jpatcher *x, void *client, const char *what)
 {
     if (!patcher_is(x))
         return;
+    /* a finished edit changes what the views' commands can do (undo, redo) */
+    const bool ended = !strcmp(what, "endtransaction");
+    auto tell = [&](void *view) {
+        object_notify(view, gensym(what), x);
+        if (ended && zgetfn((object *)view, VEK_SYM("commandupdate")))
+            object_method(view, VEK_SYM("commandupdate"));
+    };
     if (client) {
-        object_notify(client, gensym(what), x);
+        tell(client);
         return;
     }
     for (void *view : views_of(x))
-        object_notify(view, gensym(what), x);
+        tell(view);
 }
 
 void jpatcher_notifybegintransaction(_jpatcher *x, void *client) { notify_transaction(x, client, "begintransaction"); }

@@ -10,6 +10,8 @@
 #include "ui/menus/jmenu.h"
 #include "ui/popupmenu/jpopupmenu.h"
 #include "patcher/jpatcher_files.h"
+#include "patcher/controller/controller_edits.h"
+#include "patcher/controller/jpatchercontroller.h"
 #include "tests/support/posts.h"
 #include "tests/support/ui/loop.h"
 #include "tests/support/ui/xinput.h"
@@ -439,3 +441,30 @@ TEST_F(FramedWindowTest, VisOpensAFramedWindowAndAClickOnAPinShrinksIt)
 }
 
 } // namespace
+
+TEST_F(FramedWindowTest, AFinishedEditEnablesUndoOnTheToolbar)
+{
+    group({"undo", "redo", "--"}, {}, {}, {});
+    load(document({testbox("obj-1", 20, 20, 60, 22)}, {}, R"("toolbarid": "patchereditor")"));
+    PatcherFrameComponent *frame = showFramed();
+    ASSERT_NE(frame, nullptr);
+    auto *window = frame->findParentComponentOfClass<juce::ResizableWindow>();
+    ASSERT_NE(window, nullptr);
+    vektest::XInput pointer;
+    ASSERT_TRUE(pointer.ready());
+    pointer.raise(*window);
+    ASSERT_TRUE(vektest::run_until([&] { return window->isActiveWindow(); }));
+    PatcherToolbarItemComponent *undo = frame->getToolbar(0)->findItem(gensym("undo"));
+    ASSERT_NE(undo, nullptr);
+    vektest::run_until([] { return false; }, 0.3);
+    EXPECT_FALSE(undo->isEnabled()) << "nothing to undo yet";
+    auto *c = (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)patcher());
+    ASSERT_NE(c, nullptr);
+    atom box;
+    atom_setobj(&box, jpatcher_get_firstobject((_jpatcher *)patcher()));
+    const _rect moved = {30, 20, 60, 22};
+    ASSERT_EQ(jpatchercontroller_begintransaction(c, "Move Box"), 0);
+    jpatchercontroller_setboxrect(c, 0, &box, gensym("patching_rect"), &moved);
+    ASSERT_EQ(jpatchercontroller_endtransaction(c), 0);
+    EXPECT_TRUE(vektest::run_until([&] { return undo->isEnabled(); })) << "the move can be undone";
+}
