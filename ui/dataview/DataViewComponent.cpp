@@ -9,7 +9,9 @@
 #include "graphics/jgraphics_juce.h"
 #include "kernel/data/dictionary.h"
 #include "patcher/jrgba.h"
+#include "graphics/viewcontext.h"
 #include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/ZoomableComponent.h"
 
 namespace {
 
@@ -518,38 +520,193 @@ juce::Colour DataViewComponent::getSectionItemBackgroundColour(void *section, in
     return colour(c);
 }
 
+/* Fills the row from y top to height - bottom, with a white line at y 0
+ * and y height - 1 where the inset on that side is not 0. */
+static void fill_row_part(juce::Graphics &g, int x, int width, int height, long top, long bottom)
+{
+    g.fillRect(x, (int)top, width, height - (int)top - (int)bottom);
+    g.setColour(juce::Colours::white);
+    if (top)
+        g.fillRect(x, 0, width, 1);
+    if (bottom)
+        g.fillRect(x, height - 1, width, 1);
+}
+
 void DataViewComponent::paintSectionRowBackground(juce::Graphics &g, void *section, int row, int width, int height,
                                                   bool selected)
 {
     if (!dataview_)
         return;
+    void *ref = jdataview_id2row(dataview_, (t_jdv_section *)section, row);
+    long top = 1, bottom = 1;
+    jdataview_getrowinset(dataview_, &top, &bottom);
+    const long parity = rowIndexOfList(section, row) & 1;
+    const bool gradient = jdataview_getusegradient(dataview_) != 0;
     _jrgba c = {0, 0, 0, 0};
-    if (selected && !jdataview_getcustomselectcolor(dataview_))
+    if (selected && !jdataview_getcustomselectcolor(dataview_)) {
         jdataview_getselectcolor(dataview_, &c);
-    else
-        jdataview_getrowcolor(dataview_, jdataview_id2row(dataview_, (t_jdv_section *)section, row),
-                              rowIndexOfList(section, row) & 1, &c);
-    g.setColour(colour(c));
-    g.fillRect(0, 0, width, height);
+        juce::Colour fill = colour(c);
+        if (!hasKeyboardFocus(true))
+            fill = fill.withMultipliedAlpha(0.5f);
+        if (gradient)
+            g.setGradientFill(juce::ColourGradient(fill.brighter(0.5f), 0, 0, fill, 0, (float)height, false));
+        else
+            g.setColour(fill);
+        g.fillRect(0, (int)top, width, height - (int)top - (int)bottom);
+        return;
+    }
+    if (jdataview_colorbycell(dataview_) && list_) {
+        juce::TableHeaderComponent &header = list_->getHeader();
+        int right = 0;
+        for (int i = 0, n = header.getNumColumns(true); i < n; i++) {
+            const int id = header.getColumnIdOfIndex(i, true);
+            const juce::Rectangle<int> r = header.getColumnPosition(i);
+            jdataview_getcellcolor(dataview_, jdataview_id2colname(dataview_, id), ref, parity, &c);
+            g.setColour(colour(c));
+            fill_row_part(g, r.getX(), r.getWidth(), height, top, bottom);
+            right = r.getRight();
+        }
+        if (getWidth() > right) {
+            jdataview_getrowcolor(dataview_, ref, parity, &c);
+            g.setColour(colour(c));
+            fill_row_part(g, right, getWidth() - right, height, top, bottom);
+        }
+        return;
+    }
+    if (gradient) {
+        _jrgba c2;
+        jdataview_getrowcolor(dataview_, nullptr, 0, &c);
+        jdataview_getrowcolor(dataview_, nullptr, 1, &c2);
+        g.setGradientFill(juce::ColourGradient(colour(c), 0, 0, colour(c2), 0, (float)height, false));
+    } else {
+        jdataview_getrowcolor(dataview_, ref, parity, &c);
+        g.setColour(colour(c));
+    }
+    fill_row_part(g, 0, width, height, top, bottom);
+}
+
+juce::Font DataViewComponent::cellFont(symbol *name, void *ref)
+{
+    long style = 0, justification = 0;
+    jdataview_getcelltextstyle(dataview_, name, ref, &style, &justification);
+    juce::Font f = font_;
+    if (style)
+        f.setStyleFlags((int)style);
+    return f;
 }
 
 void DataViewComponent::paintSectionCell(juce::Graphics &g, void *section, int row, int column, int width, int height,
-                                         bool)
+                                         bool selected)
 {
     if (!dataview_)
         return;
     symbol *name = jdataview_id2colname(dataview_, column);
     void *ref = jdataview_id2row(dataview_, (t_jdv_section *)section, row);
-    char text[2048];
-    if (jdataview_getcelltext(dataview_, name, ref, text, sizeof text) != 0 || !*text)
-        return;
-    _jrgba c;
-    jdataview_getcelltextcolor(dataview_, name, ref, &c);
-    g.setColour(colour(c));
-    g.setFont(font_);
-    const int indent = (int)jdataview_getcellindent(dataview_, name, ref);
-    g.drawText(juce::String::fromUTF8(text), 4 + indent, 0, width - 8 - indent, height,
+    t_jcolumn *c = jdataview_id2column(dataview_, column);
+    if (symbol *msg = c ? jcolumn_getcustompaint(c) : nullptr) {
+        customPaint(msg, g, section, row, column, width, height, selected);
+    } else {
+        char text[2048];
+        if (jdataview_getcelltext(dataview_, name, ref, text, sizeof text) == 0) {
+            _jrgba tc;
+            jdataview_getcelltextcolor(dataview_, name, ref, &tc);
+            const double indent = jdataview_getcellindent(dataview_, name, ref);
+            const bool info = infoButton_ && infoSection_ == section && infoRow_ == row && infoColumn_ == column;
+            drawTextInCell(g, colour(tc), juce::String::fromUTF8(text), indent, width - indent, height,
+                           cellFont(name, ref), info);
+        }
+    }
+    if (jdataview_getdrawgrid(dataview_)) {
+        g.setColour(juce::Colours::white.withAlpha(0.2f));
+        g.fillRect(width - 1, 0, 1, height);
+    }
+    if (jdataview_getpaintcellseparator(dataview_)) {
+        g.setColour(juce::Colours::black.withAlpha(0.2f));
+        g.fillRect(0, height - 1, width, 1);
+    }
+}
+
+int DataViewComponent::drawTextInCell(juce::Graphics &g, juce::Colour c, const juce::String &text, double x,
+                                      double width, double height, const juce::Font &font, bool infoButton)
+{
+    const double r = infoButton ? 0.5 * height + 7 : 0;
+    g.setFont(font);
+    g.setColour(c);
+    g.drawText(text, juce::roundToInt(x) + 4, 0, juce::roundToInt(width - r - 4), juce::roundToInt(height),
                juce::Justification::centredLeft, true);
+    return font.getStringWidth(text);
+}
+
+float DataViewComponent::getSectionCellTextWidth(void *section, int row, int column)
+{
+    if (!dataview_)
+        return 0;
+    symbol *name = jdataview_id2colname(dataview_, column);
+    void *ref = jdataview_id2row(dataview_, (t_jdv_section *)section, row);
+    char text[1024];
+    if (jdataview_getcelltext(dataview_, name, ref, text, sizeof text) != 0)
+        return 0;
+    return cellFont(name, ref).getStringWidthFloat(juce::String::fromUTF8(text));
+}
+
+void DataViewComponent::customPaint(symbol *msg, juce::Graphics &g, void *section, int row, int column, int width,
+                                    int height, bool selected)
+{
+    juce::AffineTransform transform;
+    juce::Component *held = nullptr;
+    if (patcherview_ && zgetfn(patcherview_, VEK_SYM("getcomponent")))
+        object_method(patcherview_, VEK_SYM("getcomponent"), &held);
+    if (auto *zoomable = dynamic_cast<ZoomableComponent *>(held))
+        transform = juce::AffineTransform::scale((float)zoomable->getZoomController().getZoom());
+    t_jgraphics *jg = jgraphics_create_internal(&g, transform, width, height);
+    patcherview_set_jgraphics(patcherview_, jg);
+    jdataview_clientpaintcell(dataview_, msg, patcherview_, jdataview_id2colname(dataview_, column),
+                              jdataview_id2row(dataview_, (t_jdv_section *)section, row), width, height, selected,
+                              rowIndexOfList(section, row));
+    patcherview_set_jgraphics(patcherview_, nullptr);
+    jgraphics_destroy(jg);
+}
+
+void DataViewComponent::paint(juce::Graphics &g) { paintBackground(g, 0, 0, getWidth(), getHeight()); }
+
+/* Empty rows below the last, so the row colours reach the bottom. */
+void DataViewComponent::paintBackground(juce::Graphics &g, int, int, int, int)
+{
+    if (!dataview_ || !list_)
+        return;
+    juce::Graphics::ScopedSaveState keep(g);
+    g.reduceClipRegion(0, 0, getWidth(), getHeight());
+    const long rows = list_->getNumRows();
+    const int step = juce::roundToInt(rowHeight_);
+    if (step <= 0)
+        return;
+    int y = juce::roundToInt(rows * rowHeight_) + (int)jdataview_getcolumnheaderheight(dataview_);
+    _jrgba c = {0, 0, 0, 0};
+    if (jdataview_getusegradient(dataview_)) {
+        _jrgba c2;
+        jdataview_getrowcolor(dataview_, nullptr, 0, &c);
+        jdataview_getrowcolor(dataview_, nullptr, 1, &c2);
+        g.setGradientFill(juce::ColourGradient(colour(c), 0, 0, colour(c2), 0, (float)rowHeight_, false));
+        for (; y <= getHeight(); y += step)
+            g.fillRect(0, y, getWidth(), (int)rowHeight_);
+        return;
+    }
+    for (long parity = rows & 1; y <= getHeight(); y += step, parity ^= 1) {
+        jdataview_getrowcolor(dataview_, nullptr, parity, &c);
+        g.setColour(colour(c));
+        g.fillRect(0, y, getWidth(), (int)rowHeight_);
+    }
+}
+
+void DataViewComponent::paintOverChildren(juce::Graphics &g)
+{
+    if (!dataview_ || !jdataview_getpaintoverchildren(dataview_))
+        return;
+    t_jgraphics *jg = jgraphics_create_internal(&g, juce::AffineTransform(), getWidth(), getHeight());
+    patcherview_set_jgraphics(patcherview_, jg);
+    jdataview_paintoverchildren(dataview_, patcherview_);
+    patcherview_set_jgraphics(patcherview_, nullptr);
+    jgraphics_destroy(jg);
 }
 
 int DataViewComponent::getColumnAutoSizeWidthForSection(void *section, int columnId)

@@ -85,6 +85,13 @@ public:
     void paintSectionCell(juce::Graphics &, void *section, int row, int column, int width, int height,
                           bool selected) override;
     int getColumnAutoSizeWidthForSection(void *section, int column) override;
+    void paintBackground(juce::Graphics &, int x, int y, int width, int height) override;
+    void paint(juce::Graphics &) override;
+    void paintOverChildren(juce::Graphics &) override;
+    /* Draws a cell's text from x (with style flags in the font); answers its width. */
+    int drawTextInCell(juce::Graphics &, juce::Colour, const juce::String &text, double x, double width,
+                       double height, const juce::Font &font, bool infoButton);
+    float getSectionCellTextWidth(void *section, int row, int column);
     void sortOrderChanged(int column, bool forwards) override;
     bool ignoreAllKeyPresses() override { return ignoreKeys_; }
 
@@ -101,6 +108,9 @@ private:
     void askContainerSize();
     void refresh();
     int rowIndexOfList(void *section, int row);
+    juce::Font cellFont(symbol *name, void *ref);
+    void customPaint(symbol *msg, juce::Graphics &, void *section, int row, int column, int width, int height,
+                     bool selected);
 
     t_jdataview *dataview_;
     object *patcherview_ = nullptr;
@@ -113,4 +123,8 @@ private:
     juce::Component::SafePointer<juce::Component> patcherComponent_;
     bool ignoreKeys_ = false;
     bool sizeIsHeight_ = true;
+    /* The cell the info button belongs to (none yet: the concrete cells bring it). */
+    juce::Component *infoButton_ = nullptr;
+    void *infoSection_ = nullptr;
+    int infoRow_ = -1, infoColumn_ = 0;
 };
