@@ -7,13 +7,18 @@
 #include "ui/dataview/jdataview_internal.h"
 
 #include "graphics/jgraphics_juce.h"
+#include "kernel/atom.h"
 #include "kernel/data/dictionary.h"
+#include "kernel/stringobj.h"
+#include "kernel/sysmem.h"
 #include "patcher/jrgba.h"
 #include "graphics/viewcontext.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/ZoomableComponent.h"
 
 namespace {
+
+DataTableCellMaker s_cellmaker = nullptr;
 
 juce::Colour colour(const _jrgba &c)
 {
@@ -210,10 +215,25 @@ void DataViewComponent::act(symbol *msg, void *data, bool &relay)
         if (data && jdataview_id2row(dataview_, s, index) == data)
             list_->scrollToEnsureSectionRowIsOnscreen(s, (int)index);
     } else if (m == "selectcell" || m == "editcell") {
+        if (cell) {
+            selectSectionRow(cell->section, cell->row, true);
+            if (m == "editcell")
+                editSectionCell(cell->section, (int)cell->row, (int)cell->column);
+        }
+    } else if (m == "1cellchanged") {
+        relay = false;
+        if (cell && cellComponent(cell->section, (int)cell->row, (int)cell->column)) {
+            refreshCell(cell->section, (int)cell->row, (int)cell->column);
+            relay = true;
+        }
+    } else if (m == "columnchanged") {
+        relay = false;
         if (cell)
-            list_->selectRowInSection(cell->section, (int)cell->row, false, true);
-    } else if (m == "1cellchanged" || m == "columnchanged") {
-        relay = false; /* no cell shows a component of its own */
+            for (int r = 0, n = getNumRowsForSection(cell->section); r < n; r++)
+                if (cellComponent(cell->section, r, (int)cell->column)) {
+                    refreshCell(cell->section, r, (int)cell->column);
+                    relay = true;
+                }
     } else if (m == "sortcolumn") {
         sortColumn((int)jcolumn_getid(column), jcolumn_getsortdirection(column) == 1);
         refresh();
@@ -225,7 +245,11 @@ void DataViewComponent::act(symbol *msg, void *data, bool &relay)
         refresh();
         list_->repaint();
     } else if (m == "rowenabled") {
+        if (cell)
+            enableRowInSection(cell->section, (int)cell->row, cell->value != 0);
     } else if (m == "cellenabled") {
+        if (cell)
+            setSectionCellEnabled(cell->section, (int)cell->row, (int)cell->column, cell->value != 0);
         refresh();
         list_->repaint();
     } else if (m == "keyfocuschanged") {
@@ -778,4 +802,371 @@ void DataViewComponent::tableColumnsResized(juce::TableHeaderComponent *header)
         if (t_jcolumn *c = jdataview_id2column(dataview_, id))
             c->width = header->getColumnWidth(id);
     }
+}
+
+void DataViewComponent::setCellMaker(DataTableCellMaker maker) { s_cellmaker = maker; }
+
+void DataViewComponent::selectListRow(int listRow, bool deselectOthers)
+{
+    if (list_ && listRow >= 0 && listRow < list_->getNumRows())
+        list_->selectRow(listRow, false, deselectOthers);
+}
+
+void DataViewComponent::selectSectionRow(t_jdv_section *s, long index, bool deselectOthers)
+{
+    if (!list_)
+        return;
+    int listRow = -1;
+    list_->sectionAndRowToRow(s, (int)index, listRow);
+    selectListRow(listRow, deselectOthers);
+}
+
+void DataViewComponent::forceCellVisible(t_jdv_section *s, long index, int columnId, long numColumns)
+{
+    if (!list_)
+        return;
+    int listRow = -1;
+    list_->sectionAndRowToRow(s, (int)index, listRow);
+    if (listRow >= 0)
+        list_->scrollToEnsureRowIsOnscreen(listRow);
+    if (numColumns > 1 && columnId > 0)
+        list_->scrollToEnsureColumnIsOnscreen(columnId);
+}
+
+void DataViewComponent::scrollToSection(t_jdv_section *s)
+{
+    if (!list_ || !s || !dataview_)
+        return;
+    const int h = jdataview_section_headervisible(dataview_, s) ? 1 : 0;
+    const int total = list_->getNumRows(), shown = list_->getNumRowsOnScreen();
+    if (shown >= total) {
+        list_->setVerticalPosition(0);
+        return;
+    }
+    int r = 0;
+    list_->sectionAndRowToRow(s, -h, r);
+    list_->setVerticalPosition(std::max(0, r) / (double)(total - shown));
+}
+
+/* The text editor of the cell being edited, when it has the focus. */
+juce::TextEditor *DataViewComponent::editingTextEditor()
+{
+    auto *editor = dynamic_cast<juce::TextEditor *>(juce::Component::getCurrentlyFocusedComponent());
+    return editor && isParentOf(editor) && editor->findParentComponentOfClass<DataTableComponent>() ? editor
+                                                                                                   : nullptr;
+}
+
+bool DataViewComponent::enableCellTextMenu(bool forPaste)
+{
+    juce::TextEditor *e = editingTextEditor();
+    return e && (forPaste || !e->getHighlightedText().isEmpty());
+}
+
+void DataViewComponent::cellCut()
+{
+    if (juce::TextEditor *e = editingTextEditor())
+        e->cutToClipboard();
+}
+
+void DataViewComponent::cellCopy()
+{
+    if (juce::TextEditor *e = editingTextEditor())
+        e->copyToClipboard();
+}
+
+void DataViewComponent::cellPaste()
+{
+    if (juce::TextEditor *e = editingTextEditor())
+        e->pasteFromClipboard();
+}
+
+DataTableComponent *DataViewComponent::newCustomComponent(long kind, long flags, symbol *sym)
+{
+    if (kind < 1 || kind > 5 || !s_cellmaker)
+        return nullptr;
+    DataTableComponent *c = s_cellmaker(this, kind, flags, sym);
+    if (c && (flags & 0x1000))
+        c->setEnabled(false);
+    return c;
+}
+
+DataTableComponent *DataViewComponent::cellComponent(void *section, int row, int column)
+{
+    return list_ ? dynamic_cast<DataTableComponent *>(list_->getSectionCellComponent(section, column, row))
+                 : nullptr;
+}
+
+void DataViewComponent::refreshCell(void *section, int row, int column)
+{
+    juce::Component *existing = list_->getSectionCellComponent(section, column, row);
+    juce::Component *now = refreshComponentForSectionCell(section, row, column, false, existing);
+    if (now && now != existing)
+        delete now; /* a cell that had no component gets one only from the list box */
+    list_->repaint(list_->getSectionCellPosition(section, column, row, true));
+}
+
+juce::Component *DataViewComponent::refreshComponentForSectionCell(void *section, int row, int column, bool,
+                                                                   juce::Component *existing)
+{
+    if (!dataview_) {
+        delete existing;
+        return nullptr;
+    }
+    symbol *name = jdataview_id2colname(dataview_, column);
+    t_jcolumn *c = jdataview_id2column(dataview_, column);
+    void *ref = jdataview_id2row(dataview_, (t_jdv_section *)section, row);
+    long kind = 0, flags = 0;
+    symbol *sym = VEK_SYM("");
+    if (c && jcolumn_getrowcomponentmsg(c))
+        kind = jdataview_getcellcomponent(dataview_, name, ref, &flags, &sym);
+    else if (c)
+        kind = jcolumn_getcomponent(c);
+    if (kind == 0) {
+        delete existing;
+        return nullptr;
+    }
+    auto *cell = dynamic_cast<DataTableComponent *>(existing);
+    bool editing = false;
+    if (cell) {
+        editing = cell->isEditing();
+        if (cell->getRowRef() != ref) {
+            delete cell;
+            cell = newCustomComponent(kind, flags, sym);
+        }
+    } else {
+        delete existing;
+        cell = newCustomComponent(kind, flags, sym);
+    }
+    if (!cell)
+        return nullptr;
+    cell->setCell(section, row, column);
+    cell->setState();
+    cell->setRowRef(ref);
+    cell->initialize();
+    if (editing)
+        cell->edit();
+    return cell;
+}
+
+void DataViewComponent::sectionCellClicked(void *section, int row, int column, const juce::MouseEvent &e)
+{
+    if (!dataview_ || !list_)
+        return;
+    symbol *name = jdataview_id2colname(dataview_, column);
+    void *ref = jdataview_id2row(dataview_, (t_jdv_section *)section, row);
+    if (list_->isShowing())
+        list_->grabKeyboardFocus();
+    repaint();
+    const bool selected = list_->isRowSelectedInSection(section, row);
+    if (selected)
+        jdataview_selected(dataview_, name, ref);
+    t_jcolumn *c = jdataview_id2column(dataview_, column);
+    if (c && jcolumn_getcellclickmsg(c))
+        jdataview_cellclick(dataview_, name, selected ? ref : nullptr, e.x, e.y);
+}
+
+void DataViewComponent::sectionCellDoubleClicked(void *section, int row, int column, const juce::MouseEvent &)
+{
+    if (dataview_)
+        jdataview_doubleclick(dataview_, jdataview_id2colname(dataview_, column),
+                              jdataview_id2row(dataview_, (t_jdv_section *)section, row));
+}
+
+void DataViewComponent::backgroundClicked(const juce::MouseEvent &) { deselect(); }
+
+juce::String DataViewComponent::getSectionCellTooltip(void *section, int row, int column)
+{
+    if (!dataview_ || !list_)
+        return {};
+    const juce::Rectangle<int> r = list_->getSectionCellPosition(section, column, row, true);
+    _rect rect = {(double)r.getX(), (double)r.getY(), (double)r.getWidth(), (double)r.getHeight()};
+    char text[2048];
+    if (jdataview_getcelltooltip(dataview_, jdataview_id2colname(dataview_, column),
+                                 jdataview_id2row(dataview_, (t_jdv_section *)section, row), &rect, text,
+                                 sizeof text) != 0)
+        return {};
+    return juce::String::fromUTF8(text);
+}
+
+void DataViewComponent::mouseEnteredSectionCell(void *section, int row, int column, const juce::MouseEvent &e)
+{
+    if (!dataview_)
+        return;
+    jdataview_cellenter(dataview_, jdataview_id2colname(dataview_, column),
+                        jdataview_id2row(dataview_, (t_jdv_section *)section, row), e.x, e.y);
+    hoverSection_ = section;
+    hoverRow_ = row;
+    hoverColumn_ = column;
+}
+
+void DataViewComponent::mouseMovedInSectionCell(void *section, int row, int column, const juce::MouseEvent &e)
+{
+    if (section != hoverSection_ || row != hoverRow_ || column != hoverColumn_)
+        mouseEnteredSectionCell(section, row, column, e);
+}
+
+void DataViewComponent::mouseExitedSectionCell(void *section, int row, int column, const juce::MouseEvent &e)
+{
+    if (!dataview_)
+        return;
+    jdataview_cellexit(dataview_, jdataview_id2colname(dataview_, column),
+                       jdataview_id2row(dataview_, (t_jdv_section *)section, row), e.x, e.y);
+    hoverSection_ = nullptr;
+    hoverRow_ = hoverColumn_ = -1;
+}
+
+void DataViewComponent::returnKeyPressedInSection(void *section, int row)
+{
+    if (!dataview_ || !list_ || !list_->isRowSelectedInSection(section, row))
+        return;
+    if (t_jcolumn *c = jdataview_getreturnkeycolumn(dataview_)) {
+        if (DataTableComponent *cell = cellComponent(section, row, (int)jcolumn_getid(c)))
+            cell->returnKeyPressed();
+        return;
+    }
+    juce::TableHeaderComponent &header = list_->getHeader();
+    for (int i = 0, n = header.getNumColumns(true); i < n; i++)
+        if (DataTableComponent *cell = cellComponent(section, row, header.getColumnIdOfIndex(i, true)))
+            if (cell->returnKeyPressed())
+                return;
+}
+
+void DataViewComponent::deleteKeyPressedInSection(void *, int)
+{
+    if (dataview_ && jdataview_getenabledeletekey(dataview_))
+        jdataview_deleteselectedrows(dataview_);
+}
+
+bool DataViewComponent::typeAhead(const juce::KeyPress &key, bool rowSelected, juce::uint32 now)
+{
+    if (!dataview_)
+        return false;
+    if (now - lastKey_ > 1000) {
+        typed_.clear();
+        jdataview_keynavigate(dataview_, "");
+    }
+    if (key.getKeyCode() == juce::KeyPress::tabKey || (rowSelected && key.getKeyCode() == juce::KeyPress::spaceKey))
+        return true;
+    const juce::juce_wchar ch = key.getTextCharacter();
+    if (ch && !juce::CharacterFunctions::isWhitespace(ch)) {
+        typed_ += juce::String::charToString(ch);
+        lastKey_ = now;
+        jdataview_keynavigate(dataview_, typed_.toRawUTF8());
+    }
+    return false;
+}
+
+bool DataViewComponent::otherKeyPressedInSection(const juce::KeyPress &key, void *section, int)
+{
+    return typeAhead(key, section != nullptr, juce::Time::getApproximateMillisecondCounter());
+}
+
+bool DataViewComponent::keyPressedWhenNothingSelected(const juce::KeyPress &key)
+{
+    if (key.getKeyCode() == juce::KeyPress::returnKey)
+        return false;
+    return typeAhead(key, false, juce::Time::getApproximateMillisecondCounter());
+}
+
+void DataViewComponent::selectedRowsChangedInSection(void *section, int row)
+{
+    if (!dataview_)
+        return;
+    if (row >= 0)
+        jdataview_selectedrow(dataview_, jdataview_id2row(dataview_, (t_jdv_section *)section, row));
+    else
+        jdataview_unselected(dataview_);
+}
+
+void DataViewComponent::allRowsUnselected()
+{
+    if (dataview_)
+        jdataview_unselected(dataview_);
+}
+
+void DataViewComponent::enableRowInSection(void *section, int row, bool enabled)
+{
+    if (!list_)
+        return;
+    juce::TableHeaderComponent &header = list_->getHeader();
+    for (int i = 0, n = header.getNumColumns(false); i < n; i++)
+        if (DataTableComponent *cell = cellComponent(section, row, header.getColumnIdOfIndex(i, false)))
+            cell->setEnabled(enabled);
+}
+
+void DataViewComponent::setSectionCellEnabled(void *section, int row, int column, bool enabled)
+{
+    if (DataTableComponent *cell = cellComponent(section, row, column))
+        cell->setEnabled(enabled);
+}
+
+void DataViewComponent::editSectionCell(void *section, int row, int column)
+{
+    DataTableComponent *cell = cellComponent(section, row, column);
+    if (!cell && list_) {
+        list_->scrollToEnsureSectionRowIsOnscreen(section, row);
+        cell = cellComponent(section, row, column);
+    }
+    if (cell)
+        cell->edit();
+}
+
+void DataViewComponent::notifySectionCellClicked(void *section, int row, int column)
+{
+    if (!dataview_ || !list_)
+        return;
+    const juce::ModifierKeys mods = juce::ModifierKeys::currentModifiers;
+    const bool multiple = (jdataview_getcanselectmultiple(dataview_) & 0xFFFF) != 0;
+    if (multiple && mods.isCommandDown()) {
+        list_->flipRowSelectionInSection(section, row);
+        if (!list_->isRowSelectedInSection(section, row))
+            return;
+    } else {
+        list_->selectRowInSection(section, row, false, !(multiple && mods.isShiftDown()));
+    }
+    if (dataview_)
+        jdataview_selected(dataview_, jdataview_id2colname(dataview_, column),
+                           jdataview_id2row(dataview_, (t_jdv_section *)section, row));
+}
+
+void DataViewComponent::contextualClickInSectionCell(void *section, int row, int column)
+{
+    if (!dataview_ || !list_)
+        return;
+    list_->selectRowInSection(section, row, false, true);
+    if (dataview_)
+        jdataview_contextualclick(dataview_, jdataview_id2colname(dataview_, column),
+                                  jdataview_id2row(dataview_, (t_jdv_section *)section, row));
+}
+
+void DataViewComponent::setSectionCellTextValue(void *section, int row, int column, const char *text,
+                                                bool asSymbol, bool asStringObject)
+{
+    if (!dataview_)
+        return;
+    symbol *name = jdataview_id2colname(dataview_, column);
+    void *ref = jdataview_id2row(dataview_, (t_jdv_section *)section, row);
+    atom a;
+    if (asStringObject) {
+        _string *str = string_new(text);
+        atom_setobj(&a, str);
+        jdataview_setcellvalue(dataview_, name, ref, 1, &a); /* the client copies what it keeps */
+        object_free(str);
+    } else if (asSymbol) {
+        atom_setsym(&a, gensym(text));
+        jdataview_setcellvalue(dataview_, name, ref, 1, &a);
+    } else {
+        long ac = 0;
+        atom *av = nullptr;
+        atom_setparse(&ac, &av, text);
+        jdataview_setcellvalue(dataview_, name, ref, ac, av);
+        sysmem_freeptr(av);
+    }
+}
+
+void DataViewComponent::setSectionCellValues(void *section, int row, int column, long count, atom *av)
+{
+    if (dataview_)
+        jdataview_setcellvalue(dataview_, jdataview_id2colname(dataview_, column),
+                               jdataview_id2row(dataview_, (t_jdv_section *)section, row), count, av);
 }
