@@ -896,13 +896,32 @@ DataTableComponent *DataViewComponent::cellComponent(void *section, int row, int
                  : nullptr;
 }
 
+/* A cell component whose kind and row stay is refreshed in place; any other
+ * change goes through the list box, which owns the components. */
 void DataViewComponent::refreshCell(void *section, int row, int column)
 {
-    juce::Component *existing = list_->getSectionCellComponent(section, column, row);
-    juce::Component *now = refreshComponentForSectionCell(section, row, column, false, existing);
-    if (now && now != existing)
-        delete now; /* a cell that had no component gets one only from the list box */
+    DataTableComponent *cell = cellComponent(section, row, column);
+    long flags = 0;
+    symbol *sym = nullptr;
+    if (cell && cellKind(section, row, column, flags, sym) != 0 &&
+        cell->getRowRef() == jdataview_id2row(dataview_, (t_jdv_section *)section, row))
+        refreshComponentForSectionCell(section, row, column, false, cell);
+    else
+        list_->updateContent();
     list_->repaint(list_->getSectionCellPosition(section, column, row, true));
+}
+
+long DataViewComponent::cellKind(void *section, int row, int column, long &flags, symbol *&sym)
+{
+    t_jcolumn *c = jdataview_id2column(dataview_, column);
+    flags = 0;
+    sym = VEK_SYM("");
+    if (!c)
+        return 0;
+    if (jcolumn_getrowcomponentmsg(c))
+        return jdataview_getcellcomponent(dataview_, jdataview_id2colname(dataview_, column),
+                                          jdataview_id2row(dataview_, (t_jdv_section *)section, row), &flags, &sym);
+    return jcolumn_getcomponent(c);
 }
 
 juce::Component *DataViewComponent::refreshComponentForSectionCell(void *section, int row, int column, bool,
@@ -912,15 +931,10 @@ juce::Component *DataViewComponent::refreshComponentForSectionCell(void *section
         delete existing;
         return nullptr;
     }
-    symbol *name = jdataview_id2colname(dataview_, column);
-    t_jcolumn *c = jdataview_id2column(dataview_, column);
     void *ref = jdataview_id2row(dataview_, (t_jdv_section *)section, row);
-    long kind = 0, flags = 0;
-    symbol *sym = VEK_SYM("");
-    if (c && jcolumn_getrowcomponentmsg(c))
-        kind = jdataview_getcellcomponent(dataview_, name, ref, &flags, &sym);
-    else if (c)
-        kind = jcolumn_getcomponent(c);
+    long flags = 0;
+    symbol *sym = nullptr;
+    const long kind = cellKind(section, row, column, flags, sym);
     if (kind == 0) {
         delete existing;
         return nullptr;

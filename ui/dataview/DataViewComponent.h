@@ -157,6 +157,7 @@ private:
     juce::Font cellFont(symbol *name, void *ref);
     DataTableComponent *cellComponent(void *section, int row, int column);
     void refreshCell(void *section, int row, int column);
+    long cellKind(void *section, int row, int column, long &flags, symbol *&sym);
     juce::TextEditor *editingTextEditor();
     void customPaint(symbol *msg, juce::Graphics &, void *section, int row, int column, int width, int height,
                      bool selected);
