@@ -6,6 +6,8 @@
 #include "kernel/sysmem.h"
 #include "kernel/time/sched.h"
 #include "tests/support/ui/loop.h"
+#include "tests/support/ui/xinput.h"
+#include "ui/patcherview/PatcherComponent.h"
 
 using namespace dvtest;
 
@@ -45,10 +47,11 @@ protected:
         DataViewInView::TearDown();
     }
     DataViewComponent *comp() { return shown(view()); }
-    std::vector<std::string> selectedTexts()
+    // The selected rows of the view's component (the first one for null).
+    std::vector<std::string> selectedTexts(object *v = nullptr)
     {
         std::vector<std::string> out;
-        void **rows = jdataview_getselectedrows(x_);
+        void **rows = jdataview_getselectedrowsforview(x_, v);
         for (void **r = rows; r && *r; r++)
             out.push_back(((Row *)*r)->cells[""]);
         sysmem_freeptr(rows);
@@ -245,6 +248,39 @@ TEST_F(DataViewInput, CellComponentsFollowTheirKindAndRow)
     rows_[0]->kind = 0;
     jdataview_notify(x_, gensym("1cellchanged"), &d);
     EXPECT_EQ(dynamic_cast<TestCell *>(list->getSectionCellComponent(s, id, 0)), nullptr) << "kind 0: painted again";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DataViewInput, InAWindowAClickAndTypedKeysSelectTheRowTheyName)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    object_attr_setchar(patcher(), gensym("locked"), 1);
+    jdataview_setsearchcolumn(x_, col_);
+    for (const char *t : {"ALPHA", "BETA", "BRAVO"})
+        jdataview_addrow(x_, row(t));
+    PatcherComponent *canvas = nullptr;
+    object *window = showInWindow(&canvas);
+    ASSERT_NE(window, nullptr) << "no window showed";
+    DataViewComponent *c = shown(window);
+    ASSERT_NE(c, nullptr);
+    HierarchicalTableListBox *list = c->getListBox();
+    ASSERT_TRUE(vektest::run_until([&] { return c->isShowing() && list->getNumRows() == 3; }));
+    t_jdv_section *s = jdataview_getnthsection(x_, 0);
+    const juce::Rectangle<int> cell = list->getSectionCellPosition(s, (int)jcolumn_getid(col_), 0, true);
+    vektest::XInput input;
+    ASSERT_TRUE(input.ready());
+    ASSERT_TRUE(input.click(list->localPointToGlobal(cell.getCentre())));
+    ASSERT_TRUE(vektest::run_until([&] { return selectedTexts(window) == std::vector<std::string>{"ALPHA"}; }))
+        << "the click did not select";
+    ASSERT_TRUE(vektest::run_until([&] { return list->hasKeyboardFocus(true); })) << "no keyboard focus";
+    ASSERT_TRUE(input.type("br"));
+    EXPECT_TRUE(vektest::run_until([&] { return selectedTexts(window) == std::vector<std::string>{"BRAVO"}; }))
+        << "typing did not find the row";
+    object_method(window, gensym("close"));
+    pump();
 }
 
 } // namespace
