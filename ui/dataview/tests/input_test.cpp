@@ -4,6 +4,7 @@
 #include "ui/dataview/tests/dvview.h"
 
 #include "kernel/sysmem.h"
+#include "kernel/time/clock.h"
 #include "kernel/time/sched.h"
 #include "tests/support/ui/loop.h"
 #include "tests/support/ui/xinput.h"
@@ -162,7 +163,8 @@ TEST_F(DataViewInput, ARequestedEditOpensLaterAndNotForARowGoneMeanwhile)
         jdataview_getnthsection(x_, 0), (int)jcolumn_getid(col_), 1));
     ASSERT_NE(cell, nullptr);
     juce::Component::SafePointer<juce::Component> kept(cell);
-    const juce::uint32 start = juce::Time::getMillisecondCounter();
+    schedule_now();
+    const double start = clock_returntime(); // the scheduler's time
     jdataview_editcell(x_, gensym("name"), rows_[1].get());
     pump();
     EXPECT_EQ(cell->edits, 0) << "not at once";
@@ -170,7 +172,7 @@ TEST_F(DataViewInput, ARequestedEditOpensLaterAndNotForARowGoneMeanwhile)
         schedule_now();
         return cell->edits == 1;
     }));
-    EXPECT_GE(juce::Time::getMillisecondCounter() - start, 290u);
+    EXPECT_GE(clock_returntime() - start, 300.0);
     EXPECT_EQ(selectedTexts(), std::vector<std::string>{"b"}) << "its row is selected";
 
     jdataview_editcell(x_, gensym("name"), rows_[0].get());
