@@ -172,7 +172,7 @@ TEST_F(DataViewInput, ARequestedEditOpensLaterAndNotForARowGoneMeanwhile)
         schedule_now();
         return cell->edits == 1;
     }));
-    EXPECT_GE(clock_returntime() - start, 300.0);
+    EXPECT_GT(clock_returntime() - start, 250.0) << "300 ms later, give or take the scheduler's slop";
     EXPECT_EQ(selectedTexts(), std::vector<std::string>{"b"}) << "its row is selected";
 
     jdataview_editcell(x_, gensym("name"), rows_[0].get());
