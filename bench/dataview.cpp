@@ -3,8 +3,10 @@
 // times); a text sort that asks the client's "getcelltext", against
 // std::stable_sort of the same texts with strcasecmp; and scrolling the
 // table page by page in a window, each frame a scroll and a paint of the
-// window's table (counter "worst_ms", the slowest frame). The window
-// benchmark needs a display and reports an error without one.
+// window's table (counter "worst_ms", the slowest frame); type-ahead,
+// the first key of a burst (which reads every row's text into the cache)
+// and the keys after it; and a 1280 x 800 table of five columns painted
+// whole. The window benchmarks need a display and report an error without one.
 #include "tests/support/startup.h"
 #include "kernel/vek.h"
 #include "ui/dataview/DataViewComponent.h"
@@ -166,6 +168,59 @@ void BM_ScrollPageByPage(benchmark::State &state)
     free_table(x);
 }
 BENCHMARK(BM_ScrollPageByPage)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_TypeAheadFirstKey(benchmark::State &state)
+{
+    start();
+    t_jdataview *x = table(kRows);
+    jdataview_setsearchcolumn(x, jdataview_getnamedcolumn(x, gensym("name")));
+    for (auto _ : state) {
+        jdataview_keynavigate(x, "");
+        jdataview_keynavigate(x, "M");
+    }
+    free_table(x);
+}
+BENCHMARK(BM_TypeAheadFirstKey)->Unit(benchmark::kMillisecond);
+
+void BM_TypeAheadLaterKey(benchmark::State &state)
+{
+    start();
+    t_jdataview *x = table(kRows);
+    jdataview_setsearchcolumn(x, jdataview_getnamedcolumn(x, gensym("name")));
+    jdataview_keynavigate(x, "M");
+    const char *keys[] = {"Mb", "Mq", "Mz", "Ma"};
+    size_t i = 0;
+    for (auto _ : state)
+        jdataview_keynavigate(x, keys[i++ % 4]);
+    free_table(x);
+}
+BENCHMARK(BM_TypeAheadLaterKey)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintWholeTable(benchmark::State &state)
+{
+    start();
+    if (!juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    t_jdataview *x = table(kRows);
+    for (const char *name : {"two", "three", "four", "five"})
+        jcolumn_setwidth(jdataview_addcolumn(x, gensym(name), nullptr), 250);
+    {
+        DataViewComponent view(x);
+        view.patchervis(nullptr);
+        view.handleNotification(x, gensym("update"), nullptr);
+        view.setSize(1280, 800);
+        view.getListBox()->updateContent();
+        juce::Image frame(juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        for (auto _ : state) {
+            juce::Graphics g(frame);
+            view.paintEntireComponent(g, true);
+        }
+    }
+    free_table(x);
+}
+BENCHMARK(BM_PaintWholeTable)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
