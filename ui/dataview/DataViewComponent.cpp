@@ -972,8 +972,11 @@ void DataViewComponent::sectionCellClicked(void *section, int row, int column, c
         list_->grabKeyboardFocus();
     repaint();
     const bool selected = list_->isRowSelectedInSection(section, row);
+    juce::Component::SafePointer<DataViewComponent> alive(this);
     if (selected)
         jdataview_selected(dataview_, name, ref);
+    if (!stillThere(alive, section, row, ref))
+        return;
     t_jcolumn *c = jdataview_id2column(dataview_, column);
     if (c && jcolumn_getcellclickmsg(c))
         jdataview_cellclick(dataview_, name, selected ? ref : nullptr, e.x, e.y);
@@ -1131,26 +1134,36 @@ void DataViewComponent::notifySectionCellClicked(void *section, int row, int col
         return;
     const juce::ModifierKeys mods = juce::ModifierKeys::currentModifiers;
     const bool multiple = (jdataview_getcanselectmultiple(dataview_) & 0xFFFF) != 0;
+    void *ref = jdataview_id2row(dataview_, (t_jdv_section *)section, row);
+    juce::Component::SafePointer<DataViewComponent> alive(this);
     if (multiple && mods.isCommandDown()) {
         list_->flipRowSelectionInSection(section, row);
-        if (!list_->isRowSelectedInSection(section, row))
+        if (!stillThere(alive, section, row, ref) || !list_->isRowSelectedInSection(section, row))
             return;
     } else {
         list_->selectRowInSection(section, row, false, !(multiple && mods.isShiftDown()));
     }
-    if (dataview_)
+    if (stillThere(alive, section, row, ref))
         jdataview_selected(dataview_, jdataview_id2colname(dataview_, column),
                            jdataview_id2row(dataview_, (t_jdv_section *)section, row));
+}
+
+/* After a client's callback: the component, its data view and the row are as they were. */
+bool DataViewComponent::stillThere(const juce::Component::SafePointer<DataViewComponent> &alive, void *section,
+                                   int row, void *ref)
+{
+    return alive && dataview_ && list_ && jdataview_id2row(dataview_, (t_jdv_section *)section, row) == ref;
 }
 
 void DataViewComponent::contextualClickInSectionCell(void *section, int row, int column)
 {
     if (!dataview_ || !list_)
         return;
+    void *ref = jdataview_id2row(dataview_, (t_jdv_section *)section, row);
+    juce::Component::SafePointer<DataViewComponent> alive(this);
     list_->selectRowInSection(section, row, false, true);
-    if (dataview_)
-        jdataview_contextualclick(dataview_, jdataview_id2colname(dataview_, column),
-                                  jdataview_id2row(dataview_, (t_jdv_section *)section, row));
+    if (stillThere(alive, section, row, ref))
+        jdataview_contextualclick(dataview_, jdataview_id2colname(dataview_, column), ref);
 }
 
 void DataViewComponent::setSectionCellTextValue(void *section, int row, int column, const char *text,

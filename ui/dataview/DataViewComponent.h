@@ -158,6 +158,7 @@ private:
     DataTableComponent *cellComponent(void *section, int row, int column);
     void refreshCell(void *section, int row, int column);
     long cellKind(void *section, int row, int column, long &flags, symbol *&sym);
+    bool stillThere(const juce::Component::SafePointer<DataViewComponent> &alive, void *section, int row, void *ref);
     juce::TextEditor *editingTextEditor();
     void customPaint(symbol *msg, juce::Graphics &, void *section, int row, int column, int width, int height,
                      bool selected);

@@ -49,7 +49,12 @@ void cellclue(DvBox *, symbol *, Row *row, const char **headline, const char **t
 
 std::string text_of(Row *row) { return row ? row->cells[""] : "-"; }
 
-void selected(DvBox *x, symbol *, Row *row) { x->calls->push_back("selected " + text_of(row)); }
+void selected(DvBox *x, symbol *, Row *row)
+{
+    x->calls->push_back("selected " + text_of(row));
+    if (row == x->dropOnSelect)
+        jdataview_deleterow(x->dataview, row);
+}
 
 void *cellclick(DvBox *x, symbol *, Row *row, double, double)
 {
@@ -79,6 +84,7 @@ void setup(DvBox *x)
 {
     x->heard = new std::vector<std::string>;
     x->calls = new std::vector<std::string>;
+    x->dropOnSelect = nullptr;
     x->dataview = jdataview_new();
     jdataview_setclient(x->dataview, (object *)x);
     object_attach_byptr_register(x, x->dataview, VEK_SYM("nobox"));

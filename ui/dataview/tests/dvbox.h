@@ -27,6 +27,7 @@ struct DvBox {
     std::vector<std::string> *calls;   // "sortdata col", "sortdata end", "focuslost", "selected text",
                                        // "cellclick text" ("cellclick -" without a row), "setvalue text"
     object *lastview;                  // the view "focuslost" named
+    Row *dropOnSelect;                 // deleted from the data view when "selected" names it
 };
 
 // Makes the class (once).

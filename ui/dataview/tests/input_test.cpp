@@ -215,8 +215,14 @@ TEST_F(DataViewInput, ClicksOnCellsAndCellComponents)
     c->notifySectionCellClicked(s, 1, id);
     EXPECT_EQ(*box_->calls, std::vector<std::string>{"selected b"});
 
+    box_->dropOnSelect = rows_[1].get(); // the client deletes the row in its callback
+    list->selectRowInSection(s, 1, true, true);
+    box_->calls->clear();
+    c->sectionCellClicked(s, 1, id, e);
+    EXPECT_EQ(*box_->calls, std::vector<std::string>{"selected b"}) << "nothing further for a row gone";
+
     list->deselectAllRows();
-    c->returnKeyPressedInSection(s, 1); // not selected: nothing (the test cell takes no Return)
+    c->returnKeyPressedInSection(s, 0); // not selected: nothing (the test cell takes no Return)
     c->backgroundClicked(e);
     EXPECT_EQ(jdataview_selectedrowcount(x_), 0);
 }
