@@ -2,8 +2,15 @@
 #include "ui/dataview/jdatatree.h"
 
 #include "environment/builtinprefs.h"
+#include "kernel/files/path.h"
+#include "kernel/sysmem.h"
 #include "graphics/fillsource_juce.h"
 #include "patcher/jbox.h"
+
+#include <climits>
+#include <cstdlib>
+#include <set>
+#include <string>
 
 struct _jdatatreeitem {
     object ob;
@@ -23,7 +30,7 @@ struct _jdatatree {
 
 namespace {
 
-vekclass *s_item = nullptr, *s_tree = nullptr, *s_query = nullptr;
+vekclass *s_item = nullptr, *s_tree = nullptr, *s_query = nullptr, *s_filetree = nullptr;
 
 /* ---- items ---- */
 
@@ -173,15 +180,151 @@ void query_ensurevisible(Query *x)
             c->scrollToKeepItemVisible(item);
 }
 
-void query_showroot(Query *x, long flag)
+void tree_showroot(t_jdatatree *x, long flag)
 {
-    x->tree->showroot = flag ? 1 : 0;
-    if (DataTreeComponent *c = *x->tree->component)
-        c->setRootItemVisible(x->tree->showroot);
+    x->showroot = flag ? 1 : 0;
+    if (DataTreeComponent *c = *x->component)
+        c->setRootItemVisible(x->showroot);
 }
+
+void query_showroot(Query *x, long flag) { tree_showroot(x->tree, flag); }
 
 void query_nothing(Query *) {}
 
+
+/* ---- the "jdatatreetest" box: the files and folders under the default path ---- */
+
+/* Folders nested deeper than this are not walked. */
+constexpr int kMaxFolderDepth = 32;
+
+struct FileRecord {
+    short folder; /* 1 for a folder */
+    short path;   /* a folder's own path, a file's containing folder */
+    symbol *name;
+};
+
+struct FileTree {
+    _jbox box;
+    t_jdatatree *tree;
+    FileRecord *root;
+    void *outlet;
+};
+
+FileRecord *file_record(short folder, short path, symbol *name)
+{
+    auto *r = (FileRecord *)sysmem_newptrclear(sizeof(FileRecord));
+    *r = {folder, path, name};
+    return r;
+}
+
+void *filetree_new(symbol *, long argc, atom *argv)
+{
+    auto *x = (FileTree *)object_alloc(s_filetree);
+    x->tree = jdatatree_new();
+    x->tree->client = (object *)x;
+    if (jbox_new(&x->box, 327, argc, argv) != VEK_ERR_NONE) {
+        object_free(x->tree);
+        object_free(x);
+        return nullptr;
+    }
+    x->box.b_object = (object *)x;
+    x->outlet = outlet_new(x, nullptr);
+    const short path = path_getdefault();
+    char name[VEK_PATH_MAX] = "";
+    short parent = 0;
+    path_getname(path, name, &parent);
+    x->root = file_record(1, path, gensym(name));
+    jbox_ready(&x->box);
+    return x;
+}
+
+void filetree_free(FileTree *x)
+{
+    jbox_free(&x->box);
+    object_free(x->tree);
+    if (x->root)
+        sysmem_freeptr(x->root);
+}
+
+/* Depth first; a folder already open above (a link loop) or nested past the
+ * bound is reported and not walked. */
+void populate(FileTree *x, short path, t_jdatatreeitem *parent, int depth, std::set<std::string> &above)
+{
+    char name[VEK_PATH_MAX] = "", native[VEK_PATH_MAX] = "";
+    path_topathname(path, "", name);
+    path_nameconform(name, native, PATH_STYLE_NATIVE, PATH_TYPE_ABSOLUTE);
+    char real[PATH_MAX];
+    const std::string key = realpath(native, real) ? real : native;
+    if (above.count(key)) {
+        object_error((object *)x, "%s: a link loop, not walked", native);
+        return;
+    }
+    if (depth > kMaxFolderDepth) {
+        object_error((object *)x, "%s: nested more than %d folders deep, not walked", native, kMaxFolderDepth);
+        return;
+    }
+    void *folder = path_openfolder(path);
+    if (!folder)
+        return;
+    above.insert(key);
+    t_fourcc type = 0;
+    char entry[VEK_PATH_MAX];
+    while (path_foldernextfile(folder, &type, entry, 0)) {
+        if (entry[0] == '.')
+            continue;
+        FileRecord *r = file_record(0, path, gensym(entry));
+        short sub = 0;
+        if (type == VEK_FOURCC('f', 'o', 'l', 'd')) {
+            char full[VEK_PATH_MAX], file[VEK_PATH_MAX];
+            path_topathname(path, entry, full);
+            if (path_frompathname(full, &sub, file) == 0) {
+                r->folder = 1;
+                r->path = sub;
+            }
+        }
+        t_jdatatreeitem *item = jdatatreeitem_new(r->name, r);
+        object_attach_byptr_register(x, item, VEK_SYM("nobox"));
+        parent->component->addSubItem(item->component);
+        if (r->folder)
+            populate(x, sub, item, depth + 1, above);
+    }
+    above.erase(key);
+    path_closefolder(folder);
+}
+
+void filetree_newpatcherview(FileTree *x, object *view)
+{
+    t_jdatatreeitem *root = nullptr;
+    if (x->root) {
+        root = jdatatreeitem_new(x->root->name, x->root);
+        std::set<std::string> above;
+        populate(x, x->root->path, root, 0, above);
+    }
+    jdatatree_patchervis(x->tree, view, root);
+}
+
+void filetree_freepatcherview(FileTree *x, object *)
+{
+    tree_forgetroot(x->tree);
+    *x->tree->component = nullptr;
+}
+
+void filetree_notify(FileTree *x, symbol *, symbol *msg, void *sender, void *)
+{
+    if (msg != VEK_SYM("free") || object_classname(sender) != VEK_SYM("jdatatreeitem"))
+        return;
+    auto *item = (t_jdatatreeitem *)sender;
+    object_detach_byptr(x, item);
+    if (item->data == x->root)
+        x->root = nullptr;
+    sysmem_freeptr(item->data);
+    item->data = nullptr;
+    object_post(nullptr, "jdatatreetest: free called for %s", item->name->name);
+}
+
+void filetree_getitemtext(FileTree *, t_jdatatreeitem *item, const char **text) { *text = item->name->name; }
+
+void filetree_showroot(FileTree *x, long flag) { tree_showroot(x->tree, flag); }
 } // namespace
 
 VEK_BEGIN_C
@@ -205,6 +348,22 @@ void jdatatree_initclass(void)
     class_addmethod(s_tree, (method)tree_notify, "notify", ATOM_CANT, 0L);
     class_register(VEK_SYM("nobox"), s_tree);
 
+    s_filetree = class_new("jdatatreetest", (method)filetree_new, (method)filetree_free, sizeof(FileTree), nullptr,
+                           ATOM_GIMME, 0L);
+    jbox_initclass(s_filetree, 8192);
+    const std::pair<method, const char *> files[] = {
+        {(method)filetree_notify, "notify"},
+        {(method)filetree_getitemtext, "getitemtext"},
+        {(method)filetree_newpatcherview, "newpatcherview"},
+        {(method)filetree_freepatcherview, "freepatcherview"},
+        {(method)query_nothing, "paint"},
+    };
+    for (const auto &m : files)
+        class_addmethod(s_filetree, m.first, m.second, ATOM_CANT, 0L);
+    class_addmethod(s_filetree, (method)filetree_showroot, "showroot", ATOM_LONG, 0L);
+    class_attr_addattr_parse(s_filetree, "patching_rect", "default", VEK_SYM("atom"), 0, "0. 0. 200. 200.");
+    class_register(VEK_SYM("box"), s_filetree);
+
     s_query = class_new("jdtquery", (method)query_new, (method)query_free, sizeof(Query), nullptr, ATOM_GIMME, 0L);
     jbox_initclass(s_query, 8192);
     const std::pair<method, const char *> cant[] = {
@@ -222,6 +381,7 @@ void jdatatree_initclass(void)
         class_addmethod(s_query, m.first, m.second, ATOM_CANT, 0L);
     class_addmethod(s_query, (method)query_showroot, "showroot", ATOM_LONG, 0L);
     class_addmethod(s_query, (method)query_nothing, "paint", ATOM_CANT, 0L);
+    class_addmethod(s_query, (method)query_nothing, "notify", ATOM_CANT, 0L);
     class_attr_addattr_parse(s_query, "patching_rect", "default", VEK_SYM("atom"), 0, "0. 0. 200. 200.");
     class_register(VEK_SYM("box"), s_query);
 }

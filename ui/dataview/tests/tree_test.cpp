@@ -1,9 +1,11 @@
 // The data tree in patcher views, through the "jdtquery" box: items added
 // under the root or a parent, opening, closing and selection told to the
 // box's listeners, a click on the disclosure margin, and the items freed
-// with the view that showed them.
+// with the view that showed them; and "jdatatreetest"'s walk of a folder
+// with a link loop.
 #include "ui/dataview/jdatatree.h"
 
+#include "kernel/files/path.h"
 #include "patcher/jpatcher.h"
 #include "ui/patcherview/tests/viewtest.h"
 
@@ -119,6 +121,83 @@ TEST_F(DataTree, ClosingTheViewFreesEveryItem)
         if (h.rfind("free", 0) == 0)
             frees.push_back(h);
     EXPECT_EQ(frees.size(), 3u) << "the root and both items";
+}
+
+} // namespace
+
+namespace {
+
+// A folder tree under a temporary default path: "hid" holds only a dot
+// file, "sub" a file and "loop", a link back to the top.
+class FileTreeTest : public ViewTest {
+protected:
+    void SetUp() override
+    {
+        jdatatree_initclass();
+        dir_ = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("jdtt", "");
+        dir_.getChildFile("hid").createDirectory();
+        dir_.getChildFile("hid/.x").create();
+        dir_.getChildFile("sub").createDirectory();
+        dir_.getChildFile("sub/file.txt").create();
+        dir_.createSymbolicLink(dir_.getChildFile("sub/loop"), true);
+        oldDefault_ = path_getdefault();
+        char file[VEK_FILENAME_MAX];
+        short top = 0;
+        path_frompathname(dir_.getFullPathName().toRawUTF8(), &top, file);
+        path_setdefault(top, 0);
+        top_ = top;
+    }
+    void TearDown() override
+    {
+        ViewTest::TearDown();
+        path_setdefault(oldDefault_, 0);
+        dir_.getChildFile("sub/loop").deleteFile();
+        dir_.deleteRecursively();
+    }
+    std::string names(juce::TreeViewItem *item)
+    {
+        std::string out;
+        for (int i = 0; i < item->getNumSubItems(); i++) {
+            auto *sub = dynamic_cast<DataTreeItemComponent *>(item->getSubItem(i));
+            const char *text = nullptr;
+            object_method(jbox_get_object(boxnamed("obj-1")), gensym("getitemtext"), sub->getItem(), &text);
+            out += std::string(i ? " " : "") + text;
+            if (sub->getNumSubItems())
+                out += "(" + names(sub) + ")";
+        }
+        return out;
+    }
+    juce::File dir_;
+    short oldDefault_ = 0, top_ = 0;
+};
+
+// The box's record of an item: folder flag, path, name.
+struct FileRecord {
+    short folder, path;
+    symbol *name;
+};
+
+TEST_F(FileTreeTest, TheDefaultFolderIsWalkedDepthFirstAndALinkLoopIsNot)
+{
+    load(document({box("jdatatreetest", "obj-1", 10, 10, 200, 200)}));
+    auto *b = (object *)jbox_get_object(boxnamed("obj-1"));
+    auto shown = [&]() -> DataTreeComponent * {
+        juce::Component *held = nullptr;
+        object_method(view(), gensym("getcontainedcomponent"), b, &held);
+        return dynamic_cast<DataTreeComponent *>(held);
+    };
+    ASSERT_NE(shown(), nullptr);
+    juce::TreeViewItem *root = shown()->getRootItem();
+    ASSERT_NE(root, nullptr);
+    // The patcher's loading made its own folder the default: walk the test's folder instead.
+    auto *record = (FileRecord *)object_method(dynamic_cast<DataTreeItemComponent *>(root)->getItem(),
+                                               gensym("getassoc"));
+    ASSERT_NE(record, nullptr);
+    record->path = top_;
+    object_method(b, gensym("newpatcherview"), view());
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(names(shown()->getRootItem()), "hid sub(file.txt loop)")
+        << "a folder of dot files has no sub-items; the loop is not walked";
 }
 
 } // namespace
