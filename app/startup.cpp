@@ -65,6 +65,7 @@
 #include "remote/vekremote.h"
 #include "ui/clue/jclue.h"
 #include "ui/console/vekwindow.h"
+#include "ui/dataview/jdatatree.h"
 #include "ui/dataview/jdataview.h"
 #include "ui/drawtest/jgraphics_tester.h"
 #include "ui/menubar/menubar.h"
@@ -215,6 +216,7 @@ const step kMainClasses[] = {
     {"jpatcher_kernel_syms_init", jpatcher_kernel_syms_init},
     {"vek_patcher_init", patcher_init},
     {"jdataview_initclass", jdataview_initclass}, /* the data view and column classes */
+    {"jdatatree_initclass", jdatatree_initclass}, /* the data tree, its items and the "jdtquery" box */
     {"style_restorelibrary", style_restorelibrary}, /* the style libraries, once the style class is made */
     {"parameter_init", parameter_init}, /* the parameter classes and host colours, on the patcher classes */
     {"patcherview_initjuce", vekshellui_init}, /* the view layer: look and feel, the dialogs that ask questions */

@@ -3,11 +3,15 @@
 // times); a text sort that asks the client's "getcelltext", against
 // std::stable_sort of the same texts with strcasecmp; and scrolling the
 // table page by page in a window, each frame a scroll and a paint of the
-// window's table (counter "worst_ms", the slowest frame). The window
-// benchmark needs a display and reports an error without one.
+// window's table (counter "worst_ms", the slowest frame); type-ahead,
+// the first key of a burst (which reads every row's text into the cache)
+// and the keys after it; a 1280 x 800 table of five columns painted
+// whole; and a sectioned list of 1,000 sections of 100 rows scrolled page
+// by page, each frame a scroll and a paint ("worst_ms" after the first). The window benchmarks need a display and report an error without one.
 #include "tests/support/startup.h"
 #include "kernel/vek.h"
 #include "ui/dataview/DataViewComponent.h"
+#include "ui/dataview/HierarchicalListBox.h"
 
 #include <benchmark/benchmark.h>
 
@@ -166,6 +170,108 @@ void BM_ScrollPageByPage(benchmark::State &state)
     free_table(x);
 }
 BENCHMARK(BM_ScrollPageByPage)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_TypeAheadFirstKey(benchmark::State &state)
+{
+    start();
+    t_jdataview *x = table(kRows);
+    jdataview_setsearchcolumn(x, jdataview_getnamedcolumn(x, gensym("name")));
+    for (auto _ : state) {
+        jdataview_keynavigate(x, "");
+        jdataview_keynavigate(x, "M");
+    }
+    free_table(x);
+}
+BENCHMARK(BM_TypeAheadFirstKey)->Unit(benchmark::kMillisecond);
+
+void BM_TypeAheadLaterKey(benchmark::State &state)
+{
+    start();
+    t_jdataview *x = table(kRows);
+    jdataview_setsearchcolumn(x, jdataview_getnamedcolumn(x, gensym("name")));
+    jdataview_keynavigate(x, "M");
+    const char *keys[] = {"Mb", "Mq", "Mz", "Ma"};
+    size_t i = 0;
+    for (auto _ : state)
+        jdataview_keynavigate(x, keys[i++ % 4]);
+    free_table(x);
+}
+BENCHMARK(BM_TypeAheadLaterKey)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintWholeTable(benchmark::State &state)
+{
+    start();
+    if (!juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    t_jdataview *x = table(kRows);
+    for (const char *name : {"two", "three", "four", "five"})
+        jcolumn_setwidth(jdataview_addcolumn(x, gensym(name), nullptr), 250);
+    {
+        DataViewComponent view(x);
+        view.patchervis(nullptr);
+        view.handleNotification(x, gensym("update"), nullptr);
+        view.setSize(1280, 800);
+        view.getListBox()->updateContent();
+        juce::Image frame(juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        for (auto _ : state) {
+            juce::Graphics g(frame);
+            view.paintEntireComponent(g, true);
+        }
+    }
+    free_table(x);
+}
+BENCHMARK(BM_PaintWholeTable)->Unit(benchmark::kMillisecond);
+
+/* 1,000 open sections of 100 rows, each with its header. */
+struct SectionsModel : HierarchicalListBoxModel {
+    int getNumSections() override { return 1000; }
+    void *getSectionAtIndex(int i) override { return (void *)(intptr_t)(i + 1); }
+    bool isSectionOpen(void *) override { return true; }
+    bool isSectionHeaderVisible(void *) override { return true; }
+    int getNumRowsForSection(void *) override { return 100; }
+    int getSectionDefaultShowingItemCount(void *) override { return 0; }
+    juce::String getSectionHeaderName(void *) override { return "section"; }
+    void getSectionItem(void *, int row, juce::Image &, juce::Image *, juce::String &text,
+                        juce::String &second) override
+    {
+        text = s_texts[(size_t)row].c_str();
+        second = "more";
+    }
+};
+
+void BM_ScrollSectionedList(benchmark::State &state)
+{
+    start();
+    SectionsModel model;
+    HierarchicalListBox list("bench", &model);
+    list.setSize(400, 800);
+    list.updateContent();
+    juce::Viewport *port = list.getViewport();
+    const int page = port->getViewHeight();
+    const int end = list.getNumRows() * list.getRowHeight();
+    juce::Image frame(juce::Image::ARGB, list.getWidth(), list.getHeight(), true);
+    double worst = 0, first = 0;
+    long frames = 0;
+    for (auto _ : state) {
+        for (int y = 0; y < end; y += page * 50) {
+            auto t0 = std::chrono::steady_clock::now();
+            port->setViewPosition(0, y);
+            juce::Graphics g(frame);
+            list.paintEntireComponent(g, true);
+            std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - t0;
+            if (frames++ == 0)
+                first = ms.count(); /* includes the fonts' first use */
+            else
+                worst = std::max(worst, ms.count());
+        }
+    }
+    state.counters["first_ms"] = first;
+    state.counters["worst_ms"] = worst;
+    state.counters["frames"] = (double)frames;
+}
+BENCHMARK(BM_ScrollSectionedList)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -7,11 +7,18 @@
 #include "ui/dataview/jdataview_internal.h"
 
 #include "graphics/jgraphics_juce.h"
+#include "kernel/atom.h"
 #include "kernel/data/dictionary.h"
+#include "kernel/stringobj.h"
+#include "kernel/sysmem.h"
 #include "patcher/jrgba.h"
+#include "graphics/viewcontext.h"
 #include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/ZoomableComponent.h"
 
 namespace {
+
+DataTableCellMaker s_cellmaker = nullptr;
 
 juce::Colour colour(const _jrgba &c)
 {
@@ -208,10 +215,25 @@ void DataViewComponent::act(symbol *msg, void *data, bool &relay)
         if (data && jdataview_id2row(dataview_, s, index) == data)
             list_->scrollToEnsureSectionRowIsOnscreen(s, (int)index);
     } else if (m == "selectcell" || m == "editcell") {
+        if (cell) {
+            selectSectionRow(cell->section, cell->row, true);
+            if (m == "editcell")
+                editSectionCell(cell->section, (int)cell->row, (int)cell->column);
+        }
+    } else if (m == "1cellchanged") {
+        relay = false;
+        if (cell && cellComponent(cell->section, (int)cell->row, (int)cell->column)) {
+            refreshCell(cell->section, (int)cell->row, (int)cell->column);
+            relay = true;
+        }
+    } else if (m == "columnchanged") {
+        relay = false;
         if (cell)
-            list_->selectRowInSection(cell->section, (int)cell->row, false, true);
-    } else if (m == "1cellchanged" || m == "columnchanged") {
-        relay = false; /* no cell shows a component of its own */
+            for (int r = 0, n = getNumRowsForSection(cell->section); r < n; r++)
+                if (cellComponent(cell->section, r, (int)cell->column)) {
+                    refreshCell(cell->section, r, (int)cell->column);
+                    relay = true;
+                }
     } else if (m == "sortcolumn") {
         sortColumn((int)jcolumn_getid(column), jcolumn_getsortdirection(column) == 1);
         refresh();
@@ -223,7 +245,11 @@ void DataViewComponent::act(symbol *msg, void *data, bool &relay)
         refresh();
         list_->repaint();
     } else if (m == "rowenabled") {
+        if (cell)
+            enableRowInSection(cell->section, (int)cell->row, cell->value != 0);
     } else if (m == "cellenabled") {
+        if (cell)
+            setSectionCellEnabled(cell->section, (int)cell->row, (int)cell->column, cell->value != 0);
         refresh();
         list_->repaint();
     } else if (m == "keyfocuschanged") {
@@ -518,38 +544,193 @@ juce::Colour DataViewComponent::getSectionItemBackgroundColour(void *section, in
     return colour(c);
 }
 
+/* Fills the row from y top to height - bottom, with a white line at y 0
+ * and y height - 1 where the inset on that side is not 0. */
+static void fill_row_part(juce::Graphics &g, int x, int width, int height, long top, long bottom)
+{
+    g.fillRect(x, (int)top, width, height - (int)top - (int)bottom);
+    g.setColour(juce::Colours::white);
+    if (top)
+        g.fillRect(x, 0, width, 1);
+    if (bottom)
+        g.fillRect(x, height - 1, width, 1);
+}
+
 void DataViewComponent::paintSectionRowBackground(juce::Graphics &g, void *section, int row, int width, int height,
                                                   bool selected)
 {
     if (!dataview_)
         return;
+    void *ref = jdataview_id2row(dataview_, (t_jdv_section *)section, row);
+    long top = 1, bottom = 1;
+    jdataview_getrowinset(dataview_, &top, &bottom);
+    const long parity = rowIndexOfList(section, row) & 1;
+    const bool gradient = jdataview_getusegradient(dataview_) != 0;
     _jrgba c = {0, 0, 0, 0};
-    if (selected && !jdataview_getcustomselectcolor(dataview_))
+    if (selected && !jdataview_getcustomselectcolor(dataview_)) {
         jdataview_getselectcolor(dataview_, &c);
-    else
-        jdataview_getrowcolor(dataview_, jdataview_id2row(dataview_, (t_jdv_section *)section, row),
-                              rowIndexOfList(section, row) & 1, &c);
-    g.setColour(colour(c));
-    g.fillRect(0, 0, width, height);
+        juce::Colour fill = colour(c);
+        if (!hasKeyboardFocus(true))
+            fill = fill.withMultipliedAlpha(0.5f);
+        if (gradient)
+            g.setGradientFill(juce::ColourGradient(fill.brighter(0.5f), 0, 0, fill, 0, (float)height, false));
+        else
+            g.setColour(fill);
+        g.fillRect(0, (int)top, width, height - (int)top - (int)bottom);
+        return;
+    }
+    if (jdataview_colorbycell(dataview_) && list_) {
+        juce::TableHeaderComponent &header = list_->getHeader();
+        int right = 0;
+        for (int i = 0, n = header.getNumColumns(true); i < n; i++) {
+            const int id = header.getColumnIdOfIndex(i, true);
+            const juce::Rectangle<int> r = header.getColumnPosition(i);
+            jdataview_getcellcolor(dataview_, jdataview_id2colname(dataview_, id), ref, parity, &c);
+            g.setColour(colour(c));
+            fill_row_part(g, r.getX(), r.getWidth(), height, top, bottom);
+            right = r.getRight();
+        }
+        if (getWidth() > right) {
+            jdataview_getrowcolor(dataview_, ref, parity, &c);
+            g.setColour(colour(c));
+            fill_row_part(g, right, getWidth() - right, height, top, bottom);
+        }
+        return;
+    }
+    if (gradient) {
+        _jrgba c2;
+        jdataview_getrowcolor(dataview_, nullptr, 0, &c);
+        jdataview_getrowcolor(dataview_, nullptr, 1, &c2);
+        g.setGradientFill(juce::ColourGradient(colour(c), 0, 0, colour(c2), 0, (float)height, false));
+    } else {
+        jdataview_getrowcolor(dataview_, ref, parity, &c);
+        g.setColour(colour(c));
+    }
+    fill_row_part(g, 0, width, height, top, bottom);
+}
+
+juce::Font DataViewComponent::cellFont(symbol *name, void *ref)
+{
+    long style = 0, justification = 0;
+    jdataview_getcelltextstyle(dataview_, name, ref, &style, &justification);
+    juce::Font f = font_;
+    if (style)
+        f.setStyleFlags((int)style);
+    return f;
 }
 
 void DataViewComponent::paintSectionCell(juce::Graphics &g, void *section, int row, int column, int width, int height,
-                                         bool)
+                                         bool selected)
 {
     if (!dataview_)
         return;
     symbol *name = jdataview_id2colname(dataview_, column);
     void *ref = jdataview_id2row(dataview_, (t_jdv_section *)section, row);
-    char text[2048];
-    if (jdataview_getcelltext(dataview_, name, ref, text, sizeof text) != 0 || !*text)
-        return;
-    _jrgba c;
-    jdataview_getcelltextcolor(dataview_, name, ref, &c);
-    g.setColour(colour(c));
-    g.setFont(font_);
-    const int indent = (int)jdataview_getcellindent(dataview_, name, ref);
-    g.drawText(juce::String::fromUTF8(text), 4 + indent, 0, width - 8 - indent, height,
+    t_jcolumn *c = jdataview_id2column(dataview_, column);
+    if (symbol *msg = c ? jcolumn_getcustompaint(c) : nullptr) {
+        customPaint(msg, g, section, row, column, width, height, selected);
+    } else {
+        char text[2048];
+        if (jdataview_getcelltext(dataview_, name, ref, text, sizeof text) == 0) {
+            _jrgba tc;
+            jdataview_getcelltextcolor(dataview_, name, ref, &tc);
+            const double indent = jdataview_getcellindent(dataview_, name, ref);
+            const bool info = infoButton_ && infoSection_ == section && infoRow_ == row && infoColumn_ == column;
+            drawTextInCell(g, colour(tc), juce::String::fromUTF8(text), indent, width - indent, height,
+                           cellFont(name, ref), info);
+        }
+    }
+    if (jdataview_getdrawgrid(dataview_)) {
+        g.setColour(juce::Colours::white.withAlpha(0.2f));
+        g.fillRect(width - 1, 0, 1, height);
+    }
+    if (jdataview_getpaintcellseparator(dataview_)) {
+        g.setColour(juce::Colours::black.withAlpha(0.2f));
+        g.fillRect(0, height - 1, width, 1);
+    }
+}
+
+int DataViewComponent::drawTextInCell(juce::Graphics &g, juce::Colour c, const juce::String &text, double x,
+                                      double width, double height, const juce::Font &font, bool infoButton)
+{
+    const double r = infoButton ? 0.5 * height + 7 : 0;
+    g.setFont(font);
+    g.setColour(c);
+    g.drawText(text, juce::roundToInt(x) + 4, 0, juce::roundToInt(width - r - 4), juce::roundToInt(height),
                juce::Justification::centredLeft, true);
+    return font.getStringWidth(text);
+}
+
+float DataViewComponent::getSectionCellTextWidth(void *section, int row, int column)
+{
+    if (!dataview_)
+        return 0;
+    symbol *name = jdataview_id2colname(dataview_, column);
+    void *ref = jdataview_id2row(dataview_, (t_jdv_section *)section, row);
+    char text[1024];
+    if (jdataview_getcelltext(dataview_, name, ref, text, sizeof text) != 0)
+        return 0;
+    return cellFont(name, ref).getStringWidthFloat(juce::String::fromUTF8(text));
+}
+
+void DataViewComponent::customPaint(symbol *msg, juce::Graphics &g, void *section, int row, int column, int width,
+                                    int height, bool selected)
+{
+    juce::AffineTransform transform;
+    juce::Component *held = nullptr;
+    if (patcherview_ && zgetfn(patcherview_, VEK_SYM("getcomponent")))
+        object_method(patcherview_, VEK_SYM("getcomponent"), &held);
+    if (auto *zoomable = dynamic_cast<ZoomableComponent *>(held))
+        transform = juce::AffineTransform::scale((float)zoomable->getZoomController().getZoom());
+    t_jgraphics *jg = jgraphics_create_internal(&g, transform, width, height);
+    patcherview_set_jgraphics(patcherview_, jg);
+    jdataview_clientpaintcell(dataview_, msg, patcherview_, jdataview_id2colname(dataview_, column),
+                              jdataview_id2row(dataview_, (t_jdv_section *)section, row), width, height, selected,
+                              rowIndexOfList(section, row));
+    patcherview_set_jgraphics(patcherview_, nullptr);
+    jgraphics_destroy(jg);
+}
+
+void DataViewComponent::paint(juce::Graphics &g) { paintBackground(g, 0, 0, getWidth(), getHeight()); }
+
+/* Empty rows below the last, so the row colours reach the bottom. */
+void DataViewComponent::paintBackground(juce::Graphics &g, int, int, int, int)
+{
+    if (!dataview_ || !list_)
+        return;
+    juce::Graphics::ScopedSaveState keep(g);
+    g.reduceClipRegion(0, 0, getWidth(), getHeight());
+    const long rows = list_->getNumRows();
+    const int step = juce::roundToInt(rowHeight_);
+    if (step <= 0)
+        return;
+    int y = juce::roundToInt(rows * rowHeight_) + (int)jdataview_getcolumnheaderheight(dataview_);
+    _jrgba c = {0, 0, 0, 0};
+    if (jdataview_getusegradient(dataview_)) {
+        _jrgba c2;
+        jdataview_getrowcolor(dataview_, nullptr, 0, &c);
+        jdataview_getrowcolor(dataview_, nullptr, 1, &c2);
+        g.setGradientFill(juce::ColourGradient(colour(c), 0, 0, colour(c2), 0, (float)rowHeight_, false));
+        for (; y <= getHeight(); y += step)
+            g.fillRect(0, y, getWidth(), (int)rowHeight_);
+        return;
+    }
+    for (long parity = rows & 1; y <= getHeight(); y += step, parity ^= 1) {
+        jdataview_getrowcolor(dataview_, nullptr, parity, &c);
+        g.setColour(colour(c));
+        g.fillRect(0, y, getWidth(), (int)rowHeight_);
+    }
+}
+
+void DataViewComponent::paintOverChildren(juce::Graphics &g)
+{
+    if (!dataview_ || !jdataview_getpaintoverchildren(dataview_))
+        return;
+    t_jgraphics *jg = jgraphics_create_internal(&g, juce::AffineTransform(), getWidth(), getHeight());
+    patcherview_set_jgraphics(patcherview_, jg);
+    jdataview_paintoverchildren(dataview_, patcherview_);
+    patcherview_set_jgraphics(patcherview_, nullptr);
+    jgraphics_destroy(jg);
 }
 
 int DataViewComponent::getColumnAutoSizeWidthForSection(void *section, int columnId)
@@ -621,4 +802,398 @@ void DataViewComponent::tableColumnsResized(juce::TableHeaderComponent *header)
         if (t_jcolumn *c = jdataview_id2column(dataview_, id))
             c->width = header->getColumnWidth(id);
     }
+}
+
+void DataViewComponent::setCellMaker(DataTableCellMaker maker) { s_cellmaker = maker; }
+
+void DataViewComponent::selectListRow(int listRow, bool deselectOthers)
+{
+    if (list_ && listRow >= 0 && listRow < list_->getNumRows())
+        list_->selectRow(listRow, false, deselectOthers);
+}
+
+void DataViewComponent::selectSectionRow(t_jdv_section *s, long index, bool deselectOthers)
+{
+    if (!list_)
+        return;
+    int listRow = -1;
+    list_->sectionAndRowToRow(s, (int)index, listRow);
+    selectListRow(listRow, deselectOthers);
+}
+
+void DataViewComponent::forceCellVisible(t_jdv_section *s, long index, int columnId, long numColumns)
+{
+    if (!list_)
+        return;
+    int listRow = -1;
+    list_->sectionAndRowToRow(s, (int)index, listRow);
+    if (listRow >= 0)
+        list_->scrollToEnsureRowIsOnscreen(listRow);
+    if (numColumns > 1 && columnId > 0)
+        list_->scrollToEnsureColumnIsOnscreen(columnId);
+}
+
+void DataViewComponent::scrollToSection(t_jdv_section *s)
+{
+    if (!list_ || !s || !dataview_)
+        return;
+    const int h = jdataview_section_headervisible(dataview_, s) ? 1 : 0;
+    const int total = list_->getNumRows(), shown = list_->getNumRowsOnScreen();
+    if (shown >= total) {
+        list_->setVerticalPosition(0);
+        return;
+    }
+    int r = 0;
+    list_->sectionAndRowToRow(s, -h, r);
+    list_->setVerticalPosition(std::max(0, r) / (double)(total - shown));
+}
+
+/* The text editor of the cell being edited, when it has the focus. */
+juce::TextEditor *DataViewComponent::editingTextEditor()
+{
+    auto *editor = dynamic_cast<juce::TextEditor *>(juce::Component::getCurrentlyFocusedComponent());
+    return editor && isParentOf(editor) && editor->findParentComponentOfClass<DataTableComponent>() ? editor
+                                                                                                   : nullptr;
+}
+
+bool DataViewComponent::enableCellTextMenu(bool forPaste)
+{
+    juce::TextEditor *e = editingTextEditor();
+    return e && (forPaste || !e->getHighlightedText().isEmpty());
+}
+
+void DataViewComponent::cellCut()
+{
+    if (juce::TextEditor *e = editingTextEditor())
+        e->cutToClipboard();
+}
+
+void DataViewComponent::cellCopy()
+{
+    if (juce::TextEditor *e = editingTextEditor())
+        e->copyToClipboard();
+}
+
+void DataViewComponent::cellPaste()
+{
+    if (juce::TextEditor *e = editingTextEditor())
+        e->pasteFromClipboard();
+}
+
+DataTableComponent *DataViewComponent::newCustomComponent(long kind, long flags, symbol *sym)
+{
+    if (kind < 1 || kind > 5 || !s_cellmaker)
+        return nullptr;
+    DataTableComponent *c = s_cellmaker(this, kind, flags, sym);
+    if (c && (flags & 0x1000))
+        c->setEnabled(false);
+    return c;
+}
+
+DataTableComponent *DataViewComponent::cellComponent(void *section, int row, int column)
+{
+    return list_ ? dynamic_cast<DataTableComponent *>(list_->getSectionCellComponent(section, column, row))
+                 : nullptr;
+}
+
+/* A cell component whose kind and row stay is refreshed in place; any other
+ * change goes through the list box, which owns the components. */
+void DataViewComponent::refreshCell(void *section, int row, int column)
+{
+    DataTableComponent *cell = cellComponent(section, row, column);
+    long flags = 0;
+    symbol *sym = nullptr;
+    if (cell && cellKind(section, row, column, flags, sym) != 0 &&
+        cell->getRowRef() == jdataview_id2row(dataview_, (t_jdv_section *)section, row))
+        refreshComponentForSectionCell(section, row, column, false, cell);
+    else
+        list_->updateContent();
+    list_->repaint(list_->getSectionCellPosition(section, column, row, true));
+}
+
+long DataViewComponent::cellKind(void *section, int row, int column, long &flags, symbol *&sym)
+{
+    t_jcolumn *c = jdataview_id2column(dataview_, column);
+    flags = 0;
+    sym = VEK_SYM("");
+    if (!c)
+        return 0;
+    if (jcolumn_getrowcomponentmsg(c))
+        return jdataview_getcellcomponent(dataview_, jdataview_id2colname(dataview_, column),
+                                          jdataview_id2row(dataview_, (t_jdv_section *)section, row), &flags, &sym);
+    return jcolumn_getcomponent(c);
+}
+
+juce::Component *DataViewComponent::refreshComponentForSectionCell(void *section, int row, int column, bool,
+                                                                   juce::Component *existing)
+{
+    if (!dataview_) {
+        delete existing;
+        return nullptr;
+    }
+    void *ref = jdataview_id2row(dataview_, (t_jdv_section *)section, row);
+    long flags = 0;
+    symbol *sym = nullptr;
+    const long kind = cellKind(section, row, column, flags, sym);
+    if (kind == 0) {
+        delete existing;
+        return nullptr;
+    }
+    auto *cell = dynamic_cast<DataTableComponent *>(existing);
+    bool editing = false;
+    if (cell) {
+        editing = cell->isEditing();
+        if (cell->getRowRef() != ref) {
+            delete cell;
+            cell = newCustomComponent(kind, flags, sym);
+        }
+    } else {
+        delete existing;
+        cell = newCustomComponent(kind, flags, sym);
+    }
+    if (!cell)
+        return nullptr;
+    cell->setCell(section, row, column);
+    cell->setState();
+    cell->setRowRef(ref);
+    cell->initialize();
+    if (editing)
+        cell->edit();
+    return cell;
+}
+
+void DataViewComponent::sectionCellClicked(void *section, int row, int column, const juce::MouseEvent &e)
+{
+    if (!dataview_ || !list_)
+        return;
+    symbol *name = jdataview_id2colname(dataview_, column);
+    void *ref = jdataview_id2row(dataview_, (t_jdv_section *)section, row);
+    if (list_->isShowing())
+        list_->grabKeyboardFocus();
+    repaint();
+    const bool selected = list_->isRowSelectedInSection(section, row);
+    juce::Component::SafePointer<DataViewComponent> alive(this);
+    if (selected)
+        jdataview_selected(dataview_, name, ref);
+    if (!stillThere(alive, section, row, ref))
+        return;
+    t_jcolumn *c = jdataview_id2column(dataview_, column);
+    if (c && jcolumn_getcellclickmsg(c))
+        jdataview_cellclick(dataview_, name, selected ? ref : nullptr, e.x, e.y);
+}
+
+void DataViewComponent::sectionCellDoubleClicked(void *section, int row, int column, const juce::MouseEvent &)
+{
+    if (dataview_)
+        jdataview_doubleclick(dataview_, jdataview_id2colname(dataview_, column),
+                              jdataview_id2row(dataview_, (t_jdv_section *)section, row));
+}
+
+void DataViewComponent::backgroundClicked(const juce::MouseEvent &) { deselect(); }
+
+juce::String DataViewComponent::getSectionCellTooltip(void *section, int row, int column)
+{
+    if (!dataview_ || !list_)
+        return {};
+    const juce::Rectangle<int> r = list_->getSectionCellPosition(section, column, row, true);
+    _rect rect = {(double)r.getX(), (double)r.getY(), (double)r.getWidth(), (double)r.getHeight()};
+    char text[2048];
+    if (jdataview_getcelltooltip(dataview_, jdataview_id2colname(dataview_, column),
+                                 jdataview_id2row(dataview_, (t_jdv_section *)section, row), &rect, text,
+                                 sizeof text) != 0)
+        return {};
+    return juce::String::fromUTF8(text);
+}
+
+void DataViewComponent::mouseEnteredSectionCell(void *section, int row, int column, const juce::MouseEvent &e)
+{
+    if (!dataview_)
+        return;
+    jdataview_cellenter(dataview_, jdataview_id2colname(dataview_, column),
+                        jdataview_id2row(dataview_, (t_jdv_section *)section, row), e.x, e.y);
+    hoverSection_ = section;
+    hoverRow_ = row;
+    hoverColumn_ = column;
+}
+
+void DataViewComponent::mouseMovedInSectionCell(void *section, int row, int column, const juce::MouseEvent &e)
+{
+    if (section != hoverSection_ || row != hoverRow_ || column != hoverColumn_)
+        mouseEnteredSectionCell(section, row, column, e);
+}
+
+void DataViewComponent::mouseExitedSectionCell(void *section, int row, int column, const juce::MouseEvent &e)
+{
+    if (!dataview_)
+        return;
+    jdataview_cellexit(dataview_, jdataview_id2colname(dataview_, column),
+                       jdataview_id2row(dataview_, (t_jdv_section *)section, row), e.x, e.y);
+    hoverSection_ = nullptr;
+    hoverRow_ = hoverColumn_ = -1;
+}
+
+void DataViewComponent::returnKeyPressedInSection(void *section, int row)
+{
+    if (!dataview_ || !list_ || !list_->isRowSelectedInSection(section, row))
+        return;
+    if (t_jcolumn *c = jdataview_getreturnkeycolumn(dataview_)) {
+        if (DataTableComponent *cell = cellComponent(section, row, (int)jcolumn_getid(c)))
+            cell->returnKeyPressed();
+        return;
+    }
+    juce::TableHeaderComponent &header = list_->getHeader();
+    for (int i = 0, n = header.getNumColumns(true); i < n; i++)
+        if (DataTableComponent *cell = cellComponent(section, row, header.getColumnIdOfIndex(i, true)))
+            if (cell->returnKeyPressed())
+                return;
+}
+
+void DataViewComponent::deleteKeyPressedInSection(void *, int)
+{
+    if (dataview_ && jdataview_getenabledeletekey(dataview_))
+        jdataview_deleteselectedrows(dataview_);
+}
+
+bool DataViewComponent::typeAhead(const juce::KeyPress &key, bool rowSelected, juce::uint32 now)
+{
+    if (!dataview_)
+        return false;
+    if (now - lastKey_ > 1000) {
+        typed_.clear();
+        jdataview_keynavigate(dataview_, "");
+    }
+    if (key.getKeyCode() == juce::KeyPress::tabKey || (rowSelected && key.getKeyCode() == juce::KeyPress::spaceKey))
+        return true;
+    const juce::juce_wchar ch = key.getTextCharacter();
+    if (ch && !juce::CharacterFunctions::isWhitespace(ch)) {
+        typed_ += juce::String::charToString(ch);
+        lastKey_ = now;
+        jdataview_keynavigate(dataview_, typed_.toRawUTF8());
+    }
+    return false;
+}
+
+bool DataViewComponent::otherKeyPressedInSection(const juce::KeyPress &key, void *section, int)
+{
+    return typeAhead(key, section != nullptr, juce::Time::getApproximateMillisecondCounter());
+}
+
+bool DataViewComponent::keyPressedWhenNothingSelected(const juce::KeyPress &key)
+{
+    if (key.getKeyCode() == juce::KeyPress::returnKey)
+        return false;
+    return typeAhead(key, false, juce::Time::getApproximateMillisecondCounter());
+}
+
+void DataViewComponent::selectedRowsChangedInSection(void *section, int row)
+{
+    if (!dataview_)
+        return;
+    if (row >= 0)
+        jdataview_selectedrow(dataview_, jdataview_id2row(dataview_, (t_jdv_section *)section, row));
+    else
+        jdataview_unselected(dataview_);
+}
+
+void DataViewComponent::allRowsUnselected()
+{
+    if (dataview_)
+        jdataview_unselected(dataview_);
+}
+
+void DataViewComponent::enableRowInSection(void *section, int row, bool enabled)
+{
+    if (!list_)
+        return;
+    juce::TableHeaderComponent &header = list_->getHeader();
+    for (int i = 0, n = header.getNumColumns(false); i < n; i++)
+        if (DataTableComponent *cell = cellComponent(section, row, header.getColumnIdOfIndex(i, false)))
+            cell->setEnabled(enabled);
+}
+
+void DataViewComponent::setSectionCellEnabled(void *section, int row, int column, bool enabled)
+{
+    if (DataTableComponent *cell = cellComponent(section, row, column))
+        cell->setEnabled(enabled);
+}
+
+void DataViewComponent::editSectionCell(void *section, int row, int column)
+{
+    DataTableComponent *cell = cellComponent(section, row, column);
+    if (!cell && list_) {
+        list_->scrollToEnsureSectionRowIsOnscreen(section, row);
+        cell = cellComponent(section, row, column);
+    }
+    if (cell)
+        cell->edit();
+}
+
+void DataViewComponent::notifySectionCellClicked(void *section, int row, int column)
+{
+    if (!dataview_ || !list_)
+        return;
+    const juce::ModifierKeys mods = juce::ModifierKeys::currentModifiers;
+    const bool multiple = (jdataview_getcanselectmultiple(dataview_) & 0xFFFF) != 0;
+    void *ref = jdataview_id2row(dataview_, (t_jdv_section *)section, row);
+    juce::Component::SafePointer<DataViewComponent> alive(this);
+    if (multiple && mods.isCommandDown()) {
+        list_->flipRowSelectionInSection(section, row);
+        if (!stillThere(alive, section, row, ref) || !list_->isRowSelectedInSection(section, row))
+            return;
+    } else {
+        list_->selectRowInSection(section, row, false, !(multiple && mods.isShiftDown()));
+    }
+    if (stillThere(alive, section, row, ref))
+        jdataview_selected(dataview_, jdataview_id2colname(dataview_, column),
+                           jdataview_id2row(dataview_, (t_jdv_section *)section, row));
+}
+
+/* After a client's callback: the component, its data view and the row are as they were. */
+bool DataViewComponent::stillThere(const juce::Component::SafePointer<DataViewComponent> &alive, void *section,
+                                   int row, void *ref)
+{
+    return alive && dataview_ && list_ && jdataview_id2row(dataview_, (t_jdv_section *)section, row) == ref;
+}
+
+void DataViewComponent::contextualClickInSectionCell(void *section, int row, int column)
+{
+    if (!dataview_ || !list_)
+        return;
+    void *ref = jdataview_id2row(dataview_, (t_jdv_section *)section, row);
+    juce::Component::SafePointer<DataViewComponent> alive(this);
+    list_->selectRowInSection(section, row, false, true);
+    if (stillThere(alive, section, row, ref))
+        jdataview_contextualclick(dataview_, jdataview_id2colname(dataview_, column), ref);
+}
+
+void DataViewComponent::setSectionCellTextValue(void *section, int row, int column, const char *text,
+                                                bool asSymbol, bool asStringObject)
+{
+    if (!dataview_)
+        return;
+    symbol *name = jdataview_id2colname(dataview_, column);
+    void *ref = jdataview_id2row(dataview_, (t_jdv_section *)section, row);
+    atom a;
+    if (asStringObject) {
+        _string *str = string_new(text);
+        atom_setobj(&a, str);
+        jdataview_setcellvalue(dataview_, name, ref, 1, &a); /* the client copies what it keeps */
+        object_free(str);
+    } else if (asSymbol) {
+        atom_setsym(&a, gensym(text));
+        jdataview_setcellvalue(dataview_, name, ref, 1, &a);
+    } else {
+        long ac = 0;
+        atom *av = nullptr;
+        atom_setparse(&ac, &av, text);
+        jdataview_setcellvalue(dataview_, name, ref, ac, av);
+        sysmem_freeptr(av);
+    }
+}
+
+void DataViewComponent::setSectionCellValues(void *section, int row, int column, long count, atom *av)
+{
+    if (dataview_)
+        jdataview_setcellvalue(dataview_, jdataview_id2colname(dataview_, column),
+                               jdataview_id2row(dataview_, (t_jdv_section *)section, row), count, av);
 }

@@ -6,6 +6,7 @@
  * the data view. Its patcher view's box component owns it. Main thread. */
 #pragma once
 
+#include "ui/dataview/DataTableComponent.h"
 #include "ui/dataview/HierarchicalTableListBox.h"
 #include "ui/dataview/jdataview.h"
 
@@ -14,6 +15,10 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+/* Makes the cell component of a kind (1 check box, 2 label, 3 slider,
+ * 4 colour, 5 menu), or null; the cell classes register it at start-up. */
+using DataTableCellMaker = DataTableComponent *(*)(DataViewComponent *owner, long kind, long flags, symbol *sym);
 
 class DataViewComponent : public juce::Component,
                           public HierarchicalTableListBoxModel,
@@ -58,6 +63,47 @@ public:
     juce::ScrollBar *getHorizScrollBar();
     juce::ScrollBar *getVertScrollBar();
 
+    static void setCellMaker(DataTableCellMaker maker);
+    /* Selects the list row alone (or adding to the selection), scrolled into view. */
+    void selectListRow(int listRow, bool deselectOthers);
+    /* Selects a row of a section; nothing for a row of a closed section. */
+    void selectSectionRow(t_jdv_section *s, long index, bool deselectOthers);
+    /* Scrolls the row, and the column when there are several, into view. */
+    void forceCellVisible(t_jdv_section *s, long index, int columnId, long numColumns);
+    void scrollToSection(t_jdv_section *s);
+    bool enableCellTextMenu(bool forPaste);
+    void cellCut();
+    void cellCopy();
+    void cellPaste();
+
+    DataTableComponent *newCustomComponent(long kind, long flags, symbol *sym);
+    void enableRowInSection(void *section, int row, bool enabled);
+    void setSectionCellEnabled(void *section, int row, int column, bool enabled);
+    void editSectionCell(void *section, int row, int column);
+    void notifySectionCellClicked(void *section, int row, int column);
+    void contextualClickInSectionCell(void *section, int row, int column);
+    void setSectionCellTextValue(void *section, int row, int column, const char *text, bool asSymbol,
+                                 bool asStringObject);
+    void setSectionCellValues(void *section, int row, int column, long count, atom *av);
+    /* The type-ahead's share of a key at time now (ms): whether it is consumed. */
+    bool typeAhead(const juce::KeyPress &key, bool rowSelected, juce::uint32 now);
+
+    juce::Component *refreshComponentForSectionCell(void *section, int row, int column, bool selected,
+                                                    juce::Component *existing) override;
+    void sectionCellClicked(void *section, int row, int column, const juce::MouseEvent &) override;
+    void sectionCellDoubleClicked(void *section, int row, int column, const juce::MouseEvent &) override;
+    void backgroundClicked(const juce::MouseEvent &) override;
+    juce::String getSectionCellTooltip(void *section, int row, int column) override;
+    void mouseEnteredSectionCell(void *section, int row, int column, const juce::MouseEvent &) override;
+    void mouseExitedSectionCell(void *section, int row, int column, const juce::MouseEvent &) override;
+    void mouseMovedInSectionCell(void *section, int row, int column, const juce::MouseEvent &) override;
+    void returnKeyPressedInSection(void *section, int row) override;
+    void deleteKeyPressedInSection(void *section, int row) override;
+    bool otherKeyPressedInSection(const juce::KeyPress &, void *section, int row) override;
+    bool keyPressedWhenNothingSelected(const juce::KeyPress &) override;
+    void selectedRowsChangedInSection(void *section, int row) override;
+    void allRowsUnselected() override;
+
     void lookAndFeelChanged() override;
     void focusGained(FocusChangeType) override;
     void focusLost(FocusChangeType) override;
@@ -85,6 +131,13 @@ public:
     void paintSectionCell(juce::Graphics &, void *section, int row, int column, int width, int height,
                           bool selected) override;
     int getColumnAutoSizeWidthForSection(void *section, int column) override;
+    void paintBackground(juce::Graphics &, int x, int y, int width, int height) override;
+    void paint(juce::Graphics &) override;
+    void paintOverChildren(juce::Graphics &) override;
+    /* Draws a cell's text from x (with style flags in the font); answers its width. */
+    int drawTextInCell(juce::Graphics &, juce::Colour, const juce::String &text, double x, double width,
+                       double height, const juce::Font &font, bool infoButton);
+    float getSectionCellTextWidth(void *section, int row, int column);
     void sortOrderChanged(int column, bool forwards) override;
     bool ignoreAllKeyPresses() override { return ignoreKeys_; }
 
@@ -101,6 +154,14 @@ private:
     void askContainerSize();
     void refresh();
     int rowIndexOfList(void *section, int row);
+    juce::Font cellFont(symbol *name, void *ref);
+    DataTableComponent *cellComponent(void *section, int row, int column);
+    void refreshCell(void *section, int row, int column);
+    long cellKind(void *section, int row, int column, long &flags, symbol *&sym);
+    bool stillThere(const juce::Component::SafePointer<DataViewComponent> &alive, void *section, int row, void *ref);
+    juce::TextEditor *editingTextEditor();
+    void customPaint(symbol *msg, juce::Graphics &, void *section, int row, int column, int width, int height,
+                     bool selected);
 
     t_jdataview *dataview_;
     object *patcherview_ = nullptr;
@@ -113,4 +174,14 @@ private:
     juce::Component::SafePointer<juce::Component> patcherComponent_;
     bool ignoreKeys_ = false;
     bool sizeIsHeight_ = true;
+    /* The cell the info button belongs to (none yet: the concrete cells bring it). */
+    juce::Component *infoButton_ = nullptr;
+    void *infoSection_ = nullptr;
+    int infoRow_ = -1, infoColumn_ = 0;
+    /* The hovered cell. */
+    void *hoverSection_ = nullptr;
+    int hoverRow_ = -1, hoverColumn_ = -1;
+    /* The type-ahead prefix and the time of its last key. */
+    juce::String typed_;
+    juce::uint32 lastKey_ = 0;
 };

@@ -120,6 +120,7 @@ void jdataview_deletecolumn(t_jdataview *x, t_jcolumn *c)
     x->byids->erase(c->id);
     if (x->pendingsort == c)
         x->pendingsort = nullptr;
+    jdataview_forgetcolumn(x, c);
     object_free(c);
 }
 

@@ -77,6 +77,7 @@ void jdataview_free(t_jdataview *x)
         c->dataViewGone();
     }
     delete x->components;
+    jdataview_freenavcache(x);
     x->byids->clear();
     for (t_jcolumn *c : *x->columns)
         object_free(c);

@@ -291,6 +291,43 @@ VEK_API void jdataview_resort(t_jdataview *x);
 VEK_API long jdataview_getsortcolumn(t_jdataview *x);
 VEK_API void jdataview_sort(t_jdataview *x, symbol *colname, long forwards);
 
+/* ---- selection, editing, scrolling and type-ahead ---- */
+/* The first component's selected rows, null-terminated, owned by the caller; null without a component or a selection. */
+void **jdataview_getselectedrows(t_jdataview *x);
+VEK_API void **jdataview_getselectedrowsforview(t_jdataview *x, object *patcherview);
+VEK_API long jdataview_selectedrowcount(t_jdataview *x);
+VEK_API long jdataview_selectedrowcountforview(t_jdataview *x, object *patcherview);
+long jdataview_has_selection(t_jdataview *x);
+void jdataview_selectnone(t_jdataview *x);
+/* Selects and shows the row (the first list row for null); a row of a closed section selects nothing. */
+void jdataview_selectrow(t_jdataview *x, void *row, long deselectothers);
+VEK_API void jdataview_selectcell(t_jdataview *x, symbol *colname, void *row);
+VEK_API void jdataview_selectcellinview(t_jdataview *x, object *patcherview, symbol *colname, void *row);
+VEK_API void jdataview_showrow(t_jdataview *x, void *row);
+/* Opens the cell's editor 300 ms later, on the main thread. */
+VEK_API void jdataview_editcell(t_jdataview *x, symbol *colname, void *row);
+VEK_API long jdataview_iscelltextselected(t_jdataview *x, long forpaste);
+VEK_API void jdataview_cellcut(t_jdataview *x);
+VEK_API void jdataview_cellcopy(t_jdataview *x);
+VEK_API void jdataview_cellpaste(t_jdataview *x);
+VEK_API void jdataview_enablerow(t_jdataview *x, void *row, long flag);
+VEK_API void jdataview_enablecell(t_jdataview *x, symbol *colname, void *row, long flag);
+void jdataview_setreturnkeycolumn(t_jdataview *x, t_jcolumn *c);
+t_jcolumn *jdataview_getreturnkeycolumn(t_jdataview *x);
+VEK_API void jdataview_forcecellvisible(t_jdataview *x, symbol *colname, void *row);
+VEK_API void jdataview_scrolltosection(t_jdataview *x, t_jdv_section *s);
+VEK_API void jdataview_scrolltotop(t_jdataview *x);
+/* The first component's bar: total range, visible start and size; -1 (outputs untouched) without one. */
+VEK_API long jdataview_gethorizscrollvalues(t_jdataview *x, double *min, double *max, double *start, double *size);
+VEK_API long jdataview_getvertscrollvalues(t_jdataview *x, double *min, double *max, double *start, double *size);
+VEK_API void jdataview_sethorizscrollvalues(t_jdataview *x, double start, double size);
+VEK_API void jdataview_setvertscrollvalues(t_jdataview *x, double start, double size);
+VEK_API long jdataview_setscrollvisible(t_jdataview *x, long vertical, long horizontal);
+VEK_API void jdataview_setsearchcolumn(t_jdataview *x, t_jcolumn *c);
+t_jcolumn *jdataview_getsearchcolumn(t_jdataview *x);
+/* Selects the first row whose search-column text starts with the text; "" ends the typing burst. */
+long jdataview_keynavigate(t_jdataview *x, const char *text);
+
 VEK_END_C
 
 #endif

@@ -13,6 +13,13 @@
 
 class DataViewComponent;
 
+/* One row of the type-ahead cache: the start of its search-column text in
+ * upper case, and the row. */
+struct jdv_navcache_entry {
+    char text[32];
+    void *row;
+};
+
 struct _jdv_section {
     symbol *name;
     char open;
@@ -91,6 +98,8 @@ struct _jdataview {
     _jrgba headerlinecolor;
     char showcolumnheadercaptions;
     char quiet;
+    t_jcolumn *searchcolumn, *returnkeycolumn; /* borrowed */
+    std::vector<jdv_navcache_entry> *navcache; /* null between typing bursts */
 };
 
 /* The first live component, or null. */
@@ -105,5 +114,11 @@ void jcolumn_initclass(void);
 /* Sections: a new one, and freeing one with its rows. */
 t_jdv_section *jdv_section_new(symbol *name, void *data, t_jsurface *icon, char open, char headervisible);
 void jdv_section_free(t_jdv_section *s);
+/* The data view forgets a column it borrows (search, Return key). */
+void jdataview_forgetcolumn(t_jdataview *x, t_jcolumn *c);
+/* Drops the type-ahead cache. */
+void jdataview_freenavcache(t_jdataview *x);
+/* The row's section and index, false when no section holds it. */
+bool jdataview_findrow(t_jdataview *x, void *row, t_jdv_section **s, long *index);
 /* The theme's default text colour of cells. */
 void jdataview_defaulttextcolor(_jrgba *c);

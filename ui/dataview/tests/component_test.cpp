@@ -6,7 +6,7 @@
 // click on a header sorts.
 #include "ui/dataview/DataViewComponent.h"
 #include "ui/dataview/jdataview_internal.h"
-#include "ui/dataview/tests/dvbox.h"
+#include "ui/dataview/tests/dvview.h"
 
 #include "patcher/jpatcher.h"
 #include "kernel/sysmem.h"
@@ -25,49 +25,6 @@ namespace {
 const std::vector<std::string> kFirstNotifications = {"rowheightchanged", "fontnamechanged", "fontsizechanged",
                                                       "canselectchanged", "update",          "keyfocuschanged",
                                                       "borderchanged"};
-
-class DataViewInView : public ViewTest {
-protected:
-    void SetUp() override
-    {
-        dvbox_register();
-        load(document({box("dvtestbox", "obj-1", 10, 10, 300, 200)}));
-        box_ = (DvBox *)jbox_get_object(boxnamed("obj-1"));
-        ASSERT_NE(box_, nullptr);
-        x_ = box_->dataview;
-    }
-    DataViewComponent *shown(object *v) const
-    {
-        juce::Component *held = nullptr;
-        object_method(v, VEK_SYM("getcontainedcomponent"), box_, &held);
-        return dynamic_cast<DataViewComponent *>(held);
-    }
-    object *newview() const
-    {
-        atom args[2];
-        atom_setobj(args, patcher());
-        atom_setsym(args + 1, VEK_SYM(""));
-        return (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("patcherview"), 2, args);
-    }
-    Row *row(const std::string &text, double value = 0)
-    {
-        rows_.push_back(std::make_unique<Row>());
-        rows_.back()->cells[""] = text;
-        rows_.back()->value = value;
-        return rows_.back().get();
-    }
-    std::vector<std::string> texts(t_jdv_section *s)
-    {
-        std::vector<std::string> out;
-        for (long i = 0; i < jdataview_section_getnumrows(x_, s); i++)
-            out.push_back(((Row *)jdataview_id2row(x_, s, i))->cells[""]);
-        return out;
-    }
-    std::vector<std::string> heard() { return take_heard(box_); }
-    DvBox *box_ = nullptr;
-    t_jdataview *x_ = nullptr;
-    std::vector<std::unique_ptr<Row>> rows_;
-};
 
 TEST_F(DataViewInView, EveryViewOfThePatcherShowsAComponentOfItsOwn)
 {

@@ -47,6 +47,30 @@ void cellclue(DvBox *, symbol *, Row *row, const char **headline, const char **t
     *usertext = 1;
 }
 
+std::string text_of(Row *row) { return row ? row->cells[""] : "-"; }
+
+void selected(DvBox *x, symbol *, Row *row)
+{
+    x->calls->push_back("selected " + text_of(row));
+    if (row == x->dropOnSelect)
+        jdataview_deleterow(x->dataview, row);
+}
+
+void *cellclick(DvBox *x, symbol *, Row *row, double, double)
+{
+    x->calls->push_back("cellclick " + text_of(row));
+    return nullptr;
+}
+
+void rowcomponent(DvBox *, symbol *, Row *row, long *kind, void *, symbol **) { *kind = row->kind; }
+
+void setcellvalue(DvBox *x, symbol *, Row *row, long argc, atom *argv)
+{
+    if (argc > 0 && atom_gettype(argv) == ATOM_FLOAT)
+        row->value = atom_getfloat(argv);
+    x->calls->push_back("setvalue " + text_of(row));
+}
+
 void notify(DvBox *x, symbol *, symbol *msg, void *sender, void *)
 {
     if (sender == x->dataview)
@@ -60,6 +84,7 @@ void setup(DvBox *x)
 {
     x->heard = new std::vector<std::string>;
     x->calls = new std::vector<std::string>;
+    x->dropOnSelect = nullptr;
     x->dataview = jdataview_new();
     jdataview_setclient(x->dataview, (object *)x);
     object_attach_byptr_register(x, x->dataview, VEK_SYM("nobox"));
@@ -106,6 +131,8 @@ void add_methods(vekclass *c)
         {(method)sortdata, "sortdata"},       {(method)focuslost, "focuslost"},
         {(method)notify, "notify"},           {(method)method_false, "getcelltextlength"},
         {(method)compare_by_value, "byvalue"}, {(method)cellclue, "cellclue"},
+        {(method)selected, "selected"},       {(method)cellclick, "clicked"},
+        {(method)rowcomponent, "rowcomponent"}, {(method)setcellvalue, "setcellvalue"},
     };
     for (const auto &m : cant)
         class_addmethod(c, m.first, m.second, ATOM_CANT, 0L);

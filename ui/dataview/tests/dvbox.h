@@ -17,14 +17,17 @@ namespace dvtest {
 struct Row {
     std::map<std::string, std::string> cells; // column name to text; "" for any column
     double value = 0;
+    long kind = 0; // the cell component kind its "rowcomponent" answers
 };
 
 struct DvBox {
     _jbox box;
     t_jdataview *dataview;
     std::vector<std::string> *heard;   // relayed notifications, by name
-    std::vector<std::string> *calls;   // "sortdata col", "sortdata end", "focuslost"
+    std::vector<std::string> *calls;   // "sortdata col", "sortdata end", "focuslost", "selected text",
+                                       // "cellclick text" ("cellclick -" without a row), "setvalue text"
     object *lastview;                  // the view "focuslost" named
+    Row *dropOnSelect;                 // deleted from the data view when "selected" names it
 };
 
 // Makes the class (once).
