@@ -105,9 +105,11 @@ struct Query {
     void *outlet;
 };
 
-void *query_new(symbol *, long argc, atom *argv)
+/* A box of class c holding a tree it is the client of, with one outlet. */
+template <typename Box>
+Box *tree_box_new(vekclass *c, long argc, atom *argv)
 {
-    auto *x = (Query *)object_alloc(s_query);
+    auto *x = (Box *)object_alloc(c);
     x->tree = jdatatree_new();
     x->tree->client = (object *)x;
     if (jbox_new(&x->box, 327, argc, argv) != VEK_ERR_NONE) {
@@ -117,6 +119,14 @@ void *query_new(symbol *, long argc, atom *argv)
     }
     x->box.b_object = (object *)x;
     x->outlet = outlet_new(x, nullptr);
+    return x;
+}
+
+void *query_new(symbol *, long argc, atom *argv)
+{
+    auto *x = tree_box_new<Query>(s_query, argc, argv);
+    if (!x)
+        return nullptr;
     jbox_ready(&x->box);
     return x;
 }
@@ -219,16 +229,9 @@ FileRecord *file_record(short folder, short path, symbol *name)
 
 void *filetree_new(symbol *, long argc, atom *argv)
 {
-    auto *x = (FileTree *)object_alloc(s_filetree);
-    x->tree = jdatatree_new();
-    x->tree->client = (object *)x;
-    if (jbox_new(&x->box, 327, argc, argv) != VEK_ERR_NONE) {
-        object_free(x->tree);
-        object_free(x);
+    auto *x = tree_box_new<FileTree>(s_filetree, argc, argv);
+    if (!x)
         return nullptr;
-    }
-    x->box.b_object = (object *)x;
-    x->outlet = outlet_new(x, nullptr);
     const short path = path_getdefault();
     char name[VEK_PATH_MAX] = "";
     short parent = 0;
