@@ -301,7 +301,7 @@ DesktopUIComponent *jdesktopui_component(t_jdesktopui *ui) { return ui ? ui->com
 
 /* ---- captions ---- */
 
-ToolbarCaption::ToolbarCaption(const juce::String &t, juce::Rectangle<int> labelledIn, int position,
+DesktopCaption::DesktopCaption(const juce::String &t, juce::Rectangle<int> labelledIn, int position,
                                juce::Rectangle<int> bounding, juce::Colour tc, juce::Colour bg, bool lines)
     : text(t), labelled(labelledIn), textColour(tc), background(bg), sideLines(lines)
 {
@@ -321,9 +321,9 @@ ToolbarCaption::ToolbarCaption(const juce::String &t, juce::Rectangle<int> label
     setInterceptsMouseClicks(false, false);
 }
 
-ToolbarCaption::~ToolbarCaption() { stopTimer(); }
+DesktopCaption::~DesktopCaption() { stopTimer(); }
 
-void ToolbarCaption::paint(juce::Graphics &g)
+void DesktopCaption::paint(juce::Graphics &g)
 {
     g.fillAll(background);
     g.setColour(textColour);
@@ -336,9 +336,9 @@ void ToolbarCaption::paint(juce::Graphics &g)
     }
 }
 
-void ToolbarCaption::startDelayed(int delayMs) { startTimer(std::max(1, delayMs)); }
+void DesktopCaption::startDelayed(int delayMs) { startTimer(std::max(1, delayMs)); }
 
-void ToolbarCaption::timerCallback()
+void DesktopCaption::timerCallback()
 {
     if (!shown) {
         shown = true;
@@ -354,20 +354,20 @@ void ToolbarCaption::timerCallback()
         onMouseLeft();   // deletes this
 }
 
-void ToolbarCaptionContainer::setCaption(std::unique_ptr<ToolbarCaption> c)
+void DesktopCaptionContainer::setCaption(std::unique_ptr<DesktopCaption> c)
 {
     caption = std::move(c);
     if (caption)
         caption->onMouseLeft = [this] { caption.reset(); };
 }
 
-void ToolbarCaptionContainer::hideCaption() { caption.reset(); }
+void DesktopCaptionContainer::hideCaption() { caption.reset(); }
 
 namespace {
 
 struct t_caption {
     object ob;
-    ToolbarCaptionContainer *container;
+    DesktopCaptionContainer *container;
 };
 
 vekclass *s_caption_class;
@@ -376,7 +376,7 @@ void *caption_new()
 {
     auto *x = (t_caption *)object_alloc(s_caption_class);
     if (x)
-        x->container = new ToolbarCaptionContainer;
+        x->container = new DesktopCaptionContainer;
     return x;
 }
 
@@ -409,7 +409,7 @@ void caption_show(t_caption *x, object *view, _rect *rect, const char *text, _jr
         auto v = [](double d) { return d == d ? (int)std::clamp(d, -1.0e9, 1.0e9) : 0; };
         return juce::Rectangle<int>(v(r.x), v(r.y), std::max(0, v(r.width)), std::max(0, v(r.height)));
     };
-    auto c = std::make_unique<ToolbarCaption>(juce::String::fromUTF8(text ? text : ""), trunc(*rect), (int)position,
+    auto c = std::make_unique<DesktopCaption>(juce::String::fromUTF8(text ? text : ""), trunc(*rect), (int)position,
                                               trunc(bounding), tc, bc, sidelines != 0);
     c->startDelayed(500);
     x->container->setCaption(std::move(c));
@@ -429,7 +429,7 @@ vekclass *make_caption_class()
 
 } // namespace
 
-ToolbarCaptionContainer *caption_getcontainer(object *x)
+DesktopCaptionContainer *caption_getcontainer(object *x)
 {
     return x && object_classname(x) == VEK_SYM("caption") ? ((t_caption *)x)->container : nullptr;
 }

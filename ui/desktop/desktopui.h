@@ -55,13 +55,13 @@ private:
 
 /* A one-line label beside a screen rectangle, shown after a delay and gone
  * once the mouse leaves the rectangle. */
-class ToolbarCaption : public juce::Component, private juce::Timer {
+class DesktopCaption : public juce::Component, private juce::Timer {
 public:
     /* position: 0 above, 1 below, 2 right, 3 left of the rectangle; the
      * label is kept inside bounding. */
-    ToolbarCaption(const juce::String &text, juce::Rectangle<int> labelled, int position,
+    DesktopCaption(const juce::String &text, juce::Rectangle<int> labelled, int position,
                    juce::Rectangle<int> bounding, juce::Colour textColour, juce::Colour background, bool sideLines);
-    ~ToolbarCaption() override;
+    ~DesktopCaption() override;
     void paint(juce::Graphics &) override;
     /* Shows after delayMs, then checks the mouse every 250 ms. */
     void startDelayed(int delayMs = 500);
@@ -78,18 +78,18 @@ private:
 };
 
 /* Holds at most one caption; a new one replaces the old. */
-class ToolbarCaptionContainer {
+class DesktopCaptionContainer {
 public:
-    ~ToolbarCaptionContainer() { hideCaption(); }
-    void setCaption(std::unique_ptr<ToolbarCaption> c);
+    ~DesktopCaptionContainer() { hideCaption(); }
+    void setCaption(std::unique_ptr<DesktopCaption> c);
     void hideCaption();
-    ToolbarCaption *getCaption() const { return caption.get(); }
+    DesktopCaption *getCaption() const { return caption.get(); }
 
 private:
-    std::unique_ptr<ToolbarCaption> caption;
+    std::unique_ptr<DesktopCaption> caption;
 };
 
 struct _jdesktopui;
 DesktopUIComponent *jdesktopui_component(_jdesktopui *ui);
 /* The caption object's container (for the tests), or null. */
-ToolbarCaptionContainer *caption_getcontainer(object *x);
+DesktopCaptionContainer *caption_getcontainer(object *x);

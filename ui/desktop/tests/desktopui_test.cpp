@@ -122,8 +122,8 @@ TEST(CaptionTest, LabelsARectangleAfterADelayInsideTheWindowAndGoesWhenTheMouseL
     _rect labelled = {280, 90, 20, 20};
     _jrgba text = {1, 1, 1, 1}, bg = {0, 0, 0.5, 1};
     object_method(caption, gensym("show"), view, &labelled, "Caption text", &text, &bg, (void *)2, (void *)1);
-    ToolbarCaptionContainer *box = caption_getcontainer(caption);
-    ToolbarCaption *c = box->getCaption();
+    DesktopCaptionContainer *box = caption_getcontainer(caption);
+    DesktopCaption *c = box->getCaption();
     ASSERT_NE(c, nullptr);
     EXPECT_FALSE(c->isOnDesktop()) << "not yet";
     EXPECT_EQ(c->getRight(), 300) << "pulled left into the window";
