@@ -71,3 +71,18 @@ function(vek_run_road script what)
   endif()
   message(STATUS "${driver}")
 endfunction()
+
+# vek_run_checked(VAR TIMEOUT ARG...): runs vek (VEK) with ARG under a
+# display, removes the test's home and WORK, and fails unless vek exits 0;
+# VAR holds all it printed.
+function(vek_run_checked var timeout)
+  vek_on_display(run ${VEK})
+  execute_process(COMMAND ${run} ${ARGN}
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT ${timeout})
+  file(REMOVE_RECURSE ${home} ${WORK})
+  set(all "${out}${err}")
+  if(NOT rc STREQUAL "0")
+    message(FATAL_ERROR "vek exited with ${rc}\n${all}")
+  endif()
+  set(${var} "${all}" PARENT_SCOPE)
+endfunction()

@@ -13,14 +13,7 @@ file(MAKE_DIRECTORY ${WORK})
 file(COPY ${PATCHER} ${EXTERNAL} DESTINATION ${WORK}
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 get_filename_component(patchername ${PATCHER} NAME)
-vek_on_display(run ${VEK})
-execute_process(COMMAND ${run} ${WORK}/${patchername}
-  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 60)
-file(REMOVE_RECURSE ${home} ${WORK})
-set(all "${out}${err}")
-if(NOT rc STREQUAL "0")
-  message(FATAL_ERROR "vek exited with ${rc}\n${all}")
-endif()
+vek_run_checked(all 60 ${WORK}/${patchername})
 string(REGEX MATCHALL "display cursor [^\n]*" seen "${all}")
 set(expected "display cursor hidden at 300 200 clue [] []"
   "display cursor shown at 300 200 clue [] []"

@@ -54,14 +54,7 @@ foreach(pair "obj-1 0 obj-2" "obj-2 4 obj-5" "obj-2 3 obj-4" "obj-2 2 obj-6" "ob
 endforeach()
 file(WRITE ${WORK}/tinge.vekpat
   "{\"patcher\": {\"fileversion\": 1, \"boxes\": [${b1}, ${b2}, ${b3}, ${b4}, ${b5}, ${b6}, ${b7}], \"lines\": [${lines}]}}\n")
-vek_on_display(run ${VEK})
-execute_process(COMMAND ${run} ${WORK}/tinge.vekpat
-  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 60)
-file(REMOVE_RECURSE ${home} ${WORK})
-set(all "${out}${err}")
-if(NOT rc STREQUAL "0")
-  message(FATAL_ERROR "vek exited with ${rc}\n${all}")
-endif()
+vek_run_checked(all 60 ${WORK}/tinge.vekpat)
 string(REGEX MATCHALL "display tinged [^\n]*" seen "${all}")
 set(expected "display tinged 2 visible -1" "display tinged 256 visible 1")
 if(NOT seen STREQUAL expected)
