@@ -47,7 +47,7 @@ endif()
 # A step with an argument is written name|argument.
 # The audio library is beside the program: found and started in silence.
 if(all MATCHES "audio lib!")
-  message(FATAL_ERROR "the audio library was not loaded\n${out}")
+  message(FATAL_ERROR "the audio library was not loaded\n${all}")
 endif()
 
 set(steps vek_objects_register commands_register vekobj_register
