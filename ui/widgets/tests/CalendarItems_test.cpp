@@ -87,19 +87,21 @@ TEST(CalendarItems, AHeaderClickNearTheTriangleOpensOrClosesFurtherRightSelects)
         Window window(calendar, {100, 100, 300, 300});
         Input input;
         CalendarStreamHeaderItem *today = calendar.headers[0];
+        // the tree lays its rows out once it is showing
+        ASSERT_TRUE(settle_until([&] { return !today->getItemPosition(true).isEmpty(); }));
         const juce::Rectangle<int> row = today->getItemPosition(true);
         auto at = [&](int x) { return on_screen(calendar.tree, row.getX() + x, row.getCentreY()); };
         const int apart = juce::MouseEvent::getDoubleClickTimeout() + 100; // single clicks, not a double one
         input.click(at(100));
+        EXPECT_TRUE(settle_until([&] { return today->isSelected(); }));
         EXPECT_FALSE(today->isOpen());
-        EXPECT_TRUE(today->isSelected());
         EXPECT_EQ(*((Model *)model)->heard, std::vector<std::string>{"headeritemselected 1"});
         settle(apart);
         input.click(at(12));
-        EXPECT_TRUE(today->isOpen());
+        EXPECT_TRUE(settle_until([&] { return today->isOpen(); }));
         settle(apart);
         input.click(at(12));
-        EXPECT_FALSE(today->isOpen());
+        EXPECT_TRUE(settle_until([&] { return !today->isOpen(); }));
     }
     model_free(model);
 }
