@@ -87,8 +87,13 @@ TEST(CalendarItems, AHeaderClickNearTheTriangleOpensOrClosesFurtherRightSelects)
         Window window(calendar, {100, 100, 300, 300});
         Input input;
         CalendarStreamHeaderItem *today = calendar.headers[0];
-        // the tree lays its rows out once it is showing
-        ASSERT_TRUE(settle_until([&] { return !today->getItemPosition(true).isEmpty(); }));
+        // the tree lays its rows out once it is showing, and makes the rows'
+        // components later, on an update of its own: a click before then
+        // lands on no row
+        ASSERT_TRUE(settle_until([&] {
+            juce::Component *shown = calendar.tree.getItemComponent(today);
+            return !today->getItemPosition(true).isEmpty() && shown && shown->isShowing();
+        }));
         const juce::Rectangle<int> row = today->getItemPosition(true);
         auto at = [&](int x) { return on_screen(calendar.tree, row.getX() + x, row.getCentreY()); };
         const int apart = juce::MouseEvent::getDoubleClickTimeout() + 100; // single clicks, not a double one
