@@ -32,9 +32,9 @@
 #include "ui/clipboard/juce/systemclip_juce.h"
 #include "ui/menus/jmenu.h"
 #include "ui/patcherview/patcherview.h"
+#include "ui/patcherview/patcherview_eventcontexts.h"
 #include "ui/patcherwindow/patcherwindow.h"
 #include "ui/patchlines/jpatchline_paint.h"
-#include "ui/shellui/shellui.h"
 #include "ui/windows/jwind.h"
 #include "environment/shell/dropload.h"
 #include "environment/shell/sysinfo.h"
@@ -219,7 +219,7 @@ const step kMainClasses[] = {
     {"jdatatree_initclass", jdatatree_initclass}, /* the data tree, its items and the "jdtquery" box */
     {"style_restorelibrary", style_restorelibrary}, /* the style libraries, once the style class is made */
     {"parameter_init", parameter_init}, /* the parameter classes and host colours, on the patcher classes */
-    {"patcherview_initjuce", vekshellui_init}, /* the view layer: look and feel, the dialogs that ask questions */
+    {"patcherview_initjuce", patcherview_initjuce}, /* the view layer: look and feel, the dialogs that ask questions, event contexts */
     {"vekwidgets_init", vekwidgets_init}, /* the widgets' classes: "closebutton", "favoritesave" */
     {"vekdesktop_init", vekdesktop_init}, /* popovers, overlays, captions and the desktop panels */
     {"jpatcher_api_init", api_init},
@@ -349,7 +349,7 @@ const step kShutdownClose[] = {
     {"systhread_shutdown", systhread_shutdown},
     {"vekwindow_shutdown", vekwindow_shutdown},
     {"vekwidgets_shutdown", vekwidgets_shutdown}, /* fades end while the window system is up */
-    {"patcherview_uninitjuce", vekshellui_uninit},
+    {"patcherview_uninitjuce", patcherview_uninitjuce},
     {"xpcoll_close", xpcoll_close},
     {"bitwrap_quit", bitwrap_quit},
     {"fileformat_shutdown", fileformat_shutdown},

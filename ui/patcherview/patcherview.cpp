@@ -98,8 +98,11 @@ void patcherview_tellpatcher(t_patcherview *x, symbol *msg)
 
 void patcherview_touch(t_patcherview *x, const char *attribute)
 {
-    if (x)
-        object_attr_touch(x, gensym(attribute));
+    if (!x)
+        return;
+    // the selection summary made earlier in this event may no longer hold
+    x->v_selinfocontext = kNoSelinfoContext;
+    object_attr_touch(x, gensym(attribute));
 }
 
 t_patcherview *patcherview_rootview(t_patcherview *x)

@@ -61,6 +61,8 @@ struct _patcherview {
     t_atom_long v_selinfocontext;  /* the id of the event context it was made in, 0 for none */
 };
 typedef struct _patcherview t_patcherview;
+/* No context has this id: the summary is made again at its next use. */
+constexpr t_atom_long kNoSelinfoContext = -1;
 
 /* One direct-call message of the class. */
 struct patcherview_message {

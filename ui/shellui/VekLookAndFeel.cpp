@@ -5,6 +5,7 @@
  * outside themselves. */
 #include "ui/shellui/VekLookAndFeel.h"
 
+#include "ui/shellui/eventcontexts.h"
 #include "ui/shellui/namedcolour.h"
 #include "environment/builtinprefs.h"
 #include "graphics/jgraphics_juce.h"
@@ -140,6 +141,13 @@ void VekLookAndFeel::drawScrollbar(Graphics &g, juce::ScrollBar &bar, int x, int
         g.setColour(active ? Colour::fromRGB(125, 125, 125) : Colour::fromRGB(193, 193, 193));
         g.fillPath(thumb);
     }
+}
+
+std::unique_ptr<juce::LowLevelGraphicsContext>
+VekLookAndFeel::createGraphicsContext(const juce::Image &image, juce::Point<int> origin,
+                                      const juce::RectangleList<int> &clip)
+{
+    return std::make_unique<PaintContextRenderer>(image, origin, clip);
 }
 
 juce::ImageEffectFilter *VekLookAndFeel::getScrollbarEffect()

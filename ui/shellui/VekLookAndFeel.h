@@ -33,6 +33,11 @@ public:
     /* The default look and feel as this class, or null when it is another. */
     static VekLookAndFeel *getDefault();
 
+    // A window's paint runs inside a paint context.
+    std::unique_ptr<juce::LowLevelGraphicsContext> createGraphicsContext(const juce::Image &,
+                                                                         juce::Point<int> origin,
+                                                                         const juce::RectangleList<int> &clip) override;
+
     // Scroll bars. A bar whose property "fadesOut" is true is an overlay bar.
     void drawScrollbarButton(juce::Graphics &, juce::ScrollBar &, int, int, int, bool, bool, bool) override;
     void drawScrollbar(juce::Graphics &, juce::ScrollBar &, int x, int y, int width, int height, bool vertical,

@@ -212,13 +212,13 @@ TEST_F(EditCommandsTest, AFocusedBoxOfALockedViewDecidesForItself)
 
 // One menu update asks for every command within one event: the selection
 // is counted once then, and afresh in the next event.
-TEST_F(EditCommandsTest, TheSelectionIsCountedOncePerEvent)
+TEST_F(EditCommandsTest, TheSelectionIsCountedOncePerEventAndAgainWhenItChanges)
 {
     load(two_boxes());
     eventcontext *first = eventcontext_begin(EVENTCONTEXT_UI, 0, 0, nullptr);
     EXPECT_EQ(enabled("clr"), 0);
     select({"obj-1"});
-    EXPECT_EQ(enabled("clr"), 0) << "the same event keeps its count";
+    EXPECT_EQ(enabled("clr"), 1) << "a selection changed within the event is counted again";
     eventcontext_end(first);
     eventcontext *next = eventcontext_begin(EVENTCONTEXT_UI, 0, 0, nullptr);
     EXPECT_EQ(enabled("clr"), 1);
