@@ -337,6 +337,9 @@ static void notify_transaction(_jpatcher *x, void *client, const char *what)
     const bool ended = !strcmp(what, "endtransaction");
     auto tell = [&](void *view) {
         object_notify(view, gensym(what), x);
+        /* the view's window frame slides its toolbars away as an edit begins */
+        if (zgetfn((object *)view, VEK_SYM("frame_transaction")))
+            object_method(view, VEK_SYM("frame_transaction"));
         if (ended && zgetfn((object *)view, VEK_SYM("commandupdate")))
             object_method(view, VEK_SYM("commandupdate"));
     };

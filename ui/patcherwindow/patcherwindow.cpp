@@ -176,6 +176,13 @@ void removeclickscreen(object *view)
         f->removeClickScreen();
 }
 
+/* The active view's patcher began or ended an edit. */
+void frametransaction(object *view)
+{
+    if (PatcherFrameComponent *f = frame_of(view))
+        f->updateToolbarTimers();
+}
+
 void add_to_view(vekclass *c)
 {
     const std::pair<const char *, method> added[] = {
@@ -183,6 +190,7 @@ void add_to_view(vekclass *c)
         {"freeframe", (method)freeframe},
         {"frame_obtrusiveerror", (method)obtrusiveerror},
         {"frame_toolbarsettings", (method)toolbarsettings},
+        {"frame_transaction", (method)frametransaction},
         {"opendrawerwithpatcherview", (method)opendrawerwithpatcherview},
         {"deactivatedrawerview", (method)deactivatedrawerview},
         {"addclickscreen", (method)addclickscreen},

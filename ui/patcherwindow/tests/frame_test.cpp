@@ -468,3 +468,28 @@ TEST_F(FramedWindowTest, AFinishedEditEnablesUndoOnTheToolbar)
     ASSERT_EQ(jpatchercontroller_endtransaction(c), 0);
     EXPECT_TRUE(vektest::run_until([&] { return undo->isEnabled(); })) << "the move can be undone";
 }
+
+TEST_F(FramedWindowTest, ASlidInToolbarSlidesAwayWhenAnEditBegins)
+{
+    group({"undo", "redo", "--"}, {"undo", "--"}, {}, {});
+    load(document({testbox("obj-1", 20, 20, 60, 22)}, {},
+                  R"("toolbarid": "patchereditor", "toolbars_unpinned_last_save": 2)"));
+    PatcherFrameComponent *frame = showFramed();
+    ASSERT_NE(frame, nullptr);
+    auto *window = frame->findParentComponentOfClass<juce::ResizableWindow>();
+    ASSERT_NE(window, nullptr);
+    vektest::XInput pointer;
+    ASSERT_TRUE(pointer.ready());
+    pointer.raise(*window);
+    ASSERT_TRUE(vektest::run_until([&] { return window->isActiveWindow(); }));
+    PatcherToolbarComponent &top = *frame->getToolbar(1);
+    ASSERT_FALSE(top.isPinned());
+    top.showDynamicToolbar(true);
+    ASSERT_TRUE(top.isShown());
+    auto *c = (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)patcher());
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(jpatchercontroller_begintransaction(c, "Move Box"), 0);
+    EXPECT_FALSE(top.isShown()) << "the edit began";
+    ASSERT_EQ(jpatchercontroller_endtransaction(c), 0);
+    EXPECT_FALSE(top.isShown());
+}
