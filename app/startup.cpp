@@ -32,6 +32,7 @@
 #include "ui/clipboard/juce/systemclip_juce.h"
 #include "ui/menus/jmenu.h"
 #include "ui/patcherview/patcherview.h"
+#include "ui/patcherwindow/drawercontroller.h"
 #include "ui/patcherview/patcherview_eventcontexts.h"
 #include "ui/patcherwindow/patcherwindow.h"
 #include "ui/patchlines/jpatchline_paint.h"
@@ -192,6 +193,7 @@ void api_init()
     vekwindow_initclass();
     mgraphics_initclass();
     timed("jgraphics_tester_initclass", jgraphics_tester_initclass);
+    timed("drawercontroller_initclass", drawercontroller_initclass);
 }
 
 /* The patcher and user-interface classes, the object box and text field

@@ -1,5 +1,6 @@
 /* The drawer controller (see the header). */
 #include "ui/patcherwindow/drawercontroller.h"
+#include "environment/preferences.h"
 #include "patcher/jpatcher.h"
 
 #include <cstddef>
@@ -108,6 +109,32 @@ void dc_notify(t_drawercontroller *x, symbol *, symbol *msg, void *sender, void 
         x->view = nullptr;
 }
 
+/* The application-wide width as the preference "drawerwidth". */
+t_vek_err pref_getwidth(void *, void *, long *ac, atom **av) { return atom_answer_long(ac, av, s_globalwidth); }
+
+t_vek_err pref_setwidth(void *, void *, long ac, atom *av)
+{
+    if (ac < 1 || !av)
+        return VEK_ERR_GENERIC;
+    s_globalwidth = atom_getlong(av);
+    return VEK_ERR_NONE;
+}
+
+/* Only defined here: the view and the window frame read them by name. */
+char s_newshowsdrawer = 1, s_helpshowsdrawer = 1;
+
+void define_preferences()
+{
+    if (!preferences_class())
+        return;
+    preferences_defineoption("newpatchershowsdrawer", "New Patcher Shows Sidebar", "Interface", &s_newshowsdrawer,
+                             nullptr, 0);
+    preferences_defineoption("helppatchershowsdrawer", "Help Patcher Shows Sidebar", "Interface", &s_helpshowsdrawer,
+                             nullptr, 0);
+    preferences_define("drawerwidth", "long", "Patcher Drawer Width", nullptr, "Drawer", 0, (method)pref_getwidth,
+                       (method)pref_setwidth, PREFERENCES_FLAG_INVISIBLE);
+}
+
 } // namespace
 
 VEK_BEGIN_C
@@ -116,6 +143,7 @@ void drawercontroller_initclass(void)
 {
     if (s_class)
         return;
+    define_preferences();
     for (const char *t : {"Inspector", "Reference", "Vek", "Lessons", "Snapshots", "Mappings", "Search"})
         s_tabs.push_back(gensym_tr(t));
     vekclass *c = class_new("drawercontroller", (method)dc_alloc, (method)dc_free, sizeof(t_drawercontroller),
