@@ -1,3 +1,4 @@
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 // The frame around a view's canvas: its toolbars (items, sizes, pinned
 // states, the edit menu), the bars, the drawer and the click screen, in
 // process around a windowless view; and a patcher shown in a window of its
@@ -492,4 +493,62 @@ TEST_F(FramedWindowTest, ASlidInToolbarSlidesAwayWhenAnEditBegins)
     EXPECT_FALSE(top.isShown()) << "the edit began";
     ASSERT_EQ(jpatchercontroller_endtransaction(c), 0);
     EXPECT_FALSE(top.isShown());
+}
+
+// The window's edge dragged by the window manager with Ctrl held: the drawer
+// takes the change and stores it; kiosk mode shows no toolbar or drawer.
+TEST_F(FramedWindowTest, CtrlResizingSizesTheDrawerAndKioskModeShowsNoToolbarOrDrawer)
+{
+    group({"undo", "--"}, {"undo", "--"}, {"undo", "--"}, {"undo", "--"});
+    load(document({testbox("obj-1", 20, 20, 60, 22)}, {}, R"("toolbarid": "patchereditor")"));
+    PatcherFrameComponent *frame = showFramed();
+    ASSERT_NE(frame, nullptr);
+    auto *window = frame->findParentComponentOfClass<juce::ResizableWindow>();
+    ASSERT_TRUE(window && window->getPeer());
+    juce::Component tool;
+    frame->openDrawer(&tool);
+    ASSERT_TRUE(vektest::run_until([&] { return !frame->isWindowAnimating() && tool.getWidth() == 400; }));
+    juce::Component *content = frame->getContentComponent();
+    ASSERT_NE(content, nullptr);
+    const int contentWidth = content->getWidth();
+    object *dc = (object *)object_attr_getobj(shownView(), gensym("drawercontroller"));
+    ASSERT_NE(dc, nullptr);
+
+    vektest::XInput input;
+    ASSERT_TRUE(input.ready());
+    const juce::Rectangle<int> onScreen = window->getScreenBounds();
+    ASSERT_TRUE(input.move_to({onScreen.getX() > 20 ? onScreen.getX() - 10 : onScreen.getRight() + 10,
+                               onScreen.getBottom() + 10})); // beside the window: the root takes the press
+    input.key("Control_L", true);
+    input.button(true);
+    auto resize = [&](int width) {
+        ::Display *d = XOpenDisplay(nullptr);
+        ASSERT_NE(d, nullptr);
+        XResizeWindow(d, (::Window)(uintptr_t)window->getPeer()->getNativeHandle(), (unsigned)width,
+                      (unsigned)window->getHeight());
+        XSync(d, False);
+        XCloseDisplay(d);
+    };
+    resize(window->getWidth() + 60);
+    EXPECT_TRUE(vektest::run_until([&] { return tool.getWidth() == 460; })) << tool.getWidth();
+    EXPECT_EQ(content->getWidth(), contentWidth) << "the drawer takes the change";
+    input.button(false);
+    input.key("Control_L", false);
+    EXPECT_EQ(object_attr_getlong(dc, gensym("drawerwidth")), 460);
+    resize(window->getWidth() - 30);
+    EXPECT_TRUE(vektest::run_until([&] { return content->getWidth() == contentWidth - 30; })) << "without Ctrl";
+    EXPECT_EQ(tool.getWidth(), 460);
+
+    juce::Desktop::getInstance().setKioskModeComponent(window, false);
+    EXPECT_TRUE(vektest::run_until([&] { return !frame->getDrawer()->isVisible(); }));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(!frame->getToolbar(i) || frame->getToolbar(i)->getWidth() == 0 ||
+                    !frame->getToolbar(i)->isVisible() ||
+                    !frame->getLocalBounds().intersects(frame->getToolbar(i)->getBounds()))
+            << "toolbar " << i << " shows in kiosk mode";
+    EXPECT_TRUE(vektest::run_until([&] { return content->getBounds() == frame->getLocalBounds(); }))
+        << "the canvas takes the whole frame";
+    juce::Desktop::getInstance().setKioskModeComponent(nullptr, false);
+    EXPECT_TRUE(vektest::run_until([&] { return frame->getDrawer()->isVisible(); }));
+    drawercontroller_setglobalwidth(400);
 }
