@@ -1,14 +1,18 @@
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 // Drag and drop: the shared drag's text form, the items of files, colours
 // and text from other programs, the recipient's messages (with the hover
 // timer) and the drop step with one or two actions.
+#include <gtest/gtest.h>
+
 #include "ui/patcherwindow/DragRecipient.h"
 #include "ui/patcherwindow/jdrag.h"
 #include "ui/popupmenu/jpopupmenu.h"
 #include "tests/support/posts.h"
 #include "tests/support/ui/loop.h"
+#include "tests/support/ui/xinput.h"
 
-#include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -42,9 +46,11 @@ void move(Dropper *, t_jdrag *, object *, void *, long, long, long *rebuild)
 }
 void dexit(Dropper *, t_jdrag *, object *, void *) { s_heard.push_back("dragexit"); }
 void fail(Dropper *, t_jdrag *, object *) { s_heard.push_back("dragfail"); }
+std::string s_dropped;
 void drop(Dropper *x, t_jdrag *d, object *view, void *, long px, long py)
 {
     s_heard.push_back("dragdrop");
+    s_dropped = jdrag_itemcount(d) > 0 ? jdrag_getitemstring(d, 0, 0, 0) : "";
     jdrag_process_drop(d, (object *)x, view, gensym("dropaction"), (double)px, (double)py);
 }
 void act(Dropper *, t_jdrag *, long index, object *, void *argument)
@@ -215,3 +221,127 @@ TEST_F(DragTest, TwoActionsRunTheFirstOrTheChosenOneFromAMenuOfBoth)
 }
 
 } // namespace
+
+// Another program dragging a file over a window: an X drag-and-drop source
+// of its own on a second connection, speaking to the window through the X
+// server as any program does (enter, position, the data through the drag's
+// selection, drop, finished).
+class XdndSource {
+public:
+    XdndSource() : d_(XOpenDisplay(nullptr))
+    {
+        if (!d_)
+            return;
+        src_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
+        for (auto &[atom, name] : std::initializer_list<std::pair<Atom *, const char *>>{
+                 {&selection_, "XdndSelection"}, {&enter_, "XdndEnter"}, {&position_, "XdndPosition"},
+                 {&status_, "XdndStatus"}, {&drop_, "XdndDrop"}, {&finished_, "XdndFinished"},
+                 {&leave_, "XdndLeave"}, {&copy_, "XdndActionCopy"}, {&uris_, "text/uri-list"}})
+            *atom = XInternAtom(d_, name, False);
+        XSetSelectionOwner(d_, selection_, src_, CurrentTime);
+        XSync(d_, False);
+    }
+    ~XdndSource()
+    {
+        if (!d_)
+            return;
+        XDestroyWindow(d_, src_);
+        XCloseDisplay(d_);
+    }
+    bool ready() const { return d_ != nullptr; }
+
+    // Drags the text/uri-list `uris` over the window to the screen point and
+    // drops it; true once the window says the drop finished.
+    bool dragAndDrop(::Window target, juce::Point<int> at, const std::string &uris)
+    {
+        uris_data_ = uris;
+        send(target, enter_, {(long)src_, 3L << 24, (long)uris_, 0, 0});
+        send(target, position_, {(long)src_, 0, ((long)at.x << 16) | at.y, CurrentTime, (long)copy_});
+        if (!vektest::run_until([&] { return serve() == status_; }))
+            return false;
+        send(target, drop_, {(long)src_, 0, CurrentTime, 0, 0});
+        return vektest::run_until([&] { return serve() == finished_; });
+    }
+
+private:
+    void send(::Window target, Atom type, std::initializer_list<long> data)
+    {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = target;
+        e.xclient.message_type = type;
+        e.xclient.format = 32;
+        int i = 0;
+        for (long l : data)
+            e.xclient.data.l[i++] = l;
+        XSendEvent(d_, target, False, NoEventMask, &e);
+        XSync(d_, False);
+    }
+    // Answers requests for the drag's data; the type of the last message
+    // the window sent, or None.
+    Atom serve()
+    {
+        Atom last = None;
+        while (XPending(d_)) {
+            XEvent e;
+            XNextEvent(d_, &e);
+            if (e.type == SelectionRequest) {
+                const XSelectionRequestEvent &r = e.xselectionrequest;
+                XEvent n{};
+                n.xselection.type = SelectionNotify;
+                n.xselection.requestor = r.requestor;
+                n.xselection.selection = r.selection;
+                n.xselection.target = r.target;
+                n.xselection.time = r.time;
+                n.xselection.property = None;
+                if (r.target == uris_ && r.property != None) {
+                    XChangeProperty(d_, r.requestor, r.property, r.target, 8, PropModeReplace,
+                                    (const unsigned char *)uris_data_.data(), (int)uris_data_.size());
+                    n.xselection.property = r.property;
+                }
+                XSendEvent(d_, r.requestor, False, NoEventMask, &n);
+                XSync(d_, False);
+            } else if (e.type == ClientMessage) {
+                last = e.xclient.message_type;
+            }
+        }
+        return last;
+    }
+
+    ::Display *d_;
+    ::Window src_ = 0;
+    Atom selection_ = 0, enter_ = 0, position_ = 0, status_ = 0, drop_ = 0, finished_ = 0, leave_ = 0, copy_ = 0,
+         uris_ = 0;
+    std::string uris_data_;
+};
+
+struct DropWindow : juce::Component, Recipient {
+    explicit DropWindow(object *r) : Recipient(r)
+    {
+        setOpaque(true);
+        setBounds(200, 200, 200, 150);
+        addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+        setVisible(true);
+    }
+    void paint(juce::Graphics &g) override { g.fillAll(juce::Colours::white); }
+};
+
+TEST_F(DragTest, AFileDraggedFromAnotherProgramReachesTheReceiverThroughTheXServer)
+{
+    if (!vektest::have_display())
+        GTEST_SKIP() << "no display: the drop goes through the X server";
+    XdndSource source;
+    ASSERT_TRUE(source.ready());
+    DropWindow window(receiver);
+    ASSERT_TRUE(vektest::showing(window));
+    s_offers = 1;
+    s_dropped.clear();
+    ASSERT_TRUE(source.dragAndDrop((::Window)(uintptr_t)window.getPeer()->getNativeHandle(), {260, 250},
+                                   "file:///tmp/ft%20dropped.vekpat\r\n"));
+    EXPECT_TRUE(vektest::run_until([] { return !s_heard.empty() && s_heard.back() == "dragexit"; }));
+    ASSERT_GE(s_heard.size(), 4u);
+    EXPECT_EQ(s_heard.front(), "acceptsdrag");
+    EXPECT_EQ(s_heard[1], "dragenter");
+    EXPECT_NE(std::find(s_heard.begin(), s_heard.end(), "act 0 item 0"), s_heard.end());
+    EXPECT_EQ(s_dropped, "/tmp/ft dropped.vekpat");
+}
