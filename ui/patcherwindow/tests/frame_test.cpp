@@ -552,3 +552,31 @@ TEST_F(FramedWindowTest, CtrlResizingSizesTheDrawerAndKioskModeShowsNoToolbarOrD
     EXPECT_TRUE(vektest::run_until([&] { return frame->getDrawer()->isVisible(); }));
     drawercontroller_setglobalwidth(400);
 }
+
+TEST_F(FramedWindowTest, TheFindBarTakesTheFocusAndHiddenGivesItBackToTheCanvas)
+{
+    group({"undo", "--"}, {"undo", "--"}, {}, {});
+    load(document({testbox("obj-1", 20, 20, 60, 22)}, {}, R"("toolbarid": "patchereditor")"));
+    PatcherFrameComponent *frame = showFramed();
+    ASSERT_NE(frame, nullptr);
+    auto *window = frame->findParentComponentOfClass<juce::ResizableWindow>();
+    ASSERT_NE(window, nullptr);
+    vektest::XInput pointer;
+    ASSERT_TRUE(pointer.ready());
+    pointer.raise(*window);
+    ASSERT_TRUE(vektest::run_until([&] { return window->isActiveWindow(); }));
+    frame->setFindVisible(true, true);
+    EXPECT_TRUE(frame->getFindBarContainer().isShown());
+    EXPECT_TRUE(vektest::run_until([&] { return frame->getFindComponent().hasKeyboardFocus(true); }));
+    frame->setFindVisible(false, false);
+    EXPECT_FALSE(frame->getFindBarContainer().isShown());
+    juce::Component *shown = frame->getActivePatcherComponent();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(vektest::run_until([&] {
+        juce::Component *focused = juce::Component::getCurrentlyFocusedComponent();
+        return focused && (focused == shown || shown->isParentOf(focused));
+    })) << "the canvas has the focus back, not "
+        << (juce::Component::getCurrentlyFocusedComponent()
+                ? typeid(*juce::Component::getCurrentlyFocusedComponent()).name()
+                : "nothing");
+}
