@@ -141,4 +141,8 @@ void movecursor(long point)
 
 void sparkle_checkforupdates(void) {}
 
-void filekinds_register(void) { set_external_refusal_notice(external_bundleload_obtrusiveerror); }
+void filekinds_register(void)
+{
+    set_external_refusal_notice(external_bundleload_obtrusiveerror);
+    set_filekind_icon_source([](symbol *kind) -> void * { return filekind_nametoicon(kind); });
+}

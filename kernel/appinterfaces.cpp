@@ -35,6 +35,13 @@ void set_dialog_interface(interface_dialog *impl) { s_interface_dialog = impl; }
 
 namespace {
 std::atomic<void (*)(void)> s_external_refusal_notice{nullptr};
+std::atomic<void *(*)(symbol *)> s_filekind_icon_source{nullptr};
+}
+void set_filekind_icon_source(void *(*icon)(symbol *kind)) { s_filekind_icon_source.store(icon); }
+void *interface_filekind_nametoicon(symbol *kind)
+{
+    void *(*icon)(symbol *) = s_filekind_icon_source.load();
+    return icon ? icon(kind) : nullptr;
 }
 void set_external_refusal_notice(void (*notice)(void)) { s_external_refusal_notice.store(notice); }
 void interface_external_refused(void)

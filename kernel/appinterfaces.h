@@ -364,6 +364,10 @@ VEK_API void set_menus_interface(interface_menus *impl);
  * none installed nothing is shown beyond the loader's own error. */
 VEK_API void set_external_refusal_notice(void (*notice)(void));
 VEK_API void interface_external_refused(void);
+/* The application's file-kind icons (a drawing surface with one reference
+ * for the caller, or null); with none installed, no icon. */
+VEK_API void set_filekind_icon_source(void *(*icon)(symbol *kind));
+VEK_API void *interface_filekind_nametoicon(symbol *kind);
 VEK_API object *vekpatcher_jmouse_getobject(void);
 VEK_API void vekpatcher_jboxgroup_restorefromdictionary(object *patcher, _dictionary *d);
 VEK_API void vekpatcher_jboxgroup_appendtodictionary(object *patcher, _dictionary *d);

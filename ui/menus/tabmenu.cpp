@@ -4,6 +4,8 @@
  * than writing beyond it. */
 #include "ui/menus/tabmenu.h"
 #include "ui/menus/jmenu_private.h"
+#include "graphics/jgraphics.h"
+#include "kernel/appinterfaces.h"
 
 #include <algorithm>
 #include <vector>
@@ -53,6 +55,21 @@ std::string element_text(object *element)
     return description->name;
 }
 
+/* The file-kind icon of an element that has a kind; objects of the two
+ * outside object families have icons of their own. */
+t_jsurface *element_icon(object *element)
+{
+    symbol *kind = attr_sym(element, "kind");
+    if (!kind)
+        return nullptr;
+    symbol *type = attr_sym(element, "type");
+    if (type == VEK_SYM("zepo"))
+        kind = VEK_SYM("zepoobject");
+    else if (type == VEK_SYM("oru_dsp"))
+        kind = VEK_SYM("oruobject");
+    return (t_jsurface *)interface_filekind_nametoicon(kind);
+}
+
 void add_generated(object *view, t_jmenuitem *item, t_jpopupmenu *popup, _linklist **list)
 {
     _jcommand *c = item->command;
@@ -64,8 +81,12 @@ void add_generated(object *view, t_jmenuitem *item, t_jpopupmenu *popup, _linkli
         jpopupmenu_addheader(popup, header->name);
     for (long i = 0; elements && i < (long)linklist_getsize(elements); ++i) {
         object *element = (object *)linklist_getindex(elements, i);
-        if (add_entry({nullptr, element, 0, c}))
-            jpopupmenu_additem(popup, (int)s_count, element_text(element).c_str(), nullptr, 0, 0, nullptr);
+        if (!add_entry({nullptr, element, 0, c}))
+            continue;
+        t_jsurface *icon = element_icon(element);
+        jpopupmenu_additem(popup, (int)s_count, element_text(element).c_str(), nullptr, 0, 0, icon);
+        if (icon)
+            jgraphics_surface_destroy(icon);
     }
     if (list)
         *list = elements;

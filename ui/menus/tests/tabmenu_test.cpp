@@ -4,6 +4,8 @@
 #include "ui/menus/tabmenu.h"
 #include "ui/menus/tests/menutest.h"
 #include "ui/menus/VekMenuModel.h"
+#include "graphics/jgraphics.h"
+#include "kernel/appinterfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,48 @@ TEST(TabMenu, EntriesCountEveryItemAndChosenEntriesMessageTheView)
 
     jpopupmenu_destroy(popup);
     object_free(s_elements); /* and the elements it holds */
+    object_free(m);
+    recorder_free(view);
+}
+
+std::vector<std::string> s_iconkinds;
+
+// Elements with a kind show that kind's file-kind icon; the two outside
+// object families show their own; an element without a kind shows none.
+TEST(TabMenu, ElementsShowTheIconOfTheirKind)
+{
+    s_iconkinds.clear();
+    set_filekind_icon_source([](symbol *kind) -> void * {
+        s_iconkinds.push_back(kind->name);
+        return jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, 16, 16);
+    });
+    Recorder *view = recorder_new();
+    recorder_listen({"tab_c"});
+    class_addmethod(object_class(view), (method)list_related, "tab_related2", ATOM_CANT, 0L);
+    jcommand_new(gensym("tab_c"), gensym("Related"), gensym("owner"), nullptr, gensym("tab_related2"), nullptr,
+                 nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+    t_jmenu *m = menu("tab_actionmenu", "Tab", {"tab_c"});
+    Element *plain = element("song.wav", "audio", "", "");
+    Element *zepo = element("gate", "object", "", "");
+    zepo->type = gensym("zepo");
+    Element *none = element("note", "", "", "");
+    s_elements = linklist_new();
+    for (Element *e : {plain, zepo, none})
+        linklist_append(s_elements, e);
+
+    t_jpopupmenu *popup = jpopupmenu_create();
+    _linklist *list = nullptr;
+    tabmenu_popup((object *)view, nullptr, popup, &list);
+    std::vector<std::pair<std::string, bool>> shown;
+    for (juce::PopupMenu::MenuItemIterator it(jpopupmenu_getjucemenu(popup)); it.next();)
+        if (it.getItem().itemID > 0)
+            shown.emplace_back(it.getItem().text.toStdString(), it.getItem().image != nullptr);
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, bool>>{{"song.wav", true}, {"gate", true}, {"note", false}}));
+    EXPECT_EQ(s_iconkinds, (std::vector<std::string>{"audio", "zepoobject"}));
+
+    set_filekind_icon_source(nullptr);
+    jpopupmenu_destroy(popup);
+    object_free(s_elements);
     object_free(m);
     recorder_free(view);
 }
