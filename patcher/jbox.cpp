@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -1076,13 +1077,45 @@ void jbox_free(_jbox *b)
     s_boxinstances--;
 }
 
+VEK_END_C
+
+/* Remembered per thread for the pair of object and attribute record while
+ * the kernel reports no change that could alter the lookup (a record freed
+ * counts, so a reused address is looked up anew). */
+namespace {
+struct paintmemo {
+    void *o;
+    void *attr;
+    unsigned long changes;
+    long paint;
+};
+constexpr size_t kPaintMemos = 4096;
+thread_local std::unique_ptr<paintmemo[]> t_paintmemos;
+} // namespace
+
+long jbox_attr_paints(void *o, void *attr)
+{
+    unsigned long changes = attr_lookup_changes();
+    if (!t_paintmemos)
+        t_paintmemos.reset(new paintmemo[kPaintMemos]());
+    uintptr_t h = ((uintptr_t)o >> 4) * 0x9E3779B97F4A7C15ull ^ ((uintptr_t)attr >> 4);
+    paintmemo &m = t_paintmemos[(h ^ h >> 29) & (kPaintMemos - 1)];
+    if (m.o == o && m.attr == attr && m.changes == changes)
+        return m.paint;
+    long paint = object_attr_attr_getlong(o, attr_getname(attr), VEK_SYM("paint"));
+    m = {o, attr, changes, paint};
+    return paint;
+}
+
+VEK_BEGIN_C
+
 void *jbox_notify(_jbox *b, symbol *, symbol *msg, void *sender, void *data)
 {
     if (!b || sender != b)
         return nullptr;
     if (msg == VEK_SYM("attr_modified") && data) {
         symbol *name = attr_getname(data);
-        long paint = object_attr_attr_getlong(b, name, VEK_SYM("paint"));
+        long paint = jbox_attr_paints(b, data);
         if (name == VEK_SYM("viewvisibility"))
             jpatcher_boxnotify(b->b_patcher, b, VEK_SYM("viewvisibilitychanged"));
         else if (name == VEK_SYM("locked_bgcolor") || name == VEK_SYM("bgmode")) {
