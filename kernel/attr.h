@@ -108,6 +108,9 @@ VEK_API t_vek_err object_attr_attr_setvalueof(void *o, symbol *attrname, symbol 
 VEK_API void *object_attr_get(void *o, symbol *name);
 VEK_API t_vek_err object_attr_getvalueof(void *o, symbol *name, long *ac, atom **av);
 VEK_API t_vek_err object_attr_setvalueof(void *o, symbol *name, long ac, const atom *av);
+/* object_attr_setvalueof through the record a lookup of the name on o gave
+ * (object_attr_get), without looking it up again. */
+VEK_API t_vek_err object_attr_setvalueof_attr(void *o, void *attr, long ac, const atom *av);
 VEK_API t_vek_err object_attr_setvalueof_imp(void *o, symbol *name, long ac, const atom *av);
 /* Through the attribute's "get_ext" (attr, o, &ac, &av) / "set_ext" (attr, o, ac, av) when it answers them. */
 VEK_API t_vek_err object_attr_getvalueof_ext(void *o, symbol *name, long *ac, atom **av);

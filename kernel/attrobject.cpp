@@ -475,8 +475,14 @@ t_vek_err object_attr_getvalueof(void *o, symbol *name, long *ac, atom **av)
 t_vek_err object_attr_setvalueof(void *o, symbol *name, long ac, const atom *av)
 {
     _attr *a = attr_find(o, name);
-    if (!a)
+    return a ? object_attr_setvalueof_attr(o, a, ac, av) : (t_vek_err)VEK_ERR_GENERIC;
+}
+
+t_vek_err object_attr_setvalueof_attr(void *o, void *attr, long ac, const atom *av)
+{
+    if (!object_valid_fast(o) || !object_valid_fast(attr))
         return VEK_ERR_GENERIC;
+    _attr *a = (_attr *)attr;
     t_vek_err err = attr_set(o, a, ac, av);
     if (err == VEK_ERR_NONE)
         attr_changed(o, a);

@@ -12,10 +12,12 @@
 #include "kernel/interfaces.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -1081,7 +1083,8 @@ VEK_END_C
 
 /* Remembered per thread for the pair of object and attribute record while
  * the kernel reports no change that could alter the lookup (a record freed
- * counts, so a reused address is looked up anew). */
+ * counts, so a reused address is looked up anew); two places a pair, the
+ * one not used last taking a new answer. */
 namespace {
 struct paintmemo {
     void *o;
@@ -1089,7 +1092,7 @@ struct paintmemo {
     unsigned long changes;
     long paint;
 };
-constexpr size_t kPaintMemos = 4096;
+constexpr size_t kPaintSets = 2048;
 thread_local std::unique_ptr<paintmemo[]> t_paintmemos;
 } // namespace
 
@@ -1097,13 +1100,19 @@ long jbox_attr_paints(void *o, void *attr)
 {
     unsigned long changes = attr_lookup_changes();
     if (!t_paintmemos)
-        t_paintmemos.reset(new paintmemo[kPaintMemos]());
-    uintptr_t h = ((uintptr_t)o >> 4) * 0x9E3779B97F4A7C15ull ^ ((uintptr_t)attr >> 4);
-    paintmemo &m = t_paintmemos[(h ^ h >> 29) & (kPaintMemos - 1)];
-    if (m.o == o && m.attr == attr && m.changes == changes)
-        return m.paint;
+        t_paintmemos.reset(new paintmemo[2 * kPaintSets]());
+    uint64_t h = (uint64_t)(uintptr_t)o * 0x9E3779B97F4A7C15ull + (uint64_t)(uintptr_t)attr;
+    h = (h ^ h >> 31) * 0xBF58476D1CE4E5B9ull;
+    paintmemo *set = &t_paintmemos[2 * ((h ^ h >> 29) & (kPaintSets - 1))];
+    for (int i = 0; i < 2; i++)
+        if (set[i].o == o && set[i].attr == attr && set[i].changes == changes) {
+            if (i)
+                std::swap(set[0], set[1]);
+            return set[0].paint;
+        }
     long paint = object_attr_attr_getlong(o, attr_getname(attr), VEK_SYM("paint"));
-    m = {o, attr, changes, paint};
+    set[1] = set[0];
+    set[0] = {o, attr, changes, paint};
     return paint;
 }
 
