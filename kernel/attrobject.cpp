@@ -121,13 +121,13 @@ _attr *setting_of(void *o, symbol *attrname, symbol *setting)
 
 t_atom_long setting_long(void *o, symbol *attrname, const char *setting)
 {
-    return object_attr_attr_getlong(o, attrname, gensym(setting));
+    return object_attr_attr_getlong(o, attrname, literal_sym(setting));
 }
 
 symbol *setting_sym(void *o, symbol *attrname, const char *setting)
 {
     atom a;
-    if (first_atom(o, setting_of(o, attrname, gensym(setting)), &a) == VEK_ERR_NONE && a.a_type == ATOM_SYM)
+    if (first_atom(o, setting_of(o, attrname, literal_sym(setting)), &a) == VEK_ERR_NONE && a.a_type == ATOM_SYM)
         return a.a_w.w_sym;
     return nullptr;
 }
