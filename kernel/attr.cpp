@@ -247,6 +247,7 @@ t_vek_err std_set(void *o, void *attr, long ac, atom *av)
             a->ownc = ac;
         }
         sysmem_freeptr(old);
+        attr_lookups_changed();
         return VEK_ERR_NONE;
     }
     if (!o)
@@ -694,7 +695,15 @@ _linklist *list_enforce(_linklist **slot, long flags)
     return expected;
 }
 
-void class_attrs_changed() { s_class_attrs_changed.fetch_add(1, std::memory_order_acq_rel); }
+std::atomic<unsigned long> s_attr_lookups_changed{0};
+
+void attr_lookups_changed() { s_attr_lookups_changed.fetch_add(1, std::memory_order_acq_rel); }
+
+void class_attrs_changed()
+{
+    s_class_attrs_changed.fetch_add(1, std::memory_order_acq_rel);
+    attr_lookups_changed();
+}
 
 struct textsym {
     const char *text;
@@ -839,6 +848,7 @@ void setting_store(_attr *a, _attr *setting, bool replace)
     hashtab_store(t, setting->name, setting);
     if (!old)
         linklist_append(order, setting->name);
+    attr_lookups_changed();
 }
 
 t_vek_err setting_setvalue(_attr *holder, symbol *setting, symbol *type, long ac, const atom *av)
@@ -911,6 +921,8 @@ VEK_BEGIN_C
 
 void attr_initclass(void) { attr_initclasses(); }
 
+unsigned long attr_lookup_changes(void) { return s_attr_lookups_changed.load(std::memory_order_acquire); }
+
 void attr_setup_class(vekclass *c)
 {
     if (!c)
@@ -946,6 +958,7 @@ void attr_object_delete(_attr *a)
 {
     if (!a)
         return;
+    attr_lookups_changed();
     settings_free_waiting(a);
     sysmem_freeptr(a->ownv);
     sysmem_freeptr(a->filterget);

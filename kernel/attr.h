@@ -71,6 +71,13 @@ VEK_API long attr_getflags(void *attr);
  * (settings and settingorder are then complete); null when it has none. */
 VEK_API _hashtab *attr_settings(void *attr);
 VEK_API void *attr_setting_get(void *attr, symbol *setting); /* one setting record or null */
+/* A count bumped by every change the kernel makes that can alter what a
+ * lookup of an object's attribute by name, or of a setting's value, answers:
+ * attributes of a class or an instance added or deleted, a setting stored,
+ * the value of an attribute that keeps its own (every setting) written, an
+ * attribute record freed. An answer remembered with the count stands while
+ * it is unchanged. */
+VEK_API unsigned long attr_lookup_changes(void);
 
 VEK_API t_vek_err class_addattr(vekclass *c, void *attr);
 VEK_API t_vek_err class_deleteattr(vekclass *c, symbol *name);
@@ -101,6 +108,9 @@ VEK_API t_vek_err object_attr_attr_setvalueof(void *o, symbol *attrname, symbol 
 VEK_API void *object_attr_get(void *o, symbol *name);
 VEK_API t_vek_err object_attr_getvalueof(void *o, symbol *name, long *ac, atom **av);
 VEK_API t_vek_err object_attr_setvalueof(void *o, symbol *name, long ac, const atom *av);
+/* object_attr_setvalueof through the record a lookup of the name on o gave
+ * (object_attr_get), without looking it up again. */
+VEK_API t_vek_err object_attr_setvalueof_attr(void *o, void *attr, long ac, const atom *av);
 VEK_API t_vek_err object_attr_setvalueof_imp(void *o, symbol *name, long ac, const atom *av);
 /* Through the attribute's "get_ext" (attr, o, &ac, &av) / "set_ext" (attr, o, ac, av) when it answers them. */
 VEK_API t_vek_err object_attr_getvalueof_ext(void *o, symbol *name, long *ac, atom **av);

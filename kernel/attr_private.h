@@ -103,6 +103,7 @@ t_vek_err sticky_store(_hashtab **slot, symbol *name, object *value);
 t_vek_err sticky_clear(_hashtab *t, symbol *name); /* no name or "all": every one; -1 when none */
 void sticky_methods_changed(vekclass *c);       /* the class's sticky method settings were stored or cleared */
 void class_attrs_changed();                     /* a class's attributes, superclass or life changed */
+void attr_lookups_changed();                    /* bumps attr_lookup_changes */
 /* gensym of a name given again and again, mostly a literal: a per-thread
  * cache keyed by the text's address, checked against the text. */
 symbol *literal_sym(const char *text);

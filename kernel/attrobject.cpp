@@ -121,13 +121,13 @@ _attr *setting_of(void *o, symbol *attrname, symbol *setting)
 
 t_atom_long setting_long(void *o, symbol *attrname, const char *setting)
 {
-    return object_attr_attr_getlong(o, attrname, gensym(setting));
+    return object_attr_attr_getlong(o, attrname, literal_sym(setting));
 }
 
 symbol *setting_sym(void *o, symbol *attrname, const char *setting)
 {
     atom a;
-    if (first_atom(o, setting_of(o, attrname, gensym(setting)), &a) == VEK_ERR_NONE && a.a_type == ATOM_SYM)
+    if (first_atom(o, setting_of(o, attrname, literal_sym(setting)), &a) == VEK_ERR_NONE && a.a_type == ATOM_SYM)
         return a.a_w.w_sym;
     return nullptr;
 }
@@ -174,6 +174,7 @@ t_vek_err remove_instance_attr(void *o, symbol *name, bool free_it)
         hashtab_chuckkey(e->attrs, name);
     if (e->attrorder)
         linklist_chuckobject(e->attrorder, name);
+    attr_lookups_changed();
     return VEK_ERR_NONE;
 }
 
@@ -372,12 +373,33 @@ long ordered_position(vekclass *c, symbol *name, bool make)
 /* Marks the attribute modified: a bit of the record's word where the class
  * order has a place for its name (an instance attribute takes none of its
  * own), else a bit of the object's own chain. */
+/* An object's own chain keeps the names it has: the node last marked in
+ * answers a name marked again without a search. Readers look at both
+ * places, so a name the class order takes a position for later may stay
+ * marked in the chain. */
+bool mark_again(obexrecord *r, symbol *name)
+{
+    obexextra *e = obex_extra(r);
+    attrmark *m = e ? __atomic_load_n(&e->lastmark, __ATOMIC_ACQUIRE) : nullptr;
+    if (!m)
+        return false;
+    long n = __atomic_load_n(&m->count, __ATOMIC_ACQUIRE);
+    for (long i = 0; i < n; i++)
+        if (m->names[i] == name) {
+            __atomic_fetch_or(&m->modified, 1UL << i, __ATOMIC_RELAXED);
+            return true;
+        }
+    return false;
+}
+
 void mark_modified(void *o, _attr *a)
 {
     obexrecord *r = object_obex_enforce(o);
     if (!r)
         return;
     symbol *name = a->name;
+    if (mark_again(r, name))
+        return;
     long pos = ordered_position(vek_class_of(o), name, attr_find_instance(o, name) != a);
     if (pos >= 0) {
         __atomic_fetch_or(&r->marked, 1u << pos, __ATOMIC_RELAXED);
@@ -389,14 +411,17 @@ void mark_modified(void *o, _attr *a)
     long at = 0;
     attrmark *m = made_once([e, name, &at] { return own_find(e, name, &at); },
                             [e, name, &at] { return own_add(e, name, &at); });
-    if (m)
+    if (m) {
         __atomic_fetch_or(&m->modified, 1UL << at, __ATOMIC_RELAXED);
+        __atomic_store_n(&e->lastmark, m, __ATOMIC_RELEASE);
+    }
 }
 
 void attrstate_free_all(obexrecord *r)
 {
     obexextra *x = r->extra;
     if (x) {
+        __atomic_store_n(&x->lastmark, nullptr, __ATOMIC_RELEASE);
         attrmark_free_chain(x->marks);
         x->marks = x->marktail = nullptr;
         if (x->markat)
@@ -450,8 +475,14 @@ t_vek_err object_attr_getvalueof(void *o, symbol *name, long *ac, atom **av)
 t_vek_err object_attr_setvalueof(void *o, symbol *name, long ac, const atom *av)
 {
     _attr *a = attr_find(o, name);
-    if (!a)
+    return a ? object_attr_setvalueof_attr(o, a, ac, av) : (t_vek_err)VEK_ERR_GENERIC;
+}
+
+t_vek_err object_attr_setvalueof_attr(void *o, void *attr, long ac, const atom *av)
+{
+    if (!object_valid_fast(o) || !object_valid_fast(attr))
         return VEK_ERR_GENERIC;
+    _attr *a = (_attr *)attr;
     t_vek_err err = attr_set(o, a, ac, av);
     if (err == VEK_ERR_NONE)
         attr_changed(o, a);
@@ -740,6 +771,7 @@ t_vek_err object_addattr(void *o, void *attr)
     if (!existed)
         linklist_append(order, a->name);
     flags_set((object *)o, OBJFLAG_INSTANCEATTRS);
+    attr_lookups_changed();
     object_notify(o, VEK_SYM("attr_added"), a);
     return VEK_ERR_NONE;
 }

@@ -107,6 +107,7 @@ struct obexextra {
     attrmark *marks;            /* marks the class's order has no position for */
     _hashtab *markat;           /* each name of marks -> the node holding it (data) */
     attrmark *marktail;         /* the last node of marks; the make lock is held to change it */
+    attrmark *lastmark;         /* the node of marks last marked in, read and written atomically */
     _hashtab *store;            /* the record's named values once they left its slots */
 };
 

@@ -12,9 +12,12 @@
 #include "kernel/interfaces.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -1076,13 +1079,52 @@ void jbox_free(_jbox *b)
     s_boxinstances--;
 }
 
+VEK_END_C
+
+/* Remembered per thread for the pair of object and attribute record while
+ * the kernel reports no change that could alter the lookup (a record freed
+ * counts, so a reused address is looked up anew); two places a pair, the
+ * one not used last taking a new answer. */
+namespace {
+struct paintmemo {
+    void *o;
+    void *attr;
+    unsigned long changes;
+    long paint;
+};
+constexpr size_t kPaintSets = 2048;
+thread_local std::unique_ptr<paintmemo[]> t_paintmemos;
+} // namespace
+
+long jbox_attr_paints(void *o, void *attr)
+{
+    unsigned long changes = attr_lookup_changes();
+    if (!t_paintmemos)
+        t_paintmemos.reset(new paintmemo[2 * kPaintSets]());
+    uint64_t h = (uint64_t)(uintptr_t)o * 0x9E3779B97F4A7C15ull + (uint64_t)(uintptr_t)attr;
+    h = (h ^ h >> 31) * 0xBF58476D1CE4E5B9ull;
+    paintmemo *set = &t_paintmemos[2 * ((h ^ h >> 29) & (kPaintSets - 1))];
+    for (int i = 0; i < 2; i++)
+        if (set[i].o == o && set[i].attr == attr && set[i].changes == changes) {
+            if (i)
+                std::swap(set[0], set[1]);
+            return set[0].paint;
+        }
+    long paint = object_attr_attr_getlong(o, attr_getname(attr), VEK_SYM("paint"));
+    set[1] = set[0];
+    set[0] = {o, attr, changes, paint};
+    return paint;
+}
+
+VEK_BEGIN_C
+
 void *jbox_notify(_jbox *b, symbol *, symbol *msg, void *sender, void *data)
 {
     if (!b || sender != b)
         return nullptr;
     if (msg == VEK_SYM("attr_modified") && data) {
         symbol *name = attr_getname(data);
-        long paint = object_attr_attr_getlong(b, name, VEK_SYM("paint"));
+        long paint = jbox_attr_paints(b, data);
         if (name == VEK_SYM("viewvisibility"))
             jpatcher_boxnotify(b->b_patcher, b, VEK_SYM("viewvisibilitychanged"));
         else if (name == VEK_SYM("locked_bgcolor") || name == VEK_SYM("bgmode")) {

@@ -295,7 +295,7 @@ void *stdbox_notify(placeholder *x, symbol *s, symbol *msg, void *sender, void *
     if (!sender || sender != (void *)x->box.b_object)
         return jbox_notify(&x->box, s, msg, sender, data);
     if (msg == VEK_SYM("redraw") ||
-        (msg == VEK_SYM("attr_modified") && data && object_attr_attr_getlong(sender, attr_getname(data), VEK_SYM("paint")))) {
+        (msg == VEK_SYM("attr_modified") && data && jbox_attr_paints(sender, data))) {
         stdbox_synctextfield(x, (object *)sender);
         jbox_redraw(&x->box);
     }

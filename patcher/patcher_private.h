@@ -280,6 +280,8 @@ bool patcher_is(void *o);                        /* a live object of class "jpat
 bool jbox_is(void *o);                           /* a live object whose class was set up by jbox_initclass */
 bool jpatchline_is(void *o);                     /* a live patch cord */
 void jbox_apply_own_attributes(_jbox *b, _dictionary *d);
+/* The "paint" setting of the attribute record attr of o (as object_attr_attr_getlong), remembered. */
+long jbox_attr_paints(void *o, void *attr);
 long jpatcher_countbgboxes_now(_jpatcher *x);
 long jpatcher_boxindex(_jpatcher *x, _jbox *b);
 bool jpatcher_iterating(_jpatcher *x);           /* the box list is being walked */

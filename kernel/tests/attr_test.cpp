@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1180,4 +1181,31 @@ TEST(AttrDictionary, ArgumentsIntoADictionaryAndBack)
     EXPECT_EQ(posts.lines().size(), 1u);
     object_free(x);
     object_free(d);
+}
+
+// The count of changes that can alter a lookup moves with each of them and
+// stays put while only field values are written.
+TEST(AttrLookupChanges, MoveWithEveryChangeALookupCanSee)
+{
+    thing *x = thing_new();
+    atom one;
+    atom_setlong(&one, 1);
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"instance attribute added", [&] { object_addattr(x, attribute_new_long("shade", S("long"), 0, 0)); }},
+        {"setting stored", [&] { object_attr_addattr_parse(x, "shade", "paint", S("long"), 0, "0"); }},
+        {"setting's value", [&] { object_attr_attr_setvalueof(x, S("shade"), S("paint"), 1, &one); }},
+        {"class-level setting's value", [&] { object_attr_attr_setvalueof(x, S("l"), S("paint"), 1, &one); }},
+        {"own value", [&] { object_attr_setlong(x, S("shade"), 2); }},
+        {"instance attribute deleted", [&] { object_deleteattr(x, S("shade")); }},
+    };
+    for (auto &c : changes) {
+        unsigned long before = attr_lookup_changes();
+        c.second();
+        EXPECT_NE(attr_lookup_changes(), before) << c.first;
+    }
+    unsigned long before = attr_lookup_changes();
+    object_attr_setlong(x, S("l"), 5);
+    object_attr_setsym(x, S("s"), S("b"));
+    EXPECT_EQ(attr_lookup_changes(), before);
+    object_free(x);
 }

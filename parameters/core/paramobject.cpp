@@ -394,6 +394,17 @@ object *param_object_get_valueof(t_param_object *x)
     return x->valueof_attr;
 }
 
+t_vek_err param_object_set_owner_valueof(t_param_object *x, long ac, const atom *av)
+{
+    unsigned long changes = attr_lookup_changes() + 1;
+    object *a = x->valueof_attr;
+    if (!a || __atomic_load_n(&x->valueof_checked, __ATOMIC_ACQUIRE) != changes) {
+        a = (object *)object_attr_get(x->owner, s_ps->valueof);
+        __atomic_store_n(&x->valueof_checked, a && a == x->valueof_attr ? changes : 0, __ATOMIC_RELEASE);
+    }
+    return a ? object_attr_setvalueof_attr(x->owner, a, ac, av) : (t_vek_err)VEK_ERR_GENERIC;
+}
+
 void object_parameter_getplugdevice(void *o, object **out)
 {
     if (!out)

@@ -120,6 +120,7 @@ struct _param_object {
     char plugdevice_cached;
     object *valueof_attr;
     char valueof_cached;
+    unsigned long valueof_checked; /* attr_lookup_changes + 1 when valueof_attr was the owner's "valueof"; 0 never */
     t_atom_long gather_position;
     qelem *gesture_qelem;
     _dictionary *overrides;
@@ -145,6 +146,9 @@ VEK_API long object_parameter_enabled(void *o);
 
 /* The owner's "valueof" attribute object, looked up once; null without. */
 VEK_API object *param_object_get_valueof(t_param_object *x);
+/* object_attr_setvalueof of the owner's "valueof", looked up again only
+ * after the kernel reports a change that could alter the lookup. */
+VEK_API t_vek_err param_object_set_owner_valueof(t_param_object *x, long ac, const atom *av);
 /* The host device of the owner's patcher, looked up once; null without. */
 VEK_API object *param_object_get_plugdevice(t_param_object *x);
 VEK_API void object_parameter_getplugdevice(void *o, object **out);

@@ -53,11 +53,11 @@ double owner_value(object *o)
     return v;
 }
 
-void set_owner_value(object *o, double v)
+void set_owner_value(t_param_object *x, double v)
 {
     atom a;
     atom_setfloat(&a, v);
-    object_attr_setvalueof(o, s_ps->valueof, 1, &a);
+    param_object_set_owner_valueof(x, 1, &a);
 }
 
 /* The linear value as the owner's "valueof" reports it. */
@@ -130,7 +130,7 @@ t_vek_err param_object_parameter_tarnval_setter(t_param_object *x, double linear
     x->tarnval = v;
     {
         param_setting_scope scope(x, PARAM_CONTEXT_SETTER | notify);
-        set_owner_value(x->owner, param_object_linear2real(x, v));
+        set_owner_value(x, param_object_linear2real(x, v));
     }
     critical_exit(x->value_lock);
     return VEK_ERR_NONE;
@@ -177,7 +177,7 @@ t_vek_err object_parameter_value_set(void *o, long request, double *normalised, 
         *normalised = 0;
         if (byreal) {
             if (!converting)
-                set_owner_value(x->owner, *real);
+                set_owner_value(x, *real);
         } else if (request == PARAM_REQUEST_GET) {
             *real = owner_value(x->owner);
         } else {

@@ -192,7 +192,7 @@ t_vek_err param_hub_setblob_dictionary(t_param_hub *x, _dictionary *blob)
         atom *av = nullptr;
         if (p->owner && hashtab_lookup(target, p->parameter_longname, &held) == VEK_ERR_NONE &&
             atomarray_getatoms((_atomarray *)held, &ac, &av) == VEK_ERR_NONE)
-            object_attr_setvalueof(p->owner, s_ps->valueof, ac, av);
+            param_object_set_owner_valueof(p, ac, av);
     }
     object_free(target);
     return VEK_ERR_NONE;

@@ -141,7 +141,7 @@ void set_file(t_param_object *p, symbol *path)
     param_setting_scope scope(p, PARAM_CONTEXT_RESTORE | PARAM_CONTEXT_NOTIFY);
     atom a;
     atom_setsym(&a, path);
-    object_attr_setvalueof(p->owner, s_ps->valueof, 1, &a);
+    param_object_set_owner_valueof(p, 1, &a);
 }
 
 void reapply_file(t_param_object *p)
@@ -262,7 +262,7 @@ void param_hub_endrestore(t_param_hub *x)
             param_setting_scope scope(p, PARAM_CONTEXT_PLAIN | PARAM_CONTEXT_NOTIFY);
             object_attr_setvalueof(p, s_ps->parameter_vekval, ac, av);
         } else {
-            object_attr_setvalueof(p->owner, s_ps->valueof, ac, av);
+            param_object_set_owner_valueof(p, ac, av);
         }
     }
     object_free(x->inrestore);

@@ -151,6 +151,28 @@ TEST(ParamValue, TheParameterFollowsItsBox)
     object_free(p);
 }
 
+// The value goes to whatever "valueof" the owner answers now: one put in
+// place of the parameter's own takes the next value.
+TEST(ParamValue, TheOwnersValueGoesToTheValueofItAnswersNow)
+{
+    Loaded l(named("swap", "\"parameter_type\": 1, \"parameter_vekval\": 3"));
+    ASSERT_NE(l.x, nullptr);
+    EXPECT_EQ(param_object_parameter_tarnval_setter(l.x, 2), VEK_ERR_NONE);
+    EXPECT_EQ(l.o->value, 2);
+    void *own = object_attr_get(l.o, gensym("valueof"));
+    ASSERT_EQ(object_chuckattr(l.o, gensym("valueof")), VEK_ERR_NONE);
+    _attr *other = attribute_new_long("valueof", gensym("float64"), 0, 0);
+    ASSERT_EQ(object_addattr(l.o, other), VEK_ERR_NONE);
+    l.o->sets = 0;
+    EXPECT_EQ(param_object_parameter_tarnval_setter(l.x, 5), VEK_ERR_NONE);
+    EXPECT_EQ(object_attr_getfloat(l.o, gensym("valueof")), 5);
+    EXPECT_EQ(l.o->sets, 0);
+    object_deleteattr(l.o, gensym("valueof"));
+    object_addattr(l.o, own);
+    EXPECT_EQ(param_object_parameter_tarnval_setter(l.x, 7), VEK_ERR_NONE);
+    EXPECT_EQ(l.o->value, 7);
+}
+
 TEST(ParamValue, TheUpdateLimitPassesTheLastValue)
 {
     Loaded l(named("swept", "\"parameter_type\": 0, \"parameter_speedlim\": 100"));

@@ -510,3 +510,33 @@ TEST_F(Patch, ObjectBoxRefusalsAndPlaceholders)
     EXPECT_EQ(jbox_numinlets(empty), 1);
     EXPECT_EQ(jbox_numoutlets(empty), 1);
 }
+
+// A box remembers whether an attribute's change repaints it: a change of the
+// attribute's "paint" setting, or a new attribute of the same name, is seen
+// at the next change.
+TEST_F(Patch, AChangedPaintSettingDecidesTheNextRedraw)
+{
+    _jbox *b = make_box(p, 0, 0, 50, 20);
+    object_addattr(b, attribute_new_long("shade", gensym("long"), 0, 0));
+    auto redraws = [&](long value) {
+        clear(v);
+        object_attr_setlong(b, gensym("shade"), value);
+        jpatcher_redrawpendingnow(p);
+        return names(v, "boxnotify", b) == std::vector<std::string>{"redraw"};
+    };
+    EXPECT_FALSE(redraws(1));
+    EXPECT_FALSE(redraws(2));
+    atom one;
+    atom_setlong(&one, 1);
+    ASSERT_EQ(object_attr_attr_setvalueof(b, gensym("shade"), gensym("paint"), 1, &one), VEK_ERR_NONE);
+    EXPECT_TRUE(redraws(3));
+    atom zero;
+    atom_setlong(&zero, 0);
+    object_attr_attr_setvalueof(b, gensym("shade"), gensym("paint"), 1, &zero);
+    EXPECT_FALSE(redraws(4));
+    object_deleteattr(b, gensym("shade"));
+    _attr *painting = attribute_new_long("shade", gensym("long"), 0, 0);
+    object_addattr(b, painting);
+    object_attr_addattr_atoms(b, "shade", "paint", gensym("long"), 0, 1, &one);
+    EXPECT_TRUE(redraws(5));
+}
