@@ -91,8 +91,7 @@ void BasicMenu::mouseDownMenu(const juce::MouseEvent &e)
 {
     if (toolbaritem_ignoredpress(e, false) || !owner)
         return;
-    object *wind = view ? (object *)object_method(view, VEK_SYM("getwind")) : nullptr;
-    object *assoc = wind ? (object *)object_method(wind, VEK_SYM("getassoc")) : nullptr;
+    object *assoc = toolbar_windowview(view);
     t_jpopupmenu *menu = jpopupmenu_create();
     jpopupmenu_setstandardstyle(menu, 1, 0, 0);
     for (size_t i = 0; i < items.size(); ++i) {
@@ -138,7 +137,13 @@ void ToolbarMenuComponent::mouseDown(const juce::MouseEvent &e)
     mouseDownMenu(e);
 }
 
-juce::Colour toolbar_themecolour(const char *name) { return widget_colour(name); }
+object *toolbar_windowview(object *view)
+{
+    object *wind = nullptr;
+    if (view)
+        object_method(view, VEK_SYM("getholder"), &wind);
+    return wind && zgetfn(wind, VEK_SYM("getassoc")) ? (object *)object_method(wind, VEK_SYM("getassoc")) : nullptr;
+}
 
 vekclass *toolbaritem_class(const char *name, method make, method destroy, long size,
                             std::initializer_list<ToolbarItemMethod> methods)

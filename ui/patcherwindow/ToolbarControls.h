@@ -107,8 +107,9 @@ public:
     void mouseDown(const juce::MouseEvent &e) override;
 };
 
-/* Theme colour by name, black when the theme has none. */
-juce::Colour toolbar_themecolour(const char *name);
+/* The view a view's window works on (its holder's "getassoc"), or null
+ * for a view without a window. */
+object *toolbar_windowview(object *view);
 /* Makes a toolbar item class: constructor (host, control) by `make`, the
  * given methods (untyped), registered in "nobox". */
 struct ToolbarItemMethod {

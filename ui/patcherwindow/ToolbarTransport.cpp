@@ -4,7 +4,8 @@
  *
  * While the transport runs, a clock re-arms itself for the next beat and
  * sets a queue element, so the scheduler's thread only reads the transport
- * and all drawing happens on the main thread. The clock dies at its first
+ * and all drawing happens on the main thread. The delay to the next beat is
+ * rounded up to whole milliseconds so the tick lands on or after the beat. The clock dies at its first
  * tick after the transport stopped; "start" from the transport revives it. */
 #include "ui/patcherwindow/ToolbarControls.h"
 #include "ui/patcherwindow/PatcherToolbarComponent.h"
@@ -97,8 +98,10 @@ void tick(t_toolbartransport *x)
     itm_barbeatunitstoticks(x->transport, 0, 1, 0, &b, 0);
     if (b <= 0)
         return;
+    /* rounded up: a truncated delay ticks just before the beat at a logical
+     * time that never reaches it, and re-arms at 0 on every poll */
     const double remaining = (std::floor(t / b) + 1) * b - t;
-    clock_delay(x->beatClock, (long)itm_tickstoms(x->transport, remaining));
+    clock_delay(x->beatClock, (long)std::ceil(itm_tickstoms(x->transport, remaining)));
 }
 
 void qfn(t_toolbartransport *x) { toolbaritem_repaint(&x->head); }

@@ -145,9 +145,7 @@ public:
 
     void itemSelected() override
     {
-        object *v = getActiveView();
-        object *wind = v ? (object *)object_method(v, VEK_SYM("getwind")) : nullptr;
-        object *assoc = wind ? (object *)object_method(wind, VEK_SYM("getassoc")) : nullptr;
+        object *assoc = toolbar_windowview(getActiveView());
         if (assoc && selected >= 0)
             patcherview_set_zoomfactor(assoc, items[(size_t)selected].value);
     }

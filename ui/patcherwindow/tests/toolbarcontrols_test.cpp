@@ -1,0 +1,518 @@
+// Toolbar controls in a frame's toolbars: the component bases (value,
+// colours, the drop-down menu), the zoom, title, transport and search items.
+#include "ui/patcherwindow/tests/frametest.h"
+#include "ui/patcherwindow/ToolbarControls.h"
+#include "ui/patcherview/PatcherComponent.h"
+#include "ui/popupmenu/jpopupmenu.h"
+#include "ui/widgets/ClearableTextEditor.h"
+#include "ui/widgets/widgets.h"
+#include "patcher/accessors.h"
+#include "kernel/time/tests/itmtest.h"
+#include "kernel/time/itm.h"
+#include "kernel/time/sched.h"
+#include "tests/support/posts.h"
+#include "tests/support/ui/loop.h"
+
+#include <cmath>
+
+using namespace viewtest;
+using namespace frametest;
+
+namespace {
+
+// The control records of the items, read as the interface file is.
+void define_controls()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    _dictionary *d = nullptr;
+    char reason[256] = "";
+    ASSERT_EQ(dictobj_dictionaryfromstring(&d, R"({"controls": [
+        {"id": "tc_zoom", "classname": "viewzoommenu", "length": 64, "minlength": 64},
+        {"id": "tc_transport", "classname": "toolbartransport", "length": 34, "minlength": 34},
+        {"id": "sidebarsearchbar", "classname": "toolbarsearchbar", "extra": "Find", "length": 160},
+        {"id": "tc_title", "classname": "toolbartitle", "length": 200},
+        {"id": "tc_missing", "classname": "tc_noclass"}]})", 1, reason), VEK_ERR_NONE) << reason;
+    jmenu_interface_fromdictionary(d);
+    object_free(d);
+}
+
+// What a popup offered: its entries' texts, "*" before a ticked one.
+struct Offered {
+    std::vector<std::string> entries;
+    int shown = 0;
+};
+
+// Answers every popup with the entry of text `choose` (0 when none), noting
+// what it offered.
+void answer(Offered &o, const std::string &choose)
+{
+    vekpopup_setanswerer([&o, choose](const juce::PopupMenu &m) {
+        ++o.shown;
+        o.entries.clear();
+        int id = 0;
+        for (juce::PopupMenu::MenuItemIterator it(m); it.next();) {
+            const juce::PopupMenu::Item &i = it.getItem();
+            if (i.isSeparator)
+                continue;
+            o.entries.push_back((i.isTicked ? "*" : "") + i.text.toStdString());
+            if (i.text.toStdString() == choose)
+                id = i.itemID;
+        }
+        return id;
+    });
+}
+
+juce::MouseEvent press(juce::Component &c, juce::ModifierKeys mods)
+{
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {5.0f, 5.0f}, mods, 0.0f, 0.0f, 0.0f,
+                            0.0f, 0.0f, &c, &c, juce::Time::getCurrentTime(), {5.0f, 5.0f}, juce::Time::getCurrentTime(),
+                            1, false);
+}
+
+class ToolbarControlsTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        define_controls();
+        group({"tc_zoom", "tc_title", "--"}, {"tc_transport", "sidebarsearchbar", "tc_missing", "--"}, {}, {});
+    }
+    void TearDown() override
+    {
+        vekpopup_setanswerer(nullptr);
+        FrameTest::TearDown();
+    }
+    PatcherFrameComponent &framed() { return frameAround(500, 300); }
+    static PatcherToolbarItemComponent *item(PatcherFrameComponent &f, const char *name)
+    {
+        for (int i = 0; i < 4; ++i)
+            if (PatcherToolbarComponent *t = f.getToolbar(i))
+                if (PatcherToolbarItemComponent *it = t->findItem(gensym(name)))
+                    return it;
+        return nullptr;
+    }
+    template <typename T> static T *component(PatcherFrameComponent &f, const char *name)
+    {
+        PatcherToolbarItemComponent *i = item(f, name);
+        return i ? dynamic_cast<T *>(i->getControlComponent()) : nullptr;
+    }
+};
+
+TEST_F(ToolbarControlsTest, ItemsGetTheirComponentSizedByTheRecordAndAnUnknownClassGetsNone)
+{
+    load(document({}));
+    PatcherFrameComponent &f = framed();
+    PatcherToolbarItemComponent *zoom = item(f, "tc_zoom");
+    ASSERT_NE(zoom, nullptr);
+    ASSERT_NE(zoom->getControlObject(), nullptr);
+    EXPECT_EQ(object_classname(zoom->getControlObject()), gensym("viewzoommenu"));
+    auto *head = (t_toolbaritem *)zoom->getControlObject();
+    EXPECT_EQ(head->host, zoom);
+    EXPECT_EQ(head->control, jcontrol_lookup(gensym("tc_zoom")));
+    ASSERT_NE(zoom->getControlComponent(), nullptr);
+    EXPECT_EQ(head->component, zoom->getControlComponent());
+    EXPECT_EQ(zoom->getWidth(), 64);
+    EXPECT_EQ(zoom->getControlComponent()->getBounds(), zoom->getLocalBounds());
+    PatcherToolbarItemComponent *missing = item(f, "tc_missing");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->getControlObject(), nullptr);
+    EXPECT_EQ(missing->getControlComponent(), nullptr);
+}
+
+TEST_F(ToolbarControlsTest, ValuesClampAndAnInactiveWindowGivesTheDisabledColourForBoth)
+{
+    load(document({}));
+    PatcherFrameComponent &f = framed();
+    auto *c = component<ToolbarControlComponent>(f, "tc_title");
+    ASSERT_NE(c, nullptr);
+    const std::pair<int, int> cases[] = {{-5, 0}, {300, 127}, {64, 64}, {127, 127}, {0, 0}};
+    for (auto [in, out] : cases) {
+        c->setValue(in);
+        EXPECT_EQ(c->getValue(), out) << in;
+    }
+    c->setEnabled(true); // the host passes on its own state, off in an inactive window
+    juce::Colour on, off;
+    c->getEnabledColors(on, off);
+    EXPECT_EQ(on, widget_colour("toolbar_disabled_inactive"));
+    EXPECT_EQ(off, widget_colour("toolbar_disabled_inactive"));
+}
+
+TEST_F(ToolbarControlsTest, ZoomMenuListsTheTableChecksTheZoomAndShowsOtherZoomsAsText)
+{
+    load(document({}));
+    PatcherFrameComponent &f = framed();
+    auto *menu = component<ToolbarMenuComponent>(f, "tc_zoom");
+    ASSERT_NE(menu, nullptr);
+    Offered o;
+    answer(o, "");
+    menu->mouseDown(press(*menu, {}));
+    EXPECT_EQ(o.entries,
+              (std::vector<std::string>{"25%", "50%", "75%", "*100%", "125%", "150%", "200%", "300%", "400%"}));
+    // dismissed: nothing changes
+    EXPECT_EQ(menu->selected, 3);
+    EXPECT_DOUBLE_EQ(patcherview_get_zoomfactor(view()), 1.0);
+
+    patcherview_set_zoomfactor(view(), 1.1);
+    pump();
+    EXPECT_EQ(menu->selected, -1);
+    EXPECT_EQ(menu->fallbackText, "110%");
+    menu->mouseDown(press(*menu, {}));
+    for (const std::string &e : o.entries)
+        EXPECT_NE(e[0], '*') << e;
+    patcherview_set_zoomfactor(view(), 0.5);
+    pump();
+    EXPECT_EQ(menu->selected, 1);
+    EXPECT_EQ(menu->fallbackText, "110%") << "a level in the table leaves the fallback alone";
+}
+
+TEST_F(ToolbarControlsTest, PopupClicksAndDismissalsChooseNothing)
+{
+    load(document({}));
+    PatcherFrameComponent &f = framed();
+    auto *menu = component<ToolbarMenuComponent>(f, "tc_zoom");
+    ASSERT_NE(menu, nullptr);
+    Offered o;
+    answer(o, "200%");
+    menu->mouseDown(press(*menu, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ(o.shown, 0) << "a right click opens nothing";
+    EXPECT_EQ(menu->selected, 3);
+}
+
+TEST_F(ToolbarControlsTest, TheMenuArrowFollowsItsText)
+{
+    load(document({}));
+    PatcherFrameComponent &f = framed();
+    auto *menu = component<ToolbarMenuComponent>(f, "tc_zoom");
+    ASSERT_NE(menu, nullptr);
+    const float text = BasicMenu::menuFont().getStringWidthFloat("100%");
+    for (int w : {64, 300}) {
+        menu->setSize(w, 34);
+        juce::Image img(juce::Image::ARGB, w, 34, true);
+        juce::Graphics g(img);
+        menu->paintMenu(g, juce::Colours::red);
+        const juce::Point<float> tip = menu->getArrowTip();
+        EXPECT_FLOAT_EQ(tip.x, 8 + text + 8) << w;
+        EXPECT_FLOAT_EQ(tip.y, 17 - menu->fontHeight / 2 + 0.7f * menu->fontHeight);
+        // the arrow's middle, 2 pixels above the tip, is drawn
+        EXPECT_GT(img.getPixelAt((int)tip.x, (int)tip.y - 2).getAlpha(), 0) << w;
+    }
+    menu->arrowMode = 0;
+    menu->setSize(300, 34);
+    EXPECT_FLOAT_EQ(menu->getArrowTip().x, 292.0f);
+}
+
+TEST_F(ToolbarControlsTest, ChoosingAZoomLevelZoomsTheWindowsView)
+{
+    load(document({}));
+    PatcherFrameComponent *f = showFramed();
+    ASSERT_NE(f, nullptr);
+    auto *menu = component<ToolbarMenuComponent>(*f, "tc_zoom");
+    ASSERT_NE(menu, nullptr);
+    Offered o;
+    answer(o, "200%");
+    menu->mouseDown(press(*menu, {}));
+    EXPECT_DOUBLE_EQ(patcherview_get_zoomfactor(shownView()), 2.0);
+    EXPECT_EQ(menu->selected, 6);
+}
+
+// The title: the head in bold up to its last space, the last word light.
+TEST_F(ToolbarControlsTest, TitleDrawsItsLastWordAfterTheBoldHead)
+{
+    load(document({}));
+    PatcherFrameComponent &f = framed();
+    auto *c = component<ToolbarControlComponent>(f, "tc_title");
+    ASSERT_NE(c, nullptr);
+    // columns with ink, left to right, of the title painted at width w
+    auto inked = [&](const char *title, int w) {
+        object_attr_setsym(patcher(), gensym("title"), gensym(title));
+        c->setSize(w, 34);
+        juce::Image img(juce::Image::ARGB, w, 34, true);
+        juce::Graphics g(img);
+        c->paint(g);
+        int last = -1;
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < 34; ++y)
+                if (img.getPixelAt(x, y).getAlpha() > 0)
+                    last = x;
+        return last;
+    };
+    const int one = inked("Alpha", 400), two = inked("Alpha Beta", 400);
+    EXPECT_GT(one, 4);
+    EXPECT_GT(two, one + 10) << "the second word follows the first";
+    // the head fills the item up to 5 pixels from its edge: no light part
+    EXPECT_LE(inked("Alphabetically Beta", 60), 60);
+}
+
+// Transport: the item's clock re-arms for the next beat on the scheduler.
+class TransportItemTest : public ToolbarControlsTest {
+protected:
+    void SetUp() override
+    {
+        ToolbarControlsTest::SetUp();
+        load(document({}));
+        frame_ = &framed();
+        PatcherToolbarItemComponent *i = item(*frame_, "tc_transport");
+        ASSERT_NE(i, nullptr);
+        obj_ = i->getControlObject();
+        ASSERT_NE(obj_, nullptr);
+        t_ = itm_getfromarg(patcher(), gensym(""));
+        ASSERT_NE(t_, nullptr);
+    }
+    void TearDown() override
+    {
+        itm_pause(t_);
+        itm_settimesignature(t_, 4, 4);
+        ToolbarControlsTest::TearDown();
+    }
+    long ask(const char *m)
+    {
+        long v = -1;
+        object_method(obj_, gensym(m), &v);
+        return v;
+    }
+    // The logical time the item's clock is due at, or -1 when unset.
+    double due() const
+    {
+        auto *s = (_scheduler *)scheduler_getglobal();
+        for (_clock *c = s->s_clocks; c; c = c->c_next)
+            if (c->c_arg == obj_)
+                return c->c_logical;
+        return -1;
+    }
+    PatcherFrameComponent *frame_ = nullptr;
+    object *obj_ = nullptr;
+    _itm *t_ = nullptr;
+};
+
+TEST_F(TransportItemTest, StartedFromElsewhereTheClockFollowsTheBeatsOfTheSignature)
+{
+    static double base = 3e8;
+    struct Case {
+        long num, den;
+        double beatMs;
+    } cases[] = {{4, 4, 500}, {6, 8, 250}};
+    for (const Case &k : cases) {
+        base += 1e6;
+        itm_settimesignature(t_, k.num, k.den);
+        EXPECT_EQ(ask("getnum"), k.num);
+        itmtest::run_at(base, [&] { itm_resume(t_); });
+        EXPECT_EQ(ask("getstate"), 1);
+        // "start" set the clock at once; its tick sets the next beat
+        itmtest::poll_at(base + 1);
+        const double tempo = itm_gettempo(t_);
+        const double beat = k.beatMs * 120.0 / tempo;
+        const double ticks = itm_getticks(t_);
+        double b = 0;
+        itm_barbeatunitstoticks(t_, 0, 1, 0, &b, 0);
+        EXPECT_DOUBLE_EQ(b, 480.0 * 4 / k.den);
+        const double expected = base + 1 + std::ceil(itm_tickstoms(t_, (std::floor(ticks / b) + 1) * b - ticks));
+        EXPECT_DOUBLE_EQ(due(), expected) << k.num << "/" << k.den;
+        EXPECT_LE(due() - (base + 1), beat);
+        // each tick lands on or just after its beat and arms the next
+        for (int i = 0; i < 3; ++i) {
+            const double at = due();
+            itmtest::poll_at(at);
+            EXPECT_NEAR(due() - at, beat, 1.0) << "a whole beat later, beat " << i;
+        }
+        itm_pause(t_);
+        itmtest::poll_at(due());
+        EXPECT_EQ(due(), -1) << "the clock dies at its tick after the stop";
+    }
+    pump();
+}
+
+TEST_F(TransportItemTest, AClickPausesAndAnAltClickDoesNothing)
+{
+    itmtest::run_at(4e9, [&] { itm_resume(t_); });
+    auto *c = component<ToolbarControlComponent>(*frame_, "tc_transport");
+    ASSERT_NE(c, nullptr);
+    c->mouseDown(press(*c, juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier));
+    EXPECT_EQ(itm_getstate(t_), 1);
+    c->mouseDown(press(*c, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_EQ(itm_getstate(t_), 0);
+    c->mouseDown(press(*c, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_EQ(itm_getstate(t_), 1);
+    itm_pause(t_);
+    itmtest::poll_at(4e9 + 1e4);
+    EXPECT_EQ(due(), -1);
+    pump();
+}
+
+// The ring: n gap lines cut it, the first at 12 o'clock.
+TEST_F(TransportItemTest, TheRingHasASegmentForEachBeat)
+{
+    auto *c = component<ToolbarControlComponent>(*frame_, "tc_transport");
+    ASSERT_NE(c, nullptr);
+    const juce::Colour gap = widget_colour("toolbar_background_inactive"),
+                       ring = widget_colour("toolbar_disabled_inactive");
+    auto gaps = [&](long num, long den) {
+        itm_settimesignature(t_, num, den);
+        c->setSize(34, 34);
+        juce::Image img(juce::Image::ARGB, 34, 34, true);
+        juce::Graphics g(img);
+        c->paint(g);
+        // walk the ring at radius 9.5 and count runs of the gap colour
+        int runs = 0;
+        bool in = false, first = false;
+        for (int k = 0; k < 720; ++k) {
+            const double a = k * juce::MathConstants<double>::twoPi / 720;
+            const juce::Colour p = img.getPixelAt((int)std::lround(17 + 9.5 * std::sin(a) - 0.5),
+                                                  (int)std::lround(17 - 9.5 * std::cos(a) - 0.5));
+            const bool isGap = p.getAlpha() > 200 && std::abs(p.getBrightness() - gap.getBrightness()) <
+                                                         std::abs(p.getBrightness() - ring.getBrightness());
+            if (k == 0)
+                first = isGap;
+            if (isGap && !in)
+                ++runs;
+            in = isGap;
+        }
+        return runs - (first && in ? 1 : 0); // the run at 12 o'clock wraps around
+    };
+    EXPECT_EQ(gaps(4, 4), 4);
+    EXPECT_EQ(gaps(6, 8), 6);
+}
+
+// An owner that searches: what it was asked.
+struct SearchOwner {
+    object ob;
+    std::vector<std::string> *asked;
+    static vekclass *cls()
+    {
+        static vekclass *c = [] {
+            vekclass *k = class_new("tc_searchowner", nullptr, (method) + [](SearchOwner *x) { delete x->asked; },
+                                    sizeof(SearchOwner), nullptr, ATOM_CANT, 0);
+            class_addmethod(k, (method) + [](SearchOwner *x, const char *t) { x->asked->push_back(t); },
+                            "performsearch", ATOM_CANT, 0);
+            class_register(gensym("nobox"), k);
+            return k;
+        }();
+        return c;
+    }
+    static SearchOwner *make()
+    {
+        auto *x = (SearchOwner *)object_alloc(cls());
+        x->asked = new std::vector<std::string>;
+        return x;
+    }
+};
+
+class SearchBarTest : public ToolbarControlsTest {
+protected:
+    void SetUp() override
+    {
+        ToolbarControlsTest::SetUp();
+        load(document({}));
+        frame_ = &framed();
+        PatcherToolbarItemComponent *i = item(*frame_, "sidebarsearchbar");
+        ASSERT_NE(i, nullptr);
+        ASSERT_NE(i->getControlComponent(), nullptr);
+        i->setEnabled(true); // as in an active window: a disabled field is read-only
+        for (juce::Component *ch : i->getControlComponent()->getChildren())
+            if (auto *f = dynamic_cast<ClearableTextEditor *>(ch))
+                field_ = f;
+        ASSERT_NE(field_, nullptr);
+    }
+    juce::TextEditor &editor() { return *field_->getEditor(); }
+    PatcherFrameComponent *frame_ = nullptr;
+    ClearableTextEditor *field_ = nullptr;
+};
+
+TEST_F(SearchBarTest, WithASearchingOwnerEveryChangeSearchesAndEscapeLeavesTheText)
+{
+    SearchOwner *owner = SearchOwner::make();
+    object_attr_setobj(view(), gensym("owner"), owner);
+    EXPECT_EQ(field_->getBounds(), juce::Rectangle<int>(0, 34 / 2 - 11, 160, 22));
+    auto asked = [&](std::vector<std::string> want) {
+        vektest::run_until([&] { return *owner->asked == want; });
+        EXPECT_EQ(*owner->asked, want);
+        owner->asked->clear();
+    };
+    editor().setText("ab");
+    asked({"ab"});
+    editor().insertTextAtCaret("c");
+    asked({"abc"});
+    // the clear button, at the field's right end
+    vektest::run_until([&] { vektest::pump(); return true; });
+    const juce::Point<float> button((float)field_->getWidth() - 12, (float)field_->getHeight() / 2);
+    auto at = [&](juce::ModifierKeys m) {
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), button, m, 0.0f, 0.0f, 0.0f, 0.0f,
+                                0.0f, field_, field_, juce::Time::getCurrentTime(), button,
+                                juce::Time::getCurrentTime(), 1, false);
+    };
+    field_->mouseDown(at(juce::ModifierKeys::leftButtonModifier));
+    field_->mouseUp(at({}));
+    EXPECT_EQ(editor().getText(), "");
+    asked({""});
+    editor().setText("xyz");
+    asked({"xyz"});
+    editor().keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    vektest::pump();
+    EXPECT_EQ(editor().getText(), "xyz");
+    EXPECT_TRUE(owner->asked->empty());
+    editor().keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    asked({"xyz"});
+    object_attr_setobj(view(), gensym("owner"), nullptr);
+    object_free(owner);
+}
+
+TEST_F(SearchBarTest, SetSearchTextTypesAtTheCaretThroughTheView)
+{
+    editor().setText("xyz", false);
+    editor().moveCaretToEnd();
+    patcherview_setsearchbartext(view(), "abc");
+    EXPECT_EQ(editor().getText(), "xyzabc");
+    editor().selectAll();
+    patcherview_setsearchbartext(view(), "abc");
+    EXPECT_EQ(editor().getText(), "abc");
+}
+
+// A documentation browser stand-in: the query it was made with.
+std::string s_browserQuery;
+
+TEST_F(SearchBarTest, WithoutAnOwnerReturnHandsTheTextToTheBrowserCutToFit)
+{
+    PostCapture posts;
+    editor().setText("abc");
+    for (int i = 0; i < 5; ++i)
+        vektest::pump();
+    EXPECT_TRUE(posts.lines().empty()) << "typing searches nothing";
+    editor().keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    vektest::run_until([&] { return !posts.lines().empty(); });
+    ASSERT_EQ(posts.lines().size(), 1u) << "no browser here: one line says so";
+    EXPECT_NE(posts.lines()[0].text.find("no documentation browser"), std::string::npos) << posts.lines()[0].text;
+
+    vekclass *browser = class_new("unibrowser", (method) + [](symbol *, long argc, atom *argv) -> void * {
+        s_browserQuery = argc > 0 ? atom_getsym(argv)->name : "";
+        return nullptr;
+    }, nullptr, sizeof(object), nullptr, ATOM_GIMME, 0);
+    class_register(gensym("nobox"), browser);
+    editor().setText("a b", false);
+    editor().keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    vektest::run_until([&] { return !s_browserQuery.empty(); });
+    EXPECT_EQ(s_browserQuery, "#search/a%20b");
+    // 300 two-byte characters encode to 1800 bytes: cut at a character
+    std::string longText;
+    for (int i = 0; i < 300; ++i)
+        longText += "\xc3\xa9";
+    editor().setText(juce::String::fromUTF8(longText.c_str()), false);
+    s_browserQuery.clear();
+    editor().keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    vektest::run_until([&] { return !s_browserQuery.empty(); });
+    std::string expected = "#search/";
+    for (int i = 0; i < 511 / 6; ++i)
+        expected += "%C3%A9";
+    EXPECT_EQ(s_browserQuery, expected);
+}
+
+TEST_F(SearchBarTest, TheRecordsExtraIsThePlaceholder)
+{
+    // the field shows its empty text in the theme's empty-text colour
+    _jcontrol *c = jcontrol_lookup(gensym("sidebarsearchbar"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->extra, gensym("Find"));
+    EXPECT_EQ(editor().getTextToShowWhenEmpty(), "Find");
+}
+
+} // namespace
