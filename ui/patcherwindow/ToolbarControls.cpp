@@ -110,7 +110,7 @@ void BasicMenu::mouseDownMenu(const juce::MouseEvent &e)
     if (id < 1 || (size_t)id > items.size())
         return;
     if (item && assoc)
-        object_attach_byptr(item, assoc);
+        object_attach_byptr_register(item, assoc, VEK_SYM("nobox"));
     selected = id - 1;
     itemSelected();
     owner->repaint();
@@ -188,4 +188,6 @@ void toolbaritems_initclasses(void)
     toolbartitle_initclass();
     viewzoommenu_initclass();
     toolbarsearchbar_initclass();
+    toolbarzepostatus_initclass();
+    zepotargetmenu_initclass();
 }

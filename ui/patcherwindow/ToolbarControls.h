@@ -133,4 +133,6 @@ void toolbartransport_initclass(void);
 void toolbartitle_initclass(void);
 void viewzoommenu_initclass(void);
 void toolbarsearchbar_initclass(void);
+void toolbarzepostatus_initclass(void);
+void zepotargetmenu_initclass(void);
 #endif

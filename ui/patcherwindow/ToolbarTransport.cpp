@@ -118,7 +118,7 @@ void *tt_new(symbol *, long argc, atom *argv)
     void *patcher = view ? patcherview_get_patcher(view) : nullptr;
     if (patcher && (x->transport = itm_getfromarg(patcher, gensym("")))) {
         itm_reference(x->transport);
-        object_attach_byptr(x, x->transport);
+        object_attach_byptr_register(x, x->transport, VEK_SYM("nobox"));
     }
     return x;
 }

@@ -85,7 +85,7 @@ void title_createcomponent(t_toolbartitle *x, juce::Component **out)
         *out = c;
     object *view = x->head.host->getActivePatcherview();
     if (!x->patcher && view && (x->patcher = (object *)patcherview_get_patcher(view)))
-        object_attach_byptr(x, x->patcher);
+        object_attach_byptr_register(x, x->patcher, VEK_SYM("nobox"));
 }
 
 void title_notify(t_toolbartitle *x, symbol *, symbol *msg, void *sender, void *data)
@@ -165,9 +165,9 @@ void *zoom_new(symbol *, long argc, atom *argv)
     x->view = x->head.host->getActivePatcherview();
     x->zoom = x->view ? object_attr_getfloat(x->view, VEK_SYM("zoomfactor")) : 1.0;
     if (x->view)
-        object_attach_byptr(x, x->view);
+        object_attach_byptr_register(x, x->view, VEK_SYM("nobox"));
     if (object *vek = (object *)VEK_SYM("vek")->thing)
-        object_attach_byptr(x, vek);
+        object_attach_byptr_register(x, vek, VEK_SYM("nobox"));
     return x;
 }
 
@@ -210,7 +210,7 @@ void zoom_notify(t_viewzoommenu *x, symbol *, symbol *msg, void *sender, void *d
             object_detach_byptr(x, x->view);
         x->view = v;
         if (v)
-            object_attach_byptr(x, v);
+            object_attach_byptr_register(x, v, VEK_SYM("nobox"));
         x->zoom = v ? object_attr_getfloat(v, VEK_SYM("zoomfactor")) : 1.0;
         zoom_show(x);
     }

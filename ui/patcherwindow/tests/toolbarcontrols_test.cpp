@@ -516,3 +516,191 @@ TEST_F(SearchBarTest, TheRecordsExtraIsThePlaceholder)
 }
 
 } // namespace
+
+namespace {
+
+// A stand-in export-target patcher: its status attributes, the remote
+// targets it offers and what it was told.
+struct Zepo {
+    object ob;
+    t_atom_long compilestatus;
+    symbol *statusdesc;
+    long synced;
+    std::vector<std::pair<std::string, std::string>> *remotes; // id, label
+    std::vector<std::string> *heard;
+    static vekclass *cls()
+    {
+        static vekclass *c = [] {
+            vekclass *k = class_new("zepopatcher", nullptr, (method) + [](Zepo *x) {
+                delete x->remotes;
+                delete x->heard;
+            }, sizeof(Zepo), nullptr, ATOM_CANT, 0);
+            class_addattr(k, attr_offset_new("compilestatus", gensym("long"), 0, nullptr, nullptr,
+                                             (long)offsetof(Zepo, compilestatus)));
+            class_addattr(k, attr_offset_new("statusdesc", gensym("symbol"), 0, nullptr, nullptr,
+                                             (long)offsetof(Zepo, statusdesc)));
+            class_addmethod(k, (method) + [](Zepo *x) { x->heard->push_back("zepostatus"); }, "zepostatus", ATOM_CANT, 0);
+            class_addmethod(k, (method) + [](Zepo *x, _linklist **out) {
+                *out = linklist_new();
+                for (auto &[id, label] : *x->remotes) {
+                    _dictionary *d = dictionary_new();
+                    dictionary_appendsym(d, gensym("id"), gensym(id.c_str()));
+                    if (!label.empty())
+                        dictionary_appendsym(d, gensym("label"), gensym(label.c_str()));
+                    linklist_append(*out, d);
+                }
+            }, "remotemenu", ATOM_CANT, 0);
+            class_addmethod(k, (method) + [](Zepo *x, atom *a) {
+                if (x->synced >= 0)
+                    atom_setlong(a, x->synced);
+            }, "synced_remote_index", ATOM_CANT, 0);
+            class_addmethod(k, (method) + [](Zepo *x, symbol *, long ac, atom *av) {
+                std::string s = "zeporemote";
+                for (long i = 0; i < ac; ++i)
+                    s += " " + std::string(av[i].a_type == ATOM_LONG ? std::to_string(atom_getlong(av + i))
+                                                                    : atom_getsym(av + i)->name);
+                x->heard->push_back(s);
+            }, "zeporemote", ATOM_GIMME, 0);
+            class_register(gensym("nobox"), k);
+            return k;
+        }();
+        return c;
+    }
+    static Zepo *make()
+    {
+        auto *x = (Zepo *)object_alloc(cls());
+        x->compilestatus = 0;
+        x->statusdesc = gensym("");
+        x->synced = -1;
+        x->remotes = new std::vector<std::pair<std::string, std::string>>;
+        x->heard = new std::vector<std::string>;
+        return x;
+    }
+};
+
+class ExportTargetTest : public ToolbarControlsTest {
+protected:
+    void SetUp() override
+    {
+        define_controls();
+        _dictionary *d = nullptr;
+        char reason[256] = "";
+        ASSERT_EQ(dictobj_dictionaryfromstring(&d, R"({"controls": [
+            {"id": "tc_zepostatus", "classname": "toolbarzepostatus", "length": 120},
+            {"id": "tc_zepomenu", "classname": "zepotargetmenu", "length": 120}]})", 1, reason), VEK_ERR_NONE);
+        jmenu_interface_fromdictionary(d);
+        object_free(d);
+        group({"tc_zepostatus", "tc_zepomenu", "--"}, {}, {}, {});
+        zepo_ = Zepo::make();
+        zepo_->remotes->assign({{"r1", "First"}, {"r2", "Second"}});
+        load(document({}));
+        object_attr_setobj(view(), gensym("owner"), zepo_);
+        frame_ = &framed();
+        status_ = item(*frame_, "tc_zepostatus")->getControlObject();
+        ASSERT_NE(status_, nullptr);
+    }
+    void TearDown() override
+    {
+        if (zepo_) {
+            object_attr_setobj(view(), gensym("owner"), nullptr);
+            object_free(zepo_);
+        }
+        ToolbarControlsTest::TearDown();
+    }
+    void setstatus(long s)
+    {
+        object_attr_setlong(zepo_, gensym("compilestatus"), s);
+    }
+    double due() const
+    {
+        for (_clock *c = ((_scheduler *)scheduler_getglobal())->s_clocks; c; c = c->c_next)
+            if (c->c_arg == status_)
+                return c->c_logical;
+        return -1;
+    }
+    ToolbarMenuComponent *menu() { return component<ToolbarMenuComponent>(*frame_, "tc_zepomenu"); }
+    Zepo *zepo_ = nullptr;
+    PatcherFrameComponent *frame_ = nullptr;
+    object *status_ = nullptr;
+};
+
+TEST_F(ExportTargetTest, WhileCompilingTheIconTurnsEvery500msAndAnErrorStopsIt)
+{
+    const double base = 5e9;
+    itmtest::run_at(base, [&] { setstatus(1); });
+    EXPECT_EQ((long)(t_ptr_int)object_method(status_, gensym("getstatus")), 1);
+    // the first tick ran at once, its task waits for the main thread
+    ASSERT_TRUE(vektest::run_until([&] { return due() > 0; }));
+    // each tick runs on the main thread and sets the next one 500 ms on
+    for (int i = 1; i <= 3; ++i) {
+        const double at = due();
+        ASSERT_GE(at, base);
+        itmtest::poll_at(at);
+        vektest::run_until([&] { return due() > at; });
+        EXPECT_NEAR(due() - at, 500, 1) << "turn " << i;
+    }
+    setstatus(3);
+    EXPECT_EQ(due(), -1) << "the error stops the turning at once";
+    EXPECT_EQ((long)(t_ptr_int)object_method(status_, gensym("getstatus")), 3);
+    vektest::pump();
+}
+
+TEST_F(ExportTargetTest, ClicksAskForTheReportAndAFreedOwnerIsForgotten)
+{
+    auto *c = component<ToolbarControlComponent>(*frame_, "tc_zepostatus");
+    ASSERT_NE(c, nullptr);
+    c->mouseDown(press(*c, juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier));
+    EXPECT_TRUE(zepo_->heard->empty());
+    c->mouseDown(press(*c, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_EQ(*zepo_->heard, std::vector<std::string>{"zepostatus"});
+    object_attr_setsym(zepo_, gensym("statusdesc"), gensym("Compiled"));
+    EXPECT_STREQ(((symbol *)object_method(status_, gensym("getdesc")))->name, "Compiled");
+    itmtest::run_at(6e9, [&] { setstatus(1); });
+    // freed while compiling: the item lets go of it and its clock
+    object_attr_setobj(view(), gensym("owner"), nullptr);
+    object_free(zepo_);
+    zepo_ = nullptr;
+    EXPECT_EQ(due(), -1);
+    EXPECT_EQ((long)(t_ptr_int)object_method(status_, gensym("getstatus")), 0);
+    c->mouseDown(press(*c, juce::ModifierKeys::leftButtonModifier));
+    juce::Image img(juce::Image::ARGB, 120, 34, true);
+    juce::Graphics g(img);
+    c->paint(g);
+    vektest::pump();
+}
+
+TEST_F(ExportTargetTest, TheTargetMenuOffersTheRemotesAndSyncsToTheChosenOne)
+{
+    ToolbarMenuComponent *m = menu();
+    ASSERT_NE(m, nullptr);
+    // the menu asks for its entries when it is first painted
+    EXPECT_TRUE(m->items.empty());
+    juce::Image img(juce::Image::ARGB, 120, 34, true);
+    juce::Graphics g(img);
+    m->paint(g);
+    Offered o;
+    answer(o, "Second");
+    m->mouseDown(press(*m, {}));
+    EXPECT_EQ(o.entries, (std::vector<std::string>{"*Sync to Remote", "First", "Second"}));
+    EXPECT_EQ(*zepo_->heard, std::vector<std::string>{"zeporemote 1 r2"});
+
+    // a new list, with a separator and a target synced to: rebuilt on "remotelist"
+    zepo_->remotes->assign({{"r1", "First"}, {"###separator###", ""}, {"r3", "Third"}, {"r4", ""}});
+    zepo_->synced = 2;
+    object_notify(zepo_, gensym("remotelist"), nullptr);
+    zepo_->heard->clear();
+    answer(o, "");
+    m->mouseDown(press(*m, {}));
+    EXPECT_EQ(o.entries, (std::vector<std::string>{"First", "*Third"}));
+    EXPECT_EQ(m->items.size(), 3u) << "the separator stays, the entry without a label goes";
+
+    // none to sync to: one entry that sends nothing
+    zepo_->remotes->clear();
+    object_notify(zepo_, gensym("remotelist"), nullptr);
+    answer(o, "No Remotes to Sync");
+    m->mouseDown(press(*m, {}));
+    EXPECT_EQ(o.entries, (std::vector<std::string>{"*No Remotes to Sync"}));
+    EXPECT_TRUE(zepo_->heard->empty());
+}
+
+} // namespace
