@@ -190,4 +190,6 @@ void toolbaritems_initclasses(void)
     toolbarsearchbar_initclass();
     toolbarzepostatus_initclass();
     zepotargetmenu_initclass();
+    toolbaraudiopower_initclass();
+    toolbarmeterslider_initclass();
 }

@@ -127,6 +127,9 @@ void toolbaritem_repaint(t_toolbaritem *x);
  * one with Alt held: the controls ignore it. */
 bool toolbaritem_ignoredpress(const juce::MouseEvent &e, bool alt = true);
 
+/* The output meter's level (0..127) of a peak in dB. */
+int toolbarmeter_level(double db);
+
 /* Every item class; run by the frame library's start-up step. */
 void toolbaritems_initclasses(void);
 void toolbartransport_initclass(void);
@@ -135,4 +138,6 @@ void viewzoommenu_initclass(void);
 void toolbarsearchbar_initclass(void);
 void toolbarzepostatus_initclass(void);
 void zepotargetmenu_initclass(void);
+void toolbaraudiopower_initclass(void);
+void toolbarmeterslider_initclass(void);
 #endif

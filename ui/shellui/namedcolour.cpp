@@ -24,6 +24,8 @@ const Default k_defaults[] = {
     {"toolbar_disabled_active", 0xff8c8c8c},
     {"toolbar_disabled_inactive", 0xffb0b0b0},
     {"toolbar_background_inactive", 0xffe6e6e6},
+    {"audiocolor", 0xff3cb44b},
+    {"local_audiocolor", 0xffe6a023},
     {"patcher_active_tab", 0xfff4f4f4},
     {"patcher_inactive_tab", 0xffdcdcdc},
     {"patcher_tab_top_line", 0xffbcbcbc},

@@ -704,3 +704,178 @@ TEST_F(ExportTargetTest, TheTargetMenuOffersTheRemotesAndSyncsToTheChosenOne)
 }
 
 } // namespace
+
+namespace {
+
+// Stand-ins of the audio library's mixer objects: the owner (its "started"
+// switched by "audiopower"), the gain control and the level meter (whose
+// peaks the test sets).
+struct Mixer {
+    object ob;
+    t_atom_long started, exclusivepatcher;
+    symbol *uniquename;
+    double gain;
+    std::vector<std::string> *heard;
+};
+std::vector<double> s_peaks;
+std::vector<std::string> s_mixerHeard;
+
+vekclass *mixer_class(const char *name)
+{
+    vekclass *c = class_findbyname(gensym("nobox"), gensym(name));
+    if (c)
+        return c;
+    c = class_new(name, (method) + [](symbol *s, long, atom *) -> void * {
+        auto *x = (Mixer *)object_alloc(class_findbyname(gensym("nobox"), s));
+        x->started = x->exclusivepatcher = 0;
+        x->uniquename = gensym("tc_mix");
+        x->gain = 1.0;
+        return x;
+    }, nullptr, sizeof(Mixer), nullptr, ATOM_GIMME, 0);
+    class_addattr(c, attr_offset_new("started", gensym("long"), 0, nullptr, nullptr, (long)offsetof(Mixer, started)));
+    class_addattr(c, attr_offset_new("exclusivepatcher", gensym("long"), 0, nullptr, nullptr,
+                                     (long)offsetof(Mixer, exclusivepatcher)));
+    class_addattr(c, attr_offset_new("uniquename", gensym("symbol"), 0, nullptr, nullptr, (long)offsetof(Mixer, uniquename)));
+    class_addattr(c, attr_offset_new("gain", gensym("float64"), 0, nullptr, nullptr, (long)offsetof(Mixer, gain)));
+    class_addattr(c, attribute_new("peakvalue", gensym("atom"), 0, (method) + [](Mixer *, void *, long *ac, atom **av) {
+        *ac = (long)s_peaks.size();
+        *av = (atom *)sysmem_newptr((long)sizeof(atom) * std::max<long>(1, *ac));
+        for (size_t i = 0; i < s_peaks.size(); ++i)
+            atom_setfloat(*av + i, s_peaks[i]);
+        return VEK_ERR_NONE;
+    }, nullptr));
+    class_addmethod(c, (method) + [](Mixer *x, symbol *s, long ac, atom *av) {
+        std::string line = s->name;
+        for (long i = 0; i < ac; ++i)
+            line += " " + (av[i].a_type == ATOM_SYM ? std::string(atom_getsym(av + i)->name)
+                                                    : std::to_string(atom_getlong(av + i)));
+        s_mixerHeard.push_back(line);
+        if (s == gensym("audiopower") && ac > 0)
+            object_attr_setlong(x, gensym("started"), atom_getlong(av));
+    }, "audiopower", ATOM_GIMME, 0);
+    class_addmethod(c, (method) + [](Mixer *, symbol *s, long ac, atom *av) {
+        std::string line = s->name;
+        for (long i = 0; i < ac; ++i)
+            line += " " + std::string(atom_getsym(av + i)->name);
+        s_mixerHeard.push_back(line);
+    }, "patcher", ATOM_GIMME, 0);
+    class_register(gensym("nobox"), c);
+    return c;
+}
+
+class AudioItemsTest : public ToolbarControlsTest {
+protected:
+    void SetUp() override
+    {
+        define_controls();
+        for (const char *n : {"tc_mixerowner", "mixer_global", "mixer_gaincontrol", "mixer_audiometer"})
+            mixer_class(n);
+        _dictionary *d = nullptr;
+        char reason[256] = "";
+        ASSERT_EQ(dictobj_dictionaryfromstring(&d, R"({"controls": [
+            {"id": "tc_power", "classname": "toolbaraudiopower", "length": 34},
+            {"id": "tc_meter", "classname": "toolbarmeterslider", "length": 34}]})", 1, reason), VEK_ERR_NONE);
+        jmenu_interface_fromdictionary(d);
+        object_free(d);
+        group({}, {}, {"tc_power", "tc_meter", "--"}, {});
+        s_peaks.clear();
+        s_mixerHeard.clear();
+        load(document({}));
+        owner_ = (Mixer *)object_new_typed(gensym("nobox"), gensym("tc_mixerowner"), 0, nullptr);
+        object_obex_store(patcher(), gensym("##mixerpatcherowner##"), (object *)owner_);
+        frame_ = &framed();
+        // as in an active window: the host passes its enabled state on
+        for (const char *n : {"tc_power", "tc_meter"}) {
+            item(*frame_, n)->setEnabled(true);
+            item(*frame_, n)->getControlComponent()->setEnabled(true);
+        }
+        meter_ = component<ToolbarControlComponent>(*frame_, "tc_meter");
+        ASSERT_NE(meter_, nullptr);
+    }
+    void TearDown() override
+    {
+        object_obex_store(patcher(), gensym("##mixerpatcherowner##"), nullptr);
+        object_free(owner_);
+        ToolbarControlsTest::TearDown();
+    }
+    Mixer *gaincontrol() const
+    {
+        auto *x = (t_toolbaritem *)item(*frame_, "tc_meter")->getControlObject();
+        return *(Mixer **)((char *)x + sizeof(t_toolbaritem) + 2 * sizeof(object *));
+    }
+    juce::MouseEvent at(int y, juce::ModifierKeys mods, int clicks = 1)
+    {
+        const juce::Point<float> p(17.0f, (float)y);
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                meter_, meter_, juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), clicks,
+                                false);
+    }
+    Mixer *owner_ = nullptr;
+    PatcherFrameComponent *frame_ = nullptr;
+    ToolbarControlComponent *meter_ = nullptr;
+};
+
+TEST_F(AudioItemsTest, TheMeterMakesItsMixerObjectsForThePatchersOutput)
+{
+    EXPECT_EQ(s_mixerHeard, (std::vector<std::string>{"patcher tc_mix audiooutput Output gaincontrol tc_mix.OutputGain",
+                                                      "patcher tc_mix audiooutput Output"}));
+    EXPECT_EQ(meter_->getValue(), 100) << "unity gain";
+}
+
+TEST_F(AudioItemsTest, ClicksOnTheMeterSetTheKnobAndTheGain)
+{
+    const int left = juce::ModifierKeys::leftButtonModifier;
+    const int h = meter_->getHeight();
+    struct Case {
+        int y, mods, clicks, position;
+        double gain;
+    } cases[] = {
+        {h - 3, left, 1, 0, 0.0},                                            // the bottom 8 pixels
+        {3, left, 1, 127, 3.1623},                                           // the top 8 pixels: +10 dB
+        {h - 3, left, 2, 100, 1.0},                                          // a double click
+        {h - 3, left | juce::ModifierKeys::altModifier, 1, 100, 1.0},        // Alt
+        {3, juce::ModifierKeys::rightButtonModifier, 1, 100, 1.0},           // a right click: nothing
+    };
+    for (const Case &k : cases) {
+        meter_->mouseDown(at(k.y, juce::ModifierKeys(k.mods), k.clicks));
+        EXPECT_EQ(meter_->getValue(), k.position) << k.y << " " << k.clicks;
+        EXPECT_NEAR(gaincontrol()->gain, k.gain, 1e-4) << k.y << " " << k.clicks;
+    }
+    meter_->mouseDown(at(h - 3, juce::ModifierKeys(left), 2));
+    EXPECT_EQ(gaincontrol()->gain, 1.0) << "exactly unity";
+    object_attr_setfloat(gaincontrol(), gensym("gain"), 0.5);
+    EXPECT_EQ(meter_->getValue(), 86) << "a gain set elsewhere moves the knob";
+}
+
+TEST_F(AudioItemsTest, PeaksLightTheBars)
+{
+    const std::pair<double, int> levels[] = {{-200, 0}, {0, 100}, {1, 106}, {10, 127}, {-6, 86}};
+    for (auto [db, level] : levels)
+        EXPECT_EQ(toolbarmeter_level(db), level) << db;
+    // one channel at 0 dB, no second: the left bar lit up to the 0 dB line, the right unlit
+    s_peaks = {0.0};
+    dynamic_cast<juce::Timer *>(meter_)->timerCallback();
+    meter_->setSize(34, 100);
+    juce::Image img(juce::Image::ARGB, 34, 100, true);
+    juce::Graphics g(img);
+    meter_->paint(g);
+    const juce::Colour unlit = widget_colour("toolbar_disabled_inactive"), base = widget_colour("audiocolor");
+    const int lx = (int)(34 * 0.5 - 9) + 3, rx = (int)(34 * 0.5 + 2) + 3;
+    EXPECT_EQ(img.getPixelAt(lx, 98), base) << "a cell below the line";
+    EXPECT_EQ(img.getPixelAt(lx, 2), unlit) << "above the 0 dB line";
+    EXPECT_EQ(img.getPixelAt(rx, 98), unlit) << "no second channel";
+}
+
+TEST_F(AudioItemsTest, ThePowerButtonSwitchesTheOwnersAudio)
+{
+    auto *power = component<ToolbarControlComponent>(*frame_, "tc_power");
+    ASSERT_NE(power, nullptr);
+    s_mixerHeard.clear();
+    power->mouseDown(press(*power, juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier));
+    EXPECT_TRUE(s_mixerHeard.empty());
+    power->mouseDown(press(*power, juce::ModifierKeys::leftButtonModifier));
+    power->mouseDown(press(*power, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_EQ(s_mixerHeard, (std::vector<std::string>{"audiopower 1", "audiopower 0"}));
+}
+
+} // namespace
