@@ -192,4 +192,5 @@ void toolbaritems_initclasses(void)
     zepotargetmenu_initclass();
     toolbaraudiopower_initclass();
     toolbarmeterslider_initclass();
+    toolbarcalendar_initclass();
 }

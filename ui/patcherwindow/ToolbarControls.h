@@ -130,6 +130,14 @@ bool toolbaritem_ignoredpress(const juce::MouseEvent &e, bool alt = true);
 /* The output meter's level (0..127) of a peak in dB. */
 int toolbarmeter_level(double db);
 
+/* A month in the calendar item's grid: its first day's column (0..6, the
+ * week starting on Monday when firstweekday is 2, else Sunday) and its
+ * number of days. */
+struct ToolbarCalendarMonth {
+    int firstColumn = 0, days = 0;
+};
+ToolbarCalendarMonth toolbarcalendar_month(int year, int month, long firstweekday);
+
 /* Every item class; run by the frame library's start-up step. */
 void toolbaritems_initclasses(void);
 void toolbartransport_initclass(void);
@@ -140,4 +148,5 @@ void toolbarzepostatus_initclass(void);
 void zepotargetmenu_initclass(void);
 void toolbaraudiopower_initclass(void);
 void toolbarmeterslider_initclass(void);
+void toolbarcalendar_initclass(void);
 #endif

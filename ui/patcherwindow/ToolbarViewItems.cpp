@@ -1,5 +1,6 @@
-/* Items that show the window's view: its title (the last word light) and
- * its zoom, as a percentage with a menu of the view's zoom table. The zoom
+/* Items that show the window's view: its title (the last word light), its
+ * zoom, as a percentage with a menu of the view's zoom table, and a
+ * calendar of the month. The zoom
  * item follows the view that is active when another window becomes active
  * (the application object's "activewindow"). */
 #include "ui/patcherwindow/ToolbarControls.h"
@@ -9,8 +10,10 @@
 #include "patcher/accessors.h"
 #include "patcher/jrgba.h"
 #include "kernel/external.h"
+#include "kernel/systime.h"
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -232,4 +235,90 @@ void viewzoommenu_initclass(void)
         return;
     s_zoom = toolbaritem_class("viewzoommenu", (method)zoom_new, (method)zoom_free, sizeof(t_viewzoommenu),
                                {{"createcomponent", (method)zoom_createcomponent}, {"notify", (method)zoom_notify}});
+}
+
+/* Calendar: a miniature grid of the current month with today marked. The
+ * calendar window it opens and closes, and the day's activity state, are
+ * not part of this system: a click does nothing and today is never special. */
+
+namespace {
+
+struct t_toolbarcalendar {
+    t_toolbaritem head;
+};
+
+vekclass *s_calendar = nullptr;
+
+class ToolbarCalendarComponent : public ToolbarControlComponent {
+public:
+    using ToolbarControlComponent::ToolbarControlComponent;
+
+    void mouseDown(const juce::MouseEvent &e) override
+    {
+        if (toolbaritem_ignoredpress(e))
+            return;
+        object_method(item, VEK_SYM("clicked"));
+        repaint();
+    }
+
+    void paint(juce::Graphics &g) override
+    {
+        const juce::Time now = juce::Time::getCurrentTime();
+        juce::Colour on, off;
+        getEnabledColors(on, off);
+        const juce::Colour grid = off, today = grid.withAlpha(0.8f);
+        const int cx = getWidth() / 2, cy = getHeight() / 2;
+        const ToolbarCalendarMonth m =
+            toolbarcalendar_month(now.getYear(), now.getMonth() + 1, sysdateformat_getfirstweekday());
+        for (int day = 1; day <= m.days; ++day) {
+            const int cell = m.firstColumn + day - 1, col = cell % 7, row = cell / 7;
+            if (row > 5)
+                break;
+            g.setColour(day == now.getDayOfMonth() ? today : grid);
+            g.fillRect(cx - 10 + 3 * col, cy - 9 + 4 * row, 2, 3);
+        }
+    }
+};
+
+void *calendar_new(symbol *, long argc, atom *argv) { return toolbaritem_alloc(s_calendar, argc, argv); }
+
+void calendar_free(t_toolbarcalendar *) {}
+
+void calendar_createcomponent(t_toolbarcalendar *x, juce::Component **out)
+{
+    auto *c = new ToolbarCalendarComponent(x->head.host, (object *)x, x->head.control);
+    x->head.component = c;
+    if (out)
+        *out = c;
+}
+
+void calendar_clicked(t_toolbarcalendar *) {}
+
+} // namespace
+
+ToolbarCalendarMonth toolbarcalendar_month(int year, int month, long firstweekday)
+{
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = 1;
+    t.tm_hour = 12;
+    std::mktime(&t);
+    const int weekday = t.tm_wday; /* Sunday 0 */
+    static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    ToolbarCalendarMonth m;
+    m.days = lengths[(month - 1) % 12] + (month == 2 && leap ? 1 : 0);
+    m.firstColumn = firstweekday == 2 ? (weekday == 0 ? 6 : weekday - 1) : weekday;
+    return m;
+}
+
+void toolbarcalendar_initclass(void)
+{
+    if (s_calendar)
+        return;
+    s_calendar = toolbaritem_class("toolbarcalendar", (method)calendar_new, (method)calendar_free,
+                                   sizeof(t_toolbarcalendar),
+                                   {{"createcomponent", (method)calendar_createcomponent},
+                                    {"clicked", (method)calendar_clicked}});
 }

@@ -879,3 +879,29 @@ TEST_F(AudioItemsTest, ThePowerButtonSwitchesTheOwnersAudio)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ToolbarCalendar, TheMonthStartsInTheColumnOfItsFirstWeekday)
+{
+    struct Case {
+        int year, month;
+        long firstweekday;
+        int column, days;
+    } cases[] = {
+        {2026, 2, 2, 6, 28},  // starts on a Sunday, Monday first
+        {2026, 2, 1, 0, 28},  // the same, Sunday first
+        {2026, 3, 2, 6, 31},  // 31 days from column 6: the last two in the sixth row
+        {2024, 2, 2, 3, 29},  // a leap February from a Thursday
+        {2026, 12, 1, 2, 31}, // a Tuesday
+    };
+    for (const Case &k : cases) {
+        const ToolbarCalendarMonth m = toolbarcalendar_month(k.year, k.month, k.firstweekday);
+        EXPECT_EQ(m.firstColumn, k.column) << k.year << "-" << k.month << " " << k.firstweekday;
+        EXPECT_EQ(m.days, k.days) << k.year << "-" << k.month;
+    }
+    const ToolbarCalendarMonth march = toolbarcalendar_month(2026, 3, 2);
+    EXPECT_EQ((march.firstColumn + march.days - 1) / 7, 5) << "the last day is in the sixth row";
+}
+
+} // namespace
