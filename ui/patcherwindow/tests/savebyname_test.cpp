@@ -55,8 +55,8 @@ protected:
     }
     void TearDown() override
     {
+        FrameTest::TearDown(); // the frame's bar sends a remaining owner "cleanup"
         object_free(owner_);
-        FrameTest::TearDown();
     }
     // the bar of a frame whose bottom toolbar has the command near its left end or its right one
     SaveByNameComponent &shown(int canvasWidth, bool nearRight)

@@ -35,8 +35,7 @@ void define_controls()
         {"id": "sidebarsearchbar", "classname": "toolbarsearchbar", "extra": "Find", "length": 160},
         {"id": "tc_title", "classname": "toolbartitle", "length": 200},
         {"id": "tc_missing", "classname": "tc_noclass"}]})", 1, reason), VEK_ERR_NONE) << reason;
-    jmenu_interface_fromdictionary(d);
-    object_free(d);
+    jmenu_interface_fromdictionary(d); // kept by the menus
 }
 
 // What a popup offered: its entries' texts, "*" before a ticked one.
@@ -588,8 +587,7 @@ protected:
         ASSERT_EQ(dictobj_dictionaryfromstring(&d, R"({"controls": [
             {"id": "tc_zepostatus", "classname": "toolbarzepostatus", "length": 120},
             {"id": "tc_zepomenu", "classname": "zepotargetmenu", "length": 120}]})", 1, reason), VEK_ERR_NONE);
-        jmenu_interface_fromdictionary(d);
-        object_free(d);
+        jmenu_interface_fromdictionary(d); // kept by the menus
         group({"tc_zepostatus", "tc_zepomenu", "--"}, {}, {}, {});
         zepo_ = Zepo::make();
         zepo_->remotes->assign({{"r1", "First"}, {"r2", "Second"}});
@@ -775,8 +773,7 @@ protected:
         ASSERT_EQ(dictobj_dictionaryfromstring(&d, R"({"controls": [
             {"id": "tc_power", "classname": "toolbaraudiopower", "length": 34},
             {"id": "tc_meter", "classname": "toolbarmeterslider", "length": 34}]})", 1, reason), VEK_ERR_NONE);
-        jmenu_interface_fromdictionary(d);
-        object_free(d);
+        jmenu_interface_fromdictionary(d); // kept by the menus
         group({}, {}, {"tc_power", "tc_meter", "--"}, {});
         s_peaks.clear();
         s_mixerHeard.clear();
@@ -792,12 +789,7 @@ protected:
         meter_ = component<ToolbarControlComponent>(*frame_, "tc_meter");
         ASSERT_NE(meter_, nullptr);
     }
-    void TearDown() override
-    {
-        object_obex_store(patcher(), gensym("##mixerpatcherowner##"), nullptr);
-        object_free(owner_);
-        ToolbarControlsTest::TearDown();
-    }
+    // the owner is the patcher's: it goes with it
     Mixer *gaincontrol() const
     {
         auto *x = (t_toolbaritem *)item(*frame_, "tc_meter")->getControlObject();
