@@ -133,10 +133,7 @@ void power_free(t_toolbaraudiopower *x)
 
 void power_createcomponent(t_toolbaraudiopower *x, juce::Component **out)
 {
-    auto *c = new ToolbarAudioPowerComponent(x->head.host, (object *)x, x->head.control);
-    x->head.component = c;
-    if (out)
-        *out = c;
+    toolbaritem_makecomponent<ToolbarAudioPowerComponent>(&x->head, out);
 }
 
 void power_notify(t_toolbaraudiopower *x, symbol *, symbol *msg, void *sender, void *data)
@@ -344,10 +341,7 @@ void meter_free(t_toolbarmeterslider *x)
 
 void meter_createcomponent(t_toolbarmeterslider *x, juce::Component **out)
 {
-    auto *c = new ToolbarMeterSliderComponent(x->head.host, (object *)x, x->head.control);
-    x->head.component = c;
-    if (out)
-        *out = c;
+    auto *c = toolbaritem_makecomponent<ToolbarMeterSliderComponent>(&x->head, out);
     c->enablementChanged();
 }
 

@@ -171,6 +171,22 @@ t_toolbaritem *toolbaritem_alloc(vekclass *c, long argc, atom *argv)
     return x;
 }
 
+bool toolbaritem_followactiveview(t_toolbaritem *x, symbol *attr, void *sender, object **view)
+{
+    object *vek = (object *)VEK_SYM("vek")->thing;
+    if (attr != VEK_SYM("activewindow") || !vek || sender != vek || !object_attr_getobj(vek, VEK_SYM("activewindow")))
+        return false;
+    object *v = x->host->getActivePatcherview();
+    if (v == *view)
+        return false;
+    if (*view)
+        object_detach_byptr(x, *view);
+    *view = v;
+    if (v)
+        object_attach_byptr_register(x, v, VEK_SYM("nobox"));
+    return true;
+}
+
 void toolbaritem_repaint(t_toolbaritem *x)
 {
     if (x && x->component)

@@ -123,6 +123,19 @@ vekclass *toolbaritem_class(const char *name, method make, method destroy, long 
 t_toolbaritem *toolbaritem_alloc(vekclass *c, long argc, atom *argv);
 /* Repaints the item's component (main thread). */
 void toolbaritem_repaint(t_toolbaritem *x);
+/* For "activewindow" of the application object while it has one: moves
+ * *view (detached, the new one attached) to the host's active view and
+ * answers whether it changed. */
+bool toolbaritem_followactiveview(t_toolbaritem *x, symbol *attr, void *sender, object **view);
+/* Makes the item's component of type T, stores it and writes it to out. */
+template <typename T> T *toolbaritem_makecomponent(t_toolbaritem *x, juce::Component **out)
+{
+    T *c = new T(x->host, (object *)x, x->control);
+    x->component = c;
+    if (out)
+        *out = c;
+    return c;
+}
 /* A popup press (right button, or Control, which is Super) or, with alt,
  * one with Alt held: the controls ignore it. */
 bool toolbaritem_ignoredpress(const juce::MouseEvent &e, bool alt = true);

@@ -163,10 +163,7 @@ void status_free(t_toolbarzepostatus *x)
 
 void status_createcomponent(t_toolbarzepostatus *x, juce::Component **out)
 {
-    auto *c = new ToolbarZEPOStatusComponent(x->head.host, (object *)x, x->head.control);
-    x->head.component = c;
-    if (out)
-        *out = c;
+    toolbaritem_makecomponent<ToolbarZEPOStatusComponent>(&x->head, out);
 }
 
 void status_notify(t_toolbarzepostatus *x, symbol *, symbol *msg, void *sender, void *data)
@@ -332,10 +329,7 @@ void menu_free(t_zepotargetmenu *x)
 
 void menu_createcomponent(t_zepotargetmenu *x, juce::Component **out)
 {
-    auto *c = new ToolbarZEPOTargetMenuComponent(x->head.host, (object *)x, x->head.control);
-    x->head.component = c;
-    if (out)
-        *out = c;
+    toolbaritem_makecomponent<ToolbarZEPOTargetMenuComponent>(&x->head, out);
 }
 
 void menu_menulist(t_zepotargetmenu *x, _linklist **out)
@@ -401,17 +395,8 @@ void menu_notify(t_zepotargetmenu *x, symbol *, symbol *msg, void *sender, void 
         }
     } else if (attr == VEK_SYM("owner") && sender == x->view) {
         menu_setowner(x, owner_of(x->view));
-    } else if (attr == VEK_SYM("activewindow") && sender == VEK_SYM("vek")->thing &&
-               object_attr_getobj(sender, VEK_SYM("activewindow"))) {
-        object *v = x->head.host->getActivePatcherview();
-        if (v == x->view)
-            return;
-        if (x->view)
-            object_detach_byptr(x, x->view);
-        x->view = v;
-        if (v)
-            object_attach_byptr_register(x, v, VEK_SYM("nobox"));
-        menu_setowner(x, owner_of(v));
+    } else if (toolbaritem_followactiveview(&x->head, attr, sender, &x->view)) {
+        menu_setowner(x, owner_of(x->view));
     }
 }
 

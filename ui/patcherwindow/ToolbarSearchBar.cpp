@@ -114,10 +114,7 @@ void sb_free(t_toolbarsearchbar *) {}
 
 void sb_createcomponent(t_toolbarsearchbar *x, juce::Component **out)
 {
-    auto *c = new ToolbarSearchBarComponent(x->head.host, (object *)x, x->head.control);
-    x->head.component = c;
-    if (out)
-        *out = c;
+    toolbaritem_makecomponent<ToolbarSearchBarComponent>(&x->head, out);
 }
 
 /* Cuts text at a character boundary so its percent-encoding fits

@@ -135,10 +135,7 @@ void tt_free(t_toolbartransport *x)
 
 void tt_createcomponent(t_toolbartransport *x, juce::Component **out)
 {
-    auto *c = new ToolbarTransportComponent(x->head.host, (object *)x, x->head.control);
-    x->head.component = c;
-    if (out)
-        *out = c;
+    toolbaritem_makecomponent<ToolbarTransportComponent>(&x->head, out);
     if (x->transport && itm_getstate(x->transport))
         clock_delay(x->beatClock, 0);
 }

@@ -82,10 +82,7 @@ void title_free(t_toolbartitle *x)
 
 void title_createcomponent(t_toolbartitle *x, juce::Component **out)
 {
-    auto *c = new ToolbarTitleComponent(x->head.host, (object *)x, x->head.control);
-    x->head.component = c;
-    if (out)
-        *out = c;
+    toolbaritem_makecomponent<ToolbarTitleComponent>(&x->head, out);
     object *view = x->head.host->getActivePatcherview();
     if (!x->patcher && view && (x->patcher = (object *)patcherview_get_patcher(view)))
         object_attach_byptr_register(x, x->patcher, VEK_SYM("nobox"));
@@ -184,10 +181,7 @@ void zoom_free(t_viewzoommenu *x)
 
 void zoom_createcomponent(t_viewzoommenu *x, juce::Component **out)
 {
-    auto *c = new ToolbarViewZoomMenuComponent(x->head.host, (object *)x, x->head.control);
-    x->head.component = c;
-    if (out)
-        *out = c;
+    auto *c = toolbaritem_makecomponent<ToolbarViewZoomMenuComponent>(&x->head, out);
     c->setZoomFactor(x->zoom);
 }
 
@@ -204,17 +198,8 @@ void zoom_notify(t_viewzoommenu *x, symbol *, symbol *msg, void *sender, void *d
     if (attr == VEK_SYM("zoomfactor") && sender && sender == x->view) {
         x->zoom = object_attr_getfloat(sender, VEK_SYM("zoomfactor"));
         zoom_show(x);
-    } else if (attr == VEK_SYM("activewindow") && sender == VEK_SYM("vek")->thing &&
-               object_attr_getobj(sender, VEK_SYM("activewindow"))) {
-        object *v = x->head.host->getActivePatcherview();
-        if (v == x->view)
-            return;
-        if (x->view)
-            object_detach_byptr(x, x->view);
-        x->view = v;
-        if (v)
-            object_attach_byptr_register(x, v, VEK_SYM("nobox"));
-        x->zoom = v ? object_attr_getfloat(v, VEK_SYM("zoomfactor")) : 1.0;
+    } else if (toolbaritem_followactiveview(&x->head, attr, sender, &x->view)) {
+        x->zoom = x->view ? object_attr_getfloat(x->view, VEK_SYM("zoomfactor")) : 1.0;
         zoom_show(x);
     }
 }
@@ -286,10 +271,7 @@ void calendar_free(t_toolbarcalendar *) {}
 
 void calendar_createcomponent(t_toolbarcalendar *x, juce::Component **out)
 {
-    auto *c = new ToolbarCalendarComponent(x->head.host, (object *)x, x->head.control);
-    x->head.component = c;
-    if (out)
-        *out = c;
+    toolbaritem_makecomponent<ToolbarCalendarComponent>(&x->head, out);
 }
 
 void calendar_clicked(t_toolbarcalendar *) {}
