@@ -362,9 +362,9 @@ void patcherview_drawprogress(void *, symbol *, t_jgraphics *g, double w, double
 
 long patcherview_setsearchbartext(void *view, const char *text)
 {
-    /* the search field is an item of the frame's toolbars, which have no
-     * items yet: the text reaches no field */
-    (void)view, (void)text;
+    /* the search field is an item of the frame's toolbars */
+    if (view && text && zgetfn((object *)view, VEK_SYM("setsearchbartext")))
+        object_method(view, VEK_SYM("setsearchbartext"), text);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 /* The patcher window frame (see the header). */
 #include "ui/patcherwindow/PatcherFrameComponent.h"
+#include "ui/patcherwindow/SaveByNameComponent.h"
 #include "ui/patcherwindow/PatcherToolbarComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatcherToolbarProgressBar.h"
@@ -451,6 +452,14 @@ void PatcherFrameComponent::changeListenerCallback(juce::ChangeBroadcaster *)
 }
 
 /* ---- toolbars ---- */
+
+void PatcherFrameComponent::showSaveByName(object *owner)
+{
+    if (!saveByName_)
+        saveByName_ = std::make_unique<SaveByNameComponent>(this);
+    saveByName_->setOwner(owner);
+    saveByName_->activate(true);
+}
 
 juce::Component *PatcherFrameComponent::getToolbarItemForCommand(symbol *name, int *position) const
 {

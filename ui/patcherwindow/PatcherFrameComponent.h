@@ -16,6 +16,7 @@
 #include "ui/patcherwindow/DragRecipient.h"
 #include "ui/widgets/DividerComponent.h"
 #include "ui/widgets/MessageBarComponent.h"
+#include "ui/widgets/favoritesave.h"
 #include "ui/windows/VekTopLevelWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,6 +24,7 @@
 #include <memory>
 
 class FindComponent;
+class SaveByNameComponent;
 class PatcherFrameComponent;
 class PatcherToolbarComponent;
 
@@ -116,7 +118,8 @@ class PatcherFrameComponent : public juce::Component,
                               public MessageBarComponentListener,
                               public DividerComponentListener,
                               public PatcherFrameBounds,
-                              public DragRecipient {
+                              public DragRecipient,
+                              public SaveByNameHost {
 public:
     static constexpr int dividerWidth = 3;
     static constexpr int windowAnimationMs = 200;
@@ -138,6 +141,9 @@ public:
     void cancelCurrentWindowAnimation();
     void updateWindowBounds();
     juce::Component *getToolbarItemForCommand(symbol *name, int *position = nullptr) const;
+    /* Shows the frame's save-by-name bar for the owner. */
+    void showSaveByName(object *owner) override;
+    SaveByNameComponent *getSaveByName() const { return saveByName_.get(); }
     void openDrawer(juce::Component *component);
     void closeDrawer();
     bool isDrawerOpen() const { return drawerOpen_; }
@@ -214,6 +220,7 @@ private:
     juce::Point<int> savedViewPosition_, scrolledViewPosition_;
     int openingDrawerWidth_ = 0;
     std::unique_ptr<PatcherFrameClickScreenComponent> clickScreen_;
+    std::unique_ptr<SaveByNameComponent> saveByName_;
     juce::BorderSize<int> clickScreenInsets_;
     std::unique_ptr<PatcherFrameBarContainerComponent> findBarContainer_, messageBarContainer_;
     int lastWidth_ = 0;

@@ -113,6 +113,9 @@ public:
     bool hasIcon() const { return icon_ != nullptr; }
     bool isMenuShowing() const { return menuShowing_; }
     bool isHoldFired() const { return holdFired_; }
+    /* The item object of a control, or null. */
+    object *getControlObject() const { return controlObject_; }
+    juce::Component *getControlComponent() const { return controlComponent_.get(); }
 
     void mouseEnter(const juce::MouseEvent &) override;
     void mouseExit(const juce::MouseEvent &) override;

@@ -372,7 +372,8 @@ bool PatcherToolbarItemComponent::getToolbarItemSizes(int, bool, int &preferred,
         return false;
     if (control_) {
         preferred = maximum = (int)(control_->length ? control_->length : 100);
-        minimum = (int)(control_->minlength ? control_->minlength : 100);
+        /* a record whose minimum passes its length would break the layout */
+        minimum = std::min(preferred, (int)(control_->minlength ? control_->minlength : 100));
         return true;
     }
     preferred = getItemId() == 1 ? 34 : 29;

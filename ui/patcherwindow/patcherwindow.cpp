@@ -3,6 +3,7 @@
 #include "ui/patcherwindow/PatcherFrameComponent.h"
 #include "ui/patcherwindow/PatcherToolbarComponent.h"
 #include "ui/patcherwindow/drawercontroller.h"
+#include "ui/patcherwindow/ToolbarControls.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/patcherview.h"
 #include "kernel/external.h"
@@ -183,6 +184,19 @@ void frametransaction(object *view)
         f->updateToolbarTimers();
 }
 
+/* Types into the frame's search field, when one of its toolbars has it. */
+void setsearchbartext(object *view, const char *text)
+{
+    PatcherFrameComponent *f = frame_of(view);
+    for (int i = 0; f && i < 4; ++i)
+        if (PatcherToolbarComponent *t = f->getToolbar(i))
+            if (PatcherToolbarItemComponent *item = t->findItem(VEK_SYM("sidebarsearchbar")))
+                if (object *o = item->getControlObject(); o && object_classname(o) == VEK_SYM("toolbarsearchbar")) {
+                    object_method(o, VEK_SYM("setsearchtext"), text);
+                    return;
+                }
+}
+
 void add_to_view(vekclass *c)
 {
     const std::pair<const char *, method> added[] = {
@@ -195,6 +209,7 @@ void add_to_view(vekclass *c)
         {"deactivatedrawerview", (method)deactivatedrawerview},
         {"addclickscreen", (method)addclickscreen},
         {"removeclickscreen", (method)removeclickscreen},
+        {"setsearchbartext", (method)setsearchbartext},
     };
     for (const auto &m : added)
         class_addmethod(c, m.second, m.first, ATOM_CANT, 0);
@@ -222,5 +237,8 @@ void vekpatcherwindow_register(void)
         return;
     done = true;
     register_class_registration_hook("patcherview", add_to_view);
-    register_class_registration_hook("vek", [](vekclass *) { drawercontroller_initclass(); });
+    register_class_registration_hook("vek", [](vekclass *) {
+        drawercontroller_initclass();
+        toolbaritems_initclasses();
+    });
 }

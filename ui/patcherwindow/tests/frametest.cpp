@@ -15,7 +15,7 @@ void toolbar(const char *id, const std::vector<const char *> &names)
     for (size_t i = 0; i < names.size(); ++i) {
         const char *n = names[i];
         const bool spacer = !std::strcmp(n, "-") || !std::strcmp(n, " ") || !std::strcmp(n, "--") || !std::strcmp(n, ":");
-        if (!spacer && !jcommand_lookup(gensym(n)) && !jmenu_lookup(gensym(n)))
+        if (!spacer && !jcommand_lookup(gensym(n)) && !jmenu_lookup(gensym(n)) && !jcontrol_lookup(gensym(n)))
             jcommand_new(gensym(n), gensym(n), gensym("owner"), nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0,
                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
         atom_setsym(&list[i], gensym(n));

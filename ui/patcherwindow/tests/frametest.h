@@ -14,7 +14,7 @@
 namespace frametest {
 
 // Defines toolbar id with the names, each a command of that name unless it
-// is a spacer or already exists.
+// is a spacer or already exists (as a command, menu or control).
 void toolbar(const char *id, const std::vector<const char *> &names);
 // The group "patchereditor" of four toolbars "ft_bottom", "ft_top",
 // "ft_left", "ft_right" (an empty list leaves that toolbar out).

@@ -1,0 +1,383 @@
+/* The audio items of a window's top patcher: the power button and the
+ * two-channel output meter with its gain knob. Both talk to the patcher's
+ * mixer owner (kept under the top patcher's "##mixerpatcherowner##"), and
+ * the meter to three mixer objects of the audio library it makes by class
+ * name; they are made once, at the first use, and kept.
+ *
+ * Knob positions and meter levels share one scale: a position v is the
+ * linear gain (v / 100) ^ kGainMidiPower, so 100 is 0 dB and 127 +10 dB. */
+#include "ui/patcherwindow/ToolbarControls.h"
+#include "ui/patcherwindow/PatcherToolbarComponent.h"
+#include "ui/patcherview/patcherview.h"
+#include "ui/widgets/widgets.h"
+#include "patcher/accessors.h"
+#include "patcher/jpatcher.h"
+#include "kernel/external.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double kGainMidiPower = 4.816783015053441; /* 0.5 ln 10 / ln 1.27 */
+
+int position_of_gain(double g) { return (int)(std::pow(g, 1 / kGainMidiPower) * 100); }
+double gain_of_position(int v) { return std::pow(v / 100.0, kGainMidiPower); }
+
+/* The mixer owner of the view's top patcher, or null. */
+object *mixer_owner(object *view)
+{
+    void *p = view ? patcherview_get_patcher(view) : nullptr;
+    _jpatcher *top = p ? jpatcher_get_toppatcher((_jpatcher *)p) : nullptr;
+    void *owner = nullptr;
+    if (!top || object_obex_lookup(top, VEK_SYM("##mixerpatcherowner##"), &owner) != VEK_ERR_NONE)
+        return nullptr;
+    return object_valid(owner) ? (object *)owner : nullptr;
+}
+
+/* The top patcher's "isolateaudio" or the owner's "exclusivepatcher". */
+bool is_local(object *view, object *owner)
+{
+    void *p = view ? patcherview_get_patcher(view) : nullptr;
+    _jpatcher *top = p ? jpatcher_get_toppatcher((_jpatcher *)p) : nullptr;
+    if (top && object_attr_getlong(top, VEK_SYM("isolateaudio")))
+        return true;
+    return owner && object_attr_getlong(owner, VEK_SYM("exclusivepatcher"));
+}
+
+juce::Colour active_or_inactive(bool active, const char *a, const char *i) { return widget_colour(active ? a : i); }
+
+/* Power */
+
+struct t_toolbaraudiopower {
+    t_toolbaritem head;
+    object *mixerOwner;
+};
+
+vekclass *s_power = nullptr;
+
+object *power_owner(t_toolbaraudiopower *x)
+{
+    if (!x->mixerOwner)
+        if (object *view = x->head.host->getActivePatcherview())
+            if ((x->mixerOwner = mixer_owner(view)))
+                object_attach_byptr_register(x, x->mixerOwner, VEK_SYM("nobox"));
+    return x->mixerOwner;
+}
+
+class ToolbarAudioPowerComponent : public ToolbarControlComponent {
+public:
+    ToolbarAudioPowerComponent(PatcherToolbarItemComponent *h, object *i, _jcontrol *c)
+        : ToolbarControlComponent(h, i, c),
+          icon(PatcherToolbarItemComponent::createDrawableForIcon(VEK_SYM("audiopower.svg")))
+    {
+    }
+
+    object *owner() const { return power_owner((t_toolbaraudiopower *)item); }
+    bool isLocal() const { return is_local(getActiveView(), owner()); }
+
+    void mouseDown(const juce::MouseEvent &e) override
+    {
+        if (toolbaritem_ignoredpress(e))
+            return;
+        if (object *o = owner()) {
+            atom a;
+            atom_setlong(&a, !object_attr_getlong(o, VEK_SYM("started")));
+            object_method_typed(o, VEK_SYM("audiopower"), 1, &a, nullptr);
+        }
+        repaint();
+    }
+
+    void paint(juce::Graphics &g) override
+    {
+        audioColour = widget_colour("audiocolor");
+        localAudioColour = widget_colour("local_audiocolor");
+        const bool active = isWindowActive();
+        juce::Colour fore;
+        if (isEnabled()) {
+            object *o = owner();
+            juce::Colour on, off;
+            getEnabledColors(on, off);
+            fore = o && object_attr_getlong(o, VEK_SYM("started")) ? (isLocal() ? localAudioColour : audioColour) : off;
+        } else
+            fore = active_or_inactive(active, "toolbar_disabled_active", "toolbar_disabled_inactive");
+        const juce::Colour back = active_or_inactive(active, "toolbar_background_active", "toolbar_background_inactive");
+        if (!icon)
+            return;
+        std::unique_ptr<juce::Drawable> d = icon->createCopy();
+        d->replaceColour(juce::Colours::black, fore);
+        d->replaceColour(juce::Colours::white, back);
+        d->drawWithin(g, host->getContentCenterArea(0, 0).withCentre(getLocalBounds().toFloat().getCentre()),
+                      juce::RectanglePlacement::centred, 1.0f);
+    }
+
+    juce::Colour audioColour, localAudioColour;
+
+private:
+    std::unique_ptr<juce::Drawable> icon;
+};
+
+void *power_new(symbol *, long argc, atom *argv)
+{
+    auto *x = (t_toolbaraudiopower *)toolbaritem_alloc(s_power, argc, argv);
+    if (x)
+        x->mixerOwner = nullptr;
+    return x;
+}
+
+void power_free(t_toolbaraudiopower *x)
+{
+    if (x->mixerOwner)
+        object_detach_byptr(x, x->mixerOwner);
+}
+
+void power_createcomponent(t_toolbaraudiopower *x, juce::Component **out)
+{
+    toolbaritem_makecomponent<ToolbarAudioPowerComponent>(&x->head, out);
+}
+
+void power_notify(t_toolbaraudiopower *x, symbol *, symbol *msg, void *sender, void *data)
+{
+    if (!sender || sender != x->mixerOwner)
+        return;
+    if (msg == VEK_SYM("free")) {
+        object_detach_byptr(x, x->mixerOwner);
+        x->mixerOwner = nullptr;
+    } else if (msg == VEK_SYM("attr_modified") && data &&
+               object_method(data, VEK_SYM("getname")) == VEK_SYM("started"))
+        toolbaritem_repaint(&x->head);
+}
+
+/* Meter */
+
+struct t_toolbarmeterslider {
+    t_toolbaritem head;
+    object *mixerOwner;
+    object *mixerGlobal;
+    object *gainControl;
+    object *levelMeter;
+};
+
+vekclass *s_meter = nullptr;
+
+void setup_mixer_objects(t_toolbarmeterslider *x)
+{
+    if (!x->mixerOwner)
+        x->mixerOwner = mixer_owner(x->head.host->getActivePatcherview());
+    if (!x->mixerOwner && !x->mixerGlobal)
+        return;
+    symbol *name = x->mixerOwner ? object_attr_getsym(x->mixerOwner, VEK_SYM("uniquename")) : nullptr;
+    if (!name)
+        name = gensym("");
+    if (!x->mixerGlobal && !(x->mixerGlobal = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("mixer_global"), 0, nullptr)))
+        return;
+    if (!x->gainControl) {
+        char gainName[512];
+        std::snprintf(gainName, sizeof gainName, "%s.OutputGain", name->name);
+        atom a;
+        atom_setsym(&a, gensym(gainName));
+        if ((x->gainControl = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("mixer_gaincontrol"), 1, &a))) {
+            atom av[5];
+            atom_setsym(av, name);
+            atom_setsym(av + 1, VEK_SYM("audiooutput"));
+            atom_setsym(av + 2, VEK_SYM("Output"));
+            atom_setsym(av + 3, VEK_SYM("gaincontrol"));
+            atom_setsym(av + 4, gensym(gainName));
+            object_method_typed(x->mixerGlobal, VEK_SYM("patcher"), 5, av, nullptr);
+            object_attach_byptr_register(x, x->gainControl, VEK_SYM("nobox"));
+        }
+    }
+    if (!x->levelMeter &&
+        (x->levelMeter = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("mixer_audiometer"), 0, nullptr))) {
+        atom av[3];
+        atom_setsym(av, name);
+        atom_setsym(av + 1, VEK_SYM("audiooutput"));
+        atom_setsym(av + 2, VEK_SYM("Output"));
+        object_method_typed(x->levelMeter, VEK_SYM("patcher"), 3, av, nullptr);
+    }
+}
+
+int knob_from_gain(t_toolbarmeterslider *x)
+{
+    setup_mixer_objects(x);
+    return position_of_gain(x->gainControl ? object_attr_getfloat(x->gainControl, VEK_SYM("gain")) : 0);
+}
+
+
+class ToolbarMeterSliderComponent : public ToolbarControlComponent, public juce::Timer {
+public:
+    static constexpr double kGainMidiPower = ::kGainMidiPower;
+    using ToolbarControlComponent::ToolbarControlComponent;
+
+    t_toolbarmeterslider *meter() const { return (t_toolbarmeterslider *)item; }
+    bool isLocal() const { return is_local(getActiveView(), meter() ? meter()->mixerOwner : nullptr); }
+
+    void enablementChanged() override
+    {
+        if (isEnabled() && meter()) {
+            setValue(knob_from_gain(meter()));
+            startTimer(33);
+        }
+        repaint();
+    }
+
+    void timerCallback() override
+    {
+        t_toolbarmeterslider *x = meter();
+        if (!x || !x->levelMeter)
+            return;
+        long ac = 0;
+        atom *av = nullptr;
+        object_attr_getvalueof(x->levelMeter, VEK_SYM("peakvalue"), &ac, &av);
+        for (int ch = 0; ch < 2; ++ch) {
+            const int l = toolbarmeter_level(ch < ac && av ? atom_getfloat(av + ch) : -200.0);
+            if (l != levels[ch]) {
+                levels[ch] = l;
+                repaint();
+            }
+        }
+        if (av)
+            sysmem_freeptr(av);
+    }
+
+    void mouseDown(const juce::MouseEvent &e) override { press(e); }
+    void mouseDrag(const juce::MouseEvent &e) override { press(e); }
+    void mouseUp(const juce::MouseEvent &e) override { press(e); }
+
+    void press(const juce::MouseEvent &e)
+    {
+        if (toolbaritem_ignoredpress(e, false) || !isEnabled())
+            return;
+        int v;
+        if (e.getNumberOfClicks() > 1 || e.mods.isAltDown())
+            v = 100;
+        else {
+            const int h = getHeight(), y = e.y;
+            const double track = h - 16;
+            const double offset = y < 8 ? 0 : std::min(y, h - 8) - 8;
+            v = (int)((track - offset) / track * 127);
+        }
+        setValue(v);
+        if (meter() && meter()->gainControl)
+            object_attr_setfloat(meter()->gainControl, VEK_SYM("gain"), gain_of_position(value));
+    }
+
+    void paint(juce::Graphics &g) override
+    {
+        const int w = getWidth(), h = getHeight(), hb = h / 4 * 4;
+        const bool active = isWindowActive();
+        const juce::Colour unlit = active_or_inactive(active, "toolbar_disabled_active", "toolbar_disabled_inactive");
+        juce::Rectangle<int> left((int)(w * 0.5 - 9), 0, 7, hb), right((int)(w * 0.5 + 2), 0, 7, hb);
+        g.setColour(unlit);
+        g.fillRect(left);
+        g.fillRect(right);
+        juce::Colour base = widget_colour(isLocal() ? "local_audiocolor" : "audiocolor"), bright = base.brighter(0.65f);
+        if (!isEnabled()) {
+            base = base.withSaturation(0).darker(0.4f);
+            bright = bright.withSaturation(0).darker(0.4f);
+        }
+        drawMeter(g, 0, base, bright, left);
+        drawMeter(g, 1, base, bright, right);
+        if (meter() && meter()->mixerOwner) {
+            juce::Colour on, off;
+            getEnabledColors(on, off);
+            const int ky = (int)((h - 16) / 127.0 * (127 - value) + 8), kx = (int)(w * 0.5);
+            g.setColour(juce::Colours::black.withAlpha(0.2f));
+            g.fillEllipse((float)kx - 3, (float)ky - 3, 10, 10);
+            g.setColour(off);
+            g.fillEllipse((float)kx - 5, (float)ky - 5, 10, 10);
+        }
+    }
+
+    /* One bar: cells below the 0 dB line separated by a gap line, the part
+     * above it one bright block. */
+    void drawMeter(juce::Graphics &g, int channel, const juce::Colour &low, const juce::Colour &high,
+                   const juce::Rectangle<int> &area)
+    {
+        const int x = area.getX(), y = area.getY(), bw = area.getWidth(), bh = area.getHeight();
+        if (bh < 4)
+            return;
+        const juce::Colour gap =
+            active_or_inactive(isWindowActive(), "toolbar_background_active", "toolbar_background_inactive");
+        const double y0 = y + bh - bh * 100 / 127.0;
+        const int yl = bh - (int)(levels[channel] * bh / 127.0);
+        for (int i = 0; i < bh / 4; ++i) {
+            const int cy = y + 4 * i;
+            int gp = 0;
+            if (cy > y0) {
+                g.setColour(gap);
+                g.fillRect(x, cy, bw, 1);
+                gp = 1;
+            }
+            if (cy >= yl) {
+                g.setColour(cy <= y0 ? high : low);
+                g.fillRect(x, cy + gp, bw, 4 - gp);
+            }
+        }
+    }
+
+    int levels[2] = {0, 0};
+};
+
+void *meter_new(symbol *, long argc, atom *argv)
+{
+    auto *x = (t_toolbarmeterslider *)toolbaritem_alloc(s_meter, argc, argv);
+    if (x)
+        x->mixerOwner = x->mixerGlobal = x->gainControl = x->levelMeter = nullptr;
+    return x;
+}
+
+void meter_free(t_toolbarmeterslider *x)
+{
+    if (x->gainControl) {
+        object_detach_byptr(x, x->gainControl);
+        object_free(x->gainControl);
+    }
+    if (x->levelMeter)
+        object_free(x->levelMeter);
+    if (x->mixerGlobal)
+        object_free(x->mixerGlobal);
+}
+
+void meter_createcomponent(t_toolbarmeterslider *x, juce::Component **out)
+{
+    auto *c = toolbaritem_makecomponent<ToolbarMeterSliderComponent>(&x->head, out);
+    c->enablementChanged();
+}
+
+void meter_notify(t_toolbarmeterslider *x, symbol *, symbol *msg, void *sender, void *data)
+{
+    if (msg == VEK_SYM("free")) {
+        if (sender == x->gainControl)
+            x->gainControl = nullptr;
+        return;
+    }
+    if (msg != VEK_SYM("attr_modified") || !data || object_method(data, VEK_SYM("getname")) != VEK_SYM("gain"))
+        return;
+    if (auto *c = dynamic_cast<ToolbarControlComponent *>(x->head.component))
+        c->setValue(knob_from_gain(x));
+}
+
+} // namespace
+
+int toolbarmeter_level(double db)
+{
+    const int l = (int)(std::pow(std::pow(10.0, db / 20), 1 / kGainMidiPower) * 100 + (db > 0 ? 4 : 0));
+    return juce::jlimit(0, 127, l);
+}
+
+void toolbaraudiopower_initclass(void)
+{
+    if (s_power)
+        return;
+    s_power = toolbaritem_class("toolbaraudiopower", (method)power_new, (method)power_free, sizeof(t_toolbaraudiopower),
+                                {{"notify", (method)power_notify}, {"createcomponent", (method)power_createcomponent}});
+}
+
+void toolbarmeterslider_initclass(void)
+{
+    if (s_meter)
+        return;
+    s_meter = toolbaritem_class("toolbarmeterslider", (method)meter_new, (method)meter_free, sizeof(t_toolbarmeterslider),
+                                {{"notify", (method)meter_notify}, {"createcomponent", (method)meter_createcomponent}});
+}
