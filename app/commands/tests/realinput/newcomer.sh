@@ -108,8 +108,11 @@ typed "print escaped"
 key Return
 unlocked=$(px "$patcher" 400 400)
 key ctrl+e
-locked=$(px "$patcher" 400 400)
+# the view repaints at the toolkit's next frame: wait for it under load
+i=0
+while locked=$(px "$patcher" 400 400); [ "$locked" = "$unlocked" ] && [ "$i" -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
 key ctrl+e
+shows "$patcher" 400 400 "$unlocked"
 check "the unlocked view's background ($unlocked) is not the locked one's ($locked)" '[ "$unlocked" != "$locked" ]'
 check "the title marks the unsaved change" '[ "$(title "$patcher")" = "*Untitled1" ]'
 key ctrl+s
