@@ -67,6 +67,11 @@ void attach_param(t_parameter_map *x, symbol *dst)
     if (x->attached->count(dst))
         return;
     t_param_object *p = object_parameter_get_param_object(x->patcher, dst);
+    if (!p)
+        if (t_param_hub *hub = parameter_get_hub_for_patcher(x->patcher, 0)) {
+            param_hub_gather_if_needed(hub);
+            p = object_parameter_get_param_object(x->patcher, dst);
+        }
     if (p && object_attach_byptr_register(x, p, S("nobox")) == VEK_ERR_NONE)
         (*x->attached)[dst] = (object *)p;
 }
@@ -258,6 +263,36 @@ symbol *name_of_sender(t_parameter_map *x, void *sender)
     return nullptr;
 }
 
+/* Moves the mappings of a destination to its new long name. */
+void rename_destination(t_parameter_map *x, symbol *old, symbol *now)
+{
+    if (!now || now == old || !now->name[0])
+        return;
+    WriteLock w(x);
+    std::vector<t_parameter_mapinfo> moved;
+    for (TypeStore &t : x->store->types)
+        for (t_parameter_mapinfo *r : t.order)
+            if (r->dstname == old)
+                moved.push_back(*r);
+    auto it = x->attached->find(old);
+    if (it != x->attached->end()) {
+        object *o = it->second;
+        x->attached->erase(it);
+        if (!x->attached->count(now))
+            (*x->attached)[now] = o;
+        else
+            object_detach_byptr(x, o);
+    }
+    for (t_parameter_mapinfo &m : moved) {
+        delete_locked(x, &m);
+        auto *r = new_record();
+        *r = m;
+        r->dstname = now;
+        create_locked(x, r);
+    }
+    refresh(x);
+}
+
 void map_notify(t_parameter_map *x, symbol *, symbol *msg, void *sender, void *data)
 {
     if (!sender || object_classname(sender) != S("param_object"))
@@ -284,6 +319,11 @@ void map_notify(t_parameter_map *x, symbol *, symbol *msg, void *sender, void *d
     }
     if (msg == _sym->s_attr_modified) {
         symbol *attr = data ? (symbol *)object_method(data, S("getname")) : nullptr;
+        if (attr == S("parameter_longname")) {
+            if (was && p->parameter_longname && p->parameter_longname != was)
+                rename_destination(x, was, p->parameter_longname);
+            return;
+        }
         if (attr == S("parameter_bogus")) {
             if (was && p->parameter_bogus != 0 && p->parameter_bogus != 3)
                 drop_destination(x, was);
@@ -310,34 +350,8 @@ void map_notify(t_parameter_map *x, symbol *, symbol *msg, void *sender, void *d
         }
         return;
     }
-    if (msg == _sym->s_rename && data && ((symbol *)data)->name[0]) {
-        symbol *old = (symbol *)data, *now = p->parameter_longname;
-        if (!now || now == old)
-            return;
-        WriteLock w(x);
-        std::vector<t_parameter_mapinfo> moved;
-        for (TypeStore &t : x->store->types)
-            for (t_parameter_mapinfo *r : t.order)
-                if (r->dstname == old)
-                    moved.push_back(*r);
-        for (t_parameter_mapinfo &m : moved) {
-            delete_locked(x, &m);
-            auto *r = new_record();
-            *r = m;
-            r->dstname = now;
-            create_locked(x, r);
-        }
-        auto it = x->attached->find(old);
-        if (it != x->attached->end()) {
-            object *o = it->second;
-            x->attached->erase(it);
-            if (!x->attached->count(now))
-                (*x->attached)[now] = o;
-            else
-                object_detach_byptr(x, o);
-        }
-        refresh(x);
-    }
+    if (msg == _sym->s_rename && data && ((symbol *)data)->name[0])
+        rename_destination(x, (symbol *)data, p->parameter_longname);
 }
 
 void *map_new(_jpatcher *top)

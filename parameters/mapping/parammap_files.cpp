@@ -169,8 +169,13 @@ long parameter_map_loadmappings(void *patcher, symbol *name)
     t_fourcc type = 0, types[1] = {kMapType};
     bool found = false;
     if (name && name->name[0]) {
-        strncpy_zero(file, name->name, sizeof file);
-        found = !locatefile_extended(file, &path, &type, types, 1);
+        if (std::strchr(name->name, '/')) {
+            found = !path_frompathname(name->name, &path, file);
+        } else {
+            strncpy_zero(file, name->name, sizeof file);
+            /* the search path by name; the suffix need not be registered */
+            found = !locatefile_extended(file, &path, &type, types, 0);
+        }
     }
     if (!found) {
         file[0] = 0;

@@ -331,6 +331,7 @@ struct LastCC {
     bool set;
     long number;
     long value;
+    long channel;
     symbol *port;
     long portnumber;
 } s_last = {};
@@ -470,16 +471,17 @@ void parameter_map_global_midievent(_midi_eventnotification *m)
         bool paired = d1 >= 32 && s_last.set && s_last.port == m->portname && s_last.portnumber == port &&
                       s_last.number == d1 - 32;
         long number = paired ? s_last.number : d1;
+        long ch = paired ? s_last.channel : channel;
         const char *k = paired ? "ctrl14" : "ctrl";
         if (portknown)
-            std::snprintf(name, sizeof name, "%ld.%s.%ld.chan.%ld.port.midi", number, k, channel, port);
+            std::snprintf(name, sizeof name, "%ld.%s.%ld.chan.%ld.port.midi", number, k, ch, port);
         else
-            std::snprintf(name, sizeof name, "%ld.%s.%ld.chan.midi", number, k, channel);
+            std::snprintf(name, sizeof name, "%ld.%s.%ld.chan.midi", number, k, ch);
         norm = paired ? (double)((s_last.value & 0x7F) * 128 + d2) / 16383.0 : d2 / 127.0;
         if (d1 >= 96)
             s_last.set = false;
         else
-            s_last = {true, d1, d2, m->portname, port};
+            s_last = {true, d1, d2, channel, m->portname, port};
     } else {
         s_last.set = false;
         if (kind == 6) {
