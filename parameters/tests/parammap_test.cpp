@@ -9,6 +9,9 @@
 #include "kernel/files/path.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "tests/support/atoms.h"
+#include "kernel/midi/sysmidi.h"
+#include "kernel/time/sched.h"
+#include "patcher/headless_core.h"
 
 #include <algorithm>
 #include <cmath>
@@ -465,6 +468,48 @@ TEST(ParamMap, MappingFilesTakeTheirExtensionAndLoadInOneStep)
     for (const char *f : {"/set.vekmap", "/other.vekmap", "/load.vekmap"})
         std::remove((std::string(folder) + f).c_str());
     rmdir(folder);
+}
+
+} // namespace
+
+namespace {
+
+using namespace ptest;
+
+// The MIDI layer's road: bytes from an input port whose mapping flag is
+// on reach the parameter through the scheduler's mapping hook and the core
+// interface; a port whose flag is off drives nothing.
+TEST(ParamMap, MidiFromAnInputPortReachesItsMapping)
+{
+    struct Core : vekpatcher_headless_core {
+        void parameter_map_global_midievent(_midi_eventnotification *e) override { ::parameter_map_global_midievent(e); }
+    } core;
+    vekcore_set_interface(&core);
+    Mapped m;
+    if (!sysmidi_getinstance())
+        sysmidi_createinstance();
+    _midiportinfo *port =
+        sysmidi_createport(sysmidi_uniqueid(), nullptr, gensym("mapping test in"), nullptr, 1, MIDIPORT_ENABLED);
+    ASSERT_NE(port, nullptr);
+    char src[64];
+    if (port->p_abbrev)
+        std::snprintf(src, sizeof src, "7.ctrl.%d.chan.%d.port.midi", (int)port->p_offset + 2, (int)port->p_abbrev);
+    else
+        std::snprintf(src, sizeof src, "7.ctrl.%d.chan.midi", (int)port->p_offset + 2);
+    m.map_("midi", src, "gain", 0, 10);
+    auto send = [&](std::vector<unsigned char> bytes) {
+        sched_midipacket_scheduler_impl(port, bytes.data(), (long)bytes.size(), scheduler_getglobal(), 1, 0, 0);
+    };
+    send({0xB2, 7, 127});
+    EXPECT_DOUBLE_EQ(m.value("gain"), 10);
+    send({0x42});   // running status without a value, then a stray data byte pair
+    send({7, 0});
+    EXPECT_DOUBLE_EQ(m.value("gain"), 0);
+    port->p_mapping = 0;
+    send({0xB2, 7, 127});
+    EXPECT_DOUBLE_EQ(m.value("gain"), 0);
+    EXPECT_EQ(parameter_map_mapcount_forsource(m.p, gensym("midi")), 1);
+    vekcore_set_interface(nullptr);
 }
 
 } // namespace
