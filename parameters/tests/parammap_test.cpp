@@ -484,6 +484,7 @@ TEST(ParamMap, MidiFromAnInputPortReachesItsMapping)
     struct Core : vekpatcher_headless_core {
         void parameter_map_global_midievent(_midi_eventnotification *e) override { ::parameter_map_global_midievent(e); }
     } core;
+    vekcore_interface *before = vekcore_get_interface();
     vekcore_set_interface(&core);
     Mapped m;
     if (!sysmidi_getinstance())
@@ -509,7 +510,7 @@ TEST(ParamMap, MidiFromAnInputPortReachesItsMapping)
     send({0xB2, 7, 127});
     EXPECT_DOUBLE_EQ(m.value("gain"), 0);
     EXPECT_EQ(parameter_map_mapcount_forsource(m.p, gensym("midi")), 1);
-    vekcore_set_interface(nullptr);
+    vekcore_set_interface(before);
 }
 
 } // namespace
