@@ -387,6 +387,8 @@ void map_free(t_parameter_map *x)
             }
         }
     }
+    if (x->window)
+        object_free(x->window);
     outgoing_freeall(x);
     delete x->outgoing;
     {
@@ -883,17 +885,11 @@ long parameter_map_active(void *patcher, const t_parameter_mapinfo *info, long o
 void parameter_map_showmappings(void *patcher)
 {
     t_parameter_map *x = parameter_map_get(patcher, 1);
-    if (!x)
+    if (!x || x->window)
         return;
-    void *w = nullptr;
-    if (object_obex_lookup(x, S("##mappingswindow##"), &w) != VEK_ERR_NONE || !w) {
-        w = object_new(S("nobox"), S("parameter_map_window"), x->patcher);
-        if (!w)
-            return;
-        object_obex_store(x, S("##mappingswindow##"), w);
-        object_attach_byptr_register(w, x, S("nobox"));
-    }
-    object_method(w, S("vis"));
+    atom a;
+    atom_setobj(&a, x->patcher);
+    x->window = (object *)object_new_typed(S("nobox"), S("parameter_map_window"), 1, &a);
 }
 
 long parameter_map_dofromdictionary(t_parameter_map *x, _dictionary *d)

@@ -122,7 +122,7 @@ VEK_API long parameter_map_savemappings(void *patcher, symbol *name);
 /* Replaces the map from a file in one undo step (a name not found, or
  * null: the open dialog). */
 VEK_API long parameter_map_loadmappings(void *patcher, symbol *name);
-/* Opens the map's window (one per map). */
+/* Makes the map's window model (one per map; see parammapwindow.h). */
 VEK_API void parameter_map_showmappings(void *patcher);
 
 /* ---- sources and readable names ---- */

@@ -1,6 +1,7 @@
 /* Mapping files and the "mappings" box (see parammap.h), and the start-up
  * step of the mapping classes. */
 #include "parameters/mapping/parammap_private.h"
+#include "parameters/windows/parammapwindow.h"
 #include "kernel/appinterfaces.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/files/locatefile.h"
@@ -109,6 +110,7 @@ void parameter_map_init(void)
 {
     parameter_map_initclass();
     parameter_map_sources_init();
+    parameter_map_window_initclass();
     if (s_box_class)
         return;
     vekclass *c = class_new("mappings", (method)box_new, nullptr, sizeof(MapBox), nullptr, ATOM_GIMME, 0);

@@ -49,6 +49,7 @@ struct _parameter_map {
     vekmap::Cache cache;
     std::mutex cachelock;
     std::unordered_map<symbol *, object *> *attached;   /* destination -> its param_object */
+    object *window;                                      /* the mappings window, once made */
 };
 
 /* A registered source type. */

@@ -4,6 +4,8 @@
 #include "parameters/tests/paramfixture.h"
 #include "parameters/core/paramapi.h"
 #include "parameters/mapping/parammap.h"
+#include "parameters/windows/parammapwindow.h"
+#include "patcher/controller/attributeflags.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/data/json.h"
 #include "kernel/files/path.h"
@@ -511,6 +513,92 @@ TEST(ParamMap, MidiFromAnInputPortReachesItsMapping)
     EXPECT_DOUBLE_EQ(m.value("gain"), 0);
     EXPECT_EQ(parameter_map_mapcount_forsource(m.p, gensym("midi")), 1);
     vekcore_set_interface(before);
+}
+
+} // namespace
+
+namespace {
+
+using namespace ptest;
+
+std::string cell(t_parameter_map_window *w, long row, const char *column)
+{
+    char text[256];
+    parameter_map_window_celltext(w, row, gensym(column), text, sizeof text);
+    return text;
+}
+
+TEST(ParamMapWindow, RowsCellsEditsAndCommands)
+{
+    Mapped m;
+    m.map_("key", "0.modifiers.97.code.key", "level");
+    t_parameter_map_window *w = parameter_map_window_new(m.p);
+    ASSERT_NE(w, nullptr);
+    EXPECT_STREQ(parameter_map_window_getfilter(w)->name, "key");   // only key mappings: the Keyboard tab
+    object_free(w);
+    m.map_("midi", "7.ctrl.0.chan.midi", "gain", 0, 10);
+    m.map_("midi", "60.note.0.chan.midi", "mode", 0, 3);
+    m.at("midi", "gain")->flags = 2;
+    m.at("midi", "mode")->flags = 3;
+    m.at("key", "level")->flags = 1;
+    w = parameter_map_window_new(m.p);
+    EXPECT_STREQ(parameter_map_window_getfilter(w)->name, "midi");
+    ASSERT_EQ(parameter_map_window_rowcount(w), 2);
+    EXPECT_EQ(cell(w, 0, "source"), "CC#7/1");
+    EXPECT_EQ(cell(w, 0, "max"), "10.000");
+    EXPECT_EQ(cell(w, 0, "relative"), "Off");
+    m.at("midi", "gain")->relative = 2;
+    m.at("midi", "gain")->pickup = 9;   // outside the menu
+    parameter_map_window_update(w);
+    EXPECT_EQ(cell(w, 0, "relative"), "Relative (offset 64)");
+    EXPECT_EQ(cell(w, 0, "pickup"), "INVALID");
+    // a note (trigger source): Exponent and Steps dimmed and fixed; a controller edits them
+    EXPECT_TRUE(parameter_map_window_celldimmed(w, 1, gensym("exponent")));
+    EXPECT_FALSE(parameter_map_window_celleditable(w, 1, gensym("steps")));
+    EXPECT_TRUE(parameter_map_window_celleditable(w, 0, gensym("steps")));
+    EXPECT_FALSE(parameter_map_window_celleditable(w, 0, gensym("type")));
+    parameter_map_window_settab(w, 1);
+    ASSERT_EQ(parameter_map_window_rowcount(w), 1);
+    for (const char *c : {"exponent", "steps", "relative"})
+        EXPECT_TRUE(parameter_map_window_celldimmed(w, 0, gensym(c))) << c;
+    parameter_map_window_settab(w, 0);
+
+    // "Min." to its own value: no step; a new value: one, which the window's Undo names
+    char text[256];
+    atom same, half;
+    atom_setfloat(&same, 0);
+    atom_setfloat(&half, 2.5);
+    t_atom_long serial = jpatchercontroller_topserialnumber(m.c);
+    EXPECT_EQ(parameter_map_window_setvalue(w, 0, gensym("min"), 1, &same), -1);
+    EXPECT_EQ(jpatchercontroller_topserialnumber(m.c), serial);
+    EXPECT_EQ(parameter_map_window_setvalue(w, 0, gensym("min"), 1, &half), 0);
+    EXPECT_EQ(cell(w, 0, "min"), "2.500");
+    EXPECT_TRUE(parameter_map_window_commandenabled(w, gensym("undo"), text));
+    EXPECT_EQ(std::string(text).rfind("Undo ", 0), 0u) << text;
+    // a source text that does not parse keeps the old one
+    atom bad;
+    atom_setsym(&bad, gensym("CC#7/999"));
+    EXPECT_EQ(parameter_map_window_setvalue(w, 0, gensym("source"), 1, &bad), -1);
+    EXPECT_EQ(cell(w, 0, "source"), "CC#7/1");
+
+    // removing two rows is one step
+    long both[] = {0, 1};
+    EXPECT_EQ(parameter_map_window_command(w, gensym("removemap"), 2, both), 0);
+    EXPECT_EQ(parameter_map_window_rowcount(w), 0);
+    jpatchercontroller_undo(m.c);
+    parameter_map_window_update(w);
+    EXPECT_EQ(parameter_map_window_rowcount(w), 2);
+
+    // Undo is enabled only when the last step is a mapping step
+    EXPECT_TRUE(parameter_map_window_commandenabled(w, gensym("undo"), nullptr));
+    atom target, one;
+    atom_setobj(&target, box(m.p, "obj-1"));
+    atom_setlong(&one, 1);
+    jpatchercontroller_setattr(m.c, 1, &target, gensym("hidden"), -1, 1, &one);
+    ASSERT_TRUE(jpatchercontroller_canundo(m.c));
+    EXPECT_NE(jpatchercontroller_topundocategory(m.c), gensym("parameter_map"));
+    EXPECT_FALSE(parameter_map_window_commandenabled(w, gensym("undo"), nullptr));
+    object_free(w);
 }
 
 } // namespace
