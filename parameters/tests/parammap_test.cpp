@@ -602,3 +602,64 @@ TEST(ParamMapWindow, RowsCellsEditsAndCommands)
 }
 
 } // namespace
+
+namespace {
+
+using namespace ptest;
+
+// An output driver that keeps what it is asked to send.
+struct SentDriver {
+    _mididriver d;
+    std::vector<std::vector<long>> *sent;
+};
+vekclass *s_sent_class = nullptr;
+void sent_send(void *d, _midiportinfo *, long, long b1, long b2, long b3)
+{
+    ((SentDriver *)d)->sent->push_back({b1, b2, b3});
+}
+
+// Feedback: 200 ms after the last controller, the parameter's value goes to
+// the output ports whose mapping flag is on, the 14-bit MSB before its LSB.
+TEST(ParamMap, FeedbackFollowsTheLastControllerToMappedOutputs)
+{
+    if (!s_sent_class) {
+        s_sent_class = class_new("ptest_sentdriver", nullptr, nullptr, sizeof(SentDriver), nullptr, 0);
+        class_register(gensym("nobox"), s_sent_class);
+    }
+    if (!sysmidi_getinstance())
+        sysmidi_createinstance();
+    auto *drv = (SentDriver *)object_alloc(s_sent_class);
+    std::vector<std::vector<long>> sent;
+    drv->sent = &sent;
+    drv->d.d_send = sent_send;
+    _midiportinfo *on = sysmidi_createport(sysmidi_uniqueid(), nullptr, gensym("feedback on"), (object *)drv, 0,
+                                           MIDIPORT_ENABLED);
+    _midiportinfo *off = sysmidi_createport(sysmidi_uniqueid(), nullptr, gensym("feedback off"), (object *)drv, 0,
+                                            MIDIPORT_ENABLED);
+    ASSERT_TRUE(on && off);
+    on->p_mapping = 1;
+    off->p_mapping = 0;
+    Mapped m;
+    m.map_("midi", "7.ctrl14.0.chan.midi", "level");
+    void *g = scheduler_getglobal();
+    double t = 0;
+    scheduler_gettime(g, &t);
+    auto run_to = [&](double at) {
+        scheduler_settime(g, at);
+        scheduler_run(g, at);
+    };
+    midi(3, 7, 64, 0, 0);
+    midi(3, 39, 0, 0, 0);
+    run_to(t + 100);
+    EXPECT_TRUE(sent.empty()) << "before 200 ms";
+    run_to(t + 250);
+    long w = std::lround((64 * 128) / 16383.0 * 16383);
+    std::vector<std::vector<long>> want = {{0xB0 | (0 - on->p_offset), 7, (w >> 7) & 0x7F},
+                                           {0xB0 | (0 - on->p_offset), 39, w & 0x7F}};
+    EXPECT_EQ(sent, want);
+    on->p_deletemark = off->p_deletemark = 1;
+    sysmidi_deletemarked(0);
+    object_free(drv);
+}
+
+} // namespace
