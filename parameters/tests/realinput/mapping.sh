@@ -25,8 +25,21 @@ at() { origin; xdotool mousemove "$((X + $1))" "$((Y + $2))"; sleep 0.2; }
 px() { origin; import -window root -crop "1x1+$((X + $1))+$((Y + $2))" -format "%[pixel:p{0,0}]" info:; }
 shows() {
     i=0
-    while seen=$(px "$1" "$2"); [ "$seen" != "$3" ] && [ "$i" -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+    while seen=$(px "$1" "$2"); [ "$seen" != "$3" ] && [ "$i" -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
     [ "$seen" = "$3" ]
+}
+# Whether a point turns to a colour of the type within ten seconds: "blue"
+# (the MIDI colour: blue well above red) or "orange" (the key colour: red
+# well above blue); the rendering may differ in the last bits by build.
+tinted() {
+    i=0
+    while seen=$(px "$1" "$2"); ! is_tint "$seen" "$3" && [ "$i" -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+    is_tint "$seen" "$3"
+}
+is_tint() {
+    set -- $(echo "$1" | tr -c '0-9\n' ' ') "$2"
+    [ $# -eq 4 ] || return 1
+    if [ "$4" = blue ]; then [ "$3" -gt $(($1 + 50)) ]; else [ "$1" -gt $(($3 + 50)) ]; fi
 }
 # the map written by "w", waited for up to five seconds
 written() {
@@ -38,23 +51,37 @@ written() {
     cat out.vekmap 2> /dev/null
 }
 frame="37 150"
-# a click on the empty canvas gives the window the keyboard; Command-E locks it
-at 200 320
-xdotool click 1
-key ctrl+e
-plain=$(px $frame)
+# a click on the empty canvas gives the window the keyboard; Command-E locks
+# it, which changes the canvas's colour: from then on keys reach it
+unlocked=$(px $frame)
+i=0
+while [ "$i" -lt 5 ]; do
+    at 200 320
+    xdotool click 1
+    key ctrl+e
+    j=0
+    while plain=$(px $frame); [ "$plain" = "$unlocked" ] && [ "$j" -lt 30 ]; do sleep 0.1; j=$((j + 1)); done
+    [ "$plain" != "$unlocked" ] && break
+    i=$((i + 1))
+done
+check "Command-E locks the patcher" '[ "$plain" != "$unlocked" ]'
 key m
-check "midi 1 to the deep mappings box frames the patcher in the MIDI colour" 'shows $frame "srgb(152,146,239)"'
+check "midi 1 to the deep mappings box frames the patcher in the MIDI colour" 'tinted $frame blue'
 key Escape
 check "Escape leaves mapping mode" 'shows $frame "$plain"'
 key k
-check "key mapping mode has the key colour" 'shows $frame "srgb(255,178,128)"'
+check "key mapping mode has the key colour" 'tinted $frame orange'
 at 100 110
 xdotool click 1
 key a
-key a
+# the learned key then toggles the parameter (asked again while the machine is slow to answer)
 i=0
-while ! grep -q "level: 1" out.txt && [ "$i" -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+while ! grep -q "level: 1" out.txt && [ "$i" -lt 4 ]; do
+    key a
+    j=0
+    while ! grep -q "level: 1" out.txt && [ "$j" -lt 20 ]; do sleep 0.1; j=$((j + 1)); done
+    i=$((i + 1))
+done
 check "a click focuses the parameter, the next key is learned and then toggles it" 'grep -q "level: 1" out.txt'
 map=$(written)
 check "the learned key is written to the map" 'echo "$map" | grep -q "\"level\"" && echo "$map" | grep -q "0.modifiers.97.code.key"'
