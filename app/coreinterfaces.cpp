@@ -8,6 +8,7 @@
  * instances are static and live until the process ends. */
 #include "app/inputstate.h"
 #include "patcher/controller/jpatchercontroller.h"
+#include "patcher/controller/mappingedits.h"
 #include "patcher/controller/snapshotedits.h"
 #include "environment/shell/alerts.h"
 #include "environment/builtinprefs.h"
@@ -24,6 +25,7 @@
 #include "kernel/appinterfaces.h"
 #include "kernel/files/collective.h"
 #include "kernel/files/loader.h"
+#include "parameters/mapping/parammap.h"
 #include "parameters/parameters.h"
 #include "patcher/headless_core.h"
 #include "ui/console/consolecore.h"
@@ -52,6 +54,7 @@ public:
     void vekwindowcontroller_showstandalone() override { ::vekwindowcontroller_showstandalone(); }
     void vekwindowcontroller_showstandalone_frominterface() override { ::vekwindowcontroller_showstandalone(); }
     void parameter_free() override { ::parameter_free(); }
+    void parameter_map_global_midievent(_midi_eventnotification *e) override { ::parameter_map_global_midievent(e); }
     void *popup_new() override { return ::popup_new(); }
     void popup_free(void *popup) override { ::popup_free(popup); }
     void popup_show(void *popup, object *owner, const char *text) override { ::popup_show(popup, owner, text); }
@@ -219,10 +222,22 @@ public:
     {
         return (void *)(t_ptr_int)::jpatchercontroller_wrapper_end(c, cancel);
     }
-    void jpatchercontroller_mapping_state(_jpatchercontroller *, _dictionary *) override {}
-    long jpatchercontroller_mapping_update(_jpatchercontroller *, _dictionary *, _dictionary *) override { return 0; }
-    long jpatchercontroller_mapping_delete(_jpatchercontroller *, _dictionary *, unsigned char) override { return 0; }
-    long jpatchercontroller_mapping_create(_jpatchercontroller *, _dictionary *, unsigned char) override { return 0; }
+    void jpatchercontroller_mapping_state(_jpatchercontroller *c, _dictionary *d) override
+    {
+        ::jpatchercontroller_mapping_state(c, d);
+    }
+    long jpatchercontroller_mapping_update(_jpatchercontroller *c, _dictionary *o, _dictionary *n) override
+    {
+        return ::jpatchercontroller_mapping_update(c, o, n);
+    }
+    long jpatchercontroller_mapping_delete(_jpatchercontroller *c, _dictionary *d, unsigned char apply) override
+    {
+        return ::jpatchercontroller_mapping_delete(c, d, apply);
+    }
+    long jpatchercontroller_mapping_create(_jpatchercontroller *c, _dictionary *d, unsigned char apply) override
+    {
+        return ::jpatchercontroller_mapping_create(c, d, apply);
+    }
     long jpatchercontroller_parameterbanks_newbank(_jpatchercontroller *, object *, long, symbol *, long,
                                                    atom *) override
     {

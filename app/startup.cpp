@@ -61,6 +61,7 @@
 #include "objects/objects.h"
 #include "objects/patcherboxes.h"
 #include "objects/vekpcre.h"
+#include "parameters/windows/parammapwindow.h"
 #include "parameters/parameters.h"
 #include "patcher/vekpatcher.h"
 #include "remote/vekremote.h"
@@ -158,7 +159,7 @@ const step kEarly[] = {
     {"xmltree_init", nullptr},
     {"param_hub_window_initclass", nullptr},
     {"param_banks_window_initclass", nullptr},
-    {"parameter_map_window_initclass", nullptr},
+    {"parameter_map_window_initclass", parameter_map_window_initclass},
     {"project_init", project_start},
     {"filepreferences_initclass", nullptr},
     {"remotevekpathsync_initclass", remotevekpathsync_initclass},

@@ -16,6 +16,7 @@
 #include "environment/vekobject/vekobj.h"
 #include "kernel/vek.h"
 #include "objects/objects.h"
+#include "parameters/mapping/parammap.h"
 #include "parameters/parameters.h"
 #include "patcher/headless_core.h"
 #include "patcher/vekpatcher.h"
@@ -39,6 +40,7 @@ namespace {
 // store is dropped, as the console drops it.
 class Console : public vekpatcher_headless_core {
 public:
+    void parameter_map_global_midievent(_midi_eventnotification *e) override { ::parameter_map_global_midievent(e); }
     void object_poststring(object *o, long kind, long flags, char *text) override
     {
         trim(text);

@@ -387,6 +387,10 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
     if (!consume)
         lines = collect_lines(pd, false);
     make_lines(x, pd, lines, consume);
+    /* the parameter map of a top-level patcher, once its parameters stand */
+    if (subdict(pd, "parameter_map") && !jpatcher_get_parentpatcher(x))
+        if (void *hub = interface_parameter_get_hub_for_patcher((object *)x, 1))
+            object_method(hub, VEK_SYM("restoremapfromdictionary"), pd);
 
     if (madenames) {
         object_free((object *)x->p_pastestate);

@@ -624,6 +624,14 @@ std::vector<t_param_object *> api_params(t_param_hub *x)
 
 t_param_object *api_find(t_param_hub *x, symbol *name)
 {
+    /* by name first, without a copy of the list: mapped events ask per value */
+    void *held = nullptr;
+    if (x->curdata && x->curdata->members && name &&
+        hashtab_lookup(x->curdata->members, name, &held) == VEK_ERR_NONE && param_object_is(held)) {
+        auto *p = (t_param_object *)held;
+        if (numeric(p) && p->parameter_bogus == 0 && p->parameter_longname == name)
+            return p;
+    }
     for (t_param_object *p : api_params(x))
         if (p->parameter_longname == name)
             return p;
@@ -665,8 +673,8 @@ void *hub_api_getinfo(t_param_hub *x, symbol *name, t_param_api_info *info)
     info->longname = p->parameter_longname;
     info->shortname = p->parameter_shortname;
     info->type = p->parameter_type;
-    info->min = object_attr_getfloat(p, s_ps->parameter_mmin);
-    info->max = object_attr_getfloat(p, s_ps->parameter_mmax);
+    info->min = param_object_parameter_do_mmin_get(p);
+    info->max = param_object_parameter_do_mmax_get(p);
     return nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "parameters/core/paramowner.h"
 #include "parameters/core/paramsyms.h"
 #include "parameters/hub/paramhub.h"
+#include "parameters/mapping/parammap.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/data/json.h"
 #include "kernel/vek.h"
@@ -260,8 +261,8 @@ VEK_END_C
 
 namespace {
 
-/* "appendtodictionary": names and order by box path. */
-void *hub_appendtodictionary(t_param_hub *x, _dictionary *pd)
+/* Names and order by box path. */
+void *hub_appendparams(t_param_hub *x, _dictionary *pd)
 {
     _hashtab *table = param_hub_nametable(param_object_patcher_to_hashtab_name(x->owner));
     if (!table || !pd)
@@ -315,6 +316,20 @@ void *hub_appendtodictionary(t_param_hub *x, _dictionary *pd)
     dictionary_appendlong(d, s_ps->inherited_shortname, 1);
     dictionary_appenddictionary(pd, s_ps->parameters, (object *)d);
     return result(0);
+}
+
+/* "appendtodictionary": the parameters, then a top-level patcher's map. */
+void *hub_appendtodictionary(t_param_hub *x, _dictionary *pd)
+{
+    void *r = hub_appendparams(x, pd);
+    if (pd && x->owner)
+        parameter_map_appendtodictionary(x->owner, pd);
+    return r;
+}
+
+void *hub_restoremapfromdictionary(t_param_hub *x, _dictionary *pd)
+{
+    return result(pd && x->owner ? parameter_map_fromdictionary_direct(x->owner, pd, 0) : -1);
 }
 
 void *hub_restorefromdictionary(t_param_hub *x, _dictionary *d)
@@ -657,6 +672,7 @@ void param_hub_persist_addmethods(vekclass *c)
     const messagedecl messages[] = {
         {(method)hub_appendtodictionary, "appendtodictionary"},
         {(method)hub_restorefromdictionary, "restorefromdictionary"},
+        {(method)hub_restoremapfromdictionary, "restoremapfromdictionary"},
         {(method)hub_getcachedvalsforboxpath, "getcachedvalsforboxpath"},
         {(method)hub_getvaluedictionary, "getvaluedictionary"},
         {(method)hub_setvaluedictionary, "setvaluedictionary"},

@@ -12,6 +12,7 @@
 #include "parameters/core/paramowner.h"
 #include "parameters/core/paramsyms.h"
 #include "parameters/core/paramvalue.h"
+#include "parameters/mapping/parammap.h"
 #include "parameters/hub/paramhub.h"
 #include "kernel/vek.h"
 
@@ -105,6 +106,8 @@ void param_hub_update_values_for_param(t_param_hub *x, t_param_object *p)
         !x->settingblob)
         qelem_set(x->blobchanged_qelem);
     object_notify(x, s_ps->parameter_valuemodified, p->parameter_longname);
+    if (x->owner)
+        parameter_map_valueof_set(x->owner, p->parameter_longname);
     if (p->parameter_invisible != 2)
         x->valuechanged_visible = 1;
     qelem_set(x->valuechanged_qelem);

@@ -7,6 +7,7 @@
  * and the views get one "begintransaction" and one "endtransaction" per
  * step. While the undo manager replays, edits record nothing. */
 #include "patcher/controller/controller_records.h"
+#include "patcher/controller/mappingedits.h"
 #include "patcher/controller/snapshotedits.h"
 #include "patcher/controller/boxedits.h"
 #include "patcher/controller/controller_edits.h"
@@ -501,6 +502,7 @@ void jpatchercontroller_initclass(void)
     jpatchercontroller_addclipboardmethods(s_controller);
     jpatchercontroller_addattributemethods(s_controller);
     jpatchercontroller_addsnapshotmethods(s_controller);
+    jpatchercontroller_addmappingmethods(s_controller);
     class_register(VEK_SYM("nobox"), s_controller);
 }
 

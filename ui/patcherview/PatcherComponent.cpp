@@ -5,6 +5,7 @@
  * The layers always cover the content at (0, 0), so content coordinates
  * are also the coordinates of every box and cord component's parent. */
 #include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/ParameterMappingOverlay.h"
 #include "ui/patcherview/TingeComponent.h"
 #include "ui/patcherview/PaletteTargetComponent.h"
 #include "ui/patcherview/PatcherComponentDisableScreen.h"

@@ -25,6 +25,7 @@ class BoxComponent;
 class PatchlineComponent;
 class PatchlineHandleComponent;
 class PatcherComponent;
+class ParameterMappingOverlay;
 class TingeComponent;
 class PaletteTargetComponent;
 class PatcherComponentDisableScreen;
@@ -161,6 +162,11 @@ public:
      * are placed once, at the outermost end. */
     void beginPlacing();
     void endPlacing();
+    /* ---- mapping (ParameterMappingOverlay.cpp) ---- */
+    /* Whether the box's parameter is mapped from the source type. */
+    bool isBoxMapped(BoxComponent *box, symbol *type) const;
+    /* The overlay shown in mapping mode, made when create is set. */
+    ParameterMappingOverlay *getMappingOverlay(bool create);
     /* The canvas's tooltip window, made when the canvas first shows. */
     CanvasTooltips *getTooltips() const { return tooltips_.get(); }
 
@@ -592,6 +598,7 @@ private:
     /* ---- drag scrolling and canvas overlays ---- */
     std::unique_ptr<PaletteTargetComponent> target_;
     std::unique_ptr<PatcherComponentDisableScreen> disableScreen_;
+    std::unique_ptr<ParameterMappingOverlay> mappingOverlay_;
 };
 
 #endif

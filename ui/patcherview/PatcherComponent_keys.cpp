@@ -10,6 +10,7 @@
  * every key-down gets one key-up and a held, repeating key only one
  * key-down. Only a canvas that is not inside another canvas sends them. */
 #include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/ParameterMappingOverlay.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/patcherview_internal.h"
@@ -227,6 +228,8 @@ PatcherComponent::KeyRoute PatcherComponent::routeKey(const VekKeyPress &key)
  * mapping listens to). */
 PatcherComponent::KeyRoute PatcherComponent::mappingKey(const VekKeyPress &key)
 {
+    if (patcherview_mapping_key(this, key))
+        return {true, KeyRoute::End};
     if (key.getModifiers().isCommandDown())
         return {false, KeyRoute::End};
     vek_unicodekeydown_flags(vek_character_from_juce_keypress(key), key.getNativeKeyCode(), key.getKernelModifiers(),

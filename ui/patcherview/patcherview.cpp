@@ -4,6 +4,7 @@
  * patcher's view list last, so the patcher never tells a half-made view of
  * a change, and unlinks itself before its window goes. Views are made,
  * shown, told of changes and freed on the main thread only (asserted). */
+#include "ui/patcherview/ParameterMappingOverlay.h"
 #include "ui/patcherview/patcherview_internal.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "environment/simpleprefs.h"
@@ -242,6 +243,7 @@ void patcherview_initclass(void)
     patcherview_editcommand_messages(c);
     patcherview_toolbar_messages(c);
     patcherview_insertobj_messages(c);
+    patcherview_mapping_messages(c);
     run_class_registration(c); /* the window frame's messages join here */
     class_register(VEK_SYM("nobox"), c);
     s_patcherview_class = c;
