@@ -100,7 +100,13 @@ key Return
 # "pri" filled in to "print": "n" then places the next box
 at "$patcher" 300 100
 key n
+shown=$(xdotool search --onlyvisible --pid "$pid" 2> /dev/null | wc -l)
 typed "pri"
+# the completion list answers the keys on its own time: wait for it under load
+i=0
+while [ "$(xdotool search --onlyvisible --pid "$pid" 2> /dev/null | wc -l)" -le "$shown" ] && [ "$i" -lt 50 ]; do
+    sleep 0.1; i=$((i + 1))
+done
 key Escape
 at "$patcher" 300 160
 key n
