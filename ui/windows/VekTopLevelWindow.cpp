@@ -106,7 +106,10 @@ VekTopLevelWindow::VekTopLevelWindow(object *window, object *owner)
     int slot = placeAtCascade();
     vek_x11_ignore_root_structure();
     addToDesktop(getDesktopWindowStyleFlags());
-    queueWatch_ = juce::VBlankAttachment(this, vek_x11_dispatch_queued_soon);
+    queueWatch_ = juce::VBlankAttachment(this, [this] {
+        vek_x11_take_exposures(this);
+        vek_x11_dispatch_queued_soon();
+    });
     if (slot != noCascadeSlot) {
         ++s_cascade[slot];
         cascadeSlot_ = slot; /* held from here on, so placing it was no move */

@@ -154,7 +154,7 @@ private:
     void *applicationPointer_ = nullptr;
     juce::File representedFile_;
     juce::Rectangle<int> boundsBeforeFullScreen_;
-    /* Looks at each frame for X events left queued (vek_x11_dispatch_queued_soon). */
+    /* Looks at each frame for X events left queued (platform.h). */
     juce::VBlankAttachment queueWatch_;
 };
 

@@ -92,6 +92,20 @@ void vek_x11_dispatch_queued(void)
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(ConnectionNumber(d));
 }
 
+void vek_x11_take_exposures(void *window)
+{
+    ::Display *d = toolkit_display();
+    juce::ComponentPeer *peer = window ? ((juce::Component *)window)->getPeer() : nullptr;
+    if (!d || !peer || XEventsQueued(d, QueuedAlready) == 0)
+        return;
+    const auto handle = (::Window)peer->getNativeHandle();
+    const double scale = peer->getPlatformScaleFactor();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    XEvent e;
+    while (XCheckTypedWindowEvent(d, handle, Expose, &e))
+        peer->repaint(juce::Rectangle<int>(e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height) / scale);
+}
+
 void vek_x11_dispatch_queued_soon(void)
 {
     static bool posted = false;

@@ -44,6 +44,10 @@ void vek_x11_dispatch_queued(void);
 /* The same as a message of its own, posted once while events are queued:
  * safe to call from inside the toolkit's callbacks. */
 void vek_x11_dispatch_queued_soon(void);
+/* The exposures of the desktop window (a juce::Component) left queued
+ * become repaints now, so the frame about to be drawn holds them instead of
+ * a second drawing once the queue is handed on. */
+void vek_x11_take_exposures(void *window);
 
 /* Stops the toolkit's connection hearing of every top-level window's
  * structure changes through the root window. The toolkit answers each such
