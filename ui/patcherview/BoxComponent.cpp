@@ -238,7 +238,8 @@ void BoxComponent::paintOverChildren(juce::Graphics &g, const juce::AffineTransf
     jbox_getdrawparams(b, view, &p);
     if (b->b_paintoverchildren)
         callPainter(jg, g, VEK_SYM("paintoverchildren"));
-    paintSelection(jg, r.width, r.height);
+    if (!selectionOverImage())
+        paintSelection(jg, r.width, r.height);
 
     symbol *layer = VEK_SYM("#framelayer");
     if (!same(p.d_bordercolor, frameColour_) || p.d_borderthickness != frameBorder_ || p.d_cornersize != frameCorner_) {
@@ -279,6 +280,22 @@ void BoxComponent::paintSelection(t_jgraphics *g, double w, double h)
     const double cs = object_attr_getfloat(box_, VEK_SYM("cornersize"));
     stroke_rounded(g, d / 2, d / 2, w - d, h - d, cs != 0 ? cs + 3 : 0, std::fabs(d),
                    view_colour(VEK_SYM("patcher_box_selection")));
+}
+
+bool BoxComponent::selectionOverImage()
+{
+    return getCachedComponentImage() &&
+           !(zgetfn(box_, VEK_SYM("selection_aware")) && object_method(box_, VEK_SYM("selection_aware")));
+}
+
+void BoxComponent::paintSelectionOverImage(juce::Graphics &g)
+{
+    if (!canvas_->isSelected(this) || canvas_->isMovingOrSizing() || !selectionOverImage())
+        return;
+    t_jgraphics *jg = makeContext(g, getZoomController().getTransform());
+    const _rect r = getBoxRect();
+    paintSelection(jg, r.width, r.height);
+    jgraphics_destroy(jg);
 }
 
 void BoxComponent::paintFrame(t_jgraphics *g, const _jboxdrawparams &p)
@@ -369,8 +386,12 @@ void BoxComponent::applyBuffering()
 {
     const bool on = buffered_ && getZoomController().getZoom() <= 4.0 && getWidth() < s_maxbuffersize &&
                     getHeight() < s_maxbuffersize;
-    if (on != (getCachedComponentImage() != nullptr))
-        setCachedComponentImage(on ? new BoxImageCache(*this) : nullptr);
+    if (on != (getCachedComponentImage() != nullptr)) {
+        auto *cache = on ? new BoxImageCache(*this) : nullptr;
+        if (cache)
+            cache->setOverlay([this](juce::Graphics &g) { paintSelectionOverImage(g); });
+        setCachedComponentImage(cache);
+    }
     /* Drawn from its image, the box paints inside its bounds: the toolkit
      * need not clip it, nor walk every box above it for opaque ones to cut
      * out, which costs the square of the number of boxes a paint. */
@@ -388,7 +409,10 @@ void BoxComponent::setBufferedToImage(bool on)
 void BoxComponent::selectionStatusChanged(bool selected)
 {
     getProperties().set("selected", selected);
-    repaint();
+    if (auto *cache = dynamic_cast<BoxImageCache *>(getCachedComponentImage()); cache && selectionOverImage())
+        cache->repaintOverlay();
+    else
+        repaint();
     /* a selected box is edited, not used: its class loses the keyboard
      * (the flag stays, so it hears "focuslost" only once) */
     if (selected && focusReported_)

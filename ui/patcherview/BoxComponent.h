@@ -162,6 +162,11 @@ private:
     void applyBuffering();
     void paintBackground(t_jgraphics *g, const _jboxdrawparams &p, double w, double h);
     void paintSelection(t_jgraphics *g, double w, double h);
+    /* A box drawn from its image has its selection drawn over the image
+     * (a change of selection then leaves the image as it is), unless its
+     * class draws the selection itself. */
+    bool selectionOverImage();
+    void paintSelectionOverImage(juce::Graphics &g);
     void paintIolets(t_jgraphics *g, double w, double h, bool show);
     t_jgraphics *makeContext(juce::Graphics &g, const juce::AffineTransform &transform);
     bool callPainter(t_jgraphics *jg, juce::Graphics &g, symbol *selector);

@@ -9,16 +9,18 @@ void BoxImageCache::paint(juce::Graphics &g)
     const juce::Rectangle<int> bounds = owner_.getLocalBounds();
     if (!valid_.containsRectangle(bounds))
         refresh(bounds);
-    if (inkArea_.isEmpty())
-        return;
-    const juce::Rectangle<int> pixels = image_.getBounds();
-    const float sx = (float)bounds.getWidth() / (float)pixels.getWidth();
-    const float sy = (float)bounds.getHeight() / (float)pixels.getHeight();
-    g.setColour(juce::Colours::black.withAlpha(owner_.getAlpha()));
-    g.drawImageTransformed(ink_,
-                           juce::AffineTransform::translation((float)inkArea_.getX(), (float)inkArea_.getY())
-                               .scaled(sx, sy),
-                           false);
+    if (!inkArea_.isEmpty()) {
+        const juce::Rectangle<int> pixels = image_.getBounds();
+        const float sx = (float)bounds.getWidth() / (float)pixels.getWidth();
+        const float sy = (float)bounds.getHeight() / (float)pixels.getHeight();
+        g.setColour(juce::Colours::black.withAlpha(owner_.getAlpha()));
+        g.drawImageTransformed(ink_,
+                               juce::AffineTransform::translation((float)inkArea_.getX(), (float)inkArea_.getY())
+                                   .scaled(sx, sy),
+                               false);
+    }
+    if (overlay_)
+        overlay_(g);
 }
 
 /* Repaints the invalid part of the image (all of it when its size changed). */

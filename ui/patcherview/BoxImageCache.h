@@ -24,12 +24,24 @@ public:
      * meanwhile still count. */
     void beginMove() { moving_ = true; }
     void endMove() { moving_ = false; }
+    /* Drawn over the picture each time it is put down, never kept in it:
+     * what changes often (the selection) then repaints without redrawing
+     * the picture (repaintOverlay). */
+    void setOverlay(std::function<void(juce::Graphics &)> overlay) { overlay_ = std::move(overlay); }
+    void repaintOverlay()
+    {
+        const bool was = moving_;
+        moving_ = true;
+        owner_.repaint();
+        moving_ = was;
+    }
 
 private:
     void refresh(const juce::Rectangle<int> &bounds);
     void measureInk();
 
     juce::Component &owner_;
+    std::function<void(juce::Graphics &)> overlay_;
     juce::Image image_, ink_;
     juce::Rectangle<int> inkArea_; /* in image pixels; empty when nothing shows */
     juce::RectangleList<int> valid_;

@@ -213,19 +213,34 @@ void PatcherComponent::visibilityChanged()
     showing_ = isShowing();
     if (!showing_)
         freeCachedImages();
-    else if (!tooltips_)
-        tooltips_ = std::make_unique<CanvasTooltips>(this, 600);
+    else {
+        if (!tooltips_)
+            tooltips_ = std::make_unique<CanvasTooltips>(this, 600);
+        tooltips_->listenTo(getTopLevelComponent());
+    }
 }
 
 void PatcherComponent::parentHierarchyChanged() { visibilityChanged(); }
 
 CanvasTooltips::CanvasTooltips(juce::Component *parent, int delayMs) : juce::TooltipWindow(parent, delayMs)
 {
-    juce::Desktop::getInstance().addGlobalMouseListener(&waker_);
+    juce::Desktop::getInstance().removeGlobalMouseListener(this);
+    listenTo(parent ? parent->getTopLevelComponent() : nullptr);
     wake();
 }
 
-CanvasTooltips::~CanvasTooltips() { juce::Desktop::getInstance().removeGlobalMouseListener(&waker_); }
+CanvasTooltips::~CanvasTooltips() { listenTo(nullptr); }
+
+void CanvasTooltips::listenTo(juce::Component *window)
+{
+    if (window_ == window)
+        return;
+    if (window_)
+        window_->removeMouseListener(&waker_);
+    window_ = window;
+    if (window)
+        window->addMouseListener(&waker_, true);
+}
 
 bool CanvasTooltips::isLooking() { return looker().isTimerRunning(); }
 

@@ -40,6 +40,11 @@ public:
     CanvasTooltips(juce::Component *parent, int delayMs);
     ~CanvasTooltips() override;
     bool isLooking();
+    /* Hears the mouse over this window (and everything in it) only. The
+     * toolkit's tooltip window listens to every mouse, which makes the
+     * toolkit ask the X server where the pointer is ten times a second for
+     * as long as it lives; this one stops that listening when made. */
+    void listenTo(juce::Component *window);
 
 private:
     struct Waker : juce::MouseListener {
@@ -48,10 +53,19 @@ private:
         void mouseMove(const juce::MouseEvent &) override { owner.wake(); }
         void mouseEnter(const juce::MouseEvent &) override { owner.wake(); }
         void mouseExit(const juce::MouseEvent &) override { owner.wake(); }
-        void mouseDown(const juce::MouseEvent &) override { owner.wake(); }
+        void mouseDown(const juce::MouseEvent &e) override
+        {
+            owner.wake();
+            tip().mouseDown(e); /* a press dismisses a shown tip */
+        }
         void mouseDrag(const juce::MouseEvent &) override { owner.wake(); }
         void mouseUp(const juce::MouseEvent &) override { owner.wake(); }
-        void mouseWheelMove(const juce::MouseEvent &, const juce::MouseWheelDetails &) override { owner.wake(); }
+        void mouseWheelMove(const juce::MouseEvent &e, const juce::MouseWheelDetails &d) override
+        {
+            owner.wake();
+            tip().mouseWheelMove(e, d);
+        }
+        juce::Component &tip() { return owner; }
     };
     struct Rest : juce::Timer {
         CanvasTooltips &owner;
@@ -63,6 +77,7 @@ private:
     void wake();
     Waker waker_{*this};
     Rest rest_{*this};
+    juce::Component::SafePointer<juce::Component> window_;
 };
 
 /* The selection summary the view enables its menu items from (editops). */

@@ -104,7 +104,12 @@ VekTopLevelWindow::VekTopLevelWindow(object *window, object *owner)
     setConstrainer(&constrainer_);
     applyMenuBar();
     int slot = placeAtCascade();
+    vek_x11_ignore_root_structure();
     addToDesktop(getDesktopWindowStyleFlags());
+    queueWatch_ = juce::VBlankAttachment(this, [this] {
+        vek_x11_take_exposures(this);
+        vek_x11_dispatch_queued_soon();
+    });
     if (slot != noCascadeSlot) {
         ++s_cascade[slot];
         cascadeSlot_ = slot; /* held from here on, so placing it was no move */
@@ -118,6 +123,7 @@ VekTopLevelWindow::VekTopLevelWindow(object *window, object *owner)
 
 VekTopLevelWindow::~VekTopLevelWindow()
 {
+    queueWatch_ = {};
     cancelPendingUpdate();
     setVisible(false);
     clearActiveWindow();

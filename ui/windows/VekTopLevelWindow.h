@@ -154,6 +154,8 @@ private:
     void *applicationPointer_ = nullptr;
     juce::File representedFile_;
     juce::Rectangle<int> boundsBeforeFullScreen_;
+    /* Looks at each frame for X events left queued (platform.h). */
+    juce::VBlankAttachment queueWatch_;
 };
 
 #endif

@@ -113,9 +113,10 @@ long close_subwindows(t_jwind *x)
         if (i >= juce::TopLevelWindow::getNumTopLevelWindows())
             continue;
         t_jwind *other = jwind_of_toplevel(juce::TopLevelWindow::getTopLevelWindow(i));
-        if (!other || other == x || !jwind_owner_flag(other, "dirty"))
+        if (!other || other == x || !lies_below(owner_patcher(other->w_assoc), patcher))
             continue;
-        if (lies_below(owner_patcher(other->w_assoc), patcher) && jwind_closeprocedure(other) == -1)
+        /* asked only below: a dirty check walks the other's whole patcher */
+        if (jwind_owner_flag(other, "dirty") && jwind_closeprocedure(other) == -1)
             return -1;
     }
     return 0;

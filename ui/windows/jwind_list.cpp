@@ -201,13 +201,21 @@ void jwind_moveallwindowstomaindisplay(void)
         jwind_movecomponenttomainscreen(c, &dx, &dy);
 }
 
+/* Queued X events are handed on before each close: the toolkit's close
+ * scans them all, and the closes of one walk never return to the loop. */
 long jwind_closeall(void *)
 {
     long r = walk_down([](t_jwind *x) -> long {
-        return object_attr_getlong(x, VEK_SYM("hasclose")) ? jwind_closeprocedure(x) : 0;
+        if (!object_attr_getlong(x, VEK_SYM("hasclose")))
+            return 0;
+        vek_x11_dispatch_queued();
+        return jwind_closeprocedure(x);
     });
     if (!r)
-        r = walk_down([](t_jwind *x) -> long { return jwind_closeprocedure(x); });
+        r = walk_down([](t_jwind *x) -> long {
+            vek_x11_dispatch_queued();
+            return jwind_closeprocedure(x);
+        });
     return r ? -1 : 0;
 }
 

@@ -3,9 +3,19 @@
  *
  * The atoms are interned on a connection of their own that stays open for
  * the run: the server forgets its atoms when its last client leaves, so
- * closing it before the toolkit connects could undo the work. */
+ * closing it before the toolkit connects could undo the work.
+ *
+ * The toolkit reads the X connection only when its socket has data, but
+ * every request that waits for a reply also reads the events the server
+ * sent meanwhile into the library's queue, where they stay until more data
+ * arrives. Its window destruction scans that whole queue for the window's
+ * events, so a long run of work without returning to the loop (opening
+ * many patchers) makes each later close cost the whole backlog. */
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "ui/windows/platform.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -52,4 +62,58 @@ void vek_x11_intern_window_atoms(void)
     for (const char *name : names)
         XInternAtom(d, name, False);
     XSync(d, False);
+}
+
+namespace {
+
+::Display *toolkit_display()
+{
+    auto *xws = juce::XWindowSystem::getInstanceWithoutCreating();
+    return xws ? xws->getDisplay() : nullptr;
+}
+
+} // namespace
+
+void vek_x11_ignore_root_structure(void)
+{
+    static ::Display *done = nullptr;
+    ::Display *d = juce::XWindowSystem::getInstance()->getDisplay();
+    if (!d || d == done)
+        return;
+    done = d;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    XSelectInput(d, DefaultRootWindow(d), NoEventMask);
+}
+
+void vek_x11_dispatch_queued(void)
+{
+    ::Display *d = toolkit_display();
+    if (d && XEventsQueued(d, QueuedAlready) > 0)
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(ConnectionNumber(d));
+}
+
+void vek_x11_take_exposures(void *window)
+{
+    ::Display *d = toolkit_display();
+    juce::ComponentPeer *peer = window ? ((juce::Component *)window)->getPeer() : nullptr;
+    if (!d || !peer || XEventsQueued(d, QueuedAlready) == 0)
+        return;
+    const auto handle = (::Window)peer->getNativeHandle();
+    const double scale = peer->getPlatformScaleFactor();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    XEvent e;
+    while (XCheckTypedWindowEvent(d, handle, Expose, &e))
+        peer->repaint(juce::Rectangle<int>(e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height) / scale);
+}
+
+void vek_x11_dispatch_queued_soon(void)
+{
+    static bool posted = false;
+    ::Display *d = toolkit_display();
+    if (posted || !d || XEventsQueued(d, QueuedAlready) == 0)
+        return;
+    posted = juce::MessageManager::callAsync([] {
+        posted = false;
+        vek_x11_dispatch_queued();
+    });
 }

@@ -37,4 +37,23 @@ void *vekwindows_makemenubar(void *model);
  * X server without a window manager, such as Xvfb. Call before the
  * toolkit first opens the display. */
 void vek_x11_intern_window_atoms(void);
+
+/* Hands the X events already read from the server, and still queued, to
+ * the toolkit as its loop would; nothing when none are queued. */
+void vek_x11_dispatch_queued(void);
+/* The same as a message of its own, posted once while events are queued:
+ * safe to call from inside the toolkit's callbacks. */
+void vek_x11_dispatch_queued_soon(void);
+/* The exposures of the desktop window (a juce::Component) left queued
+ * become repaints now, so the frame about to be drawn holds them instead of
+ * a second drawing once the queue is handed on. */
+void vek_x11_take_exposures(void *window);
+
+/* Stops the toolkit's connection hearing of every top-level window's
+ * structure changes through the root window. The toolkit answers each such
+ * configure by asking the server about every window it has, so with many
+ * windows each move, raise or open cost one request a window; it needs
+ * them only for windows embedded in another program's, which Vek's are
+ * not (its own windows hear their own moves). Once for each connection. */
+void vek_x11_ignore_root_structure(void);
 #endif

@@ -207,6 +207,25 @@ TEST_F(BoxComponentTest, AMovedBufferedBoxKeepsItsImageAndPaintsAtItsNewPlace)
     }
 }
 
+// The selection outline is drawn over a buffered box's image, not into it:
+// selecting and deselecting show and take away the outline without asking
+// the class to paint again.
+TEST_F(BoxComponentTest, SelectingABufferedBoxDrawsTheOutlineOverTheKeptImage)
+{
+    load(document({testbox("obj-1", 40, 30, 100, 22, 2, 1)}));
+    BoxComponent *c = component("obj-1");
+    c->setBufferedToImage(true);
+    const juce::Image plain = paintCanvas();
+    const int paints = testbox_paints();
+    canvas()->setSelectedBoxes({c});
+    pump();
+    EXPECT_FALSE(same(plain, paintCanvas())) << "no outline";
+    canvas()->setSelectedBoxes({});
+    pump();
+    EXPECT_TRUE(same(plain, paintCanvas())) << "the outline stayed";
+    EXPECT_EQ(testbox_paints(), paints) << "the selection repainted the image";
+}
+
 // A redraw asked for on another thread (a clock in overdrive) leaves the
 // box alone there and repaints it once the main thread runs its queues.
 TEST_F(BoxComponentTest, ARedrawFromAnotherThreadRepaintsTheBoxOnTheMainThread)
