@@ -11,6 +11,7 @@
 #define VEK_UI_PATCHERVIEW_PATCHERCOMPONENT_H
 #include "kernel/vek.h"
 #include "ui/patcherview/CanvasGesture.h"
+#include "ui/patcherview/PatcherContentComponent.h"
 #include "ui/patcherview/ZoomableComponent.h"
 #include "ui/windows/jkeyboard.h"
 
@@ -97,28 +98,6 @@ private:
     juce::uint32 endTime_ = 0;
     juce::Point<int> target_;
     bool clamp_ = true;
-};
-
-/* The viewed component: background, grid and the keyboard focus target. */
-class PatcherContentComponent : public juce::Component {
-public:
-    explicit PatcherContentComponent(PatcherComponent *canvas);
-    void paint(juce::Graphics &g) override;
-    void resized() override;
-    /* Keys go to the canvas's key map, with their repeat flag. */
-    bool keyPressed(const juce::KeyPress &key) override;
-    bool keyStateChanged(bool isKeyDown) override;
-    void mouseDown(const juce::MouseEvent &e) override;
-    void mouseDrag(const juce::MouseEvent &e) override;
-    void mouseUp(const juce::MouseEvent &e) override;
-    void mouseMove(const juce::MouseEvent &e) override;
-    void mouseExit(const juce::MouseEvent &e) override;
-    void paintOverChildren(juce::Graphics &g) override;
-    PatcherComponent *getCanvas() const { return canvas_; }
-
-private:
-    PatcherComponent *canvas_;
-    KeyRepeatTracker repeats_;
 };
 
 /* The patcher's background for the canvas's mode. */
