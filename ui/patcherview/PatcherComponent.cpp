@@ -50,6 +50,7 @@ PatcherComponent::PatcherComponent(object *patcher, object *view) : patcher_(pat
         content_->addAndMakeVisible(layer);
     }
     viewport_ = std::make_unique<PatcherViewport>(this);
+    viewport_->setLookAndFeel(PatcherLookAndFeel::get());
     addAndMakeVisible(viewport_.get());
     viewport_->setViewedComponent(content_.get(), false);
     patchernotify_bglocked();
@@ -66,6 +67,7 @@ PatcherComponent::~PatcherComponent()
         qelem_free(boundsUpdate_);
     boundsUpdate_ = nullptr;
     viewport_->setViewedComponent(nullptr, false);
+    viewport_->setLookAndFeel(nullptr);
 }
 
 bool PatcherComponent::getLocked() const { return view_ && view_of(view_)->v_locked; }
