@@ -4,6 +4,8 @@
 #include "ui/patcherview/tests/viewtest.h"
 #include "environment/preferences.h"
 #include "tests/support/ui/loop.h"
+#include "tests/support/ui/xinput.h"
+#include "ui/windows/jwind.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatcherLookAndFeel.h"
 
@@ -124,6 +126,34 @@ TEST_F(ScrollBarsTest, TheExtentAllowsForTheBars)
         EXPECT_EQ(canvas()->getContent().getWidth(), k.width) << k.mode << " " << k.right;
         EXPECT_EQ(canvas()->getContent().getHeight(), 722) << k.mode << " " << k.right;
     }
+}
+
+// In a window: the refresh that every open window hears gives its canvas
+// the new bars, and the real pointer resting on a fading bar holds it.
+TEST_F(ScrollBarsTest, OpenWindowsFollowTheRefreshAndAPointerOnTheBarHoldsIt)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    preferences_setlong("setscrollbarmode", 1);
+    load(document({testbox("obj-1", 40, 30, 60, 22), testbox("obj-2", 1400, 1100, 60, 22)}));
+    PatcherComponent *shown = nullptr;
+    ASSERT_NE(showInWindow(&shown), nullptr);
+    ASSERT_NE(shown, nullptr);
+    PatcherViewport &v = shown->getViewport();
+    EXPECT_FALSE(v.barsFade());
+    preferences_setlong("setscrollbarmode", 0);
+    jwind_refreshscrollbarmode();
+    ASSERT_TRUE(v.barsFade());
+    EXPECT_EQ(v.getScrollBarThickness(), 11);
+    juce::ScrollBar &bar = v.getShownScrollBar(true), &other = v.getShownScrollBar(false);
+    ASSERT_TRUE(bar.isShowing());
+    vektest::XInput pointer;
+    ASSERT_TRUE(pointer.ready());
+    EXPECT_TRUE(pointer.move_to(bar.getScreenBounds().getCentre()));
+    v.setViewPosition(10, 10);
+    EXPECT_TRUE(vektest::run_until([&] { return other.getAlpha() == 0.0f; }));
+    EXPECT_EQ(bar.getAlpha(), 1.0f) << "the bar under the pointer stays";
+    EXPECT_TRUE(pointer.move_to(shown->getScreenBounds().getCentre()));
+    EXPECT_TRUE(vektest::run_until([&] { return bar.getAlpha() == 0.0f; }));
 }
 
 } // namespace
