@@ -111,6 +111,10 @@ VEK_API t_vek_err jbox_initclass(vekclass *c, long flags);
 /* Run for every box class by jbox_initclass: the attribute "description"
  * and the messages "help", "reference" and "openquery". */
 VEK_API void jbox_register_editor(vekclass *c);
+/* A box above the inlet that sends it `name` ("bang", "int" and "float"
+ * give a button, number or float box; an attribute an attribute box; any
+ * other a message box), connected, in one undoable step. */
+VEK_API void jbox_quickref_makeobject(_jbox *box, void *view, long inlet, symbol *name);
 /* The class name, or what tells boxes of a shared name apart (the object's
  * help name, else the first word of the text); "patcher - file" for a
  * patcher. */
