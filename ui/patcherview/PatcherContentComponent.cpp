@@ -189,21 +189,16 @@ void PatcherContentComponent::paintGridDirectly(juce::Graphics &g, juce::Rectang
     g.setColour(brushColour_.contrasting(brushLines_ ? 0.1f : 0.2f));
     const double x0 = origin.x + std::ceil((area.getX() - origin.x) / stepX_) * stepX_;
     const double y0 = origin.y + std::ceil((area.getY() - origin.y) / stepY_) * stepY_;
-    for (double x = x0; x < area.getRight(); x += stepX_)
-        for (double y = y0; y < area.getBottom(); y += stepY_) {
-            if (brushLines_) {
-                g.fillRect(rounded(x), area.getY(), 1, area.getHeight());
-                g.fillRect(area.getX(), rounded(y), area.getWidth(), 1);
-            } else {
-                g.fillRect(rounded(x), rounded(y), 1, 1);
-            }
-        }
-    if (brushLines_ && x0 >= area.getRight())
-        for (double y = y0; y < area.getBottom(); y += stepY_)
-            g.fillRect(area.getX(), rounded(y), area.getWidth(), 1);
-    if (brushLines_ && y0 >= area.getBottom())
+    if (brushLines_) {
         for (double x = x0; x < area.getRight(); x += stepX_)
             g.fillRect(rounded(x), area.getY(), 1, area.getHeight());
+        for (double y = y0; y < area.getBottom(); y += stepY_)
+            g.fillRect(area.getX(), rounded(y), area.getWidth(), 1);
+        return;
+    }
+    for (double x = x0; x < area.getRight(); x += stepX_)
+        for (double y = y0; y < area.getBottom(); y += stepY_)
+            g.fillRect(rounded(x), rounded(y), 1, 1);
 }
 
 void PatcherContentComponent::paintGridWithTiledImage(juce::Graphics &g)
