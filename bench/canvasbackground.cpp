@@ -1,5 +1,5 @@
 // The canvas background: an empty unlocked patcher in a window-less view
-// of 1280 x 800, its content's background (editing colour, device area and
+// of 1280 x 800, its content's background (an opaque editing colour, the device area and
 // the 15 x 15 grid from its cached tile) painted into an image at zoom 1,
 // 2 and 4 (us per paint), with lines and with dots; and the same with the
 // tile rebuilt on every paint (a new editing colour each time), the cost
@@ -46,6 +46,8 @@ void paint_background(benchmark::State &state, bool rebuild)
     PatcherContentComponent &content = sc.canvas->getContent();
     juce::Image image(juce::Image::ARGB, 1280, 800, false);
     double grey = 0.9;
+    const double opaque[4] = {grey, grey, grey, 1};
+    object_attr_setdouble_array(sc.p, gensym("editing_bgcolor"), 4, opaque);
     for (auto _ : state) {
         if (rebuild) {
             const double c[4] = {grey, grey, grey, 1};
