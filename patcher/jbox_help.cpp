@@ -62,7 +62,8 @@ void box_help(_jbox *b)
         t_fourcc type = 0;
         copy_to(file, sizeof file, std::string(name) + suffix);
         if (locatefile_extended(file, &path, &type, nullptr, 0) == 0) {
-            fileload(file, path);
+            if (void *help = fileload(file, path))
+                object_method(help, VEK_SYM("vis"));
             return;
         }
     }

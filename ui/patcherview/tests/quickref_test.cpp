@@ -1,14 +1,21 @@
 // Quick reference through a view: a message the object takes with two
 // arguments becomes a message box "set $1 $2" 30 units above its inlet,
 // connected, edited with the placeholders highlighted, in one undo step.
+// And a box's "help" opening its class's help file from the search path.
 #include "ui/patcherview/tests/viewtest.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatchline.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/textedit/TextfieldComponent.h"
+#include "kernel/files/path.h"
+#include "kernel/files/searchpath.h"
+#include "tests/support/posts.h"
+#include "tests/support/tempfolder.h"
+#include "tests/support/ui/loop.h"
 
 #include <cstring>
+#include <functional>
 #include <set>
 
 using namespace viewtest;
@@ -123,6 +130,39 @@ TEST_F(QuickRefTest, TheBoxFollowsTheMessage)
         object_method(view(), gensym("endeditbox"));
         pump();
     }
+}
+
+TEST_F(QuickRefTest, HelpOpensTheHelpFileOfTheClassInAWindow)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    vektest::TempFolder folder("vek-help");
+    const std::string file = folder.file("qrtarget.vekhelp", document({testbox("obj-1", 20, 20, 60, 22)}));
+    // the test program searches no folders of its own
+    path_searchpath_add(path_new_from_folder(folder.root().c_str()), 0);
+    auto shown = [] {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); i++)
+            if (juce::TopLevelWindow::getTopLevelWindow(i)->getName().contains("qrtarget"))
+                return juce::TopLevelWindow::getTopLevelWindow(i);
+        return (juce::TopLevelWindow *)nullptr;
+    };
+    PostCapture posts;
+    object_method(boxnamed("obj-1"), gensym("help"));
+    EXPECT_TRUE(posts.texts().empty()) << posts.texts().front();
+    ASSERT_TRUE(vektest::run_until([&] { return shown() != nullptr; }));
+    // the help patcher goes with its window
+    std::function<PatcherComponent *(juce::Component *)> find = [&](juce::Component *at) -> PatcherComponent * {
+        if (auto *found = dynamic_cast<PatcherComponent *>(at))
+            return found;
+        for (juce::Component *child : at->getChildren())
+            if (PatcherComponent *found = find(child))
+                return found;
+        return nullptr;
+    };
+    PatcherComponent *help = find(shown());
+    ASSERT_TRUE(help);
+    object_free(help->getPatcher());
+    EXPECT_TRUE(vektest::run_until([&] { return shown() == nullptr; }));
+    path_searchpath_clear();
 }
 
 } // namespace
