@@ -573,6 +573,7 @@ t_vek_err jbox_initclass(vekclass *c, long flags)
     setting_sym(c, "jspainterfile", "label", "JS Painter File", true);
     setting_sym(c, "jspainterfile", "category", "Appearance", true);
     jbox_text_initclass(c, flags);
+    jbox_register_editor(c);
 
     class_addmethod(c, (method)jbox_appendtodictionary, "appendtodictionary", ATOM_CANT, 0);
     class_addmethod(c, (method)box_message, "message", ATOM_GIMME, 0);

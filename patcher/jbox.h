@@ -108,6 +108,21 @@ typedef struct _jboxdrawparams {
 VEK_BEGIN_C
 /* Class set-up and life cycle. */
 VEK_API t_vek_err jbox_initclass(vekclass *c, long flags);
+/* Run for every box class by jbox_initclass: the attribute "description"
+ * and the messages "help", "reference" and "openquery". */
+VEK_API void jbox_register_editor(vekclass *c);
+/* A box above the inlet that sends it `name` ("bang", "int" and "float"
+ * give a button, number or float box; an attribute an attribute box; any
+ * other a message box), connected, in one undoable step. */
+VEK_API void jbox_quickref_makeobject(_jbox *box, void *view, long inlet, symbol *name);
+/* The class name, or what tells boxes of a shared name apart (the object's
+ * help name, else the first word of the text); "patcher - file" for a
+ * patcher. */
+VEK_API symbol *jbox_getdescription(_jbox *b);
+/* The help name and display name of a box for a class name space ("box"
+ * and "zepo" ask the object; others take the first word of the text). */
+VEK_API void jbox_get_helpname_for_namespace(_jbox *b, symbol *name_space, char *helpname, char *displayname,
+                                             long size);
 VEK_API long jbox_classflags(vekclass *c);          /* the flags a class was set up with */
 VEK_API t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv);
 VEK_API void jbox_ready(_jbox *b);

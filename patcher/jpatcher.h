@@ -160,6 +160,9 @@ VEK_API t_vek_err jpatcher_get_rect(_jpatcher *x, _rect *r);
 VEK_API t_vek_err jpatcher_set_rect(_jpatcher *x, const _rect *r);
 VEK_API t_vek_err jpatcher_get_gridsize(_jpatcher *x, double *gx, double *gy);
 VEK_API t_vek_err jpatcher_set_gridsize(_jpatcher *x, double gx, double gy);
+/* Moves each given coordinate to the nearest multiple of the grid size of
+ * its axis, halves away from zero; an axis without a positive size stays. */
+VEK_API void jpatcher_snappointtogrid(_jpatcher *x, double *px, double *py);
 VEK_API symbol *jpatcher_get_default_fontname(_jpatcher *x);
 VEK_API float jpatcher_get_default_fontsize(_jpatcher *x);
 VEK_API long jpatcher_get_default_fontface(_jpatcher *x);

@@ -1,5 +1,5 @@
 /* The canvas: construction and destruction, the layers and their click
- * rules, the content's background and grid, the mode change, the box
+ * rules, the mode change, the box
  * selection, and the box events the canvas decides on.
  *
  * The layers always cover the content at (0, 0), so content coordinates
@@ -38,61 +38,6 @@ juce::Colour patcher_background(PatcherComponent *canvas)
     return patcher_colour(canvas->getPatcher(), canvas->getLocked() ? VEK_SYM("locked_bgcolor") : VEK_SYM("editing_bgcolor"));
 }
 
-/* ---- the content ---- */
-
-PatcherContentComponent::PatcherContentComponent(PatcherComponent *canvas) : canvas_(canvas)
-{
-    setWantsKeyboardFocus(true);
-    setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
-}
-
-void PatcherContentComponent::paint(juce::Graphics &g)
-{
-    const juce::Colour bg = patcher_background(canvas_);
-    g.fillAll(bg);
-    t_patcherview *view = view_of(canvas_->getView());
-    if (!view || !view->v_grid || canvas_->getLocked())
-        return;
-    double size[2] = {15, 15};
-    object_attr_getdouble_array(canvas_->getPatcher(), VEK_SYM("gridsize"), 2, size);
-    const ZoomController &z = canvas_->getZoomController();
-    if (size[0] * z.getZoom() < 3 || size[1] * z.getZoom() < 3)
-        return;
-    g.setColour(bg.contrasting(0.1f));
-    const juce::Rectangle<int> clip = g.getClipBounds();
-    const juce::Point<double> from = z.toPatcher(clip.getX(), clip.getY());
-    const juce::Point<double> to = z.toPatcher(clip.getRight(), clip.getBottom());
-    for (double x = std::floor(from.x / size[0]) * size[0]; x <= to.x; x += size[0])
-        g.fillRect(z.toContent(x, 0).x, clip.getY(), 1, clip.getHeight());
-    for (double y = std::floor(from.y / size[1]) * size[1]; y <= to.y; y += size[1])
-        g.fillRect(clip.getX(), z.toContent(0, y).y, clip.getWidth(), 1);
-}
-
-void PatcherContentComponent::resized()
-{
-    for (juce::Component *layer : getChildren())
-        layer->setBounds(getLocalBounds());
-}
-
-/* The empty canvas's events are the canvas's. */
-void PatcherContentComponent::mouseDown(const juce::MouseEvent &e) { canvas_->mouseDown(e.getEventRelativeTo(canvas_)); }
-void PatcherContentComponent::mouseDrag(const juce::MouseEvent &e) { canvas_->mouseDrag(e.getEventRelativeTo(canvas_)); }
-void PatcherContentComponent::mouseUp(const juce::MouseEvent &e) { canvas_->mouseUp(e.getEventRelativeTo(canvas_)); }
-void PatcherContentComponent::mouseMove(const juce::MouseEvent &e) { canvas_->mouseMove(e.getEventRelativeTo(canvas_)); }
-void PatcherContentComponent::mouseExit(const juce::MouseEvent &e) { canvas_->mouseExit(e.getEventRelativeTo(canvas_)); }
-
-/* The rubber band over the boxes and cords. */
-void PatcherContentComponent::paintOverChildren(juce::Graphics &g)
-{
-    if (!canvas_->isRubberBandActive())
-        return;
-    const juce::Rectangle<int> r = canvas_->getRubberBandRect();
-    g.setColour(juce::Colour::fromFloatRGBA(0.5f, 0.5f, 0.5f, 0.15f));
-    g.fillRect(r);
-    g.setColour(juce::Colour::fromFloatRGBA(0.3f, 0.3f, 0.3f, 0.8f));
-    g.drawRect(r, 1);
-}
-
 /* ---- construction ---- */
 
 PatcherComponent::PatcherComponent(object *patcher, object *view) : patcher_(patcher), view_(view), step_(patcher)
@@ -106,6 +51,7 @@ PatcherComponent::PatcherComponent(object *patcher, object *view) : patcher_(pat
         content_->addAndMakeVisible(layer);
     }
     viewport_ = std::make_unique<PatcherViewport>(this);
+    viewport_->setLookAndFeel(PatcherLookAndFeel::get());
     addAndMakeVisible(viewport_.get());
     viewport_->setViewedComponent(content_.get(), false);
     patchernotify_bglocked();
@@ -122,6 +68,7 @@ PatcherComponent::~PatcherComponent()
         qelem_free(boundsUpdate_);
     boundsUpdate_ = nullptr;
     viewport_->setViewedComponent(nullptr, false);
+    viewport_->setLookAndFeel(nullptr);
 }
 
 bool PatcherComponent::getLocked() const { return view_ && view_of(view_)->v_locked; }

@@ -11,6 +11,8 @@
 #define VEK_UI_PATCHERVIEW_PATCHERCOMPONENT_H
 #include "kernel/vek.h"
 #include "ui/patcherview/CanvasGesture.h"
+#include "ui/patcherview/PatcherContentComponent.h"
+#include "ui/patcherview/PatcherLookAndFeel.h"
 #include "ui/patcherview/ZoomableComponent.h"
 #include "ui/windows/jkeyboard.h"
 
@@ -108,33 +110,42 @@ public:
     void timerCallback() override;
     void visibleAreaChanged(const juce::Rectangle<int> &area) override;
 
+    /* Scroll bars (PatcherViewport_bars.cpp): bars that fade lie over the
+     * content and take no room; bars that do not fade take their width. */
+    void setScrollBarsEnabled(bool vertical, bool horizontal);
+    bool isVerticalScrollBarShown() const { return enableV_; }
+    bool isHorizontalScrollBarShown() const { return enableH_; }
+    /* The bars of the viewport's axes as they show now (the overlay bars
+     * while the look fades them). */
+    juce::ScrollBar &getShownScrollBar(bool vertical);
+    bool barsFade() const { return overlayV_ != nullptr; }
+    /* Widens (or narrows) an extent by a bar's thickness where a bar that
+     * takes room would otherwise hide the content's last strip. */
+    void allowForScrollBars(double ox, double oy, double &ex, double &ey, const _rect &span) const;
+    juce::ScrollBar *createScrollBarComponent(bool isVertical) override;
+    void lookAndFeelChanged() override;
+    void resized() override;
+    void viewedComponentChanged(juce::Component *content) override;
+
 private:
+    void applyScrollBarMode();
+    void layoutOverlayBars();
+    /* Moves the view with an overlay bar; lays the bars out again when the
+     * content changes size. */
+    struct OverlayListener : juce::ScrollBar::Listener, juce::ComponentListener {
+        PatcherViewport &owner;
+        explicit OverlayListener(PatcherViewport &o) : owner(o) {}
+        void scrollBarMoved(juce::ScrollBar *bar, double start) override;
+        void componentMovedOrResized(juce::Component &, bool, bool) override { owner.layoutOverlayBars(); }
+    };
+    OverlayListener overlayListener_{*this};
+    juce::Component::SafePointer<juce::Component> watched_;
+    std::unique_ptr<FadingScrollBar> overlayV_, overlayH_;
+    bool enableV_ = true, enableH_ = true;
     PatcherComponent *canvas_;
     juce::uint32 endTime_ = 0;
     juce::Point<int> target_;
     bool clamp_ = true;
-};
-
-/* The viewed component: background, grid and the keyboard focus target. */
-class PatcherContentComponent : public juce::Component {
-public:
-    explicit PatcherContentComponent(PatcherComponent *canvas);
-    void paint(juce::Graphics &g) override;
-    void resized() override;
-    /* Keys go to the canvas's key map, with their repeat flag. */
-    bool keyPressed(const juce::KeyPress &key) override;
-    bool keyStateChanged(bool isKeyDown) override;
-    void mouseDown(const juce::MouseEvent &e) override;
-    void mouseDrag(const juce::MouseEvent &e) override;
-    void mouseUp(const juce::MouseEvent &e) override;
-    void mouseMove(const juce::MouseEvent &e) override;
-    void mouseExit(const juce::MouseEvent &e) override;
-    void paintOverChildren(juce::Graphics &g) override;
-    PatcherComponent *getCanvas() const { return canvas_; }
-
-private:
-    PatcherComponent *canvas_;
-    KeyRepeatTracker repeats_;
 };
 
 /* The patcher's background for the canvas's mode. */

@@ -80,6 +80,7 @@ void PatcherViewport::visibleAreaChanged(const juce::Rectangle<int> &)
     if (object *view = canvas_->getView())
         object_method(view, VEK_SYM("visiblecanvasrectnotify"));
     canvas_->getContent().repaint();
+    layoutOverlayBars();
 }
 
 bool PatcherViewport::keyPressed(const juce::KeyPress &key)
@@ -166,9 +167,11 @@ void PatcherComponent::doUpdateBounds(bool force)
     }
     if (!resetExtent_)
         ex = std::max(ex, br.x), ey = std::max(ey, br.y);
+    const double z = zoom_->getZoom();
+    if (z <= 1.0)
+        v.allowForScrollBars(ox, oy, ex, ey, span);
     ex = std::max(ex, span.x + span.width), ey = std::max(ey, span.y + span.height);
 
-    const double z = zoom_->getZoom();
     const juce::Point<int> o(vek_round(z * ox), vek_round(z * oy)), e(vek_round(z * ex), vek_round(z * ey));
     zoom_->setWorldOffset({-o.x, -o.y});
     const juce::Point<int> size = e - o;

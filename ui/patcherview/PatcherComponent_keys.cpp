@@ -458,17 +458,3 @@ bool PatcherComponent::focusGained(FocusChangeType, BoxComponent *box)
 {
     return view_of(view_)->v_unlockedinteraction || getLocked() || (getAutoLockUnselected(box) && !isSelected(box));
 }
-
-/* ---- the content's keys ---- */
-
-bool PatcherContentComponent::keyPressed(const juce::KeyPress &key)
-{
-    return canvas_->keyPressedFromContentComponent(VekKeyPress(key, repeats_.keyPressed(key) != 0));
-}
-
-bool PatcherContentComponent::keyStateChanged(bool isKeyDown)
-{
-    repeats_.keyStateChanged(isKeyDown);
-    canvas_->keyStateChangedFromContentComponent(false);
-    return false;
-}

@@ -149,7 +149,7 @@ void patcherview_setscrollbars(t_patcherview *x)
     if (!x->v_component)
         return;
     PatcherViewport &v = x->v_component->getViewport();
-    v.setScrollBarsShown(x->v_enablevscroll != 0, x->v_enablehscroll != 0, false, false);
+    v.setScrollBarsEnabled(x->v_enablevscroll != 0, x->v_enablehscroll != 0);
     v.setScrollOnDragMode(x->v_enablehscroll || x->v_enablevscroll ? juce::Viewport::ScrollOnDragMode::nonHover
                                                                      : juce::Viewport::ScrollOnDragMode::never);
 }

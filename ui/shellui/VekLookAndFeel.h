@@ -45,6 +45,8 @@ public:
     juce::ImageEffectFilter *getScrollbarEffect() override;
     int getDefaultScrollbarWidth() override;
     int getScrollbarButtonSize(juce::ScrollBar &) override;
+    /* Milliseconds after which a bar not under the pointer fades out; 0: never. */
+    virtual int getScrollbarFadeOutTime() { return 0; }
 
     juce::Typeface::Ptr getTypefaceForFont(const juce::Font &) override;
     void playAlertSound() override;

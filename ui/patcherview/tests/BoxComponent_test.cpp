@@ -71,7 +71,7 @@ TEST_F(BoxComponentTest, PaintsTheBorderAndTheInletsWhereTheGeometryPutsThem)
         object_attr_setfloat(view(), gensym("zoomfactor"), zoom);
         const juce::Image image = snapshot();
         auto at = [&](double x, double y) { return pixel(image, (int)(zoom * x), (int)(zoom * y)); };
-        const rgb border = at(40, 41), inside = at(60, 45);
+        const rgb border = at(40, 41), inside = at(61, 44); // off the grid dots
         EXPECT_EQ(border.r, 146) << "zoom " << zoom;
         EXPECT_EQ(border.g, 146);
         for (double inlet : {6.0, 46.5, 87.0}) {

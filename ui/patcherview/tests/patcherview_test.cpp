@@ -164,7 +164,7 @@ TEST_F(PatcherViewTest, ZoomKeepsTheVisibleCentreOrTheSelectionsCentreInPlace)
     load(document({testbox("obj-1", 20, 20, 60, 22), testbox("obj-2", 200, 100, 80, 22),
                    testbox("obj-3", 700, 500, 60, 22)}));
     PatcherComponent *c = canvas();
-    c->setSize(480, 296);
+    c->setSize(487, 303); // an even visible area beside the 15-pixel bars: its centre is a whole pixel
     pump();
     PatcherViewport &v = c->getViewport();
     const ZoomController &z = c->getZoomController();

@@ -1,0 +1,265 @@
+/* The canvas content: background, device area, grid tile, rubber band and
+ * the locked focus order.
+ *
+ * The grid is filled from one cached tile holding a whole number of grid
+ * steps close to 512 pixels; the tile's residual (its width less that
+ * whole number of exact steps) shifts the anchor per tile so the pattern
+ * stays on the canvas grid far from the origin. */
+#include "ui/patcherview/PatcherContentComponent.h"
+#include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/patcherview_internal.h"
+#include "ui/patcherview/viewcolours.h"
+#include "graphics/jgraphics_juce.h"
+#include "patcher/jbox.h"
+#include "patcher/jpatcher.h"
+
+#include <cmath>
+
+namespace {
+
+int rounded(double v) { return (int)std::lround(v); }
+
+t_patcherview *view_of(PatcherComponent *canvas) { return (t_patcherview *)canvas->getView(); }
+
+/* Opaque in the active canvas of an opaque window; a transparent window
+ * keeps the patcher's alpha. */
+juce::Colour with_window_opacity(const juce::Component &c, juce::Colour colour)
+{
+    const juce::Component *top = c.getTopLevelComponent();
+    return top && top != &c && top->isOpaque() ? colour.withAlpha(1.0f) : colour;
+}
+
+/* One axis of the tile: a whole number of steps near 512 pixels, or one
+ * step from 512 up; the residual is left as it was for a one-step tile. */
+int tile_length(double step, double &residual)
+{
+    if (step < 512) {
+        const long n = std::lround(512 / step);
+        const int length = rounded((double)n * step);
+        residual = length - (double)n * step;
+        return length;
+    }
+    return rounded(step);
+}
+
+} // namespace
+
+PatcherContentComponent::PatcherContentComponent(PatcherComponent *canvas) : canvas_(canvas)
+{
+    setWantsKeyboardFocus(true);
+    setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
+}
+
+PatcherContentComponent::~PatcherContentComponent() = default;
+
+/* The empty canvas's events are the canvas's. */
+void PatcherContentComponent::mouseMove(const juce::MouseEvent &e) { canvas_->mouseMove(e.getEventRelativeTo(canvas_)); }
+void PatcherContentComponent::mouseEnter(const juce::MouseEvent &e) { canvas_->mouseEnter(e.getEventRelativeTo(canvas_)); }
+void PatcherContentComponent::mouseExit(const juce::MouseEvent &e) { canvas_->mouseExit(e.getEventRelativeTo(canvas_)); }
+void PatcherContentComponent::mouseDown(const juce::MouseEvent &e) { canvas_->mouseDown(e.getEventRelativeTo(canvas_)); }
+void PatcherContentComponent::mouseDrag(const juce::MouseEvent &e) { canvas_->mouseDrag(e.getEventRelativeTo(canvas_)); }
+void PatcherContentComponent::mouseUp(const juce::MouseEvent &e) { canvas_->mouseUp(e.getEventRelativeTo(canvas_)); }
+void PatcherContentComponent::mouseDoubleClick(const juce::MouseEvent &e)
+{
+    canvas_->mouseDoubleClick(e.getEventRelativeTo(canvas_));
+}
+
+bool PatcherContentComponent::keyPressed(const juce::KeyPress &key)
+{
+    return canvas_->keyPressedFromContentComponent(VekKeyPress(key, repeats_.keyPressed(key) != 0));
+}
+
+bool PatcherContentComponent::keyStateChanged(bool isKeyDown)
+{
+    repeats_.keyStateChanged(isKeyDown);
+    canvas_->keyStateChangedFromContentComponent(false);
+    return false;
+}
+
+void PatcherContentComponent::resized()
+{
+    for (juce::Component *layer : getChildren())
+        layer->setBounds(getLocalBounds());
+}
+
+std::unique_ptr<juce::ComponentTraverser> PatcherContentComponent::createKeyboardFocusTraverser()
+{
+    return std::make_unique<PatcherKeyboardFocusTraverser>(canvas_);
+}
+
+/* ---- the background ---- */
+
+juce::Colour PatcherContentComponent::backgroundColour(bool locked) const
+{
+    _jpatcher *p = (_jpatcher *)canvas_->getPatcher();
+    _jrgba c = {1, 1, 1, 1};
+    if (locked)
+        jpatcher_get_bgcolor(p, &c);
+    else if (jpatcher_get_editing_bgcolor(p, &c) != VEK_ERR_NONE)
+        c = {1, 1, 1, 1};
+    return juce_color_from_jrgba(c);
+}
+
+void PatcherContentComponent::paint(juce::Graphics &g)
+{
+    t_patcherview *view = view_of(canvas_);
+    const bool locked = canvas_->getLocked();
+    const juce::Colour bg = with_window_opacity(*this, backgroundColour(locked));
+    g.fillAll(bg);
+    if (locked)
+        return;
+    const ZoomController &z = canvas_->getZoomController();
+    const juce::Point<int> origin = z.toContent(0, 0);
+    object *patcher = canvas_->getPatcher();
+    const bool device = view && (view->v_presentation != 0) == (object_attr_getchar(patcher, VEK_SYM("openinpresentation")) != 0);
+    juce::Point<int> corner(getWidth(), getHeight());
+    if (device) {
+        const double dw = object_attr_getfloat(patcher, VEK_SYM("devicewidth"));
+        const double dh = object_attr_getfloat(patcher, VEK_SYM("deviceheight"));
+        double open[4] = {0, 0, 0, 0};
+        object_attr_getdouble_array(patcher, VEK_SYM("openrect"), 4, open);
+        if (dw != 0 || open[2] > 0 || dh != 0 || open[3] > 0) {
+            corner = z.toContent(dw != 0 ? dw : open[2], dh != 0 ? dh : open[3]);
+            if (corner.x == 0)
+                corner.x = getWidth();
+            if (corner.y == 0)
+                corner.y = getHeight();
+        }
+        juce::RectangleList<int> outside(getLocalBounds());
+        outside.subtract(juce::Rectangle<int>(origin, corner));
+        g.setColour(bg.contrasting(0.05f));
+        g.fillRectList(outside);
+    }
+    paintGridWithTiledImage(g);
+    if (device) {
+        g.setColour(bg.contrasting(0.7f));
+        g.drawRect(origin.x - 1, origin.y - 1, 2 + std::max(corner.x - origin.x, -2), 2 + std::max(corner.y - origin.y, -2), 1);
+    }
+}
+
+void PatcherContentComponent::makeGridBrushImageCurrent()
+{
+    _jpatcher *p = (_jpatcher *)canvas_->getPatcher();
+    _jrgba c = {1, 1, 1, 1};
+    if (jpatcher_get_editing_bgcolor(p, &c) != VEK_ERR_NONE)
+        c = {1, 1, 1, 1};
+    const juce::Colour colour = juce_color_from_jrgba(c);
+    double gx = 0, gy = 0;
+    jpatcher_get_gridsize(p, &gx, &gy);
+    if (gx == 0 || gy == 0) {
+        stepX_ = stepY_ = 0;
+        return;
+    }
+    const double zoom = canvas_->getZoomController().getZoom();
+    const double sx = gx * zoom, sy = gy * zoom;
+    if (!(sx > 0) || !(sy > 0))
+        return;
+    t_patcherview *view = view_of(canvas_);
+    const bool lines = view && view->v_grid;
+    if (brush_.isValid() && sx == stepX_ && sy == stepY_ && lines == brushLines_ && colour == brushColour_)
+        return;
+    stepX_ = sx;
+    stepY_ = sy;
+    brushLines_ = lines;
+    brushColour_ = colour;
+    if (sx >= maxTileStep || sy >= maxTileStep) {
+        brush_ = juce::Image();
+        return;
+    }
+    const int w = tile_length(sx, residualX_), h = tile_length(sy, residualY_);
+    brush_ = juce::Image(juce::Image::ARGB, w, h, true);
+    juce::Graphics tile(brush_);
+    tile.setColour(colour.contrasting(lines ? 0.1f : 0.2f));
+    if (lines) {
+        for (int k = 0, x = 0; x < w; x = rounded(++k * sx))
+            tile.fillRect(x, 0, 1, h);
+        for (int k = 0, y = 0; y < h; y = rounded(++k * sy))
+            tile.fillRect(0, y, w, 1);
+        return;
+    }
+    for (int j = 0, y = 0; y < h; y = rounded(++j * sy))
+        for (int i = 0, x = 0; x < w; x = rounded(++i * sx))
+            tile.fillRect(x, y, 1, 1);
+}
+
+/* A step too large for a tile has at most a few lines in any area. */
+void PatcherContentComponent::paintGridDirectly(juce::Graphics &g, juce::Rectangle<int> area, juce::Point<int> origin)
+{
+    g.setColour(brushColour_.contrasting(brushLines_ ? 0.1f : 0.2f));
+    const double x0 = origin.x + std::ceil((area.getX() - origin.x) / stepX_) * stepX_;
+    const double y0 = origin.y + std::ceil((area.getY() - origin.y) / stepY_) * stepY_;
+    if (brushLines_) {
+        for (double x = x0; x < area.getRight(); x += stepX_)
+            g.fillRect(rounded(x), area.getY(), 1, area.getHeight());
+        for (double y = y0; y < area.getBottom(); y += stepY_)
+            g.fillRect(area.getX(), rounded(y), area.getWidth(), 1);
+        return;
+    }
+    for (double x = x0; x < area.getRight(); x += stepX_)
+        for (double y = y0; y < area.getBottom(); y += stepY_)
+            g.fillRect(rounded(x), rounded(y), 1, 1);
+}
+
+void PatcherContentComponent::paintGridWithTiledImage(juce::Graphics &g)
+{
+    PatcherViewport &vp = canvas_->getViewport();
+    const juce::Rectangle<int> area(vp.getPosition(), vp.getPosition() + juce::Point<int>(vp.getMaximumVisibleWidth(), vp.getMaximumVisibleHeight()));
+    makeGridBrushImageCurrent();
+    if (!(stepX_ > 0) || !(stepY_ > 0))
+        return;
+    const juce::Point<int> origin = canvas_->getZoomController().toContent(0, 0);
+    if (!brush_.isValid()) {
+        paintGridDirectly(g, area, origin);
+        return;
+    }
+    double ix = 0, iy = 0;
+    const double fx = std::modf(origin.x / stepX_, &ix), fy = std::modf(origin.y / stepY_, &iy);
+    const int ax = rounded(fx * stepX_) - rounded((area.getX() / brush_.getWidth()) * residualX_);
+    const int ay = rounded(fy * stepY_) - rounded((area.getY() / brush_.getHeight()) * residualY_);
+    g.setTiledImageFill(brush_, ax, ay, 1.0f);
+    g.fillRect(area);
+}
+
+/* The rubber band over the boxes and cords. */
+void PatcherContentComponent::paintOverChildren(juce::Graphics &g)
+{
+    if (!canvas_->isRubberBandActive())
+        return;
+    const juce::Rectangle<int> r = canvas_->getRubberBandRect();
+    g.setColour(juce::Colours::white);
+    g.drawRect(r, 1);
+    g.setColour(juce_color_from_jrgba(view_colour(VEK_SYM("box_selection_background"))));
+    g.fillRect(r);
+}
+
+/* ---- the locked focus order ---- */
+
+juce::Component *PatcherKeyboardFocusTraverser::named(juce::Component *current, const char *attr)
+{
+    auto *from = dynamic_cast<BoxComponent *>(current);
+    if (!canvas_->getLocked() || !from || !from->getBox())
+        return nullptr;
+    void *o = jbox_get_object((_jbox *)from->getBox());
+    symbol *name = object_attr_getsym(o ? o : from->getBox(), gensym(attr));
+    if (!name || name == gensym(""))
+        return nullptr;
+    _jpatcher *p = (_jpatcher *)canvas_->getPatcher();
+    _jbox *target = jpatcher_getnamedbox(p, name);
+    if (!target)
+        target = jpatcher_getboxfromid(p, name);
+    BoxComponent *c = target ? canvas_->getBoxComponent((object *)target) : nullptr;
+    return c && c->getWantsKeyboardFocus() ? c : nullptr;
+}
+
+juce::Component *PatcherKeyboardFocusTraverser::getNextComponent(juce::Component *current)
+{
+    juce::Component *c = named(current, "nextfocus");
+    return c ? c : &canvas_->getContent();
+}
+
+juce::Component *PatcherKeyboardFocusTraverser::getPreviousComponent(juce::Component *current)
+{
+    juce::Component *c = named(current, "prevfocus");
+    return c ? c : canvas_;
+}

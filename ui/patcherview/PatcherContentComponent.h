@@ -1,0 +1,75 @@
+/* The viewed component of a canvas's viewport: the patcher's background
+ * (flat when locked; editing colour, device area and grid when unlocked),
+ * the rubber band above the layers, and the keyboard focus order that
+ * boxes name themselves in a locked view. Its events are the canvas's. */
+#pragma once
+
+#include "ui/windows/jkeyboard.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class PatcherComponent;
+
+class PatcherContentComponent : public juce::Component {
+public:
+    explicit PatcherContentComponent(PatcherComponent *canvas);
+    ~PatcherContentComponent() override;
+
+    void mouseMove(const juce::MouseEvent &e) override;
+    void mouseEnter(const juce::MouseEvent &e) override;
+    void mouseExit(const juce::MouseEvent &e) override;
+    void mouseDown(const juce::MouseEvent &e) override;
+    void mouseDrag(const juce::MouseEvent &e) override;
+    void mouseUp(const juce::MouseEvent &e) override;
+    void mouseDoubleClick(const juce::MouseEvent &e) override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    void paint(juce::Graphics &g) override;
+    void paintOverChildren(juce::Graphics &g) override;
+    /* Keys go to the canvas's key map, with their repeat flag. */
+    bool keyPressed(const juce::KeyPress &key) override;
+    bool keyStateChanged(bool isKeyDown) override;
+    void resized() override;
+
+    PatcherComponent *getCanvas() const { return canvas_; }
+
+    /* The grid tile and what it was made for (none while the grid size has
+     * a zero component or before the first unlocked paint). */
+    const juce::Image *getGridBrush() const { return brush_.isValid() ? &brush_ : nullptr; }
+    double getGridStepX() const { return stepX_; }
+    double getGridStepY() const { return stepY_; }
+    bool getBrushHasLines() const { return brushLines_; }
+
+    /* Steps at or above this paint their few lines directly instead of
+     * from a tile, so a huge grid size never makes a huge image. */
+    static constexpr double maxTileStep = 4096;
+
+private:
+    juce::Colour backgroundColour(bool locked) const;
+    void paintGridWithTiledImage(juce::Graphics &g);
+    void paintGridDirectly(juce::Graphics &g, juce::Rectangle<int> area, juce::Point<int> origin);
+    void makeGridBrushImageCurrent();
+
+    PatcherComponent *canvas_;
+    KeyRepeatTracker repeats_;
+    juce::Image brush_;
+    double stepX_ = 0, stepY_ = 0;
+    double residualX_ = 0, residualY_ = 0;
+    juce::Colour brushColour_ = juce::Colours::white;
+    bool brushLines_ = false;
+};
+
+/* The focus order of a locked canvas: a box's "nextfocus" and "prevfocus"
+ * name the box (by scripting name, then id) that takes the focus next. */
+class PatcherKeyboardFocusTraverser : public juce::KeyboardFocusTraverser {
+public:
+    explicit PatcherKeyboardFocusTraverser(PatcherComponent *canvas) : canvas_(canvas) {}
+    juce::Component *getDefaultComponent(juce::Component *) override { return nullptr; }
+    juce::Component *getNextComponent(juce::Component *current) override;
+    juce::Component *getPreviousComponent(juce::Component *current) override;
+
+private:
+    juce::Component *named(juce::Component *current, const char *attr);
+    PatcherComponent *canvas_;
+};
