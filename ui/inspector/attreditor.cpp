@@ -198,10 +198,9 @@ symbol *object_attr_geteditortype(void *o, symbol *name)
             return gensym("fontsize");
         return style;
     }
-    void *a = object_attr_get(o, name);
-    if (a) {
-        long size = (long)(t_ptr_int)object_method(a, gensym("getsize"));
-        symbol *type = (symbol *)object_method(a, gensym("gettype"));
+    if (auto *a = (_attr *)object_attr_get(o, name)) {
+        long size = a->size;
+        symbol *type = attr_gettype(a);
         if (size < 2 && type && type != gensym("atom") && type != gensym("symbol")) {
             if (type == gensym("float32") || type == gensym("float64"))
                 return gensym("flonum");
