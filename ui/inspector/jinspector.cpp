@@ -601,6 +601,8 @@ void notify(t_jinspector *x, symbol *s, symbol *msg, void *sender, void *data)
             if (x->boxtarget)
                 jbox_notify(&x->box, s, msg, sender, data);
             symbol *n = attr_name(data);
+            if (!x->dv)
+                return;
             if (n == S("fontname"))
                 jdataview_setfontname(x->dv, x->fontname);
             else if (n == S("fontsize"))
@@ -608,7 +610,7 @@ void notify(t_jinspector *x, symbol *s, symbol *msg, void *sender, void *data)
         }
         return;
     }
-    if (sender == x->dv)
+    if (sender == x->dv || !x->dv)
         return;
     bool mine = (x->inspectees && objectlist_contains(x->inspectees, sender)) ||
                 (x->wrapped && objectlist_contains(x->wrapped, sender));

@@ -215,6 +215,9 @@ void *line_new(symbol *, long argc, atom *argv)
 
 void line_free(linebox *x) { jbox_free(&x->box); }
 
+/* A line keeps the size it is given, however thin. */
+t_ptr_int line_oksize(linebox *, _rect *, symbol *) { return 0; }
+
 void colour_attr(vekclass *c, const char *name, long offset)
 {
     class_addattr(c, attr_offset_array_new(name, S("float64"), 4, 0, nullptr, nullptr, -1, offset));
@@ -268,6 +271,7 @@ void tabline_classes()
     jbox_initclass(c, 0);
     colour_attr(c, "linecolor", (long)offsetof(linebox, linecolor));
     class_addmethod(c, (method)line_paint, "paint", ATOM_CANT, 0L);
+    class_addmethod(c, (method)line_oksize, "oksize", ATOM_CANT, 0L);
     class_register(S("box"), c);
     s_line = c;
 }

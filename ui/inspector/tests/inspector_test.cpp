@@ -270,6 +270,9 @@ TEST_F(Inspector, AFrozenValueComesBackAndItsTextShowsInTheLabel)
     EXPECT_STREQ(text, "Alpha {4}");
     object_attr_freeze(a, S("alpha"), 0);
     EXPECT_FALSE(object_attr_frozen(a, S("alpha")));
+    object_attr_freeze(a, S("alpha"), 1); // frozen again, at the value of now
+    EXPECT_TRUE(object_attr_frozen(a, S("alpha")));
+    EXPECT_TRUE(frozen_comparevalue(a, S("alpha")));
 }
 
 TEST_F(Inspector, APastedValueIsTakenOnlyWhereItFits)
