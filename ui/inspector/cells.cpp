@@ -14,8 +14,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 /* What every cell reads: its column name, its row and its data view. */
 struct CellPlace {
     static symbol *column(DataTableComponent &c)

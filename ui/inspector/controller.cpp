@@ -999,11 +999,12 @@ object *inspectorcontroller_open(object *view, long count, atom *boxes)
 {
     jinspector_initclass();
     controller *x = s_global;
-    if (count > 0) {
-        std::vector<object *> objects;
-        for (long i = 0; i < count; i++)
-            if (atom_gettype(boxes + i) == ATOM_OBJ)
-                objects.push_back((object *)atom_getobj(boxes + i));
+    /* boxes given as objects; a menu's item number or nothing means the view's selection */
+    std::vector<object *> objects;
+    for (long i = 0; i < count; i++)
+        if (atom_gettype(boxes + i) == ATOM_OBJ && atom_getobj(boxes + i))
+            objects.push_back((object *)atom_getobj(boxes + i));
+    if (!objects.empty()) {
         x->inspectedpatcher = nullptr;
         setup(x, view, (long)objects.size(), objects.data());
     } else {
