@@ -128,6 +128,23 @@ TEST_F(InspectorWindow, TheWindowLaysOutTabBarLineAndInspector)
     EXPECT_TRUE(same(line, 0, 29, 400, 2)) << line.x << " " << line.y << " " << line.width << " " << line.height;
 }
 
+TEST_F(InspectorWindow, TwoPressesOnAllWithinASecondOpenTheCategoryMenuOnce)
+{
+    select({"a"});
+    t_jinspector *x = inspectorcontroller_getinspector(open());
+    ASSERT_NE(x, nullptr);
+    symbol *all = gensym_tr("All \xe2\x96\xbe");
+    EXPECT_EQ(jinspector_tabpress(x, S("Basic")), 0);
+    EXPECT_EQ(jinspector_tabpress(x, all), 1);
+    juce::PopupMenu::dismissAllActiveMenus();
+    pump();
+    EXPECT_EQ(jinspector_tabpress(x, all), 0); // within a second of the menu closing
+    jinspector_tabpress(x, nullptr);           // a press without a name forgets the time
+    EXPECT_EQ(jinspector_tabpress(x, all), 1);
+    juce::PopupMenu::dismissAllActiveMenus();
+    pump();
+}
+
 TEST_F(InspectorWindow, AddattrTwiceAddsTwoNumberedAttributes)
 {
     select({"a", "b"});
