@@ -69,6 +69,7 @@
 #include "ui/console/vekwindow.h"
 #include "ui/dataview/jdatatree.h"
 #include "ui/dataview/jdataview.h"
+#include "ui/inspector/inspector.h"
 #include "ui/drawtest/jgraphics_tester.h"
 #include "ui/menubar/menubar.h"
 #include "ui/fontpanel/fontpanel.h"
@@ -142,6 +143,7 @@ const step kRegister[] = {
     {"vekpatchlines_register", vekpatchlines_register},
     {"systemclip_juce_install", systemclip_juce_install},
     {"vekmenus_register", vekmenus_register},
+    {"vekinspector_register", vekinspector_register},
     {"vekdisplay_register", vekdisplay_register},
     {"filekinds_register", filekinds_register},
 };
@@ -220,6 +222,7 @@ const step kMainClasses[] = {
     {"vek_patcher_init", patcher_init},
     {"jdataview_initclass", jdataview_initclass}, /* the data view and column classes */
     {"jdatatree_initclass", jdatatree_initclass}, /* the data tree, its items and the "jdtquery" box */
+    {"jinspector_initclass", jinspector_initclass}, /* the inspector, its windows, preferences and recents */
     {"style_restorelibrary", style_restorelibrary}, /* the style libraries, once the style class is made */
     {"parameter_init", parameter_init}, /* the parameter classes and host colours, on the patcher classes */
     {"patcherview_initjuce", patcherview_initjuce}, /* the view layer: look and feel, the dialogs that ask questions, event contexts */

@@ -45,6 +45,9 @@
 #ifdef VEK_LAYER_vekmenus
 #include "ui/menus/jmenu.h"
 #endif
+#ifdef VEK_LAYER_vekinspector
+#include "ui/inspector/inspector.h"
+#endif
 
 namespace vektest {
 
@@ -94,6 +97,9 @@ const vek_startup_step kSteps[] = {
 #ifdef VEK_LAYER_vekmenus
     {"vekmenus_register", vekmenus_register},
 #endif
+#ifdef VEK_LAYER_vekinspector
+    {"vekinspector_register", vekinspector_register},
+#endif
     {"vek_core_init", core_init},
 #ifdef VEK_LAYER_vekobj
     {"vekobj_start", vekobj_start},
@@ -106,6 +112,9 @@ const vek_startup_step kSteps[] = {
 #endif
 #ifdef VEK_LAYER_vekpatcher
     {"vek_patcher_start", vek_patcher_start},
+#endif
+#ifdef VEK_LAYER_vekinspector
+    {"jinspector_initclass", jinspector_initclass},
 #endif
 };
 

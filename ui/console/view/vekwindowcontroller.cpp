@@ -226,6 +226,58 @@ t_vek_err cmd_reveal(vekwindowcontroller *x, symbol *, long, atom *, atom *)
     return VEK_ERR_NONE;
 }
 
+/* The command target of the active window's view and that view's root view. */
+object *active_target(object **root)
+{
+    object *vek = (object *)VEK_SYM("vek")->thing;
+    object *window = vek ? (object *)object_attr_getobj(vek, VEK_SYM("activewindow")) : nullptr;
+    object *target = window ? (object *)object_attr_getobj(window, VEK_SYM("commandtarget")) : nullptr;
+    *root = target && zgetfn(target, VEK_SYM("rootpatcherview"))
+                ? (object *)object_method(target, VEK_SYM("rootpatcherview"))
+                : nullptr;
+    return target;
+}
+
+object *first_referent(vekwindowcontroller *x)
+{
+    std::vector<Postrow *> rows = x->listbox ? vekviewerbox_makeselectedarray(x->listbox) : std::vector<Postrow *>();
+    return rows.empty() ? nullptr : postrow_referent(rows[0]);
+}
+
+/* The inspector of the first selected row's object: from the stand-alone
+ * console through object_inspect, else in the active view's root view. */
+t_vek_err cmd_dialog(vekwindowcontroller *x, symbol *, long, atom *, atom *result)
+{
+    object *root = nullptr, *target = active_target(&root);
+    object *referent = first_referent(x);
+    long answer = 0;
+    if (referent && target == root) {
+        void *one = referent;
+        object_inspect(1, &one);
+    } else if (referent && root) {
+        void *box = nullptr;
+        object_obex_lookup(referent, VEK_SYM("#B"), &box);
+        atom a;
+        atom_setobj(&a, box);
+        object_method_typed(root, VEK_SYM("inspector"), box ? 1 : 0, &a, nullptr);
+    } else if (root && target != root) {
+        object_method_typed(root, VEK_SYM("inspector"), 0, nullptr, nullptr);
+    } else {
+        answer = -1;
+    }
+    if (result)
+        atom_setlong(result, answer);
+    return VEK_ERR_NONE;
+}
+
+long enabled_dialog(vekwindowcontroller *x, symbol *cmd)
+{
+    object *root = nullptr, *target = active_target(&root);
+    if (!target)
+        return 0;
+    return target == root ? enabled_reveal(x, cmd) : 1;
+}
+
 t_vek_err cmd_vekclearall(vekwindowcontroller *, symbol *, long, atom *, atom *)
 {
     if (s_vekwindow_instance)
@@ -293,6 +345,7 @@ const Command kCommands[] = {
     {"showtimestamps", (method)cmd_showtimestamps, (method)enabled_showtimestamps},
     {"now", (method)cmd_now, (method)enabled_now},
     {"reveal", (method)cmd_reveal, (method)enabled_reveal},
+    {"dialog", (method)cmd_dialog, (method)enabled_dialog},
     {"vekclearall", (method)cmd_vekclearall, (method)enabled_always},
     {"windsave", (method)cmd_windsave, (method)enabled_always},
     {"windsaveas", (method)cmd_windsaveas, (method)enabled_always},
