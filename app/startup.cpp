@@ -71,6 +71,8 @@
 #include "ui/menubar/menubar.h"
 #include "ui/fontpanel/fontpanel.h"
 #include "ui/widgets/widgets.h"
+#include "ui/colour/colour.h"
+#include "ui/colour/swatches.h"
 #include "ui/desktop/desktop.h"
 
 #include <cerrno>
@@ -222,6 +224,7 @@ const step kMainClasses[] = {
     {"patcherview_initjuce", vekshellui_init}, /* the view layer: look and feel, the dialogs that ask questions */
     {"vekwidgets_init", vekwidgets_init}, /* the widgets' classes: "closebutton", "favoritesave" */
     {"vekdesktop_init", vekdesktop_init}, /* popovers, overlays, captions and the desktop panels */
+    {"vekcolour_init", vekcolour_init}, /* the colour panel, "colorselector", "svgcolor", "textbutton" */
     {"jpatcher_api_init", api_init},
     {"jclue_init", jclue_init}, /* the clue window's class and preferences, "showclue" */
     {"jsoundfile_initclass", jsoundfile_initclass},
@@ -330,7 +333,7 @@ const step kShutdownServices[] = {
 const step kShutdownSave[] = {
     {"preferences_shutdown", preferences_shutdown},
     {"defaults_shutdown", nullptr},
-    {"swatches_shutdown", nullptr},
+    {"swatches_shutdown", swatches_shutdown},
     {"fontpanel_shutdown", fontpanel_shutdown},
     {"fileutils_saveprefs", fileutils_saveprefs},
     {"path_saveprefpaths", path_saveprefpaths},
