@@ -83,9 +83,9 @@ long swatches_read(const char *filename, short path)
     long ac = 0;
     atom *av = nullptr;
     const char *why = nullptr;
-    if (dictionary_getatoms(d, gensym("swatches"), &ac, &av) || !av)
+    if (!dictionary_hasentry(d, gensym("swatches")))
         why = "no \"swatches\" entry";
-    else if (ac < 1)
+    else if (dictionary_getatoms(d, gensym("swatches"), &ac, &av) || !av || ac < 1)
         why = "an empty \"swatches\" list";
     if (why) {
         error("swatches: could not read %s: %s", name, why);
