@@ -166,7 +166,7 @@ void colorpanel_colorview(object *view, const _jrgba *colour)
         atom target;
         atom_setobj(&target, o);
         if (symbol *name = colour_attribute(o))
-            jpatchercontroller_setattr(controller, 1, &target, name, 0, 4, rgba);
+            jpatchercontroller_setattr(controller, 1, &target, name, -1, 4, rgba);   /* the value only */
     }
     for (object *o : objects)
         object_attr_setlong(o, sym("editactive"), 0);
