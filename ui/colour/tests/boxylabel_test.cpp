@@ -88,7 +88,7 @@ TEST_F(Boxy, AFineDragStepsByTheDigitUnderThePress)
         EXPECT_NEAR(label->determineIncrement(x), t.step, 1e-9) << t.text << " at " << t.digit;
         const double before = juce::String(t.text).getDoubleValue();
         drag(x, -3);
-        EXPECT_NEAR(cell.text.getDoubleValue(), before + 3 * t.step, 2e-4)   // as the text holds it << t.text << " at " << t.digit;
+        EXPECT_NEAR(cell.text.getDoubleValue(), before + 3 * t.step, 2e-4) << t.text << " at " << t.digit;
     }
     EXPECT_NEAR(label->determineIncrement(0), 1, 1e-9) << "left of the text";
     EXPECT_EQ(cell.heard.front(), "clicked");
