@@ -157,8 +157,9 @@ public:
         image.multiplyAllAlphas(0.9f);
         const char *text = jdrag_color_tostring(gensym(""), 0, gensym(""), 0, c.getFloatRed(), c.getFloatGreen(),
                                                 c.getFloatBlue(), c.getFloatAlpha());
+        const juce::Point<int> offset(-e.x, -e.y);
         container->startDragging(juce::String::fromUTF8(text ? text : ""), this, juce::ScaledImage(image), true,
-                                 new juce::Point<int>(-e.x, -e.y), &e.source);
+                                 &offset, &e.source);
     }
 
 private:

@@ -356,8 +356,9 @@ void SvgButtonComponent::mouseDrag(const juce::MouseEvent &e)
         paintEntireComponent(g, false);
     }
     image.multiplyAllAlphas(0.9f);
+    const juce::Point<int> offset(-e.x, -e.y);
     container->startDragging(description, this, juce::ScaledImage(image, 1.0), true,
-                             new juce::Point<int>(-e.x, -e.y), &e.source);
+                             &offset, &e.source);
 }
 
 void SvgButtonComponent::mouseUp(const juce::MouseEvent &e)

@@ -205,6 +205,8 @@ TEST_F(Picker, DraggingFromTheColourDisplayStartsAColourDrag)
     const char *expected = jdrag_color_tostring(gensym(""), 0, gensym(""), 0, 1, 0, 0, 1);
     EXPECT_EQ(holder.dragged, juce::String::fromUTF8(expected));
     vektest::run_until([&] { return !holder.isDragAndDropActive(); });
+    // the refused drag's image flies back to its source: its window goes before the display does
+    EXPECT_TRUE(vektest::run_until([] { return !juce::Desktop::getInstance().getAnimator().isAnimating(); }));
 
     JColourSelector loose(31, 4, 7);
     loose.setBounds(10, 10, 300, 420);
