@@ -72,6 +72,7 @@
 #include "ui/fontpanel/fontpanel.h"
 #include "ui/widgets/widgets.h"
 #include "ui/colour/colour.h"
+#include "ui/colour/filldemo.h"
 #include "ui/colour/swatches.h"
 #include "ui/desktop/desktop.h"
 
@@ -230,7 +231,7 @@ const step kMainClasses[] = {
     {"jsoundfile_initclass", jsoundfile_initclass},
     {"jaudiowrapper_initclass", jaudiowrapper_initclass},
     {"jipcwrapper_initclass", jipcwrapper_initclass},
-    {"filldemo_initclass", nullptr},
+    {"filldemo_initclass", filldemo_initclass},
     {"preferences_startup", preferences_startup},
     {"onecopy_init", nullptr},
     {"bitwrap_init", bitwrap_init},

@@ -5,6 +5,7 @@
 #include "patcher/jbox.h"
 #include "style/style.h"
 #include "ui/colour/colour.h"
+#include "ui/colour/filldemo.h"
 
 #include <cstddef>
 
@@ -62,6 +63,7 @@ void classes_register()
     if (s_classes[0])
         return;
     vekcolour_init();
+    filldemo_initclass();   /* a start-up step of its own */
     s_classes[0] = make("cwnamed", "accentcolor", (method)cw_new_n<0>, true, false);
     s_classes[1] = make("cwplain", "color", (method)cw_new_n<1>, false, false);
     s_classes[2] = make("cwmapped", "bordercolor", (method)cw_new_n<2>, false, true);
