@@ -74,6 +74,9 @@
 #include "ui/menubar/menubar.h"
 #include "ui/fontpanel/fontpanel.h"
 #include "ui/widgets/widgets.h"
+#include "ui/colour/colour.h"
+#include "ui/colour/filldemo.h"
+#include "ui/colour/swatches.h"
 #include "ui/desktop/desktop.h"
 
 #include <cerrno>
@@ -228,12 +231,13 @@ const step kMainClasses[] = {
     {"patcherview_initjuce", patcherview_initjuce}, /* the view layer: look and feel, the dialogs that ask questions, event contexts */
     {"vekwidgets_init", vekwidgets_init}, /* the widgets' classes: "closebutton", "favoritesave" */
     {"vekdesktop_init", vekdesktop_init}, /* popovers, overlays, captions and the desktop panels */
+    {"vekcolour_init", vekcolour_init}, /* the colour panel, "colorselector", "svgcolor", "textbutton" */
     {"jpatcher_api_init", api_init},
     {"jclue_init", jclue_init}, /* the clue window's class and preferences, "showclue" */
     {"jsoundfile_initclass", jsoundfile_initclass},
     {"jaudiowrapper_initclass", jaudiowrapper_initclass},
     {"jipcwrapper_initclass", jipcwrapper_initclass},
-    {"filldemo_initclass", nullptr},
+    {"filldemo_initclass", filldemo_initclass},
     {"preferences_startup", preferences_startup},
     {"onecopy_init", nullptr},
     {"bitwrap_init", bitwrap_init},
@@ -336,7 +340,7 @@ const step kShutdownServices[] = {
 const step kShutdownSave[] = {
     {"preferences_shutdown", preferences_shutdown},
     {"defaults_shutdown", nullptr},
-    {"swatches_shutdown", nullptr},
+    {"swatches_shutdown", swatches_shutdown},
     {"fontpanel_shutdown", fontpanel_shutdown},
     {"fileutils_saveprefs", fileutils_saveprefs},
     {"path_saveprefpaths", path_saveprefpaths},

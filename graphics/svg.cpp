@@ -20,6 +20,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -395,7 +396,11 @@ void jsvg_load_cached(symbol *name, t_jsvg **out)
     short path = 0;
     t_fourcc type = 0;
     const t_fourcc types[1] = {VEK_FOURCC('s', 'v', 'g', ' ')};
-    if (locatefile_extended(buf, &path, &type, types, 1) != 0)
+    /* a folder indexed before the suffix was known holds its drawings untyped */
+    const size_t length = std::strlen(buf);
+    const bool suffixed = length > 4 && !strcasecmp(buf + length - 4, ".svg");
+    if (locatefile_extended(buf, &path, &type, types, 1) != 0 &&
+        (!suffixed || locatefile_extended(buf, &path, &type, nullptr, 0) != 0))
         return;
     if (t_jsvg *svg = jsvg_create_from_file(buf, path)) {
         (*s_cache)[name] = svg;

@@ -59,6 +59,13 @@ VEK_API void commands_register(void);
 VEK_API void jmenu_setsink(const t_jmenu_sink *sink); /* copied; null removes it */
 VEK_API const t_jmenu_sink *jmenu_getsink(void);
 
+/* ---- the About window (about.cpp) ---- */
+/* The one "sysabout" object, made on first use. */
+VEK_API void *sysabout_new(void);
+VEK_API void sysabout_free(void *about);
+/* Builds its patcher when it has none (centred on the first display). */
+VEK_API void sysabout_makepatcher(void *about);
+
 /* ---- file records of generated items ---- */
 VEK_API t_jenumtable *jenumtable_new(void);
 VEK_API void jenumtable_free(t_jenumtable *table);
@@ -111,4 +118,7 @@ VEK_API void trace_enable(long on);
  * the "vek" class registration runs it). */
 VEK_API void commands_init(void);
 VEK_END_C
+
+/* The About patcher while it exists, or null. */
+object *sysabout_patcher(void);
 #endif

@@ -26,6 +26,9 @@ template <size_t N> void commands_addmessages(vekclass *c, const commands_messag
     commands_addmessages(c, rows, N);
 }
 
+/* about.cpp: the vek object's "about". */
+void commands_about(object *vek);
+
 /* menusink.cpp: points the file lists at the command model's menus. */
 void commands_install_menusink(void);
 

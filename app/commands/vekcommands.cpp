@@ -156,7 +156,7 @@ long m_updatecommand(object *x, symbol *command)
         return reference_enabled(x);
     if (command == VEK_SYM("newproj"))
         return 1;
-    if (command == VEK_SYM("about")) /* shown disabled, not silent, until there is a window to open */
+    if (command == VEK_SYM("about")) /* enabled when the About window can open */
         return zgetfn(x, VEK_SYM("about")) != nullptr;
     check_from_attribute(x, command);
     return -1;
@@ -207,6 +207,7 @@ void m_refreshmenu(object *, symbol *, long argc, atom *argv)
 const commands_message kRows[] = {
     {"newjpatcher", (method)on_main_thread_noargs<m_newjpatcher>, ATOM_NOTHING},
     {"newproj", (method)on_main_thread_noargs<m_newproj>, ATOM_NOTHING},
+    {"about", (method)on_main_thread_noargs<commands_about>, ATOM_NOTHING},
     {"open", (method)on_main_thread_noargs<m_open>, ATOM_NOTHING},
     {"jopen", (method)on_main_thread_noargs<m_open>, ATOM_NOTHING},
     {"listtemplates", (method)m_listtemplates, ATOM_CANT},

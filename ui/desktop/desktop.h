@@ -1,7 +1,7 @@
 /* Desktop windows and panels (ui/desktop/, library vekdesktop): popovers
  * ("jpopupholder", a patcher view's window beside a toolbar button of
  * another window), desktop overlays drawn by their owner (jdesktopui_),
- * captions, the font panel window, the colour panel bridge, the native
+ * captions, the font panel window, the native
  * view box "jglbox", the host program's device window "tarnwind" and the
  * audio-input permission checker. Main thread only.
  *

@@ -1,11 +1,12 @@
-/* The colour panel and font panel bridges. The colour panel is a floating
- * window of the application's own holding the toolkit's colour selector:
+/* The colour panel bridge. The colour panel is a floating window of the
+ * application's own holding the colour picker with the swatches:
  * a picked colour is sent to the receiver as "colorchanged", closing the
  * panel as "panelclosing", and a guard keeps a colour set by the receiver
  * (from its own "colorchanged" too) from echoing back. (The font panel
- * bridge is the application's font panel window, fontpanelwindow.h.) */
-#include "ui/desktop/panelbridges.h"
+ * bridge is the application's font panel window, ui/desktop/fontpanelwindow.h.) */
+#include "ui/colour/panelbridges.h"
 #include "graphics/jgraphics_juce.h"
+#include "ui/colour/JColourSelector.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ public:
         setAlwaysOnTop(true);   // a floating panel
         setSelector(true);
         setResizable(true, false);
-        centreWithSize(300, 360);
+        centreWithSize(300, 420);
     }
     ~ColourPanelWindow() override
     {
@@ -43,13 +44,9 @@ public:
         const juce::Colour current = selector ? selector->getCurrentColour() : juce::Colours::white;
         if (selector)
             selector->removeChangeListener(this);
-        int flags = juce::ColourSelector::showColourAtTop | juce::ColourSelector::showSliders |
-                    juce::ColourSelector::showColourspace;
-        if (alpha)
-            flags |= juce::ColourSelector::showAlphaChannel;
-        selector = new juce::ColourSelector(flags);
-        selector->setSize(300, 360);
-        selector->setCurrentColour(current, juce::dontSendNotification);
+        selector = new ColourSelectorWithSwatches(alpha ? 31 : 30, 4, 7);
+        selector->setEmbedded(true);
+        selector->setCurrentColour(current);
         selector->addChangeListener(this);
         setContentOwned(selector, true);
         showsAlpha = alpha;
@@ -57,10 +54,10 @@ public:
     void setColour(juce::Colour c)
     {
         s_guard = true;
-        selector->setCurrentColour(c, juce::dontSendNotification);
+        selector->setCurrentColour(c);
         s_guard = false;
     }
-    juce::ColourSelector *selector = nullptr;
+    ColourSelectorWithSwatches *selector = nullptr;
 
     JUCE_DECLARE_SINGLETON(ColourPanelWindow, true)
 

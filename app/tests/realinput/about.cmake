@@ -1,0 +1,6 @@
+# Help > About Vek under real X input: runs about.sh in a temporary home
+# and work folder, under a virtual display when there is none, and fails on
+# any step it reports failed.
+#   cmake -DVEK=... -DWORK=... -P about.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../../tests/support/home.cmake)
+vek_run_road(${CMAKE_CURRENT_LIST_DIR}/about.sh "About Vek" out.txt clip.txt)
