@@ -65,6 +65,7 @@
 #include "remote/vekremote.h"
 #include "ui/clue/jclue.h"
 #include "ui/console/vekwindow.h"
+#include "ui/dataview/jdatatest.h"
 #include "ui/dataview/jdatatree.h"
 #include "ui/dataview/jdataview.h"
 #include "ui/drawtest/jgraphics_tester.h"
@@ -215,6 +216,7 @@ const step kMainClasses[] = {
     {"vekdb_listener_init", vekdb_listener_init},
     {"jpatcher_kernel_syms_init", jpatcher_kernel_syms_init},
     {"vek_patcher_init", patcher_init},
+    {"jdatatest_initclass", jdatatest_initclass}, /* the data view's test boxes "jdatatest" and "fcb" */
     {"jdataview_initclass", jdataview_initclass}, /* the data view and column classes */
     {"jdatatree_initclass", jdatatree_initclass}, /* the data tree, its items and the "jdtquery" box */
     {"style_restorelibrary", style_restorelibrary}, /* the style libraries, once the style class is made */
