@@ -1,13 +1,16 @@
-/* The index map. The values are kept in order in one array; the lookup
- * from value to position is an open-addressed table (linear probing, a
- * power-of-two size between a quarter and a half full, deleted slots
- * marked) whose slots hold positions in that array, so a row costs 8 bytes
- * of array and 8 to 16 of table, and filling a large map stays linear and
- * cache-friendly. A slot's position is the value's place in the array:
- * whatever moves values renumbers their slots. Every public operation
- * takes the lock for its whole length. */
+/* The index map. The values are kept in order in one array. While they
+ * ascend by address (rows appended in the order they were allocated, as
+ * most are), that array is the whole map: a position is a binary search
+ * and a delete keeps the order. Otherwise the lookup from value to
+ * position is an open-addressed table (linear probing, a power-of-two
+ * size between a quarter and a half full, deleted slots marked) whose
+ * slots hold positions in the array; whatever moves values renumbers
+ * their slots. So a row costs 8 bytes, or 16 to 24 with the table, and
+ * filling a large map stays linear. Every public operation takes the lock
+ * for its whole length. */
 #include "ui/dataview/indexmap.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -26,19 +29,31 @@ size_t hash(void *data)
     return (size_t)((p >> 4) ^ (p >> 24) ^ (p >> 44));
 }
 
+bool below(void *a, void *b) { return (uintptr_t)a < (uintptr_t)b; }
+
 } // namespace
 
 struct _indexmap {
     std::vector<void *> items;
-    std::vector<uint32_t> slots = std::vector<uint32_t>(64, kEmpty);
+    bool ascending = true; /* items ascend strictly; the table is not kept */
+    std::vector<uint32_t> slots;
     size_t tombs = 0;
     long capacity = kGrowth;
     std::mutex lock;
 
     size_t mask() const { return slots.size() - 1; }
+    /* Where an ascending array has or would take the value. */
+    size_t bound(void *data) const
+    {
+        return (size_t)(std::lower_bound(items.begin(), items.end(), data, below) - items.begin());
+    }
     /* The value's position, or -1. */
     long find(void *data) const
     {
+        if (ascending) {
+            const size_t at = bound(data);
+            return at < items.size() && items[at] == data ? (long)at : -1;
+        }
         for (size_t i = hash(data) & mask();; i = (i + 1) & mask()) {
             const uint32_t v = slots[i];
             if (v == kEmpty)
@@ -76,20 +91,41 @@ struct _indexmap {
         slots[slot(data, position)] = kGone;
         tombs++;
     }
-    /* A table of this size (or bigger, to be at most half full) holding the array's values. */
-    void rebuild(size_t size)
+    /* A table of at least this size (a power of two, at most half full) holding the array's values. */
+    void rebuild(size_t atleast)
     {
-        while ((items.size() + 1) * 2 > size)
+        size_t size = 64;
+        while (size < atleast || (items.size() + 1) * 2 > size)
             size *= 2;
         slots.assign(size, kEmpty);
         tombs = 0;
         for (size_t k = 0; k < items.size(); k++)
             place(items[k], (uint32_t)k);
     }
+    /* After the array was reordered: the ascending array alone, or a table. */
+    void reindex()
+    {
+        ascending = true;
+        for (size_t k = 1; k < items.size() && ascending; k++)
+            ascending = below(items[k - 1], items[k]);
+        if (ascending)
+            std::vector<uint32_t>().swap(slots);
+        else
+            rebuild(slots.size());
+    }
+    /* The array no longer ascends once the value goes in at the position. */
+    void leaveorder(size_t position, void *data)
+    {
+        if (!ascending || (position == bound(data)))
+            return;
+        ascending = false;
+        rebuild(items.size() * 2);
+    }
     void reset()
     {
         items.clear();
-        slots.assign(64, kEmpty);
+        std::vector<uint32_t>().swap(slots);
+        ascending = true;
         tombs = 0;
     }
 };
@@ -108,8 +144,15 @@ void indexmap_clear(t_indexmap *x)
 long indexmap_append(t_indexmap *x, void *data)
 {
     std::lock_guard<std::mutex> hold(x->lock);
+    if (x->ascending && (x->items.empty() || below(x->items.back(), data))) {
+        if ((long)x->items.size() >= x->capacity)
+            x->capacity += kGrowth;
+        x->items.push_back(data);
+        return 0;
+    }
     if (x->find(data) >= 0)
         return -1;
+    x->leaveorder(x->items.size(), data);
     if ((long)x->items.size() >= x->capacity)
         x->capacity += kGrowth;
     x->roomforone();
@@ -129,6 +172,11 @@ long indexmap_insert(t_indexmap *x, long index, void *data)
         index = 0;
     if (index > (long)x->items.size())
         index = (long)x->items.size();
+    x->leaveorder((size_t)index, data);
+    if (x->ascending) {
+        x->items.insert(x->items.begin() + index, data);
+        return 0;
+    }
     x->roomforone();
     x->items.insert(x->items.begin() + index, data);
     /* from the end down, so the position each slot moves from is held by it alone */
@@ -144,10 +192,12 @@ long indexmap_delete(t_indexmap *x, void *data)
     const long at = x->find(data);
     if (at < 0)
         return -1;
-    x->erase(data, (uint32_t)at);
+    if (!x->ascending)
+        x->erase(data, (uint32_t)at);
     x->items.erase(x->items.begin() + at);
-    for (size_t i = (size_t)at; i < x->items.size(); i++)
-        x->slots[x->slot(x->items[i], (uint32_t)(i + 1))] = (uint32_t)i;
+    if (!x->ascending)
+        for (size_t i = (size_t)at; i < x->items.size(); i++)
+            x->slots[x->slot(x->items[i], (uint32_t)(i + 1))] = (uint32_t)i;
     return 0;
 }
 
@@ -167,7 +217,7 @@ long indexmap_delete_multi(t_indexmap *x, long count, void **data)
     if (kept == x->items.size())
         return 0;
     x->items.resize(kept);
-    x->rebuild(x->slots.size());
+    x->reindex();
     return 0;
 }
 
@@ -204,7 +254,7 @@ void indexmap_sort(t_indexmap *x, indexmap_compare_fn cmp, void *context)
 {
     std::lock_guard<std::mutex> hold(x->lock);
     indexmap_merge_sort(x->items, [cmp, context](void *a, void *b) { return cmp(context, a, b) != 0; });
-    x->rebuild(x->slots.size());
+    x->reindex();
 }
 
 void indexmap_copy(t_indexmap *x, void **out, long count)
@@ -227,6 +277,6 @@ long indexmap_setorder(t_indexmap *x, void *const *values, long count)
         taken[(size_t)at] = 1;
     }
     x->items.assign(values, values + count);
-    x->rebuild(x->slots.size());
+    x->reindex();
     return 0;
 }
