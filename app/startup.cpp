@@ -32,6 +32,7 @@
 #include "ui/clipboard/juce/systemclip_juce.h"
 #include "ui/menus/jmenu.h"
 #include "ui/patcherview/patcherview.h"
+#include "ui/patcherwindow/jdrag.h"
 #include "ui/patcherwindow/patcherwindow.h"
 #include "ui/patchlines/jpatchline_paint.h"
 #include "ui/shellui/shellui.h"
@@ -197,6 +198,13 @@ void api_init()
 
 /* The patcher and user-interface classes, the object box and text field
  * among them. */
+/* Row drags of the data views go through the frame's shared drag. */
+void dataview_drag_init()
+{
+    static const t_jdataview_drag functions = {jdrag_new, jdrag_addsource, jdrag_tostring};
+    jdataview_setdrag(&functions);
+}
+
 void patcher_init()
 {
     vek_patcher_init();
@@ -218,6 +226,7 @@ const step kMainClasses[] = {
     {"vek_patcher_init", patcher_init},
     {"jdatatest_initclass", jdatatest_initclass}, /* the data view's test boxes "jdatatest" and "fcb" */
     {"jdataview_initclass", jdataview_initclass}, /* the data view and column classes */
+    {"jdataview_setdrag", dataview_drag_init},    /* row drags through the frame's drag object */
     {"jdatatree_initclass", jdatatree_initclass}, /* the data tree, its items and the "jdtquery" box */
     {"style_restorelibrary", style_restorelibrary}, /* the style libraries, once the style class is made */
     {"parameter_init", parameter_init}, /* the parameter classes and host colours, on the patcher classes */
