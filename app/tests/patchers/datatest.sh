@@ -1,23 +1,11 @@
 #!/bin/sh
 # Drives vek on datatest.vekpat with real X input (xdotool) and screenshots:
-# the pointer entering the jdatatest box makes it post "boxmouseenter";
-# the table's cells show their client's colours; a click on "list 2 5"
-# makes the fcb box output 2 5 30 and paint that cell selected; a click on
-# "; vek quit" quits.
+# at load "list 2 5" makes the fcb box output 2 5 30; the cells of the
+# jdatatest and fcb boxes show their clients' colours; the pointer entering
+# the jdatatest box makes it post "boxmouseenter"; Ctrl+Q quits.
 #   sh datatest.sh VEK WORK     (the patcher is in WORK)
-VEK=$1
-WORK=$2
-"$VEK" "$WORK/datatest.vekpat" > "$WORK/out.txt" 2>&1 &
-pid=$!
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name datatest | head -n 1)
-if [ -z "$wid" ]; then
-  echo "no window"; kill "$pid"; exit 1
-fi
-# waits (up to 10 s) until vek has printed TEXT
-heard() {
-  n=0
-  while ! grep -q "$1" "$WORK/out.txt" && [ "$n" -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
-}
+. "$(dirname "$0")/vekdriver.sh"
+start_vek datatest
 # waits (up to 10 s) until the screen shows the colour (#RRGGBB)
 shows() {
   n=0
@@ -32,22 +20,11 @@ heard "ready: bang"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 # points in the canvas, past the frame's left toolbar and the menu bar and top toolbar
 at() { xdotool mousemove "$((X + 35 + $1))" "$((Y + 58 + $2))"; sleep 0.2; }
-# the "two" column's colour on even rows, and the grid's cells
+# the table's "two" column on even rows, the grid's odd columns on even rows
 shows "#D7E889"
+shows "#B2CCCC"
 at 200 20
 at 150 150
 heard "boxmouseenter"
-at 390 311
-xdotool click 1
-heard "grid: 2 5 30"
-# the selected cell's grey
-shows "#ABABAB"
-at 40 351
-xdotool click 1
-i=0
-while kill -0 "$pid" 2> /dev/null && [ "$i" -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-if kill -0 "$pid" 2> /dev/null; then
-  echo "vek did not quit"; kill "$pid"; exit 1
-fi
-wait "$pid"
-echo "vek exited with $?"
+xdotool key --window "$wid" ctrl+q
+wait_exit

@@ -106,14 +106,10 @@ TEST_F(RowDrags, TheDragHoldsTheObjectsOfTheRowsThatMayDrag)
 TEST_F(RowDrags, InAWindowThePointerDragsTheSelectedRow)
 {
     VEKTEST_NEEDS_DISPLAY();
-    object_attr_setchar(patcher(), gensym("locked"), 1);
-    PatcherComponent *canvas = nullptr;
-    object *window = showInWindow(&canvas);
-    ASSERT_NE(window, nullptr) << "no window showed";
-    DataViewComponent *c = shown(window);
-    ASSERT_NE(c, nullptr);
+    object *window = nullptr;
+    DataViewComponent *c = shownInWindow(&window, 4);
+    ASSERT_NE(c, nullptr) << "no window showed the rows";
     HierarchicalTableListBox *list = c->getListBox();
-    ASSERT_TRUE(vektest::run_until([&] { return c->isShowing() && list->getNumRows() == 4; }));
     t_jdv_section *s = jdataview_getnthsection(x_, 0);
     const int column = (int)jdataview_colname2id(x_, gensym("name"));
     vektest::XInput input;
