@@ -33,6 +33,7 @@
 #include "ui/menus/jmenu.h"
 #include "ui/patcherview/patcherview.h"
 #include "ui/patcherwindow/drawercontroller.h"
+#include "ui/patcherwindow/jdrag.h"
 #include "ui/patcherview/patcherview_eventcontexts.h"
 #include "ui/patcherwindow/patcherwindow.h"
 #include "ui/patchlines/jpatchline_paint.h"
@@ -67,6 +68,7 @@
 #include "remote/vekremote.h"
 #include "ui/clue/jclue.h"
 #include "ui/console/vekwindow.h"
+#include "ui/dataview/jdatatest.h"
 #include "ui/dataview/jdatatree.h"
 #include "ui/dataview/jdataview.h"
 #include "ui/inspector/inspector.h"
@@ -204,6 +206,13 @@ void api_init()
 
 /* The patcher and user-interface classes, the object box and text field
  * among them. */
+/* Row drags of the data views go through the frame's shared drag. */
+void dataview_drag_init()
+{
+    static const t_jdataview_drag functions = {jdrag_new, jdrag_addsource, jdrag_tostring};
+    jdataview_setdrag(&functions);
+}
+
 void patcher_init()
 {
     vek_patcher_init();
@@ -223,7 +232,9 @@ const step kMainClasses[] = {
     {"vekdb_listener_init", vekdb_listener_init},
     {"jpatcher_kernel_syms_init", jpatcher_kernel_syms_init},
     {"vek_patcher_init", patcher_init},
+    {"jdatatest_initclass", jdatatest_initclass}, /* the data view's test boxes "jdatatest" and "fcb" */
     {"jdataview_initclass", jdataview_initclass}, /* the data view and column classes */
+    {"jdataview_setdrag", dataview_drag_init},    /* row drags through the frame's drag object */
     {"jdatatree_initclass", jdatatree_initclass}, /* the data tree, its items and the "jdtquery" box */
     {"jinspector_initclass", jinspector_initclass}, /* the inspector, its windows, preferences and recents */
     {"style_restorelibrary", style_restorelibrary}, /* the style libraries, once the style class is made */

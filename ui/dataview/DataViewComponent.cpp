@@ -19,6 +19,7 @@
 namespace {
 
 DataTableCellMaker s_cellmaker = nullptr;
+t_jdataview_drag s_drag = {nullptr, nullptr, nullptr};
 
 juce::Colour colour(const _jrgba &c)
 {
@@ -805,6 +806,25 @@ void DataViewComponent::tableColumnsResized(juce::TableHeaderComponent *header)
 }
 
 void DataViewComponent::setCellMaker(DataTableCellMaker maker) { s_cellmaker = maker; }
+
+void jdataview_setdrag(const t_jdataview_drag *functions) { s_drag = functions ? *functions : t_jdataview_drag{}; }
+
+juce::String DataViewComponent::getSectionDragSourceDescription(void *section, const juce::SparseSet<int> &rows)
+{
+    if (!dataview_ || !jdataview_getdragenabled(dataview_) || !s_drag.make || !s_drag.addsource || !s_drag.tostring)
+        return {};
+    t_jdrag *drag = nullptr;
+    for (int i = 0; i < rows.size(); i++) {
+        void *ref = jdataview_id2row(dataview_, (t_jdv_section *)section, rows[i]);
+        auto *o = ref ? (object *)jdataview_getrowobject(dataview_, ref) : nullptr;
+        if (!o || (zgetfn(o, VEK_SYM("candrag")) && !object_method(o, VEK_SYM("candrag"))))
+            continue;
+        if (!drag)
+            drag = s_drag.make();
+        s_drag.addsource(drag, o);
+    }
+    return drag ? juce::String::fromUTF8(s_drag.tostring(drag)) : juce::String();
+}
 
 void DataViewComponent::selectListRow(int listRow, bool deselectOthers)
 {

@@ -21,6 +21,7 @@
 using DataTableCellMaker = DataTableComponent *(*)(DataViewComponent *owner, long kind, long flags, symbol *sym);
 
 class DataViewComponent : public juce::Component,
+                          public juce::DragAndDropContainer,
                           public HierarchicalTableListBoxModel,
                           public juce::ComponentListener,
                           public juce::TableHeaderComponent::Listener {
@@ -94,6 +95,8 @@ public:
     void sectionCellDoubleClicked(void *section, int row, int column, const juce::MouseEvent &) override;
     void backgroundClicked(const juce::MouseEvent &) override;
     juce::String getSectionCellTooltip(void *section, int row, int column) override;
+    /* The shared drag of the rows' objects (those that do not answer "candrag" 0), as text. */
+    juce::String getSectionDragSourceDescription(void *section, const juce::SparseSet<int> &rows) override;
     void mouseEnteredSectionCell(void *section, int row, int column, const juce::MouseEvent &) override;
     void mouseExitedSectionCell(void *section, int row, int column, const juce::MouseEvent &) override;
     void mouseMovedInSectionCell(void *section, int row, int column, const juce::MouseEvent &) override;

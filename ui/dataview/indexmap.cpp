@@ -1,208 +1,170 @@
-/* The index map. Invariant: items[i]->index == i for every entry, and the
- * lookup holds exactly the entries of items, one per value. Every public
- * operation takes the lock for its whole length.
- *
- * The lookup is an open-addressed table (linear probing, a power-of-two
- * size at most half full, deleted slots marked) so that filling a large
- * table stays linear and cache-friendly. */
+/* The index map. The values are kept in order in one array. While they
+ * ascend by address (rows appended in the order they were allocated, as
+ * most are), that array is the whole map: a position is a binary search
+ * and a delete keeps the order. Otherwise the lookup from value to
+ * position is an open-addressed table (linear probing, a power-of-two
+ * size between a quarter and a half full, deleted slots marked) whose
+ * slots hold positions in the array; whatever moves values renumbers
+ * their slots. So a row costs 8 bytes, or 16 to 24 with the table, and
+ * filling a large map stays linear. Every public operation takes the lock
+ * for its whole length. */
 #include "ui/dataview/indexmap.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <vector>
 
 namespace {
 
 constexpr long kGrowth = 100;
+constexpr uint32_t kEmpty = 0xFFFFFFFFu, kGone = 0xFFFFFFFEu;
 
-struct Entry {
-    long index;
-    void *data;
-    long deleted;
-};
+/* Row references are mostly addresses allocated one after another: nearby
+ * values go to nearby slots (the low bits of an address are its
+ * alignment), with the high bits folded in. */
+size_t hash(void *data)
+{
+    const uint64_t p = (uint64_t)(uintptr_t)data;
+    return (size_t)((p >> 4) ^ (p >> 24) ^ (p >> 44));
+}
 
-/* From value to entry. */
-class Lookup {
-public:
-    Lookup() { slots_.assign(64, nullptr); }
-    size_t size() const { return count_; }
-    Entry *find(void *data) const
-    {
-        for (size_t i = home(data);; i = (i + 1) & mask()) {
-            Entry *e = slots_[i];
-            if (!e)
-                return nullptr;
-            if (e != gone() && e->data == data)
-                return e;
-        }
-    }
-    /* e's value must not be in the table. */
-    void insert(Entry *e)
-    {
-        if ((count_ + tombs_ + 1) * 2 > slots_.size())
-            rehash();
-        size_t i = home(e->data);
-        while (slots_[i] && slots_[i] != gone())
-            i = (i + 1) & mask();
-        if (slots_[i] == gone())
-            tombs_--;
-        slots_[i] = e;
-        count_++;
-    }
-    void erase(void *data)
-    {
-        for (size_t i = home(data);; i = (i + 1) & mask()) {
-            Entry *e = slots_[i];
-            if (!e)
-                return;
-            if (e != gone() && e->data == data) {
-                slots_[i] = gone();
-                count_--;
-                tombs_++;
-                return;
-            }
-        }
-    }
-    void clear()
-    {
-        slots_.assign(64, nullptr);
-        count_ = tombs_ = 0;
-    }
-
-private:
-    static Entry *gone()
-    {
-        static Entry marker{0, nullptr, 0};
-        return &marker;
-    }
-    size_t mask() const { return slots_.size() - 1; }
-    /* Row references are mostly addresses allocated one after another:
-     * nearby values go to nearby slots (the low bits of an address are its
-     * alignment), with the high bits folded in. */
-    size_t home(void *data) const
-    {
-        const uint64_t p = (uint64_t)(uintptr_t)data;
-        return (size_t)((p >> 4) ^ (p >> 24) ^ (p >> 44)) & mask();
-    }
-    /* Doubles while the live entries would fill more than a third (so the
-     * table is at most half full until the next); drops the marks. */
-    void rehash()
-    {
-        size_t size = slots_.size();
-        while ((count_ + 1) * 3 > size)
-            size *= 2;
-        std::vector<Entry *> old;
-        old.swap(slots_);
-        slots_.assign(size, nullptr);
-        tombs_ = 0;
-        for (Entry *e : old)
-            if (e && e != gone()) {
-                size_t i = home(e->data);
-                while (slots_[i])
-                    i = (i + 1) & mask();
-                slots_[i] = e;
-            }
-    }
-    std::vector<Entry *> slots_;
-    size_t count_ = 0, tombs_ = 0;
-};
+bool below(void *a, void *b) { return (uintptr_t)a < (uintptr_t)b; }
 
 } // namespace
-
-/* Entries in blocks, with the deleted ones kept for reuse. */
-class Entries {
-public:
-    Entry *make(long index, void *data)
-    {
-        Entry *e;
-        if (!spare_.empty()) {
-            e = spare_.back();
-            spare_.pop_back();
-        } else {
-            if (blocks_.empty() || used_ == kBlock) {
-                blocks_.emplace_back(new Entry[kBlock]);
-                used_ = 0;
-            }
-            e = &blocks_.back()[used_++];
-        }
-        *e = {index, data, 0};
-        return e;
-    }
-    void drop(Entry *e) { spare_.push_back(e); }
-    void clear()
-    {
-        blocks_.clear();
-        spare_.clear();
-        used_ = 0;
-    }
-
-private:
-    static constexpr size_t kBlock = 4096;
-    std::vector<std::unique_ptr<Entry[]>> blocks_;
-    std::vector<Entry *> spare_;
-    size_t used_ = 0;
-};
 
 struct _indexmap {
-    Entries entries;
-    Lookup lookup;
-    std::vector<Entry *> items;
+    std::vector<void *> items;
+    bool ascending = true; /* items ascend strictly; the table is not kept */
+    std::vector<uint32_t> slots;
+    size_t tombs = 0;
     long capacity = kGrowth;
     std::mutex lock;
+
+    size_t mask() const { return slots.size() - 1; }
+    /* Where an ascending array has or would take the value. */
+    size_t bound(void *data) const
+    {
+        return (size_t)(std::lower_bound(items.begin(), items.end(), data, below) - items.begin());
+    }
+    /* The value's position, or -1. */
+    long find(void *data) const
+    {
+        if (ascending) {
+            const size_t at = bound(data);
+            return at < items.size() && items[at] == data ? (long)at : -1;
+        }
+        for (size_t i = hash(data) & mask();; i = (i + 1) & mask()) {
+            const uint32_t v = slots[i];
+            if (v == kEmpty)
+                return -1;
+            if (v != kGone && items[v] == data)
+                return (long)v;
+        }
+    }
+    /* The slot that holds this position for the value: the value must be
+     * in the table with that position, and no other slot may hold it. */
+    size_t slot(void *data, uint32_t position) const
+    {
+        size_t i = hash(data) & mask();
+        while (slots[i] != position)
+            i = (i + 1) & mask();
+        return i;
+    }
+    /* Room for one more value in the table (at most half full with the marks). */
+    void roomforone()
+    {
+        if ((items.size() + tombs + 1) * 2 > slots.size())
+            rebuild(items.size() * 4 >= slots.size() ? slots.size() * 2 : slots.size());
+    }
+    void place(void *data, uint32_t position)
+    {
+        size_t i = hash(data) & mask();
+        while (slots[i] != kEmpty && slots[i] != kGone)
+            i = (i + 1) & mask();
+        if (slots[i] == kGone)
+            tombs--;
+        slots[i] = position;
+    }
+    void erase(void *data, uint32_t position)
+    {
+        slots[slot(data, position)] = kGone;
+        tombs++;
+    }
+    /* A table of at least this size (a power of two, at most half full) holding the array's values. */
+    void rebuild(size_t atleast)
+    {
+        size_t size = 64;
+        while (size < atleast || (items.size() + 1) * 2 > size)
+            size *= 2;
+        slots.assign(size, kEmpty);
+        tombs = 0;
+        for (size_t k = 0; k < items.size(); k++)
+            place(items[k], (uint32_t)k);
+    }
+    /* After the array was reordered: the ascending array alone, or a table. */
+    void reindex()
+    {
+        ascending = true;
+        for (size_t k = 1; k < items.size() && ascending; k++)
+            ascending = below(items[k - 1], items[k]);
+        if (ascending)
+            std::vector<uint32_t>().swap(slots);
+        else
+            rebuild(slots.size());
+    }
+    /* The array no longer ascends once the value goes in at the position. */
+    void leaveorder(size_t position, void *data)
+    {
+        if (!ascending || (position == bound(data)))
+            return;
+        ascending = false;
+        rebuild(items.size() * 2);
+    }
+    void reset()
+    {
+        items.clear();
+        std::vector<uint32_t>().swap(slots);
+        ascending = true;
+        tombs = 0;
+    }
 };
-
-namespace {
-
-void free_entries(t_indexmap *x)
-{
-    x->entries.clear();
-    x->items.clear();
-    x->lookup.clear();
-}
-
-void renumber(t_indexmap *x, size_t from)
-{
-    for (size_t i = from; i < x->items.size(); i++)
-        x->items[i]->index = (long)i;
-}
-
-} // namespace
 
 t_indexmap *indexmap_new(void) { return new _indexmap; }
 
-void indexmap_free(t_indexmap *x)
-{
-    if (!x)
-        return;
-    free_entries(x);
-    delete x;
-}
+void indexmap_free(t_indexmap *x) { delete x; }
 
 void indexmap_clear(t_indexmap *x)
 {
     std::lock_guard<std::mutex> hold(x->lock);
-    free_entries(x);
+    x->reset();
     x->capacity = kGrowth;
 }
 
 long indexmap_append(t_indexmap *x, void *data)
 {
     std::lock_guard<std::mutex> hold(x->lock);
-    if (x->lookup.find(data))
+    if (x->ascending && (x->items.empty() || below(x->items.back(), data))) {
+        if ((long)x->items.size() >= x->capacity)
+            x->capacity += kGrowth;
+        x->items.push_back(data);
+        return 0;
+    }
+    if (x->find(data) >= 0)
         return -1;
+    x->leaveorder(x->items.size(), data);
     if ((long)x->items.size() >= x->capacity)
         x->capacity += kGrowth;
-    Entry *e = x->entries.make((long)x->items.size(), data);
-    x->items.push_back(e);
-    x->lookup.insert(e);
+    x->roomforone();
+    x->items.push_back(data);
+    x->place(data, (uint32_t)(x->items.size() - 1));
     return 0;
 }
 
 long indexmap_insert(t_indexmap *x, long index, void *data)
 {
     std::lock_guard<std::mutex> hold(x->lock);
-    if (x->lookup.find(data))
+    if (x->find(data) >= 0)
         return -1;
     if ((long)x->items.size() + 1 >= x->capacity)
         x->capacity += kGrowth;
@@ -210,61 +172,69 @@ long indexmap_insert(t_indexmap *x, long index, void *data)
         index = 0;
     if (index > (long)x->items.size())
         index = (long)x->items.size();
-    Entry *e = x->entries.make(index, data);
-    x->items.insert(x->items.begin() + index, e);
-    x->lookup.insert(e);
-    renumber(x, (size_t)index);
+    x->leaveorder((size_t)index, data);
+    if (x->ascending) {
+        x->items.insert(x->items.begin() + index, data);
+        return 0;
+    }
+    x->roomforone();
+    x->items.insert(x->items.begin() + index, data);
+    /* from the end down, so the position each slot moves from is held by it alone */
+    for (size_t i = x->items.size() - 1; i > (size_t)index; i--)
+        x->slots[x->slot(x->items[i], (uint32_t)(i - 1))] = (uint32_t)i;
+    x->place(data, (uint32_t)index);
     return 0;
 }
 
 long indexmap_delete(t_indexmap *x, void *data)
 {
     std::lock_guard<std::mutex> hold(x->lock);
-    Entry *e = x->lookup.find(data);
-    if (!e)
+    const long at = x->find(data);
+    if (at < 0)
         return -1;
-    x->lookup.erase(data);
-    x->items.erase(x->items.begin() + e->index);
-    renumber(x, (size_t)e->index);
-    x->entries.drop(e);
+    if (!x->ascending)
+        x->erase(data, (uint32_t)at);
+    x->items.erase(x->items.begin() + at);
+    if (!x->ascending)
+        for (size_t i = (size_t)at; i < x->items.size(); i++)
+            x->slots[x->slot(x->items[i], (uint32_t)(i + 1))] = (uint32_t)i;
     return 0;
 }
 
 long indexmap_delete_multi(t_indexmap *x, long count, void **data)
 {
     std::lock_guard<std::mutex> hold(x->lock);
+    std::vector<char> gone(x->items.size(), 0);
     for (long i = 0; i < count; i++) {
-        if (Entry *e = x->lookup.find(data[i]))
-            e->deleted = 1;
+        const long at = x->find(data[i]);
+        if (at >= 0)
+            gone[(size_t)at] = 1;
     }
     size_t kept = 0;
-    for (Entry *e : x->items) {
-        if (e->deleted) {
-            x->lookup.erase(e->data);
-            x->entries.drop(e);
-            continue;
-        }
-        e->index = (long)kept;
-        x->items[kept++] = e;
-    }
+    for (size_t i = 0; i < x->items.size(); i++)
+        if (!gone[i])
+            x->items[kept++] = x->items[i];
+    if (kept == x->items.size())
+        return 0;
     x->items.resize(kept);
+    x->reindex();
     return 0;
 }
 
 void *indexmap_datafromindex(t_indexmap *x, long index)
 {
     std::lock_guard<std::mutex> hold(x->lock);
-    return index >= 0 && index < (long)x->items.size() ? x->items[(size_t)index]->data : nullptr;
+    return index >= 0 && index < (long)x->items.size() ? x->items[(size_t)index] : nullptr;
 }
 
 long indexmap_indexfromdata(t_indexmap *x, void *data, long *index)
 {
     std::lock_guard<std::mutex> hold(x->lock);
-    Entry *e = x->lookup.find(data);
-    if (!e)
+    const long at = x->find(data);
+    if (at < 0)
         return -1;
     if (index)
-        *index = e->index;
+        *index = at;
     return 0;
 }
 
@@ -283,23 +253,15 @@ long indexmap_getcapacity(t_indexmap *x)
 void indexmap_sort(t_indexmap *x, indexmap_compare_fn cmp, void *context)
 {
     std::lock_guard<std::mutex> hold(x->lock);
-    std::vector<void *> values;
-    values.reserve(x->items.size());
-    for (Entry *e : x->items)
-        values.push_back(e->data);
-    indexmap_merge_sort(values, [cmp, context](void *a, void *b) { return cmp(context, a, b) != 0; });
-    for (size_t i = 0; i < values.size(); i++) {
-        Entry *e = x->lookup.find(values[i]);
-        e->index = (long)i;
-        x->items[i] = e;
-    }
+    indexmap_merge_sort(x->items, [cmp, context](void *a, void *b) { return cmp(context, a, b) != 0; });
+    x->reindex();
 }
 
 void indexmap_copy(t_indexmap *x, void **out, long count)
 {
     std::lock_guard<std::mutex> hold(x->lock);
     for (long i = 0; i < count && i < (long)x->items.size(); i++)
-        out[i] = x->items[(size_t)i]->data;
+        out[i] = x->items[(size_t)i];
 }
 
 long indexmap_setorder(t_indexmap *x, void *const *values, long count)
@@ -307,21 +269,14 @@ long indexmap_setorder(t_indexmap *x, void *const *values, long count)
     std::lock_guard<std::mutex> hold(x->lock);
     if (count != (long)x->items.size())
         return -1;
-    std::vector<Entry *> order((size_t)count);
+    std::vector<char> taken((size_t)count, 0);
     for (long i = 0; i < count; i++) {
-        Entry *e = x->lookup.find(values[i]);
-        if (!e || e->deleted) {
-            for (long j = 0; j < i; j++)
-                order[(size_t)j]->deleted = 0;
+        const long at = x->find(values[i]);
+        if (at < 0 || taken[(size_t)at])
             return -1;
-        }
-        order[(size_t)i] = e;
-        e->deleted = 1; /* marks it taken */
+        taken[(size_t)at] = 1;
     }
-    for (long i = 0; i < count; i++) {
-        order[(size_t)i]->deleted = 0;
-        order[(size_t)i]->index = i;
-    }
-    x->items.swap(order);
+    x->items.assign(values, values + count);
+    x->reindex();
     return 0;
 }

@@ -1,7 +1,6 @@
 /* The index map: an ordered list of pointer-sized values with a reverse
- * lookup from value to position. Each entry keeps its own position, equal
- * to its place in the array, so a position is one lookup and a value one
- * array access. Every operation, reads included, holds the map's lock: the
+ * lookup from value to position, so a position is one lookup and a value
+ * one array access. Every operation, reads included, holds the map's lock: the
  * data view's redraw requests read positions from any thread. */
 #ifndef VEK_UI_DATAVIEW_INDEXMAP_H
 #define VEK_UI_DATAVIEW_INDEXMAP_H

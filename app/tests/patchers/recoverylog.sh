@@ -4,15 +4,9 @@
 # step; once the third has reached the recovery log, vek is killed as a
 # crash would end it. The log is copied to WORK/log.txt.
 #   sh recoverylog.sh VEK WORK LOGS     (LOGS: the folder of the logs)
-VEK=$1
-WORK=$2
 LOGS=$3
-"$VEK" "$WORK/recoverylog.vekpat" > "$WORK/out.txt" 2>&1 &
-pid=$!
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name recoverylog | head -n 1)
-if [ -z "$wid" ]; then
-  echo "no window"; kill "$pid"; exit 1
-fi
+. "$(dirname "$0")/vekdriver.sh"
+start_vek recoverylog
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 xdotool mousemove "$((X + 400))" "$((Y + 300))" click 1

@@ -6,19 +6,8 @@
 # a click on the close button box "closer" reaches its client, which quits.
 # The test external beside the patcher posts what it hears.
 #   sh widgets.sh VEK WORK     (the patcher and the external are in WORK)
-VEK=$1
-WORK=$2
-"$VEK" "$WORK/widgets.vekpat" > "$WORK/out.txt" 2>&1 &
-pid=$!
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name widgets | head -n 1)
-if [ -z "$wid" ]; then
-  echo "no window"; kill "$pid"; exit 1
-fi
-# waits (up to 10 s) until the external has posted TEXT
-heard() {
-  n=0
-  while ! grep -q "$1" "$WORK/out.txt" && [ "$n" -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
-}
+. "$(dirname "$0")/vekdriver.sh"
+start_vek widgets
 # the first tick shows the patcher runs and its window has been drawn
 heard "tick: bang"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
@@ -41,10 +30,4 @@ while [ "$n" -lt 20 ]; do
 done
 at 330 350
 xdotool click 1
-i=0
-while kill -0 "$pid" 2> /dev/null && [ "$i" -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-if kill -0 "$pid" 2> /dev/null; then
-  echo "vek did not quit"; kill "$pid"; exit 1
-fi
-wait "$pid"
-echo "vek exited with $?"
+wait_exit

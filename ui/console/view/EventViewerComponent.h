@@ -6,7 +6,7 @@
 #pragma once
 
 #include "ui/console/view/EventViewerModel.h"
-#include "ui/console/view/IrregularListBox.h"
+#include "ui/dataview/IrregularListBox.h"
 
 class EventViewerComponent : public juce::Component,
                              public juce::IrregularListBoxModel,

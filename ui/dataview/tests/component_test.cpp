@@ -227,16 +227,12 @@ TEST_F(DataViewInView, AKeyFocusableViewTellsTheClientItLostTheFocus)
 TEST_F(DataViewInView, AClickOnAHeaderInAWindowSorts)
 {
     VEKTEST_NEEDS_DISPLAY();
-    object_attr_setchar(patcher(), gensym("locked"), 1);
     jdataview_addcolumn(x_, gensym("a"), nullptr);
     for (const char *t : {"b", "c", "a"})
         jdataview_addrow(x_, row(t));
-    PatcherComponent *canvas = nullptr;
-    object *window = showInWindow(&canvas);
-    ASSERT_NE(window, nullptr) << "no window showed";
-    DataViewComponent *c = shown(window);
-    ASSERT_NE(c, nullptr);
-    ASSERT_TRUE(vektest::run_until([c] { return c->isShowing() && c->getListBox()->getHeight() > 0; }));
+    object *window = nullptr;
+    DataViewComponent *c = shownInWindow(&window, 3);
+    ASSERT_NE(c, nullptr) << "no window showed the rows";
     juce::TableHeaderComponent &header = c->getListBox()->getHeader();
     const juce::Point<int> at = header.localPointToGlobal(header.getColumnPosition(0).getCentre());
     vektest::XInput input;

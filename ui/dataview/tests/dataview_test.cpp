@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace dvtest;
@@ -292,6 +293,70 @@ TEST(IndexMap, PositionsFollowEveryChange)
     EXPECT_EQ(indexmap_getcapacity(n), 200) << "an insert that would fill it";
     EXPECT_EQ(indexmap_datafromindex(n, 1), &v[0]);
     indexmap_free(n);
+}
+
+// Random inserts, deletes, multiple deletes, sorts and reorders against a
+// plain vector: every value keeps the position it has there.
+TEST(IndexMap, PositionsMatchAPlainListThroughMixedChanges)
+{
+    std::vector<long> pool(3000);
+    std::vector<void *> model;
+    t_indexmap *m = indexmap_new();
+    unsigned seed = 7;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    auto absent = [&]() -> void * {
+        for (;;) {
+            void *p = &pool[next((unsigned)pool.size())];
+            if (std::find(model.begin(), model.end(), p) == model.end())
+                return p;
+        }
+    };
+    for (int step = 0; step < 4000; step++) {
+        const unsigned op = next(100);
+        if (op < 55 || model.empty()) {
+            void *p = absent();
+            const long at = (long)next((unsigned)model.size() + 1);
+            if (op % 2) {
+                ASSERT_EQ(indexmap_insert(m, at, p), 0);
+                model.insert(model.begin() + at, p);
+            } else {
+                ASSERT_EQ(indexmap_append(m, p), 0);
+                model.push_back(p);
+            }
+        } else if (op < 88) {
+            void *p = model[next((unsigned)model.size())];
+            ASSERT_EQ(indexmap_delete(m, p), 0);
+            model.erase(std::find(model.begin(), model.end(), p));
+        } else if (op < 96) {
+            std::vector<void *> gone = {absent(), model[next((unsigned)model.size())],
+                                        model[next((unsigned)model.size())]};
+            indexmap_delete_multi(m, 3, gone.data());
+            for (void *p : gone)
+                model.erase(std::remove(model.begin(), model.end(), p), model.end());
+        } else if (op < 98) {
+            indexmap_sort(m, [](void *, void *a, void *b) -> long { return a <= b; }, nullptr);
+            std::stable_sort(model.begin(), model.end());
+        } else {
+            std::vector<void *> order(model.rbegin(), model.rend());
+            ASSERT_EQ(indexmap_setorder(m, order.data(), (long)order.size()), 0);
+            model = order;
+        }
+        ASSERT_EQ(indexmap_getsize(m), (long)model.size()) << "step " << step;
+        if (step % 50 == 0 || step > 3950)
+            for (size_t i = 0; i < model.size(); i++) {
+                long at = -1;
+                ASSERT_EQ(indexmap_indexfromdata(m, model[i], &at), 0) << "step " << step;
+                ASSERT_EQ(at, (long)i) << "step " << step;
+                ASSERT_EQ(indexmap_datafromindex(m, (long)i), model[i]);
+            }
+    }
+    EXPECT_GT(model.size(), 10u);
+    std::vector<void *> twice(model.size(), model[0]);
+    EXPECT_EQ(indexmap_setorder(m, twice.data(), (long)twice.size()), -1) << "a value twice";
+    indexmap_free(m);
 }
 
 } // namespace

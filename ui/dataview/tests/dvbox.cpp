@@ -64,6 +64,8 @@ void *cellclick(DvBox *x, symbol *, Row *row, double, double)
 
 void rowcomponent(DvBox *, symbol *, Row *row, long *kind, void *, symbol **) { *kind = row->kind; }
 
+void *getrowobject(DvBox *, Row *row) { return row ? row->rowobject : nullptr; }
+
 void setcellvalue(DvBox *x, symbol *, Row *row, long argc, atom *argv)
 {
     if (argc > 0 && atom_gettype(argv) == ATOM_FLOAT)
@@ -133,6 +135,7 @@ void add_methods(vekclass *c)
         {(method)compare_by_value, "byvalue"}, {(method)cellclue, "cellclue"},
         {(method)selected, "selected"},       {(method)cellclick, "clicked"},
         {(method)rowcomponent, "rowcomponent"}, {(method)setcellvalue, "setcellvalue"},
+        {(method)getrowobject, "getrowobject"},
     };
     for (const auto &m : cant)
         class_addmethod(c, m.first, m.second, ATOM_CANT, 0L);

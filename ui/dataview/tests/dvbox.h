@@ -18,6 +18,7 @@ struct Row {
     std::map<std::string, std::string> cells; // column name to text; "" for any column
     double value = 0;
     long kind = 0; // the cell component kind its "rowcomponent" answers
+    object *rowobject = nullptr; // what "getrowobject" answers
 };
 
 struct DvBox {

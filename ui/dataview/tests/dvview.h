@@ -7,6 +7,7 @@
 #include "ui/dataview/tests/dvbox.h"
 
 #include "patcher/jpatcher.h"
+#include "tests/support/ui/loop.h"
 #include "ui/patcherview/tests/viewtest.h"
 
 #include <memory>
@@ -35,6 +36,21 @@ protected:
         juce::Component *held = nullptr;
         object_method(v, VEK_SYM("getcontainedcomponent"), box_, &held);
         return dynamic_cast<DataViewComponent *>(held);
+    }
+    // Shows the patcher locked in a window: the component of the window's
+    // view once it shows with that many list rows (the view in *window),
+    // or null.
+    DataViewComponent *shownInWindow(object **window, int rows)
+    {
+        object_attr_setchar(patcher(), gensym("locked"), 1);
+        PatcherComponent *canvas = nullptr;
+        *window = showInWindow(&canvas);
+        DataViewComponent *c = *window ? shown(*window) : nullptr;
+        if (!c || !vektest::run_until([&] {
+                return c->isShowing() && c->getListBox()->getNumRows() == rows && c->getListBox()->getHeight() > 0;
+            }))
+            return nullptr;
+        return c;
     }
     object *newview() const
     {

@@ -265,17 +265,13 @@ namespace {
 TEST_F(DataViewInput, InAWindowAClickAndTypedKeysSelectTheRowTheyName)
 {
     VEKTEST_NEEDS_DISPLAY();
-    object_attr_setchar(patcher(), gensym("locked"), 1);
     jdataview_setsearchcolumn(x_, col_);
     for (const char *t : {"ALPHA", "BETA", "BRAVO"})
         jdataview_addrow(x_, row(t));
-    PatcherComponent *canvas = nullptr;
-    object *window = showInWindow(&canvas);
-    ASSERT_NE(window, nullptr) << "no window showed";
-    DataViewComponent *c = shown(window);
-    ASSERT_NE(c, nullptr);
+    object *window = nullptr;
+    DataViewComponent *c = shownInWindow(&window, 3);
+    ASSERT_NE(c, nullptr) << "no window showed the rows";
     HierarchicalTableListBox *list = c->getListBox();
-    ASSERT_TRUE(vektest::run_until([&] { return c->isShowing() && list->getNumRows() == 3; }));
     t_jdv_section *s = jdataview_getnthsection(x_, 0);
     const juce::Rectangle<int> cell = list->getSectionCellPosition(s, (int)jcolumn_getid(col_), 0, true);
     vektest::XInput input;

@@ -64,15 +64,6 @@ void postline(object *o, long type, const char *text)
     object_poststring(o, type, 7, &copy[0]);
 }
 
-struct Lines : juce::IrregularListBoxModel {
-    std::vector<int> lines;
-    int changes = 0, lastChange = -2;
-    int getNumRows() override { return (int)lines.size(); }
-    int getLinesForRow(int row) override { return row < (int)lines.size() ? lines[(size_t)row] : 0; }
-    void paintListBoxItem(int, juce::Graphics &, int, int, bool) override {}
-    void selectedRowsChanged(int last) override { changes++, lastChange = last; }
-};
-
 struct ConsoleUI : ::testing::Test {
     void SetUp() override
     {
@@ -121,49 +112,6 @@ int rows_laid_out(EventViewerComponent *list)
 }
 
 } // namespace
-
-TEST(IrregularListBox, RowsAreWholeLinesAndPositionsSumTheRowsBefore)
-{
-    Lines model;
-    model.lines = {1, 3, 2};
-    juce::IrregularListBox list("l", &model);
-    list.setSize(200, 100);
-    list.setLineHeight(20);
-    EXPECT_EQ(list.getContentHeight(), 120);
-    EXPECT_EQ(list.getRowTop(2), 80);
-    EXPECT_EQ(list.getRowAtContentY(79), 1);
-    list.setLineHeight(0);
-    EXPECT_EQ(list.getLineHeight(), 1);
-}
-
-TEST(IrregularListBox, KeysSelectAndACountBelowTheSelectionCutsIt)
-{
-    Lines model;
-    model.lines = {1, 1, 2, 1, 1};
-    juce::IrregularListBox list("l", &model);
-    list.setSize(200, 100);
-    list.setMultipleSelectionEnabled(true);
-    list.setLineHeight(20);
-    EXPECT_TRUE(list.keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
-    EXPECT_EQ(list.getLastRowSelected(), 1) << "down with nothing selected selects the second row";
-    list.deselectAllRows();
-    list.keyPressed(juce::KeyPress(juce::KeyPress::upKey));
-    EXPECT_EQ(list.getLastRowSelected(), 0);
-    list.keyPressed(juce::KeyPress(juce::KeyPress::endKey));
-    EXPECT_EQ(list.getLastRowSelected(), 4);
-    list.keyPressed(juce::KeyPress(juce::KeyPress::homeKey));
-    list.keyPressed(juce::KeyPress(juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0));
-    list.keyPressed(juce::KeyPress(juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0));
-    EXPECT_EQ(list.getSelectedRows().size(), 3);
-    EXPECT_EQ(list.getLastRowSelected(), 2);
-    model.lines = {1, 1};
-    model.changes = 0;
-    list.updateContent();
-    EXPECT_EQ(list.getSelectedRows().size(), 2);
-    EXPECT_EQ(list.getLastRowSelected(), 0);
-    EXPECT_EQ(model.changes, 1);
-    EXPECT_FALSE(list.keyPressed(juce::KeyPress('a', juce::ModifierKeys(), 'a')));
-}
 
 TEST_F(ConsoleUI, RowsAreColouredByTheirKind)
 {

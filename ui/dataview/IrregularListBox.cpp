@@ -2,7 +2,7 @@
  * the table of row tops made by updateContent; the viewport keeps row
  * components only for the rows between the first index and the last whole
  * index, reusing them as the view scrolls. */
-#include "ui/console/view/IrregularListBox.h"
+#include "ui/dataview/IrregularListBox.h"
 
 #include <algorithm>
 
