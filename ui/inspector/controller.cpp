@@ -934,7 +934,15 @@ void define_prefs()
 
 /* ---- the patcher view's command and the vek messages ---- */
 
-void view_inspector(object *view, symbol *, long argc, atom *argv) { inspectorcontroller_open(view, argc, argv); }
+/* The view's "inspector" command: the listed boxes, else the selection. */
+t_vek_err view_inspector(object *view, symbol *, long argc, atom *argv, atom *result)
+{
+    inspectorcontroller_open(view, argc, argv);
+    if (result)
+        atom_setlong(result, 1);
+    return VEK_ERR_NONE;
+}
+long view_inspector_enabled(object *view, symbol *) { return object_attr_getobj(view, S("patcher")) != nullptr; }
 
 void open_single(object *target)
 {
@@ -1042,7 +1050,7 @@ _jpatcher *singleinspector_getpatcher(object *s) { return inspectorcontroller_ge
 void vekinspector_register(void)
 {
     register_class_registration_hook("patcherview", [](vekclass *c) {
-        class_addmethod(c, (method)view_inspector, "inspector", ATOM_GIMME, 0L);
+        class_addcommand(c, (method)view_inspector, (method)view_inspector_enabled, nullptr, S("inspector"));
     });
     register_class_registration_hook("vek", [](vekclass *c) {
         class_addmethod(c, (method)vek_preferences, "preferences", 0L);

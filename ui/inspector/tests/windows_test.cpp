@@ -78,6 +78,7 @@ protected:
 TEST_F(InspectorWindow, TheSelectionOpensAtItsPlaceTitledByItsClassWithFourTabs)
 {
     select({"a", "b", "c"});
+    EXPECT_EQ(object_commandenabled(view(), S("inspector")), 1) << "the menus enable the command";
     object *c = open();
     _jpatcher *p = inspectorcontroller_getpatcher(c);
     ASSERT_NE(p, nullptr);
