@@ -26,7 +26,15 @@ win() {
     done
 }
 key() { xdotool key "$@"; sleep 0.3; }
+# A vek still running (a question about unsaved changes keeps it from
+# ending on a plain kill) is ended, so it holds no window of the next driver.
 finish() {
+    if [ -n "$pid" ] && kill -0 "$pid" 2> /dev/null; then
+        kill "$pid" 2> /dev/null
+        i=0
+        while kill -0 "$pid" 2> /dev/null && [ "$i" -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+        kill -9 "$pid" 2> /dev/null
+    fi
     [ -n "$wm" ] && kill "$wm" 2> /dev/null
     echo done
     exit $failed

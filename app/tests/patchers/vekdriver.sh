@@ -11,7 +11,7 @@ start_vek() {
   pid=$!
   wid=$(timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -n 1)
   if [ -z "$wid" ]; then
-    echo "no window"; kill "$pid"; exit 1
+    echo "no window"; kill -9 "$pid"; exit 1
   fi
 }
 heard() {
@@ -22,7 +22,7 @@ wait_exit() {
   i=0
   while kill -0 "$pid" 2> /dev/null && [ "$i" -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
   if kill -0 "$pid" 2> /dev/null; then
-    echo "vek did not quit"; kill "$pid"; exit 1
+    echo "vek did not quit"; kill -9 "$pid"; exit 1
   fi
   wait "$pid"
   echo "vek exited with $?"
