@@ -75,21 +75,21 @@ void jbox_quickref_makeobject(_jbox *box, void *view, long inlet, symbol *name)
         y = std::round(y);
 
     void *o = jbox_get_object(box);
-    char spec[2048];
+    char boxtext[2048];
     bool edit = false;
     std::string text;
     if (name == VEK_SYM("bang") || name == VEK_SYM("int") || name == VEK_SYM("float")) {
         const char *cls = name == VEK_SYM("bang") ? "button" : name == VEK_SYM("int") ? "number" : "flonum";
-        std::snprintf(spec, sizeof spec, "@vekclass %s @patching_position %.6f %.6f", cls, x, y);
+        std::snprintf(boxtext, sizeof boxtext, "@vekclass %s @patching_position %.6f %.6f", cls, x, y);
     } else if (void *attr = (o && object_attr_get(o, name)) ? object_attr_get(o, name) : object_attr_get(box, name)) {
         (void)attr;
-        std::snprintf(spec, sizeof spec, "@vekclass attrui @patching_position %.6f %.6f @attr %s", x, y, name->name);
+        std::snprintf(boxtext, sizeof boxtext, "@vekclass attrui @patching_position %.6f %.6f @attr %s", x, y, name->name);
     } else {
         text = message_text(o, name, edit);
         const std::string shown = edit ? quoted(text) : text;
-        std::snprintf(spec, sizeof spec, "@vekclass message @patching_position %.6f %.6f @text %s", x, y, shown.c_str());
+        std::snprintf(boxtext, sizeof boxtext, "@vekclass message @patching_position %.6f %.6f @text %s", x, y, shown.c_str());
     }
-    _dictionary *d = dictionary_sprintf("%s", spec);
+    _dictionary *d = dictionary_sprintf("%s", boxtext);
     if (!d)
         return;
 

@@ -7,7 +7,9 @@
 VEK=$1
 WORK=$2
 start_vek() {
-  stdbuf -oL "$VEK" "$WORK/$1.vekpat" > "$WORK/out.txt" 2>&1 &
+  # stdbuf preloads its library, which a sanitizer build's vek refuses unless told
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    stdbuf -oL "$VEK" "$WORK/$1.vekpat" > "$WORK/out.txt" 2>&1 &
   pid=$!
   wid=$(timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -n 1)
   if [ -z "$wid" ]; then

@@ -4,6 +4,7 @@
 // reloading.
 #include "ui/colour/tests/colourtest.h"
 #include "ui/colour/svgcolor.h"
+#include "graphics/svg.h"
 #include "kernel/data/dictobj.h"
 #include "tests/support/posts.h"
 #include "tests/support/ui/xinput.h"
@@ -26,6 +27,12 @@ protected:
         files().file("cwsquare.svg", kSquare);
         files().file("cwother.svg", std::string(kSquare).replace(std::string(kSquare).find("#ff0000"), 7, "#00ff00"));
         files_path();
+    }
+    // the drawings' cache goes before the toolkit counts what is left
+    void TearDown() override
+    {
+        ViewTest::TearDown();
+        jgraphics_shutdown();
     }
     object *make(const std::string &extra = "", double w = 100, double h = 50)
     {
