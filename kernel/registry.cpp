@@ -458,20 +458,13 @@ long object_attached_count(void *server)
 
 void obex_shutdown(void)
 {
+    /* the records only: an object may be freed already while a client still
+     * names it, so none is read or written here; a later free of a living
+     * object finds no record and has nothing to undo */
     guard g(R().mutex);
-    for (auto &e : R().records) {
-        object *o = e.first;
-        e.second->name = nullptr;
-        e.second->clients.clear();
-        e.second->servers.clear();
-        R().removals++;
-        if (!small_header(o)) {
-            flags_clear(o, OBJFLAG_REGISTERED | OBJFLAG_HASCLIENTS);
-            if (obexrecord *x = obex_record(o))
-                __atomic_fetch_and(&x->flags, ~(long)OBEX_FLAG_CLIENT, __ATOMIC_ACQ_REL);
-        }
+    for (auto &e : R().records)
         delete e.second;
-    }
+    R().removals++;
     R().records.clear();
     R().spaces.clear();
 }

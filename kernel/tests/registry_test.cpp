@@ -345,8 +345,10 @@ TEST(RegistryShutdown, TearsDownWhateverIsLeft)
             client *c = client_new(1, &log);
             object_attach_byptr(c, server);
             obex_shutdown();
+            // objects are not touched (some may be freed already): a live one's
+            // marks stay, and its free finds no record to undo
             bool ok = object_findregistered(S("regtest_down"), S("srv")) == nullptr &&
-                      object_attached_count(server) == 0 && !(server->ob.o_flags & OBJFLAG_REGISTERED);
+                      object_attached_count(server) == 0;
             object_free(server); // no notices, no stale records
             object_free(c);
             _exit(ok && log.empty() ? 0 : 1); // skip exit-time leak checks: the parent's objects are orphaned here
