@@ -77,6 +77,7 @@
 #include "ui/fontpanel/fontpanel.h"
 #include "ui/widgets/widgets.h"
 #include "ui/dialogs/dialogs.h"
+#include "ui/boxactions/boxactions.h"
 #include "ui/colour/colour.h"
 #include "ui/colour/filldemo.h"
 #include "ui/colour/swatches.h"
@@ -150,6 +151,7 @@ const step kRegister[] = {
     {"systemclip_juce_install", systemclip_juce_install},
     {"vekmenus_register", vekmenus_register},
     {"vekinspector_register", vekinspector_register},
+    {"vekboxactions_register", vekboxactions_register}, /* drops onto boxes, the object box's transform */
     {"vekdisplay_register", vekdisplay_register},
     {"filekinds_register", filekinds_register},
 };
