@@ -95,6 +95,10 @@ void object_transform_changedattrs(_jbox *box, void *, _dictionary **result)
     sysmem_freeptr(names);
     if (rotation)
         ob3d_consolodate_rotation_attributes(o, args);
+    if (gl) { /* computed from the geometry: never arguments, typed or not */
+        dictionary_deleteentry(args, gensym("bounds"));
+        dictionary_deleteentry(args, gensym("boundcalc"));
+    }
 
     const char *at = std::strchr(text, '@');
     std::string out(text, std::min(at ? (size_t)(at - text) : std::strlen(text), kTextMax - 1));

@@ -94,6 +94,58 @@ void *asked(const char *which, t_jdrag *drag, void *index, object *view)
 void *patcher_attrui(object *, t_jdrag *d, void *i, object *v) { return asked("drag_attr_connectmessage", d, i, v); }
 void *patcher_message(object *, t_jdrag *d, void *i, object *v) { return asked("drag_connectmessage", d, i, v); }
 
+/* "zvl.gl.probe": a box class of the drawing family's name with its
+ * rotation, bounds, a name and a long text. */
+struct probe {
+    object ob;
+    double rotate[4], rotatexyz[3], quat[4], bounds[2];
+    long nrotate, nrotatexyz, nquat, nbounds;
+    char boundcalc;
+    symbol *name, *big;
+};
+vekclass *s_probe;
+void *probe_new(symbol *, long argc, atom *argv)
+{
+    auto *x = (probe *)object_alloc(s_probe);
+    if (x) {
+        x->name = x->big = gensym("");
+        x->nrotate = x->nquat = 4, x->nrotatexyz = 3, x->nbounds = 2;
+        attr_args_process(x, (short)argc, argv);
+    }
+    return x;
+}
+void probe_register()
+{
+    if (s_probe)
+        return;
+    s_probe = class_new("zvl.gl.probe", (method)probe_new, nullptr, sizeof(probe), nullptr, ATOM_GIMME, 0);
+    class_addattr(s_probe, attr_offset_array_new("rotate", gensym("float64"), 4, 0, nullptr, nullptr, offsetof(probe, nrotate), offsetof(probe, rotate)));
+    class_addattr(s_probe, attr_offset_array_new("rotatexyz", gensym("float64"), 3, 0, nullptr, nullptr, offsetof(probe, nrotatexyz), offsetof(probe, rotatexyz)));
+    class_addattr(s_probe, attr_offset_array_new("quat", gensym("float64"), 4, 0, nullptr, nullptr, offsetof(probe, nquat), offsetof(probe, quat)));
+    class_addattr(s_probe, attr_offset_array_new("bounds", gensym("float64"), 2, 0, nullptr, nullptr, offsetof(probe, nbounds), offsetof(probe, bounds)));
+    class_addattr(s_probe, attr_offset_new("boundcalc", gensym("char"), 0, nullptr, nullptr, offsetof(probe, boundcalc)));
+    class_addattr(s_probe, attr_offset_new("name", gensym("symbol"), 0, nullptr, nullptr, offsetof(probe, name)));
+    class_addattr(s_probe, attr_offset_new("big", gensym("symbol"), 0, nullptr, nullptr, offsetof(probe, big)));
+    class_register(gensym("box"), s_probe);
+}
+
+std::string transformed(_jbox *b)
+{
+    _dictionary *d = nullptr;
+    object_method(b, gensym("transform_changedattrs"), nullptr, &d);
+    std::string text;
+    if (d) {
+        const char *t = nullptr;
+        symbol *cls = nullptr;
+        dictionary_getstring(d, gensym("text"), &t);
+        dictionary_getsym(d, gensym("vekclass"), &cls);
+        EXPECT_EQ(cls, gensym("newobj"));
+        text = t ? t : "";
+        object_free(d);
+    }
+    return text;
+}
+
 class BoxDrops : public ViewTest {
 protected:
     void SetUp() override
@@ -286,21 +338,6 @@ TEST_F(BoxDrops, ChangedAttributesBecomeArgumentsAndZepoPatchersDisableIt)
     load(document({box("newobj", "obj-1", 40, 60, 60, 22, "\"text\": \"print a @popup 1\""),
                    box("newobj", "obj-2", 40, 120, 60, 22, "\"text\": \"print b\"")}));
     _jbox *one = boxnamed("obj-1"), *two = boxnamed("obj-2");
-    auto transformed = [](_jbox *b) {
-        _dictionary *d = nullptr;
-        object_method(b, gensym("transform_changedattrs"), nullptr, &d);
-        std::string text;
-        if (d) {
-            const char *t = nullptr;
-            symbol *cls = nullptr;
-            dictionary_getstring(d, gensym("text"), &t);
-            dictionary_getsym(d, gensym("vekclass"), &cls);
-            EXPECT_EQ(cls, gensym("newobj"));
-            text = t ? t : "";
-            object_free(d);
-        }
-        return text;
-    };
     object_attr_setlong(jbox_get_object(one), gensym("popup"), 0); // typed, changed back: still written
     object_attr_setlong(jbox_get_object(two), gensym("popup"), 1); // changed after it was made
     EXPECT_EQ(transformed(one), "print a  @popup 0");
@@ -311,6 +348,32 @@ TEST_F(BoxDrops, ChangedAttributesBecomeArgumentsAndZepoPatchersDisableIt)
     object_attr_setsym(patcher(), gensym("classnamespace"), gensym("zepo"));
     object_method(one, gensym("transform_changedattrs_enable"), nullptr, &enabled);
     EXPECT_EQ(enabled, 0);
+    // the transform is on the object box's menu under its label
+    symbol *label = nullptr;
+    _hashtab *extra = class_extra_get(object_class(one), 0), *transforms = nullptr;
+    ASSERT_TRUE(extra && hashtab_lookup(extra, gensym("transforms"), (void **)&transforms) == VEK_ERR_NONE);
+    hashtab_lookupsym(transforms, gensym("transform_changedattrs"), &label);
+    EXPECT_EQ(label, gensym("Changed Attributes to Arguments"));
+}
+
+TEST_F(BoxDrops, TheTransformLeavesOutEmptySymbolsBoundsAndAllRotationsButOneAndStaysInItsText)
+{
+    probe_register();
+    load(document({box("newobj", "obj-1", 40, 60, 60, 22,
+                       "\"text\": \"zvl.gl.probe @rotate 90 0 0 1 @quat 0 0 0 1 @bounds 1 2\"")}));
+    _jbox *b = boxnamed("obj-1");
+    ASSERT_NE(b, nullptr);
+    object *o = (object *)jbox_get_object(b);
+    object_attr_setchar(o, gensym("boundcalc"), 1);
+    object_attr_setsym(o, gensym("name"), gensym(""));
+    EXPECT_EQ(transformed(b), "zvl.gl.probe  @rotatexyz 0. 0. 0.");
+    // an argument that does not fit the 2048-byte text is left out
+    object_attr_setsym(o, gensym("name"), gensym("n"));
+    object_attr_setsym(o, gensym("big"), gensym(std::string(2100, 'b').c_str()));
+    const std::string t = transformed(b);
+    EXPECT_LE(t.size(), 2047u);
+    EXPECT_EQ(t.find("@big"), std::string::npos);
+    EXPECT_NE(t.find("@name n"), std::string::npos);
 }
 
 } // namespace
