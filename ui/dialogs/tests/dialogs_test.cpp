@@ -112,7 +112,23 @@ TEST_F(Dialogs, AnswersGivenInAdvanceReplaceEveryDialog)
     EXPECT_EQ(asked[0].buttons[0].title, "Go");
     EXPECT_EQ(asked[0].buttons[1].title, "Stop");
 
+    // a text alert with a field and a toggle
     char *text = nullptr;
+    long toggle = 0;
+    answer(VekAnswer(1, "typed", true));
+    EXPECT_EQ(jdialog_showtext_withtoggle("Name it", "old", "Keep", 0, &text, &toggle), 1);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "typed");
+    sysmem_freeptr(text);
+    EXPECT_EQ(toggle, 1);
+    EXPECT_TRUE(asked.back().showToggle);
+    EXPECT_EQ(asked.back().toggleTitle, "Keep");
+    EXPECT_EQ(asked.back().text, "old");
+    answer(VekAnswer(2));
+    EXPECT_EQ(jdialog_showtext("Name it", "old", 0, &text), 0);
+    EXPECT_FALSE(asked.back().showToggle);
+    EXPECT_EQ(text, nullptr);
+
     answer(VekAnswer(1, "edited"));
     EXPECT_EQ(jdialog_boxeditorwindow(boxnamed("obj-1"), nullptr, "menubar script", "old", 1, &text), 0);
     ASSERT_NE(text, nullptr);
