@@ -16,6 +16,9 @@ bool VekHyperlinkButton::opens(const juce::URL &url)
  * link texts come from patchers and externals. */
 void VekHyperlinkButton::clicked()
 {
-    if (opens(getURL()))
-        desktop_openurl(getURL().toString(true).toRawUTF8());
+    if (!opens(getURL()))
+        return;
+    const juce::String text = getURL().toString(true);
+    const int colon = juce::jmax(0, text.indexOfChar(':'));
+    desktop_openurl((text.substring(0, colon).toLowerCase() + text.substring(colon)).toRawUTF8());
 }
