@@ -169,14 +169,14 @@ TEST(VekHyperlinkButton, AWebLinkMadeFromItsTextOpensInTheBrowserAndOtherLinksOn
     bar.addListener(&listener);
     Window window(bar, {100, 100, 600, MessageBarComponent::defaultHeight});
     Input input;
-    for (const char *text : {"vek:supportinfo", "https://example.org/$(touch x)"}) {
+    for (const char *text : {"vek:supportinfo", "HTTPS://example.org/$(touch x)"}) {
         bar.setMessage("metro", "see", text, "", nullptr, "");
         juce::Button *link = bar.getLinkButton();
         ASSERT_NE(link, nullptr);
         ASSERT_TRUE(vektest::showing(*link));
         input.click(on_screen(*link, link->getWidth() / 2, 13));
     }
-    EXPECT_EQ(listener.calls, (std::vector<std::string>{"link vek:supportinfo", "link https://example.org/$(touch x)"}));
+    EXPECT_EQ(listener.calls, (std::vector<std::string>{"link vek:supportinfo", "link HTTPS://example.org/$(touch x)"}));
     EXPECT_TRUE(settle_until([&] { return !read_file(folder.path("opened")).empty(); }));
     settle();
     // opened once, the text one argument as typed: no shell expanded it
