@@ -76,6 +76,8 @@
 #include "ui/menubar/menubar.h"
 #include "ui/fontpanel/fontpanel.h"
 #include "ui/widgets/widgets.h"
+#include "ui/dialogs/dialogs.h"
+#include "ui/boxactions/boxactions.h"
 #include "ui/colour/colour.h"
 #include "ui/colour/filldemo.h"
 #include "ui/colour/swatches.h"
@@ -149,6 +151,7 @@ const step kRegister[] = {
     {"systemclip_juce_install", systemclip_juce_install},
     {"vekmenus_register", vekmenus_register},
     {"vekinspector_register", vekinspector_register},
+    {"vekboxactions_register", vekboxactions_register}, /* drops onto boxes, the object box's transform */
     {"vekdisplay_register", vekdisplay_register},
     {"filekinds_register", filekinds_register},
 };
@@ -241,6 +244,7 @@ const step kMainClasses[] = {
     {"parameter_init", parameter_init}, /* the parameter classes and host colours, on the patcher classes */
     {"patcherview_initjuce", patcherview_initjuce}, /* the view layer: look and feel, the dialogs that ask questions, event contexts */
     {"vekwidgets_init", vekwidgets_init}, /* the widgets' classes: "closebutton", "favoritesave" */
+    {"vekdialogs_init", vekdialogs_init}, /* the name-and-password dialog published by name */
     {"vekdesktop_init", vekdesktop_init}, /* popovers, overlays, captions and the desktop panels */
     {"vekcolour_init", vekcolour_init}, /* the colour panel, "colorselector", "svgcolor", "textbutton" */
     {"jpatcher_api_init", api_init},

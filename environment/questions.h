@@ -28,6 +28,8 @@ struct VekQuestionButton {
     bool enabled = true;
 };
 
+struct VekAnswer;
+
 struct VekQuestion {
     VekQuestionKind kind = VekQuestionKind::alert;
     void *view = nullptr;               /* the window it belongs to, or null: application-modal */
@@ -39,6 +41,7 @@ struct VekQuestion {
     /* Text entry. */
     bool hasField = false;
     bool password = false;
+    std::string secret;                 /* a password field's initial text: the asker zeroes it */
     bool multiline = false;             /* a text of several lines: Return starts a new line */
     std::string text;                   /* the field's initial text */
     bool showToggle = false;
@@ -56,6 +59,10 @@ struct VekQuestion {
      * first is chosen at the start, and a name typed without an extension
      * gets the chosen type's first. */
     std::vector<VekFileType> fileTypes;
+    /* A dialog of its own (the name-and-password dialog, the box editor,
+     * an alert that answers later): the presenter runs it in place of an
+     * alert or a chooser and answers what it answers. */
+    std::function<VekAnswer(const VekQuestion &)> show;
 
     /* Sets slot n (1..3) to a button of that title. */
     void setButton(int n, const std::string &title, bool enabled = true);
@@ -69,6 +76,7 @@ struct VekAnswer {
     bool toggle = false;                /* the check box when the question closed */
     int fileType = 0;                   /* the index of the type chosen in fileTypes */
     std::vector<std::string> paths;     /* every item chosen (text is the first) */
+    std::string secret;                 /* a password field's text: the taker zeroes it after use */
 };
 
 /* Whether an open chooser with these patterns ("*.a;*.b", empty: any)

@@ -409,6 +409,17 @@ void jdrag_setboxlocation(t_jdrag *drag, _jbox *box)
         drag->placement = box;
 }
 
+_jbox *jdrag_takeboxlocation(t_jdrag *drag)
+{
+    if (!drag)
+        return nullptr;
+    _jbox *b = drag->placement;
+    drag->placement = nullptr;
+    return b;
+}
+
+long jdrag_getselectdropped(t_jdrag *drag) { return drag ? drag->selectdropped : 0; }
+
 void jdrag_setscreenpoint(t_jdrag *drag, long x, long y)
 {
     if (drag)

@@ -330,6 +330,8 @@ VekAnswer vek_question_show_dialog(const VekQuestion &question)
 {
     if (!juce::MessageManager::existsAndIsCurrentThread())
         return {};   // dialogs run on the message thread only: not shown
+    if (question.show)
+        return question.show(question);
     if (question.kind == VekQuestionKind::file)
         return showFileChooser(question);
     return showAlert(question);

@@ -3,20 +3,11 @@
  * and go with the bar. */
 #include "ui/widgets/MessageBarComponent.h"
 #include "ui/widgets/CheckBoxToggleButton.h"
+#include "ui/widgets/VekHyperlinkButton.h"
 #include "ui/widgets/widgets.h"
 #include "environment/simpleprefs.h"
 
 #include <algorithm>
-
-/* A link that opens nothing itself: its click reaches the bar's listeners only. */
-class MessageBarComponent::LinkButton : public juce::HyperlinkButton {
-public:
-    LinkButton(const juce::String &text, const juce::URL &url)
-        : juce::HyperlinkButton(text, url.toString(false).isEmpty() ? juce::URL(text) : url)
-    {
-    }
-    void clicked() override {}
-};
 
 namespace {
 
@@ -98,7 +89,7 @@ void MessageBarComponent::setDontShowAgain(symbol *key, const juce::String &text
 void MessageBarComponent::addHyperLink(const juce::String &text, const juce::String &url)
 {
     url_ = std::make_unique<juce::URL>(url);
-    link_ = std::make_unique<LinkButton>(text, *url_);
+    link_ = std::make_unique<VekHyperlinkButton>(text, *url_);
     addAndMakeVisible(*link_);
     link_->addListener(this);
     resized();

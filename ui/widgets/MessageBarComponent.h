@@ -4,8 +4,9 @@
  * clear button at the right end. The window frame fills and shows it and
  * listens to it.
  *
- * The link reaches only the bar's listeners: the button opens nothing by
- * itself, so the listener decides which links run. Ticking the check box
+ * The link is a VekHyperlinkButton: a web link opens in the browser, and
+ * every click reaches the bar's listeners, which decide what other links
+ * do. Ticking the check box
  * stores 1 under the message's simple-preference key, and a message whose
  * key holds a non-zero preference is not shown again. The clear button
  * counts as clicked only when the press and the release are both inside
@@ -13,6 +14,8 @@
 #ifndef VEK_UI_WIDGETS_MESSAGEBARCOMPONENT_H
 #define VEK_UI_WIDGETS_MESSAGEBARCOMPONENT_H
 #include "kernel/vek.h"
+
+#include "ui/widgets/VekHyperlinkButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -73,7 +76,6 @@ public:
     void buttonClicked(juce::Button *b) override;
 
 private:
-    class LinkButton;
     bool inClearArea(juce::Point<int> p) const;
     /* Widths in the bar's font: the title and ":" (0 without a title), the text. */
     int titleWidth() const;
@@ -85,7 +87,7 @@ private:
     juce::Font font_;
     bool pressed_ = false, highlighted_ = false;
     std::unique_ptr<juce::URL> url_;
-    std::unique_ptr<LinkButton> link_;
+    std::unique_ptr<VekHyperlinkButton> link_;
     std::unique_ptr<CheckBoxToggleButton> check_;
     symbol *key_ = nullptr;
 };

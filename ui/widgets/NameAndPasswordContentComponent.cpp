@@ -72,3 +72,16 @@ void NameAndPasswordContentComponent::textEditorTextChanged(juce::TextEditor &e)
     if (out)
         *out = e.getText();
 }
+
+int NativeDialogWindow::showModalDialog(const juce::String &title, juce::Component *content, juce::Component *centre,
+                                        juce::Colour background, bool escapeCloses, bool resizable,
+                                        bool cornerResizer)
+{
+    NativeDialogWindow window(title, background, escapeCloses, true);
+    window.setUsingNativeTitleBar(true);
+    window.setContentNonOwned(content, true);
+    window.centreAroundComponent(centre, window.getWidth(), window.getHeight());
+    window.setResizable(resizable, cornerResizer);
+    window.setVisible(true);
+    return window.runModalLoop();
+}

@@ -74,5 +74,10 @@ class NativeDialogWindow : public juce::DialogWindow {
 public:
     using juce::DialogWindow::DialogWindow;
     void closeButtonPressed() override { setVisible(false); }
+    /* Shows content (not owned) in a dialog window of that title with the
+     * native title bar, sized to it and centred on centre (the screen when
+     * null), and runs it modally: the modal result, 0 when closed. */
+    static int showModalDialog(const juce::String &title, juce::Component *content, juce::Component *centre,
+                               juce::Colour background, bool escapeCloses, bool resizable, bool cornerResizer);
 };
 #endif

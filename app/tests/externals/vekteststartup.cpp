@@ -1,7 +1,11 @@
 /* A test external: the box "vekteststartup" posts what the application's
  * start-up made, as an external finds it: one line for each drawing and data view class
  * ("startup class NAME yes|no") and the default sans-serif font's name
- * ("startup font NAME"). */
+ * ("startup font NAME"), the dialogs published by name ("startup symbol NAME
+ * yes|no") and what the name-and-password dialog answers while the vek
+ * object suppresses dialogs ("startup suppressed answer N, name NAME"), and
+ * whether the object box class takes drags and has its transform ("startup
+ * box droprole yes|no", "startup box transform yes|no"). */
 #include "graphics/font.h"
 #include "kernel/vek.h"
 
@@ -25,6 +29,21 @@ void *vekteststartup_new(symbol *, long, atom *)
     char font[256];
     jfont_copy_juce_platform_fontname(font, sizeof font);
     object_post((object *)x, "startup font %s", font[0] ? font : "(none)");
+    for (const char *name : {"name+password", "name+password+remember"})
+        object_post((object *)x, "startup symbol %s %s", name, gensym(name)->thing ? "yes" : "no");
+    typedef long (*namepassword)(char *, char *);
+    object *vek = (object *)gensym("vek")->thing;
+    if (auto ask = (namepassword)gensym("name+password")->thing) {
+        char name[512] = "unchanged", password[512] = "";
+        object_method(vek, gensym("testing_dialogsuppress"), (void *)1);
+        const long answer = ask(name, password);
+        object_method(vek, gensym("testing_dialogsuppress"), (void *)0);
+        object_post((object *)x, "startup suppressed answer %ld, name %s", answer, name);
+    }
+    vekclass *box = class_findbyname(gensym("box"), gensym("newobj"));
+    object_post((object *)x, "startup box droprole %s", box && class_attr_get(box, gensym("droprole")) ? "yes" : "no");
+    object_post((object *)x, "startup box transform %s",
+                box && class_method(box, gensym("transform_changedattrs")) ? "yes" : "no");
     return x;
 }
 

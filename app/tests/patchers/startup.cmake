@@ -30,6 +30,12 @@ foreach(class sketch_image mgraphics mgraphics_path mgraphics_pattern mgraphics_
     message(FATAL_ERROR "vek did not make the class ${class}\n${all}")
   endif()
 endforeach()
+foreach(line "startup symbol name\\+password yes" "startup symbol name\\+password\\+remember yes"
+    "startup suppressed answer 0, name unchanged" "startup box droprole yes" "startup box transform yes")
+  if(NOT all MATCHES "${line}")
+    message(FATAL_ERROR "no \"${line}\" from the external\n${all}")
+  endif()
+endforeach()
 if(NOT all MATCHES "startup font Liberation Sans")
   message(FATAL_ERROR "the default sans-serif font's name is not Liberation Sans\n${all}")
 endif()
@@ -52,7 +58,8 @@ endif()
 
 set(steps vek_objects_register commands_register vekobj_register
   environment_register vek_style_register vek_patcher_register vekwindows_register vekboxpaint_register
-  vekpatcherview_register vekpatchlines_register systemclip_juce_install vekmenus_register vek_core_init
+  vekpatcherview_register vekpatchlines_register systemclip_juce_install vekmenus_register vekboxactions_register
+  vek_core_init
   eventcontext_begin vek_patcher_early_init sketch_image_init object_refpage_init xmltree_init
   param_hub_window_initclass param_banks_window_initclass parameter_map_window_initclass
   project_init filepreferences_initclass remotevekpathsync_initclass get_vekversion
@@ -60,7 +67,7 @@ set(steps vek_objects_register commands_register vekobj_register
   preferences_preload path_initprefs translation_initpaths simpleprefs_init
   path_copyexamples path_tempfolder xpcoll_init fontinfo_init fontmap_init vekpcre_init
   sched_ui_init fileutils_init boxcolor_init vekdb_listener_init jpatcher_kernel_syms_init
-  vek_patcher_init jdatatest_initclass jdataview_initclass jdataview_setdrag style_restorelibrary parameter_init patcherview_initjuce jpatcher_api_init jsoundfile_initclass
+  vek_patcher_init jdatatest_initclass jdataview_initclass jdataview_setdrag style_restorelibrary parameter_init patcherview_initjuce vekdialogs_init jpatcher_api_init jsoundfile_initclass
   jaudiowrapper_initclass jipcwrapper_initclass filldemo_initclass preferences_startup onecopy_init
   bitwrap_init internals_initclass startup_load|init startup_load_from_packages|init
   sysmidi_ui_initclass sysmidi_createinstance sysmidi_initdrivers path_buildcache

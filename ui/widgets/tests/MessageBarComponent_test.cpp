@@ -2,10 +2,19 @@
 // them (link, check box, key); ticking "Don't show again" stores 1 under
 // the key; the clear button counts only a press and release both on it;
 // a long text ends 22 pixels before the bar's right edge.
+// A web link opens through the desktop's opener, any other only reaches the
+// bar's listeners.
 #include "ui/widgets/CheckBoxToggleButton.h"
 #include "ui/widgets/MessageBarComponent.h"
 #include "ui/widgets/tests/widgettest.h"
 #include "environment/simpleprefs.h"
+#include "tests/support/tempfolder.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 using namespace widgettest;
 
@@ -124,6 +133,55 @@ TEST(MessageBarComponent, ALinkReachesTheListenersOnly)
     Input input;
     input.click(on_screen(*link, link->getWidth() / 2, 13));
     EXPECT_EQ(listener.calls, std::vector<std::string>{"link the reference"});
+}
+
+} // namespace
+
+namespace {
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(VekHyperlinkButton, AWebLinkMadeFromItsTextOpensInTheBrowserAndOtherLinksOnlyReachTheListeners)
+{
+    struct Case {
+        const char *url;
+        bool opens;
+    } cases[] = {{"https://example.org/a", true}, {"HTTP://example.org/", true}, {"ftp://example.org/", false},
+                 {"vek:supportinfo", false}, {"file:///etc/hostname", false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(VekHyperlinkButton::opens(juce::URL(c.url)), c.opens) << c.url;
+
+    WIDGETTEST_NEEDS_DISPLAY();
+    // the desktop's opener: a stand-in that notes what it was asked to open
+    vektest::TempFolder folder("vek-link");
+    const std::string opener = folder.file("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened\"\n");
+    ::chmod(opener.c_str(), 0755);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (folder.root() + ":" + path).c_str(), 1);
+
+    MessageBarComponent bar;
+    bar.setSize(600, MessageBarComponent::defaultHeight);
+    Listener listener;
+    bar.addListener(&listener);
+    Window window(bar, {100, 100, 600, MessageBarComponent::defaultHeight});
+    Input input;
+    for (const char *text : {"vek:supportinfo", "HTTPS://example.org/$(touch x)"}) {
+        bar.setMessage("metro", "see", text, "", nullptr, "");
+        juce::Button *link = bar.getLinkButton();
+        ASSERT_NE(link, nullptr);
+        ASSERT_TRUE(vektest::showing(*link));
+        input.click(on_screen(*link, link->getWidth() / 2, 13));
+    }
+    EXPECT_EQ(listener.calls, (std::vector<std::string>{"link vek:supportinfo", "link HTTPS://example.org/$(touch x)"}));
+    EXPECT_TRUE(settle_until([&] { return !read_file(folder.path("opened")).empty(); }));
+    settle();
+    // opened once, the text one argument as typed: no shell expanded it
+    EXPECT_EQ(read_file(folder.path("opened")), "https://example.org/$(touch x)\n");
+    ::setenv("PATH", path.c_str(), 1);
 }
 
 } // namespace
