@@ -20,6 +20,7 @@
 #include "ui/windows/jmouse.h"
 #include "app/startup.h"
 #include "environment/vekobject/vekobj.h"
+#include "graphics/colorattr.h"
 #include "graphics/font.h"
 #include "graphics/jgraphics.h"
 #include "kernel/appinterfaces.h"
@@ -66,7 +67,10 @@ public:
     void jboxgroup_restorefromdictionary(object *, _dictionary *) override {}
     void jboxgroup_appendtodictionary(object *, _dictionary *) override {}
     long jbox_invalidate_layer(object *, object *, symbol *) override { return 0; }
-    void fillspec_getfillcolor_atposition(_fillspec *, double, _jrgba *) override {}
+    void fillspec_getfillcolor_atposition(_fillspec *fill, double position, _jrgba *colour) override
+    {
+        ::fillspec_getfillcolor_atposition(fill, position, colour);
+    }
     long appbuilder_logfile_forstandalonecopy(char *, short, unsigned int) override { return 0; }
     void *packages_getserverpackages() override { return nullptr; }
     void *snippet_file_to_dbid(const char *, short) override { return nullptr; }

@@ -81,6 +81,7 @@
 #include "ui/colour/colour.h"
 #include "ui/colour/filldemo.h"
 #include "ui/colour/swatches.h"
+#include "ui/preset/jpreset.h"
 #include "ui/desktop/desktop.h"
 
 #include <cerrno>
@@ -253,6 +254,7 @@ const step kMainClasses[] = {
     {"jaudiowrapper_initclass", jaudiowrapper_initclass},
     {"jipcwrapper_initclass", jipcwrapper_initclass},
     {"filldemo_initclass", filldemo_initclass},
+    {"jpreset_initclass", jpreset_initclass}, /* the preset box */
     {"preferences_startup", preferences_startup},
     {"onecopy_init", nullptr},
     {"bitwrap_init", bitwrap_init},

@@ -6,6 +6,7 @@
 #define VEK_GRAPHICS_COLORATTR_H
 #include "graphics/jgraphics.h"
 #include "kernel/types.h"
+#include "style/fillcodec.h"
 
 VEK_BEGIN_C
 /* Sets a colour attribute from the four doubles of c. */
@@ -24,6 +25,21 @@ VEK_API t_vek_err jgraphics_attr_setrgba(void *o, void *attr, long ac, atom *av)
  * pattern, which the caller destroys, or null for a plain colour. An
  * attribute without a fill sets nothing and answers null. */
 VEK_API t_jpattern *jgraphics_attr_setfill(void *box, t_jgraphics *g, symbol *attrname, _rect *area);
+/* Fills area with the box attribute's fill, the gradient laid out from the
+ * area's top-left corner; g's transform is left as it was. An attribute
+ * without a fill draws nothing. */
+VEK_API void jgraphics_attr_fillrect(void *box, t_jgraphics *g, symbol *attrname, _rect *area);
+/* As jgraphics_attr_setfill, with the fill's colours changed first by the
+ * entries of transforms: "darker", "brighter", "contrasting" (amounts),
+ * "contrastwith", "interpolated" (with "proportion", 0.5), "overlay"
+ * (colours), each on the colours' 8-bit form, in that order; then
+ * "withalpha" sets the alpha exactly. The attribute is not changed. */
+VEK_API t_jpattern *jgraphics_attr_setfill_transformed(void *box, t_jgraphics *g, symbol *attrname, _rect *area,
+                                                       _dictionary *transforms);
+/* The colour of a fill at a proportion along its gradient (0 the first
+ * colour, 1 the second; outside, the nearer end) with 8-bit precision; a
+ * plain fill's colour anywhere. */
+VEK_API void fillspec_getfillcolor_atposition(_fillspec *spec, double position, _jrgba *out);
 /* Setter of a legacy colour: up to three longs 0..255, alpha 1; set on the
  * attribute that the attribute's "stylealias" names, else on this one. */
 VEK_API t_vek_err jgraphics_attr_setrgb_alias(void *o, void *attr, long ac, atom *av);

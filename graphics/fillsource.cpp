@@ -5,6 +5,7 @@
  * of the blend by adding the even mix of the two ends as a stop there. */
 #include "graphics/fillsource_juce.h"
 #include "graphics/colorattr.h"
+#include "patcher/jrgba.h"
 #include "style/style.h"
 
 #include "kernel/vek.h"
@@ -105,4 +106,100 @@ t_jpattern *jgraphics_attr_setfill(void *box, t_jgraphics *g, symbol *attrname, 
     if (!g || !area || object_attr_getfillspec(box, attrname, &fill) != VEK_ERR_NONE)
         return nullptr;
     return jgraphics_setfill_fromfillspec(g, &fill, area);
+}
+
+void jgraphics_attr_fillrect(void *box, t_jgraphics *g, symbol *attrname, _rect *area)
+{
+    _fillspec fill;
+    if (!g || !area || object_attr_getfillspec(box, attrname, &fill) != VEK_ERR_NONE)
+        return;
+    jgraphics_translate(g, area->x, area->y);
+    const _rect local = {0, 0, area->width, area->height};
+    if (t_jpattern *p = jgraphics_setfill_fromfillspec(g, &fill, &local)) {
+        jgraphics_rectangle(g, 0, 0, local.width, local.height);
+        jgraphics_fill(g);
+        jgraphics_pattern_destroy(p);
+    } else {
+        jgraphics_rectangle_fill_fast(g, 0, 0, local.width, local.height);
+    }
+    jgraphics_translate(g, -area->x, -area->y);
+}
+
+namespace {
+
+/* A colour through its 8-bit form, an operation, and back. */
+template <typename Op> void in_8bit(_jrgba *c, Op op)
+{
+    _jrgba q;
+    jrgba_from_juce_color(&q, juce_color_from_jrgba(*c));
+    _jrgba out = q;
+    op(&out, &q);
+    jrgba_from_juce_color(c, juce_color_from_jrgba(out));
+}
+
+void transform(_jrgba *c, _dictionary *t)
+{
+    double amount = 0;
+    _jrgba other = {0, 0, 0, 0};
+    if (dictionary_hasentry(t, VEK_SYM("darker"))) {
+        dictionary_getfloat(t, VEK_SYM("darker"), &amount);
+        in_8bit(c, [amount](_jrgba *o, const _jrgba *q) { jgraphics_jrgba_darker(o, q, amount); });
+    }
+    if (dictionary_hasentry(t, VEK_SYM("brighter"))) {
+        dictionary_getfloat(t, VEK_SYM("brighter"), &amount);
+        in_8bit(c, [amount](_jrgba *o, const _jrgba *q) { jgraphics_jrgba_brighter(o, q, amount); });
+    }
+    if (dictionary_hasentry(t, VEK_SYM("contrasting"))) {
+        dictionary_getfloat(t, VEK_SYM("contrasting"), &amount);
+        in_8bit(c, [amount](_jrgba *o, const _jrgba *q) { jgraphics_jrgba_contrasting(o, q, amount); });
+    }
+    if (dictionary_hasentry(t, VEK_SYM("contrastwith"))) {
+        dictionary_getdefjrgba(t, VEK_SYM("contrastwith"), &other, &other);
+        in_8bit(c, [&other](_jrgba *o, const _jrgba *q) { jgraphics_jrgba_contrastwith(o, q, &other); });
+    }
+    if (dictionary_hasentry(t, VEK_SYM("interpolated"))) {
+        double proportion = 0.5;
+        dictionary_getdefjrgba(t, VEK_SYM("interpolated"), &other, &other);
+        dictionary_getdeffloat(t, VEK_SYM("proportion"), &proportion, 0.5);
+        in_8bit(c, [&other, proportion](_jrgba *o, const _jrgba *q) { jgraphics_jrgba_interpolate(o, q, &other, proportion); });
+    }
+    if (dictionary_hasentry(t, VEK_SYM("overlay"))) {
+        dictionary_getdefjrgba(t, VEK_SYM("overlay"), &other, &other);
+        if (other.alpha != 0)
+            in_8bit(c, [&other](_jrgba *o, const _jrgba *q) { jgraphics_jrgba_overlay(o, q, &other); });
+    }
+    if (dictionary_hasentry(t, VEK_SYM("withalpha")))
+        dictionary_getfloat(t, VEK_SYM("withalpha"), &c->alpha);
+}
+
+} // namespace
+
+t_jpattern *jgraphics_attr_setfill_transformed(void *box, t_jgraphics *g, symbol *attrname, _rect *area,
+                                               _dictionary *transforms)
+{
+    _fillspec fill;
+    if (!g || !area || object_attr_getfillspec(box, attrname, &fill) != VEK_ERR_NONE)
+        return nullptr;
+    if (transforms) {
+        if (fill.isgradient) {
+            transform(&fill.color1, transforms);
+            transform(&fill.color2, transforms);
+        } else {
+            transform(&fill.color, transforms);
+        }
+    }
+    return jgraphics_setfill_fromfillspec(g, &fill, area);
+}
+
+void fillspec_getfillcolor_atposition(_fillspec *spec, double position, _jrgba *out)
+{
+    if (!spec || !out)
+        return;
+    if (!spec->isgradient) {
+        *out = spec->color;
+        return;
+    }
+    const juce::ColourGradient grad(juce_color_from_jrgba(spec->color1), (float)spec->pt1.x, (float)spec->pt1.y,
+                                    juce_color_from_jrgba(spec->color2), (float)spec->pt2.x, (float)spec->pt2.y, false);
+    jrgba_from_juce_color(out, grad.getColourAtPosition(position));
 }

@@ -17,6 +17,7 @@
  * does), so they can be parameters; each new value is told to the object's
  * clients as "modified", which is how a parameter follows its box. */
 #include "objects/common.h"
+#include "kernel/preset.h"
 
 #include <cmath>
 #include <cstddef>
@@ -342,6 +343,7 @@ void toggle_float(t_toggle *x, double f) { toggle_int(x, (t_atom_long)f); }
 void toggle_bang(t_toggle *x) { toggle_int(x, x->value ? 0 : 1); }
 void toggle_set(t_toggle *x, t_atom_long n) { toggle_store(x, n); }
 void toggle_getvalue(t_toggle *x, double *out) { *out = (double)x->value; }
+void toggle_preset(t_toggle *x) { preset_int((object *)x, x->value); }
 t_vek_err toggle_getvalueof(t_toggle *x, long *ac, atom **av) { return atom_answer_long(ac, av, x->value); }
 t_vek_err toggle_setvalueof(t_toggle *x, long ac, atom *av)
 {
@@ -395,6 +397,13 @@ void numbox_float(t_numbox *x, double f)
 void numbox_int(t_numbox *x, t_atom_long n) { numbox_float(x, (double)n); }
 void numbox_set(t_numbox *x, double f) { numbox_store(x, f); }
 void numbox_getvalue(t_numbox *x, double *out) { *out = x->value; }
+void numbox_preset(t_numbox *x)
+{
+    if (x->isfloat)
+        preset_store("ossf", x, object_classname(x), VEK_SYM("float"), x->value);
+    else
+        preset_int((object *)x, (t_atom_long)x->value);
+}
 t_vek_err numbox_getvalueof(t_numbox *x, long *ac, atom **av)
 {
     return x->isfloat ? atom_answer_float(ac, av, x->value) : atom_answer_long(ac, av, (t_atom_long)x->value);
@@ -559,6 +568,7 @@ void toggle_class()
     class_addmethod(c, (method)toggle_float, "float", ATOM_FLOAT, 0);
     class_addmethod(c, (method)toggle_set, "set", ATOM_LONG, 0);
     class_addmethod(c, (method)toggle_getvalue, "getvalue", ATOM_CANT, 0);
+    class_addmethod(c, (method)toggle_preset, "preset", 0);
     class_addmethod(c, (method)toggle_getvalueof, "getvalueof", ATOM_CANT, 0);
     class_addmethod(c, (method)toggle_setvalueof, "setvalueof", ATOM_CANT, 0);
     class_addmethod(c, (method)stdlist, "list", ATOM_GIMME, 0);
@@ -576,6 +586,7 @@ vekclass *numbox_class(const char *name, method newfn)
     class_addmethod(c, (method)numbox_float, "float", ATOM_FLOAT, 0);
     class_addmethod(c, (method)numbox_set, "set", ATOM_FLOAT, 0);
     class_addmethod(c, (method)numbox_getvalue, "getvalue", ATOM_CANT, 0);
+    class_addmethod(c, (method)numbox_preset, "preset", 0);
     class_addmethod(c, (method)numbox_getvalueof, "getvalueof", ATOM_CANT, 0);
     class_addmethod(c, (method)numbox_setvalueof, "setvalueof", ATOM_CANT, 0);
     class_addmethod(c, (method)stdlist, "list", ATOM_GIMME, 0);

@@ -8,6 +8,7 @@
  * names it. The pending comment is one message buffer bound to
  * "g_inout_binlet"; the next inlet or outlet box takes and frees it. */
 #include "patcher/patcher_private.h"
+#include "patcher/preobj.h"
 #include "patcher/patcher_registrations.h"
 #include "patcher/vekpatcher.h"
 
@@ -20,8 +21,11 @@ using vpreset = vpreset_rec;
 
 vekclass *s_vpreset, *s_preobj;
 
-void *preobj_new()
+void make_classes();
+
+void *make_preobj()
 {
+    make_classes();
     preobj *x = (preobj *)object_alloc(s_preobj);
     if (!x)
         return nullptr;
@@ -68,7 +72,7 @@ void vpreset_append(vpreset *x, symbol *, long argc, atom *argv)
     if (slot < 1)
         return;
     while (linklist_getsize(x->slots) < slot) {
-        void *o = preobj_new();
+        void *o = make_preobj();
         if (!o)
             return;
         linklist_append(x->slots, o);
@@ -140,4 +144,16 @@ _linklist *vpreset_takeslots(vpreset_rec *x)
     x->slots = nullptr;
     object_free(x);
     return slots;
+}
+
+void *preobj_new(void) { return make_preobj(); }
+
+_linklist *vpreset_adopt(void)
+{
+    symbol *X = VEK_SYM("#X");
+    void *collecting = X->thing;
+    if (!collecting || !object_valid(collecting) || object_classname(collecting) != VEK_SYM("vpreset"))
+        return nullptr;
+    X->thing = nullptr;
+    return vpreset_takeslots((vpreset_rec *)collecting);
 }

@@ -10,6 +10,7 @@
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatchline.h"
+#include "patcher/preobj.h"
 
 #include <string>
 #include <vector>
@@ -216,13 +217,7 @@ struct _jpatchline {
 };
 
 /* The old form's preset data: a collector bound to "#X" holds one record
- * per slot (numbered from 1); a record's data starts as the single atom 0. */
-struct preobj_rec {
-    object ob;
-    char used;
-    char flag;
-    _atomarray *data; /* owned */
-};
+ * per slot (numbered from 1). */
 struct vpreset_rec {
     object ob;
     _linklist *slots; /* owned preobj_rec records */

@@ -222,6 +222,7 @@ const builtin kBuiltins[] = {
     {".strings", "TEXT", 0, nullptr, "stringsfile"},
     {".tvkd", "tvkd", 0, "Vek for Tarn device", "vekfortarn"},
     {".veksnap", "vk@s", 0, "Vek Snapshot", "veksnapshot"},
+    {".vekpresets", "JSON", 0, "Vek preset file", "presetfile"},
 };
 constexpr size_t kObjectRows = 8;   /* rows 1-8 register the kind "object" */
 

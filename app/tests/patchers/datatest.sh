@@ -26,13 +26,4 @@ shows "#B2CCCC"
 at 200 20
 at 150 150
 heard "boxmouseenter"
-# Ctrl+Q until vek quits, at most five times: under load input that follows
-# lines posted as the pointer entered a box is at times lost
-t=0
-while kill -0 "$pid" 2> /dev/null && [ "$t" -lt 5 ]; do
-  xdotool key --window "$wid" ctrl+q
-  n=0
-  while kill -0 "$pid" 2> /dev/null && [ "$n" -lt 20 ]; do sleep 0.1; n=$((n + 1)); done
-  t=$((t + 1))
-done
-wait_exit
+quit_vek

@@ -3,7 +3,9 @@
 # (its output, line-buffered, in WORK/out.txt, its process in pid) and waits up to 30 s for
 # its window (wid, with the window's X and Y); heard TEXT waits up to 10 s
 # until vek has printed TEXT; wait_exit waits up to 10 s for vek to quit
-# and says how it exited.
+# and says how it exited; quit_vek sends Ctrl+Q until vek quits (at most
+# five times: under load a key that follows posted lines is at times lost),
+# then waits as wait_exit does.
 VEK=$1
 WORK=$2
 start_vek() {
@@ -28,4 +30,14 @@ wait_exit() {
   fi
   wait "$pid"
   echo "vek exited with $?"
+}
+quit_vek() {
+  t=0
+  while kill -0 "$pid" 2> /dev/null && [ "$t" -lt 5 ]; do
+    xdotool key --window "$wid" ctrl+q
+    n=0
+    while kill -0 "$pid" 2> /dev/null && [ "$n" -lt 20 ]; do sleep 0.1; n=$((n + 1)); done
+    t=$((t + 1))
+  done
+  wait_exit
 }
