@@ -17,6 +17,7 @@
 #include "environment/environment.h"
 #include "environment/filedialogs.h"
 #include "environment/packages/packages.h"
+#include "environment/snippets.h"
 #include "environment/preferences.h"
 #include "environment/projects/project.h"
 #include "environment/simpleprefs.h"
@@ -271,7 +272,7 @@ const step kMainMidi[] = {
 };
 
 const step kMainLate[] = {
-    {"snippet_init", nullptr},
+    {"snippet_init", snippet_init},
     {"defaults_startup", defaults_startup},
     {"prototype_init5", nullptr},
 };

@@ -439,7 +439,7 @@ t_vek_err jpatcher_appendtodictionary(_jpatcher *x, _dictionary *d)
     if (object_obex_lookup(x, VEK_SYM("##attributedefiner##"), &definer) == VEK_ERR_NONE)
         object_method(object_valid(definer) ? definer : (void *)x, VEK_SYM("saveattributes"), x, pd);
     if (x->p_snippetinfo) {
-        object_method(x, VEK_SYM("getsnippetinfo"), x->p_snippetinfo);
+        object_method(x, VEK_SYM("getsnippetinfo"), nullptr, x->p_snippetinfo, nullptr, nullptr); /* no view, all boxes */
         for (const char *key : {"tags", "description"}) {
             symbol *mine = nullptr, *theirs = nullptr;
             dictionary_getsym(pd, gensym(key), &mine);

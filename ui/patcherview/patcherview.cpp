@@ -268,4 +268,5 @@ void vekpatcherview_register(void)
     done = true;
     register_class_registration_hook("vek", [](vekclass *) { patcherview_initclass(); });
     patcherview_export_register();
+    patcherview_snippet_register();
 }

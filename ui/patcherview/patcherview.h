@@ -69,6 +69,13 @@ VEK_API void patcherview_drawprogress(void *view, symbol *cmd, t_jgraphics *g, d
 /* The text into the toolbar's search field: 1 when it got there, else 0. */
 VEK_API long patcherview_setsearchbartext(void *view, const char *text);
 
+/* Snippets: the description of boxes (all of the patcher's for count 0)
+ * as seen in view (the first view for null) into d, kept entries kept;
+ * saving one by name (-1: this system keeps no snippets). */
+VEK_API long jpatcher_getsnippetinfo(struct _jpatcher *p, void *view, _dictionary *d, long count, atom *boxes);
+VEK_API void jpatcher_register_snippet(vekclass *c);
+VEK_API long patcherview_savesnippetwithname(void *view, const char *name);
+
 /* Pictures of the canvas (the caller destroys a returned surface). */
 VEK_API t_jsurface *patcherview_dogetimage_ex(void *view, _rect *rect, double zoom, char selectedonly, char nofade);
 VEK_API t_jsurface *patcherview_getexportimagesurface_ex(void *view, long dpi, long count, atom *boxes,

@@ -81,6 +81,7 @@ void patcherview_show_messages(vekclass *c);
 void patcherview_geometry_messages(vekclass *c);
 void patcherview_notify_messages(vekclass *c);
 void patcherview_export_register(void); /* "vek": "exportimage" */
+void patcherview_snippet_register(void); /* "jpatcher": "getsnippetinfo"; "patcherview": "savesnippetwithname" */
 void patcherview_access_messages(vekclass *c);
 void patcherview_export_messages(vekclass *c);
 

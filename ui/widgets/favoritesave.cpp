@@ -1,7 +1,7 @@
-/* The save-snippet client (see the header). Saving a named snippet and
- * showing it in the file browser belong to the snippet layer, which this
- * system does not have: a save request leaves the snippet id at -1, so
- * "editclicked" has nothing to show. */
+/* The save-snippet client (see the header). The view saves a named
+ * snippet ("savesnippetwithname", 0 when saved); this system keeps no
+ * snippets, so a save request leaves the snippet id at -1, "editclicked"
+ * has nothing to show, and the bar says the snippet was not saved. */
 #include "ui/widgets/favoritesave.h"
 #include "patcher/jbox.h"
 #include "ui/menus/jmenu.h"
@@ -20,6 +20,7 @@ struct t_favoritesave {
     long count;
     atom *atoms;
     long snippetId;
+    char saved;
 };
 
 vekclass *s_class = nullptr;
@@ -73,7 +74,12 @@ void favoritesave_getcount(t_favoritesave *x, long *out)
 
 void favoritesave_nothing(t_favoritesave *) {}
 
-void favoritesave_savebynamereturnkey(t_favoritesave *, const char *) { ++s_favoritesave_snipserial; }
+void favoritesave_savebynamereturnkey(t_favoritesave *x, const char *name)
+{
+    ++s_favoritesave_snipserial;
+    x->saved = object_valid(x->view) && zgetfn(x->view, gensym("savesnippetwithname")) &&
+               (t_ptr_int)object_method(x->view, gensym("savesnippetwithname"), name) == 0;
+}
 
 void favoritesave_cleanup(t_favoritesave *x)
 {
@@ -83,7 +89,10 @@ void favoritesave_cleanup(t_favoritesave *x)
     object_free(x);
 }
 
-void *favoritesave_successstring(t_favoritesave *) { return (void *)str_tr("Snippet Saved!"); }
+void *favoritesave_successstring(t_favoritesave *x)
+{
+    return (void *)str_tr(x->saved ? "Snippet Saved!" : "Snippet not saved");
+}
 
 void *favoritesave_descriptionstring(t_favoritesave *) { return (void *)str_tr("Save Snippet"); }
 

@@ -54,7 +54,8 @@ TEST(favoritesave, ProposesCountingNamesAndCleansUpItsCommand)
     EXPECT_EQ(gettext(client), "snippet-wtestrecorder001"); // no save was asked for before in this program
     object_method(client, gensym("savebynamereturnkey"), "my snippet");
     EXPECT_EQ(gettext(client), "snippet-wtestrecorder002");
-    EXPECT_STREQ((const char *)object_method(client, gensym("savebynamesuccessstring")), "Snippet Saved!");
+    // the view keeps no snippets: the bar must not claim it saved one
+    EXPECT_STREQ((const char *)object_method(client, gensym("savebynamesuccessstring")), "Snippet not saved");
     EXPECT_STREQ((const char *)object_method(client, gensym("savebynamedescriptionstring")), "Save Snippet");
     symbol *cmd = nullptr;
     long count = 0;
