@@ -190,8 +190,6 @@ long group_getindex(_jboxgroup *g) { return g->index; }
 
 void group_getboxes(_jboxgroup *g, long *count, atom **boxes) { jboxgroup_getboxes(g, count, boxes); }
 
-void group_componentnotify(_jboxgroup *, symbol *, void *) {}
-
 } // namespace
 
 VEK_BEGIN_C
@@ -203,7 +201,6 @@ void jboxgroup_initclass(void)
     vekclass *c = class_new("jboxgroup", (method)group_new, (method)group_free, sizeof(_jboxgroup), nullptr,
                             ATOM_GIMME, 0);
     class_addmethod(c, (method)group_notify, "notify", ATOM_CANT, 0);
-    class_addmethod(c, (method)group_componentnotify, "componentnotify", ATOM_CANT, 0);
     class_addmethod(c, (method)group_getindex, "getindex", ATOM_CANT, 0);
     class_addmethod(c, (method)group_getboxes, "getboxes", ATOM_CANT, 0);
     class_register(VEK_SYM("nobox"), c);
