@@ -206,16 +206,19 @@ void BoxScalingComponent::paint(juce::Graphics &g, const juce::AffineTransform &
     g.setColour(outlineColour());
     const float w = (float)frame_.width, h = (float)frame_.height, s = kHandleSize, e = s / 2;
     const bool onlyDragged = started_ && getParentComponent() == &canvas_->getHideWhenDraggingLayer();
+    /* strokes centred on the outline, which the half-unit offset puts on whole pixels */
+    juce::Path outline;
     if (wantsRectangles_) {
         const juce::Point<float> centres[] = {{0, 0},        {w / 2, 0},     {w, 0},
                                               {w, std::round(h / 2)}, {w, h}, {std::round(w / 2), h},
                                               {0, h},        {0, h / 2}};
         for (int i = 0; i < 8; i++)
             if (!onlyDragged || i == (int)handle_)
-                g.drawRect(centres[i].x - e, centres[i].y - e, s, s, 1.0f);
+                outline.addRectangle(centres[i].x - e, centres[i].y - e, s, s);
     }
     if (!onlyDragged)
-        g.drawRect(0.0f, 0.0f, w, h, 1.0f);
+        outline.addRectangle(0.0f, 0.0f, w, h);
+    g.strokePath(outline, juce::PathStrokeType(1.0f));
 }
 
 void BoxScalingComponent::mouseMove(const juce::MouseEvent &e)
@@ -329,14 +332,14 @@ void BoxScalingComponent::scaleTo(const _rect &to, bool command)
         const _rect start = {(double)p[PatcherComponent::PROP_START_X], (double)p[PatcherComponent::PROP_START_Y],
                              (double)p[PatcherComponent::PROP_START_WIDTH],
                              (double)p[PatcherComponent::PROP_START_HEIGHT]};
-        const double startFont =
+        double startFont =
             p.contains(PatcherComponent::PROP_START_FONTSIZE) ? (double)p[PatcherComponent::PROP_START_FONTSIZE] : 0;
         const bool growy = jbox_get_growy(b), growboth = jbox_get_growboth(b);
         const bool sizes = !jbox_get_nogrow(b) && (command != (mode_ == ScaleSelection));
         const bool widthOnly = !growy && !growboth;
         if (sizes && widthOnly) {
             if (startFont <= 0)
-                p.set(PatcherComponent::PROP_START_FONTSIZE, jbox_get_fontsize(b));
+                p.set(PatcherComponent::PROP_START_FONTSIZE, startFont = jbox_get_fontsize(b));
         } else if (startFont > 0) {
             jbox_set_fontsize(b, startFont);
         }
@@ -354,10 +357,10 @@ void BoxScalingComponent::scaleTo(const _rect &to, bool command)
             r.height = map(start.y + start.height, from.y, from.height, to.y, to.height) - r.y;
         else
             r.height = start.width > 0 ? start.height * r.width / start.width : start.height;
-        if (widthOnly)
-            jbox_setrect_scalefontsize(b, attr, &r);
-        else
-            jbox_set_rect_for_sym(b, attr, &r);
+        /* the font from the start, as the width: steps never compound */
+        if (widthOnly && startFont > 0 && start.width > 0)
+            jbox_set_fontsize(b, startFont * r.width / start.width);
+        jbox_set_rect_for_sym(b, attr, &r);
     }
     jpatcher_finishbulkupdate((_jpatcher *)canvas_->getPatcher());
     moveMidpoints(to);
