@@ -4,8 +4,9 @@
 // places, and with sizes scaled their widths and fonts, follow), then the
 // view repainted into an image with the software renderer: the area the
 // step changed (the tool's frame before and after, as a window repaints
-// it) and, for reference, the whole canvas. Figures are milliseconds per
-// drag step; the aim is under 16 ms (one frame at 60 Hz).
+// it) and, for reference, the whole canvas, both within the 1160 x 1140
+// view the window shows. Figures are milliseconds per drag step; the aim
+// is under 16 ms (one frame at 60 Hz).
 #include "patcher/controller/jpatchercontroller.h"
 #include "ui/patcherview/BoxScalingComponent.h"
 
@@ -69,6 +70,7 @@ void scale(benchmark::State &state, paint what, bool sizes)
         if (what == paint::none)
             continue;
         juce::Graphics g(image);
+        g.reduceClipRegion(s.canvas->getViewport().getViewArea());
         if (what == paint::changed)
             g.reduceClipRegion(before.getUnion(tool->getBoundsInParent()));
         content.paintEntireComponent(g, false);
@@ -76,8 +78,9 @@ void scale(benchmark::State &state, paint what, bool sizes)
     tool->mouseUp(event(tool, handle, handle, 0, t));
     jpatchercontroller_undo((_jpatchercontroller *)jpatcher_get_controller(s.p));
     s.canvas->handleScaleMenu(BoxScalingComponent::ScaleSelection);
-    state.SetLabel(std::to_string(kScaled) + " of 1000 boxes scaled, " + (sizes ? "sizes" : "spacing") + ", " +
-                   std::to_string(content.getWidth()) + " x " + std::to_string(content.getHeight()) + " pixels");
+    const juce::Rectangle<int> shown = s.canvas->getViewport().getViewArea();
+    state.SetLabel(std::to_string(kScaled) + " of 1000 boxes scaled, " + (sizes ? "sizes" : "spacing") + ", view " +
+                   std::to_string(shown.getWidth()) + " x " + std::to_string(shown.getHeight()) + " pixels");
 }
 
 void BM_ScaleStepOnly(benchmark::State &state) { scale(state, paint::none, state.range(0) != 0); }

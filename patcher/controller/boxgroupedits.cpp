@@ -63,15 +63,21 @@ long finish(_jpatchercontroller *x, long err)
     return err;
 }
 
+/* The boxes the atoms name, when there are at least `least` of them. */
+bool enough(_jpatchercontroller *x, long count, atom *boxes, long least, std::vector<atom> &out)
+{
+    if (x)
+        out = jpatchercontroller_boxatoms(x, count, boxes);
+    return x && (long)out.size() >= least;
+}
+
 /* Create and delete: recorded first, then made. */
 long record_then_change(_jpatchercontroller *x, long count, atom *boxes, long least, const char *name,
                         const char *undo, bool undowithmembers,
                         long (*change)(_jpatchercontroller *, std::vector<atom> &))
 {
-    if (!x)
-        return -1;
-    std::vector<atom> b = jpatchercontroller_boxatoms(x, count, boxes);
-    if ((long)b.size() < least)
+    std::vector<atom> b;
+    if (!enough(x, count, boxes, least, b))
         return -1;
     if (replaying(x))
         return change(x, b);
@@ -85,10 +91,8 @@ long change_then_record(_jpatchercontroller *x, long count, atom *boxes, long le
                         const char *undo,
                         long (*change)(_jpatcher *, long, atom *, long *, atom **))
 {
-    if (!x)
-        return -1;
-    std::vector<atom> b = jpatchercontroller_boxatoms(x, count, boxes);
-    if ((long)b.size() < least)
+    std::vector<atom> b;
+    if (!enough(x, count, boxes, least, b))
         return -1;
     if (replaying(x))
         return change(x->patcher, (long)b.size(), b.data(), nullptr, nullptr);

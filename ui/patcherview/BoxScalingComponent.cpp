@@ -286,6 +286,24 @@ void BoxScalingComponent::beginDrag()
         }
     }
     started_ = true;
+    hideOthersWhileDragging(true);
+}
+
+void BoxScalingComponent::hideOthersWhileDragging(bool hide)
+{
+    if (!hide) {
+        for (auto &c : hidden_)
+            if (c)
+                c->setVisible(true);
+        hidden_.clear();
+        return;
+    }
+    juce::Component &layer = canvas_->getHideWhenDraggingLayer();
+    for (int i = 0; i < layer.getNumChildComponents(); i++)
+        if (juce::Component *c = layer.getChildComponent(i); c != this && c->isVisible()) {
+            hidden_.emplace_back(c);
+            c->setVisible(false);
+        }
 }
 
 void BoxScalingComponent::mouseDrag(const juce::MouseEvent &e)
@@ -395,6 +413,7 @@ void BoxScalingComponent::mouseUp(const juce::MouseEvent &)
         canvas_->endMoveBoxes(false);
         if (c)
             jpatchercontroller_endtransaction(c);
+        hideOthersWhileDragging(false);
     }
     midpoints_.clear();
     handle_ = SizingNone;

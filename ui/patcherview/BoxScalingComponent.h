@@ -70,6 +70,10 @@ protected:
 
 private:
     void beginDrag();
+    /* The other children of the hide-when-dragging layer (the boxes' sizing
+     * handles) hide while a drag lasts, and show again after it. */
+    void hideOthersWhileDragging(bool hide);
+    std::vector<juce::Component::SafePointer<juce::Component>> hidden_;
     void moveMidpoints(const _rect &to);
     juce::Component &layer() const;
 
