@@ -471,6 +471,19 @@ void patcherview_appendgroupstodictionary(void *view, _dictionary *d, long count
 
 void jboxgroup_attach_patcherview(void *view) { tell_views(patcher_of_view(view)); }
 
+long jpatcher_newboxgroup(_jpatcher *p, symbol *, long argc, atom *argv)
+{
+    std::vector<atom> boxes;
+    for (long i = 0; i < argc && argv; i++)
+        if (_jbox *b = jpatcher_boxfromatom(p, argv + i)) {
+            atom a;
+            atom_setobj(&a, b);
+            boxes.push_back(a);
+        }
+    jboxgroup_newforpatcherview(jpatcher_get_firstview(p), p, (long)boxes.size(), boxes.data());
+    return 0;
+}
+
 void jboxgroup_appendtodictionary(_jpatcher *p, _dictionary *d)
 {
     std::vector<atom> every;

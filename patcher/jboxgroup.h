@@ -85,6 +85,10 @@ VEK_API void jboxgroup_appendgroupstodictionary(_jpatcher *p, _dictionary *d, lo
 /* A view was made: it shows every group of its patcher. */
 VEK_API void jboxgroup_attach_patcherview(void *view);
 
+/* The patcher's "newboxgroup" [boxes, box objects or ids...]: a group of
+ * the boxes named, made directly (not undoably); 0. */
+VEK_API long jpatcher_newboxgroup(_jpatcher *p, symbol *s, long argc, atom *argv);
+
 /* ---- the patcher document ---- */
 /* "boxgroups": [{"boxes": [ids]}...] in list order; nothing without groups. */
 VEK_API void jboxgroup_appendtodictionary(_jpatcher *p, _dictionary *d);

@@ -82,6 +82,16 @@ TEST_F(Groups, GroupingIsOneStepAndOneBoxIsRefused)
     EXPECT_EQ(groups(), (Ids{{"obj-1", "obj-2"}}));
 }
 
+TEST_F(Groups, NewBoxGroupGroupsTheBoxesItNamesWithoutAStep)
+{
+    box(20, 20, "obj-1"), box(120, 20, "obj-2");
+    atom ids[3];
+    atom_setsym(ids, gensym("obj-1")), atom_setsym(ids + 1, gensym("obj-9")), atom_setsym(ids + 2, gensym("obj-2"));
+    object_method_typed(p, gensym("newboxgroup"), 3, ids, nullptr);
+    EXPECT_EQ(groups(), (Ids{{"obj-1", "obj-2"}}));
+    EXPECT_EQ(steps(), 0);
+}
+
 TEST_F(Groups, DeletingMembersLeavesOrDissolvesGroupsAndUndoMakesThemAgain)
 {
     _jbox *a = box(20, 20, "obj-1"), *b = box(120, 20, "obj-2"), *d = box(220, 20, "obj-3");
