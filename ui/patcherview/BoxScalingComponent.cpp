@@ -15,8 +15,10 @@
 #include "patcher/accessors.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatchline.h"
+#include "ui/clue/jclue.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -324,6 +326,7 @@ void BoxScalingComponent::mouseDrag(const juce::MouseEvent &e)
                 frame_.width = std::max(0.0, startFrame_.width + dx), frame_.height = std::max(0.0, startFrame_.height + dy);
         }
         updateComponentBounds();
+        showLabel(e.mods.isCommandDown());
         return;
     }
     double left = startFrame_.x, top = startFrame_.y, right = left + startFrame_.width,
@@ -334,6 +337,24 @@ void BoxScalingComponent::mouseDrag(const juce::MouseEvent &e)
         PatcherComponent::constrainAspectRatio(handle_, left, top, right, bottom, startFrame_);
     scaleTo({left, top, right - left, bottom - top}, e.mods.isCommandDown());
     updateComponentBounds();
+    showLabel(e.mods.isCommandDown());
+}
+
+void BoxScalingComponent::showLabel(bool command)
+{
+    char text[128];
+    const char *headline;
+    if (handle_ == SizingMove || mode_ == MakeSpace) {
+        headline = "Move Objects";
+        std::snprintf(text, sizeof text, "\u0394x=%.0f \u0394y=%.0f", frame_.x - startFrame_.x,
+                      frame_.y - startFrame_.y);
+    } else {
+        headline = command != (mode_ == ScaleSelection) ? "Scale Objects" : "Scale Object Spacing";
+        auto percent = [](double now, double start) { return start != 0 ? 100.0 * now / start : 100.0; };
+        std::snprintf(text, sizeof text, "%s=%.1f%% %s=%.1f%%", "width", percent(frame_.width, startFrame_.width),
+                      "height", percent(frame_.height, startFrame_.height));
+    }
+    jclue_writetext(0, headline, text);
 }
 
 void BoxScalingComponent::scaleTo(const _rect &to, bool command)

@@ -75,6 +75,9 @@ private:
     void hideOthersWhileDragging(bool hide);
     std::vector<juce::Component::SafePointer<juce::Component>> hidden_;
     void moveMidpoints(const _rect &to);
+    /* The clue window's label of the step: the offset of a move, or the
+     * frame's size as percentages of its start. */
+    void showLabel(bool command);
     juce::Component &layer() const;
 
     PatcherComponent *canvas_;

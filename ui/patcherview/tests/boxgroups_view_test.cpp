@@ -13,6 +13,7 @@
 #include "patcher/controller/boxgroupedits.h"
 #include "patcher/jboxgroup.h"
 #include "patcher/jpatchline.h"
+#include "ui/clue/jclue.h"
 
 #include <algorithm>
 #include <string>
@@ -189,7 +190,9 @@ TEST_F(GroupViewTest, ABandReleasedWithCtrlOpensTheScalerWhoseHandlesScaleInOneS
     struct Case {
         int flags;
         double x2, w2;
-    } cases[] = {{0, 200, 80}, {mods::commandModifier, 200, 40}};
+        const char *headline, *label; // the label: the boxes' span against its start
+    } cases[] = {{0, 200, 80, "Scale Objects", "width=200.0% "},
+                 {mods::commandModifier, 200, 40, "Scale Object Spacing", "width=180.0% "}};
     for (const Case &k : cases) {
         SCOPED_TRACE(k.flags);
         const long steps = (long)undomanager_getsize(jpatchercontroller_getundomanager(controller()), 0);
@@ -197,6 +200,10 @@ TEST_F(GroupViewTest, ABandReleasedWithCtrlOpensTheScalerWhoseHandlesScaleInOneS
         EXPECT_DOUBLE_EQ(rect("obj-1").x, 40);
         EXPECT_DOUBLE_EQ(rect("obj-2").x, k.x2);
         EXPECT_DOUBLE_EQ(rect("obj-2").width, k.w2);
+        const char *headline = nullptr, *text = nullptr;
+        jclue_getlast(&headline, &text);
+        EXPECT_STREQ(headline, k.headline) << "the clue window names the step";
+        EXPECT_EQ(std::string(text ? text : "").rfind(k.label, 0), 0u) << text;
         EXPECT_EQ((long)undomanager_getsize(jpatchercontroller_getundomanager(controller()), 0), steps + 1)
             << "one drag, one step";
         jpatchercontroller_undo(controller());
