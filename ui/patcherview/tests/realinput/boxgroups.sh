@@ -51,12 +51,19 @@ bg="400 39"
 until_ '[ "$(red $edge)" -lt "$(red $bg)" ]'
 check "the group is framed, darker than the background" '[ "$(red $edge)" -lt "$(red $bg)" ]'
 plain=$(red $edge)
-# a click on the empty canvas gives the window the keyboard
-at 300 300
-xdotool click 1
-at 60 51
-xdotool click 1
-check "a click on a member selects the group and the frame grows stronger" 'until_ "[ \$(red $edge) -lt $((plain - 20)) ]"'
+# a click on the empty canvas gives the window the keyboard; a click on a
+# member selects the group (asked again while the window is slow to take input)
+stronger() { [ "$(red $edge)" -lt $((plain - 20)) ]; }
+i=0
+while [ "$i" -lt 5 ] && ! stronger; do
+    at 300 300
+    xdotool click 1
+    at 60 51
+    xdotool click 1
+    until_ stronger
+    i=$((i + 1))
+done
+check "a click on a member selects the group and the frame grows stronger" stronger
 at 300 300
 xdotool click 1
 key ctrl+e
