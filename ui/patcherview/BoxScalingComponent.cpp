@@ -82,7 +82,7 @@ BoxScalingComponent::BoxScalingComponent(PatcherComponent *canvas, Mode mode, lo
     }
 }
 
-BoxScalingComponent::~BoxScalingComponent() = default;
+BoxScalingComponent::~BoxScalingComponent() { hideOthersWhileDragging(false); }
 
 juce::Component &BoxScalingComponent::layer() const
 {
