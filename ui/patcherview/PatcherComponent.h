@@ -479,7 +479,8 @@ public:
     void updateBoxGroups();
     BoxGroupFrames &getGroupFrames();
     /* Opens the scaling tool of a mode (0 over the selection, 2 making room
-     * from the press), or closes it when that one is open. */
+     * from the press) while boxes are selected, or closes it when that one
+     * is open. */
     void handleScaleMenu(int mode);
     BoxScalingComponent *getScalingTool() const { return scaleTool_.get(); }
     /* The last press in patcher coordinates. */

@@ -96,7 +96,7 @@ void PatcherComponent::handleScaleMenu(int mode)
 {
     const bool same = scaleTool_ && scaleTool_->getScaleMode() == mode;
     scaleTool_.reset();
-    if (same || getLocked() || (mode != BoxScalingComponent::MakeSpace && selected_.empty()))
+    if (same || getLocked() || selected_.empty())
         return;
     scaleTool_ = std::make_unique<BoxScalingComponent>(this, (BoxScalingComponent::Mode)mode, 0, nullptr, true);
 }

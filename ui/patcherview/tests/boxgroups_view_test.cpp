@@ -247,6 +247,9 @@ TEST_F(GroupViewTest, MakingRoomTakesTheBoxesBelowAndRightOfThePress)
     release({110, 100});
     canvas()->deselectAll();
     canvas()->handleScaleMenu(BoxScalingComponent::MakeSpace);
+    EXPECT_EQ(canvas()->getScalingTool(), nullptr) << "nothing selected, no tool";
+    canvas()->setSelectedBoxes(std::vector<BoxComponent *>{component("obj-1")});
+    canvas()->handleScaleMenu(BoxScalingComponent::MakeSpace);
     BoxScalingComponent *tool = canvas()->getScalingTool();
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(selected(), (std::vector<std::string>{"obj-2", "obj-3"}));
