@@ -6,6 +6,7 @@
  * Where that subsystem is not part of this build the operation answers as
  * if nothing were there: no object, nothing done, dialogs cancelled. The
  * instances are static and live until the process ends. */
+#include "patcher/jboxgroup.h"
 #include "app/inputstate.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/controller/mappingedits.h"
@@ -64,8 +65,14 @@ public:
 class vekapp_vekpatcher_interface : public vekpatcher_interface {
 public:
     object *jmouse_getobject() override { return (object *)::jmouse_getobject(); }
-    void jboxgroup_restorefromdictionary(object *, _dictionary *) override {}
-    void jboxgroup_appendtodictionary(object *, _dictionary *) override {}
+    void jboxgroup_restorefromdictionary(object *patcher, _dictionary *d) override
+    {
+        ::jboxgroup_restorefromdictionary((_jpatcher *)patcher, d);
+    }
+    void jboxgroup_appendtodictionary(object *patcher, _dictionary *d) override
+    {
+        ::jboxgroup_appendtodictionary((_jpatcher *)patcher, d);
+    }
     long jbox_invalidate_layer(object *, object *, symbol *) override { return 0; }
     void fillspec_getfillcolor_atposition(_fillspec *fill, double position, _jrgba *colour) override
     {

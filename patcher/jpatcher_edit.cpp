@@ -9,6 +9,7 @@
  * the box list once, taking each neighbour before acting and clearing a
  * box's mark once acted on, so the named boxes keep their relative order
  * however the list changes under the walk. */
+#include "patcher/jboxgroup.h"
 #include "patcher/accessors.h"
 #include "patcher/patcher_private.h"
 
@@ -608,6 +609,7 @@ void jpatcher_edit_messages(vekclass *c)
     class_addmethod(c, (method)jpatcher_allowmod, "allowmod", ATOM_CANT, 0);
     class_addmethod(c, (method)jpatcher_moveboxes, "moveboxes", ATOM_GIMME, 0);
     class_addmethod(c, (method)jpatcher_sizeboxes, "sizeboxes", ATOM_GIMME, 0);
+    class_addmethod(c, (method)jpatcher_newboxgroup, "newboxgroup", ATOM_GIMME, 0);
     class_addmethod(c, (method)jpatcher_snaptogrid_notify, "snaptogrid_notify", ATOM_CANT, 0);
     class_addmethod(c, (method)jpatcher_frontcoll, "frontcoll", ATOM_CANT, 0);
     class_addmethod(c, (method)jpatcher_setcoll, "setcoll", ATOM_CANT, 0);

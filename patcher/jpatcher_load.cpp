@@ -9,6 +9,7 @@
  * Boxes are made in document order, each at the head of the box list, and
  * every cord only after the last box, so cords find their boxes by id
  * (through the name changes when a pasted id was already taken). */
+#include "patcher/jboxgroup.h"
 #include "patcher/attrdefaults.h"
 #include "kernel/appinterfaces.h"
 #include "patcher/patcher_private.h"
@@ -387,6 +388,7 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
     if (!consume)
         lines = collect_lines(pd, false);
     make_lines(x, pd, lines, consume);
+    jboxgroup_restorefromdictionary(x, pd);
     /* the parameter map of a top-level patcher, once its parameters stand */
     if (subdict(pd, "parameter_map") && !jpatcher_get_parentpatcher(x))
         if (void *hub = interface_parameter_get_hub_for_patcher((object *)x, 1))

@@ -7,6 +7,7 @@
  * they are nested. A file is written to a temporary file beside it and
  * renamed over it, so a failed write leaves the old file whole, and a write
  * that fails is reported and never leaves the patcher clean. */
+#include "patcher/jboxgroup.h"
 #include "kernel/files/atomicfile.h"
 #include "patcher/attrdefaults.h"
 #include "kernel/appinterfaces.h"
@@ -428,6 +429,7 @@ t_vek_err jpatcher_appendtodictionary(_jpatcher *x, _dictionary *d)
     interface_jpatcher_stylecolors_appendtodictionary(x, pd);
     put_boxes(pd, x, nullptr);
     put_lines(pd, x, nullptr);
+    jboxgroup_appendtodictionary(x, pd);
     interface_style_writestyles(x, pd);
 
     if (void *hub = jpatcher_gethub(x))

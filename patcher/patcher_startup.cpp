@@ -5,6 +5,7 @@
  * the kernel makes its new-object receiver "#N"), and the patcher-facing
  * queries the kernel asks of this layer. Each step runs once however often
  * it is called. */
+#include "patcher/jboxgroup.h"
 #include "kernel/appinterfaces.h"
 #include "patcher/patcher_registrations.h"
 #include "kernel/files/loader.h"
@@ -223,6 +224,7 @@ void vek_patcher_init(void)
             traced("style_initclass", interface_style_initclass);
         traced("jpatcher_initclass", jpatcher_initclass);
         traced("jpatchercontroller_initclass", jpatchercontroller_initclass);
+        traced("jboxgroup_initclass", jboxgroup_initclass);
         install_hooks();
     });
 }

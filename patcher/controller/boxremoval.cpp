@@ -7,6 +7,8 @@
  * rectangles; the commit copies whichever applies into its step, so one
  * typing step undoes to the box as it was before the first key. */
 #include "patcher/controller/boxedits.h"
+#include "patcher/controller/boxgroupedits.h"
+#include "patcher/jboxgroup.h"
 #include "patcher/controller/controller_records.h"
 #include "patcher/jbox.h"
 #include "patcher/textfield.h"
@@ -94,8 +96,10 @@ long jpatchercontroller_removeobjects_imp(_jpatchercontroller *x, symbol *, long
     if (boxes.empty())
         return 0;
     bool recording = !replaying(x);
-    if (recording) {
+    if (recording)
         jpatchercontroller_begintransaction_localized(x, step);
+    jboxgroup_freegroup(x->patcher, (long)boxes.size(), boxes.data());
+    if (recording) {
         jpatchercontroller_record(x, UNDOABLE_DO, VEK_SYM("removeobjects"), (long)boxes.size(), boxes.data());
         if (jpatchercontroller_saveboxes(x, UNDOABLE_UNDO, NEWOBJ_SELECT, (long)boxes.size(), boxes.data()) != 0) {
             jpatchercontroller_canceltransaction(x, 0);
@@ -129,7 +133,9 @@ long jpatchercontroller_replaceboxes_imp(_jpatchercontroller *x, symbol *, long 
     if (argc < 1 || !atomisdictionary(argv))
         return -1;
     std::vector<atom> boxes = jpatchercontroller_boxatoms(x, argc - 1, argv + 1);
+    std::vector<std::vector<atom>> groups;
     if (!replaying(x) && x->transaction) {
+        groups = jpatchercontroller_takegroupsapart(x, (long)boxes.size(), boxes.data());
         std::vector<atom> call(2);
         atom_setlong(&call[0], flags);
         call[1] = argv[0];
@@ -145,6 +151,7 @@ long jpatchercontroller_replaceboxes_imp(_jpatchercontroller *x, symbol *, long 
     std::vector<atom> av(1, argv[0]);
     av.insert(av.end(), boxes.begin(), boxes.end());
     long result = (long)jpatcher_replace(x->patcher, VEK_SYM("replace"), (long)av.size(), av.data());
+    jpatchercontroller_regroup(x, groups);
     jpatchercontroller_processnewobjects(x, x->view && object_valid(x->view) ? x->view : nullptr,
                                          flags | NEWOBJ_NORECORD);
     jpatcher_endlognewobjects(x->patcher);
@@ -221,6 +228,11 @@ long jpatchercontroller_entertext_imp(_jpatchercontroller *x, symbol *, long arg
     bool opened = recording && !x->transaction;
     if (opened)
         jpatchercontroller_begintransaction_localized(x, VEK_SYM("typing"));
+    atom b;
+    atom_setobj(&b, box);
+    std::vector<std::vector<atom>> groups;
+    if (recording)
+        groups = jpatchercontroller_takegroupsapart(x, 1, &b);
     _dictionary *moniker = jpatcher_monikerforobject(x->patcher, box);
     atom m;
     atom_setobj(&m, moniker);
@@ -238,6 +250,8 @@ long jpatchercontroller_entertext_imp(_jpatchercontroller *x, symbol *, long arg
         else
             record_retyped(x, box);
     }
+    if (recording)
+        jpatchercontroller_regroup(x, groups);
     if (moniker)
         object_free(moniker);
     if (!recording)

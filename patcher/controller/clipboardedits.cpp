@@ -9,6 +9,8 @@
  * the offset alone. Every paste is one transaction, so one undo step. */
 #include "patcher/controller/clipboardedits.h"
 #include "patcher/controller/boxedits.h"
+#include "patcher/controller/boxgroupedits.h"
+#include "patcher/jboxgroup.h"
 #include "patcher/controller/controller_edits.h"
 #include "patcher/controller/controller_records.h"
 #include "patcher/jpatchline.h"
@@ -198,6 +200,22 @@ long paste_file(_jpatchercontroller *x, const char *name, bool asgroup)
     return result;
 }
 
+/* After a "group" paste: the selected boxes join their group, or the
+ * pasted boxes make one. */
+void group_newobjects(_jpatchercontroller *x)
+{
+    if (void *view = jpatcher_get_firstview(x->patcher)) {
+        patcherview_newgroup_fromnewobjects(view);
+        return;
+    }
+    long n = 0;
+    atom *made = nullptr;
+    jpatcher_getnewobjects(x->patcher, &n, &made);
+    if (n > 1)
+        jpatchercontroller_jboxgroup_create(x, n, made);
+    sysmem_freeptr(made);
+}
+
 /* A paste makes at most JPATCHERCONTROLLER_PASTE_MAX boxes; more is refused
  * with the limit named, before anything is made. */
 bool too_many_boxes(_dictionary *d)
@@ -230,6 +248,11 @@ long jpatchercontroller_copytodictionary(_jpatchercontroller *x, long count, ato
     if (!err)
         err = jpatcher_appendlinestodictionary(x->patcher, d, n, lines);
     sysmem_freeptr(lines);
+    if (!err) {
+        object *pd = nullptr;
+        dictionary_getdictionary(d, VEK_SYM("patcher"), &pd);
+        jboxgroup_appendgroupstodictionary(x->patcher, pd ? (_dictionary *)pd : d, count, boxes);
+    }
     if (err) {
         object_free(d);
         return (long)err;
@@ -386,12 +409,17 @@ long jpatchercontroller_pastefromdictionary(_jpatchercontroller *x, _dictionary 
     bool group = false;
     _dictionary *content = paste_content(d, &group);
     jpatcher_beginlognewobjects(x->patcher);
+    jboxgroup_beginlognewgroups();
     interface_jpatcher_prepastestyles(x->patcher);
     pasted_styles styles = merge_styles(x->patcher, content);
     long result = (long)jpatcher_pastefromdictionary(x->patcher, content);
     give_back_styles(x->patcher, styles);
     jpatchercontroller_processnewobjects(x, x->view, flags);
+    jpatchercontroller_processnewgroups(x);
+    jboxgroup_endlognewgroups();
     interface_jpatcher_postpastestyles(x->patcher);
+    if (group)
+        group_newobjects(x);
     jpatcher_endlognewobjects(x->patcher);
     jpatchercontroller_endtransaction(x);
     sysmem_freeptr(x->savedboxes), sysmem_freeptr(x->savedlines);

@@ -6,6 +6,7 @@
  * outermost end or cancel disposes of it, so nested edits add to one step
  * and the views get one "begintransaction" and one "endtransaction" per
  * step. While the undo manager replays, edits record nothing. */
+#include "patcher/controller/boxgroupedits.h"
 #include "patcher/controller/controller_records.h"
 #include "patcher/controller/mappingedits.h"
 #include "patcher/controller/snapshotedits.h"
@@ -503,6 +504,7 @@ void jpatchercontroller_initclass(void)
     jpatchercontroller_addattributemethods(s_controller);
     jpatchercontroller_addsnapshotmethods(s_controller);
     jpatchercontroller_addmappingmethods(s_controller);
+    jpatchercontroller_addboxgroupmethods(s_controller);
     class_register(VEK_SYM("nobox"), s_controller);
 }
 

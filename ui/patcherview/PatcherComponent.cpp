@@ -10,6 +10,7 @@
 #include "ui/patcherview/PaletteTargetComponent.h"
 #include "ui/patcherview/PatcherComponentDisableScreen.h"
 #include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/BoxGroupComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/patcherview_internal.h"
 #include "graphics/jgraphics_juce.h"
@@ -60,6 +61,8 @@ PatcherComponent::PatcherComponent(object *patcher, object *view) : patcher_(pat
 
 PatcherComponent::~PatcherComponent()
 {
+    scaleTool_.reset();
+    groupFrames_.reset();
     abandonPendingLine(true);
     selected_.clear();
     lines_.clear();
@@ -84,6 +87,7 @@ void PatcherComponent::init()
          l = (object *)jpatchline_get_nextline((_jpatchline *)l))
         linenotify_newobject(l);
     doUpdateBounds(true);
+    updateBoxGroups();
 }
 
 /* ---- the mode change ---- */
@@ -132,6 +136,7 @@ void PatcherComponent::updateVisibilityOfContent(bool)
     setBoundsUpdate();
     content_->repaint();
     updateSizingHandles();
+    groupsViewChanged();
 }
 
 void PatcherComponent::patchernotify_bglocked()
@@ -278,6 +283,8 @@ void PatcherComponent::setSelectedBoxes(const std::vector<BoxComponent *> &boxes
         }
     patcherview_touch(view_of(view_), "selectedboxes");
     updateSizingHandles();
+    if (groupFrames_)
+        groupFrames_->selectionChanged();
 }
 
 void PatcherComponent::addBoxesToSelection(long count, atom *boxes)
@@ -289,4 +296,8 @@ void PatcherComponent::addBoxesToSelection(long count, atom *boxes)
     setSelectedBoxes(next);
 }
 
-void PatcherComponent::deselectAll() { setSelectedBoxes({}); }
+void PatcherComponent::deselectAll()
+{
+    groupIndividual_ = nullptr;
+    setSelectedBoxes({});
+}

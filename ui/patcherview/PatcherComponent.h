@@ -31,6 +31,8 @@ class ParameterMappingOverlay;
 class TingeComponent;
 class PaletteTargetComponent;
 class PatcherComponentDisableScreen;
+class BoxGroupFrames;
+class BoxScalingComponent;
 
 /* The canvas's tooltip window. The toolkit's looks under the mouse every
  * 123 ms for as long as it lives; this one looks only while the mouse moves
@@ -465,6 +467,25 @@ public:
     void boxGoing(BoxComponent *box);
     void lineGoing(PatchlineComponent *cord);
 
+    /* ---- box groups and the scaling tool (PatcherComponent_groups.cpp) ---- */
+    /* The grouped box selected on its own (a double click chose it), or null. */
+    BoxComponent *getGroupIndividualSelection() const { return groupIndividual_; }
+    void setGroupIndividualSelection(BoxComponent *box);
+    /* A box of a group selects its group (appended to `into`, else as the
+     * selection), or itself alone when a member is already selected on its
+     * own; false when the box is in no group. */
+    bool handleBoxGroup(BoxComponent *box, std::vector<BoxComponent *> *into);
+    /* The group frames again from the patcher's groups. */
+    void updateBoxGroups();
+    BoxGroupFrames &getGroupFrames();
+    /* Opens the scaling tool of a mode (0 over the selection, 2 making room
+     * from the press) while boxes are selected, or closes it when that one
+     * is open. */
+    void handleScaleMenu(int mode);
+    BoxScalingComponent *getScalingTool() const { return scaleTool_.get(); }
+    /* The last press in patcher coordinates. */
+    juce::Point<double> getMouseDownCanvasPoint() const;
+
 private:
     /* In mapping mode: count 0, no list, true. */
     bool reportsNoSelection(long *count, atom **list) const;
@@ -625,6 +646,14 @@ private:
     std::unique_ptr<PaletteTargetComponent> target_;
     std::unique_ptr<PatcherComponentDisableScreen> disableScreen_;
     std::unique_ptr<ParameterMappingOverlay> mappingOverlay_;
+
+    /* ---- box groups and the scaling tool ---- */
+    void groupsBoxMoved(object *box);
+    void groupsBoxGoing(BoxComponent *box);
+    void groupsViewChanged();
+    BoxComponent *groupIndividual_ = nullptr;
+    std::unique_ptr<BoxGroupFrames> groupFrames_;
+    std::unique_ptr<BoxScalingComponent> scaleTool_;
 };
 
 #endif

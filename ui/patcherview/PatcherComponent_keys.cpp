@@ -247,6 +247,7 @@ PatcherComponent::KeyRoute PatcherComponent::editingKey(const VekKeyPress &key)
     if (mods.isAltDown() && direction && !getPresentation() && walkCords(direction))
         return {true, KeyRoute::End};
     if (is_key(key, juce::KeyPress::tabKey)) {
+        setGroupIndividualSelection(nullptr);
         setSelectedBoxes(0, nullptr);
         setSelectedLines(0, nullptr);
         grabKeyboardFocus();

@@ -8,6 +8,7 @@
  * pointer; every drag and release first checks that it comes from that
  * pointer, so a second finger or pen never half-ends a gesture. The
  * release ends the press's gesture, unless it left cords being drawn. */
+#include "patcher/jboxgroup.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
@@ -179,7 +180,8 @@ void PatcherComponent::selectWithin(bool boxes, bool cords, const juce::Rectangl
                 inside = shrunk.getWidth() > 0 && shrunk.getHeight() > 0 && !rect->isEmpty() &&
                          shrunk.intersects(*rect);
             }
-            if (chosen(c.get(), inside))
+            if (chosen(c.get(), inside) && std::find(next.begin(), next.end(), c.get()) == next.end() &&
+                !handleBoxGroup(c.get(), &next))
                 next.push_back(c.get());
         }
         setSelectedBoxes(next);
@@ -216,6 +218,7 @@ void PatcherComponent::showObjectPaletteAt(const juce::MouseEvent &e)
 
 void PatcherComponent::boxGoing(BoxComponent *box)
 {
+    groupsBoxGoing(box);
     object *b = box->getBox();
     const std::vector<object *> &pending = getPendingLines();
     const bool anchored = std::any_of(pending.begin(), pending.end(), [b](object *cord) {
@@ -421,6 +424,8 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &e)
     press_.editDrag = press_.cordAddedByShift = false;
     const bool hadBand = isRubberBandActive();
     releaseGesture();
+    if (hadBand && e.mods.isCommandDown())
+        handleScaleMenu(0);
     object_notify(view_, VEK_SYM("enddrag"), nullptr);
     if (boundsUpdatePending_)
         setBoundsUpdate();
@@ -604,7 +609,8 @@ void PatcherComponent::selectBoxOnPress(const juce::MouseEvent &e, BoxComponent 
     if (e.mods.isShiftDown() && !e.mods.isAltDown()) {
         if (!isSelected(box)) {
             std::vector<BoxComponent *> next = selected_;
-            next.push_back(box);
+            if (!handleBoxGroup(box, &next))
+                next.push_back(box);
             setSelectedBoxes(next);
             press_.cordAddedByShift = true;
         }
@@ -612,11 +618,15 @@ void PatcherComponent::selectBoxOnPress(const juce::MouseEvent &e, BoxComponent 
     }
     const bool wasSelected = isSelected(box);
     if (!wasSelected || e.getNumberOfClicks() >= 3) {
-        setSelectedBoxes(std::vector<BoxComponent *>{box});
+        if (!handleBoxGroup(box, nullptr)) {
+            groupIndividual_ = nullptr;
+            setSelectedBoxes(std::vector<BoxComponent *>{box});
+        }
         setSelectedLines(0, nullptr);
     }
+    const bool grouped = jboxgroup_boxisgrouped((_jbox *)box->getBox());
     press_.editTextOnMouseUp = box->canEdit() && (wasSelected || preferences_getlong("selecttextonclick_patching")) &&
-                               !any_modifier(e.mods) &&
+                               !any_modifier(e.mods) && (!grouped || groupIndividual_ == box) &&
                                (e.getNumberOfClicks() == 1 || !getAutoLockUnselected(box) || !box->boxWantsDoubleClick());
 }
 
@@ -764,6 +774,13 @@ bool PatcherComponent::mouseDoubleClick(const juce::MouseEvent &e, BoxComponent 
 {
     if (e.source.getType() != juce::MouseInputSource::InputSourceType::mouse || getLocked())
         return getLocked();
+    if (!e.mods.isCommandDown()) {
+        if (jboxgroup_boxisgrouped((_jbox *)box->getBox())) {
+            setGroupIndividualSelection(box);
+            return false;
+        }
+        groupIndividual_ = nullptr;
+    }
     if (e.mods.isCommandDown() || (getAutoLockUnselected(box) && box->boxWantsDoubleClick()))
         return true;
     return box == getCurrentUseBox();

@@ -31,6 +31,8 @@ void PatcherComponent::notifyBoxComponentIsAboutToDie(BoxComponent *c)
 {
     if (editBox_ == c)
         editBox_ = nullptr;
+    if (groupIndividual_ == c)
+        groupIndividual_ = nullptr;
     auto it = boxTable_.find(c->getBox());
     if (it != boxTable_.end() && it->second == c)
         boxTable_.erase(it);
@@ -138,6 +140,7 @@ void PatcherComponent::boxnotify_presentation_rect(object *box)
     if (BoxComponent *c = getBoxComponent(box))
         c->notify_presentation_rect();
     setBoundsUpdate();
+    groupsBoxMoved(box);
 }
 
 void PatcherComponent::boxnotify_patching_rect(object *box)
@@ -149,6 +152,7 @@ void PatcherComponent::boxnotify_patching_rect(object *box)
             c->notify_rect();
     }
     setBoundsUpdate();
+    groupsBoxMoved(box);
 }
 
 void PatcherComponent::boxnotify_canhilite(object *box)

@@ -95,6 +95,7 @@ void patcherview_toolbar_messages(vekclass *c);
  * dictionary of a new box of a class at a point, in the view's mode (the
  * caller frees it). */
 void patcherview_insertobj_messages(vekclass *c);
+void patcherview_group_messages(vekclass *c); /* PatcherComponent_groups.cpp */
 struct _dictionary *patcherview_newbox_at(t_patcherview *x, symbol *cls, _pt p);
 /* The selection summary, computed once per event context (every time
  * without one); all zero without a canvas. */
