@@ -14,6 +14,7 @@
 #include "patcher/jpatcher_files.h"
 #include "patcher/patcher_private.h"
 #include "patcher/textfield.h"
+#include "patcher/wiretap.h"
 #include "patcher/vekpatcher.h"
 
 #include <chrono>
@@ -223,6 +224,7 @@ void vek_patcher_init(void)
             traced("style_initclass", interface_style_initclass);
         traced("jpatcher_initclass", jpatcher_initclass);
         traced("jpatchercontroller_initclass", jpatchercontroller_initclass);
+        traced("wiretap_initclass", wiretap_initclass);
         install_hooks();
     });
 }
