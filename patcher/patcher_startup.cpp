@@ -192,6 +192,8 @@ long vekpatcher_headless_core::class_attr_dynamiccolor_init(vekclass *c, symbol 
     return (long)interface_class_attr_dynamiccolor_init(c, attribute, flags);
 }
 
+void vekpatcher_headless_core::wiretap_redraw() { ::wiretap_redraw(); }
+
 void vekpatcher_headless_core::object_dynamiccolor_postprocess(object *o, _dictionary *d)
 {
     interface_object_dynamiccolor_postprocess(o, d);

@@ -237,6 +237,7 @@ void PatcherComponent::linenotify_newobject(object *line)
     cordLayer_.addChildComponent(c);
     c->toFront(false);
     linenotify_hidden(line);
+    c->updateBadge();
     redraw_ends(this, line);
 }
 
