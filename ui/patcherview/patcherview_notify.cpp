@@ -7,6 +7,7 @@
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
+#include "ui/patcherview/PatcherProbes.h"
 #include "patcher/jbox.h"
 
 #include <cstring>
@@ -96,6 +97,10 @@ void linenotify(t_patcherview *x, symbol *, long argc, atom *argv)
             l->updateBadge();
         if (name != VEK_SYM("addwiretap") && name != VEK_SYM("removewiretap"))
             object_notify(x, name, line);
+    } else if (name == VEK_SYM("watchpoint_gotmessage")) {
+        if (PatchlineComponent *l = c->getPatchlineComponent(line))
+            for (auto &listener : c->getComponentListeners())
+                listener->lineWatchpointGotMessage(c, l);
     } else if (name == VEK_SYM("pulsate")) {
         if (PatchlineComponent *l = c->getPatchlineComponent(line))
             l->pulsateChanged();
