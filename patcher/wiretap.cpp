@@ -90,6 +90,18 @@ t_atom_long take_id(t_atom_long wanted)
     return 0;
 }
 
+/* The outlet calls the monitor only while tracing is on: with tracing off
+ * a watched cord sends as fast as any other. */
+void sync_monitor(_wiretap *x)
+{
+    if (!x->out)
+        return;
+    if (g_vek_trace)
+        outlet_addmonitor(x->out, x, x->receiver, VEK_SYM("monitor"), x->flags);
+    else
+        outlet_removemonitor(x->out, x->receiver, VEK_SYM("monitor"), x->flags);
+}
+
 void tell(const char *what, _wiretap *x)
 {
     if (s_listener)
@@ -221,10 +233,8 @@ t_vek_err set_flags(_wiretap *x, void *, long ac, atom *av)
 {
     if (ac < 1 || !av)
         return VEK_ERR_GENERIC;
-    t_int32 flags = (t_int32)atom_getlong(av);
-    if (x->out)
-        outlet_addmonitor(x->out, x, x->receiver, VEK_SYM("monitor"), flags);
-    x->flags = flags;
+    x->flags = (t_int32)atom_getlong(av);
+    sync_monitor(x);
     if (x->cord)
         jpatchline_notifychanged(x->cord);
     return VEK_ERR_NONE;
@@ -310,12 +320,11 @@ _wiretap *wiretap_new(outlet *out, object *source, object *destination, void *re
     x->history = history_new(WIRETAP_HISTORY);
     x->gotmessage = qelem_new(x, (method)send_gotmessage);
     x->pulse = qelem_new(x, (method)send_pulse);
-    if (out)
-        outlet_addmonitor(out, x, receiver, VEK_SYM("monitor"), (long)flags);
+    x->flags = (t_int32)flags;
+    sync_monitor(x);
     x->name = object_register_unique(VEK_SYM("nobox"), symbol_unique(), x);
     auto at = std::find_if(s_list.begin(), s_list.end(), [&](_wiretap *w) { return w->id > x->id; });
     s_list.insert(at, x);
-    x->flags = (t_int32)flags;
     tell("wiretap_added", x);
     return x;
 }
@@ -339,9 +348,11 @@ _wiretap *wiretap_nth(long index) { return index >= 0 && index < (long)s_list.si
 
 void wiretap_redraw(void)
 {
-    for (_wiretap *w : s_list)
+    for (_wiretap *w : s_list) {
+        sync_monitor(w);
         if (w->cord)
             jpatchline_notifychanged(w->cord);
+    }
     tell("wiretap_redraw", nullptr);
 }
 

@@ -37,7 +37,9 @@ VEK_API void wiretap_remove(_wiretap *x);            /* takes its monitor off th
 VEK_API void wiretap_info(_wiretap *x, object **source, t_atom_long *id);
 VEK_API long wiretap_count(void);
 VEK_API _wiretap *wiretap_nth(long index);           /* in id order; null past the end */
-VEK_API void wiretap_redraw(void);                   /* every watched cord repaints */
+/* Tracing was switched: each watchpoint's monitor is on the outlet only
+ * while tracing is on, and every watched cord repaints. */
+VEK_API void wiretap_redraw(void);
 VEK_API void *wiretap_listener(void);                /* the object that tells of added and removed ones */
 
 /* Read on the main thread; the recorded fields are copied under the lock. */

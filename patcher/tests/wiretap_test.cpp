@@ -53,8 +53,16 @@ std::string lastmessage(void *w)
 }
 
 struct Tracing {
-    explicit Tracing(long on) : was(g_vek_trace) { g_vek_trace = on; }
-    ~Tracing() { g_vek_trace = was; }
+    explicit Tracing(long on) : was(g_vek_trace)
+    {
+        g_vek_trace = on;
+        wiretap_redraw();
+    }
+    ~Tracing()
+    {
+        g_vek_trace = was;
+        wiretap_redraw();
+    }
     long was;
 };
 
