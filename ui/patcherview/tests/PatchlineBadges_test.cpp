@@ -74,6 +74,19 @@ TEST_F(PatchlineBadgesTest, ABadgeShowsWhileTheCordHasAWatchpointOrIsDisabled)
     EXPECT_EQ(c->getBadge(), nullptr);
 }
 
+TEST_F(PatchlineBadgesTest, ACordLoadedWithAWatchpointShowsItsBadge)
+{
+    std::string c = cord("obj-1", 0, "obj-2", 0);
+    c.insert(c.size() - 2, ", \"watchpoint_id\": 3, \"watchpoint_flags\": 2");
+    load(document({testbox("obj-1", 40, 30, 60, 22), testbox("obj-2", 40, 150, 60, 22)}, {c}));
+    pump();
+    PatchlineComponent *l = canvas()->getPatchlineComponents().front().get();
+    void *w = jpatchline_get_wiretap((_jpatchline *)l->getObject());
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(l->getBadge(), nullptr);
+    EXPECT_TRUE(l->getBadge()->isVisible());
+}
+
 TEST_F(PatchlineBadgesTest, ColoursLabelsAndAlphaFollowTheFlagsAndTracing)
 {
     using B = PatchlineBadgeComponent;
