@@ -458,6 +458,9 @@ void controller_notify(tapcontroller *x, symbol *, symbol *msg, void *sender, vo
         return;
     save_widths(x);
     save_rect(x);
+    if (object *view = (object *)jpatcher_get_firstview(x->patcher))
+        if (object_attr_getobj(view, S("owner")) == (object *)x)
+            object_attr_setobj(view, S("owner"), nullptr); /* the view outlives this controller */
     object_detach_byptr(x, x->patcher);
     x->patcher = nullptr;
     x->viewer = nullptr;
@@ -477,6 +480,9 @@ void controller_free(tapcontroller *x)
     if (s_controller == x)
         s_controller = nullptr;
 }
+
+/* The window closes: its column widths are kept for the next one. */
+void controller_patcherview_invis(tapcontroller *x, object *) { save_widths(x); }
 
 void controller_updatecommand(tapcontroller *, long *enabled)
 {
@@ -596,6 +602,7 @@ void watchpoints_initclass(void)
                             ATOM_NOTHING, 0);
     class_addmethod(k, (method)controller_notify, "notify", ATOM_CANT, 0);
     class_addmethod(k, (method)controller_updatecommand, "updatecommand", ATOM_CANT, 0);
+    class_addmethod(k, (method)controller_patcherview_invis, "patcherview_invis", ATOM_CANT, 0);
     class_register(S("nobox"), k);
     s_controller_class = k;
 }
