@@ -7,6 +7,8 @@
 #include "patcher/accessors.h"
 #include "patcher/jpatchline.h"
 #include "ui/patchlines/jpatchline_paint.h"
+#include "patcher/wiretap.h"
+#include "ui/widgets/ActivityIndicator.h"
 
 #include <limits>
 
@@ -259,4 +261,26 @@ void PatchlineMessageAnimation::changeListenerCallback(juce::ChangeBroadcaster *
         }
     } else
         endPosition = path.getLength();
+}
+
+WatchpointDisplayComponent::WatchpointDisplayComponent(PatchlineComponent *c) : cord(c)
+{
+    setInterceptsMouseClicks(true, true);
+    setActivityIndicator(std::make_unique<ActivityIndicator>(this, juce::Colour(255, 230, 128), juce::Colour(153, 153, 153)));
+    setFadeTimes(0, 250);
+    setTimeout(1500);
+}
+
+void WatchpointDisplayComponent::show()
+{
+    auto *w = (_wiretap *)jpatchline_get_wiretap((_jpatchline *)cord->getObject());
+    char *text = w ? wiretap_lastmessage_text(w) : nullptr;
+    const juce::String shown = juce::String::fromUTF8(text ? text : "");
+    sysmem_freeptr(text);
+    if (shown.isEmpty())
+        return;
+    if (!isOnDesktop())
+        addToDesktop(1026);
+    if (PatchlineBadgeComponent *b = cord->getBadge())
+        showAt((juce::Component *)b, shown);
 }

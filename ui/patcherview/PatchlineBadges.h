@@ -8,6 +8,7 @@
 #define VEK_UI_PATCHERVIEW_PATCHLINEBADGES_H
 #include "kernel/vek.h"
 #include "ui/patcherview/ZoomableComponent.h"
+#include "ui/widgets/MyBubbleComponent.h"
 
 class PatchlineComponent;
 
@@ -77,5 +78,17 @@ private:
     bool breakpointMode = false;
     bool restartPending = false;
     float dotPosition = 0;
+};
+/* The bubble pointing at the badge with the watchpoint's last message:
+ * shown at once, hidden 1500 ms after showing (or after the pointer leaves
+ * it), then it deletes itself. */
+class WatchpointDisplayComponent : public MyBubbleMessageComponent {
+public:
+    explicit WatchpointDisplayComponent(PatchlineComponent *cord);
+    /* Nothing without a watchpoint or with an empty last message. */
+    void show();
+
+private:
+    PatchlineComponent *cord;
 };
 #endif

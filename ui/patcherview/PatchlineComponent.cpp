@@ -51,6 +51,7 @@ PatchlineComponent::PatchlineComponent(PatcherComponent *canvas, object *line)
 
 PatchlineComponent::~PatchlineComponent()
 {
+    delete watchpointBubble_.getComponent();
     while (!handles_.empty())
         handles_.pop_back();
 }

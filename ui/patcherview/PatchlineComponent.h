@@ -79,6 +79,9 @@ public:
     void pulsateChanged();
     PatchlineMessageAnimation *getAnimation() const { return animation_.get(); }
     void animationEnded();
+    /* The watchpoint reported a message: its bubble shows it at the badge. */
+    void showWatchpointMessage();
+    juce::Component *getWatchpointBubble() const { return watchpointBubble_.getComponent(); }
 
 private:
     PatcherComponent *canvas_;
@@ -89,5 +92,6 @@ private:
     std::unique_ptr<PatchlineBadgeComponent> badge_;
     std::unique_ptr<PatchlineInfoBadgeComponent> infoBadge_;
     std::unique_ptr<PatchlineMessageAnimation> animation_;
+    juce::Component::SafePointer<juce::Component> watchpointBubble_; /* deletes itself when hidden */
 };
 #endif

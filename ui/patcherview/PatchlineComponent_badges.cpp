@@ -71,3 +71,17 @@ void PatchlineComponent::pulsateChanged()
 /* Called from the animation's last step, which touches nothing after it
  * (a timer may be deleted inside its own callback). */
 void PatchlineComponent::animationEnded() { animation_.reset(); }
+
+void PatchlineComponent::showWatchpointMessage()
+{
+    auto *bubble = dynamic_cast<WatchpointDisplayComponent *>(watchpointBubble_.getComponent());
+    if (!bubble) {
+        bubble = new WatchpointDisplayComponent(this);
+        watchpointBubble_ = bubble;
+    }
+    bubble->show();
+    if (!bubble->isVisible()) {
+        delete bubble; /* nothing to show, or nowhere to show it */
+        watchpointBubble_ = nullptr;
+    }
+}

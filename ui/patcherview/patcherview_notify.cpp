@@ -9,6 +9,7 @@
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/PatcherProbes.h"
 #include "patcher/jbox.h"
+#include "patcher/jpatchline.h"
 
 #include <cstring>
 
@@ -98,9 +99,12 @@ void linenotify(t_patcherview *x, symbol *, long argc, atom *argv)
         if (name != VEK_SYM("addwiretap") && name != VEK_SYM("removewiretap"))
             object_notify(x, name, line);
     } else if (name == VEK_SYM("watchpoint_gotmessage")) {
-        if (PatchlineComponent *l = c->getPatchlineComponent(line))
+        if (PatchlineComponent *l = c->getPatchlineComponent(line)) {
+            if (jpatchline_get_wiretap((_jpatchline *)line))
+                l->showWatchpointMessage();
             for (auto &listener : c->getComponentListeners())
                 listener->lineWatchpointGotMessage(c, l);
+        }
     } else if (name == VEK_SYM("pulsate")) {
         if (PatchlineComponent *l = c->getPatchlineComponent(line))
             l->pulsateChanged();

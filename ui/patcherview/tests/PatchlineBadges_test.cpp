@@ -7,6 +7,8 @@
 #include "ui/patcherview/PatchlineComponent.h"
 #include "kernel/msgstack.h"
 #include "patcher/jpatchline.h"
+#include "patcher/wiretap.h"
+#include "tests/support/ui/loop.h"
 
 using namespace viewtest;
 
@@ -187,6 +189,41 @@ TEST_F(PatchlineBadgesTest, TheDotRunsToTheBadgeRestsThereFollowsAMovedBoxAndRun
     a->step(juce::Time::getMillisecondCounter() + 400);
     pump();
     EXPECT_EQ(c->getAnimation(), nullptr);
+}
+
+TEST_F(PatchlineBadgesTest, AWatchpointMessageShowsItsLastMessageInABubbleAtTheBadge)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    load_cord();
+    PatcherComponent *shown = nullptr;
+    object *window = showInWindow(&shown);
+    ASSERT_NE(window, nullptr);
+    PatchlineComponent *c = shown->getPatchlineComponents().front().get();
+    set_info(c, 2, 1);
+    ASSERT_TRUE(vektest::run_until([&] { return c->getBadge() && c->getBadge()->isShowing(); }));
+    shown->getTopLevelComponent()->toFront(true);
+    ASSERT_TRUE(vektest::run_until([] { return juce::Process::isForegroundProcess(); }));
+    void *w = jpatchline_get_wiretap((_jpatchline *)c->getObject());
+    // an empty last message shows nothing
+    const int windows = juce::Desktop::getInstance().getNumComponents();
+    object_attr_touch(w, gensym("lastmessage"));
+    EXPECT_EQ(c->getWatchpointBubble(), nullptr);
+    {
+        Tracing on(1);
+        atom a[2];
+        atom_setsym(a, gensym("set"));
+        atom_setfloat(a + 1, 2.5);
+        object_method(w, gensym("monitor"), gensym("foo"), (void *)(t_ptr_int)2, a);
+    }
+    auto *bubble = dynamic_cast<MyBubbleMessageComponent *>(c->getWatchpointBubble());
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_EQ(bubble->getText(), "foo set 2.5");
+    EXPECT_TRUE(bubble->isOnDesktop());
+    // it hides itself and goes
+    EXPECT_TRUE(vektest::run_until([&] {
+        return c->getWatchpointBubble() == nullptr && juce::Desktop::getInstance().getNumComponents() == windows;
+    }));
+    object_free(window);
 }
 
 } // namespace
