@@ -540,6 +540,29 @@ tapviewer *maketapviewer(tapcontroller *x, _jpatcher *p)
     return v;
 }
 
+/* The preference "tapwindow_rect": the open window's rectangle, else the one remembered. */
+t_vek_err rect_get(object *, void *, long *ac, atom **av)
+{
+    char alloc = 0;
+    if (atom_alloc_array(4, ac, av, &alloc) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    if (s_controller)
+        save_rect(s_controller);
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(*av + i, s_rect[i]);
+    *ac = 4;
+    return VEK_ERR_NONE;
+}
+
+t_vek_err rect_set(object *, void *, long ac, atom *av)
+{
+    if (ac < 4 || !av)
+        return VEK_ERR_GENERIC;
+    for (int i = 0; i < 4; i++)
+        s_rect[i] = atom_getfloat(av + i);
+    return VEK_ERR_NONE;
+}
+
 } // namespace
 
 VEK_BEGIN_C
@@ -605,6 +628,8 @@ void watchpoints_initclass(void)
     class_addmethod(k, (method)controller_patcherview_invis, "patcherview_invis", ATOM_CANT, 0);
     class_register(S("nobox"), k);
     s_controller_class = k;
+    preferences_define("tapwindow_rect", "atom", "Wiretap Window Location", "rect", "Windows", 0, (method)rect_get,
+                       (method)rect_set, PREFERENCES_FLAG_INVISIBLE);
 }
 
 void tapcontroller_show(void)

@@ -124,8 +124,17 @@ TEST_F(WatchpointsWindow, ChoosingPrintSetsFlagsFiveUndoablyAndRemovingGoesThrou
 TEST_F(WatchpointsWindow, ReopensWithItsRectangleAndColumnWidths)
 {
     VEKTEST_NEEDS_DISPLAY();
+    // the preference gives the rectangle of the window to come
+    object *vek = (object *)gensym("vek")->thing;
+    ASSERT_NE(vek, nullptr);
+    double want[4] = {120, 90, 400, 300};
+    object_attr_setdouble_array(vek, gensym("tapwindow_rect"), 4, want);
     tapcontroller_show();
     ASSERT_NE(tapcontroller_getviewer(), nullptr);
+    _rect first = {0, 0, 0, 0};
+    jpatcher_get_defrect((_jpatcher *)tapcontroller_getpatcher(), &first);
+    EXPECT_EQ(first.x, 120);
+    EXPECT_EQ(first.width, 400);
     jcolumn_setwidth(jdataview_getnamedcolumn(dv(), gensym("value")), 140);
     object_free(tapcontroller_getpatcher());
     pump();
@@ -133,8 +142,13 @@ TEST_F(WatchpointsWindow, ReopensWithItsRectangleAndColumnWidths)
     tapcontroller_show();
     ASSERT_NE(tapcontroller_getviewer(), nullptr);
     EXPECT_EQ(jcolumn_getwidth(jdataview_getnamedcolumn(dv(), gensym("value"))), 140);
+    // the closed window's rectangle, as the preference reads it
+    double got[4] = {0, 0, 0, 0};
+    object_attr_getdouble_array(vek, gensym("tapwindow_rect"), 4, got);
     _rect r = {0, 0, 0, 0};
     jpatcher_get_defrect((_jpatcher *)tapcontroller_getpatcher(), &r);
+    EXPECT_EQ(r.width, got[2]);
+    EXPECT_EQ(r.height, got[3]);
     EXPECT_GT(r.width, 0);
 }
 
