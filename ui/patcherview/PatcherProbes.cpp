@@ -17,6 +17,17 @@ juce::Rectangle<int> around_pointer()
     return {p.x - 4, p.y - 4, 8, 8};
 }
 
+/* In a locked view a multichannel cord shows its channel count while the pointer is on it. */
+void multichannel_badge(PatcherComponent *pc, PatchlineComponent *cord, bool entering)
+{
+    if (!cord || !pc->getLocked())
+        return;
+    auto *line = (_jpatchline *)cord->getObject();
+    if (!jpatchline_istype(line, VEK_SYM("multichannelsignal")) || !jpatchline_ismultichannelsignal(line))
+        return;
+    cord->showTemporaryBadge(entering);
+}
+
 bool is_signal(object *line)
 {
     return jpatchline_istype((_jpatchline *)line, VEK_SYM("signal")) ||
@@ -102,6 +113,7 @@ void SignalProbePatcherComponentListener::mouseEnterLine(PatcherComponent *pc)
     PatchlineComponent *cord = pc->getHoveredCord();
     if (!cord || !cord->getObject())
         return;
+    multichannel_badge(pc, cord, true);
     object *line = cord->getObject();
     if (is_signal(line)) {
         if (!g_pref_probeenable)
@@ -154,6 +166,8 @@ void SignalProbePatcherComponentListener::mouseExitLine(PatcherComponent *)
             bubble.reset();
         }
     }
+    if (probedCord)
+        multichannel_badge(patcherComponent, probedCord, false);
     probedCord = nullptr;
 }
 

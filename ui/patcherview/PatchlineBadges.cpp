@@ -150,7 +150,7 @@ void PatchlineInfoBadgeComponent::paint(juce::Graphics &g, const juce::AffineTra
     if (object_attr_getvalueof(line, VEK_SYM("channels"), &ac, &av) == VEK_ERR_NONE && ac > 0)
         label = juce::String((juce::int64)atom_getlong(av));
     sysmem_freeptr(av);
-    const float size = label.length() <= 1 ? 14.0f : label.length() == 2 ? 12.0f : 10.0f;
+    const float size = fontSizeFor(label);
     double c[4] = {0.35, 0.35, 0.35, 1};
     object_attr_getdouble_array(line, VEK_SYM("paintcolor"), 4, c);
     juce::Graphics::ScopedSaveState save(g);
@@ -160,6 +160,11 @@ void PatchlineInfoBadgeComponent::paint(juce::Graphics &g, const juce::AffineTra
     g.setColour(juce::Colours::white);
     g.setFont(juce::Font("Arial", size, juce::Font::bold));
     g.drawText(label, juce::Rectangle<float>(0, 0, diameter, diameter), juce::Justification::centred, false);
+}
+
+float PatchlineInfoBadgeComponent::fontSizeFor(const juce::String &label)
+{
+    return label.length() <= 1 ? 14.0f : label.length() == 2 ? 12.0f : 10.0f;
 }
 
 PatchlineMessageAnimation::PatchlineMessageAnimation(PatchlineComponent *c, PatchlineBadgeComponent *b)

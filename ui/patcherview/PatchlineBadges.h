@@ -45,6 +45,8 @@ class PatchlineInfoBadgeComponent : public PatchlineBadgeComponent {
 public:
     using PatchlineBadgeComponent::PatchlineBadgeComponent;
     void paint(juce::Graphics &g, const juce::AffineTransform &t) override;
+    /* 14 points for one character, 12 for two, 10 for more. */
+    static float fontSizeFor(const juce::String &label);
 };
 
 class PatchlineMessageAnimation : public ZoomableComponent, public juce::ChangeListener, public juce::Timer {

@@ -123,6 +123,19 @@ TEST_F(PatchlineBadgesTest, ColoursLabelsAndAlphaFollowTheFlagsAndTracing)
     }
 }
 
+TEST_F(PatchlineBadgesTest, TheChannelBadgeFontShrinksWithTheCount)
+{
+    const std::pair<const char *, float> cases[] = {{"8", 14}, {"16", 12}, {"128", 10}, {"", 14}};
+    for (const auto &k : cases)
+        EXPECT_EQ(PatchlineInfoBadgeComponent::fontSizeFor(k.first), k.second) << k.first;
+    PatchlineComponent *c = load_cord();
+    c->showTemporaryBadge(true);
+    ASSERT_NE(c->getTemporaryBadge(), nullptr);
+    EXPECT_EQ(c->getTemporaryBadge()->getWidth(), 18);
+    c->showTemporaryBadge(false);
+    EXPECT_EQ(c->getTemporaryBadge(), nullptr);
+}
+
 TEST_F(PatchlineBadgesTest, PaintsTheBreakCircleAndHidesAnEnabledCordsBadgeWhenLockedUnlessTracing)
 {
     PatchlineComponent *c = load_cord();
