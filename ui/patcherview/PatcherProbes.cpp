@@ -2,6 +2,7 @@
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
 #include "environment/builtinprefs.h"
+#include "patcher/jbox.h"
 #include "patcher/jpatchline.h"
 #include "ui/patchlines/jpatchline_paint.h"
 #include "ui/widgets/ActivityIndicator.h"
@@ -26,6 +27,16 @@ void multichannel_badge(PatcherComponent *pc, PatchlineComponent *cord, bool ent
     if (!jpatchline_istype(line, VEK_SYM("multichannelsignal")) || !jpatchline_ismultichannelsignal(line))
         return;
     cord->showTemporaryBadge(entering);
+}
+
+/* With Alt held, the probe's text is posted as a line of the cord's source. */
+void post_if_alt(object *line, const juce::String &text)
+{
+    if (!juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown())
+        return;
+    auto *box = (object *)jpatchline_get_box1((_jpatchline *)line);
+    object *source = box ? (object *)jbox_get_object((_jbox *)box) : nullptr;
+    object_post(source ? source : box, "%s", text.toRawUTF8());
 }
 
 bool is_signal(object *line)
@@ -272,6 +283,7 @@ void EventProbePatcherComponentListener::timerCallback()
     b->addToDesktop(kWindowFlags);
     target = around_pointer();
     b->showAt(target, text);
+    post_if_alt(probedCord->getObject(), text);
 }
 
 void EventProbePatcherComponentListener::lineWatchpointGotMessage(PatcherComponent *, juce::Component *c)
@@ -285,6 +297,7 @@ void EventProbePatcherComponentListener::lineWatchpointGotMessage(PatcherCompone
     bubble->updateTextLayout(text);
     bubble->toFront(false);
     bubble->repaint();
+    post_if_alt(probedCord->getObject(), text);
 }
 
 void EventProbePatcherComponentListener::mouseExitLine(PatcherComponent *)
