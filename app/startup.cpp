@@ -10,6 +10,7 @@
  * the kernel starts, so no kernel call into the application layer finds
  * them missing. */
 #include "app/startup.h"
+#include "ui/watchpoints/watchpoints.h"
 #include "app/vekdisplay.h"
 #include "app/filekinds.h"
 #include "app/application.h"
@@ -242,6 +243,7 @@ const step kMainClasses[] = {
     {"jdataview_setdrag", dataview_drag_init},    /* row drags through the frame's drag object */
     {"jdatatree_initclass", jdatatree_initclass}, /* the data tree, its items and the "jdtquery" box */
     {"jinspector_initclass", jinspector_initclass}, /* the inspector, its windows, preferences and recents */
+    {"watchpoints_initclass", watchpoints_initclass}, /* the "Watchpoints" window's table box and controller */
     {"style_restorelibrary", style_restorelibrary}, /* the style libraries, once the style class is made */
     {"parameter_init", parameter_init}, /* the parameter classes and host colours, on the patcher classes */
     {"patcherview_initjuce", patcherview_initjuce}, /* the view layer: look and feel, the dialogs that ask questions, event contexts */

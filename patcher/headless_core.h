@@ -18,5 +18,7 @@ public:
     long attribute_isstyleattr(object *attribute) override;
     long class_attr_dynamiccolor_init(vekclass *c, symbol *attribute, t_dynamiccolor_flags flags) override;
     void object_dynamiccolor_postprocess(object *o, _dictionary *d) override;
+    /* every watched cord repaints when tracing is switched */
+    void wiretap_redraw() override;
 };
 #endif

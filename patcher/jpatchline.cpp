@@ -66,6 +66,12 @@ jpatchline_more *more_make(_jpatchline *x)
     return x->l_more = m;
 }
 
+} // namespace
+
+jpatchline_more *jpatchline_more_make(_jpatchline *x) { return more_make(x); }
+
+namespace {
+
 void more_free(_jpatchline *x)
 {
     jpatchline_more *m = x->l_more;
@@ -336,9 +342,9 @@ t_vek_err get_channels(_jpatchline *x, void *, long *ac, atom **av)
 {
     if (answer(ac, av, 1) != VEK_ERR_NONE)
         return VEK_ERR_GENERIC;
-    t_atom_long n = 0;
+    long n = 1;
     if (method m = zgetfn(x, VEK_SYM("getchannels")))
-        n = (t_atom_long)(t_ptr_int)((void *(*)(void *, symbol *))m)(x, VEK_SYM("probechannels"));
+        ((void *(*)(void *, symbol *, long *))m)(x, VEK_SYM("probechannels"), &n);
     atom_setlong(*av, n > 0 ? n : 1);
     return VEK_ERR_NONE;
 }
@@ -701,6 +707,7 @@ t_vek_err jpatchline_plugin(_jpatchline *x)
         x->l_connected = 1;
         x->l_outlet = o;
         x->l_inlet = in;
+        jpatchline_stamp_probe(x);
         object_method(x, VEK_SYM("initpaintmethod"));
         jpatchline_disableoutlet(x);
         jbox_sort_outlet(x->l_box1, o);
@@ -1278,6 +1285,7 @@ void jpatchline_initclass(void)
         class_addmethod(c, (method)jpatchline_plugin, "plugin", ATOM_CANT, 0);
         class_addmethod(c, (method)jpatchline_unplug, "unplug", ATOM_CANT, 0);
         class_addmethod(c, (method)jpatchline_completeconnection, "completeconnection", ATOM_CANT, 0);
+        jpatchline_addprobemethods(c);
         run_class_registration(c);
         class_register(VEK_SYM("nobox"), c);
         static const char *const premade[] = {"destination", "patchlineupdate", "watchpoint_gotmessage",

@@ -274,6 +274,9 @@ long patcher_target_runtime();                   /* kernel target flag 4 */
 bool patcher_is(void *o);                        /* a live object of class "jpatcher" */
 bool jbox_is(void *o);                           /* a live object whose class was set up by jbox_initclass */
 bool jpatchline_is(void *o);                     /* a live patch cord */
+jpatchline_more *jpatchline_more_make(_jpatchline *x); /* the cord's own record, made on first need */
+void jpatchline_addprobemethods(vekclass *c);   /* probes and the watchpoint (jpatchline_probe.cpp) */
+void jpatchline_stamp_probe(_jpatchline *x);    /* the creation serial of a newly plugged cord */
 void jbox_apply_own_attributes(_jbox *b, _dictionary *d);
 /* The "paint" setting of the attribute record attr of o (as object_attr_attr_getlong), remembered. */
 long jbox_attr_paints(void *o, void *attr);

@@ -15,6 +15,7 @@
 #include "patcher/jpatcher_files.h"
 #include "patcher/patcher_private.h"
 #include "patcher/textfield.h"
+#include "patcher/wiretap.h"
 #include "patcher/vekpatcher.h"
 
 #include <chrono>
@@ -192,6 +193,8 @@ long vekpatcher_headless_core::class_attr_dynamiccolor_init(vekclass *c, symbol 
     return (long)interface_class_attr_dynamiccolor_init(c, attribute, flags);
 }
 
+void vekpatcher_headless_core::wiretap_redraw() { ::wiretap_redraw(); }
+
 void vekpatcher_headless_core::object_dynamiccolor_postprocess(object *o, _dictionary *d)
 {
     interface_object_dynamiccolor_postprocess(o, d);
@@ -225,6 +228,7 @@ void vek_patcher_init(void)
         traced("jpatcher_initclass", jpatcher_initclass);
         traced("jpatchercontroller_initclass", jpatchercontroller_initclass);
         traced("jboxgroup_initclass", jboxgroup_initclass);
+        traced("wiretap_initclass", wiretap_initclass);
         install_hooks();
     });
 }

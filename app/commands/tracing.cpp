@@ -78,6 +78,7 @@ void trace_enable(long on)
     }
     g_vek_trace = on;
     jmenu_command_setstate(VEK_SYM("traceenable"), on);
+    vekcore_wiretap_redraw();
     if (!on)
         vek_unlockoverdrive(0);
 }

@@ -5,6 +5,7 @@
  * The layers always cover the content at (0, 0), so content coordinates
  * are also the coordinates of every box and cord component's parent. */
 #include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/PatcherProbes.h"
 #include "ui/patcherview/ParameterMappingOverlay.h"
 #include "ui/patcherview/TingeComponent.h"
 #include "ui/patcherview/PaletteTargetComponent.h"
@@ -57,6 +58,8 @@ PatcherComponent::PatcherComponent(object *patcher, object *view) : patcher_(pat
     viewport_->setViewedComponent(content_.get(), false);
     patchernotify_bglocked();
     followFocus();
+    componentListeners_.push_back(std::make_unique<SignalProbePatcherComponentListener>(this));
+    componentListeners_.push_back(std::make_unique<EventProbePatcherComponentListener>(this));
 }
 
 PatcherComponent::~PatcherComponent()
@@ -64,6 +67,7 @@ PatcherComponent::~PatcherComponent()
     scaleTool_.reset();
     groupFrames_.reset();
     abandonPendingLine(true);
+    componentListeners_.clear();
     selected_.clear();
     lines_.clear();
     boxes_.clear();

@@ -25,6 +25,7 @@ struct _jbox;
 struct _jpatchercontroller;
 class BoxComponent;
 class PatchlineComponent;
+class PatcherComponentListener;
 class PatchlineHandleComponent;
 class PatcherComponent;
 class ParameterMappingOverlay;
@@ -286,6 +287,13 @@ public:
     /* The cord component under the mouse: the selected ones first, then
      * all in creation order, visible ones only; its segment in *segment. */
     PatchlineComponent *getPatchLineForMouseEvent(const juce::MouseEvent &e, int *segment);
+    /* The cord under the pointer, or null. */
+    PatchlineComponent *getHoveredCord() const;
+    /* The probes of the cords under the pointer (PatcherProbes.h): the signal probe, then the event probe. */
+    const std::vector<std::unique_ptr<PatcherComponentListener>> &getComponentListeners() const
+    {
+        return componentListeners_;
+    }
     /* The cord handle under the mouse, null when none (or when it went). */
     PatchlineHandleComponent *getHoveredHandle() const;
     void setHoveredHandle(PatchlineHandleComponent *h);
@@ -618,6 +626,7 @@ private:
 
     /* ---- mouse listeners ---- */
     std::vector<std::unique_ptr<juce::MouseListener>> mouseListeners_;
+    std::vector<std::unique_ptr<PatcherComponentListener>> componentListeners_;
     /* ---- box text editing ---- */
     BoxComponent *editBox_ = nullptr;
     /* ---- keys ---- */

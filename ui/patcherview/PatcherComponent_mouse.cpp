@@ -10,6 +10,7 @@
  * release ends the press's gesture, unless it left cords being drawn. */
 #include "patcher/jboxgroup.h"
 #include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/PatcherProbes.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/PatchlineHandleComponent.h"
@@ -109,6 +110,9 @@ void PatcherComponent::updateMouseNearParameters(int result, juce::Component *co
 {
     if (hover_.result == result && hover_.component.getComponent() == component && hover_.index == index)
         return;
+    if (hover_.result == HitLine || hover_.result == HitLineLocked)
+        for (auto &l : componentListeners_)
+            hover_.result == HitLineLocked ? l->mouseExitLineLocked(this) : l->mouseExitLine(this);
     if (auto *box = dynamic_cast<BoxComponent *>(hover_.component.getComponent()))
         if (hover_.result == HitInlet || hover_.result == HitOutlet)
             box->setHilitedInletOutlet(-1, hover_.result == HitOutlet);
@@ -118,6 +122,16 @@ void PatcherComponent::updateMouseNearParameters(int result, juce::Component *co
     if (auto *box = dynamic_cast<BoxComponent *>(component))
         if (result == HitInlet || result == HitOutlet)
             box->setHilitedInletOutlet((int)index, result == HitOutlet);
+    if (result == HitLine || result == HitLineLocked)
+        for (auto &l : componentListeners_)
+            result == HitLineLocked ? l->mouseEnterLineLocked(this) : l->mouseEnterLine(this);
+}
+
+PatchlineComponent *PatcherComponent::getHoveredCord() const
+{
+    if (hover_.result != HitLine && hover_.result != HitLineLocked)
+        return nullptr;
+    return dynamic_cast<PatchlineComponent *>(hover_.component.getComponent());
 }
 
 juce::String PatcherComponent::getTooltipForBox(BoxComponent *box)
@@ -241,6 +255,8 @@ void PatcherComponent::boxGoing(BoxComponent *box)
 
 void PatcherComponent::lineGoing(PatchlineComponent *cord)
 {
+    for (auto &l : componentListeners_)
+        l->freeingLine(this, cord);
     if (press_.cord.getComponent() == cord) {
         press_.cord = nullptr;
         if (gesture<SegmentGesture>())

@@ -9,6 +9,7 @@
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
+#include "ui/patcherview/PatcherProbes.h"
 #include "ui/patcherview/patcherview_internal.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatchline.h"
@@ -241,6 +242,9 @@ void PatcherComponent::linenotify_newobject(object *line)
     cordLayer_.addChildComponent(c);
     c->toFront(false);
     linenotify_hidden(line);
+    c->updateBadge();
+    for (auto &l : componentListeners_)
+        l->lineAdded(this, c);
     redraw_ends(this, line);
 }
 

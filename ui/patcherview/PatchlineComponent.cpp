@@ -5,6 +5,7 @@
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatchlineHandleComponent.h"
+#include "ui/patcherview/PatchlineBadges.h"
 #include "ui/patcherview/viewcolours.h"
 #include "graphics/jgraphics_juce.h"
 #include "graphics/viewcontext.h"
@@ -50,6 +51,7 @@ PatchlineComponent::PatchlineComponent(PatcherComponent *canvas, object *line)
 
 PatchlineComponent::~PatchlineComponent()
 {
+    delete watchpointBubble_.getComponent();
     while (!handles_.empty())
         handles_.pop_back();
 }

@@ -20,6 +20,9 @@
 
 class PatcherComponent;
 class PatchlineHandleComponent;
+class PatchlineBadgeComponent;
+class PatchlineInfoBadgeComponent;
+class PatchlineMessageAnimation;
 
 class PatchlineComponent : public ZoomableComponent {
 public:
@@ -62,10 +65,33 @@ public:
      * than two points. */
     void getLongestSegmentCanvasRelative(double &x1, double &y1, double &x2, double &y2);
 
+    /* ---- watchpoint display (PatchlineComponent_badges.cpp) ---- */
+    /* Told synchronously whenever the component is placed again. */
+    juce::ChangeBroadcaster &getChanges() { return changes_; }
+    void updateComponentBounds() override;
+    /* The badge while the cord has a watchpoint or is disabled. */
+    void updateBadge();
+    PatchlineBadgeComponent *getBadge() const { return badge_.get(); }
+    /* The channel-count badge while the pointer is over a multichannel cord. */
+    void showTemporaryBadge(bool show);
+    PatchlineInfoBadgeComponent *getTemporaryBadge() const { return infoBadge_.get(); }
+    /* Follows the cord's pulse: a dot runs to the badge while it is on, and on once when it goes off. */
+    void pulsateChanged();
+    PatchlineMessageAnimation *getAnimation() const { return animation_.get(); }
+    void animationEnded();
+    /* The watchpoint reported a message: its bubble shows it at the badge. */
+    void showWatchpointMessage();
+    juce::Component *getWatchpointBubble() const { return watchpointBubble_.getComponent(); }
+
 private:
     PatcherComponent *canvas_;
     object *line_;
     bool mouseOver_ = false;
     std::vector<std::unique_ptr<PatchlineHandleComponent>> handles_;
+    juce::ChangeBroadcaster changes_;
+    std::unique_ptr<PatchlineBadgeComponent> badge_;
+    std::unique_ptr<PatchlineInfoBadgeComponent> infoBadge_;
+    std::unique_ptr<PatchlineMessageAnimation> animation_;
+    juce::Component::SafePointer<juce::Component> watchpointBubble_; /* deletes itself when hidden */
 };
 #endif

@@ -7,7 +7,9 @@
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
+#include "ui/patcherview/PatcherProbes.h"
 #include "patcher/jbox.h"
+#include "patcher/jpatchline.h"
 
 #include <cstring>
 
@@ -86,8 +88,27 @@ void linenotify(t_patcherview *x, symbol *, long argc, atom *argv)
     symbol *name = atom_getsym(argv);
     object *line = (object *)atom_getobj(argv + 1);
     PatcherComponent *c = x->v_component;
-    if (name == VEK_SYM("linechanged"))
+    if (name == VEK_SYM("linechanged")) {
         c->linenotify_linechanged(line);
+        if (PatchlineComponent *l = c->getPatchlineComponent(line))
+            l->updateBadge();
+    } else if (name == VEK_SYM("addwiretap") || name == VEK_SYM("removewiretap") ||
+               name == VEK_SYM("linedisconnected") || name == VEK_SYM("lineconnected")) {
+        if (PatchlineComponent *l = c->getPatchlineComponent(line))
+            l->updateBadge();
+        if (name != VEK_SYM("addwiretap") && name != VEK_SYM("removewiretap"))
+            object_notify(x, name, line);
+    } else if (name == VEK_SYM("watchpoint_gotmessage")) {
+        if (PatchlineComponent *l = c->getPatchlineComponent(line)) {
+            if (jpatchline_get_wiretap((_jpatchline *)line))
+                l->showWatchpointMessage();
+            for (auto &listener : c->getComponentListeners())
+                listener->lineWatchpointGotMessage(c, l);
+        }
+    } else if (name == VEK_SYM("pulsate")) {
+        if (PatchlineComponent *l = c->getPatchlineComponent(line))
+            l->pulsateChanged();
+    }
     else if (name == VEK_SYM("color")) {
         if (PatchlineComponent *l = c->getPatchlineComponent(line))
             l->repaint();
@@ -97,8 +118,6 @@ void linenotify(t_patcherview *x, symbol *, long argc, atom *argv)
         c->linenotify_newobject(line);
     else if (name == VEK_SYM("free"))
         c->linenotify_free(line);
-    else if (name == VEK_SYM("lineconnected") || name == VEK_SYM("linedisconnected"))
-        object_notify(x, name, line);
 }
 
 void set_from_patcher(t_patcherview *x, symbol *name)

@@ -26,6 +26,10 @@ const fallback s_fallbacks[] = {
     {"patchline", {0.35, 0.35, 0.35, 1}, {0.35, 0.35, 0.35, 1}},
     {"patcher_tinge_hilite", {1.0, 0.82, 0.2, 1}, {1.0, 0.82, 0.2, 1}},
     {"patcher_tinge_object", {0.35, 0.6, 1.0, 1}, {0.35, 0.6, 1.0, 1}},
+    {"patchline_badge_monitor", {0.922, 0.631, 0.345, 1}, {0.922, 0.631, 0.345, 1}},
+    {"patchline_badge_break", {0.867, 0.275, 0.322, 1}, {0.867, 0.275, 0.322, 1}},
+    {"patchline_badge_post", {0.373, 0.678, 0.824, 1}, {0.373, 0.678, 0.824, 1}},
+    {"patchline_badge_disabled", {0.8, 0.859, 0.8, 1}, {0.8, 0.859, 0.8, 1}},
 };
 
 } // namespace

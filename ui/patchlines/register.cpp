@@ -65,6 +65,31 @@ void line_cancelanimations(_jpatchline *x)
     v->animation = nullptr;
 }
 
+/* The moving dashes of a probed signal cord. */
+void line_showprobe(_jpatchline *x, char *redraw, double speed)
+{
+    jpatchline_view *v = jpatchline_get_view(x);
+    if (!v || !jpatchline_issignaltype(x))
+        return;
+    if (speed != 0) {
+        if (++v->probephase >= 32)
+            v->probephase = 0;
+        if (redraw)
+            *redraw = 1;
+    } else if (redraw && v->probephase == 0)
+        *redraw = 1;
+}
+
+void line_exitprobe(_jpatchline *x, char *redraw)
+{
+    jpatchline_view *v = jpatchline_peek_view(x);
+    if (!v || !jpatchline_issignaltype(x))
+        return;
+    v->probephase = 0;
+    if (redraw)
+        *redraw = 1;
+}
+
 struct message {
     const char *name;
     method fn;
@@ -77,6 +102,8 @@ const message kMessages[] = {
     {"paint", (method)jpatchline_paint, ATOM_CANT},
     {"freepath", (method)jpatchline_freepath_view, ATOM_CANT},
     {"cancelanimations", (method)line_cancelanimations, ATOM_CANT},
+    {"showprobe", (method)line_showprobe, ATOM_CANT},
+    {"exitprobe", (method)line_exitprobe, ATOM_CANT},
     {"hittest", (method)jpatchline_hittest_message, ATOM_GIMMEBACK},
     {"movesegment", (method)jpatchline_movesegment_message, ATOM_GIMMEBACK},
 };
