@@ -76,6 +76,7 @@
 #include "ui/menubar/menubar.h"
 #include "ui/fontpanel/fontpanel.h"
 #include "ui/widgets/widgets.h"
+#include "ui/bpatcher/bpatcher.h"
 #include "ui/colour/colour.h"
 #include "ui/colour/filldemo.h"
 #include "ui/colour/swatches.h"
@@ -243,6 +244,7 @@ const step kMainClasses[] = {
     {"vekwidgets_init", vekwidgets_init}, /* the widgets' classes: "closebutton", "favoritesave" */
     {"vekdesktop_init", vekdesktop_init}, /* popovers, overlays, captions and the desktop panels */
     {"vekcolour_init", vekcolour_init}, /* the colour panel, "colorselector", "svgcolor", "textbutton" */
+    {"vekbpatcher_init", vekbpatcher_init}, /* "bpatcher" and its transforms, once the patcher class is made */
     {"jpatcher_api_init", api_init},
     {"jclue_init", jclue_init}, /* the clue window's class and preferences, "showclue" */
     {"jsoundfile_initclass", jsoundfile_initclass},
