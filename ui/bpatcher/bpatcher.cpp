@@ -11,6 +11,7 @@
 #include "patcher/controller/controller_edits.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jpatchline.h"
 #include "ui/patcherview/boxhittest.h"
 
 #include <cstddef>
@@ -46,6 +47,38 @@ void tell_views(t_bpatcher *x, bool rebuild)
         bpatcher_freecontainedviews(x);
 }
 
+/* The parent's cords to and from the box, as records, taken away with
+ * the patcher they reach; put back once the box holds the next one. */
+struct bagged_cords {
+    _jpatcher *parent = nullptr;
+    long count = 0;
+    atom *records = nullptr;
+    void take(t_bpatcher *x)
+    {
+        parent = parent_of(x);
+        if (!parent || jpatcher_baglines(parent, &x->box, &count, &records) != VEK_ERR_NONE || !count)
+            return;
+        atom b;
+        atom_setobj(&b, &x->box);
+        long n = 0;
+        atom *lines = nullptr;
+        if (jpatcher_getsemiconnectedlines(parent, 1, &b, &n, &lines) == VEK_ERR_NONE)
+            for (long i = 0; i < n; i++)
+                object_free(atom_getobj(lines + i));
+        sysmem_freeptr(lines);
+    }
+    void restore()
+    {
+        if (parent && count)
+            jpatcher_restorelines(parent, count, records);
+        for (long i = 0; i < count; i++)
+            object_free(atom_getobj(records + i));
+        sysmem_freeptr(records);
+        count = 0;
+        records = nullptr;
+    }
+};
+
 /* The watcher that hears the file change on disk (saved from any window). */
 void watch(t_bpatcher *x)
 {
@@ -62,6 +95,10 @@ void watch(t_bpatcher *x)
 
 void drop_patcher(t_bpatcher *x)
 {
+    bagged_cords cords; /* the cords went with the inlets and outlets: none come back */
+    cords.take(x);
+    cords.parent = nullptr;
+    cords.restore();
     _jpatcher *held = x->patcher, *source = x->source;
     x->patcher = nullptr;
     x->source = nullptr;
@@ -128,12 +165,9 @@ void bpatcher_setpatcher(t_bpatcher *x, void *p)
             object_error((object *)x, "what was loaded is not a patcher!");
         return;
     }
-    long nlines = 0;
-    atom *lines = nullptr;
-    _jpatcher *parent = parent_of(x);
+    bagged_cords cords;
     if (x->patcher) {
-        if (parent)
-            jpatcher_baglines(parent, &x->box, &nlines, &lines);
+        cords.take(x);
         tell_views(x, false);
         _jpatcher *old = x->source ? x->source : x->patcher;
         x->patcher = nullptr;
@@ -169,9 +203,7 @@ void bpatcher_setpatcher(t_bpatcher *x, void *p)
     }
     if (named(x->name))
         jpatcher_filename(held, x->name->name, x->embed ? 0 : x->path);
-    if (parent && nlines)
-        jpatcher_restorelines(parent, nlines, lines);
-    sysmem_freeptr(lines);
+    cords.restore();
     watch(x);
 }
 
@@ -458,14 +490,19 @@ void *bpatcher_new(symbol *, long argc, atom *argv)
     if (dictionary_getlong(d, VEK_SYM("extract"), &extract) == VEK_ERR_NONE)
         x->extract = extract ? 1 : 0;
     x->ready = 0;
+    /* the embedded document is no attribute ("patcher" names the box's parent) */
+    object *embedded = nullptr;
+    if (dictionary_getdictionary(d, VEK_SYM("patcher"), &embedded) == VEK_ERR_NONE && embedded)
+        dictionary_chuckentry(d, VEK_SYM("patcher"));
     attr_dictionary_process(x, d);
+    if (embedded)
+        dictionary_appenddictionary(d, VEK_SYM("patcher"), embedded);
     if (candidate && x->name == none())
         x->name = candidate;
     x->ready = 1;
     {
         binding B("#B", x);
-        object *pd = nullptr;
-        if (dictionary_getdictionary(d, VEK_SYM("patcher"), &pd) == VEK_ERR_NONE && pd)
+        if (embedded)
             bpatcher_fromdictionary(x, d);
         else if (named(x->name))
             bpatcher_doreplace(x, x->name, false);
@@ -557,7 +594,7 @@ void bpatcher_pupdate(t_bpatcher *x, void *, void *)
 
 void pupdate_later(t_bpatcher *x, symbol *, long, atom *) { bpatcher_pupdate(x, x, parent_of(x)); }
 
-void bpatcher_filechanged(t_bpatcher *x, symbol *, short) { defer_low(x, (method)pupdate_later, nullptr, 0, nullptr); }
+void bpatcher_filechanged(t_bpatcher *x, const char *, t_ptr_int) { defer_low(x, (method)pupdate_later, nullptr, 0, nullptr); }
 
 void bpatcher_setpatcher_msg(t_bpatcher *x, void *p) { bpatcher_setpatcher(x, p); }
 
