@@ -2,7 +2,6 @@
  * holding and exchanging the patcher, embedding, saving and reloading. */
 #include "ui/bpatcher/bpatcher_internal.h"
 #include "graphics/colorattr.h"
-#include "kernel/files/filewatcher.h"
 #include "kernel/files/fileformat.h"
 #include "kernel/files/loader.h"
 #include "kernel/files/locatefile.h"
@@ -79,20 +78,6 @@ struct bagged_cords {
     }
 };
 
-/* The watcher that hears the file change on disk (saved from any window). */
-void watch(t_bpatcher *x)
-{
-    if (x->watcher) {
-        object_free(x->watcher);
-        x->watcher = nullptr;
-    }
-    if (x->embed || !x->classset || !named(x->name) || !x->path)
-        return;
-    x->watcher = filewatcher_new((object *)x, x->path, x->name->name);
-    if (x->watcher)
-        filewatcher_start(x->watcher);
-}
-
 void drop_patcher(t_bpatcher *x)
 {
     bagged_cords cords; /* the cords went with the inlets and outlets: none come back */
@@ -115,7 +100,6 @@ void unload(t_bpatcher *x)
     }
     x->box.b_object = (object *)x;
     x->loaded = 0;
-    watch(x);
 }
 
 /* The inner patcher of the first embedded bpatcher in p, which the box
@@ -123,7 +107,7 @@ void unload(t_bpatcher *x)
 _jpatcher *extract_from(t_bpatcher *x, _jpatcher *p)
 {
     for (_jbox *b = (_jbox *)jpatcher_get_firstobject(p); b; b = (_jbox *)jbox_get_nextobject(b)) {
-        if (jbox_getclassname(b) != VEK_SYM("bpatcher"))
+        if (object_classname(b) != VEK_SYM("bpatcher"))
             continue;
         auto *inner = (t_bpatcher *)b;
         if (!inner || !inner->embed || !inner->patcher)
@@ -204,7 +188,6 @@ void bpatcher_setpatcher(t_bpatcher *x, void *p)
     if (named(x->name))
         jpatcher_filename(held, x->name->name, x->embed ? 0 : x->path);
     cords.restore();
-    watch(x);
 }
 
 /* ---- loading ---- */
@@ -374,8 +357,7 @@ t_vek_err set_embed(t_bpatcher *x, void *, long ac, atom *av)
         x->classset = 0;
         object_method(x->patcher, VEK_SYM("clearclass"));
         jpatcher_filename(x->patcher, named(x->name) ? x->name->name : "", 0);
-        watch(x);
-    } else
+        } else
         bpatcher_doreplace(x, x->name, true);
     return VEK_ERR_NONE;
 }
@@ -519,9 +501,6 @@ void *bpatcher_new(symbol *, long argc, atom *argv)
 
 void bpatcher_free(t_bpatcher *x)
 {
-    if (x->watcher)
-        object_free(x->watcher);
-    x->watcher = nullptr;
     if (x->patcher) {
         tell_views(x, false);
         _jpatcher *held = x->source ? x->source : x->patcher;
@@ -573,7 +552,8 @@ void bpatcher_jsave(t_bpatcher *x, _dictionary *d)
         object_method(x->patcher, VEK_SYM("appendtodictionary"), d);
 }
 
-/* The file changed on disk: loaded again unless embedded. */
+/* The held patcher's file changed on disk (its watcher tells it, and it
+ * tells its box): loaded again unless embedded. */
 void bpatcher_pupdate(t_bpatcher *x, void *, void *)
 {
     if (x->embed || !x->patcher || !named(x->name))
@@ -591,10 +571,6 @@ void bpatcher_pupdate(t_bpatcher *x, void *, void *)
     bpatcher_setpatcher(x, o);
     loadbang_resume();
 }
-
-void pupdate_later(t_bpatcher *x, symbol *, long, atom *) { bpatcher_pupdate(x, x, parent_of(x)); }
-
-void bpatcher_filechanged(t_bpatcher *x, const char *, t_ptr_int) { defer_low(x, (method)pupdate_later, nullptr, 0, nullptr); }
 
 void bpatcher_setpatcher_msg(t_bpatcher *x, void *p) { bpatcher_setpatcher(x, p); }
 
@@ -753,7 +729,6 @@ void jbpatcher_initclass(void)
     class_addmethod(c, (method)bpatcher_notify, "notify", ATOM_CANT, 0L);
     class_addmethod(c, (method)bpatcher_jsave, "jsave", ATOM_CANT, 0L);
     class_addmethod(c, (method)bpatcher_pupdate, "pupdate", ATOM_CANT, 0L);
-    class_addmethod(c, (method)bpatcher_filechanged, "filechanged", ATOM_CANT, 0L);
     class_addmethod(c, (method)bpatcher_setpatcher_msg, "setpatcher", ATOM_CANT, 0L);
     class_addmethod(c, (method)bpatcher_pname, "pname", ATOM_CANT, 0L);
     class_addmethod(c, (method)bpatcher_dragtarget, "dragtarget", ATOM_CANT, 0L);

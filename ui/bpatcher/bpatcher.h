@@ -1,7 +1,8 @@
 /* The embedded patcher box "bpatcher": a rectangle of its parent patcher
  * that shows a whole patcher, loaded from the file it names (and loaded
- * again whenever that file changes on disk) or kept in the parent's
- * document ("embed"). Messages to the box's inlets reach the held
+ * again whenever that file changes on disk: the held patcher's watcher
+ * tells the box "pupdate") or kept in the parent's document ("embed").
+ * Messages to the box's inlets reach the held
  * patcher's inlet boxes and its outlet boxes send out of the box. Every
  * view of the parent shows the held patcher through a view of its own,
  * made by the box ("newpatcherview") and placed in the box's component.

@@ -34,7 +34,6 @@ struct t_bpatcher {
     /* the box-view settings */
     char viewvisibility, border, clickthrough, lockeddragscroll;
     double offset[2];
-    object *watcher;      /* hears the file change on disk */
     bpatcher_views *views;
 };
 

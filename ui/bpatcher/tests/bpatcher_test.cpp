@@ -17,12 +17,7 @@
 #include "tests/support/posts.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/ui/loop.h"
-#include "tests/support/wait.h"
-#include "kernel/time/clock.h"
-#include "kernel/time/sched.h"
 
-#include <chrono>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -217,19 +212,11 @@ TEST_F(Bpatcher, SavingTheFileReloadsEveryBoxShowingItAndKeepsTheirCords)
                 document({box("inlet", "in", 20, 10, 30, 30), box("newobj", "mul", 20, 60, 50, 22, "\"text\": \"* 3\""),
                           box("outlet", "out", 20, 110, 30, 30)},
                          {cord("in", 0, "mul", 0), cord("mul", 0, "out", 0)}));
-    // saved a moment later (the watcher compares modification times in seconds)
-    const std::string file = folder.path("inner.vekpat");
-    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(2));
-    // the scheduler's clocks run as the application's pumps run them
-    auto step = [] {
-        double now = 0;
-        clock_getftime_nocache(&now);
-        sched_takepoll(1, &now);
-        sched_dequeue();
-        vektest::pump();
-    };
-    ASSERT_TRUE(vektest::run_until(
-        [&] { return held() && jpatcher_getboxfromid(held(), gensym("mul")) != nullptr; }, step, 15));
+    // what the file's watcher tells the patcher loaded from it
+    object_method(held(), gensym("filechanged"));
+    pump();
+    ASSERT_NE(held(), nullptr);
+    EXPECT_NE(jpatcher_getboxfromid(held(), gensym("mul")), nullptr);
     EXPECT_EQ(sent(), std::vector<std::string>{"15"});
     EXPECT_NE(jbpatcher_containedview(bp(), view()), nullptr) << "the view shows the new content";
 }
@@ -325,7 +312,7 @@ TEST_F(Bpatcher, ADroppedFileMakesABpatcherShowingItInOneUndoStep)
     load(document({}));
     void *made = jbpatcher_drop((_jpatcher *)patcher(), "inner.vekpat", 0, 40, 50);
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(jbox_getclassname((_jbox *)made), gensym("bpatcher"));
+    EXPECT_EQ(object_classname(made), gensym("bpatcher"));
     ASSERT_NE(jbpatcher_getpatcher(made), nullptr);
     EXPECT_EQ(boxcount(jbpatcher_getpatcher(made)), 3);
     auto *controller = (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)patcher());
