@@ -4,6 +4,7 @@
  * with it). */
 #include "ui/bpatcher/bpatcher_internal.h"
 #include "patcher/jpatcher.h"
+#include "ui/patcherview/patcherview.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -51,6 +52,8 @@ juce::Component *make_holder(t_bpatcher *x)
     object_attr_setlong(view, VEK_SYM("locked"), 1);
     object_attr_setlong(view, VEK_SYM("enablehscroll"), 0);
     object_attr_setlong(view, VEK_SYM("enablevscroll"), 0);
+    /* shown (in the box): its boxes' redraws reach the screen */
+    patcherview_dovisible(view, 0);
     auto *holder = new ContainedViewHolder(view);
     holder->setVisible(true);
     return holder;
