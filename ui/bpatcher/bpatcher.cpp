@@ -389,7 +389,10 @@ t_vek_err get_patcherdictionary(t_bpatcher *x, void *, long *ac, atom **av)
 {
     if (!ac || !av)
         return VEK_ERR_INVALID_PTR;
-    _dictionary *d = dictionary_new();
+    /* the box keeps it until the next call: callers copy what they keep */
+    if (x->content)
+        object_free(x->content);
+    _dictionary *d = x->content = dictionary_new();
     if (x->patcher)
         object_method(x->patcher, VEK_SYM("appendtodictionary"), d);
     if (!*av || *ac < 1)
@@ -512,6 +515,9 @@ void bpatcher_free(t_bpatcher *x)
     }
     x->box.b_object = (object *)x;
     jbox_free(&x->box);
+    if (x->content)
+        object_free(x->content);
+    x->content = nullptr;
     delete x->views;
     x->views = nullptr;
 }

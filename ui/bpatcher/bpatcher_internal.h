@@ -34,6 +34,7 @@ struct t_bpatcher {
     /* the box-view settings */
     char viewvisibility, border, clickthrough, lockeddragscroll;
     double offset[2];
+    _dictionary *content; /* the last "patcherdictionary" answered */
     bpatcher_views *views;
 };
 

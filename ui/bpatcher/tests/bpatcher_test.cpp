@@ -95,12 +95,12 @@ TEST_F(Bpatcher, ShowsTheNamedFileAndCarriesMessagesThroughItsInletAndOutletBoxe
 TEST_F(Bpatcher, ATypedBoxNamesTheFileOfItsSecondWordUnlessThatIsAnAttribute)
 {
     struct {
-        const char *boxtext;
+        const char *boxtext; // as the document writes it
         const char *name;
-    } cases[] = {{"bpatcher inner", "inner.vekpat"}, {"bpatcher \"inner\"", "inner.vekpat"},
+    } cases[] = {{"bpatcher inner", "inner.vekpat"}, {"bpatcher \\\"inner\\\"", "inner.vekpat"},
                  {"bpatcher @border 1", "<none>"}, {"bpatcher", "<none>"}};
     for (const auto &k : cases) {
-        loadParent(std::string("\"boxtext\": \"") + (k.boxtext[9] == '"' ? "bpatcher \\\"inner\\\"" : k.boxtext) + "\"");
+        loadParent(std::string("\"boxtext\": \"") + k.boxtext + "\"");
         EXPECT_STREQ(object_attr_getsym(bp(), gensym("name"))->name, k.name) << k.boxtext;
         EXPECT_EQ(held() != nullptr, std::string(k.name) != "<none>") << k.boxtext;
     }
