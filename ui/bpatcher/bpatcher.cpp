@@ -78,6 +78,16 @@ struct bagged_cords {
     }
 };
 
+/* Frees the held patcher and, when "extract" took it out of a file's
+ * patcher, that patcher too (spared: the one about to be held). */
+void free_content(_jpatcher *held, _jpatcher *source, void *spared = nullptr)
+{
+    if (held && (void *)held != spared)
+        object_free(held);
+    if (source && (void *)source != spared)
+        object_free(source);
+}
+
 void drop_patcher(t_bpatcher *x)
 {
     bagged_cords cords; /* the cords went with the inlets and outlets: none come back */
@@ -89,7 +99,7 @@ void drop_patcher(t_bpatcher *x)
     x->source = nullptr;
     x->loaded = 0;
     jbox_setinlet(&x->box, x);
-    object_free(source ? (void *)source : (void *)held);
+    free_content(held, source);
 }
 
 void unload(t_bpatcher *x)
@@ -153,12 +163,11 @@ void bpatcher_setpatcher(t_bpatcher *x, void *p)
     if (x->patcher) {
         cords.take(x);
         tell_views(x, false);
-        _jpatcher *old = x->source ? x->source : x->patcher;
+        _jpatcher *old = x->patcher, *oldsource = x->source;
         x->patcher = nullptr;
         x->source = nullptr;
         jbox_setinlet(&x->box, x);
-        if ((void *)old != p)
-            object_free(old);
+        free_content(old, oldsource, p);
     }
     _jpatcher *held = (_jpatcher *)p;
     if (x->extract)
@@ -506,12 +515,12 @@ void bpatcher_free(t_bpatcher *x)
 {
     if (x->patcher) {
         tell_views(x, false);
-        _jpatcher *held = x->source ? x->source : x->patcher;
+        _jpatcher *held = x->patcher, *source = x->source;
         x->patcher = x->source = nullptr;
         x->box.b_object = (object *)x;
         x->box.b_ob.o_inlet = nullptr;
         x->box.b_ob.o_outlet = nullptr;
-        object_free(held);
+        free_content(held, source);
     }
     x->box.b_object = (object *)x;
     jbox_free(&x->box);

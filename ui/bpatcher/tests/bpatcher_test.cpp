@@ -33,9 +33,9 @@ std::string adder()
 }
 
 // The patcher record of a document of these boxes, as a box embeds it.
-std::string embedded(const std::vector<std::string> &boxes)
+std::string embedded(const std::vector<std::string> &boxes, const std::vector<std::string> &lines = {})
 {
-    const std::string d = document(boxes);
+    const std::string d = document(boxes, lines);
     const std::string head = "{\"patcher\": ";
     return d.substr(head.size(), d.size() - head.size() - 1);
 }
@@ -322,6 +322,58 @@ TEST_F(Bpatcher, ADroppedFileMakesABpatcherShowingItInOneUndoStep)
     PostCapture posts;
     EXPECT_EQ(jbpatcher_drop((_jpatcher *)patcher(), "nowhere.vekpat", 0, 0, 0), nullptr);
     EXPECT_TRUE(posts.contains("can't locate file nowhere.vekpat")) << ::testing::PrintToString(posts.texts());
+}
+
+} // namespace
+
+namespace {
+
+using namespace viewtest;
+
+class BpatcherMore : public Bpatcher {};
+
+TEST_F(BpatcherMore, EmbeddingAnEmptyBoxGivesItAnEmptyPatcher)
+{
+    loadParent("");
+    ASSERT_EQ(held(), nullptr);
+    object_attr_setlong(bp(), gensym("embed"), 1);
+    ASSERT_NE(held(), nullptr);
+    EXPECT_EQ(boxcount(held()), 0);
+    EXPECT_NE(jbpatcher_containedview(bp(), view()), nullptr);
+}
+
+TEST_F(BpatcherMore, ExtractShowsTheFirstEmbeddedBpatcherOfTheFileAtItsSize)
+{
+    folder.file("wrapper.vekpat",
+                document({box("bpatcher", "wrapped", 10, 10, 70, 50,
+                              "\"embed\": 1, \"patcher\": " + embedded({box("inlet", "in", 5, 5, 30, 30),
+                                                                        box("outlet", "out", 5, 40, 30, 30)},
+                                                                       {cord("in", 0, "out", 0)}))}));
+    loadParent("\"name\": \"wrapper\", \"extract\": 1");
+    ASSERT_NE(held(), nullptr);
+    EXPECT_EQ(boxcount(held()), 2) << "the inner patcher, not the wrapper";
+    _rect r;
+    jbox_get_patching_rect(boxnamed("bp"), &r);
+    EXPECT_EQ(r.x, 20);
+    EXPECT_EQ(r.width, 70);
+    EXPECT_EQ(r.height, 50);
+    EXPECT_EQ(sent(), std::vector<std::string>{"5"}) << "its inlet and outlet are the box's";
+}
+
+TEST_F(BpatcherMore, ADoubleClickOnAnEmptySpotOpensThePatcherAndOnAContainedBoxDoesNot)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    loadParent("\"name\": \"inner\"");
+    object_attr_setlong(view(), gensym("locked"), 1);
+    pump();
+    using clickfn = void (*)(object *, object *, double, double, long);
+    auto click = (clickfn)zgetfn(bp(), gensym("mousedoubleclick"));
+    ASSERT_NE(click, nullptr);
+    click(bp(), view(), 30, 70, 0); // the "+ #1" box
+    pump();
+    EXPECT_EQ(object_attr_getlong(held(), gensym("numwindowviews")), 0);
+    click(bp(), view(), 100, 140, 0);
+    EXPECT_TRUE(vektest::run_until([&] { return object_attr_getlong(held(), gensym("numwindowviews")) == 1; }));
 }
 
 } // namespace
