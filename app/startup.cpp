@@ -80,6 +80,7 @@
 #include "ui/widgets/widgets.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/boxactions/boxactions.h"
+#include "ui/bpatcher/bpatcher.h"
 #include "ui/colour/colour.h"
 #include "ui/colour/filldemo.h"
 #include "ui/colour/swatches.h"
@@ -251,6 +252,7 @@ const step kMainClasses[] = {
     {"vekdialogs_init", vekdialogs_init}, /* the name-and-password dialog published by name */
     {"vekdesktop_init", vekdesktop_init}, /* popovers, overlays, captions and the desktop panels */
     {"vekcolour_init", vekcolour_init}, /* the colour panel, "colorselector", "svgcolor", "textbutton" */
+    {"vekbpatcher_init", vekbpatcher_init}, /* "bpatcher" and its transforms, once the patcher class is made */
     {"jpatcher_api_init", api_init},
     {"jclue_init", jclue_init}, /* the clue window's class and preferences, "showclue" */
     {"jsoundfile_initclass", jsoundfile_initclass},

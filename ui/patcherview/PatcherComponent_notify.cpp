@@ -10,6 +10,7 @@
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/PatcherProbes.h"
+#include "ui/patcherview/ViewHolderBoxComponent.h"
 #include "ui/patcherview/patcherview_internal.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatchline.h"
@@ -45,7 +46,11 @@ void PatcherComponent::boxnotify_newobject(object *box)
 {
     if (!box || getBoxComponent(box))
         return;
-    auto owned = std::make_unique<BoxComponent>(this, box);
+    std::unique_ptr<BoxComponent> owned;
+    if (ViewHolderBoxComponent::displaysView(box))
+        owned = std::make_unique<ViewHolderBoxComponent>(this, box);
+    else
+        owned = std::make_unique<BoxComponent>(this, box);
     BoxComponent *c = owned.get();
     boxTable_[box] = c;
     boxes_.push_back(std::move(owned));

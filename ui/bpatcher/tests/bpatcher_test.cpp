@@ -1,0 +1,379 @@
+// The bpatcher box in patchers with windowless views: loading a file by
+// name from the search path, messages through its inlet and outlet boxes,
+// embedding, saving and reloading, arguments, the refusals, the view
+// holder's frame and hit test, and the transforms.
+#include "ui/bpatcher/bpatcher.h"
+#include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/ViewHolderBoxComponent.h"
+#include "ui/patcherview/tests/viewtest.h"
+#include "kernel/data/dictionary.h"
+#include "kernel/data/dicttext.h"
+#include "kernel/files/path.h"
+#include "kernel/files/searchpath.h"
+#include "patcher/controller/controller_edits.h"
+#include "patcher/controller/jpatchercontroller.h"
+#include "patcher/jpatcher.h"
+#include "tests/support/posts.h"
+#include "tests/support/tempfolder.h"
+#include "tests/support/ui/loop.h"
+
+#include <string>
+
+namespace {
+
+using namespace viewtest;
+
+// inner.vekpat: inlet -> + #1 -> outlet (adds the box's first argument).
+std::string adder()
+{
+    return document({box("inlet", "in", 20, 10, 30, 30), box("newobj", "add", 20, 60, 50, 22, "\"text\": \"+ #1\""),
+                     box("outlet", "out", 20, 110, 30, 30)},
+                    {cord("in", 0, "add", 0), cord("add", 0, "out", 0)});
+}
+
+// The patcher record of a document of these boxes, as a box embeds it.
+std::string embedded(const std::vector<std::string> &boxes, const std::vector<std::string> &lines = {})
+{
+    const std::string d = document(boxes, lines);
+    const std::string head = "{\"patcher\": ";
+    return d.substr(head.size(), d.size() - head.size() - 1);
+}
+
+class Bpatcher : public ViewTest {
+protected:
+    void SetUp() override
+    {
+        vekbpatcher_init();
+        path_searchpath_add(path_new_from_folder(folder.root().c_str()), 0);
+        folder.file("inner.vekpat", adder());
+    }
+    void TearDown() override
+    {
+        ViewTest::TearDown();
+        path_searchpath_clear();
+    }
+    // A parent of a message box "5" -> the bpatcher -> print.
+    void loadParent(const std::string &bpatcherextra)
+    {
+        load(document({box("message", "msg", 20, 10, 50, 22, "\"text\": \"5\""),
+                       box("bpatcher", "bp", 20, 50, 120, 150, bpatcherextra),
+                       box("newobj", "pr", 20, 220, 60, 22, "\"text\": \"print out\"")},
+                      {cord("msg", 0, "bp", 0), cord("bp", 0, "pr", 0)}));
+    }
+    object *bp() const { return (object *)boxnamed("bp"); }
+    _jpatcher *held() const { return jbpatcher_getpatcher(bp()); }
+    // What "print out" posted after the message box was clicked.
+    std::vector<std::string> sent()
+    {
+        PostCapture posts;
+        object_method(jbox_get_object(boxnamed("msg")), gensym("bang"));
+        return posts.texts();
+    }
+    long boxcount(_jpatcher *p) const { return p ? object_attr_getlong(p, gensym("count")) : -1; }
+    vektest::TempFolder folder{"vek-bpatcher"};
+};
+
+TEST_F(Bpatcher, ShowsTheNamedFileAndCarriesMessagesThroughItsInletAndOutletBoxes)
+{
+    loadParent("\"name\": \"inner.vekpat\", \"args\": [10]");
+    ASSERT_NE(held(), nullptr);
+    EXPECT_EQ(boxcount(held()), 3);
+    EXPECT_EQ(sent(), std::vector<std::string>{"15"});
+    // the box's view holds a view of the patcher, which shows its boxes
+    auto *holder = dynamic_cast<ViewHolderBoxComponent *>(component("bp"));
+    ASSERT_NE(holder, nullptr);
+    auto *inner = (object *)jbpatcher_containedview(bp(), view());
+    ASSERT_NE(inner, nullptr);
+    PatcherComponent *innerCanvas = nullptr;
+    object_method(inner, gensym("patchercomponent"), &innerCanvas);
+    ASSERT_NE(innerCanvas, nullptr);
+    EXPECT_TRUE(holder->isParentOf(innerCanvas));
+    EXPECT_NE(innerCanvas->getBoxComponent((object *)jpatcher_getboxfromid(held(), gensym("add"))), nullptr);
+}
+
+TEST_F(Bpatcher, ATypedBoxNamesTheFileOfItsSecondWordUnlessThatIsAnAttribute)
+{
+    struct {
+        const char *boxtext; // as the document writes it
+        const char *name;
+    } cases[] = {{"bpatcher inner", "inner.vekpat"}, {"bpatcher \\\"inner\\\"", "inner.vekpat"},
+                 {"bpatcher @border 1", "<none>"}, {"bpatcher", "<none>"}};
+    for (const auto &k : cases) {
+        loadParent(std::string("\"boxtext\": \"") + k.boxtext + "\"");
+        EXPECT_STREQ(object_attr_getsym(bp(), gensym("name"))->name, k.name) << k.boxtext;
+        EXPECT_EQ(held() != nullptr, std::string(k.name) != "<none>") << k.boxtext;
+    }
+}
+
+TEST_F(Bpatcher, AMissingFileIsReportedAndLeavesTheBoxEmpty)
+{
+    PostCapture posts;
+    loadParent("\"name\": \"nosuch\"");
+    EXPECT_TRUE(posts.contains("bpatcher: error loading patcher nosuch")) << ::testing::PrintToString(posts.texts());
+    EXPECT_EQ(held(), nullptr);
+    EXPECT_EQ(jbox_get_object(boxnamed("bp")), (void *)bp());
+    EXPECT_EQ(jbpatcher_containedview(bp(), view()), nullptr);
+}
+
+TEST_F(Bpatcher, AFileShowingItselfIsRefusedLikeANestedAbstraction)
+{
+    folder.file("selfish.vekpat", document({box("bpatcher", "me", 10, 10, 100, 100, "\"name\": \"selfish\"")}));
+    PostCapture posts;
+    loadParent("\"name\": \"selfish\"");
+    ASSERT_NE(held(), nullptr);
+    // the file's own box refused to load it again, and is empty
+    auto *me = (object *)jpatcher_getboxfromid(held(), gensym("me"));
+    ASSERT_NE(me, nullptr);
+    EXPECT_EQ(jbpatcher_getpatcher(me), nullptr);
+    EXPECT_TRUE(posts.contains("patcher attempting to load itself: selfish.vekpat"))
+        << ::testing::PrintToString(posts.texts());
+}
+
+TEST_F(Bpatcher, ArgumentsStopAt256AndASingleEmptyOneCountsAsNone)
+{
+    std::string many = "[";
+    for (int i = 0; i < 300; i++)
+        many += (i ? ", " : "") + std::to_string(i + 1);
+    loadParent("\"name\": \"inner\", \"args\": " + many + "]");
+    long n = 0;
+    atom *av = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(bp(), gensym("args"), &n, &av), VEK_ERR_NONE);
+    EXPECT_EQ(n, BPATCHER_MAX_ARGS);
+    EXPECT_EQ(atom_getlong(av + 255), 256);
+    sysmem_freeptr(av);
+    EXPECT_EQ(sent(), std::vector<std::string>{"6"});
+
+    atom empty;
+    atom_setsym(&empty, gensym(""));
+    object_attr_setvalueof(bp(), gensym("args"), 1, &empty);
+    EXPECT_EQ(sent(), std::vector<std::string>{"5"}) << "no argument: #1 is 0";
+}
+
+TEST_F(Bpatcher, AnEmbeddedPatcherIsKeptInTheParentDocument)
+{
+    loadParent("\"name\": \"inner\", \"args\": [1]");
+    atom on;
+    atom_setlong(&on, 1);
+    object_attr_setvalueof(bp(), gensym("embed"), 1, &on);
+    EXPECT_TRUE(object_attr_getdisabled(bp(), gensym("name")));
+    // the embedded content is edited apart from the file
+    newobject_sprintf(held(), "@vekclass newobj @text \"print extra\" @patching_rect 200 10 60 22");
+    ASSERT_EQ(jpatcher_saveto((_jpatcher *)patcher(), nullptr, "parent.vekpat", path_new_from_folder(folder.root().c_str()), 0),
+              VEK_ERR_NONE);
+    const std::string document = folder.read("parent.vekpat");
+    EXPECT_NE(document.find("print extra"), std::string::npos) << document.substr(0, 400);
+
+    load(document);
+    ASSERT_NE(held(), nullptr);
+    EXPECT_EQ(object_attr_getlong(bp(), gensym("embed")), 1);
+    EXPECT_EQ(boxcount(held()), 4) << "the embedded content, not the file's";
+    EXPECT_EQ(sent(), std::vector<std::string>{"6"});
+
+    PostCapture posts;
+    atom two;
+    atom_setlong(&two, 2);
+    object_attr_setvalueof(bp(), gensym("args"), 1, &two);
+    EXPECT_TRUE(posts.contains("args will be updated when patcher is reloaded"))
+        << ::testing::PrintToString(posts.texts());
+    EXPECT_EQ(boxcount(held()), 4) << "nothing reloads";
+}
+
+TEST_F(Bpatcher, TurningEmbedOffReloadsTheFileAndUndoBringsTheEmbeddedContentBack)
+{
+    loadParent("\"name\": \"inner\", \"embed\": 1, \"patcher\": " +
+               embedded({box("inlet", "in", 10, 10, 30, 30), box("outlet", "out", 10, 60, 30, 30)}));
+    ASSERT_NE(held(), nullptr);
+    ASSERT_EQ(boxcount(held()), 2);
+    auto *controller = (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)patcher());
+    ASSERT_NE(controller, nullptr);
+    // as the inspector sets it: one step of the controller
+    atom args[5];
+    atom_setsym(args, gensym("embed"));
+    atom_setlong(args + 1, 0);
+    atom_setlong(args + 2, 1);
+    atom_setlong(args + 3, 0);
+    atom_setobj(args + 4, bp());
+    jpatchercontroller_setattr_imp(controller, gensym("setattr"), 5, args);
+    EXPECT_EQ(boxcount(held()), 3) << "the file's content";
+    EXPECT_EQ(sent(), std::vector<std::string>{"5"});
+    jpatchercontroller_undo(controller);
+    pump();
+    EXPECT_EQ(boxcount(held()), 2) << "the embedded content again";
+    EXPECT_EQ(object_attr_getlong(bp(), gensym("embed")), 1);
+}
+
+TEST_F(Bpatcher, SavingTheFileReloadsEveryBoxShowingItAndKeepsTheirCords)
+{
+    loadParent("\"name\": \"inner\", \"args\": [1]");
+    ASSERT_EQ(sent(), std::vector<std::string>{"6"});
+    // the file now multiplies
+    folder.file("inner.vekpat",
+                document({box("inlet", "in", 20, 10, 30, 30), box("newobj", "mul", 20, 60, 50, 22, "\"text\": \"* 3\""),
+                          box("outlet", "out", 20, 110, 30, 30)},
+                         {cord("in", 0, "mul", 0), cord("mul", 0, "out", 0)}));
+    // what the file's watcher tells the patcher loaded from it
+    object_method(held(), gensym("filechanged"));
+    pump();
+    ASSERT_NE(held(), nullptr);
+    EXPECT_NE(jpatcher_getboxfromid(held(), gensym("mul")), nullptr);
+    EXPECT_EQ(sent(), std::vector<std::string>{"15"});
+    EXPECT_NE(jbpatcher_containedview(bp(), view()), nullptr) << "the view shows the new content";
+}
+
+TEST_F(Bpatcher, TheFrameIsLightBlueUnlockedWithoutBorderAndBlackWithIt)
+{
+    loadParent("\"name\": \"inner\"");
+    BoxComponent *c = component("bp");
+    ASSERT_NE(c, nullptr);
+    auto frame = [&] {
+        juce::Image image(juce::Image::ARGB, c->getWidth(), c->getHeight(), true);
+        juce::Graphics g(image);
+        c->paintOverChildren(g, {});
+        const int m = c->getMarginForScreen();
+        return image.getPixelAt(m + c->getWidth() / 2 - m, m);
+    };
+    EXPECT_EQ(frame().getARGB(), 0xFFADD8E6u);
+    object_attr_setlong(view(), gensym("locked"), 1);
+    pump();
+    EXPECT_EQ(frame().getAlpha(), 0) << "no frame when locked";
+    object_attr_setlong(bp(), gensym("border"), 1);
+    for (int locked : {1, 0}) {
+        object_attr_setlong(view(), gensym("locked"), locked);
+        pump();
+        EXPECT_EQ(frame().getARGB(), 0xFF000000u) << "locked " << locked;
+    }
+}
+
+TEST_F(Bpatcher, WithClickthroughAnEmptySpotOfTheContainedPatcherLetsTheClickPass)
+{
+    loadParent("\"name\": \"inner\", \"clickthrough\": 1");
+    object_attr_setlong(view(), gensym("locked"), 1);
+    pump();
+    BoxComponent *c = component("bp");
+    const int m = c->getMarginForScreen();
+    // the inner "+ 1" box lies at 20, 60 of the contained patcher
+    EXPECT_TRUE(c->hitTest(m + 30, m + 70)) << "a contained box";
+    EXPECT_FALSE(c->hitTest(m + 100, m + 140)) << "an empty spot";
+    const juce::ModifierKeys before = juce::ModifierKeys::currentModifiers;
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys(juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier);
+    EXPECT_FALSE(c->hitTest(m + 100, m + 140)) << "Ctrl+Shift without lockeddragscroll";
+    object_attr_setlong(bp(), gensym("lockeddragscroll"), 1);
+    EXPECT_TRUE(c->hitTest(m + 100, m + 140)) << "Ctrl+Shift with lockeddragscroll";
+    juce::ModifierKeys::currentModifiers = before;
+    EXPECT_FALSE(c->hitTest(m + 100, m + 140));
+    // unlocked, the box takes every click in it
+    object_attr_setlong(view(), gensym("locked"), 0);
+    pump();
+    EXPECT_TRUE(c->hitTest(m + 100, m + 140));
+}
+
+TEST_F(Bpatcher, TheTransformsTurnPatcherBoxesIntoBpatchersAndBack)
+{
+    load(document({box("newobj", "sub", 20, 20, 80, 22, "\"text\": \"p sub 1 2\""),
+                   box("newobj", "abs", 20, 60, 80, 22, "\"text\": \"inner 7\"")}));
+    auto record = [&](const char *id) {
+        return jpatcher_transform_tobpatcher((_jpatcher *)jbox_get_object(boxnamed(id)));
+    };
+    auto words = [](_dictionary *d, const char *key) {
+        long n = 0;
+        atom *av = nullptr;
+        char *text = nullptr;
+        long size = 0;
+        if (dictionary_getatoms(d, gensym(key), &n, &av) == VEK_ERR_NONE)
+            atom_gettext(n, av, &size, &text, 0);
+        std::string s = text ? text : "";
+        sysmem_freeptr(text);
+        return s;
+    };
+    _dictionary *sub = record("sub"), *abs = record("abs");
+    ASSERT_TRUE(sub && abs);
+    EXPECT_EQ(words(sub, "vekclass"), "bpatcher");
+    EXPECT_EQ(words(sub, "embed"), "1");
+    EXPECT_TRUE(dictionary_hasentry(sub, gensym("patcher")));
+    EXPECT_EQ(words(sub, "args"), "sub 1 2");
+    EXPECT_EQ(words(abs, "name"), "inner.vekpat");
+    EXPECT_EQ(words(abs, "args"), "7");
+    EXPECT_FALSE(dictionary_hasentry(abs, gensym("patcher")));
+    object_free(sub);
+    object_free(abs);
+
+    loadParent("\"name\": \"inner\", \"args\": [4]");
+    _dictionary *back = dictionary_new();
+    object_method(bp(), gensym("transform_topatcher"), gensym("transform_topatcher"), back);
+    symbol *text = nullptr;
+    dictionary_getsym(back, gensym("text"), &text);
+    EXPECT_STREQ(text ? text->name : "", "inner.vekpat 4");
+    object_free(back);
+}
+
+TEST_F(Bpatcher, ADroppedFileMakesABpatcherShowingItInOneUndoStep)
+{
+    load(document({}));
+    void *made = jbpatcher_drop((_jpatcher *)patcher(), "inner.vekpat", 0, 40, 50);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(object_classname(made), gensym("bpatcher"));
+    ASSERT_NE(jbpatcher_getpatcher(made), nullptr);
+    EXPECT_EQ(boxcount(jbpatcher_getpatcher(made)), 3);
+    auto *controller = (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)patcher());
+    jpatchercontroller_undo(controller);
+    pump();
+    EXPECT_EQ(boxcount((_jpatcher *)patcher()), 0);
+    PostCapture posts;
+    EXPECT_EQ(jbpatcher_drop((_jpatcher *)patcher(), "nowhere.vekpat", 0, 0, 0), nullptr);
+    EXPECT_TRUE(posts.contains("can't locate file nowhere.vekpat")) << ::testing::PrintToString(posts.texts());
+}
+
+} // namespace
+
+namespace {
+
+using namespace viewtest;
+
+class BpatcherMore : public Bpatcher {};
+
+TEST_F(BpatcherMore, EmbeddingAnEmptyBoxGivesItAnEmptyPatcher)
+{
+    loadParent("");
+    ASSERT_EQ(held(), nullptr);
+    object_attr_setlong(bp(), gensym("embed"), 1);
+    ASSERT_NE(held(), nullptr);
+    EXPECT_EQ(boxcount(held()), 0);
+    EXPECT_NE(jbpatcher_containedview(bp(), view()), nullptr);
+}
+
+TEST_F(BpatcherMore, ExtractShowsTheFirstEmbeddedBpatcherOfTheFileAtItsSize)
+{
+    folder.file("wrapper.vekpat",
+                document({box("bpatcher", "wrapped", 10, 10, 70, 50,
+                              "\"embed\": 1, \"patcher\": " + embedded({box("inlet", "in", 5, 5, 30, 30),
+                                                                        box("outlet", "out", 5, 40, 30, 30)},
+                                                                       {cord("in", 0, "out", 0)}))}));
+    loadParent("\"name\": \"wrapper\", \"extract\": 1");
+    ASSERT_NE(held(), nullptr);
+    EXPECT_EQ(boxcount(held()), 2) << "the inner patcher, not the wrapper";
+    _rect r;
+    jbox_get_patching_rect(boxnamed("bp"), &r);
+    EXPECT_EQ(r.x, 20);
+    EXPECT_EQ(r.width, 70);
+    EXPECT_EQ(r.height, 50);
+    EXPECT_EQ(sent(), std::vector<std::string>{"5"}) << "its inlet and outlet are the box's";
+}
+
+TEST_F(BpatcherMore, ADoubleClickOnAnEmptySpotOpensThePatcherAndOnAContainedBoxDoesNot)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    loadParent("\"name\": \"inner\"");
+    object_attr_setlong(view(), gensym("locked"), 1);
+    pump();
+    using clickfn = void (*)(object *, object *, double, double, long);
+    auto click = (clickfn)zgetfn(bp(), gensym("mousedoubleclick"));
+    ASSERT_NE(click, nullptr);
+    click(bp(), view(), 30, 70, 0); // the "+ #1" box
+    pump();
+    EXPECT_EQ(object_attr_getlong(held(), gensym("numwindowviews")), 0);
+    click(bp(), view(), 100, 140, 0);
+    EXPECT_TRUE(vektest::run_until([&] { return object_attr_getlong(held(), gensym("numwindowviews")) == 1; }));
+}
+
+} // namespace

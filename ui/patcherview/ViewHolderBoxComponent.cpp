@@ -1,0 +1,69 @@
+/* The box component of a box that shows a patcher view (see the header). */
+#include "ui/patcherview/ViewHolderBoxComponent.h"
+#include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/boxhittest.h"
+#include "patcher/jpatcher.h"
+
+ViewHolderBoxComponent::ViewHolderBoxComponent(PatcherComponent *canvas, object *box) : BoxComponent(canvas, box)
+{
+    object_attr_setlong(box, VEK_SYM("growboth"), 1);
+    setInterceptsMouseClicks(false, true);
+    if (TextfieldComponent *t = getTextfieldComponent())
+        t->setVisible(false);
+}
+
+bool ViewHolderBoxComponent::displaysView(object *box)
+{
+    return box && zgetfn(box, VEK_SYM("candisplayview")) && object_method(box, VEK_SYM("candisplayview"));
+}
+
+long ViewHolderBoxComponent::flag(const char *name) const { return object_attr_getlong(getBox(), gensym(name)); }
+
+bool ViewHolderBoxComponent::lockedDragScroll() const { return flag("lockeddragscroll") != 0; }
+
+void ViewHolderBoxComponent::paint(juce::Graphics &, const juce::AffineTransform &) {}
+
+void ViewHolderBoxComponent::paintOverChildren(juce::Graphics &g, const juce::AffineTransform &transform)
+{
+    if (jbox_get_object((_jbox *)getBox()) && getCanvas()->getView()) {
+        const int m = getMarginForScreen();
+        const juce::Rectangle<int> frame(m, m, getWidth() - 2 * m, getHeight() - 2 * m);
+        if (flag("viewvisibility") && flag("border")) {
+            g.setColour(juce::Colours::black);
+            g.drawRect(frame, 1);
+        } else if (!getCanvas()->getLocked()) {
+            g.setColour(juce::Colour(0xFFADD8E6u));
+            g.drawRect(frame, 1);
+        }
+    }
+    BoxComponent::paintOverChildren(g, transform);
+}
+
+bool ViewHolderBoxComponent::hitTest(int x, int y)
+{
+    PatcherComponent *canvas = getCanvas();
+    if (!canvas->getLocked())
+        return BoxComponent::hitTest(x, y);
+    const juce::ModifierKeys mods = juce::ModifierKeys::currentModifiers;
+    if (lockedDragScroll() && mods.isCommandDown() && mods.isShiftDown())
+        return Component::hitTest(x, y);
+    if (flag("clickthrough") && getNumChildComponents() > 0) {
+        object *inner = zgetfn(getBox(), VEK_SYM("containedview"))
+                            ? (object *)object_method(getBox(), VEK_SYM("containedview"), canvas->getView())
+                            : nullptr;
+        PatcherComponent *innerCanvas = nullptr;
+        if (inner)
+            object_method(inner, VEK_SYM("patchercomponent"), &innerCanvas);
+        _jpatcher *patcher = inner ? (_jpatcher *)object_attr_getobj(inner, VEK_SYM("patcher")) : nullptr;
+        if (innerCanvas && patcher) {
+            double px = 0, py = 0;
+            innerCanvas->componentPositionToCanvas(this, x, y, px, py);
+            long result = HitNothing, index = 0;
+            _jbox *hit = nullptr;
+            jpatcher_hittest(patcher, inner, &result, &hit, &index, px, py);
+            if (result == HitNothing)
+                return false;
+        }
+    }
+    return BoxComponent::hitTest(x, y);
+}

@@ -1,0 +1,29 @@
+/* The component of a box that shows a whole patcher view inside itself
+ * (a box whose class answers "candisplayview" with 1). It holds the
+ * contained view's component as its child, draws a thin frame around it,
+ * lets clicks on an empty spot of the contained patcher fall through to
+ * what lies below ("clickthrough") and, with "lockeddragscroll", hits
+ * everywhere while Ctrl and Shift are held in a locked view. The box's
+ * class answers "containedview"(view) with the view it made for a view. */
+#ifndef VEK_UI_PATCHERVIEW_VIEWHOLDERBOXCOMPONENT_H
+#define VEK_UI_PATCHERVIEW_VIEWHOLDERBOXCOMPONENT_H
+#include "ui/patcherview/BoxComponent.h"
+
+class ViewHolderBoxComponent : public BoxComponent {
+public:
+    ViewHolderBoxComponent(PatcherComponent *canvas, object *box);
+
+    /* Whether the box's class shows a view in its box. */
+    static bool displaysView(object *box);
+
+    bool hitTest(int x, int y) override;
+    void paint(juce::Graphics &g, const juce::AffineTransform &transform) override;
+    void paintOverChildren(juce::Graphics &g, const juce::AffineTransform &transform) override;
+    bool doesDisplayPatcherView() const override { return true; }
+    bool lockedDragScroll() const;
+
+private:
+    long flag(const char *name) const;
+};
+
+#endif
