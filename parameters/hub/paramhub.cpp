@@ -8,6 +8,7 @@
  * the index table and the pending lists at once, so nothing here holds a
  * pointer to a freed parameter. */
 #include "parameters/hub/paramhub.h"
+#include "parameters/hub/parambanks.h"
 #include "parameters/snapshot/snapshotlist.h"
 #include "parameters/core/paramobject.h"
 #include "parameters/core/paramowner.h"
@@ -760,6 +761,7 @@ void param_hub_free(t_param_hub *x)
     release_params(x);
     if (x->window)
         object_free(x->window);
+    param_banks_free(x);
     if (x->owner)
         object_detach_byptr(x, x->owner);
     /* a set gathered and not yet swapped lists the current set's parameters again */
@@ -840,6 +842,7 @@ void param_hub_init(void)
     param_hub_persist_addmethods(c);
     param_hub_host_addmethods(c);
     param_hub_restore_addmethods(c);
+    param_banks_addmethods(c);
     class_addattr(c, attr_offset_new("floatprecision", VEK_SYM("char"), 0, nullptr, nullptr,
                                      (long)offsetof(t_param_hub, floatprecision)));
     class_register(_sym->s_nobox, c);

@@ -80,8 +80,10 @@ typedef struct _param_hub {
     qelem *blobchanged_qelem;
     qelem *valuechanged_qelem;
     char valuechanged_visible;
-    object *banks;
+    object *banks;                 /* the bank list (parambanks.h), made on first use */
     object *bankswindow;
+    qelem *banks_qelem;            /* the banks' refresh */
+    long banks_refreshes;          /* refreshes queued and not yet run */
     const char **enumnames;        /* the texts of the last "getparamenumnames", owned */
     const char **enumicons;
     char restoredonce;
