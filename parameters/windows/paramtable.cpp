@@ -147,8 +147,10 @@ void atoms_text(long ac, atom *av, long floatprecision, char *text, long size)
 _jpatcher *owner_patcher(t_param_object *x)
 {
     void *p = nullptr;
-    if (!x || !x->owner || object_obex_lookup(x->owner, S("#P"), &p) != VEK_ERR_NONE)
+    if (!x || !x->owner)
         return nullptr;
+    if (object_obex_lookup(x->owner, S("#P"), &p) != VEK_ERR_NONE || !p)
+        p = x->patcher;
     return (_jpatcher *)p;
 }
 
