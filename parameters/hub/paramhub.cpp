@@ -400,12 +400,6 @@ void param_added(t_param_hub *x, symbol *key)
     announce(x, s_ps->param_add, p);
 }
 
-struct modify_record {
-    t_param_object *param;
-    symbol *name;
-    void *attr;
-};
-
 void param_changed(t_param_hub *x, t_param_object *p, void *attr)
 {
     symbol *name = attr_getname(attr);
@@ -431,7 +425,7 @@ void param_changed(t_param_hub *x, t_param_object *p, void *attr)
             x->plugdevice && !x->settingblob)
             qelem_set(x->blobchanged_qelem);
     }
-    modify_record rec = {p, name, attr};
+    t_param_hub_modify rec = {p, name, attr};
     announce(x, s_ps->param_modify, &rec);
 }
 

@@ -95,6 +95,14 @@ typedef struct _param_hub {
     char bogus_listed;             /* a deleted parameter may be in the current set */
 } t_param_hub;
 
+/* The data of the hub's "param_modify" notice: the parameter, the
+ * attribute's name and the attribute. */
+typedef struct _param_hub_modify {
+    t_param_object *param;
+    symbol *name;
+    void *attr;
+} t_param_hub_modify;
+
 /* What "api_getinfo" fills. */
 typedef struct _param_api_info {
     object *owner;
