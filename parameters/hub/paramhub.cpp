@@ -9,6 +9,7 @@
  * pointer to a freed parameter. */
 #include "parameters/hub/paramhub.h"
 #include "parameters/hub/parambanks.h"
+#include "kernel/external.h"
 #include "parameters/snapshot/snapshotlist.h"
 #include "parameters/core/paramobject.h"
 #include "parameters/core/paramowner.h"
@@ -839,6 +840,7 @@ void param_hub_init(void)
     param_banks_addmethods(c);
     class_addattr(c, attr_offset_new("floatprecision", VEK_SYM("char"), 0, nullptr, nullptr,
                                      (long)offsetof(t_param_hub, floatprecision)));
+    run_class_registration(c); /* the windows' methods ("show_window") join the class here */
     class_register(_sym->s_nobox, c);
     param_hub_class = c;
 }
