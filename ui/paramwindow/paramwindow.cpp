@@ -79,14 +79,18 @@ void enable_rows(t_windata *x)
     sysmem_freeptr(rows);
 }
 
-/* Rows in one batch, then each enabled from the last to the first. */
+/* Rows in one batch, then each enabled from the last to the first; the
+ * views hear it all as one change (the cells ask "getcelleditable" and
+ * "getcelltextcolor" as they are made). */
 void add_rows(t_windata *x, long count, void **rows)
 {
     if (count <= 0)
         return;
+    jdataview_init_nonotify_begin(x->dv);
     jdataview_addrows(x->dv, count, rows);
     for (long i = count - 1; i >= 0; --i)
         enable_row(x, rows[i]);
+    jdataview_init_nonotify_end(x->dv);
 }
 
 void link_colour(t_jdataview *dv, const char *theme, void (*set)(t_jdataview *, const _jrgba *))
@@ -903,7 +907,9 @@ void param_hub_window_performsearch(object *window, const char *text)
     for (void *r : rows)
         if (param_table_matches((t_param_object *)r, text))
             kept.push_back(r);
+    jdataview_init_nonotify_begin(x->windata->dv);
     jdataview_clear(x->windata->dv);
+    jdataview_init_nonotify_end(x->windata->dv);
     add_rows(x->windata, (long)kept.size(), kept.data());
 }
 
