@@ -154,6 +154,10 @@ object *console_view(t_drawercontroller *x)
 {
     if (x->consoleview)
         return x->consoleview;
+    if (!class_findbyname(VEK_SYM("nobox"), VEK_SYM("vekwindowcontroller"))) {
+        vekwindowcontroller_initclass();
+        vekviewerbox_initclass();
+    }
     vekwindowcontroller *c = vekwindowcontroller_new(1);
     if (!c || !c->patcher)
         return nullptr;
