@@ -307,6 +307,21 @@ void *m_deletebank(t_param_hub *x, object *client, t_atom_long index)
     return (void *)param_banks_deletebank(x, client, index);
 }
 
+void *m_newbank_fromcontroller(t_param_hub *x, object *client, t_atom_long index, symbol *name, long ac, atom *av)
+{
+    return (void *)param_banks_newbank_fromcontroller(x, client, index, name, ac, av);
+}
+
+void *m_editbank_fromcontroller(t_param_hub *x, object *client, t_atom_long index, symbol *name, long ac, atom *av)
+{
+    return (void *)param_banks_editbank_fromcontroller(x, client, index, name, ac, av);
+}
+
+void *m_deletebank_fromcontroller(t_param_hub *x, object *client, t_atom_long index)
+{
+    return (void *)param_banks_deletebank_fromcontroller(x, client, index);
+}
+
 void *m_getbankcount(t_param_hub *x) { return (void *)param_banks_getbankcount(x); }
 void *m_getbankname(t_param_hub *x, t_atom_long index) { return param_banks_getbankname(x, index); }
 
@@ -556,6 +571,9 @@ void param_banks_addmethods(vekclass *c)
         {(method)m_newbank, "newbank"},
         {(method)m_editbank, "editbank"},
         {(method)m_deletebank, "deletebank"},
+        {(method)m_newbank_fromcontroller, "newbank_fromcontroller"},
+        {(method)m_editbank_fromcontroller, "editbank_fromcontroller"},
+        {(method)m_deletebank_fromcontroller, "deletebank_fromcontroller"},
         {(method)m_getbankcount, "getbankcount"},
         {(method)m_getbankname, "getbankname"},
         {(method)m_getbankparameters, "getbankparameters"},

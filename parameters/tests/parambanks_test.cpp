@@ -5,6 +5,8 @@
 #include "parameters/hub/parambanks.h"
 #include "parameters/hub/paramhub.h"
 #include "kernel/data/dictionary.h"
+#include "patcher/controller/bankedits.h"
+#include "patcher/controller/jpatchercontroller.h"
 #include "tests/support/posts.h"
 
 #include <string>
@@ -174,6 +176,38 @@ TEST_F(Banks, BanksAreSavedWithThePatcherAndComeBack)
     EXPECT_EQ(object_attr_setvalueof(h, gensym("parameterbanks_state"), 1, &a), VEK_ERR_NONE);
     EXPECT_TRUE(banks(h).empty());
     object_free(bad);
+}
+
+} // namespace
+
+namespace {
+
+// The controller's bank edits: each one undo step whose undo restores the
+// banks as they were, and whose redo makes the edit again.
+TEST_F(Banks, ControllerBankEditsAreUndoSteps)
+{
+    auto *c = (_jpatchercontroller *)jpatcher_get_controller(p);
+    ASSERT_NE(c, nullptr);
+    const std::vector<std::string> start = banks(h);
+    auto slot = syms({"Cut"});
+    EXPECT_EQ(jpatchercontroller_newbank(c, 1, gensym("Mid"), 1, slot.data()), 0);
+    EXPECT_EQ(banks(h)[1], "1 Mid: Cut - - - - - - -");
+    auto edited = syms({"Pan", "-", "Volume"});
+    EXPECT_EQ(jpatchercontroller_editbank(c, 1, gensym("-"), 3, edited.data()), 0);
+    EXPECT_EQ(banks(h)[1], "1 Mid: Pan - Volume - - - - -");
+    EXPECT_EQ(jpatchercontroller_deletebank(c, 0), 0);
+    EXPECT_EQ(banks(h)[0], "0 Mid: Pan - Volume - - - - -");
+    EXPECT_EQ(jpatchercontroller_deletebank(c, 9), -1);
+
+    jpatchercontroller_undo(c);   // the deletion
+    EXPECT_EQ(banks(h)[0], start[0]);
+    jpatchercontroller_undo(c);   // the edit
+    EXPECT_EQ(banks(h)[1], "1 Mid: Cut - - - - - - -");
+    jpatchercontroller_undo(c);   // the new bank
+    EXPECT_EQ(banks(h), start);
+    jpatchercontroller_redo(c);
+    jpatchercontroller_redo(c);
+    EXPECT_EQ(banks(h)[1], "1 Mid: Pan - Volume - - - - -");
 }
 
 } // namespace

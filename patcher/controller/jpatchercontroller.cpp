@@ -8,6 +8,7 @@
  * step. While the undo manager replays, edits record nothing. */
 #include "patcher/controller/controller_records.h"
 #include "patcher/controller/mappingedits.h"
+#include "patcher/controller/bankedits.h"
 #include "patcher/controller/snapshotedits.h"
 #include "patcher/controller/boxedits.h"
 #include "patcher/controller/controller_edits.h"
@@ -503,6 +504,7 @@ void jpatchercontroller_initclass(void)
     jpatchercontroller_addattributemethods(s_controller);
     jpatchercontroller_addsnapshotmethods(s_controller);
     jpatchercontroller_addmappingmethods(s_controller);
+    jpatchercontroller_addbankmethods(s_controller);
     class_register(VEK_SYM("nobox"), s_controller);
 }
 
