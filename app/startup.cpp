@@ -167,7 +167,7 @@ const step kEarly[] = {
     {"object_refpage_init", nullptr},
     {"xmltree_init", nullptr},
     {"param_hub_window_initclass", param_hub_window_initclass},
-    {"param_banks_window_initclass", nullptr},
+    {"param_banks_window_initclass", param_banks_window_initclass},
     {"parameter_map_window_initclass", parameter_map_window_initclass},
     {"project_init", project_start},
     {"filepreferences_initclass", nullptr},

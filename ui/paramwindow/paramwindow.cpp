@@ -770,7 +770,11 @@ void w_performsearch(t_window *x, symbol *text) { param_hub_window_performsearch
 
 void show_window_method(t_param_hub *hub) { param_hub_show_window(hub); }
 
-void add_show_window(vekclass *c) { class_addmethod(c, (method)show_window_method, "show_window", 0); }
+void add_show_window(vekclass *c)
+{
+    class_addmethod(c, (method)show_window_method, "show_window", 0);
+    param_banks_add_showmethod(c);
+}
 
 } // namespace
 

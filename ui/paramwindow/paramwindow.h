@@ -25,6 +25,13 @@ VEK_API t_jdataview *param_hub_windata_getdataview(object *windata);
 VEK_API object *param_hub_window_getview(object *window);
 /* The search of the window's search field. */
 VEK_API void param_hub_window_performsearch(object *window, const char *text);
+/* The banks window (bankswindow.cpp): the hub's "showbankswindow" opens
+ * it, or brings it forward. */
+VEK_API void param_banks_window_initclass(void);
+VEK_API void param_banks_show_window(t_param_hub *hub);
+VEK_API object *param_banks_window_getwindata(object *window);
+VEK_API t_jdataview *param_banks_windata_getdataview(object *windata);
+VEK_API void param_banks_add_showmethod(vekclass *c);
 /* Forgets the rectangle read from the preferences file (tests). */
 VEK_API void param_hub_window_resetsaverect(void);
 VEK_END_C

@@ -7,6 +7,7 @@
 #include "parameters/parameters.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
+#include "patcher/controller/jpatchercontroller.h"
 #include "ui/dataview/jdataview.h"
 #include "ui/patcherview/tests/viewtest.h"
 #include "kernel/data/dictionary.h"
@@ -176,3 +177,55 @@ TEST_F(ParamWindow, SearchKeepsNamesHoldingTheTextAndCommandsFollowThePatcher)
 }
 
 } // namespace
+
+namespace {
+
+std::string mapped_box(const std::string &id, const std::string &name, int index)
+{
+    return "{\"box\": {\"id\": \"" + id + "\", \"vekclass\": \"number\", \"patching_rect\": [10, 10, 50, 22], "
+           "\"parameter_enable\": 1, \"saved_attribute_attributes\": {\"valueof\": {\"parameter_longname\": \"" +
+           name + "\", \"parameter_mapping_index\": " + std::to_string(index) + "}}}}";
+}
+
+std::string cell(object *windata, const char *col, void *row)
+{
+    char text[256] = "";
+    object_method(windata, gensym("getcelltext"), gensym(col), row, text, (void *)256);
+    return text;
+}
+
+} // namespace
+
+// The banks window lists the banks and its edits are undo steps.
+TEST_F(ParamWindow, TheBanksWindowListsBanksAndItsEditsCanBeUndone)
+{
+    t_param_hub *h = open({mapped_box("obj-1", "Volume", 1), mapped_box("obj-2", "Pan", 10)});
+    object_method(h, S("showbankswindow"));
+    viewtest::pump();
+    ASSERT_NE(h->bankswindow, nullptr);
+    object *windata = param_banks_window_getwindata(h->bankswindow);
+    t_jdataview *dv = param_banks_windata_getdataview(windata);
+    ASSERT_EQ(jdataview_getnumrows(dv), 2);
+    void **rows = jdataview_getallrows(dv);
+    ASSERT_NE(rows, nullptr);
+    void *first = rows[0];
+    sysmem_freeptr(rows);
+    EXPECT_EQ(cell(windata, "bankname", first), "Bank 1");
+    EXPECT_EQ(cell(windata, "param1", first), "Volume");
+    EXPECT_EQ(cell(windata, "param2", first), "-");
+
+    atom pan;
+    atom_setsym(&pan, S("Pan"));
+    object_method(windata, S("banks_setvalue"), S("param2"), first, (void *)1, &pan);
+    viewtest::pump();
+    rows = jdataview_getallrows(dv);
+    EXPECT_EQ(cell(windata, "param2", rows[0]), "Pan");
+    sysmem_freeptr(rows);
+    auto *c = (_jpatchercontroller *)jpatcher_get_controller(h->owner);
+    ASSERT_TRUE(jpatchercontroller_canundo(c)) << "the edit is an undo step";
+    jpatchercontroller_undo(c);
+    viewtest::pump();
+    rows = jdataview_getallrows(dv);
+    EXPECT_EQ(cell(windata, "param2", rows[0]), "-");
+    sysmem_freeptr(rows);
+}
