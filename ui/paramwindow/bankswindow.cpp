@@ -311,6 +311,9 @@ void *bankswindow_new(symbol *, long ac, atom *av)
 
 void bankswindow_free(t_bankswindow *x)
 {
+    /* the view outlives the window for a moment when its patcher goes */
+    if (x->view)
+        object_attr_setobj(x->view, S("owner"), nullptr);
     for (object *o : {(object *)x->view, (object *)x->windata, (object *)x->hub})
         if (o)
             object_detach_byptr(x, o);
@@ -332,7 +335,6 @@ void bankswindow_notify(t_bankswindow *x, symbol *, symbol *msg, void *sender, v
         if (x->view && patcherview_get_rect(x->view, &r) == VEK_ERR_NONE && r.width > 0)
             s_saverect[2] = r.width, s_saverect[3] = r.height;
         x->windowpatcher = nullptr;
-        x->view = nullptr;
         x->windata = nullptr;
         object_free(x);
     } else if (sender == (void *)x->hub) {

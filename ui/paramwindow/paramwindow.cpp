@@ -633,6 +633,9 @@ void *window_new(symbol *, long ac, atom *av)
 
 void window_free(t_window *x)
 {
+    /* the view outlives the window for a moment when its patcher goes */
+    if (x->view)
+        object_attr_setobj(x->view, S("owner"), nullptr);
     if (x->windata && x->hub)
         object_detach_byptr(x->windata, x->hub);
     for (object *o : {(object *)x->view, (object *)x->windata, (object *)x->hubpatcher})
@@ -666,7 +669,6 @@ void window_notify(t_window *x, symbol *, symbol *msg, void *sender, void *data)
             if (x->windata && x->hub)
                 object_detach_byptr(x->windata, x->hub);
             x->windata = nullptr;
-            x->view = nullptr;
             x->windowpatcher = nullptr;
             object_free(x);
             return;
