@@ -3,6 +3,7 @@
  * indexed parameters. Every edit and the window's commands go through the
  * hub patcher's controller, so each is one undo step. */
 #include "ui/paramwindow/paramwindow.h"
+#include "ui/paramwindow/paramwindow_internal.h"
 #include "parameters/core/paramobject.h"
 #include "parameters/hub/parambanks.h"
 #include "parameters/hub/paramhub.h"
@@ -10,7 +11,6 @@
 #include "patcher/controller/bankedits.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
-#include "style/jcolor.h"
 #include "ui/dataview/jdataview.h"
 
 #include <cstdio>
@@ -59,24 +59,17 @@ _jpatchercontroller *controller_of(t_param_hub *hub)
 
 void *bankdata_new(symbol *, long ac, atom *av)
 {
-    _dictionary *d = object_dictionaryarg(ac, av);
-    if (!d)
+    if (!object_dictionaryarg(ac, av))
         return nullptr;
     auto *x = (t_bankdata *)object_alloc(s_bankdata_class);
     if (!x)
         return nullptr;
     x->rowheight = 18;
-    if (jbox_new(&x->box, 71, ac, av) != VEK_ERR_NONE) {
+    if (!paramwindow_initbox(&x->box, ac, av)) {
         object_free(x);
         return nullptr;
     }
-    x->box.b_object = (object *)x;
-    attr_dictionary_process(x, d);
-    x->dv = jdataview_new();
-    jdataview_setclient(x->dv, (object *)x);
-    jdataview_setautosizeright(x->dv, 1);
-    jdataview_setautosizebottom(x->dv, 1);
-    jdataview_setheight(x->dv, (long)x->rowheight);
+    x->dv = paramwindow_newdataview((object *)x, x->rowheight);
     for (long i = 0; i <= PARAM_BANK_SLOTS; ++i) {
         char name[16], label[16];
         std::snprintf(name, sizeof name, i ? "param%ld" : "bankname", i);
@@ -172,12 +165,8 @@ long b_getcelleditable(t_bankdata *, symbol *, void *) { return 1; }
 
 void b_getcelltextcolor(t_bankdata *, symbol *, void *row, _jrgba *c)
 {
-    if (!bank_of(row) || !bank_of(row)->placeholder)
-        return;
-    _jrgba grey = {0.5, 0.5, 0.5, 1};
-    if (jcolor_getcolor(S("inspector_disabled_text"), &grey, nullptr) != VEK_ERR_NONE)
-        grey = {0.5, 0.5, 0.5, 1};
-    *c = grey;
+    if (bank_of(row) && bank_of(row)->placeholder)
+        paramwindow_disabled_colour(c);
 }
 
 void *b_getrowobject(t_bankdata *, void *row) { return row; }

@@ -1,5 +1,6 @@
 /* The parameters window and its table box (see paramwindow.h). */
 #include "ui/paramwindow/paramwindow.h"
+#include "ui/paramwindow/paramwindow_internal.h"
 #include "parameters/core/paramobject.h"
 #include "parameters/core/paramsyms.h"
 #include "parameters/hub/paramhub.h"
@@ -93,28 +94,13 @@ void add_rows(t_windata *x, long count, void **rows)
     jdataview_init_nonotify_end(x->dv);
 }
 
-void link_colour(t_jdataview *dv, const char *theme, void (*set)(t_jdataview *, const _jrgba *))
-{
-    _jrgba c = {1, 1, 1, 1};
-    if (jcolor_getcolor(S(theme), &c, nullptr) == VEK_ERR_NONE)
-        set(dv, &c);
-}
-
 void initdataview(t_windata *x)
 {
     x->restoring = 1;
-    t_jdataview *dv = jdataview_new();
+    t_jdataview *dv = paramwindow_newdataview((object *)x, x->rowheight);
     x->dv = dv;
-    jdataview_setclient(dv, (object *)x);
-    jdataview_setautosizeright(dv, 1);
-    jdataview_setautosizebottom(dv, 1);
-    jdataview_setheight(dv, (long)x->rowheight);
     jdataview_setcolumnheadercluemsg(dv, S("columnclue"));
     jdataview_setshowcolumnheadercaptions(dv, 1);
-    link_colour(dv, "inspector_selectedrow", jdataview_setselectcolor);
-    link_colour(dv, "inspector_background", jdataview_setrowcolor1);
-    link_colour(dv, "refbar_stripe2", jdataview_setrowcolor2);
-    link_colour(dv, "vekwindow_posttext", jdataview_setheadertextcolor);
     for (long i = 0; i < PARAM_TABLE_COLUMNS; ++i) {
         const t_param_table_column *d = param_table_column(i);
         t_jcolumn *c = jdataview_addcolumn(dv, S(d->name), nullptr);
@@ -151,19 +137,16 @@ void initdataview(t_windata *x)
 
 void *windata_new(symbol *, long ac, atom *av)
 {
-    _dictionary *d = object_dictionaryarg(ac, av);
-    if (!d)
+    if (!object_dictionaryarg(ac, av))
         return nullptr;
     auto *x = (t_windata *)object_alloc(s_windata_class);
     if (!x)
         return nullptr;
     x->rowheight = 18;
-    if (jbox_new(&x->box, 71, ac, av) != VEK_ERR_NONE) {
+    if (!paramwindow_initbox(&x->box, ac, av)) {
         object_free(x);
         return nullptr;
     }
-    x->box.b_object = (object *)x;
-    attr_dictionary_process(x, d);
     initdataview(x);
     jbox_ready(&x->box);
     return x;
@@ -232,12 +215,8 @@ long getcelleditable(t_windata *x, symbol *col, void *row)
 
 void getcelltextcolor(t_windata *x, symbol *col, void *row, _jrgba *c)
 {
-    if (!x->disabled && param_table_cellenabled(row_of(row), col, 0))
-        return;
-    _jrgba grey = {0.5, 0.5, 0.5, 1};
-    if (jcolor_getcolor(S("inspector_disabled_text"), &grey, nullptr) != VEK_ERR_NONE)
-        grey = {0.5, 0.5, 0.5, 1};
-    *c = grey;
+    if (x->disabled || !param_table_cellenabled(row_of(row), col, 0))
+        paramwindow_disabled_colour(c);
 }
 
 void *getrowobject(t_windata *, void *row) { return row; }
@@ -780,6 +759,50 @@ void add_show_window(vekclass *c)
 
 } // namespace
 
+long paramwindow_initbox(_jbox *box, long ac, atom *av)
+{
+    _dictionary *d = object_dictionaryarg(ac, av);
+    if (!d || jbox_new(box, 71, ac, av) != VEK_ERR_NONE)
+        return 0;
+    box->b_object = (object *)box;
+    attr_dictionary_process(box, d);
+    return 1;
+}
+
+t_jdataview *paramwindow_newdataview(object *box, double rowheight)
+{
+    t_jdataview *dv = jdataview_new();
+    jdataview_setclient(dv, box);
+    jdataview_setautosizeright(dv, 1);
+    jdataview_setautosizebottom(dv, 1);
+    jdataview_setheight(dv, (long)rowheight);
+    paramwindow_theme_colours(dv);
+    return dv;
+}
+
+void paramwindow_theme_colours(t_jdataview *dv)
+{
+    const std::pair<const char *, void (*)(t_jdataview *, const _jrgba *)> links[] = {
+        {"inspector_selectedrow", jdataview_setselectcolor},
+        {"inspector_background", jdataview_setrowcolor1},
+        {"refbar_stripe2", jdataview_setrowcolor2},
+        {"vekwindow_posttext", jdataview_setheadertextcolor},
+    };
+    for (const auto &l : links) {
+        _jrgba c = {1, 1, 1, 1};
+        if (jcolor_getcolor(gensym(l.first), &c, nullptr) == VEK_ERR_NONE)
+            l.second(dv, &c);
+    }
+}
+
+void paramwindow_disabled_colour(_jrgba *c)
+{
+    _jrgba grey = {0.5, 0.5, 0.5, 1};
+    if (jcolor_getcolor(gensym("inspector_disabled_text"), &grey, nullptr) != VEK_ERR_NONE)
+        grey = {0.5, 0.5, 0.5, 1};
+    *c = grey;
+}
+
 VEK_BEGIN_C
 
 void vekparamwindow_register(void)
@@ -789,6 +812,7 @@ void vekparamwindow_register(void)
         return;
     done = true;
     register_class_registration_hook("param_hub", add_show_window);
+    param_map_window_register();
 }
 
 void param_hub_windata_initclass(void)

@@ -32,6 +32,10 @@ VEK_API void param_banks_show_window(t_param_hub *hub);
 VEK_API object *param_banks_window_getwindata(object *window);
 VEK_API t_jdataview *param_banks_windata_getdataview(object *windata);
 VEK_API void param_banks_add_showmethod(vekclass *c);
+/* The mappings window's view (mapwindow.cpp): its table box class, and the
+ * hook that gives the window model "makepatcherview". */
+VEK_API void param_map_window_initclass(void);
+VEK_API void param_map_window_register(void);
 /* Forgets the rectangle read from the preferences file (tests). */
 VEK_API void param_hub_window_resetsaverect(void);
 VEK_END_C

@@ -234,7 +234,15 @@ void DrawerComponent::refreshTabs()
             b->setClickingTogglesState(false);
             b->setWantsKeyboardFocus(false);
             object *dc = drawerController_;
-            b->onClick = [dc, tab] { drawercontroller_clicked(dc, tab); };
+            /* the mappings and search tools have their own entry points */
+            b->onClick = [dc, tab] {
+                if (tab == gensym_tr("Mappings"))
+                    drawercontroller_mappings(dc);
+                else if (tab == gensym_tr("Search"))
+                    drawercontroller_search(dc);
+                else
+                    drawercontroller_clicked(dc, tab);
+            };
             addAndMakeVisible(*b);
             tabs_.push_back(std::move(b));
         }

@@ -3,6 +3,7 @@
 #include "environment/preferences.h"
 #include "patcher/accessors.h"
 #include "patcher/jpatcher.h"
+#include "parameters/mapping/parammap.h"
 #include "ui/console/view/vekwindowcontroller.h"
 
 #include <cstddef>
@@ -109,9 +110,15 @@ void dc_free(t_drawercontroller *x)
         object_detach_byptr(x, x->activeview);
     if (x->view)
         object_detach_byptr(x, x->view);
-    for (object *v : {x->referenceview, x->mappingsview, x->searchview})
+    for (object *v : {x->referenceview, x->searchview})
         if (v && zgetfn(v, VEK_SYM("close")))
             object_method(v, VEK_SYM("close"));
+    if (x->mappingsview) {
+        object *patcher = (object *)patcherview_get_patcher(x->mappingsview);
+        object_free(x->mappingsview);
+        if (patcher)
+            object_free(patcher);
+    }
     if (x->consoleview) {
         object *patcher = (object *)patcherview_get_patcher(x->consoleview);
         if (x->console && x->console->patcherview == x->consoleview)
@@ -280,8 +287,23 @@ void drawercontroller_reference(object *controller)
 void drawercontroller_mappings(object *controller)
 {
     auto *x = (t_drawercontroller *)controller;
-    if (!x || !x->mappingsview)
-        return;   /* the mappings window makes no view of its own here */
+    if (!x)
+        return;
+    if (!x->mappingsview) {
+        object *tabview = current_view(x);
+        void *patcher = tabview ? patcherview_get_patcher(tabview) : nullptr;
+        if (!patcher)
+            return;
+        parameter_map_showmappings(patcher);
+        object *window = parameter_map_getwindow(patcher);
+        object *v = window && zgetfn(window, VEK_SYM("makepatcherview"))
+                        ? (object *)object_method(window, VEK_SYM("makepatcherview"), (void *)1)
+                        : nullptr;
+        if (!v)
+            return;
+        x->mappingsview = v;
+        object_obex_storeflags(v, VEK_SYM("##mappingswindow##"), window, OBEX_STORE_REFERENCE);
+    }
     x->activeviewname = gensym_tr("Mappings");
     show(x, x->mappingsview);
 }

@@ -7,7 +7,9 @@
 #include "parameters/parameters.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
+#include "parameters/mapping/parammap.h"
 #include "patcher/controller/jpatchercontroller.h"
+#include "ui/patcherwindow/drawercontroller.h"
 #include "ui/dataview/jdataview.h"
 #include "ui/patcherview/tests/viewtest.h"
 #include "kernel/data/dictionary.h"
@@ -228,4 +230,27 @@ TEST_F(ParamWindow, TheBanksWindowListsBanksAndItsEditsCanBeUndone)
     rows = jdataview_getallrows(dv);
     EXPECT_EQ(cell(windata, "param2", rows[0]), "-");
     sysmem_freeptr(rows);
+}
+
+// The drawer's Mappings tool in the patcher's own window: the mappings
+// window's view, made once and reused.
+TEST_F(ParamWindow, TheDrawerShowsTheMappingsWindowAndReusesIt)
+{
+    t_param_hub *h = open({number_box("obj-1", "Volume")});
+    object_method(h->owner, S("vis"));
+    viewtest::pump();
+    object *view = (object *)jpatcher_get_firstview(h->owner);
+    ASSERT_NE(view, nullptr);
+    object *dc = (object *)object_attr_getobj(view, S("drawercontroller"));
+    if (!dc)
+        GTEST_SKIP() << "the window has no frame";
+    drawercontroller_mappings(dc);
+    object *shown = (object *)object_attr_getobj(dc, S("activeview"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_STREQ(object_attr_getsym(dc, S("activeviewname"))->name, "Mappings");
+    void *window = nullptr;
+    EXPECT_EQ(object_obex_lookup(shown, S("##mappingswindow##"), &window), VEK_ERR_NONE);
+    EXPECT_EQ(window, parameter_map_getwindow(h->owner));
+    drawercontroller_mappings(dc);
+    EXPECT_EQ(object_attr_getobj(dc, S("activeview")), shown) << "the same view the second time";
 }

@@ -48,6 +48,16 @@ at "$((W0 - 18))" "$((H0 - 49))"
 xdotool click 1
 check "the console button opens it again" "wider $((W0 + 300))"
 sleep 0.5
+# "Mappings", the sixth tab, shows the mappings window in the open drawer
+at "$((W0 + 4 + 400 * 11 / 14))" 35
+xdotool click 1
+sleep 1
+check "the Mappings tab keeps the drawer open" "wider $((W0 + 300))"
+import -window root "$WORK/../vek-drawer-mappings.png"
+at "$((W0 - 18))" "$((H0 - 49))"
+xdotool click 1
+sleep 0.5
+check "the console button brings the console back" "wider $((W0 + 300))"
 at "$((W0 - 18))" "$((H0 - 49))"
 xdotool click 1
 check "a second click on it closes the drawer open on the console" "narrower $((W0 + 100))"
