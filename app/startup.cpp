@@ -65,6 +65,7 @@
 #include "objects/patcherboxes.h"
 #include "objects/vekpcre.h"
 #include "parameters/windows/parammapwindow.h"
+#include "ui/paramwindow/paramwindow.h"
 #include "parameters/parameters.h"
 #include "patcher/vekpatcher.h"
 #include "remote/vekremote.h"
@@ -156,6 +157,7 @@ const step kRegister[] = {
     {"vekmenus_register", vekmenus_register},
     {"vekinspector_register", vekinspector_register},
     {"vekboxactions_register", vekboxactions_register}, /* drops onto boxes, the object box's transform */
+    {"vekparamwindow_register", vekparamwindow_register},
     {"vekdisplay_register", vekdisplay_register},
     {"filekinds_register", filekinds_register},
 };
@@ -171,8 +173,8 @@ const step kEarly[] = {
     {"sketch_image_init", sketch_image_init},
     {"object_refpage_init", nullptr},
     {"xmltree_init", nullptr},
-    {"param_hub_window_initclass", nullptr},
-    {"param_banks_window_initclass", nullptr},
+    {"param_hub_window_initclass", param_hub_window_initclass},
+    {"param_banks_window_initclass", param_banks_window_initclass},
     {"parameter_map_window_initclass", parameter_map_window_initclass},
     {"project_init", project_start},
     {"filepreferences_initclass", nullptr},

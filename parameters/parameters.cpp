@@ -21,6 +21,7 @@
 #include "parameters/core/paramvalue.h"
 #include "parameters/core/sprintfbox.h"
 #include "parameters/hub/paramhub.h"
+#include "parameters/hub/paramlisteners.h"
 #include "parameters/mapping/parammap.h"
 #include "parameters/snapshot/snapshotlist.h"
 #include "parameters/windows/paramcolors.h"
@@ -109,6 +110,7 @@ void parameter_init(void)
     parameter_api_init();
     snapshotlist_initclass();
     parameter_map_init();
+    parameter_jsutils_init();
     static parameters_link link;
     set_parameters_interface(&link);
 }

@@ -8,6 +8,8 @@
  * the index table and the pending lists at once, so nothing here holds a
  * pointer to a freed parameter. */
 #include "parameters/hub/paramhub.h"
+#include "parameters/hub/parambanks.h"
+#include "kernel/external.h"
 #include "parameters/snapshot/snapshotlist.h"
 #include "parameters/core/paramobject.h"
 #include "parameters/core/paramowner.h"
@@ -399,12 +401,6 @@ void param_added(t_param_hub *x, symbol *key)
     announce(x, s_ps->param_add, p);
 }
 
-struct modify_record {
-    t_param_object *param;
-    symbol *name;
-    void *attr;
-};
-
 void param_changed(t_param_hub *x, t_param_object *p, void *attr)
 {
     symbol *name = attr_getname(attr);
@@ -430,7 +426,7 @@ void param_changed(t_param_hub *x, t_param_object *p, void *attr)
             x->plugdevice && !x->settingblob)
             qelem_set(x->blobchanged_qelem);
     }
-    modify_record rec = {p, name, attr};
+    t_param_hub_modify rec = {p, name, attr};
     announce(x, s_ps->param_modify, &rec);
 }
 
@@ -760,6 +756,7 @@ void param_hub_free(t_param_hub *x)
     release_params(x);
     if (x->window)
         object_free(x->window);
+    param_banks_free(x);
     if (x->owner)
         object_detach_byptr(x, x->owner);
     /* a set gathered and not yet swapped lists the current set's parameters again */
@@ -840,8 +837,10 @@ void param_hub_init(void)
     param_hub_persist_addmethods(c);
     param_hub_host_addmethods(c);
     param_hub_restore_addmethods(c);
+    param_banks_addmethods(c);
     class_addattr(c, attr_offset_new("floatprecision", VEK_SYM("char"), 0, nullptr, nullptr,
                                      (long)offsetof(t_param_hub, floatprecision)));
+    run_class_registration(c); /* the windows' methods ("show_window") join the class here */
     class_register(_sym->s_nobox, c);
     param_hub_class = c;
 }

@@ -80,8 +80,10 @@ typedef struct _param_hub {
     qelem *blobchanged_qelem;
     qelem *valuechanged_qelem;
     char valuechanged_visible;
-    object *banks;
+    object *banks;                 /* the bank list (parambanks.h), made on first use */
     object *bankswindow;
+    qelem *banks_qelem;            /* the banks' refresh */
+    long banks_refreshes;          /* refreshes queued and not yet run */
     const char **enumnames;        /* the texts of the last "getparamenumnames", owned */
     const char **enumicons;
     char restoredonce;
@@ -92,6 +94,14 @@ typedef struct _param_hub {
     qelem *states_qelem;           /* the host's automation states, asked after a swap */
     char bogus_listed;             /* a deleted parameter may be in the current set */
 } t_param_hub;
+
+/* The data of the hub's "param_modify" notice: the parameter, the
+ * attribute's name and the attribute. */
+typedef struct _param_hub_modify {
+    t_param_object *param;
+    symbol *name;
+    void *attr;
+} t_param_hub_modify;
 
 /* What "api_getinfo" fills. */
 typedef struct _param_api_info {

@@ -13,6 +13,7 @@
 #include "parameters/core/paramowner.h"
 #include "parameters/core/paramsyms.h"
 #include "parameters/hub/paramhub.h"
+#include "parameters/hub/parambanks.h"
 #include "parameters/mapping/parammap.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/data/json.h"
@@ -314,6 +315,8 @@ void *hub_appendparams(t_param_hub *x, _dictionary *pd)
         dictionary_appenddictionary(d, s_ps->parameter_overrides, (object *)overrides);
     }
     dictionary_appendlong(d, s_ps->inherited_shortname, 1);
+    if (x->banks)
+        dictionary_appenddictionary(d, s_ps->parameterbanks, (object *)param_banks_todictionary(x));
     dictionary_appenddictionary(pd, s_ps->parameters, (object *)d);
     return result(0);
 }

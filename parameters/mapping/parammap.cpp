@@ -892,6 +892,12 @@ void parameter_map_showmappings(void *patcher)
     x->window = (object *)object_new_typed(S("nobox"), S("parameter_map_window"), 1, &a);
 }
 
+object *parameter_map_getwindow(void *patcher)
+{
+    t_parameter_map *x = patcher ? parameter_map_get(patcher, 0) : nullptr;
+    return x ? x->window : nullptr;
+}
+
 long parameter_map_dofromdictionary(t_parameter_map *x, _dictionary *d)
 {
     object *pm = nullptr;

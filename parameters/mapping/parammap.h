@@ -124,6 +124,8 @@ VEK_API long parameter_map_savemappings(void *patcher, symbol *name);
 VEK_API long parameter_map_loadmappings(void *patcher, symbol *name);
 /* Makes the map's window model (one per map; see parammapwindow.h). */
 VEK_API void parameter_map_showmappings(void *patcher);
+/* The map's window model, null until made. */
+VEK_API object *parameter_map_getwindow(void *patcher);
 
 /* ---- sources and readable names ---- */
 VEK_API long parameter_map_global_verify_srctype(symbol *srctype);

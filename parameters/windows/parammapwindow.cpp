@@ -3,6 +3,7 @@
 #include "parameters/core/paramapi.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatcher.h"
+#include "kernel/external.h"
 #include "kernel/vek.h"
 
 #include <cstdio>
@@ -116,6 +117,7 @@ void parameter_map_window_initclass(void)
     vekclass *c = class_new("parameter_map_window", (method)window_new, (method)window_free,
                             sizeof(t_parameter_map_window), nullptr, ATOM_GIMME, 0);
     class_addmethod(c, (method)window_notify, "notify", ATOM_CANT, 0);
+    run_class_registration(c); /* the window's view ("makepatcherview") joins the class here */
     class_register(S("nobox"), c);
     s_window_class = c;
 }
@@ -128,6 +130,7 @@ t_parameter_map_window *parameter_map_window_new(void *patcher)
 }
 
 symbol *parameter_map_window_getfilter(t_parameter_map_window *x) { return x->filter; }
+void *parameter_map_window_getpatcher(t_parameter_map_window *x) { return x ? x->patcher : nullptr; }
 
 const char *parameter_map_window_tabname(long tab) { return tab == 0 ? "MIDI" : tab == 1 ? "Keyboard" : ""; }
 

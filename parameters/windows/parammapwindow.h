@@ -19,6 +19,7 @@ VEK_API void parameter_map_window_initclass(void);
 /* A window of the patcher's map (made when missing), filled. */
 VEK_API t_parameter_map_window *parameter_map_window_new(void *patcher);
 VEK_API symbol *parameter_map_window_getfilter(t_parameter_map_window *x);
+VEK_API void *parameter_map_window_getpatcher(t_parameter_map_window *x);
 /* The tab: shows the type, and switches mapping mode to it when it is on. */
 VEK_API void parameter_map_window_settab(t_parameter_map_window *x, long tab);
 VEK_API const char *parameter_map_window_tabname(long tab);   /* "MIDI", "Keyboard" */

@@ -91,7 +91,8 @@ void set_and_notify(_jpatcher *p, symbol *attr, long n, atom *values)
 }
 
 /* A parameter of the patcher by name: the object of a box (at any depth)
- * whose "parameter_longname", or else whose scripting name, is the name. */
+ * whose "parameter_longname" (its own or its parameter data object's), or
+ * else whose scripting name, is the name. */
 struct param_search {
     symbol *name;
     void *found;
@@ -102,8 +103,12 @@ long find_param(_jpatcher *p, void *context)
     auto *search = (param_search *)context;
     for (void *b = jpatcher_get_firstobject(p); b && !search->found; b = jbox_get_nextobject((_jbox *)b)) {
         object *o = (object *)jbox_get_object((_jbox *)b);
+        void *param = nullptr;
         if (o && object_attr_getsym(o, VEK_SYM("parameter_longname")) == search->name)
             search->found = o;
+        else if (o && object_obex_lookup(o, VEK_SYM("_parameter"), &param) == VEK_ERR_NONE && param &&
+                 object_attr_getsym(param, VEK_SYM("parameter_longname")) == search->name)
+            search->found = param;   /* the parameter data object of a parameter-enabled box */
     }
     for (void *b = jpatcher_get_firstobject(p); b && !search->found; b = jbox_get_nextobject((_jbox *)b))
         if (jbox_get_varname((_jbox *)b) == search->name)

@@ -9,6 +9,7 @@
 #include "patcher/controller/boxgroupedits.h"
 #include "patcher/controller/controller_records.h"
 #include "patcher/controller/mappingedits.h"
+#include "patcher/controller/bankedits.h"
 #include "patcher/controller/snapshotedits.h"
 #include "patcher/controller/boxedits.h"
 #include "patcher/controller/controller_edits.h"
@@ -505,6 +506,7 @@ void jpatchercontroller_initclass(void)
     jpatchercontroller_addsnapshotmethods(s_controller);
     jpatchercontroller_addmappingmethods(s_controller);
     jpatchercontroller_addboxgroupmethods(s_controller);
+    jpatchercontroller_addbankmethods(s_controller);
     class_register(VEK_SYM("nobox"), s_controller);
 }
 

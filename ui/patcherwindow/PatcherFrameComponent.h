@@ -83,21 +83,30 @@ private:
     std::unique_ptr<ComponentPositioner> leftPositioner_, topPositioner_, rightPositioner_;
 };
 
-/* The sidebar's content, on the right of the window. */
+/* The sidebar on the right of the window: a row of the drawer
+ * controller's tabs (a click chooses the tab's tool) over the tool view's
+ * content. */
 class DrawerComponent : public juce::Component {
 public:
     explicit DrawerComponent(PatcherFrameComponent *frame);
     void setContentComponent(juce::Component *component);
     juce::Component *getContentComponent() const { return content_.getComponent(); }
     void resized() override;
+    void paint(juce::Graphics &g) override;
     int getStoredWidth() const { return storedWidth_; }
     void setStoredWidth(int w) { storedWidth_ = w; }
+    /* The tab row read again from the controller, the chosen tab marked. */
+    void refreshTabs();
+    juce::Button *getTab(int i) const { return i >= 0 && i < (int)tabs_.size() ? tabs_[(size_t)i].get() : nullptr; }
+    int getNumTabs() const { return (int)tabs_.size(); }
+    static constexpr int tabRowHeight = 24;
 
 private:
     PatcherFrameComponent *frame_;
     juce::Component::SafePointer<juce::Component> content_;
     object *drawerController_;
     int storedWidth_;
+    std::vector<std::unique_ptr<juce::TextButton>> tabs_;
 };
 
 /* Catches clicks over the patcher area for its owner ("clickinscreen"). */

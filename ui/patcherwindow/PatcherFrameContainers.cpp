@@ -1,6 +1,7 @@
 /* The pieces the frame is built from: edge positioners, the focus
  * container, the bar slots, the drawer and the click screen. */
 #include "ui/patcherwindow/PatcherFrameComponent.h"
+#include "ui/patcherwindow/drawercontroller.h"
 #include "ui/patcherwindow/PatcherToolbarComponent.h"
 
 #include <algorithm>
@@ -195,27 +196,77 @@ DrawerComponent::DrawerComponent(PatcherFrameComponent *frame) : frame_(frame)
     const int width = drawerController_ ? (int)object_attr_getlong(drawerController_, VEK_SYM("drawerwidth")) : 0;
     setSize(std::max(0, width), frame->getHeight());
     storedWidth_ = std::max(0, width);
+    refreshTabs();
 }
 
 void DrawerComponent::setContentComponent(juce::Component *component)
 {
+    refreshTabs();
     if (component == content_.getComponent())
         return;
     if (content_)
         removeChildComponent(content_.getComponent());
     content_ = component;
     if (component) {
-        component->setTopLeftPosition(0, 0);
+        component->setTopLeftPosition(0, tabRowHeight);
         addAndMakeVisible(component);
     }
     resized();
 }
 
+void DrawerComponent::refreshTabs()
+{
+    if (!drawerController_)
+        return;
+    long n = 0;
+    atom *av = nullptr;
+    object_attr_getvalueof(drawerController_, VEK_SYM("tabs"), &n, &av);
+    symbol *active = object_attr_getsym(drawerController_, VEK_SYM("activeviewname"));
+    bool same = (long)tabs_.size() == n;
+    for (long i = 0; same && i < n; ++i)
+        same = tabs_[(size_t)i]->getName() == juce::String::fromUTF8(atom_getsym(av + i)->name);
+    if (!same) {
+        tabs_.clear();
+        for (long i = 0; i < n; ++i) {
+            symbol *tab = atom_getsym(av + i);
+            auto b = std::make_unique<juce::TextButton>(juce::String::fromUTF8(tab->name));
+            b->setName(juce::String::fromUTF8(tab->name));
+            b->setClickingTogglesState(false);
+            b->setWantsKeyboardFocus(false);
+            object *dc = drawerController_;
+            /* the mappings and search tools have their own entry points */
+            b->onClick = [dc, tab] {
+                if (tab == gensym_tr("Mappings"))
+                    drawercontroller_mappings(dc);
+                else if (tab == gensym_tr("Search"))
+                    drawercontroller_search(dc);
+                else
+                    drawercontroller_clicked(dc, tab);
+            };
+            addAndMakeVisible(*b);
+            tabs_.push_back(std::move(b));
+        }
+    }
+    for (long i = 0; i < n; ++i)
+        tabs_[(size_t)i]->setToggleState(atom_getsym(av + i) == active, juce::dontSendNotification);
+    sysmem_freeptr(av);
+    resized();
+}
+
 void DrawerComponent::resized()
 {
+    juce::Rectangle<int> area = getLocalBounds();
+    juce::Rectangle<int> row = area.removeFromTop(tabRowHeight);
+    const int n = (int)tabs_.size();
+    for (int i = 0; i < n; ++i) {
+        const int x0 = row.getX() + row.getWidth() * i / n, x1 = row.getX() + row.getWidth() * (i + 1) / n;
+        tabs_[(size_t)i]->setBounds(x0, row.getY(), x1 - x0, row.getHeight());
+    }
     if (content_)
-        content_->setBounds(getLocalBounds());
+        content_->setBounds(area);
 }
+
+void DrawerComponent::paint(juce::Graphics &g) { g.fillAll(juce::Colour(0xfff0f0f0)); }
 
 /* ---- the click screen ---- */
 

@@ -1,7 +1,10 @@
 /* The drawer controller (see the header). */
 #include "ui/patcherwindow/drawercontroller.h"
 #include "environment/preferences.h"
+#include "patcher/accessors.h"
 #include "patcher/jpatcher.h"
+#include "parameters/mapping/parammap.h"
+#include "ui/console/view/vekwindowcontroller.h"
 
 #include <cstddef>
 #include <vector>
@@ -11,11 +14,18 @@ namespace {
 struct t_drawercontroller {
     object ob;
     object *view;
+    object *consoleview;
+    object *inspector;
+    object *referenceview;
+    object *mappingsview;
+    object *searchview;
     object *activeview;
     symbol *activeviewname;
+    vekwindowcontroller *console;   /* the console tool view's controller */
 };
 
 vekclass *s_class;
+const long kMaxTabs = 514;   /* the tab titles an associated object may give */
 t_atom_long s_globalwidth = 400;
 std::vector<symbol *> s_tabs;
 
@@ -50,6 +60,7 @@ t_vek_err get_tabs(t_drawercontroller *x, void *, long *ac, atom **av)
         long n = 0;
         atom *tabs = nullptr;
         if (object_attr_getvalueof(assoc, VEK_SYM("drawertabs"), &n, &tabs) == VEK_ERR_NONE && n > 0) {
+            n = n < kMaxTabs ? n : kMaxTabs;
             if (*ac && *av)
                 sysmem_freeptr(*av);
             *ac = n, *av = tabs;
@@ -91,12 +102,31 @@ void *dc_alloc(symbol *, long argc, atom *argv)
     return x;
 }
 
+/* The tool views go with the controller ("close" to those that take it;
+ * the console view with its patcher, whose controller then goes too). */
 void dc_free(t_drawercontroller *x)
 {
     if (x->activeview)
         object_detach_byptr(x, x->activeview);
     if (x->view)
         object_detach_byptr(x, x->view);
+    for (object *v : {x->referenceview, x->searchview})
+        if (v && zgetfn(v, VEK_SYM("close")))
+            object_method(v, VEK_SYM("close"));
+    if (x->mappingsview) {
+        object *patcher = (object *)patcherview_get_patcher(x->mappingsview);
+        object_free(x->mappingsview);
+        if (patcher)
+            object_free(patcher);
+    }
+    if (x->consoleview) {
+        object *patcher = (object *)patcherview_get_patcher(x->consoleview);
+        if (x->console && x->console->patcherview == x->consoleview)
+            x->console->patcherview = nullptr;
+        object_free(x->consoleview);
+        if (patcher)
+            object_free(patcher);
+    }
 }
 
 void dc_notify(t_drawercontroller *x, symbol *, symbol *msg, void *sender, void *)
@@ -107,6 +137,49 @@ void dc_notify(t_drawercontroller *x, symbol *, symbol *msg, void *sender, void 
         x->activeview = nullptr;
     if (sender == x->view)
         x->view = nullptr;
+}
+
+/* The view of the window's current patcher tab (the view itself when it
+ * names none). */
+object *current_view(t_drawercontroller *x)
+{
+    object *v = nullptr;
+    if (x->view && zgetfn(x->view, VEK_SYM("currenttabpatcherview")))
+        object_method(x->view, VEK_SYM("currenttabpatcherview"), &v);
+    return v ? v : x->view;
+}
+
+void show(t_drawercontroller *x, object *toolview)
+{
+    if (x->view && toolview)
+        object_method(x->view, VEK_SYM("opendrawerwithpatcherview"), toolview);
+}
+
+/* The console tool: a sidebar console controller's patcher in a view of
+ * its own, without a window. */
+object *console_view(t_drawercontroller *x)
+{
+    if (x->consoleview)
+        return x->consoleview;
+    if (!class_findbyname(VEK_SYM("nobox"), VEK_SYM("vekwindowcontroller"))) {
+        vekwindowcontroller_initclass();
+        vekviewerbox_initclass();
+    }
+    vekwindowcontroller *c = vekwindowcontroller_new(1);
+    if (!c || !c->patcher)
+        return nullptr;
+    atom args[2];
+    atom_setobj(args, c->patcher);
+    atom_setsym(args + 1, gensym(""));
+    object *v = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("patcherview"), 2, args);
+    if (!v)
+        return nullptr;
+    c->patcherview = v;
+    c->rootpatcherview = x->view;
+    object_attr_setobj(v, VEK_SYM("owner"), c);
+    x->console = c;
+    x->consoleview = v;
+    return v;
 }
 
 /* The application-wide width as the preference "drawerwidth". */
@@ -158,6 +231,95 @@ void drawercontroller_initclass(void)
     class_addattr(c, attribute_new("drawerwidth", VEK_SYM("long"), 0, (method)get_drawerwidth, (method)set_drawerwidth));
     class_register(VEK_SYM("nobox"), c);
     s_class = c;
+}
+
+symbol *drawercontroller_defaulttab(object *controller)
+{
+    auto *x = (t_drawercontroller *)controller;
+    return gensym_tr(x && x->view && object_commandenabled(x->view, VEK_SYM("dialog")) ? "Inspector" : "Vek");
+}
+
+void drawercontroller_clicked(object *controller, symbol *tab)
+{
+    auto *x = (t_drawercontroller *)controller;
+    if (!x || !tab)
+        return;
+    object *tabview = current_view(x);
+    void *assoc = nullptr;
+    if (_jpatcher *p = tabview ? (_jpatcher *)patcherview_get_patcher(tabview) : nullptr)
+        jpatcher_getassoc(p, &assoc);
+    if (assoc) {
+        x->activeviewname = tab;
+        long handled = 0;
+        if (zgetfn((object *)assoc, VEK_SYM("drawertabclicked")))
+            object_method(assoc, VEK_SYM("drawertabclicked"), tabview, tab, &handled);
+        if (handled)
+            return;
+    }
+    if (tab == gensym_tr("Inspector")) {
+        /* the sidebar inspector is not built here: the tab has no effect */
+        x->activeviewname = tab;
+    } else if (tab == gensym_tr("Reference")) {
+        drawercontroller_reference(controller);
+    } else if (tab == gensym_tr("Vek")) {
+        if (object *v = console_view(x)) {
+            x->activeviewname = tab;
+            show(x, v);
+        }
+    }
+}
+
+void drawercontroller_reference(object *controller)
+{
+    auto *x = (t_drawercontroller *)controller;
+    if (!x)
+        return;
+    x->activeviewname = gensym_tr("Reference");
+    /* the reference pages' sidebar is not built here: no view results */
+    if (!x->referenceview) {
+        if (x->view)
+            object_method(x->view, VEK_SYM("deactivatedrawerview"), x->view);
+        return;
+    }
+    show(x, x->referenceview);
+}
+
+void drawercontroller_mappings(object *controller)
+{
+    auto *x = (t_drawercontroller *)controller;
+    if (!x)
+        return;
+    if (!x->mappingsview) {
+        object *tabview = current_view(x);
+        void *patcher = tabview ? patcherview_get_patcher(tabview) : nullptr;
+        if (!patcher)
+            return;
+        parameter_map_showmappings(patcher);
+        object *window = parameter_map_getwindow(patcher);
+        object *v = window && zgetfn(window, VEK_SYM("makepatcherview"))
+                        ? (object *)object_method(window, VEK_SYM("makepatcherview"), (void *)1)
+                        : nullptr;
+        if (!v)
+            return;
+        x->mappingsview = v;
+        object_obex_storeflags(v, VEK_SYM("##mappingswindow##"), window, OBEX_STORE_REFERENCE);
+    }
+    x->activeviewname = gensym_tr("Mappings");
+    show(x, x->mappingsview);
+}
+
+void drawercontroller_search(object *controller)
+{
+    auto *x = (t_drawercontroller *)controller;
+    if (!x)
+        return;
+    x->activeviewname = gensym_tr("Search");
+    show(x, x->searchview);   /* no search sidebar here: nothing is shown */
+}
+
+object *drawercontroller_consoleview(object *controller)
+{
+    return controller ? ((t_drawercontroller *)controller)->consoleview : nullptr;
 }
 
 object *drawercontroller_new(object *view)

@@ -197,8 +197,46 @@ void setsearchbartext(object *view, const char *text)
                 }
 }
 
+/* The sidebar commands: the drawer opens on the tool, or closes when it
+ * is open on that tool already. */
+object *drawer_of(object *view) { return (object *)object_attr_getobj(view, VEK_SYM("drawercontroller")); }
+
+bool open_on(object *view, const char *tab)
+{
+    PatcherFrameComponent *f = frame_of(view);
+    object *dc = drawer_of(view);
+    return f && dc && f->isDrawerOpen() && object_attr_getsym(dc, VEK_SYM("activeviewname")) == gensym_tr(tab);
+}
+
+t_vek_err sidebar_command(object *view, symbol *cmd, long, atom *, atom *result)
+{
+    object *dc = drawer_of(view);
+    const char *tab = cmd == VEK_SYM("showmappings")        ? "Mappings"
+                      : cmd == VEK_SYM("showsidebarsearch") ? "Search"
+                                                             : "Vek";
+    if (result)
+        atom_setlong(result, 1);
+    if (!dc)
+        return VEK_ERR_NONE;
+    if (open_on(view, tab)) {
+        if (PatcherFrameComponent *f = frame_of(view))
+            f->closeDrawer();
+    } else if (cmd == VEK_SYM("showmappings")) {
+        drawercontroller_mappings(dc);
+    } else if (cmd == VEK_SYM("showsidebarsearch")) {
+        drawercontroller_search(dc);
+    } else {
+        drawercontroller_clicked(dc, gensym_tr(tab));
+    }
+    return VEK_ERR_NONE;
+}
+
+long sidebar_enabled(object *view, symbol *) { return frame_of(view) != nullptr; }
+
 void add_to_view(vekclass *c)
 {
+    for (const char *cmd : {"openvekwindowsidebar", "showmappings", "showsidebarsearch"})
+        class_addcommand(c, (method)sidebar_command, (method)sidebar_enabled, nullptr, gensym(cmd));
     const std::pair<const char *, method> added[] = {
         {"makeframe", (method)makeframe},
         {"freeframe", (method)freeframe},

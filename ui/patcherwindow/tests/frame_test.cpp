@@ -580,3 +580,97 @@ TEST_F(FramedWindowTest, TheFindBarTakesTheFocusAndHiddenGivesItBackToTheCanvas)
                 ? typeid(*juce::Component::getCurrentlyFocusedComponent()).name()
                 : "nothing");
 }
+
+namespace {
+
+// An associated object that gives the drawer its own tabs (more than the
+// drawer takes) and takes over the clicks on them.
+struct TabOwner {
+    object ob;
+    std::vector<std::string> *clicked;
+};
+vekclass *s_tabowner;
+
+t_vek_err tabowner_tabs(TabOwner *, void *, long *ac, atom **av)
+{
+    char alloc = 0;
+    if (atom_alloc_array(600, ac, av, &alloc) != VEK_ERR_NONE)
+        return VEK_ERR_GENERIC;
+    for (long i = 0; i < 600; ++i)
+        atom_setsym(*av + i, gensym(("tab " + std::to_string(i)).c_str()));
+    *ac = 600;
+    return VEK_ERR_NONE;
+}
+
+void tabowner_clicked(TabOwner *x, object *, symbol *tab, long *handled)
+{
+    x->clicked->push_back(tab->name);
+    *handled = 1;
+}
+
+TabOwner *new_tabowner()
+{
+    if (!s_tabowner) {
+        s_tabowner = class_new("ptest_tabowner", nullptr, nullptr, sizeof(TabOwner), nullptr, ATOM_NOTHING, 0);
+        class_addattr(s_tabowner, attribute_new("drawertabs", gensym("symbol"), 0, (method)tabowner_tabs, nullptr));
+        class_addmethod(s_tabowner, (method)tabowner_clicked, "drawertabclicked", ATOM_CANT, 0);
+        class_register(gensym("nobox"), s_tabowner);
+    }
+    auto *x = (TabOwner *)object_alloc(s_tabowner);
+    x->clicked = new std::vector<std::string>;
+    return x;
+}
+
+} // namespace
+
+TEST_F(FrameLayoutTest, TheDrawerTabsChooseTheirTools)
+{
+    load(document({}));
+    PatcherFrameComponent &frame = frameAround(400, 300);
+    object *dc = (object *)object_attr_getobj(view(), gensym("drawercontroller"));
+    ASSERT_NE(dc, nullptr);
+    long n = 0;
+    atom *tabs = nullptr;
+    object_attr_getvalueof(dc, gensym("tabs"), &n, &tabs);
+    std::vector<std::string> titles;
+    for (long i = 0; i < n; ++i)
+        titles.push_back(atom_getsym(tabs + i)->name);
+    sysmem_freeptr(tabs);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Inspector", "Reference", "Vek", "Lessons", "Snapshots", "Mappings",
+                                                "Search"}));
+
+    // "Vek" shows the console, made once
+    drawercontroller_clicked(dc, gensym("Vek"));
+    object *console = drawercontroller_consoleview(dc);
+    ASSERT_NE(console, nullptr);
+    EXPECT_TRUE(frame.isDrawerOpen());
+    juce::Component *content = nullptr;
+    object_method(console, gensym("getcomponent"), &content);
+    EXPECT_EQ(frame.getDrawer()->getContentComponent(), content);
+    EXPECT_EQ(frame.getDrawer()->getNumTabs(), 7);
+    EXPECT_EQ(object_attr_getobj(dc, gensym("activeview")), console);
+    EXPECT_STREQ(object_attr_getsym(dc, gensym("activeviewname"))->name, "Vek");
+    EXPECT_TRUE(frame.getDrawer()->getTab(2)->getToggleState());
+    drawercontroller_clicked(dc, gensym("Vek"));
+    EXPECT_EQ(drawercontroller_consoleview(dc), console);
+    // the Reference tab has no page to show: the drawer is told to close
+    frame.getDrawer()->getTab(1)->onClick();
+    EXPECT_FALSE(frame.isDrawerOpen());
+    EXPECT_STREQ(object_attr_getsym(dc, gensym("activeviewname"))->name, "Reference");
+    EXPECT_STREQ(drawercontroller_defaulttab(dc)->name,
+                 object_commandenabled(view(), gensym("dialog")) ? "Inspector" : "Vek");
+
+    // an associated object's tabs replace the seven (514 at most) and it takes the clicks
+    TabOwner *owner = new_tabowner();
+    jpatcher_setassoc((_jpatcher *)patcher(), owner);
+    object_attr_getvalueof(dc, gensym("tabs"), &n, &tabs);
+    EXPECT_EQ(n, 514);
+    EXPECT_STREQ(atom_getsym(tabs)->name, "tab 0");
+    sysmem_freeptr(tabs);
+    drawercontroller_clicked(dc, gensym("Vek"));
+    EXPECT_EQ(*owner->clicked, std::vector<std::string>{"Vek"});
+    EXPECT_FALSE(frame.isDrawerOpen()) << "the owner handled the tab";
+    jpatcher_setassoc((_jpatcher *)patcher(), nullptr);
+    delete owner->clicked;
+    object_free(owner);
+}

@@ -1,0 +1,256 @@
+// The parameters window opened by the hub's "show_window": its rectangle
+// and columns, the layout kept in "parameter_window.json" (a damaged file
+// said once), the search, the disabled table of a patcher that cannot be
+// saved, and the commands' enabling.
+#include "ui/paramwindow/paramwindow.h"
+#include "parameters/hub/paramhub.h"
+#include "parameters/parameters.h"
+#include "patcher/jbox.h"
+#include "patcher/jpatcher.h"
+#include "parameters/mapping/parammap.h"
+#include "patcher/controller/jpatchercontroller.h"
+#include "ui/patcherwindow/drawercontroller.h"
+#include "ui/dataview/jdataview.h"
+#include "ui/patcherview/tests/viewtest.h"
+#include "kernel/data/dictionary.h"
+#include "kernel/data/dicttext.h"
+#include "kernel/files/loader.h"
+#include "kernel/files/path.h"
+#include "tests/support/posts.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+symbol *S(const char *s) { return gensym(s); }
+
+std::string prefs_file()
+{
+    short path = 0;
+    char full[512] = "";
+    if (preferences_path(nullptr, 1, &path) == 0)
+        path_toabsolutesystempath(path, "parameter_window.json", full);
+    return full;
+}
+
+std::string number_box(const std::string &id, const std::string &name, const std::string &shortname = "")
+{
+    return "{\"box\": {\"id\": \"" + id + "\", \"vekclass\": \"number\", \"patching_rect\": [10, 10, 50, 22], "
+           "\"parameter_enable\": 1, \"saved_attribute_attributes\": {\"valueof\": {\"parameter_longname\": \"" +
+           name + "\"" + (shortname.empty() ? "" : ", \"parameter_shortname\": \"" + shortname + "\"") + "}}}}";
+}
+
+class ParamWindow : public viewtest::ViewTest {
+protected:
+    void SetUp() override
+    {
+        static bool once = [] {
+            vekparamwindow_register();
+            parameter_init();
+            param_hub_window_initclass();
+            return true;
+        }();
+        (void)once;
+        std::remove(prefs_file().c_str());
+        param_hub_window_resetsaverect();
+    }
+    void TearDown() override
+    {
+        for (_jpatcher *p : patchers_)
+            object_free(p);
+        viewtest::pump();
+        viewtest::ViewTest::TearDown();
+    }
+    // A top-level patcher of the parameters and its hub, its window open.
+    t_param_hub *open(const std::vector<std::string> &boxes)
+    {
+        std::string list;
+        for (const std::string &b : boxes)
+            list += (list.empty() ? "" : ", ") + b;
+        std::string doc = "{\"patcher\": {\"rect\": [0, 0, 400, 300], \"boxes\": [" + list + "], \"lines\": []}}";
+        auto *p = (_jpatcher *)lowload_jpatcher_frombuffer(doc.c_str(), (long)doc.size());
+        EXPECT_NE(p, nullptr);
+        patchers_.push_back(p);
+        t_param_hub *h = parameter_get_hub_for_patcher(p, 1);
+        param_hub_gather_if_needed(h);
+        object_method(h, S("show_window"));
+        viewtest::pump();
+        return h;
+    }
+    static t_jdataview *dataview(t_param_hub *h)
+    {
+        return param_hub_windata_getdataview(param_hub_window_getwindata(h->window));
+    }
+    // The visible columns' labels (or names) in on-screen order.
+    static std::vector<std::string> shown(t_param_hub *h, bool names = false)
+    {
+        std::vector<std::string> out;
+        t_jdataview *dv = dataview(h);
+        for (long i = 0, n = jdataview_getnumcolumns(dv); i < n; ++i)
+            if (t_jcolumn *c = jdataview_getnthcolumn(dv, i); c && jcolumn_getvisible(c))
+                out.push_back((names ? jcolumn_getname(c) : jcolumn_getlabel(c))->name);
+        return out;
+    }
+    std::vector<_jpatcher *> patchers_;
+};
+
+TEST_F(ParamWindow, OpensAtTheDefaultRectangleAndKeepsItsLayout)
+{
+    t_param_hub *h = open({number_box("obj-1", "Volume"), number_box("obj-2", "Pan")});
+    ASSERT_NE(h->window, nullptr);
+    object *window = h->window;
+    object *view = param_hub_window_getview(window);
+    ASSERT_NE(view, nullptr);
+    _jpatcher *wp = (_jpatcher *)object_attr_getobj(view, S("patcher"));
+    _rect r = {};
+    jpatcher_get_defrect(wp, &r);
+    EXPECT_EQ(std::vector<double>({r.x, r.y, r.width, r.height}), std::vector<double>({50, 100, 1050, 300}));
+    _rect table = {};
+    jbox_get_patching_rect((_jbox *)param_hub_window_getwindata(window), &table);
+    EXPECT_EQ(table.y, 1);
+    EXPECT_EQ(table.height, 299);
+    EXPECT_EQ(shown(h), (std::vector<std::string>{"", "#", "Name", "Short Name", "Type", "Range", "Visibility",
+                                                  "Unit Style", "I", "Initial Value", "Value"}));
+    EXPECT_EQ(jdataview_getnumrows(dataview(h)), 2);
+    object_method(h, S("show_window"));   // the same window again
+    EXPECT_EQ(h->window, window);
+
+    // closing saves the layout; a saved "Value" then "Name" shows just those
+    object_free(wp);
+    viewtest::pump();
+    EXPECT_EQ(h->window, nullptr);
+    _dictionary *saved = nullptr;
+    ASSERT_EQ(dictionary_read("parameter_window.json", [] { short p = 0; preferences_path(nullptr, 0, &p); return p; }(),
+                              &saved), VEK_ERR_NONE);
+    EXPECT_TRUE(dictionary_hasentry(saved, S("rect")));
+    object_free(saved);
+    std::ofstream(prefs_file()) << "{\"rect\": [60, 110, 800, 250], \"state\": {\"columns\": ["
+                                   "{\"name\": \"parameter_vekval\", \"width\": 120}, {\"name\": \"gone\", \"width\": 5}, "
+                                   "{\"name\": \"parameter_longname\", \"width\": 90}]}}";
+    object_method(h, S("show_window"));
+    viewtest::pump();
+    EXPECT_EQ(shown(h, true), (std::vector<std::string>{"parameter_vekval", "parameter_longname"}));
+    EXPECT_EQ(jcolumn_getwidth(jdataview_getnamedcolumn(dataview(h), S("parameter_longname"))), 90);
+}
+
+TEST_F(ParamWindow, ADamagedFileLeavesTheDefaultsAndIsSaidOnce)
+{
+    std::ofstream(prefs_file()) << "{\"rect\": [1, 2";
+    PostCapture posts;
+    t_param_hub *a = open({number_box("obj-1", "Volume")});
+    t_param_hub *b = open({number_box("obj-1", "Gain")});
+    ASSERT_NE(a->window, nullptr);
+    ASSERT_NE(b->window, nullptr);
+    size_t said = 0;
+    for (const std::string &t : posts.texts())
+        said += t.find("parameter_window.json") != std::string::npos;
+    EXPECT_EQ(said, 1u);
+    EXPECT_EQ(shown(b).size(), 11u);
+}
+
+TEST_F(ParamWindow, SearchKeepsNamesHoldingTheTextAndCommandsFollowThePatcher)
+{
+    t_param_hub *h = open({number_box("obj-1", "Volume"), number_box("obj-2", "volume"),
+                           number_box("obj-3", "Left", "Vol L")});
+    t_jdataview *dv = dataview(h);
+    param_hub_window_performsearch(h->window, "Vol");
+    EXPECT_EQ(jdataview_getnumrows(dv), 2);
+    param_hub_window_performsearch(h->window, "");
+    EXPECT_EQ(jdataview_getnumrows(dv), 3);
+
+    object *window = h->window;
+    EXPECT_TRUE(object_commandenabled(window, S("snapshotpatcher")));
+    EXPECT_TRUE(object_commandenabled(window, S("backtodefault")));
+    EXPECT_TRUE(object_commandenabled(window, S("floatprecision")));
+
+    // a patcher that cannot be saved disables every cell
+    void **rows = jdataview_getallrows(dv);
+    ASSERT_NE(rows, nullptr);
+    object *windata = param_hub_window_getwindata(window);
+    EXPECT_TRUE(object_method(windata, S("getcelleditable"), S("parameter_range"), rows[0]));
+    object_attr_setchar(h->owner, S("cansave"), 0);
+    EXPECT_EQ(object_attr_getlong(windata, S("disabled")), 1);
+    EXPECT_FALSE(object_method(windata, S("getcelleditable"), S("parameter_range"), rows[0]));
+    sysmem_freeptr(rows);
+}
+
+} // namespace
+
+namespace {
+
+std::string mapped_box(const std::string &id, const std::string &name, int index)
+{
+    return "{\"box\": {\"id\": \"" + id + "\", \"vekclass\": \"number\", \"patching_rect\": [10, 10, 50, 22], "
+           "\"parameter_enable\": 1, \"saved_attribute_attributes\": {\"valueof\": {\"parameter_longname\": \"" +
+           name + "\", \"parameter_mapping_index\": " + std::to_string(index) + "}}}}";
+}
+
+std::string cell(object *windata, const char *col, void *row)
+{
+    char text[256] = "";
+    object_method(windata, gensym("getcelltext"), gensym(col), row, text, (void *)256);
+    return text;
+}
+
+} // namespace
+
+// The banks window lists the banks and its edits are undo steps.
+TEST_F(ParamWindow, TheBanksWindowListsBanksAndItsEditsCanBeUndone)
+{
+    t_param_hub *h = open({mapped_box("obj-1", "Volume", 1), mapped_box("obj-2", "Pan", 10)});
+    object_method(h, S("showbankswindow"));
+    viewtest::pump();
+    ASSERT_NE(h->bankswindow, nullptr);
+    object *windata = param_banks_window_getwindata(h->bankswindow);
+    t_jdataview *dv = param_banks_windata_getdataview(windata);
+    ASSERT_EQ(jdataview_getnumrows(dv), 2);
+    void **rows = jdataview_getallrows(dv);
+    ASSERT_NE(rows, nullptr);
+    void *first = rows[0];
+    sysmem_freeptr(rows);
+    EXPECT_EQ(cell(windata, "bankname", first), "Bank 1");
+    EXPECT_EQ(cell(windata, "param1", first), "Volume");
+    EXPECT_EQ(cell(windata, "param2", first), "-");
+
+    atom pan;
+    atom_setsym(&pan, S("Pan"));
+    object_method(windata, S("banks_setvalue"), S("param2"), first, (void *)1, &pan);
+    viewtest::pump();
+    rows = jdataview_getallrows(dv);
+    EXPECT_EQ(cell(windata, "param2", rows[0]), "Pan");
+    sysmem_freeptr(rows);
+    auto *c = (_jpatchercontroller *)jpatcher_get_controller(h->owner);
+    ASSERT_TRUE(jpatchercontroller_canundo(c)) << "the edit is an undo step";
+    jpatchercontroller_undo(c);
+    viewtest::pump();
+    rows = jdataview_getallrows(dv);
+    EXPECT_EQ(cell(windata, "param2", rows[0]), "-");
+    sysmem_freeptr(rows);
+}
+
+// The drawer's Mappings tool in the patcher's own window: the mappings
+// window's view, made once and reused.
+TEST_F(ParamWindow, TheDrawerShowsTheMappingsWindowAndReusesIt)
+{
+    t_param_hub *h = open({number_box("obj-1", "Volume")});
+    object_method(h->owner, S("vis"));
+    viewtest::pump();
+    object *view = (object *)jpatcher_get_firstview(h->owner);
+    ASSERT_NE(view, nullptr);
+    object *dc = (object *)object_attr_getobj(view, S("drawercontroller"));
+    if (!dc)
+        GTEST_SKIP() << "the window has no frame";
+    drawercontroller_mappings(dc);
+    object *shown = (object *)object_attr_getobj(dc, S("activeview"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_STREQ(object_attr_getsym(dc, S("activeviewname"))->name, "Mappings");
+    void *window = nullptr;
+    EXPECT_EQ(object_obex_lookup(shown, S("##mappingswindow##"), &window), VEK_ERR_NONE);
+    EXPECT_EQ(window, parameter_map_getwindow(h->owner));
+    drawercontroller_mappings(dc);
+    EXPECT_EQ(object_attr_getobj(dc, S("activeview")), shown) << "the same view the second time";
+}
