@@ -78,6 +78,7 @@
 #include "ui/widgets/widgets.h"
 #include "ui/colour/colour.h"
 #include "ui/colour/filldemo.h"
+#include "ui/colorpopup/colorpopup.h"
 #include "ui/colour/swatches.h"
 #include "ui/desktop/desktop.h"
 
@@ -249,6 +250,7 @@ const step kMainClasses[] = {
     {"jaudiowrapper_initclass", jaudiowrapper_initclass},
     {"jipcwrapper_initclass", jipcwrapper_initclass},
     {"filldemo_initclass", filldemo_initclass},
+    {"vekcolorpopup_init", vekcolorpopup_init}, /* the colour popup, its boxes, "colorwell" and "coloreditor" */
     {"preferences_startup", preferences_startup},
     {"onecopy_init", nullptr},
     {"bitwrap_init", bitwrap_init},

@@ -1,0 +1,220 @@
+/* The colour well box "colorwell": a swatch of its "color" (or of its
+ * fill when "isfillattr" is set) that opens the colour popup under itself
+ * when clicked in a locked view. The popup talks to it by message and
+ * attribute; the well passes what changed on to its clients:
+ *   "colorchange"          data: an atom array of the colour (r g b a)
+ *   "colorchange_dynamic"  data: the named colour's id
+ *   "colorwell_begintransaction", "colorwell_endtransaction"
+ *   "popuphiding"          the popup closes. */
+#include "ui/colorpopup/colorpopup_internal.h"
+
+#include "graphics/colorattr.h"
+#include "graphics/jgraphics.h"
+#include "graphics/viewcontext.h"
+#include "kernel/atomarray.h"
+#include "kernel/data/dictionary.h"
+#include "patcher/accessors.h"
+#include "patcher/jbox.h"
+#include "style/fillcodec.h"
+
+#include <cstddef>
+
+namespace {
+
+symbol *sym(const char *s) { return gensym(s); }
+
+struct t_colorwell {
+    _jbox box;
+    outlet *out;
+    _jrgba color, color1, color2, pickercolor, bgcolor;
+    char filltype, isfillattr, dynamiccolor_on, dynamiccolor_fillgradient, dynamicenabled, draggable;
+    symbol *captiontext, *colorattrname, *stylemapname, *dynamiccolor, *preview, *dragrole;
+    _fillspec fill;
+};
+
+vekclass *s_class;
+
+void *colorwell_new(symbol *, long argc, atom *argv)
+{
+    _dictionary *d = object_dictionaryarg(argc, argv);
+    if (!d)
+        return nullptr;
+    auto *x = (t_colorwell *)object_alloc(s_class);
+    if (!x)
+        return nullptr;
+    x->color = x->color1 = {1, 1, 1, 1};
+    x->color2 = x->pickercolor = {0, 0, 0, 1};
+    x->bgcolor = {0, 0, 0, 1};
+    x->filltype = x->isfillattr = x->dynamiccolor_on = x->dynamiccolor_fillgradient = x->dynamicenabled = 0;
+    x->draggable = 1;
+    x->captiontext = x->colorattrname = x->stylemapname = x->dynamiccolor = x->preview = x->dragrole = gensym("");
+    x->fill = _fillspec{};
+    if (jbox_new(&x->box, BOXFLAG_DRAWFIRSTIN | BOXFLAG_NOBORDER | BOXFLAG_GROWBOTH, argc, argv) != VEK_ERR_NONE) {
+        object_free(x);
+        return nullptr;
+    }
+    x->box.b_object = (object *)x;
+    x->out = outlet_new(x, nullptr);
+    attr_dictionary_process(x, d);
+    jbox_ready(&x->box);
+    return x;
+}
+
+void colorwell_free(t_colorwell *x)
+{
+    if (object *p = colorpopup_current(); p && colorpopup::popup_owner(p) == (object *)x)
+        object_free(p);
+    jbox_free(&x->box);
+}
+
+void tell_color(t_colorwell *x, const _jrgba &c)
+{
+    atom a[4];
+    atom_setfloat(a, c.red), atom_setfloat(a + 1, c.green), atom_setfloat(a + 2, c.blue), atom_setfloat(a + 3, c.alpha);
+    _atomarray *arr = atomarray_new(4, a);
+    object_notify(x, sym("colorchange"), arr);
+    object_free(arr);
+    outlet_list(x->out, nullptr, 4, a);
+}
+
+void colorwell_updatecolor(t_colorwell *x, symbol *, long ac, atom *av)
+{
+    if (ac < 4)
+        return;
+    const _jrgba c = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3)};
+    if (x->filltype && x->isfillattr) {
+        x->fill.isgradient = 1;
+        x->fill.color1 = x->color1;
+        x->fill.color2 = x->color2;
+    } else {
+        x->color = c;
+        x->fill.isgradient = 0;
+        x->fill.color = c;
+    }
+    jbox_redraw(&x->box);
+    tell_color(x, c);
+}
+
+void colorwell_updatecolor_dynamic(t_colorwell *x, symbol *id)
+{
+    x->dynamiccolor = id ? id : gensym("");
+    x->dynamiccolor_on = 1;
+    jbox_redraw(&x->box);
+    object_notify(x, sym("colorchange_dynamic"), id);
+}
+
+void colorwell_colornotify(t_colorwell *x, symbol *what) { object_notify(x, what, nullptr); }
+void colorwell_picker(t_colorwell *, symbol *, long, atom *) {}
+
+void colorwell_enabledynamiccolor(t_colorwell *x, symbol *name, long on)
+{
+    x->dynamicenabled = 1;
+    x->dynamiccolor = name ? name : gensym("");
+    x->dynamiccolor_on = on ? 1 : 0;
+}
+
+void colorwell_getfill(t_colorwell *x, _fillspec *fs)
+{
+    if (fs)
+        *fs = x->fill;
+}
+
+void colorwell_setfill(t_colorwell *x, const _fillspec *fs)
+{
+    if (!fs)
+        return;
+    x->fill = *fs;
+    jbox_redraw(&x->box);
+}
+
+/* "set" with a fill dictionary (and whether to store it). */
+void colorwell_set(t_colorwell *x, symbol *, long ac, atom *av)
+{
+    if (ac < 1 || atom_gettype(av) != ATOM_OBJ)
+        return;
+    auto *d = (_dictionary *)atom_getobj(av);
+    if (!d || object_classname(d) != sym("dictionary"))
+        return;
+    fillspec_fromdictionary(d, &x->fill);
+    x->filltype = x->fill.isgradient ? 1 : 0;
+    x->color = x->fill.color;
+    x->color1 = x->fill.color1;
+    x->color2 = x->fill.color2;
+    jbox_redraw(&x->box);
+}
+
+void colorwell_paint(t_colorwell *x, object *view)
+{
+    t_jgraphics *g = (t_jgraphics *)patcherview_get_jgraphics(view);
+    _rect r;
+    if (!g || jbox_get_rect_for_view(&x->box, view, &r) != VEK_ERR_NONE)
+        return;
+    jgraphics_set_source_jrgba(g, &x->color);
+    jgraphics_rectangle(g, 0, 0, r.width, r.height);
+    jgraphics_fill(g);
+}
+
+void colorwell_mousedown(t_colorwell *x, object *view, _pt, long)
+{
+    if (!view || !patcherview_get_locked(view))
+        return;
+    _rect r;
+    jbox_get_rect_for_view(&x->box, view, &r);
+    double sx = 0, sy = 0;
+    patcherview_canvas_to_screen(view, r.x, r.y, &sx, &sy);
+    const _rect screen = {sx, sy, r.width, r.height};
+    const long flags = COLORPOPUP_CAPTIONS | (x->isfillattr ? COLORPOPUP_FILL : 0) |
+                       (x->dynamicenabled ? COLORPOPUP_DYNAMIC : 0) |
+                       (x->dynamiccolor_fillgradient ? COLORPOPUP_GRADIENT_ON_LEAVE : 0);
+    colorpopup_open((object *)x, 0, flags, view, &screen);
+}
+
+} // namespace
+
+namespace colorpopup {
+
+void colorwell_initclass()
+{
+    if (s_class)
+        return;
+    vekclass *c = class_new("colorwell", (method)colorwell_new, (method)colorwell_free, sizeof(t_colorwell), nullptr,
+                            ATOM_GIMME, 0L);
+    class_setflags(c, CLASS_FLAG_BOX);
+    jbox_initclass(c, 0);
+    for (auto [n, off] : {std::pair<const char *, size_t>{"color", offsetof(t_colorwell, color)},
+                          {"color1", offsetof(t_colorwell, color1)},
+                          {"color2", offsetof(t_colorwell, color2)},
+                          {"pickercolor", offsetof(t_colorwell, pickercolor)},
+                          {"bgcolor", offsetof(t_colorwell, bgcolor)}}) {
+        class_addattr(c, attr_offset_array_new(n, sym("float64"), 4, 0, nullptr, (method)jgraphics_attr_setrgba, -1,
+                                               (long)off));
+        class_attr_addattr_parse(c, n, "style", sym("symbol"), 0, "rgba");
+    }
+    for (auto [n, off] : {std::pair<const char *, size_t>{"filltype", offsetof(t_colorwell, filltype)},
+                          {"isfillattr", offsetof(t_colorwell, isfillattr)},
+                          {"dynamiccolor_on", offsetof(t_colorwell, dynamiccolor_on)},
+                          {"dynamiccolor_fillgradient", offsetof(t_colorwell, dynamiccolor_fillgradient)},
+                          {"draggable", offsetof(t_colorwell, draggable)}})
+        class_addattr(c, attr_offset_new(n, sym("char"), 0, nullptr, nullptr, (long)off));
+    for (auto [n, off] : {std::pair<const char *, size_t>{"captiontext", offsetof(t_colorwell, captiontext)},
+                          {"colorattrname", offsetof(t_colorwell, colorattrname)},
+                          {"stylemapname", offsetof(t_colorwell, stylemapname)},
+                          {"dynamiccolor", offsetof(t_colorwell, dynamiccolor)},
+                          {"preview", offsetof(t_colorwell, preview)},
+                          {"dragrole", offsetof(t_colorwell, dragrole)}})
+        class_addattr(c, attr_offset_new(n, sym("symbol"), 0, nullptr, nullptr, (long)off));
+    class_addmethod(c, (method)colorwell_updatecolor, "updatecolor", ATOM_GIMME, 0L);
+    class_addmethod(c, (method)colorwell_updatecolor_dynamic, "updatecolor_dynamic", ATOM_CANT, 0L);
+    class_addmethod(c, (method)colorwell_colornotify, "colornotify", ATOM_CANT, 0L);
+    class_addmethod(c, (method)colorwell_picker, "picker", ATOM_GIMME, 0L);
+    class_addmethod(c, (method)colorwell_enabledynamiccolor, "enabledynamiccolor", ATOM_SYM, ATOM_LONG, 0L);
+    class_addmethod(c, (method)colorwell_set, "set", ATOM_GIMME, 0L);
+    class_addmethod(c, (method)colorwell_getfill, "getfill", ATOM_CANT, 0L);
+    class_addmethod(c, (method)colorwell_setfill, "setfill", ATOM_CANT, 0L);
+    class_addmethod(c, (method)colorwell_paint, "paint", ATOM_CANT, 0L);
+    class_addmethod(c, (method)colorwell_mousedown, "mousedown", ATOM_CANT, 0L);
+    class_register(sym("box"), c);
+    s_class = c;
+}
+
+} // namespace colorpopup

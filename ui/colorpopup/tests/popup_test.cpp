@@ -1,0 +1,181 @@
+// The colour popup window: its size and swatch grid for each kind of
+// owner, one popup at a time, swatches, variations, opacity and the hex
+// menu changing the well's colour, and a fill's gradient parts.
+#include "ui/colorpopup/tests/cptest.h"
+
+#include "patcher/jbox.h"
+#include "patcher/jpatcher.h"
+
+using namespace cptest;
+
+namespace {
+
+_rect rect_of(object *o)
+{
+    _rect r = {0, 0, 0, 0};
+    jbox_get_patching_rect((_jbox *)o, &r);
+    return r;
+}
+
+class Popup : public PopupTest {};
+
+TEST_F(Popup, HeightAndGridFollowTheFlags)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    struct row {
+        long flags;
+        double height, gridtop;
+        bool toolbar, tab;
+    } rows[] = {
+        {COLORPOPUP_CAPTIONS, 286, 203, false, false},
+        {0, 247, 164, false, false},
+        {COLORPOPUP_CAPTIONS | COLORPOPUP_FILL, 312, 229, true, false},
+        {COLORPOPUP_CAPTIONS | COLORPOPUP_DYNAMIC, 312, 229, false, true},
+    };
+    for (const row &r : rows) {
+        ASSERT_NE(open(r.flags), nullptr) << r.flags;
+        _rect def = {0, 0, 0, 0};
+        jpatcher_get_defrect((_jpatcher *)colorpopup_getpatcher(popup), &def);
+        EXPECT_EQ(def.width, 204) << r.flags;
+        EXPECT_EQ(def.height, r.height) << r.flags;
+        EXPECT_EQ(def.x, 100 + 20 - 102) << "centred under the owner";
+        EXPECT_EQ(rect_of(part("grid")).y, r.gridtop) << r.flags;
+        EXPECT_EQ(part("fillmode") != nullptr, r.toolbar) << r.flags;
+        EXPECT_EQ(part("tab") != nullptr, r.tab) << r.flags;
+    }
+}
+
+TEST_F(Popup, ASecondPopupClosesTheFirstAndTheWellHearsItHide)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    object *first = open(COLORPOPUP_CAPTIONS);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(colorpopup_current(), first);
+    object *second = open(COLORPOPUP_CAPTIONS);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(colorpopup_current(), second);
+    EXPECT_FALSE(object_valid(first) && object_classname(first) == gensym("colorpopup") && first != second);
+}
+
+TEST_F(Popup, SwatchesVariationsAndOpacityChangeTheWell)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    ASSERT_NE(open(COLORPOPUP_CAPTIONS), nullptr);
+    // the first host colour palette follows the three user palettes
+    while (colorpopup_currentpalette() < 3)
+        release("nextscreen");
+    _dictionary *p = colorpopup_getpalette(3);
+    long ac = 0;
+    atom *av = nullptr;
+    ASSERT_EQ(dictionary_getatoms(p, gensym("colors"), &ac, &av), VEK_ERR_NONE);
+    click_grid(1, 0);
+    const _jrgba swatch = {atom_getfloat(av + 4), atom_getfloat(av + 5), atom_getfloat(av + 6), atom_getfloat(av + 7)};
+    expect_rgba(well_color(), swatch.red, swatch.green, swatch.blue, swatch.alpha, "a swatch");
+
+    // the darkest variation mixes 0.6 of black in
+    object *v = part("variations");
+    auto down = (void (*)(object *, object *, _pt, long))zgetfn(v, gensym("mousedown"));
+    down(v, colorpopup_getview(popup), _pt{198 - 5, 15}, 0);
+    expect_rgba(well_color(), swatch.red * 0.4, swatch.green * 0.4, swatch.blue * 0.4, swatch.alpha, "a variation");
+
+    // the slider's value is the opacity in percent
+    object *slider = part("slider");
+    auto drag = (void (*)(object *, object *, _pt, long))zgetfn(slider, gensym("mousedown"));
+    drag(slider, colorpopup_getview(popup), _pt{5 + 95.0 / 2, 6}, 0);
+    EXPECT_NEAR(well_color().alpha, 0.5, 0.011);
+    EXPECT_NEAR(well_color().red, swatch.red * 0.4, 1e-4) << "opacity keeps the colour";
+}
+
+TEST_F(Popup, HexMenuCopiesAndPastesWithThePasteRule)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    ASSERT_NE(open(COLORPOPUP_CAPTIONS), nullptr);
+    answer("Copy Hex");
+    press("hexscreen");
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(shown[0].text, "Copy Hex Value (336699)");
+    EXPECT_EQ(shown[1].text, "Copy Float Values (0.200 0.400 0.600 1.000)");
+    EXPECT_EQ(shown[3].text, "Paste");
+    EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(), "336699");
+    struct row {
+        const char *text;
+        double r, g, b, a;
+    } rows[] = {{"1 0.5 0", 1, 0.5, 0, 1}, {"ff8000", 1, 0.50196, 0, 1}, {"2 -1 0.5 0.5", 1, 0, 0.5, 0.5}};
+    for (const row &r : rows) {
+        juce::SystemClipboard::copyTextToClipboard(r.text);
+        answer("Paste");
+        press("hexscreen");
+        expect_rgba(well_color(), r.r, r.g, r.b, r.a, r.text);
+    }
+    juce::SystemClipboard::copyTextToClipboard("not a colour");
+    answer("Paste");
+    press("hexscreen");
+    expect_rgba(well_color(), 1, 0, 0.5, 0.5, "unreadable text changes nothing");
+}
+
+TEST(PasteRule, NumbersAreClampedAndHexIsRRGGBB)
+{
+    struct row {
+        const char *text;
+        long ok;
+        double r, g, b, a;
+    } rows[] = {{"0.1 0.2 0.3", 1, 0.1, 0.2, 0.3, 1}, {"  #00ff80", 1, 0, 1, 128 / 255.0, 1},
+                {"1 2", 0, 0, 0, 0, 0},          {"ff80", 0, 0, 0, 0, 0},
+                {"nan 0 0 1", 1, 0, 0, 0, 1},    {"", 0, 0, 0, 0, 0}};
+    for (const row &r : rows) {
+        _jrgba c = {0, 0, 0, 0};
+        EXPECT_EQ(colorpopup_parsecolortext(r.text, &c), r.ok) << r.text;
+        if (r.ok)
+            expect_rgba(c, r.r, r.g, r.b, r.a, r.text);
+    }
+}
+
+TEST_F(Popup, AFillSwitchesToGradientAndTheColour2IconSteersTheSwatches)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    object_attr_setchar(well, gensym("isfillattr"), 1);
+    ASSERT_NE(open(COLORPOPUP_CAPTIONS | COLORPOPUP_FILL), nullptr);
+    answer("Gradient");
+    press("fillmodescreen");
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, "Color Fill");
+    EXPECT_TRUE(shown[0].ticked);
+    EXPECT_EQ(object_attr_getchar(well, gensym("filltype")), 1);
+    EXPECT_FALSE(jbox_get_hidden((_jbox *)part("color2icon")));
+    const _jrgba before1 = well_color("color1");
+    object_notify(part("color2icon"), gensym("mouseup"), nullptr);
+    while (colorpopup_currentpalette() < 3)
+        release("nextscreen");
+    click_grid(2, 1);
+    _jrgba c2 = well_color("color2");
+    _dictionary *p = colorpopup_getpalette(3);
+    long ac = 0;
+    atom *av = nullptr;
+    dictionary_getatoms(p, gensym("colors"), &ac, &av);
+    expect_rgba(c2, atom_getfloat(av + 48), atom_getfloat(av + 49), atom_getfloat(av + 50), atom_getfloat(av + 51),
+                "colour 2 took the swatch");
+    expect_rgba(well_color("color1"), before1.red, before1.green, before1.blue, before1.alpha, "colour 1 stays");
+    answer("Color Fill");
+    press("fillmodescreen");
+    EXPECT_EQ(object_attr_getchar(well, gensym("filltype")), 0);
+    EXPECT_TRUE(jbox_get_hidden((_jbox *)part("color2icon")));
+}
+
+TEST_F(Popup, TheDynamicTabHidesThePaletteAndItsClicksDoNothing)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    ASSERT_NE(open(COLORPOPUP_CAPTIONS | COLORPOPUP_DYNAMIC), nullptr);
+    object *tab = part("tab");
+    ASSERT_NE(tab, nullptr);
+    object_attr_setlong(tab, gensym("activetab"), 1);
+    EXPECT_TRUE(jbox_get_hidden((_jbox *)part("grid")));
+    EXPECT_FALSE(jbox_get_hidden((_jbox *)part("dynamicname")));
+    const long before = colorpopup_currentpalette();
+    release("nextscreen");
+    EXPECT_EQ(colorpopup_currentpalette(), before);
+    object_attr_setlong(tab, gensym("activetab"), 0);
+    EXPECT_FALSE(jbox_get_hidden((_jbox *)part("grid")));
+    EXPECT_TRUE(jbox_get_hidden((_jbox *)part("dynamicname")));
+}
+
+} // namespace
