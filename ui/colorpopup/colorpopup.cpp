@@ -800,6 +800,10 @@ void colorpopup_show(t_colorpopup *x, symbol *, long argc, atom *argv)
         make_toolbar(x);
     if (x->dynamicmode)
         make_dynamicboxes(x);
+    /* the click areas take the clicks on their labels */
+    for (auto &b : *x->boxes)
+        if (b.first.size() > 6 && b.first.compare(b.first.size() - 6, 6, "screen") == 0)
+            jbox_bringtofront(b.second);
     setpalette(x);
     updatepalette(x);
     updatetoolbar(x);

@@ -7,4 +7,5 @@ void vekcolorpopup_init(void)
     colorpopup::colorwell_initclass();
     colorpopup::popup_initclass();
     coloreditor_initclass();
+    colorpopup::colourcell_install();
 }

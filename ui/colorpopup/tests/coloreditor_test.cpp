@@ -11,6 +11,10 @@
 #include "style/jcolor.h"
 #include "style/style.h"
 #include "tests/support/posts.h"
+#include "ui/inspector/inspector.h"
+
+#include <functional>
+#include <typeinfo>
 
 #include <fstream>
 
@@ -143,6 +147,53 @@ TEST_F(ColorEditor, NamesThatLeaveTheFolderAndDamagedFilesChangeNothing)
     expect_rgba(row("ce_test"), 0.5, 0.5, 0.5, 1, "unchanged");
     EXPECT_EQ(coloreditor_loadcolorfile("../broken.vekcolors"), -1);
     EXPECT_FALSE(posts.lines().empty()) << "refusals are said";
+}
+
+} // namespace
+
+namespace {
+
+class ColorEditorWindow : public ColorEditor {};
+
+// The window shows its rows: the setting and value columns are visible and
+// a colour row's value is a colour cell.
+TEST_F(ColorEditorWindow, InterfaceColorsShowsItsColumnsAndColourCells)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    coloreditor_open();
+    juce::Component *window = nullptr;
+    vektest::run_until([&] {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); i++)
+            if (juce::Desktop::getInstance().getComponent(i)->getName() == "Interface Colors")
+                window = juce::Desktop::getInstance().getComponent(i);
+        return window != nullptr;
+    });
+    ASSERT_NE(window, nullptr);
+    std::function<juce::TableListBox *(juce::Component *)> find = [&](juce::Component *c) -> juce::TableListBox * {
+        if (auto *t = dynamic_cast<juce::TableListBox *>(c))
+            return t;
+        for (int i = 0; i < c->getNumChildComponents(); i++)
+            if (juce::TableListBox *t = find(c->getChildComponent(i)))
+                return t;
+        return nullptr;
+    };
+    juce::TableListBox *table = find(window);
+    ASSERT_NE(table, nullptr);
+    juce::TableHeaderComponent &header = table->getHeader();
+    EXPECT_EQ(header.getNumColumns(true), 2) << "setting and value; the attribute name column stays hidden";
+    object *single = singleinspector_new(coloreditor_get());
+    EXPECT_EQ(object_attr_getfloat(singleinspector_getinspector(single), gensym("name_width")), 260);
+    EXPECT_EQ(jpatcher_get_title(singleinspector_getpatcher(single)), gensym("Interface Colors"));
+    EXPECT_EQ(object_attr_getsym(singleinspector_getpatcher(single), gensym("toolbarid")), gensym("coloreditorwindow"));
+    int colourcells = 0;
+    std::function<void(juce::Component *)> count = [&](juce::Component *c) {
+        colourcells += std::string(typeid(*c).name()).find("ColourCell") != std::string::npos;
+        for (int i = 0; i < c->getNumChildComponents(); i++)
+            count(c->getChildComponent(i));
+    };
+    count(table);
+    EXPECT_GT(colourcells, 0);
+    object_free(single);
 }
 
 } // namespace

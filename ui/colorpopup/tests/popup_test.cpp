@@ -5,6 +5,7 @@
 
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
+#include "ui/patcherview/boxhittest.h"
 
 using namespace cptest;
 
@@ -42,6 +43,25 @@ TEST_F(Popup, HeightAndGridFollowTheFlags)
         EXPECT_EQ(rect_of(part("grid")).y, r.gridtop) << r.flags;
         EXPECT_EQ(part("fillmode") != nullptr, r.toolbar) << r.flags;
         EXPECT_EQ(part("tab") != nullptr, r.tab) << r.flags;
+    }
+}
+
+TEST_F(Popup, ClickAreasLieOverTheirLabels)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    ASSERT_NE(open(COLORPOPUP_CAPTIONS), nullptr);
+    const std::pair<const char *, const char *> pairs[] = {{"next", "nextscreen"},
+                                                           {"previous", "previousscreen"},
+                                                           {"palettename", "palettescreen"},
+                                                           {"hexlabel", "hexscreen"},
+                                                           {"variationlabel", "variationscreen"}};
+    for (auto [label, screen] : pairs) {
+        const _rect r = rect_of(part(label));
+        long hit = 0, index = 0;
+        _jbox *b = nullptr;
+        jpatcher_hittest((_jpatcher *)colorpopup_getpatcher(popup), colorpopup_getview(popup), &hit, &b, &index,
+                         r.x + r.width / 2, r.y + r.height / 2);
+        EXPECT_EQ((object *)b, part(screen)) << label;
     }
 }
 
