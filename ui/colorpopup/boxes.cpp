@@ -28,6 +28,7 @@
 #include "ui/windows/jkeyboard.h"
 #include "kernel/atomarray.h"
 #include "kernel/data/dictionary.h"
+#include "kernel/files/path.h"
 #include "patcher/jbox.h"
 
 #include <algorithm>
@@ -57,6 +58,23 @@ _jrgba info_color(long ac, const atom *av, long first)
     return c;
 }
 
+double clamp01(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
+
+std::vector<std::string> folder_names(short folder)
+{
+    std::vector<std::string> names;
+    void *f = folder ? path_openfolder(folder) : nullptr;
+    if (!f)
+        return names;
+    char name[VEK_FILENAME_MAX];
+    t_fourcc type = 0;
+    while (path_foldernextfile(f, &type, name, 0))
+        names.push_back(name);
+    path_closefolder(f);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void notify_info(void *x, const char *msg, const atom *info)
 {
     _atomarray *a = atomarray_new(INFO_COUNT, info);
@@ -71,8 +89,6 @@ namespace {
 using namespace colorpopup;
 
 symbol *sym(const char *s) { return gensym(s); }
-
-double clamp01(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
 
 _jrgba hsv(double h, double s, double v)
 {
@@ -194,35 +210,28 @@ void load_palette(t_swatchbox *x, _dictionary *d)
 
 void *swatchbox_new(kind what, long argc, atom *argv)
 {
-    _dictionary *d = object_dictionaryarg(argc, argv);
-    if (!d)
-        return nullptr;
-    auto *x = (t_swatchbox *)object_alloc(s_classes[what]);
+    auto *x = new_box<t_swatchbox>(
+        s_classes[what], argc, argv, BOXFLAG_DRAWFIRSTIN | BOXFLAG_NOBORDER | BOXFLAG_GROWBOTH,
+        [what](t_swatchbox *x) {
+            x->what = what;
+            x->color = x->shown = {1, 1, 1, 1};
+            x->brightness = 0.9, x->linewidth = 1, x->min = 0, x->max = 0.6;
+            x->count = 5, x->rows = 3, x->columns = 10, x->selected = what == GRID ? -1 : 0;
+            x->transform = sym(kTransforms[0]);
+            x->palette = nullptr;
+            x->swatches = new std::vector<_jrgba>();
+            x->filled = new std::vector<char>();
+        },
+        [](t_swatchbox *x) {
+            x->out1 = outlet_new(x, nullptr);
+            x->out0 = outlet_new(x, nullptr);
+        });
     if (!x)
         return nullptr;
-    x->what = what;
-    x->color = x->shown = {1, 1, 1, 1};
-    x->brightness = 0.9, x->linewidth = 1, x->min = 0, x->max = 0.6;
-    x->count = 5, x->rows = 3, x->columns = 10, x->selected = what == GRID ? -1 : 0;
-    x->transform = sym(kTransforms[0]);
-    x->palette = nullptr;
-    x->swatches = new std::vector<_jrgba>();
-    x->filled = new std::vector<char>();
-    if (jbox_new(&x->box, BOXFLAG_DRAWFIRSTIN | BOXFLAG_NOBORDER | BOXFLAG_GROWBOTH, argc, argv) != VEK_ERR_NONE) {
-        delete x->swatches;
-        delete x->filled;
-        object_free(x);
-        return nullptr;
-    }
-    x->box.b_object = (object *)x;
-    x->out1 = outlet_new(x, nullptr);
-    x->out0 = outlet_new(x, nullptr);
-    attr_dictionary_process(x, d);
     x->count = std::clamp(x->count, 1L, 64L);
     x->rows = std::clamp(x->rows, 1L, 64L);
     x->columns = std::clamp(x->columns, 1L, 64L);
     load_palette(x, nullptr);
-    jbox_ready(&x->box);
     return x;
 }
 
@@ -499,24 +508,16 @@ vekclass *s_slider;
 
 void *slider_new(symbol *, long argc, atom *argv)
 {
-    _dictionary *d = object_dictionaryarg(argc, argv);
-    if (!d)
-        return nullptr;
-    auto *x = (t_slider *)object_alloc(s_slider);
-    if (!x)
-        return nullptr;
-    x->size = 128, x->thickness = 50, x->knobshape = 0, x->value = 0;
-    x->bgcolor = {0.2, 0.2, 0.2, 1};
-    x->knobcolor = {0.6, 0.6, 0.6, 1};
-    if (jbox_new(&x->box, BOXFLAG_DRAWFIRSTIN | BOXFLAG_NOBORDER | BOXFLAG_GROWBOTH, argc, argv) != VEK_ERR_NONE) {
-        object_free(x);
-        return nullptr;
-    }
-    x->box.b_object = (object *)x;
-    x->out = outlet_new(x, nullptr);
-    attr_dictionary_process(x, d);
-    x->size = std::max(1L, x->size);
-    jbox_ready(&x->box);
+    auto *x = new_box<t_slider>(
+        s_slider, argc, argv, BOXFLAG_DRAWFIRSTIN | BOXFLAG_NOBORDER | BOXFLAG_GROWBOTH,
+        [](t_slider *x) {
+            x->size = 128, x->thickness = 50, x->knobshape = 0, x->value = 0;
+            x->bgcolor = {0.2, 0.2, 0.2, 1};
+            x->knobcolor = {0.6, 0.6, 0.6, 1};
+        },
+        [](t_slider *x) { x->out = outlet_new(x, nullptr); });
+    if (x)
+        x->size = std::max(1L, x->size);
     return x;
 }
 
@@ -626,21 +627,9 @@ vekclass *s_clickscreen;
 
 void *clickscreen_new(symbol *, long argc, atom *argv)
 {
-    _dictionary *d = object_dictionaryarg(argc, argv);
-    if (!d)
-        return nullptr;
-    auto *x = (t_clickscreen *)object_alloc(s_clickscreen);
-    if (!x)
-        return nullptr;
-    x->listener = nullptr;
-    if (jbox_new(&x->box, BOXFLAG_NOBORDER | BOXFLAG_GROWBOTH, argc, argv) != VEK_ERR_NONE) {
-        object_free(x);
-        return nullptr;
-    }
-    x->box.b_object = (object *)x;
-    attr_dictionary_process(x, d);
-    jbox_ready(&x->box);
-    return x;
+    return new_box<t_clickscreen>(
+        s_clickscreen, argc, argv, BOXFLAG_NOBORDER | BOXFLAG_GROWBOTH, [](t_clickscreen *x) { x->listener = nullptr; },
+        [](t_clickscreen *) {});
 }
 
 void clickscreen_free(t_clickscreen *x) { jbox_free(&x->box); }

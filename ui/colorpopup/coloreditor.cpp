@@ -28,6 +28,8 @@
 
 namespace {
 
+using colorpopup::clamp01;
+
 symbol *sym(const char *s) { return gensym(s); }
 
 struct t_coloreditor {
@@ -40,8 +42,6 @@ std::set<symbol *> *s_attrs;            /* attribute names the class has */
 std::vector<symbol *> *s_order;         /* in the order they were added */
 std::map<symbol *, symbol *> *s_offmap; /* "%s_off" -> id */
 std::set<symbol *> *s_styleattrs;
-
-double clamp01(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
 
 t_vek_err answer(long *ac, atom **av, const _jrgba *c)
 {
@@ -375,21 +375,10 @@ long coloreditor_loadcolorfile(const char *name)
 long coloreditor_getcolorfiles(symbol ***names)
 {
     std::vector<symbol *> found;
-    for (short f : {interfaces_folder(), coloreditor_savefolder()}) {
-        void *folder = f ? path_openfolder(f) : nullptr;
-        if (!folder)
-            continue;
-        std::vector<std::string> here;
-        char name[VEK_FILENAME_MAX];
-        t_fourcc type = 0;
-        while (path_foldernextfile(folder, &type, name, 0))
-            if (coloreditor_filefilter(name))
-                here.push_back(name);
-        path_closefolder(folder);
-        std::sort(here.begin(), here.end());
-        for (const std::string &s : here)
-            found.push_back(gensym(s.c_str()));
-    }
+    for (short f : {interfaces_folder(), coloreditor_savefolder()})
+        for (const std::string &s : colorpopup::folder_names(f))
+            if (coloreditor_filefilter(s.c_str()))
+                found.push_back(gensym(s.c_str()));
     *names = (symbol **)sysmem_newptr((long)sizeof(symbol *) * (long)std::max<size_t>(1, found.size()));
     std::copy(found.begin(), found.end(), *names);
     return (long)found.size();

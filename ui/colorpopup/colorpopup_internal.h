@@ -1,10 +1,43 @@
 /* What the files of the colour popup share. */
 #pragma once
 #include "ui/colorpopup/colorpopup.h"
+#include "patcher/jbox.h"
+
+#include <string>
+#include <vector>
 
 namespace colorpopup {
 
 enum { INFO_COUNT = 11 };
+
+/* A colour component: finite and within 0 to 1. */
+double clamp01(double v);
+/* The names of a folder's files, sorted. */
+std::vector<std::string> folder_names(short folder);
+
+/* A box of class c made from its dictionary of attributes (none: no box):
+ * defaults(x) before the box is set up, outlets(x) after, then the
+ * attributes. */
+template <typename T, typename Defaults, typename Outlets>
+T *new_box(vekclass *c, long argc, atom *argv, long flags, Defaults defaults, Outlets outlets)
+{
+    _dictionary *d = object_dictionaryarg(argc, argv);
+    if (!d)
+        return nullptr;
+    auto *x = (T *)object_alloc(c);
+    if (!x)
+        return nullptr;
+    defaults(x);
+    if (jbox_new(&x->box, flags, argc, argv) != VEK_ERR_NONE) {
+        object_free(x);
+        return nullptr;
+    }
+    x->box.b_object = (object *)x;
+    outlets(x);
+    attr_dictionary_process(x, d);
+    jbox_ready(&x->box);
+    return x;
+}
 
 /* 11 atoms of colour information: c, shown, the transformation, index, amount. */
 void info_set(atom *info, const _jrgba &c, const _jrgba &shown, symbol *transform, long index, double amount);

@@ -36,28 +36,19 @@ vekclass *s_class;
 
 void *colorwell_new(symbol *, long argc, atom *argv)
 {
-    _dictionary *d = object_dictionaryarg(argc, argv);
-    if (!d)
-        return nullptr;
-    auto *x = (t_colorwell *)object_alloc(s_class);
-    if (!x)
-        return nullptr;
-    x->color = x->color1 = {1, 1, 1, 1};
-    x->color2 = x->pickercolor = {0, 0, 0, 1};
-    x->bgcolor = {0, 0, 0, 1};
-    x->filltype = x->isfillattr = x->dynamiccolor_on = x->dynamiccolor_fillgradient = x->dynamicenabled = 0;
-    x->draggable = 1;
-    x->captiontext = x->colorattrname = x->stylemapname = x->dynamiccolor = x->preview = x->dragrole = gensym("");
-    x->fill = _fillspec{};
-    if (jbox_new(&x->box, BOXFLAG_DRAWFIRSTIN | BOXFLAG_NOBORDER | BOXFLAG_GROWBOTH, argc, argv) != VEK_ERR_NONE) {
-        object_free(x);
-        return nullptr;
-    }
-    x->box.b_object = (object *)x;
-    x->out = outlet_new(x, nullptr);
-    attr_dictionary_process(x, d);
-    jbox_ready(&x->box);
-    return x;
+    return colorpopup::new_box<t_colorwell>(
+        s_class, argc, argv, BOXFLAG_DRAWFIRSTIN | BOXFLAG_NOBORDER | BOXFLAG_GROWBOTH,
+        [](t_colorwell *x) {
+            x->color = x->color1 = {1, 1, 1, 1};
+            x->color2 = x->pickercolor = {0, 0, 0, 1};
+            x->bgcolor = {0, 0, 0, 1};
+            x->filltype = x->isfillattr = x->dynamiccolor_on = x->dynamiccolor_fillgradient = x->dynamicenabled = 0;
+            x->draggable = 1;
+            x->captiontext = x->colorattrname = x->stylemapname = x->dynamiccolor = x->preview = x->dragrole =
+                gensym("");
+            x->fill = _fillspec{};
+        },
+        [](t_colorwell *x) { x->out = outlet_new(x, nullptr); });
 }
 
 void colorwell_free(t_colorwell *x)

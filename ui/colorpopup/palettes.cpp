@@ -51,8 +51,6 @@ void warn_once(const char *what, const char *name)
     object_error(nullptr, "colour palettes: %s %s is damaged or not a palette, skipped", what, name ? name : "");
 }
 
-double clamp01(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
-
 _dictionary *as_dict(atom *a)
 {
     if (atom_gettype(a) != ATOM_OBJ)
@@ -369,17 +367,7 @@ long colorpopup_exportpalettefile(_dictionary *palette, const char *filename, sh
 
 void colorpopup_readpalettesfromfolder(short folder)
 {
-    void *f = path_openfolder(folder);
-    if (!f)
-        return;
-    std::vector<std::string> names;
-    char name[VEK_FILENAME_MAX];
-    t_fourcc type = 0;
-    while (path_foldernextfile(f, &type, name, 0))
-        names.push_back(name);
-    path_closefolder(f);
-    std::sort(names.begin(), names.end());
-    for (const std::string &n : names) {
+    for (const std::string &n : folder_names(folder)) {
         if (n.find(".vekpat") != std::string::npos)
             colorpopup_readpalette(n.c_str(), folder);
         else if (n.find(".vekpalette") != std::string::npos)
