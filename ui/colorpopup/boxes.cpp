@@ -60,6 +60,12 @@ _jrgba info_color(long ac, const atom *av, long first)
 
 double clamp01(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
 
+bool plain_name(const char *name)
+{
+    return name && *name && !std::strchr(name, '/') && !std::strchr(name, '\\') && std::strcmp(name, "..") != 0 &&
+           std::strcmp(name, ".") != 0;
+}
+
 std::vector<std::string> folder_names(short folder)
 {
     std::vector<std::string> names;

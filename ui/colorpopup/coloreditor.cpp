@@ -29,6 +29,7 @@
 namespace {
 
 using colorpopup::clamp01;
+using colorpopup::plain_name;
 
 symbol *sym(const char *s) { return gensym(s); }
 
@@ -209,12 +210,6 @@ short folder_of(const char *name, short *cache)
 short s_interfaces = 0, s_savefolder = 0;
 
 short interfaces_folder() { return folder_of("interfaces", &s_interfaces); }
-
-bool plain_name(const char *name)
-{
-    return name && *name && !std::strchr(name, '/') && !std::strchr(name, '\\') && std::strcmp(name, "..") != 0 &&
-           std::strcmp(name, ".") != 0;
-}
 
 void editor_savecolors(t_coloreditor *)
 {

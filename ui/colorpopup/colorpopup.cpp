@@ -743,8 +743,10 @@ void colorpopup_free(t_colorpopup *x)
     for (auto &b : *x->boxes)
         object_detach_byptr(x, jbox_get_object(b.second));
     x->boxes->clear();
-    if (view)
+    if (view) {
         object_detach_byptr(x, view);
+        object_free(view);
+    }
     if (patcher)
         object_free(patcher);
     delete x->boxes;
@@ -918,7 +920,6 @@ void colorpopup_notify(t_colorpopup *x, symbol *, symbol *msg, void *sender, voi
     if (sender == x->view && x->view) {
         if (m == "attr_modified" && data && attr_getname(data) == sym("visible") &&
             !object_attr_getchar(x->view, sym("visible"))) {
-            x->patcher = nullptr;
             defer_low(x, (method)object_free, nullptr, 0, nullptr);
         }
         return;

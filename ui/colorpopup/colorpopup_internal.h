@@ -12,6 +12,8 @@ enum { INFO_COUNT = 11 };
 
 /* A colour component: finite and within 0 to 1. */
 double clamp01(double v);
+/* A single file name: no separator, not ".", ".." or empty. */
+bool plain_name(const char *name);
 /* The names of a folder's files, sorted. */
 std::vector<std::string> folder_names(short folder);
 

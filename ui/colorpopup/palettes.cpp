@@ -351,8 +351,12 @@ long colorpopup_importpalettefile(const char *filename, short folder)
 
 long colorpopup_exportpalettefile(_dictionary *palette, const char *filename, short folder)
 {
-    if (!palette || !filename || !*filename)
+    if (!palette)
         return -1;
+    if (!plain_name(filename)) {
+        object_error(nullptr, "export: %s can't name a palette file", filename ? filename : "");
+        return -1;
+    }
     _dictionary *copy = dictionary_clone(palette);
     std::string label = filename;
     if (size_t dot = label.rfind('.'); dot != std::string::npos && dot > 0)

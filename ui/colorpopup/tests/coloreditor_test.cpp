@@ -11,6 +11,7 @@
 #include "style/jcolor.h"
 #include "style/style.h"
 #include "tests/support/posts.h"
+#include "environment/questions.h"
 #include "ui/inspector/inspector.h"
 
 #include <functional>
@@ -39,6 +40,16 @@ std::string setting(object *o, const char *attr, const char *name)
     std::string s = text ? text : "";
     sysmem_freeptr(text);
     sysmem_freeptr(av);
+    return s;
+}
+
+std::string save_folder()
+{
+    char path[512] = "";
+    path_toabsolutesystempath(coloreditor_savefolder(), "", path);
+    std::string s = path;
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
     return s;
 }
 
@@ -134,14 +145,37 @@ TEST_F(ColorEditor, AColourFileRestoresEveryColourAndSkipsUnknownKeys)
     EXPECT_NE(std::find(listed.begin(), listed.end(), "other.vekcolors"), listed.end());
 }
 
+TEST_F(ColorEditor, SaveColorsAsksForTheNameAndRefusesOnesThatLeaveTheFolder)
+{
+    const std::string folder = save_folder();
+    EXPECT_NE(folder.find("customized-interfaces"), std::string::npos) << folder;
+    std::string asked, offered;
+    vek_question_answer_in_advance([&](const VekQuestion &q) {
+        asked = q.message;
+        offered = q.text;
+        return VekAnswer(1, "asked");
+    });
+    object_method(editor, gensym("savecolors"));
+    EXPECT_EQ(asked, "Color Filename");
+    EXPECT_EQ(offered, "untitled");
+    EXPECT_TRUE(juce::File(folder + "/asked.vekcolors").existsAsFile());
+    PostCapture posts;
+    vek_question_answer_in_advance([](const VekQuestion &) { return VekAnswer(1, "../outside"); });
+    object_method(editor, gensym("savecolors"));
+    EXPECT_FALSE(juce::File(folder + "/../outside.vekcolors").exists());
+    EXPECT_FALSE(posts.lines().empty()) << "the refusal is said";
+    vek_question_answer_in_advance(0);
+    object_method(editor, gensym("savecolors"));   // cancelled: nothing
+    EXPECT_EQ(vek_question_pending_answers(), 0);
+}
+
 TEST_F(ColorEditor, NamesThatLeaveTheFolderAndDamagedFilesChangeNothing)
 {
     PostCapture posts;
     for (const char *bad : {"../evil", "a/b", "..", ""})
         EXPECT_EQ(coloreditor_savenamed(bad), -1) << bad;
-    char path[VEK_PATH_MAX] = "";
-    path_topathname(coloreditor_savefolder(), "", path);
-    std::ofstream(std::string(path) + "/broken.vekcolors") << "{\"ce_test\": [1, ";
+    std::ofstream(save_folder() + "/broken.vekcolors") << "{\"ce_test\": [1, ";
+    ASSERT_TRUE(juce::File(save_folder() + "/broken.vekcolors").existsAsFile());
     set("ce_test", 0.5, 0.5, 0.5, 1);
     EXPECT_EQ(coloreditor_loadcolorfile("broken.vekcolors"), -1);
     expect_rgba(row("ce_test"), 0.5, 0.5, 0.5, 1, "unchanged");

@@ -144,6 +144,26 @@ TEST_F(Palettes, SteppingStopsAtTheEndsAndReadOnlyPalettesStoreNothing)
     EXPECT_EQ(count_of(colorpopup_getpalette(last - 1), "usercolors"), 0);
 }
 
+TEST_F(Palettes, ThePaletteMenuChoosesAPaletteAndExportsOnlyWritableOnes)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    ASSERT_NE(open(COLORPOPUP_CAPTIONS), nullptr);
+    while (colorpopup_currentpalette() > 0)
+        release("previousscreen");
+    answer("Tarn Colors 1");
+    press("palettescreen");
+    const long n = colorpopup_palettecount();
+    ASSERT_EQ((long)shown.size(), n + 3) << "the palettes, a separator, Import and Export";
+    EXPECT_TRUE(shown[0].ticked);
+    EXPECT_EQ(shown[(size_t)n + 1].text, "Import...");
+    EXPECT_EQ(shown[(size_t)n + 2].text, "Export user palette 1...");
+    EXPECT_EQ(colorpopup_currentpalette(), 4);
+    answer("");
+    press("palettescreen");
+    EXPECT_EQ((long)shown.size(), n + 2) << "no Export for a host palette";
+    EXPECT_TRUE(shown[4].ticked);
+}
+
 TEST_F(Palettes, StoredUserColoursComeBackAfterARestart)
 {
     VEKTEST_NEEDS_DISPLAY();
@@ -190,6 +210,7 @@ TEST_F(Palettes, ExportedPalettesImportWithTheFileNameAsLabel)
     ASSERT_EQ(colorpopup_palettecount(), n + 1);
     EXPECT_EQ(label_of(colorpopup_getpalette(n)), "mine");
     EXPECT_EQ(filled(colorpopup_getpalette(n)), 1);
+    EXPECT_EQ(colorpopup_exportpalettefile(p, "../up.vekpalette", files_path()), -1);
     write("bad.vekpalette", R"({"label": "x", "usercolors": 7})");
     EXPECT_EQ(colorpopup_importpalettefile("bad.vekpalette", files_path()), -1);
     EXPECT_EQ(colorpopup_palettecount(), n + 1);
