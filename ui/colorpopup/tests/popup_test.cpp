@@ -6,6 +6,7 @@
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "ui/patcherview/boxhittest.h"
+#include "ui/desktop/popover.h"
 
 using namespace cptest;
 
@@ -65,16 +66,20 @@ TEST_F(Popup, ClickAreasLieOverTheirLabels)
     }
 }
 
-TEST_F(Popup, ASecondPopupClosesTheFirstAndTheWellHearsItHide)
+TEST_F(Popup, ASecondPopupClosesTheFirst)
 {
     VEKTEST_NEEDS_DISPLAY();
     object *first = open(COLORPOPUP_CAPTIONS);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(colorpopup_current(), first);
+    object *holder = (object *)object_method(colorpopup_getview(first), gensym("getholder"), nullptr);
+    juce::Component::SafePointer<juce::Component> window(jpopupholder_getholder(holder));
+    ASSERT_NE(window.getComponent(), nullptr);
+    EXPECT_TRUE(window->isVisible());
     object *second = open(COLORPOPUP_CAPTIONS);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(colorpopup_current(), second);
-    EXPECT_FALSE(object_valid(first) && object_classname(first) == gensym("colorpopup") && first != second);
+    EXPECT_EQ(window.getComponent(), nullptr) << "the first popup's window is gone";
 }
 
 TEST_F(Popup, SwatchesVariationsAndOpacityChangeTheWell)
