@@ -76,10 +76,11 @@ void PopupTest::TearDown()
     viewtest::ViewTest::TearDown();
 }
 
-object *PopupTest::open(long flags)
+object *PopupTest::open(long flags) { return open_at(flags, {100, 100, 40, 20}); }
+
+object *PopupTest::open_at(long flags, const _rect &owner)
 {
-    const _rect r = {100, 100, 40, 20};
-    popup = colorpopup_open(well, 0, flags, view(), &r);
+    popup = colorpopup_open(well, 0, flags, view(), &owner);
     return popup;
 }
 

@@ -32,6 +32,7 @@ protected:
     void TearDown() override;
     // Opens the popup of the well with the flags under (100, 100, 40, 20).
     object *open(long flags);
+    object *open_at(long flags, const _rect &owner);
     object *part(const char *role) const { return colorpopup_getbox(popup, role); }
     _jrgba well_color(const char *attr = "color") const { return rgba_of(well, attr); }
     // The grid's swatch (column, row) clicked.

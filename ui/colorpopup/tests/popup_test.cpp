@@ -7,6 +7,7 @@
 #include "patcher/jpatcher.h"
 #include "ui/patcherview/boxhittest.h"
 #include "ui/desktop/popover.h"
+#include "ui/popupmenu/jpopupmenu.h"
 
 using namespace cptest;
 
@@ -44,6 +45,33 @@ TEST_F(Popup, HeightAndGridFollowTheFlags)
         EXPECT_EQ(rect_of(part("grid")).y, r.gridtop) << r.flags;
         EXPECT_EQ(part("fillmode") != nullptr, r.toolbar) << r.flags;
         EXPECT_EQ(part("tab") != nullptr, r.tab) << r.flags;
+    }
+}
+
+TEST_F(Popup, ThePopupStaysOnTheDisplayOfItsOwner)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    _rect d = {0, 0, 0, 0};
+    jmonitor_getdisplayrect_forpoint(1, &d, _pt{10, 10});
+    ASSERT_GT(d.width, 300);
+    struct row {
+        const char *what;
+        _rect owner;
+        double left, top;
+    } rows[] = {
+        {"under the owner", {d.x + 200, d.y + 10, 40, 20}, d.x + 200 + 20 - 102, d.y + 30},
+        {"a left edge off the display moves right", {d.x, d.y + 10, 40, 20}, d.x, d.y + 30},
+        {"a right edge off the display moves left", {d.x + d.width - 20, d.y + 10, 20, 20}, d.x + d.width - 204,
+         d.y + 30},
+        {"no room below: above the owner", {d.x + 200, d.y + d.height - 30, 40, 20}, d.x + 200 + 20 - 102,
+         d.y + d.height - 30 - 286},
+    };
+    for (const row &r : rows) {
+        ASSERT_NE(open_at(COLORPOPUP_CAPTIONS, r.owner), nullptr) << r.what;
+        _rect def = {0, 0, 0, 0};
+        jpatcher_get_defrect((_jpatcher *)colorpopup_getpatcher(popup), &def);
+        EXPECT_EQ(def.x, r.left) << r.what;
+        EXPECT_EQ(def.y, r.top) << r.what;
     }
 }
 
