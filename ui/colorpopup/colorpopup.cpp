@@ -400,8 +400,9 @@ void updatesettings(t_colorpopup *x)
     if (!shown || !x->owner)
         return;
     _fillspec fs = {};
-    if (object_method(x->owner, sym("getfill"), &fs) == nullptr && !zgetfn(x->owner, sym("getfill")))
+    if (!zgetfn(x->owner, sym("get")))
         return;
+    object_method(x->owner, sym("get"), &fs);
     _dictionary *d = dictionary_new();
     fillspec_setdictionary(&fs, d);
     atom a;
@@ -977,8 +978,8 @@ void colorpopup_notify(t_colorpopup *x, symbol *, symbol *msg, void *sender, voi
         x->fillupdating = 1;
         _fillspec fs = {};
         object_attr_getfillspec(obj(x, "gradient"), sym("bgcolor"), &fs);
-        if (zgetfn(x->owner, sym("setfill")))
-            object_method(x->owner, sym("setfill"), &fs);
+        if (zgetfn(x->owner, sym("set")))
+            object_method(x->owner, sym("set"), &fs, (void *)(t_ptr_int)1);
         send_owner_color(x, "updatecolor", edited(x));
         refresh_gradientlabels(x);
         x->fillupdating = 0;

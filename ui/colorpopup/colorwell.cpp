@@ -104,33 +104,25 @@ void colorwell_enabledynamiccolor(t_colorwell *x, symbol *name, long on)
     x->dynamiccolor_on = on ? 1 : 0;
 }
 
-void colorwell_getfill(t_colorwell *x, _fillspec *fs)
+/* "get": the well's fill specification. */
+void colorwell_get(t_colorwell *x, _fillspec *fs)
 {
     if (fs)
         *fs = x->fill;
 }
 
-void colorwell_setfill(t_colorwell *x, const _fillspec *fs)
+/* "set": a fill specification, and whether to keep its colours. */
+void colorwell_set(t_colorwell *x, const _fillspec *fs, long store)
 {
     if (!fs)
         return;
     x->fill = *fs;
-    jbox_redraw(&x->box);
-}
-
-/* "set" with a fill dictionary (and whether to store it). */
-void colorwell_set(t_colorwell *x, symbol *, long ac, atom *av)
-{
-    if (ac < 1 || atom_gettype(av) != ATOM_OBJ)
-        return;
-    auto *d = (_dictionary *)atom_getobj(av);
-    if (!d || object_classname(d) != sym("dictionary"))
-        return;
-    fillspec_fromdictionary(d, &x->fill);
-    x->filltype = x->fill.isgradient ? 1 : 0;
-    x->color = x->fill.color;
-    x->color1 = x->fill.color1;
-    x->color2 = x->fill.color2;
+    if (store) {
+        x->filltype = fs->isgradient ? 1 : 0;
+        x->color = fs->color;
+        x->color1 = fs->color1;
+        x->color2 = fs->color2;
+    }
     jbox_redraw(&x->box);
 }
 
@@ -199,9 +191,8 @@ void colorwell_initclass()
     class_addmethod(c, (method)colorwell_colornotify, "colornotify", ATOM_CANT, 0L);
     class_addmethod(c, (method)colorwell_picker, "picker", ATOM_GIMME, 0L);
     class_addmethod(c, (method)colorwell_enabledynamiccolor, "enabledynamiccolor", ATOM_SYM, ATOM_LONG, 0L);
-    class_addmethod(c, (method)colorwell_set, "set", ATOM_GIMME, 0L);
-    class_addmethod(c, (method)colorwell_getfill, "getfill", ATOM_CANT, 0L);
-    class_addmethod(c, (method)colorwell_setfill, "setfill", ATOM_CANT, 0L);
+    class_addmethod(c, (method)colorwell_set, "set", ATOM_CANT, 0L);
+    class_addmethod(c, (method)colorwell_get, "get", ATOM_CANT, 0L);
     class_addmethod(c, (method)colorwell_paint, "paint", ATOM_CANT, 0L);
     class_addmethod(c, (method)colorwell_mousedown, "mousedown", ATOM_CANT, 0L);
     class_register(sym("box"), c);
