@@ -208,6 +208,13 @@ TEST_F(Popup, AFillSwitchesToGradientAndTheColour2IconSteersTheSwatches)
     expect_rgba(c2, atom_getfloat(av + 48), atom_getfloat(av + 49), atom_getfloat(av + 50), atom_getfloat(av + 51),
                 "colour 2 took the swatch");
     expect_rgba(well_color("color1"), before1.red, before1.green, before1.blue, before1.alpha, "colour 1 stays");
+    // the settings icon shows the gradient editor in place of the palette
+    object_notify(part("settingsicon"), gensym("mouseup"), nullptr);
+    EXPECT_FALSE(jbox_get_hidden((_jbox *)part("gradient")));
+    EXPECT_TRUE(jbox_get_hidden((_jbox *)part("grid")));
+    object_attr_setfloat(part("gradient"), gensym("angle"), 90);
+    object_notify(part("gradient"), gensym("fill_dictionary_changed"), nullptr);
+    EXPECT_EQ(object_attr_getchar(well, gensym("filltype")), 1) << "the edited gradient went to the well";
     answer("Color Fill");
     press("fillmodescreen");
     EXPECT_EQ(object_attr_getchar(well, gensym("filltype")), 0);
