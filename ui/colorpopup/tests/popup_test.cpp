@@ -30,8 +30,8 @@ TEST_F(Popup, HeightAndGridFollowTheFlags)
         double height, gridtop;
         bool toolbar, tab;
     } rows[] = {
-        {COLORPOPUP_CAPTIONS, 286, 203, false, false},
-        {0, 247, 164, false, false},
+        {3, 286, 203, false, false},   // bit 2 has no effect here
+        {2, 247, 164, false, false},
         {COLORPOPUP_CAPTIONS | COLORPOPUP_FILL, 312, 229, true, false},
         {COLORPOPUP_CAPTIONS | COLORPOPUP_DYNAMIC, 312, 229, false, true},
     };
