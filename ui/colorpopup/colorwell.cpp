@@ -5,7 +5,8 @@
  *   "colorchange"          data: an atom array of the colour (r g b a)
  *   "colorchange_dynamic"  data: the named colour's id
  *   "colorwell_begintransaction", "colorwell_endtransaction"
- *   "popuphiding"          the popup closes. */
+ *   "popuphiding"          the popup closes.
+ * The popup's picker opens the colour panel for the well. */
 #include "ui/colorpopup/colorpopup_internal.h"
 
 #include "graphics/colorattr.h"
@@ -16,6 +17,7 @@
 #include "patcher/accessors.h"
 #include "patcher/jbox.h"
 #include "style/fillcodec.h"
+#include "ui/colour/colorpanel.h"
 
 #include <cstddef>
 
@@ -30,6 +32,7 @@ struct t_colorwell {
     char filltype, isfillattr, dynamiccolor_on, dynamiccolor_fillgradient, dynamicenabled, draggable;
     symbol *captiontext, *colorattrname, *stylemapname, *dynamiccolor, *preview, *dragrole;
     _fillspec fill;
+    object *proxy;            /* the colour panel's proxy while the well uses the panel */
 };
 
 vekclass *s_class;
@@ -47,12 +50,17 @@ void *colorwell_new(symbol *, long argc, atom *argv)
             x->captiontext = x->colorattrname = x->stylemapname = x->dynamiccolor = x->preview = x->dragrole =
                 gensym("");
             x->fill = _fillspec{};
+            x->proxy = nullptr;
         },
         [](t_colorwell *x) { x->out = outlet_new(x, nullptr); });
 }
 
 void colorwell_free(t_colorwell *x)
 {
+    if (x->proxy) {
+        colorpanel_enable(x->proxy, nullptr, 0);
+        object_free(x->proxy);
+    }
     if (object *p = colorpopup_current(); p && colorpopup::popup_owner(p) == (object *)x)
         object_free(p);
     jbox_free(&x->box);
@@ -95,7 +103,34 @@ void colorwell_updatecolor_dynamic(t_colorwell *x, symbol *id)
 }
 
 void colorwell_colornotify(t_colorwell *x, symbol *what) { object_notify(x, what, nullptr); }
-void colorwell_picker(t_colorwell *, symbol *, long, atom *) {}
+/* The colour panel's colours: each one is the well's "pickercolor", one
+ * gesture between a begin and an end of a transaction. */
+void panel_colour(void *userdata, long type, _jrgba *colour)
+{
+    auto *x = (t_colorwell *)userdata;
+    if (type == 1)
+        object_notify(x, sym("colorwell_begintransaction"), nullptr);
+    if ((type == 1 || type == 2) && colour) {
+        const double v[4] = {colour->red, colour->green, colour->blue, colour->alpha};
+        object_attr_setdouble_array(x, sym("pickercolor"), 4, v);
+    }
+    if (type == 3)
+        object_notify(x, sym("colorwell_endtransaction"), nullptr);
+}
+
+/* "picker" with 1 opens the colour panel on the colour; with 0 shows the
+ * colour in the panel when the well holds it. */
+void colorwell_picker(t_colorwell *x, symbol *, long ac, atom *av)
+{
+    if (ac < 5)
+        return;
+    _jrgba c = {atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3), atom_getfloat(av + 4)};
+    const bool open = atom_getlong(av) != 0;
+    if (open && !x->proxy)
+        x->proxy = colorproxy_new(panel_colour, x);
+    if (x->proxy && (open || colorpanel_attachedproxy() == x->proxy))
+        colorpanel_enable(x->proxy, &c, open ? 1 : 0);
+}
 
 void colorwell_enabledynamiccolor(t_colorwell *x, symbol *name, long on)
 {

@@ -7,6 +7,7 @@
 #include "patcher/jpatcher.h"
 #include "ui/patcherview/boxhittest.h"
 #include "ui/desktop/popover.h"
+#include "ui/colour/colorpanel.h"
 #include "ui/popupmenu/jpopupmenu.h"
 
 using namespace cptest;
@@ -164,6 +165,21 @@ TEST_F(Popup, HexMenuCopiesAndPastesWithThePasteRule)
     answer("Paste");
     press("hexscreen");
     expect_rgba(well_color(), 1, 0, 0.5, 0.5, "unreadable text changes nothing");
+}
+
+TEST_F(Popup, ThePickerIconOpensTheColourPanelWhoseColourReachesTheWell)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    ASSERT_NE(open(COLORPOPUP_CAPTIONS), nullptr);
+    ASSERT_NE(colorpanel_instance(), nullptr);
+    object_notify(part("picker"), gensym("mouseup"), nullptr);
+    object *proxy = colorpanel_attachedproxy();
+    ASSERT_NE(proxy, nullptr) << "the panel works for the well";
+    _jrgba red = {1, 0, 0, 1};
+    colorpanel_colorchanged(colorpanel_instance(), &red);
+    viewtest::pump();
+    expect_rgba(well_color(), 1, 0, 0, 1, "the panel's colour");
+    expect_rgba(rgba_of(well, "pickercolor"), 1, 0, 0, 1, "as the picker colour");
 }
 
 TEST(PasteRule, NumbersAreClampedAndHexIsRRGGBB)
