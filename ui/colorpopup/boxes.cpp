@@ -362,7 +362,7 @@ void swatchbox_paint(t_swatchbox *x, object *view)
     double w, h;
     if (!g || !box_size(&x->box, view, &w, &h))
         return;
-    const _jrgba edge = {0.5, 0.5, 0.5, 1}, mark = {1, 1, 1, 1};
+    const _jrgba edge = {0.72, 0.72, 0.72, 1}, mark = {1, 1, 1, 1};
     switch (x->what) {
     case FIELD: {
         const int cols = std::max(1, (int)w / 3), rows = std::max(1, (int)h / 4);
