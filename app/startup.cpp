@@ -84,6 +84,7 @@
 #include "ui/bpatcher/bpatcher.h"
 #include "ui/colour/colour.h"
 #include "ui/colour/filldemo.h"
+#include "ui/colorpopup/colorpopup.h"
 #include "ui/colour/swatches.h"
 #include "ui/preset/jpreset.h"
 #include "ui/desktop/desktop.h"
@@ -262,6 +263,7 @@ const step kMainClasses[] = {
     {"jipcwrapper_initclass", jipcwrapper_initclass},
     {"filldemo_initclass", filldemo_initclass},
     {"jpreset_initclass", jpreset_initclass}, /* the preset box */
+    {"vekcolorpopup_init", vekcolorpopup_init}, /* the colour popup, its boxes, "colorwell" and "coloreditor" */
     {"preferences_startup", preferences_startup},
     {"onecopy_init", nullptr},
     {"bitwrap_init", bitwrap_init},

@@ -104,9 +104,16 @@ void open_window(void *x, const char *message, const char *classname, void *targ
 void vek_defaults(void *x) { open_window(x, "defaults", "singleinspector", defaults_getinstance()); }
 void vek_editcolors(void *x) { open_window(x, "editcolors", "coloreditor", nullptr); }
 
-void vek_listcolorfiles(void *x, void *, void *)
+/* The colour editor of the interface fills the menu; without it the
+ * message says so. */
+void vek_listcolorfiles(void *x, void *menu, void *owner)
 {
-    object_error((object *)x, "listcolorfiles: no colour editor in this program");
+    if (!class_findbyname(VEK_SYM("nobox"), VEK_SYM("coloreditor"))) {
+        object_error((object *)x, "listcolorfiles: no colour editor in this program");
+        return;
+    }
+    if (void *editor = object_new(VEK_SYM("nobox"), VEK_SYM("coloreditor")))
+        object_method(editor, VEK_SYM("listcolorfiles"), menu, owner);
 }
 
 void vek_setcolor(void *x, symbol *, long ac, atom *av)

@@ -806,6 +806,7 @@ void DataViewComponent::tableColumnsResized(juce::TableHeaderComponent *header)
 }
 
 void DataViewComponent::setCellMaker(DataTableCellMaker maker) { s_cellmaker = maker; }
+DataTableCellMaker DataViewComponent::getCellMaker() { return s_cellmaker; }
 
 void jdataview_setdrag(const t_jdataview_drag *functions) { s_drag = functions ? *functions : t_jdataview_drag{}; }
 

@@ -65,6 +65,7 @@ public:
     juce::ScrollBar *getVertScrollBar();
 
     static void setCellMaker(DataTableCellMaker maker);
+    static DataTableCellMaker getCellMaker();
     /* Selects the list row alone (or adding to the selection), scrolled into view. */
     void selectListRow(int listRow, bool deselectOthers);
     /* Selects a row of a section; nothing for a row of a closed section. */

@@ -186,8 +186,16 @@ long jdataview_column2visibleindex(t_jdataview *x, t_jcolumn *c)
     return d ? d->getVisibleIndexOfColumn(c) : -1;
 }
 
-void jdataview_colname_setvisible(t_jdataview *, symbol *, long) {}
-long jdataview_colname_getvisible(t_jdataview *, symbol *) { return 1; }
+void jdataview_colname_setvisible(t_jdataview *x, symbol *name, long flag)
+{
+    if (t_jcolumn *c = jdataview_getnamedcolumn(x, name))
+        jcolumn_setvisible(c, flag);
+}
+long jdataview_colname_getvisible(t_jdataview *x, symbol *name)
+{
+    t_jcolumn *c = jdataview_getnamedcolumn(x, name);
+    return c ? jcolumn_getvisible(c) : 0;
+}
 
 void jdataview_savecolumnwidths(t_jdataview *x, _dictionary **d)
 {

@@ -1,0 +1,11 @@
+/* The library's start-up. */
+#include "ui/colorpopup/colorpopup_internal.h"
+
+void vekcolorpopup_init(void)
+{
+    colorpopup::boxes_initclasses();
+    colorpopup::colorwell_initclass();
+    colorpopup::popup_initclass();
+    coloreditor_initclass();
+    colorpopup::colourcell_install();
+}

@@ -1,0 +1,63 @@
+#!/bin/sh
+# The colour popup in vek under real X input (xdotool): a message box sends
+# "; vek editcolors", which opens "Interface Colors"; a click on a colour
+# cell opens the popup under it; "▼" steps to the first host colour
+# palette and a click on its first swatch gives the cell that colour.
+# Prints one "ok"/"FAIL" line per step and ends with "done".
+#   sh colorpopup.sh VEK WORK
+. "$VEK_TEST_SUPPORT/realinput.sh"
+# The colour of a screen pixel, as "srgb(r,g,b)".
+pixel() { import -window root "$WORK/shot.png" 2> /dev/null; convert "$WORK/shot.png" -format "%[pixel:p{$1,$2}]" info:; }
+# Waits until the pixel is no longer (or, with "is", becomes) a colour.
+until_pixel() {
+    i=0
+    while [ "$i" -lt 50 ]; do
+        p=$(pixel "$2" "$3")
+        if [ "$1" = is ] && [ "$p" = "$4" ]; then return 0; fi
+        if [ "$1" = not ] && [ "$p" != "$4" ]; then return 0; fi
+        sleep 0.2; i=$((i + 1))
+    done
+    return 1
+}
+cat > "$WORK/colour.vekpat" << 'PATCH'
+{"patcher": {"fileversion": 1, "rect": [100, 100, 400, 300], "locked": 1, "boxes": [
+ {"box": {"vekclass": "message", "id": "obj-1", "patching_rect": [20, 20, 150, 22], "text": "; vek editcolors"}}],
+ "lines": []}}
+PATCH
+"$VEK" "$WORK/colour.vekpat" > "$WORK/out.txt" 2>&1 &
+pid=$!
+patcher=$(win "colour")
+check "the patcher opens" '[ -n "$patcher" ]'
+eval "$(xdotool getwindowgeometry --shell "$patcher")"
+xdotool windowactivate --sync "$patcher" 2> /dev/null
+sleep 0.5
+xdotool mousemove "$((X + 34 + 60))" "$((Y + 34 + 30))" click 1
+editor=$(win "Interface Colors")
+check "; vek editcolors opens Interface Colors" '[ -n "$editor" ]'
+eval "$(xdotool getwindowgeometry --shell "$editor")"
+ex=$X
+ey=$Y
+# the second row's colour cell (name column 260 wide is cut by the window: the cell starts at 160)
+cx=$((ex + 220))
+cy=$((ey + 90))
+# a point below the cell where the popup's swatch grid comes
+gx=$((ex + 117 + 3 + 10))
+gy=$((ey + 107 + 203 + 9))
+before=$(pixel "$gx" "$gy")
+cell=$(pixel "$cx" "$cy")
+xdotool mousemove "$cx" "$cy" click 1
+check "a click on the colour cell opens the popup under it" 'until_pixel not "$gx" "$gy" "$before"'
+import -window root "$WORK/popup.png" 2> /dev/null
+empty=$(pixel "$gx" "$gy")
+for n in 1 2 3; do
+    xdotool mousemove "$((ex + 117 + 28))" "$((ey + 107 + 270))" click 1
+    sleep 0.3
+done
+check "three presses on the next palette reach the first host colour palette" 'until_pixel not "$gx" "$gy" "$empty"'
+swatch=$(pixel "$gx" "$gy")
+xdotool mousemove "$gx" "$gy" click 1
+check "the swatch ($swatch) becomes the cell's colour (was $cell)" 'until_pixel is "$((cx + 40))" "$cy" "$swatch" && [ "$swatch" != "$cell" ]'
+import -window root "$WORK/chosen.png" 2> /dev/null
+kill -9 "$pid" 2> /dev/null
+wait "$pid" 2> /dev/null
+finish
