@@ -244,6 +244,7 @@ void patcherview_initclass(void)
     patcherview_toolbar_messages(c);
     patcherview_insertobj_messages(c);
     patcherview_mapping_messages(c);
+    patcherview_owner_messages(c);
     run_class_registration(c); /* the window frame's messages join here */
     class_register(VEK_SYM("nobox"), c);
     s_patcherview_class = c;

@@ -83,6 +83,11 @@ void patcherview_notify_messages(vekclass *c);
 void patcherview_export_register(void); /* "vek": "exportimage" */
 void patcherview_access_messages(vekclass *c);
 void patcherview_export_messages(vekclass *c);
+/* The owner's and the window's services (patcherview_owner.cpp), and an
+ * owner's rectangle hook ("getrect", "setrect", "getwindowrect",
+ * "setwindowrect"): non-zero when the owner did it. */
+void patcherview_owner_messages(vekclass *c);
+long patcherview_owner_rect(t_patcherview *x, const char *hook, _rect *r);
 
 /* Menus and toolbars follow later, once per pass. */
 void patcherview_schedulecommandupdate(t_patcherview *x);

@@ -107,7 +107,7 @@ void DragRecipient::itemDropped(const SourceDetails &details)
     const juce::Point<int> screen = recipient_ ? recipient_->localPointToGlobal(details.localPosition)
                                                : details.localPosition;
     jdrag_setscreenpoint(drag, screen.x, screen.y);
-    send("dragdrop", drag, details.sourceComponent.get(), details.localPosition);
+    send("dragdrop", drag, details.sourceComponent.get(), dropPoint(drag, details.localPosition));
 }
 
 void DragRecipient::timerCallback()
@@ -189,7 +189,7 @@ void DragRecipient::filesDropped(const juce::StringArray &files, int x, int y)
     jdrag_setscreenpoint(drag, screen.x, screen.y);
     object *receiver = receiver_;
     object *watcher = objectdeletionwatcher_new(receiver);
-    send("dragdrop", drag, nullptr, {x, y});
+    send("dragdrop", drag, nullptr, dropPoint(drag, {x, y}));
     const bool alive = !watcher || !objectdeletionwatcher_wasobjectdeleted(watcher);
     if (watcher)
         object_free(watcher);

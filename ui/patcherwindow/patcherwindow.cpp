@@ -3,6 +3,7 @@
 #include "ui/patcherwindow/PatcherFrameComponent.h"
 #include "ui/patcherwindow/PatcherToolbarComponent.h"
 #include "ui/patcherwindow/drawercontroller.h"
+#include "ui/patcherwindow/patcherdrop.h"
 #include "ui/patcherwindow/ToolbarControls.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/patcherview.h"
@@ -237,6 +238,7 @@ void vekpatcherwindow_register(void)
         return;
     done = true;
     register_class_registration_hook("patcherview", add_to_view);
+    register_class_registration_hook("jpatcher", jpatcher_register_drag);
     register_class_registration_hook("vek", [](vekclass *) {
         drawercontroller_initclass();
         toolbaritems_initclasses();
