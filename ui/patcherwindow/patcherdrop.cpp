@@ -10,6 +10,7 @@
 #include "patcher/controller/boxedits.h"
 #include "patcher/controller/controller_edits.h"
 #include "patcher/jbox.h"
+#include "patcher/jnewobj.h"
 #include "patcher/jpatcher.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -426,7 +427,8 @@ void drag_object_new(_jpatcher *x, t_jdrag *drag, long index, object *view, symb
     const std::string text = itemtext(drag, index);
     const std::string word = classword(text.c_str());
     vekclass *cls = class_findbyname(classnamespace(x), gensym(word.c_str()));
-    if (cls && class_is_ui(cls)) {
+    /* a box class, or a standard box the object box wraps, is made at once */
+    if (cls && (class_is_ui(cls) || jstdbox_wraps(cls))) {
         _jbox *box = createbox(x, drag, index, newobj_dictionary(text));
         if (box && view && (word == "newobj" || word == "message" || word == "comment")) {
             atom a;
