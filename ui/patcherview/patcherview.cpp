@@ -213,6 +213,10 @@ void patcherview_free(t_patcherview *x)
         qelem_free(x->v_commandupdater);
     x->v_commandupdater = nullptr;
     patcherview_freeselinfo(x);
+    if (x->v_tempwindows) {
+        linklist_chuck(x->v_tempwindows);
+        x->v_tempwindows = nullptr;
+    }
     if (x->v_frame)
         object_method(x, VEK_SYM("freeframe"), x->v_frame);
     x->v_frame = nullptr;

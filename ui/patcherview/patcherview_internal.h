@@ -59,6 +59,7 @@ struct _patcherview {
     /* ---- the selection summary of one event (patcherview_editcommands.cpp) ---- */
     struct _pvselinfo *v_selinfo;  /* made on first use, freed with the view */
     t_atom_long v_selinfocontext;  /* the id of the event context it was made in, 0 for none */
+    struct _linklist *v_tempwindows; /* shown and hidden with the view's activation; made on first use */
 };
 typedef struct _patcherview t_patcherview;
 /* No context has this id: the summary is made again at its next use. */

@@ -5,6 +5,8 @@
 #include "ui/patcherview/patcherview_internal.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/menus/jmenu.h"
+#include "ui/menus/tabmenu.h"
+#include "kernel/linklist.h"
 #include "kernel/files/fileformat.h"
 #include "patcher/jpatcher.h"
 
@@ -213,7 +215,65 @@ void dragactive(t_patcherview *x, long on)
         x->v_component->setDragActive(on != 0);
 }
 
+/* ---- the window's views and the view's temporary windows ---- */
+
+void rootpatcherview(t_patcherview *x, object **out)
+{
+    if (out)
+        *out = (object *)patcherview_rootview(x);
+}
+
+/* Without tabs in the window, the window's own view (this one when the
+ * window has no frame). */
+void currenttabpatcherview(t_patcherview *x, object **out)
+{
+    if (!out)
+        return;
+    t_patcherview *root = patcherview_rootview(x);
+    *out = root && root->v_frame ? (object *)root : (object *)x;
+}
+
+void tabmenu(t_patcherview *x, const char *, t_jpopupmenu *menu, _linklist **list)
+{
+    tabmenu_popup((object *)x, nullptr, menu, list);
+}
+
+void tabmenu_result_(t_patcherview *x, const char *, t_jpopupmenu *, long chosen)
+{
+    tabmenu_result((object *)x, nullptr, nullptr, chosen);
+}
+
+void processactive(t_patcherview *x, long active)
+{
+    if (!x->v_tempwindows)
+        return;
+    symbol *message = active ? VEK_SYM("vis") : VEK_SYM("invis");
+    for (long i = 0, n = linklist_getsize(x->v_tempwindows); i < n; ++i)
+        if (object *w = (object *)linklist_getindex(x->v_tempwindows, i))
+            object_method(w, message, x);
+}
+
+long addtempwindow(t_patcherview *x, object *w)
+{
+    if (!x->v_tempwindows)
+        x->v_tempwindows = linklist_new(); /* the windows stay their owners' */
+    return linklist_append(x->v_tempwindows, w);
+}
+
+void removetempwindow(t_patcherview *x, object *w)
+{
+    if (x->v_tempwindows)
+        linklist_chuckobject(x->v_tempwindows, w);
+}
+
 const patcherview_message s_messages[] = {
+    {"rootpatcherview", (method)rootpatcherview},
+    {"currenttabpatcherview", (method)currenttabpatcherview},
+    {"tabmenu", (method)tabmenu},
+    {"tabmenu_result", (method)tabmenu_result_},
+    {"processactive", (method)processactive},
+    {"addtempwindow", (method)addtempwindow},
+    {"removetempwindow", (method)removetempwindow},
     {"gettypelist", (method)gettypelist},
     {"getdefext", (method)getdefext},
     {"getdeftype", (method)getdeftype},

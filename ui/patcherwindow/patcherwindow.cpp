@@ -8,6 +8,7 @@
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/patcherview.h"
 #include "kernel/external.h"
+#include "patcher/accessors.h"
 
 namespace {
 
@@ -147,23 +148,82 @@ void update_unpinned(object *view)
     object_attr_setchar(p, VEK_SYM("toolbars_unpinned_last_save"), (char)mask);
 }
 
+void hide(object *view)
+{
+    object_method(view, VEK_SYM("activate"), (void *)0);
+    patcherview_set_visible(view, 0);
+}
+
+/* The tool view into the drawer: a view shown there before, other than
+ * this one, is deactivated and hidden; the new one shares the window. */
 void opendrawerwithpatcherview(object *view, object *toolview)
 {
     PatcherFrameComponent *f = frame_of(view);
-    juce::Component *c = nullptr;
-    if (toolview)
-        object_method(toolview, VEK_SYM("getcomponent"), &c);
-    if (!f || !c)
+    object *dc = (object *)object_attr_getobj(view, VEK_SYM("drawercontroller"));
+    if (!f)
         return;
-    if (object *dc = (object *)object_attr_getobj(view, VEK_SYM("drawercontroller")))
-        object_attr_setobj(dc, VEK_SYM("activeview"), toolview);
+    object *active = dc ? (object *)object_attr_getobj(dc, VEK_SYM("activeview")) : nullptr;
+    object *target = toolview ? toolview : active;
+    if (!target)
+        return; /* the drawer's own tabs choose what a drawer without a view shows */
+    if (active && active != target && object_valid(active) && patcherview_get_visible(active))
+        hide(active);
+    object *window = nullptr;
+    object_method(view, VEK_SYM("getholder"), &window);
+    juce::Component *c = nullptr;
+    object_method(target, VEK_SYM("getcomponent"), &c);
+    if (!c)
+        return;
+    patcherview_set_visible(target, 1);
+    if (dc)
+        object_attr_setobj(dc, VEK_SYM("activeview"), target);
     f->openDrawer(c);
+    object_notify(view, VEK_SYM("attr_modified"), nullptr);
+    object_notify(target, VEK_SYM("indrawer"), object_attr_getobj(view, VEK_SYM("patcher")));
 }
 
+/* The drawer's view, when it shows, is deactivated and hidden. */
 void deactivatedrawerview(object *view, object *)
 {
-    if (PatcherFrameComponent *f = frame_of(view))
-        f->closeDrawer();
+    object *dc = (object *)object_attr_getobj(view, VEK_SYM("drawercontroller"));
+    object *active = dc ? (object *)object_attr_getobj(dc, VEK_SYM("activeview")) : nullptr;
+    if (active && object_valid(active) && patcherview_get_visible(active))
+        hide(active);
+}
+
+/* Closes the drawer; the window's own view is active again. */
+void closepatcherdrawer(object *view)
+{
+    PatcherFrameComponent *f = frame_of(view);
+    if (!f)
+        return;
+    object *current = nullptr;
+    object_method(view, VEK_SYM("currenttabpatcherview"), &current);
+    f->closeDrawer();
+    object *dc = (object *)object_attr_getobj(view, VEK_SYM("drawercontroller"));
+    object *active = dc ? (object *)object_attr_getobj(dc, VEK_SYM("activeview")) : nullptr;
+    if (active && active != current && object_valid(active))
+        hide(active);
+    if (current)
+        object_method(current, VEK_SYM("activate"), (void *)1);
+    object_notify(view, VEK_SYM("attr_modified"), nullptr);
+}
+
+/* The open drawer's width, else 0. */
+void getdrawerwidth(object *view, long *width)
+{
+    if (!width)
+        return;
+    PatcherFrameComponent *f = frame_of(view);
+    *width = f && f->isDrawerOpen() ? f->getDrawerWidth() : 0;
+}
+
+/* The height of the bars above the canvas, as the frame lays them out. */
+long topbarsheight(object *view)
+{
+    PatcherFrameComponent *f = frame_of(view);
+    juce::Component *content = f ? f->getContentComponent() : nullptr;
+    return content ? content->getY() : 0;
 }
 
 void addclickscreen(object *view, object *owner, long top, long left, long bottom, long right)
@@ -208,6 +268,9 @@ void add_to_view(vekclass *c)
         {"frame_transaction", (method)frametransaction},
         {"opendrawerwithpatcherview", (method)opendrawerwithpatcherview},
         {"deactivatedrawerview", (method)deactivatedrawerview},
+        {"closepatcherdrawer", (method)closepatcherdrawer},
+        {"getdrawerwidth", (method)getdrawerwidth},
+        {"frame_topbarsheight", (method)topbarsheight},
         {"addclickscreen", (method)addclickscreen},
         {"removeclickscreen", (method)removeclickscreen},
         {"setsearchbartext", (method)setsearchbartext},
