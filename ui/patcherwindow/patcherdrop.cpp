@@ -786,7 +786,7 @@ long jpatcher_couldacceptdrag(_jpatcher *x, t_jdrag *drag, object *)
 {
     if (!x || !drag || jpatcher_get_noedit(x) || !jpatcher_get_locked(x))
         return 0;
-    if (object_attr_getchar(x, VEK_SYM("isabstraction")))
+    if (object_attr_getchar(x, VEK_SYM("abstraction")))
         return 0;
     s_unlocked = x;
     s_querying.insert(x);

@@ -9,6 +9,13 @@
 #include "ui/patcherview/patcherview.h"
 #include "kernel/external.h"
 #include "patcher/accessors.h"
+#include "patcher/jpatcher.h"
+#include "patcher/jpatcher_files.h"
+#include "ui/windows/jwind.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -258,6 +265,52 @@ void setsearchbartext(object *view, const char *text)
                 }
 }
 
+/* The entries of the context menu of a box that holds the patcher: asked
+ * with item 0, the entries (at most two) and their count; asked with an
+ * entry's number, its action. */
+void contextmenu(_jpatcher *x, long *item, symbol **entries)
+{
+    if (!item || !jpatcher_get_box(x))
+        return;
+    const bool original = object_attr_getchar(x, VEK_SYM("abstraction")) &&
+                          !object_attr_getchar(x, VEK_SYM("editedabstraction"));
+    _jbox *box = (_jbox *)jpatcher_get_box(x);
+    const bool shown = object_attr_getchar(box, VEK_SYM("viewvisibility")) != 0;
+    symbol *name = jpatcher_get_name(x);
+    std::string n = name ? name->name : "";
+    while (n.size() >= 2 && n.front() == '[') /* the name without its brackets */
+        n = n.substr(1, n.size() - 2);
+    if (*item == 0) {
+        if (!entries)
+            return;
+        char text[512];
+        if (original) {
+            std::snprintf(text, sizeof text, "Open Original \"%s\"", n.c_str());
+            entries[0] = gensym(text);
+            *item = 1;
+        } else if (shown) {
+            std::snprintf(text, sizeof text, "New View of %s", n.c_str());
+            entries[0] = gensym(text);
+            *item = 1;
+        }
+        return;
+    }
+    if (original && *item == 1) {
+        jpatcher_openoriginal(x);
+    } else if (shown && *item == 1) {
+        atom a;
+        atom_setobj(&a, x);
+        if (object *view = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("patcherview"), 1, &a))
+            object_method(view, VEK_SYM("vis"));
+    }
+}
+
+void add_to_patcher(vekclass *c)
+{
+    jpatcher_register_drag(c);
+    class_addmethod(c, (method)contextmenu, "contextmenu", ATOM_CANT, 0);
+}
+
 void add_to_view(vekclass *c)
 {
     const std::pair<const char *, method> added[] = {
@@ -294,6 +347,29 @@ void add_to_view(vekclass *c)
 
 } // namespace
 
+VEK_BEGIN_C
+
+void *jpatcher_windowalreadyopen(const char *name, short path)
+{
+    if (!name)
+        return nullptr;
+    for (long i = 0, n = jwind_getcount(); i < n; ++i) {
+        t_jwind *w = jwind_getat(i);
+        object *assoc = w ? (object *)object_attr_getobj(w, VEK_SYM("assoc")) : nullptr;
+        auto *p = assoc && object_valid(assoc) ? (_jpatcher *)patcherview_get_patcher(assoc) : nullptr;
+        if (!p || !jpatcher_is_patcher(p) || jpatcher_get_box(p))
+            continue; /* no patcher, or one inside a box */
+        symbol *file = jpatcher_get_filename(p);
+        if (!file || std::strcmp(file->name, name) != 0)
+            continue;
+        if (path == 0 || object_attr_getlong(p, VEK_SYM("vol")) == path)
+            return p;
+    }
+    return nullptr;
+}
+
+VEK_END_C
+
 void vekpatcherwindow_register(void)
 {
     static bool done = false;
@@ -301,7 +377,7 @@ void vekpatcherwindow_register(void)
         return;
     done = true;
     register_class_registration_hook("patcherview", add_to_view);
-    register_class_registration_hook("jpatcher", jpatcher_register_drag);
+    register_class_registration_hook("jpatcher", add_to_patcher);
     register_class_registration_hook("vek", [](vekclass *) {
         drawercontroller_initclass();
         toolbaritems_initclasses();

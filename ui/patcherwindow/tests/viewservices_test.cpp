@@ -4,6 +4,7 @@
 // the drawer's views, width, click screen and temporary windows.
 #include "ui/patcherwindow/tests/frametest.h"
 #include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherwindow/patcherwindow.h"
 #include "ui/patcherview/patcherview_internal.h"
 #include "patcher/accessors.h"
 #include "tests/support/ui/loop.h"
@@ -207,6 +208,22 @@ TEST_F(ViewServicesTest, AWindowThatCannotGrowGivesTheDrawerTheRoomToTheDisplays
     top->setTopLeftPosition(top->getX() + dx, top->getY());
     ASSERT_TRUE(vektest::run_until([&] { return shown->getScreenBounds().getRight() == display.getRight() - 100; }));
     EXPECT_EQ(object_attr_getlong(shownView(), gensym("drawerwidth")), 60);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewServicesTest, AnOpenPatcherIsFoundByItsFileName)
+{
+    if (!vektest::have_display())
+        GTEST_SKIP() << "needs a window";
+    load(viewtest::document({}));
+    object_attr_setsym(patcher(), gensym("filename"), gensym("ft_open.vekpat"));
+    ASSERT_NE(showFramed(), nullptr);
+    EXPECT_EQ(jpatcher_windowalreadyopen("ft_open.vekpat", 0), (void *)patcher()) << "any folder";
+    EXPECT_EQ(jpatcher_windowalreadyopen("ft_other.vekpat", 0), nullptr);
+    EXPECT_EQ(jpatcher_windowalreadyopen("ft_open.vekpat", 32000), nullptr) << "another folder";
 }
 
 } // namespace
