@@ -706,7 +706,12 @@ void rundrop(_jpatcher *x, t_jdrag *drag, object *view, double px, double py)
     _jpatchercontroller *c = controller(x);
     if (c && view)
         jpatchercontroller_setpatcherview(c, view);
+    /* every item of the drop in one step */
+    if (c)
+        jpatchercontroller_begintransaction(c, "drop");
     jdrag_process_drop(drag, (object *)x, view, VEK_SYM("dropaction"), px, py);
+    if (c)
+        jpatchercontroller_endtransaction(c);
     if (c && view)
         jpatchercontroller_setpatcherview(c, nullptr);
     object_obex_store(x, s_dropitem, nullptr);

@@ -133,6 +133,16 @@ TEST_F(PatcherDropTest, APatcherFileIsOfferedAsAbstractionSubpatcherOrInsertAndA
     EXPECT_EQ(rect(boxes()[0]).y, 80);
     jpatchercontroller_undo(controller());
     EXPECT_TRUE(boxes().empty()) << "the drop is one undo step";
+
+    // three files, each an abstraction 25 further, in one step
+    std::vector<std::string> three;
+    for (const char *n : {"one.vekpat", "two.vekpat", "three.vekpat"})
+        three.push_back(file(n, patcherfile()));
+    drop(files(three), 10, 10);
+    ASSERT_EQ(boxes().size(), 3u);
+    EXPECT_EQ(rect(boxes()[2]).x, 60);
+    jpatchercontroller_undo(controller());
+    EXPECT_TRUE(boxes().empty()) << "all three go with one undo";
 }
 
 TEST_F(PatcherDropTest, InsertingPastesTheFileAndADamagedFileIsNamedAndChangesNothing)
@@ -242,6 +252,10 @@ TEST_F(PatcherDropTest, AudioFilesMakeOnePlaylistOrABufferEachTwentyFiveApart)
     object_method(patcher(), gensym("acceptsdrag"), d, view());
     jdrag_process_drop(d, (object *)patcher(), view(), gensym("dropaction"), 50, 50);
     ASSERT_EQ(boxes().size(), 1u) << "one playlist~ for all three";
+    jpatchercontroller_undo(controller());
+    EXPECT_TRUE(boxes().empty());
+    jpatchercontroller_redo(controller());
+    ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(text(boxes()[0]), "playlist~ @autochan 1 @sources " + paths[0] + " \"" + paths[1] + "\" " + paths[2]);
 
     for (long i = 0; i < 3; ++i)
