@@ -702,7 +702,7 @@ void dragexit(_jpatcher *, t_jdrag *, object *view, void *) { dragactive(view, 0
 
 void rundrop(_jpatcher *x, t_jdrag *drag, object *view, double px, double py)
 {
-    object_obex_store(x, s_dropitem, (object *)drag);
+    object_obex_storeflags(x, s_dropitem, (object *)drag, OBEX_STORE_REFERENCE); /* the drag is not the patcher's */
     _jpatchercontroller *c = controller(x);
     if (c && view)
         jpatchercontroller_setpatcherview(c, view);
@@ -714,7 +714,7 @@ void rundrop(_jpatcher *x, t_jdrag *drag, object *view, double px, double py)
         jpatchercontroller_endtransaction(c);
     if (c && view)
         jpatchercontroller_setpatcherview(c, nullptr);
-    object_obex_store(x, s_dropitem, nullptr);
+    object_obex_storeflags(x, s_dropitem, nullptr, OBEX_STORE_REFERENCE);
 }
 
 void dragdrop(_jpatcher *x, t_jdrag *drag, object *view, void *, long px, long py)

@@ -208,6 +208,21 @@ TEST_F(PatcherDropTest, ALockedViewTakesOnlyModuleDragsAndUrlsAreRefused)
     EXPECT_EQ(object_method(patcher(), gensym("acceptsdrag"), d, view()), nullptr);
 }
 
+TEST_F(PatcherDropTest, AnInsertWithoutAMouseDropsAtTheViewsCentreOnlyWhenUnlocked)
+{
+    load(document({}));
+    canvas()->setBounds(0, 0, 400, 300);
+    t_jdrag *d = files({file("tools.vekpat", patcherfile())});
+    patcherview_set_locked(view(), 1);
+    object_method(patcher(), gensym("insertdrag"), d, view());
+    EXPECT_TRUE(boxes().empty());
+    patcherview_set_locked(view(), 0);
+    object_method(patcher(), gensym("insertdrag"), d, view());
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_NEAR(rect(boxes()[0]).x, 200, 1);
+    EXPECT_NEAR(rect(boxes()[0]).y, 150, 1);
+}
+
 TEST_F(PatcherDropTest, ObjectNamesDroppedAsTextMakeTheirBoxes)
 {
     load(document({}));

@@ -227,3 +227,19 @@ TEST_F(ViewServicesTest, AnOpenPatcherIsFoundByItsFileName)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewServicesTest, CanvasAndScreenPointsConvertThroughTheAccessorsBothWays)
+{
+    load(viewtest::document({}));
+    canvas()->setBounds(0, 0, 400, 300);
+    object_attr_setfloat(view(), gensym("zoomfactor"), 2.0);
+    double sx = -1, sy = -1, x = -1, y = -1;
+    ASSERT_EQ(patcherview_canvas_to_screen(view(), 30, 40, &sx, &sy), VEK_ERR_NONE);
+    EXPECT_EQ(patcherview_screen_to_canvas(view(), sx, sy, &x, &y), VEK_ERR_NONE);
+    EXPECT_NEAR(x, 30, 0.5);
+    EXPECT_NEAR(y, 40, 0.5);
+}
+
+} // namespace
