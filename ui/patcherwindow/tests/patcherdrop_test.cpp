@@ -15,6 +15,7 @@
 #include "patcher/textfield.h"
 #include "tests/support/posts.h"
 #include "tests/support/ui/loop.h"
+#include "tests/support/ui/xinput.h"
 
 #include <fstream>
 #include <string>
@@ -221,6 +222,35 @@ TEST_F(PatcherDropTest, AnInsertWithoutAMouseDropsAtTheViewsCentreOnlyWhenUnlock
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_NEAR(rect(boxes()[0]).x, 200, 1);
     EXPECT_NEAR(rect(boxes()[0]).y, 150, 1);
+}
+
+TEST_F(PatcherDropTest, AltHeldOverALockedViewUnlocksItForTheDrag)
+{
+    if (!vektest::have_display())
+        GTEST_SKIP() << "the keys are the X server's";
+    load(document({}));
+    // the window's keys: the toolkit hears the modifiers through its own window
+    PatcherFrameComponent *frame = showFramed();
+    ASSERT_NE(frame, nullptr);
+    PatcherComponent *shown = nullptr;
+    object_method(shownView(), gensym("patchercomponent"), &shown);
+    vektest::XInput keys;
+    ASSERT_TRUE(keys.ready());
+    keys.click(shown->localPointToGlobal(juce::Point<int>(20, 20)));
+    t_jdrag *d = files({file("tools.vekpat", patcherfile())});
+    patcherview_set_locked(view(), 1);
+    EXPECT_TRUE(offered(d).empty());
+    long again = 0;
+    object_method(patcher(), gensym("dragmove"), d, view(), nullptr, (void *)0, (void *)0, &again);
+    EXPECT_EQ(again, 0) << "without Alt the view stays locked";
+    ASSERT_TRUE(keys.key("Alt_L", true));
+    ASSERT_TRUE(vektest::run_until([] { return juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown(); }));
+    object_method(patcher(), gensym("dragmove"), d, view(), nullptr, (void *)0, (void *)0, &again);
+    keys.key("Alt_L", false);
+    EXPECT_EQ(again, 1) << "the drop target classifies again";
+    EXPECT_FALSE(patcherview_get_locked(view()));
+    EXPECT_TRUE(canvas()->isDragActive());
+    EXPECT_FALSE(offered(d).empty());
 }
 
 TEST_F(PatcherDropTest, ObjectNamesDroppedAsTextMakeTheirBoxes)
