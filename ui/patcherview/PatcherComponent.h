@@ -323,6 +323,11 @@ public:
      * the left and top edges of boxes or to the grid; unchanged in a locked
      * view and for colour drags. */
     juce::Point<double> snapDragPoint(juce::Point<double> p, bool colour) const;
+    /* The same while a drag moves: the boxes snapped to show alignment
+     * guides from the point, until the next move or deleteGuides. */
+    juce::Point<double> snapDragPointShowingGuides(juce::Point<double> p, bool colour);
+    void deleteGuides();
+    bool hasGuides() const { return hguide_ != nullptr || vguide_ != nullptr; }
     /* A point of the canvas in patcher coordinates. */
     juce::Point<double> canvasToPatcher(juce::Point<int> p) const;
     /* While a drag it would take is over it, the canvas shows a frame. */
@@ -598,6 +603,8 @@ private:
     int placing_ = 0;
     std::vector<juce::Component::SafePointer<ZoomableComponent>> toPlace_;
     bool dragActive_ = false;
+    std::unique_ptr<ZoomableComponent> hguide_, vguide_;
+    juce::Point<double> snapPoint(juce::Point<double> p, bool colour, bool guides);
     std::unordered_set<ZoomableComponent *> placePending_;
     void placeLater(ZoomableComponent *c);
     bool viewNotifying_ = false;

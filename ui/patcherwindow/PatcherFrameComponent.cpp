@@ -109,6 +109,19 @@ juce::Point<int> PatcherFrameComponent::dropPoint(t_jdrag *drag, juce::Point<int
     return {(int)p.x, (int)p.y};
 }
 
+void PatcherFrameComponent::dragMovedTo(t_jdrag *drag, juce::Point<int> local)
+{
+    if (auto *canvas = dynamic_cast<PatcherComponent *>(getActivePatcherComponent()))
+        canvas->snapDragPointShowingGuides(canvas->canvasToPatcher(canvas->getLocalPoint(this, local)),
+                                           jdrag_matchdragrole(drag, VEK_SYM("color"), 0) != 0);
+}
+
+void PatcherFrameComponent::dragEnded()
+{
+    if (auto *canvas = dynamic_cast<PatcherComponent *>(getActivePatcherComponent()))
+        canvas->deleteGuides();
+}
+
 PatcherToolbarComponent *PatcherFrameComponent::getToolbar(int position) const
 {
     return position >= 0 && position < 4 ? toolbars_[position].get() : nullptr;

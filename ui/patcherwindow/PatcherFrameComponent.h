@@ -186,6 +186,8 @@ public:
     object *getDragReceiver() override;
     object *getDragReference() override { return getActivePatcherview(); }
     juce::Point<int> dropPoint(t_jdrag *drag, juce::Point<int> local) override;
+    void dragMovedTo(t_jdrag *drag, juce::Point<int> local) override;
+    void dragEnded() override;
 
     void messageBarClicked(MessageBarComponent *) override;
     void messageBarClearButtonClicked(MessageBarComponent *) override;

@@ -350,6 +350,26 @@ TEST_F(PatcherDropTest, TheFrameHandsTheDropItsPointInThePatcherSnappedToTheGrid
         << "a colour never snaps";
 }
 
+TEST_F(PatcherDropTest, ADragSnappedToABoxShowsAGuideUntilItEnds)
+{
+    load(document({box("message", "m", 100, 100, 50, 22)}));
+    PatcherFrameComponent &frame = frameAround(400, 300);
+    auto *c = canvas();
+    object_attr_setchar(view(), gensym("snaptoobjects"), 1);
+    const juce::Point<int> content = c->getZoomController().toContent(102, 160);
+    const juce::Point<int> local = frame.getLocalPoint(&c->getContent(), content);
+    t_jdrag *d = files({file("tools.vekpat", patcherfile())});
+    frame.dragMovedTo(d, local);
+    EXPECT_TRUE(c->hasGuides()) << "a guide down from the box's left edge";
+    EXPECT_EQ(frame.dropPoint(d, local).x, 100) << "the drop snaps to the edge";
+    frame.dragEnded();
+    EXPECT_FALSE(c->hasGuides());
+    jdrag_new();
+    t_jdrag *colour = jdrag_fromstring(jdrag_color_tostring(gensym(""), 0, gensym(""), 0, 1, 0, 0, 1));
+    frame.dragMovedTo(colour, local);
+    EXPECT_FALSE(c->hasGuides()) << "a colour never snaps";
+}
+
 TEST_F(PatcherDropTest, AFileDroppedFromTheDesktopOnAPatcherWindowMakesItsAbstractionThere)
 {
     if (!vektest::have_display())
@@ -371,6 +391,7 @@ TEST_F(PatcherDropTest, AFileDroppedFromTheDesktopOnAPatcherWindowMakesItsAbstra
     EXPECT_EQ(text(boxes()[0]), "\"" + path + "\"");
     EXPECT_NEAR(rect(boxes()[0]).x, expected.x, 1);
     EXPECT_NEAR(rect(boxes()[0]).y, expected.y, 1);
+    EXPECT_FALSE(shown->hasGuides());
 }
 
 } // namespace
