@@ -86,8 +86,29 @@
 #include "ui/colour/filldemo.h"
 #include "ui/colorpopup/colorpopup.h"
 #include "ui/colour/swatches.h"
+#include "patcher/jboxgroup.h"
 #include "ui/preset/jpreset.h"
 #include "ui/desktop/desktop.h"
+#include "ui/desktop/glbox.h"
+#include "ui/desktop/hostwindow.h"
+#include "ui/colour/colorpanel.h"
+#include "ui/colour/rectbar.h"
+#include "ui/colour/svgcolor.h"
+#include "ui/widgets/CloseButton.h"
+#include "ui/widgets/favoritesave.h"
+#include "ui/patcherwindow/ToolbarControls.h"
+#include "environment/packages/dependencylist.h"
+#include "graphics/layer.h"
+#include "graphics/qd.h"
+#include "kernel/midi/jmidifile.h"
+#include "parameters/mapping/parammap.h"
+#include "patcher/clipboard/jclipboard.h"
+#include "patcher/controller/jpatchercontroller.h"
+#include "patcher/jinout.h"
+#include "patcher/jnewobj.h"
+#include "patcher/jpatcher_files.h"
+#include "patcher/jpatchline.h"
+#include "patcher/textfield.h"
 
 #include <cerrno>
 #include <clocale>
@@ -204,15 +225,111 @@ void fontinfo_start()
 
 void boxcolor_start() { boxcolor_init(); }
 
-/* The console window's class, the scripted drawing classes and the drawing
- * test box. */
-void api_init()
-{
-    vekwindow_initclass();
-    mgraphics_initclass();
-    timed("jgraphics_tester_initclass", jgraphics_tester_initclass);
-    timed("drawercontroller_initclass", drawercontroller_initclass);
-}
+/* The patcher layer and the user interface: the drawing layer, the
+ * toolkit and, in a fixed order, the classes of the view, the editing
+ * layer, the patcher's boxes, the windows, browsers, editors, toolbars and
+ * widgets, then the patcher file format. A step whose classes this build
+ * does not hold has no function and says so once. */
+const step kPatcherApi[] = {
+    {"jboxview_init", nullptr},
+    {"jpatcher_syms_init", jpatcher_syms_init},
+    {"mgraphics_initclass", mgraphics_initclass},
+    {"jgraphics_init", jgraphics_init},
+    {"patcherview_initjuce", patcherview_initjuce},
+    {"patcherview_initclass", patcherview_initclass},
+    {"jwind_initclass", jwind_initclass},
+    {"jpatchline_initclass", jpatchline_initclass},
+    {"jpatchercontroller_initclass", jpatchercontroller_initclass},
+    {"undomanager_initclass", undomanager_initclass},
+    {"jsoundfile_initclass", jsoundfile_initclass},
+    {"localize_init", localize_init},
+    {"jnewobj_initclass", jnewobj_initclass},
+    {"textfield_initclass", textfield_initclass},
+    {"jinlet_initclass", jinlet_initclass},
+    {"joutlet_initclass", joutlet_initclass},
+    {"clipboard_initclass", jclipboard_initclass},
+    {"vekwindow_initclass", vekwindow_initclass},
+    {"cweb_initclass", nullptr},
+    {"jglbox_initclass", jglbox_initclass},
+    {"qd_initclass", qd_initclass},
+    {"jbpatcher_initclass", vekbpatcher_init}, /* "bpatcher" and its transforms */
+    {"jpopupholder_initclass", jpopupholder_initclass},
+    {"jgraphics_tester_initclass", jgraphics_tester_initclass},
+    {"jdatatest_initclass", jdatatest_initclass}, /* the data view's test boxes "jdatatest" and "fcb" */
+    {"indexmap_initclass", nullptr},
+    {"jdataview_initclass", jdataview_initclass}, /* the data view and column classes */
+    {"jdatatree_initclass", jdatatree_initclass}, /* the data tree, its items and the "jdtquery" box */
+    {"jinspector_initclass", jinspector_initclass}, /* the inspector, its windows, preferences and recents */
+    {"jdrag_initclass", jdrag_initclass},
+    {"wiretap_initclass", watchpoints_initclass}, /* the "Watchpoints" window's table box and controller */
+    {"unibrowser_initclass", nullptr},
+    {"unibrowser_search_initclass", nullptr},
+    {"unibrowser_communicator_initclass", nullptr},
+    {"refbarwindow_initclass", nullptr},
+    {"snapshotwindow_initclass", nullptr},
+    {"jed_initclass", nullptr},
+    {"drawercontroller_initclass", drawercontroller_initclass},
+    {"jpreset_initclass", jpreset_initclass},
+    {"boxlayer_initclass", boxlayer_initclass},
+    {"tarnwind_initclass", tarnwind_initclass},
+    {"dependencylist_initclass", dependencylist_initclass},
+    {"dependency_initclass", dependency_initclass},
+    {"objdata_init", nullptr},
+    {"querykind_initclass", nullptr},
+    {"querylist_initclass", nullptr},
+    {"refbar_initclass", nullptr},
+    {"obc_initclass", nullptr},
+    {"parameter_map_init", parameter_map_init},
+    {"projectview_initclass", nullptr},
+    {"jpluginwrapper_initclass", nullptr},
+    {"jaudiowrapper_initclass", jaudiowrapper_initclass},
+    {"jipcwrapper_initclass", jipcwrapper_initclass},
+    {"colorpanel_initclass", colorpanel_initclass},
+    {"markup_initclass", nullptr},
+    {"dictionaryview_initclass", nullptr},
+    {"helpover_initclass", nullptr},
+    {"draglist_initclass", nullptr},
+    {"toolbarmeterslider_initclass", toolbarmeterslider_initclass},
+    {"toolbarzepostatus_initclass", toolbarzepostatus_initclass},
+    {"toolbarsearchbar_initclass", toolbarsearchbar_initclass},
+    {"toolbartitle_initclass", toolbartitle_initclass},
+    {"viewzoommenu_initclass", viewzoommenu_initclass},
+    {"patcherbrowser_initclass", nullptr},
+    {"toolbartransport_initclass", toolbartransport_initclass},
+    {"toolbarcalendar_initclass", toolbarcalendar_initclass},
+    {"browsermodel_initclass", nullptr},
+    {"results_initclass", nullptr},
+    {"browsercategories_initclass", nullptr},
+    {"playcircle_initclass", nullptr},
+    {"photogrid2_initclass", nullptr},
+    {"colorwell_initclass", nullptr},
+    {"favoritesave_initclass", favoritesave_initclass},
+    {"projectsave_initclass", nullptr},
+    {"svgcolor_initclass", svgcolor_initclass},
+    {"palettepopup_initclass", nullptr},
+    {"collection_initclass", nullptr},
+    {"lesson_initclass", nullptr},
+    {"lessonwindow_initclass", nullptr},
+    {"lessonbrowser_initclass", nullptr},
+    {"closebutton_initclass", closebutton_initclass},
+    {"calendargrid_initclass", nullptr},
+    {"calendar_init", nullptr},
+    {"calendarstream_initclass", nullptr},
+    {"coloreditor_initclass", nullptr},
+    {"colorpopup_initclass", vekcolorpopup_init}, /* the colour popup, its boxes, "colorwell" and "coloreditor" */
+    {"objectsearch_initclass", nullptr},
+    {"objectcollection_initclass", nullptr},
+    {"caption_initclass", caption_initclass},
+    {"rectbar_initclass", rectbar_initclass},
+    {"toolbarautosavesnapshot_initclass", nullptr},
+    {"toolbarsnapshotmenu_initclass", nullptr},
+    {"toolbaraudiopower_initclass", toolbaraudiopower_initclass},
+    {"jpatcher_registerfileformats", jpatcher_registerfileformats},
+    {"jboxgroup_initclass", jboxgroup_initclass},
+    {"tourguide_initclass", nullptr},
+    {"jmidifile_initclass", jmidifile_initclass},
+    {"chooser_initclass", nullptr},
+};
 
 /* The patcher and user-interface classes, the object box and text field
  * among them. */
@@ -242,28 +359,15 @@ const step kMainClasses[] = {
     {"vekdb_listener_init", vekdb_listener_init},
     {"jpatcher_kernel_syms_init", jpatcher_kernel_syms_init},
     {"vek_patcher_init", patcher_init},
-    {"jdatatest_initclass", jdatatest_initclass}, /* the data view's test boxes "jdatatest" and "fcb" */
-    {"jdataview_initclass", jdataview_initclass}, /* the data view and column classes */
     {"jdataview_setdrag", dataview_drag_init},    /* row drags through the frame's drag object */
-    {"jdatatree_initclass", jdatatree_initclass}, /* the data tree, its items and the "jdtquery" box */
-    {"jinspector_initclass", jinspector_initclass}, /* the inspector, its windows, preferences and recents */
-    {"watchpoints_initclass", watchpoints_initclass}, /* the "Watchpoints" window's table box and controller */
     {"style_restorelibrary", style_restorelibrary}, /* the style libraries, once the style class is made */
     {"parameter_init", parameter_init}, /* the parameter classes and host colours, on the patcher classes */
-    {"patcherview_initjuce", patcherview_initjuce}, /* the view layer: look and feel, the dialogs that ask questions, event contexts */
-    {"vekwidgets_init", vekwidgets_init}, /* the widgets' classes: "closebutton", "favoritesave" */
+    {"jpatcher_api_init", jpatcher_api_init}, /* the view layer and the patcher and interface classes */
     {"vekdialogs_init", vekdialogs_init}, /* the name-and-password dialog published by name */
-    {"vekdesktop_init", vekdesktop_init}, /* popovers, overlays, captions and the desktop panels */
-    {"vekcolour_init", vekcolour_init}, /* the colour panel, "colorselector", "svgcolor", "textbutton" */
-    {"vekbpatcher_init", vekbpatcher_init}, /* "bpatcher" and its transforms, once the patcher class is made */
-    {"jpatcher_api_init", api_init},
+    {"vekdesktop_init", vekdesktop_init}, /* the font panel and the native view box, beside the desktop classes */
+    {"vekcolour_init", vekcolour_init}, /* "colorselector" and "textbutton", beside the colour classes */
     {"jclue_init", jclue_init}, /* the clue window's class and preferences, "showclue" */
-    {"jsoundfile_initclass", jsoundfile_initclass},
-    {"jaudiowrapper_initclass", jaudiowrapper_initclass},
-    {"jipcwrapper_initclass", jipcwrapper_initclass},
     {"filldemo_initclass", filldemo_initclass},
-    {"jpreset_initclass", jpreset_initclass}, /* the preset box */
-    {"vekcolorpopup_init", vekcolorpopup_init}, /* the colour popup, its boxes, "colorwell" and "coloreditor" */
     {"preferences_startup", preferences_startup},
     {"onecopy_init", nullptr},
     {"bitwrap_init", bitwrap_init},
@@ -394,6 +498,15 @@ const step kShutdownClose[] = {
 } // namespace
 
 VEK_BEGIN_C
+
+void jpatcher_api_init(void)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    run(kPatcherApi);
+}
 
 long vek_safemode_frommodifiers(long modifiers)
 {

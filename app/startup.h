@@ -15,6 +15,11 @@
 #include "kernel/vek.h"
 
 VEK_BEGIN_C
+/* The patcher layer and the user interface, once: the drawing layer, the
+ * toolkit and the patcher and interface classes in their fixed order, each
+ * step between its "-> name()" and "<- name(): ms" trace lines. Every call
+ * after the first does nothing. */
+VEK_API void jpatcher_api_init(void);
 VEK_API extern char *g_vekapp_commandline;     /* the joined command line, or null; never freed */
 VEK_API extern char g_vek_startupload_init;    /* 1 while the "init" start-up folder loads */
 VEK_API extern short g_vek_resnum;

@@ -3,6 +3,8 @@
 #include "patcher/accessors.h"
 #include "patcher/patcher_private.h"
 
+#include <cmath>
+
 t_vek_err patcher_attr_getatoms(void *o, symbol *name, long count, atom *out)
 {
     if (!o || !name || !out || count < 1 || count > 16)
@@ -165,18 +167,29 @@ void *patcherview_get_topview(void *v) { return getobj_(v, "topview"); }
 t_vek_err patcherview_get_rect(void *v, _rect *r) { return object_attr_get_rect(v, VEK_SYM("rect"), r); }
 t_vek_err patcherview_set_rect(void *v, const _rect *r) { return object_attr_set_rect(v, VEK_SYM("rect"), r); }
 
+/* The view's "canvastoscreen" takes canvas doubles and answers whole screen
+ * pixels; "screentocanvas" the other way round. */
 t_vek_err patcherview_canvas_to_screen(void *v, double x, double y, double *sx, double *sy)
 {
     method m = v ? zgetfn(v, VEK_SYM("canvastoscreen")) : nullptr;
-    return m ? (t_vek_err)(t_ptr_int)((void *(*)(void *, double, double, double *, double *))m)(v, x, y, sx, sy)
-             : (t_vek_err)VEK_ERR_GENERIC;
+    if (!m)
+        return VEK_ERR_GENERIC;
+    long px = 0, py = 0;
+    ((void (*)(void *, double, double, long *, long *))m)(v, x, y, &px, &py);
+    if (sx)
+        *sx = (double)px;
+    if (sy)
+        *sy = (double)py;
+    return VEK_ERR_NONE;
 }
 
 t_vek_err patcherview_screen_to_canvas(void *v, double sx, double sy, double *x, double *y)
 {
     method m = v ? zgetfn(v, VEK_SYM("screentocanvas")) : nullptr;
-    return m ? (t_vek_err)(t_ptr_int)((void *(*)(void *, double, double, double *, double *))m)(v, sx, sy, x, y)
-             : (t_vek_err)VEK_ERR_GENERIC;
+    if (!m)
+        return VEK_ERR_GENERIC;
+    ((void (*)(void *, long, long, double *, double *))m)(v, std::lround(sx), std::lround(sy), x, y);
+    return VEK_ERR_NONE;
 }
 
 #define TEXTFIELD_CHAR(name)                                                                  \

@@ -653,9 +653,12 @@ t_fourcc jpatcher_filetype(_jpatcher *x)
 
 void jpatcher_registerfileformats(void)
 {
+    static bool done = false; /* once the application object has it */
     void *app = VEK_SYM("vek")->thing;
-    if (object_valid(app))
-        object_method(app, VEK_SYM("fileformat"), VEK_SYM(".json"), VEK_SYM("JSON"));
+    if (done || !object_valid(app))
+        return;
+    object_method(app, VEK_SYM("fileformat"), VEK_SYM(".json"), VEK_SYM("JSON"));
+    done = true;
 }
 
 t_vek_err jpatcher_saveto(_jpatcher *x, void *view, const char *name, long path, long flags)

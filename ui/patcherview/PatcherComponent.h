@@ -326,6 +326,24 @@ public:
     /* A patcher point on the patcher grid when snapping is on, then in
      * whole units when the patcher wants them. */
     juce::Point<double> snapPointForView(juce::Point<double> p) const;
+    /* Whether a drag snaps to the grid and to boxes: the view's "gridsnap"
+     * and "snaptoobjects" as Alt and Ctrl change them. */
+    void getEffectiveSnapSettings(bool &grid, bool &objects) const;
+    /* A point of a drag over the canvas (patcher coordinates), snapped to
+     * the left and top edges of boxes or to the grid; unchanged in a locked
+     * view and for colour drags. */
+    juce::Point<double> snapDragPoint(juce::Point<double> p, bool colour) const;
+    /* The same while a drag moves: the boxes snapped to show alignment
+     * guides from the point, until the next move or deleteGuides. */
+    juce::Point<double> snapDragPointShowingGuides(juce::Point<double> p, bool colour);
+    void deleteGuides();
+    bool hasGuides() const { return hguide_ != nullptr || vguide_ != nullptr; }
+    /* A point of the canvas in patcher coordinates. */
+    juce::Point<double> canvasToPatcher(juce::Point<int> p) const;
+    /* While a drag it would take is over it, the canvas shows a frame. */
+    void setDragActive(bool on);
+    bool isDragActive() const { return dragActive_; }
+    void paintOverChildren(juce::Graphics &g) override;
 
     /* Milliseconds of box and cord fades; 0 shows and hides at once. */
     static int s_boxfadetime;
@@ -613,6 +631,9 @@ private:
     bool showing_ = false;
     int placing_ = 0;
     std::vector<juce::Component::SafePointer<ZoomableComponent>> toPlace_;
+    bool dragActive_ = false;
+    std::unique_ptr<ZoomableComponent> hguide_, vguide_;
+    juce::Point<double> snapPoint(juce::Point<double> p, bool colour, bool guides);
     std::unordered_set<ZoomableComponent *> placePending_;
     void placeLater(ZoomableComponent *c);
     bool viewNotifying_ = false;

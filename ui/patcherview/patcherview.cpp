@@ -213,6 +213,10 @@ void patcherview_free(t_patcherview *x)
         qelem_free(x->v_commandupdater);
     x->v_commandupdater = nullptr;
     patcherview_freeselinfo(x);
+    if (x->v_tempwindows) {
+        linklist_chuck(x->v_tempwindows);
+        x->v_tempwindows = nullptr;
+    }
     if (x->v_frame)
         object_method(x, VEK_SYM("freeframe"), x->v_frame);
     x->v_frame = nullptr;
@@ -245,6 +249,7 @@ void patcherview_initclass(void)
     patcherview_insertobj_messages(c);
     patcherview_mapping_messages(c);
     patcherview_group_messages(c);
+    patcherview_owner_messages(c);
     run_class_registration(c); /* the window frame's messages join here */
     class_register(VEK_SYM("nobox"), c);
     s_patcherview_class = c;

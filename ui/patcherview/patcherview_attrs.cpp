@@ -130,6 +130,8 @@ t_vek_err set_rect(t_patcherview *x, void *, long ac, atom *av)
     _rect r;
     if (!rect_of(ac, av, r))
         return VEK_ERR_GENERIC;
+    if (patcherview_owner_rect(x, "setrect", &r))
+        return VEK_ERR_NONE;
     if (x->v_window)
         object_method(x->v_window, VEK_SYM("setrect"), &r);
     return VEK_ERR_NONE;
@@ -147,6 +149,10 @@ t_vek_err set_windowrect(t_patcherview *x, void *, long ac, atom *av)
     _rect r;
     if (!rect_of(ac, av, r))
         return VEK_ERR_GENERIC;
+    if (patcherview_owner_rect(x, "setwindowrect", &r))
+        return VEK_ERR_NONE;
+    if (x->v_window)
+        object_method(x->v_window, VEK_SYM("willsetwindowrect"));
     juce::ComponentPeer *peer = x->v_component ? x->v_component->getPeer() : nullptr;
     if (peer)
         peer->setBounds(juce::Rectangle<int>::leftTopRightBottom((int)std::floor(r.x), (int)std::floor(r.y),
@@ -154,6 +160,8 @@ t_vek_err set_windowrect(t_patcherview *x, void *, long ac, atom *av)
                         false);
     else if (x->v_window)
         object_method(x->v_window, VEK_SYM("setrect"), &r);
+    if (x->v_window)
+        object_method(x->v_window, VEK_SYM("didsetwindowrect"));
     return VEK_ERR_NONE;
 }
 
@@ -178,6 +186,43 @@ t_vek_err set_visiblecanvasrect(t_patcherview *x, void *, long ac, atom *av)
         return VEK_ERR_GENERIC;
     patcherview_setvisiblecanvasrect(x, &r);
     return VEK_ERR_NONE;
+}
+
+/* A new toolbar set rebuilds the shown toolbars' items; the first one
+ * (nothing before) rebuilds nothing. */
+t_vek_err set_toolbarid(t_patcherview *x, void *, long ac, atom *av)
+{
+    if (ac < 1 || !av)
+        return VEK_ERR_GENERIC;
+    symbol *old = x->v_toolbarid;
+    x->v_toolbarid = atom_getsym(av);
+    if (old && old != x->v_toolbarid && x->v_toolbarvisible && x->v_frame)
+        object_method(x, VEK_SYM("refreshtoolbars"));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err set_owner(t_patcherview *x, void *, long ac, atom *av)
+{
+    object *o = ac > 0 && av ? (object *)atom_getobj(av) : nullptr;
+    x->v_owner = o;
+    return o ? VEK_ERR_NONE : VEK_ERR_GENERIC;
+}
+
+/* A window that cannot grow gives the drawer the room to the right of the
+ * view on its display, less 40. */
+t_vek_err get_drawerwidth(t_patcherview *x, void *, long *ac, atom **av)
+{
+    t_atom_long width = x->v_drawerwidth;
+    object *target = x->v_window ? (object *)object_method(x->v_window, VEK_SYM("getwind")) : (object *)x;
+    if (target && target != (object *)x && object_attr_get(target, VEK_SYM("hasgrow")) &&
+        !object_attr_getlong(target, VEK_SYM("hasgrow"))) {
+        _rect r;
+        patcherview_getrect(x, &r);
+        const juce::Point<int> right((int)(r.x + r.width), (int)r.y);
+        if (const juce::Displays::Display *d = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(right))
+            width = (t_atom_long)(d->totalArea.getRight() - (r.x + r.width + 40));
+    }
+    return atom_answer_long(ac, av, width);
 }
 
 /* ---- what the view shows ---- */
@@ -347,7 +392,7 @@ const attrrow s_attrs[] = {
     {"patcher", "object", 0, readonly, nullptr, nullptr, F(v_patcher)},
     {"topview", "object", 0, readonly, G(get_topview), nullptr, 0},
     {"viewownswindow", "object", 0, readonly, G(get_viewownswindow), nullptr, 0},
-    {"owner", "object", 0, 0, nullptr, nullptr, F(v_owner)},
+    {"owner", "object", 0, 0, nullptr, S(set_owner), F(v_owner)},
     {"listwindow", "char", 0, 0, nullptr, nullptr, F(v_listwindow)},
     {"enablehscroll", "char", 0, 0, nullptr, S(set_scroll), F(v_enablehscroll)},
     {"enablevscroll", "char", 0, 0, nullptr, S(set_scroll), F(v_enablevscroll)},
@@ -370,12 +415,12 @@ const attrrow s_attrs[] = {
     {"grid", "char", 0, 0, nullptr, nullptr, F(v_grid)},
     {"gridsnap", "char", 0, 0, nullptr, nullptr, F(v_gridsnap)},
     {"snaptoobjects", "char", 0, 0, nullptr, nullptr, F(v_snaptoobjects)},
-    {"toolbarid", "symbol", 0, 0, nullptr, nullptr, F(v_toolbarid)},
+    {"toolbarid", "symbol", 0, 0, nullptr, S(set_toolbarid), F(v_toolbarid)},
     {"toolbarvisible", "char", 0, 0, nullptr, nullptr, F(v_toolbarvisible)},
     {"keydelegate", "object", 0, 0, nullptr, nullptr, F(v_keydelegate)},
     {"captionowner", "object", 0, 0, nullptr, nullptr, F(v_captionowner)},
     {"fitinwindow", "char", 0, 0, nullptr, S(set_fitinwindow), F(v_fitinwindow)},
-    {"drawerwidth", "long", 0, 0, nullptr, nullptr, F(v_drawerwidth)},
+    {"drawerwidth", "long", 0, 0, G(get_drawerwidth), nullptr, F(v_drawerwidth)},
     {"overridelockedcommandenable", "char", 0, 0, nullptr, nullptr, F(v_overridelockedcommandenable)},
     {"inhibitosboundsconstraints", "char", 0, 0, nullptr, S(set_inhibit), F(v_inhibitosboundsconstraints)},
     {"findmaster", "object", 0, 0, nullptr, nullptr, F(v_findmaster)},

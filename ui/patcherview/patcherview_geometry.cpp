@@ -101,6 +101,9 @@ void getdevicescalefactor(t_patcherview *x, double *scale)
         return;
     if (juce::ComponentPeer *peer = x->v_component->getPeer())
         *scale = peer->getPlatformScaleFactor();
+    else if (const juce::Displays::Display *d = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(
+                 x->v_component->getScreenPosition()))
+        *scale = d->scale;
 }
 
 const patcherview_message s_messages[] = {
@@ -127,6 +130,8 @@ void patcherview_geometry_messages(vekclass *c)
 
 void patcherview_getrect(t_patcherview *x, _rect *r)
 {
+    if (patcherview_owner_rect(x, "getrect", r))
+        return;
     if (!x->v_component) {
         jpatcher_get_defrect(x->v_patcher, r);
         return;
@@ -137,6 +142,8 @@ void patcherview_getrect(t_patcherview *x, _rect *r)
 
 void patcherview_getwindowrect(t_patcherview *x, _rect *r)
 {
+    if (patcherview_owner_rect(x, "getwindowrect", r))
+        return;
     if (!x->v_component) {
         jpatcher_get_defrect(x->v_patcher, r);
         return;

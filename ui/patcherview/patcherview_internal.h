@@ -59,6 +59,7 @@ struct _patcherview {
     /* ---- the selection summary of one event (patcherview_editcommands.cpp) ---- */
     struct _pvselinfo *v_selinfo;  /* made on first use, freed with the view */
     t_atom_long v_selinfocontext;  /* the id of the event context it was made in, 0 for none */
+    struct _linklist *v_tempwindows; /* shown and hidden with the view's activation; made on first use */
 };
 typedef struct _patcherview t_patcherview;
 /* No context has this id: the summary is made again at its next use. */
@@ -84,6 +85,11 @@ void patcherview_export_register(void); /* "vek": "exportimage" */
 void patcherview_snippet_register(void); /* "jpatcher": "getsnippetinfo"; "patcherview": "savesnippetwithname" */
 void patcherview_access_messages(vekclass *c);
 void patcherview_export_messages(vekclass *c);
+/* The owner's and the window's services (patcherview_owner.cpp), and an
+ * owner's rectangle hook ("getrect", "setrect", "getwindowrect",
+ * "setwindowrect"): non-zero when the owner did it. */
+void patcherview_owner_messages(vekclass *c);
+long patcherview_owner_rect(t_patcherview *x, const char *hook, _rect *r);
 
 /* Menus and toolbars follow later, once per pass. */
 void patcherview_schedulecommandupdate(t_patcherview *x);

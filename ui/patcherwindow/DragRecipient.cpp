@@ -79,12 +79,15 @@ void DragRecipient::itemDragEnter(const SourceDetails &details)
 
 void DragRecipient::itemDragMove(const SourceDetails &details)
 {
-    if (t_jdrag *drag = getDrag(details.description.toString()))
+    if (t_jdrag *drag = getDrag(details.description.toString())) {
         moveStep(drag, details.sourceComponent.get(), details.localPosition);
+        dragMovedTo(drag, details.localPosition);
+    }
 }
 
 void DragRecipient::itemDragExit(const SourceDetails &details)
 {
+    dragEnded();
     stopTimer();
     hoverDrag_ = nullptr;
     if (t_jdrag *drag = getDrag(details.description.toString())) {
@@ -107,7 +110,9 @@ void DragRecipient::itemDropped(const SourceDetails &details)
     const juce::Point<int> screen = recipient_ ? recipient_->localPointToGlobal(details.localPosition)
                                                : details.localPosition;
     jdrag_setscreenpoint(drag, screen.x, screen.y);
-    send("dragdrop", drag, details.sourceComponent.get(), details.localPosition);
+    const juce::Point<int> at = dropPoint(drag, details.localPosition);
+    dragEnded();
+    send("dragdrop", drag, details.sourceComponent.get(), at);
 }
 
 void DragRecipient::timerCallback()
@@ -159,12 +164,15 @@ void DragRecipient::fileDragEnter(const juce::StringArray &files, int x, int y)
 
 void DragRecipient::fileDragMove(const juce::StringArray &files, int x, int y)
 {
-    if (t_jdrag *drag = fileDrag(files))
+    if (t_jdrag *drag = fileDrag(files)) {
         moveStep(drag, nullptr, {x, y});
+        dragMovedTo(drag, {x, y});
+    }
 }
 
 void DragRecipient::fileDragExit(const juce::StringArray &files)
 {
+    dragEnded();
     stopTimer();
     hoverDrag_ = nullptr;
     if (t_jdrag *drag = fileDrag(files)) {
@@ -189,7 +197,9 @@ void DragRecipient::filesDropped(const juce::StringArray &files, int x, int y)
     jdrag_setscreenpoint(drag, screen.x, screen.y);
     object *receiver = receiver_;
     object *watcher = objectdeletionwatcher_new(receiver);
-    send("dragdrop", drag, nullptr, {x, y});
+    const juce::Point<int> at = dropPoint(drag, {x, y});
+    dragEnded();
+    send("dragdrop", drag, nullptr, at);
     const bool alive = !watcher || !objectdeletionwatcher_wasobjectdeleted(watcher);
     if (watcher)
         object_free(watcher);

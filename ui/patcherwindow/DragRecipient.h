@@ -44,6 +44,13 @@ public:
     /* The drag a description names, refreshing receiver and reference;
      * null when it names none or there is no receiver. */
     t_jdrag *getDrag(const juce::String &description);
+    /* The point a drop hands the receiver, from the point in the recipient;
+     * the recipient's own point unless a recipient converts it. */
+    virtual juce::Point<int> dropPoint(t_jdrag *, juce::Point<int> local) { return local; }
+    /* A drag moved to the point in the recipient, and a drag that left or
+     * dropped: what the recipient shows of it follows. */
+    virtual void dragMovedTo(t_jdrag *, juce::Point<int>) {}
+    virtual void dragEnded() {}
     /* The description of a text from another program. */
     static juce::String textDescription(const juce::String &text);
 

@@ -5,6 +5,7 @@
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatcherToolbarProgressBar.h"
 #include "ui/widgets/FindComponent.h"
+#include "patcher/accessors.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_files.h"
 #include "kernel/interfaces.h"
@@ -91,6 +92,34 @@ juce::Component *PatcherFrameComponent::getActivePatcherComponent() const
     juce::Component *c = nullptr;
     object_method(getActivePatcherview(), VEK_SYM("patchercomponent"), &c);
     return c;
+}
+
+object *PatcherFrameComponent::getDragReceiver()
+{
+    return (object *)patcherview_get_patcher(getActivePatcherview());
+}
+
+juce::Point<int> PatcherFrameComponent::dropPoint(t_jdrag *drag, juce::Point<int> local)
+{
+    auto *canvas = dynamic_cast<PatcherComponent *>(getActivePatcherComponent());
+    if (!canvas)
+        return local;
+    const juce::Point<double> p = canvas->snapDragPoint(canvas->canvasToPatcher(canvas->getLocalPoint(this, local)),
+                                                        jdrag_matchdragrole(drag, VEK_SYM("color"), 0) != 0);
+    return {(int)p.x, (int)p.y};
+}
+
+void PatcherFrameComponent::dragMovedTo(t_jdrag *drag, juce::Point<int> local)
+{
+    if (auto *canvas = dynamic_cast<PatcherComponent *>(getActivePatcherComponent()))
+        canvas->snapDragPointShowingGuides(canvas->canvasToPatcher(canvas->getLocalPoint(this, local)),
+                                           jdrag_matchdragrole(drag, VEK_SYM("color"), 0) != 0);
+}
+
+void PatcherFrameComponent::dragEnded()
+{
+    if (auto *canvas = dynamic_cast<PatcherComponent *>(getActivePatcherComponent()))
+        canvas->deleteGuides();
 }
 
 PatcherToolbarComponent *PatcherFrameComponent::getToolbar(int position) const

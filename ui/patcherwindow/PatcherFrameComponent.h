@@ -190,9 +190,13 @@ public:
     juce::Rectangle<int> getBoundsForPatcherComponentBounds(juce::Rectangle<int> patcher) override;
     juce::Rectangle<int> getPatcherComponentBoundsForPatcherFrameComponentBounds(juce::Rectangle<int> frame) override;
 
-    /* Drags over the window reach the active view. */
-    object *getDragReceiver() override { return getActivePatcherview(); }
+    /* Drags over the window reach the active view's patcher, with the view;
+     * a drop lands at its point in the patcher, snapped as the canvas says. */
+    object *getDragReceiver() override;
     object *getDragReference() override { return getActivePatcherview(); }
+    juce::Point<int> dropPoint(t_jdrag *drag, juce::Point<int> local) override;
+    void dragMovedTo(t_jdrag *drag, juce::Point<int> local) override;
+    void dragEnded() override;
 
     void messageBarClicked(MessageBarComponent *) override;
     void messageBarClearButtonClicked(MessageBarComponent *) override;

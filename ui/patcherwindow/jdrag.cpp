@@ -167,6 +167,8 @@ juce::uint8 channel(double v) { return (juce::uint8)std::lround(std::clamp(v, 0.
 
 VEK_BEGIN_C
 
+void jdrag_initclass(void) { initclasses(); }
+
 t_jdrag *jdrag_new(void)
 {
     t_jdrag *x = shared();

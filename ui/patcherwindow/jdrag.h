@@ -17,6 +17,9 @@ typedef struct _jbox _jbox;
 #define JDRAG_PATH_MAX 2048
 
 VEK_BEGIN_C
+/* Makes the classes "jdrag", "filedrag", "colordrag" and "urldrag" (the
+ * first drag makes them too). */
+VEK_API void jdrag_initclass(void);
 VEK_API t_jdrag *jdrag_new(void);
 VEK_API long jdrag_addsource(t_jdrag *drag, object *o);
 VEK_API const char *jdrag_tostring(t_jdrag *drag);

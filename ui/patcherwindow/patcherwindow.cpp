@@ -3,10 +3,19 @@
 #include "ui/patcherwindow/PatcherFrameComponent.h"
 #include "ui/patcherwindow/PatcherToolbarComponent.h"
 #include "ui/patcherwindow/drawercontroller.h"
+#include "ui/patcherwindow/patcherdrop.h"
 #include "ui/patcherwindow/ToolbarControls.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/patcherview.h"
 #include "kernel/external.h"
+#include "patcher/accessors.h"
+#include "patcher/jpatcher.h"
+#include "patcher/jpatcher_files.h"
+#include "ui/windows/jwind.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -146,23 +155,82 @@ void update_unpinned(object *view)
     object_attr_setchar(p, VEK_SYM("toolbars_unpinned_last_save"), (char)mask);
 }
 
+void hide(object *view)
+{
+    object_method(view, VEK_SYM("activate"), (void *)0);
+    patcherview_set_visible(view, 0);
+}
+
+/* The tool view into the drawer: a view shown there before, other than
+ * this one, is deactivated and hidden; the new one shares the window. */
 void opendrawerwithpatcherview(object *view, object *toolview)
 {
     PatcherFrameComponent *f = frame_of(view);
-    juce::Component *c = nullptr;
-    if (toolview)
-        object_method(toolview, VEK_SYM("getcomponent"), &c);
-    if (!f || !c)
+    object *dc = (object *)object_attr_getobj(view, VEK_SYM("drawercontroller"));
+    if (!f)
         return;
-    if (object *dc = (object *)object_attr_getobj(view, VEK_SYM("drawercontroller")))
-        object_attr_setobj(dc, VEK_SYM("activeview"), toolview);
+    object *active = dc ? (object *)object_attr_getobj(dc, VEK_SYM("activeview")) : nullptr;
+    object *target = toolview ? toolview : active;
+    if (!target)
+        return; /* the drawer's own tabs choose what a drawer without a view shows */
+    if (active && active != target && object_valid(active) && patcherview_get_visible(active))
+        hide(active);
+    object *window = nullptr;
+    object_method(view, VEK_SYM("getholder"), &window);
+    juce::Component *c = nullptr;
+    object_method(target, VEK_SYM("getcomponent"), &c);
+    if (!c)
+        return;
+    patcherview_set_visible(target, 1);
+    if (dc)
+        object_attr_setobj(dc, VEK_SYM("activeview"), target);
     f->openDrawer(c);
+    object_notify(view, VEK_SYM("attr_modified"), nullptr);
+    object_notify(target, VEK_SYM("indrawer"), object_attr_getobj(view, VEK_SYM("patcher")));
 }
 
+/* The drawer's view, when it shows, is deactivated and hidden. */
 void deactivatedrawerview(object *view, object *)
 {
-    if (PatcherFrameComponent *f = frame_of(view))
-        f->closeDrawer();
+    object *dc = (object *)object_attr_getobj(view, VEK_SYM("drawercontroller"));
+    object *active = dc ? (object *)object_attr_getobj(dc, VEK_SYM("activeview")) : nullptr;
+    if (active && object_valid(active) && patcherview_get_visible(active))
+        hide(active);
+}
+
+/* Closes the drawer; the window's own view is active again. */
+void closepatcherdrawer(object *view)
+{
+    PatcherFrameComponent *f = frame_of(view);
+    if (!f)
+        return;
+    object *current = nullptr;
+    object_method(view, VEK_SYM("currenttabpatcherview"), &current);
+    f->closeDrawer();
+    object *dc = (object *)object_attr_getobj(view, VEK_SYM("drawercontroller"));
+    object *active = dc ? (object *)object_attr_getobj(dc, VEK_SYM("activeview")) : nullptr;
+    if (active && active != current && object_valid(active))
+        hide(active);
+    if (current)
+        object_method(current, VEK_SYM("activate"), (void *)1);
+    object_notify(view, VEK_SYM("attr_modified"), nullptr);
+}
+
+/* The open drawer's width, else 0. */
+void getdrawerwidth(object *view, long *width)
+{
+    if (!width)
+        return;
+    PatcherFrameComponent *f = frame_of(view);
+    *width = f && f->isDrawerOpen() ? f->getDrawerWidth() : 0;
+}
+
+/* The height of the bars above the canvas, as the frame lays them out. */
+long topbarsheight(object *view)
+{
+    PatcherFrameComponent *f = frame_of(view);
+    juce::Component *content = f ? f->getContentComponent() : nullptr;
+    return content ? content->getY() : 0;
 }
 
 void addclickscreen(object *view, object *owner, long top, long left, long bottom, long right)
@@ -232,6 +300,51 @@ t_vek_err sidebar_command(object *view, symbol *cmd, long, atom *, atom *result)
 }
 
 long sidebar_enabled(object *view, symbol *) { return frame_of(view) != nullptr; }
+/* The entries of the context menu of a box that holds the patcher: asked
+ * with item 0, the entries (at most two) and their count; asked with an
+ * entry's number, its action. */
+void contextmenu(_jpatcher *x, long *item, symbol **entries)
+{
+    if (!item || !jpatcher_get_box(x))
+        return;
+    const bool original = object_attr_getchar(x, VEK_SYM("abstraction")) &&
+                          !object_attr_getchar(x, VEK_SYM("editedabstraction"));
+    _jbox *box = (_jbox *)jpatcher_get_box(x);
+    const bool shown = object_attr_getchar(box, VEK_SYM("viewvisibility")) != 0;
+    symbol *name = jpatcher_get_name(x);
+    std::string n = name ? name->name : "";
+    while (n.size() >= 2 && n.front() == '[') /* the name without its brackets */
+        n = n.substr(1, n.size() - 2);
+    if (*item == 0) {
+        if (!entries)
+            return;
+        char text[512];
+        if (original) {
+            std::snprintf(text, sizeof text, "Open Original \"%s\"", n.c_str());
+            entries[0] = gensym(text);
+            *item = 1;
+        } else if (shown) {
+            std::snprintf(text, sizeof text, "New View of %s", n.c_str());
+            entries[0] = gensym(text);
+            *item = 1;
+        }
+        return;
+    }
+    if (original && *item == 1) {
+        jpatcher_openoriginal(x);
+    } else if (shown && *item == 1) {
+        atom a;
+        atom_setobj(&a, x);
+        if (object *view = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("patcherview"), 1, &a))
+            object_method(view, VEK_SYM("vis"));
+    }
+}
+
+void add_to_patcher(vekclass *c)
+{
+    jpatcher_register_drag(c);
+    class_addmethod(c, (method)contextmenu, "contextmenu", ATOM_CANT, 0);
+}
 
 void add_to_view(vekclass *c)
 {
@@ -245,6 +358,9 @@ void add_to_view(vekclass *c)
         {"frame_transaction", (method)frametransaction},
         {"opendrawerwithpatcherview", (method)opendrawerwithpatcherview},
         {"deactivatedrawerview", (method)deactivatedrawerview},
+        {"closepatcherdrawer", (method)closepatcherdrawer},
+        {"getdrawerwidth", (method)getdrawerwidth},
+        {"frame_topbarsheight", (method)topbarsheight},
         {"addclickscreen", (method)addclickscreen},
         {"removeclickscreen", (method)removeclickscreen},
         {"setsearchbartext", (method)setsearchbartext},
@@ -268,6 +384,29 @@ void add_to_view(vekclass *c)
 
 } // namespace
 
+VEK_BEGIN_C
+
+void *jpatcher_windowalreadyopen(const char *name, short path)
+{
+    if (!name)
+        return nullptr;
+    for (long i = 0, n = jwind_getcount(); i < n; ++i) {
+        t_jwind *w = jwind_getat(i);
+        object *assoc = w ? (object *)object_attr_getobj(w, VEK_SYM("assoc")) : nullptr;
+        auto *p = assoc && object_valid(assoc) ? (_jpatcher *)patcherview_get_patcher(assoc) : nullptr;
+        if (!p || !jpatcher_is_patcher(p) || jpatcher_get_box(p))
+            continue; /* no patcher, or one inside a box */
+        symbol *file = jpatcher_get_filename(p);
+        if (!file || std::strcmp(file->name, name) != 0)
+            continue;
+        if (path == 0 || object_attr_getlong(p, VEK_SYM("vol")) == path)
+            return p;
+    }
+    return nullptr;
+}
+
+VEK_END_C
+
 void vekpatcherwindow_register(void)
 {
     static bool done = false;
@@ -275,6 +414,7 @@ void vekpatcherwindow_register(void)
         return;
     done = true;
     register_class_registration_hook("patcherview", add_to_view);
+    register_class_registration_hook("jpatcher", add_to_patcher);
     register_class_registration_hook("vek", [](vekclass *) {
         drawercontroller_initclass();
         toolbaritems_initclasses();

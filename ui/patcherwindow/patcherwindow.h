@@ -9,6 +9,14 @@
 #define VEK_UI_PATCHERWINDOW_PATCHERWINDOW_H
 #include "kernel/vek.h"
 
-/* Start-up step, before the class "vek" is made. */
+/* Start-up step, before the class "vek" is made. It also gives the
+ * patcher class its drag messages (patcherdrop.h) and the context menu of
+ * a box that holds a patcher ("contextmenu"). */
 void vekpatcherwindow_register(void);
+
+VEK_BEGIN_C
+/* The top-level patcher open in a window from the file (any folder when
+ * path is 0), or null; a patcher inside a box never. */
+VEK_API void *jpatcher_windowalreadyopen(const char *name, short path);
+VEK_END_C
 #endif

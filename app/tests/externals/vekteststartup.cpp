@@ -5,7 +5,9 @@
  * yes|no") and what the name-and-password dialog answers while the vek
  * object suppresses dialogs ("startup suppressed answer N, name NAME"), and
  * whether the object box class takes drags and has its transform ("startup
- * box droprole yes|no", "startup box transform yes|no"). */
+ * box droprole yes|no", "startup box transform yes|no"), then calls the patcher layer's start-up
+ * step again ("startup api called again"). */
+#include "app/startup.h"
 #include "graphics/font.h"
 #include "kernel/vek.h"
 
@@ -23,7 +25,7 @@ void *vekteststartup_new(symbol *, long, atom *)
     if (!x)
         return nullptr;
     for (const char *name : {"sketch_image", "mgraphics", "mgraphics_path", "mgraphics_pattern", "mgraphics_svg",
-                             "jdataview", "jcolumn"})
+                             "jdataview", "jcolumn", "jdrag", "qd", "jwind", "jpatchercontroller"})
         object_post((object *)x, "startup class %s %s", name,
                     class_findbyname(gensym("nobox"), gensym(name)) ? "yes" : "no");
     char font[256];
@@ -44,6 +46,8 @@ void *vekteststartup_new(symbol *, long, atom *)
     object_post((object *)x, "startup box droprole %s", box && class_attr_get(box, gensym("droprole")) ? "yes" : "no");
     object_post((object *)x, "startup box transform %s",
                 box && class_method(box, gensym("transform_changedattrs")) ? "yes" : "no");
+    jpatcher_api_init(); /* done at start-up: nothing again */
+    object_post((object *)x, "startup api called again");
     return x;
 }
 

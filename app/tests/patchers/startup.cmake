@@ -25,7 +25,8 @@ endforeach()
 if(all MATCHES "unable to open")
   message(FATAL_ERROR "vek took a word of its switches for a file\n${all}")
 endif()
-foreach(class sketch_image mgraphics mgraphics_path mgraphics_pattern mgraphics_svg jdataview jcolumn)
+foreach(class sketch_image mgraphics mgraphics_path mgraphics_pattern mgraphics_svg jdataview jcolumn jdrag qd jwind
+    jpatchercontroller)
   if(NOT all MATCHES "startup class ${class} yes")
     message(FATAL_ERROR "vek did not make the class ${class}\n${all}")
   endif()
@@ -67,8 +68,8 @@ set(steps vek_objects_register commands_register vekobj_register
   preferences_preload path_initprefs translation_initpaths simpleprefs_init
   path_copyexamples path_tempfolder xpcoll_init fontinfo_init fontmap_init vekpcre_init
   sched_ui_init fileutils_init boxcolor_init vekdb_listener_init jpatcher_kernel_syms_init
-  vek_patcher_init jdatatest_initclass jdataview_initclass jdataview_setdrag style_restorelibrary parameter_init patcherview_initjuce vekdialogs_init jpatcher_api_init jsoundfile_initclass
-  jaudiowrapper_initclass jipcwrapper_initclass filldemo_initclass preferences_startup onecopy_init
+  vek_patcher_init jdataview_setdrag style_restorelibrary parameter_init jpatcher_api_init vekdialogs_init
+  filldemo_initclass preferences_startup onecopy_init
   bitwrap_init internals_initclass startup_load|init startup_load_from_packages|init
   sysmidi_ui_initclass sysmidi_createinstance sysmidi_initdrivers path_buildcache
   packages_startup ad_load_tva startup_load|extensions vekdb_startup sysmenu_init
@@ -106,7 +107,7 @@ foreach(line ${trace})
     list(FIND stepnames "${name}" isstep)
     if(depth GREATER 0 AND isstep GREATER -1)
       list(GET stack -1 parent)
-      if(NOT parent MATCHES "^(vek_core_init|internals_initclass)\\(")
+      if(NOT parent MATCHES "^(vek_core_init|internals_initclass|jpatcher_api_init)\\(")
         message(FATAL_ERROR "\"${line}\" runs inside ${parent}\n${all}")
       endif()
     endif()
@@ -153,6 +154,38 @@ endif()
 list(SUBLIST rest 0 ${last} between)
 if(between)
   message(FATAL_ERROR "trace lines between the last step and \"<- vek_startup\": ${between}")
+endif()
+
+# The patcher layer's steps inside jpatcher_api_init: 98 in their order,
+# the first jboxview_init and the last chooser_initclass; the external's
+# second call of jpatcher_api_init runs and logs none of them again.
+list(FIND trace "-> jpatcher_api_init()" api_begin)
+list(FIND trace "<- jpatcher_api_init()" api_end)
+set(inner "")
+set(depth 0)
+math(EXPR from "${api_begin} + 1")
+math(EXPR to "${api_end} - 1")
+foreach(i RANGE ${from} ${to})
+  list(GET trace ${i} line)
+  if(line MATCHES "^-> (.*)$")
+    if(depth EQUAL 0)
+      list(APPEND inner "${CMAKE_MATCH_1}")
+    endif()
+    math(EXPR depth "${depth} + 1")
+  elseif(line MATCHES "^<- ")
+    math(EXPR depth "${depth} - 1")
+  endif()
+endforeach()
+list(LENGTH inner innercount)
+list(GET inner 0 innerfirst)
+list(GET inner -1 innerlast)
+if(NOT innercount EQUAL 98 OR NOT innerfirst STREQUAL "jboxview_init()" OR NOT innerlast STREQUAL "chooser_initclass()")
+  message(FATAL_ERROR "jpatcher_api_init ran ${innercount} steps, ${innerfirst} to ${innerlast}: ${inner}")
+endif()
+string(REGEX MATCHALL "-> jboxview_init\\(\\)" again "${all}")
+list(LENGTH again againcount)
+if(NOT againcount EQUAL 1 OR NOT all MATCHES "startup api called again")
+  message(FATAL_ERROR "a second jpatcher_api_init logged its steps again (${againcount})\n${all}")
 endif()
 
 # Without a display.
