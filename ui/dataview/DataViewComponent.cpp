@@ -4,6 +4,7 @@
  * component. Before the list box exists (and after the data view went)
  * only the flags are kept. */
 #include "ui/dataview/DataViewComponent.h"
+#include "ui/dataview/cells.h"
 #include "ui/dataview/jdataview_internal.h"
 
 #include "graphics/jgraphics_juce.h"
@@ -19,6 +20,8 @@
 namespace {
 
 DataTableCellMaker s_cellmaker = nullptr;
+/* Makers for the data views of one client class, by class name. */
+std::vector<std::pair<std::string, DataTableCellMaker>> s_clientmakers;
 t_jdataview_drag s_drag = {nullptr, nullptr, nullptr};
 
 juce::Colour colour(const _jrgba &c)
@@ -807,6 +810,16 @@ void DataViewComponent::tableColumnsResized(juce::TableHeaderComponent *header)
 
 void DataViewComponent::setCellMaker(DataTableCellMaker maker) { s_cellmaker = maker; }
 
+void DataViewComponent::setClientCellMaker(const char *clientclass, DataTableCellMaker maker)
+{
+    for (auto &m : s_clientmakers)
+        if (m.first == clientclass) {
+            m.second = maker;
+            return;
+        }
+    s_clientmakers.emplace_back(clientclass, maker);
+}
+
 void jdataview_setdrag(const t_jdataview_drag *functions) { s_drag = functions ? *functions : t_jdataview_drag{}; }
 
 juce::String DataViewComponent::getSectionDragSourceDescription(void *section, const juce::SparseSet<int> &rows)
@@ -902,9 +915,14 @@ void DataViewComponent::cellPaste()
 
 DataTableComponent *DataViewComponent::newCustomComponent(long kind, long flags, symbol *sym)
 {
-    if (kind < 1 || kind > 5 || !s_cellmaker)
+    if (kind < 1 || kind > 5)
         return nullptr;
-    DataTableComponent *c = s_cellmaker(this, kind, flags, sym);
+    DataTableCellMaker maker = s_cellmaker;
+    if (object *client = !maker && dataview_ ? jdataview_getclient(dataview_) : nullptr)
+        for (const auto &m : s_clientmakers)
+            if (m.second && m.first == object_classname(client)->name)
+                maker = m.second;
+    DataTableComponent *c = (maker ? maker : datatable_newcell)(this, kind, flags, sym);
     if (c && (flags & 0x1000))
         c->setEnabled(false);
     return c;

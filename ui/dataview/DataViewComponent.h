@@ -64,7 +64,10 @@ public:
     juce::ScrollBar *getHorizScrollBar();
     juce::ScrollBar *getVertScrollBar();
 
+    /* The maker of every view's cells while set (null: the built-in cells). */
     static void setCellMaker(DataTableCellMaker maker);
+    /* The maker of the cells of data views whose client is of that class. */
+    static void setClientCellMaker(const char *clientclass, DataTableCellMaker maker);
     /* Selects the list row alone (or adding to the selection), scrolled into view. */
     void selectListRow(int listRow, bool deselectOthers);
     /* Selects a row of a section; nothing for a row of a closed section. */
@@ -141,6 +144,12 @@ public:
     int drawTextInCell(juce::Graphics &, juce::Colour, const juce::String &text, double x, double width,
                        double height, const juce::Font &font, bool infoButton);
     float getSectionCellTextWidth(void *section, int row, int column);
+    /* The client paints the cell through the column's custom-paint message. */
+    void customPaint(symbol *msg, juce::Graphics &, void *section, int row, int column, int width, int height,
+                     bool selected);
+    /* True while a cell's menu shows: cells ignore new presses meanwhile. */
+    bool isCellMenuOpen() const { return cellMenuOpen_; }
+    void setCellMenuOpen(bool open) { cellMenuOpen_ = open; }
     void sortOrderChanged(int column, bool forwards) override;
     bool ignoreAllKeyPresses() override { return ignoreKeys_; }
 
@@ -163,8 +172,6 @@ private:
     long cellKind(void *section, int row, int column, long &flags, symbol *&sym);
     bool stillThere(const juce::Component::SafePointer<DataViewComponent> &alive, void *section, int row, void *ref);
     juce::TextEditor *editingTextEditor();
-    void customPaint(symbol *msg, juce::Graphics &, void *section, int row, int column, int width, int height,
-                     bool selected);
 
     t_jdataview *dataview_;
     object *patcherview_ = nullptr;
@@ -176,6 +183,7 @@ private:
     symbol *fontName_;
     juce::Component::SafePointer<juce::Component> patcherComponent_;
     bool ignoreKeys_ = false;
+    bool cellMenuOpen_ = false;
     bool sizeIsHeight_ = true;
     /* The cell the info button belongs to (none yet: the concrete cells bring it). */
     juce::Component *infoButton_ = nullptr;

@@ -187,7 +187,7 @@ void scroll_to(t_jinspector *x, symbol *, long, atom *argv)
 } // namespace
 
 namespace inspector {
-void cells_install() { DataViewComponent::setCellMaker(make_cell); }
+void cells_install() { DataViewComponent::setClientCellMaker("inspector", make_cell); }
 } // namespace inspector
 
 long jinspector_tabpress(t_jinspector *x, symbol *tabname)

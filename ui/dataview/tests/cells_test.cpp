@@ -1,0 +1,363 @@
+// The built-in cell components in the real data view, with a client of the
+// tests' own that answers values, units and menus per column and records
+// what the cells send: "begin col", "value col a b", "end col", "selected".
+#include "ui/dataview/cells.h"
+#include "ui/dataview/tests/dvview.h"
+
+#include "environment/questions.h"
+#include "kernel/atom.h"
+#include "kernel/sysmem.h"
+#include "tests/support/ui/xinput.h"
+#include "ui/fontpanel/fontpanel.h"
+#include "ui/popupmenu/jpopupmenu.h"
+
+#include <map>
+
+using namespace dvtest;
+
+namespace {
+
+struct CellClient {
+    object ob;
+    std::map<std::string, std::vector<atom>> *values;
+    std::map<std::string, std::pair<long, long>> *kinds; // column: kind, flags
+    std::map<std::string, std::vector<atom>> *menus;
+    std::vector<std::string> *log;
+    std::vector<atom> *defaults;
+};
+
+vekclass *s_client = nullptr;
+
+std::string text_of(long n, atom *av)
+{
+    long size = 0;
+    char *t = nullptr;
+    atom_gettext(n, av, &size, &t, 0);
+    std::string s = t ? t : "";
+    sysmem_freeptr(t);
+    return s;
+}
+
+void cc_getcellvalue(CellClient *x, symbol *col, void *, long *count, atom *av)
+{
+    auto it = x->values->find(col->name);
+    if (it == x->values->end())
+        return;
+    const long n = std::min(*count, (long)it->second.size());
+    std::copy(it->second.begin(), it->second.begin() + n, av);
+    *count = n;
+}
+
+void cc_setvalue(CellClient *x, symbol *col, void *, long count, atom *av)
+{
+    x->log->push_back(std::string("value ") + col->name + " " + text_of(count, av));
+    (*x->values)[col->name].assign(av, av + count);
+}
+
+void cc_begin(CellClient *x, symbol *col, void *) { x->log->push_back(std::string("begin ") + col->name); }
+void cc_end(CellClient *x, symbol *col, void *) { x->log->push_back(std::string("end ") + col->name); }
+void cc_selected(CellClient *x, symbol *, void *) { x->log->push_back("selected"); }
+
+void cc_rowcomponent(CellClient *x, symbol *col, void *, long *kind, long *options, symbol **)
+{
+    auto it = x->kinds->find(col->name);
+    *kind = it == x->kinds->end() ? 0 : it->second.first;
+    *options = it == x->kinds->end() ? 0 : it->second.second;
+}
+
+void cc_units(CellClient *, symbol *, void *, long *count, atom **av)
+{
+    *av = (atom *)sysmem_newptr(2 * sizeof(atom));
+    atom_setsym(*av, gensym("cm"));
+    atom_setsym(*av + 1, gensym("in"));
+    *count = 2;
+}
+
+void cc_menu(CellClient *x, symbol *col, void *, long *count, atom *av, char **, long *)
+{
+    auto it = x->menus->find(col->name);
+    const long n = it == x->menus->end() ? 0 : std::min(*count, (long)it->second.size());
+    if (n)
+        std::copy(it->second.begin(), it->second.begin() + n, av);
+    *count = n;
+}
+
+void cc_default(CellClient *x, symbol *, void *, long *count, atom *av)
+{
+    *count = (long)x->defaults->size();
+    std::copy(x->defaults->begin(), x->defaults->end(), av);
+}
+
+void cc_text(CellClient *x, symbol *col, void *, char *text, long size)
+{
+    auto it = x->values->find(col->name);
+    snprintf(text, (size_t)size, "%s",
+             it == x->values->end() ? "" : text_of((long)it->second.size(), it->second.data()).c_str());
+}
+
+void cc_free(CellClient *x)
+{
+    delete x->values;
+    delete x->kinds;
+    delete x->menus;
+    delete x->log;
+    delete x->defaults;
+}
+
+CellClient *client_new()
+{
+    if (!s_client) {
+        s_client = class_new("celltestclient", nullptr, (method)cc_free, sizeof(CellClient), nullptr, ATOM_CANT, 0L);
+        const std::pair<method, const char *> cant[] = {
+            {(method)cc_getcellvalue, "getcellvalue"}, {(method)cc_setvalue, "setvalue"},
+            {(method)cc_begin, "begin"},               {(method)cc_end, "end"},
+            {(method)cc_selected, "selected"},         {(method)cc_rowcomponent, "rowcomponent"},
+            {(method)cc_units, "getcellunitsyms"},     {(method)cc_menu, "getcellmenu"},
+            {(method)cc_default, "getcelldefaultvalue"}, {(method)cc_text, "getcelltext"},
+        };
+        for (const auto &m : cant)
+            class_addmethod(s_client, m.first, m.second, ATOM_CANT, 0L);
+        class_register(VEK_SYM("nobox"), s_client);
+    }
+    auto *x = (CellClient *)object_alloc(s_client);
+    x->values = new std::map<std::string, std::vector<atom>>;
+    x->kinds = new std::map<std::string, std::pair<long, long>>;
+    x->menus = new std::map<std::string, std::vector<atom>>;
+    x->log = new std::vector<std::string>;
+    x->defaults = new std::vector<atom>;
+    return x;
+}
+
+std::vector<atom> atoms(const char *text)
+{
+    long ac = 0;
+    atom *av = nullptr;
+    atom_setparse(&ac, &av, text);
+    std::vector<atom> out(av, av + ac);
+    sysmem_freeptr(av);
+    return out;
+}
+
+class Cells : public DataViewInView {
+protected:
+    void SetUp() override
+    {
+        DataViewInView::SetUp();
+        client_ = client_new();
+        jdataview_setclient(x_, (object *)client_);
+        jdataview_addrow(x_, row("r"));
+        vekpopup_setanswerer([this](const juce::PopupMenu &m) {
+            menus_.push_back(items(m));
+            return answer_;
+        });
+    }
+    void TearDown() override
+    {
+        vekpopup_setanswerer(nullptr);
+        jdataview_setclient(x_, (object *)box_);
+        DataViewInView::TearDown();
+        object_free(client_);
+    }
+    // A column whose cells are of that kind and flags, holding the value.
+    t_jcolumn *column(const char *name, long kind, long flags, const char *value)
+    {
+        t_jcolumn *c = jdataview_addcolumn(x_, gensym(name), nullptr);
+        jcolumn_setwidth(c, 100);
+        jcolumn_setrowcomponentmsg(c, gensym("rowcomponent"));
+        jcolumn_setvaluemsg(c, gensym("setvalue"), gensym("begin"), gensym("end"));
+        (*client_->kinds)[name] = {kind, flags};
+        (*client_->values)[name] = atoms(value);
+        return c;
+    }
+    template <typename T> T *cell(const char *name)
+    {
+        DataViewComponent *c = shown(view());
+        c->getListBox()->updateContent();
+        return dynamic_cast<T *>(c->getListBox()->getSectionCellComponent(
+            jdataview_getnthsection(x_, 0), (int)jdataview_colname2id(x_, gensym(name)), 0));
+    }
+    // The items of a menu as "id text" with "*" for a ticked one.
+    static std::vector<std::string> items(const juce::PopupMenu &m)
+    {
+        std::vector<std::string> out;
+        for (juce::PopupMenu::MenuItemIterator it(m); it.next();) {
+            const auto &i = it.getItem();
+            if (!i.isSeparator && !i.isSectionHeader)
+                out.push_back(std::to_string(i.itemID) + " " + i.text.toStdString() + (i.isTicked ? "*" : ""));
+        }
+        return out;
+    }
+    std::vector<std::string> &log() { return *client_->log; }
+    CellClient *client_ = nullptr;
+    std::vector<std::vector<std::string>> menus_;
+    int answer_ = 0;
+};
+
+TEST_F(Cells, ACheckBoxClickedOnceSendsOneValueThenSelects)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    column("on", 1, 0, "0");
+    object *window = nullptr;
+    DataViewComponent *c = shownInWindow(&window, 1);
+    ASSERT_NE(c, nullptr);
+    auto *box = dynamic_cast<CheckBoxCustomComponent *>(c->getListBox()->getSectionCellComponent(
+        jdataview_getnthsection(x_, 0), (int)jdataview_colname2id(x_, gensym("on")), 0));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getButton().getBounds(), box->getLocalBounds().reduced(2));
+    vektest::XInput input;
+    ASSERT_TRUE(input.ready());
+    ASSERT_TRUE(vektest::showing(*box));
+    ASSERT_TRUE(input.click(box->getScreenBounds().getCentre()));
+    ASSERT_TRUE(vektest::run_until([&] { return !log().empty() && log().back() == "selected"; }));
+    EXPECT_EQ(log(), (std::vector<std::string>{"begin on", "value on 1", "end on", "selected"}));
+    log().clear();
+    EXPECT_EQ(box->returnKeyPressed(), 1);
+    ASSERT_TRUE(vektest::run_until([&] { return log().size() >= 3; }));
+    EXPECT_EQ(log()[1], "value on 0") << "Return clicks it";
+    object_method(window, gensym("close"));
+    pump();
+}
+
+TEST_F(Cells, ASliderSendsOutsideTheBracketAndADoubleClickSetsTheDefault)
+{
+    column("level", 3, 0x2 | 0x4, "0.25");
+    client_->defaults->push_back(atoms("0.75")[0]);
+    auto *s = cell<SliderCustomComponent>("level");
+    ASSERT_NE(s, nullptr);
+    EXPECT_DOUBLE_EQ(s->getSlider().getValue(), 0.25);
+    EXPECT_DOUBLE_EQ(s->getSlider().getMaximum(), 1.0) << "flag 2: 0 to 1";
+    EXPECT_TRUE(s->getSlider().isDoubleClickReturnEnabled());
+    EXPECT_DOUBLE_EQ(s->getSlider().getDoubleClickReturnValue(), 0.75);
+    pump();
+    log().clear();
+    s->getSlider().setValue(0.5, juce::sendNotificationSync);
+    EXPECT_EQ(log(), std::vector<std::string>{"value level 0.5"}) << "no begin, no end";
+
+    column("plain", 3, 0, "2");
+    auto *p = cell<SliderCustomComponent>("plain");
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->getSlider().isDoubleClickReturnEnabled()) << "no flag 4, no default";
+}
+
+TEST_F(Cells, AUnitCellShowsItsNumberMenusItsUnitsAndKeepsTheUnitOfATypedValue)
+{
+    column("size", 2, 0x80, "2 in");
+    auto *t = cell<LabelCustomComponent>("size");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->getLabel().getText(), "2");
+    answer_ = 1; // cm
+    log().clear();
+    t->doMouseDown(false);
+    ASSERT_EQ(menus_.size(), 1u);
+    EXPECT_EQ(menus_[0], (std::vector<std::string>{"1 cm", "2 in*"}));
+    const juce::Rectangle<int> screen = t->getScreenBounds();
+    const juce::Rectangle<int> area = t->getLastMenuArea();
+    EXPECT_EQ(area.getX(), screen.getX() + (int)std::min(60.0f, 0.6f * t->getWidth()) + 12);
+    EXPECT_EQ(area.getY(), juce::roundToInt(screen.getY() - dvcells::menu_item_height() - 2)) << "in over the cell";
+    EXPECT_EQ(log(), (std::vector<std::string>{"selected", "begin size", "value size 2 cm", "end size"}));
+
+    log().clear();
+    (*client_->values)["size"] = atoms("2 in");
+    t->changeValue("3 4");
+    EXPECT_EQ(log(), std::vector<std::string>{"value size 3 4 in"});
+
+    log().clear();
+    std::string many;
+    for (int i = 0; i < 16; i++)
+        many += "1 ";
+    t->changeValue(many.c_str());
+    EXPECT_TRUE(log().empty()) << "16 numbers and the unit overrun the value: refused";
+    EXPECT_EQ(text_of((long)(*client_->values)["size"].size(), (*client_->values)["size"].data()), "3 4 in")
+        << "the value stays";
+}
+
+TEST_F(Cells, TextCellButtonsAndPresses)
+{
+    column("scan", 2, 0x8 | 0x20000, "old");
+    auto *t = cell<LabelCustomComponent>("scan");
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->getButton(), nullptr);
+    EXPECT_EQ(t->getButton()->getButtonText(), "scan");
+    EXPECT_EQ(t->getButton()->getWidth(), 40);
+    log().clear();
+    t->getButton()->triggerClick();
+    ASSERT_TRUE(vektest::run_until([&] { return log().size() >= 3; }));
+    EXPECT_EQ(log(), (std::vector<std::string>{"begin scan", "value scan scanning...", "end scan"}));
+
+    column("file", 2, 0x8 | 0x10, "");
+    auto *f = cell<LabelCustomComponent>("file");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->getButton()->getButtonText(), "choose");
+    const juce::File chosen = juce::File::createTempFile(".txt");
+    ASSERT_TRUE(chosen.create());
+    vek_question_answer_in_advance([&](const VekQuestion &) {
+        VekAnswer a(1, chosen.getFullPathName().toStdString());
+        a.paths = {a.text};
+        return a;
+    });
+    log().clear();
+    f->getButton()->triggerClick();
+    ASSERT_TRUE(vektest::run_until([&] { return log().size() >= 3; })) << "no file chosen";
+    EXPECT_EQ(log()[0], "begin file");
+    EXPECT_TRUE(juce::String(log()[1]).endsWith(chosen.getFileName())) << log()[1];
+    vek_question_clear_answers();
+    chosen.deleteFile();
+
+    column("choice", 2, 0x800, "b");
+    (*client_->menus)["choice"] = atoms("a b");
+    auto *m = cell<LabelCustomComponent>("choice");
+    ASSERT_NE(m, nullptr);
+    const juce::MouseEvent press(juce::Desktop::getInstance().getMainMouseSource(), {5, 5}, {}, 0, 0, 0, 0, 0, m, m,
+                                 juce::Time::getCurrentTime(), {5, 5}, juce::Time::getCurrentTime(), 1, false);
+    m->DataTableComponent::touchCreationTime();
+    m->mouseDown(press);
+    EXPECT_TRUE(menus_.empty()) << "a cell made under 50 ms ago ignores a press";
+    const juce::uint32 made = m->getCreationTime();
+    vektest::run_until([&] { return juce::Time::getApproximateMillisecondCounter() - made > 60; });
+    m->mouseDown(press);
+    ASSERT_EQ(menus_.size(), 1u);
+    EXPECT_EQ(menus_[0], (std::vector<std::string>{"1 a", "2 b", "3 Other...*"})) << "no current: Other... ticked";
+}
+
+TEST_F(Cells, MenuCells)
+{
+    column("one", 5, 0, "x");
+    (*client_->menus)["one"] = atoms("x");
+    auto *m = cell<MenuCustomComponent>("one");
+    ASSERT_NE(m, nullptr);
+    m->popupMenu();
+    EXPECT_TRUE(menus_.empty()) << "one item opens no menu";
+
+    column("pick", 5, 0x1, "1");
+    (*client_->menus)["pick"] = atoms("a - c");
+    auto *p = cell<MenuCustomComponent>("pick");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->getCurrentIndex(), 1);
+    answer_ = 3;
+    log().clear();
+    p->popupMenu();
+    ASSERT_EQ(menus_.size(), 1u);
+    EXPECT_EQ(menus_[0], (std::vector<std::string>{"1 a", "3 c"})) << "\"-\" is a separator";
+    EXPECT_EQ(log(), (std::vector<std::string>{"begin pick", "value pick 2", "end pick"})) << "index mode";
+    EXPECT_EQ(p->getCurrentIndex(), 2);
+
+    fontpanel_addrecent(gensym("Arial"));
+    column("font", 5, 0x2 | 0x20, "Arial");
+    auto *f = cell<MenuCustomComponent>("font");
+    ASSERT_NE(f, nullptr);
+    juce::PopupMenu menu;
+    int headers = 0;
+    const int position = f->populateFontMenu(menu, gensym("Arial"), headers);
+    const std::vector<std::string> shown = items(menu);
+    ASSERT_GE(shown.size(), 4u) << ::testing::PrintToString(shown);
+    EXPECT_EQ(shown.back(), "2000 Add Arial to Favorites");
+    EXPECT_EQ(shown[0], "1 Show Fonts");
+    EXPECT_EQ(shown[1], "2 Clear");
+    EXPECT_EQ(shown[2], "3 Arial*");
+    EXPECT_EQ(f->fontForItem(3, gensym("Lato")), gensym("Arial")) << "3 is the first recent font with Clear";
+    EXPECT_EQ(f->fontForItem(2, gensym("Lato")), gensym(""));
+    EXPECT_EQ(headers, 1);
+    EXPECT_EQ(position, 4) << "the ticked recent font's index + 4";
+}
+
+} // namespace
