@@ -72,6 +72,7 @@
 #include "ui/dataview/jdatatree.h"
 #include "ui/dataview/jdataview.h"
 #include "ui/inspector/inspector.h"
+#include "ui/midisetup/midisetup.h"
 #include "ui/drawtest/jgraphics_tester.h"
 #include "ui/menubar/menubar.h"
 #include "ui/fontpanel/fontpanel.h"
@@ -149,6 +150,7 @@ const step kRegister[] = {
     {"systemclip_juce_install", systemclip_juce_install},
     {"vekmenus_register", vekmenus_register},
     {"vekinspector_register", vekinspector_register},
+    {"vekmidisetup_register", vekmidisetup_register},
     {"vekdisplay_register", vekdisplay_register},
     {"filekinds_register", filekinds_register},
 };

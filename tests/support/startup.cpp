@@ -48,6 +48,9 @@
 #ifdef VEK_LAYER_vekinspector
 #include "ui/inspector/inspector.h"
 #endif
+#ifdef VEK_LAYER_vekmidisetup
+#include "ui/midisetup/midisetup.h"
+#endif
 
 namespace vektest {
 
@@ -99,6 +102,9 @@ const vek_startup_step kSteps[] = {
 #endif
 #ifdef VEK_LAYER_vekinspector
     {"vekinspector_register", vekinspector_register},
+#endif
+#ifdef VEK_LAYER_vekmidisetup
+    {"vekmidisetup_register", vekmidisetup_register},
 #endif
     {"vek_core_init", core_init},
 #ifdef VEK_LAYER_vekobj
