@@ -73,6 +73,7 @@
 #include "ui/dataview/jdataview.h"
 #include "ui/inspector/inspector.h"
 #include "ui/midisetup/midisetup.h"
+#include "ui/dictview/dictview.h"
 #include "ui/drawtest/jgraphics_tester.h"
 #include "ui/menubar/menubar.h"
 #include "ui/fontpanel/fontpanel.h"
@@ -238,6 +239,7 @@ const step kMainClasses[] = {
     {"jdataview_initclass", jdataview_initclass}, /* the data view and column classes */
     {"jdataview_setdrag", dataview_drag_init},    /* row drags through the frame's drag object */
     {"jdatatree_initclass", jdatatree_initclass}, /* the data tree, its items and the "jdtquery" box */
+    {"dictview_initclass", dictview_initclass},   /* the dictionary view and its test window */
     {"jinspector_initclass", jinspector_initclass}, /* the inspector, its windows, preferences and recents */
     {"style_restorelibrary", style_restorelibrary}, /* the style libraries, once the style class is made */
     {"parameter_init", parameter_init}, /* the parameter classes and host colours, on the patcher classes */
