@@ -562,7 +562,7 @@ void add_colour(vekclass *c, const char *name, const char *label, size_t offset,
 /* ---- the test window ---- */
 
 struct DvWindow {
-    _jbox box;
+    object ob;
     _jpatcher *patcher;
     object *view;
     void *viewbox;
@@ -694,7 +694,7 @@ void dw_read(DvWindow *x, symbol *name)
     }
 }
 
-void *dw_new(symbol *, long argc, atom *argv)
+void *dw_new(symbol *, long, atom *)
 {
     auto *x = (DvWindow *)object_alloc(s_dvwindow);
     if (!x)
@@ -703,18 +703,11 @@ void *dw_new(symbol *, long argc, atom *argv)
     x->view = nullptr;
     x->viewbox = nullptr;
     x->dict = sample_dictionary();
-    if (jbox_new(&x->box, 0, argc, argv) != VEK_ERR_NONE) {
-        object_free(x);
-        return nullptr;
-    }
-    x->box.b_object = (object *)x;
-    jbox_ready(&x->box);
     return x;
 }
 
 void dw_free(DvWindow *x)
 {
-    jbox_free(&x->box);
     if (_jpatcher *p = x->patcher) {
         x->patcher = nullptr;
         object_detach_byptr(x, p);
@@ -767,7 +760,6 @@ void dictview_initclass(void)
     class_alias(s_dictview, S("dictionaryview"));
 
     s_dvwindow = class_new("dvwindow", (method)dw_new, (method)dw_free, sizeof(DvWindow), nullptr, ATOM_GIMME, 0L);
-    jbox_initclass(s_dvwindow, 0);
     class_addmethod(s_dvwindow, (method)dw_open, "dblclick", ATOM_CANT, 0L);
     class_addmethod(s_dvwindow, (method)dw_notify, "notify", ATOM_CANT, 0L);
     class_addmethod(s_dvwindow, (method)dw_read, "read", ATOM_DEFSYM, 0L);
