@@ -61,7 +61,17 @@ DataViewComponent::DataViewComponent(t_jdataview *dataview) : dataview_(dataview
 DataViewComponent::~DataViewComponent()
 {
     patcherinvis();
+    infoButton_.reset();
+    clickScreen_.reset();
     list_.reset();
+}
+
+void DataViewComponent::addClickScreen(object *listener)
+{
+    clickScreen_ = std::make_unique<DataViewClickScreenComponent>(this, listener);
+    clickScreen_->setBounds(getLocalBounds());
+    addAndMakeVisible(*clickScreen_);
+    clickScreen_->setAlwaysOnTop(true);
 }
 
 void DataViewComponent::buildFont()
@@ -83,6 +93,9 @@ void DataViewComponent::patchervis(object *patcherview)
     list_->setRowHeight(juce::roundToInt(rowHeight_));
     list_->setHeaderHeight(juce::roundToInt(jdataview_getcolumnheaderheight(dataview_)));
     list_->getHeader().addListener(this);
+    captions_ = std::make_unique<TableHeaderCaptionTracker>(this);
+    list_->getHeader().addMouseListener(captions_.get(), true);
+    list_->getHeader().addComponentListener(captions_.get());
     const bool autoright = jdataview_getautosizerightcolumn(dataview_) != 0;
     list_->getViewport()->setScrollBarsShown(true, !autoright, false, false);
     list_->setOutlineThickness((int)jdataview_getborderthickness(dataview_));
@@ -116,8 +129,14 @@ void DataViewComponent::patcherinvis()
     if (patcherComponent_)
         patcherComponent_->removeComponentListener(this);
     patcherComponent_ = nullptr;
-    if (list_)
+    if (list_) {
         list_->getHeader().removeListener(this);
+        if (captions_) {
+            list_->getHeader().removeMouseListener(captions_.get());
+            list_->getHeader().removeComponentListener(captions_.get());
+        }
+    }
+    captions_.reset();
 }
 
 void DataViewComponent::obscuring(object *, bool) {}
@@ -451,6 +470,8 @@ void DataViewComponent::focusLost(FocusChangeType)
 
 void DataViewComponent::resized()
 {
+    if (clickScreen_)
+        clickScreen_->setBounds(getLocalBounds());
     if (list_)
         list_->setBounds(getLocalBounds().reduced(dataview_ ? (int)jdataview_getinset(dataview_) : 0));
 }
@@ -1052,6 +1073,20 @@ void DataViewComponent::mouseEnteredSectionCell(void *section, int row, int colu
     hoverSection_ = section;
     hoverRow_ = row;
     hoverColumn_ = column;
+    t_jcolumn *c = jdataview_id2column(dataview_, column);
+    juce::ComponentPeer *peer = getPeer();
+    if (c && jcolumn_getshowinfobutton(c) && list_ && peer && peer->isFocused()) {
+        const juce::Rectangle<int> cell =
+            list_->localAreaToGlobal(list_->getSectionCellPosition(section, column, row, true));
+        const int d = std::max(8, cell.getHeight() - 6);
+        infoButton_ = std::make_unique<InfoButtonComponent>(
+            this, juce::Rectangle<int>(cell.getRight() - d - 3, cell.getCentreY() - d / 2, d, d),
+            juce::Colours::grey, juce::Colours::white);
+        infoSection_ = section;
+        infoRow_ = row;
+        infoColumn_ = column;
+        infoButton_->setCell(section, row, column);
+    }
 }
 
 void DataViewComponent::mouseMovedInSectionCell(void *section, int row, int column, const juce::MouseEvent &e)

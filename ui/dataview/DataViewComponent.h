@@ -8,6 +8,7 @@
 
 #include "ui/dataview/DataTableComponent.h"
 #include "ui/dataview/HierarchicalTableListBox.h"
+#include "ui/dataview/headercaption.h"
 #include "ui/dataview/jdataview.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -149,6 +150,13 @@ public:
                      bool selected);
     /* True while a cell's menu shows: cells ignore new presses meanwhile. */
     bool isCellMenuOpen() const { return cellMenuOpen_; }
+    /* A screen over the whole view whose presses go to the listener as
+     * "clickinscreen" (replacing an earlier one); removed by removeClickScreen. */
+    void addClickScreen(object *listener);
+    void removeClickScreen() { clickScreen_.reset(); }
+    DataViewClickScreenComponent *getClickScreen() const { return clickScreen_.get(); }
+    TableHeaderCaptionTracker *getCaptionTracker() const { return captions_.get(); }
+    InfoButtonComponent *getInfoButton() const { return infoButton_.get(); }
     void setCellMenuOpen(bool open) { cellMenuOpen_ = open; }
     void sortOrderChanged(int column, bool forwards) override;
     bool ignoreAllKeyPresses() override { return ignoreKeys_; }
@@ -185,8 +193,10 @@ private:
     bool ignoreKeys_ = false;
     bool cellMenuOpen_ = false;
     bool sizeIsHeight_ = true;
-    /* The cell the info button belongs to (none yet: the concrete cells bring it). */
-    juce::Component *infoButton_ = nullptr;
+    /* The header's caption tracker, the info button of the entered cell and the click screen. */
+    std::unique_ptr<TableHeaderCaptionTracker> captions_;
+    std::unique_ptr<InfoButtonComponent> infoButton_;
+    std::unique_ptr<DataViewClickScreenComponent> clickScreen_;
     void *infoSection_ = nullptr;
     int infoRow_ = -1, infoColumn_ = 0;
     /* The hovered cell. */

@@ -2,6 +2,8 @@
 // tests' own that answers values, units and menus per column and records
 // what the cells send: "begin col", "value col a b", "end col", "selected".
 #include "ui/dataview/cells.h"
+#include "ui/dataview/headercaption.h"
+#include "ui/widgets/MyBubbleComponent.h"
 #include "ui/dataview/tests/dvview.h"
 
 #include "environment/questions.h"
@@ -95,6 +97,18 @@ void cc_text(CellClient *x, symbol *col, void *, char *text, long size)
              it == x->values->end() ? "" : text_of((long)it->second.size(), it->second.data()).c_str());
 }
 
+void cc_headerclue(CellClient *, t_jcolumn *c, void *, const char **, const char **text, char *)
+{
+    *text = jcolumn_getname(c) == gensym("same") ? "same" : "what the other column holds";
+}
+
+void cc_cellclue(CellClient *, symbol *col, void *, char **, char **text, char *, char *)
+{
+    *text = col == gensym("clued") ? (char *)"the clue of the cell" : nullptr;
+}
+
+void cc_clickinscreen(CellClient *x) { x->log->push_back("clickinscreen"); }
+
 void cc_free(CellClient *x)
 {
     delete x->values;
@@ -114,9 +128,11 @@ CellClient *client_new()
             {(method)cc_selected, "selected"},         {(method)cc_rowcomponent, "rowcomponent"},
             {(method)cc_units, "getcellunitsyms"},     {(method)cc_menu, "getcellmenu"},
             {(method)cc_default, "getcelldefaultvalue"}, {(method)cc_text, "getcelltext"},
+            {(method)cc_headerclue, "headerclue"},     {(method)cc_cellclue, "cellclue"},
         };
         for (const auto &m : cant)
             class_addmethod(s_client, m.first, m.second, ATOM_CANT, 0L);
+        class_addmethod(s_client, (method)cc_clickinscreen, "clickinscreen", 0L);
         class_register(VEK_SYM("nobox"), s_client);
     }
     auto *x = (CellClient *)object_alloc(s_client);
@@ -358,6 +374,77 @@ TEST_F(Cells, MenuCells)
     EXPECT_EQ(f->fontForItem(2, gensym("Lato")), gensym(""));
     EXPECT_EQ(headers, 1);
     EXPECT_EQ(position, 4) << "the ticked recent font's index + 4";
+}
+
+TEST(HeaderCaption, SitsCentredOverItsColumn)
+{
+    const juce::Rectangle<int> c = TableHeaderCaptionTracker::captionBounds({300, 200, 100, 20}, 40);
+    EXPECT_EQ(c, juce::Rectangle<int>(323, 174, 54, 26));
+}
+
+TEST_F(Cells, CaptionsInfoButtonsAndTheClickScreenInAWindow)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    t_jcolumn *same = column("same", 0, 0, "a"), *other = column("other", 0, 0, "b");
+    jcolumn_setlabel(same, gensym("same"));
+    t_jcolumn *clued = column("clued", 0, 0, "c"), *plain = column("plain", 0, 0, "d");
+    for (t_jcolumn *c : {clued, plain}) {
+        jcolumn_setshowinfobutton(c, 1);
+        jcolumn_setcellcluemsg(c, gensym("cellclue"));
+    }
+    jdataview_setshowcolumnheadercaptions(x_, 1);
+    jdataview_setcolumnheadercluemsg(x_, gensym("headerclue"));
+    object *window = nullptr;
+    DataViewComponent *c = shownInWindow(&window, 1);
+    ASSERT_NE(c, nullptr);
+    juce::TableHeaderComponent &header = c->getListBox()->getHeader();
+    auto centre = [&](t_jcolumn *col) {
+        return header.getColumnPosition(header.getIndexOfColumnId((int)jcolumn_getid(col), true)).getCentreX();
+    };
+    TableHeaderCaptionTracker *captions = c->getCaptionTracker();
+    ASSERT_NE(captions, nullptr);
+    captions->trackColumnAt(centre(same));
+    EXPECT_EQ(captions->getCaption(), nullptr) << "a clue equal to the column's name";
+    captions->trackColumnAt(centre(other));
+    ASSERT_NE(captions->getCaption(), nullptr);
+    EXPECT_EQ(captions->getCaption()->getText(), "what the other column holds");
+    EXPECT_EQ(captions->getCaption()->getScreenY(), header.getScreenY() - 26);
+
+    vektest::XInput input;
+    ASSERT_TRUE(input.ready());
+    t_jdv_section *s = jdataview_getnthsection(x_, 0);
+    auto cellAt = [&](t_jcolumn *col) {
+        return c->getListBox()->localAreaToGlobal(
+            c->getListBox()->getSectionCellPosition(s, (int)jcolumn_getid(col), 0, true));
+    };
+    ASSERT_TRUE(input.click(cellAt(plain).getCentre())); // the window becomes the active one
+    ASSERT_TRUE(input.move_to(cellAt(clued).getCentre()));
+    ASSERT_TRUE(vektest::run_until([&] {
+        InfoButtonComponent *b = c->getInfoButton();
+        return b && b->isOnDesktop() && b->isVisible();
+    })) << "no info button";
+    InfoButtonComponent *button = c->getInfoButton();
+    ASSERT_TRUE(input.move_to(button->getScreenBounds().getCentre()));
+    ASSERT_TRUE(vektest::run_until([&] { return button->getBubble() != nullptr; })) << "no bubble";
+    EXPECT_EQ(button->getBubble()->getText(), "the clue of the cell");
+
+    const juce::MouseEvent enter(juce::Desktop::getInstance().getMainMouseSource(), {5, 5}, {}, 0, 0, 0, 0, 0,
+                                 c->getListBox(), c->getListBox(), juce::Time(), {5, 5}, juce::Time(), 1, false);
+    c->mouseEnteredSectionCell(s, 0, (int)jcolumn_getid(plain), enter);
+    ASSERT_NE(c->getInfoButton(), nullptr);
+    ASSERT_NE(c->getInfoButton(), button);
+    c->getInfoButton()->showBubble();
+    EXPECT_EQ(c->getInfoButton()->getBubble(), nullptr) << "no clue, no bubble";
+
+    log().clear();
+    c->addClickScreen((object *)client_);
+    ASSERT_NE(c->getClickScreen(), nullptr);
+    EXPECT_EQ(c->getClickScreen()->getBounds(), c->getLocalBounds());
+    ASSERT_TRUE(input.click(c->getScreenBounds().getCentre()));
+    EXPECT_TRUE(vektest::run_until([&] { return !log().empty() && log().back() == "clickinscreen"; }));
+    c->removeClickScreen();
+    object_method(window, gensym("close"));
+    pump();
 }
 
 } // namespace
