@@ -1,6 +1,7 @@
 /* The check-box, text, slider and menu cells (see the header). */
 #include "ui/dataview/cells.h"
 #include "ui/dataview/DataViewComponent.h"
+#include "ui/dataview/colourcell.h"
 
 #include "environment/filedialogs.h"
 #include "graphics/jgraphics.h"
@@ -800,6 +801,7 @@ DataTableComponent *datatable_newcell(DataViewComponent *owner, long kind, long 
     case 1: return new CheckBoxCustomComponent(owner, (int)flags, sym);
     case 2: return new LabelCustomComponent(owner, (int)flags, sym);
     case 3: return new SliderCustomComponent(owner, (int)flags, sym);
+    case 4: return new ColorCustomComponent(owner, (int)flags, sym);
     case 5: return new MenuCustomComponent(owner, (int)flags, sym);
     default: return nullptr;
     }

@@ -2,6 +2,7 @@
 // tests' own that answers values, units and menus per column and records
 // what the cells send: "begin col", "value col a b", "end col", "selected".
 #include "ui/dataview/cells.h"
+#include "ui/dataview/colourcell.h"
 #include "ui/dataview/headercaption.h"
 #include "ui/widgets/MyBubbleComponent.h"
 #include "ui/dataview/tests/dvview.h"
@@ -445,6 +446,86 @@ TEST_F(Cells, CaptionsInfoButtonsAndTheClickScreenInAWindow)
     c->removeClickScreen();
     object_method(window, gensym("close"));
     pump();
+}
+
+TEST(ColourCell, TheSwatchIsAtMost180Wide)
+{
+    EXPECT_EQ(ColorCustomComponent::swatchBounds(300, 20).getWidth(), 180.0f);
+    EXPECT_EQ(ColorCustomComponent::swatchBounds(100, 20).getWidth(), 92.0f);
+    EXPECT_EQ(ColorCustomComponent::swatchBounds(100, 20), juce::Rectangle<float>(4, 3, 92, 14));
+}
+
+TEST_F(Cells, AColourCellPaintsItsColourAndSplitsATranslucentOne)
+{
+    column("opaque", 4, 0, "1. 0. 0.");
+    column("half", 4, 0, "1. 0. 0. 0.5");
+    for (const char *name : {"opaque", "half"}) {
+        auto *c = cell<ColorCustomComponent>(name);
+        ASSERT_NE(c, nullptr) << name;
+        c->setSize(100, 20);
+        juce::Image image(juce::Image::ARGB, 100, 20, true);
+        {
+            juce::Graphics g(image);
+            c->paintEntireComponent(g, true);
+        }
+        const juce::Colour left = image.getPixelAt(12, 10), right = image.getPixelAt(88, 10);
+        if (std::string(name) == "opaque") {
+            EXPECT_EQ(left, juce::Colour(255, 0, 0)) << "an opaque swatch";
+            EXPECT_EQ(right, juce::Colour(255, 0, 0));
+        } else {
+            EXPECT_NEAR(left.getRed(), 128, 2) << "red over black";
+            EXPECT_EQ(left.getGreen(), 0);
+            EXPECT_EQ(right.getRed(), 255) << "red over white";
+            EXPECT_NEAR(right.getGreen(), 128, 2);
+        }
+    }
+}
+
+TEST_F(Cells, TheColourProxyBracketsAWellsChangesOnce)
+{
+    column("col", 4, 0, "0. 0. 1.");
+    auto *c = cell<ColorCustomComponent>("col");
+    ASSERT_NE(c, nullptr);
+    object *proxy = (object *)c->getProxy();
+    _fillspec fs{};
+    fs.color = {1, 0, 0, 1};
+    auto notify = [&](const char *msg, void *data = nullptr) {
+        object_method(proxy, gensym("notify"), gensym("well"), gensym(msg), nullptr, data);
+    };
+    log().clear();
+    notify("colorchange", &fs);
+    EXPECT_EQ(log(), (std::vector<std::string>{"begin col", "value col 1. 0. 0. 1.", "end col"}));
+
+    log().clear();
+    notify("colorwell_begintransaction");
+    notify("colorwell_begintransaction");
+    notify("colorchange", &fs);
+    notify("colorwell_endtransaction");
+    EXPECT_EQ(log(), (std::vector<std::string>{"begin col", "value col 1. 0. 0. 1.", "end col"}))
+        << "the transaction's bracket, begun once";
+
+    log().clear();
+    shown(view())->handleNotification(x_, gensym("wantfree"), nullptr);
+    notify("colorchange", &fs);
+    EXPECT_EQ(log(), (std::vector<std::string>{"begin col", "value col 1. 0. 0. 1."})) << "no end while freed";
+}
+
+TEST_F(Cells, APressRightAfterThePopupHidReopensNothing)
+{
+    column("col", 4, 0, "0. 1. 0.");
+    auto *c = cell<ColorCustomComponent>("col");
+    ASSERT_NE(c, nullptr);
+    object_method(c->getProxy(), gensym("notify"), gensym("popup"), gensym("popuphiding"), nullptr, nullptr);
+    EXPECT_FALSE(c->isPopupShowing());
+    c->popUpColourSelector();
+    EXPECT_FALSE(c->isPopupShowing()) << "within 500 ms of the hide";
+    EXPECT_EQ(shown(view())->getClickScreen(), nullptr);
+    c->getProxy()->hidetime -= 1000;
+    c->popUpColourSelector();
+    EXPECT_TRUE(c->isPopupShowing());
+    EXPECT_NE(shown(view())->getClickScreen(), nullptr) << "the view is screened while it shows";
+    object_method(c->getProxy(), gensym("clickinscreen"));
+    EXPECT_EQ(shown(view())->getClickScreen(), nullptr);
 }
 
 } // namespace
