@@ -528,4 +528,21 @@ TEST_F(Cells, APressRightAfterThePopupHidReopensNothing)
     EXPECT_EQ(shown(view())->getClickScreen(), nullptr);
 }
 
+TEST_F(Cells, ADynamicColourCellSendsSixAtomsAPlainOneFour)
+{
+    column("plain", 4, 0, "0. 0. 0. 1.");
+    column("dynamic", 4, 0, "0. 0. 0. 1. live 1 0.5 0.5 0.5 1. Live 0");
+    auto *plain = cell<ColorCustomComponent>("plain");
+    auto *dynamic = cell<ColorCustomComponent>("dynamic");
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(dynamic, nullptr);
+    EXPECT_EQ(dynamic->getDynamicMode(), 2);
+    EXPECT_EQ(dynamic->shownColour(), juce::Colour::fromFloatRGBA(0.5f, 0.5f, 0.5f, 1.0f)) << "its dynamic value";
+    log().clear();
+    const _jrgba red = {1, 0, 0, 1};
+    plain->handleColorChange(red, true, gensym("accent"));
+    dynamic->handleColorChange(red, true, gensym("accent"));
+    EXPECT_EQ(log(), (std::vector<std::string>{"value plain 1. 0. 0. 1.", "value dynamic 1. 0. 0. 1. accent 1"}));
+}
+
 } // namespace
