@@ -545,4 +545,16 @@ TEST_F(Cells, ADynamicColourCellSendsSixAtomsAPlainOneFour)
     EXPECT_EQ(log(), (std::vector<std::string>{"value plain 1. 0. 0. 1.", "value dynamic 1. 0. 0. 1. accent 1"}));
 }
 
+TEST_F(Cells, ATextReadWithoutALengthIsCutAt2048Bytes)
+{
+    column("long", 2, 0, "x");
+    (*client_->values)["long"] = {};
+    atom a;
+    atom_setsym(&a, gensym(std::string(3000, 'y').c_str()));
+    (*client_->values)["long"].push_back(a);
+    auto *t = cell<LabelCustomComponent>("long");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->getLabel().getText().length(), 2047) << "the client has no length method";
+}
+
 } // namespace
