@@ -139,7 +139,11 @@ void DataViewComponent::patcherinvis()
     captions_.reset();
 }
 
-void DataViewComponent::obscuring(object *, bool) {}
+void DataViewComponent::obscuring(object *, bool)
+{
+    if (DataTableComponent *cell = openColourCell_.getComponent())
+        cell->ownerClosing(true);
+}
 
 void DataViewComponent::refresh()
 {

@@ -155,6 +155,9 @@ public:
     void addClickScreen(object *listener);
     void removeClickScreen() { clickScreen_.reset(); }
     DataViewClickScreenComponent *getClickScreen() const { return clickScreen_.get(); }
+    /* The cell whose colour popup is open (told when the view is obscured or hidden). */
+    void setOpenColourCell(DataTableComponent *cell) { openColourCell_ = cell; }
+    DataTableComponent *getOpenColourCell() const { return openColourCell_.getComponent(); }
     TableHeaderCaptionTracker *getCaptionTracker() const { return captions_.get(); }
     InfoButtonComponent *getInfoButton() const { return infoButton_.get(); }
     void setCellMenuOpen(bool open) { cellMenuOpen_ = open; }
@@ -197,6 +200,7 @@ private:
     std::unique_ptr<TableHeaderCaptionTracker> captions_;
     std::unique_ptr<InfoButtonComponent> infoButton_;
     std::unique_ptr<DataViewClickScreenComponent> clickScreen_;
+    juce::Component::SafePointer<DataTableComponent> openColourCell_;
     void *infoSection_ = nullptr;
     int infoRow_ = -1, infoColumn_ = 0;
     /* The hovered cell. */

@@ -107,6 +107,8 @@ ColorCustomComponent::ColorCustomComponent(DataViewComponent *owner, int flags, 
 
 ColorCustomComponent::~ColorCustomComponent()
 {
+    if (owner_ && owner_->getOpenColourCell() == this)
+        owner_->setOpenColourCell(nullptr);
     if (popup_) {
         object_free(popup_);
         popup_ = nullptr;
@@ -339,6 +341,8 @@ void ColorCustomComponent::clickInScreen()
         popup_ = nullptr;
         object_free(p);
     }
+    if (owner_->getOpenColourCell() == this)
+        owner_->setOpenColourCell(nullptr);
     if (well_) {
         object_free(well_);
         well_ = nullptr;
@@ -396,6 +400,7 @@ void ColorCustomComponent::popUpColourSelector()
         atom_setfloat(show + 5, r.getHeight());
         object_method_typed(popup_, S("show"), 6, show, nullptr);
     }
+    owner_->setOpenColourCell(this);
     changeOpen_ = false;
     popupShowing_ = true;
     repaint();

@@ -526,6 +526,13 @@ TEST_F(Cells, APressRightAfterThePopupHidReopensNothing)
     EXPECT_NE(shown(view())->getClickScreen(), nullptr) << "the view is screened while it shows";
     object_method(c->getProxy(), gensym("clickinscreen"));
     EXPECT_EQ(shown(view())->getClickScreen(), nullptr);
+
+    c->getProxy()->hidetime -= 1000;
+    c->popUpColourSelector();
+    EXPECT_EQ(shown(view())->getOpenColourCell(), c);
+    shown(view())->obscuring(view(), true);
+    EXPECT_EQ(shown(view())->getClickScreen(), nullptr) << "an obscured view closes the popup";
+    EXPECT_EQ(shown(view())->getOpenColourCell(), nullptr);
 }
 
 TEST_F(Cells, ADynamicColourCellSendsSixAtomsAPlainOneFour)
