@@ -1,6 +1,7 @@
 /* The MIDI setup window (see the header). */
 #include "ui/midisetup/midisetup.h"
 
+#include "environment/builtinprefs.h"
 #include "kernel/atom.h"
 #include "kernel/attr.h"
 #include "kernel/class.h"
@@ -453,7 +454,7 @@ MidiSetup *setup_new()
     _jbox *box = newobject_sprintf(x->patcher,
                                    "@vekclass deviceviewer @patching_rect %.6f %.6f %.6f %.6f @fontname \"%s\" "
                                    "@fontsize 14. @rowheight 21. @frgba .87 .97 .89 1.0 @brgba 1.0 1.0 1.0 1.0",
-                                   0.0, 0.0, s_rect[2], s_rect[3], "Lato");
+                                   0.0, 0.0, s_rect[2], s_rect[3], systemfontsym()->name);
     x->viewer = box ? (DeviceViewer *)jbox_get_object(box) : nullptr;
     if (!x->viewer)
         object_error(x, "could not make deviceviewer");
