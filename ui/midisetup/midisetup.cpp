@@ -316,8 +316,10 @@ void make_dataview(DeviceViewer *x)
     jdataview_setautosizeright(x->dv, 1);
     jdataview_setautosizebottom(x->dv, 1);
     jdataview_setheight(x->dv, (long)x->rowheight);
-    jdataview_setfontname(x->dv, jbox_get_fontname(&x->box));
-    jdataview_setfontsize(x->dv, jbox_get_fontsize(&x->box));
+    symbol *font = jbox_get_fontname(&x->box);
+    const double size = jbox_get_fontsize(&x->box);
+    jdataview_setfontname(x->dv, font && *font->name ? font : systemfontsym());
+    jdataview_setfontsize(x->dv, size > 0 ? size : 14);
     jdataview_setdragenabled(x->dv, 0);
     jdataview_setheadersolidcolor(x->dv, 1);
     link_colour(x, "selectcolor", "inspector_selectedrow");

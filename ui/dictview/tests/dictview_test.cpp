@@ -114,6 +114,7 @@ TEST_F(DictView, ArraysAreOneRowOrABranchWhenTheyHoldObjects)
     atom_setobj(two + 1, inner);
     dictionary_appendatomarray(d, gensym("m"), (object *)atomarray_new(2, two));
     show(d);
+    dicts_.push_back(inner); // the array does not own it
     EXPECT_EQ(rows(), "n: 1 2 3\nm (2) +\n\t1: 1\n\t2 +\n\t\tz: 5\n");
 }
 
