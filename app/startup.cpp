@@ -75,6 +75,8 @@
 #include "ui/dataview/jdatatree.h"
 #include "ui/dataview/jdataview.h"
 #include "ui/inspector/inspector.h"
+#include "ui/midisetup/midisetup.h"
+#include "ui/dictview/dictview.h"
 #include "ui/drawtest/jgraphics_tester.h"
 #include "ui/menubar/menubar.h"
 #include "ui/fontpanel/fontpanel.h"
@@ -180,6 +182,7 @@ const step kRegister[] = {
     {"vekinspector_register", vekinspector_register},
     {"vekboxactions_register", vekboxactions_register}, /* drops onto boxes, the object box's transform */
     {"vekparamwindow_register", vekparamwindow_register},
+    {"vekmidisetup_register", vekmidisetup_register},
     {"vekdisplay_register", vekdisplay_register},
     {"filekinds_register", filekinds_register},
 };
@@ -286,7 +289,7 @@ const step kPatcherApi[] = {
     {"jipcwrapper_initclass", jipcwrapper_initclass},
     {"colorpanel_initclass", colorpanel_initclass},
     {"markup_initclass", nullptr},
-    {"dictionaryview_initclass", nullptr},
+    {"dictionaryview_initclass", dictview_initclass}, /* the dictionary view and its test window */
     {"helpover_initclass", nullptr},
     {"draglist_initclass", nullptr},
     {"toolbarmeterslider_initclass", toolbarmeterslider_initclass},

@@ -206,8 +206,11 @@ void add_port(alsadriver *x, snd_seq_client_info_t *cinfo, snd_seq_port_info_t *
 {
     remote *r = new remote{snd().snd_seq_port_info_get_client(pinfo), snd().snd_seq_port_info_get_port(pinfo)};
     x->remotes->push_back(r);
-    std::string name = std::string(snd().snd_seq_client_info_get_name(cinfo)) + ": " + snd().snd_seq_port_info_get_name(pinfo);
-    _midiportinfo *p = sysmidi_createport(sysmidi_uniqueid(), r, gensym(name.c_str()), x, isinput,
+    const std::string raw =
+        std::string(snd().snd_seq_client_info_get_name(cinfo)) + ": " + snd().snd_seq_port_info_get_name(pinfo);
+    char name[256];
+    sysmidi_conformname(raw.c_str(), name, sizeof name);
+    _midiportinfo *p = sysmidi_createport(sysmidi_uniqueid(), r, gensym(name), x, isinput,
                                           MIDIPORT_ENABLED | MIDIPORT_SAVE);
     if (!p)
         return;

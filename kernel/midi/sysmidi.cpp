@@ -15,6 +15,7 @@
 #include "kernel/files/locatefile.h"
 #include "kernel/noboxclass.h"
 #include "kernel/midi/sysmidi.h"
+#include "kernel/charset.h"
 
 #include <algorithm>
 #include <chrono>
@@ -836,6 +837,33 @@ _midiportinfo *sysmidi_createport(t_atom_long id, void *ref, symbol *name, void 
 }
 
 t_atom_long sysmidi_uniqueid(void) { return s_nextid.fetch_add(1); }
+
+void sysmidi_conformname(const char *in, char *out, long size)
+{
+    if (!out || size < 1)
+        return;
+    long o = 0;
+    for (const unsigned char *p = (const unsigned char *)(in ? in : ""); *p;) {
+        unsigned char seq[4];
+        long n = 0, take = 1;
+        const long len = *p < 0x80 ? 1 : (*p >> 5) == 6 ? 2 : (*p >> 4) == 14 ? 3 : (*p >> 3) == 30 ? 4 : 0;
+        long valid = 0;
+        if (len > 0 && charset_isvalidutf8((const char *)p, len, &valid) && valid == len) {
+            std::memcpy(seq, p, (size_t)len);
+            n = take = len;
+        } else { /* Latin-1 */
+            seq[0] = (unsigned char)(0xC0 | (*p >> 6));
+            seq[1] = (unsigned char)(0x80 | (*p & 0x3F));
+            n = 2;
+        }
+        if (o + n > size - 1)
+            break;
+        std::memcpy(out + o, seq, (size_t)n);
+        o += n;
+        p += take;
+    }
+    out[o] = 0;
+}
 
 void sysmidi_deletemarked(long isinput)
 {

@@ -65,6 +65,10 @@ VEK_API _midiportinfo *sysmidi_createport(t_atom_long id, void *ref, symbol *nam
 VEK_API t_atom_long sysmidi_uniqueid(void);
 VEK_API void sysmidi_deletemarked(long isinput);
 VEK_API long sysmidi_purge_missing(void);     /* forgets the settings of ports no driver has; 0 */
+/* A port name from the system as UTF-8 in out (size bytes with the
+ * terminator): a byte that starts no valid sequence is read as Latin-1,
+ * and the text is cut before the character that would not fit. */
+VEK_API void sysmidi_conformname(const char *in, char *out, long size);
 VEK_API _midiportinfo *sysmidi_nametoport(symbol *name, long isinput);
 VEK_API _midiportinfo *sysmidi_nametoport_flags(symbol *name, long isinput, long partial);
 VEK_API _midiportinfo *sysmidi_abbrevtoport(long letter, long isinput);

@@ -51,6 +51,9 @@
 #ifdef VEK_LAYER_vekboxactions
 #include "ui/boxactions/boxactions.h"
 #endif
+#ifdef VEK_LAYER_vekmidisetup
+#include "ui/midisetup/midisetup.h"
+#endif
 
 namespace vektest {
 
@@ -105,6 +108,9 @@ const vek_startup_step kSteps[] = {
 #endif
 #ifdef VEK_LAYER_vekboxactions
     {"vekboxactions_register", vekboxactions_register},
+#endif
+#ifdef VEK_LAYER_vekmidisetup
+    {"vekmidisetup_register", vekmidisetup_register},
 #endif
     {"vek_core_init", core_init},
 #ifdef VEK_LAYER_vekobj

@@ -53,7 +53,6 @@ void popup_initclass();
 object *popup_owner(object *popup);
 void colorwell_initclass();
 /* The data views' colour cell (kind 4), in front of the cell maker installed before. */
-void colourcell_install();
 
 /* The palette the popups show now (index and display name). */
 void setcurrentpalette(long index);

@@ -7,5 +7,4 @@ void vekcolorpopup_init(void)
     colorpopup::colorwell_initclass();
     colorpopup::popup_initclass();
     coloreditor_initclass();
-    colorpopup::colourcell_install();
 }

@@ -52,6 +52,9 @@ public:
     int getFlags() const { return flags_; }
     symbol *getSymbol() const { return sym_; }
     DataViewComponent *getOwner() const { return owner_; }
+    /* When the cell was made (ms counter); input while modal renews it. */
+    juce::uint32 getCreationTime() const { return created_; }
+    void touchCreationTime() { created_ = juce::Time::getApproximateMillisecondCounter(); }
 
 protected:
     DataViewComponent *owner_;

@@ -4,6 +4,7 @@
  * component. Before the list box exists (and after the data view went)
  * only the flags are kept. */
 #include "ui/dataview/DataViewComponent.h"
+#include "ui/dataview/cells.h"
 #include "ui/dataview/jdataview_internal.h"
 
 #include "graphics/jgraphics_juce.h"
@@ -19,6 +20,8 @@
 namespace {
 
 DataTableCellMaker s_cellmaker = nullptr;
+/* Makers for the data views of one client class, by class name. */
+std::vector<std::pair<std::string, DataTableCellMaker>> s_clientmakers;
 t_jdataview_drag s_drag = {nullptr, nullptr, nullptr};
 
 juce::Colour colour(const _jrgba &c)
@@ -58,7 +61,17 @@ DataViewComponent::DataViewComponent(t_jdataview *dataview) : dataview_(dataview
 DataViewComponent::~DataViewComponent()
 {
     patcherinvis();
+    infoButton_.reset();
+    clickScreen_.reset();
     list_.reset();
+}
+
+void DataViewComponent::addClickScreen(object *listener)
+{
+    clickScreen_ = std::make_unique<DataViewClickScreenComponent>(this, listener);
+    clickScreen_->setBounds(getLocalBounds());
+    addAndMakeVisible(*clickScreen_);
+    clickScreen_->setAlwaysOnTop(true);
 }
 
 void DataViewComponent::buildFont()
@@ -80,6 +93,9 @@ void DataViewComponent::patchervis(object *patcherview)
     list_->setRowHeight(juce::roundToInt(rowHeight_));
     list_->setHeaderHeight(juce::roundToInt(jdataview_getcolumnheaderheight(dataview_)));
     list_->getHeader().addListener(this);
+    captions_ = std::make_unique<TableHeaderCaptionTracker>(this);
+    list_->getHeader().addMouseListener(captions_.get(), true);
+    list_->getHeader().addComponentListener(captions_.get());
     const bool autoright = jdataview_getautosizerightcolumn(dataview_) != 0;
     list_->getViewport()->setScrollBarsShown(true, !autoright, false, false);
     list_->setOutlineThickness((int)jdataview_getborderthickness(dataview_));
@@ -113,11 +129,21 @@ void DataViewComponent::patcherinvis()
     if (patcherComponent_)
         patcherComponent_->removeComponentListener(this);
     patcherComponent_ = nullptr;
-    if (list_)
+    if (list_) {
         list_->getHeader().removeListener(this);
+        if (captions_) {
+            list_->getHeader().removeMouseListener(captions_.get());
+            list_->getHeader().removeComponentListener(captions_.get());
+        }
+    }
+    captions_.reset();
 }
 
-void DataViewComponent::obscuring(object *, bool) {}
+void DataViewComponent::obscuring(object *, bool)
+{
+    if (DataTableComponent *cell = openColourCell_.getComponent())
+        cell->ownerClosing(true);
+}
 
 void DataViewComponent::refresh()
 {
@@ -448,6 +474,8 @@ void DataViewComponent::focusLost(FocusChangeType)
 
 void DataViewComponent::resized()
 {
+    if (clickScreen_)
+        clickScreen_->setBounds(getLocalBounds());
     if (list_)
         list_->setBounds(getLocalBounds().reduced(dataview_ ? (int)jdataview_getinset(dataview_) : 0));
 }
@@ -808,6 +836,16 @@ void DataViewComponent::tableColumnsResized(juce::TableHeaderComponent *header)
 void DataViewComponent::setCellMaker(DataTableCellMaker maker) { s_cellmaker = maker; }
 DataTableCellMaker DataViewComponent::getCellMaker() { return s_cellmaker; }
 
+void DataViewComponent::setClientCellMaker(const char *clientclass, DataTableCellMaker maker)
+{
+    for (auto &m : s_clientmakers)
+        if (m.first == clientclass) {
+            m.second = maker;
+            return;
+        }
+    s_clientmakers.emplace_back(clientclass, maker);
+}
+
 void jdataview_setdrag(const t_jdataview_drag *functions) { s_drag = functions ? *functions : t_jdataview_drag{}; }
 
 juce::String DataViewComponent::getSectionDragSourceDescription(void *section, const juce::SparseSet<int> &rows)
@@ -903,9 +941,14 @@ void DataViewComponent::cellPaste()
 
 DataTableComponent *DataViewComponent::newCustomComponent(long kind, long flags, symbol *sym)
 {
-    if (kind < 1 || kind > 5 || !s_cellmaker)
+    if (kind < 1 || kind > 5)
         return nullptr;
-    DataTableComponent *c = s_cellmaker(this, kind, flags, sym);
+    DataTableCellMaker maker = s_cellmaker;
+    if (object *client = !maker && dataview_ ? jdataview_getclient(dataview_) : nullptr)
+        for (const auto &m : s_clientmakers)
+            if (m.second && m.first == object_classname(client)->name)
+                maker = m.second;
+    DataTableComponent *c = (maker ? maker : datatable_newcell)(this, kind, flags, sym);
     if (c && (flags & 0x1000))
         c->setEnabled(false);
     return c;
@@ -1035,6 +1078,20 @@ void DataViewComponent::mouseEnteredSectionCell(void *section, int row, int colu
     hoverSection_ = section;
     hoverRow_ = row;
     hoverColumn_ = column;
+    t_jcolumn *c = jdataview_id2column(dataview_, column);
+    juce::ComponentPeer *peer = getPeer();
+    if (c && jcolumn_getshowinfobutton(c) && list_ && peer && peer->isFocused()) {
+        const juce::Rectangle<int> cell =
+            list_->localAreaToGlobal(list_->getSectionCellPosition(section, column, row, true));
+        const int d = std::max(8, cell.getHeight() - 6);
+        infoButton_ = std::make_unique<InfoButtonComponent>(
+            this, juce::Rectangle<int>(cell.getRight() - d - 3, cell.getCentreY() - d / 2, d, d),
+            juce::Colours::grey, juce::Colours::white);
+        infoSection_ = section;
+        infoRow_ = row;
+        infoColumn_ = column;
+        infoButton_->setCell(section, row, column);
+    }
 }
 
 void DataViewComponent::mouseMovedInSectionCell(void *section, int row, int column, const juce::MouseEvent &e)

@@ -8,6 +8,7 @@
 
 #include "ui/dataview/DataTableComponent.h"
 #include "ui/dataview/HierarchicalTableListBox.h"
+#include "ui/dataview/headercaption.h"
 #include "ui/dataview/jdataview.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -64,8 +65,11 @@ public:
     juce::ScrollBar *getHorizScrollBar();
     juce::ScrollBar *getVertScrollBar();
 
+    /* The maker of every view's cells while set (null: the built-in cells). */
     static void setCellMaker(DataTableCellMaker maker);
     static DataTableCellMaker getCellMaker();
+    /* The maker of the cells of data views whose client is of that class. */
+    static void setClientCellMaker(const char *clientclass, DataTableCellMaker maker);
     /* Selects the list row alone (or adding to the selection), scrolled into view. */
     void selectListRow(int listRow, bool deselectOthers);
     /* Selects a row of a section; nothing for a row of a closed section. */
@@ -142,6 +146,22 @@ public:
     int drawTextInCell(juce::Graphics &, juce::Colour, const juce::String &text, double x, double width,
                        double height, const juce::Font &font, bool infoButton);
     float getSectionCellTextWidth(void *section, int row, int column);
+    /* The client paints the cell through the column's custom-paint message. */
+    void customPaint(symbol *msg, juce::Graphics &, void *section, int row, int column, int width, int height,
+                     bool selected);
+    /* True while a cell's menu shows: cells ignore new presses meanwhile. */
+    bool isCellMenuOpen() const { return cellMenuOpen_; }
+    /* A screen over the whole view whose presses go to the listener as
+     * "clickinscreen" (replacing an earlier one); removed by removeClickScreen. */
+    void addClickScreen(object *listener);
+    void removeClickScreen() { clickScreen_.reset(); }
+    DataViewClickScreenComponent *getClickScreen() const { return clickScreen_.get(); }
+    /* The cell whose colour popup is open (told when the view is obscured or hidden). */
+    void setOpenColourCell(DataTableComponent *cell) { openColourCell_ = cell; }
+    DataTableComponent *getOpenColourCell() const { return openColourCell_.getComponent(); }
+    TableHeaderCaptionTracker *getCaptionTracker() const { return captions_.get(); }
+    InfoButtonComponent *getInfoButton() const { return infoButton_.get(); }
+    void setCellMenuOpen(bool open) { cellMenuOpen_ = open; }
     void sortOrderChanged(int column, bool forwards) override;
     bool ignoreAllKeyPresses() override { return ignoreKeys_; }
 
@@ -164,8 +184,6 @@ private:
     long cellKind(void *section, int row, int column, long &flags, symbol *&sym);
     bool stillThere(const juce::Component::SafePointer<DataViewComponent> &alive, void *section, int row, void *ref);
     juce::TextEditor *editingTextEditor();
-    void customPaint(symbol *msg, juce::Graphics &, void *section, int row, int column, int width, int height,
-                     bool selected);
 
     t_jdataview *dataview_;
     object *patcherview_ = nullptr;
@@ -177,9 +195,13 @@ private:
     symbol *fontName_;
     juce::Component::SafePointer<juce::Component> patcherComponent_;
     bool ignoreKeys_ = false;
+    bool cellMenuOpen_ = false;
     bool sizeIsHeight_ = true;
-    /* The cell the info button belongs to (none yet: the concrete cells bring it). */
-    juce::Component *infoButton_ = nullptr;
+    /* The header's caption tracker, the info button of the entered cell and the click screen. */
+    std::unique_ptr<TableHeaderCaptionTracker> captions_;
+    std::unique_ptr<InfoButtonComponent> infoButton_;
+    std::unique_ptr<DataViewClickScreenComponent> clickScreen_;
+    juce::Component::SafePointer<DataTableComponent> openColourCell_;
     void *infoSection_ = nullptr;
     int infoRow_ = -1, infoColumn_ = 0;
     /* The hovered cell. */

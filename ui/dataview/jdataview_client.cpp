@@ -299,6 +299,12 @@ void jdataview_setfontmenurow(t_jdataview *x, void *row)
         object_method(x->client, VEK_SYM("fontmenu_row"), row);
 }
 
+void jdataview_updatefontpanelforclient(t_jdataview *x, long show)
+{
+    if (has(x->client, VEK_SYM("updatefontpanelforclient")))
+        object_method(x->client, VEK_SYM("updatefontpanelforclient"), L(show));
+}
+
 void jdataview_cellenter(t_jdataview *x, symbol *colname, void *row, double, double)
 {
     t_jcolumn *c = column(x, colname);

@@ -9,6 +9,7 @@
 #include "kernel/time/defer.h"
 #include "ui/dataview/DataTableComponent.h"
 #include "ui/dataview/DataViewComponent.h"
+#include "ui/dataview/cells.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -164,8 +165,8 @@ DataTableComponent *make_cell(DataViewComponent *owner, long kind, long flags, s
     switch (kind) {
     case 1: return new CheckCell(owner, (int)flags, sym);
     case 5: return new MenuCell(owner, (int)flags, sym);
-    case 2:
-    case 4: return new TextCell(owner, (int)flags, sym);
+    case 2: return new TextCell(owner, (int)flags, sym);
+    case 4: return datatable_newcell(owner, kind, flags, sym); /* the data view's colour cell */
     default: return nullptr;
     }
 }
@@ -187,7 +188,7 @@ void scroll_to(t_jinspector *x, symbol *, long, atom *argv)
 } // namespace
 
 namespace inspector {
-void cells_install() { DataViewComponent::setCellMaker(make_cell); }
+void cells_install() { DataViewComponent::setClientCellMaker("inspector", make_cell); }
 } // namespace inspector
 
 long jinspector_tabpress(t_jinspector *x, symbol *tabname)

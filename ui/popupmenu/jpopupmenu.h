@@ -35,6 +35,7 @@ class DarkStylePopupMenu : public juce::PopupMenu {
 public:
     /* Colours from the named menu colours; the header colour when given. */
     DarkStylePopupMenu(double size, const _jrgba *headercolor);
+    ~DarkStylePopupMenu() { setLookAndFeel(nullptr); }
     DarkStylePopupMenu &operator=(const juce::PopupMenu &other);
     JPopupMenuLookAndFeel &getLook() { return *look; }
 

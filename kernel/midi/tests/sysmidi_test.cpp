@@ -1,11 +1,13 @@
 // The MIDI system: ports and their settings, the saved set-up, the
 // arguments of MIDI objects, packets from a driver thread to the scheduler's
 // hooks, output through a driver and the bounded packet FIFO.
+#include "kernel/charset.h"
 #include "tests/support/mididriver.h"
 #include "tests/support/sched.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/posts.h"
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -489,6 +491,30 @@ TEST_F(SysmidiTest, TheBuiltInDriverLoadsWithoutASequencer)
         EXPECT_NE(log.text().find("coremidi: no ALSA sequencer"), std::string::npos) << log.text();
     }
     sysmidi_stop();
+}
+
+TEST(SysmidiNames, PortNamesFromTheSystemAreUtf8CutAtACharacter)
+{
+    struct Case {
+        const char *in;
+        long size;
+        const char *out;
+    } cases[] = {
+        {"Keys: Port 1", 64, "Keys: Port 1"},
+        {"Caf\xc3\xa9", 64, "Caf\xc3\xa9"},       // valid UTF-8 stays
+        {"Caf\xe9", 64, "Caf\xc3\xa9"},            // a Latin-1 byte becomes its character
+        {"ab\xc3\xa9", 4, "ab"},                   // cut before the character that does not fit
+        {"\xe2\x82\xac\xe2\x82\xac", 6, "\xe2\x82\xac"},
+        {"\xe2\x82", 64, "\xc3\xa2\xc2\x82"},      // a broken sequence is read byte by byte
+        {"", 8, ""},
+    };
+    for (const Case &k : cases) {
+        char out[64];
+        std::memset(out, 'x', sizeof out);
+        sysmidi_conformname(k.in, out, k.size);
+        EXPECT_STREQ(out, k.out) << k.in;
+        EXPECT_EQ(charset_isvalidutf8(out, -1, nullptr), 1) << k.in;
+    }
 }
 
 } // namespace

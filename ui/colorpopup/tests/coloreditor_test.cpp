@@ -2,6 +2,7 @@
 // followers, an off row changes the off colour quietly, the style's
 // colours are rows but not its fill keys, and colour files save, list and
 // load (unknown keys skipped, names with separators refused).
+#include "ui/dataview/colourcell.h"
 #include "ui/colorpopup/tests/cptest.h"
 
 #include "kernel/data/dictionary.h"
@@ -221,7 +222,7 @@ TEST_F(ColorEditorWindow, InterfaceColorsShowsItsColumnsAndColourCells)
     EXPECT_EQ(object_attr_getsym(singleinspector_getpatcher(single), gensym("toolbarid")), gensym("coloreditorwindow"));
     int colourcells = 0;
     std::function<void(juce::Component *)> count = [&](juce::Component *c) {
-        colourcells += std::string(typeid(*c).name()).find("ColourCell") != std::string::npos;
+        colourcells += dynamic_cast<ColorCustomComponent *>(c) != nullptr;
         for (int i = 0; i < c->getNumChildComponents(); i++)
             count(c->getChildComponent(i));
     };
