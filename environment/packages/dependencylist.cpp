@@ -469,6 +469,9 @@ void patcher_dependency(_jpatcher *p, symbol *, long argc, atom *argv)
         short path = 0;
         t_fourcc type = VEK_FOURCC('v', 'k', '@', 'c'), chosen = type;
         const t_fourcc types[] = {type, VEK_FOURCC('A', 'P', 'P', 'L')};
+        dialog_setkey(VEK_FOURCC('c', 'b', 'l', 'd'));
+        saveas_autoextension(1);
+        saveas_setselectedtype(type);
         if (saveasdialog_extended(name, &path, &chosen, types, 2) == 0)
             jpatcher_buildcollective(p, name, path);
     }
