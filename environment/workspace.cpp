@@ -1,6 +1,7 @@
 /* Workspace entries of patchers and their restore. */
 #include "environment/workspace.h"
 #include "environment/templates.h"
+#include "kernel/data/dicttext.h"
 #include "kernel/files/loader.h"
 #include "kernel/files/path.h"
 #include "patcher/controller/jpatchercontroller.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -230,6 +232,55 @@ void *load_entry(_dictionary *d)
     return p;
 }
 
+/* ---- the entries kept between runs ---- */
+
+const char *const kStore = "workspace.json";
+qelem *s_storewriter;
+
+bool names_a_log(_dictionary *d)
+{
+    if (dictionary_hasentry(d, VEK_SYM("logfilename")))
+        return true;
+    object *subs = nullptr;
+    if (dictionary_getdictionary(d, VEK_SYM("subpatchers"), &subs) != VEK_ERR_NONE || !subs)
+        return false;
+    long n = 0;
+    symbol **keys = nullptr;
+    bool found = false;
+    dictionary_getkeys((_dictionary *)subs, &n, &keys);
+    for (long i = 0; i < n && !found; i++) {
+        object *e = nullptr;
+        found = dictionary_getdictionary((_dictionary *)subs, keys[i], &e) == VEK_ERR_NONE && e &&
+                dictionary_hasentry((_dictionary *)e, VEK_SYM("logfilename"));
+    }
+    dictionary_freekeys((_dictionary *)subs, n, keys);
+    return found;
+}
+
+long collect_entry(void *patcher, void *arg)
+{
+    if (!jpatcher_is_patcher(patcher) || jpatcher_get_parentpatcher((_jpatcher *)patcher))
+        return 0;
+    _dictionary *d = dictionary_new();
+    if (jpatcher_getvekworkspacedata(patcher, d) == 0 && names_a_log(d)) {
+        atom a;
+        atom_setobj(&a, d);
+        ((std::vector<atom> *)arg)->push_back(a);
+    } else {
+        object_free(d);
+    }
+    return 0;
+}
+
+void store_task(void *) { workspace_save(); }
+
+void m_notifychange(_jpatcher *)
+{
+    if (!s_storewriter)
+        s_storewriter = qelem_new(nullptr, (method)store_task);
+    qelem_set(s_storewriter);
+}
+
 void m_getvekworkspacedata(_jpatcher *p, _dictionary *d) { jpatcher_getvekworkspacedata(p, d); }
 void *m_restorefromvekworkspace(_jpatcher *, _dictionary *d, long flag)
 {
@@ -240,6 +291,7 @@ void patcher_hook(vekclass *c)
 {
     class_addmethod(c, (method)m_getvekworkspacedata, "getvekworkspacedata", ATOM_CANT, 0);
     class_addmethod(c, (method)m_restorefromvekworkspace, "restorefromvekworkspace", ATOM_CANT, 0);
+    class_addmethod(c, (method)m_notifychange, "notifyvekworkspacechange", 0);
 }
 
 } // namespace
@@ -304,6 +356,52 @@ void jpatcher_cleanupoldworkspace(_dictionary *d)
             remove_log((_dictionary *)entry);
     }
     dictionary_freekeys((_dictionary *)subpatchers, n, keys);
+}
+
+long workspace_save(void)
+{
+    short folder = jpatchercontroller_logfolder();
+    if (!folder)
+        return -1;
+    std::vector<atom> entries;
+    patcher_eachdo(collect_entry, &entries);
+    if (entries.empty()) {
+        char native[VEK_PATH_MAX];
+        if (path_toabsolutesystempath(folder, kStore, native) == 0)
+            std::remove(native);
+        return 0;
+    }
+    _dictionary *store = dictionary_new();
+    _atomarray *array = (_atomarray *)atomarray_new((long)entries.size(), entries.data());
+    atomarray_flags(array, ATOMARRAY_FLAG_FREECHILDREN);
+    dictionary_appendatomarray(store, VEK_SYM("patchers"), (object *)array);
+    t_vek_err err = dictionary_write(store, kStore, folder);
+    object_free(store);
+    return err ? -1 : 0;
+}
+
+long workspace_recover(long restore)
+{
+    short folder = jpatchercontroller_logfolder();
+    _dictionary *store = nullptr;
+    if (!folder || !path_exists(folder, kStore))
+        return 0;
+    long count = 0;
+    if (dictionary_read(kStore, folder, &store) == VEK_ERR_NONE && store) {
+        long n = 0;
+        atom *av = nullptr;
+        dictionary_getatoms(store, VEK_SYM("patchers"), &n, &av);
+        for (long i = 0; i < n; i++)
+            if (atomisdictionary(av + i) && jpatcher_restorefromvekworkspace((_dictionary *)atom_getobj(av + i), restore))
+                count++;
+        object_free(store);
+    } else {
+        error("workspace: %s could not be read", kStore);
+    }
+    char native[VEK_PATH_MAX];
+    if (path_toabsolutesystempath(folder, kStore, native) == 0)
+        std::remove(native);
+    return count;
 }
 
 void *jpatcher_restorefromvekworkspace(_dictionary *d, long flag)

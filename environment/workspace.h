@@ -21,5 +21,15 @@ VEK_API long jpatcher_getvekworkspacedata(void *patcher, _dictionary *d);
  * made, or null (the failure posted). */
 VEK_API void *jpatcher_restorefromvekworkspace(_dictionary *d, long flag);
 VEK_API void jpatcher_cleanupoldworkspace(_dictionary *d);
+
+/* The entries kept between runs: "workspace.json" in the recovery logs'
+ * folder, replaced whole (written beside and renamed over) with the entries
+ * of the open top-level patchers that have a recovery log, and deleted when
+ * none has. A patcher's "notifyvekworkspacechange" rewrites it on the next
+ * main-thread pass. */
+VEK_API long workspace_save(void);
+/* After a crash: restores every kept entry (restore non-zero) or only
+ * deletes the logs they name, then deletes the file. The patchers made. */
+VEK_API long workspace_recover(long restore);
 VEK_END_C
 #endif

@@ -2,6 +2,7 @@
 // of its recovery log, twice as two patchers; the failures named; and the
 // logs an entry names deleted, never a file outside the log folder.
 #include "environment/workspace.h"
+#include "kernel/data/dicttext.h"
 #include "kernel/files/path.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jbox.h"
@@ -170,4 +171,52 @@ TEST_F(Workspace, FlagZeroOnlyDeletesTheNamedLogs)
         EXPECT_TRUE(posts.contains("workspace: recovery log name refused: " + name)) << name;
         object_free(d);
     }
+}
+
+// The kept entries: a patcher with a recovery log is written into
+// "workspace.json" beside the logs; a start after a crash restores it with
+// its edits, or only deletes its log, and the file goes either way.
+TEST_F(Workspace, KeptEntriesRestoreOrRemoveTheirLogsAfterACrash)
+{
+    const std::string store = logfolder() + "/workspace.json";
+    _dictionary *d = entry();
+    void *p = jpatcher_restorefromvekworkspace(d, 1);
+    object_free(d);
+    ASSERT_NE(p, nullptr);
+    void *untitled = object_new(gensym("nobox"), gensym("jpatcher"), nullptr); // no log: not kept
+    made.push_back(untitled);
+    ASSERT_EQ(workspace_save(), 0);
+    ASSERT_TRUE(fs::exists(store));
+    std::ifstream in(store);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    _dictionary *kept = dictionary_fromjson(text.c_str());
+    ASSERT_NE(kept, nullptr);
+    long n = 0;
+    atom *av = nullptr;
+    dictionary_getatoms(kept, gensym("patchers"), &n, &av);
+    EXPECT_EQ(n, 1);
+    object_free(kept);
+    // the program "crashed": its log stays where a close deletes it
+    const std::string log = logfolder() + "/stack-ws.log";
+    fs::copy_file(log, log + ".kept");
+    object_free(p);
+    fs::rename(log + ".kept", log);
+
+    EXPECT_EQ(workspace_recover(1), 1);
+    EXPECT_FALSE(fs::exists(store));
+    std::vector<void *> restored;
+    patcher_eachdo([](void *q, void *arg) -> long {
+        if (jpatcher_get_filename((_jpatcher *)q) == gensym("moved.vekpat"))
+            ((std::vector<void *> *)arg)->push_back(q);
+        return 0;
+    }, &restored);
+    ASSERT_EQ(restored.size(), 1u);
+    EXPECT_EQ(box_x(restored[0]), 50);
+    made.push_back(restored[0]);
+
+    ASSERT_EQ(workspace_save(), 0);
+    ASSERT_TRUE(fs::exists(store));
+    EXPECT_EQ(workspace_recover(0), 0);
+    EXPECT_FALSE(fs::exists(store));
+    EXPECT_FALSE(fs::exists(logfolder() + "/stack-ws.log"));
 }
