@@ -35,6 +35,8 @@
 #include "ui/menus/jmenu.h"
 #include "ui/widgets/popup.h"
 #include "patcher/jpatcher_files.h"
+#include "patcher/jpatcher_dependencies.h"
+#include "environment/packages/dependencylist.h"
 #include "patcher/vekpatcher.h"
 
 namespace {
@@ -190,11 +192,24 @@ public:
     void *jpatcher_workspace_remove(_jpatcher *) override { return nullptr; }
     void jpatcher_toolbarmods_appendtodictionary(_jpatcher *, _dictionary *) override {}
     void jpatcher_toolbarmods_fromdictionary(_jpatcher *, _dictionary *) override {}
-    void jpatcher_cleardependencies(_jpatcher *) override {}
-    void jpatcher_cleardependencylist(_jpatcher *) override {}
-    void *jpatcher_doappenddependencycachetodictionary(_jpatcher *, _dictionary *, long) override { return nullptr; }
-    void *jpatcher_savedependencies(_jpatcher *, _dictionary *) override { return nullptr; }
-    void *jpatcher_restoredependencies(_jpatcher *, _dictionary *) override { return nullptr; }
+    void jpatcher_cleardependencies(_jpatcher *p) override { ::jpatcher_cleardependencies(p); }
+    void jpatcher_cleardependencylist(_jpatcher *p) override { ::jpatcher_cleardependencylist(p); }
+    /* non-null once the cache was written (or, for a subpatcher, needs nothing) */
+    void *jpatcher_doappenddependencycachetodictionary(_jpatcher *p, _dictionary *d, long flags) override
+    {
+        ::jpatcher_doappenddependencycachetodictionary(p, d, flags);
+        return d;
+    }
+    void *jpatcher_savedependencies(_jpatcher *p, _dictionary *d) override
+    {
+        ::jpatcher_savedependencies(p, d);
+        return nullptr;
+    }
+    void *jpatcher_restoredependencies(_jpatcher *p, _dictionary *d) override
+    {
+        ::jpatcher_restoredependencies(p, d);
+        return nullptr;
+    }
 };
 
 class vekapp_jpatchercontroller : public interface_jpatchercontroller {

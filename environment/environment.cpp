@@ -10,6 +10,7 @@
 #include "environment/builtinprefs.h"
 #include "environment/environment_internal.h"
 #include "environment/packages/dependencylist.h"
+#include "environment/workspace.h"
 #include "environment/packages/packages.h"
 #include "environment/filedialogs.h"
 #include "environment/patcherdefaults.h"
@@ -89,6 +90,7 @@ void environment_register(void)
     vek_setprojectunpacker(project_unpack);
     packages_register();
     dependencylist_register();
+    workspace_register();
 }
 
 void environment_startup(void)

@@ -11,6 +11,7 @@
 #include "kernel/files/loader.h"
 #include "patcher/patcher_private.h"
 #include "patcher/jpatcher_files.h"
+#include "patcher/jpatcher_dependencies.h"
 
 #include <cstdio>
 #include <cstring>
@@ -557,6 +558,8 @@ void jpatcher_free(_jpatcher *x)
     }
     if (x->p_snippetinfo)
         object_free(x->p_snippetinfo);
+    jpatcher_cleardependencies(x);
+    jpatcher_cleardependencylist(x);
     s_instances--;
     if (x->p_toolbarinclude)
         object_free(x->p_toolbarinclude);

@@ -8,6 +8,7 @@
  * everything here derives paths from them on demand, so a moved or renamed
  * file is followed by adopting the new name and path id again. */
 #include "patcher/jpatcher_files.h"
+#include "patcher/jpatcher_dependencies.h"
 #include "patcher/jnewobj.h"
 #include "patcher/patcher_private.h"
 #include "kernel/appinterfaces.h"
@@ -547,8 +548,7 @@ void jpatcher_filechanged(_jpatcher *x)
     jpatcher_pupdate(x, loader);
     if (!patcher_is(top))
         return;
-    if (top->p_dependencylist)
-        linklist_clear(top->p_dependencylist);
+    jpatcher_cleardependencylist(top);
     object_notify(top, VEK_SYM("pupdate"), nullptr);
 }
 

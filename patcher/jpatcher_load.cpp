@@ -13,6 +13,7 @@
 #include "patcher/attrdefaults.h"
 #include "kernel/appinterfaces.h"
 #include "patcher/patcher_private.h"
+#include "patcher/jpatcher_dependencies.h"
 #include "kernel/atomarray.h"
 #include "kernel/files/loader.h"
 
@@ -461,6 +462,7 @@ t_vek_err jpatcher_fromdictionary(_jpatcher *x, _dictionary *d)
         x->p_name = name;
     read_present(x, d, "title", "title");
     read_present(x, d, "noedit", "noedit");
+    jpatcher_restoredependencies(x, d);
     if (x->p_openrect[0] != 0 && x->p_openrect[1] != 0)
         x->p_rect[0] = x->p_openrect[0], x->p_rect[1] = x->p_openrect[1];
     if (x->p_openrect[2] != 0 && x->p_openrect[3] != 0)

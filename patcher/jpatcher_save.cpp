@@ -12,6 +12,7 @@
 #include "patcher/attrdefaults.h"
 #include "kernel/appinterfaces.h"
 #include "patcher/jpatcher_files.h"
+#include "patcher/jpatcher_dependencies.h"
 #include "patcher/patcher_private.h"
 
 #include <algorithm>
@@ -128,39 +129,16 @@ void put_appversion(_dictionary *d)
     dictionary_appenddictionary(d, VEK_SYM("appversion"), (object *)a);
 }
 
-/* The external classes used anywhere inside, by file name. */
-void collect_externals(_jpatcher *x, std::set<std::string> &names, int depth)
-{
-    if (depth > 256)
-        return;
-    for (long i = 0, n = (long)linklist_getsize(x->p_boxes); i < n; i++) {
-        _jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i);
-        void *o = b ? jbox_getobject(b) : nullptr;
-        if (!object_valid(o))
-            continue;
-        vekclass *c = object_class(o);
-        if (class_getpath(c) != 0) {
-            char file[VEK_PATH_MAX] = "";
-            nametab_filename(file, class_nameget(c));
-            names.insert(*file ? file : class_nameget(c)->name);
-        }
-        long index = 0;
-        for (void *sub; (sub = object_subpatcher(o, &index, nullptr));)
-            if (patcher_is(sub) && sub != x)
-                collect_externals((_jpatcher *)sub, names, depth + 1);
-    }
-}
-
 void put_dependency_cache(_dictionary *d, _jpatcher *x)
 {
     std::set<std::string> names;
-    if (jpatcher_is_box_namespace(x))
-        collect_externals(x, names, 0);
+    jpatcher_externals_foreach(x, [](const char *name, void *set) { ((std::set<std::string> *)set)->insert(name); },
+                               &names);
     std::vector<atom> entries;
     for (const std::string &name : names) {
         _dictionary *e = new_record();
         dictionary_appendsym(e, VEK_SYM("name"), gensym(name.c_str()));
-        dictionary_appendsym(e, VEK_SYM("type"), VEK_SYM("kWoX"));
+        dictionary_appendsym(e, VEK_SYM("type"), VEK_SYM("ELFX"));
         atom a;
         atom_setobj(&a, e);
         entries.push_back(a);
@@ -435,7 +413,10 @@ t_vek_err jpatcher_appendtodictionary(_jpatcher *x, _dictionary *d)
     if (void *hub = jpatcher_gethub(x))
         object_method(hub, VEK_SYM("appendtodictionary"), pd);
     jpatcher_snapshot_appendtodictionary(x, pd);
-    if (!jpatcher_get_parentpatcher(x) && g_vek_savedependencies)
+    jpatcher_savedependencies(x, pd);
+    /* the environment writes the whole computed list; without it, the externals */
+    if (!jpatcher_get_parentpatcher(x) && g_vek_savedependencies &&
+        !interface_jpatcher_doappenddependencycachetodictionary(x, pd, 1))
         put_dependency_cache(pd, x);
     void *definer = nullptr;
     if (object_obex_lookup(x, VEK_SYM("##attributedefiner##"), &definer) == VEK_ERR_NONE)

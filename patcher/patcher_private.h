@@ -122,8 +122,8 @@ struct _jpatcher {
     t_atom_long p_fileversion;
     t_atom_long p_tempbit;
     object *p_dspchain;
-    _linklist *p_dependencies;
-    _linklist *p_dependencylist;
+    struct jpatcher_deprecords *p_dependencies; /* the explicit records, made on the first */
+    object *p_dependencylist;                   /* the computed list, made on first use */
     double p_zoomfactor;
     double p_devicewidth;
     double p_deviceheight;

@@ -67,6 +67,31 @@ protected:
 long s_answer = 0;
 long answer() { return s_answer; }
 
+// With the application's tables the patcher writer asks the environment
+// for "dependency_cache": an abstraction found beside the patcher is listed
+// as implicit, with its type.
+TEST_F(ApplicationInterfaces, SavedPatcherListsItsFoundAbstractionsInTheDependencyCache)
+{
+    vektest::TempFolder dir("depcache");
+    const std::string empty = "{\"patcher\": {\"fileversion\": 1, \"boxes\": [], \"lines\": []}}\n";
+    dir.file("innerabs.vekpat", empty);
+    dir.file("outer.vekpat", "{\"patcher\": {\"fileversion\": 1, \"boxes\": [{\"box\": {\"id\": \"obj-1\", "
+                              "\"vekclass\": \"newobj\", \"text\": \"innerabs\"}}], \"lines\": []}}\n");
+    void *p = fileload("outer.vekpat", path_new_from_folder(dir.root().c_str()));
+    ASSERT_NE(p, nullptr);
+    t_handle h = nullptr;
+    ASSERT_EQ(jpatcher_savetohandle((_jpatcher *)p, &h), 0);
+    const std::string text(*h, (size_t)sysmem_handlesize(h));
+    sysmem_freehandle(h);
+    object_free(p);
+    const size_t at = text.find("\"dependency_cache\"");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string cache = text.substr(at, text.find(']', at) - at);
+    EXPECT_NE(cache.find("\"innerabs.vekpat\""), std::string::npos) << cache;
+    EXPECT_NE(cache.find("\"implicit\" : 1"), std::string::npos) << cache;
+    EXPECT_NE(cache.find("\"JSON\""), std::string::npos) << cache;
+}
+
 TEST_F(ApplicationInterfaces, KeyQueriesTestOnlyTheLow16Bits)
 {
     vekapp_inputfunctions fns = vekapp_inputfunctions_default();

@@ -21,9 +21,13 @@
 #include "kernel/files/searchpath.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jpatcher_dependencies.h"
+#include "patcher/controller/jpatchercontroller.h"
+#include "environment/db/vekdb.h"
 
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -371,29 +375,121 @@ void post_entry(t_dependency *d)
     post("%s]\n", sources.c_str());
 }
 
-/* ---- the patcher's "dependency" message ---- */
+/* ---- the patcher's cached list and its "dependency" message ---- */
+
+long changed_fun(_jpatcher *p, void *)
+{
+    void *c = jpatcher_get_controller(p);
+    return c && jpatchercontroller_topserialnumber((_jpatchercontroller *)c) != jpatcher_get_savedserial(p);
+}
+
+/* A patcher or any of its subpatchers holds unsaved changes. */
+bool hierarchy_changed(_jpatcher *p)
+{
+    long result = 0;
+    jpatcher_traverse(p, changed_fun, nullptr, &result);
+    return result != 0;
+}
+
+symbol *type_symbol(t_fourcc type)
+{
+    symbol *s = nullptr;
+    fileformat_filetypetosym(type, &s);
+    return s ? s : gensym("");
+}
+
+/* The record of one entry in "dependency_cache". */
+_dictionary *cache_record(t_dependency *d)
+{
+    _dictionary *e = dictionary_new();
+    dictionary_appendsym(e, VEK_SYM("name"), d->name);
+    char native[VEK_PATH_MAX] = "", conformed[VEKDB_PATHNAME_MAX] = "";
+    if (d->path < 0 && path_toabsolutesystempath((short)d->path, d->name->name, native) == 0 &&
+        vekdb_pathname_conform(native, conformed) && *conformed)
+        dictionary_appendstring(e, VEK_SYM("bootpath"), conformed);
+    dictionary_appendsym(e, VEK_SYM("type"), type_symbol((t_fourcc)d->type));
+    if (!(d->flags & (DEPENDENCY_FLAG_EXPLICIT | DEPENDENCY_FLAG_FROMONLYFOLDER)))
+        dictionary_appendlong(e, VEK_SYM("implicit"), 1);
+    return e;
+}
+
+using cache_table = std::map<std::string, _dictionary *>;
+
+void table_put(cache_table &table, const std::string &key, _dictionary *e)
+{
+    auto [it, fresh] = table.emplace(key, e);
+    if (!fresh) {
+        object_free(it->second);
+        it->second = e;
+    }
+}
+
+void dump_explicit(_jpatcher *p)
+{
+    post("patcher dependencies:");
+    for (long i = 0, n = jpatcher_getnumdependencies(p); i < n; i++) {
+        symbol *name = nullptr;
+        t_fourcc type = 0;
+        if (jpatcher_getdependencyat(p, i, &name, &type) == 0)
+            post("  %s (%s)", name->name, type_symbol(type)->name);
+    }
+}
+
+void controller_edit(_jpatcher *p, const char *edit, long argc, atom *argv)
+{
+    if (void *c = jpatcher_get_controller(p))
+        object_method_typed(c, gensym(edit), argc, argv, nullptr);
+}
 
 void patcher_dependency(_jpatcher *p, symbol *, long argc, atom *argv)
 {
     if (argc < 1 || atom_gettype(argv) != ATOM_SYM)
         return;
     symbol *sub = atom_getsym(argv);
-    if (sub == VEK_SYM("dumpall")) {
-        t_dependencylist *x = dependencylist_new(p);
-        dependencylist_dumpall(x);
-        object_free(x);
+    bool argument = argc > 1;
+    if (sub == VEK_SYM("addfolder") && argument) {
+        atom a[2] = {argv[1]};
+        atom_setsym(a + 1, type_symbol(kFolder));
+        controller_edit(p, "adddependency", 2, a);
+    } else if (sub == VEK_SYM("remove") && argument) {
+        atom a;
+        atom_setlong(&a, atom_gettype(argv + 1) == ATOM_SYM ? jpatcher_finddependency(p, atom_getsym(argv + 1), 0) : -1);
+        controller_edit(p, "removedependency", 1, &a);
+    } else if (sub == VEK_SYM("removeat") && argument) {
+        controller_edit(p, "removedependency", 1, argv + 1);
+    } else if (sub == VEK_SYM("dump")) {
+        dump_explicit(p);
+    } else if (sub == VEK_SYM("dumpall")) {
+        dependencylist_dumpall(jpatcher_getdependencylist(p));
+    } else if (sub == VEK_SYM("cleardependencylist")) {
+        jpatcher_cleardependencylist(p);
     } else if (sub == VEK_SYM("build")) {
         char name[VEK_FILENAME_MAX];
         snprintf(name, sizeof name, "%s.vkf", patcher_entryname(p)->name);
         short path = 0;
         t_fourcc type = VEK_FOURCC('v', 'k', '@', 'c'), chosen = type;
         const t_fourcc types[] = {type, VEK_FOURCC('A', 'P', 'P', 'L')};
+        dialog_setkey(VEK_FOURCC('c', 'b', 'l', 'd'));
+        saveas_autoextension(1);
+        saveas_setselectedtype(type);
         if (saveasdialog_extended(name, &path, &chosen, types, 2) == 0)
             jpatcher_buildcollective(p, name, path);
     }
 }
 
-void patcher_hook(vekclass *c) { class_addmethod(c, (method)patcher_dependency, "dependency", ATOM_GIMME, 0); }
+void patcher_updatedependencies(_jpatcher *p)
+{
+    void *editor = nullptr;
+    if (object_obex_lookup(p, VEK_SYM("dependencies_editor"), &editor) == VEK_ERR_NONE && object_valid(editor))
+        object_method(editor, VEK_SYM("updatedependencies"));
+}
+
+void patcher_hook(vekclass *c)
+{
+    class_addmethod(c, (method)patcher_dependency, "dependency", ATOM_GIMME, 0);
+    class_addmethod(c, (method)patcher_updatedependencies, "updatedependencies", 0);
+    class_addmethod(c, (method)jpatcher_getdependencylist, "getdependencylist", ATOM_CANT, 0);
+}
 
 void add_longattr(vekclass *c, const char *name, const char *type, long offset)
 {
@@ -628,6 +724,54 @@ long jpatcher_buildcollective(void *patcher, const char *name, short path)
     if (result != 0)
         error("could not build collective %s", name ? name : "");
     return result;
+}
+
+t_dependencylist *jpatcher_getdependencylist(void *patcher)
+{
+    _jpatcher *p = (_jpatcher *)patcher;
+    if (!jpatcher_is_patcher(p))
+        return nullptr;
+    if (t_dependencylist *x = (t_dependencylist *)jpatcher_getdependencycache(p)) {
+        if (hierarchy_changed(p))
+            dependencylist_refresh(x);
+        return x;
+    }
+    t_dependencylist *x = dependencylist_new(p);
+    jpatcher_setdependencycache(p, (object *)x);
+    return x;
+}
+
+long jpatcher_doappenddependencycachetodictionary(void *patcher, _dictionary *d, long leave_out_externals)
+{
+    _jpatcher *p = (_jpatcher *)patcher;
+    if (!jpatcher_is_patcher(p) || !d || jpatcher_get_parentpatcher(p))
+        return -1;
+    t_dependencylist *x = jpatcher_getdependencylist(p);
+    typelist externals(2);
+    cache_table table;
+    for (long i = 0; i < dependencylist_getsize(x); i++) {
+        t_dependency *e = (*x->entries)[i];
+        bool take = !leave_out_externals || (e->flags & DEPENDENCY_FLAG_EXPLICIT) ||
+                    (e->type && !typelist_included((t_fourcc)e->type, externals.types, externals.count));
+        if (take && e->path)
+            table_put(table, e->name->name, cache_record(e));
+    }
+    jpatcher_externals_foreach(p, [](const char *name, void *t) {
+        _dictionary *e = dictionary_new();
+        dictionary_appendsym(e, VEK_SYM("name"), gensym(name));
+        dictionary_appendsym(e, VEK_SYM("type"), VEK_SYM("ELFX"));
+        table_put(*(cache_table *)t, name, e);
+    }, &table);
+    std::vector<atom> records;
+    for (auto &[key, e] : table) {
+        atom a;
+        atom_setobj(&a, e);
+        records.push_back(a);
+    }
+    _atomarray *array = (_atomarray *)atomarray_new((long)records.size(), records.data());
+    atomarray_flags(array, ATOMARRAY_FLAG_FREECHILDREN);
+    dictionary_appendatomarray(d, VEK_SYM("dependency_cache"), (object *)array);
+    return 0;
 }
 
 symbol *dependency_getname(t_dependency *d) { return d ? d->name : nullptr; }

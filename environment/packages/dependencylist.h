@@ -55,6 +55,15 @@ VEK_API void dependencylist_dumpall(t_dependencylist *x);
  * the file is replaced only when the whole collective was written. */
 VEK_API long jpatcher_buildcollective(void *patcher, const char *name, short path);
 
+/* The list cached on a patcher: made on first use, rebuilt while the patcher
+ * or a subpatcher holds unsaved changes, else kept as it is. */
+VEK_API t_dependencylist *jpatcher_getdependencylist(void *patcher);
+/* "dependency_cache" of a top-level patcher: its found dependencies by
+ * name in byte order, and the externals its boxes use; with
+ * leave_out_externals only the explicit ones of the list's externals. 0, or
+ * -1 (nothing written) for a subpatcher. */
+VEK_API long jpatcher_doappenddependencycachetodictionary(void *patcher, _dictionary *d, long leave_out_externals);
+
 /* An entry's fields. */
 VEK_API symbol *dependency_getname(t_dependency *d);
 VEK_API t_fourcc dependency_gettype(t_dependency *d);

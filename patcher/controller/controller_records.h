@@ -80,7 +80,8 @@ void undoable_command_dropindexes(_undoable_command *c);
 void undoable_command_finish(_undoable_command *c);
 void undoable_command_run(_undoable_command *c, long which);             /* "invoke" each call */
 /* A step in the dictionary form of the undo manager, and back (the calls
- * aimed at the manager's controller). */
+ * aimed at the manager's controller; null for a step holding a call that
+ * is not one of the controller's edits or whose arguments do not fit). */
 _dictionary *undoable_command_todictionary(_undoable_command *c);
 _undoable_command *undoable_command_fromdictionary(_undomanager *x, _dictionary *d);
 /* Adds count atoms to the end of an invocation's arguments. */

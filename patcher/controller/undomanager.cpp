@@ -86,6 +86,58 @@ long append_stack(_dictionary *d, const char *key, _linklist *stack, bool all, t
     return (long)steps.size();
 }
 
+/* The controller's list messages: the only calls a step read from a
+ * document or a recovery log may make. */
+bool replayable(symbol *message)
+{
+    static const char *const names[] = {
+        "moveboxes", "sizeboxes", "setboxrect", "setboxrects", "fixwidth", "alignboxes", "alignboxes_specific",
+        "distribute", "setzorder", "bringtofront", "sendtoback", "bringforward", "sendbackward", "includebg",
+        "excludebg", "applygrid", "newobjects", "removeobjects", "replace", "pastereplace", "entertext", "settext",
+        "copy", "cut", "paste", "duplicate", "newlines", "removelines", "completeconnection", "alignlines", "route",
+        "hide", "show", "ignoreclick", "respondtoclick", "addtopresentation", "removefrompresentation", "setattr",
+        "setpatcherattr", "setglobalattr", "setparameterattr", "adddependency", "setdependency", "removedependency",
+        "restoredependencies", "replacesnapshot", "addsnapshot", "deletesnapshot", "movesnapshot", "namesnapshot",
+        "autosavesnapshot", "parameterbanks_newbank", "parameterbanks_deletebank", "parameterbanks_editbank",
+        "boxgroup_create", "boxgroup_delete", "boxgroup_append", "boxgroup_remove", "mapping_state",
+        "mapping_update", "mapping_delete", "mapping_create"};
+    for (const char *name : names)
+        if (message == gensym(name))
+            return true;
+    return false;
+}
+
+/* Arguments as recording makes them: numbers, symbols, and the monikers,
+ * dictionaries, arrays and strings it copies. "setboxrects" holds an
+ * attribute and then an id and four numbers a box. */
+bool arguments_fit(symbol *message, long n, const atom *av)
+{
+    for (long i = 0; i < n; i++) {
+        long type = atom_gettype(av + i);
+        if (type == ATOM_LONG || type == ATOM_FLOAT || type == ATOM_SYM)
+            continue;
+        if (type != ATOM_OBJ || !object_valid(atom_getobj(av + i)))
+            return false;
+        symbol *cls = object_classname(atom_getobj(av + i));
+        if (cls != VEK_SYM("dictionary") && cls != VEK_SYM("atomarray") && cls != VEK_SYM("string"))
+            return false;
+    }
+    if (message != VEK_SYM("setboxrects"))
+        return true;
+    if (n < 1 || (n - 1) % 5 != 0 || atom_gettype(av) != ATOM_SYM)
+        return false;
+    for (long i = 1; i < n; i += 5) {
+        if (atom_gettype(av + i) != ATOM_SYM)
+            return false;
+        for (long k = 1; k < 5; k++)
+            if (atom_gettype(av + i + k) != ATOM_LONG && atom_gettype(av + i + k) != ATOM_FLOAT)
+                return false;
+    }
+    return true;
+}
+
+/* A recorded call, or null (with an error) when it is not one the
+ * controller's edits could have made. */
 _invocation *invocation_fromdictionary(_jpatchercontroller *controller, _dictionary *d)
 {
     symbol *message = nullptr;
@@ -94,6 +146,10 @@ _invocation *invocation_fromdictionary(_jpatchercontroller *controller, _diction
     long n = 0, cn = 0;
     atom *av = nullptr, *copy = nullptr;
     dictionary_getatoms_ext(d, VEK_SYM("arguments"), 1, &n, &av);
+    if (!replayable(message) || !arguments_fit(message, n, av)) {
+        error("undo step refused: \"%s\" is not an edit to replay", message->name);
+        return nullptr;
+    }
     if (n > 0)
         cloneatoms(n, av, &cn, &copy);
     _invocation *inv = invocation_new(controller, message, cn, copy);
@@ -101,15 +157,21 @@ _invocation *invocation_fromdictionary(_jpatchercontroller *controller, _diction
     return inv;
 }
 
-void calls_fromdictionary(_jpatchercontroller *controller, _dictionary *d, const char *key, _linklist *out)
+/* False when a call of the list is refused: the step is then dropped whole. */
+bool calls_fromdictionary(_jpatchercontroller *controller, _dictionary *d, const char *key, _linklist *out)
 {
     long n = 0;
     atom *av = nullptr;
     dictionary_getatoms(d, gensym(key), &n, &av);
-    for (long i = 0; i < n; i++)
-        if (atomisdictionary(av + i))
-            if (_invocation *inv = invocation_fromdictionary(controller, (_dictionary *)av[i].a_w.w_obj))
-                linklist_append(out, inv);
+    for (long i = 0; i < n; i++) {
+        if (!atomisdictionary(av + i))
+            return false;
+        _invocation *inv = invocation_fromdictionary(controller, (_dictionary *)av[i].a_w.w_obj);
+        if (!inv)
+            return false;
+        linklist_append(out, inv);
+    }
+    return true;
 }
 
 void stack_fromdictionary(_undomanager *x, _dictionary *u, const char *key, _linklist *stack)
@@ -119,7 +181,8 @@ void stack_fromdictionary(_undomanager *x, _dictionary *u, const char *key, _lin
     dictionary_getatoms(u, gensym(key), &n, &av);
     for (long i = 0; i < n; i++)
         if (atomisdictionary(av + i))
-            linklist_append(stack, undoable_command_fromdictionary(x, (_dictionary *)av[i].a_w.w_obj));
+            if (_undoable_command *c = undoable_command_fromdictionary(x, (_dictionary *)av[i].a_w.w_obj))
+                linklist_append(stack, c);
 }
 
 t_atom_long saved_serial(_undomanager *x) { return jpatcher_get_savedserial(x->controller->patcher); }
@@ -146,8 +209,11 @@ _undoable_command *undoable_command_fromdictionary(_undomanager *x, _dictionary 
         name = dictionary_getsym(s, VEK_SYM("name"), &sym) == VEK_ERR_NONE && sym ? sym->name : "";
     _undoable_command *c = undoable_command_new(name);
     dictionary_getlong(s, VEK_SYM("serialnumber"), &c->serialnumber);
-    calls_fromdictionary(x->controller, s, "do_invocations", c->do_invocations);
-    calls_fromdictionary(x->controller, s, "undo_invocations", c->undo_invocations);
+    if (!calls_fromdictionary(x->controller, s, "do_invocations", c->do_invocations) ||
+        !calls_fromdictionary(x->controller, s, "undo_invocations", c->undo_invocations)) {
+        object_free(c);
+        return nullptr;
+    }
     return c;
 }
 

@@ -6,6 +6,10 @@
 #include "environment/packages/dependencylist.h"
 #include "environment/packages/packages.h"
 #include "environment/packages/tests/fixture.h"
+#include "environment/questions.h"
+#include "patcher/jbox.h"
+#include "patcher/jpatcher.h"
+#include "patcher/jpatcher_dependencies.h"
 #include "kernel/files/collective.h"
 #include "kernel/files/loader.h"
 #include "tests/support/home.h"
@@ -195,4 +199,177 @@ TEST(DependencyList, ACollectiveOpenedAgainWhileItOpensIsRefused)
     EXPECT_EQ(opened.size(), 1u);
     for (void *p : opened)
         object_free(p);
+}
+
+namespace {
+
+std::vector<std::string> records_text(_dictionary *d, const char *key)
+{
+    std::vector<std::string> out;
+    long n = 0;
+    atom *av = nullptr;
+    if (dictionary_getatoms(d, gensym(key), &n, &av) != VEK_ERR_NONE)
+        return {"absent"};
+    for (long i = 0; i < n; i++) {
+        if (!atomisdictionary(av + i)) {
+            out.push_back("not a record");
+            continue;
+        }
+        _dictionary *e = (_dictionary *)atom_getobj(av + i);
+        std::string line;
+        long m = 0;
+        symbol **keys = nullptr;
+        dictionary_getkeys_ordered(e, &m, &keys);
+        for (long k = 0; k < m; k++) {
+            if (keys[k] == gensym("bootpath"))
+                continue;
+            atom a;
+            dictionary_getatom(e, keys[k], &a);
+            line += std::string(k ? " " : "") + keys[k]->name + "=" +
+                    (atom_gettype(&a) == ATOM_LONG ? std::to_string(atom_getlong(&a)) : atom_getsym(&a)->name);
+        }
+        dictionary_freekeys(e, m, keys);
+        out.push_back(line);
+    }
+    return out;
+}
+
+void *load_text(const std::string &folder, const std::string &name, const std::string &text)
+{
+    write(folder + "/" + name, text);
+    return fileload(name.c_str(), folder_id(folder));
+}
+
+} // namespace
+
+// The explicit records: read from "dependencies" (what is not a record is
+// skipped, a name held twice kept once), listed by "dependency dump",
+// written back as read, and gone when a document without them is read.
+TEST(DependencyList, ExplicitRecordsAreReadDumpedAndWritten)
+{
+    const std::string folder = vektest::test_home().root + "/explicit";
+    void *p = load_text(folder, "explicit.vekpat",
+                        "{\"patcher\": {\"fileversion\": 1, \"boxes\": [], \"lines\": [], \"dependencies\": ["
+                        "{\"name\": \"sounds\", \"type\": \"fold\"}, 7, {\"name\": \"notes.txt\", \"type\": \"TEXT\"},"
+                        "{\"name\": \"sounds\", \"type\": \"fold\"}, {\"type\": \"TEXT\"}]}}\n");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(jpatcher_getnumdependencies((_jpatcher *)p), 2);
+    symbol *name = nullptr;
+    t_fourcc type = 1;
+    EXPECT_EQ(jpatcher_getdependencyat((_jpatcher *)p, 2, &name, &type), -1);
+    EXPECT_EQ(name, nullptr);
+    EXPECT_EQ(type, 0u);
+    EXPECT_EQ(jpatcher_adddependency((_jpatcher *)p, gensym("notes.txt"), 0), -1) << "any type matches";
+
+    PostCapture posts;
+    atom a[2];
+    atom_setsym(a, gensym("dump"));
+    object_method_typed(p, gensym("dependency"), 1, a, nullptr);
+    EXPECT_EQ(posts.console(), (std::vector<std::string>{"patcher dependencies:", "  sounds (fold)", "  notes.txt (TEXT)"}));
+
+    _dictionary *d = dictionary_new();
+    jpatcher_savedependencies((_jpatcher *)p, d);
+    EXPECT_EQ(records_text(d, "dependencies"), (std::vector<std::string>{"name=sounds type=fold", "name=notes.txt type=TEXT"}));
+    object_free(d);
+
+    // what the patcher writes into its file reads back the same
+    t_handle h = nullptr;
+    ASSERT_EQ(jpatcher_savetohandle((_jpatcher *)p, &h), 0);
+    std::string saved(*h, (size_t)sysmem_handlesize(h));
+    sysmem_freehandle(h);
+    void *again = load_text(folder, "again.vekpat", saved);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(jpatcher_getnumdependencies((_jpatcher *)again), 2);
+    object_free(again);
+
+    d = dictionary_new();
+    jpatcher_restoredependencies((_jpatcher *)p, d);
+    EXPECT_EQ(jpatcher_getnumdependencies((_jpatcher *)p), 0);
+    posts.clear();
+    object_method_typed(p, gensym("dependency"), 1, a, nullptr);
+    EXPECT_EQ(posts.console(), (std::vector<std::string>{"patcher dependencies:"})) << "the heading alone";
+    jpatcher_savedependencies((_jpatcher *)p, d);
+    EXPECT_FALSE(dictionary_hasentry(d, gensym("dependencies")));
+    object_free(d);
+    object_free(p);
+}
+
+// "dependency_cache": the found files by name in byte order, implicit ones
+// marked; the top patcher only; an empty array when there are none.
+TEST(DependencyList, CacheListsTheFoundFilesOfTheTopPatcherOnly)
+{
+    Project p;
+    ASSERT_NE(p.top, nullptr);
+    _dictionary *d = dictionary_new();
+    ASSERT_EQ(jpatcher_doappenddependencycachetodictionary(p.top, d, 1), 0);
+    EXPECT_EQ(records_text(d, "dependency_cache"),
+              (std::vector<std::string>{"name=fooabs.vekpat type=JSON implicit=1", "name=twoabs.vekpat type=JSON implicit=1"}));
+    // the search path's folders have negative ids: their files carry their path
+    long n = 0;
+    atom *av = nullptr;
+    dictionary_getatoms(d, gensym("dependency_cache"), &n, &av);
+    ASSERT_EQ(n, 2);
+    const char *bootpath = "";
+    dictionary_getstring((_dictionary *)atom_getobj(av + 1), gensym("bootpath"), &bootpath);
+    EXPECT_EQ(std::string(bootpath), vektest::test_home().root + "/library/abs/twoabs.vekpat");
+    object_free(d);
+
+    void *sub = nullptr;
+    d = dictionary_new();
+    void *patcher = load_text(p.folder, "withsub.vekpat",
+                              "{\"patcher\": {\"fileversion\": 1, \"boxes\": [{\"box\": {\"id\": \"obj-1\", "
+                              "\"vekclass\": \"newobj\", \"text\": \"p inner\", \"patcher\": {\"fileversion\": 1, "
+                              "\"boxes\": [], \"lines\": []}}}], \"lines\": []}}\n");
+    ASSERT_NE(patcher, nullptr);
+    long index = 0;
+    sub = object_subpatcher(jbox_getobject((_jbox *)jpatcher_get_firstobject((_jpatcher *)patcher)), &index, nullptr);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(jpatcher_doappenddependencycachetodictionary(sub, d, 1), -1);
+    EXPECT_FALSE(dictionary_hasentry(d, gensym("dependency_cache")));
+    EXPECT_EQ(jpatcher_doappenddependencycachetodictionary(patcher, d, 1), 0);
+    EXPECT_EQ(records_text(d, "dependency_cache"), std::vector<std::string>{});
+    object_free(d);
+    object_free(patcher);
+}
+
+// The list kept on a patcher is made once and kept while nothing changes;
+// "cleardependencylist" lets the next use make it again.
+TEST(DependencyList, PatcherKeepsItsListWhileUnchanged)
+{
+    Project p;
+    ASSERT_NE(p.top, nullptr);
+    t_dependencylist *first = jpatcher_getdependencylist(p.top);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(jpatcher_getdependencylist(p.top), first);
+    EXPECT_EQ(dependencylist_getsize(first), 2);
+    EXPECT_EQ(object_method(p.top, gensym("getdependencylist")), (void *)first);
+    atom a;
+    atom_setsym(&a, gensym("cleardependencylist"));
+    object_method_typed(p.top, gensym("dependency"), 1, &a, nullptr);
+    EXPECT_EQ(jpatcher_getdependencycache((_jpatcher *)p.top), nullptr);
+    EXPECT_NE(jpatcher_getdependencylist(p.top), nullptr);
+}
+
+// "dependency build" asks where to write and builds the collective there;
+// cancelled, it does nothing.
+TEST(DependencyList, BuildMessageWritesTheCollectiveOrReportsTheFailure)
+{
+    Project p;
+    ASSERT_NE(p.top, nullptr);
+    auto choose = [&](const std::string &name) {
+        const std::string chosen = p.folder + "/" + name;
+        vek_question_answer_in_advance([chosen](const VekQuestion &) { return VekAnswer(1, chosen); });
+    };
+    atom a;
+    atom_setsym(&a, gensym("build"));
+    choose("built.vkf");
+    object_method_typed(p.top, gensym("dependency"), 1, &a, nullptr);
+    EXPECT_TRUE(exists(p.folder + "/built.vkf"));
+
+    PostCapture posts;
+    vek_question_answer_in_advance(2); // cancelled: nothing happens
+    posts.clear();
+    object_method_typed(p.top, gensym("dependency"), 1, &a, nullptr);
+    EXPECT_TRUE(posts.texts().empty()) << ::testing::PrintToString(posts.texts());
+    EXPECT_EQ(vek_question_pending_answers(), 0);
 }

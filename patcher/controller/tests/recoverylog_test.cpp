@@ -385,6 +385,38 @@ TEST_F(Edit, LogOfTheOneDocumentFormStillRestores)
     EXPECT_EQ(restore(text.substr(0, text.size() / 2)), (Restored{20, 0, 0}));
 }
 
+// A damaged log may name any message: a step replays only when each of its
+// calls is one of the controller's edits with arguments of the kinds they
+// record, so one bad call drops the whole step and runs nothing of it.
+TEST_F(Edit, LogStepsThatAreNotEditsAreRefusedWhole)
+{
+    auto log = [](const std::string &message, const std::string &arguments) {
+        return R"({"journal": 1, "undo": {"savedserialnumber": 0, "undostack": [{"name": "Move", "serialnumber": 1,
+            "do_invocations": [{"message": ")" + message + R"(", "arguments": [)" + arguments + R"(]}],
+            "undo_invocations": [{"message": "setboxrects", "arguments": ["patching_rect", "obj-1", 20, 20, 60, 20]}]}]}})";
+    };
+    struct {
+        const char *message, *arguments;
+        Restored expected;
+    } const cases[] = {
+        {"setboxrects", R"("patching_rect", "obj-1", 50.0, 60.0, 60.0, 20.0)", {50, 1, 0}},
+        {"setboxrect", R"("patching_rect", 2, {"type": "jbox", "id": "obj-1"}, 50.0, 60.0, 60.0, 20.0)", {50, 1, 0}},
+        {"undo", "", {20, 0, 0}},
+        {"canceltransaction", "1", {20, 0, 0}},
+        {"setboxrects", R"("patching_rect", {"id": "obj-1"}, 50.0, 60.0, 60.0, 20.0)", {20, 0, 0}},
+        {"setboxrects", R"("patching_rect", "obj-1", 50.0, "sixty", 60.0, 20.0)", {20, 0, 0}},
+        {"setboxrects", R"("patching_rect", "obj-1", 50.0, 60.0)", {20, 0, 0}},
+    };
+    for (const auto &t : cases) {
+        PostCapture posts;
+        EXPECT_EQ(restore(log(t.message, t.arguments)), t.expected) << t.message << " " << t.arguments;
+        bool refused = t.expected.undos == 0;
+        EXPECT_EQ(posts.contains(std::string("undo step refused: \"") + t.message + "\" is not an edit to replay"),
+                  refused)
+            << t.message << " " << t.arguments;
+    }
+}
+
 // Steps that leave the stacks (redo steps a new edit drops) stay in the
 // file until they outweigh what it still describes: then the file starts
 // afresh, so it stays about the size of the steps it holds.
