@@ -82,6 +82,7 @@
 #include "ui/colour/colour.h"
 #include "ui/colour/filldemo.h"
 #include "ui/colour/swatches.h"
+#include "ui/magnifier/magnifier.h"
 #include "ui/preset/jpreset.h"
 #include "ui/desktop/desktop.h"
 
@@ -154,6 +155,7 @@ const step kRegister[] = {
     {"vekmenus_register", vekmenus_register},
     {"vekinspector_register", vekinspector_register},
     {"vekboxactions_register", vekboxactions_register}, /* drops onto boxes, the object box's transform */
+    {"vekmagnifier_register", vekmagnifier_register}, /* "magnifier" of "vek" */
     {"vekdisplay_register", vekdisplay_register},
     {"filekinds_register", filekinds_register},
 };
