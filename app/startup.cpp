@@ -89,6 +89,7 @@
 #include "ui/colorpopup/colorpopup.h"
 #include "ui/colour/swatches.h"
 #include "patcher/jboxgroup.h"
+#include "ui/magnifier/magnifier.h"
 #include "ui/preset/jpreset.h"
 #include "ui/desktop/desktop.h"
 #include "ui/desktop/glbox.h"
@@ -183,6 +184,7 @@ const step kRegister[] = {
     {"vekboxactions_register", vekboxactions_register}, /* drops onto boxes, the object box's transform */
     {"vekparamwindow_register", vekparamwindow_register},
     {"vekmidisetup_register", vekmidisetup_register},
+    {"vekmagnifier_register", vekmagnifier_register}, /* "magnifier" of "vek" */
     {"vekdisplay_register", vekdisplay_register},
     {"filekinds_register", filekinds_register},
 };
