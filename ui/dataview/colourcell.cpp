@@ -1,5 +1,6 @@
 /* The colour cell and its proxy (see the header). */
 #include "ui/dataview/colourcell.h"
+#include "kernel/atomarray.h"
 #include "ui/dataview/DataViewComponent.h"
 #include "ui/dataview/cells.h"
 
@@ -50,6 +51,18 @@ void proxy_notify(t_colorcomponentproxy *x, symbol *, symbol *msg, void *sender,
     if (!cell)
         return;
     if (msg == S("colorchange")) {
+        /* a plain well tells its colour as an atom array of four, a fill's as its fill record */
+        if (data && object_valid(data) && object_classname(data) == S("atomarray")) {
+            long n = 0;
+            atom *av = nullptr;
+            atomarray_getatoms((_atomarray *)data, &n, &av);
+            if (n < 4)
+                return;
+            _fillspec fs = {};
+            fs.color = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3)};
+            cell->handleGradientColorChange(&fs, x->intransaction != 0);
+            return;
+        }
         cell->handleGradientColorChange((const _fillspec *)data, x->intransaction != 0);
     } else if (msg == S("colorchange_dynamic")) {
         cell->handleDynamicColorChangeNotification((symbol *)data);

@@ -653,14 +653,16 @@ TEST_F(FrameLayoutTest, TheDrawerTabsChooseTheirTools)
     EXPECT_TRUE(frame.getDrawer()->getTab(2)->getToggleState());
     drawercontroller_clicked(dc, gensym("Vek"));
     EXPECT_EQ(drawercontroller_consoleview(dc), console);
-    // the Reference tab has no page to show: the drawer is told to close
+    // the Reference tab has no page to show: the drawer's view is deactivated and hidden
     frame.getDrawer()->getTab(1)->onClick();
-    EXPECT_FALSE(frame.isDrawerOpen());
+    EXPECT_FALSE(object_attr_getchar(console, gensym("visible")));
+    EXPECT_TRUE(frame.isDrawerOpen());
     EXPECT_STREQ(object_attr_getsym(dc, gensym("activeviewname"))->name, "Reference");
     EXPECT_STREQ(drawercontroller_defaulttab(dc)->name,
                  object_commandenabled(view(), gensym("dialog")) ? "Inspector" : "Vek");
 
     // an associated object's tabs replace the seven (514 at most) and it takes the clicks
+    frame.closeDrawer();
     TabOwner *owner = new_tabowner();
     jpatcher_setassoc((_jpatcher *)patcher(), owner);
     object_attr_getvalueof(dc, gensym("tabs"), &n, &tabs);

@@ -2,8 +2,8 @@
 # The drawer of a patcher window in vek under real X input (xdotool): the
 # right toolbar's console button opens the drawer on its "Vek" tab, with
 # the row of tabs and the console; the "Reference" tab, without reference
-# pages to show, closes it again; the console button opens it once more and
-# a second click closes it. A screenshot of the open drawer is left beside
+# pages to show, hides the drawer's view and leaves the drawer open; the
+# console button shows the console again and a second click closes it. A screenshot of the open drawer is left beside
 # the work folder (vek-drawer.png).
 #   sh drawer.sh VEK WORK
 . "$VEK_TEST_SUPPORT/realinput.sh"
@@ -43,10 +43,10 @@ import -window root "$WORK/../vek-drawer.png"
 # the tabs share the drawer's width: "Reference" is the second of seven
 at "$((W0 + 4 + 400 * 3 / 14))" 35
 xdotool click 1
-check "the Reference tab, with no page to show, closes the drawer" "narrower $((W0 + 100))"
+check "the Reference tab, with no page to show, leaves the drawer open without its view" "wider $((W0 + 300))"
 at "$((W0 - 18))" "$((H0 - 49))"
 xdotool click 1
-check "the console button opens it again" "wider $((W0 + 300))"
+check "the console button shows the console again" "wider $((W0 + 300))"
 sleep 0.5
 # "Mappings", the sixth tab, shows the mappings window in the open drawer
 at "$((W0 + 4 + 400 * 11 / 14))" 35
