@@ -39,7 +39,7 @@ VEK_API t_jpattern *jgraphics_attr_setfill_transformed(void *box, t_jgraphics *g
 /* The colour of a fill at a proportion along its gradient (0 the first
  * colour, 1 the second; outside, the nearer end) with 8-bit precision; a
  * plain fill's colour anywhere. */
-VEK_API void fillspec_getfillcolor_atposition(_fillspec *spec, double position, _jrgba *out);
+VEK_API void fillspec_getfillcolor_atposition(_fillspec *fill, double position, _jrgba *out);
 /* Setter of a legacy colour: up to three longs 0..255, alpha 1; set on the
  * attribute that the attribute's "stylealias" names, else on this one. */
 VEK_API t_vek_err jgraphics_attr_setrgb_alias(void *o, void *attr, long ac, atom *av);

@@ -191,15 +191,15 @@ t_jpattern *jgraphics_attr_setfill_transformed(void *box, t_jgraphics *g, symbol
     return jgraphics_setfill_fromfillspec(g, &fill, area);
 }
 
-void fillspec_getfillcolor_atposition(_fillspec *spec, double position, _jrgba *out)
+void fillspec_getfillcolor_atposition(_fillspec *fill, double position, _jrgba *out)
 {
-    if (!spec || !out)
+    if (!fill || !out)
         return;
-    if (!spec->isgradient) {
-        *out = spec->color;
+    if (!fill->isgradient) {
+        *out = fill->color;
         return;
     }
-    const juce::ColourGradient grad(juce_color_from_jrgba(spec->color1), (float)spec->pt1.x, (float)spec->pt1.y,
-                                    juce_color_from_jrgba(spec->color2), (float)spec->pt2.x, (float)spec->pt2.y, false);
+    const juce::ColourGradient grad(juce_color_from_jrgba(fill->color1), (float)fill->pt1.x, (float)fill->pt1.y,
+                                    juce_color_from_jrgba(fill->color2), (float)fill->pt2.x, (float)fill->pt2.y, false);
     jrgba_from_juce_color(out, grad.getColourAtPosition(position));
 }

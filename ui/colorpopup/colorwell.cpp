@@ -139,14 +139,14 @@ void colorwell_enabledynamiccolor(t_colorwell *x, symbol *name, long on)
     x->dynamiccolor_on = on ? 1 : 0;
 }
 
-/* "get": the well's fill specification. */
+/* "get": the well's fill record. */
 void colorwell_get(t_colorwell *x, _fillspec *fs)
 {
     if (fs)
         *fs = x->fill;
 }
 
-/* "set": a fill specification, and whether to keep its colours. */
+/* "set": a fill record, and whether to keep its colours. */
 void colorwell_set(t_colorwell *x, const _fillspec *fs, long store)
 {
     if (!fs)

@@ -23,74 +23,74 @@
 
 namespace {
 
-struct spec {
+struct dropaction {
     const char *message;
     const char *description;
     const char *argument;
 };
 
 #define END {nullptr, nullptr, nullptr}
-const spec s_jpspec_attribute[] = {
+const dropaction s_jpspec_attribute[] = {
     {"drag_attr_attrui", "Create an attrui object with this attribute", nullptr},
     {"drag_attr_dollarargs", "Create a message box with this attribute", nullptr},
     {"drag_attr_values", "Create a message box with this attribute's current values", nullptr}, END};
-const spec s_jpspec_zepo_attribute[] = {{"drag_zepo_attrset", "Create a set object with this attribute", nullptr}, END};
-const spec s_jpspec_docattribute[] = {{"drag_attr_attrui", "Create an attrui object with this attribute", nullptr},
+const dropaction s_jpspec_zepo_attribute[] = {{"drag_zepo_attrset", "Create a set object with this attribute", nullptr}, END};
+const dropaction s_jpspec_docattribute[] = {{"drag_attr_attrui", "Create an attrui object with this attribute", nullptr},
                                       {"drag_attr_noargs", "Create a message box with this attribute name", nullptr}, END};
-const spec s_jpspec_message[] = {{"drag_message", "Create a message box with this message name", nullptr}, END};
+const dropaction s_jpspec_message[] = {{"drag_message", "Create a message box with this message name", nullptr}, END};
 /* "drag_patcher_bpatcher" is offered only once the embedded patcher box's
  * class is registered (see offer). */
-const spec s_jpspec_patcher[] = {
+const dropaction s_jpspec_patcher[] = {
     {"drag_patcher_abstraction", "Create an instance of %s as an abstraction", nullptr},
     {"drag_patcher_subpatcher", "Create a subpatcher with the contents of %s", nullptr},
     {"drag_patcher_insert", "Insert the contents of %s into the patcher", nullptr},
     {"drag_patcher_bpatcher", "Create a bpatcher with the contents of %s", nullptr},
     {"drag_patcher_open", "Open %s in a new window", nullptr}, END};
-const spec s_jpspec_patcherdictionary[] = {{"drag_patcher_dictionary", "Insert the contents into the patcher", nullptr}, END};
-const spec s_jpspec_object[] = {{"drag_object_new", "Create a new instance of %s", nullptr}, END};
-const spec s_jpspec_prototype[] = {{"drag_prototype", "Create a new instance of the %s prototype", nullptr}, END};
-const spec s_jpspec_clipping[] = {{"drag_clipping_patcher", "Insert the contents of %s into the patcher", nullptr}, END};
-const spec s_jpspec_snippet[] = {{"drag_snippet", "Insert the contents of %s into the patcher", nullptr}, END};
-const spec s_jpspec_imagefile[] = {{"drag_image_fpic", "Create an fpic object that loads %s", nullptr},
+const dropaction s_jpspec_patcherdictionary[] = {{"drag_patcher_dictionary", "Insert the contents into the patcher", nullptr}, END};
+const dropaction s_jpspec_object[] = {{"drag_object_new", "Create a new instance of %s", nullptr}, END};
+const dropaction s_jpspec_prototype[] = {{"drag_prototype", "Create a new instance of the %s prototype", nullptr}, END};
+const dropaction s_jpspec_clipping[] = {{"drag_clipping_patcher", "Insert the contents of %s into the patcher", nullptr}, END};
+const dropaction s_jpspec_snippet[] = {{"drag_snippet", "Insert the contents of %s into the patcher", nullptr}, END};
+const dropaction s_jpspec_imagefile[] = {{"drag_image_fpic", "Create an fpic object that loads %s", nullptr},
                                    {"drag_image_embedded", "Create an embedded image from %s", nullptr},
                                    {"drag_file_message", "Create a message box with 'read %s'", "read"}, END};
-const spec s_jpspec_audiofile[] = {{"drag_audiofile_sound", "Create a playlist~ object with %s", nullptr},
+const dropaction s_jpspec_audiofile[] = {{"drag_audiofile_sound", "Create a playlist~ object with %s", nullptr},
                                    {"drag_audiofile_sfplay", "Create an sfplay~ object with %s", nullptr},
                                    {"drag_audiofile_buffer", "Create a buffer~ object with %s", nullptr},
                                    {"drag_file_message", "Create a message box with 'open %s'", "open"}, END};
-const spec s_jpspec_zepo_audiofile[] = {{"drag_zepo_audiofile_buffer", "Create a buffer~ object with %s", nullptr}, END};
-const spec s_jpspec_pfft_patcher[] = {{"drag_patcher_pfft", "Create a pfft~ object with %s", nullptr}, END};
-const spec s_jpspec_poly_patcher[] = {{"drag_patcher_poly", "Create a poly~ object with %s", nullptr}, END};
-const spec s_jpspec_audioplugin[] = {{"drag_audioplugin_vst", "Create a vst~ object with %s", nullptr},
+const dropaction s_jpspec_zepo_audiofile[] = {{"drag_zepo_audiofile_buffer", "Create a buffer~ object with %s", nullptr}, END};
+const dropaction s_jpspec_pfft_patcher[] = {{"drag_patcher_pfft", "Create a pfft~ object with %s", nullptr}, END};
+const dropaction s_jpspec_poly_patcher[] = {{"drag_patcher_poly", "Create a poly~ object with %s", nullptr}, END};
+const dropaction s_jpspec_audioplugin[] = {{"drag_audioplugin_vst", "Create a vst~ object with %s", nullptr},
                                      {"drag_file_message", "Create a message box with 'plug %s'", "plug"}, END};
-const spec s_jpspec_vekfortarn[] = {{"drag_vekfortarn", "Create an tvkd~ object with %s", nullptr}, END};
-const spec s_jpspec_moviefile[] = {{"drag_movie_playlist", "Create a zvl.playlist object with %s", nullptr},
+const dropaction s_jpspec_vekfortarn[] = {{"drag_vekfortarn", "Create an tvkd~ object with %s", nullptr}, END};
+const dropaction s_jpspec_moviefile[] = {{"drag_movie_playlist", "Create a zvl.playlist object with %s", nullptr},
                                    {"drag_movie_qtmovie", "Create an zvl.movie object that loads %s", nullptr},
                                    {"drag_movie_imovie", "Create an imovie object with %s", nullptr},
                                    {"drag_file_message", "Create a message box with 'read %s'", "read"}, END};
-const spec s_jpspec_dict[] = {{"drag_dict_playlist", "Create a playlist object with %s", nullptr}, END};
-const spec s_jpspec_javascript[] = {{"drag_javascript_jsui", "Create a jsui object that loads %s", nullptr},
+const dropaction s_jpspec_dict[] = {{"drag_dict_playlist", "Create a playlist object with %s", nullptr}, END};
+const dropaction s_jpspec_javascript[] = {{"drag_javascript_jsui", "Create a jsui object that loads %s", nullptr},
                                     {"drag_javascript_js", "Create a js object that loads %s", nullptr}, END};
-const spec s_jpspec_textfile[] = {{"drag_text_text", "Create a text object that loads %s", nullptr},
+const dropaction s_jpspec_textfile[] = {{"drag_text_text", "Create a text object that loads %s", nullptr},
                                   {"drag_file_message", "Create a message box with 'read %s'", "read"}, END};
-const spec s_jpspec_shader[] = {{"drag_shader_slab", "Create a zvl.gl.slab object that loads %s", nullptr},
+const dropaction s_jpspec_shader[] = {{"drag_shader_slab", "Create a zvl.gl.slab object that loads %s", nullptr},
                                 {"drag_shader_shader", "Create a zvl.gl.shader object that loads %s", nullptr}, END};
-const spec s_jpspec_pass[] = {{"drag_pass", "Create a zvl.gl.pass object that loads %s", nullptr}, END};
-const spec s_jpspec_model[] = {{"drag_model", "Create a zvl.gl.model object that loads %s", nullptr}, END};
-const spec s_jpspec_material[] = {{"drag_material", "Create a zvl.gl.material object that loads %s", nullptr}, END};
-const spec s_jpspec_orudsp[] = {{"drag_orudsp", "Create a oru~ object with %s", nullptr}, END};
-const spec s_jpspec_oruzvl[] = {{"drag_oruzvl", "Create a zvl.oru object with %s", nullptr},
+const dropaction s_jpspec_pass[] = {{"drag_pass", "Create a zvl.gl.pass object that loads %s", nullptr}, END};
+const dropaction s_jpspec_model[] = {{"drag_model", "Create a zvl.gl.model object that loads %s", nullptr}, END};
+const dropaction s_jpspec_material[] = {{"drag_material", "Create a zvl.gl.material object that loads %s", nullptr}, END};
+const dropaction s_jpspec_orudsp[] = {{"drag_orudsp", "Create a oru~ object with %s", nullptr}, END};
+const dropaction s_jpspec_oruzvl[] = {{"drag_oruzvl", "Create a zvl.oru object with %s", nullptr},
                                 {"drag_zvlglpix", "Create a zvl.gl.pix object with %s", nullptr}, END};
-const spec s_jpspec_zepo[] = {{"drag_zepo", "Create a zepo~ object with %s", nullptr}, END};
-const spec s_jpspec_webpage[] = {{"drag_webpage_jweb", "Create a web browser object that loads %s", nullptr}, END};
-const spec s_jpspec_folder[] = {
+const dropaction s_jpspec_zepo[] = {{"drag_zepo", "Create a zepo~ object with %s", nullptr}, END};
+const dropaction s_jpspec_webpage[] = {{"drag_webpage_jweb", "Create a web browser object that loads %s", nullptr}, END};
+const dropaction s_jpspec_folder[] = {
     {"drag_folder_umenu", "Create a umenu object populated with the contents of %s", nullptr},
     {"drag_folder_folder", "Create a folder object that loads %s", nullptr}, END};
-const spec s_jpspec_file[] = {{"drag_file_message", "Create a message box with 'read %s'", "read"}, END};
-const spec s_jpspec_color[] = {{"drag_color_bg", "Set the background color", nullptr},
+const dropaction s_jpspec_file[] = {{"drag_file_message", "Create a message box with 'read %s'", "read"}, END};
+const dropaction s_jpspec_color[] = {{"drag_color_bg", "Set the background color", nullptr},
                                {"drag_color_editingbg", "Set the editing background color", nullptr}, END};
-const spec s_jpspec_module[] = {{"drag_module", "Insert the contents of %s in module mode", nullptr}, END};
-const spec s_jpspec_patchermodule[] = {{"drag_patchermodule", "Create a bpatcher with %s in module mode", nullptr}, END};
+const dropaction s_jpspec_module[] = {{"drag_module", "Insert the contents of %s in module mode", nullptr}, END};
+const dropaction s_jpspec_patchermodule[] = {{"drag_patchermodule", "Create a bpatcher with %s in module mode", nullptr}, END};
 #undef END
 
 /* The patchers classifying for "couldacceptdrag": they answer at the first
@@ -105,11 +105,11 @@ bool matches(t_jdrag *drag, const char *role) { return jdrag_matchdragrole(drag,
 bool box_class_exists(const char *name) { return class_findbyname(VEK_SYM("box"), gensym(name)) != nullptr; }
 
 /* Adds the table's rows to the drag, the text filling the descriptions; 1. */
-long offer(_jpatcher *x, t_jdrag *drag, const spec *table, const char *text, bool iterated = true)
+long offer(_jpatcher *x, t_jdrag *drag, const dropaction *table, const char *text, bool iterated = true)
 {
     if (s_querying.count(x))
         return 1;
-    for (const spec *row = table; row->message; ++row) {
+    for (const dropaction *row = table; row->message; ++row) {
         if (std::strcmp(row->message, "drag_patcher_bpatcher") == 0 && !box_class_exists("bpatcher"))
             continue;
         char description[2048];
@@ -167,7 +167,7 @@ long classify_box(_jpatcher *x, t_jdrag *drag)
     if (!snippet) {
         static const struct {
             const char *role;
-            const spec *table;
+            const dropaction *table;
         } byrole[] = {
             {"imagefile", s_jpspec_imagefile}, {"vectorimagefile", s_jpspec_imagefile},
             {"audiofile", s_jpspec_audiofile}, {"pfft_patcher", s_jpspec_pfft_patcher},
