@@ -591,7 +591,9 @@ _dictionary *sample_dictionary()
     atom exciting[2];
     atom_setobj(exciting, battleship);
     atom_setlong(exciting + 1, 38);
-    dictionary_appendatomarray(hockey, S("exciting"), (object *)atomarray_new(2, exciting));
+    _atomarray *excitement = atomarray_new(2, exciting);
+    atomarray_flags(excitement, ATOMARRAY_FLAG_FREECHILDREN); /* it owns the dictionary it holds */
+    dictionary_appendatomarray(hockey, S("exciting"), (object *)excitement);
     atom list[4];
     atom_setlong(list, 1);
     atom_setsym(list + 1, S("foo"));

@@ -42,7 +42,7 @@ TEST_F(SearchRow, ClickAreasLieOverTheCriterionAndValueLabels)
         EXPECT_EQ(b, screen);
     }
     object_free(view);
-    object_free(c);
+    object_free(c->patcher); /* the controller goes with its patcher, on the next pass */
 }
 
 } // namespace

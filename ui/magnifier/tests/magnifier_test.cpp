@@ -21,8 +21,7 @@ protected:
     }
     void TearDown() override
     {
-        if (PatcherMagnifierComponent *m = magnifier_component(); m && m->isOnDesktop())
-            magnifier_toggle();
+        magnifier_shutdown(); /* the one magnifier goes at quit; a test program has none */
         ViewTest::TearDown();
     }
     PatcherMagnifierComponent *shown()
