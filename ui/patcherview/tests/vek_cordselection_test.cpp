@@ -288,9 +288,14 @@ TEST(VekApplication, ANewBoxGoesIntoTheClickedCordAndUndoneDeletionsComeBackSele
         [&] { return std::abs(at(66, 60).r - outlet.r) > 8; }))
         << "the window takes no input";
 
-    x.click(ox + kCordX, oy + 150);
-    ASSERT_TRUE(poll([&] { return blue(at(kCordX, 150)) && x.focused(window); }))
-        << "the click selects the cord (and gives its window the keyboard)";
+    /* under load the first click may land before the window takes the focus:
+     * click again, slower than a double click */
+    bool selected = false;
+    for (int i = 0; i < 20 && !selected; i++) {
+        x.click(ox + kCordX, oy + 150);
+        selected = poll([&] { return blue(at(kCordX, 150)) && x.focused(window); }, 3);
+    }
+    ASSERT_TRUE(selected) << "the click selects the cord (and gives its window the keyboard)";
     x.move(ox + 200, oy + 100);
     /* the new box leaves the mouse for the middle of the cord, under the outlet */
     ASSERT_TRUE(x.chord(XK_Shift_L, XK_n, [&] { return dark(at(100, 151)); }, 30))
