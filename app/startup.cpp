@@ -23,6 +23,7 @@
 #include "environment/projects/project.h"
 #include "environment/simpleprefs.h"
 #include "environment/userhistory.h"
+#include "environment/workspace.h"
 #include "graphics/font.h"
 #include "graphics/jgraphics.h"
 #include "graphics/mgraphics.h"
@@ -429,11 +430,16 @@ void preferredlanguage()
     }
 }
 
+/* Edits a crashed run left in its recovery logs, before the command line's
+ * files open. */
+void recover_workspace() { workspace_startup(); }
+
 void finish_normal(double start)
 {
     if (jclue_startupoption())
         timed("jclue_show", jclue_show);
     timed("vekdb_new", vekdb_new);
+    timed("workspace_recover", recover_workspace);
     timed("vekupdatechecker_init", nullptr);
     timed("avauthchecker_init", avauthchecker_init);
     preferredlanguage();

@@ -1,5 +1,6 @@
 /* Workspace entries of patchers and their restore. */
 #include "environment/workspace.h"
+#include "environment/questions.h"
 #include "environment/templates.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/files/loader.h"
@@ -236,6 +237,28 @@ void *load_entry(_dictionary *d)
 
 const char *const kStore = "workspace.json";
 qelem *s_storewriter;
+/* Entries of a crashed run whose recovery question was closed unanswered:
+ * written again with every save, so the next start asks once more. */
+std::vector<std::string> s_kept;
+
+void keep_entries()
+{
+    _dictionary *store = nullptr;
+    if (dictionary_read(kStore, jpatchercontroller_logfolder(), &store) != VEK_ERR_NONE || !store)
+        return;
+    long n = 0;
+    atom *av = nullptr;
+    dictionary_getatoms(store, VEK_SYM("patchers"), &n, &av);
+    for (long i = 0; i < n; i++) {
+        t_handle blob = nullptr;
+        if (atomisdictionary(av + i) &&
+            dictionary_serializeblob((_dictionary *)atom_getobj(av + i), &blob) == VEK_ERR_NONE && blob)
+            s_kept.emplace_back(*blob);   /* JSON text */
+        if (blob)
+            sysmem_freehandle(blob);
+    }
+    object_free(store);
+}
 
 bool names_a_log(_dictionary *d)
 {
@@ -365,6 +388,13 @@ long workspace_save(void)
         return -1;
     std::vector<atom> entries;
     patcher_eachdo(collect_entry, &entries);
+    for (const std::string &text : s_kept) {
+        if (_dictionary *d = dictionary_fromjson(text.c_str())) {
+            atom a;
+            atom_setobj(&a, d);
+            entries.push_back(a);
+        }
+    }
     if (entries.empty()) {
         char native[VEK_PATH_MAX];
         if (path_toabsolutesystempath(folder, kStore, native) == 0)
@@ -382,6 +412,7 @@ long workspace_save(void)
 
 long workspace_recover(long restore)
 {
+    s_kept.clear();
     short folder = jpatchercontroller_logfolder();
     _dictionary *store = nullptr;
     if (!folder || !path_exists(folder, kStore))
@@ -402,6 +433,35 @@ long workspace_recover(long restore)
     if (path_toabsolutesystempath(folder, kStore, native) == 0)
         std::remove(native);
     return count;
+}
+
+long workspace_startup(void)
+{
+    short folder = jpatchercontroller_logfolder();
+    if (!folder || !path_exists(folder, kStore))
+        return 0;
+    void *vek = VEK_SYM("vek")->thing;
+    symbol *mode = object_valid(vek) ? object_attr_getsym(vek, VEK_SYM("crashrecovery")) : nullptr;
+    if (mode == VEK_SYM("Never"))
+        return workspace_recover(0);
+    if (mode != VEK_SYM("Always")) {
+        VekQuestion q;
+        q.message = "Recover unsaved edits?";
+        q.informative = "Vek did not quit normally last time. Its patchers' unsaved edits can be brought back, or "
+                        "discarded.";
+        q.setButton(1, "Recover");
+        q.setButton(2, "Discard");
+        q.defaultButton = 1;
+        q.escapeButton = 2;
+        const int answer = vek_question_ask(q).button;
+        if (answer == 0) {
+            keep_entries();
+            return 0;
+        }
+        if (answer == 2)
+            return workspace_recover(0);
+    }
+    return workspace_recover(1);
 }
 
 void *jpatcher_restorefromvekworkspace(_dictionary *d, long flag)

@@ -31,5 +31,10 @@ VEK_API long workspace_save(void);
 /* After a crash: restores every kept entry (restore non-zero) or only
  * deletes the logs they name, then deletes the file. The patchers made. */
 VEK_API long workspace_recover(long restore);
+/* Start-up step: when entries were kept (the last run did not quit
+ * normally), "crashrecovery" decides: "Always" restores them, "Never" only
+ * deletes their logs, "Ask" asks first; a question closed unanswered keeps
+ * them for the next start. The patchers made. */
+VEK_API long workspace_startup(void);
 VEK_END_C
 #endif

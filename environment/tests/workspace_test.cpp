@@ -2,6 +2,8 @@
 // of its recovery log, twice as two patchers; the failures named; and the
 // logs an entry names deleted, never a file outside the log folder.
 #include "environment/workspace.h"
+#include "environment/questions.h"
+#include "environment/vekobject/vekobj.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/files/path.h"
 #include "patcher/controller/jpatchercontroller.h"
@@ -219,4 +221,55 @@ TEST_F(Workspace, KeptEntriesRestoreOrRemoveTheirLogsAfterACrash)
     EXPECT_EQ(workspace_recover(0), 0);
     EXPECT_FALSE(fs::exists(store));
     EXPECT_FALSE(fs::exists(logfolder() + "/stack-ws.log"));
+}
+
+// The start after a crash: "crashrecovery" and the answer to its question
+// decide between restoring the kept entries and deleting their logs; a
+// question closed unanswered keeps both, also through the next save.
+TEST_F(Workspace, TheStartAfterACrashFollowsThePreferenceAndTheAnswer)
+{
+    const std::string store = logfolder() + "/workspace.json", log = logfolder() + "/stack-ws.log";
+    struct Case {
+        const char *mode;
+        int answer;   // queued for the question, 0: none (closed unanswered)
+        long restored;
+        bool kept;    // the store and the log stay for the next start
+    } cases[] = {{"Ask", 0, 0, true}, {"Ask", 2, 0, false}, {"Ask", 1, 1, false},
+                 {"Always", 0, 1, false}, {"Never", 0, 0, false}};
+    for (const Case &c : cases) {
+        write(log, kLog);
+        _dictionary *d = entry();
+        void *p = jpatcher_restorefromvekworkspace(d, 1);
+        object_free(d);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(workspace_save(), 0);
+        fs::copy_file(log, log + ".kept", fs::copy_options::overwrite_existing);
+        object_free(p);   // the crash: the log stays where a close deletes it
+        fs::rename(log + ".kept", log);
+
+        object_attr_setsym(vek_getinstance(), gensym("crashrecovery"), gensym(c.mode));
+        vek_question_clear_answers();
+        if (c.answer)
+            vek_question_answer_in_advance(c.answer);
+        EXPECT_EQ(workspace_startup(), c.restored) << c.mode << " " << c.answer;
+        patcher_eachdo([](void *q, void *arg) -> long {
+            if (jpatcher_get_filename((_jpatcher *)q) == gensym("moved.vekpat"))
+                ((std::vector<void *> *)arg)->push_back(q);
+            return 0;
+        }, &made);
+        EXPECT_EQ(made.size(), size_t(c.restored)) << c.mode << " " << c.answer;
+        if (!made.empty()) {
+            EXPECT_EQ(box_x(made.back()), 50);
+        }
+        ASSERT_EQ(workspace_save(), 0);
+        // a restored patcher took the log back and is kept as a new entry
+        EXPECT_EQ(fs::exists(store), c.kept || c.restored) << c.mode << " " << c.answer;
+        EXPECT_EQ(fs::exists(log), c.kept || c.restored) << c.mode << " " << c.answer;
+        for (void *q : made)
+            object_free(q);
+        made.clear();
+        workspace_recover(0);
+    }
+    vek_question_clear_answers();
+    object_attr_setsym(vek_getinstance(), gensym("crashrecovery"), gensym("Ask"));
 }

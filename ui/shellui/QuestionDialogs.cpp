@@ -47,6 +47,11 @@ void addButtons(juce::AlertWindow &window, const VekQuestion &q)
     std::vector<juce::TextButton *> buttons = buttonsOf(window);
     for (size_t i = 0; i < buttons.size() && i < enabled.size(); i++)
         buttons[i]->setEnabled(enabled[i]);
+    /* a focused button would take Return for itself: the keys go to the
+     * window, whose shortcuts press the default and escape buttons */
+    for (juce::TextButton *b : buttons)
+        b->setWantsKeyboardFocus(false);
+    window.setWantsKeyboardFocus(true);
 }
 
 /* A field takes the keys as soon as its window holds the server's focus

@@ -74,7 +74,7 @@ set(steps vek_objects_register commands_register vekobj_register
   sysmidi_ui_initclass sysmidi_createinstance sysmidi_initdrivers path_buildcache
   packages_startup ad_load_tva startup_load|extensions vekdb_startup sysmenu_init
   interface_init startup_load_from_packages|extensions snippet_init defaults_startup
-  prototype_init5 vekdb_new vekupdatechecker_init avauthchecker_init
+  prototype_init5 vekdb_new workspace_recover vekupdatechecker_init avauthchecker_init
   translation_getpreferredlanguage eventcontext_end path_setdefault)
 
 # The trace lines in order, each "<-" with its time in milliseconds.

@@ -66,6 +66,26 @@ TEST_F(Dialogs, SaveChangesAnsweredWithThePointerAndEscape)
     }
 }
 
+// Return presses the question's default button wherever it stands, not
+// the button the window's focus happened to reach first.
+TEST_F(Dialogs, ReturnPressesTheDefaultButton)
+{
+    for (int byDefault : {1, 2}) {
+        WhenAlertShows when([&](juce::AlertWindow &alert) {
+            ASSERT_TRUE(windowtest::focused(alert));
+            user.tap(XK_Return);
+        });
+        VekQuestion q;
+        q.message = "Recover?";
+        q.setButton(1, "Recover");
+        q.setButton(2, "Discard");
+        q.defaultButton = byDefault;
+        q.escapeButton = 2;
+        EXPECT_EQ(vek_question_ask(q).button, byDefault);
+        EXPECT_TRUE(when.acted());
+    }
+}
+
 TEST_F(Dialogs, ADisabledButtonCannotBePressed)
 {
     WhenAlertShows when([&](juce::AlertWindow &alert) {
