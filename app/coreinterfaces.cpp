@@ -164,6 +164,7 @@ public:
     {
         return ::jfont_get_heighttocharheightratio(font);
     }
+    short fontinfo_getnumber(symbol *name) override { return ::fontinfo_getnumber(name); }
 };
 
 class vekapp_jpatcher : public interface_jpatcher {

@@ -207,6 +207,10 @@ double interface_jfont_get_heighttocharheightratio(struct jfont_record *font)
 {
     return s_interface_jfont ? s_interface_jfont->jfont_get_heighttocharheightratio(font) : 0;
 }
+short interface_fontinfo_getnumber(symbol *name)
+{
+    return s_interface_jfont ? s_interface_jfont->fontinfo_getnumber(name) : -1;
+}
 
 /* interface_jpatcher */
 void interface_jpatcher_error_obtrusive_owner(_jpatcher *patcher, object *owner, const char *message, object *o,

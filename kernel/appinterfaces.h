@@ -97,6 +97,7 @@ public:
     virtual struct jfont_record *jfont_create(const char *family, long slant, long weight, double size) = 0; /* 0 */
     virtual void jfont_destroy(struct jfont_record *font) = 0;                                               /* 1 */
     virtual double jfont_get_heighttocharheightratio(struct jfont_record *font) = 0;                         /* 2 */
+    virtual short fontinfo_getnumber(symbol *name) = 0; /* 3: the font list's number, -1 not found */
 };
 
 class interface_jpatcher {
@@ -400,6 +401,7 @@ VEK_API long interface_jboxview_dictionary_appendattributes(_jbox *box, _diction
 VEK_API struct jfont_record *interface_jfont_create(const char *family, long slant, long weight, double size);
 VEK_API void interface_jfont_destroy(struct jfont_record *font);
 VEK_API double interface_jfont_get_heighttocharheightratio(struct jfont_record *font);
+VEK_API short interface_fontinfo_getnumber(symbol *name); /* -1 without the drawing layer */
 VEK_API void interface_jpatcher_error_obtrusive_owner(_jpatcher *patcher, object *owner, const char *message, object *o,
                                                       long flags, const char *link, const char *url, symbol *key);
 VEK_API char interface_jpatcher_get_outletsdisabled(object *patcher);

@@ -15,8 +15,10 @@
 #include "patcher/patcher_registrations.h"
 #include "patcher/patcher_private.h"
 #include "patcher/vekpatcher.h"
+#include "kernel/appinterfaces.h"
 #include "kernel/compression.h"
 #include "kernel/data/json.h"
+#include "kernel/services.h"
 
 #include <cctype>
 #include <cstdio>
@@ -139,9 +141,21 @@ void jpatcher_window(_jpatcher *x, symbol *, long argc, atom *argv)
         if (argc > 1)
             x->p_linecount = atom_getlong(argv + 1);
     } else if (sub == VEK_SYM("setfont")) {
+        /* "Sans Serif" is the patcher's own font; another name may be mapped
+         * (-200); a font the list lacks is -100 */
+        auto number = [](symbol *font) {
+            short n = interface_fontinfo_getnumber(font);
+            return n < 0 ? (t_atom_long)-100 : (t_atom_long)n;
+        };
         if (argc > 1 && argv[1].a_type == ATOM_SYM) {
-            x->p_legacyfont->name = argv[1].a_w.w_sym;
-            x->p_legacyfont->id = 1;
+            symbol *name = argv[1].a_w.w_sym;
+            if (name == VEK_SYM("Sans Serif")) {
+                x->p_legacyfont->name = x->p_fontname ? x->p_fontname : name;
+                x->p_legacyfont->id = number(x->p_legacyfont->name);
+            } else {
+                x->p_legacyfont->name = name;
+                x->p_legacyfont->id = fontmap_getmapping(FONTMAP_LOAD, name) ? -200 : number(name);
+            }
         }
         /* a size past what a font size can be is ignored */
         if (argc > 2 && (argv[2].a_type == ATOM_LONG || argv[2].a_type == ATOM_FLOAT) &&

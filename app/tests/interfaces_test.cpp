@@ -15,10 +15,12 @@
 #include "graphics/font.h"
 #include "kernel/appinterfaces.h"
 #include "kernel/files/loader.h"
+#include "kernel/services.h"
 #include "parameters/parameters.h"
 #include "parameters/windows/paramcolors.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
+#include "patcher/patcher_private.h"
 #include "patcher/vekpatcher.h"
 #include "ui/console/view/vekwindowcontroller.h"
 
@@ -246,6 +248,35 @@ TEST_F(ApplicationInterfaces, ImportFontScaleReachesTheFontTable)
     atom_setfloat(&a, 1.0);
     typedmess(vek, VEK_SYM("importfontscale"), 1, &a);
     EXPECT_DOUBLE_EQ(fontinfo_getsize(9), 9.0);
+}
+
+// "window setfont": "Sans Serif" takes the patcher's font and its number in
+// the font list, -100 for a font the list lacks; a mapped name is -200.
+TEST_F(ApplicationInterfaces, WindowSetfontNumbersTheFontThroughTheFontList)
+{
+    const struct { const char *fontname, *name; t_atom_long id; const char *stored; } cases[] = {
+        {"Geneva", "Sans Serif", 3, "Geneva"},
+        {"No Such Face", "Sans Serif", -100, "No Such Face"},
+        {"Arial", "Courier New", 141, "Courier New"},
+        {"Arial", "Old Mapped Face", -200, "Old Mapped Face"},
+    };
+    fontinfo_init();
+    fontmap_set(FONTMAP_LOAD, VEK_SYM("Old Mapped Face"), VEK_SYM("Lato"));
+    for (const auto &c : cases) {
+        _jpatcher *p = (_jpatcher *)object_new(VEK_SYM("nobox"), VEK_SYM("jpatcher"), nullptr);
+        ASSERT_NE(p, nullptr);
+        object_attr_setsym(p, VEK_SYM("fontname"), gensym(c.fontname));
+        atom av[3];
+        atom_setsym(av, VEK_SYM("setfont"));
+        atom_setsym(av + 1, gensym(c.name));
+        atom_setlong(av + 2, 12);
+        typedmess(p, VEK_SYM("window"), 3, av);
+        EXPECT_EQ(p->p_legacyfont->id, c.id) << c.fontname << " " << c.name;
+        EXPECT_EQ(p->p_legacyfont->name, gensym(c.stored)) << c.fontname << " " << c.name;
+        EXPECT_EQ(p->p_legacyfont->size, 12.0);
+        object_free(p);
+    }
+    fontmap_set(FONTMAP_LOAD, VEK_SYM("Old Mapped Face"), VEK_SYM(""));
 }
 
 // The file database answers -1 where a caller must not read success.
