@@ -110,6 +110,8 @@ VEK_API void jpatcher_updatedirty(_jpatcher *x);
 /* The editing controller's serial number at the last save (0 for a new
  * patcher); "dirty" reads 1 while the controller's current serial differs. */
 VEK_API t_atom_long jpatcher_get_savedserial(_jpatcher *x);
+/* The folder a save is writing the patcher into, for that save; else 0. */
+VEK_API short jpatcher_get_savefolder(_jpatcher *x);
 VEK_API void jpatcher_set_savedserial(_jpatcher *x, t_atom_long serial);
 VEK_API void jpatcher_beginbulkupdate(_jpatcher *x);
 VEK_API void jpatcher_finishbulkupdate(_jpatcher *x);

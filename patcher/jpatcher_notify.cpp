@@ -289,6 +289,7 @@ t_vek_err jpatcher_set_dirty(_jpatcher *x, char c) { return x ? object_attr_setc
 char jpatcher_get_dirty(_jpatcher *x) { return x ? object_attr_getchar(x, VEK_SYM("dirty")) : 0; }
 
 t_atom_long jpatcher_get_savedserial(_jpatcher *x) { return patcher_is(x) ? x->p_savedserial : 0; }
+short jpatcher_get_savefolder(_jpatcher *x) { return patcher_is(x) ? x->p_savingpath : 0; }
 
 void jpatcher_set_savedserial(_jpatcher *x, t_atom_long serial)
 {

@@ -15,6 +15,7 @@
 #include "graphics/font.h"
 #include "kernel/appinterfaces.h"
 #include "kernel/files/loader.h"
+#include "kernel/files/searchpath.h"
 #include "kernel/services.h"
 #include "parameters/parameters.h"
 #include "parameters/windows/paramcolors.h"
@@ -30,6 +31,8 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -92,6 +95,37 @@ TEST_F(ApplicationInterfaces, SavedPatcherListsItsFoundAbstractionsInTheDependen
     EXPECT_NE(cache.find("\"innerabs.vekpat\""), std::string::npos) << cache;
     EXPECT_NE(cache.find("\"implicit\" : 1"), std::string::npos) << cache;
     EXPECT_NE(cache.find("\"JSON\""), std::string::npos) << cache;
+}
+
+// Saved into a folder, an abstraction found on the search path carries its
+// full path and its path from the folder saved into; the same cache asked
+// for outside a save carries the full path alone.
+TEST_F(ApplicationInterfaces, SavingIntoAFolderGivesTheCacheThePathsFromThatFolder)
+{
+    vektest::TempFolder dir("deprel");
+    dir.file("library/libabs.vekpat", "{\"patcher\": {\"fileversion\": 1, \"boxes\": [], \"lines\": []}}\n");
+    dir.file("docs/outer.vekpat", "{\"patcher\": {\"fileversion\": 1, \"boxes\": [{\"box\": {\"id\": \"obj-1\", "
+                                  "\"vekclass\": \"newobj\", \"text\": \"libabs\"}}], \"lines\": []}}\n");
+    path_build(&g_path_pathlist_search, path_new_from_folder(dir.folder("library").c_str()), 0);
+    const short docs = path_new_from_folder(dir.folder("docs").c_str());
+    void *p = fileload("outer.vekpat", docs);
+    ASSERT_NE(p, nullptr);
+    auto cache_of = [](const std::string &text) {
+        const size_t at = text.find("\"dependency_cache\"");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find(']', at) - at);
+    };
+    t_handle h = nullptr;
+    ASSERT_EQ(jpatcher_savetohandle((_jpatcher *)p, &h), 0);
+    const std::string unsaved = cache_of(std::string(*h, (size_t)sysmem_handlesize(h)));
+    sysmem_freehandle(h);
+    EXPECT_NE(unsaved.find("\"bootpath\" : \"" + dir.root() + "/library/libabs.vekpat\""), std::string::npos) << unsaved;
+    EXPECT_EQ(unsaved.find("patcherrelativepath"), std::string::npos) << unsaved;
+
+    ASSERT_EQ(jpatcher_saveto((_jpatcher *)p, nullptr, "saved.vekpat", docs, 0), 0);
+    object_free(p);
+    std::ifstream in(dir.root() + "/docs/saved.vekpat");
+    const std::string saved = cache_of(std::string(std::istreambuf_iterator<char>(in), {}));
+    EXPECT_NE(saved.find("\"patcherrelativepath\" : \"../library/libabs.vekpat\""), std::string::npos) << saved;
 }
 
 TEST_F(ApplicationInterfaces, KeyQueriesTestOnlyTheLow16Bits)

@@ -10,6 +10,7 @@
 #include "environment/packages/dependencylist.h"
 #include "environment/filedialogs.h"
 #include "environment/packages/packages.h"
+#include "environment/projects/project.h"
 #include "kernel/external.h"
 #include "kernel/files/collective.h"
 #include "kernel/files/fileformat.h"
@@ -399,14 +400,18 @@ symbol *type_symbol(t_fourcc type)
 }
 
 /* The record of one entry in "dependency_cache". */
-_dictionary *cache_record(t_dependency *d)
+_dictionary *cache_record(t_dependency *d, short savefolder)
 {
     _dictionary *e = dictionary_new();
     dictionary_appendsym(e, VEK_SYM("name"), d->name);
-    char native[VEK_PATH_MAX] = "", conformed[VEKDB_PATHNAME_MAX] = "";
+    char native[VEK_PATH_MAX] = "", conformed[VEKDB_PATHNAME_MAX] = "", relative[VEK_PATH_MAX] = "";
     if (d->path < 0 && path_toabsolutesystempath((short)d->path, d->name->name, native) == 0 &&
-        vekdb_pathname_conform(native, conformed) && *conformed)
+        vekdb_pathname_conform(native, conformed) && *conformed) {
         dictionary_appendstring(e, VEK_SYM("bootpath"), conformed);
+        if (savefolder && std::strncmp(conformed, "Q31:/", 5) != 0 && std::strncmp(conformed, "q31:/", 5) != 0 &&
+            path_torelativepath(savefolder, conformed, relative) == 0 && *relative)
+            dictionary_appendstring(e, VEK_SYM("patcherrelativepath"), relative);
+    }
     dictionary_appendsym(e, VEK_SYM("type"), type_symbol((t_fourcc)d->type));
     if (!(d->flags & (DEPENDENCY_FLAG_EXPLICIT | DEPENDENCY_FLAG_FROMONLYFOLDER)))
         dictionary_appendlong(e, VEK_SYM("implicit"), 1);
@@ -754,7 +759,7 @@ long jpatcher_doappenddependencycachetodictionary(void *patcher, _dictionary *d,
         bool take = !leave_out_externals || (e->flags & DEPENDENCY_FLAG_EXPLICIT) ||
                     (e->type && !typelist_included((t_fourcc)e->type, externals.types, externals.count));
         if (take && e->path)
-            table_put(table, e->name->name, cache_record(e));
+            table_put(table, e->name->name, cache_record(e, jpatcher_get_savefolder(p)));
     }
     jpatcher_externals_foreach(p, [](const char *name, void *t) {
         _dictionary *e = dictionary_new();
