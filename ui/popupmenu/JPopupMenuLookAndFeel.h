@@ -20,8 +20,13 @@ public:
     /* 0: no minimum. */
     void setMinimumItemWidth(int width) { minimumItemWidth = width; }
     int getMinimumItemWidth() const { return minimumItemWidth; }
+    /* The scale the menu is drawn at (a zoomed view's menus): the font and
+     * the item sizes; 1 unscaled. */
+    void setZoom(double z) { zoom = z > 0 ? z : 1; }
+    double getZoom() const { return zoom; }
 
 private:
     juce::Font popupFont;
     int minimumItemWidth = 0;
+    double zoom = 1;
 };

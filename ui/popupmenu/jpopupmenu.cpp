@@ -56,7 +56,15 @@ juce::Rectangle<int> rounded(double x, double y, double w, double h)
     return juce::Rectangle<double>(x, y, w, h).toNearestInt();
 }
 
-int show(t_jpopupmenu *m, juce::Rectangle<int> area, int defitem, juce::PopupMenu::Options::PopupDirection dir)
+/* How a menu shows beyond its place: its default item selected as it
+ * opens, and the scale it is drawn at. */
+struct showing {
+    bool preselect = false;
+    double zoom = 1;
+};
+
+int show(t_jpopupmenu *m, juce::Rectangle<int> area, int defitem, juce::PopupMenu::Options::PopupDirection dir,
+         showing how = {})
 {
     if (!m)
         return 0;
@@ -64,8 +72,26 @@ int show(t_jpopupmenu *m, juce::Rectangle<int> area, int defitem, juce::PopupMen
     auto options = juce::PopupMenu::Options().withTargetScreenArea(area).withPreferredPopupDirection(dir);
     if (defitem > 0)
         options = options.withItemThatMustBeVisible(defitem);
+    if (defitem > 0 && how.preselect)
+        options = options.withInitiallySelectedItem(defitem);
+    m->look->setZoom(how.zoom);
     m->menu.setLookAndFeel(m->look.get());
-    return vekpopup_show(m->menu, options);
+    const int chosen = vekpopup_show(m->menu, options);
+    m->look->setZoom(1);
+    return chosen;
+}
+
+/* The size the menu's items take, as its look measures them. */
+juce::Point<int> menu_size(t_jpopupmenu *m)
+{
+    int w = 0, h = 0;
+    for (juce::PopupMenu::MenuItemIterator it(m->menu); it.next();) {
+        int iw = 0, ih = 0;
+        m->look->getIdealPopupMenuItemSize(it.getItem().text, it.getItem().isSeparator, -1, iw, ih);
+        w = std::max(w, iw);
+        h += ih;
+    }
+    return {w, h};
 }
 
 constexpr auto kDown = juce::PopupMenu::Options::PopupDirection::downwards;
@@ -353,7 +379,9 @@ int jpopupmenu_popup_nearbox(t_jpopupmenu *menu, object *box, object *view, int 
     juce::Rectangle<double> r;
     if (!menu || !box_on_screen(box, view, 0, r))
         return 0;
-    return show(menu, r.toNearestInt(), defitem, kDown);
+    showing how;
+    how.preselect = menu->look->menuStyle == 2;
+    return show(menu, r.toNearestInt(), defitem, kDown, how);
 }
 
 int jpopupmenu_popup_nearbox_with_options(t_jpopupmenu *menu, object *box, object *view, t_atom_long options)
@@ -362,7 +390,11 @@ int jpopupmenu_popup_nearbox_with_options(t_jpopupmenu *menu, object *box, objec
     double zoom = view ? patcherview_get_zoomfactor(view) : 1;
     if (!menu || !box_on_screen(box, view, 0, r, zoom))
         return 0;
-    return show(menu, r.toNearestInt(), (int)(options >> 32), kDown);
+    showing how;
+    how.preselect = menu->look->menuStyle == 2;
+    if (options & 1)
+        how.zoom = zoom;
+    return show(menu, r.toNearestInt(), (int)(options >> 32), kDown, how);
 }
 
 int jpopupmenu_popup_leftofpt(t_jpopupmenu *menu, _pt p, int defitem, int compact)
@@ -373,19 +405,19 @@ int jpopupmenu_popup_leftofpt(t_jpopupmenu *menu, _pt p, int defitem, int compac
         menu->look->menuItemHeightFactor = 1.3;
         menu->look->menuItemMargin = 5;
     }
-    int w = 0, h = 0;
-    for (juce::PopupMenu::MenuItemIterator it(menu->menu); it.next();) {
-        int iw = 0, ih = 0;
-        menu->look->getIdealPopupMenuItemSize(it.getItem().text, it.getItem().isSeparator, -1, iw, ih);
-        w = std::max(w, iw);
-        h += ih;
-    }
+    const juce::Point<int> size = menu_size(menu);
+    const int w = size.x, h = size.y;
     return jpopupmenu_popup_belowrect(menu, {p.x - w, p.y - h / 2 - 15, (double)(w / 2), 15}, defitem);
 }
 
+/* A menu opens below its target: a target half the menu's size up and
+ * left of the point centres the menu on it. */
 int jpopupmenu_popup_centered(t_jpopupmenu *menu, _pt p, int defitem)
 {
-    return show(menu, rounded(p.x, p.y, 1, 1), defitem, kDown);
+    if (!menu)
+        return 0;
+    const juce::Point<int> size = menu_size(menu);
+    return show(menu, rounded(p.x - size.x / 2, p.y - size.y / 2 - 1, 1, 1), defitem, kDown);
 }
 
 void jmonitor_getdisplayrect_forpoint(long usable, _rect *rect, _pt point)
