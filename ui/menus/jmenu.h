@@ -262,6 +262,10 @@ VEK_API long jmenu_process(t_atom_long id, object *window);
 VEK_API long jmenuitem_process(_jcommand *command, t_jmenuitem *item, t_atom_long id, object *window);
 VEK_API long jmenu_processitem(t_jmenu *menu, t_atom_long id, object *window);
 VEK_API void jmenu_popup(t_jmenu *menu, object *window, double x, double y, symbol *name);
+/* Pops up a plain list of names for the object's window at (x, y): "-" is
+ * a separator, "(name" a disabled name. The index of the name chosen, or
+ * -1 (nothing chosen, or the object has no window). */
+VEK_API t_atom_long jmenu_proxy_popup(long count, symbol **names, object *o, double x, double y);
 /* A popup menu of the drawing API (ui/popupmenu/jpopupmenu.h) holding the
  * menu's items, each carrying the model item's id. */
 VEK_API struct t_jpopupmenu *jpopupmenu_makefromjmenu_idbased(t_jmenu *jmenu, const _jrgba *textcolor,

@@ -128,4 +128,44 @@ TEST_F(Popup, CommandModelMenusBecomePopupsThatDispatch)
     recorder_free(rec);
 }
 
+// A plain list popped up through the proxy: "-" a separator, "(" a
+// disabled name; the chosen name's index in the list, -1 when dismissed or
+// when the object has no window.
+TEST_F(Popup, AProxyListGivesTheChosenNamesIndex)
+{
+    struct holder {
+        static object *getwind(object *x) { return x; }
+    };
+    static vekclass *c = [] {
+        vekclass *k = class_new("proxytestowner", nullptr, nullptr, sizeof(object), nullptr, 0, 0L);
+        class_addmethod(k, (method)holder::getwind, "getwind", ATOM_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    object *owner = (object *)object_alloc(c);
+    symbol *names[] = {gensym("one"), gensym("-"), gensym("(two"), gensym("three")};
+    std::vector<juce::PopupMenu::Item> shown;
+    auto answer_with = [&](const char *text) {
+        vekpopup_setanswerer([&shown, text](const juce::PopupMenu &m) {
+            shown = items_of(m);
+            for (const auto &i : shown)
+                if (i.text == text)
+                    return i.itemID;
+            return 0;
+        });
+    };
+    answer_with("three");
+    EXPECT_EQ(jmenu_proxy_popup(4, names, owner, 10, 10), 3);
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].text, "one");
+    EXPECT_TRUE(shown[1].isSeparator);
+    EXPECT_EQ(shown[2].text, "two");
+    EXPECT_FALSE(shown[2].isEnabled);
+    answer_with("nothing");
+    EXPECT_EQ(jmenu_proxy_popup(4, names, owner, 10, 10), -1) << "dismissed";
+    EXPECT_EQ(jmenu_proxy_popup(4, names, nullptr, 10, 10), -1) << "no window";
+    EXPECT_EQ(jcommand_lookup(gensym("invoke")), nullptr) << "the temporary command goes with the popup";
+    object_free(owner);
+}
+
 } // namespace
