@@ -12,6 +12,8 @@ enum {
     EVENTCONTEXT_MAPPING = 16
 };
 #define EVENTCONTEXT_POOLSIZE 256
+/* Variants of interface contexts (kind EVENTCONTEXT_UI). */
+enum { EVENTCONTEXT_VARIANT_ENTERTEXT = 774 };
 
 struct eventcontext {
     long kind;

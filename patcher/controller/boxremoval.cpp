@@ -7,6 +7,7 @@
  * rectangles; the commit copies whichever applies into its step, so one
  * typing step undoes to the box as it was before the first key. */
 #include "patcher/controller/boxedits.h"
+#include "kernel/eventcontext.h"
 #include "patcher/controller/boxgroupedits.h"
 #include "patcher/jboxgroup.h"
 #include "patcher/controller/controller_records.h"
@@ -272,7 +273,9 @@ long jpatchercontroller_entertext(_jpatchercontroller *x, atom *box, long fixwid
     atom_setlong(av + 1, fixwidth);
     if (s)
         atom_setobj(av + 2, s);
+    eventcontext *ec = eventcontext_begin(EVENTCONTEXT_UI, EVENTCONTEXT_VARIANT_ENTERTEXT, 0, x->patcher);
     long result = jpatchercontroller_entertext_imp(x, VEK_SYM("entertext"), s ? 3 : 2, av);
+    eventcontext_end(ec);
     if (s)
         object_free(s);
     return result;

@@ -1,5 +1,6 @@
 // The fixtures of fixtures.h and the test environment that starts the kernel.
 #include "patcher/tests/fixtures.h"
+#include "kernel/eventcontext.h"
 #include "tests/support/juceshutdown.h"
 #include "tests/support/kernel.h"
 
@@ -55,6 +56,7 @@ void *obj_new(symbol *, long argc, atom *argv)
     TestObj *x = (TestObj *)object_alloc(s_obj);
     x->args = argc;
     x->first = argc > 0 ? atom_getlong(argv) : 0;
+    x->variant = eventcontext_get() ? eventcontext_get()->variant : -1;
     proxy_new(x, 1, nullptr);
     outlet_new(x, nullptr);
     return x;
@@ -65,6 +67,7 @@ void obj_anything(TestObj *x, symbol *s, long argc, atom *argv)
     if (s == gensym("ptestobj")) {
         x->retyped++;
         x->first = argc > 0 ? atom_getlong(argv) : 0;
+        x->variant = eventcontext_get() ? eventcontext_get()->variant : -1;
     }
 }
 

@@ -49,6 +49,7 @@ struct TestObj {
     long args;
     t_atom_long first;
     long retyped;
+    long variant; /* the event context's variant when last made or retyped, -1 none */
 };
 
 _jpatcher *new_patcher();

@@ -6,6 +6,7 @@
 #include "patcher/controller/boxedits.h"
 #include "patcher/controller/tests/controllertest.h"
 #include "kernel/data/dicttext.h"
+#include "kernel/eventcontext.h"
 #include "patcher/jpatchline.h"
 #include "patcher/textfield.h"
 
@@ -208,6 +209,10 @@ TEST_F(Boxes, TypingIntoABoxIsOneStepThatKeepsOrReplacesTheBox)
         ASSERT_NE(after, nullptr);
         EXPECT_STREQ(object_classname(jbox_get_object(after))->name, k.cls);
         EXPECT_EQ(text_of(after), k.text);
+        if (object_classname(jbox_get_object(after)) == gensym("ptestobj")) {
+            EXPECT_EQ(((ptest::TestObj *)jbox_get_object(after))->variant, EVENTCONTEXT_VARIANT_ENTERTEXT)
+                << "typed text is entered inside its event context";
+        }
         EXPECT_NE(cord(src, 0, after, 1), nullptr); // both have the inlet
         EXPECT_STREQ(jpatchercontroller_topundoname(c), "Typing");
         EXPECT_EQ((long)undomanager_getsize(jpatchercontroller_getundomanager(c), 0), steps + 1);
