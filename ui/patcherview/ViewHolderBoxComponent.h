@@ -4,7 +4,9 @@
  * lets clicks on an empty spot of the contained patcher fall through to
  * what lies below ("clickthrough") and, with "lockeddragscroll", hits
  * everywhere while Ctrl and Shift are held in a locked view. The box's
- * class answers "containedview"(view) with the view it made for a view. */
+ * class answers "containedview"(view) with the view it made for a view.
+ * In an unlocked view a right click offers the class's "contextmenu"
+ * items (asked with 0 for the entries, then with the chosen number). */
 #ifndef VEK_UI_PATCHERVIEW_VIEWHOLDERBOXCOMPONENT_H
 #define VEK_UI_PATCHERVIEW_VIEWHOLDERBOXCOMPONENT_H
 #include "ui/patcherview/BoxComponent.h"
@@ -21,6 +23,9 @@ public:
     void paintOverChildren(juce::Graphics &g, const juce::AffineTransform &transform) override;
     bool doesDisplayPatcherView() const override { return true; }
     bool lockedDragScroll() const;
+    void mouseUp(const juce::MouseEvent &e) override;
+    /* Shows the class's context-menu items; true when there were any. */
+    bool showContextMenu();
 
 private:
     long flag(const char *name) const;
