@@ -2,7 +2,9 @@
 # A bpatcher in vek under real X input (xdotool), with a window manager when
 # one is installed: a patcher whose bpatcher shows inner.vekpat (a toggle)
 # opens with the inner patcher drawn in the box inside its light-blue frame;
-# locked (Ctrl+E), a click on the inner toggle reaches it and turns it on.
+# a right click on the unlocked box offers its items, and the second, "New
+# View of inner.vekpat", opens a window of the inner patcher; locked
+# (Ctrl+E), a click on the inner toggle reaches it and turns it on.
 # Prints one "ok"/"FAIL" line per step and ends with "done".
 #   sh bpatcher.sh VEK WORK
 . "$VEK_TEST_SUPPORT/realinput.sh"
@@ -39,6 +41,24 @@ by=${corner#*,}
 before=$(area $((bx + 20)) $((by + 20)) 40 40)
 check "the inner patcher's toggle is drawn in the box" \
     '[ "$(printf "%s\n" "$before" | awk "{print \$3}" | sort -u | wc -l)" -gt 1 ]'
+focus "$patcher"
+xdotool mousemove $((bx + 150)) $((by + 110))
+xdotool click 3
+# the menu's two items fill its window: the second is in its lower half
+menu=$(win "^menu$")
+check "a right click on the unlocked box shows its menu" '[ -n "$menu" ]'
+eval "$(xdotool getwindowgeometry --shell "${menu:-0}" 2> /dev/null)"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT * 3 / 4))
+# a menu takes no click in its first moments: click until it closes
+view=""
+i=0
+while [ -z "$view" ] && [ "$i" -lt 50 ]; do
+    xdotool search --onlyvisible --name "^menu$" > /dev/null 2>&1 && xdotool click 1
+    sleep 0.2
+    view=$(xdotool search --onlyvisible --name "^\[inner\]$" 2> /dev/null | head -n 1)
+    i=$((i + 1))
+done
+check "a right click and its second item open a new view of the inner patcher" '[ -n "$view" ]'
 focus "$patcher"
 key ctrl+e
 sleep 0.5
