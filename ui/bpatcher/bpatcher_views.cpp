@@ -5,6 +5,7 @@
 #include "ui/bpatcher/bpatcher_internal.h"
 #include "patcher/jpatcher.h"
 #include "ui/patcherview/patcherview.h"
+#include "ui/patcherwindow/DragRecipient.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -37,6 +38,24 @@ private:
     object *view_;
     juce::Component *canvas_ = nullptr;
 };
+
+/* Drags over the box's component in one view go to the box, which takes
+ * dropped patchers itself in an unlocked view and hands them to its
+ * patcher in a locked one. */
+class BoxDragRecipient : public DragRecipient {
+public:
+    BoxDragRecipient(object *box, object *view, juce::Component *c) : DragRecipient(c), box_(box), view_(view) {}
+    object *getDragReceiver() override { return box_; }
+    object *getDragReference() override { return view_; }
+
+private:
+    object *box_, *view_;
+};
+
+void *bpatcher_newdragrecipient(t_bpatcher *x, object *view, juce::Component *c)
+{
+    return static_cast<juce::FileDragAndDropTarget *>(new BoxDragRecipient((object *)x, view, c));
+}
 
 juce::Component *make_holder(t_bpatcher *x)
 {
@@ -112,6 +131,7 @@ void bpatcher_view_messages(vekclass *c)
     class_addmethod(c, (method)bpatcher_newpatcherview, "newpatcherview", ATOM_CANT, 0L);
     class_addmethod(c, (method)bpatcher_freepatcherview, "freepatcherview", ATOM_CANT, 0L);
     class_addmethod(c, (method)bpatcher_containedview_msg, "containedview", ATOM_CANT, 0L);
+    class_addmethod(c, (method)bpatcher_newdragrecipient, "newdragrecipient", ATOM_CANT, 0L);
     for (const char *nothing : {"patcherview_vis", "patcherview_invis"})
         class_addmethod(c, (method)bpatcher_nothing, nothing, ATOM_CANT, 0L);
 }

@@ -11,6 +11,9 @@ ViewHolderBoxComponent::ViewHolderBoxComponent(PatcherComponent *canvas, object 
     setInterceptsMouseClicks(false, true);
     if (TextfieldComponent *t = getTextfieldComponent())
         t->setVisible(false);
+    if (zgetfn(box, VEK_SYM("newdragrecipient")))
+        drops_.reset((juce::FileDragAndDropTarget *)object_method(box, VEK_SYM("newdragrecipient"), canvas->getView(),
+                                                                   (juce::Component *)this));
 }
 
 bool ViewHolderBoxComponent::displaysView(object *box)
@@ -97,4 +100,70 @@ bool ViewHolderBoxComponent::showContextMenu()
     if (self && chosen > 0)
         object_method(getBox(), VEK_SYM("contextmenu"), &chosen, entries);
     return true;
+}
+
+/* ---- drags, handed to the class's recipient ---- */
+
+juce::DragAndDropTarget *ViewHolderBoxComponent::itemTarget() const
+{
+    return dynamic_cast<juce::DragAndDropTarget *>(drops_.get());
+}
+
+bool ViewHolderBoxComponent::isInterestedInFileDrag(const juce::StringArray &files)
+{
+    return drops_ && drops_->isInterestedInFileDrag(files);
+}
+
+void ViewHolderBoxComponent::fileDragEnter(const juce::StringArray &files, int x, int y)
+{
+    if (drops_)
+        drops_->fileDragEnter(files, x, y);
+}
+
+void ViewHolderBoxComponent::fileDragMove(const juce::StringArray &files, int x, int y)
+{
+    if (drops_)
+        drops_->fileDragMove(files, x, y);
+}
+
+void ViewHolderBoxComponent::fileDragExit(const juce::StringArray &files)
+{
+    if (drops_)
+        drops_->fileDragExit(files);
+}
+
+void ViewHolderBoxComponent::filesDropped(const juce::StringArray &files, int x, int y)
+{
+    if (drops_)
+        drops_->filesDropped(files, x, y);
+}
+
+bool ViewHolderBoxComponent::isInterestedInDragSource(const SourceDetails &details)
+{
+    juce::DragAndDropTarget *t = itemTarget();
+    return t && t->isInterestedInDragSource(details);
+}
+
+void ViewHolderBoxComponent::itemDragEnter(const SourceDetails &details)
+{
+    if (juce::DragAndDropTarget *t = itemTarget())
+        t->itemDragEnter(details);
+}
+
+void ViewHolderBoxComponent::itemDragMove(const SourceDetails &details)
+{
+    if (juce::DragAndDropTarget *t = itemTarget())
+        t->itemDragMove(details);
+}
+
+void ViewHolderBoxComponent::itemDragExit(const SourceDetails &details)
+{
+    if (juce::DragAndDropTarget *t = itemTarget())
+        t->itemDragExit(details);
+}
+
+void ViewHolderBoxComponent::itemDropped(const SourceDetails &details)
+{
+    if (juce::DragAndDropTarget *t = itemTarget())
+        t->itemDropped(details);
 }

@@ -6,12 +6,18 @@
  * everywhere while Ctrl and Shift are held in a locked view. The box's
  * class answers "containedview"(view) with the view it made for a view.
  * In an unlocked view a right click offers the class's "contextmenu"
- * items (asked with 0 for the entries, then with the chosen number). */
+ * items (asked with 0 for the entries, then with the chosen number).
+ * Drags over it go to the drag recipient its class makes, when it makes
+ * one ("newdragrecipient" with the view and this component). */
 #ifndef VEK_UI_PATCHERVIEW_VIEWHOLDERBOXCOMPONENT_H
 #define VEK_UI_PATCHERVIEW_VIEWHOLDERBOXCOMPONENT_H
 #include "ui/patcherview/BoxComponent.h"
 
-class ViewHolderBoxComponent : public BoxComponent {
+#include <memory>
+
+class ViewHolderBoxComponent : public BoxComponent,
+                               public juce::FileDragAndDropTarget,
+                               public juce::DragAndDropTarget {
 public:
     ViewHolderBoxComponent(PatcherComponent *canvas, object *box);
 
@@ -27,8 +33,21 @@ public:
     /* Shows the class's context-menu items; true when there were any. */
     bool showContextMenu();
 
+    bool isInterestedInFileDrag(const juce::StringArray &files) override;
+    void fileDragEnter(const juce::StringArray &files, int x, int y) override;
+    void fileDragMove(const juce::StringArray &files, int x, int y) override;
+    void fileDragExit(const juce::StringArray &files) override;
+    void filesDropped(const juce::StringArray &files, int x, int y) override;
+    bool isInterestedInDragSource(const SourceDetails &details) override;
+    void itemDragEnter(const SourceDetails &details) override;
+    void itemDragMove(const SourceDetails &details) override;
+    void itemDragExit(const SourceDetails &details) override;
+    void itemDropped(const SourceDetails &details) override;
+
 private:
     long flag(const char *name) const;
+    juce::DragAndDropTarget *itemTarget() const;
+    std::unique_ptr<juce::FileDragAndDropTarget> drops_;
 };
 
 #endif

@@ -2,8 +2,9 @@
 # A bpatcher in vek under real X input (xdotool), with a window manager when
 # one is installed: a patcher whose bpatcher shows inner.vekpat (a toggle)
 # opens with the inner patcher drawn in the box inside its light-blue frame;
+# other.vekpat dropped on the box from outside (XDND) replaces its content;
 # a right click on the unlocked box offers its items, and the second, "New
-# View of inner.vekpat", opens a window of the inner patcher; locked
+# View of other.vekpat", opens a window of that patcher; locked
 # (Ctrl+E), a click on the inner toggle reaches it and turns it on.
 # Prints one "ok"/"FAIL" line per step and ends with "done".
 #   sh bpatcher.sh VEK WORK
@@ -18,6 +19,11 @@ focus() {
 cat > inner.vekpat <<'DOC'
 {"patcher": {"fileversion": 1, "rect": [0, 0, 200, 150], "boxes": [
   {"box": {"id": "tog", "vekclass": "toggle", "patching_rect": [20, 20, 40, 40]}}], "lines": []}}
+DOC
+cat > other.vekpat <<'DOC'
+{"patcher": {"fileversion": 1, "rect": [0, 0, 200, 150], "boxes": [
+  {"box": {"id": "tog", "vekclass": "toggle", "patching_rect": [20, 20, 40, 40]}},
+  {"box": {"id": "more", "vekclass": "toggle", "patching_rect": [100, 60, 40, 40]}}], "lines": []}}
 DOC
 cat > outer.vekpat <<'DOC'
 {"patcher": {"fileversion": 1, "rect": [100, 100, 500, 400], "locked": 0, "boxes": [
@@ -42,6 +48,14 @@ before=$(area $((bx + 20)) $((by + 20)) 40 40)
 check "the inner patcher's toggle is drawn in the box" \
     '[ "$(printf "%s\n" "$before" | awk "{print \$3}" | sort -u | wc -l)" -gt 1 ]'
 focus "$patcher"
+empty=$(area $((bx + 100)) $((by + 60)) 40 40)
+dropped=""
+"$XDNDDROP" $((bx + 150)) $((by + 120)) "$WORK/other.vekpat" && dropped=1
+check "the dropped file is taken" '[ -n "$dropped" ]'
+i=0
+while [ "$(area $((bx + 100)) $((by + 60)) 40 40)" = "$empty" ] && [ "$i" -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+check "the box shows the dropped patcher (its second toggle is drawn)" \
+    '[ "$(area $((bx + 100)) $((by + 60)) 40 40)" != "$empty" ]'
 xdotool mousemove $((bx + 150)) $((by + 110))
 xdotool click 3
 # the menu's two items fill its window: the second is in its lower half
@@ -55,10 +69,10 @@ i=0
 while [ -z "$view" ] && [ "$i" -lt 50 ]; do
     xdotool search --onlyvisible --name "^menu$" > /dev/null 2>&1 && xdotool click 1
     sleep 0.2
-    view=$(xdotool search --onlyvisible --name "^\[inner\]$" 2> /dev/null | head -n 1)
+    view=$(xdotool search --onlyvisible --name "^\[other\]$" 2> /dev/null | head -n 1)
     i=$((i + 1))
 done
-check "a right click and its second item open a new view of the inner patcher" '[ -n "$view" ]'
+check "a right click and its second item open a new view of the held patcher" '[ -n "$view" ]'
 focus "$patcher"
 key ctrl+e
 sleep 0.5
