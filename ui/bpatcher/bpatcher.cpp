@@ -559,6 +559,8 @@ void *bpatcher_notify(t_bpatcher *x, symbol *s, symbol *msg, void *sender, void 
             return nullptr;
         else if (attr == VEK_SYM("bgcolor"))
             object_attr_touch(x, VEK_SYM("bgmode"));
+        else if (attr == VEK_SYM("offset"))
+            bpatcher_scrollcontainedviews(x);
     } else if (msg == VEK_SYM("attr_modified") && data && x->patcher && attr_getname(data) == VEK_SYM("dirty")) {
         const long dirty = jpatcher_get_dirty(x->patcher);
         object_attr_setdisabled(x, VEK_SYM("args"), dirty);

@@ -46,6 +46,8 @@ void bpatcher_fromdictionary(t_bpatcher *x, _dictionary *d);
  * before the content changes, made again after. */
 void bpatcher_freecontainedviews(t_bpatcher *x);
 void bpatcher_rebuildcontainedviews(t_bpatcher *x);
+/* Every view of the held patcher placed again at the box's "offset". */
+void bpatcher_scrollcontainedviews(t_bpatcher *x);
 bool bpatcher_named(symbol *s);
 /* A new window view of the patcher. */
 void bpatcher_openwindow(_jpatcher *patcher);

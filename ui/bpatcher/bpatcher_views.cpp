@@ -9,12 +9,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+
 namespace {
 
-/* Holds a view of the held patcher and shows its canvas over its whole area. */
+/* Holds a view of the held patcher and shows its canvas over its whole
+ * area, moved by the box's "offset": the content's point (0, 0) lies at
+ * the offset in the box. */
 class ContainedViewHolder : public juce::Component {
 public:
-    explicit ContainedViewHolder(object *view) : view_(view)
+    ContainedViewHolder(object *view, const double *offset) : view_(view), offset_(offset)
     {
         setInterceptsMouseClicks(false, true);
         object_method(view_, VEK_SYM("patchercomponent"), &canvas_);
@@ -29,13 +33,16 @@ public:
     }
     void resized() override
     {
-        if (canvas_)
-            canvas_->setBounds(getLocalBounds());
+        if (!canvas_)
+            return;
+        const int x = juce::roundToInt(offset_[0]), y = juce::roundToInt(offset_[1]);
+        canvas_->setBounds(x, y, std::max(0, getWidth() - x), std::max(0, getHeight() - y));
     }
     object *view() const { return view_; }
 
 private:
     object *view_;
+    const double *offset_;
     juce::Component *canvas_ = nullptr;
 };
 
@@ -73,7 +80,7 @@ juce::Component *make_holder(t_bpatcher *x)
     object_attr_setlong(view, VEK_SYM("enablevscroll"), 0);
     /* shown (in the box): its boxes' redraws reach the screen */
     patcherview_dovisible(view, 0);
-    auto *holder = new ContainedViewHolder(view);
+    auto *holder = new ContainedViewHolder(view, x->offset);
     holder->setVisible(true);
     return holder;
 }
@@ -82,8 +89,9 @@ void show(t_bpatcher *x, object *parentview)
 {
     juce::Component *holder = make_holder(x);
     x->views->holders[parentview] = holder;
-    if (holder)
+    if (holder) {
         object_method(parentview, VEK_SYM("setcontainedcomponent"), x, holder);
+    }
 }
 
 void bpatcher_newpatcherview(t_bpatcher *x, object *view)
@@ -115,6 +123,14 @@ void bpatcher_freecontainedviews(t_bpatcher *x)
         delete entry.second;
         entry.second = nullptr;
     }
+}
+
+void bpatcher_scrollcontainedviews(t_bpatcher *x)
+{
+    if (x->views)
+        for (auto &entry : x->views->holders)
+            if (entry.second)
+                entry.second->resized();
 }
 
 void bpatcher_rebuildcontainedviews(t_bpatcher *x)

@@ -5,12 +5,15 @@
 #include "patcher/jpatcher.h"
 #include "ui/popupmenu/jpopupmenu.h"
 
+ViewHolderBoxComponent::~ViewHolderBoxComponent() { removeMouseListener(&dragScroll_); }
+
 ViewHolderBoxComponent::ViewHolderBoxComponent(PatcherComponent *canvas, object *box) : BoxComponent(canvas, box)
 {
     object_attr_setlong(box, VEK_SYM("growboth"), 1);
     setInterceptsMouseClicks(false, true);
     if (TextfieldComponent *t = getTextfieldComponent())
         t->setVisible(false);
+    addMouseListener(&dragScroll_, true);
     if (zgetfn(box, VEK_SYM("newdragrecipient")))
         drops_.reset((juce::FileDragAndDropTarget *)object_method(box, VEK_SYM("newdragrecipient"), canvas->getView(),
                                                                    (juce::Component *)this));
@@ -100,6 +103,27 @@ bool ViewHolderBoxComponent::showContextMenu()
     if (self && chosen > 0)
         object_method(getBox(), VEK_SYM("contextmenu"), &chosen, entries);
     return true;
+}
+
+/* ---- drag scrolling in a locked view ---- */
+
+void ViewHolderBoxComponent::DragScroll::mouseDown(const juce::MouseEvent &e)
+{
+    active = owner.getCanvas()->getLocked() && owner.lockedDragScroll() && e.mods.isCommandDown() &&
+             e.mods.isShiftDown();
+    if (active)
+        object_attr_getdouble_array(owner.getBox(), VEK_SYM("offset"), 2, start);
+}
+
+void ViewHolderBoxComponent::DragScroll::mouseDrag(const juce::MouseEvent &e)
+{
+    if (!active)
+        return;
+    const juce::Point<int> d = e.getScreenPosition() - e.getMouseDownScreenPosition();
+    const double zoom = object_attr_getfloat(owner.getCanvas()->getView(), VEK_SYM("zoomfactor"));
+    const double scale = zoom > 0 ? zoom : 1;
+    double offset[2] = {start[0] + d.x / scale, start[1] + d.y / scale};
+    object_attr_setdouble_array(owner.getBox(), VEK_SYM("offset"), 2, offset);
 }
 
 /* ---- drags, handed to the class's recipient ---- */

@@ -3,7 +3,8 @@
  * contained view's component as its child, draws a thin frame around it,
  * lets clicks on an empty spot of the contained patcher fall through to
  * what lies below ("clickthrough") and, with "lockeddragscroll", hits
- * everywhere while Ctrl and Shift are held in a locked view. The box's
+ * everywhere while Ctrl and Shift are held in a locked view, where a drag
+ * then moves the box's "offset" (the contained view scrolls with it). The box's
  * class answers "containedview"(view) with the view it made for a view.
  * In an unlocked view a right click offers the class's "contextmenu"
  * items (asked with 0 for the entries, then with the chosen number).
@@ -20,6 +21,7 @@ class ViewHolderBoxComponent : public BoxComponent,
                                public juce::DragAndDropTarget {
 public:
     ViewHolderBoxComponent(PatcherComponent *canvas, object *box);
+    ~ViewHolderBoxComponent() override;
 
     /* Whether the box's class shows a view in its box. */
     static bool displaysView(object *box);
@@ -47,6 +49,16 @@ public:
 private:
     long flag(const char *name) const;
     juce::DragAndDropTarget *itemTarget() const;
+    /* Sees the presses and drags of the contained view too. */
+    struct DragScroll : juce::MouseListener {
+        explicit DragScroll(ViewHolderBoxComponent &o) : owner(o) {}
+        void mouseDown(const juce::MouseEvent &e) override;
+        void mouseDrag(const juce::MouseEvent &e) override;
+        void mouseUp(const juce::MouseEvent &) override { active = false; }
+        ViewHolderBoxComponent &owner;
+        bool active = false;
+        double start[2] = {0, 0};
+    } dragScroll_{*this};
     std::unique_ptr<juce::FileDragAndDropTarget> drops_;
 };
 

@@ -551,3 +551,36 @@ TEST_F(BpatcherEditing, TheOldTextFormGivesRectOffsetNameFlagsAndArgumentsAndPop
 }
 
 } // namespace
+
+namespace {
+
+using namespace viewtest;
+
+class BpatcherOffset : public Bpatcher {
+protected:
+    // Where the contained patcher's point (0, 0) lies in the box's view holder.
+    std::vector<double> scrolled()
+    {
+        auto *inner = (object *)jbpatcher_containedview(bp(), view());
+        PatcherComponent *canvas = nullptr;
+        if (inner)
+            object_method(inner, gensym("patchercomponent"), &canvas);
+        if (!canvas || !canvas->getParentComponent())
+            return {};
+        const juce::Point<int> at = canvas->getPosition();
+        return {(double)at.x, (double)at.y};
+    }
+};
+
+TEST_F(BpatcherOffset, TheOffsetPlacesTheContainedPatcherWhenMadeAndWhenChanged)
+{
+    loadParent("\"name\": \"inner\", \"offset\": [-10, -40]");
+    pump();
+    EXPECT_EQ(scrolled(), std::vector<double>({-10, -40}));
+    double offset[2] = {0, -20};
+    object_attr_setdouble_array(bp(), gensym("offset"), 2, offset);
+    pump();
+    EXPECT_EQ(scrolled(), std::vector<double>({0, -20}));
+}
+
+} // namespace
