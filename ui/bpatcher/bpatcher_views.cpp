@@ -21,28 +21,32 @@ public:
     ContainedViewHolder(object *view, const double *offset) : view_(view), offset_(offset)
     {
         setInterceptsMouseClicks(false, true);
+        /* the canvas fills its parent: a parent of its own carries the offset */
+        shifter_.setInterceptsMouseClicks(false, true);
+        addAndMakeVisible(shifter_);
         object_method(view_, VEK_SYM("patchercomponent"), &canvas_);
         if (canvas_)
-            addAndMakeVisible(canvas_);
+            shifter_.addAndMakeVisible(canvas_);
     }
     ~ContainedViewHolder() override
     {
-        if (canvas_ && canvas_->getParentComponent() == this)
-            removeChildComponent(canvas_);
+        if (canvas_ && canvas_->getParentComponent() == &shifter_)
+            shifter_.removeChildComponent(canvas_);
         object_free(view_);
     }
     void resized() override
     {
-        if (!canvas_)
-            return;
         const int x = juce::roundToInt(offset_[0]), y = juce::roundToInt(offset_[1]);
-        canvas_->setBounds(x, y, std::max(0, getWidth() - x), std::max(0, getHeight() - y));
+        shifter_.setBounds(x, y, std::max(0, getWidth() - x), std::max(0, getHeight() - y));
+        if (canvas_)
+            canvas_->setBounds(shifter_.getLocalBounds());
     }
     object *view() const { return view_; }
 
 private:
     object *view_;
     const double *offset_;
+    juce::Component shifter_;
     juce::Component *canvas_ = nullptr;
 };
 

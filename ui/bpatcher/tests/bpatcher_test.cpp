@@ -567,7 +567,7 @@ protected:
             object_method(inner, gensym("patchercomponent"), &canvas);
         if (!canvas || !canvas->getParentComponent())
             return {};
-        const juce::Point<int> at = canvas->getPosition();
+        const juce::Point<int> at = canvas->getPosition() + canvas->getParentComponent()->getPosition();
         return {(double)at.x, (double)at.y};
     }
 };

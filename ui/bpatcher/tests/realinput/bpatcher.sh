@@ -5,7 +5,8 @@
 # other.vekpat dropped on the box from outside (XDND) replaces its content;
 # a right click on the unlocked box offers its items, and the second, "New
 # View of other.vekpat", opens a window of that patcher; locked
-# (Ctrl+E), a click on the inner toggle reaches it and turns it on.
+# (Ctrl+E), a click on the inner toggle reaches it and turns it on, and
+# with "lockeddragscroll" a Ctrl+Shift drag moves the content with it.
 # Prints one "ok"/"FAIL" line per step and ends with "done".
 #   sh bpatcher.sh VEK WORK
 . "$VEK_TEST_SUPPORT/realinput.sh"
@@ -27,7 +28,7 @@ cat > other.vekpat <<'DOC'
 DOC
 cat > outer.vekpat <<'DOC'
 {"patcher": {"fileversion": 1, "rect": [100, 100, 500, 400], "locked": 0, "boxes": [
-  {"box": {"id": "bp", "vekclass": "bpatcher", "name": "inner.vekpat", "patching_rect": [40, 40, 200, 150]}}],
+  {"box": {"id": "bp", "vekclass": "bpatcher", "name": "inner.vekpat", "lockeddragscroll": 1, "patching_rect": [40, 40, 200, 150]}}],
   "lines": []}}
 DOC
 
@@ -84,6 +85,14 @@ sleep 0.5
 import -window root "$WORK/clicked.png" 2> /dev/null
 after=$(area $((bx + 20)) $((by + 20)) 40 40)
 check "a click on the inner toggle reaches it (its drawing changes)" '[ "$locked" != "$after" ]'
+# the toggle, 40 wide at 20, 20 of the box, moves 60 to the right
+xdotool mousemove $((bx + 150)) $((by + 110))
+xdotool keydown ctrl shift mousedown 1
+for step in 20 40 60; do xdotool mousemove $((bx + 150 + step)) $((by + 110)); done
+xdotool mouseup 1 keyup shift ctrl
+i=0
+while [ "$(area $((bx + 80)) $((by + 20)) 40 40)" != "$after" ] && [ "$i" -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+check "a Ctrl+Shift drag in the locked view moves the content" '[ "$(area $((bx + 80)) $((by + 20)) 40 40)" = "$after" ]'
 kill -9 "$pid" 2> /dev/null
 wait "$pid" 2> /dev/null
 finish
