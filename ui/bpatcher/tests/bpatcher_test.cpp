@@ -381,6 +381,8 @@ TEST_F(BpatcherMore, ADoubleClickOnAnEmptySpotOpensThePatcherAndOnAContainedBoxD
 
 #include "patcher/patcher_private.h"
 #include "ui/patcherwindow/jdrag.h"
+
+void jpatcher_eachtoplevel(long (*fn)(void *patcher, void *arg), void *arg);
 #include "ui/popupmenu/jpopupmenu.h"
 
 namespace {
@@ -468,6 +470,36 @@ TEST_F(BpatcherEditing, ARightClickOnTheUnlockedBoxShowsTheItemsAndTheChosenOneO
     EXPECT_TRUE(holder->showContextMenu());
     EXPECT_EQ(shown, entries());
     EXPECT_TRUE(vektest::run_until([&] { return object_attr_getlong(held(), gensym("numwindowviews")) == 1; }));
+}
+
+TEST_F(BpatcherEditing, NewPatcherWithContentsOpensAnUntitledCopyOfTheEmbeddedPatcher)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    loadParent("\"embed\": 1, \"patcher\": " +
+               embedded({box("inlet", "in", 10, 10, 30, 30), box("outlet", "out", 10, 60, 30, 30)}));
+    auto toplevels = [] {
+        std::vector<_jpatcher *> out;
+        jpatcher_eachtoplevel(
+            [](void *p, void *arg) {
+                ((std::vector<_jpatcher *> *)arg)->push_back((_jpatcher *)p);
+                return 0L;
+            },
+            &out);
+        return out;
+    };
+    const std::vector<_jpatcher *> before = toplevels();
+    long first = 1;
+    symbol *e[2] = {nullptr, nullptr};
+    object_method(bp(), gensym("contextmenu"), &first, e);
+    _jpatcher *copy = nullptr;
+    for (_jpatcher *p : toplevels())
+        if (std::find(before.begin(), before.end(), p) == before.end())
+            copy = p;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(boxcount(copy), 2);
+    EXPECT_NE(copy, held());
+    EXPECT_TRUE(vektest::run_until([&] { return object_attr_getlong(copy, gensym("numwindowviews")) == 1; }));
+    object_free(copy);
 }
 
 TEST_F(BpatcherEditing, ADroppedPatcherFileReplacesTheContentInOneUndoStepAndOtherFilesAreRefused)
