@@ -254,9 +254,13 @@ bool text_class(symbol *cls)
 
 /* The box entries of an old creation message: the rectangle from its first
  * numbers (a square for boxes that give one size), and for text boxes the
- * font and the text. */
-void legacy_entries(_dictionary *d, symbol *cls, long argc, atom *argv)
+ * font and the text; a class with "stdargs" converts its atoms itself. */
+void legacy_entries(vekclass *c, _dictionary *d, symbol *cls, long argc, atom *argv)
 {
+    if (method convert = class_method(c, VEK_SYM("stdargs"))) {
+        ((void (*)(void *, _dictionary *, symbol *, long, atom *))convert)(nullptr, d, cls, argc, argv);
+        return;
+    }
     if (text_class(cls)) {
         jnewobj_stdargs(d, cls, argc, argv); /* "newobj" boxes wait for their object; "newex" makes it */
         return;
@@ -679,7 +683,7 @@ void *jpatcher_newinstance(_jpatcher *x, symbol *cls, long argc, atom *argv)
         d = dictionary_new();
         patcher_dictionary_readonly(d);
         dictionary_appendobject_flags(d, VEK_SYM("#P"), (object *)x, DICTIONARY_FLAG_NOFREE);
-        legacy_entries(d, original == VEK_SYM("user") ? cls : original, own, ownv);
+        legacy_entries(c, d, original == VEK_SYM("user") ? cls : original, own, ownv);
         if (wrapped)
             dictionary_appendsym(d, VEK_SYM("realclass"), cls);
         atom_setobj(v, d);

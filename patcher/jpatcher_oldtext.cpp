@@ -7,7 +7,7 @@
  * reach any object bound to a name. The evaluator lets through only what a
  * patcher document needs: "#P" (the patcher being filled), "#N" (the
  * new-object receiver, which loads externals from the search path only),
- * and "#X" or "#B" once they are bound by objects the text itself makes;
+ * and "#X", "#B" or "#BP" once they are bound by objects the text itself makes;
  * every other message is refused and posted. The last box and cord a
  * patcher remembers may be gone by the time a message names them, so each
  * is looked up in the patcher's lists before use. */
@@ -177,7 +177,7 @@ void jpatcher_window(_jpatcher *x, symbol *, long argc, atom *argv)
  * held in a bulk update (by id, as one may go away) so that each new box
  * does not walk every cord made so far. */
 struct gate_state {
-    void *X, *B;
+    void *X, *B, *BP;
     std::vector<symbol *> bulk;
     long open = 0;      /* patchers opened by "#N vpatcher" and not yet popped */
     long skipped = 0;   /* of those, the ones refused for nesting too deep */
@@ -239,6 +239,7 @@ long document_gate(void *arg, symbol *receiver, long argc, const atom *argv)
 {
     gate_state *st = (gate_state *)arg;
     static symbol *const P = VEK_SYM("#P"), *const N = VEK_SYM("#N"), *const X = VEK_SYM("#X"), *const B = VEK_SYM("#B"),
+                         *const BP = VEK_SYM("#BP"),
                          *const vek = VEK_SYM("vek"), *const v2 = VEK_SYM("v2");
     if (nested_too_deep(st, receiver, argc, argv))
         return 0;
@@ -246,7 +247,8 @@ long document_gate(void *arg, symbol *receiver, long argc, const atom *argv)
         hold_updates(st, P->thing);
     if (receiver == P || receiver == N)
         return 1;
-    if ((receiver == X && X->thing != st->X) || (receiver == B && B->thing != st->B))
+    if ((receiver == X && X->thing != st->X) || (receiver == B && B->thing != st->B) ||
+        (receiver == BP && BP->thing != st->BP))
         return 1;
     if (receiver == vek && argc >= 1 && argv[0].a_type == ATOM_SYM && argv[0].a_w.w_sym == v2)
         return 0; /* the header, which does nothing */
@@ -260,7 +262,7 @@ void *oldtext_build(binbuf *b, long argc, const atom *argv)
     symbol *P = VEK_SYM("#P");
     void *outerP = P->thing;
     _jpatcher *before = jpatcher_lastcompleted();
-    gate_state st = {VEK_SYM("#X")->thing, VEK_SYM("#B")->thing, {}, 0, 0};
+    gate_state st = {VEK_SYM("#X")->thing, VEK_SYM("#B")->thing, VEK_SYM("#BP")->thing, {}, 0, 0};
     binbuf_eval_gated(b, argc, argv, document_gate, &st);
     release_updates(&st);
     /* a block without its "pop" would leave "#P" on an unfinished patcher */

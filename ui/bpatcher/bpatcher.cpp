@@ -26,7 +26,7 @@ constexpr t_fourcc kJson = VEK_FOURCC('J', 'S', 'O', 'N');
 constexpr t_fourcc kTvkd = VEK_FOURCC('t', 'v', 'k', 'd');
 
 symbol *none() { return VEK_SYM("<none>"); }
-bool named(symbol *s) { return s && s != none() && s->name[0]; }
+bool named(symbol *s) { return bpatcher_named(s); }
 
 /* Binds a symbol's thing for a scope, restoring it afterwards. */
 struct binding {
@@ -503,9 +503,13 @@ void *bpatcher_new(symbol *, long argc, atom *argv)
     }
     jbox_ready(&x->box);
     if (x->embed) {
-        x->savedBP = VEK_SYM("#BP")->thing;
-        VEK_SYM("#BP")->thing = (object *)x;
-        VEK_SYM("#BP")->thing = (object *)x->savedBP; /* no old text form follows: nothing pops it */
+        /* an embedded box of the old text form: its patcher follows, and
+         * "#BP pop" hands it over */
+        if (!embedded) {
+            x->savedBP = VEK_SYM("#BP")->thing;
+            VEK_SYM("#BP")->thing = (object *)x;
+            x->bound = 1;
+        }
         x->classset = 0;
     }
     return x;
@@ -513,6 +517,8 @@ void *bpatcher_new(symbol *, long argc, atom *argv)
 
 void bpatcher_free(t_bpatcher *x)
 {
+    if (x->bound && VEK_SYM("#BP")->thing == (object *)x)
+        VEK_SYM("#BP")->thing = (object *)x->savedBP;
     if (x->patcher) {
         tell_views(x, false);
         _jpatcher *held = x->patcher, *source = x->source;
@@ -553,6 +559,8 @@ void *bpatcher_notify(t_bpatcher *x, symbol *s, symbol *msg, void *sender, void 
             return nullptr;
         else if (attr == VEK_SYM("bgcolor"))
             object_attr_touch(x, VEK_SYM("bgmode"));
+        else if (attr == VEK_SYM("offset"))
+            bpatcher_scrollcontainedviews(x);
     } else if (msg == VEK_SYM("attr_modified") && data && x->patcher && attr_getname(data) == VEK_SYM("dirty")) {
         const long dirty = jpatcher_get_dirty(x->patcher);
         object_attr_setdisabled(x, VEK_SYM("args"), dirty);
@@ -614,18 +622,24 @@ long bpatcher_hittest(t_bpatcher *x, void *, double, double)
     return x->patcher || !x->clickthrough ? 1 : 0;
 }
 
-void open_window(t_bpatcher *x)
+} // namespace
+
+void bpatcher_openwindow(_jpatcher *patcher)
 {
-    if (!x->patcher)
+    if (!patcher)
         return;
     atom a[2];
-    atom_setobj(a, x->patcher);
+    atom_setobj(a, patcher);
     atom_setsym(a + 1, VEK_SYM("jwind"));
     if (object *view = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("patcherview"), 1, a))
         object_method(view, VEK_SYM("vis"));
 }
 
-void bpatcher_editobject(t_bpatcher *x) { open_window(x); }
+bool bpatcher_named(symbol *s) { return s && s != VEK_SYM("<none>") && s->name[0]; }
+
+namespace {
+
+void bpatcher_editobject(t_bpatcher *x) { bpatcher_openwindow(x->patcher); }
 
 void bpatcher_mousedoubleclick(t_bpatcher *x, object *view, double px, double py, long)
 {
@@ -636,7 +650,7 @@ void bpatcher_mousedoubleclick(t_bpatcher *x, object *view, double px, double py
     _jbox *hit = nullptr;
     jpatcher_hittest(x->patcher, inner, &result, &hit, &index, px - x->offset[0], py - x->offset[1]);
     if (result == 0)
-        open_window(x);
+        bpatcher_openwindow(x->patcher);
 }
 
 void add_flag_attr(vekclass *c, const char *name, size_t offset, const char *label, bool save = true)
@@ -756,6 +770,7 @@ void jbpatcher_initclass(void)
     class_addmethod(c, (method)bpatcher_defaultvisibility, "defaultvisibility", ATOM_CANT, 0L);
     bpatcher_view_messages(c);
     bpatcher_transform_messages(c);
+    bpatcher_menu_messages(c);
     class_register(VEK_SYM("box"), c);
     s_class = c;
 }

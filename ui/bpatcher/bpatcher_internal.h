@@ -31,6 +31,7 @@ struct t_bpatcher {
     t_fourcc filetype;
     _jpatcher *source;    /* the file's patcher when "extract" took an inner one out of it */
     char extract;
+    char bound;           /* "#BP" names this box until the old text form pops it */
     /* the box-view settings */
     char viewvisibility, border, clickthrough, lockeddragscroll;
     double offset[2];
@@ -45,6 +46,14 @@ void bpatcher_fromdictionary(t_bpatcher *x, _dictionary *d);
  * before the content changes, made again after. */
 void bpatcher_freecontainedviews(t_bpatcher *x);
 void bpatcher_rebuildcontainedviews(t_bpatcher *x);
+/* Every view of the held patcher placed again at the box's "offset". */
+void bpatcher_scrollcontainedviews(t_bpatcher *x);
+bool bpatcher_named(symbol *s);
+/* A new window view of the patcher. */
+void bpatcher_openwindow(_jpatcher *patcher);
+/* The box record wrapped as the clipboard's {"boxes": [{"box": ...}]}. */
+_dictionary *bpatcher_wrapbox(_dictionary *box);
 void bpatcher_view_messages(vekclass *c);
+void bpatcher_menu_messages(vekclass *c);
 void bpatcher_transform_messages(vekclass *c);
 #endif

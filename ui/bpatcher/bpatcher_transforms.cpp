@@ -39,8 +39,9 @@ std::string text_of(long ac, const atom *av)
     return s;
 }
 
-/* Wraps a box record as the clipboard's {"boxes": [{"box": ...}]}. */
-_dictionary *wrap_box(_dictionary *box)
+} // namespace
+
+_dictionary *bpatcher_wrapbox(_dictionary *box)
 {
     _dictionary *entry = dictionary_new();
     dictionary_appenddictionary(entry, VEK_SYM("box"), (object *)box);
@@ -51,6 +52,8 @@ _dictionary *wrap_box(_dictionary *box)
     jpatcher_appendappversiontodictionary(d);
     return d;
 }
+
+namespace {
 
 /* "Bpatcher to Patcher": the object box that shows the same content. */
 void bpatcher_transform_topatcher(t_bpatcher *x, symbol *, _dictionary *out)
@@ -143,7 +146,7 @@ _dictionary *jbpatcher_boxfordrop(const char *name, short path, double x, double
     atom_setfloat(rect + 2, 128);
     atom_setfloat(rect + 3, 128);
     dictionary_appendatoms(box, VEK_SYM("patching_rect"), 4, rect);
-    return wrap_box(box);
+    return bpatcher_wrapbox(box);
 }
 
 void *jbpatcher_drop(_jpatcher *patcher, const char *name, short path, double x, double y)

@@ -5,38 +5,68 @@
 #include "ui/bpatcher/bpatcher_internal.h"
 #include "patcher/jpatcher.h"
 #include "ui/patcherview/patcherview.h"
+#include "ui/patcherwindow/DragRecipient.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+
 namespace {
 
-/* Holds a view of the held patcher and shows its canvas over its whole area. */
+/* Holds a view of the held patcher and shows its canvas over its whole
+ * area, moved by the box's "offset": the content's point (0, 0) lies at
+ * the offset in the box. */
 class ContainedViewHolder : public juce::Component {
 public:
-    explicit ContainedViewHolder(object *view) : view_(view)
+    ContainedViewHolder(object *view, const double *offset) : view_(view), offset_(offset)
     {
         setInterceptsMouseClicks(false, true);
+        /* the canvas fills its parent: a parent of its own carries the offset */
+        shifter_.setInterceptsMouseClicks(false, true);
+        addAndMakeVisible(shifter_);
         object_method(view_, VEK_SYM("patchercomponent"), &canvas_);
         if (canvas_)
-            addAndMakeVisible(canvas_);
+            shifter_.addAndMakeVisible(canvas_);
     }
     ~ContainedViewHolder() override
     {
-        if (canvas_ && canvas_->getParentComponent() == this)
-            removeChildComponent(canvas_);
+        if (canvas_ && canvas_->getParentComponent() == &shifter_)
+            shifter_.removeChildComponent(canvas_);
         object_free(view_);
     }
     void resized() override
     {
+        const int x = juce::roundToInt(offset_[0]), y = juce::roundToInt(offset_[1]);
+        shifter_.setBounds(x, y, std::max(0, getWidth() - x), std::max(0, getHeight() - y));
         if (canvas_)
-            canvas_->setBounds(getLocalBounds());
+            canvas_->setBounds(shifter_.getLocalBounds());
     }
     object *view() const { return view_; }
 
 private:
     object *view_;
+    const double *offset_;
+    juce::Component shifter_;
     juce::Component *canvas_ = nullptr;
 };
+
+/* Drags over the box's component in one view go to the box, which takes
+ * dropped patchers itself in an unlocked view and hands them to its
+ * patcher in a locked one. */
+class BoxDragRecipient : public DragRecipient {
+public:
+    BoxDragRecipient(object *box, object *view, juce::Component *c) : DragRecipient(c), box_(box), view_(view) {}
+    object *getDragReceiver() override { return box_; }
+    object *getDragReference() override { return view_; }
+
+private:
+    object *box_, *view_;
+};
+
+void *bpatcher_newdragrecipient(t_bpatcher *x, object *view, juce::Component *c)
+{
+    return static_cast<juce::FileDragAndDropTarget *>(new BoxDragRecipient((object *)x, view, c));
+}
 
 juce::Component *make_holder(t_bpatcher *x)
 {
@@ -54,7 +84,7 @@ juce::Component *make_holder(t_bpatcher *x)
     object_attr_setlong(view, VEK_SYM("enablevscroll"), 0);
     /* shown (in the box): its boxes' redraws reach the screen */
     patcherview_dovisible(view, 0);
-    auto *holder = new ContainedViewHolder(view);
+    auto *holder = new ContainedViewHolder(view, x->offset);
     holder->setVisible(true);
     return holder;
 }
@@ -63,8 +93,9 @@ void show(t_bpatcher *x, object *parentview)
 {
     juce::Component *holder = make_holder(x);
     x->views->holders[parentview] = holder;
-    if (holder)
+    if (holder) {
         object_method(parentview, VEK_SYM("setcontainedcomponent"), x, holder);
+    }
 }
 
 void bpatcher_newpatcherview(t_bpatcher *x, object *view)
@@ -98,6 +129,14 @@ void bpatcher_freecontainedviews(t_bpatcher *x)
     }
 }
 
+void bpatcher_scrollcontainedviews(t_bpatcher *x)
+{
+    if (x->views)
+        for (auto &entry : x->views->holders)
+            if (entry.second)
+                entry.second->resized();
+}
+
 void bpatcher_rebuildcontainedviews(t_bpatcher *x)
 {
     if (!x->views)
@@ -112,6 +151,7 @@ void bpatcher_view_messages(vekclass *c)
     class_addmethod(c, (method)bpatcher_newpatcherview, "newpatcherview", ATOM_CANT, 0L);
     class_addmethod(c, (method)bpatcher_freepatcherview, "freepatcherview", ATOM_CANT, 0L);
     class_addmethod(c, (method)bpatcher_containedview_msg, "containedview", ATOM_CANT, 0L);
+    class_addmethod(c, (method)bpatcher_newdragrecipient, "newdragrecipient", ATOM_CANT, 0L);
     for (const char *nothing : {"patcherview_vis", "patcherview_invis"})
         class_addmethod(c, (method)bpatcher_nothing, nothing, ATOM_CANT, 0L);
 }

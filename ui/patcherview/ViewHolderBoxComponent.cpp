@@ -3,6 +3,9 @@
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/boxhittest.h"
 #include "patcher/jpatcher.h"
+#include "ui/popupmenu/jpopupmenu.h"
+
+ViewHolderBoxComponent::~ViewHolderBoxComponent() { removeMouseListener(&dragScroll_); }
 
 ViewHolderBoxComponent::ViewHolderBoxComponent(PatcherComponent *canvas, object *box) : BoxComponent(canvas, box)
 {
@@ -10,6 +13,10 @@ ViewHolderBoxComponent::ViewHolderBoxComponent(PatcherComponent *canvas, object 
     setInterceptsMouseClicks(false, true);
     if (TextfieldComponent *t = getTextfieldComponent())
         t->setVisible(false);
+    addMouseListener(&dragScroll_, true);
+    if (zgetfn(box, VEK_SYM("newdragrecipient")))
+        drops_.reset((juce::FileDragAndDropTarget *)object_method(box, VEK_SYM("newdragrecipient"), canvas->getView(),
+                                                                   (juce::Component *)this));
 }
 
 bool ViewHolderBoxComponent::displaysView(object *box)
@@ -66,4 +73,121 @@ bool ViewHolderBoxComponent::hitTest(int x, int y)
         }
     }
     return BoxComponent::hitTest(x, y);
+}
+
+void ViewHolderBoxComponent::mouseUp(const juce::MouseEvent &e)
+{
+    juce::Component::SafePointer<ViewHolderBoxComponent> self(this);
+    const bool menu = e.mods.isPopupMenu() && !getCanvas()->getLocked() && e.getDistanceFromDragStart() < 4;
+    BoxComponent::mouseUp(e);
+    if (self && menu)
+        showContextMenu();
+}
+
+bool ViewHolderBoxComponent::showContextMenu()
+{
+    object *box = getBox();
+    if (!zgetfn(box, VEK_SYM("contextmenu")))
+        return false;
+    long count = 0;
+    symbol *entries[2] = {nullptr, nullptr};
+    object_method(box, VEK_SYM("contextmenu"), &count, entries);
+    juce::PopupMenu menu;
+    for (long i = 0; i < count && i < 2; i++)
+        if (entries[i])
+            menu.addItem((int)i + 1, juce::String::fromUTF8(entries[i]->name));
+    if (menu.getNumItems() == 0)
+        return false;
+    juce::Component::SafePointer<ViewHolderBoxComponent> self(this);
+    long chosen = vekpopup_show(menu, juce::PopupMenu::Options().withTargetComponent(this).withMousePosition());
+    if (self && chosen > 0)
+        object_method(getBox(), VEK_SYM("contextmenu"), &chosen, entries);
+    return true;
+}
+
+/* ---- drag scrolling in a locked view ---- */
+
+void ViewHolderBoxComponent::DragScroll::mouseDown(const juce::MouseEvent &e)
+{
+    active = owner.getCanvas()->getLocked() && owner.lockedDragScroll() && e.mods.isCommandDown() &&
+             e.mods.isShiftDown();
+    if (active)
+        object_attr_getdouble_array(owner.getBox(), VEK_SYM("offset"), 2, start);
+}
+
+void ViewHolderBoxComponent::DragScroll::mouseDrag(const juce::MouseEvent &e)
+{
+    if (!active)
+        return;
+    const juce::Point<int> d = e.getScreenPosition() - e.getMouseDownScreenPosition();
+    const double zoom = object_attr_getfloat(owner.getCanvas()->getView(), VEK_SYM("zoomfactor"));
+    const double scale = zoom > 0 ? zoom : 1;
+    double offset[2] = {start[0] + d.x / scale, start[1] + d.y / scale};
+    object_attr_setdouble_array(owner.getBox(), VEK_SYM("offset"), 2, offset);
+}
+
+/* ---- drags, handed to the class's recipient ---- */
+
+juce::DragAndDropTarget *ViewHolderBoxComponent::itemTarget() const
+{
+    return dynamic_cast<juce::DragAndDropTarget *>(drops_.get());
+}
+
+bool ViewHolderBoxComponent::isInterestedInFileDrag(const juce::StringArray &files)
+{
+    return drops_ && drops_->isInterestedInFileDrag(files);
+}
+
+void ViewHolderBoxComponent::fileDragEnter(const juce::StringArray &files, int x, int y)
+{
+    if (drops_)
+        drops_->fileDragEnter(files, x, y);
+}
+
+void ViewHolderBoxComponent::fileDragMove(const juce::StringArray &files, int x, int y)
+{
+    if (drops_)
+        drops_->fileDragMove(files, x, y);
+}
+
+void ViewHolderBoxComponent::fileDragExit(const juce::StringArray &files)
+{
+    if (drops_)
+        drops_->fileDragExit(files);
+}
+
+void ViewHolderBoxComponent::filesDropped(const juce::StringArray &files, int x, int y)
+{
+    if (drops_)
+        drops_->filesDropped(files, x, y);
+}
+
+bool ViewHolderBoxComponent::isInterestedInDragSource(const SourceDetails &details)
+{
+    juce::DragAndDropTarget *t = itemTarget();
+    return t && t->isInterestedInDragSource(details);
+}
+
+void ViewHolderBoxComponent::itemDragEnter(const SourceDetails &details)
+{
+    if (juce::DragAndDropTarget *t = itemTarget())
+        t->itemDragEnter(details);
+}
+
+void ViewHolderBoxComponent::itemDragMove(const SourceDetails &details)
+{
+    if (juce::DragAndDropTarget *t = itemTarget())
+        t->itemDragMove(details);
+}
+
+void ViewHolderBoxComponent::itemDragExit(const SourceDetails &details)
+{
+    if (juce::DragAndDropTarget *t = itemTarget())
+        t->itemDragExit(details);
+}
+
+void ViewHolderBoxComponent::itemDropped(const SourceDetails &details)
+{
+    if (juce::DragAndDropTarget *t = itemTarget())
+        t->itemDropped(details);
 }

@@ -3,15 +3,25 @@
  * contained view's component as its child, draws a thin frame around it,
  * lets clicks on an empty spot of the contained patcher fall through to
  * what lies below ("clickthrough") and, with "lockeddragscroll", hits
- * everywhere while Ctrl and Shift are held in a locked view. The box's
- * class answers "containedview"(view) with the view it made for a view. */
+ * everywhere while Ctrl and Shift are held in a locked view, where a drag
+ * then moves the box's "offset" (the contained view scrolls with it). The box's
+ * class answers "containedview"(view) with the view it made for a view.
+ * In an unlocked view a right click offers the class's "contextmenu"
+ * items (asked with 0 for the entries, then with the chosen number).
+ * Drags over it go to the drag recipient its class makes, when it makes
+ * one ("newdragrecipient" with the view and this component). */
 #ifndef VEK_UI_PATCHERVIEW_VIEWHOLDERBOXCOMPONENT_H
 #define VEK_UI_PATCHERVIEW_VIEWHOLDERBOXCOMPONENT_H
 #include "ui/patcherview/BoxComponent.h"
 
-class ViewHolderBoxComponent : public BoxComponent {
+#include <memory>
+
+class ViewHolderBoxComponent : public BoxComponent,
+                               public juce::FileDragAndDropTarget,
+                               public juce::DragAndDropTarget {
 public:
     ViewHolderBoxComponent(PatcherComponent *canvas, object *box);
+    ~ViewHolderBoxComponent() override;
 
     /* Whether the box's class shows a view in its box. */
     static bool displaysView(object *box);
@@ -21,9 +31,35 @@ public:
     void paintOverChildren(juce::Graphics &g, const juce::AffineTransform &transform) override;
     bool doesDisplayPatcherView() const override { return true; }
     bool lockedDragScroll() const;
+    void mouseUp(const juce::MouseEvent &e) override;
+    /* Shows the class's context-menu items; true when there were any. */
+    bool showContextMenu();
+
+    bool isInterestedInFileDrag(const juce::StringArray &files) override;
+    void fileDragEnter(const juce::StringArray &files, int x, int y) override;
+    void fileDragMove(const juce::StringArray &files, int x, int y) override;
+    void fileDragExit(const juce::StringArray &files) override;
+    void filesDropped(const juce::StringArray &files, int x, int y) override;
+    bool isInterestedInDragSource(const SourceDetails &details) override;
+    void itemDragEnter(const SourceDetails &details) override;
+    void itemDragMove(const SourceDetails &details) override;
+    void itemDragExit(const SourceDetails &details) override;
+    void itemDropped(const SourceDetails &details) override;
 
 private:
     long flag(const char *name) const;
+    juce::DragAndDropTarget *itemTarget() const;
+    /* Sees the presses and drags of the contained view too. */
+    struct DragScroll : juce::MouseListener {
+        explicit DragScroll(ViewHolderBoxComponent &o) : owner(o) {}
+        void mouseDown(const juce::MouseEvent &e) override;
+        void mouseDrag(const juce::MouseEvent &e) override;
+        void mouseUp(const juce::MouseEvent &) override { active = false; }
+        ViewHolderBoxComponent &owner;
+        bool active = false;
+        double start[2] = {0, 0};
+    } dragScroll_{*this};
+    std::unique_ptr<juce::FileDragAndDropTarget> drops_;
 };
 
 #endif

@@ -18,6 +18,7 @@
 #include "tests/support/tempfolder.h"
 #include "tests/support/ui/loop.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -374,6 +375,244 @@ TEST_F(BpatcherMore, ADoubleClickOnAnEmptySpotOpensThePatcherAndOnAContainedBoxD
     EXPECT_EQ(object_attr_getlong(held(), gensym("numwindowviews")), 0);
     click(bp(), view(), 100, 140, 0);
     EXPECT_TRUE(vektest::run_until([&] { return object_attr_getlong(held(), gensym("numwindowviews")) == 1; }));
+}
+
+} // namespace
+
+#include "patcher/patcher_private.h"
+#include "ui/patcherwindow/jdrag.h"
+
+void jpatcher_eachtoplevel(long (*fn)(void *patcher, void *arg), void *arg);
+#include "ui/popupmenu/jpopupmenu.h"
+
+namespace {
+
+using namespace viewtest;
+
+class BpatcherEditing : public Bpatcher {
+protected:
+    std::vector<std::string> entries()
+    {
+        long count = 0;
+        symbol *e[2] = {nullptr, nullptr};
+        object_method(bp(), gensym("contextmenu"), &count, e);
+        std::vector<std::string> out;
+        for (long i = 0; i < count; i++)
+            out.push_back(e[i]->name);
+        return out;
+    }
+    // A drag of one item of a role, named as the file browser names it.
+    t_jdrag *drag(const char *role, const std::string &name)
+    {
+        t_jdrag *d = jdrag_new();
+        object *item = (object *)object_new(gensym("nobox"), gensym("filedrag"));
+        object_attr_setsym(item, gensym("dragrole"), gensym(role));
+        object_method(item, gensym("setname"), gensym(name.c_str()));
+        jdrag_addsource(d, item);
+        items_.push_back(item);
+        return d;
+    }
+    void TearDown() override
+    {
+        jdrag_new();
+        for (object *item : items_)
+            object_free(item);
+        vekpopup_setanswerer(nullptr);
+        Bpatcher::TearDown();
+    }
+    // The patcher's bpatcher boxes, left to right.
+    static std::vector<_jbox *> bpatchers(_jpatcher *p)
+    {
+        std::vector<_jbox *> out;
+        for (auto *b = (_jbox *)jpatcher_get_firstobject(p); b; b = (_jbox *)jbox_get_nextobject(b))
+            if (object_classname(b) == gensym("bpatcher"))
+                out.push_back(b);
+        std::sort(out.begin(), out.end(), [](_jbox *a, _jbox *b) {
+            _rect ra, rb;
+            jbox_get_patching_rect(a, &ra);
+            jbox_get_patching_rect(b, &rb);
+            return ra.x < rb.x;
+        });
+        return out;
+    }
+    std::vector<object *> items_;
+};
+
+TEST_F(BpatcherEditing, TheContextMenuOffersTheOriginalOrACopyAndANewViewOfWhatTheBoxHolds)
+{
+    struct {
+        std::string extra;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"\"name\": \"inner\"", {"Open Original inner.vekpat", "New View of inner.vekpat"}},
+        {"\"embed\": 1, \"patcher\": " + embedded({box("inlet", "in", 10, 10, 30, 30)}),
+         {"New Patcher With Contents of Embedded Patcher", "New View of Embedded Patcher"}},
+        {"", {}},
+    };
+    for (const auto &k : cases) {
+        loadParent(k.extra);
+        EXPECT_EQ(entries(), k.entries) << k.extra;
+    }
+}
+
+TEST_F(BpatcherEditing, ARightClickOnTheUnlockedBoxShowsTheItemsAndTheChosenOneOpensANewView)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    loadParent("\"name\": \"inner\"");
+    std::vector<std::string> shown;
+    vekpopup_setanswerer([&](const juce::PopupMenu &menu) {
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+            shown.push_back(it.getItem().text.toStdString());
+        return 2;
+    });
+    auto *holder = dynamic_cast<ViewHolderBoxComponent *>(component("bp"));
+    ASSERT_NE(holder, nullptr);
+    EXPECT_TRUE(holder->showContextMenu());
+    EXPECT_EQ(shown, entries());
+    EXPECT_TRUE(vektest::run_until([&] { return object_attr_getlong(held(), gensym("numwindowviews")) == 1; }));
+}
+
+TEST_F(BpatcherEditing, NewPatcherWithContentsOpensAnUntitledCopyOfTheEmbeddedPatcher)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    loadParent("\"embed\": 1, \"patcher\": " +
+               embedded({box("inlet", "in", 10, 10, 30, 30), box("outlet", "out", 10, 60, 30, 30)}));
+    auto toplevels = [] {
+        std::vector<_jpatcher *> out;
+        jpatcher_eachtoplevel(
+            [](void *p, void *arg) {
+                ((std::vector<_jpatcher *> *)arg)->push_back((_jpatcher *)p);
+                return 0L;
+            },
+            &out);
+        return out;
+    };
+    const std::vector<_jpatcher *> before = toplevels();
+    long first = 1;
+    symbol *e[2] = {nullptr, nullptr};
+    object_method(bp(), gensym("contextmenu"), &first, e);
+    _jpatcher *copy = nullptr;
+    for (_jpatcher *p : toplevels())
+        if (std::find(before.begin(), before.end(), p) == before.end())
+            copy = p;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(boxcount(copy), 2);
+    EXPECT_NE(copy, held());
+    EXPECT_TRUE(vektest::run_until([&] { return object_attr_getlong(copy, gensym("numwindowviews")) == 1; }));
+    object_free(copy);
+}
+
+TEST_F(BpatcherEditing, ADroppedPatcherFileReplacesTheContentInOneUndoStepAndOtherFilesAreRefused)
+{
+    folder.file("other.vekpat", document({box("inlet", "in", 10, 10, 30, 30)}));
+    loadParent("\"name\": \"inner\"");
+    t_jdrag *refused = drag("textfile", "notes.txt");
+    EXPECT_EQ((long)(t_ptr_int)object_method(bp(), gensym("acceptsdrag_unlocked"), refused, view()), 0);
+    EXPECT_EQ(jdrag_actioncount(refused), 0);
+
+    t_jdrag *d = drag("patcher", "other.vekpat");
+    ASSERT_EQ((long)(t_ptr_int)object_method(bp(), gensym("acceptsdrag_unlocked"), d, view()), 1);
+    EXPECT_EQ(jdrag_actioncount(d), 1);
+    object_method(bp(), gensym("drag_replace"), d, nullptr, view());
+    EXPECT_STREQ(object_attr_getsym(bp(), gensym("name"))->name, "other.vekpat");
+    EXPECT_EQ(boxcount(held()), 1);
+    jpatchercontroller_undo((_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)patcher()));
+    pump();
+    EXPECT_STREQ(object_attr_getsym(bp(), gensym("name"))->name, "inner.vekpat");
+    EXPECT_EQ(boxcount(held()), 3);
+}
+
+TEST_F(BpatcherEditing, ADroppedClippingReplacesTheBoxByItsFirstBpatcherOrByAnEmbeddedOne)
+{
+    folder.file("clip.vekpat", document({box("bpatcher", "c", 0, 0, 90, 90, "\"name\": \"inner\", \"args\": [7]")}));
+    folder.file("plain.vekpat", document({box("newobj", "p", 0, 0, 50, 22, "\"text\": \"print\"")}));
+    struct {
+        const char *file;
+        long embed, firstarg;
+    } cases[] = {{"clip.vekpat", 0, 7}, {"plain.vekpat", 1, 0}};
+    for (const auto &k : cases) {
+        loadParent("\"name\": \"inner\"");
+        object_method(bp(), gensym("drag_replace"), drag("clipping", k.file), nullptr, view());
+        pump();
+        const std::vector<_jbox *> found = bpatchers((_jpatcher *)patcher());
+        ASSERT_EQ(found.size(), 1u) << k.file;
+        _jbox *made = found.front();
+        EXPECT_EQ(object_attr_getlong(made, gensym("embed")), k.embed) << k.file;
+        EXPECT_EQ(object_attr_getlong(made, gensym("args")), k.firstarg) << k.file;
+        EXPECT_EQ(boxcount((_jpatcher *)patcher()), 3) << "the box replaced, not added";
+    }
+    PostCapture posts;
+    object_method(bp(), gensym("drag_replace"), drag("clipping", "nowhere.vekpat"), nullptr, view());
+    pump();
+    EXPECT_TRUE(posts.contains("can't locate file nowhere.vekpat")) << ::testing::PrintToString(posts.texts());
+}
+
+// Old text: a box naming a file with a border and an argument, and an
+// embedded one whose patcher follows it and is handed over by "#BP pop".
+TEST_F(BpatcherEditing, TheOldTextFormGivesRectOffsetNameFlagsAndArgumentsAndPopHandsOverTheEmbeddedPatcher)
+{
+    const std::string text = "vek v2;\n#N vpatcher 20 40 420 340;\n"
+                             "#P bpatcher 20 50 120 150 3 4 inner 1 10;\n"
+                             "#P bpatcher 200 50 120 150 0 0 2;\n"
+                             "#N vpatcher 10 10 200 200;\n#P inlet 10 10 15 0;\n#P outlet 10 60 15 0;\n"
+                             "#P connect 0 0 1 0;\n#P pop;\n#BP pop;\n#P pop;\n";
+    binbuf *b = binbuf_new();
+    jpatcher_oldtext_parse(b, text);
+    auto *p = (_jpatcher *)binbuf_loadeval(b, 0, nullptr, 0);
+    freeobject(b);
+    ASSERT_NE(p, nullptr);
+    const std::vector<_jbox *> found = bpatchers(p);
+    ASSERT_EQ(found.size(), 2u);
+    _jbox *file = found[0], *embeddedbox = found[1];
+    _rect r;
+    jbox_get_patching_rect(file, &r);
+    EXPECT_EQ(std::vector<double>({r.x, r.y, r.width, r.height}), std::vector<double>({20, 50, 120, 150}));
+    double offset[2] = {0, 0};
+    object_attr_getdouble_array(file, gensym("offset"), 2, offset);
+    EXPECT_EQ(std::vector<double>(offset, offset + 2), std::vector<double>({3, 4}));
+    EXPECT_STREQ(object_attr_getsym(file, gensym("name"))->name, "inner.vekpat");
+    EXPECT_EQ(object_attr_getlong(file, gensym("border")), 1);
+    EXPECT_EQ(object_attr_getlong(file, gensym("embed")), 0);
+    EXPECT_EQ(object_attr_getlong(file, gensym("args")), 10);
+    EXPECT_EQ(object_attr_getlong(embeddedbox, gensym("embed")), 1);
+    _jpatcher *inside = jbpatcher_getpatcher(embeddedbox);
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(boxcount(inside), 2);
+    EXPECT_NE(VEK_SYM("#BP")->thing, (object *)embeddedbox) << "#BP named the box only until its pop";
+    object_free(p);
+}
+
+} // namespace
+
+namespace {
+
+using namespace viewtest;
+
+class BpatcherOffset : public Bpatcher {
+protected:
+    // Where the contained patcher's point (0, 0) lies in the box's view holder.
+    std::vector<double> scrolled()
+    {
+        auto *inner = (object *)jbpatcher_containedview(bp(), view());
+        PatcherComponent *canvas = nullptr;
+        if (inner)
+            object_method(inner, gensym("patchercomponent"), &canvas);
+        if (!canvas || !canvas->getParentComponent())
+            return {};
+        const juce::Point<int> at = canvas->getPosition() + canvas->getParentComponent()->getPosition();
+        return {(double)at.x, (double)at.y};
+    }
+};
+
+TEST_F(BpatcherOffset, TheOffsetPlacesTheContainedPatcherWhenMadeAndWhenChanged)
+{
+    loadParent("\"name\": \"inner\", \"offset\": [-10, -40]");
+    pump();
+    EXPECT_EQ(scrolled(), std::vector<double>({-10, -40}));
+    double offset[2] = {0, -20};
+    object_attr_setdouble_array(bp(), gensym("offset"), 2, offset);
+    pump();
+    EXPECT_EQ(scrolled(), std::vector<double>({0, -20}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 # A bpatcher in vek under real X input: runs bpatcher.sh in a temporary
 # home and work folder, under a virtual display when there is none, and
 # fails on any step it reports failed.
-#   cmake -DVEK=... -DWORK=... -P bpatcher.cmake
+#   cmake -DVEK=... -DXDNDDROP=... -DWORK=... -P bpatcher.cmake
+set(ENV{XDNDDROP} ${XDNDDROP})
 include(${CMAKE_CURRENT_LIST_DIR}/../../../../tests/support/home.cmake)
 vek_run_road(${CMAKE_CURRENT_LIST_DIR}/bpatcher.sh "the bpatcher" out.txt)

@@ -2,7 +2,11 @@
 # A bpatcher in vek under real X input (xdotool), with a window manager when
 # one is installed: a patcher whose bpatcher shows inner.vekpat (a toggle)
 # opens with the inner patcher drawn in the box inside its light-blue frame;
-# locked (Ctrl+E), a click on the inner toggle reaches it and turns it on.
+# other.vekpat dropped on the box from outside (XDND) replaces its content;
+# a right click on the unlocked box offers its items, and the second, "New
+# View of other.vekpat", opens a window of that patcher; locked
+# (Ctrl+E), a click on the inner toggle reaches it and turns it on, and
+# with "lockeddragscroll" a Ctrl+Shift drag moves the content with it.
 # Prints one "ok"/"FAIL" line per step and ends with "done".
 #   sh bpatcher.sh VEK WORK
 . "$VEK_TEST_SUPPORT/realinput.sh"
@@ -17,9 +21,14 @@ cat > inner.vekpat <<'DOC'
 {"patcher": {"fileversion": 1, "rect": [0, 0, 200, 150], "boxes": [
   {"box": {"id": "tog", "vekclass": "toggle", "patching_rect": [20, 20, 40, 40]}}], "lines": []}}
 DOC
+cat > other.vekpat <<'DOC'
+{"patcher": {"fileversion": 1, "rect": [0, 0, 200, 150], "boxes": [
+  {"box": {"id": "tog", "vekclass": "toggle", "patching_rect": [20, 20, 40, 40]}},
+  {"box": {"id": "more", "vekclass": "toggle", "patching_rect": [100, 60, 40, 40]}}], "lines": []}}
+DOC
 cat > outer.vekpat <<'DOC'
 {"patcher": {"fileversion": 1, "rect": [100, 100, 500, 400], "locked": 0, "boxes": [
-  {"box": {"id": "bp", "vekclass": "bpatcher", "name": "inner.vekpat", "patching_rect": [40, 40, 200, 150]}}],
+  {"box": {"id": "bp", "vekclass": "bpatcher", "name": "inner.vekpat", "lockeddragscroll": 1, "patching_rect": [40, 40, 200, 150]}}],
   "lines": []}}
 DOC
 
@@ -40,6 +49,32 @@ before=$(area $((bx + 20)) $((by + 20)) 40 40)
 check "the inner patcher's toggle is drawn in the box" \
     '[ "$(printf "%s\n" "$before" | awk "{print \$3}" | sort -u | wc -l)" -gt 1 ]'
 focus "$patcher"
+empty=$(area $((bx + 100)) $((by + 60)) 40 40)
+dropped=""
+"$XDNDDROP" $((bx + 150)) $((by + 120)) "$WORK/other.vekpat" && dropped=1
+check "the dropped file is taken" '[ -n "$dropped" ]'
+i=0
+while [ "$(area $((bx + 100)) $((by + 60)) 40 40)" = "$empty" ] && [ "$i" -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+check "the box shows the dropped patcher (its second toggle is drawn)" \
+    '[ "$(area $((bx + 100)) $((by + 60)) 40 40)" != "$empty" ]'
+xdotool mousemove $((bx + 150)) $((by + 110))
+xdotool click 3
+# the menu's two items fill its window: the second is in its lower half
+menu=$(win "^menu$")
+check "a right click on the unlocked box shows its menu" '[ -n "$menu" ]'
+eval "$(xdotool getwindowgeometry --shell "${menu:-0}" 2> /dev/null)"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT * 3 / 4))
+# a menu takes no click in its first moments: click until it closes
+view=""
+i=0
+while [ -z "$view" ] && [ "$i" -lt 50 ]; do
+    xdotool search --onlyvisible --name "^menu$" > /dev/null 2>&1 && xdotool click 1
+    sleep 0.2
+    view=$(xdotool search --onlyvisible --name "^\[other\]$" 2> /dev/null | head -n 1)
+    i=$((i + 1))
+done
+check "a right click and its second item open a new view of the held patcher" '[ -n "$view" ]'
+focus "$patcher"
 key ctrl+e
 sleep 0.5
 check "the locked bpatcher has no frame" '! area "$bx" "$by" 1 1 | grep -qi "#ADD8E6"'
@@ -50,6 +85,14 @@ sleep 0.5
 import -window root "$WORK/clicked.png" 2> /dev/null
 after=$(area $((bx + 20)) $((by + 20)) 40 40)
 check "a click on the inner toggle reaches it (its drawing changes)" '[ "$locked" != "$after" ]'
+# the toggle, 40 wide at 20, 20 of the box, moves 60 to the right
+xdotool mousemove $((bx + 150)) $((by + 110))
+xdotool keydown ctrl shift mousedown 1
+for step in 20 40 60; do xdotool mousemove $((bx + 150 + step)) $((by + 110)); done
+xdotool mouseup 1 keyup shift ctrl
+i=0
+while [ "$(area $((bx + 80)) $((by + 20)) 40 40)" != "$after" ] && [ "$i" -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+check "a Ctrl+Shift drag in the locked view moves the content" '[ "$(area $((bx + 80)) $((by + 20)) 40 40)" = "$after" ]'
 kill -9 "$pid" 2> /dev/null
 wait "$pid" 2> /dev/null
 finish
