@@ -477,6 +477,35 @@ TEST_F(Cells, CaptionsInfoButtonsAndTheClickScreenInAWindow)
     pump();
 }
 
+TEST_F(Cells, AColourDraggedByThePointerOntoAnotherColourCellSetsIt)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    t_jcolumn *from = column("from", 4, 0, "1. 0. 0. 1."), *to = column("to", 4, 0, "0. 0. 0. 1.");
+    object *window = nullptr;
+    DataViewComponent *c = shownInWindow(&window, 1);
+    ASSERT_NE(c, nullptr);
+    t_jdv_section *s = jdataview_getnthsection(x_, 0);
+    auto cellAt = [&](t_jcolumn *col) {
+        return c->getListBox()->localAreaToGlobal(
+            c->getListBox()->getSectionCellPosition(s, (int)jcolumn_getid(col), 0, true));
+    };
+    vektest::XInput input;
+    ASSERT_TRUE(input.ready());
+    log().clear();
+    const juce::Point<int> start = cellAt(from).getCentre(), end = cellAt(to).getCentre();
+    ASSERT_TRUE(input.move_to(start));
+    ASSERT_TRUE(input.button(true));
+    for (int step = 1; step <= 8; step++)
+        ASSERT_TRUE(input.move_to(start + (end - start) * step / 8));
+    EXPECT_TRUE(c->isDragAndDropActive()) << "the colour cell started no drag";
+    ASSERT_TRUE(input.button(false));
+    ASSERT_TRUE(vektest::run_until([&] { return !c->isDragAndDropActive(); }));
+    EXPECT_EQ(log(), (std::vector<std::string>{"begin to", "value to 1. 0. 0. 1.", "end to"}))
+        << "the dragged cell keeps its colour, the one dropped on takes it in one change";
+    object_method(window, gensym("close"));
+    pump();
+}
+
 TEST(ColourCell, TheSwatchIsAtMost180Wide)
 {
     EXPECT_EQ(ColorCustomComponent::swatchBounds(300, 20).getWidth(), 180.0f);
