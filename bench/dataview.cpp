@@ -327,22 +327,20 @@ void BM_OpenWholeTree(benchmark::State &state)
             items++;
         }
         juce::Image frame(juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
-        for (auto _ : state) {
-            state.PauseTiming();
+        /* every folder opened or closed, then a frame (the tree lays its
+         * items out on the message loop's next pass) */
+        auto openAll = [&](bool open) {
             for (juce::TreeViewItem *f : folders)
-                f->setOpen(false);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
-            {
-                juce::Graphics g(frame);
-                view.paintEntireComponent(g, true);
-            }
-            state.ResumeTiming();
-            for (juce::TreeViewItem *f : folders)
-                f->setOpen(true);
-            /* the tree lays its items out on the message loop's next pass */
+                f->setOpen(open);
             juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
             juce::Graphics g(frame);
             view.paintEntireComponent(g, true);
+        };
+        for (auto _ : state) {
+            state.PauseTiming();
+            openAll(false);
+            state.ResumeTiming();
+            openAll(true);
         }
         state.counters["rows_shown"] = (double)view.getNumRowsInTree();
         view.removeFromDesktop();
