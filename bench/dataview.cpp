@@ -7,11 +7,15 @@
 // the first key of a burst (which reads every row's text into the cache)
 // and the keys after it; a 1280 x 800 table of five columns painted
 // whole; and a sectioned list of 1,000 sections of 100 rows scrolled page
-// by page, each frame a scroll and a paint ("worst_ms" after the first). The window benchmarks need a display and report an error without one.
+// by page, each frame a scroll and a paint ("worst_ms" after the first); and
+// a closed tree of 10,000 items (10 folders of 9 folders of 110 leaves)
+// opened whole and painted in a window. The window benchmarks need a
+// display and report an error without one.
 #include "tests/support/startup.h"
 #include "kernel/vek.h"
 #include "ui/dataview/DataViewComponent.h"
 #include "ui/dataview/HierarchicalListBox.h"
+#include "ui/dataview/jdatatree.h"
 
 #include <benchmark/benchmark.h>
 
@@ -272,6 +276,80 @@ void BM_ScrollSectionedList(benchmark::State &state)
     state.counters["frames"] = (double)frames;
 }
 BENCHMARK(BM_ScrollSectionedList)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+/* The tree's client: each item's text is its name. */
+void tree_getitemtext(Client *, t_jdatatreeitem *item, const char **text)
+{
+    *text = ((symbol *)object_method(item, gensym("getname")))->name;
+}
+void tree_nothing(Client *) {}
+
+void BM_OpenWholeTree(benchmark::State &state)
+{
+    start();
+    if (!juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    static vekclass *c = [] {
+        vekclass *k = class_new("dvtreebenchclient", nullptr, nullptr, sizeof(Client), nullptr, 0L);
+        class_addmethod(k, (method)tree_getitemtext, "getitemtext", ATOM_CANT, 0L);
+        class_addmethod(k, (method)tree_nothing, "onopenclose", ATOM_CANT, 0L);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    object *client = (object *)object_alloc(c);
+    t_jdatatree *tree = jdatatree_new();
+    std::vector<symbol *> names;
+    for (int i = 0; i < 110; i++)
+        names.push_back(gensym(("item " + std::to_string(i)).c_str()));
+    long items = 0;
+    {
+        DataTreeComponent view(tree, client);
+        view.setSize(400, 800);
+        view.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        view.setVisible(true);
+        t_jdatatreeitem *root = jdatatreeitem_new(gensym("root"), nullptr);
+        view.setRootItem(jdatatreeitem_component(root));
+        std::vector<juce::TreeViewItem *> folders;
+        for (int i = 0; i < 10; i++) {
+            juce::TreeViewItem *top = jdatatreeitem_component(jdatatreeitem_new(names[(size_t)i], nullptr));
+            view.getRootItem()->addSubItem(top);
+            folders.push_back(top);
+            for (int j = 0; j < 9; j++) {
+                juce::TreeViewItem *mid = jdatatreeitem_component(jdatatreeitem_new(names[(size_t)j], nullptr));
+                top->addSubItem(mid);
+                folders.push_back(mid);
+                for (int k = 0; k < 110; k++)
+                    mid->addSubItem(jdatatreeitem_component(jdatatreeitem_new(names[(size_t)k], nullptr)));
+                items += 111;
+            }
+            items++;
+        }
+        juce::Image frame(juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        /* every folder opened or closed, then a frame (the tree lays its
+         * items out on the message loop's next pass) */
+        auto openAll = [&](bool open) {
+            for (juce::TreeViewItem *f : folders)
+                f->setOpen(open);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+            juce::Graphics g(frame);
+            view.paintEntireComponent(g, true);
+        };
+        for (auto _ : state) {
+            state.PauseTiming();
+            openAll(false);
+            state.ResumeTiming();
+            openAll(true);
+        }
+        state.counters["rows_shown"] = (double)view.getNumRowsInTree();
+        view.removeFromDesktop();
+    }
+    state.counters["items"] = (double)items;
+    object_free(tree);
+    object_free(client);
+}
+BENCHMARK(BM_OpenWholeTree)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,7 +3,8 @@
 // a scroll (which makes the cells of the rows coming into view) and a paint
 // of the window's table; counter "first_ms" is the first frame (which makes
 // the cells of a whole page), "worst_ms" the slowest after it (the aim is
-// every frame under 16 ms). Needs a display; reports an error without one.
+// every frame under 16 ms), and "open_ms" the making and showing of the view
+// before any frame (the first use of fonts in the process falls there). Needs a display; reports an error without one.
 #include "tests/support/startup.h"
 #include "kernel/vek.h"
 #include "kernel/atom.h"
@@ -77,6 +78,7 @@ void BM_ScrollCellTable(benchmark::State &state)
     for (long i = 1; i <= kRows; i++)
         jdataview_addrow(x, (void *)(t_ptr_int)i);
     jdataview_init_nonotify_end(x);
+    auto opened = std::chrono::steady_clock::now();
     {
         DataViewComponent view(x);
         view.patchervis(nullptr);
@@ -90,6 +92,7 @@ void BM_ScrollCellTable(benchmark::State &state)
         const int page = port->getViewHeight(), rowHeight = list->getRowHeight();
         const int end = list->getNumRows() * rowHeight;
         juce::Image frame(juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        state.counters["open_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opened).count();
         double worst = 0, first = -1;
         long frames = 0;
         for (auto _ : state) {

@@ -79,6 +79,10 @@ void DataViewComponent::buildFont()
     font_ = juce::Font(text_of(fontName_), fontSize_, juce::Font::plain);
     if (!sizeIsHeight_)
         font_ = font_.withPointHeight(fontSize_);
+    /* The typeface is found now, with the view, rather than by the first
+     * frame that draws a cell (the first use in a process reads the list of
+     * installed fonts). */
+    font_.getTypefacePtr();
 }
 
 void DataViewComponent::patchervis(object *patcherview)
@@ -988,11 +992,28 @@ long DataViewComponent::cellKind(void *section, int row, int column, long &flags
     return jcolumn_getcomponent(c);
 }
 
+namespace {
+
+/* Hides a cell and takes it out of its row before deleting it: what is
+ * not showing leaves its parent without asking the window system whether
+ * the window is minimised (a round trip for the cell and each child). */
+void discard_cell(juce::Component *cell)
+{
+    if (!cell)
+        return;
+    cell->setVisible(false);
+    if (juce::Component *row = cell->getParentComponent())
+        row->removeChildComponent(cell);
+    delete cell;
+}
+
+} // namespace
+
 juce::Component *DataViewComponent::refreshComponentForSectionCell(void *section, int row, int column, bool,
                                                                    juce::Component *existing)
 {
     if (!dataview_) {
-        delete existing;
+        discard_cell(existing);
         return nullptr;
     }
     void *ref = jdataview_id2row(dataview_, (t_jdv_section *)section, row);
@@ -1000,7 +1021,7 @@ juce::Component *DataViewComponent::refreshComponentForSectionCell(void *section
     symbol *sym = nullptr;
     const long kind = cellKind(section, row, column, flags, sym);
     if (kind == 0) {
-        delete existing;
+        discard_cell(existing);
         return nullptr;
     }
     auto *cell = dynamic_cast<DataTableComponent *>(existing);
@@ -1008,15 +1029,23 @@ juce::Component *DataViewComponent::refreshComponentForSectionCell(void *section
     if (cell) {
         editing = cell->isEditing();
         if (cell->getRowRef() != ref) {
-            delete cell;
+            discard_cell(cell);
             cell = newCustomComponent(kind, flags, sym);
         }
     } else {
-        delete existing;
+        discard_cell(existing);
         cell = newCustomComponent(kind, flags, sym);
     }
     if (!cell)
         return nullptr;
+    if (!cell->getParentComponent() && list_) {
+        /* A new cell takes the bounds its row will give it while it is not
+         * yet showing, so that laying out it and its children costs no round
+         * trips to the window system. */
+        const int index = list_->getHeader().getIndexOfColumnId(column, true);
+        if (index >= 0)
+            cell->setBounds(list_->getHeader().getColumnPosition(index).withY(0).withHeight(list_->getRowHeight()));
+    }
     cell->setCell(section, row, column);
     cell->setState();
     cell->setRowRef(ref);

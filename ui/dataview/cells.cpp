@@ -17,6 +17,7 @@
 #include "ui/fontpanel/fontpanel.h"
 #include "ui/patcherview/ZoomableComponent.h"
 #include "ui/popupmenu/jpopupmenu.h"
+#include "ui/popupmenu/stylemenu.h"
 #include "ui/widgets/ModalEditorWindow.h"
 
 #include <algorithm>
@@ -748,6 +749,17 @@ void MenuCustomComponent::popupMenu()
         currentFont = read_value(*this, av) > 0 ? atom_getsym(av) : gensym("");
         jdataview_setfontmenurow(dv, row_of(*this));
         position = populateFontMenu(*menu, currentFont, headers);
+    } else if (flags_ & 0x40) {
+        atom av[kValueAtoms];
+        symbol *currentStyle = read_value(*this, av) > 0 ? atom_getsym(av) : gensym("");
+        long row = -1, section = 0;
+        t_jpopupmenu *styles = style_getmenu((object *)jdataview_getcontext(dv), currentStyle, 0, &row, &section);
+        if (!styles)
+            return;
+        *menu = jpopupmenu_copyjucemenu(styles);
+        jpopupmenu_destroy(styles);
+        position = (int)row;
+        headers = (int)section;
     } else {
         count = kMenuAtoms;
         long current = -1;
@@ -781,6 +793,13 @@ void MenuCustomComponent::popupMenu()
         } else if (flags_ & 0x2) {
             if (symbol *font = fontForItem(id, currentFont)) {
                 atom_setsym(&a, font);
+                owner_->setSectionCellValues(section_, row_, column_, 1, &a);
+            }
+        } else if (flags_ & 0x40) {
+            symbol *style = nullptr;
+            style_handlemenu((object *)jdataview_getcontext(dv), id, &style);
+            if (style && *style->name) {
+                atom_setsym(&a, style);
                 owner_->setSectionCellValues(section_, row_, column_, 1, &a);
             }
         } else if (id - 1 < count) {

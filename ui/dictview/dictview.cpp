@@ -77,6 +77,9 @@ juce::String atom_text(const atom *a)
     return juce::String::fromUTF8(buf);
 }
 
+/* A string object's text as a row shows it: at most 255 characters. */
+juce::String string_text(object *o) { return juce::String::fromUTF8(string_getptr((_string *)o)).substring(0, 255); }
+
 bool is_plain(const atom *a)
 {
     const long t = atom_gettype(a);
@@ -142,6 +145,8 @@ void add_dictionary(Snapshot &s, _dictionary *d, Node &parent, int depth)
                 add_dictionary_branch(s, (_dictionary *)o, key, parent, depth + 1);
             else if (cls == S("atomarray"))
                 add_array(s, (_atomarray *)o, key, parent, depth + 1);
+            else if (cls == S("string")) /* what a text read from a file holds */
+                parent.children.push_back(leaf(key, string_text(o)));
             else
                 object_warn(s.owner, "unknown dictionary element type %s", cls ? cls->name : "?");
         }
@@ -187,7 +192,7 @@ void add_array(Snapshot &s, _atomarray *a, const juce::String &name, Node &paren
             else if (cls == S("atomarray"))
                 add_array(s, (_atomarray *)o, label, b, depth + 1);
             else if (cls == S("string"))
-                b.children.push_back(leaf(label, juce::String::fromUTF8(string_getptr((_string *)o)).substring(0, 255)));
+                b.children.push_back(leaf(label, string_text(o)));
             else
                 b.children.push_back(leaf(label, "<" + juce::String::fromUTF8(cls ? cls->name : "") + ">"));
         }

@@ -2,7 +2,9 @@
 # Drives vek on datatest.vekpat with real X input (xdotool) and screenshots:
 # at load "list 2 5" makes the fcb box output 2 5 30; the cells of the
 # jdatatest and fcb boxes show their clients' colours; the pointer entering
-# the jdatatest box makes it post "boxmouseenter"; Ctrl+Q quits.
+# the jdatatest box makes it post "boxmouseenter"; a double click on the
+# text cell of row 2, column "five", and "7.5" typed with Return send the
+# value to the box, which posts "some other value row 2"; Ctrl+Q quits.
 #   sh datatest.sh VEK WORK     (the patcher is in WORK)
 . "$(dirname "$0")/vekdriver.sh"
 start_vek datatest
@@ -26,4 +28,12 @@ shows "#B2CCCC"
 at 200 20
 at 150 150
 heard "boxmouseenter"
+# the text cell of row 2 in column "five" (header 40, section header and
+# row 1 above it, 18 pixels each; five columns of 50)
+at 240 145
+xdotool click --repeat 2 --delay 80 1
+sleep 0.3
+xdotool type --delay 60 "7.5"
+xdotool key Return
+heard "some other value row 2"
 quit_vek

@@ -12,6 +12,7 @@
 #include "kernel/sysmem.h"
 #include "tests/support/ui/xinput.h"
 #include "ui/fontpanel/fontpanel.h"
+#include "style/style.h"
 #include "ui/popupmenu/jpopupmenu.h"
 
 #include <map>
@@ -375,6 +376,34 @@ TEST_F(Cells, MenuCells)
     EXPECT_EQ(f->fontForItem(2, gensym("Lato")), gensym(""));
     EXPECT_EQ(headers, 1);
     EXPECT_EQ(position, 4) << "the ticked recent font's index + 4";
+
+    // the style menu lists the context patcher's styles, the current one
+    // ticked, and sends the chosen style's name
+    for (const char *name : {"A", "B"})
+        style_store(patcher(), gensym(name), style_new(gensym(name)));
+    jdataview_setcontext(x_, patcher());
+    column("style", 5, 0x40, "B");
+    auto *st = cell<MenuCustomComponent>("style");
+    ASSERT_NE(st, nullptr);
+    menus_.clear();
+    log().clear();
+    answer_ = 2000;
+    st->popupMenu();
+    ASSERT_EQ(menus_.size(), 1u);
+    const std::vector<std::string> &styles = menus_[0];
+    EXPECT_NE(std::find(styles.begin(), styles.end(), "2000 A"), styles.end()) << ::testing::PrintToString(styles);
+    EXPECT_NE(std::find(styles.begin(), styles.end(), "2001 B*"), styles.end()) << ::testing::PrintToString(styles);
+    EXPECT_EQ(log(), (std::vector<std::string>{"begin style", "value style A", "end style"}));
+    answer_ = 1;
+    log().clear();
+    st->popupMenu();
+    EXPECT_EQ(log(), (std::vector<std::string>{"begin style", "end style"})) << "\"No Style\" sends no value";
+    jdataview_setcontext(x_, nullptr);
+    menus_.clear();
+    st->popupMenu();
+    EXPECT_TRUE(menus_.empty()) << "no context, no menu";
+    for (const char *name : {"A", "B"})
+        style_remove(patcher(), gensym(name), 0);
 }
 
 TEST(HeaderCaption, SitsCentredOverItsColumn)
@@ -444,6 +473,35 @@ TEST_F(Cells, CaptionsInfoButtonsAndTheClickScreenInAWindow)
     ASSERT_TRUE(input.click(c->getScreenBounds().getCentre()));
     EXPECT_TRUE(vektest::run_until([&] { return !log().empty() && log().back() == "clickinscreen"; }));
     c->removeClickScreen();
+    object_method(window, gensym("close"));
+    pump();
+}
+
+TEST_F(Cells, AColourDraggedByThePointerOntoAnotherColourCellSetsIt)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    t_jcolumn *from = column("from", 4, 0, "1. 0. 0. 1."), *to = column("to", 4, 0, "0. 0. 0. 1.");
+    object *window = nullptr;
+    DataViewComponent *c = shownInWindow(&window, 1);
+    ASSERT_NE(c, nullptr);
+    t_jdv_section *s = jdataview_getnthsection(x_, 0);
+    auto cellAt = [&](t_jcolumn *col) {
+        return c->getListBox()->localAreaToGlobal(
+            c->getListBox()->getSectionCellPosition(s, (int)jcolumn_getid(col), 0, true));
+    };
+    vektest::XInput input;
+    ASSERT_TRUE(input.ready());
+    log().clear();
+    const juce::Point<int> start = cellAt(from).getCentre(), end = cellAt(to).getCentre();
+    ASSERT_TRUE(input.move_to(start));
+    ASSERT_TRUE(input.button(true));
+    for (int step = 1; step <= 8; step++)
+        ASSERT_TRUE(input.move_to(start + (end - start) * step / 8));
+    EXPECT_TRUE(c->isDragAndDropActive()) << "the colour cell started no drag";
+    ASSERT_TRUE(input.button(false));
+    ASSERT_TRUE(vektest::run_until([&] { return !c->isDragAndDropActive(); }));
+    EXPECT_EQ(log(), (std::vector<std::string>{"begin to", "value to 1. 0. 0. 1.", "end to"}))
+        << "the dragged cell keeps its colour, the one dropped on takes it in one change";
     object_method(window, gensym("close"));
     pump();
 }

@@ -1,7 +1,9 @@
 // The dictionary view in a patcher view: the rows it shows for keys,
 // sub-dictionaries and arrays, "expand" by level and by key path, one
 // rebuild for many changes, and what it refuses (unknown names, long path
-// parts, nesting past the bound, an array holding its own dictionary).
+// parts, nesting past the bound, an array holding its own dictionary); and
+// the test window's "read", which replaces the dictionary its next window
+// shows, also while one is open.
 #include "ui/dictview/dictview.h"
 
 #include "kernel/atom.h"
@@ -9,8 +11,12 @@
 #include "kernel/data/dictionary.h"
 #include "kernel/data/dictobj.h"
 #include "kernel/sysmem.h"
+#include "patcher/jbox.h"
+#include "patcher/jpatcher.h"
 #include "tests/support/posts.h"
 #include "ui/patcherview/tests/viewtest.h"
+
+#include <juce_core/juce_core.h>
 
 #include <thread>
 
@@ -184,6 +190,51 @@ TEST_F(DictView, DeepNestingAndAnArrayHoldingItsDictionaryEndTheirBranch)
     dictionary_chuckentry(self, gensym("loop")); // the loop is not freed twice
     atomarray_setatoms(array, 0, nullptr);
     object_free(array);
+}
+
+TEST_F(DictView, TheTestWindowReadsAFileIntoTheDictionaryItsNextWindowShows)
+{
+    juce::TemporaryFile json(".json");
+    ASSERT_TRUE(json.getFile().replaceWithText("{\"fruit\": \"pear\", \"count\": 3}"));
+    object *w = (object *)object_new_typed(gensym("box"), gensym("dvwindow"), 0, nullptr);
+    ASSERT_NE(w, nullptr);
+    // the rows the window's dictionary view shows, opening the window first
+    auto shown = [&] {
+        object_method(w, gensym("dblclick"));
+        pump();
+        auto *patcher = (_jpatcher *)dvwindow_getpatcher(w);
+        void *view = patcher ? jpatcher_get_firstview(patcher) : nullptr;
+        auto *b = patcher ? (_jbox *)jpatcher_get_firstobject(patcher) : nullptr;
+        char *t = b && view ? dictview_describe(jbox_get_object(b), view) : nullptr;
+        std::string rows = t ? t : "";
+        sysmem_freeptr(t);
+        return rows;
+    };
+    auto close = [&] {
+        if (auto *patcher = (_jpatcher *)dvwindow_getpatcher(w))
+            object_free(patcher);
+        pump();
+        EXPECT_EQ(dvwindow_getpatcher(w), nullptr) << "the window forgets its freed patcher";
+    };
+    const std::string sample = shown();
+    EXPECT_NE(sample.find("height: 45"), std::string::npos) << sample;
+
+    PostCapture posted;
+    atom a = Y("no-such-dictionary-file.json");
+    typedmess(w, gensym("read"), 1, &a);
+    EXPECT_TRUE(said(posted, "no-such-dictionary-file.json: can't find file"));
+    a = Y(json.getFile().getFullPathName().toRawUTF8());
+    typedmess(w, gensym("read"), 1, &a);
+    EXPECT_EQ(shown(), sample) << "the open window keeps the dictionary it shows";
+    close();
+    EXPECT_EQ(shown(), "fruit: pear\ncount: 3\n") << "a text read from the file is a row of its own";
+    EXPECT_FALSE(said(posted, "unknown dictionary element type"));
+    typedmess(w, gensym("read"), 1, &a); // again while its window shows the one read before
+    pump();
+    close();
+    EXPECT_EQ(shown(), "fruit: pear\ncount: 3\n");
+    close();
+    object_free(w);
 }
 
 } // namespace
