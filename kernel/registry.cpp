@@ -16,6 +16,7 @@
 #include "kernel/attr_private.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -37,7 +38,7 @@ struct record {
 
 struct registry {
     std::recursive_mutex mutex;
-    unsigned long removals = 0; /* attachments ended, ever */
+    std::atomic<unsigned long> removals{0}; /* attachments ended, ever; changed under the mutex */
     std::unordered_map<symbol *, std::unordered_map<symbol *, record *>> spaces;
     std::unordered_map<object *, record *> records;
 };
@@ -161,7 +162,10 @@ bool split(symbol *s, symbol **ns, symbol **name)
 typedef t_vek_err (*notify_fn)(void *client, symbol *name, symbol *msg, void *sender, void *data);
 
 /* Sends msg to the clients attached now, skipping any that left meanwhile;
- * with name null the sender's current name goes with it. */
+ * with name null the sender's current name goes with it. The sender is
+ * looked up once: while no attachment has ended since, its record and the
+ * clients taken stand (a freed sender ends its attachments), so each client
+ * is checked again under the mutex only after a removal. */
 void notify_clients(object *sender, symbol *name, symbol *msg, void *data)
 {
     object *local[16];
@@ -174,7 +178,7 @@ void notify_clients(object *sender, symbol *name, symbol *msg, void *data)
         record *r = find(sender);
         if (!r || r->clients.empty())
             return;
-        removals = R().removals;
+        removals = R().removals.load(std::memory_order_relaxed);
         if (!name)
             name = r->name;
         n = r->clients.size();
@@ -184,19 +188,17 @@ void notify_clients(object *sender, symbol *name, symbol *msg, void *data)
         } else
             std::copy(r->clients.begin(), r->clients.end(), local);
     }
+    symbol *notify = VEK_SYM("notify");
     for (size_t i = 0; i < n; i++) {
-        method fn;
-        {
+        if (R().removals.load(std::memory_order_acquire) != removals) {
             guard g(R().mutex);
             record *r = find(sender);
             if (!r)
                 return;
-            if (R().removals != removals &&
-                std::find(r->clients.begin(), r->clients.end(), clients[i]) == r->clients.end())
+            if (std::find(r->clients.begin(), r->clients.end(), clients[i]) == r->clients.end())
                 continue;
-            fn = zgetfn(clients[i], VEK_SYM("notify"));
         }
-        if (fn)
+        if (method fn = zgetfn(clients[i], notify))
             ((notify_fn)fn)(clients[i], name, msg, sender, data);
     }
 }
