@@ -161,6 +161,27 @@ bool split(symbol *s, symbol **ns, symbol **name)
 
 typedef t_vek_err (*notify_fn)(void *client, symbol *name, symbol *msg, void *sender, void *data);
 
+/* A client's "notify": its class's answer is kept per thread while the
+ * dispatch stamp holds (every change of methods moves it); an object with
+ * methods of its own or a small header is looked up each time. */
+method notify_method(object *client)
+{
+    if (small_header(client) || (flags_get(client) & OBJFLAG_INSTANCEMETHODS))
+        return zgetfn(client, VEK_SYM("notify"));
+    struct entry {
+        vekclass *c;
+        long stamp;
+        method fn;
+    };
+    static thread_local entry kept[64];
+    vekclass *c = vek_class_of(client);
+    entry &e = kept[((uintptr_t)c >> 6) & 63];
+    long stamp = vek_dispatch_stamp_now();
+    if (e.c != c || e.stamp != stamp)
+        e = {c, stamp, zgetfn(client, VEK_SYM("notify"))};
+    return e.fn;
+}
+
 /* Sends msg to the clients attached now, skipping any that left meanwhile;
  * with name null the sender's current name goes with it. The sender is
  * looked up once: while no attachment has ended since, its record and the
@@ -188,7 +209,6 @@ void notify_clients(object *sender, symbol *name, symbol *msg, void *data)
         } else
             std::copy(r->clients.begin(), r->clients.end(), local);
     }
-    symbol *notify = VEK_SYM("notify");
     for (size_t i = 0; i < n; i++) {
         if (R().removals.load(std::memory_order_acquire) != removals) {
             guard g(R().mutex);
@@ -198,7 +218,7 @@ void notify_clients(object *sender, symbol *name, symbol *msg, void *data)
             if (std::find(r->clients.begin(), r->clients.end(), clients[i]) == r->clients.end())
                 continue;
         }
-        if (method fn = zgetfn(clients[i], notify))
+        if (method fn = notify_method(clients[i]))
             ((notify_fn)fn)(clients[i], name, msg, sender, data);
     }
 }
