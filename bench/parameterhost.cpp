@@ -143,6 +143,7 @@ void BM_JsonWriteAndRead(benchmark::State &state)
         jsonwriter_writedictionary(w, snap);
         t_handle text = nullptr;
         jsonwriter_getoutput(w, &text);
+        jsonwriter_detachoutput(w, 1);
         _dictionary *back = dictionary_fromjson(*text);
         object_free(back);
         sysmem_freehandle(text);

@@ -3,7 +3,9 @@
 // included) and saves a patcher of 1,000 and of 10,000 number boxes with
 // parameter mode on, each with a long name and a scripting name of its own
 // as Vek saves them, against the same patchers with parameter mode off, in
-// the same run; per_box stays flat when the cost grows linearly. Then object_parameter_value_changed from a
+// the same run; per_box stays flat when the cost grows linearly. A load of
+// parameter boxes without saved scripting names (each is given one, the
+// first free "number[n]") shows that naming stays linear too. Then object_parameter_value_changed from a
 // parameter box: time and heap allocations per call.
 #include "tests/support/startup.h"
 #include "alloccount.h"
@@ -33,15 +35,19 @@ void setup()
     parameter_init();
 }
 
-std::string document(long n, bool parameters)
+enum { PLAIN, PARAMETERS, UNNAMED };
+
+std::string document(long n, long kind)
 {
     std::string boxes;
     for (long i = 1; i <= n; i++) {
         std::string r = "{\"box\": {\"id\": \"obj-" + std::to_string(i) + "\", \"vekclass\": \"number\", " +
                         "\"patching_rect\": [" + std::to_string((i % 50) * 60) + ", " + std::to_string((i / 50) * 30) +
                         ", 50, 22]";
-        if (parameters)   /* as saved: parameter mode gives every box a scripting name */
-            r += ", \"varname\": \"number[" + std::to_string(i) + "]\", \"parameter_enable\": 1, "
+        if (kind == PARAMETERS)   /* as saved: parameter mode gives every box a scripting name */
+            r += ", \"varname\": \"number[" + std::to_string(i) + "]\"";
+        if (kind != PLAIN)
+            r += ", \"parameter_enable\": 1, "
                  "\"saved_attribute_attributes\": {\"valueof\": {\"parameter_longname\": \"p" + std::to_string(i) +
                  "\"}}";
         boxes += (i > 1 ? ", " : "") + r + "}}";
@@ -70,7 +76,7 @@ void per_box(benchmark::State &state)
 void BM_Load(benchmark::State &state)
 {
     setup();
-    std::string text = document(state.range(0), state.range(1) != 0);
+    std::string text = document(state.range(0), state.range(1));
     for (auto _ : state) {
         void *p = load(text);
         state.PauseTiming();
@@ -78,13 +84,13 @@ void BM_Load(benchmark::State &state)
         state.ResumeTiming();
     }
     per_box(state);
-    state.SetLabel(state.range(1) ? "parameters" : "plain");
+    state.SetLabel(state.range(1) == UNNAMED ? "parameters, unnamed" : state.range(1) ? "parameters" : "plain");
 }
 
 void BM_Save(benchmark::State &state)
 {
     setup();
-    void *p = load(document(state.range(0), state.range(1) != 0));
+    void *p = load(document(state.range(0), state.range(1)));
     size_t bytes = 0;
     for (auto _ : state)
         bytes = save(p).size();
@@ -97,7 +103,7 @@ void BM_Save(benchmark::State &state)
 void BM_ValueChanged(benchmark::State &state)
 {
     setup();
-    void *p = load(document(1, true));
+    void *p = load(document(1, PARAMETERS));
     void *box = jpatcher_getboxfromid((_jpatcher *)p, gensym("obj-1"));
     void *o = jbox_get_object((_jbox *)box);
     atom a;
@@ -113,7 +119,14 @@ void BM_ValueChanged(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Load)->Args({1000, 0})->Args({1000, 1})->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)
+    ->Args({1000, PLAIN})
+    ->Args({1000, PARAMETERS})
+    ->Args({1000, UNNAMED})
+    ->Args({10000, PLAIN})
+    ->Args({10000, PARAMETERS})
+    ->Args({10000, UNNAMED})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Args({1000, 0})->Args({1000, 1})->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ValueChanged);
 

@@ -441,6 +441,7 @@ t_vek_err class_free(vekclass *c)
     if (c->c_namespace)
         class_unregister(c->c_namespace, c);
     methodtable_destroy(&c->c_methods);
+    vek_dispatch_changed(); /* what looked its methods up keeps none */
     _hashtab *tables[] = {c->c_attributes, c->c_extra, c->c_sticky_attr, c->c_sticky_method,
                           c->c_commandtab, c->c_enablertab, c->c_properties, c->c_methodobjects};
     for (_hashtab *t : tables)
@@ -839,6 +840,7 @@ void class_setsuperclass(vekclass *c, vekclass *super)
         return;
     c->c_superclass = super;
     vekattr::class_attrs_changed();
+    vek_dispatch_changed(); /* the inherited methods change */
 }
 
 /* Small-header kernel classes. */

@@ -16,6 +16,7 @@
 #include "kernel/attr_private.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -37,7 +38,7 @@ struct record {
 
 struct registry {
     std::recursive_mutex mutex;
-    unsigned long removals = 0; /* attachments ended, ever */
+    std::atomic<unsigned long> removals{0}; /* attachments ended, ever; changed under the mutex */
     std::unordered_map<symbol *, std::unordered_map<symbol *, record *>> spaces;
     std::unordered_map<object *, record *> records;
 };
@@ -160,8 +161,32 @@ bool split(symbol *s, symbol **ns, symbol **name)
 
 typedef t_vek_err (*notify_fn)(void *client, symbol *name, symbol *msg, void *sender, void *data);
 
+/* A client's "notify": its class's answer is kept per thread while the
+ * dispatch stamp holds (every change of methods moves it); an object with
+ * methods of its own or a small header is looked up each time. */
+method notify_method(object *client)
+{
+    if (small_header(client) || (flags_get(client) & OBJFLAG_INSTANCEMETHODS))
+        return zgetfn(client, VEK_SYM("notify"));
+    struct entry {
+        vekclass *c;
+        long stamp;
+        method fn;
+    };
+    static thread_local entry kept[64];
+    vekclass *c = vek_class_of(client);
+    entry &e = kept[((uintptr_t)c >> 6) & 63];
+    long stamp = vek_dispatch_stamp_now();
+    if (e.c != c || e.stamp != stamp)
+        e = {c, stamp, zgetfn(client, VEK_SYM("notify"))};
+    return e.fn;
+}
+
 /* Sends msg to the clients attached now, skipping any that left meanwhile;
- * with name null the sender's current name goes with it. */
+ * with name null the sender's current name goes with it. The sender is
+ * looked up once: while no attachment has ended since, its record and the
+ * clients taken stand (a freed sender ends its attachments), so each client
+ * is checked again under the mutex only after a removal. */
 void notify_clients(object *sender, symbol *name, symbol *msg, void *data)
 {
     object *local[16];
@@ -174,7 +199,7 @@ void notify_clients(object *sender, symbol *name, symbol *msg, void *data)
         record *r = find(sender);
         if (!r || r->clients.empty())
             return;
-        removals = R().removals;
+        removals = R().removals.load(std::memory_order_relaxed);
         if (!name)
             name = r->name;
         n = r->clients.size();
@@ -185,18 +210,15 @@ void notify_clients(object *sender, symbol *name, symbol *msg, void *data)
             std::copy(r->clients.begin(), r->clients.end(), local);
     }
     for (size_t i = 0; i < n; i++) {
-        method fn;
-        {
+        if (R().removals.load(std::memory_order_acquire) != removals) {
             guard g(R().mutex);
             record *r = find(sender);
             if (!r)
                 return;
-            if (R().removals != removals &&
-                std::find(r->clients.begin(), r->clients.end(), clients[i]) == r->clients.end())
+            if (std::find(r->clients.begin(), r->clients.end(), clients[i]) == r->clients.end())
                 continue;
-            fn = zgetfn(clients[i], VEK_SYM("notify"));
         }
-        if (fn)
+        if (method fn = notify_method(clients[i]))
             ((notify_fn)fn)(clients[i], name, msg, sender, data);
     }
 }

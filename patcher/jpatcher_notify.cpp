@@ -117,6 +117,7 @@ void jpatcher_doboxnotify(_jpatcher *x, symbol *name, long argc, atom *argv)
         if (v && v != VEK_SYM("") && hashtab_lookup(x->p_varnames, v, &holder) == VEK_ERR_NONE && holder == box) {
             object_notify(x, VEK_SYM("varname_unset"), v);
             hashtab_chuckkey(x->p_varnames, v);
+            jpatcher_namehints_free(x);
             patcher_defer_low(nullptr, (method)varname_unset_deferred, v, 0, nullptr);
         }
     }

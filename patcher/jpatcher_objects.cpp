@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -200,6 +201,18 @@ long jpatcher_countbgboxes_now(_jpatcher *x)
 
 long jpatcher_boxindex(_jpatcher *x, _jbox *b) { return (long)linklist_objptr2index(x->p_boxes, b); }
 
+/* Per base name, the first suffix not yet seen taken: every name below it
+ * was taken when looked at, and stays so until a name is given up. */
+struct jpatcher_namehints {
+    std::unordered_map<symbol *, long> first;
+};
+
+void jpatcher_namehints_free(_jpatcher *x)
+{
+    delete x->p_namehints;
+    x->p_namehints = nullptr;
+}
+
 VEK_BEGIN_C
 
 /* ---- ids and names ---- */
@@ -263,11 +276,16 @@ symbol *jpatcher_uniqueboxname(_jpatcher *x, symbol *name)
 {
     if (!name || !jpatcher_getnamedbox(x, name))
         return name;
-    for (long n = 1;; n++) {
+    if (!x->p_namehints)
+        x->p_namehints = new jpatcher_namehints();
+    long &first = x->p_namehints->first[name];
+    for (long n = first > 1 ? first : 1;; n++) {
         std::string text = std::string(name->name) + "[" + std::to_string(n) + "]";
         symbol *s = gensym(text.c_str());
-        if (!jpatcher_getnamedbox(x, s))
+        if (!jpatcher_getnamedbox(x, s)) {
+            first = n;
             return s;
+        }
     }
 }
 

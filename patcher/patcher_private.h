@@ -53,6 +53,7 @@ struct _jpatcher {
     object *p_controller;           /* owned */
     object *p_redrawtask;           /* owned "sysqelem", null without a display queue */
     _hashtab *p_varnames;           /* scripting name -> box, not owned */
+    struct jpatcher_namehints *p_namehints; /* owned, see jpatcher_uniqueboxname; null until needed */
     void *p_pastestate;
     _linklist *p_newobjlog;
     object *p_creationparent;
@@ -264,6 +265,9 @@ void jpatcher_boxids_add(_jpatcher *x, _jbox *box);
 void jpatcher_boxids_remove(_jpatcher *x, _jbox *box);
 _jbox *jpatcher_boxids_find(_jpatcher *x, symbol *id); /* null when absent */
 void jpatcher_boxids_free(_jpatcher *x);
+/* Forgets what jpatcher_uniqueboxname learnt of the taken names: a name was
+ * given up (or the patcher goes). */
+void jpatcher_namehints_free(_jpatcher *x);
 
 /* sel (no arguments) on the box when its class has it, else on its object. */
 void jpatcher_callboxorobject(_jbox *b, symbol *sel);

@@ -293,6 +293,45 @@ TEST(RegistryNotify, FreedClientsAreDetachedFirst)
 }
 
 namespace {
+t_vek_err loud_notify(client *x, symbol *, symbol *msg, void *, void *)
+{
+    x->log->push_back(std::to_string(x->id) + ":loud:" + msg->name);
+    return VEK_ERR_NONE;
+}
+} // namespace
+
+// Each notice reaches the "notify" a client answers at that moment: after
+// its class replaces the method, gets its own, or inherits one.
+TEST(RegistryNotify, TheNotifyAClientAnswersNowIsCalled)
+{
+    std::vector<std::string> log;
+    counted *server = counted_new();
+    object_register(S("regtest_w"), S("srv"), server);
+    vekclass *k = class_new("regtest_changing", nullptr, nullptr, sizeof(client), nullptr, ATOM_NOTHING, 0);
+    class_addmethod(k, (method)client_notify, "notify", ATOM_CANT, 0);
+    vekclass *heir = class_new("regtest_heir", nullptr, nullptr, sizeof(client), nullptr, ATOM_NOTHING, 0);
+    client *a = (client *)object_alloc(k), *b = (client *)object_alloc(k), *c = (client *)object_alloc(heir);
+    for (client *x : {a, b, c}) {
+        x->log = &log;
+        object_attach_byptr(x, server);
+    }
+    a->id = 1, b->id = 2, c->id = 3;
+    object_notify(server, S("one"), nullptr);
+    class_addmethod(k, (method)loud_notify, "notify", ATOM_CANT, 0);
+    object_notify(server, S("two"), nullptr);
+    object_addmethod(b, (method)client_notify, "notify", ATOM_CANT, 0);
+    class_setsuperclass(heir, k);
+    object_notify(server, S("three"), nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"1:srv:one", "2:srv:one", "1:loud:two", "2:loud:two", "1:loud:three",
+                                             "2:srv:three", "3:loud:three"}));
+    for (client *x : {a, b, c})
+        object_free(x);
+    object_free(server);
+    class_free(heir);
+    class_free(k);
+}
+
+namespace {
 std::atomic<long> s_heard{0};
 t_vek_err ear_notify(object *, symbol *, symbol *, void *, void *)
 {

@@ -519,6 +519,8 @@ void *to_json(t_param_hub *x, t_handle *out, dictionary_writer write)
         err = w ? jsonwriter_writedictionary(w, d) : (t_vek_err)VEK_ERR_OUT_OF_MEMORY;
         if (err == VEK_ERR_NONE)
             err = jsonwriter_getoutput(w, out);
+        if (err == VEK_ERR_NONE)
+            jsonwriter_detachoutput(w, 1);
         if (w)
             object_free(w);
     }

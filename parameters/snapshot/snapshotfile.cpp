@@ -255,10 +255,8 @@ t_vek_err write_json(_dictionary *d, const char *name, short path)
     } else if (err == VEK_ERR_NONE) {
         err = VEK_ERR_GENERIC;
     }
-    if (text)
-        sysmem_freehandle(text);
     if (jw)
-        object_free(jw);
+        object_free(jw); /* with the text it owns */
     if (err == VEK_ERR_NONE)
         written().insert(full_path(path, name));
     else

@@ -243,6 +243,18 @@ TEST(ParamPersist, RestoreVariantsAndBackToDefault)
     EXPECT_EQ(b->value, 5);
     object_method(p, gensym("backtodefault"));
     EXPECT_EQ(a->value, 5);
+
+    // the values as JSON: the caller owns the text and restores from it
+    param_object_set_automation_value(param_of(p, "obj-2"), 7);
+    t_handle json = nullptr;
+    object_method(hub, gensym("saveparamstojson"), &json);
+    ASSERT_NE(json, nullptr);
+    std::string text = *json;
+    sysmem_freehandle(json);
+    EXPECT_NE(text.find("\"b\""), std::string::npos) << text;
+    param_object_set_automation_value(param_of(p, "obj-2"), 3);
+    object_method(hub, gensym("restoreparamsfromjson"), (void *)text.c_str());
+    EXPECT_EQ(b->value, 7);
     object_free(p);
 }
 

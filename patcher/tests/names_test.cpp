@@ -219,6 +219,10 @@ TEST(Names, TakenNamesGetTheFirstFreeSuffix)
     sysmem_freeptr(names);
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<std::string>{"osc", "osc[1]", "osc[2]"}));
+    // a name given up is handed out again before the higher ones
+    EXPECT_EQ(jpatcher_uniqueboxname(n.sub, gensym("osc")), gensym("osc[3]"));
+    jbox_set_varname(box(n.sub, "obj-2"), gensym("other"));
+    EXPECT_EQ(jpatcher_uniqueboxname(n.sub, gensym("osc")), gensym("osc[1]"));
 }
 
 TEST(Names, GlobalPatcherNamesStayUnique)
