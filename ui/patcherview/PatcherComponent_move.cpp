@@ -123,9 +123,9 @@ void PatcherComponent::moveBoxes(double dx, double dy)
         r.y = snapCoordinate((double)p[PROP_START_Y] + dy);
         jbox_set_rect_for_sym((_jbox *)c->getBox(), attr, &r);
     }
+    jpatcher_finishbulkupdate((_jpatcher *)patcher_);
     for (auto &l : componentListeners_)
         l->movedBox(this);
-    jpatcher_finishbulkupdate((_jpatcher *)patcher_);
     if (attr == VEK_SYM("patching_rect"))
         moveCordCorners(*g, first, before);
     g->first = false;

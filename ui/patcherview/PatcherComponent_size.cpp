@@ -267,9 +267,9 @@ void PatcherComponent::sizeBoxes(double dx, double dy)
         const _rect r = sizedRect(c, mode, edges, shift || (growy && !growboth), growy || growboth, scaleFont);
         setSizedRect(c, r, scaleFont);
     }
+    jpatcher_finishbulkupdate((_jpatcher *)patcher_);
     for (auto &l : componentListeners_)
         l->sizedBox(this);
-    jpatcher_finishbulkupdate((_jpatcher *)patcher_);
 }
 
 /* The rectangle of one box for the edge deltas, corrected (once) so that
