@@ -56,6 +56,57 @@ template <class... Args> juce::String step_text(const char *format, Args... args
     return juce::String::fromUTF8(out);
 }
 
+/* The area a box's neighbours meet: its rectangle grown by 10. */
+bool near_area(object *box, bool presentation, _rect &area)
+{
+    _rect r;
+    if (!box || jbox_get_rect_for_sym((_jbox *)box, rect_attr(presentation), &r) != VEK_ERR_NONE)
+        return false;
+    area = {r.x - 10, r.y - 10, r.width + 20, r.height + 20};
+    return true;
+}
+
+/* One pass over the patcher's boxes, in order: those meeting visible into
+ * shown and those meeting area into near (a null rectangle: none). */
+struct candidate {
+    atom box;
+    _rect r;
+};
+
+void scan_boxes(_jpatcher *p, bool presentation, const _rect *visible, std::vector<candidate> &shown,
+                const _rect *area, std::vector<candidate> &near)
+{
+    symbol *attr = rect_attr(presentation);
+    long n = 0;
+    atom *all = nullptr;
+    jpatcher_getboxes(p, &n, &all); /* one walk of the list, not one locked step a box */
+    for (long i = 0; i < n; i++) {
+        auto *b = (_jbox *)atom_getobj(all + i);
+        if (!b)
+            continue;
+        _rect r = b->b_patching_rect; /* the field: an attribute look-up a box is the scan's cost */
+        if (presentation && jbox_get_rect_for_sym((_jbox *)b, attr, &r) != VEK_ERR_NONE)
+            continue;
+        for (auto [list, with] : {std::pair<std::vector<candidate> *, const _rect *>{&shown, visible}, {&near, area}})
+            if (with && meets(*with, r))
+                list->push_back({all[i], r});
+    }
+    sysmem_freeptr(all);
+}
+
+/* The coordinate of a box's edge of the kind (SNAP_LEFT ... SNAP_HCENTER). */
+double edge_of(const _rect &r, long edge)
+{
+    switch (edge) {
+    case SNAP_LEFT: return r.x;
+    case SNAP_TOP: return r.y;
+    case SNAP_RIGHT: return r.x + r.width;
+    case SNAP_BOTTOM: return r.y + r.height;
+    case SNAP_VCENTER: return r.y + r.height / 2;
+    default: return r.x + r.width / 2;
+    }
+}
+
 juce::String description_line(_jbox *b)
 {
     symbol *d = jbox_getdescription(b);
@@ -276,23 +327,16 @@ void SizingPatcherComponentListener::getNearBoxes(_jpatcher *p, bool presentatio
 {
     *count = 0;
     *boxes = nullptr;
-    symbol *attr = rect_attr(presentation);
-    _rect r;
-    if (!box || jbox_get_rect_for_sym((_jbox *)box, attr, &r) != VEK_ERR_NONE)
+    std::vector<candidate> found, none;
+    _rect area;
+    if (!near_area(box, presentation, area))
         return;
-    r = {r.x - 10, r.y - 10, r.width + 20, r.height + 20};
-    std::vector<atom> found;
-    for (void *b = jpatcher_get_firstobject(p); b; b = jbox_get_nextobject((_jbox *)b)) {
-        _rect other;
-        if (jbox_get_rect_for_sym((_jbox *)b, attr, &other) == VEK_ERR_NONE && meets(r, other)) {
-            found.emplace_back();
-            atom_setobj(&found.back(), b);
-        }
-    }
+    scan_boxes(p, presentation, nullptr, none, &area, found);
     if (found.empty())
         return;
     *boxes = (atom *)sysmem_newptr((long)(found.size() * sizeof(atom)));
-    std::copy(found.begin(), found.end(), *boxes);
+    for (size_t i = 0; i < found.size(); i++)
+        (*boxes)[i] = found[i].box;
     *count = (long)found.size();
 }
 
@@ -321,17 +365,31 @@ void SizingPatcherComponentListener::snapBoxes(PatcherComponent *pc, long count,
     double guideX = 0, guideY = 0;
     long port = -1, side = 0;
     double fx = 0, fy = 0, ox = 0, oy = 0;
-    long nearCount = 0;
-    atom *nearBoxes = nullptr;
-    bool nearMade = false;
-    auto near = [&]() {
-        if (!nearMade)
-            getNearBoxes(p, presentation, focus, &nearCount, &nearBoxes);
-        nearMade = true;
-    };
-    auto snap = [&](double &x, double &y, long edge, bool overNear) {
-        return jpatcher_snappointtoobject(p, view, &x, &y, overNear ? nearCount : 0, overNear ? nearBoxes : nullptr,
-                                          tolerance, count, boxes, edge);
+    /* the candidates once: the shown boxes (the only ones a snap finds) and the near ones */
+    std::vector<candidate> shown, nearList;
+    std::vector<atom> within;
+    _rect visible{};
+    const bool clip = object_attr_get_rect(view, VEK_SYM("visiblecanvasrect"), &visible) == VEK_ERR_NONE;
+    _rect area{};
+    const bool hasNear = near_area(focus, presentation, area);
+    if (objects)
+        scan_boxes(p, presentation, clip ? &visible : nullptr, shown, hasNear ? &area : nullptr, nearList);
+    const long nearCount = (long)nearList.size();
+    /* the candidates whose edge is within the tolerance go to the patcher,
+     * which picks the nearest (none within: nothing to ask) */
+    auto snap = [&](double &x, double &y, long edge, bool overNear) -> _jbox * {
+        if (!overNear && !clip)
+            return jpatcher_snappointtoobject(p, view, &x, &y, 0, nullptr, tolerance, count, boxes, edge);
+        const bool isx = edge == SNAP_LEFT || edge == SNAP_RIGHT || edge == SNAP_HCENTER;
+        const double at = isx ? x : y;
+        within.clear();
+        for (const candidate &c : overNear ? nearList : shown)
+            if (std::abs(edge_of(c.r, edge) - at) <= tolerance + 1e-9)
+                within.push_back(c.box);
+        if (within.empty())
+            return nullptr;
+        return jpatcher_snappointtoobject(p, view, &x, &y, (long)within.size(), within.data(), tolerance, count,
+                                          boxes, edge);
     };
 
     if (objects) {
@@ -375,7 +433,6 @@ void SizingPatcherComponentListener::snapBoxes(PatcherComponent *pc, long count,
                 }
             }
             if (!hbox) {
-                near();
                 x = L, y = T;
                 if (nearCount > 0 && (hbox = snap(x, y, SNAP_RIGHT, true))) {
                     guideX = x;
@@ -417,7 +474,6 @@ void SizingPatcherComponentListener::snapBoxes(PatcherComponent *pc, long count,
             }
         }
         if (!vbox) {
-            near();
             x = L, y = T;
             if (nearCount > 0 && (vbox = snap(x, y, SNAP_BOTTOM, true))) {
                 guideY = y;
@@ -525,5 +581,4 @@ void SizingPatcherComponentListener::snapBoxes(PatcherComponent *pc, long count,
                 jbox_set_rect_for_sym(b, attr, &r);
         }
     }
-    sysmem_freeptr(nearBoxes);
 }
