@@ -346,6 +346,8 @@ void SizingPatcherComponentListener::snapBoxes(PatcherComponent *pc, long count,
         return;
     bool grid = false, objects = false;
     pc->getEffectiveSnapSettings(grid, objects);
+    if (byPointer && count == 1 && juce::ModifierKeys::currentModifiers.isShiftDown())
+        grid = objects = false; /* Shift drags one box freely */
     guideA.reset();
     guideB.reset();
     if (!grid && !objects)

@@ -1093,6 +1093,7 @@ TEST_F(CanvasSnapTest, ADraggedBoxSnapsToEdgesNeighboursAndTheGridWithGuides)
         bool objects, grid;
         float x, y;
         const char *rect, *guideA, *guideB;
+        int keys = 0;
     };
     const row rows[] = {
         {"left edges within 3 align, the guide spans both", true, false, 102, 200, "100 200 40 20",
@@ -1105,6 +1106,8 @@ TEST_F(CanvasSnapTest, ADraggedBoxSnapsToEdgesNeighboursAndTheGridWithGuides)
         {"snapping off leaves the drag as it is", false, false, 102, 200, "102 200 40 20", "none", "none"},
         {"the grid takes the nearest step", false, true, 97, 203, "90 210 40 20", "none", "none"},
         {"the grid does not undo a box snap", true, true, 102, 203, "100 210 40 20", "100 100 100 230", "none"},
+        {"Shift drags one box without snapping", true, true, 102, 200, "102 200 40 20", "none", "none",
+         mods::shiftModifier},
     };
     object_attr_setdouble_array(patcher(), gensym("gridsize"), 2, std::vector<double>{15, 15}.data());
     for (const row &r : rows) {
@@ -1114,8 +1117,10 @@ TEST_F(CanvasSnapTest, ADraggedBoxSnapsToEdgesNeighboursAndTheGridWithGuides)
         pump();
         const juce::Point<float> from(320, 310);
         press(from);
-        drag(from + juce::Point<float>(5, 5));
-        drag(juce::Point<float>(r.x + 20, r.y + 10));
+        juce::ModifierKeys::currentModifiers = mods(left | r.keys);
+        drag(from + juce::Point<float>(5, 5), left | r.keys);
+        drag(juce::Point<float>(r.x + 20, r.y + 10), left | r.keys);
+        juce::ModifierKeys::currentModifiers = mods();
         EXPECT_EQ(text(rect("obj-2")), r.rect) << r.what;
         EXPECT_EQ(guide(sizing()->getGuideA()), r.guideA) << r.what;
         EXPECT_EQ(guide(sizing()->getGuideB()), r.guideB) << r.what;
