@@ -6,6 +6,7 @@
  * are also the coordinates of every box and cord component's parent. */
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatcherProbes.h"
+#include "ui/patcherview/SizingPatcherComponentListener.h"
 #include "ui/patcherview/ParameterMappingOverlay.h"
 #include "ui/patcherview/TingeComponent.h"
 #include "ui/patcherview/PaletteTargetComponent.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 
 int PatcherComponent::s_boxfadetime = 200;
+int PatcherComponent::s_boxsnapmargin = 2;
 
 namespace {
 
@@ -59,6 +61,7 @@ PatcherComponent::PatcherComponent(object *patcher, object *view) : patcher_(pat
     patchernotify_bglocked();
     followFocus();
     componentListeners_.push_back(std::make_unique<SignalProbePatcherComponentListener>(this));
+    componentListeners_.push_back(std::make_unique<SizingPatcherComponentListener>(this));
     componentListeners_.push_back(std::make_unique<EventProbePatcherComponentListener>(this));
 }
 

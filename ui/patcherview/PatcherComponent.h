@@ -347,6 +347,12 @@ public:
 
     /* Milliseconds of box and cord fades; 0 shows and hides at once. */
     static int s_boxfadetime;
+    /* Units kept between boxes snapped side by side (never negative). */
+    static int s_boxsnapmargin;
+    /* The boxes of the move or size gesture, none outside one. */
+    std::vector<BoxComponent *> getGestureBoxes() const;
+    /* The box the present press landed on, or null. */
+    BoxComponent *getPressedBox() const { return pressed_; }
 
     /* ---- edit operations (PatcherComponent_editops.cpp) ---- */
     /* Cut, Copy, Paste and Clear apply to the text being edited or to a
@@ -467,8 +473,9 @@ public:
     BoxComponent *showObjectPalette(double x, double y);
     /* Moving boxes (PatcherComponent_move.cpp): begin, steps by the total
      * offset in patcher coordinates, end; one undo step per gesture. */
-    void beginMoveSelectedBoxes();
-    void beginMoveBoxes(const std::vector<BoxComponent *> &boxes);
+    /* byPointer: the pointer drives the move (false for the arrow keys). */
+    void beginMoveSelectedBoxes(bool byPointer = true);
+    void beginMoveBoxes(const std::vector<BoxComponent *> &boxes, bool byPointer = true);
     void moveBoxes(double dx, double dy);
     void endMoveBoxes(bool cancel);
     static const juce::Identifier PROP_START_X, PROP_START_Y, PROP_START_WIDTH, PROP_START_HEIGHT;

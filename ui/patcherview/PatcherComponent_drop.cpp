@@ -1,6 +1,7 @@
 /* The canvas under a drag: which snapping applies, the snapped drop point,
  * and canvas points in patcher coordinates. */
 #include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/SizingPatcherComponentListener.h"
 #include "patcher/accessors.h"
 #include "patcher/controller/boxqueries.h"
 #include "patcher/jbox.h"
@@ -26,38 +27,6 @@ void PatcherComponent::getEffectiveSnapSettings(bool &grid, bool &objects) const
         grid = !gridsnap, objects = !snaptoobjects; /* Alt inverts both */
     }
 }
-
-namespace {
-
-/* A segment in patcher coordinates, drawn over the boxes. */
-class AlignmentGuideComponent : public ZoomableComponent {
-public:
-    AlignmentGuideComponent(ZoomController &zoom, double x1, double y1, double x2, double y2)
-        : ZoomableComponent(zoom), x1_(x1), y1_(y1), x2_(x2), y2_(y2)
-    {
-        setInterceptsMouseClicks(false, false);
-    }
-    void getBoundsCanvasRelative(double &x, double &y, double &w, double &h) override
-    {
-        x = std::min(x1_, x2_) - 1, y = std::min(y1_, y2_) - 1;
-        w = std::abs(x2_ - x1_) + 2, h = std::abs(y2_ - y1_) + 2;
-    }
-    void paint(juce::Graphics &g, const juce::AffineTransform &t) override
-    {
-        double x, y, w, h;
-        getBoundsCanvasRelative(x, y, w, h);
-        juce::Path line;
-        line.startNewSubPath((float)(x1_ - x), (float)(y1_ - y));
-        line.lineTo((float)(x2_ - x), (float)(y2_ - y));
-        g.setColour(juce::Colour(0xff4a90d9));
-        g.strokePath(line, juce::PathStrokeType(1.0f), t);
-    }
-
-private:
-    double x1_, y1_, x2_, y2_;
-};
-
-} // namespace
 
 juce::Point<double> PatcherComponent::snapDragPoint(juce::Point<double> p, bool colour) const
 {

@@ -340,7 +340,7 @@ bool PatcherComponent::moveSelectionByKey(const VekKeyPress &key, int direction)
     const double dx = direction == NEXTBOX_LEFT ? -step[0] : direction == NEXTBOX_RIGHT ? step[0] : 0;
     const double dy = direction == NEXTBOX_UP ? -step[1] : direction == NEXTBOX_DOWN ? step[1] : 0;
     beginPlacing();
-    beginMoveSelectedBoxes();
+    beginMoveSelectedBoxes(false);
     moveBoxes(dx, dy);
     endMoveBoxes(false);
     endPlacing();

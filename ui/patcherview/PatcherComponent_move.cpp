@@ -7,6 +7,7 @@
  * The start properties exist exactly between begin and finish, on the
  * components of the move or size gesture's boxes. */
 #include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/PatcherProbes.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/PatchlineHandleComponent.h"
@@ -38,11 +39,20 @@ void PatcherComponent::showCordHandles(bool show)
                 h->setVisible(show);
 }
 
-void PatcherComponent::beginMoveSelectedBoxes()
+void PatcherComponent::beginMoveSelectedBoxes(bool byPointer)
 {
     if (object_attr_getchar(view_, VEK_SYM("ismappingenabled")) || selected_.empty())
         return;
-    beginMoveBoxes(selected_);
+    beginMoveBoxes(selected_, byPointer);
+}
+
+std::vector<BoxComponent *> PatcherComponent::getGestureBoxes() const
+{
+    if (const MoveGesture *g = gesture<MoveGesture>())
+        return g->boxes;
+    if (const SizeGesture *g = gesture<SizeGesture>())
+        return g->boxes;
+    return {};
 }
 
 /* Each box's starting rectangle into its start properties, from the last
@@ -62,7 +72,7 @@ void PatcherComponent::addGestureBoxes(BoxesGesture &g, const std::vector<BoxCom
     }
 }
 
-void PatcherComponent::beginMoveBoxes(const std::vector<BoxComponent *> &boxes)
+void PatcherComponent::beginMoveBoxes(const std::vector<BoxComponent *> &boxes, bool byPointer)
 {
     if (gesture<MoveGesture>()) {
         endMoveBoxes(false);
@@ -74,6 +84,8 @@ void PatcherComponent::beginMoveBoxes(const std::vector<BoxComponent *> &boxes)
     showCordHandles(false);
     object_notify(view_, VEK_SYM("startmoveboxes"), nullptr);
     press_.editDrag = true;
+    for (auto &l : componentListeners_)
+        l->moveBoxBegin(this, byPointer);
 }
 
 /* A coordinate snapped to whole view pixels, and to integers when the
@@ -112,6 +124,8 @@ void PatcherComponent::moveBoxes(double dx, double dy)
         jbox_set_rect_for_sym((_jbox *)c->getBox(), attr, &r);
     }
     jpatcher_finishbulkupdate((_jpatcher *)patcher_);
+    for (auto &l : componentListeners_)
+        l->movedBox(this);
     if (attr == VEK_SYM("patching_rect"))
         moveCordCorners(*g, first, before);
     g->first = false;
@@ -143,6 +157,8 @@ void PatcherComponent::endMoveBoxes(bool cancel)
     beginPlacing();
     std::vector<BoxComponent *> boxes;
     if (MoveGesture *g = gesture<MoveGesture>()) {
+        for (auto &l : componentListeners_)
+            l->moveBoxEnd(this);
         boxes.swap(g->boxes);
         gesture_.emplace<std::monostate>();
     }

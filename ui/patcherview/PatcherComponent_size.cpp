@@ -9,6 +9,7 @@
  * Every step starts again from the start properties, so the rectangle of a
  * step never depends on the steps before it. */
 #include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/PatcherProbes.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/ZoomableComponent.h"
@@ -214,6 +215,8 @@ void PatcherComponent::beginSizeBoxes(const std::vector<BoxComponent *> &boxes, 
     g.mode = mode;
     press_.editDrag = true;
     showCordHandles(false);
+    for (auto &l : componentListeners_)
+        l->sizeBoxBegin(this, true);
 }
 
 void PatcherComponent::dragSizingHandle(const juce::MouseEvent &e)
@@ -235,6 +238,8 @@ void PatcherComponent::endSizeBoxes()
     SizeGesture *g = gesture<SizeGesture>();
     if (!g)
         return;
+    for (auto &l : componentListeners_)
+        l->sizeBoxEnd(this);
     std::vector<BoxComponent *> boxes;
     boxes.swap(g->boxes);
     gesture_.emplace<std::monostate>();
@@ -263,6 +268,8 @@ void PatcherComponent::sizeBoxes(double dx, double dy)
         setSizedRect(c, r, scaleFont);
     }
     jpatcher_finishbulkupdate((_jpatcher *)patcher_);
+    for (auto &l : componentListeners_)
+        l->sizedBox(this);
 }
 
 /* The rectangle of one box for the edge deltas, corrected (once) so that

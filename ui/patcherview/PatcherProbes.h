@@ -24,6 +24,13 @@ public:
     virtual void freeingLine(PatcherComponent *, juce::Component *) {}
     virtual void lineWatchpointGotMessage(PatcherComponent *, juce::Component *) {}
     virtual void lineAdded(PatcherComponent *, juce::Component *) {}
+    /* Moving and sizing boxes; byPointer is false for key-driven edits. */
+    virtual void moveBoxBegin(PatcherComponent *, bool /*byPointer*/) {}
+    virtual void movedBox(PatcherComponent *) {}
+    virtual void moveBoxEnd(PatcherComponent *) {}
+    virtual void sizeBoxBegin(PatcherComponent *, bool /*byPointer*/) {}
+    virtual void sizedBox(PatcherComponent *) {}
+    virtual void sizeBoxEnd(PatcherComponent *) {}
 };
 
 class SignalBubbleComponent : public MyBubbleContentComponent, public juce::KeyListener {

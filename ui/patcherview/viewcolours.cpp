@@ -29,6 +29,7 @@ const fallback s_fallbacks[] = {
     {"patchline_badge_monitor", {0.922, 0.631, 0.345, 1}, {0.922, 0.631, 0.345, 1}},
     {"patchline_badge_break", {0.867, 0.275, 0.322, 1}, {0.867, 0.275, 0.322, 1}},
     {"patchline_badge_post", {0.373, 0.678, 0.824, 1}, {0.373, 0.678, 0.824, 1}},
+    {"alignmentguide", {0.29, 0.56, 0.85, 1}, {0.29, 0.56, 0.85, 1}},
     {"patchline_badge_disabled", {0.8, 0.859, 0.8, 1}, {0.8, 0.859, 0.8, 1}},
 };
 

@@ -10,6 +10,8 @@
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/PatchlineHandleComponent.h"
 #include "ui/patcherview/boxhittest.h"
+#include "ui/patcherview/SizingPatcherComponentListener.h"
+#include "ui/widgets/MyBubbleComponent.h"
 #include "environment/builtinprefs.h"
 #include "kernel/files/path.h"
 #include "patcher/controller/jpatchercontroller.h"
@@ -1040,3 +1042,194 @@ TEST_F(CanvasSizingTest, TheHandleShowsItsHintWithTheLayoutBubblesOn)
 }
 
 } // namespace
+
+// Snapping while boxes move and size: a fixed box at (100, 100, 60, 20)
+// with an outlet corded to the inlet of a moving box below it.
+class CanvasSnapTest : public CanvasSizingTest {
+protected:
+    void SetUp() override
+    {
+        load(document({testbox("obj-1", 100, 100, 60, 20), testbox("obj-2", 300, 300, 40, 20)}, {}, ""));
+        pump();
+        boxnamed("obj-2")->b_growboth = 1;
+        fade_ = PatcherComponent::s_boxfadetime;
+        PatcherComponent::s_boxfadetime = 0;
+    }
+    void TearDown() override
+    {
+        PatcherComponent::s_boxfadetime = fade_;
+        CanvasSizingTest::TearDown();
+    }
+    SizingPatcherComponentListener *sizing() const
+    {
+        for (const auto &l : canvas()->getComponentListeners())
+            if (auto *s = dynamic_cast<SizingPatcherComponentListener *>(l.get()))
+                return s;
+        return nullptr;
+    }
+    void snapping(bool objects, bool grid)
+    {
+        object_attr_setchar(view(), gensym("snaptoobjects"), objects);
+        object_attr_setchar(view(), gensym("gridsnap"), grid);
+    }
+    std::string guide(AlignmentGuideComponent *g)
+    {
+        if (!g)
+            return "none";
+        const juce::Line<double> l = g->getLine();
+        char out[96];
+        std::snprintf(out, sizeof out, "%g %g %g %g", l.getStartX(), l.getStartY(), l.getEndX(), l.getEndY());
+        return out;
+    }
+    int fade_ = 0;
+};
+
+// One drag of obj-2 from its centre to where its top-left corner lands at
+// the row's point, held there: the rectangle it takes and the guides shown.
+TEST_F(CanvasSnapTest, ADraggedBoxSnapsToEdgesNeighboursAndTheGridWithGuides)
+{
+    struct row {
+        const char *what;
+        bool objects, grid;
+        float x, y;
+        const char *rect, *guideA, *guideB;
+        int keys = 0;
+    };
+    const row rows[] = {
+        {"left edges within 3 align, the guide spans both", true, false, 102, 200, "100 200 40 20",
+         "100 100 100 220", "none"},
+        {"a right edge near a neighbour's left stops the margin short", true, false, 59, 104, "58 104 40 20",
+         "100 100 100 124", "none"},
+        {"middles within 3 align, the guide runs across both", true, false, 250, 98, "250 100 40 20", "none",
+         "100 110 290 110"},
+        {"right edges within 3 align", true, false, 121, 300, "120 300 40 20", "160 100 160 320", "none"},
+        {"snapping off leaves the drag as it is", false, false, 102, 200, "102 200 40 20", "none", "none"},
+        {"the grid takes the nearest step", false, true, 97, 203, "90 210 40 20", "none", "none"},
+        {"the grid does not undo a box snap", true, true, 102, 203, "100 210 40 20", "100 100 100 230", "none"},
+        {"Shift drags one box without snapping", true, true, 102, 200, "102 200 40 20", "none", "none",
+         mods::shiftModifier},
+    };
+    object_attr_setdouble_array(patcher(), gensym("gridsize"), 2, std::vector<double>{15, 15}.data());
+    for (const row &r : rows) {
+        snapping(r.objects, r.grid);
+        _rect start = {300, 300, 40, 20};
+        jbox_set_patching_rect(boxnamed("obj-2"), &start);
+        pump();
+        const juce::Point<float> from(320, 310);
+        press(from);
+        juce::ModifierKeys::currentModifiers = mods(left | r.keys);
+        drag(from + juce::Point<float>(5, 5), left | r.keys);
+        drag(juce::Point<float>(r.x + 20, r.y + 10), left | r.keys);
+        juce::ModifierKeys::currentModifiers = mods();
+        EXPECT_EQ(text(rect("obj-2")), r.rect) << r.what;
+        EXPECT_EQ(guide(sizing()->getGuideA()), r.guideA) << r.what;
+        EXPECT_EQ(guide(sizing()->getGuideB()), r.guideB) << r.what;
+        if (AlignmentGuideComponent *g = sizing()->getGuideA()) {
+            EXPECT_EQ(g->getParentComponent(), &canvas()->getToolsLayer()) << r.what;
+        }
+        release(juce::Point<float>(r.x + 20, r.y + 10));
+        EXPECT_EQ(sizing()->getGuideA(), nullptr) << "a pointer edit's guides go at its end: " << r.what;
+        EXPECT_EQ(text(rect("obj-2")), r.rect) << "the snapped rectangle is kept: " << r.what;
+    }
+}
+
+// A downward cord from obj-1's outlet turns vertical, and the guide stands
+// 4 units right of it; the box's left edge is not what aligned it.
+TEST_F(CanvasSnapTest, ABoxMovedUnderACordsEndMakesTheCordVertical)
+{
+    load(document({testbox("obj-1", 100, 100, 60, 20), testbox("obj-2", 300, 300, 40, 20)},
+                  {cord("obj-1", 0, "obj-2", 0)}));
+    pump();
+    snapping(true, false);
+    const juce::Point<float> out = port("obj-1", 0, true);
+    press({320, 310});
+    drag({325, 315});
+    drag({122, 210}); /* obj-2's left edge at 102 */
+    EXPECT_TRUE(canvas()->isMovingOrSizing());
+    EXPECT_EQ(selected(), (std::vector<std::string>{"obj-2"}));
+    const juce::Point<float> in = port("obj-2", 0, false);
+    EXPECT_NEAR(in.x, out.x, 0.01) << "the cord is vertical";
+    ASSERT_NE(sizing()->getGuideA(), nullptr);
+    const juce::Line<double> g = sizing()->getGuideA()->getLine();
+    EXPECT_NEAR(g.getStartX(), out.x + 4, 0.01) << "the cord's guide, not the left edges' at 100";
+    EXPECT_LT(g.getStartY(), g.getEndY());
+    release({122, 210});
+}
+
+// With the layout bubbles off the step is told in the clue window under
+// the step's name and cleared at the end; with them on a bubble shows it
+// and goes at the end. A right-edge resize snaps to the neighbour's right.
+TEST_F(CanvasSnapTest, TheStepIsToldInTheClueWindowOrALayoutBubble)
+{
+    snapping(true, false);
+    const char before = g_pref_layoutbubbles;
+    for (char bubbles : {0, 1}) {
+        g_pref_layoutbubbles = bubbles;
+        _rect start = {300, 300, 40, 20};
+        jbox_set_patching_rect(boxnamed("obj-2"), &start);
+        pump();
+        press({320, 310});
+        drag({325, 315});
+        drag({122, 210});
+        const char *headline = nullptr, *said = nullptr;
+        jclue_getlast(&headline, &said);
+        if (!bubbles) {
+            EXPECT_STREQ(headline, "Move Object");
+            EXPECT_EQ(std::string(said), std::string(jbox_getdescription(boxnamed("obj-2"))->name) +
+                                             "\n\xce\x94x: -200 \xce\x94y: -100, x: 100 y: 200");
+        } else {
+            ASSERT_NE(sizing()->getLayoutBubble(), nullptr);
+            EXPECT_TRUE(sizing()->getLayoutBubble()->isOnDesktop());
+        }
+        release({122, 210});
+        jclue_getlast(&headline, &said);
+        EXPECT_STREQ(said, "") << (int)bubbles;
+        EXPECT_EQ(sizing()->getLayoutBubble(), nullptr) << (int)bubbles;
+    }
+    g_pref_layoutbubbles = 0;
+    _rect at = {100, 200, 40, 20};
+    jbox_set_patching_rect(boxnamed("obj-2"), &at);
+    pump();
+    canvas()->setSelectedBoxes({component("obj-2")});
+    const juce::Point<float> corner = handle("obj-2", SizingBottomRight);
+    press(corner);
+    drag(corner + juce::Point<float>(5, 5));
+    drag(corner + juce::Point<float>(18, 0)); /* right edge at 158 */
+    const char *headline = nullptr, *said = nullptr;
+    jclue_getlast(&headline, &said);
+    EXPECT_STREQ(headline, "Size Object");
+    EXPECT_NE(std::string(said).find("\xce\x94w: 20 \xce\x94h: 0, w: 60 h: 20"), std::string::npos) << said;
+    release(corner + juce::Point<float>(18, 0));
+    EXPECT_EQ(text(rect("obj-2")), "100 200 60 20") << "the right edges align";
+    g_pref_layoutbubbles = before;
+}
+
+// The arrow keys snap nothing but show exact alignments, kept for the
+// hold time; a snapped rectangle is stored in whole units when the patcher
+// wants integer coordinates.
+TEST_F(CanvasSnapTest, KeyMovesOnlyShowAlignmentsAndIntegerCoordinatesRound)
+{
+    snapping(true, false);
+    for (double x : {98.0, 99.0}) {
+        _rect start = {x, 200, 40, 20};
+        jbox_set_patching_rect(boxnamed("obj-2"), &start);
+        pump();
+        canvas()->setSelectedBoxes({component("obj-2")});
+        canvas()->getContent().keyPressed(juce::KeyPress(juce::KeyPress::rightKey));
+        EXPECT_DOUBLE_EQ(rect("obj-2").x, x + 1) << "the key moves by 1 and no more";
+        EXPECT_EQ(sizing()->getGuideA() != nullptr, x + 1 == 100) << x;
+        EXPECT_EQ(sizing()->isTimerRunning(), true) << "the guides are held";
+        EXPECT_EQ(sizing()->getTimerInterval(), SizingPatcherComponentListener::guideHoldTime);
+    }
+    object_attr_setchar(patcher(), gensym("integercoordinates"), 1);
+    _rect odd = {9.5, 20.4, 30.5, 15.5}, anchor = {11, 60, 50, 20};
+    jbox_set_patching_rect(boxnamed("obj-2"), &odd);
+    jbox_set_patching_rect(boxnamed("obj-1"), &anchor);
+    pump();
+    atom moved;
+    atom_setobj(&moved, boxnamed("obj-2"));
+    sizing()->moveBoxBegin(canvas(), true);
+    sizing()->snapBoxes(canvas(), 1, &moved, (object *)boxnamed("obj-2"), SNAP_MOVE | SNAP_EDGE_LEFT | SNAP_EDGE_TOP);
+    sizing()->moveBoxEnd(canvas());
+    EXPECT_EQ(text(rect("obj-2")), "11 20 31 16");
+}

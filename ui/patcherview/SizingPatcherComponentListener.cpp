@@ -1,0 +1,586 @@
+#include "ui/patcherview/SizingPatcherComponentListener.h"
+#include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/viewcolours.h"
+#include "environment/builtinprefs.h"
+#include "kernel/symbol.h"
+#include "patcher/controller/boxqueries.h"
+#include "patcher/jbox.h"
+#include "ui/clue/jclue.h"
+#include "ui/widgets/MyBubbleComponent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+/* A temporary window that takes neither clicks nor keys. */
+const int kBubbleWindowFlags = juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresMouseClicks |
+                               juce::ComponentPeer::windowIgnoresKeyPresses;
+
+void fade_and_delete(std::unique_ptr<AlignmentGuideComponent> &guide)
+{
+    if (guide && guide->isShowing() && PatcherComponent::s_boxfadetime > 0)
+        juce::Desktop::getInstance().getAnimator().fadeOut(guide.get(), PatcherComponent::s_boxfadetime);
+    guide.reset();
+}
+
+symbol *rect_attr(bool presentation)
+{
+    return presentation ? VEK_SYM("presentation_rect") : VEK_SYM("patching_rect");
+}
+
+bool meets(const _rect &a, const _rect &b)
+{
+    return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
+}
+
+std::vector<atom> box_atoms(const std::vector<BoxComponent *> &components)
+{
+    std::vector<atom> out;
+    for (BoxComponent *c : components)
+        if (c->getBox()) {
+            out.emplace_back();
+            atom_setobj(&out.back(), c->getBox());
+        }
+    return out;
+}
+
+/* A step's text from a UTF-8 format. */
+template <class... Args> juce::String step_text(const char *format, Args... args)
+{
+    char out[512];
+    std::snprintf(out, sizeof out, format, args...);
+    return juce::String::fromUTF8(out);
+}
+
+/* The area a box's neighbours meet: its rectangle grown by 10. */
+bool near_area(object *box, bool presentation, _rect &area)
+{
+    _rect r;
+    if (!box || jbox_get_rect_for_sym((_jbox *)box, rect_attr(presentation), &r) != VEK_ERR_NONE)
+        return false;
+    area = {r.x - 10, r.y - 10, r.width + 20, r.height + 20};
+    return true;
+}
+
+/* One pass over the patcher's boxes, in order: those meeting visible into
+ * shown and those meeting area into near (a null rectangle: none). */
+struct candidate {
+    atom box;
+    _rect r;
+};
+
+void scan_boxes(_jpatcher *p, bool presentation, const _rect *visible, std::vector<candidate> &shown,
+                const _rect *area, std::vector<candidate> &near)
+{
+    symbol *attr = rect_attr(presentation);
+    long n = 0;
+    atom *all = nullptr;
+    jpatcher_getboxes(p, &n, &all); /* one walk of the list, not one locked step a box */
+    for (long i = 0; i < n; i++) {
+        auto *b = (_jbox *)atom_getobj(all + i);
+        if (!b)
+            continue;
+        _rect r = b->b_patching_rect; /* the field: an attribute look-up a box is the scan's cost */
+        if (presentation && jbox_get_rect_for_sym((_jbox *)b, attr, &r) != VEK_ERR_NONE)
+            continue;
+        for (auto [list, with] : {std::pair<std::vector<candidate> *, const _rect *>{&shown, visible}, {&near, area}})
+            if (with && meets(*with, r))
+                list->push_back({all[i], r});
+    }
+    sysmem_freeptr(all);
+}
+
+/* The coordinate of a box's edge of the kind (SNAP_LEFT ... SNAP_HCENTER). */
+double edge_of(const _rect &r, long edge)
+{
+    switch (edge) {
+    case SNAP_LEFT: return r.x;
+    case SNAP_TOP: return r.y;
+    case SNAP_RIGHT: return r.x + r.width;
+    case SNAP_BOTTOM: return r.y + r.height;
+    case SNAP_VCENTER: return r.y + r.height / 2;
+    default: return r.x + r.width / 2;
+    }
+}
+
+juce::String description_line(_jbox *b)
+{
+    symbol *d = jbox_getdescription(b);
+    return juce::String::fromUTF8(d ? d->name : "") + "\n";
+}
+
+} // namespace
+
+/* ---- the guide ---- */
+
+AlignmentGuideComponent::AlignmentGuideComponent(ZoomController &zoom, double x1, double y1, double x2, double y2)
+    : ZoomableComponent(zoom), x1_(x1), y1_(y1), x2_(x2), y2_(y2)
+{
+    setInterceptsMouseClicks(false, false);
+}
+
+void AlignmentGuideComponent::getBoundsCanvasRelative(double &x, double &y, double &w, double &h)
+{
+    x = std::min(x1_, x2_), y = std::min(y1_, y2_);
+    w = std::abs(x1_ - x2_), h = std::abs(y1_ - y2_);
+    if (w <= 0)
+        w = 1;
+    if (h <= 0)
+        h = 1;
+}
+
+void AlignmentGuideComponent::paint(juce::Graphics &g, const juce::AffineTransform &)
+{
+    const _jrgba c = view_colour(VEK_SYM("alignmentguide"));
+    g.setColour(juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue, (float)c.alpha));
+    g.fillAll();
+}
+
+/* ---- the listener ---- */
+
+SizingPatcherComponentListener::~SizingPatcherComponentListener()
+{
+    stopTimer();
+    deleteBubble();
+    guideA.reset();
+    guideB.reset();
+}
+
+MyBubbleMessageComponent *SizingPatcherComponentListener::getLayoutBubble() const
+{
+    return dynamic_cast<MyBubbleMessageComponent *>(layoutBubble.getComponent());
+}
+
+void SizingPatcherComponentListener::deleteBubble()
+{
+    if (MyBubbleMessageComponent *b = getLayoutBubble())
+        delete b;
+    layoutBubble = nullptr;
+}
+
+void SizingPatcherComponentListener::makeAssistanceComponent()
+{
+    deleteBubble();
+    auto *b = new MyBubbleMessageComponent();
+    layoutBubble = b;
+    b->setFadeTimes(0, 0);
+    b->addToDesktop(kBubbleWindowFlags);
+}
+
+void SizingPatcherComponentListener::begin(bool pointer)
+{
+    stopTimer();
+    guideA.reset();
+    guideB.reset();
+    byPointer = pointer;
+    if (g_pref_layoutbubbles)
+        makeAssistanceComponent();
+}
+
+void SizingPatcherComponentListener::fadeGuides()
+{
+    fade_and_delete(guideA);
+    fade_and_delete(guideB);
+}
+
+void SizingPatcherComponentListener::end()
+{
+    if (g_pref_layoutbubbles)
+        deleteBubble();
+    else
+        jclue_clear();
+    if (byPointer)
+        fadeGuides();
+    else
+        startTimer(guideHoldTime);
+}
+
+void SizingPatcherComponentListener::timerCallback()
+{
+    stopTimer();
+    fadeGuides();
+}
+
+void SizingPatcherComponentListener::moveBoxBegin(PatcherComponent *, bool pointer) { begin(pointer); }
+void SizingPatcherComponentListener::sizeBoxBegin(PatcherComponent *, bool pointer) { begin(pointer); }
+void SizingPatcherComponentListener::moveBoxEnd(PatcherComponent *) { end(); }
+void SizingPatcherComponentListener::sizeBoxEnd(PatcherComponent *) { end(); }
+
+void SizingPatcherComponentListener::showAt(PatcherComponent *pc, const _rect &r, const juce::String &text)
+{
+    MyBubbleMessageComponent *b = getLayoutBubble();
+    if (!b)
+        return;
+    const juce::AffineTransform &t = pc->getZoomController().getTransform();
+    juce::Component &content = pc->getContent();
+    juce::Point<float> a((float)r.x, (float)r.y), z((float)(r.x + r.width), (float)(r.y + r.height));
+    a = content.localPointToGlobal(a.transformedBy(t));
+    z = content.localPointToGlobal(z.transformedBy(t));
+    juce::Rectangle<int> area = juce::Rectangle<float>(a, z).getSmallestIntegerContainer().expanded(10);
+    b->showAt(area, text);
+}
+
+void SizingPatcherComponentListener::report(PatcherComponent *, const _rect &span, const juce::String &text,
+                                            const char *one, const char *many, long count)
+{
+    if (g_pref_layoutbubbles && getLayoutBubble())
+        showAt(patcherComponent, span, text);
+    else
+        jclue_writetext(0, str_tr(count > 1 ? many : one), text.toRawUTF8());
+}
+
+void SizingPatcherComponentListener::movedBox(PatcherComponent *pc)
+{
+    std::vector<atom> boxes = box_atoms(pc->getGestureBoxes());
+    if (boxes.empty())
+        return;
+    auto *p = (_jpatcher *)pc->getPatcher();
+    void *view = pc->getView();
+    const long n = (long)boxes.size();
+    _rect span{};
+    jpatcher_boxspan(p, view, n, boxes.data(), &span);
+    _jbox *focus = nullptr;
+    if (byPointer) {
+        BoxComponent *under = pc->getPressedBox();
+        if (!under || !under->getBox())
+            return;
+        if (pc->isSelected(under))
+            focus = (_jbox *)under->getBox();
+        else
+            jpatcher_nearestbox(p, view, n, boxes.data(), &focus, span.x, span.y);
+    } else {
+        focus = (_jbox *)atom_getobj(boxes.data());
+    }
+    if (!focus)
+        return;
+    snapBoxes(pc, n, boxes.data(), (object *)focus, SNAP_MOVE | SNAP_EDGE_LEFT | SNAP_EDGE_TOP);
+    if (!byPointer)
+        return;
+    _rect r{};
+    jbox_get_rect_for_view(focus, view, &r);
+    double sx = 0, sy = 0;
+    for (BoxComponent *c : pc->getGestureBoxes())
+        if (c->getBox() == (object *)focus) {
+            const juce::NamedValueSet &props = c->getProperties();
+            sx = props.getWithDefault(PatcherComponent::PROP_START_X, 0);
+            sy = props.getWithDefault(PatcherComponent::PROP_START_Y, 0);
+        }
+    const int dx = (int)(r.x - sx), dy = (int)(r.y - sy);
+    juce::String text;
+    if (n == 1)
+        text = description_line(focus) + step_text("\xce\x94x: %d \xce\x94y: %d, x: %d y: %d", dx,
+                                                                 dy, (int)r.x, (int)r.y);
+    else
+        text = step_text("\xce\x94x: %d \xce\x94y: %d", dx, dy);
+    report(pc, span, text, "Move Object", "Move Objects", n);
+}
+
+void SizingPatcherComponentListener::sizedBox(PatcherComponent *pc)
+{
+    const std::vector<BoxComponent *> components = pc->getGestureBoxes();
+    std::vector<atom> boxes = box_atoms(components);
+    if (boxes.empty())
+        return;
+    auto *p = (_jpatcher *)pc->getPatcher();
+    void *view = pc->getView();
+    const long n = (long)boxes.size();
+    _rect span{};
+    jpatcher_boxspan(p, view, n, boxes.data(), &span);
+    BoxComponent *under = pc->getPressedBox();
+    const SizingMode mode = pc->getSizingMode();
+    int flags = 0;
+    if (mode == SizingTopLeft || mode == SizingLeft || mode == SizingBottomLeft)
+        flags |= SNAP_EDGE_LEFT;
+    if (mode == SizingTopLeft || mode == SizingTop || mode == SizingTopRight)
+        flags |= SNAP_EDGE_TOP;
+    if (mode == SizingTopRight || mode == SizingRight || mode == SizingBottomRight)
+        flags |= SNAP_EDGE_RIGHT;
+    if (mode == SizingBottomRight || mode == SizingBottom || mode == SizingBottomLeft)
+        flags |= SNAP_EDGE_BOTTOM;
+    if (under && under->getBox())
+        snapBoxes(pc, n, boxes.data(), under->getBox(), flags);
+    _jbox *first = (_jbox *)atom_getobj(boxes.data());
+    _rect r{};
+    jbox_get_rect_for_view(first, view, &r);
+    const juce::NamedValueSet &props = components.front()->getProperties();
+    const double sw = props.getWithDefault(PatcherComponent::PROP_START_WIDTH, 0);
+    const double sh = props.getWithDefault(PatcherComponent::PROP_START_HEIGHT, 0);
+    const int dw = (int)(r.width - sw), dh = (int)(r.height - sh), w = (int)r.width, h = (int)r.height;
+    juce::String text;
+    if (n > 1)
+        text = step_text("\xce\x94w: %d \xce\x94h: %d", dw, dh);
+    else if (jbox_get_growboth(first))
+        text = description_line(first) +
+               step_text("\xce\x94w: %d \xce\x94h: %d, w: %d h: %d", dw, dh, w, h);
+    else
+        text = description_line(first) +
+               step_text("\xce\x94w: %d, w: %d h: %d", dw, w, h);
+    report(pc, span, text, "Size Object", "Size Objects", n);
+}
+
+void SizingPatcherComponentListener::getNearBoxes(_jpatcher *p, bool presentation, object *box, long *count,
+                                                  atom **boxes)
+{
+    *count = 0;
+    *boxes = nullptr;
+    std::vector<candidate> found, none;
+    _rect area;
+    if (!near_area(box, presentation, area))
+        return;
+    scan_boxes(p, presentation, nullptr, none, &area, found);
+    if (found.empty())
+        return;
+    *boxes = (atom *)sysmem_newptr((long)(found.size() * sizeof(atom)));
+    for (size_t i = 0; i < found.size(); i++)
+        (*boxes)[i] = found[i].box;
+    *count = (long)found.size();
+}
+
+void SizingPatcherComponentListener::snapBoxes(PatcherComponent *pc, long count, atom *boxes, object *focus, int flags)
+{
+    if (count <= 0 || !boxes || !focus)
+        return;
+    bool grid = false, objects = false;
+    pc->getEffectiveSnapSettings(grid, objects);
+    if (byPointer && count == 1 && juce::ModifierKeys::currentModifiers.isShiftDown())
+        grid = objects = false; /* Shift drags one box freely */
+    guideA.reset();
+    guideB.reset();
+    if (!grid && !objects)
+        return;
+    auto *p = (_jpatcher *)pc->getPatcher();
+    void *view = pc->getView();
+    const bool presentation = pc->getPresentation();
+    _rect start;
+    if (jbox_get_rect_for_view((_jbox *)focus, view, &start) != VEK_ERR_NONE)
+        return;
+    const bool move = (flags & SNAP_MOVE) != 0;
+    const double tolerance = byPointer ? 3.0 : 0.0, margin = std::max(0, PatcherComponent::s_boxsnapmargin);
+    double L = start.x, T = start.y, Rt = start.x + start.width, B = start.y + start.height;
+    double cx = start.x + start.width / 2, cy = start.y + start.height / 2;
+    _jbox *hbox = nullptr, *vbox = nullptr;
+    bool cordFound = false;
+    double guideX = 0, guideY = 0;
+    long port = -1, side = 0;
+    double fx = 0, fy = 0, ox = 0, oy = 0;
+    /* the candidates once: the shown boxes (the only ones a snap finds) and the near ones */
+    std::vector<candidate> shown, nearList;
+    std::vector<atom> within;
+    _rect visible{};
+    const bool clip = object_attr_get_rect(view, VEK_SYM("visiblecanvasrect"), &visible) == VEK_ERR_NONE;
+    _rect area{};
+    const bool hasNear = near_area(focus, presentation, area);
+    if (objects)
+        scan_boxes(p, presentation, clip ? &visible : nullptr, shown, hasNear ? &area : nullptr, nearList);
+    const long nearCount = (long)nearList.size();
+    /* the candidates whose edge is within the tolerance go to the patcher,
+     * which picks the nearest (none within: nothing to ask) */
+    auto snap = [&](double &x, double &y, long edge, bool overNear) -> _jbox * {
+        if (!overNear && !clip)
+            return jpatcher_snappointtoobject(p, view, &x, &y, 0, nullptr, tolerance, count, boxes, edge);
+        const bool isx = edge == SNAP_LEFT || edge == SNAP_RIGHT || edge == SNAP_HCENTER;
+        const double at = isx ? x : y;
+        within.clear();
+        for (const candidate &c : overNear ? nearList : shown)
+            if (std::abs(edge_of(c.r, edge) - at) <= tolerance + 1e-9)
+                within.push_back(c.box);
+        if (within.empty())
+            return nullptr;
+        return jpatcher_snappointtoobject(p, view, &x, &y, (long)within.size(), within.data(), tolerance, count,
+                                          boxes, edge);
+    };
+
+    if (objects) {
+        if (!presentation) {
+            jpatcher_snapobjecttoconnection(p, (_jbox *)focus, count, boxes, (flags & SNAP_EDGE_RIGHT) ? 3 : 1,
+                                            move ? 1 : 0, tolerance, &port, &fx, &fy, &side, &ox, &oy);
+            if (port >= 0) {
+                cordFound = true;
+                const double d = ox - fx;
+                const long ports = side ? jbox_numinlets((_jbox *)focus) : jbox_numoutlets((_jbox *)focus);
+                if (move)
+                    L += d;
+                else if (flags & SNAP_EDGE_RIGHT) {
+                    if (port > 0)
+                        Rt += d * (double)(ports - 1) / (double)port;
+                } else if (ports - 1 - port > 0)
+                    L += d * (double)(ports - 1) / (double)(ports - 1 - port);
+            }
+        }
+        if (!cordFound) {
+            double x = 0, y = 0;
+            if (flags & SNAP_EDGE_LEFT) {
+                x = cx, y = cy;
+                if ((hbox = snap(x, y, SNAP_HCENTER, false))) {
+                    L += x - cx;
+                    guideX = x;
+                } else {
+                    x = L, y = T;
+                    if ((hbox = snap(x, y, SNAP_LEFT, false)))
+                        L = guideX = x;
+                }
+            }
+            if (!hbox) {
+                x = Rt, y = B;
+                if ((hbox = snap(x, y, SNAP_RIGHT, false))) {
+                    guideX = x;
+                    if (move)
+                        L += x - Rt;
+                    else
+                        Rt = x;
+                }
+            }
+            if (!hbox) {
+                x = L, y = T;
+                if (nearCount > 0 && (hbox = snap(x, y, SNAP_RIGHT, true))) {
+                    guideX = x;
+                    L = x + margin;
+                }
+            }
+            if (!hbox) {
+                x = Rt, y = B;
+                if ((hbox = snap(x, y, SNAP_LEFT, nearCount > 0))) {
+                    guideX = x;
+                    if (move) {
+                        L += x - Rt - margin;
+                        Rt -= margin;
+                    } else
+                        Rt = x - margin;
+                }
+            }
+        }
+        double x = 0, y = 0;
+        if (flags & SNAP_EDGE_TOP) {
+            x = cx, y = cy;
+            if ((vbox = snap(x, y, SNAP_VCENTER, false))) {
+                T += y - cy;
+                guideY = y;
+            } else {
+                x = L, y = T;
+                if ((vbox = snap(x, y, SNAP_TOP, false)))
+                    T = guideY = y;
+            }
+        }
+        if (!vbox) {
+            x = Rt, y = B;
+            if ((vbox = snap(x, y, SNAP_BOTTOM, false))) {
+                guideY = y;
+                if (move)
+                    T += y - B;
+                else
+                    B = y;
+            }
+        }
+        if (!vbox) {
+            x = L, y = T;
+            if (nearCount > 0 && (vbox = snap(x, y, SNAP_BOTTOM, true))) {
+                guideY = y;
+                T = y + margin;
+            }
+        }
+        if (!vbox) {
+            x = Rt, y = B;
+            if ((vbox = snap(x, y, SNAP_TOP, nearCount > 0))) {
+                guideY = y;
+                if (move) {
+                    T += y - B - margin;
+                    B -= margin;
+                } else
+                    B = y - margin;
+            }
+        }
+    }
+    if (grid) {
+        if (!cordFound && !hbox) {
+            double x = L, y = T;
+            jpatcher_snappointtogrid(p, &x, &y);
+            L = x;
+            x = Rt, y = B;
+            jpatcher_snappointtogrid(p, &x, &y);
+            Rt = x;
+        }
+        if (!vbox) {
+            double x = L, y = T;
+            jpatcher_snappointtogrid(p, &x, &y);
+            T = y;
+            x = Rt, y = B;
+            jpatcher_snappointtogrid(p, &x, &y);
+            B = y;
+        }
+    }
+    if (!(flags & SNAP_EDGE_LEFT))
+        L = start.x;
+    if (!(flags & SNAP_EDGE_TOP))
+        T = start.y;
+    if (!(flags & SNAP_EDGE_RIGHT))
+        Rt = start.x + start.width;
+    if (!(flags & SNAP_EDGE_BOTTOM))
+        B = start.y + start.height;
+    const double dL = L - start.x, dT = T - start.y;
+    const double dR = move ? dL : Rt - (start.x + start.width), dB = move ? dT : B - (start.y + start.height);
+
+    ZoomController &zoom = pc->getZoomController();
+    auto show = [&](std::unique_ptr<AlignmentGuideComponent> &slot, double x1, double y1, double x2, double y2) {
+        slot = std::make_unique<AlignmentGuideComponent>(zoom, x1, y1, x2, y2);
+        pc->getToolsLayer().addAndMakeVisible(*slot);
+        slot->updateComponentBounds();
+    };
+    const double newL = start.x + dL, newT = start.y + dT, newR = start.x + start.width + dR,
+                 newB = start.y + start.height + dB;
+    if (cordFound) {
+        const double span = std::abs(fy - oy);
+        const double inset = span >= 14 ? 4 : std::max(0.0, (span - 6) / 2);
+        const double y1 = side ? oy + inset : fy + dT + inset, y2 = side ? fy + dT - inset : oy - inset;
+        if (y2 > y1)
+            show(guideA, ox + 4, y1, ox + 4, y2);
+    } else if (hbox) {
+        _rect h{};
+        jbox_get_rect_for_view(hbox, view, &h);
+        show(guideA, guideX, std::min(h.y, newT), guideX, std::max(h.y + h.height, newB));
+    }
+    if (vbox) {
+        _rect v{};
+        jbox_get_rect_for_view(vbox, view, &v);
+        show(guideB, std::min(v.x, newL), guideY, std::max(v.x + v.width, newR), guideY);
+    }
+
+    if (byPointer && std::abs(dL) + std::abs(dT) + std::abs(dR) + std::abs(dB) > 0.5) {
+        const bool integers = object_attr_getchar(pc->getPatcher(), VEK_SYM("integercoordinates")) != 0;
+        symbol *attr = rect_attr(presentation);
+        const double dw = dR - dL, dh = dB - dT;
+        for (long i = 0; i < count; i++) {
+            auto *b = (_jbox *)atom_getobj(boxes + i);
+            _rect r;
+            if (!b || jbox_get_rect_for_view(b, view, &r) != VEK_ERR_NONE)
+                continue;
+            r.x += dL, r.y += dT;
+            if (!move && !jbox_get_nogrow(b)) {
+                if (jbox_get_growboth(b)) {
+                    r.width += dw, r.height += dh;
+                } else if (jbox_get_growy(b) && r.height > 0) {
+                    const double a = r.width / r.height;
+                    if (std::abs(dw) > std::abs(dh)) {
+                        r.width += dw;
+                        r.height = a > 0 ? r.width / a : r.height;
+                    } else {
+                        r.height += dh;
+                        r.width = r.height * a;
+                    }
+                } else {
+                    r.width += dw;
+                }
+            }
+            if (integers)
+                r = {std::round(r.x), std::round(r.y), std::round(r.width), std::round(r.height)};
+            BoxComponent *c = pc->getBoxComponent((object *)b);
+            if (c && c->getProperties().contains(PatcherComponent::PROP_START_FONTSIZE))
+                jbox_setrect_scalefontsize(b, attr, &r);
+            else
+                jbox_set_rect_for_sym(b, attr, &r);
+        }
+    }
+}
