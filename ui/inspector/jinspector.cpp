@@ -650,10 +650,7 @@ void notify(t_jinspector *x, symbol *s, symbol *msg, void *sender, void *data)
             row = attreditor_new(x, wrapped ? x->wrapped : x->inspectees, n, 1, wrapped);
             jdataview_addrow(x->dv, row);
         } else if (!shows && row) {
-            if (row->inview)
-                jdataview_deleterow(x->dv, row);
-            x->state->rows.erase(n);
-            object_free(row);
+            jinspector_droprow(x, row);
         }
     } else if ((msg == S("attr_added") || msg == S("attr_deleted")) && object_classname(sender) != S("newobj")) {
         rebuild_later(x);
@@ -1136,4 +1133,12 @@ symbol *jinspector_objectname(object *o, long fromboxobject)
             return gensym(name);
     }
     return object_classname(asked);
+}
+
+void inspector::jinspector_droprow(t_jinspector *x, t_attreditor *row)
+{
+    if (row->inview)
+        jdataview_deleterow(x->dv, row);
+    x->state->rows.erase(row->name);
+    object_free(row);
 }

@@ -5,6 +5,7 @@
 #include "patcher/jpatcher.h"
 #include "parameters/mapping/parammap.h"
 #include "ui/console/view/vekwindowcontroller.h"
+#include "ui/inspector/inspector.h"
 
 #include <cstddef>
 #include <vector>
@@ -257,8 +258,9 @@ void drawercontroller_clicked(object *controller, symbol *tab)
             return;
     }
     if (tab == gensym_tr("Inspector")) {
-        /* the sidebar inspector is not built here: the tab has no effect */
         x->activeviewname = tab;
+        if (tabview)
+            x->inspector = inspectorcontroller_opensidebar(tabview);
     } else if (tab == gensym_tr("Reference")) {
         drawercontroller_reference(controller);
     } else if (tab == gensym_tr("Vek")) {
