@@ -454,7 +454,8 @@ void activewindow(controller *x, object *window)
         return;
     }
     object *view = window_view(window);
-    if (!x->patcher || (view && view == x->view) || (view && view == x->target))
+    if (!x->patcher || (view && (view == x->view || view == x->target ||
+                                 patcherview_get_patcher(view) == (void *)x->patcher)))
         return;
     if (!view) {
         if (x->inspector && x->inspector->modal)

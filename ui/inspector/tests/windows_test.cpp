@@ -107,6 +107,40 @@ TEST_F(InspectorWindow, ASelectionMadeWhileDraggingRebuildsOnceAtTheEnd)
     EXPECT_EQ(objectlist_count(inspectorcontroller_getinspector(c)->inspectees), 3);
 }
 
+TEST_F(InspectorWindow, ItFollowsTheActiveWindowButNotItsOwn)
+{
+    select({"a"});
+    object *c = open();
+    PatcherComponent *canvas = nullptr;
+    object *shown = showInWindow(&canvas);
+    if (!shown)
+        GTEST_SKIP() << "no window showed";
+    atom b;
+    atom_setobj(&b, boxnamed("b"));
+    object_attr_setvalueof(shown, S("selectedboxes"), 1, &b);
+    object *vek = (object *)S("vek")->thing;
+    ASSERT_NE(vek, nullptr);
+    auto activate = [&](object *view) {
+        object *window = nullptr;
+        if (view)
+            object_method(view, S("getholder"), &window);
+        object_attr_setobj(vek, S("activewindow"), window);
+    };
+    auto first = [&] {
+        t_jinspector *x = inspectorcontroller_getinspector(c);
+        return x ? objectlist_getfirst(x->inspectees) : nullptr;
+    };
+    activate(shown);
+    EXPECT_EQ(first(), (void *)boxnamed("b"));
+    activate((object *)jpatcher_get_firstview(inspectorcontroller_getpatcher(c)));
+    EXPECT_EQ(first(), (void *)boxnamed("b")) << "the inspector's own window is not followed";
+    activate(nullptr);
+    EXPECT_EQ(inspectorcontroller_getinspector(c), nullptr) << "no patcher window: nothing inspected";
+    activate(view());
+    object_method(shown, S("wclose"));
+    pump();
+}
+
 TEST_F(InspectorWindow, TheWindowLaysOutTabBarLineAndInspector)
 {
     select({"a"});
