@@ -180,7 +180,7 @@ TEST_F(InspectorWindow, TwoPressesOnAllWithinASecondOpenTheCategoryMenuOnce)
     pump();
 }
 
-TEST_F(InspectorWindow, AddattrTwiceAddsTwoNumberedAttributes)
+TEST_F(InspectorWindow, AddattrTwiceAddsTwoNumberedAttributesAndRemoveattrTakesOneAway)
 {
     select({"a", "b"});
     object *c = open();
@@ -190,6 +190,25 @@ TEST_F(InspectorWindow, AddattrTwiceAddsTwoNumberedAttributes)
         EXPECT_NE(object_attr_get(boxnamed("a"), S(n)), nullptr) << n;
         EXPECT_NE(object_attr_get(boxnamed("b"), S(n)), nullptr) << n;
     }
+    // removeattr takes an added attribute away from every box, not a class's own
+    t_jinspector *x = inspectorcontroller_getinspector(c);
+    object_method(inspectorcontroller_getbox(c, 0), S("int"), (void *)3);
+    auto choose = [&](const char *name) {
+        t_attreditor *row = jinspector_getrow(x, S(name));
+        return row && vektest::run_until([&] {
+                   jdataview_selectrow(x->dv, row, 1);
+                   return jdataview_selectedrowcount(x->dv) == 1;
+               });
+    };
+    ASSERT_TRUE(choose("patching_rect"));
+    EXPECT_FALSE(object_commandenabled(c, S("removeattr")));
+    ASSERT_TRUE(choose("untitled_attr_1"));
+    ASSERT_TRUE(object_commandenabled(c, S("removeattr")));
+    object_handlecommand(c, S("removeattr"), 0, nullptr, nullptr);
+    EXPECT_EQ(object_attr_get(boxnamed("a"), S("untitled_attr_1")), nullptr);
+    EXPECT_EQ(object_attr_get(boxnamed("b"), S("untitled_attr_1")), nullptr);
+    EXPECT_EQ(jinspector_getrow(x, S("untitled_attr_1")), nullptr);
+    EXPECT_NE(object_attr_get(boxnamed("a"), S("untitled_attr_2")), nullptr);
 }
 
 TEST_F(InspectorWindow, FreezeWithTwoOfThreeFrozenUnfreezesAllAndSetfrozenBringsTheValueBack)

@@ -112,6 +112,28 @@ TEST_F(SidebarInspector, TheTabShowsTheInspectorInTheDrawerFollowingTheSelection
     drawercontroller_clicked(dc_, S("Inspector"));
     EXPECT_EQ(inspected(), "a");
     EXPECT_EQ(object_attr_getobj(dc_, S("activeview")), shown) << "the same view the second time";
+
+    // an edit in the drawer is undone through it, on the window's patcher
+    x = inspectorcontroller_getinspector(c);
+    t_attreditor *row = jinspector_getrow(x, S("patching_rect"));
+    ASSERT_NE(row, nullptr);
+    atom r[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(r + i, i < 2 ? 100 : 20);
+    jinspector_editvalue(x, row, 4, r);
+    _rect moved = {0, 0, 0, 0};
+    jbox_get_patching_rect(boxnamed("a"), &moved);
+    EXPECT_EQ(moved.x, 100);
+    ASSERT_TRUE(object_commandenabled(c, S("undo")));
+    object_handlecommand(c, S("undo"), 0, nullptr, nullptr);
+    jbox_get_patching_rect(boxnamed("a"), &moved);
+    EXPECT_EQ(moved.x, 10);
+
+    // "closesidebar" closes the drawer; the free-standing inspector has none
+    EXPECT_FALSE(object_commandenabled(inspectorcontroller_global(), S("closesidebar")));
+    ASSERT_TRUE(object_commandenabled(c, S("closesidebar")));
+    object_handlecommand(c, S("closesidebar"), 0, nullptr, nullptr);
+    EXPECT_FALSE(frame_->isDrawerOpen());
 }
 
 TEST_F(SidebarInspector, AnInspectedBoxKeepsItsFilterTabAndHeaderForTheNextTime)
