@@ -85,6 +85,14 @@ TEST_F(SidebarInspector, TheTabShowsTheInspectorInTheDrawerFollowingTheSelection
 
     select({"a"});
     EXPECT_EQ(inspected(), "a");
+    // the inspector fills the drawer below its tab bar
+    _rect fill = {0, 0, 0, 0};
+    ASSERT_TRUE(vektest::run_until([&] {
+        jbox_get_patching_rect(inspectorcontroller_getbox(c, 2), &fill);
+        return fill.width > 0 && (int)fill.width == content->getWidth() &&
+               (int)(fill.y + fill.height) == content->getHeight();
+    })) << fill.width << " x " << fill.height << " in " << content->getWidth() << " x " << content->getHeight();
+    EXPECT_EQ(fill.y, 30);
     select({"a", "c"});
     EXPECT_EQ(inspected(), "a|c");
     EXPECT_STREQ(jpatcher_get_title(inspectorcontroller_getpatcher(c))->name, "inspector")
