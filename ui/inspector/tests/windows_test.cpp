@@ -141,6 +141,22 @@ TEST_F(InspectorWindow, ItFollowsTheActiveWindowButNotItsOwn)
     pump();
 }
 
+TEST_F(InspectorWindow, ABoxComesBackOnItsOwnTabBeforeItsClasssTab)
+{
+    select({"a"});
+    object *c = open();
+    auto tab = [&] { return object_attr_getlong(inspectorcontroller_getbox(c, 0), S("activetab")); };
+    object_method(inspectorcontroller_getbox(c, 0), S("int"), (void *)3);
+    select({"b"});
+    object_method(inspectorcontroller_getbox(c, 0), S("int"), (void *)2);
+    select({"c"});
+    EXPECT_EQ(tab(), 2) << "a toggle never shown opens on the toggles' last tab";
+    select({"a"});
+    EXPECT_EQ(tab(), 3) << "a opens on its own";
+    select({"b"});
+    EXPECT_EQ(tab(), 2) << "b on its own, though a's tab is now the class's";
+}
+
 TEST_F(InspectorWindow, TheWindowLaysOutTabBarLineAndInspector)
 {
     select({"a"});
