@@ -16,6 +16,7 @@
 #include "patcher/accessors.h"
 #include "patcher/attrdefaults.h"
 #include "patcher/jrgba.h"
+#include "style/style.h"
 #include "ui/boxpaint/boxpaint.h"
 #include "ui/menus/jmenu.h"
 #include "ui/console/reveal.h"
@@ -740,11 +741,46 @@ bool tool_value(t_attreditor *row, symbol *cmd, long *ac, atom **av)
     return false;
 }
 
+/* "setdefault" on objects that all have a style: they inherit the attribute
+ * from it again, one undoable step. */
+bool reinherit(controller *x, t_attreditor *row)
+{
+    if (!objectlist_allhavestyle(row->objects))
+        return false;
+    /* the undo steps go to the patcher of the first inspectee (or the patcher itself) */
+    object *first = (object *)objectlist_getfirst(x->inspector->inspectees);
+    object *p = first && object_classname(first) == S("jpatcher") ? first
+                : jbox_isbox(first)                               ? (object *)jbox_get_patcher((_jbox *)first)
+                                                                  : nullptr;
+    void *controller = p ? jpatcher_get_controller((_jpatcher *)p) : nullptr;
+    value_beginchange(x->inspector, row);
+    objectlist_setinherited(row->objects, row->name, controller, nullptr);
+    for (object *o : objects_of(row))
+        if (symbol *mapped = interface_object_attr_attrname_forstylemap(o, row->name))
+            object_attr_setinherited(o, mapped, 1, 1);
+    value_endchange(x->inspector);
+    jdataview_redrawcell(x->inspector->dv, S("value"), row);
+    return true;
+}
+
 t_vek_err cmd_tool(controller *x, symbol *cmd, long, atom *, atom *)
 {
     t_attreditor *row = selected_row(x);
     long ac = 0;
     atom *av = nullptr;
+    if (row && cmd == S("setdefault")) {
+        object *first = (object *)objectlist_getfirst(row->objects);
+        if (object_attr_dynamiccolor_getdefaultatoms(first, row->name, &ac, &av) == VEK_ERR_NONE && ac > 0) {
+            set_all(x, row, ac, av);
+            sysmem_freeptr(av);
+            return VEK_ERR_NONE;
+        }
+        sysmem_freeptr(av);
+        av = nullptr;
+        ac = 0;
+        if (reinherit(x, row))
+            return VEK_ERR_NONE;
+    }
     if (row && tool_value(row, cmd, &ac, &av))
         set_all(x, row, ac, av);
     sysmem_freeptr(av);

@@ -4,6 +4,7 @@
 #include "ui/inspector/inspector_internal.h"
 
 #include "kernel/sysmem.h"
+#include "style/style.h"
 #include "patcher/accessors.h"
 #include "tests/support/ui/loop.h"
 #include "ui/patcherview/PatcherComponent.h"
@@ -260,6 +261,29 @@ TEST_F(InspectorWindow, FreezeWithTwoOfThreeFrozenUnfreezesAllAndSetfrozenBrings
     object_attr_getdouble_array(held("a"), S("bgcolor"), 4, now);
     EXPECT_NE(now[1], 0); // the frozen colour, not red
     EXPECT_FALSE(object_commandenabled(c, S("setfrozen")));
+}
+
+TEST_F(InspectorWindow, SetdefaultLetsAStyledPatcherInheritAgain)
+{
+    select({});
+    object *c = open();
+    t_jinspector *x = inspectorcontroller_getinspector(c);
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(objectlist_getfirst(x->inspectees), patcher());
+    object_method(inspectorcontroller_getbox(c, 0), S("int"), (void *)3);
+    t_attreditor *row = jinspector_getrow(x, S("fontsize"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(objectlist_allhavestyle(row->objects));
+    ASSERT_TRUE(vektest::run_until([&] {
+        jdataview_selectrow(x->dv, row, 1);
+        return jdataview_selectedrowcount(x->dv) == 1;
+    }));
+    object_attr_setfloat(patcher(), S("fontsize"), 31);
+    ASSERT_FALSE(object_attr_getinherited(patcher(), S("fontsize")));
+    ASSERT_TRUE(object_commandenabled(c, S("setdefault")));
+    object_handlecommand(c, S("setdefault"), 0, nullptr, nullptr);
+    EXPECT_TRUE(object_attr_getinherited(patcher(), S("fontsize")));
+    EXPECT_NE(object_attr_getfloat(patcher(), S("fontsize")), 31);
 }
 
 TEST_F(InspectorWindow, ThePreferencesOpenAsASingleInspectorOfTheirOwnSize)
