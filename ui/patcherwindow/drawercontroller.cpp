@@ -166,19 +166,10 @@ object *console_view(t_drawercontroller *x)
         vekwindowcontroller_initclass();
         vekviewerbox_initclass();
     }
-    vekwindowcontroller *c = vekwindowcontroller_new(1);
-    if (!c || !c->patcher)
-        return nullptr;
-    atom args[2];
-    atom_setobj(args, c->patcher);
-    atom_setsym(args + 1, gensym(""));
-    object *v = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("patcherview"), 2, args);
+    object *v = vekwindowcontroller_drawer();
     if (!v)
         return nullptr;
-    c->patcherview = v;
-    c->rootpatcherview = x->view;
-    object_attr_setobj(v, VEK_SYM("owner"), c);
-    x->console = c;
+    x->console = (vekwindowcontroller *)object_attr_getobj(v, VEK_SYM("owner"));
     x->consoleview = v;
     return v;
 }
