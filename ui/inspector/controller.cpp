@@ -253,6 +253,8 @@ void choose_first_tab(controller *x)
 
 /* ---- inspectorcontroller ---- */
 
+void hear_vek(controller *x);
+
 /* A single inspectee keeps the view state (and the tab) under "inspectorstate". */
 void store_state(controller *x)
 {
@@ -291,6 +293,7 @@ void setup(controller *x, object *target, long count, object **objects)
         return;
     store_state(x);
     drop_boxes(x);
+    hear_vek(x);   /* the application object may come after the classes */
     if (target != x->target) {
         if (x->target)
             object_detach_byptr(x, x->target);
@@ -459,7 +462,7 @@ void activewindow(controller *x, object *window)
                                  patcherview_get_patcher(view) == (void *)x->patcher)))
         return;
     if (!view) {
-        if (x->inspector && x->inspector->modal)
+        if (x->sidebar || (x->inspector && x->inspector->modal))
             return;
         if (x->target)
             object_detach_byptr(x, x->target);
