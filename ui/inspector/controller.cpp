@@ -1308,6 +1308,14 @@ t_vek_err view_inspector(object *view, symbol *, long argc, atom *argv, atom *re
 }
 long view_inspector_enabled(object *view, symbol *) { return object_attr_getobj(view, S("patcher")) != nullptr; }
 
+/* The drawer's "Inspector" tab: the window's own inspector in its drawer. */
+void view_opensidebar(object *view, object **shown)
+{
+    object *v = inspectorcontroller_opensidebar(view);
+    if (shown)
+        *shown = v;
+}
+
 void open_single(object *target)
 {
     if (object *s = singleinspector_new(target))
@@ -1458,6 +1466,7 @@ void vekinspector_register(void)
 {
     register_class_registration_hook("patcherview", [](vekclass *c) {
         class_addcommand(c, (method)view_inspector, (method)view_inspector_enabled, nullptr, S("inspector"));
+        class_addmethod(c, (method)view_opensidebar, "opensidebarinspector", ATOM_CANT, 0L);
     });
     register_class_registration_hook("vek", [](vekclass *c) {
         class_addmethod(c, (method)vek_preferences, "preferences", 0L);

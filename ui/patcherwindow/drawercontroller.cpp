@@ -5,7 +5,6 @@
 #include "patcher/jpatcher.h"
 #include "parameters/mapping/parammap.h"
 #include "ui/console/view/vekwindowcontroller.h"
-#include "ui/inspector/inspector.h"
 
 #include <cstddef>
 #include <vector>
@@ -249,9 +248,12 @@ void drawercontroller_clicked(object *controller, symbol *tab)
             return;
     }
     if (tab == gensym_tr("Inspector")) {
+        /* the inspector library gives the view "opensidebarinspector" */
         x->activeviewname = tab;
-        if (tabview)
-            x->inspector = inspectorcontroller_opensidebar(tabview);
+        object *shown = nullptr;
+        if (tabview && zgetfn(tabview, VEK_SYM("opensidebarinspector")))
+            object_method(tabview, VEK_SYM("opensidebarinspector"), &shown);
+        x->inspector = shown;
     } else if (tab == gensym_tr("Reference")) {
         drawercontroller_reference(controller);
     } else if (tab == gensym_tr("Vek")) {
