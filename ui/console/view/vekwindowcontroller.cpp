@@ -491,6 +491,8 @@ void ctl_free(vekwindowcontroller *x)
     forget_view(x);
     if (x->rootpatcherview && x->rootattached)
         object_detach_byptr(x, x->rootpatcherview);
+    if (object *vek = (object *)VEK_SYM("vek")->thing; vek && x->hearsvek)
+        object_detach_byptr(x, vek);
     if (x->saveclock)
         object_free(x->saveclock);
     if (x == s_vekwindowcontroller_standalone)
@@ -528,6 +530,20 @@ void ctl_notify(vekwindowcontroller *x, symbol *, symbol *msg, void *sender, voi
                 object_method(root, VEK_SYM("rootpatcherview"), &root);
             follow_root(x, root);
             vekwindowcontroller_resized(x);
+        }
+        return;
+    }
+    object *vek = (object *)VEK_SYM("vek")->thing;
+    if (sender && sender == vek && x->hearsvek) {
+        /* the stand-alone console brought forward: its output has been seen */
+        if (msg == VEK_SYM("free")) {
+            x->hearsvek = 0;
+        } else if (msg == VEK_SYM("attr_modified") && data &&
+                   (symbol *)object_method(data, VEK_SYM("getname")) == VEK_SYM("activewindow")) {
+            object *window = (object *)object_attr_getobj(vek, VEK_SYM("activewindow"));
+            if (window && x->patcherview && object_attr_getobj(window, VEK_SYM("assoc")) == x->patcherview &&
+                s_vekwindow_instance)
+                object_notify(s_vekwindow_instance, VEK_SYM("vekwindow_updated"), nullptr);
         }
         return;
     }
@@ -836,6 +852,9 @@ void *vekwindowcontroller_showstandalone()
         s_vekwindowcontroller_standalone = vekwindowcontroller_new(0);
         if (!s_vekwindowcontroller_standalone)
             return nullptr;
+        if (object *vek = (object *)VEK_SYM("vek")->thing)
+            s_vekwindowcontroller_standalone->hearsvek = object_attach_byptr(s_vekwindowcontroller_standalone, vek) ==
+                                                         VEK_ERR_NONE;
     }
     show(s_vekwindowcontroller_standalone);
     return list_of(s_vekwindowcontroller_standalone);

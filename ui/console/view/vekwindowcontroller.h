@@ -31,6 +31,7 @@ struct vekwindowcontroller {
     char showtimestamps;
     char sidebar;
     char rootattached; /* heard: the drawer's window's root view */
+    char hearsvek;     /* the stand-alone console hears the application's "activewindow" */
     std::vector<searchrow *> *searchrows; /* top to bottom */
     ConsoleWindow *window;
     VekWindowControllerComponentListener *listener; /* the stand-alone view's window */
