@@ -16,8 +16,10 @@
 #include "patcher/accessors.h"
 #include "patcher/attrdefaults.h"
 #include "patcher/jrgba.h"
+#include "style/style.h"
 #include "ui/boxpaint/boxpaint.h"
 #include "ui/menus/jmenu.h"
+#include "ui/console/reveal.h"
 #include "kernel/appinterfaces.h"
 
 #include <cstdio>
@@ -55,6 +57,9 @@ struct controller {
     symbol *category;   /* singleinspector: the current tab's name */
     char canshowattrs;
     char single;
+    char sidebar;       /* one window's drawer inspector */
+    object *holder;     /* the target's window: the key of the sidebar table */
+    object *vekobj;     /* the application object, heard for "activewindow" */
 };
 
 vekclass *s_ctl = nullptr, *s_single = nullptr;
@@ -65,6 +70,15 @@ std::map<object *, controller *> &singles()
     static std::map<object *, controller *> m;
     return m;
 }
+
+/* The drawer inspectors by their window. */
+std::map<object *, controller *> &sidebars()
+{
+    static std::map<object *, controller *> m;
+    return m;
+}
+
+char s_showpatcher = 0;   /* show the patcher with nothing selected: new controllers start so */
 
 std::map<object *, std::vector<double>> &single_rects()
 {
@@ -215,7 +229,7 @@ void set_title(controller *x)
     }
     sysmem_freeptr(items);
     if (differ)
-        name = gensym_tr("multiple objects");
+        name = x->sidebar ? nullptr : gensym_tr("multiple objects");
     char title[600];
     if (!name)
         std::snprintf(title, sizeof title, "%s", str_tr("inspector"));
@@ -239,11 +253,47 @@ void choose_first_tab(controller *x)
 
 /* ---- inspectorcontroller ---- */
 
+void hear_vek(controller *x);
+
+/* A single inspectee keeps the view state (and the tab) under "inspectorstate". */
+void store_state(controller *x)
+{
+    if (!x->inspector || !x->inspectees || objectlist_count(x->inspectees) != 1)
+        return;
+    if (_dictionary *d = jinspector_getcachestate(x->inspector)) {
+        dictionary_appendlong(d, S("tabview"), x->tabindex);
+        object_obex_store(objectlist_getfirst(x->inspectees), S("inspectorstate"), d);
+    }
+}
+
+void restore_state(controller *x)
+{
+    if (!x->inspector || !x->tab || !x->inspectees || objectlist_count(x->inspectees) != 1)
+        return;
+    void *found = nullptr;
+    if (object_obex_lookup(objectlist_getfirst(x->inspectees), S("inspectorstate"), &found) != VEK_ERR_NONE || !found)
+        return;
+    auto *d = (_dictionary *)found;
+    t_atom_long tab = -1;
+    if (dictionary_getlong(d, S("tabview"), &tab) == VEK_ERR_NONE && tab >= 0)
+        object_method(x->tab, S("int"), (void *)(t_ptr_int)tab);
+    symbol *filter = nullptr;
+    if (dictionary_getsym(d, S("filtertext"), &filter) == VEK_ERR_NONE && filter && *filter->name) {
+        jinspector_setfiltertext(x->inspector, filter);
+        selectview(x->inspector, x->tabindex);
+        if (x->view)
+            object_method(x->view, S("setsearchbartext"), filter->name);
+    }
+    jinspector_restorecachestate(x->inspector, d);
+}
+
 void setup(controller *x, object *target, long count, object **objects)
 {
     if (x->inspectees && count && objectlist_matchlist(x->inspectees, count, (void **)objects))
         return;
+    store_state(x);
     drop_boxes(x);
+    hear_vek(x);   /* the application object may come after the classes */
     if (target != x->target) {
         if (x->target)
             object_detach_byptr(x, x->target);
@@ -253,7 +303,8 @@ void setup(controller *x, object *target, long count, object **objects)
     }
     if (!x->patcher) {
         const double fallback[4] = {200, 200, 500, 400};
-        x->patcher = make_patcher(x, s_rect[2] != 0 ? s_rect : fallback, S("inspectorwindow_standalone"));
+        x->patcher = make_patcher(x, s_rect[2] != 0 ? s_rect : fallback,
+                                  S(x->sidebar ? "inspector" : "inspectorwindow_standalone"));
     }
     if (x->inspectees)
         objectlist_free(x->inspectees);
@@ -268,6 +319,7 @@ void setup(controller *x, object *target, long count, object **objects)
         make_tab(x);
         choose_first_tab(x);
         set_title(x);
+        restore_state(x);
     } else if (x->patcher) {
         jpatcher_set_title(x->patcher, gensym_tr("inspector"));
     }
@@ -289,7 +341,7 @@ std::vector<object *> selection_of(object *view)
 
 void checkselection(controller *x, long force)
 {
-    if (!x->target)
+    if (!x->target || (x->sidebar && !(x->view && patcherview_get_visible(x->view))))
         return;
     std::vector<object *> boxes = selection_of(x->target);
     if (!boxes.empty()) {
@@ -298,6 +350,12 @@ void checkselection(controller *x, long force)
             setup(x, x->target, 0, nullptr);
             setup(x, x->target, (long)boxes.size(), boxes.data());
         }
+        return;
+    }
+    if (x->sidebar && !x->showpatcher) {
+        x->inspectedpatcher = nullptr;
+        if (x->inspectees && objectlist_count(x->inspectees))
+            setup(x, x->target, 0, nullptr);
         return;
     }
     object *p = (object *)patcherview_get_patcher(x->target);
@@ -324,6 +382,106 @@ void show_window(controller *x)
         object_attach_byptr_register(x, view, S("nobox"));
     }
     layout(x);
+}
+
+/* A drawer inspector: a view of the window patcher, without a window of
+ * its own, shown in the drawer of the target's window. */
+void show_sidebar(controller *x)
+{
+    if (!x->patcher || !x->target)
+        return;
+    if (!x->view) {
+        atom args[2];
+        atom_setobj(args, x->patcher);
+        atom_setsym(args + 1, S(""));
+        x->view = (object *)object_new_typed(S("nobox"), S("patcherview"), 2, args);
+        if (!x->view)
+            return;
+        object_attr_setobj(x->view, S("owner"), x);
+        object_attach_byptr_register(x, x->view, S("nobox"));
+    }
+    object *root = nullptr;
+    if (zgetfn(x->target, S("rootpatcherview")))
+        object_method(x->target, S("rootpatcherview"), &root);
+    if (root)
+        object_method(root, S("opendrawerwithpatcherview"), x->view);
+    layout(x);
+}
+
+/* The application object, heard for its "activewindow". */
+void hear_vek(controller *x)
+{
+    if (x->vekobj)
+        return;
+    if (object *v = (object *)S("vek")->thing; v && object_valid(v)) {
+        x->vekobj = v;
+        object_attach_byptr(x, v);
+    }
+}
+
+/* The view of a window's current patcher tab, or null for a window without a patcher view. */
+object *window_view(object *window)
+{
+    object *assoc = window && object_valid(window) ? (object *)object_attr_getobj(window, S("assoc")) : nullptr;
+    if (!assoc || !object_valid(assoc) || object_classname(assoc) != S("patcherview"))
+        return nullptr;
+    object *tab = nullptr;
+    object_method(assoc, S("currenttabpatcherview"), &tab);
+    return tab ? tab : assoc;
+}
+
+void setactiveview(controller *x, object *view)
+{
+    if (view != x->target) {
+        if (x->target)
+            object_detach_byptr(x, x->target);
+        x->target = view;
+        if (view)
+            object_attach_byptr_register(x, view, S("nobox"));
+        if (!x->sidebar) {
+            x->holder = nullptr;
+            if (view)
+                object_method(view, S("getholder"), &x->holder);
+        }
+    }
+    checkselection(x, 0);
+}
+
+/* The active window changed: its patcher view becomes the target, unless
+ * it is the inspector's own, a locked view of some tool, or a colour panel. */
+void activewindow(controller *x, object *window)
+{
+    if (x->sidebar && window != x->holder)
+        return;
+    if (x->inspector && x->inspector->inchange) {
+        value_endchange(x->inspector);
+        return;
+    }
+    object *view = window_view(window);
+    if (!x->patcher || (view && (view == x->view || view == x->target ||
+                                 patcherview_get_patcher(view) == (void *)x->patcher)))
+        return;
+    if (!view) {
+        if (x->sidebar || (x->inspector && x->inspector->modal))
+            return;
+        if (x->target)
+            object_detach_byptr(x, x->target);
+        x->target = nullptr;
+        if (!x->sidebar) {
+            x->holder = nullptr;
+            x->inspectedpatcher = nullptr;
+            setup(x, nullptr, 0, nullptr);
+        }
+        return;
+    }
+    object *owner = (object *)object_attr_getobj(view, S("owner"));
+    object *patcher = (object *)patcherview_get_patcher(view);
+    void *panel = nullptr;
+    if ((patcherview_get_locked(view) && owner && object_classname(owner) != S("tarnowner")) ||
+        (x->inspector && x->inspector->modal) ||
+        (patcher && object_obex_lookup(patcher, S("colorpanel"), &panel) == VEK_ERR_NONE && panel))
+        return;
+    setactiveview(x, view);
 }
 
 symbol *attrname_of(void *data) { return data ? (symbol *)object_method(data, S("getname")) : nullptr; }
@@ -372,10 +530,21 @@ void ctl_notify(controller *x, symbol *, symbol *msg, void *sender, void *data)
         return;
     }
     if (sender == x->view) {
-        if (msg == S("free"))
+        if (msg == S("free")) {
             x->view = nullptr;
-        else if (msg == S("attr_modified") && attrname_of(data) == S("rect"))
+        } else if (msg == S("attr_modified") && attrname_of(data) == S("rect")) {
             layout(x);
+        } else if (msg == S("attr_modified") && attrname_of(data) == S("visible") && patcherview_get_visible(x->view)) {
+            checkselection(x, 0);
+            layout(x);
+        }
+        return;
+    }
+    if (sender == x->vekobj) {
+        if (msg == S("free"))
+            x->vekobj = nullptr;
+        else if (msg == S("attr_modified") && attrname_of(data) == S("activewindow"))
+            activewindow(x, (object *)object_attr_getobj(x->vekobj, S("activewindow")));
         return;
     }
     if (sender == x->tab && msg == S("attr_modified") && attrname_of(data) == S("activetab") && x->inspector) {
@@ -400,6 +569,11 @@ void ctl_notify(controller *x, symbol *, symbol *msg, void *sender, void *data)
         }
         if (msg == S("free")) {
             x->target = nullptr;
+            if (x->sidebar) {
+                object_free(x);
+                return;
+            }
+            x->holder = nullptr;
             setup(x, nullptr, 0, nullptr);
         } else if (msg == S("startdrag")) {
             x->dragging = 1;
@@ -570,11 +744,46 @@ bool tool_value(t_attreditor *row, symbol *cmd, long *ac, atom **av)
     return false;
 }
 
+/* "setdefault" on objects that all have a style: they inherit the attribute
+ * from it again, one undoable step. */
+bool reinherit(controller *x, t_attreditor *row)
+{
+    if (!objectlist_allhavestyle(row->objects))
+        return false;
+    /* the undo steps go to the patcher of the first inspectee (or the patcher itself) */
+    object *first = (object *)objectlist_getfirst(x->inspector->inspectees);
+    object *p = first && object_classname(first) == S("jpatcher") ? first
+                : jbox_isbox(first)                               ? (object *)jbox_get_patcher((_jbox *)first)
+                                                                  : nullptr;
+    void *controller = p ? jpatcher_get_controller((_jpatcher *)p) : nullptr;
+    value_beginchange(x->inspector, row);
+    objectlist_setinherited(row->objects, row->name, controller, nullptr);
+    for (object *o : objects_of(row))
+        if (symbol *mapped = interface_object_attr_attrname_forstylemap(o, row->name))
+            object_attr_setinherited(o, mapped, 1, 1);
+    value_endchange(x->inspector);
+    jdataview_redrawcell(x->inspector->dv, S("value"), row);
+    return true;
+}
+
 t_vek_err cmd_tool(controller *x, symbol *cmd, long, atom *, atom *)
 {
     t_attreditor *row = selected_row(x);
     long ac = 0;
     atom *av = nullptr;
+    if (row && cmd == S("setdefault")) {
+        object *first = (object *)objectlist_getfirst(row->objects);
+        if (object_attr_dynamiccolor_getdefaultatoms(first, row->name, &ac, &av) == VEK_ERR_NONE && ac > 0) {
+            set_all(x, row, ac, av);
+            sysmem_freeptr(av);
+            return VEK_ERR_NONE;
+        }
+        sysmem_freeptr(av);
+        av = nullptr;
+        ac = 0;
+        if (reinherit(x, row))
+            return VEK_ERR_NONE;
+    }
     if (row && tool_value(row, cmd, &ac, &av))
         set_all(x, row, ac, av);
     sysmem_freeptr(av);
@@ -635,9 +844,137 @@ t_vek_err cmd_forward(controller *x, symbol *cmd, long, atom *, atom *)
     return VEK_ERR_NONE;
 }
 
+t_vek_err cmd_removeattr(controller *x, symbol *, long, atom *, atom *)
+{
+    t_attreditor *row = selected_row(x);
+    if (!row || !object_attr_instanceattr(objectlist_getfirst(x->inspector->inspectees), row->name))
+        return VEK_ERR_NONE;
+    symbol *name = row->name;
+    objectlist_deleteattr(x->inspector->inspectees, name);
+    if ((row = jinspector_getrow(x->inspector, name)))
+        jinspector_droprow(x->inspector, row);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err cmd_reveal(controller *x, symbol *, long, atom *, atom *)
+{
+    if (!x->inspector)
+        return VEK_ERR_NONE;
+    long n = 0;
+    atom *av = nullptr;
+    objectlist_toatoms(x->inspector->inspectees, &n, &av);
+    std::vector<void *> objects;
+    for (long i = 0; i < n; i++)
+        objects.push_back(atom_getobj(av + i));
+    sysmem_freeptr(av);
+    if (!objects.empty())
+        object_show((long)objects.size(), objects.data(), nullptr);
+    return VEK_ERR_NONE;
+}
+
+/* "undo" and "redo" are the target view's. */
+t_vek_err cmd_forwardtarget(controller *x, symbol *cmd, long, atom *, atom *result)
+{
+    if (!x->target || !object_valid(x->target)) {
+        if (result)
+            atom_setlong(result, -1);
+        return VEK_ERR_NONE;
+    }
+    return object_method_typed(x->target, cmd, 0, nullptr, result);
+}
+
+t_vek_err cmd_cut(controller *x, symbol *, long, atom *, atom *)
+{
+    if (selected_row(x) && jdataview_iscelltextselected(x->inspector->dv, 0))
+        jdataview_cellcut(x->inspector->dv);
+    return VEK_ERR_NONE;
+}
+
+/* The reference page of the selected attribute, shown by the application. */
+t_vek_err cmd_attrref(controller *x, symbol *, long, atom *, atom *)
+{
+    t_attreditor *row = selected_row(x);
+    object *first = row ? (object *)objectlist_getfirst(x->inspector->inspectees) : nullptr;
+    object *app = (object *)S("vek")->thing;
+    if (!first || !app || !zgetfn(app, S("showdoc")))
+        return VEK_ERR_NONE;
+    symbol *name = S("patcher");
+    if (!x->inspectedpatcher) {
+        object *o = (object *)jbox_get_object((_jbox *)first);
+        name = o ? object_classname(o) : object_classname(first);
+    }
+    char file[512];
+    std::snprintf(file, sizeof file, "%s.vekref.xml", name->name);
+    atom av[3];
+    atom_setsym(av, S(file));
+    atom_setsym(av + 1, S("reference"));
+    atom_setsym(av + 2, row->name);
+    typedmess(app, S("showdoc"), 3, av);
+    return VEK_ERR_NONE;
+}
+
+/* An object that sets the selected attribute of the first box, selected. */
+t_vek_err cmd_makeselectedattr(controller *x, symbol *, long, atom *, atom *)
+{
+    t_attreditor *row = selected_row(x);
+    auto *box = row && x->target ? (_jbox *)objectlist_getfirst(x->inspector->inspectees) : nullptr;
+    _jpatcher *p = box ? (_jpatcher *)patcherview_get_patcher(x->target) : nullptr;
+    if (!p)
+        return VEK_ERR_NONE;
+    if (_jbox *made = attreditor_makeobject(row, p, box)) {
+        atom a;
+        atom_setobj(&a, made);
+        object_attr_setvalueof(x->target, S("selectedboxes"), 1, &a);
+    }
+    return VEK_ERR_NONE;
+}
+
+t_vek_err cmd_sidebarpatcher(controller *x, symbol *, long, atom *, atom *)
+{
+    x->showpatcher = !x->showpatcher;
+    s_showpatcher = x->showpatcher;
+    checkselection(x, 0);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err cmd_closesidebar(controller *x, symbol *, long, atom *, atom *)
+{
+    object *root = nullptr;
+    if (x->target && object_valid(x->target))
+        object_method(x->target, S("rootpatcherview"), &root);
+    if (root)
+        object_method(root, S("closepatcherdrawer"));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err cmd_nothing(controller *, symbol *, long, atom *, atom *) { return VEK_ERR_NONE; }
+
 long settable(t_attreditor *row) { return row && object_attr_usercanset(objectlist_getfirst(row->objects), row->name); }
 
 long en_shown(controller *x, symbol *) { return x->inspector != nullptr; }
+long en_always(controller *, symbol *) { return 1; }
+long en_removeattr(controller *x, symbol *)
+{
+    t_attreditor *row = selected_row(x);
+    return row && object_attr_instanceattr(objectlist_getfirst(x->inspector->inspectees), row->name);
+}
+long en_forwardtarget(controller *x, symbol *cmd)
+{
+    return x->target && object_valid(x->target) && object_commandenabled(x->target, cmd);
+}
+long en_cut(controller *x, symbol *) { return selected_row(x) && jdataview_iscelltextselected(x->inspector->dv, 0); }
+long en_makeselectedattr(controller *x, symbol *) { return selected_row(x) && !x->inspectedpatcher; }
+long en_sidebarpatcher(controller *x, symbol *cmd)
+{
+    jmenu_command_setstate(cmd, x->showpatcher);
+    return 1;
+}
+long en_closesidebar(controller *x, symbol *) { return x->sidebar; }
+long en_title(controller *x, symbol *cmd)
+{
+    jmenu_command_setstate(cmd, x->view && object_method(x->view, S("hasfocus")));
+    return 1;
+}
 long en_row(controller *x, symbol *) { return selected_row(x) != nullptr; }
 long en_freeze(controller *x, symbol *cmd)
 {
@@ -725,9 +1062,23 @@ void ctl_free(controller *x)
             object_detach_byptr(x, x->target);
         x->target = nullptr;
     }
+    if (x->sidebar) {
+        auto it = sidebars().find(x->holder);
+        if (it != sidebars().end() && it->second == x)
+            sidebars().erase(it);
+    }
+    if (x->vekobj)
+        object_detach_byptr(x, x->vekobj);
+    store_state(x);
     drop_boxes(x);
     if (x->target)
         object_detach_byptr(x, x->target);
+    if (x->sidebar && x->view) {
+        object *v = x->view;
+        object_detach_byptr(x, v);
+        x->view = nullptr;
+        object_free(v);
+    }
     if (x->patcher) {
         _jpatcher *p = x->patcher;
         x->patcher = nullptr;
@@ -798,6 +1149,17 @@ void make_classes()
         {"setdefault", (method)cmd_tool, (method)en_setdefault},
         {"setnameddefault", (method)cmd_tool, (method)en_setnameddefault},
         {"setfrozen", (method)cmd_tool, (method)en_setfrozen},
+        {"removeattr", (method)cmd_removeattr, (method)en_removeattr},
+        {"attr_reveal", (method)cmd_reveal, (method)en_shown},
+        {"attr_ref", (method)cmd_attrref, (method)en_row},
+        {"makeselectedattr", (method)cmd_makeselectedattr, (method)en_makeselectedattr},
+        {"sidebarpatcherinspector", (method)cmd_sidebarpatcher, (method)en_sidebarpatcher},
+        {"undo", (method)cmd_forwardtarget, (method)en_forwardtarget},
+        {"redo", (method)cmd_forwardtarget, (method)en_forwardtarget},
+        {"cut", (method)cmd_cut, (method)en_cut},
+        {"closesidebar", (method)cmd_closesidebar, (method)en_closesidebar},
+        {"sidebarsearchbarenabler", (method)cmd_nothing, (method)en_always},
+        {"titleenabler", (method)cmd_nothing, (method)en_title},
     };
     vekclass *c = class_new("inspectorcontroller", nullptr, (method)ctl_free, sizeof(controller), nullptr, ATOM_CANT, 0L);
     for (const Command &cmd : kControllerCommands)
@@ -826,6 +1188,8 @@ void make_classes()
 
     s_global = (controller *)object_alloc(s_ctl);
     s_global->tabheight = kTabHeight;
+    s_global->showpatcher = s_showpatcher;
+    hear_vek(s_global);
 }
 
 /* ---- singleinspector ---- */
@@ -944,6 +1308,14 @@ t_vek_err view_inspector(object *view, symbol *, long argc, atom *argv, atom *re
 }
 long view_inspector_enabled(object *view, symbol *) { return object_attr_getobj(view, S("patcher")) != nullptr; }
 
+/* The drawer's "Inspector" tab: the window's own inspector in its drawer. */
+void view_opensidebar(object *view, object **shown)
+{
+    object *v = inspectorcontroller_opensidebar(view);
+    if (shown)
+        *shown = v;
+}
+
 void open_single(object *target)
 {
     if (object *s = singleinspector_new(target))
@@ -974,6 +1346,7 @@ void vek_debugpanel(object *)
 
 namespace inspector {
 long pref_showheader() { return s_showheader; }
+void set_pref_showheader(long on) { s_showheader = on; }
 } // namespace inspector
 
 VEK_BEGIN_C
@@ -1024,6 +1397,48 @@ object *inspectorcontroller_open(object *view, long count, atom *boxes)
     return x->view;
 }
 
+object *inspectorcontroller_opensidebar(object *view)
+{
+    if (!view)
+        return nullptr;
+    jinspector_initclass();
+    object *holder = nullptr;
+    object_method(view, S("getholder"), &holder);
+    if (!holder)
+        holder = view;
+    controller *&x = sidebars()[holder];
+    if (!x) {
+        x = (controller *)object_alloc(s_ctl);
+        if (!x) {
+            sidebars().erase(holder);
+            return nullptr;
+        }
+        x->sidebar = 1;
+        x->holder = holder;
+        x->tabheight = kTabHeight;
+        x->showpatcher = s_showpatcher;
+        hear_vek(x);
+    }
+    controller *c = x;
+    std::vector<object *> boxes = selection_of(view);
+    if (view != c->target || !c->patcher)
+        setup(c, view, 0, nullptr);
+    if (!boxes.empty()) {
+        c->inspectedpatcher = nullptr;
+        setup(c, view, (long)boxes.size(), boxes.data());
+    }
+    show_sidebar(c);
+    if (boxes.empty())
+        checkselection(c, 0);
+    return c->view;
+}
+
+object *inspectorcontroller_sidebar(object *holder)
+{
+    auto it = sidebars().find(holder);
+    return it == sidebars().end() ? nullptr : (object *)it->second;
+}
+
 t_jinspector *inspectorcontroller_getinspector(object *c) { return c ? ((controller *)c)->inspector : nullptr; }
 _jpatcher *inspectorcontroller_getpatcher(object *c) { return c ? ((controller *)c)->patcher : nullptr; }
 
@@ -1051,6 +1466,7 @@ void vekinspector_register(void)
 {
     register_class_registration_hook("patcherview", [](vekclass *c) {
         class_addcommand(c, (method)view_inspector, (method)view_inspector_enabled, nullptr, S("inspector"));
+        class_addmethod(c, (method)view_opensidebar, "opensidebarinspector", ATOM_CANT, 0L);
     });
     register_class_registration_hook("vek", [](vekclass *c) {
         class_addmethod(c, (method)vek_preferences, "preferences", 0L);

@@ -82,6 +82,11 @@ VEK_API void jinspector_recents_clear(void);
  * given), shown in its window; the inspector view. */
 VEK_API object *inspectorcontroller_open(object *view, long count, atom *boxes);
 VEK_API object *inspectorcontroller_global(void);
+/* The drawer inspector of the view's window for the view's selection,
+ * shown in that window's drawer; the inspector view. */
+VEK_API object *inspectorcontroller_opensidebar(object *view);
+/* The drawer inspector of a window, or null. */
+VEK_API object *inspectorcontroller_sidebar(object *holder);
 VEK_API t_jinspector *inspectorcontroller_getinspector(object *controller);
 VEK_API _jpatcher *inspectorcontroller_getpatcher(object *controller);
 /* The boxes of the window: 0 tab bar, 1 line, 2 inspector. */

@@ -88,12 +88,23 @@ void value_beginchange(t_jinspector *x, t_attreditor *row);
 void value_setvalue(t_jinspector *x, t_attreditor *row, long argc, atom *argv);
 void value_endchange(t_jinspector *x);
 
+/* Takes the row out of the view and frees it. */
+void jinspector_droprow(t_jinspector *x, t_attreditor *row);
 /* Whether the inspector is still there (for work done later). */
 bool inspector_alive(t_jinspector *x);
 /* The view last chosen for inspectees of one class, or null. */
 symbol *remembered_tab(_objectlist *list);
 /* The column-header preference. */
 long pref_showheader();
+void set_pref_showheader(long on);
+
+/* The view state kept under "inspectorstate", and the open sections of
+ * each view merged into the inspector's disclosure dictionary. */
+_dictionary *jinspector_getcachestate(t_jinspector *x);
+void jinspector_restorecachestate(t_jinspector *x, _dictionary *d);
+void jinspector_updatedisclosurestates(t_jinspector *x);
+void jinspector_restoredisclosurestates(t_jinspector *x);
+void jinspector_mergedisclosurestates(t_jinspector *x, _dictionary *gathered);
 
 /* The tab and line boxes */
 void tabline_classes();

@@ -650,10 +650,7 @@ void notify(t_jinspector *x, symbol *s, symbol *msg, void *sender, void *data)
             row = attreditor_new(x, wrapped ? x->wrapped : x->inspectees, n, 1, wrapped);
             jdataview_addrow(x->dv, row);
         } else if (!shows && row) {
-            if (row->inview)
-                jdataview_deleterow(x->dv, row);
-            x->state->rows.erase(n);
-            object_free(row);
+            jinspector_droprow(x, row);
         }
     } else if ((msg == S("attr_added") || msg == S("attr_deleted")) && object_classname(sender) != S("newobj")) {
         rebuild_later(x);
@@ -1042,16 +1039,44 @@ static std::map<symbol *, symbol *> &class_tabs()
     return tabs;
 }
 
+/* A view name kept in one object's extension store ("inspector_tab"). */
+struct t_symobj {
+    object ob;
+    symbol *sym;
+};
+
+static vekclass *s_symobj = nullptr;
+
+static void symobj_class()
+{
+    if (s_symobj)
+        return;
+    s_symobj = class_new("symobj", nullptr, nullptr, sizeof(t_symobj), nullptr, ATOM_CANT, 0L);
+    class_register(S("nobox"), s_symobj);
+}
+
 static void remember_view(t_jinspector *x, symbol *name)
 {
     if (!x->inspectees || !name)
         return;
     if (objectlist_sameclass(x->inspectees))
         class_tabs()[objectlist_classname(x->inspectees)] = name;
+    if (objectlist_count(x->inspectees) == 1) {
+        symobj_class();
+        if (auto *kept = (t_symobj *)object_alloc(s_symobj)) {
+            kept->sym = name;
+            object_obex_store(objectlist_getfirst(x->inspectees), S("inspector_tab"), kept);
+        }
+    }
 }
 
 symbol *remembered_tab(_objectlist *list)
 {
+    void *kept = nullptr;
+    if (list && objectlist_count(list) == 1 &&
+        object_obex_lookup(objectlist_getfirst(list), S("inspector_tab"), &kept) == VEK_ERR_NONE && kept &&
+        object_classname((object *)kept) == S("symobj"))
+        return ((t_symobj *)kept)->sym;
     if (!list || !objectlist_sameclass(list))
         return nullptr;
     auto it = class_tabs().find(objectlist_classname(list));
@@ -1136,4 +1161,12 @@ symbol *jinspector_objectname(object *o, long fromboxobject)
             return gensym(name);
     }
     return object_classname(asked);
+}
+
+void inspector::jinspector_droprow(t_jinspector *x, t_attreditor *row)
+{
+    if (row->inview)
+        jdataview_deleterow(x->dv, row);
+    x->state->rows.erase(row->name);
+    object_free(row);
 }

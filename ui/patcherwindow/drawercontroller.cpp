@@ -165,19 +165,10 @@ object *console_view(t_drawercontroller *x)
         vekwindowcontroller_initclass();
         vekviewerbox_initclass();
     }
-    vekwindowcontroller *c = vekwindowcontroller_new(1);
-    if (!c || !c->patcher)
-        return nullptr;
-    atom args[2];
-    atom_setobj(args, c->patcher);
-    atom_setsym(args + 1, gensym(""));
-    object *v = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("patcherview"), 2, args);
+    object *v = vekwindowcontroller_drawer();
     if (!v)
         return nullptr;
-    c->patcherview = v;
-    c->rootpatcherview = x->view;
-    object_attr_setobj(v, VEK_SYM("owner"), c);
-    x->console = c;
+    x->console = (vekwindowcontroller *)object_attr_getobj(v, VEK_SYM("owner"));
     x->consoleview = v;
     return v;
 }
@@ -257,8 +248,12 @@ void drawercontroller_clicked(object *controller, symbol *tab)
             return;
     }
     if (tab == gensym_tr("Inspector")) {
-        /* the sidebar inspector is not built here: the tab has no effect */
+        /* the inspector library gives the view "opensidebarinspector" */
         x->activeviewname = tab;
+        object *shown = nullptr;
+        if (tabview && zgetfn(tabview, VEK_SYM("opensidebarinspector")))
+            object_method(tabview, VEK_SYM("opensidebarinspector"), &shown);
+        x->inspector = shown;
     } else if (tab == gensym_tr("Reference")) {
         drawercontroller_reference(controller);
     } else if (tab == gensym_tr("Vek")) {

@@ -232,9 +232,9 @@ object *active_target(object **root)
     object *vek = (object *)VEK_SYM("vek")->thing;
     object *window = vek ? (object *)object_attr_getobj(vek, VEK_SYM("activewindow")) : nullptr;
     object *target = window ? (object *)object_attr_getobj(window, VEK_SYM("commandtarget")) : nullptr;
-    *root = target && zgetfn(target, VEK_SYM("rootpatcherview"))
-                ? (object *)object_method(target, VEK_SYM("rootpatcherview"))
-                : nullptr;
+    *root = nullptr;
+    if (target && zgetfn(target, VEK_SYM("rootpatcherview")))
+        object_method(target, VEK_SYM("rootpatcherview"), root);
     return target;
 }
 
@@ -331,6 +331,26 @@ t_vek_err cmd_addsearchrow(vekwindowcontroller *x, symbol *, long, atom *, atom 
     return VEK_ERR_NONE;
 }
 
+/* Closes the drawer of the active window (of the sidebar's own window when
+ * no window is active). */
+t_vek_err cmd_closesidebar(vekwindowcontroller *x, symbol *, long, atom *, atom *)
+{
+    object *root = nullptr;
+    active_target(&root);
+    if (!root)
+        root = x->rootpatcherview;
+    if (root)
+        object_method(root, VEK_SYM("closepatcherdrawer"));
+    return VEK_ERR_NONE;
+}
+
+t_vek_err cmd_nothing(vekwindowcontroller *, symbol *, long, atom *, atom *) { return VEK_ERR_NONE; }
+
+long enabled_title(vekwindowcontroller *x, symbol *cmd)
+{
+    return checked(cmd, x->patcherview && object_method(x->patcherview, VEK_SYM("hasfocus")));
+}
+
 struct Command {
     const char *name;
     method action;
@@ -351,6 +371,9 @@ const Command kCommands[] = {
     {"windsaveas", (method)cmd_windsaveas, (method)enabled_always},
     {"sidebarpatchervekwindow", (method)cmd_currentpatcheronly, (method)enabled_currentpatcheronly},
     {"addsearchrow", (method)cmd_addsearchrow, (method)enabled_always},
+    {"closesidebar", (method)cmd_closesidebar, (method)enabled_always},
+    {"sidebarsearchbarenabler", (method)cmd_nothing, (method)enabled_always},
+    {"titleenabler", (method)cmd_nothing, (method)enabled_title},
 };
 
 /* ---- messages ---- */
@@ -466,6 +489,10 @@ void ctl_free(vekwindowcontroller *x)
     x->searchrows = nullptr;
     close_window(x);
     forget_view(x);
+    if (x->rootpatcherview && x->rootattached)
+        object_detach_byptr(x, x->rootpatcherview);
+    if (object *vek = (object *)VEK_SYM("vek")->thing; vek && x->hearsvek)
+        object_detach_byptr(x, vek);
     if (x->saveclock)
         object_free(x->saveclock);
     if (x == s_vekwindowcontroller_standalone)
@@ -474,14 +501,62 @@ void ctl_free(vekwindowcontroller *x)
 
 void free_task(vekwindowcontroller *x, symbol *, long, atom *) { object_free(x); }
 
+/* The root view of the window whose drawer shows the console, heard for its tab changes. */
+void follow_root(vekwindowcontroller *x, object *root)
+{
+    if (root == x->rootpatcherview)
+        return;
+    if (x->rootpatcherview && x->rootattached)
+        object_detach_byptr(x, x->rootpatcherview);
+    x->rootpatcherview = root;
+    x->rootattached = root && object_attach_byptr(x, root) == VEK_ERR_NONE;
+}
+
 void ctl_notify(vekwindowcontroller *x, symbol *, symbol *msg, void *sender, void *data)
 {
     if (sender && sender == x->patcherview) {
-        if (msg == VEK_SYM("free"))
+        if (msg == VEK_SYM("free")) {
             forget_view(x);
-        else if (msg == VEK_SYM("attr_modified") && data &&
-                 (symbol *)object_method(data, VEK_SYM("getname")) == VEK_SYM("rect"))
+        } else if (msg == VEK_SYM("attr_modified") && data &&
+                   (symbol *)object_method(data, VEK_SYM("getname")) == VEK_SYM("rect")) {
             vekwindowcontroller_resized(x);
+        } else if (msg == VEK_SYM("indrawer")) {
+            /* placed in a patcher window's drawer: that window's patcher and root view */
+            x->rootpatcher = (object *)data;
+            object *root = nullptr;
+            if (x->rootpatcher)
+                root = (object *)jpatcher_get_firstview((_jpatcher *)x->rootpatcher);
+            if (root)
+                object_method(root, VEK_SYM("rootpatcherview"), &root);
+            follow_root(x, root);
+            vekwindowcontroller_resized(x);
+        }
+        return;
+    }
+    object *vek = (object *)VEK_SYM("vek")->thing;
+    if (sender && sender == vek && x->hearsvek) {
+        /* the stand-alone console brought forward: its output has been seen */
+        if (msg == VEK_SYM("free")) {
+            x->hearsvek = 0;
+        } else if (msg == VEK_SYM("attr_modified") && data &&
+                   (symbol *)object_method(data, VEK_SYM("getname")) == VEK_SYM("activewindow")) {
+            object *window = (object *)object_attr_getobj(vek, VEK_SYM("activewindow"));
+            if (window && x->patcherview && object_attr_getobj(window, VEK_SYM("assoc")) == x->patcherview &&
+                s_vekwindow_instance)
+                object_notify(s_vekwindow_instance, VEK_SYM("vekwindow_updated"), nullptr);
+        }
+        return;
+    }
+    if (sender && sender == x->rootpatcherview) {
+        if (msg == VEK_SYM("free")) {
+            object_detach_byptr(x, x->rootpatcherview);
+            x->rootpatcherview = nullptr;
+        } else if (msg == VEK_SYM("activetabviewchanged")) {
+            object *tab = (object *)data;
+            if (!tab)
+                object_method(x->rootpatcherview, VEK_SYM("currenttabpatcherview"), &tab);
+            vekwindowcontroller_updateactivepatcher(x, tab ? (object *)patcherview_get_patcher(tab) : nullptr);
+        }
         return;
     }
     if (msg == VEK_SYM("free") && sender == x->patcher) {
@@ -777,9 +852,29 @@ void *vekwindowcontroller_showstandalone()
         s_vekwindowcontroller_standalone = vekwindowcontroller_new(0);
         if (!s_vekwindowcontroller_standalone)
             return nullptr;
+        if (object *vek = (object *)VEK_SYM("vek")->thing)
+            s_vekwindowcontroller_standalone->hearsvek = object_attach_byptr(s_vekwindowcontroller_standalone, vek) ==
+                                                         VEK_ERR_NONE;
     }
     show(s_vekwindowcontroller_standalone);
     return list_of(s_vekwindowcontroller_standalone);
+}
+
+object *vekwindowcontroller_drawer()
+{
+    vekwindowcontroller *c = vekwindowcontroller_new(1);
+    if (!c || !c->patcher)
+        return nullptr;
+    atom args[2];
+    atom_setobj(args, c->patcher);
+    atom_setsym(args + 1, gensym(""));
+    object *v = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("patcherview"), 2, args);
+    if (!v)
+        return nullptr;
+    c->patcherview = v;
+    object_attr_setobj(v, VEK_SYM("owner"), c);
+    object_attach_byptr_register(c, v, VEK_SYM("nobox"));
+    return v;
 }
 
 _jpatcher *vekwindowcontroller_getstandalonepatcher()

@@ -30,6 +30,8 @@ struct vekwindowcontroller {
     char now; /* Follow */
     char showtimestamps;
     char sidebar;
+    char rootattached; /* heard: the drawer's window's root view */
+    char hearsvek;     /* the stand-alone console hears the application's "activewindow" */
     std::vector<searchrow *> *searchrows; /* top to bottom */
     ConsoleWindow *window;
     VekWindowControllerComponentListener *listener; /* the stand-alone view's window */
@@ -39,6 +41,9 @@ extern vekwindowcontroller *s_vekwindowcontroller_standalone;
 
 void vekwindowcontroller_initclass();
 vekwindowcontroller *vekwindowcontroller_new(long sidebar);
+/* The view of a new sidebar console (its controller is the view's owner),
+ * for a patcher window's drawer; null when none could be made. */
+object *vekwindowcontroller_drawer();
 /* Makes (once) and shows the stand-alone console; its list component. */
 void *vekwindowcontroller_showstandalone();
 _jpatcher *vekwindowcontroller_getstandalonepatcher();

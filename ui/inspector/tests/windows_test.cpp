@@ -4,6 +4,7 @@
 #include "ui/inspector/inspector_internal.h"
 
 #include "kernel/sysmem.h"
+#include "style/style.h"
 #include "patcher/accessors.h"
 #include "tests/support/ui/loop.h"
 #include "ui/patcherview/PatcherComponent.h"
@@ -107,6 +108,56 @@ TEST_F(InspectorWindow, ASelectionMadeWhileDraggingRebuildsOnceAtTheEnd)
     EXPECT_EQ(objectlist_count(inspectorcontroller_getinspector(c)->inspectees), 3);
 }
 
+TEST_F(InspectorWindow, ItFollowsTheActiveWindowButNotItsOwn)
+{
+    select({"a"});
+    object *c = open();
+    PatcherComponent *canvas = nullptr;
+    object *shown = showInWindow(&canvas);
+    if (!shown)
+        GTEST_SKIP() << "no window showed";
+    atom b;
+    atom_setobj(&b, boxnamed("b"));
+    object_attr_setvalueof(shown, S("selectedboxes"), 1, &b);
+    object *vek = (object *)S("vek")->thing;
+    ASSERT_NE(vek, nullptr);
+    auto activate = [&](object *view) {
+        object *window = nullptr;
+        if (view)
+            object_method(view, S("getholder"), &window);
+        object_attr_setobj(vek, S("activewindow"), window);
+    };
+    auto first = [&] {
+        t_jinspector *x = inspectorcontroller_getinspector(c);
+        return x ? objectlist_getfirst(x->inspectees) : nullptr;
+    };
+    activate(shown);
+    EXPECT_EQ(first(), (void *)boxnamed("b"));
+    activate((object *)jpatcher_get_firstview(inspectorcontroller_getpatcher(c)));
+    EXPECT_EQ(first(), (void *)boxnamed("b")) << "the inspector's own window is not followed";
+    activate(nullptr);
+    EXPECT_EQ(inspectorcontroller_getinspector(c), nullptr) << "no patcher window: nothing inspected";
+    activate(view());
+    object_method(shown, S("wclose"));
+    pump();
+}
+
+TEST_F(InspectorWindow, ABoxComesBackOnItsOwnTabBeforeItsClasssTab)
+{
+    select({"a"});
+    object *c = open();
+    auto tab = [&] { return object_attr_getlong(inspectorcontroller_getbox(c, 0), S("activetab")); };
+    object_method(inspectorcontroller_getbox(c, 0), S("int"), (void *)3);
+    select({"b"});
+    object_method(inspectorcontroller_getbox(c, 0), S("int"), (void *)2);
+    select({"c"});
+    EXPECT_EQ(tab(), 2) << "a toggle never shown opens on the toggles' last tab";
+    select({"a"});
+    EXPECT_EQ(tab(), 3) << "a opens on its own";
+    select({"b"});
+    EXPECT_EQ(tab(), 2) << "b on its own, though a's tab is now the class's";
+}
+
 TEST_F(InspectorWindow, TheWindowLaysOutTabBarLineAndInspector)
 {
     select({"a"});
@@ -146,7 +197,7 @@ TEST_F(InspectorWindow, TwoPressesOnAllWithinASecondOpenTheCategoryMenuOnce)
     pump();
 }
 
-TEST_F(InspectorWindow, AddattrTwiceAddsTwoNumberedAttributes)
+TEST_F(InspectorWindow, AddattrTwiceAddsTwoNumberedAttributesAndRemoveattrTakesOneAway)
 {
     select({"a", "b"});
     object *c = open();
@@ -156,6 +207,25 @@ TEST_F(InspectorWindow, AddattrTwiceAddsTwoNumberedAttributes)
         EXPECT_NE(object_attr_get(boxnamed("a"), S(n)), nullptr) << n;
         EXPECT_NE(object_attr_get(boxnamed("b"), S(n)), nullptr) << n;
     }
+    // removeattr takes an added attribute away from every box, not a class's own
+    t_jinspector *x = inspectorcontroller_getinspector(c);
+    object_method(inspectorcontroller_getbox(c, 0), S("int"), (void *)3);
+    auto choose = [&](const char *name) {
+        t_attreditor *row = jinspector_getrow(x, S(name));
+        return row && vektest::run_until([&] {
+                   jdataview_selectrow(x->dv, row, 1);
+                   return jdataview_selectedrowcount(x->dv) == 1;
+               });
+    };
+    ASSERT_TRUE(choose("patching_rect"));
+    EXPECT_FALSE(object_commandenabled(c, S("removeattr")));
+    ASSERT_TRUE(choose("untitled_attr_1"));
+    ASSERT_TRUE(object_commandenabled(c, S("removeattr")));
+    object_handlecommand(c, S("removeattr"), 0, nullptr, nullptr);
+    EXPECT_EQ(object_attr_get(boxnamed("a"), S("untitled_attr_1")), nullptr);
+    EXPECT_EQ(object_attr_get(boxnamed("b"), S("untitled_attr_1")), nullptr);
+    EXPECT_EQ(jinspector_getrow(x, S("untitled_attr_1")), nullptr);
+    EXPECT_NE(object_attr_get(boxnamed("a"), S("untitled_attr_2")), nullptr);
 }
 
 TEST_F(InspectorWindow, FreezeWithTwoOfThreeFrozenUnfreezesAllAndSetfrozenBringsTheValueBack)
@@ -191,6 +261,29 @@ TEST_F(InspectorWindow, FreezeWithTwoOfThreeFrozenUnfreezesAllAndSetfrozenBrings
     object_attr_getdouble_array(held("a"), S("bgcolor"), 4, now);
     EXPECT_NE(now[1], 0); // the frozen colour, not red
     EXPECT_FALSE(object_commandenabled(c, S("setfrozen")));
+}
+
+TEST_F(InspectorWindow, SetdefaultLetsAStyledPatcherInheritAgain)
+{
+    select({});
+    object *c = open();
+    t_jinspector *x = inspectorcontroller_getinspector(c);
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(objectlist_getfirst(x->inspectees), patcher());
+    object_method(inspectorcontroller_getbox(c, 0), S("int"), (void *)3);
+    t_attreditor *row = jinspector_getrow(x, S("fontsize"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(objectlist_allhavestyle(row->objects));
+    ASSERT_TRUE(vektest::run_until([&] {
+        jdataview_selectrow(x->dv, row, 1);
+        return jdataview_selectedrowcount(x->dv) == 1;
+    }));
+    object_attr_setfloat(patcher(), S("fontsize"), 31);
+    ASSERT_FALSE(object_attr_getinherited(patcher(), S("fontsize")));
+    ASSERT_TRUE(object_commandenabled(c, S("setdefault")));
+    object_handlecommand(c, S("setdefault"), 0, nullptr, nullptr);
+    EXPECT_TRUE(object_attr_getinherited(patcher(), S("fontsize")));
+    EXPECT_NE(object_attr_getfloat(patcher(), S("fontsize")), 31);
 }
 
 TEST_F(InspectorWindow, ThePreferencesOpenAsASingleInspectorOfTheirOwnSize)

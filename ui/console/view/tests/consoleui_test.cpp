@@ -267,6 +267,51 @@ void *assoc_open(Assoc *a, void *) { return a->view; }
 // The console opens at its default place inside the display's work area
 // (the default reaches past the right edge of a 1280-wide screen), and at
 // a saved place exactly as saved, even where that hangs off the screen.
+// Hears the console model's "vekwindow_updated" notices.
+struct SeenListener {
+    object ob;
+    long notices;
+    long lastdata;
+};
+void seen_notify(SeenListener *x, symbol *, symbol *msg, void *, void *data)
+{
+    if (msg == gensym("vekwindow_updated")) {
+        x->notices++;
+        x->lastdata = (long)(t_ptr_int)data;
+    }
+}
+
+TEST_F(ConsoleUI, BringingTheStandaloneConsoleForwardMarksItsOutputSeen)
+{
+    const char *display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no display: the window tests run under Xvfb";
+    static vekclass *c = nullptr;
+    if (!c) {
+        c = class_new("seenlistener", nullptr, nullptr, sizeof(SeenListener), nullptr, ATOM_CANT, 0L);
+        class_addmethod(c, (method)seen_notify, "notify", ATOM_CANT, 0L);
+        class_register(gensym("nobox"), c);
+    }
+    ASSERT_NE(vekwindowcontroller_showstandalone(), nullptr);
+    object *vek = (object *)gensym("vek")->thing;
+    ASSERT_NE(vek, nullptr);
+    ASSERT_NE(s_vekwindow_instance, nullptr);
+    auto *seen = (SeenListener *)object_alloc(c);
+    object_attach_byptr(seen, s_vekwindow_instance);
+    object *window = nullptr;
+    object_method(s_vekwindowcontroller_standalone->patcherview, gensym("getholder"), &window);
+    ASSERT_NE(window, nullptr);
+    object_attr_setobj(vek, gensym("activewindow"), nullptr);
+    seen->notices = 0;
+    object_attr_setobj(vek, gensym("activewindow"), window);
+    EXPECT_GE(seen->notices, 1);
+    EXPECT_EQ(seen->lastdata, 0) << "0: nothing unseen";
+    object_detach_byptr(seen, s_vekwindow_instance);
+    object_free(seen);
+    vekwindowcontroller_shutdown();
+    drain();
+}
+
 TEST_F(ConsoleUI, TheConsoleOpensOnScreenUnlessItsPlaceWasSaved)
 {
     const char *display = std::getenv("DISPLAY");
