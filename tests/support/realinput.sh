@@ -26,6 +26,20 @@ win() {
     done
 }
 key() { xdotool key "$@"; sleep 0.3; }
+# The colour of a screen pixel, as "srgb(r,g,b)".
+pixel() { import -window root "$WORK/shot.png" 2> /dev/null; convert "$WORK/shot.png" -format "%[pixel:p{$1,$2}]" info:; }
+# Waits up to 10 s until the pixel at X Y becomes ("is") or is no longer
+# ("not") a colour: until_pixel is|not X Y COLOUR.
+until_pixel() {
+    i=0
+    while [ "$i" -lt 50 ]; do
+        p=$(pixel "$2" "$3")
+        if [ "$1" = is ] && [ "$p" = "$4" ]; then return 0; fi
+        if [ "$1" = not ] && [ "$p" != "$4" ]; then return 0; fi
+        sleep 0.2; i=$((i + 1))
+    done
+    return 1
+}
 # A vek still running (a question about unsaved changes keeps it from
 # ending on a plain kill) is ended, so it holds no window of the next driver.
 finish() {

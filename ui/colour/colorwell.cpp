@@ -1,5 +1,6 @@
 /* The colour well box (see the header). */
 #include "ui/colour/colorwell.h"
+#include "ui/colour/boxdrag.h"
 #include "environment/vekobject/vekobj.h"
 #include "graphics/colorattr.h"
 #include "graphics/fillsource_juce.h"
@@ -14,7 +15,6 @@
 #include "patcher/jpatcher.h"
 #include "style/jcolor.h"
 #include "ui/colour/colorpanel.h"
-#include "ui/patcherwindow/jdrag.h"
 
 #include <cstddef>
 
@@ -522,22 +522,15 @@ void ColorWellComponent::mouseDrag(const juce::MouseEvent &e)
 {
     if (!e.mouseWasDraggedSinceMouseDown())
         return;
-    const juce::String description = getDragSourceDescription();
-    auto *container = juce::DragAndDropContainer::findParentDragContainerFor(this);
-    if (description.isEmpty() || !container || container->isDragAndDropActive())
-        return;
-    if (isMouseOver())
-        repaint();
-    const int h = std::max(1, getHeight());
-    juce::Image image(juce::Image::ARGB, h, h, true);
-    {
-        juce::Graphics g(image);
-        g.fillAll(juce::Colour(83, 88, 95));
-        paintEntireComponent(g, false);
-    }
-    image.multiplyAllAlphas(0.9f);
-    const juce::Point<int> offset(0, 0);
-    container->startDragging(description, this, juce::ScaledImage(image, 1.0), true, &offset, &e.source);
+    boxdrag_start(
+        this, e,
+        [this] {
+            juce::String d = getDragSourceDescription();
+            if (d.isNotEmpty() && isMouseOver())
+                repaint();
+            return d;
+        },
+        getHeight(), getHeight(), {0, 0});
 }
 
 void ColorWellComponent::mouseUp(const juce::MouseEvent &e)
@@ -550,14 +543,7 @@ void ColorWellComponent::mouseUp(const juce::MouseEvent &e)
 juce::String ColorWellComponent::getDragSourceDescription()
 {
     t_colorwell *x = well_of(box);
-    if (!x || !x->draggable)
-        return {};
-    t_jdrag *drag = jdrag_new();
-    if (!drag)
-        return {};
-    jdrag_addsource(drag, box);
-    const char *text = jdrag_tostring(drag);
-    return text ? juce::String::fromUTF8(text) : juce::String();
+    return x && x->draggable ? boxdrag_description(box) : juce::String();
 }
 
 void ColorWellComponent::showColorPopup()

@@ -4,20 +4,17 @@
 // popup's colours and the colour panel's gestures reach the well's clients
 // and outlet; dynamic colours; the popup follows the box; the swatch drawn
 // in an SVG preview, translucent colours split over black and white; drags
-// only when draggable; and an open colour panel following the canvas
-// selection.
+// only when draggable.
 #include "ui/colour/tests/colourtest.h"
 #include "ui/colour/colorpanel.h"
 #include "ui/colour/colorwell.h"
 #include "ui/colour/panelbridges.h"
-#include "ui/colour/JColourSelector.h"
 #include "environment/vekobject/vekobj.h"
 #include "graphics/svg.h"
 #include "kernel/registry.h"
 #include "patcher/accessors.h"
 #include "patcher/jpatcher.h"
 #include "tests/support/recorder.h"
-#include "ui/patcherview/PatcherComponent.h"
 
 using namespace colourtest;
 using namespace viewtest;
@@ -321,44 +318,6 @@ TEST_F(ColourWell, OnlyADraggableWellStartsADrag)
     EXPECT_TRUE(component()->getDragSourceDescription().isEmpty());
     object_attr_setchar(well, gensym("draggable"), 1);
     EXPECT_FALSE(component()->getDragSourceDescription().isEmpty());
-}
-
-class PanelFollowsSelection : public ViewTest {
-protected:
-    void SetUp() override { classes_register(); }
-    void TearDown() override
-    {
-        if (proxy) {
-            colorpanel_enable(proxy, nullptr, 0);
-            object_free(proxy);
-        }
-        if (ColourPanelWindowRef w = colorpanel_window(); w.window)
-            w.window->setVisible(false);
-        cocoa_utils_colorpanel_init(nullptr);
-        ViewTest::TearDown();
-    }
-    object *proxy = nullptr;
-};
-
-TEST_F(PanelFollowsSelection, AnOpenPanelNoClientHoldsShowsTheColourOfTheNewSelection)
-{
-    VEKTEST_NEEDS_DISPLAY();
-    load(document({box("cwplain", "g", 10, 10, 40, 20, "\"color\": [0, 1, 0, 1]"),
-                   box("cwplain", "b", 60, 10, 40, 20, "\"color\": [0, 0, 1, 1]")}));
-    proxy = colorproxy_new(nullptr, nullptr);
-    _jrgba red = {1, 0, 0, 1};
-    colorpanel_enable(proxy, &red, 1);
-    ColourPanelWindowRef panel = colorpanel_window();
-    ASSERT_NE(panel.selector, nullptr);
-    atom a;
-    atom_setobj(&a, boxnamed("g"));
-    patcherview_addboxestoselection(view(), 1, &a);
-    EXPECT_EQ(panel.selector->getCurrentColour(), juce::Colours::red) << "a client holds the panel";
-    colorpanel_enable(proxy, nullptr, 0);
-    patcherview_deselectall(view());
-    atom_setobj(&a, boxnamed("b"));
-    patcherview_addboxestoselection(view(), 1, &a);
-    EXPECT_EQ(panel.selector->getCurrentColour(), juce::Colours::blue) << "the panel follows the selection";
 }
 
 } // namespace

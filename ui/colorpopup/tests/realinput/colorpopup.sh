@@ -6,19 +6,6 @@
 # Prints one "ok"/"FAIL" line per step and ends with "done".
 #   sh colorpopup.sh VEK WORK
 . "$VEK_TEST_SUPPORT/realinput.sh"
-# The colour of a screen pixel, as "srgb(r,g,b)".
-pixel() { import -window root "$WORK/shot.png" 2> /dev/null; convert "$WORK/shot.png" -format "%[pixel:p{$1,$2}]" info:; }
-# Waits until the pixel is no longer (or, with "is", becomes) a colour.
-until_pixel() {
-    i=0
-    while [ "$i" -lt 50 ]; do
-        p=$(pixel "$2" "$3")
-        if [ "$1" = is ] && [ "$p" = "$4" ]; then return 0; fi
-        if [ "$1" = not ] && [ "$p" != "$4" ]; then return 0; fi
-        sleep 0.2; i=$((i + 1))
-    done
-    return 1
-}
 cat > "$WORK/colour.vekpat" << 'PATCH'
 {"patcher": {"fileversion": 1, "rect": [100, 100, 400, 300], "locked": 1, "boxes": [
  {"box": {"vekclass": "message", "id": "obj-1", "patching_rect": [20, 20, 150, 22], "text": "; vek editcolors"}}],

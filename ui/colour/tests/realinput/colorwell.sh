@@ -6,24 +6,12 @@
 # Prints one "ok"/"FAIL" line per step and ends with "done".
 #   sh colorwell.sh VEK WORK
 . "$VEK_TEST_SUPPORT/realinput.sh"
-shot() { import -window root "$WORK/shot.png" 2> /dev/null; }
-pixel() { shot; convert "$WORK/shot.png" -format "%[pixel:p{$1,$2}]" info:; }
 # The bounds "minx miny maxx maxy" of the screen's pixels of a colour (#rrggbb).
 bounds() {
-    shot
+    import -window root "$WORK/shot.png" 2> /dev/null
     convert "$WORK/shot.png" txt:- | grep -i "$1" |
         sed 's/^\([0-9]*\),\([0-9]*\):.*/\1 \2/' |
         awk 'NR == 1 { a = $1; b = $2; c = $1; d = $2 } { if ($1 < a) a = $1; if ($2 < b) b = $2; if ($1 > c) c = $1; if ($2 > d) d = $2 } END { if (NR) print a, b, c, d }'
-}
-until_pixel() {
-    i=0
-    while [ "$i" -lt 50 ]; do
-        p=$(pixel "$2" "$3")
-        if [ "$1" = is ] && [ "$p" = "$4" ]; then return 0; fi
-        if [ "$1" = not ] && [ "$p" != "$4" ]; then return 0; fi
-        sleep 0.2; i=$((i + 1))
-    done
-    return 1
 }
 cat > "$WORK/well.vekpat" << 'PATCH'
 {"patcher": {"fileversion": 1, "rect": [100, 100, 400, 300], "locked": 1, "boxes": [
