@@ -11,8 +11,9 @@
  *   "popupshowing"         the popup was made and shown
  *   "colorwell_begintransaction", "colorwell_endtransaction",
  *   "colorwell_stop"       a colour panel gesture begins, ends, lets go.
- * A colour from the popup or the panel also leaves its outlet as a list of
- * four numbers. Each patcher view showing the box gets a ColorWellComponent.
+ * A colour taken with "updatecolor" (the popup's, and the panel's through
+ * the popup) also leaves its outlet as a list of four numbers. Each patcher
+ * view showing the box gets a ColorWellComponent.
  * Main thread only. */
 #ifndef VEK_UI_COLOUR_COLORWELL_H
 #define VEK_UI_COLOUR_COLORWELL_H
