@@ -40,6 +40,31 @@ until_pixel() {
     done
     return 1
 }
+# The pixel at X Y once two looks 0.2 s apart agree (what is drawing there has finished).
+steady_pixel() {
+    a=$(pixel "$1" "$2")
+    i=0
+    while [ "$i" -lt 25 ]; do
+        sleep 0.2
+        b=$(pixel "$1" "$2")
+        [ "$a" = "$b" ] && break
+        a=$b; i=$((i + 1))
+    done
+    echo "$a"
+}
+# Clicks at X Y, up to N times half a second apart (a click the loaded
+# machine loses is made again), until the pixel at PX PY is no longer
+# COLOUR: click_until_not X Y PX PY COLOUR N.
+click_until_not() {
+    n=0
+    while [ "$n" -lt "$6" ]; do
+        xdotool mousemove "$1" "$2" click 1
+        sleep 0.5
+        [ "$(pixel "$3" "$4")" != "$5" ] && return 0
+        n=$((n + 1))
+    done
+    until_pixel not "$3" "$4" "$5"
+}
 # A vek still running (a question about unsaved changes keeps it from
 # ending on a plain kill) is ended, so it holds no window of the next driver.
 finish() {

@@ -35,12 +35,10 @@ cell=$(pixel "$cx" "$cy")
 xdotool mousemove "$cx" "$cy" click 1
 check "a click on the colour cell opens the popup under it" 'until_pixel not "$gx" "$gy" "$before"'
 import -window root "$WORK/popup.png" 2> /dev/null
-empty=$(pixel "$gx" "$gy")
-for n in 1 2 3; do
-    xdotool mousemove "$((ex + 117 + 28))" "$((ey + 107 + 270))" click 1
-    sleep 0.3
-done
-check "three presses on the next palette reach the first host colour palette" 'until_pixel not "$gx" "$gy" "$empty"'
+empty=$(steady_pixel "$gx" "$gy")
+# "▼" until the first palette with colours (the user palettes are empty)
+check "presses on the next palette reach the first host colour palette" \
+    'click_until_not "$((ex + 117 + 28))" "$((ey + 107 + 270))" "$gx" "$gy" "$empty" 8'
 swatch=$(pixel "$gx" "$gy")
 xdotool mousemove "$gx" "$gy" click 1
 check "the swatch ($swatch) becomes the cell's colour (was $cell)" 'until_pixel is "$((cx + 40))" "$cy" "$swatch" && [ "$swatch" != "$cell" ]'

@@ -41,12 +41,10 @@ gx=$((px + 13)); gy=$((py + 212))
 before=$(pixel "$gx" "$gy")
 xdotool mousemove "$cx" "$cy" click 1
 check "a click on the well opens the popup under it" 'until_pixel not "$gx" "$gy" "$before"'
-empty=$(pixel "$gx" "$gy")
-for n in 1 2 3; do
-    xdotool mousemove "$((px + 28))" "$((py + 270))" click 1
-    sleep 0.3
-done
-check "three presses on the next palette reach the first host colour palette" 'until_pixel not "$gx" "$gy" "$empty"'
+empty=$(steady_pixel "$gx" "$gy")
+# "▼" until the first palette with colours (the user palettes are empty)
+check "presses on the next palette reach the first host colour palette" \
+    'click_until_not "$((px + 28))" "$((py + 270))" "$gx" "$gy" "$empty" 8'
 swatch=$(pixel "$gx" "$gy")
 xdotool mousemove "$gx" "$gy" click 1
 n=0
