@@ -3,8 +3,9 @@
 // the popup closing, and "showpopup" while it is open closes it; the
 // popup's colours and the colour panel's gestures reach the well's clients
 // and outlet; dynamic colours; the popup follows the box; the swatch drawn
-// in an SVG preview, translucent colours split over black and white; drags
-// only when draggable.
+// in an SVG preview, translucent colours split over black and white, and
+// darkened under a press of the real pointer outside its right third;
+// drags only when draggable.
 #include "ui/colour/tests/colourtest.h"
 #include "ui/colour/colorpanel.h"
 #include "ui/colour/colorwell.h"
@@ -15,6 +16,8 @@
 #include "patcher/accessors.h"
 #include "patcher/jpatcher.h"
 #include "tests/support/recorder.h"
+#include "tests/support/ui/xinput.h"
+#include "ui/patcherview/PatcherComponent.h"
 
 using namespace colourtest;
 using namespace viewtest;
@@ -310,6 +313,37 @@ TEST_F(ColourWell, APreviewShowsATranslucentColourOverBlackAndOverWhiteAndAnOpaq
         }
         EXPECT_LT(image.getPixelAt(3, 12).getGreen(), 200) << what << ": the frame contrasts with the background";
     }
+}
+
+TEST_F(ColourWell, APressDarkensTheSwatchExceptInItsRightThird)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    make();
+    PatcherComponent *canvas = nullptr;
+    object *shown = showInWindow(&canvas);
+    ASSERT_NE(shown, nullptr);
+    ColorWellComponent *c = colorwell_component(well);
+    ASSERT_NE(c, nullptr);
+    const juce::Colour plain = c->createComponentSnapshot(c->getLocalBounds()).getPixelAt(12, 12);
+    vektest::XInput input;
+    for (int x : {5, 21}) {
+        const juce::Point<int> at = c->localPointToGlobal(juce::Point<int>(x, 12));
+        input.move_to(at);
+        input.button(true);
+        ASSERT_TRUE(vektest::run_until([&] { return c->isMouseButtonDown(); })) << x;
+        const juce::Colour pressed = c->createComponentSnapshot(c->getLocalBounds()).getPixelAt(12, 12);
+        input.button(false);
+        vektest::run_until([&] { return !c->isMouseButtonDown(); });
+        if (object_attr_getobj(well, gensym("popup")))
+            object_method(well, gensym("showpopup"));   // the release opened it
+        const double later = close_time(well) - 600;
+        object_attr_setdouble_array(well, gensym("popupclosetime"), 1, &later);
+        if (x == 5)
+            EXPECT_LT(pressed.getBrightness(), plain.getBrightness()) << "pressed on the left: darker";
+        else
+            EXPECT_EQ(pressed, plain) << "pressed in the right third: as it was";
+    }
+    object_method(patcher(), gensym("wclose"));
 }
 
 TEST_F(ColourWell, OnlyADraggableWellStartsADrag)

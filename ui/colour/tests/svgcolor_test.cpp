@@ -209,12 +209,14 @@ TEST_F(SvgButton, UnderThePointerTheMousedownTableWinsOverTheMouseoverOneAndTogg
     send(s, "remap_mouseover", {1, 0, 0, 1, 0, 0, 1, 1});
     send(s, "remap_mousedown", {1, 0, 0, 1, 0, 1, 0, 1});
     send(s, "remap_on", {1, 0, 0, 1, 1, 1, 0, 1});
-    t_edges *edges = edges_new();
-    jpatcher_addboxlistener((_jpatcher *)patcher(), edges);
     vektest::XInput input;
     const juce::Point<int> over = c->localPointToGlobal(juce::Point<int>(25, 25));
     input.move_to(over.translated(200, 200));
+    vektest::run_until([&] { return !c->isMouseOver(); });
+    vektest::run_until([] { return false; }, 0.1);   // a pointer left over the window by a test before has left
     EXPECT_EQ(c->chooseStateTable(), SVGCOLOR_OFF);
+    t_edges *edges = edges_new();
+    jpatcher_addboxlistener((_jpatcher *)patcher(), edges);
     input.move_to(over);
     EXPECT_TRUE(vektest::run_until([&] { return c->chooseStateTable() == SVGCOLOR_MOUSEOVER; }));
     EXPECT_EQ(edges->enters, 1) << "the box's listeners hear the button's enter";
