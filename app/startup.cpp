@@ -96,6 +96,7 @@
 #include "ui/desktop/glbox.h"
 #include "ui/desktop/hostwindow.h"
 #include "ui/colour/colorpanel.h"
+#include "ui/colour/colorwell.h"
 #include "ui/colour/rectbar.h"
 #include "ui/colour/svgcolor.h"
 #include "ui/widgets/CloseButton.h"
@@ -308,7 +309,7 @@ const step kPatcherApi[] = {
     {"browsercategories_initclass", nullptr},
     {"playcircle_initclass", nullptr},
     {"photogrid2_initclass", nullptr},
-    {"colorwell_initclass", nullptr},
+    {"colorwell_initclass", colorwell_initclass},
     {"favoritesave_initclass", favoritesave_initclass},
     {"projectsave_initclass", nullptr},
     {"svgcolor_initclass", svgcolor_initclass},
@@ -322,7 +323,7 @@ const step kPatcherApi[] = {
     {"calendar_init", nullptr},
     {"calendarstream_initclass", nullptr},
     {"coloreditor_initclass", nullptr},
-    {"colorpopup_initclass", vekcolorpopup_init}, /* the colour popup, its boxes, "colorwell" and "coloreditor" */
+    {"colorpopup_initclass", vekcolorpopup_init}, /* the colour popup, its boxes and "coloreditor" */
     {"objectsearch_initclass", nullptr},
     {"objectcollection_initclass", nullptr},
     {"caption_initclass", caption_initclass},

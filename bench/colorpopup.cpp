@@ -44,11 +44,13 @@ object *the_well()
 void BM_PopupClickToFirstPaint(benchmark::State &state)
 {
     object *well = the_well();
-    const _rect owner = {200, 200, 40, 20};
+    for (const char *flag : {"isfillattr", "dynamiccolor_enable"})
+        object_attr_setchar(well, gensym(flag), (state.range(0) & COLORPOPUP_FILL) != 0);
     juce::Image image(juce::Image::ARGB, 204, 312, true, juce::SoftwareImageType());
     long boxes = 0, cords = 0;
     for (auto _ : state) {
-        object *popup = colorpopup_open(well, 0, state.range(0), nullptr, &owner);
+        object_method(well, gensym("showpopup")); /* what a click on the well sends */
+        object *popup = (object *)object_attr_getobj(well, gensym("popup"));
         object *view = colorpopup_getview(popup);
         JPopupHolderComponent *h = jpopupholder_getholder((object *)object_method(view, gensym("getholder"), nullptr));
         juce::Graphics g(image);
@@ -59,7 +61,7 @@ void BM_PopupClickToFirstPaint(benchmark::State &state)
         cords = 0;
         for (void *l = jpatcher_get_firstline(p); l; l = jpatchline_get_nextline((_jpatchline *)l))
             cords++;
-        object_free(popup);
+        object_method(well, gensym("showpopup")); /* closes it */
         state.ResumeTiming();
     }
     state.SetLabel(std::to_string(boxes) + " boxes, " + std::to_string(cords) + " cords");

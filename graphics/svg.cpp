@@ -7,6 +7,7 @@
  * they are uncached or the layer shuts down. */
 #include "graphics/svg.h"
 #include "graphics/svg_internal.h"
+#include "graphics/fillsource_juce.h"
 #include "kernel/files/fileformat.h"
 #include "kernel/files/path.h"
 #include "kernel/files/fileops.h"
@@ -442,7 +443,9 @@ public:
     void setDrawable(const svg_node *drawable) { source = drawable; }
     void setSingleMapColor(juce::Colour c) { single = true, singlecolour = c; }
     void setMapColor(juce::Colour from, juce::Colour to) { map[from.getARGB()] = to; }
-    void clear() { map.clear(); }
+    /* A colour drawn as a fill over each shape's own bounds. */
+    void setMapFill(juce::Colour from, const _fillspec &to) { fills[from.getARGB()] = to; }
+    void clear() { map.clear(), fills.clear(); }
 
     std::unique_ptr<svg_node> createRemappedCopy() const
     {
@@ -457,8 +460,9 @@ public:
     void remapInternal(svg_node &n) const
     {
         if (n.shape) {
-            remap(n.fill);
-            remap(n.stroke);
+            const juce::Rectangle<float> area = n.path.getBounds();
+            remap(n.fill, area);
+            remap(n.stroke, area);
         }
         for (auto &child : n.children)
             remapInternal(*child);
@@ -476,11 +480,21 @@ public:
     }
 
 private:
-    void remap(svg_paint &p) const
+    void remap(svg_paint &p, const juce::Rectangle<float> &area) const
     {
         if (p.type == svg_paint::gradient) {
             p.grad = getRemappedGradient(p.grad);
         } else if (p.type == svg_paint::solid) {
+            if (auto f = fills.find(p.colour.getARGB()); f != fills.end() && !single) {
+                juce::FillType type;
+                jgraphics_filltype_from_fillspec(&f->second, area.getX(), area.getY(), area.getWidth(),
+                                                 area.getHeight(), &type);
+                if (type.isGradient())
+                    p.type = svg_paint::gradient, p.grad = covering(*type.gradient, area);
+                else
+                    p.colour = type.colour;
+                return;
+            }
             auto it = map.find(p.colour.getARGB());
             if (single && p.colour.getAlpha() != 0)
                 p.colour = singlecolour;
@@ -489,8 +503,37 @@ private:
         }
     }
 
+    /* The same linear gradient drawn from one side of area to the other: a
+     * gradient sharper than a pixel (a split between two colours) is then
+     * long enough for the renderer to draw. */
+    static juce::ColourGradient covering(const juce::ColourGradient &g, const juce::Rectangle<float> &area)
+    {
+        const juce::Point<float> axis = g.point2 - g.point1;
+        const float span = axis.getDotProduct(axis);
+        if (g.isRadial || !(span > 0) || g.getNumColours() < 2 || area.isEmpty())
+            return g;
+        float lo = 0, hi = 1;
+        for (juce::Point<float> corner : {area.getTopLeft(), area.getTopRight(), area.getBottomLeft(),
+                                          area.getBottomRight()}) {
+            const float t = (corner - g.point1).getDotProduct(axis) / span;
+            lo = std::min(lo, t), hi = std::max(hi, t);
+        }
+        if (!std::isfinite(lo) || !std::isfinite(hi) || (lo >= 0 && hi <= 1))
+            return g;
+        juce::ColourGradient out;
+        out.isRadial = false;
+        out.point1 = g.point1 + axis * lo;
+        out.point2 = g.point1 + axis * hi;
+        out.addColour(0.0, g.getColour(0));
+        for (int i = 0; i < g.getNumColours(); i++)
+            out.addColour((g.getColourPosition(i) - lo) / (hi - lo), g.getColour(i));
+        out.addColour(1.0, g.getColour(g.getNumColours() - 1));
+        return out;
+    }
+
     const svg_node *source;
     std::map<juce::uint32, juce::Colour> map;
+    std::map<juce::uint32, _fillspec> fills;
     bool single = false;
     juce::Colour singlecolour;
 };
@@ -516,6 +559,15 @@ void jsvg_remap_addcolor(t_jsvg_remap *remap, const _jrgba *from, const _jrgba *
 {
     if (remap && from && to)
         remap->remapper.setMapColor(juce_color_from_jrgba(*from), juce_color_from_jrgba(*to));
+}
+
+void jsvg_remap_addfill(t_jsvg_remap *remap, const _jrgba *from, _dictionary *fill)
+{
+    if (!remap || !from || !fill)
+        return;
+    _fillspec fs = {};
+    fillspec_fromdictionary(fill, &fs);
+    remap->remapper.setMapFill(juce_color_from_jrgba(*from), fs);
 }
 
 void jsvg_remap_addsinglecolor(t_jsvg_remap *remap, const _jrgba *color)

@@ -29,6 +29,9 @@ VEK_API void jgraphics_shutdown(void);
 VEK_API t_jsvg_remap *jsvg_remap_create(t_jsvg *svg);
 VEK_API void jsvg_remap_destroy(t_jsvg_remap *remap);
 VEK_API void jsvg_remap_addcolor(t_jsvg_remap *remap, const _jrgba *from, const _jrgba *to);
+/* Shapes of the colour from get the fill dictionary's fill (a plain colour or a
+ * gradient over each shape's bounds); a colour mapping of the same colour gives way. */
+VEK_API void jsvg_remap_addfill(t_jsvg_remap *remap, const _jrgba *from, _dictionary *fill);
 VEK_API void jsvg_remap_addsinglecolor(t_jsvg_remap *remap, const _jrgba *color);
 VEK_API void jsvg_remap_perform(t_jsvg_remap *remap, t_jsvg **out);
 VEK_END_C

@@ -26,6 +26,45 @@ win() {
     done
 }
 key() { xdotool key "$@"; sleep 0.3; }
+# The colour of a screen pixel, as "srgb(r,g,b)".
+pixel() { import -window root "$WORK/shot.png" 2> /dev/null; convert "$WORK/shot.png" -format "%[pixel:p{$1,$2}]" info:; }
+# Waits up to 10 s until the pixel at X Y becomes ("is") or is no longer
+# ("not") a colour: until_pixel is|not X Y COLOUR.
+until_pixel() {
+    i=0
+    while [ "$i" -lt 50 ]; do
+        p=$(pixel "$2" "$3")
+        if [ "$1" = is ] && [ "$p" = "$4" ]; then return 0; fi
+        if [ "$1" = not ] && [ "$p" != "$4" ]; then return 0; fi
+        sleep 0.2; i=$((i + 1))
+    done
+    return 1
+}
+# The pixel at X Y once two looks 0.2 s apart agree (what is drawing there has finished).
+steady_pixel() {
+    a=$(pixel "$1" "$2")
+    i=0
+    while [ "$i" -lt 25 ]; do
+        sleep 0.2
+        b=$(pixel "$1" "$2")
+        [ "$a" = "$b" ] && break
+        a=$b; i=$((i + 1))
+    done
+    echo "$a"
+}
+# Clicks at X Y, up to N times half a second apart (a click the loaded
+# machine loses is made again), until the pixel at PX PY is no longer
+# COLOUR: click_until_not X Y PX PY COLOUR N.
+click_until_not() {
+    n=0
+    while [ "$n" -lt "$6" ]; do
+        xdotool mousemove "$1" "$2" click 1
+        sleep 0.5
+        [ "$(pixel "$3" "$4")" != "$5" ] && return 0
+        n=$((n + 1))
+    done
+    until_pixel not "$3" "$4" "$5"
+}
 # A vek still running (a question about unsaved changes keeps it from
 # ending on a plain kill) is ended, so it holds no window of the next driver.
 finish() {

@@ -88,20 +88,16 @@ void set_owner_rgba(t_colorpopup *x, const char *name, const _jrgba &c)
 
 void send_owner_color(t_colorpopup *x, const char *msg, const _jrgba &c)
 {
-    atom a[4];
-    atom_setfloat(a, c.red), atom_setfloat(a + 1, c.green), atom_setfloat(a + 2, c.blue), atom_setfloat(a + 3, c.alpha);
+    _jrgba copy = c;
     if (x->owner && zgetfn(x->owner, sym(msg)))
-        typedmess(x->owner, sym(msg), 4, a);
+        object_method(x->owner, sym(msg), &copy);
 }
 
 void picker(t_colorpopup *x, long open, const _jrgba &c)
 {
-    atom a[5];
-    atom_setlong(a, open);
-    atom_setfloat(a + 1, c.red), atom_setfloat(a + 2, c.green), atom_setfloat(a + 3, c.blue),
-        atom_setfloat(a + 4, c.alpha);
+    _jrgba copy = c;
     if (x->owner && zgetfn(x->owner, sym("picker")))
-        typedmess(x->owner, sym("picker"), 5, a);
+        object_method(x->owner, sym("picker"), (void *)(t_ptr_int)open, &copy);
 }
 
 _jrgba edited(t_colorpopup *x)

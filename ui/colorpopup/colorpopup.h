@@ -2,8 +2,8 @@
  * borderless "Palette" window a colour well opens under itself, built as a
  * patcher of swatch boxes; its palettes; the menu of dynamic (named theme)
  * colours; the boxes it is made of ("sw2" to "sw5", "slider",
- * "clickscreen"), the colour well box "colorwell", and the "Interface
- * Colors" editor. Main thread only. */
+ * "clickscreen"), and the "Interface Colors" editor. Its owner is a colour
+ * well (ui/colour/colorwell.h). Main thread only. */
 #ifndef VEK_UI_COLORPOPUP_COLORPOPUP_H
 #define VEK_UI_COLORPOPUP_COLORPOPUP_H
 #include "kernel/vek.h"

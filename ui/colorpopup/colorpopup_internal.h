@@ -51,7 +51,6 @@ void notify_info(void *x, const char *msg, const atom *info);
 void boxes_initclasses();
 void popup_initclass();
 object *popup_owner(object *popup);
-void colorwell_initclass();
 /* The data views' colour cell (kind 4), in front of the cell maker installed before. */
 
 /* The palette the popups show now (index and display name). */

@@ -4,7 +4,6 @@
 void vekcolorpopup_init(void)
 {
     colorpopup::boxes_initclasses();
-    colorpopup::colorwell_initclass();
     colorpopup::popup_initclass();
     coloreditor_initclass();
 }

@@ -11,6 +11,7 @@
 #include "style/style.h"
 #include "ui/colour/panelbridges.h"
 #include "ui/menus/jmenu.h"
+#include "ui/patcherview/PatcherComponent.h"
 #include "ui/windows/jkeyboard.h"
 
 #include <cstddef>
@@ -189,6 +190,16 @@ void colorpanel_colorchanged(object *panelobject, _jrgba *colour)
     if (!target || object_classname(target) != sym("patcherview"))
         return;
     colorpanel_colorview(target, colour);
+}
+
+void colorpanel_notify_selection_changed(PatcherComponent *canvas)
+{
+    t_colorpanel *x = s_instance;
+    _jrgba colour;
+    if (!x || !x->shown || x->attached || !canvas || !canvas->getColorOfSelection(&colour))
+        return;
+    x->colour = colour;
+    cocoa_utils_colorpanel_setcolor(&x->colour);
 }
 
 object *colorpanel_instance(void) { return (object *)s_instance; }
@@ -471,6 +482,7 @@ void colorpanel_initclass(void)
     s_proxyclass = p;
 
     s_instance = panel_make();
+    gensym("##colorpanel_notify_selection_changed##")->thing = (void *)colorpanel_notify_selection_changed;
 }
 
 void colorselector_initclass(void)

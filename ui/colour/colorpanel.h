@@ -14,6 +14,7 @@
 #include "kernel/vek.h"
 
 class JColourSelector;
+class PatcherComponent;
 
 typedef void (*colorproxy_callback)(void *userdata, long type, _jrgba *colour);
 
@@ -30,6 +31,10 @@ VEK_API void colorpanel_enable(object *proxy, _jrgba *colour, long show);
 VEK_API void colorpanel_colorchanged(object *panel, _jrgba *colour);
 /* Sets the colour on the selected boxes and cords of a patcher view. */
 VEK_API void colorpanel_colorview(object *view, const _jrgba *colour);
+/* An open colour panel that no proxy holds shows the common colour of the
+ * canvas's new selection; the canvas calls it through the symbol
+ * "##colorpanel_notify_selection_changed##", which colorpanel_initclass binds. */
+VEK_API void colorpanel_notify_selection_changed(PatcherComponent *canvas);
 VEK_END_C
 
 /* The picker of a colour selector box's view, or null. */

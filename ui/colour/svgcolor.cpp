@@ -1,10 +1,10 @@
 /* The SVG button box (see the header). */
 #include "ui/colour/svgcolor.h"
+#include "ui/colour/boxdrag.h"
 #include "graphics/jgraphics_juce.h"
 #include "graphics/svg.h"
 #include "kernel/data/dictobj.h"
 #include "patcher/jbox.h"
-#include "ui/patcherwindow/jdrag.h"
 
 #include <cstddef>
 #include <map>
@@ -341,24 +341,8 @@ void SvgButtonComponent::mouseDown(const juce::MouseEvent &)
 
 void SvgButtonComponent::mouseDrag(const juce::MouseEvent &e)
 {
-    if (!e.mouseWasDraggedSinceMouseDown())
-        return;
-    auto *container = juce::DragAndDropContainer::findParentDragContainerFor(this);
-    if (!container || container->isDragAndDropActive())
-        return;
-    const juce::String description = getDragSourceDescription();
-    if (description.isEmpty())
-        return;
-    juce::Image image(juce::Image::ARGB, std::max(1, getWidth()), std::max(1, getHeight()), true);
-    {
-        juce::Graphics g(image);
-        g.fillAll(juce::Colour(83, 88, 95));
-        paintEntireComponent(g, false);
-    }
-    image.multiplyAllAlphas(0.9f);
-    const juce::Point<int> offset(-e.x, -e.y);
-    container->startDragging(description, this, juce::ScaledImage(image, 1.0), true,
-                             &offset, &e.source);
+    if (e.mouseWasDraggedSinceMouseDown())
+        boxdrag_start(this, e, [this] { return getDragSourceDescription(); }, getWidth(), getHeight(), {-e.x, -e.y});
 }
 
 void SvgButtonComponent::mouseUp(const juce::MouseEvent &e)
@@ -373,14 +357,7 @@ void SvgButtonComponent::mouseUp(const juce::MouseEvent &e)
 juce::String SvgButtonComponent::getDragSourceDescription()
 {
     t_svgcolor *x = box_of(this);
-    if (!x || !x->draggable)
-        return {};
-    t_jdrag *drag = jdrag_new();
-    if (!drag)
-        return {};
-    jdrag_addsource(drag, box);
-    const char *text = jdrag_tostring(drag);
-    return text ? juce::String::fromUTF8(text) : juce::String();
+    return x && x->draggable ? boxdrag_description(box) : juce::String();
 }
 
 int SvgButtonComponent::chooseStateTable() const

@@ -14,6 +14,7 @@
 #include "patcher/jbox.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -104,6 +105,8 @@ void patcherview_touch(t_patcherview *x, const char *attribute)
     // the selection summary made earlier in this event may no longer hold
     x->v_selinfocontext = kNoSelinfoContext;
     object_attr_touch(x, gensym(attribute));
+    if (auto follow = (void (*)(PatcherComponent *))VEK_SYM("##colorpanel_notify_selection_changed##")->thing;
+        follow && x->v_component && !strncmp(attribute, "selected", 8)) follow(x->v_component); /* the colour panel */
 }
 
 t_patcherview *patcherview_rootview(t_patcherview *x)

@@ -1,7 +1,8 @@
 // The colour panel object, its proxies and the colour selector box: the
 // gestures a proxy's client sees from a drag in the colour panel window and
 // from closing it, a panel colour over the selection of a patcher view as
-// one undo step, and the selector box's colour between its picker, its
+// one undo step, an open panel following the selection while no client
+// holds it, and the selector box's colour between its picker, its
 // attribute and its panel object.
 #include "ui/colour/tests/colourtest.h"
 #include "ui/colour/JColourSelector.h"
@@ -221,6 +222,29 @@ TEST_F(PanelOverSelection, TheSelectorBoxShowsItsColourAndTellsItsPanelButNotOfA
     EXPECT_TRUE(vektest::run_until([&] { return colour_attr(cs, "color").green == 1; }));
     EXPECT_EQ(colour_attr(cs, "color").blue, 0);
     EXPECT_EQ(g.colours.size(), 2u);
+}
+
+TEST_F(PanelOverSelection, AnOpenPanelNoClientHoldsShowsTheColourOfTheNewSelection)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    load(document({box("cwplain", "g", 10, 10, 40, 20, "\"color\": [0, 1, 0, 1]"),
+                   box("cwplain", "b", 60, 10, 40, 20, "\"color\": [0, 0, 1, 1]")}));
+    well = colorproxy_new(nullptr, nullptr);
+    _jrgba red = {1, 0, 0, 1};
+    colorpanel_enable(well, &red, 1);
+    ColourPanelWindowRef panel = colorpanel_window();
+    ASSERT_NE(panel.selector, nullptr);
+    atom a;
+    atom_setobj(&a, boxnamed("g"));
+    patcherview_addboxestoselection(view(), 1, &a);
+    EXPECT_EQ(panel.selector->getCurrentColour(), juce::Colours::red) << "a client holds the panel";
+    colorpanel_enable(well, nullptr, 0);
+    patcherview_deselectall(view());
+    atom_setobj(&a, boxnamed("b"));
+    patcherview_addboxestoselection(view(), 1, &a);
+    EXPECT_EQ(panel.selector->getCurrentColour(), juce::Colours::blue) << "the panel follows the selection";
+    panel.window->setVisible(false);
+    cocoa_utils_colorpanel_init(nullptr);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "ui/colour/svgcolor.h"
 #include "graphics/svg.h"
 #include "kernel/data/dictobj.h"
+#include "patcher/jpatcher.h"
 #include "tests/support/posts.h"
 #include "tests/support/ui/xinput.h"
 #include "ui/patcherview/PatcherComponent.h"
@@ -18,6 +19,27 @@ namespace {
 const char *const kSquare =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"20\"><rect width=\"20\" height=\"20\" "
     "fill=\"#ff0000\"/></svg>";
+
+// A box listener of the patcher that counts enters and leaves.
+struct t_edges {
+    object ob;
+    int enters, leaves;
+};
+void edges_enter(t_edges *x, _jbox *, object *, _pt *, long) { x->enters++; }
+void edges_leave(t_edges *x, _jbox *, object *, _pt *, long) { x->leaves++; }
+t_edges *edges_new()
+{
+    static vekclass *c = [] {
+        vekclass *k = class_new("cwedges", nullptr, nullptr, sizeof(t_edges), nullptr, 0L);
+        class_addmethod(k, (method)edges_enter, "boxmouseenter", ATOM_CANT, 0L);
+        class_addmethod(k, (method)edges_leave, "boxmouseleave", ATOM_CANT, 0L);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    auto *x = (t_edges *)object_alloc(c);
+    x->enters = x->leaves = 0;
+    return x;
+}
 
 class SvgButton : public ViewTest {
 protected:
@@ -190,9 +212,14 @@ TEST_F(SvgButton, UnderThePointerTheMousedownTableWinsOverTheMouseoverOneAndTogg
     vektest::XInput input;
     const juce::Point<int> over = c->localPointToGlobal(juce::Point<int>(25, 25));
     input.move_to(over.translated(200, 200));
+    vektest::run_until([&] { return !c->isMouseOver(); });
+    vektest::run_until([] { return false; }, 0.1);   // a pointer left over the window by a test before has left
     EXPECT_EQ(c->chooseStateTable(), SVGCOLOR_OFF);
+    t_edges *edges = edges_new();
+    jpatcher_addboxlistener((_jpatcher *)patcher(), edges);
     input.move_to(over);
     EXPECT_TRUE(vektest::run_until([&] { return c->chooseStateTable() == SVGCOLOR_MOUSEOVER; }));
+    EXPECT_EQ(edges->enters, 1) << "the box's listeners hear the button's enter";
     input.button(true);
     EXPECT_TRUE(vektest::run_until([&] { return c->chooseStateTable() == SVGCOLOR_MOUSEDOWN; }));
     input.button(false);
@@ -201,6 +228,10 @@ TEST_F(SvgButton, UnderThePointerTheMousedownTableWinsOverTheMouseoverOneAndTogg
     input.click(over);
     input.move_to(over.translated(200, 200));
     EXPECT_TRUE(vektest::run_until([&] { return c->chooseStateTable() == SVGCOLOR_OFF; })) << "another: off";
+    EXPECT_EQ(edges->enters, 2);
+    EXPECT_EQ(edges->leaves, 2) << "and its exits";
+    jpatcher_removeboxlistener((_jpatcher *)patcher(), edges);
+    object_free(edges);
     object_method(patcher(), gensym("wclose"));
 }
 

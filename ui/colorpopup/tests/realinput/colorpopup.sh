@@ -6,19 +6,6 @@
 # Prints one "ok"/"FAIL" line per step and ends with "done".
 #   sh colorpopup.sh VEK WORK
 . "$VEK_TEST_SUPPORT/realinput.sh"
-# The colour of a screen pixel, as "srgb(r,g,b)".
-pixel() { import -window root "$WORK/shot.png" 2> /dev/null; convert "$WORK/shot.png" -format "%[pixel:p{$1,$2}]" info:; }
-# Waits until the pixel is no longer (or, with "is", becomes) a colour.
-until_pixel() {
-    i=0
-    while [ "$i" -lt 50 ]; do
-        p=$(pixel "$2" "$3")
-        if [ "$1" = is ] && [ "$p" = "$4" ]; then return 0; fi
-        if [ "$1" = not ] && [ "$p" != "$4" ]; then return 0; fi
-        sleep 0.2; i=$((i + 1))
-    done
-    return 1
-}
 cat > "$WORK/colour.vekpat" << 'PATCH'
 {"patcher": {"fileversion": 1, "rect": [100, 100, 400, 300], "locked": 1, "boxes": [
  {"box": {"vekclass": "message", "id": "obj-1", "patching_rect": [20, 20, 150, 22], "text": "; vek editcolors"}}],
@@ -48,12 +35,10 @@ cell=$(pixel "$cx" "$cy")
 xdotool mousemove "$cx" "$cy" click 1
 check "a click on the colour cell opens the popup under it" 'until_pixel not "$gx" "$gy" "$before"'
 import -window root "$WORK/popup.png" 2> /dev/null
-empty=$(pixel "$gx" "$gy")
-for n in 1 2 3; do
-    xdotool mousemove "$((ex + 117 + 28))" "$((ey + 107 + 270))" click 1
-    sleep 0.3
-done
-check "three presses on the next palette reach the first host colour palette" 'until_pixel not "$gx" "$gy" "$empty"'
+empty=$(steady_pixel "$gx" "$gy")
+# "▼" until the first palette with colours (the user palettes are empty)
+check "presses on the next palette reach the first host colour palette" \
+    'click_until_not "$((ex + 117 + 28))" "$((ey + 107 + 270))" "$gx" "$gy" "$empty" 8'
 swatch=$(pixel "$gx" "$gy")
 xdotool mousemove "$gx" "$gy" click 1
 check "the swatch ($swatch) becomes the cell's colour (was $cell)" 'until_pixel is "$((cx + 40))" "$cy" "$swatch" && [ "$swatch" != "$cell" ]'

@@ -1,0 +1,6 @@
+# The colour well in vek under real X input: runs colorwell.sh in a
+# temporary home and work folder, under a virtual display when there is
+# none, and fails on any step it reports failed.
+#   cmake -DVEK=... -DWORK=... -P colorwell.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../../../tests/support/home.cmake)
+vek_run_road(${CMAKE_CURRENT_LIST_DIR}/colorwell.sh "the colour well" out.txt)
