@@ -44,6 +44,9 @@ public:
     /* The last row, "New...", while the box has a snapshot object. */
     bool isNewRow(int row);
     SnapshotLabel *getLabel() const { return label.get(); }
+    /* The list's row owns the rename field while it is handed out: let go
+     * of it before the list goes. */
+    void releaseLabel();
 
     t_snapshotlistview *box;
     int editingRow = -1;

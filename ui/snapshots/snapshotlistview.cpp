@@ -76,7 +76,7 @@ public:
     }
     void parentHierarchyChanged() override
     {
-        if (getParentComponent() && !isBeingEdited())
+        if (getParentComponent() && isShowing() && !isBeingEdited())
             showEditor();
     }
     void resized() override
@@ -113,6 +113,13 @@ SnapshotListBoxModel::SnapshotListBoxModel(t_snapshotlistview *b) : box(b), labe
 }
 
 SnapshotListBoxModel::~SnapshotListBoxModel() = default;
+
+void SnapshotListBoxModel::releaseLabel()
+{
+    if (editingRow >= 0)
+        (void)label.release();
+    editingRow = -1;
+}
 
 bool SnapshotListBoxModel::isNewRow(int r)
 {
@@ -398,6 +405,7 @@ SnapshotListViewComponent::SnapshotListViewComponent(t_snapshotlistview *b)
 SnapshotListViewComponent::~SnapshotListViewComponent()
 {
     removeMouseListener(this);
+    model->releaseLabel();
     list.reset();
 }
 

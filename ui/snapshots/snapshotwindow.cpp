@@ -284,11 +284,15 @@ t_vek_err answer(atom *result, long v)
 using Action = t_vek_err (*)(t_snapshotwindow *, symbol *, long, atom *, atom *);
 using Enabler = long (*)(t_snapshotwindow *, symbol *);
 
-void send_index(object *o, const char *msg, long i)
+/* msg with one index; an edit of the list inside the snapshot-edit context */
+void send_index(object *o, const char *msg, long i, bool edit)
 {
     atom a;
     atom_setlong(&a, i);
-    snapshots_edit(o, msg, 1, &a);
+    if (edit)
+        snapshots_edit(o, msg, 1, &a);
+    else
+        object_method_typed(o, S(msg), 1, &a, nullptr);
 }
 
 long en_always(t_snapshotwindow *, symbol *) { return 1; }
@@ -346,7 +350,7 @@ t_vek_err ac_restore(t_snapshotwindow *x, symbol *, long, atom *, atom *result)
 {
     if (!ready(x))
         return answer(result, -1);
-    send_index(x->snapshotObject, "restore", selected(x));
+    send_index(x->snapshotObject, "restore", selected(x), false);
     return answer(result, 0);
 }
 t_vek_err ac_snapshot(t_snapshotwindow *x, symbol *, long, atom *, atom *result)
@@ -400,7 +404,7 @@ t_vek_err ac_delete(t_snapshotwindow *x, symbol *, long, atom *, atom *result)
 {
     if (!ready(x))
         return answer(result, -1);
-    send_index(x->snapshotObject, "deletesnapshot", selected(x));
+    send_index(x->snapshotObject, "deletesnapshot", selected(x), true);
     return answer(result, 0);
 }
 t_vek_err ac_exportall(t_snapshotwindow *x, symbol *, long, atom *, atom *result)
@@ -475,7 +479,7 @@ void sw_refreshcommands(t_snapshotwindow *x)
 void sw_doubleclicked(t_snapshotwindow *x)
 {
     if (ready(x) && selected(x) >= 0)
-        send_index(x->snapshotObject, "restore", selected(x));
+        send_index(x->snapshotObject, "restore", selected(x), false);
 }
 
 void sw_deleteselected(t_snapshotwindow *x) { ac_delete(x, nullptr, 0, nullptr, nullptr); }
