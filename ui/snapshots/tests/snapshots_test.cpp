@@ -10,6 +10,7 @@
 #include "ui/popupmenu/jpopupmenu.h"
 #include "ui/widgets/CheckBoxToggleButton.h"
 #include "ui/menus/jmenu.h"
+#include "kernel/data/dictsyntax.h"
 #include "patcher/accessors.h"
 #include "kernel/eventcontext.h"
 
@@ -469,6 +470,82 @@ TEST_F(Snapshots, TheMenuBoxListsTheSnapshotsChecksTheCurrentAndAddsByNew)
     g_log.clear();
     object_method(menu, gensym("itemselected"), (void *)0);
     EXPECT_TRUE(g_log.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A window's owner that keeps an autosave state.
+struct Owner {
+    object ob;
+    long state;
+};
+vekclass *s_owner = nullptr;
+void *owner_new() { return object_alloc(s_owner); }
+long owner_get(Owner *x) { return x->state; }
+void owner_set(Owner *x, long v)
+{
+    g_log.push_back("setautosavesnapshotstate " + std::to_string(v));
+    x->state = v;
+}
+
+class AutosaveItem : public frametest::FrameTest {
+protected:
+    void SetUp() override
+    {
+        toolbarautosavesnapshot_initclass();
+        if (!s_owner) {
+            s_owner = class_new("snaptestowner", (method)owner_new, nullptr, sizeof(Owner), nullptr, 0);
+            class_addmethod(s_owner, (method)owner_get, "getautosavesnapshotstate", ATOM_CANT, 0);
+            class_addmethod(s_owner, (method)owner_set, "setautosavesnapshotstate", ATOM_CANT, 0);
+            class_register(gensym("nobox"), s_owner);
+            _dictionary *d = nullptr;
+            char reason[256] = "";
+            ASSERT_EQ(dictobj_dictionaryfromstring(&d, R"({"controls": [
+                {"id": "tc_autosave", "classname": "toolbarautosavesnapshot", "length": 150}]})", 1, reason),
+                      VEK_ERR_NONE)
+                << reason;
+            jmenu_interface_fromdictionary(d);
+        }
+        frametest::group({"tc_autosave", "--"}, {}, {}, {});
+        g_log.clear();
+    }
+};
+
+TEST_F(AutosaveItem, TheCheckBoxSwitchesTheOwnersStateAndFollowsItWithoutSendingBack)
+{
+    load(document({}));
+    PatcherFrameComponent &f = frameAround(500, 300);
+    PatcherToolbarItemComponent *item = nullptr;
+    for (int i = 0; i < 4 && !item; ++i)
+        if (PatcherToolbarComponent *t = f.getToolbar(i))
+            item = t->findItem(gensym("tc_autosave"));
+    ASSERT_NE(item, nullptr);
+    juce::Component *c = item->getControlComponent();
+    ASSERT_NE(c, nullptr);
+    auto *box = dynamic_cast<CheckBoxToggleButton *>(c->getChildComponent(0));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getButtonText(), "Autosave Snapshot");
+    object_method(item->getControlObject(), gensym("setstate"), (void *)1);
+    EXPECT_TRUE(g_log.empty()) << "no owner: nothing is sent";
+
+    auto *owner = (Owner *)object_new(gensym("nobox"), gensym("snaptestowner"));
+    owner->state = 1;
+    object_attr_setobj(view(), gensym("owner"), owner);
+    EXPECT_TRUE(box->getToggleState()) << "read from the new owner";
+    box->setToggleState(false, juce::sendNotificationSync); // as a press turns it off and on
+    box->setToggleState(true, juce::sendNotificationSync);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"setautosavesnapshotstate 0", "setautosavesnapshotstate 1"}));
+    g_log.clear();
+    owner->state = 0;
+    object_notify(owner, gensym("updateautosavesnapshotstate"), nullptr);
+    EXPECT_FALSE(box->getToggleState());
+    EXPECT_TRUE(g_log.empty());
+    object_free(owner);
+    object_method(item->getControlObject(), gensym("setstate"), (void *)1);
+    EXPECT_TRUE(g_log.empty()) << "the freed owner is let go";
+    object_attr_setobj(view(), gensym("owner"), nullptr);
 }
 
 } // namespace
