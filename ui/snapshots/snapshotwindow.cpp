@@ -254,6 +254,8 @@ void sw_notify(t_snapshotwindow *x, symbol *, symbol *msg, void *sender, void *d
             active_window(x, (object *)object_attr_getobj(x->appObject, S("activewindow")));
         else if (sender == x->view && attr == S("rect"))
             place_list(x);
+        else if (sender == x->view && attr == S("visible"))
+            check_selection(x); /* shown in the drawer after it was made */
         else if (sender == x->targetView && attr == S("selectedboxes") && !x->dragging)
             check_selection(x);
         else if (sender == x->snapshotObject && attr == S("snapshotvalid"))
