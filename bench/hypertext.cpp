@@ -1,9 +1,8 @@
 // The hypertext component with 10,000 runs (every tenth a link) laid out
 // at 600 pixels, as its owner does after building the text (aim: under
 // 16 ms).
+#include "bench/viewscene.h"
 #include "ui/viewers/HypertextComponent.h"
-
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -31,11 +30,5 @@ BENCHMARK(BM_HypertextLaidOut)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    juce::ScopedJuceInitialiser_GUI toolkit;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vekbench::view_main(argc, argv, [] {});
 }

@@ -36,6 +36,20 @@ long snapshots_ask(object *o, const char *msg, long arg)
     return o && zgetfn(o, S(msg)) ? (long)(t_ptr_int)object_method(o, S(msg), (void *)(t_ptr_int)arg) : 0;
 }
 
+_jbox *snapshots_newbox(vekclass *c, long argc, atom *argv, _dictionary **d)
+{
+    *d = object_dictionaryarg(argc, argv);
+    auto *b = *d ? (_jbox *)object_alloc(c) : nullptr;
+    if (!b)
+        return nullptr;
+    if (jbox_new(b, 67, argc, argv) != VEK_ERR_NONE) {
+        object_free(b);
+        return nullptr;
+    }
+    b->b_object = (object *)b;
+    return b;
+}
+
 void snapshots_edit(object *o, const char *msg, long argc, atom *argv)
 {
     if (!o)
@@ -490,17 +504,10 @@ void refresh(t_snapshotlistview *x)
 
 void *lv_new(symbol *, long argc, atom *argv)
 {
-    _dictionary *d = object_dictionaryarg(argc, argv);
-    if (!d)
-        return nullptr;
-    auto *x = (t_snapshotlistview *)object_alloc(s_class);
+    _dictionary *d = nullptr;
+    auto *x = (t_snapshotlistview *)snapshots_newbox(s_class, argc, argv, &d);
     if (!x)
         return nullptr;
-    if (jbox_new(&x->box, 67, argc, argv) != VEK_ERR_NONE) {
-        object_free(x);
-        return nullptr;
-    }
-    x->box.b_object = (object *)x;
     x->component = nullptr;
     x->refobject = x->owner = nullptr;
     x->rowtoedit = x->draggedrow = x->insertionindex = x->lastselectedrow = -1;

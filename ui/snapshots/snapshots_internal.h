@@ -26,3 +26,6 @@ long snapshots_ask(object *o, const char *msg, long arg);
  * naming o, so that the change becomes an undo step of its patcher. */
 void snapshots_edit(object *o, const char *msg, long argc, atom *argv);
 void snapshotlistview_initclass(void);
+/* A box of class c (flags 67) from creation atoms holding a dictionary,
+ * *d that dictionary; null without one. */
+_jbox *snapshots_newbox(vekclass *c, long argc, atom *argv, _dictionary **d);

@@ -208,17 +208,10 @@ void menu_itemselected(t_toolbarsnapshotmenu *x, long v)
 
 void *menu_new(symbol *, long argc, atom *argv)
 {
-    _dictionary *d = object_dictionaryarg(argc, argv);
-    if (!d)
-        return nullptr;
-    auto *x = (t_toolbarsnapshotmenu *)object_alloc(s_menu);
+    _dictionary *d = nullptr;
+    auto *x = (t_toolbarsnapshotmenu *)snapshots_newbox(s_menu, argc, argv, &d);
     if (!x)
         return nullptr;
-    if (jbox_new(&x->box, 67, argc, argv) != VEK_ERR_NONE) {
-        object_free(x);
-        return nullptr;
-    }
-    x->box.b_object = (object *)x;
     x->menuComponent = nullptr;
     x->boxView = nullptr;
     x->snapshotObject = nullptr;
