@@ -171,8 +171,10 @@ protected:
     void TearDown() override
     {
         vekpopup_setanswerer(nullptr);
-        if (sidebarPatcher)
-            object_free(sidebarPatcher); // the sidebar goes with it
+        if (sidebarPatcher) { // as the drawer does: the view, then the patcher, and the sidebar with it
+            object_free(object_attr_getobj(sidebar, gensym("patcherview")));
+            object_free(sidebarPatcher);
+        }
         if (window) {
             object_attr_setobj(gensym("vek")->thing, gensym("activewindow"), nullptr);
             object_free(window);
