@@ -21,7 +21,8 @@ private:
 };
 ::testing::Environment *const s_juce = ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
 
-const juce::Font kFont(14.0f);
+// Made in each test: a font made before the toolkit starts outlives its caches.
+juce::Font font() { return juce::Font(14.0f); }
 const juce::Colour kInk(juce::Colours::black);
 
 struct Clicks : HypertextComponent::Listener {
@@ -66,7 +67,7 @@ TEST(Hypertext, RunsAreSpacedLikeWords)
     for (const Case &c : cases) {
         HypertextComponent h;
         for (const char *r : c.runs)
-            h.appendText(r, kFont, kInk);
+            h.appendText(r, font(), kInk);
         EXPECT_EQ(h.getText().getText(), c.text) << c.text;
     }
 }
@@ -74,10 +75,10 @@ TEST(Hypertext, RunsAreSpacedLikeWords)
 TEST(Hypertext, ALinkClicksOnlyWhenPressedAndReleasedOnIt)
 {
     HypertextComponent h;
-    h.appendText("see", kFont, kInk);
-    h.appendLink("here", "first", "the first", kFont, kInk);
-    h.appendText("and", kFont, kInk);
-    h.appendLink("here", "second", "", kFont, kInk);
+    h.appendText("see", font(), kInk);
+    h.appendLink("here", "first", "the first", font(), kInk);
+    h.appendText("and", font(), kInk);
+    h.appendLink("here", "second", "", font(), kInk);
     ASSERT_EQ(h.getLinks().size(), 2);
     EXPECT_EQ(h.getLinks()[0]->start, 4);
     EXPECT_EQ(h.getLinks()[1]->start, 13) << "the same text twice: the second occurrence";
@@ -108,12 +109,12 @@ TEST(Hypertext, TextOverflowingItsViewportLeavesRoomForTheScrollBar)
     juce::Viewport viewport;
     viewport.setSize(200, 60);
     HypertextComponent h(&viewport);
-    h.appendText("short", kFont, kInk);
+    h.appendText("short", font(), kInk);
     h.setBorder(4, 2);
     EXPECT_EQ(h.getWidth(), 200);
     EXPECT_EQ(h.getHeight(), (int)(4 + h.getLayout().getHeight()));
     for (int i = 0; i < 60; ++i)
-        h.appendText("word", kFont, kInk);
+        h.appendText("word", font(), kInk);
     h.relayout();
     EXPECT_EQ(h.getWidth(), 200 - viewport.getScrollBarThickness());
     EXPECT_GT(h.getHeight(), 60);
