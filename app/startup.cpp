@@ -102,6 +102,7 @@
 #include "ui/widgets/CloseButton.h"
 #include "ui/widgets/favoritesave.h"
 #include "ui/patcherwindow/ToolbarControls.h"
+#include "ui/snapshots/snapshots.h"
 #include "environment/packages/dependencylist.h"
 #include "graphics/layer.h"
 #include "graphics/qd.h"
@@ -273,7 +274,7 @@ const step kPatcherApi[] = {
     {"unibrowser_search_initclass", nullptr},
     {"unibrowser_communicator_initclass", nullptr},
     {"refbarwindow_initclass", nullptr},
-    {"snapshotwindow_initclass", nullptr},
+    {"snapshotwindow_initclass", snapshotwindow_initclass}, /* the snapshots sidebar and its list box */
     {"jed_initclass", nullptr},
     {"drawercontroller_initclass", drawercontroller_initclass},
     {"jpreset_initclass", jpreset_initclass},
@@ -328,8 +329,8 @@ const step kPatcherApi[] = {
     {"objectcollection_initclass", nullptr},
     {"caption_initclass", caption_initclass},
     {"rectbar_initclass", rectbar_initclass},
-    {"toolbarautosavesnapshot_initclass", nullptr},
-    {"toolbarsnapshotmenu_initclass", nullptr},
+    {"toolbarautosavesnapshot_initclass", toolbarautosavesnapshot_initclass},
+    {"toolbarsnapshotmenu_initclass", toolbarsnapshotmenu_initclass},
     {"toolbaraudiopower_initclass", toolbaraudiopower_initclass},
     {"jpatcher_registerfileformats", jpatcher_registerfileformats},
     {"jboxgroup_initclass", jboxgroup_initclass},

@@ -19,6 +19,7 @@ struct t_drawercontroller {
     object *referenceview;
     object *mappingsview;
     object *searchview;
+    object *snapshotsview; /* the snapshots sidebar's view, its patcher the sidebar's */
     object *activeview;
     symbol *activeviewname;
     vekwindowcontroller *console;   /* the console tool view's controller */
@@ -113,12 +114,13 @@ void dc_free(t_drawercontroller *x)
     for (object *v : {x->referenceview, x->searchview})
         if (v && zgetfn(v, VEK_SYM("close")))
             object_method(v, VEK_SYM("close"));
-    if (x->mappingsview) {
-        object *patcher = (object *)patcherview_get_patcher(x->mappingsview);
-        object_free(x->mappingsview);
-        if (patcher)
-            object_free(patcher);
-    }
+    for (object *v : {x->mappingsview, x->snapshotsview})
+        if (v) {
+            object *patcher = (object *)patcherview_get_patcher(v);
+            object_free(v);
+            if (patcher)
+                object_free(patcher);
+        }
     if (x->consoleview) {
         object *patcher = (object *)patcherview_get_patcher(x->consoleview);
         if (x->console && x->console->patcherview == x->consoleview)
@@ -256,6 +258,8 @@ void drawercontroller_clicked(object *controller, symbol *tab)
         x->inspector = shown;
     } else if (tab == gensym_tr("Reference")) {
         drawercontroller_reference(controller);
+    } else if (tab == gensym_tr("Snapshots")) {
+        drawercontroller_snapshots(controller);
     } else if (tab == gensym_tr("Vek")) {
         if (object *v = console_view(x)) {
             x->activeviewname = tab;
@@ -301,6 +305,24 @@ void drawercontroller_mappings(object *controller)
     }
     x->activeviewname = gensym_tr("Mappings");
     show(x, x->mappingsview);
+}
+
+void drawercontroller_snapshots(object *controller)
+{
+    auto *x = (t_drawercontroller *)controller;
+    if (!x)
+        return;
+    if (!x->snapshotsview && x->view) {
+        atom args[2];
+        atom_setobj(args, nullptr);
+        atom_setobj(args + 1, x->view);
+        object *sidebar = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("snapshotwindow"), 2, args);
+        x->snapshotsview = sidebar ? (object *)object_attr_getobj(sidebar, VEK_SYM("patcherview")) : nullptr;
+        if (!x->snapshotsview)
+            return;
+    }
+    x->activeviewname = gensym_tr("Snapshots");
+    show(x, x->snapshotsview);
 }
 
 void drawercontroller_search(object *controller)

@@ -20,6 +20,9 @@ VEK_API void drawercontroller_clicked(object *controller, symbol *tab);
 /* The reference tool; without a reference view the drawer is told
  * "deactivatedrawerview". */
 VEK_API void drawercontroller_reference(object *controller);
+/* The snapshots sidebar (made by name on first use; it follows the
+ * window's selection). */
+VEK_API void drawercontroller_snapshots(object *controller);
 /* The mappings tool (its view reused) and the search tool. */
 VEK_API void drawercontroller_mappings(object *controller);
 VEK_API void drawercontroller_search(object *controller);

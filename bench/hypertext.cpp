@@ -1,0 +1,34 @@
+// The hypertext component with 10,000 runs (every tenth a link) laid out
+// at 600 pixels, as its owner does after building the text (aim: under
+// 16 ms).
+#include "bench/viewscene.h"
+#include "ui/viewers/HypertextComponent.h"
+
+namespace {
+
+void BM_HypertextLaidOut(benchmark::State &state)
+{
+    HypertextComponent h;
+    const juce::Font font(14.0f);
+    for (int i = 0; i < 10000; ++i) {
+        const juce::String word = "word" + juce::String(i % 97);
+        if (i % 10 == 9)
+            h.appendLink(word, "target" + juce::String(i), {}, font.boldened(), juce::Colours::blue);
+        else
+            h.appendText(i % 13 == 12 ? juce::String(",") : word, font, juce::Colours::black);
+    }
+    h.setSize(600, 400);
+    for (auto _ : state) {
+        h.relayout();
+        benchmark::DoNotOptimize(h.getLayout().getHeight());
+    }
+    state.SetLabel(std::to_string(h.getLayout().getNumLines()) + " lines");
+}
+BENCHMARK(BM_HypertextLaidOut)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return vekbench::view_main(argc, argv, [] {});
+}

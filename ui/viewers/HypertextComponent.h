@@ -1,0 +1,70 @@
+/* Flowing styled text with clickable links. Runs of text and links are
+ * appended one after another, each in its font and colour, spaced like
+ * words (one blank between runs, none before punctuation); the text wraps
+ * to the component's width (or its viewport's, leaving room for the scroll
+ * bar when it overflows), links show a pointing hand and their tooltip,
+ * and a press and release on the same link tells the listeners its target.
+ * Main thread only. */
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class HypertextComponent : public juce::Component, public juce::SettableTooltipClient {
+public:
+    struct Link {
+        virtual ~Link() = default;
+        juce::String text, target, tooltip;
+        int start = 0, end = 0; // character range in the whole text, end included
+    };
+    class Listener {
+    public:
+        virtual ~Listener() = default;
+        virtual void linkClicked(HypertextComponent *, juce::String &target) = 0;
+        virtual void mouseOverLink(HypertextComponent *, juce::String &) {}
+    };
+
+    explicit HypertextComponent(juce::Viewport *viewport = nullptr);
+    ~HypertextComponent() override;
+
+    /* The run as appended, after spacing. */
+    juce::String appendText(const juce::String &text, const juce::Font &font, juce::Colour colour);
+    void appendLink(const juce::String &text, const juce::String &target, const juce::String &tooltip,
+                    const juce::Font &font, juce::Colour colour);
+    void clear();
+    void setBorder(int horizontal, int vertical);
+    /* Stored and applied to the text's lines (left, centred or right). */
+    void setJustification(juce::Justification j);
+    void relayout();
+    void addLinkListener(Listener *l);
+    void removeLinkListener(Listener *l);
+    /* Whether the event's position lies over a link's glyphs, and which. */
+    bool isMouseOverLink(const juce::MouseEvent &e, Link **link);
+    bool isOverLink(juce::Point<float> p, Link **link);
+
+    const juce::AttributedString &getText() const { return text; }
+    const juce::TextLayout &getLayout() const { return layout; }
+    const juce::OwnedArray<Link> &getLinks() const { return links; }
+
+    void mouseMove(const juce::MouseEvent &) override;
+    void mouseEnter(const juce::MouseEvent &) override {}
+    void mouseExit(const juce::MouseEvent &) override {}
+    void mouseDown(const juce::MouseEvent &) override;
+    void mouseDrag(const juce::MouseEvent &) override {}
+    void mouseUp(const juce::MouseEvent &) override;
+    void paint(juce::Graphics &) override;
+    void resized() override;
+
+private:
+    juce::String spaced(const juce::String &text, const juce::Font &font, juce::Colour colour);
+
+    juce::OwnedArray<Link> links;
+    juce::AttributedString text;
+    juce::TextLayout layout;
+    juce::Array<Listener *> listeners;
+    juce::Justification justification{juce::Justification::centredLeft};
+    Link *pressed = nullptr;
+    juce::Viewport *viewport;
+    int borderX = 0, borderY = 0;
+    juce::juce_wchar lastChar = 0;
+    bool laying = false;
+};
