@@ -481,6 +481,7 @@ const step kShutdownServices[] = {
 };
 
 const step kShutdownSave[] = {
+    {"workspace_save", workspace_shutdown}, /* windows closed: the crash-recovery entries they leave */
     {"preferences_shutdown", preferences_shutdown},
     {"defaults_shutdown", nullptr},
     {"swatches_shutdown", swatches_shutdown},

@@ -260,9 +260,18 @@ void keep_entries()
     object_free(store);
 }
 
-bool names_a_log(_dictionary *d)
+/* An entry's log, or one of its subpatchers', names a file; with
+ * existing set, a file still in the log folder. */
+bool names_a_log(_dictionary *d, bool existing = false)
 {
-    if (dictionary_hasentry(d, VEK_SYM("logfilename")))
+    auto has_log = [existing](_dictionary *e) {
+        if (!existing)
+            return dictionary_hasentry(e, VEK_SYM("logfilename")) != 0;
+        const char *log = bare_logname(e);
+        short folder = jpatchercontroller_logfolder();
+        return log && folder && path_exists(folder, log);
+    };
+    if (has_log(d))
         return true;
     object *subs = nullptr;
     if (dictionary_getdictionary(d, VEK_SYM("subpatchers"), &subs) != VEK_ERR_NONE || !subs)
@@ -274,7 +283,7 @@ bool names_a_log(_dictionary *d)
     for (long i = 0; i < n && !found; i++) {
         object *e = nullptr;
         found = dictionary_getdictionary((_dictionary *)subs, keys[i], &e) == VEK_ERR_NONE && e &&
-                dictionary_hasentry((_dictionary *)e, VEK_SYM("logfilename"));
+                has_log((_dictionary *)e);
     }
     dictionary_freekeys((_dictionary *)subs, n, keys);
     return found;
@@ -440,6 +449,19 @@ long workspace_startup(void)
     short folder = jpatchercontroller_logfolder();
     if (!folder || !path_exists(folder, kStore))
         return 0;
+    /* entries whose logs are gone hold no edits: nothing to ask about */
+    bool edits = false;
+    _dictionary *store = nullptr;
+    if (dictionary_read(kStore, folder, &store) == VEK_ERR_NONE && store) {
+        long n = 0;
+        atom *av = nullptr;
+        dictionary_getatoms(store, VEK_SYM("patchers"), &n, &av);
+        for (long i = 0; i < n && !edits; i++)
+            edits = atomisdictionary(av + i) && names_a_log((_dictionary *)atom_getobj(av + i), true);
+        object_free(store);
+    }
+    if (!edits)
+        return workspace_recover(0);
     void *vek = VEK_SYM("vek")->thing;
     symbol *mode = object_valid(vek) ? object_attr_getsym(vek, VEK_SYM("crashrecovery")) : nullptr;
     if (mode == VEK_SYM("Never"))
@@ -462,6 +484,15 @@ long workspace_startup(void)
             return workspace_recover(0);
     }
     return workspace_recover(1);
+}
+
+void workspace_shutdown(void)
+{
+    if (s_storewriter) {
+        qelem_free(s_storewriter);
+        s_storewriter = nullptr;
+    }
+    workspace_save();
 }
 
 void *jpatcher_restorefromvekworkspace(_dictionary *d, long flag)

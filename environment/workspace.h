@@ -36,5 +36,8 @@ VEK_API long workspace_recover(long restore);
  * deletes their logs, "Ask" asks first; a question closed unanswered keeps
  * them for the next start. The patchers made. */
 VEK_API long workspace_startup(void);
+/* Quit step, once the windows have closed: the kept entries written again
+ * without the patchers that quit (the file goes when none is left). */
+VEK_API void workspace_shutdown(void);
 VEK_END_C
 #endif

@@ -272,4 +272,16 @@ TEST_F(Workspace, TheStartAfterACrashFollowsThePreferenceAndTheAnswer)
     }
     vek_question_clear_answers();
     object_attr_setsym(vek_getinstance(), gensym("crashrecovery"), gensym("Ask"));
+
+    // kept entries whose logs are gone hold no edits: no question, the file goes
+    write(log, kLog);
+    _dictionary *d = entry();
+    void *p = jpatcher_restorefromvekworkspace(d, 1);
+    object_free(d);
+    ASSERT_EQ(workspace_save(), 0);
+    object_free(p);
+    ASSERT_TRUE(fs::exists(store));
+    fs::remove(log);
+    EXPECT_EQ(workspace_startup(), 0);
+    EXPECT_FALSE(fs::exists(store)) << "an unanswered question would have kept it";
 }
