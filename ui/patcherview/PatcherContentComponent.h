@@ -1,7 +1,9 @@
 /* The viewed component of a canvas's viewport: the patcher's background
  * (flat when locked; editing colour, device area and grid when unlocked),
  * the rubber band above the layers, and the keyboard focus order that
- * boxes name themselves in a locked view. Its events are the canvas's. */
+ * boxes name themselves in a locked view. Its events are the canvas's.
+ * It is drawn from a kept picture of its visible area: a scroll moves the
+ * picture and paints only what came into view (VisibleAreaCache). */
 #pragma once
 
 #include "ui/windows/jkeyboard.h"
@@ -44,6 +46,13 @@ public:
     /* Steps at or above this paint their few lines directly instead of
      * from a tile, so a huge grid size never makes a huge image. */
     static constexpr double maxTileStep = 4096;
+
+    /* Whether the background covers every pixel with an opaque colour. */
+    bool isBackgroundOpaque() const;
+    /* The grid's anchor for a visible area: it moves with the area when the
+     * tile's residual is not zero, so the picture of one area cannot be
+     * shifted to show another with a different anchor. */
+    juce::Point<int> gridAnchor(juce::Rectangle<int> area) const;
 
 private:
     juce::Colour backgroundColour(bool locked) const;
