@@ -6,7 +6,9 @@
 // "focusgained", "focuslost"; its assistance names the port ("inlet 1",
 // "outlet 0"); it handles "boxcontextmenu" itself when Shift is held. Made
 // multitouch, it records its pointer messages: "mt_mousedown 0 12 5"
-// (pointer index, point). Its "paint" draws nothing and counts its calls.
+// (pointer index, point). Its "paint" draws nothing and counts its calls;
+// with "paintslock" it reads the view's lock, fills a square when locked and
+// records "paint locked" or "paint unlocked".
 #pragma once
 
 #include <string>
