@@ -132,7 +132,8 @@ void PatcherComponent::updateVisibilityOfContent(bool)
         if (visible)
             l->updateComponentBounds();
         l->setVisible(visible);
-        l->repaint();
+        if (l->lockChangesLook())
+            l->repaint();
     }
     showCordHandles(!locked);
     patchernotify_bglocked();
