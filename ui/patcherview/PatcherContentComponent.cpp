@@ -118,7 +118,7 @@ private:
     void follow(juce::Rectangle<int> area)
     {
         const bool opaque = owner_.isBackgroundOpaque();
-        const juce::Point<int> anchor = owner_.gridAnchor(area);
+        const PatcherContentComponent::BackgroundKey key = owner_.backgroundKey(area);
         if (image_.isNull() || image_.getBounds().getWidth() != std::max(1, area.getWidth()) ||
             image_.getBounds().getHeight() != std::max(1, area.getHeight()) || image_.hasAlphaChannel() == opaque) {
             image_ = juce::Image(opaque ? juce::Image::RGB : juce::Image::ARGB, std::max(1, area.getWidth()),
@@ -131,10 +131,10 @@ private:
                 image_.moveImageSection(kept.getX() - area.getX(), kept.getY() - area.getY(), kept.getX() - area_.getX(),
                                         kept.getY() - area_.getY(), kept.getWidth(), kept.getHeight());
         }
-        if (anchor != anchor_)
+        if (key != key_)
             valid_.clear();
         area_ = area;
-        anchor_ = anchor;
+        key_ = key;
         valid_.clipTo(area_);
     }
 
@@ -142,7 +142,7 @@ private:
     juce::Image image_;
     juce::Rectangle<int> area_;
     juce::RectangleList<int> valid_;
-    juce::Point<int> anchor_;
+    PatcherContentComponent::BackgroundKey key_{};
 };
 
 } // namespace
@@ -314,6 +314,28 @@ static juce::Rectangle<int> visible_area(PatcherComponent *canvas)
 {
     PatcherViewport &vp = canvas->getViewport();
     return {vp.getViewPositionX(), vp.getViewPositionY(), vp.getMaximumVisibleWidth(), vp.getMaximumVisibleHeight()};
+}
+
+PatcherContentComponent::BackgroundKey PatcherContentComponent::backgroundKey(juce::Rectangle<int> area) const
+{
+    object *patcher = canvas_->getPatcher();
+    t_patcherview *view = view_of(canvas_);
+    double gx = 0, gy = 0;
+    jpatcher_get_gridsize((_jpatcher *)patcher, &gx, &gy);
+    const juce::Point<int> anchor = gridAnchor(area);
+    return {(double)canvas_->getLocked(),
+            view ? (double)view->v_presentation : 0.0,
+            view ? (double)view->v_grid : 0.0,
+            canvas_->getZoomController().getZoom(),
+            gx,
+            gy,
+            (double)backgroundColour(true).getARGB(),
+            (double)backgroundColour(false).getARGB(),
+            object_attr_getfloat(patcher, VEK_SYM("devicewidth")),
+            object_attr_getfloat(patcher, VEK_SYM("deviceheight")),
+            (double)object_attr_getchar(patcher, VEK_SYM("openinpresentation")),
+            (double)anchor.x,
+            (double)anchor.y};
 }
 
 juce::Point<int> PatcherContentComponent::gridAnchor(juce::Rectangle<int> area) const

@@ -10,6 +10,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <memory>
 
 class PatcherComponent;
@@ -49,12 +50,16 @@ public:
 
     /* Whether the background covers every pixel with an opaque colour. */
     bool isBackgroundOpaque() const;
-    /* The grid's anchor for a visible area: it moves with the area when the
-     * tile's residual is not zero, so the picture of one area cannot be
-     * shifted to show another with a different anchor. */
-    juce::Point<int> gridAnchor(juce::Rectangle<int> area) const;
+    /* What the background's pixels depend on besides the area: the lock,
+     * zoom, colours, grid, device area and the grid's anchor, which moves
+     * with the area when the tile's residual is not zero. A picture made
+     * under another key is stale (some of these repaint the canvas, not
+     * the content). */
+    using BackgroundKey = std::array<double, 13>;
+    BackgroundKey backgroundKey(juce::Rectangle<int> area) const;
 
 private:
+    juce::Point<int> gridAnchor(juce::Rectangle<int> area) const;
     juce::Colour backgroundColour(bool locked) const;
     void paintGridWithTiledImage(juce::Graphics &g);
     void paintGridDirectly(juce::Graphics &g, juce::Rectangle<int> area, juce::Point<int> origin);
