@@ -19,20 +19,21 @@ using namespace boxpaint;
 void *owner_of(object *tf) { return object_attr_getobj(tf, VEK_SYM("owner")); }
 
 /* A locked view (or none) shows the text; an unlocked one the owner's
- * frozen text when it keeps one. The lock is read only then, so a box
- * without frozen text paints the same whatever the lock. */
+ * frozen text when it keeps one. */
 const char *tf_getptr_forview(object *tf, void *view)
 {
     const char *text = (const char *)object_method(tf, VEK_SYM("getptr")); /* drops the measuring cache */
     if (!text)
         text = "";
+    if (!view || patcherview_get_locked(view))
+        return text;
     void *owner = owner_of(tf);
     void *frozen = owner && object_attr_get(owner, VEK_SYM("frozen_text")) ? object_attr_getobj(owner, VEK_SYM("frozen_text"))
                                                                            : nullptr;
-    if (!object_valid(frozen) || object_classname(frozen) != VEK_SYM("string"))
-        return text;
-    const char *s = string_getptr((_string *)frozen);
-    return s && view && !patcherview_get_locked(view) ? s : text;
+    if (object_valid(frozen) && object_classname(frozen) == VEK_SYM("string"))
+        if (const char *s = string_getptr((_string *)frozen))
+            return s;
+    return text;
 }
 
 t_jfont *tf_createfont(object *tf)

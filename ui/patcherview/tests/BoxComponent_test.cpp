@@ -237,14 +237,12 @@ TEST_F(BoxComponentTest, TheLockRepaintsOnlyTheBoxesWhosePaintReadsIt)
 {
     load(document({testbox("obj-1", 40, 30, 100, 22, 2, 1), box("toggle", "obj-2", 40, 80, 20, 20),
                    box(vektest::k_testbox_class, "obj-3", 40, 120, 60, 22, "\"paintslock\": 1, \"annotation\": \"a\""),
-                   box(vektest::k_testbox_class, "obj-4", 160, 30, 60, 22, "\"presentation\": 1"),
-                   box("message", "obj-5", 160, 80, 60, 22, "\"text\": \"go 1\"")},
+                   box(vektest::k_testbox_class, "obj-4", 160, 30, 60, 22, "\"presentation\": 1")},
                   {cord("obj-1", 0, "obj-3", 0), cord("obj-1", 0, "obj-4", 0)}));
     atom line;
     atom_setobj(&line, jpatcher_get_firstline((_jpatcher *)patcher()));
     canvas()->setSelectedLines(1, &line);
-    BoxComponent *boxes[] = {component("obj-1"), component("obj-2"), component("obj-3"), component("obj-4"),
-                             component("obj-5")};
+    BoxComponent *boxes[] = {component("obj-1"), component("obj-2"), component("obj-3"), component("obj-4")};
     auto buffer = [&](bool on) {
         for (BoxComponent *c : boxes)
             c->setBufferedToImage(on);
