@@ -132,8 +132,7 @@ void PatcherComponent::updateVisibilityOfContent(bool)
         if (visible)
             l->updateComponentBounds();
         l->setVisible(visible);
-        if (l->lockChangesLook())
-            l->repaint();
+        l->repaint();
     }
     showCordHandles(!locked);
     patchernotify_bglocked();

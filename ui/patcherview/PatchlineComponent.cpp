@@ -3,7 +3,6 @@
  * the previous one is put back, so a cord painted while a box paints
  * leaves the box's context in place. */
 #include "ui/patcherview/PatchlineComponent.h"
-#include "ui/patcherview/patcherview_internal.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatchlineHandleComponent.h"
 #include "ui/patcherview/PatchlineBadges.h"
@@ -164,9 +163,7 @@ void PatchlineComponent::paint(juce::Graphics &g, const juce::AffineTransform &t
     t_jgraphics *before = patcherview_get_jgraphics(view);
     patcherview_set_jgraphics(view, jg);
     const bool hilite = isSelected() && !canvas_->isMovingOrSizing() && !canvas_->getLocked();
-    const unsigned long reads = ((t_patcherview *)view)->v_lockreads;
     ((paintfn)paintm)(line_, view, hilite ? 1 : 0, mouseOver_ ? 1 : 0);
-    paintReadsLock_ = paintReadsLock_ || ((t_patcherview *)view)->v_lockreads != reads;
     patcherview_set_jgraphics(view, before);
     jgraphics_destroy(jg);
 }

@@ -50,10 +50,6 @@ public:
     bool intersects(const juce::Rectangle<int> &r, int *segment);
     /* The "selected" property (absent: false). */
     bool isSelected() const;
-    /* Whether a change of the view's lock changes how the cord looks: it is
-     * selected (highlighted only unlocked) or its class's paint read the
-     * lock. */
-    bool lockChangesLook() const { return isSelected() || paintReadsLock_; }
     /* Selected: a handle at each end; deselected: the handles go, except
      * the canvas's hovered one, which a drag of that end still uses. */
     void selectionStatusChanged(bool selected);
@@ -91,7 +87,6 @@ private:
     PatcherComponent *canvas_;
     object *line_;
     bool mouseOver_ = false;
-    bool paintReadsLock_ = false;
     std::vector<std::unique_ptr<PatchlineHandleComponent>> handles_;
     juce::ChangeBroadcaster changes_;
     std::unique_ptr<PatchlineBadgeComponent> badge_;

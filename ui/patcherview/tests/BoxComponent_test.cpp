@@ -228,8 +228,7 @@ TEST_F(BoxComponentTest, SelectingABufferedBoxDrawsTheOutlineOverTheKeptImage)
 
 // A change of the lock leaves a buffered box's image as it is unless the
 // class's paint read the lock: the ports and marks the lock changes are
-// drawn over the image; of the cords only the selected one (highlighted
-// unlocked) is drawn again. Locked and unlocked, each box looks as it does
+// drawn over the image. Locked and unlocked, each box looks as it does
 // unbuffered, at zoom 1 and 2 (to a channel's rounding by two: unbuffered,
 // the ports under a translucent presentation frame come through the
 // frame's layer image).
@@ -237,11 +236,7 @@ TEST_F(BoxComponentTest, TheLockRepaintsOnlyTheBoxesWhosePaintReadsIt)
 {
     load(document({testbox("obj-1", 40, 30, 100, 22, 2, 1), box("toggle", "obj-2", 40, 80, 20, 20),
                    box(vektest::k_testbox_class, "obj-3", 40, 120, 60, 22, "\"paintslock\": 1, \"annotation\": \"a\""),
-                   box(vektest::k_testbox_class, "obj-4", 160, 30, 60, 22, "\"presentation\": 1")},
-                  {cord("obj-1", 0, "obj-3", 0), cord("obj-1", 0, "obj-4", 0)}));
-    atom line;
-    atom_setobj(&line, jpatcher_get_firstline((_jpatcher *)patcher()));
-    canvas()->setSelectedLines(1, &line);
+                   box(vektest::k_testbox_class, "obj-4", 160, 30, 60, 22, "\"presentation\": 1")}));
     BoxComponent *boxes[] = {component("obj-1"), component("obj-2"), component("obj-3"), component("obj-4")};
     auto buffer = [&](bool on) {
         for (BoxComponent *c : boxes)
@@ -263,7 +258,6 @@ TEST_F(BoxComponentTest, TheLockRepaintsOnlyTheBoxesWhosePaintReadsIt)
                 << "the box whose paint reads the lock paints again";
             EXPECT_EQ(testbox_paints() - paints, 1) << "other test boxes kept their images";
             buffer(false);
-            canvas()->freeCachedImages();
             EXPECT_EQ(differing_pixels(shown[locked], paintCanvas(), 2), 0) << "locked " << locked << " against unbuffered";
             buffer(true);
         }
