@@ -11,7 +11,6 @@
 #include "ui/patcherview/BoxImageCache.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/viewcolours.h"
-#include "ui/patcherview/patcherview_internal.h"
 #include "graphics/jgraphics_juce.h"
 #include "graphics/layer.h"
 #include "graphics/viewcontext.h"
@@ -197,14 +196,11 @@ void BoxComponent::paint(juce::Graphics &g, const juce::AffineTransform &transfo
     t_jgraphics *jg = makeContext(g, transform);
     t_jgraphics *before = patcherview_get_jgraphics(view);
     patcherview_set_jgraphics(view, jg);
-    const unsigned long reads = ((t_patcherview *)view)->v_lockreads;
     const _rect r = getBoxRect();
     _jboxdrawparams p;
     jbox_getdrawparams((_jbox *)box_, view, &p);
     paintBackground(jg, p, r.width, r.height);
     callPainter(jg, g, VEK_SYM("paint"));
-    paintReadsLock_ = paintReadsLock_ || ((t_patcherview *)view)->v_lockreads != reads;
-    paintedPresentation_ = canvas_->getPresentation();
     patcherview_set_jgraphics(view, before);
     jgraphics_destroy(jg);
 }
@@ -237,17 +233,14 @@ void BoxComponent::paintOverChildren(juce::Graphics &g, const juce::AffineTransf
     t_jgraphics *jg = makeContext(g, transform);
     t_jgraphics *before = patcherview_get_jgraphics(view);
     patcherview_set_jgraphics(view, jg);
-    const unsigned long reads = ((t_patcherview *)view)->v_lockreads;
     const _rect r = getBoxRect();
     _jboxdrawparams p;
     jbox_getdrawparams(b, view, &p);
     if (b->b_paintoverchildren)
         callPainter(jg, g, VEK_SYM("paintoverchildren"));
-    paintReadsLock_ = paintReadsLock_ || ((t_patcherview *)view)->v_lockreads != reads;
     if (!selectionOverImage())
         paintSelection(jg, r.width, r.height);
 
-    const bool lockedParts = !frameOverImage();
     symbol *layer = VEK_SYM("#framelayer");
     if (!same(p.d_bordercolor, frameColour_) || p.d_borderthickness != frameBorder_ || p.d_cornersize != frameCorner_) {
         invalidateFrame();
@@ -256,32 +249,25 @@ void BoxComponent::paintOverChildren(juce::Graphics &g, const juce::AffineTransf
     if (p.d_borderthickness > 0 && p.d_bordercolor.alpha > 0) {
         if (t_jgraphics *lg = jbox_start_layer(box_, view, layer, r.width + 2 * margin, r.height + 2 * margin)) {
             jgraphics_translate(lg, margin, margin);
-            paintFrame(lg, p, lockedParts);
+            paintFrame(lg, p);
             jbox_end_layer(box_, view, layer);
         }
         if (jbox_paint_layer(box_, view, layer, -margin, -margin) != VEK_ERR_NONE)
-            paintFrame(jg, p, lockedParts);
+            paintFrame(jg, p);
     } else
-        paintFrame(jg, p, lockedParts);
-    if (lockedParts)
-        paintMarks(jg, r, p.d_cornersize);
-    patcherview_set_jgraphics(view, before);
-    jgraphics_destroy(jg);
-}
+        paintFrame(jg, p);
 
-/* Over the frame: the drag-over mark and, unlocked, the annotation marker. */
-void BoxComponent::paintMarks(t_jgraphics *jg, const _rect &r, double cornersize)
-{
-    _jbox *b = (_jbox *)box_;
     if (b->b_draghover) {
         const _jrgba mark = {0, 0, 0xCD / 255.0, 0.25};
-        stroke_rounded(jg, 3, 3, r.width - 6, r.height - 6, cornersize, 6, mark);
+        stroke_rounded(jg, 3, 3, r.width - 6, r.height - 6, p.d_cornersize, 6, mark);
     }
     const char *annotation = jbox_get_annotation(b);
     if (!canvas_->getLocked() && annotation && *annotation) {
         const _jrgba marker = {0xEE / 255.0, 0xE8 / 255.0, 0xAA / 255.0, 0.7};
         fill_rounded(jg, r.width - 9, 3, 6, 6, 0, marker);
     }
+    patcherview_set_jgraphics(view, before);
+    jgraphics_destroy(jg);
 }
 
 void BoxComponent::paintSelection(t_jgraphics *g, double w, double h)
@@ -302,49 +288,30 @@ bool BoxComponent::selectionOverImage()
            !(zgetfn(box_, VEK_SYM("selection_aware")) && object_method(box_, VEK_SYM("selection_aware")));
 }
 
-bool BoxComponent::frameOverImage()
+void BoxComponent::paintSelectionOverImage(juce::Graphics &g)
 {
-    return getCachedComponentImage() && !zgetfn(box_, VEK_SYM("patcherview_notify_locked"));
-}
-
-void BoxComponent::paintOverImage(juce::Graphics &g)
-{
-    const bool frame = frameOverImage() && !canvas_->getPresentation();
-    const bool selection = canvas_->isSelected(this) && !canvas_->isMovingOrSizing() && selectionOverImage();
-    const _rect r = getBoxRect();
-    const char *annotation = jbox_get_annotation((_jbox *)box_);
-    const bool marks = frameOverImage() && (((_jbox *)box_)->b_draghover || (!canvas_->getLocked() && annotation && *annotation));
-    if (!frame && !selection && !marks)
+    if (!canvas_->isSelected(this) || canvas_->isMovingOrSizing() || !selectionOverImage())
         return;
     t_jgraphics *jg = makeContext(g, getZoomController().getTransform());
-    if (frame)
-        paintLockedParts(jg, r);
-    if (marks)
-        paintMarks(jg, r, frameCorner_);
-    if (selection)
-        paintSelection(jg, r.width, r.height);
+    const _rect r = getBoxRect();
+    paintSelection(jg, r.width, r.height);
     jgraphics_destroy(jg);
 }
 
-void BoxComponent::paintFrame(t_jgraphics *g, const _jboxdrawparams &p, bool lockedParts)
+void BoxComponent::paintFrame(t_jgraphics *g, const _jboxdrawparams &p)
 {
     const _rect r = getBoxRect();
+    const bool locked = canvas_->getLocked();
+    const bool show = !locked || ((_jbox *)box_)->b_lockediolets;
     const double bt = p.d_borderthickness;
     if (bt > 0 && p.d_bordercolor.alpha > 0)
         stroke_rounded(g, bt / 2, bt / 2, r.width - bt, r.height - bt, p.d_cornersize, std::fabs(bt), p.d_bordercolor);
-    if (lockedParts && !canvas_->getPresentation())
-        paintLockedParts(g, r);
-}
-
-/* The ports where they show and the unlocked presentation frame. */
-void BoxComponent::paintLockedParts(t_jgraphics *g, const _rect &r)
-{
-    const bool locked = canvas_->getLocked();
-    const bool show = !locked || ((_jbox *)box_)->b_lockediolets;
+    if (canvas_->getPresentation())
+        return;
     if (show || hilitedInlet_ >= 0 || hilitedOutlet_ >= 0)
         paintIolets(g, r.width, r.height, show);
     if (!locked && !canvas_->isSelected(this) && jbox_get_presentation((_jbox *)box_))
-        stroke_rounded(g, 0, 0, r.width, r.height, frameCorner_, 5, view_colour(VEK_SYM("presentation_frame")));
+        stroke_rounded(g, 0, 0, r.width, r.height, p.d_cornersize, 5, view_colour(VEK_SYM("presentation_frame")));
 }
 
 void BoxComponent::paintIolets(t_jgraphics *g, double, double, bool show)
@@ -422,9 +389,8 @@ void BoxComponent::applyBuffering()
     if (on != (getCachedComponentImage() != nullptr)) {
         auto *cache = on ? new BoxImageCache(*this) : nullptr;
         if (cache)
-            cache->setOverlay([this](juce::Graphics &g) { paintOverImage(g); });
+            cache->setOverlay([this](juce::Graphics &g) { paintSelectionOverImage(g); });
         setCachedComponentImage(cache);
-        invalidateFrame(); /* the frame's layer holds the lock's parts only unbuffered */
     }
     /* Drawn from its image, the box paints inside its bounds: the toolkit
      * need not clip it, nor walk every box above it for opaque ones to cut
@@ -516,16 +482,6 @@ void BoxComponent::notify_canhilite(bool locked)
     const bool focus = !locked || ((_jbox *)box_)->b_canhilite;
     setWantsKeyboardFocus(focus);
     setMouseClickGrabsKeyboardFocus(focus);
-}
-
-void BoxComponent::repaintForLock()
-{
-    auto *cache = dynamic_cast<BoxImageCache *>(getCachedComponentImage());
-    if (cache && frameOverImage() && !paintReadsLock_ && paintedPresentation_ == canvas_->getPresentation() &&
-        getNumChildComponents() == 0)
-        cache->repaintOverlay();
-    else
-        repaint();
 }
 
 void BoxComponent::notify_locked(bool locked)

@@ -45,11 +45,7 @@ public:
     void paint(juce::Graphics &g, const juce::AffineTransform &transform) override;
     void paintOverChildren(juce::Graphics &g, const juce::AffineTransform &transform) override;
     /* Border, inlets and outlets, in box units. */
-    void paintFrame(t_jgraphics *g, const _jboxdrawparams &p, bool lockedParts = true);
-    /* After a change of the view's lock: the kept image stays when only the
-     * frame drawn over it depends on the lock (the class's paint never
-     * read the lock and the box holds no component). */
-    void repaintForLock();
+    void paintFrame(t_jgraphics *g, const _jboxdrawparams &p);
 
     /* Repaints less a border of trunc(zoom * inset) + margin pixels. */
     void repaintCanvasInset(double inset);
@@ -170,15 +166,7 @@ private:
      * (a change of selection then leaves the image as it is), unless its
      * class draws the selection itself. */
     bool selectionOverImage();
-    /* A box drawn from its image has what the lock changes in its frame
-     * (ports, presentation frame, annotation marker, drag-over mark) drawn
-     * over the image, unless its class is told of the lock. */
-    bool frameOverImage();
-    /* Drawn over the kept image: the frame's lock-dependent parts, then
-     * the selection. */
-    void paintOverImage(juce::Graphics &g);
-    void paintLockedParts(t_jgraphics *g, const _rect &r);
-    void paintMarks(t_jgraphics *g, const _rect &r, double cornersize);
+    void paintSelectionOverImage(juce::Graphics &g);
     void paintIolets(t_jgraphics *g, double w, double h, bool show);
     t_jgraphics *makeContext(juce::Graphics &g, const juce::AffineTransform &transform);
     bool callPainter(t_jgraphics *jg, juce::Graphics &g, symbol *selector);
@@ -187,8 +175,6 @@ private:
     object *box_;
     int hilitedInlet_ = -1, hilitedOutlet_ = -1;
     bool buffered_ = false;
-    bool paintReadsLock_ = false; /* a paint of the class read the view's lock */
-    bool paintedPresentation_ = false; /* the view's presentation at the last paint */
     double placedZoom_ = 0; /* the zoom of the last placement */
     void beginMouseDown(const juce::MouseEvent &e);
     bool isActivePointer(const juce::MouseEvent &e) const;

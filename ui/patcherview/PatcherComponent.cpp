@@ -119,7 +119,7 @@ void PatcherComponent::updateVisibilityOfContent(bool)
         c->setAlpha(visible ? 1.0f : 0.0f);
         c->updateComponentBounds();
         c->setVisible(visible);
-        c->repaintForLock();
+        c->repaint();
         c->notify_locked(locked);
         setBoxClicks(c.get());
         if (!visible)

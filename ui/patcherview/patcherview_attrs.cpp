@@ -59,12 +59,6 @@ t_vek_err set_visible(t_patcherview *x, void *, long ac, atom *av)
     return VEK_ERR_NONE;
 }
 
-t_vek_err get_locked(t_patcherview *x, void *, long *ac, atom **av)
-{
-    x->v_lockreads++;
-    return atom_answer_long(ac, av, x->v_locked);
-}
-
 t_vek_err set_locked(t_patcherview *x, void *, long ac, atom *av)
 {
     char v;
@@ -382,7 +376,7 @@ struct attrrow {
 
 const attrrow s_attrs[] = {
     {"visible", "char", 0, 0, nullptr, S(set_visible), F(v_visible)},
-    {"locked", "char", 0, 0, G(get_locked), S(set_locked), F(v_locked)},
+    {"locked", "char", 0, 0, nullptr, S(set_locked), F(v_locked)},
     {"autolockunselected", "char", 0, 0, nullptr, nullptr, F(v_autolockunselected)},
     {"operateselected", "char", 0, 0, nullptr, nullptr, F(v_operateselected)},
     {"unlockedinteraction", "char", 0, 0, nullptr, nullptr, F(v_unlockedinteraction)},

@@ -29,7 +29,6 @@ struct _patcherview {
     symbol *v_title;
     char v_visible;
     char v_locked;
-    unsigned long v_lockreads; /* reads of "locked": a box's paint that reads it depends on it */
     char v_autolockunselected;
     char v_operateselected;
     char v_unlockedinteraction;

@@ -3,9 +3,6 @@
 #include "kernel/vek.h"
 #include "kernel/data/dictionary.h"
 #include "patcher/jbox.h"
-#include "patcher/accessors.h"
-#include "graphics/jgraphics.h"
-#include "graphics/viewcontext.h"
 #include "ui/patcherview/boxpointerevent.h"
 
 #include <cstdio>
@@ -17,7 +14,6 @@ namespace {
 
 struct TestBox {
     _jbox box;
-    t_atom_long paintslock;
 };
 vekclass *s_testbox;
 
@@ -30,8 +26,6 @@ void *testbox_new(symbol *, long argc, atom *argv)
     dictionary_getlong(d, gensym("ins"), &ins);
     dictionary_getlong(d, gensym("outs"), &outs);
     dictionary_getsym(d, gensym("outtype"), &type);
-    x->paintslock = 0;
-    dictionary_getlong(d, gensym("paintslock"), &x->paintslock);
     if (jbox_new(&x->box, BOXFLAG_DRAWFIRSTIN, argc, argv) != VEK_ERR_NONE) {
         object_free(x);
         return nullptr;
@@ -83,19 +77,7 @@ long testbox_keyup(TestBox *, object *, long code, long modifiers, long characte
 void testbox_focusgained(TestBox *, object *) { heard("focusgained"); }
 void testbox_focuslost(TestBox *, object *) { heard("focuslost"); }
 
-void testbox_paint(TestBox *x, object *view)
-{
-    ++testbox_paints();
-    if (!x->paintslock)
-        return;
-    const bool locked = patcherview_get_locked(view) != 0;
-    heard(locked ? "paint locked" : "paint unlocked");
-    if (t_jgraphics *g = patcherview_get_jgraphics(view); g && locked) {
-        jgraphics_set_source_rgba(g, 0.8, 0.1, 0.1, 1);
-        jgraphics_rectangle(g, 4, 4, 12, 12);
-        jgraphics_fill(g);
-    }
-}
+void testbox_paint(TestBox *, object *) { ++testbox_paints(); }
 
 void testbox_mt(const char *name, t_boxpointerevent *e)
 {

@@ -6,9 +6,7 @@
 // "focusgained", "focuslost"; its assistance names the port ("inlet 1",
 // "outlet 0"); it handles "boxcontextmenu" itself when Shift is held. Made
 // multitouch, it records its pointer messages: "mt_mousedown 0 12 5"
-// (pointer index, point). Its "paint" draws nothing and counts its calls;
-// with "paintslock" it reads the view's lock, fills a square when locked and
-// records "paint locked" or "paint unlocked".
+// (pointer index, point). Its "paint" draws nothing and counts its calls.
 #pragma once
 
 #include <string>

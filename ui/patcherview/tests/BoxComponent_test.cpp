@@ -166,8 +166,7 @@ TEST_F(BoxComponentTest, ABufferedBoxPaintsExactlyWhatAnUnbufferedOneDoes)
 
 // Only the size, the zoom and what the box shows decide a buffered box's
 // picture: a move keeps the image (the class is not asked to paint again)
-// and puts it down at the new place; every other change paints anew (the
-// lock is the next test's).
+// and puts it down at the new place; every other change paints anew.
 TEST_F(BoxComponentTest, AMovedBufferedBoxKeepsItsImageAndPaintsAtItsNewPlace)
 {
     load(document({testbox("obj-1", 40, 30, 100, 22, 2, 1)}));
@@ -195,6 +194,7 @@ TEST_F(BoxComponentTest, AMovedBufferedBoxKeepsItsImageAndPaintsAtItsNewPlace)
     const row rows[] = {
         {"size", [&] { place(70, 60, 120); }},
         {"zoom", [&] { object_attr_setfloat(view(), gensym("zoomfactor"), 2.0); }},
+        {"lock", [&] { object_attr_setchar(view(), gensym("locked"), 1); }},
         {"highlight", [&] { c->setHilitedInletOutlet(1, false); }},
         {"redraw", [&] { canvas()->boxnotify_redraw(b); }},
     };
@@ -224,45 +224,6 @@ TEST_F(BoxComponentTest, SelectingABufferedBoxDrawsTheOutlineOverTheKeptImage)
     pump();
     EXPECT_TRUE(same(plain, paintCanvas())) << "the outline stayed";
     EXPECT_EQ(testbox_paints(), paints) << "the selection repainted the image";
-}
-
-// A change of the lock leaves a buffered box's image as it is unless the
-// class's paint read the lock: the ports and marks the lock changes are
-// drawn over the image. Locked and unlocked, each box looks as it does
-// unbuffered, at zoom 1 and 2 (to a channel's rounding by two: unbuffered,
-// the ports under a translucent presentation frame come through the
-// frame's layer image).
-TEST_F(BoxComponentTest, TheLockRepaintsOnlyTheBoxesWhosePaintReadsIt)
-{
-    load(document({testbox("obj-1", 40, 30, 100, 22, 2, 1), box("toggle", "obj-2", 40, 80, 20, 20),
-                   box(vektest::k_testbox_class, "obj-3", 40, 120, 60, 22, "\"paintslock\": 1, \"annotation\": \"a\""),
-                   box(vektest::k_testbox_class, "obj-4", 160, 30, 60, 22, "\"presentation\": 1")}));
-    BoxComponent *boxes[] = {component("obj-1"), component("obj-2"), component("obj-3"), component("obj-4")};
-    auto buffer = [&](bool on) {
-        for (BoxComponent *c : boxes)
-            c->setBufferedToImage(on);
-    };
-    for (double zoom : {1.0, 2.0}) {
-        SCOPED_TRACE(zoom);
-        object_attr_setfloat(view(), gensym("zoomfactor"), zoom);
-        object_attr_setchar(view(), gensym("locked"), 0);
-        buffer(true);
-        juce::Image shown[2];
-        for (bool locked : {true, false, true, false}) {
-            paintCanvas();
-            const int paints = testbox_paints();
-            testbox_heard().clear();
-            object_attr_setchar(view(), gensym("locked"), locked);
-            shown[locked] = paintCanvas();
-            EXPECT_EQ(testbox_heard(), std::vector<std::string>{locked ? "paint locked" : "paint unlocked"})
-                << "the box whose paint reads the lock paints again";
-            EXPECT_EQ(testbox_paints() - paints, 1) << "other test boxes kept their images";
-            buffer(false);
-            EXPECT_EQ(differing_pixels(shown[locked], paintCanvas(), 2), 0) << "locked " << locked << " against unbuffered";
-            buffer(true);
-        }
-        EXPECT_GT(differing_pixels(shown[0], shown[1]), 0);
-    }
 }
 
 // A redraw asked for on another thread (a clock in overdrive) leaves the
