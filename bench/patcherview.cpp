@@ -4,7 +4,10 @@
 // renderer at zoom 1 and 2 (ms per full paint), one box's area repainted
 // (the paint a box's redraw costs), and the memory the view adds per box
 // (its box and cord components and everything they own), read from the
-// allocator before and after the view is made. Hit testing: the mouse
+// allocator before and after the view is made. A scroll step: the canvas
+// shown through a 1000 x 700 viewport painted after the view moved 20
+// pixels (Arg 1), against painting the same view again whole (Arg 0); it
+// opens a window, so it needs a display. Hit testing: the mouse
 // moved over the canvas of 1,000 boxes and 2,000 cords, each move sent to
 // the component under the point as the toolkit would (us per move).
 #include "kernel/vek.h"
@@ -108,6 +111,38 @@ void BM_RepaintOneBox(benchmark::State &state)
     set_zoom(s, 1.0);
 }
 BENCHMARK(BM_RepaintOneBox)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_ScrollStep(benchmark::State &state)
+{
+    scene &s = the_scene();
+    const bool scroll = state.range(0) != 0;
+    juce::Component &content = s.canvas->getContent();
+    PatcherViewport &vp = s.canvas->getViewport();
+    /* a shown canvas, as in a window: one not showing drops its pictures when moved */
+    s.canvas->setSize(1000, 700);
+    s.canvas->addToDesktop(0);
+    s.canvas->setVisible(true);
+    juce::Image image(juce::Image::RGB, vp.getWidth(), vp.getHeight(), true, juce::SoftwareImageType());
+    const int range = content.getHeight() - vp.getMaximumVisibleHeight();
+    int y = 0, step = 20;
+    for (auto _ : state) {
+        if (scroll) {
+            if (y + step < 0 || y + step > range)
+                step = -step;
+            y += step;
+            vp.setViewPosition(0, y);
+        } else {
+            content.repaint();
+        }
+        juce::Graphics g(image);
+        vp.paintEntireComponent(g, false);
+    }
+    state.SetLabel(scroll ? "moved 20 pixels" : "painted whole");
+    s.canvas->removeFromDesktop();
+    s.canvas->setSize(1160, 1140);
+    vp.setViewPosition(0, 0);
+}
+BENCHMARK(BM_ScrollStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 /* Points on a fine lattice over the canvas: on bodies, ports, cords and
  * empty canvas in turn. */

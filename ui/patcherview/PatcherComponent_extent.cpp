@@ -79,7 +79,6 @@ void PatcherViewport::visibleAreaChanged(const juce::Rectangle<int> &)
 {
     if (object *view = canvas_->getView())
         object_method(view, VEK_SYM("visiblecanvasrectnotify"));
-    canvas_->getContent().repaint();
     layoutOverlayBars();
 }
 

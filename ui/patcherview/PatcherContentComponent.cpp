@@ -1,5 +1,5 @@
-/* The canvas content: background, device area, grid tile, rubber band and
- * the locked focus order.
+/* The canvas content: background, device area, grid tile, rubber band,
+ * the picture of its visible area and the locked focus order.
  *
  * The grid is filled from one cached tile holding a whole number of grid
  * steps close to 512 pixels; the tile's residual (its width less that
@@ -43,12 +43,115 @@ int tile_length(double step, double &residual)
     return rounded(step);
 }
 
+/* The picture of the content's visible area, in content coordinates.
+ * Every repaint of the content or of anything in it invalidates its area
+ * here; moving the content (a scroll) invalidates nothing, so the picture
+ * is shifted and only the part that came into view is painted. Painting
+ * at a scale other than 1 draws directly. */
+class VisibleAreaCache : public juce::CachedComponentImage {
+public:
+    explicit VisibleAreaCache(PatcherContentComponent &owner) : owner_(owner) {}
+
+    void paint(juce::Graphics &g) override
+    {
+        const juce::Rectangle<int> clip = g.getClipBounds();
+        if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f) {
+            releaseResources();
+            owner_.paintEntireComponent(g, false);
+            return;
+        }
+        follow(visibleArea());
+        juce::RectangleList<int> missing(clip.getIntersection(area_));
+        missing.subtract(valid_);
+        if (!missing.isEmpty()) {
+            juce::Graphics ig(image_);
+            ig.setOrigin(-area_.getPosition());
+            ig.reduceClipRegion(missing);
+            if (image_.hasAlphaChannel())
+                for (const juce::Rectangle<int> &r : missing)
+                    ig.getInternalContext().fillRect(r, true);
+            owner_.paintEntireComponent(ig, true);
+            valid_.add(missing);
+        }
+        g.setColour(juce::Colours::black.withAlpha(owner_.getAlpha()));
+        g.drawImageAt(image_, area_.getX(), area_.getY());
+        juce::RectangleList<int> outside(clip);
+        outside.subtract(area_);
+        if (!outside.isEmpty()) {
+            juce::Graphics::ScopedSaveState saved(g);
+            if (g.reduceClipRegion(outside))
+                owner_.paintEntireComponent(g, false);
+        }
+    }
+
+    bool invalidateAll() override
+    {
+        valid_.clear();
+        return true;
+    }
+
+    bool invalidate(const juce::Rectangle<int> &area) override
+    {
+        valid_.subtract(area);
+        return true;
+    }
+
+    void releaseResources() override
+    {
+        image_ = juce::Image();
+        area_ = {};
+        valid_.clear();
+    }
+
+private:
+    /* What the viewport shows of the content (all of it outside one). */
+    juce::Rectangle<int> visibleArea() const
+    {
+        const juce::Rectangle<int> local = owner_.getLocalBounds();
+        const juce::Component *holder = owner_.getParentComponent();
+        if (!holder)
+            return local;
+        return (holder->getLocalBounds() - owner_.getPosition()).getIntersection(local);
+    }
+
+    /* Makes the picture hold `area`, keeping what it held of it. */
+    void follow(juce::Rectangle<int> area)
+    {
+        const bool opaque = owner_.isBackgroundOpaque();
+        const PatcherContentComponent::BackgroundKey key = owner_.backgroundKey(area);
+        if (image_.isNull() || image_.getBounds().getWidth() != std::max(1, area.getWidth()) ||
+            image_.getBounds().getHeight() != std::max(1, area.getHeight()) || image_.hasAlphaChannel() == opaque) {
+            image_ = juce::Image(opaque ? juce::Image::RGB : juce::Image::ARGB, std::max(1, area.getWidth()),
+                                 std::max(1, area.getHeight()), false);
+            valid_.clear();
+        } else if (area.getPosition() != area_.getPosition()) {
+            const juce::Rectangle<int> kept = area.getIntersection(area_);
+            valid_.clipTo(kept);
+            if (!valid_.isEmpty())
+                image_.moveImageSection(kept.getX() - area.getX(), kept.getY() - area.getY(), kept.getX() - area_.getX(),
+                                        kept.getY() - area_.getY(), kept.getWidth(), kept.getHeight());
+        }
+        if (key != key_)
+            valid_.clear();
+        area_ = area;
+        key_ = key;
+        valid_.clipTo(area_);
+    }
+
+    PatcherContentComponent &owner_;
+    juce::Image image_;
+    juce::Rectangle<int> area_;
+    juce::RectangleList<int> valid_;
+    PatcherContentComponent::BackgroundKey key_{};
+};
+
 } // namespace
 
 PatcherContentComponent::PatcherContentComponent(PatcherComponent *canvas) : canvas_(canvas)
 {
     setWantsKeyboardFocus(true);
     setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
+    setCachedComponentImage(new VisibleAreaCache(*this));
 }
 
 PatcherContentComponent::~PatcherContentComponent() = default;
@@ -99,6 +202,11 @@ juce::Colour PatcherContentComponent::backgroundColour(bool locked) const
     else if (jpatcher_get_editing_bgcolor(p, &c) != VEK_ERR_NONE)
         c = {1, 1, 1, 1};
     return juce_color_from_jrgba(c);
+}
+
+bool PatcherContentComponent::isBackgroundOpaque() const
+{
+    return with_window_opacity(*this, backgroundColour(canvas_->getLocked())).isOpaque();
 }
 
 void PatcherContentComponent::paint(juce::Graphics &g)
@@ -201,23 +309,58 @@ void PatcherContentComponent::paintGridDirectly(juce::Graphics &g, juce::Rectang
             g.fillRect(rounded(x), rounded(y), 1, 1);
 }
 
+/* What the viewport shows of the content. */
+static juce::Rectangle<int> visible_area(PatcherComponent *canvas)
+{
+    PatcherViewport &vp = canvas->getViewport();
+    return {vp.getViewPositionX(), vp.getViewPositionY(), vp.getMaximumVisibleWidth(), vp.getMaximumVisibleHeight()};
+}
+
+PatcherContentComponent::BackgroundKey PatcherContentComponent::backgroundKey(juce::Rectangle<int> area) const
+{
+    object *patcher = canvas_->getPatcher();
+    t_patcherview *view = view_of(canvas_);
+    double gx = 0, gy = 0;
+    jpatcher_get_gridsize((_jpatcher *)patcher, &gx, &gy);
+    const juce::Point<int> anchor = gridAnchor(area);
+    return {(double)canvas_->getLocked(),
+            view ? (double)view->v_presentation : 0.0,
+            view ? (double)view->v_grid : 0.0,
+            canvas_->getZoomController().getZoom(),
+            gx,
+            gy,
+            (double)backgroundColour(true).getARGB(),
+            (double)backgroundColour(false).getARGB(),
+            object_attr_getfloat(patcher, VEK_SYM("devicewidth")),
+            object_attr_getfloat(patcher, VEK_SYM("deviceheight")),
+            (double)object_attr_getchar(patcher, VEK_SYM("openinpresentation")),
+            (double)anchor.x,
+            (double)anchor.y};
+}
+
+juce::Point<int> PatcherContentComponent::gridAnchor(juce::Rectangle<int> area) const
+{
+    if (!brush_.isValid() || !(stepX_ > 0) || !(stepY_ > 0))
+        return {};
+    const juce::Point<int> origin = canvas_->getZoomController().toContent(0, 0);
+    double ix = 0, iy = 0;
+    const double fx = std::modf(origin.x / stepX_, &ix), fy = std::modf(origin.y / stepY_, &iy);
+    return {rounded(fx * stepX_) - rounded((area.getX() / brush_.getWidth()) * residualX_),
+            rounded(fy * stepY_) - rounded((area.getY() / brush_.getHeight()) * residualY_)};
+}
+
 void PatcherContentComponent::paintGridWithTiledImage(juce::Graphics &g)
 {
-    PatcherViewport &vp = canvas_->getViewport();
-    const juce::Rectangle<int> area(vp.getPosition(), vp.getPosition() + juce::Point<int>(vp.getMaximumVisibleWidth(), vp.getMaximumVisibleHeight()));
+    const juce::Rectangle<int> area = visible_area(canvas_);
     makeGridBrushImageCurrent();
     if (!(stepX_ > 0) || !(stepY_ > 0))
         return;
-    const juce::Point<int> origin = canvas_->getZoomController().toContent(0, 0);
     if (!brush_.isValid()) {
-        paintGridDirectly(g, area, origin);
+        paintGridDirectly(g, area, canvas_->getZoomController().toContent(0, 0));
         return;
     }
-    double ix = 0, iy = 0;
-    const double fx = std::modf(origin.x / stepX_, &ix), fy = std::modf(origin.y / stepY_, &iy);
-    const int ax = rounded(fx * stepX_) - rounded((area.getX() / brush_.getWidth()) * residualX_);
-    const int ay = rounded(fy * stepY_) - rounded((area.getY() / brush_.getHeight()) * residualY_);
-    g.setTiledImageFill(brush_, ax, ay, 1.0f);
+    const juce::Point<int> anchor = gridAnchor(area);
+    g.setTiledImageFill(brush_, anchor.x, anchor.y, 1.0f);
     g.fillRect(area);
 }
 

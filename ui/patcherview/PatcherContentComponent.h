@@ -1,13 +1,16 @@
 /* The viewed component of a canvas's viewport: the patcher's background
  * (flat when locked; editing colour, device area and grid when unlocked),
  * the rubber band above the layers, and the keyboard focus order that
- * boxes name themselves in a locked view. Its events are the canvas's. */
+ * boxes name themselves in a locked view. Its events are the canvas's.
+ * It is drawn from a kept picture of its visible area: a scroll moves the
+ * picture and paints only what came into view (VisibleAreaCache). */
 #pragma once
 
 #include "ui/windows/jkeyboard.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <memory>
 
 class PatcherComponent;
@@ -45,7 +48,18 @@ public:
      * from a tile, so a huge grid size never makes a huge image. */
     static constexpr double maxTileStep = 4096;
 
+    /* Whether the background covers every pixel with an opaque colour. */
+    bool isBackgroundOpaque() const;
+    /* What the background's pixels depend on besides the area: the lock,
+     * zoom, colours, grid, device area and the grid's anchor, which moves
+     * with the area when the tile's residual is not zero. A picture made
+     * under another key is stale (some of these repaint the canvas, not
+     * the content). */
+    using BackgroundKey = std::array<double, 13>;
+    BackgroundKey backgroundKey(juce::Rectangle<int> area) const;
+
 private:
+    juce::Point<int> gridAnchor(juce::Rectangle<int> area) const;
     juce::Colour backgroundColour(bool locked) const;
     void paintGridWithTiledImage(juce::Graphics &g);
     void paintGridDirectly(juce::Graphics &g, juce::Rectangle<int> area, juce::Point<int> origin);

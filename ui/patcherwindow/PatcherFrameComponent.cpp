@@ -35,10 +35,8 @@ PatcherFrameComponent::PatcherFrameComponent(object *patcherview) : DragRecipien
         toolbars_[p] = std::make_unique<PatcherToolbarComponent>(this, (PatcherToolbarComponent::Position)p);
         focusContainer_->addChildComponent(*toolbars_[p]);
     }
-    findComponent_ = std::make_unique<FindComponent>(true);
-    findComponent_->setSize(400, 26);
     findBarContainer_ = std::make_unique<PatcherFrameBarContainerComponent>(
-        this, toolbars_[PatcherToolbarComponent::top].get(), findComponent_.get());
+        this, toolbars_[PatcherToolbarComponent::top].get(), nullptr);
     messageBar_ = std::make_unique<MessageBarComponent>();
     messageBar_->setSize(400, MessageBarComponent::defaultHeight);
     messageBar_->addListener(this);
@@ -533,10 +531,21 @@ bool PatcherFrameComponent::anyTopBarsHaveFocus() const
 
 bool PatcherFrameComponent::isFindVisible() const { return findBarContainer_->isShown(); }
 
+FindComponent &PatcherFrameComponent::getFindComponent()
+{
+    if (!findComponent_) {
+        findComponent_ = std::make_unique<FindComponent>(true);
+        findComponent_->setSize(400, 26);
+        findBarContainer_->setBarComponent(findComponent_.get());
+    }
+    return *findComponent_;
+}
+
 void PatcherFrameComponent::setFindVisible(bool visible, bool selectAllVisible)
 {
-    if (!findComponent_)
+    if (!findComponent_ && !visible)
         return;
+    getFindComponent();
     const bool hadFocus = findComponent_->hasKeyboardFocus(true);
     findComponent_->setSelectAllVisible(selectAllVisible);
     findComponent_->setVisible(true);

@@ -74,9 +74,9 @@ public:
     /* The bar's state changes; animated over ms, at once when ms is 0. */
     void slide(bool shown, int ms);
     void place();
+    void setBarComponent(juce::Component *bar);
 
 private:
-    void setBarComponent(juce::Component *bar);
     PatcherFrameComponent *frame_;
     bool shown_ = false;
     juce::Component *bar_ = nullptr;
@@ -173,7 +173,9 @@ public:
     MessageBarComponent &getMessageBar() { return *messageBar_; }
     PatcherFrameBarContainerComponent &getMessageBarContainer() { return *messageBarContainer_; }
     PatcherFrameBarContainerComponent &getFindBarContainer() { return *findBarContainer_; }
-    FindComponent &getFindComponent() { return *findComponent_; }
+    /* Made when the find bar first opens: its text editor, like every one,
+     * listens to every mouse, which keeps the toolkit polling the pointer. */
+    FindComponent &getFindComponent();
 
     /* The toolbars' part in the layout. */
     bool isWindowAnimating() const { return windowAnimating_; }

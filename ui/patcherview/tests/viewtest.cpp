@@ -151,4 +151,18 @@ rgb pixel(const juce::Image &image, int x, int y)
     return {c.getRed(), c.getGreen(), c.getBlue()};
 }
 
+int differing_pixels(const juce::Image &a, const juce::Image &b, int tolerance)
+{
+    if (a.getBounds() != b.getBounds())
+        return std::max(a.getWidth() * a.getHeight(), b.getWidth() * b.getHeight());
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); y++)
+        for (int x = 0; x < a.getWidth(); x++) {
+            const juce::PixelARGB p = a.getPixelAt(x, y).getPixelARGB(), q = b.getPixelAt(x, y).getPixelARGB();
+            n += std::abs(p.getAlpha() - q.getAlpha()) > tolerance || std::abs(p.getRed() - q.getRed()) > tolerance ||
+                 std::abs(p.getGreen() - q.getGreen()) > tolerance || std::abs(p.getBlue() - q.getBlue()) > tolerance;
+        }
+    return n;
+}
+
 } // namespace viewtest

@@ -64,5 +64,8 @@ struct rgb {
     int r, g, b;
 };
 rgb pixel(const juce::Image &image, int x, int y);
+// The number of pixels with a channel that differs by more than
+// `tolerance` (all of them when the sizes differ).
+int differing_pixels(const juce::Image &a, const juce::Image &b, int tolerance = 0);
 
 } // namespace viewtest

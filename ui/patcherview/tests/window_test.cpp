@@ -203,3 +203,64 @@ TEST_F(WindowTest, AnOpenedWindowIsDrawnOnceAndNotAgain)
 }
 
 } // namespace
+
+namespace {
+
+// Scrolled in steps, each drawing only what came into view, the canvas in
+// its window shows what painting the same view whole shows: at zoom 1 and
+// 2, with a grid whose tile does not hold a whole number of steps, and
+// after an edit. The renderer's blending of a scaled image can round a
+// channel differently by one when the clip is split, so a pixel counts as
+// different when a channel is off by more than 2: a stale strip or a seam
+// is far more.
+TEST_F(WindowTest, AScrolledCanvasShowsWhatAWholeRepaintShows)
+{
+    std::vector<std::string> boxes, lines;
+    for (int i = 0; i < 60; i++) {
+        const std::string id = "obj-" + std::to_string(i + 1);
+        boxes.push_back(testbox(id, 20 + (i % 6) * 130, 20 + (i / 6) * 90, 70, 22));
+        if (i)
+            lines.push_back(cord("obj-" + std::to_string(i), 0, id, 0));
+    }
+    load(document(boxes, lines, "\"gridsize\": [13.7, 13.7]"));
+    PatcherComponent *canvas = nullptr;
+    object *shown = showInWindow(&canvas);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_FALSE(canvas->getLocked());
+    canvas->getTopLevelComponent()->setSize(420, 310);
+    PatcherContentComponent &content = canvas->getContent();
+    PatcherViewport &vp = canvas->getViewport();
+    PaintProbe probe;
+    content.addAndMakeVisible(probe);
+    auto painted = [&] {
+        const int before = probe.paints;
+        return vektest::run_until([&] { return probe.paints > before; });
+    };
+    auto shows_whole_repaint = [&] {
+        juce::Component *holder = content.getParentComponent();
+        const juce::Image shownImage = holder->createComponentSnapshot(holder->getLocalBounds());
+        const juce::Image whole = content.createComponentSnapshot(vp.getViewArea());
+        return differing_pixels(shownImage, whole, 2);
+    };
+    for (double zoom : {1.0, 2.0}) {
+        SCOPED_TRACE(zoom);
+        object_attr_setfloat(shown, gensym("zoomfactor"), zoom);
+        probe.setBounds(content.getLocalBounds());
+        vp.setViewPosition(0, 0);
+        ASSERT_TRUE(painted());
+        for (juce::Point<int> step : {juce::Point<int>(37, 23), {37, 23}, {0, 150}, {-20, 0}, {480, 0}, {-61, -47}}) {
+            vp.setViewPosition(vp.getViewPosition() + step);
+            ASSERT_TRUE(painted());
+            EXPECT_EQ(shows_whole_repaint(), 0) << "at " << vp.getViewPosition().toString();
+        }
+    }
+    const juce::Point<double> at = canvas->getZoomController().toPatcher(vp.getViewPositionX() + 30, vp.getViewPositionY() + 40);
+    _rect r = {at.x, at.y, 90, 22};
+    jbox_set_patching_rect(boxnamed("obj-14"), &r);
+    ASSERT_TRUE(painted());
+    EXPECT_EQ(shows_whole_repaint(), 0) << "after an edit";
+    content.removeChildComponent(&probe);
+}
+
+} // namespace

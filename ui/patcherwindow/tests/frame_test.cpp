@@ -565,8 +565,17 @@ TEST_F(FramedWindowTest, TheFindBarTakesTheFocusAndHiddenGivesItBackToTheCanvas)
     ASSERT_TRUE(pointer.ready());
     pointer.raise(*window);
     ASSERT_TRUE(vektest::run_until([&] { return window->isActiveWindow(); }));
+    /* every text editor listens to every mouse, which keeps the toolkit polling */
+    std::function<int(juce::Component &)> editors = [&](juce::Component &c) {
+        int n = dynamic_cast<juce::TextEditor *>(&c) != nullptr;
+        for (juce::Component *child : c.getChildren())
+            n += editors(*child);
+        return n;
+    };
+    EXPECT_EQ(editors(*window), 0) << "a text editor in a window whose find bar never opened";
     frame->setFindVisible(true, true);
     EXPECT_TRUE(frame->getFindBarContainer().isShown());
+    EXPECT_EQ(editors(frame->getFindBarContainer()), 1);
     EXPECT_TRUE(vektest::run_until([&] { return frame->getFindComponent().hasKeyboardFocus(true); }));
     frame->setFindVisible(false, false);
     EXPECT_FALSE(frame->getFindBarContainer().isShown());
