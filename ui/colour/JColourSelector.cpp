@@ -254,7 +254,7 @@ JColourSelector::JColourSelector(int flags, int edgeGap, int gap)
     if (flags & showSliders) {
         const char *names[] = {"red", "green", "blue", "alpha"};
         for (int i = 0; i < 4; i++) {
-            sliders_[i] = new JColourComponentSlider(*this, names[i]);
+            sliders_[i] = new JColourComponentSlider(*this, juce::String::fromUTF8(str_tr(names[i])));
             addAndMakeVisible(sliders_[i]);
             sliders_[i]->addListener(this);
         }
@@ -269,7 +269,8 @@ JColourSelector::JColourSelector(int flags, int edgeGap, int gap)
     if (flags & showButtons) {
         const char *texts[] = {"0-255", "0-1", "hex", "store", "load", "save"};
         for (int i = 0; i < 6; i++) {
-            buttons_[i] = new ColourTextButton(texts[i], i + 1, {});
+            /* the number modes show as they are; the actions are translated */
+            buttons_[i] = new ColourTextButton(juce::String::fromUTF8(i < 3 ? texts[i] : str_tr(texts[i])), i + 1, {});
             buttons_[i]->setClickingTogglesState(i < 4);
             addAndMakeVisible(buttons_[i]);
             buttons_[i]->addListener(this);

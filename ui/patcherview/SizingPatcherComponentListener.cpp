@@ -177,6 +177,7 @@ void SizingPatcherComponentListener::begin(bool pointer)
     guideA.reset();
     guideB.reset();
     byPointer = pointer;
+    wroteClue = false;
     if (g_pref_layoutbubbles)
         makeAssistanceComponent();
 }
@@ -191,8 +192,9 @@ void SizingPatcherComponentListener::end()
 {
     if (g_pref_layoutbubbles)
         deleteBubble();
-    else
+    else if (wroteClue)
         jclue_clear();
+    wroteClue = false;
     if (byPointer)
         fadeGuides();
     else
@@ -229,8 +231,10 @@ void SizingPatcherComponentListener::report(PatcherComponent *, const _rect &spa
 {
     if (g_pref_layoutbubbles && getLayoutBubble())
         showAt(patcherComponent, span, text);
-    else
+    else {
         jclue_writetext(0, str_tr(count > 1 ? many : one), text.toRawUTF8());
+        wroteClue = true;
+    }
 }
 
 void SizingPatcherComponentListener::movedBox(PatcherComponent *pc)

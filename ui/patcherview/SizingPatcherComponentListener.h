@@ -70,6 +70,7 @@ private:
     juce::Component::SafePointer<juce::Component> layoutBubble;
     PatcherComponent *patcherComponent;
     bool byPointer = false;
+    bool wroteClue = false; /* this edit's step is in the clue window (another tool's clue is left alone) */
     std::unique_ptr<AlignmentGuideComponent> guideA, guideB;
 };
 
