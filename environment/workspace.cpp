@@ -468,11 +468,11 @@ long workspace_startup(void)
         return workspace_recover(0);
     if (mode != VEK_SYM("Always")) {
         VekQuestion q;
-        q.message = "Recover unsaved edits?";
-        q.informative = "Vek did not quit normally last time. Its patchers' unsaved edits can be brought back, or "
-                        "discarded.";
-        q.setButton(1, "Recover");
-        q.setButton(2, "Discard");
+        q.message = str_tr("Recover unsaved edits?");
+        q.informative = str_tr("Vek did not quit normally last time. Its patchers' unsaved edits can be brought "
+                               "back, or discarded.");
+        q.setButton(1, str_tr("Recover"));
+        q.setButton(2, str_tr("Discard"));
         q.defaultButton = 1;
         q.escapeButton = 2;
         const int answer = vek_question_ask(q).button;
