@@ -95,6 +95,8 @@ void install_objectbox(vekclass *c);
 void install_placeholder(vekclass *c);
 void install_inoutbox(vekclass *c);
 void install_stdbox(vekclass *c);
+/* "mousewheel" on the number boxes' objects (once their classes exist). */
+void install_number_wheel();
 void install_textfield(vekclass *c);
 
 } // namespace boxpaint

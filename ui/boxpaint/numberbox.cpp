@@ -237,12 +237,30 @@ long number_key(_jbox *b, void *o, void *, long keycode, long, long character)
     return 1;
 }
 
+/* The wheel steps the value as the arrow keys do. The view asks only in a
+ * locked view; the box holds no "mousewheel" of its own, so the view finds
+ * this one on the object it wraps, and other standard boxes leave the
+ * wheel to the canvas. */
+void number_wheel(void *o, void *, double, double, long, double, double dy)
+{
+    if (dy != 0)
+        send_number(o, box_value(o) + (dy > 0 ? 1 : -1), is_float(o));
+}
+
 const stdbox_behaviour kNumber = {"number", number_paint, number_down, number_drag, number_up, number_key};
 const stdbox_behaviour kFlonum = {"flonum", number_paint, number_down, number_drag, number_up, number_key};
 
 } // namespace
 
 namespace boxpaint {
+
+void install_number_wheel()
+{
+    for (const char *name : {"number", "flonum"})
+        if (vekclass *c = class_findbyname(VEK_SYM("box"), gensym(name)))
+            if (!class_method(c, VEK_SYM("mousewheel")))
+                class_addmethod(c, (method)number_wheel, "mousewheel", ATOM_CANT, 0);
+}
 
 const stdbox_behaviour &number_behaviour() { return kNumber; }
 const stdbox_behaviour &flonum_behaviour() { return kFlonum; }

@@ -259,6 +259,7 @@ void install_stdbox(vekclass *c)
     class_addmethod(c, (method)stdbox_mouseup, "mouseup", ATOM_CANT, 0);
     class_addmethod(c, (method)stdbox_key, "key", ATOM_CANT, 0);
     class_addmethod(c, (method)stdbox_focuslost, "focuslost", ATOM_CANT, 0);
+    install_number_wheel();
 }
 
 } // namespace boxpaint

@@ -260,7 +260,12 @@ void BoxComponent::mouseWheelMove(const juce::MouseEvent &e, const juce::MouseWh
 {
     method m = nullptr;
     if (canvas_->mouseWheelMoveOverBox(e, wheel, this)) {
-        if (void *receiver = call(box_, VEK_SYM("mousewheel"), m)) {
+        void *receiver = call(box_, VEK_SYM("mousewheel"), m);
+        /* a standard box's wrapper leaves the wheel to the object it holds */
+        object *held = receiver ? nullptr : (object *)jbox_get_object((_jbox *)box_);
+        if (held && held != box_ && (m = zgetfn(held, VEK_SYM("mousewheel"))))
+            receiver = held;
+        if (receiver) {
             const juce::Point<double> p = patcherPoint(e);
             const _rect r = getBoxRect();
             ((wheelfn)m)(receiver, canvas_->getView(), p.x - r.x, p.y - r.y, modifiers_of(e.mods), wheel.deltaX,

@@ -148,6 +148,46 @@ TEST_F(WindowTest, TheWheelOverABoxScrollsALockedView)
         << "and up again";
 }
 
+// The wheel over a number box of a locked view steps its value, as the
+// arrow keys do, and does not scroll; over a message box it scrolls.
+TEST_F(WindowTest, TheWheelStepsANumberBoxAndScrollsOverAMessageBox)
+{
+    load(document({box("number", "num", 20, 20, 50, 22), box("message", "msg", 20, 80, 50, 22, "\"text\": \"go\""),
+                   testbox("far", 20, 2000, 60, 22)},
+                  {}, "\"locked\": 1"));
+    PatcherComponent *canvas = nullptr;
+    ASSERT_NE(showInWindow(&canvas), nullptr);
+    canvas->getTopLevelComponent()->setSize(300, 200);
+    Pointer pointer;
+    ASSERT_TRUE(pointer.ready());
+    vektest::toolkit_catch_up();
+    const juce::Point<int> origin = canvas->getContent().getScreenPosition();
+    void *number = jbox_get_object(boxnamed("num"));
+    auto value = [&] {
+        double v = 0;
+        object_method(number, gensym("getvalue"), &v);
+        return v;
+    };
+    pointer.move_to(origin + juce::Point<int>(45, 31));
+    const int top = canvas->getViewport().getViewPosition().y;
+    pointer.button(true, 4);
+    pointer.button(false, 4);
+    EXPECT_TRUE(vektest::run_until([&] { return value() == 1; })) << "the wheel up steps it up: " << value();
+    for (int i = 0; i < 2; i++) {
+        pointer.button(true, 5);
+        pointer.button(false, 5);
+    }
+    EXPECT_TRUE(vektest::run_until([&] { return value() == -1; })) << "and down: " << value();
+    EXPECT_EQ(canvas->getViewport().getViewPosition().y, top) << "over a number box the canvas stays";
+
+    pointer.move_to(origin + juce::Point<int>(45, 91));
+    pointer.button(true, 5);
+    pointer.button(false, 5);
+    EXPECT_TRUE(vektest::run_until([&] { return canvas->getViewport().getViewPosition().y > top; }))
+        << "over a message box the wheel scrolls";
+    EXPECT_EQ(value(), -1);
+}
+
 } // namespace
 
 namespace {
