@@ -72,6 +72,8 @@ TEST_F(Dialogs, ReturnPressesTheDefaultButton)
 {
     for (int byDefault : {1, 2}) {
         WhenAlertShows when([&](juce::AlertWindow &alert) {
+            // a click on the title hands the focus on from the window, which takes none
+            user.clickAt(alert.getScreenBounds().getTopLeft() + juce::Point<int>(alert.getWidth() / 2, 12));
             ASSERT_TRUE(windowtest::focused(alert));
             user.tap(XK_Return);
         });
