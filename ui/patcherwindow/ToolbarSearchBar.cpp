@@ -37,13 +37,13 @@ public:
         editor->setHasClearButton(true);
         editor->setHasMagnifyingGlass(true);
         addAndMakeVisible(*editor);
-        editor->getEditor()->addListener(this);
+        editor->addEditorListener(this);
         editor->addClearableTextEditorListener(this);
         editor->addMouseListener(this, true);
         if (c && c->extra && *c->extra->name)
             editor->setEmptyText(juce::String::fromUTF8(c->extra->name));
     }
-    ~ToolbarSearchBarComponent() override { editor->getEditor()->removeListener(this); }
+    ~ToolbarSearchBarComponent() override { editor->removeEditorListener(this); }
 
     ClearableTextEditor &getField() { return *editor; }
 

@@ -27,22 +27,62 @@ void UnfocusedTextEditor::focusLost(FocusChangeType cause)
 /* ---- the field ---- */
 
 ClearableTextEditor::ClearableTextEditor(bool unfocused)
-    : editor_(unfocused ? std::make_unique<UnfocusedTextEditor>() : std::make_unique<juce::TextEditor>()),
-      highlight_(widget_colour("standardappletexthilite"))
+    : unfocused_(unfocused), font_(widget_systemfont(14.0f)), highlight_(widget_colour("standardappletexthilite"))
 {
-    editor_->setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-    editor_->setColour(juce::TextEditor::highlightColourId, highlight_);
-    editor_->addListener(this);
-    editor_->setPopupMenuEnabled(false);
-    editor_->setIndents(5, 3);
-    editor_->setFont(widget_systemfont(14.0f));
-    addAndMakeVisible(*editor_);
 }
 
-ClearableTextEditor::~ClearableTextEditor() { editor_->removeListener(this); }
+ClearableTextEditor::~ClearableTextEditor()
+{
+    if (editor_)
+        editor_->removeListener(this);
+}
+
+juce::TextEditor *ClearableTextEditor::getEditor() const { return &const_cast<ClearableTextEditor *>(this)->makeEditor(); }
+
+juce::TextEditor &ClearableTextEditor::makeEditor()
+{
+    if (editor_)
+        return *editor_;
+    editor_ = unfocused_ ? std::make_unique<UnfocusedTextEditor>() : std::make_unique<juce::TextEditor>();
+    editor_->setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    editor_->setColour(juce::TextEditor::highlightColourId, highlight_);
+    /* The field draws its own outline and focus ring. */
+    editor_->setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    editor_->setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    editor_->addListener(this);
+    for (juce::TextEditor::Listener *l : listeners_)
+        editor_->addListener(l);
+    editor_->setPopupMenuEnabled(false);
+    editor_->setIndents(5, 3);
+    editor_->setFont(font_);
+    if (textSet_)
+        setTextColour(text_);
+    applyEmptyText();
+    editor_->setBounds(editorBounds());
+    addAndMakeVisible(*editor_);
+    return *editor_;
+}
+
+void ClearableTextEditor::addEditorListener(juce::TextEditor::Listener *l)
+{
+    listeners_.push_back(l);
+    if (editor_)
+        editor_->addListener(l);
+}
+
+void ClearableTextEditor::removeEditorListener(juce::TextEditor::Listener *l)
+{
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), l), listeners_.end());
+    if (editor_)
+        editor_->removeListener(l);
+}
 
 void ClearableTextEditor::setTextColour(juce::Colour c)
 {
+    text_ = c;
+    textSet_ = true;
+    if (!editor_)
+        return;
     editor_->setColour(juce::TextEditor::textColourId, c);
     editor_->setColour(juce::TextEditor::highlightedTextColourId, c);
     editor_->setColour(juce::CaretComponent::caretColourId, c);
@@ -50,7 +90,13 @@ void ClearableTextEditor::setTextColour(juce::Colour c)
     editor_->applyColourToAllText(c);
 }
 
-void ClearableTextEditor::applyEmptyText() { editor_->setTextToShowWhenEmpty(emptyText_, emptyTextColour_); }
+void ClearableTextEditor::applyEmptyText()
+{
+    if (editor_)
+        editor_->setTextToShowWhenEmpty(emptyText_, emptyTextColour_);
+    else
+        repaint();
+}
 
 void ClearableTextEditor::setEmptyText(const juce::String &text)
 {
@@ -67,22 +113,29 @@ void ClearableTextEditor::setEmptyTextColour(juce::Colour c)
 void ClearableTextEditor::setHighlightBackgroundColour(juce::Colour c)
 {
     highlight_ = c;
-    editor_->setColour(juce::TextEditor::highlightColourId, c);
+    if (editor_)
+        editor_->setColour(juce::TextEditor::highlightColourId, c);
 }
 
 void ClearableTextEditor::setHasClearButton(bool on)
 {
     hasClear_ = on;
-    hasText_ = on && !editor_->isEmpty();
+    hasText_ = on && editor_ && !editor_->isEmpty();
     repaint();
 }
 
-void ClearableTextEditor::resized()
+juce::Rectangle<int> ClearableTextEditor::editorBounds() const
 {
     const int w = getWidth(), h = getHeight();
     const int g = hasGlass_ ? std::min(w, 18) : 0;
     const int c = hasClear_ ? std::min(w - g, 18) : 0;
-    editor_->setBounds(g, 0, w - g - c, h);
+    return {g, 0, w - g - c, h};
+}
+
+void ClearableTextEditor::resized()
+{
+    if (editor_)
+        editor_->setBounds(editorBounds());
 }
 
 void ClearableTextEditor::paint(juce::Graphics &g)
@@ -93,7 +146,7 @@ void ClearableTextEditor::paint(juce::Graphics &g)
     outline.addRoundedRectangle(2.0f, 2.0f, (float)std::max(0, w - 4), (float)std::max(0, h - 4), corner);
     g.setColour(background_);
     g.fillPath(outline);
-    if (editor_->hasKeyboardFocus(true)) {
+    if (editor_ && editor_->hasKeyboardFocus(true)) {
         g.setColour(highlight_);
         g.strokePath(outline, juce::PathStrokeType(2.5f));
     }
@@ -111,6 +164,15 @@ void ClearableTextEditor::paint(juce::Graphics &g)
         g.drawLine(cx - 3, cy - 3, cx + 3, cy + 3, 1.0f);
         g.drawLine(cx - 3, cy + 3, cx + 3, cy - 3, 1.0f);
     }
+    if (!editor_ && emptyText_.isNotEmpty()) {
+        /* Where the editor would draw it: inside its indents, at its font. */
+        const juce::Rectangle<int> text = editorBounds().withTrimmedLeft(5).withTrimmedTop(3);
+        if (!text.isEmpty()) {
+            g.setColour(emptyTextColour_);
+            g.setFont(font_);
+            g.drawText(emptyText_, text, juce::Justification::topLeft, true);
+        }
+    }
 }
 
 bool ClearableTextEditor::onClearButton(juce::Point<int> p) const
@@ -121,6 +183,12 @@ bool ClearableTextEditor::onClearButton(juce::Point<int> p) const
 
 void ClearableTextEditor::mouseDown(const juce::MouseEvent &e)
 {
+    if (!editor_ && editorBounds().contains(e.getPosition())) {
+        juce::TextEditor &editor = makeEditor();
+        editor.setWantsKeyboardFocus(true);
+        editor.grabKeyboardFocus();
+        return;
+    }
     if (hasClear_ && hasText_ && onClearButton(e.getPosition())) {
         clearPressed_ = true;
         repaint();
@@ -132,13 +200,13 @@ void ClearableTextEditor::mouseUp(const juce::MouseEvent &e)
     const bool clear = clearPressed_ && onClearButton(e.getPosition());
     clearPressed_ = false;
     repaint();
-    if (clear)
+    if (clear && editor_)
         editor_->setText({}, true);
 }
 
 void ClearableTextEditor::textEditorTextChanged(juce::TextEditor &)
 {
-    if (!hasClear_)
+    if (!hasClear_ || !editor_)
         return;
     const bool has = !editor_->isEmpty();
     if (has != hasText_) {

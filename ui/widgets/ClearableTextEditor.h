@@ -4,12 +4,18 @@
  * and the button take what width there is (18 pixels each at most) and
  * the editor the rest, never a negative width. A click on the clear
  * button (pressed and released on it) empties the text with one change
- * notification to the editor's listeners. */
+ * notification to the editor's listeners.
+ *
+ * The inner editor is made when it is first asked for, typed into or
+ * clicked: until then the field paints its placeholder itself. A live JUCE
+ * editor polls the pointer's position ten times a second through the X
+ * server, so an idle window's unused fields should hold none. */
 #ifndef VEK_UI_WIDGETS_CLEARABLETEXTEDITOR_H
 #define VEK_UI_WIDGETS_CLEARABLETEXTEDITOR_H
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <vector>
 
 /* What the field's users derive from (the find bar, the toolbar's search
  * bar); the field calls nothing on it. */
@@ -32,7 +38,12 @@ public:
     explicit ClearableTextEditor(bool unfocused = false);
     ~ClearableTextEditor() override;
 
-    juce::TextEditor *getEditor() const { return editor_.get(); }
+    /* Makes the inner editor if it does not exist yet. */
+    juce::TextEditor *getEditor() const;
+    bool hasEditor() const { return editor_ != nullptr; }
+    /* Listeners of the inner editor, attached when it is made. */
+    void addEditorListener(juce::TextEditor::Listener *l);
+    void removeEditorListener(juce::TextEditor::Listener *l);
     /* Text, highlighted text and caret; the editor's background the same, transparent. */
     void setTextColour(juce::Colour c);
     void setEmptyText(const juce::String &text);
@@ -58,8 +69,15 @@ public:
 private:
     bool onClearButton(juce::Point<int> p) const;
     void applyEmptyText();
+    juce::TextEditor &makeEditor();
+    juce::Rectangle<int> editorBounds() const;
 
     std::unique_ptr<juce::TextEditor> editor_;
+    const bool unfocused_;
+    juce::Colour text_;
+    bool textSet_ = false;
+    juce::Font font_;
+    std::vector<juce::TextEditor::Listener *> listeners_;
     ClearableTextEditorListener *listener_ = nullptr;
     bool hasClear_ = false, hasText_ = false, hasGlass_ = false;
     juce::Colour background_ = juce::Colours::white;

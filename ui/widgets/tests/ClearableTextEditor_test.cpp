@@ -73,6 +73,46 @@ TEST(ClearableTextEditor, TheClearButtonEmptiesTheTextOnceOnlyWhenReleasedOnIt)
     field.getEditor()->removeListener(&changes);
 }
 
+// An untouched field paints what its editor would and holds none, so no
+// editor polls the pointer; a real click makes one that takes the typing.
+TEST(ClearableTextEditor, AnUntouchedFieldHoldsNoEditorUntilItIsClicked)
+{
+    WIDGETTEST_NEEDS_DISPLAY();
+    auto setUp = [](ClearableTextEditor &f) {
+        f.setHasMagnifyingGlass(true);
+        f.setHasClearButton(true);
+        f.setMagnifyingGlassColour(juce::Colours::grey);
+        f.setTextColour(juce::Colours::black);
+        f.setEmptyText("Search");
+        f.setEmptyTextColour(juce::Colours::darkgrey);
+        f.setSize(200, 22);
+    };
+    ClearableTextEditor field, made;
+    setUp(field);
+    setUp(made);
+    made.getEditor();
+    EXPECT_FALSE(field.hasEditor());
+    EXPECT_EQ(field.getNumChildComponents(), 0);
+    const juce::Image lazy = field.createComponentSnapshot(field.getLocalBounds());
+    const juce::Image real = made.createComponentSnapshot(made.getLocalBounds());
+    int differing = 0;
+    for (int y = 0; y < lazy.getHeight(); ++y)
+        for (int x = 0; x < lazy.getWidth(); ++x)
+            differing += lazy.getPixelAt(x, y) != real.getPixelAt(x, y);
+    EXPECT_EQ(differing, 0);
+
+    Changes changes;
+    field.addEditorListener(&changes);
+    Window window(field, {100, 100, 200, 22});
+    Input input;
+    input.click(on_screen(field, 60, 11));
+    ASSERT_TRUE(settle_until([&] { return field.hasEditor() && field.getEditor()->hasKeyboardFocus(true); }));
+    input.type("abc");
+    EXPECT_TRUE(settle_until([&] { return field.getEditor()->getText() == "abc"; }));
+    EXPECT_EQ(changes.count, 3);
+    field.removeEditorListener(&changes);
+}
+
 // Content that fills itself and records its presses.
 struct Content : juce::Component {
     std::vector<juce::Point<int>> presses;
