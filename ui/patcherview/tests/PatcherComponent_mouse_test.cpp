@@ -895,6 +895,23 @@ TEST_F(CanvasMouseTest, AssistanceKeepsOutOfTheWay)
     object_attr_setchar(view(), gensym("presentation"), 0);
     move({300, 250});
 
+    // with the preference "assistance" off the text goes to the clue window
+    // under the class's name, and goes with the assistance
+    struct Restore {
+        ~Restore() { g_pref_assistance = 1; }
+    } restore;
+    g_pref_assistance = 0;
+    move(port("obj-2", 1, false));
+    a->timerCallback();
+    ASSERT_NE(a->getAssistance(), nullptr);
+    ASSERT_NE(a->getAssistance()->getBubble(), nullptr);
+    EXPECT_FALSE(a->getAssistance()->getBubble()->isPaintingEnabled());
+    const std::string cls = object_classname(boxnamed("obj-2"))->name;
+    EXPECT_EQ(clue_text(), cls + "|" + jbox_getdescription(boxnamed("obj-2"))->name + ": inlet 1");
+    g_pref_assistance = 1;
+    move({300, 250});
+    EXPECT_EQ(clue_text(), "|");
+
     const juce::Point<float> from = port("obj-1", 0, true), to = port("obj-2", 0, false);
     press(from);
     drag(from + juce::Point<float>(20, 20));
