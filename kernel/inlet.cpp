@@ -11,6 +11,7 @@
  * word and map sit in a larger record of a second class, also named
  * "inlet", so a plain inlet carries none of them. */
 #include "kernel/internal.h"
+#include "kernel/inlettype.h"
 
 #include <cstdio>
 #include <mutex>
@@ -354,6 +355,8 @@ long inlet_count(void *o)
 }
 
 void *inlet_owner(inlet *x) { return x ? x->i_owner : nullptr; }
+
+symbol *inlet_gettype(inlet *x) { return x && x->i_msg ? x->i_msg : VEK_SYM(""); }
 
 long inlet_getnum(inlet *x)
 {

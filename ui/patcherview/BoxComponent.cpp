@@ -7,6 +7,7 @@
  * lock or a highlight the frame shows) changes, so a cached image is never
  * stale. */
 #include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/assist.h"
 #include "ui/patcherview/BoxComponentMouseListener.h"
 #include "ui/patcherview/BoxImageCache.h"
 #include "ui/patcherview/PatcherComponent.h"
@@ -72,20 +73,6 @@ void fill_iolet(t_jgraphics *g, double x, double y, double size, bool full, bool
     }
     jgraphics_set_source_jrgba(g, &c);
     jgraphics_fill(g);
-}
-
-/* A further inlet is cold unless the object says otherwise. */
-bool inlet_is_cold(object *box, long index)
-{
-    object *o = (object *)jbox_get_object((_jbox *)box);
-    if (!o)
-        o = box;
-    char cold = index > 0;
-    if (method m = zgetfn(o, VEK_SYM("inletinfo"))) {
-        cold = 0;
-        ((void (*)(object *, object *, long, char *))m)(o, box, index, &cold);
-    }
-    return cold != 0;
 }
 
 _jrgba contrast_colour(object *box, object *patcher)
@@ -334,7 +321,7 @@ void BoxComponent::paintIolets(t_jgraphics *g, double, double, bool show)
             _rect io;
             if (jbox_ioplacement(b, canvas_->getView(), i, &io, nullptr, outlet) != VEK_ERR_NONE)
                 continue;
-            const bool cold = !outlet && inlet_is_cold(box_, i);
+            const bool cold = !outlet && assist_inletiscold(box_, i);
             symbol *kind = outlet ? VEK_SYM("patcher_outlet") : cold ? VEK_SYM("patcher_cool_inlet") : VEK_SYM("patcher_hot_inlet");
             if (i == hilited) {
                 const bool small = zoom <= 1.5;

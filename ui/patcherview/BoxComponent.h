@@ -52,6 +52,8 @@ public:
     void invalidateFrame();
     void invalidateAllLayers();
     void setHilitedInletOutlet(int index, bool isOutlet);
+    int getHilitedInlet() const { return hilitedInlet_; }
+    int getHilitedOutlet() const { return hilitedOutlet_; }
     void setBufferedToImage(bool on);
     void selectionStatusChanged(bool selected);
 

@@ -7,6 +7,9 @@
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatcherProbes.h"
 #include "ui/patcherview/SizingPatcherComponentListener.h"
+#include "ui/patcherview/AssistancePatcherComponentListener.h"
+#include "ui/patcherview/CordAndInletListeners.h"
+#include "ui/patcherview/PatcherOverlays.h"
 #include "ui/patcherview/ParameterMappingOverlay.h"
 #include "ui/patcherview/TingeComponent.h"
 #include "ui/patcherview/PaletteTargetComponent.h"
@@ -60,9 +63,14 @@ PatcherComponent::PatcherComponent(object *patcher, object *view) : patcher_(pat
     viewport_->setViewedComponent(content_.get(), false);
     patchernotify_bglocked();
     followFocus();
+    SizingPatcherComponentListener::definePreferences();
+    componentListeners_.push_back(std::make_unique<AssistancePatcherComponentListener>(this));
     componentListeners_.push_back(std::make_unique<SignalProbePatcherComponentListener>(this));
     componentListeners_.push_back(std::make_unique<SizingPatcherComponentListener>(this));
+    componentListeners_.push_back(std::make_unique<PatchlinePatcherComponentListener>(this));
+    componentListeners_.push_back(std::make_unique<BoxIOComponentListener>(this));
     componentListeners_.push_back(std::make_unique<EventProbePatcherComponentListener>(this));
+    componentListeners_.push_back(std::make_unique<LockedCordEditListener>(this));
 }
 
 PatcherComponent::~PatcherComponent()

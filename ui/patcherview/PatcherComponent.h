@@ -453,9 +453,12 @@ public:
     int getHoverResult() const { return hover_.result; }
     juce::Component *getHoverComponent() const { return hover_.component.getComponent(); }
     long getHoverIndex() const { return hover_.index; }
-    void updateMouseNearParameters(int result, juce::Component *component, long index);
-    /* Tooltip text for a box: the assistance of the hovered inlet or outlet
-     * in an unlocked view, the box's hint in a locked one, else empty. */
+    int getHoverSegment() const { return hover_.segment; }
+    /* A cord's segment is passed for HitLine and HitLineLocked; moving to
+     * another segment of the same cord tells the listeners mouseMoveOnLine. */
+    void updateMouseNearParameters(int result, juce::Component *component, long index, int segment = 0);
+    /* Tooltip text for a box: its hint in a locked view, else empty (inlets
+     * and outlets explain themselves in assistance bubbles). */
     juce::String getTooltipForBox(BoxComponent *box);
     /* Pending cords: the cords being drawn (PatcherComponent_connect.cpp). */
     bool hasPendingLines() const { return !getPendingLines().empty(); }
@@ -563,6 +566,7 @@ private:
         juce::Component::SafePointer<juce::Component> component;
         int result = 0;
         long index = 0;
+        int segment = 0; /* of a cord: the segment found under the mouse */
     };
     bool samePress(const juce::MouseEvent &e) const;
     void endPress();

@@ -12,6 +12,7 @@
  * gesture (CanvasGesture.h); a cord handle drag is a connect gesture that
  * knows the end it took. */
 #include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/PatcherProbes.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/PatchlineHandleComponent.h"
@@ -83,6 +84,8 @@ ConnectGesture &PatcherComponent::beginConnecting(bool segmented)
 {
     ConnectGesture &g = startGesture<ConnectGesture>();
     g.segmented = segmented;
+    for (auto &l : componentListeners_)
+        l->mouseConnectBegin(this);
     return g;
 }
 
@@ -149,6 +152,8 @@ void PatcherComponent::endConnecting()
         for (auto &h : c->getHandles())
             h->setVisible(true);
     press_.editDrag = false;
+    for (auto &l : componentListeners_)
+        l->mouseConnectEnd(this);
 }
 
 void PatcherComponent::abandonPendingLine(bool immediately)

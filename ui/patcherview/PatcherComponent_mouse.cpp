@@ -106,22 +106,31 @@ void PatcherComponent::setCurrentUseBox(BoxComponent *box)
 
 BoxComponent *PatcherComponent::getCurrentUseBox() const { return useBox_.getComponent(); }
 
-void PatcherComponent::updateMouseNearParameters(int result, juce::Component *component, long index)
+void PatcherComponent::updateMouseNearParameters(int result, juce::Component *component, long index, int segment)
 {
-    if (hover_.result == result && hover_.component.getComponent() == component && hover_.index == index)
+    if (hover_.result == result && hover_.component.getComponent() == component && hover_.index == index) {
+        if ((result == HitLine || result == HitLineLocked) && hover_.segment != segment) {
+            hover_.segment = segment;
+            for (auto &l : componentListeners_)
+                l->mouseMoveOnLine(this);
+        }
         return;
+    }
     if (hover_.result == HitLine || hover_.result == HitLineLocked)
         for (auto &l : componentListeners_)
             hover_.result == HitLineLocked ? l->mouseExitLineLocked(this) : l->mouseExitLine(this);
-    if (auto *box = dynamic_cast<BoxComponent *>(hover_.component.getComponent()))
+    if (dynamic_cast<BoxComponent *>(hover_.component.getComponent()))
         if (hover_.result == HitInlet || hover_.result == HitOutlet)
-            box->setHilitedInletOutlet(-1, hover_.result == HitOutlet);
+            for (auto &l : componentListeners_)
+                hover_.result == HitOutlet ? l->mouseExitOutletArea(this) : l->mouseExitInletArea(this);
     hover_.result = result;
     hover_.component = component;
     hover_.index = index;
-    if (auto *box = dynamic_cast<BoxComponent *>(component))
+    hover_.segment = segment;
+    if (dynamic_cast<BoxComponent *>(component))
         if (result == HitInlet || result == HitOutlet)
-            box->setHilitedInletOutlet((int)index, result == HitOutlet);
+            for (auto &l : componentListeners_)
+                result == HitOutlet ? l->mouseEnterOutletArea(this) : l->mouseEnterInletArea(this);
     if (result == HitLine || result == HitLineLocked)
         for (auto &l : componentListeners_)
             result == HitLineLocked ? l->mouseEnterLineLocked(this) : l->mouseEnterLine(this);
@@ -136,23 +145,10 @@ PatchlineComponent *PatcherComponent::getHoveredCord() const
 
 juce::String PatcherComponent::getTooltipForBox(BoxComponent *box)
 {
-    _jbox *b = (_jbox *)box->getBox();
-    if (getLocked()) {
-        symbol *hint = jbox_get_hint(b);
-        return hint && *hint->name ? juce::String::fromUTF8(hint->name) : juce::String();
-    }
-    if (hover_.component.getComponent() != box || (hover_.result != HitInlet && hover_.result != HitOutlet))
+    if (!getLocked())
         return {};
-    object *o = (object *)jbox_get_object(b);
-    if (!o)
-        o = (object *)b;
-    method assist = zgetfn(o, VEK_SYM("assist"));
-    if (!assist)
-        return {};
-    char text[512] = "";
-    ((void (*)(object *, object *, long, long, char *))assist)(o, (object *)b, hover_.result == HitInlet ? 1 : 2,
-                                                              hover_.index, text);
-    return juce::String::fromUTF8(text);
+    symbol *hint = jbox_get_hint((_jbox *)box->getBox());
+    return hint && *hint->name ? juce::String::fromUTF8(hint->name) : juce::String();
 }
 
 /* ---- selection ---- */
@@ -459,7 +455,7 @@ void PatcherComponent::refreshHoverAfterUp(const juce::MouseEvent &e)
     }
     int segment = 0;
     if (PatchlineComponent *cord = getPatchLineForMouseEvent(e, &segment))
-        updateMouseNearParameters(HitLine, cord, 0);
+        updateMouseNearParameters(HitLine, cord, 0, segment);
     else
         updateMouseNearParameters(HitNothing, nullptr, 0);
 }
@@ -476,7 +472,7 @@ void PatcherComponent::mouseMove(const juce::MouseEvent &e)
     }
     int segment = 0;
     if (PatchlineComponent *cord = getPatchLineForMouseEvent(e, &segment))
-        updateMouseNearParameters(getLocked() ? HitLineLocked : HitLine, cord, 0);
+        updateMouseNearParameters(getLocked() ? HitLineLocked : HitLine, cord, 0, segment);
     else
         updateMouseNearParameters(HitNothing, nullptr, 0);
 }
@@ -759,7 +755,7 @@ bool PatcherComponent::mouseMove(const juce::MouseEvent &e, BoxComponent *box)
     long hit = HitNothing, index = 0;
     jbox_hittest((_jbox *)box->getBox(), view_, vek_modifiers_from_juce_modifier_keys(vek_toolkit_modifiers(e.mods), 0), &hit, &index, p.x, p.y);
     if (cord && hit != HitInlet && hit != HitOutlet)
-        updateMouseNearParameters(HitLine, cord, 0);
+        updateMouseNearParameters(HitLine, cord, 0, segment);
     else
         updateMouseNearParameters((int)hit, hit ? box : nullptr, index);
     return getAutoLockUnselected(box) && zgetfn(box->getBox(), VEK_SYM("mousemove")) &&

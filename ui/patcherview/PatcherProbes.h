@@ -19,6 +19,8 @@ public:
     virtual ~PatcherComponentListener() = default;
     virtual void mouseEnterLine(PatcherComponent *) {}
     virtual void mouseExitLine(PatcherComponent *) {}
+    /* The pointer moves to another segment of the cord it is on. */
+    virtual void mouseMoveOnLine(PatcherComponent *) {}
     virtual void mouseEnterLineLocked(PatcherComponent *pc) { mouseEnterLine(pc); }
     virtual void mouseExitLineLocked(PatcherComponent *pc) { mouseExitLine(pc); }
     virtual void freeingLine(PatcherComponent *, juce::Component *) {}
@@ -31,6 +33,15 @@ public:
     virtual void sizeBoxBegin(PatcherComponent *, bool /*byPointer*/) {}
     virtual void sizedBox(PatcherComponent *) {}
     virtual void sizeBoxEnd(PatcherComponent *) {}
+    /* The pointer enters or leaves a box's inlet or outlet; the canvas's
+     * hover record still names the one left, and already the one entered. */
+    virtual void mouseEnterOutletArea(PatcherComponent *) {}
+    virtual void mouseExitOutletArea(PatcherComponent *) {}
+    virtual void mouseEnterInletArea(PatcherComponent *) {}
+    virtual void mouseExitInletArea(PatcherComponent *) {}
+    /* A cord starts and stops being drawn. */
+    virtual void mouseConnectBegin(PatcherComponent *) {}
+    virtual void mouseConnectEnd(PatcherComponent *) {}
 };
 
 class SignalBubbleComponent : public MyBubbleContentComponent, public juce::KeyListener {

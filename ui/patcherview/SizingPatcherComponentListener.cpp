@@ -3,6 +3,8 @@
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/viewcolours.h"
 #include "environment/builtinprefs.h"
+#include "environment/preferences.h"
+#include "kernel/atom.h"
 #include "kernel/symbol.h"
 #include "patcher/controller/boxqueries.h"
 #include "patcher/jbox.h"
@@ -113,7 +115,31 @@ juce::String description_line(_jbox *b)
     return juce::String::fromUTF8(d ? d->name : "") + "\n";
 }
 
+/* The box snap margin as the preference "patcher_boxsnapmargin", never below 0. */
+t_vek_err boxsnapmargin_get(void *, void *, long *ac, atom **av)
+{
+    return atom_answer_long(ac, av, PatcherComponent::s_boxsnapmargin);
+}
+
+t_vek_err boxsnapmargin_set(void *, void *, long ac, atom *av)
+{
+    if (ac < 1 || !av)
+        return VEK_ERR_GENERIC;
+    PatcherComponent::s_boxsnapmargin = (int)std::max<t_atom_long>(0, atom_getlong(av));
+    return VEK_ERR_NONE;
+}
+
 } // namespace
+
+void SizingPatcherComponentListener::definePreferences()
+{
+    static bool defined = false;
+    if (defined || !preferences_class())
+        return;
+    defined = true;
+    preferences_define("patcher_boxsnapmargin", "long", "Box Snap Margin", nullptr, "Patching", 0,
+                       (method)boxsnapmargin_get, (method)boxsnapmargin_set, 0);
+}
 
 /* ---- the guide ---- */
 

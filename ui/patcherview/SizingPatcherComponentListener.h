@@ -56,6 +56,8 @@ public:
     MyBubbleMessageComponent *getLayoutBubble() const;
 
     static constexpr int guideHoldTime = 950;
+    /* Once a process: the preference "patcher_boxsnapmargin". */
+    static void definePreferences();
 
 private:
     void begin(bool pointer);

@@ -171,37 +171,37 @@ long jpatcher_hittest(_jpatcher *patcher, void *view, long *result, _jbox **box,
     if (index)
         *index = 0;
     const bool presentation = object_attr_getchar(view, VEK_SYM("presentation")) != 0;
+    auto answer = [&](_jbox *b) {
+        long hit = HitNothing, port = 0;
+        jbox_hittest(b, view, 0, &hit, &port, x, y);
+        if (hit == HitNothing)
+            return false;
+        if (result)
+            *result = hit;
+        if (box)
+            *box = b;
+        if (index)
+            *index = port;
+        return true;
+    };
+    /* boxes holding the point, front-most first, are asked as they are
+     * met; the boxes near it wait and are asked nearest first */
     struct entry {
         _jbox *box;
         double distance;
-        long order;
     };
     std::vector<entry> near;
-    long order = 0;
-    for (_jbox *b = (_jbox *)jpatcher_get_lastobject(patcher); b; b = (_jbox *)jbox_get_prevobject(b), order++)
+    for (_jbox *b = (_jbox *)jpatcher_get_lastobject(patcher); b; b = (_jbox *)jbox_get_prevobject(b))
         if (candidate(b, patcher, presentation)) {
             const double d = distance_to(b, view, x, y);
-            if (d <= s_reach)
-                near.push_back({b, d, order});
+            if (d == 0 && answer(b))
+                return 0;
+            if (d > 0 && d <= s_reach)
+                near.push_back({b, d});
         }
-    /* boxes holding the point front-most first, then the nearest */
-    std::stable_sort(near.begin(), near.end(), [](const entry &a, const entry &b) {
-        if ((a.distance == 0) != (b.distance == 0))
-            return a.distance == 0;
-        return a.distance == 0 ? a.order < b.order : a.distance < b.distance;
-    });
-    for (const entry &e : near) {
-        long hit = HitNothing, port = 0;
-        jbox_hittest(e.box, view, 0, &hit, &port, x, y);
-        if (hit != HitNothing) {
-            if (result)
-                *result = hit;
-            if (box)
-                *box = e.box;
-            if (index)
-                *index = port;
+    std::stable_sort(near.begin(), near.end(), [](const entry &a, const entry &b) { return a.distance < b.distance; });
+    for (const entry &e : near)
+        if (answer(e.box))
             break;
-        }
-    }
     return 0;
 }

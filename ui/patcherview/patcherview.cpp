@@ -5,6 +5,7 @@
  * a change, and unlinks itself before its window goes. Views are made,
  * shown, told of changes and freed on the main thread only (asserted). */
 #include "ui/patcherview/ParameterMappingOverlay.h"
+#include "ui/patcherview/assist.h"
 #include "ui/patcherview/patcherview_internal.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "environment/simpleprefs.h"
@@ -278,4 +279,5 @@ void vekpatcherview_register(void)
     register_class_registration_hook("vek", [](vekclass *) { patcherview_initclass(); });
     patcherview_export_register();
     patcherview_snippet_register();
+    assist_register();
 }

@@ -31,6 +31,8 @@ const fallback s_fallbacks[] = {
     {"patchline_badge_post", {0.373, 0.678, 0.824, 1}, {0.373, 0.678, 0.824, 1}},
     {"alignmentguide", {0.29, 0.56, 0.85, 1}, {0.29, 0.56, 0.85, 1}},
     {"patchline_badge_disabled", {0.8, 0.859, 0.8, 1}, {0.8, 0.859, 0.8, 1}},
+    {"assistance_background", {1.0, 0.98, 0.8, 1}, {1.0, 0.98, 0.8, 1}},
+    {"assistance_text", {0.1, 0.1, 0.1, 1}, {0.1, 0.1, 0.1, 1}},
 };
 
 } // namespace

@@ -15,6 +15,9 @@ public:
     void paint(juce::Graphics &g, int width, int height);
     void light();
     bool isLit() const { return lit_; }
+    /* The fill and, outlined, the ring (else the unlit fill). */
+    juce::Colour getLitColour() const { return litColour_; }
+    juce::Colour getUnlitColour() const { return unlitColour_; }
     void timerCallback() override;
 
 private:

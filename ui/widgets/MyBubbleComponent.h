@@ -47,6 +47,9 @@ public:
     void setMinimumWidth(int w) { minimumWidth_ = w; }
     void setExtraHeight(int h) { extraHeight_ = h; }
     void setPaintingEnabled(bool on) { paintingEnabled_ = on; }
+    bool isPaintingEnabled() const { return paintingEnabled_; }
+    /* The room around the body, in pixels. */
+    void setMargin(float margin) { margin_ = margin; }
 
     const juce::Path &getBubblePath() const { return path_; }
     /* Where the content is painted, in component coordinates. */
@@ -139,6 +142,8 @@ public:
     /* Whether the last text was laid out on more than one line. */
     bool isWrapped() const { return wrapped_; }
     ActivityIndicator *getActivityIndicator() const { return indicator_.get(); }
+    void setTextColour(juce::Colour c) { textColour_ = c; }
+    juce::Colour getTextColour() const { return textColour_; }
 
     void getContentSize(int &width, int &height) override;
     void paintContent(juce::Graphics &g, int width, int height) override;

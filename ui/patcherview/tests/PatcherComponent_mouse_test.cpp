@@ -11,8 +11,13 @@
 #include "ui/patcherview/PatchlineHandleComponent.h"
 #include "ui/patcherview/boxhittest.h"
 #include "ui/patcherview/SizingPatcherComponentListener.h"
+#include "ui/patcherview/AssistancePatcherComponentListener.h"
+#include "ui/patcherview/viewcolours.h"
+#include "ui/patcherview/PatcherOverlays.h"
+#include "ui/widgets/ActivityIndicator.h"
 #include "ui/widgets/MyBubbleComponent.h"
 #include "environment/builtinprefs.h"
+#include "environment/preferences.h"
 #include "kernel/files/path.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "ui/clue/jclue.h"
@@ -754,7 +759,9 @@ TEST_F(CanvasMouseTest, ACordDroppedOnAnInletConnectsToIt)
     }
 }
 
-TEST_F(CanvasMouseTest, HoverOverAPortMarksItAndItsAssistanceIsTheTooltip)
+// Hovering a port marks it; its explanation is the assistance bubble's
+// (below), so an unlocked box has no tooltip, and a locked one its hint.
+TEST_F(CanvasMouseTest, HoverOverAPortMarksItAndTheTooltipIsTheHintOnlyWhenLocked)
 {
     load_row();
     BoxComponent *c = component("obj-2");
@@ -762,18 +769,20 @@ TEST_F(CanvasMouseTest, HoverOverAPortMarksItAndItsAssistanceIsTheTooltip)
         juce::Point<float> at;
         int result;
         long index;
-        const char *tip;
+        int inlet, outlet; /* the highlighted ones */
     };
     const row rows[] = {
-        {port("obj-2", 1, false), HitInlet, 1, "inlet 1"},
-        {port("obj-2", 0, true), HitOutlet, 0, "outlet 0"},
-        {{170, 41}, HitFrame, 0, ""},
+        {port("obj-2", 1, false), HitInlet, 1, 1, -1},
+        {port("obj-2", 0, true), HitOutlet, 0, -1, 0},
+        {{170, 41}, HitFrame, 0, -1, -1},
     };
     for (const row &r : rows) {
         move(r.at);
-        EXPECT_EQ(canvas()->getHoverResult(), r.result) << r.tip;
-        EXPECT_EQ(canvas()->getHoverIndex(), r.index) << r.tip;
-        EXPECT_EQ(c->getTooltip(), juce::String(r.tip));
+        EXPECT_EQ(canvas()->getHoverResult(), r.result) << r.index;
+        EXPECT_EQ(canvas()->getHoverIndex(), r.index) << r.result;
+        EXPECT_EQ(c->getHilitedInlet(), r.inlet) << r.result;
+        EXPECT_EQ(c->getHilitedOutlet(), r.outlet) << r.result;
+        EXPECT_EQ(c->getTooltip(), juce::String());
     }
     move({300, 250});
     EXPECT_EQ(canvas()->getHoverResult(), HitNothing);
@@ -784,6 +793,225 @@ TEST_F(CanvasMouseTest, HoverOverAPortMarksItAndItsAssistanceIsTheTooltip)
     EXPECT_EQ(c->getTooltip(), juce::String());
     object_attr_setsym(boxnamed("obj-2"), gensym("hint"), gensym("adds"));
     EXPECT_EQ(c->getTooltip(), juce::String("adds"));
+}
+
+template <class L> L *listener_of(PatcherComponent *pc)
+{
+    for (const auto &l : pc->getComponentListeners())
+        if (auto *found = dynamic_cast<L *>(l.get()))
+            return found;
+    return nullptr;
+}
+
+juce::Colour colour_named(const char *name)
+{
+    const _jrgba c = view_colour(gensym(name), true);
+    return juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue, (float)c.alpha);
+}
+
+std::string clue_text()
+{
+    const char *headline = "", *text = "";
+    jclue_getlast(&headline, &text);
+    return std::string(headline) + "|" + text;
+}
+
+// Resting on ports: the clue at once, the bubble after 750 ms, or 200 ms
+// on the same box soon after; its text is the box's assistance and its
+// light is ringed in the port's colour; leaving takes both away.
+TEST_F(CanvasMouseTest, RestingOnAPortShowsItsAssistance)
+{
+    load(document({testbox("obj-1", 40, 30, 60, 22), testbox("obj-2", 140, 30, 60, 22),
+                   box("newobj", "obj-3", 40, 160, 60, 22, "\"text\": \"+ 1\"")}));
+    pump();
+    AssistancePatcherComponentListener *a = listener_of<AssistancePatcherComponentListener>(canvas());
+    ASSERT_NE(a, nullptr);
+    const std::string testdesc = jbox_getdescription(boxnamed("obj-1"))->name;
+    struct row {
+        const char *id;
+        long index;
+        bool outlet;
+        int delay;
+        const char *clue, *ring;
+        std::string text;
+    };
+    const row rows[] = {
+        {"obj-2", 0, false, 750, "connect|Drag to connect from this inlet", "patcher_hot_inlet", testdesc + ": inlet 0"},
+        {"obj-2", 1, false, 200, "connect|Drag to connect from this inlet", "patcher_hot_inlet", testdesc + ": inlet 1"},
+        {"obj-2", 0, true, 200, "connect|Click and drag to connect from the outlet", "patcher_outlet",
+         testdesc + ": outlet 0"},
+        {"obj-1", 0, true, 750, "connect|Click and drag to connect from the outlet", "patcher_outlet",
+         testdesc + ": outlet 0"},
+        {"obj-3", 1, false, 750, "connect|Drag to connect from this inlet", "patcher_cool_inlet", ""},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::string(r.id) + (r.outlet ? " outlet " : " inlet ") + std::to_string(r.index));
+        move(port(r.id, r.index, r.outlet));
+        EXPECT_EQ(a->getPendingDelay(), r.delay);
+        EXPECT_EQ(clue_text(), r.clue);
+        a->timerCallback();
+        AssistanceComponent *shown = a->getAssistance();
+        ASSERT_NE(shown, nullptr);
+        AssistanceBubbleComponent *bubble = shown->getBubble();
+        ASSERT_NE(bubble, nullptr);
+        EXPECT_TRUE(bubble->isOnDesktop());
+        if (!r.text.empty()) {
+            EXPECT_EQ(bubble->getText().toStdString(), r.text);
+        }
+        ASSERT_NE(bubble->getActivityIndicator(), nullptr);
+        EXPECT_EQ(bubble->getActivityIndicator()->getUnlitColour(), colour_named(r.ring));
+        EXPECT_EQ(a->getPendingDelay(), 0);
+    }
+    EXPECT_NE(colour_named("patcher_hot_inlet"), colour_named("patcher_cool_inlet"));
+    move({300, 250});
+    EXPECT_EQ(a->getAssistance(), nullptr);
+    EXPECT_EQ(clue_text(), "|");
+}
+
+// With Ctrl held nothing changes, not the clue or the highlight; in
+// presentation no bubble shows and one present goes; drawing a cord onto
+// an inlet asks to release the button.
+TEST_F(CanvasMouseTest, AssistanceKeepsOutOfTheWay)
+{
+    load_row();
+    AssistancePatcherComponentListener *a = listener_of<AssistancePatcherComponentListener>(canvas());
+    ASSERT_NE(a, nullptr);
+    jclue_writetext(0, "before", "kept");
+    juce::ModifierKeys::currentModifiers = mods(mods::ctrlModifier);
+    move(port("obj-2", 1, false));
+    juce::ModifierKeys::currentModifiers = mods();
+    EXPECT_EQ(canvas()->getHoverResult(), HitInlet);
+    EXPECT_EQ(a->getPendingDelay(), 0);
+    EXPECT_EQ(clue_text(), "before|kept");
+    EXPECT_EQ(component("obj-2")->getHilitedInlet(), -1);
+    move({300, 250});
+
+    move(port("obj-2", 1, false));
+    a->timerCallback();
+    ASSERT_NE(a->getAssistance(), nullptr);
+    object_attr_setchar(view(), gensym("presentation"), 1);
+    a->makeAssistanceComponent(canvas());
+    EXPECT_EQ(a->getAssistance(), nullptr);
+    object_attr_setchar(view(), gensym("presentation"), 0);
+    move({300, 250});
+
+    // with the preference "assistance" off the text goes to the clue window
+    // under the class's name, and goes with the assistance
+    struct Restore {
+        ~Restore() { g_pref_assistance = 1; }
+    } restore;
+    g_pref_assistance = 0;
+    move(port("obj-2", 1, false));
+    a->timerCallback();
+    ASSERT_NE(a->getAssistance(), nullptr);
+    ASSERT_NE(a->getAssistance()->getBubble(), nullptr);
+    EXPECT_FALSE(a->getAssistance()->getBubble()->isPaintingEnabled());
+    const std::string cls = object_classname(boxnamed("obj-2"))->name;
+    EXPECT_EQ(clue_text(), cls + "|" + jbox_getdescription(boxnamed("obj-2"))->name + ": inlet 1");
+    g_pref_assistance = 1;
+    move({300, 250});
+    EXPECT_EQ(clue_text(), "|");
+
+    const juce::Point<float> from = port("obj-1", 0, true), to = port("obj-2", 0, false);
+    press(from);
+    drag(from + juce::Point<float>(20, 20));
+    drag(to);
+    EXPECT_EQ(canvas()->getHoverResult(), HitInlet);
+    EXPECT_EQ(clue_text(), "connect|Release mouse button to connect to highlighted inlet");
+    a->timerCallback();
+    release(to);
+    EXPECT_EQ(a->getAssistance(), nullptr) << "the cord's end takes the bubble away";
+}
+
+// Over a cord with corners the middle segments show the resize cursor for
+// the way they move; the end segments and the empty canvas the normal one.
+TEST_F(CanvasMouseTest, AMovableCordSegmentShowsAResizeCursor)
+{
+    load(document({testbox("obj-1", 40, 30, 60, 22), testbox("obj-3", 40, 200, 60, 22)},
+                  {"{\"patchline\": {\"source\": [\"obj-1\", 0], \"destination\": [\"obj-3\", 0], "
+                   "\"midpoints\": [49.5, 90, 150, 90, 150, 150, 49.5, 150]}}"}));
+    pump();
+    auto *cord = canvas()->getPatchlineComponent((object *)jpatcher_get_firstline((_jpatcher *)patcher()));
+    ASSERT_NE(cord, nullptr);
+    using C = juce::MouseCursor;
+    struct row {
+        juce::Point<float> at;
+        C::StandardCursorType cursor;
+        bool over;
+    };
+    const row rows[] = {
+        {{150, 120}, C::LeftRightResizeCursor, true}, {{100, 90}, C::UpDownResizeCursor, true},
+        {{49.5f, 70}, C::NormalCursor, true},         {{100, 150}, C::UpDownResizeCursor, true},
+        {{300, 250}, C::NormalCursor, false},
+    };
+    for (const row &r : rows) {
+        move(r.at);
+        EXPECT_EQ(canvas()->getContent().getMouseCursor(), C(r.cursor)) << r.at.toString();
+        EXPECT_EQ(cord->getMouseIsOver(), r.over) << r.at.toString();
+    }
+}
+
+// In a locked view of a patcher with "lockededit" the pointer on a cord
+// brings a deleter: leaving it keeps the cord, a click frees it.
+TEST_F(CanvasMouseTest, TheLockedCordDeleterFreesTheCordOnlyWhenClicked)
+{
+    load(document({testbox("obj-1", 40, 30, 60, 22), testbox("obj-3", 40, 160, 60, 22)}, {cord("obj-1", 0, "obj-3", 0)},
+                  "\"lockededit\": 1"));
+    pump();
+    object_attr_setchar(view(), gensym("locked"), 1);
+    object_attr_setchar(patcher(), gensym("lockededit"), 1);
+    auto *edit = listener_of<LockedCordEditListener>(canvas());
+    ASSERT_NE(edit, nullptr);
+    const juce::Point<float> on_cord(port("obj-1", 0, true).x, 110);
+    move(on_cord);
+    PatchlineDeleterComponent *d = edit->getDeleter();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->getParentComponent(), &canvas()->getToolsLayer());
+    EXPECT_EQ(d->getWidth(), 13);
+    const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {6, 6}, mods(), 0, 0, 0, 0, 0, d, d,
+                             juce::Time::getCurrentTime(), {6, 6}, juce::Time::getCurrentTime(), 1, false);
+    d->mouseExit(e);
+    EXPECT_EQ(edit->getDeleter(), nullptr);
+    pump();
+    EXPECT_EQ(cords(), 1);
+
+    move({300, 250});
+    move(on_cord);
+    d = edit->getDeleter();
+    ASSERT_NE(d, nullptr);
+    d->mouseDown(e.withNewPosition(juce::Point<float>(6, 6)));
+    EXPECT_TRUE(d->isPressed());
+    d->mouseUp(e);
+    pump();
+    EXPECT_EQ(cords(), 0);
+    EXPECT_EQ(edit->getDeleter(), nullptr);
+
+    object_attr_setchar(patcher(), gensym("lockededit"), 0);
+    move({300, 250});
+    move(on_cord);
+    EXPECT_EQ(edit->getDeleter(), nullptr) << "without lockededit";
+}
+
+// The drag-over badge sits in the box's top-right corner, 16 units, and
+// draws nothing for a source that names no drawing.
+TEST_F(CanvasMouseTest, TheDragoverBadgeSitsInTheBoxCorner)
+{
+    load_row();
+    for (double zoom : {1.0, 2.0}) {
+        object_attr_setfloat(view(), gensym("zoomfactor"), zoom);
+        pump();
+        auto badge = DragoverFeedbackBadgeComponent::show(component("obj-2"), (object *)boxnamed("obj-1"));
+        EXPECT_EQ(badge->getParentComponent(), &canvas()->getPatchingToolsLayer());
+        EXPECT_EQ(badge->getBounds(), (juce::Rectangle<int>(184, 30, 16, 16) * (float)zoom).toNearestInt()) << zoom;
+        bool self = true, children = true;
+        badge->getInterceptsMouseClicks(self, children);
+        EXPECT_FALSE(self || children);
+        juce::Image image(juce::Image::ARGB, 40, 40, true);
+        juce::Graphics g(image);
+        badge->paintEntireComponent(g, false);
+        EXPECT_EQ(badge->getDrawable(), nullptr);
+        EXPECT_EQ(image.getPixelAt(8, 0).getAlpha(), 0) << "nothing drawn without a drawing";
+    }
 }
 
 // The cord obj-1 -> obj-3 selected and its inlet-end handle dragged: onto
@@ -1130,6 +1358,31 @@ TEST_F(CanvasSnapTest, ADraggedBoxSnapsToEdgesNeighboursAndTheGridWithGuides)
         release(juce::Point<float>(r.x + 20, r.y + 10));
         EXPECT_EQ(sizing()->getGuideA(), nullptr) << "a pointer edit's guides go at its end: " << r.what;
         EXPECT_EQ(text(rect("obj-2")), r.rect) << "the snapped rectangle is kept: " << r.what;
+    }
+}
+
+// The gap a right edge keeps before a neighbour's left edge is the
+// preference "patcher_boxsnapmargin", which never goes below 0.
+TEST_F(CanvasSnapTest, TheBoxSnapMarginIsAPreference)
+{
+    struct row {
+        t_atom_long set, stored;
+        const char *rect;
+    };
+    const row rows[] = {{5, 5, "55 104 40 20"}, {-3, 0, "60 104 40 20"}, {2, 2, "58 104 40 20"}};
+    snapping(true, false);
+    for (const row &r : rows) {
+        ASSERT_EQ(preferences_setlong("patcher_boxsnapmargin", r.set), VEK_ERR_NONE);
+        EXPECT_EQ(preferences_getlong("patcher_boxsnapmargin"), r.stored);
+        _rect start = {300, 300, 40, 20};
+        jbox_set_patching_rect(boxnamed("obj-2"), &start);
+        pump();
+        const juce::Point<float> from(320, 310), to(79, 114);
+        press(from);
+        drag(from + juce::Point<float>(5, 5));
+        drag(to);
+        release(to);
+        EXPECT_EQ(text(rect("obj-2")), r.rect) << r.set;
     }
 }
 

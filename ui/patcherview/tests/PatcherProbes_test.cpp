@@ -83,14 +83,15 @@ protected:
         under->mouseMove(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), local, {}, 0, 0, 0, 0, 0,
                                           under, under, now, local, now, 0, false));
     }
-    EventProbePatcherComponentListener *event_probe()
+    template <class L> L *listener()
     {
-        return dynamic_cast<EventProbePatcherComponentListener *>(canvas()->getComponentListeners().back().get());
+        for (const auto &l : canvas()->getComponentListeners())
+            if (auto *found = dynamic_cast<L *>(l.get()))
+                return found;
+        return nullptr;
     }
-    SignalProbePatcherComponentListener *signal_probe()
-    {
-        return dynamic_cast<SignalProbePatcherComponentListener *>(canvas()->getComponentListeners().front().get());
-    }
+    EventProbePatcherComponentListener *event_probe() { return listener<EventProbePatcherComponentListener>(); }
+    SignalProbePatcherComponentListener *signal_probe() { return listener<SignalProbePatcherComponentListener>(); }
 };
 
 TEST_F(PatcherProbesTest, TheEventBubbleTextIsTheOutletsLastMessage)
