@@ -6,6 +6,11 @@
 
 namespace {
 
+/* The source whose picture is dragged (compared, never used) and the point
+ * of the picture the pointer holds (main thread). */
+const void *s_grabSource;
+juce::Point<int> s_grab;
+
 long answer(object *o, const char *message, t_jdrag *drag, object *reference)
 {
     return (long)(t_ptr_int)object_method(o, gensym(message), drag, reference);
@@ -135,9 +140,9 @@ void DragRecipient::leave(t_jdrag *drag, juce::Component *source)
     jclue_writetext(0, "", "");
 }
 
-bool DragRecipient::drop(t_jdrag *drag, juce::Component *source, juce::Point<int> local)
+bool DragRecipient::drop(t_jdrag *drag, juce::Component *source, juce::Point<int> pointer, juce::Point<int> local)
 {
-    retarget(drag, source, local);
+    retarget(drag, source, pointer);
     object *target = getDragTarget();
     entered_ = false;
     forgetPart();
@@ -178,7 +183,7 @@ void DragRecipient::itemDragMove(const SourceDetails &details)
 {
     if (t_jdrag *drag = getDrag(details.description.toString())) {
         moveStep(drag, details.sourceComponent.get(), details.localPosition);
-        dragMovedTo(drag, details.localPosition);
+        dragMovedTo(drag, pictureOrigin(details));
     }
 }
 
@@ -196,7 +201,7 @@ void DragRecipient::itemDropped(const SourceDetails &details)
     stopTimer();
     hoverDrag_ = nullptr;
     if (t_jdrag *drag = getDrag(details.description.toString()))
-        drop(drag, details.sourceComponent.get(), details.localPosition);
+        drop(drag, details.sourceComponent.get(), details.localPosition, pictureOrigin(details));
 }
 
 void DragRecipient::timerCallback()
@@ -269,12 +274,42 @@ void DragRecipient::filesDropped(const juce::StringArray &files, int x, int y)
     if (!drag)
         return;
     object *watcher = objectdeletionwatcher_new(receiver_);
-    const bool dropped = drop(drag, nullptr, {x, y});
+    const bool dropped = drop(drag, nullptr, {x, y}, {x, y});
     const bool alive = !watcher || !objectdeletionwatcher_wasobjectdeleted(watcher);
     if (watcher)
         object_free(watcher);
     if (alive && dropped)
         fileDragExit(files);
+}
+
+/* ---- the dragged picture ---- */
+
+void DragRecipient::startDragging(juce::DragAndDropContainer &container, const juce::var &description,
+                                  juce::Component *source, const juce::ScaledImage &image, bool toOtherWindows,
+                                  const juce::Point<int> *offset, const juce::MouseInputSource *input)
+{
+    /* where the toolkit holds the picture; without one it pictures the
+     * source where it was pressed, and the pointer's point is the drop's */
+    juce::Point<int> grab;
+    if (!image.getImage().isNull()) {
+        const juce::Rectangle<double> bounds = image.getScaledBounds();
+        grab = (offset ? bounds.getConstrainedPoint(-offset->toDouble()) : bounds.getCentre()).roundToInt();
+    }
+    notePictureGrab(source, grab);
+    container.startDragging(description, source, image, toOtherWindows, offset, input);
+}
+
+void DragRecipient::notePictureGrab(const juce::Component *source, juce::Point<int> grab)
+{
+    s_grabSource = source;
+    s_grab = grab;
+}
+
+juce::Point<int> DragRecipient::pictureOrigin(const SourceDetails &details)
+{
+    if (details.sourceComponent == nullptr || details.sourceComponent.get() != s_grabSource)
+        return details.localPosition;
+    return details.localPosition - s_grab;
 }
 
 /* ---- text from other programs ---- */

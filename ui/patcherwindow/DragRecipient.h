@@ -62,6 +62,17 @@ public:
     virtual void dragEnded() {}
     /* The description of a text from another program. */
     static juce::String textDescription(const juce::String &text);
+    /* Starts the toolkit's drag of the description with its picture held
+     * at the offset from the pointer (null centres it), noting where the
+     * pointer holds the source's picture, so that the drag's point over a
+     * recipient and its drop are the picture's top-left. */
+    static void startDragging(juce::DragAndDropContainer &container, const juce::var &description,
+                              juce::Component *source, const juce::ScaledImage &image, bool toOtherWindows,
+                              const juce::Point<int> *offset, const juce::MouseInputSource *input);
+    /* Notes the point of the source's picture that the pointer holds. */
+    static void notePictureGrab(const juce::Component *source, juce::Point<int> grab);
+    /* The top-left of the dragged picture for the pointer's point. */
+    static juce::Point<int> pictureOrigin(const SourceDetails &details);
 
 private:
     bool begin();
@@ -69,7 +80,7 @@ private:
     void enter(t_jdrag *drag, juce::Component *source, juce::Point<int> p);
     void leave(t_jdrag *drag, juce::Component *source);
     /* true when an action ran, false after "dragfail" */
-    bool drop(t_jdrag *drag, juce::Component *source, juce::Point<int> local);
+    bool drop(t_jdrag *drag, juce::Component *source, juce::Point<int> pointer, juce::Point<int> at);
     void forgetPart();
     t_jdrag *fileDrag(const juce::StringArray &files);
     void moveStep(t_jdrag *drag, juce::Component *source, juce::Point<int> p);

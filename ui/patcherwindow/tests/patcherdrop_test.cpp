@@ -389,6 +389,36 @@ TEST_F(PatcherDropTest, TheFrameHandsTheDropItsPointInThePatcherSnappedToTheGrid
         << "a colour never snaps";
 }
 
+TEST_F(PatcherDropTest, ADraggedPictureLandsWithItsTopLeftWhereItWas)
+{
+    load(document({}));
+    PatcherFrameComponent &frame = frameAround(400, 300);
+    auto *c = canvas();
+    juce::Component list, other; /* sources inside the application */
+    const struct {
+        const char *object;
+        juce::Component *source;
+        juce::Point<int> expected; /* in the canvas */
+    } cases[] = {
+        {"object:toggle", &list, {120, 88}}, /* held 30 right and 12 down of its corner */
+        {"object:button", &other, {150, 100}}, /* a source that noted no picture: the pointer */
+    };
+    DragRecipient::notePictureGrab(&list, {30, 12});
+    for (const auto &k : cases) {
+        const juce::String text = jdrag_url_tostring(k.object);
+        const juce::DragAndDropTarget::SourceDetails details(juce::var(text), k.source,
+                                                             frame.getLocalPoint(c, juce::Point<int>(150, 100)));
+        ASSERT_TRUE(frame.isInterestedInDragSource(details)) << k.object;
+        frame.itemDragEnter(details);
+        frame.itemDragMove(details);
+        frame.itemDropped(details);
+        ASSERT_FALSE(boxes().empty()) << k.object;
+        const juce::Point<double> at = c->canvasToPatcher(k.expected);
+        EXPECT_NEAR(rect(boxes().back()).x, at.x, 1) << k.object;
+        EXPECT_NEAR(rect(boxes().back()).y, at.y, 1) << k.object;
+    }
+}
+
 TEST_F(PatcherDropTest, ADragSnappedToABoxShowsAGuideUntilItEnds)
 {
     load(document({box("message", "m", 100, 100, 50, 22)}));
