@@ -167,6 +167,8 @@ bool DragRecipient::isInterestedInDragSource(const SourceDetails &details)
     t_jdrag *drag = getDrag(details.description.toString());
     if (!drag || !zgetfn(receiver_, VEK_SYM("acceptsdrag")))
         return false;
+    if (entered_)
+        return true; /* asked again while over it (every step): its target keeps the actions */
     jdrag_clearactions(drag);
     if (answer(receiver_, "acceptsdrag", drag, reference_))
         return true;
@@ -234,6 +236,8 @@ bool DragRecipient::isInterestedInFileDrag(const juce::StringArray &files)
     t_jdrag *drag = fileDrag(files);
     if (!drag || !zgetfn(receiver_, VEK_SYM("acceptsdrag")))
         return false;
+    if (entered_)
+        return true;
     /* another receiver's actions for the same files stay when this one refuses */
     void *kept = jdrag_stashactions(drag);
     const bool interested =

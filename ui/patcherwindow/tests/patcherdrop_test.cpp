@@ -485,6 +485,7 @@ TEST_F(PatcherDropTest, ADragOverABoxIsTheBoxsUntilItLeavesItForTheCanvas)
     _jrgba before{};
     object_attr_getjrgba(b, gensym("bgcolor"), &before);
     frame.textDragMove(red, over.x, over.y);
+    ASSERT_TRUE(frame.isInterestedInTextDrag(red)) << "the toolkit asks again on every step";
     vekpopup_setanswerer([b](const juce::PopupMenu &m) { return choose_bgcolor(b, m); });
     frame.textDropped(red, over.x, over.y);
     _jrgba now{};
