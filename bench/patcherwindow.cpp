@@ -3,10 +3,13 @@
 // under 1 ms), one frame of a toolbar sliding in (the toolbar moved one
 // step and the frame laid out; aim under 16 ms, one 60 Hz frame), and a
 // second "dragenter" of the same 1,000 files, whose items the first built
-// (us; aim under 1 ms).
+// (us; aim under 1 ms), and a colour dragged in steps between a box and
+// the gap beside it, each step handing the drag over, so that the box and
+// then the patcher classify it (us per step; aim under 1 ms).
 #include "ui/patcherwindow/DragRecipient.h"
 #include "ui/patcherwindow/PatcherFrameComponent.h"
 #include "ui/patcherwindow/PatcherToolbarComponent.h"
+#include "ui/patcherview/PatcherComponent.h"
 #include "bench/viewscene.h"
 
 #include <string>
@@ -79,6 +82,36 @@ void BM_SecondDragEnterOf1000Files(benchmark::State &state)
     object_free(r.receiver);
 }
 BENCHMARK(BM_SecondDragEnterOf1000Files)->Unit(benchmark::kMicrosecond);
+
+void BM_DragMoveHandedBetweenABoxAndTheCanvas(benchmark::State &state)
+{
+    scene &sc = the_scene();
+    sc.frame->setSize(1200, 1200);
+    object_attr_setchar(sc.view, gensym("locked"), 0);
+    PatcherComponent *c = sc.canvas;
+    auto at = [&](double x, double y) {
+        return sc.frame->getLocalPoint(&c->getContent(), c->getZoomController().toContent(x, y));
+    };
+    /* the middle box of the grid, and the gap below it */
+    const int middle = kGridBoxes / 2 + kGridColumns / 2;
+    const double x = 10 + (middle % kGridColumns) * 45 + 5, y = 10 + (middle / kGridColumns) * 28;
+    const juce::Point<int> points[2] = {at(x, y + 5), at(x, y + 25)};
+    const juce::String colour = "color: ff336699";
+    if (!sc.frame->isInterestedInTextDrag(colour)) {
+        state.SkipWithError("the patcher refused the colour");
+        return;
+    }
+    sc.frame->textDragEnter(colour, points[1].x, points[1].y);
+    int step = 0;
+    for (auto _ : state) {
+        const juce::Point<int> p = points[step++ % 2];
+        sc.frame->textDragMove(colour, p.x, p.y);
+    }
+    if (sc.frame->getDragTarget() == (object *)sc.p && step % 2 == 1)
+        state.SkipWithError("the box did not take the drag");
+    sc.frame->textDragExit(colour);
+}
+BENCHMARK(BM_DragMoveHandedBetweenABoxAndTheCanvas)->Unit(benchmark::kMicrosecond);
 
 void free_scenes()
 {

@@ -1,5 +1,6 @@
 /* Drags of a box's component (see the header). */
 #include "ui/colour/boxdrag.h"
+#include "ui/patcherwindow/DragRecipient.h"
 #include "ui/patcherwindow/jdrag.h"
 
 juce::String boxdrag_description(object *box)
@@ -28,6 +29,6 @@ bool boxdrag_start(juce::Component *c, const juce::MouseEvent &e, const std::fun
         c->paintEntireComponent(g, false);
     }
     image.multiplyAllAlphas(0.9f);
-    container->startDragging(description, c, juce::ScaledImage(image, 1.0), true, &offset, &e.source);
+    DragRecipient::startDragging(*container, description, c, juce::ScaledImage(image, 1.0), true, &offset, &e.source);
     return true;
 }

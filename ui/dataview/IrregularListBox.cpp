@@ -3,6 +3,7 @@
  * components only for the rows between the first index and the last whole
  * index, reusing them as the view scrolls. */
 #include "ui/dataview/IrregularListBox.h"
+#include "ui/patcherwindow/DragRecipient.h"
 
 #include <algorithm>
 
@@ -571,7 +572,8 @@ void IrregularListBox::startDragAndDrop(const MouseEvent &e, const SparseSet<int
     ScaledImage image = createSnapshotOfRows(rows, x, y);
     MouseEvent p = e.getEventRelativeTo(this);
     Point<int> offset(x - p.x, y - p.y);
-    container->startDragging(description, this, image, allowDraggingToOtherWindows, &offset, &e.source);
+    DragRecipient::startDragging(*container, description, this, image, allowDraggingToOtherWindows, &offset,
+                                 &e.source);
 }
 
 } // namespace juce

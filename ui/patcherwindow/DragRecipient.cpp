@@ -6,12 +6,23 @@
 
 namespace {
 
+/* The source whose picture is dragged (compared, never used) and the point
+ * of the picture the pointer holds (main thread). */
+const void *s_grabSource;
+juce::Point<int> s_grab;
+
 long answer(object *o, const char *message, t_jdrag *drag, object *reference)
 {
     return (long)(t_ptr_int)object_method(o, gensym(message), drag, reference);
 }
 
 } // namespace
+
+DragRecipient::~DragRecipient()
+{
+    stopTimer();
+    forgetPart();
+}
 
 bool DragRecipient::begin()
 {
@@ -30,9 +41,60 @@ t_jdrag *DragRecipient::getDrag(const juce::String &description)
     return jdrag_fromstring(description.toRawUTF8());
 }
 
+void DragRecipient::forgetPart()
+{
+    if (partWatcher_)
+        object_free(partWatcher_);
+    partWatcher_ = nullptr;
+    part_ = nullptr;
+    partTook_ = false;
+}
+
+object *DragRecipient::getDragTarget() const
+{
+    const bool gone = partWatcher_ && objectdeletionwatcher_wasobjectdeleted(partWatcher_);
+    return partTook_ && !gone ? part_ : receiver_;
+}
+
+/* The part under the point asked when it is another than before: the drag's
+ * actions become its, or the receiver's when it refuses; the drag leaves the
+ * old target and enters the new one. */
+void DragRecipient::retarget(t_jdrag *drag, juce::Component *source, juce::Point<int> p)
+{
+    object *part = getDragReceiverAt(p);
+    const bool gone = partWatcher_ && objectdeletionwatcher_wasobjectdeleted(partWatcher_);
+    if (part == part_ && !gone)
+        return;
+    object *before = partTook_ ? part_ : receiver_;
+    const bool beforeAlive = !(partTook_ && gone);
+    const bool receiversActions = !partTook_;
+    forgetPart();
+    bool took = false;
+    if (part) {
+        void *kept = jdrag_stashactions(drag);
+        took = answer(part, "acceptsdrag", drag, reference_) != 0;
+        jdrag_unstashactions(drag, kept, !took && receiversActions);
+        part_ = part;
+        partWatcher_ = objectdeletionwatcher_new(part);
+        partTook_ = took;
+    }
+    if (!took)
+        jdrag_setforcemenu(drag, forceMenu_); /* as the receiver left it */
+    if (!took && !receiversActions) {
+        jdrag_clearactions(drag);
+        answer(receiver_, "acceptsdrag", drag, reference_);
+    }
+    object *after = took ? part : receiver_;
+    if (entered_ && after != before) {
+        if (beforeAlive)
+            object_method(before, VEK_SYM("dragexit"), drag, reference_, source);
+        send("dragenter", drag, source, p);
+    }
+}
+
 void DragRecipient::send(const char *message, t_jdrag *drag, juce::Component *source, juce::Point<int> p)
 {
-    object_method(receiver_, gensym(message), drag, reference_, source, (void *)(t_ptr_int)p.x,
+    object_method(getDragTarget(), gensym(message), drag, reference_, source, (void *)(t_ptr_int)p.x,
                   (void *)(t_ptr_int)p.y);
 }
 
@@ -47,13 +109,55 @@ void DragRecipient::startHover(t_jdrag *drag, juce::Component *source)
 
 void DragRecipient::moveStep(t_jdrag *drag, juce::Component *source, juce::Point<int> p)
 {
+    retarget(drag, source, p);
+    object *target = getDragTarget();
     long rebuild = 0;
-    object_method(receiver_, VEK_SYM("dragmove"), drag, reference_, source, (void *)(t_ptr_int)p.x,
+    object_method(target, VEK_SYM("dragmove"), drag, reference_, source, (void *)(t_ptr_int)p.x,
                   (void *)(t_ptr_int)p.y, &rebuild);
     if (rebuild) {
         jdrag_clearactions(drag);
-        answer(receiver_, "acceptsdrag", drag, reference_);
+        answer(target, "acceptsdrag", drag, reference_);
     }
+}
+
+void DragRecipient::enter(t_jdrag *drag, juce::Component *source, juce::Point<int> p)
+{
+    /* the drag holds the receiver's actions: it was just asked for its interest */
+    entered_ = false;
+    forgetPart();
+    forceMenu_ = object_attr_getchar(drag, VEK_SYM("forcemenu"));
+    retarget(drag, source, p);
+    send("dragenter", drag, source, p);
+    entered_ = true;
+    startHover(drag, source);
+}
+
+void DragRecipient::leave(t_jdrag *drag, juce::Component *source)
+{
+    object_method(getDragTarget(), VEK_SYM("dragexit"), drag, reference_, source);
+    entered_ = false;
+    forgetPart();
+    jclue_writetext(0, "", "");
+}
+
+bool DragRecipient::drop(t_jdrag *drag, juce::Component *source, juce::Point<int> pointer, juce::Point<int> local)
+{
+    retarget(drag, source, pointer);
+    object *target = getDragTarget();
+    entered_ = false;
+    forgetPart();
+    if (jdrag_actioncount(drag) == 0) {
+        if (zgetfn(target, VEK_SYM("dragfail")))
+            object_method(target, VEK_SYM("dragfail"), drag, reference_);
+        return false;
+    }
+    const juce::Point<int> screen = recipient_ ? recipient_->localPointToGlobal(local) : local;
+    jdrag_setscreenpoint(drag, screen.x, screen.y);
+    const juce::Point<int> at = dropPoint(drag, local);
+    dragEnded();
+    object_method(target, VEK_SYM("dragdrop"), drag, reference_, source, (void *)(t_ptr_int)at.x,
+                  (void *)(t_ptr_int)at.y);
+    return true;
 }
 
 /* ---- drags inside the application ---- */
@@ -63,6 +167,8 @@ bool DragRecipient::isInterestedInDragSource(const SourceDetails &details)
     t_jdrag *drag = getDrag(details.description.toString());
     if (!drag || !zgetfn(receiver_, VEK_SYM("acceptsdrag")))
         return false;
+    if (entered_)
+        return true; /* asked again while over it (every step): its target keeps the actions */
     jdrag_clearactions(drag);
     if (answer(receiver_, "acceptsdrag", drag, reference_))
         return true;
@@ -71,17 +177,15 @@ bool DragRecipient::isInterestedInDragSource(const SourceDetails &details)
 
 void DragRecipient::itemDragEnter(const SourceDetails &details)
 {
-    if (t_jdrag *drag = getDrag(details.description.toString())) {
-        send("dragenter", drag, details.sourceComponent.get(), details.localPosition);
-        startHover(drag, details.sourceComponent.get());
-    }
+    if (t_jdrag *drag = getDrag(details.description.toString()))
+        enter(drag, details.sourceComponent.get(), details.localPosition);
 }
 
 void DragRecipient::itemDragMove(const SourceDetails &details)
 {
     if (t_jdrag *drag = getDrag(details.description.toString())) {
         moveStep(drag, details.sourceComponent.get(), details.localPosition);
-        dragMovedTo(drag, details.localPosition);
+        dragMovedTo(drag, pictureOrigin(details));
     }
 }
 
@@ -90,29 +194,16 @@ void DragRecipient::itemDragExit(const SourceDetails &details)
     dragEnded();
     stopTimer();
     hoverDrag_ = nullptr;
-    if (t_jdrag *drag = getDrag(details.description.toString())) {
-        object_method(receiver_, VEK_SYM("dragexit"), drag, reference_, details.sourceComponent.get());
-        jclue_writetext(0, "", "");
-    }
+    if (t_jdrag *drag = getDrag(details.description.toString()))
+        leave(drag, details.sourceComponent.get());
 }
 
 void DragRecipient::itemDropped(const SourceDetails &details)
 {
     stopTimer();
     hoverDrag_ = nullptr;
-    t_jdrag *drag = getDrag(details.description.toString());
-    if (!drag)
-        return;
-    if (jdrag_actioncount(drag) == 0) {
-        object_method(receiver_, VEK_SYM("dragfail"), drag, reference_);
-        return;
-    }
-    const juce::Point<int> screen = recipient_ ? recipient_->localPointToGlobal(details.localPosition)
-                                               : details.localPosition;
-    jdrag_setscreenpoint(drag, screen.x, screen.y);
-    const juce::Point<int> at = dropPoint(drag, details.localPosition);
-    dragEnded();
-    send("dragdrop", drag, details.sourceComponent.get(), at);
+    if (t_jdrag *drag = getDrag(details.description.toString()))
+        drop(drag, details.sourceComponent.get(), details.localPosition, pictureOrigin(details));
 }
 
 void DragRecipient::timerCallback()
@@ -145,6 +236,8 @@ bool DragRecipient::isInterestedInFileDrag(const juce::StringArray &files)
     t_jdrag *drag = fileDrag(files);
     if (!drag || !zgetfn(receiver_, VEK_SYM("acceptsdrag")))
         return false;
+    if (entered_)
+        return true;
     /* another receiver's actions for the same files stay when this one refuses */
     void *kept = jdrag_stashactions(drag);
     const bool interested =
@@ -156,10 +249,8 @@ bool DragRecipient::isInterestedInFileDrag(const juce::StringArray &files)
 
 void DragRecipient::fileDragEnter(const juce::StringArray &files, int x, int y)
 {
-    if (t_jdrag *drag = fileDrag(files)) {
-        send("dragenter", drag, nullptr, {x, y});
-        startHover(drag, nullptr);
-    }
+    if (t_jdrag *drag = fileDrag(files))
+        enter(drag, nullptr, {x, y});
 }
 
 void DragRecipient::fileDragMove(const juce::StringArray &files, int x, int y)
@@ -175,10 +266,8 @@ void DragRecipient::fileDragExit(const juce::StringArray &files)
     dragEnded();
     stopTimer();
     hoverDrag_ = nullptr;
-    if (t_jdrag *drag = fileDrag(files)) {
-        object_method(receiver_, VEK_SYM("dragexit"), drag, reference_, nullptr);
-        jclue_writetext(0, "", "");
-    }
+    if (t_jdrag *drag = fileDrag(files))
+        leave(drag, nullptr);
 }
 
 void DragRecipient::filesDropped(const juce::StringArray &files, int x, int y)
@@ -188,23 +277,43 @@ void DragRecipient::filesDropped(const juce::StringArray &files, int x, int y)
     t_jdrag *drag = fileDrag(files);
     if (!drag)
         return;
-    if (jdrag_actioncount(drag) == 0) {
-        object_method(receiver_, VEK_SYM("dragfail"), drag, reference_);
-        return;
-    }
-    const juce::Point<int> screen = recipient_ ? recipient_->localPointToGlobal(juce::Point<int>(x, y))
-                                               : juce::Point<int>(x, y);
-    jdrag_setscreenpoint(drag, screen.x, screen.y);
-    object *receiver = receiver_;
-    object *watcher = objectdeletionwatcher_new(receiver);
-    const juce::Point<int> at = dropPoint(drag, {x, y});
-    dragEnded();
-    send("dragdrop", drag, nullptr, at);
+    object *watcher = objectdeletionwatcher_new(receiver_);
+    const bool dropped = drop(drag, nullptr, {x, y}, {x, y});
     const bool alive = !watcher || !objectdeletionwatcher_wasobjectdeleted(watcher);
     if (watcher)
         object_free(watcher);
-    if (alive)
+    if (alive && dropped)
         fileDragExit(files);
+}
+
+/* ---- the dragged picture ---- */
+
+void DragRecipient::startDragging(juce::DragAndDropContainer &container, const juce::var &description,
+                                  juce::Component *source, const juce::ScaledImage &image, bool toOtherWindows,
+                                  const juce::Point<int> *offset, const juce::MouseInputSource *input)
+{
+    /* where the toolkit holds the picture; without one it pictures the
+     * source where it was pressed, and the pointer's point is the drop's */
+    juce::Point<int> grab;
+    if (!image.getImage().isNull()) {
+        const juce::Rectangle<double> bounds = image.getScaledBounds();
+        grab = (offset ? bounds.getConstrainedPoint(-offset->toDouble()) : bounds.getCentre()).roundToInt();
+    }
+    notePictureGrab(source, grab);
+    container.startDragging(description, source, image, toOtherWindows, offset, input);
+}
+
+void DragRecipient::notePictureGrab(const juce::Component *source, juce::Point<int> grab)
+{
+    s_grabSource = source;
+    s_grab = grab;
+}
+
+juce::Point<int> DragRecipient::pictureOrigin(const SourceDetails &details)
+{
+    if (details.sourceComponent == nullptr || details.sourceComponent.get() != s_grabSource)
+        return details.localPosition;
+    return details.localPosition - s_grab;
 }
 
 /* ---- text from other programs ---- */

@@ -3,7 +3,10 @@
  * programs) into messages to a kernel object: "acceptsdrag" and
  * "couldacceptdrag" for interest, "dragenter", "dragmove" (also every
  * 500 ms while a drag without actions rests), "dragexit", then "dragdrop",
- * or "dragfail" when no action was offered. */
+ * or "dragfail" when no action was offered. A part of the receiver under
+ * the pointer (a box of the patcher) is asked first: while it takes the
+ * drag, the drag messages are its, and the receiver's again once the
+ * pointer leaves it or it refuses. */
 #ifndef VEK_UI_PATCHERWINDOW_DRAGRECIPIENT_H
 #define VEK_UI_PATCHERWINDOW_DRAGRECIPIENT_H
 #include "ui/patcherwindow/jdrag.h"
@@ -17,7 +20,7 @@ class DragRecipient : public juce::DragAndDropTarget,
 public:
     static constexpr int hoverMs = 500;
     explicit DragRecipient(juce::Component *recipient = nullptr) : recipient_(recipient) {}
-    ~DragRecipient() override { stopTimer(); }
+    ~DragRecipient() override;
     void setRecipientComponent(juce::Component *c) { recipient_ = c; }
 
     bool isInterestedInDragSource(const SourceDetails &details) override;
@@ -27,6 +30,12 @@ public:
     void itemDropped(const SourceDetails &details) override;
     virtual object *getDragReceiver() = 0;
     virtual object *getDragReference() = 0;
+    /* The part of the receiver at the point in the recipient that is asked
+     * before the receiver, or null. */
+    virtual object *getDragReceiverAt(juce::Point<int>) { return nullptr; }
+    /* What the drag messages go to now: the part under the pointer that
+     * took the drag, else the receiver. */
+    object *getDragTarget() const;
 
     bool isInterestedInFileDrag(const juce::StringArray &files) override;
     void fileDragEnter(const juce::StringArray &files, int x, int y) override;
@@ -53,9 +62,26 @@ public:
     virtual void dragEnded() {}
     /* The description of a text from another program. */
     static juce::String textDescription(const juce::String &text);
+    /* Starts the toolkit's drag of the description with its picture held
+     * at the offset from the pointer (null centres it), noting where the
+     * pointer holds the source's picture, so that the drag's point over a
+     * recipient and its drop are the picture's top-left. */
+    static void startDragging(juce::DragAndDropContainer &container, const juce::var &description,
+                              juce::Component *source, const juce::ScaledImage &image, bool toOtherWindows,
+                              const juce::Point<int> *offset, const juce::MouseInputSource *input);
+    /* Notes the point of the source's picture that the pointer holds. */
+    static void notePictureGrab(const juce::Component *source, juce::Point<int> grab);
+    /* The top-left of the dragged picture for the pointer's point. */
+    static juce::Point<int> pictureOrigin(const SourceDetails &details);
 
 private:
     bool begin();
+    void retarget(t_jdrag *drag, juce::Component *source, juce::Point<int> p);
+    void enter(t_jdrag *drag, juce::Component *source, juce::Point<int> p);
+    void leave(t_jdrag *drag, juce::Component *source);
+    /* true when an action ran, false after "dragfail" */
+    bool drop(t_jdrag *drag, juce::Component *source, juce::Point<int> pointer, juce::Point<int> at);
+    void forgetPart();
     t_jdrag *fileDrag(const juce::StringArray &files);
     void moveStep(t_jdrag *drag, juce::Component *source, juce::Point<int> p);
     void send(const char *message, t_jdrag *drag, juce::Component *source, juce::Point<int> p);
@@ -67,6 +93,13 @@ private:
     object *reference_ = nullptr;
     t_jdrag *hoverDrag_ = nullptr;
     juce::Component::SafePointer<juce::Component> hoverSource_;
+    /* the part under the pointer (whether it took the drag or not), a
+     * watcher of its freeing, and whether it took the drag */
+    object *part_ = nullptr;
+    object *partWatcher_ = nullptr;
+    bool partTook_ = false;
+    bool entered_ = false;
+    char forceMenu_ = 0; /* the drag's menu choice as the receiver left it */
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include "ui/patcherwindow/PatcherToolbarComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatcherToolbarProgressBar.h"
+#include "ui/patcherview/boxhittest.h"
 #include "ui/widgets/FindComponent.h"
 #include "patcher/accessors.h"
 #include "patcher/jpatcher.h"
@@ -95,6 +96,21 @@ juce::Component *PatcherFrameComponent::getActivePatcherComponent() const
 object *PatcherFrameComponent::getDragReceiver()
 {
     return (object *)patcherview_get_patcher(getActivePatcherview());
+}
+
+object *PatcherFrameComponent::getDragReceiverAt(juce::Point<int> local)
+{
+    auto *canvas = dynamic_cast<PatcherComponent *>(getActivePatcherComponent());
+    const juce::Point<int> at = canvas ? canvas->getLocalPoint(this, local) : juce::Point<int>();
+    if (!canvas || !canvas->getLocalBounds().contains(at))
+        return nullptr;
+    const juce::Point<double> p = canvas->canvasToPatcher(at);
+    long result = HitNothing, index = 0;
+    _jbox *box = nullptr;
+    object *view = getActivePatcherview();
+    if (jpatcher_hittest(patcher_of(view), view, &result, &box, &index, p.x, p.y) < 0 || result == HitNothing)
+        return nullptr;
+    return box && zgetfn((object *)box, VEK_SYM("acceptsdrag")) ? (object *)box : nullptr;
 }
 
 juce::Point<int> PatcherFrameComponent::dropPoint(t_jdrag *drag, juce::Point<int> local)

@@ -196,6 +196,8 @@ public:
      * a drop lands at its point in the patcher, snapped as the canvas says. */
     object *getDragReceiver() override;
     object *getDragReference() override { return getActivePatcherview(); }
+    /* The box under the point in the active view, asked before its patcher. */
+    object *getDragReceiverAt(juce::Point<int> local) override;
     juce::Point<int> dropPoint(t_jdrag *drag, juce::Point<int> local) override;
     void dragMovedTo(t_jdrag *drag, juce::Point<int> local) override;
     void dragEnded() override;

@@ -666,9 +666,13 @@ void drag_message(_jpatcher *x, t_jdrag *drag, long index, object *, symbol *)
     }
 }
 
-void drag_module(_jpatcher *x, t_jdrag *, long, object *, symbol *)
+/* The drops a locked view takes: a file's contents pasted where it was
+ * dropped, or a bpatcher box showing the file; the view stays locked. */
+void drag_module(_jpatcher *x, t_jdrag *drag, long index, object *, symbol *) { insertindex(x, drag, index); }
+
+void drag_patchermodule(_jpatcher *x, t_jdrag *drag, long index, object *, symbol *)
 {
-    object_error((object *)x, "module drops are not built in this version");
+    createobject(x, drag, index, "@vekclass bpatcher", "name", itemtext(drag, index));
 }
 
 /* ---- the drag messages ---- */
@@ -778,7 +782,7 @@ long jpatcher_acceptsdrag(_jpatcher *x, t_jdrag *drag, object *view)
     if (locked(x, view)) {
         if (matches(drag, "module"))
             return offer(x, drag, s_jpspec_module, first.c_str());
-        if (matches(drag, "patchermodule"))
+        if (matches(drag, "patchermodule") && box_class_exists("bpatcher"))
             return offer(x, drag, s_jpspec_patchermodule, first.c_str());
         return 0;
     }
@@ -837,7 +841,7 @@ void jpatcher_register_drag(vekclass *c)
         {"drag_zvlglpix", (method)drag_zvlglpix}, {"drag_zepo", (method)drag_zepo},
         {"drag_color_bg", (method)drag_color_bg}, {"drag_color_editingbg", (method)drag_color_editingbg},
         {"drag_url", (method)drag_url}, {"drag_patcher_dictionary", (method)drag_patcher_dictionary},
-        {"drag_module", (method)drag_module}, {"drag_patchermodule", (method)drag_module},
+        {"drag_module", (method)drag_module}, {"drag_patchermodule", (method)drag_patchermodule},
     };
     for (const auto &m : messages)
         class_addmethod(c, m.fn, m.name, ATOM_CANT, 0);

@@ -7,10 +7,12 @@
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/ViewHolderBoxComponent.h"
 #include "ui/patcherview/tests/viewtest.h"
+#include "ui/patcherwindow/jdrag.h"
 #include "kernel/data/dictionary.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/files/path.h"
 #include "kernel/files/searchpath.h"
+#include "patcher/accessors.h"
 #include "patcher/controller/controller_edits.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatcher.h"
@@ -323,6 +325,29 @@ TEST_F(Bpatcher, ADroppedFileMakesABpatcherShowingItInOneUndoStep)
     PostCapture posts;
     EXPECT_EQ(jbpatcher_drop((_jpatcher *)patcher(), "nowhere.vekpat", 0, 0, 0), nullptr);
     EXPECT_TRUE(posts.contains("can't locate file nowhere.vekpat")) << ::testing::PrintToString(posts.texts());
+}
+
+TEST_F(Bpatcher, APatcherModuleDroppedOnALockedViewIsABpatcherShowingItInOneStep)
+{
+    load(document({}));
+    patcherview_set_locked(view(), 1);
+    t_jdrag *d = jdrag_new();
+    object *item = (object *)object_new(gensym("nobox"), gensym("filedrag"));
+    object_attr_setsym(item, gensym("dragrole"), gensym("patchermodule"));
+    object_method(item, gensym("setname"), gensym("inner.vekpat"));
+    jdrag_addsource(d, item);
+    ASSERT_TRUE(object_method(patcher(), gensym("acceptsdrag"), d, view()));
+    object_method(patcher(), gensym("dragdrop"), d, view(), nullptr, (void *)40, (void *)50);
+    ASSERT_EQ(boxcount((_jpatcher *)patcher()), 1);
+    auto *made = (object *)jpatcher_get_firstobject((_jpatcher *)patcher());
+    EXPECT_EQ(object_classname(made), gensym("bpatcher"));
+    EXPECT_EQ(boxcount(jbpatcher_getpatcher(made)), 3);
+    EXPECT_TRUE(patcherview_get_locked(view())) << "the view stays locked";
+    jpatchercontroller_undo((_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)patcher()));
+    pump();
+    EXPECT_EQ(boxcount((_jpatcher *)patcher()), 0);
+    object_free(item);
+    jdrag_new(); /* the shared drag forgets it */
 }
 
 } // namespace

@@ -63,6 +63,23 @@ protected:
         jdrag_new();
         return jdrag_files((long)p.size(), p.data());
     }
+    // A drag of the path as an item of the role (as a module list gives).
+    static t_jdrag *role_drag(const char *role, const std::string &path)
+    {
+        t_jdrag *d = jdrag_new();
+        object *item = (object *)object_new(gensym("nobox"), gensym("filedrag"));
+        object_attr_setsym(item, gensym("dragrole"), gensym(role));
+        object_method(item, gensym("setname"), gensym(path.c_str()));
+        jdrag_addsource(d, item);
+        return d;
+    }
+    // Frees the items of a role drag; the shared drag forgets them.
+    static void release(t_jdrag *d)
+    {
+        for (long i = 0; i < jdrag_itemcount(d); i++)
+            object_free(jdrag_getobject(d, i));
+        jdrag_new();
+    }
     // The descriptions the patcher offers for the drag, in order.
     std::vector<std::string> offered(t_jdrag *d)
     {
@@ -209,6 +226,28 @@ TEST_F(PatcherDropTest, ALockedViewTakesOnlyModuleDragsAndUrlsAreRefused)
     EXPECT_EQ(object_method(patcher(), gensym("acceptsdrag"), d, view()), nullptr);
 }
 
+TEST_F(PatcherDropTest, AModuleDroppedOnALockedViewPastesItsContentsThereInOneStep)
+{
+    load(document({}));
+    const std::string path = file("module.vekpat", patcherfile());
+    patcherview_set_locked(view(), 1);
+    t_jdrag *d = role_drag("module", path);
+    EXPECT_EQ(offered(d), (std::vector<std::string>{"Insert the contents of " + path + " in module mode"}));
+    drop(d, 200, 100);
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(rect(boxes()[0]).x, 200);
+    EXPECT_EQ(rect(boxes()[0]).y, 100);
+    EXPECT_EQ(rect(boxes()[1]).y, 150) << "the file's layout is kept";
+    EXPECT_TRUE(patcherview_get_locked(view())) << "the view stays locked";
+    jpatchercontroller_undo(controller());
+    EXPECT_TRUE(boxes().empty());
+    release(d);
+    // a patcher module wants the bpatcher box's class, which this program lacks
+    t_jdrag *bp = role_drag("patchermodule", path);
+    EXPECT_TRUE(offered(bp).empty());
+    release(bp);
+}
+
 TEST_F(PatcherDropTest, AnInsertWithoutAMouseDropsAtTheViewsCentreOnlyWhenUnlocked)
 {
     load(document({}));
@@ -350,6 +389,36 @@ TEST_F(PatcherDropTest, TheFrameHandsTheDropItsPointInThePatcherSnappedToTheGrid
         << "a colour never snaps";
 }
 
+TEST_F(PatcherDropTest, ADraggedPictureLandsWithItsTopLeftWhereItWas)
+{
+    load(document({}));
+    PatcherFrameComponent &frame = frameAround(400, 300);
+    auto *c = canvas();
+    juce::Component list, other; /* sources inside the application */
+    const struct {
+        const char *object;
+        juce::Component *source;
+        juce::Point<int> expected; /* in the canvas */
+    } cases[] = {
+        {"object:toggle", &list, {120, 88}}, /* held 30 right and 12 down of its corner */
+        {"object:button", &other, {150, 100}}, /* a source that noted no picture: the pointer */
+    };
+    DragRecipient::notePictureGrab(&list, {30, 12});
+    for (const auto &k : cases) {
+        const juce::String text = jdrag_url_tostring(k.object);
+        const juce::DragAndDropTarget::SourceDetails details(juce::var(text), k.source,
+                                                             frame.getLocalPoint(c, juce::Point<int>(150, 100)));
+        ASSERT_TRUE(frame.isInterestedInDragSource(details)) << k.object;
+        frame.itemDragEnter(details);
+        frame.itemDragMove(details);
+        frame.itemDropped(details);
+        ASSERT_FALSE(boxes().empty()) << k.object;
+        const juce::Point<double> at = c->canvasToPatcher(k.expected);
+        EXPECT_NEAR(rect(boxes().back()).x, at.x, 1) << k.object;
+        EXPECT_NEAR(rect(boxes().back()).y, at.y, 1) << k.object;
+    }
+}
+
 TEST_F(PatcherDropTest, ADragSnappedToABoxShowsAGuideUntilItEnds)
 {
     load(document({box("message", "m", 100, 100, 50, 22)}));
@@ -368,6 +437,106 @@ TEST_F(PatcherDropTest, ADragSnappedToABoxShowsAGuideUntilItEnds)
     t_jdrag *colour = jdrag_fromstring(jdrag_color_tostring(gensym(""), 0, gensym(""), 0, 1, 0, 0, 1));
     frame.dragMovedTo(colour, local);
     EXPECT_FALSE(c->hasGuides()) << "a colour never snaps";
+}
+
+// The popup's answer: the item "Set <label>" of the box's "bgcolor".
+int choose_bgcolor(_jbox *b, const juce::PopupMenu &m)
+{
+    long ac = 0;
+    atom *av = nullptr;
+    object_attr_attr_getvalueof(b, gensym("bgcolor"), gensym("label"), &ac, &av);
+    const std::string label = ac > 0 && atom_gettype(av) == ATOM_SYM ? atom_getsym(av)->name : "bgcolor";
+    sysmem_freeptr(av);
+    for (juce::PopupMenu::MenuItemIterator it(m); it.next();)
+        if (it.getItem().text.toStdString() == "Set " + label)
+            return it.getItem().itemID;
+    return 0;
+}
+
+TEST_F(PatcherDropTest, ADragOverABoxIsTheBoxsUntilItLeavesItForTheCanvas)
+{
+    load(document({box("newobj", "obj-1", 100, 100, 60, 22, "\"text\": \"print\"")}));
+    PatcherFrameComponent &frame = frameAround(400, 300);
+    auto *c = canvas();
+    auto at = [&](double x, double y) { return frame.getLocalPoint(&c->getContent(), c->getZoomController().toContent(x, y)); };
+    _jbox *b = boxes()[0];
+    const juce::String red = "color: ffff0000";
+    t_jdrag *d = jdrag_fromstring(DragRecipient::textDescription(red).toRawUTF8());
+    const juce::Point<int> empty = at(300, 250), over = at(120, 110);
+    ASSERT_TRUE(frame.isInterestedInTextDrag(red));
+    frame.textDragEnter(red, empty.x, empty.y);
+    EXPECT_EQ(frame.getDragTarget(), (object *)patcher());
+    EXPECT_TRUE(c->isDragActive());
+    frame.textDragMove(red, over.x, over.y);
+    EXPECT_EQ(frame.getDragTarget(), (object *)b);
+    EXPECT_EQ(b->b_draghover, 1);
+    EXPECT_FALSE(c->isDragActive()) << "the drag left the canvas for the box";
+    EXPECT_EQ(object_attr_getchar(d, gensym("forcemenu")), 1) << "an unlabelled colour lists the box's colours";
+    frame.textDragMove(red, empty.x, empty.y);
+    EXPECT_EQ(frame.getDragTarget(), (object *)patcher());
+    EXPECT_EQ(b->b_draghover, 0);
+    EXPECT_TRUE(c->isDragActive());
+    EXPECT_EQ(jdrag_actioncount(d), 2) << "the patcher's two background actions again";
+    EXPECT_EQ(object_attr_getchar(d, gensym("forcemenu")), 0) << "and its plain drop";
+
+    // dropped on the box: its colour, one step; the patcher's stays
+    double background[4] = {0, 0, 0, 0};
+    object_attr_getdouble_array(patcher(), gensym("locked_bgcolor"), 4, background);
+    _jrgba before{};
+    object_attr_getjrgba(b, gensym("bgcolor"), &before);
+    frame.textDragMove(red, over.x, over.y);
+    ASSERT_TRUE(frame.isInterestedInTextDrag(red)) << "the toolkit asks again on every step";
+    vekpopup_setanswerer([b](const juce::PopupMenu &m) { return choose_bgcolor(b, m); });
+    frame.textDropped(red, over.x, over.y);
+    _jrgba now{};
+    object_attr_getjrgba(b, gensym("bgcolor"), &now);
+    EXPECT_EQ(now.red, 1);
+    EXPECT_EQ(now.green, 0);
+    EXPECT_EQ(b->b_draghover, 0);
+    double after[4] = {0, 0, 0, 0};
+    object_attr_getdouble_array(patcher(), gensym("locked_bgcolor"), 4, after);
+    EXPECT_EQ(std::vector<double>(after, after + 4), std::vector<double>(background, background + 4));
+    jpatchercontroller_undo(controller());
+    object_attr_getjrgba(b, gensym("bgcolor"), &now);
+    EXPECT_EQ(now.red, before.red);
+
+    // a drag the box refuses (a patcher file) stays the patcher's over it
+    jdrag_new();
+    const juce::StringArray paths(juce::String(file("tools.vekpat", patcherfile())));
+    ASSERT_TRUE(frame.isInterestedInFileDrag(paths));
+    frame.fileDragEnter(paths, over.x, over.y);
+    EXPECT_EQ(frame.getDragTarget(), (object *)patcher());
+    EXPECT_EQ(b->b_draghover, 0);
+    frame.filesDropped(paths, over.x, over.y);
+    EXPECT_EQ(boxes().size(), 2u) << "the abstraction box, made by the patcher";
+}
+
+TEST_F(PatcherDropTest, AColourDroppedByAnotherProgramOnABoxInAWindowSetsTheBoxsColour)
+{
+    if (!vektest::have_display())
+        GTEST_SKIP() << "no display: the drop goes through the X server";
+    load(document({box("newobj", "obj-1", 100, 100, 60, 22, "\"text\": \"print\"")}));
+    PatcherFrameComponent *frame = showFramed();
+    ASSERT_NE(frame, nullptr);
+    PatcherComponent *shown = nullptr;
+    object_method(shownView(), gensym("patchercomponent"), &shown);
+    ASSERT_NE(shown, nullptr);
+    _jbox *b = boxes()[0];
+    const juce::Point<int> content = shown->getZoomController().toContent(120, 110);
+    const juce::Point<int> at = shown->getContent().localPointToGlobal(content);
+    vekpopup_setanswerer([b](const juce::PopupMenu &m) { return choose_bgcolor(b, m); });
+    XdndSource source;
+    ASSERT_TRUE(source.ready());
+    ASSERT_TRUE(source.dragAndDrop((::Window)(uintptr_t)frame->getPeer()->getNativeHandle(), at, "color: ff00ff00",
+                                   "text/plain"));
+    _jrgba now{};
+    ASSERT_TRUE(vektest::run_until([&] {
+        object_attr_getjrgba(b, gensym("bgcolor"), &now);
+        return now.green == 1;
+    }));
+    EXPECT_EQ(now.red, 0);
+    EXPECT_EQ(b->b_draghover, 0);
+    EXPECT_FALSE(shown->isDragActive());
 }
 
 TEST_F(PatcherDropTest, AFileDroppedFromTheDesktopOnAPatcherWindowMakesItsAbstractionThere)

@@ -23,7 +23,7 @@ public:
         for (auto &[atom, name] : std::initializer_list<std::pair<Atom *, const char *>>{
                  {&selection_, "XdndSelection"}, {&enter_, "XdndEnter"}, {&position_, "XdndPosition"},
                  {&status_, "XdndStatus"}, {&drop_, "XdndDrop"}, {&finished_, "XdndFinished"},
-                 {&leave_, "XdndLeave"}, {&copy_, "XdndActionCopy"}, {&uris_, "text/uri-list"}})
+                 {&leave_, "XdndLeave"}, {&copy_, "XdndActionCopy"}})
             *atom = XInternAtom(d_, name, False);
         XSetSelectionOwner(d_, selection_, src_, CurrentTime);
         XSync(d_, False);
@@ -37,12 +37,15 @@ public:
     }
     bool ready() const { return d_ != nullptr; }
 
-    // Drags the text/uri-list `uris` over the window to the screen point and
-    // drops it; true once the window says the drop finished.
-    bool dragAndDrop(::Window target, juce::Point<int> at, const std::string &uris)
+    // Drags the data (of the type, a file list by default) over the window to
+    // the screen point and drops it; true once the window says the drop
+    // finished.
+    bool dragAndDrop(::Window target, juce::Point<int> at, const std::string &uris,
+                     const char *type = "text/uri-list")
     {
         uris_data_ = uris;
-        send(target, enter_, {(long)src_, 3L << 24, (long)uris_, 0, 0});
+        type_ = XInternAtom(d_, type, False);
+        send(target, enter_, {(long)src_, 3L << 24, (long)type_, 0, 0});
         send(target, position_, {(long)src_, 0, ((long)at.x << 16) | at.y, CurrentTime, (long)copy_});
         if (!vektest::run_until([&] { return serve() == status_; }))
             return false;
@@ -81,7 +84,7 @@ private:
                 n.xselection.target = r.target;
                 n.xselection.time = r.time;
                 n.xselection.property = None;
-                if (r.target == uris_ && r.property != None) {
+                if (r.target == type_ && r.property != None) {
                     XChangeProperty(d_, r.requestor, r.property, r.target, 8, PropModeReplace,
                                     (const unsigned char *)uris_data_.data(), (int)uris_data_.size());
                     n.xselection.property = r.property;
@@ -98,7 +101,7 @@ private:
     ::Display *d_;
     ::Window src_ = 0;
     Atom selection_ = 0, enter_ = 0, position_ = 0, status_ = 0, drop_ = 0, finished_ = 0, leave_ = 0, copy_ = 0,
-         uris_ = 0;
+         type_ = 0;
     std::string uris_data_;
 };
 
