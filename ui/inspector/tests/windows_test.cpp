@@ -320,6 +320,26 @@ TEST_F(InspectorWindow, AReselectedBoxComesBackSortedAsItWasLeft)
     object_free(d);
 }
 
+TEST_F(InspectorWindow, ColumnsShownWhenTheWindowHidGoOverToTheNextInspector)
+{
+    select({"a"});
+    object *c = open();
+    t_jinspector *x = inspectorcontroller_getinspector(c);
+    ASSERT_NE(x, nullptr);
+    ASSERT_FALSE(jdataview_colname_getvisible(x->dv, S("attrname")));
+    jcolumn_setvisible(jdataview_getnamedcolumn(x->dv, S("attrname")), 1);
+    pump();
+    object *view = (object *)jpatcher_get_firstview(inspectorcontroller_getpatcher(c));
+    ASSERT_NE(view, nullptr);
+    object_method(view, S("invis"));
+    pump();
+    select({"b"});
+    c = open();
+    x = inspectorcontroller_getinspector(c);
+    ASSERT_NE(x, nullptr);
+    EXPECT_TRUE(jdataview_colname_getvisible(x->dv, S("attrname")));
+}
+
 TEST_F(InspectorWindow, ASingleInspectorOpensAgainOnTheTabAndFilterItWasHiddenWith)
 {
     object *target = (object *)jbox_get_object(boxnamed("a"));
