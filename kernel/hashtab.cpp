@@ -14,6 +14,7 @@
 
 #include <cstdarg>
 #include <mutex>
+#include <pthread.h>
 #include <new>
 #include <utility>
 #include <vector>
@@ -40,6 +41,10 @@ struct htstate {
     bool grows = false;
     htnode *graveyard = nullptr;
     std::recursive_mutex mutex;
+    /* the library's destructor leaves a statically initialised mutex as it
+     * is, so the thread checker would take a later table made at this
+     * address for this one and report lock cycles that never were */
+    ~htstate() { pthread_mutex_destroy(mutex.native_handle()); }
 };
 
 }  // namespace

@@ -367,7 +367,12 @@ void handler_done(const stateref &st, void *connection)
 /* One request from one connection, on its handler thread. */
 long handle_request(const stateref &st, void *connection)
 {
-    vekremote_cpost(0, "vekserver_handleconnection: x=%p connection=%p\n", (void *)st->server, connection);
+    void *server = nullptr; /* for the log: the server may go while the request runs */
+    {
+        std::lock_guard<std::mutex> guard(remote_lock());
+        server = st->server;
+    }
+    vekremote_cpost(0, "vekserver_handleconnection: x=%p connection=%p\n", server, connection);
     symbol *sel = nullptr;
     long argc = 0, contentlength = 0;
     atom *argv = nullptr;
@@ -409,11 +414,11 @@ long handle_request(const stateref &st, void *connection)
         std::unique_lock<std::mutex> lock(c->d->lock);
         c->d->cond.wait(lock, [c] { return c->d->done; });
     }
-    vekremote_cpost(0, "vekserver_handleconnection: x=%p connection=%p msc=%p waitcompletion returned\n",
-                    (void *)st->server, connection, (void *)c);
+    vekremote_cpost(0, "vekserver_handleconnection: x=%p connection=%p msc=%p waitcompletion returned\n", server,
+                    connection, (void *)c);
     object_method(connection, VEK_SYM("waitforclientdisconnect"));
     vekremote_cpost(0, "vekserver_handleconnection: x=%p connection=%p msc=%p waitforclientdisconnect returned\n",
-                    (void *)st->server, connection, (void *)c);
+                    server, connection, (void *)c);
     object_method(connection, VEK_SYM("disconnect"));
     handler_done(st, connection);
     defer_low(c, (method)context_free_task, nullptr, 0, nullptr);

@@ -37,7 +37,7 @@ struct tcpstate {
     std::mutex lock; /* guards fd against a close racing an abort */
     int fd = -1;
     bool local = false;
-    bool aborted = false;
+    std::atomic<bool> aborted{false};  /* set under lock, read by waiting readers without it */
     bool listening = false;
     bool child = false; /* made by a listener: counted in live */
     systhread listenthread = nullptr;

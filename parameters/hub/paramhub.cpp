@@ -422,8 +422,8 @@ void param_changed(t_param_hub *x, t_param_object *p, void *attr)
         if (x->deletionlog)
             hashtab_storelong(x->deletionlog, p->parameter_longname, 1);
     } else if (name == s_ps->valueof) {
-        if (param_object_is_blobstored(p) && !x->restorecache && !x->inrestore && p->notify_changes &&
-            x->plugdevice && !x->settingblob)
+        if (param_object_is_blobstored(p) && !param_hub_restoreopen(x) && p->notify_changes && x->plugdevice &&
+            !__atomic_load_n(&x->settingblob, __ATOMIC_ACQUIRE))
             qelem_set(x->blobchanged_qelem);
     }
     t_param_hub_modify rec = {p, name, attr};
@@ -730,6 +730,7 @@ void *param_hub_new(_jpatcher *owner)
     x->valuechanged_qelem = qelem_new(x, (method)hub_valuechanged_qfn);
     x->sweep_qelem = qelem_new(x, (method)hub_sweep_qfn);
     x->states_qelem = qelem_new(x, (method)param_hub_get_automation_states);
+    x->blobapply_qelem = qelem_new(x, (method)param_hub_apply_pendingblob);
     systhread_mutex_new(&x->pendinglock, SYSTHREAD_MUTEX_RECURSIVE);
     x->curpending = &x->pending[0];
     object_register(_sym->s_nobox, symbol_unique(), x);
@@ -771,13 +772,12 @@ void param_hub_free(t_param_hub *x)
         free_set(x, x->curdata);
     }
     for (_hashtab **t : {&x->restorecache, &x->inrestore, &x->deletionlog})
-        if (*t) {
-            object_free(*t);
-            *t = nullptr;
-        }
+        if (_hashtab *held = __atomic_exchange_n(t, nullptr, __ATOMIC_ACQ_REL))
+            object_free(held);
     if (x->savedparams)
         object_free(x->savedparams);
-    for (qelem **q : {&x->blobchanged_qelem, &x->valuechanged_qelem, &x->sweep_qelem, &x->states_qelem})
+    for (qelem **q :
+         {&x->blobchanged_qelem, &x->valuechanged_qelem, &x->sweep_qelem, &x->states_qelem, &x->blobapply_qelem})
         if (*q) {
             qelem_free(*q);
             *q = nullptr;
@@ -785,6 +785,9 @@ void param_hub_free(t_param_hub *x)
     systhread_mutex_lock(x->pendinglock);
     for (t_param_hub_pending &pd : x->pending)
         free_pending(pd);
+    if (x->pendingblob)
+        object_free(x->pendingblob);
+    x->pendingblob = nullptr;
     systhread_mutex_unlock(x->pendinglock);
     systhread_mutex_free(x->pendinglock);
     sysmem_freeptr(x->enumnames);
@@ -1145,7 +1148,15 @@ long object_parameter_is_parameter(void *o)
     return object_parameter_enabled(o) && object_parameter_get(o) ? 1 : 0;
 }
 
-long param_hub_inrestore(t_param_hub *x) { return x && x->inrestore ? 1 : 0; }
-long param_hub_restoreopen(t_param_hub *x) { return x && (x->restorecache || x->inrestore) ? 1 : 0; }
+/* Host threads ask while the main thread opens and closes restores: the
+ * pointers are written atomically, the cache before the applying one. */
+long param_hub_inrestore(t_param_hub *x) { return x && __atomic_load_n(&x->inrestore, __ATOMIC_ACQUIRE) ? 1 : 0; }
+long param_hub_restoreopen(t_param_hub *x)
+{
+    return x && (__atomic_load_n(&x->restorecache, __ATOMIC_ACQUIRE) ||
+                 __atomic_load_n(&x->inrestore, __ATOMIC_ACQUIRE))
+               ? 1
+               : 0;
+}
 
 VEK_END_C

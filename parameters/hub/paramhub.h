@@ -68,6 +68,8 @@ typedef struct _param_hub {
     _hashtab *inrestore;           /* the cache while "endrestore" applies it */
     void *blobout;
     void *blobcopy;
+    _dictionary *pendingblob;      /* a blob set off the main thread, applied by blobapply_qelem */
+    qelem *blobapply_qelem;
     _dictionary *savedparams;
     t_param_object *focusparam;
     char settingblob;
@@ -158,6 +160,8 @@ VEK_API void param_object_set_automation_value(t_param_object *param, double val
 
 /* The load-time set-up: initial values applied in one restore, then gather and swap. */
 VEK_API void param_hub_quicksetup(t_param_hub *x);
+/* Applies the blob a host thread set outside a restore; main thread. */
+VEK_API void param_hub_apply_pendingblob(t_param_hub *x);
 VEK_API void param_hub_beginrestore(t_param_hub *x);
 VEK_API void param_hub_endrestore(t_param_hub *x);
 /* The host ends a preset restore (inside its preset context), or abandons

@@ -103,12 +103,10 @@ void store_atoms(t_param_hub *x, _hashtab *t, symbol *name, long ac, atom *av)
     if (!entry)
         return;
     atomarray_flags(entry, ATOMARRAY_FLAG_FREECHILDREN);
-    bool cache = t == x->restorecache;
-    if (cache)
-        systhread_mutex_lock(x->pendinglock);
+    /* the lock is recursive; the cache may be the table */
+    systhread_mutex_lock(x->pendinglock);
     hashtab_store(t, name, entry);
-    if (cache)
-        systhread_mutex_unlock(x->pendinglock);
+    systhread_mutex_unlock(x->pendinglock);
 }
 
 void free_atoms(std::vector<atom> &v)
@@ -129,7 +127,7 @@ _dictionary *param_hub_getblob_dictionary(t_param_hub *x)
         if (!param_object_is(p) || !p->owner || p->parameter_bogus != 0 || !param_object_is_blobstored(p))
             continue;
         std::vector<atom> held;
-        if (!p->restored && cached_atoms(x, p->parameter_longname, held))
+        if (!__atomic_load_n(&p->restored, __ATOMIC_ACQUIRE) && cached_atoms(x, p->parameter_longname, held))
             param_object_parameter_setblobval(p, (long)held.size(), held.data());
         systhread_mutex_lock(p->blob_lock);
         bool read = !p->blob_value || p->parameter_noblobcache;
@@ -198,6 +196,20 @@ t_vek_err param_hub_setblob_dictionary(t_param_hub *x, _dictionary *blob)
     }
     object_free(target);
     return VEK_ERR_NONE;
+}
+
+void param_hub_apply_pendingblob(t_param_hub *x)
+{
+    systhread_mutex_lock(x->pendinglock);
+    _dictionary *d = x->pendingblob;
+    x->pendingblob = nullptr;
+    systhread_mutex_unlock(x->pendinglock);
+    if (!d)
+        return;
+    __atomic_store_n(&x->settingblob, 1, __ATOMIC_RELEASE);
+    param_hub_setblob_dictionary(x, d);
+    __atomic_store_n(&x->settingblob, 0, __ATOMIC_RELEASE);
+    object_free(d);
 }
 
 t_vek_err param_hub_save_params_todictionary(t_param_hub *x, _dictionary *d)
@@ -638,14 +650,33 @@ void *hub_setblob(t_param_hub *x, const char *bytes, long size)
             std::memcpy(x->blobcopy, bytes, (size_t)size);
     }
     systhread_mutex_unlock(x->pendinglock);
-    x->settingblob = 1;
     /* the text may lack its terminating zero */
     std::string text(bytes, strnlen(bytes, (size_t)size));
     _dictionary *d = dictionary_fromjson(text.c_str());
-    t_vek_err err = d ? param_hub_setblob_dictionary(x, d) : (t_vek_err)VEK_ERR_GENERIC;
-    if (d)
-        object_free(d);
-    x->settingblob = 0;
+    if (!d)
+        return result(-1);
+    if (!systhread_ismainthread()) {
+        /* an open restore takes the values into its cache (it stays open while
+         * the lock is held); otherwise the boxes get them on the main thread */
+        systhread_mutex_lock(x->pendinglock);
+        if (x->restorecache) {
+            param_hub_setblob_dictionary(x, d);
+            systhread_mutex_unlock(x->pendinglock);
+            object_free(d);
+            return result(0);
+        }
+        _dictionary *older = x->pendingblob;
+        x->pendingblob = d;
+        systhread_mutex_unlock(x->pendinglock);
+        if (older)
+            object_free(older);
+        qelem_set(x->blobapply_qelem);
+        return result(0);
+    }
+    __atomic_store_n(&x->settingblob, 1, __ATOMIC_RELEASE);
+    t_vek_err err = param_hub_setblob_dictionary(x, d);
+    object_free(d);
+    __atomic_store_n(&x->settingblob, 0, __ATOMIC_RELEASE);
     return result(err == VEK_ERR_NONE ? 0 : -1);
 }
 

@@ -111,10 +111,13 @@ bool cached_value(t_param_object *p, std::vector<atom> &out)
 /* A value the host sets: the automation value without its ramp, the linear
  * value through the setter, with the setting counter raised so the change
  * is not echoed back to the host. */
-void apply_host_value(t_param_object *p, double v)
+void apply_host_value(t_param_hub *x, t_param_object *p, double v)
 {
+    /* host setters write the ramp under the same lock */
+    systhread_mutex_lock(x->pendinglock);
     p->parameter_automation_value = v;
     p->automation_ramp.increment = 0;
+    systhread_mutex_unlock(x->pendinglock);
     __atomic_add_fetch(&p->tick_depth, 1, __ATOMIC_ACQ_REL);
     {
         param_setting_scope scope(p, PARAM_CONTEXT_PLAIN | PARAM_CONTEXT_NOTIFY);
@@ -163,7 +166,7 @@ void restore_file(t_param_object *p, symbol *path)
     set_file(p, path);
 }
 
-void apply_missing(environment env, t_param_object *p)
+void apply_missing(t_param_hub *x, environment env, t_param_object *p)
 {
     if (env == IN_VEK)
         return;
@@ -173,7 +176,7 @@ void apply_missing(environment env, t_param_object *p)
     }
     if (env == IN_PLUGIN) {
         if (p->parameter_type <= PARAM_TYPE_ENUM && p->parameter_invisible != 2)
-            apply_host_value(p, p->tarnval);
+            apply_host_value(x, p, p->tarnval);
         return;
     }
     if (!automatable(p))
@@ -185,7 +188,7 @@ void apply_missing(environment env, t_param_object *p)
     if (device && object_method_typed(device, s_ps->getparamvalue_typemanual, 1, &index, &rv) == VEK_ERR_NONE &&
         rv.a_type == ATOM_FLOAT) {
         p->tarnval = atom_getfloat(&rv);
-        apply_host_value(p, p->tarnval);
+        apply_host_value(x, p, p->tarnval);
     }
 }
 
@@ -210,7 +213,7 @@ void param_hub_beginrestore(t_param_hub *x)
     for (t_param_object *p : listed(x)) {
         if (!p->owner)
             continue;
-        p->restored = 0;
+        __atomic_store_n(&p->restored, 0, __ATOMIC_RELEASE);
         std::vector<atom> copy;
         if (!caches(x, env, p) || !cached_value(p, copy))
             continue;
@@ -222,7 +225,7 @@ void param_hub_beginrestore(t_param_hub *x)
     }
     /* host setters on other threads store into it from now on */
     systhread_mutex_lock(x->pendinglock);
-    x->restorecache = cache;
+    __atomic_store_n(&x->restorecache, cache, __ATOMIC_RELEASE);
     systhread_mutex_unlock(x->pendinglock);
 }
 
@@ -236,25 +239,25 @@ void param_hub_endrestore(t_param_hub *x)
         return;
     }
     systhread_mutex_lock(x->pendinglock);
-    x->inrestore = x->restorecache;
-    x->restorecache = nullptr;
+    __atomic_store_n(&x->inrestore, x->restorecache, __ATOMIC_RELEASE);
+    __atomic_store_n(&x->restorecache, nullptr, __ATOMIC_RELEASE);
     systhread_mutex_unlock(x->pendinglock);
     x->restoredonce = 1;
     environment env = environment_of(x);
     for (t_param_object *p : listed(x)) {
         if (!param_object_is(p) || !p->owner)
             continue;
-        p->restored = 1;
+        __atomic_store_n(&p->restored, 1, __ATOMIC_RELEASE);
         void *held = nullptr;
         long ac = 0;
         atom *av = nullptr;
         if (hashtab_lookup(x->inrestore, p->parameter_longname, &held) != VEK_ERR_NONE || !held ||
             atomarray_getatoms((_atomarray *)held, &ac, &av) != VEK_ERR_NONE || ac < 1) {
-            apply_missing(env, p);
+            apply_missing(x, env, p);
             continue;
         }
         if (automatable(p)) {
-            apply_host_value(p, atom_getfloat(av));
+            apply_host_value(x, p, atom_getfloat(av));
         } else if (host_file(p)) {
             if (av->a_type == ATOM_SYM)
                 restore_file(p, av->a_w.w_sym);
@@ -265,8 +268,7 @@ void param_hub_endrestore(t_param_hub *x)
             param_object_set_owner_valueof(p, ac, av);
         }
     }
-    object_free(x->inrestore);
-    x->inrestore = nullptr;
+    object_free(__atomic_exchange_n(&x->inrestore, nullptr, __ATOMIC_ACQ_REL));
     systhread_mutex_lock(x->pendinglock);
     sysmem_freeptr(x->blobcopy);
     x->blobcopy = nullptr;
@@ -300,12 +302,11 @@ void param_hub_endrestorepreset(t_param_hub *x)
 void param_hub_endrestorepreset_invalid(t_param_hub *x)
 {
     systhread_mutex_lock(x->pendinglock);
-    _hashtab *cache = x->restorecache;
-    x->restorecache = nullptr;
+    _hashtab *cache = __atomic_exchange_n(&x->restorecache, nullptr, __ATOMIC_ACQ_REL);
     systhread_mutex_unlock(x->pendinglock);
     if (cache)
         object_free(cache);
-    x->inrestore = nullptr;
+    __atomic_store_n(&x->inrestore, nullptr, __ATOMIC_RELEASE);
     systhread_mutex_lock(x->pendinglock);
     sysmem_freeptr(x->blobcopy);
     x->blobcopy = nullptr;

@@ -50,18 +50,19 @@ void param_hub_automation_set(t_param_hub *x, t_param_object *p, double value, d
     if (!x || !param_object_is(p))
         return;
     double v = param_object_clip_and_step(p, value);
-    /* the cache is made and taken on the main thread under the same lock */
+    /* the cache is made and taken, and restores write the ramp, on the main thread under the same lock */
     systhread_mutex_lock(x->pendinglock);
     bool cached = x->restorecache != nullptr;
     if (cached) {
         atom a;
         atom_setfloat(&a, v);
         hashtab_store(x->restorecache, p->parameter_longname, atomarray_new(1, &a));
+    } else {
+        param_utils_set_rampstate(&p->automation_ramp, p->parameter_automation_value, v, time, ramptime);
     }
     systhread_mutex_unlock(x->pendinglock);
     if (cached)
         return;
-    param_utils_set_rampstate(&p->automation_ramp, p->parameter_automation_value, v, time, ramptime);
     double now = 0;
     object_getftime(p, &now);
     if (ramptime == 0 && time >= now) {
@@ -77,7 +78,8 @@ void param_hub_automation_set(t_param_hub *x, t_param_object *p, double value, d
 void param_object_set_automation_value(t_param_object *p, double value)
 {
     t_param_hub *x = param_object_get_hub(p);
-    if (!x || (param_hub_restoreopen(x) && !p->restored && p->parameter_invisible != 2))
+    if (!x || (param_hub_restoreopen(x) && !__atomic_load_n(&p->restored, __ATOMIC_ACQUIRE) &&
+               p->parameter_invisible != 2))
         return;
     double v = param_object_clip_and_step(p, value);
     double now = 0;
@@ -103,7 +105,7 @@ void param_hub_update_values_for_param(t_param_hub *x, t_param_object *p)
     if (__atomic_load_n(&p->tick_depth, __ATOMIC_ACQUIRE) == 0 && param_hub_writes_automation(x, p))
         param_hub_write_param_automation(x, p->parameter_index, p->parameter_automation_value);
     if (param_object_is_blobstored(p) && !param_hub_restoreopen(x) && p->notify_changes && x->plugdevice &&
-        !x->settingblob)
+        !__atomic_load_n(&x->settingblob, __ATOMIC_ACQUIRE))
         qelem_set(x->blobchanged_qelem);
     object_notify(x, s_ps->parameter_valuemodified, p->parameter_longname);
     if (x->owner)

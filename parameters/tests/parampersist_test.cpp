@@ -340,6 +340,17 @@ TEST(ParamPersist, HostThreadsMeetRestoresOnTheMainThreadSafely)
     host.join();
     EXPECT_FALSE(param_hub_restoreopen(hub));
     run_queue();
+
+    // outside a restore, a host thread's blob reaches the box on the main thread
+    auto *count = (Valued *)object_of(p, "obj-2");
+    const double before = count->value;
+    std::thread([&] {
+        const char *blob = "{\"count\": [7]}";
+        EXPECT_EQ(object_method(hub, gensym("setblob"), blob, (void *)(t_ptr_int)std::strlen(blob)), nullptr);
+    }).join();
+    EXPECT_EQ(count->value, before);
+    run_queue();
+    EXPECT_EQ(count->value, 7);
     object_free(p);
 }
 

@@ -60,6 +60,7 @@ struct controller {
     char sidebar;       /* one window's drawer inspector */
     object *holder;     /* the target's window: the key of the sidebar table */
     object *vekobj;     /* the application object, heard for "activewindow" */
+    _dictionary *savedwidths;   /* the columns when the view was last hidden */
 };
 
 vekclass *s_ctl = nullptr, *s_single = nullptr;
@@ -255,16 +256,68 @@ void choose_first_tab(controller *x)
 
 void hear_vek(controller *x);
 
-/* A single inspectee keeps the view state (and the tab) under "inspectorstate". */
+/* A single inspectee keeps the view state under "inspectorstate", with the
+ * tab's index, or a single inspector's tab name. */
 void store_state(controller *x)
 {
-    if (!x->inspector || !x->inspectees || objectlist_count(x->inspectees) != 1)
+    object *one = x->single                                               ? x->target
+                  : x->inspectees && objectlist_count(x->inspectees) == 1 ? (object *)objectlist_getfirst(x->inspectees)
+                                                                          : nullptr;
+    if (!x->inspector || !one)
         return;
     if (_dictionary *d = jinspector_getcachestate(x->inspector)) {
-        dictionary_appendlong(d, S("tabview"), x->tabindex);
-        object_obex_store(objectlist_getfirst(x->inspectees), S("inspectorstate"), d);
+        if (x->single)
+            dictionary_appendsym(d, S("tabcategory"), x->category ? x->category : S(""));
+        else
+            dictionary_appendlong(d, S("tabview"), x->tabindex);
+        object_obex_store(one, S("inspectorstate"), d);
     }
 }
+
+_dictionary *stored_state(object *one)
+{
+    void *found = nullptr;
+    return one && object_obex_lookup(one, S("inspectorstate"), &found) == VEK_ERR_NONE ? (_dictionary *)found
+                                                                                        : nullptr;
+}
+
+/* A single inspector opens on its target's stored tab and filter; false without either. */
+bool restore_single_state(controller *x)
+{
+    _dictionary *d = x->inspector && x->tab ? stored_state(x->target) : nullptr;
+    if (!d)
+        return false;
+    symbol *category = nullptr, *filter = nullptr;
+    if (dictionary_getsym(d, S("tabcategory"), &category) != VEK_ERR_NONE || !category || !*category->name)
+        category = nullptr;
+    if (dictionary_getsym(d, S("filtertext"), &filter) != VEK_ERR_NONE || !filter || !*filter->name)
+        filter = nullptr;
+    if (category)
+        x->category = category;
+    if (filter)
+        jinspector_setfiltertext(x->inspector, filter);
+    if (x->category && (category || filter))
+        object_method(x->tab, S("symbol"), x->category);
+    jinspector_restorecachestate(x->inspector, d);
+    return category || filter;
+}
+
+/* Hidden: the columns are kept for the next inspector, a single inspector's target keeps its state. */
+void ctl_patcherview_invis(controller *x, object *view)
+{
+    if (!x->inspector || !x->inspector->dv)
+        return;
+    if (x->single) {
+        store_state(x);
+        return;
+    }
+    if (x->savedwidths)
+        object_free(x->savedwidths);
+    jdataview_savecolumnwidths(x->inspector->dv, &x->savedwidths);
+    jdataview_obscuring(x->inspector->dv, view);
+}
+
+void refresh_toolbars(object *view) { object_method(view, S("refreshtoolbars")); }
 
 void restore_state(controller *x)
 {
@@ -319,11 +372,15 @@ void setup(controller *x, object *target, long count, object **objects)
         make_tab(x);
         choose_first_tab(x);
         set_title(x);
+        if (x->savedwidths && x->inspector)
+            jdataview_restorecolumnwidths(x->inspector->dv, x->savedwidths);
         restore_state(x);
     } else if (x->patcher) {
         jpatcher_set_title(x->patcher, gensym_tr("inspector"));
     }
     layout(x);
+    if (x->view)
+        defer_low(x->view, (method)refresh_toolbars, nullptr, 0, nullptr);
 }
 
 std::vector<object *> selection_of(object *view)
@@ -1087,6 +1144,8 @@ void ctl_free(controller *x)
     }
     if (x->inspectees)
         objectlist_free(x->inspectees);
+    if (x->savedwidths)
+        object_free(x->savedwidths);
 }
 
 void selectrow(controller *x, symbol *name)
@@ -1123,6 +1182,7 @@ void add_common(vekclass *c)
         {(method)ctl_getfontview, "getfontview"},
         {(method)ctl_updatecommand, "updatecommand"},
         {(method)forcecheckselection, "forcecheckselection"},
+        {(method)ctl_patcherview_invis, "patcherview_invis"},
     };
     for (const auto &m : cant)
         class_addmethod(c, m.first, m.second, ATOM_CANT, 0L);
@@ -1239,7 +1299,7 @@ void *single_alloc(object *target)
         jpatcher_set_title(x->patcher, (symbol *)object_method(target, S("inspector_title")));
     singles()[target] = x;
     /* an object with a common tab of its own opens there, any other on "All" */
-    if (x->tab)
+    if (x->tab && !restore_single_state(x))
         object_method(x->tab, S("int"), (void *)(t_ptr_int)(zgetfn(target, S("inspector_getcommontabname")) ? 1 : 3));
     return x;
 }

@@ -1,7 +1,7 @@
 /* An inspector's view state as a dictionary, kept by its one inspected
  * object under "inspectorstate" so that an inspector made for it again
  * looks as it was left: the filter text, the open sections of each view,
- * the scroll position, the column header and the columns. */
+ * the scroll position, the column header, the columns and the sort. */
 #include "ui/inspector/inspector_internal.h"
 
 #include "kernel/data/dictionary.h"
@@ -114,6 +114,10 @@ _dictionary *jinspector_getcachestate(t_jinspector *x)
         }
         dictionary_appenddictionary(d, S("columnwidths"), (object *)columns);
     }
+    if (t_jcolumn *c = jdataview_id2column(x->dv, jdataview_getsortcolumn(x->dv))) {
+        dictionary_appendsym(d, S("sortcolumn"), jcolumn_getname(c));
+        dictionary_appendlong(d, S("sortdirection"), jcolumn_getsortdirection(c));
+    }
     return d;
 }
 
@@ -140,6 +144,11 @@ void jinspector_restorecachestate(t_jinspector *x, _dictionary *d)
             dictionary_freekeys((_dictionary *)columns, n, keys);
         }
     }
+    symbol *sortcolumn = nullptr;
+    t_atom_long direction = 0;
+    if (dictionary_getsym(d, S("sortcolumn"), &sortcolumn) == VEK_ERR_NONE && sortcolumn &&
+        dictionary_getlong(d, S("sortdirection"), &direction) == VEK_ERR_NONE)
+        jdataview_sortcolumn(x->dv, sortcolumn, direction ? 1 : 0);
     t_atom_long header = 0;
     if (dictionary_getlong(d, S("headervisible"), &header) == VEK_ERR_NONE) {
         jdataview_setcolumnheaderheight(x->dv, header ? 24 : 0);

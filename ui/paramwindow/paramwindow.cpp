@@ -747,7 +747,8 @@ void w_setautosave(t_window *x, t_atom_long v)
         object_attr_setlong(x->hubpatcher, S("autosavesnapshot"), v);
 }
 
-void w_performsearch(t_window *x, symbol *text) { param_hub_window_performsearch((object *)x, text ? text->name : nullptr); }
+/* The toolbar's search field calls this directly with its text. */
+void w_performsearch(t_window *x, const char *text) { param_hub_window_performsearch((object *)x, text); }
 
 void show_window_method(t_param_hub *hub) { param_hub_show_window(hub); }
 
@@ -873,7 +874,7 @@ void param_hub_window_initclass(void)
     class_addmethod(c, (method)w_getviewer, "getviewer", ATOM_CANT, 0);
     class_addmethod(c, (method)w_getpatcherview, "getpatcherview", ATOM_CANT, 0);
     class_addmethod(c, (method)w_updatecommand, "updatecommand", ATOM_CANT, 0);
-    class_addmethod(c, (method)w_performsearch, "performsearch", ATOM_SYM, 0);
+    class_addmethod(c, (method)w_performsearch, "performsearch", ATOM_CANT, 0);
     class_addmethod(c, (method)w_getautosave, "getautosavesnapshotstate", ATOM_CANT, 0);
     class_addmethod(c, (method)w_setautosave, "setautosavesnapshotstate", ATOM_CANT, 0);
     const struct {

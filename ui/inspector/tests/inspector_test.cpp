@@ -2,6 +2,7 @@
 // categories and filters), value edits as undo steps, the value services
 // (frozen values, dirty test, paste), the recents, and its windows.
 #include "ui/inspector/inspector_internal.h"
+#include "ui/inspector/tests/rownames.h"
 
 #include "kernel/data/dictionary.h"
 #include "kernel/files/path.h"
@@ -100,16 +101,7 @@ void insptest_register()
     s_insptest = c;
 }
 
-std::vector<std::string> names(t_jinspector *x)
-{
-    t_attreditor **rows = nullptr;
-    long n = jinspector_getviewrows(x, &rows);
-    std::vector<std::string> out;
-    for (long i = 0; i < n; i++)
-        out.push_back(attreditor_getname(rows[i])->name);
-    sysmem_freeptr(rows);
-    return out;
-}
+std::vector<std::string> names(t_jinspector *x) { return row_names(x); }
 
 std::vector<std::string> only(const std::vector<std::string> &all, std::initializer_list<const char *> wanted)
 {

@@ -2,7 +2,9 @@
 // by the view's "inspector" command, its place, title, tabs and layout,
 // its commands, and the preferences window.
 #include "ui/inspector/inspector_internal.h"
+#include "ui/inspector/tests/rownames.h"
 
+#include "kernel/data/dictionary.h"
 #include "kernel/sysmem.h"
 #include "style/style.h"
 #include "patcher/accessors.h"
@@ -284,6 +286,90 @@ TEST_F(InspectorWindow, SetdefaultLetsAStyledPatcherInheritAgain)
     object_handlecommand(c, S("setdefault"), 0, nullptr, nullptr);
     EXPECT_TRUE(object_attr_getinherited(patcher(), S("fontsize")));
     EXPECT_NE(object_attr_getfloat(patcher(), S("fontsize")), 31);
+}
+
+TEST_F(InspectorWindow, AReselectedBoxComesBackSortedAsItWasLeft)
+{
+    select({"a"});
+    object *c = open();
+    t_jinspector *x = inspectorcontroller_getinspector(c);
+    ASSERT_NE(x, nullptr);
+    const std::vector<std::string> forwards = row_names(x);
+    jdataview_sortcolumn(x->dv, S("name"), 0);
+    vektest::run_until([&] { return row_names(x) != forwards; });
+    const std::vector<std::string> backwards = row_names(x);
+    ASSERT_NE(backwards, forwards) << "the window's table sorts";
+    select({"b"});
+    pump();
+    select({"a"});
+    pump();
+    x = inspectorcontroller_getinspector(c);
+    ASSERT_NE(x, nullptr);
+    vektest::run_until([&] { return row_names(x) == backwards; });
+    EXPECT_EQ(row_names(x), backwards);
+
+    // a state naming the column without its direction leaves the sort alone
+    jdataview_sortcolumn(x->dv, S("name"), 1);
+    vektest::run_until([&] { return row_names(x) == forwards; });
+    ASSERT_EQ(row_names(x), forwards);
+    _dictionary *d = dictionary_new();
+    dictionary_appendsym(d, S("sortcolumn"), S("name"));
+    inspector::jinspector_restorecachestate(x, d);
+    vektest::run_until([&] { return row_names(x) != forwards; }, 1);
+    EXPECT_EQ(row_names(x), forwards);
+    object_free(d);
+}
+
+TEST_F(InspectorWindow, ColumnsShownWhenTheWindowHidGoOverToTheNextInspector)
+{
+    select({"a"});
+    object *c = open();
+    t_jinspector *x = inspectorcontroller_getinspector(c);
+    ASSERT_NE(x, nullptr);
+    ASSERT_FALSE(jdataview_colname_getvisible(x->dv, S("attrname")));
+    jcolumn_setvisible(jdataview_getnamedcolumn(x->dv, S("attrname")), 1);
+    pump();
+    object *view = (object *)jpatcher_get_firstview(inspectorcontroller_getpatcher(c));
+    ASSERT_NE(view, nullptr);
+    object_method(view, S("invis"));
+    pump();
+    select({"b"});
+    c = open();
+    x = inspectorcontroller_getinspector(c);
+    ASSERT_NE(x, nullptr);
+    EXPECT_TRUE(jdataview_colname_getvisible(x->dv, S("attrname")));
+}
+
+TEST_F(InspectorWindow, ASingleInspectorOpensAgainOnTheTabAndFilterItWasHiddenWith)
+{
+    object *target = (object *)jbox_get_object(boxnamed("a"));
+    object *single = singleinspector_new(target);
+    ASSERT_NE(single, nullptr);
+    object_method(single, S("vis"));
+    pump();
+    _jbox *tab = inspectorcontroller_getbox(single, 0);
+    ASSERT_NE(tab, nullptr);
+    const long opened = (long)object_attr_getlong(tab, S("activetab"));
+    object_method(tab, S("int"), (void *)(t_ptr_int)0);
+    object_method(single, S("performsearch"), S("col"));
+    t_jinspector *x = singleinspector_getinspector(single);
+    ASSERT_NE(x, nullptr);
+    const std::vector<std::string> shown = row_names(x);
+    ASSERT_NE(opened, 0);
+    // closing the window hides its view: the target keeps the state, the inspector goes
+    object_method(singleinspector_getpatcher(single), S("wclose"));
+    pump();
+
+    single = singleinspector_new(target);
+    ASSERT_NE(single, nullptr);
+    tab = inspectorcontroller_getbox(single, 0);
+    x = singleinspector_getinspector(single);
+    ASSERT_TRUE(tab && x);
+    EXPECT_EQ(object_attr_getlong(tab, S("activetab")), 0);
+    EXPECT_STREQ(x->filtertext ? x->filtertext->name : "", "col");
+    EXPECT_EQ(row_names(x), shown);
+    object_method(singleinspector_getpatcher(single), S("wclose"));
+    pump();
 }
 
 TEST_F(InspectorWindow, ThePreferencesOpenAsASingleInspectorOfTheirOwnSize)

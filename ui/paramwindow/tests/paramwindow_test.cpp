@@ -17,6 +17,12 @@
 #include "kernel/files/loader.h"
 #include "kernel/files/path.h"
 #include "tests/support/posts.h"
+#include "tests/support/ui/loop.h"
+#include "ui/menus/jmenu.h"
+#include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherwindow/PatcherFrameComponent.h"
+#include "ui/patcherwindow/PatcherToolbarComponent.h"
+#include "ui/widgets/ClearableTextEditor.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -176,6 +182,58 @@ TEST_F(ParamWindow, SearchKeepsNamesHoldingTheTextAndCommandsFollowThePatcher)
     EXPECT_EQ(object_attr_getlong(windata, S("disabled")), 1);
     EXPECT_FALSE(object_method(windata, S("getcelleditable"), S("parameter_range"), rows[0]));
     sysmem_freeptr(rows);
+}
+
+// The window's own toolbar: the commands and the search field, typed into as a user does.
+TEST_F(ParamWindow, TheToolbarTakesSnapshotsAndTypingInItsFieldFiltersTheRows)
+{
+    // the shipped interface file's commands and toolbars
+    _dictionary *file = dictionary_fromjson(jmenu_builtin_interface());
+    object *interface = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(file, S("interface"), &interface), VEK_ERR_NONE);
+    dictionary_chuckentry(file, S("interface"));
+    object_free(file);
+    jmenu_interface_fromdictionary((_dictionary *)interface);
+    t_param_hub *h = open({number_box("obj-1", "Volume"), number_box("obj-2", "Pan")});
+    ASSERT_NE(h->window, nullptr);
+    object *view = param_hub_window_getview(h->window);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(object_attr_getsym(view, S("toolbarid")), S("parameterwindow"));
+    PatcherComponent *canvas = nullptr;
+    object_method(view, S("patchercomponent"), &canvas);
+    PatcherFrameComponent *frame = canvas ? canvas->findParentComponentOfClass<PatcherFrameComponent>() : nullptr;
+    if (!frame)
+        GTEST_SKIP() << "no window showed";
+    auto item = [&](const char *name) -> PatcherToolbarItemComponent * {
+        for (int i = 0; i < 4; ++i)
+            if (PatcherToolbarComponent *t = frame->getToolbar(i))
+                if (PatcherToolbarItemComponent *it = t->findItem(S(name)))
+                    return it;
+        return nullptr;
+    };
+    for (const char *name : {"snapshotpatcher", "restorepatchersnapshot", "backtodefault", "toolbarautosavesnapshot"})
+        EXPECT_NE(item(name), nullptr) << name;
+    PatcherToolbarItemComponent *search = item("sidebarsearchbar");
+    ASSERT_NE(search, nullptr);
+    ASSERT_NE(search->getControlComponent(), nullptr);
+    ClearableTextEditor *field = nullptr;
+    for (juce::Component *ch : search->getControlComponent()->getChildren())
+        if (auto *f = dynamic_cast<ClearableTextEditor *>(ch))
+            field = f;
+    ASSERT_NE(field, nullptr);
+    search->setEnabled(true);
+    t_jdataview *dv = dataview(h);
+    field->getEditor()->setText("Vol");
+    vektest::run_until([&] { return jdataview_getnumrows(dv) == 1; });
+    EXPECT_EQ(jdataview_getnumrows(dv), 1);
+    field->getEditor()->setText("");
+    vektest::run_until([&] { return jdataview_getnumrows(dv) == 2; });
+    EXPECT_EQ(jdataview_getnumrows(dv), 2);
+
+    // the snapshot button's command takes a snapshot of the hub's patcher
+    EXPECT_EQ((long)(t_ptr_int)object_method(h->owner, S("getnumsnapshots")), 0);
+    object_handlecommand(h->window, S("snapshotpatcher"), 0, nullptr, nullptr);
+    EXPECT_EQ((long)(t_ptr_int)object_method(h->owner, S("getnumsnapshots")), 1);
 }
 
 } // namespace
