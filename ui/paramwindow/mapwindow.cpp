@@ -272,8 +272,10 @@ _jpatcher *new_patcher()
 /* The table box of the model in a patcher, filled. */
 t_mapdata *new_table(_jpatcher *p, object *window, const _rect &r)
 {
-    auto *box = (_jbox *)newobject_sprintf(p, "@vekclass parameter_map_windata @patching_rect %.6f %.6f %.6f %.6f",
-                                           r.x, r.y, r.width, r.height);
+    auto *box = (_jbox *)newobject_sprintf(p,
+                                           "@vekclass parameter_map_windata @patching_rect %.6f %.6f %.6f %.6f "
+                                           "@fontname \"%s\" @fontsize 12.",
+                                           r.x, r.y, r.width, r.height, systemfontname());
     if (!box)
         return nullptr;
     auto *x = (t_mapdata *)jbox_get_object(box);
