@@ -83,10 +83,25 @@ void do_write(MapBox *x, symbol *, long ac, atom *av)
 void box_read(MapBox *x, symbol *s, long ac, atom *av) { defer(x, (method)do_read, s, ac, av); }
 void box_write(MapBox *x, symbol *s, long ac, atom *av) { defer(x, (method)do_write, s, ac, av); }
 
+/* The map's one window: its view made when it has none (at first, or
+ * after it was closed), then shown. */
 void box_dblclick(MapBox *x)
 {
-    if (t_parameter_map *m = box_map(x))
-        parameter_map_showmappings(m->patcher);
+    t_parameter_map *m = box_map(x);
+    if (!m)
+        return;
+    parameter_map_showmappings(m->patcher);
+    object *w = m->window;
+    if (!w)
+        return;
+    auto *view = zgetfn(w, gensym("getpatcherview")) ? (object *)object_method(w, gensym("getpatcherview")) : nullptr;
+    if (!view && zgetfn(w, gensym("makepatcherview"))) {
+        view = (object *)object_method(w, gensym("makepatcherview"), (void *)0);
+        if (view)
+            parameter_map_window_update((t_parameter_map_window *)w);
+    }
+    if (view)
+        object_method(view, gensym("vis"));
 }
 void box_open(MapBox *x) { defer(x, (method)box_dblclick, nullptr, 0, nullptr); }
 

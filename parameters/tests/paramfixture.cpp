@@ -1,5 +1,6 @@
 // The fixtures of paramfixture.h and the environment that starts the kernel.
 #include "parameters/tests/paramfixture.h"
+#include "kernel/files/path.h"
 #include "objects/objects.h"
 #include "parameters/core/paramvalue.h"
 #include "objects/vekpcre.h"
@@ -228,6 +229,14 @@ std::string text(const std::vector<atom> &av)
         out += buf;
     }
     return out;
+}
+
+short folder_id(const std::string &dir)
+{
+    short path = 0;
+    char file[512];
+    path_frompathname(dir.c_str(), &path, file);
+    return path;
 }
 
 } // namespace ptest

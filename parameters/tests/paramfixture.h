@@ -6,6 +6,7 @@
 // states the parameter sets.
 #pragma once
 #include "kernel/vek.h"
+#include "kernel/appinterfaces.h"
 #include "parameters/core/paramobject.h"
 #include "parameters/core/paramsyms.h"
 #include "patcher/jbox.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -88,5 +90,34 @@ double getf(void *o, const char *name);
 // The atoms as text: longs plain, floats with up to six significant
 // digits, symbols as they are; blank-separated.
 std::string text(const std::vector<atom> &av);
+
+// The path id of a folder.
+short folder_id(const std::string &dir);
+
+// Open and save dialogs answered in advance with a file in a folder.
+class AnsweringDialog : public interface_dialog {
+public:
+    std::string name;
+    short place = 0;
+    long asked = 0;
+    short answer(char *out, short *path)
+    {
+        asked++;
+        std::snprintf(out, 512, "%s", name.c_str());
+        *path = place;
+        return name.empty() ? 1 : 0;
+    }
+    short open_dialog(char *n, short *path, unsigned int *, unsigned int *, short) override { return answer(n, path); }
+    void saveas_promptset(const char *) override {}
+    void saveas_autoextension(bool) override {}
+    void saveas_setselectedtype(unsigned int) override {}
+    short saveasdialog_extended(char *n, short *path, unsigned int *, unsigned int *, short) override
+    {
+        return answer(n, path);
+    }
+    short saveasdialog_extended_filetypelist(char *, short *, _filetype *, const _filetypelist *) override { return 1; }
+    short getfolder(short *) override { return 1; }
+    void dialog_setkey(unsigned int) override {}
+};
 
 } // namespace ptest

@@ -1,6 +1,6 @@
 // Parameter maps: readable source names, the MIDI and key router, the
 // evaluation of events, the store's undo steps and how it follows its
-// parameters, the patcher document and mapping files.
+// parameters, the patcher document, mapping files and the mappings box.
 #include "parameters/tests/paramfixture.h"
 #include "parameters/core/paramapi.h"
 #include "parameters/mapping/parammap.h"
@@ -11,6 +11,7 @@
 #include "kernel/files/path.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "tests/support/atoms.h"
+#include "tests/support/tempfolder.h"
 #include "kernel/midi/sysmidi.h"
 #include "kernel/time/sched.h"
 #include "patcher/headless_core.h"
@@ -472,6 +473,43 @@ TEST(ParamMap, MappingFilesTakeTheirExtensionAndLoadInOneStep)
     rmdir(folder);
 }
 
+// The mappings box: "read" of a name not found asks the open dialog (answered
+// here), and its "file" attribute, given later or in the box's text as a
+// saved box has it, loads that file and keeps its name.
+TEST(ParamMap, TheMappingsBoxAsksForAFileNotFoundAndLoadsItsFileAttribute)
+{
+    Mapped m;
+    vektest::TempFolder tmp;
+    std::ofstream(tmp.path("set.vekmap")) << "{\"parameter_map\": {\"midi\": {\"level\": {\"srcname\": "
+                                             "\"3.ctrl.0.chan.midi\", \"min\": 0, \"max\": 1}}}}";
+    AnsweringDialog dialog;
+    dialog.name = "set.vekmap";
+    dialog.place = folder_id(tmp.root());
+    set_dialog_interface(&dialog);
+    auto *box = (_jbox *)newobject_sprintf(m.p, "@vekclass newobj @text mappings @patching_rect 0. 0. 60. 22.");
+    ASSERT_NE(box, nullptr);
+    auto *o = (object *)jbox_get_object(box);
+    atom name;
+    atom_setsym(&name, gensym("nowhere-to-be-found.vekmap"));
+    object_method_typed(o, gensym("read"), 1, &name, nullptr);
+    EXPECT_EQ(dialog.asked, 1);
+    EXPECT_TRUE(parameter_map_ismapped(m.p, gensym("midi"), gensym("level")));
+
+    dialog.name.clear();
+    parameter_map_deletemaps(m.p, 0, nullptr);
+    object_attr_setsym(o, gensym("file"), gensym(tmp.path("set.vekmap").c_str()));
+    EXPECT_TRUE(parameter_map_ismapped(m.p, gensym("midi"), gensym("level")));
+    EXPECT_EQ(std::string(object_attr_getsym(o, gensym("file"))->name), tmp.path("set.vekmap"));
+    parameter_map_deletemaps(m.p, 0, nullptr);
+    object_attr_setsym(o, gensym("file"), gensym(""));   // no file: nothing to load
+    EXPECT_FALSE(parameter_map_ismapped(m.p, gensym("midi"), gensym("level")));
+    newobject_sprintf(m.p, "@vekclass newobj @text \"mappings @file %s\" @patching_rect 0. 30. 60. 22.",
+                      tmp.path("set.vekmap").c_str());
+    EXPECT_TRUE(parameter_map_ismapped(m.p, gensym("midi"), gensym("level")));
+    EXPECT_EQ(dialog.asked, 1) << "a file that is found asks nothing";
+    set_dialog_interface(nullptr);
+}
+
 } // namespace
 
 namespace {
@@ -552,6 +590,20 @@ TEST(ParamMapWindow, RowsCellsEditsAndCommands)
     parameter_map_window_update(w);
     EXPECT_EQ(cell(w, 0, "relative"), "Relative (offset 64)");
     EXPECT_EQ(cell(w, 0, "pickup"), "INVALID");
+    // the editors' values: one atom each, of the column's type
+    struct {
+        const char *column, *value;
+        long type;
+    } values[] = {{"active", "1", ATOM_LONG},        {"type", "midi", ATOM_SYM},      {"source", "CC#7/1", ATOM_SYM},
+                  {"parameter", "gain", ATOM_SYM},    {"max", "10", ATOM_FLOAT},       {"exponent", "1", ATOM_FLOAT},
+                  {"steps", "0", ATOM_LONG},          {"relative", "2", ATOM_LONG},    {"pickup", "9", ATOM_LONG},
+                  {"nonsense", "INVALID", ATOM_SYM}};
+    for (const auto &v : values) {
+        atom a;
+        parameter_map_window_cellvalue(w, 0, gensym(v.column), &a);
+        EXPECT_EQ(text({a}), v.value) << v.column;
+        EXPECT_EQ(a.a_type, v.type) << v.column;
+    }
     // a note (trigger source): Exponent and Steps dimmed and fixed; a controller edits them
     EXPECT_TRUE(parameter_map_window_celldimmed(w, 1, gensym("exponent")));
     EXPECT_FALSE(parameter_map_window_celleditable(w, 1, gensym("steps")));

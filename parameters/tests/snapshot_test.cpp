@@ -66,14 +66,6 @@ void clear_folder()
         unlink((folder() + "/" + f).c_str());
 }
 
-short folder_id(const std::string &dir)
-{
-    short path = 0;
-    char file[512];
-    path_frompathname(dir.c_str(), &path, file);
-    return path;
-}
-
 // Adds members to a document's patcher dictionary.
 void add_to_patcher(std::string &doc, const std::string &members)
 {
@@ -451,32 +443,6 @@ TEST(Snapshots, NewFilesTakeTheFirstFreeName)
     EXPECT_NE(second, third);
     EXPECT_EQ(std::strlen(third->name), 32u);
 }
-
-// Open and save dialogs answered in advance with a file in a folder.
-class AnsweringDialog : public interface_dialog {
-public:
-    std::string name;
-    short place = 0;
-    long asked = 0;
-    short answer(char *out, short *path)
-    {
-        asked++;
-        std::snprintf(out, 512, "%s", name.c_str());
-        *path = place;
-        return name.empty() ? 1 : 0;
-    }
-    short open_dialog(char *n, short *path, unsigned int *, unsigned int *, short) override { return answer(n, path); }
-    void saveas_promptset(const char *) override {}
-    void saveas_autoextension(bool) override {}
-    void saveas_setselectedtype(unsigned int) override {}
-    short saveasdialog_extended(char *n, short *path, unsigned int *, unsigned int *, short) override
-    {
-        return answer(n, path);
-    }
-    short saveasdialog_extended_filetypelist(char *, short *, _filetype *, const _filetypelist *) override { return 1; }
-    short getfolder(short *) override { return 1; }
-    void dialog_setkey(unsigned int) override {}
-};
 
 TEST(Snapshots, ExportAndImportThroughAnsweredDialogs)
 {

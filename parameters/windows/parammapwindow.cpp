@@ -196,6 +196,28 @@ void parameter_map_window_celltext(t_parameter_map_window *x, long row, symbol *
     }
 }
 
+void parameter_map_window_cellvalue(t_parameter_map_window *x, long row, symbol *c, atom *value)
+{
+    const t_parameter_mapinfo *r = row_of(x, row);
+    atom_setsym(value, S("INVALID"));
+    if (!r)
+        return;
+    if (c == S("active"))
+        atom_setlong(value, r->active ? 1 : 0);
+    else if (c == S("type") && parameter_map_global_verify_srctype(r->srctype))
+        atom_setsym(value, r->srctype);
+    else if (c == S("source"))
+        atom_setsym(value, parameter_map_readablesrcname_fromsrcname(r->srctype, r->srcname));
+    else if (c == S("parameter"))
+        atom_setsym(value, r->dstname);
+    else if (c == S("min") || c == S("max") || c == S("exponent"))
+        atom_setfloat(value, c == S("min") ? r->min : c == S("max") ? r->max : r->scale);
+    else if (c == S("steps"))
+        atom_setlong(value, (t_atom_long)r->steps);
+    else if (c == S("relative") || c == S("trigger") || c == S("pickup"))
+        atom_setlong(value, c == S("relative") ? r->relative : c == S("trigger") ? r->trigger : r->pickup);
+}
+
 long parameter_map_window_celldimmed(t_parameter_map_window *x, long row, symbol *c)
 {
     const t_parameter_mapinfo *r = row_of(x, row);

@@ -34,6 +34,10 @@ VEK_API void parameter_map_window_celltext(t_parameter_map_window *x, long row, 
                                            long size);
 /* The menu items of a mode column (null for other columns), count in *n. */
 VEK_API const char *const *parameter_map_window_cellmenu(symbol *column, long *n);
+/* The cell's value as one atom: "active", "steps" and the modes longs,
+ * "min", "max" and "exponent" floats, "type", "source" (readable) and
+ * "parameter" symbols; the symbol "INVALID" when none applies. */
+VEK_API void parameter_map_window_cellvalue(t_parameter_map_window *x, long row, symbol *column, atom *value);
 VEK_API long parameter_map_window_celleditable(t_parameter_map_window *x, long row, symbol *column);
 /* Whether the cell is drawn in the disabled text colour. */
 VEK_API long parameter_map_window_celldimmed(t_parameter_map_window *x, long row, symbol *column);

@@ -1,19 +1,29 @@
 /* The mappings window's view (see paramwindow.h): the model of
  * parameters/windows/parammapwindow.h shown by a data view box,
  * "parameter_map_windata", in a locked patcher of its own. The model's
- * window object answers "makepatcherview" with a view of that patcher
- * (made once), which the drawer shows. */
+ * window object answers "makepatcherview" with 1 with a view of such a
+ * patcher for the drawer (the caller keeps it), and with 0 with the view
+ * of its own window: a patcher titled "Mappings in <name>" whose tab box
+ * ("MIDI", "Keyboard") chooses the type shown, made once and made again
+ * after it was closed; "getpatcherview" answers that view while the
+ * window is open. */
 #include "ui/paramwindow/paramwindow.h"
 #include "ui/paramwindow/paramwindow_internal.h"
 #include "parameters/mapping/parammap.h"
 #include "parameters/windows/parammapwindow.h"
+#include "patcher/accessors.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jrgba.h"
 #include "style/jcolor.h"
 #include "ui/dataview/jdataview.h"
 #include "kernel/external.h"
+#include "kernel/time/defer.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -28,9 +38,18 @@ struct t_mapdata {
     t_jdataview *dv;
     t_parameter_map_window *model;
     object *map;
+    object *tab;    /* the own window's tab box and view, attached */
+    object *view;
+    _jbox *line;
+    char own;       /* the table of a model's own window */
 };
 
 vekclass *s_mapdata_class;
+
+/* The table of each model's own window, and the own windows' patchers
+ * still open. */
+std::unordered_map<t_parameter_map_window *, t_mapdata *> s_own;
+std::unordered_set<object *> s_ownpatchers;
 
 /* Rows are the model's row numbers plus one. */
 long row_of(void *row) { return (long)(t_ptr_int)row - 1; }
@@ -74,10 +93,24 @@ void *mapdata_new(symbol *, long ac, atom *av)
     return x;
 }
 
+void forget_own(t_mapdata *x)
+{
+    for (auto it = s_own.begin(); it != s_own.end(); ++it)
+        if (it->second == x) {
+            s_own.erase(it);
+            return;
+        }
+}
+
 void mapdata_free(t_mapdata *x)
 {
-    if (x->map)
-        object_detach_byptr(x, x->map);
+    if (x->own) {
+        forget_own(x);
+        s_ownpatchers.erase((object *)jbox_get_patcher(&x->box));
+    }
+    for (object *o : {x->map, x->tab, x->view})
+        if (o)
+            object_detach_byptr(x, o);
     jbox_free(&x->box);
     if (x->dv)
         object_free(x->dv);
@@ -107,6 +140,14 @@ void m_getcellmenu(t_mapdata *, symbol *col, void *, long *count, atom **items, 
     for (long i = 0; i < n; ++i)
         atom_setsym(*items + i, S(names[i]));
     *count = n;
+}
+
+void m_getcellvalue(t_mapdata *x, symbol *col, void *row, long *count, atom *av)
+{
+    if (!x->model || !count || !av || *count < 1)
+        return;
+    parameter_map_window_cellvalue(x->model, row_of(row), col, av);
+    *count = 1;
 }
 
 long m_getcelleditable(t_mapdata *x, symbol *col, void *row)
@@ -143,25 +184,77 @@ void m_selectedrow(t_mapdata *x, void *row)
         parameter_map_window_selectrow(x->model, row_of(row));
 }
 
-void m_notify(t_mapdata *x, symbol *, symbol *msg, void *sender, void *)
+long tab_of(symbol *filter) { return filter == S("key") ? 1 : 0; }
+
+/* The tab shows the model's type (a tab already showing it is left). */
+void show_filter(t_mapdata *x)
 {
-    if (msg == _sym->s_free && sender == x->map) {
-        object_detach_byptr(x, sender);
-        x->map = nullptr;
-        x->model = nullptr;   /* the window model goes with its map */
-    } else if (sender == x->map && (msg == S("updatewindow") || msg == S("updatefilter"))) {
-        if (x->model)
-            parameter_map_window_update(x->model);
-        fill(x);
+    if (x->tab && x->model) {
+        long tab = tab_of(parameter_map_window_getfilter(x->model));
+        if (object_attr_getlong(x->tab, S("activetab")) != tab)
+            object_attr_setlong(x->tab, S("activetab"), tab);
     }
 }
 
-/* "makepatcherview" of the model's window object: a view, without a
- * window, of a new patcher holding the table; the caller owns both (the
- * view's patcher goes after the view). */
-object *makepatcherview(object *window, long)
+void layout(t_mapdata *x)
 {
-    param_map_window_initclass();
+    _rect r = {0, 0, 0, 0};
+    if (!x->view || patcherview_get_rect(x->view, &r) != VEK_ERR_NONE || r.width <= 0)
+        return;
+    const _rect table = {0, 30, r.width, std::max(0.0, r.height - 30)}, line = {0, 29, r.width, 2},
+                tab = {0, 0, r.width, 30};
+    jbox_set_patching_rect(&x->box, &table);
+    if (x->line)
+        jbox_set_patching_rect(x->line, &line);
+    if (x->tab)
+        jbox_set_patching_rect((_jbox *)x->tab, &tab);
+}
+
+void close_patcher(object *p, symbol *, long, atom *)
+{
+    if (s_ownpatchers.count(p))
+        object_free(p);
+}
+
+void m_notify(t_mapdata *x, symbol *, symbol *msg, void *sender, void *data)
+{
+    if (msg == _sym->s_free) {
+        object_detach_byptr(x, sender);
+        if (sender == x->map) {
+            x->map = nullptr;
+            x->model = nullptr;   /* the window model goes with its map */
+            if (x->own) {         /* and the own window with them, once this notice is over */
+                forget_own(x);
+                defer_low(jbox_get_patcher(&x->box), (method)close_patcher, nullptr, 0, nullptr);
+            }
+        } else if (sender == x->tab) {
+            x->tab = nullptr;
+        } else if (sender == x->view) {
+            x->view = nullptr;
+        }
+        return;
+    }
+    const bool modified = msg == _sym->s_attr_modified && data;
+    symbol *attr = modified ? (symbol *)object_method(data, S("getname")) : nullptr;
+    if (sender == x->map && (msg == S("updatewindow") || msg == S("updatefilter"))) {
+        if (x->model)
+            parameter_map_window_update(x->model);
+        fill(x);
+        show_filter(x);
+    } else if (sender == x->tab && attr == S("activetab") && x->model) {
+        long tab = object_attr_getlong(x->tab, S("activetab"));
+        if (tab != tab_of(parameter_map_window_getfilter(x->model))) {
+            parameter_map_window_settab(x->model, tab);
+            fill(x);
+        }
+    } else if (sender == x->view && attr == S("rect")) {
+        layout(x);
+    }
+}
+
+/* A locked patcher for the table, attached to nothing yet. */
+_jpatcher *new_patcher()
+{
     auto *p = (_jpatcher *)object_new_typed(_sym->s_nobox, S("jpatcher"), 0, nullptr);
     if (!p)
         return nullptr;
@@ -173,11 +266,18 @@ object *makepatcherview(object *window, long)
     object_attr_setchar(p, S("cansave"), 0);
     object_attr_setchar(p, S("enablehscroll"), 0);
     object_attr_setchar(p, S("enablevscroll"), 0);
-    auto *box = (_jbox *)newobject_sprintf(p, "@vekclass parameter_map_windata @patching_rect 0. 0. 400. 300.");
-    if (!box) {
-        object_free(p);
+    return p;
+}
+
+/* The table box of the model in a patcher, filled. */
+t_mapdata *new_table(_jpatcher *p, object *window, const _rect &r)
+{
+    auto *box = (_jbox *)newobject_sprintf(p,
+                                           "@vekclass parameter_map_windata @patching_rect %.6f %.6f %.6f %.6f "
+                                           "@fontname \"%s\" @fontsize 12.",
+                                           r.x, r.y, r.width, r.height, systemfontname());
+    if (!box)
         return nullptr;
-    }
     auto *x = (t_mapdata *)jbox_get_object(box);
     x->model = (t_parameter_map_window *)window;
     if (t_parameter_map *map = parameter_map_get(parameter_map_window_getpatcher(x->model), 0)) {
@@ -185,6 +285,79 @@ object *makepatcherview(object *window, long)
         object_attach_byptr_register(x, map, _sym->s_nobox);
     }
     fill(x);
+    return x;
+}
+
+/* The model's own window: its patcher shown in a window of its own. */
+object *make_own(object *window)
+{
+    _jpatcher *p = new_patcher();
+    if (!p)
+        return nullptr;
+    auto *model = (t_parameter_map_window *)window;
+    auto *top = (object *)parameter_map_window_getpatcher(model);
+    symbol *name = top ? object_attr_getsym(top, S("name")) : nullptr;
+    char title[512];
+    std::snprintf(title, sizeof title, str_tr("Mappings in %s"), name && name->name[0] ? name->name : "");
+    const _rect rect = {600, 100, 600, 600};
+    jpatcher_set_defrect(p, &rect);
+    jpatcher_set_title(p, S(title));
+    object_attr_setsym(p, S("toolbarid"), S("mappings_notitle"));
+    auto *tab = (_jbox *)newobject_sprintf(p,
+                                           "@vekclass tab @patching_rect 0. 0. 600. 30. @fontsize 11.6 @fontname \"%s\" "
+                                           "@fontface 1 @tabs MIDI Keyboard @mode 1 @valign 1 @segmented 1 "
+                                           "@colorselectedtext 1",
+                                           systemfontname());
+    auto *line = (_jbox *)newobject_sprintf(p, "@vekclass tarn.line @patching_rect 0. 29. 600. 2. "
+                                               "@linecolor 0.5 0.5 0.5 1.0");
+    t_mapdata *x = new_table(p, window, {0, 30, 600, 570});
+    if (!x) {
+        object_free(p);
+        return nullptr;
+    }
+    x->own = 1;
+    x->line = line;
+    if (tab) {
+        x->tab = (object *)jbox_get_object(tab);
+        jcolor_linkcolor(x->tab, S("toolbar_enabled_off"), S("tabcolor"));
+        jcolor_linkcolor(x->tab, S("inspector_tab"), S("htabcolor"));
+        show_filter(x);
+        object_attach_byptr_register(x, x->tab, S("box"));
+    }
+    s_own[model] = x;
+    s_ownpatchers.insert((object *)p);
+    object_method(p, S("vis"));
+    if ((x->view = (object *)jpatcher_get_firstview(p))) {
+        object_attr_setobj(x->view, S("owner"), window);
+        object_attach_byptr_register(x, x->view, _sym->s_nobox);
+        layout(x);
+    }
+    return x->view;
+}
+
+object *getpatcherview(object *window)
+{
+    auto it = s_own.find((t_parameter_map_window *)window);
+    return it == s_own.end() ? nullptr : (object *)jpatcher_get_firstview((_jpatcher *)jbox_get_patcher(&it->second->box));
+}
+
+/* "makepatcherview": with 1 a view, without a window, of a new patcher
+ * holding the table; the caller owns both (the view's patcher goes after
+ * the view). With 0 the view of the own window, opened when closed. */
+object *makepatcherview(object *window, long embedded)
+{
+    param_map_window_initclass();
+    if (!embedded) {
+        object *view = getpatcherview(window);
+        return view ? view : make_own(window);
+    }
+    _jpatcher *p = new_patcher();
+    if (!p)
+        return nullptr;
+    if (!new_table(p, window, {0, 0, 400, 300})) {
+        object_free(p);
+        return nullptr;
+    }
     atom args[2];
     atom_setobj(args, p);
     atom_setsym(args + 1, S(""));
@@ -194,7 +367,11 @@ object *makepatcherview(object *window, long)
     return view;
 }
 
-void add_makepatcherview(vekclass *c) { class_addmethod(c, (method)makepatcherview, "makepatcherview", ATOM_CANT, 0); }
+void add_makepatcherview(vekclass *c)
+{
+    class_addmethod(c, (method)makepatcherview, "makepatcherview", ATOM_CANT, 0);
+    class_addmethod(c, (method)getpatcherview, "getpatcherview", ATOM_CANT, 0);
+}
 
 } // namespace
 
@@ -215,6 +392,7 @@ void param_map_window_initclass(void)
         {(method)jdataview_containersizechange, "containersizechange"},
         {(method)m_getcelltext, "getcelltext"},
         {(method)m_getcellmenu, "getcellmenu"},
+        {(method)m_getcellvalue, "getcellvalue"},
         {(method)m_getcelleditable, "getcelleditable"},
         {(method)m_getcelltextcolor, "getcelltextcolor"},
         {(method)m_rowcomponent, "map_rowcomponent"},

@@ -9,6 +9,8 @@
 #include "patcher/controller/attributeflags.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
+#include "ui/menus/jmenu.h"
+#include "ui/windows/jkeyboard.h"
 #include "kernel/eventcontext.h"
 
 namespace {
@@ -21,6 +23,23 @@ juce::Colour saturated(juce::Colour c, float factor)
 }
 
 symbol *name_of(BoxComponent *box) { return box ? parameter_api_getparamname(box->getBox()) : nullptr; }
+
+/* Sets a box's "parameter_enable" as one undo step of the patcher's
+ * controller, inside a mapping event context. */
+void set_parameter_enable(object *patcher, object *box, long enable)
+{
+    auto *c = (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)patcher);
+    eventcontext *ec = eventcontext_begin(EVENTCONTEXT_MAPPING, 4096, 0, patcher);
+    atom target, value;
+    auto *o = (object *)jbox_get_object((_jbox *)box);
+    atom_setobj(&target, o);
+    atom_setlong(&value, enable);
+    if (c)
+        jpatchercontroller_setattr(c, 1, &target, gensym("parameter_enable"), -1, 1, &value);
+    else
+        object_attr_setvalueof(o, gensym("parameter_enable"), 1, &value);
+    eventcontext_end(ec);
+}
 
 } // namespace
 
@@ -144,38 +163,47 @@ void ParameterMappingOverlay::paint(juce::Graphics &g)
     g.drawRect(getLocalBounds(), 6);
 }
 
+/* A popup click (right button or Super) on a box opens its mapping menu;
+ * a plain click focuses a parameter, a Command-click enables a disabled
+ * one; any other click on a box opens the menu, beside every box it
+ * clears the focus. */
 void ParameterMappingOverlay::mouseDown(const juce::MouseEvent &e)
 {
     object *patcher = canvas_->getPatcher();
     BoxComponent *box = boxAt(e.getScreenPosition());
     const juce::ModifierKeys mods = e.mods;
-    if (box && !mods.isAnyModifierKeyDown() && !mods.isPopupMenu()) {
+    const bool popup = mods.isPopupMenu() || (vek_toolkit_modifiers(mods) & VEK_TOOLKIT_SUPER);
+    if (box && !popup && !mods.isAnyModifierKeyDown()) {
         if (symbol *name = name_of(box)) {
             parameter_map_setlearning_forparameter(patcher, name);
             repaint();
             return;
         }
     }
-    if (box && mods.isCommandDown() && parameter_api_objectismappable(box->getBox(), 1)) {
-        auto *c = (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)patcher);
-        eventcontext *ec = eventcontext_begin(EVENTCONTEXT_MAPPING, 4096, 0, patcher);
-        atom target, one;
-        auto *o = (object *)jbox_get_object((_jbox *)box->getBox());
-        atom_setobj(&target, o);
-        atom_setlong(&one, 1);
-        if (c)
-            jpatchercontroller_setattr(c, 1, &target, gensym("parameter_enable"), -1, 1, &one);
-        else
-            object_attr_setvalueof(o, gensym("parameter_enable"), 1, &one);
-        eventcontext_end(ec);
+    if (box && !popup && mods.isCommandDown() && parameter_api_objectismappable(box->getBox(), 1)) {
+        set_parameter_enable(patcher, box->getBox(), 1);
         if (symbol *name = name_of(box))
             parameter_map_setlearning_forparameter(patcher, name);
         repaint();
         return;
     }
-    if (!box)
+    if (box)
+        showContextMenu(box, e.getScreenPosition());
+    else if (!popup)
         parameter_map_setlearning_forparameter(patcher, nullptr);
     repaint();
+}
+
+void ParameterMappingOverlay::showContextMenu(BoxComponent *box, juce::Point<int> screen)
+{
+    object *view = canvas_->getView();
+    t_jmenu *menu = jmenu_lookup(gensym("boxmappingcontextmenu"));
+    if (!view || !menu || !box->getBox())
+        return;
+    auto *x = (t_patcherview *)view;
+    x->v_mapping_ctx_box = box->getBox();
+    object_method(view, gensym("popupmenu"), menu, (void *)(t_ptr_int)screen.x, (void *)(t_ptr_int)screen.y);
+    x->v_mapping_ctx_box = nullptr;
 }
 
 bool ParameterMappingOverlay::walkFocus(int direction)
@@ -244,6 +272,8 @@ long mappingenabled(object *v, symbol *, long ac, atom *av)
         rgb[i] = atom_getfloat(av + 2 + i);
     overlay_of(v, true)->enableMapping(on, type, rgb);
     x->v_ismappingenabled = on ? (type == gensym("midi") ? 1 : type == gensym("key") ? 2 : 0) : 0;
+    jmenu_command_setstate(gensym("midimap"), x->v_ismappingenabled == 1);
+    jmenu_command_setstate(gensym("keymap"), x->v_ismappingenabled == 2);
     patcherview_schedulecommandupdate(x);
     return 0;
 }
@@ -274,6 +304,86 @@ void *repaintlearningfocusbox(object *v)
 
 void *mappingoverlaycomponent(object *v) { return overlay_of(v, false); }
 
+/* The view's mapping commands. */
+void enablemapping_impl(object *v, symbol *type, object *box, long enable)
+{
+    t_patcherview *x = V(v);
+    if (!box || !x->v_patcher || !parameter_api_objectismappable(box, 1) || !jbox_get_object((_jbox *)box))
+        return;
+    if (object_attr_getlong(jbox_get_object((_jbox *)box), gensym("parameter_enable")) != enable)
+        set_parameter_enable((object *)x->v_patcher, box, enable);
+    if (enable)
+        parameter_map_mappingenabled(x->v_patcher, type, 1);
+    ParameterMappingOverlay *o = x->v_component && x->v_ismappingenabled ? overlay_of(v, false) : nullptr;
+    if (o)
+        o->setLearningFocus(enable ? x->v_component->getBoxComponent(box) : nullptr);
+}
+
+/* The one selected box when it is mappable, else null. */
+object *selected_mappable(object *v)
+{
+    t_patcherview *x = V(v);
+    if (!x->v_component)
+        return nullptr;
+    const std::vector<BoxComponent *> selected = x->v_component->getSelectedBoxes();
+    return selected.size() == 1 && parameter_api_objectismappable(selected[0]->getBox(), 1) ? selected[0]->getBox()
+                                                                                             : nullptr;
+}
+
+/* The context box of the menu while the patcher is in a mapping mode, and
+ * the mode's type. */
+object *context_box(object *v, symbol **type)
+{
+    t_patcherview *x = V(v);
+    *type = nullptr;
+    if (!x->v_component || !x->v_patcher || !parameter_map_ismapping(x->v_patcher, type) || !*type)
+        return nullptr;
+    object *box = x->v_mapping_ctx_box;
+    return box && parameter_api_objectismappable(box, 1) ? box : nullptr;
+}
+
+t_vek_err cmd_enablemapping(object *v, symbol *cmd, long, atom *, atom *result)
+{
+    if (object *box = selected_mappable(v))
+        enablemapping_impl(v, gensym(cmd == gensym("enablemidimapping") ? "midi" : "key"), box, 1);
+    if (result)
+        atom_setlong(result, 1);
+    return VEK_ERR_NONE;
+}
+long en_enablemapping(object *v, symbol *) { return selected_mappable(v) ? 1 : 0; }
+
+/* The mapping menu's two commands on its context box. */
+t_vek_err cmd_contextmapping(object *v, symbol *cmd, long, atom *, atom *result)
+{
+    symbol *type = nullptr;
+    object *box = context_box(v, &type);
+    symbol *name = box ? parameter_api_getparamname(box) : nullptr;
+    if (box && cmd == gensym("enableformapping"))
+        enablemapping_impl(v, type, box, parameter_api_getparameterenablestate(box) != 3);
+    else if (name && cmd == gensym("deletemapping"))
+        parameter_map_deletemap_forsource(V(v)->v_patcher, type, name);
+    if (result)
+        atom_setlong(result, 1);
+    return VEK_ERR_NONE;
+}
+long en_enableformapping(object *v, symbol *)
+{
+    symbol *type = nullptr;
+    object *box = context_box(v, &type);
+    if (!box)
+        return 0;
+    long state = parameter_api_getparameterenablestate(box);
+    jmenu_command_settext(gensym("enableformapping"), str_tr(state == 3 ? "Disable for Mapping" : "Enable for Mapping"));
+    return state == 2 || state == 3;
+}
+long en_deletemapping(object *v, symbol *)
+{
+    symbol *type = nullptr;
+    object *box = context_box(v, &type);
+    symbol *name = box ? parameter_api_getparamname(box) : nullptr;
+    return name && parameter_map_ismapped(V(v)->v_patcher, type, name) ? 1 : 0;
+}
+
 void toggle_mode(object *v, const char *type, char value)
 {
     t_patcherview *x = V(v);
@@ -294,4 +404,15 @@ void patcherview_mapping_messages(vekclass *c)
     class_addmethod(c, (method)mappingoverlaycomponent, "mappingoverlaycomponent", ATOM_CANT, 0);
     class_addmethod(c, (method)midimap, "midimap", 0);
     class_addmethod(c, (method)keymap, "keymap", 0);
+    const struct {
+        const char *name;
+        method action, enabler;
+    } commands[] = {
+        {"enablemidimapping", (method)cmd_enablemapping, (method)en_enablemapping},
+        {"enablekeymapping", (method)cmd_enablemapping, (method)en_enablemapping},
+        {"enableformapping", (method)cmd_contextmapping, (method)en_enableformapping},
+        {"deletemapping", (method)cmd_contextmapping, (method)en_deletemapping},
+    };
+    for (const auto &cmd : commands)
+        class_addcommand(c, cmd.action, cmd.enabler, nullptr, gensym(cmd.name));
 }

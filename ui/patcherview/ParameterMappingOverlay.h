@@ -3,7 +3,8 @@
  * patcher dimmed, mappable boxes tinted in the source type's colour,
  * disabled parameters outlined with dashes, mapped boxes marked, the
  * learning focus outlined), its clicks (a click focuses a parameter,
- * Command-click enables a disabled one in one undo step, a click beside
+ * Command-click enables a disabled one in one undo step, a popup click or
+ * any other click on a box opens the box's mapping menu, a click beside
  * every box clears the focus), mapping mode's keys (Escape leaves it, Tab
  * and Shift-Tab walk the focus) and the view messages through which the
  * parameter maps switch the mode and move the focus. Main thread. */
@@ -38,6 +39,9 @@ public:
 private:
     void componentMovedOrResized(juce::Component &c, bool moved, bool resized) override;
     BoxComponent *boxAt(juce::Point<int> screen) const;
+    /* The menu "boxmappingcontextmenu" for a box, its commands acting on
+     * the view's "mapping_ctx_box". */
+    void showContextMenu(BoxComponent *box, juce::Point<int> screen);
     juce::Rectangle<int> areaOf(BoxComponent *box) const;
 
     PatcherComponent *canvas_;
@@ -50,7 +54,11 @@ private:
 /* The patcher view's mapping messages ("mappingenabled",
  * "getlearningfocusbox", "setlearningfocusbox", "repaintlearningfocusbox",
  * "mappingoverlaycomponent", and "midimap" and "keymap", which switch the
- * patcher's mapping modes). */
+ * patcher's mapping modes) and its mapping commands: "enablemidimapping"
+ * and "enablekeymapping" (the one selected box's parameter enabled, its
+ * mode switched on and the box focused), and the mapping menu's
+ * "enableformapping" (toggles the context box's parameter) and
+ * "deletemapping" (its mapping of the mode's type). */
 void patcherview_mapping_messages(vekclass *c);
 /* Mapping mode's own keys; true when the key was taken. */
 bool patcherview_mapping_key(PatcherComponent *canvas, const juce::KeyPress &key);

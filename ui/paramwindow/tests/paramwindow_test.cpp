@@ -1,13 +1,17 @@
 // The parameters window opened by the hub's "show_window": its rectangle
 // and columns, the layout kept in "parameter_window.json" (a damaged file
 // said once), the search, the disabled table of a patcher that cannot be
-// saved, and the commands' enabling.
+// saved, and the commands' enabling; the mappings window in the drawer
+// and in a window of its own, and mapping mode's menu commands.
 #include "ui/paramwindow/paramwindow.h"
 #include "parameters/hub/paramhub.h"
 #include "parameters/parameters.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "parameters/mapping/parammap.h"
+#include "parameters/windows/parammapwindow.h"
+#include "ui/inspector/inspector.h"
+#include "ui/patcherview/patcherview_internal.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "ui/patcherwindow/drawercontroller.h"
 #include "ui/dataview/jdataview.h"
@@ -311,4 +315,129 @@ TEST_F(ParamWindow, TheDrawerShowsTheMappingsWindowAndReusesIt)
     EXPECT_EQ(window, parameter_map_getwindow(h->owner));
     drawercontroller_mappings(dc);
     EXPECT_EQ(object_attr_getobj(dc, S("activeview")), shown) << "the same view the second time";
+}
+
+namespace {
+
+_jbox *box_of_class(_jpatcher *p, const char *name)
+{
+    for (auto *b = (_jbox *)jpatcher_get_firstobject(p); b; b = (_jbox *)jbox_get_nextobject(b))
+        if (object_classname(jbox_get_object(b)) == S(name))
+            return b;
+    return nullptr;
+}
+
+t_parameter_mapinfo key_mapping(_jpatcher *p, const char *dst)
+{
+    t_parameter_mapinfo r = {};
+    r.patcher = (object *)p;
+    r.srctype = S("key");
+    r.srcname = S("0.modifiers.97.code.key");
+    r.dstname = S(dst);
+    r.max = r.scale = 1;
+    r.flags = 1;
+    r.active = 1;
+    return r;
+}
+
+} // namespace
+
+// The mappings box's "open": the map's own window, titled by the patcher,
+// whose tab shows the type (Keyboard for a patcher of key mappings alone,
+// MIDI while MIDI mapping is on) and chooses it; opened again it is the
+// same window, and once closed a new one opens.
+TEST_F(ParamWindow, TheMappingsBoxOpensItsOwnWindowWhoseTabChoosesTheType)
+{
+    jinspector_initclass();   // the tab and line boxes
+    t_param_hub *h = open({number_box("obj-1", "Volume"),
+                           "{\"box\": {\"id\": \"obj-2\", \"vekclass\": \"newobj\", \"text\": \"mappings\", "
+                           "\"patching_rect\": [10, 60, 70, 22]}}"});
+    _jpatcher *p = h->owner;
+    object_attr_setsym(p, S("name"), S("synth"));
+    t_parameter_mapinfo r = key_mapping(p, "Volume");
+    ASSERT_EQ(parameter_map_docreate(parameter_map_get(p, 1), &r), 0);
+    _jbox *mappings = box_of_class(p, "mappings");
+    ASSERT_NE(mappings, nullptr);
+    object_method(jbox_get_object(mappings), S("open"));
+    viewtest::pump();
+    object *window = parameter_map_getwindow(p);
+    ASSERT_NE(window, nullptr);
+    auto *view = (object *)object_method(window, S("getpatcherview"));
+    ASSERT_NE(view, nullptr);
+    auto *wp = (_jpatcher *)object_attr_getobj(view, S("patcher"));
+    EXPECT_STREQ(jpatcher_get_title(wp)->name, "Mappings in synth");
+    _jbox *tab = box_of_class(wp, "tab");
+    ASSERT_NE(tab, nullptr);
+    auto *t = (object *)jbox_get_object(tab);
+    long n = 0;
+    atom *names = nullptr;
+    object_attr_getvalueof(t, S("tabs"), &n, &names);
+    ASSERT_EQ(n, 2);
+    EXPECT_STREQ(atom_getsym(names)->name, "MIDI");
+    EXPECT_STREQ(atom_getsym(names + 1)->name, "Keyboard");
+    sysmem_freeptr(names);
+    auto *model = (t_parameter_map_window *)window;
+    EXPECT_EQ(object_attr_getlong(t, S("activetab")), 1);
+    EXPECT_EQ(parameter_map_window_rowcount(model), 1);
+    object_attr_setlong(t, S("activetab"), 0);   // the MIDI tab: no MIDI mappings
+    EXPECT_STREQ(parameter_map_window_getfilter(model)->name, "midi");
+    EXPECT_EQ(parameter_map_window_rowcount(model), 0);
+    object_attr_setlong(t, S("activetab"), 1);
+    EXPECT_EQ(parameter_map_window_rowcount(model), 1);
+    parameter_map_mappingenabled(p, S("midi"), 1);   // the mode's type shows
+    viewtest::pump();
+    EXPECT_EQ(object_attr_getlong(t, S("activetab")), 0);
+    object_attr_setlong(t, S("activetab"), 1);   // and the tab switches the mode
+    symbol *type = nullptr;
+    EXPECT_TRUE(parameter_map_ismapping(p, &type));
+    EXPECT_STREQ(type ? type->name : "", "key");
+    parameter_map_mappingenabled(p, S("key"), 0);
+
+    object_method(jbox_get_object(mappings), S("dblclick"));
+    viewtest::pump();
+    EXPECT_EQ(object_method(window, S("getpatcherview")), view) << "one window, not two";
+    object_method(view, S("wclose"));
+    viewtest::pump();
+    EXPECT_EQ(object_method(window, S("getpatcherview")), nullptr);
+    object_method(jbox_get_object(mappings), S("open"));
+    viewtest::pump();
+    view = (object *)object_method(window, S("getpatcherview"));
+    ASSERT_NE(view, nullptr) << "opened again after it was closed";
+    EXPECT_NE(box_of_class((_jpatcher *)object_attr_getobj(view, S("patcher")), "tab"), nullptr);
+}
+
+// Mapping mode's menu commands on the context box: "deletemapping" removes
+// the mode's mapping of its parameter, "enableformapping" toggles the
+// parameter as an undo step; both are disabled outside mapping mode.
+TEST_F(ParamWindow, TheMappingMenuDeletesAndTogglesTheContextBoxsParameter)
+{
+    t_param_hub *h = open({number_box("obj-1", "Volume")});
+    _jpatcher *p = h->owner;
+    t_parameter_mapinfo r = key_mapping(p, "Volume");
+    ASSERT_EQ(parameter_map_docreate(parameter_map_get(p, 1), &r), 0);
+    object_method(p, S("vis"));
+    viewtest::pump();
+    auto *view = (object *)jpatcher_get_firstview(p);
+    ASSERT_NE(view, nullptr);
+    _jbox *box = box_of_class(p, "number");
+    ASSERT_NE(box, nullptr);
+    ((t_patcherview *)view)->v_mapping_ctx_box = (object *)box;
+    EXPECT_EQ(object_commandenabled(view, S("deletemapping")), 0) << "outside mapping mode";
+    EXPECT_EQ(object_commandenabled(view, S("enableformapping")), 0);
+    parameter_map_mappingenabled(p, S("key"), 1);
+    viewtest::pump();
+    EXPECT_EQ(object_commandenabled(view, S("deletemapping")), 1);
+    EXPECT_EQ(object_commandenabled(view, S("enableformapping")), 1);
+    object_method_typed(view, S("deletemapping"), 0, nullptr, nullptr);
+    EXPECT_FALSE(parameter_map_ismapped(p, S("key"), S("Volume")));
+    EXPECT_EQ(object_commandenabled(view, S("deletemapping")), 0) << "nothing left to delete";
+    auto *o = (object *)jbox_get_object(box);
+    object_method_typed(view, S("enableformapping"), 0, nullptr, nullptr);
+    EXPECT_EQ(object_attr_getlong(o, S("parameter_enable")), 0);
+    EXPECT_EQ(object_commandenabled(view, S("enableformapping")), 1) << "a disabled parameter can be enabled";
+    auto *c = (_jpatchercontroller *)jpatcher_get_controller(p);
+    jpatchercontroller_undo(c);
+    EXPECT_EQ(object_attr_getlong(o, S("parameter_enable")), 1) << "one undo step";
+    parameter_map_mappingenabled(p, S("key"), 0);
+    ((t_patcherview *)view)->v_mapping_ctx_box = nullptr;
 }
