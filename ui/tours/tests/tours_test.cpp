@@ -64,7 +64,9 @@ protected:
     void TearDown() override
     {
         if (guide_ && guide_->tourPatcher)
-            step("end");
+            step("end"); /* frees the guide with its window */
+        else if (guide_)
+            object_free(guide_);
         vektest::pump();
         tourguide_setfolder(0);
         frametest::FrameTest::TearDown();
