@@ -1,6 +1,8 @@
 // Ten patcher windows, each with the output meter in its left toolbar
 // polling a stand-in level meter every 33 ms (all ten enabled, as in an
-// active window), against the same windows with the meters stopped: the
+// active window), silent (/0) or with moving levels that repaint the
+// meters at each poll (/1), against the same windows with the meters
+// stopped: the
 // process's CPU time over three seconds of the message loop, as a share of
 // one core (aim: the meters under 1 %). Needs a display (run under
 // xvfb-run).
@@ -30,6 +32,7 @@ struct Mixer {
 };
 
 long s_polls;
+bool s_moving; /* the levels move (each poll repaints), else silence (-200 dB) */
 
 void mixer_class(const char *name)
 {
@@ -47,7 +50,7 @@ void mixer_class(const char *name)
         ++s_polls;
         *ac = 2;
         *av = (atom *)sysmem_newptr((long)sizeof(atom) * 2);
-        const double level = -40.0 + 30.0 * std::sin(s_polls * 0.05);
+        const double level = s_moving ? -40.0 + 30.0 * std::sin(s_polls * 0.05) : -200.0;
         atom_setfloat(*av, level);
         atom_setfloat(*av + 1, level - 3);
         return VEK_ERR_NONE;
@@ -135,6 +138,7 @@ void BM_TenWindowsOfPollingMeters(benchmark::State &state)
     }
     double polling = 0, stopped = 0;
     long polls = 0;
+    s_moving = state.range(0) != 0;
     for (auto _ : state) {
         for (window &w : s_windows)
             if (auto *t = dynamic_cast<juce::Timer *>(w.meter))
@@ -152,7 +156,7 @@ void BM_TenWindowsOfPollingMeters(benchmark::State &state)
     state.counters["meters_core_pct"] = std::max(0.0, polling - stopped);
     state.counters["polls_per_s"] = polls / 3.0;
 }
-BENCHMARK(BM_TenWindowsOfPollingMeters)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_TenWindowsOfPollingMeters)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 void free_scenes()
 {
