@@ -77,6 +77,7 @@
 #include "ui/dataview/jdataview.h"
 #include "ui/inspector/inspector.h"
 #include "ui/midisetup/midisetup.h"
+#include "ui/tours/tours.h"
 #include "ui/dictview/dictview.h"
 #include "ui/drawtest/jgraphics_tester.h"
 #include "ui/menubar/menubar.h"
@@ -187,6 +188,7 @@ const step kRegister[] = {
     {"vekboxactions_register", vekboxactions_register}, /* drops onto boxes, the object box's transform */
     {"vekparamwindow_register", vekparamwindow_register},
     {"vekmidisetup_register", vekmidisetup_register},
+    {"vektours_register", vektours_register}, /* "showtour" and the start-up tour of "vek" */
     {"vekmagnifier_register", vekmagnifier_register}, /* "magnifier" of "vek" */
     {"vekdisplay_register", vekdisplay_register},
     {"filekinds_register", filekinds_register},
@@ -334,7 +336,7 @@ const step kPatcherApi[] = {
     {"toolbaraudiopower_initclass", toolbaraudiopower_initclass},
     {"jpatcher_registerfileformats", jpatcher_registerfileformats},
     {"jboxgroup_initclass", jboxgroup_initclass},
-    {"tourguide_initclass", nullptr},
+    {"tourguide_initclass", tourguide_initclass},
     {"jmidifile_initclass", jmidifile_initclass},
     {"chooser_initclass", nullptr},
 };

@@ -1,14 +1,15 @@
 // The hypertext component with 10,000 runs (every tenth a link) laid out
 // at 600 pixels, as its owner does after building the text (aim: under
-// 16 ms).
+// 16 ms), and laid out again at that width with nothing changed.
 #include "bench/viewscene.h"
 #include "ui/viewers/HypertextComponent.h"
 
+#include <memory>
+
 namespace {
 
-void BM_HypertextLaidOut(benchmark::State &state)
+void fill(HypertextComponent &h)
 {
-    HypertextComponent h;
     const juce::Font font(14.0f);
     for (int i = 0; i < 10000; ++i) {
         const juce::String word = "word" + juce::String(i % 97);
@@ -17,6 +18,28 @@ void BM_HypertextLaidOut(benchmark::State &state)
         else
             h.appendText(i % 13 == 12 ? juce::String(",") : word, font, juce::Colours::black);
     }
+}
+
+void BM_HypertextFirstLayout(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto h = std::make_unique<HypertextComponent>();
+        fill(*h);
+        state.ResumeTiming();
+        h->setSize(600, 400);
+        benchmark::DoNotOptimize(h->getLayout().getHeight());
+        state.PauseTiming();
+        h.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HypertextFirstLayout)->Unit(benchmark::kMillisecond);
+
+void BM_HypertextLaidOut(benchmark::State &state)
+{
+    HypertextComponent h;
+    fill(h);
     h.setSize(600, 400);
     for (auto _ : state) {
         h.relayout();

@@ -54,6 +54,9 @@
 #ifdef VEK_LAYER_vekmidisetup
 #include "ui/midisetup/midisetup.h"
 #endif
+#ifdef VEK_LAYER_vektours
+#include "ui/tours/tours.h"
+#endif
 
 namespace vektest {
 
@@ -111,6 +114,9 @@ const vek_startup_step kSteps[] = {
 #endif
 #ifdef VEK_LAYER_vekmidisetup
     {"vekmidisetup_register", vekmidisetup_register},
+#endif
+#ifdef VEK_LAYER_vektours
+    {"vektours_register", vektours_register},
 #endif
     {"vek_core_init", core_init},
 #ifdef VEK_LAYER_vekobj

@@ -510,20 +510,22 @@ void AutoCompletionComponent::showList()
 {
     if (list_)
         return;
-    list_ = std::make_unique<juce::ListBox>("completions", this);
-    list_->setRowHeight(kRowHeight);
+    /* without a help area: it shows marked-up text, which nothing draws yet */
+    listContent_ = std::make_unique<AutoCompletionContentComp>(new HierarchicalListBox("completions", this), this, false);
+    list_ = listContent_->getList();
     list_->setWantsKeyboardFocus(false);
     list_->setOpaque(false);
     /* below the last row the list shows its own background, not the look's white */
     list_->setColour(juce::ListBox::backgroundColourId, theme("inspector_background", 0xff333333));
-    content_.addAndMakeVisible(*list_);
+    content_.addAndMakeVisible(*listContent_);
 }
 
 void AutoCompletionComponent::hideList()
 {
     hasInfo_ = false;
     infoName_.clear();
-    list_.reset();
+    list_ = nullptr;
+    listContent_.reset();
     description_.setVisible(false);
     if (isOnDesktop())
         removeFromDesktop();
@@ -550,8 +552,8 @@ void AutoCompletionComponent::layoutContent()
         s_size = {area.getWidth(), area.getHeight()};
     if (description_.isVisible())
         description_.setBounds(area.removeFromBottom(40));
-    if (list_)
-        list_->setBounds(area);
+    if (listContent_)
+        listContent_->setBounds(area);
 }
 
 void AutoCompletionComponent::setDescription(const juce::String &text)
@@ -562,14 +564,50 @@ void AutoCompletionComponent::setDescription(const juce::String &text)
 
 void AutoCompletionComponent::paint(juce::Graphics &g) { g.fillAll(theme("toolbar_background_active", 0xff2b2b2b)); }
 
-int AutoCompletionComponent::getNumRows() { return (int)rows_.size(); }
+/* Sections are their ids plus one (a section is never null). */
+namespace {
+int section_id(void *section) { return (int)(t_ptr_int)section - 1; }
+void *section_of(int id) { return (void *)(t_ptr_int)(id + 1); }
+} // namespace
 
-void AutoCompletionComponent::paintListBoxItem(int row, juce::Graphics &g, int width, int height, bool selected)
+int AutoCompletionComponent::getNumSections()
 {
-    if (row < 0 || row >= (int)rows_.size())
-        return;
-    const Row &r = rows_[(size_t)row];
-    if (r.index < 0) {
+    if (mode_ != COMPLETION_NAME)
+        return 2;
+    return target_ && object_classname(target_) == VEK_SYM("message") ? 1 : 2;
+}
+
+void *AutoCompletionComponent::getSectionAtIndex(int index)
+{
+    return section_of((mode_ == COMPLETION_NAME ? TextCompletion : Arguments) + index);
+}
+
+bool AutoCompletionComponent::isSectionOpen(void *section) { return s_open[section_id(section)]; }
+
+int AutoCompletionComponent::getNumRowsForSection(void *section)
+{
+    return (int)rowsOf((SectionId)section_id(section)).size();
+}
+
+int AutoCompletionComponent::getRowHeight() { return kRowHeight; }
+
+/* A click anywhere on a header opens or closes its section. */
+bool AutoCompletionComponent::sectionHeaderClicked(void *section, const juce::MouseEvent &)
+{
+    s_open[section_id(section)] = !s_open[section_id(section)];
+    updateList(queryText_);
+    return true;
+}
+
+void AutoCompletionComponent::sectionItemClicked(void *section, int row, const juce::MouseEvent &)
+{
+    chooseRow((SectionId)section_id(section), row, false);
+}
+
+bool AutoCompletionComponent::paintSectionHeader(void *section, juce::Graphics &g, int width, int height, bool)
+{
+    const Row r = {section_id(section), -1};
+    {
         g.fillAll(theme("inspector_header_background", 0xff3c3c3c));
         g.setColour(theme("inspector_headerline", 0xff555555));
         g.drawHorizontalLine(0, 0.0f, (float)width);
@@ -589,8 +627,17 @@ void AutoCompletionComponent::paintListBoxItem(int row, juce::Graphics &g, int w
             header << " (" << (int)count << ")";
         g.setColour(theme("toolbar_enabled_off", 0xffffffff));
         g.drawText(header, 23, 0, width - 23, height, juce::Justification::centredLeft, true);
-        return;
     }
+    return true;
+}
+
+bool AutoCompletionComponent::paintSectionRowItem(void *section, int index, juce::Graphics &g, int width, int height,
+                                                  bool selected)
+{
+    const Row r = {section_id(section), index};
+    int row = 0; /* the stripes alternate down the whole list */
+    if (list_)
+        list_->sectionAndRowToRow(section, index, row);
     g.fillAll(selected     ? theme("inspector_selectedrow", 0xff4a6a8a)
               : row % 2 ? theme("inspector_background", 0xff333333)
                         : theme("refbar_stripe2", 0xff383838));
@@ -600,26 +647,14 @@ void AutoCompletionComponent::paintListBoxItem(int row, juce::Graphics &g, int w
     if (r.index < (int)items.size())
         g.drawText(juce::String::fromUTF8(items[(size_t)r.index].c_str()), 6, 0, width - 6, height,
                    juce::Justification::centredLeft, true);
+    return true;
 }
 
-void AutoCompletionComponent::listBoxItemClicked(int row, const juce::MouseEvent &)
+void AutoCompletionComponent::sectionItemDoubleClicked(void *section, int index, const juce::MouseEvent &)
 {
-    if (row >= 0 && row < (int)rows_.size()) {
-        if (rows_[(size_t)row].index < 0) {
-            s_open[rows_[(size_t)row].section] = !s_open[rows_[(size_t)row].section];
-            updateList(queryText_);
-            return;
-        }
-        chooseRow((SectionId)rows_[(size_t)row].section, rows_[(size_t)row].index, false);
-    }
-}
-
-void AutoCompletionComponent::listBoxItemDoubleClicked(int row, const juce::MouseEvent &)
-{
-    if (row < 0 || row >= (int)rows_.size() || rows_[(size_t)row].section > DescriptionsTags ||
-        rows_[(size_t)row].index < 0)
+    const Row r = {section_id(section), index};
+    if (r.section > DescriptionsTags || r.index < 0 || r.index >= (int)names_[r.section].size())
         return;
-    const Row r = rows_[(size_t)row];
     nameAutocomplete(names_[r.section][(size_t)r.index], false, false);
     hideList();
     if (fillPending_ && !editor_.getHighlightedRegion().isEmpty())

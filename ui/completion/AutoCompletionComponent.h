@@ -15,6 +15,7 @@
 #define VEK_UI_COMPLETION_AUTOCOMPLETIONCOMPONENT_H
 #include "kernel/vek.h"
 #include "patcher/completion.h"
+#include "ui/completion/AutoCompletionContentComp.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,7 +26,7 @@
 class BoxComponent;
 
 class AutoCompletionComponent : public juce::ResizableWindow,
-                                public juce::ListBoxModel,
+                                public HierarchicalListBoxModel,
                                 public juce::TextEditor::Listener,
                                 public juce::ComponentMovementWatcher,
                                 public juce::Button::Listener {
@@ -53,14 +54,24 @@ public:
     std::vector<std::string> rowsOf(SectionId section) const;
     /* Chooses a row of a section as a click does. */
     void chooseRow(SectionId section, int row, bool byKeys);
-    juce::ListBox *getList() const { return list_.get(); }
+    juce::ListBox *getList() const { return list_; }
+    AutoCompletionContentComp *getListContent() const { return listContent_.get(); }
     bool isFillPending() const { return fillPending_; }
 
-    /* ---- juce::ListBoxModel ---- */
-    int getNumRows() override;
-    void paintListBoxItem(int row, juce::Graphics &g, int width, int height, bool selected) override;
-    void listBoxItemClicked(int row, const juce::MouseEvent &e) override;
-    void listBoxItemDoubleClicked(int row, const juce::MouseEvent &e) override;
+    /* ---- the sections of the list: names, or arguments and attributes ---- */
+    int getNumSections() override;
+    void *getSectionAtIndex(int index) override;
+    bool isSectionOpen(void *section) override;
+    bool isSectionHeaderVisible(void *) override { return mode_ != COMPLETION_NAME; }
+    int getNumRowsForSection(void *section) override;
+    int getSectionDefaultShowingItemCount(void *) override { return 0; }
+    int getRowHeight() override;
+    bool sectionHeaderClicked(void *section, const juce::MouseEvent &e) override;
+    void sectionItemClicked(void *section, int row, const juce::MouseEvent &e) override;
+    void sectionItemDoubleClicked(void *section, int row, const juce::MouseEvent &e) override;
+    bool paintSectionHeader(void *section, juce::Graphics &g, int width, int height, bool selected) override;
+    bool paintSectionRowItem(void *section, int row, juce::Graphics &g, int width, int height, bool selected) override;
+    bool getSelectionIsCircular() override { return false; }
 
     /* ---- window, editor and watchers ---- */
     void paint(juce::Graphics &g) override;
@@ -109,7 +120,9 @@ private:
     BoxComponent *box_;
     juce::TextEditor &editor_;
     object *target_;
-    std::unique_ptr<juce::ListBox> list_;
+    /* the list box (held by its content) while shown */
+    std::unique_ptr<AutoCompletionContentComp> listContent_;
+    HierarchicalListBox *list_ = nullptr;
     juce::String queryText_;
     std::vector<symbol *> names_[2], kinds_[2];
     int topRow_ = -1;

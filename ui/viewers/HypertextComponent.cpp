@@ -37,6 +37,7 @@ juce::String HypertextComponent::appendText(const juce::String &t, const juce::F
     juce::String run = spaced(t, font, colour);
     if (run.isNotEmpty())
         text.append(run, font, colour);
+    laidWidth = -1;
     return run;
 }
 
@@ -60,6 +61,7 @@ void HypertextComponent::clear()
     links.clear();
     pressed = nullptr;
     lastChar = 0;
+    laidWidth = -1;
 }
 
 void HypertextComponent::setBorder(int horizontal, int vertical)
@@ -75,7 +77,16 @@ void HypertextComponent::setJustification(juce::Justification j)
         return;
     justification = j;
     text.setJustification(juce::Justification(j.getOnlyHorizontalFlags()));
+    laidWidth = -1;
     relayout();
+}
+
+void HypertextComponent::layOut(float width)
+{
+    if (width == laidWidth)
+        return;
+    layout.createLayout(text, width);
+    laidWidth = width;
 }
 
 void HypertextComponent::relayout()
@@ -84,11 +95,11 @@ void HypertextComponent::relayout()
         return;
     const juce::ScopedValueSetter<bool> busy(laying, true);
     const int width = viewport ? viewport->getWidth() : getWidth();
-    layout.createLayout(text, (float)(width - 2 * borderX));
+    layOut((float)(width - 2 * borderX));
     if (viewport) {
         const int bar = viewport->getScrollBarThickness();
         if (2 * borderY + layout.getHeight() > (float)viewport->getHeight()) {
-            layout.createLayout(text, (float)(width - 2 * borderX - bar));
+            layOut((float)(width - 2 * borderX - bar));
             setSize(viewport->getWidth() - bar, (int)(2 * borderY + layout.getHeight()));
         } else
             setSize(viewport->getWidth(), (int)(2 * borderY + layout.getHeight()));

@@ -56,6 +56,8 @@ public:
 
 private:
     juce::String spaced(const juce::String &text, const juce::Font &font, juce::Colour colour);
+    /* Lays the text out at a width unless it already is, unchanged since. */
+    void layOut(float width);
 
     juce::OwnedArray<Link> links;
     juce::AttributedString text;
@@ -67,4 +69,5 @@ private:
     int borderX = 0, borderY = 0;
     juce::juce_wchar lastChar = 0;
     bool laying = false;
+    float laidWidth = -1; /* the width of the layout, -1 once the text changed */
 };

@@ -6,6 +6,7 @@
 #include "environment/vekobject/vekobj.h"
 #include "patcher/jpatcher.h"
 #include "kernel/attr.h"
+#include "style/jcolor.h"
 #include "tests/support/kernel.h"
 
 #include <gtest/gtest.h>
@@ -247,3 +248,71 @@ TEST_F(Popup, OnTheDesktopTheListSitsUnderTheEditorUntilTheWindowMoves)
 }
 
 } // namespace
+
+namespace {
+
+juce::MouseEvent click_at(juce::Component *c, float x, float y)
+{
+    const juce::Point<float> p(x, y);
+    const juce::Time now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys::leftButtonModifier,
+                            0, 0, 0, 0, 0, c, c, now, p, now, 1, false);
+}
+
+// the list holder with its help area: all of a holder under 60 pixels high is
+// the help area's background, the list above the bottom 60 pixels otherwise
+TEST(CompletionContent, TheHelpAreaTakesTheBottomSixtyPixels)
+{
+    const juce::Colour background = [] {
+        _jrgba on, off;
+        if (jcolor_getcolor(gensym("toolbar_background_active"), &on, &off) != VEK_ERR_NONE)
+            return juce::Colour(0xff2b2b2b);
+        return juce::Colour::fromFloatRGBA((float)on.red, (float)on.green, (float)on.blue, (float)on.alpha);
+    }();
+    AutoCompletionContentComp small(nullptr, nullptr, true);
+    small.setSize(100, 50);
+    const juce::Image shot = small.createComponentSnapshot(small.getLocalBounds());
+    for (const juce::Point<int> p : {juce::Point<int>(0, 0), juce::Point<int>(99, 49), juce::Point<int>(50, 20)})
+        EXPECT_EQ(shot.getPixelAt(p.x, p.y).getARGB(), background.getARGB()) << p.toString();
+    for (const bool help : {true, false}) {
+        AutoCompletionContentComp content(new HierarchicalListBox("completions", nullptr), nullptr, help);
+        content.setSize(300, 200);
+        EXPECT_EQ(content.getList()->getBounds(), juce::Rectangle<int>(0, 0, 300, help ? 140 : 200)) << help;
+    }
+}
+
+} // namespace
+
+// the popup's list is the sectioned list box, without a help area: the
+// argument and attribute sections under their headers, a click on a header
+// closing and opening its section
+TEST_F(Popup, TheListIsASectionedListBoxWhoseHeadersCloseTheirSections)
+{
+    type("popuptick ");
+    ASSERT_TRUE(popup->listBoxVisible());
+    AutoCompletionContentComp *content = popup->getListContent();
+    ASSERT_NE(content, nullptr);
+    EXPECT_FALSE(content->hasHelpArea());
+    auto *list = dynamic_cast<HierarchicalListBox *>(popup->getList());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(popup->rowsOf(AutoCompletionComponent::Attributes), (std::vector<std::string>{"@active", "@interval"}));
+    // (the sections' open states are the process's: open the attributes first)
+    const int arguments = (int)popup->rowsOf(AutoCompletionComponent::Arguments).size();
+    const int attributesHeader = 1 + arguments, closed = 2 + arguments;
+    if (list->getNumRows() == closed)
+        list->listBoxItemClicked(attributesHeader, click_at(list, 40, 10));
+    ASSERT_EQ(popup->getList(), list);
+    ASSERT_EQ(list->getNumRows(), closed + 2);
+    void *section = nullptr;
+    int row = 0;
+    bool header = false;
+    list->rowToSectionAndRow(attributesHeader, section, row, header);
+    EXPECT_TRUE(header);
+    list->rowToSectionAndRow(attributesHeader + 2, section, row, header);
+    EXPECT_FALSE(header);
+    EXPECT_EQ(row, 1);
+    list->listBoxItemClicked(attributesHeader, click_at(list, 40, 10));
+    EXPECT_EQ(list->getNumRows(), closed) << "the attributes closed";
+    list->listBoxItemClicked(attributesHeader, click_at(list, 40, 10));
+    EXPECT_EQ(list->getNumRows(), closed + 2) << "and open again";
+}

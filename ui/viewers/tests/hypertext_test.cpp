@@ -122,3 +122,29 @@ TEST(Hypertext, TextOverflowingItsViewportLeavesRoomForTheScrollBar)
 }
 
 } // namespace
+
+TEST(Hypertext, TheLayoutKeptForAWidthFollowsEveryChange)
+{
+    HypertextComponent h;
+    h.appendText("one two", font(), kInk);
+    h.setSize(60, 100);
+    const int lines = h.getLayout().getNumLines();
+    h.relayout();
+    EXPECT_EQ(h.getLayout().getNumLines(), lines);
+    // more text, another justification, a clear and a border each lay it out again
+    h.appendText("three four five six", font(), kInk);
+    h.relayout();
+    EXPECT_GT(h.getLayout().getNumLines(), lines);
+    h.appendLink("seven eight nine ten", "t", {}, font(), kInk);
+    const int more = h.getLayout().getNumLines();
+    h.relayout();
+    EXPECT_GT(h.getLayout().getNumLines(), more);
+    h.setJustification(juce::Justification::centredRight);
+    EXPECT_GT(h.getLayout().getLine(0).lineOrigin.x, 0.0f);
+    h.clear();
+    h.relayout();
+    EXPECT_EQ(h.getLayout().getNumLines(), 0);
+    h.appendText("one two three four", font(), kInk);
+    h.setBorder(0, 0);
+    EXPECT_GT(h.getLayout().getNumLines(), 1);
+}

@@ -1,0 +1,114 @@
+/* The photo grid's components: a scrolling view (PhotoGrid2Component) of
+ * square tiles laid out in columns (PhotoGrid2ContentComponent), with a
+ * selection of items, and the scaling of an image into a square tile; the
+ * older grid's content (PhotoGridContentComponent) lays out the same way.
+ * The owner is the photogrid object, read for "bgcolor", "itemsize",
+ * "centeringmode", "scalingmode", "imagebgcolor" and "imagesupplier".
+ * Tiles are kept by the tile cache. Main thread only. */
+#ifndef VEK_UI_VIEWERS_PHOTOGRIDCOMPONENTS_H
+#define VEK_UI_VIEWERS_PHOTOGRIDCOMPONENTS_H
+#include "kernel/vek.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class PhotoGrid2ContentComponent;
+
+/* One tile: its item's index, name and id. */
+class Photo2Component : public juce::Component {
+public:
+    Photo2Component(PhotoGrid2ContentComponent *grid, int index, const juce::String &name, const juce::String &id);
+    PhotoGrid2ContentComponent *getGrid() const { return grid_; }
+    int getIndex() const { return index_; }
+    const juce::String &getItemName() const { return name_; }
+    const juce::String &getItemId() const { return id_; }
+
+private:
+    PhotoGrid2ContentComponent *grid_;
+    int index_;
+    juce::String name_, id_;
+};
+
+/* The tiles of every grid, deleted at shutdown (or with their grid). */
+class Photo2ComponentCache : public juce::DeletedAtShutdown {
+public:
+    ~Photo2ComponentCache() override;
+    void add(Photo2Component *tile);
+    /* Deletes the tiles of a grid. */
+    void release(PhotoGrid2ContentComponent *grid);
+    size_t size() const { return tiles_.size(); }
+    JUCE_DECLARE_SINGLETON(Photo2ComponentCache, true)
+
+private:
+    void deleteHashtabEntry(Photo2Component *tile);
+    std::map<Photo2Component *, std::unique_ptr<Photo2Component>> tiles_;
+};
+
+class PhotoGrid2ContentComponent : public juce::Component {
+public:
+    PhotoGrid2ContentComponent(object *owner, object *view);
+    ~PhotoGrid2ContentComponent() override;
+
+    Photo2Component *addItem(const juce::String &name, const juce::String &id);
+    int getNumItems() const { return (int)items_.size(); }
+    Photo2Component *getItem(int i) const { return i >= 0 && i < getNumItems() ? items_[(size_t)i] : nullptr; }
+    int getColumns() const { return columns_; }
+    void setColumns(int columns) { columns_ = std::max(1, columns); }
+    object *getOwner() const { return owner_; }
+
+    const juce::SparseSet<int> &getSelection() const { return selection_; }
+    int getAnchor() const { return anchor_; }
+    void setMultipleSelectionAllowed(bool allowed) { multiple_ = allowed; }
+    void setSelectedItems(const juce::SparseSet<int> &set, bool notify);
+    void selectItemsBasedOnModifierKeys(int index, juce::ModifierKeys modifiers, bool onRelease);
+    void flipItemSelection(int index);
+    void selectItemInternal(int index, bool, bool deselectOthers, bool);
+
+    juce::Image rescaleImagePreservingSquareness(const juce::Image &image, int width, int height) const;
+    static void removePhoto2Component(Photo2Component *tile, PhotoGrid2ContentComponent *grid);
+
+    void paint(juce::Graphics &g) override;
+    void resized() override;
+
+private:
+    object *owner_;
+    object *view_;
+    int columns_ = 2;
+    std::vector<Photo2Component *> items_;
+    juce::SparseSet<int> selection_;
+    int previewing_ = -1;
+    juce::String lastAdded_;
+    int anchor_ = -1;
+    bool multiple_ = true;
+};
+
+/* The older grid's content: tiles of its own in the same layout. */
+class PhotoGridContentComponent : public juce::Component {
+public:
+    explicit PhotoGridContentComponent(object *owner) : owner_(owner) {}
+    ~PhotoGridContentComponent() override;
+    void addTile(juce::Component *tile);
+    void setColumns(int columns) { columns_ = std::max(1, columns); }
+    void paint(juce::Graphics &g) override;
+    void resized() override;
+
+private:
+    object *owner_;
+    juce::OwnedArray<juce::Component> tiles_;
+    int columns_ = 2;
+};
+
+class PhotoGrid2Component : public juce::Viewport {
+public:
+    PhotoGrid2Component(object *owner, object *view);
+    PhotoGrid2ContentComponent &getContent() const { return *content_; }
+    void resized() override;
+
+private:
+    PhotoGrid2ContentComponent *content_;
+};
+
+#endif
