@@ -188,6 +188,7 @@ const step kRegister[] = {
     {"vekparamwindow_register", vekparamwindow_register},
     {"vekmidisetup_register", vekmidisetup_register},
     {"vekmagnifier_register", vekmagnifier_register}, /* "magnifier" of "vek" */
+    {"vekwatchpoints_register", vekwatchpoints_register}, /* "watchpointswindow" of "vek" */
     {"vekdisplay_register", vekdisplay_register},
     {"filekinds_register", filekinds_register},
 };
