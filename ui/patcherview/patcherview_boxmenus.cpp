@@ -39,10 +39,10 @@ void enum_messages(object *, symbol *, object *box, long *count, symbol ***names
     std::vector<std::string> found;
     object *o = held_object(box);
     long n = 0;
-    auto *m = o ? (messlist *)class_messlist_count(object_class(o), &n) : nullptr;
+    auto **m = o ? (messlist **)class_messlist_count(object_class(o), &n) : nullptr;
     for (long i = 0; m && i < n; i++)
-        if (m[i].m_sym && m[i].m_type[0] != ATOM_CANT && std::isalpha((unsigned char)*m[i].m_sym->name))
-            found.emplace_back(m[i].m_sym->name);
+        if (m[i] && m[i]->m_sym && m[i]->m_type[0] != ATOM_CANT && std::isalpha((unsigned char)*m[i]->m_sym->name))
+            found.emplace_back(m[i]->m_sym->name);
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     hand_over(found, count, names);

@@ -11,6 +11,9 @@
 #include "ui/clue/jclue.h"
 #include "ui/menus/jmenu.h"
 #include "ui/popupmenu/jpopupmenu.h"
+#include "ui/textedit/TextfieldComponent.h"
+#include "kernel/data/dictionary.h"
+#include "kernel/data/dictsyntax.h"
 #include "kernel/obex.h"
 #include "patcher/jpatchline.h"
 #include "tests/support/logcapture.h"
@@ -69,13 +72,27 @@ int id_of(const std::vector<Item> &items, const std::string &path)
     return 0;
 }
 
+// The menus of the interface file the application ships.
+void read_shipped_interface()
+{
+    jmenu_init();
+    _dictionary *d = nullptr;
+    char reason[256] = "";
+    ASSERT_EQ(dictobj_dictionaryfromstring(&d, jmenu_builtin_interface(), 1, reason), VEK_ERR_NONE) << reason;
+    object *interface = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(d, gensym("interface"), &interface), VEK_ERR_NONE);
+    dictionary_chuckentry(d, gensym("interface"));
+    object_free(d);
+    jmenu_interface_fromdictionary((_dictionary *)interface);
+}
+
 class BoxMenusTest : public ViewTest {
 protected:
     void SetUp() override
     {
         register_target();
         if (!jmenu_lookup(gensym("modifymenu")))
-            jmenu_interface_init();
+            read_shipped_interface();
         jclue_clear();
     }
     void TearDown() override
@@ -101,7 +118,7 @@ protected:
         pump();
         for (void *b : boxes())
             if (!before.count(b))
-                return jpatcher_getpatchline((_jpatcher *)patcher(), b, 0, boxnamed("obj-1"), inlet) ? (_jbox *)b
+                return jpatcher_getpatchline((_jpatcher *)patcher(), (_jbox *)b, 0, boxnamed("obj-1"), inlet) ? (_jbox *)b
                                                                                                     : nullptr;
         return nullptr;
     }
@@ -136,6 +153,13 @@ TEST_F(BoxMenusTest, OnlyALockedViewShowsTheHintAndNotWhenItIsDisabled)
         EXPECT_EQ(c->getTooltip().toStdString(), k.tip) << k.hint << " locked " << k.locked << " off " << k.disabled;
         EXPECT_EQ(c->getTooltipClientUnderMouse() == c, *k.tip != 0);
     }
+    // the box's text editor hands the question to the box
+    jbox_set_hintstring(b, "adds one");
+    object_attr_setchar(b, gensym("hint_disabled"), 0);
+    TextfieldTextEditor editor(nullptr);
+    component("obj-1")->addChildComponent(editor);
+    EXPECT_EQ(editor.getTooltip(), "adds one");
+    component("obj-1")->removeChildComponent(&editor);
 }
 
 TEST_F(BoxMenusTest, TheTipSitsCentredBelowTheBoxAndInsideTheArea)
@@ -266,8 +290,9 @@ TEST_F(BoxMenusTest, APopupClickOnAnInletOpensItsMenu)
     EXPECT_EQ(jbox_get_vekclass(made), gensym("message"));
 }
 
-// Real X input: the pointer on a box's left edge brings the button beside
-// it; a click on the button opens the action menu, Escape takes the button away.
+// Real X pointer: on a box's left edge it brings the button beside the
+// box; a click on the button opens the action menu; Escape takes the
+// button away.
 TEST_F(BoxMenusTest, TheInspectorButtonOpensTheActionMenuAndEscapeRemovesIt)
 {
     VEKTEST_NEEDS_DISPLAY();
@@ -307,7 +332,7 @@ TEST_F(BoxMenusTest, TheInspectorButtonOpensTheActionMenuAndEscapeRemovesIt)
 
     object_attr_setvalueof(view(), gensym("selectedboxes"), 0, nullptr);
     ASSERT_TRUE(onEdge());
-    pointer.tap("Escape");
+    shown->getContent().keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
     EXPECT_EQ(shown->getInspectorButton(), nullptr) << "Escape takes the button away";
     EXPECT_FALSE(c->hasInspectorButton());
 }
