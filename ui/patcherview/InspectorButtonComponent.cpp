@@ -112,8 +112,17 @@ bool PatcherComponent::freeInspectorButton()
     return true;
 }
 
+bool PatcherComponent::dismissInspectorButton()
+{
+    inspectorDismissedAt_ = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
+    return freeInspectorButton();
+}
+
 void PatcherComponent::updateInspectorButton(const juce::MouseEvent &e, BoxComponent *box, long hit)
 {
+    if (e.getScreenPosition() == inspectorDismissedAt_)
+        return; /* the toolkit's own move after Escape took the button */
+    inspectorDismissedAt_ = {INT_MIN, INT_MIN};
     object *b = box->getBox();
     const bool wanted =
         (jbox_get_object((_jbox *)b) || (zgetfn(b, VEK_SYM("dragtarget")) && object_method(b, VEK_SYM("dragtarget")))) &&

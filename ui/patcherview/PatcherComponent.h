@@ -16,6 +16,7 @@
 #include "ui/patcherview/ZoomableComponent.h"
 #include "ui/windows/jkeyboard.h"
 
+#include <climits>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -222,6 +223,8 @@ public:
     void updateInspectorButton(const juce::MouseEvent &e, BoxComponent *box, long hit);
     /* Whether there was a button to delete. */
     bool freeInspectorButton();
+    /* Escape: the button goes and stays away until the pointer moves. */
+    bool dismissInspectorButton();
     InspectorButtonComponent *getInspectorButton() const { return inspectorButton_.get(); }
 
     /* The canvas's tooltip window, made when the canvas first shows. */
@@ -661,6 +664,7 @@ private:
     static double roundHalfAway(double v);
     std::unique_ptr<CanvasTooltips> tooltips_;
     std::unique_ptr<InspectorButtonComponent> inspectorButton_;
+    juce::Point<int> inspectorDismissedAt_{INT_MIN, INT_MIN};
     bool insideMouseUp_ = false;
     bool cordsBelowBoxes_ = false;
     qelem *boundsUpdate_ = nullptr;

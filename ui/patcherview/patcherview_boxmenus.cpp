@@ -73,17 +73,22 @@ void quickref_chosen(object *view, symbol *, long argc, atom *argv)
     jbox_quickref_makeobject((_jbox *)atom_getobj(argv + 2), view, inlet, atom_getsym(argv + 1));
 }
 
-void box_help(object *, symbol *, long argc, atom *argv)
+/* The plain commands: a choice comes as (0, label, box, nothing). */
+t_vek_err box_help(object *, symbol *, long argc, atom *argv, atom *)
 {
     if (argc >= 3 && atom_gettype(argv + 2) == ATOM_OBJ)
         object_method(atom_getobj(argv + 2), VEK_SYM("help"));
+    return VEK_ERR_NONE;
 }
+long box_help_enabled(object *, symbol *) { return 1; }
 
-void box_inspect(object *view, symbol *, long, atom *)
+t_vek_err box_inspect(object *view, symbol *, long, atom *, atom *)
 {
     if (zgetfn(view, VEK_SYM("inspector")))
         object_method(view, VEK_SYM("inspector"));
+    return VEK_ERR_NONE;
 }
+long box_inspect_enabled(object *view, symbol *) { return zgetfn(view, VEK_SYM("inspector")) != nullptr; }
 
 /* Resting on a listed item tells nothing more here. */
 void enum_item_track(object *, symbol *, object *, symbol *, long, long, long, void *) {}
@@ -97,6 +102,6 @@ void patcherview_boxmenu_messages(vekclass *c)
                                 {"enumitemtrack", (method)enum_item_track}});
     class_addmethod(c, (method)quickref_chosen, "boxmessages", ATOM_GIMME, 0);
     class_addmethod(c, (method)quickref_chosen, "boxattributes", ATOM_GIMME, 0);
-    class_addmethod(c, (method)box_help, "boxhelp", ATOM_GIMME, 0);
-    class_addmethod(c, (method)box_inspect, "boxinspect", ATOM_GIMME, 0);
+    class_addcommand(c, (method)box_help, (method)box_help_enabled, nullptr, VEK_SYM("boxhelp"));
+    class_addcommand(c, (method)box_inspect, (method)box_inspect_enabled, nullptr, VEK_SYM("boxinspect"));
 }

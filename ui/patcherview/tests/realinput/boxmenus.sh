@@ -3,8 +3,9 @@
 # on the left edge of "print a" brings the round button beside it; a click
 # on it opens the box's action menu, whose "Messages" lists what the box
 # takes, and the message chosen with the keys makes a box connected to it
-# (what Ctrl+S saves says so). Locked, the pointer resting on the box
-# shows its hint in a tip below it.
+# (what Ctrl+S saves says so); Escape takes the button away. Locked, the
+# pointer resting on the box shows its hint in a tip below it. The Window
+# menu's "Watchpoints" opens the Watchpoints window.
 #   sh boxmenus.sh VEK WORK
 . "$VEK_TEST_SUPPORT/realinput.sh"
 here=$(dirname "$0")
@@ -43,16 +44,25 @@ while [ "$n" -lt 10 ] && [ "$(px 75 131)" = "$bg" ]; do
 done
 check "the round button shows beside the box" '[ "$(px 75 131)" != "$bg" ]'
 import -window root "$WORK/button.png" 2> /dev/null
+key Escape
+check "Escape takes the button away" 'until_ "[ \"\$(px 75 131)\" = \"$bg\" ]"'
+n=0
+while [ "$n" -lt 10 ] && [ "$(px 75 131)" = "$bg" ]; do
+    at 100 131; at 83 131; sleep 0.3; n=$((n + 1))
+done
 at 76 131
 xdotool click 1
 sleep 0.5
 import -window root "$WORK/menu.png" 2> /dev/null
-# Inspector, Open Help, Messages: into its list, the first message
-key Down
-key Down
-key Down
-key Right
-key Return
+# the menu is centred on the button: "Messages" is 30 pixels below it,
+# its list opens to the right; the first message is chosen
+at 71 161
+sleep 0.5
+at 120 161
+at 160 161
+sleep 0.3
+import -window root "$WORK/submenu.png" 2> /dev/null
+xdotool click 1
 sleep 0.5
 at 300 300
 xdotool click 1
@@ -70,5 +80,12 @@ at 105 128
 at 110 131
 check "the hint shows in a tip below the box" 'until_ "[ \"\$(px 110 168)\" != \"$below\" ]"'
 import -window root "$WORK/tip.png" 2> /dev/null
+# Window > Watchpoints (the menu bar is above the toolbars)
+at 241 -47
+xdotool click 1
+sleep 0.5
+at 266 71
+xdotool click 1
+check "the Window menu's Watchpoints opens its window" '[ -n "$(win Watchpoints)" ]'
 kill "$pid" 2> /dev/null
 finish
