@@ -20,6 +20,7 @@
 #include "tests/support/ui/loop.h"
 #include "tests/support/ui/xinput.h"
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -335,6 +336,72 @@ TEST_F(BoxMenusTest, TheInspectorButtonOpensTheActionMenuAndEscapeRemovesIt)
     shown->getContent().keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
     EXPECT_EQ(shown->getInspectorButton(), nullptr) << "Escape takes the button away";
     EXPECT_FALSE(c->hasInspectorButton());
+}
+
+std::vector<std::string> s_tracked;
+void record_track(object *, symbol *command, object *, symbol *text, long index, long, long, void *)
+{
+    s_tracked.push_back(std::string(command->name) + " " + (text ? text->name : "-") + " " + std::to_string(index));
+}
+
+// The real menu under the real pointer: resting on a listed message tells
+// the view, and the menu closing while the pointer rests on one tells it
+// once more with nothing.
+TEST_F(BoxMenusTest, RestingOnAListedItemTellsTheView)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    load(document({box("newobj", "obj-1", 100, 100, 60, 22, "\"text\": \"bmtarget\"")}));
+    PatcherComponent *shown = nullptr;
+    ASSERT_NE(showInWindow(&shown), nullptr);
+    Pointer pointer;
+    ASSERT_TRUE(pointer.ready());
+    class_replacemethod(object_class(view()), (method)record_track, "enumitemtrack", ATOM_CANT, 0);
+    s_tracked.clear();
+    // the menus on the desktop, newest last, other than the patcher's window
+    auto menus = [&] {
+        std::vector<juce::Component *> found;
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); i++) {
+            juce::Component *c = juce::Desktop::getInstance().getComponent(i);
+            if (c->isShowing() && c != shown->getTopLevelComponent() && dynamic_cast<juce::TooltipWindow *>(c) == nullptr)
+                found.push_back(c);
+        }
+        return found;
+    };
+    int step = 0, waited = 0;
+    juce::Timer *driver = nullptr;
+    struct Driver : juce::Timer {
+        std::function<void()> tick;
+        void timerCallback() override { tick(); }
+    } d;
+    driver = &d;
+    d.tick = [&] {
+        const std::vector<juce::Component *> open = menus();
+        if (++waited > 200) {
+            juce::PopupMenu::dismissAllActiveMenus();
+            return;
+        }
+        if (step == 0 && open.size() == 1) { // onto "Messages", its list opens
+            const juce::Rectangle<int> r = open[0]->getScreenBounds();
+            pointer.send_motion({r.getX() + 30, r.getBottom() - 25});
+            step = 1;
+        } else if (step == 1 && open.size() == 2) { // along its row into the list, onto its first message
+            const juce::Rectangle<int> r = open[1]->getScreenBounds();
+            pointer.send_motion({r.getX() + 10, r.getY() + 14});
+            pointer.send_motion({r.getX() + 30, r.getY() + 14});
+            step = 2;
+        } else if (step == 2 && !s_tracked.empty())
+            juce::PopupMenu::dismissAllActiveMenus();
+    };
+    driver->startTimer(50);
+    /* a menu opened before the window system has settled the focus closes at once: shown again */
+    for (int attempt = 0; attempt < 5 && s_tracked.empty(); attempt++) {
+        step = waited = 0;
+        PostCircularMenu::show(shown->getBoxComponent((object *)boxnamed("obj-1")), shown);
+    }
+    driver->stopTimer();
+    ASSERT_GE(s_tracked.size(), 2u) << ::testing::PrintToString(s_tracked);
+    EXPECT_EQ(s_tracked.front(), "boxmessages clear 0") << "the first message, its index";
+    EXPECT_EQ(s_tracked.back(), "boxmessages - 0") << "the menu closed while resting on it";
 }
 
 // Real X input in a locked view: the pointer on a box without a hint over
