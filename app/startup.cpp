@@ -190,6 +190,7 @@ const step kRegister[] = {
     {"vekmidisetup_register", vekmidisetup_register},
     {"vektours_register", vektours_register}, /* "showtour" and the start-up tour of "vek" */
     {"vekmagnifier_register", vekmagnifier_register}, /* "magnifier" of "vek" */
+    {"vekwatchpoints_register", vekwatchpoints_register}, /* "watchpointswindow" of "vek" */
     {"vekdisplay_register", vekdisplay_register},
     {"filekinds_register", filekinds_register},
 };

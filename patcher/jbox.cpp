@@ -133,6 +133,19 @@ t_vek_err set_text_sym(_jbox *b, char *jbox_rare::*field, long ac, atom *av, con
 
 t_vek_err get_hint(_jbox *b, void *, long *ac, atom **av) { return get_text_sym(jbox_rarefields(b).hint, ac, av); }
 t_vek_err set_hint(_jbox *b, void *, long ac, atom *av) { return set_text_sym(b, &jbox_rare::hint, ac, av, nullptr); }
+/* Kept in the box's extension store: few boxes turn their hint off. */
+t_vek_err get_hintdisabled(_jbox *b, void *, long *ac, atom **av)
+{
+    t_atom_long off = 0;
+    object_obex_lookuplong(b, VEK_SYM("hint_disabled"), &off);
+    return atom_answer_long(ac, av, off != 0);
+}
+t_vek_err set_hintdisabled(_jbox *b, void *, long ac, atom *av)
+{
+    if (ac > 0 && av)
+        object_obex_storelong(b, VEK_SYM("hint_disabled"), atom_getlong(av) != 0);
+    return VEK_ERR_NONE;
+}
 t_vek_err get_annotation(_jbox *b, void *, long *ac, atom **av)
 {
     return get_text_sym(jbox_rarefields(b).annotation, ac, av);
@@ -510,6 +523,12 @@ t_vek_err jbox_initclass(vekclass *c, long flags)
     setting_sym(c, "hint", "style", "text_large_onesymbol", false);
     setting_sym(c, "hint", "label", "Hint", true);
     setting_sym(c, "hint", "category", "Description", true);
+    bcomputed(c, "hint_disabled", ch, 0, (method)get_hintdisabled, (method)set_hintdisabled);
+    setting_long(c, "hint_disabled", "save", 1);
+    setting_sym(c, "hint_disabled", "style", "onoff", false);
+    setting_sym(c, "hint_disabled", "label", "Disable Hint", true);
+    setting_sym(c, "hint_disabled", "category", "Description", true);
+    class_attr_addattr_parse(c, "hint_disabled", "default", VEK_SYM("atom"), 0, "0");
     if (flags & BOXFLAG_COLOR) {
         class_addattr(c, attr_offset_array_new("color", VEK_SYM("float64"), 4, 0, (method)get_color, (method)set_color,
                                                -1, 0));

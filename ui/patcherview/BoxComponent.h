@@ -14,6 +14,7 @@
 #include "graphics/jgraphics.h"
 #include "patcher/jbox.h"
 #include "ui/patcherview/ZoomableComponent.h"
+#include "ui/shellui/VekTooltipClient.h"
 #include "ui/textedit/TextfieldComponent.h"
 #include "ui/windows/jkeyboard.h"
 
@@ -25,7 +26,7 @@
 class PatcherComponent;
 class BoxComponentMouseListener;
 
-class BoxComponent : public ZoomableComponent, public juce::TooltipClient {
+class BoxComponent : public ZoomableComponent, public VekTooltipClient {
 public:
     static constexpr double margin = 7.0;
 
@@ -98,9 +99,28 @@ public:
     bool isHovered() const { return hover_; }
     /* Whether a double click on the box means something to its class. */
     bool boxWantsDoubleClick();
-    /* The canvas's text for the box: the assistance of the inlet or outlet
-     * under the mouse, or the box's hint in a locked view. */
+    /* ---- tips and annotations (BoxComponent_hint.cpp) ---- */
+    /* Who answers for the pointer: this box (its hint, over its body in a
+     * locked view or an auto-locked unselected box), a box with a hint
+     * under the pointer when this one has none, or nobody. */
+    juce::TooltipClient *getTooltipClientUnderMouse();
+    /* The answering client's tip; without one, the assistance of the inlet
+     * or outlet under the mouse of an unlocked view. */
     juce::String getTooltip() override;
+    /* Below the box, centred on it, kept inside parentArea. */
+    void updateTooltipBounds(const juce::String &tip, juce::Point<int> screenPos, juce::Rectangle<int> parentArea,
+                             juce::Rectangle<int> &bounds) override;
+    /* The class's "gethintdelay", 0 without one. */
+    int getDelayBeforeTipAppears() override;
+    /* The box's annotation, or its class's digest, into the clue window. */
+    void showAnnotation();
+    void clearAnnotation();
+    bool isAnnotationShown() const { return annotationShown_; }
+    /* Shows the inlet's quick-reference menu. */
+    void showInletMenu(long inlet, long);
+    /* Set while an inspector button belongs to this box. */
+    void setInspectorButton(bool shown);
+    bool hasInspectorButton() const { return inspectorButton_; }
 
     /* Sends a mouse message to the box's class: (view, x, y, modifiers),
      * the point in patcher units from the box's top-left corner; 0 for a
@@ -187,6 +207,7 @@ private:
     bool focusReported_ = false;
     std::vector<std::pair<int, int>> activePointers_; /* (source type, index) */
     bool gestureOpened_ = false, hover_ = false;
+    bool annotationShown_ = false, inspectorButton_ = false;
     juce::Point<float> pressPoint_;
     juce::Point<float> pressScreen_; /* a box that moves or scrolls away keeps the press here */
     juce::Point<int> lastDrag_;

@@ -159,6 +159,7 @@ bool BoxComponent::hitTest(int x, int y)
 
 void BoxComponent::mouseEnter(const juce::MouseEvent &e)
 {
+    showAnnotation();
     if (canvas_->mouseEnter(e, this))
         sendMouseMessage(e, VEK_SYM("mouseenter"));
 }
@@ -285,6 +286,7 @@ void BoxComponent::mouseWheelMove(const juce::MouseEvent &e, const juce::MouseWh
 void BoxComponent::mouseExit(const juce::MouseEvent &e)
 {
     juce::Component::SafePointer<BoxComponent> self(this);
+    clearAnnotation();
     if (canvas_->mouseExit(e, this) && self)
         sendMouseMessage(e, VEK_SYM("mouseleave"));
     if (self && hover_) {
@@ -312,8 +314,6 @@ bool BoxComponent::boxWantsDoubleClick()
     }
     return zgetfn(box_, VEK_SYM("mousedoubleclick")) != nullptr;
 }
-
-juce::String BoxComponent::getTooltip() { return canvas_->getTooltipForBox(this); }
 
 /* ---- keys ---- */
 

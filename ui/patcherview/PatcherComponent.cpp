@@ -16,6 +16,7 @@
 #include "ui/patcherview/PatcherComponentDisableScreen.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/BoxGroupComponent.h"
+#include "ui/patcherview/InspectorButtonComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/patcherview_internal.h"
 #include "graphics/jgraphics_juce.h"
@@ -75,6 +76,7 @@ PatcherComponent::PatcherComponent(object *patcher, object *view) : patcher_(pat
 
 PatcherComponent::~PatcherComponent()
 {
+    inspectorButton_.reset();
     scaleTool_.reset();
     groupFrames_.reset();
     abandonPendingLine(true);
@@ -123,6 +125,8 @@ void PatcherComponent::updateCordLayer()
 void PatcherComponent::updateVisibilityOfContent(bool)
 {
     const bool locked = getLocked(), presentation = getPresentation();
+    if (locked || presentation)
+        freeInspectorButton();
     viewport_->repaint();
     for (auto &c : boxes_) {
         _jbox *b = (_jbox *)c->getBox();
@@ -189,14 +193,58 @@ void PatcherComponent::visibilityChanged()
 
 void PatcherComponent::parentHierarchyChanged() { visibilityChanged(); }
 
-CanvasTooltips::CanvasTooltips(juce::Component *parent, int delayMs) : juce::TooltipWindow(parent, delayMs)
+CanvasTooltips::CanvasTooltips(juce::Component *canvas, int delayMs)
+    : juce::TooltipWindow(nullptr, delayMs), canvas_(canvas), delay_(delayMs)
 {
     juce::Desktop::getInstance().removeGlobalMouseListener(this);
-    listenTo(parent ? parent->getTopLevelComponent() : nullptr);
+    setLookAndFeel(&look_);
+    listenTo(canvas ? canvas->getTopLevelComponent() : nullptr);
     wake();
 }
 
-CanvasTooltips::~CanvasTooltips() { listenTo(nullptr); }
+CanvasTooltips::~CanvasTooltips()
+{
+    listenTo(nullptr);
+    setLookAndFeel(nullptr);
+}
+
+juce::String CanvasTooltips::getTipFor(juce::Component &c)
+{
+    if (!canvas_ || (&c != canvas_.getComponent() && c.findParentComponentOfClass<PatcherComponent>() != canvas_))
+        return {};
+    const juce::String tip = juce::TooltipWindow::getTipFor(c);
+    client_ = &c;
+    VekTooltipClient *client = tipClient();
+    const int delay = client && tip.isNotEmpty() ? client->getDelayBeforeTipAppears() : 0;
+    setMillisecondsBeforeTipAppears(delay > 0 ? delay : delay_);
+    return tip;
+}
+
+/* The component under the mouse, or the nearest component holding it
+ * (a box holding its text editor), that places its tips. */
+VekTooltipClient *CanvasTooltips::tipClient() const
+{
+    for (juce::Component *c = client_.getComponent(); c && c != canvas_.getComponent(); c = c->getParentComponent())
+        if (auto *client = dynamic_cast<VekTooltipClient *>(c))
+            return client;
+    return nullptr;
+}
+
+juce::Rectangle<int> CanvasTooltips::Look::getTooltipBounds(const juce::String &tip, juce::Point<int> screenPos,
+                                                            juce::Rectangle<int> parentArea)
+{
+    auto &standard = dynamic_cast<juce::TooltipWindow::LookAndFeelMethods &>(juce::LookAndFeel::getDefaultLookAndFeel());
+    juce::Rectangle<int> bounds = standard.getTooltipBounds(tip, screenPos, parentArea);
+    if (VekTooltipClient *client = owner.tipClient())
+        client->updateTooltipBounds(tip, screenPos, parentArea, bounds);
+    return bounds;
+}
+
+void CanvasTooltips::Look::drawTooltip(juce::Graphics &g, const juce::String &text, int width, int height)
+{
+    dynamic_cast<juce::TooltipWindow::LookAndFeelMethods &>(juce::LookAndFeel::getDefaultLookAndFeel())
+        .drawTooltip(g, text, width, height);
+}
 
 void CanvasTooltips::listenTo(juce::Component *window)
 {

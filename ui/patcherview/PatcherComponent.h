@@ -16,6 +16,7 @@
 #include "ui/patcherview/ZoomableComponent.h"
 #include "ui/windows/jkeyboard.h"
 
+#include <climits>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,6 +35,8 @@ class PaletteTargetComponent;
 class PatcherComponentDisableScreen;
 class BoxGroupFrames;
 class BoxScalingComponent;
+class InspectorButtonComponent;
+class VekTooltipClient;
 
 /* The canvas's tooltip window. The toolkit's looks under the mouse every
  * 123 ms for as long as it lives; this one looks only while the mouse moves
@@ -42,9 +45,13 @@ class BoxScalingComponent;
  * until the mouse moves again. */
 class CanvasTooltips : public juce::TooltipWindow {
 public:
-    CanvasTooltips(juce::Component *parent, int delayMs);
+    /* A window of the desktop: a tip stays inside the display's work area.
+     * It shows only the tips of canvas's own components (not of a canvas
+     * inside it), at the delay and place their client asks for. */
+    CanvasTooltips(juce::Component *canvas, int delayMs);
     ~CanvasTooltips() override;
     bool isLooking();
+    juce::String getTipFor(juce::Component &c) override;
     /* Hears the mouse over this window (and everything in it) only. The
      * toolkit's tooltip window listens to every mouse, which makes the
      * toolkit ask the X server where the pointer is ten times a second for
@@ -79,10 +86,21 @@ private:
     };
     /* The tooltip window's own timer (a private base of the toolkit's class). */
     juce::Timer &looker() { return *(juce::Timer *)(juce::TooltipWindow *)this; }
+    /* The look that lets the tip's client place the tip. */
+    struct Look : juce::LookAndFeel_V4 {
+        CanvasTooltips &owner;
+        explicit Look(CanvasTooltips &o) : owner(o) {}
+        juce::Rectangle<int> getTooltipBounds(const juce::String &tip, juce::Point<int> screenPos,
+                                              juce::Rectangle<int> parentArea) override;
+        void drawTooltip(juce::Graphics &g, const juce::String &text, int width, int height) override;
+    };
+    VekTooltipClient *tipClient() const;
     void wake();
     Waker waker_{*this};
     Rest rest_{*this};
-    juce::Component::SafePointer<juce::Component> window_;
+    Look look_{*this};
+    juce::Component::SafePointer<juce::Component> window_, canvas_, client_;
+    int delay_;
 };
 
 /* The selection summary the view enables its menu items from (editops). */
@@ -196,6 +214,19 @@ public:
     bool isBoxMapped(BoxComponent *box, symbol *type) const;
     /* The overlay shown in mapping mode, made when create is set. */
     ParameterMappingOverlay *getMappingOverlay(bool create);
+    /* ---- the inspector button (InspectorButtonComponent.cpp) ---- */
+    /* Runs the box's action menu; the button goes. */
+    void showCircleMenuFor(BoxComponent *box);
+    /* Shows the button for a pointer on the box's left edge (unlocked, not
+     * in presentation, no modifier, one box selected at most), deletes it
+     * otherwise. */
+    void updateInspectorButton(const juce::MouseEvent &e, BoxComponent *box, long hit);
+    /* Whether there was a button to delete. */
+    bool freeInspectorButton();
+    /* Escape: the button goes and stays away until the pointer moves. */
+    bool dismissInspectorButton();
+    InspectorButtonComponent *getInspectorButton() const { return inspectorButton_.get(); }
+
     /* The canvas's tooltip window, made when the canvas first shows. */
     CanvasTooltips *getTooltips() const { return tooltips_.get(); }
 
@@ -457,9 +488,6 @@ public:
     /* A cord's segment is passed for HitLine and HitLineLocked; moving to
      * another segment of the same cord tells the listeners mouseMoveOnLine. */
     void updateMouseNearParameters(int result, juce::Component *component, long index, int segment = 0);
-    /* Tooltip text for a box: its hint in a locked view, else empty (inlets
-     * and outlets explain themselves in assistance bubbles). */
-    juce::String getTooltipForBox(BoxComponent *box);
     /* Pending cords: the cords being drawn (PatcherComponent_connect.cpp). */
     bool hasPendingLines() const { return !getPendingLines().empty(); }
     const std::vector<object *> &getPendingLines() const;
@@ -636,6 +664,8 @@ private:
     /* To the nearest whole number, halves away from zero. */
     static double roundHalfAway(double v);
     std::unique_ptr<CanvasTooltips> tooltips_;
+    std::unique_ptr<InspectorButtonComponent> inspectorButton_;
+    juce::Point<int> inspectorDismissedAt_{INT_MIN, INT_MIN};
     bool insideMouseUp_ = false;
     bool cordsBelowBoxes_ = false;
     qelem *boundsUpdate_ = nullptr;

@@ -264,6 +264,8 @@ PatcherComponent::KeyRoute PatcherComponent::editingKey(const VekKeyPress &key)
         if (beginEditByKey(key))
             return {true, KeyRoute::Global};
     }
+    if (is_key(key, juce::KeyPress::escapeKey) && dismissInspectorButton())
+        return {true, KeyRoute::Global};
     if (runKeyCommand(key))
         return {true, KeyRoute::Global};
     return {false, KeyRoute::Delegate};

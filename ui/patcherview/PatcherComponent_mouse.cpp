@@ -18,6 +18,7 @@
 #include "ui/patcherview/patcherview_internal.h"
 #include "environment/preferences.h"
 #include "patcher/jbox.h"
+#include "patcher/jpatcher.h"
 #include "patcher/jpatchline.h"
 #include "patcher/controller/controller_edits.h"
 #include "ui/windows/jkeyboard.h"
@@ -141,14 +142,6 @@ PatchlineComponent *PatcherComponent::getHoveredCord() const
     if (hover_.result != HitLine && hover_.result != HitLineLocked)
         return nullptr;
     return dynamic_cast<PatchlineComponent *>(hover_.component.getComponent());
-}
-
-juce::String PatcherComponent::getTooltipForBox(BoxComponent *box)
-{
-    if (!getLocked())
-        return {};
-    symbol *hint = jbox_get_hint((_jbox *)box->getBox());
-    return hint && *hint->name ? juce::String::fromUTF8(hint->name) : juce::String();
 }
 
 /* ---- selection ---- */
@@ -466,6 +459,7 @@ void PatcherComponent::mouseMove(const juce::MouseEvent &e)
         return;
     press_.lastPoint = contentPoint(e);
     addMousePositionToHistory(e);
+    freeInspectorButton();
     if (hasPendingLines()) {
         updatePendingLinesEndpoint(press_.lastPoint);
         return;
@@ -603,8 +597,14 @@ void PatcherComponent::editingPressOnBox(const juce::MouseEvent &e, BoxComponent
         handleClickOnPatchline(e, cord, segment);
         return;
     }
+    if (hit != HitGrow)
+        freeInspectorButton();
     updateMouseNearParameters(hit, box, index);
     press_.mods = e.mods;
+    if (hit == HitInlet && e.mods.isPopupMenu() && jpatcher_wantsquickref((_jpatcher *)patcher_)) {
+        box->showInletMenu(index, 0);
+        return;
+    }
     if (hit == HitOutlet || (hit == HitInlet && !e.mods.isPopupMenu())) {
         deselectAll();
         setSelectedLines(0, nullptr);
@@ -754,10 +754,13 @@ bool PatcherComponent::mouseMove(const juce::MouseEvent &e, BoxComponent *box)
     const juce::Point<double> p = patcherPoint(e);
     long hit = HitNothing, index = 0;
     jbox_hittest((_jbox *)box->getBox(), view_, vek_modifiers_from_juce_modifier_keys(vek_toolkit_modifiers(e.mods), 0), &hit, &index, p.x, p.y);
-    if (cord && hit != HitInlet && hit != HitOutlet)
+    if (cord && hit != HitInlet && hit != HitOutlet) {
+        freeInspectorButton();
         updateMouseNearParameters(HitLine, cord, 0, segment);
-    else
+    } else {
+        updateInspectorButton(e, box, hit);
         updateMouseNearParameters((int)hit, hit ? box : nullptr, index);
+    }
     return getAutoLockUnselected(box) && zgetfn(box->getBox(), VEK_SYM("mousemove")) &&
            (hit == HitBox || hit == HitFrame);
 }

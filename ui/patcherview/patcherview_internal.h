@@ -102,6 +102,7 @@ void patcherview_toolbar_messages(vekclass *c);
  * caller frees it). */
 void patcherview_insertobj_messages(vekclass *c);
 void patcherview_group_messages(vekclass *c); /* PatcherComponent_groups.cpp */
+void patcherview_boxmenu_messages(vekclass *c);
 struct _dictionary *patcherview_newbox_at(t_patcherview *x, symbol *cls, _pt p);
 /* The selection summary, computed once per event context (every time
  * without one); all zero without a canvas. */

@@ -2,7 +2,8 @@
  * through the menus' one showing function, so tests answer popups in
  * advance and a program without a display answers 0. The hover callback
  * is reported by the menu's look as it draws the highlighted item, the one
- * place where the toolkit tells which item is under the pointer. */
+ * place where the toolkit tells which item is under the pointer; when the
+ * pointer leaves that item for none it reports (null, 0, 0, 0, 1). */
 #include "ui/popupmenu/jpopupmenu.h"
 #include "ui/shellui/namedcolour.h"
 #include "style/jcolor.h"
@@ -32,8 +33,11 @@ public:
     {
         if (highlighted && s_hover && item.itemID != s_lasthover) {
             s_lasthover = item.itemID;
-            s_hover(s_hoverdata, item.text.toRawUTF8(), item.itemID, item.isEnabled, item.isTicked,
-                    item.isSeparator);
+            s_hover(s_hoverdata, item.text.toRawUTF8(), item.itemID, item.isEnabled, item.isTicked, 0);
+        } else if (!highlighted && s_hover && item.itemID == s_lasthover) {
+            /* the pointer left the item for none */
+            s_lasthover = -1;
+            s_hover(s_hoverdata, nullptr, 0, 0, 0, 1);
         }
         JPopupMenuLookAndFeel::drawPopupMenuItemWithOptions(g, area, highlighted, item, options);
     }

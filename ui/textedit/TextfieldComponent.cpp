@@ -119,6 +119,14 @@ bool TextfieldTextEditor::keyPressed(const juce::KeyPress &pressed)
 }
 
 /* Typed characters that come as text go through the key rules one by one. */
+juce::String TextfieldTextEditor::getTooltip()
+{
+    for (juce::Component *p = getParentComponent(); p; p = p->getParentComponent())
+        if (auto *client = dynamic_cast<juce::TooltipClient *>(p))
+            return client->getTooltip();
+    return {};
+}
+
 void TextfieldTextEditor::insertTextAtCaret(const juce::String &text)
 {
     const bool typed = inserting_ == 0 && text.length() == 1 &&

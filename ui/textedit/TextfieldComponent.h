@@ -25,6 +25,8 @@ public:
     explicit TextfieldTextEditor(TextfieldComponent *owner);
     bool keyPressed(const juce::KeyPress &key) override;
     void insertTextAtCaret(const juce::String &text) override;
+    /* The tip of the box holding the editor (the nearest tooltip client above it). */
+    juce::String getTooltip() override;
 
 private:
     TextfieldComponent *owner_;

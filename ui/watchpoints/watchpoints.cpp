@@ -12,6 +12,7 @@
 #include "graphics/textlayout.h"
 #include "graphics/viewcontext.h"
 #include "kernel/data/dictionary.h"
+#include "kernel/external.h"
 #include "kernel/msgstack.h"
 #include "kernel/time/defer.h"
 #include "patcher/accessors.h"
@@ -653,6 +654,12 @@ void tapcontroller_show(void)
     object_method(s_controller->patcher, S("vis"));
     if (object *view = (object *)jpatcher_get_firstview(s_controller->patcher))
         object_attr_setobj(view, S("owner"), (object *)s_controller);
+}
+
+void vekwatchpoints_register(void)
+{
+    register_class_registration_hook(
+        "vek", [](vekclass *c) { class_addmethod(c, (method) + [](object *) { tapcontroller_show(); }, "watchpointswindow", 0); });
 }
 
 object *tapcontroller_getpatcher(void) { return s_controller ? (object *)s_controller->patcher : nullptr; }

@@ -13,6 +13,9 @@ VEK_BEGIN_C
 /* Start-up step: the box class "tapviewer" and the bound "tapcontroller_show". */
 VEK_API void watchpoints_initclass(void);
 VEK_API void tapcontroller_show(void);
+/* Start-up step before "vek" is made: its "watchpointswindow" (the Window
+ * menu's "Watchpoints") opens the window. */
+VEK_API void vekwatchpoints_register(void);
 VEK_API object *tapcontroller_getpatcher(void); /* the window's patcher, null while closed */
 VEK_API object *tapcontroller_getviewer(void);  /* its table box */
 VEK_API void *tapviewer_getdataview(object *viewer);
