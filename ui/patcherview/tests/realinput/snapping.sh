@@ -7,25 +7,8 @@
 #   sh snapping.sh VEK WORK
 . "$VEK_TEST_SUPPORT/realinput.sh"
 here=$(dirname "$0")
-cp "$here/snapping.vekpat" snap.vekpat
-"$VEK" "$WORK/snap.vekpat" > out.txt 2>&1 &
-pid=$!
-w=$(win snap)
-[ -n "$w" ] || { fail "the patcher's window"; finish; }
-# Canvas points: the canvas begins past the menu bar and the top toolbar
-# (58 pixels) and the left toolbar (34) of the window's client area.
-origin() {
-    X=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left X: *//p')
-    Y=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left Y: *//p')
-    X=$((X + 34)) Y=$((Y + 58))
-}
-at() { origin; xdotool mousemove "$((X + $1))" "$((Y + $2))"; sleep 0.1; }
-px() { origin; import -window root -crop "1x1+$((X + $1))+$((Y + $2))" -format "%[pixel:p{0,0}]" info:; }
-until_() {
-    i=0
-    while ! eval "$1" && [ "$i" -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-    eval "$1"
-}
+. "$here/canvas.sh"
+open_copy "$here/snapping.vekpat" snap
 saved() {
     python3 -c 'import json,sys
 d=json.load(open(sys.argv[1]))
