@@ -144,14 +144,24 @@ long commandflags(symbol *cmd)
     return 0;
 }
 
-/* No command carries ROUTE_TABVIEW: windows show no tabs of other views. */
-object *routing_target(object *view, symbol *cmd)
+/* The root view for ROUTE_ROOTVIEW, then the view of the current tab for
+ * ROUTE_TABVIEW (no command carries it yet). */
+object *route(object *view, long flags)
 {
-    if (commandflags(cmd) & ROUTE_ROOTVIEW)
+    object *target = view;
+    if (flags & ROUTE_ROOTVIEW)
         if (object *root = (object *)patcherview_get_rootview(view))
-            return root;
-    return view;
+            target = root;
+    if ((flags & ROUTE_TABVIEW) && zgetfn(target, VEK_SYM("currenttabpatcherview"))) {
+        object *tab = nullptr;
+        object_method(target, VEK_SYM("currenttabpatcherview"), &tab);
+        if (tab)
+            target = tab;
+    }
+    return target;
 }
+
+object *routing_target(object *view, symbol *cmd) { return route(view, commandflags(cmd)); }
 
 /* While the controller records an edit no command runs (the answer is the
  * controller's non-zero state). The owner of the view that takes the

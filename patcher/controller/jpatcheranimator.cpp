@@ -77,13 +77,20 @@ _jpatcheranimator *jpatcheranimator_new(_jpatcher *patcher)
     return x;
 }
 
+_jpatcheranimator *jpatcheranimator_find(_jpatcher *patcher)
+{
+    void *found = nullptr;
+    if (!patcher || object_obex_lookup(patcher, VEK_SYM("##patcheranimator##"), &found) != VEK_ERR_NONE)
+        return nullptr;
+    return (_jpatcheranimator *)found;
+}
+
 _jpatcheranimator *jpatcheranimator_get(_jpatcher *patcher)
 {
     if (!patcher)
         return nullptr;
-    void *found = nullptr;
-    if (object_obex_lookup(patcher, VEK_SYM("##patcheranimator##"), &found) == VEK_ERR_NONE && found)
-        return (_jpatcheranimator *)found;
+    if (_jpatcheranimator *found = jpatcheranimator_find(patcher))
+        return found;
     _jpatcheranimator *x = jpatcheranimator_new(patcher);
     object_obex_store(patcher, VEK_SYM("##patcheranimator##"), x);
     return x;

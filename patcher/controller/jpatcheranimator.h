@@ -16,6 +16,8 @@ typedef struct _jpatcheranimator _jpatcheranimator;
 VEK_BEGIN_C
 /* The patcher's animator, made on first use and kept (and freed) with the patcher. */
 VEK_API _jpatcheranimator *jpatcheranimator_get(_jpatcher *patcher);
+/* The patcher's animator when it has one, else null (none is made). */
+VEK_API _jpatcheranimator *jpatcheranimator_find(_jpatcher *patcher);
 VEK_API _jpatcheranimator *jpatcheranimator_new(_jpatcher *patcher);
 VEK_API void jpatcheranimator_free(_jpatcheranimator *x);
 VEK_API long jpatcheranimator_addtask(_jpatcheranimator *x, void *target, void *data, double duration_ms);

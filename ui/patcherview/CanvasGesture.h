@@ -56,6 +56,10 @@ struct BoxesGesture {
 
 struct MoveGesture : BoxesGesture {
     bool first = true; /* no step yet: the corners of the cords save their undo with the first */
+    /* The cord a lone box would go into at the release, and the segment
+     * under the box's first inlet. */
+    object *dropTarget = nullptr;
+    long dropSegment = 0;
 };
 
 struct SizeGesture : BoxesGesture {

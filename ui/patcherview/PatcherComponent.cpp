@@ -80,6 +80,13 @@ PatcherComponent::~PatcherComponent()
     scaleTool_.reset();
     groupFrames_.reset();
     abandonPendingLine(true);
+    /* cords still drawing back go now: their animator goes with the patcher */
+    std::vector<object *> fading;
+    for (auto &f : fading_)
+        fading.push_back(f.first);
+    for (object *cord : fading)
+        object_free(cord);
+    fading_.clear();
     componentListeners_.clear();
     selected_.clear();
     lines_.clear();
@@ -122,31 +129,32 @@ void PatcherComponent::updateCordLayer()
     cordLayer_.setVisible(!getPresentation());
 }
 
-void PatcherComponent::updateVisibilityOfContent(bool)
+void PatcherComponent::updateVisibilityOfContent(bool animate)
 {
     const bool locked = getLocked(), presentation = getPresentation();
     if (locked || presentation)
         freeInspectorButton();
+    const int fade = contentFadeTime(animate);
     viewport_->repaint();
+    if (animate)
+        zoom_->setAnimationTime(fade);
     for (auto &c : boxes_) {
         _jbox *b = (_jbox *)c->getBox();
         const bool visible = (!locked || !b->b_hidden) && (!presentation || b->b_presentation);
-        c->setAlpha(visible ? 1.0f : 0.0f);
-        c->updateComponentBounds();
-        c->setVisible(visible);
+        fadeTo(c.get(), visible, fade, true);
         c->repaint();
         c->notify_locked(locked);
         setBoxClicks(c.get());
         if (!visible)
             removeFromSelection(c.get());
     }
+    if (animate)
+        zoom_->setAnimationTime(0);
     updateCordLayer();
     patchingToolsLayer_.setVisible(!presentation);
     for (auto &l : lines_) {
         const bool visible = !presentation && (!locked || !jpatchline_get_hidden((_jpatchline *)l->getObject()));
-        if (visible)
-            l->updateComponentBounds();
-        l->setVisible(visible);
+        fadeTo(l.get(), visible, fade, false);
         l->repaint();
     }
     showCordHandles(!locked);

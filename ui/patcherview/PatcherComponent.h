@@ -176,6 +176,10 @@ class PatcherComponent : public juce::Component {
 public:
     PatcherComponent(object *patcher, object *view);
     ~PatcherComponent() override;
+    /* Shown in a box of a locked view, the canvas lets the box have the
+     * click for Ctrl+Shift when the box drag-scrolls, and for Alt with
+     * "helpinlockedpatchers" on. */
+    bool hitTest(int x, int y) override;
 
     object *getPatcher() const { return patcher_; }
     object *getView() const { return view_; }
@@ -275,6 +279,8 @@ public:
 
     BoxComponent *getBoxComponent(object *box) const;
     PatchlineComponent *getPatchlineComponent(object *line) const;
+    /* The component of an abandoned cord still drawing back, else null. */
+    PatchlineComponent *getFadingPatchlineComponent(object *line) const;
     const std::vector<std::unique_ptr<BoxComponent>> &getBoxComponents() const { return boxes_; }
     const std::vector<std::unique_ptr<PatchlineComponent>> &getPatchlineComponents() const { return lines_; }
     /* The box component's destructor takes it out of the table. */
@@ -378,6 +384,18 @@ public:
 
     /* Milliseconds of box and cord fades; 0 shows and hides at once. */
     static int s_boxfadetime;
+    /* ---- fades (PatcherComponent_fades.cpp) ---- */
+    /* The fade of a mode change: none while the canvas is not showing, the
+     * patcher's "boxanimatetime" (7 times with Shift) when animated, else
+     * s_boxfadetime. */
+    int contentFadeTime(bool animate) const;
+    /* A component painted before fades in or out over ms through the
+     * toolkit's animator (out through a proxy, the component hidden at
+     * once), gliding to its bounds for this mode when asked; else it is
+     * placed (when shown, or asked to glide) and shown or hidden at once. */
+    static void fadeTo(ZoomableComponent *c, bool visible, int ms, bool glide);
+    /* Hides a going component, fading a proxy out over s_boxfadetime when it was painted. */
+    static void fadeOutGoing(ZoomableComponent *c);
     /* Units kept between boxes snapped side by side (never negative). */
     static int s_boxsnapmargin;
     /* The boxes of the move or size gesture, none outside one. */
@@ -403,6 +421,16 @@ public:
     /* Whether the box sits between one source and one destination on its
      * first inlet and outlet, so that Shift-Clear can join them. */
     bool canBoxBeExtracted(BoxComponent *box);
+
+    /* ---- boxes into and out of cords (PatcherComponent_cordinsert.cpp) ---- */
+    /* Joins each source of the box to each of its destinations and removes its cords. */
+    void extractBox(BoxComponent *box);
+    /* During a Shift move of one lone box: the cord under its first inlet
+     * that both its ends accept becomes the drop target, shown highlighted. */
+    void handleDragBoxOverLineHitTest();
+    void clearDragBoxOverLineState();
+    /* At the release: the box goes into the drop target's connection. */
+    void handleDragBoxOverLineMouseUp();
     /* ---- tinges ---- */
     /* A tinge over rect (scrolled into view when asked and both scroll bars
      * show): kept ones are answered and stay until fadeTingeAndDelete,
@@ -432,6 +460,11 @@ public:
      * clicks (the view's "disableui"). */
     void showDisableScreen(bool shown);
     PatcherComponentDisableScreen *getDisableScreen() const { return disableScreen_.get(); }
+    /* The screen that shows while the device is frozen, in the host's
+     * default colour 42 at alpha 100/255 (taken again by refreshFreezeColour). */
+    void showFreezeScreen(bool shown);
+    void refreshFreezeColour();
+    PatcherComponentDisableScreen *getFreezeScreen() const { return freezeScreen_.get(); }
     /* The patcher of the canvas a content component belongs to; null for
      * any other component. */
     static object *patcherFromContentComponent(juce::Component *c);
@@ -571,6 +604,7 @@ private:
     std::vector<std::unique_ptr<BoxComponent>> boxes_;
     std::vector<std::unique_ptr<PatchlineComponent>> lines_;
     std::vector<BoxComponent *> selected_;
+    std::unordered_map<object *, std::unique_ptr<PatchlineComponent>> fading_; /* abandoned cords drawing back */
     std::vector<PatchlineComponent *> selectedLines_;
     juce::Component::SafePointer<juce::Component> hoveredHandle_;
     BoxComponent *pressed_ = nullptr;
@@ -636,6 +670,8 @@ private:
     /* The connect gesture leaves the slot, its cords with it. */
     ConnectGesture takePendingLines();
     void dropTakenLines(ConnectGesture &taken, bool freeCords);
+    /* The cords draw back over ms milliseconds, their components kept till they go. */
+    void fadeTakenLines(ConnectGesture &taken, long ms);
     void endConnecting();
     void updateFanSpacing(ConnectGesture &g);
     void finishPendingLine(const juce::MouseEvent &e);
@@ -716,6 +752,7 @@ private:
     /* ---- drag scrolling and canvas overlays ---- */
     std::unique_ptr<PaletteTargetComponent> target_;
     std::unique_ptr<PatcherComponentDisableScreen> disableScreen_;
+    std::unique_ptr<PatcherComponentDisableScreen> freezeScreen_;
     std::unique_ptr<ParameterMappingOverlay> mappingOverlay_;
 
     /* ---- box groups and the scaling tool ---- */

@@ -14,6 +14,11 @@ public:
 
     void paint(juce::Graphics &g) override;
     juce::Colour getColour() const { return colour_; }
+    void setColour(juce::Colour colour)
+    {
+        colour_ = colour;
+        repaint();
+    }
 
 private:
     void componentMovedOrResized(juce::Component &c, bool moved, bool resized) override;

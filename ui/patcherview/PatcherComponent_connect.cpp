@@ -21,6 +21,8 @@
 #include "patcher/controller/controller_edits.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatchline.h"
+#include "ui/patchlines/jpatchline_paint.h"
+#include "kernel/files/loader.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -145,6 +147,18 @@ void PatcherComponent::dropTakenLines(ConnectGesture &taken, bool freeCords)
     taken.cords.clear();
 }
 
+void PatcherComponent::fadeTakenLines(ConnectGesture &taken, long ms)
+{
+    for (size_t k = 0; k < taken.cords.size(); k++) {
+        object *cord = taken.cords[k];
+        if (k < taken.components.size())
+            fading_[cord] = std::move(taken.components[k]);
+        jpatchline_free_animated((_jpatchline *)cord, ms);
+    }
+    taken.cords.clear();
+    taken.components.clear();
+}
+
 void PatcherComponent::endConnecting()
 {
     updateMouseNearParameters(HitNothing, nullptr, 0);
@@ -164,7 +178,13 @@ void PatcherComponent::abandonPendingLine(bool immediately)
         step_.cancel(true);
     else
         step_.end();
-    dropTakenLines(taken, true);
+    /* held Shift slows the fade down; cords of a handle drag, which hold
+     * the dragged handle, go at once */
+    const long fade = immediately || taken.handle ? 0 : interface_ShiftKeyDown() ? 2000 : 125;
+    if (fade > 0)
+        fadeTakenLines(taken, fade);
+    else
+        dropTakenLines(taken, true);
     endConnecting();
 }
 

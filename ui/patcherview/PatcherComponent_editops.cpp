@@ -114,76 +114,6 @@ bool text_first(PatcherComponent *canvas, const char *boxmessage, void (*edit)(j
     return false;
 }
 
-/* A cord's ends, colour and corners, kept before it is removed. */
-struct cord_record {
-    _jbox *box;
-    long index;
-    std::vector<atom> colour, corners;
-    long inherited;
-};
-
-cord_record record_of(_jpatchline *l, bool source)
-{
-    cord_record r;
-    r.box = (_jbox *)(source ? jpatchline_get_box1(l) : jpatchline_get_box2(l));
-    r.index = (long)(source ? jpatchline_get_outletnum(l) : jpatchline_get_inletnum(l));
-    long n = 0;
-    atom *av = nullptr;
-    if (object_attr_getvalueof(l, VEK_SYM("patchlinecolor"), &n, &av) == VEK_ERR_NONE)
-        r.colour.assign(av, av + n);
-    sysmem_freeptr(av), n = 0, av = nullptr;
-    if (object_attr_getvalueof(l, VEK_SYM("midpoints"), &n, &av) == VEK_ERR_NONE)
-        r.corners.assign(av, av + n);
-    sysmem_freeptr(av);
-    r.inherited = object_attr_getinherited(l, VEK_SYM("patchlinecolor")) ? 1 : 0;
-    return r;
-}
-
-std::vector<atom> lines_at(_jpatcher *p, _jbox *box, bool inlets)
-{
-    atom a;
-    atom_setobj(&a, box);
-    long n = 0;
-    atom *lines = nullptr;
-    if ((inlets ? jpatcher_getinletlines(p, 1, &a, &n, &lines) : jpatcher_getoutletlines(p, 1, &a, &n, &lines)) !=
-        VEK_ERR_NONE)
-        return {};
-    std::vector<atom> out(lines, lines + n);
-    sysmem_freeptr(lines);
-    return out;
-}
-
-/* Joins every source of the box to every destination before it goes. */
-void extract_box(PatcherComponent *canvas, _jbox *box)
-{
-    _jpatcher *p = (_jpatcher *)canvas->getPatcher();
-    _jpatchercontroller *c = controller_of(canvas);
-    std::vector<atom> in = lines_at(p, box, true), out = lines_at(p, box, false);
-    for (const atom &a : in) {
-        cord_record from = record_of((_jpatchline *)atom_getobj(&a), true);
-        for (const atom &b : out) {
-            cord_record to = record_of((_jpatchline *)atom_getobj(&b), false);
-            jpatchercontroller_connectobjects(c, from.box, from.index, to.box, to.index, VEK_SYM("connect"));
-            _jpatchline *made = jpatcher_getpatchline(p, from.box, from.index, to.box, to.index);
-            if (!made)
-                continue;
-            atom target;
-            atom_setobj(&target, made);
-            if (from.colour.size() == 4)
-                jpatchercontroller_setattr(c, 1, &target, VEK_SYM("patchlinecolor"), from.inherited, 4,
-                                           from.colour.data());
-            std::vector<atom> corners = from.corners;
-            corners.insert(corners.end(), to.corners.begin(), to.corners.end());
-            if (!corners.empty())
-                jpatchercontroller_setattr(c, 1, &target, VEK_SYM("midpoints"), -1, (long)corners.size(),
-                                           corners.data());
-        }
-    }
-    jpatchercontroller_removelines(c, (long)in.size(), in.data());
-    out = lines_at(p, box, false);
-    jpatchercontroller_removelines(c, (long)out.size(), out.data());
-}
-
 void count_box(_pvselinfo *info, _jpatcher *p, _jbox *b, symbol *&firstclass)
 {
     object *o = (object *)jbox_getobject(b);
@@ -289,7 +219,7 @@ void PatcherComponent::deleteSelection()
         if (!opened && only && interface_ShiftKeyDown() && canBoxBeExtracted(only)) {
             jpatchercontroller_begintransaction_localized(c, VEK_SYM("extract"));
             opened = true;
-            extract_box(this, (_jbox *)only->getBox());
+            extractBox(only);
         }
         jpatchercontroller_removeobjects(c, (long)boxes.size(), boxes.data());
         lines = still_there((_jpatcher *)patcher_, lines); /* removing a box frees its cords */
@@ -298,31 +228,6 @@ void PatcherComponent::deleteSelection()
         jpatchercontroller_removelines(c, (long)lines.size(), lines.data());
     if (opened)
         jpatchercontroller_endtransaction(c);
-}
-
-bool PatcherComponent::canBoxBeExtracted(BoxComponent *component)
-{
-    _jbox *box = component ? (_jbox *)component->getBox() : nullptr;
-    if (!box || jbox_numinlets(box) < 1 || jbox_numoutlets(box) < 1)
-        return false;
-    _jpatcher *p = (_jpatcher *)patcher_;
-    std::vector<atom> in = lines_at(p, box, true), out = lines_at(p, box, false);
-    if (in.empty() || out.empty())
-        return false;
-    for (const atom &a : in)
-        if (jpatchline_get_inletnum((_jpatchline *)atom_getobj(&a)) != 0)
-            return false;
-    for (const atom &b : out)
-        if (jpatchline_get_outletnum((_jpatchline *)atom_getobj(&b)) != 0)
-            return false;
-    for (const atom &a : in)
-        for (const atom &b : out) {
-            auto *from = (_jpatchline *)atom_getobj(&a), *to = (_jpatchline *)atom_getobj(&b);
-            if (!jbox_outletcanconnecttoinlet((_jbox *)jpatchline_get_box2(to), (_jbox *)jpatchline_get_box1(from),
-                                              (long)jpatchline_get_outletnum(from), (long)jpatchline_get_inletnum(to)))
-                return false;
-        }
-    return true;
 }
 
 void PatcherComponent::menu_dup()

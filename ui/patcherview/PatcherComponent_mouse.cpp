@@ -665,9 +665,15 @@ bool PatcherComponent::mouseDrag(const juce::MouseEvent &onBox, BoxComponent *bo
         const juce::Point<double> now = patcherPoint(e), from = zoom_->toPatcher(press_.downPoint.x, press_.downPoint.y);
         if (press_.mods.isAltDown() && !press_.duplicated)
             duplicateForDrag();
+        else if (press_.mods.isShiftDown() && selected_.size() == 1 && !step_.isOpen() &&
+                 canBoxBeExtracted(selected_.front())) {
+            step_.beginLocalized(VEK_SYM("extract box"));
+            extractBox(selected_.front());
+        }
         if (!gesture<MoveGesture>())
             beginMoveSelectedBoxes();
         moveBoxes(now.x - from.x, now.y - from.y);
+        handleDragBoxOverLineHitTest();
     } else if (press_.dragMode == HitGrow)
         dragSizingHandle(e);
     press_.lastPoint = p;
@@ -709,6 +715,8 @@ bool PatcherComponent::mouseUp(const juce::MouseEvent &e, BoxComponent *box)
     const bool cancel = press_.duplicated && e.getDistanceFromDragStart() < 5;
     press_.editTextOnMouseUp = press_.cordAddedByShift = press_.editDrag = false;
     press_.duplicated = false;
+    if (!hasPendingLines())
+        handleDragBoxOverLineMouseUp();
     if (gesture<MoveGesture>())
         endMoveBoxes(cancel);
     else

@@ -82,7 +82,7 @@ void PatcherComponent::boxnotify_free(object *box)
         boxGoing(c);
         placePending_.erase(c);
         c->repaint();
-        c->setVisible(false);
+        fadeOutGoing(c);
         removeFromSelection(c);
         auto it = std::find_if(boxes_.begin(), boxes_.end(), [c](const auto &p) { return p.get() == c; });
         if (it != boxes_.end())
@@ -126,6 +126,7 @@ void PatcherComponent::boxnotify_zorder(object *box)
 void PatcherComponent::boxnotify_hidden(object *box)
 {
     if (BoxComponent *c = getBoxComponent(box)) {
+        juce::Desktop::getInstance().getAnimator().cancelAnimation(c, false);
         c->setAlpha(1.0f);
         c->setVisible(!jbox_hiddenforview((_jbox *)box, view_));
     }
@@ -253,12 +254,24 @@ void PatcherComponent::linenotify_newobject(object *line)
     redraw_ends(this, line);
 }
 
+PatchlineComponent *PatcherComponent::getFadingPatchlineComponent(object *line) const
+{
+    auto it = fading_.find(line);
+    return it == fading_.end() ? nullptr : it->second.get();
+}
+
 void PatcherComponent::linenotify_free(object *line)
 {
+    if (auto it = fading_.find(line); it != fading_.end()) {
+        it->second->setVisible(false);
+        cordLayer_.removeChildComponent(it->second.get());
+        fading_.erase(it);
+        return;
+    }
     if (PatchlineComponent *c = getPatchlineComponent(line)) {
         lineGoing(c);
         placePending_.erase(c);
-        c->setVisible(false);
+        fadeOutGoing(c);
         cordLayer_.removeChildComponent(c);
         lineTable_.erase(line);
         selectedLines_.erase(std::remove(selectedLines_.begin(), selectedLines_.end(), c), selectedLines_.end());
@@ -283,6 +296,11 @@ void PatcherComponent::linenotify_hidden(object *line)
 
 void PatcherComponent::linenotify_linechanged(object *line)
 {
+    if (PatchlineComponent *c = getFadingPatchlineComponent(line)) {
+        c->updateComponentBounds();
+        c->repaint();
+        return;
+    }
     if (PatchlineComponent *c = getPatchlineComponent(line)) {
         if (placing_) {
             placeLater(c);

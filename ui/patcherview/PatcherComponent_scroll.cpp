@@ -10,6 +10,7 @@
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PaletteTargetComponent.h"
 #include "ui/patcherview/PatcherComponentDisableScreen.h"
+#include "parameters/windows/paramcolors.h"
 
 #include <algorithm>
 
@@ -72,6 +73,30 @@ void PatcherComponent::showDisableScreen(bool shown)
     if (!disableScreen_)
         disableScreen_ = std::make_unique<PatcherComponentDisableScreen>(*this, juce::Colour(245, 245, 245).withAlpha(0.7f));
     disableScreen_->setVisible(shown);
+}
+
+namespace {
+
+juce::Colour freeze_colour()
+{
+    _jrgba c = {0.5, 0.5, 0.5, 1};
+    tarn_default_color_rgba(&c, 42);
+    return juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue, 100.0f / 255.0f);
+}
+
+} // namespace
+
+void PatcherComponent::showFreezeScreen(bool shown)
+{
+    if (!freezeScreen_)
+        freezeScreen_ = std::make_unique<PatcherComponentDisableScreen>(*this, freeze_colour());
+    freezeScreen_->setVisible(shown);
+}
+
+void PatcherComponent::refreshFreezeColour()
+{
+    if (freezeScreen_)
+        freezeScreen_->setColour(freeze_colour());
 }
 
 /* ---- lookups ---- */

@@ -10,6 +10,8 @@
 #include "patcher/jbox.h"
 #include "patcher/jpatchline.h"
 #include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/ViewHolderBoxComponent.h"
+#include "environment/preferences.h"
 
 #include <algorithm>
 #include <cmath>
@@ -162,6 +164,18 @@ PatchlineComponent *PatcherComponent::getPatchLineForMouseEvent(const juce::Mous
         if (try_cord(c.get()))
             return c.get();
     return nullptr;
+}
+
+bool PatcherComponent::hitTest(int x, int y)
+{
+    auto *holder = findParentComponentOfClass<ViewHolderBoxComponent>();
+    if (holder && getLocked()) {
+        const juce::ModifierKeys mods = juce::ModifierKeys::currentModifiers;
+        if ((holder->lockedDragScroll() && mods.isCommandDown() && mods.isShiftDown()) ||
+            (preferences_getlong("helpinlockedpatchers") && mods.isAltDown()))
+            return false;
+    }
+    return juce::Component::hitTest(x, y);
 }
 
 bool PatcherComponent::reportsNoSelection(long *count, atom **list) const

@@ -4,6 +4,7 @@
  * leaves the box's context in place. */
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatchlineHandleComponent.h"
 #include "ui/patcherview/PatchlineBadges.h"
 #include "ui/patcherview/viewcolours.h"
@@ -113,6 +114,15 @@ void PatchlineComponent::setMouseIsOver(bool over)
         mouseOver_ = over;
         repaint();
     }
+}
+
+void PatchlineComponent::hiliteConnectedInletAndOutlet(bool on)
+{
+    auto *cord = (_jpatchline *)line_;
+    if (BoxComponent *from = canvas_->getBoxComponent((object *)jpatchline_get_box1(cord)))
+        from->setHilitedInletOutlet(on ? (int)jpatchline_get_outletnum(cord) : -1, true);
+    if (BoxComponent *to = canvas_->getBoxComponent((object *)jpatchline_get_box2(cord)))
+        to->setHilitedInletOutlet(on ? (int)jpatchline_get_inletnum(cord) : -1, false);
 }
 
 void PatchlineComponent::getBoundsCanvasRelative(double &x, double &y, double &w, double &h)

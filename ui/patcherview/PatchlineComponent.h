@@ -57,6 +57,8 @@ public:
     /* Refreshes the bounds of the handles that show. */
     void resized() override;
     void setMouseIsOver(bool over);
+    /* The outlet and inlet the cord joins shown highlighted on their boxes (off: none). */
+    void hiliteConnectedInletAndOutlet(bool on);
     /* The handle becomes this cord's (a drag of it goes on with a new cord). */
     void movePatchlineHandleComponentToThisLine(PatchlineHandleComponent *handle);
     bool getMouseIsOver() const { return mouseOver_; }

@@ -28,6 +28,8 @@ VEK_API void *patcherview_findpatcherview(int x, int y);
 VEK_API long patcherview_isboxselected(void *view, void *box);
 VEK_API void patcherview_deselectall(void *view);
 VEK_API void patcherview_addboxestoselection(void *view, long count, atom *boxes);
+/* Adds the cords the atoms name that have a component to the cord selection. */
+VEK_API void patcherview_addlinestoselection(void *view, long count, atom *lines);
 /* Points at the boxes the atoms name: tinges their span (a box that
  * answers "tingeaction" to its action atom handles itself) or, without
  * tinge, only scrolls it into view. Answers the tinge when tinge and keep

@@ -160,6 +160,23 @@ long disableui(t_patcherview *x, long disable)
     return 0;
 }
 
+/* Kind 2 is the device being frozen: the freeze screen shows while it is. */
+long devicestate(t_patcherview *x, long kind, long value)
+{
+    if (kind == 2 && x->v_component)
+        x->v_component->showFreezeScreen(value != 0);
+    return 0;
+}
+
+long colors_changed(t_patcherview *x, void *)
+{
+    if (x->v_component) {
+        x->v_component->refreshFreezeColour();
+        x->v_component->sendLookAndFeelChange();
+    }
+    return 0;
+}
+
 /* The boxes the atoms name that do not tinge themselves. */
 std::vector<atom> boxes_to_show(t_patcherview *x, long count, atom *boxes, atom *actions, bool tinge)
 {
@@ -228,6 +245,8 @@ const patcherview_message s_messages[] = {
     {"fadetinge", (method)fadetinge},
     {"showtarget", (method)showtarget},
     {"disableui", (method)disableui},
+    {"devicestate", (method)devicestate},
+    {"colors_changed", (method)colors_changed},
     {"addmouselistener", (method)addmouselistener},
     {"removemouselistener", (method)removemouselistener},
     {"select", (method)select},
@@ -287,6 +306,23 @@ void *patcherview_showboxes(void *view, long count, atom *boxes, atom *actions, 
     if (scroll && v.isVerticalScrollBarShown() && v.isHorizontalScrollBarShown())
         canvas->scrollViewportToShow(&span, animate != 0);
     return nullptr;
+}
+
+void patcherview_addlinestoselection(void *view, long count, atom *lines)
+{
+    t_patcherview *x = as_view(view);
+    if (!x || !x->v_component || count < 1 || !lines)
+        return;
+    long n = 0;
+    atom *selected = nullptr;
+    std::vector<atom> next;
+    if (x->v_component->getSelectedLines(&n, &selected) == 0)
+        next.assign(selected, selected + n);
+    sysmem_freeptr(selected);
+    for (long i = 0; i < count; i++)
+        if (x->v_component->getPatchlineComponent((object *)atom_getobj(lines + i)))
+            next.push_back(lines[i]);
+    x->v_component->setSelectedLines((long)next.size(), next.data());
 }
 
 void patcherview_deselectall(void *view)

@@ -73,6 +73,18 @@ VEK_API t_vek_err jpatchline_hittest(_jpatchline *x, _rect r, long *segment);
 /* 1 when the segment a-b crosses the rectangle's border. */
 VEK_API long jpatchline_lineintersectsrect(const _pt *a, const _pt *b, const _rect *r);
 
+/* Animations through the patcher's animator (animation.cpp). Completing
+ * wiggles for wiggle_ms (none for 0, the running one stopped); the
+ * "completeconnection" of the cord class takes "wiggletime" inside a
+ * user-interface event and 0 elsewhere. An abandoned cord draws its loose
+ * end back over ms milliseconds and is freed at the end (at once for 0). */
+VEK_API long jpatchline_completeconnection_animated(_jpatchline *x, _jbox *box, long n, long wiggle_ms);
+VEK_API long jpatchline_completeconnection_ui(_jpatchline *x, _jbox *box, long n);
+VEK_API void jpatchline_free_animated(_jpatchline *x, long ms);
+/* "animate" (the animator's call) and "cancelanimations". */
+VEK_API void jpatchline_animate(_jpatchline *x, void *record, long done, double progress);
+VEK_API void jpatchline_cancelanimations(_jpatchline *x);
+
 /* The curved-cords value ("patchline_curved"), and whether its animated
  * switch is running. Setting it animates unless start-up is under way;
  * shift stretches the animation to 2.5 s. */

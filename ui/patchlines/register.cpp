@@ -55,16 +55,6 @@ void *line_getbounds(_jpatchline *x, _rect *out)
     return nullptr;
 }
 
-/* The cord's own animation stops and its record goes. */
-void line_cancelanimations(_jpatchline *x)
-{
-    jpatchline_view *v = jpatchline_peek_view(x);
-    if (!v || !v->animation)
-        return;
-    sysmem_freeptr(v->animation);
-    v->animation = nullptr;
-}
-
 /* The moving dashes of a probed signal cord. */
 void line_showprobe(_jpatchline *x, char *redraw, double speed)
 {
@@ -101,7 +91,9 @@ const message kMessages[] = {
     {"getbounds", (method)line_getbounds, ATOM_CANT},
     {"paint", (method)jpatchline_paint, ATOM_CANT},
     {"freepath", (method)jpatchline_freepath_view, ATOM_CANT},
-    {"cancelanimations", (method)line_cancelanimations, ATOM_CANT},
+    {"cancelanimations", (method)jpatchline_cancelanimations, ATOM_CANT},
+    {"animate", (method)jpatchline_animate, ATOM_CANT},
+    {"completeconnection", (method)jpatchline_completeconnection_ui, ATOM_CANT},
     {"showprobe", (method)line_showprobe, ATOM_CANT},
     {"exitprobe", (method)line_exitprobe, ATOM_CANT},
     {"hittest", (method)jpatchline_hittest_message, ATOM_GIMMEBACK},

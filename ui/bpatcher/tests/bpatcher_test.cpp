@@ -263,8 +263,16 @@ TEST_F(Bpatcher, WithClickthroughAnEmptySpotOfTheContainedPatcherLetsTheClickPas
     EXPECT_FALSE(c->hitTest(m + 100, m + 140)) << "Ctrl+Shift without lockeddragscroll";
     object_attr_setlong(bp(), gensym("lockeddragscroll"), 1);
     EXPECT_TRUE(c->hitTest(m + 100, m + 140)) << "Ctrl+Shift with lockeddragscroll";
+    // the point finds the contained box, except where the box drag-scrolls (Ctrl+Shift)
+    const juce::Point<int> inner = c->localPointToGlobal(juce::Point<int>(m + 30, m + 70));
+    auto found = [&] { return c->getComponentAt(c->getLocalPoint(nullptr, inner)); };
+    EXPECT_EQ(found(), c) << "Ctrl+Shift: the outer box takes the click";
     juce::ModifierKeys::currentModifiers = before;
     EXPECT_FALSE(c->hitTest(m + 100, m + 140));
+    juce::Component *under = found();
+    ASSERT_NE(under, nullptr);
+    EXPECT_NE(under, c);
+    EXPECT_NE(dynamic_cast<BoxComponent *>(under), nullptr) << "the contained box";
     // unlocked, the box takes every click in it
     object_attr_setlong(view(), gensym("locked"), 0);
     pump();

@@ -20,6 +20,7 @@
 #include "environment/preferences.h"
 #include "kernel/files/path.h"
 #include "patcher/controller/jpatchercontroller.h"
+#include "patcher/controller/jpatcheranimator.h"
 #include "ui/clue/jclue.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatchline.h"
@@ -459,6 +460,8 @@ TEST_F(CanvasMouseTest, ClickOutletThenClickInletConnectsAndEscapeOrEmptyCanvasA
     click(port("obj-2", 0, true));
     click({300, 250});
     EXPECT_FALSE(canvas()->hasPendingLines()) << "a click on empty canvas abandons";
+    // the abandoned cord draws back, then goes
+    jpatcheranimator_step(jpatcheranimator_find((_jpatcher *)patcher()), systimer_gettime() + 1000);
     EXPECT_EQ(cords(), before + 1);
 }
 

@@ -15,6 +15,7 @@
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatcherComponentDisableScreen.h"
 #include "ui/patcherview/TingeComponent.h"
+#include "parameters/windows/paramcolors.h"
 
 #include <algorithm>
 
@@ -318,6 +319,33 @@ TEST_F(CanvasScrollTest, TheDisableScreenTakesTheCanvasClicksAndFollowsItsSize)
     object_method(view(), VEK_SYM("disableui"), (void *)0);
     EXPECT_FALSE(screen->isVisible());
     EXPECT_EQ(canvas()->getComponentAt(onBox), component("obj-1"));
+}
+
+// "devicestate" kind 2 shows and hides the freeze screen, kind 1 leaves it
+// alone; "colors_changed" gives it the host's default colour 42 again.
+TEST_F(CanvasScrollTest, TheDeviceStateFreezesTheCanvasAndColoursFollowTheHost)
+{
+    canvas()->setVisible(true);
+    const juce::Point<int> onBox = onCanvas({70, 41}).toInt();
+    struct Step {
+        long kind, value;
+        bool shown;
+    };
+    for (const Step &step : {Step{1, 1, false}, Step{2, 1, true}, Step{1, 0, true}, Step{2, 0, false}}) {
+        SCOPED_TRACE(std::to_string(step.kind) + " " + std::to_string(step.value));
+        object_method(view(), VEK_SYM("devicestate"), (void *)(t_ptr_int)step.kind, (void *)(t_ptr_int)step.value);
+        PatcherComponentDisableScreen *screen = canvas()->getFreezeScreen();
+        EXPECT_EQ(screen && screen->isVisible(), step.shown);
+        EXPECT_EQ(canvas()->getComponentAt(onBox) == screen, step.shown);
+    }
+    _jrgba host;
+    tarn_default_color_rgba(&host, 42);
+    const juce::Colour expected =
+        juce::Colour::fromFloatRGBA((float)host.red, (float)host.green, (float)host.blue, 100.0f / 255.0f);
+    ASSERT_NE(canvas()->getFreezeScreen(), nullptr);
+    canvas()->getFreezeScreen()->setColour(juce::Colours::red);
+    object_method(view(), VEK_SYM("colors_changed"), nullptr);
+    EXPECT_EQ(canvas()->getFreezeScreen()->getColour(), expected);
 }
 
 TEST_F(CanvasScrollTest, OnlyAContentComponentNamesAPatcher)

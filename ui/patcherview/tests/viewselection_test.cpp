@@ -127,6 +127,15 @@ TEST_F(ViewSelectionTest, SelectedLinesIsReadAndWrittenThroughTheCanvasAndReport
     EXPECT_EQ(err, VEK_ERR_NONE);
     EXPECT_FALSE(canvas()->getPatchlineComponent((object *)a)->isSelected());
 
+    // the view's service adds cords to the selection, skipping what is no cord of the canvas
+    set("selectedlines", {a});
+    atom_setobj(av, b);
+    atom_setobj(av + 1, boxnamed("obj-1"));
+    patcherview_addlinestoselection(view(), 2, av);
+    EXPECT_EQ(attr("selectedlines"), (std::vector<void *>{a, b}));
+    patcherview_addlinestoselection(view(), 0, av);
+    EXPECT_EQ(attr("selectedlines"), (std::vector<void *>{a, b}));
+
     // a change the canvas makes (a click, the controller) is reported to the view's clients
     names.clear();
     atom_setobj(av, b);

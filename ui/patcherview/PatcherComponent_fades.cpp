@@ -1,0 +1,61 @@
+/* Boxes and cords appearing and disappearing: a mode change (lock,
+ * presentation) fades the components that change, and a box or cord that
+ * goes fades out through a proxy of its last picture. A component never
+ * painted (a patcher being loaded, a canvas not showing) changes at once. */
+#include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/ZoomableComponent.h"
+#include "kernel/files/loader.h"
+
+#include <algorithm>
+
+namespace {
+
+juce::ComponentAnimator &animator() { return juce::Desktop::getInstance().getAnimator(); }
+
+} // namespace
+
+int PatcherComponent::contentFadeTime(bool animate) const
+{
+    if (!isShowing())
+        return 0;
+    if (!animate)
+        return s_boxfadetime;
+    const long t = std::clamp((long)object_attr_getlong(patcher_, VEK_SYM("boxanimatetime")), 0L, 10000L);
+    return (int)(interface_ShiftKeyDown() ? t * 7 : t);
+}
+
+void PatcherComponent::fadeTo(ZoomableComponent *c, bool visible, int ms, bool glide)
+{
+    /* only what changes animates: a lock change over many boxes moves none */
+    const bool changes = visible != c->isVisible() || (glide && visible && c->getComponentBounds() != c->getBounds());
+    if (ms > 0 && changes && c->hasBeenPainted() && c->getParentComponent()) {
+        if (visible && !c->isVisible()) {
+            c->setAlpha(0.0f);
+            c->setVisible(true);
+        }
+        juce::Rectangle<int> bounds = c->getBounds();
+        if (glide) {
+            bounds = c->getComponentBounds();
+            c->setSize(bounds.getWidth(), bounds.getHeight());
+        } else if (visible) {
+            c->updateComponentBounds();
+            bounds = c->getBounds();
+        }
+        animator().animateComponent(c, bounds, visible ? 1.0f : 0.0f, ms, !visible, 1.0, 0.0);
+        if (!visible)
+            c->setVisible(false);
+        return;
+    }
+    animator().cancelAnimation(c, false);
+    c->setAlpha(visible ? 1.0f : 0.0f);
+    if (visible || glide)
+        c->updateComponentBounds();
+    c->setVisible(visible);
+}
+
+void PatcherComponent::fadeOutGoing(ZoomableComponent *c)
+{
+    if (s_boxfadetime > 0 && c->hasBeenPainted() && c->isVisible() && c->getParentComponent())
+        animator().fadeOut(c, s_boxfadetime);
+    c->setVisible(false);
+}
