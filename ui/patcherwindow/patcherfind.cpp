@@ -152,8 +152,6 @@ void executefind(object *view, const char *text)
     }
 }
 
-juce::String tr(const char *text) { return juce::String::fromUTF8(str_tr(text)); }
-
 /* The deferred search of the bar's text in the view's patcher. */
 void search(object *view)
 {
