@@ -71,9 +71,10 @@ void reference(t_patcherview *x)
 
 /* The reference item: "Open NAME LABEL" for one selected box, the label
  * alone and disabled while a box's text is edited. */
-long patcherview_referenceitem_enable(void *view, symbol *command, const char *label)
+long patcherview_referencetext(void *view, symbol *command, const char *label, char *text, size_t size)
 {
     auto *x = (t_patcherview *)view;
+    std::snprintf(text, size, "%s", label);
     if (!x || !command)
         return 0;
     const _pvselinfo &info = patcherview_selinfo(x);
@@ -87,23 +88,27 @@ long patcherview_referenceitem_enable(void *view, symbol *command, const char *l
         if (box)
             jbox_get_helpname_for_namespace(box, object_attr_getsym(x->v_patcher, VEK_SYM("classnamespace")), help,
                                             display, sizeof help);
-        if (!jpatcher_is_box_namespace(x->v_patcher) && command != VEK_SYM("reference")) {
-            jmenu_command_settext(command, label);
+        if (!jpatcher_is_box_namespace(x->v_patcher) && command != VEK_SYM("reference"))
             return 0;
-        }
         const char *shown = *display ? display : help;
-        char text[1100];
         if (*shown)
-            std::snprintf(text, sizeof text, "%s %s %s", str_tr("Open"), shown, label);
+            std::snprintf(text, size, "%s %s %s", str_tr("Open"), shown, label);
         else
-            std::snprintf(text, sizeof text, str_tr("%s for Selected Object"), label);
-        jmenu_command_settext(command, text);
+            std::snprintf(text, size, str_tr("%s for Selected Object"), label);
         return 1;
     }
-    if (x->v_component && !info.editingtext)
+    return x->v_component && !info.editingtext ? -1 : 0;
+}
+
+long patcherview_referenceitem_enable(void *view, symbol *command, const char *label)
+{
+    char text[1100];
+    const long answer = patcherview_referencetext(view, command, label, text, sizeof text);
+    if (answer < 0) /* the item's text stays */
         return 1;
-    jmenu_command_settext(command, label);
-    return 0;
+    if (command)
+        jmenu_command_settext(command, text);
+    return answer;
 }
 
 namespace {

@@ -2,8 +2,12 @@
 // item's text for the selection and the transform submenu's enabling.
 #include "ui/patcherview/tests/viewtest.h"
 #include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/BoxComponent.h"
 #include "ui/menus/jmenu.h"
 #include "patcher/jpatcher.h"
+#include "ui/popupmenu/jpopupmenu.h"
+#include "tests/support/ui/loop.h"
+#include "tests/support/ui/xinput.h"
 
 #include <string>
 #include <vector>
@@ -63,7 +67,9 @@ object *view_of(_jpatcher *p)
     return (object *)object_new_typed(gensym("nobox"), gensym("patcherview"), 2, args);
 }
 
-// A box class "metro" of the box name space, so its boxes have that help name.
+// A box class "metro" of the box name space, so its boxes have that help
+// name; "reference" counts the pages it was asked to open.
+int s_referenced = 0;
 void make_metro()
 {
     if (class_findbyname(gensym("box"), gensym("metro")))
@@ -72,6 +78,7 @@ void make_metro()
         static vekclass *self = class_findbyname(gensym("box"), gensym("metro"));
         return object_alloc(self);
     }, nullptr, sizeof(object), nullptr, ATOM_GIMME, 0);
+    class_addmethod(c, (method) + [](object *) { ++s_referenced; }, "reference", 0);
     class_register(gensym("box"), c);
 }
 
@@ -159,6 +166,40 @@ TEST_F(MenuListsTest, TransformsAreOfferedForBoxesOfOneClass)
         select(r.selected);
         EXPECT_EQ(object_commandenabled(view(), gensym("transform_object")), r.enabled) << r.selected.size();
     }
+}
+
+// The real pointer's right click on a box of an unlocked window shows the
+// box's menu; its reference item opens the box's reference. Locked, the
+// click goes to the box instead.
+TEST_F(MenuListsTest, ARightClickOnAnUnlockedBoxOffersItsReference)
+{
+    load(document({newobj("obj-1", "metro 100", 20)}));
+    PatcherComponent *c = nullptr;
+    object *shown = showInWindow(&c);
+    if (!shown || !c)
+        GTEST_SKIP() << "no display";
+    vektest::XInput input;
+    ASSERT_TRUE(input.ready());
+    input.raise(*c->getTopLevelComponent());
+    ASSERT_TRUE(vektest::run_until([&] { return c->getTopLevelComponent()->isShowing(); }));
+    std::vector<std::pair<std::string, bool>> items;
+    vekpopup_setanswerer([&](const juce::PopupMenu &menu) {
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+            items.push_back({it.getItem().text.toStdString(), it.getItem().isEnabled});
+        return 100;
+    });
+    BoxComponent *box = c->getBoxComponent((object *)boxnamed("obj-1"));
+    ASSERT_NE(box, nullptr);
+    s_referenced = 0;
+    input.click(box->getScreenBounds().getCentre(), 3);
+    EXPECT_TRUE(vektest::run_until([&] { return s_referenced == 1; }));
+    EXPECT_EQ(items, (std::vector<std::pair<std::string, bool>>{{"Open metro Reference", true}}));
+    object_attr_setchar(shown, gensym("locked"), 1);
+    items.clear();
+    input.click(box->getScreenBounds().getCentre(), 3);
+    vektest::run_until([] { return false; }, 0.3);
+    EXPECT_TRUE(items.empty());
+    vekpopup_setanswerer(nullptr);
 }
 
 } // namespace
