@@ -14,6 +14,7 @@
  * to a class that heard "focusgained" (view). A multitouch class gets
  * every pointer as "mt_" messages with a pointer record instead. */
 #include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/BoxContextMenu.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/boxhittest.h"
 #include "ui/patcherview/boxpointerevent.h"
@@ -236,19 +237,24 @@ void BoxComponent::mouseDrag(const juce::MouseEvent &e)
 void BoxComponent::mouseUp(const juce::MouseEvent &e)
 {
     juce::Component::SafePointer<BoxComponent> self(this);
-    canvas_->mouseUp(e, this);
-    if (!self || !isActivePointer(e))
-        return;
-    if (!((_jbox *)box_)->b_mousedragdelta) {
-        sendMouseMessage(e, VEK_SYM("mouseup"));
-        return;
-    }
-    if (isShowing()) {
-        juce::MouseInputSource source = e.source;
-        source.enableUnboundedMouseMovement(false, false);
-        source.setScreenPosition(localPointToGlobal(pressPoint_));
-    }
-    sendMouseMessage(e.withNewPosition(pressPoint_), VEK_SYM("mouseup"));
+    const bool menu = e.mods.isPopupMenu() && !canvas_->getLocked() && e.getDistanceFromDragStart() < 4;
+    [&] {
+        canvas_->mouseUp(e, this);
+        if (!self || !isActivePointer(e))
+            return;
+        if (!((_jbox *)box_)->b_mousedragdelta) {
+            sendMouseMessage(e, VEK_SYM("mouseup"));
+            return;
+        }
+        if (isShowing()) {
+            juce::MouseInputSource source = e.source;
+            source.enableUnboundedMouseMovement(false, false);
+            source.setScreenPosition(localPointToGlobal(pressPoint_));
+        }
+        sendMouseMessage(e.withNewPosition(pressPoint_), VEK_SYM("mouseup"));
+    }();
+    if (self && menu) /* once the release is handled */
+        boxcontextmenu_show(*this);
 }
 
 void BoxComponent::mouseDoubleClick(const juce::MouseEvent &e)

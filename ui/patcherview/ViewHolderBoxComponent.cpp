@@ -1,9 +1,9 @@
 /* The box component of a box that shows a patcher view (see the header). */
 #include "ui/patcherview/ViewHolderBoxComponent.h"
+#include "ui/patcherview/BoxContextMenu.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/boxhittest.h"
 #include "patcher/jpatcher.h"
-#include "ui/popupmenu/jpopupmenu.h"
 
 ViewHolderBoxComponent::~ViewHolderBoxComponent() { removeMouseListener(&dragScroll_); }
 
@@ -75,35 +75,7 @@ bool ViewHolderBoxComponent::hitTest(int x, int y)
     return BoxComponent::hitTest(x, y);
 }
 
-void ViewHolderBoxComponent::mouseUp(const juce::MouseEvent &e)
-{
-    juce::Component::SafePointer<ViewHolderBoxComponent> self(this);
-    const bool menu = e.mods.isPopupMenu() && !getCanvas()->getLocked() && e.getDistanceFromDragStart() < 4;
-    BoxComponent::mouseUp(e);
-    if (self && menu)
-        showContextMenu();
-}
-
-bool ViewHolderBoxComponent::showContextMenu()
-{
-    object *box = getBox();
-    if (!zgetfn(box, VEK_SYM("contextmenu")))
-        return false;
-    long count = 0;
-    symbol *entries[2] = {nullptr, nullptr};
-    object_method(box, VEK_SYM("contextmenu"), &count, entries);
-    juce::PopupMenu menu;
-    for (long i = 0; i < count && i < 2; i++)
-        if (entries[i])
-            menu.addItem((int)i + 1, juce::String::fromUTF8(entries[i]->name));
-    if (menu.getNumItems() == 0)
-        return false;
-    juce::Component::SafePointer<ViewHolderBoxComponent> self(this);
-    long chosen = vekpopup_show(menu, juce::PopupMenu::Options().withTargetComponent(this).withMousePosition());
-    if (self && chosen > 0)
-        object_method(getBox(), VEK_SYM("contextmenu"), &chosen, entries);
-    return true;
-}
+bool ViewHolderBoxComponent::showContextMenu() { return boxcontextmenu_show(*this); }
 
 /* ---- drag scrolling in a locked view ---- */
 

@@ -7,7 +7,7 @@
  * then moves the box's "offset" (the contained view scrolls with it). The box's
  * class answers "containedview"(view) with the view it made for a view.
  * In an unlocked view a right click offers the class's "contextmenu"
- * items (asked with 0 for the entries, then with the chosen number).
+ * items in the box's context menu (BoxContextMenu.h).
  * Drags over it go to the drag recipient its class makes, when it makes
  * one ("newdragrecipient" with the view and this component). */
 #ifndef VEK_UI_PATCHERVIEW_VIEWHOLDERBOXCOMPONENT_H
@@ -31,8 +31,7 @@ public:
     void paintOverChildren(juce::Graphics &g, const juce::AffineTransform &transform) override;
     bool doesDisplayPatcherView() const override { return true; }
     bool lockedDragScroll() const;
-    void mouseUp(const juce::MouseEvent &e) override;
-    /* Shows the class's context-menu items; true when there were any. */
+    /* Shows the box's context menu (BoxContextMenu.h) at the mouse. */
     bool showContextMenu();
 
     bool isInterestedInFileDrag(const juce::StringArray &files) override;

@@ -254,6 +254,7 @@ void patcherview_initclass(void)
     patcherview_mapping_messages(c);
     patcherview_group_messages(c);
     patcherview_boxmenu_messages(c);
+    patcherview_menu_messages(c);
     patcherview_owner_messages(c);
     run_class_registration(c); /* the window frame's messages join here */
     class_register(VEK_SYM("nobox"), c);

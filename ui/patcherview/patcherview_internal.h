@@ -103,6 +103,12 @@ void patcherview_toolbar_messages(vekclass *c);
 void patcherview_insertobj_messages(vekclass *c);
 void patcherview_group_messages(vekclass *c); /* PatcherComponent_groups.cpp */
 void patcherview_boxmenu_messages(vekclass *c);
+void patcherview_menu_messages(vekclass *c);  /* patcherview_menus.cpp */
+/* The reference item's text for the selection with the label; 1 when it is
+ * enabled. The text alone: 1 with the text, 0 disabled with the label, -1
+ * enabled with the text to stay as it is (the label given). */
+long patcherview_referenceitem_enable(void *view, symbol *command, const char *label);
+long patcherview_referencetext(void *view, symbol *command, const char *label, char *text, size_t size);
 struct _dictionary *patcherview_newbox_at(t_patcherview *x, symbol *cls, _pt p);
 /* The selection summary, computed once per event context (every time
  * without one); all zero without a canvas. */

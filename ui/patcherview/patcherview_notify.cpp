@@ -54,9 +54,12 @@ void after_box(t_patcherview *x, symbol *name, object *box)
         object_notify(box, VEK_SYM("moved_or_resized"), x);
     else if (name == VEK_SYM("newobject")) {
         object_notify(x, VEK_SYM("boxnotify_newobject"), box);
+        object_method(x, VEK_SYM("updatefind"));
         patcherview_schedulecommandupdate(x);
-    } else if (name == VEK_SYM("free"))
+    } else if (name == VEK_SYM("free")) {
         object_notify(x, VEK_SYM("boxnotify_freeobject"), box);
+        object_method(x, VEK_SYM("updatefind"));
+    }
     else if (name == VEK_SYM("zorder"))
         object_notify(x, VEK_SYM("boxnotify_zorder"), box);
 }

@@ -199,6 +199,8 @@ void patcherview_activate(void *view, short state)
     x->v_active = state != 0;
     if (x->v_component)
         x->v_component->repaint();
+    if (state) /* the window's open find bar follows the active view (ui/patcherwindow) */
+        object_method(x, VEK_SYM("frame_activatefind"));
     if (x->v_skipactivenotify) {
         x->v_skipactivenotify = 0;
         return;

@@ -176,6 +176,8 @@ public:
     /* Made when the find bar first opens: its text editor, like every one,
      * listens to every mouse, which keeps the toolkit polling the pointer. */
     FindComponent &getFindComponent();
+    /* The bar when it has been made, else null. */
+    FindComponent *getFindComponentIfMade() const { return findComponent_.get(); }
 
     /* The toolbars' part in the layout. */
     bool isWindowAnimating() const { return windowAnimating_; }

@@ -348,6 +348,7 @@ void add_to_patcher(vekclass *c)
 
 void add_to_view(vekclass *c)
 {
+    patcherfind_add_to_view(c);
     for (const char *cmd : {"openvekwindowsidebar", "showmappings", "showsidebarsearch"})
         class_addcommand(c, (method)sidebar_command, (method)sidebar_enabled, nullptr, gensym(cmd));
     const std::pair<const char *, method> added[] = {

@@ -14,6 +14,13 @@
  * a box that holds a patcher ("contextmenu"). */
 void vekpatcherwindow_register(void);
 
+/* The find bar's messages of the view (patcherfind.cpp): the command
+ * "find", "showfind" (opens the bar of the window's frame and answers it),
+ * "executefind",
+ * "updatefind", the bar's own messages and their setters, and
+ * "frame_activatefind" for a view that becomes active. */
+void patcherfind_add_to_view(vekclass *c);
+
 VEK_BEGIN_C
 /* The top-level patcher open in a window from the file (any folder when
  * path is 0), or null; a patcher inside a box never. */

@@ -501,7 +501,11 @@ TEST_F(BpatcherEditing, ARightClickOnTheUnlockedBoxShowsTheItemsAndTheChosenOneO
     auto *holder = dynamic_cast<ViewHolderBoxComponent *>(component("bp"));
     ASSERT_NE(holder, nullptr);
     EXPECT_TRUE(holder->showContextMenu());
-    EXPECT_EQ(shown, entries());
+    // the class's items come first in the box's menu, the reference item last
+    std::vector<std::string> expected = entries();
+    expected.push_back("");
+    expected.push_back("Reference");
+    EXPECT_EQ(shown, expected);
     EXPECT_TRUE(vektest::run_until([&] { return object_attr_getlong(held(), gensym("numwindowviews")) == 1; }));
 }
 

@@ -59,11 +59,12 @@ check "the box shows the dropped patcher (its second toggle is drawn)" \
     '[ "$(area $((bx + 100)) $((by + 60)) 40 40)" != "$empty" ]'
 xdotool mousemove $((bx + 150)) $((by + 110))
 xdotool click 3
-# the menu's two items fill its window: the second is in its lower half
+# the class's two items, a separator and the reference item fill the
+# menu's window: the second item lies at two fifths of its height
 menu=$(win "^menu$")
 check "a right click on the unlocked box shows its menu" '[ -n "$menu" ]'
 eval "$(xdotool getwindowgeometry --shell "${menu:-0}" 2> /dev/null)"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT * 3 / 4))
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT * 2 / 5))
 # a menu takes no click in its first moments: click until it closes
 view=""
 i=0
