@@ -213,7 +213,8 @@ void jboxview_notify(t_jboxview *x, symbol *, symbol *msg, void *sender, void *d
             object_attr_setfloat(v, VEK_SYM("zoomfactor"), object_attr_getfloat(sender, VEK_SYM("zoomfactor")));
         each_contained(x, send_offset);
     } else if (name == VEK_SYM("presentation")) {
-        if (void *o = jbox_getobject(x->box))
+        void *o = jbox_getobject(x->box);
+        if (o && zgetfn(o, VEK_SYM("notify_presentation")))
             object_method(o, VEK_SYM("notify_presentation"),
                           (void *)(t_atom_long)object_attr_getchar(sender, VEK_SYM("presentation")), v);
     }
@@ -394,9 +395,11 @@ void jboxview_internal_newpatcherview(_jbox *b, void *pv)
             object_method(pv, VEK_SYM("setcontainedcomponentnotransform"), b, component);
     }
     send_offset(x, v);
-    object_method(o, VEK_SYM("notify_presentation"),
-                  (void *)(t_atom_long)object_attr_getchar(pv, VEK_SYM("presentation")), v);
-    object_method(v, VEK_SYM("vis"));
+    if (zgetfn(o, VEK_SYM("notify_presentation")))
+        object_method(o, VEK_SYM("notify_presentation"),
+                      (void *)(t_atom_long)object_attr_getchar(pv, VEK_SYM("presentation")), v);
+    if (zgetfn(v, VEK_SYM("vis")))
+        object_method(v, VEK_SYM("vis"));
     if (object_attr_get(v, VEK_SYM("patcher")) && object_attr_getobj(v, VEK_SYM("patcher")))
         each_contained(x, send_scrolling);
 }
