@@ -7,6 +7,7 @@
  * if nothing were there: no object, nothing done, dialogs cancelled. The
  * instances are static and live until the process ends. */
 #include "patcher/jboxgroup.h"
+#include "patcher/jboxview.h"
 #include "app/inputstate.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/controller/mappingedits.h"
@@ -134,16 +135,6 @@ public:
     bool CtrlKeyDown() override { return key_query(s_inputfunctions.control); }
     bool AlphaLockDown() override { return key_query(s_inputfunctions.capslock); }
     bool IsLeftMouseButtonDown() override { return s_inputfunctions.leftbutton && s_inputfunctions.leftbutton() != 0; }
-};
-
-class vekapp_jboxview : public interface_jboxview {
-public:
-    long jboxview_cachejboxviewattributes(_jbox *, _dictionary *) override { return 0; }
-    bool jboxview_can_display_containingview(_jbox *) override { return false; }
-    void jboxview_restorejboxviewattributes(_jbox *) override {}
-    void jboxview_updatescrollbars(_jbox *) override {}
-    void jboxview_notifybgcolor(_jbox *) override {}
-    long jboxview_dictionary_appendattributes(_jbox *, _dictionary *) override { return 0; }
 };
 
 class vekapp_jed : public interface_jed {
@@ -386,7 +377,6 @@ vekapp_vekcore_interface s_vekcore;
 vekapp_vekpatcher_interface s_vekpatcher_interface;
 vekapp_dialog s_dialog;
 vekapp_input_state s_input_state;
-vekapp_jboxview s_jboxview;
 vekapp_jed s_jed;
 vekapp_jfont s_jfont;
 vekapp_jpatcher s_jpatcher;
@@ -433,7 +423,7 @@ void register_vekcore_interface(void)
     vekpatcher_set_interface(&s_vekpatcher_interface);
     set_dialog_interface(&s_dialog);
     set_input_state_interface(&s_input_state);
-    set_jboxview_interface(&s_jboxview);
+    set_jboxview_interface(jboxview_interface());
     set_jed_interface(&s_jed);
     set_jfont_interface(&s_jfont);
     vek_setimportfontscalehook(fontinfo_setimportfontscale);

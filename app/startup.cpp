@@ -91,6 +91,7 @@
 #include "ui/colorpopup/colorpopup.h"
 #include "ui/colour/swatches.h"
 #include "patcher/jboxgroup.h"
+#include "patcher/jboxview.h"
 #include "ui/magnifier/magnifier.h"
 #include "ui/preset/jpreset.h"
 #include "ui/desktop/desktop.h"
@@ -242,7 +243,7 @@ void boxcolor_start() { boxcolor_init(); }
  * widgets, then the patcher file format. A step whose classes this build
  * does not hold has no function and says so once. */
 const step kPatcherApi[] = {
-    {"jboxview_init", nullptr},
+    {"jboxview_init", jboxview_init},
     {"jpatcher_syms_init", jpatcher_syms_init},
     {"mgraphics_initclass", mgraphics_initclass},
     {"jgraphics_init", jgraphics_init},

@@ -8,6 +8,7 @@
  * free the box). Every attribute declared here is marked "jboxattr". */
 #include "kernel/appinterfaces.h"
 #include "patcher/patcher_private.h"
+#include "patcher/jboxview.h"
 #include "kernel/data/dictionary.h"
 #include "kernel/interfaces.h"
 
@@ -593,6 +594,7 @@ t_vek_err jbox_initclass(vekclass *c, long flags)
     setting_sym(c, "jspainterfile", "category", "Appearance", true);
     jbox_text_initclass(c, flags);
     jbox_register_editor(c);
+    jbox_register_gui(c, flags);
 
     class_addmethod(c, (method)jbox_appendtodictionary, "appendtodictionary", ATOM_CANT, 0);
     class_addmethod(c, (method)box_message, "message", ATOM_GIMME, 0);
@@ -1007,8 +1009,10 @@ t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv)
     box_placement place = d ? box_readdictionary(b, p, d, proto) : box_placement{};
     box_assignid(b, p, place.givenid);
     box_addinstanceattributes(b, d);
-    if (d)
+    if (d) {
         box_keeppending(b, d);
+        interface_jboxview_cachejboxviewattributes(b, d);
+    }
     box_maketextfield(b, d, proto, flags, place.text);
     apply_key(b, d, proto, "jspainterfile");
     box_link(b, p, place);
@@ -1046,6 +1050,8 @@ void jbox_ready(_jbox *b)
         object_obex_chuck(b, VEK_SYM("saved_attribute_attributes"));
         object_free(saa);
     }
+    if (interface_jboxview_can_display_containingview(b))
+        interface_jboxview_restorejboxviewattributes(b);
     jbox_io(b);
     b->b_state |= JBOX_STATE_TEXTREADY;
     if (b->b_textfield)
@@ -1076,6 +1082,11 @@ void jbox_free(_jbox *b)
         /* the chains are the wrapped object's: it frees them */
         b->b_ob.o_inlet = nullptr;
         b->b_ob.o_outlet = nullptr;
+    }
+    void *cache = nullptr;
+    if (object_obex_lookup(b, VEK_SYM("cached_jboxview_attributes"), &cache) == VEK_ERR_NONE) {
+        object_obex_chuck(b, VEK_SYM("cached_jboxview_attributes"));
+        object_free(cache);
     }
     void *view = nullptr;
     if (object_obex_lookup(b, VEK_SYM("jboxview"), &view) == VEK_ERR_NONE) {

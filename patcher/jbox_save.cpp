@@ -166,6 +166,8 @@ t_vek_err jbox_appendtodictionary(_jbox *b, _dictionary *d)
     if (b->b_presentation)
         dictionary_appendattribute(d, VEK_SYM("presentation_rect"), VEK_SYM("presentation_rect"), b);
     append_attributes(b, d);
+    if (jbox_get_jboxview(b))
+        interface_jboxview_dictionary_appendattributes(b, d);
     symbol *painter = object_attr_getsym(b, VEK_SYM("jspainterfile"));
     if (nonempty(painter))
         dictionary_appendsym(d, VEK_SYM("jspainterfile"), painter);

@@ -199,7 +199,7 @@ void BoxComponent::mouseDown(const juce::MouseEvent &e)
         return;
     if (canvas_->getLocked() && e.mods.isPopupMenu()) {
         const bool help = e.mods.isAltDown() && object_attr_getchar(canvas_->getView(), VEK_SYM("helpinlockedpatchers"));
-        if (!help && sendMouseMessage(e, VEK_SYM("boxcontextmenu")))
+        if (!help && (sendMouseMessage(e, VEK_SYM("boxcontextmenu")) || boxcontextmenu_locked(*this)))
             return;
         if (!self)
             return;

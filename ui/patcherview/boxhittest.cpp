@@ -19,6 +19,13 @@ struct viewstate {
     double zoom = 1;
 };
 
+/* The view a box shows for this view, through its "containedview" answer. */
+object *contained_view(_jbox *box, void *view)
+{
+    return view && zgetfn(box, VEK_SYM("containedview")) ? (object *)object_method(box, VEK_SYM("containedview"), view)
+                                                          : nullptr;
+}
+
 viewstate state_of(void *view)
 {
     viewstate s;
@@ -143,6 +150,16 @@ void jbox_hittest(_jbox *box, void *view, long flags, long *result, long *index,
         }
     }
     if (x >= 0 && x < w && y >= 0 && y < h) {
+        if (!v.locked && v.autolock && contained_view(box, view)) {
+            long inner = HitNothing, port = 0;
+            _jbox *hit = nullptr;
+            jboxview_hittest(box, view, &inner, &hit, &port, x, y);
+            const bool stands = hit ? !object_attr_getchar(hit, VEK_SYM("ignoreclick")) : inner != HitNothing;
+            *result = stands ? inner : (long)HitFrame;
+            if (stands && index)
+                *index = port;
+            return;
+        }
         if (method m = v.locked ? zgetfn((object *)box, VEK_SYM("hittest")) : nullptr) {
             using hitfn = long (*)(_jbox *, void *, double, double);
             *result = ((hitfn)m)(box, view, x, y) ? HitBox : HitNothing;
@@ -158,6 +175,27 @@ void jbox_hittest(_jbox *box, void *view, long flags, long *result, long *index,
     const double m = v.autolock ? 6 : 3;
     if (x >= -m && x <= w + m && y >= -m && y <= h + m)
         *result = HitFrame;
+}
+
+void jboxview_hittest(_jbox *box, void *view, long *result, _jbox **hit, long *index, double x, double y)
+{
+    *result = HitNothing, *hit = nullptr, *index = 0;
+    object *inner = contained_view(box, view);
+    if (!inner)
+        return;
+    double offset[2] = {0, 0};
+    object_attr_getdouble_array(box, VEK_SYM("offset"), 2, offset);
+    _jpatcher *patcher =
+        object_attr_get(inner, VEK_SYM("patcher")) ? (_jpatcher *)object_attr_getobj(inner, VEK_SYM("patcher")) : nullptr;
+    if (!patcher)
+        return;
+    x -= offset[0], y -= offset[1];
+    jpatcher_hittest(patcher, inner, result, hit, index, x, y);
+    if (*hit && zgetfn(*hit, VEK_SYM("containedview"))) {
+        _rect r{};
+        jbox_get_rect_for_view(*hit, inner, &r);
+        jboxview_hittest(*hit, inner, result, hit, index, x - r.x, y - r.y);
+    }
 }
 
 long jpatcher_hittest(_jpatcher *patcher, void *view, long *result, _jbox **box, long *index, double x, double y)

@@ -29,6 +29,10 @@ VEK_BEGIN_C
 /* The box test: *result one of 0, 1, 2, 3, 7 and *index the inlet or outlet
  * number (index may be null). flags: the kernel's modifier word. */
 VEK_API void jbox_hittest(_jbox *box, void *view, long flags, long *result, long *index, double x, double y);
+/* The test inside the view a box shows (point relative to the box): what
+ * the contained view of this view hits in its patcher, through nested box
+ * views; nothing without a contained view or patcher. */
+VEK_API void jboxview_hittest(_jbox *box, void *view, long *result, _jbox **hit, long *index, double x, double y);
 /* The front-most box of the patcher that the point hits in the view: 0, or
  * -1 (outputs untouched) without a patcher or view. */
 VEK_API long jpatcher_hittest(_jpatcher *patcher, void *view, long *result, _jbox **box, long *index, double x,

@@ -1,0 +1,269 @@
+// Box views in the real view: a box whose object can show a view gets a
+// contained view from each patcher view that shows it, its component held
+// by the box; in a locked view with "lockeddragscroll", a drag with Ctrl
+// and Shift held under the real pointer moves the box's offset, which every
+// contained view follows.
+#include "ui/patcherview/tests/realinput.h"
+#include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/ViewHolderBoxComponent.h"
+#include "ui/patcherview/boxhittest.h"
+#include "kernel/appinterfaces.h"
+#include "patcher/jboxview.h"
+#include "ui/popupmenu/jpopupmenu.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+using namespace viewtest;
+
+namespace {
+
+// A contained view: its component, and the offsets it was sent.
+struct Contained {
+    object ob;
+    char locked, enablehscroll, enablevscroll;
+    double zoomfactor;
+    double offset[2];
+    object *patcher;
+};
+
+struct ViewBox {
+    _jbox box;
+};
+
+vekclass *s_contained = nullptr, *s_box = nullptr, *s_menubox = nullptr;
+long s_alive = 0, s_chosen = 0;
+
+// A box listing three items for its locked context menu: "Open", a
+// separator and "Mute" (ticked, shortcut "M"); it keeps the chosen number.
+void menubox_items(ViewBox *, long *count, symbol **names, symbol **shortcuts, char *checks)
+{
+    if (*count > 0) {
+        s_chosen = *count;
+        return;
+    }
+    names[0] = gensym("Open"), names[1] = gensym("---"), names[2] = gensym("Mute");
+    shortcuts[2] = gensym("M");
+    checks[2] = 1;
+    *count = 3;
+}
+
+void contained_updateoffset(Contained *x, double dx, double dy) { x->offset[0] = dx, x->offset[1] = dy; }
+void contained_component(Contained *, juce::Component **out) { *out = new juce::Component; }
+void contained_free(Contained *) { s_alive--; }
+void *viewbox_candisplayview(ViewBox *) { return (void *)1; }
+void *viewbox_getboxview(ViewBox *)
+{
+    s_alive++;
+    return object_alloc(s_contained);
+}
+
+void *viewbox_new(symbol *s, long argc, atom *argv)
+{
+    ViewBox *x = (ViewBox *)object_alloc(s == gensym("bvmenubox") ? s_menubox : s_box);
+    if (jbox_new(&x->box, 0, argc, argv) != VEK_ERR_NONE) {
+        object_free(x);
+        return nullptr;
+    }
+    x->box.b_object = (object *)x;
+    jbox_ready(&x->box);
+    return x;
+}
+void viewbox_free(ViewBox *x) { jbox_free(&x->box); }
+
+void register_once()
+{
+    jboxview_init();
+    if (s_box)
+        return;
+    s_contained = class_new("bvviewcontained", nullptr, (method)contained_free, sizeof(Contained), nullptr,
+                            ATOM_NOTHING, 0);
+    const std::pair<const char *, size_t> chars[] = {{"locked", offsetof(Contained, locked)},
+                                                     {"enablehscroll", offsetof(Contained, enablehscroll)},
+                                                     {"enablevscroll", offsetof(Contained, enablevscroll)}};
+    for (auto &f : chars)
+        class_addattr(s_contained, attr_offset_new(f.first, gensym("char"), 0, nullptr, nullptr, (long)f.second));
+    class_addattr(s_contained, attr_offset_new("zoomfactor", gensym("float64"), 0, nullptr, nullptr,
+                                               (long)offsetof(Contained, zoomfactor)));
+    class_addattr(s_contained, attr_offset_new("patcher", gensym("object"), 0, nullptr, nullptr,
+                                               (long)offsetof(Contained, patcher)));
+    class_addmethod(s_contained, (method)contained_updateoffset, "updateoffset", ATOM_CANT, 0);
+    class_addmethod(s_contained, (method)contained_component, "patchercomponent", ATOM_CANT, 0);
+    class_register(gensym("nobox"), s_contained);
+
+    s_box = class_new("bvviewbox", (method)viewbox_new, (method)viewbox_free, sizeof(ViewBox), nullptr, ATOM_GIMME, 0);
+    class_setflags(s_box, CLASS_FLAG_BOX);
+    jbox_initclass(s_box, BOXFLAG_CONTAININGVIEW);
+    class_addmethod(s_box, (method)viewbox_candisplayview, "candisplayview", ATOM_CANT, 0);
+    class_addmethod(s_box, (method)viewbox_getboxview, "getboxview", ATOM_CANT, 0);
+    class_register(gensym("box"), s_box);
+
+    s_menubox = class_new("bvmenubox", (method)viewbox_new, (method)viewbox_free, sizeof(ViewBox), nullptr,
+                          ATOM_GIMME, 0);
+    class_setflags(s_menubox, CLASS_FLAG_BOX);
+    jbox_initclass(s_menubox, 0);
+    class_addmethod(s_menubox, (method)menubox_items, "locked_contextmenu", ATOM_CANT, 0);
+    class_register(gensym("box"), s_menubox);
+}
+
+class BoxViewTest : public RealInputTest {
+protected:
+    void SetUp() override
+    {
+        register_once();
+        set_jboxview_interface(jboxview_interface());
+        RealInputTest::SetUp();
+    }
+    void TearDown() override
+    {
+        RealInputTest::TearDown();
+        set_jboxview_interface(nullptr);
+    }
+    object *loadViewBox(const char *extra)
+    {
+        return load(document({box("bvviewbox", "obj-1", 40, 40, 120, 80,
+                                  "\"viewvisibility\": 1, \"offset\": [2, 3], \"lockeddragscroll\": 1")},
+                             {}, extra));
+    }
+    Contained *containedFor(object *view)
+    {
+        return (Contained *)jboxview_find_containedview(boxnamed("obj-1"), view);
+    }
+};
+
+TEST_F(BoxViewTest, EachViewShowingTheBoxGetsItsOwnContainedViewInsideTheBox)
+{
+    const long before = s_alive;
+    ASSERT_TRUE(loadViewBox(""));
+    auto *holder = dynamic_cast<ViewHolderBoxComponent *>(component("obj-1"));
+    ASSERT_NE(holder, nullptr);
+    Contained *c = containedFor(view());
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->locked, 1);
+    EXPECT_EQ(c->offset[0], 2.);
+    EXPECT_EQ(c->offset[1], 3.);
+    juce::Component *held = nullptr;
+    object_method(view(), VEK_SYM("getcontainedcomponent"), boxnamed("obj-1"), &held);
+    EXPECT_NE(held, nullptr);
+    EXPECT_EQ(s_alive, before + 1);
+    object_free(boxnamed("obj-1"));
+    pump();
+    EXPECT_EQ(s_alive, before) << "the contained view outlived its box";
+}
+
+// The box is at (40, 40) with offset (2, 3); its contained patcher has a
+// box at (10, 10, 30, 20). With auto-lock a point on that box reports what
+// that box reports; elsewhere, or without auto-lock, the box is edited.
+TEST_F(BoxViewTest, AnUnlockedAutoLockedViewHitsTheBoxesInsideTheBoxView)
+{
+    ASSERT_TRUE(loadViewBox(""));
+    _jpatcher *inside = (_jpatcher *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 0, nullptr);
+    _jbox *inner = newobject_sprintf(inside, "@vekclass vtestbox @patching_rect 10 10 30 20");
+    ASSERT_TRUE(inner);
+    Contained *c = containedFor(view());
+    ASSERT_TRUE(c);
+    c->patcher = (object *)inside;
+    struct row {
+        char autolock, ignoreclick;
+        double x, y;
+        long result;
+    } rows[] = {
+        {1, 0, 60, 60, HitBox},   {1, 0, 140, 110, HitFrame}, {0, 0, 60, 60, HitFrame},
+        {1, 1, 60, 60, HitFrame}, {1, 0, 300, 300, HitNothing},
+    };
+    for (const row &r : rows) {
+        object_attr_setchar(view(), VEK_SYM("autolockunselected"), r.autolock);
+        object_attr_setchar(inner, VEK_SYM("ignoreclick"), r.ignoreclick);
+        long result = -1, index = 0;
+        jbox_hittest(boxnamed("obj-1"), view(), 0, &result, &index, r.x, r.y);
+        EXPECT_EQ(result, r.result) << "autolock " << (int)r.autolock << " ignoreclick " << (int)r.ignoreclick
+                                    << " at " << r.x << " " << r.y;
+    }
+    c->patcher = nullptr;
+    object_free(inside);
+}
+
+TEST_F(BoxViewTest, ACtrlShiftDragInALockedWindowMovesTheOffsetOfEveryContainedView)
+{
+    ASSERT_TRUE(loadViewBox("\"locked\": 1"));
+    PatcherComponent *canvas = nullptr;
+    object *shown = showInWindow(&canvas);
+    if (!shown || !canvas)
+        GTEST_SKIP() << "no window";
+    Contained *mine = containedFor(shown), *other = containedFor(view());
+    ASSERT_TRUE(mine && other);
+    EXPECT_NE(mine, other);
+    BoxComponent *box = canvas->getBoxComponent((object *)boxnamed("obj-1"));
+    ASSERT_NE(box, nullptr);
+    settle();
+    const juce::Point<int> start = box->localPointToGlobal(box->getLocalBounds().getCentre());
+    to(start);
+    key("Control_L", true);
+    key("Shift_L", true);
+    settle();
+    button(true);
+    to(start + juce::Point<int>(10, 5));
+    to(start + juce::Point<int>(20, 10));
+    button(false);
+    key("Shift_L", false);
+    key("Control_L", false);
+    settle();
+    const double zoom = object_attr_getfloat(shown, VEK_SYM("zoomfactor"));
+    for (Contained *c : {mine, other}) {
+        EXPECT_NEAR(c->offset[0], 2. + 20. / zoom, 0.01);
+        EXPECT_NEAR(c->offset[1], 3. + 10. / zoom, 0.01);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A right click under the real pointer on a box of a locked window shows
+// the class's items and hands the chosen number back.
+TEST_F(BoxViewTest, ALockedRightClickShowsTheClassesLockedMenuItems)
+{
+    ASSERT_TRUE(load(document({box("bvmenubox", "obj-1", 40, 40, 80, 30)}, {}, "\"locked\": 1")));
+    PatcherComponent *canvas = nullptr;
+    object *shown = showInWindow(&canvas);
+    if (!shown || !canvas)
+        GTEST_SKIP() << "no window";
+    BoxComponent *box = canvas->getBoxComponent((object *)boxnamed("obj-1"));
+    ASSERT_NE(box, nullptr);
+    struct seen {
+        std::string text, shortcut;
+        bool ticked, separator;
+    };
+    std::vector<seen> items;
+    vekpopup_setanswerer([&](const juce::PopupMenu &m) {
+        int mute = 0;
+        for (juce::PopupMenu::MenuItemIterator it(m); it.next();) {
+            const auto &i = it.getItem();
+            items.push_back({i.text.toStdString(), i.shortcutKeyDescription.toStdString(), i.isTicked, i.isSeparator});
+            if (i.text == "Mute")
+                mute = i.itemID;
+        }
+        return mute;
+    });
+    s_chosen = 0;
+    settle();
+    vektest::XInput pointer;
+    ASSERT_TRUE(pointer.ready());
+    ASSERT_TRUE(pointer.move_to(box->localPointToGlobal(box->getLocalBounds().getCentre())));
+    pointer.button(true, 3);
+    pointer.button(false, 3);
+    settle();
+    vekpopup_setanswerer(nullptr);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].text, "Open");
+    EXPECT_FALSE(items[0].ticked);
+    EXPECT_TRUE(items[1].separator);
+    EXPECT_EQ(items[2].text, "Mute");
+    EXPECT_EQ(items[2].shortcut, "M");
+    EXPECT_TRUE(items[2].ticked);
+    EXPECT_EQ(s_chosen, 3);
+}
+
+} // namespace
