@@ -375,8 +375,10 @@ void BoxComponent::applyBuffering()
                     getHeight() < s_maxbuffersize;
     if (on != (getCachedComponentImage() != nullptr)) {
         auto *cache = on ? new BoxImageCache(*this) : nullptr;
-        if (cache)
+        if (cache) {
             cache->setOverlay([this](juce::Graphics &g) { paintSelectionOverImage(g); });
+            cache->setLocked(canvas_->getLocked());
+        }
         setCachedComponentImage(cache);
     }
     /* Drawn from its image, the box paints inside its bounds: the toolkit
@@ -475,6 +477,10 @@ void BoxComponent::notify_locked(bool locked)
 {
     notify_canhilite(locked);
     invalidateFrame();
+    if (auto *cache = dynamic_cast<BoxImageCache *>(getCachedComponentImage()))
+        cache->setLocked(locked);
+    else
+        repaint();
     if (zgetfn(box_, VEK_SYM("patcherview_notify_locked")))
         object_method(box_, VEK_SYM("patcherview_notify_locked"), canvas_->getView());
     updateContainedClicks(locked);

@@ -7,15 +7,16 @@ void BoxImageCache::paint(juce::Graphics &g)
 {
     scale_ = g.getInternalContext().getPhysicalPixelScaleFactor();
     const juce::Rectangle<int> bounds = owner_.getLocalBounds();
-    if (!valid_.containsRectangle(bounds))
+    Picture &p = picture();
+    if (!p.valid.containsRectangle(bounds))
         refresh(bounds);
-    if (!inkArea_.isEmpty()) {
-        const juce::Rectangle<int> pixels = image_.getBounds();
+    if (!p.inkArea.isEmpty()) {
+        const juce::Rectangle<int> pixels = p.image.getBounds();
         const float sx = (float)bounds.getWidth() / (float)pixels.getWidth();
         const float sy = (float)bounds.getHeight() / (float)pixels.getHeight();
         g.setColour(juce::Colours::black.withAlpha(owner_.getAlpha()));
-        g.drawImageTransformed(ink_,
-                               juce::AffineTransform::translation((float)inkArea_.getX(), (float)inkArea_.getY())
+        g.drawImageTransformed(p.ink,
+                               juce::AffineTransform::translation((float)p.inkArea.getX(), (float)p.inkArea.getY())
                                    .scaled(sx, sy),
                                false);
     }
@@ -28,16 +29,17 @@ void BoxImageCache::refresh(const juce::Rectangle<int> &bounds)
 {
     const juce::Rectangle<int> pixels = bounds * scale_;
     const bool opaque = owner_.isOpaque();
-    if (image_.isNull() || image_.getBounds() != pixels) {
-        image_ = juce::Image(opaque ? juce::Image::RGB : juce::Image::ARGB, juce::jmax(1, pixels.getWidth()),
-                             juce::jmax(1, pixels.getHeight()), !opaque);
-        valid_.clear();
+    Picture &p = picture();
+    if (p.image.isNull() || p.image.getBounds() != pixels) {
+        p.image = juce::Image(opaque ? juce::Image::RGB : juce::Image::ARGB, juce::jmax(1, pixels.getWidth()),
+                              juce::jmax(1, pixels.getHeight()), !opaque);
+        p.valid.clear();
     }
     {
-        juce::Graphics ig(image_);
+        juce::Graphics ig(p.image);
         juce::LowLevelGraphicsContext &lg = ig.getInternalContext();
         lg.addTransform(juce::AffineTransform::scale(scale_));
-        for (const juce::Rectangle<int> &r : valid_)
+        for (const juce::Rectangle<int> &r : p.valid)
             lg.excludeClipRectangle(r);
         if (!opaque) {
             lg.setFill(juce::Colours::transparentBlack);
@@ -46,16 +48,16 @@ void BoxImageCache::refresh(const juce::Rectangle<int> &bounds)
         }
         owner_.paintEntireComponent(ig, true);
     }
-    valid_ = bounds;
-    measureInk();
+    p.valid = bounds;
+    measureInk(p);
 }
 
 /* The bounding rectangle of the pixels whose alpha is not zero. */
-void BoxImageCache::measureInk()
+void BoxImageCache::measureInk(Picture &p)
 {
-    inkArea_ = image_.getBounds();
-    if (image_.getFormat() == juce::Image::ARGB) {
-        const juce::Image::BitmapData data(image_, juce::Image::BitmapData::readOnly);
+    p.inkArea = p.image.getBounds();
+    if (p.image.getFormat() == juce::Image::ARGB) {
+        const juce::Image::BitmapData data(p.image, juce::Image::BitmapData::readOnly);
         int left = data.width, right = -1, top = data.height, bottom = -1;
         for (int y = 0; y < data.height; y++) {
             const juce::PixelARGB *row = (const juce::PixelARGB *)data.getLinePointer(y);
@@ -65,22 +67,24 @@ void BoxImageCache::measureInk()
                     top = juce::jmin(top, y), bottom = y;
                 }
         }
-        inkArea_ = right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>(left, top, right + 1 - left, bottom + 1 - top);
+        p.inkArea = right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>(left, top, right + 1 - left, bottom + 1 - top);
     }
-    ink_ = inkArea_.isEmpty() ? juce::Image() : image_.getClippedImage(inkArea_);
+    p.ink = p.inkArea.isEmpty() ? juce::Image() : p.image.getClippedImage(p.inkArea);
 }
 
 bool BoxImageCache::invalidateAll()
 {
     if (!moving_)
-        valid_.clear();
+        for (Picture &p : pictures_)
+            p.valid.clear();
     return true;
 }
 
 bool BoxImageCache::invalidate(const juce::Rectangle<int> &area)
 {
     if (!moving_ || !area.contains(owner_.getLocalBounds()))
-        valid_.subtract(area);
+        for (Picture &p : pictures_)
+            p.valid.subtract(area);
     return true;
 }
 
@@ -88,7 +92,6 @@ void BoxImageCache::releaseResources()
 {
     if (moving_)
         return;
-    image_ = ink_ = juce::Image();
-    inkArea_ = {};
-    valid_.clear();
+    for (Picture &p : pictures_)
+        p = Picture();
 }

@@ -35,18 +35,34 @@ public:
         owner_.repaint();
         moving_ = was;
     }
+    /* The box is drawn one way locked and another unlocked: a picture is
+     * kept for each, and every invalidation applies to both, so turning
+     * back to a state puts down its picture again without painting when
+     * nothing changed meanwhile. */
+    void setLocked(bool locked)
+    {
+        if (locked == locked_)
+            return;
+        locked_ = locked;
+        repaintOverlay();
+    }
 
 private:
+    struct Picture {
+        juce::Image image, ink;
+        juce::Rectangle<int> inkArea; /* in image pixels; empty when nothing shows */
+        juce::RectangleList<int> valid;
+    };
     void refresh(const juce::Rectangle<int> &bounds);
-    void measureInk();
+    void measureInk(Picture &p);
+
+    Picture &picture() { return pictures_[locked_ ? 1 : 0]; }
 
     juce::Component &owner_;
     std::function<void(juce::Graphics &)> overlay_;
-    juce::Image image_, ink_;
-    juce::Rectangle<int> inkArea_; /* in image pixels; empty when nothing shows */
-    juce::RectangleList<int> valid_;
+    Picture pictures_[2]; /* unlocked, locked */
     float scale_ = 1.0f;
-    bool moving_ = false;
+    bool moving_ = false, locked_ = false;
 };
 
 #endif

@@ -142,12 +142,14 @@ void PatcherComponent::updateVisibilityOfContent(bool animate)
         _jbox *b = (_jbox *)c->getBox();
         const bool visible = (!locked || !b->b_hidden) && (!presentation || b->b_presentation);
         fadeTo(c.get(), visible, fade, true);
-        c->repaint();
+        if ((int)presentation != shownPresentation_)
+            c->repaint();
         c->notify_locked(locked);
         setBoxClicks(c.get());
         if (!visible)
             removeFromSelection(c.get());
     }
+    shownPresentation_ = presentation;
     if (animate)
         zoom_->setAnimationTime(0);
     updateCordLayer();

@@ -716,6 +716,7 @@ private:
     bool viewNotifying_ = false;
     bool boundsUpdatePending_ = false;
     bool resetExtent_ = false;
+    int shownPresentation_ = -1; /* the presentation state boxes were last drawn for; -1 before the first */
     _rect lastDuplicate_ = {0, 0, 0, 0}; /* the span the last Duplicate copied; reset by selection changes */
 
     /* ---- tinges ---- */
