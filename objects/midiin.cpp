@@ -436,8 +436,8 @@ void midiin_sendinput(long kind, void *sched, t_atom_long, _midiportinfo *port, 
     if (kind < 1 || kind > 3 || !port || !data || count <= 0)
         return;
     _through *hub = s_raw_hub[kind == 1 ? 1 : kind == 2 ? 0 : 2];
-    if (!hub)
-        return;
+    if (!hub || !through_hasreceivers(hub))
+        return;   /* no box listens: no copy to make */
     unsigned char *copy = (unsigned char *)sysmem_newptr(count);
     if (!copy)
         return;

@@ -664,6 +664,16 @@ void through_scheduler_sendit_extended(_through *h, void *scheduler, void *plugd
     through_detach(h);
 }
 
+long through_hasreceivers(_through *h)
+{
+    if (!h)
+        return 0;
+    if (outlet_connectioncount(h->out) > 0)
+        return 1;
+    _linklist *list = schedhubs_of(h);
+    return list && linklist_getsize(list) > 0 ? 1 : 0;
+}
+
 symbol *through_name(_through *h)
 {
     return h ? h->name : nullptr;

@@ -30,6 +30,9 @@ VEK_API void through_scheduler_sendit(_through *hub, void *scheduler, void *plug
 VEK_API void through_scheduler_sendit_extended(_through *hub, void *scheduler, void *plugdevice, long flags,
                                                symbol *sel, long argc, const atom *argv, void (*done)(void *),
                                                void *donearg);
+/* Whether any receiver is attached, directly or through a scheduler hub:
+ * a cheap check for senders that would build a message for nobody. */
+VEK_API long through_hasreceivers(_through *hub);
 /* The hub's name. */
 VEK_API symbol *through_name(_through *hub);
 /* Whether o is a hub. */

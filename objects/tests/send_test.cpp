@@ -142,6 +142,27 @@ TEST(ObjectsSend, BetweenSchedulersArrivesAtTheSendersTime)
         object_free(o);
 }
 
+// Receivers counted wherever they attach: on the hub itself or on another
+// scheduler's hub; a send alone holds the hub but receives nothing.
+TEST(ObjectsSend, ReceiversAreSeenOnEverySchedulerAndGoneWhenFreed)
+{
+    TwoSchedulers two;
+    void *s = make_in(two.p1, "send vekheard");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(through_hasreceivers(hub_of("vekheard")), 0);
+    void *near = make_in(two.p1, "receive vekheard");
+    ASSERT_TRUE(near);
+    EXPECT_EQ(through_hasreceivers(hub_of("vekheard")), 1);
+    object_free(near);
+    EXPECT_EQ(through_hasreceivers(hub_of("vekheard")), 0);
+    void *far = make_in(two.p2, "receive vekheard");
+    ASSERT_TRUE(far);
+    EXPECT_EQ(through_hasreceivers(hub_of("vekheard")), 1);
+    object_free(far);
+    object_free(s);
+    EXPECT_EQ(through_hasreceivers(nullptr), 0);
+}
+
 TEST(ObjectsSend, ChainedSchedulersShareTheirTime)
 {
     TwoSchedulers two;

@@ -19,14 +19,28 @@
 #include "style/jcolor.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
 vekclass *s_class = nullptr;
 
+/* A theme colour, or the light default of a theme that lacks it: rows
+ * white and a pale stripe, the selection pale blue, so black text reads. */
 void theme_colour(const char *name, _jrgba *c)
 {
-    *c = {0, 0, 0, 1};
+    static const struct {
+        const char *name;
+        _jrgba colour;
+    } defaults[] = {
+        {"inspector_background", {1, 1, 1, 1}},
+        {"refbar_stripe2", {0.94, 0.94, 0.94, 1}},
+        {"inspector_selectedrow", {0.72, 0.82, 0.95, 1}},
+    };
+    *c = {1, 1, 1, 1};
+    for (const auto &d : defaults)
+        if (!std::strcmp(d.name, name))
+            *c = d.colour;
     jcolor_getcolor(gensym(name), c, nullptr);
 }
 

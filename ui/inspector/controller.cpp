@@ -1160,11 +1160,12 @@ void selectrow(controller *x, symbol *name)
     jdataview_selectrow(x->inspector->dv, row, 1);
 }
 
-void performsearch(controller *x, symbol *text)
+/* Plain text, as the toolbar's search field hands it over. */
+void performsearch(controller *x, const char *text)
 {
     if (!x->inspector)
         return;
-    jinspector_setfiltertext(x->inspector, text);
+    jinspector_setfiltertext(x->inspector, gensym(text ? text : ""));
     if (x->single)
         selectcategory(x->inspector, x->category ? x->category : gensym_tr(kAll));
     else
@@ -1183,11 +1184,11 @@ void add_common(vekclass *c)
         {(method)ctl_updatecommand, "updatecommand"},
         {(method)forcecheckselection, "forcecheckselection"},
         {(method)ctl_patcherview_invis, "patcherview_invis"},
+        {(method)performsearch, "performsearch"},
     };
     for (const auto &m : cant)
         class_addmethod(c, m.first, m.second, ATOM_CANT, 0L);
     class_addmethod(c, (method)selectrow, "selectrow", ATOM_SYM, 0L);
-    class_addmethod(c, (method)performsearch, "performsearch", ATOM_SYM, 0L);
 }
 
 void *single_alloc(object *target);

@@ -351,7 +351,7 @@ TEST_F(InspectorWindow, ASingleInspectorOpensAgainOnTheTabAndFilterItWasHiddenWi
     ASSERT_NE(tab, nullptr);
     const long opened = (long)object_attr_getlong(tab, S("activetab"));
     object_method(tab, S("int"), (void *)(t_ptr_int)0);
-    object_method(single, S("performsearch"), S("col"));
+    object_method(single, S("performsearch"), "col");
     t_jinspector *x = singleinspector_getinspector(single);
     ASSERT_NE(x, nullptr);
     const std::vector<std::string> shown = row_names(x);

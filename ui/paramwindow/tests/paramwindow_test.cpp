@@ -15,6 +15,7 @@
 #include "patcher/controller/jpatchercontroller.h"
 #include "ui/patcherwindow/drawercontroller.h"
 #include "ui/dataview/jdataview.h"
+#include "ui/dataview/DataViewComponent.h"
 #include "ui/patcherview/tests/viewtest.h"
 #include "kernel/data/dictionary.h"
 #include "kernel/data/dicttext.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -404,6 +406,59 @@ TEST_F(ParamWindow, TheMappingsBoxOpensItsOwnWindowWhoseTabChoosesTheType)
     view = (object *)object_method(window, S("getpatcherview"));
     ASSERT_NE(view, nullptr) << "opened again after it was closed";
     EXPECT_NE(box_of_class((_jpatcher *)object_attr_getobj(view, S("patcher")), "tab"), nullptr);
+}
+
+// The own window's table as drawn: light rows with the plain cells' text
+// dark on them, and the empty area below the rows light too, with no theme
+// that names the table's colours.
+TEST_F(ParamWindow, TheMappingsWindowDrawsDarkTextOnLightRows)
+{
+    jinspector_initclass();
+    t_param_hub *h = open({number_box("obj-1", "Volume"),
+                           "{\"box\": {\"id\": \"obj-2\", \"vekclass\": \"newobj\", \"text\": \"mappings\", "
+                           "\"patching_rect\": [10, 60, 70, 22]}}"});
+    _jpatcher *p = h->owner;
+    t_parameter_mapinfo r = key_mapping(p, "Volume");
+    ASSERT_EQ(parameter_map_docreate(parameter_map_get(p, 1), &r), 0);
+    object_method(jbox_get_object(box_of_class(p, "mappings")), S("open"));
+    viewtest::pump();
+    object *window = parameter_map_getwindow(p);
+    ASSERT_NE(window, nullptr);
+    auto *view = (object *)object_method(window, S("getpatcherview"));
+    ASSERT_NE(view, nullptr);
+    PatcherComponent *canvas = nullptr;
+    object_method(view, S("patchercomponent"), &canvas);
+    ASSERT_NE(canvas, nullptr);
+    std::function<DataViewComponent *(juce::Component *)> find = [&](juce::Component *c) -> DataViewComponent * {
+        if (auto *d = dynamic_cast<DataViewComponent *>(c))
+            return d;
+        for (juce::Component *ch : c->getChildren())
+            if (DataViewComponent *d = find(ch))
+                return d;
+        return nullptr;
+    };
+    DataViewComponent *table = find(canvas);
+    ASSERT_NE(table, nullptr);
+    ASSERT_GT(table->getHeight(), 80);
+    const juce::Image shot = table->createComponentSnapshot(table->getLocalBounds(), true, 1.0f);
+    const int top = (int)jdataview_getcolumnheaderheight(table->getDataView());
+    // light and dark pixels of rows y0 .. y1
+    auto count = [&](int y0, int y1, int &light, int &dark) {
+        light = dark = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < shot.getWidth(); ++x) {
+                const float b = shot.getPixelAt(x, y).getPerceivedBrightness();
+                light += b > 0.8f;
+                dark += b < 0.25f;
+            }
+    };
+    int light = 0, dark = 0;
+    count(top + 2, top + 16, light, dark);
+    const int area = shot.getWidth() * 14;
+    EXPECT_GT(light, area / 2) << "the row is light";
+    EXPECT_GT(dark, 20) << "its plain cells' text is dark";
+    count(top + 40, shot.getHeight() - 2, light, dark);
+    EXPECT_GT(light, shot.getWidth() * (shot.getHeight() - 42) * 9 / 10) << "the area below the rows is light";
 }
 
 // Mapping mode's menu commands on the context box: "deletemapping" removes

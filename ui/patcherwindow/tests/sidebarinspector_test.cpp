@@ -152,7 +152,7 @@ TEST_F(SidebarInspector, AnInspectedBoxKeepsItsFilterTabAndHeaderForTheNextTime)
     object *c = sidebar();
     ASSERT_NE(inspectorcontroller_getinspector(c), nullptr);
     object_method(inspectorcontroller_getbox(c, 0), S("int"), (void *)(t_ptr_int)3);
-    object_method(c, S("performsearch"), S("col"));
+    object_method(c, S("performsearch"), "col");
     object_method_typed(c, S("showheader"), 0, nullptr, nullptr);
     t_jinspector *x = inspectorcontroller_getinspector(c);
     const long rows = shown_rows(x);
@@ -172,7 +172,7 @@ TEST_F(SidebarInspector, AnInspectedBoxKeepsItsFilterTabAndHeaderForTheNextTime)
 
     // two boxes keep nothing: b comes back as it was left alone
     select({"a", "b"});
-    object_method(c, S("performsearch"), S("zzz"));
+    object_method(c, S("performsearch"), "zzz");
     select({"b"});
     x = inspectorcontroller_getinspector(c);
     EXPECT_EQ(x->filtertext ? std::string(x->filtertext->name) : "", "");
