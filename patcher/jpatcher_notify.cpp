@@ -326,7 +326,14 @@ void jpatcher_finishbulkupdate(_jpatcher *x)
 {
     if (!patcher_is(x))
         return;
-    jpatcher_applytolines(x, update_if_marked, x);
+    /* the cords of marked boxes, found in one walk, then updated while still listed */
+    const std::vector<_jpatchline *> marked = jpatcher_lineswhere(x, [x](_jpatchline *l) {
+        return jpatcher_box_checktemp(x, l->l_box1) || jpatcher_box_checktemp(x, l->l_box2);
+    });
+    const long n = linklist_getsize(x->p_lines);
+    for (_jpatchline *l : marked)
+        if (linklist_getsize(x->p_lines) == n || linklist_objptr2index(x->p_lines, l) >= 0)
+            update_if_marked(l, x);
     jpatcher_box_poptemp(x);
     x->p_bulkupdate = 0;
 }
@@ -374,11 +381,12 @@ void jpatcher_box_cleartemp(_jpatcher *x)
 {
     if (!patcher_is(x))
         return;
-    long n = linklist_getsize(x->p_boxes);
-    for (long i = 0; i < n; i++)
-        if (_jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i))
-            b->b_temp &= ~(t_atom_ulong)x->p_tempbit;
-    jpatcher_applytolines(x, [](_jpatchline *line, void *) { jpatchline_cleartemp(line); }, nullptr);
+    /* one locked walk of each list: this runs on every step of a drag */
+    linklist_funall(x->p_boxes, [](void *b, void *bit) {
+        if (b)
+            ((_jbox *)b)->b_temp &= ~*(t_atom_ulong *)bit;
+    }, &x->p_tempbit);
+    linklist_funall(x->p_lines, [](void *line, void *) { jpatchline_cleartemp((_jpatchline *)line); }, nullptr);
 }
 
 void jpatcher_box_settemp(_jpatcher *x, _jbox *box, long flag)
