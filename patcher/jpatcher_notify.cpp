@@ -69,8 +69,16 @@ void note_edit(_jpatcher *x)
 void varname_set_deferred(_jbox *box, symbol *name, long, atom *) { jpatcher_varname_set(box, name); }
 void varname_unset_deferred(void *, symbol *name, long, atom *) { jpatcher_varname_unset(nullptr, name); }
 
-void update_if_marked(_jpatchline *line, void *arg) { jpatchline_updateifboxmarked(line, (_jpatcher *)arg); }
-void update_if_connected(_jpatchline *line, void *arg) { jpatchline_updateifconnected(line, (_jbox *)arg); }
+/* Updates the cords for which keep(cord) holds, found in one walk, each while
+ * it is still listed (an update may change the list). */
+template <class Keep, class Update> void update_lines_where(_jpatcher *x, Keep keep, Update update)
+{
+    const std::vector<_jpatchline *> found = jpatcher_lineswhere(x, keep);
+    const long n = linklist_getsize(x->p_lines);
+    for (_jpatchline *l : found)
+        if (linklist_getsize(x->p_lines) == n || linklist_objptr2index(x->p_lines, l) >= 0)
+            update(l);
+}
 
 } // namespace
 
@@ -149,7 +157,8 @@ void jpatcher_doboxnotify(_jpatcher *x, symbol *name, long argc, atom *argv)
         if (x->p_bulkupdate)
             jpatcher_box_settemp(x, box, 1);
         else
-            jpatcher_applytolines(x, update_if_connected, box);
+            update_lines_where(x, [box](_jpatchline *l) { return l->l_box1 == box || l->l_box2 == box; },
+                               [box](_jpatchline *l) { jpatchline_updateifconnected(l, box); });
         note_edit(x);
     } else if (name == VEK_SYM("newobject") || name == VEK_SYM("presentation_rect"))
         note_edit(x);
@@ -326,14 +335,9 @@ void jpatcher_finishbulkupdate(_jpatcher *x)
 {
     if (!patcher_is(x))
         return;
-    /* the cords of marked boxes, found in one walk, then updated while still listed */
-    const std::vector<_jpatchline *> marked = jpatcher_lineswhere(x, [x](_jpatchline *l) {
-        return jpatcher_box_checktemp(x, l->l_box1) || jpatcher_box_checktemp(x, l->l_box2);
-    });
-    const long n = linklist_getsize(x->p_lines);
-    for (_jpatchline *l : marked)
-        if (linklist_getsize(x->p_lines) == n || linklist_objptr2index(x->p_lines, l) >= 0)
-            update_if_marked(l, x);
+    update_lines_where(
+        x, [x](_jpatchline *l) { return jpatcher_box_checktemp(x, l->l_box1) || jpatcher_box_checktemp(x, l->l_box2); },
+        [x](_jpatchline *l) { jpatchline_updateifboxmarked(l, x); });
     jpatcher_box_poptemp(x);
     x->p_bulkupdate = 0;
 }
