@@ -69,8 +69,16 @@ void note_edit(_jpatcher *x)
 void varname_set_deferred(_jbox *box, symbol *name, long, atom *) { jpatcher_varname_set(box, name); }
 void varname_unset_deferred(void *, symbol *name, long, atom *) { jpatcher_varname_unset(nullptr, name); }
 
-void update_if_marked(_jpatchline *line, void *arg) { jpatchline_updateifboxmarked(line, (_jpatcher *)arg); }
-void update_if_connected(_jpatchline *line, void *arg) { jpatchline_updateifconnected(line, (_jbox *)arg); }
+/* Updates the cords for which keep(cord) holds, found in one walk, each while
+ * it is still listed (an update may change the list). */
+template <class Keep, class Update> void update_lines_where(_jpatcher *x, Keep keep, Update update)
+{
+    const std::vector<_jpatchline *> found = jpatcher_lineswhere(x, keep);
+    const long n = linklist_getsize(x->p_lines);
+    for (_jpatchline *l : found)
+        if (linklist_getsize(x->p_lines) == n || linklist_objptr2index(x->p_lines, l) >= 0)
+            update(l);
+}
 
 } // namespace
 
@@ -149,7 +157,8 @@ void jpatcher_doboxnotify(_jpatcher *x, symbol *name, long argc, atom *argv)
         if (x->p_bulkupdate)
             jpatcher_box_settemp(x, box, 1);
         else
-            jpatcher_applytolines(x, update_if_connected, box);
+            update_lines_where(x, [box](_jpatchline *l) { return l->l_box1 == box || l->l_box2 == box; },
+                               [box](_jpatchline *l) { jpatchline_updateifconnected(l, box); });
         note_edit(x);
     } else if (name == VEK_SYM("newobject") || name == VEK_SYM("presentation_rect"))
         note_edit(x);
@@ -326,7 +335,9 @@ void jpatcher_finishbulkupdate(_jpatcher *x)
 {
     if (!patcher_is(x))
         return;
-    jpatcher_applytolines(x, update_if_marked, x);
+    update_lines_where(
+        x, [x](_jpatchline *l) { return jpatcher_box_checktemp(x, l->l_box1) || jpatcher_box_checktemp(x, l->l_box2); },
+        [x](_jpatchline *l) { jpatchline_updateifboxmarked(l, x); });
     jpatcher_box_poptemp(x);
     x->p_bulkupdate = 0;
 }
@@ -374,11 +385,12 @@ void jpatcher_box_cleartemp(_jpatcher *x)
 {
     if (!patcher_is(x))
         return;
-    long n = linklist_getsize(x->p_boxes);
-    for (long i = 0; i < n; i++)
-        if (_jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i))
-            b->b_temp &= ~(t_atom_ulong)x->p_tempbit;
-    jpatcher_applytolines(x, [](_jpatchline *line, void *) { jpatchline_cleartemp(line); }, nullptr);
+    /* one locked walk of each list: this runs on every step of a drag */
+    linklist_funall(x->p_boxes, [](void *b, void *bit) {
+        if (b)
+            ((_jbox *)b)->b_temp &= ~*(t_atom_ulong *)bit;
+    }, &x->p_tempbit);
+    linklist_funall(x->p_lines, [](void *line, void *) { jpatchline_cleartemp((_jpatchline *)line); }, nullptr);
 }
 
 void jpatcher_box_settemp(_jpatcher *x, _jbox *box, long flag)

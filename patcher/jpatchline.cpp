@@ -1146,14 +1146,10 @@ static t_vek_err lines_for_boxes(_jpatcher *x, long count, atom *boxes, long *n,
         if (_jbox *b = jpatcher_boxfromatom(x, boxes + i))
             set.insert(b);
     auto in = [&set](_jbox *b) { return b && set.count(b); };
-    std::vector<void *> found;
-    for (void *item = linklist_getindex(x->p_lines, 0); item; linklist_next(x->p_lines, item, &item)) {
-        _jpatchline *l = (_jpatchline *)item;
+    const std::vector<_jpatchline *> found = jpatcher_lineswhere(x, [&](_jpatchline *l) {
         bool src = in(l->l_box1), dst = in(l->l_box2);
-        bool take = which == 1 ? dst : which == 2 ? src : which == 3 ? src && dst : src || dst;
-        if (take)
-            found.push_back(l);
-    }
+        return which == 1 ? dst : which == 2 ? src : which == 3 ? src && dst : src || dst;
+    });
     if (found.empty())
         return VEK_ERR_NONE;
     *lines = (atom *)sysmem_newptr((long)found.size() * (long)sizeof(atom));

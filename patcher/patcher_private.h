@@ -305,6 +305,21 @@ void patcher_dictionary_readonly(_dictionary *d);
 void jpatcher_messages_initclass(vekclass *c);
 /* A copy of the box list, front of the list first, for walks that may change it. */
 std::vector<_jbox *> jpatcher_boxvector(_jpatcher *x);
+/* The cords for which keep(cord) holds, in list order, from one locked walk
+ * of the list (no look-up a cord): for walks on every step of a drag. */
+template <class Keep> std::vector<_jpatchline *> jpatcher_lineswhere(_jpatcher *x, Keep keep)
+{
+    struct walk {
+        Keep &keep;
+        std::vector<_jpatchline *> found;
+    } w{keep, {}};
+    linklist_funall(x->p_lines, [](void *item, void *arg) {
+        auto *w = (walk *)arg;
+        if (w->keep((_jpatchline *)item))
+            w->found.push_back((_jpatchline *)item);
+    }, &w);
+    return w.found;
+}
 /* Puts an abstraction's arguments into box atoms parsed from text, keeping
  * the text as written for saving; 1 when anything was replaced. */
 /* Cords by (source box, outlet, destination box, inlet). The index follows

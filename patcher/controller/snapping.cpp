@@ -11,6 +11,7 @@
 #include "patcher/accessors.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatchline.h"
+#include "patcher/patcher_private.h"
 
 #include <vector>
 
@@ -203,10 +204,10 @@ void jpatcher_snapobjecttoconnection(_jpatcher *x, _jbox *box, long count, atom 
     if (!x || !box)
         return;
     found_cord best;
-    for (_jpatchline *l = (_jpatchline *)jpatcher_get_firstline(x); l; l = (_jpatchline *)jpatchline_get_nextline(l)) {
-        bool dest = jpatchline_get_box2(l) == box;
-        if (!dest && jpatchline_get_box1(l) != box)
-            continue;
+    const std::vector<_jpatchline *> own =
+        jpatcher_lineswhere(x, [box](_jpatchline *l) { return l->l_box1 == box || l->l_box2 == box; });
+    for (_jpatchline *l : own) {
+        bool dest = l->l_box2 == box;
         long p = (long)(dest ? jpatchline_get_inletnum(l) : jpatchline_get_outletnum(l));
         void *far = dest ? jpatchline_get_box1(l) : jpatchline_get_box2(l);
         if (jpatchline_get_nummidpoints(l) > 0)
