@@ -225,6 +225,8 @@ void m_notify(t_mapdata *x, symbol *, symbol *msg, void *sender, void *data)
             x->model = nullptr;   /* the window model goes with its map */
             if (x->own) {         /* and the own window with them, once this notice is over */
                 forget_own(x);
+                if (x->view)      /* its owner, the window model, goes before the view does */
+                    object_attr_setobj(x->view, S("owner"), nullptr);
                 defer_low(jbox_get_patcher(&x->box), (method)close_patcher, nullptr, 0, nullptr);
             }
         } else if (sender == x->tab) {
