@@ -191,6 +191,8 @@ void VekApplication::shutdown()
 {
     unwatch_signals();
     juce::Desktop::getInstance().removeFocusChangeListener(this);
+    /* a drag image still fading out is a window: it goes while the display is open */
+    juce::Desktop::getInstance().getAnimator().cancelAllAnimations(false);
     if (startupRan)
         vek_shutdown();
     vekapplication_free();

@@ -29,7 +29,13 @@ public:
         juce_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         jfont_init();
     }
-    void TearDown() override { juce_.reset(); }
+    /* A drag image still fading out is a desktop window: it goes while the
+     * display is open, not with the toolkit's last objects. */
+    void TearDown() override
+    {
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations(false);
+        juce_.reset();
+    }
 
 private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce_;

@@ -27,6 +27,7 @@ public:
     void TearDown() override
     {
         vekwidgets_shutdown(); /* as the application's shutdown step does */
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations(false); /* fading drag images */
         juce_.reset();
     }
 
