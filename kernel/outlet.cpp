@@ -419,18 +419,20 @@ struct busy_guard {
         __atomic_store_n(&ts->depth, d, __ATOMIC_RELEASE);
         if (d == 0)
             outermost_done(ts);
-        else if (__builtin_expect(d == ts->floor, 0))
+        else if (__builtin_expect(tracing, 0) && d == ts->floor)
             nested_chain_done(ts);
     }
     /* False once the debugger has aborted the chain. */
     bool record(void *dest, symbol *sel)
     {
+        if (__builtin_expect(!tracing, 1))
+            return true;
         long d = ts->depth - 1;
-        if (tracing && d >= 0 && d < ts->stackcap) {
+        if (d >= 0 && d < ts->stackcap) {
             ts->stack[d].o = dest;
             ts->stack[d].sel = sel;
         }
-        if (tracing && __builtin_expect(vek_debug_pausing(), 0))
+        if (vek_debug_pausing())
             msg_stack_traceloop();
         return !ts->overflow;
     }
