@@ -221,12 +221,15 @@ vekclass *s_sink = nullptr;
 void *sink_new(symbol *, long, atom *) { return object_alloc(s_sink); }
 void sink_bang(Sink *x) { x->bangs++; }
 
-// "t b" sends through a cord whose watchpoint breaks, into a counting box.
+// "t b" sends through a cord whose watchpoint breaks, into a counting box;
+// "t b b" then sends on from its left outlet through a plain cord into a
+// second one.
 struct HeldCord {
     _jpatcher *patcher;
+    _jbox *from;
     object *trigger;
-    Sink *sink;
-    HeldCord()
+    Sink *sink, *after = nullptr;
+    explicit HeldCord(const char *text = "t b")
     {
         if (!s_sink) {
             s_sink = class_new("debugsink", (method)sink_new, nullptr, sizeof(Sink), nullptr, ATOM_GIMME, 0);
@@ -234,14 +237,20 @@ struct HeldCord {
             class_register(VEK_SYM("box"), s_sink);
         }
         patcher = (_jpatcher *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 0, nullptr);
-        _jbox *from = newobject_fromboxtext(patcher, "t b");
+        from = newobject_fromboxtext(patcher, text);
         _jbox *to = newobject_fromboxtext(patcher, "debugsink");
-        jpatcher_connectobj(patcher, from, 0, to, 0, 0, 0, 0);
         trigger = (object *)jbox_get_object(from);
+        long last = outlet_count(trigger) - 1;
+        jpatcher_connectobj(patcher, from, last, to, 0, 0, 0, 0);
         sink = (Sink *)jbox_get_object(to);
         auto *cord = (_jpatchline *)jpatcher_get_firstline(patcher);
         t_atom_long tap[2] = {0, 2}; // a new watchpoint that breaks
         object_attr_setlong_array(cord, VEK_SYM("wiretap_info"), 2, tap);
+        if (last > 0) {
+            _jbox *next = newobject_fromboxtext(patcher, "debugsink");
+            jpatcher_connectobj(patcher, from, 0, next, 0, 0, 0, 0);
+            after = (Sink *)jbox_get_object(next);
+        }
     }
     ~HeldCord() { object_free(patcher); }
 };
@@ -294,6 +303,42 @@ TEST_F(ApplicationObject, ABreakingWatchpointHoldsTheMessageInTheNestedLoop)
         }
         object_method(held.trigger, VEK_SYM("bang")); // the outlets are not left disabled
         EXPECT_EQ(held.sink->bangs, c.received + 1) << c.name;
+    }
+}
+
+// A step lets the held message go on and stops the chain again at its next
+// message, until continued; a continue lets the whole chain go on.
+TEST_F(ApplicationObject, AStepStopsTheChainAtItsNextMessage)
+{
+    const struct {
+        const char *name;
+        void (*end)(void);
+        long held_again, after_at_second;
+    } cases[] = {{"step", msg_debug_step, 1, 0}, {"continue", msg_debug_continue, 0, 1}};
+    for (const auto &c : cases) {
+        HeldCord held("t b b");
+        ASSERT_NE(held.after, nullptr);
+        _jbox *source = newobject_fromboxtext(held.patcher, "t b"); // the chain starts at an outlet
+        jpatcher_connectobj(held.patcher, source, 0, held.from, 0, 0, 0, 0);
+        Tracing tracing;
+        long held_again = -1, sink_at_second = -1, after_at_second = -1;
+        bool second = false;
+        juce::Timer::callAfterDelay(20, [&] {
+            juce::Timer::callAfterDelay(20, [&] {
+                held_again = g_msg_debug_intraceloop;
+                sink_at_second = held.sink->bangs;
+                after_at_second = held.after->bangs;
+                second = true;
+                msg_debug_continue();
+            });
+            c.end();
+        });
+        object_method(jbox_get_object(source), VEK_SYM("bang"));
+        ASSERT_TRUE(run_until([&] { return second; })) << c.name;
+        EXPECT_EQ(held_again, c.held_again) << c.name;
+        EXPECT_EQ(sink_at_second, 1) << c.name;
+        EXPECT_EQ(after_at_second, c.after_at_second) << c.name;
+        EXPECT_EQ(held.after->bangs, 1) << c.name;
     }
 }
 
