@@ -148,12 +148,19 @@ void vek_thread_clearoverflow(vek_threadstate *ts)
     ts->hoplimit = ts->stacklimit;
 }
 
+/* Every send takes the general walk, which drops it, until the chain
+ * returns. */
+static void disable_outlets(vek_threadstate *ts)
+{
+    ts->overflow = 1;
+    ts->depthcap = 0;
+    ts->hoplimit = (char *)UINTPTR_MAX;
+}
+
 bool vek_thread_stackoverflow(vek_threadstate *ts)
 {
     if (!ts->overflow) {
-        ts->overflow = 1;
-        ts->depthcap = 0;
-        ts->hoplimit = (char *)UINTPTR_MAX;
+        disable_outlets(ts);
         error("stack overflow -- outlets are disabled until this message is cleared");
     }
     return false;
@@ -238,6 +245,9 @@ long s_debug_pause_requested;
 long s_debug_ignorebreaks; /* until the stack empties, when tracing ends too */
 long s_debug_next = DEBUG_NONE;
 
+/* The flags above are read on every thread as its outermost message returns. */
+void debug_set(long &flag, long v) { __atomic_store_n(&flag, v, __ATOMIC_RELAXED); }
+
 void *debug_application() { return VEK_SYM("vekapplication")->thing; }
 
 void debug_leave(long next)
@@ -249,12 +259,6 @@ void debug_leave(long next)
         object_method(app, VEK_SYM("quit"), (void *)(t_ptr_int)0);
 }
 
-void debug_abort_thread(vek_threadstate *ts)
-{
-    ts->overflow = 1;
-    ts->depthcap = 0;
-    ts->hoplimit = (char *)UINTPTR_MAX;
-}
 } // namespace
 
 bool vek_debug_pausing()
@@ -266,11 +270,13 @@ bool vek_debug_pausing()
  * a message was held ends once the stack is empty. */
 void vek_debug_chaindone(bool outermost)
 {
-    if (!(s_debug_ignorebreaks || s_debug_pause_requested) || !systhread_ismainthread())
+    if (!(__atomic_load_n(&s_debug_ignorebreaks, __ATOMIC_RELAXED) ||
+          __atomic_load_n(&s_debug_pause_requested, __ATOMIC_RELAXED)) ||
+        !systhread_ismainthread())
         return;
-    s_debug_pause_requested = 0;
+    debug_set(s_debug_pause_requested, 0);
     if (outermost && s_debug_ignorebreaks) {
-        s_debug_ignorebreaks = 0;
+        debug_set(s_debug_ignorebreaks, 0);
         g_vek_trace = 0;
         vekcore_wiretap_redraw();
         vekcore_vek_unlockoverdrive(nullptr, 0);
@@ -283,7 +289,7 @@ void msg_stack_traceloop(void)
 {
     if (!systhread_ismainthread())
         return;
-    s_debug_pause_requested = 0;
+    debug_set(s_debug_pause_requested, 0);
     vek_threadstate *ts = vek_threadstate_get();
     void *app = debug_application();
     if (!app || s_debug_ignorebreaks || ts->overflow)
@@ -303,9 +309,9 @@ void msg_stack_traceloop(void)
         sched_triggerschedpoll();
     }
     if (next == DEBUG_ABORT)
-        debug_abort_thread(ts);
+        disable_outlets(ts);
     else if (next == DEBUG_STEP)
-        s_debug_pause_requested = 1;
+        debug_set(s_debug_pause_requested, 1);
 }
 
 long msg_debug_canstep(void) { return g_msg_debug_intraceloop ? 1 : 0; }
@@ -314,16 +320,16 @@ void msg_debug_step(void) { debug_leave(DEBUG_STEP); }
 void msg_debug_continue(void) { debug_leave(DEBUG_CONTINUE); }
 void msg_debug_abort(void)
 {
-    s_debug_pause_requested = 0;
+    debug_set(s_debug_pause_requested, 0);
     debug_leave(DEBUG_ABORT);
 }
-void msg_debug_pause(void) { __atomic_store_n(&s_debug_pause_requested, 1, __ATOMIC_RELAXED); }
+void msg_debug_pause(void) { debug_set(s_debug_pause_requested, 1); }
 void msg_debug_autocontinue(void)
 {
     s_debug_autostep = 0;
-    s_debug_pause_requested = 0;
+    debug_set(s_debug_pause_requested, 0);
     if (g_msg_debug_intraceloop)
-        s_debug_ignorebreaks = 1;
+        debug_set(s_debug_ignorebreaks, 1);
     debug_leave(DEBUG_CONTINUE);
 }
 void msg_debug_setautostep(long flag) { s_debug_autostep = flag; }
