@@ -9,6 +9,7 @@
 #include "patcher/jboxgroup.h"
 #include "patcher/jboxview.h"
 #include "app/inputstate.h"
+#include "app/commands/commands.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/controller/mappingedits.h"
 #include "patcher/controller/snapshotedits.h"
@@ -90,6 +91,7 @@ public:
     void jgraphics_path_destroy(t_jpath *path) override { ::jgraphics_path_destroy(path); }
     void jgraphics_destroy(t_jgraphics *g) override { ::jgraphics_destroy(g); }
     long jdialog_showtext(const char *, const char *, long, const char **) override { return 0; }
+    object *jpatcher_newdefault() override { return (object *)::jpatcher_newdefault(); }
 };
 
 class vekapp_dialog : public interface_dialog {

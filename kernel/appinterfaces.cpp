@@ -122,6 +122,10 @@ long vekpatcher_jdialog_showtext(const char *prompt, const char *text, long flag
 {
     return s_vekpatcher_interface ? s_vekpatcher_interface->jdialog_showtext(prompt, text, flags, result) : 0;
 }
+object *vekpatcher_jpatcher_newdefault(void)
+{
+    return s_vekpatcher_interface ? s_vekpatcher_interface->jpatcher_newdefault() : nullptr;
+}
 
 /* interface_dialog: without one, every dialog is cancelled */
 short interface_open_dialog(char *name, short *path, unsigned int *outtype, unsigned int *typelist, short numtypes)

@@ -45,6 +45,8 @@ public:
     virtual void jgraphics_path_destroy(t_jpath *path) = 0;                                                   /* 11 */
     virtual void jgraphics_destroy(t_jgraphics *g) = 0;                                                       /* 12 */
     virtual long jdialog_showtext(const char *prompt, const char *text, long flags, const char **result) = 0; /* 13 */
+    /* a new untitled patcher for the user, shown: the default template when there is one */
+    virtual object *jpatcher_newdefault() = 0; /* 14 */
 };
 
 class interface_dialog {
@@ -381,6 +383,7 @@ VEK_API long vekpatcher_recent_add(char *name, short path, unsigned int type, sh
 VEK_API void vekpatcher_jgraphics_path_destroy(t_jpath *path);
 VEK_API void vekpatcher_jgraphics_destroy(t_jgraphics *g);
 VEK_API long vekpatcher_jdialog_showtext(const char *prompt, const char *text, long flags, const char **result);
+VEK_API object *vekpatcher_jpatcher_newdefault(void); /* null without the application */
 VEK_API short interface_open_dialog(char *name, short *path, unsigned int *outtype, unsigned int *typelist,
                                     short numtypes);
 VEK_API void interface_saveas_promptset(const char *prompt);

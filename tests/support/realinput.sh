@@ -26,6 +26,19 @@ win() {
     done
 }
 key() { xdotool key "$@"; sleep 0.3; }
+# Clicks the shown menu's item under the pointer (a menu takes no click in
+# its first moments: clicked again while it stays) until a visible window
+# of a name opens, for up to 10 s; prints that window's id.
+pick_until_window() {
+    i=0
+    while [ "$i" -lt 50 ]; do
+        xdotool search --onlyvisible --name "^menu$" > /dev/null 2>&1 && xdotool click 1
+        sleep 0.2
+        w=$(xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        i=$((i + 1))
+    done
+}
 # The colour of a screen pixel, as "srgb(r,g,b)".
 pixel() { import -window root "$WORK/shot.png" 2> /dev/null; convert "$WORK/shot.png" -format "%[pixel:p{$1,$2}]" info:; }
 # Waits up to 10 s until the pixel at X Y becomes ("is") or is no longer

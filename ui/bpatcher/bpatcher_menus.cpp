@@ -38,14 +38,11 @@ symbol *format_tr(const char *format, const char *value)
     return gensym(text);
 }
 
-/* A new untitled patcher window holding a copy of the held patcher. */
+/* A new default patcher for the user (the default template's settings, shown
+ * in its window) holding a copy of the held patcher, pasted as one step. */
 void new_patcher_with_contents(t_bpatcher *x)
 {
-    _dictionary *empty = dictionary_new();
-    atom a;
-    atom_setobj(&a, empty);
-    auto *made = (_jpatcher *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 1, &a);
-    object_free(empty);
+    auto *made = (_jpatcher *)vekpatcher_jpatcher_newdefault();
     if (!made)
         return;
     _dictionary *content = dictionary_new();
@@ -53,7 +50,6 @@ void new_patcher_with_contents(t_bpatcher *x)
     if (auto *c = (_jpatchercontroller *)jpatcher_get_controller(made))
         jpatchercontroller_pastefromdictionary(c, content, 0);
     object_free(content);
-    bpatcher_openwindow(made);
 }
 
 /* Asked with item 0: the two entries and their count (0 while nothing is

@@ -13,6 +13,7 @@
 #include "patcher/jpatcher.h"
 #include "ui/dataview/jdataview.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -134,10 +135,10 @@ void b_getcellvalue(t_bankdata *, symbol *col, void *row, long *count, atom *av)
     }
 }
 
-void b_getcellmenu(t_bankdata *x, symbol *col, void *, long *count, atom **items, char **enabled, long *current)
+void b_getcellmenu(t_bankdata *x, symbol *col, void *, long *count, atom *items, char **enabled, long *current)
 {
+    const long room = *count;
     *count = 0;
-    *items = nullptr;
     if (enabled)
         *enabled = nullptr;
     if (current)
@@ -146,15 +147,14 @@ void b_getcellmenu(t_bankdata *x, symbol *col, void *, long *count, atom **items
         return;
     std::vector<symbol *> names{S("--")};
     if (t_param_hub_data *d = x->hub ? x->hub->curdata : nullptr)
-        for (t_atom_long i = 0; i < d->param_count && names.size() < 512; ++i)
+        for (t_atom_long i = 0; i < d->param_count && (long)names.size() < std::min(room, 512L); ++i)
             names.push_back(d->index_table && d->index_table[i] ? d->index_table[i]->parameter_longname : S("--"));
-    *items = (atom *)sysmem_newptr(sizeof(atom) * names.size());
+    if (room < 1)
+        return;
     if (enabled)
         *enabled = (char *)sysmem_newptr(names.size());
-    if (!*items)
-        return;
     for (size_t i = 0; i < names.size(); ++i) {
-        atom_setsym(*items + i, names[i]);
+        atom_setsym(items + i, names[i]);
         if (enabled && *enabled)
             (*enabled)[i] = 1;
     }

@@ -125,20 +125,20 @@ void m_getcelltext(t_mapdata *x, symbol *col, void *row, char *text, long size)
         parameter_map_window_celltext(x->model, row_of(row), col, text, size);
 }
 
-void m_getcellmenu(t_mapdata *, symbol *col, void *, long *count, atom **items, char **enabled, long *current)
+void m_getcellmenu(t_mapdata *, symbol *col, void *, long *count, atom *items, char **enabled, long *current)
 {
     long n = 0;
     const char *const *names = parameter_map_window_cellmenu(col, &n);
+    n = std::min(n, *count);
     *count = 0;
-    *items = nullptr;
     if (enabled)
         *enabled = nullptr;
     if (current)
         *current = -1;
-    if (!names || n <= 0 || !(*items = (atom *)sysmem_newptr(sizeof(atom) * (size_t)n)))
+    if (!names || n <= 0)
         return;
     for (long i = 0; i < n; ++i)
-        atom_setsym(*items + i, S(names[i]));
+        atom_setsym(items + i, S(names[i]));
     *count = n;
 }
 
@@ -225,6 +225,8 @@ void m_notify(t_mapdata *x, symbol *, symbol *msg, void *sender, void *data)
             x->model = nullptr;   /* the window model goes with its map */
             if (x->own) {         /* and the own window with them, once this notice is over */
                 forget_own(x);
+                if (x->view)      /* its owner, the window model, goes before the view does */
+                    object_attr_setobj(x->view, S("owner"), nullptr);
                 defer_low(jbox_get_patcher(&x->box), (method)close_patcher, nullptr, 0, nullptr);
             }
         } else if (sender == x->tab) {

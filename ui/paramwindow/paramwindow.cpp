@@ -177,26 +177,20 @@ void getcellvalue(t_windata *, symbol *col, void *row, long *count, atom *av)
         *count = param_table_cellvalue(row_of(row), col, *count, av);
 }
 
-void getcellmenu(t_windata *, symbol *col, void *row, long *count, atom **items, char **enabled, long *current)
+void getcellmenu(t_windata *, symbol *col, void *row, long *count, atom *items, char **enabled, long *current)
 {
     atom all[PARAM_TABLE_MENU_MAX];
     char on[PARAM_TABLE_MENU_MAX];
-    long n = param_table_cellmenu(row_of(row), col, all, on);
+    const long n = std::min(param_table_cellmenu(row_of(row), col, all, on), *count);
     *count = 0;
-    *items = nullptr;
     if (enabled)
         *enabled = nullptr;
     if (current)
         *current = -1;
     if (n <= 0)
         return;
-    *items = (atom *)sysmem_newptr(sizeof(atom) * (size_t)n);
-    if (enabled)
-        *enabled = (char *)sysmem_newptr((size_t)n);
-    if (!*items || (enabled && !*enabled))
-        return;
-    std::memcpy(*items, all, sizeof(atom) * (size_t)n);
-    if (enabled)
+    std::memcpy(items, all, sizeof(atom) * (size_t)n);
+    if (enabled && (*enabled = (char *)sysmem_newptr((size_t)n)))
         std::memcpy(*enabled, on, (size_t)n);
     *count = n;
     if (current && row_of(row) && col != S("tool")) {

@@ -8,6 +8,7 @@
  * a command of the interface file. */
 #include "ui/tours/tours_internal.h"
 #include "environment/builtinprefs.h"
+#include "kernel/appinterfaces.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/files/loader.h"
 #include "kernel/files/path.h"
@@ -363,6 +364,18 @@ void end_tour(t_tourguide *x)
         object_free(x->tourPatcher); /* its "free" frees the guide */
 }
 
+/* The lessons open in a new default patcher's view; with no lesson browser
+ * the new window stays empty and says so. */
+void open_lessons(t_tourguide *x)
+{
+    auto *p = (_jpatcher *)vekpatcher_jpatcher_newdefault();
+    object *view = p ? (object *)jpatcher_get_firstview(p) : nullptr;
+    if (view && zgetfn(view, S("lessonbrowser")))
+        object_method(view, S("lessonbrowser"));
+    else
+        object_post((object *)x, "there are no lessons to show");
+}
+
 void step(t_tourguide *x, symbol *, long argc, atom *argv)
 {
     symbol *s = argc > 0 ? atom_getsym(argv) : S("");
@@ -382,7 +395,7 @@ void step(t_tourguide *x, symbol *, long argc, atom *argv)
         if (object *vek = (object *)S("vek")->thing; vek && zgetfn(vek, S("showunibrowser")))
             object_method(vek, S("showunibrowser"));
     } else if (s == S("meta_lessons")) {
-        object_post((object *)x, "there are no lessons to show");
+        open_lessons(x);
     } else if (strncmp(s->name, "pv_", 3) != 0)
         go_to(x, s);
     else if (symbol *command = gensym(s->name + 3); x->tourView && jcommand_lookup(command))

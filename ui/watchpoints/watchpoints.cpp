@@ -156,23 +156,32 @@ void getcellvalue(tapviewer *x, symbol *col, void *row, long *count, atom *av)
     *count = 1;
 }
 
-void menu(long *count, atom **items, char **enabled, std::initializer_list<std::pair<const char *, bool>> rows)
+/* The items into the asking cell's buffer (count holds its room). */
+void menu(long *count, atom *items, char **enabled, std::initializer_list<std::pair<const char *, bool>> rows)
 {
-    *count = (long)rows.size();
-    *items = (atom *)sysmem_newptr(*count * (long)sizeof(atom));
-    *enabled = (char *)sysmem_newptr(*count);
+    const long n = std::min((long)rows.size(), *count);
+    *count = 0;
+    if (n <= 0)
+        return;
+    *enabled = (char *)sysmem_newptr(n);
     long i = 0;
     for (const auto &r : rows) {
-        atom_setsym(*items + i, gensym_tr(r.first));
-        (*enabled)[i++] = r.second;
+        if (i >= n)
+            break;
+        atom_setsym(items + i, gensym_tr(r.first));
+        if (*enabled)
+            (*enabled)[i] = r.second;
+        ++i;
     }
+    *count = n;
 }
 
-void getcellmenu(tapviewer *x, symbol *col, void *row, long *count, atom **items, char **enabled, long *current)
+void getcellmenu(tapviewer *x, symbol *col, void *row, long *count, atom *items, char **enabled, long *current)
 {
-    *count = 0;
-    if (!known(x, row))
+    if (!known(x, row)) {
+        *count = 0;
         return;
+    }
     _wiretap *w = row_tap(row);
     if (col == S("action")) {
         menu(count, items, enabled, {{"none", true}, {"watch", true}, {"break", true}, {"break/watch", true},
@@ -191,6 +200,8 @@ void getcellmenu(tapviewer *x, symbol *col, void *row, long *count, atom **items
               {"Open History in Text Window", held}});
         if (current)
             *current = -1;
+    } else {
+        *count = 0;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "kernel/files/path.h"
 #include "patcher/jpatcher.h"
 #include "ui/windows/jwind.h"
+#include "tests/support/patcherinterface.h"
 
 #include <gtest/gtest.h>
 
@@ -153,7 +154,7 @@ TEST_F(WindowCommands, SaveWritesTheDocumentAndSaveAsMovesItToTheChosenFile)
 
 // The patcher-layer interface of the recent files, recording each document
 // handed to it (the list itself keeps nothing yet).
-class RecentFiles : public vekpatcher_interface {
+class RecentFiles : public PatcherInterfaceStandIn {
 public:
     struct Entry {
         std::string name;
@@ -167,19 +168,6 @@ public:
         added.push_back({name, path, type});
         return 0;
     }
-    object *jmouse_getobject() override { return nullptr; }
-    void jboxgroup_restorefromdictionary(object *, _dictionary *) override {}
-    void jboxgroup_appendtodictionary(object *, _dictionary *) override {}
-    long jbox_invalidate_layer(object *, object *, symbol *) override { return 0; }
-    void fillspec_getfillcolor_atposition(_fillspec *, double, _jrgba *) override {}
-    long appbuilder_logfile_forstandalonecopy(char *, short, unsigned int) override { return 0; }
-    void *packages_getserverpackages() override { return nullptr; }
-    void *snippet_file_to_dbid(const char *, short) override { return nullptr; }
-    void templates_applyattributes(object *, symbol *) override {}
-    object *templates_loaddefault(symbol *) override { return nullptr; }
-    void jgraphics_path_destroy(t_jpath *) override {}
-    void jgraphics_destroy(t_jgraphics *) override {}
-    long jdialog_showtext(const char *, const char *, long, const char **) override { return 0; }
 };
 
 // Opening a file, reopening a patcher's own file and saving under a new

@@ -3,6 +3,8 @@
 // embedding, saving and reloading, arguments, the refusals, the view
 // holder's frame and hit test, and the transforms.
 #include "ui/bpatcher/bpatcher.h"
+#include "app/commands/commands.h"
+#include "environment/templates.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/ViewHolderBoxComponent.h"
@@ -16,6 +18,7 @@
 #include "patcher/controller/controller_edits.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatcher.h"
+#include "tests/support/patcherinterface.h"
 #include "tests/support/posts.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/ui/loop.h"
@@ -509,9 +512,27 @@ TEST_F(BpatcherEditing, ARightClickOnTheUnlockedBoxShowsTheItemsAndTheChosenOneO
     EXPECT_TRUE(vektest::run_until([&] { return object_attr_getlong(held(), gensym("numwindowviews")) == 1; }));
 }
 
+// The application's new default patcher behind the patcher-layer slot.
+class NewDefault : public PatcherInterfaceStandIn {
+public:
+    object *jpatcher_newdefault() override
+    {
+        calls++;
+        return (object *)::jpatcher_newdefault();
+    }
+    int calls = 0;
+};
+
 TEST_F(BpatcherEditing, NewPatcherWithContentsOpensAnUntitledCopyOfTheEmbeddedPatcher)
 {
     VEKTEST_NEEDS_DISPLAY();
+    // the default template: its colour and a comment of its own
+    folder.file("green.vekpat", "{\"patcher\": {\"editing_bgcolor\": [0.0, 0.5, 0.0, 1.0], \"boxes\": [" +
+                                    box("comment", "note", 200, 10, 80, 20, "\"text\": \"template\"") + "]}}");
+    templates_setfolders({path_new_from_folder(folder.root().c_str())}, nullptr, nullptr);
+    templates_setdefault(gensym("box"), gensym("green"));
+    NewDefault slot;
+    vekpatcher_set_interface(&slot);
     loadParent("\"embed\": 1, \"patcher\": " +
                embedded({box("inlet", "in", 10, 10, 30, 30), box("outlet", "out", 10, 60, 30, 30)}));
     auto toplevels = [] {
@@ -532,11 +553,25 @@ TEST_F(BpatcherEditing, NewPatcherWithContentsOpensAnUntitledCopyOfTheEmbeddedPa
     for (_jpatcher *p : toplevels())
         if (std::find(before.begin(), before.end(), p) == before.end())
             copy = p;
+    vekpatcher_set_interface(nullptr);
+    templates_setdefault(gensym("box"), gensym(""));
+    templates_setfolders({}, nullptr, nullptr);
+    EXPECT_EQ(slot.calls, 1);
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(boxcount(copy), 2);
+    EXPECT_EQ(boxcount(copy), 3) << "the template's comment and the two pasted boxes";
     EXPECT_NE(copy, held());
+    double c[4] = {0, 0, 0, 0};
+    object_attr_getdouble_array(copy, gensym("editing_bgcolor"), 4, c);
+    EXPECT_DOUBLE_EQ(c[1], 0.5) << "the template's settings";
+    EXPECT_EQ(std::string(object_attr_getsym(copy, gensym("filepath"))->name), "") << "a new document";
     EXPECT_TRUE(vektest::run_until([&] { return object_attr_getlong(copy, gensym("numwindowviews")) == 1; }));
     object_free(copy);
+
+    // without the application nothing is made
+    const size_t count = toplevels().size();
+    first = 1;
+    object_method(bp(), gensym("contextmenu"), &first, e);
+    EXPECT_EQ(toplevels().size(), count);
 }
 
 TEST_F(BpatcherEditing, ADroppedPatcherFileReplacesTheContentInOneUndoStepAndOtherFilesAreRefused)

@@ -260,6 +260,21 @@ std::string cell(object *windata, const char *col, void *row)
     return text;
 }
 
+// A menu cell's items as the table's cells ask for them: into a buffer of
+// the cell's own, its size given in the count.
+std::vector<std::string> menu_items(t_jdataview *dv, const char *col, void *row)
+{
+    atom buffer[128] = {};
+    long count = 128, current = -1;
+    char *enabled = nullptr;
+    jdataview_getcellmenu(dv, gensym(col), row, &count, buffer, &enabled, &current);
+    sysmem_freeptr(enabled);
+    std::vector<std::string> out;
+    for (long i = 0; i < std::clamp(count, 0L, 128L); ++i)
+        out.push_back(atom_getsym(buffer + i)->name);
+    return out;
+}
+
 } // namespace
 
 // The banks window lists the banks and its edits are undo steps.
@@ -279,6 +294,7 @@ TEST_F(ParamWindow, TheBanksWindowListsBanksAndItsEditsCanBeUndone)
     EXPECT_EQ(cell(windata, "bankname", first), "Bank 1");
     EXPECT_EQ(cell(windata, "param1", first), "Volume");
     EXPECT_EQ(cell(windata, "param2", first), "-");
+    EXPECT_EQ(menu_items(dv, "param1", first), (std::vector<std::string>{"--", "Pan", "Volume"}));
 
     atom pan;
     atom_setsym(&pan, S("Pan"));
@@ -439,6 +455,11 @@ TEST_F(ParamWindow, TheMappingsWindowDrawsDarkTextOnLightRows)
     };
     DataViewComponent *table = find(canvas);
     ASSERT_NE(table, nullptr);
+    void **rows = jdataview_getallrows(table->getDataView());
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(menu_items(table->getDataView(), "pickup", rows[0]),
+              (std::vector<std::string>{"Off", "Pickup", "Scale"}));
+    sysmem_freeptr(rows);
     ASSERT_GT(table->getHeight(), 80);
     const juce::Image shot = table->createComponentSnapshot(table->getLocalBounds(), true, 1.0f);
     const int top = (int)jdataview_getcolumnheaderheight(table->getDataView());

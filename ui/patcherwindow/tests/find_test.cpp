@@ -219,17 +219,27 @@ TEST_F(FindTest, TheBarUnderRealInputSearchesStepsAndCloses)
     input.type("print");
     input.tap("Return");
     EXPECT_TRUE(vektest::run_until([&] { return label1(*f) == "3 matches"; })) << label1(*f);
-    auto click = [&](juce::Component &c) {
+    // The bar slides in: its buttons are clicked once they stay put. Each
+    // click is waited for by what it selects: a loaded machine may take
+    // longer than any fixed pause.
+    juce::Rectangle<int> last;
+    vektest::run_until([&] {
+        const juce::Rectangle<int> now = b.getPrevButton().getScreenBounds();
+        const bool still = now == last;
+        last = now;
+        vektest::run_until([] { return false; }, 0.1);
+        return still;
+    });
+    using names = std::vector<std::string>;
+    auto click = [&](juce::Component &c, const names &want) {
         input.click(c.getScreenBounds().getCentre());
-        vektest::run_until([] { return false; }, 0.2);
+        vektest::run_until([&] { return selected(shownView()) == want; });
+        EXPECT_EQ(selected(shownView()), want);
     };
-    click(b.getPrevButton());
-    EXPECT_EQ(selected(shownView()), std::vector<std::string>{"obj-2"});
-    click(b.getNextButton());
-    EXPECT_EQ(selected(shownView()), std::vector<std::string>{"obj-4"});
-    click(b.getSelectAllButton());
-    EXPECT_EQ(selected(shownView()), (std::vector<std::string>{"obj-2", "obj-3", "obj-4"}));
-    click(b.getDoneButton());
+    click(b.getPrevButton(), names{"obj-2"});
+    click(b.getNextButton(), names{"obj-4"});
+    click(b.getSelectAllButton(), names{"obj-2", "obj-3", "obj-4"});
+    input.click(b.getDoneButton().getScreenBounds().getCentre());
     EXPECT_TRUE(vektest::run_until([&] { return !f->isFindVisible(); }));
 }
 

@@ -3,12 +3,16 @@
 #include "ui/tours/tours_internal.h"
 #include "ui/patcherwindow/tests/frametest.h"
 #include "kernel/files/path.h"
+#include "patcher/jpatcher.h"
 #include "patcher/accessors.h"
+#include "tests/support/patcherinterface.h"
 #include "tests/support/posts.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/ui/loop.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace viewtest;
 
@@ -198,6 +202,39 @@ TEST_F(TourTest, MasksLeaveHolesAndOnlyMaskedAndButtonCommandsStayEnabled)
     EXPECT_TRUE(posts.contains("free is not a command"));
     ASSERT_NE(guide_->tourView, nullptr);
     EXPECT_NE(patcherview_get_locked(guide_->tourView), locked);
+}
+
+// The application's new default patcher, counted; it keeps what it made.
+class NewDefault : public PatcherInterfaceStandIn {
+public:
+    object *jpatcher_newdefault() override
+    {
+        atom a;
+        atom_setlong(&a, 0);
+        made.push_back((object *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, &a));
+        return made.back();
+    }
+    std::vector<object *> made;
+};
+
+// "meta_lessons" opens a new default patcher; with nothing to browse the
+// lessons in, it says so and the tour goes on.
+TEST_F(TourTest, TheLessonsStepOpensANewDefaultPatcher)
+{
+    ASSERT_NE(start(), nullptr);
+    NewDefault slot;
+    vekpatcher_set_interface(&slot);
+    PostCapture posts;
+    step("meta_lessons");
+    vekpatcher_set_interface(nullptr);
+    ASSERT_EQ(slot.made.size(), 1u);
+    EXPECT_NE(slot.made[0], nullptr);
+    const std::vector<std::string> said = posts.texts();
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(),
+                            [](const std::string &t) { return t.find("there are no lessons to show") != t.npos; }));
+    EXPECT_EQ(guide_->current, 0) << "the tour stays on its stop";
+    for (object *p : slot.made)
+        object_free(p);
 }
 
 TEST_F(TourTest, ToursAreReadOnlyFromTheToursFolder)

@@ -65,15 +65,7 @@ menu=$(win "^menu$")
 check "a right click on the unlocked box shows its menu" '[ -n "$menu" ]'
 eval "$(xdotool getwindowgeometry --shell "${menu:-0}" 2> /dev/null)"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT * 2 / 5))
-# a menu takes no click in its first moments: click until it closes
-view=""
-i=0
-while [ -z "$view" ] && [ "$i" -lt 50 ]; do
-    xdotool search --onlyvisible --name "^menu$" > /dev/null 2>&1 && xdotool click 1
-    sleep 0.2
-    view=$(xdotool search --onlyvisible --name "^\[other\]$" 2> /dev/null | head -n 1)
-    i=$((i + 1))
-done
+view=$(pick_until_window "^\[other\]$")
 check "a right click and its second item open a new view of the held patcher" '[ -n "$view" ]'
 focus "$patcher"
 key ctrl+e
