@@ -275,6 +275,8 @@ struct vek_threadstate {
     long hops;                  /* sends that may still jump straight into their receiver with no
                                  * frame or depth of their own (outlet.cpp); none (0 or less) at
                                  * depth 0 and while a proxy's owner handles a message */
+    long floor;                 /* the depth the message debugger's loop dispatches at (0 outside
+                                 * it): a chain begun there ends on returning to it */
 };
 /* The hops a delivery frame grants the sends beneath it. */
 #define VEK_TAIL_HOPS 64
@@ -292,6 +294,9 @@ bool vek_thread_stackoverflow(vek_threadstate *ts); /* trips the guard (posts on
 void vek_thread_clearoverflow(vek_threadstate *ts);
 long vek_thread_fastdepthcap(); /* VEK_MAX_DELIVERY_DEPTH, or 0 where walks need a full fence */
 bool vek_threadstate_othersknown(); /* a thread other than this one has delivered */
+bool vek_debug_pausing(); /* the message debugger asked to stop at the next message */
+void vek_debug_chaindone(bool outermost); /* a chain returned (outermost: the thread's stack is empty):
+                                          * no stop is pending; breaks count again once it is empty */
 #define VEK_MAX_DELIVERY_DEPTH 16384
 inline bool vek_thread_stackcheck(vek_threadstate *ts)
 {

@@ -9,6 +9,7 @@
  * its hop limit past every address, so every send takes the general path,
  * which sees the overflow. */
 #include "kernel/internal.h"
+#include "kernel/interfaces.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -147,12 +148,19 @@ void vek_thread_clearoverflow(vek_threadstate *ts)
     ts->hoplimit = ts->stacklimit;
 }
 
+/* Every send takes the general walk, which drops it, until the chain
+ * returns. */
+static void disable_outlets(vek_threadstate *ts)
+{
+    ts->overflow = 1;
+    ts->depthcap = 0;
+    ts->hoplimit = (char *)UINTPTR_MAX;
+}
+
 bool vek_thread_stackoverflow(vek_threadstate *ts)
 {
     if (!ts->overflow) {
-        ts->overflow = 1;
-        ts->depthcap = 0;
-        ts->hoplimit = (char *)UINTPTR_MAX;
+        disable_outlets(ts);
         error("stack overflow -- outlets are disabled until this message is cleared");
     }
     return false;
@@ -160,9 +168,12 @@ bool vek_thread_stackoverflow(vek_threadstate *ts)
 
 VEK_BEGIN_C
 
+/* The main thread's queue and scheduler poll wait while the debugger holds
+ * a message. */
 void msg_stack_init(void)
 {
     vek_threadstate_get();
+    sched_set_tracerholdsmainmethod(msg_debug_canstep);
 }
 
 void msg_stack_push(void *o, symbol *sel)
@@ -219,32 +230,107 @@ void msg_stack_clearoverflow(void)
     vek_thread_clearoverflow(vek_threadstate_get());
 }
 
-/* The message debugger needs the application's trace loop; without it the
- * loop returns at once and stepping only records what was asked. */
+/* The message debugger holds a message by running the application object's
+ * nested "run" loop on the main thread; step, continue and abort end it with
+ * "quit" 0. A break met on another thread does not block it: the message
+ * goes on there. Aborting disables the thread's outlets, as the stack guard
+ * does, until the chain returns (to the enclosing loop, or the outermost
+ * message), dropping the held message and the rest of its chain. */
+VEK_END_C
+
 namespace {
+enum debug_next { DEBUG_NONE, DEBUG_STEP, DEBUG_CONTINUE, DEBUG_ABORT };
 long s_debug_autostep;
 long s_debug_pause_requested;
+long s_debug_ignorebreaks; /* until the stack empties, when tracing ends too */
+long s_debug_next = DEBUG_NONE;
+
+/* The flags above are read on every thread as its outermost message returns. */
+void debug_set(long &flag, long v) { __atomic_store_n(&flag, v, __ATOMIC_RELAXED); }
+
+void *debug_application() { return VEK_SYM("vekapplication")->thing; }
+
+void debug_leave(long next)
+{
+    if (!g_msg_debug_intraceloop)
+        return;
+    s_debug_next = next;
+    if (void *app = debug_application())
+        object_method(app, VEK_SYM("quit"), (void *)(t_ptr_int)0);
 }
+
+} // namespace
+
+bool vek_debug_pausing()
+{
+    return __atomic_load_n(&s_debug_pause_requested, __ATOMIC_RELAXED) && systhread_ismainthread();
+}
+
+/* A step or pause asked of a chain ends with it; tracing switched off while
+ * a message was held ends once the stack is empty. */
+void vek_debug_chaindone(bool outermost)
+{
+    if (!(__atomic_load_n(&s_debug_ignorebreaks, __ATOMIC_RELAXED) ||
+          __atomic_load_n(&s_debug_pause_requested, __ATOMIC_RELAXED)) ||
+        !systhread_ismainthread())
+        return;
+    debug_set(s_debug_pause_requested, 0);
+    if (outermost && s_debug_ignorebreaks) {
+        debug_set(s_debug_ignorebreaks, 0);
+        g_vek_trace = 0;
+        vekcore_wiretap_redraw();
+        vekcore_vek_unlockoverdrive(nullptr, 0);
+    }
+}
+
+VEK_BEGIN_C
 
 void msg_stack_traceloop(void)
 {
-    g_msg_debug_intraceloop = 0;
+    if (!systhread_ismainthread())
+        return;
+    debug_set(s_debug_pause_requested, 0);
+    vek_threadstate *ts = vek_threadstate_get();
+    void *app = debug_application();
+    if (!app || s_debug_ignorebreaks || ts->overflow)
+        return;
+    long was = g_msg_debug_intraceloop, floor = ts->floor;
+    g_msg_debug_intraceloop = 1;
+    ts->floor = ts->depth;
+    s_debug_next = DEBUG_NONE;
+    object_method(app, VEK_SYM("run"));
+    long next = s_debug_next;
+    s_debug_next = DEBUG_NONE;
+    ts->floor = floor;
+    g_msg_debug_intraceloop = was;
+    if (!was) {
+        /* what waited meanwhile runs now */
+        sched_triggerscheddequeue();
+        sched_triggerschedpoll();
+    }
+    if (next == DEBUG_ABORT)
+        disable_outlets(ts);
+    else if (next == DEBUG_STEP)
+        debug_set(s_debug_pause_requested, 1);
 }
 
 long msg_debug_canstep(void) { return g_msg_debug_intraceloop ? 1 : 0; }
 long msg_debug_canpause(void) { return g_vek_trace && msg_stack_depth() > 0 ? 1 : 0; }
-void msg_debug_step(void) { g_msg_debug_intraceloop = 0; }
-void msg_debug_continue(void) { g_msg_debug_intraceloop = 0; }
+void msg_debug_step(void) { debug_leave(DEBUG_STEP); }
+void msg_debug_continue(void) { debug_leave(DEBUG_CONTINUE); }
 void msg_debug_abort(void)
 {
-    g_msg_debug_intraceloop = 0;
-    s_debug_pause_requested = 0;
+    debug_set(s_debug_pause_requested, 0);
+    debug_leave(DEBUG_ABORT);
 }
-void msg_debug_pause(void) { s_debug_pause_requested = 1; }
+void msg_debug_pause(void) { debug_set(s_debug_pause_requested, 1); }
 void msg_debug_autocontinue(void)
 {
     s_debug_autostep = 0;
-    g_msg_debug_intraceloop = 0;
+    debug_set(s_debug_pause_requested, 0);
+    if (g_msg_debug_intraceloop)
+        debug_set(s_debug_ignorebreaks, 1);
+    debug_leave(DEBUG_CONTINUE);
 }
 void msg_debug_setautostep(long flag) { s_debug_autostep = flag; }
 

@@ -38,6 +38,7 @@
  * address) until the outermost message returns. A proxy takes them away while its owner handles the message, so
  * the owner's sends run deeper than the proxy and never see it. */
 #include "kernel/internal.h"
+#include "kernel/msgstack.h"
 
 #include <algorithm>
 #include <atomic>
@@ -361,8 +362,18 @@ void outermost_done(vek_threadstate *ts)
 {
     if (ts->overflow)
         vek_thread_clearoverflow(ts);
+    vek_debug_chaindone(true);
     if (s_pending.load(std::memory_order_relaxed))
         reclaim();
+}
+
+/* A chain begun inside the message debugger's loop returned to it: the walk
+ * under the loop goes on, so nothing parked is reclaimed. */
+void nested_chain_done(vek_threadstate *ts)
+{
+    if (ts->overflow)
+        vek_thread_clearoverflow(ts);
+    vek_debug_chaindone(false);
 }
 
 /* Every delivery frame grants the sends beneath it a fresh allowance of
@@ -408,14 +419,22 @@ struct busy_guard {
         __atomic_store_n(&ts->depth, d, __ATOMIC_RELEASE);
         if (d == 0)
             outermost_done(ts);
+        else if (__builtin_expect(tracing, 0) && d == ts->floor)
+            nested_chain_done(ts);
     }
-    void record(void *dest, symbol *sel)
+    /* False once the debugger has aborted the chain. */
+    bool record(void *dest, symbol *sel)
     {
+        if (__builtin_expect(!tracing, 1))
+            return true;
         long d = ts->depth - 1;
-        if (tracing && d >= 0 && d < ts->stackcap) {
+        if (d >= 0 && d < ts->stackcap) {
             ts->stack[d].o = dest;
             ts->stack[d].sel = sel;
         }
+        if (vek_debug_pausing())
+            msg_stack_traceloop();
+        return !ts->overflow;
     }
 };
 
@@ -613,8 +632,11 @@ void monitor(connection *c, symbol *sel, long argc, const atom *argv)
  * record or an outlet from an object). */
 void *deliver_one(connection *c, symbol *sel, long argc, const atom *argv)
 {
-    if (monitored(c))
+    if (monitored(c)) {
         monitor(c, sel, argc, argv);
+        if (__builtin_expect(t_vek_threadstate.overflow, 0))
+            return nullptr; /* the debugger aborted the held message */
+    }
     return vek_deliver(c->dest, sel, argc, argv);
 }
 
@@ -743,7 +765,8 @@ __attribute__((noinline)) static void *outlet_bang_general(outlet *x)
     for (connection *c = x->o_conns; c; c = c->next) {
         if (parked(c))
             continue;
-        g.record(c->dest, VEK_SYM("bang"));
+        if (!g.record(c->dest, VEK_SYM("bang")))
+            break;
         if (monitored(c))
             deliver_one(c, VEK_SYM("bang"), 0, nullptr);
         else if (c->stamp == vek_dispatch_stamp_now() || resolve(c))
@@ -853,7 +876,8 @@ __attribute__((noinline)) void *outlet_number_general(outlet *x, T v)
     for (connection *c = x->o_conns; c; c = c->next) {
         if (parked(c))
             continue;
-        g.record(c->dest, sel);
+        if (!g.record(c->dest, sel))
+            break;
         if (c->stamp == vek_dispatch_stamp_now())
             resolved_call<T>(c, v);
         else
@@ -984,7 +1008,8 @@ void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
     for (connection *c = x->o_conns; c; c = c->next) {
         if (parked(c))
             continue;
-        g.record(c->dest, sel);
+        if (!g.record(c->dest, sel))
+            break;
         deliver_one(c, sel, argc, argv);
     }
     return nullptr;
@@ -1000,7 +1025,8 @@ void *outlet_anything_exact(outlet *x, symbol *sel, long argc, const atom *argv)
     for (connection *c = x->o_conns; c; c = c->next) {
         if (parked(c))
             continue;
-        g.record(c->dest, sel);
+        if (!g.record(c->dest, sel))
+            break;
         if (is_outlet(c->dest))
             outlet_anything_exact((outlet *)c->dest, sel, argc, argv);
         else if (inlet_isinlet(c->dest))

@@ -326,7 +326,15 @@ void m_setcontext(X *, t_atom_long n) { utils_setcontext((long)n, g_vek_messagec
 
 void quit_deferred(X *, symbol *, long, atom *) { vek_quit_now(); }
 
-void m_quit(X *x, symbol *, long, atom *) { defer_low(x, M(quit_deferred), nullptr, 0, nullptr); }
+/* While the message debugger holds a message the queue waits, so a quit
+ * asked then is answered at once rather than carried out on release. */
+void m_quit(X *x, symbol *, long, atom *)
+{
+    if (g_msg_debug_intraceloop && systhread_ismainthread())
+        vek_quit_now();
+    else
+        defer_low(x, M(quit_deferred), nullptr, 0, nullptr);
+}
 /* At once on the main thread; from another (a clock, a remote peer) it is
  * deferred there, since quitting closes the windows. */
 void m_quitnow(X *, symbol *, long, atom *) { vek_quit_now(); }

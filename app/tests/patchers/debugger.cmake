@@ -1,0 +1,31 @@
+# The message debugger in vek under real input: runs debugger.sh on a copy of
+# debugger.vekpat in a temporary home and under a virtual display when there
+# is none, then checks that a break held the message through a quit and let
+# it go on once continued.
+#   cmake -DVEK=... -DPATCHER=... -DWORK=... -P debugger.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../../tests/support/home.cmake)
+vek_make_test_home(home)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(COPY ${PATCHER} DESTINATION ${WORK})
+vek_on_display(run SCREEN 1280x800x24 sh ${CMAKE_CURRENT_LIST_DIR}/debugger.sh ${VEK} ${WORK})
+execute_process(COMMAND ${run} OUTPUT_VARIABLE driver ERROR_VARIABLE driver RESULT_VARIABLE rc TIMEOUT 90)
+file(READ ${WORK}/out.txt out)
+file(REMOVE_RECURSE ${WORK} ${home})
+if(NOT rc EQUAL 0 OR NOT driver MATCHES "vek exited with 0")
+  message(FATAL_ERROR "the run failed (${rc}): ${driver}\n${out}")
+endif()
+if(driver MATCHES "not held")
+  message(FATAL_ERROR "the message passed the break\n${out}")
+endif()
+if(NOT driver MATCHES "alert shown")
+  message(FATAL_ERROR "quitting while a message was held showed no alert\n${driver}\n${out}")
+endif()
+if(NOT driver MATCHES "alive after quit")
+  message(FATAL_ERROR "vek quit while a message was held\n${driver}\n${out}")
+endif()
+string(REGEX MATCHALL "got: go" got "${out}")
+list(LENGTH got n)
+if(NOT n EQUAL 1)
+  message(FATAL_ERROR "the held message arrived ${n} times\n${out}")
+endif()
