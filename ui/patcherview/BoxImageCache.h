@@ -1,5 +1,6 @@
-/* The image a buffered box component is drawn from. It is repainted where
- * the component invalidated it, like JUCE's own cache, and then measured:
+/* The image a buffered box component, or a small cord, is drawn from. It
+ * is repainted where the component invalidated it, like JUCE's own cache,
+ * and then measured:
  * only the smallest rectangle holding every pixel that is not fully
  * transparent is put down on the canvas. A box's component reaches 7
  * units past the box for outlines that are mostly absent, so the margin

@@ -183,10 +183,7 @@ void PatcherComponent::freeCachedImages()
         }
     cordLayer_.setBufferedToImage(false);
     for (auto &l : lines_)
-        if (l->getCachedComponentImage()) {
-            l->setBufferedToImage(false);
-            l->setBufferedToImage(true);
-        }
+        l->freeCachedImage();
 }
 
 void PatcherComponent::visibilityChanged()
@@ -316,9 +313,10 @@ void PatcherComponent::endPlacing()
     placePending_.clear();
     for (auto &p : due)
         if (ZoomableComponent *c = p.getComponent()) {
-            c->updateComponentBounds();
-            if (dynamic_cast<PatchlineComponent *>(c))
-                c->repaint();
+            if (auto *l = dynamic_cast<PatchlineComponent *>(c))
+                l->followCord();
+            else
+                c->updateComponentBounds();
         }
 }
 

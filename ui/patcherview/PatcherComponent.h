@@ -580,6 +580,10 @@ public:
      * is open. */
     void handleScaleMenu(int mode);
     BoxScalingComponent *getScalingTool() const { return scaleTool_.get(); }
+    /* The scaling tool's frame follows its boxes once an undo or redo that
+     * moved them ends, not once per box (also on the next bounds update,
+     * for a view the replay does not tell). */
+    void followScalingToolAfterReplay();
     /* The last press in patcher coordinates. */
     juce::Point<double> getMouseDownCanvasPoint() const;
 
@@ -763,6 +767,7 @@ private:
     BoxComponent *groupIndividual_ = nullptr;
     std::unique_ptr<BoxGroupFrames> groupFrames_;
     std::unique_ptr<BoxScalingComponent> scaleTool_;
+    bool scaleToolStale_ = false;
 };
 
 #endif

@@ -147,6 +147,7 @@ bool PatcherComponent::boxSpan(_rect &span, bool selectedOnly)
 
 void PatcherComponent::doUpdateBounds(bool force)
 {
+    followScalingToolAfterReplay();
     if (!force && (viewNotifying_ || pressed_)) {
         boundsUpdatePending_ = true;
         return;

@@ -8,6 +8,7 @@
 #include "ui/patcherview/BoxGroupComponent.h"
 #include "ui/patcherview/BoxScalingComponent.h"
 #include "ui/patcherview/patcherview_internal.h"
+#include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jboxgroup.h"
 
 #include <algorithm>
@@ -69,7 +70,21 @@ void PatcherComponent::groupsBoxMoved(object *box)
     if (groupFrames_)
         groupFrames_->boxMoved(box);
     if (scaleTool_ && !scaleTool_->isDragging() &&
-        std::find(scaleTool_->getBoxes().begin(), scaleTool_->getBoxes().end(), box) != scaleTool_->getBoxes().end())
+        std::find(scaleTool_->getBoxes().begin(), scaleTool_->getBoxes().end(), box) != scaleTool_->getBoxes().end()) {
+        /* a replay moves the boxes one by one: the span once, at its end */
+        if (controller() && jpatchercontroller_isreplaying(controller()))
+            scaleToolStale_ = true;
+        else
+            scaleTool_->updateComponentBounds();
+    }
+}
+
+void PatcherComponent::followScalingToolAfterReplay()
+{
+    if (!scaleToolStale_)
+        return;
+    scaleToolStale_ = false;
+    if (scaleTool_)
         scaleTool_->updateComponentBounds();
 }
 

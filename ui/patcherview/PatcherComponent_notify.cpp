@@ -302,12 +302,10 @@ void PatcherComponent::linenotify_linechanged(object *line)
         return;
     }
     if (PatchlineComponent *c = getPatchlineComponent(line)) {
-        if (placing_) {
+        if (placing_)
             placeLater(c);
-        } else {
-            c->updateComponentBounds();
-            c->repaint();
-        }
+        else
+            c->followCord();
     }
     setBoundsUpdate();
 }

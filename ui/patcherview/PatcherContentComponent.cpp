@@ -214,9 +214,10 @@ void PatcherContentComponent::paint(juce::Graphics &g)
     t_patcherview *view = view_of(canvas_);
     const bool locked = canvas_->getLocked();
     const juce::Colour bg = with_window_opacity(*this, backgroundColour(locked));
-    g.fillAll(bg);
-    if (locked)
+    if (locked) {
+        g.fillAll(bg);
         return;
+    }
     const ZoomController &z = canvas_->getZoomController();
     const juce::Point<int> origin = z.toContent(0, 0);
     object *patcher = canvas_->getPatcher();
@@ -234,12 +235,32 @@ void PatcherContentComponent::paint(juce::Graphics &g)
             if (corner.y == 0)
                 corner.y = getHeight();
         }
-        juce::RectangleList<int> outside(getLocalBounds());
+    }
+    juce::RectangleList<int> outside(getLocalBounds());
+    if (device)
         outside.subtract(juce::Rectangle<int>(origin, corner));
+    else
+        outside.clear();
+    if (bg.isOpaque() && makeOpaqueTileCurrent(bg)) {
+        /* the device area from the opaque tile, the shaded rest as below */
+        juce::RectangleList<int> inside(getLocalBounds());
+        inside.subtract(outside);
+        if (!outside.isEmpty()) {
+            juce::Graphics::ScopedSaveState saved(g);
+            if (g.reduceClipRegion(outside)) {
+                g.fillAll(bg.contrasting(0.05f));
+                paintGridWithTiledImage(g);
+            }
+        }
+        juce::Graphics::ScopedSaveState saved(g);
+        if (g.reduceClipRegion(inside))
+            paintOpaqueGrid(g, bg);
+    } else {
+        g.fillAll(bg);
         g.setColour(bg.contrasting(0.05f));
         g.fillRectList(outside);
+        paintGridWithTiledImage(g);
     }
-    paintGridWithTiledImage(g);
     if (device) {
         g.setColour(bg.contrasting(0.7f));
         g.drawRect(origin.x - 1, origin.y - 1, 2 + std::max(corner.x - origin.x, -2), 2 + std::max(corner.y - origin.y, -2), 1);
@@ -362,6 +383,46 @@ void PatcherContentComponent::paintGridWithTiledImage(juce::Graphics &g)
     const juce::Point<int> anchor = gridAnchor(area);
     g.setTiledImageFill(brush_, anchor.x, anchor.y, 1.0f);
     g.fillRect(area);
+}
+
+/* The tile laid over an opaque background colour (none without a tile). */
+bool PatcherContentComponent::makeOpaqueTileCurrent(juce::Colour bg)
+{
+    makeGridBrushImageCurrent();
+    if (!brush_.isValid() || !(stepX_ > 0) || !(stepY_ > 0))
+        return false;
+    if (!opaqueTile_.isValid() || opaqueTileColour_ != bg || opaqueTileOf_ != brush_) {
+        opaqueTile_ = juce::Image(juce::Image::RGB, brush_.getWidth(), brush_.getHeight(), false);
+        juce::Graphics tile(opaqueTile_);
+        tile.fillAll(bg);
+        tile.drawImageAt(brush_, 0, 0);
+        opaqueTileColour_ = bg;
+        opaqueTileOf_ = brush_;
+    }
+    return true;
+}
+
+/* The visible area from copies of the opaque tile, the rest in the
+ * colour: the pixels of the colour filled and the tile blended over it,
+ * but each copied once. */
+void PatcherContentComponent::paintOpaqueGrid(juce::Graphics &g, juce::Colour bg)
+{
+    const juce::Rectangle<int> area = visible_area(canvas_);
+    juce::RectangleList<int> beyond(getLocalBounds());
+    beyond.subtract(area);
+    if (!beyond.isEmpty()) {
+        g.setColour(bg);
+        g.fillRectList(beyond);
+    }
+    const juce::Rectangle<int> shown = g.getClipBounds().getIntersection(area);
+    if (shown.isEmpty() || !g.reduceClipRegion(area))
+        return;
+    const int w = opaqueTile_.getWidth(), h = opaqueTile_.getHeight();
+    const juce::Point<int> anchor = gridAnchor(area);
+    auto first = [](int from, int at, int size) { return at + (int)std::floor((double)(from - at) / size) * size; };
+    for (int y = first(shown.getY(), anchor.y, h); y < shown.getBottom(); y += h)
+        for (int x = first(shown.getX(), anchor.x, w); x < shown.getRight(); x += w)
+            g.drawImageAt(opaqueTile_, x, y);
 }
 
 /* The rubber band over the boxes and cords. */

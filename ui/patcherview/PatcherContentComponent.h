@@ -62,12 +62,16 @@ private:
     juce::Point<int> gridAnchor(juce::Rectangle<int> area) const;
     juce::Colour backgroundColour(bool locked) const;
     void paintGridWithTiledImage(juce::Graphics &g);
+    bool makeOpaqueTileCurrent(juce::Colour bg);
+    void paintOpaqueGrid(juce::Graphics &g, juce::Colour bg);
     void paintGridDirectly(juce::Graphics &g, juce::Rectangle<int> area, juce::Point<int> origin);
     void makeGridBrushImageCurrent();
 
     PatcherComponent *canvas_;
     KeyRepeatTracker repeats_;
     juce::Image brush_;
+    juce::Image opaqueTile_, opaqueTileOf_; /* the tile over the colour, and the tile it was made from */
+    juce::Colour opaqueTileColour_;
     double stepX_ = 0, stepY_ = 0;
     double residualX_ = 0, residualY_ = 0;
     juce::Colour brushColour_ = juce::Colours::white;

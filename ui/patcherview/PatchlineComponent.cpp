@@ -3,6 +3,7 @@
  * the previous one is put back, so a cord painted while a box paints
  * leaves the box's context in place. */
 #include "ui/patcherview/PatchlineComponent.h"
+#include "ui/patcherview/BoxImageCache.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatchlineHandleComponent.h"
@@ -81,13 +82,75 @@ void PatchlineComponent::selectionStatusChanged(bool selected)
 void PatchlineComponent::resized()
 {
     const bool cached = (long)getWidth() * getHeight() <= s_maxcachedpixels && getZoomController().getZoom() <= 4.0;
-    if (cached != (getCachedComponentImage() != nullptr)) {
-        setBufferedToImage(cached);
-        setPaintingIsUnclipped(cached);
-    }
+    if (cached != (getCachedComponentImage() != nullptr))
+        applyBuffering(cached);
     for (auto &h : handles_)
         if (h && canvas_->shows(*h))
             h->updateComponentBounds();
+}
+
+void PatchlineComponent::applyBuffering(bool on)
+{
+    setCachedComponentImage(on ? new BoxImageCache(*this) : nullptr);
+    setPaintingIsUnclipped(on);
+}
+
+void PatchlineComponent::freeCachedImage()
+{
+    if (getCachedComponentImage())
+        applyBuffering(true);
+}
+
+/* The cord's path puts its points on pixels by truncation in patcher
+ * coordinates, so the picture holds for a move by whole patcher units
+ * that keeps every point at or above zero, at the same zoom and offset. */
+bool PatchlineComponent::Painted::movedBy(const Painted &now, juce::Point<int> &pixels) const
+{
+    if (points.empty() || now.points.size() != points.size() || now.zoom != zoom || now.offset != offset)
+        return false;
+    const juce::Point<double> d = now.points[0] - points[0];
+    auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-9; };
+    if (!whole(d.x) || !whole(d.y) || !whole(zoom * d.x) || !whole(zoom * d.y))
+        return false;
+    for (size_t i = 0; i < points.size(); i++) {
+        const juce::Point<double> a = points[i], b = now.points[i];
+        if (std::fabs(b.x - a.x - d.x) > 1e-9 || std::fabs(b.y - a.y - d.y) > 1e-9 || a.x < 0 || a.y < 0 || b.x < 0 ||
+            b.y < 0)
+            return false;
+    }
+    pixels = {(int)std::lround(zoom * d.x), (int)std::lround(zoom * d.y)};
+    return true;
+}
+
+PatchlineComponent::Painted PatchlineComponent::paintedNow() const
+{
+    Painted p;
+    for (const _pt &q : allpoints(line_))
+        p.points.emplace_back(q.x, q.y);
+    p.zoom = getZoomController().getZoom();
+    p.offset = getZoomController().getWorldOffset();
+    p.position = getPosition();
+    return p;
+}
+
+void PatchlineComponent::followCord()
+{
+    auto *cache = dynamic_cast<BoxImageCache *>(getCachedComponentImage());
+    const juce::Rectangle<int> bounds = getComponentBounds();
+    bool keep = cache && canvas_->isMovingOrSizing() && !isSelected() && !mouseOver_ &&
+                bounds.getWidth() == getWidth() && bounds.getHeight() == getHeight() &&
+                zgetfn(line_, VEK_SYM("paint")) != nullptr;
+    juce::Point<int> moved;
+    if (keep)
+        keep = painted_.movedBy(paintedNow(), moved) && bounds.getPosition() == painted_.position + moved;
+    if (keep)
+        cache->beginMove();
+    placeCord(bounds);
+    repaint();
+    if (keep) {
+        cache->endMove();
+        painted_ = paintedNow();
+    }
 }
 
 void PatchlineComponent::movePatchlineHandleComponentToThisLine(PatchlineHandleComponent *handle)
@@ -174,6 +237,7 @@ void PatchlineComponent::paint(juce::Graphics &g, const juce::AffineTransform &t
     patcherview_set_jgraphics(view, jg);
     const bool hilite = isSelected() && !canvas_->isMovingOrSizing() && !canvas_->getLocked();
     ((paintfn)paintm)(line_, view, hilite ? 1 : 0, mouseOver_ ? 1 : 0);
+    painted_ = paintedNow();
     patcherview_set_jgraphics(view, before);
     jgraphics_destroy(jg);
 }

@@ -54,8 +54,16 @@ public:
      * the canvas's hovered one, which a drag of that end still uses. */
     void selectionStatusChanged(bool selected);
     const std::vector<std::unique_ptr<PatchlineHandleComponent>> &getHandles() const { return handles_; }
-    /* Refreshes the bounds of the handles that show. */
+    /* Refreshes the bounds of the handles that show; a small cord is
+     * drawn from a picture of its own (BoxImageCache). */
     void resized() override;
+    /* Places the cord again after its points changed and repaints it. The
+     * picture stays when the cord only moved by whole pixels during a move
+     * or size gesture, unselected and not under the pointer: then it is
+     * the picture a repaint would make. */
+    void followCord();
+    /* Makes the picture anew (none for a large cord). */
+    void freeCachedImage();
     void setMouseIsOver(bool over);
     /* The outlet and inlet the cord joins shown highlighted on their boxes (off: none). */
     void hiliteConnectedInletAndOutlet(bool on);
@@ -89,6 +97,19 @@ private:
     PatcherComponent *canvas_;
     object *line_;
     bool mouseOver_ = false;
+    /* What the picture was painted from: the points (patcher coordinates),
+     * the zoom, the content's offset and the component's place. */
+    struct Painted {
+        std::vector<juce::Point<double>> points;
+        double zoom = 0;
+        juce::Point<int> offset, position;
+        /* Whether `now` is this moved by whole units, the move in pixels. */
+        bool movedBy(const Painted &now, juce::Point<int> &pixels) const;
+    };
+    Painted painted_;
+    Painted paintedNow() const;
+    void placeCord(const juce::Rectangle<int> &bounds);
+    void applyBuffering(bool on);
     std::vector<std::unique_ptr<PatchlineHandleComponent>> handles_;
     juce::ChangeBroadcaster changes_;
     std::unique_ptr<PatchlineBadgeComponent> badge_;

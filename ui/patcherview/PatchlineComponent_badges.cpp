@@ -22,9 +22,11 @@ bool pulsing(object *line)
 }
 } // namespace
 
-void PatchlineComponent::updateComponentBounds()
+void PatchlineComponent::updateComponentBounds() { placeCord(getComponentBounds()); }
+
+void PatchlineComponent::placeCord(const juce::Rectangle<int> &bounds)
 {
-    ZoomableComponent::updateComponentBounds();
+    place(bounds);
     changes_.sendSynchronousChangeMessage();
 }
 

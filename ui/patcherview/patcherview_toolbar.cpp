@@ -306,7 +306,13 @@ void invalidatetoolbar(t_patcherview *) {}
 void refreshtoolbars(t_patcherview *) {}
 void update_toolbars_unpinned(t_patcherview *) {}
 
-void commandupdate(t_patcherview *x) { patcherview_schedulecommandupdate(x); }
+/* Sent to the view as a transaction ends (an undo or redo too). */
+void commandupdate(t_patcherview *x)
+{
+    if (x->v_component)
+        x->v_component->followScalingToolAfterReplay();
+    patcherview_schedulecommandupdate(x);
+}
 void does_nothing(t_patcherview *) {}
 
 const patcherview_message kMessages[] = {

@@ -3,6 +3,7 @@
 // mouse event (selected cords first), the cord selection with its halo,
 // the end handles and the hidden-cord lists.
 #include "ui/patcherview/tests/viewtest.h"
+#include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/PatchlineHandleComponent.h"
@@ -80,6 +81,59 @@ TEST_F(PatchlineComponentTest, DrawsThePathWhereItLiesAtEachZoom)
         const rgb on = pixel(image, (int)(zoom * s.x), (int)(zoom * (s.y + 40))),
                   beside = pixel(image, (int)(zoom * (s.x + 8)), (int)(zoom * (s.y + 40)));
         EXPECT_NE(on.r, beside.r) << "zoom " << zoom;
+    }
+}
+
+// A cord's kept picture while boxes move: after each step it shows what
+// painting the cord afresh shows, whether the cord only moved by whole
+// pixels, by a fraction, or changed its shape keeping its size.
+TEST_F(PatchlineComponentTest, AMovingCordShowsWhatAFreshPaintShows)
+{
+    struct step {
+        double dx, dy;  // from the start, of the upper box
+        bool both;      // the lower box moves alike
+    };
+    const struct {
+        const char *what;
+        std::vector<step> steps;
+    } cases[] = {{"whole pixels", {{7, 3, true}, {12, 5, true}}},
+                 {"a fraction", {{7.5, 3.25, true}}},
+                 {"mirrored", {{7, 0, false}, {-7, 0, false}}}};
+    for (const auto &k : cases) {
+        PatchlineComponent *c = load_cord();
+        ASSERT_NE(c, nullptr);
+        auto image = [&] {  // the cord's area of its layer, each cord from its picture
+            juce::Image out(juce::Image::ARGB, c->getWidth(), c->getHeight(), true);
+            juce::Graphics g(out);
+            g.fillAll(juce::Colours::white);
+            g.setOrigin(-c->getPosition());
+            g.reduceClipRegion(c->getBounds());
+            canvas()->getCordLayer().paintEntireComponent(g, false);
+            return out;
+        };
+        image();
+        std::vector<BoxComponent *> boxes;
+        std::vector<_rect> starts;
+        for (const char *name : {"obj-1", "obj-2"}) {
+            boxes.push_back(canvas()->getBoxComponent((object *)boxnamed(name)));
+            starts.emplace_back();
+            jbox_get_patching_rect(boxnamed(name), &starts.back());
+        }
+        canvas()->beginMoveBoxes(boxes, false);
+        for (const step &s : k.steps) {
+            jpatcher_beginbulkupdate((_jpatcher *)patcher());
+            for (size_t i = 0; i < boxes.size(); i++) {
+                _rect r = starts[i];
+                if (i == 0 || s.both)
+                    r.x += s.dx, r.y += s.dy;
+                jbox_set_patching_rect((_jbox *)boxes[i]->getBox(), &r);
+            }
+            jpatcher_finishbulkupdate((_jpatcher *)patcher());
+            const juce::Image shown = image();
+            c->freeCachedImage();
+            EXPECT_EQ(differing_pixels(shown, image()), 0) << k.what << " " << s.dx;
+        }
+        canvas()->endMoveBoxes(false);
     }
 }
 

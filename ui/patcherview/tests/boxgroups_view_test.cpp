@@ -209,6 +209,8 @@ TEST_F(GroupViewTest, ABandReleasedWithCtrlOpensTheScalerWhoseHandlesScaleInOneS
         jpatchercontroller_undo(controller());
         EXPECT_DOUBLE_EQ(rect("obj-2").x, 120);
         EXPECT_DOUBLE_EQ(rect("obj-2").width, 40);
+        EXPECT_DOUBLE_EQ(tool->getFrame().width, span.width) << "the frame follows the undone boxes";
+        EXPECT_EQ(tool->getBounds(), tool->getComponentBounds());
     }
     dragFrom({20, 20}, {250, 70}, mods::commandModifier);
     EXPECT_EQ(canvas()->getScalingTool(), nullptr) << "the second Ctrl band closes it";
