@@ -170,6 +170,10 @@ long app_run(t_vekapplication *x)
 
 long app_quit(t_vekapplication *x, short flag)
 {
+    if (!systhread_ismainthread()) { /* the loops and their count are the main thread's */
+        juce::MessageManager::callAsync([x, flag] { app_quit(x, flag); });
+        return 0;
+    }
     veklogger_log(nullptr, VEKLOG_TRACE, "vekapplication_quit");
     if (flag) {
         if (x->nesting <= 0)

@@ -269,6 +269,11 @@ struct Tracing {
     }
 };
 
+void continue_from_a_thread()
+{
+    std::thread([] { msg_debug_continue(); }).join();
+}
+
 // While the message is held the application's nested loop runs; what ends
 // it decides whether the box after the cord receives the message.
 TEST_F(ApplicationObject, ABreakingWatchpointHoldsTheMessageInTheNestedLoop)
@@ -279,6 +284,7 @@ TEST_F(ApplicationObject, ABreakingWatchpointHoldsTheMessageInTheNestedLoop)
         long received, tracing_after;
     } cases[] = {{"continue", msg_debug_continue, 1, 1},
                  {"step", msg_debug_step, 1, 1},
+                 {"continue from another thread", continue_from_a_thread, 1, 1},
                  {"abort", msg_debug_abort, 0, 1},
                  {"tracing switched off", msg_debug_autocontinue, 1, 0}};
     for (const auto &c : cases) {
