@@ -30,10 +30,10 @@ cy=$((ey + 90))
 # a point below the cell where the popup's swatch grid comes
 gx=$((ex + 117 + 3 + 10))
 gy=$((ey + 107 + 203 + 9))
-before=$(pixel "$gx" "$gy")
-cell=$(pixel "$cx" "$cy")
-xdotool mousemove "$cx" "$cy" click 1
-check "a click on the colour cell opens the popup under it" 'until_pixel not "$gx" "$gy" "$before"'
+# the window drawn whole before the click (a loaded machine maps it first)
+cell=$(steady_pixel "$cx" "$cy")
+before=$(steady_pixel "$gx" "$gy")
+check "a click on the colour cell opens the popup under it" 'click_until_not "$cx" "$cy" "$gx" "$gy" "$before" 3'
 import -window root "$WORK/popup.png" 2> /dev/null
 empty=$(steady_pixel "$gx" "$gy")
 # "▼" until the first palette with colours (the user palettes are empty)
