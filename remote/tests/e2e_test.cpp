@@ -335,7 +335,7 @@ std::string peer_paths(void *peer)
 TEST(RemoteEndToEnd, AFolderAddedHereIsAnnouncedToThePeer)
 {
     remotevekpathsync_initclass();
-    long port = free_port(), peerport = port + 1;
+    long port = free_port_pair(), peerport = port + 1;
     ServerProcess server({"--port", std::to_string(peerport)});
     ASSERT_FALSE(server.ready().empty());
     const char *url = server.ready().c_str();

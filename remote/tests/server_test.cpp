@@ -48,21 +48,6 @@ private:
     long port_ = 0, started_ = -1;
 };
 
-// A port p with p + 1 free as well (mode 1 listens on the second).
-long free_port_pair()
-{
-    for (;;) {
-        long p = free_port();
-        int a = bind_loopback(p), b = p < 65535 ? bind_loopback(p + 1) : -1;
-        if (a >= 0)
-            close(a);
-        if (b >= 0)
-            close(b);
-        if (a >= 0 && b >= 0)
-            return p;
-    }
-}
-
 std::string startparam(void *server)
 {
     long ac = 0;

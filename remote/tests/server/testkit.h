@@ -41,6 +41,21 @@ inline long free_port()
     return ntohs(a.sin_port);
 }
 
+// A port p with p + 1 free as well (a server names its peer one port up).
+inline long free_port_pair()
+{
+    for (;;) {
+        long p = free_port();
+        int a = bind_loopback(p), b = p < 65535 ? bind_loopback(p + 1) : -1;
+        if (a >= 0)
+            close(a);
+        if (b >= 0)
+            close(b);
+        if (a >= 0 && b >= 0)
+            return p;
+    }
+}
+
 // Holds port taken (listening) until the caller closes the result.
 inline int occupy_port(long port)
 {
