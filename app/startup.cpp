@@ -69,6 +69,7 @@
 #include "ui/paramwindow/paramwindow.h"
 #include "parameters/parameters.h"
 #include "patcher/vekpatcher.h"
+#include "patcher/jpatcher_tabs.h"
 #include "remote/vekremote.h"
 #include "ui/clue/jclue.h"
 #include "ui/console/vekwindow.h"
@@ -609,7 +610,7 @@ void internals_initclass(void)
     follow_initclass();
     key_initclass();
     keyup_initclass();
-    timed("patchertabimpl_initclass", nullptr);
+    timed("patchertabimpl_initclass", patchertabimpl_initclass);
     midicommon_ui_initclasses();
     pcontrol_initclass();
     toolfile_initclass();

@@ -12,6 +12,7 @@
 #include "patcher/patcher_private.h"
 #include "patcher/jpatcher_files.h"
 #include "patcher/jpatcher_dependencies.h"
+#include "patcher/jpatcher_tabs.h"
 
 #include <cstdio>
 #include <cstring>
@@ -550,7 +551,7 @@ void jpatcher_free(_jpatcher *x)
     if (x->p_obtrusiveerrors)
         object_free(x->p_obtrusiveerrors);
     linklist_chuck(x->p_newobjlog);
-    linklist_chuck(x->p_tabs);
+    jpatcher_freetabs(x);
     attach_defaults(x, false);
     if (object_valid(x->p_project)) {
         object_detach_byptr(x, x->p_project);

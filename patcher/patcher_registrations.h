@@ -9,4 +9,5 @@ void snapshot_register(void);         /* "jpatcher": "backtodefault" */
 void legacy_creators_register(void);  /* "#N": the old creators */
 void patchline_route_register(void);  /* "jpatchline": routing */
 void jclipboard_register(void);       /* "vek": the class "clipboard" */
+void tabs_register(void);             /* "jpatcher": the tab attributes and lookups */
 #endif

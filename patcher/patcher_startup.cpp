@@ -169,6 +169,7 @@ void vek_patcher_register(void)
     register_class_registration_hook("#N", qnew_register_vekpatcher);
     patchline_route_register();
     jclipboard_register();
+    tabs_register();
 }
 
 object *vekpatcher_headless_core::jbox_get_object(object *box)

@@ -191,6 +191,9 @@ void patchernotify(t_patcherview *x, symbol *, long argc, atom *argv)
     } else if (name == VEK_SYM("refresh")) {
         if (c)
             c->sendLookAndFeelChange();
+    } else if (name == VEK_SYM("tabschanged")) {
+        if (x->v_frame)
+            object_method(x, VEK_SYM("frame_updatetabs"));
     }
 }
 

@@ -223,14 +223,20 @@ void rootpatcherview(t_patcherview *x, object **out)
         *out = (object *)patcherview_rootview(x);
 }
 
-/* Without tabs in the window, the window's own view (this one when the
- * window has no frame). */
+/* The view of the window's current tab: the window's own view without
+ * tabs, null when the current tab shows none, this view when the window
+ * has no frame. */
 void currenttabpatcherview(t_patcherview *x, object **out)
 {
     if (!out)
         return;
     t_patcherview *root = patcherview_rootview(x);
-    *out = root && root->v_frame ? (object *)root : (object *)x;
+    *out = (object *)x;
+    if (!root || !root->v_frame)
+        return;
+    *out = (object *)root;
+    if (zgetfn(root, VEK_SYM("frame_currenttabview")))
+        object_method(root, VEK_SYM("frame_currenttabview"), out);
 }
 
 void tabmenu(t_patcherview *x, const char *, t_jpopupmenu *menu, _linklist **list)

@@ -2,6 +2,7 @@
 #include "ui/patcherwindow/PatcherFrameComponent.h"
 #include "ui/patcherwindow/SaveByNameComponent.h"
 #include "ui/patcherwindow/PatcherToolbarComponent.h"
+#include "ui/patcherwindow/PatcherTabbedComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatcherToolbarProgressBar.h"
 #include "ui/patcherview/boxhittest.h"
@@ -9,6 +10,7 @@
 #include "patcher/accessors.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_files.h"
+#include "patcher/jpatcher_tabs.h"
 #include "kernel/interfaces.h"
 
 #include <algorithm>
@@ -28,7 +30,7 @@ PatcherFrameComponent::PatcherFrameComponent(object *patcherview) : DragRecipien
     addAndMakeVisible(*focusContainer_);
     juce::Component *canvas = nullptr;
     object_method(patcherview, VEK_SYM("patchercomponent"), &canvas);
-    patcherComponent_ = canvas;
+    patcherComponent_ = canvas_ = canvas;
     if (canvas)
         focusContainer_->addAndMakeVisible(canvas);
     setToolbarMode(object_attr_getchar(patcherview, VEK_SYM("toolbarvisible")) ? 2 : 0, false);
@@ -60,6 +62,7 @@ PatcherFrameComponent::PatcherFrameComponent(object *patcherview) : DragRecipien
     if (canvas)
         canvas->addComponentListener(this);
     animator().addChangeListener(this);
+    updateTabs();
     constructing_ = false;
 }
 
@@ -70,6 +73,11 @@ PatcherFrameComponent::~PatcherFrameComponent()
         for (juce::Component *child : c->getChildren())
             animator().cancelAnimation(child, false);
     messageBar_->removeListener(this);
+    if (tabbed_) {
+        tabbed_->removeComponentListener(this);
+        tabbed_.reset();
+        patcherComponent_ = nullptr;
+    }
     if (patcherComponent_) {
         patcherComponent_->removeComponentListener(this);
         focusContainer_->removeChildComponent(patcherComponent_.getComponent());
@@ -84,6 +92,44 @@ PatcherFrameComponent::~PatcherFrameComponent()
     focusContainer_.reset();
     findComponent_.reset();
     messageBar_.reset();
+}
+
+object *PatcherFrameComponent::getActivePatcherview() const
+{
+    object *current = tabbed_ ? tabbed_->getCurrentTabView() : nullptr;
+    return current ? current : patcherview_;
+}
+
+void PatcherFrameComponent::updateTabs()
+{
+    _linklist *list = jpatcher_gettablist((_jpatcher *)patcher_of(patcherview_));
+    const bool wanted = list && linklist_getsize(list) > 0;
+    juce::Component *shown = patcherComponent_.getComponent();
+    if (wanted && !tabbed_) {
+        tabbed_ = std::make_unique<PatcherTabbedComponent>(patcherview_);
+        if (shown) {
+            tabbed_->setBounds(shown->getBounds());
+            shown->removeComponentListener(this);
+            focusContainer_->removeChildComponent(shown);
+        }
+        focusContainer_->addAndMakeVisible(*tabbed_);
+        tabbed_->toBack();
+        tabbed_->addComponentListener(this);
+        patcherComponent_ = tabbed_.get();
+    } else if (!wanted && tabbed_) {
+        const juce::Rectangle<int> bounds = tabbed_->getBounds();
+        tabbed_->removeComponentListener(this);
+        tabbed_.reset();
+        patcherComponent_ = canvas_.getComponent();
+        if (juce::Component *canvas = canvas_.getComponent()) {
+            focusContainer_->addAndMakeVisible(canvas);
+            canvas->toBack();
+            canvas->setBounds(bounds);
+            canvas->addComponentListener(this);
+        }
+    }
+    if (tabbed_)
+        tabbed_->updateTabs();
 }
 
 juce::Component *PatcherFrameComponent::getActivePatcherComponent() const

@@ -27,6 +27,7 @@ class FindComponent;
 class SaveByNameComponent;
 class PatcherFrameComponent;
 class PatcherToolbarComponent;
+class PatcherTabbedComponent;
 
 /* Keeps one edge of target on an edge of tracked: 0 target's right on
  * tracked's left, 1 its left on tracked's right, 2 its bottom on tracked's
@@ -137,9 +138,13 @@ public:
     ~PatcherFrameComponent() override;
 
     object *getPatcherview() const { return patcherview_; }
-    object *getActivePatcherview() const { return patcherview_; }
+    /* The current tab's view while the patcher shows tabs, else the frame's own. */
+    object *getActivePatcherview() const;
     juce::Component *getActivePatcherComponent() const;
     juce::Component *getContentComponent() const { return patcherComponent_.getComponent(); }
+    /* While the patcher's tab list is not empty, the tabs stand in for the canvas. */
+    void updateTabs();
+    PatcherTabbedComponent *getTabHolder() const { return tabbed_.get(); }
 
     /* 0 toolbars hidden, 1 always shown, 2 pinnable. */
     void setToolbarMode(int mode, bool animate);
@@ -224,6 +229,8 @@ private:
 
     object *patcherview_;
     juce::Component::SafePointer<juce::Component> patcherComponent_;
+    juce::Component::SafePointer<juce::Component> canvas_;
+    std::unique_ptr<PatcherTabbedComponent> tabbed_;
     std::unique_ptr<MessageBarComponent> messageBar_;
     std::unique_ptr<FindComponent> findComponent_;
     std::unique_ptr<PatcherFrameComponentFocusContainer> focusContainer_;

@@ -2,6 +2,7 @@
 #include "ui/patcherwindow/patcherwindow.h"
 #include "ui/patcherwindow/PatcherFrameComponent.h"
 #include "ui/patcherwindow/PatcherToolbarComponent.h"
+#include "ui/patcherwindow/PatcherTabbedComponent.h"
 #include "ui/patcherwindow/drawercontroller.h"
 #include "ui/patcherwindow/patcherdrop.h"
 #include "ui/patcherwindow/ToolbarControls.h"
@@ -225,6 +226,20 @@ void getdrawerwidth(object *view, long *width)
     *width = f && f->isDrawerOpen() ? f->getDrawerWidth() : 0;
 }
 
+void updatetabs(object *view)
+{
+    if (PatcherFrameComponent *f = frame_of(view))
+        f->updateTabs();
+}
+
+/* With tabs in the frame, the current tab's view or null; else unchanged. */
+void currenttabview(object *view, object **out)
+{
+    PatcherFrameComponent *f = frame_of(view);
+    if (PatcherTabbedComponent *tabs = f ? f->getTabHolder() : nullptr)
+        *out = tabs->getCurrentTabView();
+}
+
 /* The height of the bars above the canvas, as the frame lays them out. */
 long topbarsheight(object *view)
 {
@@ -362,6 +377,8 @@ void add_to_view(vekclass *c)
         {"closepatcherdrawer", (method)closepatcherdrawer},
         {"getdrawerwidth", (method)getdrawerwidth},
         {"frame_topbarsheight", (method)topbarsheight},
+        {"frame_updatetabs", (method)updatetabs},
+        {"frame_currenttabview", (method)currenttabview},
         {"addclickscreen", (method)addclickscreen},
         {"removeclickscreen", (method)removeclickscreen},
         {"setsearchbartext", (method)setsearchbartext},
