@@ -450,6 +450,7 @@ t_vek_err jpatcher_fromdictionary(_jpatcher *x, _dictionary *d)
                             "assistshowspatchername", "isolateaudio", "integercoordinates"})
         read(x, d, key);
     read_char(d, "showrootpatcherontab", &x->p_showrootpatcherontab);
+    read_present(x, d, "showontab", "showontab");
     read_char(d, "enabletransparentbgwithtitlebar", &x->p_enabletransparentbgwithtitlebar);
     if (symbol *style = get_sym(d, "style"))
         x->p_stylename = style;

@@ -384,6 +384,8 @@ t_vek_err jpatcher_appendtodictionary(_jpatcher *x, _dictionary *d)
     put_attr(pd, x, "subpatcher_template");
     if (!x->p_showrootpatcherontab)
         dictionary_appendlong(pd, VEK_SYM("showrootpatcherontab"), 0);
+    if (x->p_tabowner && !x->p_tabs) /* a host is on no tab */
+        dictionary_appendlong(pd, VEK_SYM("showontab"), object_attr_getlong(x, VEK_SYM("showontab")));
     if (x->p_helpsidebarclosed)
         dictionary_appendlong(pd, VEK_SYM("helpsidebarclosed"), 1);
     if (x->p_workspacedisabled)

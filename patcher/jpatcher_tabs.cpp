@@ -88,8 +88,13 @@ void *tab_updatename(t_patchertabimpl *x)
     return nullptr;
 }
 
+/* Sent when the tab patcher goes into a box: a host's own entry stays. */
 void *tab_addtab(t_patchertabimpl *x, _jpatcher *host)
 {
+    if (x->host && x->host == x->tabpatcher)
+        return nullptr;
+    if (x->mode == 2)
+        host = jpatcher_get_toppatcher(x->tabpatcher);
     patchertabimpl_addtab(x, host);
     return nullptr;
 }

@@ -115,3 +115,22 @@ TEST(PatcherTabs, LookupsMatchTheTitleFirstAndTheNameOfUntitledPatchers)
     object_free(bare);
     object_free(top);
 }
+
+TEST(PatcherTabs, ASavedTabSettingComesBackWithTheFile)
+{
+    _jpatcher *top = family();
+    _jpatcher *a = inner_of(box(top, "obj-1"));
+    showontab(inner_of(box(a, "obj-1")), 1); // a hosts b
+    showontab(inner_of(box(top, "obj-2")), 2);
+    const std::string text = save(top);
+    object_free(top);
+
+    top = load(text);
+    ASSERT_NE(top, nullptr);
+    jpatcher_set_title(top, gensym("top"));
+    a = inner_of(box(top, "obj-1"));
+    jpatcher_set_title(a, gensym("a"));
+    EXPECT_EQ(tabs_of(a), (std::vector<std::string>{"a (root)", "b"}));
+    EXPECT_EQ(tabs_of(top), (std::vector<std::string>{"top (root)", "c"})) << "a host is on no tab itself";
+    object_free(top);
+}
