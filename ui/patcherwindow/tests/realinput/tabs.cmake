@@ -1,0 +1,6 @@
+# A patcher window's tabs in vek under real X input: runs tabs.sh in a
+# temporary home and work folder, under a virtual display when there is
+# none, and fails on any step it reports failed.
+#   cmake -DVEK=... -DWORK=... -P tabs.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../../../tests/support/home.cmake)
+vek_run_road(${CMAKE_CURRENT_LIST_DIR}/tabs.sh "the window's tabs" out.txt)
