@@ -7,6 +7,9 @@
 #include "patcher/jbox.h"
 #include "patcher/jpatcher_tabs.h"
 #include "tests/support/ui/loop.h"
+#include "tests/support/ui/xinput.h"
+#include "ui/popupmenu/jpopupmenu.h"
+#include "patcher/controller/jpatchercontroller.h"
 
 #include <string>
 #include <vector>
@@ -99,6 +102,98 @@ TEST_F(WindowTabsTest, TheCurrentTabsViewIsTheWindowsCurrentView)
     EXPECT_EQ(frame->getContentComponent(), own);
     EXPECT_TRUE(own && own->isShowing());
     EXPECT_EQ(current(root), root);
+}
+
+// Heard by a client of the window's own view.
+std::vector<object *> s_activated;
+void *heard_notify(object *, symbol *, symbol *msg, void *, void *data)
+{
+    if (msg == gensym("activetabviewchanged"))
+        s_activated.push_back((object *)data);
+    return nullptr;
+}
+
+TEST_F(WindowTabsTest, ClickedTabsActivateTheirViewsAndGiveBackTheirFocus)
+{
+    load(document({box("newobj", "a", 200, 20, 60, 22, "\"text\": \"p a\""),
+                   box("newobj", "h", 250, 20, 60, 22, "\"text\": \"p h\"")}));
+    PatcherFrameComponent *frame = showFramed();
+    vektest::XInput x;
+    if (!frame || !x.ready())
+        GTEST_SKIP() << "no display";
+    object *root = shownView();
+    if (!class_findbyname(gensym("nobox"), gensym("ft_tabclient"))) {
+        vekclass *c = class_new("ft_tabclient", nullptr, nullptr, sizeof(object), nullptr, 0);
+        class_addmethod(c, (method)heard_notify, "notify", ATOM_CANT, 0);
+        class_register(gensym("nobox"), c);
+    }
+    object *client = (object *)object_alloc(class_findbyname(gensym("nobox"), gensym("ft_tabclient")));
+    object_attach_byptr(client, root);
+    jpatcher_set_title(sub("h"), gensym("?"));
+    object_attr_setlong(sub("a"), gensym("showontab"), 1);
+    object_attr_setlong(sub("h"), gensym("showontab"), 1);
+    viewtest::pump();
+    PatcherTabbedComponent *tabs = frame->getTabHolder();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->getNumTabs(), 3);
+    auto centre = [&](int i) { return tabs->getTabbedButtonBar().getTabButton(i)->getScreenBounds().getCentre(); };
+
+    s_activated.clear();
+    ASSERT_TRUE(x.click(centre(1)));
+    ASSERT_TRUE(vektest::run_until([&] { return tabs->getCurrentTabIndex() == 1; }));
+    object *aview = current(root);
+    EXPECT_EQ(s_activated, std::vector<object *>{aview}) << "the clicked tab's view";
+    object *holder = nullptr;
+    object_method(root, gensym("getholder"), &holder);
+    EXPECT_EQ(object_attr_getobj(gensym("vek")->thing, gensym("activewindow")), holder);
+    juce::Component *canvas = nullptr;
+    object_method(aview, gensym("patchercomponent"), &canvas);
+    ASSERT_NE(canvas, nullptr);
+    juce::Component field; // takes the focus when clicked, which the canvas would not give it
+    field.setWantsKeyboardFocus(true);
+    object_method(aview, gensym("setchildcomponent"), &field);
+    field.setBounds(10, 10, 30, 30);
+    ASSERT_TRUE(x.click(field.getScreenBounds().getCentre()));
+    vektest::run_until([&] { return field.hasKeyboardFocus(false); });
+    juce::Component *focused = juce::Component::getCurrentlyFocusedComponent();
+    ASSERT_EQ(focused, &field) << "a click inside the tab's canvas";
+    ASSERT_TRUE(x.click(centre(0)));
+    ASSERT_TRUE(vektest::run_until([&] { return tabs->getCurrentTabIndex() == 0; }));
+    EXPECT_EQ(s_activated.back(), root);
+    ASSERT_TRUE(x.click(centre(1)));
+    ASSERT_TRUE(vektest::run_until([&] { return tabs->getCurrentTabIndex() == 1; }));
+    EXPECT_EQ(juce::Component::getCurrentlyFocusedComponent(), focused) << "the focus comes back";
+
+    /* "?" opens the see-also menu on the press and never becomes current */
+    int popped = 0;
+    vekpopup_setanswerer([&](const juce::PopupMenu &) { return ++popped, 0; });
+    ASSERT_TRUE(x.move_to(centre(2)));
+    ASSERT_TRUE(x.button(true));
+    EXPECT_EQ(popped, 1);
+    ASSERT_TRUE(x.button(false));
+    EXPECT_EQ(tabs->getCurrentTabIndex(), 1);
+
+    /* a popup click on the bar: the root's tab, ticked while shown, switched off, undoably */
+    std::vector<std::pair<std::string, bool>> items;
+    vekpopup_setanswerer([&](const juce::PopupMenu &menu) {
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+            items.emplace_back(it.getItem().text.toStdString(), it.getItem().isTicked);
+        return 1;
+    });
+    ASSERT_TRUE(x.click(centre(1), 3));
+    vekpopup_setanswerer(nullptr);
+    EXPECT_EQ(items, (std::vector<std::pair<std::string, bool>>{{"Show Root Patcher on Tab", true}}));
+    viewtest::pump();
+    EXPECT_EQ(object_attr_getlong(patcher(), gensym("showrootpatcherontab")), 0);
+    EXPECT_EQ(tabs->getNumTabs(), 2);
+    jpatchercontroller_undo((_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)patcher()));
+    viewtest::pump();
+    EXPECT_EQ(object_attr_getlong(patcher(), gensym("showrootpatcherontab")), 1);
+    EXPECT_EQ(tabs->getNumTabs(), 3);
+    object_detach_byptr(client, root);
+    object_free(client);
+    if (field.getParentComponent())
+        field.getParentComponent()->removeChildComponent(&field);
 }
 
 } // namespace
