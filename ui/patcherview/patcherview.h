@@ -62,6 +62,8 @@ VEK_API void *patcherview_inserttextobj_autocomplete(void *view, long argc, atom
                                                      long showcompletion);
 /* The view of the window this view is shown in (the view itself without one). */
 VEK_API void *patcherview_get_rootview(void *view);
+/* The mixer owner kept by the view's top patcher, or null. */
+VEK_API void *patcherview_getmixerpatcherowner(void *view);
 /* The deferred update of menus and toolbars ("commandupdate" schedules it). */
 VEK_API void patcherview_docommandupdate(void *view);
 /* A progress bar of percent (0-100) over a w x h toolbar icon, in the

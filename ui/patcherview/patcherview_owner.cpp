@@ -272,6 +272,20 @@ void removetempwindow(t_patcherview *x, object *w)
         linklist_chuckobject(x->v_tempwindows, w);
 }
 
+} // namespace
+
+void *patcherview_getmixerpatcherowner(void *view)
+{
+    _jpatcher *p = view ? ((t_patcherview *)view)->v_patcher : nullptr;
+    _jpatcher *top = p ? jpatcher_get_toppatcher(p) : nullptr;
+    void *owner = nullptr;
+    if (!top || object_obex_lookup(top, VEK_SYM("##mixerpatcherowner##"), &owner) != VEK_ERR_NONE)
+        return nullptr;
+    return object_valid(owner) ? owner : nullptr;
+}
+
+namespace {
+
 const patcherview_message s_messages[] = {
     {"rootpatcherview", (method)rootpatcherview},
     {"currenttabpatcherview", (method)currenttabpatcherview},

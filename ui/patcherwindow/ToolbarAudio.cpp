@@ -24,16 +24,7 @@ constexpr double kGainMidiPower = 4.816783015053441; /* 0.5 ln 10 / ln 1.27 */
 int position_of_gain(double g) { return (int)(std::pow(g, 1 / kGainMidiPower) * 100); }
 double gain_of_position(int v) { return std::pow(v / 100.0, kGainMidiPower); }
 
-/* The mixer owner of the view's top patcher, or null. */
-object *mixer_owner(object *view)
-{
-    void *p = view ? patcherview_get_patcher(view) : nullptr;
-    _jpatcher *top = p ? jpatcher_get_toppatcher((_jpatcher *)p) : nullptr;
-    void *owner = nullptr;
-    if (!top || object_obex_lookup(top, VEK_SYM("##mixerpatcherowner##"), &owner) != VEK_ERR_NONE)
-        return nullptr;
-    return object_valid(owner) ? (object *)owner : nullptr;
-}
+object *mixer_owner(object *view) { return (object *)patcherview_getmixerpatcherowner(view); }
 
 /* The top patcher's "isolateaudio" or the owner's "exclusivepatcher". */
 bool is_local(object *view, object *owner)
