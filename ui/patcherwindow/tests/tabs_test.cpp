@@ -104,6 +104,28 @@ TEST_F(WindowTabsTest, TheCurrentTabsViewIsTheWindowsCurrentView)
     EXPECT_EQ(current(root), root);
 }
 
+TEST_F(WindowTabsTest, DeletingTheCurrentTabsBoxTakesItsTabAndViewAway)
+{
+    load(document({box("newobj", "a", 200, 20, 60, 22, "\"text\": \"p a\""),
+                   box("newobj", "c", 50, 20, 60, 22, "\"text\": \"p c\"")}));
+    PatcherFrameComponent *frame = showFramed();
+    ASSERT_NE(frame, nullptr);
+    object_attr_setlong(sub("a"), gensym("showontab"), 1);
+    object_attr_setlong(sub("c"), gensym("showontab"), 1);
+    viewtest::pump();
+    PatcherTabbedComponent *tabs = frame->getTabHolder();
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentTabIndex(1);
+    jpatcher_deleteobj((_jpatcher *)patcher(), boxnamed("c"));
+    viewtest::pump();
+    ASSERT_EQ(tabs->getNumTabs(), 2);
+    EXPECT_EQ(tabs->getNumRecords(), 2);
+    EXPECT_EQ(current(shownView()), shownView()) << "the first tab";
+    jpatcher_deleteobj((_jpatcher *)patcher(), boxnamed("a"));
+    viewtest::pump();
+    EXPECT_EQ(frame->getTabHolder(), nullptr);
+}
+
 // Heard by a client of the window's own view.
 std::vector<object *> s_activated;
 void *heard_notify(object *, symbol *, symbol *msg, void *, void *data)
