@@ -123,6 +123,8 @@ t_vek_err get_showontab(_jpatcher *x, void *, long *ac, atom **av)
 
 t_vek_err set_showontab(_jpatcher *x, void *, long ac, atom *av)
 {
+    if (x->p_tabs) /* a host shows on no tab itself */
+        return VEK_ERR_GENERIC;
     long mode = ac && av ? (long)atom_getlong(av) : 0;
     _jpatcher *target = tab_target(x, mode);
     auto *own = (t_patchertabimpl *)x->p_tabowner;

@@ -49,6 +49,9 @@ TEST(PatcherTabs, ShowOnTabChoosesTheHostAndMovesBetweenHosts)
 
     showontab(b, 1);
     EXPECT_EQ(tabs_of(a), (std::vector<std::string>{"a (root)", "b"}));
+    showontab(a, 1);
+    EXPECT_EQ(jpatcher_gettablist(top), nullptr) << "a host is on no tab";
+    EXPECT_EQ(tabs_of(a), (std::vector<std::string>{"a (root)", "b"}));
     showontab(b, 2);
     EXPECT_EQ(jpatcher_gettablist(a), nullptr) << "only the root was left: the list goes";
     EXPECT_EQ(tabs_of(top), (std::vector<std::string>{"top (root)", "b"}));
