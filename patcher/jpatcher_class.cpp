@@ -614,6 +614,8 @@ t_vek_err get_dirty(_jpatcher *x, void *, long *ac, atom **av)
 
 } // namespace
 
+void jpatcher_attr_settings(vekclass *c, const char *name, const char *spec) { settings(c, name, spec); }
+
 bool valid_assoc(_jpatcher *x) { return x->p_assoc && object_valid(x->p_assoc); }
 
 namespace {

@@ -317,18 +317,14 @@ long jpatcher_matchtabname(t_patchertabimpl *entry, symbol *name)
 
 void jpatcher_register_tab(vekclass *c)
 {
-    symbol *at = VEK_SYM("atom"), *ch = VEK_SYM("char");
-    class_addattr(c, attribute_new("showontab", at, 0, (method)get_showontab, (method)set_showontab));
-    class_attr_addattr_parse(c, "showontab", "label", VEK_SYM("symbol"), 0, "\"Show on Patcher Tab\"");
-    class_attr_addattr_parse(c, "showontab", "style", VEK_SYM("symbol"), 0, "enumindex");
-    class_attr_addattr_parse(c, "showontab", "enumvals", at, 0, "none parent top-level");
-    class_attr_addattr_parse(c, "showontab", "selfsave", VEK_SYM("long"), 0, "1");
-    class_attr_addattr_parse(c, "showontab", "category", VEK_SYM("symbol"), 0, "View");
-    class_addattr(c, attribute_new("showrootpatcherontab", ch, 0, (method)get_showroot, (method)set_showroot));
-    class_attr_addattr_parse(c, "showrootpatcherontab", "style", VEK_SYM("symbol"), 0, "onoff");
-    class_attr_addattr_parse(c, "showrootpatcherontab", "label", VEK_SYM("symbol"), 0,
-                             "\"Show Root Patcher on Tab\"");
-    class_attr_addattr_parse(c, "showrootpatcherontab", "invisible", VEK_SYM("long"), 0, "1");
+    class_addattr(c, attribute_new("showontab", VEK_SYM("atom"), 0, (method)get_showontab, (method)set_showontab));
+    std::string values;
+    for (const char *v : {"none", "parent", "top-level"})
+        values += std::string(values.empty() ? "" : " ") + "\"" + str_tr(v) + "\"";
+    jpatcher_attr_settings(c, "showontab",
+                           ("label=Show on Patcher Tab|style=enumindex|values=" + values + "|selfsave|category=View").c_str());
+    class_addattr(c, attribute_new("showrootpatcherontab", VEK_SYM("char"), 0, (method)get_showroot, (method)set_showroot));
+    jpatcher_attr_settings(c, "showrootpatcherontab", "style=onoff|label=Show Root Patcher on Tab|invisible");
     class_addmethod(c, (method)gettabpatcherbyname, "gettabpatcherbyname", ATOM_CANT, 0);
     class_addmethod(c, (method)gettabpatcherbyindex, "gettabpatcherbyindex", ATOM_CANT, 0);
 }
