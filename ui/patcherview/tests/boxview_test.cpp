@@ -2,7 +2,7 @@
 // contained view from each patcher view that shows it, its component held
 // by the box; in a locked view with "lockeddragscroll", a drag with Ctrl
 // and Shift held under the real pointer moves the box's offset, which every
-// contained view follows.
+// contained view follows, under a dragging hand with the offset in the clue.
 #include "ui/patcherview/tests/realinput.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
@@ -10,9 +10,11 @@
 #include "ui/patcherview/boxhittest.h"
 #include "kernel/appinterfaces.h"
 #include "patcher/jboxview.h"
+#include "ui/clue/jclue.h"
 #include "ui/popupmenu/jpopupmenu.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,51 @@ TEST_F(BoxViewTest, EachViewShowingTheBoxGetsItsOwnContainedViewInsideTheBox)
     EXPECT_EQ(s_alive, before) << "the contained view outlived its box";
 }
 
+// Through the patcher's reports to the view: hiding the view frees this
+// view's contained view and its component and lets the box shrink to its
+// natural height; showing it makes a new one at the size it had shown; a
+// "freecontainedview" drops it and a "rebuildcontainedview" makes it again.
+TEST_F(BoxViewTest, TheBoxViewReportsFreeAndMakeTheContainedViewAndResizeTheBox)
+{
+    ASSERT_TRUE(loadViewBox(""));
+    _jbox *b = boxnamed("obj-1");
+    const long before = s_alive;
+    auto held = [&]() {
+        juce::Component *c = nullptr;
+        object_method(view(), VEK_SYM("getcontainedcomponent"), b, &c);
+        return c;
+    };
+    auto report = [&](const char *name) {
+        jpatcher_boxnotify((_jpatcher *)patcher(), b, gensym(name));
+        pump();
+    };
+    auto height = [&]() {
+        _rect r{};
+        jbox_get_patching_rect(b, &r);
+        return r.height;
+    };
+    ASSERT_TRUE(containedFor(view()) && held());
+    EXPECT_EQ(height(), 80.);
+    object_attr_setchar(b, VEK_SYM("viewvisibility"), 0);
+    pump();
+    EXPECT_FALSE(containedFor(view()));
+    EXPECT_FALSE(held());
+    EXPECT_EQ(s_alive, before - 1);
+    EXPECT_NE(height(), 80.) << "the hidden box keeps its natural height";
+    object_attr_setchar(b, VEK_SYM("viewvisibility"), 1);
+    pump();
+    EXPECT_TRUE(containedFor(view()) && held());
+    EXPECT_EQ(height(), 80.);
+    report("freecontainedview");
+    EXPECT_FALSE(containedFor(view()));
+    EXPECT_FALSE(held());
+    report("rebuildcontainedview");
+    Contained *again = containedFor(view());
+    ASSERT_TRUE(again && held());
+    EXPECT_EQ(again->offset[0], 2.);
+    EXPECT_EQ(s_alive, before);
+}
+
 // The box is at (40, 40) with offset (2, 3); its contained patcher has a
 // box at (10, 10, 30, 20). With auto-lock a point on that box reports what
 // that box reports; elsewhere, or without auto-lock, the box is edited.
@@ -206,11 +253,20 @@ TEST_F(BoxViewTest, ACtrlShiftDragInALockedWindowMovesTheOffsetOfEveryContainedV
     button(true);
     to(start + juce::Point<int>(10, 5));
     to(start + juce::Point<int>(20, 10));
+    settle();
+    const double zoom = object_attr_getfloat(shown, VEK_SYM("zoomfactor"));
+    EXPECT_TRUE(box->getMouseCursor() == juce::MouseCursor::DraggingHandCursor) << "no hand while dragging";
+    const char *headline = nullptr, *text = nullptr;
+    jclue_getlast(&headline, &text);
+    char want[64];
+    std::snprintf(want, sizeof want, "X Offset %ld, Y Offset %ld", (long)(2. + 20. / zoom), (long)(3. + 10. / zoom));
+    EXPECT_STREQ(headline, "Move bpatcher Contents");
+    EXPECT_STREQ(text, want);
     button(false);
     key("Shift_L", false);
     key("Control_L", false);
     settle();
-    const double zoom = object_attr_getfloat(shown, VEK_SYM("zoomfactor"));
+    EXPECT_TRUE(box->getMouseCursor() == juce::MouseCursor::NormalCursor);
     for (Contained *c : {mine, other}) {
         EXPECT_NEAR(c->offset[0], 2. + 20. / zoom, 0.01);
         EXPECT_NEAR(c->offset[1], 3. + 10. / zoom, 0.01);
