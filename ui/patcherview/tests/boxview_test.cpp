@@ -12,6 +12,8 @@
 #include "patcher/jboxview.h"
 #include "ui/clue/jclue.h"
 #include "ui/popupmenu/jpopupmenu.h"
+#include "ui/shellui/VekLookAndFeel.h"
+#include "parameters/windows/paramcolors.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -320,6 +322,60 @@ TEST_F(BoxViewTest, ALockedRightClickShowsTheClassesLockedMenuItems)
     EXPECT_EQ(items[2].shortcut, "M");
     EXPECT_TRUE(items[2].ticked);
     EXPECT_EQ(s_chosen, 3);
+}
+
+// The real menu of a locked right click opens below the box in the box's
+// parameter colours (system ones here, with no host), read from the menu
+// window while it is up.
+TEST_F(BoxViewTest, TheLockedMenuOpensNearTheBoxInItsParameterColours)
+{
+    ASSERT_TRUE(load(document({box("bvmenubox", "obj-1", 40, 40, 80, 30)}, {}, "\"locked\": 1")));
+    PatcherComponent *canvas = nullptr;
+    object *shown = showInWindow(&canvas);
+    if (!shown || !canvas)
+        GTEST_SKIP() << "no window";
+    BoxComponent *box = canvas->getBoxComponent((object *)boxnamed("obj-1"));
+    ASSERT_NE(box, nullptr);
+    struct Seen : juce::Timer {
+        juce::Colour text, background, highlight;
+        juce::Rectangle<int> place;
+        void timerCallback() override
+        {
+            auto &desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); i++) {
+                juce::Component *w = desktop.getComponent(i);
+                if (w && w->isShowing() && w->getName() == "menu") {
+                    text = w->findColour(juce::PopupMenu::textColourId);
+                    background = w->findColour(VekLookAndFeel::popupMenuBackgroundColourId);
+                    highlight = w->findColour(juce::PopupMenu::highlightedBackgroundColourId);
+                    place = w->getScreenBounds();
+                    stopTimer();
+                    juce::PopupMenu::dismissAllActiveMenus();
+                }
+            }
+        }
+    } seen;
+    settle();
+    vektest::XInput pointer;
+    ASSERT_TRUE(pointer.ready());
+    seen.startTimer(50);
+    ASSERT_TRUE(pointer.move_to(box->localPointToGlobal(box->getLocalBounds().getCentre())));
+    pointer.button(true, 3);
+    pointer.button(false, 3);
+    for (int i = 0; i < 20 && seen.place.isEmpty(); i++)
+        settle();
+    seen.stopTimer();
+    ASSERT_FALSE(seen.place.isEmpty()) << "no menu window came up";
+    auto expect = [&](const char *name, juce::Colour got) {
+        _jrgba c{};
+        ASSERT_EQ(object_parameter_color_get(boxnamed("obj-1"), gensym(name), &c), VEK_ERR_NONE) << name;
+        EXPECT_EQ(got, juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue, (float)c.alpha)) << name;
+    };
+    expect("control_fg", seen.text);
+    expect("control_text_bg", seen.background);
+    expect("selection", seen.highlight);
+    const juce::Rectangle<int> at = box->getScreenBounds();
+    EXPECT_LE(std::abs(seen.place.getY() - at.getBottom()), 30) << "the menu is not near the box";
 }
 
 } // namespace
