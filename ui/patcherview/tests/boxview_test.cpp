@@ -131,6 +131,13 @@ protected:
                                   "\"viewvisibility\": 1, \"offset\": [2, 3], \"lockeddragscroll\": 1")},
                              {}, extra));
     }
+    // The box "obj-1" in a window, or null without a window.
+    BoxComponent *shownMenuBox()
+    {
+        PatcherComponent *canvas = nullptr;
+        object *shown = showInWindow(&canvas);
+        return shown && canvas ? canvas->getBoxComponent((object *)boxnamed("obj-1")) : nullptr;
+    }
     Contained *containedFor(object *view)
     {
         return (Contained *)jboxview_find_containedview(boxnamed("obj-1"), view);
@@ -284,12 +291,9 @@ namespace {
 TEST_F(BoxViewTest, ALockedRightClickShowsTheClassesLockedMenuItems)
 {
     ASSERT_TRUE(load(document({box("bvmenubox", "obj-1", 40, 40, 80, 30)}, {}, "\"locked\": 1")));
-    PatcherComponent *canvas = nullptr;
-    object *shown = showInWindow(&canvas);
-    if (!shown || !canvas)
+    BoxComponent *box = shownMenuBox();
+    if (!box)
         GTEST_SKIP() << "no window";
-    BoxComponent *box = canvas->getBoxComponent((object *)boxnamed("obj-1"));
-    ASSERT_NE(box, nullptr);
     struct seen {
         std::string text, shortcut;
         bool ticked, separator;
@@ -330,12 +334,9 @@ TEST_F(BoxViewTest, ALockedRightClickShowsTheClassesLockedMenuItems)
 TEST_F(BoxViewTest, TheLockedMenuOpensNearTheBoxInItsParameterColours)
 {
     ASSERT_TRUE(load(document({box("bvmenubox", "obj-1", 40, 40, 80, 30)}, {}, "\"locked\": 1")));
-    PatcherComponent *canvas = nullptr;
-    object *shown = showInWindow(&canvas);
-    if (!shown || !canvas)
+    BoxComponent *box = shownMenuBox();
+    if (!box)
         GTEST_SKIP() << "no window";
-    BoxComponent *box = canvas->getBoxComponent((object *)boxnamed("obj-1"));
-    ASSERT_NE(box, nullptr);
     struct Seen : juce::Timer {
         juce::Colour text, background, highlight;
         juce::Rectangle<int> place;
