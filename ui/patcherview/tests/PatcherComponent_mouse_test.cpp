@@ -1026,14 +1026,7 @@ struct DovTaker {
 void *dovtaker_test(DovTaker *, object *) { return (void *)1; }
 void *dovtaker_new(symbol *, long argc, atom *argv)
 {
-    DovTaker *x = (DovTaker *)object_alloc(class_findbyname(gensym("box"), gensym("dovtaker")));
-    if (jbox_new(&x->box, 0, argc, argv) != VEK_ERR_NONE) {
-        object_free(x);
-        return nullptr;
-    }
-    x->box.b_object = (object *)x;
-    jbox_ready(&x->box);
-    return x;
+    return new_own_box(class_findbyname(gensym("box"), gensym("dovtaker")), argc, argv);
 }
 void dovtaker_free(DovTaker *x) { jbox_free(&x->box); }
 

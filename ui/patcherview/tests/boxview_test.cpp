@@ -66,14 +66,7 @@ void *viewbox_getboxview(ViewBox *)
 
 void *viewbox_new(symbol *s, long argc, atom *argv)
 {
-    ViewBox *x = (ViewBox *)object_alloc(s == gensym("bvmenubox") ? s_menubox : s_box);
-    if (jbox_new(&x->box, 0, argc, argv) != VEK_ERR_NONE) {
-        object_free(x);
-        return nullptr;
-    }
-    x->box.b_object = (object *)x;
-    jbox_ready(&x->box);
-    return x;
+    return new_own_box(s == gensym("bvmenubox") ? s_menubox : s_box, argc, argv);
 }
 void viewbox_free(ViewBox *x) { jbox_free(&x->box); }
 
