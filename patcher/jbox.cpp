@@ -1159,6 +1159,7 @@ void *jbox_notify(_jbox *b, symbol *, symbol *msg, void *sender, void *data)
         if (name == VEK_SYM("viewvisibility"))
             jpatcher_boxnotify(b->b_patcher, b, VEK_SYM("viewvisibilitychanged"));
         else if (name == VEK_SYM("locked_bgcolor") || name == VEK_SYM("bgmode")) {
+            interface_jboxview_notifybgcolor(b);
             jbox_redraw(b);
             return nullptr;
         } else if (name == VEK_SYM("border")) {

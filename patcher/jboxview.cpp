@@ -2,6 +2,7 @@
  * box), their caching at creation, restoring when the box is ready and
  * saving, the contained view of each patcher view, and content dragging. */
 #include "patcher/jboxview.h"
+#include "patcher/jpatcher.h"
 
 #include "kernel/appinterfaces.h"
 #include "kernel/atom.h"
@@ -34,6 +35,9 @@ struct t_jboxview {
     char enablevscroll;
     char bgmode;
     char border;
+    /* patching and presentation sizes while shown, then while hidden; -1 unknown */
+    double sizes[4][2];
+    char applied; /* the visibility the box was last sized for, -1 none yet */
 };
 
 vekclass *s_class = nullptr;
@@ -188,6 +192,9 @@ void *jboxview_new(_jbox *b)
     x->viewvisibility = ask_long(asked, "defaultvisibility") != 0;
     x->bgmode = ask_long(asked, "istvkdtilde") != 0;
     x->views = new std::vector<std::pair<void *, object *>>();
+    for (auto &size : x->sizes)
+        size[0] = size[1] = -1.0;
+    x->applied = -1;
     object_obex_store(b, VEK_SYM("jboxview"), (object *)x);
     add_attributes(b);
     return x;
@@ -267,6 +274,7 @@ void jbox_register_gui(vekclass *c, long flags)
     class_addmethod(c, (method)jboxview_freepatcherview, "freepatcherview", ATOM_CANT, 0);
     class_addmethod(c, (method)jboxview_display_containingview, "displaycontainingview", ATOM_CANT, 0);
     class_addmethod(c, (method)jboxview_find_containedview, "containedview", ATOM_CANT, 0);
+    class_addmethod(c, (method)jboxview_clearsizecache, "clearsizecache", ATOM_CANT, 0);
 }
 
 bool jboxview_can_display_containingview(_jbox *b)
@@ -349,8 +357,14 @@ void jboxview_updatescrollbars(_jbox *b)
 void jboxview_notifybgcolor(_jbox *b)
 {
     t_jboxview *x = view_of(b);
-    if (!x || !jboxview_display_containingview(b))
+    void *o = jbox_getobject(b);
+    if (!x || !o || !jboxview_display_containingview(b))
         return;
+    void *inner = jpatcher_is_patcher(o) ? o
+                  : zgetfn(o, VEK_SYM("subpatcher")) ? object_method(o, VEK_SYM("subpatcher"), (void *)0, (void *)0)
+                                                     : nullptr;
+    if (inner && jpatcher_is_patcher(inner))
+        jpatcher_patchernotify((_jpatcher *)inner, VEK_SYM("redraw"));
     if (object_attr_get(b, VEK_SYM("bgcolor")))
         object_attr_setdisabled(b, VEK_SYM("bgcolor"), x->bgmode != 2);
 }
@@ -374,20 +388,25 @@ void *jboxview_find_containedview(_jbox *b, void *pv)
 void jboxview_internal_newpatcherview(_jbox *b, void *pv)
 {
     t_jboxview *x = view_of(b);
-    if (!x || !pv || !jboxview_display_containingview(b) || jboxview_find_containedview(b, pv))
+    if (!x || !pv || !jboxview_display_containingview(b))
         return;
     void *o = jbox_getobject(b);
-    object *v = o && zgetfn(o, VEK_SYM("getboxview")) ? (object *)object_method(o, VEK_SYM("getboxview")) : nullptr;
-    if (!v) {
-        if (zgetfn(b, VEK_SYM("bfixwidth")))
-            object_method(b, VEK_SYM("bfixwidth"));
-        return;
+    object *v = (object *)jboxview_find_containedview(b, pv);
+    const bool made = !v;
+    if (made) {
+        v = o && zgetfn(o, VEK_SYM("getboxview")) ? (object *)object_method(o, VEK_SYM("getboxview")) : nullptr;
+        if (!v) {
+            if (zgetfn(b, VEK_SYM("bfixwidth")))
+                object_method(b, VEK_SYM("bfixwidth"));
+            return;
+        }
+        object_attach_byptr_register(x, pv, VEK_SYM("nobox"));
     }
-    object_attach_byptr_register(x, pv, VEK_SYM("nobox"));
     object_attr_setchar(v, VEK_SYM("locked"), 1);
     send_scrolling(x, v);
     object_attr_setfloat(v, VEK_SYM("zoomfactor"), object_attr_getfloat(pv, VEK_SYM("zoomfactor")));
-    x->views->emplace_back(pv, v);
+    if (made)
+        x->views->emplace_back(pv, v);
     if (method m = zgetfn(v, VEK_SYM("patchercomponent"))) {
         void *component = nullptr;
         ((void (*)(object *, void **))m)(v, &component);
@@ -459,4 +478,61 @@ long jboxview_mouseup(_jbox *b, void *, double, double, long)
         return 0;
     x->dragging = 0;
     return 1;
+}
+
+namespace {
+
+bool known(const double *size) { return size[0] != -1.0 && size[1] != -1.0; }
+
+/* Keeps the box's current size of one rectangle in keep and gives it the
+ * size in use, or (current width, natural height) when that is unknown and
+ * fallback is set. */
+void swap_size(_jbox *b, symbol *name, double *keep, const double *use, bool fallback)
+{
+    _rect r{};
+    jbox_getrect(b, name, &r);
+    keep[0] = r.width, keep[1] = r.height;
+    if (known(use))
+        jbox_setrect(b, name, r.x, r.y, use[0], use[1]);
+    else if (fallback)
+        jbox_setrect(b, name, r.x, r.y, r.width, 0);
+}
+
+} // namespace
+
+void jboxview_viewvisibilitychanged(_jbox *b)
+{
+    t_jboxview *x = view_of(b);
+    if (!x)
+        return;
+    const char shown = (char)jboxview_display_containingview(b);
+    if (x->applied == shown) /* every view of the box tells it; one resize */
+        return;
+    x->applied = shown;
+    symbol *patching = VEK_SYM("patching_rect"), *presentation = VEK_SYM("presentation_rect");
+    if (shown) {
+        bool unknown = true;
+        for (int i = 0; i < 2; i++)
+            unknown = unknown && x->sizes[i][0] == -1.0 && x->sizes[i][1] == -1.0;
+        void *o = jbox_getobject(b);
+        if (unknown && o && zgetfn(o, VEK_SYM("boxview_getdefaultsize")))
+            object_method(o, VEK_SYM("boxview_getdefaultsize"), x->sizes[0], x->sizes[1]);
+        swap_size(b, patching, x->sizes[2], x->sizes[0], false);
+        swap_size(b, presentation, x->sizes[3], x->sizes[1], false);
+    } else {
+        b->b_growboth = x->savedgrowboth;
+        b->b_drawinlast = x->saveddrawinlast;
+        swap_size(b, patching, x->sizes[0], x->sizes[2], true);
+        swap_size(b, presentation, x->sizes[1], x->sizes[3], true);
+    }
+    jboxview_enable_containedviewattrs(b, shown);
+}
+
+void jboxview_clearsizecache(_jbox *b)
+{
+    t_jboxview *x = view_of(b);
+    if (!x || !jbox_getobject(b))
+        return;
+    for (auto &size : x->sizes)
+        size[0] = size[1] = -1.0;
 }

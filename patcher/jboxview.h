@@ -27,6 +27,12 @@ VEK_API long jboxview_display_containingview(_jbox *box);
 VEK_API void *jboxview_find_containedview(_jbox *box, void *patcherview);
 VEK_API void jboxview_internal_newpatcherview(_jbox *box, void *patcherview);
 VEK_API void jboxview_freepatcherview(_jbox *box, void *patcherview);
+/* Resizes the box between its shown and hidden sizes (kept per rectangle,
+ * the first showing asking the object "boxview_getdefaultsize"); once per
+ * change, however many views tell it. */
+VEK_API void jboxview_viewvisibilitychanged(_jbox *box);
+/* Forgets the four kept sizes. */
+VEK_API void jboxview_clearsizecache(_jbox *box);
 VEK_API void jboxview_enable_containedviewattrs(_jbox *box, long enable);
 VEK_API void jboxview_dictionary_getattributes(_jbox *box, _dictionary *d);
 

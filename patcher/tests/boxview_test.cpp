@@ -45,6 +45,13 @@ void contained_updateoffset(Contained *x, double dx, double dy)
 void contained_vis(Contained *x) { x->shown++; }
 void *viewbox_candisplayview(ViewBox *) { return (void *)1; }
 void *viewbox_getboxview(ViewBox *) { return object_alloc(s_contained); }
+long s_defaultsizes = 0;
+void viewbox_defaultsize(ViewBox *, double *patching, double *presentation)
+{
+    s_defaultsizes++;
+    patching[0] = 200, patching[1] = 150;
+    presentation[0] = 120, presentation[1] = 90;
+}
 
 void *viewbox_new(symbol *, long argc, atom *argv)
 {
@@ -92,6 +99,7 @@ void register_once()
     jbox_initclass(c, BOXFLAG_CONTAININGVIEW);
     class_addmethod(c, (method)viewbox_candisplayview, "candisplayview", ATOM_CANT, 0);
     class_addmethod(c, (method)viewbox_getboxview, "getboxview", ATOM_CANT, 0);
+    class_addmethod(c, (method)viewbox_defaultsize, "boxview_getdefaultsize", ATOM_CANT, 0);
     class_register(gensym("box"), c);
 }
 
@@ -198,6 +206,52 @@ TEST_F(BoxView, HidingTheViewGreysTheOtherAttributesAndSettersIgnoreBadValues)
     EXPECT_EQ(object_attr_setvalueof(b, gensym("border"), 0, nullptr), VEK_ERR_NONE);
     EXPECT_EQ(getd(b, "offset", 0), 3.);
     EXPECT_EQ(getd(b, "offset", 1), 4.);
+}
+
+// The box starts hidden at 100 x 80. Its first showing takes the object's
+// default sizes; each view telling it again changes nothing; hiding and
+// showing go back to the sizes each state last had; after the cache is
+// cleared the defaults are asked again, and a hide with no hidden size
+// keeps the width and lets the height become natural.
+TEST_F(BoxView, ShowingAndHidingTheViewSwapsTheBoxsKeptSizes)
+{
+    _jbox *b = make("bvtestbox", {{"viewvisibility", "0"}, {"presentation_rect", "5. 5. 60. 40."}});
+    ASSERT_TRUE(b);
+    auto size = [&](const char *name) {
+        _rect r{};
+        jbox_getrect(b, gensym(name), &r);
+        return std::to_string((int)r.width) + "x" + std::to_string((int)r.height);
+    };
+    auto show = [&](char on) {
+        object_attr_setchar(b, gensym("viewvisibility"), on);
+        jboxview_viewvisibilitychanged(b);
+        jboxview_viewvisibilitychanged(b); /* a second view */
+    };
+    const long asked = s_defaultsizes;
+    show(1);
+    EXPECT_EQ(size("patching_rect"), "200x150");
+    EXPECT_EQ(size("presentation_rect"), "120x90");
+    EXPECT_EQ(s_defaultsizes, asked + 1);
+    jbox_setrect(b, gensym("patching_rect"), 10, 10, 220, 160);
+    show(0);
+    EXPECT_EQ(size("patching_rect"), "100x80");
+    EXPECT_EQ(size("presentation_rect"), "60x40");
+    EXPECT_EQ(object_attr_getdisabled(b, gensym("border")), 1);
+    show(1);
+    EXPECT_EQ(size("patching_rect"), "220x160");
+    EXPECT_EQ(s_defaultsizes, asked + 1) << "the kept sizes were known";
+    EXPECT_EQ(object_attr_getdisabled(b, gensym("border")), 0);
+
+    jbox_setrect(b, gensym("patching_rect"), 10, 10, 220, 0);
+    const std::string natural = size("patching_rect");
+    jbox_setrect(b, gensym("patching_rect"), 10, 10, 220, 160);
+    object_method(b, gensym("clearsizecache"));
+    show(0);
+    EXPECT_EQ(size("patching_rect"), natural) << "no hidden size: the width stays, the height is natural";
+    object_method(b, gensym("clearsizecache"));
+    show(1);
+    EXPECT_EQ(s_defaultsizes, asked + 2);
+    EXPECT_EQ(size("patching_rect"), "200x150");
 }
 
 TEST_F(BoxView, EachPatcherViewGetsItsOwnContainedView)

@@ -4,6 +4,10 @@
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/patcherview_internal.h"
 #include "ui/popupmenu/jpopupmenu.h"
+#include "graphics/font.h"
+#include "parameters/core/paramvalue.h"
+#include "parameters/windows/paramcolors.h"
+#include "patcher/jrgba.h"
 
 #include <algorithm>
 
@@ -43,22 +47,54 @@ bool boxcontextmenu_show(BoxComponent &c)
     return true;
 }
 
+namespace {
+
+/* The box's parameter colour, or the fallback when it has none. */
+_jrgba parameter_colour(object *box, const char *name, _jrgba fallback)
+{
+    _jrgba c = fallback;
+    if (object_parameter_color_get(box, gensym(name), &c) != VEK_ERR_NONE)
+        c = fallback;
+    return c;
+}
+
+} // namespace
+
 bool boxcontextmenu_locked(BoxComponent &c)
 {
     object *box = c.getBox();
-    if (!zgetfn(box, VEK_SYM("locked_contextmenu")))
-        return false;
     symbol *names[kLockedItems] = {}, *shortcuts[kLockedItems] = {};
+    const char *paramshortcuts[kLockedItems] = {};
     char checks[kLockedItems] = {};
-    long count = 0;
-    object_method(box, VEK_SYM("locked_contextmenu"), &count, names, shortcuts, checks);
-    count = std::min(count, kLockedItems);
-    juce::PopupMenu menu;
+    long params = 0, own = 0;
+    if (object_attr_getlong(box, VEK_SYM("parameter_enable")))
+        object_parameter_getcontextmenuitems(box, &params, names, (char **)paramshortcuts, checks);
+    params = std::max(0L, std::min(params, kLockedItems));
+    for (long i = 0; i < params; i++)
+        if (paramshortcuts[i] && *paramshortcuts[i])
+            shortcuts[i] = gensym(paramshortcuts[i]);
+    const bool classitems = zgetfn(box, VEK_SYM("locked_contextmenu")) != nullptr;
+    if (classitems && params < kLockedItems)
+        object_method(box, VEK_SYM("locked_contextmenu"), &own, names + params, shortcuts + params, checks + params);
+    own = std::max(0L, std::min(own, kLockedItems - params));
+    const long count = params + own;
+    if (count == 0)
+        return false;
+    t_jpopupmenu *menu = jpopupmenu_create();
+    if (t_jfont *font = jfont_create(systemfontname(), JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_NORMAL, 10.5)) {
+        jpopupmenu_setfont(menu, font);
+        jfont_destroy(font);
+    }
+    const _jrgba fg = parameter_colour(box, "control_fg", {0, 0.019608, 0.078431, 1});
+    const _jrgba bg = parameter_colour(box, "control_text_bg", {0.909804, 0.909804, 0.909804, 1});
+    const _jrgba selection = parameter_colour(box, "selection", {0.976471, 0.823529, 0.054902, 1});
+    jpopupmenu_setcolors(menu, fg, bg, fg, selection);
+    juce::PopupMenu &items = jpopupmenu_getjucemenu(menu);
     for (long i = 0; i < count; i++) {
         if (!names[i])
             continue;
         if (names[i] == VEK_SYM("---")) {
-            menu.addSeparator();
+            items.addSeparator();
             continue;
         }
         juce::PopupMenu::Item item(juce::String::fromUTF8(names[i]->name));
@@ -66,13 +102,18 @@ bool boxcontextmenu_locked(BoxComponent &c)
         item.isTicked = checks[i] != 0;
         if (shortcuts[i])
             item.shortcutKeyDescription = juce::String::fromUTF8(shortcuts[i]->name);
-        menu.addItem(item);
+        items.addItem(item);
     }
-    if (menu.getNumItems() == 0)
-        return false;
     juce::Component::SafePointer<BoxComponent> self(&c);
-    long chosen = vekpopup_show(menu, juce::PopupMenu::Options().withTargetComponent(&c));
-    if (self && chosen > 0)
-        object_method(box, VEK_SYM("locked_contextmenu"), &chosen, names, shortcuts, checks);
+    long chosen = jpopupmenu_popup_nearbox(menu, box, c.getCanvas()->getView(), 0);
+    jpopupmenu_destroy(menu);
+    if (!self || chosen <= 0)
+        return true;
+    if (chosen > params) {
+        chosen -= params;
+        object_method(box, VEK_SYM("locked_contextmenu"), &chosen, names + params, shortcuts + params,
+                      checks + params);
+    } else
+        object_parameter_contextaction(box, chosen - 1);
     return true;
 }

@@ -11,9 +11,12 @@ class BoxComponent;
  * view is locked. */
 bool boxcontextmenu_show(BoxComponent &c);
 
-/* The context menu of a box in a locked view: the items of the class's
- * "locked_contextmenu" (asked with a count of 0 and tables of up to 256
- * names, shortcut texts and check flags; "---" a separator), then told the
- * chosen number. False when the class lists no items. */
+/* The context menu of a box in a locked view, near the box: its
+ * parameter's items (with "parameter_enable") and then the items of the
+ * class's "locked_contextmenu" (asked with a count of 0 and the rest of
+ * tables of up to 256 names, shortcut texts and check flags; "---" a
+ * separator), in the box's parameter colours. A parameter item is the
+ * parameter's to perform; the class is told its own item's number. False
+ * when there are no items. */
 bool boxcontextmenu_locked(BoxComponent &c);
 #endif

@@ -76,6 +76,7 @@ PatcherComponent::PatcherComponent(object *patcher, object *view) : patcher_(pat
 
 PatcherComponent::~PatcherComponent()
 {
+    dragoverBadges_.clear();
     inspectorButton_.reset();
     scaleTool_.reset();
     groupFrames_.reset();

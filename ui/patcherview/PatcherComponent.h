@@ -400,6 +400,13 @@ public:
     static int s_boxsnapmargin;
     /* The boxes of the move or size gesture, none outside one. */
     std::vector<BoxComponent *> getGestureBoxes() const;
+    /* While boxes move or size (PatcherComponent_dragover.cpp): a badge on
+     * each moved box that a box under it takes, and on each box under a
+     * moved box that the moved box takes; clear takes them all away. */
+    void updateDragoverFeedback(bool clear);
+    void addDragoverFeedbackBadge(BoxComponent *box, object *source);
+    /* The drag-over badge shown on a box, or null. */
+    juce::Component *getDragoverBadge(object *box) const;
     /* The box the present press landed on, or null. */
     BoxComponent *getPressedBox() const { return pressed_; }
 
@@ -714,6 +721,11 @@ private:
     std::vector<juce::Component::SafePointer<ZoomableComponent>> toPlace_;
     bool dragActive_ = false;
     std::unique_ptr<ZoomableComponent> hguide_, vguide_;
+    std::unordered_map<object *, std::unique_ptr<ZoomableComponent>> dragoverBadges_;
+    std::unordered_set<object *> dragoverHits_; /* boxes badged for taking a moved box */
+    std::vector<object *> dragoverCandidates_; /* the boxes that test, found once a gesture */
+    bool dragoverCandidatesKnown_ = false;
+    void dragoverBoxGoing(object *box);
     juce::Point<double> snapPoint(juce::Point<double> p, bool colour, bool guides);
     std::unordered_set<ZoomableComponent *> placePending_;
     void placeLater(ZoomableComponent *c);

@@ -223,6 +223,7 @@ void PatcherComponent::boxGoing(BoxComponent *box)
 {
     groupsBoxGoing(box);
     object *b = box->getBox();
+    dragoverBoxGoing(b);
     const std::vector<object *> &pending = getPendingLines();
     const bool anchored = std::any_of(pending.begin(), pending.end(), [b](object *cord) {
         return jpatchline_get_box1((_jpatchline *)cord) == b || jpatchline_get_box2((_jpatchline *)cord) == b;

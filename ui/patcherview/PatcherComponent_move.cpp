@@ -126,6 +126,7 @@ void PatcherComponent::moveBoxes(double dx, double dy)
     jpatcher_finishbulkupdate((_jpatcher *)patcher_);
     for (auto &l : componentListeners_)
         l->movedBox(this);
+    updateDragoverFeedback(false);
     if (attr == VEK_SYM("patching_rect"))
         moveCordCorners(*g, first, before);
     g->first = false;
@@ -157,6 +158,7 @@ void PatcherComponent::endMoveBoxes(bool cancel)
     beginPlacing();
     std::vector<BoxComponent *> boxes;
     if (MoveGesture *g = gesture<MoveGesture>()) {
+        updateDragoverFeedback(true);
         for (auto &l : componentListeners_)
             l->moveBoxEnd(this);
         boxes.swap(g->boxes);

@@ -238,6 +238,7 @@ void PatcherComponent::endSizeBoxes()
     SizeGesture *g = gesture<SizeGesture>();
     if (!g)
         return;
+    updateDragoverFeedback(true);
     for (auto &l : componentListeners_)
         l->sizeBoxEnd(this);
     std::vector<BoxComponent *> boxes;
@@ -270,6 +271,7 @@ void PatcherComponent::sizeBoxes(double dx, double dy)
     jpatcher_finishbulkupdate((_jpatcher *)patcher_);
     for (auto &l : componentListeners_)
         l->sizedBox(this);
+    updateDragoverFeedback(false);
 }
 
 /* The rectangle of one box for the edge deltas, corrected (once) so that

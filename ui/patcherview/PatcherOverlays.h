@@ -27,6 +27,7 @@ public:
     /* Made in the canvas's patching tools layer, 16 units. */
     static std::unique_ptr<DragoverFeedbackBadgeComponent> show(BoxComponent *box, object *source);
     t_jsvg *getDrawable() const { return drawable; }
+    object *getSource() const { return source; }
 
 private:
     BoxComponent *box;

@@ -3,7 +3,11 @@
 #include "ui/patcherview/BoxContextMenu.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/boxhittest.h"
+#include "ui/clue/jclue.h"
+#include "ui/windows/jmouse.h"
 #include "patcher/jpatcher.h"
+
+#include <cstdio>
 
 ViewHolderBoxComponent::~ViewHolderBoxComponent() { removeMouseListener(&dragScroll_); }
 
@@ -83,8 +87,18 @@ void ViewHolderBoxComponent::DragScroll::mouseDown(const juce::MouseEvent &e)
 {
     active = owner.getCanvas()->getLocked() && owner.lockedDragScroll() && e.mods.isCommandDown() &&
              e.mods.isShiftDown();
-    if (active)
-        object_attr_getdouble_array(owner.getBox(), VEK_SYM("offset"), 2, start);
+    if (!active)
+        return;
+    object_attr_getdouble_array(owner.getBox(), VEK_SYM("offset"), 2, start);
+    jmouse_setcursor(owner.getCanvas()->getView(), owner.getBox(), JMOUSE_CURSOR_DRAGGINGHAND);
+}
+
+void ViewHolderBoxComponent::DragScroll::mouseUp(const juce::MouseEvent &)
+{
+    if (!active)
+        return;
+    active = false;
+    jmouse_setcursor(owner.getCanvas()->getView(), owner.getBox(), JMOUSE_CURSOR_ARROW);
 }
 
 void ViewHolderBoxComponent::DragScroll::mouseDrag(const juce::MouseEvent &e)
@@ -96,6 +110,9 @@ void ViewHolderBoxComponent::DragScroll::mouseDrag(const juce::MouseEvent &e)
     const double scale = zoom > 0 ? zoom : 1;
     double offset[2] = {start[0] + d.x / scale, start[1] + d.y / scale};
     object_attr_setdouble_array(owner.getBox(), VEK_SYM("offset"), 2, offset);
+    char text[256];
+    std::snprintf(text, sizeof text, str_tr("X Offset %ld, Y Offset %ld"), (long)offset[0], (long)offset[1]);
+    jclue_writetext(0, str_tr("Move bpatcher Contents"), text);
 }
 
 /* ---- drags, handed to the class's recipient ---- */

@@ -4,7 +4,8 @@
  * lets clicks on an empty spot of the contained patcher fall through to
  * what lies below ("clickthrough") and, with "lockeddragscroll", hits
  * everywhere while Ctrl and Shift are held in a locked view, where a drag
- * then moves the box's "offset" (the contained view scrolls with it). The box's
+ * then moves the box's "offset" (the contained view scrolls with it) under a
+ * dragging hand, the clue window reading the offset. The box's
  * class answers "containedview"(view) with the view it made for a view.
  * In an unlocked view a right click offers the class's "contextmenu"
  * items in the box's context menu (BoxContextMenu.h).
@@ -53,7 +54,7 @@ private:
         explicit DragScroll(ViewHolderBoxComponent &o) : owner(o) {}
         void mouseDown(const juce::MouseEvent &e) override;
         void mouseDrag(const juce::MouseEvent &e) override;
-        void mouseUp(const juce::MouseEvent &) override { active = false; }
+        void mouseUp(const juce::MouseEvent &) override;
         ViewHolderBoxComponent &owner;
         bool active = false;
         double start[2] = {0, 0};

@@ -9,6 +9,7 @@
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/PatcherProbes.h"
 #include "patcher/jbox.h"
+#include "patcher/jboxview.h"
 #include "patcher/jpatchline.h"
 
 #include <cstring>
@@ -53,6 +54,8 @@ void after_box(t_patcherview *x, symbol *name, object *box)
     if (name == VEK_SYM("patching_rect") || name == VEK_SYM("presentation_rect"))
         object_notify(box, VEK_SYM("moved_or_resized"), x);
     else if (name == VEK_SYM("newobject")) {
+        if (jboxview_display_containingview((_jbox *)box))
+            jboxview_viewvisibilitychanged((_jbox *)box);
         object_notify(x, VEK_SYM("boxnotify_newobject"), box);
         object_method(x, VEK_SYM("updatefind"));
         patcherview_schedulecommandupdate(x);
@@ -64,6 +67,30 @@ void after_box(t_patcherview *x, symbol *name, object *box)
         object_notify(x, VEK_SYM("boxnotify_zorder"), box);
 }
 
+/* The box-view reports: a view shown or hidden resizes the box and makes
+ * or frees this view's contained view; a rebuild makes it again and a free
+ * drops it and its component. */
+bool boxview_notice(t_patcherview *x, symbol *name, object *box)
+{
+    _jbox *b = (_jbox *)box;
+    const bool notice = name == VEK_SYM("viewvisibilitychanged") || name == VEK_SYM("rebuildcontainedview") ||
+                        name == VEK_SYM("freecontainedview");
+    if (!notice || !jboxview_can_display_containingview(b))
+        return false; /* a class with a view path of its own keeps it */
+    const bool shown = jboxview_display_containingview(b) != 0;
+    const bool free = name == VEK_SYM("freecontainedview") ||
+                      (name == VEK_SYM("viewvisibilitychanged") && !shown);
+    if (name == VEK_SYM("viewvisibilitychanged"))
+        jboxview_viewvisibilitychanged(b);
+    if (free) {
+        jboxview_freepatcherview(b, x);
+        if (BoxComponent *c = x->v_component->getBoxComponent(box))
+            c->setContainedComponent(nullptr, true);
+    } else
+        jboxview_internal_newpatcherview(b, x);
+    return true;
+}
+
 void boxnotify(t_patcherview *x, symbol *, long argc, atom *argv)
 {
     VEK_ASSERT_MAIN_THREAD();
@@ -71,7 +98,7 @@ void boxnotify(t_patcherview *x, symbol *, long argc, atom *argv)
         return;
     symbol *name = atom_getsym(argv);
     object *box = (object *)atom_getobj(argv + 1);
-    if (!box)
+    if (!box || boxview_notice(x, name, box))
         return;
     for (const boxrow &r : s_boxrows)
         if (!std::strcmp(r.name, name->name)) {

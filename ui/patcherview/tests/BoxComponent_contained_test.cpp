@@ -159,14 +159,7 @@ std::vector<std::string> s_watched;
 
 void *watchbox_new(symbol *, long argc, atom *argv)
 {
-    auto *x = (WatchBox *)object_alloc(s_watchbox);
-    if (jbox_new(&x->box, 0, argc, argv) != VEK_ERR_NONE) {
-        object_free(x);
-        return nullptr;
-    }
-    x->box.b_object = (object *)x;
-    jbox_ready(&x->box);
-    return x;
+    return new_own_box(s_watchbox, argc, argv);
 }
 void watchbox_free(WatchBox *x) { jbox_free(&x->box); }
 void watchbox_rect(WatchBox *, object *) { s_watched.push_back("rect"); }

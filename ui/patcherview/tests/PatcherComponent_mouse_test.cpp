@@ -1017,6 +1017,59 @@ TEST_F(CanvasMouseTest, TheDragoverBadgeSitsInTheBoxCorner)
     }
 }
 
+// A box that takes whatever is dragged over it, and a box dragged over
+// what it takes: a badge shows on the box that would be taken while the
+// two overlap, and goes when they part and when the drag ends.
+struct DovTaker {
+    _jbox box;
+};
+void *dovtaker_test(DovTaker *, object *) { return (void *)1; }
+void *dovtaker_new(symbol *, long argc, atom *argv)
+{
+    return new_own_box(class_findbyname(gensym("box"), gensym("dovtaker")), argc, argv);
+}
+void dovtaker_free(DovTaker *x) { jbox_free(&x->box); }
+
+TEST_F(CanvasMouseTest, ABoxDraggedOverABoxThatTakesItShowsTheDragoverBadge)
+{
+    if (!class_findbyname(gensym("box"), gensym("dovtaker"))) {
+        vekclass *c = class_new("dovtaker", (method)dovtaker_new, (method)dovtaker_free, sizeof(DovTaker), nullptr,
+                                ATOM_GIMME, 0);
+        class_setflags(c, CLASS_FLAG_BOX);
+        jbox_initclass(c, 0);
+        class_addmethod(c, (method)dovtaker_test, "testdragoverfeedback", ATOM_CANT, 0);
+        class_register(gensym("box"), c);
+    }
+    struct row {
+        const char *dragged, *badged;
+    } rows[] = {{"obj-1", "obj-1"}, {"obj-2", "obj-1"}};
+    for (const row &r : rows) {
+        load(document({testbox("obj-1", 40, 30, 60, 22), box("dovtaker", "obj-2", 200, 30, 60, 40)}, {}));
+        pump();
+        object *badged = (object *)boxnamed(r.badged);
+        object *other = (object *)boxnamed(std::string(r.badged) == "obj-1" ? "obj-2" : "obj-1");
+        const bool takerMoves = std::string(r.dragged) == "obj-2";
+        const juce::Point<float> start = takerMoves ? juce::Point<float>(230, 50) : juce::Point<float>(70, 41);
+        const juce::Point<float> over = takerMoves ? juce::Point<float>(90, 45) : juce::Point<float>(220, 45);
+        press(start);
+        drag(start + juce::Point<float>(8, 0));
+        EXPECT_EQ(canvas()->getDragoverBadge(badged), nullptr) << r.dragged << ": apart";
+        drag(over);
+        auto *badge = dynamic_cast<DragoverFeedbackBadgeComponent *>(canvas()->getDragoverBadge(badged));
+        ASSERT_NE(badge, nullptr) << r.dragged << ": over";
+        EXPECT_EQ(badge->getSource(), other);
+        EXPECT_EQ(badge->getParentComponent(), &canvas()->getPatchingToolsLayer());
+        EXPECT_EQ(badge->getComponentID(), juce::String::formatted("%p_dofbadge", (void *)badged));
+        EXPECT_EQ(canvas()->getDragoverBadge(other), nullptr);
+        drag(start + juce::Point<float>(8, 0));
+        EXPECT_EQ(canvas()->getDragoverBadge(badged), nullptr) << r.dragged << ": parted";
+        drag(over);
+        EXPECT_NE(canvas()->getDragoverBadge(badged), nullptr);
+        release(over);
+        EXPECT_EQ(canvas()->getDragoverBadge(badged), nullptr) << r.dragged << ": the drag ended";
+    }
+}
+
 // The cord obj-1 -> obj-3 selected and its inlet-end handle dragged: onto
 // obj-2's inlet it moves there in one step, with Option it is copied there,
 // onto empty canvas it goes; undo brings the old connection back each time.

@@ -2,7 +2,7 @@
 // contained view from each patcher view that shows it, its component held
 // by the box; in a locked view with "lockeddragscroll", a drag with Ctrl
 // and Shift held under the real pointer moves the box's offset, which every
-// contained view follows.
+// contained view follows, under a dragging hand with the offset in the clue.
 #include "ui/patcherview/tests/realinput.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
@@ -10,9 +10,13 @@
 #include "ui/patcherview/boxhittest.h"
 #include "kernel/appinterfaces.h"
 #include "patcher/jboxview.h"
+#include "ui/clue/jclue.h"
 #include "ui/popupmenu/jpopupmenu.h"
+#include "ui/shellui/VekLookAndFeel.h"
+#include "parameters/windows/paramcolors.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -62,14 +66,7 @@ void *viewbox_getboxview(ViewBox *)
 
 void *viewbox_new(symbol *s, long argc, atom *argv)
 {
-    ViewBox *x = (ViewBox *)object_alloc(s == gensym("bvmenubox") ? s_menubox : s_box);
-    if (jbox_new(&x->box, 0, argc, argv) != VEK_ERR_NONE) {
-        object_free(x);
-        return nullptr;
-    }
-    x->box.b_object = (object *)x;
-    jbox_ready(&x->box);
-    return x;
+    return new_own_box(s == gensym("bvmenubox") ? s_menubox : s_box, argc, argv);
 }
 void viewbox_free(ViewBox *x) { jbox_free(&x->box); }
 
@@ -127,6 +124,13 @@ protected:
                                   "\"viewvisibility\": 1, \"offset\": [2, 3], \"lockeddragscroll\": 1")},
                              {}, extra));
     }
+    // The box "obj-1" in a window, or null without a window.
+    BoxComponent *shownMenuBox()
+    {
+        PatcherComponent *canvas = nullptr;
+        object *shown = showInWindow(&canvas);
+        return shown && canvas ? canvas->getBoxComponent((object *)boxnamed("obj-1")) : nullptr;
+    }
     Contained *containedFor(object *view)
     {
         return (Contained *)jboxview_find_containedview(boxnamed("obj-1"), view);
@@ -151,6 +155,51 @@ TEST_F(BoxViewTest, EachViewShowingTheBoxGetsItsOwnContainedViewInsideTheBox)
     object_free(boxnamed("obj-1"));
     pump();
     EXPECT_EQ(s_alive, before) << "the contained view outlived its box";
+}
+
+// Through the patcher's reports to the view: hiding the view frees this
+// view's contained view and its component and lets the box shrink to its
+// natural height; showing it makes a new one at the size it had shown; a
+// "freecontainedview" drops it and a "rebuildcontainedview" makes it again.
+TEST_F(BoxViewTest, TheBoxViewReportsFreeAndMakeTheContainedViewAndResizeTheBox)
+{
+    ASSERT_TRUE(loadViewBox(""));
+    _jbox *b = boxnamed("obj-1");
+    const long before = s_alive;
+    auto held = [&]() {
+        juce::Component *c = nullptr;
+        object_method(view(), VEK_SYM("getcontainedcomponent"), b, &c);
+        return c;
+    };
+    auto report = [&](const char *name) {
+        jpatcher_boxnotify((_jpatcher *)patcher(), b, gensym(name));
+        pump();
+    };
+    auto height = [&]() {
+        _rect r{};
+        jbox_get_patching_rect(b, &r);
+        return r.height;
+    };
+    ASSERT_TRUE(containedFor(view()) && held());
+    EXPECT_EQ(height(), 80.);
+    object_attr_setchar(b, VEK_SYM("viewvisibility"), 0);
+    pump();
+    EXPECT_FALSE(containedFor(view()));
+    EXPECT_FALSE(held());
+    EXPECT_EQ(s_alive, before - 1);
+    EXPECT_NE(height(), 80.) << "the hidden box keeps its natural height";
+    object_attr_setchar(b, VEK_SYM("viewvisibility"), 1);
+    pump();
+    EXPECT_TRUE(containedFor(view()) && held());
+    EXPECT_EQ(height(), 80.);
+    report("freecontainedview");
+    EXPECT_FALSE(containedFor(view()));
+    EXPECT_FALSE(held());
+    report("rebuildcontainedview");
+    Contained *again = containedFor(view());
+    ASSERT_TRUE(again && held());
+    EXPECT_EQ(again->offset[0], 2.);
+    EXPECT_EQ(s_alive, before);
 }
 
 // The box is at (40, 40) with offset (2, 3); its contained patcher has a
@@ -206,11 +255,20 @@ TEST_F(BoxViewTest, ACtrlShiftDragInALockedWindowMovesTheOffsetOfEveryContainedV
     button(true);
     to(start + juce::Point<int>(10, 5));
     to(start + juce::Point<int>(20, 10));
+    settle();
+    const double zoom = object_attr_getfloat(shown, VEK_SYM("zoomfactor"));
+    EXPECT_TRUE(box->getMouseCursor() == juce::MouseCursor::DraggingHandCursor) << "no hand while dragging";
+    const char *headline = nullptr, *text = nullptr;
+    jclue_getlast(&headline, &text);
+    char want[64];
+    std::snprintf(want, sizeof want, "X Offset %ld, Y Offset %ld", (long)(2. + 20. / zoom), (long)(3. + 10. / zoom));
+    EXPECT_STREQ(headline, "Move bpatcher Contents");
+    EXPECT_STREQ(text, want);
     button(false);
     key("Shift_L", false);
     key("Control_L", false);
     settle();
-    const double zoom = object_attr_getfloat(shown, VEK_SYM("zoomfactor"));
+    EXPECT_TRUE(box->getMouseCursor() == juce::MouseCursor::NormalCursor);
     for (Contained *c : {mine, other}) {
         EXPECT_NEAR(c->offset[0], 2. + 20. / zoom, 0.01);
         EXPECT_NEAR(c->offset[1], 3. + 10. / zoom, 0.01);
@@ -226,12 +284,9 @@ namespace {
 TEST_F(BoxViewTest, ALockedRightClickShowsTheClassesLockedMenuItems)
 {
     ASSERT_TRUE(load(document({box("bvmenubox", "obj-1", 40, 40, 80, 30)}, {}, "\"locked\": 1")));
-    PatcherComponent *canvas = nullptr;
-    object *shown = showInWindow(&canvas);
-    if (!shown || !canvas)
+    BoxComponent *box = shownMenuBox();
+    if (!box)
         GTEST_SKIP() << "no window";
-    BoxComponent *box = canvas->getBoxComponent((object *)boxnamed("obj-1"));
-    ASSERT_NE(box, nullptr);
     struct seen {
         std::string text, shortcut;
         bool ticked, separator;
@@ -264,6 +319,57 @@ TEST_F(BoxViewTest, ALockedRightClickShowsTheClassesLockedMenuItems)
     EXPECT_EQ(items[2].shortcut, "M");
     EXPECT_TRUE(items[2].ticked);
     EXPECT_EQ(s_chosen, 3);
+}
+
+// The real menu of a locked right click opens below the box in the box's
+// parameter colours (system ones here, with no host), read from the menu
+// window while it is up.
+TEST_F(BoxViewTest, TheLockedMenuOpensNearTheBoxInItsParameterColours)
+{
+    ASSERT_TRUE(load(document({box("bvmenubox", "obj-1", 40, 40, 80, 30)}, {}, "\"locked\": 1")));
+    BoxComponent *box = shownMenuBox();
+    if (!box)
+        GTEST_SKIP() << "no window";
+    struct Seen : juce::Timer {
+        juce::Colour text, background, highlight;
+        juce::Rectangle<int> place;
+        void timerCallback() override
+        {
+            auto &desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); i++) {
+                juce::Component *w = desktop.getComponent(i);
+                if (w && w->isShowing() && w->getName() == "menu") {
+                    text = w->findColour(juce::PopupMenu::textColourId);
+                    background = w->findColour(VekLookAndFeel::popupMenuBackgroundColourId);
+                    highlight = w->findColour(juce::PopupMenu::highlightedBackgroundColourId);
+                    place = w->getScreenBounds();
+                    stopTimer();
+                    juce::PopupMenu::dismissAllActiveMenus();
+                }
+            }
+        }
+    } seen;
+    settle();
+    vektest::XInput pointer;
+    ASSERT_TRUE(pointer.ready());
+    seen.startTimer(50);
+    ASSERT_TRUE(pointer.move_to(box->localPointToGlobal(box->getLocalBounds().getCentre())));
+    pointer.button(true, 3);
+    pointer.button(false, 3);
+    for (int i = 0; i < 20 && seen.place.isEmpty(); i++)
+        settle();
+    seen.stopTimer();
+    ASSERT_FALSE(seen.place.isEmpty()) << "no menu window came up";
+    auto expect = [&](const char *name, juce::Colour got) {
+        _jrgba c{};
+        ASSERT_EQ(object_parameter_color_get(boxnamed("obj-1"), gensym(name), &c), VEK_ERR_NONE) << name;
+        EXPECT_EQ(got, juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue, (float)c.alpha)) << name;
+    };
+    expect("control_fg", seen.text);
+    expect("control_text_bg", seen.background);
+    expect("selection", seen.highlight);
+    const juce::Rectangle<int> at = box->getScreenBounds();
+    EXPECT_LE(std::abs(seen.place.getY() - at.getBottom()), 30) << "the menu is not near the box";
 }
 
 } // namespace

@@ -91,6 +91,18 @@ std::string document(const std::vector<std::string> &boxes, const std::vector<st
            "\"boxes\": [" + join(boxes) + "], \"lines\": [" + join(lines) + "]}}";
 }
 
+void *new_own_box(vekclass *c, long argc, atom *argv)
+{
+    _jbox *x = (_jbox *)object_alloc(c);
+    if (!x || jbox_new(x, 0, argc, argv) != VEK_ERR_NONE) {
+        object_free(x);
+        return nullptr;
+    }
+    x->b_object = (object *)x;
+    jbox_ready(x);
+    return x;
+}
+
 void pump()
 {
     for (int i = 0; i < 4; ++i)

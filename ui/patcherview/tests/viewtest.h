@@ -37,6 +37,10 @@ std::string testbox(const std::string &id, double x, double y, double w, double 
 // Runs what the patcher and the view deferred.
 void pump();
 
+// A box of a test class whose struct starts with its _jbox and which is its
+// own object, made from the creation arguments; null when jbox_new fails.
+void *new_own_box(vekclass *c, long argc, atom *argv);
+
 class ViewTest : public ::testing::Test {
 protected:
     void TearDown() override;
