@@ -36,6 +36,9 @@ std::string testbox(const std::string &id, double x, double y, double w, double 
 
 // Runs what the patcher and the view deferred.
 void pump();
+// Gives a component of a shown window the keyboard focus, waiting for the
+// window to take it; whether it has it.
+bool focus(juce::Component *c);
 
 class ViewTest : public ::testing::Test {
 protected:
