@@ -240,6 +240,8 @@ qelem *s_storewriter;
 /* Entries of a crashed run whose recovery question was closed unanswered:
  * written again with every save, so the next start asks once more. */
 std::vector<std::string> s_kept;
+/* Restores running (main thread only). */
+long s_restoredepth;
 
 void keep_entries()
 {
@@ -495,6 +497,10 @@ void workspace_shutdown(void)
     workspace_save();
 }
 
+long vekworkspace_inside_restore(void) { return s_restoredepth > 0; }
+
+void vekworkspace_set_inside_restore(long on) { s_restoredepth += on ? 1 : -1; }
+
 void *jpatcher_restorefromvekworkspace(_dictionary *d, long flag)
 {
     if (!d)
@@ -503,9 +509,11 @@ void *jpatcher_restorefromvekworkspace(_dictionary *d, long flag)
         jpatcher_cleanupoldworkspace(d);
         return nullptr;
     }
+    vekworkspace_set_inside_restore(1);
     void *p = load_entry(d);
     if (p)
         initpatcher((_jpatcher *)p, d);
+    vekworkspace_set_inside_restore(0);
     return p;
 }
 

@@ -21,6 +21,10 @@ VEK_API long jpatcher_getvekworkspacedata(void *patcher, _dictionary *d);
  * made, or null (the failure posted). */
 VEK_API void *jpatcher_restorefromvekworkspace(_dictionary *d, long flag);
 VEK_API void jpatcher_cleanupoldworkspace(_dictionary *d);
+/* 1 while a restore runs (its depth is above 0), else 0; views show no
+ * fades then. A non-zero argument raises the depth, zero lowers it. */
+VEK_API long vekworkspace_inside_restore(void);
+VEK_API void vekworkspace_set_inside_restore(long on);
 
 /* The entries kept between runs: "workspace.json" in the recovery logs'
  * folder, replaced whole (written beside and renamed over) with the entries

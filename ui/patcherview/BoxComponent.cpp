@@ -89,7 +89,7 @@ _jrgba contrast_colour(object *box, object *patcher)
 } // namespace
 
 BoxComponent::BoxComponent(PatcherComponent *canvas, object *box)
-    : ZoomableComponent(canvas->getZoomController()), canvas_(canvas), box_(box)
+    : SelectableComponent(canvas->getZoomController()), canvas_(canvas), box_(box)
 {
     _jbox *b = (_jbox *)box;
     setOpaque(b->b_opaque != 0);
@@ -98,7 +98,7 @@ BoxComponent::BoxComponent(PatcherComponent *canvas, object *box)
         applyBuffering();
     }
     setViewportIgnoreDragFlag(true);
-    getProperties().set("selected", false);
+    getProperties().set(PROP_SELECTED, false);
     getProperties().set("BoxComponent", true);
     makeMovementWatcher();
     boxListener_ = std::make_unique<BoxComponentMouseListener>(this);
@@ -395,9 +395,12 @@ void BoxComponent::setBufferedToImage(bool on)
     applyBuffering();
 }
 
+symbol *BoxComponent::getType() const { return VEK_SYM("box"); }
+
+bool BoxComponent::canSelect() const { return !isEditing() || doesDisplayPatcherView(); }
+
 void BoxComponent::selectionStatusChanged(bool selected)
 {
-    getProperties().set("selected", selected);
     if (auto *cache = dynamic_cast<BoxImageCache *>(getCachedComponentImage()); cache && selectionOverImage())
         cache->repaintOverlay();
     else

@@ -13,7 +13,7 @@
 #include "kernel/vek.h"
 #include "graphics/jgraphics.h"
 #include "patcher/jbox.h"
-#include "ui/patcherview/ZoomableComponent.h"
+#include "ui/patcherview/SelectableComponent.h"
 #include "ui/shellui/VekTooltipClient.h"
 #include "ui/textedit/TextfieldComponent.h"
 #include "ui/windows/jkeyboard.h"
@@ -26,7 +26,7 @@
 class PatcherComponent;
 class BoxComponentMouseListener;
 
-class BoxComponent : public ZoomableComponent, public VekTooltipClient {
+class BoxComponent : public SelectableComponent, public VekTooltipClient {
 public:
     static constexpr double margin = 7.0;
 
@@ -34,6 +34,10 @@ public:
     ~BoxComponent() override;
 
     object *getBox() const { return box_; }
+    object *getObject() const override { return box_; }
+    symbol *getType() const override;
+    /* Not while its text is being edited. */
+    bool canSelect() const override;
     PatcherComponent *getCanvas() const { return canvas_; }
     /* round(zoom * 7): the margin in pixels. */
     int getMarginForScreen() const;
@@ -56,7 +60,7 @@ public:
     int getHilitedInlet() const { return hilitedInlet_; }
     int getHilitedOutlet() const { return hilitedOutlet_; }
     void setBufferedToImage(bool on);
-    void selectionStatusChanged(bool selected);
+    void selectionStatusChanged(bool selected) override;
 
     /* Box layers, by name (made on first use when create is set). */
     object *getLayer(symbol *name, bool create);

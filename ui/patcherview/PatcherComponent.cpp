@@ -89,7 +89,8 @@ PatcherComponent::~PatcherComponent()
         object_free(cord);
     fading_.clear();
     componentListeners_.clear();
-    selected_.clear();
+    selected_.forget();
+    selectedLines_.forget();
     lines_.clear();
     boxes_.clear();
     if (boundsUpdate_)
@@ -323,38 +324,17 @@ void PatcherComponent::endPlacing()
 
 /* ---- selection ---- */
 
-bool PatcherComponent::isSelected(const BoxComponent *c) const
-{
-    return std::find(selected_.begin(), selected_.end(), c) != selected_.end();
-}
+bool PatcherComponent::isSelected(const BoxComponent *c) const { return c->isSelected(); }
 
-void PatcherComponent::removeFromSelection(BoxComponent *c)
-{
-    auto it = std::find(selected_.begin(), selected_.end(), c);
-    if (it == selected_.end())
-        return;
-    selected_.erase(it);
-    c->selectionStatusChanged(false);
-    patcherview_touch(view_of(view_), "selectedboxes");
-    updateSizingHandles();
-}
+void PatcherComponent::removeFromSelection(BoxComponent *c) { selected_.deselect(c); }
 
 void PatcherComponent::setSelectedBoxes(const std::vector<BoxComponent *> &boxes)
 {
-    lastDuplicate_ = {0, 0, 0, 0};
-    std::vector<BoxComponent *> old;
-    old.swap(selected_);
-    for (BoxComponent *c : old)
-        if (std::find(boxes.begin(), boxes.end(), c) == boxes.end())
-            c->selectionStatusChanged(false);
+    juce::Array<SelectableComponent *> next;
     for (BoxComponent *c : boxes)
-        if (c && c->isVisible() && !isSelected(c)) {
-            selected_.push_back(c);
-            if (std::find(old.begin(), old.end(), c) == old.end())
-                c->selectionStatusChanged(true);
-        }
-    patcherview_touch(view_of(view_), "selectedboxes");
-    updateSizingHandles();
+        if (c && c->isVisible())
+            next.add(c);
+    selected_.setSelectedComponents(next);
     if (groupFrames_)
         groupFrames_->selectionChanged();
 }

@@ -13,6 +13,7 @@
 #include "ui/patcherview/CanvasGesture.h"
 #include "ui/patcherview/PatcherContentComponent.h"
 #include "ui/patcherview/PatcherLookAndFeel.h"
+#include "ui/patcherview/SelectedComponentSet.h"
 #include "ui/patcherview/ZoomableComponent.h"
 #include "ui/windows/jkeyboard.h"
 
@@ -291,7 +292,7 @@ public:
     void setSelectedBoxes(const std::vector<BoxComponent *> &boxes);
     void addBoxesToSelection(long count, atom *boxes);
     void deselectAll();
-    std::vector<BoxComponent *> getSelectedBoxes() const { return selected_; }
+    std::vector<BoxComponent *> getSelectedBoxes() const;
     bool isMovingOrSizing() const { return gesture<MoveGesture>() || gesture<SizeGesture>(); }
 
     /* ---- selections as object lists, hidden sets, cord hit tests ---- */
@@ -315,7 +316,11 @@ public:
      * it) when *count is 0, else the caller's, -1 when it is too short;
      * nothing (-1) in mapping mode. */
     long getSelectedLines(long *count, atom **lines);
-    const std::vector<PatchlineComponent *> &getSelectedPatchlines() const { return selectedLines_; }
+    std::vector<PatchlineComponent *> getSelectedPatchlines() const;
+    /* After each change of a selection set, with its kind: the next
+     * Duplicate takes the default offset, the scaling tool goes (unless a
+     * press is changing it), selected cords update their badges. */
+    void notifySelectionChanged(symbol *kind);
     /* The cords whose "hidden" is on, in component order: 0 and a new list,
      * or -1, no list and count 0 when there is none. */
     long getHiddenLines(long *count, atom **lines);
@@ -565,6 +570,9 @@ public:
      * selection order: on the four corners in the patching view (clockwise
      * from the top-left), on the edges its growth allows in presentation. */
     void updateSizingHandles();
+    /* The same for one box. */
+    void updateSizingHandles(BoxComponent *c);
+    void addSizingHandles(BoxComponent *c);
     const juce::OwnedArray<juce::Component> &getSizingHandles() const { return sizingHandles_; }
     static const juce::Identifier PROP_START_FONTSIZE;
     /* A box or cord is going: a gesture on it ends, cords drawn from it go. */
@@ -614,9 +622,9 @@ private:
     std::unordered_map<object *, PatchlineComponent *> lineTable_;
     std::vector<std::unique_ptr<BoxComponent>> boxes_;
     std::vector<std::unique_ptr<PatchlineComponent>> lines_;
-    std::vector<BoxComponent *> selected_;
+    SelectedComponents<BoxComponent> selected_{this};
     std::unordered_map<object *, std::unique_ptr<PatchlineComponent>> fading_; /* abandoned cords drawing back */
-    std::vector<PatchlineComponent *> selectedLines_;
+    SelectedComponents<PatchlineComponent> selectedLines_{this};
     juce::Component::SafePointer<juce::Component> hoveredHandle_;
     BoxComponent *pressed_ = nullptr;
 

@@ -1,16 +1,20 @@
 /* Boxes and cords appearing and disappearing: a mode change (lock,
  * presentation) fades the components that change, and a box or cord that
  * goes fades out through a proxy of its last picture. A component never
- * painted (a patcher being loaded, a canvas not showing) changes at once. */
+ * painted (a patcher being loaded, a canvas not showing) changes at once,
+ * and so does everything while a workspace is being restored. */
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/ZoomableComponent.h"
 #include "kernel/files/loader.h"
+#include "environment/workspace.h"
 
 #include <algorithm>
 
 namespace {
 
 juce::ComponentAnimator &animator() { return juce::Desktop::getInstance().getAnimator(); }
+
+bool may_fade(ZoomableComponent *c) { return c->hasBeenPainted() && c->getParentComponent() && !vekworkspace_inside_restore(); }
 
 } // namespace
 
@@ -28,7 +32,7 @@ void PatcherComponent::fadeTo(ZoomableComponent *c, bool visible, int ms, bool g
 {
     /* only what changes animates: a lock change over many boxes moves none */
     const bool changes = visible != c->isVisible() || (glide && visible && c->getComponentBounds() != c->getBounds());
-    if (ms > 0 && changes && c->hasBeenPainted() && c->getParentComponent()) {
+    if (ms > 0 && changes && may_fade(c)) {
         if (visible && !c->isVisible()) {
             c->setAlpha(0.0f);
             c->setVisible(true);
@@ -55,7 +59,7 @@ void PatcherComponent::fadeTo(ZoomableComponent *c, bool visible, int ms, bool g
 
 void PatcherComponent::fadeOutGoing(ZoomableComponent *c)
 {
-    if (s_boxfadetime > 0 && c->hasBeenPainted() && c->isVisible() && c->getParentComponent())
+    if (s_boxfadetime > 0 && c->isVisible() && may_fade(c))
         animator().fadeOut(c, s_boxfadetime);
     c->setVisible(false);
 }

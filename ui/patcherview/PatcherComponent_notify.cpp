@@ -274,7 +274,7 @@ void PatcherComponent::linenotify_free(object *line)
         fadeOutGoing(c);
         cordLayer_.removeChildComponent(c);
         lineTable_.erase(line);
-        selectedLines_.erase(std::remove(selectedLines_.begin(), selectedLines_.end(), c), selectedLines_.end());
+        selectedLines_.deselect(c);
         redraw_ends(this, line);
         auto it = std::find_if(lines_.begin(), lines_.end(), [c](const auto &p) { return p.get() == c; });
         if (it != lines_.end())

@@ -1,8 +1,9 @@
 /* The canvas's selections as object lists, its hidden boxes and cords,
  * the cord hit test of a mouse event and the auto-lock of unselected
- * boxes. The cord selection holds only components in the cord
- * table (a freed cord's component leaves it with the table entry), so
- * every pointer in it is live. */
+ * boxes, and what the canvas does after each change of a selection set.
+ * The cord selection holds only components in the cord table (a freed
+ * cord's component leaves it with the table entry), so every pointer in it
+ * is live. */
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/PatchlineHandleComponent.h"
@@ -10,6 +11,7 @@
 #include "patcher/jbox.h"
 #include "patcher/jpatchline.h"
 #include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/BoxScalingComponent.h"
 #include "ui/patcherview/ViewHolderBoxComponent.h"
 #include "environment/preferences.h"
 
@@ -29,28 +31,6 @@ PatchlineComponent *component_of(PatcherComponent *canvas, const atom *a)
     return canvas->getPatchlineComponent((object *)jpatcher_objectformoniker((_jpatcher *)canvas->getPatcher(), o));
 }
 
-/* `lead` empty atoms, the objects, `trail` empty atoms: into a new list
- * when *count is 0, else into the caller's; -1 when that is too short. */
-long fill_list(const std::vector<object *> &objects, long *count, atom **list, long lead = 0, long trail = 0)
-{
-    if (!count || !list)
-        return -1;
-    const long n = lead + (long)objects.size() + trail;
-    if (*count == 0) {
-        *list = n ? (atom *)sysmem_newptrclear(n * (long)sizeof(atom)) : nullptr;
-        if (n && !*list)
-            return -1;
-    } else if (*count < n)
-        return -1;
-    for (long i = 0; i < n; i++)
-        if (i < lead || i >= lead + (long)objects.size())
-            (*list)[i] = atom{};
-        else
-            atom_setobj(*list + i, objects[(size_t)(i - lead)]);
-    *count = n;
-    return 0;
-}
-
 /* The objects of the components whose "hidden" is on: 0 and a new list,
  * or -1, count 0 and no list when there is none. */
 template <class C, class Hidden>
@@ -64,7 +44,7 @@ long hidden_list(const std::vector<std::unique_ptr<C>> &components, object *(C::
     for (const auto &c : components)
         if (hidden(((*c).*get)()))
             found.push_back(((*c).*get)());
-    return found.empty() ? -1 : fill_list(found, count, list);
+    return found.empty() ? -1 : fill_object_list(found, count, list);
 }
 
 /* Every component's object hidden exactly when listed. */
@@ -78,44 +58,24 @@ void set_hidden(const std::vector<std::unique_ptr<C>> &components, object *(C::*
     }
 }
 
-void set_selected(PatchlineComponent *c, bool selected)
-{
-    c->getProperties().set("selected", selected);
-    c->selectionStatusChanged(selected);
-    if (selected)
-        c->toFront(false);
-    c->repaint();
-}
-
 } // namespace
 
 void PatcherComponent::setSelectedLines(long count, atom *lines)
 {
     if (getPresentation())
         return;
-    std::vector<PatchlineComponent *> next;
+    juce::Array<SelectableComponent *> next;
     for (long i = 0; i < count && lines; i++)
         if (PatchlineComponent *c = component_of(this, lines + i))
-            if (std::find(next.begin(), next.end(), c) == next.end())
-                next.push_back(c);
-    for (PatchlineComponent *c : selectedLines_)
-        if (std::find(next.begin(), next.end(), c) == next.end())
-            set_selected(c, false);
-    for (PatchlineComponent *c : next)
-        if (!c->isSelected())
-            set_selected(c, true);
-    selectedLines_.swap(next);
-    patcherview_touch((t_patcherview *)view_, "selectedlines");
+            next.add(c);
+    selectedLines_.setSelectedComponents(next);
 }
 
 long PatcherComponent::getSelectedLines(long *count, atom **lines)
 {
     if (reportsNoSelection(count, lines))
         return -1;
-    std::vector<object *> objects;
-    for (PatchlineComponent *c : selectedLines_)
-        objects.push_back(c->getObject());
-    return fill_list(objects, count, lines);
+    return selectedLines_.getSelectedObjects(count, lines, 0, 0);
 }
 
 long PatcherComponent::getHiddenLines(long *count, atom **lines)
@@ -193,10 +153,7 @@ long PatcherComponent::getSelectedBoxes(long *count, atom **list, long lead, lon
 {
     if (reportsNoSelection(count, list))
         return -1;
-    std::vector<object *> objects;
-    for (BoxComponent *c : selected_)
-        objects.push_back(c->getBox());
-    return fill_list(objects, count, list, lead, trail);
+    return selected_.getSelectedObjects(count, list, lead, trail);
 }
 
 void PatcherComponent::setSelectedBoxes(long count, atom *list)
@@ -209,6 +166,22 @@ void PatcherComponent::setSelectedBoxes(long count, atom *list)
             next.push_back(c);
     }
     setSelectedBoxes(next);
+}
+
+std::vector<BoxComponent *> PatcherComponent::getSelectedBoxes() const { return selected_; }
+
+std::vector<PatchlineComponent *> PatcherComponent::getSelectedPatchlines() const { return selectedLines_; }
+
+void PatcherComponent::notifySelectionChanged(symbol *kind)
+{
+    lastDuplicate_ = {0, 0, 0, 0};
+    if (hasGesture())
+        press_.pendingFinished = true;
+    if (!press_.down) /* a press's own band or click keeps it: its release decides */
+        scaleTool_.reset();
+    if (kind == VEK_SYM("patchline"))
+        for (PatchlineComponent *c : selectedLines_)
+            c->updateBadge();
 }
 
 long PatcherComponent::getHiddenBoxes(long *count, atom **list)

@@ -80,6 +80,8 @@ public:
             box_->removeComponentListener(this);
     }
 
+    BoxComponent *getBox() const { return box_; }
+
     /* Handle side in canvas units: 8, but never under 2 screen pixels. */
     static double side(double zoom) { return zoom * 8 < 2 ? 2 / zoom : 8; }
 
@@ -190,12 +192,32 @@ void PatcherComponent::updateSizingHandles()
     sizingHandles_.clear();
     if (getLocked())
         return;
-    for (BoxComponent *c : selected_) {
-        if (jbox_get_nogrow((_jbox *)c->getBox()))
-            continue;
-        for (const auto &[mode, position] : handles_for((_jbox *)c->getBox(), getPresentation()))
-            sizingHandles_.add(new BoxSizingComponent(this, c, mode, position));
-    }
+    for (BoxComponent *c : selected_)
+        addSizingHandles(c);
+}
+
+void PatcherComponent::updateSizingHandles(BoxComponent *c)
+{
+    if (isSizing())
+        return;
+    /* one box's handles lie together, at the end for the last selected */
+    bool found = false;
+    for (int i = sizingHandles_.size(); --i >= 0;)
+        if (static_cast<BoxSizingComponent *>(sizingHandles_[i])->getBox() == c) {
+            sizingHandles_.remove(i);
+            found = true;
+        } else if (found)
+            break;
+    if (!getLocked() && c->isSelected())
+        addSizingHandles(c);
+}
+
+void PatcherComponent::addSizingHandles(BoxComponent *c)
+{
+    if (jbox_get_nogrow((_jbox *)c->getBox()))
+        return;
+    for (const auto &[mode, position] : handles_for((_jbox *)c->getBox(), getPresentation()))
+        sizingHandles_.add(new BoxSizingComponent(this, c, mode, position));
 }
 
 /* ---- the gesture ---- */

@@ -31,10 +31,14 @@ juce::Image PatcherComponent::createPatcherSnapshot(const _rect *area, bool sele
         for (juce::Component *c : hidden)
             c->setVisible(false);
     }
-    for (BoxComponent *c : selection)
-        c->selectionStatusChanged(false);
-    const std::vector<BoxComponent *> keep = std::move(selected_);
-    selected_.clear();
+    /* the highlights go for the picture; the selection itself stays */
+    auto show_selected = [&selection](bool on) {
+        for (BoxComponent *c : selection) {
+            c->getProperties().set(SelectableComponent::PROP_SELECTED, on);
+            c->selectionStatusChanged(on);
+        }
+    };
+    show_selected(false);
 
     juce::Rectangle<int> captured = content_->getLocalBounds();
     if (area && area->width > 0 && area->height > 0)
@@ -48,9 +52,7 @@ juce::Image PatcherComponent::createPatcherSnapshot(const _rect *area, bool sele
     hideWhenDraggingLayer_.setVisible(handles);
     s_boxfadetime = fadetime;
 
-    selected_ = keep;
-    for (BoxComponent *c : selected_)
-        c->selectionStatusChanged(true);
+    show_selected(true);
     for (juce::Component *c : hidden)
         c->setVisible(true);
     return image;

@@ -44,10 +44,10 @@ std::vector<_pt> allpoints(object *line)
 const juce::Identifier PatchlineComponent::PROP_PATCHLINECOMPONENT("PatchlineComponent");
 
 PatchlineComponent::PatchlineComponent(PatcherComponent *canvas, object *line)
-    : ZoomableComponent(canvas->getZoomController()), canvas_(canvas), line_(line)
+    : SelectableComponent(canvas->getZoomController()), canvas_(canvas), line_(line)
 {
     getProperties().set(PROP_PATCHLINECOMPONENT, true);
-    getProperties().set("selected", false);
+    getProperties().set(PROP_SELECTED, false);
     setInterceptsMouseClicks(false, false);
 }
 
@@ -60,6 +60,7 @@ PatchlineComponent::~PatchlineComponent()
 
 void PatchlineComponent::selectionStatusChanged(bool selected)
 {
+    repaint();
     if (selected) {
         const long p = (long)allpoints(line_).size();
         handles_.push_back(std::make_unique<PatchlineHandleComponent>(canvas_, this, 0));
@@ -168,8 +169,6 @@ void PatchlineComponent::movePatchlineHandleComponentToThisLine(PatchlineHandleC
 }
 
 symbol *PatchlineComponent::getType() const { return VEK_SYM("patchline"); }
-
-bool PatchlineComponent::isSelected() const { return (bool)getProperties()["selected"]; }
 
 void PatchlineComponent::setMouseIsOver(bool over)
 {

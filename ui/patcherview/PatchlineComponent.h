@@ -13,7 +13,7 @@
 #ifndef VEK_UI_PATCHERVIEW_PATCHLINECOMPONENT_H
 #define VEK_UI_PATCHERVIEW_PATCHLINECOMPONENT_H
 #include "kernel/vek.h"
-#include "ui/patcherview/ZoomableComponent.h"
+#include "ui/patcherview/SelectableComponent.h"
 
 #include <memory>
 #include <vector>
@@ -24,7 +24,7 @@ class PatchlineBadgeComponent;
 class PatchlineInfoBadgeComponent;
 class PatchlineMessageAnimation;
 
-class PatchlineComponent : public ZoomableComponent {
+class PatchlineComponent : public SelectableComponent {
 public:
     static constexpr double margin = 4.0;
     /* The largest cord area, in pixels, drawn from an image of its own. */
@@ -36,10 +36,10 @@ public:
     /* The handles go last first (the canvas's hovered one included). */
     ~PatchlineComponent() override;
 
-    object *getObject() const { return line_; }
+    object *getObject() const override { return line_; }
     PatcherComponent *getCanvas() const { return canvas_; }
     /* The symbol "patchline": the kind of selectable this is. */
-    symbol *getType() const;
+    symbol *getType() const override;
     void getBoundsCanvasRelative(double &x, double &y, double &w, double &h) override;
     void paint(juce::Graphics &g, const juce::AffineTransform &transform) override;
     /* A square of round(3.5 zoom) pixels (at least 1) round the point, against the cord. */
@@ -48,11 +48,9 @@ public:
      * it; the crossing segment goes to *segment when given (not set when
      * the cord is wholly inside). */
     bool intersects(const juce::Rectangle<int> &r, int *segment);
-    /* The "selected" property (absent: false). */
-    bool isSelected() const;
     /* Selected: a handle at each end; deselected: the handles go, except
      * the canvas's hovered one, which a drag of that end still uses. */
-    void selectionStatusChanged(bool selected);
+    void selectionStatusChanged(bool selected) override;
     const std::vector<std::unique_ptr<PatchlineHandleComponent>> &getHandles() const { return handles_; }
     /* Refreshes the bounds of the handles that show; a small cord is
      * drawn from a picture of its own (BoxImageCache). */

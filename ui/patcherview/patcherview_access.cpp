@@ -218,6 +218,19 @@ void select(t_patcherview *x)
 
 long hasfocus(t_patcherview *x) { return x->v_component && x->v_component->hasKeyboardFocus(true); }
 
+/* In a host program: the view's window gives up the component it focused,
+ * so that the host's own window takes the keys. */
+void unfocusall(t_patcherview *x)
+{
+    if (!(vek_target_flags_get() & VEK_TARGET_VFT))
+        return;
+    juce::Component *c = x->v_frame ? x->v_frame : (juce::Component *)x->v_component;
+    juce::ComponentPeer *peer = c ? c->getPeer() : nullptr;
+    juce::Component *focused = juce::Component::getCurrentlyFocusedComponent();
+    if (peer && focused && peer->getComponent().isParentOf(focused))
+        juce::Component::unfocusAllComponents();
+}
+
 void *getjgraphics(t_patcherview *x) { return x->v_jgraphics; }
 
 void setjgraphics(t_patcherview *x, t_jgraphics *g) { x->v_jgraphics = g; }
@@ -251,6 +264,7 @@ const patcherview_message s_messages[] = {
     {"removemouselistener", (method)removemouselistener},
     {"select", (method)select},
     {"hasfocus", (method)hasfocus},
+    {"unfocusall", (method)unfocusall},
     {"setchildcomponent", (method)setchildcomponent},
     {"getjgraphics", (method)getjgraphics},
     {"setjgraphics", (method)setjgraphics},

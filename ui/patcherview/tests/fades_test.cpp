@@ -2,7 +2,8 @@
 // components that change through the toolkit's animator, over the
 // patcher's "boxanimatetime"; a box or cord that goes fades out through a
 // proxy over the canvas's fade time; a patcher just loaded shows no fade,
-// and neither does anything with the fade time at 0.
+// and neither does anything with the fade time at 0 or while a workspace
+// is being restored.
 #include "ui/patcherview/tests/viewtest.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
@@ -10,6 +11,7 @@
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatchline.h"
+#include "environment/workspace.h"
 #include "tests/support/ui/loop.h"
 
 namespace {
@@ -87,6 +89,39 @@ TEST_F(FadeTest, ModeChangesAndGoingBoxesFadeUnlessTheFadeTimeIsZero)
         EXPECT_EQ(canvas->getPatchlineComponents().size(), 0u);
         animator().cancelAllAnimations(false);
     }
+}
+
+TEST_F(FadeTest, NothingFadesWhileAWorkspaceIsRestored)
+{
+    PatcherComponent::s_boxfadetime = 200;
+    PatcherComponent *canvas = show();
+    ASSERT_NE(canvas, nullptr);
+    object_attr_setlong(patcher(), gensym("boxanimatetime"), 200);
+    BoxComponent *in = canvas->getBoxComponent((object *)boxnamed("obj-1"));
+    BoxComponent *out = canvas->getBoxComponent((object *)boxnamed("obj-2"));
+    ASSERT_TRUE(in->hasBeenPainted() && out->hasBeenPainted());
+
+    vekworkspace_set_inside_restore(1);
+    vekworkspace_set_inside_restore(1);
+    vekworkspace_set_inside_restore(0);
+    ASSERT_TRUE(vekworkspace_inside_restore()) << "restores nest";
+    object_attr_setchar(shown_, gensym("presentation"), 1);
+    pump();
+    EXPECT_FALSE(out->isVisible());
+    EXPECT_EQ(in->getBounds(), in->getComponentBounds()) << "at its presentation place at once";
+    EXPECT_FALSE(animator().isAnimating());
+    object_attr_setchar(shown_, gensym("presentation"), 0);
+    pump();
+    EXPECT_TRUE(out->isVisible());
+    EXPECT_EQ(out->getAlpha(), 1.0f);
+    jpatcher_deleteobj((_jpatcher *)patcher(), boxnamed("obj-2"));
+    EXPECT_FALSE(animator().isAnimating()) << "the box and its cord vanish at once";
+    vekworkspace_set_inside_restore(0);
+    EXPECT_FALSE(vekworkspace_inside_restore());
+
+    object_attr_setchar(shown_, gensym("presentation"), 1);
+    pump();
+    EXPECT_TRUE(animator().isAnimating(in)) << "fades again after the restore";
 }
 
 } // namespace

@@ -195,12 +195,7 @@ TEST_F(EditCommandsTest, AFocusedBoxOfALockedViewDecidesForItself)
     ASSERT_NE(shown, nullptr);
     object_attr_setchar(windowed, gensym("locked"), 1);
     BoxComponent *c = shown->getBoxComponent((object *)boxnamed("obj-1"));
-    c->setWantsKeyboardFocus(true);
-    for (int i = 0; i < 20 && !c->hasKeyboardFocus(false); ++i) {
-        c->grabKeyboardFocus();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-    }
-    ASSERT_TRUE(c->hasKeyboardFocus(false));
+    ASSERT_TRUE(focus(c));
     long handled = 0;
     EXPECT_EQ(patcherview_focusedbox_menu_enable(windowed, gensym("bcopy"), &handled), 1);
     EXPECT_EQ(handled, 1);

@@ -6,6 +6,9 @@
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
 #include "kernel/files/loader.h"
+#include "tests/support/ui/loop.h"
+
+#include <cstdio>
 
 using namespace viewtest;
 
@@ -184,6 +187,35 @@ TEST_F(PatcherViewTest, ZoomKeepsTheVisibleCentreOrTheSelectionsCentreInPlace)
     pump();
     const juce::Point<int> off = z.toContent(240, 111) - centre();
     EXPECT_LE(std::abs(off.x) + std::abs(off.y), 2) << "the selection is off centre by " << off.x << ", " << off.y;
+}
+
+} // namespace
+
+namespace {
+
+// "unfocusall" takes the focus from the view's window only in a host
+// program; target flags can only be added, so that case runs in a child
+// process of its own.
+TEST_F(PatcherViewTest, UnfocusAllTakesTheFocusFromTheWindowOnlyInAHostProgram)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    load(document({testbox("obj-1", 40, 40, 60, 22)}));
+    PatcherComponent *shown = nullptr;
+    object *windowed = showInWindow(&shown);
+    ASSERT_NE(shown, nullptr);
+    BoxComponent *c = shown->getBoxComponent((object *)boxnamed("obj-1"));
+    ASSERT_TRUE(focus(c));
+    object_method(windowed, gensym("unfocusall"));
+    EXPECT_TRUE(c->hasKeyboardFocus(false)) << "the editor keeps its focus";
+    auto host = [&] {
+        vek_core_init(VEK_TARGET_VFT);
+        object_method(windowed, gensym("unfocusall"));
+        const bool gone = !c->hasKeyboardFocus(false) && !juce::Component::getCurrentlyFocusedComponent();
+        std::fprintf(stderr, gone ? "gone\n" : "kept\n");
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(host(), ::testing::ExitedWithCode(0), "^gone\n");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The view's selection attributes on the real canvas: "selectedlines" read
 // and written (nothing in presentation, no answer in mapping mode) and its
-// notification; and the controller's edits that read or make the view's
+// notification; each component joining or leaving a selection reported
+// once, a box being edited refused, and what a change undoes; and the controller's edits that read or make the view's
 // selection: a new box goes into the selected cord or below the selected
 // box, and undo and redo select what they bring back, also through the
 // view's own "undo" command.
@@ -8,6 +9,7 @@
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/BoxScalingComponent.h"
 #include "ui/patcherview/patcherview_internal.h"
 #include "kernel/data/dicttext.h"
 #include "patcher/controller/boxedits.h"
@@ -15,6 +17,7 @@
 #include "patcher/controller/controller_edits.h"
 #include "patcher/jpatchline.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -171,6 +174,64 @@ TEST_F(ViewSelectionTest, SelectedLinesIsReadAndWrittenThroughTheCanvasAndReport
 
 // The automatic connection reads the view's selection: a new box goes into
 // the one selected cord, or below the one selected box.
+TEST_F(ViewSelectionTest, EachComponentJoiningOrLeavingIsReportedOnceAndAnEditedBoxIsRefused)
+{
+    load(document({testbox("obj-1", 20, 20, 60, 20), testbox("obj-2", 20, 100, 60, 20),
+                   box("newobj", "obj-3", 20, 180, 80, 22, "\"text\": \"abc\""), testbox("obj-4", 120, 180, 60, 20)},
+                  {cord("obj-1", 0, "obj-2", 0), cord("obj-1", 0, "obj-4", 0)}));
+    _jbox *one = boxnamed("obj-1"), *two = boxnamed("obj-2"), *three = boxnamed("obj-3");
+    _jpatchline *a = line("obj-1", 0, "obj-2", 0), *b = line("obj-1", 0, "obj-4", 0);
+    ASSERT_TRUE(a && b);
+    std::vector<std::string> names;
+    Heard *heard = (Heard *)object_alloc(heard_class());
+    heard->names = &names;
+    object_attach_byptr_register(heard, view(), gensym("nobox"));
+    auto reported = [&names](const char *name) {
+        const long n = (long)std::count(names.begin(), names.end(), name);
+        names.clear();
+        return n;
+    };
+    struct Step {
+        const char *attribute;
+        std::vector<void *> set, after;
+        long reports;
+        const char *what;
+    } steps[] = {
+        {"selectedboxes", {one, two}, {one, two}, 2, "two boxes join"},
+        {"selectedboxes", {two, one}, {two, one}, 0, "a reorder tells no one"},
+        {"selectedboxes", {two}, {two}, 1, "one leaves"},
+        {"selectedlines", {a, b}, {a, b}, 2, "two cords join"},
+        {"selectedlines", {b}, {b}, 1, "one leaves"},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        set(s.attribute, s.set);
+        EXPECT_EQ(attr(s.attribute), s.after);
+        EXPECT_EQ(reported(s.attribute), s.reports + 1) << "and the attribute's own report";
+    }
+    EXPECT_TRUE(component("obj-2")->isSelected());
+    EXPECT_FALSE(component("obj-1")->isSelected());
+    PatchlineComponent *cb = canvas()->getPatchlineComponent((object *)b);
+    EXPECT_EQ(cb->getParentComponent()->getIndexOfChildComponent(cb), cb->getParentComponent()->getNumChildComponents() - 1)
+        << "a selected cord comes to the front";
+
+    ASSERT_TRUE(component("obj-3")->beginEdit(nullptr));
+    set("selectedboxes", {three});
+    EXPECT_TRUE(attr("selectedboxes").empty()) << "a box being edited is not selected";
+    EXPECT_FALSE(component("obj-3")->isSelected());
+    EXPECT_EQ(reported("selectedboxes"), 1 + 1) << "only obj-2 leaving";
+    canvas()->endEditBox();
+
+    // a change by message closes the scaling tool
+    set("selectedboxes", {one, two});
+    canvas()->handleScaleMenu(0);
+    ASSERT_NE(canvas()->getScalingTool(), nullptr);
+    set("selectedboxes", {one});
+    EXPECT_EQ(canvas()->getScalingTool(), nullptr);
+    object_detach_byptr(heard, view());
+    object_free(heard);
+}
+
 TEST_F(ViewSelectionTest, ANewBoxGoesIntoTheSelectedCordOrBelowTheSelectedBox)
 {
     load(document({testbox("obj-a", 20, 20, 60, 20, 1, 2), testbox("obj-z", 20, 220, 60, 20, 1, 2)},

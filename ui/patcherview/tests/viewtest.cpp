@@ -163,6 +163,16 @@ juce::Image ViewTest::snapshot() const
     return canvas()->createPatcherSnapshot(nullptr, false, true);
 }
 
+bool focus(juce::Component *c)
+{
+    c->setWantsKeyboardFocus(true);
+    for (int i = 0; i < 20 && !c->hasKeyboardFocus(false); ++i) {
+        c->grabKeyboardFocus();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    }
+    return c->hasKeyboardFocus(false);
+}
+
 rgb pixel(const juce::Image &image, int x, int y)
 {
     const juce::Colour c = image.getPixelAt(x, y);

@@ -36,6 +36,9 @@ std::string testbox(const std::string &id, double x, double y, double w, double 
 
 // Runs what the patcher and the view deferred.
 void pump();
+// Gives a component of a shown window the keyboard focus, waiting for the
+// window to take it; whether it has it.
+bool focus(juce::Component *c);
 
 // A box of a test class whose struct starts with its _jbox and which is its
 // own object, made from the creation arguments; null when jbox_new fails.
