@@ -85,9 +85,17 @@ display=":$((200 + RANDOM % 500))"
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xpid=$!
 sleep 1
-export DISPLAY="$display" HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" \
-    XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
-mkdir -p "$HOME"
+export DISPLAY="$display"
+runs=0
+# Each run starts in a home of its own: a run stopped by SIGKILL leaves its
+# recovery log behind, and the next program would offer it instead of
+# opening the patcher.
+fresh_home() {
+    runs=$((runs + 1))
+    export HOME="$work/home$runs"
+    export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
+    mkdir -p "$HOME"
+}
 
 key() { xdotool key "$1"; }
 at() { xdotool mousemove "$((ox + $1))" "$((oy + $2))"; }
@@ -109,6 +117,7 @@ stop_vek() {
 
 run_one() { # vek N: prints "rows..."
     local v=$1 n=$2 win wx wy line moves m cols rows
+    fresh_home
     "$v" "$work/p$n.vekpat" >"$work/vek.log" 2>&1 &
     vpid=$!
     win=""

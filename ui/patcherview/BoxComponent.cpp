@@ -481,7 +481,7 @@ void BoxComponent::notify_locked(bool locked)
     notify_canhilite(locked);
     invalidateFrame();
     if (auto *cache = dynamic_cast<BoxImageCache *>(getCachedComponentImage()))
-        cache->setLocked(locked);
+        canvas_->getContent().keepingPictures([&] { cache->setLocked(locked); });
     else
         repaint();
     if (zgetfn(box_, VEK_SYM("patcherview_notify_locked")))

@@ -137,6 +137,8 @@ void PatcherComponent::updateVisibilityOfContent(bool animate)
     if (locked || presentation)
         freeInspectorButton();
     const int fade = contentFadeTime(animate);
+    /* a lock alone shows the content's picture kept for the other state */
+    const bool lockOnly = (int)presentation == shownPresentation_;
     viewport_->repaint();
     if (animate)
         zoom_->setAnimationTime(fade);
@@ -144,7 +146,7 @@ void PatcherComponent::updateVisibilityOfContent(bool animate)
         _jbox *b = (_jbox *)c->getBox();
         const bool visible = (!locked || !b->b_hidden) && (!presentation || b->b_presentation);
         fadeTo(c.get(), visible, fade, true);
-        if ((int)presentation != shownPresentation_)
+        if (!lockOnly)
             c->repaint();
         c->notify_locked(locked);
         setBoxClicks(c.get());
@@ -154,18 +156,25 @@ void PatcherComponent::updateVisibilityOfContent(bool animate)
     shownPresentation_ = presentation;
     if (animate)
         zoom_->setAnimationTime(0);
-    updateCordLayer();
+    if (lockOnly)
+        content_->keepingPictures([this] { updateCordLayer(); });
+    else
+        updateCordLayer();
     patchingToolsLayer_.setVisible(!presentation);
     for (auto &l : lines_) {
         const bool visible = !presentation && (!locked || !jpatchline_get_hidden((_jpatchline *)l->getObject()));
         fadeTo(l.get(), visible, fade, false);
-        l->repaint();
+        if (l->isSelected()) /* only a selected cord is drawn differently locked */
+            l->repaint();
     }
     showCordHandles(!locked);
     patchernotify_bglocked();
     resetExtent_ = true;
     setBoundsUpdate();
-    content_->repaint();
+    if (lockOnly)
+        content_->keepingPictures([this] { content_->repaint(); });
+    else
+        content_->repaint();
     updateSizingHandles();
     groupsViewChanged();
 }

@@ -47,7 +47,10 @@ int tile_length(double step, double &residual)
  * Every repaint of the content or of anything in it invalidates its area
  * here; moving the content (a scroll) invalidates nothing, so the picture
  * is shifted and only the part that came into view is painted. Painting
- * at a scale other than 1 draws directly. */
+ * at a scale other than 1 draws directly. A picture is kept for each lock
+ * state and every invalidation applies to both, so a lock toggle puts
+ * down the other picture, painting only what changed since it was shown;
+ * the toggle's own repaints, which only ask for that, invalidate nothing. */
 class VisibleAreaCache : public juce::CachedComponentImage {
 public:
     explicit VisibleAreaCache(PatcherContentComponent &owner) : owner_(owner) {}
@@ -60,23 +63,24 @@ public:
             owner_.paintEntireComponent(g, false);
             return;
         }
-        follow(visibleArea());
-        juce::RectangleList<int> missing(clip.getIntersection(area_));
-        missing.subtract(valid_);
+        Picture &p = pictures_[owner_.getCanvas()->getLocked() ? 1 : 0];
+        follow(p, visibleArea());
+        juce::RectangleList<int> missing(clip.getIntersection(p.area));
+        missing.subtract(p.valid);
         if (!missing.isEmpty()) {
-            juce::Graphics ig(image_);
-            ig.setOrigin(-area_.getPosition());
+            juce::Graphics ig(p.image);
+            ig.setOrigin(-p.area.getPosition());
             ig.reduceClipRegion(missing);
-            if (image_.hasAlphaChannel())
+            if (p.image.hasAlphaChannel())
                 for (const juce::Rectangle<int> &r : missing)
                     ig.getInternalContext().fillRect(r, true);
             owner_.paintEntireComponent(ig, true);
-            valid_.add(missing);
+            p.valid.add(missing);
         }
         g.setColour(juce::Colours::black.withAlpha(owner_.getAlpha()));
-        g.drawImageAt(image_, area_.getX(), area_.getY());
+        g.drawImageAt(p.image, p.area.getX(), p.area.getY());
         juce::RectangleList<int> outside(clip);
-        outside.subtract(area_);
+        outside.subtract(p.area);
         if (!outside.isEmpty()) {
             juce::Graphics::ScopedSaveState saved(g);
             if (g.reduceClipRegion(outside))
@@ -86,24 +90,42 @@ public:
 
     bool invalidateAll() override
     {
-        valid_.clear();
+        if (!keeping_)
+            for (Picture &p : pictures_)
+                p.valid.clear();
         return true;
     }
 
     bool invalidate(const juce::Rectangle<int> &area) override
     {
-        valid_.subtract(area);
+        if (!keeping_)
+            for (Picture &p : pictures_)
+                p.valid.subtract(area);
         return true;
     }
 
     void releaseResources() override
     {
-        image_ = juce::Image();
-        area_ = {};
-        valid_.clear();
+        for (Picture &p : pictures_)
+            p = Picture();
+    }
+
+    void keeping(const std::function<void()> &f)
+    {
+        const bool was = keeping_;
+        keeping_ = true;
+        f();
+        keeping_ = was;
     }
 
 private:
+    struct Picture {
+        juce::Image image;
+        juce::Rectangle<int> area;
+        juce::RectangleList<int> valid;
+        PatcherContentComponent::BackgroundKey key{};
+    };
+
     /* What the viewport shows of the content (all of it outside one). */
     juce::Rectangle<int> visibleArea() const
     {
@@ -115,34 +137,33 @@ private:
     }
 
     /* Makes the picture hold `area`, keeping what it held of it. */
-    void follow(juce::Rectangle<int> area)
+    void follow(Picture &p, juce::Rectangle<int> area)
     {
         const bool opaque = owner_.isBackgroundOpaque();
         const PatcherContentComponent::BackgroundKey key = owner_.backgroundKey(area);
-        if (image_.isNull() || image_.getBounds().getWidth() != std::max(1, area.getWidth()) ||
-            image_.getBounds().getHeight() != std::max(1, area.getHeight()) || image_.hasAlphaChannel() == opaque) {
-            image_ = juce::Image(opaque ? juce::Image::RGB : juce::Image::ARGB, std::max(1, area.getWidth()),
-                                 std::max(1, area.getHeight()), false);
-            valid_.clear();
-        } else if (area.getPosition() != area_.getPosition()) {
-            const juce::Rectangle<int> kept = area.getIntersection(area_);
-            valid_.clipTo(kept);
-            if (!valid_.isEmpty())
-                image_.moveImageSection(kept.getX() - area.getX(), kept.getY() - area.getY(), kept.getX() - area_.getX(),
-                                        kept.getY() - area_.getY(), kept.getWidth(), kept.getHeight());
+        if (p.image.isNull() || p.image.getBounds().getWidth() != std::max(1, area.getWidth()) ||
+            p.image.getBounds().getHeight() != std::max(1, area.getHeight()) || p.image.hasAlphaChannel() == opaque) {
+            p.image = juce::Image(opaque ? juce::Image::RGB : juce::Image::ARGB, std::max(1, area.getWidth()),
+                                  std::max(1, area.getHeight()), false);
+            p.valid.clear();
+        } else if (area.getPosition() != p.area.getPosition()) {
+            const juce::Rectangle<int> kept = area.getIntersection(p.area);
+            p.valid.clipTo(kept);
+            if (!p.valid.isEmpty())
+                p.image.moveImageSection(kept.getX() - area.getX(), kept.getY() - area.getY(),
+                                         kept.getX() - p.area.getX(), kept.getY() - p.area.getY(), kept.getWidth(),
+                                         kept.getHeight());
         }
-        if (key != key_)
-            valid_.clear();
-        area_ = area;
-        key_ = key;
-        valid_.clipTo(area_);
+        if (key != p.key)
+            p.valid.clear();
+        p.area = area;
+        p.key = key;
+        p.valid.clipTo(p.area);
     }
 
     PatcherContentComponent &owner_;
-    juce::Image image_;
-    juce::Rectangle<int> area_;
-    juce::RectangleList<int> valid_;
-    PatcherContentComponent::BackgroundKey key_{};
+    Picture pictures_[2]; /* unlocked, locked */
+    bool keeping_ = false;
 };
 
 } // namespace
@@ -155,6 +176,14 @@ PatcherContentComponent::PatcherContentComponent(PatcherComponent *canvas) : can
 }
 
 PatcherContentComponent::~PatcherContentComponent() = default;
+
+void PatcherContentComponent::keepingPictures(const std::function<void()> &f)
+{
+    if (auto *cache = dynamic_cast<VisibleAreaCache *>(getCachedComponentImage()))
+        cache->keeping(f);
+    else
+        f();
+}
 
 /* The empty canvas's events are the canvas's. */
 void PatcherContentComponent::mouseMove(const juce::MouseEvent &e) { canvas_->mouseMove(e.getEventRelativeTo(canvas_)); }

@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class PatcherComponent;
@@ -36,6 +37,9 @@ public:
     void resized() override;
 
     PatcherComponent *getCanvas() const { return canvas_; }
+    /* Runs `f`, whose repaints only ask for the picture of the lock state
+     * now shown, without invalidating the kept pictures. */
+    void keepingPictures(const std::function<void()> &f);
 
     /* The grid tile and what it was made for (none while the grid size has
      * a zero component or before the first unlocked paint). */

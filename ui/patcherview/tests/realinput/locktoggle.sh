@@ -3,7 +3,7 @@
 # window shows the same pixels as when every box is drawn anew (after a
 # zoom in and out), in both directions, with the boxes' kept pictures and
 # after an edit made in the other mode (a toggle clicked while locked, a
-# message retyped while editing).
+# message retyped while editing), and with a cord selected.
 #   sh locktoggle.sh VEK WORK
 . "$VEK_TEST_SUPPORT/realinput.sh"
 here=$(dirname "$0")
@@ -57,5 +57,18 @@ key ctrl+e; shot l3
 redraw l3full
 check "locked after an unlocked edit shows what a full redraw shows" 'same l3 l3full'
 check "and differs from the locked picture before the edits" '! same l1 l3'
+# unlocked, a cord selected: plain while locked, as a full redraw shows it both ways
+key ctrl+e; shot u4
+at 49 92
+xdotool click 1
+at 300 300
+shot u5
+check "a click on the cord selects it" '! same u4 u5'
+key ctrl+e; shot l5
+redraw l5full
+check "locked with a cord selected shows what a full redraw shows" 'same l5 l5full'
+key ctrl+e; shot u6
+redraw u6full
+check "unlocked again the cord shows as a full redraw shows it" 'same u6 u6full'
 kill "$pid" 2> /dev/null
 finish
