@@ -1097,6 +1097,93 @@ void param_hub_bogus_listed(t_param_hub *x)
         x->bogus_listed = 1;
 }
 
+namespace {
+
+/* Whether a gather without kept order would make the current set again:
+ * the name table holds exactly its parameters, they sort strictly in its
+ * order, its index table holds the automatable ones and no other has an
+ * index, its files are its file parameters, and there are no remotes or
+ * modulators (their swap tells each its index). */
+bool gather_would_repeat(t_param_hub *x)
+{
+    t_param_hub_data *cur = x->curdata;
+    if (!cur || !cur->attached || cur->keeporder || cur->param_count < 0 || cur->remote_count > 0 ||
+        cur->modulator_count > 0 || !cur->members || (cur->param_count > 0 && !cur->index_table))
+        return false;
+    for (symbol *key : {s_ps->_remote_hash, s_ps->_modulate_hash}) {
+        void *table = nullptr;
+        if (x->owner && object_obex_lookup(x->owner, key, &table) == VEK_ERR_NONE && table &&
+            hashtab_getsize((_hashtab *)table) > 0)
+            return false;
+    }
+    std::vector<t_param_object *> params = members_of(cur->params);
+    _hashtab *table = x->owner ? param_hub_nametable(param_object_patcher_to_hashtab_name(x->owner)) : nullptr;
+    long n = 0;
+    symbol **keys = nullptr;
+    if (table && hashtab_getkeys(table, &n, &keys) != VEK_ERR_NONE)
+        n = 0;
+    std::vector<char> seen(params.size(), 0);
+    size_t found = 0;
+    bool same = true;
+    for (long i = 0; same && i < n; i++) {
+        void *held = nullptr;
+        if (hashtab_lookup(table, keys[i], &held) != VEK_ERR_NONE || !param_object_is(held))
+            continue;
+        t_atom_long at = ((t_param_object *)held)->gather_position;
+        same = at >= 0 && (size_t)at < params.size() && params[(size_t)at] == held && !seen[(size_t)at];
+        if (same) {
+            seen[(size_t)at] = 1;
+            found++;
+        }
+    }
+    sysmem_freeptr(keys);
+    if (!same || found != params.size())
+        return false;
+    t_atom_long counted = 0, files = 0;
+    for (size_t i = 0; i < params.size(); i++) {
+        t_param_object *p = params[i];
+        void *held = nullptr;
+        if (hashtab_lookup(cur->members, p->parameter_longname, &held) != VEK_ERR_NONE || held != p)
+            return false;
+        if (i + 1 < params.size() && (!sorts_before(p, params[i + 1]) || sorts_before(params[i + 1], p)))
+            return false;
+        if (automatable(p)) {
+            if (counted >= cur->param_count || cur->index_table[counted] != p || p->parameter_index != counted)
+                return false;
+            counted++;
+        } else if (p->parameter_index != -1) {
+            return false;
+        }
+        if (p->parameter_type == PARAM_TYPE_FILE && p->parameter_bogus == 0) {
+            void *file = nullptr;
+            if (!cur->filerefs || hashtab_lookup(cur->filerefs, p->parameter_longname, &file) != VEK_ERR_NONE ||
+                file != p)
+                return false;
+            files++;
+        }
+    }
+    return counted == cur->param_count && files == cur->fileref_count && (files > 0 || !cur->filerefs);
+}
+
+} // namespace
+
+void param_hub_regather(t_param_hub *x)
+{
+    param_hub_prunename(x, nullptr);
+    if (!gather_would_repeat(x)) {
+        param_hub_gather(x, 0);
+        param_hub_swap_data(x);
+        return;
+    }
+    char bogus = 0;
+    for (t_param_object *p : members_of(x->curdata->params))
+        if (p->parameter_bogus >= 2)
+            bogus = 1;
+    x->bogus_listed = bogus;
+    if (x->plugdevice)
+        qelem_set(x->states_qelem);
+}
+
 void param_hub_gather_if_needed(t_param_hub *x)
 {
     if (!x->curdata || x->curdata->param_count == -1) {

@@ -132,6 +132,8 @@ VEK_API void param_hub_gather(t_param_hub *x, long keeporder);
 VEK_API void param_hub_swap_data(t_param_hub *x);
 /* Gathers and swaps when nothing was gathered yet. */
 VEK_API void param_hub_gather_if_needed(t_param_hub *x);
+/* A gather and swap without kept order, skipped when it would make the current set again. */
+VEK_API void param_hub_regather(t_param_hub *x);
 /* A parameter of the hub's set became bogus (its box went). */
 VEK_API void param_hub_bogus_listed(t_param_hub *x);
 /* Removes a bogus parameter by name (every bogus one for null or the empty symbol). */

@@ -216,8 +216,7 @@ t_vek_err param_hub_save_params_todictionary(t_param_hub *x, _dictionary *d)
 {
     if (!x || !d)
         return VEK_ERR_GENERIC;
-    param_hub_gather(x, 0);
-    param_hub_swap_data(x);
+    param_hub_regather(x);
     t_param_hub_data *set = x->curdata;
     for (t_atom_long i = 0; set && i < set->param_count; i++) {
         t_param_object *p = set->index_table[i];
@@ -311,10 +310,8 @@ void *hub_appendparams(t_param_hub *x, _dictionary *pd)
             p->parameter_dirty = 0;
     }
     sysmem_freeptr(keys);
-    if (!x->plugdevice) {
-        param_hub_gather(x, 0);
-        param_hub_swap_data(x);
-    }
+    if (!x->plugdevice)
+        param_hub_regather(x);
     if (n == 0) {
         object_free(d);
         if (overrides)

@@ -9,6 +9,7 @@
 #include "tests/support/atoms.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,74 @@ TEST(ParamHub, SwapsKeepTheIndexTableExact)
     EXPECT_EQ(h->curdata->param_count, 3);
     EXPECT_EQ(names(listed(h)), (std::vector<std::string>{"a", "aa", "c"}));
     expect_exact_indices(h);
+    object_free(p);
+}
+
+// A save gathers again: unchanged, it keeps the set (and a ramp in
+// progress); after each change that alters what a gather finds, it indexes
+// exactly as a full gather and swap would.
+TEST(ParamHub, ASaveIndexesExactlyWhatAFullGatherFinds)
+{
+    _jpatcher *p = load(document({param_box("obj-1", "number", named("a")), param_box("obj-2", "number", named("b")),
+                                  param_box("obj-3", "number", named("c")),
+                                  param_newobj("obj-4", "ptest_valued", named("blob"))}));
+    t_param_hub *h = hub_of(p);
+    ASSERT_NE(h, nullptr);
+    auto saved_names = [&] {
+        _dictionary *d = dictionary_new();
+        object_method(h, gensym("saveparamstodictionary"), d);
+        std::vector<std::string> out;
+        long n = 0;
+        symbol **keys = nullptr;
+        dictionary_getkeys_ordered(d, &n, &keys);
+        for (long i = 0; i < n; i++)
+            if (dictionary_entryisatomarray(d, keys[i]) || !dictionary_entryisdictionary(d, keys[i]))
+                out.push_back(keys[i]->name);
+        dictionary_freekeys(d, n, keys);
+        object_free(d);
+        return out;
+    };
+    auto table = [&] {
+        return std::vector<t_param_object *>(h->curdata->index_table, h->curdata->index_table + h->curdata->param_count);
+    };
+
+    t_param_hub_data *set_before = h->curdata;
+    param_hub_automation_set(h, param_of(p, "obj-1"), 100, 0, 1e9, 0, 1);
+    ASSERT_EQ(h->curpending->count, 1u);
+    EXPECT_EQ(saved_names(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(h->curdata, set_before);       // nothing changed: the set stays
+    EXPECT_EQ(h->curpending->count, 1u);     // and the ramp goes on
+    expect_exact_indices(h);
+
+    const struct { const char *what; std::function<void()> change; std::vector<std::string> names; } steps[] = {
+        {"order", [&] { set(param_of(p, "obj-1"), "parameter_order", 5.0); }, {"b", "c", "a"}},
+        {"stored only", [&] { set(param_of(p, "obj-2"), "parameter_invisible", 1.0); }, {"c", "a"}},
+        {"shown again", [&] { set(param_of(p, "obj-2"), "parameter_invisible", 0.0); }, {"b", "c", "a"}},
+        {"renamed", [&] { object_attr_setsym(param_of(p, "obj-3"), gensym("parameter_longname"), gensym("aa")); },
+         {"aa", "b", "a"}},
+        {"added", [&] { add_box(p, param_box("obj-5", "number", named("0"))); }, {"0", "aa", "b", "a"}},
+        {"deleted", [&] { jpatcher_deleteobj(p, box(p, "obj-2")); }, {"0", "aa", "a"}},
+        {"a file", [&] { set(param_of(p, "obj-4"), "parameter_type", 4.0); }, {"0", "aa", "a"}},
+        {"enabled off", [&] { object_attr_setlong(object_of(p, "obj-5"), gensym("parameter_enable"), 0); },
+         {"aa", "a"}},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        EXPECT_EQ(saved_names(), s.names);
+        expect_exact_indices(h);
+        std::vector<t_param_object *> saved = table();
+        std::vector<t_atom_long> indices;
+        for (t_param_object *x : listed(h))
+            indices.push_back(x->parameter_index);
+        gather_and_swap(h);
+        EXPECT_EQ(table(), saved);
+        std::vector<t_atom_long> again;
+        for (t_param_object *x : listed(h))
+            again.push_back(x->parameter_index);
+        EXPECT_EQ(again, indices);
+        EXPECT_EQ(saved_names(), s.names);   // and unchanged since
+    }
     object_free(p);
 }
 
