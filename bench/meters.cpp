@@ -1,16 +1,16 @@
 // Ten patcher windows, each with the output meter in its left toolbar
 // polling a stand-in level meter every 33 ms (all ten enabled, as in an
-// active window), silent (/0) or with moving levels that repaint the
-// meters at each poll (/1), against the same windows with the meters
-// stopped: the
-// process's CPU time over three seconds of the message loop, as a share of
-// one core (aim: the meters under 1 %). Needs a display (run under
-// xvfb-run).
+// active window), silent (/0) or with moving levels that light and unlight
+// cells at most polls (/1), against the same windows with the meters'
+// clock stopped (three seconds before and after): the process's CPU time
+// over three seconds of the message loop, as a share of one core (aim: the meters under 1 %). Needs a display
+// (run under xvfb-run).
 #include "bench/viewscene.h"
 #include "kernel/data/dictsyntax.h"
 #include "ui/menus/jmenu.h"
 #include "ui/patcherwindow/PatcherFrameComponent.h"
 #include "ui/patcherwindow/PatcherToolbarComponent.h"
+#include "ui/patcherwindow/ToolbarControls.h"
 #include "tests/support/ui/loop.h"
 
 #include <algorithm>
@@ -48,8 +48,8 @@ void mixer_class(const char *name)
     class_addattr(c, attr_offset_new("gain", gensym("float64"), 0, nullptr, nullptr, (long)offsetof(Mixer, gain)));
     class_addattr(c, attribute_new("peakvalue", gensym("atom"), 0, (method) + [](Mixer *, void *, long *ac, atom **av) {
         ++s_polls;
-        *ac = 2;
-        *av = (atom *)sysmem_newptr((long)sizeof(atom) * 2);
+        if (atom_alloc_array(2, ac, av, nullptr) != VEK_ERR_NONE)
+            return VEK_ERR_OUT_OF_MEMORY;
         const double level = s_moving ? -40.0 + 30.0 * std::sin(s_polls * 0.05) : -200.0;
         atom_setfloat(*av, level);
         atom_setfloat(*av + 1, level - 3);
@@ -140,16 +140,22 @@ void BM_TenWindowsOfPollingMeters(benchmark::State &state)
     long polls = 0;
     s_moving = state.range(0) != 0;
     for (auto _ : state) {
-        for (window &w : s_windows)
-            if (auto *t = dynamic_cast<juce::Timer *>(w.meter))
-                t->startTimer(33);
-        const long before = s_polls;
+        juce::Timer *clock = toolbarmeter_clock();
+        if (!clock) {
+            state.SkipWithError("the meters do not poll");
+            return;
+        }
+        /* stopped before and after, so that what settles in the windows
+         * meanwhile falls on both sides */
+        clock->stopTimer();
+        const double before = core_share(3.0);
+        clock->startTimer(33);
+        const long polled = s_polls;
         polling = core_share(3.0);
-        polls = s_polls - before;
-        for (window &w : s_windows)
-            if (auto *t = dynamic_cast<juce::Timer *>(w.meter))
-                t->stopTimer();
-        stopped = core_share(3.0);
+        polls = s_polls - polled;
+        clock->stopTimer();
+        stopped = (before + core_share(3.0)) / 2;
+        clock->startTimer(33);
     }
     state.counters["polling_core_pct"] = polling;
     state.counters["stopped_core_pct"] = stopped;

@@ -14,7 +14,9 @@
 #include "patcher/jpatcher.h"
 #include "kernel/external.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 
 namespace {
@@ -195,10 +197,28 @@ int knob_from_gain(t_toolbarmeterslider *x)
 }
 
 
-class ToolbarMeterSliderComponent : public ToolbarControlComponent, public juce::Timer {
+class ToolbarMeterSliderComponent;
+
+/* The 33 ms clock of the meters that poll: every window's meter polls at
+ * one wake-up. Made with the first meter that polls, deleted with the last. */
+class MeterClock : public juce::Timer {
+public:
+    static void add(ToolbarMeterSliderComponent *m);
+    static void remove(ToolbarMeterSliderComponent *m);
+    void timerCallback() override;
+
+private:
+    juce::Array<ToolbarMeterSliderComponent *> meters;
+    bool polling = false;
+};
+
+MeterClock *s_clock = nullptr;
+
+class ToolbarMeterSliderComponent : public ToolbarControlComponent {
 public:
     static constexpr double kGainMidiPower = ::kGainMidiPower;
     using ToolbarControlComponent::ToolbarControlComponent;
+    ~ToolbarMeterSliderComponent() override { MeterClock::remove(this); }
 
     t_toolbarmeterslider *meter() const { return (t_toolbarmeterslider *)item; }
     bool isLocal() const { return is_local(getActiveView(), meter() ? meter()->mixerOwner : nullptr); }
@@ -207,27 +227,36 @@ public:
     {
         if (isEnabled() && meter()) {
             setValue(knob_from_gain(meter()));
-            startTimer(33);
+            MeterClock::add(this);
         }
         repaint();
     }
 
-    void timerCallback() override
+    /* Repaints only the cells of a bar that change, none when its level
+     * moves within a cell; the peaks come in a block of its own. */
+    void poll()
     {
         t_toolbarmeterslider *x = meter();
         if (!x || !x->levelMeter)
             return;
-        long ac = 0;
-        atom *av = nullptr;
-        object_attr_getvalueof(x->levelMeter, VEK_SYM("peakvalue"), &ac, &av);
+        atom peaks[2];
+        long ac = 2;
+        atom *av = peaks;
+        if (object_attr_getvalueof(x->levelMeter, VEK_SYM("peakvalue"), &ac, &av) != VEK_ERR_NONE)
+            ac = 0;
+        const int bh = barHeight();
         for (int ch = 0; ch < 2; ++ch) {
             const int l = toolbarmeter_level(ch < ac && av ? atom_getfloat(av + ch) : -200.0);
-            if (l != levels[ch]) {
-                levels[ch] = l;
-                repaint();
+            if (l == levels[ch])
+                continue;
+            const int from = firstLitCell(levels[ch], bh), to = firstLitCell(l, bh);
+            levels[ch] = l;
+            if (from != to) {
+                const juce::Rectangle<int> bar = barArea(ch);
+                repaint(bar.getX(), bar.getY() + 4 * std::min(from, to), bar.getWidth(), 4 * std::abs(from - to));
             }
         }
-        if (av)
+        if (av && av != peaks)
             sysmem_freeptr(av);
     }
 
@@ -255,10 +284,10 @@ public:
 
     void paint(juce::Graphics &g) override
     {
-        const int w = getWidth(), h = getHeight(), hb = h / 4 * 4;
+        const int w = getWidth(), h = getHeight();
         const bool active = isWindowActive();
         const juce::Colour unlit = active_or_inactive(active, "toolbar_disabled_active", "toolbar_disabled_inactive");
-        juce::Rectangle<int> left((int)(w * 0.5 - 9), 0, 7, hb), right((int)(w * 0.5 + 2), 0, 7, hb);
+        const juce::Rectangle<int> left = barArea(0), right = barArea(1);
         g.setColour(unlit);
         g.fillRect(left);
         g.fillRect(right);
@@ -267,12 +296,15 @@ public:
             base = base.withSaturation(0).darker(0.4f);
             bright = bright.withSaturation(0).darker(0.4f);
         }
-        drawMeter(g, 0, base, bright, left);
-        drawMeter(g, 1, base, bright, right);
-        if (meter() && meter()->mixerOwner) {
+        /* a poll repaints a few cells: only what the clip holds is drawn */
+        if (g.clipRegionIntersects(left))
+            drawMeter(g, 0, base, bright, left);
+        if (g.clipRegionIntersects(right))
+            drawMeter(g, 1, base, bright, right);
+        const int ky = (int)((h - 16) / 127.0 * (127 - value) + 8), kx = (int)(w * 0.5);
+        if (meter() && meter()->mixerOwner && g.clipRegionIntersects({kx - 5, ky - 5, 12, 12})) {
             juce::Colour on, off;
             getEnabledColors(on, off);
-            const int ky = (int)((h - 16) / 127.0 * (127 - value) + 8), kx = (int)(w * 0.5);
             g.setColour(juce::Colours::black.withAlpha(0.2f));
             g.fillEllipse((float)kx - 3, (float)ky - 3, 10, 10);
             g.setColour(off);
@@ -291,7 +323,7 @@ public:
         const juce::Colour gap =
             active_or_inactive(isWindowActive(), "toolbar_background_active", "toolbar_background_inactive");
         const double y0 = y + bh - bh * 100 / 127.0;
-        const int yl = bh - (int)(levels[channel] * bh / 127.0);
+        const int lit = firstLitCell(levels[channel], bh);
         for (int i = 0; i < bh / 4; ++i) {
             const int cy = y + 4 * i;
             int gp = 0;
@@ -300,15 +332,58 @@ public:
                 g.fillRect(x, cy, bw, 1);
                 gp = 1;
             }
-            if (cy >= yl) {
+            if (i >= lit) {
                 g.setColour(cy <= y0 ? high : low);
                 g.fillRect(x, cy + gp, bw, 4 - gp);
             }
         }
     }
 
+    /* A bar: 7 pixels wide, left or right of the centre, as high as whole cells fit. */
+    int barHeight() const { return getHeight() / 4 * 4; }
+    juce::Rectangle<int> barArea(int channel) const
+    {
+        const double w = getWidth();
+        return {channel ? (int)(w * 0.5 + 2) : (int)(w * 0.5 - 9), 0, 7, barHeight()};
+    }
+    /* The cells of a bar bh high from this one down are lit at the level
+     * (its top at or below bh - level * bh / 127). */
+    static int firstLitCell(int level, int bh) { return (bh - (int)(level * bh / 127.0) + 3) / 4; }
+
     int levels[2] = {0, 0};
 };
+
+void MeterClock::add(ToolbarMeterSliderComponent *m)
+{
+    if (!s_clock) {
+        s_clock = new MeterClock;
+        s_clock->startTimer(33);
+    }
+    s_clock->meters.addIfNotAlreadyThere(m);
+}
+
+void MeterClock::remove(ToolbarMeterSliderComponent *m)
+{
+    if (!s_clock)
+        return;
+    s_clock->meters.removeFirstMatchingValue(m);
+    if (s_clock->meters.isEmpty() && !s_clock->polling) {
+        delete s_clock;
+        s_clock = nullptr;
+    }
+}
+
+void MeterClock::timerCallback()
+{
+    polling = true;
+    for (int i = 0; i < meters.size(); ++i)
+        meters.getUnchecked(i)->poll();
+    polling = false;
+    if (meters.isEmpty()) { /* the last meter went while polling */
+        s_clock = nullptr;
+        delete this;
+    }
+}
 
 void *meter_new(symbol *, long argc, atom *argv)
 {
@@ -350,6 +425,8 @@ void meter_notify(t_toolbarmeterslider *x, symbol *, symbol *msg, void *sender, 
 }
 
 } // namespace
+
+juce::Timer *toolbarmeter_clock() { return s_clock; }
 
 int toolbarmeter_level(double db)
 {

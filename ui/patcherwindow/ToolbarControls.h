@@ -142,6 +142,8 @@ bool toolbaritem_ignoredpress(const juce::MouseEvent &e, bool alt = true);
 
 /* The output meter's level (0..127) of a peak in dB. */
 int toolbarmeter_level(double db);
+/* The 33 ms clock every polling output meter polls on, null while none does. */
+juce::Timer *toolbarmeter_clock();
 
 /* A month in the calendar item's grid: its first day's column (0..6, the
  * week starting on Monday when firstweekday is 2, else Sunday) and its

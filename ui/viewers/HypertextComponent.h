@@ -7,6 +7,8 @@
  * Main thread only. */
 #pragma once
 
+#include "ui/viewers/HypertextLayout.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class HypertextComponent : public juce::Component, public juce::SettableTooltipClient {
@@ -42,7 +44,7 @@ public:
     bool isOverLink(juce::Point<float> p, Link **link);
 
     const juce::AttributedString &getText() const { return text; }
-    const juce::TextLayout &getLayout() const { return layout; }
+    const HypertextLayout &getLayout() const { return layout; }
     const juce::OwnedArray<Link> &getLinks() const { return links; }
 
     void mouseMove(const juce::MouseEvent &) override;
@@ -61,7 +63,7 @@ private:
 
     juce::OwnedArray<Link> links;
     juce::AttributedString text;
-    juce::TextLayout layout;
+    HypertextLayout layout;
     juce::Array<Listener *> listeners;
     juce::Justification justification{juce::Justification::centredLeft};
     Link *pressed = nullptr;

@@ -846,7 +846,7 @@ TEST_F(AudioItemsTest, PeaksLightTheBars)
         EXPECT_EQ(toolbarmeter_level(db), level) << db;
     // one channel at 0 dB, no second: the left bar lit up to the 0 dB line, the right unlit
     s_peaks = {0.0};
-    dynamic_cast<juce::Timer *>(meter_)->timerCallback();
+    toolbarmeter_clock()->timerCallback();
     meter_->setSize(34, 100);
     juce::Image img(juce::Image::ARGB, 34, 100, true);
     juce::Graphics g(img);
@@ -856,6 +856,73 @@ TEST_F(AudioItemsTest, PeaksLightTheBars)
     EXPECT_EQ(img.getPixelAt(lx, 98), base) << "a cell below the line";
     EXPECT_EQ(img.getPixelAt(lx, 2), unlit) << "above the 0 dB line";
     EXPECT_EQ(img.getPixelAt(rx, 98), unlit) << "no second channel";
+}
+
+// What the window repaints over a component: the bounds of each paint's clip.
+struct PaintProbe : juce::Component {
+    juce::Rectangle<int> painted;
+    int paints = 0;
+    void paint(juce::Graphics &g) override
+    {
+        painted = paints++ ? painted.getUnion(g.getClipBounds()) : g.getClipBounds();
+    }
+    void reset()
+    {
+        paints = 0;
+        painted = {};
+    }
+};
+
+TEST_F(AudioItemsTest, PollsRepaintOnTheScreenOnlyTheCellsThatLightOrGoOut)
+{
+    frame_->setVisible(true);
+    frame_->addToDesktop(0);
+    PaintProbe probe, marker; // over the meter; a pixel of the frame away from it
+    for (PaintProbe *p : {&probe, &marker})
+        p->setInterceptsMouseClicks(false, false);
+    meter_->addAndMakeVisible(probe);
+    probe.setBounds(meter_->getLocalBounds());
+    frame_->addAndMakeVisible(marker);
+    marker.setBounds(frame_->getWidth() - 1, frame_->getHeight() - 1, 1, 1);
+    // the window's next paint, once the marker asks for one: the meter's part of it
+    auto next_paint = [&] {
+        marker.reset();
+        marker.repaint();
+        return vektest::run_until([&] { return marker.paints > 0; });
+    };
+    ASSERT_TRUE(vektest::run_until([&] { return probe.paints > 0; })) << "the window shows";
+    for (int i = 0; i < 20 && probe.paints > 0; ++i) {
+        probe.reset();
+        ASSERT_TRUE(next_paint());
+    }
+    ASSERT_EQ(probe.paints, 0) << "the first paints are over";
+
+    const int w = meter_->getWidth(), hb = meter_->getHeight() / 4 * 4;
+    ASSERT_GE(hb, 16);
+    const int left = (int)(w * 0.5 - 9), right = (int)(w * 0.5 + 2);
+    auto top = [hb](double db) { return (hb - (int)(toolbarmeter_level(db) * hb / 127.0) + 3) / 4 * 4; };
+    ASSERT_EQ(top(-0.2), top(0)) << "two levels in one cell";
+    ASSERT_NE(toolbarmeter_level(-0.2), toolbarmeter_level(0));
+    struct Step {
+        std::vector<double> peaks;
+        juce::Rectangle<int> repainted; // empty: nothing
+    } steps[] = {
+        {{0.0}, {left, top(0), 7, hb - top(0)}},                          // the left bar lights to 0 dB
+        {{-0.2}, {}},                                                      // and moves within its cell
+        {{-0.2, 0.0}, {right, top(0), 7, hb - top(0)}},                   // the right lights
+        {{-0.2, -6.0}, {right, top(0), 7, top(-6) - top(0)}},             // and goes out to -6 dB
+        {{-200.0, -200.0}, {left, top(0), right + 7 - left, hb - top(0)}}, // both go out
+    };
+    for (const Step &step : steps) {
+        probe.reset();
+        s_peaks = step.peaks;
+        toolbarmeter_clock()->timerCallback();
+        ASSERT_TRUE(next_paint());
+        EXPECT_EQ(probe.painted, step.repainted) << probe.painted.toString() << " for " << step.repainted.toString();
+    }
+    frame_->removeChildComponent(&marker);
+    meter_->removeChildComponent(&probe);
+    frame_->removeFromDesktop();
 }
 
 TEST_F(AudioItemsTest, ThePowerButtonSwitchesTheOwnersAudio)

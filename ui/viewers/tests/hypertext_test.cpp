@@ -40,7 +40,7 @@ juce::MouseEvent at(juce::Component *c, juce::Point<float> p)
 // The middle of the glyphs of a link's first character.
 juce::Point<float> middle_of(HypertextComponent &h, const HypertextComponent::Link &l)
 {
-    const juce::TextLayout &layout = h.getLayout();
+    const HypertextLayout &layout = h.getLayout();
     for (int i = 0; i < layout.getNumLines(); ++i) {
         const juce::TextLayout::Line &line = layout.getLine(i);
         for (const juce::TextLayout::Run *run : line.runs)
@@ -147,4 +147,113 @@ TEST(Hypertext, TheLayoutKeptForAWidthFollowsEveryChange)
     h.appendText("one two three four", font(), kInk);
     h.setBorder(0, 0);
     EXPECT_GT(h.getLayout().getNumLines(), 1);
+}
+
+namespace {
+
+void expect_same_lines(const HypertextLayout &mine, const juce::TextLayout &theirs, const juce::String &what)
+{
+    ASSERT_EQ(mine.getNumLines(), theirs.getNumLines()) << what;
+    EXPECT_EQ(mine.getWidth(), theirs.getWidth()) << what;
+    EXPECT_EQ(mine.getHeight(), theirs.getHeight()) << what;
+    for (int i = 0; i < mine.getNumLines(); ++i) {
+        const juce::TextLayout::Line &a = mine.getLine(i), &b = theirs.getLine(i);
+        const juce::String where = what + " line " + juce::String(i);
+        EXPECT_EQ(a.stringRange, b.stringRange) << where;
+        EXPECT_EQ(a.lineOrigin, b.lineOrigin) << where;
+        EXPECT_EQ(a.ascent, b.ascent) << where;
+        EXPECT_EQ(a.descent, b.descent) << where;
+        ASSERT_EQ(a.runs.size(), b.runs.size()) << where;
+        for (int r = 0; r < a.runs.size(); ++r) {
+            const juce::TextLayout::Run &ra = *a.runs[r], &rb = *b.runs[r];
+            EXPECT_EQ(ra.stringRange, rb.stringRange) << where << " run " << r;
+            EXPECT_TRUE(ra.font == rb.font && ra.colour == rb.colour) << where << " run " << r;
+            ASSERT_EQ(ra.glyphs.size(), rb.glyphs.size()) << where << " run " << r;
+            for (int k = 0; k < ra.glyphs.size(); ++k) {
+                const juce::TextLayout::Glyph &ga = ra.glyphs.getReference(k), &gb = rb.glyphs.getReference(k);
+                EXPECT_TRUE(ga.glyphCode == gb.glyphCode && ga.anchor == gb.anchor && ga.width == gb.width)
+                    << where << " run " << r << " glyph " << k;
+            }
+        }
+    }
+}
+
+int differing_pixels(const juce::Image &a, const juce::Image &b)
+{
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            n += a.getPixelAt(x, y) != b.getPixelAt(x, y);
+    return n;
+}
+
+} // namespace
+
+TEST(Hypertext, LinesGlyphsAndPixelsAreTheToolkitLayouts)
+{
+    const juce::Font plain = font(), bold = font().boldened(), big(22.0f), italic = font().italicised(),
+                     under = font().withStyle(juce::Font::underlined);
+    struct Run {
+        const char *text;
+        const juce::Font *font;
+        juce::uint32 argb;
+        bool link;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Run> runs;
+        int width;
+        juce::Justification justification;
+    } cases[] = {
+        {"words and punctuation",
+         {{"one two three", &plain, 0xff000000, false}, {",", &plain, 0xff000000, false},
+          {"four", &bold, 0xff0000ff, true}, {"five six seven eight nine ten", &plain, 0xff000000, false}},
+         90, juce::Justification::centredLeft},
+        {"a word wider than the text",
+         {{"short", &plain, 0xff000000, false}, {"averyveryverylongwordthatcannotfit", &big, 0xff800000, false},
+          {"end", &plain, 0xff000000, false}},
+         80, juce::Justification::centredLeft},
+        {"styles and sizes in one line",
+         {{"plain", &plain, 0xff000000, false}, {"bold", &bold, 0xff000000, false}, {"big", &big, 0xff008000, false},
+          {"italic", &italic, 0xff000000, false}, {"underlined link", &under, 0xff0000ff, true}},
+         400, juce::Justification::centredLeft},
+        {"line breaks, tabs and runs of blanks",
+         {{"first\nsecond\r\nthird", &plain, 0xff000000, false}, {"\ttabbed   spaced", &bold, 0xff000000, false},
+          {"\n\nafter two breaks", &plain, 0xff000000, false}},
+         120, juce::Justification::centredLeft},
+        {"centred", {{"one two three four five six seven", &plain, 0xff000000, false}}, 70,
+         juce::Justification::centred},
+        {"right", {{"one two three four five six seven", &bold, 0xff000000, false}}, 70,
+         juce::Justification::centredRight},
+        {"nothing", {}, 100, juce::Justification::centredLeft},
+    };
+    for (const Case &c : cases) {
+        HypertextComponent h;
+        h.setJustification(c.justification);
+        h.setBorder(3, 2);
+        for (const Run &r : c.runs) {
+            if (r.link)
+                h.appendLink(r.text, "t", {}, *r.font, juce::Colour(r.argb));
+            else
+                h.appendText(r.text, *r.font, juce::Colour(r.argb));
+        }
+        h.setSize(c.width + 6, 200);
+        juce::TextLayout theirs;
+        theirs.createLayout(h.getText(), (float)c.width);
+        expect_same_lines(h.getLayout(), theirs, c.name);
+
+        juce::Image mine(juce::Image::ARGB, h.getWidth(), h.getHeight(), true, juce::SoftwareImageType());
+        juce::Image toolkit(juce::Image::ARGB, h.getWidth(), h.getHeight(), true, juce::SoftwareImageType());
+        {
+            juce::Graphics g(mine);
+            h.paintEntireComponent(g, false);
+        }
+        {
+            juce::Graphics g(toolkit);
+            theirs.draw(g, {3.0f, 2.0f, theirs.getWidth(), theirs.getHeight()});
+        }
+        EXPECT_EQ(differing_pixels(mine, toolkit), 0) << c.name;
+        const juce::Image blank(juce::Image::ARGB, h.getWidth(), h.getHeight(), true, juce::SoftwareImageType());
+        EXPECT_EQ(differing_pixels(mine, blank) > 0, !c.runs.empty()) << c.name << ": what is drawn";
+    }
 }
