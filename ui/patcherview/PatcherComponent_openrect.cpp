@@ -94,9 +94,10 @@ void PatcherComponent::showOpenRectCursor(const juce::MouseEvent &e)
 {
     bool width = false, height = false, device = false;
     const juce::Point<double> p = patcherPoint(e);
-    const int edges = getLocked() || !canSizeOpenRect(p.x, p.y, width, height, device) ? 0 : (width ? 1 : 0) | (height ? 2 : 0);
-    if (edges == openRectCursor_)
-        return;
+    const int edges =
+        getLocked() || !canSizeOpenRect(p.x, p.y, width, height, device) ? 0 : (width ? 1 : 0) | (height ? 2 : 0);
+    if (edges == 0 && openRectCursor_ == 0)
+        return; /* the cursor is another's to set */
     openRectCursor_ = edges;
     using cursor = juce::MouseCursor;
     content_->setMouseCursor(edges == 3 ? cursor::BottomRightCornerResizeCursor
