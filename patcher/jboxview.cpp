@@ -536,3 +536,16 @@ void jboxview_clearsizecache(_jbox *b)
     for (auto &size : x->sizes)
         size[0] = size[1] = -1.0;
 }
+
+void jpatcher_bgcolor_override(_jpatcher *p, _jrgba *c)
+{
+    _jbox *b = p && c ? (_jbox *)jpatcher_get_box(p) : nullptr;
+    t_jboxview *x = b ? view_of(b) : nullptr;
+    if (!x || !jboxview_display_containingview(b) || x->bgmode == 1)
+        return;
+    double rgba[4] = {c->red, c->green, c->blue, c->alpha};
+    if (x->bgmode == 2 && object_attr_getdouble_array(b, VEK_SYM("bgcolor"), 4, rgba) == 4)
+        *c = {rgba[0], rgba[1], rgba[2], rgba[3]};
+    else if (x->bgmode != 2)
+        c->alpha = 0;
+}

@@ -36,6 +36,11 @@ VEK_API void jboxview_clearsizecache(_jbox *box);
 VEK_API void jboxview_enable_containedviewattrs(_jbox *box, long enable);
 VEK_API void jboxview_dictionary_getattributes(_jbox *box, _dictionary *d);
 
+/* The background of a patcher its box shows in a shown box view, by the
+ * box's "bgmode": 1 leaves the colour, 2 takes the box's "bgcolor", any
+ * other mode makes it transparent; other patchers keep theirs. */
+VEK_API void jpatcher_bgcolor_override(_jpatcher *patcher, _jrgba *colour);
+
 /* Content drag; each answers 1 when it took the event. */
 VEK_API long jboxview_mousedown(_jbox *box, void *patcherview, double x, double y, long modifiers);
 VEK_API long jboxview_mousedrag(_jbox *box, void *patcherview, double x, double y, long modifiers);

@@ -33,6 +33,7 @@ struct PView {
 
 struct ViewBox {
     _jbox box;
+    double bgcolor[4];
 };
 
 vekclass *s_contained = nullptr, *s_pview = nullptr;
@@ -100,6 +101,8 @@ void register_once()
     class_addmethod(c, (method)viewbox_candisplayview, "candisplayview", ATOM_CANT, 0);
     class_addmethod(c, (method)viewbox_getboxview, "getboxview", ATOM_CANT, 0);
     class_addmethod(c, (method)viewbox_defaultsize, "boxview_getdefaultsize", ATOM_CANT, 0);
+    class_addattr(c, attr_offset_array_new("bgcolor", gensym("float64"), 4, 0, nullptr, nullptr, -1,
+                                           (long)offsetof(ViewBox, bgcolor)));
     class_register(gensym("box"), c);
 }
 
@@ -252,6 +255,39 @@ TEST_F(BoxView, ShowingAndHidingTheViewSwapsTheBoxsKeptSizes)
     show(1);
     EXPECT_EQ(s_defaultsizes, asked + 2);
     EXPECT_EQ(size("patching_rect"), "200x150");
+}
+
+// A patcher shown by the box: "bgmode" 0 makes its background transparent,
+// 1 keeps it, 2 takes the box's "bgcolor" (which is greyed out otherwise);
+// with the view hidden the patcher keeps its own.
+TEST_F(BoxView, APatcherShownInABoxViewTakesItsBackgroundByBgmode)
+{
+    _jbox *b = make("bvtestbox", {{"viewvisibility", "1"}});
+    ASSERT_TRUE(b);
+    const double bg[4] = {0.2, 0.4, 0.6, 1};
+    object_attr_setdouble_array(b, gensym("bgcolor"), 4, (double *)bg);
+    _jpatcher *inner = new_patcher();
+    jpatcher_imbed(inner, b);
+    struct row {
+        char visible, bgmode;
+        double red, alpha;
+        long bgcolordisabled;
+    } rows[] = {{1, 0, 0.9, 0, 1}, {1, 1, 0.9, 0.8, 1}, {1, 2, 0.2, 1, 0}, {0, 0, 0.9, 0.8, -1}};
+    for (const row &r : rows) {
+        object_attr_setchar(b, gensym("viewvisibility"), r.visible);
+        object_attr_setchar(b, gensym("bgmode"), r.bgmode);
+        _jrgba c = {0.9, 0.9, 0.9, 0.8};
+        jpatcher_bgcolor_override(inner, &c);
+        EXPECT_DOUBLE_EQ(c.red, r.red) << (int)r.visible << " " << (int)r.bgmode;
+        EXPECT_DOUBLE_EQ(c.alpha, r.alpha) << (int)r.visible << " " << (int)r.bgmode;
+        if (r.bgcolordisabled >= 0) {
+            EXPECT_EQ(object_attr_getdisabled(b, gensym("bgcolor")), r.bgcolordisabled) << (int)r.bgmode;
+        }
+    }
+    _jrgba plain = {0.9, 0.9, 0.9, 0.8};
+    jpatcher_bgcolor_override(p, &plain);
+    EXPECT_EQ(plain.alpha, 0.8) << "a patcher in no box keeps its colour";
+    object_free(inner);
 }
 
 TEST_F(BoxView, EachPatcherViewGetsItsOwnContainedView)

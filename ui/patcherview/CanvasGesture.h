@@ -93,9 +93,18 @@ struct ConnectGesture {
     std::optional<Handle> handle;
 };
 
+/* Sizing the initial window area ("openrect") by its right or bottom edge:
+ * the area at the press (its width the device width for a device), the
+ * press point in patcher units and the edges that move. */
+struct OpenRectGesture {
+    double start[4] = {0, 0, 0, 0};
+    double downX = 0, downY = 0;
+    bool width = false, height = false, device = false;
+};
+
 using CanvasGesture =
     std::variant<std::monostate, RubberBandGesture, HandScrollGesture, MoveGesture, SizeGesture, SegmentGesture,
-                 ConnectGesture>;
+                 ConnectGesture, OpenRectGesture>;
 
 /* The undo step of the gesture under way: opened once through the
  * patcher's controller (a later request joins the open one), then ended

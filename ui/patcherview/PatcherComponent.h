@@ -412,6 +412,11 @@ public:
     void addDragoverFeedbackBadge(BoxComponent *box, object *source);
     /* The drag-over badge shown on a box, or null. */
     juce::Component *getDragoverBadge(object *box) const;
+    /* Sizing the initial window area (PatcherComponent_openrect.cpp): the
+     * edges a patcher point is on (each within 2 units, as the view's owner
+     * allows; a device, whose height the owner refuses, sizes its width). */
+    bool canSizeOpenRect(double x, double y, bool &width, bool &height, bool &device) const;
+    const OpenRectGesture *getOpenRectGesture() const { return gesture<OpenRectGesture>(); }
     /* The box the present press landed on, or null. */
     BoxComponent *getPressedBox() const { return pressed_; }
 
@@ -734,6 +739,11 @@ private:
     std::vector<object *> dragoverCandidates_; /* the boxes that test, found once a gesture */
     bool dragoverCandidatesKnown_ = false;
     void dragoverBoxGoing(object *box);
+    bool beginSizeOpenRect(const juce::MouseEvent &e);
+    void dragOpenRect(const juce::MouseEvent &e);
+    void endSizeOpenRect();
+    void showOpenRectCursor(const juce::MouseEvent &e);
+    int openRectCursor_ = 0; /* the edges the cursor shows: 1 width, 2 height */
     juce::Point<double> snapPoint(juce::Point<double> p, bool colour, bool guides);
     std::unordered_set<ZoomableComponent *> placePending_;
     void placeLater(ZoomableComponent *c);

@@ -291,6 +291,8 @@ void PatcherComponent::mouseDown(const juce::MouseEvent &e)
     const bool popup = e.mods.isPopupMenu();
     if (!e.mods.isShiftDown() && !e.mods.isCtrlDown() && !popup)
         deselectAll();
+    if (beginSizeOpenRect(e))
+        return;
     if (e.mods.isShiftDown() && e.mods.isCommandDown())
         startGesture<HandScrollGesture>();
     else if (!e.mods.isShiftDown() && !popup)
@@ -342,7 +344,9 @@ void PatcherComponent::endGesture()
     else if (gesture<RubberBandGesture>()) {
         repaintDragRect();
         gesture_.emplace<std::monostate>();
-    } else
+    } else if (gesture<OpenRectGesture>())
+        endSizeOpenRect();
+    else
         gesture_.emplace<std::monostate>();
 }
 
@@ -374,7 +378,9 @@ void PatcherComponent::mouseDrag(const juce::MouseEvent &e)
     const juce::Point<int> p = contentPoint(e);
     if (p == press_.lastPoint)
         return;
-    if (hasPendingLines())
+    if (gesture<OpenRectGesture>())
+        dragOpenRect(e);
+    else if (hasPendingLines())
         updatePendingLinesEndpoint(p);
     else if (press_.cord && gesture<SegmentGesture>() && press_.dragMode == HitLine)
         handleDragPatchline(e);
@@ -468,8 +474,10 @@ void PatcherComponent::mouseMove(const juce::MouseEvent &e)
     int segment = 0;
     if (PatchlineComponent *cord = getPatchLineForMouseEvent(e, &segment))
         updateMouseNearParameters(getLocked() ? HitLineLocked : HitLine, cord, 0, segment);
-    else
+    else {
         updateMouseNearParameters(HitNothing, nullptr, 0);
+        showOpenRectCursor(e);
+    }
 }
 
 void PatcherComponent::mouseEnter(const juce::MouseEvent &) {}

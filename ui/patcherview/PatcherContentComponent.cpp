@@ -12,6 +12,7 @@
 #include "ui/patcherview/viewcolours.h"
 #include "graphics/jgraphics_juce.h"
 #include "patcher/jbox.h"
+#include "patcher/jboxview.h"
 #include "patcher/jpatcher.h"
 
 #include <cmath>
@@ -226,9 +227,11 @@ juce::Colour PatcherContentComponent::backgroundColour(bool locked) const
 {
     _jpatcher *p = (_jpatcher *)canvas_->getPatcher();
     _jrgba c = {1, 1, 1, 1};
-    if (locked)
+    if (locked) {
         jpatcher_get_bgcolor(p, &c);
-    else if (jpatcher_get_editing_bgcolor(p, &c) != VEK_ERR_NONE)
+        if (!view_of(canvas_) || !view_of(canvas_)->v_window) /* shown inside a box, not in a window */
+            jpatcher_bgcolor_override(p, &c);
+    } else if (jpatcher_get_editing_bgcolor(p, &c) != VEK_ERR_NONE)
         c = {1, 1, 1, 1};
     return juce_color_from_jrgba(c);
 }

@@ -33,6 +33,10 @@ public:
     virtual void sizeBoxBegin(PatcherComponent *, bool /*byPointer*/) {}
     virtual void sizedBox(PatcherComponent *) {}
     virtual void sizeBoxEnd(PatcherComponent *) {}
+    /* Sizing the patcher's initial window area by its edges. */
+    virtual void sizeOpenRectBegin(PatcherComponent *) {}
+    virtual void sizedOpenRect(PatcherComponent *) {}
+    virtual void sizeOpenRectEnd(PatcherComponent *) {}
     /* The pointer enters or leaves a box's inlet or outlet; the canvas's
      * hover record still names the one left, and already the one entered. */
     virtual void mouseEnterOutletArea(PatcherComponent *) {}

@@ -614,3 +614,49 @@ void SizingPatcherComponentListener::snapBoxes(PatcherComponent *pc, long count,
         }
     }
 }
+
+void SizingPatcherComponentListener::sizeOpenRectBegin(PatcherComponent *)
+{
+    wroteClue = false;
+    if (g_pref_layoutbubbles)
+        makeAssistanceComponent();
+}
+
+void SizingPatcherComponentListener::sizedOpenRect(PatcherComponent *pc)
+{
+    const OpenRectGesture *g = pc->getOpenRectGesture();
+    if (!g)
+        return;
+    object *patcher = pc->getPatcher();
+    double r[4] = {0, 0, 0, 0};
+    object_attr_getdouble_array(patcher, VEK_SYM("openrect"), 4, r);
+    double w = r[2], h = r[3];
+    if (g->device)
+        w = object_attr_getfloat(patcher, VEK_SYM("devicewidth"));
+    const int dw = (int)(w - g->start[2]), dh = (int)(h - g->start[3]), iw = (int)w, ih = (int)h;
+    juce::String text;
+    if (g->width && g->height)
+        text = step_text("\xce\x94w: %d \xce\x94h: %d, w: %d h: %d", dw, dh, iw, ih);
+    else if (g->width && g->device)
+        text = step_text("\xce\x94w: %d, w: %d", dw, iw);
+    else if (g->width)
+        text = step_text("\xce\x94w: %d, w: %d h: %d", dw, iw, ih);
+    else
+        text = step_text("\xce\x94h: %d, w: %d h: %d", dh, iw, ih);
+    if (g_pref_layoutbubbles && getLayoutBubble()) {
+        const _rect corner = {w > 100 ? w - 100 : 0, h > 100 ? h - 100 : 0, w > 100 ? 100 : w, h > 100 ? 100 : h};
+        showAt(pc, corner, text);
+    } else {
+        jclue_writetext(0, str_tr("Initial Window Size"), text.toRawUTF8());
+        wroteClue = true;
+    }
+}
+
+void SizingPatcherComponentListener::sizeOpenRectEnd(PatcherComponent *)
+{
+    if (g_pref_layoutbubbles)
+        deleteBubble();
+    else
+        jclue_clear();
+    wroteClue = false;
+}

@@ -42,6 +42,10 @@ public:
     void sizeBoxBegin(PatcherComponent *pc, bool byPointer) override;
     void sizedBox(PatcherComponent *pc) override;
     void sizeBoxEnd(PatcherComponent *pc) override;
+    /* The initial window area's size, under "Initial Window Size"; no snapping. */
+    void sizeOpenRectBegin(PatcherComponent *pc) override;
+    void sizedOpenRect(PatcherComponent *pc) override;
+    void sizeOpenRectEnd(PatcherComponent *pc) override;
     void timerCallback() override;
 
     /* Snaps the boxes (moved when flags has SNAP_MOVE, else sized at the

@@ -1070,6 +1070,55 @@ TEST_F(CanvasMouseTest, ABoxDraggedOverABoxThatTakesItShowsTheDragoverBadge)
     }
 }
 
+// The initial window area of 300 x 200: its right edge, bottom edge or
+// corner shows its resize cursor and drags the area's size (never below 5),
+// read under "Initial Window Size", in one undo step.
+TEST_F(CanvasMouseTest, DraggingTheInitialWindowAreasEdgesSizesIt)
+{
+    using C = juce::MouseCursor;
+    struct row {
+        juce::Point<float> from, to;
+        C::StandardCursorType cursor;
+        double w, h;
+        const char *text;
+    } rows[] = {
+        {{300, 100}, {340, 130}, C::RightEdgeResizeCursor, 340, 200, "\xce\x94w: 40, w: 340 h: 200"},
+        {{150, 201}, {120, 161}, C::BottomEdgeResizeCursor, 300, 160, "\xce\x94h: -40, w: 300 h: 160"},
+        {{299, 199}, {-50, 230}, C::BottomRightCornerResizeCursor, 5, 231,
+         "\xce\x94w: -295 \xce\x94h: 31, w: 5 h: 231"},
+    };
+    for (const row &r : rows) {
+        load(document({testbox("obj-1", 40, 30, 60, 22)}, {}, "\"openrect\": [10, 20, 300, 200]"));
+        pump();
+        auto area = [&](int i) {
+            double a[4] = {0, 0, 0, 0};
+            object_attr_getdouble_array(patcher(), gensym("openrect"), 4, a);
+            return a[i];
+        };
+        move({200, 100});
+        EXPECT_TRUE(canvas()->getContent().getMouseCursor() == C::NormalCursor);
+        move(r.from);
+        EXPECT_TRUE(canvas()->getContent().getMouseCursor() == r.cursor) << r.text;
+        press(r.from);
+        drag(r.to);
+        EXPECT_EQ(area(2), r.w) << r.text;
+        EXPECT_EQ(area(3), r.h) << r.text;
+        EXPECT_EQ(area(0), 10.);
+        EXPECT_EQ(area(1), 20.);
+        const char *headline = nullptr, *text = nullptr;
+        jclue_getlast(&headline, &text);
+        EXPECT_STREQ(headline, "Initial Window Size");
+        EXPECT_STREQ(text, r.text);
+        EXPECT_TRUE(canvas()->getSelectedBoxes().empty());
+        release(r.to);
+        EXPECT_EQ(canvas()->getOpenRectGesture(), nullptr);
+        EXPECT_EQ(std::string(jpatchercontroller_topundoname(controller())), "Change Initial Window Position");
+        jpatchercontroller_undo(controller());
+        EXPECT_EQ(area(2), 300.) << r.text;
+        EXPECT_EQ(area(3), 200.) << r.text;
+    }
+}
+
 // The cord obj-1 -> obj-3 selected and its inlet-end handle dragged: onto
 // obj-2's inlet it moves there in one step, with Option it is copied there,
 // onto empty canvas it goes; undo brings the old connection back each time.
