@@ -169,7 +169,11 @@ void PatchlineComponent::movePatchlineHandleComponentToThisLine(PatchlineHandleC
 
 symbol *PatchlineComponent::getType() const { return VEK_SYM("patchline"); }
 
-bool PatchlineComponent::isSelected() const { return (bool)getProperties()["selected"]; }
+bool PatchlineComponent::isSelected() const
+{
+    static const juce::Identifier selected("selected");
+    return (bool)getProperties()[selected];
+}
 
 void PatchlineComponent::setMouseIsOver(bool over)
 {
