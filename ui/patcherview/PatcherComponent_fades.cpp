@@ -31,7 +31,9 @@ int PatcherComponent::contentFadeTime(bool animate) const
 void PatcherComponent::fadeTo(ZoomableComponent *c, bool visible, int ms, bool glide)
 {
     /* only what changes animates: a lock change over many boxes moves none */
-    const bool changes = visible != c->isVisible() || (glide && visible && c->getComponentBounds() != c->getBounds());
+    const juce::Rectangle<int> target = glide && visible ? c->getComponentBounds() : juce::Rectangle<int>();
+    const bool placed = glide && visible && target == c->getBounds();
+    const bool changes = visible != c->isVisible() || (glide && visible && !placed);
     if (ms > 0 && changes && may_fade(c)) {
         if (visible && !c->isVisible()) {
             c->setAlpha(0.0f);
@@ -39,7 +41,7 @@ void PatcherComponent::fadeTo(ZoomableComponent *c, bool visible, int ms, bool g
         }
         juce::Rectangle<int> bounds = c->getBounds();
         if (glide) {
-            bounds = c->getComponentBounds();
+            bounds = visible ? target : c->getComponentBounds();
             c->setSize(bounds.getWidth(), bounds.getHeight());
         } else if (visible) {
             c->updateComponentBounds();
@@ -52,7 +54,7 @@ void PatcherComponent::fadeTo(ZoomableComponent *c, bool visible, int ms, bool g
     }
     animator().cancelAnimation(c, false);
     c->setAlpha(visible ? 1.0f : 0.0f);
-    if (visible || glide)
+    if ((visible || glide) && !placed)
         c->updateComponentBounds();
     c->setVisible(visible);
 }
