@@ -1100,7 +1100,8 @@ void param_hub_bogus_listed(t_param_hub *x)
 namespace {
 
 /* Whether a gather without kept order would make the current set again:
- * the name table holds exactly its parameters, they sort strictly in its
+ * the name table holds exactly its parameters, none to be pruned (so a
+ * prune would do nothing), they sort strictly in its
  * order, its index table holds the automatable ones and no other has an
  * index, its files are its file parameters, and there are no remotes or
  * modulators (their swap tells each its index). */
@@ -1129,8 +1130,10 @@ bool gather_would_repeat(t_param_hub *x)
         void *held = nullptr;
         if (hashtab_lookup(table, keys[i], &held) != VEK_ERR_NONE || !param_object_is(held))
             continue;
-        t_atom_long at = ((t_param_object *)held)->gather_position;
-        same = at >= 0 && (size_t)at < params.size() && params[(size_t)at] == held && !seen[(size_t)at];
+        auto *p = (t_param_object *)held;
+        t_atom_long at = p->gather_position;
+        same = p->parameter_bogus != 2 && p->parameter_bogus != 3 && at >= 0 && (size_t)at < params.size() &&
+               params[(size_t)at] == p && !seen[(size_t)at];
         if (same) {
             seen[(size_t)at] = 1;
             found++;
@@ -1169,8 +1172,7 @@ bool gather_would_repeat(t_param_hub *x)
 
 void param_hub_regather(t_param_hub *x)
 {
-    param_hub_prunename(x, nullptr);
-    if (!gather_would_repeat(x)) {
+    if (!gather_would_repeat(x)) {   /* the gather prunes first */
         param_hub_gather(x, 0);
         param_hub_swap_data(x);
         return;
