@@ -1,11 +1,53 @@
 #include "ui/viewers/HypertextLayout.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
+/* A word's width and the glyphs drawn for it (its end trimmed unless it is
+ * all blank), measured once per font in a layout. */
+struct Measure {
+    float width = 0;
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+};
+
+juce::String trimmed_end_unless_blank(const juce::String &s)
+{
+    juce::String trimmed = s.trimEnd();
+    if (trimmed.isEmpty() && s.isNotEmpty())
+        trimmed = s.replaceCharacters("\r\n\t", "   ");
+    return trimmed;
+}
+
+class Measures {
+public:
+    const Measure &of(const juce::String &text, const juce::Font &font)
+    {
+        if (!last || !(last->first == font)) {
+            last = nullptr;
+            for (auto &f : fonts)
+                if (f.first == font)
+                    last = &f;
+            if (!last)
+                last = &fonts.emplace_back(font, std::unordered_map<juce::String, Measure>());
+        }
+        auto [at, added] = last->second.try_emplace(text);
+        if (added) {
+            at->second.width = font.getStringWidthFloat(text);
+            font.getGlyphPositions(trimmed_end_unless_blank(text), at->second.glyphs, at->second.offsets);
+        }
+        return at->second;
+    }
+
+private:
+    std::vector<std::pair<juce::Font, std::unordered_map<juce::String, Measure>>> fonts;
+    std::pair<juce::Font, std::unordered_map<juce::String, Measure>> *last = nullptr;
+};
+
 struct Token {
-    juce::String text;
+    const Measure *measure;
     const juce::Font *font;
     juce::Colour colour;
     juce::Rectangle<float> area;
@@ -21,18 +63,18 @@ int char_type(juce::juce_wchar c)
     return juce::CharacterFunctions::isWhitespace(c) ? 2 : 1;
 }
 
-void add_token(std::vector<Token> &tokens, juce::CharPointer_UTF8 from, juce::CharPointer_UTF8 to,
+void add_token(std::vector<Token> &tokens, Measures &measures, juce::CharPointer_UTF8 from, juce::CharPointer_UTF8 to,
                const juce::AttributedString::Attribute &a, bool whitespace)
 {
-    juce::String s(from, to);
+    const juce::String s(from, to);
     const bool newLine = s.containsChar('\n') || s.containsChar('\r');
-    const juce::Rectangle<float> area(a.font.getStringWidthFloat(s), a.font.getHeight());
-    tokens.push_back({std::move(s), &a.font, a.colour, area, 0, whitespace, newLine});
+    const Measure &m = measures.of(s, a.font);
+    tokens.push_back({&m, &a.font, a.colour, {m.width, a.font.getHeight()}, 0, whitespace, newLine});
 }
 
 /* Splits the next `count` characters, all in one attribute, into words,
  * blanks and line breaks ("\r\n" is one). */
-void tokenize(std::vector<Token> &tokens, juce::CharPointer_UTF8 &p, int count,
+void tokenize(std::vector<Token> &tokens, Measures &measures, juce::CharPointer_UTF8 &p, int count,
               const juce::AttributedString::Attribute &a)
 {
     juce::CharPointer_UTF8 start = p;
@@ -43,7 +85,7 @@ void tokenize(std::vector<Token> &tokens, juce::CharPointer_UTF8 &p, int count,
         const int type = char_type(c);
         if (type == 0 || type != lastType) {
             if (at != start)
-                add_token(tokens, start, at, a, lastType == 2 || lastType == 0);
+                add_token(tokens, measures, start, at, a, lastType == 2 || lastType == 0);
             start = at;
             if (c == '\r' && i + 1 < count && *p == '\n') {
                 ++p;
@@ -53,7 +95,7 @@ void tokenize(std::vector<Token> &tokens, juce::CharPointer_UTF8 &p, int count,
         lastType = type;
     }
     if (p != start)
-        add_token(tokens, start, p, a, lastType == 2);
+        add_token(tokens, measures, start, p, a, lastType == 2);
 }
 
 /* Gives each token its place and line: a word that would pass the width
@@ -80,14 +122,6 @@ void place(std::vector<Token> &tokens, float maxWidth, float extraLineSpacing, b
     }
 }
 
-juce::String trimmed_end_unless_blank(const juce::String &s)
-{
-    juce::String trimmed = s.trimEnd();
-    if (trimmed.isEmpty() && s.isNotEmpty())
-        trimmed = s.replaceCharacters("\r\n\t", "   ");
-    return trimmed;
-}
-
 void add_run(juce::TextLayout::Line &line, juce::TextLayout::Run *run, const Token &t, int start, int end)
 {
     run->stringRange = {start, end};
@@ -112,12 +146,13 @@ void HypertextLayout::createLayout(const juce::AttributedString &text, float max
     width = maxWidth;
     justification = text.getJustification();
 
+    Measures measures;
     std::vector<Token> tokens;
     tokens.reserve((size_t)juce::jmax(64, text.getNumAttributes() * 2));
     juce::CharPointer_UTF8 p = text.getText().getCharPointer();
     for (int i = 0; i < text.getNumAttributes(); ++i) {
         const juce::AttributedString::Attribute &a = text.getAttribute(i);
-        tokenize(tokens, p, a.range.getLength(), a);
+        tokenize(tokens, measures, p, a.range.getLength(), a);
     }
     place(tokens, maxWidth, text.getLineSpacing(), text.getWordWrap() != juce::AttributedString::none);
 
@@ -127,13 +162,10 @@ void HypertextLayout::createLayout(const juce::AttributedString &text, float max
     std::unique_ptr<juce::TextLayout::Line> line;
     std::unique_ptr<juce::TextLayout::Run> run;
     bool needOrigin = true;
-    juce::Array<int> glyphs;
-    juce::Array<float> offsets;
     for (size_t i = 0; i < tokens.size(); ++i) {
         const Token &t = tokens[i];
-        glyphs.clearQuick();
-        offsets.clearQuick();
-        t.font->getGlyphPositions(trimmed_end_unless_blank(t.text), glyphs, offsets);
+        const juce::Array<int> &glyphs = t.measure->glyphs;
+        const juce::Array<float> &offsets = t.measure->offsets;
         if (!run)
             run = std::make_unique<juce::TextLayout::Run>();
         if (!line)
