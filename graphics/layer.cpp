@@ -157,12 +157,11 @@ t_jgraphics *jbox_start_layer(object *box, object *view, symbol *name, double wi
     jgraphics_destroy(x->context);
     jgraphics_surface_destroy(x->surface);
     x->context = nullptr, x->surface = nullptr;
-    if (pw <= 0 || ph <= 0)
+    x->context = jlayer_create(x->imagezoom * scale, width, height, &x->surface);
+    if (!x->context)
         return nullptr;
-    x->surface = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, pw, ph);
     x->width = width, x->height = height;
     x->invalid = 0, x->refused = 0;
-    x->context = jgraphics_create_zoomed(x->surface, x->imagezoom * scale);
     return x->context;
 }
 
@@ -182,9 +181,28 @@ t_vek_err jbox_paint_layer(object *box, object *view, symbol *name, double x0, d
     t_jgraphics *g = x && x->surface ? patcherview_get_jgraphics(view) : nullptr;
     if (!g || g == (t_jgraphics *)(t_ptr_int)-1)
         return VEK_ERR_GENERIC;
-    const double k = screen_scale(view) * x->imagezoom;
-    jgraphics_image_surface_draw(g, x->surface, {0, 0, x->width * k, x->height * k}, {x0, y0, x->width, x->height});
+    jlayer_paint(g, x->surface, screen_scale(view) * x->imagezoom, x->width, x->height, x0, y0);
     return VEK_ERR_NONE;
+}
+
+double jlayer_pixelscale(object *view)
+{
+    return std::min(object_attr_getfloat(view, VEK_SYM("zoomfactor")), 4.0) * screen_scale(view);
+}
+
+t_jgraphics *jlayer_create(double k, double width, double height, t_jsurface **surface)
+{
+    *surface = nullptr;
+    const double fw = width * k, fh = height * k;
+    if (!(fw < BOXLAYER_MAX_PIXELS && fh < BOXLAYER_MAX_PIXELS) || (long)fw <= 0 || (long)fh <= 0)
+        return nullptr;
+    *surface = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, (long)fw, (long)fh);
+    return jgraphics_create_zoomed(*surface, k);
+}
+
+void jlayer_paint(t_jgraphics *g, t_jsurface *surface, double k, double width, double height, double x, double y)
+{
+    jgraphics_image_surface_draw(g, surface, {0, 0, width * k, height * k}, {x, y, width, height});
 }
 
 t_vek_err jbox_invalidate_layer(object *box, object *view, symbol *name)

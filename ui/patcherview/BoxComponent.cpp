@@ -53,28 +53,6 @@ void stroke_rounded(t_jgraphics *g, double x, double y, double w, double h, doub
     jgraphics_stroke(g);
 }
 
-/* A disc of a 7-unit shape, or its lower (inlets) or upper (outlets) half. */
-void fill_iolet(t_jgraphics *g, double x, double y, double size, bool full, bool outlet, const _jrgba &c)
-{
-    jgraphics_new_path(g);
-    if (full)
-        jgraphics_ellipse(g, x, y, size, size);
-    else {
-        const double cx = x + size / 2, cy = y + size / 2;
-        if (outlet) {
-            jgraphics_arc(g, cx, cy, size / 2, M_PI, 2 * M_PI);
-            jgraphics_move_to(g, x, y);
-            jgraphics_line_to(g, x + size, y);
-        } else {
-            jgraphics_arc(g, cx, cy, size / 2, 0, M_PI);
-            jgraphics_move_to(g, x, y + 2.5);
-            jgraphics_line_to(g, x + size, y + 2.5);
-        }
-    }
-    jgraphics_set_source_jrgba(g, &c);
-    jgraphics_fill(g);
-}
-
 _jrgba contrast_colour(object *box, object *patcher)
 {
     double rgba[4] = {1, 1, 1, 1};
@@ -228,21 +206,15 @@ void BoxComponent::paintOverChildren(juce::Graphics &g, const juce::AffineTransf
     if (!selectionOverImage())
         paintSelection(jg, r.width, r.height);
 
-    symbol *layer = VEK_SYM("#framelayer");
     if (!same(p.d_bordercolor, frameColour_) || p.d_borderthickness != frameBorder_ || p.d_cornersize != frameCorner_) {
         invalidateFrame();
         frameColour_ = p.d_bordercolor, frameBorder_ = p.d_borderthickness, frameCorner_ = p.d_cornersize;
     }
-    if (p.d_borderthickness > 0 && p.d_bordercolor.alpha > 0) {
-        if (t_jgraphics *lg = jbox_start_layer(box_, view, layer, r.width + 2 * margin, r.height + 2 * margin)) {
-            jgraphics_translate(lg, margin, margin);
-            paintFrame(lg, p);
-            jbox_end_layer(box_, view, layer);
-        }
-        if (jbox_paint_layer(box_, view, layer, -margin, -margin) != VEK_ERR_NONE)
-            paintFrame(jg, p);
-    } else
-        paintFrame(jg, p);
+    const BoxFramePictures::Frame frame = describeFrame(p);
+    if (!(p.d_borderthickness > 0 && p.d_bordercolor.alpha > 0) ||
+        !canvas_->getFramePictures().paint(view, jg, frame, r.width + 2 * margin, r.height + 2 * margin, margin,
+                                           -margin, -margin))
+        frame.draw(jg);
 
     if (b->b_draghover) {
         const _jrgba mark = {0, 0, 0xCD / 255.0, 0.25};
@@ -285,23 +257,27 @@ void BoxComponent::paintSelectionOverImage(juce::Graphics &g)
     jgraphics_destroy(jg);
 }
 
-void BoxComponent::paintFrame(t_jgraphics *g, const _jboxdrawparams &p)
+void BoxComponent::paintFrame(t_jgraphics *g, const _jboxdrawparams &p) { describeFrame(p).draw(g); }
+
+BoxFramePictures::Frame BoxComponent::describeFrame(const _jboxdrawparams &p)
 {
+    BoxFramePictures::Frame f;
     const _rect r = getBoxRect();
     const bool locked = canvas_->getLocked();
     const bool show = !locked || ((_jbox *)box_)->b_lockediolets;
     const double bt = p.d_borderthickness;
     if (bt > 0 && p.d_bordercolor.alpha > 0)
-        stroke_rounded(g, bt / 2, bt / 2, r.width - bt, r.height - bt, p.d_cornersize, std::fabs(bt), p.d_bordercolor);
+        f.stroke(bt / 2, bt / 2, r.width - bt, r.height - bt, p.d_cornersize, std::fabs(bt), p.d_bordercolor);
     if (canvas_->getPresentation())
-        return;
+        return f;
     if (show || hilitedInlet_ >= 0 || hilitedOutlet_ >= 0)
-        paintIolets(g, r.width, r.height, show);
+        describeIolets(f, show);
     if (!locked && !canvas_->isSelected(this) && jbox_get_presentation((_jbox *)box_))
-        stroke_rounded(g, 0, 0, r.width, r.height, p.d_cornersize, 5, view_colour(VEK_SYM("presentation_frame")));
+        f.stroke(0, 0, r.width, r.height, p.d_cornersize, 5, view_colour(VEK_SYM("presentation_frame")));
+    return f;
 }
 
-void BoxComponent::paintIolets(t_jgraphics *g, double, double, bool show)
+void BoxComponent::describeIolets(BoxFramePictures::Frame &f, bool show)
 {
     _jbox *b = (_jbox *)box_;
     const bool anyhilite = hilitedInlet_ >= 0 || hilitedOutlet_ >= 0;
@@ -327,14 +303,14 @@ void BoxComponent::paintIolets(t_jgraphics *g, double, double, bool show)
                 const bool small = zoom <= 1.5;
                 const double s = small ? 11 : 7, inset = small ? 2 : 1;
                 const double x = small ? io.x - 2 : io.x, y = small ? io.y - 1.5 : io.y + 0.5;
-                fill_iolet(g, x, y, s, true, outlet, view_colour(kind, true));
-                fill_iolet(g, x + inset, y + inset, s - 2 * inset, true, outlet, inside);
+                f.iolet(x, y, s, true, outlet, view_colour(kind, true));
+                f.iolet(x + inset, y + inset, s - 2 * inset, true, outlet, inside);
             } else if (connected[outlet][(size_t)i]) {
-                fill_iolet(g, io.x, io.y + 0.5, 7, anyhilite, outlet, view_colour(kind));
-                fill_iolet(g, io.x + 1, io.y + 1.5, 5, anyhilite, outlet, inside);
+                f.iolet(io.x, io.y + 0.5, 7, anyhilite, outlet, view_colour(kind));
+                f.iolet(io.x + 1, io.y + 1.5, 5, anyhilite, outlet, inside);
             } else if (show) {
                 const _jrgba &c = lockedio || hilitedInlet_ >= 0 ? unconnected : hilitedOutlet_ < 0 ? contrast : unconnected;
-                fill_iolet(g, io.x, io.y + 0.5, 7, anyhilite, outlet, c);
+                f.iolet(io.x, io.y + 0.5, 7, anyhilite, outlet, c);
             }
         }
     }

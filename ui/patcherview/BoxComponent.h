@@ -13,6 +13,7 @@
 #include "kernel/vek.h"
 #include "graphics/jgraphics.h"
 #include "patcher/jbox.h"
+#include "ui/patcherview/BoxFramePictures.h"
 #include "ui/patcherview/SelectableComponent.h"
 #include "ui/shellui/VekTooltipClient.h"
 #include "ui/textedit/TextfieldComponent.h"
@@ -193,7 +194,9 @@ private:
      * class draws the selection itself. */
     bool selectionOverImage();
     void paintSelectionOverImage(juce::Graphics &g);
-    void paintIolets(t_jgraphics *g, double w, double h, bool show);
+    /* The frame's shapes as drawn now, in box units. */
+    BoxFramePictures::Frame describeFrame(const _jboxdrawparams &p);
+    void describeIolets(BoxFramePictures::Frame &f, bool show);
     t_jgraphics *makeContext(juce::Graphics &g, const juce::AffineTransform &transform);
     bool callPainter(t_jgraphics *jg, juce::Graphics &g, symbol *selector);
 

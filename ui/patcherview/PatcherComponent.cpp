@@ -100,6 +100,13 @@ PatcherComponent::~PatcherComponent()
     viewport_->setLookAndFeel(nullptr);
 }
 
+BoxFramePictures &PatcherComponent::getFramePictures()
+{
+    if (!framePictures_)
+        framePictures_ = std::make_unique<BoxFramePictures>();
+    return *framePictures_;
+}
+
 bool PatcherComponent::getLocked() const { return view_ && view_of(view_)->v_locked; }
 
 bool PatcherComponent::getPresentation() const { return view_ && view_of(view_)->v_presentation; }

@@ -35,6 +35,7 @@ class TingeComponent;
 class PaletteTargetComponent;
 class PatcherComponentDisableScreen;
 class BoxGroupFrames;
+class BoxFramePictures;
 class BoxScalingComponent;
 class InspectorButtonComponent;
 class VekTooltipClient;
@@ -192,6 +193,8 @@ public:
     juce::Component &getCordLayer() { return cordLayer_; }
     juce::Component &getToolsLayer() { return toolsLayer_; }
     juce::Component &getHideWhenDraggingLayer() { return hideWhenDraggingLayer_; }
+    /* The box frames' pictures, shared by the boxes of this view. */
+    BoxFramePictures &getFramePictures();
     juce::Component &getPatchingToolsLayer() { return patchingToolsLayer_; }
     bool getLocked() const;
     bool getPresentation() const;
@@ -796,6 +799,7 @@ private:
     void groupsViewChanged();
     BoxComponent *groupIndividual_ = nullptr;
     std::unique_ptr<BoxGroupFrames> groupFrames_;
+    std::unique_ptr<BoxFramePictures> framePictures_;
     std::unique_ptr<BoxScalingComponent> scaleTool_;
     bool scaleToolStale_ = false;
 };

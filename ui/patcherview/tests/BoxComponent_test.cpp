@@ -143,6 +143,37 @@ TEST_F(BoxComponentTest, AClickedToggleInALockedViewShowsItsCross)
 // A buffered box puts down only the inked part of its image: the canvas
 // must come out pixel for pixel as unbuffered, fresh or from the cache, as
 // the selection outline grows the ink into the margin and takes it away.
+// Boxes of one size share the picture of a frame they draw alike; each
+// still shows its own inlets and outlets (connected, hilited) at each zoom:
+// what the same box shows painted first in a view of its own.
+TEST_F(BoxComponentTest, BoxesOfOneSizeEachShowTheirOwnFrame)
+{
+    const std::string doc = document({testbox("obj-1", 40, 30, 60, 22, 2, 2), testbox("obj-2", 40, 80, 60, 22, 2, 2),
+                                      testbox("obj-3", 140, 30, 60, 22, 2, 2), testbox("obj-4", 140, 80, 60, 22, 2, 2)},
+                                     {cord("obj-1", 0, "obj-2", 0), cord("obj-3", 1, "obj-4", 1)});
+    const char *ids[] = {"obj-1", "obj-2", "obj-3", "obj-4"};
+    auto shown = [&](const char *id, double zoom) {
+        object_attr_setfloat(view(), gensym("zoomfactor"), zoom);
+        component("obj-2")->setHilitedInletOutlet(1, false);
+        pump();
+        BoxComponent *c = component(id);
+        juce::Image image(juce::Image::ARGB, c->getWidth(), c->getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics g(image);
+        c->paintEntireComponent(g, false);
+        return image;
+    };
+    for (double zoom : {1.0, 2.0})
+        for (const char *id : ids) {
+            load(doc);
+            snapshot();
+            for (const char *other : ids)
+                shown(other, zoom);
+            const juce::Image afterOthers = shown(id, zoom);
+            load(doc);
+            EXPECT_EQ(differing_pixels(afterOthers, shown(id, zoom)), 0) << id << ", zoom " << zoom;
+        }
+}
+
 TEST_F(BoxComponentTest, ABufferedBoxPaintsExactlyWhatAnUnbufferedOneDoes)
 {
     load(document({testbox("obj-1", 40, 30, 100, 22, 2, 1), box("toggle", "obj-2", 40, 80, 20, 20)}));

@@ -1,0 +1,98 @@
+#include "ui/patcherview/BoxFramePictures.h"
+#include "graphics/layer.h"
+
+#include <cmath>
+
+namespace {
+enum shape { kStroke, kIolet };
+
+_jrgba colour_at(const double *v) { return {v[0], v[1], v[2], v[3]}; }
+
+void push_colour(std::vector<double> &v, const _jrgba &c) { v.insert(v.end(), {c.red, c.green, c.blue, c.alpha}); }
+} // namespace
+
+void BoxFramePictures::Frame::stroke(double x, double y, double w, double h, double r, double width, const _jrgba &c)
+{
+    shapes_.insert(shapes_.end(), {(double)kStroke, x, y, w, h, r, width});
+    push_colour(shapes_, c);
+}
+
+void BoxFramePictures::Frame::iolet(double x, double y, double size, bool full, bool outlet, const _jrgba &c)
+{
+    shapes_.insert(shapes_.end(), {(double)kIolet, x, y, size, full ? 1.0 : 0.0, outlet ? 1.0 : 0.0});
+    push_colour(shapes_, c);
+}
+
+void BoxFramePictures::Frame::draw(t_jgraphics *g) const
+{
+    for (size_t i = 0; i < shapes_.size();) {
+        const double *v = shapes_.data() + i;
+        jgraphics_new_path(g);
+        if (v[0] == kStroke) {
+            const double x = v[1], y = v[2], w = v[3], h = v[4], r = v[5];
+            if (r > 0)
+                jgraphics_rectangle_rounded(g, x, y, w, h, r, r);
+            else
+                jgraphics_rectangle(g, x, y, w, h);
+            const _jrgba c = colour_at(v + 7);
+            jgraphics_set_source_jrgba(g, &c);
+            jgraphics_set_line_width(g, v[6]);
+            jgraphics_stroke(g);
+            i += 11;
+            continue;
+        }
+        const double x = v[1], y = v[2], size = v[3];
+        if (v[4] != 0)
+            jgraphics_ellipse(g, x, y, size, size);
+        else {
+            const double cx = x + size / 2, cy = y + size / 2;
+            if (v[5] != 0) {
+                jgraphics_arc(g, cx, cy, size / 2, M_PI, 2 * M_PI);
+                jgraphics_move_to(g, x, y);
+                jgraphics_line_to(g, x + size, y);
+            } else {
+                jgraphics_arc(g, cx, cy, size / 2, 0, M_PI);
+                jgraphics_move_to(g, x, y + 2.5);
+                jgraphics_line_to(g, x + size, y + 2.5);
+            }
+        }
+        const _jrgba c = colour_at(v + 6);
+        jgraphics_set_source_jrgba(g, &c);
+        jgraphics_fill(g);
+        i += 10;
+    }
+}
+
+BoxFramePictures::~BoxFramePictures()
+{
+    for (auto &entry : pictures_)
+        jgraphics_surface_destroy(entry.second);
+}
+
+bool BoxFramePictures::paint(object *view, t_jgraphics *g, const Frame &frame, double width, double height,
+                             double margin, double x, double y)
+{
+    const double k = jlayer_pixelscale(view);
+    std::vector<double> key = {width, height, k, margin};
+    key.insert(key.end(), frame.shapes().begin(), frame.shapes().end());
+    auto found = pictures_.find(key);
+    if (found == pictures_.end()) {
+        t_jsurface *surface = nullptr;
+        t_jgraphics *lg = jlayer_create(k, width, height, &surface);
+        if (!lg)
+            return false;
+        jgraphics_translate(lg, margin, margin);
+        frame.draw(lg);
+        jgraphics_destroy(lg);
+        if (order_.size() >= kKept) {
+            auto oldest = pictures_.find(order_.front());
+            jgraphics_surface_destroy(oldest->second);
+            pictures_.erase(oldest);
+            order_.pop_front();
+        }
+        order_.push_back(key);
+        found = pictures_.emplace(std::move(key), surface).first;
+    }
+    jlayer_paint(g, found->second, k, width, height, x, y);
+    return true;
+}

@@ -1,0 +1,46 @@
+/* The frames (border, inlets, outlets) the boxes of a view show, kept as
+ * pictures shared by every box that draws the same one. A frame is a list
+ * of shapes; its picture is a function of that list, the frame's size and
+ * the view's pixel scale alone, made and put down as a box layer is, so
+ * boxes of one kind and size (a scaled selection) draw their frame once. */
+#ifndef VEK_UI_PATCHERVIEW_BOXFRAMEPICTURES_H
+#define VEK_UI_PATCHERVIEW_BOXFRAMEPICTURES_H
+#include "graphics/jgraphics.h"
+
+#include <deque>
+#include <map>
+#include <vector>
+
+class BoxFramePictures {
+public:
+    /* The shapes of one frame, in box units, drawn in order. */
+    class Frame {
+    public:
+        void stroke(double x, double y, double w, double h, double r, double width, const _jrgba &c);
+        /* A disc of a 7-unit shape, or its lower (inlets) or upper (outlets) half. */
+        void iolet(double x, double y, double size, bool full, bool outlet, const _jrgba &c);
+        void draw(t_jgraphics *g) const;
+        const std::vector<double> &shapes() const { return shapes_; }
+
+    private:
+        std::vector<double> shapes_;
+    };
+
+    BoxFramePictures() = default;
+    BoxFramePictures(const BoxFramePictures &) = delete;
+    BoxFramePictures &operator=(const BoxFramePictures &) = delete;
+    ~BoxFramePictures();
+
+    /* Puts the frame's picture, width x height units with the frame drawn
+     * margin units in, down at (x, y) in g's units; false when no picture
+     * of that size can be made. */
+    bool paint(object *view, t_jgraphics *g, const Frame &frame, double width, double height, double margin, double x,
+               double y);
+
+private:
+    static constexpr size_t kKept = 64;
+    std::map<std::vector<double>, t_jsurface *> pictures_;
+    std::deque<std::vector<double>> order_; /* oldest first */
+};
+
+#endif
