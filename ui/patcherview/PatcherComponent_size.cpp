@@ -200,6 +200,12 @@ void PatcherComponent::updateSizingHandles(BoxComponent *c)
 {
     if (isSizing())
         return;
+    /* only selected boxes have handles: one joining has none yet */
+    if (c->isSelected()) {
+        if (!getLocked())
+            addSizingHandles(c);
+        return;
+    }
     /* one box's handles lie together, at the end for the last selected */
     bool found = false;
     for (int i = sizingHandles_.size(); --i >= 0;)
@@ -208,8 +214,6 @@ void PatcherComponent::updateSizingHandles(BoxComponent *c)
             found = true;
         } else if (found)
             break;
-    if (!getLocked() && c->isSelected())
-        addSizingHandles(c);
 }
 
 void PatcherComponent::addSizingHandles(BoxComponent *c)
