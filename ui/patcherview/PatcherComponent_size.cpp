@@ -65,7 +65,7 @@ bool hasFontSize(BoxComponent *c) { return object_attr_get(c->getBox(), VEK_SYM(
 class BoxSizingComponent : public ZoomableComponent, private juce::ComponentListener {
 public:
     BoxSizingComponent(PatcherComponent *canvas, BoxComponent *box, SizingMode mode, SizingMode position)
-        : ZoomableComponent(canvas->getZoomController()), canvas_(canvas), box_(box), mode_(mode),
+        : ZoomableComponent(canvas->getZoomController()), canvas_(canvas), box_(box), for_(box), mode_(mode),
           position_(position)
     {
         setMouseCursor(cursorFor(mode));
@@ -80,7 +80,8 @@ public:
             box_->removeComponentListener(this);
     }
 
-    BoxComponent *getBox() const { return box_; }
+    /* Whether it was made for the box (which may be gone). */
+    bool isFor(const BoxComponent *box) const { return for_ == box; }
 
     /* Handle side in canvas units: 8, but never under 2 screen pixels. */
     static double side(double zoom) { return zoom * 8 < 2 ? 2 / zoom : 8; }
@@ -152,6 +153,7 @@ private:
 
     PatcherComponent *canvas_;
     juce::Component::SafePointer<BoxComponent> box_;
+    const BoxComponent *const for_;
     SizingMode mode_, position_;
 };
 
@@ -200,16 +202,20 @@ void PatcherComponent::updateSizingHandles(BoxComponent *c)
 {
     if (isSizing())
         return;
+    /* only selected boxes have handles: one joining has none yet */
+    if (c->isSelected()) {
+        if (!getLocked())
+            addSizingHandles(c);
+        return;
+    }
     /* one box's handles lie together, at the end for the last selected */
     bool found = false;
     for (int i = sizingHandles_.size(); --i >= 0;)
-        if (static_cast<BoxSizingComponent *>(sizingHandles_[i])->getBox() == c) {
+        if (static_cast<BoxSizingComponent *>(sizingHandles_[i])->isFor(c)) {
             sizingHandles_.remove(i);
             found = true;
         } else if (found)
             break;
-    if (!getLocked() && c->isSelected())
-        addSizingHandles(c);
 }
 
 void PatcherComponent::addSizingHandles(BoxComponent *c)

@@ -42,6 +42,10 @@ void SelectedComponentSet::changed(SelectableComponent *c, bool selected)
 
 void SelectedComponentSet::setSelectedComponents(const juce::Array<SelectableComponent *> &array)
 {
+    if (array.isEmpty()) {
+        deselectAll();
+        return;
+    }
     const std::unordered_set<SelectableComponent *> wanted(array.begin(), array.end());
     std::vector<SelectableComponent *> going;
     for (SelectableComponent *c : *this)

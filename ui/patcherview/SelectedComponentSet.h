@@ -20,7 +20,8 @@ public:
     void itemSelected(SelectableComponent *c) override;
     void itemDeselected(SelectableComponent *c) override;
     /* The selection becomes the array, in its order: those not in it go
-     * first, in selection order, then the new ones join in array order. */
+     * first, in selection order (all from the last for an empty array),
+     * then the new ones join in array order. */
     void setSelectedComponents(const juce::Array<SelectableComponent *> &array);
     /* The sizing handles of one box as its selection and the view want. */
     void updateComponent(SelectableComponent *c);
