@@ -45,9 +45,9 @@ _jrgba s_boguscolor = {0.73, 0.62, 0.52, 0.35};
 
 
 /* Applies "key=value|flag|..." settings to an attribute of the class. */
-void settings(vekclass *c, const char *name, const char *spec)
+void settings(vekclass *c, const char *name, const char *desc)
 {
-    std::string text = spec ? spec : "";
+    std::string text = desc ? desc : "";
     size_t start = 0;
     while (start <= text.size()) {
         size_t bar = text.find('|', start);
@@ -79,24 +79,24 @@ void settings(vekclass *c, const char *name, const char *spec)
 }
 
 void field(vekclass *c, const char *name, symbol *type, long flags, long offset, method get, method set,
-           const char *spec)
+           const char *desc)
 {
     class_addattr(c, attr_offset_new(name, type, flags, get, set, offset));
-    settings(c, name, spec);
+    settings(c, name, desc);
 }
 
-void array(vekclass *c, const char *name, long size, long flags, long offset, method get, method set, const char *spec)
+void array(vekclass *c, const char *name, long size, long flags, long offset, method get, method set, const char *desc)
 {
     class_addattr(c, attr_offset_array_new(name, VEK_SYM("float64"), size, flags, get, set, -1, offset));
-    settings(c, name, spec);
+    settings(c, name, desc);
 }
 
 t_vek_err refuse_set(void *, void *, long, atom *) { return VEK_ERR_GENERIC; }
 
-void computed(vekclass *c, const char *name, symbol *type, long flags, method get, const char *spec)
+void computed(vekclass *c, const char *name, symbol *type, long flags, method get, const char *desc)
 {
     class_addattr(c, attribute_new(name, type, flags, get, (method)refuse_set));
-    settings(c, name, spec);
+    settings(c, name, desc);
 }
 
 /* ---- answering atoms ---- */
@@ -614,7 +614,7 @@ t_vek_err get_dirty(_jpatcher *x, void *, long *ac, atom **av)
 
 } // namespace
 
-void jpatcher_attr_settings(vekclass *c, const char *name, const char *spec) { settings(c, name, spec); }
+void jpatcher_attr_settings(vekclass *c, const char *name, const char *desc) { settings(c, name, desc); }
 
 bool valid_assoc(_jpatcher *x) { return x->p_assoc && object_valid(x->p_assoc); }
 
@@ -757,9 +757,9 @@ void attrs_font(vekclass *c)
                                            {"righttoolbarpinned", "Pin Right Toolbar on Open"},
                                            {"bottomtoolbarpinned", "Pin Bottom Toolbar on Open"}};
     for (int i = 0; i < 4; i++) {
-        std::string spec = std::string("style=enumindex|values=\"last saved\" pin unpin|label=") + pins[i][1] +
+        std::string desc = std::string("style=enumindex|values=\"last saved\" pin unpin|label=") + pins[i][1] +
                            "|category=View|selfsave";
-        field(c, pins[i][0], ch, 0, FIELD(p_toolbarpinned) + i, nullptr, nullptr, spec.c_str());
+        field(c, pins[i][0], ch, 0, FIELD(p_toolbarpinned) + i, nullptr, nullptr, desc.c_str());
     }
     field(c, "toolbars_unpinned_last_save", ch, 0, FIELD(p_toolbars_unpinned_last_save), nullptr, nullptr, "hidden");
     /* the toolbar group (or toolbar) its windows show; views read it when made */

@@ -366,5 +366,5 @@ bool jbox_shown_text(_jbox *b, std::string *text);
 std::string jbox_atoms_text(_jbox *b);
 /* Attribute settings from "key=value|flag" text: labels and categories
  * translated, "values" the enumerated values, a bare key set to 1. */
-void jpatcher_attr_settings(vekclass *c, const char *name, const char *spec);
+void jpatcher_attr_settings(vekclass *c, const char *name, const char *desc);
 #endif
