@@ -5,6 +5,7 @@
 #include "ui/patcherview/boxhittest.h"
 #include "ui/clue/jclue.h"
 #include "ui/windows/jmouse.h"
+#include "patcher/jboxview.h"
 #include "patcher/jpatcher.h"
 
 #include <cstdio>
@@ -81,12 +82,16 @@ bool ViewHolderBoxComponent::hitTest(int x, int y)
 
 bool ViewHolderBoxComponent::showContextMenu() { return boxcontextmenu_show(*this); }
 
-/* ---- drag scrolling in a locked view ---- */
+/* ---- drag scrolling ---- */
 
+/* In an unlocked view the box's own "mousedrag" moves the offset; here the
+ * hand shows and the clue reads the offset. */
 void ViewHolderBoxComponent::DragScroll::mouseDown(const juce::MouseEvent &e)
 {
-    active = owner.getCanvas()->getLocked() && owner.lockedDragScroll() && e.mods.isCommandDown() &&
-             e.mods.isShiftDown();
+    PatcherComponent *canvas = owner.getCanvas();
+    locked = canvas->getLocked();
+    active = (!locked || owner.lockedDragScroll()) && e.mods.isCommandDown() && e.mods.isShiftDown() &&
+             jboxview_find_containedview((_jbox *)owner.getBox(), canvas->getView());
     if (!active)
         return;
     object_attr_getdouble_array(owner.getBox(), VEK_SYM("offset"), 2, start);
@@ -109,7 +114,10 @@ void ViewHolderBoxComponent::DragScroll::mouseDrag(const juce::MouseEvent &e)
     const double zoom = object_attr_getfloat(owner.getCanvas()->getView(), VEK_SYM("zoomfactor"));
     const double scale = zoom > 0 ? zoom : 1;
     double offset[2] = {start[0] + d.x / scale, start[1] + d.y / scale};
-    object_attr_setdouble_array(owner.getBox(), VEK_SYM("offset"), 2, offset);
+    if (locked)
+        object_attr_setdouble_array(owner.getBox(), VEK_SYM("offset"), 2, offset);
+    else
+        object_attr_getdouble_array(owner.getBox(), VEK_SYM("offset"), 2, offset);
     char text[256];
     std::snprintf(text, sizeof text, str_tr("X Offset %ld, Y Offset %ld"), (long)offset[0], (long)offset[1]);
     jclue_writetext(0, str_tr("Move bpatcher Contents"), text);
