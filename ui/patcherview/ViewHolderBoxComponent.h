@@ -49,6 +49,8 @@ public:
 
 private:
     long flag(const char *name) const;
+    /* The view the box's class made for this canvas's view, or null. */
+    object *containedView() const;
     juce::DragAndDropTarget *itemTarget() const;
     /* Sees the presses and drags of the contained view too. */
     struct DragScroll : juce::MouseListener {
@@ -57,7 +59,7 @@ private:
         void mouseDrag(const juce::MouseEvent &e) override;
         void mouseUp(const juce::MouseEvent &) override;
         ViewHolderBoxComponent &owner;
-        bool active = false, locked = false;
+        bool active = false, boxMoves = false;
         double start[2] = {0, 0};
     } dragScroll_{*this};
     std::unique_ptr<juce::FileDragAndDropTarget> drops_;
