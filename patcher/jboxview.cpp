@@ -274,6 +274,9 @@ void jbox_register_gui(vekclass *c, long flags)
     class_addmethod(c, (method)jboxview_freepatcherview, "freepatcherview", ATOM_CANT, 0);
     class_addmethod(c, (method)jboxview_display_containingview, "displaycontainingview", ATOM_CANT, 0);
     class_addmethod(c, (method)jboxview_find_containedview, "containedview", ATOM_CANT, 0);
+    class_addmethod(c, (method)jboxview_mousedown, "mousedown", ATOM_CANT, 0);
+    class_addmethod(c, (method)jboxview_mousedrag, "mousedrag", ATOM_CANT, 0);
+    class_addmethod(c, (method)jboxview_mouseup, "mouseup", ATOM_CANT, 0);
     class_addmethod(c, (method)jboxview_clearsizecache, "clearsizecache", ATOM_CANT, 0);
 }
 

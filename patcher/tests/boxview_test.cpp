@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ struct ViewBox {
     double bgcolor[4];
 };
 
-vekclass *s_contained = nullptr, *s_pview = nullptr;
+vekclass *s_contained = nullptr, *s_pview = nullptr, *s_plain = nullptr;
 
 void contained_updateoffset(Contained *x, double dx, double dy)
 {
@@ -104,6 +105,10 @@ void register_once()
     class_addattr(c, attr_offset_array_new("bgcolor", gensym("float64"), 4, 0, nullptr, nullptr, -1,
                                            (long)offsetof(ViewBox, bgcolor)));
     class_register(gensym("box"), c);
+
+    s_plain = class_new("bvtestplain", nullptr, nullptr, sizeof(ViewBox), nullptr, ATOM_GIMME, 0);
+    class_setflags(s_plain, CLASS_FLAG_BOX);
+    jbox_initclass(s_plain, 0);
 }
 
 
@@ -368,6 +373,49 @@ TEST_F(BoxView, AContentDragNeedsCtrlAndShiftAndWhenLockedLockedDragScroll)
         object_free(v);
         object_free(other);
     }
+}
+
+TEST_F(BoxView, ABoxViewClassAnswersTheBoxViewMessages)
+{
+    _jbox *b = make("bvtestbox", {{"viewvisibility", "1"}, {"offset", "1. 1."}});
+    ASSERT_TRUE(b);
+    PView *v = pview(0, 1);
+    using mousefn = long (*)(_jbox *, void *, double, double, long);
+    auto mouse = [&](const char *name, double x, double y, long modifiers) {
+        return ((mousefn)zgetfn((object *)b, gensym(name)))(b, v, x, y, modifiers);
+    };
+    const long both = JBOXVIEW_DRAG_COMMAND | JBOXVIEW_DRAG_SHIFT;
+    const long defaults = s_defaultsizes;
+    struct Step {
+        const char *message;
+        std::function<void()> send;
+        std::function<bool()> done;
+    } steps[] = {
+        {"internalnewpatcherview", [&] { object_method(b, gensym("internalnewpatcherview"), v); },
+         [&] { return jboxview_find_containedview(b, v) != nullptr; }},
+        {"displaycontainingview", [] {}, [&] { return object_method(b, gensym("displaycontainingview")) != nullptr; }},
+        {"mousedown", [&] { EXPECT_EQ(mouse("mousedown", 10, 10, both), 1); }, [] { return true; }},
+        {"mousedrag", [&] { mouse("mousedrag", 13, 14, 0); }, [&] { return getd(b, "offset", 1) == 5.; }},
+        {"mouseup", [&] { mouse("mouseup", 13, 14, 0); }, [&] { return mouse("mousedrag", 20, 20, 0) == 0; }},
+        {"clearsizecache",
+         [&] {
+             object_attr_setchar(b, gensym("viewvisibility"), 0);
+             jboxview_viewvisibilitychanged(b);
+             object_method(b, gensym("clearsizecache"));
+             object_attr_setchar(b, gensym("viewvisibility"), 1);
+             jboxview_viewvisibilitychanged(b);
+         },
+         [&] { return s_defaultsizes > defaults; }},
+        {"freepatcherview", [&] { object_method(b, gensym("freepatcherview"), v); },
+         [&] { return jboxview_find_containedview(b, v) == nullptr; }},
+    };
+    for (const Step &s : steps) {
+        EXPECT_TRUE(class_method(object_class(b), gensym(s.message))) << s.message;
+        EXPECT_FALSE(class_method(s_plain, gensym(s.message))) << "a class without the box-view flag: " << s.message;
+        s.send();
+        EXPECT_TRUE(s.done()) << s.message;
+    }
+    object_free(v);
 }
 
 } // namespace

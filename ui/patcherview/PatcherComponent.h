@@ -237,6 +237,10 @@ public:
 
     /* The canvas's tooltip window, made when the canvas first shows. */
     CanvasTooltips *getTooltips() const { return tooltips_.get(); }
+    /* The empty canvas shows no tip; the tooltip window's delay and place. */
+    juce::String getTooltip() { return {}; }
+    void updateTooltipBounds(const juce::String &, juce::Point<int>, juce::Rectangle<int>, juce::Rectangle<int> &) {}
+    int getDelayBeforeTipAppears() { return 0; }
 
     /* ---- extent, coordinates and zoom ---- */
     void resized() override;

@@ -198,6 +198,14 @@ void PatcherContentComponent::mouseDoubleClick(const juce::MouseEvent &e)
     canvas_->mouseDoubleClick(e.getEventRelativeTo(canvas_));
 }
 
+juce::String PatcherContentComponent::getTooltip() { return canvas_->getTooltip(); }
+void PatcherContentComponent::updateTooltipBounds(const juce::String &tip, juce::Point<int> screenPos,
+                                                  juce::Rectangle<int> parentArea, juce::Rectangle<int> &bounds)
+{
+    canvas_->updateTooltipBounds(tip, screenPos, parentArea, bounds);
+}
+int PatcherContentComponent::getDelayBeforeTipAppears() { return canvas_->getDelayBeforeTipAppears(); }
+
 bool PatcherContentComponent::keyPressed(const juce::KeyPress &key)
 {
     return canvas_->keyPressedFromContentComponent(VekKeyPress(key, repeats_.keyPressed(key) != 0));

@@ -1,11 +1,13 @@
 /* The viewed component of a canvas's viewport: the patcher's background
  * (flat when locked; editing colour, device area and grid when unlocked),
  * the rubber band above the layers, and the keyboard focus order that
- * boxes name themselves in a locked view. Its events are the canvas's.
+ * boxes name themselves in a locked view. Its events and tips are the
+ * canvas's.
  * It is drawn from a kept picture of its visible area: a scroll moves the
  * picture and paints only what came into view (VisibleAreaCache). */
 #pragma once
 
+#include "ui/shellui/VekTooltipClient.h"
 #include "ui/windows/jkeyboard.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,7 +18,7 @@
 
 class PatcherComponent;
 
-class PatcherContentComponent : public juce::Component {
+class PatcherContentComponent : public juce::Component, public VekTooltipClient {
 public:
     explicit PatcherContentComponent(PatcherComponent *canvas);
     ~PatcherContentComponent() override;
@@ -35,6 +37,10 @@ public:
     bool keyPressed(const juce::KeyPress &key) override;
     bool keyStateChanged(bool isKeyDown) override;
     void resized() override;
+    juce::String getTooltip() override;
+    void updateTooltipBounds(const juce::String &tip, juce::Point<int> screenPos, juce::Rectangle<int> parentArea,
+                             juce::Rectangle<int> &bounds) override;
+    int getDelayBeforeTipAppears() override;
 
     PatcherComponent *getCanvas() const { return canvas_; }
     /* Runs `f`, whose repaints only ask for the picture of the lock state

@@ -5,6 +5,7 @@
 #include "ui/patcherview/boxhittest.h"
 #include "ui/clue/jclue.h"
 #include "ui/windows/jmouse.h"
+#include "patcher/jboxview.h"
 #include "patcher/jpatcher.h"
 
 #include <cstdio>
@@ -50,6 +51,13 @@ void ViewHolderBoxComponent::paintOverChildren(juce::Graphics &g, const juce::Af
     BoxComponent::paintOverChildren(g, transform);
 }
 
+object *ViewHolderBoxComponent::containedView() const
+{
+    return zgetfn(getBox(), VEK_SYM("containedview"))
+               ? (object *)object_method(getBox(), VEK_SYM("containedview"), getCanvas()->getView())
+               : nullptr;
+}
+
 bool ViewHolderBoxComponent::hitTest(int x, int y)
 {
     PatcherComponent *canvas = getCanvas();
@@ -59,9 +67,7 @@ bool ViewHolderBoxComponent::hitTest(int x, int y)
     if (lockedDragScroll() && mods.isCommandDown() && mods.isShiftDown())
         return Component::hitTest(x, y);
     if (flag("clickthrough") && getNumChildComponents() > 0) {
-        object *inner = zgetfn(getBox(), VEK_SYM("containedview"))
-                            ? (object *)object_method(getBox(), VEK_SYM("containedview"), canvas->getView())
-                            : nullptr;
+        object *inner = containedView();
         PatcherComponent *innerCanvas = nullptr;
         if (inner)
             object_method(inner, VEK_SYM("patchercomponent"), &innerCanvas);
@@ -81,14 +87,20 @@ bool ViewHolderBoxComponent::hitTest(int x, int y)
 
 bool ViewHolderBoxComponent::showContextMenu() { return boxcontextmenu_show(*this); }
 
-/* ---- drag scrolling in a locked view ---- */
+/* ---- drag scrolling ---- */
 
+/* In an unlocked view a box whose box view the kernel keeps moves the
+ * offset in its own "mousedrag", and the clue reads it; other boxes are
+ * moved from here. */
 void ViewHolderBoxComponent::DragScroll::mouseDown(const juce::MouseEvent &e)
 {
-    active = owner.getCanvas()->getLocked() && owner.lockedDragScroll() && e.mods.isCommandDown() &&
-             e.mods.isShiftDown();
+    PatcherComponent *canvas = owner.getCanvas();
+    const bool locked = canvas->getLocked();
+    active = (!locked || owner.lockedDragScroll()) && e.mods.isCommandDown() && e.mods.isShiftDown() &&
+             owner.containedView();
     if (!active)
         return;
+    boxMoves = !locked && jboxview_find_containedview((_jbox *)owner.getBox(), canvas->getView());
     object_attr_getdouble_array(owner.getBox(), VEK_SYM("offset"), 2, start);
     jmouse_setcursor(owner.getCanvas()->getView(), owner.getBox(), JMOUSE_CURSOR_DRAGGINGHAND);
 }
@@ -109,7 +121,10 @@ void ViewHolderBoxComponent::DragScroll::mouseDrag(const juce::MouseEvent &e)
     const double zoom = object_attr_getfloat(owner.getCanvas()->getView(), VEK_SYM("zoomfactor"));
     const double scale = zoom > 0 ? zoom : 1;
     double offset[2] = {start[0] + d.x / scale, start[1] + d.y / scale};
-    object_attr_setdouble_array(owner.getBox(), VEK_SYM("offset"), 2, offset);
+    if (boxMoves)
+        object_attr_getdouble_array(owner.getBox(), VEK_SYM("offset"), 2, offset);
+    else
+        object_attr_setdouble_array(owner.getBox(), VEK_SYM("offset"), 2, offset);
     char text[256];
     std::snprintf(text, sizeof text, str_tr("X Offset %ld, Y Offset %ld"), (long)offset[0], (long)offset[1]);
     jclue_writetext(0, str_tr("Move bpatcher Contents"), text);

@@ -5,7 +5,8 @@
  * what lies below ("clickthrough") and, with "lockeddragscroll", hits
  * everywhere while Ctrl and Shift are held in a locked view, where a drag
  * then moves the box's "offset" (the contained view scrolls with it) under a
- * dragging hand, the clue window reading the offset. The box's
+ * dragging hand, the clue window reading the offset. In an unlocked view a
+ * Ctrl+Shift drag does the same through the box's "mousedrag". The box's
  * class answers "containedview"(view) with the view it made for a view.
  * In an unlocked view a right click offers the class's "contextmenu"
  * items in the box's context menu (BoxContextMenu.h).
@@ -48,6 +49,8 @@ public:
 
 private:
     long flag(const char *name) const;
+    /* The view the box's class made for this canvas's view, or null. */
+    object *containedView() const;
     juce::DragAndDropTarget *itemTarget() const;
     /* Sees the presses and drags of the contained view too. */
     struct DragScroll : juce::MouseListener {
@@ -56,7 +59,7 @@ private:
         void mouseDrag(const juce::MouseEvent &e) override;
         void mouseUp(const juce::MouseEvent &) override;
         ViewHolderBoxComponent &owner;
-        bool active = false;
+        bool active = false, boxMoves = false;
         double start[2] = {0, 0};
     } dragScroll_{*this};
     std::unique_ptr<juce::FileDragAndDropTarget> drops_;

@@ -187,6 +187,25 @@ TEST_F(BoxMenusTest, TheTipSitsCentredBelowTheBoxAndInsideTheArea)
     }
 }
 
+// The empty canvas answers tip questions through its content: no tip, the
+// window's own delay and place.
+TEST_F(BoxMenusTest, TheEmptyCanvasAnswersTipQuestionsThroughItsContent)
+{
+    load(document({testbox("obj-1", 40, 40, 60, 22)}));
+    lock(true);
+    PatcherComponent *canvas = component("obj-1")->getCanvas();
+    auto *content = dynamic_cast<VekTooltipClient *>(&canvas->getContent());
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->getTooltip(), canvas->getTooltip());
+    EXPECT_TRUE(content->getTooltip().isEmpty());
+    EXPECT_EQ(content->getDelayBeforeTipAppears(), canvas->getDelayBeforeTipAppears());
+    juce::Rectangle<int> bounds(5, 6, 100, 20);
+    content->updateTooltipBounds("x", {50, 50}, {0, 0, 400, 400}, bounds);
+    EXPECT_EQ(bounds, juce::Rectangle<int>(5, 6, 100, 20));
+    CanvasTooltips tips(canvas, 700);
+    EXPECT_TRUE(tips.getTipFor(canvas->getContent()).isEmpty());
+}
+
 TEST_F(BoxMenusTest, EnteringABoxShowsItsAnnotationUnderItsName)
 {
     load(document({testbox("obj-1", 40, 40, 60, 22)}));

@@ -131,6 +131,21 @@ protected:
         object *shown = showInWindow(&canvas);
         return shown && canvas ? canvas->getBoxComponent((object *)boxnamed("obj-1")) : nullptr;
     }
+    // From the box's centre, with Ctrl and Shift held, the button pressed
+    // and the pointer moved by (20, 10); all are still held.
+    void pressCtrlShiftAndDrag(BoxComponent *box)
+    {
+        settle();
+        const juce::Point<int> start = box->localPointToGlobal(box->getLocalBounds().getCentre());
+        to(start);
+        key("Control_L", true);
+        key("Shift_L", true);
+        settle();
+        button(true);
+        to(start + juce::Point<int>(10, 5));
+        to(start + juce::Point<int>(20, 10));
+        settle();
+    }
     Contained *containedFor(object *view)
     {
         return (Contained *)jboxview_find_containedview(boxnamed("obj-1"), view);
@@ -246,16 +261,7 @@ TEST_F(BoxViewTest, ACtrlShiftDragInALockedWindowMovesTheOffsetOfEveryContainedV
     EXPECT_NE(mine, other);
     BoxComponent *box = canvas->getBoxComponent((object *)boxnamed("obj-1"));
     ASSERT_NE(box, nullptr);
-    settle();
-    const juce::Point<int> start = box->localPointToGlobal(box->getLocalBounds().getCentre());
-    to(start);
-    key("Control_L", true);
-    key("Shift_L", true);
-    settle();
-    button(true);
-    to(start + juce::Point<int>(10, 5));
-    to(start + juce::Point<int>(20, 10));
-    settle();
+    pressCtrlShiftAndDrag(box);
     const double zoom = object_attr_getfloat(shown, VEK_SYM("zoomfactor"));
     EXPECT_TRUE(box->getMouseCursor() == juce::MouseCursor::DraggingHandCursor) << "no hand while dragging";
     const char *headline = nullptr, *text = nullptr;
@@ -273,6 +279,52 @@ TEST_F(BoxViewTest, ACtrlShiftDragInALockedWindowMovesTheOffsetOfEveryContainedV
         EXPECT_NEAR(c->offset[0], 2. + 20. / zoom, 0.01);
         EXPECT_NEAR(c->offset[1], 3. + 10. / zoom, 0.01);
     }
+}
+
+// In an unlocked window a Ctrl+Shift drag reaches the box's handlers and
+// moves the offset, not the box; a plain drag still moves the box.
+TEST_F(BoxViewTest, ACtrlShiftDragInAnUnlockedWindowMovesTheOffsetAndAPlainDragTheBox)
+{
+    ASSERT_TRUE(load(document({box("bvviewbox", "obj-1", 40, 40, 120, 80, "\"viewvisibility\": 1, \"offset\": [2, 3]")},
+                              {}, "")));
+    PatcherComponent *canvas = nullptr;
+    object *shown = showInWindow(&canvas);
+    if (!shown || !canvas)
+        GTEST_SKIP() << "no window";
+    ASSERT_FALSE(canvas->getLocked());
+    Contained *mine = containedFor(shown);
+    ASSERT_TRUE(mine);
+    BoxComponent *box = canvas->getBoxComponent((object *)boxnamed("obj-1"));
+    ASSERT_NE(box, nullptr);
+    auto origin = [&] {
+        _rect r{};
+        jbox_get_patching_rect(boxnamed("obj-1"), &r);
+        return juce::Point<double>(r.x, r.y);
+    };
+    const double zoom = object_attr_getfloat(shown, VEK_SYM("zoomfactor"));
+    pressCtrlShiftAndDrag(box);
+    EXPECT_TRUE(box->getMouseCursor() == juce::MouseCursor::DraggingHandCursor) << "no hand while dragging";
+    const char *headline = nullptr, *text = nullptr;
+    jclue_getlast(&headline, &text);
+    EXPECT_STREQ(headline, "Move bpatcher Contents");
+    button(false);
+    key("Shift_L", false);
+    key("Control_L", false);
+    settle();
+    EXPECT_NEAR(mine->offset[0], 2. + 20. / zoom, 0.01);
+    EXPECT_NEAR(mine->offset[1], 3. + 10. / zoom, 0.01);
+    EXPECT_EQ(origin(), juce::Point<double>(40, 40)) << "the box moved";
+
+    const juce::Point<int> start = box->localPointToGlobal(box->getLocalBounds().getCentre());
+    to(start);
+    button(true);
+    to(start + juce::Point<int>(10, 5));
+    to(start + juce::Point<int>(20, 10));
+    button(false);
+    settle();
+    EXPECT_NEAR(origin().x, 40. + 20. / zoom, 0.5);
+    EXPECT_NEAR(origin().y, 40. + 10. / zoom, 0.5);
+    EXPECT_NEAR(mine->offset[0], 2. + 20. / zoom, 0.01) << "a plain drag moved the offset";
 }
 
 } // namespace
