@@ -91,6 +91,7 @@ TEST(PatcherTabs, TabsFollowTheirBoxesLeftToRightAndTheRootStandsFirstWhileShown
     object_attr_setlong(top, gensym("showrootpatcherontab"), 1);
     EXPECT_EQ(tabs_of(top), (std::vector<std::string>{"top (root)", "a", "c"}));
     EXPECT_TRUE(object_attr_getdisabled(top, gensym("showontab"))) << "a host is shown on no tab";
+    drop_view(view);
     object_free(top);
 }
 

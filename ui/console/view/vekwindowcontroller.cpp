@@ -307,9 +307,9 @@ t_vek_err cmd_windsaveas(vekwindowcontroller *x, symbol *, long, atom *, atom *r
 object *current_tab_patcher(vekwindowcontroller *x)
 {
     object *root = x->rootpatcherview;
-    void *view = root && zgetfn(root, VEK_SYM("currenttabpatcherview"))
-                     ? object_method(root, VEK_SYM("currenttabpatcherview"))
-                     : nullptr;
+    object *view = nullptr;
+    if (root && zgetfn(root, VEK_SYM("currenttabpatcherview")))
+        object_method(root, VEK_SYM("currenttabpatcherview"), &view);
     return view ? (object *)patcherview_get_patcher(view) : nullptr;
 }
 

@@ -215,7 +215,8 @@ TEST_F(PatcherViewTest, UnfocusAllTakesTheFocusFromTheWindowOnlyInAHostProgram)
         std::fprintf(stderr, gone ? "gone\n" : "kept\n");
         std::_Exit(0);
     };
-    EXPECT_EXIT(host(), ::testing::ExitedWithCode(0), "^gone\n");
+    // debug builds of the toolkit print their banner first
+    EXPECT_EXIT(host(), ::testing::ExitedWithCode(0), "(^|\n)gone\n");
 }
 
 } // namespace
