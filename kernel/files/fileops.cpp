@@ -122,7 +122,15 @@ void free_list(std::vector<t_fileref *> &list)
     list.clear();
 }
 
-/* Reads up to 32 entries into the batch; false at the end or on error. */
+/* Names a listing never shows. */
+bool unlisted(const char *name)
+{
+    return !std::strcmp(name, ".DS_Store") || !std::strcmp(name, ".") || !std::strcmp(name, "..");
+}
+
+/* Reads up to 32 entries into the batch, each with its catalog information
+ * (unlisted names are passed over before they are looked up); false at the
+ * end or on error. */
 bool read_batch(t_folderstate *x)
 {
     x->batch.clear();
@@ -143,6 +151,10 @@ bool read_batch(t_folderstate *x)
         if (!e) {
             x->done = true;
             break;
+        }
+        if (unlisted(e->d_name)) {
+            x->visited++;
+            continue;
         }
         t_folderstate::record rec;
         rec.name = e->d_name;
@@ -166,8 +178,6 @@ long path_foldernextfile_imp(t_folderstate *x, t_fileref *ref, long flags)
         const t_folderstate::record &rec = x->batch[x->batchnext++];
         const char *name = rec.name.c_str();
         x->visited++;
-        if (!std::strcmp(name, ".DS_Store") || !std::strcmp(name, ".") || !std::strcmp(name, ".."))
-            continue;
         if (fileref_fromfsref_catinfo_doit(ref, rec.ref, &rec.info, name, &x->folder,
                                            !(flags & PATH_FOLDER_NO_ALIASES) && g_path_resolvealiases) != 0)
             continue;
