@@ -1,10 +1,11 @@
 /* The host palette, the global parameter state and the host tests.
  *
- * The default table is constant data; its RGBA texts are printed once,
- * when the global object is made. Names that arrive as theme names
- * ("tarn_" + name) or labels are shortened to host names through the alias
- * table, made once at the first lookup after the theme colours exist; the
- * table itself is searched by byte comparison. The current colours are the
+ * The default table is constant data; each RGBA text is printed once, at
+ * its first lookup (all of them would cost every start some 280 float
+ * conversions). Names that arrive as theme names ("tarn_" + name) or labels
+ * are shortened to host names through the alias table, made once at the
+ * first lookup after the theme colours exist; the table itself is searched
+ * by byte comparison. The current colours are the
  * host's last word: the lookups prefer them over the defaults until the
  * parameter shutdown unbinds them. */
 #include "parameters/windows/paramcolors.h"
@@ -301,10 +302,6 @@ t_param_global *param_global_new(void)
     x->bindings = hashtab_new(0);
     hashtab_flags(x->bindings, HASHTAB_FLAG_MEMORY);
     x->defaults = (object *)object_new(_sym->s_nobox, VEK_SYM("defaults"));
-    for (t_tarn_default_color &e : s_table)
-        if (e.name)
-            std::snprintf(e.rgbastring, sizeof e.rgbastring, "%0.15f %0.15f %0.15f %0.15f", e.rgba[0], e.rgba[1],
-                          e.rgba[2], e.rgba[3]);
     x->styleoverride = nullptr;
     x->apply_modulation = 1;
     s_instance = x;
@@ -444,8 +441,13 @@ const char *tarn_default_color_rgbastring(long index)
 {
     setup_colortab();
     param_global_getinstance();
-    const t_tarn_default_color *e = entry_at(index);
-    return e ? e->rgbastring : "";
+    if (!entry_at(index))
+        return "";
+    t_tarn_default_color &e = s_table[index];
+    if (!e.rgbastring[0])
+        std::snprintf(e.rgbastring, sizeof e.rgbastring, "%0.15f %0.15f %0.15f %0.15f", e.rgba[0], e.rgba[1], e.rgba[2],
+                      e.rgba[3]);
+    return e.rgbastring;
 }
 
 _jrgba *tarn_default_color_rgba(_jrgba *out, long index)

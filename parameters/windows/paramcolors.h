@@ -17,8 +17,8 @@ typedef struct _tarn_default_color {
     const char *name;
     double rgba[4];
     char label[128];
-    char rgbastring[80];   /* "%0.15f %0.15f %0.15f %0.15f", filled when the global object is made; room
-                              for four components of 17 characters, which 64 bytes would cut */
+    char rgbastring[80];   /* "%0.15f %0.15f %0.15f %0.15f", filled at its first lookup; room for four
+                              components of 17 characters, which 64 bytes would cut */
 } t_tarn_default_color;
 
 typedef struct _param_global {
