@@ -1,10 +1,11 @@
 /* "vekurl": one download at a time, described by a request dictionary
  * ("http_method", "url", "filename_out", "overwrite_output_file"), run on a
- * thread through JUCE's URL streams (libcurl, certificates checked). The
- * body goes to the output file; the completion is called on the main
- * thread with a response dictionary ("status", "body": the output file,
- * "content_length_download": the bytes written). Only https addresses are
- * fetched: anything else is answered with status 0.
+ * thread through JUCE's URL streams (libcurl, opened at the first download;
+ * certificates checked). The body goes to the output file; the completion
+ * is called on the main thread with a response dictionary ("status",
+ * "body": the output file, "content_length_download": the bytes written).
+ * Only https addresses are fetched, and only where libcurl is installed:
+ * anything else is answered with status 0.
  *
  * "openprojecturl" builds the address from its atoms, downloads the
  * archive into the temporary folder and, when the user agrees, unpacks
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <dlfcn.h>
 
 typedef void (*vekurl_completion)(object *owner, _dictionary *response, symbol *filename);
 
@@ -53,11 +55,25 @@ struct t_vekurl {
 
 vekclass *s_vekurl_class = nullptr;
 
+/* The toolkit opens libcurl at its first web stream, by the names tried
+ * here, and would fail without it: then nothing is fetched. The library
+ * stays loaded, as the toolkit keeps it. */
+bool curl_loadable()
+{
+    static const bool loadable = [] {
+        for (const char *name : {"libcurl.so", "libcurl.so.4", "libcurl.so.3"})
+            if (dlopen(name, RTLD_NOW | RTLD_LOCAL))
+                return true;
+        return false;
+    }();
+    return loadable;
+}
+
 void Download::run()
 {
     juce::URL url(juce::String::fromUTF8(address.c_str()));
     juce::File out(juce::String::fromUTF8(file.c_str()));
-    if (!url.getScheme().equalsIgnoreCase("https") || (!overwrite && out.exists()))
+    if (!url.getScheme().equalsIgnoreCase("https") || (!overwrite && out.exists()) || !curl_loadable())
         return;
     auto stream = url.createInputStream(juce::URL::InputStreamOptions(juce::URL::ParameterHandling::inAddress)
                                             .withConnectionTimeoutMs(30000)
