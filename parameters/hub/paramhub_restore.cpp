@@ -113,12 +113,12 @@ bool cached_value(t_param_object *p, std::vector<atom> &out)
  * nowhere: nothing is connected to its outlets, its only clients are its
  * parameter and the standard box holding it (which only redraws), its
  * "valueof" already counts as modified, and the parameter and the owner
- * both hold the value the setter would store. */
-bool unchanged_and_unseen(t_param_object *p, double v)
+ * both hold the value the setter would store. Then the real value is
+ * kept as the setter keeps it. */
+bool settled_unseen(t_param_object *p, double v)
 {
     object *owner = p->owner;
-    if (!p->initialized || p->parameter_type > PARAM_TYPE_ENUM || p->parameter_bogus != 0 ||
-        param_object_parameter_stored_linear(p, v) != p->tarnval)
+    if (!p->initialized || p->parameter_type > PARAM_TYPE_ENUM || p->parameter_bogus != 0)
         return false;
     void *box = nullptr;
     if (object_obex_lookup(owner, _sym->s_B, &box) != VEK_ERR_NONE || !box || box == (void *)owner ||
@@ -129,14 +129,21 @@ bool unchanged_and_unseen(t_param_object *p, double v)
             return false;
     if (!object_attr_modified(owner, s_ps->valueof))
         return false;
-    atom room;
-    long ac = 1;
-    atom *av = &room;
-    bool same = object_getvalueof_ext(owner, p, &ac, &av) == VEK_ERR_NONE && ac == 1 &&
-                (av->a_type == ATOM_FLOAT || av->a_type == ATOM_LONG) &&
-                atom_getfloat(av) == param_object_linear2real(p, p->tarnval);
-    if (av != &room)
-        sysmem_freeptr(av);
+    critical_enter(p->value_lock);
+    bool same = param_object_parameter_stored_linear(p, v) == p->tarnval;
+    double real = param_object_linear2real(p, p->tarnval);
+    if (same) {
+        atom room;
+        long ac = 1;
+        atom *av = &room;
+        same = object_getvalueof_ext(owner, p, &ac, &av) == VEK_ERR_NONE && ac == 1 &&
+               (av->a_type == ATOM_FLOAT || av->a_type == ATOM_LONG) && atom_getfloat(av) == real;
+        if (av != &room)
+            sysmem_freeptr(av);
+    }
+    if (same)
+        p->pending_value = real;
+    critical_exit(p->value_lock);
     return same;
 }
 
@@ -151,10 +158,8 @@ void apply_host_value(t_param_hub *x, t_param_object *p, double v)
     p->parameter_automation_value = v;
     p->automation_ramp.increment = 0;
     systhread_mutex_unlock(x->pendinglock);
-    if (unchanged_and_unseen(p, v)) {
-        p->pending_value = param_object_linear2real(p, p->tarnval);
+    if (settled_unseen(p, v))
         return;
-    }
     __atomic_add_fetch(&p->tick_depth, 1, __ATOMIC_ACQ_REL);
     {
         param_setting_scope scope(p, PARAM_CONTEXT_PLAIN | PARAM_CONTEXT_NOTIFY);
