@@ -40,13 +40,21 @@ void *backtodefault(_jpatcher *x)
     return nullptr;
 }
 
+/* Whether the box or its object answers the step after a restore. */
+bool answers_aftersnapshotrestore(_jbox *b)
+{
+    symbol *sel = VEK_SYM("aftersnapshotrestore");
+    void *o = jbox_getobject(b);
+    return zgetfn(b, sel) || (o != (void *)b && object_valid(o) && zgetfn(o, sel));
+}
+
 } // namespace
 
 VEK_BEGIN_C
 
 void jpatcher_aftersnapshotrestorefun(_jpatcher *x)
 {
-    for (const jpatcher_heldbox &h : jpatcher_heldboxes(x))
+    for (const jpatcher_heldbox &h : jpatcher_heldboxes(x, answers_aftersnapshotrestore))
         if (jpatcher_heldbox_alive(x, h))
             jpatcher_callboxorobject(h.box, VEK_SYM("aftersnapshotrestore"));
 }

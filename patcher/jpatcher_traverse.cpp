@@ -23,18 +23,17 @@
 std::vector<jpatcher_heldbox> jpatcher_heldboxes(_jpatcher *x, bool (*keep)(_jbox *))
 {
     std::vector<jpatcher_heldbox> out;
-    long n = patcher_is(x) ? (long)linklist_getsize(x->p_boxes) : 0;
-    auto kept = [&](long i) {
-        _jbox *b = (_jbox *)linklist_getindex(x->p_boxes, i);
-        return b && (!keep || keep(b)) ? b : nullptr;
-    };
+    if (!patcher_is(x))
+        return out;
+    std::vector<_jbox *> boxes((size_t)linklist_getsize(x->p_boxes));
+    boxes.resize((size_t)linklist_makearray(x->p_boxes, (void **)boxes.data(), (long)boxes.size()));
     size_t count = 0;
-    for (long i = 0; keep && i < n; i++)
-        count += kept(i) ? 1 : 0;
-    out.reserve(keep ? count : (size_t)n); /* sized once: a walk of a large patcher holds it throughout */
-    for (long i = 0; i < n; i++)
-        if (_jbox *b = kept(i))
-            out.push_back({b, b->b_id});
+    for (_jbox *b : boxes)
+        if (b && (!keep || keep(b)))
+            boxes[count++] = b;
+    out.reserve(count); /* sized once: a walk of a large patcher holds it throughout */
+    for (size_t i = 0; i < count; i++)
+        out.push_back({boxes[i], boxes[i]->b_id});
     return out;
 }
 

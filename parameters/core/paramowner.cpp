@@ -236,7 +236,8 @@ void param_object_notify(t_param_object *x, symbol *, symbol *msg, void *sender,
         return;
     }
     if (sender != x->owner) {
-        if (msg != _sym->s_attr_modified)   /* the box is heard only about its attributes */
+        /* the box is heard only about its attributes; the patcher only when freed */
+        if (msg != _sym->s_attr_modified || sender == x->patcher)
             return;
         void *box = nullptr;
         object_obex_lookup(x->owner, _sym->s_B, &box);

@@ -114,6 +114,12 @@ long param_object_parameter_needs_update(t_param_object *x, double linear)
     }
 }
 
+double param_object_parameter_stored_linear(t_param_object *x, double linear)
+{
+    double v = param_object_clip_and_step(x, linear);
+    return x->parameter_type != PARAM_TYPE_FLOAT ? (double)round_half(v) : v;
+}
+
 t_vek_err param_object_parameter_tarnval_setter(t_param_object *x, double linear)
 {
     if (!x || !numeric_type(x) || !x->owner)
@@ -124,9 +130,7 @@ t_vek_err param_object_parameter_tarnval_setter(t_param_object *x, double linear
         return VEK_ERR_NONE;
     long notify = !ec || (ec->variant & PARAM_CONTEXT_NOTIFY) ? PARAM_CONTEXT_NOTIFY : 0;
     critical_enter(x->value_lock);
-    double v = param_object_clip_and_step(x, linear);
-    if (x->parameter_type != PARAM_TYPE_FLOAT)
-        v = (double)round_half(v);
+    double v = param_object_parameter_stored_linear(x, linear);
     x->tarnval = v;
     {
         param_setting_scope scope(x, PARAM_CONTEXT_SETTER | notify);

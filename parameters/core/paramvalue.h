@@ -71,6 +71,8 @@ VEK_API void object_parameter_tarninfo_clear(void);
  * real value set on the owner's "valueof" under value_lock; 0. */
 VEK_API t_vek_err param_object_parameter_tarnval_setter(t_param_object *x, double linear);
 VEK_API long param_object_parameter_needs_update(t_param_object *x, double linear);
+/* The linear value the setter stores for a requested one: clipped, stepped, and rounded unless Float. */
+VEK_API double param_object_parameter_stored_linear(t_param_object *x, double linear);
 /* A host tick at now (scheduler milliseconds); 0. */
 VEK_API t_vek_err param_object_tick(t_param_object *x, long force, double now);
 VEK_API void param_object_defer_set(t_param_object *x, const unsigned char *payload);

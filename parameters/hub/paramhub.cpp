@@ -582,13 +582,14 @@ void *hub_quicksetup(t_param_hub *x)
 void *hub_getscheduler(t_param_hub *x) { return x->owner ? scheduler_fromobject(x->owner) : nullptr; }
 void *hub_getowner(t_param_hub *x) { return x->owner; }
 
+long in_use(void *p, void *) { return ((t_param_object *)p)->parameter_bogus == 0; }
+
 void *hub_hasparameters(t_param_hub *x)
 {
-    if (x->curdata)
-        for (t_param_object *p : members_of(x->curdata->params))
-            if (p->parameter_bogus == 0)
-                return (void *)1;
-    return nullptr;
+    void *found = nullptr;
+    if (x->curdata && x->curdata->params)
+        linklist_findfirst(x->curdata->params, &found, in_use, nullptr);
+    return found ? (void *)1 : nullptr;
 }
 
 void *hub_has_gathered(t_param_hub *x) { return (void *)(t_ptr_int)(x->curdata && x->curdata->param_count >= 0); }

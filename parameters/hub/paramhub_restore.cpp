@@ -14,6 +14,7 @@
 #include "parameters/core/paramobject.h"
 #include "parameters/core/paramowner.h"
 #include "parameters/core/paramsyms.h"
+#include "parameters/core/paramvalue.h"
 #include "parameters/hub/paramhub.h"
 #include "parameters/windows/paramcolors.h"
 #include "kernel/vek.h"
@@ -108,9 +109,48 @@ bool cached_value(t_param_object *p, std::vector<atom> &out)
     return true;
 }
 
+/* Whether setting the owner to the value it already holds would show
+ * nowhere: nothing is connected to its outlets, its only clients are its
+ * parameter and the standard box holding it (which only redraws), its
+ * "valueof" already counts as modified, and the parameter and the owner
+ * both hold the value the setter would store. Then the real value is
+ * kept as the setter keeps it. */
+bool settled_unseen(t_param_object *p, double v)
+{
+    object *owner = p->owner;
+    if (!p->initialized || p->parameter_type > PARAM_TYPE_ENUM || p->parameter_bogus != 0)
+        return false;
+    void *box = nullptr;
+    if (object_obex_lookup(owner, _sym->s_B, &box) != VEK_ERR_NONE || !box || box == (void *)owner ||
+        object_classname(box) != VEK_SYM("stdbox") || object_attached_count(owner) > 2)
+        return false;
+    for (outlet *o = outlet_nth(owner, 0); o; o = outlet_next(o))
+        if (outlet_connectioncount(o) > 0)
+            return false;
+    if (!object_attr_modified(owner, s_ps->valueof))
+        return false;
+    critical_enter(p->value_lock);
+    bool same = param_object_parameter_stored_linear(p, v) == p->tarnval;
+    double real = param_object_linear2real(p, p->tarnval);
+    if (same) {
+        atom room;
+        long ac = 1;
+        atom *av = &room;
+        same = object_getvalueof_ext(owner, p, &ac, &av) == VEK_ERR_NONE && ac == 1 &&
+               (av->a_type == ATOM_FLOAT || av->a_type == ATOM_LONG) && atom_getfloat(av) == real;
+        if (av != &room)
+            sysmem_freeptr(av);
+    }
+    if (same)
+        p->pending_value = real;
+    critical_exit(p->value_lock);
+    return same;
+}
+
 /* A value the host sets: the automation value without its ramp, the linear
  * value through the setter, with the setting counter raised so the change
- * is not echoed back to the host. */
+ * is not echoed back to the host. An owner already showing the value to
+ * no one is left alone. */
 void apply_host_value(t_param_hub *x, t_param_object *p, double v)
 {
     /* host setters write the ramp under the same lock */
@@ -118,6 +158,8 @@ void apply_host_value(t_param_hub *x, t_param_object *p, double v)
     p->parameter_automation_value = v;
     p->automation_ramp.increment = 0;
     systhread_mutex_unlock(x->pendinglock);
+    if (settled_unseen(p, v))
+        return;
     __atomic_add_fetch(&p->tick_depth, 1, __ATOMIC_ACQ_REL);
     {
         param_setting_scope scope(p, PARAM_CONTEXT_PLAIN | PARAM_CONTEXT_NOTIFY);

@@ -84,7 +84,7 @@ short folder_id(symbol *folder)
 
 void free_reader(t_snapshotreader *r)
 {
-    if (r->dictionary)
+    if (r->dictionary && !r->borrowed)
         object_free(r->dictionary);
 }
 
@@ -130,14 +130,16 @@ bool parse(t_snapshotreader *r)
     return true;
 }
 
-t_snapshotreader *reader_on(_dictionary *owned)
+t_snapshotreader *reader_on(_dictionary *d, bool borrowed = false)
 {
     auto *r = (t_snapshotreader *)object_alloc(s_reader);
     if (!r) {
-        object_free(owned);
+        if (!borrowed)
+            object_free(d);
         return nullptr;
     }
-    r->dictionary = owned;
+    r->dictionary = d;
+    r->borrowed = borrowed ? 1 : 0;
     if (!parse(r)) {
         object_free(r);
         return nullptr;
@@ -324,6 +326,8 @@ t_snapshotreader *snapshotreader_from_dictionary(_dictionary *d)
 {
     return d ? reader_on(dictionary_clone(d)) : nullptr;
 }
+
+t_snapshotreader *snapshotreader_borrowing(_dictionary *d) { return d ? reader_on(d, true) : nullptr; }
 
 t_snapshotreader *snapshotreader_from_filename(const char *name, short path)
 {

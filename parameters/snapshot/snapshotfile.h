@@ -23,7 +23,7 @@
 
 typedef struct _snapshotreader {
     object ob;
-    _dictionary *dictionary;  /* owned */
+    _dictionary *dictionary;  /* owned unless borrowed */
     _dictionary *payload;     /* borrowed from dictionary */
     _dictionary *list;
     symbol *filetype;
@@ -36,6 +36,7 @@ typedef struct _snapshotreader {
     symbol *filename;
     symbol *folder;
     t_atom_long filepos;
+    char borrowed;
 } t_snapshotreader;
 
 typedef struct _snapshotwriter {
@@ -61,6 +62,8 @@ VEK_BEGIN_C
 VEK_API void snapshotfile_initclasses(void);
 
 VEK_API t_snapshotreader *snapshotreader_from_dictionary(_dictionary *d);
+/* A reader on the dictionary itself, which must outlive it; null when it is no snapshot. */
+t_snapshotreader *snapshotreader_borrowing(_dictionary *d);
 VEK_API t_snapshotreader *snapshotreader_from_filename(const char *name, short path);
 VEK_API t_snapshotreader *snapshotreader_from_userpath(symbol *path, char refresh);
 VEK_API long snapshotreader_fitstype(t_snapshotreader *r, long count, symbol **types, char listsallowed);

@@ -891,9 +891,16 @@ void *m_getfileinfo(object *owner, long index, symbol **filename, short *path)
 
 void apply_snapshot(t_snapshotlist *x, _dictionary *d)
 {
-    t_snapshotreader *r = snapshotreader_from_dictionary(d);
+    /* a single snapshot's payload is applied where it lies; a list, which
+     * replaces the containers, is read from a copy */
+    t_snapshotreader *r = snapshotreader_borrowing(d);
+    if (r && snapshotreader_haslist(r)) {
+        object_free(r);
+        r = snapshotreader_from_dictionary(d);
+    }
     if (r && snapshotreader_fitstype(r, x->typecount, x->types, 1)) {
         _dictionary *payload = nullptr;
+        bool owned = true;
         if (snapshotreader_haslist(r)) {
             long current = 0;
             _dictionary *momentary = nullptr;
@@ -911,12 +918,17 @@ void apply_snapshot(t_snapshotlist *x, _dictionary *d)
                 payload_at(x, (long)x->current, &payload);
             }
         } else {
-            snapshotreader_getpayload(r, &payload);
+            owned = !r->payload;
+            if (owned)
+                snapshotreader_getpayload(r, &payload);
+            else
+                payload = r->payload;
             x->current = -1;
         }
         if (payload) {
             object_method(x->owner, gensym("applysnapshotpayload"), payload);
-            object_free(payload);
+            if (owned)
+                object_free(payload);
         }
     }
     if (r)

@@ -297,6 +297,52 @@ TEST(Snapshots, RestoringAppliesOnceAndRefusesANestedRestore)
     EXPECT_EQ(warnings, 1);
 }
 
+// A client that counts the "modified" notices of what it is attached to.
+struct Watcher {
+    object ob;
+    long modified;
+};
+void watcher_notify(Watcher *x, symbol *, symbol *msg, void *, void *) { x->modified += msg == gensym("modified"); }
+
+TEST(Snapshots, ARestoreShowsAValueTheBoxAlreadyHolds)
+{
+    std::string doc = document({param_box("obj-1", "number", named("vol")),
+                                "{\"box\": {\"id\": \"obj-2\", \"vekclass\": \"number\", "
+                                "\"patching_rect\": [10, 60, 50, 22]}}"});
+    const std::string nolines = "\"lines\": []";
+    doc.replace(doc.find(nolines), nolines.size(),
+                "\"lines\": [{\"patchline\": {\"source\": [\"obj-1\", 0], \"destination\": [\"obj-2\", 0]}}]");
+    Snapped s(doc);
+    s.set_value(10);
+    s.send("snapshot");
+    atom zero = L(0);
+    object *below = (object *)object_of(s.p, "obj-2");
+    ASSERT_TRUE(below);
+    object_method_typed(below, gensym("set"), 1, &zero, nullptr);
+    s.send("restore");   // the value is unchanged, and still goes down the cord
+    EXPECT_EQ(value_of(below), 10);
+
+    static vekclass *watcher = [] {
+        vekclass *c = class_new("ptest_restorewatcher", nullptr, nullptr, sizeof(Watcher), nullptr, ATOM_NOTHING, 0);
+        class_addmethod(c, (method)watcher_notify, "notify", ATOM_CANT, 0);
+        class_register(gensym("nobox"), c);
+        return c;
+    }();
+    Snapped alone;
+    alone.set_value(4);
+    alone.send("snapshot");
+    alone.send("restore");
+    EXPECT_EQ(alone.value(), 4);
+    auto *w = (Watcher *)object_alloc(watcher);
+    object *owner = (object *)object_of(alone.p, "obj-1");
+    object_attach_byptr(w, owner);
+    alone.send("restore");   // a client attached to the box hears the value set again
+    EXPECT_GE(w->modified, 1);
+    EXPECT_EQ(alone.value(), 4);
+    object_detach_byptr(w, owner);
+    object_free(w);
+}
+
 TEST(Snapshots, TheListIsSavedAndRestoredAtTheEndOfALoad)
 {
     std::string text;
