@@ -3,7 +3,9 @@
 # its own Xvfb, is left alone for a while to settle, and then its CPU (user +
 # system, from /proc) and the X server's are read over a quiet stretch with no
 # input. Prints ms of CPU a second for each N (the threads' run time as the
-# scheduler counts it, /proc/PID/task/*/schedstat).
+# scheduler counts it, /proc/PID/task/*/schedstat), and last the same for
+# bench_idlefloor, the toolkit alone showing the same two windows (FLOOR
+# gives its path).
 #
 #   bash bench/idle.sh [vek] [N...]        # defaults: build/app/vek, 100 1000
 #
@@ -17,6 +19,7 @@ shift || true
 sizes="${*:-100 1000}"
 settle="${SETTLE:-6}"
 span="${SPAN:-10}"
+floor="$(realpath -m "${FLOOR:-$root/build/bench/bench_idlefloor}")"
 [ -x "$vek" ] || { echo "vek: not built (give its path)"; exit 1; }
 command -v Xvfb >/dev/null || { echo "Xvfb: not installed"; exit 1; }
 gen="$(realpath -m "$root/../shared/peer-bench/gen.py")"
@@ -61,21 +64,34 @@ sleep 1
 export DISPLAY="$display" HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"
 mkdir -p "$HOME"
 echo "vek: $vek"
-printf '%-8s %14s %14s\n' "boxes" "vek ms/s" "Xvfb ms/s"
-for n in $sizes; do
-    make_patch "$n" "$work/idle$n.vekpat"
-    "$vek" "$work/idle$n.vekpat" >"$work/vek$n.log" 2>&1 &
+# Starts a program, waits SETTLE seconds and prints its CPU and the X
+# server's over SPAN seconds with no input.
+measure() { # label command...
+    local label=$1 v0 v1 x0 x1
+    shift
+    "$@" >"$work/run.log" 2>&1 &
     vpid=$!
     sleep "$settle"
     if ! kill -0 "$vpid" 2>/dev/null; then
-        echo "vek exited early:"; tail -5 "$work/vek$n.log"; vpid=""; continue
+        echo "$label: exited early:"; tail -5 "$work/run.log"; vpid=""; return
     fi
     v0="$(cpu_ns "$vpid")" x0="$(cpu_ns "$xpid")"
     sleep "$span"
     v1="$(cpu_ns "$vpid")" x1="$(cpu_ns "$xpid")"
-    awk -v n="$n" -v v0="$v0" -v v1="$v1" -v x0="$x0" -v x1="$x1" -v s="$span" \
-        'BEGIN { printf "%-8s %14.2f %14.2f\n", n, (v1 - v0) / 1e6 / s, (x1 - x0) / 1e6 / s }'
+    awk -v n="$label" -v v0="$v0" -v v1="$v1" -v x0="$x0" -v x1="$x1" -v s="$span" \
+        'BEGIN { v = (v1 - v0) / 1e6 / s; x = (x1 - x0) / 1e6 / s; printf "%-8s %14.2f %14.2f %14.2f\n", n, v, x, v + x }'
     kill "$vpid" 2>/dev/null
     wait "$vpid" 2>/dev/null
     vpid=""
+}
+printf '%-8s %14s %14s %14s\n' "boxes" "program ms/s" "Xvfb ms/s" "sum ms/s"
+for n in $sizes; do
+    make_patch "$n" "$work/idle$n.vekpat"
+    measure "$n" "$vek" "$work/idle$n.vekpat"
 done
+# The toolkit alone with the same two windows: the floor under vek's figure.
+if [ -x "$floor" ]; then
+    measure floor "$floor"
+else
+    echo "floor: not built ($floor)"
+fi

@@ -327,9 +327,10 @@ void BoxComponent::repaintCanvasInset(double inset)
 
 void BoxComponent::invalidateFrame()
 {
-    object *view = canvas_->getView();
-    jbox_invalidate_layer(box_, view, VEK_SYM("#framelayer"));
-    jbox_invalidate_layer(box_, view, VEK_SYM("#bglayer"));
+    if (layers_.empty())
+        return;
+    invalidateLayer(VEK_SYM("#framelayer"));
+    invalidateLayer(VEK_SYM("#bglayer"));
 }
 
 void BoxComponent::invalidateAllLayers()
@@ -452,13 +453,16 @@ void BoxComponent::notify_canhilite(bool locked)
     setMouseClickGrabsKeyboardFocus(focus);
 }
 
-void BoxComponent::notify_locked(bool locked)
+void BoxComponent::notify_locked(bool locked, bool shownRepainted)
 {
     notify_canhilite(locked);
     invalidateFrame();
-    if (auto *cache = dynamic_cast<BoxImageCache *>(getCachedComponentImage()))
-        canvas_->getContent().keepingPictures([&] { cache->setLocked(locked); });
-    else
+    if (auto *cache = dynamic_cast<BoxImageCache *>(getCachedComponentImage())) {
+        if (shownRepainted)
+            cache->setLocked(locked, false);
+        else
+            canvas_->getContent().keepingPictures([&] { cache->setLocked(locked); });
+    } else
         repaint();
     if (zgetfn(box_, VEK_SYM("patcherview_notify_locked")))
         object_method(box_, VEK_SYM("patcherview_notify_locked"), canvas_->getView());

@@ -71,7 +71,10 @@ public:
     void notify_rect();
     void notify_presentation_rect();
     void notify_presentation();
-    void notify_locked(bool locked);
+    /* The view's lock changed. With shownRepainted the caller repaints all
+     * of the box that shows, so a box drawn from its pictures only changes
+     * the one it puts down. */
+    void notify_locked(bool locked, bool shownRepainted = false);
     void notify_canhilite(bool locked);
 
     void resized() override;

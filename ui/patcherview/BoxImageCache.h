@@ -39,13 +39,15 @@ public:
     /* The box is drawn one way locked and another unlocked: a picture is
      * kept for each, and every invalidation applies to both, so turning
      * back to a state puts down its picture again without painting when
-     * nothing changed meanwhile. */
-    void setLocked(bool locked)
+     * nothing changed meanwhile. Without `repaint` the caller repaints
+     * whatever of the owner shows. */
+    void setLocked(bool locked, bool repaint = true)
     {
         if (locked == locked_)
             return;
         locked_ = locked;
-        repaintOverlay();
+        if (repaint)
+            repaintOverlay();
     }
 
 private:

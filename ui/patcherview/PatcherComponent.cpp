@@ -155,7 +155,7 @@ void PatcherComponent::updateVisibilityOfContent(bool animate)
         fadeTo(c.get(), visible, fade, true);
         if (!lockOnly)
             c->repaint();
-        c->notify_locked(locked);
+        c->notify_locked(locked, true); /* the viewport's repaint above covers the box */
         setBoxClicks(c.get());
         if (!visible)
             removeFromSelection(c.get());

@@ -30,9 +30,11 @@ int PatcherComponent::contentFadeTime(bool animate) const
 
 void PatcherComponent::fadeTo(ZoomableComponent *c, bool visible, int ms, bool glide)
 {
-    /* only what changes animates: a lock change over many boxes moves none */
-    const juce::Rectangle<int> target = glide && visible ? c->getComponentBounds() : juce::Rectangle<int>();
-    const bool placed = glide && visible && target == c->getBounds();
+    /* only what changes animates: a lock change over many boxes moves none;
+     * a box in its place, or a cord shown and in its place, is not placed again */
+    const bool check = visible && (glide || c->isVisible());
+    const juce::Rectangle<int> target = check ? c->getComponentBounds() : juce::Rectangle<int>();
+    const bool placed = check && target == c->getBounds();
     const bool changes = visible != c->isVisible() || (glide && visible && !placed);
     if (ms > 0 && changes && may_fade(c)) {
         if (visible && !c->isVisible()) {

@@ -111,10 +111,14 @@ PatchlineComponent *PatcherComponent::getPatchLineForMouseEvent(const juce::Mous
     int t = (int)std::nearbyint((float)zoom_->getZoom() * 3.5f);
     if (t < 2)
         t = 1;
+    /* the pointer in the cords' layer, found once for all cords there */
+    const juce::Point<int> inLayer = e.getEventRelativeTo(&cordLayer_).getPosition();
     auto try_cord = [&](PatchlineComponent *c) {
         if (!c->isVisible())
             return false;
-        const juce::Point<int> p = e.getEventRelativeTo(c).getPosition() + c->getPosition();
+        const juce::Point<int> p = c->getParentComponent() == &cordLayer_ && !c->isTransformed()
+                                       ? inLayer
+                                       : e.getEventRelativeTo(c).getPosition() + c->getPosition();
         return c->intersects({p.x - t / 2, p.y - t / 2, t, t}, segment);
     };
     for (PatchlineComponent *c : selectedLines_)

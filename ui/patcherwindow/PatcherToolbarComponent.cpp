@@ -510,8 +510,10 @@ bool PatcherToolbarPatcherComponentMouseListener::isScreenPositionInActivationAr
 
 void PatcherToolbarPatcherComponentMouseListener::activateIfMouseEventIsInRange(const juce::MouseEvent &e)
 {
-    activateIfScreenPositionIsInRange(e.getScreenPosition(),
-                                      juce::ModifierKeys::getCurrentModifiersRealtime().isLeftButtonDown());
+    /* the buttons count only inside the area: asked of the window system only there */
+    const juce::Point<int> screen = e.getScreenPosition();
+    activateIfScreenPositionIsInRange(screen, isScreenPositionInActivationArea(screen) &&
+                                                  juce::ModifierKeys::getCurrentModifiersRealtime().isLeftButtonDown());
 }
 
 void PatcherToolbarPatcherComponentMouseListener::activateIfScreenPositionIsInRange(juce::Point<int> screen,

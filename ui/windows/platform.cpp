@@ -72,6 +72,11 @@ namespace {
     return xws ? xws->getDisplay() : nullptr;
 }
 
+/* Whether events wait in the library's queue. Read without the display's
+ * lock: this runs at every frame of every window, the queue is filled only
+ * on this thread, and a count read stale is read again next frame. */
+bool has_queued(::Display *d) { return d && XQLength(d) > 0; }
+
 } // namespace
 
 void vek_x11_ignore_root_structure(void)
@@ -95,8 +100,10 @@ void vek_x11_dispatch_queued(void)
 void vek_x11_take_exposures(void *window)
 {
     ::Display *d = toolkit_display();
+    if (!has_queued(d))
+        return;
     juce::ComponentPeer *peer = window ? ((juce::Component *)window)->getPeer() : nullptr;
-    if (!d || !peer || XEventsQueued(d, QueuedAlready) == 0)
+    if (!peer)
         return;
     const auto handle = (::Window)peer->getNativeHandle();
     const double scale = peer->getPlatformScaleFactor();
@@ -110,7 +117,7 @@ void vek_x11_dispatch_queued_soon(void)
 {
     static bool posted = false;
     ::Display *d = toolkit_display();
-    if (posted || !d || XEventsQueued(d, QueuedAlready) == 0)
+    if (posted || !has_queued(d))
         return;
     posted = juce::MessageManager::callAsync([] {
         posted = false;
