@@ -2,21 +2,29 @@
 // polling a stand-in level meter every 33 ms (all ten enabled, as in an
 // active window), silent (/0) or with moving levels that light and unlight
 // cells at most polls (/1), against the same windows with the meters'
-// clock stopped (three seconds before and after): the process's CPU time
-// over three seconds of the message loop, as a share of one core (aim: the meters under 1 %). Needs a display
-// (run under xvfb-run).
+// clock stopped: the process's CPU time over one-second phases of the
+// message loop, polling ones between stopped ones, as a share of one core
+// (medians of six; aim: the meters under 1 %). Needs a display (run under
+// xvfb-run).
 #include "bench/viewscene.h"
 #include "kernel/data/dictsyntax.h"
 #include "ui/menus/jmenu.h"
 #include "ui/patcherwindow/PatcherFrameComponent.h"
 #include "ui/patcherwindow/PatcherToolbarComponent.h"
 #include "ui/patcherwindow/ToolbarControls.h"
+#include "tests/support/queues.h"
 #include "tests/support/ui/loop.h"
 
 #include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <vector>
+
+namespace juce {
+/* The toolkit's Linux message loop step (declared by its own plug-in
+ * client the same way): dispatches the next event, waiting for one. */
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace {
 
@@ -120,15 +128,32 @@ bool shown()
     return true;
 }
 
-/* The share of one core the process took over `seconds` of the message loop. */
+/* The share of one core the process took over `seconds` of the message
+ * loop, run as the application runs it: waiting on the system queue (the
+ * loop-until form wakes every millisecond, a cost larger than the meters'
+ * that varies with the machine's load). The windows' repaint clocks wake it
+ * at least 60 times a second, so the phase ends within a frame. */
 double core_share(double seconds)
 {
     const double before = cpu_seconds();
     const double start = juce::Time::getMillisecondCounterHiRes();
-    vektest::run_until([] { return false; }, seconds);
+    while (juce::Time::getMillisecondCounterHiRes() - start < seconds * 1000) {
+        vektest::pump_queues();
+        juce::dispatchNextMessageOnSystemQueue(false);
+    }
     const double wall = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
     return (cpu_seconds() - before) / wall * 100.0;
 }
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+constexpr int kPairs = 6;         /* polling phases, each between two stopped ones */
+constexpr double kPhase = 1.0;    /* seconds */
 
 void BM_TenWindowsOfPollingMeters(benchmark::State &state)
 {
@@ -136,7 +161,7 @@ void BM_TenWindowsOfPollingMeters(benchmark::State &state)
         state.SkipWithError("no display, or the windows did not show");
         return;
     }
-    double polling = 0, stopped = 0;
+    std::vector<double> polling, stopped, meters;
     long polls = 0;
     s_moving = state.range(0) != 0;
     for (auto _ : state) {
@@ -145,22 +170,30 @@ void BM_TenWindowsOfPollingMeters(benchmark::State &state)
             state.SkipWithError("the meters do not poll");
             return;
         }
-        /* stopped before and after, so that what settles in the windows
-         * meanwhile falls on both sides */
+        /* what settles in the windows first is not counted; each polling
+         * phase is set against the stopped ones around it, so that a load
+         * that drifts meanwhile falls on both sides */
         clock->stopTimer();
-        const double before = core_share(3.0);
-        clock->startTimer(33);
-        const long polled = s_polls;
-        polling = core_share(3.0);
-        polls = s_polls - polled;
-        clock->stopTimer();
-        stopped = (before + core_share(3.0)) / 2;
+        core_share(kPhase);
+        double before = core_share(kPhase);
+        for (int i = 0; i < kPairs; ++i) {
+            clock->startTimer(33);
+            const long polled = s_polls;
+            const double on = core_share(kPhase);
+            polls += s_polls - polled;
+            clock->stopTimer();
+            const double after = core_share(kPhase);
+            polling.push_back(on);
+            stopped.push_back(after);
+            meters.push_back(on - (before + after) / 2);
+            before = after;
+        }
         clock->startTimer(33);
     }
-    state.counters["polling_core_pct"] = polling;
-    state.counters["stopped_core_pct"] = stopped;
-    state.counters["meters_core_pct"] = std::max(0.0, polling - stopped);
-    state.counters["polls_per_s"] = polls / 3.0;
+    state.counters["polling_core_pct"] = median(polling);
+    state.counters["stopped_core_pct"] = median(stopped);
+    state.counters["meters_core_pct"] = std::max(0.0, median(meters));
+    state.counters["polls_per_s"] = polls / (kPairs * kPhase);
 }
 BENCHMARK(BM_TenWindowsOfPollingMeters)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 

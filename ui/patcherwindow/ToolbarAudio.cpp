@@ -217,7 +217,13 @@ MeterClock *s_clock = nullptr;
 class ToolbarMeterSliderComponent : public ToolbarControlComponent {
 public:
     static constexpr double kGainMidiPower = ::kGainMidiPower;
-    using ToolbarControlComponent::ToolbarControlComponent;
+    /* Opaque, so that the repaints of a poll stop here and paint none of
+     * the toolbar around it: paint fills the toolbar's background first. */
+    ToolbarMeterSliderComponent(PatcherToolbarItemComponent *h, object *i, _jcontrol *c)
+        : ToolbarControlComponent(h, i, c)
+    {
+        setOpaque(true);
+    }
     ~ToolbarMeterSliderComponent() override { MeterClock::remove(this); }
 
     t_toolbarmeterslider *meter() const { return (t_toolbarmeterslider *)item; }
@@ -232,8 +238,9 @@ public:
         repaint();
     }
 
-    /* Repaints only the cells of a bar that change, none when its level
-     * moves within a cell; the peaks come in a block of its own. */
+    /* Repaints only the cells that light or go out, in one strip for both
+     * bars, nothing when a level moves within a cell; a reading equal to the
+     * last one is not converted again. The peaks come in a block of its own. */
     void poll()
     {
         t_toolbarmeterslider *x = meter();
@@ -245,17 +252,25 @@ public:
         if (object_attr_getvalueof(x->levelMeter, VEK_SYM("peakvalue"), &ac, &av) != VEK_ERR_NONE)
             ac = 0;
         const int bh = barHeight();
+        juce::Rectangle<int> changed;
         for (int ch = 0; ch < 2; ++ch) {
-            const int l = toolbarmeter_level(ch < ac && av ? atom_getfloat(av + ch) : -200.0);
+            const double db = ch < ac && av ? atom_getfloat(av + ch) : -200.0;
+            if (db == readings[ch])
+                continue;
+            readings[ch] = db;
+            const int l = toolbarmeter_level(db);
             if (l == levels[ch])
                 continue;
             const int from = firstLitCell(levels[ch], bh), to = firstLitCell(l, bh);
             levels[ch] = l;
             if (from != to) {
                 const juce::Rectangle<int> bar = barArea(ch);
-                repaint(bar.getX(), bar.getY() + 4 * std::min(from, to), bar.getWidth(), 4 * std::abs(from - to));
+                changed = changed.getUnion(
+                    {bar.getX(), bar.getY() + 4 * std::min(from, to), bar.getWidth(), 4 * std::abs(from - to)});
             }
         }
+        if (!changed.isEmpty())
+            repaint(changed);
         if (av && av != peaks)
             sysmem_freeptr(av);
     }
@@ -282,27 +297,44 @@ public:
             object_attr_setfloat(meter()->gainControl, VEK_SYM("gain"), gain_of_position(value));
     }
 
+    /* A poll repaints a few cells: the colours are looked up once, and only
+     * for what the clip holds. */
     void paint(juce::Graphics &g) override
     {
         const int w = getWidth(), h = getHeight();
         const bool active = isWindowActive();
-        const juce::Colour unlit = active_or_inactive(active, "toolbar_disabled_active", "toolbar_disabled_inactive");
-        const juce::Rectangle<int> left = barArea(0), right = barArea(1);
-        g.setColour(unlit);
-        g.fillRect(left);
-        g.fillRect(right);
-        juce::Colour base = widget_colour(isLocal() ? "local_audiocolor" : "audiocolor"), bright = base.brighter(0.65f);
-        if (!isEnabled()) {
-            base = base.withSaturation(0).darker(0.4f);
-            bright = bright.withSaturation(0).darker(0.4f);
+        const juce::Rectangle<int> clip = g.getClipBounds();
+        const juce::Colour background =
+            active_or_inactive(active, "toolbar_background_active", "toolbar_background_inactive");
+        g.fillAll(background);
+        const juce::Rectangle<int> bars[2] = {barArea(0), barArea(1)};
+        bool shown[2], lit = false;
+        for (int ch = 0; ch < 2; ++ch) {
+            shown[ch] = clip.intersects(bars[ch]);
+            const int top = bars[ch].getY() + 4 * firstLitCell(levels[ch], bars[ch].getHeight());
+            lit = lit || (shown[ch] && top < bars[ch].getBottom() && clip.getBottom() > top);
         }
-        /* a poll repaints a few cells: only what the clip holds is drawn */
-        if (g.clipRegionIntersects(left))
-            drawMeter(g, 0, base, bright, left);
-        if (g.clipRegionIntersects(right))
-            drawMeter(g, 1, base, bright, right);
+        if (shown[0] || shown[1]) {
+            g.setColour(active_or_inactive(active, "toolbar_disabled_active", "toolbar_disabled_inactive"));
+            for (int ch = 0; ch < 2; ++ch)
+                if (shown[ch])
+                    g.fillRect(bars[ch]);
+            MeterColours c;
+            c.gap = background;
+            if (lit) {
+                c.low = widget_colour(isLocal() ? "local_audiocolor" : "audiocolor");
+                c.high = c.low.brighter(0.65f);
+                if (!isEnabled()) {
+                    c.low = c.low.withSaturation(0).darker(0.4f);
+                    c.high = c.high.withSaturation(0).darker(0.4f);
+                }
+            }
+            for (int ch = 0; ch < 2; ++ch)
+                if (shown[ch])
+                    drawMeter(g, ch, c, bars[ch], clip);
+        }
         const int ky = (int)((h - 16) / 127.0 * (127 - value) + 8), kx = (int)(w * 0.5);
-        if (meter() && meter()->mixerOwner && g.clipRegionIntersects({kx - 5, ky - 5, 12, 12})) {
+        if (meter() && meter()->mixerOwner && clip.intersects(juce::Rectangle<int>(kx - 5, ky - 5, 12, 12))) {
             juce::Colour on, off;
             getEnabledColors(on, off);
             g.setColour(juce::Colours::black.withAlpha(0.2f));
@@ -312,28 +344,31 @@ public:
         }
     }
 
+    struct MeterColours {
+        juce::Colour gap, low, high;
+    };
+
     /* One bar: cells below the 0 dB line separated by a gap line, the part
-     * above it one bright block. */
-    void drawMeter(juce::Graphics &g, int channel, const juce::Colour &low, const juce::Colour &high,
-                   const juce::Rectangle<int> &area)
+     * above it one bright block; only the cells the clip meets. */
+    void drawMeter(juce::Graphics &g, int channel, const MeterColours &c, const juce::Rectangle<int> &area,
+                   const juce::Rectangle<int> &clip)
     {
         const int x = area.getX(), y = area.getY(), bw = area.getWidth(), bh = area.getHeight();
         if (bh < 4)
             return;
-        const juce::Colour gap =
-            active_or_inactive(isWindowActive(), "toolbar_background_active", "toolbar_background_inactive");
         const double y0 = y + bh - bh * 100 / 127.0;
         const int lit = firstLitCell(levels[channel], bh);
-        for (int i = 0; i < bh / 4; ++i) {
+        const int first = std::max(0, (clip.getY() - y) / 4), end = std::min(bh / 4, (clip.getBottom() - y + 3) / 4);
+        for (int i = first; i < end; ++i) {
             const int cy = y + 4 * i;
             int gp = 0;
             if (cy > y0) {
-                g.setColour(gap);
+                g.setColour(c.gap);
                 g.fillRect(x, cy, bw, 1);
                 gp = 1;
             }
             if (i >= lit) {
-                g.setColour(cy <= y0 ? high : low);
+                g.setColour(cy <= y0 ? c.high : c.low);
                 g.fillRect(x, cy + gp, bw, 4 - gp);
             }
         }
@@ -351,6 +386,7 @@ public:
     static int firstLitCell(int level, int bh) { return (bh - (int)(level * bh / 127.0) + 3) / 4; }
 
     int levels[2] = {0, 0};
+    double readings[2] = {std::nan(""), std::nan("")}; /* the last peaks read, in dB */
 };
 
 void MeterClock::add(ToolbarMeterSliderComponent *m)

@@ -856,6 +856,9 @@ TEST_F(AudioItemsTest, PeaksLightTheBars)
     EXPECT_EQ(img.getPixelAt(lx, 98), base) << "a cell below the line";
     EXPECT_EQ(img.getPixelAt(lx, 2), unlit) << "above the 0 dB line";
     EXPECT_EQ(img.getPixelAt(rx, 98), unlit) << "no second channel";
+    // opaque: what lies beside the bars is painted too, in the toolbar's colour
+    EXPECT_EQ(img.getPixelAt(1, 50), widget_colour("toolbar_background_inactive"));
+    EXPECT_EQ(img.getPixelAt(17, 98), widget_colour("toolbar_background_inactive")) << "between the bars";
 }
 
 // What the window repaints over a component: the bounds of each paint's clip.
