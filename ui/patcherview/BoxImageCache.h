@@ -47,6 +47,9 @@ public:
         locked_ = locked;
         repaintOverlay();
     }
+    /* The smallest rectangle holding every pixel of the image that is not
+     * fully transparent (empty when none is; all of an image without alpha). */
+    static juce::Rectangle<int> inkedArea(const juce::Image &image);
 
 private:
     struct Picture {
