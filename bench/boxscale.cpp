@@ -6,9 +6,14 @@
 // step changed (the tool's frame before and after, as a window repaints
 // it) and, for reference, the whole canvas, both within the 1160 x 1140
 // view the window shows. Figures are milliseconds per drag step; the aim
-// is under 16 ms (one frame at 60 Hz).
+// is under 16 ms (one frame at 60 Hz). The cords keep the straight shape
+// the application's start-up gives them at once: outside start-up the
+// preference's first setting would leave them in an animated switch the
+// benchmark never runs to its end.
 #include "patcher/controller/jpatchercontroller.h"
+#include "kernel/eventcontext.h"
 #include "ui/patcherview/BoxScalingComponent.h"
+#include "ui/patchlines/jpatchline_paint.h"
 
 #include "bench/viewscene.h"
 
@@ -26,6 +31,9 @@ grid_scene &the_scene()
 {
     static grid_scene s = [] {
         grid_scene sc = make_grid_scene();
+        eventcontext *startup = eventcontext_begin(EVENTCONTEXT_STARTUP, 0, 0, nullptr);
+        jpatchline_set_curved(jpatchline_get_curved(), 0);
+        eventcontext_end(startup);
         object_attr_setchar(sc.view, gensym("locked"), 0);
         std::vector<atom> chosen(kScaled);
         for (int i = 0; i < kScaled; i++)

@@ -211,7 +211,7 @@ void BoxComponent::paintOverChildren(juce::Graphics &g, const juce::AffineTransf
         frameColour_ = p.d_bordercolor, frameBorder_ = p.d_borderthickness, frameCorner_ = p.d_cornersize;
     }
     const BoxFramePictures::Frame frame = describeFrame(p);
-    if (!(p.d_borderthickness > 0 && p.d_bordercolor.alpha > 0) ||
+    if (!frame.shapes().empty() &&
         !canvas_->getFramePictures().paint(view, jg, frame, r.width + 2 * margin, r.height + 2 * margin, margin,
                                            -margin, -margin))
         frame.draw(jg);

@@ -1,5 +1,8 @@
 #include "ui/patcherview/BoxFramePictures.h"
+#include "ui/patcherview/BoxImageCache.h"
+#include "graphics/jgraphics_juce.h"
 #include "graphics/layer.h"
+#include "kernel/vek.h"
 
 #include <cmath>
 
@@ -66,7 +69,7 @@ void BoxFramePictures::Frame::draw(t_jgraphics *g) const
 BoxFramePictures::~BoxFramePictures()
 {
     for (auto &entry : pictures_)
-        jgraphics_surface_destroy(entry.second);
+        jgraphics_surface_destroy(entry.second.surface);
 }
 
 bool BoxFramePictures::paint(object *view, t_jgraphics *g, const Frame &frame, double width, double height,
@@ -86,13 +89,25 @@ bool BoxFramePictures::paint(object *view, t_jgraphics *g, const Frame &frame, d
         jgraphics_destroy(lg);
         if (order_.size() >= kKept) {
             auto oldest = pictures_.find(order_.front());
-            jgraphics_surface_destroy(oldest->second);
+            jgraphics_surface_destroy(oldest->second.surface);
             pictures_.erase(oldest);
             order_.pop_front();
         }
         order_.push_back(key);
-        found = pictures_.emplace(std::move(key), surface).first;
+        const juce::Rectangle<int> ink = BoxImageCache::inkedArea(jgraphics_image_from_surface(surface));
+        const Picture made = {surface, {(double)ink.getX(), (double)ink.getY(), (double)ink.getWidth(),
+                                        (double)ink.getHeight()}};
+        found = pictures_.emplace(std::move(key), made).first;
     }
-    jlayer_paint(g, found->second, k, width, height, x, y);
+    /* a picture pixel per pixel of g, from a whole pixel: the inked part
+     * lands where it lies in the whole picture, and the rest is transparent */
+    const Picture &p = found->second;
+    auto whole = [](double v) { return v == std::round(v); };
+    if (k == object_attr_getfloat(view, VEK_SYM("zoomfactor")) && whole(k * x) && whole(k * y)) {
+        if (p.ink.width > 0)
+            jgraphics_image_surface_draw(g, p.surface, p.ink,
+                                         {x + p.ink.x / k, y + p.ink.y / k, p.ink.width / k, p.ink.height / k});
+    } else
+        jlayer_paint(g, p.surface, k, width, height, x, y);
     return true;
 }

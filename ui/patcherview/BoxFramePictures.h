@@ -33,13 +33,18 @@ public:
 
     /* Puts the frame's picture, width x height units with the frame drawn
      * margin units in, down at (x, y) in g's units; false when no picture
-     * of that size can be made. */
+     * of that size can be made. Where the picture's pixels fall on whole
+     * pixels of g, only its inked part is put down. */
     bool paint(object *view, t_jgraphics *g, const Frame &frame, double width, double height, double margin, double x,
                double y);
 
 private:
     static constexpr size_t kKept = 64;
-    std::map<std::vector<double>, t_jsurface *> pictures_;
+    struct Picture {
+        t_jsurface *surface;
+        _rect ink; /* in the picture's pixels */
+    };
+    std::map<std::vector<double>, Picture> pictures_;
     std::deque<std::vector<double>> order_; /* oldest first */
 };
 

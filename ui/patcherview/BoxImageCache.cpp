@@ -52,43 +52,46 @@ void BoxImageCache::refresh(const juce::Rectangle<int> &bounds)
     measureInk(p);
 }
 
-/* The bounding rectangle of the pixels whose alpha is not zero, found
- * from the edges inwards: the rows above and below the ink, then in each
- * row between them only the pixels outside the columns found so far. */
+/* Found from the edges inwards: the rows above and below the ink, then in
+ * each row between them only the pixels outside the columns found so far. */
+juce::Rectangle<int> BoxImageCache::inkedArea(const juce::Image &image)
+{
+    if (image.getFormat() != juce::Image::ARGB)
+        return image.getBounds();
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+    auto row = [&](int y) { return (const juce::PixelARGB *)data.getLinePointer(y); };
+    auto inked = [&](int y) {
+        const juce::PixelARGB *r = row(y);
+        for (int x = 0; x < data.width; x++)
+            if (r[x].getAlpha() != 0)
+                return true;
+        return false;
+    };
+    int top = 0, bottom = data.height - 1;
+    while (top < data.height && !inked(top))
+        top++;
+    while (bottom > top && !inked(bottom))
+        bottom--;
+    int left = data.width, right = -1;
+    for (int y = top; y <= bottom && y < data.height; y++) {
+        const juce::PixelARGB *r = row(y);
+        for (int x = 0; x < left; x++)
+            if (r[x].getAlpha() != 0) {
+                left = x;
+                break;
+            }
+        for (int x = data.width - 1; x > right; x--)
+            if (r[x].getAlpha() != 0) {
+                right = x;
+                break;
+            }
+    }
+    return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>(left, top, right + 1 - left, bottom + 1 - top);
+}
+
 void BoxImageCache::measureInk(Picture &p)
 {
-    p.inkArea = p.image.getBounds();
-    if (p.image.getFormat() == juce::Image::ARGB) {
-        const juce::Image::BitmapData data(p.image, juce::Image::BitmapData::readOnly);
-        auto row = [&](int y) { return (const juce::PixelARGB *)data.getLinePointer(y); };
-        auto inked = [&](int y) {
-            const juce::PixelARGB *r = row(y);
-            for (int x = 0; x < data.width; x++)
-                if (r[x].getAlpha() != 0)
-                    return true;
-            return false;
-        };
-        int top = 0, bottom = data.height - 1;
-        while (top < data.height && !inked(top))
-            top++;
-        while (bottom > top && !inked(bottom))
-            bottom--;
-        int left = data.width, right = -1;
-        for (int y = top; y <= bottom && y < data.height; y++) {
-            const juce::PixelARGB *r = row(y);
-            for (int x = 0; x < left; x++)
-                if (r[x].getAlpha() != 0) {
-                    left = x;
-                    break;
-                }
-            for (int x = data.width - 1; x > right; x--)
-                if (r[x].getAlpha() != 0) {
-                    right = x;
-                    break;
-                }
-        }
-        p.inkArea = right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>(left, top, right + 1 - left, bottom + 1 - top);
-    }
+    p.inkArea = inkedArea(p.image);
     p.ink = p.inkArea.isEmpty() ? juce::Image() : p.image.getClippedImage(p.inkArea);
 }
 

@@ -49,6 +49,9 @@ public:
         if (repaint)
             repaintOverlay();
     }
+    /* The smallest rectangle holding every pixel of the image that is not
+     * fully transparent (empty when none is; all of an image without alpha). */
+    static juce::Rectangle<int> inkedArea(const juce::Image &image);
 
 private:
     struct Picture {

@@ -143,8 +143,22 @@ public:
     }
     void mouseExit(const juce::MouseEvent &) override { jclue_clear(); }
 
+    /* A hidden handle (a scaling drag hides them) follows its box when it shows again. */
+    void visibilityChanged() override
+    {
+        if (stale_ && isVisible()) {
+            stale_ = false;
+            updateComponentBounds();
+        }
+    }
+
 private:
-    void componentMovedOrResized(juce::Component &, bool, bool) override { updateComponentBounds(); }
+    void componentMovedOrResized(juce::Component &, bool, bool) override
+    {
+        stale_ = !isVisible();
+        if (!stale_)
+            updateComponentBounds();
+    }
     void componentBeingDeleted(juce::Component &) override
     {
         box_ = nullptr;
@@ -155,6 +169,7 @@ private:
     juce::Component::SafePointer<BoxComponent> box_;
     const BoxComponent *const for_;
     SizingMode mode_, position_;
+    bool stale_ = false;
 };
 
 /* The handles of a box as (mode, position) pairs. In the patching view only

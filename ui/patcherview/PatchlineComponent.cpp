@@ -102,32 +102,58 @@ void PatchlineComponent::freeCachedImage()
         applyBuffering(true);
 }
 
-/* The cord's path puts its points on pixels by truncation in patcher
- * coordinates, so the picture holds for a move by whole patcher units
- * that keeps every point at or above zero, at the same zoom and offset. */
+namespace {
+/* The coordinates following an element of that kind (Path::Iterator's). */
+size_t coordinates_of(float kind)
+{
+    switch ((int)kind) {
+    case juce::Path::Iterator::startNewSubPath:
+    case juce::Path::Iterator::lineTo:
+        return 2;
+    case juce::Path::Iterator::quadraticTo:
+        return 4;
+    case juce::Path::Iterator::cubicTo:
+        return 6;
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+/* The picture holds when every point of the path moved by the same
+ * amount, a whole number of pixels at the same zoom and offset: the path
+ * is drawn from those points alone. */
 bool PatchlineComponent::Painted::movedBy(const Painted &now, juce::Point<int> &pixels) const
 {
-    if (points.empty() || now.points.size() != points.size() || now.zoom != zoom || now.offset != offset)
+    if (path.size() < 3 || now.path.size() != path.size() || now.zoom != zoom || now.offset != offset)
         return false;
-    const juce::Point<double> d = now.points[0] - points[0];
+    const float dx = now.path[1] - path[1], dy = now.path[2] - path[2];
     auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-9; };
-    if (!whole(d.x) || !whole(d.y) || !whole(zoom * d.x) || !whole(zoom * d.y))
+    if (!whole(zoom * dx) || !whole(zoom * dy))
         return false;
-    for (size_t i = 0; i < points.size(); i++) {
-        const juce::Point<double> a = points[i], b = now.points[i];
-        if (std::fabs(b.x - a.x - d.x) > 1e-9 || std::fabs(b.y - a.y - d.y) > 1e-9 || a.x < 0 || a.y < 0 || b.x < 0 ||
-            b.y < 0)
+    for (size_t i = 0; i < path.size();) {
+        if (now.path[i] != path[i])
             return false;
+        const size_t n = coordinates_of(path[i++]);
+        if (i + n > path.size())
+            return false;
+        for (size_t k = 0; k < n; k += 2, i += 2)
+            if (now.path[i] - path[i] != dx || now.path[i + 1] - path[i + 1] != dy)
+                return false;
     }
-    pixels = {(int)std::lround(zoom * d.x), (int)std::lround(zoom * d.y)};
+    pixels = {(int)std::lround(zoom * dx), (int)std::lround(zoom * dy)};
     return true;
 }
 
 PatchlineComponent::Painted PatchlineComponent::paintedNow() const
 {
     Painted p;
-    for (const _pt &q : allpoints(line_))
-        p.points.emplace_back(q.x, q.y);
+    if (t_jpath *path = jpatchline_getpath((_jpatchline *)line_))
+        for (juce::Path::Iterator it(*jgraphics_juce_path_from_path(path)); it.next();) {
+            const float points[] = {it.x1, it.y1, it.x2, it.y2, it.x3, it.y3};
+            p.path.push_back((float)it.elementType);
+            p.path.insert(p.path.end(), points, points + coordinates_of((float)it.elementType));
+        }
     p.zoom = getZoomController().getZoom();
     p.offset = getZoomController().getWorldOffset();
     p.position = getPosition();
@@ -138,9 +164,11 @@ void PatchlineComponent::followCord()
 {
     auto *cache = dynamic_cast<BoxImageCache *>(getCachedComponentImage());
     const juce::Rectangle<int> bounds = getComponentBounds();
+    const jpatchline_view *v = jpatchline_peek_view((_jpatchline *)line_);
     bool keep = cache && canvas_->isMovingOrSizing() && !isSelected() && !mouseOver_ &&
                 bounds.getWidth() == getWidth() && bounds.getHeight() == getHeight() &&
-                zgetfn(line_, VEK_SYM("paint")) != nullptr;
+                zgetfn(line_, VEK_SYM("paint")) != nullptr && jpatchline_get_box1((_jpatchline *)line_) &&
+                jpatchline_get_box2((_jpatchline *)line_) && !jpatchline_curving() && !(v && v->animation);
     juce::Point<int> moved;
     if (keep)
         keep = painted_.movedBy(paintedNow(), moved) && bounds.getPosition() == painted_.position + moved;

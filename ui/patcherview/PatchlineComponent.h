@@ -56,9 +56,9 @@ public:
      * drawn from a picture of its own (BoxImageCache). */
     void resized() override;
     /* Places the cord again after its points changed and repaints it. The
-     * picture stays when the cord only moved by whole pixels during a move
-     * or size gesture, unselected and not under the pointer: then it is
-     * the picture a repaint would make. */
+     * picture stays when the cord's path only moved by whole pixels during
+     * a move or size gesture, unselected, not under the pointer and not
+     * animated: then it is the picture a repaint would make. */
     void followCord();
     /* Makes the picture anew (none for a large cord). */
     void freeCachedImage();
@@ -95,10 +95,11 @@ private:
     PatcherComponent *canvas_;
     object *line_;
     bool mouseOver_ = false;
-    /* What the picture was painted from: the points (patcher coordinates),
-     * the zoom, the content's offset and the component's place. */
+    /* What the picture was painted from: the path (each element's kind,
+     * then its points, in patcher coordinates), the zoom, the content's
+     * offset and the component's place. */
     struct Painted {
-        std::vector<juce::Point<double>> points;
+        std::vector<float> path;
         double zoom = 0;
         juce::Point<int> offset, position;
         /* Whether `now` is this moved by whole units, the move in pixels. */

@@ -5,6 +5,7 @@
 #include "ui/patcherview/tests/viewtest.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
+#include "graphics/jgraphics_juce.h"
 #include "tests/support/wait.h"
 
 #include <thread>
@@ -172,6 +173,36 @@ TEST_F(BoxComponentTest, BoxesOfOneSizeEachShowTheirOwnFrame)
             load(doc);
             EXPECT_EQ(differing_pixels(afterOthers, shown(id, zoom)), 0) << id << ", zoom " << zoom;
         }
+}
+
+// A frame's picture, put down from its inked part where its pixels meet
+// whole pixels, shows exactly what drawing the frame shows.
+TEST_F(BoxComponentTest, AFramePictureShowsWhatDrawingTheFrameShows)
+{
+    load(document({testbox("obj-1", 40, 30, 60, 22)}));
+    BoxFramePictures::Frame frame;
+    const _jrgba border = {0.2, 0.3, 0.4, 1}, io = {0.9, 0.5, 0.1, 1};
+    frame.stroke(0.5, 0.5, 59, 21, 4, 1, border);
+    frame.iolet(0, 0.5, 7, false, false, io);
+    frame.iolet(53, 15.5, 7, true, true, io);
+    const double m = BoxComponent::margin, w = 60 + 2 * m, h = 22 + 2 * m;
+    BoxFramePictures pictures;
+    for (double zoom : {1.0, 2.0}) {
+        object_attr_setfloat(view(), gensym("zoomfactor"), zoom);
+        auto drawn = [&](bool picture) {
+            juce::Image image(juce::Image::ARGB, (int)(zoom * w), (int)(zoom * h), true, juce::SoftwareImageType());
+            juce::Graphics g(image);
+            t_jgraphics *jg = jgraphics_create_internal(&g, juce::AffineTransform::scale((float)zoom).translated(
+                                                                (float)(zoom * m), (float)(zoom * m)), w, h);
+            if (picture)
+                EXPECT_TRUE(pictures.paint(view(), jg, frame, w, h, m, -m, -m));
+            else
+                frame.draw(jg);
+            jgraphics_destroy(jg);
+            return image;
+        };
+        EXPECT_EQ(differing_pixels(drawn(true), drawn(false)), 0) << "zoom " << zoom;
+    }
 }
 
 TEST_F(BoxComponentTest, ABufferedBoxPaintsExactlyWhatAnUnbufferedOneDoes)

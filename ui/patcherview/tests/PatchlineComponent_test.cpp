@@ -3,6 +3,7 @@
 // mouse event (selected cords first), the cord selection with its halo,
 // the end handles and the hidden-cord lists.
 #include "ui/patcherview/tests/viewtest.h"
+#include "kernel/eventcontext.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
@@ -86,9 +87,21 @@ TEST_F(PatchlineComponentTest, DrawsThePathWhereItLiesAtEachZoom)
 
 // A cord's kept picture while boxes move: after each step it shows what
 // painting the cord afresh shows, whether the cord only moved by whole
-// pixels, by a fraction, or changed its shape keeping its size.
+// pixels, by a fraction, or changed its shape keeping its size. The cords
+// have their settled shape, as after the application's start-up (a
+// picture is never kept while the curved-cords switch animates).
 TEST_F(PatchlineComponentTest, AMovingCordShowsWhatAFreshPaintShows)
 {
+    struct Settled {
+        Settled()
+        {
+            eventcontext *startup = eventcontext_begin(EVENTCONTEXT_STARTUP, 0, 0, nullptr);
+            jpatchline_set_curved(jpatchline_get_curved(), 0);
+            eventcontext_end(startup);
+        }
+        ~Settled() { jpatchline_set_curved(jpatchline_get_curved(), 0); } // animating again, as the other tests have it
+    } settled;
+    ASSERT_EQ(jpatchline_curving(), 0);
     struct step {
         double dx, dy;  // from the start, of the upper box
         bool both;      // the lower box moves alike

@@ -206,6 +206,14 @@ TEST_F(GroupViewTest, ABandReleasedWithCtrlOpensTheScalerWhoseHandlesScaleInOneS
         EXPECT_EQ(std::string(text ? text : "").rfind(k.label, 0), 0u) << text;
         EXPECT_EQ((long)undomanager_getsize(jpatchercontroller_getundomanager(controller()), 0), steps + 1)
             << "one drag, one step";
+        int handles = 0; // hidden while the drag lasts, then shown on their boxes
+        for (juce::Component *h : canvas()->getHideWhenDraggingLayer().getChildren())
+            if (auto *z = dynamic_cast<ZoomableComponent *>(h); z && z != tool) {
+                handles++;
+                EXPECT_TRUE(z->isVisible());
+                EXPECT_EQ(z->getBounds(), z->getComponentBounds());
+            }
+        EXPECT_GT(handles, 0);
         jpatchercontroller_undo(controller());
         EXPECT_DOUBLE_EQ(rect("obj-2").x, 120);
         EXPECT_DOUBLE_EQ(rect("obj-2").width, 40);
