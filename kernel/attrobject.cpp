@@ -101,11 +101,21 @@ _attr *settings_holder(void *o, _attr *a, bool create)
 {
     if (attr_find_instance(o, a->name) == a)
         return a;
+    if (!create) {   /* most objects hold no settings of their own: no search of their states */
+        obexextra *e = obex_extra(obex_record(o));
+        if (!e || !__atomic_load_n(&e->settingholders, __ATOMIC_ACQUIRE))
+            return nullptr;
+    }
     attrstate *st = attrstate_get(o, a->name, create);
     if (!st || !create)
         return st ? st->settings : nullptr;
-    return made_once([st] { return st->settings; },
-                     [st, a] { return st->settings = attr_standalone_new(a->name, nullptr, 0, 0, nullptr); });
+    obexextra *e = obex_extra(obex_record(o));
+    return made_once([st] { return st->settings; }, [st, a, e] {
+        st->settings = attr_standalone_new(a->name, nullptr, 0, 0, nullptr);
+        if (st->settings)
+            __atomic_fetch_add(&e->settingholders, 1, __ATOMIC_ACQ_REL);
+        return st->settings;
+    });
 }
 
 /* The instance-level setting, else the one of the attribute record. */
@@ -439,6 +449,7 @@ void attrstate_free_all(obexrecord *r)
     }, nullptr);
     object_free(x->attrstate);
     x->attrstate = nullptr;
+    __atomic_store_n(&x->settingholders, 0L, __ATOMIC_RELEASE);
 }
 
 void attr_changed(void *o, _attr *a)

@@ -109,6 +109,7 @@ struct obexextra {
     attrmark *marktail;         /* the last node of marks; the make lock is held to change it */
     attrmark *lastmark;         /* the node of marks last marked in, read and written atomically */
     _hashtab *store;            /* the record's named values once they left its slots */
+    long settingholders;        /* entries of attrstate holding instance-level settings, read atomically */
 };
 
 /* The extension record, one small-heap block (freed with vek_smallheap_free).

@@ -397,9 +397,12 @@ t_vek_err object_attach_byptr(void *client, void *server)
         guard g(R().mutex);
         record *r = find((object *)server);
         if (r && r->name) {
-            if (std::find(r->clients.begin(), r->clients.end(), client) == r->clients.end()) {
+            /* a client's servers are few where a server's clients may be many:
+             * the two lists hold the same attachments, so search the short one */
+            record *c = find((object *)client);
+            if (!c || std::find(c->servers.begin(), c->servers.end(), server) == c->servers.end()) {
                 r->clients.push_back((object *)client);
-                record *c = enforce((object *)client);
+                c = enforce((object *)client);
                 c->servers.push_back((object *)server);
                 sync(c);
                 sync(r);

@@ -96,21 +96,37 @@ _attr *meta_of(_attr *instance, _attr *declared, symbol *name)
     return m ? m : setting_of(declared, name);
 }
 
-/* The saved settings of one attribute of an object, without those at their
- * defaults. Setting names come from the attribute's record, their values
- * from the object (which may hold its own copies). */
+/* A class's attribute names in the document's order, kept while no
+ * attribute lookup changes: every box of a class asks again. */
+const std::vector<symbol *> &sorted_class_names(vekclass *c)
+{
+    struct kept {
+        vekclass *c = nullptr;
+        unsigned long changes = 0;
+        std::vector<symbol *> names;
+    };
+    static thread_local kept k;
+    unsigned long changes = attr_lookup_changes();
+    if (k.c == c && k.changes == changes)
+        return k.names;
+    k.c = c;
+    k.changes = changes;
+    k.names.clear();
+    long n = 0;
+    symbol **names = nullptr;
+    if (class_attr_getnames(c, &n, &names) == VEK_ERR_NONE && names)
+        k.names.assign(names, names + n);
+    sysmem_freeptr(names);
+    sort_names(k.names);
+    return k.names;
+}
+
 /* An attribute object of a class with attributes of its own (a parameter's
  * "valueof" holds the parameter's settings so) saves those flagged "save"
  * that are not at their defaults, after its settings. */
 void saved_own_attributes(_attr *a, _dictionary *&d)
 {
-    long n = 0;
-    symbol **names = nullptr;
-    if (class_attr_getnames(object_class(a), &n, &names) != VEK_ERR_NONE || !names)
-        return;
-    std::vector<symbol *> sorted(names, names + n);
-    sysmem_freeptr(names);
-    sort_names(sorted);
+    const std::vector<symbol *> sorted = sorted_class_names(object_class(a));
     for (symbol *name : sorted) {
         if (!object_attr_attr_getlong(a, name, VEK_SYM("save")) || object_isdefaultattribute(a, name))
             continue;
@@ -126,6 +142,9 @@ void saved_own_attributes(_attr *a, _dictionary *&d)
     }
 }
 
+/* The saved settings of one attribute of an object, without those at their
+ * defaults. Setting names come from the attribute's record, their values
+ * from the object (which may hold its own copies). */
 _dictionary *saved_settings(void *o, symbol *attrname)
 {
     _attr *a = (_attr *)object_attr_get(o, attrname);
@@ -200,14 +219,24 @@ void patcher_dictionary_sortkeys(_dictionary *d)
     if (sorted == order)
         return;
     /* every key leaves and comes back at the end in the new order; the
-     * value moves with it (the document's values are all owned) */
+     * value moves with it (the document's values are all owned). Keys
+     * leave in their old order, each the first of the list then, so a
+     * large dictionary is not searched once a key. */
+    std::vector<std::pair<symbol *, atom>> moved;
+    moved.reserve(sorted.size());
     for (symbol *key : sorted) {
         atom a;
-        if (dictionary_getatom_ext(d, key, 0, &a) != VEK_ERR_NONE)
-            continue;
-        dictionary_chuckentry(d, key);
-        dictionary_appendatom_flags(d, key, &a, 0);
+        if (dictionary_getatom_ext(d, key, 0, &a) == VEK_ERR_NONE)
+            moved.push_back({key, a});
     }
+    if (moved.size() == order.size())
+        for (symbol *key : order)
+            dictionary_chuckentry(d, key);
+    else
+        for (const auto &m : moved)
+            dictionary_chuckentry(d, m.first);
+    for (auto &m : moved)
+        dictionary_appendatom_flags(d, m.first, &m.second, 0);
 }
 
 t_vek_err patcher_attr_getvalue_frozen(void *o, symbol *name, long frozenonly, long *ac, atom **av)

@@ -24,7 +24,7 @@ bool imprinting(_jbox *b)
     return p && object_attr_get(p, VEK_SYM("imprint")) && object_attr_getlong(p, VEK_SYM("imprint"));
 }
 
-bool flagged(void *o, symbol *name, const char *setting) { return object_attr_attr_getlong(o, name, gensym(setting)) != 0; }
+bool flagged(void *o, symbol *name, symbol *setting) { return object_attr_attr_getlong(o, name, setting) != 0; }
 
 /* Step 4 of the attribute rules: the value unless it is a default. */
 void append_unless_default(_dictionary *d, void *o, symbol *name, bool imprint)
@@ -39,7 +39,7 @@ void append_unless_default(_dictionary *d, void *o, symbol *name, bool imprint)
  * froze by itself), any other by the default rule. */
 void append_attribute(_dictionary *d, void *o, symbol *name, bool imprint, std::vector<symbol *> &frozen)
 {
-    if (flagged(o, name, "frozen")) {
+    if (flagged(o, name, VEK_SYM("frozen"))) {
         long ac = 0;
         atom *av = nullptr;
         if (patcher_attr_getvalue_frozen(o, name, 1, &ac, &av) == VEK_ERR_NONE && ac > 0) {
@@ -50,7 +50,7 @@ void append_attribute(_dictionary *d, void *o, symbol *name, bool imprint, std::
                 dictionary_appendatom_flags(d, name, av, DICTIONARY_FLAG_CLONE);
         }
         sysmem_freeptr(av);
-        if (!flagged(o, name, "autofrozen"))
+        if (!flagged(o, name, VEK_SYM("autofrozen")))
             frozen.push_back(name);
         return;
     }
@@ -86,14 +86,15 @@ void append_attributes(_jbox *b, _dictionary *d)
     symbol **names = nullptr;
     if (class_attr_getnames(object_class(b), &n, &names) == VEK_ERR_NONE)
         for (symbol *name : names_of(n, names)) {
-            if (name == VEK_SYM("valueof") || (!flagged(b, name, "frozen") && !flagged(b, name, "save")))
+            if (name == VEK_SYM("valueof") ||
+                (!flagged(b, name, VEK_SYM("frozen")) && !flagged(b, name, VEK_SYM("save"))))
                 continue;
             append_attribute(d, b, name, imprint, frozen);
         }
     std::vector<symbol *> inst = instance_names(b);
     _dictionary *instance = nullptr;
     for (symbol *name : inst)
-        if (flagged(b, name, "instanceattr")) {
+        if (flagged(b, name, VEK_SYM("instanceattr"))) {
             if (!instance)
                 instance = dictionary_new();
             append_attribute(instance, b, name, imprint, frozen);
@@ -104,7 +105,7 @@ void append_attributes(_jbox *b, _dictionary *d)
     }
     if (b->b_bogus)
         for (symbol *name : inst)
-            if (flagged(b, name, "bogus"))
+            if (flagged(b, name, VEK_SYM("bogus")))
                 append_unless_default(d, b, name, imprint);
     if (!frozen.empty()) {
         std::vector<atom> av(frozen.size());
@@ -112,8 +113,8 @@ void append_attributes(_jbox *b, _dictionary *d)
             atom_setsym(&av[i], frozen[i]);
         dictionary_appendatoms(d, VEK_SYM("frozen_box_attributes"), (long)av.size(), av.data());
     }
-    if (object_attr_get(b, VEK_SYM("valueof")) && flagged(b, VEK_SYM("valueof"), "save") &&
-        !flagged(b, VEK_SYM("valueof"), "frozen"))
+    if (object_attr_get(b, VEK_SYM("valueof")) && flagged(b, VEK_SYM("valueof"), VEK_SYM("save")) &&
+        !flagged(b, VEK_SYM("valueof"), VEK_SYM("frozen")))
         dictionary_appendattribute(d, VEK_SYM("valueof"), VEK_SYM("valueof"), b);
     object_append_saved_attr_attributes(b, d);
 }

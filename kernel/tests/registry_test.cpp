@@ -195,6 +195,14 @@ TEST(RegistryAttach, UnregisteredServersAreRefused)
     EXPECT_EQ(object_attached_count(server), 1);
     EXPECT_EQ(object_attach_byptr(c, server), VEK_ERR_NONE); // once only
     EXPECT_EQ(object_attached_count(server), 1);
+    counted *second = counted_new(); // attached elsewhere too, still once to each
+    object_register(S("regtest_a"), S("second"), second);
+    EXPECT_EQ(object_attach_byptr(c, second), VEK_ERR_NONE);
+    EXPECT_EQ(object_attach_byptr(c, second), VEK_ERR_NONE);
+    EXPECT_EQ(object_attach_byptr(c, server), VEK_ERR_NONE);
+    EXPECT_EQ(object_attached_count(second), 1);
+    EXPECT_EQ(object_attached_count(server), 1);
+    object_free(second);
     EXPECT_EQ(object_detach_byptr(c, server), VEK_ERR_NONE);
     EXPECT_EQ(object_detach_byptr(c, server), VEK_ERR_GENERIC);
     EXPECT_EQ(object_attached_count(server), 0);

@@ -12,8 +12,10 @@
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace vekparam;
 
@@ -135,9 +137,14 @@ t_vek_err type_enable_set(void *v, void *, long ac, atom *av)
     if (object_attr_get(owner, twin)) {
         static const atom types[4] = {symbol_atom("Float"), symbol_atom("Int"), symbol_atom("Enum"),
                                       symbol_atom("Blob")};
-        object_attr_setinvisible(owner, twin, !chooses_type(value));
-        object_attr_addattr_atoms(owner, twin->name, "enumvals", VEK_SYM("atom"), 0, offers_blob(value) ? 4 : 3,
-                                  types);
+        long hidden = !chooses_type(value), offered = offers_blob(value) ? 4 : 3;
+        if (object_attr_getinvisible(owner, twin) != hidden)
+            object_attr_setinvisible(owner, twin, hidden);
+        /* the class's copy offers the first three already */
+        auto same = [](const atom &a, const atom &b) { return atom_equal(&a, &b) != 0; };
+        auto *current = (_attr *)object_attr_attr_get(owner, twin, VEK_SYM("enumvals"));
+        if (!current || current->ownc != offered || !std::equal(types, types + offered, current->ownv, same))
+            object_attr_addattr_atoms(owner, twin->name, "enumvals", VEK_SYM("atom"), 0, offered, types);
         if (chooses_type(value) != chooses_type(old) || offers_blob(value) != offers_blob(old))
             object_attr_setdisabled(owner, twin, !chooses_type(value));
     }
@@ -207,9 +214,13 @@ t_vek_err initial_editable_set(void *v, void *, long ac, atom *av)
     if (ac < 1 || !av)
         return VEK_ERR_NONE;
     long on = atom_getlong(av) ? 1 : 0;
-    atom a;
-    atom_setlong(&a, on);
-    object_attr_addattr_atoms(v, s_ps->parameter_initial->name, "inspector", VEK_SYM("long"), 0, 1, &a);
+    /* the declaration's "inspector" 1 stands until it is switched off */
+    if (!object_attr_attr_get(v, s_ps->parameter_initial, VEK_SYM("inspector")) ||
+        (object_attr_attr_getlong(v, s_ps->parameter_initial, VEK_SYM("inspector")) != 0) != (on != 0)) {
+        atom a;
+        atom_setlong(&a, on);
+        object_attr_addattr_atoms(v, s_ps->parameter_initial->name, "inspector", VEK_SYM("long"), 0, 1, &a);
+    }
     object *owner = ((t_attr_param *)v)->owner;
     symbol *twin = s_ps->_parameter_initial;
     if (owner && object_attr_get(owner, twin) && (object_attr_getinvisible(owner, twin) != 0) == (on != 0))
@@ -467,12 +478,23 @@ bool shows(t_param_object *x, const settingdecl &d, void *o)
 /* The settings' twins, made once at start-up and only read afterwards. */
 _hashtab *s_twins = nullptr;
 
+/* The settings whose twins parameter mode shows, with their names. */
+struct shown {
+    const settingdecl *decl;
+    symbol *twin;
+};
+std::vector<shown> s_shown;
+
 void make_twins()
 {
     s_twins = hashtab_new(0);
     hashtab_flags(s_twins, HASHTAB_FLAG_REFERENCE);
-    for (const settingdecl &d : kSettings)
-        hashtab_storesym(s_twins, gensym(d.name), gensym((std::string("_") + d.name).c_str()));
+    for (const settingdecl &d : kSettings) {
+        symbol *name = gensym(d.name), *twin = gensym((std::string("_") + d.name).c_str());
+        hashtab_storesym(s_twins, name, twin);
+        if (name != s_ps->parameter_type && name != s_ps->parameter_initial)
+            s_shown.push_back({&d, twin});
+    }
     hashtab_readonly(s_twins, 1);
 }
 
@@ -589,14 +611,9 @@ void object_parameter_enable_dummy_attrs(void *o)
     t_param_object *x = object_parameter_get(o);
     if (!valueof || !x)
         return;
-    for (const settingdecl &d : kSettings) {
-        symbol *name = gensym(d.name);
-        if (name == s_ps->parameter_type || name == s_ps->parameter_initial)
-            continue;
-        symbol *twin = twin_of(name);
-        if (object_attr_get(o, twin) && shows(x, d, o))
-            object_attr_setinvisible(o, twin, 0);
-    }
+    for (const shown &s : s_shown)
+        if (object_attr_get(o, s.twin) && shows(x, *s.decl, o))
+            object_attr_setinvisible(o, s.twin, 0);
     if (object_attr_get(o, VEK_SYM("annotation_name")))
         object_attr_setinvisible(o, VEK_SYM("annotation_name"), 0);
 }

@@ -177,51 +177,6 @@ void apply_remaining(t_param_object *x, _dictionary *start)
     sysmem_freeptr(value);
 }
 
-/* A new parameter for o from its saved settings, initial information and
- * class prototype; null when it cannot be made. */
-t_param_object *make_parameter(object *o)
-{
-    auto *x = (t_param_object *)object_new(_sym->s_nobox, s_ps->param_object, o);
-    if (!x) {
-        object_error(o, "%s: could not create parameter object", object_classname(o)->name);
-        return nullptr;
-    }
-    void *box = nullptr;
-    if (!class_is_ui(object_class(o)) && object_obex_lookup(o, _sym->s_B, &box) == VEK_ERR_NONE &&
-        object_valid(box) && box != (void *)o)
-        object_attach_byptr_register(x, box, _sym->s_nobox);
-    x->enabled = 1;
-    object_obex_storeflags(o, s_ps->_parameter, x, OBEX_STORE_REFERENCE);
-
-    _dictionary *start = object_parameter_process_obex(o);
-    merge_into(start, class_parameter_prototype(object_class(o), false));
-    void *info = nullptr;
-    if (object_obex_lookup(o, s_ps->_parameter_initinfo, &info) == VEK_ERR_NONE && info) {
-        auto *initinfo = (_dictionary *)info;
-        merge_into(start, initinfo);
-        t_atom_long enable = -1;
-        dictionary_getlong(initinfo, s_ps->parameter_type_enable, &enable);
-        if ((enable == 3 || enable == 0) && dictionary_hasentry(initinfo, s_ps->parameter_type)) {
-            symbol *keys[] = {s_ps->parameter_type_enable, s_ps->parameter_type, nullptr};
-            for (symbol **k = keys; *k; k++)
-                dictionary_deleteentry(start, *k);
-            dictionary_copyentries(initinfo, start, keys);
-        }
-        object_obex_chuck(o, s_ps->_parameter_initinfo);
-        object_free(initinfo);
-    }
-    if (!start)
-        start = dictionary_new();
-    bool typed = apply_first_settings(x, start);
-    apply_owner_range(x, o, typed);
-    apply_remaining(x, start);
-    object_free(start);
-    if (!typed)
-        set_long(x, s_ps->parameter_type,
-                 capable(o) && object_attr_getlong(o, s_ps->parameter_hasminmax) ? PARAM_TYPE_FLOAT : PARAM_TYPE_BLOB);
-    return x;
-}
-
 /* The owner's "valueof" attribute, made once. */
 object *make_valueof(t_param_object *x, object *o)
 {
@@ -267,6 +222,55 @@ object *make_valueof(t_param_object *x, object *o)
     if (method over = zgetfn(o, VEK_SYM("parameter_attr_override")))
         ((void *(*)(object *, void *))over)(o, v);
     return (object *)v;
+}
+
+/* A new parameter for o from its saved settings, initial information and
+ * class prototype; null when it cannot be made. */
+t_param_object *make_parameter(object *o)
+{
+    auto *x = (t_param_object *)object_new(_sym->s_nobox, s_ps->param_object, o);
+    if (!x) {
+        object_error(o, "%s: could not create parameter object", object_classname(o)->name);
+        return nullptr;
+    }
+    void *box = nullptr;
+    if (!class_is_ui(object_class(o)) && object_obex_lookup(o, _sym->s_B, &box) == VEK_ERR_NONE &&
+        object_valid(box) && box != (void *)o)
+        object_attach_byptr_register(x, box, _sym->s_nobox);
+    x->enabled = 1;
+    object_obex_storeflags(o, s_ps->_parameter, x, OBEX_STORE_REFERENCE);
+    /* made before the settings, so the type's setup offers them to it once */
+    make_valueof(x, o);
+
+    _dictionary *start = object_parameter_process_obex(o);
+    merge_into(start, class_parameter_prototype(object_class(o), false));
+    void *info = nullptr;
+    if (object_obex_lookup(o, s_ps->_parameter_initinfo, &info) == VEK_ERR_NONE && info) {
+        auto *initinfo = (_dictionary *)info;
+        merge_into(start, initinfo);
+        t_atom_long enable = -1;
+        dictionary_getlong(initinfo, s_ps->parameter_type_enable, &enable);
+        if ((enable == 3 || enable == 0) && dictionary_hasentry(initinfo, s_ps->parameter_type)) {
+            symbol *keys[] = {s_ps->parameter_type_enable, s_ps->parameter_type, nullptr};
+            for (symbol **k = keys; *k; k++)
+                dictionary_deleteentry(start, *k);
+            dictionary_copyentries(initinfo, start, keys);
+        }
+        object_obex_chuck(o, s_ps->_parameter_initinfo);
+        object_free(initinfo);
+    }
+    if (!start)
+        start = dictionary_new();
+    x->starting = 1;
+    bool typed = apply_first_settings(x, start);
+    apply_owner_range(x, o, typed);
+    apply_remaining(x, start);
+    object_free(start);
+    if (!typed)
+        set_long(x, s_ps->parameter_type,
+                 capable(o) && object_attr_getlong(o, s_ps->parameter_hasminmax) ? PARAM_TYPE_FLOAT : PARAM_TYPE_BLOB);
+    x->starting = 0;
+    return x;
 }
 
 } // namespace
@@ -537,7 +541,8 @@ t_vek_err object_parameter_enable_set(void *o, void *, long ac, atom *av)
     t_param_object *x = object_parameter_get(o);
     if (!x && !value)
         return VEK_ERR_NONE;
-    if (!x && !(x = make_parameter((object *)o)))
+    bool fresh = !x;
+    if (fresh && !(x = make_parameter((object *)o)))
         return VEK_ERR_NONE;
     x->enabled = value != 0;
     if (!value) {
@@ -555,7 +560,8 @@ t_vek_err object_parameter_enable_set(void *o, void *, long ac, atom *av)
         set_long(x, s_ps->parameter_bogus, 0);
     }
     if (!x->initialized) {
-        set_long(x, s_ps->parameter_type, x->parameter_type);
+        if (!fresh)   /* the type's setup again, now that there is a "valueof" to offer it to */
+            set_long(x, s_ps->parameter_type, x->parameter_type);
         object_attr_setvalueof(valueof, s_ps->parameter_scriptname, 0, nullptr);
         object_attr_setsym(valueof, s_ps->parameter_longname, x->parameter_longname);
     }

@@ -126,6 +126,7 @@ struct _param_object {
     _dictionary *overrides;
     param_tick_finish_fn tick_finish;
     t_atom_long offered;           /* what the inspector was last offered for: type, unit style, mode; -1 none */
+    char starting;                 /* its first settings being applied: a type set keeps the modulation mode */
 };
 
 VEK_BEGIN_C

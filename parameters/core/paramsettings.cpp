@@ -217,7 +217,7 @@ void offer_settings(t_param_object *x, bool changed)
     set_disabled(x, s_ps->parameter_enum_icons, type != PARAM_TYPE_ENUM);
     if (!param_object_get_valueof(x))
         return;
-    if (changed && type == PARAM_TYPE_INT && x->parameter_modmode != PARAM_MODMODE_NONE)
+    if (changed && !x->starting && type == PARAM_TYPE_INT && x->parameter_modmode != PARAM_MODMODE_NONE)
         set_long(x, s_ps->parameter_modmode, PARAM_MODMODE_ABSOLUTE);
     const menumasks &m = kMenus[type];
     set_menu(x, s_ps->parameter_modmode, m.modmode);

@@ -139,6 +139,17 @@ TEST(ParamClass, ParameterModeShowsTheTwinsTheTypeOffers)
                              "_parameter_invisible", "annotation_name"})
         EXPECT_TRUE(shown(o, twin)) << twin;
     EXPECT_EQ(text(get(o, "_parameter_longname")), "level");
+    // starting as an Int keeps the mode, and both faces are offered the Int's menu
+    EXPECT_EQ(x->parameter_modmode, PARAM_MODMODE_ADDITIVE);
+    EXPECT_NE(save(p).find("\"parameter_modmode\" : 0"), std::string::npos);
+    for (auto [holder, name] : {std::pair<void *, const char *>{o, "_parameter_modmode"},
+                                {object_attr_get(o, gensym("valueof")), "parameter_modmode"}}) {
+        long ac = 0;
+        atom *av = nullptr;
+        object_attr_getenumenabled(holder, gensym(name), &ac, &av);
+        EXPECT_EQ(text(std::vector<atom>(av, av + ac)), "1 0 0 0 1") << name;
+        sysmem_freeptr(av);
+    }
     set(o, "_parameter_shortname", std::vector<atom>{AS("lvl")});   // editing a twin sets the setting
     EXPECT_EQ(x->parameter_shortname, gensym("lvl"));
 

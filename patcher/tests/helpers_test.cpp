@@ -177,6 +177,19 @@ TEST(AttributeDefaults, KeyOrderAndPrototypes)
                        {"\xc3\xa9", "a", 1}};
     for (const auto &c : cases)
         EXPECT_EQ(jpatcher_string_cmpfn(c.a, c.b), c.before) << c.a << " " << c.b;
+    // sorting keys moves each value with its key
+    _dictionary *sorted = dictionary_new();
+    _dictionary *inner = dictionary_new();
+    dictionary_appendsym(sorted, gensym("obj-2"), gensym("two"));
+    dictionary_appenddictionary(sorted, gensym("obj-10"), (object *)inner);
+    dictionary_appendlong(sorted, gensym("obj-1"), 1);
+    patcher_dictionary_sortkeys(sorted);
+    EXPECT_EQ(keys(sorted), (std::vector<std::string>{"obj-1", "obj-10", "obj-2"}));
+    EXPECT_EQ(sub(sorted, "obj-10"), inner);
+    symbol *two = nullptr;
+    dictionary_getsym(sorted, gensym("obj-2"), &two);
+    EXPECT_EQ(two, gensym("two"));
+    object_free(sorted);
     _dictionary *clone = class_cloneprototype(class_findbyname(gensym("box"), gensym("precord")));
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(dictionary_getentrycount(clone), 0);
