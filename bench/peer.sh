@@ -13,10 +13,15 @@
 # "+ 1", and, where valgrind is installed, instructions a message
 # (callgrind, the difference of a 10^5- and a 10^4-bang tree, which takes
 # loading and start-up off). RUNS=N sets the timed pairs (default 5).
-# The peer's Debian package: apt-get install puredata-core.
+# The peer's Debian package: apt-get install puredata-core. PEER_BENCH=DIR
+# takes the comparison's tools from DIR instead.
+#
+# PEER=none, or no pd on the path, prints Vek's rows alone: the same
+# figures, each vekrun's runs taken in turn, the peer neither run nor
+# installed (compare with its figures on record).
 set -u
 root="$(cd "$(dirname "$0")/.." && pwd)"
-peer="$(realpath -m "$root/../shared/peer-bench")"
+peer="$(realpath -m "${PEER_BENCH:-$root/../shared/peer-bench}")"
 [ -f "$peer/gen.py" ] && [ -f "$peer/pairtime.py" ] && [ -f "$peer/ratio.sh" ] || {
     echo "peer-bench: not found at $peer (the folder shared/peer-bench beside this checkout)"
     exit 1
@@ -31,7 +36,13 @@ find_vekrun() {
 a="$(realpath "${1:-$(find_vekrun)}" 2>/dev/null)"
 b="${2:+$(realpath "$2")}"
 [ -x "$a" ] || { echo "vekrun: not built (give its path)"; exit 1; }
-command -v pd >/dev/null || { echo "pd: not installed (apt-get install puredata-core)"; exit 1; }
+solo=0
+if [ "${PEER:-}" = none ]; then
+    solo=1
+elif ! command -v pd >/dev/null; then
+    echo "pd: not installed; Vek's rows alone (PEER=none)"
+    solo=1
+fi
 pdrun="pd -nogui -nosound -batch -nrt -noprefs"
 work="$(mktemp -d -t vek-peer.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
@@ -42,42 +53,95 @@ median() { sed -n "s/^$1 $2 s  *[^ ]*  *\([^ ]*\).*/\1/p" "$3"; }
 
 vekruns=("$a")
 [ -n "$b" ] && vekruns+=("$b")
-for v in "${vekruns[@]}"; do
-    echo "== $v"
-    # ratio.sh finds vekrun under a build folder with its CMakeCache.txt
-    VEKRUN_BUILD="$(dirname "$(dirname "$v")")" RUNS="$runs" bash "$peer/ratio.sh" | tail -2
-done
 
-gen vek tiny.vekpat --levels 0 --chain 1
-gen pd tiny.pd --levels 0 --chain 1
-
-echo "== ns a message by chain length (median CPU less tiny's, per outlet send)"
-for lc in "7 10" "6 100" "5 990"; do
-    set -- $lc
-    gen vek "chain$2.vekpat" --levels "$1" --chain "$2"
-    gen pd "chain$2.pd" --levels "$1" --chain "$2"
-    msgs="$(python3 "$peer/gen.py" pd - --levels "$1" --chain "$2" --messages)"
-    line="chain $2:"
-    for v in "${vekruns[@]}"; do
-        pair -n "$runs" -a "$v chain$2.vekpat" -b "$pdrun chain$2.pd" --base-a "$v tiny.vekpat" \
-            --base-b "$pdrun tiny.pd" >t.txt
-        line="$line $(python3 -c "import sys; a,a0,b,b0=map(float,sys.argv[1:5]); n=float(sys.argv[5]); print('%s %.2f ns, pd %.2f ns' % (sys.argv[6], (a-a0)/n*1e9, (b-b0)/n*1e9))" \
-            "$(median A cpu t.txt)" "$(median A0 cpu t.txt)" "$(median B cpu t.txt)" "$(median B0 cpu t.txt)" "$msgs" "$(basename "$(dirname "$(dirname "$v")")")");"
+# Vek alone: "vekrun cpu wall" medians of N runs of each vekrun on FILE,
+# the vekruns in turn, less the median CPU of BASE (a start-up patch) when
+# one is given.
+solo_times() {
+    python3 - "$peer" "$1" "$2" "${3:-}" "${vekruns[@]}" <<'PY'
+import statistics, sys
+sys.path.insert(0, sys.argv[1])
+from pairtime import run
+n, doc, base, vs = int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5:]
+def runs(file, count):
+    out = {v: [] for v in vs}
+    for _ in range(count):
+        for v in vs:
+            out[v].append(run([v, file], 100)[:2])
+    return out
+base0 = {v: 0.0 for v in vs}
+if base:
+    runs(base, 1)
+    base0 = {v: statistics.median(r[0] for r in t) for v, t in runs(base, 9).items()}
+runs(doc, 1)
+for v, t in runs(doc, n).items():
+    print(v, statistics.median(r[0] for r in t) - base0[v], statistics.median(r[1] for r in t))
+PY
+}
+# ns a message of FILE for each vekrun, less tiny.vekpat's start-up.
+solo_ns() {
+    solo_times "$runs" "$1" tiny.vekpat | while read -r v cpu _; do
+        printf '%s: %.2f ns\n' "$(basename "$(dirname "$(dirname "$v")")")" "$(python3 -c "print($cpu / $2 * 1e9)")"
     done
-    echo "$line"
-done
+}
 
-echo "== start-up of a one-box patch (median of 21)"
-for v in "${vekruns[@]}"; do
-    pair -n 21 -a "$v tiny.vekpat" -b "$pdrun tiny.pd" >t.txt
-    echo "$v: cpu $(median A cpu t.txt) s, wall $(median A wall t.txt) s; pd: cpu $(median B cpu t.txt) s, wall $(median B wall t.txt) s"
-done
+if [ "$solo" = 1 ]; then
+    gen vek tiny.vekpat --levels 0 --chain 1
+    gen vek tree.vekpat
+    gen vek check.vekpat --tail count
+    for v in "${vekruns[@]}"; do
+        got="$(timeout -k 5 60 "$v" check.vekpat 2>&1 | tr '\n' ' ' | sed 's/\. / /g; s/ *$//')"
+        [ "$got" = "count: 1000000 last: 105" ] || { echo "$v did not do the work: got \"$got\""; exit 1; }
+    done
+    echo "== ns a message, the 10^6-bang tree (median CPU less tiny's)"
+    solo_ns tree.vekpat "$(python3 "$peer/gen.py" pd - --messages)"
+    echo "== ns a message by chain length (median CPU less tiny's, per outlet send)"
+    for lc in "7 10" "6 100" "5 990"; do
+        set -- $lc
+        gen vek "chain$2.vekpat" --levels "$1" --chain "$2"
+        echo "chain $2: $(solo_ns "chain$2.vekpat" "$(python3 "$peer/gen.py" pd - --levels "$1" --chain "$2" --messages)" | tr '\n' ' ')"
+    done
+    echo "== start-up of a one-box patch (median of 21)"
+    solo_times 21 tiny.vekpat | while read -r v cpu wall; do
+        printf '%s: cpu %.4f s, wall %.4f s\n' "$v" "$cpu" "$wall"
+    done
+else
+    for v in "${vekruns[@]}"; do
+        echo "== $v"
+        # ratio.sh finds vekrun under a build folder with its CMakeCache.txt
+        VEKRUN_BUILD="$(dirname "$(dirname "$v")")" RUNS="$runs" bash "$peer/ratio.sh" | tail -2
+    done
+
+    gen vek tiny.vekpat --levels 0 --chain 1
+    gen pd tiny.pd --levels 0 --chain 1
+
+    echo "== ns a message by chain length (median CPU less tiny's, per outlet send)"
+    for lc in "7 10" "6 100" "5 990"; do
+        set -- $lc
+        gen vek "chain$2.vekpat" --levels "$1" --chain "$2"
+        gen pd "chain$2.pd" --levels "$1" --chain "$2"
+        msgs="$(python3 "$peer/gen.py" pd - --levels "$1" --chain "$2" --messages)"
+        line="chain $2:"
+        for v in "${vekruns[@]}"; do
+            pair -n "$runs" -a "$v chain$2.vekpat" -b "$pdrun chain$2.pd" --base-a "$v tiny.vekpat" \
+                --base-b "$pdrun tiny.pd" >t.txt
+            line="$line $(python3 -c "import sys; a,a0,b,b0=map(float,sys.argv[1:5]); n=float(sys.argv[5]); print('%s %.2f ns, pd %.2f ns' % (sys.argv[6], (a-a0)/n*1e9, (b-b0)/n*1e9))" \
+                "$(median A cpu t.txt)" "$(median A0 cpu t.txt)" "$(median B cpu t.txt)" "$(median B0 cpu t.txt)" "$msgs" "$(basename "$(dirname "$(dirname "$v")")")");"
+        done
+        echo "$line"
+    done
+
+    echo "== start-up of a one-box patch (median of 21)"
+    for v in "${vekruns[@]}"; do
+        pair -n 21 -a "$v tiny.vekpat" -b "$pdrun tiny.pd" >t.txt
+        echo "$v: cpu $(median A cpu t.txt) s, wall $(median A wall t.txt) s; pd: cpu $(median B cpu t.txt) s, wall $(median B wall t.txt) s"
+    done
+fi
 
 echo "== peak memory a box, 10,000 chained \"+ 1\" less none (median max RSS)"
 gen vek load0.vekpat --load 0
 gen vek load10000.vekpat --load 10000
-gen pd load0.pd --load 0
-gen pd load10000.pd --load 10000
+[ "$solo" = 0 ] && gen pd load0.pd --load 0 && gen pd load10000.pd --load 10000
 # The median of RUNS runs: the 0-box figure alone varies by a few hundred KB.
 rss() {
     for _ in $(seq "$runs"); do env time -f %M "$@" 2>&1 >/dev/null | tail -1; done | sort -n |
@@ -86,19 +150,21 @@ rss() {
 for v in "${vekruns[@]}"; do
     echo "$v: $(( ($(rss "$v" load10000.vekpat) - $(rss "$v" load0.vekpat)) * 1024 / 10000 )) bytes a box"
 done
-echo "pd: $(( ($(rss $pdrun load10000.pd) - $(rss $pdrun load0.pd)) * 1024 / 10000 )) bytes a box"
+[ "$solo" = 1 ] || echo "pd: $(( ($(rss $pdrun load10000.pd) - $(rss $pdrun load0.pd)) * 1024 / 10000 )) bytes a box"
 
 if command -v valgrind >/dev/null; then
     echo "== instructions a message (callgrind, 10^5 less 10^4 bangs)"
     gen vek t4.vekpat --levels 4
     gen vek t5.vekpat --levels 5
-    gen pd t4.pd --levels 4
-    gen pd t5.pd --levels 5
     m4="$(python3 "$peer/gen.py" pd - --levels 4 --messages)"
     m5="$(python3 "$peer/gen.py" pd - --levels 5 --messages)"
     ir() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 | sed -n 's/.*Collected : //p'; }
     for v in "${vekruns[@]}"; do
         echo "$v: $(( ($(ir "$v" t5.vekpat) - $(ir "$v" t4.vekpat)) / (m5 - m4) ))"
     done
-    echo "pd: $(( ($(ir $pdrun t5.pd) - $(ir $pdrun t4.pd)) / (m5 - m4) ))"
+    if [ "$solo" = 0 ]; then
+        gen pd t4.pd --levels 4
+        gen pd t5.pd --levels 5
+        echo "pd: $(( ($(ir $pdrun t5.pd) - $(ir $pdrun t4.pd)) / (m5 - m4) ))"
+    fi
 fi

@@ -2,12 +2,15 @@
  * parsed from and written to text with the message-text rules, evaluated
  * like message buffers, and given patcher arguments.
  *
- * Invariant: an atombuf is one side record (sysmem_newrecord: no block
- * prefix, freed only by atombuf_free) holding its count and exactly that
- * many atoms (room for at least one), so a_argv[0..a_argc) is valid.
+ * Invariant: an atombuf is one side record (a small-heap record, or a
+ * sysmem block past the small heap's sizes; freed only by atombuf_free)
+ * holding its count and exactly that many atoms (room for at least one),
+ * so a_argv[0..a_argc) is valid. A box's text of a few atoms then sits with
+ * its other small records.
  */
 #include "kernel/binbuf.h"
 #include "kernel/atom.h"
+#include "kernel/internal.h"
 #include "kernel/symbol.h"
 #include "kernel/sysmem.h"
 
@@ -21,7 +24,8 @@ atombuf *atombuf_alloc(long argc)
     if (argc < 0)
         argc = 0;
     long n = argc ? argc : 1;
-    atombuf *x = (atombuf *)sysmem_newrecord((long)offsetof(atombuf, a_argv) + n * (long)sizeof(atom));
+    long size = (long)offsetof(atombuf, a_argv) + n * (long)sizeof(atom);
+    atombuf *x = (atombuf *)(size <= VEK_SMALLHEAP_MAX ? vek_smallheap_alloc(size) : sysmem_newptrclear(size));
     if (x)
         x->a_argc = argc;
     return x;
@@ -44,7 +48,7 @@ extern "C" atombuf *atombuf_new(long argc, const atom *argv)
 
 extern "C" void atombuf_free(atombuf *x)
 {
-    sysmem_freerecord(x);
+    vek_smallheap_free(x); /* a block of the general heap goes back there */
 }
 
 extern "C" long atombuf_count(atombuf *x)

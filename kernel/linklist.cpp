@@ -29,10 +29,14 @@ namespace {
 
 struct llnode {
     void *item;
-    llnode *prev;   /* on the graveyard: the next dead node */
+    llnode *prev;   /* on the graveyard: the next dead node, tagged (grave_next) */
     llnode *next;
-    bool dead;
 };
+
+/* A dead node's prev is its graveyard link with the low bit set: a live
+ * node's prev is a node or null, never odd. */
+inline bool is_dead(const llnode *n) { return (uintptr_t)n->prev & 1; }
+inline llnode *grave_next(const llnode *n) { return (llnode *)((uintptr_t)n->prev & ~(uintptr_t)1); }
 
 struct llstate {
     llnode *head = nullptr;
@@ -124,7 +128,7 @@ void ll_purge(_linklist *x)
     llnode *n = x->s.graveyard;
     x->s.graveyard = nullptr;
     while (n) {
-        llnode *p = n->prev;
+        llnode *p = grave_next(n);
         vek_smallheap_free(n);
         n = p;
     }
@@ -150,8 +154,7 @@ void ll_unlink(_linklist *x, llnode *n)
     x->s.count--;
     x->s.version++;
     if (x->s.busy.load(std::memory_order_relaxed) > 0) {
-        n->dead = true;
-        n->prev = x->s.graveyard;
+        n->prev = (llnode *)((uintptr_t)x->s.graveyard | 1);
         x->s.graveyard = n;
     } else {
         vek_smallheap_free(n);
@@ -228,7 +231,7 @@ long ll_walk(_linklist *x, Visit &&visit)
     x->s.busy.fetch_add(1, std::memory_order_relaxed);
     long index = 0, stopped = -1;
     for (llnode *n = x->s.head; n; n = n->next) {
-        if (n->dead) continue;
+        if (is_dead(n)) continue;
         void *item = n->item;
         bool stop;
         if (g.mode() == llguard::SHARED) {

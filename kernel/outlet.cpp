@@ -966,8 +966,10 @@ void outlet_mirror_attach(outlet *x, outlet_mirror *m)
 }
 
 /* The outlet's own send, with its copied int call read from the mirror:
- * whenever the mirror holds, the outlet's copy holds the same call. */
-void *outlet_int_mirrored(outlet *x, outlet_mirror *m, t_atom_long n)
+ * whenever the mirror holds, the outlet's copy holds the same call. The
+ * mirror and the number come first, where a sender has them and the
+ * receiver's call takes the number. */
+void *outlet_int_mirrored(outlet_mirror *m, t_atom_long n, outlet *x)
 {
     if (__builtin_expect(__atomic_load_n(&m->m_stamp, __ATOMIC_ACQUIRE) == vek_dispatch_stamp_now(), 1)) {
         if (__builtin_expect(tail_hop(&t_vek_threadstate), 1))

@@ -14,7 +14,7 @@ typedef struct outlet_mirror {
     void *m_tint;
 } outlet_mirror;
 VEK_API void outlet_mirror_attach(outlet *x, outlet_mirror *m); /* m sits inside the outlet's owner; else it never holds */
-VEK_API void *outlet_int_mirrored(outlet *x, outlet_mirror *m, t_atom_long n); /* outlet_int through m */
+VEK_API void *outlet_int_mirrored(outlet_mirror *m, t_atom_long n, outlet *x); /* outlet_int(x, n) through m */
 VEK_API outlet *outlet_new(void *owner, const char *type);
 VEK_API outlet *intout(void *owner);
 VEK_API outlet *floatout(void *owner);

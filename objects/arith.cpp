@@ -127,14 +127,14 @@ inline double fcompute(double l, double r)
 template <int OP>
 void ibinop_bang(ibinop *x)
 {
-    outlet_int_mirrored(x->ob.o_outlet, &x->sent, icompute<OP>(x->left, x->right));
+    outlet_int_mirrored(&x->sent, icompute<OP>(x->left, x->right), x->ob.o_outlet);
 }
 
 template <int OP>
 void ibinop_int(ibinop *x, t_atom_long n)
 {
     x->left = n;
-    outlet_int_mirrored(x->ob.o_outlet, &x->sent, icompute<OP>(n, x->right));
+    outlet_int_mirrored(&x->sent, icompute<OP>(n, x->right), x->ob.o_outlet);
 }
 
 template <int OP>

@@ -468,7 +468,7 @@ bool jbox_is(void *o)
 
 const jbox_rare &jbox_rarefields(const _jbox *b)
 {
-    static const jbox_rare defaults = {{0, 0, 0, 0}, {1, 1, 1, 1}, nullptr, nullptr, VEK_SYM(""), VEK_SYM("")};
+    static const jbox_rare defaults = {{0, 0, 0, 0}, {1, 1, 1, 1}, nullptr, nullptr, VEK_SYM(""), VEK_SYM(""), nullptr};
     return b && b->b_rare ? *b->b_rare : defaults;
 }
 
@@ -486,6 +486,7 @@ void jbox_rarefields_free(_jbox *b)
         return;
     sysmem_freeptr(b->b_rare->hint);
     sysmem_freeptr(b->b_rare->annotation);
+    sysmem_freeptr(b->b_rare->objectfill);
     sysmem_freeptr(b->b_rare);
     b->b_rare = nullptr;
 }

@@ -72,9 +72,7 @@ struct _jbox {
     char b_canhilite;
     char b_background;
     char b_ignoreclick;
-    char b_bogus;
     char b_drawfirstin;
-    char b_border;
     char b_growy;
     char b_growboth;
     char b_nogrow;
@@ -82,16 +80,19 @@ struct _jbox {
     char b_paintoverchildren;
     char b_mousedragdelta;
     char b_presentation;
-    char b_lockediolets;
     char b_draghover;
-    char b_bgfill;
     char b_fontface;
     char b_opaque;
     char b_useimagebuffer;
     char b_editactive;
-    char b_newobj;
     char b_state;                   /* JBOX_STATE_* */
     char b_textjustification;
+    /* set while the box is made and read after: one byte of bits */
+    unsigned char b_bogus : 1;      /* a placeholder for an object that could not be made */
+    unsigned char b_border : 1;
+    unsigned char b_lockediolets : 1;
+    unsigned char b_bgfill : 1;
+    unsigned char b_newobj : 1;     /* the text of an object box ("newobj") */
 };
 
 typedef struct _jboxdrawparams {

@@ -23,9 +23,10 @@
 
 namespace {
 
+/* The background colour, kept with the box's rare settings, is white
+ * while they hold none. */
 struct jnewobj {
     _jbox j_box;
-    _jrgba *j_bgcolor; /* owned, sysmem; null while the fill is white */
 };
 
 const _jrgba kWhite = {1, 1, 1, 1};
@@ -479,7 +480,8 @@ t_vek_err jnewobj_getbgcolor(jnewobj *x, void *, long *ac, atom **av)
     char alloc = 0;
     if (atom_alloc_array(4, ac, av, &alloc) != VEK_ERR_NONE)
         return VEK_ERR_GENERIC;
-    jrgba_to_atoms(x->j_bgcolor ? x->j_bgcolor : &kWhite, *av);
+    const _jrgba *fill = jbox_rarefields(&x->j_box).objectfill;
+    jrgba_to_atoms(fill ? fill : &kWhite, *av);
     *ac = 4;
     return VEK_ERR_NONE;
 }
@@ -489,15 +491,20 @@ t_vek_err jnewobj_setbgcolor(jnewobj *x, void *, long ac, atom *av)
 {
     if (ac < 0 || (ac && !av))
         return VEK_ERR_INVALID_PTR;
-    _jrgba c = x->j_bgcolor ? *x->j_bgcolor : kWhite;
+    _jrgba *fill = jbox_rarefields(&x->j_box).objectfill;
+    _jrgba c = fill ? *fill : kWhite;
     double *parts[4] = {&c.red, &c.green, &c.blue, &c.alpha};
     for (long i = 0; i < ac && i < 4; i++)
         *parts[i] = atom_getfloat(av + i);
-    if (!x->j_bgcolor && jrgba_compare(&c, &kWhite))
+    if (!fill && jrgba_compare(&c, &kWhite))
         return VEK_ERR_NONE;
-    if (!x->j_bgcolor && !(x->j_bgcolor = (_jrgba *)sysmem_newptr(sizeof(_jrgba))))
-        return VEK_ERR_OUT_OF_MEMORY;
-    *x->j_bgcolor = c;
+    if (!fill) {
+        jbox_rare *r = jbox_rarefields_make(&x->j_box);
+        if (!r || !(r->objectfill = (_jrgba *)sysmem_newptr(sizeof(_jrgba))))
+            return VEK_ERR_OUT_OF_MEMORY;
+        fill = r->objectfill;
+    }
+    *fill = c;
     return VEK_ERR_NONE;
 }
 
@@ -511,8 +518,6 @@ void jnewobj_free(jnewobj *x)
     if (object_valid(o) && (void *)o != (void *)x)
         object_free_ofbox(o, x); /* one retained elsewhere forgets this box */
     jbox_free(&x->j_box);
-    sysmem_freeptr(x->j_bgcolor);
-    x->j_bgcolor = nullptr;
 }
 
 /* Appends a box attribute's value under its name. */

@@ -348,6 +348,7 @@ struct jbox_rare {
     char *annotation;           /* owned, sysmem */
     symbol *varname;
     symbol *prototypename;
+    _jrgba *objectfill;         /* an object box's background, owned, sysmem; null while white */
 };
 const jbox_rare &jbox_rarefields(const _jbox *b);  /* the record, else the defaults */
 jbox_rare *jbox_rarefields_make(_jbox *b);         /* made on first call; null when out of memory */

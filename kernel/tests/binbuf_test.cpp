@@ -421,9 +421,12 @@ std::string atombuf_string(atombuf *x)
 TEST(Atombuf, ParsesAndPrintsBoxText)
 {
     atombuf *x = nullptr;
-    const char *texts[] = {"metro 100", "set $1, 2 3; foo bar", "; r 1", "\"a b\" 1.5", ""};
-    for (const char *t : texts) {
-        ASSERT_EQ(atombuf_text_flags(&x, t, (long)std::strlen(t), 3), 0);
+    std::string many = "pack"; /* past the sizes of the small records */
+    for (int i = 1; i <= 40; i++)
+        many += " " + std::to_string(i);
+    const std::string texts[] = {"metro 100", many, "set $1, 2 3; foo bar", "; r 1", "\"a b\" 1.5", ""};
+    for (const std::string &t : texts) {
+        ASSERT_EQ(atombuf_text_flags(&x, t.c_str(), (long)t.size(), 3), 0);
         EXPECT_EQ(atombuf_string(x), t);
     }
     ASSERT_EQ(atombuf_text(&x, "a b c", 3), 0); /* the length bounds the text */

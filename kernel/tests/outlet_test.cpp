@@ -222,7 +222,7 @@ TEST_F(Outlets, UsedSingleConnectionFollowsLaterChanges)
     const send sends[] = {
         {"bang", "bang", [](walker *w) { outlet_bang(w->out); }},
         {"int 3", "int 3", [](walker *w) { outlet_int(w->out, 3); }},
-        {"int 3", "int 3", [](walker *w) { outlet_int_mirrored(w->out, &w->sent, 3); }},
+        {"int 3", "int 3", [](walker *w) { outlet_int_mirrored(&w->sent, 3, w->out); }},
         {"float 1.500000", "float 1.5", [](walker *w) { outlet_float(w->out, 1.5); }},
     };
     for (const change &c : changes)
@@ -256,7 +256,7 @@ TEST_F(Outlets, AMirrorOutsideTheOwnerNeverHolds)
     outlet_mirror m = {};
     outlet_mirror_attach(src->relay, &m);
     for (int i = 0; i < 2; i++)
-        outlet_int_mirrored(src->relay, &m, 4);
+        outlet_int_mirrored(&m, 4, src->relay);
     EXPECT_EQ(m.m_stamp, 0);
     EXPECT_EQ(*dst->log, (std::vector<std::string>{"int 4", "int 4"}));
 }
