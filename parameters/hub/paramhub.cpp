@@ -8,6 +8,7 @@
  * the index table and the pending lists at once, so nothing here holds a
  * pointer to a freed parameter. */
 #include "parameters/hub/paramhub.h"
+#include "parameters/hub/restorecache.h"
 #include "parameters/hub/parambanks.h"
 #include "kernel/external.h"
 #include "parameters/snapshot/snapshotlist.h"
@@ -772,9 +773,10 @@ void param_hub_free(t_param_hub *x)
         detach_set(x, x->curdata);
         free_set(x, x->curdata);
     }
-    for (_hashtab **t : {&x->restorecache, &x->inrestore, &x->deletionlog})
-        if (_hashtab *held = __atomic_exchange_n(t, nullptr, __ATOMIC_ACQ_REL))
-            object_free(held);
+    for (param_restorecache **c : {&x->restorecache, &x->inrestore})
+        delete __atomic_exchange_n(c, nullptr, __ATOMIC_ACQ_REL);
+    if (_hashtab *held = __atomic_exchange_n(&x->deletionlog, nullptr, __ATOMIC_ACQ_REL))
+        object_free(held);
     if (x->savedparams)
         object_free(x->savedparams);
     for (qelem **q :
