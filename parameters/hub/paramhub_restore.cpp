@@ -81,6 +81,12 @@ void param_restorecache::grow()
         slots[slot_of(entries[e].name)] = (long)e + 1;
 }
 
+void param_restorecache::append(long ac, const atom *av)
+{
+    for (long i = 0; i < ac; i++)   /* mostly one atom: no range insert */
+        atoms.push_back(av[i]);
+}
+
 void param_restorecache::store(symbol *name, long ac, const atom *av)
 {
     if (!name || ac < 0 || (ac > 0 && !av))
@@ -93,13 +99,13 @@ void param_restorecache::store(symbol *name, long ac, const atom *av)
             std::copy(av, av + ac, atoms.begin() + (std::ptrdiff_t)e.first);
         } else {
             e.first = atoms.size();
-            atoms.insert(atoms.end(), av, av + ac);
+            append(ac, av);
         }
         e.count = ac;
         return;
     }
     entries.push_back({name, atoms.size(), ac});
-    atoms.insert(atoms.end(), av, av + ac);
+    append(ac, av);
     slots[i] = (long)entries.size();
     if (entries.size() * 2 > slots.size())
         grow();

@@ -29,6 +29,7 @@ private:
     };
     size_t slot_of(symbol *name) const;
     void grow();
+    void append(long ac, const atom *av);
     std::vector<atom> atoms;
     std::vector<entry> entries;
     std::vector<long> slots;   /* entry index + 1, 0 empty */
