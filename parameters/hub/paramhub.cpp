@@ -8,6 +8,7 @@
  * the index table and the pending lists at once, so nothing here holds a
  * pointer to a freed parameter. */
 #include "parameters/hub/paramhub.h"
+#include "parameters/hub/restorecache.h"
 #include "parameters/hub/parambanks.h"
 #include "kernel/external.h"
 #include "parameters/snapshot/snapshotlist.h"
@@ -772,9 +773,10 @@ void param_hub_free(t_param_hub *x)
         detach_set(x, x->curdata);
         free_set(x, x->curdata);
     }
-    for (_hashtab **t : {&x->restorecache, &x->inrestore, &x->deletionlog})
-        if (_hashtab *held = __atomic_exchange_n(t, nullptr, __ATOMIC_ACQ_REL))
-            object_free(held);
+    for (param_restorecache **c : {&x->restorecache, &x->inrestore})
+        delete __atomic_exchange_n(c, nullptr, __ATOMIC_ACQ_REL);
+    if (_hashtab *held = __atomic_exchange_n(&x->deletionlog, nullptr, __ATOMIC_ACQ_REL))
+        object_free(held);
     if (x->savedparams)
         object_free(x->savedparams);
     for (qelem **q :
@@ -1119,36 +1121,47 @@ bool gather_would_repeat(t_param_hub *x)
             return false;
     }
     std::vector<t_param_object *> params = members_of(cur->params);
-    _hashtab *table = x->owner ? param_hub_nametable(param_object_patcher_to_hashtab_name(x->owner)) : nullptr;
-    long n = 0;
-    symbol **keys = nullptr;
-    if (table && hashtab_getkeys(table, &n, &keys) != VEK_ERR_NONE)
-        n = 0;
-    std::vector<char> seen(params.size(), 0);
-    size_t found = 0;
-    bool same = true;
-    for (long i = 0; same && i < n; i++) {
-        void *held = nullptr;
-        if (hashtab_lookup(table, keys[i], &held) != VEK_ERR_NONE || !param_object_is(held))
-            continue;
-        auto *p = (t_param_object *)held;
+    /* each walk marks the parameters found at their place under their own name */
+    struct walk {
+        const std::vector<t_param_object *> &params;
+        std::vector<char> seen;
+        size_t found = 0;
+        bool same = true;
+    } w{params, std::vector<char>(params.size(), 0)};
+    auto mark = [](_hashtab_entry *e, void *arg) {
+        auto *w = (walk *)arg;
+        if (!w->same || !param_object_is(e->value))
+            return;
+        auto *p = (t_param_object *)e->value;
         t_atom_long at = p->gather_position;
-        same = p->parameter_bogus != 2 && p->parameter_bogus != 3 && at >= 0 && (size_t)at < params.size() &&
-               params[(size_t)at] == p && !seen[(size_t)at];
-        if (same) {
-            seen[(size_t)at] = 1;
-            found++;
+        w->same = p->parameter_bogus != 2 && p->parameter_bogus != 3 &&
+                  at >= 0 && (size_t)at < w->params.size() && w->params[(size_t)at] == p && !w->seen[(size_t)at];
+        if (w->same) {
+            w->seen[(size_t)at] = 1;
+            w->found++;
         }
-    }
-    sysmem_freeptr(keys);
-    if (!same || found != params.size())
+    };
+    if (_hashtab *table = x->owner ? param_hub_nametable(param_object_patcher_to_hashtab_name(x->owner)) : nullptr)
+        hashtab_funall(table, mark, &w);
+    if (!w.same || w.found != params.size())
+        return false;
+    /* the set's own table holds each under its name (entries for others are let be) */
+    auto listed_under = [](_hashtab_entry *e, void *arg) {
+        auto *w = (walk *)arg;
+        auto *p = (t_param_object *)e->value;
+        t_atom_long at = param_object_is(p) ? p->gather_position : -1;
+        if (at >= 0 && (size_t)at < w->params.size() && w->params[(size_t)at] == p &&
+            e->key == p->parameter_longname && w->seen[(size_t)at] == 1) {
+            w->seen[(size_t)at] = 2;
+            w->found--;
+        }
+    };
+    hashtab_funall(cur->members, listed_under, &w);
+    if (w.found != 0)
         return false;
     t_atom_long counted = 0, files = 0;
     for (size_t i = 0; i < params.size(); i++) {
         t_param_object *p = params[i];
-        void *held = nullptr;
-        if (hashtab_lookup(cur->members, p->parameter_longname, &held) != VEK_ERR_NONE || held != p)
-            return false;
         if (i + 1 < params.size() && (!sorts_before(p, params[i + 1]) || sorts_before(params[i + 1], p)))
             return false;
         if (automatable(p)) {

@@ -25,6 +25,7 @@
 
 typedef struct _param_object t_param_object;
 typedef struct _jpatcher _jpatcher;
+typedef struct param_restorecache param_restorecache;
 
 typedef struct _param_hub_pending_entry {
     t_param_object *param;
@@ -64,8 +65,8 @@ typedef struct _param_hub {
     t_param_hub_data *curdata;     /* null until the first gather or registration */
     object *plugif;
     object *plugdevice;
-    _hashtab *restorecache;        /* long name -> atom array, between "beginrestore" and "endrestore" */
-    _hashtab *inrestore;           /* the cache while "endrestore" applies it */
+    param_restorecache *restorecache; /* long name -> atoms, between "beginrestore" and "endrestore" */
+    param_restorecache *inrestore;    /* the cache while "endrestore" applies it */
     void *blobout;
     void *blobcopy;
     _dictionary *pendingblob;      /* a blob set off the main thread, applied by blobapply_qelem */

@@ -13,6 +13,7 @@
 #include "parameters/core/paramowner.h"
 #include "parameters/core/paramsyms.h"
 #include "parameters/hub/paramhub.h"
+#include "parameters/hub/restorecache.h"
 #include "parameters/hub/parambanks.h"
 #include "parameters/mapping/parammap.h"
 #include "kernel/data/dicttext.h"
@@ -85,11 +86,9 @@ bool host_file(t_param_object *p)
 bool cached_atoms(t_param_hub *x, symbol *name, std::vector<atom> &out)
 {
     systhread_mutex_lock(x->pendinglock);
-    void *held = nullptr;
     long ac = 0;
     atom *av = nullptr;
-    bool found = x->restorecache && hashtab_lookup(x->restorecache, name, &held) == VEK_ERR_NONE && held &&
-                 atomarray_getatoms((_atomarray *)held, &ac, &av) == VEK_ERR_NONE && ac > 0;
+    bool found = x->restorecache && x->restorecache->find(name, &ac, &av) && ac > 0;
     if (found)
         out.assign(av, av + ac);
     systhread_mutex_unlock(x->pendinglock);
@@ -97,15 +96,11 @@ bool cached_atoms(t_param_hub *x, symbol *name, std::vector<atom> &out)
 }
 
 /* Stores atoms under a long name in a table; the restore cache is taken under pendinglock. */
-void store_atoms(t_param_hub *x, _hashtab *t, symbol *name, long ac, atom *av)
+void store_atoms(t_param_hub *x, param_restorecache *t, symbol *name, long ac, atom *av)
 {
-    _atomarray *entry = atomarray_new(ac, av);
-    if (!entry)
-        return;
-    atomarray_flags(entry, ATOMARRAY_FLAG_FREECHILDREN);
     /* the lock is recursive; the cache may be the table */
     systhread_mutex_lock(x->pendinglock);
-    hashtab_store(t, name, entry);
+    t->store(name, ac, av);
     systhread_mutex_unlock(x->pendinglock);
 }
 
@@ -164,9 +159,10 @@ t_vek_err param_hub_setblob_dictionary(t_param_hub *x, _dictionary *blob)
     bool open = x->restorecache != nullptr;
     if (!open)
         systhread_mutex_unlock(x->pendinglock);
-    _hashtab *target = open ? x->restorecache : hashtab_new(0);
+    std::vector<t_param_object *> params = listed(x);
+    param_restorecache *target = open ? x->restorecache : new param_restorecache(params.size());
     std::vector<t_param_object *> stored;
-    for (t_param_object *p : listed(x)) {
+    for (t_param_object *p : params) {
         if (!param_object_is(p) || !param_object_is_blobstored(p))
             continue;
         long ac = 0;
@@ -187,14 +183,12 @@ t_vek_err param_hub_setblob_dictionary(t_param_hub *x, _dictionary *blob)
         return VEK_ERR_NONE;
     }
     for (t_param_object *p : stored) {
-        void *held = nullptr;
         long ac = 0;
         atom *av = nullptr;
-        if (p->owner && hashtab_lookup(target, p->parameter_longname, &held) == VEK_ERR_NONE &&
-            atomarray_getatoms((_atomarray *)held, &ac, &av) == VEK_ERR_NONE)
+        if (p->owner && target->find(p->parameter_longname, &ac, &av))
             param_object_set_owner_valueof(p, ac, av);
     }
-    object_free(target);
+    delete target;
     return VEK_ERR_NONE;
 }
 

@@ -16,12 +16,111 @@
 #include "parameters/core/paramsyms.h"
 #include "parameters/core/paramvalue.h"
 #include "parameters/hub/paramhub.h"
+#include "parameters/hub/restorecache.h"
 #include "parameters/windows/paramcolors.h"
 #include "kernel/vek.h"
 #include "kernel/files/path.h"
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <vector>
+
+namespace {
+
+/* Frees each distinct object the atoms hold, but those the kept atoms hold too. */
+void free_objects(const atom *av, long ac, const atom *kept = nullptr, long keptcount = 0)
+{
+    std::vector<object *> objects;
+    for (long i = 0; i < ac; i++)
+        if (av[i].a_type == ATOM_OBJ && av[i].a_w.w_obj)
+            objects.push_back(av[i].a_w.w_obj);
+    std::sort(objects.begin(), objects.end(), std::less<object *>());
+    objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
+    for (object *o : objects) {
+        bool stays = false;
+        for (long i = 0; !stays && i < keptcount; i++)
+            stays = kept[i].a_type == ATOM_OBJ && kept[i].a_w.w_obj == o;
+        if (!stays)
+            object_free(o);
+    }
+}
+
+} // namespace
+
+param_restorecache::param_restorecache(size_t expected)
+{
+    atoms.reserve(expected);
+    entries.reserve(expected);
+    size_t n = 16;
+    while (n < expected * 2)
+        n *= 2;
+    slots.assign(n, 0);
+}
+
+param_restorecache::~param_restorecache()
+{
+    for (const entry &e : entries)
+        free_objects(atoms.data() + e.first, e.count);
+}
+
+size_t param_restorecache::slot_of(symbol *name) const
+{
+    size_t mask = slots.size() - 1;
+    size_t i = (std::hash<const void *>()(name) >> 4) & mask;
+    while (slots[i] && entries[(size_t)slots[i] - 1].name != name)
+        i = (i + 1) & mask;
+    return i;
+}
+
+void param_restorecache::grow()
+{
+    std::vector<long> old(slots.size() * 2, 0);
+    slots.swap(old);
+    for (size_t e = 0; e < entries.size(); e++)
+        slots[slot_of(entries[e].name)] = (long)e + 1;
+}
+
+void param_restorecache::append(long ac, const atom *av)
+{
+    for (long i = 0; i < ac; i++)   /* mostly one atom: no range insert */
+        atoms.push_back(av[i]);
+}
+
+void param_restorecache::store(symbol *name, long ac, const atom *av)
+{
+    if (!name || ac < 0 || (ac > 0 && !av))
+        return;
+    size_t i = slot_of(name);
+    if (slots[i]) {
+        entry &e = entries[(size_t)slots[i] - 1];
+        free_objects(atoms.data() + e.first, e.count, av, ac);
+        if (ac <= e.count) {
+            std::copy(av, av + ac, atoms.begin() + (std::ptrdiff_t)e.first);
+        } else {
+            e.first = atoms.size();
+            append(ac, av);
+        }
+        e.count = ac;
+        return;
+    }
+    entries.push_back({name, atoms.size(), ac});
+    append(ac, av);
+    slots[i] = (long)entries.size();
+    if (entries.size() * 2 > slots.size())
+        grow();
+}
+
+bool param_restorecache::find(symbol *name, long *ac, atom **av)
+{
+    size_t i = name ? slot_of(name) : 0;
+    if (!name || !slots[i])
+        return false;
+    const entry &e = entries[(size_t)slots[i] - 1];
+    *ac = e.count;
+    *av = atoms.data() + e.first;
+    return true;
+}
 
 namespace {
 
@@ -251,19 +350,16 @@ void param_hub_beginrestore(t_param_hub *x)
         return;
     }
     environment env = environment_of(x);
-    _hashtab *cache = hashtab_new(0);
-    for (t_param_object *p : listed(x)) {
+    std::vector<t_param_object *> params = listed(x);
+    auto *cache = new param_restorecache(params.size());
+    std::vector<atom> copy;
+    for (t_param_object *p : params) {
         if (!p->owner)
             continue;
         __atomic_store_n(&p->restored, 0, __ATOMIC_RELEASE);
-        std::vector<atom> copy;
         if (!caches(x, env, p) || !cached_value(p, copy))
             continue;
-        _atomarray *entry = atomarray_new((long)copy.size(), copy.data());
-        if (!entry)
-            continue;
-        atomarray_flags(entry, ATOMARRAY_FLAG_FREECHILDREN);
-        hashtab_store(cache, p->parameter_longname, entry);
+        cache->store(p->parameter_longname, (long)copy.size(), copy.data());
     }
     /* host setters on other threads store into it from now on */
     systhread_mutex_lock(x->pendinglock);
@@ -290,11 +386,9 @@ void param_hub_endrestore(t_param_hub *x)
         if (!param_object_is(p) || !p->owner)
             continue;
         __atomic_store_n(&p->restored, 1, __ATOMIC_RELEASE);
-        void *held = nullptr;
         long ac = 0;
         atom *av = nullptr;
-        if (hashtab_lookup(x->inrestore, p->parameter_longname, &held) != VEK_ERR_NONE || !held ||
-            atomarray_getatoms((_atomarray *)held, &ac, &av) != VEK_ERR_NONE || ac < 1) {
+        if (!x->inrestore->find(p->parameter_longname, &ac, &av) || ac < 1) {
             apply_missing(x, env, p);
             continue;
         }
@@ -310,7 +404,7 @@ void param_hub_endrestore(t_param_hub *x)
             param_object_set_owner_valueof(p, ac, av);
         }
     }
-    object_free(__atomic_exchange_n(&x->inrestore, nullptr, __ATOMIC_ACQ_REL));
+    delete __atomic_exchange_n(&x->inrestore, nullptr, __ATOMIC_ACQ_REL);
     systhread_mutex_lock(x->pendinglock);
     sysmem_freeptr(x->blobcopy);
     x->blobcopy = nullptr;
@@ -344,10 +438,9 @@ void param_hub_endrestorepreset(t_param_hub *x)
 void param_hub_endrestorepreset_invalid(t_param_hub *x)
 {
     systhread_mutex_lock(x->pendinglock);
-    _hashtab *cache = __atomic_exchange_n(&x->restorecache, nullptr, __ATOMIC_ACQ_REL);
+    param_restorecache *cache = __atomic_exchange_n(&x->restorecache, nullptr, __ATOMIC_ACQ_REL);
     systhread_mutex_unlock(x->pendinglock);
-    if (cache)
-        object_free(cache);
+    delete cache;
     __atomic_store_n(&x->inrestore, nullptr, __ATOMIC_RELEASE);
     systhread_mutex_lock(x->pendinglock);
     sysmem_freeptr(x->blobcopy);
@@ -410,7 +503,7 @@ void param_hub_openfileref(t_param_hub *x, symbol *name, const char *displayname
     if (open) {
         atom a;
         atom_setsym(&a, file);
-        hashtab_store(x->restorecache, name, atomarray_new(1, &a));
+        x->restorecache->store(name, 1, &a);
     }
     systhread_mutex_unlock(x->pendinglock);
     if (!open)

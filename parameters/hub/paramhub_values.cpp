@@ -14,6 +14,7 @@
 #include "parameters/core/paramvalue.h"
 #include "parameters/mapping/parammap.h"
 #include "parameters/hub/paramhub.h"
+#include "parameters/hub/restorecache.h"
 #include "kernel/vek.h"
 
 namespace {
@@ -56,7 +57,7 @@ void param_hub_automation_set(t_param_hub *x, t_param_object *p, double value, d
     if (cached) {
         atom a;
         atom_setfloat(&a, v);
-        hashtab_store(x->restorecache, p->parameter_longname, atomarray_new(1, &a));
+        x->restorecache->store(p->parameter_longname, 1, &a);
     } else {
         param_utils_set_rampstate(&p->automation_ramp, p->parameter_automation_value, v, time, ramptime);
     }

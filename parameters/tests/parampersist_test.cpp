@@ -4,6 +4,7 @@
 // trip with Int and Enum values rounded, and the values dictionary.
 #include "parameters/tests/paramfixture.h"
 #include "parameters/hub/paramhub.h"
+#include "parameters/hub/restorecache.h"
 #include "kernel/data/dicttext.h"
 #include "patcher/controller/boxedits.h"
 #include "patcher/controller/jpatchercontroller.h"
@@ -198,6 +199,57 @@ TEST(ParamPersist, ValuesSetInARestoreLandOnceAtItsEnd)
     object_free(none);
     object_free(values);
     object_free(p);
+}
+
+// Stored past its expected size, names stored again take their new atoms,
+// and the objects held are freed once (sanitizer builds see leaks and double frees).
+TEST(ParamPersist, TheRestoreCacheKeepsEachNamesLatestAtoms)
+{
+    auto name = [](int i) { return gensym(("cached" + std::to_string(i)).c_str()); };
+    _dictionary *kept = dictionary_new();
+    {
+        param_restorecache cache(2);
+        for (int i = 0; i < 100; i++) {
+            atom a[2];
+            atom_setlong(a, i);
+            atom_setlong(a + 1, -i);
+            cache.store(name(i), i % 2 + 1, a);
+        }
+        atom obj[2];
+        atom_setobj(obj, dictionary_new());
+        atom_setobj(obj + 1, kept);
+        cache.store(name(3), 2, obj);
+        atom_setobj(obj, dictionary_new());
+        cache.store(name(3), 2, obj);     // the first dictionary is freed, the kept one stays
+        atom_setobj(obj, kept);
+        cache.store(name(3), 1, obj);
+        atom three[3];
+        for (int k = 0; k < 3; k++)
+            atom_setfloat(three + k, k + 0.5);
+        cache.store(name(4), 3, three);   // longer than before
+        for (int i = 0; i < 100; i++) {
+            long ac = 0;
+            atom *av = nullptr;
+            ASSERT_TRUE(cache.find(name(i), &ac, &av)) << i;
+            if (i == 3) {
+                ASSERT_EQ(ac, 1);
+                EXPECT_EQ(av[0].a_w.w_obj, (object *)kept);
+            } else if (i == 4) {
+                ASSERT_EQ(ac, 3);
+                EXPECT_EQ(atom_getfloat(av + 2), 2.5);
+            } else {
+                ASSERT_EQ(ac, i % 2 + 1) << i;
+                EXPECT_EQ(atom_getlong(av), i);
+                if (ac == 2) {
+                    EXPECT_EQ(atom_getlong(av + 1), -i);
+                }
+            }
+        }
+        long ac = 0;
+        atom *av = nullptr;
+        EXPECT_FALSE(cache.find(gensym("cached100"), &ac, &av));
+        EXPECT_FALSE(cache.find(nullptr, &ac, &av));
+    } // frees the kept dictionary
 }
 
 TEST(ParamPersist, RestoreVariantsAndBackToDefault)
