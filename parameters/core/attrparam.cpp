@@ -140,7 +140,7 @@ t_vek_err type_enable_set(void *v, void *, long ac, atom *av)
         long hidden = !chooses_type(value), offered = offers_blob(value) ? 4 : 3;
         if (object_attr_getinvisible(owner, twin) != hidden)
             object_attr_setinvisible(owner, twin, hidden);
-        /* the class's copy offers the first three already */
+        /* the class's copy offers all four already */
         auto same = [](const atom &a, const atom &b) { return atom_equal(&a, &b) != 0; };
         auto *current = (_attr *)object_attr_attr_get(owner, twin, VEK_SYM("enumvals"));
         if (!current || current->ownc != offered || !std::equal(types, types + offered, current->ownv, same))
@@ -492,7 +492,8 @@ void make_twins()
     for (const settingdecl &d : kSettings) {
         symbol *name = gensym(d.name), *twin = gensym((std::string("_") + d.name).c_str());
         hashtab_storesym(s_twins, name, twin);
-        if (name != s_ps->parameter_type && name != s_ps->parameter_initial)
+        /* the type's and the initial value's twins follow their own settings; the mapping index has none */
+        if (name != s_ps->parameter_type && name != s_ps->parameter_initial && name != s_ps->parameter_mapping_index)
             s_shown.push_back({&d, twin});
     }
     hashtab_readonly(s_twins, 1);
@@ -570,6 +571,9 @@ t_vek_err class_parameter_add_dummy_attr(vekclass *c, vekclass *attrparam, symbo
             if (_attr *rec = attr_object_clone((_attr *)attr_setting_get(from, s)))
                 class_attr_addattr(c, twin->name, rec);
         }
+    /* most parameters offer Blob too: those offering three types hold their own list */
+    if (name == s_ps->parameter_type)
+        setting(c, twin->name, "enumvals", "atom", "Float Int Enum Blob");
     setting(c, twin->name, "invisible", "long", "1");
     setting(c, twin->name, "category", "symbol", quoted(str_tr("Parameter")).c_str());
     for (const char *s : {"hidefromquickref", "nofreeze", "dragdisabled"})
@@ -611,8 +615,8 @@ void object_parameter_enable_dummy_attrs(void *o)
     t_param_object *x = object_parameter_get(o);
     if (!valueof || !x)
         return;
-    for (const shown &s : s_shown)
-        if (object_attr_get(o, s.twin) && shows(x, *s.decl, o))
+    for (const shown &s : s_shown)   /* fails harmlessly where the class lacks the twin */
+        if (shows(x, *s.decl, o))
             object_attr_setinvisible(o, s.twin, 0);
     if (object_attr_get(o, VEK_SYM("annotation_name")))
         object_attr_setinvisible(o, VEK_SYM("annotation_name"), 0);

@@ -150,6 +150,18 @@ TEST(ParamClass, ParameterModeShowsTheTwinsTheTypeOffers)
         EXPECT_EQ(text(std::vector<atom>(av, av + ac)), "1 0 0 0 1") << name;
         sysmem_freeptr(av);
     }
+    // the type's twin offers Blob only where the type's choice allows it
+    void *valueof = object_attr_get(o, gensym("valueof"));
+    for (auto [enable, types] : {std::pair<long, const char *>{2, "Float Int Enum Blob"}, {1, "Float Int Enum"},
+                                 {3, "Float Int Enum Blob"}, {0, "Float Int Enum"}, {2, "Float Int Enum Blob"}}) {
+        object_attr_setlong(valueof, gensym("parameter_type_enable"), enable);
+        long ac = 0;
+        atom *av = nullptr;
+        object_attr_attr_getvalueof(o, gensym("_parameter_type"), gensym("enumvals"), &ac, &av);
+        EXPECT_EQ(text(std::vector<atom>(av, av + ac)), types) << enable;
+        sysmem_freeptr(av);
+        EXPECT_EQ(shown(o, "_parameter_type"), enable == 1 || enable == 2) << enable;
+    }
     set(o, "_parameter_shortname", std::vector<atom>{AS("lvl")});   // editing a twin sets the setting
     EXPECT_EQ(x->parameter_shortname, gensym("lvl"));
 
