@@ -226,6 +226,37 @@ TEST_F(BoxComponentTest, ABufferedBoxPaintsExactlyWhatAnUnbufferedOneDoes)
     }
 }
 
+// A buffered box resized step by step (a scaling drag) keeps drawing in the
+// store of an earlier size when that holds the new one: each size must come
+// out as the unbuffered box paints it, growing, shrinking a little and a lot.
+TEST_F(BoxComponentTest, AResizedBufferedBoxPaintsExactlyWhatAnUnbufferedOneDoes)
+{
+    auto doc = [](double scale) {
+        return document({testbox("obj-1", 40, 30, 100 * scale, 22 * scale, 2, 1),
+                         box("toggle", "obj-2", 40, 80, 20 * scale, 20 * scale)});
+    };
+    auto paint = [&](bool buffered) {
+        for (const char *id : {"obj-1", "obj-2"})
+            component(id)->setBufferedToImage(buffered);
+        return paintCanvas();
+    };
+    const double scales[] = {1.1, 1.3, 1.2, 2.0, 1.0, 0.5};
+    std::vector<juce::Image> unbuffered;
+    for (double scale : scales) {
+        load(doc(scale));
+        unbuffered.push_back(paint(false));
+    }
+    load(doc(1));
+    paint(true);
+    for (size_t i = 0; i < std::size(scales); i++) {
+        const double r1[4] = {40, 30, 100 * scales[i], 22 * scales[i]}, r2[4] = {40, 80, 20 * scales[i], 20 * scales[i]};
+        object_attr_setdouble_array((object *)boxnamed("obj-1"), gensym("patching_rect"), 4, r1);
+        object_attr_setdouble_array((object *)boxnamed("obj-2"), gensym("patching_rect"), 4, r2);
+        pump();
+        EXPECT_TRUE(same(unbuffered[i], paintCanvas())) << "scale " << scales[i];
+    }
+}
+
 // Only the size, the zoom and what the box shows decide a buffered box's
 // picture: a move keeps the image (the class is not asked to paint again)
 // and puts it down at the new place; every other change paints anew.
