@@ -175,6 +175,10 @@ TEST(AudioDevices, AJackDeviceListsItselfStartsAndReportsItsRate)
 #ifndef VEK_TEST_JACKD
     GTEST_SKIP() << "jackd is not installed: no JACK server to test against";
 #else
+    // The toolkit's message manager must be made on this thread before the
+    // device opens: the first JACK callback would otherwise make it on
+    // JACK's thread, and device notices would then run there.
+    audiotest::message_thread();
     JackServer server;
     ASSERT_TRUE(server.started());
     ASSERT_TRUE(server.ready()) << "the JACK server did not come up";
