@@ -197,8 +197,8 @@ VEK_API t_vek_err jbox_ioplacement(_jbox *b, void *ignored, long index, _rect *r
 VEK_API void jbox_getdrawparams(_jbox *b, void *view, _jboxdrawparams *params);
 VEK_API void jbox_sort_outlet(_jbox *b, void *out);
 VEK_API long jbox_io_isconnected(_jbox *b, long index, long isoutlet);
-/* In one walk of the cords: inlets[i] (i < ninlets) and outlets[i] (i <
- * noutlets) set to 1 where a cord reaches that port, 0 elsewhere. */
+/* From the index of each box's cords: inlets[i] (i < ninlets) and outlets[i]
+ * (i < noutlets) set to 1 where a cord reaches that port, 0 elsewhere. */
 VEK_API void jbox_io_connections(_jbox *b, char *inlets, long ninlets, char *outlets, long noutlets);
 VEK_API long jbox_outletcanconnecttoinlet(_jbox *dest, _jbox *src, long outletnum, long inletnum);
 VEK_API long jbox_outletcanconnect(_jbox *dest, _jbox *src, long outletnum);

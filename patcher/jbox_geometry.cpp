@@ -912,6 +912,13 @@ void jbox_io_connections(_jbox *b, char *inlets, long ninlets, char *outlets, lo
         _jbox *box;
         char *in, *out;
         long nin, nout;
+        void mark(const _jpatchline *l) const
+        {
+            if (l->l_box2 == box && l->l_inletnum >= 0 && l->l_inletnum < nin)
+                in[l->l_inletnum] = 1;
+            if (l->l_box1 == box && l->l_outletnum >= 0 && l->l_outletnum < nout)
+                out[l->l_outletnum] = 1;
+        }
     } p = {b, inlets, outlets, inlets ? ninlets : 0, outlets ? noutlets : 0};
     if (p.nin > 0)
         std::fill(inlets, inlets + p.nin, 0);
@@ -919,15 +926,14 @@ void jbox_io_connections(_jbox *b, char *inlets, long ninlets, char *outlets, lo
         std::fill(outlets, outlets + p.nout, 0);
     if (!b || !b->b_patcher || !b->b_patcher->p_lines)
         return;
+    if (const std::vector<_jpatchline *> *cords = jpatcher_lineindex_cordsat(b->b_patcher, b)) {
+        for (const _jpatchline *l : *cords)
+            p.mark(l);
+        return;
+    }
     linklist_funall(b->b_patcher->p_lines, [](void *item, void *arg) {
-        const _jpatchline *l = (const _jpatchline *)item;
-        const ports *p = (const ports *)arg;
-        if (!l)
-            return;
-        if (l->l_box2 == p->box && l->l_inletnum >= 0 && l->l_inletnum < p->nin)
-            p->in[l->l_inletnum] = 1;
-        if (l->l_box1 == p->box && l->l_outletnum >= 0 && l->l_outletnum < p->nout)
-            p->out[l->l_outletnum] = 1;
+        if (item)
+            ((const ports *)arg)->mark((const _jpatchline *)item);
     }, &p);
 }
 

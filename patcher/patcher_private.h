@@ -332,6 +332,9 @@ void jpatcher_lineindex_free(_jpatcher *x);
 /* The cord with those ends; sets *sure to 0 when the index cannot tell
  * (several cords share the ends), and the caller scans the list. */
 _jpatchline *jpatcher_lineindex_find(_jpatcher *x, _jbox *box1, long outletnum, _jbox *box2, long inletnum, bool *sure);
+/* The cords with the box at an end, in no order; null when the index
+ * cannot tell, and the caller scans the list. */
+const std::vector<_jpatchline *> *jpatcher_lineindex_cordsat(_jpatcher *x, _jbox *box);
 extern "C" long jbox_replace_poundargs(_jbox *b, _jpatcher *p, atombuf *atoms, const char *text);
 /* "bfixwidth" that never makes the box narrower than floor (jbox_bfixwidth is floor 0). */
 void jbox_bfixwidth_atleast(_jbox *b, long argc, atom *argv, double floor);

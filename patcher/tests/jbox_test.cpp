@@ -263,7 +263,7 @@ TEST_F(Patch, ZOrderKeepsLayers)
 }
 
 // The ports a cord reaches, for painting: all of a box's at once, right as
-// cords come and go, and never written past the sizes asked for.
+// cords and boxes come and go, and never written past the sizes asked for.
 TEST_F(Patch, ConnectionsOfABoxMarkEveryPortACordReaches)
 {
     _jbox *src = make_box(p, 0, 0, 50, 20, 1, 2), *dst = make_box(p, 0, 100, 50, 20, 3, 1);
@@ -288,6 +288,12 @@ TEST_F(Patch, ConnectionsOfABoxMarkEveryPortACordReaches)
     EXPECT_EQ(ports(dst, 2, 0), "107/7") << "a cord to a port past the sizes is left out";
     object_free(gone);
     EXPECT_EQ(ports(dst, 3, 1), "0017/07");
+    EXPECT_EQ(ports(third, 1, 1), "17/07");
+    ASSERT_TRUE(jpatcher_doconnectobj(p, src, 0, dst, 1));
+    EXPECT_EQ(ports(dst, 3, 1), "0117/07") << "a cord made after the first answer";
+    EXPECT_EQ(ports(src, 1, 2), "07/117");
+    jpatcher_deleteobj(p, dst);
+    EXPECT_EQ(ports(src, 1, 2), "07/017") << "the cords of a deleted box";
     EXPECT_EQ(ports(third, 1, 1), "17/07");
 }
 

@@ -30,7 +30,8 @@ void BoxImageCache::refresh(const juce::Rectangle<int> &bounds)
     const juce::Rectangle<int> pixels = bounds * scale_;
     const bool opaque = owner_.isOpaque();
     Picture &p = picture();
-    if (p.image.isNull() || p.image.getBounds() != pixels) {
+    const bool fresh = p.image.isNull() || p.image.getBounds() != pixels;
+    if (fresh) {
         p.image = juce::Image(opaque ? juce::Image::RGB : juce::Image::ARGB, juce::jmax(1, pixels.getWidth()),
                               juce::jmax(1, pixels.getHeight()), !opaque);
         p.valid.clear();
@@ -41,7 +42,7 @@ void BoxImageCache::refresh(const juce::Rectangle<int> &bounds)
         lg.addTransform(juce::AffineTransform::scale(scale_));
         for (const juce::Rectangle<int> &r : p.valid)
             lg.excludeClipRectangle(r);
-        if (!opaque) {
+        if (!opaque && !fresh) { /* a new image is made clear */
             lg.setFill(juce::Colours::transparentBlack);
             lg.fillRect(bounds, true);
             lg.setFill(juce::Colours::black);
