@@ -95,8 +95,6 @@ void watcher_free(deletionwatcher *w)
     }
 }
 
-enum { OBJFLAG_WATCHED = 0x100 };
-
 void notify_watchers(object *o)
 {
     std::lock_guard<std::mutex> lock(s_watch_mutex);
@@ -135,14 +133,12 @@ void free_full(object *o)
         ~depth() { t_freeing_depth--; }
     } nested;
     vekclass *c = vek_class_of(o);
-    o->o_flags |= OBJFLAG_FREEING;
-    if (obexrecord *r = obex_head(o).record) {
-        long flags = r->flags;
-        if (flags & OBEX_FLAG_SCHEDPURGE)
-            sched_purgeobject(o);
-        if (flags & OBEX_FLAG_OWNSQELEMS)
-            sched_qelempurge(o);
-    }
+    __atomic_fetch_or(&o->o_flags, (t_int32)OBJFLAG_FREEING, __ATOMIC_ACQ_REL);
+    long flags = object_obex_getflags(o);
+    if (flags & OBEX_FLAG_SCHEDPURGE)
+        sched_purgeobject(o);
+    if (flags & OBEX_FLAG_OWNSQELEMS)
+        sched_qelempurge(o);
     eventcontext_clearobject(o);
     if (S().s_X->thing == o)
         S().s_X->thing = nullptr;
@@ -698,7 +694,7 @@ object *objectdeletionwatcher_new(void *watched)
     if (!s_watchers)
         s_watchers = new std::unordered_multimap<const void *, object *>();
     s_watchers->emplace(watched, (object *)w);
-    ((object *)watched)->o_flags |= OBJFLAG_WATCHED;
+    __atomic_fetch_or(&((object *)watched)->o_flags, (t_int32)OBJFLAG_WATCHED, __ATOMIC_ACQ_REL);
     return (object *)w;
 }
 
