@@ -380,9 +380,10 @@ long ordered_position(vekclass *c, symbol *name, bool make)
     return m ? k * ATTRMARK_NAMES + at : -1;
 }
 
-/* Marks the attribute modified: a bit of the record's word where the class
- * order has a place for its name (an instance attribute takes none of its
- * own), else a bit of the object's own chain. */
+/* Marks the attribute modified: a bit of the header, or of the record's
+ * word past the header's, where the class order has a place for its name
+ * (an instance attribute takes none of its own), else a bit of the
+ * object's own chain. */
 /* An object's own chain keeps the names it has: the node last marked in
  * answers a name marked again without a search. Readers look at both
  * places, so a name the class order takes a position for later may stay
@@ -404,13 +405,18 @@ bool mark_again(obexrecord *r, symbol *name)
 
 void mark_modified(void *o, _attr *a)
 {
-    obexrecord *r = object_obex_enforce(o);
-    if (!r)
-        return;
+    obexrecord *r = obex_record(o);
     symbol *name = a->name;
-    if (mark_again(r, name))
+    if (r && mark_again(r, name))
         return;
     long pos = ordered_position(vek_class_of(o), name, attr_find_instance(o, name) != a);
+    if (pos >= 0 && pos < OBJFLAG_MARKS) {
+        flags_set((object *)o, header_mark(pos));
+        return;
+    }
+    r = object_obex_enforce(o);
+    if (!r)
+        return;
     if (pos >= 0) {
         __atomic_fetch_or(&r->marked, 1u << pos, __ATOMIC_RELAXED);
         return;
@@ -658,11 +664,15 @@ t_vek_err object_attr_touch_parse(void *o, const char *names)
 
 long object_attr_modified(void *o, symbol *name)
 {
-    obexrecord *r = name ? obex_record(o) : nullptr;
-    if (!r)
+    if (!name || !full(o))
         return 0;
     long pos = ordered_position(vek_class_of(o), name, false);
-    if (pos >= 0 && (__atomic_load_n(&r->marked, __ATOMIC_RELAXED) >> pos & 1))
+    if (pos >= 0 && pos < OBJFLAG_MARKS && (flags_get((object *)o) & header_mark(pos)))
+        return 1;
+    obexrecord *r = obex_record(o);
+    if (!r)
+        return 0;
+    if (pos >= OBJFLAG_MARKS && (__atomic_load_n(&r->marked, __ATOMIC_RELAXED) >> pos & 1))
         return 1;
     obexextra *e = obex_extra(r);
     long at = 0;
@@ -672,6 +682,9 @@ long object_attr_modified(void *o, symbol *name)
 
 void object_attr_cleanall(void *o)
 {
+    if (!full(o))
+        return;
+    flags_clear((object *)o, header_mark_all());
     obexrecord *r = obex_record(o);
     if (!r)
         return;

@@ -180,7 +180,8 @@ template <typename T>
 void *proxy_number(inlet *x, T v, method fast, symbol *sel)
 {
     void *owner = x->i_who;
-    if (owner && fast && !inlet_proxy(x)->p_anythingmap && !(((object *)owner)->o_flags & OBJFLAG_INSTANCEMETHODS)) {
+    if (owner && fast && !inlet_proxy(x)->p_anythingmap &&
+        !(__atomic_load_n(&((object *)owner)->o_flags, __ATOMIC_RELAXED) & OBJFLAG_INSTANCEMETHODS)) {
         proxy_call call(x);
         return ((void *(*)(void *, T))fast)(owner, v);
     }

@@ -77,8 +77,19 @@ enum {
     OBJFLAG_HASCLIENTS = 0x2,   /* clients are attached */
     OBJFLAG_FREEING = 0x4,
     OBJFLAG_INSTANCEATTRS = 0x8,
-    OBJFLAG_INSTANCEMETHODS = 0x10 /* methods of its own, found before the class's */
+    OBJFLAG_INSTANCEMETHODS = 0x10, /* methods of its own, found before the class's */
+    OBJFLAG_OBEXFLAGS = 0xE0,   /* OBEX_FLAG_SCHEDPURGE, _OWNSQELEMS, _AUTOSTIMULATE set while linked to a box */
+    OBJFLAG_WATCHED = 0x100
 };
+enum { OBJFLAG_OBEXSHIFT = 1 };
+inline t_int32 header_obexflag(long bit) { return (t_int32)(bit << OBJFLAG_OBEXSHIFT) & OBJFLAG_OBEXFLAGS; }
+/* The first OBJFLAG_MARKS positions of a class's mark order keep their
+ * modified bits here, from bit OBJFLAG_MARKSHIFT, so marking them makes no
+ * record; later positions have theirs in the record's word. */
+enum { OBJFLAG_MARKSHIFT = 9, OBJFLAG_MARKS = 22 };
+static_assert(OBJFLAG_MARKSHIFT + OBJFLAG_MARKS < 32, "the mark bits stay clear of the sign bit");
+inline t_int32 header_mark(long pos) { return (t_int32)(1u << (OBJFLAG_MARKSHIFT + pos)); }
+inline t_int32 header_mark_all() { return (t_int32)(((1u << OBJFLAG_MARKS) - 1) << OBJFLAG_MARKSHIFT); }
 
 /* Names of marked attributes, a few a node, in chains that only grow: a
  * name once added keeps its place until the chain goes (cleaning clears its
@@ -135,7 +146,7 @@ struct obexrecord {
     unsigned short flags;       /* OBEX_FLAG_*, changed atomically */
     unsigned short slots;       /* bit i: slot i holds a value; its OBEX_STORE_* in the 3 bits from 3 + 3i;
                                  * OBEX_SLOTS_MORE: the other slot holds an obexmore */
-    unsigned int marked;        /* bit i: the attribute at position i of the class's mark order is modified */
+    unsigned int marked;        /* bit i: the attribute at position i (OBJFLAG_MARKS and up) of the class's mark order is modified */
     obexextra *extra;           /* null until a table, instance attribute, method, state, sticky setting or unordered mark */
     void *values[OBEX_SLOTS];
     symbol *otherkey;           /* the key of the other slot */

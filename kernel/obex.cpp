@@ -253,16 +253,21 @@ obexrecord *record_to_change(void *o, symbol *key)
     return h.box && is_box_key(key) ? object_obex_enforce(o) : h.record;
 }
 
+/* A linked object keeps its flags in its header; a record, in its word. */
 t_vek_err flag_set(void *o, long bit, long on)
 {
     obexhead h = head_of(o);
-    obexrecord *r = h.box && on ? object_obex_enforce(o) : h.record;
-    if (!r)
-        return h.box ? VEK_ERR_NONE : VEK_ERR_GENERIC; /* a linked object's flags are all clear */
-    if (on)
+    obexrecord *r = h.record;
+    if (!r && !h.box)
+        return VEK_ERR_GENERIC;
+    if (!on)
+        flags_clear((object *)o, header_obexflag(bit));
+    if (r && on)
         __atomic_fetch_or(&r->flags, bit, __ATOMIC_ACQ_REL);
-    else
+    else if (r)
         __atomic_fetch_and(&r->flags, ~bit, __ATOMIC_ACQ_REL);
+    else if (on)
+        flags_set((object *)o, header_obexflag(bit));
     return VEK_ERR_NONE;
 }
 
@@ -349,6 +354,37 @@ void chuck_reference(obexrecord *r, symbol *key, void *value)
         record_chuck(r, key);
 }
 
+/* Whether the record holds only what a link to box answers: the box's
+ * patcher under "#P" and, perhaps, the box under "#B", both by reference. */
+bool holds_link_only(const obexrecord *r, void *box, void *patcher)
+{
+    bool p = slot_held(r, OBEX_SLOT_P) && slot_flags(r, OBEX_SLOT_P) == OBEX_STORE_REFERENCE &&
+             r->values[OBEX_SLOT_P] == patcher;
+    bool b = !slot_held(r, OBEX_SLOT_B) ||
+             (slot_flags(r, OBEX_SLOT_B) == OBEX_STORE_REFERENCE && r->values[OBEX_SLOT_B] == box);
+    return p && b && !slot_held(r, OBEX_SLOT_OTHER) && !(r->slots & OBEX_SLOTS_MORE) && !r->flags && !r->marked &&
+           !r->extra;
+}
+
+/* A box storing itself as "#B" while its record holds nothing but its
+ * patcher as "#P" links to itself instead, which answers both. */
+bool link_self(object *box)
+{
+    void *patcher = patcher_of(box);
+    obexhead h = obex_head(box);
+    if (!patcher || (h.box && h.box != box))
+        return false;
+    if (h.box)
+        return true;
+    if (!h.record || !holds_link_only(h.record, box, patcher))
+        return false;
+    if (!__atomic_compare_exchange_n(&box->o_obex, &h.record, link_word(box), false, __ATOMIC_ACQ_REL,
+                                     __ATOMIC_ACQUIRE))
+        return false;
+    vek_smallheap_free(h.record); /* references only */
+    return true;
+}
+
 } // namespace
 
 void *(*vek_hook_boxpatcher)(void *box) = nullptr;
@@ -392,6 +428,8 @@ t_vek_err object_obex_storeflags(void *o, symbol *key, void *value, long flags)
 {
     if (!o || !key)
         return VEK_ERR_INVALID_PTR;
+    if (key == VEK_SYM("#B") && value == o && flags == OBEX_STORE_REFERENCE && full(o) && link_self((object *)o))
+        return VEK_ERR_NONE;
     obexrecord *r = object_obex_enforce(o);
     if (!r)
         return VEK_ERR_GENERIC;
@@ -460,8 +498,11 @@ _hashtab *object_obex_get(void *o)
 
 long object_obex_getflags(void *o)
 {
+    if (!full(o))
+        return 0;
     obexrecord *r = obex_record(o);
-    return r ? __atomic_load_n(&r->flags, __ATOMIC_ACQUIRE) : 0;
+    long header = (flags_get((object *)o) & OBJFLAG_OBEXFLAGS) >> OBJFLAG_OBEXSHIFT;
+    return (r ? __atomic_load_n(&r->flags, __ATOMIC_ACQUIRE) : 0) | header;
 }
 
 t_vek_err object_obex_needsschedpurge_set(void *o, long flag) { return flag_set(o, OBEX_FLAG_SCHEDPURGE, flag); }

@@ -52,6 +52,12 @@ inline bool small(const void *o)
     return vek_class_of(o)->c_flags & CLASS_FLAG_SMALLHEADER;
 }
 
+/* The header's flags, which other threads change atomically (marks, instance methods). */
+inline t_int32 object_flags(const void *o)
+{
+    return __atomic_load_n(&((const object *)o)->o_flags, __ATOMIC_RELAXED);
+}
+
 messlist *find_method(void *o, symbol *sel)
 {
     if (!small(o)) {
@@ -95,8 +101,6 @@ void watcher_free(deletionwatcher *w)
     }
 }
 
-enum { OBJFLAG_WATCHED = 0x100 };
-
 void notify_watchers(object *o)
 {
     std::lock_guard<std::mutex> lock(s_watch_mutex);
@@ -135,26 +139,24 @@ void free_full(object *o)
         ~depth() { t_freeing_depth--; }
     } nested;
     vekclass *c = vek_class_of(o);
-    o->o_flags |= OBJFLAG_FREEING;
-    if (obexrecord *r = obex_head(o).record) {
-        long flags = r->flags;
-        if (flags & OBEX_FLAG_SCHEDPURGE)
-            sched_purgeobject(o);
-        if (flags & OBEX_FLAG_OWNSQELEMS)
-            sched_qelempurge(o);
-    }
+    __atomic_fetch_or(&o->o_flags, (t_int32)OBJFLAG_FREEING, __ATOMIC_ACQ_REL);
+    long flags = object_obex_getflags(o);
+    if (flags & OBEX_FLAG_SCHEDPURGE)
+        sched_purgeobject(o);
+    if (flags & OBEX_FLAG_OWNSQELEMS)
+        sched_qelempurge(o);
     eventcontext_clearobject(o);
     if (S().s_X->thing == o)
         S().s_X->thing = nullptr;
     if (g_vek_newest == o) /* creators read it after making something */
         g_vek_newest = nullptr;
-    if (o->o_flags & OBJFLAG_HASCLIENTS)
+    if (object_flags(o) & OBJFLAG_HASCLIENTS)
         registry_willfree(o);
-    if (o->o_flags & OBJFLAG_REGISTERED)
+    if (object_flags(o) & OBJFLAG_REGISTERED)
         registry_unregister_for_free(o);
     if (c->c_free)
         ((void (*)(void *))c->c_free)(o);
-    if (o->o_flags & OBJFLAG_WATCHED)
+    if (object_flags(o) & OBJFLAG_WATCHED)
         notify_watchers(o);
     outlet_free_all(o);
     inlet_free_all(o);
@@ -167,7 +169,7 @@ void free_full(object *o)
  * retain lives on. */
 bool free_leaves_alive(object *o)
 {
-    return (o->o_flags & OBJFLAG_REGISTERED) && __atomic_load_n(&o->o_refcount, __ATOMIC_ACQUIRE) > 1;
+    return (object_flags(o) & OBJFLAG_REGISTERED) && __atomic_load_n(&o->o_refcount, __ATOMIC_ACQUIRE) > 1;
 }
 
 /* Converts atoms to the typed arguments of a method or constructor and calls it. */
@@ -409,7 +411,7 @@ void *vek_deliver_bang(void *receiver)
 /* The receiver's own method for sel when it takes exactly one number of that type. */
 method vek_exact_number_method(void *receiver, symbol *sel, char type)
 {
-    if (small(receiver) || (((object *)receiver)->o_flags & OBJFLAG_INSTANCEMETHODS))
+    if (small(receiver) || (object_flags(receiver) & OBJFLAG_INSTANCEMETHODS))
         return nullptr;
     const messlist *m = methodtable_find(&vek_class_of(receiver)->c_methods, sel);
     return m && m->m_type[0] == type && !m->m_type[1] ? m->m_fun : nullptr;
@@ -442,7 +444,7 @@ void *vek_deliver_float_as(void *receiver, symbol *sel, double f)
 /* A connection to an object: its own exact methods, else the general dispatch. */
 void vek_resolve_object(connection *c, void *receiver)
 {
-    bool own = !small(receiver) && !(((object *)receiver)->o_flags & OBJFLAG_INSTANCEMETHODS);
+    bool own = !small(receiver) && !(object_flags(receiver) & OBJFLAG_INSTANCEMETHODS);
     vekclass *k = vek_class_of(receiver);
     c->fint = own && k->c_fastint ? (void *(*)(void *, t_atom_long))k->c_fastint : vek_deliver_int;
     c->ffloat = own && k->c_fastfloat ? (void *(*)(void *, double))k->c_fastfloat : vek_deliver_float;
@@ -564,7 +566,7 @@ t_vek_err object_free(void *x)
         return VEK_ERR_NONE;
     }
     object *o = (object *)x;
-    if (o->o_flags & OBJFLAG_FREEING)
+    if (object_flags(o) & OBJFLAG_FREEING)
         return VEK_ERR_NONE;
     if (free_leaves_alive(o)) {
         __atomic_sub_fetch(&o->o_refcount, 1, __ATOMIC_ACQ_REL);
@@ -600,7 +602,7 @@ t_vek_err object_release(void *x)
         return VEK_ERR_GENERIC;
     object *o = (object *)x;
     if (__atomic_sub_fetch(&o->o_refcount, 1, __ATOMIC_ACQ_REL) <= 0) {
-        if (!(o->o_flags & OBJFLAG_FREEING))
+        if (!(object_flags(o) & OBJFLAG_FREEING))
             free_full(o);
     }
     return VEK_ERR_NONE;
@@ -698,7 +700,7 @@ object *objectdeletionwatcher_new(void *watched)
     if (!s_watchers)
         s_watchers = new std::unordered_multimap<const void *, object *>();
     s_watchers->emplace(watched, (object *)w);
-    ((object *)watched)->o_flags |= OBJFLAG_WATCHED;
+    __atomic_fetch_or(&((object *)watched)->o_flags, (t_int32)OBJFLAG_WATCHED, __ATOMIC_ACQ_REL);
     return (object *)w;
 }
 

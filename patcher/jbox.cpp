@@ -735,10 +735,9 @@ _jpatcher *box_patcher(bool dictform, long argc, atom *argv, _dictionary **d)
 /* The fields a box takes from its class flags and its patcher's font. */
 void box_initfields(_jbox *b, _jpatcher *p, vekclass *c, long flags)
 {
+    b->b_patcher = p; /* before "#B": a box that stores nothing else answers both through a link */
     object_obex_chuck(b, VEK_SYM("#B"));
     object_obex_storeflags(b, VEK_SYM("#B"), b, OBEX_STORE_REFERENCE);
-
-    b->b_patcher = p;
     b->b_id = VEK_SYM("");
     b->b_hidden = p->p_hiddencreation != 0;
     b->b_canhilite = (flags & BOXFLAG_HILITE) || class_attr_get(c, VEK_SYM("nextfocus"));

@@ -79,6 +79,44 @@ TEST(BoxReferences, InterfaceBoxesAnswerThemselvesAndObjectsMadeOutsideABoxNeith
     object_free(p);
 }
 
+// A box answers itself and its patcher whatever it stores, and keeps its
+// flags and attribute marks with or without a record of its own.
+TEST(BoxReferences, ABoxAnswersItselfAndItsPatcherAndKeepsItsFlagsAndMarks)
+{
+    setup();
+    _jpatcher *p = ptest::new_patcher();
+    symbol *rect = gensym("patching_rect");
+    for (Use u : kUses) {
+        SCOPED_TRACE((int)u);
+        _jbox *b = newobject_fromboxtext(p, "pemit 1");
+        ASSERT_NE(b, nullptr);
+        use(b, u);
+        EXPECT_EQ(lookup(b, "#B"), (void *)b);
+        EXPECT_EQ(lookup(b, "#P"), (void *)p);
+        expect_kept(b, u);
+        object_attr_cleanall(b);
+        EXPECT_FALSE(object_attr_modified(b, rect));
+        atom r[4];
+        for (int i = 0; i < 4; i++)
+            atom_setfloat(r + i, 10.0 * (i + 1));
+        object_attr_setvalueof(b, rect, 4, r);
+        EXPECT_TRUE(object_attr_modified(b, rect));
+        object_obex_autostimulate_set(b, 1);
+        EXPECT_TRUE(object_obex_getflags(b) & OBEX_FLAG_AUTOSTIMULATE);
+        object_obex_autostimulate_set(b, 0);
+        EXPECT_FALSE(object_obex_getflags(b) & OBEX_FLAG_AUTOSTIMULATE);
+        object_obex_storelong(b, gensym("boxreferences"), 7); /* a record now, if there was none */
+        EXPECT_TRUE(object_attr_modified(b, rect));
+        EXPECT_EQ(lookup(b, "#B"), (void *)b);
+        EXPECT_EQ(lookup(b, "#P"), (void *)p);
+        EXPECT_EQ((object_obex_getflags(b) & OBEX_FLAG_SCHEDPURGE) != 0, u == Use::Flag);
+        object_attr_cleanall(b);
+        EXPECT_FALSE(object_attr_modified(b, rect));
+        jpatcher_deleteobj(p, b);
+    }
+    object_free(p);
+}
+
 // Threads storing an object's first values at once agree on one record,
 // which keeps every value and the box's references.
 TEST(BoxReferences, FirstValuesStoredAtOnceAllStay)
