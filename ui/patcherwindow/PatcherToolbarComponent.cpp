@@ -104,10 +104,12 @@ void PatcherToolbarComponent::moved() { positionPin(); }
 
 bool PatcherToolbarComponent::isWindowActive(const juce::Component *c)
 {
-    auto *w = c ? c->findParentComponentOfClass<juce::TopLevelWindow>() : nullptr;
-    if (!w)
-        return false;
-    return w->isActiveWindow() || jwind_isactivenonfloatingwindow(w) || jwind_isfloating(w);
+    return isWindowActive(c ? c->findParentComponentOfClass<juce::TopLevelWindow>() : nullptr);
+}
+
+bool PatcherToolbarComponent::isWindowActive(juce::TopLevelWindow *w)
+{
+    return w && (w->isActiveWindow() || jwind_isactivenonfloatingwindow(w) || jwind_isfloating(w));
 }
 
 bool PatcherToolbarComponent::isWindowActive() const { return isWindowActive(this); }

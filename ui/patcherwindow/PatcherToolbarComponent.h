@@ -230,6 +230,8 @@ public:
     void mouseDown(const juce::MouseEvent &) override {}
     bool isWindowActive() const;
     static bool isWindowActive(const juce::Component *c);
+    /* Whether w counts as active: active, the active non-floating window or floating. */
+    static bool isWindowActive(juce::TopLevelWindow *w);
     void updateTimer();
     void showDynamicToolbar(bool animate);
     /* Clears shown and slides the toolbar out where the mode asks for it. */

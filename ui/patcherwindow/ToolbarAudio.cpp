@@ -39,6 +39,7 @@ bool is_local(object *view, object *owner)
 }
 
 juce::Colour active_or_inactive(bool active, const char *a, const char *i) { return widget_colour(active ? a : i); }
+juce::Colour active_or_inactive(bool active, symbol *a, symbol *i) { return widget_colour(active ? a : i); }
 
 /* Power */
 
@@ -218,13 +219,30 @@ class ToolbarMeterSliderComponent : public ToolbarControlComponent {
 public:
     static constexpr double kGainMidiPower = ::kGainMidiPower;
     /* Opaque, so that the repaints of a poll stop here and paint none of
-     * the toolbar around it: paint fills the toolbar's background first. */
+     * the toolbar around it: paint fills the toolbar's background first.
+     * Unclipped while bars and knob fit, as paint keeps to the bounds
+     * then: a poll's paint sets up no clip of its own. */
     ToolbarMeterSliderComponent(PatcherToolbarItemComponent *h, object *i, _jcontrol *c)
         : ToolbarControlComponent(h, i, c)
     {
         setOpaque(true);
     }
+    void resized() override { setPaintingIsUnclipped(getWidth() >= 18 && getHeight() >= 16); }
     ~ToolbarMeterSliderComponent() override { MeterClock::remove(this); }
+
+    /* The toolbar's window, kept while the meter sits in its toolbar, so a
+     * poll's paint does not look for it up the hierarchy each time. */
+    void parentHierarchyChanged() override
+    {
+        PatcherToolbarComponent *toolbar = host ? host->getToolbar() : nullptr;
+        inToolbar = toolbar && toolbar->isParentOf(this);
+        window = inToolbar ? toolbar->findParentComponentOfClass<juce::TopLevelWindow>() : nullptr;
+    }
+    bool windowActive() const
+    {
+        return inToolbar ? PatcherToolbarComponent::isWindowActive(static_cast<juce::TopLevelWindow *>(window.getComponent()))
+                         : isWindowActive();
+    }
 
     t_toolbarmeterslider *meter() const { return (t_toolbarmeterslider *)item; }
     bool isLocal() const { return is_local(getActiveView(), meter() ? meter()->mixerOwner : nullptr); }
@@ -302,11 +320,12 @@ public:
     void paint(juce::Graphics &g) override
     {
         const int w = getWidth(), h = getHeight();
-        const bool active = isWindowActive();
-        const juce::Rectangle<int> clip = g.getClipBounds();
+        const bool active = windowActive();
+        const juce::Rectangle<int> clip = g.getClipBounds().getIntersection(getLocalBounds());
         const juce::Colour background =
-            active_or_inactive(active, "toolbar_background_active", "toolbar_background_inactive");
-        g.fillAll(background);
+            active_or_inactive(active, VEK_SYM("toolbar_background_active"), VEK_SYM("toolbar_background_inactive"));
+        g.setColour(background);
+        g.fillRect(clip); /* fillAll saves and restores the context around it */
         const juce::Rectangle<int> bars[2] = {barArea(0), barArea(1)};
         bool shown[2], lit = false;
         for (int ch = 0; ch < 2; ++ch) {
@@ -315,14 +334,15 @@ public:
             lit = lit || (shown[ch] && top < bars[ch].getBottom() && clip.getBottom() > top);
         }
         if (shown[0] || shown[1]) {
-            g.setColour(active_or_inactive(active, "toolbar_disabled_active", "toolbar_disabled_inactive"));
+            g.setColour(
+                active_or_inactive(active, VEK_SYM("toolbar_disabled_active"), VEK_SYM("toolbar_disabled_inactive")));
             for (int ch = 0; ch < 2; ++ch)
                 if (shown[ch])
                     g.fillRect(bars[ch]);
             MeterColours c;
             c.gap = background;
             if (lit) {
-                c.low = widget_colour(isLocal() ? "local_audiocolor" : "audiocolor");
+                c.low = widget_colour(isLocal() ? VEK_SYM("local_audiocolor") : VEK_SYM("audiocolor"));
                 c.high = c.low.brighter(0.65f);
                 if (!isEnabled()) {
                     c.low = c.low.withSaturation(0).darker(0.4f);
@@ -336,7 +356,7 @@ public:
         const int ky = (int)((h - 16) / 127.0 * (127 - value) + 8), kx = (int)(w * 0.5);
         if (meter() && meter()->mixerOwner && clip.intersects(juce::Rectangle<int>(kx - 5, ky - 5, 12, 12))) {
             juce::Colour on, off;
-            getEnabledColors(on, off);
+            getEnabledColors(on, off, active);
             g.setColour(juce::Colours::black.withAlpha(0.2f));
             g.fillEllipse((float)kx - 3, (float)ky - 3, 10, 10);
             g.setColour(off);
@@ -387,6 +407,8 @@ public:
 
     int levels[2] = {0, 0};
     double readings[2] = {std::nan(""), std::nan("")}; /* the last peaks read, in dB */
+    juce::Component::SafePointer<juce::Component> window; /* a juce::TopLevelWindow */
+    bool inToolbar = false;
 };
 
 void MeterClock::add(ToolbarMeterSliderComponent *m)

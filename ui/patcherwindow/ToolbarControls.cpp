@@ -32,11 +32,16 @@ object *ToolbarControlComponent::getActiveView() const { return host ? host->get
 
 void ToolbarControlComponent::getEnabledColors(juce::Colour &on, juce::Colour &off) const
 {
-    if (isWindowActive() && isEnabled()) {
-        on = widget_colour("toolbar_enabled_on");
-        off = widget_colour("toolbar_enabled_off");
+    getEnabledColors(on, off, isWindowActive());
+}
+
+void ToolbarControlComponent::getEnabledColors(juce::Colour &on, juce::Colour &off, bool windowActive) const
+{
+    if (windowActive && isEnabled()) {
+        on = widget_colour(VEK_SYM("toolbar_enabled_on"));
+        off = widget_colour(VEK_SYM("toolbar_enabled_off"));
     } else
-        on = off = widget_colour("toolbar_disabled_inactive");
+        on = off = widget_colour(VEK_SYM("toolbar_disabled_inactive"));
 }
 
 void ToolbarControlComponent::mouseEnter(const juce::MouseEvent &e)

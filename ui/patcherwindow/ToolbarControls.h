@@ -39,6 +39,8 @@ public:
     /* "toolbar_enabled_on"/"_off" while the window is active and the
      * control enabled, else "toolbar_disabled_inactive" for both. */
     void getEnabledColors(juce::Colour &on, juce::Colour &off) const;
+    /* The same for a window known to be active or not. */
+    void getEnabledColors(juce::Colour &on, juce::Colour &off, bool windowActive) const;
     /* The hosting toolbar counts its window as active. */
     bool isWindowActive() const;
     /* The host's active view, or null. */

@@ -19,10 +19,12 @@ void vekwidgets_shutdown(void)
         juce::Desktop::getInstance().getAnimator().cancelAllAnimations(false);
 }
 
-juce::Colour widget_colour(const char *name)
+juce::Colour widget_colour(const char *name) { return widget_colour(gensym(name)); }
+
+juce::Colour widget_colour(symbol *name)
 {
     juce::Colour c = juce::Colours::transparentBlack;
-    vek_named_colour(gensym(name), c);
+    vek_named_colour(name, c);
     return c;
 }
 

@@ -23,6 +23,8 @@ void vekwidgets_shutdown(void);
 /* The interface colour of that name, read afresh at each call; a name
  * nobody defines is transparent black. */
 juce::Colour widget_colour(const char *name);
+/* The same by symbol, for painters that keep theirs (VEK_SYM). */
+juce::Colour widget_colour(symbol *name);
 /* The application's system font at a size and style. */
 juce::Font widget_systemfont(float height, int styleFlags = juce::Font::plain);
 /* Text from a patcher or an external, cut to at most maxBytes bytes of

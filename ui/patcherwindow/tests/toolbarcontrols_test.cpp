@@ -861,6 +861,22 @@ TEST_F(AudioItemsTest, PeaksLightTheBars)
     EXPECT_EQ(img.getPixelAt(17, 98), widget_colour("toolbar_background_inactive")) << "between the bars";
 }
 
+TEST_F(AudioItemsTest, TheMeterPaintsOnlyWithinItsBounds)
+{
+    // painted unclipped: a paint whose clip reaches past the meter leaves the rest alone
+    s_peaks = {10.0, 10.0};
+    toolbarmeter_clock()->timerCallback();
+    meter_->setSize(34, 100);
+    const juce::Colour marker = juce::Colours::magenta;
+    juce::Image img(juce::Image::ARGB, 50, 120, false);
+    img.clear(img.getBounds(), marker);
+    juce::Graphics g(img);
+    meter_->paint(g);
+    for (auto [x, y] : {std::pair{40, 50}, {49, 0}, {10, 110}, {33, 100}})
+        EXPECT_EQ(img.getPixelAt(x, y), marker) << x << " " << y;
+    EXPECT_NE(img.getPixelAt(33, 99), marker) << "its own corner";
+}
+
 // What the window repaints over a component: the bounds of each paint's clip.
 struct PaintProbe : juce::Component {
     juce::Rectangle<int> painted;
