@@ -10,11 +10,29 @@
  * (attr_dispatch) respect them. */
 #include "kernel/attr_private.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
+
+/* Visibility an instance gives attributes: a set of (name, 1 shown or 2
+ * hidden), made once for every content and never freed, which instances
+ * shown alike share. A change moves the instance to the set with the pair
+ * replaced, through the steps the set keeps once they are made. */
+struct visstep {
+    symbol *name;
+    long hidden;
+    visset *to;
+    visstep *next;
+};
+struct visset {
+    std::vector<std::pair<uintptr_t, long>> pairs;   /* by name address */
+    visstep *steps;                                  /* read atomically */
+};
 
 namespace {
 
@@ -226,6 +244,51 @@ mutex_object *attr_lock_get(void *o, bool create)
             systhread_mutex_new(&x->mutex, SYSTHREAD_MUTEX_RECURSIVE);
         return (void *)x;
     });
+}
+
+/* 1 shown, 2 hidden, 0 where the set leaves the name to its attribute. */
+long visibility_of(const visset *s, symbol *name)
+{
+    if (!s)
+        return 0;
+    auto at = std::lower_bound(s->pairs.begin(), s->pairs.end(), std::make_pair((uintptr_t)name, 0L));
+    return at != s->pairs.end() && at->first == (uintptr_t)name ? at->second : 0;
+}
+
+visstep *s_first_steps;   /* the steps from the empty set (null) */
+
+visstep *step_find(visstep *const *head, symbol *name, long hidden)
+{
+    for (visstep *t = __atomic_load_n(head, __ATOMIC_ACQUIRE); t; t = t->next)
+        if (t->name == name && t->hidden == hidden)
+            return t;
+    return nullptr;
+}
+
+/* The set s with the name's pair set to hidden, found or made with its step. */
+visset *visibility_with(visset *s, symbol *name, long hidden)
+{
+    visstep **head = s ? &s->steps : &s_first_steps;
+    visstep *step = made_once([head, name, hidden] { return step_find(head, name, hidden); },
+                              [s, head, name, hidden]() -> visstep * {
+        /* every set reachable from this table, which lives as long as the program */
+        static auto *sets = new std::map<std::vector<std::pair<uintptr_t, long>>, visset *>();
+        std::vector<std::pair<uintptr_t, long>> pairs;
+        if (s)
+            pairs = s->pairs;
+        auto at = std::lower_bound(pairs.begin(), pairs.end(), std::make_pair((uintptr_t)name, 0L));
+        if (at != pairs.end() && at->first == (uintptr_t)name)
+            at->second = hidden;
+        else
+            pairs.insert(at, {(uintptr_t)name, hidden});
+        visset *&to = (*sets)[pairs];
+        if (!to)
+            to = new visset{pairs, nullptr};
+        auto *t = new visstep{name, hidden, to, *head};
+        __atomic_store_n(head, t, __ATOMIC_RELEASE);
+        return t;
+    });
+    return step->to;
 }
 
 } // namespace
@@ -938,10 +1001,15 @@ long object_attr_disabled(void *o, symbol *name) { return object_attr_getdisable
 
 t_vek_err object_attr_setinvisible(void *o, symbol *name, long flag)
 {
-    attrstate *st = full(o) && attr_find(o, name) ? attrstate_get(o, name, true) : nullptr;
-    if (!st)
+    obexextra *e = full(o) && attr_find(o, name) ? obex_extra_enforce(object_obex_enforce(o)) : nullptr;
+    if (!e)
         return VEK_ERR_GENERIC;
-    st->invisible = flag ? 2 : 1; /* 0: not set for this instance */
+    long hidden = flag ? 2 : 1;
+    visset *now = __atomic_load_n(&e->visibility, __ATOMIC_ACQUIRE);
+    while (visibility_of(now, name) != hidden)
+        if (__atomic_compare_exchange_n(&e->visibility, &now, visibility_with(now, name, hidden), false,
+                                        __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+            break;
     return VEK_ERR_NONE;
 }
 
@@ -949,9 +1017,9 @@ long object_attr_getinvisible(void *o, symbol *name)
 {
     if (!attr_find(o, name))
         return 0;
-    attrstate *st = attrstate_get(o, name, false);
-    if (st && st->invisible)
-        return st->invisible == 2;
+    obexextra *e = obex_extra(obex_record(o));
+    if (long v = visibility_of(e ? __atomic_load_n(&e->visibility, __ATOMIC_ACQUIRE) : nullptr, name))
+        return v == 2;
     return setting_long(o, name, "invisible") ? 1 : 0;
 }
 

@@ -1048,6 +1048,50 @@ TEST(AttrState, DisabledInvisibleAndEnumerations)
     class_attr_attr_setvalueof(c, S("f32"), S("disabled"), 1, flags + 1);
 }
 
+// Instances shown alike share their visibility: each still answers only for
+// itself, whatever order the names were set in and however often they switch.
+TEST(AttrState, InvisibleStaysPerInstance)
+{
+    vekclass *c = thing_class();
+    class_attr_addattr_parse(c, "f32", "invisible", S("long"), 0, "1");
+    thing *x[3] = {thing_new(), thing_new(), thing_new()};
+    const char *names[] = {"f32", "l", "c"};
+    long expect[3][3] = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}};   /* f32 hidden by the class */
+    struct step {
+        int who;
+        int name;
+        long flag;
+    } steps[] = {{0, 0, 0}, {1, 1, 1}, {1, 0, 0}, {0, 1, 1}, {2, 2, 1}, {0, 0, 1},
+                 {0, 0, 0}, {2, 2, 0}, {1, 1, 0}, {1, 1, 1}, {2, 0, 0}, {0, 2, 1}};
+    for (const step &s : steps) {
+        EXPECT_EQ(object_attr_setinvisible(x[s.who], S(names[s.name]), s.flag), VEK_ERR_NONE);
+        expect[s.who][s.name] = s.flag;
+        for (int i = 0; i < 3; i++)
+            for (int n = 0; n < 3; n++)
+                EXPECT_EQ(object_attr_getinvisible(x[i], S(names[n])), expect[i][n])
+                    << "thing " << i << " " << names[n] << " after thing " << s.who << " set " << names[s.name];
+    }
+    for (thing *t : x)
+        object_free(t);
+
+    // threads setting different names of one instance keep every change
+    thing *y = thing_new();
+    std::vector<std::thread> threads;
+    for (int n = 0; n < 3; n++)
+        threads.emplace_back([y, &names, n] {
+            for (int k = 0; k < 200; k++)
+                object_attr_setinvisible(y, S(names[n]), (k + n) % 2);
+            object_attr_setinvisible(y, S(names[n]), n == 1);
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (int n = 0; n < 3; n++)
+        EXPECT_EQ(object_attr_getinvisible(y, S(names[n])), n == 1 ? 1L : 0L) << names[n];
+    object_free(y);
+    atom off = A(0);
+    class_attr_attr_setvalueof(c, S("f32"), S("invisible"), 1, &off);
+}
+
 TEST(AttrTests, InspectorQuestionsFromFlagsAndSettings)
 {
     vekclass *c = class_new("attrtest_tests", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
