@@ -1253,3 +1253,28 @@ TEST(AttrLookupChanges, MoveWithEveryChangeALookupCanSee)
     EXPECT_EQ(attr_lookup_changes(), before);
     object_free(x);
 }
+
+// A lookup of a class attribute by name, found or missed before, follows
+// every change of the class and of its superclass.
+TEST(AttrLookupChanges, ClassLookupsFollowTheClass)
+{
+    vekclass *base = class_new("attrtest_base", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+    vekclass *c = class_new("attrtest_derived", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+    class_setsuperclass(c, base);
+    _attr *mine = nullptr, *theirs = nullptr;
+    const std::pair<const char *, std::function<void()>> steps[] = {
+        {"missing", [] {}},
+        {"added to the superclass", [&] { class_addattr(base, theirs = attribute_new_long("tone", S("long"), 0, 1)); }},
+        {"added to the class", [&] { class_addattr(c, mine = attribute_new_long("tone", S("long"), 0, 2)); }},
+        {"replaced in the class", [&] { class_addattr(c, mine = attribute_new_long("tone", S("long"), 0, 3)); }},
+        {"deleted from the class", [&] { class_deleteattr(c, S("tone")); mine = nullptr; }},
+        {"superclass gone", [&] { class_setsuperclass(c, nullptr); theirs = nullptr; }},
+    };
+    for (auto &s : steps) {
+        s.second();
+        for (int twice = 0; twice < 2; twice++)
+            EXPECT_EQ(class_attr_get(c, S("tone")), mine ? (void *)mine : (void *)theirs) << s.first;
+    }
+    class_free(c);
+    class_free(base);
+}
