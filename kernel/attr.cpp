@@ -621,6 +621,13 @@ t_vek_err class_setting_declare(vekclass *c, const char *attrname, const char *s
 
 namespace vekattr {
 
+t_vek_err setting_declare(_attr *a, symbol *name, symbol *type, long flags, long ac, const atom *av)
+{
+    t_vek_err err = setting_wait(a, name, type, flags, ac, av);
+    attr_lookups_changed();
+    return err;
+}
+
 void append_names(_linklist *order, std::vector<symbol *> &names)
 {
     if (!order)

@@ -115,9 +115,9 @@ void put_char(atom *a, unsigned char v) { a->a_type = ATOM_LONG; a->a_w.w_long =
 
 /* Where instance-level settings of an attribute live: an instance attribute
  * carries them itself, a class attribute gets a holder in the object's state. */
-_attr *settings_holder(void *o, _attr *a, bool create)
+_attr *holder_of(void *o, _attr *a, bool instance, bool create)
 {
-    if (attr_find_instance(o, a->name) == a)
+    if (instance)
         return a;
     if (!create) {   /* most objects hold no settings of their own: no search of their states */
         obexextra *e = obex_extra(obex_record(o));
@@ -136,13 +136,21 @@ _attr *settings_holder(void *o, _attr *a, bool create)
     });
 }
 
+_attr *settings_holder(void *o, _attr *a, bool create)
+{
+    return holder_of(o, a, attr_find_instance(o, a->name) == a, create);
+}
+
 /* The instance-level setting, else the one of the attribute record. */
 _attr *setting_of(void *o, symbol *attrname, symbol *setting)
 {
-    _attr *a = attr_find(o, attrname);
+    if (!object_valid_fast(o) || !attrname)
+        return nullptr;
+    _attr *own = attr_find_instance(o, attrname);
+    _attr *a = own ? own : attr_find_class(vek_class_of(o), attrname);
     if (!a)
         return nullptr;
-    if (_attr *s = setting_find(settings_holder(o, a, false), setting))
+    if (_attr *s = own ? nullptr : setting_find(holder_of(o, a, false, false), setting))
         return s;
     return setting_find(a, setting);
 }
@@ -915,9 +923,13 @@ t_vek_err object_attr_addattr_parse(void *o, const char *attrname, const char *s
 t_vek_err object_attr_addattr_atoms(void *o, const char *attrname, const char *setting, symbol *type, long flags,
                                     long ac, const atom *av)
 {
-    if (!attrname || !setting)
+    if (!attrname || !setting || !full(o))
         return VEK_ERR_INVALID_PTR;
-    return add_setting(o, attrname, attribute_new_atoms(setting, type, flags, ac, av));
+    _attr *a = attr_find(o, literal_sym(attrname));
+    _attr *holder = a ? settings_holder(o, a, true) : nullptr;
+    if (!holder)
+        return VEK_ERR_GENERIC;
+    return setting_declare(holder, literal_sym(setting), type, flags, ac, av);
 }
 
 void *object_attr_attr_get(void *o, symbol *attrname, symbol *setting)

@@ -784,6 +784,51 @@ TEST(AttrSettings, DeclaredSettingsKeepOrderAndValuesHoweverFirstReached)
     }
 }
 
+// Settings an object gives by atoms to its instance attribute, or to a class
+// attribute for itself, keep their order, type and value and one given again
+// keeps its place, however they are first reached; reads answer for the
+// object alone.
+TEST(AttrSettings, InstanceSettingsByAtomsKeepOrderAndValues)
+{
+    enum reach { untouched, by_name, all, copy };
+    const char *filed = "label:symbol:0=Again order:long:0=7.4 default:long:16=3";
+    for (bool instance : {true, false})
+        for (reach how : {untouched, by_name, all, copy}) {
+            thing *x = thing_new(), *y = thing_new();
+            if (instance)
+                object_addattr(x, attribute_new_long("mode", S("long"), 0, 0));
+            const char *name = instance ? "mode" : "l";
+            atom label = Y("Mode"), seven = F(7.4), three = A(3), again = Y("Again");
+            EXPECT_EQ(object_attr_addattr_atoms(x, name, "label", S("symbol"), 0, 1, &label), VEK_ERR_NONE);
+            EXPECT_EQ(object_attr_addattr_atoms(x, name, "order", S("long"), 0, 1, &seven), VEK_ERR_NONE);
+            void *early = nullptr;
+            _attr *holder = instance ? (_attr *)object_attr_get(x, S(name)) : nullptr;
+            switch (how) {
+            case by_name: early = object_attr_attr_get(x, S(name), S("order")); break;
+            case all: if (holder) attr_settings(holder); break;
+            case copy: if (holder) object_free(object_clone(holder)); break;
+            case untouched: break;
+            }
+            object_attr_addattr_atoms(x, name, "default", S("long"), 0x10, 1, &three);
+            object_attr_addattr_atoms(x, name, "label", S("symbol"), 0, 1, &again);
+            if (early) {
+                EXPECT_EQ(object_attr_attr_get(x, S(name), S("order")), early) << "a record asked for stays the same";
+            }
+            EXPECT_EQ(object_attr_attr_getlong(x, S(name), S("order")), 7) << how;
+            EXPECT_EQ(object_attr_attr_getlong(x, S(name), S("default")), 3) << how;
+            EXPECT_EQ(object_attr_attr_get(y, S("l"), S("order")), nullptr) << how;
+            if (holder) {
+                _attr *dup = (_attr *)object_clone(holder);
+                EXPECT_EQ(filed_settings(dup), filed) << how;
+                EXPECT_EQ(filed_settings(holder), filed) << how;
+                object_free(dup);
+            }
+            EXPECT_EQ(object_attr_addattr_atoms(x, "nope", "label", S("symbol"), 0, 1, &label), VEK_ERR_GENERIC);
+            object_free(x);
+            object_free(y);
+        }
+}
+
 // Declarations read the names and texts they are given now: a buffer
 // reused for another attribute, setting or value, an attribute replaced
 // under the same name, and quoted text read under either tokenizer rule.
