@@ -113,8 +113,6 @@ symbol *literal_sym(const char *text);
 
 /* Per-instance attribute state kept in the extension record. */
 struct attrstate {
-    long enumc;                 /* enumeration on/off flags, enumv null when unset */
-    atom *enumv;
     _attr *settings;            /* holder of instance-level settings, null until the first */
 };
 attrstate *attrstate_get(void *o, symbol *name, bool create);

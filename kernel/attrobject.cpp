@@ -19,19 +19,20 @@
 #include <string>
 #include <vector>
 
-/* Visibility an instance gives attributes: a set of (name, 1 shown or 2
- * hidden), made once for every content and never freed, which instances
- * shown alike share. A change moves the instance to the set with the pair
- * replaced, through the steps the set keeps once they are made. */
-struct visstep {
-    symbol *name;
-    long hidden;
-    visset *to;
-    visstep *next;
+/* What an instance sets for itself of its attributes' visibility and
+ * enumerations: a set of (key, value) pairs, made once for every content and
+ * never freed, which instances set alike share. A change moves the instance
+ * to the set with the pair replaced, through the steps the set keeps once
+ * they are made. A key is a name's address, with the low bit for an
+ * enumeration; its value 1 shown or 2 hidden, or the enumeration's flags. */
+struct statestep {
+    uintptr_t key, value;
+    sharedstate *to;
+    statestep *next;
 };
-struct visset {
-    std::vector<std::pair<uintptr_t, long>> pairs;   /* by name address */
-    visstep *steps;                                  /* read atomically */
+struct sharedstate {
+    std::vector<std::pair<uintptr_t, uintptr_t>> pairs;   /* by key */
+    statestep *steps;                                     /* read atomically */
 };
 
 namespace {
@@ -254,49 +255,89 @@ mutex_object *attr_lock_get(void *o, bool create)
     });
 }
 
-/* 1 shown, 2 hidden, 0 where the set leaves the name to its attribute. */
-long visibility_of(const visset *s, symbol *name)
+enum { STATE_VISIBLE = 0, STATE_ENUM = 1 };
+uintptr_t state_key(symbol *name, int kind) { return (uintptr_t)name | kind; }
+
+/* The value of the key, 0 where the set leaves it to the attribute. */
+uintptr_t state_of(const sharedstate *s, uintptr_t key)
 {
     if (!s)
         return 0;
-    auto at = std::lower_bound(s->pairs.begin(), s->pairs.end(), std::make_pair((uintptr_t)name, 0L));
-    return at != s->pairs.end() && at->first == (uintptr_t)name ? at->second : 0;
+    auto at = std::lower_bound(s->pairs.begin(), s->pairs.end(), std::make_pair(key, (uintptr_t)0));
+    return at != s->pairs.end() && at->first == key ? at->second : 0;
 }
 
-visstep *s_first_steps;   /* the steps from the empty set (null) */
+statestep *s_first_steps;   /* the steps from the empty set (null) */
 
-visstep *step_find(visstep *const *head, symbol *name, long hidden)
+statestep *step_find(statestep *const *head, uintptr_t key, uintptr_t value)
 {
-    for (visstep *t = __atomic_load_n(head, __ATOMIC_ACQUIRE); t; t = t->next)
-        if (t->name == name && t->hidden == hidden)
+    for (statestep *t = __atomic_load_n(head, __ATOMIC_ACQUIRE); t; t = t->next)
+        if (t->key == key && t->value == value)
             return t;
     return nullptr;
 }
 
-/* The set s with the name's pair set to hidden, found or made with its step. */
-visset *visibility_with(visset *s, symbol *name, long hidden)
+/* The set s with the key's pair set to value (0 leaves it out), found or
+ * made with its step; every set made lives as long as the program. */
+sharedstate *state_with(sharedstate *s, uintptr_t key, uintptr_t value)
 {
-    visstep **head = s ? &s->steps : &s_first_steps;
-    visstep *step = made_once([head, name, hidden] { return step_find(head, name, hidden); },
-                              [s, head, name, hidden]() -> visstep * {
-        /* every set reachable from this table, which lives as long as the program */
-        static auto *sets = new std::map<std::vector<std::pair<uintptr_t, long>>, visset *>();
-        std::vector<std::pair<uintptr_t, long>> pairs;
+    statestep **head = s ? &s->steps : &s_first_steps;
+    statestep *step = made_once([head, key, value] { return step_find(head, key, value); },
+                                [s, head, key, value]() -> statestep * {
+        static auto *sets = new std::map<std::vector<std::pair<uintptr_t, uintptr_t>>, sharedstate *>();
+        std::vector<std::pair<uintptr_t, uintptr_t>> pairs;
         if (s)
             pairs = s->pairs;
-        auto at = std::lower_bound(pairs.begin(), pairs.end(), std::make_pair((uintptr_t)name, 0L));
-        if (at != pairs.end() && at->first == (uintptr_t)name)
-            at->second = hidden;
-        else
-            pairs.insert(at, {(uintptr_t)name, hidden});
-        visset *&to = (*sets)[pairs];
+        auto at = std::lower_bound(pairs.begin(), pairs.end(), std::make_pair(key, (uintptr_t)0));
+        if (at != pairs.end() && at->first == key)
+            at = pairs.erase(at);
+        if (value)
+            pairs.insert(at, {key, value});
+        sharedstate *&to = (*sets)[pairs];
         if (!to)
-            to = new visset{pairs, nullptr};
-        auto *t = new visstep{name, hidden, to, *head};
+            to = new sharedstate{pairs, nullptr};
+        auto *t = new statestep{key, value, to, *head};
         __atomic_store_n(head, t, __ATOMIC_RELEASE);
         return t;
     });
     return step->to;
+}
+
+/* Sets the key's value for the object, whose record it makes. */
+t_vek_err state_set(void *o, uintptr_t key, uintptr_t value)
+{
+    obexextra *e = obex_extra_enforce(object_obex_enforce(o));
+    if (!e)
+        return VEK_ERR_OUT_OF_MEMORY;
+    sharedstate *now = __atomic_load_n(&e->shared, __ATOMIC_ACQUIRE);
+    while (state_of(now, key) != value)
+        if (__atomic_compare_exchange_n(&e->shared, &now, state_with(now, key, value), false, __ATOMIC_ACQ_REL,
+                                        __ATOMIC_ACQUIRE))
+            break;
+    return VEK_ERR_NONE;
+}
+
+uintptr_t state_get(void *o, uintptr_t key)
+{
+    obexextra *e = obex_extra(obex_record(o));
+    return state_of(e ? __atomic_load_n(&e->shared, __ATOMIC_ACQUIRE) : nullptr, key);
+}
+
+/* Enumeration flags (each 0 or 1), one array for every content, never freed. */
+const std::vector<atom> *enum_flags(long ac, const atom *av)
+{
+    std::string text;
+    for (long i = 0; i < ac; i++)
+        text += atom_getlong(av + i) ? '1' : '0';
+    std::lock_guard<std::mutex> lock(make_mutex());
+    static auto *flags = new std::map<std::string, std::vector<atom> *>();
+    std::vector<atom> *&v = (*flags)[text];
+    if (!v) {
+        v = new std::vector<atom>(text.size());
+        for (size_t i = 0; i < text.size(); i++)
+            put_long(&(*v)[i], text[i] - '0');
+    }
+    return v;
 }
 
 } // namespace
@@ -513,7 +554,6 @@ void attrstate_free_all(obexrecord *r)
         return;
     hashtab_funall(x->attrstate, [](_hashtab_entry *e, void *) {
         attrstate *st = (attrstate *)e->value;
-        sysmem_freeptr(st->enumv);
         if (st->settings)
             object_free(st->settings);
         delete st;
@@ -1013,24 +1053,16 @@ long object_attr_disabled(void *o, symbol *name) { return object_attr_getdisable
 
 t_vek_err object_attr_setinvisible(void *o, symbol *name, long flag)
 {
-    obexextra *e = full(o) && attr_find(o, name) ? obex_extra_enforce(object_obex_enforce(o)) : nullptr;
-    if (!e)
+    if (!full(o) || !attr_find(o, name))
         return VEK_ERR_GENERIC;
-    long hidden = flag ? 2 : 1;
-    visset *now = __atomic_load_n(&e->visibility, __ATOMIC_ACQUIRE);
-    while (visibility_of(now, name) != hidden)
-        if (__atomic_compare_exchange_n(&e->visibility, &now, visibility_with(now, name, hidden), false,
-                                        __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
-            break;
-    return VEK_ERR_NONE;
+    return state_set(o, state_key(name, STATE_VISIBLE), flag ? 2 : 1);
 }
 
 long object_attr_getinvisible(void *o, symbol *name)
 {
     if (!attr_find(o, name))
         return 0;
-    obexextra *e = obex_extra(obex_record(o));
-    if (long v = visibility_of(e ? __atomic_load_n(&e->visibility, __ATOMIC_ACQUIRE) : nullptr, name))
+    if (uintptr_t v = state_get(o, state_key(name, STATE_VISIBLE)))
         return v == 2;
     return setting_long(o, name, "invisible") ? 1 : 0;
 }
@@ -1039,19 +1071,9 @@ t_vek_err object_attr_setenumenabled(void *o, symbol *name, long ac, const atom 
 {
     if (ac < 0 || (ac && !av))
         return VEK_ERR_INVALID_PTR;
-    attrstate *st = full(o) && attr_find(o, name) ? attrstate_get(o, name, true) : nullptr;
-    if (!st)
+    if (!full(o) || !attr_find(o, name))
         return VEK_ERR_GENERIC;
-    atom *v = ac ? (atom *)sysmem_newptr(ac * (long)sizeof(atom)) : nullptr;
-    if (ac && !v)
-        return VEK_ERR_OUT_OF_MEMORY;
-    for (long i = 0; i < ac; i++)
-        put_long(v + i, atom_getlong(av + i) ? 1 : 0);
-    std::lock_guard<std::mutex> lock(make_mutex());
-    sysmem_freeptr(st->enumv);
-    st->enumv = v;
-    st->enumc = ac;
-    return VEK_ERR_NONE;
+    return state_set(o, state_key(name, STATE_ENUM), ac ? (uintptr_t)enum_flags(ac, av) : 0);
 }
 
 t_vek_err object_attr_getenumenabled(void *o, symbol *name, long *ac, atom **av)
@@ -1062,17 +1084,14 @@ t_vek_err object_attr_getenumenabled(void *o, symbol *name, long *ac, atom **av)
         return VEK_ERR_GENERIC;
     *ac = 0;
     *av = nullptr;
-    attrstate *st = attrstate_get(o, name, false);
-    std::unique_lock<std::mutex> lock(make_mutex());
-    if (st && st->enumv) {
-        *av = (atom *)sysmem_newptr(st->enumc * (long)sizeof(atom));
+    if (auto *flags = (const std::vector<atom> *)state_get(o, state_key(name, STATE_ENUM))) {
+        *av = (atom *)sysmem_newptr((long)(flags->size() * sizeof(atom)));
         if (!*av)
             return VEK_ERR_OUT_OF_MEMORY;
-        std::memcpy(*av, st->enumv, st->enumc * sizeof(atom));
-        *ac = st->enumc;
+        std::memcpy(*av, flags->data(), flags->size() * sizeof(atom));
+        *ac = (long)flags->size();
         return VEK_ERR_NONE;
     }
-    lock.unlock();
     if (object_attr_attr_getvalueof(o, name, VEK_SYM("enumenabled"), ac, av) != VEK_ERR_NONE) {
         *ac = 0;
         *av = nullptr;

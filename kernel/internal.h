@@ -96,14 +96,14 @@ struct attrmark {
 };
 void attrmark_free_chain(attrmark *head);
 
-struct visset;                  /* names shown or hidden, shared by the instances alike (attrobject.cpp) */
+struct sharedstate;             /* attribute state shared by the instances alike (attrobject.cpp) */
 
 /* What few objects have: made on first use, installed once (obex_extra_enforce). */
 struct obexextra {
     _hashtab *attrs;            /* instance attributes: name -> attribute (owned) */
     _linklist *attrorder;       /* instance attribute names in order (data) */
     methodtable *methods;       /* instance methods, null when none */
-    _hashtab *attrstate;        /* per-instance attribute state (enumeration, settings) */
+    _hashtab *attrstate;        /* per-instance holders of instance-level settings */
     _hashtab *sticky_attr;
     _hashtab *sticky_method;
     attrmark *marks;            /* marks the class's order has no position for */
@@ -112,7 +112,7 @@ struct obexextra {
     attrmark *lastmark;         /* the node of marks last marked in, read and written atomically */
     _hashtab *store;            /* the record's named values once they left its slots */
     long settingholders;        /* entries of attrstate holding instance-level settings, read atomically */
-    visset *visibility;         /* the shared set of names shown or hidden for this instance, read atomically */
+    sharedstate *shared;        /* names shown, hidden and their enumerations for this instance, read atomically */
 };
 
 /* The extension record, one small-heap block (freed with vek_smallheap_free).

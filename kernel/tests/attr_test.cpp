@@ -1116,6 +1116,24 @@ TEST(AttrState, InvisibleStaysPerInstance)
                 EXPECT_EQ(object_attr_getinvisible(x[i], S(names[n])), expect[i][n])
                     << "thing " << i << " " << names[n] << " after thing " << s.who << " set " << names[s.name];
     }
+    // enumerations set alike, then apart, and cleared back to the attribute's
+    atom on[] = {A(1), A(0), A(1)}, other[] = {A(0), A(2)};
+    object_attr_setenumenabled(x[0], S("l"), 3, on);
+    object_attr_setenumenabled(x[1], S("l"), 3, on);
+    object_attr_setenumenabled(x[1], S("c"), 2, other);
+    object_attr_setenumenabled(x[0], S("l"), 2, other);
+    object_attr_setenumenabled(x[2], S("l"), 3, on);
+    object_attr_setenumenabled(x[2], S("l"), 0, nullptr);
+    const char *enums[3][2] = {{"0 1", ""}, {"1 0 1", "0 1"}, {"", ""}};
+    for (int i = 0; i < 3; i++)
+        for (int n = 0; n < 2; n++) {
+            long ac = 0;
+            atom *av = nullptr;
+            EXPECT_EQ(object_attr_getenumenabled(x[i], S(n ? "c" : "l"), &ac, &av), VEK_ERR_NONE);
+            EXPECT_EQ(text_of(ac, av), enums[i][n]) << "thing " << i << (n ? " c" : " l");
+            sysmem_freeptr(av);
+        }
+    EXPECT_EQ(object_attr_getinvisible(x[1], S("l")), expect[1][1]) << "an enumeration leaves the visibility alone";
     for (thing *t : x)
         object_free(t);
 
