@@ -142,18 +142,32 @@ _attr *settings_holder(void *o, _attr *a, bool create)
     return holder_of(o, a, attr_find_instance(o, a->name) == a, create);
 }
 
-/* The instance-level setting, else the one of the attribute record. */
-_attr *setting_of(void *o, symbol *attrname, symbol *setting)
+/* The attribute as attr_find finds it; own tells whether it is the object's. */
+_attr *attr_lookup(void *o, symbol *name, bool *own)
 {
-    if (!object_valid_fast(o) || !attrname)
+    *own = false;
+    if (!object_valid_fast(o) || !name)
         return nullptr;
-    _attr *own = attr_find_instance(o, attrname);
-    _attr *a = own ? own : attr_find_class(vek_class_of(o), attrname);
-    if (!a)
-        return nullptr;
+    if (_attr *a = attr_find_instance(o, name)) {
+        *own = true;
+        return a;
+    }
+    return attr_find_class(vek_class_of(o), name);
+}
+
+/* The instance-level setting of a, else the one of the attribute record. */
+_attr *setting_on(void *o, _attr *a, bool own, symbol *setting)
+{
     if (_attr *s = own ? nullptr : setting_find(holder_of(o, a, false, false), setting))
         return s;
     return setting_find(a, setting);
+}
+
+_attr *setting_of(void *o, symbol *attrname, symbol *setting)
+{
+    bool own = false;
+    _attr *a = attr_lookup(o, attrname, &own);
+    return a ? setting_on(o, a, own, setting) : nullptr;
 }
 
 t_atom_long setting_long(void *o, symbol *attrname, const char *setting)
@@ -1040,13 +1054,17 @@ t_vek_err object_attr_setdisabled(void *o, symbol *name, long flag)
 
 long object_attr_getdisabled(void *o, symbol *name)
 {
-    if (!attr_find(o, name))
+    bool own = false;
+    _attr *a = attr_lookup(o, name, &own);
+    if (!a)
         return 0;
     t_atom_long v = 0;
     _hashtab *t = full(o) ? store_table(o, VEK_SYM("disabledattrs"), false) : nullptr;
     if (t && hashtab_lookuplong(t, name, &v) == VEK_ERR_NONE)
         return v ? 1 : 0;
-    return setting_long(o, name, "disabled") ? 1 : 0;
+    atom flag;
+    return first_atom(o, setting_on(o, a, own, VEK_SYM("disabled")), &flag) == VEK_ERR_NONE && atom_getlong(&flag)
+               ? 1 : 0;
 }
 
 long object_attr_disabled(void *o, symbol *name) { return object_attr_getdisabled(o, name); }
