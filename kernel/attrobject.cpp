@@ -363,13 +363,23 @@ obexrecord *obex_record(void *o)
     return full(o) ? obex_head((object *)o).record : nullptr;
 }
 
+/* The bit of obexextra.attrnames for the name: most names an object is
+ * asked for are not among its few instance attributes, known without a
+ * search of their table. */
+unsigned long name_bit(symbol *name)
+{
+    return 1UL << (((uintptr_t)name >> 4 ^ (uintptr_t)name >> 10) & (sizeof(unsigned long) * CHAR_BIT - 1));
+}
+
 _attr *attr_find_instance(void *o, symbol *name)
 {
     if (!full(o) || !(flags_get((object *)o) & OBJFLAG_INSTANCEATTRS))
         return nullptr;
     obexextra *e = obex_extra(obex_record(o));
+    if (!e || !(__atomic_load_n(&e->attrnames, __ATOMIC_ACQUIRE) & name_bit(name)))
+        return nullptr;
     void *a = nullptr;
-    if (e && e->attrs)
+    if (e->attrs)
         hashtab_lookup(e->attrs, name, &a);
     return (_attr *)a;
 }
@@ -903,6 +913,7 @@ t_vek_err object_addattr(void *o, void *attr)
     if (old == a)
         return VEK_ERR_NONE;
     sticky_apply(e->sticky_attr, a);
+    __atomic_fetch_or(&e->attrnames, name_bit(a->name), __ATOMIC_RELEASE);
     hashtab_store(t, a->name, a);
     if (!existed)
         linklist_append(order, a->name);

@@ -113,6 +113,7 @@ struct obexextra {
     _hashtab *store;            /* the record's named values once they left its slots */
     long settingholders;        /* entries of attrstate holding instance-level settings, read atomically */
     sharedstate *shared;        /* names shown, hidden and their enumerations for this instance, read atomically */
+    unsigned long attrnames;    /* a bit for the name of each instance attribute ever added, read atomically */
 };
 
 /* The extension record, one small-heap block (freed with vek_smallheap_free).

@@ -1341,3 +1341,22 @@ TEST(AttrLookupChanges, ClassLookupsFollowTheClass)
     class_free(c);
     class_free(base);
 }
+
+// Instance attributes are found by name however many an object has, and
+// names it never had, or had and lost, are not.
+TEST(AttrInstance, ManyFoundByNameAndNoOthers)
+{
+    thing *x = thing_new();
+    auto name = [](const char *kind, int i) { return S((std::string(kind) + std::to_string(i)).c_str()); };
+    for (int i = 0; i < 150; i++)
+        object_addattr(x, attribute_new_long(name("own", i)->name, S("long"), 0, i));
+    for (int i = 0; i < 150; i += 3)
+        object_deleteattr(x, name("own", i));
+    for (int i = 0; i < 150; i++) {
+        EXPECT_EQ(object_attr_getlong(x, name("own", i)), i % 3 ? i : 0) << i;
+        EXPECT_EQ(object_attr_get(x, name("own", i)) != nullptr, i % 3 != 0) << i;
+        EXPECT_EQ(object_attr_get(x, name("other", i)), nullptr) << i;
+    }
+    EXPECT_NE(object_attr_get(x, S("l")), nullptr) << "class attributes stay found";
+    object_free(x);
+}
