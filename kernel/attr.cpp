@@ -621,6 +621,13 @@ t_vek_err class_setting_declare(vekclass *c, const char *attrname, const char *s
 
 namespace vekattr {
 
+t_vek_err setting_declare(_attr *a, symbol *name, symbol *type, long flags, long ac, const atom *av)
+{
+    t_vek_err err = setting_wait(a, name, type, flags, ac, av);
+    attr_lookups_changed();
+    return err;
+}
+
 void append_names(_linklist *order, std::vector<symbol *> &names)
 {
     if (!order)
@@ -737,14 +744,31 @@ void attr_initclasses()
     });
 }
 
+/* Lookups of class attributes by name, found or not, a few hundred per
+ * thread: a box asks the same names of its class again and again. */
+struct foundattr {
+    vekclass *c;
+    symbol *name;
+    _attr *a;
+    unsigned long changes;
+};
+thread_local foundattr t_found[256];
+
 _attr *attr_find_class(vekclass *c, symbol *name)
 {
-    for (; c; c = c->c_superclass) {
+    unsigned long changes = s_class_attrs_changed.load(std::memory_order_acquire);
+    foundattr &f = t_found[((uintptr_t)c >> 4 ^ (uintptr_t)name >> 3 ^ (uintptr_t)name >> 11) & 255];
+    if (f.c == c && f.name == name && f.changes == changes && c)
+        return f.a;
+    vekclass *from = c;
+    _attr *found = nullptr;
+    for (; c && !found; c = c->c_superclass) {
         void *a = nullptr;
         if (c->c_attributes && hashtab_lookup(c->c_attributes, name, &a) == VEK_ERR_NONE && a)
-            return (_attr *)a;
+            found = (_attr *)a;
     }
-    return nullptr;
+    f = {from, name, found, changes};
+    return found;
 }
 
 t_vek_err attr_get(void *o, _attr *a, long *ac, atom **av)

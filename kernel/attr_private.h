@@ -93,6 +93,9 @@ _attr *setting_find(_attr *a, symbol *setting);
 void setting_put(_attr *a, _attr *setting, bool replace);
 void setting_store(_attr *a, _attr *setting, bool replace); /* put, the waiting settings left waiting */
 void settings_make(_attr *a);                   /* the settings still waiting made into records */
+/* A setting by value that waits until it is asked for (filed at once where
+ * a's settings are filed already), replacing one of its name. */
+t_vek_err setting_declare(_attr *a, symbol *name, symbol *type, long flags, long ac, const atom *av);
 /* Sets a setting of holder, making it (of type, or "atom") when missing. */
 t_vek_err setting_setvalue(_attr *holder, symbol *setting, symbol *type, long ac, const atom *av);
 void sticky_apply(_hashtab *sticky, _attr *a);  /* copies of sticky settings a lacks */
@@ -110,9 +113,6 @@ symbol *literal_sym(const char *text);
 
 /* Per-instance attribute state kept in the extension record. */
 struct attrstate {
-    long invisible;
-    long enumc;                 /* enumeration on/off flags, enumv null when unset */
-    atom *enumv;
     _attr *settings;            /* holder of instance-level settings, null until the first */
 };
 attrstate *attrstate_get(void *o, symbol *name, bool create);

@@ -10,11 +10,30 @@
  * (attr_dispatch) respect them. */
 #include "kernel/attr_private.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
+
+/* What an instance sets for itself of its attributes' visibility and
+ * enumerations: a set of (key, value) pairs, made once for every content and
+ * never freed, which instances set alike share. A change moves the instance
+ * to the set with the pair replaced, through the steps the set keeps once
+ * they are made. A key is a name's address, with the low bit for an
+ * enumeration; its value 1 shown or 2 hidden, or the enumeration's flags. */
+struct statestep {
+    uintptr_t key, value;
+    sharedstate *to;
+    statestep *next;
+};
+struct sharedstate {
+    std::vector<std::pair<uintptr_t, uintptr_t>> pairs;   /* by key */
+    statestep *steps;                                     /* read atomically */
+};
 
 namespace {
 
@@ -97,9 +116,9 @@ void put_char(atom *a, unsigned char v) { a->a_type = ATOM_LONG; a->a_w.w_long =
 
 /* Where instance-level settings of an attribute live: an instance attribute
  * carries them itself, a class attribute gets a holder in the object's state. */
-_attr *settings_holder(void *o, _attr *a, bool create)
+_attr *holder_of(void *o, _attr *a, bool instance, bool create)
 {
-    if (attr_find_instance(o, a->name) == a)
+    if (instance)
         return a;
     if (!create) {   /* most objects hold no settings of their own: no search of their states */
         obexextra *e = obex_extra(obex_record(o));
@@ -118,15 +137,37 @@ _attr *settings_holder(void *o, _attr *a, bool create)
     });
 }
 
-/* The instance-level setting, else the one of the attribute record. */
-_attr *setting_of(void *o, symbol *attrname, symbol *setting)
+_attr *settings_holder(void *o, _attr *a, bool create)
 {
-    _attr *a = attr_find(o, attrname);
-    if (!a)
+    return holder_of(o, a, attr_find_instance(o, a->name) == a, create);
+}
+
+/* The attribute as attr_find finds it; own tells whether it is the object's. */
+_attr *attr_lookup(void *o, symbol *name, bool *own)
+{
+    *own = false;
+    if (!object_valid_fast(o) || !name)
         return nullptr;
-    if (_attr *s = setting_find(settings_holder(o, a, false), setting))
+    if (_attr *a = attr_find_instance(o, name)) {
+        *own = true;
+        return a;
+    }
+    return attr_find_class(vek_class_of(o), name);
+}
+
+/* The instance-level setting of a, else the one of the attribute record. */
+_attr *setting_on(void *o, _attr *a, bool own, symbol *setting)
+{
+    if (_attr *s = own ? nullptr : setting_find(holder_of(o, a, false, false), setting))
         return s;
     return setting_find(a, setting);
+}
+
+_attr *setting_of(void *o, symbol *attrname, symbol *setting)
+{
+    bool own = false;
+    _attr *a = attr_lookup(o, attrname, &own);
+    return a ? setting_on(o, a, own, setting) : nullptr;
 }
 
 t_atom_long setting_long(void *o, symbol *attrname, const char *setting)
@@ -228,6 +269,91 @@ mutex_object *attr_lock_get(void *o, bool create)
     });
 }
 
+enum { STATE_VISIBLE = 0, STATE_ENUM = 1 };
+uintptr_t state_key(symbol *name, int kind) { return (uintptr_t)name | kind; }
+
+/* The value of the key, 0 where the set leaves it to the attribute. */
+uintptr_t state_of(const sharedstate *s, uintptr_t key)
+{
+    if (!s)
+        return 0;
+    auto at = std::lower_bound(s->pairs.begin(), s->pairs.end(), std::make_pair(key, (uintptr_t)0));
+    return at != s->pairs.end() && at->first == key ? at->second : 0;
+}
+
+statestep *s_first_steps;   /* the steps from the empty set (null) */
+
+statestep *step_find(statestep *const *head, uintptr_t key, uintptr_t value)
+{
+    for (statestep *t = __atomic_load_n(head, __ATOMIC_ACQUIRE); t; t = t->next)
+        if (t->key == key && t->value == value)
+            return t;
+    return nullptr;
+}
+
+/* The set s with the key's pair set to value (0 leaves it out), found or
+ * made with its step; every set made lives as long as the program. */
+sharedstate *state_with(sharedstate *s, uintptr_t key, uintptr_t value)
+{
+    statestep **head = s ? &s->steps : &s_first_steps;
+    statestep *step = made_once([head, key, value] { return step_find(head, key, value); },
+                                [s, head, key, value]() -> statestep * {
+        static auto *sets = new std::map<std::vector<std::pair<uintptr_t, uintptr_t>>, sharedstate *>();
+        std::vector<std::pair<uintptr_t, uintptr_t>> pairs;
+        if (s)
+            pairs = s->pairs;
+        auto at = std::lower_bound(pairs.begin(), pairs.end(), std::make_pair(key, (uintptr_t)0));
+        if (at != pairs.end() && at->first == key)
+            at = pairs.erase(at);
+        if (value)
+            pairs.insert(at, {key, value});
+        sharedstate *&to = (*sets)[pairs];
+        if (!to)
+            to = new sharedstate{pairs, nullptr};
+        auto *t = new statestep{key, value, to, *head};
+        __atomic_store_n(head, t, __ATOMIC_RELEASE);
+        return t;
+    });
+    return step->to;
+}
+
+/* Sets the key's value for the object, whose record it makes. */
+t_vek_err state_set(void *o, uintptr_t key, uintptr_t value)
+{
+    obexextra *e = obex_extra_enforce(object_obex_enforce(o));
+    if (!e)
+        return VEK_ERR_OUT_OF_MEMORY;
+    sharedstate *now = __atomic_load_n(&e->shared, __ATOMIC_ACQUIRE);
+    while (state_of(now, key) != value)
+        if (__atomic_compare_exchange_n(&e->shared, &now, state_with(now, key, value), false, __ATOMIC_ACQ_REL,
+                                        __ATOMIC_ACQUIRE))
+            break;
+    return VEK_ERR_NONE;
+}
+
+uintptr_t state_get(void *o, uintptr_t key)
+{
+    obexextra *e = obex_extra(obex_record(o));
+    return state_of(e ? __atomic_load_n(&e->shared, __ATOMIC_ACQUIRE) : nullptr, key);
+}
+
+/* Enumeration flags (each 0 or 1), one array for every content, never freed. */
+const std::vector<atom> *enum_flags(long ac, const atom *av)
+{
+    std::string text;
+    for (long i = 0; i < ac; i++)
+        text += atom_getlong(av + i) ? '1' : '0';
+    std::lock_guard<std::mutex> lock(make_mutex());
+    static auto *flags = new std::map<std::string, std::vector<atom> *>();
+    std::vector<atom> *&v = (*flags)[text];
+    if (!v) {
+        v = new std::vector<atom>(text.size());
+        for (size_t i = 0; i < text.size(); i++)
+            put_long(&(*v)[i], text[i] - '0');
+    }
+    return v;
+}
+
 } // namespace
 
 namespace vekattr {
@@ -237,13 +363,23 @@ obexrecord *obex_record(void *o)
     return full(o) ? obex_head((object *)o).record : nullptr;
 }
 
+/* The bit of obexextra.attrnames for the name: most names an object is
+ * asked for are not among its few instance attributes, known without a
+ * search of their table. */
+unsigned long name_bit(symbol *name)
+{
+    return 1UL << (((uintptr_t)name >> 4 ^ (uintptr_t)name >> 10) & (sizeof(unsigned long) * CHAR_BIT - 1));
+}
+
 _attr *attr_find_instance(void *o, symbol *name)
 {
     if (!full(o) || !(flags_get((object *)o) & OBJFLAG_INSTANCEATTRS))
         return nullptr;
     obexextra *e = obex_extra(obex_record(o));
+    if (!e || !(__atomic_load_n(&e->attrnames, __ATOMIC_ACQUIRE) & name_bit(name)))
+        return nullptr;
     void *a = nullptr;
-    if (e && e->attrs)
+    if (e->attrs)
         hashtab_lookup(e->attrs, name, &a);
     return (_attr *)a;
 }
@@ -448,7 +584,6 @@ void attrstate_free_all(obexrecord *r)
         return;
     hashtab_funall(x->attrstate, [](_hashtab_entry *e, void *) {
         attrstate *st = (attrstate *)e->value;
-        sysmem_freeptr(st->enumv);
         if (st->settings)
             object_free(st->settings);
         delete st;
@@ -791,6 +926,7 @@ t_vek_err object_addattr(void *o, void *attr)
     if (old == a)
         return VEK_ERR_NONE;
     sticky_apply(e->sticky_attr, a);
+    __atomic_fetch_or(&e->attrnames, name_bit(a->name), __ATOMIC_RELEASE);
     hashtab_store(t, a->name, a);
     if (!existed)
         linklist_append(order, a->name);
@@ -865,9 +1001,13 @@ t_vek_err object_attr_addattr_parse(void *o, const char *attrname, const char *s
 t_vek_err object_attr_addattr_atoms(void *o, const char *attrname, const char *setting, symbol *type, long flags,
                                     long ac, const atom *av)
 {
-    if (!attrname || !setting)
+    if (!attrname || !setting || !full(o))
         return VEK_ERR_INVALID_PTR;
-    return add_setting(o, attrname, attribute_new_atoms(setting, type, flags, ac, av));
+    _attr *a = attr_find(o, literal_sym(attrname));
+    _attr *holder = a ? settings_holder(o, a, true) : nullptr;
+    if (!holder)
+        return VEK_ERR_GENERIC;
+    return setting_declare(holder, literal_sym(setting), type, flags, ac, av);
 }
 
 void *object_attr_attr_get(void *o, symbol *attrname, symbol *setting)
@@ -938,33 +1078,34 @@ t_vek_err object_attr_setdisabled(void *o, symbol *name, long flag)
 
 long object_attr_getdisabled(void *o, symbol *name)
 {
-    if (!attr_find(o, name))
+    bool own = false;
+    _attr *a = attr_lookup(o, name, &own);
+    if (!a)
         return 0;
     t_atom_long v = 0;
     _hashtab *t = full(o) ? store_table(o, VEK_SYM("disabledattrs"), false) : nullptr;
     if (t && hashtab_lookuplong(t, name, &v) == VEK_ERR_NONE)
         return v ? 1 : 0;
-    return setting_long(o, name, "disabled") ? 1 : 0;
+    atom flag;
+    return first_atom(o, setting_on(o, a, own, VEK_SYM("disabled")), &flag) == VEK_ERR_NONE && atom_getlong(&flag)
+               ? 1 : 0;
 }
 
 long object_attr_disabled(void *o, symbol *name) { return object_attr_getdisabled(o, name); }
 
 t_vek_err object_attr_setinvisible(void *o, symbol *name, long flag)
 {
-    attrstate *st = full(o) && attr_find(o, name) ? attrstate_get(o, name, true) : nullptr;
-    if (!st)
+    if (!full(o) || !attr_find(o, name))
         return VEK_ERR_GENERIC;
-    st->invisible = flag ? 2 : 1; /* 0: not set for this instance */
-    return VEK_ERR_NONE;
+    return state_set(o, state_key(name, STATE_VISIBLE), flag ? 2 : 1);
 }
 
 long object_attr_getinvisible(void *o, symbol *name)
 {
     if (!attr_find(o, name))
         return 0;
-    attrstate *st = attrstate_get(o, name, false);
-    if (st && st->invisible)
-        return st->invisible == 2;
+    if (uintptr_t v = state_get(o, state_key(name, STATE_VISIBLE)))
+        return v == 2;
     return setting_long(o, name, "invisible") ? 1 : 0;
 }
 
@@ -972,19 +1113,9 @@ t_vek_err object_attr_setenumenabled(void *o, symbol *name, long ac, const atom 
 {
     if (ac < 0 || (ac && !av))
         return VEK_ERR_INVALID_PTR;
-    attrstate *st = full(o) && attr_find(o, name) ? attrstate_get(o, name, true) : nullptr;
-    if (!st)
+    if (!full(o) || !attr_find(o, name))
         return VEK_ERR_GENERIC;
-    atom *v = ac ? (atom *)sysmem_newptr(ac * (long)sizeof(atom)) : nullptr;
-    if (ac && !v)
-        return VEK_ERR_OUT_OF_MEMORY;
-    for (long i = 0; i < ac; i++)
-        put_long(v + i, atom_getlong(av + i) ? 1 : 0);
-    std::lock_guard<std::mutex> lock(make_mutex());
-    sysmem_freeptr(st->enumv);
-    st->enumv = v;
-    st->enumc = ac;
-    return VEK_ERR_NONE;
+    return state_set(o, state_key(name, STATE_ENUM), ac ? (uintptr_t)enum_flags(ac, av) : 0);
 }
 
 t_vek_err object_attr_getenumenabled(void *o, symbol *name, long *ac, atom **av)
@@ -995,17 +1126,14 @@ t_vek_err object_attr_getenumenabled(void *o, symbol *name, long *ac, atom **av)
         return VEK_ERR_GENERIC;
     *ac = 0;
     *av = nullptr;
-    attrstate *st = attrstate_get(o, name, false);
-    std::unique_lock<std::mutex> lock(make_mutex());
-    if (st && st->enumv) {
-        *av = (atom *)sysmem_newptr(st->enumc * (long)sizeof(atom));
+    if (auto *flags = (const std::vector<atom> *)state_get(o, state_key(name, STATE_ENUM))) {
+        *av = (atom *)sysmem_newptr((long)(flags->size() * sizeof(atom)));
         if (!*av)
             return VEK_ERR_OUT_OF_MEMORY;
-        std::memcpy(*av, st->enumv, st->enumc * sizeof(atom));
-        *ac = st->enumc;
+        std::memcpy(*av, flags->data(), flags->size() * sizeof(atom));
+        *ac = (long)flags->size();
         return VEK_ERR_NONE;
     }
-    lock.unlock();
     if (object_attr_attr_getvalueof(o, name, VEK_SYM("enumenabled"), ac, av) != VEK_ERR_NONE) {
         *ac = 0;
         *av = nullptr;

@@ -107,12 +107,14 @@ struct attrmark {
 };
 void attrmark_free_chain(attrmark *head);
 
+struct sharedstate;             /* attribute state shared by the instances alike (attrobject.cpp) */
+
 /* What few objects have: made on first use, installed once (obex_extra_enforce). */
 struct obexextra {
     _hashtab *attrs;            /* instance attributes: name -> attribute (owned) */
     _linklist *attrorder;       /* instance attribute names in order (data) */
     methodtable *methods;       /* instance methods, null when none */
-    _hashtab *attrstate;        /* per-instance attribute state (invisible, enumeration, settings) */
+    _hashtab *attrstate;        /* per-instance holders of instance-level settings */
     _hashtab *sticky_attr;
     _hashtab *sticky_method;
     attrmark *marks;            /* marks the class's order has no position for */
@@ -121,6 +123,8 @@ struct obexextra {
     attrmark *lastmark;         /* the node of marks last marked in, read and written atomically */
     _hashtab *store;            /* the record's named values once they left its slots */
     long settingholders;        /* entries of attrstate holding instance-level settings, read atomically */
+    sharedstate *shared;        /* names shown, hidden and their enumerations for this instance, read atomically */
+    unsigned long attrnames;    /* a bit for the name of each instance attribute ever added, read atomically */
 };
 
 /* The extension record, one small-heap block (freed with vek_smallheap_free).

@@ -784,6 +784,51 @@ TEST(AttrSettings, DeclaredSettingsKeepOrderAndValuesHoweverFirstReached)
     }
 }
 
+// Settings an object gives by atoms to its instance attribute, or to a class
+// attribute for itself, keep their order, type and value and one given again
+// keeps its place, however they are first reached; reads answer for the
+// object alone.
+TEST(AttrSettings, InstanceSettingsByAtomsKeepOrderAndValues)
+{
+    enum reach { untouched, by_name, all, copy };
+    const char *filed = "label:symbol:0=Again order:long:0=7.4 default:long:16=3";
+    for (bool instance : {true, false})
+        for (reach how : {untouched, by_name, all, copy}) {
+            thing *x = thing_new(), *y = thing_new();
+            if (instance)
+                object_addattr(x, attribute_new_long("mode", S("long"), 0, 0));
+            const char *name = instance ? "mode" : "l";
+            atom label = Y("Mode"), seven = F(7.4), three = A(3), again = Y("Again");
+            EXPECT_EQ(object_attr_addattr_atoms(x, name, "label", S("symbol"), 0, 1, &label), VEK_ERR_NONE);
+            EXPECT_EQ(object_attr_addattr_atoms(x, name, "order", S("long"), 0, 1, &seven), VEK_ERR_NONE);
+            void *early = nullptr;
+            _attr *holder = instance ? (_attr *)object_attr_get(x, S(name)) : nullptr;
+            switch (how) {
+            case by_name: early = object_attr_attr_get(x, S(name), S("order")); break;
+            case all: if (holder) attr_settings(holder); break;
+            case copy: if (holder) object_free(object_clone(holder)); break;
+            case untouched: break;
+            }
+            object_attr_addattr_atoms(x, name, "default", S("long"), 0x10, 1, &three);
+            object_attr_addattr_atoms(x, name, "label", S("symbol"), 0, 1, &again);
+            if (early) {
+                EXPECT_EQ(object_attr_attr_get(x, S(name), S("order")), early) << "a record asked for stays the same";
+            }
+            EXPECT_EQ(object_attr_attr_getlong(x, S(name), S("order")), 7) << how;
+            EXPECT_EQ(object_attr_attr_getlong(x, S(name), S("default")), 3) << how;
+            EXPECT_EQ(object_attr_attr_get(y, S("l"), S("order")), nullptr) << how;
+            if (holder) {
+                _attr *dup = (_attr *)object_clone(holder);
+                EXPECT_EQ(filed_settings(dup), filed) << how;
+                EXPECT_EQ(filed_settings(holder), filed) << how;
+                object_free(dup);
+            }
+            EXPECT_EQ(object_attr_addattr_atoms(x, "nope", "label", S("symbol"), 0, 1, &label), VEK_ERR_GENERIC);
+            object_free(x);
+            object_free(y);
+        }
+}
+
 // Declarations read the names and texts they are given now: a buffer
 // reused for another attribute, setting or value, an attribute replaced
 // under the same name, and quoted text read under either tokenizer rule.
@@ -1048,6 +1093,68 @@ TEST(AttrState, DisabledInvisibleAndEnumerations)
     class_attr_attr_setvalueof(c, S("f32"), S("disabled"), 1, flags + 1);
 }
 
+// Instances shown alike share their visibility: each still answers only for
+// itself, whatever order the names were set in and however often they switch.
+TEST(AttrState, InvisibleStaysPerInstance)
+{
+    vekclass *c = thing_class();
+    class_attr_addattr_parse(c, "f32", "invisible", S("long"), 0, "1");
+    thing *x[3] = {thing_new(), thing_new(), thing_new()};
+    const char *names[] = {"f32", "l", "c"};
+    long expect[3][3] = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}};   /* f32 hidden by the class */
+    struct step {
+        int who;
+        int name;
+        long flag;
+    } steps[] = {{0, 0, 0}, {1, 1, 1}, {1, 0, 0}, {0, 1, 1}, {2, 2, 1}, {0, 0, 1},
+                 {0, 0, 0}, {2, 2, 0}, {1, 1, 0}, {1, 1, 1}, {2, 0, 0}, {0, 2, 1}};
+    for (const step &s : steps) {
+        EXPECT_EQ(object_attr_setinvisible(x[s.who], S(names[s.name]), s.flag), VEK_ERR_NONE);
+        expect[s.who][s.name] = s.flag;
+        for (int i = 0; i < 3; i++)
+            for (int n = 0; n < 3; n++)
+                EXPECT_EQ(object_attr_getinvisible(x[i], S(names[n])), expect[i][n])
+                    << "thing " << i << " " << names[n] << " after thing " << s.who << " set " << names[s.name];
+    }
+    // enumerations set alike, then apart, and cleared back to the attribute's
+    atom on[] = {A(1), A(0), A(1)}, other[] = {A(0), A(2)};
+    object_attr_setenumenabled(x[0], S("l"), 3, on);
+    object_attr_setenumenabled(x[1], S("l"), 3, on);
+    object_attr_setenumenabled(x[1], S("c"), 2, other);
+    object_attr_setenumenabled(x[0], S("l"), 2, other);
+    object_attr_setenumenabled(x[2], S("l"), 3, on);
+    object_attr_setenumenabled(x[2], S("l"), 0, nullptr);
+    const char *enums[3][2] = {{"0 1", ""}, {"1 0 1", "0 1"}, {"", ""}};
+    for (int i = 0; i < 3; i++)
+        for (int n = 0; n < 2; n++) {
+            long ac = 0;
+            atom *av = nullptr;
+            EXPECT_EQ(object_attr_getenumenabled(x[i], S(n ? "c" : "l"), &ac, &av), VEK_ERR_NONE);
+            EXPECT_EQ(text_of(ac, av), enums[i][n]) << "thing " << i << (n ? " c" : " l");
+            sysmem_freeptr(av);
+        }
+    EXPECT_EQ(object_attr_getinvisible(x[1], S("l")), expect[1][1]) << "an enumeration leaves the visibility alone";
+    for (thing *t : x)
+        object_free(t);
+
+    // threads setting different names of one instance keep every change
+    thing *y = thing_new();
+    std::vector<std::thread> threads;
+    for (int n = 0; n < 3; n++)
+        threads.emplace_back([y, &names, n] {
+            for (int k = 0; k < 200; k++)
+                object_attr_setinvisible(y, S(names[n]), (k + n) % 2);
+            object_attr_setinvisible(y, S(names[n]), n == 1);
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (int n = 0; n < 3; n++)
+        EXPECT_EQ(object_attr_getinvisible(y, S(names[n])), n == 1 ? 1L : 0L) << names[n];
+    object_free(y);
+    atom off = A(0);
+    class_attr_attr_setvalueof(c, S("f32"), S("invisible"), 1, &off);
+}
+
 TEST(AttrTests, InspectorQuestionsFromFlagsAndSettings)
 {
     vekclass *c = class_new("attrtest_tests", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
@@ -1207,5 +1314,49 @@ TEST(AttrLookupChanges, MoveWithEveryChangeALookupCanSee)
     object_attr_setlong(x, S("l"), 5);
     object_attr_setsym(x, S("s"), S("b"));
     EXPECT_EQ(attr_lookup_changes(), before);
+    object_free(x);
+}
+
+// A lookup of a class attribute by name, found or missed before, follows
+// every change of the class and of its superclass.
+TEST(AttrLookupChanges, ClassLookupsFollowTheClass)
+{
+    vekclass *base = class_new("attrtest_base", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+    vekclass *c = class_new("attrtest_derived", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+    class_setsuperclass(c, base);
+    _attr *mine = nullptr, *theirs = nullptr;
+    const std::pair<const char *, std::function<void()>> steps[] = {
+        {"missing", [] {}},
+        {"added to the superclass", [&] { class_addattr(base, theirs = attribute_new_long("tone", S("long"), 0, 1)); }},
+        {"added to the class", [&] { class_addattr(c, mine = attribute_new_long("tone", S("long"), 0, 2)); }},
+        {"replaced in the class", [&] { class_addattr(c, mine = attribute_new_long("tone", S("long"), 0, 3)); }},
+        {"deleted from the class", [&] { class_deleteattr(c, S("tone")); mine = nullptr; }},
+        {"superclass gone", [&] { class_setsuperclass(c, nullptr); theirs = nullptr; }},
+    };
+    for (auto &s : steps) {
+        s.second();
+        for (int twice = 0; twice < 2; twice++)
+            EXPECT_EQ(class_attr_get(c, S("tone")), mine ? (void *)mine : (void *)theirs) << s.first;
+    }
+    class_free(c);
+    class_free(base);
+}
+
+// Instance attributes are found by name however many an object has, and
+// names it never had, or had and lost, are not.
+TEST(AttrInstance, ManyFoundByNameAndNoOthers)
+{
+    thing *x = thing_new();
+    auto name = [](const char *kind, int i) { return S((std::string(kind) + std::to_string(i)).c_str()); };
+    for (int i = 0; i < 150; i++)
+        object_addattr(x, attribute_new_long(name("own", i)->name, S("long"), 0, i));
+    for (int i = 0; i < 150; i += 3)
+        object_deleteattr(x, name("own", i));
+    for (int i = 0; i < 150; i++) {
+        EXPECT_EQ(object_attr_getlong(x, name("own", i)), i % 3 ? i : 0) << i;
+        EXPECT_EQ(object_attr_get(x, name("own", i)) != nullptr, i % 3 != 0) << i;
+        EXPECT_EQ(object_attr_get(x, name("other", i)), nullptr) << i;
+    }
+    EXPECT_NE(object_attr_get(x, S("l")), nullptr) << "class attributes stay found";
     object_free(x);
 }

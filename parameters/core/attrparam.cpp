@@ -615,8 +615,9 @@ void object_parameter_enable_dummy_attrs(void *o)
     t_param_object *x = object_parameter_get(o);
     if (!valueof || !x)
         return;
-    for (const shown &s : s_shown)   /* fails harmlessly where the class lacks the twin */
-        if (shows(x, *s.decl, o))
+    vekclass *c = object_class(o);
+    for (const shown &s : s_shown)   /* twins are class attributes, some classes lack a few */
+        if (class_attr_get(c, s.twin) && shows(x, *s.decl, o))
             object_attr_setinvisible(o, s.twin, 0);
     if (object_attr_get(o, VEK_SYM("annotation_name")))
         object_attr_setinvisible(o, VEK_SYM("annotation_name"), 0);

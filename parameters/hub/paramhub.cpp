@@ -855,9 +855,17 @@ symbol *param_object_patcher_to_hashtab_name(void *patcher)
 {
     if (!patcher)
         return VEK_SYM("");
+    /* the name follows from the address alone: the last one made is asked for again and again */
+    thread_local struct {
+        void *patcher;
+        symbol *name;
+    } last = {nullptr, nullptr};
+    if (last.patcher == patcher)
+        return last.name;
     char name[64];
     std::snprintf(name, sizeof name, "__parameter_%p", patcher);
-    return gensym(name);
+    last = {patcher, gensym(name)};
+    return last.name;
 }
 
 _hashtab *param_hub_nametable(symbol *key)
