@@ -110,6 +110,7 @@ struct obexextra {
     attrmark *lastmark;         /* the node of marks last marked in, read and written atomically */
     _hashtab *store;            /* the record's named values once they left its slots */
     long settingholders;        /* entries of attrstate holding instance-level settings, read atomically */
+    unsigned long holdernames;  /* a bit for each name of those entries (holder_bit), read atomically */
 };
 
 /* The extension record, one small-heap block (freed with vek_smallheap_free).
