@@ -114,25 +114,39 @@ void put_long(atom *a, t_atom_long v) { a->a_type = ATOM_LONG; a->a_w.w_long = v
 void put_double(atom *a, double v) { a->a_type = ATOM_FLOAT; a->a_w.w_float = v; }
 void put_char(atom *a, unsigned char v) { a->a_type = ATOM_LONG; a->a_w.w_long = v; }
 
+/* The bit of obexextra::holdernames for a name's holder. */
+unsigned long holder_bit(symbol *name) { return 1UL << (((uintptr_t)name >> 4) % (8 * sizeof(unsigned long))); }
+
+/* The holder in the object's state of a class attribute's settings, if
+ * made. Most objects hold no settings of their own, and those that do for
+ * a few attributes: no search of their states for the others. */
+_attr *state_holder(void *o, _attr *a)
+{
+    obexextra *e = obex_extra(obex_record(o));
+    if (!e || !(__atomic_load_n(&e->holdernames, __ATOMIC_ACQUIRE) & holder_bit(a->name)))
+        return nullptr;
+    attrstate *st = attrstate_get(o, a->name, false);
+    return st ? st->settings : nullptr;
+}
+
 /* Where instance-level settings of an attribute live: an instance attribute
  * carries them itself, a class attribute gets a holder in the object's state. */
 _attr *holder_of(void *o, _attr *a, bool instance, bool create)
 {
     if (instance)
         return a;
-    if (!create) {   /* most objects hold no settings of their own: no search of their states */
-        obexextra *e = obex_extra(obex_record(o));
-        if (!e || !__atomic_load_n(&e->settingholders, __ATOMIC_ACQUIRE))
-            return nullptr;
-    }
+    if (!create)
+        return state_holder(o, a);
     attrstate *st = attrstate_get(o, a->name, create);
-    if (!st || !create)
-        return st ? st->settings : nullptr;
+    if (!st)
+        return nullptr;
     obexextra *e = obex_extra(obex_record(o));
     return made_once([st] { return st->settings; }, [st, a, e] {
         st->settings = attr_standalone_new(a->name, nullptr, 0, 0, nullptr);
-        if (st->settings)
+        if (st->settings) {
+            __atomic_fetch_or(&e->holdernames, holder_bit(a->name), __ATOMIC_ACQ_REL);
             __atomic_fetch_add(&e->settingholders, 1, __ATOMIC_ACQ_REL);
+        }
         return st->settings;
     });
 }
@@ -591,6 +605,7 @@ void attrstate_free_all(obexrecord *r)
     object_free(x->attrstate);
     x->attrstate = nullptr;
     __atomic_store_n(&x->settingholders, 0L, __ATOMIC_RELEASE);
+    __atomic_store_n(&x->holdernames, 0UL, __ATOMIC_RELEASE);
 }
 
 void attr_changed(void *o, _attr *a)

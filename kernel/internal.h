@@ -123,6 +123,7 @@ struct obexextra {
     attrmark *lastmark;         /* the node of marks last marked in, read and written atomically */
     _hashtab *store;            /* the record's named values once they left its slots */
     long settingholders;        /* entries of attrstate holding instance-level settings, read atomically */
+    unsigned long holdernames;  /* a bit for each name of those entries (holder_bit), read atomically */
     sharedstate *shared;        /* names shown, hidden and their enumerations for this instance, read atomically */
     unsigned long attrnames;    /* a bit for the name of each instance attribute ever added, read atomically */
 };

@@ -720,6 +720,38 @@ TEST(AttrSettings, ClassSettingsAndInstanceOverrides)
     class_free(c);
 }
 
+// Instance-level settings of many class attributes stay each attribute's
+// own, however their names fall together: the others answer the class's
+// setting. An instance attribute answers the settings it carries.
+TEST(AttrSettings, InstanceSettingsOfManyAttributesAreEachTheirOwn)
+{
+    vekclass *c = class_new("attrtest_manysettings", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+    const int count = 150;
+    for (int i = 0; i < count; i++) {
+        std::string name = "a" + std::to_string(i);
+        class_addattr(c, attr_offset_new(name.c_str(), S("long"), 0, nullptr, nullptr, offsetof(thing, l)));
+        class_attr_addattr_format(c, name.c_str(), "save", S("long"), 0, "l", 1L);
+    }
+    thing *x = (thing *)object_alloc(c);
+    thing *y = (thing *)object_alloc(c);
+    atom zero = A(0);
+    for (int i = 0; i < count; i += 7)
+        ASSERT_EQ(object_attr_attr_setvalueof(x, S(("a" + std::to_string(i)).c_str()), S("save"), 1, &zero), VEK_ERR_NONE);
+    for (int i = 0; i < count; i++) {
+        symbol *name = S(("a" + std::to_string(i)).c_str());
+        EXPECT_EQ(object_attr_attr_getlong(x, name, S("save")), i % 7 ? 1 : 0) << name->name;
+        EXPECT_EQ(object_attr_attr_getlong(y, name, S("save")), 1) << name->name;
+    }
+    EXPECT_EQ(object_addattr(y, attribute_new_long("mine", S("long"), 0, 3)), VEK_ERR_NONE);
+    EXPECT_EQ(object_attr_attr_get(y, S("mine"), S("save")), nullptr);
+    EXPECT_EQ(object_attr_addattr_parse(y, "mine", "save", S("long"), 0, "1"), VEK_ERR_NONE);
+    EXPECT_EQ(object_attr_attr_getlong(y, S("mine"), S("save")), 1);
+    EXPECT_EQ(object_attr_attr_getlong(y, S("a7"), S("save")), 1);
+    object_free(x);
+    object_free(y);
+    class_free(c);
+}
+
 namespace {
 
 /* "name:type:flags=value" of each setting of a, in the order they are filed. */

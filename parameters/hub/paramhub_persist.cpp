@@ -24,6 +24,7 @@
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -268,7 +269,8 @@ VEK_END_C
 
 namespace {
 
-/* Names and order by box path. */
+/* Names and order by box path, the entries made in the document's key
+ * order so the table of a large patcher is not reordered afterwards. */
 void *hub_appendparams(t_param_hub *x, _dictionary *pd)
 {
     _hashtab *table = param_hub_nametable(param_object_patcher_to_hashtab_name(x->owner));
@@ -277,8 +279,8 @@ void *hub_appendparams(t_param_hub *x, _dictionary *pd)
     long n = 0;
     symbol **keys = nullptr;
     hashtab_getkeys(table, &n, &keys);
-    _dictionary *d = dictionary_new();
-    _dictionary *overrides = nullptr;
+    std::vector<std::pair<symbol *, t_param_object *>> saved;
+    saved.reserve((size_t)n);
     for (long i = 0; i < n; i++) {
         void *held = nullptr;
         if (hashtab_lookup(table, keys[i], &held) != VEK_ERR_NONE || !param_object_is(held))
@@ -289,6 +291,17 @@ void *hub_appendparams(t_param_hub *x, _dictionary *pd)
         symbol *path = object_attr_getsym(param_object_get_valueof(p), s_ps->parameter_path);
         if (!path || !path->name[0])
             continue;
+        saved.push_back({path, p});
+        if (p->parameter_index >= 0)
+            p->parameter_dirty = 0;
+    }
+    std::stable_sort(saved.begin(), saved.end(), [](const auto &a, const auto &b) {
+        return jpatcher_string_cmpfn(a.first->name, b.first->name) &&
+               !jpatcher_string_cmpfn(b.first->name, a.first->name);
+    });
+    _dictionary *d = dictionary_new();
+    _dictionary *overrides = nullptr;
+    for (const auto &[path, p] : saved) {
         atom entry[3];
         atom_setsym(entry, p->parameter_longname);
         atom_setsym(entry + 1, p->parameter_shortname ? p->parameter_shortname : VEK_SYM(""));
@@ -301,8 +314,6 @@ void *hub_appendparams(t_param_hub *x, _dictionary *pd)
                 overrides = dictionary_new();
             dictionary_appenddictionary(overrides, path, (object *)copy);
         }
-        if (p->parameter_index >= 0)
-            p->parameter_dirty = 0;
     }
     sysmem_freeptr(keys);
     if (!x->plugdevice)
@@ -313,11 +324,8 @@ void *hub_appendparams(t_param_hub *x, _dictionary *pd)
             object_free(overrides);
         return result(0);
     }
-    patcher_dictionary_sortkeys(d);
-    if (overrides) {
-        patcher_dictionary_sortkeys(overrides);
+    if (overrides)
         dictionary_appenddictionary(d, s_ps->parameter_overrides, (object *)overrides);
-    }
     dictionary_appendlong(d, s_ps->inherited_shortname, 1);
     if (x->banks)
         dictionary_appenddictionary(d, s_ps->parameterbanks, (object *)param_banks_todictionary(x));

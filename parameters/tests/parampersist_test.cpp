@@ -9,6 +9,7 @@
 #include "patcher/controller/boxedits.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/tempfolder.h"
 
 #include <atomic>
 #include <cstring>
@@ -406,6 +407,23 @@ TEST(ParamPersist, HostThreadsMeetRestoresOnTheMainThreadSafely)
     run_queue();
     EXPECT_EQ(count->value, 7);
     object_free(p);
+}
+
+// Parameter boxes of every kind saved byte for byte as stored: settings of
+// each type, a box with none, a plain box, a name collision, an object box
+// and a line; saving the saved text again gives the same bytes.
+TEST(ParamPersist, ASavedPatcherOfParameterBoxesKeepsItsBytes)
+{
+    const std::string dir = std::string(VEK_TEST_SOURCE_DIR) + "/parameters/tests/patchers/";
+    _jpatcher *p = load(vektest::read_file(dir + "saved.vekpat"));
+    ASSERT_NE(p, nullptr);
+    const std::string text = save(p);
+    object_free(p);
+    EXPECT_EQ(text, vektest::read_file(dir + "saved.expected"));
+    _jpatcher *again = load(text);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(save(again), text);
+    object_free(again);
 }
 
 } // namespace
