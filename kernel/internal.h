@@ -188,10 +188,10 @@ inline obexextra *obex_extra(const obexrecord *r)
 }
 obexextra *obex_extra_enforce(obexrecord *r); /* made when missing; null only when out of memory */
 
-/* The dispatch stamp: bumped by every change that alters what a delivery
- * to some receiver calls (methods, header kinds, inlet receivers). A
- * connection whose stamp equals it may call its resolved functions. */
-extern long vek_dispatch_stamp __attribute__((visibility("hidden")));
+/* The dispatch stamp (vek_dispatch_stamp, kernel/outlet.h): bumped by every
+ * change that alters what a delivery to some receiver calls (methods, header
+ * kinds, inlet receivers). A connection whose stamp equals it may call its
+ * resolved functions. */
 extern long vek_trace_on __attribute__((visibility("hidden"))); /* g_vek_trace, read without the GOT */
 inline long vek_dispatch_stamp_now() { return __atomic_load_n(&vek_dispatch_stamp, __ATOMIC_ACQUIRE); }
 inline void vek_dispatch_changed() { __atomic_fetch_add(&vek_dispatch_stamp, 1, __ATOMIC_RELEASE); }
@@ -295,8 +295,13 @@ struct vek_threadstate {
     long floor;                 /* the depth the message debugger's loop dispatches at (0 outside
                                  * it): a chain begun there ends on returning to it */
 };
-/* The hops a delivery frame grants the sends beneath it. */
-#define VEK_TAIL_HOPS 64
+static_assert(offsetof(vek_threadstate, hoplimit) == VEK_THREAD_HOPLIMIT_AT &&
+                  offsetof(vek_threadstate, hops) == VEK_THREAD_HOPS_AT,
+              "the inline hop test of kernel/outlet.h reads these fields");
+/* The hops a delivery frame grants the sends beneath it: many, since a
+ * frame costs a call and a mispredicted test where a hop costs a few
+ * instructions; a runaway loop still meets the depth cap in a few ms. */
+#define VEK_TAIL_HOPS 256
 vek_threadstate *vek_threadstate_init();
 /* __thread: plain data, so no initialisation wrapper on each access; the
  * kernel is linked into executables only, so its offset is a constant */

@@ -468,19 +468,11 @@ inline void fast_leave(vek_threadstate *ts)
 }
 
 /* A send through an outlet's copied calls may jump straight into its
- * receiver while the thread has a hop left and stack above the limit; the
- * two tests read the thread's fields in place. */
-inline bool tail_hop(vek_threadstate *ts)
+ * receiver while the thread has a hop left and stack above the limit
+ * (vek_thread_hop, which reads the thread's fields in place). */
+inline bool tail_hop()
 {
-#if defined(__x86_64__)
-    __asm__ goto("cmp %%rsp, %0\n\tjae %l[refused]" : : "m"(ts->hoplimit) : "cc" : refused);
-#else
-    if (__builtin_expect(stack_pointer() <= ts->hoplimit, 0))
-        goto refused;
-#endif
-    return __builtin_expect(--ts->hops >= 0, 1);
-refused:
-    return false;
+    return __builtin_expect(vek_thread_hop(), 1);
 }
 
 void cache(outlet *x, symbol *sel, long argc, const atom *argv)
@@ -813,7 +805,7 @@ __attribute__((noinline)) static void *outlet_bang_framed(outlet *x)
 void *outlet_bang(outlet *x)
 {
     if (__builtin_expect(x && fast_current(x), 1)) {
-        if (__builtin_expect(tail_hop(&t_vek_threadstate), 1))
+        if (__builtin_expect(tail_hop(), 1))
             return x->o_fbang(x->o_target);
         return outlet_bang_framed(x);
     }
@@ -935,7 +927,7 @@ template <typename T>
 inline void *outlet_number(outlet *x, T v)
 {
     if (__builtin_expect(x && fast_current(x), 1)) {
-        if (__builtin_expect(tail_hop(&t_vek_threadstate), 1))
+        if (__builtin_expect(tail_hop(), 1))
             return copied_call<T>(x, v);
         return outlet_number_framed<T>(x, v);
     }
@@ -965,18 +957,15 @@ void outlet_mirror_attach(outlet *x, outlet_mirror *m)
     copy_to_mirror(x);
 }
 
-/* The outlet's own send, with its copied int call read from the mirror:
- * whenever the mirror holds, the outlet's copy holds the same call. The
- * mirror and the number come first, where a sender has them and the
- * receiver's call takes the number. */
-void *outlet_int_mirrored(outlet_mirror *m, t_atom_long n, outlet *x)
+void *outlet_int_framed(outlet *x, t_atom_long n)
 {
-    if (__builtin_expect(__atomic_load_n(&m->m_stamp, __ATOMIC_ACQUIRE) == vek_dispatch_stamp_now(), 1)) {
-        if (__builtin_expect(tail_hop(&t_vek_threadstate), 1))
-            return m->m_fint(m->m_tint, n);
-        return outlet_number_framed<t_atom_long>(x, n);
-    }
-    return outlet_number<t_atom_long>(x, n);
+    return outlet_number_framed<t_atom_long>(x, n);
+}
+
+int vek_thread_hop_portable(void)
+{
+    vek_threadstate *ts = &t_vek_threadstate;
+    return stack_pointer() > ts->hoplimit && --ts->hops >= 0;
 }
 
 void *outlet_float(outlet *x, double f)

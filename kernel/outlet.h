@@ -14,7 +14,56 @@ typedef struct outlet_mirror {
     void *m_tint;
 } outlet_mirror;
 VEK_API void outlet_mirror_attach(outlet *x, outlet_mirror *m); /* m sits inside the outlet's owner; else it never holds */
-VEK_API void *outlet_int_mirrored(outlet_mirror *m, t_atom_long n, outlet *x); /* outlet_int(x, n) through m */
+VEK_API void *outlet_int(outlet *x, t_atom_long n);
+VEK_API void *outlet_int_framed(outlet *x, t_atom_long n); /* outlet_int(x, n) of a held copy once the thread may not hop */
+
+/* The dispatch stamp a mirror holds for while it equals this. */
+extern long vek_dispatch_stamp __attribute__((visibility("hidden")));
+
+/* Where a thread's hop limit and hop count sit in its dispatch record
+ * (the kernel checks them against the record). */
+#define VEK_THREAD_HOPLIMIT_AT 56
+#define VEK_THREAD_HOPS_AT 80
+VEK_API int vek_thread_hop_portable(void); /* vek_thread_hop in C, where the inline test is not made */
+
+/* Takes one of the thread's hops where its stack is above the hop limit:
+ * the test of a send that jumps straight into its receiver. The record is
+ * addressed from the thread pointer in a register, where the count each hop
+ * stores reaches the next hop's load at once; like the kernel, callers are
+ * linked into executables only. */
+static inline int vek_thread_hop(void)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    char *tp;
+    __asm__ volatile goto("mov %%fs:0, %[tp]\n\t"
+                          "cmp %%rsp, t_vek_threadstate@tpoff+%c[limit](%[tp])\n\t"
+                          "jae %l[refused]\n\t"
+                          "subq $1, t_vek_threadstate@tpoff+%c[hops](%[tp])\n\t"
+                          "js %l[refused]"
+                          : [tp] "=&r"(tp)
+                          : [limit] "i"(VEK_THREAD_HOPLIMIT_AT), [hops] "i"(VEK_THREAD_HOPS_AT)
+                          : "cc", "memory"
+                          : refused);
+    return 1;
+refused:
+    return 0;
+#else
+    return vek_thread_hop_portable();
+#endif
+}
+
+/* outlet_int(x, n) through m, made in the sender: while m holds and the
+ * thread may hop, it jumps straight into the receiver's call, which the
+ * outlet's own copy holds too. */
+static inline void *outlet_int_mirrored(outlet_mirror *m, t_atom_long n, outlet *x)
+{
+    long stamp = __atomic_load_n(&m->m_stamp, __ATOMIC_ACQUIRE);
+    if (__builtin_expect(stamp != __atomic_load_n(&vek_dispatch_stamp, __ATOMIC_ACQUIRE), 0))
+        return outlet_int(x, n);
+    if (__builtin_expect(!vek_thread_hop(), 0))
+        return outlet_int_framed(x, n);
+    return m->m_fint(m->m_tint, n);
+}
 VEK_API outlet *outlet_new(void *owner, const char *type);
 VEK_API outlet *intout(void *owner);
 VEK_API outlet *floatout(void *owner);
@@ -22,7 +71,6 @@ VEK_API outlet *listout(void *owner);
 VEK_API outlet *bangout(void *owner);
 VEK_API void outlet_delete(outlet *x);                 /* removes it from its owner and frees it */
 VEK_API void *outlet_bang(outlet *x);
-VEK_API void *outlet_int(outlet *x, t_atom_long n);
 VEK_API void *outlet_float(outlet *x, double f);
 VEK_API void *outlet_list(outlet *x, symbol *sel, long argc, const atom *argv);
 VEK_API void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv);

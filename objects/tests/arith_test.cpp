@@ -3,6 +3,8 @@
 #include "objects/tests/scenario.h"
 
 #include <climits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -148,6 +150,26 @@ TEST(ObjectsArith, IntegerSendsFollowRewiringAndStopARunawayLoop)
     send(loop, 0, "int 5");
     EXPECT_EQ(rec.take(), std::vector<std::string>{"0 int 6"});
     for (void *o : {a, b, loop})
+        object_free(o);
+}
+
+// A chain longer than any run of hops one frame allows still passes every
+// number through each member, in order, however deep it is entered.
+TEST(ObjectsArith, AChainLongerThanAFramesHopsDeliversEveryNumber)
+{
+    std::vector<void *> chain;
+    for (int i = 0; i < 1000; i++) {
+        chain.push_back(make("+ 1"));
+        if (i)
+            outlet_add(outlet_nth(chain[i - 1], 0), chain[i]);
+    }
+    Recorder rec;
+    rec.listen(chain.back(), 0);
+    send(chain[0], 0, "int 0");
+    send(chain[0], 0, "int 5");
+    send(chain[500], 0, "int 0");
+    EXPECT_EQ(rec.take(), (std::vector<std::string>{"0 int 1000", "0 int 1005", "0 int 500"}));
+    for (void *o : chain)
         object_free(o);
 }
 
