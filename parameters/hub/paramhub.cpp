@@ -51,18 +51,20 @@ std::vector<t_param_object *> members_of(_linklist *list)
     return v;
 }
 
-/* Order ascending, then the long name in byte order (unsigned, a prefix first). */
-long sorts_before(void *a, void *b)
+/* Order ascending, then the long name in byte order (unsigned, a prefix
+ * first): below zero when x comes first, zero when they tie. */
+int compare_params(const t_param_object *x, const t_param_object *y)
 {
-    auto *x = (t_param_object *)a, *y = (t_param_object *)b;
     if (x->parameter_order != y->parameter_order)
-        return x->parameter_order < y->parameter_order;
+        return x->parameter_order < y->parameter_order ? -1 : 1;
     const unsigned char *s = (const unsigned char *)x->parameter_longname->name;
     const unsigned char *t = (const unsigned char *)y->parameter_longname->name;
     for (; *s && *s == *t; s++, t++) {
     }
-    return *s <= *t;
+    return (int)*s - (int)*t;
 }
+
+long sorts_before(void *a, void *b) { return compare_params((t_param_object *)a, (t_param_object *)b) <= 0; }
 
 _linklist *new_list()
 {
@@ -1176,7 +1178,7 @@ bool gather_would_repeat(t_param_hub *x, char *bogus)
     char any_bogus = 0;
     for (size_t i = 0; i < params.size(); i++) {
         t_param_object *p = params[i];
-        if (i + 1 < params.size() && (!sorts_before(p, params[i + 1]) || sorts_before(params[i + 1], p)))
+        if (i + 1 < params.size() && compare_params(p, params[i + 1]) >= 0)
             return false;
         if (automatable(p)) {
             if (counted >= cur->param_count || cur->index_table[counted] != p || p->parameter_index != counted)

@@ -31,8 +31,13 @@ namespace {
 /* Frees each distinct object the atoms hold, but those the kept atoms hold too. */
 void free_objects(const atom *av, long ac, const atom *kept = nullptr, long keptcount = 0)
 {
+    long first = 0;
+    while (first < ac && !(av[first].a_type == ATOM_OBJ && av[first].a_w.w_obj))
+        first++;
+    if (first == ac)   /* most values hold no object */
+        return;
     std::vector<object *> objects;
-    for (long i = 0; i < ac; i++)
+    for (long i = first; i < ac; i++)
         if (av[i].a_type == ATOM_OBJ && av[i].a_w.w_obj)
             objects.push_back(av[i].a_w.w_obj);
     std::sort(objects.begin(), objects.end(), std::less<object *>());
