@@ -127,6 +127,8 @@ struct _param_object {
     param_tick_finish_fn tick_finish;
     t_atom_long offered;           /* what the inspector was last offered for: type, unit style, mode; -1 none */
     char starting;                 /* its first settings being applied: a type set keeps the modulation mode */
+    char ramp_lock;                /* guards the automation and modulation values, their ramps,
+                                      ramp_pending and last_tick_time; see param_ramp_lock */
 };
 
 VEK_BEGIN_C

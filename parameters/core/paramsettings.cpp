@@ -13,6 +13,7 @@
 #include "parameters/core/paramminmax.h"
 #include "parameters/core/paramload.h"
 #include "parameters/core/paramowner.h"
+#include "parameters/core/paramvalue.h"
 #include "kernel/files/loader.h"
 
 #include <algorithm>
@@ -288,7 +289,7 @@ void make_long_items(t_param_object *x, long count)
  * is clipped and stepped again. */
 void bound_moved(t_param_object *x)
 {
-    x->pending_value = x->parameter_automation_value;
+    x->pending_value = param_object_automation_value(x);
     if (param_object_clip_and_step(x, x->tarnval) != x->tarnval)
         resettle(x);
 }
@@ -389,7 +390,10 @@ t_vek_err param_object_parameter_mmin_set(t_param_object *x, void *, long ac, at
     else if (x->parameter_type == PARAM_TYPE_INT && v < x->parameter_mmax - 255)
         v = x->parameter_mmax - 255;
     x->parameter_mmin = v;
-    x->parameter_automation_value = std::max(x->parameter_automation_value, v);
+    {
+        param_ramp_guard guard(x);
+        x->parameter_automation_value = std::max(x->parameter_automation_value, v);
+    }
     x->parameter_lmin = param_object_parameter_do_mmin_get(x);
     bound_moved(x);
     return VEK_ERR_NONE;
@@ -410,7 +414,10 @@ t_vek_err param_object_parameter_mmax_set(t_param_object *x, void *, long ac, at
     if (x->parameter_type == PARAM_TYPE_INT && v > x->parameter_mmin + 255)
         v = x->parameter_mmin + 255;
     x->parameter_mmax = v;
-    x->parameter_automation_value = std::min(x->parameter_automation_value, v);
+    {
+        param_ramp_guard guard(x);
+        x->parameter_automation_value = std::min(x->parameter_automation_value, v);
+    }
     x->parameter_lmax = param_object_parameter_do_mmax_get(x);   /* an Enum's stays its last item */
     bound_moved(x);
     if (x->parameter_type == PARAM_TYPE_ENUM && x->enum_count == 0)
@@ -569,6 +576,7 @@ t_vek_err param_object_parameter_modmode_set(t_param_object *x, void *, long ac,
         mode = PARAM_MODMODE_NONE;
     x->parameter_modmode = (t_int32)mode;
     set_disabled(x, s_ps->parameter_modrange, modrange_disabled(x));
+    param_ramp_guard guard(x);
     x->parameter_clipmodulation_value = mode == PARAM_MODMODE_UNIPOLAR ? 1.0 : 0.0;
     x->clipmodulation_ramp.increment = 0;
     return VEK_ERR_NONE;

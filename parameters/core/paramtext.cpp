@@ -171,7 +171,9 @@ void apply_units(t_param_object *x, char *t, double v)
         }
         char formatted[SPRINTF_EVAL_SIZE] = {0};
         object_method(fmt, VEK_SYM("eval"), formatted, (void *)(t_ptr_int)ac, av);
-        std::snprintf(t, PARAM_TEXT_SIZE, "%s", formatted);
+        size_t n = strnlen(formatted, PARAM_TEXT_SIZE - 1);   /* a longer text is cut */
+        std::memcpy(t, formatted, n);
+        t[n] = 0;
     } else {
         size_t used = std::strlen(t);
         std::snprintf(t + used, PARAM_TEXT_SIZE - used, " %s", x->parameter_units->name);

@@ -71,6 +71,7 @@ void hand_over(t_param_object *x, double value)
     if (x->owner && x->initialized)
         param_object_parameter_tarnval_setter(x, value);
     __atomic_sub_fetch(&x->tick_depth, 1, __ATOMIC_ACQ_REL);
+    param_ramp_guard guard(x);
     x->ramp_pending = 0;
 }
 
@@ -120,9 +121,14 @@ void *param_object_defer_qfn(t_param_object *x, unsigned char *data)
 
 void param_object_tick_finish_apply_modulation(t_param_object *x, double time)
 {
-    x->last_tick_time = time;
-    double v = x->parameter_automation_value + x->parameter_parammodulation_value;
-    double m = x->parameter_clipmodulation_value, lo = x->parameter_lmin, hi = x->parameter_lmax;
+    double v, m;
+    {
+        param_ramp_guard guard(x);
+        x->last_tick_time = time;
+        v = x->parameter_automation_value + x->parameter_parammodulation_value;
+        m = x->parameter_clipmodulation_value;
+    }
+    double lo = x->parameter_lmin, hi = x->parameter_lmax;
     double r = v;
     switch (x->parameter_modmode) {
     case PARAM_MODMODE_UNIPOLAR: r = v * (0.5 + 0.5 * m) + lo * (0.5 - 0.5 * m); break;
@@ -136,9 +142,14 @@ void param_object_tick_finish_apply_modulation(t_param_object *x, double time)
 
 void param_object_tick_finish_do_not_apply_modulation(t_param_object *x, double time)
 {
-    x->last_tick_time = time;
     bool modulated = x->parameter_index >= 0 && x->parameter_modmode != PARAM_MODMODE_NONE;
-    hand_over(x, modulated ? x->parameter_clipmodulation_value : x->parameter_automation_value);
+    double v;
+    {
+        param_ramp_guard guard(x);
+        x->last_tick_time = time;
+        v = modulated ? x->parameter_clipmodulation_value : x->parameter_automation_value;
+    }
+    hand_over(x, v);
 }
 
 void param_object_tarn_gesture_begin_qfn(t_param_object *x)

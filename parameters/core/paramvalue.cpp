@@ -20,6 +20,7 @@
 #include "patcher/jpatcher.h"
 
 #include <cmath>
+#include <sched.h>
 #include <string>
 
 using namespace vekparam;
@@ -224,11 +225,12 @@ t_vek_err object_parameter_value_get(void *o, long source, long scale, double *r
     if (!x)
         return VEK_ERR_NONE;
     double v;
-    if (source == 1)
-        v = x->parameter_type == PARAM_TYPE_INT ? (double)round_half(x->parameter_automation_value)
-                                                : x->parameter_automation_value;
-    else
+    if (source == 1) {
+        double automated = param_object_automation_value(x);
+        v = x->parameter_type == PARAM_TYPE_INT ? (double)round_half(automated) : automated;
+    } else {
         v = valueof_linear(x);
+    }
     if (scale == 2)
         v = param_object_linear2real(x, v);
     else if (scale == 0)
@@ -484,30 +486,53 @@ void object_parameter_tarninfo_clear(void)
 
 /* ---- ticks ---- */
 
+void param_ramp_lock(t_param_object *x)
+{
+    for (unsigned spins = 0; __atomic_test_and_set(&x->ramp_lock, __ATOMIC_ACQUIRE); spins++) {
+        if (spins < 64)
+            __builtin_ia32_pause();
+        else
+            sched_yield();
+    }
+}
+
+void param_ramp_unlock(t_param_object *x) { __atomic_clear(&x->ramp_lock, __ATOMIC_RELEASE); }
+
+double param_object_automation_value(t_param_object *x)
+{
+    param_ramp_guard guard(x);
+    return x->parameter_automation_value;
+}
+
 t_vek_err param_object_tick(t_param_object *x, long force, double now)
 {
     if (!x || !x->initialized || __atomic_load_n(&x->tick_depth, __ATOMIC_ACQUIRE) != 0)
         return VEK_ERR_NONE;
-    double elapsed = now - x->last_tick_time;
-    if ((long)elapsed < 0)
-        x->last_tick_time = 0;
     auto *carrier = (t_param_carrier *)x->speedlim_clock;
     if (carrier && carrier->timer)
         clock_unset((_clock *)carrier->timer);
-    bool advanced = false;
-    struct {
-        double *value;
-        param_rampstate *ramp;
-    } ramps[] = {{&x->parameter_automation_value, &x->automation_ramp},
-                 {&x->parameter_parammodulation_value, &x->parammodulation_ramp},
-                 {&x->parameter_clipmodulation_value, &x->clipmodulation_ramp}};
-    for (auto &r : ramps)
-        if (r.ramp->increment != 0) {
-            param_utils_update_value_from_rampstate(r.value, r.ramp, now);
-            x->ramp_pending = 1;
-            advanced = true;
-        }
-    if (!advanced && !force && !x->ramp_pending)
+    double elapsed;
+    bool advanced = false, pending;
+    {
+        param_ramp_guard guard(x);
+        elapsed = now - x->last_tick_time;
+        if ((long)elapsed < 0)
+            x->last_tick_time = 0;
+        struct {
+            double *value;
+            param_rampstate *ramp;
+        } ramps[] = {{&x->parameter_automation_value, &x->automation_ramp},
+                     {&x->parameter_parammodulation_value, &x->parammodulation_ramp},
+                     {&x->parameter_clipmodulation_value, &x->clipmodulation_ramp}};
+        for (auto &r : ramps)
+            if (r.ramp->increment != 0) {
+                param_utils_update_value_from_rampstate(r.value, r.ramp, now);
+                x->ramp_pending = 1;
+                advanced = true;
+            }
+        pending = x->ramp_pending;
+    }
+    if (!advanced && !force && !pending)
         return VEK_ERR_NONE;
     eventcontext *ec = param_innermost_context(x);
     if (ec && !(ec->variant & PARAM_CONTEXT_NOTIFY)) {

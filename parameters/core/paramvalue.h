@@ -73,6 +73,15 @@ VEK_API t_vek_err param_object_parameter_tarnval_setter(t_param_object *x, doubl
 VEK_API long param_object_parameter_needs_update(t_param_object *x, double linear);
 /* The linear value the setter stores for a requested one: clipped, stepped, and rounded unless Float. */
 VEK_API double param_object_parameter_stored_linear(t_param_object *x, double linear);
+/* The automation value, the two modulations, their ramps, ramp_pending and
+ * last_tick_time change on any thread (host setters, ticks, restores):
+ * they are read and written under the parameter's ramp lock. It is a leaf
+ * lock, held for a few loads and stores; nothing is called while it is
+ * held. */
+VEK_API void param_ramp_lock(t_param_object *x);
+VEK_API void param_ramp_unlock(t_param_object *x);
+/* The automation value, read under the ramp lock. */
+VEK_API double param_object_automation_value(t_param_object *x);
 /* A host tick at now (scheduler milliseconds); 0. */
 VEK_API t_vek_err param_object_tick(t_param_object *x, long force, double now);
 VEK_API void param_object_defer_set(t_param_object *x, const unsigned char *payload);
@@ -88,4 +97,15 @@ VEK_API void param_object_tick_finish_apply_modulation(t_param_object *x, double
 VEK_API void param_object_tick_finish_do_not_apply_modulation(t_param_object *x, double time);
 VEK_API void param_object_tarn_gesture_begin_qfn(t_param_object *x);
 VEK_END_C
+
+#ifdef __cplusplus
+/* Holds a parameter's ramp lock for a scope. */
+struct param_ramp_guard {
+    explicit param_ramp_guard(t_param_object *x) : x(x) { param_ramp_lock(x); }
+    ~param_ramp_guard() { param_ramp_unlock(x); }
+    param_ramp_guard(const param_ramp_guard &) = delete;
+    param_ramp_guard &operator=(const param_ramp_guard &) = delete;
+    t_param_object *x;
+};
+#endif
 #endif

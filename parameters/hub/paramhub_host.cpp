@@ -96,7 +96,10 @@ void modulate(t_param_hub *x, long index, double value, double time, double ramp
     t_param_object *p = at_index(x, index);
     if (!p || param_hub_restoreopen(x))
         return;
-    param_utils_set_rampstate(&(p->*c.ramp), p->*c.value, value, time, ramptime);
+    {
+        param_ramp_guard guard(p);
+        param_utils_set_rampstate(&(p->*c.ramp), p->*c.value, value, time, ramptime);
+    }
     double now = 0;
     object_getftime(p, &now);
     if (ramptime == 0 && time >= now)
@@ -123,8 +126,9 @@ void hub_setparammodulationvalue(t_param_hub *x, long index, double value, doubl
     modulate(x, index, value, time, ramptime, extra, kParam);
 }
 
-bool ramping(const t_param_object *p)
+bool ramping(t_param_object *p)
 {
+    param_ramp_guard guard(p);
     return p->automation_ramp.increment != 0 || p->clipmodulation_ramp.increment != 0 ||
            p->parammodulation_ramp.increment != 0;
 }
@@ -357,7 +361,7 @@ void *hub_getparamvalue(t_param_hub *x, long index, float *value)
     t_param_object *p = at_index(x, index);
     if (!p || !value)
         return result(kFail);
-    *value = p->owner ? (float)p->parameter_automation_value : 0.f;
+    *value = p->owner ? (float)param_object_automation_value(p) : 0.f;
     return result(0);
 }
 

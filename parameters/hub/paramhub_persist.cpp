@@ -12,6 +12,7 @@
 #include "parameters/core/paramobject_private.h"
 #include "parameters/core/paramowner.h"
 #include "parameters/core/paramsyms.h"
+#include "parameters/core/paramvalue.h"
 #include "parameters/hub/paramhub.h"
 #include "parameters/hub/restorecache.h"
 #include "parameters/hub/parambanks.h"
@@ -215,7 +216,7 @@ t_vek_err param_hub_save_params_todictionary(t_param_hub *x, _dictionary *d)
     for (t_atom_long i = 0; set && i < set->param_count; i++) {
         t_param_object *p = set->index_table[i];
         if (param_object_is(p))
-            dictionary_appendfloat(d, p->parameter_longname, p->owner ? p->parameter_automation_value : 0.);
+            dictionary_appendfloat(d, p->parameter_longname, p->owner ? param_object_automation_value(p) : 0.);
     }
     _dictionary *blob = param_hub_getblob_dictionary(x);
     if (dictionary_getentrycount(blob) > 0)

@@ -257,10 +257,13 @@ bool settled_unseen(t_param_object *p, double v)
  * no one is left alone. */
 void apply_host_value(t_param_hub *x, t_param_object *p, double v)
 {
-    /* host setters write the ramp under the same lock */
+    /* host setters write the ramp under the same lock, and ticks advance it under the ramp lock */
     systhread_mutex_lock(x->pendinglock);
-    p->parameter_automation_value = v;
-    p->automation_ramp.increment = 0;
+    {
+        param_ramp_guard guard(p);
+        p->parameter_automation_value = v;
+        p->automation_ramp.increment = 0;
+    }
     systhread_mutex_unlock(x->pendinglock);
     if (settled_unseen(p, v))
         return;

@@ -59,6 +59,7 @@ void param_hub_automation_set(t_param_hub *x, t_param_object *p, double value, d
         atom_setfloat(&a, v);
         x->restorecache->store(p->parameter_longname, 1, &a);
     } else {
+        param_ramp_guard guard(p);
         param_utils_set_rampstate(&p->automation_ramp, p->parameter_automation_value, v, time, ramptime);
     }
     systhread_mutex_unlock(x->pendinglock);
@@ -86,16 +87,19 @@ void param_object_set_automation_value(t_param_object *p, double value)
     double now = 0;
     object_getftime(p, &now);
     if (p->parameter_index < 0) {
-        p->parameter_automation_value = v;
-        p->automation_ramp.increment = 0;
-        p->automation_ramp.remaining = 0;
+        {
+            param_ramp_guard guard(p);
+            p->parameter_automation_value = v;
+            p->automation_ramp.increment = 0;
+            p->automation_ramp.remaining = 0;
+        }
         param_object_tick(p, 1, now);
     } else {
         param_hub_automation_set(x, p, v, now, 0, 0, 0);
         param_object_tick(p, 0, now);
     }
     if (param_hub_writes_automation(x, p))
-        param_hub_write_param_automation(x, p->parameter_index, p->parameter_automation_value);
+        param_hub_write_param_automation(x, p->parameter_index, param_object_automation_value(p));
 }
 
 void param_hub_update_values_for_param(t_param_hub *x, t_param_object *p)
@@ -104,7 +108,7 @@ void param_hub_update_values_for_param(t_param_hub *x, t_param_object *p)
         return;
     /* the hub's own changes (restores) raise the counter and are not echoed to the host */
     if (__atomic_load_n(&p->tick_depth, __ATOMIC_ACQUIRE) == 0 && param_hub_writes_automation(x, p))
-        param_hub_write_param_automation(x, p->parameter_index, p->parameter_automation_value);
+        param_hub_write_param_automation(x, p->parameter_index, param_object_automation_value(p));
     if (param_object_is_blobstored(p) && !param_hub_restoreopen(x) && p->notify_changes && x->plugdevice &&
         !__atomic_load_n(&x->settingblob, __ATOMIC_ACQUIRE))
         qelem_set(x->blobchanged_qelem);

@@ -373,10 +373,10 @@ TEST(ParamPersist, HostThreadsMeetRestoresOnTheMainThreadSafely)
     std::atomic<bool> done{false};
     std::thread host([&] {
         const char *blob = "{\"count\": [4]}";
-        // ramped sets: the host thread stores into the cache during a
-        // restore and writes the ramp outside one, and never ticks
+        // during a restore the host thread stores into the cache; outside
+        // one it writes the ramp, and a set without a ramp ticks at once
         for (int i = 0; !done; i++) {
-            param_hub_automation_set(hub, level, i % 100, 0, 10, 0, 1);
+            param_hub_automation_set(hub, level, i % 100, 0, i % 2 ? 0 : 10, 0, 1);
             object_method(hub, gensym("setblob"), blob, (void *)(t_ptr_int)std::strlen(blob));
         }
     });
