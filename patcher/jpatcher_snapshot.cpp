@@ -11,6 +11,7 @@
 #include "patcher/patcher_private.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -40,13 +41,32 @@ void *backtodefault(_jpatcher *x)
     return nullptr;
 }
 
-/* Whether the box or its object answers the step after a restore. */
-bool answers_aftersnapshotrestore(_jbox *b)
-{
-    symbol *sel = VEK_SYM("aftersnapshotrestore");
-    void *o = jbox_getobject(b);
-    return zgetfn(b, sel) || (o != (void *)b && object_valid(o) && zgetfn(o, sel));
-}
+/* The classes that answer the step after a restore, by their own methods
+ * or their superclasses', each asked once a walk: a patcher's boxes are
+ * of few classes. A method added to one object alone is not seen. */
+struct restore_answers {
+    std::vector<std::pair<vekclass *, bool>> known;
+
+    bool of(void *o)
+    {
+        vekclass *c = object_class(o);
+        for (const auto &k : known)
+            if (k.first == c)
+                return k.second;
+        bool yes = false;
+        for (vekclass *k = c; k && !yes; k = class_superclass(k))
+            yes = class_method(k, VEK_SYM("aftersnapshotrestore")) != nullptr;
+        known.emplace_back(c, yes);
+        return yes;
+    }
+
+    /* Whether the box or its object answers it. */
+    bool box(_jbox *b)
+    {
+        void *o = jbox_getobject(b);
+        return of(b) || (o != (void *)b && object_valid(o) && of(o));
+    }
+};
 
 } // namespace
 
@@ -54,7 +74,9 @@ VEK_BEGIN_C
 
 void jpatcher_aftersnapshotrestorefun(_jpatcher *x)
 {
-    for (const jpatcher_heldbox &h : jpatcher_heldboxes(x, answers_aftersnapshotrestore))
+    restore_answers answers;
+    auto answering = [](_jbox *b, void *a) { return ((restore_answers *)a)->box(b); };
+    for (const jpatcher_heldbox &h : jpatcher_heldboxes(x, answering, &answers))
         if (jpatcher_heldbox_alive(x, h))
             jpatcher_callboxorobject(h.box, VEK_SYM("aftersnapshotrestore"));
 }

@@ -22,6 +22,14 @@
 
 std::vector<jpatcher_heldbox> jpatcher_heldboxes(_jpatcher *x, bool (*keep)(_jbox *))
 {
+    if (!keep)
+        return jpatcher_heldboxes(x, nullptr, nullptr);
+    auto call = [](_jbox *b, void *k) { return (*(bool (**)(_jbox *))k)(b); };
+    return jpatcher_heldboxes(x, call, &keep);
+}
+
+std::vector<jpatcher_heldbox> jpatcher_heldboxes(_jpatcher *x, bool (*keep)(_jbox *, void *), void *context)
+{
     std::vector<jpatcher_heldbox> out;
     if (!patcher_is(x))
         return out;
@@ -29,7 +37,7 @@ std::vector<jpatcher_heldbox> jpatcher_heldboxes(_jpatcher *x, bool (*keep)(_jbo
     boxes.resize((size_t)linklist_makearray(x->p_boxes, (void **)boxes.data(), (long)boxes.size()));
     size_t count = 0;
     for (_jbox *b : boxes)
-        if (b && (!keep || keep(b)))
+        if (b && (!keep || keep(b, context)))
             boxes[count++] = b;
     out.reserve(count); /* sized once: a walk of a large patcher holds it throughout */
     for (size_t i = 0; i < count; i++)

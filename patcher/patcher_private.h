@@ -257,6 +257,7 @@ struct jpatcher_heldbox {
 };
 /* Those of the boxes keep accepts when given, all boxes otherwise. */
 std::vector<jpatcher_heldbox> jpatcher_heldboxes(_jpatcher *x, bool (*keep)(_jbox *) = nullptr);
+std::vector<jpatcher_heldbox> jpatcher_heldboxes(_jpatcher *x, bool (*keep)(_jbox *, void *), void *context);
 bool jpatcher_heldbox_alive(_jpatcher *x, const jpatcher_heldbox &h);
 
 /* The box-id table: linked boxes with an id enter it, unlinked ones leave;

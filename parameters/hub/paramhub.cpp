@@ -51,18 +51,20 @@ std::vector<t_param_object *> members_of(_linklist *list)
     return v;
 }
 
-/* Order ascending, then the long name in byte order (unsigned, a prefix first). */
-long sorts_before(void *a, void *b)
+/* Order ascending, then the long name in byte order (unsigned, a prefix
+ * first): below zero when x comes first, zero when they tie. */
+int compare_params(const t_param_object *x, const t_param_object *y)
 {
-    auto *x = (t_param_object *)a, *y = (t_param_object *)b;
     if (x->parameter_order != y->parameter_order)
-        return x->parameter_order < y->parameter_order;
+        return x->parameter_order < y->parameter_order ? -1 : 1;
     const unsigned char *s = (const unsigned char *)x->parameter_longname->name;
     const unsigned char *t = (const unsigned char *)y->parameter_longname->name;
     for (; *s && *s == *t; s++, t++) {
     }
-    return *s <= *t;
+    return (int)*s - (int)*t;
 }
+
+long sorts_before(void *a, void *b) { return compare_params((t_param_object *)a, (t_param_object *)b) <= 0; }
 
 _linklist *new_list()
 {
@@ -1110,13 +1112,21 @@ void param_hub_bogus_listed(t_param_hub *x)
 
 namespace {
 
+/* Scratch of the check below, kept from call to call on each thread: the
+ * set's members and a mark for each. */
+struct repeat_scratch {
+    std::vector<t_param_object *> params;
+    std::vector<char> seen;
+};
+
 /* Whether a gather without kept order would make the current set again:
  * the name table holds exactly its parameters, none to be pruned (so a
  * prune would do nothing), they sort strictly in its
  * order, its index table holds the automatable ones and no other has an
  * index, its files are its file parameters, and there are no remotes or
- * modulators (their swap tells each its index). */
-bool gather_would_repeat(t_param_hub *x)
+ * modulators (their swap tells each its index). When it would, *bogus
+ * tells whether any member is listed as bogus. */
+bool gather_would_repeat(t_param_hub *x, char *bogus)
 {
     t_param_hub_data *cur = x->curdata;
     if (!cur || !cur->attached || cur->keeporder || cur->param_count < 0 || cur->remote_count > 0 ||
@@ -1128,14 +1138,19 @@ bool gather_would_repeat(t_param_hub *x)
             hashtab_getsize((_hashtab *)table) > 0)
             return false;
     }
-    std::vector<t_param_object *> params = members_of(cur->params);
+    static thread_local repeat_scratch scratch;
+    std::vector<t_param_object *> &params = scratch.params;
+    params.resize(cur->params ? (size_t)linklist_getsize(cur->params) : 0);
+    if (!params.empty())
+        params.resize((size_t)linklist_makearray(cur->params, (void **)params.data(), (long)params.size()));
+    scratch.seen.assign(params.size(), 0);
     /* each walk marks the parameters found at their place under their own name */
     struct walk {
         const std::vector<t_param_object *> &params;
-        std::vector<char> seen;
+        std::vector<char> &seen;
         size_t found = 0;
         bool same = true;
-    } w{params, std::vector<char>(params.size(), 0)};
+    } w{params, scratch.seen};
     auto mark = [](_hashtab_entry *e, void *arg) {
         auto *w = (walk *)arg;
         if (!w->same || !param_object_is(e->value))
@@ -1168,9 +1183,10 @@ bool gather_would_repeat(t_param_hub *x)
     if (w.found != 0)
         return false;
     t_atom_long counted = 0, files = 0;
+    char any_bogus = 0;
     for (size_t i = 0; i < params.size(); i++) {
         t_param_object *p = params[i];
-        if (i + 1 < params.size() && (!sorts_before(p, params[i + 1]) || sorts_before(params[i + 1], p)))
+        if (i + 1 < params.size() && compare_params(p, params[i + 1]) >= 0)
             return false;
         if (automatable(p)) {
             if (counted >= cur->param_count || cur->index_table[counted] != p || p->parameter_index != counted)
@@ -1186,23 +1202,25 @@ bool gather_would_repeat(t_param_hub *x)
                 return false;
             files++;
         }
+        if (p->parameter_bogus >= 2)
+            any_bogus = 1;
     }
-    return counted == cur->param_count && files == cur->fileref_count && (files > 0 || !cur->filerefs);
+    if (counted != cur->param_count || files != cur->fileref_count || (files == 0 && cur->filerefs))
+        return false;
+    *bogus = any_bogus;
+    return true;
 }
 
 } // namespace
 
 void param_hub_regather(t_param_hub *x)
 {
-    if (!gather_would_repeat(x)) {   /* the gather prunes first */
+    char bogus = 0;
+    if (!gather_would_repeat(x, &bogus)) {   /* the gather prunes first */
         param_hub_gather(x, 0);
         param_hub_swap_data(x);
         return;
     }
-    char bogus = 0;
-    for (t_param_object *p : members_of(x->curdata->params))
-        if (p->parameter_bogus >= 2)
-            bogus = 1;
     x->bogus_listed = bogus;
     if (x->plugdevice)
         qelem_set(x->states_qelem);

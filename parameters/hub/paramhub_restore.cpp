@@ -31,8 +31,13 @@ namespace {
 /* Frees each distinct object the atoms hold, but those the kept atoms hold too. */
 void free_objects(const atom *av, long ac, const atom *kept = nullptr, long keptcount = 0)
 {
+    long first = 0;
+    while (first < ac && !(av[first].a_type == ATOM_OBJ && av[first].a_w.w_obj))
+        first++;
+    if (first == ac)   /* most values hold no object */
+        return;
     std::vector<object *> objects;
-    for (long i = 0; i < ac; i++)
+    for (long i = first; i < ac; i++)
         if (av[i].a_type == ATOM_OBJ && av[i].a_w.w_obj)
             objects.push_back(av[i].a_w.w_obj);
     std::sort(objects.begin(), objects.end(), std::less<object *>());
@@ -60,6 +65,8 @@ param_restorecache::param_restorecache(size_t expected)
 
 param_restorecache::~param_restorecache()
 {
+    if (!objects)
+        return;
     for (const entry &e : entries)
         free_objects(atoms.data() + e.first, e.count);
 }
@@ -83,14 +90,18 @@ void param_restorecache::grow()
 
 void param_restorecache::append(long ac, const atom *av)
 {
-    for (long i = 0; i < ac; i++)   /* mostly one atom: no range insert */
-        atoms.push_back(av[i]);
+    if (ac == 1)   /* mostly one atom: no range insert */
+        atoms.push_back(*av);
+    else
+        atoms.insert(atoms.end(), av, av + ac);
 }
 
 void param_restorecache::store(symbol *name, long ac, const atom *av)
 {
     if (!name || ac < 0 || (ac > 0 && !av))
         return;
+    for (long k = 0; k < ac && !objects; k++)
+        objects = av[k].a_type == ATOM_OBJ;
     size_t i = slot_of(name);
     if (slots[i]) {
         entry &e = entries[(size_t)slots[i] - 1];

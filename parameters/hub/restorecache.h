@@ -33,4 +33,5 @@ private:
     std::vector<atom> atoms;
     std::vector<entry> entries;
     std::vector<long> slots;   /* entry index + 1, 0 empty */
+    bool objects = false;      /* an object was ever stored */
 };

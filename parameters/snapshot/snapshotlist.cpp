@@ -234,7 +234,14 @@ bool container_full(t_snapshotlist *x, long index)
     return c && dictionary_getentrycount(c) > 0 && snapshot_of(c);
 }
 
-void set_valid(t_snapshotlist *x) { object_attr_setchar(x->owner, gensym("snapshotvalid"), 1); }
+bool vft() { return (vek_target_flags_get() & 8) != 0; }
+
+/* A list already valid tells no one again. */
+void set_valid(t_snapshotlist *x)
+{
+    if (!x->snapshotvalid || vft())
+        object_attr_setchar(x->owner, gensym("snapshotvalid"), 1);
+}
 
 /* ---- file upkeep ---- */
 
@@ -1052,8 +1059,6 @@ t_vek_err autosave_set(object *owner, void *, long ac, atom *av)
             x->autosave = atom_getlong(av) ? 1 : 0;
     return VEK_ERR_NONE;
 }
-
-bool vft() { return (vek_target_flags_get() & 8) != 0; }
 
 t_vek_err valid_get(object *owner, void *, long *ac, atom **av)
 {

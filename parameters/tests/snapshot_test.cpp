@@ -279,6 +279,7 @@ TEST(Snapshots, RestoringAppliesOnceAndRefusesANestedRestore)
     EXPECT_EQ(object_attr_getlong(s.p, gensym("snapshotvalid")), 0);   // the snapshot no longer matches
     s.send("restore");
     EXPECT_EQ(s.value(), 10);
+    EXPECT_EQ(object_attr_getlong(s.p, gensym("snapshotvalid")), 1);   // the list is valid again at once
     run_queue();
     EXPECT_EQ(object_attr_getlong(s.p, gensym("snapshotvalid")), 1);
 

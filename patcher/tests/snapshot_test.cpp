@@ -76,6 +76,19 @@ void snap_after(Snap *s)
         jpatcher_deleteobj(s->patcher, b);
 }
 
+// "psnapkid" answers through its superclass "psnapobj".
+vekclass *s_kid;
+void *kid_new(symbol *sel, long argc, atom *argv)
+{
+    Snap *s = (Snap *)snap_new(sel, argc, argv);
+    Snap *k = (Snap *)object_alloc(s_kid);
+    k->name = s->name;
+    k->victim = s->victim;
+    k->patcher = s->patcher;
+    object_free(s);
+    return k;
+}
+
 void classes()
 {
     if (s_hub)
@@ -90,6 +103,9 @@ void classes()
     class_addmethod(s_snap, (method)snap_apply, "applysnapshot", ATOM_CANT, 0);
     class_addmethod(s_snap, (method)snap_after, "aftersnapshotrestore", 0);
     class_register(gensym("box"), s_snap);
+    s_kid = class_new("psnapkid", (method)kid_new, nullptr, sizeof(Snap), nullptr, ATOM_GIMME, 0);
+    class_setsuperclass(s_kid, s_snap);
+    class_register(gensym("box"), s_kid);
 }
 
 Hub *give_hub(_jpatcher *p, long hasparameters)
@@ -230,6 +246,24 @@ TEST(PatcherSnapshots, ApplyingReachesHubChildrenAndAfterRestore)
     s_snaplog.clear();
     jpatcher_applysnapshotpayload(p, nullptr); // no payload: still told
     EXPECT_EQ(s_snaplog, std::vector<std::string>{"top aftersnapshotrestore"});
+    vek_mainloop_run_until_idle(100);
+    object_free(p);
+}
+
+// The step after a restore reaches every box whose class answers, its own
+// or inherited, in the patcher's box order, however the classes alternate.
+TEST(PatcherSnapshots, AfterRestoreReachesEveryAnsweringClassInBoxOrder)
+{
+    classes();
+    _jpatcher *p = load(document({newobj("obj-1", "psnapobj a", 0, 0), subpatcher("obj-2", "p quiet", 0, 30, body({}, {})),
+                                  newobj("obj-3", "psnapkid b", 0, 60), newobj("obj-4", "psnapobj c", 0, 90),
+                                  subpatcher("obj-5", "p quiet", 0, 120, body({}, {})), newobj("obj-6", "psnapkid d", 0, 150)},
+                                 {}));
+    ASSERT_NE(p, nullptr);
+    s_snaplog.clear();
+    jpatcher_applysnapshotpayload(p, nullptr);
+    EXPECT_EQ(s_snaplog, (std::vector<std::string>{"d aftersnapshotrestore", "c aftersnapshotrestore",
+                                                   "b aftersnapshotrestore", "a aftersnapshotrestore"}));
     vek_mainloop_run_until_idle(100);
     object_free(p);
 }
