@@ -457,8 +457,11 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
         show_window(x, scope.ec != nullptr && !x->p_creationparent);
     if (!legacy)
         complete(x);
-    if (!x->p_creationparent)
+    if (!x->p_creationparent) {
         jpatcher_init_snapshotlist(x, d);
+        if (object_valid(VEK_SYM("##mixerengineinstance##")->thing))
+            object_method(x, VEK_SYM("makemixerpatcherowner"));
+    }
 
     object_attach_byptr_register(x, x, VEK_SYM("nobox"));
     attach_defaults(x, true);

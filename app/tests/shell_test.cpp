@@ -10,7 +10,9 @@
 #include "kernel/files/filewatcher.h"
 #include "kernel/files/path.h"
 #include "kernel/files/searchpath.h"
+#include "patcher/jpatcher.h"
 #include "tests/support/posts.h"
+#include "tests/support/queues.h"
 #include "tests/support/recorder.h"
 #include "tests/support/tempfolder.h"
 
@@ -20,6 +22,7 @@
 #include <fstream>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -235,6 +238,103 @@ TEST(AudioLibrary, ItIsStartedOnceAndReleasedAtShutdown)
     ad_unload_tva();
     EXPECT_EQ(gensym("dsp")->thing, nullptr);
     EXPECT_EQ(dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "still loaded after the release";
+}
+
+struct MixerWatcher {
+    object ob;
+    std::vector<std::string> *heard;
+};
+
+void *mixerwatcher_notify(MixerWatcher *x, symbol *, symbol *msg, void *sender, void *data)
+{
+    if (msg == gensym("attr_modified"))
+        x->heard->push_back(std::string(object_classname(sender)->name) + " " +
+                            ((symbol *)object_method(data, gensym("getname")))->name);
+    return nullptr;
+}
+
+// A top patcher gets a mixer owner from the library once its queue runs:
+// audio power through it moves its "started", which its clients hear; the
+// meter's objects answer by class name, the level meter reads silence. An
+// owner goes with its patcher, or with the library when that goes first.
+TEST(AudioLibrary, ATopPatcherGetsAMixerOwnerThatSwitchesAudio)
+{
+    static vekclass *watcher = [] {
+        vekclass *c = class_new("shelltestmixerwatcher", nullptr, nullptr, sizeof(MixerWatcher), nullptr, 0, 0);
+        class_addmethod(c, (method)mixerwatcher_notify, "notify", ATOM_CANT, 0);
+        class_register(gensym("nobox"), c);
+        return c;
+    }();
+    ad_load_tva();
+    symbol *key = gensym("##mixerpatcherowner##");
+    auto *p = (_jpatcher *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
+    ASSERT_NE(p, nullptr);
+    vektest::pump_queues();
+    void *owner = nullptr;
+    ASSERT_EQ(object_obex_lookup(p, key, &owner), VEK_ERR_NONE);
+    ASSERT_TRUE(object_valid(owner));
+    const std::string name = object_attr_getsym(owner, gensym("uniquename"))->name;
+    EXPECT_EQ(name.rfind("mixerpatcher", 0), 0u) << name;
+    EXPECT_EQ(object_attr_getlong(owner, gensym("exclusivepatcher")), 0);
+
+    std::vector<std::string> heard;
+    auto *w = (MixerWatcher *)object_alloc(watcher);
+    w->heard = &heard;
+    object_attach_byptr_register(w, owner, gensym("nobox"));
+    EXPECT_EQ(object_attr_getlong(owner, gensym("started")), 0);
+    atom on;
+    atom_setlong(&on, 1);
+    object_method_typed(owner, gensym("audiopower"), 1, &on, nullptr);
+    EXPECT_EQ(object_attr_getlong(owner, gensym("started")), 1);
+    atom_setlong(&on, 0);
+    object_method_typed(owner, gensym("audiopower"), 1, &on, nullptr);
+    EXPECT_EQ(object_attr_getlong(owner, gensym("started")), 0);
+    object *dsp = (object *)gensym("dsp")->thing;   // audio switched elsewhere: the owner follows
+    object_method(dsp, gensym("start"));
+    EXPECT_EQ(object_attr_getlong(owner, gensym("started")), 1);
+    object_method(dsp, gensym("stop"));
+    EXPECT_EQ(object_attr_getlong(owner, gensym("started")), 0);
+    EXPECT_EQ(heard, std::vector<std::string>(4, "mixerpatcherowner started"));
+
+    std::string gainname = name + ".OutputGain";
+    atom gainarg;
+    atom_setsym(&gainarg, gensym(gainname.c_str()));
+    object *global = (object *)object_new_typed(gensym("nobox"), gensym("mixer_global"), 0, nullptr);
+    object *gain = (object *)object_new_typed(gensym("nobox"), gensym("mixer_gaincontrol"), 1, &gainarg);
+    object *meter = (object *)object_new_typed(gensym("nobox"), gensym("mixer_audiometer"), 0, nullptr);
+    ASSERT_TRUE(global && gain && meter);
+    const char *words[] = {name.c_str(), "audiooutput", "Output", "gaincontrol", gainname.c_str()};
+    atom route[5];
+    for (int i = 0; i < 5; i++)
+        atom_setsym(route + i, gensym(words[i]));
+    object_method_typed(global, gensym("patcher"), 5, route, nullptr);
+    object_method_typed(meter, gensym("patcher"), 3, route, nullptr);
+    object_attach_byptr_register(w, gain, gensym("nobox"));
+    EXPECT_EQ(object_attr_getfloat(gain, gensym("gain")), 1.0);
+    object_attr_setfloat(gain, gensym("gain"), 0.5);
+    EXPECT_EQ(object_attr_getfloat(gain, gensym("gain")), 0.5);
+    EXPECT_EQ(heard.back(), "mixer_gaincontrol gain");
+    long ac = 0;
+    atom *av = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(meter, gensym("peakvalue"), &ac, &av), VEK_ERR_NONE);
+    ASSERT_EQ(ac, 2);
+    EXPECT_EQ(atom_getfloat(av), -200.0);
+    EXPECT_EQ(atom_getfloat(av + 1), -200.0);
+    sysmem_freeptr(av);
+    object_detach_byptr(w, gain);
+    object_free(gain);
+    object_free(meter);
+    object_free(global);
+
+    object_detach_byptr(w, owner);
+    object_free(p);   // its owner goes with it
+    auto *q = (_jpatcher *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
+    vektest::pump_queues();
+    EXPECT_EQ(object_obex_lookup(q, key, &owner), VEK_ERR_NONE);
+    ad_unload_tva();  // the library goes first: the owner leaves the patcher
+    EXPECT_NE(object_obex_lookup(q, key, &owner), VEK_ERR_NONE);
+    object_free(q);
+    object_free(w);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "kernel/vek.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -216,16 +218,20 @@ void runframes(long frames)
 
 /* ---- the "dsp" object ---- */
 
+void owners_follow_dsp();
+
 void dsp_start(DspObject *)
 {
     s_running = true;
     rebuild();
+    owners_follow_dsp();
 }
 
 void dsp_stop(DspObject *)
 {
     s_running = false;
     rebuild();
+    owners_follow_dsp();
 }
 
 void dsp_tick(DspObject *, long vectors)
@@ -258,6 +264,160 @@ void chain_add64(object *, object *x, dsp_perform64 fn, long flags, void *user)
     dsp_add64(s_compile, x, fn, flags, user);
 }
 
+/* ---- the mixer ----
+ * The engine is bound to "##mixerengineinstance##"; the patcher layer then
+ * makes one owner for each top patcher, kept in its extension store under
+ * "##mixerpatcherowner##". An owner's "started" follows the "dsp" object,
+ * and "audiopower" starts or stops it. The library routes no signal to a
+ * device's outputs, so the level meter reads silence, -200 dB a channel;
+ * a gain control keeps its "gain" (1.0 until set). "mixer_global" and the
+ * meter take the "patcher" message naming what they serve. Main thread. */
+
+const double kSilence = -200.0;
+
+struct MixerOwner {
+    object ob;
+    t_atom_long started;
+    t_atom_long exclusivepatcher;
+    symbol *uniquename;
+    object *top;                /* the patcher keeping it */
+};
+
+struct GainControl {
+    object ob;
+    double gain;
+    symbol *name;
+};
+
+struct MixerObject {
+    object ob;
+};
+
+std::set<MixerOwner *> s_owners;
+long s_ownercount = 0;
+object *s_engine = nullptr;
+vekclass *s_engineclass = nullptr, *s_ownerclass = nullptr, *s_globalclass = nullptr, *s_gainclass = nullptr,
+         *s_meterclass = nullptr;
+
+void owners_follow_dsp()
+{
+    for (MixerOwner *o : std::vector<MixerOwner *>(s_owners.begin(), s_owners.end()))
+        if (o->started != (s_running ? 1 : 0))
+            object_attr_setlong(o, gensym("started"), s_running ? 1 : 0);
+}
+
+void *owner_new(void *, void *top)
+{
+    if (!top)
+        return nullptr;
+    auto *x = (MixerOwner *)object_alloc(s_ownerclass);
+    if (!x)
+        return nullptr;
+    char name[64];
+    std::snprintf(name, sizeof name, "mixerpatcher%ld", ++s_ownercount);
+    x->uniquename = gensym(name);
+    x->started = s_running ? 1 : 0;
+    x->exclusivepatcher = 0;
+    x->top = (object *)top;
+    s_owners.insert(x);
+    object_obex_store(top, gensym("##mixerpatcherowner##"), x); /* freed with the patcher */
+    return x;
+}
+
+void owner_free(MixerOwner *x) { s_owners.erase(x); }
+
+void owner_audiopower(MixerOwner *, long on)
+{
+    if (on)
+        dsp_start(nullptr);
+    else
+        dsp_stop(nullptr);
+}
+
+void *gain_new(symbol *name)
+{
+    auto *x = (GainControl *)object_alloc(s_gainclass);
+    if (x) {
+        x->gain = 1.0;
+        x->name = name;
+    }
+    return x;
+}
+
+void *mixerobject_new(symbol *s, long, atom *)
+{
+    return object_alloc(s == gensym("mixer_global") ? s_globalclass : s_meterclass);
+}
+
+void mixerobject_patcher(MixerObject *, symbol *, long, atom *) {}
+
+t_vek_err meter_peakvalue(MixerObject *, void *, long *ac, atom **av)
+{
+    char alloc = 0;
+    if (atom_alloc_array(2, ac, av, &alloc) != VEK_ERR_NONE)
+        return VEK_ERR_OUT_OF_MEMORY;
+    atom_setfloat(*av, kSilence);
+    atom_setfloat(*av + 1, kSilence);
+    *ac = 2;
+    return VEK_ERR_NONE;
+}
+
+vekclass *mixer_class(const char *name, method make, method release, long size, short argtype)
+{
+    return class_new(name, make, release, size, nullptr, argtype, 0);
+}
+
+void mixer_init()
+{
+    s_engineclass = mixer_class("mixerengine", nullptr, nullptr, sizeof(MixerObject), 0);
+    class_register(gensym("nobox"), s_engineclass);
+
+    s_ownerclass = mixer_class("mixerpatcherowner", (method)owner_new, (method)owner_free, sizeof(MixerOwner), ATOM_CANT);
+    class_addattr(s_ownerclass, attr_offset_new("started", gensym("long"), 0, nullptr, nullptr,
+                                                (long)offsetof(MixerOwner, started)));
+    class_addattr(s_ownerclass, attr_offset_new("exclusivepatcher", gensym("long"), 0, nullptr, nullptr,
+                                                (long)offsetof(MixerOwner, exclusivepatcher)));
+    class_addattr(s_ownerclass, attr_offset_new("uniquename", gensym("symbol"), ATTR_SET_OPAQUE_USER, nullptr, nullptr,
+                                                (long)offsetof(MixerOwner, uniquename)));
+    class_addmethod(s_ownerclass, (method)owner_audiopower, "audiopower", ATOM_LONG, 0);
+    class_register(gensym("nobox"), s_ownerclass);
+
+    s_globalclass = mixer_class("mixer_global", (method)mixerobject_new, nullptr, sizeof(MixerObject), ATOM_GIMME);
+    class_addmethod(s_globalclass, (method)mixerobject_patcher, "patcher", ATOM_GIMME, 0);
+    class_register(gensym("nobox"), s_globalclass);
+
+    s_gainclass = mixer_class("mixer_gaincontrol", (method)gain_new, nullptr, sizeof(GainControl), ATOM_DEFSYM);
+    class_addattr(s_gainclass, attr_offset_new("gain", gensym("float64"), 0, nullptr, nullptr,
+                                               (long)offsetof(GainControl, gain)));
+    class_register(gensym("nobox"), s_gainclass);
+
+    s_meterclass = mixer_class("mixer_audiometer", (method)mixerobject_new, nullptr, sizeof(MixerObject), ATOM_GIMME);
+    class_addmethod(s_meterclass, (method)mixerobject_patcher, "patcher", ATOM_GIMME, 0);
+    class_addattr(s_meterclass, attribute_new("peakvalue", gensym("atom"), ATTR_SET_OPAQUE_USER,
+                                              (method)meter_peakvalue, nullptr));
+    class_register(gensym("nobox"), s_meterclass);
+
+    s_engine = (object *)object_alloc(s_engineclass);
+    gensym("##mixerengineinstance##")->thing = s_engine;
+}
+
+void mixer_exit()
+{
+    if (gensym("##mixerengineinstance##")->thing == s_engine)
+        gensym("##mixerengineinstance##")->thing = nullptr;
+    object_free(s_engine);
+    s_engine = nullptr;
+    /* Owners outliving the library leave their patchers: their class goes with it. */
+    for (MixerOwner *o : std::vector<MixerOwner *>(s_owners.begin(), s_owners.end())) {
+        object_obex_chuck(o->top, gensym("##mixerpatcherowner##"));
+        object_free(o);
+    }
+    for (vekclass **c : {&s_engineclass, &s_ownerclass, &s_globalclass, &s_gainclass, &s_meterclass}) {
+        class_free(*c);
+        *c = nullptr;
+    }
+}
+
 } // namespace
 
 void z_sysinit(long)
@@ -277,6 +437,7 @@ void z_sysinit(long)
     s_dsp = (object *)object_alloc(s_dspclass);
     s_compile = (object *)object_alloc(s_chainclass);
     gensym("dsp")->thing = s_dsp;
+    mixer_init();
 }
 
 void z_sysexit(void)
@@ -285,6 +446,7 @@ void z_sysexit(void)
         return;
     s_running = false;
     rebuild();
+    mixer_exit();
     if (gensym("dsp")->thing == s_dsp)
         gensym("dsp")->thing = nullptr;
     object_free(s_dsp);

@@ -6,9 +6,12 @@
  * object suppresses dialogs ("startup suppressed answer N, name NAME"), and
  * whether the object box class takes drags and has its transform ("startup
  * box droprole yes|no", "startup box transform yes|no"), then calls the patcher layer's start-up
- * step again ("startup api called again"). */
+ * step again ("startup api called again"). Freed, it tells the mixer owner
+ * of its top patcher, made once the patcher was up, and switches audio on
+ * and off through it ("startup mixer owner NAME started N, on N, off N"). */
 #include "app/startup.h"
 #include "graphics/font.h"
+#include "patcher/jpatcher.h"
 #include "kernel/vek.h"
 
 namespace {
@@ -51,12 +54,31 @@ void *vekteststartup_new(symbol *, long, atom *)
     return x;
 }
 
+void vekteststartup_free(vekteststartup *x)
+{
+    void *patcher = nullptr, *owner = nullptr;
+    object_obex_lookup(x, gensym("#P"), &patcher);
+    void *top = patcher ? jpatcher_get_toppatcher((_jpatcher *)patcher) : nullptr;
+    if (!top || object_obex_lookup(top, gensym("##mixerpatcherowner##"), &owner) != VEK_ERR_NONE || !owner) {
+        object_post((object *)x, "startup mixer owner none");
+        return;
+    }
+    symbol *started = gensym("started");
+    const t_atom_long before = object_attr_getlong(owner, started);
+    object_method(owner, gensym("audiopower"), (void *)1);
+    const t_atom_long on = object_attr_getlong(owner, started);
+    object_method(owner, gensym("audiopower"), (void *)0);
+    object_post((object *)x, "startup mixer owner %s started %ld, on %ld, off %ld",
+                object_attr_getsym(owner, gensym("uniquename"))->name, (long)before, (long)on,
+                (long)object_attr_getlong(owner, started));
+}
+
 } // namespace
 
 VEK_BEGIN_C
 VEK_API void ext_main(void *)
 {
-    s_class = class_new("vekteststartup", (method)vekteststartup_new, nullptr, sizeof(vekteststartup), nullptr,
+    s_class = class_new("vekteststartup", (method)vekteststartup_new, (method)vekteststartup_free, sizeof(vekteststartup), nullptr,
                         ATOM_GIMME, 0);
     class_register(gensym("box"), s_class);
 }

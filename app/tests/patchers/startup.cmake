@@ -1,7 +1,8 @@
 # Starts vek with "--log trace" on a patcher that asks to quit once it is
 # loaded, with the test external beside it, and checks the run: the level
 # word is no file to open; what start-up made, as the external finds it
-# (the drawing and data view classes, the default sans-serif font's name);
+# (the drawing and data view classes, the default sans-serif font's name,
+# the top patcher's mixer owner switching the audio);
 # the system's description in the log; every start-up
 # step's "->" and "<-" lines in the start-up order, each "<-" with its time,
 # no step inside another but the kernel's inside vek_core_init, "<- vek_startup"
@@ -37,6 +38,11 @@ foreach(line "startup symbol name\\+password yes" "startup symbol name\\+passwor
     message(FATAL_ERROR "no \"${line}\" from the external\n${all}")
   endif()
 endforeach()
+# The top patcher got its mixer owner from the audio library; its power
+# follows the audio, switched through it.
+if(NOT all MATCHES "startup mixer owner mixerpatcher[0-9]+ started 0, on 1, off 0")
+  message(FATAL_ERROR "no mixer owner switching the audio of the top patcher\n${all}")
+endif()
 if(NOT all MATCHES "startup font Liberation Sans")
   message(FATAL_ERROR "the default sans-serif font's name is not Liberation Sans\n${all}")
 endif()
