@@ -117,6 +117,39 @@ void BM_HostSet(benchmark::State &state)
     count.stop(state, "allocs_per_set");
 }
 
+// Each step of a round is a function of its own, so a profile's inclusive
+// cost of each step is that step alone.
+__attribute__((noinline)) _dictionary *snapshot_take(t_snapshotlist *list)
+{
+    _dictionary *snap = nullptr;
+    snapshotlist_momentary_snapshot(list, &snap);
+    return snap;
+}
+__attribute__((noinline)) void snapshot_restore(_jpatcher *p, _dictionary *snap)
+{
+    object_method(p, gensym("applysnapshot"), snap);
+}
+__attribute__((noinline)) void dictionary_release(_dictionary *d)
+{
+    object_free(d);
+}
+__attribute__((noinline)) t_handle json_write(_dictionary *d)
+{
+    _jsonwriter *w = jsonwriter_new();
+    jsonwriter_writedictionary(w, d);
+    t_handle text = nullptr;
+    jsonwriter_getoutput(w, &text);
+    jsonwriter_detachoutput(w, 1);
+    object_free(w);
+    return text;
+}
+__attribute__((noinline)) _dictionary *json_read(t_handle text)
+{
+    _dictionary *back = dictionary_fromjson(*text);
+    sysmem_freehandle(text);
+    return back;
+}
+
 // The payload a patcher's snapshot carries, as taken from the hub.
 void BM_SnapshotTakeAndRestore(benchmark::State &state)
 {
@@ -124,10 +157,9 @@ void BM_SnapshotTakeAndRestore(benchmark::State &state)
     Device d;
     t_snapshotlist *list = snapshotlist_of(d.p);
     for (auto _ : state) {
-        _dictionary *snap = nullptr;
-        snapshotlist_momentary_snapshot(list, &snap);
-        object_method(d.p, gensym("applysnapshot"), snap);
-        object_free(snap);
+        _dictionary *snap = snapshot_take(list);
+        snapshot_restore(d.p, snap);
+        dictionary_release(snap);
     }
     state.SetLabel("momentary snapshot + apply");
 }
@@ -138,17 +170,8 @@ void BM_JsonWriteAndRead(benchmark::State &state)
     Device d;
     _dictionary *snap = nullptr;
     snapshotlist_momentary_snapshot(snapshotlist_of(d.p), &snap);
-    for (auto _ : state) {
-        _jsonwriter *w = jsonwriter_new();
-        jsonwriter_writedictionary(w, snap);
-        t_handle text = nullptr;
-        jsonwriter_getoutput(w, &text);
-        jsonwriter_detachoutput(w, 1);
-        _dictionary *back = dictionary_fromjson(*text);
-        object_free(back);
-        sysmem_freehandle(text);
-        object_free(w);
-    }
+    for (auto _ : state)
+        dictionary_release(json_read(json_write(snap)));
     object_free(snap);
     state.SetLabel("JSON writer + reader on the same dictionary");
 }
