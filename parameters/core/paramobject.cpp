@@ -371,7 +371,8 @@ void param_object_free(t_param_object *x)
         object_free(x->overrides);
 }
 
-long param_object_is(void *o) { return o && param_object_class && object_valid(o) && object_class(o) == param_object_class; }
+/* object_class answers null for what is not a live object */
+long param_object_is(void *o) { return o && param_object_class && object_class(o) == param_object_class; }
 
 t_param_object *object_parameter_get(void *o)
 {

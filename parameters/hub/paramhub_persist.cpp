@@ -243,7 +243,26 @@ t_vek_err param_hub_restore_params_fromdictionary(t_param_hub *x, _dictionary *d
         return VEK_ERR_GENERIC;
     param_hub_beginrestore(x);
     t_param_hub_data *set = x->curdata;
+    /* the values read first, then stored in the open cache in one hold of
+     * the lock, each as the host setter stores it */
+    std::vector<std::pair<t_param_object *, double>> values;
+    values.reserve(set && set->param_count > 0 ? (size_t)set->param_count : 0);
     for (t_atom_long i = 0; set && i < set->param_count; i++) {
+        t_param_object *p = set->index_table[i];
+        double v = 0;
+        if (param_object_is(p) && dictionary_getfloat(d, p->parameter_longname, &v) == VEK_ERR_NONE)
+            values.push_back({p, v});
+    }
+    systhread_mutex_lock(x->pendinglock);
+    bool cached = x->restorecache != nullptr;
+    for (size_t i = 0; cached && i < values.size(); i++) {
+        atom a;
+        atom_setfloat(&a, param_object_clip_and_step(values[i].first, values[i].second));
+        x->restorecache->store(values[i].first->parameter_longname, 1, &a);
+    }
+    systhread_mutex_unlock(x->pendinglock);
+    /* a restore nested in an "endrestore" has no cache: the values are set */
+    for (t_atom_long i = 0; !cached && set && i < set->param_count; i++) {
         t_param_object *p = set->index_table[i];
         double v = 0;
         if (param_object_is(p) && dictionary_getfloat(d, p->parameter_longname, &v) == VEK_ERR_NONE)
