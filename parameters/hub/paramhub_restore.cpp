@@ -261,16 +261,14 @@ bool settled_unseen(t_param_object *p, double v)
  * value through the setter, with the setting counter raised so the change
  * is not echoed back to the host. An owner already showing the value to
  * no one is left alone. */
-void apply_host_value(t_param_hub *x, t_param_object *p, double v)
+void apply_host_value(t_param_object *p, double v)
 {
-    /* host setters write the ramp under the same lock, and ticks advance it under the ramp lock */
-    systhread_mutex_lock(x->pendinglock);
+    /* host setters and ticks write the ramp under the same leaf lock */
     {
         param_ramp_guard guard(p);
         p->parameter_automation_value = v;
         p->automation_ramp.increment = 0;
     }
-    systhread_mutex_unlock(x->pendinglock);
     if (settled_unseen(p, v))
         return;
     __atomic_add_fetch(&p->tick_depth, 1, __ATOMIC_ACQ_REL);
@@ -321,7 +319,7 @@ void restore_file(t_param_object *p, symbol *path)
     set_file(p, path);
 }
 
-void apply_missing(t_param_hub *x, environment env, t_param_object *p)
+void apply_missing(environment env, t_param_object *p)
 {
     if (env == IN_VEK)
         return;
@@ -331,7 +329,7 @@ void apply_missing(t_param_hub *x, environment env, t_param_object *p)
     }
     if (env == IN_PLUGIN) {
         if (p->parameter_type <= PARAM_TYPE_ENUM && p->parameter_invisible != 2)
-            apply_host_value(x, p, p->tarnval);
+            apply_host_value(p, p->tarnval);
         return;
     }
     if (!automatable(p))
@@ -343,7 +341,7 @@ void apply_missing(t_param_hub *x, environment env, t_param_object *p)
     if (device && object_method_typed(device, s_ps->getparamvalue_typemanual, 1, &index, &rv) == VEK_ERR_NONE &&
         rv.a_type == ATOM_FLOAT) {
         p->tarnval = atom_getfloat(&rv);
-        apply_host_value(x, p, p->tarnval);
+        apply_host_value(p, p->tarnval);
     }
 }
 
@@ -403,11 +401,11 @@ void param_hub_endrestore(t_param_hub *x)
         long ac = 0;
         atom *av = nullptr;
         if (!x->inrestore->find(p->parameter_longname, &ac, &av) || ac < 1) {
-            apply_missing(x, env, p);
+            apply_missing(env, p);
             continue;
         }
         if (automatable(p)) {
-            apply_host_value(x, p, atom_getfloat(av));
+            apply_host_value(p, atom_getfloat(av));
         } else if (host_file(p)) {
             if (av->a_type == ATOM_SYM)
                 restore_file(p, av->a_w.w_sym);
