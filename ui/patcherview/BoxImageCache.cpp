@@ -90,6 +90,49 @@ juce::Rectangle<int> BoxImageCache::inkedArea(const juce::Image &image)
     return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>(left, top, right + 1 - left, bottom + 1 - top);
 }
 
+/* The hole: the transparent run of the middle row through the centre,
+ * grown up and down while those columns stay transparent. */
+std::vector<juce::Rectangle<int>> BoxImageCache::inkedPieces(const juce::Image &image, const juce::Rectangle<int> &ink)
+{
+    if (ink.isEmpty() || image.getFormat() != juce::Image::ARGB || !image.getBounds().contains(ink))
+        return {ink};
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+    auto clear = [&](int x, int y) { return ((const juce::PixelARGB *)data.getLinePointer(y))[x].getAlpha() == 0; };
+    const int cx = ink.getCentreX(), cy = ink.getCentreY();
+    if (!clear(cx, cy))
+        return {ink};
+    int left = cx, right = cx + 1;
+    while (left > ink.getX() && clear(left - 1, cy))
+        left--;
+    while (right < ink.getRight() && clear(right, cy))
+        right++;
+    auto clearRow = [&](int y) {
+        for (int x = left; x < right; x++)
+            if (!clear(x, y))
+                return false;
+        return true;
+    };
+    int top = cy, bottom = cy + 1;
+    while (top > ink.getY() && clearRow(top - 1))
+        top--;
+    while (bottom < ink.getBottom() && clearRow(bottom))
+        bottom++;
+    const juce::Rectangle<int> hole(left, top, right - left, bottom - top);
+    /* each piece costs a few hundred pixels' blending of its own */
+    if ((long)hole.getWidth() * hole.getHeight() * 4 < (long)ink.getWidth() * ink.getHeight())
+        return {ink};
+    std::vector<juce::Rectangle<int>> pieces;
+    const juce::Rectangle<int> candidates[] = {
+        juce::Rectangle<int>::leftTopRightBottom(ink.getX(), ink.getY(), ink.getRight(), hole.getY()),
+        juce::Rectangle<int>::leftTopRightBottom(ink.getX(), hole.getY(), hole.getX(), hole.getBottom()),
+        juce::Rectangle<int>::leftTopRightBottom(hole.getRight(), hole.getY(), ink.getRight(), hole.getBottom()),
+        juce::Rectangle<int>::leftTopRightBottom(ink.getX(), hole.getBottom(), ink.getRight(), ink.getBottom())};
+    for (const juce::Rectangle<int> &r : candidates)
+        if (!r.isEmpty())
+            pieces.push_back(r);
+    return pieces;
+}
+
 void BoxImageCache::measureInk(Picture &p)
 {
     p.inkArea = inkedArea(p.image);

@@ -10,6 +10,8 @@
 #define VEK_UI_PATCHERVIEW_BOXIMAGECACHE_H
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 class BoxImageCache : public juce::CachedComponentImage {
 public:
     explicit BoxImageCache(juce::Component &owner) : owner_(owner) {}
@@ -52,6 +54,10 @@ public:
     /* The smallest rectangle holding every pixel of the image that is not
      * fully transparent (empty when none is; all of an image without alpha). */
     static juce::Rectangle<int> inkedArea(const juce::Image &image);
+    /* The inked area less a transparent hole round its centre when the
+     * hole is large (a frame's inside): up to four rectangles that hold
+     * every pixel of `ink` that is not fully transparent. */
+    static std::vector<juce::Rectangle<int>> inkedPieces(const juce::Image &image, const juce::Rectangle<int> &ink);
 
 private:
     struct Picture {

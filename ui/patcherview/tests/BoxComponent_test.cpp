@@ -4,6 +4,7 @@
 // their repaints.
 #include "ui/patcherview/tests/viewtest.h"
 #include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/BoxImageCache.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "graphics/jgraphics_juce.h"
 #include "tests/support/wait.h"
@@ -202,6 +203,46 @@ TEST_F(BoxComponentTest, AFramePictureShowsWhatDrawingTheFrameShows)
             return image;
         };
         EXPECT_EQ(differing_pixels(drawn(true), drawn(false)), 0) << "zoom " << zoom;
+    }
+}
+
+// The pieces of an inked area hold each pixel that shows exactly once, and
+// leave out only transparent ones: a frame (its inside left out), a filled
+// box, ink at the centre only, a frame with a mark inside, nothing at all.
+TEST(BoxImageCache, InkedPiecesHoldEveryPixelThatShowsOnce)
+{
+    const struct {
+        const char *what;
+        std::function<void(juce::Graphics &)> draw;
+        size_t pieces;
+    } cases[] = {
+        {"frame", [](juce::Graphics &g) { g.drawRect(3, 4, 50, 30, 2); g.fillEllipse(5, 2, 7, 7); }, 4},
+        {"filled", [](juce::Graphics &g) { g.fillRoundedRectangle(3.5f, 4.5f, 50, 30, 4); }, 1},
+        {"centre", [](juce::Graphics &g) { g.fillRect(27, 18, 4, 3); }, 1},
+        {"marked frame", [](juce::Graphics &g) { g.drawRect(3, 4, 50, 30, 1); g.fillRect(40, 10, 3, 3); }, 4},
+        {"nothing", [](juce::Graphics &) {}, 0},
+    };
+    for (const auto &k : cases) {
+        juce::Image image(juce::Image::ARGB, 60, 40, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g(image);
+            g.setColour(juce::Colours::black.withAlpha(0.6f));
+            k.draw(g);
+        }
+        std::vector<juce::Rectangle<int>> pieces;
+        for (const auto &r : BoxImageCache::inkedPieces(image, BoxImageCache::inkedArea(image)))
+            if (!r.isEmpty())
+                pieces.push_back(r);
+        EXPECT_EQ(pieces.size(), k.pieces) << k.what;
+        for (int y = 0; y < image.getHeight(); y++)
+            for (int x = 0; x < image.getWidth(); x++) {
+                const int holders = (int)std::count_if(pieces.begin(), pieces.end(),
+                                                       [&](const juce::Rectangle<int> &r) { return r.contains(x, y); });
+                EXPECT_LE(holders, 1) << k.what << " at " << x << ", " << y;
+                if (image.getPixelAt(x, y).getAlpha() != 0) {
+                    EXPECT_EQ(holders, 1) << k.what << " at " << x << ", " << y;
+                }
+            }
     }
 }
 
