@@ -246,6 +246,59 @@ TEST(BoxImageCache, InkedPiecesHoldEveryPixelThatShowsOnce)
     }
 }
 
+// Owners that draw alike share one picture: each shows what a picture of
+// its own shows, one drawing in another colour paints its own, and an
+// owner that took a picture and then draws otherwise paints into a new
+// image, leaving the one it shared as it was.
+TEST(BoxImageCache, OwnersThatDrawAlikeShareAPictureAndRepaintIntoTheirOwn)
+{
+    struct Painter : juce::Component {
+        explicit Painter(juce::Colour c) : colour(c) { setBounds(0, 0, 30, 20); }
+        void paint(juce::Graphics &g) override
+        {
+            if (dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer *>(&g.getInternalContext()))
+                rendered++;
+            g.setColour(colour);
+            g.fillEllipse(2.5f, 3.5f, 20, 11);
+            g.drawRect(1, 1, 28, 18);
+        }
+        juce::Colour colour;
+        int rendered = 0;
+    };
+    SharedPictures table;
+    auto cached = [&](Painter &p, bool shared) {
+        auto *cache = new BoxImageCache(p);
+        if (shared)
+            cache->setSharing(&table, [] { return true; });
+        p.setCachedComponentImage(cache);
+        return cache;
+    };
+    auto shown = [](BoxImageCache *cache) {
+        juce::Image image(juce::Image::ARGB, 30, 20, true, juce::SoftwareImageType());
+        juce::Graphics g(image);
+        g.fillAll(juce::Colours::white);
+        cache->paint(g);
+        return image;
+    };
+    auto alone = [&](juce::Colour c) {
+        Painter p(c);
+        return shown(cached(p, false));
+    };
+    const juce::Colour black = juce::Colours::black, red = juce::Colours::red, blue = juce::Colours::blue;
+    Painter a(black), b(black), c(red);
+    BoxImageCache *ca = cached(a, true), *cb = cached(b, true), *cc = cached(c, true);
+    EXPECT_EQ(differing_pixels(shown(ca), alone(black)), 0);
+    EXPECT_EQ(differing_pixels(shown(cb), alone(black)), 0);
+    EXPECT_EQ(differing_pixels(shown(cc), alone(red)), 0);
+    EXPECT_EQ(a.rendered, 1);
+    EXPECT_EQ(b.rendered, 0) << "the same drawing was painted twice";
+    EXPECT_EQ(c.rendered, 1) << "another colour took a picture";
+    b.colour = blue;
+    cb->invalidateAll();
+    EXPECT_EQ(differing_pixels(shown(cb), alone(blue)), 0);
+    EXPECT_EQ(differing_pixels(shown(ca), alone(black)), 0) << "a repaint went into the shared picture";
+}
+
 TEST_F(BoxComponentTest, ABufferedBoxPaintsExactlyWhatAnUnbufferedOneDoes)
 {
     load(document({testbox("obj-1", 40, 30, 100, 22, 2, 1), box("toggle", "obj-2", 40, 80, 20, 20)}));
