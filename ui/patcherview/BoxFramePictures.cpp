@@ -94,19 +94,20 @@ bool BoxFramePictures::paint(object *view, t_jgraphics *g, const Frame &frame, d
             order_.pop_front();
         }
         order_.push_back(key);
-        const juce::Rectangle<int> ink = BoxImageCache::inkedArea(jgraphics_image_from_surface(surface));
-        const Picture made = {surface, {(double)ink.getX(), (double)ink.getY(), (double)ink.getWidth(),
-                                        (double)ink.getHeight()}};
-        found = pictures_.emplace(std::move(key), made).first;
+        const juce::Image image = jgraphics_image_from_surface(surface);
+        Picture made = {surface, {}};
+        for (const juce::Rectangle<int> &r : BoxImageCache::inkedPieces(image, BoxImageCache::inkedArea(image)))
+            if (!r.isEmpty())
+                made.ink.push_back({(double)r.getX(), (double)r.getY(), (double)r.getWidth(), (double)r.getHeight()});
+        found = pictures_.emplace(std::move(key), std::move(made)).first;
     }
-    /* a picture pixel per pixel of g, from a whole pixel: the inked part
-     * lands where it lies in the whole picture, and the rest is transparent */
+    /* a picture pixel per pixel of g, from a whole pixel: the inked parts
+     * land where they lie in the whole picture, and the rest is transparent */
     const Picture &p = found->second;
     auto whole = [](double v) { return v == std::round(v); };
     if (k == object_attr_getfloat(view, VEK_SYM("zoomfactor")) && whole(k * x) && whole(k * y)) {
-        if (p.ink.width > 0)
-            jgraphics_image_surface_draw(g, p.surface, p.ink,
-                                         {x + p.ink.x / k, y + p.ink.y / k, p.ink.width / k, p.ink.height / k});
+        for (const _rect &r : p.ink)
+            jgraphics_image_surface_draw(g, p.surface, r, {x + r.x / k, y + r.y / k, r.width / k, r.height / k});
     } else
         jlayer_paint(g, p.surface, k, width, height, x, y);
     return true;

@@ -34,7 +34,7 @@ public:
     /* Puts the frame's picture, width x height units with the frame drawn
      * margin units in, down at (x, y) in g's units; false when no picture
      * of that size can be made. Where the picture's pixels fall on whole
-     * pixels of g, only its inked part is put down. */
+     * pixels of g, only its inked parts are put down. */
     bool paint(object *view, t_jgraphics *g, const Frame &frame, double width, double height, double margin, double x,
                double y);
 
@@ -42,7 +42,7 @@ private:
     static constexpr size_t kKept = 64;
     struct Picture {
         t_jsurface *surface;
-        _rect ink; /* in the picture's pixels */
+        std::vector<_rect> ink; /* in the picture's pixels: every pixel that shows */
     };
     std::map<std::vector<double>, Picture> pictures_;
     std::deque<std::vector<double>> order_; /* oldest first */

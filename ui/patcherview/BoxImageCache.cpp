@@ -3,6 +3,186 @@
  * always holds every pixel that could change the canvas. */
 #include "ui/patcherview/BoxImageCache.h"
 
+#include <cstring>
+
+namespace {
+
+/* A graphics context that draws nothing and takes down each drawing
+ * operation with everything the software renderer would draw it from: the
+ * clip, the fill and the operation's figures in device pixels, each float
+ * as its bits. Clip questions get the answers the renderer would give, so
+ * a paint goes the same way here as there. */
+class DrawingRecorder : public juce::LowLevelGraphicsContext {
+public:
+    explicit DrawingRecorder(const juce::Rectangle<int> &area) { states_.push_back({{}, area, 0xff000000u, 1.0f, {}}); }
+    bool shareable() const { return shareable_; }
+    std::vector<uint32_t> &drawing() { return out_; }
+
+    bool isVectorDevice() const override { return false; }
+    void setOrigin(juce::Point<int> o) override { state().origin += o; }
+    void addTransform(const juce::AffineTransform &t) override
+    {
+        const float tx = t.getTranslationX(), ty = t.getTranslationY();
+        if (t.isOnlyTranslation() && tx == (float)(int)tx && ty == (float)(int)ty)
+            state().origin += juce::Point<int>((int)tx, (int)ty);
+        else
+            shareable_ = false;
+    }
+    float getPhysicalPixelScaleFactor() override { return 1.0f; }
+    bool clipToRectangle(const juce::Rectangle<int> &r) override
+    {
+        state().clip.clipTo(r + state().origin);
+        return !state().clip.isEmpty();
+    }
+    bool clipToRectangleList(const juce::RectangleList<int> &list) override
+    {
+        juce::RectangleList<int> moved(list);
+        moved.offsetAll(state().origin);
+        state().clip.clipTo(moved);
+        return !state().clip.isEmpty();
+    }
+    void excludeClipRectangle(const juce::Rectangle<int> &r) override { state().clip.subtract(r + state().origin); }
+    void clipToPath(const juce::Path &, const juce::AffineTransform &) override { shareable_ = false; }
+    void clipToImageAlpha(const juce::Image &, const juce::AffineTransform &) override { shareable_ = false; }
+    bool clipRegionIntersects(const juce::Rectangle<int> &r) override
+    {
+        return state().clip.intersectsRectangle(r + state().origin);
+    }
+    juce::Rectangle<int> getClipBounds() const override
+    {
+        return states_.back().clip.getBounds() - states_.back().origin;
+    }
+    bool isClipEmpty() const override { return states_.back().clip.isEmpty(); }
+    void saveState() override { states_.push_back(states_.back()); }
+    void restoreState() override
+    {
+        if (states_.size() > 1)
+            states_.pop_back();
+    }
+    void beginTransparencyLayer(float) override { shareable_ = false; }
+    void endTransparencyLayer() override { shareable_ = false; }
+    void setFill(const juce::FillType &f) override
+    {
+        if (f.isColour())
+            state().colour = f.colour.getARGB();
+        else
+            shareable_ = false;
+    }
+    void setOpacity(float a) override { state().opacity = a; }
+    void setInterpolationQuality(juce::Graphics::ResamplingQuality) override {}
+    void fillRect(const juce::Rectangle<int> &r, bool replace) override
+    {
+        begin(replace ? 1 : 2);
+        const juce::Rectangle<int> d = r + state().origin;
+        put({(uint32_t)d.getX(), (uint32_t)d.getY(), (uint32_t)d.getWidth(), (uint32_t)d.getHeight()});
+    }
+    void fillRect(const juce::Rectangle<float> &r) override
+    {
+        begin(3);
+        putRect(r + state().origin.toFloat());
+    }
+    void fillRectList(const juce::RectangleList<float> &list) override
+    {
+        begin(4);
+        put({(uint32_t)list.getNumRectangles()});
+        for (const juce::Rectangle<float> &r : list)
+            putRect(r + state().origin.toFloat());
+    }
+    void fillPath(const juce::Path &path, const juce::AffineTransform &t) override
+    {
+        begin(path.isUsingNonZeroWinding() ? 5 : 6);
+        const juce::AffineTransform device = t.translated(state().origin);
+        for (juce::Path::Iterator it(path); it.next();) {
+            float xy[] = {it.x1, it.y1, it.x2, it.y2, it.x3, it.y3};
+            const int n = it.elementType == juce::Path::Iterator::quadraticTo ? 2
+                          : it.elementType == juce::Path::Iterator::cubicTo   ? 3
+                          : it.elementType == juce::Path::Iterator::closePath ? 0
+                                                                              : 1;
+            put({(uint32_t)it.elementType});
+            for (int i = 0; i < n; i++) {
+                device.transformPoint(xy[2 * i], xy[2 * i + 1]);
+                putFloat(xy[2 * i]);
+                putFloat(xy[2 * i + 1]);
+            }
+        }
+    }
+    void drawImage(const juce::Image &, const juce::AffineTransform &) override { shareable_ = false; }
+    void drawLine(const juce::Line<float> &) override { shareable_ = false; }
+    void setFont(const juce::Font &f) override { state().font = f; }
+    const juce::Font &getFont() override { return state().font; }
+    void drawGlyph(int, const juce::AffineTransform &) override { shareable_ = false; }
+    bool drawTextLayout(const juce::AttributedString &, const juce::Rectangle<float> &) override
+    {
+        shareable_ = false;
+        return true;
+    }
+
+private:
+    struct State {
+        juce::Point<int> origin;
+        juce::RectangleList<int> clip;
+        uint32_t colour;
+        float opacity;
+        juce::Font font;
+    };
+    State &state() { return states_.back(); }
+    void put(std::initializer_list<uint32_t> words) { out_.insert(out_.end(), words); }
+    void putFloat(float v)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        out_.push_back(bits);
+    }
+    void putRect(const juce::Rectangle<float> &r)
+    {
+        putFloat(r.getX()), putFloat(r.getY()), putFloat(r.getWidth()), putFloat(r.getHeight());
+    }
+    /* An operation: its kind, then the clip and the fill it draws with. */
+    void begin(uint32_t kind)
+    {
+        put({kind, (uint32_t)state().clip.getNumRectangles()});
+        for (const juce::Rectangle<int> &r : state().clip)
+            put({(uint32_t)r.getX(), (uint32_t)r.getY(), (uint32_t)r.getWidth(), (uint32_t)r.getHeight()});
+        put({state().colour});
+        putFloat(state().opacity);
+    }
+
+    std::vector<State> states_;
+    std::vector<uint32_t> out_;
+    bool shareable_ = true;
+};
+
+} // namespace
+
+std::vector<uint32_t> SharedPictures::drawing(juce::Component &owner, const juce::Rectangle<int> &pixels, float scale)
+{
+    DrawingRecorder recorder(pixels.withZeroOrigin());
+    {
+        juce::Graphics g(recorder);
+        g.getInternalContext().addTransform(juce::AffineTransform::scale(scale));
+        owner.paintEntireComponent(g, true);
+    }
+    if (!recorder.shareable() || recorder.drawing().empty())
+        return {};
+    return std::move(recorder.drawing());
+}
+
+const SharedPictures::Picture *SharedPictures::find(const std::vector<uint32_t> &drawing,
+                                                    const juce::Rectangle<int> &pixels) const
+{
+    for (auto e = entries_.rbegin(); e != entries_.rend(); ++e)
+        if (e->pixels == pixels && e->drawing == drawing)
+            return &e->picture;
+    return nullptr;
+}
+
+void SharedPictures::keep(std::vector<uint32_t> drawing, const juce::Rectangle<int> &pixels, const Picture &picture)
+{
+    if (entries_.size() >= kKept)
+        entries_.pop_front();
+    entries_.push_back({std::move(drawing), pixels, picture});
+}
+
 void BoxImageCache::paint(juce::Graphics &g)
 {
     scale_ = g.getInternalContext().getPhysicalPixelScaleFactor();
@@ -24,13 +204,30 @@ void BoxImageCache::paint(juce::Graphics &g)
         overlay_(g);
 }
 
-/* Repaints the invalid part of the image (all of it when its size changed). */
+/* Repaints the invalid part of the image (all of it when its size changed),
+ * into a new image when the old one is shared. */
 void BoxImageCache::refresh(const juce::Rectangle<int> &bounds)
 {
     const juce::Rectangle<int> pixels = bounds * scale_;
     const bool opaque = owner_.isOpaque();
     Picture &p = picture();
-    const bool fresh = p.image.isNull() || p.image.getBounds() != pixels;
+    const bool resized = p.image.isNull() || p.image.getBounds() != pixels;
+    const bool whole = resized || p.valid.isEmpty();
+    if (p.shared && !whole) {
+        p.image = p.image.createCopy();
+        p.shared = false;
+    }
+    std::vector<uint32_t> drawing;
+    if (whole && !opaque && table_ && shareNow_ && shareNow_()) {
+        drawing = SharedPictures::drawing(owner_, pixels, scale_);
+        if (const SharedPictures::Picture *s = drawing.empty() ? nullptr : table_->find(drawing, pixels)) {
+            p.image = s->image, p.ink = s->ink, p.inkArea = s->inkArea;
+            p.valid = bounds;
+            p.shared = true;
+            return;
+        }
+    }
+    const bool fresh = resized || p.shared;
     if (fresh) {
         p.image = juce::Image(opaque ? juce::Image::RGB : juce::Image::ARGB, juce::jmax(1, pixels.getWidth()),
                               juce::jmax(1, pixels.getHeight()), !opaque);
@@ -51,6 +248,9 @@ void BoxImageCache::refresh(const juce::Rectangle<int> &bounds)
     }
     p.valid = bounds;
     measureInk(p);
+    p.shared = !drawing.empty();
+    if (p.shared)
+        table_->keep(std::move(drawing), pixels, {p.image, p.ink, p.inkArea});
 }
 
 /* Found from the edges inwards: the rows above and below the ink, then in
@@ -88,6 +288,49 @@ juce::Rectangle<int> BoxImageCache::inkedArea(const juce::Image &image)
             }
     }
     return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>(left, top, right + 1 - left, bottom + 1 - top);
+}
+
+/* The hole: the transparent run of the middle row through the centre,
+ * grown up and down while those columns stay transparent. */
+std::vector<juce::Rectangle<int>> BoxImageCache::inkedPieces(const juce::Image &image, const juce::Rectangle<int> &ink)
+{
+    if (ink.isEmpty() || image.getFormat() != juce::Image::ARGB || !image.getBounds().contains(ink))
+        return {ink};
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+    auto clear = [&](int x, int y) { return ((const juce::PixelARGB *)data.getLinePointer(y))[x].getAlpha() == 0; };
+    const int cx = ink.getCentreX(), cy = ink.getCentreY();
+    if (!clear(cx, cy))
+        return {ink};
+    int left = cx, right = cx + 1;
+    while (left > ink.getX() && clear(left - 1, cy))
+        left--;
+    while (right < ink.getRight() && clear(right, cy))
+        right++;
+    auto clearRow = [&](int y) {
+        for (int x = left; x < right; x++)
+            if (!clear(x, y))
+                return false;
+        return true;
+    };
+    int top = cy, bottom = cy + 1;
+    while (top > ink.getY() && clearRow(top - 1))
+        top--;
+    while (bottom < ink.getBottom() && clearRow(bottom))
+        bottom++;
+    const juce::Rectangle<int> hole(left, top, right - left, bottom - top);
+    /* each piece costs a few hundred pixels' blending of its own */
+    if ((long)hole.getWidth() * hole.getHeight() * 4 < (long)ink.getWidth() * ink.getHeight())
+        return {ink};
+    std::vector<juce::Rectangle<int>> pieces;
+    const juce::Rectangle<int> candidates[] = {
+        juce::Rectangle<int>::leftTopRightBottom(ink.getX(), ink.getY(), ink.getRight(), hole.getY()),
+        juce::Rectangle<int>::leftTopRightBottom(ink.getX(), hole.getY(), hole.getX(), hole.getBottom()),
+        juce::Rectangle<int>::leftTopRightBottom(hole.getRight(), hole.getY(), ink.getRight(), hole.getBottom()),
+        juce::Rectangle<int>::leftTopRightBottom(ink.getX(), hole.getBottom(), ink.getRight(), ink.getBottom())};
+    for (const juce::Rectangle<int> &r : candidates)
+        if (!r.isEmpty())
+            pieces.push_back(r);
+    return pieces;
 }
 
 void BoxImageCache::measureInk(Picture &p)

@@ -10,6 +10,13 @@
 #define VEK_UI_PATCHERVIEW_BOXIMAGECACHE_H
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+class SharedPictures;
+
 class BoxImageCache : public juce::CachedComponentImage {
 public:
     explicit BoxImageCache(juce::Component &owner) : owner_(owner) {}
@@ -52,12 +59,26 @@ public:
     /* The smallest rectangle holding every pixel of the image that is not
      * fully transparent (empty when none is; all of an image without alpha). */
     static juce::Rectangle<int> inkedArea(const juce::Image &image);
+    /* The inked area less a transparent hole round its centre when the
+     * hole is large (a frame's inside): up to four rectangles that hold
+     * every pixel of `ink` that is not fully transparent. */
+    static std::vector<juce::Rectangle<int>> inkedPieces(const juce::Image &image, const juce::Rectangle<int> &ink);
+
+    /* While `now` holds, a whole picture comes from the table when an
+     * owner drew one there with the same drawing (SharedPictures), and
+     * each one painted whole goes there for others. */
+    void setSharing(SharedPictures *table, std::function<bool()> now)
+    {
+        table_ = table;
+        shareNow_ = std::move(now);
+    }
 
 private:
     struct Picture {
         juce::Image image, ink;
         juce::Rectangle<int> inkArea; /* in image pixels; empty when nothing shows */
         juce::RectangleList<int> valid;
+        bool shared = false; /* held by the table: never painted into again */
     };
     void refresh(const juce::Rectangle<int> &bounds);
     void measureInk(Picture &p);
@@ -66,9 +87,40 @@ private:
 
     juce::Component &owner_;
     std::function<void(juce::Graphics &)> overlay_;
+    SharedPictures *table_ = nullptr;
+    std::function<bool()> shareNow_;
     Picture pictures_[2]; /* unlocked, locked */
     float scale_ = 1.0f;
     bool moving_ = false, locked_ = false;
+};
+
+/* Pictures kept by what was drawn to make them: each owner's paint is
+ * first taken down as the list of its drawing operations in the picture's
+ * pixels (fills of paths, rectangles, solid colours, clips), and a picture
+ * whose list is another's, bit for bit, is what that one painted, as the
+ * renderer draws alike from alike operations. A paint that uses anything
+ * else (images, text, layers, transforms beyond whole-pixel moves) is
+ * never shared. The latest few are kept. */
+class SharedPictures {
+public:
+    struct Picture {
+        juce::Image image, ink;
+        juce::Rectangle<int> inkArea;
+    };
+    /* The drawing of the owner's paint into pixels of that size, or empty
+     * when it cannot be shared. */
+    static std::vector<uint32_t> drawing(juce::Component &owner, const juce::Rectangle<int> &pixels, float scale);
+    const Picture *find(const std::vector<uint32_t> &drawing, const juce::Rectangle<int> &pixels) const;
+    void keep(std::vector<uint32_t> drawing, const juce::Rectangle<int> &pixels, const Picture &picture);
+
+private:
+    static constexpr size_t kKept = 64;
+    struct Entry {
+        std::vector<uint32_t> drawing;
+        juce::Rectangle<int> pixels;
+        Picture picture;
+    };
+    std::deque<Entry> entries_; /* oldest first */
 };
 
 #endif

@@ -15,6 +15,7 @@
 #include "ui/patcherview/PaletteTargetComponent.h"
 #include "ui/patcherview/PatcherComponentDisableScreen.h"
 #include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/BoxImageCache.h"
 #include "ui/patcherview/BoxGroupComponent.h"
 #include "ui/patcherview/InspectorButtonComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
@@ -105,6 +106,13 @@ BoxFramePictures &PatcherComponent::getFramePictures()
     if (!framePictures_)
         framePictures_ = std::make_unique<BoxFramePictures>();
     return *framePictures_;
+}
+
+SharedPictures &PatcherComponent::getCordPictures()
+{
+    if (!cordPictures_)
+        cordPictures_ = std::make_unique<SharedPictures>();
+    return *cordPictures_;
 }
 
 bool PatcherComponent::getLocked() const { return view_ && view_of(view_)->v_locked; }

@@ -36,6 +36,7 @@ class PaletteTargetComponent;
 class PatcherComponentDisableScreen;
 class BoxGroupFrames;
 class BoxFramePictures;
+class SharedPictures;
 class BoxScalingComponent;
 class InspectorButtonComponent;
 class VekTooltipClient;
@@ -195,6 +196,8 @@ public:
     juce::Component &getHideWhenDraggingLayer() { return hideWhenDraggingLayer_; }
     /* The box frames' pictures, shared by the boxes of this view. */
     BoxFramePictures &getFramePictures();
+    /* Pictures of small cords, for others that paint alike while boxes move. */
+    SharedPictures &getCordPictures();
     juce::Component &getPatchingToolsLayer() { return patchingToolsLayer_; }
     bool getLocked() const;
     bool getPresentation() const;
@@ -804,6 +807,7 @@ private:
     BoxComponent *groupIndividual_ = nullptr;
     std::unique_ptr<BoxGroupFrames> groupFrames_;
     std::unique_ptr<BoxFramePictures> framePictures_;
+    std::unique_ptr<SharedPictures> cordPictures_;
     std::unique_ptr<BoxScalingComponent> scaleTool_;
     bool scaleToolStale_ = false;
 };

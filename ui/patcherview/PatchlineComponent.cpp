@@ -90,9 +90,13 @@ void PatchlineComponent::resized()
             h->updateComponentBounds();
 }
 
+/* While boxes move or size, cords of one shape take each other's pictures. */
 void PatchlineComponent::applyBuffering(bool on)
 {
-    setCachedComponentImage(on ? new BoxImageCache(*this) : nullptr);
+    auto *cache = on ? new BoxImageCache(*this) : nullptr;
+    if (cache)
+        cache->setSharing(&canvas_->getCordPictures(), [this] { return canvas_->isMovingOrSizing(); });
+    setCachedComponentImage(cache);
     setPaintingIsUnclipped(on);
 }
 

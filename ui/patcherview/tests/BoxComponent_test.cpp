@@ -4,6 +4,7 @@
 // their repaints.
 #include "ui/patcherview/tests/viewtest.h"
 #include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/BoxImageCache.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "graphics/jgraphics_juce.h"
 #include "tests/support/wait.h"
@@ -203,6 +204,99 @@ TEST_F(BoxComponentTest, AFramePictureShowsWhatDrawingTheFrameShows)
         };
         EXPECT_EQ(differing_pixels(drawn(true), drawn(false)), 0) << "zoom " << zoom;
     }
+}
+
+// The pieces of an inked area hold each pixel that shows exactly once, and
+// leave out only transparent ones: a frame (its inside left out), a filled
+// box, ink at the centre only, a frame with a mark inside, nothing at all.
+TEST(BoxImageCache, InkedPiecesHoldEveryPixelThatShowsOnce)
+{
+    const struct {
+        const char *what;
+        std::function<void(juce::Graphics &)> draw;
+        size_t pieces;
+    } cases[] = {
+        {"frame", [](juce::Graphics &g) { g.drawRect(3, 4, 50, 30, 2); g.fillEllipse(5, 2, 7, 7); }, 4},
+        {"filled", [](juce::Graphics &g) { g.fillRoundedRectangle(3.5f, 4.5f, 50, 30, 4); }, 1},
+        {"centre", [](juce::Graphics &g) { g.fillRect(27, 18, 4, 3); }, 1},
+        {"marked frame", [](juce::Graphics &g) { g.drawRect(3, 4, 50, 30, 1); g.fillRect(40, 10, 3, 3); }, 4},
+        {"nothing", [](juce::Graphics &) {}, 0},
+    };
+    for (const auto &k : cases) {
+        juce::Image image(juce::Image::ARGB, 60, 40, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g(image);
+            g.setColour(juce::Colours::black.withAlpha(0.6f));
+            k.draw(g);
+        }
+        std::vector<juce::Rectangle<int>> pieces;
+        for (const auto &r : BoxImageCache::inkedPieces(image, BoxImageCache::inkedArea(image)))
+            if (!r.isEmpty())
+                pieces.push_back(r);
+        EXPECT_EQ(pieces.size(), k.pieces) << k.what;
+        for (int y = 0; y < image.getHeight(); y++)
+            for (int x = 0; x < image.getWidth(); x++) {
+                const int holders = (int)std::count_if(pieces.begin(), pieces.end(),
+                                                       [&](const juce::Rectangle<int> &r) { return r.contains(x, y); });
+                EXPECT_LE(holders, 1) << k.what << " at " << x << ", " << y;
+                if (image.getPixelAt(x, y).getAlpha() != 0) {
+                    EXPECT_EQ(holders, 1) << k.what << " at " << x << ", " << y;
+                }
+            }
+    }
+}
+
+// Owners that draw alike share one picture: each shows what a picture of
+// its own shows, one drawing in another colour paints its own, and an
+// owner that took a picture and then draws otherwise paints into a new
+// image, leaving the one it shared as it was.
+TEST(BoxImageCache, OwnersThatDrawAlikeShareAPictureAndRepaintIntoTheirOwn)
+{
+    struct Painter : juce::Component {
+        explicit Painter(juce::Colour c) : colour(c) { setBounds(0, 0, 30, 20); }
+        void paint(juce::Graphics &g) override
+        {
+            if (dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer *>(&g.getInternalContext()))
+                rendered++;
+            g.setColour(colour);
+            g.fillEllipse(2.5f, 3.5f, 20, 11);
+            g.drawRect(1, 1, 28, 18);
+        }
+        juce::Colour colour;
+        int rendered = 0;
+    };
+    SharedPictures table;
+    auto cached = [&](Painter &p, bool shared) {
+        auto *cache = new BoxImageCache(p);
+        if (shared)
+            cache->setSharing(&table, [] { return true; });
+        p.setCachedComponentImage(cache);
+        return cache;
+    };
+    auto shown = [](BoxImageCache *cache) {
+        juce::Image image(juce::Image::ARGB, 30, 20, true, juce::SoftwareImageType());
+        juce::Graphics g(image);
+        g.fillAll(juce::Colours::white);
+        cache->paint(g);
+        return image;
+    };
+    auto alone = [&](juce::Colour c) {
+        Painter p(c);
+        return shown(cached(p, false));
+    };
+    const juce::Colour black = juce::Colours::black, red = juce::Colours::red, blue = juce::Colours::blue;
+    Painter a(black), b(black), c(red);
+    BoxImageCache *ca = cached(a, true), *cb = cached(b, true), *cc = cached(c, true);
+    EXPECT_EQ(differing_pixels(shown(ca), alone(black)), 0);
+    EXPECT_EQ(differing_pixels(shown(cb), alone(black)), 0);
+    EXPECT_EQ(differing_pixels(shown(cc), alone(red)), 0);
+    EXPECT_EQ(a.rendered, 1);
+    EXPECT_EQ(b.rendered, 0) << "the same drawing was painted twice";
+    EXPECT_EQ(c.rendered, 1) << "another colour took a picture";
+    b.colour = blue;
+    cb->invalidateAll();
+    EXPECT_EQ(differing_pixels(shown(cb), alone(blue)), 0);
+    EXPECT_EQ(differing_pixels(shown(ca), alone(black)), 0) << "a repaint went into the shared picture";
 }
 
 TEST_F(BoxComponentTest, ABufferedBoxPaintsExactlyWhatAnUnbufferedOneDoes)
