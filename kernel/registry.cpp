@@ -397,10 +397,13 @@ t_vek_err object_attach_byptr(void *client, void *server)
         guard g(R().mutex);
         record *r = find((object *)server);
         if (r && r->name) {
-            /* a client's servers are few where a server's clients may be many:
-             * the two lists hold the same attachments, so search the short one */
+            /* the two lists hold the same attachments, so search the shorter:
+             * a server may have many clients, and a client (a hub) many servers */
             record *c = find((object *)client);
-            if (!c || std::find(c->servers.begin(), c->servers.end(), server) == c->servers.end()) {
+            bool attached = c && (c->servers.size() <= r->clients.size()
+                                      ? std::find(c->servers.begin(), c->servers.end(), server) != c->servers.end()
+                                      : std::find(r->clients.begin(), r->clients.end(), client) != r->clients.end());
+            if (!attached) {
                 r->clients.push_back((object *)client);
                 c = enforce((object *)client);
                 c->servers.push_back((object *)server);
