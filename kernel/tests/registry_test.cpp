@@ -217,6 +217,41 @@ TEST(RegistryAttach, UnregisteredServersAreRefused)
     object_free(c);
 }
 
+// Attachments are once only whichever side holds the longer list: a client
+// of many servers (as a hub is) beside servers of many clients.
+TEST(RegistryAttach, OnceOnlyFromEitherSide)
+{
+    std::vector<std::string> log;
+    client *hub = client_new(1, &log), *other = client_new(2, &log), *third = client_new(3, &log);
+    std::vector<counted *> servers;
+    for (int i = 0; i < 6; i++) {
+        servers.push_back(counted_new());
+        object_register(S("regtest_a"), S(("many" + std::to_string(i)).c_str()), servers.back());
+        EXPECT_EQ(object_attach_byptr(hub, servers.back()), VEK_ERR_NONE);
+    }
+    EXPECT_EQ(object_attach_byptr(other, servers[0]), VEK_ERR_NONE);
+    EXPECT_EQ(object_attach_byptr(third, servers[0]), VEK_ERR_NONE);
+    for (int round = 0; round < 2; round++)
+        for (client *c : {hub, other, third})
+            for (counted *s : servers)
+                if (c == hub || s == servers[0])
+                    EXPECT_EQ(object_attach_byptr(c, s), VEK_ERR_NONE);
+    EXPECT_EQ(object_attached_count(servers[0]), 3);
+    for (size_t i = 1; i < servers.size(); i++)
+        EXPECT_EQ(object_attached_count(servers[i]), 1);
+    EXPECT_EQ(object_detach_byptr(hub, servers[0]), VEK_ERR_NONE);
+    EXPECT_EQ(object_detach_byptr(hub, servers[0]), VEK_ERR_GENERIC);
+    EXPECT_EQ(object_attached_count(servers[0]), 2);
+    EXPECT_EQ(object_attach_byptr(hub, servers[0]), VEK_ERR_NONE); // back once, last
+    EXPECT_EQ(object_attached_count(servers[0]), 3);
+    object_notify(servers[0], S("ping"), nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"2:many0:ping", "3:many0:ping", "1:many0:ping"}));
+    for (counted *s : servers)
+        object_free(s);
+    for (client *c : {hub, other, third})
+        object_free(c);
+}
+
 TEST(RegistryNotify, InAttachmentOrderWithTheSendersName)
 {
     std::vector<std::string> log;
