@@ -5,7 +5,8 @@
 // as Vek saves them, against the same patchers with parameter mode off, in
 // the same run; per_box stays flat when the cost grows linearly. A load of
 // parameter boxes without saved scripting names (each is given one, the
-// first free "number[n]") shows that naming stays linear too. Then object_parameter_value_changed from a
+// first free "number[n]") shows that naming stays linear too. Freeing the
+// patchers, timed alone. Then object_parameter_value_changed from a
 // parameter box: time and heap allocations per call.
 #include "tests/support/startup.h"
 #include "alloccount.h"
@@ -87,6 +88,21 @@ void BM_Load(benchmark::State &state)
     state.SetLabel(state.range(1) == UNNAMED ? "parameters, unnamed" : state.range(1) ? "parameters" : "plain");
 }
 
+/* Freeing the patcher: its hub lets go of every parameter. */
+void BM_Free(benchmark::State &state)
+{
+    setup();
+    std::string text = document(state.range(0), state.range(1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        void *p = load(text);
+        state.ResumeTiming();
+        object_free(p);
+    }
+    per_box(state);
+    state.SetLabel(state.range(1) ? "parameters" : "plain");
+}
+
 void BM_Save(benchmark::State &state)
 {
     setup();
@@ -127,6 +143,7 @@ BENCHMARK(BM_Load)
     ->Args({10000, PARAMETERS})
     ->Args({10000, UNNAMED})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Free)->Args({1000, 0})->Args({1000, 1})->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Args({1000, 0})->Args({1000, 1})->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ValueChanged);
 

@@ -1084,9 +1084,11 @@ t_vek_err object_attr_setdisabled(void *o, symbol *name, long flag)
     if (!a)
         return VEK_ERR_GENERIC;
     _hashtab *t = store_table(o, VEK_SYM("disabledattrs"), true);
-    if (!t)
+    obexextra *e = t ? obex_extra_enforce(object_obex_enforce(o)) : nullptr;
+    if (!e)
         return VEK_ERR_OUT_OF_MEMORY;
     hashtab_storelong(t, name, flag ? 1 : 0);
+    __atomic_fetch_or(&e->disablednames, name_bit(name), __ATOMIC_RELEASE);
     object_notify(o, VEK_SYM("attr_setdisabled"), a);
     return VEK_ERR_NONE;
 }
@@ -1097,10 +1099,15 @@ long object_attr_getdisabled(void *o, symbol *name)
     _attr *a = attr_lookup(o, name, &own);
     if (!a)
         return 0;
-    t_atom_long v = 0;
-    _hashtab *t = full(o) ? store_table(o, VEK_SYM("disabledattrs"), false) : nullptr;
-    if (t && hashtab_lookuplong(t, name, &v) == VEK_ERR_NONE)
-        return v ? 1 : 0;
+    /* most objects flag none of their attributes, and the rest a few: the
+     * table is searched only for a name that may have been flagged */
+    obexextra *e = full(o) ? obex_extra(obex_record(o)) : nullptr;
+    if (e && (__atomic_load_n(&e->disablednames, __ATOMIC_ACQUIRE) & name_bit(name))) {
+        t_atom_long v = 0;
+        _hashtab *t = store_table(o, VEK_SYM("disabledattrs"), false);
+        if (t && hashtab_lookuplong(t, name, &v) == VEK_ERR_NONE)
+            return v ? 1 : 0;
+    }
     atom flag;
     return first_atom(o, setting_on(o, a, own, VEK_SYM("disabled")), &flag) == VEK_ERR_NONE && atom_getlong(&flag)
                ? 1 : 0;

@@ -126,6 +126,7 @@ struct obexextra {
     unsigned long holdernames;  /* a bit for each name of those entries (holder_bit), read atomically */
     sharedstate *shared;        /* names shown, hidden and their enumerations for this instance, read atomically */
     unsigned long attrnames;    /* a bit for the name of each instance attribute ever added, read atomically */
+    unsigned long disablednames; /* a bit (name_bit) for each name ever given a disabled flag, read atomically */
 };
 
 /* The extension record, one small-heap block (freed with vek_smallheap_free).

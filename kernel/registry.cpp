@@ -27,13 +27,47 @@ namespace {
 
 using namespace vekattr;
 
+/* A list of attachments in the order they began. Ending one moves the
+ * entries on its shorter side, and the first entries leave by moving the
+ * start, so a long list emptied from either end costs its length in all. */
+class attachments {
+    std::vector<object *> v;
+    size_t head = 0; /* entries before it have left */
+
+public:
+    typedef std::vector<object *>::iterator iterator;
+    iterator begin() { return v.begin() + head; }
+    iterator end() { return v.end(); }
+    size_t size() const { return v.size() - head; }
+    bool empty() const { return v.size() == head; }
+    void push_back(object *o) { v.push_back(o); }
+    void clear()
+    {
+        v.clear();
+        head = 0;
+    }
+    void erase(iterator it)
+    {
+        if (it - begin() < end() - it) {
+            std::move_backward(begin(), it, it + 1);
+            if (++head == v.size())
+                clear();
+            else if (head >= 16 && head > v.size() - head) {
+                v.erase(v.begin(), v.begin() + head);
+                head = 0;
+            }
+        } else
+            v.erase(it);
+    }
+};
+
 struct record {
     object *obj;
     symbol *ns = nullptr;        /* name space and name while registered */
     symbol *name = nullptr;
     long registrations = 0;
-    std::vector<object *> clients; /* in attachment order */
-    std::vector<object *> servers; /* what this object is attached to */
+    attachments clients; /* in attachment order */
+    attachments servers; /* what this object is attached to */
 };
 
 struct registry {
@@ -127,9 +161,25 @@ record *named(symbol *ns, symbol *name)
     return it == sp->second.end() ? nullptr : it->second;
 }
 
-bool erase_one(std::vector<object *> &v, object *o)
+/* Searches from both ends at once: the attachments of a long list mostly end
+ * in the order they began or in the reverse, so o lies near one end. A list
+ * holds each object once, so either end finds the same entry. */
+attachments::iterator find_near_end(attachments &v, object *o)
 {
-    auto it = std::find(v.begin(), v.end(), o);
+    auto i = v.begin(), j = v.end();
+    while (i < j) {
+        if (*i == o)
+            return i;
+        if (*--j == o)
+            return j;
+        ++i;
+    }
+    return v.end();
+}
+
+bool erase_one(attachments &v, object *o)
+{
+    auto it = find_near_end(v, o);
     if (it == v.end())
         return false;
     v.erase(it);
@@ -204,7 +254,7 @@ void notify_clients(object *sender, symbol *name, symbol *msg, void *data)
             name = r->name;
         n = r->clients.size();
         if (n > 16) {
-            heap = r->clients;
+            heap.assign(r->clients.begin(), r->clients.end());
             clients = heap.data();
         } else
             std::copy(r->clients.begin(), r->clients.end(), local);
@@ -215,7 +265,7 @@ void notify_clients(object *sender, symbol *name, symbol *msg, void *data)
             record *r = find(sender);
             if (!r)
                 return;
-            if (std::find(r->clients.begin(), r->clients.end(), clients[i]) == r->clients.end())
+            if (find_near_end(r->clients, clients[i]) == r->clients.end())
                 continue;
         }
         if (method fn = notify_method(clients[i]))
@@ -397,10 +447,13 @@ t_vek_err object_attach_byptr(void *client, void *server)
         guard g(R().mutex);
         record *r = find((object *)server);
         if (r && r->name) {
-            /* a client's servers are few where a server's clients may be many:
-             * the two lists hold the same attachments, so search the short one */
+            /* the two lists hold the same attachments, so search the shorter:
+             * a server may have many clients, and a client (a hub) many servers */
             record *c = find((object *)client);
-            if (!c || std::find(c->servers.begin(), c->servers.end(), server) == c->servers.end()) {
+            bool attached = c && (c->servers.size() <= r->clients.size()
+                                      ? std::find(c->servers.begin(), c->servers.end(), server) != c->servers.end()
+                                      : std::find(r->clients.begin(), r->clients.end(), client) != r->clients.end());
+            if (!attached) {
                 r->clients.push_back((object *)client);
                 c = enforce((object *)client);
                 c->servers.push_back((object *)server);
@@ -436,9 +489,13 @@ t_vek_err object_detach_byptr(void *client, void *server)
         return VEK_ERR_GENERIC;
     if (!object_valid_fast(server))
         return VEK_ERR_INVALID_PTR;
+    /* whether attached at all is asked of the shorter list, as when attaching */
+    record *c = find((object *)client);
+    if (c && c->servers.size() < r->clients.size() && find_near_end(c->servers, (object *)server) == c->servers.end())
+        return VEK_ERR_GENERIC;
     if (!erase_one(r->clients, (object *)client))
         return VEK_ERR_GENERIC;
-    if (record *c = find((object *)client)) {
+    if (c) {
         erase_one(c->servers, (object *)server);
         sync(c);
     }

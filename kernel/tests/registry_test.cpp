@@ -217,6 +217,112 @@ TEST(RegistryAttach, UnregisteredServersAreRefused)
     object_free(c);
 }
 
+// Attachments are once only whichever side holds the longer list: a client
+// of many servers (as a hub is) beside servers of many clients.
+TEST(RegistryAttach, OnceOnlyFromEitherSide)
+{
+    std::vector<std::string> log;
+    client *hub = client_new(1, &log), *other = client_new(2, &log), *third = client_new(3, &log);
+    std::vector<counted *> servers;
+    for (int i = 0; i < 6; i++) {
+        servers.push_back(counted_new());
+        object_register(S("regtest_a"), S(("many" + std::to_string(i)).c_str()), servers.back());
+        EXPECT_EQ(object_attach_byptr(hub, servers.back()), VEK_ERR_NONE);
+    }
+    EXPECT_EQ(object_attach_byptr(other, servers[0]), VEK_ERR_NONE);
+    EXPECT_EQ(object_attach_byptr(third, servers[0]), VEK_ERR_NONE);
+    for (int round = 0; round < 2; round++)
+        for (client *c : {hub, other, third})
+            for (counted *s : servers)
+                if (c == hub || s == servers[0]) {
+                    EXPECT_EQ(object_attach_byptr(c, s), VEK_ERR_NONE);
+                }
+    EXPECT_EQ(object_attached_count(servers[0]), 3);
+    for (size_t i = 1; i < servers.size(); i++)
+        EXPECT_EQ(object_attached_count(servers[i]), 1);
+    EXPECT_EQ(object_detach_byptr(hub, servers[0]), VEK_ERR_NONE);
+    EXPECT_EQ(object_detach_byptr(hub, servers[0]), VEK_ERR_GENERIC);
+    EXPECT_EQ(object_attached_count(servers[0]), 2);
+    EXPECT_EQ(object_attach_byptr(hub, servers[0]), VEK_ERR_NONE); // back once, last
+    EXPECT_EQ(object_attached_count(servers[0]), 3);
+    object_notify(servers[0], S("ping"), nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"2:many0:ping", "3:many0:ping", "1:many0:ping"}));
+    for (counted *s : servers)
+        object_free(s);
+    for (client *c : {hub, other, third})
+        object_free(c);
+}
+
+// Detaching from long lists, at either end, near one and in the middle, with
+// some coming back: the clients left hear in the order they attached, the
+// counts follow, and what is not attached is refused from either side.
+TEST(RegistryAttach, DetachingKeepsTheOrderOfTheRest)
+{
+    std::vector<std::string> log;
+    counted *server = counted_new();
+    object_register(S("regtest_d"), S("srv"), server);
+    client *hub = client_new(0, &log);
+    std::vector<counted *> others;
+    std::vector<client *> clients;
+    std::vector<long> model; /* ids attached to server, in order */
+    for (long i = 1; i <= 60; i++) {
+        clients.push_back(client_new(i, &log));
+        EXPECT_EQ(object_attach_byptr(clients.back(), server), VEK_ERR_NONE);
+        model.push_back(i);
+        others.push_back(counted_new());
+        object_register(S("regtest_d"), S(("o" + std::to_string(i)).c_str()), others.back());
+        EXPECT_EQ(object_attach_byptr(hub, others.back()), VEK_ERR_NONE);
+    }
+    auto expect_order = [&] {
+        log.clear();
+        object_notify(server, S("ping"), nullptr);
+        std::vector<std::string> want;
+        for (long id : model)
+            want.push_back(std::to_string(id) + ":srv:ping");
+        EXPECT_EQ(log, want);
+        EXPECT_EQ(object_attached_count(server), (long)model.size());
+    };
+    auto detach = [&](size_t at) { /* the model's entry at */
+        long id = model[at];
+        EXPECT_EQ(object_detach_byptr(clients[id - 1], server), VEK_ERR_NONE);
+        EXPECT_EQ(object_detach_byptr(clients[id - 1], server), VEK_ERR_GENERIC);
+        model.erase(model.begin() + at);
+        return id;
+    };
+    /* front, back, second, second last, middle, and twenty from the front */
+    for (int i = 0; i < 25; i++) {
+        size_t n = model.size();
+        size_t at[] = {0, n - 1, 1, n - 2, n / 2};
+        long id = detach(at[i % 5]);
+        if (i % 4 == 3) { /* comes back last */
+            EXPECT_EQ(object_attach_byptr(clients[id - 1], server), VEK_ERR_NONE);
+            model.push_back(id);
+        }
+        expect_order();
+    }
+    while (model.size() > 3)
+        detach(0);
+    expect_order();
+    /* the hub's long list of servers, from both ends and the middle */
+    for (size_t at : {size_t(0), size_t(59), size_t(30), size_t(1), size_t(29)}) {
+        EXPECT_EQ(object_detach_byptr(hub, others[at]), VEK_ERR_NONE);
+        EXPECT_EQ(object_detach_byptr(hub, others[at]), VEK_ERR_GENERIC);
+        EXPECT_EQ(object_attached_count(others[at]), 0);
+    }
+    for (size_t i = 0; i < others.size(); i++)
+        EXPECT_EQ(object_attached_count(others[i]), (i == 0 || i == 59 || i == 30 || i == 1 || i == 29) ? 0 : 1);
+    EXPECT_EQ(object_detach_byptr(hub, server), VEK_ERR_GENERIC);
+    EXPECT_EQ(object_detach_byptr(clients[0], others[5]), VEK_ERR_GENERIC);
+    object_free(server);
+    for (client *c : clients)
+        EXPECT_EQ(c->ob.o_flags & OBJFLAG_HASCLIENTS, 0);
+    for (counted *o : others)
+        object_free(o);
+    for (client *c : clients)
+        object_free(c);
+    object_free(hub);
+}
+
 TEST(RegistryNotify, InAttachmentOrderWithTheSendersName)
 {
     std::vector<std::string> log;
