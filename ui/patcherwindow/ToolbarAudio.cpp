@@ -371,10 +371,17 @@ public:
         if (meter() && meter()->mixerOwner && clip.intersects(juce::Rectangle<int>(kx - 5, ky - 5, 12, 12))) {
             juce::Colour on, off;
             getEnabledColors(on, off, active);
+            if (knobAt != juce::Point<int>(kx, ky)) {
+                knobAt = {kx, ky};
+                for (juce::Path &p : knobPaths)
+                    p.clear();
+                knobPaths[0].addEllipse((float)kx - 3, (float)ky - 3, 10, 10);
+                knobPaths[1].addEllipse((float)kx - 5, (float)ky - 5, 10, 10);
+            }
             g.setColour(juce::Colours::black.withAlpha(0.2f));
-            g.fillEllipse((float)kx - 3, (float)ky - 3, 10, 10);
+            g.fillPath(knobPaths[0]);
             g.setColour(off);
-            g.fillEllipse((float)kx - 5, (float)ky - 5, 10, 10);
+            g.fillPath(knobPaths[1]);
         }
     }
 
@@ -423,6 +430,9 @@ public:
     double readings[2] = {std::nan(""), std::nan("")}; /* the last peaks read, in dB */
     juce::Component::SafePointer<juce::Component> window; /* a juce::TopLevelWindow */
     juce::Component::SafePointer<PatcherFrameComponent> frame;
+    /* the knob's shadow and knob, made again when it moves */
+    juce::Path knobPaths[2];
+    juce::Point<int> knobAt{-(1 << 20), 0};
     bool inToolbar = false;
 };
 
