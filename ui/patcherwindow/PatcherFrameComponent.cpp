@@ -21,11 +21,76 @@ juce::ComponentAnimator &animator() { return juce::Desktop::getInstance().getAni
 
 _jpatcher *patcher_of(object *view) { return view ? (_jpatcher *)object_attr_getobj(view, VEK_SYM("patcher")) : nullptr; }
 
+/* The frame's painting: a clip within one of the components painted
+ * directly goes to it alone, at the origin and in the clip the levels
+ * between would give it; any other paints the frame as usual. */
+class DirectPaint : public juce::CachedComponentImage {
+public:
+    explicit DirectPaint(juce::Component &frame) : frame_(frame) {}
+
+    void paint(juce::Graphics &g) override
+    {
+        const juce::Rectangle<int> clip = g.getClipBounds();
+        juce::Point<int> origin;
+        for (juce::Component *c : targets)
+            if (reaches(c, clip, origin)) {
+                juce::Graphics::ScopedSaveState s(g);
+                g.setOrigin(origin);
+                c->paintEntireComponent(g, false);
+                return;
+            }
+        frame_.paintEntireComponent(g, false);
+    }
+    bool invalidateAll() override { return true; }
+    bool invalidate(const juce::Rectangle<int> &) override { return true; }
+    void releaseResources() override {}
+
+    juce::Array<juce::Component *> targets;
+
+private:
+    static bool plain(const juce::Component &c)
+    {
+        return !c.isTransformed() && !c.getComponentEffect() && c.getAlpha() == 1.0f && !c.getCachedComponentImage();
+    }
+
+    /* Whether c, opaque and shown in the frame, holds the clip with nothing
+     * over it that would paint there; its origin in the frame. */
+    bool reaches(juce::Component *c, const juce::Rectangle<int> &clip, juce::Point<int> &origin) const
+    {
+        if (!c->isOpaque() || frame_.isTransformed() || frame_.getComponentEffect() || frame_.getAlpha() != 1.0f)
+            return false;
+        juce::Component *chain[8];
+        int n = 0;
+        for (juce::Component *p = c; p != &frame_; p = p->getParentComponent())
+            if (!p || n == 8 || !p->isVisible() || !plain(*p))
+                return false;
+            else
+                chain[n++] = p;
+        juce::Rectangle<int> shown = frame_.getLocalBounds();
+        juce::Point<int> at;
+        for (int i = n - 1; i >= 0; --i) {
+            juce::Component *p = chain[i], *parent = p->getParentComponent();
+            shown = shown.getIntersection(p->getBounds() + at);
+            for (int j = parent->getIndexOfChildComponent(p) + 1; j < parent->getNumChildComponents(); ++j) {
+                const juce::Component *s = parent->getChildComponent(j);
+                if (s->isVisible() && (s->isTransformed() || (s->getBounds() + at).intersects(clip)))
+                    return false;
+            }
+            at += p->getPosition();
+        }
+        origin = at;
+        return !clip.isEmpty() && shown.contains(clip);
+    }
+
+    juce::Component &frame_;
+};
+
 } // namespace
 
 PatcherFrameComponent::PatcherFrameComponent(object *patcherview) : DragRecipient(this), patcherview_(patcherview)
 {
     setWantsKeyboardFocus(false);
+    setCachedComponentImage(new DirectPaint(*this));
     focusContainer_ = std::make_unique<PatcherFrameComponentFocusContainer>(this);
     addAndMakeVisible(*focusContainer_);
     juce::Component *canvas = nullptr;
@@ -778,4 +843,14 @@ void PatcherFrameComponent::sizeClickScreen()
         if (c->hasBar() && c->isShown())
             bars += c->getHeight();
     clickScreen_->setBounds(l, t + bars, std::max(0, getWidth() - l - r), std::max(0, getHeight() - t - b - bars));
+}
+
+void PatcherFrameComponent::setPaintedDirectly(juce::Component *c, bool on)
+{
+    if (auto *d = dynamic_cast<DirectPaint *>(getCachedComponentImage())) {
+        if (on)
+            d->targets.addIfNotAlreadyThere(c);
+        else
+            d->targets.removeFirstMatchingValue(c);
+    }
 }

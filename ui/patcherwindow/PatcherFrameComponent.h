@@ -155,6 +155,12 @@ public:
     void cancelCurrentWindowAnimation();
     void updateWindowBounds();
     juce::Component *getToolbarItemForCommand(symbol *name, int *position = nullptr) const;
+    /* A repaint wholly within c, an opaque component inside the frame with
+     * nothing shown over it, is painted from the frame straight into c: the
+     * levels between would each find their part covered by c and paint only
+     * c. For what repaints small parts often, like an output meter; the
+     * levels between must not paint over their children. */
+    void setPaintedDirectly(juce::Component *c, bool on);
     /* Shows the frame's save-by-name bar for the owner. */
     void showSaveByName(object *owner) override;
     SaveByNameComponent *getSaveByName() const { return saveByName_.get(); }

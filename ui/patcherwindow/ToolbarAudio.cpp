@@ -8,6 +8,7 @@
  * linear gain (v / 100) ^ kGainMidiPower, so 100 is 0 dB and 127 +10 dB. */
 #include "ui/patcherwindow/ToolbarControls.h"
 #include "ui/patcherwindow/PatcherToolbarComponent.h"
+#include "ui/patcherwindow/PatcherFrameComponent.h"
 #include "ui/patcherview/patcherview.h"
 #include "ui/widgets/widgets.h"
 #include "patcher/accessors.h"
@@ -228,15 +229,28 @@ public:
         setOpaque(true);
     }
     void resized() override { setPaintingIsUnclipped(getWidth() >= 18 && getHeight() >= 16); }
-    ~ToolbarMeterSliderComponent() override { MeterClock::remove(this); }
+    ~ToolbarMeterSliderComponent() override
+    {
+        MeterClock::remove(this);
+        if (frame)
+            frame->setPaintedDirectly(this, false);
+    }
 
     /* The toolbar's window, kept while the meter sits in its toolbar, so a
-     * poll's paint does not look for it up the hierarchy each time. */
+     * poll's paint does not look for it up the hierarchy each time; the
+     * frame paints a poll's repaint straight into the meter. */
     void parentHierarchyChanged() override
     {
         PatcherToolbarComponent *toolbar = host ? host->getToolbar() : nullptr;
         inToolbar = toolbar && toolbar->isParentOf(this);
         window = inToolbar ? toolbar->findParentComponentOfClass<juce::TopLevelWindow>() : nullptr;
+        auto *f = inToolbar ? toolbar->findParentComponentOfClass<PatcherFrameComponent>() : nullptr;
+        if (f != frame.getComponent()) {
+            if (frame)
+                frame->setPaintedDirectly(this, false);
+            if ((frame = f))
+                f->setPaintedDirectly(this, true);
+        }
     }
     bool windowActive() const
     {
@@ -357,10 +371,17 @@ public:
         if (meter() && meter()->mixerOwner && clip.intersects(juce::Rectangle<int>(kx - 5, ky - 5, 12, 12))) {
             juce::Colour on, off;
             getEnabledColors(on, off, active);
+            if (knobAt != juce::Point<int>(kx, ky)) {
+                knobAt = {kx, ky};
+                for (juce::Path &p : knobPaths)
+                    p.clear();
+                knobPaths[0].addEllipse((float)kx - 3, (float)ky - 3, 10, 10);
+                knobPaths[1].addEllipse((float)kx - 5, (float)ky - 5, 10, 10);
+            }
             g.setColour(juce::Colours::black.withAlpha(0.2f));
-            g.fillEllipse((float)kx - 3, (float)ky - 3, 10, 10);
+            g.fillPath(knobPaths[0]);
             g.setColour(off);
-            g.fillEllipse((float)kx - 5, (float)ky - 5, 10, 10);
+            g.fillPath(knobPaths[1]);
         }
     }
 
@@ -408,6 +429,10 @@ public:
     int levels[2] = {0, 0};
     double readings[2] = {std::nan(""), std::nan("")}; /* the last peaks read, in dB */
     juce::Component::SafePointer<juce::Component> window; /* a juce::TopLevelWindow */
+    juce::Component::SafePointer<PatcherFrameComponent> frame;
+    /* the knob's shadow and knob, made again when it moves */
+    juce::Path knobPaths[2];
+    juce::Point<int> knobAt{-(1 << 20), 0};
     bool inToolbar = false;
 };
 

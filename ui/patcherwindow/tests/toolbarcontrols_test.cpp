@@ -877,6 +877,58 @@ TEST_F(AudioItemsTest, TheMeterPaintsOnlyWithinItsBounds)
     EXPECT_NE(img.getPixelAt(33, 99), marker) << "its own corner";
 }
 
+TEST_F(AudioItemsTest, TheFramePaintsARepaintWithinTheMeterAsItsWholePaintWould)
+{
+    // a clip within the meter goes straight to it: the pixels of the frame's usual paint
+    const juce::Rectangle<int> m = frame_->getLocalArea(meter_, meter_->getLocalBounds());
+    ASSERT_GE(m.getHeight(), 16);
+    ASSERT_NE(frame_->getCachedComponentImage(), nullptr);
+    auto render = [&](juce::Rectangle<int> clip, bool direct) {
+        juce::Image img(juce::Image::ARGB, frame_->getWidth(), frame_->getHeight(), true);
+        img.clear(img.getBounds(), juce::Colours::magenta);
+        juce::Graphics g(img);
+        g.reduceClipRegion(clip);
+        if (direct)
+            frame_->getCachedComponentImage()->paint(g);
+        else
+            frame_->paintEntireComponent(g, false);
+        return img;
+    };
+    auto differences = [&](juce::Rectangle<int> clip) {
+        const juce::Image a = render(clip, true), b = render(clip, false);
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                n += a.getPixelAt(x, y) != b.getPixelAt(x, y);
+        return n;
+    };
+    const int left = juce::ModifierKeys::leftButtonModifier;
+    const juce::Rectangle<int> clips[] = {m, m.withTrimmedTop(m.getHeight() / 2), m.withHeight(8).translated(0, 4),
+                                          m.reduced(m.getWidth() / 2 - 2, 0)};
+    for (auto [peaks, knobY] : {std::pair<std::vector<double>, int>{{-200.0, -200.0}, 3}, {{0.0, -6.0}, -1},
+                                {{10.0, 10.0}, m.getHeight() / 2}, {{-20.0}, m.getHeight() - 3}}) {
+        s_peaks = peaks;
+        toolbarmeter_clock()->timerCallback();
+        if (knobY < 0)
+            meter_->mouseDown(at(3, juce::ModifierKeys(left), 2));
+        else
+            meter_->mouseDown(at(knobY, juce::ModifierKeys(left)));
+        for (const juce::Rectangle<int> &clip : clips)
+            EXPECT_EQ(differences(clip), 0) << peaks[0] << " dB, knob at " << meter_->getValue() << ", clip "
+                                            << clip.toString();
+    }
+    // what lies over the meter still shows
+    struct Cover : juce::Component {
+        void paint(juce::Graphics &g) override { g.fillAll(juce::Colours::cyan); }
+    } cover;
+    frame_->addAndMakeVisible(cover);
+    cover.setBounds(m.withHeight(4));
+    const juce::Image covered = render(m, true);
+    EXPECT_EQ(covered.getPixelAt(m.getX() + 1, m.getY() + 1), juce::Colours::cyan);
+    EXPECT_EQ(differences(m), 0);
+    frame_->removeChildComponent(&cover);
+}
+
 // What the window repaints over a component: the bounds of each paint's clip.
 struct PaintProbe : juce::Component {
     juce::Rectangle<int> painted;
