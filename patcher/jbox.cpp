@@ -1107,6 +1107,7 @@ void jbox_free(_jbox *b)
     atombuf_free(b->b_boxatoms);
     b->b_boxatoms = nullptr;
     jbox_rarefields_free(b);
+    jpatcher_box_droptemp(b);
     s_boxinstances--;
 }
 

@@ -65,7 +65,6 @@ struct _jbox {
     symbol *b_fontname;
     double b_fontsize;
     struct jbox_rare *b_rare;       /* owned; null while every such setting is its default */
-    t_atom_ulong b_temp;            /* temporary mark bits */
     atombuf *b_boxatoms;            /* owned */
     char b_redrawpending;           /* 0 none, 1 contents, 2 whole box; atomic (jbox.cpp) */
     char b_hidden;

@@ -266,6 +266,8 @@ void jpatcher_boxids_add(_jpatcher *x, _jbox *box);
 void jpatcher_boxids_remove(_jpatcher *x, _jbox *box);
 _jbox *jpatcher_boxids_find(_jpatcher *x, symbol *id); /* null when absent */
 void jpatcher_boxids_free(_jpatcher *x);
+/* Forgets the temporary marks of a box being freed (jpatcher_box_settemp). */
+extern "C" void jpatcher_box_droptemp(_jbox *box);
 /* Forgets what jpatcher_uniqueboxname learnt of the taken names: a name was
  * given up (or the patcher goes). */
 void jpatcher_namehints_free(_jpatcher *x);
