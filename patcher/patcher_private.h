@@ -249,7 +249,7 @@ t_vek_err jpatcher_oldtext_parse(binbuf *b, const std::string &text);
 
 /* A copy of the box list for walks that call out: a callback may free
  * boxes (a script run by a load bang deletes or replaces some), so each
- * box is checked before the walk reaches it. The id is a symbol, which
+ * box is checked before the walk reaches it. The id key (a number or a symbol)
  * outlives its box, so a freed box is recognised without touching it. */
 struct jpatcher_heldbox {
     _jbox *box;
