@@ -102,6 +102,15 @@ void replace_text(_jbox *b, char *jbox_rare::*field, const char *text)
 t_vek_err get_vekclass(_jbox *b, void *, long *ac, atom **av) { return atom_answer_sym(ac, av, jbox_getclassname(b)); }
 t_vek_err get_object(_jbox *b, void *, long *ac, atom **av) { return atom_answer_obj(ac, av, jbox_getobject(b)); }
 t_vek_err get_textfield(_jbox *b, void *, long *ac, atom **av) { return atom_answer_obj(ac, av, jbox_textfield(b)); }
+t_vek_err get_id(_jbox *b, void *, long *ac, atom **av) { return atom_answer_sym(ac, av, jbox_id(b)); }
+/* As the field's own write: the first atom's symbol, "" for any other atom. */
+t_vek_err set_id(_jbox *b, void *, long ac, atom *av)
+{
+    if (ac < 1 || !av)
+        return ac < 0 || ac ? VEK_ERR_INVALID_PTR : VEK_ERR_GENERIC;
+    b->b_idkey = jbox_idkey(av->a_type == ATOM_SYM && av->a_w.w_sym ? av->a_w.w_sym : VEK_SYM(""));
+    return VEK_ERR_NONE;
+}
 
 t_vek_err set_flag_and_notify(_jbox *b, char *field, long ac, atom *av, const char *note)
 {
@@ -413,6 +422,22 @@ symbol *key_sym(_dictionary *d, const char *name)
     return nullptr;
 }
 
+/* The id key of a value read as key_sym reads it, the text of a string
+ * taken as it is (no symbol made for an id of the compact form); 0 when
+ * the value is neither. */
+t_ptr_uint key_idkey(_dictionary *d, const char *name)
+{
+    long ac = 0;
+    atom *av = nullptr;
+    if (!d || dictionary_getatoms_ext(d, gensym(name), 0, &ac, &av) != VEK_ERR_NONE || ac < 1)
+        return 0;
+    if (av->a_type == ATOM_SYM)
+        return jbox_idkey(av->a_w.w_sym);
+    if (av->a_type == ATOM_OBJ && object_valid(av->a_w.w_obj) && object_classname(av->a_w.w_obj) == VEK_SYM("string"))
+        return jbox_idkey_text(string_getptr((_string *)av->a_w.w_obj));
+    return 0;
+}
+
 const char *key_text(_dictionary *d, const char *name)
 {
     long ac = 0;
@@ -548,7 +573,7 @@ t_vek_err jbox_initclass(vekclass *c, long flags)
     setting_sym(c, "varname", "filterval", ".:", false);
     setting_sym(c, "varname", "category", "Name", true);
     setting_long(c, "varname", "unique", 1);
-    bfield(c, "id", sy, 0x302, BFIELD(b_id), nullptr, nullptr);
+    bfield(c, "id", sy, 0x302, BFIELD(b_idkey), (method)get_id, (method)set_id);
     setting_long(c, "id", "save", 1);
     setting_sym(c, "id", "style", "text", false);
     setting_sym(c, "id", "label", "Object ID", true);
@@ -698,7 +723,7 @@ namespace {
 
 /* What the dictionary says about a new box beyond its attributes. */
 struct box_placement {
-    symbol *givenid = nullptr;
+    t_ptr_uint givenid = 0; /* an id key */
     _jbox *before = nullptr;
     t_atom_long orderfront = 0;
     const char *text = nullptr;
@@ -738,7 +763,7 @@ void box_initfields(_jbox *b, _jpatcher *p, vekclass *c, long flags)
     b->b_patcher = p; /* before "#B": a box that stores nothing else answers both through a link */
     object_obex_chuck(b, VEK_SYM("#B"));
     object_obex_storeflags(b, VEK_SYM("#B"), b, OBEX_STORE_REFERENCE);
-    b->b_id = VEK_SYM("");
+    b->b_idkey = (t_ptr_uint)VEK_SYM("");
     b->b_hidden = p->p_hiddencreation != 0;
     b->b_canhilite = (flags & BOXFLAG_HILITE) || class_attr_get(c, VEK_SYM("nextfocus"));
     b->b_background = (flags & BOXFLAG_BACKGROUND) != 0;
@@ -816,7 +841,7 @@ box_placement box_readdictionary(_jbox *b, _jpatcher *p, _dictionary *d, _dictio
                                         "fontsize", "color", "varname"};
     for (const char *k : first)
         apply_key(b, d, proto, k);
-    place.givenid = key_sym(d, "id");
+    place.givenid = key_idkey(d, "id");
     static const char *const second[] = {"background", "ignoreclick", "boxalpha", "annotation", "hinttrack"};
     for (const char *k : second)
         apply_key(b, d, proto, k);
@@ -844,14 +869,16 @@ box_placement box_readdictionary(_jbox *b, _jpatcher *p, _dictionary *d, _dictio
 
 /* The saved id when it is free in the patcher, else a new one (and the
  * rename noted for the cords that name the old one). */
-void box_assignid(_jbox *b, _jpatcher *p, symbol *givenid)
+void box_assignid(_jbox *b, _jpatcher *p, t_ptr_uint givenid)
 {
-    if (!givenid || givenid == VEK_SYM("") || jpatcher_getboxfromid(p, givenid)) {
-        b->b_id = jpatcher_newobjid(p);
-        if (givenid && givenid != VEK_SYM(""))
-            jpatcher_appendnamechange(p, givenid, b->b_id);
+    t_ptr_uint none = (t_ptr_uint)VEK_SYM("");
+    if (!givenid || givenid == none || jpatcher_getboxfromidkey(p, givenid)) {
+        symbol *id = jpatcher_newobjid(p);
+        b->b_idkey = jbox_idkey(id);
+        if (givenid && givenid != none)
+            jpatcher_appendnamechange(p, jbox_idsym(givenid), id);
     } else
-        b->b_id = givenid;
+        b->b_idkey = givenid;
 }
 
 void box_addinstanceattributes(_jbox *b, _dictionary *d)
@@ -1107,6 +1134,7 @@ void jbox_free(_jbox *b)
     atombuf_free(b->b_boxatoms);
     b->b_boxatoms = nullptr;
     jbox_rarefields_free(b);
+    jpatcher_box_droptemp(b);
     s_boxinstances--;
 }
 
@@ -1283,7 +1311,7 @@ long jbox_containsvektilde(_jbox *b)
 
 symbol *jbox_get_boxpath(_jbox *b)
 {
-    if (!b || !b->b_id)
+    if (!b || !b->b_idkey)
         return nullptr;
     std::string path;
     _jpatcher *p = b->b_patcher;
@@ -1297,28 +1325,28 @@ symbol *jbox_get_boxpath(_jbox *b)
                 long index = (long)(t_ptr_int)((void *(*)(void *, void *))m)(assoc, p);
                 void *holder = nullptr;
                 if (index > 0 && object_obex_lookup(assoc, VEK_SYM("#B"), &holder) == VEK_ERR_NONE && jbox_is(holder) &&
-                    ((_jbox *)holder)->b_id) {
+                    ((_jbox *)holder)->b_idkey) {
                     level = (_jbox *)holder;
-                    name = std::string(level->b_id->name) + "." + std::to_string(index);
+                    name = std::string(jbox_id(level)->name) + "." + std::to_string(index);
                 }
             } else if (void *owner = object_attr_getobj(assoc, VEK_SYM("owner"))) {
                 void *holder = nullptr;
                 if (object_obex_lookup(owner, VEK_SYM("#B"), &holder) == VEK_ERR_NONE && jbox_is(holder)) {
                     level = (_jbox *)holder;
-                    name = level->b_id ? level->b_id->name : "";
+                    name = level->b_idkey ? jbox_id(level)->name : "";
                 }
             }
         }
         if (!level) {
             level = (_jbox *)jpatcher_get_box_loadsafe(p);
-            if (!jbox_is(level) || !level->b_id || level->b_id == VEK_SYM(""))
+            if (!jbox_is(level) || !jbox_hasid(level))
                 break;
-            name = level->b_id->name;
+            name = jbox_id(level)->name;
         }
         path = name + "::" + path;
         p = level->b_patcher;
     }
-    return gensym((path + b->b_id->name).c_str());
+    return gensym((path + jbox_id(b)->name).c_str());
 }
 
 /* ---- redraw requests ----

@@ -59,13 +59,12 @@ struct _jbox {
     object b_ob;                    /* o_obex is the box's extension store */
     _jpatcher *b_patcher;
     _rect b_patching_rect;
-    symbol *b_id;
+    t_ptr_uint b_idkey;             /* the id (jbox_id, patcher_private.h): "obj-N" as 2N+1, else its symbol */
     object *b_object;               /* the object whose inlets and outlets the box shows */
     object *b_textfield;            /* owned; made on first use (jbox_get_textfield) */
     symbol *b_fontname;
     double b_fontsize;
     struct jbox_rare *b_rare;       /* owned; null while every such setting is its default */
-    t_atom_ulong b_temp;            /* temporary mark bits */
     atombuf *b_boxatoms;            /* owned */
     char b_redrawpending;           /* 0 none, 1 contents, 2 whole box; atomic (jbox.cpp) */
     char b_hidden;

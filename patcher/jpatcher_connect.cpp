@@ -320,7 +320,7 @@ t_vek_err jpatcher_replace(_jpatcher *x, symbol *, long argc, atom *argv)
         _rect opr = old->b_patching_rect, oqr = jbox_rarefields(old).presentation_rect;
         bool inpresentation = old->b_presentation;
         _jbox *next = (_jbox *)jbox_get_nextobject(old);
-        dictionary_appendsym(B, VEK_SYM("id"), old->b_id);
+        dictionary_appendsym(B, VEK_SYM("id"), jbox_id(old));
         if (jbox_varname(old) != VEK_SYM(""))
             dictionary_appendsym(B, VEK_SYM("varname"), jbox_varname(old));
         if (keep) {
@@ -347,8 +347,8 @@ t_vek_err jpatcher_replace(_jpatcher *x, symbol *, long argc, atom *argv)
             dictionary_deleteentry(B, VEK_SYM("presentation"));
         dictionary_deleteentry(B, VEK_SYM("orderbefore"));
         dictionary_deleteentry(B, VEK_SYM("orderfront"));
-        if (next && next->b_id)
-            dictionary_appendsym(B, VEK_SYM("orderbefore"), next->b_id);
+        if (next && next->b_idkey)
+            dictionary_appendsym(B, VEK_SYM("orderbefore"), jbox_id(next));
         else
             dictionary_appendlong(B, VEK_SYM("orderfront"), 1);
         void *hub = nullptr;

@@ -203,7 +203,7 @@ struct finder {
         if (!f->matches(b))
             return 0;
         if (holder == f->top) {
-            f->own.push_back(b->b_id);
+            f->own.push_back(jbox_id(b));
             return 0;
         }
         for (auto &n : f->nested)

@@ -60,7 +60,7 @@ long cord_matches(void *item, void *arg)
 {
     _jpatchline *l = (_jpatchline *)item;
     cord_key *k = (cord_key *)arg;
-    return l && l->l_box1 && l->l_box2 && l->l_box1->b_id == k->box1 && l->l_box2->b_id == k->box2 &&
+    return l && l->l_box1 && l->l_box2 && l->l_box1->b_idkey == jbox_idkey(k->box1) && l->l_box2->b_idkey == jbox_idkey(k->box2) &&
                    l->l_outletnum == k->outletnum && l->l_inletnum == k->inletnum
                ? 1
                : 0;
@@ -139,19 +139,19 @@ _dictionary *jpatcher_monikerforobject(_jpatcher *x, void *o)
     if (jpatchline_is(o)) {
         _jpatchline *l = (_jpatchline *)o;
         d = moniker("jpatchline");
-        dictionary_appendsym(d, VEK_SYM("box1"), l->l_box1 ? l->l_box1->b_id : VEK_SYM(""));
+        dictionary_appendsym(d, VEK_SYM("box1"), l->l_box1 ? jbox_id(l->l_box1) : VEK_SYM(""));
         dictionary_appendlong(d, VEK_SYM("outletnum"), l->l_outletnum);
-        dictionary_appendsym(d, VEK_SYM("box2"), l->l_box2 ? l->l_box2->b_id : VEK_SYM(""));
+        dictionary_appendsym(d, VEK_SYM("box2"), l->l_box2 ? jbox_id(l->l_box2) : VEK_SYM(""));
         dictionary_appendlong(d, VEK_SYM("inletnum"), l->l_inletnum);
     } else if (patcher_is(o)) {
         d = moniker("jpatcher");
         dictionary_appendsym(d, VEK_SYM("id"), jpatcher_get_patcherid((_jpatcher *)o));
     } else if (jbox_is(o)) {
         d = moniker("jbox");
-        dictionary_appendsym(d, VEK_SYM("id"), ((_jbox *)o)->b_id);
+        dictionary_appendsym(d, VEK_SYM("id"), jbox_id((_jbox *)o));
     } else if (_jbox *b = jpatcher_getjboxfromobj(x, o)) {
         d = moniker("jbox");
-        dictionary_appendsym(d, VEK_SYM("id"), b->b_id);
+        dictionary_appendsym(d, VEK_SYM("id"), jbox_id(b));
         dictionary_appendlong(d, VEK_SYM("isfirstin"), 1);
     }
     if (d)

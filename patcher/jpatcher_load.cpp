@@ -136,16 +136,54 @@ object *patchline_of(object *wrapper)
     return record;
 }
 
-/* The two plain atoms of an end, as a cord reads them. */
+/* A box end read as an id of the compact form (jbox_idkey) keeps the key,
+ * not a symbol, in an object atom: no other end of a kept pair is one. */
+void set_keyend(atom *end, t_ptr_uint key)
+{
+    end->a_type = ATOM_OBJ;
+    end->a_w.w_obj = (object *)key;
+}
+
+/* The two plain atoms of an end, as a cord reads them: a string stands for
+ * the symbol of its text, which a box end of the compact form needs not. */
 bool plain_end(_dictionary *record, const char *key, atom *end)
 {
     long n = 0;
     atom *av = nullptr;
-    if (dictionary_getatoms(record, gensym(key), &n, &av) != VEK_ERR_NONE || n != 2 || av[0].a_type == ATOM_OBJ ||
-        av[1].a_type == ATOM_OBJ)
+    if (dictionary_getatoms_ext(record, gensym(key), 0, &n, &av) != VEK_ERR_NONE || n != 2)
         return false;
-    end[0] = av[0], end[1] = av[1];
+    atom got[2] = {av[0], av[1]};
+    for (int i = 0; i < 2; i++) {
+        if (got[i].a_type != ATOM_OBJ)
+            continue;
+        object *o = got[i].a_w.w_obj;
+        if (!object_valid(o) || object_classname(o) != VEK_SYM("string"))
+            return false;
+        const char *text = string_getptr((_string *)o);
+        t_ptr_uint id = i == 0 ? jbox_idkey_text(text ? text : "") : 0;
+        if (id & 1)
+            set_keyend(got + i, id);
+        else
+            atom_setsym(got + i, id ? (symbol *)id : gensym(text ? text : ""));
+    }
+    end[0] = got[0], end[1] = got[1];
     return true;
+}
+
+/* A box end kept as a key becomes the box it names when the patcher has it
+ * under that id and no rename is noted (what the cord would find by the
+ * symbol), else the symbol. */
+void resolve_keyend(_jpatcher *x, atom *end)
+{
+    if (end->a_type != ATOM_OBJ)
+        return;
+    t_ptr_uint id = (t_ptr_uint)end->a_w.w_obj;
+    if (!x->p_pastestate || !dictionary_getentrycount((_dictionary *)x->p_pastestate))
+        if (_jbox *b = jpatcher_getboxfromidkey(x, id)) {
+            atom_setobj(end, b);
+            return;
+        }
+    atom_setsym(end, jbox_idsym(id));
 }
 
 void make_line(_jpatcher *x, object *record)
@@ -186,8 +224,23 @@ cordlist collect_lines(_dictionary *pd, bool compact)
     return cords;
 }
 
+/* A cord from its ends alone, through a record of them made for it. */
+void make_endsline(_jpatcher *x, const atom *ends)
+{
+    atom e[4] = {ends[0], ends[1], ends[2], ends[3]};
+    resolve_keyend(x, e);
+    resolve_keyend(x, e + 2);
+    _dictionary *d = dictionary_new();
+    /* by reference: a box end is the patcher's */
+    dictionary_appendatoms_flags(d, VEK_SYM("source"), 2, e, DICTIONARY_FLAG_REFERENCE);
+    dictionary_appendatoms_flags(d, VEK_SYM("destination"), 2, e + 2, DICTIONARY_FLAG_REFERENCE);
+    make_line(x, (object *)d);
+    object_free(d);
+}
+
 /* The cords, each from its record, or from a record of its ends made for
- * it, or from the record the loader parses for it then. */
+ * it, or from the record the loader parses for it then (one of just its
+ * two ends taken as the ends alone). */
 void make_lines(_jpatcher *x, _dictionary *pd, const cordlist &cords, bool consume)
 {
     const std::vector<linerecord> &held = cords.held;
@@ -195,24 +248,27 @@ void make_lines(_jpatcher *x, _dictionary *pd, const cordlist &cords, bool consu
     for (long i = 0; i < cords.length || next < held.size(); i++) {
         if (next == held.size() || held[next].index != i) {
             object *wrapper = i < cords.length ? (object *)jpatcher_load_takerecord(pd, VEK_SYM("lines"), i) : nullptr;
-            if (object *record = patchline_of(wrapper))
-                make_line(x, record);
+            if (object *record = patchline_of(wrapper)) {
+                _dictionary *d = (_dictionary *)record;
+                atom ends[4];
+                if (dictionary_getentrycount(d) == 2 && plain_end(d, "source", ends) &&
+                    plain_end(d, "destination", ends + 2))
+                    make_endsline(x, ends);
+                else
+                    make_line(x, record);
+            }
             if (wrapper)
                 object_free(wrapper);
             continue;
         }
         const linerecord &line = held[next++];
-        _dictionary *ends = nullptr;
-        if (!line.record) {
-            ends = dictionary_new();
-            dictionary_appendatoms(ends, VEK_SYM("source"), 2, line.ends);
-            dictionary_appendatoms(ends, VEK_SYM("destination"), 2, line.ends + 2);
+        if (!line.record)
+            make_endsline(x, line.ends);
+        else {
+            make_line(x, line.record);
+            if (consume)
+                give_up_record(pd, VEK_SYM("lines"), line.index, line.wrapper);
         }
-        make_line(x, ends ? (object *)ends : line.record);
-        if (ends)
-            object_free(ends);
-        else if (consume)
-            give_up_record(pd, VEK_SYM("lines"), line.index, line.wrapper);
     }
 }
 

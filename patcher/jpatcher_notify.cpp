@@ -13,6 +13,8 @@
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/patcher_private.h"
 
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 _jpatcher *jpatcher_lastcompleted();
@@ -381,15 +383,33 @@ void jpatcher_box_poptemp(_jpatcher *x)
         x->p_tempbit /= 2;
 }
 
+/* The marks of boxes that have any, by box: few boxes are marked at a time
+ * (a drag's or an edit's set), so a box carries no field for them. A freed
+ * box's marks go with it (jpatcher_box_droptemp). */
+namespace {
+std::mutex s_tempmutex;
+std::unordered_map<const _jbox *, t_atom_ulong> *s_tempmarks; /* made on the first mark */
+} // namespace
+
 void jpatcher_box_cleartemp(_jpatcher *x)
 {
     if (!patcher_is(x))
         return;
+    bool marked;
+    {
+        std::lock_guard<std::mutex> lock(s_tempmutex);
+        marked = s_tempmarks && !s_tempmarks->empty();
+    }
     /* one locked walk of each list: this runs on every step of a drag */
-    linklist_funall(x->p_boxes, [](void *b, void *bit) {
-        if (b)
-            ((_jbox *)b)->b_temp &= ~*(t_atom_ulong *)bit;
-    }, &x->p_tempbit);
+    if (marked)
+        linklist_funall(x->p_boxes, [](void *b, void *bit) {
+            if (!b)
+                return;
+            std::lock_guard<std::mutex> lock(s_tempmutex);
+            auto it = s_tempmarks->find((const _jbox *)b);
+            if (it != s_tempmarks->end() && !(it->second &= ~*(t_atom_ulong *)bit))
+                s_tempmarks->erase(it);
+        }, &x->p_tempbit);
     linklist_funall(x->p_lines, [](void *line, void *) { jpatchline_cleartemp((_jpatchline *)line); }, nullptr);
 }
 
@@ -397,15 +417,34 @@ void jpatcher_box_settemp(_jpatcher *x, _jbox *box, long flag)
 {
     if (!patcher_is(x) || !box)
         return;
-    if (flag)
-        box->b_temp |= (t_atom_ulong)x->p_tempbit;
-    else
-        box->b_temp &= ~(t_atom_ulong)x->p_tempbit;
+    std::lock_guard<std::mutex> lock(s_tempmutex);
+    if (flag) {
+        if (!s_tempmarks)
+            s_tempmarks = new std::unordered_map<const _jbox *, t_atom_ulong>();
+        (*s_tempmarks)[box] |= (t_atom_ulong)x->p_tempbit;
+    } else if (s_tempmarks) {
+        auto it = s_tempmarks->find(box);
+        if (it != s_tempmarks->end() && !(it->second &= ~(t_atom_ulong)x->p_tempbit))
+            s_tempmarks->erase(it);
+    }
 }
 
 long jpatcher_box_checktemp(_jpatcher *x, _jbox *box)
 {
-    return patcher_is(x) && box && (box->b_temp & (t_atom_ulong)x->p_tempbit) ? 1 : 0;
+    if (!patcher_is(x) || !box)
+        return 0;
+    std::lock_guard<std::mutex> lock(s_tempmutex);
+    if (!s_tempmarks)
+        return 0;
+    auto it = s_tempmarks->find(box);
+    return it != s_tempmarks->end() && (it->second & (t_atom_ulong)x->p_tempbit) ? 1 : 0;
+}
+
+void jpatcher_box_droptemp(_jbox *box)
+{
+    std::lock_guard<std::mutex> lock(s_tempmutex);
+    if (s_tempmarks)
+        s_tempmarks->erase(box);
 }
 
 void jpatcher_box_marktemp(_jpatcher *x, long argc, atom *argv)

@@ -69,7 +69,7 @@ _jbox *find_in_list(_jpatcher *x, bool (*match)(_jbox *, void *), void *arg)
     return (_jbox *)found;
 }
 
-bool id_matches(_jbox *b, void *id) { return b->b_id == (symbol *)id; }
+bool id_matches(_jbox *b, void *key) { return b->b_idkey == *(t_ptr_uint *)key; }
 bool object_matches(_jbox *b, void *o) { return (void *)b == o || (void *)b->b_object == o; }
 
 symbol *dict_sym(_dictionary *d, const char *key)
@@ -217,6 +217,21 @@ VEK_BEGIN_C
 
 /* ---- ids and names ---- */
 
+_jbox *jpatcher_getboxfromidkey(_jpatcher *x, t_ptr_uint key)
+{
+    if (!patcher_is(x) || !key)
+        return nullptr;
+    if (_jbox *b = jpatcher_boxids_findkey(x, key))
+        return b;
+    /* linked boxes enter the table; only when the table misses some is the list searched */
+    if (x->p_boxids.count >= (long)linklist_getsize(x->p_boxes))
+        return nullptr;
+    _jbox *found = find_in_list(x, id_matches, &key);
+    if (found)
+        jpatcher_boxids_add(x, found);
+    return found;
+}
+
 symbol *jpatcher_newobjid(_jpatcher *x)
 {
     if (!patcher_is(x))
@@ -236,17 +251,7 @@ symbol *jpatcher_newobjid(_jpatcher *x)
 
 _jbox *jpatcher_getboxfromid(_jpatcher *x, symbol *id)
 {
-    if (!patcher_is(x) || !id)
-        return nullptr;
-    if (_jbox *b = jpatcher_boxids_find(x, id))
-        return b;
-    /* linked boxes enter the table; only when the table misses some is the list searched */
-    if (x->p_boxids.count >= (long)linklist_getsize(x->p_boxes))
-        return nullptr;
-    _jbox *found = find_in_list(x, id_matches, id);
-    if (found)
-        jpatcher_boxids_add(x, found);
-    return found;
+    return id ? jpatcher_getboxfromidkey(x, jbox_idkey(id)) : nullptr;
 }
 
 _jbox *jpatcher_getjboxfromobj(_jpatcher *x, void *o)

@@ -41,14 +41,14 @@ std::vector<jpatcher_heldbox> jpatcher_heldboxes(_jpatcher *x, bool (*keep)(_jbo
             boxes[count++] = b;
     out.reserve(count); /* sized once: a walk of a large patcher holds it throughout */
     for (size_t i = 0; i < count; i++)
-        out.push_back({boxes[i], boxes[i]->b_id});
+        out.push_back({boxes[i], boxes[i]->b_idkey});
     return out;
 }
 
 bool jpatcher_heldbox_alive(_jpatcher *x, const jpatcher_heldbox &h)
 {
-    if (h.id && h.id != VEK_SYM(""))
-        return jpatcher_getboxfromid(x, h.id) == h.box;
+    if (h.id && h.id != (t_ptr_uint)VEK_SYM(""))
+        return jpatcher_getboxfromidkey(x, h.id) == h.box;
     return linklist_objptr2index(x->p_boxes, h.box) >= 0;
 }
 

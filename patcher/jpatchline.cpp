@@ -1009,10 +1009,10 @@ t_vek_err jpatchline_appendtodictionary(_jpatchline *x, _dictionary *d)
     if (!is_line(x) || !d || !x->l_box1 || !x->l_box2)
         return VEK_ERR_GENERIC;
     atom end[2];
-    atom_setsym(end, x->l_box1->b_id);
+    atom_setsym(end, jbox_id(x->l_box1));
     atom_setlong(end + 1, x->l_outletnum);
     dictionary_appendatoms(d, VEK_SYM("source"), 2, end);
-    atom_setsym(end, x->l_box2->b_id);
+    atom_setsym(end, jbox_id(x->l_box2));
     atom_setlong(end + 1, x->l_inletnum);
     dictionary_appendatoms(d, VEK_SYM("destination"), 2, end);
     if (x->l_hidden)

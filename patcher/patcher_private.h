@@ -24,7 +24,7 @@ struct jpatcher_legacyfont {
 };
 
 /* Box id -> box (jpatcher_boxids.cpp): slots of box pointers, each found
- * under its box's b_id; capacity 0 or a power of two. */
+ * under its box's id key; capacity 0 or a power of two. */
 struct jpatcher_boxids {
     _jbox **slots;
     t_int32 count;
@@ -249,23 +249,37 @@ t_vek_err jpatcher_oldtext_parse(binbuf *b, const std::string &text);
 
 /* A copy of the box list for walks that call out: a callback may free
  * boxes (a script run by a load bang deletes or replaces some), so each
- * box is checked before the walk reaches it. The id is a symbol, which
+ * box is checked before the walk reaches it. The id key (a number or a symbol)
  * outlives its box, so a freed box is recognised without touching it. */
 struct jpatcher_heldbox {
     _jbox *box;
-    symbol *id;
+    t_ptr_uint id; /* its id key (jbox_idkey) */
 };
 /* Those of the boxes keep accepts when given, all boxes otherwise. */
 std::vector<jpatcher_heldbox> jpatcher_heldboxes(_jpatcher *x, bool (*keep)(_jbox *) = nullptr);
 std::vector<jpatcher_heldbox> jpatcher_heldboxes(_jpatcher *x, bool (*keep)(_jbox *, void *), void *context);
 bool jpatcher_heldbox_alive(_jpatcher *x, const jpatcher_heldbox &h);
 
+/* A box id as a word: "obj-N" (N from 1 below 2^62, no leading zeros) is
+ * 2N+1, which needs no symbol; any other id is its symbol (even, as symbols
+ * are aligned); 0 is none. The box keeps the key and answers the symbol
+ * (made on first asking), so readers see the same ids as ever. */
+t_ptr_uint jbox_idkey(symbol *id);            /* 0 for null */
+t_ptr_uint jbox_idkey_text(const char *text); /* makes the symbol only of an id not of the compact form */
+symbol *jbox_idsym(t_ptr_uint key);           /* null for 0 */
+inline symbol *jbox_id(const _jbox *b) { return jbox_idsym(b->b_idkey); }
+bool jbox_hasid(const _jbox *b);              /* an id other than "" */
+
 /* The box-id table: linked boxes with an id enter it, unlinked ones leave;
  * a box whose id another box took is replaced in it. */
 void jpatcher_boxids_add(_jpatcher *x, _jbox *box);
 void jpatcher_boxids_remove(_jpatcher *x, _jbox *box);
 _jbox *jpatcher_boxids_find(_jpatcher *x, symbol *id); /* null when absent */
+_jbox *jpatcher_boxids_findkey(_jpatcher *x, t_ptr_uint key);
+extern "C" _jbox *jpatcher_getboxfromidkey(_jpatcher *x, t_ptr_uint key); /* jpatcher_getboxfromid by key */
 void jpatcher_boxids_free(_jpatcher *x);
+/* Forgets the temporary marks of a box being freed (jpatcher_box_settemp). */
+extern "C" void jpatcher_box_droptemp(_jbox *box);
 /* Forgets what jpatcher_uniqueboxname learnt of the taken names: a name was
  * given up (or the patcher goes). */
 void jpatcher_namehints_free(_jpatcher *x);

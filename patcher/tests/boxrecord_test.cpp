@@ -2,6 +2,8 @@
 // annotation, scripting and prototype names) live apart from the box
 // record: a box that gives none keeps none, one that gives them reads and
 // saves them back as given, and their defaults read the same either way.
+// A box id of the form "obj-N" is kept as its number: every id reads,
+// finds, joins cords and saves as the symbol it was given.
 #include "patcher/tests/docfixtures.h"
 #include "patcher/patcher_private.h"
 #include "tests/support/atoms.h"
@@ -73,6 +75,77 @@ TEST(BoxRecord, RareSettingsAreKeptApartOnlyWhenGivenAndSaveBackAsGiven)
     object_attr_setlong(given, gensym("presentation"), 0);
     EXPECT_EQ(text_of(given, "presentation_size"), "0. 0.");
     object_free(again);
+    object_free(p);
+}
+
+TEST(BoxRecord, IdsOfEveryFormReadFindConnectAndSaveAsGiven)
+{
+    setup();
+    /* the compact form and its near misses, which stay symbols */
+    const char *const ids[] = {"obj-7",  "obj-1234567890", "obj-07", "obj-0", "obj-", "obj-12a",
+                               "Obj-3",  "obj--4",         "obj-999999999999999999", "obj-9999999999999999999",
+                               "named"};
+    std::vector<std::string> boxes, lines;
+    double y = 20;
+    for (const char *id : ids) {
+        boxes.push_back(newobj(id, "pemit", 20, y));
+        y += 30;
+    }
+    for (size_t i = 0; i + 1 < std::size(ids); i++)
+        lines.push_back(cord(ids[i], 0, ids[i + 1], 0));
+    const std::string doc = document(boxes, lines);
+    for (int round = 0; round < 2; round++) {
+        _jpatcher *p = load(doc);
+        ASSERT_NE(p, nullptr);
+        const std::string saved = save(p);
+        for (const char *id : ids) {
+            _jbox *b = jpatcher_getboxfromid(p, gensym(id));
+            ASSERT_NE(b, nullptr) << id;
+            EXPECT_EQ(jbox_get_id(b), gensym(id)) << id;
+            EXPECT_EQ(object_attr_getsym(b, gensym("id")), gensym(id)) << id;
+            EXPECT_NE(saved.find(std::string("\"") + id + "\""), std::string::npos) << id;
+        }
+        /* each cord joins the boxes its ends name */
+        ASSERT_EQ(linklist_getsize(p->p_lines), (long)std::size(ids) - 1);
+        for (size_t i = 0; i + 1 < std::size(ids); i++) {
+            _jbox *from = jpatcher_getboxfromid(p, gensym(ids[i])), *to = jpatcher_getboxfromid(p, gensym(ids[i + 1]));
+            long found = 0;
+            for (long k = 0; k < linklist_getsize(p->p_lines); k++) {
+                _jpatchline *l = (_jpatchline *)linklist_getindex(p->p_lines, k);
+                found += l->l_box1 == from && l->l_box2 == to && jpatchline_isconnected(l);
+            }
+            EXPECT_EQ(found, 1) << ids[i] << " to " << ids[i + 1];
+        }
+        _jpatcher *again = load(saved);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(save(again), saved);
+        object_free(again);
+        object_free(p);
+    }
+}
+
+TEST(BoxRecord, ACompactIdTakenTwiceIsRenamedAndCordsNamingItFollowTheRename)
+{
+    setup();
+    const std::string doc = document({newobj("obj-3", "pemit", 20, 20), newobj("obj-3", "pemit", 20, 60),
+                                      newobj("obj-4", "pemit", 20, 100)},
+                                     {cord("obj-3", 0, "obj-4", 0)});
+    _jpatcher *p = load(doc);
+    ASSERT_NE(p, nullptr);
+    _jbox *first = jpatcher_getboxfromid(p, gensym("obj-3"));
+    ASSERT_NE(first, nullptr);
+    long boxes = linklist_getsize(p->p_boxes);
+    ASSERT_EQ(boxes, 3);
+    _jbox *second = nullptr;
+    for (long i = 0; i < boxes; i++)
+        if (_jbox *b = (_jbox *)linklist_getindex(p->p_boxes, i); b != first && jbox_id(b) != gensym("obj-4"))
+            second = b;
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(jbox_id(second), gensym("obj-3"));
+    EXPECT_EQ(jpatcher_getboxfromid(p, jbox_id(second)), second);
+    ASSERT_EQ(linklist_getsize(p->p_lines), 1);
+    _jpatchline *l = (_jpatchline *)linklist_getindex(p->p_lines, 0);
+    EXPECT_EQ(l->l_box1, second);
     object_free(p);
 }
 

@@ -226,7 +226,7 @@ std::vector<std::string> order(_jpatcher *p)
 {
     std::vector<std::string> out;
     for (long i = 0, n = (long)linklist_getsize(p->p_boxes); i < n; i++)
-        out.push_back(((_jbox *)linklist_getindex(p->p_boxes, i))->b_id->name);
+        out.push_back(jbox_id((_jbox *)linklist_getindex(p->p_boxes, i))->name);
     return out;
 }
 
