@@ -62,7 +62,11 @@ static inline void *outlet_int_mirrored(outlet_mirror *m, t_atom_long n, outlet 
         return outlet_int(x, n);
     if (__builtin_expect(!vek_thread_hop(), 0))
         return outlet_int_framed(x, n);
-    return m->m_fint(m->m_tint, n);
+    /* the call's address first, so the target loads straight into the
+     * argument register and the jump needs no move */
+    void *(*f)(void *, t_atom_long) = m->m_fint;
+    __asm__("" : "+r"(f));
+    return f(m->m_tint, n);
 }
 VEK_API outlet *outlet_new(void *owner, const char *type);
 VEK_API outlet *intout(void *owner);
