@@ -152,6 +152,47 @@ private:
     bool shareable_ = true;
 };
 
+/* A rectangle of an ARGB image whose pixels all have full alpha, read
+ * as an image without alpha from the same pixels: the renderer copies
+ * such an image, reading each pixel's colour and leaving out its alpha. */
+class OpaqueView : public juce::ImagePixelData {
+public:
+    OpaqueView(juce::ImagePixelData::Ptr source, const juce::Rectangle<int> &area)
+        : juce::ImagePixelData(juce::Image::RGB, area.getWidth(), area.getHeight()), source_(std::move(source)),
+          area_(area)
+    {
+    }
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
+    {
+        auto g = source_->createLowLevelContext();
+        g->clipToRectangle(area_);
+        g->setOrigin(area_.getPosition());
+        return g;
+    }
+    void initialiseBitmapData(juce::Image::BitmapData &bitmap, int x, int y,
+                              juce::Image::BitmapData::ReadWriteMode mode) override
+    {
+        source_->initialiseBitmapData(bitmap, x + area_.getX(), y + area_.getY(), mode);
+        bitmap.pixelFormat = juce::Image::RGB;
+    }
+    juce::ImagePixelData::Ptr clone() override
+    {
+        juce::Image copy(juce::Image::RGB, width, height, false, *createType());
+        const juce::Image self(this);
+        const juce::Image::BitmapData from(self, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to(copy, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++)
+                ((juce::PixelRGB *)to.getPixelPointer(x, y))->set(*(const juce::PixelRGB *)from.getPixelPointer(x, y));
+        return copy.getPixelData();
+    }
+    std::unique_ptr<juce::ImageType> createType() const override { return source_->createType(); }
+
+private:
+    juce::ImagePixelData::Ptr source_;
+    juce::Rectangle<int> area_;
+};
+
 } // namespace
 
 std::vector<uint32_t> SharedPictures::drawing(juce::Component &owner, const juce::Rectangle<int> &pixels, float scale)
@@ -362,8 +403,9 @@ juce::Rectangle<int> BoxImageCache::opaqueCore(const juce::Image &image, const j
     while (right < ink.getRight() && solid(right, cy))
         right++;
     auto solidRow = [&](int y) {
+        const juce::PixelARGB *row = (const juce::PixelARGB *)data.getLinePointer(y);
         for (int x = left; x < right; x++)
-            if (!solid(x, y))
+            if (row[x].getAlpha() != 255)
                 return false;
         return true;
     };
@@ -399,16 +441,7 @@ void BoxImageCache::measureInk(Picture &p)
             if (!inked.isEmpty())
                 p.rim.push_back(inked + r.getPosition());
         }
-    p.core = juce::Image(juce::Image::RGB, core.getWidth(), core.getHeight(), false);
-    const juce::Image::BitmapData from(p.image, core.getX(), core.getY(), core.getWidth(), core.getHeight(),
-                                       juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData to(p.core, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < core.getHeight(); y++) {
-        const juce::PixelARGB *s = (const juce::PixelARGB *)from.getLinePointer(y);
-        juce::uint8 *d = to.getLinePointer(y);
-        for (int x = 0; x < core.getWidth(); x++, d += to.pixelStride)
-            ((juce::PixelRGB *)d)->set(s[x]);
-    }
+    p.core = juce::Image(new OpaqueView(p.image.getPixelData(), core));
 }
 
 bool BoxImageCache::invalidateAll()
