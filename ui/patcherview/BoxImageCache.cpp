@@ -152,6 +152,47 @@ private:
     bool shareable_ = true;
 };
 
+/* A rectangle of an ARGB image whose pixels all have full alpha, read
+ * as an image without alpha from the same pixels: the renderer copies
+ * such an image, reading each pixel's colour and leaving out its alpha. */
+class OpaqueView : public juce::ImagePixelData {
+public:
+    OpaqueView(juce::ImagePixelData::Ptr source, const juce::Rectangle<int> &area)
+        : juce::ImagePixelData(juce::Image::RGB, area.getWidth(), area.getHeight()), source_(std::move(source)),
+          area_(area)
+    {
+    }
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
+    {
+        auto g = source_->createLowLevelContext();
+        g->clipToRectangle(area_);
+        g->setOrigin(area_.getPosition());
+        return g;
+    }
+    void initialiseBitmapData(juce::Image::BitmapData &bitmap, int x, int y,
+                              juce::Image::BitmapData::ReadWriteMode mode) override
+    {
+        source_->initialiseBitmapData(bitmap, x + area_.getX(), y + area_.getY(), mode);
+        bitmap.pixelFormat = juce::Image::RGB;
+    }
+    juce::ImagePixelData::Ptr clone() override
+    {
+        juce::Image copy(juce::Image::RGB, width, height, false, *createType());
+        const juce::Image self(this);
+        const juce::Image::BitmapData from(self, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to(copy, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++)
+                ((juce::PixelRGB *)to.getPixelPointer(x, y))->set(*(const juce::PixelRGB *)from.getPixelPointer(x, y));
+        return copy.getPixelData();
+    }
+    std::unique_ptr<juce::ImageType> createType() const override { return source_->createType(); }
+
+private:
+    juce::ImagePixelData::Ptr source_;
+    juce::Rectangle<int> area_;
+};
+
 } // namespace
 
 std::vector<uint32_t> SharedPictures::drawing(juce::Component &owner, const juce::Rectangle<int> &pixels, float scale)
@@ -194,6 +235,17 @@ void BoxImageCache::paint(juce::Graphics &g)
         const juce::Rectangle<int> pixels = p.image.getBounds();
         const float sx = (float)bounds.getWidth() / (float)pixels.getWidth();
         const float sy = (float)bounds.getHeight() / (float)pixels.getHeight();
+        /* an image pixel to a pixel of g: the core and the rim are put down
+         * where they lie in the picture */
+        if (!p.coreArea.isEmpty() && pixels == bounds && scale_ == 1.0f && owner_.getAlpha() == 1.0f) {
+            g.setColour(juce::Colours::black);
+            g.drawImageAt(p.core, p.coreArea.getX(), p.coreArea.getY());
+            for (const juce::Rectangle<int> &r : p.rim)
+                g.drawImageAt(p.image.getClippedImage(r), r.getX(), r.getY());
+            if (overlay_)
+                overlay_(g);
+            return;
+        }
         g.setColour(juce::Colours::black.withAlpha(owner_.getAlpha()));
         g.drawImageTransformed(p.ink,
                                juce::AffineTransform::translation((float)p.inkArea.getX(), (float)p.inkArea.getY())
@@ -222,6 +274,7 @@ void BoxImageCache::refresh(const juce::Rectangle<int> &bounds)
         drawing = SharedPictures::drawing(owner_, pixels, scale_);
         if (const SharedPictures::Picture *s = drawing.empty() ? nullptr : table_->find(drawing, pixels)) {
             p.image = s->image, p.ink = s->ink, p.inkArea = s->inkArea;
+            p.core = juce::Image(), p.coreArea = {}, p.rim.clear();
             p.valid = bounds;
             p.shared = true;
             return;
@@ -333,10 +386,62 @@ std::vector<juce::Rectangle<int>> BoxImageCache::inkedPieces(const juce::Image &
     return pieces;
 }
 
+/* The opaque run of the middle row through the centre, grown up and down
+ * while those columns stay opaque. */
+juce::Rectangle<int> BoxImageCache::opaqueCore(const juce::Image &image, const juce::Rectangle<int> &ink)
+{
+    if (ink.isEmpty() || image.getFormat() != juce::Image::ARGB || !image.getBounds().contains(ink))
+        return {};
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+    auto solid = [&](int x, int y) { return ((const juce::PixelARGB *)data.getLinePointer(y))[x].getAlpha() == 255; };
+    const int cx = ink.getCentreX(), cy = ink.getCentreY();
+    if (!solid(cx, cy))
+        return {};
+    int left = cx, right = cx + 1;
+    while (left > ink.getX() && solid(left - 1, cy))
+        left--;
+    while (right < ink.getRight() && solid(right, cy))
+        right++;
+    auto solidRow = [&](int y) {
+        const juce::PixelARGB *row = (const juce::PixelARGB *)data.getLinePointer(y);
+        for (int x = left; x < right; x++)
+            if (row[x].getAlpha() != 255)
+                return false;
+        return true;
+    };
+    int top = cy, bottom = cy + 1;
+    while (top > ink.getY() && solidRow(top - 1))
+        top--;
+    while (bottom < ink.getBottom() && solidRow(bottom))
+        bottom++;
+    const juce::Rectangle<int> core(left, top, right - left, bottom - top);
+    if ((long)core.getWidth() * core.getHeight() * 2 < (long)ink.getWidth() * ink.getHeight())
+        return {};
+    return core;
+}
+
 void BoxImageCache::measureInk(Picture &p)
 {
     p.inkArea = inkedArea(p.image);
     p.ink = p.inkArea.isEmpty() ? juce::Image() : p.image.getClippedImage(p.inkArea);
+    p.core = juce::Image();
+    p.rim.clear();
+    p.coreArea = opaqueCore(p.image, p.inkArea);
+    if (p.coreArea.isEmpty())
+        return;
+    const juce::Rectangle<int> ink = p.inkArea, core = p.coreArea;
+    const juce::Rectangle<int> round[] = {
+        juce::Rectangle<int>::leftTopRightBottom(ink.getX(), ink.getY(), ink.getRight(), core.getY()),
+        juce::Rectangle<int>::leftTopRightBottom(ink.getX(), core.getY(), core.getX(), core.getBottom()),
+        juce::Rectangle<int>::leftTopRightBottom(core.getRight(), core.getY(), ink.getRight(), core.getBottom()),
+        juce::Rectangle<int>::leftTopRightBottom(ink.getX(), core.getBottom(), ink.getRight(), ink.getBottom())};
+    for (const juce::Rectangle<int> &r : round)
+        if (!r.isEmpty()) {
+            const juce::Rectangle<int> inked = inkedArea(p.image.getClippedImage(r));
+            if (!inked.isEmpty())
+                p.rim.push_back(inked + r.getPosition());
+        }
+    p.core = juce::Image(new OpaqueView(p.image.getPixelData(), core));
 }
 
 bool BoxImageCache::invalidateAll()

@@ -63,6 +63,11 @@ public:
      * hole is large (a frame's inside): up to four rectangles that hold
      * every pixel of `ink` that is not fully transparent. */
     static std::vector<juce::Rectangle<int>> inkedPieces(const juce::Image &image, const juce::Rectangle<int> &ink);
+    /* The opaque rectangle round the centre of the inked area when it holds
+     * most of it (a box's body), else empty: every pixel in it has full
+     * alpha. Such a pixel put down replaces what is under it, as a pixel of
+     * an image without alpha does, which copies faster than it blends. */
+    static juce::Rectangle<int> opaqueCore(const juce::Image &image, const juce::Rectangle<int> &ink);
 
     /* While `now` holds, a whole picture comes from the table when an
      * owner drew one there with the same drawing (SharedPictures), and
@@ -77,6 +82,10 @@ private:
     struct Picture {
         juce::Image image, ink;
         juce::Rectangle<int> inkArea; /* in image pixels; empty when nothing shows */
+        /* opaqueCore of the ink without alpha, and the inked rest round it */
+        juce::Image core;
+        juce::Rectangle<int> coreArea;
+        std::vector<juce::Rectangle<int>> rim;
         juce::RectangleList<int> valid;
         bool shared = false; /* held by the table: never painted into again */
     };

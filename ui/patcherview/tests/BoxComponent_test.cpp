@@ -246,6 +246,92 @@ TEST(BoxImageCache, InkedPiecesHoldEveryPixelThatShowsOnce)
     }
 }
 
+// A picture with an opaque core puts the core down as a copy and the rest
+// round it as before: on a canvas of mixed colours and alphas, with and
+// without alpha of its own, every byte is what blending the inked picture
+// leaves. A translucent body, a hollow frame and a faded owner have no
+// core or do not use it.
+TEST(BoxImageCache, AnOpaqueCoreCopiedShowsWhatBlendingThePictureShows)
+{
+    struct Painter : juce::Component {
+        std::function<void(juce::Graphics &)> draw;
+        void paint(juce::Graphics &g) override { draw(g); }
+    };
+    const juce::Colour body(0xff3a6b8c);
+    const struct {
+        const char *what;
+        std::function<void(juce::Graphics &)> draw;
+        float alpha;
+        bool core;
+    } cases[] = {
+        {"body and text below it",
+         [&](juce::Graphics &g) {
+             g.fillAll(juce::Colours::transparentBlack);
+             g.setColour(body);
+             g.fillRect(7, 7, 40, 22);
+             g.setColour(juce::Colours::white);
+             g.setFont(14.0f);
+             g.drawText("gjpq 12", 9, 16, 40, 20, juce::Justification::left);
+         },
+         1.0f, true},
+        {"rounded body with an outline",
+         [&](juce::Graphics &g) {
+             g.setColour(body);
+             g.fillRoundedRectangle(6.5f, 6.5f, 41, 23, 5);
+             g.setColour(juce::Colours::orange.withAlpha(0.7f));
+             g.drawRoundedRectangle(6.5f, 6.5f, 41, 23, 5, 1.5f);
+         },
+         1.0f, true},
+        {"translucent body", [&](juce::Graphics &g) { g.setColour(body.withAlpha(0.8f)); g.fillRect(7, 7, 40, 22); },
+         1.0f, false},
+        {"hollow frame", [&](juce::Graphics &g) { g.setColour(body); g.drawRect(7, 7, 40, 22, 2); }, 1.0f, false},
+        {"faded owner", [&](juce::Graphics &g) { g.setColour(body); g.fillRect(7, 7, 40, 22); }, 0.5f, true},
+    };
+    auto canvas = [](juce::Image::PixelFormat format) {
+        juce::Image image(format, 54, 36, true, juce::SoftwareImageType());
+        juce::Random random(72);
+        for (int y = 0; y < image.getHeight(); y++)
+            for (int x = 0; x < image.getWidth(); x++)
+                image.setPixelAt(x, y, juce::Colour((juce::uint32)random.nextInt()));
+        return image;
+    };
+    auto bytes = [](const juce::Image &image) {
+        const juce::Image::BitmapData d(image, juce::Image::BitmapData::readOnly);
+        std::vector<juce::uint8> out;
+        for (int y = 0; y < d.height; y++)
+            out.insert(out.end(), d.getLinePointer(y), d.getLinePointer(y) + d.width * d.pixelStride);
+        return out;
+    };
+    for (const auto &k : cases)
+        for (juce::Image::PixelFormat format : {juce::Image::ARGB, juce::Image::RGB}) {
+            Painter p;
+            p.draw = k.draw;
+            p.setBounds(0, 0, 54, 36);
+            p.setAlpha(k.alpha);
+            juce::Image picture(juce::Image::ARGB, 54, 36, true, juce::SoftwareImageType());
+            {
+                juce::Graphics g(picture);
+                p.paintEntireComponent(g, true);
+            }
+            EXPECT_EQ(!BoxImageCache::opaqueCore(picture, BoxImageCache::inkedArea(picture)).isEmpty(), k.core)
+                << k.what;
+            juce::Image blended = canvas(format), shown = canvas(format);
+            {
+                const juce::Rectangle<int> ink = BoxImageCache::inkedArea(picture);
+                juce::Graphics g(blended);
+                g.setColour(juce::Colours::black.withAlpha(p.getAlpha()));
+                g.drawImageAt(picture.getClippedImage(ink), ink.getX(), ink.getY());
+            }
+            auto *cache = new BoxImageCache(p);
+            p.setCachedComponentImage(cache);
+            {
+                juce::Graphics g(shown);
+                cache->paint(g);
+            }
+            EXPECT_TRUE(bytes(shown) == bytes(blended)) << k.what << (format == juce::Image::RGB ? ", RGB" : ", ARGB");
+        }
+}
+
 // Owners that draw alike share one picture: each shows what a picture of
 // its own shows, one drawing in another colour paints its own, and an
 // owner that took a picture and then draws otherwise paints into a new
