@@ -1198,7 +1198,8 @@ long outlet_hasmultipleconnections(outlet *x)
 
 long outlet_connectioncount(outlet *x)
 {
-    if (!x)
+    /* none needs no lock: walks read the list without one */
+    if (!x || !__atomic_load_n(&x->o_conns, __ATOMIC_ACQUIRE))
         return 0;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
     long n = 0;
