@@ -242,9 +242,15 @@ bool settled_unseen(t_param_object *p, double v)
         if (object_attachments_stamp() == stamp)
             __atomic_store_n(&p->owner_alone, stamp, __ATOMIC_RELAXED);
     }
-    for (outlet *o = outlet_nth(owner, 0); o; o = outlet_next(o))
-        if (outlet_connectioncount(o) > 0)
-            return false;
+    /* and the outlets looked at again only once a connection list changed */
+    unsigned long wired = outlet_connections_stamp();
+    if (__atomic_load_n(&p->owner_unwired, __ATOMIC_RELAXED) != wired) {
+        for (outlet *o = outlet_nth(owner, 0); o; o = outlet_next(o))
+            if (outlet_connectioncount(o) > 0)
+                return false;
+        if (outlet_connections_stamp() == wired)
+            __atomic_store_n(&p->owner_unwired, wired, __ATOMIC_RELAXED);
+    }
     if (!object_attr_modified(owner, s_ps->valueof))
         return false;
     critical_enter(p->value_lock);
