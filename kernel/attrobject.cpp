@@ -538,19 +538,26 @@ long ordered_position(vekclass *c, symbol *name, bool make)
  * answers a name marked again without a search. Readers look at both
  * places, so a name the class order takes a position for later may stay
  * marked in the chain. */
+attrmark *last_holding(obexextra *e, symbol *name, long *at)
+{
+    attrmark *m = __atomic_load_n(&e->lastmark, __ATOMIC_ACQUIRE);
+    long n = m ? __atomic_load_n(&m->count, __ATOMIC_ACQUIRE) : 0;
+    for (long i = 0; i < n; i++)
+        if (m->names[i] == name) {
+            *at = i;
+            return m;
+        }
+    return nullptr;
+}
+
 bool mark_again(obexrecord *r, symbol *name)
 {
     obexextra *e = obex_extra(r);
-    attrmark *m = e ? __atomic_load_n(&e->lastmark, __ATOMIC_ACQUIRE) : nullptr;
-    if (!m)
-        return false;
-    long n = __atomic_load_n(&m->count, __ATOMIC_ACQUIRE);
-    for (long i = 0; i < n; i++)
-        if (m->names[i] == name) {
-            __atomic_fetch_or(&m->modified, 1UL << i, __ATOMIC_RELAXED);
-            return true;
-        }
-    return false;
+    long at = 0;
+    attrmark *m = e ? last_holding(e, name, &at) : nullptr;
+    if (m)
+        __atomic_fetch_or(&m->modified, 1UL << at, __ATOMIC_RELAXED);
+    return m != nullptr;
 }
 
 void mark_modified(void *o, _attr *a)
@@ -826,7 +833,11 @@ long object_attr_modified(void *o, symbol *name)
         return 1;
     obexextra *e = obex_extra(r);
     long at = 0;
-    attrmark *m = e ? own_find(e, name, &at) : nullptr;
+    /* a name has one place in the chain: the node last marked in answers
+     * without the index */
+    attrmark *m = e ? last_holding(e, name, &at) : nullptr;
+    if (e && !m)
+        m = own_find(e, name, &at);
     return m && (__atomic_load_n(&m->modified, __ATOMIC_RELAXED) >> at & 1) ? 1 : 0;
 }
 

@@ -60,6 +60,13 @@ namespace {
 
 vekclass *s_outlet_class;
 std::recursive_mutex s_connect_mutex; /* guards connection lists against concurrent edits */
+std::atomic<unsigned long> s_connection_changes{0}; /* edits of any connection list, ever; made under the mutex */
+
+/* A connection list changed; s_connect_mutex is held. */
+inline void connections_changed()
+{
+    s_connection_changes.fetch_add(1, std::memory_order_release);
+}
 
 /* What few records have, by record: made at the first entry, gone with the
  * last. Guarded by s_connect_mutex. */
@@ -345,6 +352,7 @@ void outlet_release(outlet *x)
     }
     connection *c = x->o_conns;
     x->o_conns = nullptr;
+    connections_changed();
     while (c) {
         connection *n = c->next;
         park(c);
@@ -682,6 +690,7 @@ void unlink_conn(outlet *x, connection *c)
         link = &(*link)->next;
     if (*link)
         *link = c->next;
+    connections_changed();
     park(c); /* c->next stays valid for a walk standing on c */
 }
 
@@ -1136,6 +1145,7 @@ t_vek_err outlet_add(outlet *x, void *dest)
     forget_fast(x);
     c->next = x->o_conns;
     x->o_conns = c;
+    connections_changed();
     return VEK_ERR_NONE;
 }
 
@@ -1196,9 +1206,15 @@ long outlet_hasmultipleconnections(outlet *x)
     return x && x->o_conns && x->o_conns->next ? 1 : 0;
 }
 
+unsigned long outlet_connections_stamp(void)
+{
+    return s_connection_changes.load(std::memory_order_acquire) + 1;
+}
+
 long outlet_connectioncount(outlet *x)
 {
-    if (!x)
+    /* none needs no lock: walks read the list without one */
+    if (!x || !__atomic_load_n(&x->o_conns, __ATOMIC_ACQUIRE))
         return 0;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
     long n = 0;
@@ -1382,6 +1398,7 @@ void *substmess(void *o, outlet *stop, outlet **replacements, symbol *sel, long 
             saved[n] = x->o_conns;
             forget_fast(x);
             x->o_conns = replacements[n]->o_conns;
+            connections_changed();
             n++;
             if (x == stop)
                 break;
@@ -1392,6 +1409,7 @@ void *substmess(void *o, outlet *stop, outlet **replacements, symbol *sel, long 
     for (long i = 0; i < n; i++) {
         forget_fast(outs[i]);
         outs[i]->o_conns = saved[i];
+        connections_changed();
     }
     return r;
 }

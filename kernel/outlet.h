@@ -92,6 +92,9 @@ VEK_API void outlet_enable(outlet *x, long enable);
 VEK_API long outlet_getorder(outlet *x, void *destination);
 VEK_API long outlet_hasmultipleconnections(outlet *x);
 VEK_API long outlet_connectioncount(outlet *x);
+/* Changes whenever a connection list changes anywhere; never 0. Equal
+ * stamps on either side of a count: the count held throughout. */
+VEK_API unsigned long outlet_connections_stamp(void);
 VEK_API void *outlet_nthconnection(outlet *x, long index); /* destination: an inlet, an object or an outlet */
 VEK_API long outlet_connections(outlet *x, void **dests, long max); /* the first max destinations in order; the count */
 VEK_API long outlet_ordinal(outlet *x);

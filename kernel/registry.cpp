@@ -73,6 +73,7 @@ struct record {
 struct registry {
     std::recursive_mutex mutex;
     std::atomic<unsigned long> removals{0}; /* attachments ended, ever; changed under the mutex */
+    std::atomic<unsigned long> changes{0};  /* attachments begun or ended, ever; changed under the mutex */
     std::unordered_map<symbol *, std::unordered_map<symbol *, record *>> spaces;
     std::unordered_map<object *, record *> records;
 };
@@ -82,6 +83,13 @@ registry &R()
 {
     static registry *r = new registry();
     return *r;
+}
+
+/* An attachment ended (or all of them); the mutex is held. */
+void ended()
+{
+    R().removals++;
+    R().changes.fetch_add(1, std::memory_order_release);
 }
 
 typedef std::lock_guard<std::recursive_mutex> guard;
@@ -183,7 +191,7 @@ bool erase_one(attachments &v, object *o)
     if (it == v.end())
         return false;
     v.erase(it);
-    R().removals++;
+    ended();
     return true;
 }
 
@@ -457,6 +465,7 @@ t_vek_err object_attach_byptr(void *client, void *server)
                 r->clients.push_back((object *)client);
                 c = enforce((object *)client);
                 c->servers.push_back((object *)server);
+                R().changes.fetch_add(1, std::memory_order_release);
                 sync(c);
                 sync(r);
             }
@@ -529,6 +538,11 @@ t_vek_err object_notify(void *sender, symbol *msg, void *data)
     return VEK_ERR_NONE;
 }
 
+unsigned long object_attachments_stamp(void)
+{
+    return R().changes.load(std::memory_order_acquire) + 1;
+}
+
 long object_attached_count(void *server)
 {
     if (!object_valid_fast(server))
@@ -546,7 +560,7 @@ void obex_shutdown(void)
     guard g(R().mutex);
     for (auto &e : R().records)
         delete e.second;
-    R().removals++;
+    ended();
     R().records.clear();
     R().spaces.clear();
 }
@@ -602,6 +616,6 @@ void vekattr::registry_forget(object *o)
         }
     r->clients.clear();
     r->servers.clear();
-    R().removals++;
+    ended();
     sync(r);
 }

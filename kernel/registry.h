@@ -21,6 +21,9 @@ VEK_API t_vek_err object_attach_byptr_register(void *client, void *server, symbo
 VEK_API t_vek_err object_detach_byptr(void *client, void *server);
 VEK_API t_vek_err object_notify(void *sender, symbol *msg, void *data);
 VEK_API long object_attached_count(void *server);   /* clients attached to it */
+/* Changes whenever an attachment begins or ends anywhere; never 0. Equal
+ * stamps on either side of an attached count: the count held throughout. */
+VEK_API unsigned long object_attachments_stamp(void);
 VEK_API void obex_shutdown(void);
 VEK_END_C
 #endif

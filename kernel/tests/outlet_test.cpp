@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -434,6 +436,37 @@ TEST_F(Outlets, SubstmessPointsTheCalleesOutletsAtTheReplacementsThenRestoresThe
     EXPECT_EQ(instead->log->size(), 2u);
     outlet_int(callee->out, 1); // the callee's own cords are back
     EXPECT_EQ(*usual->log, std::vector<std::string>{"int 1"});
+}
+
+// The stamp moves with every edit of a connection list and with nothing
+// else; an outlet without connections counts none.
+TEST_F(Outlets, TheConnectionStampMovesWithEveryListEdit)
+{
+    walker *a = make(), *b = make(), *c = make();
+    EXPECT_EQ(outlet_connectioncount(a->out), 0);
+    EXPECT_NE(outlet_connections_stamp(), 0u);
+    outlet *repl[] = {c->out, nullptr};   // b's first outlet stands in for the message
+    struct step {
+        const char *name;
+        bool moves;
+        std::function<void()> run;
+    };
+    const step steps[] = {
+        {"add", true, [&] { outlet_add(a->out, b); }},
+        {"send", false, [&] { outlet_int(a->out, 1); }},
+        {"count", false, [&] { EXPECT_EQ(outlet_connectioncount(a->out), 1); }},
+        {"add again", false, [&] { outlet_add(a->out, b); }},
+        {"substmess", true, [&] { outlet_substmess(a->out, repl, gensym("go"), 0, nullptr); }},
+        {"rm", true, [&] { outlet_rm(a->out, b); }},
+        {"add for the free", true, [&] { outlet_add(b->out, a); }},
+        {"owner freed", true, [&] { object_free(b); made.erase(std::find(made.begin(), made.end(), b)); }},
+    };
+    for (const step &st : steps) {
+        unsigned long before = outlet_connections_stamp();
+        st.run();
+        EXPECT_EQ(outlet_connections_stamp() != before, st.moves) << st.name;
+    }
+    EXPECT_EQ(outlet_connectioncount(a->out), 0);
 }
 
 // Every walk, run with three receivers of which the middle one removes its

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +179,39 @@ TEST(RegistryNames, SingleSymbolForm)
     object_free(a);
     EXPECT_EQ(reg_object_singlesymbyptr(a = counted_new()), nullptr);
     object_free(a);
+}
+
+// The stamp moves whenever an attachment begins or ends, and with nothing else.
+TEST(RegistryAttach, TheAttachmentStampMovesWithEveryAttachment)
+{
+    std::vector<std::string> log;
+    client *c = client_new(1, &log);
+    client *other = client_new(2, &log);
+    counted *server = counted_new();
+    object_register(S("regtest_a"), S("stamped"), server);
+    EXPECT_NE(object_attachments_stamp(), 0u);
+    struct step {
+        const char *name;
+        bool moves;
+        std::function<void()> run;
+    };
+    const step steps[] = {
+        {"attach", true, [&] { object_attach_byptr(c, server); }},
+        {"attach again", false, [&] { object_attach_byptr(c, server); }},
+        {"count and notify", false, [&] { object_attached_count(server); object_notify(server, S("hello"), nullptr); }},
+        {"detach", true, [&] { object_detach_byptr(c, server); }},
+        {"detach again", false, [&] { object_detach_byptr(c, server); }},
+        {"attach another", true, [&] { object_attach_byptr(other, server); }},
+        {"client freed", true, [&] { object_free(other); }},
+        {"attach for the free", true, [&] { object_attach_byptr(c, server); }},
+        {"server freed", true, [&] { object_free(server); }},
+    };
+    for (const step &st : steps) {
+        unsigned long before = object_attachments_stamp();
+        st.run();
+        EXPECT_EQ(object_attachments_stamp() != before, st.moves) << st.name;
+    }
+    object_free(c);
 }
 
 TEST(RegistryAttach, UnregisteredServersAreRefused)

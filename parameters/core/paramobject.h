@@ -121,6 +121,8 @@ struct _param_object {
     object *valueof_attr;
     char valueof_cached;
     unsigned long valueof_checked; /* attr_lookup_changes + 1 when valueof_attr was the owner's "valueof"; 0 never */
+    unsigned long owner_alone;     /* object_attachments_stamp() when the owner's clients were at most two; 0 never */
+    unsigned long owner_unwired;   /* outlet_connections_stamp() when the owner's outlets had no connections; 0 never */
     t_atom_long gather_position;
     qelem *gesture_qelem;
     _dictionary *overrides;

@@ -113,6 +113,35 @@ void free_atoms(std::vector<atom> &v)
             object_free(a.a_w.w_obj);
 }
 
+/* A value found at its parameter's place. */
+struct placed {
+    bool held = false;
+    double value = 0;
+};
+
+/* A taken snapshot lists its values in index order: one walk of the
+ * dictionary, under its lock, takes each number whose key names the
+ * parameter at its place; the others are looked up by name. */
+struct in_order {
+    t_param_hub_data *set;
+    t_atom_long at;
+    std::vector<placed> &found;
+};
+
+void take_in_order(_dictionary_entry *e, void *arg)
+{
+    auto *w = (in_order *)arg;
+    t_atom_long i = w->at++;
+    if (i >= w->set->param_count)
+        return;
+    t_param_object *p = w->set->index_table[i];
+    atom a;
+    dictionary_entry_getvalue(e, &a);
+    if ((a.a_type == ATOM_FLOAT || a.a_type == ATOM_LONG) && param_object_is(p) &&
+        dictionary_entry_getkey(e) == p->parameter_longname)
+        w->found[(size_t)i] = {true, atom_getfloat(&a)};
+}
+
 } // namespace
 
 VEK_BEGIN_C
@@ -247,10 +276,17 @@ t_vek_err param_hub_restore_params_fromdictionary(t_param_hub *x, _dictionary *d
      * the lock, each as the host setter stores it */
     std::vector<std::pair<t_param_object *, double>> values;
     values.reserve(set && set->param_count > 0 ? (size_t)set->param_count : 0);
+    std::vector<placed> found(set && set->param_count > 0 ? (size_t)set->param_count : 0);
+    if (!found.empty()) {
+        in_order walk{set, 0, found};
+        dictionary_funall(d, take_in_order, &walk);
+    }
     for (t_atom_long i = 0; set && i < set->param_count; i++) {
         t_param_object *p = set->index_table[i];
         double v = 0;
-        if (param_object_is(p) && dictionary_getfloat(d, p->parameter_longname, &v) == VEK_ERR_NONE)
+        if (found[(size_t)i].held)
+            values.push_back({p, found[(size_t)i].value});
+        else if (param_object_is(p) && dictionary_getfloat(d, p->parameter_longname, &v) == VEK_ERR_NONE)
             values.push_back({p, v});
     }
     systhread_mutex_lock(x->pendinglock);

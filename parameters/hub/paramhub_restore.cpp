@@ -232,11 +232,25 @@ bool settled_unseen(t_param_object *p, double v)
         return false;
     void *box = nullptr;
     if (object_obex_lookup(owner, _sym->s_B, &box) != VEK_ERR_NONE || !box || box == (void *)owner ||
-        object_classname(box) != VEK_SYM("stdbox") || object_attached_count(owner) > 2)
+        object_classname(box) != VEK_SYM("stdbox"))
         return false;
-    for (outlet *o = outlet_nth(owner, 0); o; o = outlet_next(o))
-        if (outlet_connectioncount(o) > 0)
+    /* the clients are counted again only once an attachment began or ended */
+    unsigned long stamp = object_attachments_stamp();
+    if (__atomic_load_n(&p->owner_alone, __ATOMIC_RELAXED) != stamp) {
+        if (object_attached_count(owner) > 2)
             return false;
+        if (object_attachments_stamp() == stamp)
+            __atomic_store_n(&p->owner_alone, stamp, __ATOMIC_RELAXED);
+    }
+    /* and the outlets looked at again only once a connection list changed */
+    unsigned long wired = outlet_connections_stamp();
+    if (__atomic_load_n(&p->owner_unwired, __ATOMIC_RELAXED) != wired) {
+        for (outlet *o = outlet_nth(owner, 0); o; o = outlet_next(o))
+            if (outlet_connectioncount(o) > 0)
+                return false;
+        if (outlet_connections_stamp() == wired)
+            __atomic_store_n(&p->owner_unwired, wired, __ATOMIC_RELAXED);
+    }
     if (!object_attr_modified(owner, s_ps->valueof))
         return false;
     critical_enter(p->value_lock);

@@ -12,9 +12,11 @@
 #include "tests/support/tempfolder.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -199,6 +201,56 @@ TEST(ParamPersist, ValuesSetInARestoreLandOnceAtItsEnd)
     EXPECT_EQ((t_ptr_int)object_method(hub, gensym("setvaluedictionary"), none), -1);
     object_free(none);
     object_free(values);
+    object_free(p);
+}
+
+// A values dictionary restores the same in any key order and with any
+// other entries among the values; numbers are taken as longs, floats or
+// number symbols.
+TEST(ParamPersist, AValuesDictionaryRestoresInAnyOrder)
+{
+    _jpatcher *p = load(document({
+        param_newobj("obj-1", "ptest_valued", named("a", "\"parameter_type\": 0")),
+        param_newobj("obj-2", "ptest_valued", named("b", "\"parameter_type\": 0")),
+        param_newobj("obj-3", "ptest_valued", named("c", "\"parameter_type\": 0")),
+    }));
+    ASSERT_NE(p, nullptr);
+    t_param_hub *hub = hub_of(p);
+    Valued *o[3] = {(Valued *)object_of(p, "obj-1"), (Valued *)object_of(p, "obj-2"), (Valued *)object_of(p, "obj-3")};
+    ASSERT_TRUE(hub && o[0] && o[1] && o[2]);
+    struct entry {
+        const char *key;
+        const char *value;   // "L4" a long, "S6" a symbol, else a float
+    };
+    struct row {
+        const char *name;
+        std::vector<entry> entries;
+        double a, b, c;   // the values after the restore
+    };
+    const row rows[] = {
+        {"in order", {{"a", "1"}, {"b", "2"}, {"c", "3"}}, 1, 2, 3},
+        {"reversed", {{"c", "30"}, {"b", "20"}, {"a", "10"}}, 10, 20, 30},
+        {"another key first", {{"x", "99"}, {"a", "4"}, {"b", "5"}, {"c", "6"}}, 4, 5, 6},
+        {"longs and symbols", {{"a", "L7"}, {"b", "S8.5"}, {"c", "9"}}, 7, 8.5, 9},
+        {"one missing", {{"a", "11"}, {"c", "13"}}, 11, 8.5, 13},
+        {"not a number", {{"a", "Sloud"}, {"b", "14"}, {"c", "15"}}, 11, 14, 15},
+    };
+    for (const row &r : rows) {
+        _dictionary *d = dictionary_new();
+        for (const entry &e : r.entries) {
+            if (e.value[0] == 'L')
+                dictionary_appendlong(d, gensym(e.key), std::atol(e.value + 1));
+            else if (e.value[0] == 'S')
+                dictionary_appendsym(d, gensym(e.key), gensym(e.value + 1));
+            else
+                dictionary_appendfloat(d, gensym(e.key), std::atof(e.value));
+        }
+        EXPECT_EQ(param_hub_restore_params_fromdictionary(hub, d), VEK_ERR_NONE) << r.name;
+        EXPECT_EQ(o[0]->value, r.a) << r.name;
+        EXPECT_EQ(o[1]->value, r.b) << r.name;
+        EXPECT_EQ(o[2]->value, r.c) << r.name;
+        object_free(d);
+    }
     object_free(p);
 }
 

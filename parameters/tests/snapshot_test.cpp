@@ -322,6 +322,19 @@ TEST(Snapshots, ARestoreShowsAValueTheBoxAlreadyHolds)
     object_method_typed(below, gensym("set"), 1, &zero, nullptr);
     s.send("restore");   // the value is unchanged, and still goes down the cord
     EXPECT_EQ(value_of(below), 10);
+    // a cord taken away and made again after restores that left the box alone
+    outlet *out = outlet_nth(object_of(s.p, "obj-1"), 0);
+    ASSERT_TRUE(out);
+    void *into = outlet_nthconnection(out, 0);
+    ASSERT_TRUE(into);
+    ASSERT_EQ(outlet_rm(out, into), VEK_ERR_NONE);
+    object_method_typed(below, gensym("set"), 1, &zero, nullptr);
+    s.send("restore");
+    s.send("restore");
+    EXPECT_EQ(value_of(below), 0);
+    ASSERT_EQ(outlet_add(out, into), VEK_ERR_NONE);
+    s.send("restore");
+    EXPECT_EQ(value_of(below), 10);
 
     static vekclass *watcher = [] {
         vekclass *c = class_new("ptest_restorewatcher", nullptr, nullptr, sizeof(Watcher), nullptr, ATOM_NOTHING, 0);
@@ -340,6 +353,13 @@ TEST(Snapshots, ARestoreShowsAValueTheBoxAlreadyHolds)
     alone.send("restore");   // a client attached to the box hears the value set again
     EXPECT_GE(w->modified, 1);
     EXPECT_EQ(alone.value(), 4);
+    object_detach_byptr(w, owner);
+    alone.send("restore");
+    alone.send("restore");
+    long heard = w->modified;
+    object_attach_byptr(w, owner);   // attached again after restores that left the box alone
+    alone.send("restore");
+    EXPECT_GT(w->modified, heard);
     object_detach_byptr(w, owner);
     object_free(w);
 }
