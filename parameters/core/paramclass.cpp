@@ -177,8 +177,9 @@ void apply_remaining(t_param_object *x, _dictionary *start)
     sysmem_freeptr(value);
 }
 
-/* The owner's "valueof" attribute, made once. */
-object *make_valueof(t_param_object *x, object *o)
+/* The owner's "valueof" attribute, made once. It takes the parameter's
+ * type enable unless a setting gives its own next (the twin is set up once). */
+object *make_valueof(t_param_object *x, object *o, bool type_enable = true)
 {
     if (void *a = object_attr_get(o, s_ps->valueof))
         return (object *)a;
@@ -215,7 +216,8 @@ object *make_valueof(t_param_object *x, object *o)
     }();
     for (const valueofsetting &vs : settings)
         object_attr_addattr_atoms(o, s_ps->valueof->name, vs.name, vs.type, 0, 1, &vs.value);
-    object_attr_setlong(v, s_ps->parameter_type_enable, x->parameter_type_enable);
+    if (type_enable)
+        object_attr_setlong(v, s_ps->parameter_type_enable, x->parameter_type_enable);
     object_attr_setlong(v, s_ps->parameter_initial_editable, 1);
     x->valueof_attr = (object *)v;
     x->valueof_cached = 1;
@@ -239,8 +241,6 @@ t_param_object *make_parameter(object *o)
         object_attach_byptr_register(x, box, _sym->s_nobox);
     x->enabled = 1;
     object_obex_storeflags(o, s_ps->_parameter, x, OBEX_STORE_REFERENCE);
-    /* made before the settings, so the type's setup offers them to it once */
-    make_valueof(x, o);
 
     _dictionary *start = object_parameter_process_obex(o);
     merge_into(start, class_parameter_prototype(object_class(o), false));
@@ -261,6 +261,8 @@ t_param_object *make_parameter(object *o)
     }
     if (!start)
         start = dictionary_new();
+    /* made before the settings, so the type's setup offers them to it once */
+    make_valueof(x, o, !dictionary_hasentry(start, s_ps->parameter_type_enable));
     x->starting = 1;
     bool typed = apply_first_settings(x, start);
     apply_owner_range(x, o, typed);
