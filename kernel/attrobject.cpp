@@ -354,6 +354,20 @@ uintptr_t state_get(void *o, uintptr_t key)
 /* Enumeration flags (each 0 or 1), one array for every content, never freed. */
 const std::vector<atom> *enum_flags(long ac, const atom *av)
 {
+    /* the last contents asked for on this thread, by their flags as bits */
+    struct lastflags {
+        long count;
+        unsigned long bits;
+        const std::vector<atom> *flags;
+    };
+    thread_local lastflags t_last[8];
+    unsigned long bits = 0;
+    if (ac <= 64)
+        for (long i = 0; i < ac; i++)
+            bits |= (unsigned long)(atom_getlong(av + i) != 0) << i;
+    lastflags &last = t_last[(bits ^ bits >> 7 ^ (unsigned long)ac) & 7];
+    if (ac <= 64 && last.flags && last.count == ac && last.bits == bits)
+        return last.flags;
     std::string text;
     for (long i = 0; i < ac; i++)
         text += atom_getlong(av + i) ? '1' : '0';
@@ -365,6 +379,8 @@ const std::vector<atom> *enum_flags(long ac, const atom *av)
         for (size_t i = 0; i < text.size(); i++)
             put_long(&(*v)[i], text[i] - '0');
     }
+    if (ac <= 64)
+        last = {ac, bits, v};
     return v;
 }
 
