@@ -95,13 +95,35 @@ void merge_into(_dictionary *&into, _dictionary *from)
         dictionary_copyunique(into, from);
 }
 
-bool take_atoms(_dictionary *d, symbol *key, long *ac, atom **av)
+/* A setting's atoms, taken out of the starting settings: held in place
+ * when they are few, as most are. */
+struct taken {
+    long ac = 0;
+    atom *av = nullptr;
+    atom local[4];
+    taken() = default;
+    taken(const taken &) = delete;
+    taken &operator=(const taken &) = delete;
+    ~taken()
+    {
+        if (av != local)
+            sysmem_freeptr(av);
+    }
+};
+
+bool take_atoms(_dictionary *d, symbol *key, taken &t)
 {
-    *ac = 0;
-    *av = nullptr;
-    if (!dictionary_hasentry(d, key))
+    long n = 0;
+    atom *src = nullptr;
+    if (dictionary_getatoms(d, key, &n, &src) != VEK_ERR_NONE)
         return false;
-    dictionary_copyatoms(d, key, ac, av);
+    if (n > 0 && src) {
+        t.av = n <= 4 ? t.local : (atom *)sysmem_newptr(n * (long)sizeof(atom));
+        if (t.av) {
+            std::memcpy(t.av, src, (size_t)n * sizeof(atom));
+            t.ac = n;
+        }
+    }
     dictionary_deleteentry(d, key);
     return true;
 }
@@ -112,13 +134,11 @@ bool apply_first_settings(t_param_object *x, _dictionary *start)
     bool typed = false;
     for (symbol *key : {s_ps->parameter_type_enable, s_ps->parameter_type, s_ps->parameter_mmin, s_ps->parameter_mmax,
                         s_ps->parameter_exponent}) {
-        long ac = 0;
-        atom *av = nullptr;
-        if (take_atoms(start, key, &ac, &av)) {
-            set_attr(x, key, ac, av);
+        taken t;
+        if (take_atoms(start, key, t)) {
+            set_attr(x, key, t.ac, t.av);
             typed |= key == s_ps->parameter_type;
         }
-        sysmem_freeptr(av);
     }
     return typed;
 }
@@ -154,16 +174,17 @@ void apply_owner_range(t_param_object *x, object *o, bool typed)
 /* The value is read last, against the range and items the settings gave. */
 void apply_remaining(t_param_object *x, _dictionary *start)
 {
-    long vc = 0, ac = 0;
-    atom *value = nullptr, *av = nullptr;
-    bool valued = take_atoms(start, s_ps->parameter_vekval, &vc, &value) && vc > 0;
-    if (take_atoms(start, s_ps->parameter_longname, &ac, &av))
-        x->parameter_longname = text_symbol(ac, av, 255);
-    sysmem_freeptr(av);
+    taken value;
+    bool valued = take_atoms(start, s_ps->parameter_vekval, value) && value.ac > 0;
+    {
+        taken name;
+        if (take_atoms(start, s_ps->parameter_longname, name))
+            x->parameter_longname = text_symbol(name.ac, name.av, 255);
+    }
     for (symbol *key : {s_ps->parameter_linknames, s_ps->parameter_initial_enable}) {
-        if (take_atoms(start, key, &ac, &av))
-            set_attr(x, key, ac, av);
-        sysmem_freeptr(av);
+        taken t;
+        if (take_atoms(start, key, t))
+            set_attr(x, key, t.ac, t.av);
     }
     long n = 0;
     symbol **keys = nullptr;
@@ -173,8 +194,7 @@ void apply_remaining(t_param_object *x, _dictionary *start)
                 dictionary_getattribute(start, keys[i], keys[i], x);
         dictionary_freekeys(start, n, keys);
     }
-    x->tarnval = x->parameter_automation_value = valued ? param_object_real2linear(x, atom_getfloat(value)) : 0;
-    sysmem_freeptr(value);
+    x->tarnval = x->parameter_automation_value = valued ? param_object_real2linear(x, atom_getfloat(value.av)) : 0;
 }
 
 /* The owner's "valueof" attribute, made once. It takes the parameter's
