@@ -1041,6 +1041,26 @@ t_vek_err object_attr_addattr_atoms(void *o, const char *attrname, const char *s
     return setting_declare(holder, literal_sym(setting), type, flags, ac, av);
 }
 
+t_vek_err object_attr_addattr_list(void *o, symbol *attrname, long n, const t_attr_setting_decl *decls)
+{
+    if (!attrname || (n > 0 && !decls) || !full(o))
+        return VEK_ERR_INVALID_PTR;
+    _attr *a = attr_find(o, attrname);
+    _attr *holder = a ? settings_holder(o, a, true) : nullptr;
+    if (!holder)
+        return VEK_ERR_GENERIC;
+    t_vek_err first = VEK_ERR_NONE;
+    for (long i = 0; i < n; i++) {
+        const t_attr_setting_decl &d = decls[i];
+        t_vek_err err = VEK_ERR_INVALID_PTR;
+        if (d.setting)
+            err = setting_declare(holder, d.setting, d.type, d.flags, d.ac, d.av);
+        if (err != VEK_ERR_NONE && first == VEK_ERR_NONE)
+            first = err;
+    }
+    return first;
+}
+
 void *object_attr_attr_get(void *o, symbol *attrname, symbol *setting)
 {
     return setting_of(o, attrname, setting);

@@ -210,32 +210,31 @@ object *make_valueof(t_param_object *x, object *o, bool type_enable = true)
             object_free(v);
         return nullptr;
     }
-    /* the settings every "valueof" carries, made once */
-    struct valueofsetting {
-        const char *name;
-        symbol *type;
-        atom value;
+    /* the settings every "valueof" carries, made once and declared together */
+    struct valueofsettings {
+        atom values[6];
+        t_attr_setting_decl decls[6];
     };
-    static const std::vector<valueofsetting> settings = [] {
-        auto longatom = [](t_atom_long v) {
-            atom a;
-            atom_setlong(&a, v);
-            return a;
-        };
-        auto symatom = [](const char *text) {
-            atom a;
-            atom_setsym(&a, gensym_tr(text));
-            return a;
-        };
-        return std::vector<valueofsetting>{{"invisible", VEK_SYM("long"), longatom(1)},
-                                           {"label", _sym->s_symbol, symatom("Parameter Value")},
-                                           {"save", VEK_SYM("long"), longatom(0)},
-                                           {"category", _sym->s_symbol, symatom("Parameter")},
-                                           {"default", VEK_SYM("atom"), longatom(0)},
-                                           {"attr_attr_save", VEK_SYM("long"), longatom(1)}};
+    static valueofsettings settings;
+    static const bool made = [] {
+        valueofsettings &s = settings;
+        atom_setlong(&s.values[0], 1);
+        atom_setsym(&s.values[1], gensym_tr("Parameter Value"));
+        atom_setlong(&s.values[2], 0);
+        atom_setsym(&s.values[3], gensym_tr("Parameter"));
+        atom_setlong(&s.values[4], 0);
+        atom_setlong(&s.values[5], 1);
+        const struct {
+            const char *name;
+            symbol *type;
+        } kinds[6] = {{"invisible", VEK_SYM("long")}, {"label", _sym->s_symbol},   {"save", VEK_SYM("long")},
+                      {"category", _sym->s_symbol},   {"default", VEK_SYM("atom")}, {"attr_attr_save", VEK_SYM("long")}};
+        for (int i = 0; i < 6; i++)
+            s.decls[i] = {gensym(kinds[i].name), kinds[i].type, 0, 1, &s.values[i]};
+        return true;
     }();
-    for (const valueofsetting &vs : settings)
-        object_attr_addattr_atoms(o, s_ps->valueof->name, vs.name, vs.type, 0, 1, &vs.value);
+    (void)made;
+    object_attr_addattr_list(o, s_ps->valueof, 6, settings.decls);
     if (type_enable)
         object_attr_setlong(v, s_ps->parameter_type_enable, x->parameter_type_enable);
     object_attr_setlong(v, s_ps->parameter_initial_editable, 1);
