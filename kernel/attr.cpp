@@ -744,20 +744,23 @@ void attr_initclasses()
     });
 }
 
-/* Lookups of class attributes by name, found or not, a few hundred per
- * thread: a box asks the same names of its class again and again. */
+/* Lookups of class attributes by name, found or not, a thousand per
+ * thread: a box asks the same names of its class again and again (a
+ * parameter box a few hundred of them), spread by a multiplicative hash. */
 struct foundattr {
     vekclass *c;
     symbol *name;
     _attr *a;
     unsigned long changes;
 };
-thread_local foundattr t_found[256];
+constexpr int kFoundBits = 10;
+thread_local foundattr t_found[1 << kFoundBits];
 
 _attr *attr_find_class(vekclass *c, symbol *name)
 {
     unsigned long changes = s_class_attrs_changed.load(std::memory_order_acquire);
-    foundattr &f = t_found[((uintptr_t)c >> 4 ^ (uintptr_t)name >> 3 ^ (uintptr_t)name >> 11) & 255];
+    uint64_t key = ((uint64_t)(uintptr_t)name ^ (uint64_t)(uintptr_t)c * 0x9E3779B97F4A7C15ull) * 0xD6E8FEB86659FD93ull;
+    foundattr &f = t_found[key >> (64 - kFoundBits)];
     if (f.c == c && f.name == name && f.changes == changes && c)
         return f.a;
     vekclass *from = c;

@@ -100,6 +100,16 @@ VEK_API t_vek_err object_addattr_parse(void *o, const char *name, symbol *type, 
 VEK_API t_vek_err object_attr_addattr(void *o, symbol *attrname, void *setting);
 VEK_API t_vek_err object_attr_addattr_parse(void *o, const char *attrname, const char *setting, symbol *type, long flags, const char *text);
 VEK_API t_vek_err object_attr_addattr_atoms(void *o, const char *attrname, const char *setting, symbol *type, long flags, long ac, const atom *av);
+/* One setting of an attribute to declare, as object_attr_addattr_atoms takes it. */
+typedef struct _attr_setting_decl {
+    symbol *setting;
+    symbol *type;
+    long flags;
+    long ac;
+    const atom *av;
+} t_attr_setting_decl;
+/* Declares n settings of one attribute, in order, finding the attribute once. */
+VEK_API t_vek_err object_attr_addattr_list(void *o, symbol *attrname, long n, const t_attr_setting_decl *decls);
 VEK_API void *object_attr_attr_get(void *o, symbol *attrname, symbol *setting);
 VEK_API t_atom_long object_attr_attr_getlong(void *o, symbol *attrname, symbol *setting);
 VEK_API t_vek_err object_attr_attr_getvalueof(void *o, symbol *attrname, symbol *setting, long *ac, atom **av);

@@ -354,6 +354,20 @@ uintptr_t state_get(void *o, uintptr_t key)
 /* Enumeration flags (each 0 or 1), one array for every content, never freed. */
 const std::vector<atom> *enum_flags(long ac, const atom *av)
 {
+    /* the last contents asked for on this thread, by their flags as bits */
+    struct lastflags {
+        long count;
+        unsigned long bits;
+        const std::vector<atom> *flags;
+    };
+    thread_local lastflags t_last[8];
+    unsigned long bits = 0;
+    if (ac <= 64)
+        for (long i = 0; i < ac; i++)
+            bits |= (unsigned long)(atom_getlong(av + i) != 0) << i;
+    lastflags &last = t_last[(bits ^ bits >> 7 ^ (unsigned long)ac) & 7];
+    if (ac <= 64 && last.flags && last.count == ac && last.bits == bits)
+        return last.flags;
     std::string text;
     for (long i = 0; i < ac; i++)
         text += atom_getlong(av + i) ? '1' : '0';
@@ -365,6 +379,8 @@ const std::vector<atom> *enum_flags(long ac, const atom *av)
         for (size_t i = 0; i < text.size(); i++)
             put_long(&(*v)[i], text[i] - '0');
     }
+    if (ac <= 64)
+        last = {ac, bits, v};
     return v;
 }
 
@@ -1034,6 +1050,26 @@ t_vek_err object_attr_addattr_atoms(void *o, const char *attrname, const char *s
     if (!holder)
         return VEK_ERR_GENERIC;
     return setting_declare(holder, literal_sym(setting), type, flags, ac, av);
+}
+
+t_vek_err object_attr_addattr_list(void *o, symbol *attrname, long n, const t_attr_setting_decl *decls)
+{
+    if (!attrname || (n > 0 && !decls) || !full(o))
+        return VEK_ERR_INVALID_PTR;
+    _attr *a = attr_find(o, attrname);
+    _attr *holder = a ? settings_holder(o, a, true) : nullptr;
+    if (!holder)
+        return VEK_ERR_GENERIC;
+    t_vek_err first = VEK_ERR_NONE;
+    for (long i = 0; i < n; i++) {
+        const t_attr_setting_decl &d = decls[i];
+        t_vek_err err = VEK_ERR_INVALID_PTR;
+        if (d.setting)
+            err = setting_declare(holder, d.setting, d.type, d.flags, d.ac, d.av);
+        if (err != VEK_ERR_NONE && first == VEK_ERR_NONE)
+            first = err;
+    }
+    return first;
 }
 
 void *object_attr_attr_get(void *o, symbol *attrname, symbol *setting)

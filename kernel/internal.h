@@ -132,21 +132,23 @@ struct obexextra {
 /* The extension record, one small-heap block (freed with vek_smallheap_free).
  * It holds its first named values itself: a slot for "#P" and one for "#B",
  * which box objects hold, and one for any other key, which a second other
- * key turns into a block of up to OBEX_MORE of them. A value past those, or
+ * key turns into a block of OBEX_MORE of them, made room for OBEX_MORE_MAX
+ * once those are full. A value past those, or
  * anyone asking for the table, moves them all into the table (kept in the
  * extra part), which then holds every value for the rest of the record's
  * life. The slots and the block are read and written under the lock
  * obex.cpp chooses by the record's address. */
 enum { OBEX_SLOT_P = 0, OBEX_SLOT_B = 1, OBEX_SLOT_OTHER = 2, OBEX_SLOTS = 3 };
-enum { OBEX_SLOTS_MORE = 1 << (4 * OBEX_SLOTS), OBEX_MORE = 4 };
+enum { OBEX_SLOTS_MORE = 1 << (4 * OBEX_SLOTS), OBEX_MORE = 4, OBEX_MORE_MAX = 8 };
 struct obexentry {
     symbol *key;
     void *value;
     long flags;                 /* OBEX_STORE_* */
 };
-struct obexmore {               /* a small-heap block */
-    long count;
-    obexentry entries[OBEX_MORE];
+struct obexmore {               /* a small-heap block with room for capacity entries */
+    int count;
+    int capacity;               /* OBEX_MORE, else OBEX_MORE_MAX */
+    obexentry entries[OBEX_MORE_MAX];
 };
 struct obexrecord {
     unsigned short flags;       /* OBEX_FLAG_*, changed atomically */

@@ -16,7 +16,9 @@
  * link's two references in its fixed slots. */
 #include "kernel/attr_private.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 static_assert(OBEX_SLOTS_MORE <= 0x8000 && sizeof(obexrecord) == 48, "the slots' bits fit their word; a record is three 16-byte steps");
@@ -152,18 +154,38 @@ _hashtab *table_of(obexrecord *r)
 
 /* The block of other values, made from the other slot's one when there is
  * none; null when out of memory. The record's lock held. */
+/* The bytes of a block with room for n entries. */
+long more_bytes(int n) { return (long)(offsetof(obexmore, entries) + n * sizeof(obexentry)); }
+
 obexmore *more_enforce(obexrecord *r)
 {
     if (obexmore *m = more_of(r))
         return m;
-    auto *m = (obexmore *)vek_smallheap_alloc(sizeof(obexmore));
+    auto *m = (obexmore *)vek_smallheap_alloc(more_bytes(OBEX_MORE));
     if (!m)
         return nullptr;
     m->entries[0] = obexentry{r->otherkey, r->values[OBEX_SLOT_OTHER], slot_flags(r, OBEX_SLOT_OTHER)};
     m->count = 1;
+    m->capacity = OBEX_MORE;
     slot_set(r, OBEX_SLOT_OTHER, nullptr, m, 0);
     r->slots |= OBEX_SLOTS_MORE;
     return m;
+}
+
+/* The record's full block moved to one with the larger room; null when it
+ * has that room already or out of memory. */
+obexmore *more_grow(obexrecord *r, obexmore *m)
+{
+    if (m->capacity >= OBEX_MORE_MAX)
+        return nullptr;
+    auto *n = (obexmore *)vek_smallheap_alloc(more_bytes(OBEX_MORE_MAX));
+    if (!n)
+        return nullptr;
+    std::memcpy((void *)n, (const void *)m, (size_t)more_bytes(m->count));
+    n->capacity = OBEX_MORE_MAX;
+    r->values[OBEX_SLOT_OTHER] = n;
+    vek_smallheap_free(m);
+    return n;
 }
 
 /* Stores into the block of other values when it has the key or room. */
@@ -171,7 +193,10 @@ bool more_store(obexrecord *r, symbol *key, void *value, long flags, stored *old
 {
     obexmore *m = more_enforce(r);
     obexentry *e = more_find(m, key);
-    if (!e && m && m->count < OBEX_MORE)
+    if (!e && m && m->count >= m->capacity)
+        if (obexmore *roomier = more_grow(r, m))
+            m = roomier;
+    if (!e && m && m->count < m->capacity)
         e = m->entries + m->count++;
     else if (!e)
         return false;

@@ -921,10 +921,17 @@ void box_keeppending(_jbox *b, _dictionary *d)
         object_obex_store(b, VEK_SYM("frozen_pendingattrs"), pending);
     }
     if (_dictionary *saa = key_dict(d, "saved_attribute_attributes")) {
-        if (void *copy = object_clone(saa))
-            object_obex_store(b, VEK_SYM("saved_attribute_attributes"), copy);
-        /* the saved colours decide the dynamic colours' links once they are applied */
-        if (void *whole = object_clone(d))
+        /* one copy of the box: its settings leave it for a place of their own
+         * (copied apart only when the copy shares them), the rest stays; the
+         * saved colours decide the dynamic colours' links once they are applied */
+        symbol *key = VEK_SYM("saved_attribute_attributes");
+        auto *whole = (_dictionary *)object_clone(d);
+        _dictionary *own = whole ? key_dict(whole, key->name) : nullptr;
+        if (own && own != saa && dictionary_chuckentry(whole, key) == VEK_ERR_NONE)
+            object_obex_store(b, key, own);
+        else if (void *copy = object_clone(saa))
+            object_obex_store(b, key, copy);
+        if (whole)
             object_obex_store(b, VEK_SYM("##saved_box_dictionary##"), whole);
     }
 }

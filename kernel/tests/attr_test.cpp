@@ -818,12 +818,13 @@ TEST(AttrSettings, DeclaredSettingsKeepOrderAndValuesHoweverFirstReached)
 
 // Settings an object gives by atoms to its instance attribute, or to a class
 // attribute for itself, keep their order, type and value and one given again
-// keeps its place, however they are first reached; reads answer for the
-// object alone.
+// keeps its place, however they are first reached and whether declared one
+// at a time or as a list; reads answer for the object alone.
 TEST(AttrSettings, InstanceSettingsByAtomsKeepOrderAndValues)
 {
     enum reach { untouched, by_name, all, copy };
     const char *filed = "label:symbol:0=Again order:long:0=7.4 default:long:16=3";
+    for (bool listed : {false, true})
     for (bool instance : {true, false})
         for (reach how : {untouched, by_name, all, copy}) {
             thing *x = thing_new(), *y = thing_new();
@@ -831,8 +832,14 @@ TEST(AttrSettings, InstanceSettingsByAtomsKeepOrderAndValues)
                 object_addattr(x, attribute_new_long("mode", S("long"), 0, 0));
             const char *name = instance ? "mode" : "l";
             atom label = Y("Mode"), seven = F(7.4), three = A(3), again = Y("Again");
-            EXPECT_EQ(object_attr_addattr_atoms(x, name, "label", S("symbol"), 0, 1, &label), VEK_ERR_NONE);
-            EXPECT_EQ(object_attr_addattr_atoms(x, name, "order", S("long"), 0, 1, &seven), VEK_ERR_NONE);
+            if (listed) {
+                t_attr_setting_decl both[] = {{S("label"), S("symbol"), 0, 1, &label}, {S("order"), S("long"), 0, 1, &seven}};
+                EXPECT_EQ(object_attr_addattr_list(x, S(name), 2, both), VEK_ERR_NONE);
+                EXPECT_EQ(object_attr_addattr_list(x, S("nope"), 2, both), VEK_ERR_GENERIC);
+            } else {
+                EXPECT_EQ(object_attr_addattr_atoms(x, name, "label", S("symbol"), 0, 1, &label), VEK_ERR_NONE);
+                EXPECT_EQ(object_attr_addattr_atoms(x, name, "order", S("long"), 0, 1, &seven), VEK_ERR_NONE);
+            }
             void *early = nullptr;
             _attr *holder = instance ? (_attr *)object_attr_get(x, S(name)) : nullptr;
             switch (how) {

@@ -189,17 +189,23 @@ TEST(ObexDumpout, SendsOutOfTheStoredOutletOrNothing)
     sink_free(s);
 }
 
-// Four values of keys other than "#P" and "#B": the first in the record's
-// slot, which the second turns into a block for them all; asking for the
-// table, or a fifth value, moves them into the table. Either way the
-// values, their ownership and chucking must come through unchanged.
+// Values of keys other than "#P" and "#B": the first in the record's slot,
+// which the second turns into a block for four; a fifth moves the block to
+// one with room for eight, and asking for the table, or a ninth value,
+// moves them all into the table. Either way the values, their ownership and
+// chucking must come through unchanged.
 TEST(ObexStore, FewValuesAndTheMoveIntoTheTableKeepEveryValueAndItsOwnership)
 {
     struct Case {
         const char *how;
         int extra;      // plain values stored after the four
         bool table;     // the table asked for before the checks
-    } cases[] = {{"four stored", 0, false}, {"four, the table asked for", 0, true}, {"a fifth after them", 1, false}};
+    } cases[] = {{"four stored", 0, false},
+                 {"four, the table asked for", 0, true},
+                 {"a fifth after them", 1, false},
+                 {"eight: the block made roomier", 4, false},
+                 {"eight, the table asked for", 4, true},
+                 {"a ninth after them", 5, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.how);
         FreeCounter freed;
@@ -215,7 +221,12 @@ TEST(ObexStore, FewValuesAndTheMoveIntoTheTableKeepEveryValueAndItsOwnership)
         for (int i = 0; i < c.extra; i++)
             object_obex_storelong(owner, gensym(("x" + std::to_string(i)).c_str()), i);
         if (c.table) {
-            EXPECT_EQ(hashtab_getsize(object_obex_get(owner)), 4);
+            EXPECT_EQ(hashtab_getsize(object_obex_get(owner)), 4 + c.extra);
+        }
+        for (int i = 0; i < c.extra; i++) {
+            t_atom_long x = -1;
+            EXPECT_EQ(object_obex_lookuplong(owner, gensym(("x" + std::to_string(i)).c_str()), &x), VEK_ERR_NONE);
+            EXPECT_EQ(x, i);
         }
 
         void *v = nullptr;

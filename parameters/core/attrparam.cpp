@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace vekparam;
@@ -475,8 +476,9 @@ bool shows(t_param_object *x, const settingdecl &d, void *o)
     return qualifies;
 }
 
-/* The settings' twins, made once at start-up and only read afterwards. */
-_hashtab *s_twins = nullptr;
+/* The settings' twins by name, sorted, made once at start-up and only
+ * read afterwards (without a lock). */
+std::vector<std::pair<symbol *, symbol *>> s_twins;
 
 /* The settings whose twins parameter mode shows, with their names. */
 struct shown {
@@ -487,16 +489,14 @@ std::vector<shown> s_shown;
 
 void make_twins()
 {
-    s_twins = hashtab_new(0);
-    hashtab_flags(s_twins, HASHTAB_FLAG_REFERENCE);
     for (const settingdecl &d : kSettings) {
         symbol *name = gensym(d.name), *twin = gensym((std::string("_") + d.name).c_str());
-        hashtab_storesym(s_twins, name, twin);
+        s_twins.emplace_back(name, twin);
         /* the type's and the initial value's twins follow their own settings; the mapping index has none */
         if (name != s_ps->parameter_type && name != s_ps->parameter_initial && name != s_ps->parameter_mapping_index)
             s_shown.push_back({&d, twin});
     }
-    hashtab_readonly(s_twins, 1);
+    std::sort(s_twins.begin(), s_twins.end());
 }
 
 } // namespace
@@ -505,9 +505,10 @@ namespace vekparam {
 
 symbol *twin_of(symbol *name)
 {
-    symbol *twin = nullptr;
-    if (s_twins && hashtab_lookupsym(s_twins, name, &twin) == VEK_ERR_NONE && twin)
-        return twin;
+    auto it = std::lower_bound(s_twins.begin(), s_twins.end(), name,
+                               [](const std::pair<symbol *, symbol *> &e, symbol *n) { return e.first < n; });
+    if (it != s_twins.end() && it->first == name)
+        return it->second;
     return gensym((std::string("_") + name->name).c_str());
 }
 

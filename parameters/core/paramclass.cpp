@@ -95,13 +95,35 @@ void merge_into(_dictionary *&into, _dictionary *from)
         dictionary_copyunique(into, from);
 }
 
-bool take_atoms(_dictionary *d, symbol *key, long *ac, atom **av)
+/* A setting's atoms, taken out of the starting settings: held in place
+ * when they are few, as most are. */
+struct taken {
+    long ac = 0;
+    atom *av = nullptr;
+    atom local[4];
+    taken() = default;
+    taken(const taken &) = delete;
+    taken &operator=(const taken &) = delete;
+    ~taken()
+    {
+        if (av != local)
+            sysmem_freeptr(av);
+    }
+};
+
+bool take_atoms(_dictionary *d, symbol *key, taken &t)
 {
-    *ac = 0;
-    *av = nullptr;
-    if (!dictionary_hasentry(d, key))
+    long n = 0;
+    atom *src = nullptr;
+    if (dictionary_getatoms(d, key, &n, &src) != VEK_ERR_NONE)
         return false;
-    dictionary_copyatoms(d, key, ac, av);
+    if (n > 0 && src) {
+        t.av = n <= 4 ? t.local : (atom *)sysmem_newptr(n * (long)sizeof(atom));
+        if (t.av) {
+            std::memcpy(t.av, src, (size_t)n * sizeof(atom));
+            t.ac = n;
+        }
+    }
     dictionary_deleteentry(d, key);
     return true;
 }
@@ -112,13 +134,11 @@ bool apply_first_settings(t_param_object *x, _dictionary *start)
     bool typed = false;
     for (symbol *key : {s_ps->parameter_type_enable, s_ps->parameter_type, s_ps->parameter_mmin, s_ps->parameter_mmax,
                         s_ps->parameter_exponent}) {
-        long ac = 0;
-        atom *av = nullptr;
-        if (take_atoms(start, key, &ac, &av)) {
-            set_attr(x, key, ac, av);
+        taken t;
+        if (take_atoms(start, key, t)) {
+            set_attr(x, key, t.ac, t.av);
             typed |= key == s_ps->parameter_type;
         }
-        sysmem_freeptr(av);
     }
     return typed;
 }
@@ -154,16 +174,17 @@ void apply_owner_range(t_param_object *x, object *o, bool typed)
 /* The value is read last, against the range and items the settings gave. */
 void apply_remaining(t_param_object *x, _dictionary *start)
 {
-    long vc = 0, ac = 0;
-    atom *value = nullptr, *av = nullptr;
-    bool valued = take_atoms(start, s_ps->parameter_vekval, &vc, &value) && vc > 0;
-    if (take_atoms(start, s_ps->parameter_longname, &ac, &av))
-        x->parameter_longname = text_symbol(ac, av, 255);
-    sysmem_freeptr(av);
+    taken value;
+    bool valued = take_atoms(start, s_ps->parameter_vekval, value) && value.ac > 0;
+    {
+        taken name;
+        if (take_atoms(start, s_ps->parameter_longname, name))
+            x->parameter_longname = text_symbol(name.ac, name.av, 255);
+    }
     for (symbol *key : {s_ps->parameter_linknames, s_ps->parameter_initial_enable}) {
-        if (take_atoms(start, key, &ac, &av))
-            set_attr(x, key, ac, av);
-        sysmem_freeptr(av);
+        taken t;
+        if (take_atoms(start, key, t))
+            set_attr(x, key, t.ac, t.av);
     }
     long n = 0;
     symbol **keys = nullptr;
@@ -173,12 +194,12 @@ void apply_remaining(t_param_object *x, _dictionary *start)
                 dictionary_getattribute(start, keys[i], keys[i], x);
         dictionary_freekeys(start, n, keys);
     }
-    x->tarnval = x->parameter_automation_value = valued ? param_object_real2linear(x, atom_getfloat(value)) : 0;
-    sysmem_freeptr(value);
+    x->tarnval = x->parameter_automation_value = valued ? param_object_real2linear(x, atom_getfloat(value.av)) : 0;
 }
 
-/* The owner's "valueof" attribute, made once. */
-object *make_valueof(t_param_object *x, object *o)
+/* The owner's "valueof" attribute, made once. It takes the parameter's
+ * type enable unless a setting gives its own next (the twin is set up once). */
+object *make_valueof(t_param_object *x, object *o, bool type_enable = true)
 {
     if (void *a = object_attr_get(o, s_ps->valueof))
         return (object *)a;
@@ -189,33 +210,33 @@ object *make_valueof(t_param_object *x, object *o)
             object_free(v);
         return nullptr;
     }
-    /* the settings every "valueof" carries, made once */
-    struct valueofsetting {
-        const char *name;
-        symbol *type;
-        atom value;
+    /* the settings every "valueof" carries, made once and declared together */
+    struct valueofsettings {
+        atom values[6];
+        t_attr_setting_decl decls[6];
     };
-    static const std::vector<valueofsetting> settings = [] {
-        auto longatom = [](t_atom_long v) {
-            atom a;
-            atom_setlong(&a, v);
-            return a;
-        };
-        auto symatom = [](const char *text) {
-            atom a;
-            atom_setsym(&a, gensym_tr(text));
-            return a;
-        };
-        return std::vector<valueofsetting>{{"invisible", VEK_SYM("long"), longatom(1)},
-                                           {"label", _sym->s_symbol, symatom("Parameter Value")},
-                                           {"save", VEK_SYM("long"), longatom(0)},
-                                           {"category", _sym->s_symbol, symatom("Parameter")},
-                                           {"default", VEK_SYM("atom"), longatom(0)},
-                                           {"attr_attr_save", VEK_SYM("long"), longatom(1)}};
+    static valueofsettings settings;
+    static const bool made = [] {
+        valueofsettings &s = settings;
+        atom_setlong(&s.values[0], 1);
+        atom_setsym(&s.values[1], gensym_tr("Parameter Value"));
+        atom_setlong(&s.values[2], 0);
+        atom_setsym(&s.values[3], gensym_tr("Parameter"));
+        atom_setlong(&s.values[4], 0);
+        atom_setlong(&s.values[5], 1);
+        const struct {
+            const char *name;
+            symbol *type;
+        } kinds[6] = {{"invisible", VEK_SYM("long")}, {"label", _sym->s_symbol},   {"save", VEK_SYM("long")},
+                      {"category", _sym->s_symbol},   {"default", VEK_SYM("atom")}, {"attr_attr_save", VEK_SYM("long")}};
+        for (int i = 0; i < 6; i++)
+            s.decls[i] = {gensym(kinds[i].name), kinds[i].type, 0, 1, &s.values[i]};
+        return true;
     }();
-    for (const valueofsetting &vs : settings)
-        object_attr_addattr_atoms(o, s_ps->valueof->name, vs.name, vs.type, 0, 1, &vs.value);
-    object_attr_setlong(v, s_ps->parameter_type_enable, x->parameter_type_enable);
+    (void)made;
+    object_attr_addattr_list(o, s_ps->valueof, 6, settings.decls);
+    if (type_enable)
+        object_attr_setlong(v, s_ps->parameter_type_enable, x->parameter_type_enable);
     object_attr_setlong(v, s_ps->parameter_initial_editable, 1);
     x->valueof_attr = (object *)v;
     x->valueof_cached = 1;
@@ -239,8 +260,6 @@ t_param_object *make_parameter(object *o)
         object_attach_byptr_register(x, box, _sym->s_nobox);
     x->enabled = 1;
     object_obex_storeflags(o, s_ps->_parameter, x, OBEX_STORE_REFERENCE);
-    /* made before the settings, so the type's setup offers them to it once */
-    make_valueof(x, o);
 
     _dictionary *start = object_parameter_process_obex(o);
     merge_into(start, class_parameter_prototype(object_class(o), false));
@@ -261,6 +280,8 @@ t_param_object *make_parameter(object *o)
     }
     if (!start)
         start = dictionary_new();
+    /* made before the settings, so the type's setup offers them to it once */
+    make_valueof(x, o, !dictionary_hasentry(start, s_ps->parameter_type_enable));
     x->starting = 1;
     bool typed = apply_first_settings(x, start);
     apply_owner_range(x, o, typed);

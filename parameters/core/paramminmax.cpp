@@ -13,7 +13,7 @@
 #include "parameters/core/paramobject_private.h"
 
 #include <algorithm>
-#include <vector>
+#include <cstring>
 
 using namespace vekparam;
 
@@ -36,22 +36,25 @@ void class_set_function(vekclass *c, symbol *attr, const char *setting, void *fn
     class_attr_addattr_atoms(c, attr->name, setting, VEK_SYM("object"), 0, 1, &a);
 }
 
-/* The setting's atoms on the object (a new block), empty when it has none. */
-std::vector<atom> setting_atoms(void *o, symbol *attr, symbol *setting)
+/* The setting's atoms on the object: their count (0 when it has none), the
+ * first two of them in out. */
+long setting_atoms(void *o, symbol *attr, symbol *setting, atom (&out)[2])
 {
-    long ac = 0;
-    atom *av = nullptr;
-    std::vector<atom> out;
-    if (object_attr_attr_getvalueof(o, attr, setting, &ac, &av) == VEK_ERR_NONE && ac > 0 && av)
-        out.assign(av, av + ac);
-    sysmem_freeptr(av);
-    return out;
+    long ac = 2;
+    atom *av = out;
+    long n = object_attr_attr_getvalueof(o, attr, setting, &ac, &av) == VEK_ERR_NONE && av ? ac : 0;
+    if (av != out) {   /* more than out holds: a new block */
+        if (n > 0)
+            std::memcpy(out, av, (size_t)std::min(n, 2L) * sizeof(atom));
+        sysmem_freeptr(av);
+    }
+    return n;
 }
 
 void *setting_function(void *o, symbol *attr, symbol *setting)
 {
-    std::vector<atom> v = setting_atoms(o, attr, setting);
-    return v.size() == 1 && v[0].a_type == ATOM_OBJ ? (void *)v[0].a_w.w_obj : nullptr;
+    atom v[2];
+    return setting_atoms(o, attr, setting, v) == 1 && v[0].a_type == ATOM_OBJ ? (void *)v[0].a_w.w_obj : nullptr;
 }
 
 /* A record of a range attribute: its name and previous setter. */
@@ -62,8 +65,9 @@ struct record {
 
 bool read_record(void *o, symbol *setting, record &r)
 {
-    std::vector<atom> v = setting_atoms(o, s_ps->parameter_minmax, setting);
-    if (v.size() != 2 || v[0].a_type != ATOM_SYM || v[1].a_type != ATOM_OBJ)
+    atom v[2];
+    if (setting_atoms(o, s_ps->parameter_minmax, setting, v) != 2 || v[0].a_type != ATOM_SYM ||
+        v[1].a_type != ATOM_OBJ)
         return false;
     r.name = v[0].a_w.w_sym;
     r.setter = (method)v[1].a_w.w_obj;

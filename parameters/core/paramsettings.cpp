@@ -148,11 +148,12 @@ void set_disabled(t_param_object *x, symbol *name, bool disabled)
     if (!x->owner)
         return;
     symbol *twin = twin_of(name);
-    if (object_attr_get(x->owner, twin) && (object_attr_getdisabled(x->owner, twin) != 0) == disabled)
+    bool twinned = object_attr_get(x->owner, twin) != nullptr;
+    if (twinned && (object_attr_getdisabled(x->owner, twin) != 0) == disabled)
         return;
     if (object *valueof = param_object_get_valueof(x))
         object_attr_setdisabled(valueof, name, disabled);
-    if (object_attr_get(x->owner, twin))
+    if (twinned)
         object_attr_setdisabled(x->owner, twin, disabled);
 }
 
@@ -178,9 +179,9 @@ void set_menu(t_param_object *x, symbol *name, const char *mask)
     if (object *valueof = param_object_get_valueof(x))
         object_attr_setenumenabled(valueof, name, n, flags);
     symbol *twin = twin_of(name);
-    if (x->owner && object_attr_get(x->owner, twin)) {
+    if (void *attr = x->owner ? object_attr_get(x->owner, twin) : nullptr) {
         object_attr_setenumenabled(x->owner, twin, n, flags);
-        object_notify(x->owner, _sym->s_attr_modified, object_attr_get(x->owner, twin));
+        object_notify(x->owner, _sym->s_attr_modified, attr);
     }
 }
 

@@ -361,9 +361,9 @@ void param_hub_highlander(t_param_hub *x)
 
 void announce(t_param_hub *x, symbol *msg, void *data) { object_notify(x, msg, data); }
 
-void param_added(t_param_hub *x, symbol *key)
+/* A name new in the patcher's name table. */
+void param_added(t_param_hub *x, _hashtab *table, symbol *key)
 {
-    _hashtab *table = param_hub_nametable(param_object_patcher_to_hashtab_name(x->owner));
     void *held = nullptr;
     if (!table || hashtab_lookup(table, key, &held) != VEK_ERR_NONE || !param_object_is(held))
         return;
@@ -435,10 +435,22 @@ void param_changed(t_param_hub *x, t_param_object *p, void *attr)
 
 void param_hub_notify(t_param_hub *x, symbol *, symbol *msg, void *sender, void *data)
 {
+    /* a parameter's notices, the most frequent, need no look-up of the name table */
+    if (param_object_is(sender)) {
+        auto *p = (t_param_object *)sender;
+        if (msg == _sym->s_attr_modified) {
+            param_changed(x, p, data);
+        } else if (msg == _sym->s_free) {
+            object_detach_byptr(x, p);
+            drop_member(x, p);
+            announce(x, s_ps->param_remove, p);
+        }
+        return;
+    }
     _hashtab *table = x->owner ? param_hub_nametable(param_object_patcher_to_hashtab_name(x->owner)) : nullptr;
     if (sender && sender == table) {
         if (msg == _sym->s_hashtab_entry_new) {
-            param_added(x, (symbol *)data);
+            param_added(x, table, (symbol *)data);
         } else if (msg == _sym->s_hashtab_entry_free) {
             void *held = nullptr;
             if (hashtab_lookup(table, (symbol *)data, &held) == VEK_ERR_NONE && param_object_is(held)) {
@@ -448,17 +460,6 @@ void param_hub_notify(t_param_hub *x, symbol *, symbol *msg, void *sender, void 
                 object_detach_byptr(x, held);
                 announce(x, s_ps->param_remove, held);
             }
-        }
-        return;
-    }
-    if (param_object_is(sender)) {
-        auto *p = (t_param_object *)sender;
-        if (msg == _sym->s_attr_modified) {
-            param_changed(x, p, data);
-        } else if (msg == _sym->s_free) {
-            object_detach_byptr(x, p);
-            drop_member(x, p);
-            announce(x, s_ps->param_remove, p);
         }
         return;
     }
