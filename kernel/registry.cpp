@@ -61,12 +61,18 @@ public:
     }
 };
 
+/* A client attached quietly is kept with the low bit of its address set:
+ * notices sent to watchers skip it without reading the client. */
+constexpr uintptr_t kQuiet = 1;
+object *client_of(object *entry) { return (object *)((uintptr_t)entry & ~kQuiet); }
+bool is_quiet(object *entry) { return (uintptr_t)entry & kQuiet; }
+
 struct record {
     object *obj;
     symbol *ns = nullptr;        /* name space and name while registered */
     symbol *name = nullptr;
     long registrations = 0;
-    attachments clients; /* in attachment order */
+    attachments clients; /* in attachment order, the quiet ones marked */
     attachments servers; /* what this object is attached to */
 };
 
@@ -176,9 +182,9 @@ attachments::iterator find_near_end(attachments &v, object *o)
 {
     auto i = v.begin(), j = v.end();
     while (i < j) {
-        if (*i == o)
+        if (client_of(*i) == o)
             return i;
-        if (*--j == o)
+        if (client_of(*--j) == o)
             return j;
         ++i;
     }
@@ -245,7 +251,7 @@ method notify_method(object *client)
  * looked up once: while no attachment has ended since, its record and the
  * clients taken stand (a freed sender ends its attachments), so each client
  * is checked again under the mutex only after a removal. */
-void notify_clients(object *sender, symbol *name, symbol *msg, void *data)
+void notify_clients(object *sender, symbol *name, symbol *msg, void *data, bool watchers_only = false)
 {
     object *local[16];
     std::vector<object *> heap;
@@ -260,12 +266,13 @@ void notify_clients(object *sender, symbol *name, symbol *msg, void *data)
         removals = R().removals.load(std::memory_order_relaxed);
         if (!name)
             name = r->name;
-        n = r->clients.size();
-        if (n > 16) {
-            heap.assign(r->clients.begin(), r->clients.end());
+        if (r->clients.size() > 16) {
+            heap.resize(r->clients.size());
             clients = heap.data();
-        } else
-            std::copy(r->clients.begin(), r->clients.end(), local);
+        }
+        for (object *e : r->clients)
+            if (!(watchers_only && is_quiet(e)))
+                clients[n++] = client_of(e);
     }
     for (size_t i = 0; i < n; i++) {
         if (R().removals.load(std::memory_order_acquire) != removals) {
@@ -445,7 +452,11 @@ t_vek_err reg_object_singlesym_split_resolve(symbol *s, symbol **ns, symbol **na
     return VEK_ERR_NONE;
 }
 
-t_vek_err object_attach_byptr(void *client, void *server)
+VEK_END_C
+
+namespace {
+
+t_vek_err attach(void *client, void *server, bool quiet)
 {
     if (!object_valid_fast(client) || !object_valid_fast(server))
         return VEK_ERR_INVALID_PTR;
@@ -460,9 +471,15 @@ t_vek_err object_attach_byptr(void *client, void *server)
             record *c = find((object *)client);
             bool attached = c && (c->servers.size() <= r->clients.size()
                                       ? std::find(c->servers.begin(), c->servers.end(), server) != c->servers.end()
-                                      : std::find(r->clients.begin(), r->clients.end(), client) != r->clients.end());
+                                      : find_near_end(r->clients, (object *)client) != r->clients.end());
+            if (attached && !quiet) {
+                /* one attached quietly now hears everything */
+                auto it = find_near_end(r->clients, (object *)client);
+                if (it != r->clients.end())
+                    *it = client_of(*it);
+            }
             if (!attached) {
-                r->clients.push_back((object *)client);
+                r->clients.push_back(quiet ? (object *)((uintptr_t)client | kQuiet) : (object *)client);
                 c = enforce((object *)client);
                 c->servers.push_back((object *)server);
                 R().changes.fetch_add(1, std::memory_order_release);
@@ -475,6 +492,20 @@ t_vek_err object_attach_byptr(void *client, void *server)
     object_error(client, "object_attach_byptr: %s is not registered. trying to attach %s",
                  object_classname(server)->name, object_classname(client)->name);
     return VEK_ERR_GENERIC;
+}
+
+} // namespace
+
+VEK_BEGIN_C
+
+t_vek_err object_attach_byptr(void *client, void *server)
+{
+    return attach(client, server, false);
+}
+
+t_vek_err object_attach_byptr_quiet(void *client, void *server)
+{
+    return attach(client, server, true);
 }
 
 t_vek_err object_attach_byptr_register(void *client, void *server, symbol *ns)
@@ -535,6 +566,20 @@ t_vek_err object_notify(void *sender, symbol *msg, void *data)
     if (!maybe_known(o, OBJFLAG_HASCLIENTS))
         return VEK_ERR_NONE;
     notify_clients(o, nullptr, msg, data);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err object_notify_watchers(void *sender, symbol *msg, void *data)
+{
+    if (!object_valid_fast(sender))
+        return VEK_ERR_GENERIC;
+    object *o = (object *)sender;
+    if (!small_header(o) && (vek_class_of(o)->c_flags & CLASS_FLAG_HEARSITSELF))
+        if (method fn = zgetfn(o, VEK_SYM("notify")))
+            ((notify_fn)fn)(o, nullptr, msg, o, data);
+    if (!maybe_known(o, OBJFLAG_HASCLIENTS))
+        return VEK_ERR_NONE;
+    notify_clients(o, nullptr, msg, data, true);
     return VEK_ERR_NONE;
 }
 
@@ -602,8 +647,8 @@ void vekattr::registry_forget(object *o)
     record *r = find(o);
     if (!r)
         return;
-    for (object *c : r->clients)
-        if (record *cr = find(c)) {
+    for (object *e : r->clients)
+        if (record *cr = find(client_of(e))) {
             erase_one(cr->servers, o);
             if (cr != r)
                 sync(cr);

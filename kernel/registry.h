@@ -17,9 +17,14 @@ VEK_API t_vek_err reg_object_singlesym_split_resolve(symbol *s, symbol **name_sp
 VEK_API void *object_attach(symbol *name_space, symbol *name, void *client);
 VEK_API t_vek_err object_detach(symbol *name_space, symbol *name, void *client);
 VEK_API t_vek_err object_attach_byptr(void *client, void *server);
+/* Attached quietly, a client hears every notice but those sent to watchers;
+ * attaching it plainly later makes it a watcher. */
+VEK_API t_vek_err object_attach_byptr_quiet(void *client, void *server);
 VEK_API t_vek_err object_attach_byptr_register(void *client, void *server, symbol *name_space);
 VEK_API t_vek_err object_detach_byptr(void *client, void *server);
 VEK_API t_vek_err object_notify(void *sender, symbol *msg, void *data);
+/* As object_notify, skipping the clients attached quietly. */
+VEK_API t_vek_err object_notify_watchers(void *sender, symbol *msg, void *data);
 VEK_API long object_attached_count(void *server);   /* clients attached to it */
 /* Changes whenever an attachment begins or ends anywhere; never 0. Equal
  * stamps on either side of an attached count: the count held throughout. */

@@ -141,7 +141,7 @@ void jpatcher_applysnapshotpayload(_jpatcher *x, _dictionary *payload)
             dictionary_freekeys((_dictionary *)children, n, keys);
         }
     }
-    object_notify(x, VEK_SYM("aftersnapshotrestore"), nullptr);
+    object_notify_watchers(x, VEK_SYM("aftersnapshotrestore"), nullptr);
     jpatcher_aftersnapshotrestorefun(x);
     defer_low(x, (method)set_snapshotvalid, nullptr, 0, nullptr);
 }

@@ -214,6 +214,68 @@ TEST(RegistryAttach, TheAttachmentStampMovesWithEveryAttachment)
     object_free(c);
 }
 
+TEST(RegistryAttach, QuietClientsMissOnlyNoticesToWatchers)
+{
+    std::vector<std::string> log;
+    client *q = client_new(1, &log);
+    client *w = client_new(2, &log);
+    counted *server = counted_new();
+    object_register(S("regtest_a"), S("quiet"), server);
+    struct step {
+        const char *name;
+        std::function<void()> run;
+        std::vector<std::string> heard;
+    };
+    auto all = [&] { object_notify(server, S("all"), nullptr); };
+    auto watched = [&] { object_notify_watchers(server, S("watch"), nullptr); };
+    const step steps[] = {
+        {"quiet, then plain", [&] { object_attach_byptr_quiet(q, server); object_attach_byptr(w, server); all(); watched(); },
+         {"1:quiet:all", "2:quiet:all", "2:quiet:watch"}},
+        {"quiet again stays quiet", [&] { object_attach_byptr_quiet(q, server); watched(); }, {"2:quiet:watch"}},
+        {"a watcher attached quietly still watches", [&] { object_attach_byptr_quiet(w, server); watched(); },
+         {"2:quiet:watch"}},
+        {"detached quietly", [&] { object_detach_byptr(q, server); all(); }, {"2:quiet:all"}},
+        {"quiet, then plainly", [&] { object_attach_byptr_quiet(q, server); object_attach_byptr(q, server); watched(); },
+         {"2:quiet:watch", "1:quiet:watch"}},
+        {"quiet hears the free", [&] { object_detach_byptr(q, server); object_attach_byptr_quiet(q, server); object_free(server); },
+         {"2:quiet:willfree", "1:quiet:willfree", "2:quiet:free", "1:quiet:free"}},
+    };
+    for (const step &st : steps) {
+        log.clear();
+        st.run();
+        EXPECT_EQ(log, st.heard) << st.name;
+    }
+    object_free(q);
+    object_free(w);
+
+    // past the sixteen kept on the stack: every third is quiet
+    counted *busy = counted_new();
+    object_register(S("regtest_a"), S("busy"), busy);
+    std::vector<client *> many;
+    std::vector<std::string> expected;
+    for (long i = 0; i < 40; i++) {
+        many.push_back(client_new(i, &log));
+        if (i % 3 == 0)
+            object_attach_byptr_quiet(many.back(), busy);
+        else {
+            object_attach_byptr(many.back(), busy);
+            expected.push_back(std::to_string(i) + ":busy:watch");
+        }
+    }
+    log.clear();
+    object_notify_watchers(busy, S("watch"), nullptr);
+    EXPECT_EQ(log, expected);
+    log.clear();
+    object_notify(busy, S("all"), nullptr);
+    EXPECT_EQ(log.size(), 40u);
+    for (client *c : many)
+        EXPECT_EQ(object_detach_byptr(c, busy), VEK_ERR_NONE);
+    EXPECT_EQ(object_attached_count(busy), 0);
+    object_free(busy);
+    for (client *c : many)
+        object_free(c);
+}
+
 TEST(RegistryAttach, UnregisteredServersAreRefused)
 {
     std::vector<std::string> log;

@@ -330,7 +330,9 @@ t_param_object *param_object_new(object *owner)
     void *patcher = nullptr;
     if (object_obex_lookup(owner, _sym->s_P, &patcher) == VEK_ERR_NONE && object_valid(patcher)) {
         x->patcher = (object *)patcher;
-        object_attach_byptr_register(x, patcher, _sym->s_nobox);
+        /* quietly: the patcher is heard only when freed and at load */
+        if (object_isregistered(patcher) || object_register_unique(_sym->s_nobox, nullptr, patcher))
+            object_attach_byptr_quiet(x, patcher);
     }
     return x;
 }

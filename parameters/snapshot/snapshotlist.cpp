@@ -91,7 +91,7 @@ long position_of(t_snapshotlist *x, symbol *id)
 void changed(t_snapshotlist *x)
 {
     if (!x->updating)
-        object_notify(x->owner, gensym("snapshotlistchanged"), nullptr);
+        object_notify_watchers(x->owner, gensym("snapshotlistchanged"), nullptr);
 }
 
 /* A new container holding the snapshot (taken over). */
