@@ -152,11 +152,11 @@ _hashtab *table_of(obexrecord *r)
     return table_locked(r);
 }
 
-/* The block of other values, made from the other slot's one when there is
- * none; null when out of memory. The record's lock held. */
 /* The bytes of a block with room for n entries. */
 long more_bytes(int n) { return (long)(offsetof(obexmore, entries) + n * sizeof(obexentry)); }
 
+/* The block of other values, made from the other slot's one when there is
+ * none; null when out of memory. The record's lock held. */
 obexmore *more_enforce(obexrecord *r)
 {
     if (obexmore *m = more_of(r))

@@ -555,7 +555,13 @@ t_vek_err object_detach(symbol *ns, symbol *name, void *client)
     return server ? object_detach_byptr(client, server) : (t_vek_err)VEK_ERR_GENERIC;
 }
 
-t_vek_err object_notify(void *sender, symbol *msg, void *data)
+VEK_END_C
+
+namespace {
+
+/* The sender hears itself first when its class asks to; then its clients,
+ * or only those not attached quietly. */
+t_vek_err notify(void *sender, symbol *msg, void *data, bool watchers_only)
 {
     if (!object_valid_fast(sender))
         return VEK_ERR_GENERIC;
@@ -565,22 +571,22 @@ t_vek_err object_notify(void *sender, symbol *msg, void *data)
             ((notify_fn)fn)(o, nullptr, msg, o, data);
     if (!maybe_known(o, OBJFLAG_HASCLIENTS))
         return VEK_ERR_NONE;
-    notify_clients(o, nullptr, msg, data);
+    notify_clients(o, nullptr, msg, data, watchers_only);
     return VEK_ERR_NONE;
+}
+
+} // namespace
+
+VEK_BEGIN_C
+
+t_vek_err object_notify(void *sender, symbol *msg, void *data)
+{
+    return notify(sender, msg, data, false);
 }
 
 t_vek_err object_notify_watchers(void *sender, symbol *msg, void *data)
 {
-    if (!object_valid_fast(sender))
-        return VEK_ERR_GENERIC;
-    object *o = (object *)sender;
-    if (!small_header(o) && (vek_class_of(o)->c_flags & CLASS_FLAG_HEARSITSELF))
-        if (method fn = zgetfn(o, VEK_SYM("notify")))
-            ((notify_fn)fn)(o, nullptr, msg, o, data);
-    if (!maybe_known(o, OBJFLAG_HASCLIENTS))
-        return VEK_ERR_NONE;
-    notify_clients(o, nullptr, msg, data, true);
-    return VEK_ERR_NONE;
+    return notify(sender, msg, data, true);
 }
 
 unsigned long object_attachments_stamp(void)
