@@ -320,8 +320,7 @@ void param_object_loadfn(t_param_object *x)
     if ((object *)holder != x->patcher) {
         if (x->patcher)
             object_detach_byptr(x, x->patcher);
-        if (object_isregistered(holder) || object_register_unique(_sym->s_nobox, nullptr, holder))
-            object_attach_byptr_quiet(x, holder);
+        attach_to_patcher(x, (object *)holder);
         x->patcher = (object *)holder;
     } else if (x->initialized) {
         return;

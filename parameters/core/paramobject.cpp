@@ -290,6 +290,16 @@ void free_atoms(atom *&av, t_atom_long &count)
 
 } // namespace
 
+namespace vekparam {
+
+void attach_to_patcher(t_param_object *x, object *patcher)
+{
+    if (object_isregistered(patcher) || object_register_unique(_sym->s_nobox, nullptr, patcher))
+        object_attach_byptr_quiet(x, patcher);
+}
+
+} // namespace vekparam
+
 VEK_BEGIN_C
 
 void param_object_initclass(void)
@@ -330,9 +340,7 @@ t_param_object *param_object_new(object *owner)
     void *patcher = nullptr;
     if (object_obex_lookup(owner, _sym->s_P, &patcher) == VEK_ERR_NONE && object_valid(patcher)) {
         x->patcher = (object *)patcher;
-        /* quietly: the patcher is heard only when freed and at load */
-        if (object_isregistered(patcher) || object_register_unique(_sym->s_nobox, nullptr, patcher))
-            object_attach_byptr_quiet(x, patcher);
+        attach_to_patcher(x, (object *)patcher);
     }
     return x;
 }

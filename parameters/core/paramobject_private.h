@@ -94,5 +94,9 @@ void set_float(t_param_object *x, symbol *name, double v);
 /* The owner's attribute whose change re-derives its range, or null. */
 symbol *minmax_watch_of(object *owner);
 
+/* Attaches the parameter to its patcher, registered if it is not yet, and
+ * quietly: the patcher is heard only when freed and at load. */
+void attach_to_patcher(t_param_object *x, object *patcher);
+
 } // namespace vekparam
 #endif
