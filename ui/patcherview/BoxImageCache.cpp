@@ -343,78 +343,75 @@ juce::Rectangle<int> BoxImageCache::inkedArea(const juce::Image &image)
     return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>(left, top, right + 1 - left, bottom + 1 - top);
 }
 
-/* The hole: the transparent run of the middle row through the centre,
- * grown up and down while those columns stay transparent. */
+namespace {
+
+/* The run of the middle row through the ink's centre whose pixels all have
+ * the given alpha, grown up and down while those columns keep it; empty when
+ * the centre has another alpha. */
+juce::Rectangle<int> runFromCentre(const juce::Image::BitmapData &data, const juce::Rectangle<int> &ink, uint8_t alpha)
+{
+    auto line = [&](int y) { return (const juce::PixelARGB *)data.getLinePointer(y); };
+    const int cx = ink.getCentreX(), cy = ink.getCentreY();
+    if (line(cy)[cx].getAlpha() != alpha)
+        return {};
+    int left = cx, right = cx + 1;
+    while (left > ink.getX() && line(cy)[left - 1].getAlpha() == alpha)
+        left--;
+    while (right < ink.getRight() && line(cy)[right].getAlpha() == alpha)
+        right++;
+    auto rowHolds = [&](int y) {
+        const juce::PixelARGB *row = line(y);
+        for (int x = left; x < right; x++)
+            if (row[x].getAlpha() != alpha)
+                return false;
+        return true;
+    };
+    int top = cy, bottom = cy + 1;
+    while (top > ink.getY() && rowHolds(top - 1))
+        top--;
+    while (bottom < ink.getBottom() && rowHolds(bottom))
+        bottom++;
+    return {left, top, right - left, bottom - top};
+}
+
+/* The non-empty rectangles of `outer` round `inner`, which lies within it:
+ * the band above, the two beside and the band below. */
+std::vector<juce::Rectangle<int>> bandsRound(const juce::Rectangle<int> &outer, const juce::Rectangle<int> &inner)
+{
+    const juce::Rectangle<int> bands[] = {
+        juce::Rectangle<int>::leftTopRightBottom(outer.getX(), outer.getY(), outer.getRight(), inner.getY()),
+        juce::Rectangle<int>::leftTopRightBottom(outer.getX(), inner.getY(), inner.getX(), inner.getBottom()),
+        juce::Rectangle<int>::leftTopRightBottom(inner.getRight(), inner.getY(), outer.getRight(), inner.getBottom()),
+        juce::Rectangle<int>::leftTopRightBottom(outer.getX(), inner.getBottom(), outer.getRight(), outer.getBottom())};
+    std::vector<juce::Rectangle<int>> out;
+    for (const juce::Rectangle<int> &r : bands)
+        if (!r.isEmpty())
+            out.push_back(r);
+    return out;
+}
+
+} // namespace
+
+/* The pieces of the ink round its largest transparent hole. */
 std::vector<juce::Rectangle<int>> BoxImageCache::inkedPieces(const juce::Image &image, const juce::Rectangle<int> &ink)
 {
     if (ink.isEmpty() || image.getFormat() != juce::Image::ARGB || !image.getBounds().contains(ink))
         return {ink};
     const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
-    auto clear = [&](int x, int y) { return ((const juce::PixelARGB *)data.getLinePointer(y))[x].getAlpha() == 0; };
-    const int cx = ink.getCentreX(), cy = ink.getCentreY();
-    if (!clear(cx, cy))
-        return {ink};
-    int left = cx, right = cx + 1;
-    while (left > ink.getX() && clear(left - 1, cy))
-        left--;
-    while (right < ink.getRight() && clear(right, cy))
-        right++;
-    auto clearRow = [&](int y) {
-        for (int x = left; x < right; x++)
-            if (!clear(x, y))
-                return false;
-        return true;
-    };
-    int top = cy, bottom = cy + 1;
-    while (top > ink.getY() && clearRow(top - 1))
-        top--;
-    while (bottom < ink.getBottom() && clearRow(bottom))
-        bottom++;
-    const juce::Rectangle<int> hole(left, top, right - left, bottom - top);
+    const juce::Rectangle<int> hole = runFromCentre(data, ink, 0);
     /* each piece costs a few hundred pixels' blending of its own */
     if ((long)hole.getWidth() * hole.getHeight() * 4 < (long)ink.getWidth() * ink.getHeight())
         return {ink};
-    std::vector<juce::Rectangle<int>> pieces;
-    const juce::Rectangle<int> candidates[] = {
-        juce::Rectangle<int>::leftTopRightBottom(ink.getX(), ink.getY(), ink.getRight(), hole.getY()),
-        juce::Rectangle<int>::leftTopRightBottom(ink.getX(), hole.getY(), hole.getX(), hole.getBottom()),
-        juce::Rectangle<int>::leftTopRightBottom(hole.getRight(), hole.getY(), ink.getRight(), hole.getBottom()),
-        juce::Rectangle<int>::leftTopRightBottom(ink.getX(), hole.getBottom(), ink.getRight(), ink.getBottom())};
-    for (const juce::Rectangle<int> &r : candidates)
-        if (!r.isEmpty())
-            pieces.push_back(r);
-    return pieces;
+    return bandsRound(ink, hole);
 }
 
-/* The opaque run of the middle row through the centre, grown up and down
- * while those columns stay opaque. */
+/* The ink's opaque middle, when it is at least half the ink. */
 juce::Rectangle<int> BoxImageCache::opaqueCore(const juce::Image &image, const juce::Rectangle<int> &ink)
 {
     if (ink.isEmpty() || image.getFormat() != juce::Image::ARGB || !image.getBounds().contains(ink))
         return {};
     const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
-    auto solid = [&](int x, int y) { return ((const juce::PixelARGB *)data.getLinePointer(y))[x].getAlpha() == 255; };
-    const int cx = ink.getCentreX(), cy = ink.getCentreY();
-    if (!solid(cx, cy))
-        return {};
-    int left = cx, right = cx + 1;
-    while (left > ink.getX() && solid(left - 1, cy))
-        left--;
-    while (right < ink.getRight() && solid(right, cy))
-        right++;
-    auto solidRow = [&](int y) {
-        const juce::PixelARGB *row = (const juce::PixelARGB *)data.getLinePointer(y);
-        for (int x = left; x < right; x++)
-            if (row[x].getAlpha() != 255)
-                return false;
-        return true;
-    };
-    int top = cy, bottom = cy + 1;
-    while (top > ink.getY() && solidRow(top - 1))
-        top--;
-    while (bottom < ink.getBottom() && solidRow(bottom))
-        bottom++;
-    const juce::Rectangle<int> core(left, top, right - left, bottom - top);
+    const juce::Rectangle<int> core = runFromCentre(data, ink, 255);
     if ((long)core.getWidth() * core.getHeight() * 2 < (long)ink.getWidth() * ink.getHeight())
         return {};
     return core;
@@ -429,19 +426,12 @@ void BoxImageCache::measureInk(Picture &p)
     p.coreArea = opaqueCore(p.image, p.inkArea);
     if (p.coreArea.isEmpty())
         return;
-    const juce::Rectangle<int> ink = p.inkArea, core = p.coreArea;
-    const juce::Rectangle<int> round[] = {
-        juce::Rectangle<int>::leftTopRightBottom(ink.getX(), ink.getY(), ink.getRight(), core.getY()),
-        juce::Rectangle<int>::leftTopRightBottom(ink.getX(), core.getY(), core.getX(), core.getBottom()),
-        juce::Rectangle<int>::leftTopRightBottom(core.getRight(), core.getY(), ink.getRight(), core.getBottom()),
-        juce::Rectangle<int>::leftTopRightBottom(ink.getX(), core.getBottom(), ink.getRight(), ink.getBottom())};
-    for (const juce::Rectangle<int> &r : round)
-        if (!r.isEmpty()) {
-            const juce::Rectangle<int> inked = inkedArea(p.image.getClippedImage(r));
-            if (!inked.isEmpty())
-                p.rim.push_back(inked + r.getPosition());
-        }
-    p.core = juce::Image(new OpaqueView(p.image.getPixelData(), core));
+    for (const juce::Rectangle<int> &r : bandsRound(p.inkArea, p.coreArea)) {
+        const juce::Rectangle<int> inked = inkedArea(p.image.getClippedImage(r));
+        if (!inked.isEmpty())
+            p.rim.push_back(inked + r.getPosition());
+    }
+    p.core = juce::Image(new OpaqueView(p.image.getPixelData(), p.coreArea));
 }
 
 bool BoxImageCache::invalidateAll()
