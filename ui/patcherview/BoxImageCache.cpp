@@ -306,6 +306,38 @@ void BoxImageCache::refresh(const juce::Rectangle<int> &bounds)
         table_->keep(std::move(drawing), pixels, {p.image, p.ink, p.inkArea});
 }
 
+namespace {
+
+/* The alpha of every pixel in a run folded into one: a pixel's alpha is the
+ * top byte of its native word, so the words ORed give 0 only when no pixel
+ * shows, and ANDed give 255 only when every pixel is opaque. Four words at a
+ * time, as a row of a picture is checked whole far more often than not. */
+uint8_t anyAlpha(const juce::PixelARGB *p, int n)
+{
+    uint32_t a = 0, b = 0, c = 0, d = 0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        a |= p[i].getNativeARGB(), b |= p[i + 1].getNativeARGB(), c |= p[i + 2].getNativeARGB(),
+            d |= p[i + 3].getNativeARGB();
+    for (; i < n; i++)
+        a |= p[i].getNativeARGB();
+    return (uint8_t)((a | b | c | d) >> 24);
+}
+
+uint8_t everyAlpha(const juce::PixelARGB *p, int n)
+{
+    uint32_t a = ~0u, b = ~0u, c = ~0u, d = ~0u;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        a &= p[i].getNativeARGB(), b &= p[i + 1].getNativeARGB(), c &= p[i + 2].getNativeARGB(),
+            d &= p[i + 3].getNativeARGB();
+    for (; i < n; i++)
+        a &= p[i].getNativeARGB();
+    return (uint8_t)((a & b & c & d) >> 24);
+}
+
+} // namespace
+
 /* Found from the edges inwards: the rows above and below the ink, then in
  * each row between them only the pixels outside the columns found so far. */
 juce::Rectangle<int> BoxImageCache::inkedArea(const juce::Image &image)
@@ -314,13 +346,7 @@ juce::Rectangle<int> BoxImageCache::inkedArea(const juce::Image &image)
         return image.getBounds();
     const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
     auto row = [&](int y) { return (const juce::PixelARGB *)data.getLinePointer(y); };
-    auto inked = [&](int y) {
-        const juce::PixelARGB *r = row(y);
-        for (int x = 0; x < data.width; x++)
-            if (r[x].getAlpha() != 0)
-                return true;
-        return false;
-    };
+    auto inked = [&](int y) { return anyAlpha(row(y), data.width) != 0; };
     int top = 0, bottom = data.height - 1;
     while (top < data.height && !inked(top))
         top++;
@@ -360,8 +386,10 @@ juce::Rectangle<int> runFromCentre(const juce::Image::BitmapData &data, const ju
     while (right < ink.getRight() && line(cy)[right].getAlpha() == alpha)
         right++;
     auto rowHolds = [&](int y) {
-        const juce::PixelARGB *row = line(y);
-        for (int x = left; x < right; x++)
+        const juce::PixelARGB *row = line(y) + left;
+        if (alpha == 0 || alpha == 255)
+            return alpha == 0 ? anyAlpha(row, right - left) == 0 : everyAlpha(row, right - left) == 255;
+        for (int x = 0; x < right - left; x++)
             if (row[x].getAlpha() != alpha)
                 return false;
         return true;
