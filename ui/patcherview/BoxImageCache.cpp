@@ -14,7 +14,12 @@ namespace {
  * a paint goes the same way here as there. */
 class DrawingRecorder : public juce::LowLevelGraphicsContext {
 public:
-    explicit DrawingRecorder(const juce::Rectangle<int> &area) { states_.push_back({{}, area, 0xff000000u, 1.0f, {}}); }
+    /* room for a cord's drawing (two fills of some 150 words) from the start */
+    explicit DrawingRecorder(const juce::Rectangle<int> &area)
+    {
+        states_.push_back({{}, area, 0xff000000u, 1.0f, {}});
+        out_.reserve(256);
+    }
     bool shareable() const { return shareable_; }
     std::vector<uint32_t> &drawing() { return out_; }
 
