@@ -246,6 +246,24 @@ TEST(BoxImageCache, InkedPiecesHoldEveryPixelThatShowsOnce)
     }
 }
 
+// Rows are judged whole, several pixels at a time: a single pixel of the
+// faintest ink, or a single one short of opaque, counts wherever it lies in
+// a row of any width.
+TEST(BoxImageCache, OnePixelCountsWhereverItLiesInARow)
+{
+    for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 23})
+        for (int x = 0; x < width; x++) {
+            juce::Image faint(juce::Image::ARGB, width, 5, true, juce::SoftwareImageType());
+            faint.setPixelAt(x, 1, juce::Colour(0x01000000u));
+            EXPECT_EQ(BoxImageCache::inkedArea(faint), juce::Rectangle<int>(x, 1, 1, 1)) << width << " at " << x;
+            juce::Image opaque(juce::Image::ARGB, width, 7, false, juce::SoftwareImageType());
+            opaque.clear(opaque.getBounds(), juce::Colours::black);
+            opaque.setPixelAt(x, 1, juce::Colours::black.withAlpha((juce::uint8)254));
+            EXPECT_EQ(BoxImageCache::opaqueCore(opaque, opaque.getBounds()), juce::Rectangle<int>(0, 2, width, 5))
+                << width << " at " << x;
+        }
+}
+
 // A picture with an opaque core puts the core down as a copy and the rest
 // round it as before: on a canvas of mixed colours and alphas, with and
 // without alpha of its own, every byte is what blending the inked picture
