@@ -155,13 +155,8 @@ VEK_API t_vek_err object_attr_method(void *o, symbol *methodname, symbol **attrn
 
 VEK_API t_vek_err object_attr_setdisabled(void *o, symbol *name, long flag);
 VEK_API long object_attr_getdisabled(void *o, symbol *name);
-/* object_attr_getdisabled of n names into flags, -1 for a name the object lacks. */
-VEK_API void object_attr_getdisabled_list(void *o, long n, symbol *const *names, long *flags);
 VEK_API long object_attr_disabled(void *o, symbol *name);
 VEK_API t_vek_err object_attr_setinvisible(void *o, symbol *name, long flag);
-/* object_attr_setinvisible of n names in turn, the state installed once;
- * answers the first error (a name the object lacks is passed over). */
-VEK_API t_vek_err object_attr_setinvisible_list(void *o, long n, symbol *const *names, long flag);
 VEK_API long object_attr_getinvisible(void *o, symbol *name);
 VEK_API t_vek_err object_attr_setenumenabled(void *o, symbol *name, long ac, const atom *av);
 VEK_API t_vek_err object_attr_getenumenabled(void *o, symbol *name, long *ac, atom **av);

@@ -9,6 +9,7 @@
  * Code reaches values regardless of the flags 0x1 and 0x2; only messages
  * (attr_dispatch) respect them. */
 #include "kernel/attr_private.h"
+#include "kernel/attrlists.h"
 
 #include <algorithm>
 #include <climits>

@@ -2,6 +2,7 @@
 // convention, accessors and filters, attribute messages, settings and sticky
 // settings, instance attributes, per-instance state and tests, the "foo" /
 // "getfoo" messages, the attribute lock and attribute arguments.
+#include "kernel/attrlists.h"
 #include "kernel/data/dictionary.h"
 #include "tests/support/posts.h"
 #include "kernel/vek.h"

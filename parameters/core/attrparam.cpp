@@ -6,6 +6,7 @@
  * owner's box or on the twins are the special ones below. A "valueof"
  * whose owner has no parameter answers nothing and changes nothing. */
 #include "parameters/core/attrparam.h"
+#include "kernel/attrlists.h"
 #include "parameters/core/paramobject_private.h"
 #include "parameters/core/paramowner.h"
 #include "parameters/core/paramvalue.h"

@@ -15,6 +15,7 @@
 #include "parameters/core/paramowner.h"
 #include "parameters/core/paramvalue.h"
 #include "kernel/files/loader.h"
+#include "kernel/attrlists.h"
 
 #include <algorithm>
 #include <cmath>
