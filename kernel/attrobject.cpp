@@ -116,7 +116,10 @@ void put_double(atom *a, double v) { a->a_type = ATOM_FLOAT; a->a_w.w_float = v;
 void put_char(atom *a, unsigned char v) { a->a_type = ATOM_LONG; a->a_w.w_long = v; }
 
 /* The bit of obexextra::holdernames for a name's holder. */
-unsigned long holder_bit(symbol *name) { return 1UL << (((uintptr_t)name >> 4) % (8 * sizeof(unsigned long))); }
+unsigned long holder_bit(symbol *name)
+{
+    return 1UL << ((uint64_t)(uintptr_t)name * 0xD6E8FEB86659FD93ull >> 58);
+}
 
 /* The holder in the object's state of a class attribute's settings, if
  * made. Most objects hold no settings of their own, and those that do for
@@ -403,7 +406,9 @@ obexrecord *obex_record(void *o)
  * search of their table. */
 unsigned long name_bit(symbol *name)
 {
-    return 1UL << (((uintptr_t)name >> 4 ^ (uintptr_t)name >> 10) & (sizeof(unsigned long) * CHAR_BIT - 1));
+    /* every bit of the address mixed into the top six: names side by side in
+     * the symbol table fall on bits apart */
+    return 1UL << ((uint64_t)(uintptr_t)name * 0x9E3779B97F4A7C15ull >> 58);
 }
 
 _attr *attr_find_instance(void *o, symbol *name)
