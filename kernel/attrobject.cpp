@@ -9,6 +9,7 @@
  * Code reaches values regardless of the flags 0x1 and 0x2; only messages
  * (attr_dispatch) respect them. */
 #include "kernel/attr_private.h"
+#include "kernel/attrlists.h"
 
 #include <algorithm>
 #include <climits>
@@ -115,7 +116,10 @@ void put_double(atom *a, double v) { a->a_type = ATOM_FLOAT; a->a_w.w_float = v;
 void put_char(atom *a, unsigned char v) { a->a_type = ATOM_LONG; a->a_w.w_long = v; }
 
 /* The bit of obexextra::holdernames for a name's holder. */
-unsigned long holder_bit(symbol *name) { return 1UL << (((uintptr_t)name >> 4) % (8 * sizeof(unsigned long))); }
+unsigned long holder_bit(symbol *name)
+{
+    return 1UL << ((uint64_t)(uintptr_t)name * 0xD6E8FEB86659FD93ull >> 58);
+}
 
 /* The holder in the object's state of a class attribute's settings, if
  * made. Most objects hold no settings of their own, and those that do for
@@ -360,14 +364,18 @@ const std::vector<atom> *enum_flags(long ac, const atom *av)
         unsigned long bits;
         const std::vector<atom> *flags;
     };
+    /* searched whole: a few contents alternate (a menu's for each type), and
+     * any two of them may share a slot of a hashed table */
     thread_local lastflags t_last[8];
+    thread_local unsigned t_next;
     unsigned long bits = 0;
-    if (ac <= 64)
+    if (ac <= 64) {
         for (long i = 0; i < ac; i++)
             bits |= (unsigned long)(atom_getlong(av + i) != 0) << i;
-    lastflags &last = t_last[(bits ^ bits >> 7 ^ (unsigned long)ac) & 7];
-    if (ac <= 64 && last.flags && last.count == ac && last.bits == bits)
-        return last.flags;
+        for (const lastflags &l : t_last)
+            if (l.flags && l.count == ac && l.bits == bits)
+                return l.flags;
+    }
     std::string text;
     for (long i = 0; i < ac; i++)
         text += atom_getlong(av + i) ? '1' : '0';
@@ -380,7 +388,7 @@ const std::vector<atom> *enum_flags(long ac, const atom *av)
             put_long(&(*v)[i], text[i] - '0');
     }
     if (ac <= 64)
-        last = {ac, bits, v};
+        t_last[t_next++ & 7] = {ac, bits, v};
     return v;
 }
 
@@ -398,7 +406,9 @@ obexrecord *obex_record(void *o)
  * search of their table. */
 unsigned long name_bit(symbol *name)
 {
-    return 1UL << (((uintptr_t)name >> 4 ^ (uintptr_t)name >> 10) & (sizeof(unsigned long) * CHAR_BIT - 1));
+    /* every bit of the address mixed into the top six: names side by side in
+     * the symbol table fall on bits apart */
+    return 1UL << ((uint64_t)(uintptr_t)name * 0x9E3779B97F4A7C15ull >> 58);
 }
 
 _attr *attr_find_instance(void *o, symbol *name)
@@ -1160,6 +1170,39 @@ long object_attr_getdisabled(void *o, symbol *name)
                ? 1 : 0;
 }
 
+void object_attr_getdisabled_list(void *o, long n, symbol *const *names, long *flags)
+{
+    if (n <= 0 || !names || !flags)
+        return;
+    obexextra *e = full(o) ? obex_extra(obex_record(o)) : nullptr;
+    unsigned long flagged = e ? __atomic_load_n(&e->disablednames, __ATOMIC_ACQUIRE) : 0;
+    _hashtab *t = nullptr;
+    bool looked = false;
+    for (long i = 0; i < n; i++) {
+        bool own = false;
+        _attr *a = names[i] ? attr_lookup(o, names[i], &own) : nullptr;
+        if (!a) {
+            flags[i] = -1;
+            continue;
+        }
+        if (flagged & name_bit(names[i])) {
+            if (!looked) {
+                t = store_table(o, VEK_SYM("disabledattrs"), false);
+                looked = true;
+            }
+            t_atom_long v = 0;
+            if (t && hashtab_lookuplong(t, names[i], &v) == VEK_ERR_NONE) {
+                flags[i] = v ? 1 : 0;
+                continue;
+            }
+        }
+        atom flag;
+        flags[i] = first_atom(o, setting_on(o, a, own, VEK_SYM("disabled")), &flag) == VEK_ERR_NONE &&
+                           atom_getlong(&flag)
+                       ? 1 : 0;
+    }
+}
+
 long object_attr_disabled(void *o, symbol *name) { return object_attr_getdisabled(o, name); }
 
 t_vek_err object_attr_setinvisible(void *o, symbol *name, long flag)
@@ -1167,6 +1210,42 @@ t_vek_err object_attr_setinvisible(void *o, symbol *name, long flag)
     if (!full(o) || !attr_find(o, name))
         return VEK_ERR_GENERIC;
     return state_set(o, state_key(name, STATE_VISIBLE), flag ? 2 : 1);
+}
+
+t_vek_err object_attr_setinvisible_list(void *o, long n, symbol *const *names, long flag)
+{
+    if (n < 0 || (n && !names))
+        return VEK_ERR_INVALID_PTR;
+    if (!full(o))
+        return VEK_ERR_GENERIC;
+    uintptr_t local[32];
+    std::vector<uintptr_t> more;
+    uintptr_t *keys = n <= 32 ? local : (more.resize((size_t)n), more.data());
+    long count = 0;
+    t_vek_err first = VEK_ERR_NONE;
+    for (long i = 0; i < n; i++) {
+        if (names[i] && attr_find(o, names[i]))
+            keys[count++] = state_key(names[i], STATE_VISIBLE);
+        else if (first == VEK_ERR_NONE)
+            first = VEK_ERR_GENERIC;
+    }
+    if (!count)
+        return first;
+    obexextra *e = obex_extra_enforce(object_obex_enforce(o));
+    if (!e)
+        return VEK_ERR_OUT_OF_MEMORY;
+    /* every pair changed on the way to one set, installed at once */
+    uintptr_t value = flag ? 2 : 1;
+    sharedstate *now = __atomic_load_n(&e->shared, __ATOMIC_ACQUIRE);
+    for (;;) {
+        sharedstate *to = now;
+        for (long i = 0; i < count; i++)
+            if (state_of(to, keys[i]) != value)
+                to = state_with(to, keys[i], value);
+        if (to == now || __atomic_compare_exchange_n(&e->shared, &now, to, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+            break;
+    }
+    return first;
 }
 
 long object_attr_getinvisible(void *o, symbol *name)

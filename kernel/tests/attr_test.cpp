@@ -2,6 +2,7 @@
 // convention, accessors and filters, attribute messages, settings and sticky
 // settings, instance attributes, per-instance state and tests, the "foo" /
 // "getfoo" messages, the attribute lock and attribute arguments.
+#include "kernel/attrlists.h"
 #include "kernel/data/dictionary.h"
 #include "tests/support/posts.h"
 #include "kernel/vek.h"
@@ -1192,6 +1193,91 @@ TEST(AttrState, InvisibleStaysPerInstance)
     object_free(y);
     atom off = A(0);
     class_attr_attr_setvalueof(c, S("f32"), S("invisible"), 1, &off);
+}
+
+// The list forms answer as the calls one by one: the same flags and the same
+// first error, with names missing, repeated or null among them.
+TEST(AttrState, ListsAnswerAsTheCallsOneByOne)
+{
+    vekclass *c = thing_class();
+    class_attr_addattr_parse(c, "f32", "invisible", S("long"), 0, "1");
+    class_attr_addattr_parse(c, "f64", "disabled", S("long"), 0, "1");
+    const char *all[] = {"c", "l", "f32", "f64", "s", "missing"};
+    struct listcase {
+        std::vector<const char *> names; /* null stands for a null name */
+        long flag;
+    } cases[] = {
+        {{}, 1},
+        {{"l", "c"}, 1},
+        {{"f32", "missing", "l"}, 0},
+        {{"c", "c", "s", "f32"}, 1},
+        {{nullptr, "l"}, 1},
+        {{"missing"}, 0},
+        {{"s", "f32", "c", "l", "f64"}, 0},
+        {{"f64", "s"}, 1},
+    };
+    thing *listed = thing_new(), *single = thing_new();
+    for (size_t k = 0; k < sizeof cases / sizeof cases[0]; k++) {
+        const listcase &lc = cases[k];
+        std::vector<symbol *> names;
+        t_vek_err first = VEK_ERR_NONE;
+        for (const char *n : lc.names) {
+            names.push_back(n ? S(n) : nullptr);
+            t_vek_err err = n ? object_attr_setinvisible(single, S(n), lc.flag) : (t_vek_err)VEK_ERR_GENERIC;
+            if (err != VEK_ERR_NONE && first == VEK_ERR_NONE)
+                first = err;
+        }
+        EXPECT_EQ(object_attr_setinvisible_list(listed, (long)names.size(), names.data(), lc.flag), first)
+            << "case " << k;
+        for (const char *n : all)
+            EXPECT_EQ(object_attr_getinvisible(listed, S(n)), object_attr_getinvisible(single, S(n)))
+                << "case " << k << " " << n;
+        // the disabled flags of both, read by the list and one by one
+        if (k % 2)
+            for (symbol *n : names)
+                if (n)
+                    object_attr_setdisabled(listed, n, lc.flag);
+        std::vector<symbol *> asked;
+        for (const char *n : all)
+            asked.push_back(S(n));
+        asked.push_back(nullptr);
+        std::vector<long> flags(asked.size(), 7);
+        object_attr_getdisabled_list(listed, (long)asked.size(), asked.data(), flags.data());
+        for (size_t i = 0; i < asked.size(); i++) {
+            long one = asked[i] && object_attr_get(listed, asked[i]) ? object_attr_getdisabled(listed, asked[i]) : -1;
+            EXPECT_EQ(flags[i], one) << "case " << k << " " << (asked[i] ? asked[i]->name : "(null)");
+        }
+    }
+    EXPECT_EQ(object_attr_setinvisible_list(listed, 2, nullptr, 1), VEK_ERR_INVALID_PTR);
+    object_attr_setdisabled(listed, S("f64"), 0);
+    symbol *f64 = S("f64");
+    long flag = 7;
+    object_attr_getdisabled_list(listed, 1, &f64, &flag);
+    EXPECT_EQ(flag, 0) << "the instance's flag over the class's";
+    object_free(listed);
+    object_free(single);
+
+    // more contents than a thread remembers, taken in turn, each read back as set
+    thing *x = thing_new();
+    for (int round = 0; round < 3; round++)
+        for (int k = 0; k < 12; k++) {
+            atom flags[5];
+            std::string text;
+            for (int i = 0; i < 5; i++) {
+                flags[i] = A((k >> i) & 1);
+                text += std::string(i ? " " : "") + ((k >> i) & 1 ? "1" : "0");
+            }
+            ASSERT_EQ(object_attr_setenumenabled(x, S(k % 2 ? "l" : "c"), 5, flags), VEK_ERR_NONE);
+            long ac = 0;
+            atom *av = nullptr;
+            ASSERT_EQ(object_attr_getenumenabled(x, S(k % 2 ? "l" : "c"), &ac, &av), VEK_ERR_NONE);
+            EXPECT_EQ(text_of(ac, av), text) << "round " << round << " contents " << k;
+            sysmem_freeptr(av);
+        }
+    object_free(x);
+    atom off = A(0);
+    class_attr_attr_setvalueof(c, S("f32"), S("invisible"), 1, &off);
+    class_attr_attr_setvalueof(c, S("f64"), S("disabled"), 1, &off);
 }
 
 TEST(AttrTests, InspectorQuestionsFromFlagsAndSettings)

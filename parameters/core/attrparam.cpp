@@ -6,6 +6,7 @@
  * owner's box or on the twins are the special ones below. A "valueof"
  * whose owner has no parameter answers nothing and changes nothing. */
 #include "parameters/core/attrparam.h"
+#include "kernel/attrlists.h"
 #include "parameters/core/paramobject_private.h"
 #include "parameters/core/paramowner.h"
 #include "parameters/core/paramvalue.h"
@@ -617,11 +618,16 @@ void object_parameter_enable_dummy_attrs(void *o)
     if (!valueof || !x)
         return;
     vekclass *c = object_class(o);
+    symbol *local[64];
+    std::vector<symbol *> more;
+    symbol **names = s_shown.size() < 64 ? local : (more.resize(s_shown.size() + 1), more.data());
+    long n = 0;
     for (const shown &s : s_shown)   /* twins are class attributes, some classes lack a few */
         if (class_attr_get(c, s.twin) && shows(x, *s.decl, o))
-            object_attr_setinvisible(o, s.twin, 0);
+            names[n++] = s.twin;
     if (object_attr_get(o, VEK_SYM("annotation_name")))
-        object_attr_setinvisible(o, VEK_SYM("annotation_name"), 0);
+        names[n++] = VEK_SYM("annotation_name");
+    object_attr_setinvisible_list(o, n, names, 0);
 }
 
 void object_parameter_disable_dummy_attrs(void *o)

@@ -210,7 +210,9 @@ cached read_cache(t_param_object *x, t_param_hub *hub)
 {
     cached c;
     method fn = hub ? zgetfn(hub, VEK_SYM("getcachedvalsforboxpath")) : nullptr;
-    if (!fn)
+    /* the hub answers from saved values or a deleted parameter alone: without
+     * either, no box path is made for the asking */
+    if (!fn || (!hub->savedparams && !hub->bogus_listed))
         return c;
     _jbox *box = box_of(x->owner);
     symbol *path = box ? jbox_get_boxpath(box) : nullptr;

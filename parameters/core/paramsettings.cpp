@@ -15,6 +15,7 @@
 #include "parameters/core/paramowner.h"
 #include "parameters/core/paramvalue.h"
 #include "kernel/files/loader.h"
+#include "kernel/attrlists.h"
 
 #include <algorithm>
 #include <cmath>
@@ -209,14 +210,45 @@ void offer_settings(t_param_object *x, bool changed)
     x->offered = offer;
     if (object_attr_get(x->owner, s_ps->parameter_mappable))
         object_attr_setdisabled(x->owner, s_ps->parameter_mappable, blobfile);
-    for (symbol *name : {s_ps->parameter_range, s_ps->parameter_exponent, s_ps->parameter_steps,
-                         s_ps->parameter_speedlim, s_ps->parameter_defer, s_ps->parameter_unitstyle,
-                         s_ps->parameter_info})
-        set_disabled(x, name, blobfile);
-    set_disabled(x, s_ps->parameter_units, units_disabled(x));
-    set_disabled(x, s_ps->parameter_modmode, type != PARAM_TYPE_FLOAT && type != PARAM_TYPE_INT);
-    set_disabled(x, s_ps->parameter_modrange, modrange_disabled(x));
-    set_disabled(x, s_ps->parameter_enum_icons, type != PARAM_TYPE_ENUM);
+    /* as set_disabled of each in turn, the twins' flags read at once */
+    const struct {
+        symbol *name;
+        bool disabled;
+    } offer_of[] = {
+        {s_ps->parameter_range, blobfile},
+        {s_ps->parameter_exponent, blobfile},
+        {s_ps->parameter_steps, blobfile},
+        {s_ps->parameter_speedlim, blobfile},
+        {s_ps->parameter_defer, blobfile},
+        {s_ps->parameter_unitstyle, blobfile},
+        {s_ps->parameter_info, blobfile},
+        {s_ps->parameter_units, units_disabled(x)},
+        {s_ps->parameter_modmode, type != PARAM_TYPE_FLOAT && type != PARAM_TYPE_INT},
+        {s_ps->parameter_modrange, modrange_disabled(x)},
+        {s_ps->parameter_enum_icons, type != PARAM_TYPE_ENUM},
+    };
+    constexpr long count = (long)(sizeof offer_of / sizeof offer_of[0]);
+    struct twinlist {
+        symbol *at[count];
+    };
+    static const twinlist twins = [&offer_of] {
+        twinlist t;
+        for (long i = 0; i < count; i++)
+            t.at[i] = twin_of(offer_of[i].name);
+        return t;
+    }();
+    long flags[count];
+    object_attr_getdisabled_list(x->owner, count, twins.at, flags);
+    object *valueof_attr = param_object_get_valueof(x);
+    for (long i = 0; i < count; i++) {
+        bool disabled = offer_of[i].disabled;
+        if (flags[i] >= 0 && (flags[i] != 0) == disabled)
+            continue;
+        if (valueof_attr)
+            object_attr_setdisabled(valueof_attr, offer_of[i].name, disabled);
+        if (flags[i] >= 0)
+            object_attr_setdisabled(x->owner, twins.at[i], disabled);
+    }
     if (!param_object_get_valueof(x))
         return;
     if (changed && !x->starting && type == PARAM_TYPE_INT && x->parameter_modmode != PARAM_MODMODE_NONE)

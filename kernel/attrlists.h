@@ -1,0 +1,14 @@
+/* The per-instance attribute state of several names in one call, answering
+ * as the calls of attr.h for each name in turn. */
+#ifndef VEK_KERNEL_ATTRLISTS_H
+#define VEK_KERNEL_ATTRLISTS_H
+#include "kernel/attr.h"
+
+VEK_BEGIN_C
+/* object_attr_getdisabled of n names into flags, -1 for a name the object lacks. */
+VEK_API void object_attr_getdisabled_list(void *o, long n, symbol *const *names, long *flags);
+/* object_attr_setinvisible of n names, the state installed once; answers
+ * the first error (a name the object lacks is passed over). */
+VEK_API t_vek_err object_attr_setinvisible_list(void *o, long n, symbol *const *names, long flag);
+VEK_END_C
+#endif
