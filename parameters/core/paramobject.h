@@ -39,6 +39,7 @@ typedef struct _param_object t_param_object;
 typedef void (*param_tick_finish_fn)(t_param_object *x, double now);
 
 struct _param_object {
+    /* first, in few cache lines: what every restore and save of a set reads */
     object ob;
     object *owner;            /* cleared when the owner is freed */
     t_int32 parameter_type;
