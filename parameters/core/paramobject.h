@@ -68,6 +68,17 @@ struct _param_object {
     t_atom_long parameter_steps;
     double parameter_exponent;
     t_atom_long enum_count;
+    /* then what a tick reads */
+    double parameter_parammodulation_value;
+    param_rampstate parammodulation_ramp;
+    double parameter_clipmodulation_value;
+    param_rampstate clipmodulation_ramp;
+    char ramp_pending;
+    char parameter_defer;
+    double last_tick_time;
+    object *speedlim_clock;
+    double parameter_speedlim;
+    param_tick_finish_fn tick_finish;
     char enabled;
     char parameter_type_enable;
     char parameter_linknames;
@@ -84,8 +95,6 @@ struct _param_object {
     double parameter_modmin;
     double parameter_modmax;
     t_int32 parameter_unitstyle;
-    double parameter_speedlim;
-    char parameter_defer;
     symbol *parameter_units;
     symbol *parameter_info;
     object *patcher;               /* cleared when the patcher is freed */
@@ -95,12 +104,7 @@ struct _param_object {
     symbol *parameter_annotation_name;
     char renaming;
     symbol *minmax_watch;          /* the owner's attribute whose change re-derives the range, or null */
-    double parameter_clipmodulation_value;
-    param_rampstate clipmodulation_ramp;
-    double parameter_parammodulation_value;
-    param_rampstate parammodulation_ramp;
     t_int32 parameter_automation_state;
-    char ramp_pending;
     char parameter_dirty;
     symbol *parameter_assignment_text_midi;
     symbol *parameter_assignment_text_key;
@@ -115,8 +119,6 @@ struct _param_object {
     atom *saved_vekval;
     char inherited;
     char notify_changes;
-    double last_tick_time;
-    object *speedlim_clock;
     object *defer_qelem;
     t_atom_long autoclient_count;
     char parameter_noblobcache;
@@ -129,7 +131,6 @@ struct _param_object {
     unsigned long valueof_checked; /* attr_lookup_changes + 1 when valueof_attr was the owner's "valueof"; 0 never */
     qelem *gesture_qelem;
     _dictionary *overrides;
-    param_tick_finish_fn tick_finish;
     t_atom_long offered;           /* what the inspector was last offered for: type, unit style, mode; -1 none */
     char starting;                 /* its first settings being applied: a type set keeps the modulation mode */
 };
