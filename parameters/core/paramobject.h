@@ -39,60 +39,72 @@ typedef struct _param_object t_param_object;
 typedef void (*param_tick_finish_fn)(t_param_object *x, double now);
 
 struct _param_object {
+    /* first, in few cache lines: what every restore and save of a set reads */
     object ob;
     object *owner;            /* cleared when the owner is freed */
-    char enabled;
     t_int32 parameter_type;
-    char parameter_type_enable;
-    t_atom_long parameter_order;
+    t_int32 parameter_bogus;       /* 0 in use, 1 mode off, 2 owner freed, 3 freed while replaced */
     t_atom_long parameter_index;   /* -1 until the hub assigns one */
-    char parameter_linknames;
+    t_atom_long parameter_order;
     symbol *parameter_longname;
-    symbol *parameter_shortname;
+    t_atom_long gather_position;
+    char parameter_invisible;      /* 0 automated and stored, 1 stored only, 2 hidden */
+    char initialized;
+    char restored;
+    char ramp_lock;                /* guards the automation and modulation values, their ramps,
+                                      ramp_pending and last_tick_time; see param_ramp_lock */
+    t_int32 tick_depth;            /* read and changed with atomic operations */
+    t_critical value_lock;
+    double tarnval;                /* the linear value */
+    double pending_value;
+    double parameter_automation_value;
+    param_rampstate automation_ramp;
+    unsigned long owner_alone;     /* object_attachments_stamp() when the owner's clients were at most two; 0 never */
+    unsigned long owner_unwired;   /* outlet_connections_stamp() when the owner's outlets had no connections; 0 never */
+    char parameter_initial_enable;
+    _atomarray *initial_value;
     double parameter_mmin;
     double parameter_mmax;
-    atom *enum_items;              /* symbols */
+    t_atom_long parameter_steps;
+    double parameter_exponent;
     t_atom_long enum_count;
+    /* then what a tick reads */
+    double parameter_parammodulation_value;
+    param_rampstate parammodulation_ramp;
+    double parameter_clipmodulation_value;
+    param_rampstate clipmodulation_ramp;
+    char ramp_pending;
+    char parameter_defer;
+    double last_tick_time;
+    object *speedlim_clock;
+    double parameter_speedlim;
+    param_tick_finish_fn tick_finish;
+    char enabled;
+    char parameter_type_enable;
+    char parameter_linknames;
+    symbol *parameter_shortname;
+    atom *enum_items;              /* symbols */
     atom *enum_icon_items;
     t_atom_long enum_icon_count;
     atom vekval_storage;           /* declared storage of "parameter_vekval", never used */
     double parameter_lmin;         /* effective bounds: 0 and count - 1 for Enum */
     double parameter_lmax;
-    double tarnval;                /* the linear value */
     _atomarray *blob_value;
     systhread_mutex blob_lock;
     t_int32 parameter_modmode;
     double parameter_modmin;
     double parameter_modmax;
-    char parameter_initial_enable;
-    _atomarray *initial_value;
     t_int32 parameter_unitstyle;
-    double parameter_exponent;
-    t_atom_long parameter_steps;
-    double parameter_speedlim;
-    char parameter_defer;
     symbol *parameter_units;
     symbol *parameter_info;
     object *patcher;               /* cleared when the patcher is freed */
     symbol *nametable_key;
-    t_int32 parameter_bogus;       /* 0 in use, 1 mode off, 2 owner freed, 3 freed while replaced */
     char text_buffer[PARAM_TEXT_SIZE];
-    char initialized;
     char parameter_focus;
     symbol *parameter_annotation_name;
-    char parameter_invisible;      /* 0 automated and stored, 1 stored only, 2 hidden */
-    double pending_value;
-    t_int32 tick_depth;            /* read and changed with atomic operations */
     char renaming;
     symbol *minmax_watch;          /* the owner's attribute whose change re-derives the range, or null */
-    double parameter_automation_value;
-    param_rampstate automation_ramp;
-    double parameter_clipmodulation_value;
-    param_rampstate clipmodulation_ramp;
-    double parameter_parammodulation_value;
-    param_rampstate parammodulation_ramp;
     t_int32 parameter_automation_state;
-    char ramp_pending;
     char parameter_dirty;
     symbol *parameter_assignment_text_midi;
     symbol *parameter_assignment_text_key;
@@ -107,12 +119,8 @@ struct _param_object {
     atom *saved_vekval;
     char inherited;
     char notify_changes;
-    double last_tick_time;
-    object *speedlim_clock;
     object *defer_qelem;
     t_atom_long autoclient_count;
-    char restored;
-    t_critical value_lock;
     char parameter_noblobcache;
     object *hub;
     char hub_cached;
@@ -121,16 +129,10 @@ struct _param_object {
     object *valueof_attr;
     char valueof_cached;
     unsigned long valueof_checked; /* attr_lookup_changes + 1 when valueof_attr was the owner's "valueof"; 0 never */
-    unsigned long owner_alone;     /* object_attachments_stamp() when the owner's clients were at most two; 0 never */
-    unsigned long owner_unwired;   /* outlet_connections_stamp() when the owner's outlets had no connections; 0 never */
-    t_atom_long gather_position;
     qelem *gesture_qelem;
     _dictionary *overrides;
-    param_tick_finish_fn tick_finish;
     t_atom_long offered;           /* what the inspector was last offered for: type, unit style, mode; -1 none */
     char starting;                 /* its first settings being applied: a type set keeps the modulation mode */
-    char ramp_lock;                /* guards the automation and modulation values, their ramps,
-                                      ramp_pending and last_tick_time; see param_ramp_lock */
 };
 
 VEK_BEGIN_C

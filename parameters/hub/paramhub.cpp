@@ -1114,10 +1114,29 @@ void param_hub_bogus_listed(t_param_hub *x)
 namespace {
 
 /* Scratch of the check below, kept from call to call on each thread: the
- * set's members and a mark for each. */
+ * set's members, a mark for each, and the pairs of names found to sort
+ * strictly by their text at each place (symbols live as long as the
+ * program and keep their text, so a pair once found stays so). */
 struct repeat_scratch {
     std::vector<t_param_object *> params;
     std::vector<char> seen;
+    std::vector<std::pair<symbol *, symbol *>> ascending;
+
+    /* compare_params(p, q) < 0, the names' text compared once for each pair at a place */
+    bool before(size_t at, const t_param_object *p, const t_param_object *q)
+    {
+        if (p->parameter_order != q->parameter_order)
+            return p->parameter_order < q->parameter_order;
+        std::pair<symbol *, symbol *> names{p->parameter_longname, q->parameter_longname};
+        if (at < ascending.size() && ascending[at] == names)
+            return true;
+        if (compare_params(p, q) >= 0)
+            return false;
+        if (at >= ascending.size())
+            ascending.resize(at + 1);
+        ascending[at] = names;
+        return true;
+    }
 };
 
 /* Whether a gather without kept order would make the current set again:
@@ -1187,7 +1206,7 @@ bool gather_would_repeat(t_param_hub *x, char *bogus)
     char any_bogus = 0;
     for (size_t i = 0; i < params.size(); i++) {
         t_param_object *p = params[i];
-        if (i + 1 < params.size() && compare_params(p, params[i + 1]) >= 0)
+        if (i + 1 < params.size() && !scratch.before(i, p, params[i + 1]))
             return false;
         if (automatable(p)) {
             if (counted >= cur->param_count || cur->index_table[counted] != p || p->parameter_index != counted)

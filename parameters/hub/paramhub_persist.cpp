@@ -113,15 +113,18 @@ void free_atoms(std::vector<atom> &v)
             object_free(a.a_w.w_obj);
 }
 
-/* A value found at its parameter's place. */
+/* A value found at its parameter's place, clipped and stepped as the cache
+ * stores it, with the long name it is stored under. */
 struct placed {
     bool held = false;
     double value = 0;
+    symbol *name = nullptr;
 };
 
 /* A taken snapshot lists its values in index order: one walk of the
  * dictionary, under its lock, takes each number whose key names the
- * parameter at its place; the others are looked up by name. */
+ * parameter at its place, read while the parameter is at hand; the others
+ * are looked up by name. */
 struct in_order {
     t_param_hub_data *set;
     t_atom_long at;
@@ -139,19 +142,25 @@ void take_in_order(_dictionary_entry *e, void *arg)
     dictionary_entry_getvalue(e, &a);
     if ((a.a_type == ATOM_FLOAT || a.a_type == ATOM_LONG) && param_object_is(p) &&
         dictionary_entry_getkey(e) == p->parameter_longname)
-        w->found[(size_t)i] = {true, atom_getfloat(&a)};
+        w->found[(size_t)i] = {true, param_object_clip_and_step(p, atom_getfloat(&a)), p->parameter_longname};
 }
 
-} // namespace
 
-VEK_BEGIN_C
-
-_dictionary *param_hub_getblob_dictionary(t_param_hub *x)
+/* The blob dictionary of the parameters given. With files, the host file
+ * parameters are gathered on the way, each looked at before its own blob
+ * value is read; *outside tells whether any blob value was read, which may
+ * run other code (then the gathered files may be stale). */
+_dictionary *blob_dictionary(t_param_hub *x, const std::vector<t_param_object *> &params,
+                             std::vector<t_param_object *> *files, bool *outside)
 {
     _dictionary *d = dictionary_new();
-    for (t_param_object *p : listed(x)) {
+    for (t_param_object *p : params) {
+        if (files && param_object_is(p) && host_file(p))
+            files->push_back(p);
         if (!param_object_is(p) || !p->owner || p->parameter_bogus != 0 || !param_object_is_blobstored(p))
             continue;
+        if (outside)
+            *outside = true;
         std::vector<atom> held;
         if (!__atomic_load_n(&p->restored, __ATOMIC_ACQUIRE) && cached_atoms(x, p->parameter_longname, held))
             param_object_parameter_setblobval(p, (long)held.size(), held.data());
@@ -179,6 +188,15 @@ _dictionary *param_hub_getblob_dictionary(t_param_hub *x)
             free_atoms(copy);
     }
     return d;
+}
+
+} // namespace
+
+VEK_BEGIN_C
+
+_dictionary *param_hub_getblob_dictionary(t_param_hub *x)
+{
+    return blob_dictionary(x, listed(x), nullptr, nullptr);
 }
 
 t_vek_err param_hub_setblob_dictionary(t_param_hub *x, _dictionary *blob)
@@ -248,19 +266,28 @@ t_vek_err param_hub_save_params_todictionary(t_param_hub *x, _dictionary *d)
         if (param_object_is(p))
             dictionary_appendfloat(d, p->parameter_longname, p->owner ? param_object_automation_value(p) : 0.);
     }
-    _dictionary *blob = param_hub_getblob_dictionary(x);
+    /* one walk finds the blob values and the host files, unless reading a
+     * blob value may have changed which parameters are host files */
+    std::vector<t_param_object *> filed;
+    bool outside = false;
+    _dictionary *blob = blob_dictionary(x, listed(x), &filed, &outside);
     if (dictionary_getentrycount(blob) > 0)
         dictionary_appenddictionary(d, s_ps->blob, (object *)blob);
     else
         object_free(blob);
+    if (outside) {
+        filed.clear();
+        for (t_param_object *p : listed(x))
+            if (param_object_is(p) && host_file(p))
+                filed.push_back(p);
+    }
     _dictionary *files = nullptr;
-    for (t_param_object *p : listed(x))
-        if (param_object_is(p) && host_file(p)) {
-            if (!files)
-                files = dictionary_new();
-            dictionary_appendsym(files, p->parameter_longname,
-                                 p->parameter_fileref_path ? p->parameter_fileref_path : VEK_SYM(""));
-        }
+    for (t_param_object *p : filed) {
+        if (!files)
+            files = dictionary_new();
+        dictionary_appendsym(files, p->parameter_longname,
+                             p->parameter_fileref_path ? p->parameter_fileref_path : VEK_SYM(""));
+    }
     if (files)
         dictionary_appenddictionary(d, s_ps->fileref, (object *)files);
     return VEK_ERR_NONE;
@@ -274,8 +301,6 @@ t_vek_err param_hub_restore_params_fromdictionary(t_param_hub *x, _dictionary *d
     t_param_hub_data *set = x->curdata;
     /* the values read first, then stored in the open cache in one hold of
      * the lock, each as the host setter stores it */
-    std::vector<std::pair<t_param_object *, double>> values;
-    values.reserve(set && set->param_count > 0 ? (size_t)set->param_count : 0);
     std::vector<placed> found(set && set->param_count > 0 ? (size_t)set->param_count : 0);
     if (!found.empty()) {
         in_order walk{set, 0, found};
@@ -284,18 +309,18 @@ t_vek_err param_hub_restore_params_fromdictionary(t_param_hub *x, _dictionary *d
     for (t_atom_long i = 0; set && i < set->param_count; i++) {
         t_param_object *p = set->index_table[i];
         double v = 0;
-        if (found[(size_t)i].held)
-            values.push_back({p, found[(size_t)i].value});
-        else if (param_object_is(p) && dictionary_getfloat(d, p->parameter_longname, &v) == VEK_ERR_NONE)
-            values.push_back({p, v});
+        if (!found[(size_t)i].held && param_object_is(p) &&
+            dictionary_getfloat(d, p->parameter_longname, &v) == VEK_ERR_NONE)
+            found[(size_t)i] = {true, param_object_clip_and_step(p, v), p->parameter_longname};
     }
     systhread_mutex_lock(x->pendinglock);
     bool cached = x->restorecache != nullptr;
-    for (size_t i = 0; cached && i < values.size(); i++) {
-        atom a;
-        atom_setfloat(&a, param_object_clip_and_step(values[i].first, values[i].second));
-        x->restorecache->store(values[i].first->parameter_longname, 1, &a);
-    }
+    for (size_t i = 0; cached && i < found.size(); i++)
+        if (found[i].held) {
+            atom a;
+            atom_setfloat(&a, found[i].value);
+            x->restorecache->store(found[i].name, 1, &a);
+        }
     systhread_mutex_unlock(x->pendinglock);
     /* a restore nested in an "endrestore" has no cache: the values are set */
     for (t_atom_long i = 0; !cached && set && i < set->param_count; i++) {

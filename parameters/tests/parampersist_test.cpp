@@ -212,7 +212,7 @@ TEST(ParamPersist, AValuesDictionaryRestoresInAnyOrder)
     _jpatcher *p = load(document({
         param_newobj("obj-1", "ptest_valued", named("a", "\"parameter_type\": 0")),
         param_newobj("obj-2", "ptest_valued", named("b", "\"parameter_type\": 0")),
-        param_newobj("obj-3", "ptest_valued", named("c", "\"parameter_type\": 0")),
+        param_newobj("obj-3", "ptest_valued", named("c", "\"parameter_type\": 0, \"parameter_mmax\": 100")),
     }));
     ASSERT_NE(p, nullptr);
     t_param_hub *hub = hub_of(p);
@@ -234,6 +234,8 @@ TEST(ParamPersist, AValuesDictionaryRestoresInAnyOrder)
         {"longs and symbols", {{"a", "L7"}, {"b", "S8.5"}, {"c", "9"}}, 7, 8.5, 9},
         {"one missing", {{"a", "11"}, {"c", "13"}}, 11, 8.5, 13},
         {"not a number", {{"a", "Sloud"}, {"b", "14"}, {"c", "15"}}, 11, 14, 15},
+        {"clipped in order", {{"a", "1"}, {"b", "2"}, {"c", "250"}}, 1, 2, 100},
+        {"clipped by name", {{"c", "-4"}, {"b", "3"}, {"a", "2"}}, 2, 3, 0},
     };
     for (const row &r : rows) {
         _dictionary *d = dictionary_new();
@@ -252,6 +254,42 @@ TEST(ParamPersist, AValuesDictionaryRestoresInAnyOrder)
         object_free(d);
     }
     object_free(p);
+}
+
+// The values dictionary lists the host's files by long name, with their
+// paths, whether or not a stored-only value is read on the way.
+TEST(ParamPersist, TheValuesDictionaryListsTheHostsFiles)
+{
+    const char *file = "\"parameter_type\": 4, \"parameter_invisible\": 2";
+    const struct {
+        const char *what;
+        bool stored;
+    } rows[] = {{"no stored-only value", false}, {"a stored-only value between the files", true}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<std::string> boxes = {param_newobj("obj-1", "ptest_valued", named("a", file)),
+                                          param_newobj("obj-3", "ptest_valued", named("c", file))};
+        if (r.stored)
+            boxes.push_back(param_newobj("obj-2", "ptest_valued",
+                                         named("b", "\"parameter_type\": 0, \"parameter_invisible\": 1")));
+        _jpatcher *p = load(document(boxes));
+        ASSERT_NE(p, nullptr);
+        t_param_hub *hub = hub_of(p);
+        ASSERT_NE(hub, nullptr);
+        param_hub_openfileref(hub, gensym("a"), "x.wav", "/s/x.wav", "/s/x.wav");
+        _dictionary *d = dictionary_new();
+        ASSERT_EQ(param_hub_save_params_todictionary(hub, d), VEK_ERR_NONE);
+        object *files = nullptr;
+        ASSERT_EQ(dictionary_getdictionary(d, gensym("fileref"), &files), VEK_ERR_NONE);
+        symbol *path = nullptr;
+        EXPECT_EQ(dictionary_getentrycount((_dictionary *)files), 2);
+        EXPECT_EQ(dictionary_getsym((_dictionary *)files, gensym("a"), &path), VEK_ERR_NONE);
+        EXPECT_STREQ(path ? path->name : "", "/s/x.wav");
+        EXPECT_EQ(dictionary_getsym((_dictionary *)files, gensym("c"), &path), VEK_ERR_NONE);
+        EXPECT_EQ(dictionary_hasentry(d, gensym("blob")) != 0, r.stored);
+        object_free(d);
+        object_free(p);
+    }
 }
 
 // Stored past its expected size, names stored again take their new atoms,
