@@ -326,7 +326,11 @@ t_param_object *param_object_new(object *owner)
     set_defaults(x);
     x->minmax_watch = minmax_watch_of(owner);
     systhread_mutex_new(&x->blob_lock, 0);
-    critical_new(&x->value_lock);
+    pthread_mutexattr_t recursive;
+    pthread_mutexattr_init(&recursive);
+    pthread_mutexattr_settype(&recursive, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(&x->value_lock, &recursive);
+    pthread_mutexattr_destroy(&recursive);
     x->gesture_qelem = qelem_new(x, (method)param_object_tarn_gesture_begin_qfn);
     t_param_global *global = param_global_getinstance();
     x->tick_finish = !global || global->apply_modulation ? param_object_tick_finish_apply_modulation
@@ -374,7 +378,7 @@ void param_object_free(t_param_object *x)
     if (x->blob_value)
         object_free(x->blob_value);
     systhread_mutex_free(x->blob_lock);
-    critical_free(x->value_lock);
+    pthread_mutex_destroy(&x->value_lock);
     if (x->gesture_qelem)
         qelem_free(x->gesture_qelem);
     if (x->overrides)

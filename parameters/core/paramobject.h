@@ -14,6 +14,7 @@
  * thread; the linear-value setter takes value_lock, blob values blob_lock. */
 #ifndef VEK_PARAMETERS_CORE_PARAMOBJECT_H
 #define VEK_PARAMETERS_CORE_PARAMOBJECT_H
+#include <pthread.h>
 #include "kernel/types.h"
 #include "parameters/core/paramutils.h"
 
@@ -54,7 +55,7 @@ struct _param_object {
     char ramp_lock;                /* guards the automation and modulation values, their ramps,
                                       ramp_pending and last_tick_time; see param_ramp_lock */
     t_int32 tick_depth;            /* read and changed with atomic operations */
-    t_critical value_lock;
+    pthread_mutex_t value_lock;    /* recursive; in place, so a restore reads it with the value */
     double tarnval;                /* the linear value */
     double pending_value;
     double parameter_automation_value;
@@ -134,6 +135,10 @@ struct _param_object {
     t_atom_long offered;           /* what the inspector was last offered for: type, unit style, mode; -1 none */
     char starting;                 /* its first settings being applied: a type set keeps the modulation mode */
 };
+
+/* value_lock from any thread; re-entered by the thread that holds it */
+static inline void param_value_lock(t_param_object *x) { pthread_mutex_lock(&x->value_lock); }
+static inline void param_value_unlock(t_param_object *x) { pthread_mutex_unlock(&x->value_lock); }
 
 VEK_BEGIN_C
 VEK_API extern vekclass *param_object_class;

@@ -130,14 +130,14 @@ t_vek_err param_object_parameter_tarnval_setter(t_param_object *x, double linear
     if (who == PARAM_CONTEXT_SETTER || who == PARAM_CONTEXT_CONVERT || !param_object_parameter_needs_update(x, linear))
         return VEK_ERR_NONE;
     long notify = !ec || (ec->variant & PARAM_CONTEXT_NOTIFY) ? PARAM_CONTEXT_NOTIFY : 0;
-    critical_enter(x->value_lock);
+    param_value_lock(x);
     double v = param_object_parameter_stored_linear(x, linear);
     x->tarnval = v;
     {
         param_setting_scope scope(x, PARAM_CONTEXT_SETTER | notify);
         set_owner_value(x, param_object_linear2real(x, v));
     }
-    critical_exit(x->value_lock);
+    param_value_unlock(x);
     return VEK_ERR_NONE;
 }
 

@@ -253,7 +253,7 @@ bool settled_unseen(t_param_object *p, double v)
     }
     if (!object_attr_modified(owner, s_ps->valueof))
         return false;
-    critical_enter(p->value_lock);
+    param_value_lock(p);
     bool same = param_object_parameter_stored_linear(p, v) == p->tarnval;
     double real = param_object_linear2real(p, p->tarnval);
     if (same) {
@@ -267,7 +267,7 @@ bool settled_unseen(t_param_object *p, double v)
     }
     if (same)
         p->pending_value = real;
-    critical_exit(p->value_lock);
+    param_value_unlock(p);
     return same;
 }
 
