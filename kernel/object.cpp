@@ -1006,10 +1006,34 @@ t_vek_err object_setvalueof(void *o, long argc, const atom *argv)
 
 t_vek_err object_getvalueof_ext(void *o, void *parameter, long *argc, atom **argv)
 {
-    method m = zgetfn(o, S().s_getvalueof_ext);
-    if (!m)
+    if (!object_valid_fast(o))
+        return VEK_ERR_GENERIC;
+    /* one walk: "getvalueof_ext" wherever it is found, else the first "getvalueof" */
+    symbol *ext = S().s_getvalueof_ext, *plain = S().s_getvalueof;
+    messlist *fallback = nullptr;
+    auto probe = [&](const methodtable *t) -> messlist * {
+        if (messlist *m = methodtable_find(t, ext))
+            return m;
+        if (!fallback)
+            fallback = methodtable_find(t, plain);
+        return nullptr;
+    };
+    messlist *found = nullptr;
+    if (!small(o) && (object_flags(o) & OBJFLAG_INSTANCEMETHODS)) {
+        obexextra *e = obex_extra(obex_head((object *)o).record);
+        if (e && e->methods)
+            found = probe(e->methods);
+    }
+    for (vekclass *c = vek_class_of(o); c && !found; c = c->c_superclass)
+        found = probe(&c->c_methods);
+    if (found && found->m_fun)
+        return (t_vek_err)(t_ptr_int)((void *(*)(void *, void *, long *, atom **))found->m_fun)(o, parameter, argc,
+                                                                                             argv);
+    if (found) /* an entry without a function: "getvalueof" from anywhere */
         return object_getvalueof(o, argc, argv);
-    return (t_vek_err)(t_ptr_int)((void *(*)(void *, void *, long *, atom **))m)(o, parameter, argc, argv);
+    if (!fallback || !fallback->m_fun)
+        return VEK_ERR_GENERIC;
+    return (t_vek_err)(t_ptr_int)((void *(*)(void *, long *, atom **))fallback->m_fun)(o, argc, argv);
 }
 
 t_vek_err object_setvalueof_ext(void *o, long argc, const atom *argv, void *parameter)
