@@ -567,4 +567,53 @@ TEST(Posting, LinesAreCutTo2047BytesAndCarryTheirKind)
     EXPECT_EQ(lines[2].kind, POST_KIND_ERROR);
 }
 
+// An object's value: "getvalueof_ext" from anywhere in its methods (its own,
+// its class's, a superclass's) before any "getvalueof"; the answer names the
+// method that gave it.
+t_vek_err value_plain(object *, long *ac, atom **) { *ac = 1; return VEK_ERR_NONE; }
+t_vek_err value_ext(object *, void *, long *ac, atom **) { *ac = 2; return VEK_ERR_NONE; }
+
+TEST(ObjectValue, ExtendedGetterWinsFromAnyLevelThenThePlainOne)
+{
+    enum { NONE = 0, PLAIN = 1, EXT = 2 };
+    struct row { int own, cls, super; long answer; };
+    const row rows[] = {
+        {NONE, NONE, NONE, 0},     {NONE, PLAIN, NONE, PLAIN}, {NONE, NONE, PLAIN, PLAIN},
+        {NONE, PLAIN, EXT, EXT},   {NONE, EXT, PLAIN, EXT},    {PLAIN, NONE, NONE, PLAIN},
+        {PLAIN, EXT, NONE, EXT},   {PLAIN, NONE, EXT, EXT},    {EXT, PLAIN, PLAIN, EXT},
+        {NONE, PLAIN | EXT, NONE, EXT},
+    };
+    int n = 0;
+    for (const row &r : rows) {
+        SCOPED_TRACE(n);
+        std::string name = "valued_" + std::to_string(n++);
+        vekclass *super = class_new((name + "_super").c_str(), nullptr, nullptr, sizeof(object), nullptr, ATOM_CANT, 0);
+        vekclass *c = class_new(name.c_str(), nullptr, nullptr, sizeof(object), nullptr, ATOM_CANT, 0);
+        class_setsuperclass(c, super);
+        for (auto [k, bits] : {std::pair<vekclass *, int>{c, r.cls}, {super, r.super}}) {
+            if (bits & PLAIN)
+                class_addmethod(k, (method)value_plain, "getvalueof", ATOM_CANT, 0);
+            if (bits & EXT)
+                class_addmethod(k, (method)value_ext, "getvalueof_ext", ATOM_CANT, 0);
+        }
+        object *o = (object *)object_alloc(c);
+        ASSERT_NE(o, nullptr);
+        if (r.own & PLAIN)
+            object_addmethod(o, (method)value_plain, "getvalueof", ATOM_CANT, 0);
+        if (r.own & EXT)
+            object_addmethod(o, (method)value_ext, "getvalueof_ext", ATOM_CANT, 0);
+        long ac = 0;
+        atom *av = nullptr;
+        t_vek_err err = object_getvalueof_ext(o, nullptr, &ac, &av);
+        EXPECT_EQ(err, r.answer ? VEK_ERR_NONE : VEK_ERR_GENERIC);
+        EXPECT_EQ(ac, r.answer);
+        object_free(o);
+        class_free(c);
+        class_free(super);
+    }
+    long ac = 0;
+    atom *av = nullptr;
+    EXPECT_EQ(object_getvalueof_ext(nullptr, nullptr, &ac, &av), VEK_ERR_GENERIC);
+}
+
 } // namespace
