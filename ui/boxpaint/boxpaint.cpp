@@ -30,7 +30,8 @@ bool begin(_jbox *b, void *view, canvas *c)
 _jrgba attr_color(void *o, const char *name, _jrgba fallback)
 {
     _jrgba c = fallback;
-    if (o && object_attr_get(o, gensym(name)) && object_attr_getcolor(o, gensym(name), &c) != VEK_ERR_NONE)
+    symbol *s = gensym(name);
+    if (o && object_attr_get(o, s) && object_attr_getcolor(o, s, &c) != VEK_ERR_NONE)
         c = fallback;
     return c;
 }

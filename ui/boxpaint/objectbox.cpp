@@ -23,10 +23,10 @@ const _jrgba kBogusFill = {0.55, 0.24, 0.24, 1};
 const _jrgba kBogusBorder = {0.80, 0.36, 0.36, 1};
 
 /* left, top, right, bottom; a top or bottom margin above 4 paints 1 less. */
-void painted_margins(_jbox *b, double m[4])
+void painted_margins(void *tf, double m[4])
 {
     m[0] = 4, m[1] = 3, m[2] = 4, m[3] = 3;
-    if (void *tf = jbox_get_textfield(b))
+    if (tf)
         object_attr_getdouble_array(tf, VEK_SYM("textmargins"), 4, m);
     for (int i : {1, 3})
         if (m[i] > 4)
@@ -38,15 +38,16 @@ void objectbox_paint(_jbox *b, void *view)
     canvas c;
     if (!begin(b, view, &c))
         return;
+    void *tf = jbox_get_textfield(b);
     double m[4];
-    painted_margins(b, m);
+    painted_margins(tf, m);
     bool bogus = jbox_get_bogus(b) != 0;
     _jrgba fill = bogus ? theme_color("object_bogus_color", false, kBogusFill) : attr_color(b, "bgcolor", {1, 1, 1, 1});
     _jrgba border = bogus ? theme_color("object_bogus_color", true, kBogusBorder) : attr_color(b, "color", {0.5, 0.5, 0.5, 1});
     fill_rect(c.g, 0, 0, c.w, c.h, fill);
     fill_rect(c.g, 0, 0, c.w, m[1], border);
     fill_rect(c.g, 0, c.h - m[3], c.w, m[3], border);
-    if (void *tf = jbox_get_textfield(b)) {
+    if (tf) {
         jgraphics_save(c.g);
         jgraphics_translate(c.g, m[0], m[1]);
         object_method(tf, VEK_SYM("paint"), view);

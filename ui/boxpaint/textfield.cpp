@@ -36,17 +36,16 @@ const char *tf_getptr_forview(object *tf, void *view)
     return text;
 }
 
-t_jfont *tf_createfont(object *tf)
+t_jfont *owner_font(object *tf, void *owner)
 {
-    t_jfont *f = jbox_createfont((object *)owner_of(tf));
+    t_jfont *f = jbox_createfont((object *)owner);
     if (f && object_attr_getchar(tf, VEK_SYM("underline")))
         jfont_set_underline(f, 1);
     return f;
 }
 
-const char *view_text(object *tf, void *view)
+const char *view_text(object *tf, void *owner, void *view)
 {
-    void *owner = owner_of(tf);
     method own = owner ? zgetfn((object *)owner, VEK_SYM("getptr_forview")) : nullptr;
     const char *text = own ? (const char *)((void *(*)(void *, void *))own)(owner, view) : tf_getptr_forview(tf, view);
     if (!text || !*text)
@@ -61,15 +60,17 @@ long layout_flags(object *tf)
     return object_attr_getchar(tf, VEK_SYM("wordwrap")) ? 0 : JGRAPHICS_TEXTLAYOUT_NOWRAP;
 }
 
-long tf_newtextlayout(object *tf, void *view, t_jtextlayout **out)
+t_jfont *tf_createfont(object *tf) { return owner_font(tf, owner_of(tf)); }
+
+/* The layout of tf_newtextlayout, with the owner looked up by the caller. */
+long new_layout(object *tf, _jbox *owner, void *view, t_jtextlayout **out)
 {
     *out = jtextlayout_withbgcolor(patcherview_get_jgraphics(view), nullptr);
-    t_jfont *f = tf_createfont(tf);
+    t_jfont *f = owner_font(tf, owner);
     if (!*out || !f) {
         jfont_destroy(f);
         return -1;
     }
-    _jbox *owner = (_jbox *)owner_of(tf);
     _rect r = {0, 0, 0, 0};
     if (jbox_get_presentation(owner))
         jbox_get_rect_for_view(owner, view, &r);
@@ -77,19 +78,23 @@ long tf_newtextlayout(object *tf, void *view, t_jtextlayout **out)
         jbox_get_patching_rect(owner, &r);
     double m[4] = {4, 3, 4, 3};
     object_attr_getdouble_array(tf, VEK_SYM("textmargins"), 4, m);
-    jtextlayout_set(*out, view_text(tf, view), f, 0, 0, r.width - m[2] - m[0], r.height - m[3] - m[1],
+    jtextlayout_set(*out, view_text(tf, owner, view), f, 0, 0, r.width - m[2] - m[0], r.height - m[3] - m[1],
                     (t_jgraphics_text_justification)object_attr_getchar(tf, VEK_SYM("justification")),
                     (t_jgraphics_textlayout_flags)layout_flags(tf));
     jfont_destroy(f);
     return 0;
 }
 
-_jrgba text_color(object *tf, void *view)
+long tf_newtextlayout(object *tf, void *view, t_jtextlayout **out)
+{
+    return new_layout(tf, (_jbox *)owner_of(tf), view, out);
+}
+
+_jrgba text_color(object *tf, void *owner, void *view)
 {
     const char *text = (const char *)object_method(tf, VEK_SYM("getptr_forview"), view);
     if (!text || !*text)
         return theme_color("toolbar_searchbar_emptytext", false, {0.55, 0.55, 0.55, 1});
-    void *owner = owner_of(tf);
     _jrgba c = {0, 0, 0, 1};
     if (method m = zgetfn((object *)owner, VEK_SYM("gettextdisplaycolor"))) {
         ((void *(*)(void *, _jrgba *))m)(owner, &c);
@@ -103,9 +108,10 @@ void tf_paint(object *tf, void *view)
     t_jgraphics *g = patcherview_get_jgraphics(view);
     if (!g || object_attr_getobj(tf, VEK_SYM("editview")) == view)
         return;
+    void *owner = owner_of(tf);
     t_jtextlayout *layout = nullptr;
-    if (tf_newtextlayout(tf, view, &layout) == 0) {
-        _jrgba c = text_color(tf, view);
+    if (new_layout(tf, (_jbox *)owner, view, &layout) == 0) {
+        _jrgba c = text_color(tf, owner, view);
         jtextlayout_settextcolor(layout, &c);
         jtextlayout_draw(layout, g);
     }
