@@ -1152,28 +1152,17 @@ t_vek_err object_attr_setdisabled(void *o, symbol *name, long flag)
 
 long object_attr_getdisabled(void *o, symbol *name)
 {
-    bool own = false;
-    _attr *a = attr_lookup(o, name, &own);
-    if (!a)
-        return 0;
-    /* most objects flag none of their attributes, and the rest a few: the
-     * table is searched only for a name that may have been flagged */
-    obexextra *e = full(o) ? obex_extra(obex_record(o)) : nullptr;
-    if (e && (__atomic_load_n(&e->disablednames, __ATOMIC_ACQUIRE) & name_bit(name))) {
-        t_atom_long v = 0;
-        _hashtab *t = store_table(o, VEK_SYM("disabledattrs"), false);
-        if (t && hashtab_lookuplong(t, name, &v) == VEK_ERR_NONE)
-            return v ? 1 : 0;
-    }
-    atom flag;
-    return first_atom(o, setting_on(o, a, own, VEK_SYM("disabled")), &flag) == VEK_ERR_NONE && atom_getlong(&flag)
-               ? 1 : 0;
+    long flag = 0;
+    object_attr_getdisabled_list(o, 1, &name, &flag);
+    return flag > 0 ? 1 : 0;
 }
 
 void object_attr_getdisabled_list(void *o, long n, symbol *const *names, long *flags)
 {
     if (n <= 0 || !names || !flags)
         return;
+    /* most objects flag none of their attributes, and the rest a few: the
+     * table is searched only for a name that may have been flagged */
     obexextra *e = full(o) ? obex_extra(obex_record(o)) : nullptr;
     unsigned long flagged = e ? __atomic_load_n(&e->disablednames, __ATOMIC_ACQUIRE) : 0;
     _hashtab *t = nullptr;

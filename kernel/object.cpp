@@ -58,18 +58,25 @@ inline t_int32 object_flags(const void *o)
     return __atomic_load_n(&((const object *)o)->o_flags, __ATOMIC_RELAXED);
 }
 
-messlist *find_method(void *o, symbol *sel)
+/* The first answer of probe(table) over the object's own methods, then its
+ * class's and each superclass's. */
+template <class Probe> messlist *walk_methods(void *o, Probe probe)
 {
-    if (!small(o)) {
+    if (!small(o) && (object_flags(o) & OBJFLAG_INSTANCEMETHODS)) {
         obexextra *e = obex_extra(obex_head((object *)o).record);
         if (e && e->methods)
-            if (messlist *m = methodtable_find(e->methods, sel))
+            if (messlist *m = probe(e->methods))
                 return m;
     }
     for (vekclass *c = vek_class_of(o); c; c = c->c_superclass)
-        if (messlist *m = methodtable_find(&c->c_methods, sel))
+        if (messlist *m = probe(&c->c_methods))
             return m;
     return nullptr;
+}
+
+messlist *find_method(void *o, symbol *sel)
+{
+    return walk_methods(o, [sel](const methodtable *t) { return methodtable_find(t, sel); });
 }
 
 void bad_arguments(void *o, symbol *sel)
@@ -1018,14 +1025,7 @@ t_vek_err object_getvalueof_ext(void *o, void *parameter, long *argc, atom **arg
             fallback = methodtable_find(t, plain);
         return nullptr;
     };
-    messlist *found = nullptr;
-    if (!small(o) && (object_flags(o) & OBJFLAG_INSTANCEMETHODS)) {
-        obexextra *e = obex_extra(obex_head((object *)o).record);
-        if (e && e->methods)
-            found = probe(e->methods);
-    }
-    for (vekclass *c = vek_class_of(o); c && !found; c = c->c_superclass)
-        found = probe(&c->c_methods);
+    messlist *found = walk_methods(o, probe);
     if (found && found->m_fun)
         return (t_vek_err)(t_ptr_int)((void *(*)(void *, void *, long *, atom **))found->m_fun)(o, parameter, argc,
                                                                                              argv);

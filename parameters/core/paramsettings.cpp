@@ -249,7 +249,7 @@ void offer_settings(t_param_object *x, bool changed)
         if (flags[i] >= 0)
             object_attr_setdisabled(x->owner, twins.at[i], disabled);
     }
-    if (!param_object_get_valueof(x))
+    if (!valueof_attr)
         return;
     if (changed && !x->starting && type == PARAM_TYPE_INT && x->parameter_modmode != PARAM_MODMODE_NONE)
         set_long(x, s_ps->parameter_modmode, PARAM_MODMODE_ABSOLUTE);

@@ -317,28 +317,26 @@ namespace {
  * top byte of its native word, so the words ORed give 0 only when no pixel
  * shows, and ANDed give 255 only when every pixel is opaque. Four words at a
  * time, as a row of a picture is checked whole far more often than not. */
-uint8_t anyAlpha(const juce::PixelARGB *p, int n)
+template <class Fold> uint8_t foldAlpha(const juce::PixelARGB *p, int n, uint32_t start, Fold fold)
 {
-    uint32_t a = 0, b = 0, c = 0, d = 0;
+    uint32_t a = start, b = start, c = start, d = start;
     int i = 0;
     for (; i + 4 <= n; i += 4)
-        a |= p[i].getNativeARGB(), b |= p[i + 1].getNativeARGB(), c |= p[i + 2].getNativeARGB(),
-            d |= p[i + 3].getNativeARGB();
+        a = fold(a, p[i].getNativeARGB()), b = fold(b, p[i + 1].getNativeARGB()),
+        c = fold(c, p[i + 2].getNativeARGB()), d = fold(d, p[i + 3].getNativeARGB());
     for (; i < n; i++)
-        a |= p[i].getNativeARGB();
-    return (uint8_t)((a | b | c | d) >> 24);
+        a = fold(a, p[i].getNativeARGB());
+    return (uint8_t)(fold(fold(a, b), fold(c, d)) >> 24);
+}
+
+uint8_t anyAlpha(const juce::PixelARGB *p, int n)
+{
+    return foldAlpha(p, n, 0u, [](uint32_t x, uint32_t y) { return x | y; });
 }
 
 uint8_t everyAlpha(const juce::PixelARGB *p, int n)
 {
-    uint32_t a = ~0u, b = ~0u, c = ~0u, d = ~0u;
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-        a &= p[i].getNativeARGB(), b &= p[i + 1].getNativeARGB(), c &= p[i + 2].getNativeARGB(),
-            d &= p[i + 3].getNativeARGB();
-    for (; i < n; i++)
-        a &= p[i].getNativeARGB();
-    return (uint8_t)((a & b & c & d) >> 24);
+    return foldAlpha(p, n, ~0u, [](uint32_t x, uint32_t y) { return x & y; });
 }
 
 } // namespace
@@ -377,10 +375,11 @@ juce::Rectangle<int> BoxImageCache::inkedArea(const juce::Image &image)
 namespace {
 
 /* The run of the middle row through the ink's centre whose pixels all have
- * the given alpha, grown up and down while those columns keep it; empty when
- * the centre has another alpha. */
+ * the given alpha, 0 or 255, grown up and down while those columns keep it;
+ * empty when the centre has another alpha. */
 juce::Rectangle<int> runFromCentre(const juce::Image::BitmapData &data, const juce::Rectangle<int> &ink, uint8_t alpha)
 {
+    jassert(alpha == 0 || alpha == 255);
     auto line = [&](int y) { return (const juce::PixelARGB *)data.getLinePointer(y); };
     const int cx = ink.getCentreX(), cy = ink.getCentreY();
     if (line(cy)[cx].getAlpha() != alpha)
@@ -392,12 +391,7 @@ juce::Rectangle<int> runFromCentre(const juce::Image::BitmapData &data, const ju
         right++;
     auto rowHolds = [&](int y) {
         const juce::PixelARGB *row = line(y) + left;
-        if (alpha == 0 || alpha == 255)
-            return alpha == 0 ? anyAlpha(row, right - left) == 0 : everyAlpha(row, right - left) == 255;
-        for (int x = 0; x < right - left; x++)
-            if (row[x].getAlpha() != alpha)
-                return false;
-        return true;
+        return alpha == 0 ? anyAlpha(row, right - left) == 0 : everyAlpha(row, right - left) == 255;
     };
     int top = cy, bottom = cy + 1;
     while (top > ink.getY() && rowHolds(top - 1))
