@@ -152,7 +152,7 @@ bool read_batch(t_folderstate *x)
             x->done = true;
             break;
         }
-        if (unlisted(e->d_name)) {
+        if (unlisted(e->d_name) || (x->foldersonly && e->d_type == DT_REG)) {
             x->visited++;
             continue;
         }
@@ -195,6 +195,34 @@ long path_foldernextfile_imp(t_folderstate *x, t_fileref *ref, long flags)
 int folderfiles_cmpfn(const t_fileref *a, const t_fileref *b)
 {
     return strcasecmp(a->name ? a->name->name : "", b->name ? b->name->name : "");
+}
+
+t_folderstate *folderstate_open(short path, long flags, bool foldersonly)
+{
+    if (path > 0)
+        return nullptr;
+    t_folderstate *x = new t_folderstate;
+    if (path_lookup(path, &x->folder) != 0) {
+        delete x;
+        return nullptr;
+    }
+    x->foldersonly = foldersonly;
+    x->visited = 1;
+    for (;;) {
+        t_fileref *ref = new t_fileref;
+        if (!path_foldernextfile_imp(x, ref, flags)) {
+            delete ref;
+            break;
+        }
+        x->list.push_back(ref);
+    }
+    if (x->iterator) {
+        closedir((DIR *)x->iterator);
+        x->iterator = nullptr;
+    }
+    std::stable_sort(x->list.begin(), x->list.end(),
+                     [](const t_fileref *a, const t_fileref *b) { return folderfiles_cmpfn(a, b) < 0; });
+    return x;
 }
 
 short path_foldernextfileref(t_folderstate *x, t_fileref **out)
@@ -837,29 +865,7 @@ short path_setfilemoddate(const char *name, short path, t_atom_ulong date)
 
 void *path_openfolder_flags(short path, long flags)
 {
-    if (path > 0)
-        return nullptr;
-    t_folderstate *x = new t_folderstate;
-    if (path_lookup(path, &x->folder) != 0) {
-        delete x;
-        return nullptr;
-    }
-    x->visited = 1;
-    for (;;) {
-        t_fileref *ref = new t_fileref;
-        if (!path_foldernextfile_imp(x, ref, flags)) {
-            delete ref;
-            break;
-        }
-        x->list.push_back(ref);
-    }
-    if (x->iterator) {
-        closedir((DIR *)x->iterator);
-        x->iterator = nullptr;
-    }
-    std::stable_sort(x->list.begin(), x->list.end(),
-                     [](const t_fileref *a, const t_fileref *b) { return folderfiles_cmpfn(a, b) < 0; });
-    return x;
+    return folderstate_open(path, flags, false);
 }
 
 /* ---- whole files ---- */

@@ -90,6 +90,7 @@ struct t_folderstate {
     size_t cursor = 0;
     t_fileref *current = nullptr;
     bool done = false;
+    bool foldersonly = false;                 /* regular files are passed over unlooked-up */
 };
 
 /* ---- path table ---- */
@@ -142,6 +143,9 @@ short pathobject_getfiledatesandsize(t_pathobject *folder, const char *name, t_u
                                      t_uint64 *acc, t_uint64 *size);
 long path_foldernextfile_imp(t_folderstate *x, t_fileref *ref, long flags);
 short path_foldernextfileref(t_folderstate *x, t_fileref **out);
+/* The sorted listing of a folder, as path_openfolder_flags makes it; with
+ * foldersonly, without the entries the folder reports as regular files. */
+t_folderstate *folderstate_open(short path, long flags, bool foldersonly);
 int folderfiles_cmpfn(const t_fileref *a, const t_fileref *b);
 void folderstate_free(t_folderstate *x);
 bool path_tempfolder_lockheld();

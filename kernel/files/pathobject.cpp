@@ -240,8 +240,7 @@ short pathobject_subfolder(t_pathobject *po, const char *name, t_pathobject *out
 {
     platref child;
     catinfo info;
-    if (!po || !out || !platref_child(po->ref, name, &child, g_path_resolvealiases) ||
-        !platref_catinfo(child, &info) || !info.folder)
+    if (!po || !out || !platref_child(po->ref, name, &child, g_path_resolvealiases, &info) || !info.folder)
         return -1;
     *out = t_pathobject();
     out->ref = child;

@@ -139,7 +139,7 @@ void skiptable_free()
 /* Depth-first scan of a folder's subfolders. */
 void getsubdirectories(t_pathlink **list, short path, path_eachdo_fn fn, short root)
 {
-    t_folderstate *x = (t_folderstate *)path_openfolder_flags(path, 0);
+    t_folderstate *x = folderstate_open(path, 0, true);
     if (!x)
         return;
     t_fileref *ref = nullptr;

@@ -96,6 +96,21 @@ TEST_F(SearchPath, RecursiveBuildsFollowTheScanRules)
     EXPECT_NE(node(g_path_pathlist_search, t.id("root/.hidden/h")), nullptr);   // its own scan finds h
 }
 
+// The scan looks up only what may be a folder: links are taken as their
+// targets, files of every kind are passed over.
+TEST_F(SearchPath, RecursiveBuildsTakeLinksAsTheirTargets)
+{
+    t.folder("root/real/inner");
+    t.file("root/real/inner/x.txt");
+    t.file("root/f.txt");
+    ASSERT_EQ(symlink(t.path("root/real/inner").c_str(), t.path("root/tofolder").c_str()), 0);
+    ASSERT_EQ(symlink("f.txt", t.path("root/tofile").c_str()), 0);
+    ASSERT_EQ(symlink("missing", t.path("root/dangling").c_str()), 0);
+    short root = t.id("root"), real = t.id("root/real"), inner = t.id("root/real/inner");
+    path_build(&g_path_pathlist_search, root, 1);
+    EXPECT_EQ(ids(g_path_pathlist_search), (std::vector<short>{root, real, inner}));
+}
+
 TEST_F(SearchPath, RemovalByRootParentAndChildren)
 {
     t.folder("one/a/b");
