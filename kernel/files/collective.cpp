@@ -162,7 +162,8 @@ void xpcoll_destroy(t_xpcoll *x)
     delete x->finalnative;
 }
 
-/* The collectives' folder "vkt" in the temporary-files folder. */
+/* The collectives' folder "vkt" in the temporary-files folder, made when a
+ * collective first needs it. */
 short vkt_folder()
 {
     if (s_vkt)
@@ -498,7 +499,6 @@ void xpcoll_init(void)
     /* once per process: volume ids are never handed out twice */
     if (!s_list)
         xpcoll_list();
-    vkt_folder();
 }
 
 void xpcoll_close(void) {}

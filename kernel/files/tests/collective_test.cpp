@@ -368,6 +368,10 @@ TEST(CollectiveVolume, ExtractedEntriesAnswerFromTheTemporaryFolderAndUnsafeName
     ASSERT_EQ(path_getname(temp, parent, &up), 0);
     EXPECT_EQ(path_exists(up, "escape.txt"), 0);
     EXPECT_EQ(path_exists(temp, "sub"), 0);
+    short top = 0;   // the collectives' own folder, made at first use, in the temporary folder
+    ASSERT_EQ(path_getname(up, parent, &top), 0);
+    EXPECT_STREQ(parent, "vkt");
+    EXPECT_EQ(top, path_tempfolder());
 }
 
 TEST(CollectiveVolume, EntryFilesHoldTheCollectiveUntilClosed)
