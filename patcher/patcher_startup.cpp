@@ -40,16 +40,25 @@ void traced(const char *name, void (*fn)(void))
 }
 
 /* Box classes registered at their first use, each between its trace lines
- * then: the first row is filed by the internals step, the others by the
+ * then: the first two rows are filed by the internals step, the others by the
  * editor step. */
 void jstdbox_traced() { traced("jstdbox_initclass", jstdbox_initclass); }
 void jinlet_traced() { traced("jinlet_initclass", jinlet_initclass); }
 void joutlet_traced() { traced("joutlet_initclass", joutlet_initclass); }
 
+/* The placeholder box of missing classes is the patcher layer's: it
+ * registers its "juibogus" before the kernel's would. */
+void juibogus_traced()
+{
+    traced("juibogus_initclass", juibogus_initclass);
+    traced("jbogus_initclass", jbogus_initclass);
+}
+
 const t_class_deferred s_rows[] = {{"nobox", "stdbox", jstdbox_traced},
+                                   {"box", "juibogus", juibogus_traced},
                                    {"box", "inlet", jinlet_traced},
                                    {"box", "outlet", joutlet_traced}};
-const long kInternalsRows = 1;
+const long kInternalsRows = 2;
 
 /* ---- legacy creators of "#N" ---- */
 
@@ -238,11 +247,7 @@ void vek_patcher_internals_init(void)
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        /* the placeholder box of missing classes is the patcher layer's: it
-         * registers its "juibogus" before the kernel's would */
-        traced("juibogus_initclass", juibogus_initclass);
-        traced("jbogus_initclass", jbogus_initclass);
-        class_defer(s_rows, kInternalsRows); /* the standard-box wrapper */
+        class_defer(s_rows, kInternalsRows); /* the standard-box wrapper and the placeholder */
         if (interface_style_installed()) {
             traced("jcolor_initclass", interface_jcolor_initclass);
             traced("jcolorlistener_initclass", interface_jcolorlistener_initclass);
