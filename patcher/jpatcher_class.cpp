@@ -47,34 +47,35 @@ _jrgba s_boguscolor = {0.73, 0.62, 0.52, 0.35};
 /* Applies "key=value|flag|..." settings to an attribute of the class. */
 void settings(vekclass *c, const char *name, const char *desc)
 {
-    std::string text = desc ? desc : "";
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t bar = text.find('|', start);
-        std::string item = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-        start = bar == std::string::npos ? text.size() + 1 : bar + 1;
-        if (item.empty())
-            continue;
-        size_t eq = item.find('=');
-        std::string key = item.substr(0, eq);
-        std::string value = eq == std::string::npos ? "" : item.substr(eq + 1);
-        atom a;
-        if (key == "hidden")
-            key = "invisible";
-        if (eq == std::string::npos) {
-            atom_setlong(&a, 1);
-            class_attr_addattr_atoms(c, name, key.c_str(), VEK_SYM("long"), 0, 1, &a);
-        } else if (key == "label" || key == "category") {
-            atom_setsym(&a, gensym_tr(value.c_str()));
-            class_attr_addattr_atoms(c, name, key.c_str(), VEK_SYM("symbol"), 0, 1, &a);
-        } else if (key == "style" || key == "alias") {
-            atom_setsym(&a, gensym(value.c_str()));
-            class_attr_addattr_atoms(c, name, key.c_str(), VEK_SYM("symbol"), 0, 1, &a);
-        } else if (key == "values") {
-            class_attr_addattr_parse(c, name, "enumvals", VEK_SYM("atom"), 0, value.c_str());
-        } else {
-            class_attr_addattr_parse(c, name, key.c_str(), VEK_SYM("atom"), 0, value.c_str());
+    std::string key, value;
+    for (const char *item = desc ? desc : "";;) {
+        const char *bar = std::strchr(item, '|');
+        const char *end = bar ? bar : item + std::strlen(item);
+        if (end != item) {
+            const char *eq = (const char *)std::memchr(item, '=', (size_t)(end - item));
+            key.assign(item, eq ? eq : end);
+            value.assign(eq ? eq + 1 : end, end);
+            atom a;
+            if (key == "hidden")
+                key = "invisible";
+            if (!eq) {
+                atom_setlong(&a, 1);
+                class_attr_addattr_atoms(c, name, key.c_str(), VEK_SYM("long"), 0, 1, &a);
+            } else if (key == "label" || key == "category") {
+                atom_setsym(&a, gensym_tr(value.c_str()));
+                class_attr_addattr_atoms(c, name, key.c_str(), VEK_SYM("symbol"), 0, 1, &a);
+            } else if (key == "style" || key == "alias") {
+                atom_setsym(&a, gensym(value.c_str()));
+                class_attr_addattr_atoms(c, name, key.c_str(), VEK_SYM("symbol"), 0, 1, &a);
+            } else if (key == "values") {
+                class_attr_addattr_parse(c, name, "enumvals", VEK_SYM("atom"), 0, value.c_str());
+            } else {
+                class_attr_addattr_parse(c, name, key.c_str(), VEK_SYM("atom"), 0, value.c_str());
+            }
         }
+        if (!bar)
+            break;
+        item = bar + 1;
     }
 }
 
