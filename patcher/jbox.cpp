@@ -69,6 +69,17 @@ void bfield(vekclass *c, const char *name, symbol *type, long flags, long offset
 
 t_vek_err refuse(void *, void *, long, atom *) { return VEK_ERR_GENERIC; }
 
+/* A flag attribute over a bit, marked as a field of the box; without a
+ * setter of its own, any value above 0 sets it. */
+void bbit(vekclass *c, const char *name, long flags, method set = nullptr)
+{
+    class_addattr(c, attribute_new(name, VEK_SYM("char"), flags, (method)jbox_get_bitattr,
+                                   set ? set : (method)jbox_set_bitattr));
+    mark_jboxattr(c, name, true);
+    if ((flags & 0x300) == 0x300)
+        setting_long(c, name, "invisible", 1);
+}
+
 void bcomputed(vekclass *c, const char *name, symbol *type, long flags, method get, method set)
 {
     class_addattr(c, attribute_new(name, type, flags, get, set ? set : (method)refuse));
@@ -112,20 +123,20 @@ t_vek_err set_id(_jbox *b, void *, long ac, atom *av)
     return VEK_ERR_NONE;
 }
 
-t_vek_err set_flag_and_notify(_jbox *b, char *field, long ac, atom *av, const char *note)
+t_vek_err set_flag_and_notify(_jbox *b, long bit, long ac, atom *av, const char *note)
 {
     if (ac < 1 || !av)
         return VEK_ERR_GENERIC;
-    *field = atom_getlong(av) != 0;
+    jbox_setbit(b, bit, atom_getlong(av) != 0);
     jpatcher_boxnotify(b->b_patcher, b, gensym(note));
     return VEK_ERR_NONE;
 }
 
-t_vek_err set_hidden(_jbox *b, void *, long ac, atom *av) { return set_flag_and_notify(b, &b->b_hidden, ac, av, "hidden"); }
-t_vek_err set_opaque(_jbox *b, void *, long ac, atom *av) { return set_flag_and_notify(b, &b->b_opaque, ac, av, "opaque"); }
+t_vek_err set_hidden(_jbox *b, void *, long ac, atom *av) { return set_flag_and_notify(b, JBOX_BIT_HIDDEN, ac, av, "hidden"); }
+t_vek_err set_opaque(_jbox *b, void *, long ac, atom *av) { return set_flag_and_notify(b, JBOX_BIT_OPAQUE, ac, av, "opaque"); }
 t_vek_err set_useimagebuffer(_jbox *b, void *, long ac, atom *av)
 {
-    return set_flag_and_notify(b, &b->b_useimagebuffer, ac, av, "useimagebuffer");
+    return set_flag_and_notify(b, JBOX_BIT_USEIMAGEBUFFER, ac, av, "useimagebuffer");
 }
 
 t_vek_err get_text_sym(char *text, long *ac, atom **av) { return atom_answer_sym(ac, av, text ? gensym(text) : VEK_SYM("")); }
@@ -505,6 +516,85 @@ jbox_rare *jbox_rarefields_make(_jbox *b)
     return b->b_rare;
 }
 
+namespace {
+const char *const s_bitnames[JBOX_BIT_COUNT] = {"hidden", "background", "ignoreclick", "presentation", "opaque",
+                                                "useimagebuffer", "paintoverchildren", "mousedragdelta",
+                                                "editactive", "canhilite", "drawfirstin", "growy", "growboth",
+                                                "nogrow", "drawinlast"};
+
+long bit_named(void *attr)
+{
+    const char *name = attr ? ((_attr *)attr)->name->name : "";
+    for (long i = 0; i < JBOX_BIT_COUNT; i++)
+        if (!std::strcmp(name, s_bitnames[i]))
+            return i;
+    return -1;
+}
+} // namespace
+
+bool jbox_getbit(const _jbox *b, long bit)
+{
+    switch (bit) {
+    case JBOX_BIT_HIDDEN: return b->b_hidden;
+    case JBOX_BIT_BACKGROUND: return b->b_background;
+    case JBOX_BIT_IGNORECLICK: return b->b_ignoreclick;
+    case JBOX_BIT_PRESENTATION: return b->b_presentation;
+    case JBOX_BIT_OPAQUE: return b->b_opaque;
+    case JBOX_BIT_USEIMAGEBUFFER: return b->b_useimagebuffer;
+    case JBOX_BIT_PAINTOVERCHILDREN: return b->b_paintoverchildren;
+    case JBOX_BIT_MOUSEDRAGDELTA: return b->b_mousedragdelta;
+    case JBOX_BIT_EDITACTIVE: return b->b_editactive;
+    case JBOX_BIT_CANHILITE: return b->b_canhilite;
+    case JBOX_BIT_DRAWFIRSTIN: return b->b_drawfirstin;
+    case JBOX_BIT_GROWY: return b->b_growy;
+    case JBOX_BIT_GROWBOTH: return b->b_growboth;
+    case JBOX_BIT_NOGROW: return b->b_nogrow;
+    case JBOX_BIT_DRAWINLAST: return b->b_drawinlast;
+    default: return false;
+    }
+}
+
+void jbox_setbit(_jbox *b, long bit, bool v)
+{
+    switch (bit) {
+    case JBOX_BIT_HIDDEN: b->b_hidden = v; break;
+    case JBOX_BIT_BACKGROUND: b->b_background = v; break;
+    case JBOX_BIT_IGNORECLICK: b->b_ignoreclick = v; break;
+    case JBOX_BIT_PRESENTATION: b->b_presentation = v; break;
+    case JBOX_BIT_OPAQUE: b->b_opaque = v; break;
+    case JBOX_BIT_USEIMAGEBUFFER: b->b_useimagebuffer = v; break;
+    case JBOX_BIT_PAINTOVERCHILDREN: b->b_paintoverchildren = v; break;
+    case JBOX_BIT_MOUSEDRAGDELTA: b->b_mousedragdelta = v; break;
+    case JBOX_BIT_EDITACTIVE: b->b_editactive = v; break;
+    case JBOX_BIT_CANHILITE: b->b_canhilite = v; break;
+    case JBOX_BIT_DRAWFIRSTIN: b->b_drawfirstin = v; break;
+    case JBOX_BIT_GROWY: b->b_growy = v; break;
+    case JBOX_BIT_GROWBOTH: b->b_growboth = v; break;
+    case JBOX_BIT_NOGROW: b->b_nogrow = v; break;
+    case JBOX_BIT_DRAWINLAST: b->b_drawinlast = v; break;
+    default: break;
+    }
+}
+
+t_vek_err jbox_get_bitattr(_jbox *b, void *attr, long *ac, atom **av)
+{
+    long bit = bit_named(attr);
+    if (bit < 0)
+        return VEK_ERR_GENERIC;
+    return atom_answer_long(ac, av, jbox_getbit(b, bit));
+}
+
+t_vek_err jbox_set_bitattr(_jbox *b, void *attr, long ac, atom *av)
+{
+    if (ac < 0 || (ac && !av))
+        return VEK_ERR_INVALID_PTR;
+    long bit = bit_named(attr);
+    if (ac < 1 || bit < 0)
+        return VEK_ERR_GENERIC;
+    jbox_setbit(b, bit, atom_getlong(av) > 0);
+    return VEK_ERR_NONE;
+}
+
 void jbox_rarefields_free(_jbox *b)
 {
     if (!b->b_rare)
@@ -540,7 +630,7 @@ t_vek_err jbox_initclass(vekclass *c, long flags)
     bcomputed(c, "vekclass", sy, 0x302, (method)get_vekclass, nullptr);
     bcomputed(c, "object", ob, 0x302, (method)get_object, nullptr);
     bfield(c, "patcher", ob, 0x302, BFIELD(b_patcher), nullptr, nullptr);
-    bfield(c, "hidden", ch, 0, BFIELD(b_hidden), nullptr, (method)set_hidden);
+    bbit(c, "hidden", 0, (method)set_hidden);
     setting_long(c, "hidden", "save", 1);
     setting_sym(c, "hidden", "style", "onoff", false);
     setting_sym(c, "hidden", "label", "Hide on Lock", true);
@@ -577,15 +667,15 @@ t_vek_err jbox_initclass(vekclass *c, long flags)
     setting_long(c, "id", "save", 1);
     setting_sym(c, "id", "style", "text", false);
     setting_sym(c, "id", "label", "Object ID", true);
-    bfield(c, "canhilite", ch, 0x302, BFIELD(b_canhilite), nullptr, nullptr);
-    bfield(c, "background", ch, 0, BFIELD(b_background), nullptr, (method)set_background);
+    bbit(c, "canhilite", 0x302);
+    bbit(c, "background", 0, (method)set_background);
     setting_long(c, "background", "save", 1);
     setting_sym(c, "background", "style", "onoff", false);
     setting_sym(c, "background", "label", "Include in Background", true);
     setting_sym(c, "background", "category", "Appearance", true);
     class_attr_addattr_parse(c, "background", "default", VEK_SYM("atom"), 0, "0");
     bool ignore = flags & BOXFLAG_IGNORECLICK;
-    bfield(c, "ignoreclick", ch, ignore ? 0x302 : 0, BFIELD(b_ignoreclick), nullptr, (method)set_ignoreclick);
+    bbit(c, "ignoreclick", ignore ? 0x302 : 0, (method)set_ignoreclick);
     setting_long(c, "ignoreclick", "save", 1);
     setting_sym(c, "ignoreclick", "style", "onoff", false);
     setting_sym(c, "ignoreclick", "label", "Ignore Click", true);
@@ -594,17 +684,14 @@ t_vek_err jbox_initclass(vekclass *c, long flags)
     if (ignore)
         setting_long(c, "ignoreclick", "invisible", 1);
     bcomputed(c, "vekfilename", sy, 0x302, (method)get_vekfilename, nullptr);
-    static const char *const hiddenflags[] = {"drawfirstin", "growy", "growboth", "nogrow", "drawinlast"};
-    const long hiddenoffsets[] = {BFIELD(b_drawfirstin), BFIELD(b_growy), BFIELD(b_growboth), BFIELD(b_nogrow),
-                                  BFIELD(b_drawinlast)};
-    for (int i = 0; i < 5; i++)
-        bfield(c, hiddenflags[i], ch, 0x302, hiddenoffsets[i], nullptr, nullptr);
-    bfield(c, "mousedragdelta", ch, 0x300, BFIELD(b_mousedragdelta), nullptr, nullptr);
+    for (const char *name : {"drawfirstin", "growy", "growboth", "nogrow", "drawinlast"})
+        bbit(c, name, 0x302);
+    bbit(c, "mousedragdelta", 0x300);
     bcomputed(c, "textfield", ob, 0x302, (method)get_textfield, nullptr);
-    bfield(c, "opaque", ch, 0x300, BFIELD(b_opaque), nullptr, (method)set_opaque);
-    bfield(c, "useimagebuffer", ch, 0x300, BFIELD(b_useimagebuffer), nullptr, (method)set_useimagebuffer);
-    bfield(c, "editactive", ch, 0x300, BFIELD(b_editactive), nullptr, nullptr);
-    bfield(c, "paintoverchildren", ch, 0x300, BFIELD(b_paintoverchildren), nullptr, nullptr);
+    bbit(c, "opaque", 0x300, (method)set_opaque);
+    bbit(c, "useimagebuffer", 0x300, (method)set_useimagebuffer);
+    bbit(c, "editactive", 0x300);
+    bbit(c, "paintoverchildren", 0x300);
     bcomputed(c, "prototypename", sy, 0x300, (method)get_prototypename, (method)set_prototypename);
     jbox_geometry_initclass(c, flags);
     bcomputed(c, "annotation", sy, 0, (method)get_annotation, (method)set_annotation);

@@ -67,31 +67,32 @@ struct _jbox {
     struct jbox_rare *b_rare;       /* owned; null while every such setting is its default */
     atombuf *b_boxatoms;            /* owned */
     char b_redrawpending;           /* 0 none, 1 contents, 2 whole box; atomic (jbox.cpp) */
-    char b_hidden;
-    char b_canhilite;
-    char b_background;
-    char b_ignoreclick;
-    char b_drawfirstin;
-    char b_growy;
-    char b_growboth;
-    char b_nogrow;
-    char b_drawinlast;
-    char b_paintoverchildren;
-    char b_mousedragdelta;
-    char b_presentation;
-    char b_draghover;
     char b_fontface;
-    char b_opaque;
-    char b_useimagebuffer;
-    char b_editactive;
     char b_state;                   /* JBOX_STATE_* */
     char b_textjustification;
-    /* set while the box is made and read after: one byte of bits */
+    /* set while the box is made and read after */
     unsigned char b_bogus : 1;      /* a placeholder for an object that could not be made */
     unsigned char b_border : 1;
     unsigned char b_lockediolets : 1;
     unsigned char b_bgfill : 1;
     unsigned char b_newobj : 1;     /* the text of an object box ("newobj") */
+    /* flags, 0 or 1: attributes of the box, set by its class, the editor or a user */
+    unsigned char b_hidden : 1;
+    unsigned char b_background : 1;
+    unsigned char b_ignoreclick : 1;
+    unsigned char b_presentation : 1;
+    unsigned char b_opaque : 1;
+    unsigned char b_useimagebuffer : 1;
+    unsigned char b_paintoverchildren : 1;
+    unsigned char b_mousedragdelta : 1;
+    unsigned char b_editactive : 1;
+    unsigned char b_canhilite : 1;
+    unsigned char b_drawfirstin : 1;
+    unsigned char b_growy : 1;
+    unsigned char b_growboth : 1;
+    unsigned char b_nogrow : 1;
+    unsigned char b_drawinlast : 1;
+    unsigned char b_draghover : 1;  /* a drag hovers over the box */
 };
 
 typedef struct _jboxdrawparams {

@@ -337,7 +337,7 @@ void jbox_geometry_initclass(vekclass *c, long)
     setting(c, "patching_size", "alias", "patching_rect");
     class_attr_addattr_parse(c, "patching_size", "min", VEK_SYM("atom"), 0, "10. 10.");
 
-    class_addattr(c, attr_offset_new("presentation", VEK_SYM("char"), 0, nullptr, (method)set_presentation, BFIELD(b_presentation)));
+    class_addattr(c, attribute_new("presentation", VEK_SYM("char"), 0, (method)jbox_get_bitattr, (method)set_presentation));
     mark(c, "presentation");
     flag_setting(c, "presentation", "save");
     setting(c, "presentation", "style", "onoff");

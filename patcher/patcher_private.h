@@ -372,6 +372,19 @@ const jbox_rare &jbox_rarefields(const _jbox *b);  /* the record, else the defau
 jbox_rare *jbox_rarefields_make(_jbox *b);         /* made on first call; null when out of memory */
 void jbox_rarefields_free(_jbox *b);
 inline symbol *jbox_varname(const _jbox *b) { return jbox_rarefields(b).varname; }
+/* The box's one-bit flags, each the field of its attribute (hidden,
+ * background, ...): read and written by number, or as the attribute's
+ * getter and default setter (which takes any value above 0 as 1). */
+enum {
+    JBOX_BIT_HIDDEN, JBOX_BIT_BACKGROUND, JBOX_BIT_IGNORECLICK, JBOX_BIT_PRESENTATION, JBOX_BIT_OPAQUE,
+    JBOX_BIT_USEIMAGEBUFFER, JBOX_BIT_PAINTOVERCHILDREN, JBOX_BIT_MOUSEDRAGDELTA, JBOX_BIT_EDITACTIVE,
+    JBOX_BIT_CANHILITE, JBOX_BIT_DRAWFIRSTIN, JBOX_BIT_GROWY, JBOX_BIT_GROWBOTH, JBOX_BIT_NOGROW,
+    JBOX_BIT_DRAWINLAST, JBOX_BIT_COUNT
+};
+bool jbox_getbit(const _jbox *b, long bit);
+void jbox_setbit(_jbox *b, long bit, bool v);
+t_vek_err jbox_get_bitattr(_jbox *b, void *attr, long *ac, atom **av);
+t_vek_err jbox_set_bitattr(_jbox *b, void *attr, long ac, atom *av);
 
 /* The box's text field, made on first use (a text box keeps its text in its
  * atoms until something asks for the field); null for a box without one. */

@@ -150,3 +150,82 @@ TEST(BoxRecord, ACompactIdTakenTwiceIsRenamedAndCordsNamingItFollowTheRename)
 }
 
 } // namespace
+
+namespace {
+
+/* saved: written to the document; own: its setter takes any value but 0 as
+ * 1, where the plain setter takes any value above 0 */
+struct Flag {
+    const char *name;
+    long bit;
+    bool saved, own;
+};
+const Flag kFlags[] = {
+    {"hidden", JBOX_BIT_HIDDEN, true, true},
+    {"background", JBOX_BIT_BACKGROUND, true, true},
+    {"ignoreclick", JBOX_BIT_IGNORECLICK, true, true},
+    {"presentation", JBOX_BIT_PRESENTATION, true, true},
+    {"opaque", JBOX_BIT_OPAQUE, false, true},
+    {"useimagebuffer", JBOX_BIT_USEIMAGEBUFFER, false, true},
+    {"paintoverchildren", JBOX_BIT_PAINTOVERCHILDREN, false, false},
+    {"mousedragdelta", JBOX_BIT_MOUSEDRAGDELTA, false, false},
+    {"editactive", JBOX_BIT_EDITACTIVE, false, false},
+    {"canhilite", JBOX_BIT_CANHILITE, false, false},
+    {"drawfirstin", JBOX_BIT_DRAWFIRSTIN, false, false},
+    {"growy", JBOX_BIT_GROWY, false, false},
+    {"growboth", JBOX_BIT_GROWBOTH, false, false},
+    {"nogrow", JBOX_BIT_NOGROW, false, false},
+    {"drawinlast", JBOX_BIT_DRAWINLAST, false, false},
+};
+
+} // namespace
+
+TEST(BoxRecord, EachFlagReadsWritesAndSavesOnItsOwn)
+{
+    setup();
+    _jpatcher *p = load(document({newobj("obj-1", "precord a", 20, 20)}, {}));
+    ASSERT_NE(p, nullptr);
+    _jbox *b = box(p, "obj-1");
+    ASSERT_NE(b, nullptr);
+    std::vector<long> initial;
+    for (const Flag &f : kFlags) {
+        initial.push_back(object_attr_getlong(b, gensym(f.name)));
+        EXPECT_EQ(initial.back(), (long)jbox_getbit(b, f.bit)) << f.name;
+    }
+    for (size_t i = 0; i < std::size(kFlags); i++) {
+        const Flag &f = kFlags[i];
+        if (f.bit == JBOX_BIT_USEIMAGEBUFFER) {
+            EXPECT_EQ(initial[i], 1);
+        }
+        for (long given : {1L, 0L, 7L, -3L}) {
+            object_attr_setlong(b, gensym(f.name), given);
+            const long want = (f.own ? given != 0 : given > 0) ? 1 : 0;
+            EXPECT_EQ(object_attr_getlong(b, gensym(f.name)), want) << f.name << " set to " << given;
+            EXPECT_EQ((long)jbox_getbit(b, f.bit), want) << f.name;
+            for (size_t k = 0; k < std::size(kFlags); k++) {
+                if (k == i)
+                    continue;
+                EXPECT_EQ((long)jbox_getbit(b, kFlags[k].bit), initial[k]) << kFlags[k].name << " after " << f.name;
+            }
+        }
+        object_attr_setlong(b, gensym(f.name), initial[i]);
+    }
+
+    /* the saved flags come back from the document, each alone */
+    for (const Flag &f : kFlags) {
+        if (!f.saved)
+            continue;
+        object_attr_setlong(b, gensym(f.name), 1);
+        _jpatcher *again = load(save(p));
+        ASSERT_NE(again, nullptr);
+        for (const Flag &g : kFlags) {
+            if (!g.saved)
+                continue;
+            EXPECT_EQ(object_attr_getlong(box(again, "obj-1"), gensym(g.name)), &g == &f ? 1 : 0)
+                << g.name << " with " << f.name << " set";
+        }
+        object_free(again);
+        object_attr_setlong(b, gensym(f.name), 0);
+    }
+    object_free(p);
+}
