@@ -10,5 +10,10 @@ VEK_API void object_attr_getdisabled_list(void *o, long n, symbol *const *names,
 /* object_attr_setinvisible of n names, the state installed once; answers
  * the first error (a name the object lacks is passed over). */
 VEK_API t_vek_err object_attr_setinvisible_list(void *o, long n, symbol *const *names, long flag);
+/* object_attr_attr_getvalueof of n settings of one attribute, the attribute
+ * found once: setting i answers into ac[i] and av[i] (room given there is
+ * used as the call uses it) and its error into err[i]. */
+VEK_API void object_attr_attr_getvalueof_list(void *o, symbol *attrname, long n, symbol *const *settings, long *ac,
+                                              atom **av, t_vek_err *err);
 VEK_END_C
 #endif

@@ -1103,6 +1103,24 @@ t_vek_err object_attr_attr_getvalueof(void *o, symbol *attrname, symbol *setting
     return attr_get(o, s, ac, av);
 }
 
+void object_attr_attr_getvalueof_list(void *o, symbol *attrname, long n, symbol *const *settings, long *ac,
+                                      atom **av, t_vek_err *err)
+{
+    if (n <= 0 || !settings || !err)
+        return;
+    bool own = false;
+    _attr *a = attr_lookup(o, attrname, &own);
+    for (long i = 0; i < n; i++) {
+        _attr *s = a && settings[i] ? setting_on(o, a, own, settings[i]) : nullptr;
+        if (!s)
+            err[i] = VEK_ERR_GENERIC;
+        else if (!ac || !av)
+            err[i] = VEK_ERR_INVALID_PTR;
+        else
+            err[i] = attr_get(o, s, ac + i, av + i);
+    }
+}
+
 t_vek_err object_attr_attr_setvalueof(void *o, symbol *attrname, symbol *setting, long ac, const atom *av)
 {
     if (!full(o) || !attrname || !setting)

@@ -252,14 +252,14 @@ static vekclass *hashtab_class(bool registered)
                            (long)sizeof(_hashtab), ATOM_DEFLONG, registered);
 }
 
+VEK_BEGIN_C
+
 void hashtab_grows(_hashtab *x)
 {
     if (!x) return;
     htguard g(x);
     x->s.grows = true;
 }
-
-VEK_BEGIN_C
 
 void hashtab_initclass(void)
 {

@@ -62,6 +62,10 @@ VEK_API t_vek_err hashtab_funall_sorted(_hashtab *x, hashtab_fun_fn fn, void *ar
 /* object_method on every object value (entries not flagged 2 or 4), up to eight pointer-sized arguments. */
 VEK_API t_vek_err hashtab_methodall(_hashtab *x, symbol *s, ...);
 VEK_API long hashtab_getslotcount(_hashtab *x);
+/* Marks a table to take four times as many slots as it holds entries once it
+ * holds twice as many as it has slots (never during a walk), so filling it
+ * stays linear; its slot count and walking order then change as it fills. */
+VEK_API void hashtab_grows(_hashtab *x);
 VEK_END_C
 
 /* Pads the argument words, as object_method does. */

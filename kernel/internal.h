@@ -170,9 +170,6 @@ struct obexhead {
     obexrecord *record;         /* null while there is none */
     void *box;                  /* the linked box, null unless linked */
 };
-/* Marks a kernel table to take more slots as it fills (kernel/hashtab.cpp);
- * its slot count and walking order then change as entries are added. */
-void hashtab_grows(_hashtab *x);
 
 inline obexhead obex_head(const object *o)
 {

@@ -333,7 +333,14 @@ symbol *symbol_unique(void)
     for (;;) {
         g_unique_serial = g_unique_serial % 999999 + 1;
         unsigned r = (*g_unique_random)() % 1000;
-        std::snprintf(name, sizeof name, "u%03u%06ld", r, g_unique_serial);
+        /* "u", three random digits, six of the serial: as "u%03u%06ld" */
+        name[0] = 'u';
+        for (int i = 3; i >= 1; i--, r /= 10)
+            name[i] = (char)('0' + r % 10);
+        long serial = g_unique_serial;
+        for (int i = 9; i >= 4; i--, serial /= 10)
+            name[i] = (char)('0' + serial % 10);
+        name[10] = 0;
         /* a name somebody interned on their own is not unique any more */
         if (!symbol_find(name))
             return gensym(name);

@@ -1280,6 +1280,72 @@ TEST(AttrState, ListsAnswerAsTheCallsOneByOne)
     class_attr_attr_setvalueof(c, S("f64"), S("disabled"), 1, &off);
 }
 
+TEST(AttrState, SettingsReadByListAnswerAsOneByOne)
+{
+    vekclass *c = class_new("attrtest_settinglist", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+    class_addattr(c, attr_offset_new("held", S("long"), 0, nullptr, nullptr, offsetof(thing, l)));
+    class_addattr(c, attr_offset_new("bare", S("long"), 0, nullptr, nullptr, offsetof(thing, custom)));
+    class_attr_addattr_parse(c, "held", "one", S("long"), 0, "7");
+    class_attr_addattr_parse(c, "held", "pair", S("atom"), 0, "lo 2.5");
+    class_attr_addattr_parse(c, "held", "many", S("atom"), 0, "a b c d e");
+    class_attr_addattr_parse(c, "held", "mine", S("long"), 0, "1");
+    thing *plain = (thing *)object_alloc(c), *own = (thing *)object_alloc(c);
+    atom mine[3] = {A(4), A(5), A(6)};
+    ASSERT_EQ(object_attr_attr_setvalueof(own, S("held"), S("mine"), 3, mine), VEK_ERR_NONE);
+    ASSERT_EQ(object_attr_attr_setvalueof(own, S("held"), S("extra"), 1, mine), VEK_ERR_NONE);
+    struct listcase {
+        const char *attr;
+        std::vector<const char *> settings; /* null stands for a null name */
+    } cases[] = {
+        {"held", {"one", "pair", "many", "mine", "extra"}},
+        {"held", {"missing", nullptr, "one", "one"}},
+        {"bare", {"one", "pair"}},
+        {"missing", {"one"}},
+    };
+    for (thing *x : {plain, own})
+        for (const listcase &lc : cases)
+            for (bool room : {true, false}) {
+                const long n = (long)lc.settings.size();
+                std::vector<symbol *> names;
+                for (const char *s : lc.settings)
+                    names.push_back(s ? S(s) : nullptr);
+                std::vector<atom> space(2 * (size_t)n);
+                std::vector<long> ac(n);
+                std::vector<atom *> av(n);
+                std::vector<t_vek_err> err(n, (t_vek_err)99);
+                for (long i = 0; i < n; i++) {
+                    ac[i] = room ? 2 : 0;
+                    av[i] = room ? &space[2 * (size_t)i] : nullptr;
+                }
+                object_attr_attr_getvalueof_list(x, S(lc.attr), n, names.data(), ac.data(), av.data(), err.data());
+                for (long i = 0; i < n; i++) {
+                    atom oneroom[2];
+                    long oac = room ? 2 : 0;
+                    atom *oav = room ? oneroom : nullptr;
+                    t_vek_err oerr = object_attr_attr_getvalueof(x, S(lc.attr), names[i], &oac, &oav);
+                    std::string at = std::string(x == own ? "own " : "plain ") + lc.attr + " " +
+                                     (lc.settings[i] ? lc.settings[i] : "(null)") + (room ? " in room" : "");
+                    EXPECT_EQ(err[i], oerr) << at;
+                    if (oerr != VEK_ERR_NONE)
+                        continue;
+                    EXPECT_EQ(text_of(ac[i], av[i]), text_of(oac, oav)) << at;
+                    EXPECT_EQ(av[i] == &space[2 * (size_t)i], oav == oneroom) << at << ": the room used alike";
+                    if (av[i] != &space[2 * (size_t)i])
+                        sysmem_freeptr(av[i]);
+                    if (oav != oneroom)
+                        sysmem_freeptr(oav);
+                }
+            }
+    symbol *one = S("one");
+    t_vek_err err = VEK_ERR_NONE;
+    object_attr_attr_getvalueof_list(plain, S("held"), 1, &one, nullptr, nullptr, &err);
+    EXPECT_EQ(err, VEK_ERR_INVALID_PTR);
+    object_attr_attr_getvalueof_list(plain, S("held"), 1, nullptr, nullptr, nullptr, &err); /* nothing asked */
+    object_free(plain);
+    object_free(own);
+    class_free(c);
+}
+
 TEST(AttrTests, InspectorQuestionsFromFlagsAndSettings)
 {
     vekclass *c = class_new("attrtest_tests", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);

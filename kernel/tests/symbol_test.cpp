@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <thread>
@@ -70,6 +71,9 @@ TEST(SymbolUnique, FormatFreshnessAndReuse)
     symbol *a = symbol_unique(), *b = symbol_unique();
     long sa = std::atol(a->name + 4), sb = std::atol(b->name + 4);
     EXPECT_EQ(sb, sa % 999999 + 1);
+    char padded[16];   // the serial zero-padded to six digits after three random ones
+    std::snprintf(padded, sizeof padded, "u%.3s%06ld", b->name + 1, sb);
+    EXPECT_STREQ(b->name, padded);
 
     struct { const char *text; long unique; } cases[] = {
         {"u123456789", 1}, {"u12345678", 0}, {"u1234567890", 0}, {"x123456789", 0},

@@ -11,6 +11,7 @@
  * held to the 256 atoms of an array attribute. */
 #include "parameters/core/paramminmax.h"
 #include "parameters/core/paramobject_private.h"
+#include "kernel/attrlists.h"
 
 #include <algorithm>
 #include <cstring>
@@ -74,6 +75,50 @@ bool read_record(void *o, symbol *setting, record &r)
     return true;
 }
 
+/* The range's records and functions, read in one call: the two bounds, the
+ * size, and the getter or setter. */
+struct range_settings {
+    record min, max, size;
+    bool hasmin = false, hasmax = false, hassize = false;
+    void *fn = nullptr;
+};
+
+range_settings read_range_settings(void *o, symbol *fnsetting)
+{
+    symbol *names[4] = {s_ps->override_minimum, s_ps->override_maximum, s_ps->override_size, fnsetting};
+    atom room[4][2];
+    long ac[4];
+    atom *av[4];
+    t_vek_err err[4];
+    for (int i = 0; i < 4; i++) {
+        ac[i] = 2;
+        av[i] = room[i];
+    }
+    object_attr_attr_getvalueof_list(o, s_ps->parameter_minmax, 4, names, ac, av, err);
+    long n[4];
+    for (int i = 0; i < 4; i++) {   /* as setting_atoms of each */
+        n[i] = err[i] == VEK_ERR_NONE && av[i] ? ac[i] : 0;
+        if (av[i] != room[i]) {
+            if (n[i] > 0)
+                std::memcpy(room[i], av[i], (size_t)std::min(n[i], 2L) * sizeof(atom));
+            sysmem_freeptr(av[i]);
+        }
+    }
+    range_settings r;
+    auto as_record = [&](int i, record &out) {
+        if (n[i] != 2 || room[i][0].a_type != ATOM_SYM || room[i][1].a_type != ATOM_OBJ)
+            return false;
+        out.name = room[i][0].a_w.w_sym;
+        out.setter = (method)room[i][1].a_w.w_obj;
+        return true;
+    };
+    r.hasmin = as_record(0, r.min);
+    r.hasmax = as_record(1, r.max);
+    r.hassize = as_record(2, r.size);
+    r.fn = n[3] == 1 && room[3][0].a_type == ATOM_OBJ ? (void *)room[3][0].a_w.w_obj : nullptr;
+    return r;
+}
+
 /* Records a class attribute's name and setter and installs fn in its place. */
 bool record_attribute(vekclass *c, symbol *name, const char *setting, method fn)
 {
@@ -133,12 +178,11 @@ t_vek_err hasminmax_set(void *o, void *, long ac, atom *av)
 t_vek_err minmax_get(void *o, void *, long *ac, atom **av)
 {
     double lo = 0, hi = 1;
-    record rmin, rmax, rsize;
-    bool hasmin = read_record(o, s_ps->override_minimum, rmin), hasmax = read_record(o, s_ps->override_maximum, rmax);
-    if (hasmin || hasmax) {
-        if (!hasmin || !hasmax || !object_attr_getlong(o, s_ps->parameter_hasminmax))
+    range_settings rs = read_range_settings(o, s_ps->getter);
+    if (rs.hasmin || rs.hasmax) {
+        if (!rs.hasmin || !rs.hasmax || !object_attr_getlong(o, s_ps->parameter_hasminmax))
             return VEK_ERR_GENERIC;
-        for (auto [name, out] : {std::pair<symbol *, double *>{rmin.name, &lo}, {rmax.name, &hi}}) {
+        for (auto [name, out] : {std::pair<symbol *, double *>{rs.min.name, &lo}, {rs.max.name, &hi}}) {
             long n = 0;
             atom *v = nullptr;
             if (object_attr_getvalueof(o, name, &n, &v) == VEK_ERR_NONE && n > 0) {
@@ -152,10 +196,10 @@ t_vek_err minmax_get(void *o, void *, long *ac, atom **av)
                 sysmem_freeptr(v);
             }
         }
-    } else if (read_record(o, s_ps->override_size, rsize)) {
+    } else if (rs.hassize) {
         lo = 0;
-        hi = object_attr_getfloat(o, rsize.name) - 1;
-    } else if (auto fn = (param_minmax_get_fn)setting_function(o, s_ps->parameter_minmax, s_ps->getter)) {
+        hi = object_attr_getfloat(o, rs.size.name) - 1;
+    } else if (auto fn = (param_minmax_get_fn)rs.fn) {
         if (fn(o, &lo, &hi) != VEK_ERR_NONE)
             return VEK_ERR_GENERIC;
     } else if (t_param_object *x = object_parameter_get(o)) {
@@ -175,15 +219,15 @@ t_vek_err minmax_set(void *o, void *, long ac, atom *av)
 {
     if (ac < 2 || !av)
         return VEK_ERR_GENERIC;
-    record rmin, rmax, rsize;
-    if (read_record(o, s_ps->override_minimum, rmin) && read_record(o, s_ps->override_maximum, rmax)) {
-        if (object_attr_setvalueof(o, rmin.name, 1, av) == VEK_ERR_NONE)
-            object_attr_setvalueof(o, rmax.name, 1, av + 1);
+    range_settings rs = read_range_settings(o, s_ps->setter);
+    if (rs.hasmin && rs.hasmax) {
+        if (object_attr_setvalueof(o, rs.min.name, 1, av) == VEK_ERR_NONE)
+            object_attr_setvalueof(o, rs.max.name, 1, av + 1);
         return VEK_ERR_GENERIC;   /* the caller reads back what the object kept */
     }
-    if (read_record(o, s_ps->override_size, rsize))
-        return object_attr_setfloat(o, rsize.name, atom_getfloat(av + 1) + 1);
-    if (auto fn = (param_minmax_set_fn)setting_function(o, s_ps->parameter_minmax, s_ps->setter))
+    if (rs.hassize)
+        return object_attr_setfloat(o, rs.size.name, atom_getfloat(av + 1) + 1);
+    if (auto fn = (param_minmax_set_fn)rs.fn)
         return fn(o, atom_getfloat(av), atom_getfloat(av + 1));
     return VEK_ERR_GENERIC;
 }

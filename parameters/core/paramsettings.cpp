@@ -170,18 +170,26 @@ bool modrange_disabled(const t_param_object *x)
 }
 
 /* The choosable items of a menu setting, one flag an item. */
-void set_menu(t_param_object *x, symbol *name, const char *mask)
-{
+struct menuflags {
     atom flags[16];
-    long n = 0;
-    for (const char *p = mask; *p && n < 16; p++)
+    long count = 0;
+};
+
+menuflags parse_menu(const char *mask)
+{
+    menuflags m;
+    for (const char *p = mask; *p && m.count < 16; p++)
         if (*p == '0' || *p == '1')
-            atom_setlong(flags + n++, *p - '0');
+            atom_setlong(m.flags + m.count++, *p - '0');
+    return m;
+}
+
+void set_menu(t_param_object *x, symbol *name, symbol *twin, const menuflags &m)
+{
     if (object *valueof = param_object_get_valueof(x))
-        object_attr_setenumenabled(valueof, name, n, flags);
-    symbol *twin = twin_of(name);
+        object_attr_setenumenabled(valueof, name, m.count, m.flags);
     if (void *attr = x->owner ? object_attr_get(x->owner, twin) : nullptr) {
-        object_attr_setenumenabled(x->owner, twin, n, flags);
+        object_attr_setenumenabled(x->owner, twin, m.count, m.flags);
         object_notify(x->owner, _sym->s_attr_modified, attr);
     }
 }
@@ -196,6 +204,31 @@ const menumasks kMenus[PARAM_TYPE_COUNT] = {
     {"0 0 0 0 0", "0 1 1", "0 0 0 0 0 0 0 0 0 0 1"},   /* Blob */
     {"0 0 0 0 0", "0 1 1", "0 0 0 0 0 0 0 0 0 0 1"},   /* File */
 };
+
+/* The three menus of each type, their flags worked out once. */
+void set_menus(t_param_object *x, long type)
+{
+    struct menus {
+        symbol *name[3], *twin[3];
+        menuflags of[PARAM_TYPE_COUNT][3];
+    };
+    static const menus all = [] {
+        menus m;
+        symbol *names[3] = {s_ps->parameter_modmode, s_ps->parameter_invisible, s_ps->parameter_unitstyle};
+        for (int i = 0; i < 3; i++) {
+            m.name[i] = names[i];
+            m.twin[i] = twin_of(names[i]);
+        }
+        for (long t = 0; t < PARAM_TYPE_COUNT; t++) {
+            m.of[t][0] = parse_menu(kMenus[t].modmode);
+            m.of[t][1] = parse_menu(kMenus[t].invisible);
+            m.of[t][2] = parse_menu(kMenus[t].unitstyle);
+        }
+        return m;
+    }();
+    for (int i = 0; i < 3; i++)
+        set_menu(x, all.name[i], all.twin[i], all.of[type][i]);
+}
 
 void offer_settings(t_param_object *x, bool changed)
 {
@@ -253,10 +286,7 @@ void offer_settings(t_param_object *x, bool changed)
         return;
     if (changed && !x->starting && type == PARAM_TYPE_INT && x->parameter_modmode != PARAM_MODMODE_NONE)
         set_long(x, s_ps->parameter_modmode, PARAM_MODMODE_ABSOLUTE);
-    const menumasks &m = kMenus[type];
-    set_menu(x, s_ps->parameter_modmode, m.modmode);
-    set_menu(x, s_ps->parameter_invisible, m.invisible);
-    set_menu(x, s_ps->parameter_unitstyle, m.unitstyle);
+    set_menus(x, type);
 }
 
 /* Sets the linear value again (after a change of range, steps or type). */

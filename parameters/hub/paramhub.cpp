@@ -73,40 +73,16 @@ _linklist *new_list()
     return l;
 }
 
+/* A hub's own tables grow with the patcher, so lookups stay short. */
 _hashtab *new_members(long expected = 0)
 {
     _hashtab *t = hashtab_new(expected);
     hashtab_flags(t, HASHTAB_FLAG_REFERENCE | HASHTAB_FLAG_SILENT);
+    hashtab_grows(t);
     return t;
 }
 
 const long kReference = HASHTAB_FLAG_REFERENCE | HASHTAB_FLAG_SILENT;
-
-/* A hub's own tables grow with the patcher: four times the entries once
- * they hold twice as many as they have slots, so lookups stay short. */
-void roomier(_hashtab *&t)
-{
-    long size = (long)hashtab_getsize(t);
-    if (size <= 2 * hashtab_getslotcount(t))
-        return;
-    _hashtab *bigger = hashtab_new(4 * size + 1);
-    if (!bigger)
-        return;
-    hashtab_flags(bigger, hashtab_getflags(t));
-    long n = 0;
-    symbol **keys = nullptr;
-    if (hashtab_getkeys(t, &n, &keys) == VEK_ERR_NONE) {
-        for (long i = 0; i < n; i++) {
-            void *v = nullptr;
-            long flags = 0;
-            if (hashtab_lookupflags(t, keys[i], &v, &flags) == VEK_ERR_NONE)
-                hashtab_storeflags(bigger, keys[i], v, flags);
-        }
-        sysmem_freeptr(keys);
-    }
-    hashtab_chuck(t);
-    t = bigger;
-}
 
 void members_put(t_param_hub_data *d, t_param_object *p)
 {
@@ -116,8 +92,6 @@ void members_put(t_param_hub_data *d, t_param_object *p)
         d->listed = new_members();
     hashtab_storeflags(d->members, p->parameter_longname, p, kReference);
     hashtab_storeflags(d->listed, (symbol *)p, p, kReference);
-    roomier(d->members);
-    roomier(d->listed);
 }
 
 void members_drop_name(t_param_hub_data *d, symbol *name, t_param_object *p)

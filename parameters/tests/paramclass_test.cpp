@@ -127,6 +127,46 @@ TEST(ParamClass, TheInitialInformationOfAnObject)
     object_free(capable);
 }
 
+TEST(ParamClass, EachTypeOffersItsMenusOnBothFaces)
+{
+    _jpatcher *p = load(document({param_box("obj-1", "number", "\"parameter_longname\": \"level\"")}));
+    void *o = object_of(p, "obj-1");
+    t_param_object *x = object_parameter_get(o);
+    ASSERT_NE(x, nullptr);
+    void *valueof = object_attr_get(o, gensym("valueof"));
+    ASSERT_NE(valueof, nullptr);
+    const struct {
+        long type;
+        const char *modmode, *invisible, *unitstyle;
+    } cases[] = {
+        {PARAM_TYPE_FLOAT, "1 1 1 1 1", "1 1 1", "1 1 1 1 1 1 1 1 1 1 1"},
+        {PARAM_TYPE_ENUM, "1 0 0 0 0", "1 1 1", "0 0 0 0 0 0 0 0 0 1 1"},
+        {PARAM_TYPE_BLOB, "0 0 0 0 0", "0 1 1", "0 0 0 0 0 0 0 0 0 0 1"},
+        {PARAM_TYPE_FILE, "0 0 0 0 0", "0 1 1", "0 0 0 0 0 0 0 0 0 0 1"},
+        {PARAM_TYPE_INT, "1 0 0 0 1", "1 1 1", "1 1 1 1 1 1 1 1 1 1 1"},
+        {PARAM_TYPE_BLOB, "0 0 0 0 0", "0 1 1", "0 0 0 0 0 0 0 0 0 0 1"},
+        {PARAM_TYPE_FLOAT, "1 1 1 1 1", "1 1 1", "1 1 1 1 1 1 1 1 1 1 1"},
+    };
+    auto menu = [](void *holder, const char *name) {
+        long ac = 0;
+        atom *av = nullptr;
+        object_attr_getenumenabled(holder, gensym(name), &ac, &av);
+        std::string t = text(std::vector<atom>(av, av + ac));
+        sysmem_freeptr(av);
+        return t;
+    };
+    for (const auto &c : cases) {
+        set(x, "parameter_type", (double)c.type);
+        ASSERT_EQ(x->parameter_type, c.type);
+        for (auto [name, mask] : {std::pair<const char *, const char *>{"parameter_modmode", c.modmode},
+                                  {"parameter_invisible", c.invisible},
+                                  {"parameter_unitstyle", c.unitstyle}}) {
+            EXPECT_EQ(menu(valueof, name), mask) << c.type << " " << name;
+            EXPECT_EQ(menu(o, (std::string("_") + name).c_str()), mask) << c.type << " _" << name;
+        }
+    }
+}
+
 TEST(ParamClass, ParameterModeShowsTheTwinsTheTypeOffers)
 {
     _jpatcher *p = load(document({param_box("obj-1", "number", "\"parameter_longname\": \"level\"")}));

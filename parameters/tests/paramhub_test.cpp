@@ -177,6 +177,47 @@ TEST(ParamHub, SwapsKeepTheIndexTableExact)
     object_free(p);
 }
 
+// The set's tables find every parameter by name and by itself, however
+// many join it one by one before and after a gather, and none that left.
+TEST(ParamHub, TheSetFindsEachParameterAsItGrows)
+{
+    _jpatcher *p = load(document({param_box("obj-1", "number", named("a"))}));
+    t_param_hub *h = hub_of(p);
+    auto expect_found = [&](long upto, const char *when) {
+        SCOPED_TRACE(when);
+        t_param_hub_data *d = h->curdata;
+        ASSERT_NE(d->members, nullptr);
+        for (long i = 1; i <= upto; i++) {
+            t_param_object *x = param_of(p, ("obj-" + std::to_string(i)).c_str());
+            if (!x)
+                continue;   /* deleted */
+            void *held = nullptr;
+            EXPECT_EQ(hashtab_lookup(d->members, x->parameter_longname, &held), VEK_ERR_NONE) << i;
+            EXPECT_EQ(held, x) << i;
+            EXPECT_EQ(hashtab_lookup(d->listed, (symbol *)x, &held), VEK_ERR_NONE) << i;
+        }
+    };
+    const long counts[] = {2, 60, 119, 120, 240, 480, 961};   /* across the sizes a table grows at */
+    long made = 1;
+    for (long upto : counts) {
+        for (; made < upto; made++) {
+            std::string id = "obj-" + std::to_string(made + 1);
+            add_box(p, param_box(id.c_str(), "number", named(("n" + std::to_string(made + 1)).c_str())));
+        }
+        expect_found(made, "added");
+    }
+    for (long i = 2; i <= made; i += 7)
+        jpatcher_deleteobj(p, box(p, ("obj-" + std::to_string(i)).c_str()));
+    gather_and_swap(h);
+    expect_found(made, "gathered");
+    EXPECT_EQ(hashtab_getsize(h->curdata->members), (t_atom_long)linklist_getsize(h->curdata->params));
+    EXPECT_EQ(hashtab_getsize(h->curdata->listed), (t_atom_long)linklist_getsize(h->curdata->params));
+    void *held = nullptr;
+    EXPECT_NE(hashtab_lookup(h->curdata->members, gensym("n2"), &held), VEK_ERR_NONE);   /* deleted, pruned */
+    expect_exact_indices(h);
+    object_free(p);
+}
+
 // A save gathers again: unchanged, it keeps the set (and a ramp in
 // progress); after each change that alters what a gather finds, it indexes
 // exactly as a full gather and swap would.
