@@ -230,10 +230,16 @@ bool settled_unseen(t_param_object *p, double v)
     object *owner = p->owner;
     if (!p->initialized || p->parameter_type > PARAM_TYPE_ENUM || p->parameter_bogus != 0)
         return false;
-    void *box = nullptr;
-    if (object_obex_lookup(owner, _sym->s_B, &box) != VEK_ERR_NONE || !box || box == (void *)owner ||
-        object_classname(box) != VEK_SYM("stdbox"))
-        return false;
+    /* the owner's box is looked up again only once some "#B" changed */
+    unsigned long boxed = object_obex_box_stamp();
+    if (__atomic_load_n(&p->owner_boxed, __ATOMIC_RELAXED) != boxed) {
+        void *box = nullptr;
+        if (object_obex_lookup(owner, _sym->s_B, &box) != VEK_ERR_NONE || !box || box == (void *)owner ||
+            object_classname(box) != VEK_SYM("stdbox"))
+            return false;
+        if (object_obex_box_stamp() == boxed)
+            __atomic_store_n(&p->owner_boxed, boxed, __ATOMIC_RELAXED);
+    }
     /* the clients are counted again only once an attachment began or ended */
     unsigned long stamp = object_attachments_stamp();
     if (__atomic_load_n(&p->owner_alone, __ATOMIC_RELAXED) != stamp) {
