@@ -257,8 +257,14 @@ bool settled_unseen(t_param_object *p, double v)
         if (outlet_connections_stamp() == wired)
             __atomic_store_n(&p->owner_unwired, wired, __ATOMIC_RELAXED);
     }
-    if (!object_attr_modified(owner, s_ps->valueof))
-        return false;
+    /* a "valueof" once marked stays marked until the owner's marks are cleaned */
+    unsigned long clean = object_attr_cleanall_stamp();
+    if (__atomic_load_n(&p->owner_modified, __ATOMIC_RELAXED) != clean) {
+        if (!object_attr_modified(owner, s_ps->valueof))
+            return false;
+        if (object_attr_cleanall_stamp() == clean)
+            __atomic_store_n(&p->owner_modified, clean, __ATOMIC_RELAXED);
+    }
     param_value_lock(p);
     bool same = param_object_parameter_stored_linear(p, v) == p->tarnval;
     double real = param_object_linear2real(p, p->tarnval);
