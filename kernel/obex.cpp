@@ -16,9 +16,9 @@
  * link's two references in its fixed slots. */
 #include "kernel/attr_private.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <atomic>
 #include <cstring>
 #include <mutex>
 
