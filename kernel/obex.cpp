@@ -543,7 +543,7 @@ _hashtab *object_obex_get(void *o)
 {
     obexrecord *r = object_obex_enforce(o);
     _hashtab *t = r ? table_of(r) : nullptr;
-    box_changed(); /* whoever holds the table may change "#B" in it */
+    box_changed(); /* its holder may change "#B" in it now; changes made later go unseen */
     return t;
 }
 
