@@ -145,6 +145,10 @@ VEK_API t_vek_err object_attr_touch(void *o, symbol *name);
 VEK_API t_vek_err object_attr_touch_parse(void *o, const char *names);
 VEK_API long object_attr_modified(void *o, symbol *name);
 VEK_API void object_attr_cleanall(void *o);
+/* Changes whenever object_attr_cleanall cleans an object's marks, the only
+ * way a mark leaves a living object; never 0. Equal stamps on either side
+ * of object_attr_modified answering 1: the mark held throughout. */
+VEK_API unsigned long object_attr_cleanall_stamp(void);
 VEK_API t_vek_err object_attr_getnames(void *o, long *count, symbol ***names);
 VEK_API t_vek_err object_getattrlist(void *o, long flag, _linklist **list); /* flag 1: no box attributes, 2: "Parameter" only */
 VEK_API long object_attr_hasdefault(void *o, symbol *name);

@@ -12,6 +12,7 @@
 #include "kernel/attrlists.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -39,6 +40,9 @@ struct sharedstate {
 namespace {
 
 using namespace vekattr;
+
+/* Cleanings of marks (object_attr_cleanall), ever. */
+std::atomic<unsigned long> s_cleanings{0};
 
 constexpr long kRoom = 8;  /* atoms the typed getters offer before a getter must allocate */
 
@@ -873,13 +877,21 @@ void object_attr_cleanall(void *o)
         return;
     flags_clear((object *)o, header_mark_all());
     obexrecord *r = obex_record(o);
-    if (!r)
+    if (!r) {
+        s_cleanings.fetch_add(1, std::memory_order_release);
         return;
+    }
     __atomic_store_n(&r->marked, 0u, __ATOMIC_RELAXED);
     obexextra *e = obex_extra(r);
     for (attrmark *m = e ? __atomic_load_n(&e->marks, __ATOMIC_ACQUIRE) : nullptr; m;
          m = __atomic_load_n(&m->next, __ATOMIC_ACQUIRE))
         __atomic_store_n(&m->modified, 0UL, __ATOMIC_RELAXED);
+    s_cleanings.fetch_add(1, std::memory_order_release);
+}
+
+unsigned long object_attr_cleanall_stamp(void)
+{
+    return s_cleanings.load(std::memory_order_acquire) + 1;
 }
 
 t_vek_err object_attr_getnames(void *o, long *count, symbol ***names)

@@ -16,6 +16,7 @@
  * link's two references in its fixed slots. */
 #include "kernel/attr_private.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,6 +27,15 @@ static_assert(OBEX_SLOTS_MORE <= 0x8000 && sizeof(obexrecord) == 48, "the slots'
 namespace {
 
 using namespace vekattr;
+
+/* Changes of what any object answers for "#B", ever (box_changed). */
+std::atomic<unsigned long> box_changes{0};
+
+/* Called after a change that may alter some object's "#B" answer. */
+void box_changed()
+{
+    box_changes.fetch_add(1, std::memory_order_release);
+}
 
 std::mutex &lock_of(const obexrecord *r)
 {
@@ -420,6 +430,7 @@ bool obex_boxlink(object *o, void *box, void *patcher)
     if (h.record || h.box || !box || ((uintptr_t)box & OBEX_BOXLINK) || !patcher || patcher_of(box) != patcher)
         return false;
     __atomic_store_n(&o->o_obex, link_word(box), __ATOMIC_RELEASE);
+    box_changed();
     return true;
 }
 
@@ -449,10 +460,9 @@ obexrecord *object_obex_enforce(void *o)
     }
 }
 
-t_vek_err object_obex_storeflags(void *o, symbol *key, void *value, long flags)
+/* The store itself; object_obex_storeflags tells a "#B" change after it. */
+static t_vek_err store_value(void *o, symbol *key, void *value, long flags)
 {
-    if (!o || !key)
-        return VEK_ERR_INVALID_PTR;
     if (key == VEK_SYM("#B") && value == o && flags == OBEX_STORE_REFERENCE && full(o) && link_self((object *)o))
         return VEK_ERR_NONE;
     obexrecord *r = object_obex_enforce(o);
@@ -475,6 +485,17 @@ t_vek_err object_obex_storeflags(void *o, symbol *key, void *value, long flags)
         hashtab_chuckkey(t, key);
     }
     return hashtab_storeflags(t, key, value, flags);
+}
+
+t_vek_err object_obex_storeflags(void *o, symbol *key, void *value, long flags)
+{
+    if (!o || !key)
+        return VEK_ERR_INVALID_PTR;
+    if (key != VEK_SYM("#B"))
+        return store_value(o, key, value, flags);
+    t_vek_err err = store_value(o, key, value, flags);
+    box_changed();
+    return err;
 }
 
 t_vek_err object_obex_store(void *o, symbol *key, void *value)
@@ -512,13 +533,18 @@ t_vek_err object_obex_chuck(void *o, symbol *key)
     obexrecord *r = key ? record_to_change(o, key) : nullptr;
     if (!r)
         return VEK_ERR_GENERIC;
-    return record_chuck(r, key);
+    t_vek_err err = record_chuck(r, key);
+    if (key == VEK_SYM("#B"))
+        box_changed();
+    return err;
 }
 
 _hashtab *object_obex_get(void *o)
 {
     obexrecord *r = object_obex_enforce(o);
-    return r ? table_of(r) : nullptr;
+    _hashtab *t = r ? table_of(r) : nullptr;
+    box_changed(); /* its holder may change "#B" in it now; changes made later go unseen */
+    return t;
 }
 
 long object_obex_getflags(void *o)
@@ -541,6 +567,11 @@ void object_obex_dumpout(void *o, symbol *sel, long argc, const atom *argv)
         outlet_anything((outlet *)out, sel, argc, argv);
 }
 
+unsigned long object_obex_box_stamp(void)
+{
+    return box_changes.load(std::memory_order_acquire) + 1;
+}
+
 void object_obex_boxpatcher_hook(void *(*patcher_of_box)(void *box))
 {
     __atomic_store_n(&vek_hook_boxpatcher, patcher_of_box, __ATOMIC_RELEASE);
@@ -557,12 +588,15 @@ void object_obex_unlinkbox(void *o, void *box)
                 chuck_reference(h.record, VEK_SYM("#P"), patcher_of(box));
                 chuck_reference(h.record, VEK_SYM("#B"), box);
             }
+            box_changed();
             return;
         }
         obexrecord *link = link_word(box);
         if (__atomic_compare_exchange_n(&((object *)o)->o_obex, &link, nullptr, false, __ATOMIC_ACQ_REL,
-                                        __ATOMIC_ACQUIRE))
+                                        __ATOMIC_ACQUIRE)) {
+            box_changed();
             return;
+        }
     }
 }
 
@@ -576,13 +610,19 @@ void obex_free_record(object *o)
     obexhead h = obex_head(o);
     obexrecord *r = h.record;
     if (!r) {
-        if (h.box) /* a box link holds nothing */
+        if (h.box) { /* a box link holds nothing */
             __atomic_store_n(&o->o_obex, nullptr, __ATOMIC_RELEASE);
+            box_changed();
+        }
         return;
     }
     if (r->flags & OBEX_FLAG_CLIENT) /* freed while still attached to servers */
         registry_forget(o);
+    void *held = nullptr;
+    bool boxed = record_find(r, VEK_SYM("#B"), &held) == VEK_ERR_NONE;
     __atomic_store_n(&o->o_obex, nullptr, __ATOMIC_RELEASE);
+    if (boxed)
+        box_changed();
     if (_hashtab *t = table_now(r))
         object_free(t);
     if (obexmore *m = more_of(r)) {

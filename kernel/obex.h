@@ -23,6 +23,11 @@ VEK_API t_vek_err object_obex_needsschedpurge_set(void *o, long flag);
 VEK_API t_vek_err object_obex_ownsqelems_set(void *o, long flag);
 VEK_API t_vek_err object_obex_autostimulate_set(void *o, long flag);
 VEK_API void object_obex_dumpout(void *o, symbol *sel, long argc, const atom *argv);
+/* Changes whenever what some object answers for "#B" may have changed
+ * (a store or chuck of "#B", a box link made or undone, an object holding
+ * one freed, a store's table handed out); never 0. Equal stamps on either
+ * side of a lookup: the answer held throughout. */
+VEK_API unsigned long object_obex_box_stamp(void);
 /* An object made for a box keeps a link to it in place of a record until it
  * stores something: it answers "#B" with the box and "#P" with the box's
  * patcher, which the patcher layer's hook tells. The box unlinks its object

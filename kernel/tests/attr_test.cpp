@@ -519,6 +519,35 @@ TEST(AttrNotify, SetsAndTouchesNotifyAndMarkModified)
     EXPECT_EQ(object_attr_touch_parse(x, "l nope"), VEK_ERR_GENERIC);
 }
 
+// The cleaning stamp moves with every cleaning, of an object with or without
+// an extension record, and with no set, touch or question.
+TEST(AttrNotify, TheCleaningStampMovesWithEveryCleaning)
+{
+    thing *x = thing_new(), *bare = thing_new();
+    EXPECT_NE(object_attr_cleanall_stamp(), 0u);
+    struct step {
+        const char *name;
+        bool moves;
+        std::function<void()> run;
+    };
+    const step steps[] = {
+        {"set", false, [&] { object_attr_setlong(x, S("l"), 3); }},
+        {"touch", false, [&] { object_attr_touch(x, S("s")); }},
+        {"ask", false, [&] { object_attr_modified(x, S("l")); }},
+        {"clean", true, [&] { object_attr_cleanall(x); }},
+        {"clean again", true, [&] { object_attr_cleanall(x); }},
+        {"clean an object without a record", true, [&] { object_attr_cleanall(bare); }},
+    };
+    for (const step &st : steps) {
+        unsigned long before = object_attr_cleanall_stamp();
+        st.run();
+        EXPECT_EQ(object_attr_cleanall_stamp() != before, st.moves) << st.name;
+    }
+    EXPECT_EQ(object_attr_modified(x, S("l")), 0);
+    object_free(x);
+    object_free(bare);
+}
+
 // Marks of many attributes of one object: each name keeps its own, whatever
 // the order of the sets, and cleaning leaves every one unmarked.
 TEST(AttrNotify, MarksOfManyAttributesAreEachTheirOwn)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -302,4 +303,44 @@ TEST(ObexStore, TheBoxReferencesAndOneOtherValueKeepTheirOwnershipInAndOutOfTheR
         object_free(patcher);
         object_free(box);
     }
+}
+
+// The "#B" stamp moves with every step that may change what an object
+// answers for "#B", and with nothing else.
+TEST(ObexStore, TheBoxStampMovesWithEveryChangeOfABoxReference)
+{
+    counted *owner = counted_new(), *box = counted_new(), *other = counted_new(), *value = counted_new();
+    counted *boxed = counted_new(), *plain = counted_new();
+    object_obex_storeflags(boxed, S("#B"), box, OBEX_STORE_REFERENCE);
+    object_obex_storelong(plain, S("n"), 1);
+    EXPECT_NE(object_obex_box_stamp(), 0u);
+    struct step {
+        const char *name;
+        bool moves;
+        std::function<void()> run;
+    };
+    const step steps[] = {
+        {"store the box", true, [&] { object_obex_storeflags(owner, S("#B"), box, OBEX_STORE_REFERENCE); }},
+        {"store another key", false, [&] { object_obex_storeflags(owner, S("#P"), other, OBEX_STORE_REFERENCE); }},
+        {"store an owned value", false, [&] { object_obex_store(owner, S("v"), value); }},
+        {"look up", false, [&] { void *v = nullptr; object_obex_lookup(owner, S("#B"), &v); }},
+        {"replace the box", true, [&] { object_obex_storeflags(owner, S("#B"), other, OBEX_STORE_REFERENCE); }},
+        {"chuck another key", false, [&] { object_obex_chuck(owner, S("#P")); }},
+        {"chuck the box", true, [&] { object_obex_chuck(owner, S("#B")); }},
+        {"store it again", true, [&] { object_obex_storeflags(owner, S("#B"), box, OBEX_STORE_REFERENCE); }},
+        {"the box unlinked", true, [&] { object_obex_unlinkbox(owner, box); }},
+        {"the table handed out", true, [&] { object_obex_get(owner); }},
+        {"free an object without a box", false, [&] { object_free(plain); }},
+        {"free an object holding a box", true, [&] { object_free(boxed); }},
+    };
+    for (const step &st : steps) {
+        unsigned long before = object_obex_box_stamp();
+        st.run();
+        EXPECT_EQ(object_obex_box_stamp() != before, st.moves) << st.name;
+    }
+    void *v = nullptr;
+    EXPECT_NE(object_obex_lookup(owner, S("#B"), &v), VEK_ERR_NONE); // unlinked
+    object_free(owner);
+    object_free(box);
+    object_free(other);
 }

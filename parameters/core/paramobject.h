@@ -62,6 +62,8 @@ struct _param_object {
     param_rampstate automation_ramp;
     unsigned long owner_alone;     /* object_attachments_stamp() when the owner's clients were at most two; 0 never */
     unsigned long owner_unwired;   /* outlet_connections_stamp() when the owner's outlets had no connections; 0 never */
+    unsigned long owner_boxed;     /* object_obex_box_stamp() when the owner's "#B" was a standard box; 0 never */
+    unsigned long owner_modified;  /* object_attr_cleanall_stamp() when the owner's "valueof" was marked; 0 never */
     char parameter_initial_enable;
     _atomarray *initial_value;
     double parameter_mmin;

@@ -230,10 +230,16 @@ bool settled_unseen(t_param_object *p, double v)
     object *owner = p->owner;
     if (!p->initialized || p->parameter_type > PARAM_TYPE_ENUM || p->parameter_bogus != 0)
         return false;
-    void *box = nullptr;
-    if (object_obex_lookup(owner, _sym->s_B, &box) != VEK_ERR_NONE || !box || box == (void *)owner ||
-        object_classname(box) != VEK_SYM("stdbox"))
-        return false;
+    /* the owner's box is looked up again only once some "#B" changed */
+    unsigned long boxed = object_obex_box_stamp();
+    if (__atomic_load_n(&p->owner_boxed, __ATOMIC_RELAXED) != boxed) {
+        void *box = nullptr;
+        if (object_obex_lookup(owner, _sym->s_B, &box) != VEK_ERR_NONE || !box || box == (void *)owner ||
+            object_classname(box) != VEK_SYM("stdbox"))
+            return false;
+        if (object_obex_box_stamp() == boxed)
+            __atomic_store_n(&p->owner_boxed, boxed, __ATOMIC_RELAXED);
+    }
     /* the clients are counted again only once an attachment began or ended */
     unsigned long stamp = object_attachments_stamp();
     if (__atomic_load_n(&p->owner_alone, __ATOMIC_RELAXED) != stamp) {
@@ -251,8 +257,14 @@ bool settled_unseen(t_param_object *p, double v)
         if (outlet_connections_stamp() == wired)
             __atomic_store_n(&p->owner_unwired, wired, __ATOMIC_RELAXED);
     }
-    if (!object_attr_modified(owner, s_ps->valueof))
-        return false;
+    /* a "valueof" once marked stays marked until the owner's marks are cleaned */
+    unsigned long clean = object_attr_cleanall_stamp();
+    if (__atomic_load_n(&p->owner_modified, __ATOMIC_RELAXED) != clean) {
+        if (!object_attr_modified(owner, s_ps->valueof))
+            return false;
+        if (object_attr_cleanall_stamp() == clean)
+            __atomic_store_n(&p->owner_modified, clean, __ATOMIC_RELAXED);
+    }
     param_value_lock(p);
     bool same = param_object_parameter_stored_linear(p, v) == p->tarnval;
     double real = param_object_linear2real(p, p->tarnval);

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -362,6 +363,52 @@ TEST(Snapshots, ARestoreShowsAValueTheBoxAlreadyHolds)
     EXPECT_GT(w->modified, heard);
     object_detach_byptr(w, owner);
     object_free(w);
+}
+
+// A restore that left a box alone sets its value again once the owner's
+// "#B" no longer names its standard box (replaced, chucked, unlinked) or
+// its marks were cleaned, however many restores came before; the box,
+// still the owner's client, then hears the set as a redraw.
+TEST(Snapshots, ARestoreSeesTheOwnersBoxAndMarksChangeBetweenRestores)
+{
+    Snapped s;
+    s.set_value(10);
+    s.send("snapshot");
+    object *owner = (object *)object_of(s.p, "obj-1");
+    void *found = nullptr;
+    ASSERT_EQ(object_obex_lookup(owner, gensym("#B"), &found), VEK_ERR_NONE);
+    auto *box = (_jbox *)found;
+    ASSERT_EQ(object_classname(box), gensym("stdbox"));
+    object *other = (object *)object_new(gensym("nobox"), gensym("linklist"));
+    ASSERT_TRUE(other);
+    auto give_box = [&] { object_obex_storeflags(owner, gensym("#B"), box, OBEX_STORE_REFERENCE); };
+    struct step {
+        const char *name;
+        bool sets;   // the value set again, not left alone
+        std::function<void()> run;
+    };
+    const step steps[] = {
+        {"nothing changed", false, [] {}},
+        {"nothing again", false, [] {}},
+        {"the box replaced", true, [&] { object_obex_storeflags(owner, gensym("#B"), other, OBEX_STORE_REFERENCE); }},
+        {"the other still", true, [] {}},
+        {"the box given back", false, give_box},
+        {"the box chucked", true, [&] { object_obex_chuck(owner, gensym("#B")); }},
+        {"given back again", false, give_box},
+        {"the box unlinked", true, [&] { object_obex_unlinkbox(owner, box); }},
+        {"given back once more", false, give_box},
+        {"the marks cleaned", true, [&] { object_attr_cleanall(owner); }},
+        {"marked by that set", false, [] {}},
+    };
+    s.send("restore");
+    for (const step &st : steps) {
+        st.run();
+        __atomic_store_n(&box->b_redrawpending, (char)0, __ATOMIC_RELAXED);
+        s.send("restore");
+        EXPECT_EQ(box->b_redrawpending != 0, st.sets) << st.name;
+        EXPECT_EQ(s.value(), 10) << st.name;
+    }
+    object_free(other);
 }
 
 TEST(Snapshots, TheListIsSavedAndRestoredAtTheEndOfALoad)
