@@ -5,7 +5,9 @@
  * Strokes scale their width by the length of the unit diagonal through
  * the transform, because JUCE outlines the path after mapping it. */
 #include "graphics/graphics_internal.h"
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 /* k(M): 1 for the identity, else |M(h, h) - M(0, 0)| with h = 1/sqrt(2), in floats. */
 static float stroke_scale(const juce::AffineTransform &m)
@@ -18,14 +20,126 @@ static float stroke_scale(const juce::AffineTransform &m)
     return std::sqrt((x - ox) * (x - ox) + (y - oy) * (y - oy));
 }
 
+namespace {
+
+/* Sutherland-Hodgman: the polygon cut to one side of a line of the window,
+ * keep(p) telling the inside and cross(a, b) where an edge meets the line. */
+template <class Keep, class Cross>
+void cut_polygon(std::vector<juce::Point<float>> &poly, std::vector<juce::Point<float>> &out, Keep keep, Cross cross)
+{
+    out.clear();
+    for (size_t i = 0, n = poly.size(); i < n; i++) {
+        const juce::Point<float> a = poly[(i + n - 1) % n], b = poly[i];
+        const bool ka = keep(a), kb = keep(b);
+        if (ka != kb)
+            out.push_back(cross(a, b));
+        if (kb)
+            out.push_back(b);
+    }
+    poly.swap(out);
+}
+
+/* Widens `ink` by the part of one closed polygon inside `window`: every
+ * point of the window the polygon winds round lies within the polygon
+ * cut to the window, whatever the polygon's shape. */
+void add_cut_polygon(std::vector<juce::Point<float>> &poly, const juce::Rectangle<float> &window,
+                     juce::Rectangle<float> &ink, bool &any)
+{
+    if (poly.size() < 2)
+        return;
+    std::vector<juce::Point<float>> spare;
+    const float l = window.getX(), r = window.getRight(), top = window.getY(), b = window.getBottom();
+    auto at_x = [](juce::Point<float> p, juce::Point<float> q, float x) {
+        return juce::Point<float>(x, p.y + (q.y - p.y) * ((x - p.x) / (q.x - p.x)));
+    };
+    auto at_y = [](juce::Point<float> p, juce::Point<float> q, float y) {
+        return juce::Point<float>(p.x + (q.x - p.x) * ((y - p.y) / (q.y - p.y)), y);
+    };
+    cut_polygon(poly, spare, [l](juce::Point<float> p) { return p.x >= l; },
+                [&](juce::Point<float> p, juce::Point<float> q) { return at_x(p, q, l); });
+    cut_polygon(poly, spare, [r](juce::Point<float> p) { return p.x <= r; },
+                [&](juce::Point<float> p, juce::Point<float> q) { return at_x(p, q, r); });
+    cut_polygon(poly, spare, [top](juce::Point<float> p) { return p.y >= top; },
+                [&](juce::Point<float> p, juce::Point<float> q) { return at_y(p, q, top); });
+    cut_polygon(poly, spare, [b](juce::Point<float> p) { return p.y <= b; },
+                [&](juce::Point<float> p, juce::Point<float> q) { return at_y(p, q, b); });
+    for (const juce::Point<float> &p : poly) { /* a point is an empty rectangle, which getUnion leaves out */
+        if (!any)
+            ink = {p.x, p.y, 0.0f, 0.0f};
+        else
+            ink = juce::Rectangle<float>::leftTopRightBottom(std::min(ink.getX(), p.x), std::min(ink.getY(), p.y),
+                                                             std::max(ink.getRight(), p.x),
+                                                             std::max(ink.getBottom(), p.y));
+        any = true;
+    }
+}
+
+/* The bounds of what a path of straight lines can ink inside `window`,
+ * its points taken through t; false when the path has curves. Empty
+ * (any false) when no subpath reaches into the window. */
+bool straight_ink_within(const juce::Path &path, const juce::AffineTransform &t, const juce::Rectangle<float> &window,
+                         juce::Rectangle<float> &ink, bool &any)
+{
+    std::vector<juce::Point<float>> poly;
+    any = false;
+    for (juce::Path::Iterator it(path); it.next();) {
+        switch (it.elementType) {
+        case juce::Path::Iterator::startNewSubPath:
+            add_cut_polygon(poly, window, ink, any);
+            poly.clear();
+            [[fallthrough]];
+        case juce::Path::Iterator::lineTo: {
+            float x = it.x1, y = it.y1;
+            t.transformPoint(x, y);
+            if (!std::isfinite(x) || !std::isfinite(y))
+                return false;
+            poly.push_back({x, y});
+            break;
+        }
+        case juce::Path::Iterator::closePath: /* the pen goes back to the subpath's start */
+            if (!poly.empty()) {
+                const juce::Point<float> start = poly.front();
+                add_cut_polygon(poly, window, ink, any);
+                poly.assign(1, start);
+            }
+            break;
+        default:
+            return false;
+        }
+    }
+    add_cut_polygon(poly, window, ink, any);
+    return true;
+}
+
+} // namespace
+
+/* Below this many rows a shape's own bounds are near enough. */
+static constexpr int kNarrowedRows = 32;
+
 /* JUCE's renderer builds its edge table over the whole clip, whatever the
  * shape's size: clipping to the shape's own bounds first makes a small box
- * cost rows of its own height instead of the whole surface's. */
+ * cost rows of its own height instead of the whole surface's. A tall shape
+ * of straight lines the clip cuts (a long cord crossing a repainted area)
+ * is clipped closer, to the bounds of its own part inside the clip: rows
+ * and columns it does not reach there are left out, and the whole fill
+ * when it reaches none. Every pixel it inks lies inside those bounds, and
+ * the edges of each row kept are the same, so its pixels are too. */
 static void fill_within_bounds(juce::Graphics *gfx, const juce::Path &path, const juce::AffineTransform &t)
 {
     if (path.isEmpty())
         return;
-    const juce::Rectangle<int> area = path.getBoundsTransformed(t).getSmallestIntegerContainer().expanded(1);
+    juce::Rectangle<int> area = path.getBoundsTransformed(t).getSmallestIntegerContainer().expanded(1);
+    if (area.getHeight() > kNarrowedRows) {
+        const juce::Rectangle<int> clip = gfx->getClipBounds();
+        juce::Rectangle<float> ink;
+        bool any = false;
+        if (area.getIntersection(clip).getHeight() > kNarrowedRows && !clip.contains(area.reduced(1)) &&
+            straight_ink_within(path, t, clip.expanded(1).toFloat(), ink, any)) {
+            if (!any)
+                return;
+            area = area.getIntersection(ink.getSmallestIntegerContainer().expanded(1));
+        }
+    }
     gfx->saveState();
     gfx->reduceClipRegion(area);
     gfx->fillPath(path, t);

@@ -162,3 +162,64 @@ TEST(Fill, DiagonalHatchingRunsDownToTheLeft)
     jgraphics_diagonal_line_fill(none.g, 0, 0, 0, 20, 100);  // no spacing: nothing, and it returns
     EXPECT_TRUE(none.covered().isEmpty());
 }
+
+// A tall shape of straight lines the clip cuts is filled within the bounds
+// of its part inside the clip: every pixel equals the fill JUCE makes over
+// the whole clip, however the shape meets the clip (a band crossing it, one
+// passing beside it, one holding it whole, a hole over it, a curve, and at
+// a zoom, where path and clip go through the context's transform).
+TEST(Fill, AShapeTheClipCutsPaintsAsFillingItOverTheWholeClip)
+{
+    using Point = juce::Point<double>;
+    struct Case {
+        const char *name;
+        std::vector<std::vector<Point>> polygons;
+        bool evenodd, curve;
+        double zoom;
+        _rect clip;
+        juce::Point<int> inked, blank; // a pixel of the result with ink, one without (x < 0: none)
+    } cases[] = {
+        {"a band across", {{{4, 196}, {8, 196}, {196, 8}, {192, 4}}}, false, false, 1, {110, 20, 60, 140}, {130, 70}, {150, 40}},
+        {"a band beside", {{{4, 4}, {8, 4}, {196, 192}, {192, 196}}}, false, false, 1, {130, 20, 60, 60}, {-1, 0}, {150, 40}},
+        {"a triangle round it", {{{0, 0}, {200, 0}, {0, 200}}}, false, false, 1, {20, 20, 50, 60}, {40, 70}, {-1, 0}},
+        {"a hole over it", {{{2, 2}, {198, 2}, {198, 198}, {2, 198}}, {{40, 10}, {160, 10}, {160, 190}, {40, 190}}},
+         true, false, 1, {20, 30, 150, 120}, {30, 100}, {100, 100}},
+        {"a curve", {{{4, 196}, {196, 4}, {100, 196}}}, false, true, 1, {110, 20, 60, 140}, {-1, 0}, {-1, 0}},
+        {"zoomed", {{{3, 130}, {6, 130}, {130, 6}, {127, 3}}}, false, false, 1.5, {70, 13, 41, 90}, {130, 70}, {150, 40}},
+    };
+    for (const Case &k : cases) {
+        Canvas drawn(200, 200), whole(200, 200);
+        for (Canvas *c : {&drawn, &whole}) {
+            jgraphics_destroy(c->g);
+            c->g = jgraphics_create_zoomed(c->surface, k.zoom);
+            jgraphics_set_fill_rule(c->g, k.evenodd ? JGRAPHICS_FILL_RULE_EVEN_ODD : JGRAPHICS_FILL_RULE_WINDING);
+            jgraphics_set_source_rgba(c->g, 0.2, 0.3, 0.9, 0.8);
+            jgraphics_clip(c->g, k.clip.x, k.clip.y, k.clip.width, k.clip.height);
+            for (const std::vector<Point> &poly : k.polygons) {
+                jgraphics_move_to(c->g, poly[0].x, poly[0].y);
+                if (k.curve)
+                    jgraphics_curve_to(c->g, poly[1].x, poly[1].y, poly[2].x, poly[2].y, poly[0].x + 4, poly[0].y);
+                else
+                    for (size_t i = 1; i < poly.size(); i++)
+                        jgraphics_line_to(c->g, poly[i].x, poly[i].y);
+                jgraphics_close_path(c->g);
+            }
+        }
+        jgraphics_fill(drawn.g);
+        juce::Graphics *gfx = jgraphics_gfx(whole.g);
+        whole.g->path.setUsingNonZeroWinding(!k.evenodd);
+        gfx->setColour(whole.g->state->colour);
+        gfx->fillPath(whole.g->path, whole.g->state->base);
+        int differing = 0;
+        for (int y = 0; y < 200; y++)
+            for (int x = 0; x < 200; x++)
+                differing += drawn.at(x, y) != whole.at(x, y);
+        EXPECT_EQ(differing, 0) << k.name;
+        if (k.inked.x >= 0) {
+            EXPECT_GT(drawn.alpha(k.inked.x, k.inked.y), 0) << k.name;
+        }
+        if (k.blank.x >= 0) {
+            EXPECT_EQ(drawn.alpha(k.blank.x, k.blank.y), 0) << k.name;
+        }
+    }
+}

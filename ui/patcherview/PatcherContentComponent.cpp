@@ -438,8 +438,48 @@ bool PatcherContentComponent::makeOpaqueTileCurrent(juce::Colour bg)
         tile.drawImageAt(brush_, 0, 0);
         opaqueTileColour_ = bg;
         opaqueTileOf_ = brush_;
+        findOpaqueTileBands();
     }
     return true;
+}
+
+/* A row of the opaque tile is plain when each of its pixels is the colour
+ * itself: the colour filled there puts down the very pixels the tile would.
+ * A dotted grid leaves one row in a step with marks; lines mark every row,
+ * and the tile is then copied whole. */
+void PatcherContentComponent::findOpaqueTileBands()
+{
+    opaqueTileBands_.clear();
+    const juce::Image::BitmapData data(opaqueTile_, juce::Image::BitmapData::readOnly);
+    const juce::PixelRGB plain = [&] {
+        juce::PixelRGB p;
+        p.set(opaqueTileColour_.getPixelARGB());
+        return p;
+    }();
+    auto marked = [&](int y) {
+        for (int x = 0; x < data.width; x++) {
+            const juce::PixelRGB &p = *(const juce::PixelRGB *)data.getPixelPointer(x, y);
+            if (p.getRed() != plain.getRed() || p.getGreen() != plain.getGreen() || p.getBlue() != plain.getBlue())
+                return true;
+        }
+        return false;
+    };
+    int markedRows = 0;
+    for (int y = 0; y < data.height;) {
+        if (!marked(y)) {
+            y++;
+            continue;
+        }
+        int end = y + 1;
+        while (end < data.height && marked(end))
+            end++;
+        opaqueTileBands_.push_back({y, opaqueTile_.getClippedImage({0, y, data.width, end - y})});
+        markedRows += end - y;
+        y = end;
+    }
+    opaqueTileBanded_ = markedRows * 4 <= data.height;
+    if (!opaqueTileBanded_)
+        opaqueTileBands_.clear();
 }
 
 /* The visible area from copies of the opaque tile, the rest in the
@@ -460,9 +500,23 @@ void PatcherContentComponent::paintOpaqueGrid(juce::Graphics &g, juce::Colour bg
     const int w = opaqueTile_.getWidth(), h = opaqueTile_.getHeight();
     const juce::Point<int> anchor = gridAnchor(area);
     auto first = [](int from, int at, int size) { return at + (int)std::floor((double)(from - at) / size) * size; };
+    if (!opaqueTileBanded_) {
+        for (int y = first(shown.getY(), anchor.y, h); y < shown.getBottom(); y += h)
+            for (int x = first(shown.getX(), anchor.x, w); x < shown.getRight(); x += w)
+                g.drawImageAt(opaqueTile_, x, y);
+        return;
+    }
+    /* the plain rows filled, which copies faster than an image, and only
+     * the marked rows copied from the tile */
+    g.setColour(opaqueTileColour_);
+    g.fillRect(shown);
     for (int y = first(shown.getY(), anchor.y, h); y < shown.getBottom(); y += h)
-        for (int x = first(shown.getX(), anchor.x, w); x < shown.getRight(); x += w)
-            g.drawImageAt(opaqueTile_, x, y);
+        for (const auto &[top, band] : opaqueTileBands_) {
+            if (y + top >= shown.getBottom() || y + top + band.getHeight() <= shown.getY())
+                continue;
+            for (int x = first(shown.getX(), anchor.x, w); x < shown.getRight(); x += w)
+                g.drawImageAt(band, x, y + top);
+        }
 }
 
 /* The rubber band over the boxes and cords. */

@@ -13,6 +13,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <utility>
+#include <vector>
 #include <functional>
 #include <memory>
 
@@ -74,6 +76,7 @@ private:
     void paintGridWithTiledImage(juce::Graphics &g);
     bool makeOpaqueTileCurrent(juce::Colour bg);
     void paintOpaqueGrid(juce::Graphics &g, juce::Colour bg);
+    void findOpaqueTileBands();
     void paintGridDirectly(juce::Graphics &g, juce::Rectangle<int> area, juce::Point<int> origin);
     void makeGridBrushImageCurrent();
 
@@ -82,6 +85,10 @@ private:
     juce::Image brush_;
     juce::Image opaqueTile_, opaqueTileOf_; /* the tile over the colour, and the tile it was made from */
     juce::Colour opaqueTileColour_;
+    /* the runs of the tile's rows that are not the plain colour throughout,
+     * as whole-width pieces of it; none when most rows carry marks */
+    std::vector<std::pair<int, juce::Image>> opaqueTileBands_;
+    bool opaqueTileBanded_ = false;
     double stepX_ = 0, stepY_ = 0;
     double residualX_ = 0, residualY_ = 0;
     juce::Colour brushColour_ = juce::Colours::white;

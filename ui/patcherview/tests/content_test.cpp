@@ -78,6 +78,49 @@ TEST_F(ContentTest, GridTileIsBuiltOnceForItsStepFlagAndColour)
     EXPECT_EQ(content().getGridBrush()->getWidth(), 510);
 }
 
+// Over an opaque colour a dotted grid fills its plain rows with the colour
+// and copies only its marked rows; lines copy the tile whole. Either way
+// each pixel is the tile's: at zoom 1 the tile laid from the canvas origin,
+// in the whole view and in a repaint of an area that starts and ends inside
+// tiles and rows; at a zoom whose step is fractional, the tiles shift, and
+// the repaint shows what the whole view does.
+TEST_F(ContentTest, OpaqueGridPixelsAreTheTilesWhereverTheRepaintFalls)
+{
+    open(std::string(k_colours) + ", \"gridsize\": [15.0, 15.0]");
+    const juce::Colour bg = juce::Colour::fromFloatRGBA(0.9f, 0.9f, 0.9f, 1.0f);
+    const juce::Rectangle<int> repainted(37, 23, 301, 174);
+    for (double zoom : {1.0, 1.5})
+        for (bool lines : {false, true}) {
+            object_attr_setfloat(view(), gensym("zoomfactor"), zoom);
+            object_attr_setchar(view(), gensym("grid"), lines);
+            const juce::Image shot = snapshot();
+            const juce::Image *tile = content().getGridBrush();
+            ASSERT_TRUE(tile);
+            const juce::Colour mark = bg.contrasting(lines ? 0.1f : 0.2f);
+            juce::Image part(juce::Image::ARGB, shot.getWidth(), shot.getHeight(), true);
+            {
+                juce::Graphics g(part);
+                g.reduceClipRegion(repainted);
+                content().paintEntireComponent(g, false);
+            }
+            int wrong = 0, wrongPart = 0, marked = 0;
+            for (int y = 0; y < 300; y++)
+                for (int x = 0; x < 400; x++) {
+                    const bool dot = tile->getPixelAt(x % tile->getWidth(), y % tile->getHeight()).getAlpha() != 0;
+                    marked += shot.getPixelAt(x, y) == mark;
+                    if (zoom == 1.0)
+                        wrong += shot.getPixelAt(x, y) != (dot ? mark : bg);
+                    if (repainted.contains(x, y))
+                        wrongPart += part.getPixelAt(x, y) != shot.getPixelAt(x, y);
+                    else
+                        wrongPart += part.getPixelAt(x, y).getAlpha() != 0;
+                }
+            EXPECT_GT(marked, 100) << zoom << " " << lines;
+            EXPECT_EQ(wrong, 0) << zoom << " " << lines;
+            EXPECT_EQ(wrongPart, 0) << zoom << " " << lines;
+        }
+}
+
 // A document's grid step never makes an unbounded tile: steps below 1 are
 // refused, 600 or more is a tile of one step, a huge one is drawn directly.
 TEST_F(ContentTest, GridStepsOfBadSizeKeepTheTileBounded)
