@@ -1,7 +1,8 @@
 /* The parameter system's start-up step and shutdown, in their fixed order:
  * the symbols and code tables first (the class declarations read them),
- * then the parameter data object, the formatting object of custom units,
- * the "valueof" attribute class, the global parameter state with its host
+ * then the rows registering the parameter data object and the "valueof"
+ * attribute class at first use, the formatting object of custom units,
+ * the settings' twins, the global parameter state with its host
  * colours, the hub, the update carriers, the parameter API box and the
  * snapshot classes; last the parameters interface, through which the
  * kernel sets up every parameter-capable class registered from then on
@@ -94,14 +95,29 @@ public:
 
 VEK_BEGIN_C
 
+const t_class_deferred *parameter_deferred_rows(long *count)
+{
+    static const t_class_deferred rows[] = {
+        {"nobox", "param_object", param_object_initclass},
+        {"nobox", "attr_param", attr_param_initclass},
+    };
+    if (count)
+        *count = (long)(sizeof rows / sizeof rows[0]);
+    return rows;
+}
+
 void parameter_init(void)
 {
-    if (param_object_class)
+    static bool done = false;
+    if (done)
         return;
+    done = true;
     parameter_symbol_init();
     parameter_symtab_init();
     parameter_utils_init();
-    param_object_initclass();
+    long rows = 0;
+    const t_class_deferred *row = parameter_deferred_rows(&rows);
+    class_defer(row, rows);
     sprintf_initclass();
     attr_param_init();
     param_global_init();

@@ -3,6 +3,7 @@
  * and the release of what the global parameter state holds. */
 #ifndef VEK_PARAMETERS_PARAMETERS_H
 #define VEK_PARAMETERS_PARAMETERS_H
+#include "kernel/class.h"
 #include "kernel/types.h"
 
 VEK_BEGIN_C
@@ -10,5 +11,8 @@ VEK_BEGIN_C
  * classes and the colour registry exist. */
 VEK_API void parameter_init(void);
 VEK_API void parameter_free(void);
+/* The classes parameter_init leaves to their first use, with the functions
+ * that register them. */
+VEK_API const t_class_deferred *parameter_deferred_rows(long *count);
 VEK_END_C
 #endif

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -519,22 +520,32 @@ VEK_BEGIN_C
 
 void attr_param_init(void)
 {
-    if (attr_param_class)
-        return;
-    vekclass *c = class_new("attr_param", nullptr, (method)attr_param_free, sizeof(t_attr_param), nullptr,
-                            ATOM_NOTHING, 0);
-    attr_setup_class(c);
-    class_addmethod(c, (method)attr_param_clone, "object_clone", ATOM_CANT, 0);
-    for (const settingdecl &d : kSettings)
-        declare_setting(c, d);
-    make_twins();
-    class_register(_sym->s_nobox, c);
-    attr_param_class = c;
+    static std::once_flag once;
+    std::call_once(once, make_twins);
+}
+
+void attr_param_initclass(void)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        attr_param_init();
+        vekclass *c = class_new("attr_param", nullptr, (method)attr_param_free, sizeof(t_attr_param), nullptr,
+                                ATOM_NOTHING, 0);
+        attr_setup_class(c);
+        class_addmethod(c, (method)attr_param_clone, "object_clone", ATOM_CANT, 0);
+        for (const settingdecl &d : kSettings)
+            declare_setting(c, d);
+        attr_param_class = c;
+        class_register(_sym->s_nobox, c);
+    });
 }
 
 t_attr_param *attr_param_new(object *owner, symbol *name, symbol *type, long flags, method get, method set)
 {
-    if (!attr_param_class || !name)
+    if (!name)
+        return nullptr;
+    class_findbyname(_sym->s_nobox, VEK_SYM("attr_param")); /* registered at first use */
+    if (!attr_param_class)
         return nullptr;
     auto *x = (t_attr_param *)object_alloc(attr_param_class);
     if (!x)

@@ -25,8 +25,11 @@ typedef struct _attr_param {
 VEK_BEGIN_C
 VEK_API extern vekclass *attr_param_class;
 
-/* Registers the class "attr_param" in "nobox", once. */
+/* The settings' twins, once: the start-up step. */
 VEK_API void attr_param_init(void);
+/* Registers the class "attr_param" in "nobox", once; the class lookup runs
+ * it at first use (null attr_param_class until then: no such objects yet). */
+VEK_API void attr_param_initclass(void);
 /* An attribute object of the class for owner, with the settings every
  * "valueof" carries. */
 VEK_API t_attr_param *attr_param_new(object *owner, symbol *name, symbol *type, long flags, method get, method set);

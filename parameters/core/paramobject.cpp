@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 using namespace vekparam;
@@ -304,20 +305,24 @@ VEK_BEGIN_C
 
 void param_object_initclass(void)
 {
-    if (param_object_class)
-        return;
-    vekclass *c = class_new("param_object", (method)param_object_new_method, (method)param_object_free,
-                            sizeof(t_param_object), nullptr, ATOM_CANT, 0);
-    for (const methoddecl &m : kMethods)
-        class_addmethod(c, m.fn, m.name, ATOM_CANT, 0);
-    declare_attributes(c);
-    class_register(VEK_SYM("nobox"), c);
-    param_object_class = c;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        vekclass *c = class_new("param_object", (method)param_object_new_method, (method)param_object_free,
+                                sizeof(t_param_object), nullptr, ATOM_CANT, 0);
+        for (const methoddecl &m : kMethods)
+            class_addmethod(c, m.fn, m.name, ATOM_CANT, 0);
+        declare_attributes(c);
+        param_object_class = c;
+        class_register(VEK_SYM("nobox"), c);
+    });
 }
 
 t_param_object *param_object_new(object *owner)
 {
-    if (!owner || !param_object_class)
+    if (!owner)
+        return nullptr;
+    class_findbyname(VEK_SYM("nobox"), VEK_SYM("param_object")); /* registered at first use */
+    if (!param_object_class)
         return nullptr;
     auto *x = (t_param_object *)object_alloc(param_object_class);
     if (!x)

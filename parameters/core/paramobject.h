@@ -145,7 +145,8 @@ static inline void param_value_unlock(t_param_object *x) { pthread_mutex_unlock(
 VEK_BEGIN_C
 VEK_API extern vekclass *param_object_class;
 
-/* Registers the class in "nobox", once. */
+/* Registers the class in "nobox", once; the class lookup runs it at first
+ * use (null param_object_class until then: no such objects yet). */
 VEK_API void param_object_initclass(void);
 VEK_API t_param_object *param_object_new(object *owner);
 VEK_API void param_object_free(t_param_object *x);

@@ -2,7 +2,12 @@
 // set, its inspector face, its host-value notifications and how it
 // outlives its owner.
 #include "parameters/tests/paramfixture.h"
+#include "parameters/core/attrparam.h"
+#include "parameters/parameters.h"
+#include "tests/support/classtable.h"
 #include "tests/support/posts.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -132,6 +137,28 @@ TEST(ParamObject, OutlivesItsOwnerAndLeavesItWhenFreed)
     EXPECT_EQ(param->enum_count, 2);
     object_free(param);
     EXPECT_EQ(param_object_new(nullptr), nullptr);
+}
+
+/* Fresh process: the first parameter made registers its class, the one
+ * the class lookup then finds, as it finds the "valueof" attribute class.
+ * Exits 0 when it does. */
+void exit_making_a_parameter_first()
+{
+    bool waiting = !param_object_class;
+    Parameter p;
+    t_param_object *q = param_object_new((object *)p.owner);
+    bool same = p.param && q && object_class(q) == object_class(p.param) &&
+                object_class(p.param) == class_findbyname(gensym("nobox"), gensym("param_object"));
+    if (q)
+        object_free(q);
+    vekclass *attrparam = class_findbyname(gensym("nobox"), gensym("attr_param"));
+    _exit(waiting && same && attrparam && attrparam == attr_param_class ? 0 : 1);
+}
+
+TEST(ParamObject, ItsClassIsRegisteredAtFirstUse)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); /* a fresh process: nothing registered at first use yet */
+    EXPECT_EXIT(exit_making_a_parameter_first(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
