@@ -535,7 +535,7 @@ void attr_param_initclass(void)
         class_addmethod(c, (method)attr_param_clone, "object_clone", ATOM_CANT, 0);
         for (const settingdecl &d : kSettings)
             declare_setting(c, d);
-        attr_param_class = c;
+        __atomic_store_n(&attr_param_class, c, __ATOMIC_RELEASE);
         class_register(_sym->s_nobox, c);
     });
 }
@@ -544,10 +544,14 @@ t_attr_param *attr_param_new(object *owner, symbol *name, symbol *type, long fla
 {
     if (!name)
         return nullptr;
-    class_findbyname(_sym->s_nobox, VEK_SYM("attr_param")); /* registered at first use */
-    if (!attr_param_class)
+    vekclass *c = __atomic_load_n(&attr_param_class, __ATOMIC_ACQUIRE);
+    if (!c) {
+        class_findbyname(_sym->s_nobox, VEK_SYM("attr_param")); /* registered at first use */
+        c = __atomic_load_n(&attr_param_class, __ATOMIC_ACQUIRE);
+    }
+    if (!c)
         return nullptr;
-    auto *x = (t_attr_param *)object_alloc(attr_param_class);
+    auto *x = (t_attr_param *)object_alloc(c);
     if (!x)
         return nullptr;
     attr_object_setup(&x->a, name, type, flags, get, set);

@@ -249,7 +249,7 @@ object *make_valueof(t_param_object *x, object *o, bool type_enable = true)
  * class prototype; null when it cannot be made. */
 t_param_object *make_parameter(object *o)
 {
-    auto *x = (t_param_object *)object_new(_sym->s_nobox, s_ps->param_object, o);
+    t_param_object *x = param_object_new(o);   /* what object_new of "param_object" calls, without its look-up */
     if (!x) {
         object_error(o, "%s: could not create parameter object", object_classname(o)->name);
         return nullptr;

@@ -312,7 +312,7 @@ void param_object_initclass(void)
         for (const methoddecl &m : kMethods)
             class_addmethod(c, m.fn, m.name, ATOM_CANT, 0);
         declare_attributes(c);
-        param_object_class = c;
+        __atomic_store_n(&param_object_class, c, __ATOMIC_RELEASE);
         class_register(VEK_SYM("nobox"), c);
     });
 }
@@ -321,10 +321,14 @@ t_param_object *param_object_new(object *owner)
 {
     if (!owner)
         return nullptr;
-    class_findbyname(VEK_SYM("nobox"), VEK_SYM("param_object")); /* registered at first use */
-    if (!param_object_class)
+    vekclass *c = __atomic_load_n(&param_object_class, __ATOMIC_ACQUIRE);
+    if (!c) {
+        class_findbyname(VEK_SYM("nobox"), VEK_SYM("param_object")); /* registered at first use */
+        c = __atomic_load_n(&param_object_class, __ATOMIC_ACQUIRE);
+    }
+    if (!c)
         return nullptr;
-    auto *x = (t_param_object *)object_alloc(param_object_class);
+    auto *x = (t_param_object *)object_alloc(c);
     if (!x)
         return nullptr;
     x->owner = owner;
