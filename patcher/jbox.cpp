@@ -1008,10 +1008,20 @@ void box_keeppending(_jbox *b, _dictionary *d)
         object_obex_store(b, VEK_SYM("frozen_pendingattrs"), pending);
     }
     if (_dictionary *saa = key_dict(d, "saved_attribute_attributes")) {
+        symbol *key = VEK_SYM("saved_attribute_attributes");
+        /* a standard box is made ready by its maker while the record stands
+         * unchanged: the saved colours read the record itself, only the
+         * settings are copied */
+        if (object_classname(b) == VEK_SYM("stdbox")) {
+            if (void *copy = object_clone(saa)) {
+                object_obex_store(b, key, copy);
+                object_obex_storeflags(b, VEK_SYM("##lent_box_record##"), d, OBEX_STORE_REFERENCE);
+            }
+            return;
+        }
         /* one copy of the box: its settings leave it for a place of their own
          * (copied apart only when the copy shares them), the rest stays; the
          * saved colours decide the dynamic colours' links once they are applied */
-        symbol *key = VEK_SYM("saved_attribute_attributes");
         auto *whole = (_dictionary *)object_clone(d);
         _dictionary *own = whole ? key_dict(whole, key->name) : nullptr;
         if (own && own != saa && dictionary_chuckentry(whole, key) == VEK_ERR_NONE)
@@ -1056,6 +1066,9 @@ void box_applysavedsettings(_jbox *b, _dictionary *saa)
         vekcore_object_dynamiccolor_postprocess((object *)o, (_dictionary *)whole);
         object_obex_chuck(b, VEK_SYM("##saved_box_dictionary##"));
         object_free(whole);
+    } else if (object_obex_lookup(b, VEK_SYM("##lent_box_record##"), &whole) == VEK_ERR_NONE && whole) {
+        vekcore_object_dynamiccolor_postprocess((object *)o, (_dictionary *)whole);
+        object_obex_chuck(b, VEK_SYM("##lent_box_record##"));
     }
 }
 

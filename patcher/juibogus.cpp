@@ -347,7 +347,7 @@ void *stdbox_new(symbol *, long argc, atom *argv)
     stdbox_defaultsize(x, name, d);
     object_attach_byptr_register(x, o, VEK_SYM("nobox"));
     jbox_apply_own_attributes(&x->box, d);
-    jbox_ready(&x->box);
+    jbox_ready(&x->box);   /* d, unchanged since jbox_new, is read for the saved colours */
     return x;
 }
 

@@ -270,6 +270,85 @@ TEST_F(DynamicColour, LoadingDecidesTheLinksFromTheSavedColoursAndLinks)
     }
 }
 
+namespace {
+
+// A plain class a standard box wraps, with a linkable colour of its own.
+struct Wrapped {
+    object ob;
+    double knob[4];
+};
+
+void *wrapped_new(symbol *, long, atom *) { return object_alloc(class_findbyname(S("box"), S("dcwrapped"))); }
+void *wrapped_settext(Wrapped *, long, atom *) { return nullptr; }
+
+void wrapped_class()
+{
+    static bool made = [] {
+        vekclass *c = class_new("dcwrapped", (method)wrapped_new, nullptr, sizeof(Wrapped), nullptr, ATOM_GIMME, 0);
+        class_addmethod(c, (method)wrapped_settext, "settext", ATOM_GIMME, 0);
+        class_addattr(c, attr_offset_array_new("knobcolor", gensym("float64"), 4, 0, nullptr, nullptr, -1,
+                                               (long)offsetof(Wrapped, knob)));
+        class_attr_addattr_parse(c, "knobcolor", "dynamiccolor_default", gensym("symbol"), 0, "knob_default");
+        class_attr_dynamiccolor_init(c, gensym("knobcolor"), 0);
+        class_register(gensym("box"), c);
+        return true;
+    }();
+    (void)made;
+}
+
+} // namespace
+
+// A standard box loaded with saved settings decides its object's links from
+// the record it was made from, as a box that is its own object does: the
+// saved colour beside the settings keeps the link or is the user's own.
+TEST_F(DynamicColour, AWrappedObjectDecidesItsLinksFromItsRecord)
+{
+    wrapped_class();
+    const std::vector<double> kKnob = {0.9, 0.1, 0.1, 1}, kBlue = {0, 0, 1, 1};
+    struct loadcase {
+        std::vector<double> saved;
+        bool on;
+        std::vector<double> shown;
+    } cases[] = {
+        {kKnob, true, kKnob},
+        {{0.9, 0.1, 0.1 + 1e-8, 1}, true, kKnob},
+        {kBlue, false, kBlue},
+        {{0.2, 0.3, 0.4, 1}, false, {0.2, 0.3, 0.4, 1}},
+    };
+    for (const loadcase &c : cases) {
+        _dictionary *d = dictionary_new();
+        dictionary_appendsym(d, S("vekclass"), S("dcwrapped"));
+        std::vector<atom> v(c.saved.size());
+        for (size_t i = 0; i < c.saved.size(); i++)
+            atom_setfloat(&v[i], c.saved[i]);
+        dictionary_appendatoms(d, S("knobcolor"), (long)v.size(), v.data());
+        _dictionary *saa = dictionary_new(), *settings = dictionary_new();
+        dictionary_appendlong(settings, S("save"), 1);
+        dictionary_appenddictionary(saa, S("knobcolor"), (object *)settings);
+        dictionary_appenddictionary(d, S("saved_attribute_attributes"), (object *)saa);
+        atom r[4];
+        atom_setfloat(r, 10), atom_setfloat(r + 1, 40), atom_setfloat(r + 2, 50), atom_setfloat(r + 3, 20);
+        dictionary_appendatoms(d, S("patching_rect"), 4, r);
+        atom a, res;
+        atom_setobj(&a, d);
+        atom_setobj(&res, nullptr);
+        jpatcher_newobject(p, S("newobject"), 1, &a, &res);
+        object_free(d);
+        auto *x = (_jbox *)atom_getobj(&res);
+        ASSERT_TRUE(x);
+        void *o = jbox_get_object(x);
+        ASSERT_TRUE(o && o != (void *)x);
+        std::string what = "saved " + std::to_string(c.saved[0]) + " " + std::to_string(c.saved[1]) + " " +
+                           std::to_string(c.saved[2]);
+        EXPECT_EQ(object_attr_dynamiccolor_geton(o, S("knobcolor")), c.on) << what;
+        EXPECT_EQ(object_attr_dynamiccolor_getname(o, S("knobcolor")), S("knob_default")) << what;
+        std::vector<double> shown = get(o, "knobcolor");
+        ASSERT_EQ(shown.size(), 4u) << what;
+        for (size_t i = 0; i < 4; i++)
+            EXPECT_NEAR(shown[i], c.shown[i], 1e-6) << what;
+    }
+}
+
 TEST_F(DynamicColour, TheExtendedAccessorsCarryTheWholeLinkState)
 {
     send("knobcolor", {sym("Knob")});
