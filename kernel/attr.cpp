@@ -847,6 +847,30 @@ _attr *setting_find(_attr *a, symbol *setting)
     return (_attr *)s;
 }
 
+_attr *setting_find_value(_attr *a, symbol *setting, long *ac, atom **av, bool *waited, t_vek_err *err)
+{
+    *waited = false;
+    if (!a || !setting)
+        return nullptr;
+    if (__atomic_load_n(&a->waiting, __ATOMIC_ACQUIRE)) {
+        std::lock_guard<std::mutex> lock(s_waiting_mutex);
+        auto *w = (waitingsettings *)a->waiting;
+        if (waitingsetting *r = w ? w->find(setting) : nullptr) {
+            if (r->made)
+                return r->made;
+            *waited = true;
+            *err = make_room(r->ac, ac, av);
+            if (*err == VEK_ERR_NONE && r->ac > 0)
+                std::memcpy(*av, r->value(), r->ac * sizeof(atom));
+            return nullptr;
+        }
+    }
+    void *s = nullptr;
+    if (a->settings)
+        hashtab_lookup(a->settings, setting, &s);
+    return (_attr *)s;
+}
+
 void setting_put(_attr *a, _attr *setting, bool replace)
 {
     settings_make(a);
@@ -1259,7 +1283,11 @@ t_vek_err class_attr_attr_getvalueof(vekclass *c, symbol *attrname, symbol *sett
 {
     if (!ac || !av)
         return VEK_ERR_INVALID_PTR;
-    _attr *s = (_attr *)class_attr_attr_get(c, attrname, setting);
+    bool waited = false;
+    t_vek_err err = VEK_ERR_NONE;
+    _attr *s = setting_find_value(c && attrname ? attr_find_class(c, attrname) : nullptr, setting, ac, av, &waited, &err);
+    if (waited)
+        return err;
     return s ? attr_get(nullptr, s, ac, av) : (t_vek_err)VEK_ERR_GENERIC;
 }
 
