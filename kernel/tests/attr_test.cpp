@@ -705,6 +705,51 @@ TEST(AttrClass, AddReplaceDeleteAndNamesInOrder)
     class_free(c);
 }
 
+namespace {
+
+vekclass *s_exit_class;
+void *s_at_exit_found = nullptr, *s_at_exit_replaced = nullptr;
+_attr *s_replacement;
+
+/* Looks up from a thread's exit clean-up, after the thread's own cached
+ * lookups are gone: made before the thread's first lookup, it is cleaned
+ * up after them. */
+struct exitprobe {
+    ~exitprobe()
+    {
+        s_at_exit_found = class_attr_get(s_exit_class, S("a"));
+        class_addattr(s_exit_class, s_replacement);
+        s_at_exit_replaced = class_attr_get(s_exit_class, S("a"));
+    }
+};
+
+} // namespace
+
+// Class attribute lookups answer on any thread, from its first lookup to
+// those its exit clean-up makes, and follow a replacement there too.
+TEST(AttrClass, LookupsAnswerOnAThreadFromItsFirstToItsExit)
+{
+    s_exit_class = class_new("attrtest_threadexit", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+    _attr *a = attr_offset_new("a", S("long"), 0, nullptr, nullptr, offsetof(thing, l));
+    class_addattr(s_exit_class, a);
+    s_replacement = attr_offset_new("a", S("float64"), 0, nullptr, nullptr, offsetof(thing, f64));
+    void *first = nullptr, *again = nullptr, *missing = a;
+    std::thread([&] {
+        static thread_local exitprobe probe;
+        (void)probe;
+        first = class_attr_get(s_exit_class, S("a"));
+        again = class_attr_get(s_exit_class, S("a"));
+        missing = class_attr_get(s_exit_class, S("b"));
+    }).join();
+    EXPECT_EQ(first, a);
+    EXPECT_EQ(again, a);
+    EXPECT_EQ(missing, nullptr);
+    EXPECT_EQ(s_at_exit_found, a);
+    EXPECT_EQ(s_at_exit_replaced, s_replacement);
+    EXPECT_EQ(class_attr_get(s_exit_class, S("a")), s_replacement);
+    class_free(s_exit_class);
+}
+
 TEST(AttrSettings, ClassSettingsAndInstanceOverrides)
 {
     vekclass *c = class_new("attrtest_settings", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
