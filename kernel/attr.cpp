@@ -1313,7 +1313,8 @@ t_vek_err class_attr_attr_getvalueof(vekclass *c, symbol *attrname, symbol *sett
         return VEK_ERR_INVALID_PTR;
     bool waited = false;
     t_vek_err err = VEK_ERR_NONE;
-    _attr *s = setting_find_value(c && attrname ? attr_find_class(c, attrname) : nullptr, setting, ac, av, &waited, &err);
+    _attr *a = c && attrname ? attr_find_class(c, attrname) : nullptr;
+    _attr *s = setting_find_value(a, setting, ac, av, &waited, &err);
     if (waited)
         return err;
     return s ? attr_get(nullptr, s, ac, av) : (t_vek_err)VEK_ERR_GENERIC;

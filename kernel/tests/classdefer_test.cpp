@@ -143,11 +143,13 @@ TEST(DeferredClasses, RowsFiledInSeveralCallsAreEachFoundByName)
 {
     // Names out of order across the calls, so each call's rows fall among
     // the rows filed before them.
-    const t_class_deferred first[] = {{"deferred_test", "dt_m", batch_init<0>}, {"deferred_test", "dt_c", batch_init<1>}};
+    const t_class_deferred first[] = {{"deferred_test", "dt_m", batch_init<0>},
+                                      {"deferred_test", "dt_c", batch_init<1>}};
     const t_class_deferred second[] = {{"deferred_test", "dt_x", batch_init<2>},
                                        {"deferred_test", "dt_a2", batch_init<3>},
                                        {"deferred_test", "dt_k", batch_init<4>}};
-    const t_class_deferred third[] = {{"deferred_test", "dt_z", batch_init<5>}, {"deferred_test", "dt_b2", batch_init<6>}};
+    const t_class_deferred third[] = {{"deferred_test", "dt_z", batch_init<5>},
+                                      {"deferred_test", "dt_b2", batch_init<6>}};
     class_defer(first, 2);
     class_defer(second, 3);
     class_defer(third, 2);
