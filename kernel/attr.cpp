@@ -754,13 +754,41 @@ struct foundattr {
     unsigned long changes;
 };
 constexpr int kFoundBits = 10;
-thread_local foundattr t_found[1 << kFoundBits];
+
+/* The rows live on the heap from a thread's first lookup: in the thread's
+ * static block (32 KB) they would be cleared, page by page, at the start of
+ * every thread, looking attributes up or not. A thread past its exit
+ * clean-up looks up uncached. */
+foundattr *const kFoundGone = reinterpret_cast<foundattr *>(alignof(foundattr));
+thread_local foundattr *t_found = nullptr;
+
+struct foundrows {
+    ~foundrows()
+    {
+        delete[] t_found;
+        t_found = kFoundGone;
+    }
+};
+
+__attribute__((noinline)) foundattr *found_rows_made()
+{
+    if (t_found == kFoundGone)
+        return nullptr;
+    t_found = new foundattr[1 << kFoundBits]();
+    static thread_local foundrows freed_at_exit;
+    (void)freed_at_exit;
+    return t_found;
+}
 
 _attr *attr_find_class(vekclass *c, symbol *name)
 {
     unsigned long changes = s_class_attrs_changed.load(std::memory_order_acquire);
     uint64_t key = ((uint64_t)(uintptr_t)name ^ (uint64_t)(uintptr_t)c * 0x9E3779B97F4A7C15ull) * 0xD6E8FEB86659FD93ull;
-    foundattr &f = t_found[key >> (64 - kFoundBits)];
+    foundattr *rows = t_found;
+    if (__builtin_expect(!rows || rows == kFoundGone, 0))
+        rows = found_rows_made();
+    foundattr spare{};
+    foundattr &f = rows ? rows[key >> (64 - kFoundBits)] : spare;
     if (f.c == c && f.name == name && f.changes == changes && c)
         return f.a;
     vekclass *from = c;
@@ -840,6 +868,30 @@ _attr *setting_find(_attr *a, symbol *setting)
         auto *w = (waitingsettings *)a->waiting;
         if (waitingsetting *r = w ? w->find(setting) : nullptr)
             return w->make(*r);
+    }
+    void *s = nullptr;
+    if (a->settings)
+        hashtab_lookup(a->settings, setting, &s);
+    return (_attr *)s;
+}
+
+_attr *setting_find_value(_attr *a, symbol *setting, long *ac, atom **av, bool *waited, t_vek_err *err)
+{
+    *waited = false;
+    if (!a || !setting)
+        return nullptr;
+    if (__atomic_load_n(&a->waiting, __ATOMIC_ACQUIRE)) {
+        std::lock_guard<std::mutex> lock(s_waiting_mutex);
+        auto *w = (waitingsettings *)a->waiting;
+        if (waitingsetting *r = w ? w->find(setting) : nullptr) {
+            if (r->made)
+                return r->made;
+            *waited = true;
+            *err = make_room(r->ac, ac, av);
+            if (*err == VEK_ERR_NONE && r->ac > 0)
+                std::memcpy(*av, r->value(), r->ac * sizeof(atom));
+            return nullptr;
+        }
     }
     void *s = nullptr;
     if (a->settings)
@@ -1259,7 +1311,12 @@ t_vek_err class_attr_attr_getvalueof(vekclass *c, symbol *attrname, symbol *sett
 {
     if (!ac || !av)
         return VEK_ERR_INVALID_PTR;
-    _attr *s = (_attr *)class_attr_attr_get(c, attrname, setting);
+    bool waited = false;
+    t_vek_err err = VEK_ERR_NONE;
+    _attr *a = c && attrname ? attr_find_class(c, attrname) : nullptr;
+    _attr *s = setting_find_value(a, setting, ac, av, &waited, &err);
+    if (waited)
+        return err;
     return s ? attr_get(nullptr, s, ac, av) : (t_vek_err)VEK_ERR_GENERIC;
 }
 

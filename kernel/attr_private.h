@@ -90,6 +90,11 @@ _attr *attr_standalone_new(symbol *name, symbol *type, long flags, long ac, cons
 /* Settings of one attribute record. put takes ownership; an existing setting
  * of that name is replaced when replace is set, else the new one is freed. */
 _attr *setting_find(_attr *a, symbol *setting);
+/* The value of a's setting without making the record of one that still
+ * waits: that one's declared value is handed out in *ac and *av as attr_get
+ * hands out a value, *waited is set and null returned; any other setting is
+ * returned as setting_find finds it, for the caller to read. */
+_attr *setting_find_value(_attr *a, symbol *setting, long *ac, atom **av, bool *waited, t_vek_err *err);
 void setting_put(_attr *a, _attr *setting, bool replace);
 void setting_store(_attr *a, _attr *setting, bool replace); /* put, the waiting settings left waiting */
 void settings_make(_attr *a);                   /* the settings still waiting made into records */

@@ -1099,20 +1099,47 @@ void *object_attr_attr_get(void *o, symbol *attrname, symbol *setting)
     return setting_of(o, attrname, setting);
 }
 
+namespace {
+
+/* The value of a setting as attr_get gives it from setting_of's record,
+ * without making the record of a setting that still waits. */
+t_vek_err setting_value_of(void *o, symbol *attrname, symbol *setting, long *ac, atom **av)
+{
+    bool own = false;
+    _attr *a = attr_lookup(o, attrname, &own);
+    if (!a)
+        return VEK_ERR_GENERIC;
+    _attr *holders[] = {own ? nullptr : holder_of(o, a, false, false), a};
+    for (_attr *h : holders) {
+        bool waited = false;
+        t_vek_err err = VEK_ERR_NONE;
+        if (_attr *s = setting_find_value(h, setting, ac, av, &waited, &err))
+            return attr_get(o, s, ac, av);
+        if (waited)
+            return err;
+    }
+    return VEK_ERR_GENERIC;
+}
+
+} // namespace
+
 t_atom_long object_attr_attr_getlong(void *o, symbol *attrname, symbol *setting)
 {
-    atom a;
-    return first_atom(o, setting_of(o, attrname, setting), &a) == VEK_ERR_NONE ? atom_getlong(&a) : 0;
+    atom room[kRoom];
+    long ac = kRoom;
+    atom *av = room;
+    t_vek_err err = setting_value_of(o, attrname, setting, &ac, &av);
+    t_atom_long n = err == VEK_ERR_NONE && ac >= 1 && av ? atom_getlong(av) : 0;
+    if (av != room)
+        sysmem_freeptr(av);
+    return n;
 }
 
 t_vek_err object_attr_attr_getvalueof(void *o, symbol *attrname, symbol *setting, long *ac, atom **av)
 {
-    _attr *s = setting_of(o, attrname, setting);
-    if (!s)
-        return VEK_ERR_GENERIC;
     if (!ac || !av)
-        return VEK_ERR_INVALID_PTR;
-    return attr_get(o, s, ac, av);
+        return setting_of(o, attrname, setting) ? (t_vek_err)VEK_ERR_INVALID_PTR : (t_vek_err)VEK_ERR_GENERIC;
+    return setting_value_of(o, attrname, setting, ac, av);
 }
 
 void object_attr_attr_getvalueof_list(void *o, symbol *attrname, long n, symbol *const *settings, long *ac,

@@ -35,9 +35,11 @@ deferred &table()
     return t;
 }
 
+/* By name, rows of one name in the order they were filed. */
 bool name_before(const deferred &t, size_t a, size_t b)
 {
-    return std::strcmp(t.rows[a].name, t.rows[b].name) < 0;
+    int c = std::strcmp(t.rows[a].name, t.rows[b].name);
+    return c < 0 || (c == 0 && a < b);
 }
 
 /* Marks every row of fn as done, runs it, and only then counts the rows as
@@ -89,6 +91,7 @@ void class_defer(const t_class_deferred *rows, long count)
         return;
     deferred &t = table();
     std::lock_guard<std::recursive_mutex> hold(t.lock);
+    size_t sorted = t.byname.size();
     for (long i = 0; i < count; i++) {
         if (!rows[i].name_space || !rows[i].name || !rows[i].init)
             continue;
@@ -97,7 +100,10 @@ void class_defer(const t_class_deferred *rows, long count)
         t.waiting.push_back(1);
         t.pending.fetch_add(1, std::memory_order_release);
     }
-    std::sort(t.byname.begin(), t.byname.end(), [&t](size_t a, size_t b) { return name_before(t, a, b); });
+    /* the new rows sorted, then merged into the rows sorted before */
+    auto before = [&t](size_t a, size_t b) { return name_before(t, a, b); };
+    std::sort(t.byname.begin() + (long)sorted, t.byname.end(), before);
+    std::inplace_merge(t.byname.begin(), t.byname.begin() + (long)sorted, t.byname.end(), before);
 }
 
 void class_deferred_runall(void)

@@ -178,11 +178,14 @@ inline symbol *table_find(const symtable *t, const char *text, size_t len, uint3
     return table_probe(t, text, len, h, i);
 }
 
-/* Tables are never freed: their slots come zeroed from fresh pages. */
+/* Tables are never freed: their slots come zeroed from fresh pages. Hashes
+ * spread the symbols over every page of a table, so its pages are mapped
+ * with it, in one call, rather than by a fault on the first touch of each
+ * (a read of a page before its first write even takes two). */
 symtable *table_make(uint32_t capacity)
 {
     size_t bytes = offsetof(symtable, slots) + sizeof(std::atomic<uintptr_t>) * capacity;
-    void *m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     auto *t = m == MAP_FAILED ? nullptr : (symtable *)m;
     if (!t) {
         std::fprintf(stderr, "gensym: out of memory\n");

@@ -130,8 +130,12 @@ void ibinop_bang(ibinop *x)
     outlet_int_mirrored(&x->sent, icompute<OP>(x->left, x->right), x->ob.o_outlet);
 }
 
+/* A chain of operators runs this hop after hop: aligned to a cache line,
+ * its few instructions sit the same way in the fetch blocks whatever
+ * code around it grows or shrinks, so a change elsewhere does not move a
+ * chain's time per message. */
 template <int OP>
-void ibinop_int(ibinop *x, t_atom_long n)
+__attribute__((aligned(64))) void ibinop_int(ibinop *x, t_atom_long n)
 {
     x->left = n;
     outlet_int_mirrored(&x->sent, icompute<OP>(n, x->right), x->ob.o_outlet);

@@ -705,6 +705,51 @@ TEST(AttrClass, AddReplaceDeleteAndNamesInOrder)
     class_free(c);
 }
 
+namespace {
+
+vekclass *s_exit_class;
+void *s_at_exit_found = nullptr, *s_at_exit_replaced = nullptr;
+_attr *s_replacement;
+
+/* Looks up from a thread's exit clean-up, after the thread's own cached
+ * lookups are gone: made before the thread's first lookup, it is cleaned
+ * up after them. */
+struct exitprobe {
+    ~exitprobe()
+    {
+        s_at_exit_found = class_attr_get(s_exit_class, S("a"));
+        class_addattr(s_exit_class, s_replacement);
+        s_at_exit_replaced = class_attr_get(s_exit_class, S("a"));
+    }
+};
+
+} // namespace
+
+// Class attribute lookups answer on any thread, from its first lookup to
+// those its exit clean-up makes, and follow a replacement there too.
+TEST(AttrClass, LookupsAnswerOnAThreadFromItsFirstToItsExit)
+{
+    s_exit_class = class_new("attrtest_threadexit", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+    _attr *a = attr_offset_new("a", S("long"), 0, nullptr, nullptr, offsetof(thing, l));
+    class_addattr(s_exit_class, a);
+    s_replacement = attr_offset_new("a", S("float64"), 0, nullptr, nullptr, offsetof(thing, f64));
+    void *first = nullptr, *again = nullptr, *missing = a;
+    std::thread([&] {
+        static thread_local exitprobe probe;
+        (void)probe;
+        first = class_attr_get(s_exit_class, S("a"));
+        again = class_attr_get(s_exit_class, S("a"));
+        missing = class_attr_get(s_exit_class, S("b"));
+    }).join();
+    EXPECT_EQ(first, a);
+    EXPECT_EQ(again, a);
+    EXPECT_EQ(missing, nullptr);
+    EXPECT_EQ(s_at_exit_found, a);
+    EXPECT_EQ(s_at_exit_replaced, s_replacement);
+    EXPECT_EQ(class_attr_get(s_exit_class, S("a")), s_replacement);
+    class_free(s_exit_class);
+}
+
 TEST(AttrSettings, ClassSettingsAndInstanceOverrides)
 {
     vekclass *c = class_new("attrtest_settings", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
@@ -842,6 +887,69 @@ TEST(AttrSettings, DeclaredSettingsKeepOrderAndValuesHoweverFirstReached)
         object *x = (object *)object_alloc(c);
         EXPECT_EQ(object_attr_attr_getlong(x, S("mode"), S("default")), 3);
         object_free(x);
+        class_free(c);
+    }
+}
+
+// A setting's value reads the same through every reader whether the setting
+// still waits as a declaration or its record was made first: none, one and
+// more atoms than a caller's room, an instance's own setting over its
+// class's, and a declaration given again.
+TEST(AttrSettings, ValuesReadTheSameWaitingOrMade)
+{
+    atom many[12];
+    for (int i = 0; i < 12; i++)
+        many[i] = A(i + 1);
+    struct {
+        const char *name;
+        long ac;
+        const char *text;
+    } settings[] = {{"none", 0, ""}, {"one", 1, "1"}, {"many", 12, "1 2 3 4 5 6 7 8 9 10 11 12"}};
+    for (bool made : {false, true}) {
+        SCOPED_TRACE(made ? "made first" : "waiting");
+        vekclass *c = class_new("attrtest_waitread", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+        class_addattr(c, attr_offset_new("mode", S("long"), 0, nullptr, nullptr, offsetof(thing, l)));
+        for (auto &k : settings)
+            class_attr_addattr_atoms(c, "mode", k.name, S("long"), 0, k.ac, many);
+        atom nine = A(9), four = A(4);
+        class_attr_addattr_atoms(c, "mode", "again", S("long"), 0, 1, &nine);
+        class_attr_addattr_atoms(c, "mode", "again", S("long"), 0, 1, &four);
+        thing *x = (thing *)object_alloc(c), *y = (thing *)object_alloc(c);
+        object_attr_addattr_parse(y, "mode", "one", S("long"), 0, "7");
+        if (made) {
+            for (const char *n : {"none", "one", "many", "again"})
+                ASSERT_TRUE(class_attr_attr_get(c, S("mode"), S(n)));
+        }
+        for (auto &k : settings) {
+            SCOPED_TRACE(k.name);
+            atom room[8];
+            long ac = 8;
+            atom *av = room;
+            EXPECT_EQ(class_attr_attr_getvalueof(c, S("mode"), S(k.name), &ac, &av), VEK_ERR_NONE);
+            EXPECT_EQ(text_of(ac, av), k.text);
+            EXPECT_EQ(av == room, k.ac <= 8);
+            if (av != room)
+                sysmem_freeptr(av);
+            av = nullptr;
+            EXPECT_EQ(object_attr_attr_getvalueof(x, S("mode"), S(k.name), &ac, &av), VEK_ERR_NONE);
+            EXPECT_EQ(text_of(ac, av), k.text);
+            sysmem_freeptr(av);
+            EXPECT_EQ(object_attr_attr_getlong(x, S("mode"), S(k.name)), k.ac ? 1 : 0);
+        }
+        EXPECT_EQ(object_attr_attr_getlong(y, S("mode"), S("one")), 7);
+        EXPECT_EQ(object_attr_attr_getlong(y, S("mode"), S("many")), 1);
+        EXPECT_EQ(object_attr_attr_getlong(x, S("mode"), S("again")), 4);
+        EXPECT_EQ(object_attr_attr_getlong(x, S("mode"), S("absent")), 0);
+        long ac = 0;
+        atom *av = nullptr;
+        EXPECT_EQ(object_attr_attr_getvalueof(x, S("mode"), S("absent"), &ac, &av), VEK_ERR_GENERIC);
+        EXPECT_EQ(object_attr_attr_getvalueof(x, S("mode"), S("one"), nullptr, &av), VEK_ERR_INVALID_PTR);
+        EXPECT_EQ(class_attr_attr_getvalueof(c, S("mode"), S("absent"), &ac, &av), VEK_ERR_GENERIC);
+        _attr *later = (_attr *)class_attr_attr_get(c, S("mode"), S("many")); // the record made after the reads
+        ASSERT_TRUE(later);
+        EXPECT_EQ(text_of(later->ownc, later->ownv), "1 2 3 4 5 6 7 8 9 10 11 12");
+        object_free(x);
+        object_free(y);
         class_free(c);
     }
 }

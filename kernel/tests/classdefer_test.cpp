@@ -131,4 +131,37 @@ TEST(DeferredClasses, LookupsOnManyThreadsAtOnceRegisterOnce)
     }
 }
 
+std::vector<const char *> s_batch_made;
+template <int N> void batch_init()
+{
+    static const char *const names[] = {"dt_m", "dt_c", "dt_x", "dt_a2", "dt_k", "dt_z", "dt_b2"};
+    s_batch_made.push_back(names[N]);
+    make(names[N]);
+}
+
+TEST(DeferredClasses, RowsFiledInSeveralCallsAreEachFoundByName)
+{
+    // Names out of order across the calls, so each call's rows fall among
+    // the rows filed before them.
+    const t_class_deferred first[] = {{"deferred_test", "dt_m", batch_init<0>},
+                                      {"deferred_test", "dt_c", batch_init<1>}};
+    const t_class_deferred second[] = {{"deferred_test", "dt_x", batch_init<2>},
+                                       {"deferred_test", "dt_a2", batch_init<3>},
+                                       {"deferred_test", "dt_k", batch_init<4>}};
+    const t_class_deferred third[] = {{"deferred_test", "dt_z", batch_init<5>},
+                                      {"deferred_test", "dt_b2", batch_init<6>}};
+    class_defer(first, 2);
+    class_defer(second, 3);
+    class_defer(third, 2);
+    for (const char *name : {"dt_k", "dt_a2", "dt_z", "dt_c", "dt_b2", "dt_x", "dt_m"}) {
+        SCOPED_TRACE(name);
+        s_batch_made.clear();
+        vekclass *c = class_findbyname(ns(), gensym(name));
+        ASSERT_TRUE(c);
+        EXPECT_EQ(class_nameget(c), gensym(name));
+        ASSERT_EQ(s_batch_made.size(), 1u); // its own row's function, and only it
+        EXPECT_STREQ(s_batch_made[0], name);
+    }
+}
+
 } // namespace
