@@ -113,13 +113,14 @@ bool straight_ink_within(const juce::Path &path, const juce::AffineTransform &t,
 
 } // namespace
 
-/* Below this many rows a shape's own bounds are near enough. */
-static constexpr int kNarrowedRows = 32;
+/* Below this many rows and columns a shape's own bounds are near enough. */
+static constexpr int kNarrowedSize = 32;
 
 /* JUCE's renderer builds its edge table over the whole clip, whatever the
  * shape's size: clipping to the shape's own bounds first makes a small box
- * cost rows of its own height instead of the whole surface's. A tall shape
- * of straight lines the clip cuts (a long cord crossing a repainted area)
+ * cost rows of its own height instead of the whole surface's. A tall or
+ * wide shape of straight lines the clip cuts (a long cord crossing a
+ * repainted area, or running out of it at the side)
  * is clipped closer, to the bounds of its own part inside the clip: rows
  * and columns it does not reach there are left out, and the whole fill
  * when it reaches none. Every pixel it inks lies inside those bounds, and
@@ -129,12 +130,11 @@ static void fill_within_bounds(juce::Graphics *gfx, const juce::Path &path, cons
     if (path.isEmpty())
         return;
     juce::Rectangle<int> area = path.getBoundsTransformed(t).getSmallestIntegerContainer().expanded(1);
-    if (area.getHeight() > kNarrowedRows) {
+    if (area.getHeight() > kNarrowedSize || area.getWidth() > kNarrowedSize) {
         const juce::Rectangle<int> clip = gfx->getClipBounds();
         juce::Rectangle<float> ink;
         bool any = false;
-        if (area.getIntersection(clip).getHeight() > kNarrowedRows && !clip.contains(area.reduced(1)) &&
-            straight_ink_within(path, t, clip.expanded(1).toFloat(), ink, any)) {
+        if (!clip.contains(area.reduced(1)) && straight_ink_within(path, t, clip.expanded(1).toFloat(), ink, any)) {
             if (!any)
                 return;
             area = area.getIntersection(ink.getSmallestIntegerContainer().expanded(1));
