@@ -39,6 +39,17 @@ void cut_polygon(std::vector<juce::Point<float>> &poly, std::vector<juce::Point<
     poly.swap(out);
 }
 
+/* Widens `ink` (empty while `any` is false) to hold p. */
+void widen(juce::Rectangle<float> &ink, bool &any, juce::Point<float> p)
+{
+    if (!any) /* a point is an empty rectangle, which getUnion leaves out */
+        ink = {p.x, p.y, 0.0f, 0.0f};
+    else
+        ink = juce::Rectangle<float>::leftTopRightBottom(std::min(ink.getX(), p.x), std::min(ink.getY(), p.y),
+                                                         std::max(ink.getRight(), p.x), std::max(ink.getBottom(), p.y));
+    any = true;
+}
+
 /* Widens `ink` by the part of one closed polygon inside `window`: every
  * point of the window the polygon winds round lies within the polygon
  * cut to the window, whatever the polygon's shape. */
@@ -63,22 +74,19 @@ void add_cut_polygon(std::vector<juce::Point<float>> &poly, const juce::Rectangl
                 [&](juce::Point<float> p, juce::Point<float> q) { return at_y(p, q, top); });
     cut_polygon(poly, spare, [b](juce::Point<float> p) { return p.y <= b; },
                 [&](juce::Point<float> p, juce::Point<float> q) { return at_y(p, q, b); });
-    for (const juce::Point<float> &p : poly) { /* a point is an empty rectangle, which getUnion leaves out */
-        if (!any)
-            ink = {p.x, p.y, 0.0f, 0.0f};
-        else
-            ink = juce::Rectangle<float>::leftTopRightBottom(std::min(ink.getX(), p.x), std::min(ink.getY(), p.y),
-                                                             std::max(ink.getRight(), p.x),
-                                                             std::max(ink.getBottom(), p.y));
-        any = true;
-    }
+    for (const juce::Point<float> &p : poly)
+        widen(ink, any, p);
 }
 
-/* The bounds of what a path of straight lines can ink inside `window`,
- * its points taken through t; false when the path has curves. Empty
- * (any false) when no subpath reaches into the window. */
-bool straight_ink_within(const juce::Path &path, const juce::AffineTransform &t, const juce::Rectangle<float> &window,
-                         juce::Rectangle<float> &ink, bool &any)
+/* The bounds of what a path can ink inside `window`, its points taken
+ * through t; false when a point is not finite or a curve has no start.
+ * Empty (any false) when no subpath reaches into the window. A curve
+ * counts as its chord, and the bounds of its control points inside the
+ * window as inked: the curve and its flattened form lie within those
+ * points' hull, so a point outside every such hull is wound round as
+ * often as by the path of chords. */
+bool ink_within(const juce::Path &path, const juce::AffineTransform &t, const juce::Rectangle<float> &window,
+                juce::Rectangle<float> &ink, bool &any)
 {
     std::vector<juce::Point<float>> poly;
     any = false;
@@ -103,6 +111,28 @@ bool straight_ink_within(const juce::Path &path, const juce::AffineTransform &t,
                 poly.assign(1, start);
             }
             break;
+        case juce::Path::Iterator::quadraticTo:
+        case juce::Path::Iterator::cubicTo: {
+            if (poly.empty())
+                return false;
+            float xy[] = {it.x1, it.y1, it.x2, it.y2, it.x3, it.y3};
+            const int n = it.elementType == juce::Path::Iterator::quadraticTo ? 2 : 3;
+            juce::Point<float> lo = poly.back(), hi = poly.back();
+            for (int i = 0; i < n; i++) {
+                t.transformPoint(xy[2 * i], xy[2 * i + 1]);
+                if (!std::isfinite(xy[2 * i]) || !std::isfinite(xy[2 * i + 1]))
+                    return false;
+                lo = {std::min(lo.x, xy[2 * i]), std::min(lo.y, xy[2 * i + 1])};
+                hi = {std::max(hi.x, xy[2 * i]), std::max(hi.y, xy[2 * i + 1])};
+            }
+            if (lo.x <= window.getRight() && hi.x >= window.getX() && lo.y <= window.getBottom() &&
+                hi.y >= window.getY()) {
+                widen(ink, any, {std::max(lo.x, window.getX()), std::max(lo.y, window.getY())});
+                widen(ink, any, {std::min(hi.x, window.getRight()), std::min(hi.y, window.getBottom())});
+            }
+            poly.push_back({xy[2 * n - 2], xy[2 * n - 1]});
+            break;
+        }
         default:
             return false;
         }
@@ -113,28 +143,27 @@ bool straight_ink_within(const juce::Path &path, const juce::AffineTransform &t,
 
 } // namespace
 
-/* Below this many rows a shape's own bounds are near enough. */
-static constexpr int kNarrowedRows = 32;
+/* Below this many rows and columns a shape's own bounds are near enough. */
+static constexpr int kNarrowedSize = 32;
 
 /* JUCE's renderer builds its edge table over the whole clip, whatever the
  * shape's size: clipping to the shape's own bounds first makes a small box
- * cost rows of its own height instead of the whole surface's. A tall shape
- * of straight lines the clip cuts (a long cord crossing a repainted area)
- * is clipped closer, to the bounds of its own part inside the clip: rows
- * and columns it does not reach there are left out, and the whole fill
- * when it reaches none. Every pixel it inks lies inside those bounds, and
+ * cost rows of its own height instead of the whole surface's. A tall or
+ * wide shape the clip cuts (a long cord crossing a repainted area, or
+ * running out of it at the side) is clipped closer, to the bounds of its
+ * own part inside the clip: rows and columns it does not reach there are
+ * left out, and the whole fill when it reaches none. Every pixel it inks lies inside those bounds, and
  * the edges of each row kept are the same, so its pixels are too. */
 static void fill_within_bounds(juce::Graphics *gfx, const juce::Path &path, const juce::AffineTransform &t)
 {
     if (path.isEmpty())
         return;
     juce::Rectangle<int> area = path.getBoundsTransformed(t).getSmallestIntegerContainer().expanded(1);
-    if (area.getHeight() > kNarrowedRows) {
+    if (area.getHeight() > kNarrowedSize || area.getWidth() > kNarrowedSize) {
         const juce::Rectangle<int> clip = gfx->getClipBounds();
         juce::Rectangle<float> ink;
         bool any = false;
-        if (area.getIntersection(clip).getHeight() > kNarrowedRows && !clip.contains(area.reduced(1)) &&
-            straight_ink_within(path, t, clip.expanded(1).toFloat(), ink, any)) {
+        if (!clip.contains(area.reduced(1)) && ink_within(path, t, clip.expanded(1).toFloat(), ink, any)) {
             if (!any)
                 return;
             area = area.getIntersection(ink.getSmallestIntegerContainer().expanded(1));

@@ -163,11 +163,13 @@ TEST(Fill, DiagonalHatchingRunsDownToTheLeft)
     EXPECT_TRUE(none.covered().isEmpty());
 }
 
-// A tall shape of straight lines the clip cuts is filled within the bounds
-// of its part inside the clip: every pixel equals the fill JUCE makes over
-// the whole clip, however the shape meets the clip (a band crossing it, one
-// passing beside it, one holding it whole, a hole over it, a curve, and at
-// a zoom, where path and clip go through the context's transform).
+// A tall or wide shape the clip cuts is filled within the bounds of its
+// part inside the clip: every pixel equals the fill JUCE makes over the
+// whole clip, however the shape meets the clip (a band crossing it, one
+// passing beside it, one holding it whole, a hole over it, curves crossing
+// it, bulging into it from chords outside it and passing beside it, at a
+// zoom, where path and clip go through the context's transform, and a
+// shallow band the clip cuts at its side).
 TEST(Fill, AShapeTheClipCutsPaintsAsFillingItOverTheWholeClip)
 {
     using Point = juce::Point<double>;
@@ -185,7 +187,13 @@ TEST(Fill, AShapeTheClipCutsPaintsAsFillingItOverTheWholeClip)
         {"a hole over it", {{{2, 2}, {198, 2}, {198, 198}, {2, 198}}, {{40, 10}, {160, 10}, {160, 190}, {40, 190}}},
          true, false, 1, {20, 30, 150, 120}, {30, 100}, {100, 100}},
         {"a curve", {{{4, 196}, {196, 4}, {100, 196}}}, false, true, 1, {110, 20, 60, 140}, {-1, 0}, {-1, 0}},
+        {"a curve bulging into it", {{{20, 190}, {300, 100}, {-100, 100}}}, false, true, 1, {60, 60, 80, 110},
+         {100, 130}, {-1, 0}},
+        {"a curve beside it", {{{4, 196}, {40, 150}, {80, 196}}}, false, true, 1, {110, 20, 60, 140}, {-1, 0},
+         {130, 100}},
         {"zoomed", {{{3, 130}, {6, 130}, {130, 6}, {127, 3}}}, false, false, 1.5, {70, 13, 41, 90}, {130, 70}, {150, 40}},
+        {"a shallow band cut at the side", {{{4, 20}, {196, 8}, {196, 11}, {4, 23}}}, false, false, 1, {150, 0, 30, 200},
+         {160, 12}, {160, 20}},
     };
     for (const Case &k : cases) {
         Canvas drawn(200, 200), whole(200, 200);

@@ -214,10 +214,11 @@ std::vector<uint32_t> SharedPictures::drawing(juce::Component &owner, const juce
 }
 
 const SharedPictures::Picture *SharedPictures::find(const std::vector<uint32_t> &drawing,
-                                                    const juce::Rectangle<int> &pixels) const
+                                                    const juce::Rectangle<int> &pixels,
+                                                    const juce::Rectangle<int> &needed) const
 {
     for (auto e = entries_.rbegin(); e != entries_.rend(); ++e)
-        if (e->pixels == pixels && e->drawing == drawing)
+        if (e->pixels == pixels && e->picture.valid.containsRectangle(needed) && e->drawing == drawing)
             return &e->picture;
     return nullptr;
 }
@@ -234,8 +235,9 @@ void BoxImageCache::paint(juce::Graphics &g)
     scale_ = g.getInternalContext().getPhysicalPixelScaleFactor();
     const juce::Rectangle<int> bounds = owner_.getLocalBounds();
     Picture &p = picture();
-    if (!p.valid.containsRectangle(bounds))
-        refresh(bounds);
+    const juce::Rectangle<int> needed = neededArea(g, bounds);
+    if (!p.valid.containsRectangle(needed))
+        refresh(bounds, needed);
     if (!p.inkArea.isEmpty()) {
         const juce::Rectangle<int> pixels = p.image.getBounds();
         const float sx = (float)bounds.getWidth() / (float)pixels.getWidth();
@@ -261,9 +263,24 @@ void BoxImageCache::paint(juce::Graphics &g)
         overlay_(g);
 }
 
-/* Repaints the invalid part of the image (all of it when its size changed),
- * into a new image when the old one is shared. */
-void BoxImageCache::refresh(const juce::Rectangle<int> &bounds)
+/* The part of the owner a paint shows: all of it, or at one picture pixel
+ * to one pixel of g only what lies in g's clip when that leaves out a
+ * quarter or more. The rest of the picture is painted when it shows: a
+ * long cord that runs out of the view is stroked only as far as it shows. */
+juce::Rectangle<int> BoxImageCache::neededArea(const juce::Graphics &g, const juce::Rectangle<int> &bounds) const
+{
+    if (!shownOnly_ || scale_ != 1.0f)
+        return bounds;
+    const juce::Rectangle<int> shown = bounds.getIntersection(g.getClipBounds());
+    if (shown.isEmpty() || (long)shown.getWidth() * shown.getHeight() * 4 > (long)bounds.getWidth() * bounds.getHeight() * 3)
+        return bounds;
+    return shown;
+}
+
+/* Repaints the invalid part of `needed` (all of it when the image's size
+ * changed), into a new image when the old one is shared. A picture from
+ * the table or for it holds at least `needed`, and says how much more. */
+void BoxImageCache::refresh(const juce::Rectangle<int> &bounds, const juce::Rectangle<int> &needed)
 {
     const juce::Rectangle<int> pixels = bounds * scale_;
     const bool opaque = owner_.isOpaque();
@@ -277,10 +294,10 @@ void BoxImageCache::refresh(const juce::Rectangle<int> &bounds)
     std::vector<uint32_t> drawing;
     if (whole && !opaque && table_ && shareNow_ && shareNow_()) {
         drawing = SharedPictures::drawing(owner_, pixels, scale_);
-        if (const SharedPictures::Picture *s = drawing.empty() ? nullptr : table_->find(drawing, pixels)) {
+        if (const SharedPictures::Picture *s = drawing.empty() ? nullptr : table_->find(drawing, pixels, needed)) {
             p.image = s->image, p.ink = s->ink, p.inkArea = s->inkArea;
             p.core = juce::Image(), p.coreArea = {}, p.rim.clear();
-            p.valid = bounds;
+            p.valid = s->valid;
             p.shared = true;
             return;
         }
@@ -291,12 +308,27 @@ void BoxImageCache::refresh(const juce::Rectangle<int> &bounds)
                               juce::jmax(1, pixels.getHeight()), !opaque);
         p.valid.clear();
     }
+    /* A part is painted a pixel wider all round: the renderer moves what a
+     * path has past the right of the clip's bounds into their last column,
+     * so only inside that ring is every pixel what painting the picture
+     * whole puts there. The ring is left invalid. What is valid is left
+     * out only when the rest still reaches every side of the widened part,
+     * so that the clip's bounds are the same. */
+    const bool part = shownOnly_ && scale_ == 1.0f;
+    const juce::Rectangle<int> painted = needed.expanded(1).getIntersection(bounds);
+    juce::RectangleList<int> invalid(painted);
+    invalid.subtract(p.valid);
+    if (invalid.getBounds() != painted)
+        invalid = painted;
     {
         juce::Graphics ig(p.image);
         juce::LowLevelGraphicsContext &lg = ig.getInternalContext();
         lg.addTransform(juce::AffineTransform::scale(scale_));
-        for (const juce::Rectangle<int> &r : p.valid)
-            lg.excludeClipRectangle(r);
+        if (part)
+            lg.clipToRectangleList(invalid);
+        else
+            for (const juce::Rectangle<int> &r : p.valid)
+                lg.excludeClipRectangle(r);
         if (!opaque && !fresh) { /* a new image is made clear */
             lg.setFill(juce::Colours::transparentBlack);
             lg.fillRect(bounds, true);
@@ -304,11 +336,15 @@ void BoxImageCache::refresh(const juce::Rectangle<int> &bounds)
         }
         owner_.paintEntireComponent(ig, true);
     }
-    p.valid = bounds;
+    if (part) {
+        p.valid.subtract(painted);
+        p.valid.add(needed);
+    } else
+        p.valid = bounds;
     measureInk(p);
     p.shared = !drawing.empty();
     if (p.shared)
-        table_->keep(std::move(drawing), pixels, {p.image, p.ink, p.inkArea});
+        table_->keep(std::move(drawing), pixels, {p.image, p.ink, p.inkArea, p.valid});
 }
 
 namespace {

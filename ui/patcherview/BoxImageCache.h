@@ -1,6 +1,6 @@
 /* The image a buffered box component, or a small cord, is drawn from. It
- * is repainted where the component invalidated it, like JUCE's own cache,
- * and then measured:
+ * is repainted where the component invalidated it, like JUCE's own cache
+ * (a cord's only as far as it shows), and then measured:
  * only the smallest rectangle holding every pixel that is not fully
  * transparent is put down on the canvas. A box's component reaches 7
  * units past the box for outlines that are mostly absent, so the margin
@@ -77,6 +77,9 @@ public:
         table_ = table;
         shareNow_ = std::move(now);
     }
+    /* Paints of the picture go no further than the part that shows when
+     * that leaves out a quarter or more (neededArea). */
+    void setPaintingShownPartOnly(bool on) { shownOnly_ = on; }
 
 private:
     struct Picture {
@@ -89,7 +92,8 @@ private:
         juce::RectangleList<int> valid;
         bool shared = false; /* held by the table: never painted into again */
     };
-    void refresh(const juce::Rectangle<int> &bounds);
+    juce::Rectangle<int> neededArea(const juce::Graphics &g, const juce::Rectangle<int> &bounds) const;
+    void refresh(const juce::Rectangle<int> &bounds, const juce::Rectangle<int> &needed);
     void measureInk(Picture &p);
 
     Picture &picture() { return pictures_[locked_ ? 1 : 0]; }
@@ -100,7 +104,7 @@ private:
     std::function<bool()> shareNow_;
     Picture pictures_[2]; /* unlocked, locked */
     float scale_ = 1.0f;
-    bool moving_ = false, locked_ = false;
+    bool moving_ = false, locked_ = false, shownOnly_ = false;
 };
 
 /* Pictures kept by what was drawn to make them: each owner's paint is
@@ -115,11 +119,14 @@ public:
     struct Picture {
         juce::Image image, ink;
         juce::Rectangle<int> inkArea;
+        juce::RectangleList<int> valid; /* what of the owner was painted */
     };
     /* The drawing of the owner's paint into pixels of that size, or empty
      * when it cannot be shared. */
     static std::vector<uint32_t> drawing(juce::Component &owner, const juce::Rectangle<int> &pixels, float scale);
-    const Picture *find(const std::vector<uint32_t> &drawing, const juce::Rectangle<int> &pixels) const;
+    /* A picture of that drawing painted at least over `needed`. */
+    const Picture *find(const std::vector<uint32_t> &drawing, const juce::Rectangle<int> &pixels,
+                        const juce::Rectangle<int> &needed) const;
     void keep(std::vector<uint32_t> drawing, const juce::Rectangle<int> &pixels, const Picture &picture);
 
 private:

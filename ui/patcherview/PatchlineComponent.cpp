@@ -94,8 +94,10 @@ void PatchlineComponent::resized()
 void PatchlineComponent::applyBuffering(bool on)
 {
     auto *cache = on ? new BoxImageCache(*this) : nullptr;
-    if (cache)
+    if (cache) {
         cache->setSharing(&canvas_->getCordPictures(), [this] { return canvas_->isMovingOrSizing(); });
+        cache->setPaintingShownPartOnly(true);
+    }
     setCachedComponentImage(cache);
     setPaintingIsUnclipped(on);
 }

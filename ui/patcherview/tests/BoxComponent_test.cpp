@@ -403,6 +403,73 @@ TEST(BoxImageCache, OwnersThatDrawAlikeShareAPictureAndRepaintIntoTheirOwn)
     EXPECT_EQ(differing_pixels(shown(ca), alone(black)), 0) << "a repaint went into the shared picture";
 }
 
+// A picture painted only where it shows (a long cord running out of the
+// view): through a run of clips, each cutting a slanted band at a
+// different place, every pixel inside the clip is what the picture painted
+// whole puts there, also for a second owner of the same drawing, which takes
+// the first one's picture where that was painted and paints its own where
+// it was not.
+TEST(BoxImageCache, APicturePaintedWhereItShowsShowsWhatTheWholePictureShows)
+{
+    struct Band : juce::Component {
+        Band() { setBounds(0, 0, 300, 24); }
+        void paint(juce::Graphics &g) override
+        {
+            if (dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer *>(&g.getInternalContext()))
+                rendered++;
+            juce::Path band;
+            band.startNewSubPath(2.5f, 3.5f);
+            band.lineTo(297.5f, 19.5f);
+            g.setColour(juce::Colour(0xff3a6b8c));
+            g.strokePath(band, juce::PathStrokeType(2.0f));
+        }
+        int rendered = 0;
+    };
+    Band whole;
+    juce::Image picture(juce::Image::ARGB, 300, 24, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g(picture);
+        whole.paintEntireComponent(g, true);
+    }
+    auto shown = [](const std::function<void(juce::Graphics &)> &put, const juce::Rectangle<int> &clip) {
+        juce::Image image(juce::Image::ARGB, 300, 24, true, juce::SoftwareImageType());
+        juce::Graphics g(image);
+        g.fillAll(juce::Colours::white);
+        g.reduceClipRegion(clip);
+        put(g);
+        return image;
+    };
+    SharedPictures table;
+    Band a, b;
+    auto *ca = new BoxImageCache(a), *cb = new BoxImageCache(b);
+    for (BoxImageCache *c : {ca, cb}) {
+        c->setSharing(&table, [] { return true; });
+        c->setPaintingShownPartOnly(true);
+    }
+    a.setCachedComponentImage(ca);
+    b.setCachedComponentImage(cb);
+    const struct {
+        BoxImageCache *cache;
+        juce::Rectangle<int> clip;
+        int paintsOfB; /* after this paint */
+    } steps[] = {
+        {ca, {0, 0, 41, 24}, 0},   {ca, {100, 0, 80, 11}, 0}, {ca, {251, 0, 49, 24}, 0},
+        {cb, {5, 3, 30, 15}, 0},   {cb, {60, 0, 30, 24}, 1}, {ca, {0, 0, 300, 24}, 1},
+        {cb, {0, 0, 300, 24}, 2},  {cb, {10, 2, 200, 20}, 2},
+    };
+    for (const auto &step : steps) {
+        const juce::Image want = shown([&](juce::Graphics &g) { g.drawImageAt(picture, 0, 0); }, step.clip);
+        EXPECT_EQ(differing_pixels(shown([&](juce::Graphics &g) { step.cache->paint(g); }, step.clip), want), 0)
+            << (step.cache == ca ? "a" : "b") << " in " << step.clip.toString();
+        EXPECT_EQ(b.rendered, step.paintsOfB) << step.clip.toString();
+    }
+    ca->invalidateAll();
+    EXPECT_EQ(differing_pixels(shown([&](juce::Graphics &g) { ca->paint(g); }, {200, 0, 11, 24}),
+                               shown([&](juce::Graphics &g) { g.drawImageAt(picture, 0, 0); }, {200, 0, 11, 24})),
+              0)
+        << "after an invalidation";
+}
+
 TEST_F(BoxComponentTest, ABufferedBoxPaintsExactlyWhatAnUnbufferedOneDoes)
 {
     load(document({testbox("obj-1", 40, 30, 100, 22, 2, 1), box("toggle", "obj-2", 40, 80, 20, 20)}));
