@@ -1,6 +1,7 @@
 // Outlet walks: monitors, the message cache, exact and atom-shaped sends,
 // substituted outlets, and a receiver removing its own connection from
 // inside every kind of walk.
+#include "kernel/inlettype.h"
 #include "kernel/vek.h"
 #include "tests/support/atoms.h"
 #include "tests/support/posts.h"
@@ -274,6 +275,54 @@ TEST_F(Outlets, UsedConnectionToAnInletKeepsEachSendsReceiver)
         outlet_bang(src->out);
     }
     EXPECT_EQ(*dst->log, (std::vector<std::string>{"int 4", "bang", "int 4", "bang"}));
+}
+
+// Inlets of one owner, each with what it accepts and the name it passes it
+// on under: every one keeps its own pair, whichever other inlets share the
+// message or the name, on the first send and once its connection is used;
+// what it accepts also decides what a typed outlet may join to it.
+TEST_F(Outlets, EachInletPassesOnUnderItsOwnNameAndTakesItsOwnType)
+{
+    struct kind {
+        inlet *(*make)(walker *dst);
+        const char *type;       // inlet_gettype
+        const char *hears[3];   // after int 3, float 2.5 and bang
+        bool takes_symbols;     // a "symbol" outlet may join it
+    };
+    const kind kinds[] = {
+        {[](walker *d) { return inlet4(d, d, "int", "echo"); }, "int", {"echo 3", "echo 2", ""}, false},
+        {[](walker *d) { return intin(d, 1); }, "int", {"in1 3", "in1 2", ""}, false},
+        {[](walker *d) { return intin(d, 2); }, "int", {"in2 3", "in2 2", ""}, false},
+        {[](walker *d) { return floatin(d, 1); }, "float", {"ft1 3.", "ft1 2.5", ""}, false},
+        {[](walker *d) { return inlet4(d, d, "int", nullptr); }, "int", {"int 3", "int 2", ""}, false},
+        {[](walker *d) { return inlet4(d, d, "bang", "bang"); }, "bang", {"", "", "bang"}, false},
+        {[](walker *d) { return inlet4(d, d, nullptr, "echo"); }, "", {"int 3", "float 2.500000", "bang"}, true},
+        {[](walker *d) { return inlet_new(d, nullptr); }, "", {"int 3", "float 2.500000", "bang"}, true},
+    };
+    walker *src = make(), *dst = make();
+    outlet *symbols = outlet_new(src, "symbol");
+    std::vector<inlet *> inlets;
+    for (const kind &k : kinds)
+        inlets.push_back(k.make(dst));
+    for (size_t i = 0; i < inlets.size(); i++) {
+        const kind &k = kinds[i];
+        SCOPED_TRACE(i);
+        ASSERT_NE(inlets[i], nullptr);
+        EXPECT_STREQ(inlet_gettype(inlets[i])->name, k.type);
+        EXPECT_EQ(outlet_canadd(symbols, inlets[i]) != 0, k.takes_symbols);
+        ASSERT_EQ(outlet_add(src->out, inlets[i]), VEK_ERR_NONE);
+        void (*const sends[])(walker *) = {[](walker *w) { outlet_int(w->out, 3); },
+                                           [](walker *w) { outlet_float(w->out, 2.5); },
+                                           [](walker *w) { outlet_bang(w->out); }};
+        for (int round = 0; round < 2; round++)
+            for (int s = 0; s < 3; s++) {
+                dst->log->clear();
+                sends[s](src);
+                EXPECT_EQ(*dst->log, *k.hears[s] ? std::vector<std::string>{k.hears[s]} : std::vector<std::string>{})
+                    << "send " << s << ", round " << round;
+            }
+        outlet_rm(src->out, inlets[i]);
+    }
 }
 
 // While tracing, the message stack names each receiver being handled, one
