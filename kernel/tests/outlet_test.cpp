@@ -325,6 +325,91 @@ TEST_F(Outlets, EachInletPassesOnUnderItsOwnNameAndTakesItsOwnType)
     }
 }
 
+// Outlets of many types on one owner: each answers its own type once all
+// are made, and a typed outlet joins only what takes that type.
+TEST_F(Outlets, EachOutletKeepsItsOwnType)
+{
+    walker *src = make(), *dst = make();
+    const std::string fresh = "outlettype" + std::to_string((long)(uintptr_t)src);
+    const char *const types[] = {"int", "float", "symbol", fresh.c_str(), nullptr, "int", "signal"};
+    std::vector<outlet *> outs;
+    for (const char *t : types)
+        outs.push_back(outlet_new(src, t));
+    for (size_t i = 0; i < outs.size(); i++) {
+        ASSERT_NE(outs[i], nullptr);
+        EXPECT_STREQ(outlet_gettype(outs[i])->name, types[i] ? types[i] : "") << i;
+    }
+    inlet *ints = inlet4(dst, dst, "int", "echo");
+    EXPECT_EQ(outlet_add(outs[0], ints), VEK_ERR_NONE);
+    EXPECT_EQ(outlet_add(outs[1], ints), VEK_ERR_NONE);
+    EXPECT_EQ(outlet_add(outs[4], ints), VEK_ERR_NONE);
+    EXPECT_NE(outlet_add(outs[2], ints), VEK_ERR_NONE);
+    EXPECT_EQ(posts.count("(doesn't match \"symbol\")"), 1u);
+    EXPECT_EQ(outlet_canadd(outs[3], ints), 0);
+    EXPECT_EQ(outlet_canadd(outs[3], dst), 1); // an object taking anything
+}
+
+// A disabled outlet sends nothing whatever its message cache does, in
+// either order of the two, and sends again once enabled.
+TEST_F(Outlets, ADisabledOutletStaysSoWhileItsCacheComesAndGoes)
+{
+    for (bool cache_first : {false, true}) {
+        SCOPED_TRACE(cache_first ? "cached first" : "disabled first");
+        walker *src = make(), *dst = make();
+        outlet_add(src->out, dst);
+        outlet_int_mirrored(&src->sent, 1, src->out); // used: its calls are copied
+        auto ask = [&] {
+            symbol *sel = nullptr;
+            long argc = 0;
+            atom *argv = nullptr;
+            if (outlet_cache_getdata(src->out, &sel, &argc, &argv, nullptr) == VEK_ERR_NONE)
+                sysmem_freeptr(argv);
+        };
+        if (cache_first)
+            ask();
+        outlet_enable(src->out, 0);
+        if (!cache_first)
+            ask();
+        outlet_int(src->out, 2);
+        outlet_int_mirrored(&src->sent, 3, src->out);
+        outlet_bang(src->out);
+        outlet_cache_clear(src->out);
+        outlet_int(src->out, 4);
+        outlet_int_mirrored(&src->sent, 5, src->out);
+        outlet_enable(src->out, 1);
+        outlet_int_mirrored(&src->sent, 6, src->out);
+        outlet_float(src->out, 7);
+        EXPECT_EQ(*dst->log, (std::vector<std::string>{"int 1", "int 6", "float 7.000000"}));
+    }
+}
+
+// A mirror far inside a large owner: sends through it reach the receiver
+// and nothing is written anywhere else in the owner.
+TEST_F(Outlets, AMirrorFarInsideALargeOwnerTouchesNothingElse)
+{
+    struct large {
+        object ob;
+        char pad[70000];
+        outlet_mirror far;
+    };
+    static vekclass *c = [] {
+        vekclass *k = class_new("largemirror", nullptr, nullptr, sizeof(large), nullptr, ATOM_NOTHING, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    large *owner = (large *)object_alloc(c);
+    ASSERT_NE(owner, nullptr);
+    walker *dst = make();
+    outlet *out = outlet_new(owner, nullptr);
+    outlet_add(out, dst);
+    outlet_mirror_attach(out, &owner->far);
+    for (int i = 0; i < 3; i++)
+        outlet_int_mirrored(&owner->far, i, out);
+    EXPECT_EQ(*dst->log, (std::vector<std::string>{"int 0", "int 1", "int 2"}));
+    EXPECT_EQ(std::count(owner->pad, owner->pad + sizeof owner->pad, 0), (long)sizeof owner->pad);
+    object_free(owner);
+}
+
 // While tracing, the message stack names each receiver being handled, one
 // reached through a relay's used outlet too, and nothing once it returns;
 // without tracing, walks leave it alone.
